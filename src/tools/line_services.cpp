@@ -16,6 +16,7 @@
 #include "database/undo_log.h"
 #include "geom/angles_arcs.h"
 #include "geom/points_boxes.h"
+#include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
 #include "settings/default_settings.h"
@@ -183,6 +184,27 @@ void RoomVertexNextRef(const RoomEdgeRef* entry, RoomEdgeRef* out, const Coord* 
       }
     }
   }
+}
+
+bool UpdRoomVertexWallPos(std::vector<RoomDataEntry>* refs) {
+  if (refs == nullptr) return false;
+  const int32_t walls = GetElemCount(kWallType, nullptr, false);
+  bool changed = false, lost = false;
+  for (RoomDataEntry& e : *refs) {
+    for (RoomEdgeRef* half : {&e.arrive, &e.leave}) {
+      if (half->kind == kRoomRefNone) continue;
+      const ElemHead* w = half->wall >= 1 && half->wall <= walls ? GetElemRec(kWallType, half->wall) : nullptr;
+      if (w == nullptr || w->state <= 0) {
+        *half = RoomEdgeRef{};
+        changed = lost = true;
+      } else if (half->unId != w->unId) {
+        half->unId = w->unId;
+        changed = true;
+      }
+    }
+  }
+  if (lost) tb::SysBeep(1);
+  return changed;
 }
 
 bool RoomVertexRefs(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<RoomDataEntry>* refs) {

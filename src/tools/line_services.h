@@ -53,6 +53,10 @@ void RoomVertexNextRef(const RoomEdgeRef* entry, RoomEdgeRef* out, const Coord* 
 // per point and entry 0 (count + 1 entries), those up to fromVertex kept; each half names its wall by
 // index and carries the wall's unique id; the closing point's entry equals the first new point's. False when the polygon cannot be read or memory fails.
 bool RoomVertexRefs(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<RoomDataEntry>* refs);
+// Brings every wall reference of a room's data in step with the wall table: a half naming a wall
+// index outside the table, or a removed wall, is emptied (with one beep for the lot); a half whose
+// unique id is not its wall's takes the wall's. True when an entry changed.
+bool UpdRoomVertexWallPos(std::vector<RoomDataEntry>* refs);
 
 // A TextEdit box for the text element at the view's scale: the element's font, face and size, its
 // box placed by the anchor code. A text smaller than 9 pixels is edited at 9 pixels (enlarged is

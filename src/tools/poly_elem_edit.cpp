@@ -41,6 +41,7 @@
 #include "tools/section_edit.h"
 #include "tools/spline_edit.h"
 #include "tools/input_feedback.h"
+#include "tools/line_services.h"
 #include "tools/loop_tools.h"
 #include "tools/poly_edge_offset.h"
 #include "tools/poly_edit_hooks.h"
@@ -463,13 +464,17 @@ void DrwReplacedPasses(ElemTypeCode type, int32_t old) {
     DrwRoomForEdit(now, false, true);
     return;
   }
-  const uint8_t savedErase = EraseMode();
+  // Recording on: the old element's display-list records and snap points go with its erase pass,
+  // the new one's are written, so that the window's later updates draw the new element.
+  const uint8_t savedErase = EraseMode(), savedRecording = ImmediateMode();
+  ImmediateMode() = 1;
   EraseMode() = 1;
   DrwElem(type, old);
   EraseMode() = 0;
   if (type == kWall2Type && now > 0) UpdWall2Links(now, 0, 0);
   if (now > 0) DrwElem(type, now);
   EraseMode() = savedErase;
+  ImmediateMode() = savedRecording;
 }
 
 // The plan window's port rectangle (empty when there is no port).
@@ -525,10 +530,12 @@ void DrwRoomForEdit(int32_t room, bool intoEmptyClip, bool normal) {
   if (room <= 0) return;
   tb::RgnHandle saved = nullptr;
   if (intoEmptyClip) SaveClipEmpty(&saved);
-  const uint8_t savedErase = EraseMode();
+  const uint8_t savedErase = EraseMode(), savedRecording = ImmediateMode();
+  ImmediateMode() = 1;
   EraseMode() = normal ? 0 : 1;
   DrwElem(kRoomType, room);
   EraseMode() = savedErase;
+  ImmediateMode() = savedRecording;
   if (intoEmptyClip) RestoreClip(&saved, nullptr);
 }
 
@@ -549,7 +556,8 @@ void DrwVertexMoveArea(ElemTypeCode type, int32_t old, Coord prev, Coord next, C
       DrwPenLine(width, CoordToPt(oldPos), CoordToPt(next));
       tb::RGBForeColor(&fore);
       tb::PenNormal();
-      const uint8_t savedErase = EraseMode();
+      const uint8_t savedErase = EraseMode(), savedRecording = ImmediateMode();
+      ImmediateMode() = 1;
       EraseMode() = 1;
       tb::HidePen();
       DrwElem(type, old);
@@ -557,6 +565,7 @@ void DrwVertexMoveArea(ElemTypeCode type, int32_t old, Coord prev, Coord next, C
       EraseMode() = 0;
       if (now > 0) DrwElem(type, now);
       EraseMode() = savedErase;
+      ImmediateMode() = savedRecording;
       break;
     }
     case kHatchType: {
@@ -1712,16 +1721,28 @@ void ToolActInPoly(Coord click, const SelItem& hitIn) {
   }
   e.ref = orig;
   Coord start = click;
+  RoomVertexHits().clear();
   const bool made = AppendPolyContour(&start, &e.ref, true, method);
   for (; pushed > 0; --pushed) PopPrompt();
   if (!made) {
+    RoomVertexHits().clear();
     ClearMemFullFlag();
     EndAction(name);
     return;
   }
-  // The added contour's vertices get empty room references and roof sides of kind 0.
+  // The added contour's vertices get the room references of the walls they were put on (none off
+  // the walls) and roof sides of kind 0.
   const size_t points = static_cast<size_t>(e.ref.pointCount) + 1;
-  if (e.roomData.present) e.roomData.bytes.resize(points * kRoomDataEntry, 0);
+  if (e.roomData.present) {
+    std::vector<RoomDataEntry> refs(static_cast<size_t>(orig.pointCount) + 1);
+    std::memcpy(refs.data(), e.roomData.bytes.data(), std::min(e.roomData.bytes.size(), refs.size() * sizeof(RoomDataEntry)));
+    if (!RoomVertexRefs(&e.ref, orig.pointCount, &refs)) refs.resize(points);
+    UpdRoomVertexWallPos(&refs);
+    e.roomData.bytes.assign(reinterpret_cast<const uint8_t*>(refs.data()),
+                            reinterpret_cast<const uint8_t*>(refs.data()) + refs.size() * sizeof(RoomDataEntry));
+    e.roomData.bytes.resize(points * kRoomDataEntry, 0);
+  }
+  RoomVertexHits().clear();
   if (e.roofSides.present) e.roofSides.bytes.resize(points * kRoofSideEntry, 0);
   const int32_t roomMemo = WriteVertexData(e.roomData, true);
   const int32_t roofMemo = WriteVertexData(e.roofSides, false);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/element_tables.h"
+#include "database/heap_blocks.h"
 #include "database/record_layouts.h"
 #include "database/undo_log.h"
 #include "platform/backend/headless.h"
@@ -186,6 +187,42 @@ void CameraPositionMoved() {
   });
 }
 
+// ---- fill vertex -----------------------------------------------------------------------------------
+
+constexpr int16_t kFillTool = 20;
+
+void NoteFill(const std::string& key) {
+  Finding(key + " fills", e2e::CountLiveElems(kHatchType));
+  Finding(key + " fill bytes", LiveBytes(kHatchType, sizeof(Hatch)));
+  // Ink on the new edges (from (5, 0) to (6, 5) and on to (0, 4)) and inside the area the corner
+  // swept, half a metre away from every old edge.
+  Finding(key + " ink right", e2e::InkIn({5.45, 2.45}, {5.55, 2.55}));
+  Finding(key + " ink top", e2e::InkIn({2.95, 4.45}, {3.05, 4.55}));
+  Finding(key + " ink swept", e2e::InkIn({5.25, 3.35}, {5.45, 3.65}));
+  const int32_t ind = e2e::FirstLiveElem(kHatchType);
+  std::vector<Coord> pts;
+  std::vector<int32_t> ends;
+  std::vector<PolyArc> arcs;
+  std::string text;
+  if (ind > 0 && ReadPolyMemo(reinterpret_cast<const Hatch*>(GetElemRec(kHatchType, ind))->poly.poly, &pts, &ends, &arcs)) {
+    for (const Coord& c : pts) text += Pt(c) + " ";
+  }
+  Finding(key + " fill points", text);
+}
+
+// A 5 x 4 fill from (0, 0) with its area text at (2, 2), selected; the fill tool then takes its corner (5, 4) to (6, 5). The fill's
+// old and new outlines are drawn only for the drawer's bookkeeping: the swept area is redrawn by the
+// window's update.
+void FillVertexMoved() {
+  if (!ClickTool(kFillTool)) return e2e::QuitByMenu();
+  Then([] {
+    // The last click places the fill's area text.
+    ClickAll({{0, 0}, {5, 0}, {5, 4}, {0, 4}, {0, 0}, {2, 2}}, [] {
+      SelectEditUndo(kFillTool, {2.5, 0}, {5, 4}, {6, 5}, NoteFill);
+    });
+  });
+}
+
 }  // namespace
 
 class ToolEditProgram : public e2e::ProgramTest {};
@@ -233,6 +270,22 @@ TEST_F(ToolEditProgram, CameraPositionDraggedWithTheCameraToolIsOneUndoStep) {
   EXPECT_EQ(r.Get("edited camera"), "2.000,0.000>4.000,1.000") << r.Describe();
   EXPECT_EQ(r.Get("steps edited"), r.Get("steps before") + "1015 ") << r.Describe();
   EXPECT_EQ(r.Get("undone camera bytes"), r.Get("before camera bytes")) << r.Describe();
+}
+
+TEST_F(ToolEditProgram, FillVertexDraggedIsRedrawnInItsNewPlaceAndUndone) {
+  const e2e::RunResult r = Run(FillVertexMoved);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before fills"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("before ink right"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("edited fills"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("edited fill points"), "0.000,0.000 0.000,0.000 5.000,0.000 6.000,5.000 0.000,4.000 0.000,0.000 ")
+      << r.Describe();
+  EXPECT_GT(r.Int("edited ink right"), 0) << r.Describe();
+  EXPECT_GT(r.Int("edited ink top"), 0) << r.Describe();
+  EXPECT_GT(r.Int("edited ink swept"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("before ink swept"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("steps edited"), r.Get("steps before") + "1013 ") << r.Describe();
+  EXPECT_EQ(r.Get("undone fill bytes"), r.Get("before fill bytes")) << r.Describe();
 }
 
 }  // namespace tool_edit_program_test

@@ -225,6 +225,41 @@ TEST_F(RoomRefsTest, EveryVertexGetsTheTwoWallsInOrderRoundTheRoom) {
   EXPECT_FALSE(RoomVertexRefs(&broken, 0, &refs));
 }
 
+// The references of a room's data checked against the walls: a removed wall or an index past the
+// table empties the half with one beep, a stale unique id takes the wall's, sound halves stay.
+TEST_F(RoomRefsTest, WallReferencesFollowTheWallTable) {
+  auto half = [](int32_t wall, int32_t unId) {
+    RoomEdgeRef r{};
+    r.kind = kRoomRefFace;
+    r.part = kRoomFaceAtOffset;
+    r.wall = wall;
+    r.unId = unId;
+    return r;
+  };
+  std::vector<RoomDataEntry> refs(4);
+  refs[1] = {half(walls_[0], 500), half(walls_[1], 501)};  // sound
+  refs[2] = {half(walls_[2], 77), RoomEdgeRef{}};          // a stale id
+  refs[3] = {half(9999, 1), half(walls_[3], 503)};         // past the table
+  const int32_t beeps = tb::GetSysBeepCount();
+  EXPECT_TRUE(UpdRoomVertexWallPos(&refs));
+  EXPECT_EQ(tb::GetSysBeepCount(), beeps + 1);
+  EXPECT_EQ(refs[1].arrive.wall, walls_[0]);
+  EXPECT_EQ(refs[1].leave.unId, 501);
+  EXPECT_EQ(refs[2].arrive.unId, 502);
+  EXPECT_EQ(refs[2].leave.kind, kRoomRefNone);
+  EXPECT_EQ(refs[3].arrive.kind, kRoomRefNone);
+  EXPECT_EQ(refs[3].arrive.wall, 0);
+  EXPECT_EQ(refs[3].leave.wall, walls_[3]);
+  // Now in step: nothing changes and nothing beeps.
+  EXPECT_FALSE(UpdRoomVertexWallPos(&refs));
+  EXPECT_EQ(tb::GetSysBeepCount(), beeps + 1);
+  // A removed wall is let go as well.
+  GetElemRec(kWallType, walls_[0])->state = -1;
+  EXPECT_TRUE(UpdRoomVertexWallPos(&refs));
+  EXPECT_EQ(refs[1].arrive.kind, kRoomRefNone);
+  GetElemRec(kWallType, walls_[0])->state = 1;
+}
+
 // A room drawn with a point snapped onto a wall's face keeps that wall once its references are
 // stored: the positions along the wall are written for that point, and every stored half names a wall
 // whose unique id is the one kept beside it.
