@@ -388,6 +388,48 @@ TEST_F(CameraToolTest, PathHandlesAreIgnoredWhileThePathIsNotShown) {
   CamPathDisplayMode() = savedMode;
 }
 
+// The camera tool on a network camera's body dropped on another camera of the set: the two change
+// places in the chain (each renewed, their contents exchanged but for the links).
+TEST_F(CameraToolTest, NetworkCameraDroppedOnAnotherChangesPlacesWithIt) {
+  const int32_t set = MakeSet(kCamSetNetwork);
+  const std::vector<int32_t> cams = MakeChain(set, kCamSetNetwork, {{0, 0}, {20, 0}, {40, 0}});
+  reinterpret_cast<CamSet*>(GetCamSetRec(set))->lastCam = cams[0];
+  Give(Coord{20, 0});
+  EditCamera(cams[0], 4);
+  ASSERT_EQ(Cameras(), 3);
+  EXPECT_EQ(Cam(Nth(set, 1)).pos.x, 20);
+  EXPECT_EQ(Cam(Nth(set, 2)).pos.x, 0);
+  EXPECT_EQ(Cam(Nth(set, 3)).pos.x, 40);
+  EXPECT_EQ(Cam(Nth(set, 1)).head.unId, 1002);  // the cameras took their ids along
+  EXPECT_EQ(Cam(Nth(set, 2)).head.unId, 1001);
+  EXPECT_EQ(Cam(Nth(set, 1)).prevCam, -3);       // the chain's count stays with its first camera
+}
+
+// The middle point of a network link dragged: only that entry changes, and the set's links are
+// written into a new LINK block (the old one stays for undo).
+TEST_F(CameraToolTest, ALinksMiddlePointChangesOnlyThatEntryInANewBlock) {
+  const int32_t set = MakeSet(kCamSetNetwork);
+  MakeChain(set, kCamSetNetwork, {{0, 0}, {20, 0}, {0, 20}});
+  PutLinks(set, {CamLinkEntry{1, 1, 0, 1001, 1002, Coord{10, 0}}, CamLinkEntry{1, 1, 0, 1001, 1003, Coord{0, 10}}});
+  const int32_t oldBlock = Set(set).link;
+  Give(Coord{10, 3});
+  MoveCamLinkPoint(set, 0);
+  const std::vector<CamLinkEntry> links = Links(set);
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0].mid.x, 10);
+  EXPECT_EQ(links[0].mid.y, 3);
+  EXPECT_EQ(links[1].mid.x, 0);
+  EXPECT_EQ(links[1].mid.y, 10);
+  EXPECT_EQ(links[0].camA, 1001);
+  EXPECT_EQ(links[0].camB, 1002);
+  EXPECT_NE(Set(set).link, oldBlock);
+  // A link number outside the block changes nothing.
+  const int32_t block = Set(set).link;
+  MoveCamLinkPoint(set, 2);
+  MoveCamLinkPoint(set, -1);
+  EXPECT_EQ(Set(set).link, block);
+}
+
 }  // namespace
 
 }  // namespace camera_tool_test
