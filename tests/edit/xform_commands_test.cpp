@@ -690,13 +690,17 @@ TEST_F(XformCommandsTest, SelectedCamerasMoveAndTheirCopiesJoinThePathBehindThem
   EXPECT_EQ(counter, -2);
   EXPECT_EQ(StepNames().back(), 1002);
   Undo();
-  // The cameras come back byte for byte; the set keeps its links (only its time stamp may differ).
+  // The cameras come back byte for byte; the set keeps its links (only its time stamp may differ, and
+  // its current camera is the moved one, which the move made current and the undo gives back).
   Records now = TakeRecords();
+  EXPECT_EQ(SetRec(kCamSetType, set)->lastCam, cams[0]);
   const size_t setSlot = static_cast<size_t>(kCamSetType - kFirstElemType);
   const size_t setSize = static_cast<size_t>(GetElemRecSize(kCamSetType));
   for (Records* r : {&before, &now}) {
-    for (size_t at = offsetof(ElemHead, modTime); at < (*r)[setSlot].size(); at += setSize) {
-      std::memset(&(*r)[setSlot][at], 0, sizeof(uint32_t));
+    for (size_t rec = 0; rec < (*r)[setSlot].size(); rec += setSize) {
+      for (size_t at : {offsetof(ElemHead, checkSum), offsetof(ElemHead, modTime), offsetof(CamSet, lastCam)}) {
+        if (rec + at + sizeof(uint32_t) <= (*r)[setSlot].size()) std::memset(&(*r)[setSlot][rec + at], 0, at == offsetof(ElemHead, checkSum) ? sizeof(uint16_t) : sizeof(uint32_t));
+      }
     }
   }
   EXPECT_EQ(OldRecordsDiff(before, now), "");
