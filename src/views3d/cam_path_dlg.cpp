@@ -12,6 +12,7 @@
 #include "dialogs/dialog_context.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
+#include "dialogs/dialog_utils.h"
 #include "geom/elem_ref_points.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/quickdraw.h"
