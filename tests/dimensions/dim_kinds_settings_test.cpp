@@ -14,6 +14,7 @@
 #include "dim_chain_fixture.h"
 #include "edit/edit_dim_procs.h"
 #include "edit/undo_redo.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/misc.h"
 #include "settings/dialogs/apply/dim_kinds_apply.h"
 #include "settings/dialogs/apply/draft_apply.h"
@@ -248,14 +249,16 @@ TEST_F(DimKindSettings, ThePenAndLayerChangeReachesBothTextsOfALevelDimension) {
 }
 
 // A new text size on an elevation dimension: its text's width and its geometry are recomputed;
-// without an override record (there is no dialog) it beeps and changes nothing.
+// without an override record the settings dialog opens, and cancelled it changes nothing.
 TEST_F(DimKindSettings, ATextSizeOnAnElevationDimensionRedoesItsGeometry) {
   const int32_t d = AddRecord(kElDimType, 1, NextId());
   R<ElDim>(kElDimType, d)->note = AddText(d, 2, 1);
   ASSERT_EQ(AppendSelEntry(50, d, 1), 0);
-  const int32_t beeps = tb::GetSysBeepCount();
+  tb::ClearModalLog();
+  tb::AnswerModal(1210, {tb::ClickItem(2)});
   EXPECT_FALSE(ChElDim_Elem(1, 1, d, nullptr, nullptr));
-  EXPECT_EQ(tb::GetSysBeepCount(), beeps + 1);
+  ASSERT_FALSE(tb::GetModalLog().empty());
+  EXPECT_EQ(tb::GetModalLog().front().id, 1210);
   EXPECT_EQ(Live<ElDim>(kElDimType), d);
   SettingsOverride ovr{};
   ovr.setBottom = true;
