@@ -71,11 +71,18 @@ void NoteResult() {
   Finding("lines", e2e::CountLiveElems(kLineType));
 }
 
-void NoteRtfFile() {
+// The host path of the RTF file the scenario saves (empty when the folder is unknown).
+std::string RtfHostPath() {
   const char* folder = GetKindFolderPath(35);
-  if (folder == nullptr) return Finding("no rtf folder", "");
   std::string host;
-  if (emu::WinPathToHost((std::string(folder) + "calc.rtf").c_str(), &host)) Finding("rtf path", host);
+  if (folder == nullptr || !emu::WinPathToHost((std::string(folder) + "calc.rtf").c_str(), &host)) return "";
+  return host;
+}
+
+void NoteRtfFile() {
+  const std::string host = RtfHostPath();
+  if (host.empty()) return Finding("no rtf folder", "");
+  Finding("rtf path", host);
 }
 
 void CalcAndSave() {
@@ -101,6 +108,8 @@ void CalcAndSave() {
                 Then([] {
                   Then([] {
                     NoteResult();
+                    // A file a run stopped before its end left behind would bring the replace question.
+                    if (const std::string left = RtfHostPath(); !left.empty()) std::remove(left.c_str());
                     tb::AnswerModal(kPutFileDlg, {tb::TypeIntoItem(2003, "calc"), tb::ClickItem(1)});
                     if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
                     e2e::AfterModal(kPutFileDlg, 0, [] {
