@@ -260,6 +260,9 @@ bool KeepsModTime(ElemTypeCode type, int16_t code) {
     case kAngDimType: return in({1219, 2219});
     case kDimElemType: return in({1219, 1220, 1221, 2219});
     case kCameraType: return in({1220, 1221, 2221, 5220});
+    // Which camera of a set is current is the view's state, like the cameras' chain links: setting
+    // it keeps the set's time, so that undoing it gives the set back as it was.
+    case kCamSetType: return in({1222});
     default: return false;
   }
 }

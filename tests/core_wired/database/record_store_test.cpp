@@ -330,6 +330,11 @@ TEST_F(RecordStoreTest, LinkAndCacheCodesKeepTheModificationTime) {
   const int32_t cam = NewCameraInd();
   SetCameraField(cam, 5220, nullptr);
   EXPECT_EQ(GetCameraRec(cam)->modTime, 0u);
+  // A set's current camera is view state: choosing it (and its undo) keeps the set's time.
+  const int32_t set = NewCamSetInd();
+  SetCamSetField(set, 1222, &cam);
+  EXPECT_EQ(GetElemRec(kCamSetType, set)->modTime, 0u);
+  EXPECT_TRUE(IsElemCheckSumOK(GetElemRec(kCamSetType, set)));
 }
 
 TEST_F(RecordStoreTest, WindDoorAndSymbolKindsPickTheirTables) {
