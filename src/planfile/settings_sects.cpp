@@ -1,5 +1,6 @@
 #include "planfile/settings_sects.h"
 
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "settings/default_settings.h"
 #include "settings/plan_settings.h"
 #include "shell/run_state.h"
+#include "tools/section_tool.h"
 
 namespace {
 
@@ -180,14 +182,39 @@ double DoubleAt(const uint8_t* p) {
 }
 void PutDoubleAt(uint8_t* p, double v) { std::memcpy(p, &v, sizeof v); }
 
+// The default record of a construction tool read from a file: taken when it passes the tool's
+// check, else the tool keeps its own. The image then holds what is in force.
+template <typename Rec>
+void TakeToolRecord(uint8_t* img, Rec* current) {
+  Rec rec;
+  std::memcpy(&rec, img, sizeof rec);
+  if (CheckToolRecord(&rec)) *current = rec;
+  std::memcpy(img, current, sizeof rec);
+}
+
+template <typename Rec>
+void PutToolRecord(uint8_t* img, const Rec& current) {
+  std::memcpy(img, &current, sizeof current);
+}
+
 // Fills the module values into an image.
 void Gather(int16_t id, uint8_t* img) {
   switch (id) {
+    case 316: PutToolRecord(img, ToolDefaults().wall); break;
+    case 518: PutToolRecord(img, ToolDefaults().wall2); break;
+    case 452: PutToolRecord(img, ToolDefaults().colu); break;
+    case 473: PutToolRecord(img, ToolDefaults().ceil); break;
+    case 474: PutToolRecord(img, ToolDefaults().oldRoof); break;
+    case 475: PutToolRecord(img, ToolDefaults().newRoof); break;
+    case 463: PutToolRecord(img, ToolDefaults().room); break;
     case 324:
       PutShortAt(img + 4, PlanSettings().fonts[0]);
       PutShortAt(img + 88, PlanSettings().fonts[1]);
       break;
-    case 476: PutShortAt(img + 12, PlanSettings().fonts[2]); break;
+    case 476:
+      PutToolRecord(img, SectionToolSets());
+      PutShortAt(img + 12, PlanSettings().fonts[2]);
+      break;
     case 327:
       std::memcpy(img + 128, &GetBaseColor1(), 6);
       std::memcpy(img + 134, &GetBaseColor2(), 6);
@@ -217,7 +244,20 @@ void Apply(int16_t id, uint8_t* img, bool swapped, bool inSettingsFile, const st
       PlanSettings().fonts[0] = GetShortAt(img + 4);
       PlanSettings().fonts[1] = GetShortAt(img + 88);
       break;
-    case 476: PlanSettings().fonts[2] = GetShortAt(img + 12); break;
+    case 476: {
+      PlanSettings().fonts[2] = GetShortAt(img + 12);
+      // The section tool keeps its own font: the section's word at 12 is the plan's text font.
+      PutShortAt(img + 12, SectionToolSets().font);
+      TakeToolRecord(img, &SectionToolSets());
+      PutShortAt(img + 12, PlanSettings().fonts[2]);
+      break;
+    }
+    case 316: TakeToolRecord(img, &ToolDefaults().wall); break;
+    case 518: TakeToolRecord(img, &ToolDefaults().wall2); break;
+    case 452: TakeToolRecord(img, &ToolDefaults().colu); break;
+    case 473: TakeToolRecord(img, &ToolDefaults().ceil); break;
+    case 474: TakeToolRecord(img, &ToolDefaults().oldRoof); break;
+    case 475: TakeToolRecord(img, &ToolDefaults().newRoof); break;
     case 327: {
       int16_t tool = GetShortAt(img + 140);
       if (tool > 26) tool = 1;
@@ -250,9 +290,17 @@ void Apply(int16_t id, uint8_t* img, bool swapped, bool inSettingsFile, const st
       if (inSettingsFile) std::memcpy(img + 146, previous.data() + 146, 2);
       else CurStoryInfo().curCamSet = GetShortAt(img + 146);
       break;
-    case 463:
-      if (DoubleAt(img + 120) < 0.0001) PutDoubleAt(img + 120, 3.0);
+    case 463: {
+      // The stamp part is a part of the loaded library, which a file's index does not name: the
+      // tool keeps its own (it looks one up by its category when it has none).
+      PutLongAt(img + offsetof(RoomSettings, stampPart), ToolDefaults().room.stampPart);
+      TakeToolRecord(img, &ToolDefaults().room);
+      if (DoubleAt(img + 120) < 0.0001) {
+        PutDoubleAt(img + 120, 3.0);
+        std::memcpy(&ToolDefaults().room, img, sizeof(RoomSettings));
+      }
       break;
+    }
     case 312: SetDrawSettings(img); break;
     case 107: {
       // The page setup of the other platform is not taken: the printer's default stands in.

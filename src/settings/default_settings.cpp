@@ -1,6 +1,8 @@
 #include "settings/default_settings.h"
 
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "base/tools_typesets.h"
 
@@ -207,4 +209,76 @@ int16_t* ToolRecordLayer(int16_t tool) {
     case 22: return &gDefaults.arc.layer;
     default: return nullptr;
   }
+}
+
+namespace {
+
+constexpr int16_t kMaxToolLayer = 8191;
+
+bool LayerOk(int16_t layer) { return layer >= 1 && layer <= kMaxToolLayer; }
+bool Finite(std::initializer_list<double> values) {
+  for (double v : values) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+bool Positive(std::initializer_list<double> values) {
+  for (double v : values) {
+    if (!(v > 0.0)) return false;
+  }
+  return true;
+}
+template <size_t N>
+void Terminate(char (&text)[N]) {
+  text[N - 1] = '\0';
+}
+
+}  // namespace
+
+bool CheckToolRecord(WallSettings* s) {
+  Terminate(s->idText);
+  return LayerOk(s->layer) && Finite({s->height, s->bottom, s->thick, s->offset}) && Positive({s->height, s->thick});
+}
+
+bool CheckToolRecord(Wall2Settings* s) {
+  Terminate(s->idText);
+  return LayerOk(s->layer) && Finite({s->height, s->bottom, s->begThick, s->endThick, s->offset}) &&
+         Positive({s->height, s->begThick}) && s->endThick >= 0.0;
+}
+
+bool CheckToolRecord(ColuSettings* s) {
+  Terminate(s->idText);
+  return LayerOk(s->layer) && Finite({s->coreSizeX, s->coreSizeY, s->height, s->bottom, s->veneerThick}) &&
+         Positive({s->coreSizeX, s->coreSizeY, s->height}) && s->coluKind >= 0 && s->coluKind <= 3 &&
+         s->veneerKind <= 1;
+}
+
+bool CheckToolRecord(CeilSettings* s) {
+  Terminate(s->idText);
+  return LayerOk(s->layer) && Finite({s->thick, s->topOffset}) && Positive({s->thick});
+}
+
+bool CheckToolRecord(NewRoofSettings* s) {
+  Terminate(s->idText);
+  return LayerOk(s->layer) && Finite({s->pivotHeight, s->thick, s->slope}) && Positive({s->thick});
+}
+
+bool CheckToolRecord(OldRoofSettings* s) {
+  Terminate(s->idText);
+  for (double h : s->levelHeights) {
+    if (!std::isfinite(h)) return false;
+  }
+  return LayerOk(s->layer) && Finite({s->pivotElev, s->value64}) && s->levels >= 0 && s->levels <= kOldRoofMaxLevels;
+}
+
+bool CheckToolRecord(RoomSettings* s) {
+  Terminate(s->idText);
+  Terminate(s->numberText);
+  return LayerOk(s->layer);
+}
+
+bool CheckToolRecord(CutPlaneSettings* s) {
+  Terminate(s->name);
+  Terminate(s->idText);
+  return LayerOk(s->layer) && Finite({s->size1, s->size2, s->rangeBottom, s->rangeTop});
 }

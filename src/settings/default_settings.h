@@ -356,6 +356,21 @@ struct ToolDefaultsRec {
   double labelAngle;
 };
 
+
+// A construction tool's default record read from a plan or settings file, checked before the tool
+// takes it: its texts are terminated in place, and false is returned when it cannot be a default of
+// the tool (a layer outside 1 .. 8191, a size, height or thickness not above 0, a value that is not
+// finite, a count or kind outside its range). The zeroed records that plans of earlier versions of
+// this program hold fail as well, so such a plan leaves the defaults as they are.
+bool CheckToolRecord(WallSettings* s);
+bool CheckToolRecord(Wall2Settings* s);
+bool CheckToolRecord(ColuSettings* s);
+bool CheckToolRecord(CeilSettings* s);
+bool CheckToolRecord(NewRoofSettings* s);
+bool CheckToolRecord(OldRoofSettings* s);
+bool CheckToolRecord(RoomSettings* s);
+bool CheckToolRecord(CutPlaneSettings* s);
+
 ToolDefaultsRec& ToolDefaults();
 void ResetToolDefaults();  // the factory values
 // The room tool's factory settings: its pen and layer, no stamp part yet (the tool looks it up by

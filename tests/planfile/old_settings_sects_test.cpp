@@ -118,6 +118,7 @@ TEST_F(OldSettings, TheIdCounterOfNoneBecomesOne) {
 TEST_F(OldSettings, ValuesGoToTheirRecordsWithTheirCorrections) {
   std::string s255 = oldplan::OldSetting(40);
   oldplan::Put16(&s255, 0, 9);
+  oldplan::Put16(&s255, 4, 1);  // a layer: a section tool's record without one is not taken
   oldplan::PutReal(&s255, 16, 2.5f);
   ASSERT_EQ(Read(Plan(Sect(255, s255))), 0);
   std::vector<uint8_t> img = Setting(476);

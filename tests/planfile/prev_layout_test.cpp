@@ -515,6 +515,7 @@ TEST_F(PrevPlans, AFileOfThisByteOrderIsConvertedWithoutSwapOrTimeShift) {
 TEST_F(PrevPlans, ViewSectionsFillTheirCurrentRecords) {
   std::string v325(80, '\0');
   PutShortAt(v325.data() + 0, 11);
+  PutShortAt(v325.data() + 4, 1);  // the layer: a section tool's record without one is not taken
   const double d = 0.75;
   std::memcpy(v325.data() + 16, &d, 8);
   PutShortAt(v325.data() + 56, 12);
@@ -543,11 +544,17 @@ TEST_F(PrevPlans, ViewSectionsFillTheirCurrentRecords) {
   }
   // The other view sections: a value of each kind where the tables put it.
   std::string v321(88, '\0'), v322(176, '\0'), v330(328, '\0');
+  // The tool records carry a layer and a thickness: records without them are not taken.
+  const double thick = 0.25;
   PutShortAt(v321.data() + 2, 21);
+  std::memcpy(v321.data() + 8, &thick, 8);
   std::memcpy(v321.data() + 16, &d, 8);
   std::memcpy(v321.data() + 32, "Plan\0", 5);
   v321[50] = 7;
-  PutShortAt(v322.data() + 8, 22);
+  PutShortAt(v322.data() + 2, 1);
+  PutShortAt(v322.data() + 90, 1);
+  std::memcpy(v322.data() + 112, &thick, 8);
+  PutShortAt(v322.data() + 8, 2);
   std::memcpy(v322.data() + 64, &d, 8);
   PutShortAt(v322.data() + 98, 23);
   std::memcpy(v322.data() + 128, "Model\0", 6);
@@ -575,7 +582,7 @@ TEST_F(PrevPlans, ViewSectionsFillTheirCurrentRecords) {
   EXPECT_EQ(dbl(s473, 24), 0.75);
   EXPECT_STREQ(reinterpret_cast<const char*>(s473.data() + 32), "Plan");
   EXPECT_EQ(s473[14], 7);
-  EXPECT_EQ(GetShortAt(s474.data() + 8), 22);
+  EXPECT_EQ(GetShortAt(s474.data() + 8), 2);
   EXPECT_EQ(dbl(s474, 64), 0.75);
   EXPECT_EQ(GetShortAt(s475.data() + 46), 23);
   EXPECT_STREQ(reinterpret_cast<const char*>(s475.data() + 48), "Model");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <string>
@@ -19,8 +21,10 @@
 #include "planfile/prefs_blocks.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/print.h"
+#include "settings/default_settings.h"
 #include "settings/plan_settings.h"
 #include "shell/app/app_main.h"
+#include "tools/section_tool.h"
 
 namespace settings_sects_test {
 
@@ -45,12 +49,16 @@ class SettingsSects : public ::testing::Test {
     ResetSettingSects();
     ResetPlanFilePrefs();
     ResetPlanSettings();
+    ResetToolDefaults();
+    ResetSectionToolSets();
   }
   void TearDown() override {
     ResetPlanStream();
     ResetSettingSects();
     ResetPlanFilePrefs();
     ResetPlanSettings();
+    ResetToolDefaults();
+    ResetSectionToolSets();
     SetToolCode(1);
     SetBaseColor1(base1_);
     SetBaseColor2(base2_);
@@ -200,8 +208,7 @@ TEST_F(SettingsSects, TheOtherByteOrderIsSwappedFieldByFieldAndUnknownRecordsAre
   be16(s313, 18, 4);
   be64(s313, 24 + 32 * 19 + 24, 7.5);
   be16(s456, 146, 3);
-  const std::string old316(104, 'p');
-  Put(316, old316);
+  const std::string old316 = Image(316);
   ASSERT_EQ(Read({{331, s331}, {324, s324}, {313, s313}, {316, s316}, {456, s456}}, true), 0);
   EXPECT_EQ(GetUnIdCounter(), 900);
   EXPECT_EQ(PlanSettings().fonts[0], 21);
@@ -250,6 +257,83 @@ TEST_F(SettingsSects, ReadingCorrectsWhatCannotStand) {
   PutLongAt(s331.data(), 5);
   ASSERT_EQ(Read({{331, s331}}, false, true), 0);
   EXPECT_EQ(GetUnIdCounter(), 77);
+}
+
+// The construction tools' defaults travel with the plan: what the tools hold is written, and a plan
+// read gives the tools the records it holds, unless a record cannot be a tool's default.
+TEST_F(SettingsSects, ToolDefaultsAreWrittenWithThePlanAndTakenWhenItIsRead) {
+  ToolDefaultsRec& d = ToolDefaults();
+  d.wall.thick = 0.45;
+  std::strcpy(d.wall.idText, "W-7");
+  d.wall2.endThick = 0.12;
+  d.colu.coreSizeX = 0.6;
+  d.ceil.thick = 0.35;
+  d.oldRoof.levels = 3;
+  d.newRoof.slope = 42.0;
+  d.room.layer = 3;
+  std::strcpy(d.room.numberText, "12");
+  SectionToolSets().size2 = 8.0;
+  SectionToolSets().font = 4;
+  PlanSettings().fonts[2] = 9;
+  const ToolDefaultsRec written = d;
+  const CutPlaneSettings writtenCut = SectionToolSets();
+  const std::vector<Sect> sects = Write(false);
+
+  ResetToolDefaults();
+  ResetSectionToolSets();
+  ToolDefaults().room.stampPart = 17;  // a part of the loaded library
+  SectionToolSets().font = 6;
+  ASSERT_EQ(Read(sects, false), 0);
+  EXPECT_EQ(d.wall.thick, 0.45);
+  EXPECT_STREQ(d.wall.idText, "W-7");
+  EXPECT_EQ(d.wall2.endThick, 0.12);
+  EXPECT_EQ(d.colu.coreSizeX, 0.6);
+  EXPECT_EQ(d.ceil.thick, 0.35);
+  EXPECT_EQ(d.oldRoof.levels, 3);
+  EXPECT_EQ(d.newRoof.slope, 42.0);
+  EXPECT_EQ(d.room.layer, 3);
+  EXPECT_STREQ(d.room.numberText, "12");
+  EXPECT_EQ(d.room.stampPart, 17) << "a part index of the file names no part of the loaded library";
+  EXPECT_EQ(SectionToolSets().size2, 8.0);
+  EXPECT_EQ(SectionToolSets().font, 6) << "the section's word at 12 is the plan's text font";
+  EXPECT_EQ(SectionToolSets().pen2, writtenCut.pen2);
+  EXPECT_EQ(PlanSettings().fonts[2], 9);
+  EXPECT_EQ(std::memcmp(&d.colu, &written.colu, sizeof d.colu), 0);
+
+  // Records that cannot be a tool's default leave the tool's own, byte for byte; texts without
+  // their end are cut inside their field.
+  struct Bad {
+    int16_t id;
+    size_t off;
+    int kind;  // 0 int16, 1 double, 2 fill a text field of that length
+    double value;
+  };
+  const Bad cases[] = {
+      {316, offsetof(WallSettings, layer), 0, 0},          {316, offsetof(WallSettings, thick), 1, -0.1},
+      {316, offsetof(WallSettings, height), 1, NAN},       {518, offsetof(Wall2Settings, begThick), 1, 0},
+      {452, offsetof(ColuSettings, coluKind), 0, 9},       {452, offsetof(ColuSettings, coreSizeY), 1, INFINITY},
+      {473, offsetof(CeilSettings, layer), 0, 9000},       {474, offsetof(OldRoofSettings, levels), 0, 5},
+      {474, offsetof(OldRoofSettings, levelHeights), 1, NAN}, {475, offsetof(NewRoofSettings, thick), 1, 0},
+      {463, offsetof(RoomSettings, layer), 0, -2},         {476, offsetof(CutPlaneSettings, rangeTop), 1, NAN},
+  };
+  for (const Bad& c : cases) {
+    const std::string kept = Image(c.id);
+    std::string img = kept;
+    if (c.kind == 0) PutShortAt(img.data() + c.off, static_cast<int16_t>(c.value));
+    else std::memcpy(img.data() + c.off, &c.value, 8);
+    ASSERT_EQ(Read({{c.id, img}}, false), 0) << c.id;
+    EXPECT_EQ(Image(c.id), kept) << c.id << " at " << c.off;
+  }
+  // A zeroed record, as plans of earlier versions hold, is not taken either.
+  for (int16_t id : {316, 518, 452, 473, 474, 475}) {
+    const std::string kept = Image(id);
+    ASSERT_EQ(Read({{id, std::string(kept.size(), '\0')}}, false), 0) << id;
+    EXPECT_EQ(Image(id), kept) << id;
+  }
+  std::string img = Image(316);
+  std::memset(img.data() + offsetof(WallSettings, idText), 'x', sizeof d.wall.idText);
+  ASSERT_EQ(Read({{316, img}}, false), 0);
+  EXPECT_EQ(std::strlen(d.wall.idText), sizeof d.wall.idText - 1);
 }
 
 TEST_F(SettingsSects, APageSetupThatCannotBeReadGivesWayToThePrintersDefault) {

@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include <cstring>
 #include <functional>
 #include <string>
 
+#include "base/tools_typesets.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "dialogs/files/file_dlg_helpers.h"
@@ -24,6 +26,7 @@
 #include "platform/toolbox/windows.h"
 #include "platform/win32/host_windows.h"
 #include "program/program_rig.h"
+#include "settings/default_settings.h"
 #include "shell/main_loop.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
@@ -191,6 +194,62 @@ void OpenHouse(std::function<void()> after) {
 
 void OpenAgain() {
   OpenHouse([] { e2e::QuitByMenu(); });
+}
+
+// ---- The tools' defaults go with the plan ----
+
+constexpr int16_t kOptionsMenu = 131, kSettingsItem = 22;
+constexpr int16_t kWallDlg = 1231, kWallThickItem = 33, kWallMethodRef = 1121;
+
+// The thickness of the wall tool's defaults of the wall type it makes.
+double WallToolThick() {
+  return Wall2Switch() != 0 ? ToolDefaults().wall2.begThick : ToolDefaults().wall.thick;
+}
+
+// The wall tool chosen, its settings (Options > Settings) given a thickness of 1.5, then the plan
+// saved as "house".
+void SetWallThickThenSaveAs() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    e2e::FindingReal("factory thick", WallToolThick());
+    tb::AnswerModal(kWallDlg, {tb::TypeIntoItem(kWallThickItem, "1.5"), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kOptionsMenu, kSettingsItem)) Finding("no settings item", "");
+    e2e::AfterModal(kWallDlg, 0, [] {
+      e2e::FindingReal("set thick", WallToolThick());
+      tb::AnswerModal(175, {tb::TypeIntoItem(2003, "house"), tb::ClickItem(1)});
+      if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+      AfterModal(175, [] {
+        NotePlanFile("saved", "house.mvp");
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+// A second start: the factory thickness until the plan is opened, the plan's after; a wall drawn
+// then takes it.
+void OpenThenDrawAWall() {
+  e2e::FindingReal("start thick", WallToolThick());
+  OpenHouse([] {
+    e2e::FindingReal("opened thick", WallToolThick());
+    if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+      Then([] {
+        if (!e2e::ClickPlan({0, 0}) || !e2e::ClickPlan({4, 0})) return e2e::QuitByMenu();
+        Then([] {
+          Finding("walls", e2e::CountLiveElems(kWallType));
+          const int32_t ind = e2e::FirstLiveElem(kWallType);
+          if (ind > 0) {
+            Wall w;
+            std::memcpy(&w, GetElemRec(kWallType, ind), sizeof w);
+            e2e::FindingReal("drawn thick", w.thick);
+          }
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
 }
 
 // The plan kind's folder starts as the program's folder, which is the test binary's: a file of an
@@ -380,5 +439,23 @@ TEST_F(FileMenuProgram, ElementsDrawnInANewPlanAreThere) {
 }
 
 }  // namespace
+
+TEST_F(FileMenuProgram, TheToolDefaultsAreSavedWithThePlanAndComeBackWhenItIsOpened) {
+  const e2e::RunResult first = Run(SetWallThickThenSaveAs);
+  EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  ASSERT_TRUE(first.Has("set thick")) << first.Describe();
+  ASSERT_GT(std::abs(first.Real("set thick") - first.Real("factory thick")), 0.01) << first.Describe();
+  ASSERT_GT(first.Int("saved file size"), 256) << first.Describe();
+
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult second = Run(OpenThenDrawAWall, again);
+  EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  EXPECT_NEAR(second.Real("start thick"), first.Real("factory thick"), 1e-9) << "a new start has the factory values\n"
+                                                                              << second.Describe();
+  EXPECT_NEAR(second.Real("opened thick"), first.Real("set thick"), 1e-9) << second.Describe();
+  ASSERT_EQ(second.Int("walls"), 1) << second.Describe();
+  EXPECT_NEAR(second.Real("drawn thick"), first.Real("set thick"), 1e-9) << second.Describe();
+}
 
 }  // namespace file_menu_program_test
