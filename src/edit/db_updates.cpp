@@ -10,6 +10,7 @@
 #include "base/cursors.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
+#include "base/wall_side_offsets.h"
 #include "database/change_notify.h"
 #include "windows/cut_plane_windows.h"
 #include "database/db_temp_files.h"
@@ -246,30 +247,50 @@ void UpdCompositeUsers(tb::Handle changed) {
     int16_t c = ChangedComposite(w.fillInd, changed);
     if (w.head.state <= 0 || c == 0) continue;
     double t;
+    bool rebuild = false;
     if (!CompositeThickness(c, &t)) {
       w.fillInd = defFill;
       lostComposite();
     } else if (std::fabs(t - w.thick) > kThickEps) {
-      // The first face stays where it was; the wall grows or shrinks on its other side.
+      // The reference side stays where it was; the wall grows or shrinks on its other side.
+      const double refDist = GetWallSideOffs(w.skinOrder, w.thick, w.offset);
       w.thick = t;
-      RebuildWallOutline(i);
+      w.offset = GetWallSideOffsNeg(w.skinOrder, w.thick, refDist);
+      rebuild = true;
     } else {
       continue;
     }
     SpinBusyCursor();
     PutWallRec(i, &w);
+    if (rebuild) RebuildWallOutline(i);
   }
   for (int32_t i = 1; i <= CountOf(kWall2Type); ++i) {
     Wall2 w;
     std::memcpy(&w, GetWall2Rec(i), sizeof w);
     int16_t c = ChangedComposite(w.fillInd, changed);
+    if (w.head.state <= 0 || c == 0) continue;
     double t;
-    if (w.head.state <= 0 || c == 0 || CompositeThickness(c, &t)) continue;
-    w.fillInd = defFill;
-    lostComposite();
-    RebuildWall2Outline(i);
+    bool rebuild = false;
+    if (!CompositeThickness(c, &t)) {
+      w.fillInd = defFill;
+      lostComposite();
+    } else if ((w.outlineKind == 0 || w.outlineKind == 1) &&
+               (std::fabs(t - w.begThick) > kThickEps || std::fabs(t - w.endThick) > kThickEps)) {
+      // A composite has one thickness: both ends of a band wall take it, the reference side
+      // staying. A wall of a drawn outline keeps its own.
+      const double refDist = GetWallSideOffs(w.refKind, w.begThick, w.begOffset);
+      w.begThick = t;
+      w.endThick = t;
+      w.begOffset = GetWallSideOffsNeg(w.refKind, t, refDist);
+      w.endOffset = w.begOffset;
+      w.outlineKind = 0;
+      rebuild = true;
+    } else {
+      continue;
+    }
     SpinBusyCursor();
     PutWall2Rec(i, &w);
+    if (rebuild) RebuildWall2Outline(i);
   }
   for (int32_t i = 1; i <= CountOf(kCeilType); ++i) {
     Ceil s;

@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "attr_dialogs/attr_dlg_rig.h"
-#include "base/standin_calls.h"
 #include "settings/default_settings.h"
-#include "walls/wall_composites.h"
+#include "edit/db_updates.h"
 
 namespace composites_dlg_test {
 
@@ -219,13 +218,11 @@ TEST_F(CompositeWallDefaults, ThicknessChangeReachesBothWallKinds) {
   ToolDefaults().wall.thick = 0.3;
   ToolDefaults().wall2.fill = static_cast<int16_t>(-c);
   ToolDefaults().wall2.begThick = ToolDefaults().wall2.endThick = 0.3;
-  ClearStandInCalls();
   tb::AnswerModal(kCompositesDlg, {tb::TypeIntoItem(17, "0.5"), tb::ClickItem(1)});
   DoCompositesDlg();
   EXPECT_NEAR(ToolDefaults().wall.thick, 0.7, 1e-6);
   EXPECT_NEAR(ToolDefaults().wall2.begThick, 0.7, 1e-6);
   EXPECT_NEAR(ToolDefaults().wall2.endThick, 0.7, 1e-6);
-  EXPECT_EQ(CountStandInCalls("ApplyCompositeChanges"), 1) << "the placed walls are handed on";
   // Unchanged totals leave the defaults alone.
   ToolDefaults().wall.thick = 0.9;
   tb::AnswerModal(kCompositesDlg, {tb::ClickItem(1)});
@@ -245,12 +242,13 @@ TEST_F(CompositeWallDefaults, DeletedCompositeFallsBackToTheFirstCutFill) {
   ToolDefaults().wall.fill = static_cast<int16_t>(-c);
   ToolDefaults().wall2.fill = static_cast<int16_t>(-other);
   ASSERT_EQ(DeleteAttr(kAttrComposite, c), 0);
-  uint8_t changed[255] = {};
-  changed[c] = 1;
-  EXPECT_EQ(UpdWallsForComposites(changed, 255), 1);
+  tb::Handle changed = tb::NewHandleClear(255);
+  ASSERT_NE(changed, nullptr);
+  (*changed)[c] = 1;
+  UpdCompositeUsers(changed);
+  tb::DisposeHandle(changed);
   EXPECT_EQ(ToolDefaults().wall.fill, cut);
   EXPECT_EQ(ToolDefaults().wall2.fill, -other) << "a default of an unmarked composite stays";
-  EXPECT_EQ(UpdWallsForComposites(nullptr, 255), 0);
 }
 
 TEST_F(CompositesDlg, DuplicateUnderANewName) {

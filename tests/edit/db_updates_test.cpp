@@ -1,6 +1,7 @@
 // Updates across the plan and its section databases: scale changes of one window or of all, layer
 // purges that reach open and closed section windows, and composite changes of walls and slabs.
 #include "edit/db_updates.h"
+#include "base/wall_side_offsets.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "attributes/attr_store.h"
 #include "base/handle_utils.h"
 #include "base/standin_calls.h"
+#include "base/wall_side_offsets.h"
 #include "base/memory_blocks.h"
 #include "edit/delete_elems.h"
 #include "database/element_tables.h"
@@ -205,6 +207,9 @@ TEST_F(DbUpdatesTest, WallsFollowTheirComposites) {
   R<Wall>(kWallType, w3)->thick = 0.30005;
   R<Wall>(kWallType, w4)->fillInd = static_cast<int16_t>(-thicker);
   R<Wall>(kWallType, w4)->thick = 0.3;
+  R<Wall>(kWallType, w4)->skinOrder = 2;
+  R<Wall>(kWallType, w4)->offset = -0.1;
+  const double refSide = GetWallSideOffs(2, 0.3, -0.1);
   int32_t slab = AddElem(kCeilType);
   R<Ceil>(kCeilType, slab)->poly.fillOrComp = static_cast<int16_t>(-thicker);
   ToolDefaults().wall.fill = static_cast<int16_t>(-thicker);
@@ -226,11 +231,10 @@ TEST_F(DbUpdatesTest, WallsFollowTheirComposites) {
   EXPECT_EQ(tb::GetSysBeepCount(), 1);
   EXPECT_EQ(R<Wall>(kWallType, w3)->thick, 0.30005);  // within the tolerance: untouched
   EXPECT_NEAR(R<Wall>(kWallType, w4)->thick, 0.5, 1e-6);
-  std::vector<int32_t> rebuilt;
-  for (const StandInCall& c : GetStandInCalls()) {
-    if (c.name == "RebuildWallOutline") rebuilt.push_back(c.value);
-  }
-  EXPECT_EQ(rebuilt, std::vector<int32_t>{w4});
+  // The thicker wall keeps its reference side where it was, and its extent follows the new faces.
+  const Wall* thick = R<Wall>(kWallType, w4);
+  EXPECT_NEAR(GetWallSideOffs(thick->skinOrder, thick->thick, thick->offset), refSide, 1e-9);
+  EXPECT_NEAR(thick->box3D.yMax - thick->box3D.yMin, 0.5, 1e-6);
   EXPECT_NEAR(R<Ceil>(kCeilType, slab)->thick, 0.5, 1e-6);
   EXPECT_NEAR(ToolDefaults().wall.thick, 0.5, 1e-6);
   EXPECT_NEAR(ToolDefaults().wall.offset, 0.5, 1e-6);  // kept within the thickness

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/tools_typesets.h"
+#include "base/wall_side_offsets.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "dialogs/number_fields.h"
@@ -106,18 +107,41 @@ void DrawOneWall() {
   });
 }
 
-// The wall tool's defaults take composite 1 (a fill typed as -1 in the wall dialog); Options >
-// Composites then changes a skin of it: the wall tool's default thickness follows the composite.
+// The thickness, reference offset and plan extent across the wall of the placed wall of the plan.
+void NotePlacedWall(const std::string& key) {
+  const int32_t ind = e2e::FirstLiveElem(kWallType);
+  if (ind <= 0) return;
+  Wall w;
+  std::memcpy(&w, GetElemRec(kWallType, ind), sizeof w);
+  FindingReal(key + " placed thick", w.thick);
+  FindingReal(key + " placed ref side", GetWallSideOffs(w.skinOrder, w.thick, w.offset));
+  FindingReal(key + " placed extent", w.box3D.yMax - w.box3D.yMin);
+}
+
+// The wall tool's defaults take composite 1 (a fill typed as -1 in the wall dialog) and a wall is
+// drawn with them; Options > Composites then changes a skin of it: the wall tool's default thickness
+// and the placed wall follow the composite.
 void CompositeWallFollowsTheComposite() {
   Then([] {
     WallDialogAnswered(0, {tb::TypeIntoItem(30, "-1"), tb::ClickItem(1)}, [] {
       Finding("wall fill", ToolDefaults().wall.fill);
       FindingReal("thick before", ToolDefaults().wall.thick);
-      tb::AnswerModal(2000, {tb::TypeIntoItem(17, "0.5"), tb::ClickItem(1)});
-      if (!e2e::ScriptMenuChoice(131, 13)) Finding("no composites item", "");
-      e2e::AfterModal(2000, 0, [] {
-        FindingReal("thick after", ToolDefaults().wall.thick);
-        e2e::QuitByMenu();
+      if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+      Then([] {
+        if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+        Then([] {
+          if (!ClickPlan({0, 0}) || !ClickPlan({4, 0})) return e2e::QuitByMenu();
+          Then([] {
+            NotePlacedWall("before");
+            tb::AnswerModal(2000, {tb::TypeIntoItem(17, "0.5"), tb::ClickItem(1)});
+            if (!e2e::ScriptMenuChoice(131, 13)) Finding("no composites item", "");
+            e2e::AfterModal(2000, 0, [] {
+              FindingReal("thick after", ToolDefaults().wall.thick);
+              NotePlacedWall("after");
+              e2e::QuitByMenu();
+            });
+          });
+        });
       });
     });
   });
@@ -179,6 +203,13 @@ TEST_F(ToolSettingsProgram, AWallDefaultOfACompositeTakesItsNewThickness) {
   ASSERT_EQ(r.Int("wall fill"), -1) << r.Describe();
   // The first skin made 0.5 ft (0.1524 m) thick: the composite, and with it the default, grows.
   EXPECT_GT(r.Real("thick after"), r.Real("thick before") + 0.1) << r.Describe();
+  // The wall drawn with the composite takes its new thickness, its reference side where it was and
+  // its extent across it as wide as the new faces.
+  ASSERT_TRUE(r.Has("before placed thick")) << r.Describe();
+  EXPECT_NEAR(r.Real("before placed thick"), r.Real("thick before"), 1e-9) << r.Describe();
+  EXPECT_NEAR(r.Real("after placed thick"), r.Real("thick after"), 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("after placed ref side"), r.Real("before placed ref side"), 1e-9) << r.Describe();
+  EXPECT_NEAR(r.Real("after placed extent"), r.Real("thick after"), 1e-6) << r.Describe();
 }
 
 // The elevation dimension tool's defaults as hex bytes, with the shared dimension text values.

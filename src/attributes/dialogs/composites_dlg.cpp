@@ -14,13 +14,13 @@
 #include "base/cursors.h"
 #include "base/pen_colours.h"
 #include "base/platform_helpers.h"
-#include "base/standin_calls.h"
 #include "base/tools_typesets.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "dialogs/dialog_utils.h"
 #include "dialogs/number_fields.h"
+#include "edit/db_updates.h"
 #include "plandraw/plan_redraw.h"
 #include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/color.h"
@@ -35,7 +35,6 @@
 #include "windows/loop_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
-#include "walls/wall_composites.h"
 #include "windows/window_updates.h"
 
 namespace {
@@ -758,7 +757,12 @@ void DoCompositesDlg() {
   if (ok) {
     AttrKindChanged(kAttrComposite) = 1;
     SetDocChanged(FindWin(20), true);
-    UpdWallsForComposites(gDlg->changed, static_cast<int16_t>(sizeof gDlg->changed));
+    // The tools' defaults and the placed walls and slabs follow the changed composites.
+    if (tb::Handle changed = tb::NewHandleClear(static_cast<int32_t>(sizeof gDlg->changed)); changed != nullptr) {
+      std::memcpy(*changed, gDlg->changed, sizeof gDlg->changed);
+      UpdCompositeUsers(changed);
+      tb::DisposeHandle(changed);
+    }
     MarkWinsRebuild(true, false, true);
     const int16_t kind = CurWinKind();
     if (kind == 20 || kind == 22) RedrawWindow(6, CurWin());
