@@ -112,7 +112,7 @@ void SetFaceCorners(TrimFrame* f, const double x[4], const double y[4]) {
   f->yMax = std::max({y[0], y[1], y[2], y[3]});
 }
 
-bool WallFrame(int32_t ind, const Wall& w, TrimFrame* f) {
+bool GetWallTrimFrame(int32_t ind, const Wall& w, TrimFrame* f) {
   const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
   const double len = std::hypot(e.x - b.x, e.y - b.y);
   if (!(len > kEps)) return false;
@@ -166,7 +166,7 @@ bool WallFrame(int32_t ind, const Wall& w, TrimFrame* f) {
   return true;
 }
 
-bool ColuFrame(const Colu& c, TrimFrame* f) {
+bool GetColuTrimFrame(const Colu& c, TrimFrame* f) {
   const double v = c.veneerThick >= kEps ? c.veneerThick : 0.0;
   const double a = c.coreSizeX / 2 + v, b = c.coreSizeY / 2 + v;
   if (!(a > 0) || !(b > 0)) return false;
@@ -186,7 +186,7 @@ bool ColuFrame(const Colu& c, TrimFrame* f) {
 // A Wall2's frame: the origin at its begin point, the axis towards its end point; the corners from
 // the first four points of its outline (a band: two on each face). Curved ones as curved walls, with
 // the larger of the two end widths.
-bool Wall2Frame(const Wall2& w, TrimFrame* f) {
+bool GetWall2TrimFrame(const Wall2& w, TrimFrame* f) {
   const Coord b = w.begC, e = w.endC;
   const double len = std::hypot(e.x - b.x, e.y - b.y);
   if (!(len > kEps)) return false;
@@ -296,7 +296,7 @@ int32_t* FirstGableField(ElemTypeCode type, int32_t owner) {
 }
 
 // New gables for the kept planes on the copy; false when no record could be had.
-bool StoreGables(ElemTypeCode type, int32_t owner, const std::vector<TrimPlane>& planes, uint8_t ownerKind) {
+bool StoreTrimPlanes(ElemTypeCode type, int32_t owner, const std::vector<TrimPlane>& planes, uint8_t ownerKind) {
   FreeGableChain(*FirstGableField(type, owner));
   *FirstGableField(type, owner) = 0;
   UpdElemCheckSum(GetElemRec(type, owner), false);
@@ -364,6 +364,20 @@ bool PlaneMissesElem(const TrimFrame& f, const TrimPlane& p) {
   }
   return below || above;
 }
+
+namespace {
+
+// The plane of a roof in the element's frame, appended unless (with test) it passes at or below the
+// element's bottom or at or above its top.
+void AddRoofPlane(const TrimFrame& f, const NewRoof& roof, bool keepBelow, bool test, std::vector<TrimPlane>* planes) {
+  const double pivotAbs = GetViewStoryLevel(roof.head.story) + roof.pivotHeight;
+  const TrimPlane p = RoofPlaneInFrame(f, roof.pivotBeg.x, roof.pivotBeg.y, roof.pivotEnd.x, roof.pivotEnd.y,
+                                       roof.slopeAngle, roof.side, pivotAbs, roof.thick, keepBelow);
+  if (test && PlaneMissesElem(f, p)) return;
+  planes->push_back(p);
+}
+
+}  // namespace
 
 int32_t CalcTrimPlanes(const TrimFrame& f, std::vector<TrimPlane>* planes, double* xMinOut, double* xMaxOut) {
   std::vector<TrimPlane>& ps = *planes;
@@ -457,17 +471,17 @@ void TrimElemToRoofs(int32_t wall, int32_t wall2, int32_t column, bool test, boo
   if (type == kWall2Type) {
     Wall2 w;
     if (!ReadLive(kWall2Type, ind, &w) || CheckElemEditRight(kWall2Type, ind, 2, false) != 0) return;
-    if (!Wall2Frame(w, &f)) return;
+    if (!GetWall2TrimFrame(w, &f)) return;
     firstGable = w.firstGable;
   } else if (type == kWallType) {
     Wall w;
     if (!ReadLive(kWallType, ind, &w) || CheckElemEditRight(kWallType, ind, 2, false) != 0) return;
-    if (!WallFrame(ind, w, &f)) return;
+    if (!GetWallTrimFrame(ind, w, &f)) return;
     firstGable = w.firstGable;
   } else {
     Colu c;
     if (!ReadLive(kColuType, ind, &c) || CheckElemEditRight(kColuType, ind, 2, false) != 0) return;
-    if (!ColuFrame(c, &f)) return;
+    if (!GetColuTrimFrame(c, &f)) return;
     firstGable = c.firstGable;
   }
   if (!(f.height > kEps)) return;
@@ -481,11 +495,7 @@ void TrimElemToRoofs(int32_t wall, int32_t wall2, int32_t column, bool test, boo
     NewRoof roof;
     if (!ReadLive(kNewRoofType, r, &roof)) continue;
     if (test && !RoofOverlapsElem(f, roof)) continue;
-    const double pivotAbs = GetViewStoryLevel(roof.head.story) + roof.pivotHeight;
-    const TrimPlane p = RoofPlaneInFrame(f, roof.pivotBeg.x, roof.pivotBeg.y, roof.pivotEnd.x, roof.pivotEnd.y,
-                                         roof.slopeAngle, roof.side, pivotAbs, roof.thick, keepBelow);
-    if (test && PlaneMissesElem(f, p)) continue;
-    planes.push_back(p);
+    AddRoofPlane(f, roof, keepBelow, test, &planes);
   }
   if (planes.size() == existing) return;  // no roof adds a plane: nothing changes
   double xMin = f.xMin, xMax = f.xMax;
@@ -500,7 +510,7 @@ void TrimElemToRoofs(int32_t wall, int32_t wall2, int32_t column, bool test, boo
       MemoryAlert();
       return;
     }
-    if (!StoreGables(type, copy, planes, type == kColuType ? 1 : type == kWall2Type ? 2 : 0)) {
+    if (!StoreTrimPlanes(type, copy, planes, type == kColuType ? 1 : type == kWall2Type ? 2 : 0)) {
       MemoryAlert();
       return;
     }
