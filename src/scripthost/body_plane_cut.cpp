@@ -149,14 +149,23 @@ std::vector<std::vector<int32_t>> GroupContours(const Mesh& m, const std::vector
   return out;
 }
 
-// Cuts the mesh with one plane (unit normal n): 1 untouched, 2 everything removed, 0 cut.
-int16_t CutMesh(Mesh* mesh, V n, double d, int16_t pen, int16_t material) {
+// Cuts the mesh with one plane (unit normal n): 1 untouched, 2 everything removed, 0 cut. With a
+// bounded record, only the vertices inside its solid (beyond its main plane and within its slab) are
+// removed, and the cut runs along the slab's near plane (n, d): the body must meet the solid only on
+// that side, as it does at the slanted end of a curved wall piece.
+int16_t CutMesh(Mesh* mesh, V n, double d, int16_t pen, int16_t material, const CutRec* bound = nullptr) {
   Mesh& m = *mesh;
   const size_t nv = m.verts.size();
   std::vector<double> f(nv);
   bool anyOut = false, anyIn = false;
   for (size_t i = 0; i < nv; i++) {
     f[i] = Dot(m.verts[i], n) - d;
+    if (bound != nullptr && f[i] > kTol) {
+      const V& p = m.verts[i];
+      const bool inSolid = bound->a * p.x + bound->b * p.y + bound->c * p.z - bound->d > kTol &&
+                           f[i] < bound->depth - kTol;
+      if (!inSolid) f[i] = -f[i];
+    }
     if (f[i] > kTol) anyOut = true;
     if (f[i] < -kTol) anyIn = true;
   }
@@ -443,10 +452,11 @@ int16_t CutTempBodyByPlanes(int16_t pen, int16_t matEnds, const BodyBuildState* 
     }
     for (int32_t i = 0; i < cutCount; i++) {
       const CutRec& rc = recs[i];
-      const V n{rc.a, rc.b, rc.c};
+      const bool bounded = rc.IsBounded() && !rc.IsPrism();
+      const V n = bounded ? V{rc.normal2.x, rc.normal2.y, rc.normal2.z} : V{rc.a, rc.b, rc.c};
       // A plane without a normal cuts nothing.
       if (!(Dot(n, n) > 0.00001)) continue;
-      const int16_t r = CutMesh(&mesh, n, rc.d, pen, matEnds);
+      const int16_t r = CutMesh(&mesh, n, bounded ? rc.d2 : rc.d, pen, matEnds, bounded ? &rc : nullptr);
       if (r == 2) return 2;
       if (r == 0) *cutMade = true;
     }

@@ -1,6 +1,8 @@
 // Cutting a body held in the temporary body store with planes before it enters the model.
 //
-// Each plane removes the side where a x + b y + c z > d. The faces are clipped (their contours
+// Each plane removes the side where a x + b y + c z > d. A bounded record removes what lies within
+// its slab beyond its main plane, cut along the slab's near plane (the body must reach the bounded
+// solid only through that plane). The faces are clipped (their contours
 // rejoined along the plane, holes kept), the cut edges bound a new face on the plane (pen and material
 // as given) and the result is written into the body under construction of the model.
 #pragma once

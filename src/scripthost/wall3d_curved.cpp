@@ -107,6 +107,28 @@ int64_t ArcFacetOf(double s, double radius, int32_t resolution) {
   return static_cast<int64_t>(std::round(q));
 }
 
+void MakeArcEndCut(m3d::CutRec* rec, bool isStart, double sA, double sB, double t, double radius) {
+  const double R = radius;
+  P2 p{R * std::sin(sA / R), R - R * std::cos(sA / R)};
+  P2 q{(R - t) * std::sin(sB / R), R - (R - t) * std::cos(sB / R)};
+  if (t < 0) std::swap(p, q);
+  double nx = p.x - q.x, ny = p.y - q.y;
+  const double l = std::hypot(nx, ny);
+  if (l > 0) {
+    nx /= l;
+    ny /= l;
+  }
+  const double qx = q.x - 0.01 * R * nx, qy = q.y - 0.01 * R * ny;
+  const double mx = isStart ? ny : -ny, my = isStart ? -nx : nx;
+  m3d::InitBoundedCutRec(rec, nx, ny, 0, qx, qy, 0, mx, my, 0, std::fabs(1.1 * t));
+  rec->kind = static_cast<uint16_t>(rec->kind | (isStart ? 0x400 : 0x800));
+}
+
+bool CurvedPieceWithinOneTurn(double x1, double x2, double x3, double x4, double radius) {
+  const double span = std::fmax(x2, x3) - std::fmin(x1, x4);
+  return std::isfinite(span) && std::isfinite(radius) && span <= 2 * M_PI * radius + kTol;
+}
+
 bool CurvedEndsInOneFacet(int32_t resolution, double x1, double x2, double x3, double x4, double, double radius) {
   return ArcFacetOf(x1, radius, resolution) == ArcFacetOf(x4, radius, resolution) &&
          ArcFacetOf(x2, radius, resolution) == ArcFacetOf(x3, radius, resolution);
@@ -122,8 +144,9 @@ int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t 
   if (!(radius - y1 >= kTol)) return kFail;
   resolution = ClampResolution(resolution);
   const Arc arc{radius, 2 * M_PI / resolution, std::tan(M_PI / resolution), resolution};
+  if (!CurvedPieceWithinOneTurn(x1, x2, x3, x4, radius)) return kFail;
   const int64_t corners = std::llabs(arc.Facet(x2) - arc.Facet(x1));
-  if (corners > 4 * int64_t{resolution}) return kFail;
+  if (corners > int64_t{resolution} + 1) return kFail;
   const uint16_t mask[4] = {mask1, mask2, mask3, mask4};
   const int32_t vertsBefore = Count(st->vertFirst, st->vertLast), vectsBefore = Count(st->vectFirst, st->vectLast);
   const int32_t pgonsBefore = Count(st->pgonFirst, st->pgonLast);
@@ -504,7 +527,7 @@ int16_t ExtrudeCurvedRegion(int16_t pen, int16_t matFace1, int16_t matFace2, int
       sMax = std::fmax(sMax, s);
     }
     if (!std::isfinite(sMin) || !std::isfinite(sMax) ||
-        static_cast<double>(facetAt(sMax) - facetAt(sMin)) > 4.0 * resolution)
+        static_cast<double>(facetAt(sMax) - facetAt(sMin)) > resolution + 1.0)
       return kFail;
 
     // Refined contours: the region's vertices with the facet corners their horizontal segments cross.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "M/store/cut_records.h"
 #include "geom/transformations.h"
 #include "script/body_build_state.h"
 #include "scripthost/wall3d_holes.h"
@@ -21,16 +22,29 @@ constexpr int16_t kCurvedWallBodyType = 3300;
 // Facet number of arc length s: s / (alpha R) to the nearest integer, halves away from zero.
 int64_t ArcFacetOf(double s, double radius, int32_t resolution);
 
+// True when the piece, from min(x1, x4) to max(x2, x3), turns at most once round its centre: a
+// longer one would overlap itself.
+bool CurvedPieceWithinOneTurn(double x1, double x2, double x3, double x4, double radius);
+
 // True when each end of the piece lies in a single facet on both faces: n(x1) = n(x4), n(x2) = n(x3).
 bool CurvedEndsInOneFacet(int32_t resolution, double x1, double x2, double x3, double x4, double t, double radius);
 
 // A curved piece without openings or cuts whose ends each lie in one facet. 0, or -1111 for a radius
-// or inner radius below 0.00001, a piece of more than four full turns, or a memory shortage (then
+// or inner radius below 0.00001, a piece of more than one full turn, or a memory shortage (then
 // status bit 0x8000).
 int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t matHoriz, int16_t matEnds,
                        double height, double x1, double x2, double x3, double x4, double t, double radius,
                        int32_t resolution, uint16_t mask1, uint16_t mask2, uint16_t mask3, uint16_t mask4,
                        const Transf* tr, BodyBuildState* st);
+
+// The cut of a slanted end of a curved piece (isStart: at x1/x4, else at x2/x3; sA the end's arc
+// length on the reference line, sB on the face at y = t). With P = E(sA, 0) and Q = E(sB, t),
+// exchanged when t < 0 so that Q is the end point nearer the centre, n = unit(P - Q): a bounded cut
+// (kind 0x420 at the start, 0x820 at the end) whose main plane is n . x = n . Q', Q' = Q - 0.01 R n,
+// within the slab of width |1.1 t| beyond the end line along m = n turned by -90 degrees (start) or
+// +90 degrees (end). It takes what the piece has beyond its slanted end and nothing more, however
+// far round the piece turns.
+void MakeArcEndCut(m3d::CutRec* rec, bool isStart, double sA, double sB, double t, double radius);
 
 // The ends of each face of a curved piece with a face region (face 0 at min(t, 0), face 1 at
 // max(t, 0)): the arc lengths its end facets run to, and the region coordinates whose vertices are
@@ -42,7 +56,7 @@ struct CurvedFaceEnds {
 
 // The curved twin of ExtrudeFaceRegion: the current face region, x in arc lengths, faceted along the
 // arcs, with a face per facet strip (contours joined by soft edges on the corner lines) and a side
-// face per region segment. 0, or -1111 for a bad radius, more than four full turns, or a shortage
+// face per region segment. 0, or -1111 for a bad radius, more than one full turn, or a shortage
 // (then status bit 0x8000).
 int16_t ExtrudeCurvedRegion(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t matHoriz, int16_t matEnds,
                             double t, double radius, int32_t resolution, const CurvedFaceEnds& ends, double height,

@@ -60,51 +60,6 @@ void MoveEnd(const WallBodyProcs& procs, BodyBuildState* st, int32_t vertsBefore
   procs.getPgon(&pg, st->pgonFirst + pgonsBefore + iC)->ivect = vect + 1;
 }
 
-// The longest turn (in radians) of a curved piece whose slanted ends are cut by planes.
-constexpr double kMaxCutTurn = 2.8;
-
-// The plane of a slanted end of a curved piece: vertical, through the end's point on the reference
-// line and its point on the other face, facing out of the piece; moved into it by the tolerance.
-void SetCurvedEndPlane(CutRec* rec, const WallPiece& w, bool isStart) {
-  const double R = w.radius, s0 = isStart ? w.x1 : w.x2, s1 = isStart ? w.x4 : w.x3;
-  const double px = R * std::sin(s0 / R), py = R - R * std::cos(s0 / R);
-  const double qx = (R - w.t) * std::sin(s1 / R), qy = R - (R - w.t) * std::cos(s1 / R);
-  double nx = qy - py, ny = -(qx - px);
-  const double l = std::hypot(nx, ny);
-  nx /= l;
-  ny /= l;
-  // Out of the piece: against the direction of the arc at the start, along it at the end.
-  const double along = nx * std::cos(s0 / R) + ny * std::sin(s0 / R);
-  if ((isStart && along > 0) || (!isStart && along < 0)) {
-    nx = -nx;
-    ny = -ny;
-  }
-  InitCutRec(rec, nx, ny, 0, nx * px + ny * py - kTol);
-}
-
-// True when the end planes of a curved piece keep everything beyond its slanted ends: a plane that
-// runs far off the radial line would cut the piece elsewhere too. Each vertex's arc length is taken
-// from its angle about the centre.
-bool EndPlanesCutOnlyTheirEnds(const BodyBuildState& tmp, const std::vector<CutRec>& recs, const WallPiece& w,
-                               double startMax, double endMin) {
-  for (const CutRec& rc : recs) {
-    if ((rc.kind & (0x400 | 0x800)) == 0) continue;
-    const bool isStart = (rc.kind & 0x400) != 0;
-    for (int32_t v = tmp.vertFirst; v != 0 && v <= tmp.vertLast; v++) {
-      // The texture reference points are no part of the piece.
-      bool aux = false;
-      for (int32_t ref : tmp.coorRef) aux = aux || (ref < 0 && tmp.vertFirst - ref - 1 == v);
-      if (aux) continue;
-      ModelVert* p;
-      GetTempVert(&p, v);
-      const double s = std::atan2(p->x, w.radius - p->y) * w.radius;
-      const bool beyond = isStart ? s > startMax + 0.0001 : s < endMin - 0.0001;
-      if (beyond && rc.a * p->x + rc.b * p->y + rc.c * p->z - rc.d > kTol) return false;
-    }
-  }
-  return true;
-}
-
 int16_t BuildCutWallBody(const WallPiece& w, bool startSlanted, bool endSlanted, bool holeInStart, bool holeInEnd,
                          double startMax, double endMin, int32_t cutCount, const double* cuts, const Transf* tr,
                          BodyBuildState* st) {
@@ -121,9 +76,8 @@ int16_t BuildCutWallBody(const WallPiece& w, bool startSlanted, bool endSlanted,
   }
   // A curved piece keeps each face's own ends: a slanted end is made by moving the vertices that
   // stick out, which is exact while the end lies within one facet on both faces and no opening
-  // reaches into it. Otherwise the end is cut by the vertical plane through its two end points; that
-  // plane keeps the rest of the piece only while the piece turns by less than kMaxCutTurn and the end
-  // does not run far off the radial line: other pieces with such ends are not built.
+  // reaches into it. Otherwise the end is cut by a bounded cut that takes only a slab just beyond
+  // the end, so that it never reaches the rest of a piece that turns far round.
   CurvedFaceEnds ends;
   if (!straight) {
     const double startMin = std::fmin(w.x1, w.x4), endMax = std::fmax(w.x2, w.x3);
@@ -136,8 +90,6 @@ int16_t BuildCutWallBody(const WallPiece& w, bool startSlanted, bool endSlanted,
       if (endSlanted && !holeInEnd &&
           ArcFacetOf(w.x2, w.radius, w.resolution) == ArcFacetOf(w.x3, w.radius, w.resolution))
         endMoved = FindMovableEndVerts(false, &eA, t, w.x2, w.x3, &eB, &eC);
-      const bool needsCut = (startSlanted && !startMoved) || (endSlanted && !endMoved);
-      if (needsCut && !((endMax - startMin) / w.radius < kMaxCutTurn)) return kFail;
     }
     if (startMoved) {
       ends.sStart[sA % 2] = startMax;
@@ -170,15 +122,21 @@ int16_t BuildCutWallBody(const WallPiece& w, bool startSlanted, bool endSlanted,
     }
     CutRec rec;
     if (startCut) {
-      if (straight) InitCutRec(&rec, -ts, sg * (w.x4 - w.x1), 0, (w.x1 + kTol) * -ts);
-      else SetCurvedEndPlane(&rec, w, true);
-      rec.kind = 0x400;
+      if (straight) {
+        InitCutRec(&rec, -ts, sg * (w.x4 - w.x1), 0, (w.x1 + kTol) * -ts);
+        rec.kind = 0x400;
+      } else {
+        MakeArcEndCut(&rec, true, w.x1, w.x4, t, w.radius);
+      }
       recs.push_back(std::move(rec));
     }
     if (endCut) {
-      if (straight) InitCutRec(&rec, ts, sg * (w.x2 - w.x3), 0, (w.x2 - kTol) * ts);
-      else SetCurvedEndPlane(&rec, w, false);
-      rec.kind = 0x800;
+      if (straight) {
+        InitCutRec(&rec, ts, sg * (w.x2 - w.x3), 0, (w.x2 - kTol) * ts);
+        rec.kind = 0x800;
+      } else {
+        MakeArcEndCut(&rec, false, w.x2, w.x3, t, w.radius);
+      }
       recs.push_back(std::move(rec));
     }
     for (int32_t i = 0; i < cutCount && cuts != nullptr; i++) {
@@ -212,10 +170,6 @@ int16_t BuildCutWallBody(const WallPiece& w, bool startSlanted, bool endSlanted,
     if (straight && startMoved) MoveEnd(kTempBodyProcs, &tmp, 0, 0, sA, sB, sC, startMax, -ts, sg * (w.x4 - w.x1));
     if (straight && endMoved) MoveEnd(kTempBodyProcs, &tmp, 0, 0, eA, eB, eC, endMin, ts, sg * (w.x2 - w.x3));
     StoreTempBody(&tmp);
-    if (!straight && !EndPlanesCutOnlyTheirEnds(tmp, recs, w, startMax, endMin)) {
-      EndTempBody();
-      return kFail;
-    }
     if ((tmp.status & kBodyAddFailed) != 0) {
       st->status |= kBodyAddFailed;
     } else if (Count(tmp.vertFirst, tmp.vertLast) == 0) {
@@ -444,6 +398,9 @@ int16_t MakeWallWithHoles(int16_t pen, int16_t matFace1, int16_t matFace2, int16
   if (holeCount < 0) holeCount = 0;
   if (cuts == nullptr || cutCount < 0) cutCount = 0;
   if (radius > kTol) {
+    // Plan walls reach this builder directly, without the script's own tests of the turn and of a
+    // thickness beyond the radius.
+    if (!CurvedPieceWithinOneTurn(x1, x2, x3, x4, radius) || !(radius - std::fmax(t, 0) >= kTol)) return kFail;
     if (holeCount == 0 && cutCount == 0 && CurvedEndsInOneFacet(resolution, x1, x2, x3, x4, t, radius))
       return MakeCurvedWall(pen, matFace1, matFace2, matHoriz, matEnds, height, x1, x2, x3, x4, t, radius, resolution,
                             mask1, mask2, mask3, mask4, tr, st);

@@ -2,6 +2,7 @@
 // closed outward solids, with faces per facet joined by soft edges that two faces share, for windows
 // across and inside facets, doors, pieces split in two, slanted ends moved within their facets, wire
 // models, mirrors and cutting planes.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "M/store/model_arrays.h"
 #include "body_measure.h"
+#include "geom/geom_types.h"
 #include "geom/transformations.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/wall3d_curved.h"
@@ -139,12 +141,78 @@ TEST_F(CurvedRegionTest, SlantedEndsThatCannotMoveAreCutByTheirPlanes) {
     EXPECT_TRUE(atE);
     EXPECT_TRUE(atF);
   }
-  // A piece turning further than an end plane can cut, and an end running so far off the radial
-  // line that its plane would cut the other end, are not built.
-  EXPECT_EQ(Make({1, 1, 2, 2}, 0, 15, 15, 0.8, 0.3, 5, 36), -1111);
-  EXPECT_EQ(Make({1, 1, 2, 2}, 0.3, 4, 3.2, 0, 0.3, 5, 36), -1111);
-  EXPECT_EQ(Make({1, 1, 2, 2}, 0, 4, 4, 0.8, 0.3, 5, 36), -1111);
+  // Slanted ends far off the radial line, and a piece turning more than half round with ends cut:
+  // both are built now.
+  EXPECT_EQ(Make({1, 1, 2, 2}, 0, 15, 15, 0.8, 0.3, 5, 36), 0);
+  EXPECT_TRUE(MeasureBody(ItemsOf(st_)).closed);
+  EXPECT_EQ(Make({1, 1, 2, 2}, 0.3, 4, 3.2, 0, 0.3, 5, 36), 0);
+  EXPECT_TRUE(MeasureBody(ItemsOf(st_)).closed);
+  // More than one turn, or thicker than the radius: refused, nothing built.
+  EXPECT_EQ(Make({}, 0, 2 * M_PI * 5 + 0.01, 2 * M_PI * 5 + 0.01, 0, 0.3, 5, 36), -1111);
+  EXPECT_EQ(Make({}, 0, 4, 4, 0.5, 5.5, 5, 36), -1111);
   EXPECT_EQ(ItemsOf(st_).Verts(), 0);
+}
+
+// The plan outline of a faceted face at offset y from arc length s0 to s1: the exact end points and
+// the polygon corners between them (resolution res, radius r).
+std::vector<Coord> FacetedFace(double s0, double s1, double y, double r, int32_t res) {
+  const double a = 2 * M_PI / res, T = std::tan(a / 2);
+  auto exact = [&](double s) { return Coord{(r - y) * std::sin(s / r), r - (r - y) * std::cos(s / r)}; };
+  const long n0 = std::lround(s0 / (a * r)), n1 = std::lround(s1 / (a * r));
+  std::vector<Coord> pts{exact(s0)};
+  for (long k = n0 + 1; k <= n1; k++) {
+    const double th = static_cast<double>(k) * a;
+    pts.push_back(Coord{(r - y) * (std::sin(th) - T * std::cos(th)), r - (r - y) * (std::cos(th) + T * std::sin(th))});
+  }
+  pts.push_back(exact(s1));
+  return pts;
+}
+
+// Cuts the polyline where the line through p and q first crosses it (from its start when fromStart,
+// else from its end) and drops what lies before (after) the crossing.
+void CutAtLine(std::vector<Coord>* pts, Coord p, Coord q, bool fromStart) {
+  auto side = [&](Coord c) { return (q.x - p.x) * (c.y - p.y) - (q.y - p.y) * (c.x - p.x); };
+  std::vector<Coord>& v = *pts;
+  if (!fromStart) std::reverse(v.begin(), v.end());
+  for (size_t i = 0; i + 1 < v.size(); i++) {
+    const double a = side(v[i]), b = side(v[i + 1]);
+    if ((a > 0) == (b > 0) && a != 0) continue;
+    const double u = a / (a - b);
+    const Coord x{v[i].x + u * (v[i + 1].x - v[i].x), v[i].y + u * (v[i + 1].y - v[i].y)};
+    v.erase(v.begin(), v.begin() + static_cast<long>(i) + 1);
+    v.insert(v.begin(), x);
+    break;
+  }
+  if (!fromStart) std::reverse(v.begin(), v.end());
+}
+
+TEST_F(CurvedRegionTest, APieceTurningThreeQuartersWithBothEndsSlantedIsOneClosedBody) {
+  // Radius 5, thickness 0.3, 270 degrees; each end slanted by 20 degrees off the radial line, the
+  // face at y = t reaching past the facet corner that the reference line's end stops short of, so
+  // that both ends are cut (an end plane through the far side of the piece would cut it in two).
+  const double r = 5, t = 0.3, h = 3;
+  const int32_t res = 36;
+  const double shift = t * std::tan(20 * M_PI / 180) * r / (r - t);
+  const double x1 = 0.4, x4 = x1 + shift, x2 = 1.5 * M_PI * r - 0.46, x3 = x2 + shift;
+  ASSERT_EQ(Make({}, x1, x2, x3, x4, t, r, res), 0);
+  const BodyMeasure m = MeasureBody(ItemsOf(st_));
+  ExpectClosedOutward(m);
+  EXPECT_EQ(st_.bodyType, 3400);
+
+  // The swept area: the faceted faces from min(x1, x4) to max(x2, x3), each cut where the end lines
+  // cross it, times the height.
+  auto exact = [&](double s, double y) { return Coord{(r - y) * std::sin(s / r), r - (r - y) * std::cos(s / r)}; };
+  std::vector<Coord> face0 = FacetedFace(x1, x3, 0, r, res), face1 = FacetedFace(x1, x3, t, r, res);
+  CutAtLine(&face1, exact(x1, 0), exact(x4, t), true);
+  CutAtLine(&face0, exact(x2, 0), exact(x3, t), false);
+  std::vector<Coord> ring = face0;
+  ring.insert(ring.end(), face1.rbegin(), face1.rend());
+  double area = 0;
+  for (size_t i = 0; i < ring.size(); i++) {
+    const Coord a = ring[i], b = ring[(i + 1) % ring.size()];
+    area += a.x * b.y - b.x * a.y;
+  }
+  EXPECT_NEAR(m.volume, std::fabs(area) / 2 * h, 1e-6);
 }
 
 }  // namespace
