@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "geom/faceted_arcs.h"
 #include "scripthost/gen_items.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/wall3d_box.h"
@@ -28,15 +29,24 @@ struct P2 {
 struct Arc {
   double R, alpha, T;
   int32_t resolution;
-  int64_t Facet(double s) const { return ArcFacetOf(s, R, resolution); }
-  P2 Exact(double s, double y) const { return P2{(R - y) * std::sin(s / R), R - (R - y) * std::cos(s / R)}; }
+  int64_t Facet(double s) const {
+    double x, y;
+    return CalcArcSegCount(&x, &y, s, 0, R, alpha, true);
+  }
+  P2 Exact(double s, double y) const {
+    P2 p;
+    ArcPoint(&p.x, &p.y, s, y, R);
+    return p;
+  }
   P2 Corner(int64_t k, double y) const {
-    const double th = static_cast<double>(k) * alpha;
-    return P2{(R - y) * (std::sin(th) - T * std::cos(th)), R - (R - y) * (std::cos(th) + T * std::sin(th))};
+    P2 p;
+    FacetCorner(k, &p.x, &p.y, y, R, alpha);
+    return p;
   }
   P2 FacetPoint(double s, double y) const {
-    const double a = static_cast<double>(Facet(s)) * alpha, phi = s / R - a, k = std::tan(phi);
-    return P2{(R - y) * (std::sin(a) + k * std::cos(a)), R - (R - y) * (std::cos(a) - k * std::sin(a))};
+    P2 p;
+    CalcArcSegCount(&p.x, &p.y, s, y, R, alpha, false);
+    return p;
   }
   P2 FacetNormal(int64_t k) const {
     const double th = static_cast<double>(k) * alpha;
@@ -76,7 +86,7 @@ struct Row {
   std::vector<int64_t> corners;  // corner number of pts[1 .. size - 2]
 };
 
-Row BuildRow(const Arc& arc, double sFrom, double sTo, double y, double sStart, double sEnd) {
+Row BuildArcRow(const Arc& arc, double sFrom, double sTo, double y, double sStart, double sEnd) {
   Row r;
   r.pts.push_back(RowEndPoint(arc, sFrom, y, sStart, sEnd));
   const int64_t a = arc.Facet(sFrom), b = arc.Facet(sTo);
@@ -101,16 +111,15 @@ P2 ChordNormal(P2 a, P2 b, P2 fallback) {
 }  // namespace
 
 int64_t ArcFacetOf(double s, double radius, int32_t resolution) {
-  const double alpha = 2 * M_PI / ClampResolution(resolution);
-  const double q = s / (alpha * radius);
-  if (!std::isfinite(q) || std::fabs(q) > 1e15) return 0;
-  return static_cast<int64_t>(std::round(q));
+  double x, y;
+  return CalcArcSegCount(&x, &y, s, 0, radius, 2 * M_PI / ClampResolution(resolution), true);
 }
 
 void MakeArcEndCut(m3d::CutRec* rec, bool isStart, double sA, double sB, double t, double radius) {
   const double R = radius;
-  P2 p{R * std::sin(sA / R), R - R * std::cos(sA / R)};
-  P2 q{(R - t) * std::sin(sB / R), R - (R - t) * std::cos(sB / R)};
+  P2 p, q;
+  ArcPoint(&p.x, &p.y, sA, 0, R);
+  ArcPoint(&q.x, &q.y, sB, t, R);
   if (t < 0) std::swap(p, q);
   double nx = p.x - q.x, ny = p.y - q.y;
   const double l = std::hypot(nx, ny);
@@ -174,8 +183,8 @@ int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t 
       f[k].y = y;
       f[k].sA = refSide ? x1 : x4;
       f[k].sB = refSide ? x2 : x3;
-      f[k].bottom = BuildRow(arc, f[k].sA, f[k].sB, y, f[k].sA, f[k].sB);
-      f[k].top = BuildRow(arc, f[k].sB, f[k].sA, y, f[k].sA, f[k].sB);
+      f[k].bottom = BuildArcRow(arc, f[k].sA, f[k].sB, y, f[k].sA, f[k].sB);
+      f[k].top = BuildArcRow(arc, f[k].sB, f[k].sA, y, f[k].sA, f[k].sB);
     }
     // Vertices: the rows A, B (first face) and C, D (second face).
     for (int k = 0; k < faces; k++) {
