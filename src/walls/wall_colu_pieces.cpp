@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/element_tables.h"
+#include "geom/intersections.h"
 #include "geom/poly_boolean.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/plan_primitives.h"
@@ -189,10 +190,90 @@ void ColuSkinCut(Coord a, Coord b, const Coord quad[4], int16_t pen) {
   }
 }
 
-void ColuSkinArcCut(Coord p, double sweep, const Coord quad[4], int16_t pen) {
+namespace {
+
+// The angle from p to pt about the wall's arc centre, run in the sense of sweep, in [0, 2 pi).
+double AngleAlong(Coord p, Coord pt, double sweep) {
+  const Coord& c = WallGeom().arcCentre;
+  double a = std::atan2(pt.y - c.y, pt.x - c.x) - std::atan2(p.y - c.y, p.x - c.x);
+  if (sweep < 0.0) a = -a;
+  a = std::fmod(a, 2.0 * M_PI);
+  if (a < 0.0) a += 2.0 * M_PI;
+  return a;
+}
+
+// The point at angle u (in the sense of sweep) from p about the wall's arc centre.
+Coord PointAlong(Coord p, double u, double sweep) {
+  const Coord& c = WallGeom().arcCentre;
+  const double a = sweep < 0.0 ? -u : u, ca = std::cos(a), sa = std::sin(a);
+  const double dx = p.x - c.x, dy = p.y - c.y;
+  return Coord{c.x + dx * ca - dy * sa, c.y + dx * sa + dy * ca};
+}
+
+}  // namespace
+
+int ArcSegCut(const LineSeg& edge, Coord p, double sweep, Coord out[2]) {
+  const Coord& c = WallGeom().arcCentre;
+  const Circle circle{c, std::hypot(p.x - c.x, p.y - c.y)};
+  LineSeg two{};
+  const int bits = SegCircleIntersTol(&circle, &edge, &two, kEps);
+  // An angle within the tolerance before the arc's begin counts as its begin.
+  const double tolAng = circle.radius > 0.0 ? kEps / circle.radius : 0.0;
+  int n = 0;
+  for (int k = 0; k < 2; ++k) {
+    if ((bits & (1 << k)) == 0) continue;
+    const Coord q = k == 0 ? two.beg : two.end;
+    const double u = AngleAlong(p, q, sweep);
+    if (u <= std::fabs(sweep) + tolAng || u >= 2.0 * M_PI - tolAng) out[n++] = q;
+  }
+  return n;
+}
+
+int ColuArcCut(const LineSeg& edge, Coord p, double sweep, Coord nearPt, Coord out[2]) {
+  const int n = ArcSegCut(edge, p, sweep, out);
+  if (n == 2 && std::hypot(out[1].x - nearPt.x, out[1].y - nearPt.y) < std::hypot(out[0].x - nearPt.x, out[0].y - nearPt.y))
+    std::swap(out[0], out[1]);
+  return n;
+}
+
+void AddSkinArcSegs(Coord p, Coord q, bool clockwise, int16_t pen) {
+  const double sweep = CalcArcSweep(&WallGeom().arcCentre, &p, &q, clockwise);
   std::vector<Coord> pts;
   ArcChordPoints(p, sweep, &pts);
-  for (size_t i = 1; i < pts.size(); ++i) ColuSkinCut(pts[i - 1], pts[i], quad, pen);
+  if (pts.empty()) return;
+  // The tessellation ends on q itself, so that the run stops exactly on the column's edge.
+  pts.back() = q;
+  for (size_t i = 1; i < pts.size(); ++i) AddLineSeg(&pts[i - 1], &pts[i], pen);
+}
+
+void ColuSkinArcCut(Coord p, double sweep, const Coord quad[4], int16_t pen) {
+  const double len = std::fabs(sweep);
+  const Coord end = PointAlong(p, len, sweep);
+  if (InColuBox(p, quad) && InColuBox(end, quad) && InColuBox(PointAlong(p, len / 2, sweep), quad)) return;
+  // The arc is split where it crosses the column's edges; the runs outside the column are collected.
+  std::vector<double> cuts{0.0, len};
+  for (int k = 0; k < 4; ++k) {
+    const LineSeg edge{quad[k], quad[(k + 1) % 4]};
+    Coord x[2];
+    const int n = ColuArcCut(edge, p, sweep, p, x);
+    for (int i = 0; i < n; ++i) {
+      const double u = AngleAlong(p, x[i], sweep);
+      // Within the tolerance beyond an end: that end.
+      cuts.push_back(u <= len ? u : (u > M_PI + len / 2 ? 0.0 : len));
+    }
+  }
+  std::sort(cuts.begin(), cuts.end());
+  const double r = std::hypot(p.x - WallGeom().arcCentre.x, p.y - WallGeom().arcCentre.y);
+  const double minU = r > 0.0 ? kEps / r : 1.0;
+  double from = 0.0;
+  for (size_t i = 1; i < cuts.size(); ++i) {
+    const double to = cuts[i];
+    if (to - from < minU) continue;
+    if (!InColuBox(PointAlong(p, (from + to) / 2, sweep), quad)) {
+      AddSkinArcSegs(PointAlong(p, from, sweep), to >= len ? end : PointAlong(p, to, sweep), sweep < 0.0, pen);
+    }
+    from = to;
+  }
 }
 
 void ColuPiecePoints(const ColuConn& conn, Coord p[4], double t[4]) {

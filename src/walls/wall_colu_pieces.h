@@ -30,8 +30,17 @@ bool InColuBox(Coord pt, const Coord quad[4]);
 // Collects the parts of the straight skin boundary a-b outside the column's quad with the pen into
 // the wall's line-segment list; nothing when both ends lie in the column.
 void ColuSkinCut(Coord a, Coord b, const Coord quad[4], int16_t pen);
-// The same for a curved skin boundary from p sweeping sweep about the wall's centre.
+// The same for a curved skin boundary from p sweeping sweep about the wall's arc centre: the arc is
+// split at its exact crossings with the column's edges and the runs outside the column collected.
 void ColuSkinArcCut(Coord p, double sweep, const Coord quad[4], int16_t pen);
+// The crossings (tolerance 0.0001) of the column edge with the arc about the wall's arc centre from
+// p by sweep, kept only where they lie on the arc: 0, 1 or 2 points in out (a lone point first).
+int ArcSegCut(const LineSeg& edge, Coord p, double sweep, Coord out[2]);
+// ArcSegCut with two points ordered so that the one nearer nearPt comes first.
+int ColuArcCut(const LineSeg& edge, Coord p, double sweep, Coord nearPt, Coord out[2]);
+// The arc about the wall's arc centre from p to q (clockwise or not), tessellated at the pixel size
+// and ending exactly on q, into the wall's line-segment list with the pen.
+void AddSkinArcSegs(Coord p, Coord q, bool clockwise, int16_t pen);
 // The parameter interval [lo, hi] of the segment a-b inside the convex quadrilateral quad (either
 // orientation); false when no part of it is inside.
 bool SegInQuad(Coord a, Coord b, const Coord quad[4], double* lo, double* hi);

@@ -103,6 +103,80 @@ TEST_F(ColumnSkinCut, CurvedBoundariesStopOnTheColumnsEdges) {
   }
 }
 
+TEST_F(ColumnSkinCut, CurvedRunsEndExactlyWhereTheArcMeetsTheColumnsEdges) {
+  // Radius 5 about the origin, the quarter from (5, 0) counter-clockwise; the column x and y 3.3 .. 3.8
+  // is crossed by the arc on its edges y = 3.3 (at x = sqrt(25 - 3.3^2)) and x = 3.3.
+  WallGeom().arcCentre = Coord{0, 0};
+  const Coord middle[4] = {{3.3, 3.3}, {3.8, 3.3}, {3.8, 3.8}, {3.3, 3.8}};
+  const double h = std::sqrt(25 - 3.3 * 3.3);
+  WallGeom().segList.clear();
+  ColuSkinArcCut({5, 0}, std::acos(-1.0) / 2.0, middle, 2);
+  std::vector<LineSegRec> got = Take();
+  ASSERT_GE(got.size(), 2u);
+  size_t gapAt = 0;
+  for (size_t i = 1; i < got.size(); ++i) {
+    if (std::hypot(got[i].beg.x - got[i - 1].end.x, got[i].beg.y - got[i - 1].end.y) > 1e-9) gapAt = i;
+  }
+  ASSERT_GT(gapAt, 0u);
+  EXPECT_NEAR(got[gapAt - 1].end.x, h, 1e-9);
+  EXPECT_NEAR(got[gapAt - 1].end.y, 3.3, 1e-9);
+  EXPECT_NEAR(got[gapAt].beg.x, 3.3, 1e-9);
+  EXPECT_NEAR(got[gapAt].beg.y, h, 1e-9);
+
+  // The same arc run clockwise from (0, 5) gives the same runs the other way round.
+  ColuSkinArcCut({0, 5}, -std::acos(-1.0) / 2.0, middle, 2);
+  got = Take();
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_NEAR(got.front().beg.y, 5.0, 1e-9);
+  EXPECT_NEAR(got.back().end.x, 5.0, 1e-9);
+  bool stopsAtEdge = false;
+  for (const LineSegRec& sgm : got) stopsAtEdge = stopsAtEdge || (std::fabs(sgm.end.x - 3.3) < 1e-9 && std::fabs(sgm.end.y - h) < 1e-9);
+  EXPECT_TRUE(stopsAtEdge);
+
+  // A column the arc passes by: the arc is collected whole.
+  const Coord away[4] = {{0.5, 0.5}, {1, 0.5}, {1, 1}, {0.5, 1}};
+  ColuSkinArcCut({5, 0}, std::acos(-1.0) / 2.0, away, 2);
+  got = Take();
+  ASSERT_FALSE(got.empty());
+  EXPECT_NEAR(got.front().beg.x, 5.0, 1e-9);
+  EXPECT_NEAR(got.back().end.y, 5.0, 1e-9);
+}
+
+TEST_F(ColumnSkinCut, ArcCrossingsAreKeptOnlyOnTheArc) {
+  WallGeom().arcCentre = Coord{0, 0};
+  const double q = std::acos(-1.0) / 2.0;
+  const struct {
+    const char* name;
+    LineSeg edge;
+    Coord p;
+    double sweep;
+    int count;
+    Coord first;
+  } cases[] = {
+      // The line y = 3 crosses the circle at x = 4 and x = -4; the quarter from (5, 0) has only x = 4.
+      {"one of two on the arc", {{-6, 3}, {6, 3}}, {5, 0}, q, 1, {4, 3}},
+      {"both on a half circle", {{-6, 3}, {6, 3}}, {5, 0}, 2 * q, 2, {4, 3}},
+      {"clockwise quarter from (0, 5)", {{-6, 3}, {6, 3}}, {0, 5}, -q, 1, {4, 3}},
+      {"segment short of the circle", {{0, 3}, {3, 3}}, {5, 0}, q, 0, {0, 0}},
+      {"crossing off the arc", {{-6, -3}, {6, -3}}, {5, 0}, q, 0, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Coord out[2];
+    ASSERT_EQ(ArcSegCut(c.edge, c.p, c.sweep, out), c.count);
+    if (c.count > 0) {
+      EXPECT_NEAR(out[0].x, c.first.x, 1e-9);
+      EXPECT_NEAR(out[0].y, c.first.y, 1e-9);
+    }
+  }
+  // ColuArcCut puts the crossing nearer the given point first.
+  Coord out[2];
+  ASSERT_EQ(ColuArcCut({{-6, 3}, {6, 3}}, {5, 0}, 2 * q, {-5, 0}, out), 2);
+  EXPECT_NEAR(out[0].x, -4, 1e-9);
+  ASSERT_EQ(ColuArcCut({{-6, 3}, {6, 3}}, {5, 0}, 2 * q, {5, 0}, out), 2);
+  EXPECT_NEAR(out[0].x, 4, 1e-9);
+}
+
 }  // namespace
 
 }  // namespace wall_colu_pieces_test
