@@ -4,13 +4,20 @@
 // the reference line. The screen shows the column merged with the wall: the column's contour only
 // outside the wall's body (none across the body where it stands in it), the wall's face line broken
 // over the column, its far face whole. Edit > Undo takes the column away and gives the plain wall's
-// drawing back.
+// drawing back. Two more runs place a column on composite walls (zoomed in): one crossing the face
+// and a skin boundary (each skin stops at the column), one that cuts only the core (the outer skin
+// runs on over it).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
 #include "database/element_tables.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
@@ -23,6 +30,7 @@ namespace {
 using e2e::ClickPlan;
 using e2e::ClickTool;
 using e2e::Finding;
+using e2e::FindingReal;
 using e2e::Then;
 
 constexpr int16_t kWallTool = 3;
@@ -149,6 +157,205 @@ TEST_F(ColumnInWallProgram, AColumnOnAWallDrawsMergedWithItAndUndoGivesThePlainW
   for (const Probe& p : Probes()) {
     EXPECT_EQ(r.Int(std::string("undone ") + p.name), r.Int(std::string("wall ") + p.name)) << p.name << "\n" << r.Describe();
   }
+}
+
+
+// ---- A column standing in a composite wall ----
+// The wall takes composite 3 (three skins: hatched, empty and hatched; a fill typed as -3), the
+// column the empty fill and a core of 0.5 x 0.5 ft, centred 0.03 m in from the wall's face at y 0:
+// it crosses that face and the first skin boundary and stops short of the far face. View > Zoom In
+// brings the place up to about 550 pixels a metre. The column's contour is broken inside the wall,
+// which has a skin of the column's (empty) fill.
+constexpr int16_t kColuSizeXItem = 35;
+constexpr int16_t kViewMenu = 133;
+constexpr int16_t kZoomInItem = 6;
+constexpr int16_t kColuSizeYItem = 37;
+constexpr int16_t kColuVeneerKindItem = 46;
+constexpr double kFoot = 0.3048;
+
+// Ink in a probe, noted under the phase's name; the probes lie about the column of half size h at
+// (3, cy) in a wall whose body runs from y 0 down to y -thick.
+void LookAtComposite(const std::string& when, double cy, double h, double thick) {
+  const double x0 = 3 - h, x1 = 3 + h, y0 = cy - h, y1 = cy + h;
+  Finding(when + " columns", e2e::CountLiveElems(kColuType));
+  // Inside the column (its outline kept clear by 0.015): no wall fill and no skin line there.
+  Finding(when + " column interior", e2e::InkIn({x0 + 0.015, std::max(y0, -thick) + 0.015}, {x1 - 0.015, -0.015}));
+  // The wall's face at y 0 over the column's width.
+  Finding(when + " face over column", e2e::InkIn({x0 + 0.015, -0.004}, {x1 - 0.015, 0.004}));
+  // The column's edge outside the wall.
+  Finding(when + " column edge outside", e2e::InkIn({x0 + 0.015, y1 - 0.01}, {x1 - 0.015, y1 + 0.01}));
+  // The wall's body right beside the column, and the far face under it.
+  Finding(when + " body beside column", e2e::InkIn({x0 - 0.12, std::max(y0, -thick) + 0.015}, {x0 - 0.02, -0.015}));
+  Finding(when + " far face", e2e::InkIn({x0 + 0.015, -thick - 0.01}, {x1 - 0.015, -thick + 0.005}));
+  // The band just inside the face over the column's width, and the column's side line there.
+  Finding(when + " outer band", e2e::InkIn({x0 + 0.01, -0.009}, {x1 - 0.01, -0.003}));
+  Finding(when + " column side in outer band", e2e::InkIn({x0 - 0.004, -0.009}, {x0 + 0.004, -0.003}));
+  // Away from the column the wall is drawn as before.
+  Finding(when + " away", e2e::InkIn({x0 - 0.4, -thick + 0.01}, {x0 - 0.2, -0.01}));
+}
+
+struct CompositeRun {
+  double cy = 0;
+  double half = 0;
+  double thick = 0;
+};
+CompositeRun& Comp() {
+  static CompositeRun c;
+  return c;
+}
+
+void PlaceColumnInComposite() {
+  if (!ClickTool(kColuTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!ClickPlan({3, Comp().cy})) return e2e::QuitByMenu();
+    Then([] {
+      e2e::PressKey(27);
+      e2e::Pause(2);
+      Then([] {
+        const int32_t c = e2e::FirstLiveElem(kColuType);
+        if (c > 0) {
+          Colu colu;
+          std::memcpy(&colu, GetElemRec(kColuType, c), sizeof colu);
+          FindingReal("column size", colu.coreSizeX);
+          Finding("column core only", colu.bytes126[0]);
+          const char* comp = GetAttrRec(kAttrComposite, 1);
+          if (comp != nullptr) {
+            CompVariation var;
+            std::memcpy(&var, comp + sizeof(CompositeRec), sizeof var);
+            std::string flags;
+            for (int16_t i = 0; i < var.nSkins && i < kMaxSkins; ++i) flags += std::to_string(var.skins[i].flagBits) + " ";
+            Finding("composite 1 skin flags", flags);
+          }
+        }
+        LookAtComposite("column", Comp().cy, Comp().half, Comp().thick);
+        e2e::DumpScreen();
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+// View > Zoom In by two clicks at the corners a and b; next runs when the plan is drawn again.
+void ZoomTo(Coord a, Coord b, std::function<void()> next) {
+  if (!e2e::ScriptMenuChoice(kViewMenu, kZoomInItem)) Finding("no zoom item", "");
+  Then([a, b, next] {
+    tb::Point pa{}, pb{};
+    if (!e2e::PlanPoint(a, &pa) || !e2e::PlanPoint(b, &pb)) {
+      Finding("zoom corners off the window", "");
+      return e2e::QuitByMenu();
+    }
+    e2e::ClickAt(pa);
+    e2e::Pause(tb::GetDblTime() + 2);
+    e2e::MoveTo(pb);
+    e2e::Pause(2);
+    e2e::ClickAt(pb);
+    e2e::Pause(2);
+    Then(next);
+  });
+}
+
+void DrawCompositeWall(const std::vector<tb::ModalStep>& coluSteps) {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([coluSteps] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([coluSteps] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({6, 0})) return e2e::QuitByMenu();
+      Then([coluSteps] {
+        e2e::PressKey(27);
+        Then([coluSteps] {
+          Finding("walls", e2e::CountLiveElems(kWallType));
+          const int32_t w = e2e::FirstLiveElem(kWallType);
+          if (w > 0) {
+            Wall wall;
+            std::memcpy(&wall, GetElemRec(kWallType, w), sizeof wall);
+            Comp().thick = wall.thick;
+            FindingReal("wall thick", wall.thick);
+          }
+          ZoomTo({2.4, -0.7}, {3.6, 0.5}, [coluSteps] {
+            tb::Point a{}, b{};
+            if (e2e::PlanPoint({2.5, 0}, &a) && e2e::PlanPoint({3.5, 0}, &b)) Finding("pixels per metre", b.h - a.h);
+            LookAtComposite("wall", Comp().cy, Comp().half, Comp().thick);
+            ToolDialog(kColuTool, kColuDlg, coluSteps, PlaceColumnInComposite);
+          });
+        });
+      });
+    });
+  });
+}
+
+void PlaceColumnOnCompositeWall() {
+  Comp() = CompositeRun{-0.03, 0.25 * kFoot, 0};
+  ToolDialog(kWallTool, kWallDlg, {tb::TypeIntoItem(kWallFillItem, "-3"), tb::ClickItem(1)}, [] {
+    DrawCompositeWall({tb::TypeIntoItem(kColuFillItem, "2"), tb::TypeIntoItem(kColuSizeXItem, "0.5"),
+                       tb::TypeIntoItem(kColuSizeYItem, "0.5"), tb::ClickItem(1)});
+  });
+}
+
+TEST_F(ColumnInWallProgram, EachSkinOfACompositeStopsAtTheColumn) {
+  const e2e::RunResult r = Run(PlaceColumnOnCompositeWall);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("column columns"), 1) << r.Describe();
+  ASSERT_NEAR(r.Real("column size"), 0.5 * kFoot, 1e-9) << r.Describe();
+  // Before the column: the hatched skins and the face run through where it will stand.
+  EXPECT_GT(r.Int("wall column interior"), 10) << r.Describe();
+  EXPECT_GT(r.Int("wall face over column"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("wall column edge outside"), 0) << r.Describe();
+  // With it: no skin fill or skin line inside the column, a gap in the face, the column's edge
+  // outside the wall; the skins' fills reach up to the column, the far face and the wall away
+  // from the column are as they were.
+  EXPECT_EQ(r.Int("column column interior"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("column face over column"), 0) << r.Describe();
+  EXPECT_GT(r.Int("column column edge outside"), 2) << r.Describe();
+  EXPECT_GT(r.Int("column body beside column"), 10) << r.Describe();
+  EXPECT_EQ(r.Int("column far face"), r.Int("wall far face")) << r.Describe();
+  EXPECT_GT(r.Int("wall away"), 10) << r.Describe();
+  EXPECT_EQ(r.Int("column away"), r.Int("wall away")) << r.Describe();
+}
+
+
+// A column that cuts only the core: Options > Composites, answered with OK, marks the thickest skin
+// of each composite as its core (the middle one of composite 1: a thin skin, the core, a thin skin);
+// the wall takes composite 1, the column the veneer kind "Finish" (it cuts only the walls' cores),
+// and stands centred on the wall's face at y 0, crossing the face and the core's boundary on that
+// side. The outer skin runs on over the column: its face line is not broken and the skin is drawn
+// as it was, with no column contour over it; the core is cut at the column.
+constexpr int16_t kOptionsMenu = 131;
+constexpr int16_t kCompositesItem = 13;
+constexpr int16_t kCompositesDlg = 2000;
+
+void PlaceCoreCutColumnOnCompositeWall() {
+  Comp() = CompositeRun{0, 0.25 * kFoot, 0};
+  ToolDialog(kWallTool, kWallDlg, {tb::TypeIntoItem(kWallFillItem, "-1"), tb::ClickItem(1)}, [] {
+    tb::AnswerModal(kCompositesDlg, {tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kOptionsMenu, kCompositesItem)) Finding("no composites item", "");
+    e2e::AfterModal(kCompositesDlg, 0, [] {
+      DrawCompositeWall({tb::TypeIntoItem(kColuFillItem, "2"), tb::TypeIntoItem(kColuSizeXItem, "0.5"),
+                         tb::TypeIntoItem(kColuSizeYItem, "0.5"), tb::PickPopupEntry(kColuVeneerKindItem, 2),
+                         tb::ClickItem(1)});
+    });
+  });
+}
+
+TEST_F(ColumnInWallProgram, AColumnCuttingOnlyTheCoreLeavesTheOuterSkinDrawnThrough) {
+  const e2e::RunResult r = Run(PlaceCoreCutColumnOnCompositeWall);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("column columns"), 1) << r.Describe();
+  ASSERT_EQ(r.Get("composite 1 skin flags"), "0 2 0 ") << "the middle skin is the core\n" << r.Describe();
+  ASSERT_EQ(r.Int("column core only"), 1) << r.Describe();
+  // The face and the outer skin run on over the column, with no column contour across the skin.
+  EXPECT_GT(r.Int("wall face over column"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("column face over column"), r.Int("wall face over column")) << r.Describe();
+  EXPECT_EQ(r.Int("column outer band"), r.Int("wall outer band")) << r.Describe();
+  EXPECT_EQ(r.Int("column column side in outer band"), 0) << r.Describe();
+  // The core is cut at the column; the column's contour shows outside the wall.
+  EXPECT_GT(r.Int("wall column interior"), 10) << r.Describe();
+  EXPECT_EQ(r.Int("column column interior"), 0) << r.Describe();
+  EXPECT_GT(r.Int("column column edge outside"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("column far face"), r.Int("wall far face")) << r.Describe();
+  EXPECT_GT(r.Int("wall away"), 10) << r.Describe();
+  EXPECT_EQ(r.Int("column away"), r.Int("wall away")) << r.Describe();
 }
 
 }  // namespace
