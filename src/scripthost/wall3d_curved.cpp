@@ -100,6 +100,19 @@ Row BuildArcRow(const Arc& arc, double sFrom, double sTo, double y, double sStar
   return r;
 }
 
+// Adds the edges along a row (each vertex to the next, the last to its end point) with statusRow,
+// recording the first in the row, then the closing edge from its end point to vertex closeTo with
+// statusClose; the closing edge's number (1-based), or a negative value when an edge could not be had.
+template <typename EdgeFn>
+int32_t AddRowEdges(uint16_t statusRow, uint16_t statusClose, int32_t closeTo, ArcRowRec* row, EdgeFn edge) {
+  for (int32_t i = 0; i < row->count; i++) {
+    const int32_t e = edge(row->firstVertex + i, row->firstVertex + i + 1, statusRow);
+    if (e < 0) return e;
+    if (i == 0) row->firstEdge = e;
+  }
+  return edge(row->firstVertex + row->count, closeTo, statusClose);
+}
+
 // Outward plan normal of a facet running from a to b (the centre to its left), or fallback when the
 // facet has no length.
 P2 ChordNormal(P2 a, P2 b, P2 fallback) {
@@ -109,6 +122,50 @@ P2 ChordNormal(P2 a, P2 b, P2 fallback) {
 }
 
 }  // namespace
+
+void CollectFacetItems(int32_t groupSplit, int32_t rowCount, const ArcRowRec* rows, std::vector<FacetItem>* items,
+                       int32_t* split, int64_t* minCorner, int64_t* maxCorner) {
+  items->clear();
+  *split = 0;
+  auto byCornerThenHeight = [](const FacetItem& a, const FacetItem& b) {
+    return a.corner != b.corner ? a.corner < b.corner : a.z < b.z;
+  };
+  for (int32_t r = 0; r < rowCount; r++) {
+    if (r == groupSplit) {
+      std::stable_sort(items->begin(), items->end(), byCornerThenHeight);
+      *split = static_cast<int32_t>(items->size());
+    }
+    const ArcRowRec& row = rows[r];
+    const bool down = (row.direction & 2) != 0;
+    for (int32_t i = 1; i < row.count; i++) {
+      FacetItem it;
+      it.flags = static_cast<uint16_t>((row.direction & 3) | (i + 1 == row.count ? 0x200 : 0));
+      it.corner = down ? row.firstFacet - (i - 1) : row.firstFacet + i;
+      it.row = r;
+      it.vertex = row.firstVertex + i;
+      it.z = row.height;
+      items->push_back(it);
+    }
+  }
+  if (groupSplit >= rowCount) {
+    std::stable_sort(items->begin(), items->end(), byCornerThenHeight);
+    *split = static_cast<int32_t>(items->size());
+  } else {
+    std::stable_sort(items->begin() + *split, items->end(), byCornerThenHeight);
+  }
+  if (items->empty()) {
+    const int64_t f = rowCount > 0 ? rows[0].firstFacet - ((rows[0].direction & 2) != 0 ? 1 : 0) : 0;
+    *minCorner = f + 1;
+    *maxCorner = f;
+    return;
+  }
+  *minCorner = items->front().corner;
+  *maxCorner = items->front().corner;
+  for (const FacetItem& it : *items) {
+    *minCorner = std::min(*minCorner, it.corner);
+    *maxCorner = std::max(*maxCorner, it.corner);
+  }
+}
 
 int64_t ArcFacetOf(double s, double radius, int32_t resolution) {
   double x, y;
@@ -173,6 +230,7 @@ int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t 
       double y, sA, sB;
       Row bottom, top;
       int32_t vBottom, vTop;  // first vertex of each row, within the body
+      ArcRowRec rowBottom, rowTop;
       std::vector<int32_t> eBottom, eTop, soft;
       int32_t closeBottom, closeTop;
     };
@@ -198,6 +256,14 @@ int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t 
           if (first < 0) first = v;
         }
         (row == 0 ? f[k].vBottom : f[k].vTop) = first;
+        const double sFrom = row == 0 ? f[k].sA : f[k].sB;
+        ArcRowRec& rec = row == 0 ? f[k].rowBottom : f[k].rowTop;
+        rec.firstFacet = arc.Facet(sFrom);
+        rec.direction = arc.Facet(row == 0 ? f[k].sB : f[k].sA) >= rec.firstFacet ? 0 : 2;
+        rec.count = static_cast<int32_t>(r.pts.size()) - 1;
+        rec.firstVertex = first;
+        rec.startAngle = sFrom / radius;
+        rec.height = z;
       }
     }
     if (st->coorKind != 0) {
@@ -225,10 +291,13 @@ int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t 
     for (int k = 0; k < faces; k++) {
       const uint16_t bit = k == 0 ? 1 : 4;
       Face& F = f[k];
-      for (int32_t i = 0; i < cnt; i++) F.eBottom.push_back(edge(F.vBottom + i, F.vBottom + i + 1, show(0, bit, 0x200)));
-      F.closeBottom = edge(F.vBottom + cnt, F.vTop, show(1, bit, 0x100));
-      for (int32_t i = 0; i < cnt; i++) F.eTop.push_back(edge(F.vTop + i, F.vTop + i + 1, show(2, bit, 0x200)));
-      F.closeTop = edge(F.vTop + cnt, F.vBottom, show(3, bit, 0x100));
+      F.closeBottom = AddRowEdges(show(0, bit, 0x200), show(1, bit, 0x100), F.vTop, &F.rowBottom, edge);
+      F.closeTop = AddRowEdges(show(2, bit, 0x200), show(3, bit, 0x100), F.vBottom, &F.rowTop, edge);
+      if (F.closeBottom < 0 || F.closeTop < 0) return kFail;
+      for (int32_t i = 0; i < cnt; i++) {
+        F.eBottom.push_back(F.rowBottom.firstEdge + i);
+        F.eTop.push_back(F.rowTop.firstEdge + i);
+      }
     }
     int32_t acrossSB = 0, acrossEB = 0, acrossET = 0, acrossST = 0;
     if (thick) {
@@ -237,11 +306,21 @@ int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t 
       acrossET = edge(f[0].vTop, f[1].vTop, show(2, 2, 0x200));
       acrossST = edge(f[0].vTop + cnt, f[1].vTop + cnt, show(3, 2, 0x200));
     }
-    for (int k = 0; k < faces; k++) {
-      Face& F = f[k];
-      F.soft.assign(static_cast<size_t>(cnt), 0);
-      // Corner i of the bottom row (its vertex i) lies under vertex cnt - i of the top row.
-      for (int32_t i = 1; i < cnt; i++) F.soft[i] = edge(F.vBottom + i, F.vTop + cnt - i, 2);
+    // Soft edges: the corners of each face's two rows, sorted by corner and height, pair up as the
+    // lower and upper ends of the edge up that corner line.
+    const ArcRowRec rows[4] = {f[0].rowBottom, f[0].rowTop, f[1].rowBottom, f[1].rowTop};
+    std::vector<FacetItem> items;
+    int32_t split = 0;
+    int64_t minCorner = 0, maxCorner = 0;
+    CollectFacetItems(2, 2 * faces, rows, &items, &split, &minCorner, &maxCorner);
+    for (int k = 0; k < faces; k++) f[k].soft.assign(static_cast<size_t>(cnt), 0);
+    for (size_t i = 0; i + 1 < items.size(); i += 2) {
+      FacetItem& lo = items[i];
+      FacetItem& hi = items[i + 1];
+      const int k = lo.row / 2;
+      const int32_t at = lo.vertex - f[k].vBottom;
+      if (hi.corner != lo.corner || at < 1 || at >= cnt) return kFail;
+      lo.softEdge = hi.softEdge = f[k].soft[static_cast<size_t>(at)] = edge(lo.vertex, hi.vertex, 2);
     }
     if ((st->status & kBodyAddFailed) != 0) return kFail;
 

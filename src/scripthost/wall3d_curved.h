@@ -22,6 +22,36 @@ constexpr int16_t kCurvedWallBodyType = 3300;
 // Facet number of arc length s: s / (alpha R) to the nearest integer, halves away from zero.
 int64_t ArcFacetOf(double s, double radius, int32_t resolution);
 
+// A row of vertices along the arc at one offset and height: its start point, the facet corners it
+// passes and its end point.
+struct ArcRowRec {
+  uint16_t direction = 0;   // 0 increasing arc length, 2 decreasing
+  int64_t firstFacet = 0;   // the facet of its start
+  int32_t count = 0;        // vertices without the end point (the start point and the corners)
+  int32_t firstVertex = 0;  // 0-based within the body
+  int32_t firstEdge = 0;    // 1-based, its first edge along the row
+  double startAngle = 0;    // of its start, about the centre
+  double height = 0;
+};
+
+// One corner of a row: the soft edges along the corner lines join a corner's items in pairs.
+struct FacetItem {
+  uint16_t flags = 0;  // the row's direction bits; 0x200 on the row's last corner; 0x100 taken
+  int64_t corner = 0;
+  int32_t row = 0;
+  int32_t vertex = 0;
+  int32_t softEdge = 0;
+  double z = 0;
+};
+
+// One item per corner of every row (rows before groupSplit form group 1, the rest group 2), each
+// group sorted by corner and then by height, both ascending: in the run of one corner the items at
+// even places are the lower ends of its soft edges, those at odd places the upper ends. split is
+// where group 2 begins; minCorner and maxCorner the smallest and largest corner over both groups, or
+// with no items F + 1 and F, F being row 0's first facet (less 1 when row 0 decreases).
+void CollectFacetItems(int32_t groupSplit, int32_t rowCount, const ArcRowRec* rows, std::vector<FacetItem>* items,
+                       int32_t* split, int64_t* minCorner, int64_t* maxCorner);
+
 // True when the piece, from min(x1, x4) to max(x2, x3), turns at most once round its centre: a
 // longer one would overlap itself.
 bool CurvedPieceWithinOneTurn(double x1, double x2, double x3, double x4, double radius);

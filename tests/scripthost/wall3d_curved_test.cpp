@@ -147,6 +147,48 @@ TEST_F(CurvedWallTest, WallBuilderHandsCurvedPiecesToTheCurvedBuilder) {
   EXPECT_TRUE(MeasureBody(ItemsOf(st_)).closed);
 }
 
+
+TEST(CurvedFacetItems, CornersOfEachGroupSortedByCornerThenHeight) {
+  // Group 1: a row up facets 2 .. 4 at z 0 (corners 3, 4) and one down from facet 4 to 2 at z 3
+  // (corners 4, 3); group 2: a row up from facet 2 to 3 at z 0 (corner 3).
+  ArcRowRec rows[3];
+  rows[0].direction = 0, rows[0].firstFacet = 2, rows[0].count = 3, rows[0].firstVertex = 0, rows[0].height = 0;
+  rows[1].direction = 2, rows[1].firstFacet = 4, rows[1].count = 3, rows[1].firstVertex = 4, rows[1].height = 3;
+  rows[2].direction = 0, rows[2].firstFacet = 2, rows[2].count = 2, rows[2].firstVertex = 8, rows[2].height = 0;
+  std::vector<FacetItem> items;
+  int32_t split = -1;
+  int64_t lo = 0, hi = 0;
+  CollectFacetItems(2, 3, rows, &items, &split, &lo, &hi);
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(split, 4);
+  EXPECT_EQ(lo, 3);
+  EXPECT_EQ(hi, 4);
+  const struct {
+    int64_t corner;
+    int32_t vertex;
+    double z;
+    uint16_t flags;
+  } want[] = {{3, 1, 0, 0}, {3, 6, 3, 0x202}, {4, 2, 0, 0x200}, {4, 5, 3, 2}, {3, 9, 0, 0x200}};
+  for (size_t i = 0; i < items.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(items[i].corner, want[i].corner);
+    EXPECT_EQ(items[i].vertex, want[i].vertex);
+    EXPECT_EQ(items[i].z, want[i].z);
+    EXPECT_EQ(items[i].flags, want[i].flags);
+  }
+  // Rows without corners: an empty range just past row 0's first facet (one less going down).
+  ArcRowRec flat[1];
+  flat[0].firstFacet = 7, flat[0].count = 1;
+  CollectFacetItems(1, 1, flat, &items, &split, &lo, &hi);
+  EXPECT_TRUE(items.empty());
+  EXPECT_EQ(lo, 8);
+  EXPECT_EQ(hi, 7);
+  flat[0].direction = 2;
+  CollectFacetItems(1, 1, flat, &items, &split, &lo, &hi);
+  EXPECT_EQ(lo, 7);
+  EXPECT_EQ(hi, 6);
+}
+
 }  // namespace
 
 }  // namespace wall3d_curved_test
