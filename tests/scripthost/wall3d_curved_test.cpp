@@ -189,6 +189,37 @@ TEST(CurvedFacetItems, CornersOfEachGroupSortedByCornerThenHeight) {
   EXPECT_EQ(hi, 6);
 }
 
+
+TEST(CurvedEndCut, TheSlabLiesJustBeyondTheEndLineOutOfThePiece) {
+  // Radius 5, the start at arc lengths 1 (reference line) and 1.2 (face at t), the end at 20 and
+  // 19.8; both signs of t.
+  const double R = 5;
+  for (double t : {0.3, -0.3}) {
+    for (bool isStart : {true, false}) {
+      SCOPED_TRACE(std::to_string(t) + (isStart ? " start" : " end"));
+      const double sA = isStart ? 1.0 : 20.0, sB = isStart ? 1.2 : 19.8;
+      m3d::CutRec rec;
+      MakeArcEndCut(&rec, isStart, sA, sB, t, R);
+      EXPECT_EQ(rec.kind, isStart ? 0x420 : 0x820);
+      EXPECT_NEAR(rec.depth, 1.1 * std::fabs(t), 1e-12);
+      const double px = R * std::sin(sA / R), py = R - R * std::cos(sA / R);
+      const double qx = (R - t) * std::sin(sB / R), qy = R - (R - t) * std::cos(sB / R);
+      // Both end points lie on the slab's near plane, inside the main plane's removed side.
+      EXPECT_NEAR(rec.normal2.x * px + rec.normal2.y * py - rec.d2, 0, 1e-12);
+      EXPECT_NEAR(rec.normal2.x * qx + rec.normal2.y * qy - rec.d2, 0, 1e-12);
+      EXPECT_GT(rec.a * px + rec.b * py - rec.d, 0);
+      EXPECT_GT(rec.a * qx + rec.b * qy - rec.d, 0);
+      // The slab's normal points out of the piece: against the arc's direction at the start, along
+      // it at the end; a point of the piece's middle is not in the slab.
+      const double mid = (sA + sB) / 2 / R;
+      const double along = rec.normal2.x * std::cos(mid) + rec.normal2.y * std::sin(mid);
+      EXPECT_TRUE(isStart ? along < -0.5 : along > 0.5);
+      const double cx = (R - t / 2) * std::sin(10.5 / R), cy = R - (R - t / 2) * std::cos(10.5 / R);
+      EXPECT_LT(rec.normal2.x * cx + rec.normal2.y * cy - rec.d2, 0);
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace wall3d_curved_test
