@@ -10,7 +10,6 @@
 #include "base/memory_blocks.h"
 #include "base/screen_mapping.h"
 #include "base/sounds.h"
-#include "base/standin_calls.h"
 #include "base/story_lookups.h"
 #include "base/tools_typesets.h"
 #include "database/edit_rights.h"
@@ -43,6 +42,7 @@
 #include "platform/toolbox/memory.h"
 #include "tools/cursor_snap.h"
 #include "tools/hotspot_tool.h"
+#include "tools/roof_sides.h"
 #include "tools/snap_inputs.h"
 #include "tools/tool_dispatch.h"
 #include "walls/wall2_links.h"
@@ -768,8 +768,8 @@ void DoCommandClick(Coord pt, bool shift) {
       if (IsWallKind(hk) || IsWall2Kind(hk) || hk == 52) {
         TrimClickedToRoofs(hit, shift);
       } else if (hk == 16 && (SelListCount() > 1 || hit.index != last.index)) {
-        // The roof tool's click-on-roof action is not built yet: noted as a stand-in call.
-        RecordStandInCall("RoofClickAction", hit.index);
+        // The clicked roof's edge is trimmed to the plane of the last selected roof.
+        TrimRoofToRoof();
       } else if (IsEdgeKind(hk)) {
         AddInterHotspots(hit);
       } else {

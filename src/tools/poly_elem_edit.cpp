@@ -47,6 +47,7 @@
 #include "tools/poly_edit_hooks.h"
 #include "tools/poly_edit_state.h"
 #include "tools/poly_input.h"
+#include "tools/roof_sides.h"
 #include "tools/rubber_band.h"
 #include "tools/rubber_outline.h"
 #include "tools/snap_dirs.h"
@@ -363,7 +364,7 @@ int32_t NewPolyOwner(const Edit& e, int32_t roomMemo, int32_t roofMemo) {
       std::memcpy(&r, rec.data(), sizeof r);
       r.poly = e.ref;
       r.roofSide = roofMemo;
-      r.side = e.sideSummary;
+      RoofSideSummary(&r) = e.sideSummary;
       dupLabel(&r.label);
       UpdNewRoofExtent(&r);
       PutNewRoofRec(now, &r);
@@ -439,6 +440,8 @@ int32_t NewPolyOwner(const Edit& e, int32_t roomMemo, int32_t roofMemo) {
   return now;
 }
 
+}  // namespace
+
 void RmveReplacedPolyElem(ElemTypeCode type, int32_t old) {
   const int32_t now = MappedIndex(type, old);
   switch (type) {
@@ -454,6 +457,8 @@ void RmveReplacedPolyElem(ElemTypeCode type, int32_t old) {
   }
   if (now > 0) LogElemChange(ChangeCodeOf(type), now);
 }
+
+namespace {
 
 // The old element drawn away (its erase pass, which also takes back its snap points) and the new one
 // drawn. A room is drawn by DrwRoomForEdit; a Wall2 is unlinked and the new one linked in between.
@@ -1064,7 +1069,7 @@ void EditElemPoly(bool edgeMode, const SelItem& hitIn, Coord click) {
   }
   if (e.type == kNewRoofType) {
     const NewRoof* r = reinterpret_cast<const NewRoof*>(GetElemRec(kNewRoofType, e.ind));
-    e.sideSummary = r->side;
+    e.sideSummary = r->rsv228[0];
     if (!ReadVertexData(r->roofSide, false, n, &e.roofSides)) {
       tb::SysBeep(1);
       return;
@@ -1117,6 +1122,12 @@ void EditElemPoly(bool edgeMode, const SelItem& hitIn, Coord click) {
   bool inserted = false;
   Coord point = click;
   double dist = 0.0, radius = 0.0;
+  // The roof side input: the edge (its first point), the kind, the angle, all edges, and another
+  // selected roof that shares the edge.
+  SelItem sideHit{}, sideOther{};
+  bool sideNeighbour = false, sideAll = false;
+  int16_t sideKind = 0;
+  double sideAngle = 0.0;
   PolyEditHooks& hooks = PolyEditRoutines();
   switch (choice) {
     case 1:
@@ -1163,9 +1174,14 @@ void EditElemPoly(bool edgeMode, const SelItem& hitIn, Coord click) {
       break;
     }
     case 4:
-      // The roof side kinds are set by the roof tools' own edit, which is not built yet.
-      tb::SysBeep(1);
-      done = false;
+      if (e.type == kNewRoofType) {
+        SelItem edge = hit;
+        edge.part = static_cast<int16_t>(v);
+        done = InputRoofSideKind(click, &sideNeighbour, &edge, e.ind, &sideOther, &sideKind, &sideAngle, &sideAll);
+        sideHit = edge;
+      } else {
+        done = false;
+      }
       break;
     case 5: done = InputVertexMove(e.p, v, &point, false) && !EqualCoord(&point, &click); break;
     case 6:
@@ -1207,6 +1223,22 @@ void EditElemPoly(bool edgeMode, const SelItem& hitIn, Coord click) {
   int16_t moveKind = 0;
   bool arcAtVertex = false;
   const Coord oldPos = e.p.coords[std::min(v, e.p.PointCount())];
+  if (choice == 4) {
+    // A roof without side data gets entries of kind 0 first.
+    if (!e.roofSides.present) {
+      e.roofSides.present = true;
+      e.roofSides.bytes.assign(static_cast<size_t>(e.p.PointCount() + 1) * kRoofSideEntry, 0);
+    }
+    int32_t from = 1, to = e.p.PointCount();
+    if (sideAll && sideHit.inHole != 0) {
+      const int32_t c = ContourOfVertexIn(e.p, sideHit.part);
+      from = e.p.ends[c - 1] + 1;
+      to = e.p.ends[c];
+    }
+    e.sideSummary = SetRoofSideKindIn(&e.roofSides.bytes, sideHit.part, sideKind, sideAngle, sideAll, from, to);
+    // The closing point's entry follows its contour's first.
+    CloseVertexData(&e.roofSides, e.p, ContourOfVertexIn(e.p, sideHit.part));
+  }
   switch (choice) {
     case 1: StraightenEdge(&e.p, v); break;
     case 2:
@@ -1309,6 +1341,8 @@ void EditElemPoly(bool edgeMode, const SelItem& hitIn, Coord click) {
   if (status == kPolyEditSplit) SplitPolyOwner(e.type, now);
   RmveReplacedPolyElem(e.type, e.ind);
   if (now > 0) EditedItem().index = now;
+  // The roof that shares the edge gets the same cut.
+  if (choice == 4 && sideNeighbour) SetNeighbourRoofSide(sideKind, sideOther, sideOther.index, sideAngle);
 }
 
 namespace {
@@ -1407,10 +1441,8 @@ void MoveHatchAreaText(const SelItem& hit, int32_t index) {
 }
 
 
-// A copy of a polygon element under a new record: its polygon, room data or roof sides copied into
-// new memo blocks (the old element keeps its own, so that undo brings it back whole). The old ->
-// new map entry is made and the old element marked selected; 0 when the copy could not be made
-// (with the flag raised for a memory failure, the blocks already written disposed).
+}  // namespace
+
 int32_t DupPolyElemForEdit(ElemTypeCode type, int32_t index) {
   if (!LiveIndex(type, index)) return 0;
   Edit e;
@@ -1430,7 +1462,7 @@ int32_t DupPolyElemForEdit(ElemTypeCode type, int32_t index) {
   }
   if (type == kNewRoofType) {
     const NewRoof* r = reinterpret_cast<const NewRoof*>(GetElemRec(kNewRoofType, index));
-    e.sideSummary = r->side;
+    e.sideSummary = r->rsv228[0];
     if (!ReadVertexData(r->roofSide, false, e.ref.pointCount, &e.roofSides)) {
       tb::SysBeep(1);
       return 0;
@@ -1454,8 +1486,6 @@ int32_t DupPolyElemForEdit(ElemTypeCode type, int32_t index) {
   }
   return now;
 }
-
-}  // namespace
 
 int32_t DupRoomForEdit(int32_t room) { return DupPolyElemForEdit(kRoomType, room); }
 
@@ -1695,7 +1725,7 @@ void ToolActInPoly(Coord click, const SelItem& hitIn) {
   }
   if (e.type == kNewRoofType) {
     const NewRoof* r = reinterpret_cast<const NewRoof*>(GetElemRec(kNewRoofType, e.ind));
-    e.sideSummary = r->side;
+    e.sideSummary = r->rsv228[0];
     if (!ReadVertexData(r->roofSide, false, orig.pointCount, &e.roofSides)) {
       tb::SysBeep(1);
       return;

@@ -80,6 +80,15 @@ void DrwVertexMoveArea(ElemTypeCode type, int32_t old, Coord prev, Coord next, C
 // index of 0.
 void DrwRoomForEdit(int32_t room, bool intoEmptyClip, bool normal);
 
+// A copy of a polygon element under a new record: its polygon, room data or roof sides copied into
+// new memo blocks (the old element keeps its own, so that undo brings it back whole). The old ->
+// new map entry is made and the old element marked selected; 0 when the copy could not be made
+// (with the flag raised for a memory failure, the blocks already written disposed). The caller
+// changes the copy, draws with DrwReplacedPolyElem and ends with RmveReplacedPolyElem.
+int32_t DupPolyElemForEdit(ElemTypeCode type, int32_t index);
+// The old element of a replacement removed (a Wall2 unlinked first) and the new one's change logged.
+void RmveReplacedPolyElem(ElemTypeCode type, int32_t old);
+
 // The room tool on a room's stamp: the stamp is dragged to a new place and the room replaced by a
 // copy (DupRoomForEdit: polygon, room data and parameters copied, the old -> new map made) whose
 // stamp point moved by the drag and whose stamp offset follows it (StampAt).
