@@ -5,6 +5,7 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -90,9 +91,9 @@ void DrawRoofThen(void (*then)()) {
 
 // A press on the lower edge at (3, -4), held while the palette at the mouse comes up, released on
 // its fourth entry (the edge's cut); then runs once the program took the release.
-void PressEdgeAndChooseSide(void (*then)()) {
+void PressEdgeAndChooseSide(void (*then)(), Coord edge = {3, -4}) {
   tb::Point at{};
-  if (!e2e::PlanPoint({3, -4}, &at)) return e2e::QuitByMenu();
+  if (!e2e::PlanPoint(edge, &at)) return e2e::QuitByMenu();
   e2e::MoveTo(at);
   Then([at, then] {
     tb::ScriptMouseDown();
@@ -125,6 +126,78 @@ void Answered(std::vector<tb::ModalStep> steps) {
 void VerticalForAll() { Answered({tb::ClickItemAt(6, 8, 8), tb::ClickItemAt(10, 8, 8), tb::ClickItem(1)}); }
 void AngleForTheEdge() { Answered({tb::ClickItem(8), tb::TypeIntoItem(9, "40"), tb::ClickItem(1)}); }
 void Cancelled() { Answered({tb::ClickItem(6), tb::ClickItem(2)}); }
+
+// The kinds of every live roof's edges, roof after roof, as "k k k k; ".
+std::string AllRoofKinds() {
+  std::string text;
+  for (int32_t i = 1; i <= GetElemCount(kNewRoofType, nullptr, false); ++i) {
+    NewRoof r;
+    std::memcpy(&r, GetElemRec(kNewRoofType, i), sizeof r);
+    if (r.head.state <= 0) continue;
+    const char* data = r.roofSide > 0 ? GetRoofSideMemoData(r.roofSide) : nullptr;
+    for (int32_t p = 1; p < r.poly.pointCount; ++p) {
+      int16_t kind = 0;
+      double angle = 0;
+      if (data != nullptr && GetRoofSideMemoCount(r.roofSide) == r.poly.pointCount) {
+        std::memcpy(&kind, data + p * 16 + 6, 2);
+        std::memcpy(&angle, data + p * 16 + 8, 8);
+      }
+      text += std::to_string(kind);
+      if (kind == 3) text += "@" + std::to_string(std::lround(angle));
+      text += " ";
+    }
+    text += "; ";
+  }
+  return text;
+}
+
+// Two roofs rising from their pivot lines (y 0 and y -6) to the edge they share at y -3, whose two
+// copies run in opposite directions; both selected, the shared edge pressed with the roof tool and
+// the joint cut chosen in dialog 1244.
+void JoinedRoofs() {
+  if (!ClickTool(kRoofTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kRoofMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      for (Coord p : {Coord{0, 0}, Coord{6, 0}, Coord{3, -1}, Coord{0, 0}, Coord{6, 0}, Coord{6, -3}, Coord{0, -3},
+                      Coord{0, 0}})
+        ClickPlan(p);
+      Then([] {
+        for (Coord p : {Coord{6, -6}, Coord{0, -6}, Coord{3, -5}, Coord{0, -3}, Coord{6, -3}, Coord{6, -6},
+                        Coord{0, -6}, Coord{0, -3}})
+          ClickPlan(p);
+        Then([] {
+          Finding("drawn", AllRoofKinds());
+          if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+          Then([] {
+            ClickPlan({0, -1});
+            e2e::Pause(tb::GetDblTime() + 1);
+            tb::Point other{};
+            if (!e2e::PlanPoint({0, -5}, &other)) return e2e::QuitByMenu();
+            tb::ScriptModifiedClick(other, tb::shiftKey);
+            e2e::Pause(tb::GetDblTime() + 1);
+            Then([] {
+              Finding("selected", SelListCount());
+              if (!ClickTool(kRoofTool)) return e2e::QuitByMenu();
+              Then([] {
+                tb::AnswerModal(1244, {tb::ClickItemAt(6, 8, 8), tb::ClickItem(1)});
+                PressEdgeAndChooseSide(
+                    [] {
+                      e2e::AfterModal(1244, 0, [] {
+                        Finding("joined", AllRoofKinds());
+                        Finding("roofs", e2e::CountLiveElems(kNewRoofType));
+                        e2e::QuitByMenu();
+                      });
+                    },
+                    {3, -3});
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
 
 }  // namespace
 
@@ -160,6 +233,27 @@ TEST_F(RoofSideProgram, CancelLeavesTheRoofAsItWas) {
   EXPECT_EQ(r.Int("after roofs"), 1) << r.Describe();
   EXPECT_EQ(r.Get("after kinds"), r.Get("drawn kinds")) << r.Describe();
   EXPECT_EQ(r.Int("after summary"), r.Int("drawn summary")) << r.Describe();
+}
+
+}  // namespace roof_side_program_test
+
+namespace roof_side_program_test {
+
+TEST_F(RoofSideProgram, TwoSelectedRoofsSharingTheEdgeAreJoinedWithOneCut) {
+  const e2e::RunResult r = Run(JoinedRoofs);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Get("drawn"), "0 0 0 0 ; 0 0 0 0 ; ") << r.Describe();
+  ASSERT_EQ(r.Int("selected"), 2) << r.Describe();
+  ASSERT_TRUE(r.Has("joined")) << r.Describe();
+  EXPECT_EQ(r.Int("roofs"), 2) << r.Describe();
+  // Each roof's copy of the shared edge (the third edge of the first, the first of the second) has
+  // the cut at the same angle.
+  const std::string joined = r.Get("joined");
+  const size_t a = joined.find("3@"), b = joined.rfind("3@");
+  ASSERT_NE(a, std::string::npos) << r.Describe();
+  ASSERT_NE(a, b) << r.Describe();
+  EXPECT_EQ(joined.substr(a, joined.find(' ', a) - a), joined.substr(b, joined.find(' ', b) - b)) << r.Describe();
+  EXPECT_EQ(std::count(joined.begin(), joined.end(), '@'), 2) << r.Describe();
 }
 
 }  // namespace roof_side_program_test
