@@ -1,6 +1,7 @@
 #include "edit/poly_edit_installs.h"
 
 #include "edit/elem_dup.h"
+#include "edit/edit_dim_procs.h"
 #include "edit/edit_xform.h"
 #include "edit/poly_fillet.h"
 #include "tools/poly_edit_hooks.h"
@@ -15,5 +16,6 @@ void InstallPolyEditHooks() {
   };
   h.dupLabel = [](int32_t label, int32_t newOwner) { return DupLabel(label, newOwner, 0, false); };
   h.moveLabelBy = OffsetLabelParts;
+  h.calcRoomWallSurf = EditCalcRoomWallSurf;
   h.dupWall2Dependants = [](int32_t newWall2, int32_t oldWall2) { return DupWall2Dependants(newWall2, oldWall2, false); };
 }

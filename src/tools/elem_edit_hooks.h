@@ -21,3 +21,5 @@ ElemEditHooks& ElemEditRoutines();
 // Records old -> now in the step's index map of the type, so that the selection and the references
 // pass to the record that replaced the old one when the step ends.
 void MapStepIndex(ElemTypeCode type, int32_t old, int32_t now);
+// The element the step's old -> new map of the type gives for old (0 none).
+int32_t MappedStepIndex(ElemTypeCode type, int32_t old);

@@ -30,6 +30,8 @@ struct PolyEditHooks {
   // new record (which still names the old one's chains); false when they could not be made (the new
   // record is then freed and the memory flag raised).
   bool (*dupWall2Dependants)(int32_t newWall2, int32_t oldWall2) = nullptr;
+  // The wall surfaces of a room recomputed (a room made from a piece of another).
+  void (*calcRoomWallSurf)(Room* room) = nullptr;
   // The fill's area and its area text recomputed from its polygon.
   void (*updHatchAreaText)(int32_t hatch) = nullptr;
 };

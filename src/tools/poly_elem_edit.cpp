@@ -44,6 +44,7 @@
 #include "tools/line_services.h"
 #include "tools/loop_tools.h"
 #include "tools/poly_edge_offset.h"
+#include "tools/poly_edit_finish.h"
 #include "tools/poly_edit_hooks.h"
 #include "tools/poly_edit_state.h"
 #include "tools/poly_input.h"
@@ -940,102 +941,6 @@ void MoveVertexInPoly(PolyBufs* p, int32_t v, Coord pt, int16_t* kind, int32_t* 
 
 namespace {
 
-// The pieces of an offset result that fell apart become elements of their own: copies of the new
-// element, each with one separate contour as its polygon and its own copy of the label.
-void SplitPolyOwner(ElemTypeCode type, int32_t newInd) {
-  SplitTablesRec& split = SplitTables();
-  if (!split.valid || newInd <= 0) return;
-  const PolyBufs& all = split.poly;
-  std::vector<int32_t> pieceOf(all.ends.size(), 0);
-  for (int32_t c = 2; c <= all.ContourCount(); ++c) {
-    if (c >= static_cast<int32_t>(split.separate.size()) || split.separate[c] == 0) continue;
-    PolyBufs piece;
-    const int32_t first = all.ends[c - 1] + 1, last = all.ends[c];
-    for (int32_t k = first; k <= last; ++k) piece.coords.push_back(all.coords[k]);
-    piece.ends.push_back(piece.PointCount());
-    for (const PolyArc& a : all.arcs) {
-      if (a.begInd >= first && a.begInd < last) piece.arcs.push_back({a.begInd - first + 1, a.endInd - first + 1, a.arcAng});
-    }
-    int32_t recSize = 0;
-    const ElemHead* src = GetElemRecSized(type, newInd, &recSize);
-    const int32_t ind = NewElemIndOfType(type);
-    if (src == nullptr || ind <= 0) {
-      SetMemFullFlag();
-      return;
-    }
-    std::vector<uint8_t> rec(reinterpret_cast<const uint8_t*>(src), reinterpret_cast<const uint8_t*>(src) + recSize);
-    PolySubRec* ref = nullptr;
-    int32_t* label = nullptr;
-    switch (type) {
-      case kCeilType: ref = &reinterpret_cast<Ceil*>(rec.data())->poly; label = &reinterpret_cast<Ceil*>(rec.data())->label; break;
-      case kNewRoofType:
-        ref = &reinterpret_cast<NewRoof*>(rec.data())->poly;
-        label = &reinterpret_cast<NewRoof*>(rec.data())->label;
-        reinterpret_cast<NewRoof*>(rec.data())->roofSide = 0;
-        break;
-      case kHatchType:
-        ref = &reinterpret_cast<Hatch*>(rec.data())->poly;
-        label = &reinterpret_cast<Hatch*>(rec.data())->label;
-        reinterpret_cast<Hatch*>(rec.data())->areaNote = 0;
-        break;
-      case kRoomType:
-        ref = &reinterpret_cast<Room*>(rec.data())->poly;
-        label = &reinterpret_cast<Room*>(rec.data())->label;
-        reinterpret_cast<Room*>(rec.data())->roomData = 0;
-        reinterpret_cast<Room*>(rec.data())->addPar = 0;
-        break;
-      case kWall2Type: ref = &reinterpret_cast<Wall2*>(rec.data())->baseOutline; label = &reinterpret_cast<Wall2*>(rec.data())->label; break;
-      default: return;
-    }
-    ref->poly = 0;
-    if (!WritePoly(ref, piece)) {
-      SetMemFullFlag();
-      return;
-    }
-    if (*label > 0) {
-      PolyEditHooks& hooks = PolyEditRoutines();
-      *label = hooks.dupLabel != nullptr ? hooks.dupLabel(*label, ind) : 0;
-      // The piece's label stands at the centre of the piece's box.
-      if (*label > 0 && hooks.moveLabelBy != nullptr && LiveIndex(kLabelType, *label)) {
-        Box box{1e300, 1e300, -1e300, -1e300};
-        for (int32_t k = 1; k <= piece.PointCount(); ++k) {
-          box.xMin = std::min(box.xMin, piece.coords[k].x);
-          box.yMin = std::min(box.yMin, piece.coords[k].y);
-          box.xMax = std::max(box.xMax, piece.coords[k].x);
-          box.yMax = std::max(box.yMax, piece.coords[k].y);
-        }
-        const Label* l = reinterpret_cast<const Label*>(GetElemRec(kLabelType, *label));
-        const Coord to{(box.xMin + box.xMax) / 2 - l->pointerPt1.x, (box.yMin + box.yMax) / 2 - l->pointerPt1.y};
-        hooks.moveLabelBy(*label, to, true, true);
-      }
-    }
-    std::memcpy(GetElemRec(type, ind), rec.data(), rec.size());
-    switch (type) {
-      case kCeilType: UpdCeilExtent(reinterpret_cast<Ceil*>(GetElemRec(type, ind))); break;
-      case kNewRoofType: UpdNewRoofExtent(reinterpret_cast<NewRoof*>(GetElemRec(type, ind))); break;
-      case kHatchType: UpdHatchBox(reinterpret_cast<Hatch*>(GetElemRec(type, ind))); break;
-      case kRoomType: UpdRoomExtent(ind, reinterpret_cast<Room*>(GetElemRec(type, ind))); break;
-      case kWall2Type: UpdWall2Extent(reinterpret_cast<Wall2*>(GetElemRec(type, ind))); break;
-      default: break;
-    }
-    LogElemChange(ChangeCodeOf(type), ind);
-    DrwElem(type, ind);
-    pieceOf[c] = ind;
-  }
-  // The renumbering table names the elements the vertices now live in.
-  for (PolyRenumber& r : EditVertexMap()) {
-    if (r.elemInd == 0) {
-      r.elemInd = newInd;
-    } else if (r.elemInd == -1) {
-      int32_t c = 1;
-      while (c <= all.ContourCount() && r.vertex > all.ends[c]) ++c;
-      r.elemInd = c <= all.ContourCount() ? pieceOf[c] : 0;
-      r.vertex = c <= all.ContourCount() ? r.vertex - all.ends[c - 1] : 0;
-    }
-  }
-  split = SplitTablesRec{};
-}
-
 void DisposeCopies(Edit* e, bool poly) {
   if (poly && e->ref.poly > 0) DisposePolyMemo(e->ref.poly);
   e->ref.poly = 0;
@@ -1044,6 +949,7 @@ void DisposeCopies(Edit* e, bool poly) {
 }  // namespace
 
 void EditElemPoly(bool edgeMode, const SelItem& hitIn, Coord click) {
+  KeptRoofSideTable().clear();
   int16_t choice = PolyEditChoice(edgeMode);
   SelItem hit = hitIn;
   Edit e;
@@ -1269,6 +1175,8 @@ void EditElemPoly(bool edgeMode, const SelItem& hitIn, Coord click) {
     }
   }
   if (choice == 3 || choice == 7) {
+    // The roof's side data before the offset, for the completion to renumber.
+    if (e.roofSides.present) KeptRoofSideTable() = e.roofSides.bytes;
     if (WritePoly(&e.ref, e.p)) {
       status = OffsetPolyEdge(&e.ref, v - 1, choice == 3, dist, false);
       if (status == kPolyEditFailed) SetMemFullFlag();
@@ -1328,6 +1236,7 @@ void EditElemPoly(bool edgeMode, const SelItem& hitIn, Coord click) {
     if (roofMemo > 0) DisposeRoofSideMemo(roofMemo);
     return;
   }
+  if (choice == 3 || choice == 7) FinishPolyEdit(e.ref, status, e.type, e.ind);
   if (choice == 5 && moveKind == 0 && !arcAtVertex && e.p.PointCount() > 0) {
     int32_t prev = 0, first = 0, last = 0;
     Neighbours(e.p, v, &prev, &first, &last);
@@ -1338,7 +1247,7 @@ void EditElemPoly(bool edgeMode, const SelItem& hitIn, Coord click) {
   } else {
     DrwReplacedPolyElem(e.type, e.ind);
   }
-  if (status == kPolyEditSplit) SplitPolyOwner(e.type, now);
+  if (choice == 3 || choice == 7) SplitPolyOwner(e.type, status, e.ref, e.ind);
   RmveReplacedPolyElem(e.type, e.ind);
   if (now > 0) EditedItem().index = now;
   // The roof that shares the edge gets the same cut.
@@ -1803,3 +1712,4 @@ ElemEditHooks& ElemEditRoutines() {
 }
 
 void MapStepIndex(ElemTypeCode type, int32_t old, int32_t now) { SetMappedIndex(type, old, now); }
+int32_t MappedStepIndex(ElemTypeCode type, int32_t old) { return MappedIndex(type, old); }
