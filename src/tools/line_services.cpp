@@ -207,6 +207,32 @@ bool UpdRoomVertexWallPos(std::vector<RoomDataEntry>* refs) {
   return changed;
 }
 
+bool RoomVertexFirstRef(const SnapRef& hit, Coord pt, RoomEdgeRef* first) {
+  if (hit.index < 1 || hit.index > GetElemCount(kWallType, nullptr, false)) return false;
+  if (hit.kind == kHitWallEnd) {
+    int16_t sub = hit.sub;
+    if (sub == 1 && CornerOn(hit.index, 4, pt)) sub = 4;
+    if (sub == 2 && CornerOn(hit.index, 3, pt)) sub = 3;
+    *first = Half(kRoomRefCorner, sub, hit.index);
+  } else if (hit.kind == kHitWallFace) {
+    Wall w;
+    if (!ReadWallRec(hit.index, &w)) return false;
+    *first = Half(kRoomRefFace, w.skinOrder == 1 ? kRoomFaceAtOffset : kRoomFaceOther, hit.index);
+  } else if (hit.kind == kHitWallCorner) {
+    *first = Half(kRoomRefCorner, hit.sub, hit.index);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void CompleteRoomVertexRef(RoomDataEntry* e, Coord pt) {
+  RoomVertexNextRef(&e->arrive, &e->leave, &pt);
+  SetBegCorner(&e->arrive);
+  SetBegCorner(&e->leave);
+  if (e->arrive.kind == kRoomRefCorner && e->leave.kind == 0) e->leave = e->arrive;
+}
+
 bool RoomVertexRefs(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<RoomDataEntry>* refs) {
   std::vector<Coord> coords;
   std::vector<int32_t> ends;
@@ -229,29 +255,10 @@ bool RoomVertexRefs(const PolySubRec* roomPoly, int32_t fromVertex, std::vector<
     for (int32_t v = fromVertex + 1; v <= last; ++v) {
       const size_t h = static_cast<size_t>(v - fromVertex - 1);
       if (h >= hits.size() || hits[h].index < 1 || hits[h].index > walls) continue;
-      const SnapRef& hit = hits[h];
-      const Coord& pt = coords[static_cast<size_t>(v)];
-      RoomEdgeRef& first = r[v].arrive;
-      if (hit.kind == kHitWallEnd) {
-        int16_t sub = hit.sub;
-        if (sub == 1 && CornerOn(hit.index, 4, pt)) sub = 4;
-        if (sub == 2 && CornerOn(hit.index, 3, pt)) sub = 3;
-        first = Half(kRoomRefCorner, sub, hit.index);
-      } else if (hit.kind == kHitWallFace) {
-        Wall w;
-        if (!ReadWallRec(hit.index, &w)) continue;
-        first = Half(kRoomRefFace, w.skinOrder == 1 ? kRoomFaceAtOffset : kRoomFaceOther, hit.index);
-      } else if (hit.kind == kHitWallCorner) {
-        first = Half(kRoomRefCorner, hit.sub, hit.index);
-      }
+      RoomVertexFirstRef(hits[h], coords[static_cast<size_t>(v)], &r[v].arrive);
     }
   }
-  for (int32_t v = fromVertex + 1; v <= last; ++v) {
-    RoomVertexNextRef(&r[v].arrive, &r[v].leave, &coords[static_cast<size_t>(v)]);
-    SetBegCorner(&r[v].arrive);
-    SetBegCorner(&r[v].leave);
-    if (r[v].arrive.kind == kRoomRefCorner && r[v].leave.kind == 0) r[v].leave = r[v].arrive;
-  }
+  for (int32_t v = fromVertex + 1; v <= last; ++v) CompleteRoomVertexRef(&r[v], coords[static_cast<size_t>(v)]);
   // Each entry's first half names the wall of the previous entry's second half.
   for (int32_t v = fromVertex + 2; v <= last; ++v) {
     if (OrderRefHalves(r[v - 1], &r[v])) continue;

@@ -13,6 +13,7 @@
 #include "database/record_layouts.h"
 #include "geom/geom_types.h"
 #include "platform/toolbox/textedit.h"
+#include "windows/snap_grid.h"
 
 // The line tool's own settings beside its arrow block (ToolDefaults().lineArrow). The alternative
 // settings of a line are the arc tool's (ToolDefaults().arc and arcArrow).
@@ -48,6 +49,12 @@ bool WallSideOfPoint(int32_t wallInd, const Coord* pt, RoomEdgeRef* out);
 // that end of the wall rests, else the matching corner of another wall at the same node. Kind 0 when
 // there is none.
 void RoomVertexNextRef(const RoomEdgeRef* entry, RoomEdgeRef* out, const Coord* pt);
+// The first reference of a room vertex at pt from a snap hit of a wall (its end, face or corner);
+// false, *first untouched, for any other hit.
+bool RoomVertexFirstRef(const SnapRef& hit, Coord pt, RoomEdgeRef* first);
+// The second reference from the first (RoomVertexNextRef), the corner flags set, and a corner with
+// no second reference repeated as its second.
+void CompleteRoomVertexRef(RoomDataEntry* entry, Coord pt);
 // The wall references of the room polygon's points after fromVertex, from the room tool's vertex
 // hits (RoomVertexHits, tools/poly_input.h; not used for a magic-wand contour): refs gets one entry
 // per point and entry 0 (count + 1 entries), those up to fromVertex kept; each half names its wall by

@@ -34,6 +34,7 @@
 #include "platform/toolbox/resources.h"
 #include "shell/point_input.h"
 #include "shell/main_loop.h"
+#include "tools/cursor_snap.h"
 #include "tools/elem_action_inputs.h"
 #include "tools/elem_edit_hooks.h"
 #include "tools/old_roof_edit.h"
@@ -288,6 +289,37 @@ void UpdVertexData(VertexData* d, bool copyPrev, const PolyBufs& p, int32_t v, i
   CloseVertexData(d, p, c);
 }
 
+// The two kinds of per-vertex data: room vertex data get zeroed entries for inserted points, roof
+// side data copies of the entry of the point before.
+void UpdRoomDataVerts(VertexData* d, const PolyBufs& p, int32_t v, int16_t kind, int32_t k, int32_t s, int32_t first,
+                      int32_t last, int32_t oldCount) {
+  UpdVertexData(d, false, p, v, kind, k, s, first, last, oldCount);
+}
+void UpdRoofSideVerts(VertexData* d, const PolyBufs& p, int32_t v, int16_t kind, int32_t k, int32_t s, int32_t first,
+                      int32_t last, int32_t oldCount) {
+  UpdVertexData(d, true, p, v, kind, k, s, first, last, oldCount);
+}
+
+// A moved room vertex takes its wall references anew from the wall under its new place (a wall's
+// end, face or corner), or none off the walls.
+void RefreshRoomVertexRef(VertexData* d, int32_t v, Coord pt) {
+  if (!d->present || v < 1 || v >= d->Count()) return;
+  TypeSet kinds{};
+  EmptyTypeSet(&kinds);
+  for (int16_t k = 1; k <= 3; ++k) AddToTypeSet(&kinds, k);
+  tb::Point pix = CoordToPt(pt);
+  Coord at = pt;
+  SnapRef hit{};
+  SnapCursorPt(&pix, &at, nullptr, &kinds, &hit, false, false);
+  RoomDataEntry e{};
+  if (hit.kind >= 1 && hit.kind <= 3 && RoomVertexFirstRef(hit, pt, &e.arrive)) CompleteRoomVertexRef(&e, pt);
+  for (RoomEdgeRef* h : {&e.arrive, &e.leave}) {
+    if (h->kind == 0) continue;
+    const SelItem item{1, 0, 1, h->wall};
+    h->unId = GetSelElemUnId(&item);
+  }
+  std::memcpy(d->At(v), &e, sizeof e);
+}
 
 // The polygon edit being applied: the element, its copied polygon and per-vertex data.
 struct Edit {
@@ -1119,8 +1151,8 @@ void EditElemPoly(bool edgeMode, const SelItem& hitIn, Coord click) {
     int32_t s = 0, count = 0;
     ContourSpan(e.p, v, &s, &count);
     InsertPolyVertex(&e.p, v, point);
-    UpdVertexData(&e.roomData, false, e.p, v, 4, 1, s, 0, 0, count);
-    UpdVertexData(&e.roofSides, true, e.p, v, 4, 1, s, 0, 0, count);
+    UpdRoomDataVerts(&e.roomData, e.p, v, 4, 1, s, 0, 0, count);
+    UpdRoofSideVerts(&e.roofSides, e.p, v, 4, 1, s, 0, 0, count);
     UpdWall2VertexRefs(&e.wall2, v, 4, 1, s, 0, 0);
     EditedItem().part = static_cast<int16_t>(v);
     VertexShift() = 1;
@@ -1157,8 +1189,9 @@ void EditElemPoly(bool edgeMode, const SelItem& hitIn, Coord click) {
       if (!inserted) EditedItem().part = static_cast<int16_t>(v);
       MoveVertexInPoly(&e.p, v, point, &moveKind, &first, &last);
       if (e.p.PointCount() > 0) {
-        UpdVertexData(&e.roomData, false, e.p, v, moveKind, 0, s + 1, first, last, count);
-        UpdVertexData(&e.roofSides, true, e.p, v, moveKind, 0, s + 1, first, last, count);
+        if (moveKind == 0) RefreshRoomVertexRef(&e.roomData, v, point);
+        UpdRoomDataVerts(&e.roomData, e.p, v, moveKind, 0, s + 1, first, last, count);
+        UpdRoofSideVerts(&e.roofSides, e.p, v, moveKind, 0, s + 1, first, last, count);
         UpdWall2VertexRefs(&e.wall2, v, moveKind, 0, s + 1, first, last);
       }
       break;
@@ -1202,8 +1235,8 @@ void EditElemPoly(bool edgeMode, const SelItem& hitIn, Coord click) {
       int32_t s = 0, count = 0;
       ContourSpan(e.p, v, &s, &count);
       if (k > 0) {
-        UpdVertexData(&e.roomData, false, after, v, 4, k, s, 0, 0, count);
-        UpdVertexData(&e.roofSides, true, after, v, 4, k, s, 0, 0, count);
+        UpdRoomDataVerts(&e.roomData, after, v, 4, k, s, 0, 0, count);
+        UpdRoofSideVerts(&e.roofSides, after, v, 4, k, s, 0, 0, count);
       }
       UpdWall2VertexRefs(&e.wall2, v, 4, k, s, 0, 0);
       EditedItem().part = static_cast<int16_t>(v);

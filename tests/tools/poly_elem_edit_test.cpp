@@ -343,7 +343,7 @@ TEST_F(PolyElemEditTest, TheRoomToolInsideASelectedRoomDoesNothingWithTheAutomat
   GetToolMethods().roomMethod = 0;
 }
 
-TEST_F(PolyElemEditTest, ReplacedRoomKeepsItsNameParametersAndVertexData) {
+TEST_F(PolyElemEditTest, ReplacedRoomKeepsItsNameParametersAndTheDataOfTheVerticesThatStay) {
   SetToolCode(19);
   const int32_t old = AddRecord(kRoomType, 1);
   Room* r = reinterpret_cast<Room*>(GetElemRec(kRoomType, old));
@@ -356,7 +356,8 @@ TEST_F(PolyElemEditTest, ReplacedRoomKeepsItsNameParametersAndVertexData) {
   const int32_t addPar = NewPolyMemoInd();
   ASSERT_TRUE(PutAddParMemo(addPar, &pars, true));
   std::vector<uint8_t> data(6 * 32, 0);
-  data[3 * 32] = 7;  // a reference kind on vertex 3
+  data[2 * 32] = 7;  // a reference kind on vertex 2, which stays
+  data[3 * 32] = 7;  // and on vertex 3, which is moved off every wall
   const int32_t roomData = NewPolyMemoInd();
   ASSERT_TRUE(PutRoomDataMemoFrom(roomData, data.data(), 5));
   r = reinterpret_cast<Room*>(GetElemRec(kRoomType, old));
@@ -377,7 +378,9 @@ TEST_F(PolyElemEditTest, ReplacedRoomKeepsItsNameParametersAndVertexData) {
   tb::Handle h = nullptr;
   ASSERT_TRUE(GetRoomDataMemo(n->roomData, &h));
   ASSERT_EQ(tb::GetHandleSize(h), 6 * 32);
-  EXPECT_EQ(static_cast<uint8_t>((*h)[3 * 32]), 7);
+  EXPECT_EQ(static_cast<uint8_t>((*h)[2 * 32]), 7);
+  // The moved vertex takes its references from the walls at its new place: there are none.
+  for (int i = 3 * 32; i < 4 * 32; ++i) EXPECT_EQ((*h)[i], 0) << "byte " << i;
   KillHandle(&h);
 }
 
