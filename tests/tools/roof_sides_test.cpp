@@ -241,3 +241,28 @@ TEST_F(RoofTrimTest, TrimsThatCannotBeDoneOnlyBeep) {
 }
 
 }  // namespace roof_sides_test
+
+namespace roof_sides_test {
+
+TEST_F(RoofTrimTest, ARoofWhoseSideDataDoNotFitItsPolygonBeepsAndStays) {
+  const int32_t sel = AddRoof(Roof({10, 10}, {0, 10}, 1, 30), {{0, 5}, {10, 5}, {10, 10}, {0, 10}});
+  const int32_t clicked = AddRoof(Roof({0, 0}, {10, 0}, 1, 30), {{0, 0}, {10, 0}, {10, 8}, {0, 8}});
+  // Three entries for a polygon of five points.
+  const std::vector<uint8_t> sides(3 * kRoofSideEntryBytes, 0);
+  const int32_t memo = NewPolyMemoInd();
+  ASSERT_TRUE(PutRoofSideMemoFrom(memo, sides.data(), 2));
+  reinterpret_cast<NewRoof*>(GetElemRec(kNewRoofType, clicked))->roofSide = memo;
+  AppendSelEntry(15, sel, 1);
+  CursorHit() = SelItem{16, 0, 3, clicked};
+  const int32_t beeps = tb::GetSysBeepCount();
+  const int32_t log = CurUndoLog().count;
+  TrimRoofToRoof();
+  EXPECT_GE(tb::GetSysBeepCount(), beeps + 1);
+  EXPECT_EQ(LiveRoofOtherThan(sel), clicked);
+  EXPECT_EQ(CurUndoLog().count, log);
+  PolyBufs p;
+  ASSERT_TRUE(ReadPolyBufs(reinterpret_cast<const NewRoof*>(GetElemRec(kNewRoofType, clicked))->poly, &p));
+  EXPECT_EQ(p.coords[3].y, 8);
+}
+
+}  // namespace roof_sides_test
