@@ -43,15 +43,10 @@ T Read(ElemTypeCode type, int32_t ind) {
   return r;
 }
 
-Coord BoxCentre(const PolyBufs& p) {
-  Box b{1e300, 1e300, -1e300, -1e300};
-  for (int32_t k = 1; k <= p.PointCount(); ++k) {
-    b.xMin = std::min(b.xMin, p.coords[k].x);
-    b.yMin = std::min(b.yMin, p.coords[k].y);
-    b.xMax = std::max(b.xMax, p.coords[k].x);
-    b.yMax = std::max(b.yMax, p.coords[k].y);
-  }
-  return {(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
+Coord BoxCentre(const PolySubRec& poly) {
+  Coord c{};
+  GetPolyBoxCenter(&poly, &c);
+  return c;
 }
 
 // The new vertex whose origin (new -> old) is old; def when none.
@@ -198,7 +193,7 @@ void FinishPolyEdit(const PolySubRec& poly, PolyEditStatus status, ElemTypeCode 
   if (status == kPolyEditGone || index <= 0 || !Live(type, index)) return;
   PolyBufs p;
   if (!ReadPolyBufs(poly, &p)) return;
-  const Coord centre = BoxCentre(p);
+  const Coord centre = BoxCentre(poly);
   const std::vector<int32_t>& newToOld = PolyNewToOld();
   const bool split = status == kPolyEditSplit;
   switch (type) {
@@ -298,7 +293,6 @@ void SplitPolyOwner(ElemTypeCode type, PolyEditStatus status, const PolySubRec& 
         if (a.begInd >= first && a.begInd < last) piece.arcs.push_back({a.begInd + base, a.endInd + base, a.arcAng});
       }
     }
-    const Coord centre = BoxCentre(piece);
     int32_t recSize = 0;
     const ElemHead* src = GetElemRecSized(type, edited, &recSize);
     if (src == nullptr || recSize <= 0) continue;
@@ -314,6 +308,7 @@ void SplitPolyOwner(ElemTypeCode type, PolyEditStatus status, const PolySubRec& 
       GetElemRec(type, ind)->state = 0;
       continue;
     }
+    const Coord centre = BoxCentre(ref);
     ElemHead* head = reinterpret_cast<ElemHead*>(rec.data());
     head->unId = GetNewUnId();
     int32_t* label = nullptr;

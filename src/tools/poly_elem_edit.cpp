@@ -203,8 +203,12 @@ bool ReadVertexData(int32_t memo, bool room, int32_t pointCount, VertexData* out
   *out = VertexData{};
   out->entrySize = room ? kRoomDataEntry : kRoofSideEntry;
   if (memo <= 0) return true;
+  if (!room) {
+    out->present = ReadRoofSideEntries(memo, pointCount, &out->bytes);
+    return out->present;
+  }
   tb::Handle h = nullptr;
-  const bool ok = room ? GetRoomDataMemo(memo, &h) : GetRoofSideMemo(memo, &h);
+  const bool ok = GetRoomDataMemo(memo, &h);
   if (!ok || h == nullptr) {
     if (h != nullptr) KillHandle(&h);
     return false;

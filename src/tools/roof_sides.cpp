@@ -61,8 +61,9 @@ double TopAt(const NewRoof& roof, Coord p) {
   return z + roof.thick;
 }
 
-// The side data of a roof checked against its polygon: one entry per point and entry 0.
-bool ReadSideEntries(int32_t memo, int32_t pointCount, std::vector<uint8_t>* out) {
+}  // namespace
+
+bool ReadRoofSideEntries(int32_t memo, int32_t pointCount, std::vector<uint8_t>* out) {
   out->clear();
   if (memo <= 0) return false;
   tb::Handle h = nullptr;
@@ -75,6 +76,12 @@ bool ReadSideEntries(int32_t memo, int32_t pointCount, std::vector<uint8_t>* out
   if (sized) out->assign(reinterpret_cast<uint8_t*>(*h), reinterpret_cast<uint8_t*>(*h) + size);
   KillHandle(&h);
   return sized;
+}
+
+namespace {
+
+bool ReadSideEntries(int32_t memo, int32_t pointCount, std::vector<uint8_t>* out) {
+  return ReadRoofSideEntries(memo, pointCount, out);
 }
 
 // The points first .. last of the contour holding point p (last the closing point).

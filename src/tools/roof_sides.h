@@ -27,6 +27,9 @@ constexpr int16_t kRoofSideAngled = 3;
 // The summary of the side kinds kept in the roof record.
 inline int16_t& RoofSideSummary(NewRoof* roof) { return roof->rsv228[0]; }
 
+// The side data of a roof read and checked against its polygon of pointCount points: one entry per
+// point and entry 0. False (out emptied) for no block or a block of another size.
+bool ReadRoofSideEntries(int32_t memo, int32_t pointCount, std::vector<uint8_t>* out);
 // The kind and angle of an entry (entries checked by the caller).
 int16_t RoofSideKindAt(const std::vector<uint8_t>& entries, int32_t p);
 double RoofSideAngleAt(const std::vector<uint8_t>& entries, int32_t p);
