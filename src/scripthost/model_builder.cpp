@@ -95,39 +95,23 @@ int32_t AddPgonRel(int16_t material, int32_t texture, int32_t vect, int32_t n, c
                            pgonFirst, pgonLast);
 }
 
-namespace {
-
-// The polygon of n references made absolute within the body: e > 0 becomes edgeBase + e, e < 0
-// becomes e - edgeBase.
-int32_t AddBasedPgon(int16_t material, int32_t edgeBase, int32_t n, int32_t* refs, int32_t vect, uint16_t status,
-                     int32_t* pedgFirst, int32_t* pedgLast, int32_t* pgonFirst, int32_t* pgonLast) {
-  for (int32_t i = 0; i < n; ++i) refs[i] = refs[i] > 0 ? edgeBase + refs[i] : refs[i] - edgeBase;
-  return AddPgonRel(material, 0, vect, n, refs, status, pedgFirst, pedgLast, pgonFirst, pgonLast);
-}
-
-}  // namespace
-
 int32_t AddQuadPgonRel(int16_t material, int32_t edgeBase, int32_t e1, int32_t e2, int32_t e3, int32_t e4,
                        int32_t vect, uint16_t status, int32_t* pedgFirst, int32_t* pedgLast, int32_t* pgonFirst,
                        int32_t* pgonLast) {
-  int32_t refs[4] = {e1, e2, e3, e4};
-  return AddBasedPgon(material, edgeBase, 4, refs, vect, status, pedgFirst, pedgLast, pgonFirst, pgonLast);
+  return m3d::AddQuadPgon(material, edgeBase, e1, e2, e3, e4, vect, static_cast<int16_t>(status), pedgFirst,
+                          pedgLast, pgonFirst, pgonLast);
 }
 
 int32_t AddTriPgonRel(int16_t material, int32_t edgeBase, int32_t e1, int32_t e2, int32_t e3, int32_t vect,
                       uint16_t status, int32_t* pedgFirst, int32_t* pedgLast, int32_t* pgonFirst, int32_t* pgonLast) {
-  int32_t refs[3] = {e1, e2, e3};
-  return AddBasedPgon(material, edgeBase, 3, refs, vect, status, pedgFirst, pedgLast, pgonFirst, pgonLast);
+  return m3d::AddTriPgon(material, edgeBase, e1, e2, e3, vect, static_cast<int16_t>(status), pedgFirst, pedgLast,
+                         pgonFirst, pgonLast);
 }
 
 void SetBodyRangesAccess(const BodyBuildState* st) {
   if (st == nullptr) return;
-  constexpr int16_t kRead = 1;
-  if (st->pgonFirst > 0) m3d::SetPgonAccess(st->pgonFirst, st->pgonLast, kRead);
-  if (st->pedgFirst > 0) m3d::SetPedgAccess(st->pedgFirst, st->pedgLast, kRead);
-  if (st->edgeFirst > 0) m3d::SetEdgeAccess(st->edgeFirst, st->edgeLast, kRead);
-  if (st->vertFirst > 0) m3d::SetVertAccess(st->vertFirst, st->vertLast, kRead);
-  if (st->vectFirst > 0) m3d::SetVectAccess(st->vectFirst, st->vectLast, kRead);
+  const m3d::BodyCtx ctx = ToCtx(st);
+  m3d::SetBodyCtxAccess(&ctx);
 }
 
 int32_t AddEdgeRel(int16_t pen, int32_t vertBase, int32_t i1, int32_t i2, int32_t pgonBase, int32_t p1, int32_t p2,

@@ -9,6 +9,8 @@
 
 #include "M/store/model_access.h"
 #include "M/store/model_store.h"
+#include "geom/model_polygons.h"
+#include "geom/planes_matrices.h"
 
 namespace m3d {
 
@@ -422,6 +424,224 @@ int16_t AddTriangle3V(int16_t material, int32_t a, int32_t b, int32_t c, int32_t
     }
   }
   return 0;
+}
+
+namespace {
+
+// e moved away from zero by offset.
+int32_t Offset(int32_t e, int32_t offset) { return e > 0 ? e + offset : e < 0 ? e - offset : 0; }
+
+// Links the polygon at rel (0-based within the body) into the edges its values name.
+void LinkNewPgon(const BodyCtx* ctx, int32_t rel, int32_t n, const int32_t* values) {
+  if (n > 0) SetEdgePgonsPrimary(rel, ctx->edge.first - 1, n, values);
+}
+
+// The values name edges of the body only.
+bool ValuesInBody(const BodyCtx* ctx, int32_t n, const int32_t* values) {
+  const int32_t ne = RangeCount(ctx->edge);
+  for (int32_t i = 0; i < n; i++) {
+    if (values[i] > ne || values[i] < -ne) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t AddTriPgon(int16_t iumat, int32_t edgeOffset, int32_t e1, int32_t e2, int32_t e3, int32_t ivect,
+                   int16_t status, int32_t* bodyFirstPedg, int32_t* bodyLastPedg, int32_t* bodyFirstPgon,
+                   int32_t* newPgon) {
+  const int32_t values[3] = {Offset(e1, edgeOffset), Offset(e2, edgeOffset), Offset(e3, edgeOffset)};
+  return AddModelPgon(iumat, 0, ivect, 3, values, status, bodyFirstPedg, bodyLastPedg, bodyFirstPgon, newPgon);
+}
+
+int32_t AddQuadPgon(int16_t iumat, int32_t edgeOffset, int32_t e1, int32_t e2, int32_t e3, int32_t e4, int32_t ivect,
+                    int16_t status, int32_t* bodyFirstPedg, int32_t* bodyLastPedg, int32_t* bodyFirstPgon,
+                    int32_t* newPgon) {
+  const int32_t values[4] = {Offset(e1, edgeOffset), Offset(e2, edgeOffset), Offset(e3, edgeOffset),
+                             Offset(e4, edgeOffset)};
+  return AddModelPgon(iumat, 0, ivect, 4, values, status, bodyFirstPedg, bodyLastPedg, bodyFirstPgon, newPgon);
+}
+
+int32_t AddPgonNewVect(int16_t iumat, int32_t n, const int32_t* values, bool test, int16_t pgonStatus,
+                       BodyCtx* ctx) {
+  if (n < 3 || values == nullptr) return 0;
+  if (!ValuesInBody(ctx, n, values)) return Fail(ctx);
+  double x, y, z;
+  if (CalcPolyNormal(ctx->vert.first, ctx->edge.first, RangeCount(ctx->edge), n, values, &x, &y, &z) != 0)
+    return Fail(ctx);
+  const int32_t rel = AddPrimVect(ctx, x, y, z);
+  if (rel < 0) return kFail;
+  int32_t ivect = rel + 1;
+  if (n > 3 && test) {
+    const int16_t r = CheckPgonOrient(ctx->vect.first - 1, ivect, ctx->edge.first - 1, ctx->vert.first, n, values,
+                                      false, false, GetEdge, GetVert, GetVect);
+    if (r >= 1 && r <= 3) ivect = -ivect;
+  }
+  const int32_t p = AddPrimPgon(iumat, 0, 0, ivect, n, values, pgonStatus, ctx);
+  if (p < 0) return kFail;
+  LinkNewPgon(ctx, p, n, values);
+  return p;
+}
+
+int16_t AddPgonSharedVect(int16_t iumat, int32_t n, const int32_t* values, bool share, int16_t pgonStatus,
+                          BodyCtx* ctx) {
+  if (n < 3 || values == nullptr || !ValuesInBody(ctx, n, values)) return 0;
+  double x, y, z;
+  if (CalcPolyNormal(ctx->vert.first, ctx->edge.first, RangeCount(ctx->edge), n, values, &x, &y, &z) != 0) return 0;
+  int32_t ivect = 0;
+  if (share && RangeCount(ctx->vect) > 0) {
+    ivect = FindVect3D(ctx->vect.first, ctx->vect.first, ctx->vect.last, x, y, z, false);
+  }
+  if (ivect == 0) {
+    const int32_t rel = AddPrimVect(ctx, x, y, z);
+    if (rel < 0) return kFail;
+    ivect = rel + 1;
+  }
+  const int32_t p = AddPrimPgon(iumat, 0, 0, ivect, n, values, pgonStatus, ctx);
+  if (p < 0) return kFail;
+  LinkNewPgon(ctx, p, n, values);
+  return 0;
+}
+
+int16_t ListPgonEdges(const BodyCtx* ctx, int32_t n, const int32_t* values, EdgeTriple* out) {
+  const int32_t ne = RangeCount(ctx->edge);
+  for (int32_t i = 0; i < n; i++) {
+    const int32_t v = values[i];
+    if (v == 0) {
+      out[i] = EdgeTriple{0, 0, 0};
+      continue;
+    }
+    if (v > ne || v < -ne) return kFail;
+    const ModelEdge e = Edge(ctx->edge.first + std::abs(v) - 1);
+    out[i] = v > 0 ? EdgeTriple{v, e.v1, e.v2} : EdgeTriple{v, e.v2, e.v1};
+  }
+  return 0;
+}
+
+int32_t FindEdgeInList(int32_t first, int32_t second, const EdgeTriple* list, int32_t n) {
+  for (int32_t i = 0; i < n; i++) {
+    const EdgeTriple& t = list[i];
+    if (t.edge == 0) continue;
+    // A triple walks its edge from `from` to `to`: the edge's own direction is the sign of its number.
+    const int32_t e = std::abs(t.edge);
+    const int32_t v1 = t.edge > 0 ? t.from : t.to, v2 = t.edge > 0 ? t.to : t.from;
+    if (v1 == first && v2 == second) return e;
+    if (v1 == second && v2 == first) return -e;
+  }
+  return 0;
+}
+
+namespace {
+
+// A non-planar contour of n values (no separators) as a fan of triangles from the start of its first
+// edge: triangle k runs over the reversed previous diagonal (the first edge for k = 0), edge k + 1 and
+// a new diagonal back to the start (the last edge for the last triangle). Diagonals are new edges of
+// status 2 with both sides -2, found again through the edge list for the triangle that follows.
+int32_t AddFan(int16_t iumat, int32_t n, const int32_t* values, int16_t pgonStatus, bool share, BodyCtx* ctx) {
+  std::vector<EdgeTriple> list;
+  try {
+    list.resize(static_cast<size_t>(n));
+  } catch (const std::bad_alloc&) {
+    return kFail;
+  }
+  if (ListPgonEdges(ctx, n, values, list.data()) != 0) return Fail(ctx);
+  ctx->status |= 0x0002;
+  const int32_t s = list[0].from;
+  int32_t pieces = 0;
+  for (int32_t k = 0; k + 2 < n; k++) {
+    // Sides: start -> a (first edge or reversed diagonal), a -> b (edge k + 1), b -> start.
+    const int32_t a = list[static_cast<size_t>(k)].to, b = list[static_cast<size_t>(k + 1)].to;
+    int32_t tri[3];
+    tri[0] = k == 0 ? values[0] : FindEdgeInList(s, a, list.data(), static_cast<int32_t>(list.size()));
+    tri[1] = values[k + 1];
+    if (k + 3 == n) {
+      tri[2] = values[n - 1];
+    } else {
+      tri[2] = FindEdgeInList(b, s, list.data(), static_cast<int32_t>(list.size()));
+      if (tri[2] == 0) {
+        const int32_t rel = AddPrimEdge(ctx->color, b, s, -2, -2, 2, ctx);
+        if (rel < 0) return kFail;
+        tri[2] = rel + 1;
+        try {
+          list.push_back(EdgeTriple{rel + 1, b, s});
+        } catch (const std::bad_alloc&) {
+          return Fail(ctx);
+        }
+      }
+    }
+    if (tri[0] == 0) return Fail(ctx);
+    if (AddPgonSharedVect(iumat, 3, tri, share, static_cast<int16_t>(pgonStatus | 2), ctx) != 0) return Fail(ctx);
+    pieces++;
+  }
+  return pieces;
+}
+
+}  // namespace
+
+int32_t AddGeneralPgon(int16_t iumat, int32_t n, const int32_t* values, int32_t hint, int16_t pgonStatus, bool share,
+                       BodyCtx* ctx) {
+  if (n < 3 || values == nullptr) return 0;
+  if ((ctx->status & kCtxFailed) != 0) return kFail;
+  if (!ValuesInBody(ctx, n, values)) return Fail(ctx);
+  int32_t outline = 0;
+  while (outline < n && values[outline] != 0) outline++;
+  double x = 0, y = 0, z = 1;
+  bool planar = true;
+  if (n > 3) {
+    std::vector<double> xs, ys, zs;
+    std::vector<EdgeTriple> list;
+    try {
+      xs.resize(static_cast<size_t>(outline));
+      ys.resize(static_cast<size_t>(outline));
+      zs.resize(static_cast<size_t>(outline));
+      list.resize(static_cast<size_t>(outline));
+    } catch (const std::bad_alloc&) {
+      return Fail(ctx);
+    }
+    if (ListPgonEdges(ctx, outline, values, list.data()) != 0) return Fail(ctx);
+    const int32_t nv = RangeCount(ctx->vert);
+    for (int32_t i = 0; i < outline; i++) {
+      const int32_t v = list[static_cast<size_t>(i)].from;
+      if (v < 0 || v >= nv) return Fail(ctx);
+      const ModelVert p = Vert(ctx->vert.first + v);
+      xs[static_cast<size_t>(i)] = p.x;
+      ys[static_cast<size_t>(i)] = p.y;
+      zs[static_cast<size_t>(i)] = p.z;
+    }
+    bool degenerate = false;
+    double d = 0;
+    if (CalcPolyPlane(outline, xs.data(), ys.data(), zs.data(), &planar, &degenerate, &x, &y, &z, &d) != 0)
+      return Fail(ctx);
+    if (degenerate) return 0;
+  } else if (CalcPolyNormal(ctx->vert.first, ctx->edge.first, RangeCount(ctx->edge), n, values, &x, &y, &z) != 0) {
+    return 0;
+  }
+  if (!planar) {
+    // Only a single contour can be fanned; a warped polygon with holes is dropped.
+    if (outline != n) return 0;
+    return AddFan(iumat, n, values, pgonStatus, share, ctx);
+  }
+  int32_t ivect = 0;
+  if (hint != 0 && std::abs(hint) <= RangeCount(ctx->vect)) {
+    double hx, hy, hz;
+    GetPgonNormal(ctx->vect.first, hint, &hx, &hy, &hz);
+    const double cx = hy * z - hz * y, cy = hz * x - hx * z, cz = hx * y - hy * x;
+    if (hx * x + hy * y + hz * z >= 0 && cx * cx + cy * cy + cz * cz < 0.00001) ivect = hint;
+  }
+  if (ivect == 0 && share && RangeCount(ctx->vect) > 0) {
+    ivect = FindVect3D(ctx->vect.first, ctx->vect.first, ctx->vect.last, x, y, z, false);
+  }
+  if (ivect == 0) {
+    const int32_t rel = AddPrimVect(ctx, x, y, z);
+    if (rel < 0) return kFail;
+    ivect = rel + 1;
+  }
+  const int16_t status = static_cast<int16_t>(
+      pgonStatus | ClassifyPgon(n, values, ctx->edge.first - 1, ctx->vert.first, GetEdge, GetVert));
+  const int32_t p = AddPrimPgon(iumat, 0, 0, ivect, n, values, status, ctx);
+  if (p < 0) return kFail;
+  LinkNewPgon(ctx, p, n, values);
+  return 1;
 }
 
 int16_t MakeEdgeChainPgons(int32_t first, int32_t last, BodyCtx* ctx) {

@@ -45,6 +45,44 @@ void ResetEdgePgons(GetEdgeProc getEdge, const BodyCtx* ctx);
 int32_t FindOtherEdgePgon(const BodyCtx* ctx, int32_t excluded, int32_t e);
 // Gives every edge whose reference is -2 its polygon; true when every edge then has two.
 bool LinkEdgePgons(const BodyCtx* ctx);
+// A polygon of three or four signed edge numbers of the body, each moved away from zero by
+// edgeOffset (positive numbers plus it, negative ones minus it), with normal ivect and status; the
+// four range values are those of AddModelPgon. The new polygon's absolute index, or -1111.
+int32_t AddTriPgon(int16_t iumat, int32_t edgeOffset, int32_t e1, int32_t e2, int32_t e3, int32_t ivect,
+                   int16_t status, int32_t* bodyFirstPedg, int32_t* bodyLastPedg, int32_t* bodyFirstPgon,
+                   int32_t* newPgon);
+int32_t AddQuadPgon(int16_t iumat, int32_t edgeOffset, int32_t e1, int32_t e2, int32_t e3, int32_t e4, int32_t ivect,
+                    int16_t status, int32_t* bodyFirstPedg, int32_t* bodyLastPedg, int32_t* bodyFirstPgon,
+                    int32_t* newPgon);
+// A polygon of the body's signed edge numbers (at least 3) whose normal is always appended as a new
+// vector of the body; with test and more than three values, an outline that runs the wrong way round
+// (or a reversed hole or an empty contour) takes the normal reversed. Its edges are linked to it. The
+// polygon's 0-based number within the body, 0 for fewer than 3 values, or -1111 (body failed).
+int32_t AddPgonNewVect(int16_t iumat, int32_t n, const int32_t* values, bool test, int16_t pgonStatus,
+                       BodyCtx* ctx);
+// A polygon of the body's signed edge numbers whose normal, with share, reuses an equal (or opposite)
+// vector of the body, else is appended. Its edges are linked to it. 0, also when no normal can be
+// made (nothing added); -1111 when the polygon or its vector cannot be added.
+int16_t AddPgonSharedVect(int16_t iumat, int32_t n, const int32_t* values, bool share, int16_t pgonStatus,
+                          BodyCtx* ctx);
+// One polygon of the body, or planar pieces of it: a planar contour (or a triangle) becomes one
+// polygon whose normal is the hint (a signed vector number of the body, kept when it agrees with the
+// plane), else a shared or new vector; a contour that is not planar is split into a fan of triangles
+// from its first vertex over new diagonal edges (status 2), each triangle with status 2 added, and the
+// body's status gets bit 0x0002. The number of polygons added, 0 when the polygon is dropped (fewer
+// than 3 values, no plane, or a non-planar polygon with holes), -1111 on failure (body failed).
+int32_t AddGeneralPgon(int16_t iumat, int32_t n, const int32_t* values, int32_t hint, int16_t pgonStatus, bool share,
+                       BodyCtx* ctx);
+// The edges that the values name, as triples (signed edge number, first vertex, second vertex) in the
+// walking direction, 0-based vertices within the body; (0, 0, 0) for a contour separator. -1111 for a
+// value that names no edge of the body.
+struct EdgeTriple {
+  int32_t edge, from, to;
+};
+int16_t ListPgonEdges(const BodyCtx* ctx, int32_t n, const int32_t* values, EdgeTriple* out);
+// The signed edge number of a triple from first to second (its number) or from second to first (its
+// number negated); 0 when none.
+int32_t FindEdgeInList(int32_t first, int32_t second, const EdgeTriple* list, int32_t n);
 // A triangle on the body's vertices a, b, c (0-based), reusing edges of the body between the same
 // vertices whose second side is free; the numbers of edges and vectors made go out. 0 or -1111.
 int16_t AddTriangle3V(int16_t material, int32_t a, int32_t b, int32_t c, int32_t* newEdges, int32_t* newVects,

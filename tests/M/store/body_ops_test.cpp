@@ -1,6 +1,7 @@
 // Body building operations: shared normals, triangles reusing edges, edge-polygon links, polygon
 // orientation, contour reversal, and cutting the arrays back and appending stored bodies.
 #include "M/store/body_ops.h"
+#include "M/store/model_access.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,139 @@ TEST_F(BodyOps, ReversingContours) {
     got.push_back(*GetPedg(&p, i));
   }
   EXPECT_EQ(got, (std::vector<int32_t>{-7, 5, -3, 0, -4, -2}));
+}
+
+// The square (0,0,0) (1,0,0) (1,1,0) (0,1,0) of four builder edges (both sides -2), run counter-
+// clockwise from above; lift raises its third corner out of the plane.
+void AddSquare(BodyCtx* ctx, double lift) {
+  const double p[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, lift}, {0, 1, 0}};
+  for (auto& v : p) AddPrimVert(ctx, v[0], v[1], v[2]);
+  for (int i = 0; i < 4; i++) AddPrimEdge(1, i, (i + 1) % 4, -2, -2, 0, ctx);
+}
+
+TEST_F(BodyOps, APlanarPolygonIsOneAndSharesItsNormal) {
+  struct Case {
+    double vz;           // a vector the body holds already
+    int32_t hint;        // AddGeneralPgon's vector hint
+    bool share;
+    int32_t wantIvect;   // the polygon's normal
+    int32_t wantVects;   // the body's vectors afterwards
+  };
+  const Case cases[] = {
+      {1, 0, true, 1, 1},    // an equal vector is reused
+      {-1, 0, true, -1, 1},  // an opposite one, negated
+      {1, 0, false, 2, 2},   // without sharing the normal is appended
+      {-1, -1, true, -1, 1}, // a hint that agrees with the plane is kept
+      {-1, 1, false, 2, 2},  // one that points away is dropped
+  };
+  for (const Case& c : cases) {
+    ReleaseModelStore();
+    ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);
+    InitBodyCtx(&ctx_);
+    ctx_.buildMode = 2;
+    AddPrimVect(&ctx_, 0, 0, c.vz);
+    AddSquare(&ctx_, 0);
+    const int32_t values[4] = {1, 2, 3, 4};
+    ASSERT_EQ(AddGeneralPgon(5, 4, values, c.hint, 0, c.share, &ctx_), 1) << c.vz << " " << c.hint;
+    EXPECT_EQ(RangeCount(ctx_.pgon), 1);
+    EXPECT_EQ(PgonOf(ctx_, 0).ivect, c.wantIvect) << c.vz << " " << c.hint;
+    EXPECT_EQ(PgonOf(ctx_, 0).iumat, 5);
+    EXPECT_EQ(RangeCount(ctx_.vect), c.wantVects) << c.vz << " " << c.hint;
+    for (int e = 0; e < 4; e++) {
+      EXPECT_EQ(EdgeOf(ctx_, e).pgon1, 0) << "linked";
+      EXPECT_EQ(EdgeOf(ctx_, e).pgon2, -2) << "the other side is still open";
+    }
+  }
+}
+
+TEST_F(BodyOps, AWarpedQuadrangleBecomesTwoTrianglesOverOneDiagonal) {
+  AddSquare(&ctx_, 0.5);
+  const int32_t values[4] = {1, 2, 3, 4};
+  ASSERT_EQ(AddGeneralPgon(1, 4, values, 0, 0, true, &ctx_), 2);
+  ASSERT_EQ(RangeCount(ctx_.pgon), 2);
+  ASSERT_EQ(RangeCount(ctx_.edge), 5) << "one new diagonal";
+  const ModelEdge diag = EdgeOf(ctx_, 4);
+  EXPECT_EQ(diag.status, 2);
+  EXPECT_EQ(diag.v1, 2);
+  EXPECT_EQ(diag.v2, 0);
+  EXPECT_EQ(diag.pgon1, 0) << "linked on both sides";
+  EXPECT_EQ(diag.pgon2, 1);
+  EXPECT_EQ(PedgsOf(ctx_, 0), (std::vector<int32_t>{1, 2, 5}));
+  EXPECT_EQ(PedgsOf(ctx_, 1), (std::vector<int32_t>{-5, 3, 4}));
+  for (int p = 0; p < 2; p++) EXPECT_NE(PgonOf(ctx_, p).status & 2, 0) << p;
+  EXPECT_NE(ctx_.status & 0x0002, 0) << "the body is marked as holding split polygons";
+  EXPECT_EQ(EdgeOf(ctx_, 0).pgon1, 0);
+  EXPECT_EQ(EdgeOf(ctx_, 2).pgon1, 1);
+  // Each triangle's normal is square to its own plane and points up.
+  for (int p = 0; p < 2; p++) {
+    double x, y, z;
+    GetPgonNormal(ctx_.vect.first, PgonOf(ctx_, p).ivect, &x, &y, &z);
+    EXPECT_GT(z, 0.5) << p;
+  }
+}
+
+TEST_F(BodyOps, GeneralPolygonsThatAreDroppedOrRefused) {
+  AddSquare(&ctx_, 0.5);
+  const int32_t two[2] = {1, 2};
+  EXPECT_EQ(AddGeneralPgon(1, 2, two, 0, 0, true, &ctx_), 0) << "fewer than three values";
+  const int32_t holed[5] = {1, 2, 3, 4, 0};
+  EXPECT_EQ(AddGeneralPgon(1, 5, holed, 0, 0, true, &ctx_), 0) << "a warped polygon with a separator is dropped";
+  EXPECT_EQ(RangeCount(ctx_.pgon), 0);
+  EXPECT_EQ(ctx_.status & kCtxFailed, 0);
+  const int32_t outside[4] = {1, 2, 3, 9};
+  EXPECT_EQ(AddGeneralPgon(1, 4, outside, 0, 0, true, &ctx_), -1111) << "an edge that is not the body's";
+  EXPECT_NE(ctx_.status & kCtxFailed, 0);
+  EXPECT_EQ(AddGeneralPgon(1, 4, holed, 0, 0, true, &ctx_), -1111) << "nothing more for a failed body";
+}
+
+TEST_F(BodyOps, PolygonAddersWithTheirOwnOrSharedVectors) {
+  AddSquare(&ctx_, 0);
+  const int32_t values[4] = {1, 2, 3, 4};
+  const int32_t p = AddPgonNewVect(2, 4, values, true, 0, &ctx_);
+  ASSERT_EQ(p, 0);
+  EXPECT_EQ(PgonOf(ctx_, 0).ivect, 1) << "a counter-clockwise outline keeps its normal";
+  const int32_t reversed[4] = {-4, -3, -2, -1};
+  ASSERT_EQ(AddPgonNewVect(2, 4, reversed, true, 0, &ctx_), 1);
+  EXPECT_EQ(RangeCount(ctx_.vect), 2) << "always a new vector";
+  EXPECT_EQ(EdgeOf(ctx_, 0).pgon2, 1) << "both sides linked";
+  // The shared adder reuses the first normal for the same face, and appends nothing.
+  ASSERT_EQ(AddPgonSharedVect(2, 4, values, true, 0, &ctx_), 0);
+  EXPECT_EQ(PgonOf(ctx_, 2).ivect, 1);
+  EXPECT_EQ(RangeCount(ctx_.vect), 2);
+  const int32_t line[3] = {1, -1, 1};
+  EXPECT_EQ(AddPgonSharedVect(2, 3, line, true, 0, &ctx_), 0) << "no normal: nothing added";
+  EXPECT_EQ(RangeCount(ctx_.pgon), 3);
+}
+
+TEST_F(BodyOps, EdgeListsAndOffsetPolygons) {
+  AddSquare(&ctx_, 0);
+  const int32_t values[5] = {1, -2, 0, 3, 4};
+  EdgeTriple list[5];
+  ASSERT_EQ(ListPgonEdges(&ctx_, 5, values, list), 0);
+  EXPECT_EQ(list[1].edge, -2);
+  EXPECT_EQ(list[1].from, 2);
+  EXPECT_EQ(list[1].to, 1);
+  EXPECT_EQ(list[2].edge, 0);
+  EXPECT_EQ(FindEdgeInList(1, 2, list, 5), 2) << "the edge's own direction";
+  EXPECT_EQ(FindEdgeInList(1, 0, list, 5), -1) << "the other direction";
+  EXPECT_EQ(FindEdgeInList(0, 2, list, 5), 0);
+  const int32_t bad[1] = {7};
+  EXPECT_EQ(ListPgonEdges(&ctx_, 1, bad, list), -1111);
+  // Offset polygons move each number away from zero.
+  int32_t pedgFirst = 0, pedgLast = 0, pgonFirst = 0, pgon = 0;
+  const int32_t q = AddQuadPgon(1, 10, 1, -2, 3, -4, 1, 0, &pedgFirst, &pedgLast, &pgonFirst, &pgon);
+  ASSERT_GT(q, 0);
+  std::vector<int32_t> got;
+  for (int32_t i = pedgFirst; i <= pedgLast; i++) {
+    int32_t* v;
+    got.push_back(*GetPedg(&v, i));
+  }
+  EXPECT_EQ(got, (std::vector<int32_t>{11, -12, 13, -14}));
+  ASSERT_GT(AddTriPgon(1, 2, 1, -2, 3, 1, 0, &pedgFirst, &pedgLast, &pgonFirst, &pgon), q);
+  int32_t* v;
+  EXPECT_EQ(*GetPedg(&v, pedgLast), 5);
+  ModelPgon* pg;
+  EXPECT_EQ(GetPgon(&pg, pgon)->pedgFirst, 4) << "relative to the body's first polygon edge";
 }
 
 TEST_F(BodyOps, EdgeChainPolygons) {
