@@ -721,14 +721,10 @@ void RecalcModelBox() {
   std::memcpy(m->box, box, sizeof box);
 }
 
-namespace {
-
 int16_t ResolvedType(int32_t body, const ModelBody& b) {
-  if (b.type != kTypeInBext || body > GetBextNum()) return b.type;
+  if (b.type != kTypeInBext || body < 1 || body > GetBextNum()) return b.type;
   return ElemOf<ModelBext>(kArrBext, body)->realType;
 }
-
-}  // namespace
 
 void CalcVertexBox(double box[6]) {
   double lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};

@@ -110,6 +110,8 @@ int16_t GetBodyCoor(int32_t index, int16_t* wrap, int16_t* mapping, int32_t refs
 void SetBodyBox(int32_t body, const double box[6]);
 void RecalcBodyBox(int32_t index);
 void RecalcModelBox();
+// The type of primary body b (at index body): the real type in its Bext for a body of type 30200.
+int16_t ResolvedType(int32_t body, const ModelBody& b);
 void CalcVertexBox(double box[6]);
 void MarkSmoothEdges(const BodyCtx* ctx);
 void MergeBodyOffsets();

@@ -208,6 +208,472 @@ void FillModelCounts(CountsRec* rec) {
   rec->umat = GetUMATNum();
 }
 
+// ---- Removing bodies by group ----
+
+namespace {
+
+constexpr uint16_t kLivingMask = kBodyDeleted | kBodyTemporary;
+
+// The five element ranges of a body, in the order of a range set after Body.
+void RangesOf(const ModelBody& b, int32_t first[5], int32_t last[5]) {
+  const int32_t f[5] = {b.pgonFirst, b.pedgFirst, b.edgeFirst, b.vertFirst, b.vectFirst};
+  const int32_t l[5] = {b.pgonLast, b.pedgLast, b.edgeLast, b.vertLast, b.vectLast};
+  for (int k = 0; k < 5; k++) {
+    first[k] = f[k];
+    last[k] = l[k];
+  }
+}
+
+int32_t* KindOf(RangeSet* set, int k) {
+  int32_t* out[5] = {&set->pgon, &set->pedg, &set->edge, &set->vert, &set->vect};
+  return out[k];
+}
+
+ModelBody PrimBody(int32_t i) {
+  ModelBody* b;
+  return *GetBody(&b, i);
+}
+
+// Body i gets status exactly 0x8000 (and its current copy while secondary arrays are in use).
+void MarkDeleted(int32_t i) {
+  ModelBody* b;
+  GetBody(&b, i)->status = kBodyDeleted;
+  if (HasSecondary() && i <= GetCurBodyNum()) GetCurBody(&b, i)->status = kBodyDeleted;
+  ForgetPrevBody(i);
+}
+
+// Deletes every living body that pick chooses (by its resolved type and light), counting those
+// beyond the model proper, then drops the deleted tail.
+template <typename Pick>
+void DeleteDerived(Pick pick) {
+  const int32_t proper = GetLastBody();
+  int32_t n = 0, first = 0, last = 0;
+  for (int32_t i = 1; i <= GetBodyNum(); i++) {
+    const ModelBody b = PrimBody(i);
+    if ((b.status & kBodyDeleted) != 0 || !pick(ResolvedType(i, b), b)) continue;
+    MarkDeleted(i);
+    if (i > proper) {
+      if (n == 0) first = i;
+      last = i;
+      n++;
+    }
+  }
+  DropDeletedTail(first, last, n);
+}
+
+// Derived bodies are removed one by one while other derived bodies follow them; otherwise the arrays
+// go back to the state marked before they were appended. Without a usable mark (a model read from a
+// file, or one changed since) they are removed one by one too, so that none stays behind.
+template <typename Pick>
+void RemoveDerived(bool perBody, Pick pick) {
+  if (perBody || RestoreModelState() != 0) DeleteDerived(pick);
+}
+
+bool SlotComplete(int16_t slot) { return GetModelSlot(slot) == kSlotComplete; }
+
+struct ModelState {
+  const Model3D* model = nullptr;
+  int32_t bodyMark = 0;
+  RangeSet prim{}, cur{};
+  bool secondary = false;
+};
+ModelState gState;
+
+void CountsOf(bool current, RangeSet* set) {
+  if (current) {
+    *set = RangeSet{GetCurBodyNum(), GetCurPgonNum(), GetCurPedgNum(), GetCurEdgeNum(), GetCurVertNum(),
+                    GetCurVectNum()};
+  } else {
+    *set = RangeSet{GetBodyNum(), GetPgonNum(), GetPedgNum(), GetEdgeNum(), GetVertNum(), GetVectNum()};
+  }
+}
+
+bool NotAbove(const RangeSet& a, const RangeSet& b) {
+  return a.body <= b.body && a.pgon <= b.pgon && a.pedg <= b.pedg && a.edge <= b.edge && a.vert <= b.vert &&
+         a.vect <= b.vect;
+}
+
+void LastUsedIn(bool current, RangeSet* set, int32_t from, int32_t to) {
+  BigArray* bodies = current ? CurArr(kArrBody) : PrimArr(kArrBody);
+  if (bodies == nullptr) return;
+  bool found[5] = {};
+  for (int32_t i = std::min(to, bodies->count); i >= std::max(from, 1); i--) {
+    const ModelBody b = BodyAt(bodies, i);
+    if ((b.status & kBodyDeleted) != 0) continue;
+    int32_t f[5], l[5];
+    RangesOf(b, f, l);
+    for (int k = 0; k < 5; k++) {
+      if (!found[k] && InUse(f[k], l[k])) {
+        *KindOf(set, k) = l[k];
+        found[k] = true;
+      }
+    }
+  }
+}
+
+// A body that a stored run may hold: neither deleted nor temporary, and not of type 30800.
+bool RunBody(int32_t i) {
+  const ModelBody b = PrimBody(i);
+  return (b.status & kLivingMask) == 0 && ResolvedType(i, b) != kTypeNoBox;
+}
+
+bool LineBody(int32_t i) {
+  const ModelBody b = PrimBody(i);
+  return (b.status & kLivingMask) == 0 && ResolvedType(i, b) == kTypeLines;
+}
+
+RangeSet Plus1(const RangeSet& s) {
+  return RangeSet{s.body + 1, s.pgon + 1, s.pedg + 1, s.edge + 1, s.vert + 1, s.vect + 1};
+}
+
+}  // namespace
+
+void ClearBodyPolygons(int32_t from, int32_t to, int32_t edgeFrom, int32_t edgeTo) {
+  if (CurModel() == nullptr) return;
+  for (int32_t i = std::max(from, 1); i <= to && i <= GetBodyNum(); i++) {
+    ModelBody* b;
+    GetBody(&b, i);
+    b->status &= static_cast<uint16_t>(~0x0002);
+    b->iumat = 0;
+    b->pgonFirst = b->pedgFirst = b->vectFirst = 0;
+    b->pgonLast = b->pedgLast = b->vectLast = -1;
+  }
+  for (int32_t e = std::max(edgeFrom, 1); e <= edgeTo && e <= GetEdgeNum(); e++) {
+    ModelEdge* ed;
+    GetEdge(&ed, e);
+    ed->pgon1 = ed->pgon2 = -1;
+  }
+  ForgetBodyIndexes();
+}
+
+void ClearBextFlag1() {
+  const int32_t last = std::min(GetLastBody(), GetBextNum());
+  for (int32_t i = 1; i <= last; i++) {
+    ModelBext* x;
+    GetBext(&x, i)->flags &= static_cast<int16_t>(~0x0001);
+  }
+}
+
+int32_t DeleteElemBodies(int32_t key, int32_t count, bool flag) {
+  if (CurModel() == nullptr || !IsSlotPresent(17)) return 0;
+  int32_t n = 0;
+  count = std::min({count, GetBodyNum(), GetVocaNum()});
+  for (int32_t i = 1; i <= count; i++) {
+    ModelVoca* v;
+    GetVoca(&v, i);
+    if (v->elemKey != key || v->elemType == 11) continue;
+    DeleteBody(i, count, flag && n == 0, 0);
+    CountDeletedBody();
+    n++;
+  }
+  return n;
+}
+
+int32_t DeleteMarkedBodies() {
+  if (CurModel() == nullptr || !IsSlotPresent(17) || GetVocaNum() < GetBodyNum()) return kFail;
+  int32_t n = 0;
+  for (int32_t i = 1; i <= GetBodyNum(); i++) {
+    ModelVoca* v;
+    if ((GetVoca(&v, i)->flags & 0x001C) == 0) continue;
+    ModelBody* b;
+    GetBody(&b, i)->status |= kBodyDeleted;
+    if (HasSecondary() && i <= GetCurBodyNum()) GetCurBody(&b, i)->status |= kBodyDeleted;
+    ForgetPrevBody(i);
+    n++;
+  }
+  const int32_t keep = FirstFreeBody() - 1;
+  RangeSet prim{}, cur{};
+  CountsUpTo(keep, &prim);
+  if (TruncatePrimary(prim) != 0) return n;
+  if (HasSecondary() && keep <= GetCurBodyNum()) {
+    CurCountsUpTo(keep, &cur);
+    TruncateCurrent(cur);
+  }
+  return n;
+}
+
+void RetireShadowBodies(int32_t from, int32_t to) {
+  for (int32_t i = std::max(from, 1); i <= to && i <= GetBodyNum(); i++) {
+    ModelBody* b;
+    GetBody(&b, i);
+    const int16_t t = ResolvedType(i, *b);
+    GetBody(&b, i);
+    if (t == kTypeShadowLines) {
+      b->type = kTypeRetired;
+    } else if (t == kTypeShadow || t == kTypeDropOnRead) {
+      b->type = kTypeRetired;
+      b->status |= kBodyDeleted;
+    }
+  }
+}
+
+void ClearShadowLineMarks(int32_t index) {
+  if (index < 1 || index > GetBodyNum()) return;
+  const ModelBody b = PrimBody(index);
+  for (int32_t i = std::max(b.pgonFirst, 1); InUse(b.pgonFirst, b.pgonLast) && i <= b.pgonLast; i++) {
+    if (i > GetPgonNum()) break;
+    ModelPgon* p;
+    GetPgon(&p, i)->status &= static_cast<uint16_t>(~0x2000);
+  }
+  for (int32_t i = std::max(b.edgeFirst, 1); InUse(b.edgeFirst, b.edgeLast) && i <= b.edgeLast; i++) {
+    if (i > GetEdgeNum()) break;
+    ModelEdge* e;
+    GetEdge(&e, i)->status &= static_cast<uint16_t>(~0x2000);
+  }
+}
+
+void DropDeletedTail(int32_t start, int32_t end, int32_t n) {
+  if (n <= 0 || CurModel() == nullptr) return;
+  if (HasSecondary()) {
+    for (int32_t i = std::max(start, 1); i <= end && i <= GetBodyNum() && i <= GetCurBodyNum(); i++) {
+      ModelBody* b;
+      if ((GetBody(&b, i)->status & kBodyDeleted) != 0) GetCurBody(&b, i)->status = kBodyDeleted;
+    }
+  }
+  if (end == GetBodyNum()) {
+    if (start + n == end + 1) {
+      TruncateFromBody(start);
+      return;
+    }
+    const int32_t free = FirstFreeBody();
+    if (free >= start + 1 && free <= end) TruncateFromBody(free);
+  }
+  SetModelSlot(18, kSlotComplete);
+}
+
+void CoverLastBody() {
+  const int32_t n = GetBodyNum();
+  if (n < 1) return;
+  int32_t f[5], l[5];
+  RangesOf(PrimBody(n), f, l);
+  const ModelArr kinds[5] = {kArrPgon, kArrPedg, kArrEdge, kArrVert, kArrVect};
+  for (int k = 0; k < 5; k++) {
+    BigArray* a = PrimArr(kinds[k]);
+    if (InUse(f[k], l[k]) && a->count < l[k] && l[k] <= a->capacity) a->count = l[k];
+  }
+  ForgetBodyIndexes();
+}
+
+void MarkModelState() {
+  if (CurModel() == nullptr) return;
+  MarkBodies();
+  gState.model = CurModel();
+  gState.bodyMark = GetBodyMark();
+  gState.secondary = HasSecondary();
+  CountsOf(false, &gState.prim);
+  if (gState.secondary) CountsOf(true, &gState.cur);
+}
+
+int16_t RestoreModelState() {
+  if (CurModel() == nullptr || gState.model != CurModel() || gState.bodyMark != GetBodyMark()) return kFail;
+  RangeSet prim{}, cur{};
+  CountsOf(false, &prim);
+  if (!NotAbove(gState.prim, prim)) return kFail;
+  if (TruncatePrimary(gState.prim) != 0) return kFail;
+  if (gState.secondary && HasSecondary()) {
+    CountsOf(true, &cur);
+    if (NotAbove(gState.cur, cur)) TruncateCurrent(gState.cur);
+  }
+  if (GetPrevBody() > gState.prim.body) ForgetPrevBody(GetPrevBody());
+  return 0;
+}
+
+void RemoveSunShadows() {
+  if (CurModel() == nullptr || !IsSlotPresent(12)) return;
+  RemoveDerived(IsSlotPresent(15) || SlotComplete(16) || SlotComplete(14),
+                [](int16_t t, const ModelBody& b) { return t == kTypeShadow && b.iumat == 0; });
+  SetModelSlot(12, kSlotAbsent);
+}
+
+void RemoveLampShadows() {
+  if (CurModel() == nullptr || !IsSlotPresent(15)) return;
+  RemoveDerived(IsSlotPresent(12) || SlotComplete(16) || SlotComplete(14),
+                [](int16_t t, const ModelBody& b) { return t == kTypeShadow && b.iumat > 0; });
+  SetModelSlot(15, kSlotAbsent);
+}
+
+void RemoveShadowLines() {
+  if (CurModel() == nullptr || !IsSlotPresent(14)) return;
+  for (int32_t i = 1; i <= GetBodyNum(); i++) {
+    const ModelBody b = PrimBody(i);
+    const int16_t t = ResolvedType(i, b);
+    if ((b.status & kBodyDeleted) == 0 && t != kTypeShadowLines && t != kTypeShadow) ClearShadowLineMarks(i);
+  }
+  DeleteDerived([](int16_t t, const ModelBody&) { return t == kTypeShadowLines; });
+  SetModelSlot(14, kSlotAbsent);
+}
+
+void RemoveAllShadows() {
+  if (CurModel() == nullptr || !(IsSlotPresent(12) || IsSlotPresent(15) || IsSlotPresent(14))) return;
+  RemoveDerived(SlotComplete(16) || SlotComplete(14),
+                [](int16_t t, const ModelBody&) { return t == kTypeShadow || t == kTypeShadowLines; });
+  SetModelSlot(15, kSlotAbsent);
+  SetModelSlot(12, kSlotAbsent);
+  SetModelSlot(14, kSlotAbsent);
+}
+
+void RemoveIntersectionLines() {
+  if (CurModel() == nullptr || !IsSlotPresent(16)) return;
+  for (int32_t i = 1; i <= GetBodyNum(); i++) {
+    const ModelBody b = PrimBody(i);
+    if ((b.status & kBodyDeleted) == 0 && ResolvedType(i, b) == kTypeLines) DeleteBody(i, i, false, 0);
+  }
+  SetModelSlot(16, kSlotAbsent);
+}
+
+// ---- Runs of bodies and what is stored ----
+
+void FindLastUsed(RangeSet* set, int32_t from, int32_t to) { LastUsedIn(false, set, from, to); }
+void FindCurLastUsed(RangeSet* set, int32_t from, int32_t to) { LastUsedIn(true, set, from, to); }
+
+void FindFirstUsed(RangeSet* set, int32_t from, int32_t to) {
+  set->body = from;
+  if (CurModel() == nullptr) return;
+  bool found[5] = {};
+  for (int32_t i = std::max(from, 1); i <= to && i <= GetBodyNum(); i++) {
+    const ModelBody b = PrimBody(i);
+    if ((b.status & kLivingMask) != 0) continue;
+    int32_t f[5], l[5];
+    RangesOf(b, f, l);
+    for (int k = 0; k < 5; k++) {
+      if (!found[k] && InUse(f[k], l[k])) {
+        *KindOf(set, k) = f[k];
+        found[k] = true;
+      }
+    }
+  }
+}
+
+void FirstOfTail(RangeSet* set) {
+  RangeSet counts{};
+  CountsOf(false, &counts);
+  *set = Plus1(counts);
+  if (CurModel() == nullptr) return;
+  const int32_t proper = GetLastBody();
+  for (int32_t i = GetBodyNum(); i > proper && RunBody(i); i--) {
+    set->body = i;
+    int32_t f[5], l[5];
+    RangesOf(PrimBody(i), f, l);
+    for (int k = 0; k < 5; k++) {
+      if (InUse(f[k], l[k])) *KindOf(set, k) = f[k];
+    }
+  }
+}
+
+int32_t NarrowToLineBodies(RangeSet* first, RangeSet* last) {
+  if (CurModel() == nullptr) return -1;
+  int32_t lo = 0, hi = 0;
+  for (int32_t i = std::max(first->body, 1); i <= last->body && i <= GetBodyNum(); i++) {
+    if (!LineBody(i)) continue;
+    if (lo == 0) lo = i;
+    hi = i;
+  }
+  if (lo == 0) return -1;
+  first->body = lo;
+  last->body = hi;
+  return hi - lo;
+}
+
+int32_t FindBodyRuns(int32_t lastOfProper, int32_t limit, const RangeSet& prev, RangeSet runs[2]) {
+  if (CurModel() == nullptr) return 0;
+  int32_t start = 0, end = 0;
+  for (int32_t i = std::max(lastOfProper + 1, 1); i < limit && i <= GetBodyNum(); i++) {
+    if (RunBody(i)) {
+      if (start == 0) start = i;
+      end = i;
+    } else if (start != 0) {
+      break;
+    }
+  }
+  if (start == 0) return 0;
+  runs[0] = Plus1(prev);
+  FindFirstUsed(&runs[0], start, end);
+  runs[1] = prev;
+  runs[1].body = end;
+  FindLastUsed(&runs[1], start, end);
+  return 2;
+}
+
+int32_t PlanStoredRanges(RangeSet plan[6]) {
+  plan[0] = RangeSet{1, 1, 1, 1, 1, 1};
+  GetModelCounts(&plan[1]);
+  FirstOfTail(&plan[2]);
+  CountsOf(false, &plan[3]);
+  int32_t result = 4;
+  // A run of living bodies between the model proper and the tail: only its intersection lines count.
+  if (plan[1].body + 1 < plan[2].body) {
+    const int32_t found = FindBodyRuns(plan[1].body, plan[2].body, plan[1], &plan[4]);
+    if (found > 0) {
+      result = 4 + found;
+      if (NarrowToLineBodies(&plan[4], &plan[5]) < 0) {
+        result = 4;
+      } else {
+        const int32_t lo = plan[4].body, hi = plan[5].body;
+        plan[4] = Plus1(plan[1]);
+        FindFirstUsed(&plan[4], lo, hi);
+        plan[5] = plan[1];
+        plan[5].body = hi;
+        FindLastUsed(&plan[5], lo, hi);
+      }
+    }
+  }
+  if (NarrowToLineBodies(&plan[2], &plan[3]) < 0) {
+    if (result < 5) return 2;
+    plan[2] = plan[4];
+    plan[3] = plan[5];
+    return 4;
+  }
+  const int32_t lo = plan[2].body, hi = plan[3].body;
+  const RangeSet before = result > 4 ? plan[5] : plan[1];
+  plan[2] = Plus1(before);
+  FindFirstUsed(&plan[2], lo, hi);
+  plan[3] = before;
+  plan[3].body = hi;
+  FindLastUsed(&plan[3], lo, hi);
+  return result;
+}
+
+void CountRanges(int32_t n, const RangeSet* runs, CountsRec* rec) {
+  std::memset(rec, 0, sizeof *rec);
+  rec->kind = 4012;
+  for (int32_t j = 0; j + 1 < n; j += 2) {
+    const RangeSet& a = runs[j];
+    const RangeSet& b = runs[j + 1];
+    rec->body += std::max(b.body - a.body + 1, 0);
+    rec->pgon += std::max(b.pgon - a.pgon + 1, 0);
+    rec->pedg += std::max(b.pedg - a.pedg + 1, 0);
+    rec->edge += std::max(b.edge - a.edge + 1, 0);
+    rec->vert += std::max(b.vert - a.vert + 1, 0);
+    rec->vect += std::max(b.vect - a.vect + 1, 0);
+  }
+  rec->bext = rec->body;
+  rec->umat = GetUMATNum();
+  rec->tail = 0;
+}
+
+void ShiftRuns(int32_t n, const RangeSet* runs, bool back) {
+  RangeSet gap{};
+  for (int32_t j = 2; j + 1 < n; j += 2) {
+    const RangeSet& prevEnd = runs[j - 1];
+    const RangeSet& start = runs[j];
+    gap.pgon += std::max(start.pgon - prevEnd.pgon - 1, 0);
+    gap.pedg += std::max(start.pedg - prevEnd.pedg - 1, 0);
+    gap.edge += std::max(start.edge - prevEnd.edge - 1, 0);
+    gap.vert += std::max(start.vert - prevEnd.vert - 1, 0);
+    gap.vect += std::max(start.vect - prevEnd.vect - 1, 0);
+    const int32_t s = back ? 1 : -1;
+    ShiftBodyRanges(start.body, runs[j + 1].body, s * gap.pgon, s * gap.pedg, s * gap.edge, s * gap.vert,
+                    s * gap.vect);
+  }
+}
+
+int32_t CurModelDataBytes() {
+  const int64_t bytes = int64_t{GetCurBodyNum()} * (76 + 36 + 24) + int64_t{GetCurPgonNum()} * 28 +
+                        int64_t{GetCurPedgNum()} * 4 + int64_t{GetCurEdgeNum()} * 20 +
+                        (int64_t{GetCurVertNum()} + GetCurVectNum()) * 24 + int64_t{GetUMATNum()} * 100;
+  return static_cast<int32_t>(std::min<int64_t>(bytes, INT32_MAX));
+}
+
 namespace {
 
 bool RangeInside(int32_t first, int32_t last, int32_t n) {

@@ -51,6 +51,73 @@ int32_t ModelDataBytes();
 int32_t CountsRecordBytes(const CountsRec& rec);
 void FillModelCounts(CountsRec* rec);
 
+// ---- Removing bodies by group ----
+//
+// The model proper is bodies 1..GetLastBody(); the bodies derived from it (shadow bodies of type
+// 30500, shadow lines 30600, intersection lines 30300) follow it.
+
+// For bodies from..to: status bit 0x0002 cleared, material 0, no polygons, polygon edges or vectors
+// (edges and vertices stay); edges edgeFrom..edgeTo lose their polygon references.
+void ClearBodyPolygons(int32_t from, int32_t to, int32_t edgeFrom, int32_t edgeTo);
+// Clears Bext flag 0x0001 of bodies 1..GetLastBody().
+void ClearBextFlag1();
+// Deletes the bodies 1..count made by element key, except windows (element type 11), counting each
+// (CountDeletedBody); flag goes to the first one only. The number deleted. The store keeps no lights.
+int32_t DeleteElemBodies(int32_t key, int32_t count, bool flag);
+// Deletes every body whose attribute set has flag 0x04, 0x08 or 0x10 and cuts the arrays back behind
+// the last living body. The number deleted, or -1111 without readable attribute sets for every body.
+int32_t DeleteMarkedBodies();
+// A model read from a file: shadow lines (30600) are retired (type 30900); shadow bodies (30500) and
+// bodies to drop on reading (30700) are retired and deleted.
+void RetireShadowBodies(int32_t from, int32_t to);
+// Clears bit 0x2000 of the polygons and edges of body index.
+void ClearShadowLineMarks(int32_t index);
+// After n bodies of start..end were deleted, cuts the arrays back behind the last living body when
+// end is the last body; sets slot 18 to 8 when deleted bodies stay behind.
+void DropDeletedTail(int32_t start, int32_t end, int32_t n);
+// Raises the count of each element array that lies below the last body's last element, within the
+// array's room.
+void CoverLastBody();
+// The body mark and the counts of the primary and current arrays, before derived bodies are appended;
+// RestoreModelState cuts the arrays back to them (nothing when the model or its counts went below).
+void MarkModelState();
+int16_t RestoreModelState();
+void RemoveSunShadows();
+void RemoveLampShadows();
+void RemoveShadowLines();
+void RemoveAllShadows();
+// The intersection-line bodies stay in the arrays, deleted.
+void RemoveIntersectionLines();
+
+// ---- Runs of bodies and what is stored ----
+
+// For each element kind the last element of the highest living body in from..to whose range is in
+// use; kinds without one, and the Body value, keep theirs.
+void FindLastUsed(RangeSet* set, int32_t from, int32_t to);
+void FindCurLastUsed(RangeSet* set, int32_t from, int32_t to);
+// Body := from; each kind the first element of the lowest body in from..to (neither deleted nor
+// temporary) whose range is in use; kinds without one keep theirs.
+void FindFirstUsed(RangeSet* set, int32_t from, int32_t to);
+// The first indexes of the tail: the living bodies (not temporary, not of type 30800) that follow the
+// model proper at the end of the arrays; every count + 1 when there are none.
+void FirstOfTail(RangeSet* set);
+// Narrows the bodies first->body..last->body to the first and last intersection-line body among them
+// (living, not temporary); their distance, or -1 (nothing changes) when there is none.
+int32_t NarrowToLineBodies(RangeSet* first, RangeSet* last);
+// The first run of living bodies (not temporary, not of type 30800) after lastOfProper and below
+// limit: runs[0] its first indexes (kinds without elements: prev's + 1), runs[1] its last ones. 2, or 0
+// when there is none.
+int32_t FindBodyRuns(int32_t lastOfProper, int32_t limit, const RangeSet& prev, RangeSet runs[2]);
+// The runs of bodies a stored model holds, as pairs of first and last indexes: the model proper, then
+// the tail and a middle run when they hold intersection lines. The number of sets (2, 4 or 6).
+int32_t PlanStoredRanges(RangeSet plan[6]);
+// The counts record of the n sets (pairs of first and last indexes).
+void CountRanges(int32_t n, const RangeSet* runs, CountsRec* rec);
+// Shifts the bodies of each later run of the n sets down by the gaps before it (up with back), so that
+// the runs follow each other without gaps.
+void ShiftRuns(int32_t n, const RangeSet* runs, bool back);
+int32_t CurModelDataBytes();
+
 // Appends stored bodies with their elements. The records are checked first: nBext must equal nBody,
 // every body's ranges must lie inside the appended records, and every reference inside a body (polygon
 // edges of its polygons, edges named by polygon edges, vertices and polygons of its edges, normals,

@@ -383,6 +383,168 @@ TEST_F(Ranges, CountsSkipDeletedBodies) {
   EXPECT_EQ(FirstFreeBody(), 4);
 }
 
+// A body of one edge with the given type and light (iumat), made by element key.
+int32_t TypedBody(int16_t type, int16_t light, int32_t key, int16_t elemType) {
+  SetBodyAttrs(1, 0, 0, elemType, 0, 0, key);
+  BodyCtx c{};
+  InitBodyCtx(&c);
+  c.type = type;
+  c.iumat = light;
+  AddPrimVert(&c, 0, 0, key);
+  AddPrimVert(&c, 1, 0, key);
+  AddPrimEdge(1, 0, 1, -1, -1, 0, &c);
+  return StoreBody(&c, nullptr);
+}
+
+bool Deleted(int32_t i) {
+  ModelBody* b;
+  return (GetBody(&b, i)->status & kBodyDeleted) != 0;
+}
+
+TEST_F(Ranges, SunAndLampShadowsAreRemovedApart) {
+  TypedBody(1, 0, 1, 1);
+  TypedBody(2, 0, 2, 1);  // another type: nothing shared
+  MarkModelState();
+  ASSERT_EQ(TypedBody(kTypeShadow, 0, 3, 0), 3);  // the sun's
+  ASSERT_EQ(TypedBody(kTypeShadow, 2, 4, 0), 4);  // a lamp's
+  SetModelSlot(12, kSlotComplete);
+  SetModelSlot(15, kSlotComplete);
+  EXPECT_EQ(GetLastBody(), 2);
+  RemoveSunShadows();
+  EXPECT_EQ(GetModelSlot(12), 0);
+  EXPECT_TRUE(Deleted(3));
+  EXPECT_FALSE(Deleted(4)) << "the lamp's shadow stays";
+  EXPECT_EQ(GetBodyNum(), 4) << "a living body follows the deleted one";
+  EXPECT_EQ(GetModelSlot(18), kSlotComplete) << "deleted bodies stay behind";
+  RemoveLampShadows();
+  EXPECT_EQ(GetModelSlot(15), 0);
+  EXPECT_EQ(GetBodyNum(), 2) << "the last derived bodies go with the marked state";
+  EXPECT_EQ(GetVertNum(), 4);
+  EXPECT_EQ(GetEdgeNum(), 2);
+}
+
+TEST_F(Ranges, ShadowsAlone) {
+  // With the state marked the arrays go back to it; without a usable mark the shadows are deleted
+  // one by one and cut away behind the model, so that none is left either way.
+  for (bool mark : {true, false}) {
+    ReleaseModelStore();
+    ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);
+    TypedBody(1, 0, 1, 1);
+    if (mark) MarkModelState();
+    MarkBodies();
+    TypedBody(kTypeShadow, 0, 2, 0);
+    TypedBody(kTypeShadow, 0, 3, 0);
+    SetModelSlot(12, kSlotComplete);
+    RemoveSunShadows();
+    EXPECT_EQ(GetBodyNum(), 1) << mark;
+    EXPECT_EQ(GetVertNum(), 2) << mark;
+    EXPECT_EQ(GetModelSlot(12), 0);
+  }
+  // Nothing happens while the slot says there are none.
+  TypedBody(kTypeShadow, 0, 4, 0);
+  RemoveSunShadows();
+  EXPECT_EQ(GetBodyNum(), 2);
+}
+
+TEST_F(Ranges, ShadowLinesAndIntersectionLines) {
+  TypedBody(1, 0, 1, 1);
+  MarkBodies();
+  TypedBody(kTypeLines, 0, 2, 0);
+  TypedBody(kTypeShadowLines, 0, 3, 0);
+  ModelEdge* e;
+  GetEdge(&e, 1)->status = 0x2001;
+  SetModelSlot(14, kSlotComplete);
+  SetModelSlot(16, kSlotComplete);
+  SetModelSlot(12, kSlotComplete);  // so that the body mark ends the model proper
+  RemoveShadowLines();
+  EXPECT_EQ(GetModelSlot(14), 0);
+  EXPECT_EQ(GetBodyNum(), 2) << "the shadow lines were the last body";
+  EXPECT_EQ(GetEdge(&e, 1)->status, 0x0001) << "the shadow-line mark is cleared";
+  RemoveIntersectionLines();
+  EXPECT_TRUE(Deleted(2));
+  EXPECT_EQ(GetBodyNum(), 2) << "line bodies stay as deleted bodies";
+  EXPECT_EQ(GetModelSlot(16), 0);
+}
+
+TEST_F(Ranges, BodiesOfAnElementOrMarkedAreDeleted) {
+  TypedBody(1, 0, 7, 1);
+  TypedBody(1, 0, 7, 11);  // the element's window survives
+  TypedBody(1, 0, 8, 1);
+  TypedBody(1, 0, 7, 1);
+  ClearDeletedCount();
+  EXPECT_EQ(DeleteElemBodies(7, 4, false), 2);
+  EXPECT_TRUE(Deleted(1));
+  EXPECT_FALSE(Deleted(2));
+  EXPECT_TRUE(Deleted(4));
+  EXPECT_EQ(GetDeletedCount(), 2);
+  EXPECT_EQ(DeleteElemBodies(9, 4, false), 0);
+  // Marked attribute sets: the last living body goes and the arrays are cut back behind body 3.
+  ASSERT_EQ(SetBodyAttrFlags(3, 3, 0x08), 0);
+  EXPECT_EQ(DeleteMarkedBodies(), 1);
+  EXPECT_EQ(GetBodyNum(), 2);
+  EXPECT_EQ(GetVocaNum(), 2);
+  EXPECT_EQ(GetVertNum(), 4);
+  ClearModel(false);
+  EXPECT_EQ(DeleteMarkedBodies(), -1111) << "without attribute sets";
+}
+
+TEST_F(Ranges, RetiringAndClearingBodies) {
+  TypedBody(kTypeShadowLines, 0, 1, 0);
+  TypedBody(kTypeShadow, 0, 2, 0);
+  TypedBody(kTypeDropOnRead, 0, 3, 0);
+  TypedBody(1, 0, 4, 0);
+  RetireShadowBodies(1, 4);
+  const struct {
+    int32_t body;
+    int16_t type;
+    bool deleted;
+  } want[] = {{1, kTypeRetired, false}, {2, kTypeRetired, true}, {3, kTypeRetired, true}, {4, 1, false}};
+  for (const auto& w : want) {
+    ModelBody* b;
+    EXPECT_EQ(GetBody(&b, w.body)->type, w.type) << w.body;
+    EXPECT_EQ(Deleted(w.body), w.deleted) << w.body;
+  }
+  ModelEdge* e;
+  GetEdge(&e, 4)->pgon1 = 0;
+  ClearBodyPolygons(4, 4, 4, 4);
+  ModelBody* b;
+  GetBody(&b, 4);
+  EXPECT_EQ(b->pgonLast, -1);
+  EXPECT_EQ(b->edgeFirst, 4) << "edges stay";
+  EXPECT_EQ(GetEdge(&e, 4)->pgon1, -1);
+}
+
+TEST_F(Ranges, StoredRangesHoldTheModelAndItsLines) {
+  TypedBody(1, 0, 1, 1);
+  TypedBody(2, 0, 2, 1);  // another type: nothing shared
+  MarkBodies();
+  SetModelSlot(12, kSlotComplete);
+  TypedBody(kTypeShadow, 0, 3, 0);
+  RangeSet plan[6];
+  EXPECT_EQ(PlanStoredRanges(plan), 2) << "shadows are never stored";
+  EXPECT_EQ(plan[1].body, 2);
+  EXPECT_EQ(plan[1].vert, 4);
+  ASSERT_EQ(TypedBody(kTypeLines, 0, 4, 0), 4);
+  ASSERT_EQ(PlanStoredRanges(plan), 4);
+  EXPECT_EQ(plan[2].body, 4);
+  EXPECT_EQ(plan[3].body, 4);
+  EXPECT_EQ(plan[2].vert, 7);
+  EXPECT_EQ(plan[3].vert, 8);
+  EXPECT_EQ(plan[2].edge, 4);
+  CountsRec rec{};
+  CountRanges(4, plan, &rec);
+  EXPECT_EQ(rec.body, 3);
+  EXPECT_EQ(rec.vert, 6);
+  EXPECT_EQ(rec.edge, 3);
+  // The line body's ranges move down over the shadow body's and back.
+  ShiftRuns(4, plan, false);
+  ModelBody* b;
+  EXPECT_EQ(GetBody(&b, 4)->vertFirst, 5);
+  EXPECT_EQ(b->edgeFirst, 3);
+  ShiftRuns(4, plan, true);
+  EXPECT_EQ(GetBody(&b, 4)->vertFirst, 7);
+}
+
 TEST_F(Ranges, CountsRecordBytes) {
   CountsRec r{};
   r.body = 1;
