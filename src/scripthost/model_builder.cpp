@@ -6,6 +6,7 @@
 
 #include "M/store/body_build.h"
 #include "M/store/body_ops.h"
+#include "M/store/body_ranges.h"
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
 #include "base/user_break.h"
@@ -32,10 +33,6 @@ ModelVert* VertRel(const BodyBuildState* st, int32_t rel) {
   return GetVert(&v, st->vertFirst + rel);
 }
 
-// Cuts an array back to before a range that holds items.
-void CutRange(int32_t first, int32_t last, int16_t (*setNum)(int32_t)) {
-  if (first > 0 && last >= first) setNum(first - 1);
-}
 
 int32_t EdgeCount(const BodyBuildState* st) { return st->edgeFirst == 0 ? 0 : st->edgeLast - st->edgeFirst + 1; }
 int32_t VertCount(const BodyBuildState* st) { return st->vertFirst == 0 ? 0 : st->vertLast - st->vertFirst + 1; }
@@ -166,26 +163,11 @@ void DropLastStateVect(BodyBuildState* st) {
   }
 }
 
-void ReverseRefContours(int32_t n, int32_t* refs) {
-  int32_t start = 0;
-  for (int32_t i = 0; i <= n; i++) {
-    if (i < n && refs[i] != 0) continue;
-    for (int32_t lo = start, hi = i - 1; lo <= hi; lo++, hi--) {
-      const int32_t a = refs[lo];
-      refs[lo] = -refs[hi];
-      refs[hi] = -a;
-    }
-    start = i + 1;
-  }
-}
+void ReverseRefContours(int32_t n, int32_t* refs) { m3d::ReverseContours(n, refs); }
 
 void ClearUnlinkedEdgeRefs(BodyBuildState* st, GetEdgeProc getEdge) {
-  for (int32_t e = 0; e < EdgeCount(st); e++) {
-    ModelEdge* edge;
-    getEdge(&edge, st->edgeFirst + e);
-    if (edge->pgon1 < -1) edge->pgon1 = -1;
-    if (edge->pgon2 < -1) edge->pgon2 = -1;
-  }
+  const m3d::BodyCtx ctx = ToCtx(st);
+  m3d::ResetEdgePgons(getEdge, &ctx);
 }
 
 void LinkPgonEdgesVia(int32_t pgonRel, int32_t edgeBase, int32_t edgeCount, int32_t n, const int32_t* refs,
@@ -280,9 +262,13 @@ void BeginFlushBreakPoll() {
   gFlushPolling = !IsInterrupted();
   gFlushBroken = false;
   gFlushItems = 0;
+  m3d::SetBodyWalkPoll(PollFlushBreak);
 }
 
-void EndFlushBreakPoll() { gFlushPolling = false; }
+void EndFlushBreakPoll() {
+  gFlushPolling = false;
+  m3d::SetBodyWalkPoll(nullptr);
+}
 
 bool PollFlushBreak() {
   if (!gFlushPolling) return false;
@@ -295,41 +281,8 @@ bool PollFlushBreak() {
 bool FlushBroken() { return gFlushBroken; }
 
 bool ResolveEdgePgons(BodyBuildState* st) {
-  const int32_t edges = EdgeCount(st), pgons = PgonCount(st);
-  // The first two polygons (in polygon order) whose edge lists name each edge, in one pass over the
-  // lists: the polygon a search for the edge finds first, and the one it finds when it skips that one.
-  std::vector<int32_t> first(static_cast<size_t>(edges) + 1, -1), second(static_cast<size_t>(edges) + 1, -1);
-  for (int32_t k = 0; k < pgons && !PollFlushBreak(); k++) {
-    ModelPgon* pg;
-    GetPgon(&pg, st->pgonFirst + k);
-    const int32_t from = pg->pedgFirst, to = pg->pedgLast;
-    for (int32_t j = from; j <= to; j++) {
-      int32_t* pe;
-      GetPedg(&pe, st->pedgFirst + j);
-      const int32_t v = *pe < 0 ? -*pe : *pe;
-      if (v < 1 || v > edges) continue;
-      const size_t i = static_cast<size_t>(v);
-      if (first[i] < 0) {
-        first[i] = k;
-      } else if (second[i] < 0 && first[i] != k) {
-        second[i] = k;
-      }
-    }
-  }
-  // The first polygon of the edge other than skip, as the search over all polygons answers.
-  auto find = [&](int32_t e, int32_t skip) {
-    const size_t i = static_cast<size_t>(e);
-    return first[i] != skip ? first[i] : second[i];
-  };
-  bool all = true;
-  for (int32_t e = 1; e <= edges; e++) {
-    ModelEdge* edge;
-    GetEdge(&edge, st->edgeFirst + e - 1);
-    if (edge->pgon1 < -1) edge->pgon1 = find(e, -1);
-    if (edge->pgon2 < -1) edge->pgon2 = find(e, edge->pgon1);
-    if (edge->pgon1 < 0 || edge->pgon2 < 0) all = false;
-  }
-  return all;
+  const m3d::BodyCtx ctx = ToCtx(st);
+  return m3d::LinkEdgePgons(&ctx);
 }
 
 void FillEmptyRanges(BodyBuildState* st) {
@@ -400,87 +353,13 @@ int16_t AddDefaultCoor(BodyBuildState* st, const double box[6]) {
 }
 
 uint16_t CalcBodyStatus(const BodyBuildState* st) {
-  uint16_t s = 0;
-  bool closed = true;
-  int16_t pen = 0, mat = 0;
-  bool manyPens = false, manyMats = false;
-  for (int32_t e = 0; e < EdgeCount(st) && !PollFlushBreak(); e++) {
-    ModelEdge* edge;
-    GetEdge(&edge, st->edgeFirst + e);
-    if (edge->pgon1 < 0 || edge->pgon2 < 0) closed = false;
-    if (edge->status & 0x02) s |= kBodyHasFlag2;
-    if (e == 0) pen = edge->color;
-    else if (edge->color != pen) manyPens = true;
-  }
-  for (int32_t p = 0; p < PgonCount(st); p++) {
-    ModelPgon* pg;
-    GetPgon(&pg, st->pgonFirst + p);
-    if (pg->status & 0x01) closed = false;
-    if (pg->status & 0x02) s |= kBodyHasFlag2;
-    if (p == 0) mat = pg->iumat;
-    else if (pg->iumat != mat) manyMats = true;
-  }
-  if (closed && EdgeCount(st) > 0) s |= kBodyClosed;
-  if (manyPens) s |= kBodyManyPens;
-  if (manyMats) s |= kBodyManyMaterials;
-  return s;
+  const m3d::BodyCtx ctx = ToCtx(st);
+  return m3d::CalcBodyStatus(&ctx);
 }
 
 void OrientBodyPgons(BodyBuildState* st) {
-  const int32_t ne = EdgeCount(st), np = PgonCount(st);
-  if ((st->status & kBodyClosed) != 0 || ne < 6 || np < 2) return;
-  // The first two uses of each edge (polygon and direction) and the edges of each polygon.
-  std::vector<int32_t> usePgon(static_cast<size_t>(ne) * 2, -1);
-  std::vector<int8_t> useDir(static_cast<size_t>(ne) * 2, 0);
-  std::vector<std::vector<int32_t>> pgonEdges(static_cast<size_t>(np));
-  for (int32_t p = 0; p < np; p++) {
-    if (PollFlushBreak()) return;
-    ModelPgon* pg;
-    GetPgon(&pg, st->pgonFirst + p);
-    const int32_t first = pg->pedgFirst, last = pg->pedgLast;
-    for (int32_t j = first; j <= last; j++) {
-      int32_t* pe;
-      GetPedg(&pe, st->pedgFirst + j);
-      const int32_t ref = *pe, e = std::abs(ref);
-      if (e == 0 || e > ne) continue;
-      const size_t k = static_cast<size_t>(e - 1) * 2;
-      const size_t slot = usePgon[k] < 0 ? k : usePgon[k + 1] < 0 ? k + 1 : SIZE_MAX;
-      if (slot == SIZE_MAX) continue;
-      usePgon[slot] = p;
-      useDir[slot] = ref > 0 ? 1 : -1;
-      pgonEdges[p].push_back(e - 1);
-    }
-  }
-  std::vector<uint8_t> done(static_cast<size_t>(np), 0);
-  std::vector<int32_t> queue;
-  for (int32_t seed = 0; seed < np; seed++) {
-    if (done[seed]) continue;
-    done[seed] = 1;
-    queue.assign(1, seed);
-    while (!queue.empty()) {
-      if (PollFlushBreak()) return;
-      const int32_t p = queue.back();
-      queue.pop_back();
-      for (int32_t e : pgonEdges[p]) {
-        const size_t k = static_cast<size_t>(e) * 2;
-        const int32_t a = usePgon[k], b = usePgon[k + 1];
-        if (a < 0 || b < 0 || a == b) continue;
-        const int32_t other = a == p ? b : a;
-        if (done[other]) continue;
-        done[other] = 1;
-        if (useDir[k] == useDir[k + 1]) {
-          FlipPgons(st->pgonFirst + other, st->pgonFirst + other, st->pedgFirst);
-          for (int32_t f : pgonEdges[other]) {
-            const size_t m = static_cast<size_t>(f) * 2;
-            for (size_t slot = m; slot < m + 2; slot++) {
-              if (usePgon[slot] == other) useDir[slot] = static_cast<int8_t>(-useDir[slot]);
-            }
-          }
-        }
-        queue.push_back(other);
-      }
-    }
-  }
+  m3d::BodyCtx ctx = ToCtx(st);
+  m3d::OrientBodyPgons(&ctx);
 }
 
 void MarkCoplanarEdges(BodyBuildState* st) {
@@ -570,23 +449,11 @@ int32_t StoreBody(BodyBuildState* st, const double box[6]) {
 }
 
 void DiscardBody(BodyBuildState* st) {
-  CutRange(st->pgonFirst, st->pgonLast, SetPgonNum);
-  CutRange(st->pedgFirst, st->pedgLast, SetPedgNum);
-  CutRange(st->edgeFirst, st->edgeLast, SetEdgeNum);
-  CutRange(st->vertFirst, st->vertLast, SetVertNum);
-  CutRange(st->vectFirst, st->vectLast, SetVectNum);
+  m3d::BodyCtx ctx = ToCtx(st);
+  m3d::DropPrimBody(&ctx);
 }
 
-void DeleteBody(int32_t body) {
-  if (body < 1 || body > GetBodyNum()) return;
-  ModelBody* b;
-  GetBody(&b, body);
-  b->status = kBodyDeleted;
-  b->type = 30100;
-  b->pgonFirst = b->pedgFirst = b->edgeFirst = b->vertFirst = b->vectFirst = 1;
-  b->pgonLast = b->pedgLast = b->edgeLast = b->vertLast = b->vectLast = 0;
-  m3d::ForgetPrevBody(body);
-}
+void DeleteBody(int32_t body) { m3d::ClearBody(body); }
 
 void ResetRepeatCheck() { m3d::ResetBuildCounters(); }
 

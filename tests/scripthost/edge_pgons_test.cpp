@@ -1,7 +1,7 @@
 // Edges that ask for their polygons (references below -1) get them from one table of the polygons'
 // edge lists: the same polygons as a search of every polygon's list per edge, on bodies whose edges
 // lie in no, one, two or more polygons, are named twice by one polygon, in either direction, or
-// carry a polygon already.
+// carry a polygon already (which the search for the other side then passes over).
 #include <random>
 #include <vector>
 
@@ -40,7 +40,7 @@ Links SearchEachEdge(const BodyBuildState& st) {
   for (int32_t e = 1; e <= b.Edges(); e++) {
     int32_t& p1 = l.pgon1[static_cast<size_t>(e - 1)];
     int32_t& p2 = l.pgon2[static_cast<size_t>(e - 1)];
-    if (p1 < -1) p1 = FindPgonOfEdge(e, st.pgonFirst, b.Pgons(), -1, GetPgon, GetPedg, st.pedgFirst);
+    if (p1 < -1) p1 = FindPgonOfEdge(e, st.pgonFirst, b.Pgons(), p2 >= 0 ? p2 : -1, GetPgon, GetPedg, st.pedgFirst);
     if (p2 < -1) p2 = FindPgonOfEdge(e, st.pgonFirst, b.Pgons(), p1, GetPgon, GetPedg, st.pedgFirst);
     if (p1 < 0 || p2 < 0) l.all = false;
   }

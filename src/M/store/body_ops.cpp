@@ -61,6 +61,11 @@ struct VectTable {
 };
 VectTable gVects[2];  // primary, current
 
+BodyWalkPoll gWalkPoll = nullptr;
+
+// True when the installed poll asks the walk to stop.
+bool WalkStopped() { return gWalkPoll != nullptr && gWalkPoll(); }
+
 // ---- The edge table: vertex pair -> edge indexes in index order ----
 
 struct EdgeTable {
@@ -113,6 +118,8 @@ int32_t ScanVects(int32_t first, int32_t start, int32_t last, double x, double y
 }
 
 }  // namespace
+
+void SetBodyWalkPoll(BodyWalkPoll poll) { gWalkPoll = poll; }
 
 void ForgetBodyIndexes() {
   for (VectTable& t : gVects) {
@@ -252,8 +259,8 @@ void ResetEdgePgons(GetEdgeProc getEdge, const BodyCtx* ctx) {
   for (int32_t i = 0; i < RangeCount(ctx->edge); i++) {
     ModelEdge* e;
     getEdge(&e, ctx->edge.first + i);
-    if (e->pgon1 == -2) e->pgon1 = -1;
-    if (e->pgon2 == -2) e->pgon2 = -1;
+    if (e->pgon1 < -1) e->pgon1 = -1;
+    if (e->pgon2 < -1) e->pgon2 = -1;
   }
 }
 
@@ -283,7 +290,7 @@ bool LinkEdgePgons(const BodyCtx* ctx) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  for (int32_t p = 0; p < np; p++) {
+  for (int32_t p = 0; p < np && !WalkStopped(); p++) {
     ModelPgon* pg;
     GetPgon(&pg, ctx->pgon.first + p);
     const int32_t from = pg->pedgFirst, to = pg->pedgLast;
@@ -308,8 +315,9 @@ bool LinkEdgePgons(const BodyCtx* ctx) {
   for (int32_t e = 0; e < ne; e++) {
     ModelEdge* edge;
     GetEdge(&edge, ctx->edge.first + e);
-    if (edge->pgon1 == -2) edge->pgon1 = other(e, edge->pgon2);
-    if (edge->pgon2 == -2) edge->pgon2 = other(e, edge->pgon1);
+    // A reference below -1 names no polygon: it is found like the -2 of a new edge.
+    if (edge->pgon1 < -1) edge->pgon1 = other(e, edge->pgon2);
+    if (edge->pgon2 < -1) edge->pgon2 = other(e, edge->pgon1);
     all = all && edge->pgon1 >= 0 && edge->pgon2 >= 0;
   }
   return all;
@@ -729,6 +737,7 @@ int16_t OrientBodyPgons(BodyCtx* ctx) {
       if (v != 0) open.push_back(std::abs(v) - 1);
     }
     while (!open.empty()) {
+      if (WalkStopped()) return 0;
       const int32_t e = open.back();
       open.pop_back();
       if (e < 0 || e >= ne) continue;
@@ -772,7 +781,7 @@ uint16_t CalcBodyStatus(const BodyCtx* ctx) {
   uint16_t s = 0;
   bool closed = true;
   int32_t pen = 100, mat = -1;
-  for (int32_t i = 0; i < RangeCount(ctx->edge); i++) {
+  for (int32_t i = 0; i < RangeCount(ctx->edge) && !WalkStopped(); i++) {
     const ModelEdge e = Edge(ctx->edge.first + i);
     if (e.pgon1 < 0 || e.pgon2 < 0) closed = false;
     if ((e.status & 0x0002) != 0) s |= 0x0002;

@@ -38,12 +38,13 @@ int32_t FindEqualVect3D(int32_t first, int32_t start, int32_t last, double x, do
 // The number of conflicts; -1111 for a negative pgon or a count below 1.
 int32_t SetEdgePgons(int32_t pgon, int32_t edgeBase, int32_t count, const int32_t* values, GetEdgeProc getEdge);
 int32_t SetEdgePgonsPrimary(int32_t pgon, int32_t edgeBase, int32_t count, const int32_t* values);
-// Every -2 reference of the body's edges becomes -1.
+// Every reference of the body's edges below -1 (-2: not found) becomes -1.
 void ResetEdgePgons(GetEdgeProc getEdge, const BodyCtx* ctx);
 // The first polygon of the body, other than excluded, whose polygon-edge list names edge e (0-based)
 // in either direction; -1 when none.
 int32_t FindOtherEdgePgon(const BodyCtx* ctx, int32_t excluded, int32_t e);
-// Gives every edge whose reference is -2 its polygon; true when every edge then has two.
+// Gives every edge side whose reference is below -1 (-2: still to be found) the first polygon of the
+// body that names the edge, other than the one on its other side; true when every edge then has two.
 bool LinkEdgePgons(const BodyCtx* ctx);
 // A polygon of three or four signed edge numbers of the body, each moved away from zero by
 // edgeOffset (positive numbers plus it, negative ones minus it), with normal ivect and status; the
@@ -102,6 +103,12 @@ void ReverseBodyPgons(int32_t from, int32_t to, int32_t pedgBase);
 // Each contour v1 .. vk of the values becomes -vk .. -v1 in place; the zero separators stay.
 void ReversePedgContours(int32_t first, int32_t last);
 void ReverseContours(int32_t n, int32_t* values);
+
+// The break poll of the long walks over a body (linking, orienting, status): the caller that builds
+// a large body installs it for the time of its flush; it is asked now and then and, once it says
+// stop, the walks end early. Nil (the default): no poll.
+using BodyWalkPoll = bool (*)();
+void SetBodyWalkPoll(BodyWalkPoll poll);
 
 // Forgets the hash tables (the arrays were cut back or replaced).
 void ForgetBodyIndexes();
