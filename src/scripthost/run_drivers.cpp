@@ -1,9 +1,11 @@
 #include "scripthost/run_drivers.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "M/store/model_arrays.h"
+#include "M/store/model_store.h"
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
@@ -234,9 +236,18 @@ int16_t RunQZL3D(const QZLSource* source, tb::Handle sourceText, tb::OSType file
     return kFail;
   }
   const int32_t first = GetBodyNum() + 1;
+  const int32_t refused = m3d::GetCeilingRefusals();
   const int16_t result = Run(source, sourceText, nullptr, fileType, letterVars, paramList, paramLen, startTransf, pen,
                              material, storeCode);
   const int32_t last = GetBodyNum();
+  // The model refused to grow past its item ceiling: the run stopped there, and the bodies stored
+  // before stay. The user learns which part did it.
+  if (m3d::GetCeilingRefusals() != refused) {
+    char line[256];
+    std::snprintf(line, sizeof line, "3D script of %s stopped: the 3D model is too large",
+                  mainId != nullptr && mainId[0] != 0 ? mainId : "a part");
+    PutReportLine(line);
+  }
   ClearBuildMsgProcs();
   // The flag word is 32 bits: bit 16 (0x10000) is one of its flags.
   const uint32_t flags = GetQZLRunFlags();

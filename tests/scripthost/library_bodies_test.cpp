@@ -1,16 +1,20 @@
 // The 3D scripts of the test library's parts, read from the committed part files and run through the
 // 3D run driver with each part's own parameter list: their bodies land in the model store, whole and
-// consistent (ranges inside the arrays, closed solids, every edge between two of the body's polygons).
+// consistent (ranges inside the arrays, closed solids, every edge between two of the body's polygons);
+// and a script that outgrows the model's item ceiling stops with a report naming it, the bodies it
+// stored before staying in the model.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
 #include "base/memory_blocks.h"
+#include "base/report_lines.h"
 #include "library/lib_part_file.h"
 #include "library/par_lists.h"
 #include "platform/toolbox/files.h"
@@ -33,6 +37,9 @@ void RecordingServices(HostCallbacks* slots, int16_t kind) {
 }
 
 const char* ProgramName() { return "murvidax"; }
+
+std::vector<std::string> gLines;
+void CaptureLine(const char* text) { gLines.push_back(text != nullptr ? text : ""); }
 
 // The parameter records of a parameter list (the list without its header), as a run takes them.
 tb::Handle ParRecords(tb::Handle list) {
@@ -144,6 +151,30 @@ TEST_F(LibraryBodies, EveryPartsScriptStoresItsBodiesInTheModel) {
     EXPECT_GT(x1 - x0, 0.05) << want.fileName;
     EXPECT_GT(z1 - z0, 0.05) << want.fileName;
   }
+}
+
+TEST_F(LibraryBodies, AScriptPastTheItemCeilingStopsAndNamesItself) {
+  gLines.clear();
+  SetReportProcs(nullptr, nullptr, CaptureLine, nullptr);
+  const int32_t ceiling = m3d::GetModelItemCeiling();
+  m3d::SetModelItemCeiling(60);  // room for a few boxes of 8 (+ 4 spare) vertices
+  const std::string script = "FOR i = 1 TO 100\nBLOCK 1, 1, 1\nADDX 2\nBODY -1\nNEXT i\n";
+  tb::Handle h = NewHdl(static_cast<int32_t>(script.size()));
+  std::memcpy(*h, script.data(), script.size());
+  double letters[52] = {};
+  const int16_t r = RunQZL3D(nullptr, h, tb::FourCC("TEXT"), letters, nullptr, 0, nullptr, 1, 0, false, nullptr, 1,
+                             false, "Runaway Shelf");
+  DisposeHdl(h);
+  m3d::SetModelItemCeiling(ceiling);
+  SetReportProcs(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_NE(r, 0) << "the run stops";
+  EXPECT_GT(GetBodyNum(), 0) << "the boxes stored before stay";
+  EXPECT_LT(GetBodyNum(), 100);
+  EXPECT_LE(GetVertNum(), 60);
+  ModelBody* b;
+  for (int32_t i = 1; i <= GetBodyNum(); i++) EXPECT_EQ(GetBody(&b, i)->vertLast - b->vertFirst + 1, 8) << i;
+  ASSERT_EQ(gLines.size(), 1u);
+  EXPECT_EQ(gLines[0], "3D script of Runaway Shelf stopped: the 3D model is too large");
 }
 
 }  // namespace

@@ -60,13 +60,9 @@ int32_t Append(ModelArr k, const void* rec) {
 
 bool AttrsReadable() { return CurModel() != nullptr && IsSlotPresent(17); }
 
-bool gTooLargeReported = false;
+int32_t gCeilingRefusals = 0;
 
-void ReportTooLarge() {
-  if (gTooLargeReported) return;
-  gTooLargeReported = true;
-  if (GetModelStoreHooks().modelTooLarge != nullptr) GetModelStoreHooks().modelTooLarge();
-}
+void ReportTooLarge() { ++gCeilingRefusals; }
 
 // Cuts array k back to n items and gives it room for n plus one grow step.
 void CutTo(ModelArr k, int32_t n, int32_t step) {
@@ -178,6 +174,8 @@ int32_t CopyBodyAttrs(int32_t from, int32_t expected) {
 
 void SetBuildMode(int16_t mode) { gBuildMode = mode; }
 int16_t GetBuildMode() { return gBuildMode; }
+
+int32_t GetCeilingRefusals() { return gCeilingRefusals; }
 
 namespace {
 
@@ -467,7 +465,6 @@ void ResetBuildCounters() {
   gPrevIndex = 0;
   gPrev = BodyCtx{};
   gSumPgon = gSumPedg = gSumEdge = 0;
-  gTooLargeReported = false;
 }
 
 void ResetBuildToggle() { gToggle = 0; }

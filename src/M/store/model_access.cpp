@@ -207,6 +207,33 @@ int16_t ResetArrAccess(ModelArr kind, bool current) {
   return FlushBigArrFile(a, true);
 }
 
+int16_t LoadBodyRange() { return LoadArrRange(kArrBody, false); }
+int16_t LoadCurBodyRange() { return LoadArrRange(kArrBody, true); }
+int16_t LoadPgonRange() { return LoadArrRange(kArrPgon, false); }
+int16_t LoadCurPgonRange() { return LoadArrRange(kArrPgon, true); }
+int16_t LoadPedgRange() { return LoadArrRange(kArrPedg, false); }
+int16_t LoadCurPedgRange() { return LoadArrRange(kArrPedg, true); }
+int16_t LoadEdgeRange() { return LoadArrRange(kArrEdge, false); }
+int16_t LoadCurEdgeRange() { return LoadArrRange(kArrEdge, true); }
+int16_t LoadVertRange() { return LoadArrRange(kArrVert, false); }
+int16_t LoadCurVertRange() { return LoadArrRange(kArrVert, true); }
+int16_t LoadVectRange() { return LoadArrRange(kArrVect, false); }
+int16_t LoadCurVectRange() { return LoadArrRange(kArrVect, true); }
+int16_t ResetBodyAccess() { return ResetArrAccess(kArrBody, false); }
+int16_t ResetCurBodyAccess() { return ResetArrAccess(kArrBody, true); }
+int16_t ResetBextAccess() { return ResetArrAccess(kArrBext, false); }
+int16_t ResetCurBextAccess() { return ResetArrAccess(kArrBext, true); }
+int16_t ResetVocaAccess() { return ResetArrAccess(kArrVoca, false); }
+int16_t ResetPgonAccess() { return ResetArrAccess(kArrPgon, false); }
+int16_t ResetCurPgonAccess() { return ResetArrAccess(kArrPgon, true); }
+int16_t ResetPedgAccess() { return ResetArrAccess(kArrPedg, false); }
+int16_t ResetCurPedgAccess() { return ResetArrAccess(kArrPedg, true); }
+int16_t ResetEdgeAccess() { return ResetArrAccess(kArrEdge, false); }
+int16_t ResetCurEdgeAccess() { return ResetArrAccess(kArrEdge, true); }
+int16_t ResetVertAccess() { return ResetArrAccess(kArrVert, false); }
+int16_t ResetVectAccess() { return ResetArrAccess(kArrVect, false); }
+int16_t ResetCurVectAccess() { return ResetArrAccess(kArrVect, true); }
+
 // ---- Access-mode words ----
 
 void SetArrMode(ModelArr kind, bool current, int16_t mode) {
@@ -214,10 +241,113 @@ void SetArrMode(ModelArr kind, bool current, int16_t mode) {
   if (a != nullptr && mode >= kBigArrRead && mode <= kBigArrReadWrite) a->accMode = mode;
 }
 
+void SetBodyMode(int16_t mode) { SetArrMode(kArrBody, false, mode); }
+void SetCurBodyMode(int16_t mode) { SetArrMode(kArrBody, true, mode); }
+void SetPgonMode(int16_t mode) { SetArrMode(kArrPgon, false, mode); }
+void SetCurPgonMode(int16_t mode) { SetArrMode(kArrPgon, true, mode); }
+void SetPedgMode(int16_t mode) { SetArrMode(kArrPedg, false, mode); }
+void SetEdgeMode(int16_t mode) { SetArrMode(kArrEdge, false, mode); }
+void SetVertMode(int16_t mode) { SetArrMode(kArrVert, false, mode); }
+void SetVectMode(int16_t mode) { SetArrMode(kArrVect, false, mode); }
+void SetBextMode(int16_t mode) { SetArrMode(kArrBext, false, mode); }
+void SetCurBextMode(int16_t mode) { SetArrMode(kArrBext, true, mode); }
+
 void SetModelModes(int16_t mode) {
   for (int k = 0; k < kPrimaryArrs; k++) SetArrMode(static_cast<ModelArr>(k), false, mode);
 }
 
 int16_t NoAccessMode(int16_t mode) { return mode; }
+
+// ---- Arrays made on demand ----
+
+namespace {
+
+constexpr int32_t kRVectRoom = 1200;
+
+bool Made(const BigArray& a) { return a.elemSize != 0; }
+
+void DisposeR(BigArray* a) {
+  if (Made(*a)) DisposeBigArr(a);
+  std::memset(a, 0, sizeof *a);
+}
+
+// The zeroed record a bad index answers (never a nil pointer).
+template <typename T>
+T* Scratch() {
+  static T rec;
+  std::memset(&rec, 0, sizeof rec);
+  return &rec;
+}
+
+}  // namespace
+
+void DisposeRArrays() {
+  Model3D* m = CurModel();
+  if (m == nullptr) return;
+  DisposeR(&m->rBody);
+  DisposeR(&m->rVect);
+}
+
+int16_t InitRBody(bool all) {
+  Model3D* m = CurModel();
+  if (m == nullptr) return kFail;
+  DisposeRArrays();
+  const int32_t n = all ? GetBodyNum() : 1;
+  int32_t first = 0;
+  bool ok = InitBigArr(&m->rVect, kRVectRoom, sizeof(ModelVect), 0, ArraysInMemory()) == 0 &&
+            InitBigArr(&m->rBody, GetBodyNum() + 1, sizeof(RBodyRec), 0, ArraysInMemory()) == 0 &&
+            AddBigArrItems(&m->rBody, n, &first) == 0;
+  if (ok) {
+    SetBigArrRange(&m->rBody, 1, n, kBigArrReadWrite);
+    for (int32_t i = 1; i <= n; i++) *static_cast<RBodyRec*>(GetBigArrElem(&m->rBody, i)) = RBodyRec{0, -1};
+    SetBigArrRange(&m->rBody, -1, -2, kBigArrReadWrite);
+  }
+  if (!ok) DisposeRArrays();
+  return ok ? 0 : kFail;
+}
+
+RBodyRec* GetRBody(RBodyRec** out, int32_t ind) {
+  Model3D* m = CurModel();
+  const bool good = m != nullptr && Made(m->rBody) && ind >= 1 && ind <= m->rBody.count;
+  *out = good ? static_cast<RBodyRec*>(GetBigArrElem(&m->rBody, ind)) : Scratch<RBodyRec>();
+  return *out;
+}
+
+ModelVect* GetRVect(ModelVect** out, int32_t ind) {
+  Model3D* m = CurModel();
+  const bool good = m != nullptr && Made(m->rVect) && ind >= 1 && ind <= m->rVect.count;
+  *out = good ? static_cast<ModelVect*>(GetBigArrElem(&m->rVect, ind)) : Scratch<ModelVect>();
+  return *out;
+}
+
+int32_t GetRVectNum() {
+  Model3D* m = CurModel();
+  return m != nullptr && Made(m->rVect) ? m->rVect.count : 0;
+}
+
+int32_t AddRVects(bool keep, int32_t n) {
+  Model3D* m = CurModel();
+  if (m == nullptr || !Made(m->rVect) || n < 0 || n > GetModelItemCeiling() - (keep ? m->rVect.count : 0)) {
+    return kFail;
+  }
+  if (!keep) m->rVect.count = 0;
+  int32_t first = m->rVect.count + 1;
+  if (n > 0 && AddBigArrItems(&m->rVect, n, &first) != 0) return kFail;
+  const ModelVect zero{};
+  SetBigArrRange(&m->rVect, first, first + n - 1, kBigArrReadWrite);
+  for (int32_t i = first; i < first + n; i++) *static_cast<ModelVect*>(GetBigArrElem(&m->rVect, i)) = zero;
+  SetBigArrRange(&m->rVect, -1, -2, kBigArrReadWrite);
+  return first;
+}
+
+DynArr* GetColourList() {
+  Model3D* m = CurModel();
+  return m != nullptr ? &m->colours : nullptr;
+}
+
+tb::Handle* GetPaletteRef() {
+  Model3D* m = CurModel();
+  return m != nullptr ? &m->palette : nullptr;
+}
 
 }  // namespace m3d

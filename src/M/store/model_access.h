@@ -76,10 +76,69 @@ int16_t LoadArrRange(ModelArr kind, bool current);
 // Clear the window of the array and close its scratch file.
 int16_t ResetArrAccess(ModelArr kind, bool current);
 
+// The same per array, with the fixed roles of the renderer's and the builders' callback tables.
+int16_t LoadBodyRange();
+int16_t LoadCurBodyRange();
+int16_t LoadPgonRange();
+int16_t LoadCurPgonRange();
+int16_t LoadPedgRange();
+int16_t LoadCurPedgRange();
+int16_t LoadEdgeRange();
+int16_t LoadCurEdgeRange();
+int16_t LoadVertRange();
+int16_t LoadCurVertRange();
+int16_t LoadVectRange();
+int16_t LoadCurVectRange();
+int16_t ResetBodyAccess();
+int16_t ResetCurBodyAccess();
+int16_t ResetBextAccess();
+int16_t ResetCurBextAccess();
+int16_t ResetVocaAccess();
+int16_t ResetPgonAccess();
+int16_t ResetCurPgonAccess();
+int16_t ResetPedgAccess();
+int16_t ResetCurPedgAccess();
+int16_t ResetEdgeAccess();
+int16_t ResetCurEdgeAccess();
+int16_t ResetVertAccess();
+int16_t ResetVectAccess();
+int16_t ResetCurVectAccess();
+
 // ---- Access-mode words ----
 
 void SetArrMode(ModelArr kind, bool current, int16_t mode);
+void SetBodyMode(int16_t mode);
+void SetCurBodyMode(int16_t mode);
+void SetPgonMode(int16_t mode);
+void SetCurPgonMode(int16_t mode);
+void SetPedgMode(int16_t mode);
+void SetEdgeMode(int16_t mode);
+void SetVertMode(int16_t mode);
+void SetVectMode(int16_t mode);
+void SetBextMode(int16_t mode);
+void SetCurBextMode(int16_t mode);
 void SetModelModes(int16_t mode);
 int16_t NoAccessMode(int16_t mode);
+
+// ---- Arrays made on demand ----
+
+// One record per body for the renderer: (0, -1) when made.
+struct RBodyRec {
+  int32_t first, last;
+};
+static_assert(sizeof(RBodyRec) == 8);
+// Makes rVect (room for 1200) and rBody (room for the bodies + 1) with all ? the Body count : 1
+// records of (0, -1). 0, or -1111 (neither then exists).
+int16_t InitRBody(bool all);
+void DisposeRArrays();
+// Record index (1..count), or the zeroed scratch record for a bad index or arrays not made.
+RBodyRec* GetRBody(RBodyRec** out, int32_t ind);
+ModelVect* GetRVect(ModelVect** out, int32_t ind);
+int32_t GetRVectNum();
+// Unless keep, empties rVect first; appends n zeroed records. The first new index, or -1111.
+int32_t AddRVects(bool keep, int32_t n);
+// The model's colour list (8-byte entries) and the place of its palette handle; nil without a model.
+DynArr* GetColourList();
+tb::Handle* GetPaletteRef();
 
 }  // namespace m3d

@@ -66,6 +66,9 @@ void DisposeArr(BigArray* a) {
 void DisposeRecordArrays(Model3D* m) {
   for (BigArray& a : m->prim) DisposeArr(&a);
   DisposeArr(&m->umat);
+  DisposeArr(&m->rBody);
+  DisposeArr(&m->rVect);
+  FreeDynArr(&m->colours);
   PointCurrentAtPrimary(m);
   if (gDisposeProc != nullptr) gDisposeProc(m->palette);
   m->palette = nullptr;
@@ -105,6 +108,7 @@ Model3D* NewModel3D(int16_t index, bool isMain) {
     ok = InitArrIn(m, &m->prim[k], ModelArrCapacity(static_cast<ModelArr>(k), isMain), kElemSize[k]) == 0;
   }
   if (ok) ok = InitArrIn(m, &m->umat, 10, sizeof(int32_t)) == 0;
+  if (ok) ok = InitDynArr(&m->colours, 20, 8) == 0;
   if (!ok) {
     DisposeRecordArrays(m);
     if (gHooks.deleteModelFolder != nullptr && m->folderRef != 0) gHooks.deleteModelFolder(m->folderRef);
@@ -278,6 +282,8 @@ void ClearModel(bool withAttrs) {
   FreePgonData();
   for (BigArray& a : m->prim) EmptyBigArr(&a, true);
   EmptyBigArr(&m->umat, true);
+  DisposeArr(&m->rBody);
+  DisposeArr(&m->rVect);
   SetEmptyBox(m->box);
   ForgetBodyIndexes();
   ResetBuildCounters();

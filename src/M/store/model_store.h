@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "base/big_arrays.h"
+#include "base/dyn_arrays.h"
 #include "platform/toolbox/types.h"
 
 namespace m3d {
@@ -92,6 +93,9 @@ struct Model3D {
   BigArray umat;      // used materials: the key each was made for
   BigArray* cur[kPrimaryArrs];  // the current-array table
   BigArray* sec[kSecondaryArrs];  // separately allocated secondary headers, nil without
+  BigArray rBody;     // made on demand (InitRBody): 8-byte records, one per body
+  BigArray rVect;     // made on demand: 24-byte records
+  DynArr colours;     // the colour list: 8-byte entries
   tb::Handle palette;
 };
 
@@ -109,8 +113,6 @@ struct ModelStoreHooks {
   // Makes (or empties) the scratch folder of model index and gives its reference; 0 when none.
   int16_t (*createModelFolder)(int16_t index);
   void (*deleteModelFolder)(int16_t folderRef);
-  // Tells the user once that the 3D model outgrew the item ceiling.
-  void (*modelTooLarge)();
   // The user-break poll of long passes; true when the user asked to stop.
   bool (*userBreak)();
   // Reports error (item, number) of the error list 2005; -1111. Nil: the base report line.
@@ -158,6 +160,9 @@ void PageOutAllArrays();
 // runaway script cannot grow the model without bound.
 void SetModelItemCeiling(int32_t items);
 int32_t GetModelItemCeiling();
+// How many reservations the ceiling has refused since the store started: a run that sees it grow
+// tells the user that the 3D model is too large, naming the part that ran.
+int32_t GetCeilingRefusals();
 
 // ---- Header words of the current model ----
 

@@ -170,18 +170,14 @@ TEST_F(BodyBuild, AxisVerticesAreAddedWhereNoCornerServes) {
 TEST_F(BodyBuild, ReservingPastTheCeilingFailsAndKeepsTheModel) {
   BodyCtx a{};
   ASSERT_EQ(BuildBox(&a, 0), 1);
-  int reported = 0;
-  static int* sReported = &reported;
-  ModelStoreHooks hooks{};
-  hooks.modelTooLarge = [] { ++*sReported; };
-  SetModelStoreHooks(&hooks);
+  const int32_t refused = GetCeilingRefusals();
   SetModelItemCeiling(100);
   EXPECT_EQ(ReserveModelSpace(200, 0, 0, 0, 0), -1111);
   EXPECT_EQ(ReserveModelSpace(200, 0, 0, 0, 0), -1111);
-  EXPECT_EQ(reported, 1) << "the user hears it once";
+  EXPECT_EQ(GetCeilingRefusals(), refused + 2) << "each refusal is counted for the run that met it";
   EXPECT_EQ(GetBodyNum(), 1) << "what was stored stays";
   EXPECT_EQ(ReserveModelSpace(8, 6, 12, 24, 6), 0);
-  SetModelStoreHooks(nullptr);
+  EXPECT_EQ(GetCeilingRefusals(), refused + 2);
 }
 
 TEST_F(BodyBuild, FailedBodyIsRefused) {

@@ -229,6 +229,56 @@ TEST_F(ModelStore, WalkingPolygonEdges) {
   EXPECT_EQ(p, -5);
 }
 
+TEST_F(ModelStore, ArraysMadeOnDemand) {
+  RBodyRec* r;
+  EXPECT_EQ(GetRBody(&r, 1)->last, 0) << "before they are made: the zeroed record";
+  EXPECT_EQ(GetRVectNum(), 0);
+  EXPECT_EQ(AddRVects(false, 2), -1111);
+  ModelBody b{};
+  for (int i = 0; i < 3; i++) AddModelBody(false, &b);
+  for (bool all : {false, true}) {
+    ASSERT_EQ(InitRBody(all), 0);
+    const int32_t n = all ? 3 : 1;
+    for (int32_t i = 1; i <= n; i++) {
+      EXPECT_EQ(GetRBody(&r, i)->first, 0);
+      EXPECT_EQ(r->last, -1);
+    }
+    EXPECT_EQ(GetRBody(&r, n + 1)->last, 0) << "past the records";
+  }
+  EXPECT_EQ(AddRVects(true, 2), 1);
+  ModelVect* v;
+  GetRVect(&v, 2)->x = 5;
+  EXPECT_EQ(AddRVects(true, 3), 3);
+  EXPECT_EQ(GetRVectNum(), 5);
+  EXPECT_EQ(GetRVect(&v, 2)->x, 5.0) << "kept";
+  EXPECT_EQ(AddRVects(false, 1), 1) << "emptied first";
+  EXPECT_EQ(GetRVect(&v, 1)->x, 0.0);
+  EXPECT_EQ(AddRVects(true, -1), -1111);
+  DisposeRArrays();
+  EXPECT_EQ(GetRVectNum(), 0);
+  ASSERT_NE(GetColourList(), nullptr);
+  EXPECT_EQ(GetColourList()->elemSize, 8);
+  EXPECT_EQ(GetPaletteRef(), &CurModel()->palette);
+}
+
+TEST_F(ModelStore, NamedModeWordsReachTheirArrays) {
+  struct Case {
+    void (*set)(int16_t);
+    ModelArr kind;
+    bool current;
+  };
+  const Case cases[] = {{SetBodyMode, kArrBody, false}, {SetPgonMode, kArrPgon, false},
+                        {SetPedgMode, kArrPedg, false}, {SetEdgeMode, kArrEdge, false},
+                        {SetVertMode, kArrVert, false}, {SetVectMode, kArrVect, false},
+                        {SetBextMode, kArrBext, false}, {SetCurBextMode, kArrBext, true}};
+  SetModelModes(kBigArrRead);
+  for (const Case& c : cases) {
+    c.set(kBigArrReadWrite);
+    EXPECT_EQ((c.current ? CurArr(c.kind) : PrimArr(c.kind))->accMode, kBigArrReadWrite) << c.kind;
+    c.set(kBigArrRead);
+  }
+}
+
 TEST_F(ModelStore, SecondaryArraysStartAsCopiesOfBodiesAndFoldBack) {
   ModelBody b{};
   b.type = 7;
