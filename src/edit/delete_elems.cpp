@@ -23,6 +23,7 @@
 #include "dimensions/dim_services.h"
 #include "dimensions/poly_area.h"
 #include "edit/edit_command_services.h"
+#include "edit/section_edits.h"
 #include "edit/elem_dup.h"
 #include "edit/xform_sel_tests.h"
 #include "geom/elem_ref_points.h"
@@ -852,12 +853,15 @@ void DelSectionSelInPlan() {
   if (plan == nullptr) return;
   int32_t n = 0;
   tb::Handle list = nullptr;
-  if (!CollectSectPlanElems(CountOf(kVirtSyType), &n, &list)) return;
-  FilterSectPlanElems(&n, list);
+  if (!ListSelVirtSyElems(CountOf(kVirtSyType), &n, &list)) return;
+  const int32_t virtSyCount = CountOf(kVirtSyType);
   WinRef section = DbWinRef();
   StoreWinContext(section);
   LoadWinContext(plan, false);
   uint8_t erase = EraseMode(), immediate = ImmediateMode();
+  int32_t openings = 0, idCount = 0;
+  tb::Handle ids = nullptr;
+  FilterListedElems(&openings, &n, list, &idCount, &ids);
   if (n > 0) {
     LogStorySwitch();
     HideSelMarks();
@@ -865,7 +869,7 @@ void DelSectionSelInPlan() {
     SaveSelFlags(&saved);
     for (tb::Handle& h : CurSelFlags().flags) h = nullptr;
     if (NewSelFlags() == 0) {
-      SelectSectPlanElems(n, list, true);
+      SelectListedElems(n, list, true);
       MarkDelDependants(true, true);
       DelSelElems(true);
       DelSelDims(true);
@@ -881,7 +885,9 @@ void DelSectionSelInPlan() {
   if (n > 0) LogStorySwitch();
   EraseMode() = erase;
   ImmediateMode() = immediate;
-  EndSectPlanElems(n, list);
+  // The symbols of the deleted walls' doors and windows go with them.
+  if (n > 0 && MemFullFlag() == 0) MarkVirtSyOfListed(virtSyCount, idCount, ids);
+  DisposeHdl1(&ids);
   DisposeHdl1(&list);
 }
 

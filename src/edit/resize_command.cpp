@@ -1,4 +1,5 @@
 #include "edit/resize_command.h"
+#include "edit/section_edits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -606,16 +607,14 @@ bool ResizeSymbKind(int32_t i, int16_t kind, Coord from, Coord to) {
     Beep(1);
     return false;
   }
-  if (kind == 5) {
-    // A virtual symbol lives in a section window, whose edits are not built: refused.
-    Beep(1);
-    return false;
-  }
   int32_t j = 0;
   DupSymbKind(i, &j, false, kind);
   if (MemFullFlag() != 0 || j == 0) return false;
   DrawElemAs(type, i, true);
-  if (!StretchSymbByHotspot(j, kind, grabbed, xOpp, yOpp, to, false)) {
+  // A virtual symbol of a section window: the resize is made in the plan's door or window (another
+  // change of a symbol is refused).
+  if (!StretchSymbByHotspot(j, kind, grabbed, xOpp, yOpp, to, false) ||
+      (kind == 5 && !ResizeOpeningFromSection(i, j))) {
     Beep(1);
     FreeSymbKind(j, kind);
     DrawElemAs(type, i, false);
@@ -624,7 +623,7 @@ bool ResizeSymbKind(int32_t i, int16_t kind, Coord from, Coord to) {
   DrawElemAs(type, j, false);
   SetElemSelFlag(type, i, true);
   RmveSymbKind(i, kind);
-  LogElemChange(kind == 4 ? kLightChange : kSymbChange, j);
+  LogElemChange(kind == 4 ? kLightChange : kind == 5 ? kVirtSyChange : kSymbChange, j);
   return false;
 }
 

@@ -23,6 +23,7 @@
 #include "edit/resize_grip.h"
 #include "edit/select_criteria.h"
 #include "edit/xform_sel_tests.h"
+#include "edit/section_edits.h"
 #include "edit/xform_selection.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_edges.h"
@@ -618,18 +619,18 @@ void EndXformCmd(int16_t undoNameId, int16_t op) {
 }
 
 namespace {
-// Edits given in a section or elevation window or in a 3D window are not carried over to the floor
-// plan yet: with such a window in front a transform beeps and changes nothing.
-bool RefusedByFrontWindow() {
+// Edits given in a 3D window are not carried over to the floor plan yet, and a section or elevation
+// window carries over only moves (and their copies): otherwise a transform beeps and changes nothing.
+bool RefusedByFrontWindow(XformKind kind) {
   const int16_t front = CurWinKind();
-  if (front != kSectionWinKind && front != kWinKind3D && front != kWinKind3DLinked) return false;
-  Beep(1);
-  return true;
+  const bool refused = front == kWinKind3D || front == kWinKind3DLinked || (front == kSectionWinKind && kind != kXformMove);
+  if (refused) Beep(1);
+  return refused;
 }
 }  // namespace
 
 void DoXformCopyCmd(XformKind kind, int32_t count, bool inPlace, bool withElev, bool useStoredPt) {
-  if (RefusedByFrontWindow()) return;
+  if (RefusedByFrontWindow(kind)) return;
   EditXform& xf = CurEditXform();
   xf.kind = kind;
   XformOp().op = kXformOpNone;
@@ -667,7 +668,15 @@ void DoXformCopyCmd(XformKind kind, int32_t count, bool inPlace, bool withElev, 
     }
   }
   if (xf.rotAngle < 0.0) SetRotAngle(xf.rotAngle + kTwoPi);
-  XformSelection(kind, count, inPlace, withElev, wallInd, op, false);
+  // In a section or elevation window the plan elements behind the selected symbols move first; the
+  // copies of opening symbols then stand for the plan openings made for them.
+  SectSymbRefs refs;
+  const bool inSection = DbWinKind() == kSectionWinKind;
+  if (inSection) {
+    XformInPlanFromSection(kind, count, inPlace, &refs);
+    withElev = false;
+  }
+  XformSelection(kind, count, inPlace, withElev, wallInd, op, false, inSection ? &refs : nullptr);
   EndXformCmd(undoName, op);
   ClearMemFullFlag();
 }
@@ -688,7 +697,7 @@ void DoRotateCmd(int32_t count, bool inPlace, bool withElev) {
 void DoMirrorCmd(bool inPlace) { DoXformCopyCmd(kXformMirror, 1, inPlace, false, false); }
 
 void DoElevateCmd(int32_t count, bool ask) {
-  if (RefusedByFrontWindow()) return;
+  if (RefusedByFrontWindow(kXformElevate)) return;
   if (ask) {
     double step = CurEditXform().elevStep;
     if (gDialogs.elevateDlg == nullptr || !gDialogs.elevateDlg(&step)) return;
@@ -699,7 +708,7 @@ void DoElevateCmd(int32_t count, bool ask) {
 }
 
 void DoMultiplyCmd() {
-  if (RefusedByFrontWindow()) return;
+  if (RefusedByFrontWindow(kXformMove)) return;
   if (gDialogs.multiplyDlg == nullptr || !gDialogs.multiplyDlg(&gMultiply)) return;
   EditXform& xf = CurEditXform();
   xf.elevStep = gMultiply.elevStep;

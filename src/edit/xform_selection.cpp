@@ -27,6 +27,7 @@
 #include "database/window_services.h"
 #include "edit/contour_xform.h"
 #include "edit/elem_dup.h"
+#include "edit/section_edits.h"
 #include "edit/split_at_point.h"
 #include "edit/stretch_command.h"
 #include "edit/undo_redo.h"
@@ -134,7 +135,7 @@ void XformEach(const TypeOps<T>& ops, int32_t count, bool inPlace, bool redrawEa
     T r = Read<T>(ops.type, j);
     // A copy belongs to the copies of its groups (none when its groups were not copied).
     if (logging && !inPlace) RemapCopyGroupIds(&r.head);
-    xf(&r, j);
+    xf(&r, i);
     put(j, &r);
     if (logging) {
       if (inPlace) ops.rmve(i);
@@ -496,8 +497,6 @@ void CopyOpening(int32_t opening, int32_t* newInd, int16_t openingKind) {
   *newInd = ind;
 }
 
-namespace {
-// The point of a wall at distance pos along it from its begin (along the arc for a curved wall).
 Coord WallPointAt(const Wall& w, double pos) {
   const Coord b = Read<Node>(kNodeType, w.begNode).pos, e = Read<Node>(kNodeType, w.endNode).pos;
   if (std::fabs(w.arcAngle) < kEps) {
@@ -512,7 +511,6 @@ Coord WallPointAt(const Wall& w, double pos) {
   const double a = a0 + (w.arcAngle < 0.0 ? -pos / r : pos / r);
   return Coord{c.x + r * std::cos(a), c.y + r * std::sin(a)};
 }
-}  // namespace
 
 bool XformOpeningInWall(int32_t opening, int32_t wallInd, int16_t openingKind, bool withElev, bool inPlace,
                         XformKind kind, bool* notDone) {
@@ -619,13 +617,37 @@ void XformColus(int32_t count, bool inPlace, XformKind kind, bool quiet, bool re
             });
 }
 
+namespace {
+void DupVirtSy(int32_t sy, int32_t* newInd, bool renew) { DupSymbKind(sy, newInd, renew, 5); }
+
+// The symbol-reference handle of a section edit and the copy pass running: a copy of an opening's
+// symbol stands for the plan opening made for that copy.
+const SectSymbRefs* gSymbRefs = nullptr;
+int32_t gCopyPass = 0;
+
+void RelinkCopiedSymbol(Symb* s, int32_t original) {
+  const SectSymbRefs* refs = gSymbRefs;
+  if (refs == nullptr || gCopyPass < 1 || gCopyPass > refs->copies) return;
+  const size_t entries = refs->virtSy.size();
+  for (size_t k = 0; k < entries; ++k) {
+    if (refs->virtSy[k] != original) continue;
+    const size_t at = static_cast<size_t>(gCopyPass - 1) * entries + k;
+    const int32_t made = at < refs->newInd.size() ? refs->newInd[at] : 0;
+    if (made > 0) s->vsElemInd = GetPlanElemUnId(static_cast<ElemTypeCode>(refs->typeCode[k]), made);
+    return;
+  }
+}
+}  // namespace
+
 void XformSymbKinds(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach, int16_t symbKind) {
   const EditXform& xf = CurEditXform();
-  const ElemTypeCode type = symbKind == 4 ? kLightType : kSymbType;
-  auto dup = symbKind == 4 ? DupLight : DupSymb;
-  auto rmve = symbKind == 4 ? RmveLight : RmveSymb;
-  XformEach(TypeOps<Symb>{type, symbKind == 4 ? kLightChange : kSymbChange, dup, rmve}, count, inPlace, redrawEach,
-            [&](Symb* s, int32_t) {
+  const ElemTypeCode type = symbKind == 4 ? kLightType : symbKind == 5 ? kVirtSyType : kSymbType;
+  auto dup = symbKind == 4 ? DupLight : symbKind == 5 ? DupVirtSy : DupSymb;
+  auto rmve = symbKind == 4 ? RmveLight : symbKind == 5 ? RmveVirtSy : RmveSymb;
+  const int16_t change = symbKind == 4 ? kLightChange : symbKind == 5 ? kVirtSyChange : kSymbChange;
+  XformEach(TypeOps<Symb>{type, change, dup, rmve}, count, inPlace, redrawEach,
+            [&](Symb* s, int32_t original) {
+              if (symbKind == 5 && !inPlace) RelinkCopiedSymbol(s, original);
               XformCoord(&s->pos);
               if (xf.kind == kXformMirror) s->mirror = s->mirror != 0 ? 0 : 1;
               XformElemAngle(&s->angle, true);
@@ -1278,8 +1300,10 @@ bool ResizeRoofSideMemo(int32_t* ref, int32_t n) {
   return true;
 }
 
-void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int32_t wallInd, int16_t op, bool quiet) {
+void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int32_t wallInd, int16_t op, bool quiet,
+                    const SectSymbRefs* symbRefs) {
   EditXform& xf = CurEditXform();
+  gSymbRefs = symbRefs;
   const Coord vector0 = xf.vector;
   const double rot0 = xf.rotAngle;
   if (n < 1) n = 1;
@@ -1355,6 +1379,9 @@ void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int3
       XformHatches(saved(kHatchType), inPlace, kind, redrawEach);
       XformSymbKinds(saved(kSymbType), inPlace, kind, quiet, redrawEach, 3);
       XformSymbKinds(saved(kLightType), inPlace, kind, quiet, redrawEach, 4);
+      gCopyPass = i;
+      XformSymbKinds(saved(kVirtSyType), inPlace, kind, quiet, redrawEach, 5);
+      gCopyPass = 0;
       XformLabels(saved(kLabelType), inPlace, redrawEach);
       XformLines(saved(kLineType), inPlace, redrawEach);
       XformArcs(saved(kArcType), inPlace, redrawEach);
@@ -1405,4 +1432,5 @@ void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int3
   }
   xf.vector = vector0;
   SetRotAngle(rot0);
+  gSymbRefs = nullptr;
 }

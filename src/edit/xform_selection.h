@@ -19,12 +19,19 @@
 #include "edit/edit_xform.h"
 #include "platform/toolbox/types.h"
 
+struct Wall;
+
 // kind: the XformKind to restore after each copy pass; n: the number of copies (1 for a plain
 // transform); withElev: copy i is raised by its elevation offset; wallInd and op: the operation of
 // the frame (op 3 moves openings within wall wallInd); quiet: part of a larger operation.
-void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int32_t wallInd, int16_t op, bool quiet);
+// symbRefs: in a section window, the plan openings made for copies of opening symbols (the copies
+// of those symbols stand for them).
+struct SectSymbRefs;
+void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int32_t wallInd, int16_t op, bool quiet,
+                    const SectSymbRefs* symbRefs = nullptr);
 
-// The per-type transforms: every selected record of the type up to count.
+// The per-type transforms: every selected record of the type up to count (symbKind 5: the virtual
+// symbols of a section window).
 void XformWalls(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach);
 // A Wall2 is unlinked, copied, transformed with its outline, and linked again at its new place.
 void XformWall2s(int32_t count, bool inPlace, XformKind kind, bool quiet, bool redrawEach);
@@ -33,6 +40,8 @@ bool XformOpeningInWall(int32_t opening, int32_t wallInd, int16_t openingKind, b
                         XformKind kind, bool* notDone);
 // A copy of an opening linked right after it in its wall; *newInd 0 when none could be made.
 void CopyOpening(int32_t opening, int32_t* newInd, int16_t openingKind);
+// The point of a wall at distance pos along it from its begin (along the arc for a curved wall).
+Coord WallPointAt(const Wall& w, double pos);
 void MirrorWallOpenings(int32_t wall, bool curved, double arcLen);
 // A mirrored Wall2 runs from its old end: each opening's position along it becomes len - position
 // (len along the reference line, along the arc when curved) and its mirror flag toggles, since the

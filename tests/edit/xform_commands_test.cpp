@@ -988,7 +988,7 @@ TEST_F(XformCommandsTest, ADimensionTextAloneMovesApartFromItsLineOrIsCopiedAsAT
   EXPECT_LT(State(kNoteType, renewed), 0);
 }
 
-TEST_F(XformCommandsTest, WithASectionWindowInFrontATransformBeepsAndChangesNothing) {
+TEST_F(XformCommandsTest, WithASectionWindowInFrontARotationBeepsAndChangesNothing) {
   const int32_t line = AddLineAt({1, 0}, {2, 0});
   ASSERT_EQ(AppendSelElem(kLineType, line, 1), 0);
   const WinRef plan = NewPlanWin();
@@ -998,7 +998,7 @@ TEST_F(XformCommandsTest, WithASectionWindowInFrontATransformBeepsAndChangesNoth
   const size_t steps = StepNames().size();
   pointscript::Give(Coord{0, 0});
   pointscript::Give(Coord{1, 0});
-  ASSERT_TRUE(DoXformMenuItem(22));
+  ASSERT_TRUE(DoXformMenuItem(23));
   EXPECT_EQ(pointscript::Pending().size(), 2u) << "no point is asked";
   pointscript::Pending().clear();
   ActivateWin(plan, true);

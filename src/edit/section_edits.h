@@ -1,0 +1,79 @@
+// Edits given in a section or elevation window carried over to the floor plan: the plan elements
+// behind the selected virtual symbols are listed, the floor plan's database is taken into use, and
+// the elements are moved (doors and windows within their walls) or an opening is resized; the
+// window's own symbols then follow through the ordinary transform.
+//
+// The listing, filter, selection and marking also serve the deletion of selected symbols, which
+// deletes the plan elements behind them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "edit/edit_xform.h"
+#include "geom/geom_types.h"
+#include "platform/toolbox/types.h"
+#include "database/window_services.h"
+
+// One plan element behind a selected symbol (20 bytes in the list handle).
+struct SectListEntry {
+  int16_t typeCode;  // 0: dropped by the filter
+  uint8_t failed;    // an opening that its wall refused
+  uint8_t spare;
+  int32_t virtSy;    // the symbol's index in the section's database
+  int32_t planInd;   // the element's index in the floor plan's database
+  int32_t wall;      // an opening's wall (filled by the filter)
+  int32_t topGroup;  // the element's outermost group, 0 none
+};
+static_assert(sizeof(SectListEntry) == 20);
+
+// The new plan openings that copies of opening symbols stand for: for each copy pass and each listed
+// entry, the index of the plan opening made for it (0: the copy failed or the entry is no opening).
+struct SectSymbRefs {
+  int32_t copies = 0;
+  std::vector<int32_t> virtSy;   // per listed entry
+  std::vector<int16_t> typeCode; // per listed entry
+  std::vector<int32_t> newInd;   // copies x entries, copy by copy
+};
+
+// The section marker's direction in the plan (from its first point to its second, reversed with the
+// marker's reversed flag) and, with length, the plan vector length * direction. False (nothing
+// written) when the window has no marker.
+bool GetSectionDir(WinRef section, const double* length, Coord* vector, Coord* dir);
+
+// The plan elements behind the selected live symbols (1..virtSyCount) of the section database in use.
+// Symbols whose plan element may not be edited (its layer, owner or group) are deselected and left
+// out. False when nothing was listed (the list is then null) or memory ran short.
+bool ListSelVirtSyElems(int32_t virtSyCount, int32_t* n, tb::Handle* list);
+// Runs in the floor plan's context: drops entries beyond their tables and doors and windows whose
+// wall is listed too, records each opening's wall, and collects the unique ids of the listed walls'
+// openings into *ids (allocated here, null when none). 3 when only openings remain, else 1.
+int16_t FilterListedElems(int32_t* openingCount, int32_t* n, tb::Handle list, int32_t* idCount, tb::Handle* ids);
+// Appends the unique ids of the wall's windows, then doors, growing *ids by 100 entries at a time.
+bool AddWallOpeningIds(int32_t wall, int32_t* count, tb::Handle* ids, int32_t* capacity);
+// Sets the plan selected flags of the listed elements (with the openings of listed walls) and
+// extends the selection to whole groups.
+void SelectListedElems(int32_t n, tb::Handle list, bool withOpenings);
+// In the section's context: selects the unselected live symbols of the openings whose unique ids
+// are listed, so that they follow their wall.
+void MarkVirtSyOfListed(int32_t virtSyCount, int32_t idCount, tb::Handle ids);
+
+// The plan side of a move (kind 1) of selected symbols, run before the section window moves its own
+// symbols. refs (when given) receives the plan openings made for copies of opening symbols.
+void XformInPlanFromSection(XformKind kind, int32_t count, bool inPlace, SectSymbRefs* refs);
+
+// The resize of a door's or window's symbol (oldSy resized into newSy) made in the plan opening.
+// False when the change is no resize of an editable opening (the caller beeps).
+bool ResizeOpeningFromSection(int32_t oldSy, int32_t newSy);
+struct VirtSyResize {
+  int16_t kind = 0;  // 1 door, 2 window
+  int32_t opening = 0, wall = 0;
+  double widthChange = 0.0, heightChange = 0.0;
+  Coord shift{};  // x along the wall (a fraction of the old width in a curved wall)
+};
+bool CalcVirtSyResize(int32_t oldSy, int32_t newSy, VirtSyResize* out);
+void ResizeOpeningInPlan(const VirtSyResize& r);
+
+// The symbol's image made again by the section cutter and the 3D engine; false (nothing stored)
+// when the section cannot be cut for it.
+bool UpdateWith3DEngine(int32_t virtSy);

@@ -1,0 +1,327 @@
+// Edits given in a section window carried over to the floor plan: the plan elements behind the
+// selected virtual symbols move along the section line (their symbols with them), copies of a
+// wall's symbol are refused, copies of a window's symbol make plan windows that the copied symbols
+// stand for, a window's symbol resized resizes the plan window, and deleting symbols deletes the
+// plan elements behind them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <cstring>
+#include <vector>
+
+#include "base/standin_calls.h"
+#include "database/elem_links.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "database/selection.h"
+#include "database/undo_log.h"
+#include "edit/delete_elems.h"
+#include "edit/edit_xform.h"
+#include "edit/section_edits.h"
+#include "edit/undo_redo.h"
+#include "edit/xform_commands.h"
+#include "platform/toolbox/misc.h"
+#include "shell/app/editor_installs.h"
+#include "tools/point_script.h"
+#include "undo_redo_fixture.h"
+#include "windows/section_windows.h"
+#include "windows/window_updates.h"
+
+namespace section_edits_test {
+
+namespace {
+
+constexpr int16_t kSectionId = 15000;
+
+class SectionEditsTest : public DbOpsFixture {
+ protected:
+  void SetUp() override {
+    DbOpsFixture::SetUp();
+    ResetMultiplySettings();
+  }
+  void TearDown() override {
+    if (sec_ != nullptr) {
+      ActivateWin(plan_, true);
+      CloseSectionWin(sec_, false);
+    }
+    InstallEditorHooks();
+    window_.Close();
+    ClearEditXform();
+    DbOpsFixture::TearDown();
+  }
+
+  // A plan wall from (0, 1) to (6, 1) with a window 1 m wide at 3 m, a section marker along the x
+  // axis (reversed when asked), and its section window in front with a symbol for the wall and one
+  // for the window.
+  void MakeScene(bool reversed = false) {
+    wall_ = AddWallAt({0, 1}, {6, 1});
+    R<Wall>(kWallType, wall_)->dirX = 1;
+    R<Wall>(kWallType, wall_)->height = 3;
+    window_ind_ = AddOpening(wall_, 2);
+    Wind* o = R<Wind>(kWindType, window_ind_);
+    o->pos = 3;
+    o->width = 1.0;
+    o->height = 1.2;
+    o->sillHeight = 0.9;
+    cut_ = AddElem(kCutPlaneType);
+    CutPlane* c = R<CutPlane>(kCutPlaneType, cut_);
+    c->pointCount = 2;
+    c->pts[0] = Coord{0, 0};
+    c->pts[1] = Coord{10, 0};
+    c->winId = kSectionId;
+    c->bytes60[2] = reversed ? 1 : 0;
+    StampAll();
+    const int32_t wallId = GetElemRec(kWallType, wall_)->unId;
+    const int32_t windowId = GetElemRec(kWindType, window_ind_)->unId;
+    plan_ = NewPlanWin();
+    sec_ = OpenElemWin(plan_, kSectionWinKind, kSectionId, false);
+    ActivateWin(sec_, true);
+    // The point inputs' window, listed after the plan's so that the plan window is the one found.
+    window_.Open(1);
+    ASSERT_EQ(CurWinKind(), kSectionWinKind);
+    wallSy_ = AddSymbol(kWallType, wallId, {0, 0, 6, 3});
+    winSy_ = AddSymbol(kWindType, windowId, {2.5, 0.9, 3.5, 2.1});
+  }
+  // Runs in the section's database.
+  static int32_t AddSymbol(int16_t type, int32_t unId, Box3D box) {
+    const int32_t s = AddElem(kVirtSyType);
+    VirtSy* v = R<VirtSy>(kVirtSyType, s);
+    v->kind = 5;
+    v->vsTypeCode = type;
+    v->vsElemInd = unId;
+    v->pos = Coord{box.xMin, box.yMin};
+    v->sizeX = box.xMax - box.xMin;
+    v->sizeY = box.yMax - box.yMin;
+    v->box3D = box;
+    UpdElemCheckSum(v, false);
+    return s;
+  }
+  static void StampAll() {
+    for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+      for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) UpdElemCheckSum(GetElemRec(t, i), false);
+    }
+  }
+  void InPlan(const std::function<void()>& look) {
+    ActivateWin(plan_, true);
+    look();
+    ActivateWin(sec_, true);
+  }
+  static std::vector<int32_t> LiveOf(ElemTypeCode type) {
+    std::vector<int32_t> out;
+    for (int32_t i = 1; i <= GetElemCount(type, nullptr, false); ++i) {
+      if (State(type, i) > 0) out.push_back(i);
+    }
+    return out;
+  }
+  static Coord NodePos(int32_t node) { return R<Node>(kNodeType, node)->pos; }
+  static int32_t StepCount() {
+    int32_t n = 0;
+    for (int32_t i = 0; i < CurUndoLog().count; ++i) {
+      UndoEntry e{};
+      if (GetUndoEntry(i, &e) && e.code == kStepBegCode) ++n;
+    }
+    return n;
+  }
+  // Multiply with move, count copies one step apart, each step from -> to.
+  static bool DoMultiplyWith(int32_t count, Coord from, Coord to) {
+    static MultiplySettings answer;
+    answer = MultiplySettings{1, static_cast<int16_t>(count), 0.0, 0};
+    SetXformDialogProcs(XformDialogProcs{[](MultiplySettings* s) {
+                                           *s = answer;
+                                           return true;
+                                         },
+                                         nullptr});
+    pointscript::Give(from);
+    pointscript::Give(to);
+    return DoXformMenuItem(29);
+  }
+  static void Move(Coord from, Coord to, int16_t item) {
+    pointscript::Give(from);
+    pointscript::Give(to);
+    ASSERT_TRUE(DoXformMenuItem(item));
+  }
+
+  pointscript::PlanInputWindow window_;
+  WinRef plan_ = nullptr, sec_ = nullptr;
+  int32_t wall_ = 0, window_ind_ = 0, cut_ = 0, wallSy_ = 0, winSy_ = 0;
+};
+
+TEST_F(SectionEditsTest, TheSectionDirectionFollowsTheMarkerAndItsReversedFlag) {
+  MakeScene();
+  for (bool reversed : {false, true}) {
+    InPlan([&] {
+      R<CutPlane>(kCutPlaneType, cut_)->bytes60[2] = reversed ? 1 : 0;
+      UpdElemCheckSum(R<CutPlane>(kCutPlaneType, cut_), false);
+    });
+    const double len = 2.0;
+    Coord v{}, d{};
+    ASSERT_TRUE(GetSectionDir(sec_, &len, &v, &d));
+    EXPECT_DOUBLE_EQ(d.x, reversed ? -1.0 : 1.0);
+    EXPECT_DOUBLE_EQ(v.x, reversed ? -2.0 : 2.0);
+    EXPECT_DOUBLE_EQ(v.y, 0.0);
+  }
+}
+
+TEST_F(SectionEditsTest, DraggingAWallsSymbolAlongTheSectionMovesThePlanWallAndMarksItsWindowsSymbol) {
+  MakeScene();
+  ASSERT_EQ(AppendSelElem(kVirtSyType, wallSy_, 1), 0);
+  const int32_t steps = StepCount();
+  Move({1, 1}, {2, 1}, 22);
+  EXPECT_EQ(StepCount(), steps + 1) << "one undo step";
+  // The window's symbol followed its wall.
+  std::vector<double> symbolX;
+  for (int32_t s : LiveOf(kVirtSyType)) symbolX.push_back(R<VirtSy>(kVirtSyType, s)->pos.x);
+  EXPECT_EQ(symbolX, (std::vector<double>{1.0, 3.5}));
+  InPlan([&] {
+    const std::vector<int32_t> walls = LiveOf(kWallType);
+    ASSERT_EQ(walls.size(), 1u);
+    const Wall* w = R<Wall>(kWallType, walls[0]);
+    EXPECT_DOUBLE_EQ(NodePos(w->begNode).x, 1.0);
+    EXPECT_DOUBLE_EQ(NodePos(w->begNode).y, 1.0);
+    EXPECT_DOUBLE_EQ(NodePos(w->endNode).x, 7.0);
+    const std::vector<int32_t> windows = LiveOf(kWindType);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_DOUBLE_EQ(R<Wind>(kWindType, windows[0])->pos, 3.0) << "the window keeps its place in the wall";
+  });
+  // Undo gives the plan wall back.
+  DoUndoRedo(-1, &CurUndoLog().position);
+  InPlan([&] {
+    ASSERT_GT(State(kWallType, wall_), 0);
+    EXPECT_DOUBLE_EQ(NodePos(R<Wall>(kWallType, wall_)->begNode).x, 0.0);
+  });
+}
+
+TEST_F(SectionEditsTest, ASymbolDraggedUpwardsRaisesThePlanElementWithoutMovingItInPlan) {
+  MakeScene();
+  ASSERT_EQ(AppendSelElem(kVirtSyType, winSy_, 1), 0);
+  Move({3, 1}, {3, 1.5}, 22);
+  InPlan([&] {
+    const std::vector<int32_t> windows = LiveOf(kWindType);
+    ASSERT_EQ(windows.size(), 1u);
+    const Wind* o = R<Wind>(kWindType, windows[0]);
+    EXPECT_DOUBLE_EQ(o->pos, 3.0);
+    EXPECT_NEAR(o->sillHeight, 1.4, 1e-9);
+  });
+}
+
+TEST_F(SectionEditsTest, TwoCopiesOfAWallsSymbolBeepAndChangeNothing) {
+  MakeScene();
+  ASSERT_EQ(AppendSelElem(kVirtSyType, wallSy_, 1), 0);
+  tb::ResetSysBeepCount();
+  ASSERT_TRUE(DoMultiplyWith(2, {1, 1}, {2, 1}));
+  EXPECT_GE(tb::GetSysBeepCount(), 1);
+  EXPECT_EQ(LiveOf(kVirtSyType).size(), 2u);
+  InPlan([&] {
+    EXPECT_EQ(LiveOf(kWallType).size(), 1u);
+    EXPECT_EQ(LiveOf(kWindType).size(), 1u);
+    EXPECT_DOUBLE_EQ(NodePos(R<Wall>(kWallType, wall_)->begNode).x, 0.0);
+  });
+}
+
+TEST_F(SectionEditsTest, TwoCopiesOfAWindowsSymbolMakeTwoPlanWindowsThatTheCopiedSymbolsStandFor) {
+  MakeScene();
+  ASSERT_EQ(AppendSelElem(kVirtSyType, winSy_, 1), 0);
+  ASSERT_TRUE(DoMultiplyWith(2, {3, 1}, {2, 1}));
+  std::vector<int32_t> standFor;
+  for (int32_t s : LiveOf(kVirtSyType)) {
+    if (R<VirtSy>(kVirtSyType, s)->vsTypeCode == kWindType) standFor.push_back(R<VirtSy>(kVirtSyType, s)->vsElemInd);
+  }
+  ASSERT_EQ(standFor.size(), 3u);
+  InPlan([&] {
+    const std::vector<int32_t> windows = LiveOf(kWindType);
+    ASSERT_EQ(windows.size(), 3u);
+    std::vector<double> pos;
+    for (int32_t w : windows) pos.push_back(R<Wind>(kWindType, w)->pos);
+    std::sort(pos.begin(), pos.end());
+    EXPECT_EQ(pos, (std::vector<double>{1.0, 2.0, 3.0}));
+    // Each symbol stands for a window of its own.
+    std::vector<int32_t> ids;
+    for (int32_t w : windows) ids.push_back(GetElemRec(kWindType, w)->unId);
+    std::sort(ids.begin(), ids.end());
+    std::sort(standFor.begin(), standFor.end());
+    EXPECT_EQ(ids, standFor);
+  });
+}
+
+TEST_F(SectionEditsTest, AResizedWindowSymbolResizesThePlanWindow) {
+  struct Case {
+    const char* what;
+    Box3D resized;
+    double width, pos, height, sill;
+  };
+  const Case cases[] = {
+      {"right edge 0.2 m out", {2.5, 0.9, 3.7, 2.1}, 1.2, 3.1, 1.2, 0.9},
+      {"left edge 0.2 m out", {2.3, 0.9, 3.5, 2.1}, 1.2, 2.9, 1.2, 0.9},
+      {"bottom edge 0.1 m up", {2.5, 1.0, 3.5, 2.1}, 1.0, 3.0, 1.1, 1.0},
+      {"top edge 0.1 m up", {2.5, 0.9, 3.5, 2.2}, 1.0, 3.0, 1.3, 0.9},
+  };
+  MakeScene();
+  for (const Case& c : cases) {
+    const int32_t resized = AddSymbol(kWindType, R<VirtSy>(kVirtSyType, winSy_)->vsElemInd, c.resized);
+    ASSERT_TRUE(ResizeOpeningFromSection(winSy_, resized)) << c.what;
+    InPlan([&] {
+      const std::vector<int32_t> windows = LiveOf(kWindType);
+      ASSERT_EQ(windows.size(), 1u) << c.what;
+      Wind* o = R<Wind>(kWindType, windows[0]);
+      EXPECT_NEAR(o->width, c.width, 1e-9) << c.what;
+      EXPECT_NEAR(o->pos, c.pos, 1e-9) << c.what;
+      EXPECT_NEAR(o->height, c.height, 1e-9) << c.what;
+      EXPECT_NEAR(o->sillHeight, c.sill, 1e-9) << c.what;
+      // Back to the start for the next case.
+      o->width = 1.0;
+      o->pos = 3;
+      o->height = 1.2;
+      o->sillHeight = 0.9;
+      UpdElemCheckSum(o, false);
+    });
+    RmveVirtSy(resized);
+  }
+}
+
+TEST_F(SectionEditsTest, AResizeThatIsAMoveOrOfAMirroredSymbolOrAcrossTheWallIsRefused) {
+  MakeScene();
+  const int32_t unId = R<VirtSy>(kVirtSyType, winSy_)->vsElemInd;
+  const int32_t moved = AddSymbol(kWindType, unId, {2.6, 1.0, 3.6, 2.2});
+  EXPECT_FALSE(ResizeOpeningFromSection(winSy_, moved));
+  const int32_t mirrored = AddSymbol(kWindType, unId, {2.5, 0.9, 3.7, 2.1});
+  R<VirtSy>(kVirtSyType, mirrored)->mirror = 1;
+  EXPECT_FALSE(ResizeOpeningFromSection(winSy_, mirrored));
+  // A section across the wall: the marker turned to run along y.
+  InPlan([&] {
+    CutPlane* c = R<CutPlane>(kCutPlaneType, cut_);
+    c->pts[1] = Coord{0, 10};
+    UpdElemCheckSum(c, false);
+  });
+  const int32_t wider = AddSymbol(kWindType, unId, {2.5, 0.9, 3.7, 2.1});
+  EXPECT_FALSE(ResizeOpeningFromSection(winSy_, wider));
+  InPlan([&] { EXPECT_DOUBLE_EQ(R<Wind>(kWindType, window_ind_)->width, 1.0); });
+}
+
+TEST_F(SectionEditsTest, TheImageOfASymbolIsNotMadeAgainWhileTheSectionCannotBeRecut) {
+  MakeScene();
+  const Box3D before = R<VirtSy>(kVirtSyType, wallSy_)->box3D;
+  const int recuts = CountStandInCalls("RecutSectionElems");
+  EXPECT_FALSE(UpdateWith3DEngine(wallSy_));
+  EXPECT_EQ(CountStandInCalls("RecutSectionElems"), recuts + 1);
+  EXPECT_EQ(std::memcmp(&R<VirtSy>(kVirtSyType, wallSy_)->box3D, &before, sizeof before), 0);
+}
+
+TEST_F(SectionEditsTest, DeletingAWallsSymbolDeletesThePlanWallWithItsWindowAndTheWindowsSymbol) {
+  MakeScene();
+  ASSERT_EQ(AppendSelElem(kVirtSyType, wallSy_, 1), 0);
+  DeleteSelection();
+  EXPECT_LT(State(kVirtSyType, wallSy_), 0);
+  EXPECT_LT(State(kVirtSyType, winSy_), 0) << "the window's symbol goes with its wall";
+  InPlan([&] {
+    EXPECT_LT(State(kWallType, wall_), 0);
+    EXPECT_LT(State(kWindType, window_ind_), 0);
+  });
+}
+
+}  // namespace
+
+}  // namespace section_edits_test
