@@ -74,38 +74,6 @@ bool MayEditPlanElem(int16_t type, int32_t ind, const ElemHead& head) {
   return head.topGroup == 0 || CheckGroupEditRight(head.topGroup, 1, true, 0) == kEditRightOk;
 }
 
-// The context switch around a plan-side edit: the section's selected flags and index maps are put
-// aside and the floor plan's context taken into use with fresh ones; Leave undoes it all.
-class PlanSide {
- public:
-  PlanSide(WinRef section, WinRef plan) : section_(section), plan_(plan) {
-    SaveSelFlags(&flags_);
-    for (tb::Handle& h : CurSelFlags().flags) h = nullptr;
-    SaveElemIndexMaps(&maps_);
-    RestoreElemIndexMaps(ElemIndexMapSet{});
-    erase_ = EraseMode();
-    immediate_ = ImmediateMode();
-    StoreWinContext(section_);
-    LoadWinContext(plan_, false);
-    LogStorySwitch();
-  }
-  void Leave() {
-    StoreWinContext(plan_);
-    LoadWinContext(section_, false);
-    LogStorySwitch();
-    EraseMode() = erase_;
-    ImmediateMode() = immediate_;
-    RestoreElemIndexMaps(maps_);
-    RestoreSelFlags(flags_);
-  }
-
- private:
-  WinRef section_, plan_;
-  SelFlagSet flags_{};
-  ElemIndexMapSet maps_{};
-  uint8_t erase_ = 0, immediate_ = 0;
-};
-
 // Fresh plan selected flags and index maps for one part of a plan-side edit.
 class PlanFlags {
  public:
@@ -135,6 +103,28 @@ bool RecutSectionElems(int16_t type, int32_t ind) {
 }
 
 }  // namespace
+
+SectionPlanSide::SectionPlanSide(WinRef section, WinRef plan) : section_(section), plan_(plan) {
+  SaveSelFlags(&flags_);
+  for (tb::Handle& h : CurSelFlags().flags) h = nullptr;
+  SaveElemIndexMaps(&maps_);
+  RestoreElemIndexMaps(ElemIndexMapSet{});
+  erase_ = EraseMode();
+  immediate_ = ImmediateMode();
+  StoreWinContext(section_);
+  LoadWinContext(plan_, false);
+  LogStorySwitch();
+}
+
+void SectionPlanSide::Leave() {
+  StoreWinContext(plan_);
+  LoadWinContext(section_, false);
+  LogStorySwitch();
+  EraseMode() = erase_;
+  ImmediateMode() = immediate_;
+  RestoreElemIndexMaps(maps_);
+  RestoreSelFlags(flags_);
+}
 
 bool GetSectionDir(WinRef section, const double* length, Coord* vector, Coord* dir) {
   const int32_t unId = GetWinRef(section);
@@ -430,7 +420,7 @@ void XformInPlanFromSection(XformKind kind, int32_t count, bool inPlace, SectSym
   int32_t openingCount = 0, idCount = 0;
   tb::Handle ids = nullptr;
   {
-    PlanSide side(section, plan);
+    SectionPlanSide side(section, plan);
     const int16_t op = FilterListedElems(&openingCount, &n, list, &idCount, &ids);
     refused = !inPlace && op != 3 && count >= 2;
     if (n > 0 && !refused) {
@@ -558,7 +548,7 @@ bool ResizeOpeningFromSection(int32_t oldSy, int32_t newSy) {
   if (plan == nullptr || section == nullptr || section == plan) return false;
   VirtSyResize r;
   if (!CalcVirtSyResize(oldSy, newSy, &r)) return false;
-  PlanSide side(section, plan);
+  SectionPlanSide side(section, plan);
   ResizeOpeningInPlan(r);
   CurDbChange().lastChangeTime = GetStampTime();
   side.Leave();

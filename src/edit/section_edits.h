@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "database/selection.h"
 #include "edit/edit_xform.h"
+#include "edit/elem_dup.h"
 #include "geom/geom_types.h"
 #include "platform/toolbox/types.h"
 #include "database/window_services.h"
@@ -34,6 +36,21 @@ struct SectSymbRefs {
   std::vector<int32_t> virtSy;   // per listed entry
   std::vector<int16_t> typeCode; // per listed entry
   std::vector<int32_t> newInd;   // copies x entries, copy by copy
+};
+
+// The change-over from a section window to the floor plan for a plan-side edit: the section's
+// selected flags and index maps are put aside (the plan starts without any), the floor plan's context
+// is loaded and the switch noted in the undo log; Leave goes back and gives them back.
+class SectionPlanSide {
+ public:
+  SectionPlanSide(WinRef section, WinRef plan);
+  void Leave();
+
+ private:
+  WinRef section_, plan_;
+  SelFlagSet flags_{};
+  ElemIndexMapSet maps_{};
+  uint8_t erase_ = 0, immediate_ = 0;
 };
 
 // The section marker's direction in the plan (from its first point to its second, reversed with the

@@ -24,6 +24,12 @@
 #include "edit/section_edits.h"
 #include "edit/undo_redo.h"
 #include "edit/xform_commands.h"
+#include "database/sym2d_layout.h"
+#include "settings/dialogs/apply/pen_layer_change.h"
+#include "settings/dialogs/apply/sel_prep.h"
+#include "settings/dialogs/apply/sel_settings.h"
+#include "settings/dialogs/apply/virt_sy_settings.h"
+#include "settings/dialogs/pict_pen_dlgs.h"
 #include "platform/toolbox/misc.h"
 #include "shell/app/editor_installs.h"
 #include "tools/point_script.h"
@@ -320,6 +326,134 @@ TEST_F(SectionEditsTest, DeletingAWallsSymbolDeletesThePlanWallWithItsWindowAndT
     EXPECT_LT(State(kWallType, wall_), 0);
     EXPECT_LT(State(kWindType, window_ind_), 0);
   });
+}
+
+TEST_F(SectionEditsTest, TheInfoBoxLayerOnTwoSymbolsOfOneWallChangesTheWallOnceAndRenewsBothSymbols) {
+  const int16_t layer = AddLayer(0);
+  MakeScene();
+  const int32_t second = AddSymbol(kWallType, R<VirtSy>(kVirtSyType, wallSy_)->vsElemInd, {0, 3, 6, 4});
+  ASSERT_EQ(AppendSelElem(kVirtSyType, wallSy_, 1), 0);
+  ASSERT_EQ(AppendSelElem(kVirtSyType, second, 1), 0);
+  int32_t wallsBefore = 0;
+  InPlan([&] { wallsBefore = GetElemCount(kWallType, nullptr, false); });
+  SettingsOverride ovr{};
+  ovr.setLayer = true;
+  ovr.layer = layer;
+  const int32_t steps = StepCount();
+  ApplySelSettings(kVirtSyChangeCode, 3, 2, 2, 1, &ovr);
+  EXPECT_EQ(StepCount(), steps + 1);
+  InPlan([&] {
+    EXPECT_EQ(GetElemCount(kWallType, nullptr, false), wallsBefore + 1) << "one new wall record";
+    const std::vector<int32_t> walls = LiveOf(kWallType);
+    ASSERT_EQ(walls.size(), 1u);
+    EXPECT_EQ(GetElemRec(kWallType, walls[0])->layer, layer);
+  });
+  EXPECT_LT(State(kVirtSyType, wallSy_), 0);
+  EXPECT_LT(State(kVirtSyType, second), 0);
+  int32_t renewed = 0;
+  for (int32_t s : LiveOf(kVirtSyType)) {
+    if (R<VirtSy>(kVirtSyType, s)->vsTypeCode != kWallType) continue;
+    ++renewed;
+    EXPECT_EQ(R<VirtSy>(kVirtSyType, s)->head.layer, layer);
+  }
+  EXPECT_EQ(renewed, 2);
+  EXPECT_GE(CountStandInCalls("RecutSectionElems"), 1) << "the recut was asked for and failed";
+}
+
+TEST_F(SectionEditsTest, APenAndLayerChangeOnAWallSymbolRenewsTheSymbolsOfItsOpeningsToo) {
+  const int16_t layer = AddLayer(0);
+  MakeScene();
+  ASSERT_EQ(AppendSelElem(kVirtSyType, wallSy_, 1), 0);
+  ApplyPenLayerChange(5, layer, true, false, kPenChanged | kLayerChanged | kOpeningsChanged);
+  InPlan([&] {
+    const std::vector<int32_t> walls = LiveOf(kWallType);
+    ASSERT_EQ(walls.size(), 1u);
+    EXPECT_EQ(GetElemRec(kWallType, walls[0])->state, 5);
+    EXPECT_EQ(GetElemRec(kWallType, walls[0])->layer, layer);
+  });
+  EXPECT_LT(State(kVirtSyType, wallSy_), 0);
+  EXPECT_LT(State(kVirtSyType, winSy_), 0) << "the window's symbol is renewed with its wall's";
+  for (int32_t s : LiveOf(kVirtSyType)) EXPECT_EQ(R<VirtSy>(kVirtSyType, s)->head.layer, layer);
+  EXPECT_EQ(LiveOf(kVirtSyType).size(), 2u);
+}
+
+TEST_F(SectionEditsTest, InjectingIntoASymbolBeeps) {
+  MakeScene();
+  tb::ResetSysBeepCount();
+  EXPECT_FALSE(ChVirtSySettings(0, 0, wallSy_, nullptr, nullptr));
+  EXPECT_EQ(tb::GetSysBeepCount(), 1);
+}
+
+// A symbol image: the header, a line, a fill and the end.
+std::vector<char> MakeImage(uint8_t linePen, uint8_t fillPen, uint8_t framePen, int16_t fill) {
+  std::vector<char> data(kSym2DHeaderSize + 40 + sizeof(Sym2DFillRec) + kSym2DEndSize, 0);
+  Sym2DHeader h{};
+  h.headerLength = kSym2DHeaderSize;
+  std::memcpy(data.data(), &h, sizeof h);
+  Sym2DRecHead line{40, kSym2DLine, linePen};
+  std::memcpy(data.data() + kSym2DHeaderSize, &line, sizeof line);
+  Sym2DFillRec f{};
+  f.length = sizeof f;
+  f.kind = kSym2DFill;
+  f.pen = fillPen;
+  f.pen100 = framePen;
+  f.field104 = fill;
+  std::memcpy(data.data() + kSym2DHeaderSize + 40, &f, sizeof f);
+  return data;
+}
+
+TEST(SymbImPensTest, PensFillPensAndFillsAreSubstitutedAsAsked) {
+  struct Case {
+    const char* what;
+    SymbImPens pens;
+    uint8_t line, fillPen, frame;
+    int16_t fill;
+  };
+  // The image starts with line pen 3, fill pen 4, frame pen 3 and fill 7.
+  const Case cases[] = {
+      {"pen 3 -> 9: the line and the frame", {3, -1, -1, 9, 0, 0}, 9, 4, 9, 7},
+      {"pen 2 -> 9: nothing has pen 2", {2, -1, -1, 9, 0, 0}, 3, 4, 3, 7},
+      {"any pen -> 9", {0, -1, -1, 9, 0, 0}, 9, 4, 9, 7},
+      {"fill pen 4 -> 6", {-1, 4, -1, 0, 6, 0}, 3, 6, 3, 7},
+      {"fill 7 -> 255", {-1, -1, 7, 0, 0, 255}, 3, 4, 3, 255},
+      {"fill 8 -> 255: not this fill", {-1, -1, 8, 0, 0, 255}, 3, 4, 3, 7},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> data = MakeImage(3, 4, 3, 7);
+    ReplSymbImPens(data.data(), static_cast<int32_t>(data.size()), c.pens);
+    Sym2DFillRec f;
+    std::memcpy(&f, data.data() + kSym2DHeaderSize + 40, sizeof f);
+    EXPECT_EQ(static_cast<uint8_t>(data[kSym2DHeaderSize + 5]), c.line) << c.what;
+    EXPECT_EQ(f.pen, c.fillPen) << c.what;
+    EXPECT_EQ(f.pen100, c.frame) << c.what;
+    EXPECT_EQ(f.field104, c.fill) << c.what;
+  }
+}
+
+TEST(SymbImPensTest, ADamagedImageStopsTheWalkWithoutWritingOutsideIt) {
+  struct Case {
+    const char* what;
+    int32_t lineLength;
+  };
+  const Case cases[] = {{"length 0", 0}, {"negative length", -8}, {"below the head", 4}, {"past the end", 100000}};
+  for (const Case& c : cases) {
+    std::vector<char> data = MakeImage(3, 4, 3, 7);
+    std::memcpy(data.data() + kSym2DHeaderSize, &c.lineLength, 4);
+    const std::vector<char> before = data;
+    ReplSymbImPens(data.data(), static_cast<int32_t>(data.size()), SymbImPens{0, 0, 0, 9, 9, 9});
+    EXPECT_EQ(data, before) << c.what << ": the walk stops at the damaged record";
+  }
+  // A fill record shorter than its fixed part is passed over.
+  std::vector<char> data = MakeImage(3, 4, 3, 7);
+  const int32_t shortFill = 16;
+  std::memcpy(data.data() + kSym2DHeaderSize + 40, &shortFill, 4);
+  ReplSymbImPens(data.data(), static_cast<int32_t>(data.size()), SymbImPens{0, 0, 0, 9, 9, 9});
+  Sym2DFillRec f;
+  std::memcpy(&f, data.data() + kSym2DHeaderSize + 40, sizeof f);
+  EXPECT_EQ(f.pen, 4);
+  EXPECT_EQ(static_cast<uint8_t>(data[kSym2DHeaderSize + 5]), 9) << "the line before it still changes";
+  // An image shorter than its header is left alone.
+  ReplSymbImPens(data.data(), 20, SymbImPens{0, 0, 0, 1, 1, 1});
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "settings/dialogs/apply/pen_layer_change.h"
+#include "settings/dialogs/apply/virt_sy_settings.h"
 
 #include <cstring>
 #include <vector>
@@ -262,8 +263,8 @@ void ApplyPenLayerChange(int8_t pen, int16_t layer, bool openings, bool labels, 
   pl.layer = (mask & kLayerChanged) != 0 ? layer : 0;
   pl.labelsToo = (mask & kLabelsChanged) != 0 && labels;
   pl.openings = (mask & kOpeningsChanged) != 0 && openings && pl.pen != 0;
-  // The virtual symbols of section windows have no pen and layer change yet: there only the
-  // section window's own elements change.
+  // In a section window the openings of the walls behind selected symbols are taken care of by the
+  // symbols' own change below.
   if (pl.openings && DbWinKind() != kSectionWinKind) DeselWallOpenings();
   const SelItem hit = CursorHit();
   CountSnapshot before = TakeCounts();
@@ -273,6 +274,8 @@ void ApplyPenLayerChange(int8_t pen, int16_t layer, bool openings, bool labels, 
   PenLayerSelElems();
   BetweenPhases(before.counts);
   PenLayerSelDims();
+  // The plan elements behind the selected symbols of a section window, and the symbols renewed.
+  if (DbWinKind() == kSectionWinKind && MemFullFlag() == 0) ChVirtSySettings(-1, 0, 0, nullptr, nullptr);
   // The apply functions brought the associative dimensions up to date between the phases.
   SetDimsUpdatedInStep(true);
   CursorHit() = hit;

@@ -27,6 +27,7 @@
 #include "settings/dialogs/tool_settings_dlg.h"
 #include "tools/loop_tools.h"
 #include "shell/loop_tool_state.h"
+#include "settings/dialogs/apply/virt_sy_settings.h"
 #include "tools/text_tool.h"
 #include "tools/tool_dispatch.h"
 #include "tools/tool_records.h"
@@ -72,6 +73,7 @@ constexpr ApplyRow kApplyRows[] = {
     {kPictChangeCode, ChPictObj_Elem},
     {kNoteChangeCode, ChNote_Elem},
     {kWall2ChangeCode, ChWall2_Elem},
+    {kVirtSyChangeCode, ChVirtSySettings},
 };
 
 }  // namespace
