@@ -15,6 +15,7 @@
 #include "base/screen_mapping.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "database/selection.h"
 #include "edit/3d/hotspots_3d.h"
 #include "edit/3d/input_plane.h"
 #include "geom/view_projections.h"

@@ -27,6 +27,7 @@
 #include "settings/dialogs/tool_settings_dlg.h"
 #include "tools/loop_tools.h"
 #include "shell/loop_tool_state.h"
+#include "settings/dialogs/apply/settings_3d.h"
 #include "settings/dialogs/apply/virt_sy_settings.h"
 #include "tools/text_tool.h"
 #include "tools/tool_dispatch.h"
@@ -98,8 +99,12 @@ ApplySettingsProc GetApplySettingsProc(int16_t type) {
 }
 
 void DoSelSettings(bool inject, int16_t type, int16_t libTool) {
-  // The 3D window's settings command is not there yet: nothing happens with a 3D window in front.
-  if (FrontClass() == k3DWinClass) return;
+  // With a 3D window in front the settings go to the construction elements of the kind selected
+  // there.
+  if (FrontClass() == k3DWinClass) {
+    if (!inject) DoSelSettings3D(type > 0 ? type : ToolCode());
+    return;
+  }
   if (CursorHit().kind == kSelKindCamSet) return;
   if (inject) {
     const int16_t code = GetSelItemType(CursorHit(), nullptr, nullptr);
