@@ -416,14 +416,18 @@ void XformInPlanFromSection(XformKind kind, int32_t count, bool inPlace, SectSym
   xf.zOffset = withElev ? xf.elevStep : 0.0;
   xf.kind = kXformMove;
 
-  bool failed = false, refused = false;
+  // Several copies are made of doors and windows only (inside their walls): with anything else
+  // listed the move is refused before the plan is touched.
+  bool onlyOpenings = true;
+  for (int32_t k = 0; k < Entries(list, n); ++k) onlyOpenings = onlyOpenings && IsOpeningType(GetEntry(list, k).typeCode);
+  const bool refused = !inPlace && !onlyOpenings && count >= 2;
+  bool failed = false;
   int32_t openingCount = 0, idCount = 0;
   tb::Handle ids = nullptr;
-  {
+  if (!refused) {
     SectionPlanSide side(section, plan);
     const int16_t op = FilterListedElems(&openingCount, &n, list, &idCount, &ids);
-    refused = !inPlace && op != 3 && count >= 2;
-    if (n > 0 && !refused) {
+    if (n > 0) {
       FlushSelMarks();
       SuspendSelMarks();
       if (openingCount > 0) MoveListedOpenings(count, inPlace, withElev, n, list, &failed, refs);

@@ -218,7 +218,9 @@ TEST_F(SectionEditsTest, TwoCopiesOfAWallsSymbolBeepAndChangeNothing) {
   MakeScene();
   ASSERT_EQ(AppendSelElem(kVirtSyType, wallSy_, 1), 0);
   tb::ResetSysBeepCount();
+  const int32_t steps = StepCount();
   ASSERT_TRUE(DoMultiplyWith(2, {1, 1}, {2, 1}));
+  EXPECT_EQ(StepCount(), steps) << "no undo step is left";
   EXPECT_GE(tb::GetSysBeepCount(), 1);
   EXPECT_EQ(LiveOf(kVirtSyType).size(), 2u);
   InPlan([&] {

@@ -36,17 +36,6 @@ bool Live(ElemTypeCode type, int32_t ind) {
   return ind >= 1 && ind <= CountOf(type) && GetElemRec(type, ind)->state > 0;
 }
 
-int32_t EntryCount(int32_t n, tb::Handle list) {
-  if (list == nullptr || *list == nullptr || n <= 0) return 0;
-  const int32_t room = GetHdlSize(list) / static_cast<int32_t>(sizeof(Edit3DEntry));
-  return n < room ? n : room;
-}
-Edit3DEntry EntryAt(tb::Handle list, int32_t i) {
-  Edit3DEntry e;
-  std::memcpy(&e, *list + static_cast<size_t>(i) * sizeof e, sizeof e);
-  return e;
-}
-
 template <class T>
 T Read(ElemTypeCode type, int32_t ind) {
   T r;
@@ -150,13 +139,13 @@ bool CollectEdit3DList(int32_t* count, tb::Handle* list, Box3D* box) {
 }
 
 void ReselectEdit3DList(tb::Handle list, int32_t count) {
-  const int32_t n = EntryCount(count, list);
+  const int32_t n = Edit3DCount(count, list);
   for (int32_t i = 0; i < n; ++i) {
-    const Edit3DEntry e = EntryAt(list, i);
+    const Edit3DEntry e = Edit3DEntryAt(list, i);
     if (SelItem* item = e.pos >= 1 && e.pos <= SelListCount() ? GetSelItemPtr(e.pos) : nullptr) item->kind = 0;
   }
   for (int32_t i = 0; i < n; ++i) {
-    const Edit3DEntry e = EntryAt(list, i);
+    const Edit3DEntry e = Edit3DEntryAt(list, i);
     if (e.newIndex != 0) AddSelEntry(TypeCodeToKind(static_cast<ElemTypeCode>(e.type)), e.newIndex, 1);
   }
 }
@@ -190,7 +179,7 @@ bool BuildPrismOutline(const Coord* points, int32_t n, const Plane3D& plane, dou
 }
 
 bool BuildOutline3D(const Box3D& box, int32_t n, tb::Handle list) {
-  if (n == 1 && EntryCount(n, list) == 1) return OneOutline(EntryAt(list, 0));
+  if (n == 1 && Edit3DCount(n, list) == 1) return OneOutline(Edit3DEntryAt(list, 0));
   if (n < 1) return false;
   const Coord c[4] = {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax}, {box.xMin, box.yMax}};
   return BuildPrismOutline(c, 4, Horizontal(box.zMin), box.zMax - box.zMin);
@@ -218,9 +207,9 @@ bool Resize3DInPlan(int16_t undoName, int32_t n, tb::Handle list) {
   const EditXform& xf = CurEditXform();
   const Coord from = xf.centre;
   const Coord to{xf.centre.x + xf.vector.x, xf.centre.y + xf.vector.y};
-  const int32_t entries = EntryCount(n, list);
+  const int32_t entries = Edit3DCount(n, list);
   for (int32_t i = 0; i < entries && MemFullFlag() == 0; ++i) {
-    const Edit3DEntry e = EntryAt(list, i);
+    const Edit3DEntry e = Edit3DEntryAt(list, i);
     const ElemTypeCode type = static_cast<ElemTypeCode>(e.type);
     if (!Live(type, e.index)) continue;
     bool notDone = false;

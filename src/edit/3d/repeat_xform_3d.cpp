@@ -25,23 +25,6 @@ constexpr double kEps = 0.0001;
 
 int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
-// The number of whole entries the list handle holds, at most n.
-int32_t EntryCount(int32_t n, tb::Handle list) {
-  if (list == nullptr || *list == nullptr || n <= 0) return 0;
-  const int32_t room = GetHdlSize(list) / static_cast<int32_t>(sizeof(Edit3DEntry));
-  return n < room ? n : room;
-}
-
-Edit3DEntry EntryAt(tb::Handle list, int32_t i) {
-  Edit3DEntry e;
-  std::memcpy(&e, *list + static_cast<size_t>(i) * sizeof e, sizeof e);
-  return e;
-}
-
-void PutEntry(tb::Handle list, int32_t i, const Edit3DEntry& e) {
-  std::memcpy(*list + static_cast<size_t>(i) * sizeof e, &e, sizeof e);
-}
-
 bool ListedType(int16_t type) {
   switch (type) {
     case kWallType: case kWindType: case kDoorType: case kSymbType: case kLightType: case kCeilType:
@@ -54,11 +37,27 @@ bool ListedType(int16_t type) {
 
 }  // namespace
 
+int32_t Edit3DCount(int32_t n, tb::Handle list) {
+  if (list == nullptr || *list == nullptr || n <= 0) return 0;
+  const int32_t room = GetHdlSize(list) / static_cast<int32_t>(sizeof(Edit3DEntry));
+  return n < room ? n : room;
+}
+
+Edit3DEntry Edit3DEntryAt(tb::Handle list, int32_t i) {
+  Edit3DEntry e;
+  std::memcpy(&e, *list + static_cast<size_t>(i) * sizeof e, sizeof e);
+  return e;
+}
+
+void PutEdit3DEntry(tb::Handle list, int32_t i, const Edit3DEntry& e) {
+  std::memcpy(*list + static_cast<size_t>(i) * sizeof e, &e, sizeof e);
+}
+
 int16_t SelectEdit3DList(int32_t n, tb::Handle list) {
   int16_t result = 1;
-  const int32_t count = EntryCount(n, list);
+  const int32_t count = Edit3DCount(n, list);
   for (int32_t i = 0; i < count; ++i) {
-    const Edit3DEntry e = EntryAt(list, i);
+    const Edit3DEntry e = Edit3DEntryAt(list, i);
     if (!ListedType(e.type)) continue;
     const ElemTypeCode type = static_cast<ElemTypeCode>(e.type);
     if (e.index < 1 || e.index > CountOf(type)) continue;
@@ -149,13 +148,13 @@ bool RepeatXformInPlan(int16_t undoName, int32_t listed, tb::Handle list, int32_
     xf.kind = kind;
   }
   // Each entry's record after the edit: its renewed record in place, else itself.
-  const int32_t entries = EntryCount(listed, list);
+  const int32_t entries = Edit3DCount(listed, list);
   for (int32_t i = 0; i < entries && MemFullFlag() == 0; ++i) {
-    Edit3DEntry e = EntryAt(list, i);
+    Edit3DEntry e = Edit3DEntryAt(list, i);
     if (!ListedType(e.type)) continue;
     const int32_t mapped = inPlace ? MappedElemIndex(static_cast<ElemTypeCode>(e.type), e.index) : 0;
     e.newIndex = mapped > 0 ? mapped : e.index;
-    PutEntry(list, i, e);
+    PutEdit3DEntry(list, i, e);
   }
   const bool ok = MemFullFlag() == 0;
   EndUndoStep(undoName);

@@ -19,6 +19,11 @@ struct Edit3DEntry {
   int32_t newIndex;
 };
 
+// The number of whole entries the list handle holds, at most n; entry i (from 0) read and written.
+int32_t Edit3DCount(int32_t n, tb::Handle list);
+Edit3DEntry Edit3DEntryAt(tb::Handle list, int32_t i);
+void PutEdit3DEntry(tb::Handle list, int32_t i, const Edit3DEntry& e);
+
 // Sets the selected flag of every listed element of a listed type (other types and indexes outside
 // their table are passed over): 3 when a window or door is listed, else 1. The list holds n entries
 // (fewer when the handle is shorter).

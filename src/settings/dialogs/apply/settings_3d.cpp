@@ -65,10 +65,9 @@ bool ApplySettingsToList(int16_t code, int32_t count, tb::Handle list, const Set
   if (code < 3 || code > 11 || list == nullptr || count <= 0) return false;
   const ApplySettingsProc proc = GetApplySettingsProc(code);
   if (proc == nullptr) return false;
-  const int32_t held = GetHdlSize(list) / static_cast<int32_t>(sizeof(Edit3DEntry));
-  const int32_t n = count < held ? count : held;
-  std::vector<Edit3DEntry> entries(static_cast<size_t>(n));
-  if (n > 0) std::memcpy(entries.data(), *list, entries.size() * sizeof(Edit3DEntry));
+  const int32_t n = Edit3DCount(count, list);
+  std::vector<Edit3DEntry> entries;
+  for (int32_t i = 0; i < n; ++i) entries.push_back(Edit3DEntryAt(list, i));
   // The index list handed to the apply function: the entries of the code's type, ended by -1.
   std::vector<int32_t> indices;
   for (const Edit3DEntry& e : entries) {
@@ -111,7 +110,9 @@ bool ApplySettingsToList(int16_t code, int32_t count, tb::Handle list, const Set
     LoadWinContext(caller, false);
   }
   DisposeHdl1(&idx);
-  if (changed && n > 0) std::memcpy(*list, entries.data(), entries.size() * sizeof(Edit3DEntry));
+  if (changed) {
+    for (int32_t i = 0; i < n; ++i) PutEdit3DEntry(list, i, entries[static_cast<size_t>(i)]);
+  }
   return changed;
 }
 
