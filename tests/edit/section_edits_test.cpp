@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/standin_calls.h"
+#include "base/story_lookups.h"
 #include "database/elem_links.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
@@ -377,6 +378,44 @@ TEST_F(SectionEditsTest, APenAndLayerChangeOnAWallSymbolRenewsTheSymbolsOfItsOpe
   EXPECT_LT(State(kVirtSyType, winSy_), 0) << "the window's symbol is renewed with its wall's";
   for (int32_t s : LiveOf(kVirtSyType)) EXPECT_EQ(R<VirtSy>(kVirtSyType, s)->head.layer, layer);
   EXPECT_EQ(LiveOf(kVirtSyType).size(), 2u);
+}
+
+TEST_F(SectionEditsTest, TheInfoBoxTopAndBottomOfASlabsSymbolSetTheSlabAndScaleAndMoveTheSymbol) {
+  const int32_t slab = AddElem(kCeilType);
+  Ceil* c = R<Ceil>(kCeilType, slab);
+  c->poly.poly = AddPolyBlock(5, 0, 0);
+  c->poly.pointCount = 5;
+  c->poly.contourCount = 1;
+  c->elev = 2.5;
+  c->thick = 0.3;
+  c->head.story = CurStoryInfo().current;
+  const double level = GetStoryLevel(c->head.story);
+  const int32_t slabId = c->head.unId;
+  MakeScene();
+  const int32_t sy = AddSymbol(kCeilType, slabId, {0, level + 2.2, 6, level + 2.5});
+  ASSERT_EQ(AppendSelElem(kVirtSyType, sy, 1), 0);
+  SettingsOverride ovr{};
+  ovr.setTop = true;
+  ovr.top = level + 3.0;
+  ovr.setBottom = true;
+  ovr.bottom = level + 2.8;
+  ApplySelSettings(kVirtSyChangeCode, 9, 1, 1, 1, &ovr);
+  InPlan([&] {
+    const std::vector<int32_t> slabs = LiveOf(kCeilType);
+    ASSERT_EQ(slabs.size(), 1u);
+    EXPECT_NEAR(R<Ceil>(kCeilType, slabs[0])->elev, 3.0, 1e-9);
+    EXPECT_NEAR(R<Ceil>(kCeilType, slabs[0])->thick, 0.2, 1e-9);
+  });
+  EXPECT_LT(State(kVirtSyType, sy), 0);
+  bool found = false;
+  for (int32_t s : LiveOf(kVirtSyType)) {
+    const VirtSy* v = R<VirtSy>(kVirtSyType, s);
+    if (v->vsTypeCode != kCeilType) continue;
+    found = true;
+    EXPECT_NEAR(v->pos.y, level + 2.8, 1e-9) << "the symbol follows the slab's underside";
+    EXPECT_NEAR(v->sizeY, 0.2, 1e-9) << "and its thickness";
+  }
+  EXPECT_TRUE(found);
 }
 
 TEST_F(SectionEditsTest, InjectingIntoASymbolBeeps) {

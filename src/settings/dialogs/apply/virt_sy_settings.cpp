@@ -8,6 +8,7 @@
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "base/standin_calls.h"
+#include "base/story_lookups.h"
 #include "base/tools_typesets.h"
 #include "database/edit_rights.h"
 #include "database/elem_index_maps.h"
@@ -64,7 +65,8 @@ struct ElemChange {
   int16_t oldFill = 0, newFill = 0;
   int16_t newLayer = 0;
   bool layerChanged = false;
-  double oldHeight = 0.0, newHeight = 0.0;  // walls
+  // Walls: their height and bottom offset; slabs: their thickness and their top above the story.
+  double oldHeight = 0.0, newHeight = 0.0;
   double oldBottom = 0.0, newBottom = 0.0;
 };
 
@@ -101,6 +103,15 @@ ElemChange ReadChange(int16_t type, int32_t oldInd, int32_t newInd) {
     c.newHeight = nw.height;
     c.oldBottom = ow.bottom;
     c.newBottom = nw.bottom;
+  } else if (type == kCeilType) {
+    Ceil os, ns;
+    std::memcpy(&os, o, sizeof os);
+    std::memcpy(&ns, n, sizeof ns);
+    c.oldHeight = os.thick;
+    c.newHeight = ns.thick;
+    // The slab's underside: its symbol stands from there up by the thickness.
+    c.oldBottom = GetStoryLevel(os.head.story) + os.elev - os.thick;
+    c.newBottom = GetStoryLevel(ns.head.story) + ns.elev - ns.thick;
   }
   return c;
 }
@@ -143,6 +154,11 @@ void RenewSymbol(const SyEntry& e, bool penLayerOnly, int16_t newLayer, double* 
     if (newLayer != 0) r.head.layer = newLayer;
   } else {
     if (c.layerChanged) r.head.layer = c.newLayer;
+    if (std::abs(e.type) == kCeilType) {
+      // A slab's symbol stands from its underside up by its thickness.
+      if (std::fabs(c.newHeight - c.oldHeight) > 0.0001 && c.oldHeight > 0.0001) r.sizeY *= c.newHeight / c.oldHeight;
+      if (std::fabs(c.newBottom - c.oldBottom) > 0.0001) r.pos.y += c.newBottom - c.oldBottom;
+    }
     if (std::abs(e.type) == kWallType) {
       // The wall's symbol stands from its bottom to its top: a new height scales it, a new bottom
       // moves it (and its openings' symbols with it).

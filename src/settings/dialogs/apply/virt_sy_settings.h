@@ -2,7 +2,8 @@
 // is made to the floor plan's elements that the selected symbols stand for, through their own apply
 // functions, and the symbols are then renewed. The section cannot be cut again yet, so a renewed
 // symbol keeps a patched copy of its old image: pens and fills substituted, a wall's symbol scaled to
-// its new height and moved by its new bottom, the layer copied.
+// its new height and moved by its new bottom, a slab's scaled to its thickness and moved with its
+// underside, the layer copied.
 #pragma once
 
 #include <cstdint>
