@@ -27,11 +27,10 @@ bool StartEngine() {
   AddStorePart("sub", tb::FourCC("TEXT"), &sub);
   SetStorePartScript(&sub, 3, "PRINT A, B, T\nADD 1, 2, 3\nDEFINE MATERIAL \"m\" 1, 2\nEND");
   tb::Handle list = nullptr;
-  int32_t len = 0;
-  AppendParRecord(&list, &len, "A", 4, 1, nullptr);
-  AppendParRecord(&list, &len, "B", 4, 2, nullptr);
-  AppendParRecord(&list, &len, "T", kParString, 0, "text");
-  SetStorePartParams(&sub, *list, len);
+  AppendParRecord(&list, nullptr, "A", 4, 1, nullptr, nullptr);
+  AppendParRecord(&list, nullptr, "B", 4, 2, nullptr, nullptr);
+  AppendParRecord(&list, nullptr, "T", kParString, 0, "text", nullptr);
+  SetStorePartParams(&sub, *list, GetHdlSize(list));
   DisposeHdl(list);
   started = true;
   return true;

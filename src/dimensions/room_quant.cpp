@@ -329,7 +329,7 @@ bool GetRoomText(const Room* room, const char* name, char* out) {
     return false;
   }
   const int32_t len = GetHdlSize(list);
-  const int32_t off = FindParByName(*list, len, name);
+  const int32_t off = FindParOffset(*list, len, name);
   int16_t type = 0;
   char text[256] = {0};
   const bool found = off >= 0 && ReadParRecord(*list, len, off, &type, nullptr, nullptr, text) && type == kParString;
@@ -492,7 +492,7 @@ bool CalcRoomWallSurf(Room* room) {
       {"ROOM_WINDS_WID", sums.windWidth},
       {"ROOM_WINDS_SURF", sums.windSurf},
   };
-  for (const auto& v : values) SetParValue(list, &len, -1, v.name, v.value, false, nullptr);
+  for (const auto& v : values) SetParValue(list, &len, -1, v.name, v.value, nullptr, true, nullptr);
   if (!PutAddParMemo(room->addPar, &list, true)) {
     KillHandle(&list);
     Beep(1);

@@ -35,13 +35,6 @@ int32_t ReadI32(const char* p) {
 
 int32_t Size(tb::Handle h) { return h != nullptr && *h != nullptr ? GetHdlSize(h) : 0; }
 
-// The length of a terminated text within room bytes; -1 when no terminator is there.
-int32_t TermLen(const char* p, int32_t room) {
-  if (room <= 0) return -1;
-  const void* z = std::memchr(p, 0, static_cast<size_t>(room));
-  return z == nullptr ? -1 : static_cast<int32_t>(static_cast<const char*>(z) - p);
-}
-
 // The edit item of a record type.
 int16_t EditItemOfType(int16_t type) {
   switch (type) {
@@ -66,20 +59,6 @@ int16_t RowHeight(const LibSetDlgState* s) { return s->parList != nullptr ? (**s
 
 }  // namespace
 
-bool IsParRecordValid(const char* records, int32_t size, int32_t at) {
-  if (records == nullptr || at < 0 || size - at < kParRecordHeader + 1) return false;
-  const int32_t len = ReadI32(records + at);
-  if (len < kParRecordHeader + 1 || len > size - at) return false;
-  const char* rec = records + at;
-  const int32_t nameLen = TermLen(rec + kParRecordHeader, len - kParRecordHeader);
-  if (nameLen < 0) return false;
-  if (ParRecordType(rec) == kParTypeText) {
-    const int32_t after = kParRecordHeader + nameLen + 1;
-    if (TermLen(rec + after, len - after) < 0) return false;
-  }
-  return true;
-}
-
 int16_t ParRecordType(const char* rec) {
   int16_t t;
   std::memcpy(&t, rec + 4, sizeof t);
@@ -95,29 +74,6 @@ const char* ParRecordString(const char* rec) {
   return rec + kParRecordHeader + std::strlen(rec + kParRecordHeader) + 1;
 }
 
-int32_t FindParRecordIn(const char* records, int32_t size, int32_t position) {
-  if (position < 0) return -1;
-  int32_t at = 0;
-  for (int32_t p = 0;; ++p) {
-    if (!IsParRecordValid(records, size, at)) return -1;
-    if (p == position) return at;
-    at += ReadI32(records + at);
-  }
-}
-
-int32_t FindParRecord(tb::Handle pars, int32_t position) {
-  return Size(pars) > 0 ? FindParRecordIn(*pars, Size(pars), position) : -1;
-}
-
-int32_t CountValidParRecords(const char* records, int32_t size) {
-  int32_t n = 0, at = 0;
-  while (IsParRecordValid(records, size, at)) {
-    at += ReadI32(records + at);
-    ++n;
-  }
-  return n;
-}
-
 void FlagParPosition(ParChangeFlags* flags, int32_t position) {
   if (flags == nullptr || position < 0 || position >= kParFlagPositions) return;
   flags->edited[position] = 1;
@@ -127,7 +83,7 @@ void FlagParPosition(ParChangeFlags* flags, int32_t position) {
 int32_t MarkParChanged(tb::Handle pars, const char* name, ParChangeFlags* flags) {
   if (name == nullptr) return -1;
   for (int32_t p = 0; p < kParFlagPositions; ++p) {
-    const int32_t at = FindParRecord(pars, p);
+    const int32_t at = FindParAtPosition(pars, p);
     if (at < 0) return -1;
     if (std::strcmp(ParRecordName(*pars + at), name) == 0) {
       FlagParPosition(flags, p);
@@ -157,7 +113,7 @@ bool InParBoolBand(const tb::Rect& list, int16_t h) {
 
 int16_t FormatParValueIn(tb::Handle pars, int32_t position, char* text, size_t room, int16_t* type) {
   if (room > 0) text[0] = 0;
-  const int32_t at = FindParRecord(pars, position);
+  const int32_t at = FindParAtPosition(pars, position);
   if (at < 0) return -1;
   const char* rec = *pars + at;
   const int16_t t = ParRecordType(rec);
@@ -201,37 +157,21 @@ int32_t MakeParCell(const char* description, const char* value, bool covered, in
   return n < 0 ? 0 : std::min<int32_t>(n, static_cast<int32_t>(room) - 1);
 }
 
-bool SetParValue(tb::Handle pars, int32_t position, double value, const char* text) {
-  const int32_t at = FindParRecord(pars, position);
+bool ChangeParValue(tb::Handle pars, int32_t position, double value, const char* text) {
+  const int32_t at = FindParAtPosition(pars, position);
   if (at < 0) return false;
-  char* rec = *pars + at;
+  const char* rec = *pars + at;
   if (ParRecordType(rec) != kParTypeText) {
     if (std::fabs(ParRecordValue(rec) - value) <= kSame) return false;
-    std::memcpy(rec + 8, &value, sizeof value);
-    return true;
+    return SetParValue(pars, nullptr, position, nullptr, value, nullptr, true, nullptr) == 0;
   }
-  const char* old = ParRecordString(rec);
-  const std::string now = text != nullptr ? text : "";
-  if (now == old) return false;
-  // The record grows or shrinks to hold the new string, its length a multiple of 8.
-  const int32_t oldLen = ReadI32(rec);
-  const int32_t nameEnd = kParRecordHeader + static_cast<int32_t>(std::strlen(ParRecordName(rec))) + 1;
-  int32_t newLen = nameEnd + static_cast<int32_t>(now.size()) + 1;
-  newLen = (newLen + 7) / 8 * 8;
-  const int32_t total = Size(pars);
-  std::string bytes(*pars, static_cast<size_t>(total));
-  std::string record = bytes.substr(static_cast<size_t>(at), static_cast<size_t>(nameEnd));
-  record += now;
-  record.resize(static_cast<size_t>(newLen), '\0');
-  std::memcpy(record.data(), &newLen, sizeof newLen);
-  bytes.replace(static_cast<size_t>(at), static_cast<size_t>(oldLen), record);
-  if (SetHandleSizeErr(pars, static_cast<int32_t>(bytes.size())) != 0) return false;
-  std::memcpy(*pars, bytes.data(), bytes.size());
-  return true;
+  const char* now = text != nullptr ? text : "";
+  if (std::strcmp(now, ParRecordString(rec)) == 0) return false;
+  return SetParValue(pars, nullptr, position, nullptr, 0.0, now, true, nullptr) == 0;
 }
 
 tb::Handle ParsWithoutSizes(tb::Handle pars) {
-  const int32_t bAt = FindParRecord(pars, 1);
+  const int32_t bAt = FindParAtPosition(pars, 1);
   const int32_t size = Size(pars);
   int32_t from = -1;
   if (bAt >= 0) from = bAt + ReadI32(*pars + bAt);
@@ -243,72 +183,34 @@ tb::Handle ParsWithoutSizes(tb::Handle pars) {
   return out;
 }
 
-tb::Handle MergeElemPars(tb::Handle partRecords, tb::Handle elemPars) {
+tb::Handle MergeElemParList(tb::Handle partRecords, tb::Handle elemPars) {
   const int32_t size = Size(partRecords);
   if (size <= 0) return nullptr;
-  std::string out;
+  // A and B stay the part's; its own parameters take the element's values (MergeParLists).
+  const int32_t bAt = FindParAtPosition(partRecords, 1);
+  const int32_t own = bAt < 0 ? size : bAt + ReadI32(*partRecords + bAt);
   const int32_t elemSize = Size(elemPars);
-  for (int32_t p = 0;; ++p) {
-    const int32_t at = FindParRecord(partRecords, p);
-    if (at < 0) break;
-    const char* rec = *partRecords + at;
-    std::string take(rec, static_cast<size_t>(ReadI32(rec)));
-    if (p >= 2 && elemSize > 0) {
-      for (int32_t q = 0;; ++q) {
-        const int32_t eAt = FindParRecordIn(*elemPars, elemSize, q);
-        if (eAt < 0) break;
-        const char* e = *elemPars + eAt;
-        if (ParRecordType(e) == ParRecordType(rec) && EqualStrNoCase(ParRecordName(e), ParRecordName(rec))) {
-          // The element's value under the part's own name.
-          if (ParRecordType(e) == kParTypeText) {
-            const int32_t nameEnd = kParRecordHeader + static_cast<int32_t>(std::strlen(ParRecordName(rec))) + 1;
-            take.resize(static_cast<size_t>(nameEnd));
-            take += ParRecordString(e);
-            int32_t len = static_cast<int32_t>(take.size()) + 1;
-            len = (len + 7) / 8 * 8;
-            take.resize(static_cast<size_t>(len), '\0');
-            std::memcpy(take.data(), &len, sizeof len);
-          } else {
-            const double v = ParRecordValue(e);
-            std::memcpy(take.data() + 8, &v, sizeof v);
-          }
-          break;
-        }
-      }
-    }
-    out += take;
+  tb::Handle merged = nullptr;
+  MergeParLists(*partRecords + own, CountPars(*partRecords + own, nullptr, size - own), size - own,
+                elemSize > 0 ? *elemPars : nullptr, CountPars(elemPars != nullptr ? *elemPars : nullptr, nullptr, elemSize),
+                elemSize, &merged);
+  if (merged == nullptr) return nullptr;
+  const int32_t mergedSize = GetHdlSize(merged);
+  tb::Handle h = NewHdl(own + mergedSize);
+  if (h != nullptr) {
+    std::memcpy(*h, *partRecords, static_cast<size_t>(own));
+    if (mergedSize > 0) std::memcpy(*h + own, *merged, static_cast<size_t>(mergedSize));
   }
-  tb::Handle h = NewHdl(static_cast<int32_t>(out.size()));
-  if (h != nullptr && !out.empty()) std::memcpy(*h, out.data(), out.size());
+  DisposeHdl(merged);
   return h;
 }
 
 tb::Handle ReadPartParRecords(int32_t partIndex, tb::Handle* descriptions, int32_t descOffset[64]) {
   if (descriptions != nullptr) *descriptions = nullptr;
-  if (descOffset != nullptr) std::memset(descOffset, 0, 64 * sizeof(int32_t));
-  if (partIndex <= 0 || LoadLibPartData(partIndex) != 0) return nullptr;
-  tb::Handle pard = LibPartParameters(partIndex);
-  const int32_t size = Size(pard);
-  if (size < kParListHeaderSize || CheckParList(*pard, size) != 0) return nullptr;
-  ParListHeader header{};
-  std::memcpy(&header, *pard, sizeof header);
-  tb::Handle recs = NewHdl(header.recordLength);
-  if (recs == nullptr) return nullptr;
-  std::memcpy(*recs, *pard + kParListHeaderSize, static_cast<size_t>(header.recordLength));
-  if (descriptions != nullptr && descOffset != nullptr && header.descLength > 0) {
-    // CheckParList keeps the block inside the data.
-    tb::Handle d = NewHdl(header.descLength + 1);
-    if (d != nullptr) {
-      std::memcpy(*d, *pard + header.descOffset, static_cast<size_t>(header.descLength));
-      (*d)[header.descLength] = 0;
-      int32_t at = 0;
-      for (int32_t i = 0; i < 64 && at < header.descLength; ++i) {
-        descOffset[i] = at + 1;
-        at += static_cast<int32_t>(std::strlen(*d + at)) + 1;
-      }
-      *descriptions = d;
-    }
-  }
+  tb::Handle recs = nullptr;
+  GetLibPartParList(partIndex, nullptr, true, &recs, descOffset, descriptions, false);
+  if (recs != nullptr && GetHdlSize(recs) == 0) KillHdl(&recs);
+  if (recs == nullptr && descriptions != nullptr) KillHdl(descriptions);
   return recs;
 }
 
@@ -338,7 +240,7 @@ void BuildParList(LibSetDlgState* state, int32_t partIndex, bool keepValues, int
   KillHdl(&state->descriptions);
   tb::Handle recs = ReadPartParRecords(partIndex, &state->descriptions, state->descOffset);
   if (recs != nullptr && keepValues && Size(elemPars) > 0) {
-    tb::Handle merged = MergeElemPars(recs, elemPars);
+    tb::Handle merged = MergeElemParList(recs, elemPars);
     if (merged != nullptr) {
       DisposeHdl(recs);
       recs = merged;
@@ -357,7 +259,7 @@ void BuildParList(LibSetDlgState* state, int32_t partIndex, bool keepValues, int
     }
   }
   state->pars = recs;
-  state->parCount = static_cast<int16_t>(recs != nullptr ? std::min<int32_t>(CountValidParRecords(*recs, Size(recs)), 32000) : 0);
+  state->parCount = static_cast<int16_t>(recs != nullptr ? std::min<int32_t>(CountPars(*recs, nullptr, Size(recs)), 32000) : 0);
   // Lamps keep their first seven parameters on the dialog's own items, rooms their first nineteen.
   state->firstPar = static_cast<int16_t>(kind == 4 ? 7 : kind == 6 ? 19 : 2);
   state->selRow = -1;
@@ -391,18 +293,18 @@ void SetParListCell(LibSetDlgState* state, int32_t position, bool covered) {
 bool StoreParEdit(LibSetDlgState* state, ParChangeFlags* flags, bool force) {
   if (state->selRow < 0 || state->editItem == 0) return false;
   const int32_t position = state->selRow + state->firstPar;
-  const int32_t at = FindParRecord(state->pars, position);
+  const int32_t at = FindParAtPosition(state->pars, position);
   if (at < 0) return false;
   const int16_t type = ParRecordType(*state->pars + at);
   bool changed = false;
   if (type == kParTypeText) {
     char text[256] = "";
     GetDItemText(state->editItem, text);
-    changed = SetParValue(state->pars, position, 0.0, text);
+    changed = ChangeParValue(state->pars, position, 0.0, text);
   } else if (type == 8 || type == 9 || type == 11) {
-    changed = SetParValue(state->pars, position, GetDItemValue(state->editItem), nullptr);
+    changed = ChangeParValue(state->pars, position, GetDItemValue(state->editItem), nullptr);
   } else {
-    changed = SetParValue(state->pars, position, GetDItemValue(state->editItem), nullptr);
+    changed = ChangeParValue(state->pars, position, GetDItemValue(state->editItem), nullptr);
   }
   if (changed) FlagParPosition(flags, position);
   if (force || (changed && type >= 8 && type <= 13)) SetParListCell(state, position, false);
@@ -444,13 +346,13 @@ void ParListClick(LibSetDlgState* state, ParChangeFlags* flags, tb::Point where,
   if (previous >= 0 && previous != state->selRow) SetParListCell(state, previous + state->firstPar, false);
   if (state->selRow < 0) return;
   const int32_t position = state->selRow + state->firstPar;
-  const int32_t at = FindParRecord(state->pars, position);
+  const int32_t at = FindParAtPosition(state->pars, position);
   if (at < 0) return;
   const char* rec = *state->pars + at;
   const int16_t type = ParRecordType(rec);
   if (type == 13) {
     if (InParBoolBand(ListRect(state), where.h)) {
-      SetParValue(state->pars, position, std::lround(ParRecordValue(rec)) != 0 ? 0.0 : 1.0, nullptr);
+      ChangeParValue(state->pars, position, std::lround(ParRecordValue(rec)) != 0 ? 0.0 : 1.0, nullptr);
       SetParListCell(state, position, false);
       FlagParPosition(flags, position);
       if (changed != nullptr) *changed = true;

@@ -3,31 +3,22 @@
 // user selects, booleans toggled by a click in their check-box band, and the positions of edited
 // parameters flagged so that the apply functions copy just those into each selected element.
 //
-// The working list is a handle of parameter records (library/par_lists.h) without the PARD header:
-// position p is the p-th record, positions 0 and 1 are the sizes A and B. Its records come from part
-// files and from plan files: every walk checks each length against the bytes left and stops at the
-// first bad one; a position beyond it counts as absent.
+// The working list is a handle of parameter records (database/par_records.h) without the PARD
+// header: position p is the p-th record, positions 0 and 1 are the sizes A and B. Its records come
+// from part files and from plan files: every walk checks each record (database/par_records.h) and
+// stops at the first bad one; a position beyond it counts as absent.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/toolbox/types.h"
+#include "database/par_records.h"
 #include "settings/lib_settings_records.h"
 
 constexpr int16_t kParFlagPositions = 64;
 constexpr int32_t kParRecordHeader = 16;  // length, type, reserved, value
 
-// Byte offset of the record at a position in records of size bytes; -1 when the list is shorter or a
-// length on the way is bad (below the fixed header or past the end, or a name not terminated inside
-// the record).
-int32_t FindParRecordIn(const char* records, int32_t size, int32_t position);
-int32_t FindParRecord(tb::Handle pars, int32_t position);
-// The number of valid records before the first bad one.
-int32_t CountValidParRecords(const char* records, int32_t size);
-// True when the record at offset at is whole: its length covers the fixed header and a name that ends
-// inside it, within the size bytes; a type-12 record also has its string terminated inside it.
-bool IsParRecordValid(const char* records, int32_t size, int32_t at);
 // The record's fields (the record must be valid).
 int16_t ParRecordType(const char* rec);
 double ParRecordValue(const char* rec);
@@ -57,15 +48,15 @@ int32_t MakeParCell(const char* description, const char* value, bool covered, in
 // Sets a number (any type but 12) or the string (type 12) of the record at a position; the list is
 // resized for a longer or shorter string. True when the value changed (numbers by more than 0.0001,
 // strings in any character); false and unchanged when the position is absent or memory is short.
-bool SetParValue(tb::Handle pars, int32_t position, double value, const char* text);
+bool ChangeParValue(tb::Handle pars, int32_t position, double value, const char* text);
 
 // The working list's records after A and B (the element's parameter block): a new handle, empty when
 // the list holds fewer than three records of 24 bytes; nil when memory is short.
 tb::Handle ParsWithoutSizes(tb::Handle pars);
-// The part's parameter records, with the element's own values taken for every record of the same
-// name and type (elemPars: the element's block, without A and B); a new handle, nil when the part has
-// no usable parameter list.
-tb::Handle MergeElemPars(tb::Handle partRecords, tb::Handle elemPars);
+// The part's parameter records (A and B first) with the element's records merged in by
+// MergeParLists (elemPars: the element's block, without A and B); a new handle, nil when the part has
+// no records or memory is short.
+tb::Handle MergeElemParList(tb::Handle partRecords, tb::Handle elemPars);
 // The records of a part's PARD data and the description texts of its first 64 records (offsets into
 // a new handle, 1-based, 0 for none). Nil records when the data may not be used.
 tb::Handle ReadPartParRecords(int32_t partIndex, tb::Handle* descriptions, int32_t descOffset[64]);

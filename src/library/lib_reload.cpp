@@ -219,7 +219,7 @@ void SetElemLibPart(int32_t elemIndex, int32_t partIndex, int16_t kind, bool cle
       tb::Handle elemPars = nullptr;
       const int32_t addPar = GetI32(PlacedRec(kind, elemIndex), FieldsOf(kind).addPar);
       if (addPar > 0) CopyMemoToHandle(addPar, &elemPars);
-      tb::Handle merged = MergeElemPars(records, elemPars);
+      tb::Handle merged = MergeElemParList(records, elemPars);
       if (merged != nullptr) {
         memo = ParsWithoutSizes(merged);
         DisposeHdl(merged);

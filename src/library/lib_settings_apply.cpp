@@ -212,13 +212,13 @@ bool MergeParRecords(tb::Handle elem, const ParChangeFlags& flags, tb::Handle pa
   bool changed = false;
   int32_t at = 0;
   for (int32_t i = 0;; ++i) {
-    if (!IsParRecordValid(*elem, elemSize, at)) break;
+    if (ParRecordLength(*elem, elemSize, at) == 0) break;
     const char* own = *elem + at;
     const int32_t ownLen = ReadI32(own);
     std::string take(own, static_cast<size_t>(ownLen));
     // Flag positions count the sizes A and B, which neither list keeps.
     const int32_t position = i + 2;
-    const int32_t eAt = FindParRecordIn(*pars, parsSize, i);
+    const int32_t eAt = FindParAtPosition(*pars, parsSize, i);
     if (eAt < 0) {
       // The working list ends: the element keeps the rest as it is.
       out.append(*elem + at, static_cast<size_t>(elemSize - at));

@@ -61,3 +61,24 @@ int16_t AddParToList(tb::Handle pard, const char* name, int16_t type, double val
 int16_t CheckParList(const void* data, int32_t size);
 // The valid records of a record area: counting stops at a length below 1 or one that passes the end.
 int32_t CountParRecords(const void* records, int32_t size);
+
+// ---- A part's list ----
+
+// A part's records and descriptions out of its PARD data (pard nil: the part's own, loaded on
+// demand). withAB keeps the records A and B; without it the list starts at the part's own
+// parameters. recordsOut and descriptionsOut (may be nil) get new handles, or existing ones resized;
+// a part whose list cannot be had leaves them empty (nil stays nil) unless asRoomStamp asks for the
+// default room-stamp list. Room stamps and the properties parts take the descriptions of their fixed
+// parameters from the national string lists. offsetsOut (64 entries, may be nil): the 1-based
+// offset of record i's description in the result, 0 for none. The descriptions end with a zero.
+void GetLibPartParList(int32_t partIndex, tb::Handle pard, bool withAB, tb::Handle* recordsOut, int32_t* offsetsOut,
+                       tb::Handle* descriptionsOut, bool asRoomStamp);
+// The record at the 1-based position of the part's list with A and B, with its description (each out
+// may be nil; texts hold 256 bytes). A part without a list gives "A", type 2, 1.0 and empty texts.
+void GetLibPartParByIndex(int32_t partIndex, int32_t position, char* nameOut, int16_t* typeOut, double* valueOut,
+                          char* textOut, char* descriptionOut);
+// Brings an element's parameter memo in line with its part's PARD data: a memo laid out otherwise is
+// rebuilt by MergeParLists, untyped records take the part's types, an element without a memo gets a
+// copy of the part's own parameters, and a part without own parameters drops an empty or untyped
+// memo. The element's memo index afterwards (0 for none).
+int32_t MergeElemPars(tb::Handle pard, int32_t memo);

@@ -77,7 +77,7 @@ int16_t CatOfRow(tb::Handle indexList, int16_t row) {
 void LoadRoomItems(tb::Handle pars) {
   for (const RoomItem& r : kRoomItems) {
     const int32_t pos = FindParPosition(pars, r.name);
-    const int32_t at = pos >= 0 ? FindParRecord(pars, pos) : -1;
+    const int32_t at = pos >= 0 ? FindParAtPosition(pars, pos) : -1;
     if (r.text) SetDItemText(r.item, at >= 0 ? ParRecordString(*pars + at) : "");
     else SetDItemValue(r.item, false, at >= 0 ? ParRecordValue(*pars + at) : r.absent);
   }
@@ -92,9 +92,9 @@ void StoreRoomParItems(tb::Handle pars, ParChangeFlags* flags) {
     if (r.text) {
       char text[256] = "";
       GetDItemText(r.item, text);
-      SetParValue(pars, pos, 0.0, text);
+      ChangeParValue(pars, pos, 0.0, text);
     } else {
-      SetParValue(pars, pos, GetDItemValue(r.item), nullptr);
+      ChangeParValue(pars, pos, GetDItemValue(r.item), nullptr);
     }
     if (IsDItemChanged(r.item)) FlagParPosition(flags, pos);
   }
@@ -110,7 +110,7 @@ void ShowStampName(int16_t category) {
 
 int32_t FindParPosition(tb::Handle pars, const char* name) {
   for (int32_t p = 0;; ++p) {
-    const int32_t at = FindParRecord(pars, p);
+    const int32_t at = FindParAtPosition(pars, p);
     if (at < 0) return -1;
     if (EqualStrNoCase(ParRecordName(*pars + at), name)) return p;
   }

@@ -76,7 +76,7 @@ bool ParamNameOk(const std::string& name) {
 bool ParamText(tb::Handle params, const std::string& name, char* out, size_t outSize) {
   if (params == nullptr || *params == nullptr) return false;
   const int32_t len = static_cast<int32_t>(tb::GetHandleSize(params));
-  const int32_t off = FindParByName(*params, len, name.c_str());
+  const int32_t off = FindParOffset(*params, len, name.c_str());
   if (off < 0) return false;
   int16_t type = 0;
   double value = 0.0;
@@ -239,9 +239,8 @@ int32_t BuiltInRoomStampPart() {
 
 tb::Handle NewDefRoomStampParams() {
   tb::Handle list = nullptr;
-  int32_t length = 0;
   for (const DefPar& p : kDefPars) {
-    if (AppendParRecord(&list, &length, p.name, p.type, p.value, p.type == kParString ? "" : nullptr) != 0) {
+    if (AppendParRecord(&list, nullptr, p.name, p.type, p.value, p.type == kParString ? "" : nullptr, nullptr) != 0) {
       KillHandle(&list);
       return nullptr;
     }
@@ -252,21 +251,21 @@ tb::Handle NewDefRoomStampParams() {
 void SetRoomStampParams(tb::Handle list) {
   if (list == nullptr || *list == nullptr) return;
   int32_t length = static_cast<int32_t>(tb::GetHandleSize(list));
-  const int32_t nameAt = FindParByName(*list, length, "ROOM_NAME");
+  const int32_t nameAt = FindParOffset(*list, length, "ROOM_NAME");
   char text[256] = {};
   int16_t type = 0;
   if (nameAt >= 0 && ReadParRecord(*list, length, nameAt, &type, nullptr, nullptr, text) && type == kParString &&
       text[0] == '\0') {
     char name[256] = {};
     tb::getindstring(name, kStampTextsList, kDefRoomNameItem);
-    SetParValue(list, &length, -1, "ROOM_NAME", 0.0, true, name);
+    SetParValue(list, &length, -1, "ROOM_NAME", 0.0, name, true, nullptr);
   }
   const RoomSettings& set = RoomToolSettings();
   char number[sizeof set.numberText + 1] = {};
   std::memcpy(number, set.numberText, sizeof set.numberText);
   if (number[0] == '\0') tb::getindstring(number, kStampTextsList, kDefRoomNumberItem);
   length = static_cast<int32_t>(tb::GetHandleSize(list));
-  SetParValue(list, &length, -1, "ROOM_NUMBER", 0.0, true, number);
+  SetParValue(list, &length, -1, "ROOM_NUMBER", 0.0, number, true, nullptr);
 }
 
 void CheckRoomStampPart() {

@@ -82,8 +82,9 @@ void PartParamsOrLetters(const QZLSource* part, tb::Handle* params, int32_t* len
   *length = 0;
   for (char c = 'A'; c <= 'Z'; ++c) {
     const char name[2] = {c, 0};
-    if (AppendParRecord(params, length, name, 4, 0, nullptr) != 0) break;
+    if (AppendParRecord(params, nullptr, name, 4, 0, nullptr, nullptr) != 0) break;
   }
+  *length = *params != nullptr ? GetHdlSize(*params) : 0;
 }
 
 void FreeHandle(tb::Handle* h) {
@@ -315,7 +316,7 @@ void DebugSyncParams() {
     char text[256] = "";
     const bool isText = v->type == kValString;
     if (isText) GetPoolString(static_cast<int32_t>(v->value), text);
-    SetParValue(d->paramCopy, &length, k, nullptr, v->value, isText, text);
+    SetParValue(d->paramCopy, &length, k, nullptr, v->value, isText ? text : nullptr, true, nullptr);
   }
 }
 
@@ -372,13 +373,10 @@ bool FindVarPlace(const char* ref, VarPlace* at) {
   }
   const QZLDebugState* d = GetQZLDebugState();
   if (d != nullptr && d->paramCopy != nullptr && i == 0 && j == 0) {
-    const int32_t length = GetHdlSize(d->paramCopy);
-    const int32_t off = FindParByName(*d->paramCopy, length, name);
+    int32_t k = -1;
+    const int32_t off = FindParInListAt(d->paramCopy, name, &k);
     if (off >= 0) {
       at->param = off;
-      int32_t k = 0;
-      while (k < 100000 && FindParRecord(*d->paramCopy, length, k) != off && FindParRecord(*d->paramCopy, length, k) >= 0)
-        ++k;
       at->paramIndex = k;
       const QZLValue* v = ValueAt(s->varBase + kFirstVarCell + k);
       if (v != nullptr && v->varKind == 2 && s->varBase + kFirstVarCell + k < s->frameBottom)
@@ -438,7 +436,7 @@ bool DebugSetVariable(const char* ref, const char* text, double number, void* lo
   QZLDebugState* d = GetQZLDebugState();
   if (at.param >= 0) {
     int32_t length = GetHdlSize(d->paramCopy);
-    if (SetParValue(d->paramCopy, &length, at.paramIndex, nullptr, number, text != nullptr, text) != 0) return false;
+    if (SetParValue(d->paramCopy, &length, at.paramIndex, nullptr, number, text, true, nullptr) != 0) return false;
   }
   if (at.cell != nullptr) {
     if (text != nullptr) {
@@ -463,7 +461,7 @@ int16_t DebugListVariables(tb::Handle* out, int32_t* count) {
   if (d != nullptr && d->paramCopy != nullptr) {
     const int32_t length = GetHdlSize(d->paramCopy);
     for (int32_t k = 0;; ++k) {
-      const int32_t off = FindParRecord(*d->paramCopy, length, k);
+      const int32_t off = FindParAtPosition(*d->paramCopy, length, k);
       char name[256] = "";
       if (off < 0 || !ReadParRecord(*d->paramCopy, length, off, nullptr, nullptr, name, nullptr)) break;
       names.append(name);

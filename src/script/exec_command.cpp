@@ -553,7 +553,7 @@ int16_t ExecInfield(const Args& a) {
   tb::Handle params = nullptr;
   int32_t length = 0;
   GetQZLRunParams(&params, &length);
-  if (!HasParName(params, length, name)) {
+  if (params == nullptr || *params == nullptr || FindParOffset(*params, length, name) < 0) {
     ReportQZLErrorStr(-69, name);
     return 0;
   }

@@ -1084,20 +1084,23 @@ int16_t SetCallParams(int16_t form, int32_t count, const char* macro, tb::Handle
         char pname[256], text[256];
         GetPoolString(ToInt(name->value), pname);
         TextOf(*value, text);
-        int16_t rr = SetParValue(*params, paramLen, -1, pname, value->value, value->type == kValString, text);
-        if (rr == -3) return ReportQZLErrorStr(-70, pname);
+        int16_t why = 0;
+        const int16_t rr = SetParValue(*params, paramLen, -1, pname, value->value,
+                                       value->type == kValString ? text : nullptr, true, &why);
+        if (rr != 0 && why == -1) return ReportQZLErrorStr(-70, pname);
         if (rr != 0) return ReportQZLErrorStr(-69, pname);
       }
     } else {
       if (n > 26) return -27;
-      for (int32_t p = n; p < have; ++p) SetParValue(*params, paramLen, p, nullptr, 0, false, nullptr);
+      for (int32_t p = n; p < have; ++p) SetParValue(*params, paramLen, p, nullptr, 0, nullptr, true, nullptr);
       bool missing = false;
       for (int32_t j = n - 1; j >= 0; --j) {
         const QZLValue* value = ValueAt(base + j);
         char letter[2] = {static_cast<char>('A' + j), 0};
         if (value->type == kValString) return ReportQZLErrorStr(-77, letter);
-        int16_t rr = SetParValue(*params, paramLen, -1, letter, value->value, false, nullptr);
-        if (rr == -3) return ReportQZLErrorStr(-70, letter);
+        int16_t why = 0;
+        const int16_t rr = SetParValue(*params, paramLen, -1, letter, value->value, nullptr, true, &why);
+        if (rr != 0 && why == -1) return ReportQZLErrorStr(-70, letter);
         if (rr != 0) missing = true;
       }
       if (missing && GetEngineCheckMode()) ReportQZLErrorStr(-75, macro);
@@ -1109,7 +1112,8 @@ int16_t SetCallParams(int16_t form, int32_t count, const char* macro, tb::Handle
       const QZLValue* value = ValueAt(base + j);
       if (value->type == kValString) return -65;
       char letter[2] = {static_cast<char>('A' + j), 0};
-      if (AppendParRecord(params, paramLen, letter, 4, value->value, nullptr) != 0) return -1;
+      if (AppendParRecord(params, nullptr, letter, 4, value->value, nullptr, nullptr) != 0) return -1;
+      *paramLen = GetHdlSize(*params);
     }
   }
   return PopValues(n);

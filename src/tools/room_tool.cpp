@@ -237,5 +237,5 @@ void InputRoom(Coord click) {
   if (std::memchr(set.idText, 0, sizeof set.idText) != nullptr) IncElemIdText(set.idText);
   IncRoomNumber(set.numberText, kRoomNumberLen);
   int32_t length = ParListSize();
-  SetParValue(gParList, &length, -1, "ROOM_NUMBER", 0.0, true, set.numberText);
+  SetParValue(gParList, &length, -1, "ROOM_NUMBER", 0.0, set.numberText, true, nullptr);
 }

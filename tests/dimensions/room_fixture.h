@@ -42,10 +42,9 @@ class RoomFixture : public WallFixture {
   // A parameter list with every quantity at -1 and, when given, the name and number texts.
   static int32_t ParMemo(const char* name, const char* number) {
     tb::Handle list = nullptr;
-    int32_t len = 0;
-    for (const char* q : kRoomQuantNames) AppendParRecord(&list, &len, q, 1, -1.0, nullptr);
-    if (name != nullptr) AppendParRecord(&list, &len, "ROOM_NAME", kParString, 0.0, name);
-    if (number != nullptr) AppendParRecord(&list, &len, "ROOM_NUMBER", kParString, 0.0, number);
+    for (const char* q : kRoomQuantNames) AppendParRecord(&list, nullptr, q, 1, -1.0, nullptr, nullptr);
+    if (name != nullptr) AppendParRecord(&list, nullptr, "ROOM_NAME", kParString, 0.0, name, nullptr);
+    if (number != nullptr) AppendParRecord(&list, nullptr, "ROOM_NUMBER", kParString, 0.0, number, nullptr);
     const int32_t ind = NewAddParMemoInd();
     if (ind == 0 || !PutAddParMemo(ind, &list, true)) {
       KillHandle(&list);
@@ -79,7 +78,7 @@ class RoomFixture : public WallFixture {
     int32_t count = 0;
     if (!GetAddParMemo(Rec<Room>(kRoomType, r)->addPar, &list, &count, false)) return std::nan("");
     const int32_t len = GetHdlSize(list);
-    const int32_t off = FindParByName(*list, len, name);
+    const int32_t off = FindParOffset(*list, len, name);
     double v = std::nan("");
     if (off < 0 || !ReadParRecord(*list, len, off, nullptr, &v, nullptr, nullptr)) v = std::nan("");
     KillHandle(&list);

@@ -62,13 +62,13 @@ std::string WorkingList() {
 
 TEST(ParRecordWalk, ValidRecordsAreFoundByPosition) {
   const std::string list = WorkingList();
-  EXPECT_EQ(CountValidParRecords(list.data(), static_cast<int32_t>(list.size())), 5);
-  const int32_t at = FindParRecordIn(list.data(), static_cast<int32_t>(list.size()), 3);
+  EXPECT_EQ(CountPars(list.data(), nullptr, static_cast<int32_t>(list.size())), 5);
+  const int32_t at = FindParAtPosition(list.data(), static_cast<int32_t>(list.size()), 3);
   ASSERT_GE(at, 0);
   EXPECT_STREQ(ParRecordName(list.data() + at), "finish");
   EXPECT_STREQ(ParRecordString(list.data() + at), "Oak");
-  EXPECT_EQ(FindParRecordIn(list.data(), static_cast<int32_t>(list.size()), 5), -1);
-  EXPECT_EQ(FindParRecordIn(list.data(), static_cast<int32_t>(list.size()), -1), -1);
+  EXPECT_EQ(FindParAtPosition(list.data(), static_cast<int32_t>(list.size()), 5), -1);
+  EXPECT_EQ(FindParAtPosition(list.data(), static_cast<int32_t>(list.size()), -1), -1);
 }
 
 TEST(ParRecordWalk, ADamagedRecordEndsEveryWalk) {
@@ -99,8 +99,8 @@ TEST(ParRecordWalk, ADamagedRecordEndsEveryWalk) {
       {"a list cut inside a header", WorkingList().substr(0, 30), 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CountValidParRecords(c.bytes.data(), static_cast<int32_t>(c.bytes.size())), c.valid) << c.what;
-    EXPECT_EQ(FindParRecordIn(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.valid), -1) << c.what;
+    EXPECT_EQ(CountPars(c.bytes.data(), nullptr, static_cast<int32_t>(c.bytes.size())), c.valid) << c.what;
+    EXPECT_EQ(FindParAtPosition(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.valid), -1) << c.what;
   }
 }
 
@@ -149,15 +149,15 @@ TEST(ParList, ValueTextsByType) {
 
 TEST(ParList, RetypingANumberWithinATenThousandthChangesNothing) {
   HandleGuard g{HandleOf(WorkingList())};
-  EXPECT_FALSE(SetParValue(g.h, 2, 0.75 + 0.00005, nullptr));
-  EXPECT_TRUE(SetParValue(g.h, 2, 0.9, nullptr));
-  EXPECT_DOUBLE_EQ(ParRecordValue(*g.h + FindParRecord(g.h, 2)), 0.9);
+  EXPECT_FALSE(ChangeParValue(g.h, 2, 0.75 + 0.00005, nullptr));
+  EXPECT_TRUE(ChangeParValue(g.h, 2, 0.9, nullptr));
+  EXPECT_DOUBLE_EQ(ParRecordValue(*g.h + FindParAtPosition(g.h, 2)), 0.9);
   // A longer string grows its record and keeps the records after it.
-  EXPECT_FALSE(SetParValue(g.h, 3, 0, "Oak"));
-  EXPECT_TRUE(SetParValue(g.h, 3, 0, "Walnut with a long name"));
-  EXPECT_STREQ(ParRecordString(*g.h + FindParRecord(g.h, 3)), "Walnut with a long name");
-  EXPECT_STREQ(ParRecordName(*g.h + FindParRecord(g.h, 4)), "lit");
-  EXPECT_FALSE(SetParValue(g.h, 9, 1.0, nullptr));
+  EXPECT_FALSE(ChangeParValue(g.h, 3, 0, "Oak"));
+  EXPECT_TRUE(ChangeParValue(g.h, 3, 0, "Walnut with a long name"));
+  EXPECT_STREQ(ParRecordString(*g.h + FindParAtPosition(g.h, 3)), "Walnut with a long name");
+  EXPECT_STREQ(ParRecordName(*g.h + FindParAtPosition(g.h, 4)), "lit");
+  EXPECT_FALSE(ChangeParValue(g.h, 9, 1.0, nullptr));
 }
 
 TEST(ParList, OnlyPositionsBelowSixtyFourAreFlagged) {
@@ -187,13 +187,13 @@ TEST(ParList, TheElementKeepsNoSizesAndTooShortAListIsNone) {
   EXPECT_EQ(GetHdlSize(none.h), 0);
 }
 
-TEST(ParList, AnElementsValuesAreTakenByNameAndType) {
+TEST(ParList, AnElementsRecordsAreTakenByNameWhenTheirTypesAgree) {
   HandleGuard part{HandleOf(WorkingList())};
-  // The element has the height under another case, the finish as a number (another type).
+  // The element has the height under another case, the finish as a number (the part's is a string).
   HandleGuard elem{HandleOf(Rec("HEIGHT", 2, 0.9) + Rec("finish", 2, 5.0) + Rec("lit", 13, 1.0))};
-  HandleGuard merged{MergeElemPars(part.h, elem.h)};
+  HandleGuard merged{MergeElemParList(part.h, elem.h)};
   ASSERT_NE(merged.h, nullptr);
-  EXPECT_EQ(BytesOf(merged.h), Rec("A", 2, 1.0) + Rec("B", 2, 0.6) + Rec("height", 2, 0.9) +
+  EXPECT_EQ(BytesOf(merged.h), Rec("A", 2, 1.0) + Rec("B", 2, 0.6) + Rec("HEIGHT", 2, 0.9) +
                                    Rec("finish", 12, 0, "Oak") + Rec("lit", 13, 1.0));
 }
 
@@ -254,7 +254,7 @@ TEST(MergeChangedPars, AnInjectedRoomKeepsItsOwnRecordsZeroOneAndThreeToSixteen)
   EXPECT_TRUE(MergeParRecords(elem.h, KeptRoomParFlags(), defaults.h));
   for (int i = 0; i < 20; ++i) {
     const bool takesTool = i == 2 || i >= 17;
-    EXPECT_DOUBLE_EQ(ParRecordValue(*elem.h + FindParRecord(elem.h, i)), (takesTool ? 200.0 : 100.0) + i) << i;
+    EXPECT_DOUBLE_EQ(ParRecordValue(*elem.h + FindParAtPosition(elem.h, i)), (takesTool ? 200.0 : 100.0) + i) << i;
   }
 }
 

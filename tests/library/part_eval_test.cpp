@@ -11,6 +11,7 @@
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/memo_handles.h"
+#include "database/par_records.h"
 #include "database/plan_db.h"
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
@@ -95,7 +96,7 @@ class PartEvalTest : public LibFolderFixtureOn<CoreDatabaseFixture> {
   static Symb* Rec(int32_t ind) { return reinterpret_cast<Symb*>(GetElemRec(kSymbType, ind)); }
 
   static double Value(tb::Handle list, int32_t position) {
-    const int32_t at = FindParRecord(list, position);
+    const int32_t at = FindParAtPosition(list, position);
     return at < 0 ? -1.0 : ParRecordValue(*list + at);
   }
 
@@ -112,8 +113,8 @@ TEST_F(PartEvalTest, TheInstanceListTakesTheElementsValuesAndSizes) {
   EXPECT_DOUBLE_EQ(Value(list, 0), 2.0);  // the part's A (1) by the element's sizes
   EXPECT_DOUBLE_EQ(Value(list, 1), 0.5);
   EXPECT_DOUBLE_EQ(Value(list, 2), 0.8);  // the element's own radius
-  EXPECT_STREQ(ParRecordName(*list + FindParRecord(list, 3)), "finish");
-  EXPECT_STREQ(ParRecordString(*list + FindParRecord(list, 3)), "Oak");
+  EXPECT_STREQ(ParRecordName(*list + FindParAtPosition(list, 3)), "finish");
+  EXPECT_STREQ(ParRecordString(*list + FindParAtPosition(list, 3)), "Oak");
   EXPECT_EQ(slot, 9);
   EXPECT_EQ(unId, 77);
   EXPECT_STREQ(id, "RING-1");
@@ -204,6 +205,105 @@ TEST_F(PartEvalTest, ASymbolDrawnBeforeForTheSameStateComesFromTheCache) {
   // What parts draw changed elsewhere (cut planes, a library loaded anew): everything is drawn anew.
   RefreshPlacedLibPartData();
   EXPECT_EQ(CountBinEntries(), 0);
+}
+
+TEST_F(PartEvalTest, APartsListComesWithItsDescriptionsWithOrWithoutAAndB) {
+  tb::Handle recs = nullptr, descs = nullptr;
+  int32_t offsets[64];
+  GetLibPartParList(ring_, nullptr, true, &recs, offsets, &descs, false);
+  ASSERT_NE(recs, nullptr);
+  ASSERT_NE(descs, nullptr);
+  EXPECT_EQ(CountPars(nullptr, recs, 0), 4);
+  EXPECT_STREQ(*descs + offsets[2] - 1, "Own size");
+  EXPECT_STREQ(*descs + offsets[3] - 1, "Own text");
+  EXPECT_EQ(offsets[4], 0);
+  // Without A and B the list and the offsets start at the part's own parameters (the handles are
+  // resized in place).
+  GetLibPartParList(ring_, nullptr, false, &recs, offsets, &descs, false);
+  EXPECT_EQ(CountPars(nullptr, recs, 0), 2);
+  char name[256];
+  GetParNameByIndex(recs, -1, 1, name);
+  EXPECT_STREQ(name, "ringR");
+  EXPECT_STREQ(*descs + offsets[0] - 1, "Own size");
+  // A part index that names no part empties them, unless the room-stamp defaults are asked for.
+  GetLibPartParList(CountLoadedLibParts() + 1, nullptr, true, &recs, offsets, &descs, false);
+  EXPECT_EQ(GetHdlSize(recs), 0);
+  EXPECT_EQ(GetHdlSize(descs), 0);
+  GetLibPartParList(0, nullptr, false, &recs, offsets, &descs, true);
+  EXPECT_EQ(CountPars(nullptr, recs, 0), 17);
+  EXPECT_TRUE(HasPar(recs, "ROOM_NAME"));
+  DisposeHdl(recs);
+  DisposeHdl(descs);
+
+  char text[256], desc[256];
+  int16_t type = 0;
+  double value = 0;
+  GetLibPartParByIndex(ring_, 4, name, &type, &value, text, desc);
+  EXPECT_STREQ(name, "finish");
+  EXPECT_EQ(type, kParTypeText);
+  EXPECT_STREQ(text, "Oak");
+  EXPECT_STREQ(desc, "Own text");
+  GetLibPartParByIndex(CountLoadedLibParts() + 1, 3, name, &type, &value, text, desc);
+  EXPECT_STREQ(name, "A");
+  EXPECT_EQ(type, kParTypeLength);
+  EXPECT_EQ(value, 1.0);
+}
+
+TEST_F(PartEvalTest, AnElementsMemoFollowsItsPartsList) {
+  // The part lists Q and R after A and B.
+  tb::Handle pard = NewParList(3, 1.0, 1.0);
+  ASSERT_EQ(AddParToList(pard, "Q", kParTypeLength, 1.0, nullptr, nullptr), 0);
+  ASSERT_EQ(AddParToList(pard, "R", kParTypeLength, 2.0, nullptr, nullptr), 0);
+  const auto memoOf = [](std::initializer_list<std::pair<const char*, int16_t>> recs, double value) {
+    tb::Handle h = nullptr;
+    for (const auto& r : recs) EXPECT_EQ(AppendParRecord(&h, nullptr, r.first, r.second, value, nullptr, nullptr), 0);
+    int32_t memo = 0;
+    StoreHandleMemo(&memo, h);
+    DisposeHdl(h);
+    return memo;
+  };
+  const auto bytesOf = [](int32_t memo) {
+    tb::Handle h = nullptr;
+    CopyMemoToHandle(memo, &h);
+    std::string out(*h, static_cast<size_t>(GetHdlSize(h)));
+    DisposeHdl(h);
+    return out;
+  };
+  // The element kept P and Q: Q keeps its value, R comes with the part's, P is dropped.
+  int32_t memo = memoOf({{"P", kParTypeLength}, {"Q", kParTypeLength}}, 7.0);
+  memo = MergeElemPars(pard, memo);
+  ASSERT_GT(memo, 0);
+  tb::Handle merged = nullptr;
+  CopyMemoToHandle(memo, &merged);
+  EXPECT_EQ(CountPars(nullptr, merged, 0), 2);
+  double v = 0;
+  EXPECT_TRUE(GetParValue(merged, -1, "Q", nullptr, &v));
+  EXPECT_EQ(v, 7.0);
+  EXPECT_TRUE(GetParValue(merged, -1, "R", nullptr, &v));
+  EXPECT_EQ(v, 2.0);
+  EXPECT_FALSE(HasPar(merged, "P"));
+  DisposeHdl(merged);
+  // Untyped records of the same layout take the part's types in place.
+  int32_t untyped = memoOf({{"Q", kParUntyped}, {"R", kParUntyped}}, 5.0);
+  EXPECT_EQ(MergeElemPars(pard, untyped), untyped);
+  tb::Handle typed = nullptr;
+  CopyMemoToHandle(untyped, &typed);
+  int16_t type = 0;
+  EXPECT_TRUE(GetParValueEx(&typed, "R", nullptr, &v, &type, nullptr));
+  EXPECT_EQ(type, kParTypeLength);
+  EXPECT_EQ(v, 5.0);
+  DisposeHdl(typed);
+  // An element without a memo gets the part's own parameters.
+  const int32_t fresh = MergeElemPars(pard, 0);
+  ASSERT_GT(fresh, 0);
+  EXPECT_EQ(bytesOf(fresh), std::string(*pard + 96 + 48, 48));
+  DisposeHdl(pard);
+  // A part without own parameters drops an untyped memo and keeps a typed one.
+  tb::Handle bare = NewParList(3, 1.0, 1.0);
+  EXPECT_EQ(MergeElemPars(bare, memoOf({{"X", kParUntyped}}, 1.0)), 0);
+  const int32_t kept = memoOf({{"X", kParTypeLength}}, 1.0);
+  EXPECT_EQ(MergeElemPars(bare, kept), kept);
+  DisposeHdl(bare);
 }
 
 }  // namespace part_eval_test

@@ -87,10 +87,9 @@ TEST(RoomStampDrawing, WritesTheRoomsValues) {
   lines.push_back("text 0 0 2 ROOM_HEIGHT");
   ASSERT_TRUE(ParseRoomStampDrawing(lines, &d, &error)) << error;
   tb::Handle params = nullptr;
-  int32_t length = 0;
-  ASSERT_EQ(AppendParRecord(&params, &length, "ROOM_NAME", kParString, 0, "Hall"), 0);
-  ASSERT_EQ(AppendParRecord(&params, &length, "ROOM_NUMBER", kParString, 0, ""), 0);
-  ASSERT_EQ(AppendParRecord(&params, &length, "ROOM_AREA", 4, 20.0, nullptr), 0);
+  ASSERT_EQ(AppendParRecord(&params, nullptr, "ROOM_NAME", kParString, 0, "Hall", nullptr), 0);
+  ASSERT_EQ(AppendParRecord(&params, nullptr, "ROOM_NUMBER", kParString, 0, "", nullptr), 0);
+  ASSERT_EQ(AppendParRecord(&params, nullptr, "ROOM_AREA", 4, 20.0, nullptr, nullptr), 0);
   tb::Handle symbol = MakeRoomStampSymbol(d, params);
   ASSERT_NE(symbol, nullptr);
   SymbolHeader header{};
@@ -125,11 +124,11 @@ TEST(RoomStampParams, TheDefaultListHoldsTheStampsParameters) {
   ASSERT_NE(list, nullptr);
   const int32_t len = GetHdlSize(list);
   for (const char* name : {"ROOM_NAME", "ROOM_NUMBER", "ROOM_LSIZE", "ROOM_AREA", "ROOM_HEIGHT", "ROOM_FL_THICK"}) {
-    EXPECT_GE(FindParByName(*list, len, name), 0) << name;
+    EXPECT_GE(FindParOffset(*list, len, name), 0) << name;
   }
   double lsize = 0;
   int16_t type = 0;
-  ASSERT_TRUE(ReadParRecord(*list, len, FindParByName(*list, len, "ROOM_LSIZE"), &type, &lsize, nullptr, nullptr));
+  ASSERT_TRUE(ReadParRecord(*list, len, FindParOffset(*list, len, "ROOM_LSIZE"), &type, &lsize, nullptr, nullptr));
   EXPECT_EQ(lsize, 3.0);
   KillHandle(&list);
 }

@@ -81,7 +81,7 @@ double ElemParValue(int32_t addPar, int32_t position) {
   tb::Handle h = nullptr;
   CopyMemoToHandle(addPar, &h);
   double v = -1.0;
-  const int32_t at = FindParRecord(h, position);
+  const int32_t at = FindParAtPosition(h, position);
   if (at >= 0) v = ParRecordValue(*h + at);
   if (h != nullptr) DisposeHdl(h);
   return v;
@@ -413,7 +413,7 @@ std::string RoomPar(const char* name) {
   CopyMemoToHandle(r.addPar, &h);
   std::string text;
   for (int32_t p = 0;; ++p) {
-    const int32_t at = FindParRecord(h, p);
+    const int32_t at = FindParAtPosition(h, p);
     if (at < 0) break;
     if (std::strcmp(ParRecordName(*h + at), name) == 0) {
       text = ParRecordType(*h + at) == kParTypeText ? ParRecordString(*h + at)

@@ -51,7 +51,7 @@ double RoomPar(const Room& room, const char* name) {
   int32_t count = 0;
   if (!GetAddParMemo(room.addPar, &list, &count, false)) return std::nan("");
   const int32_t len = tb::GetHandleSize(list);
-  const int32_t off = FindParByName(*list, len, name);
+  const int32_t off = FindParOffset(*list, len, name);
   double v = std::nan("");
   if (off < 0 || !ReadParRecord(*list, len, off, nullptr, &v, nullptr, nullptr)) v = std::nan("");
   KillHandle(&list);

@@ -99,9 +99,9 @@ TEST_F(InPlaceSteps, RunsEndAsInTheGeneralWay) {
       "DIM A[32734]\nX = 1\nY = 2\nFOR I = 1 TO 3\nY = Y + X * I\nA[I] = Y\nNEXT I\nPRINT X, Y, A[2], A[32734]",
   };
   tb::Handle params = nullptr;
-  int32_t paramLen = 0;
-  AppendParRecord(&params, &paramLen, "W", 4, 2.5, nullptr);
-  AppendParRecord(&params, &paramLen, "D", 4, 4, nullptr);
+  AppendParRecord(&params, nullptr, "W", 4, 2.5, nullptr, nullptr);
+  AppendParRecord(&params, nullptr, "D", 4, 4, nullptr, nullptr);
+  const int32_t paramLen = GetHdlSize(params);
   for (const char* text : kScripts) {
     ASSERT_EQ(Compile(text, false, {{"W", 4}, {"D", 4}}), 0) << text;
     std::vector<uint8_t> code = code_;
@@ -144,8 +144,8 @@ TEST_F(InPlaceSteps, OneStatementLoopsEndAsInTheGeneralWay) {
       "FOR I = 1 TO 2 STEP 0\nS = S + 1\nNEXT I",
   };
   tb::Handle params = nullptr;
-  int32_t paramLen = 0;
-  AppendParRecord(&params, &paramLen, "W", 4, 2.5, nullptr);
+  AppendParRecord(&params, nullptr, "W", 4, 2.5, nullptr, nullptr);
+  const int32_t paramLen = GetHdlSize(params);
   for (const char* text : kScripts) {
     ASSERT_EQ(Compile(text, false, {{"W", 4}}), 0) << text;
     std::vector<uint8_t> code = code_;

@@ -158,9 +158,9 @@ TEST_F(RunState, EmptyMinimumAndMaximum) {
 
 TEST_F(RunState, ParameterNumbersFollowTheirValues) {
   tb::Handle list = nullptr;
-  int32_t len = 0;
-  AppendParRecord(&list, &len, "W", 4, 2.5, nullptr);
-  AppendParRecord(&list, &len, "D", 4, 1, nullptr);
+  AppendParRecord(&list, nullptr, "W", 4, 2.5, nullptr, nullptr);
+  AppendParRecord(&list, nullptr, "D", 4, 1, nullptr, nullptr);
+  const int32_t len = GetHdlSize(list);
   // Each REQ sees the value computed before it on the stack (Y is a variable never set).
   ASSERT_EQ(Run("X = W + 1 + REQ(\"RED_OF_PEN 1\")\n"
                 "X = 2 * D + REQ(\"RED_OF_PEN 1\")\n"

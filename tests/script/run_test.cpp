@@ -295,10 +295,11 @@ QZLSource AddPart(const char* name, const std::string& script) {
   SetStorePartScript(&src, 3, script);
   tb::Handle list = nullptr;
   int32_t len = 0;
-  AppendParRecord(&list, &len, "A", 4, 7, nullptr);
-  AppendParRecord(&list, &len, "B", 4, 8, nullptr);
-  AppendParRecord(&list, &len, "C", 4, 9, nullptr);
-  AppendParRecord(&list, &len, "T", kParString, 0, "text");
+  AppendParRecord(&list, nullptr, "A", 4, 7, nullptr, nullptr);
+  AppendParRecord(&list, nullptr, "B", 4, 8, nullptr, nullptr);
+  AppendParRecord(&list, nullptr, "C", 4, 9, nullptr, nullptr);
+  AppendParRecord(&list, nullptr, "T", kParString, 0, "text", nullptr);
+  len = GetHdlSize(list);
   SetStorePartParams(&src, *list, len);
   DisposeHdl(list);
   return src;
@@ -393,8 +394,9 @@ TEST_F(RunTest, CodeFromTheStoreAndHandedIn) {
 TEST_F(RunTest, ParametersOfTheRun) {
   tb::Handle list = nullptr;
   int32_t len = 0;
-  AppendParRecord(&list, &len, "W", 4, 2.5, nullptr);
-  AppendParRecord(&list, &len, "NAME", kParString, 0, "door");
+  AppendParRecord(&list, nullptr, "W", 4, 2.5, nullptr, nullptr);
+  AppendParRecord(&list, nullptr, "NAME", kParString, 0, "door", nullptr);
+  len = GetHdlSize(list);
   MakeRecordingEnv(&env_, kScript3D);
   SetRunEnv(0, &env_);
   tb::Handle h = NewHdl(31);

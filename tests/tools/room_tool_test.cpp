@@ -121,10 +121,9 @@ class RoomToolTest : public UndoFixture {
   // The room parameter list: a name and the number.
   static void FillParList() {
     KillHandle(&RoomParList());
-    int32_t length = 0;
-    ASSERT_EQ(AppendParRecord(&RoomParList(), &length, "ROOM_NAME", kParString, 0, "Hall"), 0);
-    ASSERT_EQ(AppendParRecord(&RoomParList(), &length, "ROOM_NUMBER", kParString, 0, "B9"), 0);
-    ASSERT_GT(length, kMinRoomParListSize);
+    ASSERT_EQ(AppendParRecord(&RoomParList(), nullptr, "ROOM_NAME", kParString, 0, "Hall", nullptr), 0);
+    ASSERT_EQ(AppendParRecord(&RoomParList(), nullptr, "ROOM_NUMBER", kParString, 0, "B9", nullptr), 0);
+    ASSERT_GT(GetHdlSize(RoomParList()), kMinRoomParListSize);
   }
   void TearDown() override {
     SetCurWin(nullptr);
@@ -154,7 +153,7 @@ class RoomToolTest : public UndoFixture {
   static std::string ParText(tb::Handle list, const char* name) {
     if (list == nullptr) return "?";
     const int32_t length = static_cast<int32_t>(GetHdlSize(list));
-    const int32_t at = FindParByName(*list, length, name);
+    const int32_t at = FindParOffset(*list, length, name);
     char text[256] = {};
     if (at < 0 || !ReadParRecord(*list, length, at, nullptr, nullptr, nullptr, text)) return "?";
     return text;
@@ -345,9 +344,8 @@ class RoomToolWallsTest : public WallFixture {
     set.layer = 1;
     set.stampPart = kStampPart;
     std::strcpy(set.numberText, "7");
-    int32_t length = 0;
-    ASSERT_EQ(AppendParRecord(&RoomParList(), &length, "ROOM_NAME", kParString, 0, "Office"), 0);
-    ASSERT_EQ(AppendParRecord(&RoomParList(), &length, "ROOM_NUMBER", kParString, 0, "7"), 0);
+    ASSERT_EQ(AppendParRecord(&RoomParList(), nullptr, "ROOM_NAME", kParString, 0, "Office", nullptr), 0);
+    ASSERT_EQ(AppendParRecord(&RoomParList(), nullptr, "ROOM_NUMBER", kParString, 0, "7", nullptr), 0);
     const Coord c[4] = {{0, 0}, {6, 0}, {6, 4}, {0, 4}};
     int32_t nodes[4];
     for (int k = 0; k < 4; ++k) nodes[k] = Node(c[k]);
