@@ -15,18 +15,3 @@ void GetLibPartKind(int32_t partIndex, int16_t partKind, int16_t* kindOut, int16
   if (kindOut != nullptr) *kindOut = part.searchKind;
   if (toolOut != nullptr) *toolOut = part.tool;
 }
-
-void SetLibPartTable(const LibPartEntry* entries, int32_t count) {
-  ClearLoadedLibParts();
-  for (int32_t i = 0; i < count; ++i) {
-    LoadedLibPartInfo part{};
-    part.kind = entries[i].kind;
-    part.searchKind = entries[i].kind;
-    part.tool = entries[i].tool;
-    AppendLoadedLibPart(part);
-  }
-}
-
-void ClearLibPartTable() { ClearLoadedLibParts(); }
-
-int32_t GetLibPartCount() { return CountLoadedLibParts(); }

@@ -12,12 +12,3 @@
 // 8, 6 -> 19, any other kind -> kind 3 and tool 7). kindOut may be null.
 void GetLibPartKind(int32_t partIndex, int16_t partKind, int16_t* kindOut, int16_t* toolOut);
 
-// The loaded library (library/loaded_lib.h) made of parts of the given search kinds and tools,
-// without titles or files (tests).
-struct LibPartEntry {
-  int16_t kind;
-  int16_t tool;
-};
-void SetLibPartTable(const LibPartEntry* entries, int32_t count);  // entry i is part index i + 1
-void ClearLibPartTable();
-int32_t GetLibPartCount();

@@ -21,7 +21,7 @@
 #include "dimensions/dim_services.h"
 #include "edit/edit_command_services.h"
 #include "library/lib_part_names.h"
-#include "library/library_services.h"
+#include "library/loaded_lib.h"
 #include "plandraw/plan_draw_services.h"
 #include "database/shell_services.h"
 #include "tools/marquee_services.h"
@@ -130,7 +130,7 @@ void DbOpsFixture::SetUp() {
   CommandKeyHeld() = 0;
   EmptyTypeSet(&PendingUpdates());
   ResetEditServices();
-  ClearLibPartTable();
+  ResetLoadedLib();
   ResetAttrStore();
   // Layer 1, on which the fixture's records lie, so that they can be edited.
   ASSERT_EQ(AddLayer(0), 1);
@@ -160,7 +160,7 @@ void DbOpsFixture::TearDown() {
   DisposeFindCriteria();
   DisposeStringPools();
   ResetAttrStore();
-  ClearLibPartTable();
+  ResetLoadedLib();
   ResetPlanDrawServices();
   RemoveProbeDrawers();
   DisposeDispLists();  // the lists a full redraw recorded

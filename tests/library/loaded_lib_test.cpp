@@ -213,7 +213,7 @@ TEST_F(LoadedLib, ThePartsOfTheLoadedLibraryGiveTheirKindAndTool) {
   tb::Handle list = ListOf({"A"});
   LoadLibraries(list);
   tb::DisposeHandle(list);
-  ASSERT_EQ(GetLibPartCount(), 2);
+  ASSERT_EQ(CountLoadedLibParts(), 2);
   int16_t kind = 0, tool = 0;
   GetLibPartKind(FindLibPartByName("Stamp", 0, false), 3, &kind, &tool);
   EXPECT_EQ(kind, kLibKindRoomStamp);

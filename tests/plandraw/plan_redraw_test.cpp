@@ -21,6 +21,8 @@
 #include "database/selection.h"
 #include "database/stories.h"
 #include "library/library_services.h"
+#include "library/loaded_lib.h"
+#include "support/test_library.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/display_options.h"
 #include "plandraw/draw_target.h"
@@ -307,10 +309,9 @@ TEST_F(PlanRedrawTest, ReloadingLibraryPartDataDropsTheCachedReferences) {
   const int32_t cached = 0x1234;
   std::memcpy(reinterpret_cast<char*>(GetSymbRec(symb)) + 196, &cached, 4);
   std::memcpy(reinterpret_cast<char*>(GetRoomRec(room)) + 196, &cached, 4);
-  const LibPartEntry parts[2] = {{3, 7}, {1, 6}};
-  SetLibPartTable(parts, 2);
+  ASSERT_EQ(LoadCommittedTestLibrary(), 4);
 
-  EXPECT_FALSE(ReloadLibPartData(3)) << "past the loaded parts";
+  EXPECT_FALSE(ReloadLibPartData(5)) << "past the loaded parts";
   EXPECT_FALSE(ReloadLibPartData(-1));
   EXPECT_TRUE(ReloadLibPartData(0));
   int32_t value = -1;
@@ -326,7 +327,7 @@ TEST_F(PlanRedrawTest, ReloadingLibraryPartDataDropsTheCachedReferences) {
   SetLibPartUsed(2);
   EXPECT_TRUE(ReloadLibPartData(2));
   EXPECT_EQ(GetWinRebuild(plan_), 1);
-  ClearLibPartTable();
+  ResetLoadedLib();
 }
 
 bool gTableSeen = false;

@@ -5,11 +5,14 @@
 #include <string>
 
 #include "base/file_layer.h"
+#include "base/folder_lists.h"
 #include "base/memory_blocks.h"
+#include "library/lib_load.h"
 #include "library/lib_part_file.h"
 #include "library/par_lists.h"
 #include "library/sym2d_data.h"
 #include "platform/toolbox/files.h"
+#include "shell/appl_interface.h"
 
 namespace {
 
@@ -147,6 +150,20 @@ int16_t WriteTestLibrary(int16_t vRefNum, int32_t dirId) {
 }
 
 std::string TestLibraryPath() { return DataPath("library"); }
+
+int32_t LoadCommittedTestLibrary() {
+  // The parts' file types come from their extensions, as the program's file-type callback gives them.
+  RegisterApplInterface();
+  int16_t vol = 0;
+  int32_t dir = 0;
+  if (tb::HostPathToDirID(TestLibraryPath(), &vol, &dir) != tb::noErr) return 0;
+  tb::Handle list = NewDirList();
+  if (list == nullptr) return 0;
+  int32_t n = 0;
+  if (AddDirListItem(list, 0, dir, vol, "library") >= 0) n = LoadLibraries(list);
+  DisposeHdl(list);
+  return n;
+}
 
 const std::vector<TestLibPart>& TestShapesParts() {
   static const std::vector<TestLibPart> kParts = {{"Test Oval.mpo", "Test Oval", 3, 22}};

@@ -21,6 +21,9 @@ int16_t WriteTestLibrary(int16_t vRefNum, int32_t dirId);
 
 // The folder of the committed test library (from MX_TEST_DATA).
 std::string TestLibraryPath();
+// Loads the committed test library as the library (LoadLibraries, the program's file-type callback
+// registered first): the number of parts entered.
+int32_t LoadCommittedTestLibrary();
 
 // A second library of one object, "Test Oval": 2 by 1, its 2D script an oval (a circle of radius
 // B / 2 under MUL2 2, 1, so that it spans the part's A by B) and a hotspot B / 2 below the middle

@@ -39,6 +39,7 @@
 #include "library/lib_symbols.h"
 #include "library/out2d_collector.h"
 #include "library/library_services.h"
+#include "library/loaded_lib.h"
 #include "library/room_stamp_part.h"
 #include "listing/listing_seams.h"
 #include "M/env_models.h"
@@ -189,7 +190,7 @@ void InstallEditorHooks() {
   hooks.sectionFlags = [] { return SectionFlagWord(); };
   hooks.disposeSectionModel = DisposeSectionModel;
   hooks.refreshPlacedLibParts = RefreshPlacedLibPartData;
-  hooks.libPartCount = GetLibPartCount;
+  hooks.libPartCount = CountLoadedLibParts;
   hooks.libPartTitle = GetLibPartTitle;
   hooks.checkRoomStampPart = CheckRoomStampPart;
   hooks.memberName = [](int16_t memberId, char* out) { GetMemberName(MemberTable(), memberId, out); };

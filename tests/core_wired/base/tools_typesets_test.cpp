@@ -10,6 +10,8 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "library/library_services.h"
+#include "library/loaded_lib.h"
+#include "support/test_library.h"
 #include "support/database_fixture.h"
 #include "database/window_services.h"
 
@@ -31,7 +33,7 @@ class ToolsTypeSetsTest : public DatabaseFixture {
     SetWall2Switch(0);
     SetToolCode(1);
     SetUserTools(nullptr, 0);
-    ClearLibPartTable();
+    ResetLoadedLib();
     EmptyTypeSet(&PickKinds());
     DatabaseFixture::TearDown();
   }
@@ -161,25 +163,28 @@ TEST_F(ToolsTypeSetsTest, ToolsAndTypeCodes) {
 }
 
 TEST_F(ToolsTypeSetsTest, LibraryPartsGiveTheSubTool) {
-  const LibPartEntry parts[2] = {{2, 5}, {3, 19}};
-  SetLibPartTable(parts, 2);
+  ASSERT_EQ(LoadCommittedTestLibrary(), 4);
+  const int32_t window = FindLibPartByName("Test Window", 0, false);
+  const int32_t lamp = FindLibPartByName("Test Lamp", 0, false);
+  ASSERT_GT(window, 0);
+  ASSERT_GT(lamp, 0);
   Wind door{};
-  door.libInd = 2;
+  door.libInd = window;  // the sub-tool is the part's, whatever the element
   int16_t sub = 0;
   EXPECT_EQ(TypeCodeToTool(kDoorType, &door, &sub), 6);
-  EXPECT_EQ(sub, 19);
-  Symb lamp{};
-  lamp.libInd = 0;  // no part: the default tool of the lamp kind
-  EXPECT_EQ(TypeCodeToTool(kLightType, &lamp, &sub), 8);
+  EXPECT_EQ(sub, 5);
+  Symb light{};
+  light.libInd = 0;  // no part: the default tool of the lamp kind
+  EXPECT_EQ(TypeCodeToTool(kLightType, &light, &sub), 8);
   EXPECT_EQ(sub, 8);
   EXPECT_EQ(TypeCodeToTool(kWallType, nullptr, &sub), 3);
   EXPECT_EQ(sub, 3);
 
   const int32_t d = AddRecord(kDoorType, 1);
-  reinterpret_cast<Wind*>(GetDoorRec(d))->libInd = 1;
+  reinterpret_cast<Wind*>(GetDoorRec(d))->libInd = lamp;
   SelItem item = {7, 0, 1, d};
   EXPECT_EQ(KindToTool(&item, &sub), 6);
-  EXPECT_EQ(sub, 5);
+  EXPECT_EQ(sub, 8);
   item.index = d + 1;  // outside the table: the tool itself
   EXPECT_EQ(KindToTool(&item, &sub), 6);
   EXPECT_EQ(sub, 6);
@@ -192,8 +197,8 @@ TEST_F(ToolsTypeSetsTest, LibraryPartsGiveTheSubTool) {
   Symb* rec = reinterpret_cast<Symb*>(GetVirtSyRec(vs));
   rec->vsTypeCode = kDoorType;
   rec->vsElemInd = d;
-  reinterpret_cast<Wind*>(GetDoorRec(d))->libInd = 2;
-  EXPECT_EQ(GetVirtSyTool(vs), 19);
+  reinterpret_cast<Wind*>(GetDoorRec(d))->libInd = window;
+  EXPECT_EQ(GetVirtSyTool(vs), 5);
   rec->vsTypeCode = kNodeType;
   EXPECT_EQ(GetVirtSyTool(vs), 0);
   rec->vsTypeCode = 999;  // damaged: no record is read
