@@ -4,10 +4,12 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/cursors.h"
 #include "base/folder_lists.h"
 #include "dialogs/alerts.h"
+#include "library/lib_files.h"
 #include "library/lib_reload.h"
 #include "library/loaded_lib.h"
 #include "planfile/doc_file_titles.h"
@@ -19,13 +21,43 @@ namespace {
 constexpr int16_t kFolderNameAlert = 834;
 constexpr int16_t kFileNameAlert = 835;
 
+// A file the walk found: its place, name and file type, entered when the walk is over.
+struct FoundFile {
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  std::string name;
+  tb::OSType type = 0;
+  uint32_t modDate = 0;
+};
+
 struct ScanState {
   bool stopped = false;
   bool cancelled = false;
   int32_t files = 0;
   int32_t parts = 0;
   std::set<std::pair<int16_t, int32_t>> visited;  // folders walked, so that none is walked twice
+  std::vector<FoundFile> found;
 };
+
+// The tool of a properties-script file type: walls, columns, slabs, roofs, fills; 0 for others.
+int16_t PropScriptTool(tb::OSType type) {
+  if (type == tb::FourCC("WALL")) return 3;
+  if (type == tb::FourCC("COLU")) return 4;
+  if (type == tb::FourCC("CEIL")) return 9;
+  if (type == tb::FourCC("ROOF")) return 11;
+  if (type == tb::FourCC("HATC")) return 20;
+  return 0;
+}
+
+bool IsOtherLibFileType(tb::OSType type) {
+  static constexpr tb::OSType kTypes[] = {tb::FourCC("GIFF"), tb::FourCC("GIFf"), tb::FourCC("JPEG"),
+                                          tb::FourCC("PICT"), tb::FourCC("TIFF"), tb::FourCC("BMP "),
+                                          tb::FourCC("TEXT"), tb::FourCC("TXQZ")};
+  for (const tb::OSType t : kTypes) {
+    if (type == t) return true;
+  }
+  return false;
+}
 
 bool EndsInDat(const std::string& name) {
   const size_t dot = name.rfind('.');
@@ -62,7 +94,8 @@ std::string PartTitle(int16_t kind, int16_t vRefNum, int32_t dirID, const unsign
   return WithoutExt(item);
 }
 
-void ScanFolder(int16_t vRefNum, int32_t dirID, int32_t depth, ScanState* s) {
+// Walks one folder and its subfolders depth first, collecting the files (CollectLibFile).
+void ScanLibFolder(int16_t vRefNum, int32_t dirID, int32_t depth, ScanState* s) {
   if (!s->visited.insert({vRefNum, dirID}).second) return;
   for (int16_t index = 1; index > 0 && !s->stopped && !s->cancelled; ++index) {
     unsigned char name[256] = {};
@@ -84,18 +117,38 @@ void ScanFolder(int16_t vRefNum, int32_t dirID, int32_t depth, ScanState* s) {
     }
     if (isFolder) {
       if (depth + 1 < kLibScanDepth && item.size() <= static_cast<size_t>(kLibTitleMax)) {
-        ScanFolder(vRefNum, pb.dirInfo.ioDrDirID, depth + 1, s);
+        ScanLibFolder(vRefNum, pb.dirInfo.ioDrDirID, depth + 1, s);
       }
       continue;
     }
     ++s->files;
     if (s->files % 10 == 0 && CheckUserBreak()) s->stopped = true;
     if (item.size() > static_cast<size_t>(kLibTitleMax) || EndsInDat(item)) continue;
-    const int16_t kind = LibPartKindOfType(pb.hFileInfo.ioFlFndrInfo.fdType);
-    if (kind == 0) continue;
-    const std::string title = PartTitle(kind, vRefNum, dirID, name, item);
-    if (EnterLibPartFile(title.c_str(), item.c_str(), vRefNum, dirID, kind, pb.hFileInfo.ioFlMdDat) > 0) {
-      ++s->parts;
+    s->found.push_back(FoundFile{vRefNum, dirID, item, pb.hFileInfo.ioFlFndrInfo.fdType, pb.hFileInfo.ioFlMdDat});
+  }
+}
+
+// Enters a part file found by the walk under its title and kind.
+void AddLibPart(const FoundFile& f, int16_t kind, ScanState* s) {
+  unsigned char pname[64] = {};
+  pname[0] = static_cast<unsigned char>(f.name.size());
+  std::memcpy(pname + 1, f.name.data(), f.name.size());
+  const std::string title = PartTitle(kind, f.volume, f.folderId, pname, f.name);
+  if (EnterLibPartFile(title.c_str(), f.name.c_str(), f.volume, f.folderId, kind, f.modDate) > 0) ++s->parts;
+}
+
+// Sorts the collected files, in the order found, into the loaded part list, the properties-script
+// slots and the other library files; files of other types are passed over. What was collected
+// before a stop or a cancel is entered too.
+void ProcessFoundLibFiles(ScanState* s) {
+  for (const FoundFile& f : s->found) {
+    const int16_t kind = LibPartKindOfType(f.type);
+    if (kind != 0) {
+      AddLibPart(f, kind, s);
+    } else if (const int16_t tool = PropScriptTool(f.type); tool != 0) {
+      RegisterLibFile(f.name.c_str(), f.volume, f.folderId, tool);
+    } else if (IsOtherLibFileType(f.type)) {
+      RegisterLibFile(f.name.c_str(), f.volume, f.folderId, 0);
     }
   }
 }
@@ -130,6 +183,7 @@ int32_t ScanLibraries(tb::Handle folderList) {
   }
   PushCursor(kWatchCursorKind);
   ClearLoadedLibParts();
+  ClearLibFiles();
   SetLibLoadedFlag(true);
   ScanState state;
   tb::Handle list = LibFolderList();
@@ -138,8 +192,9 @@ int32_t ScanLibraries(tb::Handle folderList) {
     int32_t dirID = 0;
     int16_t vRefNum = 0;
     if (!GetDirListItem(list, i, nullptr, &dirID, &vRefNum, nullptr, nullptr) || dirID == 0) continue;
-    ScanFolder(vRefNum, dirID, 0, &state);
+    ScanLibFolder(vRefNum, dirID, 0, &state);
   }
+  ProcessFoundLibFiles(&state);
   PopCursor();
   return state.parts;
 }

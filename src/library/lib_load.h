@@ -4,9 +4,12 @@
 // extension when the header has none); of two files of the same title and kind the one modified
 // later stays, in the place of the first one found.
 //
-// Part files are known by their file type: "DSYM" doors, "WSYM" windows, "GSYM" objects, "LSYM"
-// lamps, "RSYM" room stamps, "MSYM" macros, ".WPS", ".CPS", ".SPS", ".RPS", ".FPS" the properties
-// scripts of walls, columns, slabs, roofs and fills. Names ending in ".dat" (any case) and names
+// The walk collects the files first and then enters them in the order found. Part files are known
+// by their file type: "DSYM" doors, "WSYM" windows, "GSYM" objects, "LSYM" lamps, "RSYM" room
+// stamps, "MSYM" macros, ".WPS", ".CPS", ".SPS", ".RPS", ".FPS" the properties parts of walls,
+// columns, slabs, roofs and fills. Files of the types "WALL", "COLU", "CEIL", "ROOF" and "HATC" fill
+// the properties-script slots, pictures and texts ("GIFF", "GIFf", "JPEG", "PICT", "TIFF", "BMP ",
+// "TEXT", "TXQZ") the other library files (library/lib_files.h); other files are passed over. Names ending in ".dat" (any case) and names
 // longer than 31 characters are passed over (the user is asked whether to skip them, stop or go on).
 // The walk follows no symbolic link, walks no folder twice, goes at most kLibScanDepth folders deep
 // and stops at a user break.

@@ -4,13 +4,13 @@
 #include "base/folder_lists.h"
 #include "base/memory_blocks.h"
 #include "base/string_lists.h"
+#include "library/lib_files.h"
 #include "library/lib_load.h"
 #include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
 #include "library/lib_tool_defaults.h"
 
 #include "base/handle_utils.h"
-#include "base/standin_calls.h"
 #include "library/loaded_lib.h"
 #include "library/missing_parts.h"
 
@@ -34,8 +34,7 @@ void InitLibTables() {
   ClearMissingItems();
   InitLibWorkDir();
   InitLibPartDefaults();
-  // The properties-script slots are not built.
-  RecordStandInCall("InitLibTables");
+  ClearLibFiles();
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "library/lib_part_file.h"
 #include "library/loaded_lib.h"
 #include "library/par_lists.h"
+#include "library/lib_files.h"
 #include "script/part_store.h"
 #include "platform/emulation/paths.h"
 #include "platform/emulation/run_folder.h"
@@ -442,17 +443,31 @@ int16_t SourceHeader(const tb::FSSpec* source) {
   return ReadLibPartHeaderAt(source->vRefNum, source->parID, source->name, &header);
 }
 
+// A part of that file name, else another library file of that name (a text a script reads).
 bool FindLibSource(const char* name, tb::FSSpec* source) {
   LoadedLibPartInfo part{};
   const int32_t index = FindLibPartByFileName(name, false);
-  if (index < 1 || !GetLoadedLibPart(index, &part) || part.vRefNum == 0) return false;
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  const char* fileName = part.fileName;
+  char otherName[32] = {};
+  if (index >= 1 && GetLoadedLibPart(index, &part) && part.vRefNum != 0) {
+    volume = part.vRefNum;
+    folderId = part.dirID;
+  } else if (name != nullptr && std::strlen(name) < sizeof otherName) {
+    std::memcpy(otherName, name, std::strlen(name));
+    if (FindLibFile(otherName, nullptr, &volume, &folderId) == 0) return false;
+    fileName = otherName;
+  } else {
+    return false;
+  }
   if (source != nullptr) {
     *source = tb::FSSpec{};
-    source->vRefNum = part.vRefNum;
-    source->parID = part.dirID;
-    const size_t n = std::min<size_t>(std::strlen(part.fileName), 63);
+    source->vRefNum = volume;
+    source->parID = folderId;
+    const size_t n = std::min<size_t>(std::strlen(fileName), 63);
     source->name[0] = static_cast<unsigned char>(n);
-    std::memcpy(source->name + 1, part.fileName, n);
+    std::memcpy(source->name + 1, fileName, n);
   }
   return true;
 }

@@ -10,6 +10,7 @@
 
 #include "database/record_store.h"
 #include "dialogs/files/folder_dialogs.h"
+#include "library/lib_files.h"
 #include "library/lib_load.h"
 #include "library/lib_part_list.h"
 #include "library/lib_reload.h"
@@ -188,6 +189,56 @@ TEST_F(LoadedLib, LoadingWalksTheFoldersAndEntersThePartFiles) {
   tb::DisposeHandle(onlyC);
   EXPECT_EQ(CountLoadedLibParts(), 1);
   EXPECT_EQ(Part(1), "Unlisted/3");
+}
+
+TEST_F(LoadedLib, PropertiesScriptsAndOtherLibraryFilesAreSortedOutOfTheScan) {
+  PartFile("A", "Door.dor", "DSYM", 1000);
+  PartFile("A", "MASTER_QZL setup.txt", "TEXT", 1000);
+  PartFile("A", "wood.gif", "GIFF", 1000);
+  PartFile("B", "wood.gif", "GIFF", 2000);   // the same title modified later: it stays
+  PartFile("B", "Wood.jpg", "JPEG", 500);    // the same title (any case) modified earlier: left
+  PartFile("A", "walls.prs", "WALL", 1000);
+  PartFile("B", "older walls.prs", "WALL", 500);
+  PartFile("B", "roofs.prs", "ROOF", 1000);
+  PartFile("A", "notes.dat", "TEXT", 1000);  // never collected
+  PartFile("A", "readme.doc", "ABCD", 1000);  // a type the library does not know
+  tb::Handle list = ListOf({"A", "B"});
+  EXPECT_EQ(LoadLibraries(list), 1);
+  tb::DisposeHandle(list);
+  EXPECT_EQ(CountLibFiles(), 2);
+  char name[32] = "";
+  int16_t vol = 0;
+  int32_t dir = 0;
+  EXPECT_EQ(FindLibFile(name, "WOOD", &vol, &dir), 2);
+  EXPECT_STREQ(name, "wood.gif");
+  EXPECT_EQ(dir, Folder("B"));
+  std::strcpy(name, "notes.dat");
+  EXPECT_EQ(FindLibFile(name, nullptr, &vol, &dir), 0);
+  char title[32] = "master_qzl";
+  EXPECT_EQ(FindLibFileByPrefix(0, nullptr, title, &vol, &dir), 1);
+  EXPECT_STREQ(title, "MASTER_QZL setup");
+  std::strcpy(title, "MASTER_QZL");
+  EXPECT_EQ(FindLibFileByPrefix(1, nullptr, title, &vol, &dir), 0);
+  EXPECT_EQ(FindLibFileByPrefix(0, name, title, &vol, &dir), 0);  // both given
+
+  PropScriptSlot slot{};
+  ASSERT_TRUE(GetPropScriptSlot(ToolToPropSlot(3), &slot));
+  EXPECT_STREQ(slot.fileName, "walls.prs");
+  EXPECT_EQ(slot.folderId, Folder("A"));
+  ASSERT_TRUE(GetPropScriptSlot(ToolToPropSlot(10), &slot));
+  EXPECT_STREQ(slot.fileName, "roofs.prs");
+  ASSERT_TRUE(GetPropScriptSlot(ToolToPropSlot(20), &slot));
+  EXPECT_EQ(slot.volume, kNoPropFile);
+  EXPECT_EQ(ToolToPropSlot(7), -1);
+  EXPECT_FALSE(GetPropScriptSlot(5, &slot));
+
+  // Each scan starts again from empty slots and lists.
+  tb::Handle onlyB = ListOf({"B"});
+  EXPECT_EQ(LoadLibraries(onlyB), 0);
+  tb::DisposeHandle(onlyB);
+  EXPECT_EQ(CountLibFiles(), 1);
+  ASSERT_TRUE(GetPropScriptSlot(0, &slot));
+  EXPECT_STREQ(slot.fileName, "older walls.prs");
 }
 
 TEST_F(LoadedLib, StopInTheLongNameAlertEndsTheScanAndASymlinkIsNotFollowed) {
