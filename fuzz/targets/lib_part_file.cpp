@@ -1,12 +1,13 @@
 // Library part files as other people write them: the input is a whole part file, whose header and
 // directory are read with every kind of request, whose sections are read with their heads checked,
-// and whose parameter list is walked.
+// and whose parameter list is walked; the bytes also go through the parameter-record routines.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "base/memory_blocks.h"
+#include "database/par_records.h"
 #include "fuzz_target.h"
 #include "library/lib_first_format.h"
 #include "library/lib_part_data.h"
@@ -174,6 +175,36 @@ MX_FUZZ_TARGET(lib_part_file) {
       ConvertOldLibSect(tag, old.data(), n, version, kLibOwnOrder);
     }
   }
+  // The bytes as a parameter list, as elements and scripts hold them: every walker stays inside it,
+  // stores keep its records whole, and a merge with itself keeps its record count.
+  if (tb::Handle list = NewHdl(n); list != nullptr) {
+    if (n > 0) std::memcpy(*list, old.data(), old.size());
+    const int32_t count = CountPars(nullptr, list, 0);
+    char text[256], name[256];
+    double value = 0;
+    GetParValue(list, -1, "A", text, &value);
+    GetParNameByIndex(list, -1, count, name);
+    int16_t type = 0;
+    int32_t position = 0;
+    GetParValueEx(&list, "finish", text, &value, &type, &position);
+    if (position >= count) std::abort();
+    tb::Handle merged = nullptr;
+    MergeParLists(*list, count, n, *list, count, n, &merged);
+    if (merged != nullptr) {
+      if (CountPars(nullptr, merged, 0) != count) std::abort();
+      bool filled = false;
+      SameParLayout(*list, count, n, *merged, count, GetHdlSize(merged), &filled);
+      SameParValues(std::min(n, GetHdlSize(merged)), *list, *merged);
+      DisposeHdl(merged);
+    }
+    SetParValue(list, nullptr, 0, nullptr, 1.5, "a text longer than the record it goes into", false, nullptr);
+    SetParValue(list, nullptr, count - 1, nullptr, 2.5, nullptr, false, nullptr);
+    if (CountPars(nullptr, list, 0) != count) std::abort();
+    tb::RGBColor colour{};
+    GetLampColorPars(&colour, list);
+    SetLampColorPars(list, colour);
+    DisposeHdl(list);
+  }
   // The bytes as symbol data of their own.
   if (tb::Handle raw = NewHdl(n); raw != nullptr) {
     if (n > 0) std::memcpy(*raw, old.data(), old.size());
@@ -214,4 +245,14 @@ MX_FUZZ_SEEDS(lib_part_file) {
   out.Add("seed-first-v12", SeedFirstFormat(12, true));
   out.Add("seed-first-v7-mac", SeedFirstFormat(7, false));
   out.Add("seed-first-v3", SeedFirstFormat(3, true));
+  // An element's parameter records: a number, a string, an untyped record and a lamp's colour.
+  tb::Handle records = nullptr;
+  AppendParRecord(&records, nullptr, "A", 2, 1.0, nullptr, nullptr);
+  AppendParRecord(&records, nullptr, "finish", 12, 0.0, "Oak", nullptr);
+  AppendParRecord(&records, nullptr, "h", -1, 0.5, nullptr, nullptr);
+  AppendParRecord(&records, nullptr, "D", 6, 0.5, nullptr, nullptr);
+  if (records != nullptr) {
+    out.Add("seed-par-records", std::string(*records, static_cast<size_t>(GetHdlSize(records))));
+    DisposeHdl(records);
+  }
 }
