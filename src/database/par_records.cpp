@@ -22,18 +22,6 @@ int32_t ReadI32(const char* p) {
   return v;
 }
 
-int16_t ReadType(const char* rec) {
-  int16_t t;
-  std::memcpy(&t, rec + 4, sizeof t);
-  return t;
-}
-
-double ReadValue(const char* rec) {
-  double v;
-  std::memcpy(&v, rec + 8, sizeof v);
-  return v;
-}
-
 // The bytes of a handle, never more than it holds: size < 0 asks for the whole handle.
 int32_t ListSize(tb::Handle list, int32_t size) {
   if (list == nullptr || *list == nullptr) return 0;
@@ -99,7 +87,7 @@ int32_t FindLetter(const char* records, int32_t size, char letter, int16_t type)
   for (int32_t at = 0;;) {
     const int32_t len = ParRecordLength(records, size, at);
     if (len == 0) return -1;
-    if (ReadType(records + at) == type && EqualStrNoCase(records + at + kParNameOffset, name)) return at;
+    if (ParRecordType(records + at) == type && EqualStrNoCase(records + at + kParNameOffset, name)) return at;
     at += len;
   }
 }
@@ -119,7 +107,7 @@ Store StoreIntoRecord(tb::Handle list, int32_t offset, double value, const char*
   const int32_t len = ParRecordLength(*list, size, offset);
   if (len == 0) return Store::kRefused;
   const char* rec = *list + offset;
-  const int16_t type = ReadType(rec);
+  const int16_t type = ParRecordType(rec);
   const bool isText = text != nullptr;
   if (checkType && (type == kParString) != isText) return Store::kRefused;
   if (!isText && type != kParString) {
@@ -142,6 +130,24 @@ Store StoreIntoRecord(tb::Handle list, int32_t offset, double value, const char*
 
 }  // namespace
 
+int16_t ParRecordType(const char* rec) {
+  int16_t t;
+  std::memcpy(&t, rec + 4, sizeof t);
+  return t;
+}
+
+double ParRecordValue(const char* rec) {
+  double v;
+  std::memcpy(&v, rec + 8, sizeof v);
+  return v;
+}
+
+const char* ParRecordName(const char* rec) { return rec + kParNameOffset; }
+
+const char* ParRecordString(const char* rec) {
+  return rec + kParNameOffset + std::strlen(rec + kParNameOffset) + 1;
+}
+
 int32_t ParRecordLength(const char* records, int32_t size, int32_t offset) {
   if (records == nullptr || offset < 0 || size - offset < kParRecMin) return 0;
   const char* rec = records + offset;
@@ -149,7 +155,7 @@ int32_t ParRecordLength(const char* records, int32_t size, int32_t offset) {
   if (len < kParRecMin || len > size - offset) return 0;
   const void* nameEnd = std::memchr(rec + kParNameOffset, 0, static_cast<size_t>(len - kParNameOffset));
   if (nameEnd == nullptr) return 0;
-  if (ReadType(rec) == kParString) {
+  if (ParRecordType(rec) == kParString) {
     const char* text = static_cast<const char*>(nameEnd) + 1;
     const int32_t room = static_cast<int32_t>(rec + len - text);
     if (room <= 0 || std::memchr(text, 0, static_cast<size_t>(room)) == nullptr) return 0;
@@ -173,9 +179,9 @@ bool ReadParRecord(const char* records, int32_t size, int32_t offset, int16_t* t
   const int32_t len = ParRecordLength(records, size, offset);
   if (len == 0) return false;
   const char* r = records + offset;
-  const int16_t t = ReadType(r);
+  const int16_t t = ParRecordType(r);
   if (type) *type = t;
-  if (value) *value = ReadValue(r);
+  if (value) *value = ParRecordValue(r);
   const size_t nameLen = strnlen(r + kParNameOffset, static_cast<size_t>(len - kParNameOffset));
   if (name) {
     const size_t n = nameLen < kParTextMax ? nameLen : kParTextMax;
@@ -346,7 +352,7 @@ bool SameParLayout(const char* recordsA, int32_t countA, int32_t sizeA, char* re
   for (int32_t p = 0, at = 0; p < countB; ++p) {
     const int32_t len = ParRecordLength(recordsB, sizeB, at);
     if (len == 0) break;
-    if (ReadType(recordsB + at) == kParUntyped) untyped = true;
+    if (ParRecordType(recordsB + at) == kParUntyped) untyped = true;
     at += len;
   }
   bool same = true;
@@ -355,8 +361,8 @@ bool SameParLayout(const char* recordsA, int32_t countA, int32_t sizeA, char* re
     const int32_t lenA = ParRecordLength(recordsA, sizeA, atA);
     const int32_t lenB = ParRecordLength(recordsB, sizeB, atB);
     if (lenA == 0 || lenB == 0) return false;
-    const int16_t typeA = ReadType(recordsA + atA);
-    int16_t typeB = ReadType(recordsB + atB);
+    const int16_t typeA = ParRecordType(recordsA + atA);
+    int16_t typeB = ParRecordType(recordsB + atB);
     if (typeB == kParUntyped) {
       std::memcpy(recordsB + atB + 4, &typeA, sizeof typeA);
       typeB = typeA;
@@ -383,13 +389,13 @@ void MergeParLists(const char* partRecords, int32_t partCount, int32_t partSize,
     const int32_t len = ParRecordLength(partRecords, partSize, at);
     if (len == 0) break;
     const char* part = partRecords + at;
-    const int16_t partType = ReadType(part);
+    const int16_t partType = ParRecordType(part);
     const int32_t e = FindByName(elemRecords, elemSize, part + kParNameOffset, elemCount, nullptr);
     const char* take = part;
     int32_t takeLen = len;
     int16_t elemType = 0;
     if (e >= 0) {
-      elemType = ReadType(elemRecords + e);
+      elemType = ParRecordType(elemRecords + e);
       if (elemType == kParUntyped) elemType = partType;
       if (elemType == partType || (elemType != kParString && partType != kParString)) {
         take = elemRecords + e;
@@ -438,7 +444,7 @@ double GetLetterPar(tb::Handle list, int32_t size, char letter, int16_t type) {
   size = ListSize(list, size);
   if (size <= 0) return 0.0;
   const int32_t at = FindLetter(*list, size, letter, type);
-  return at < 0 ? 0.0 : ReadValue(*list + at);
+  return at < 0 ? 0.0 : ParRecordValue(*list + at);
 }
 
 void SetLampColorPars(tb::Handle list, const tb::RGBColor& colour) {

@@ -89,6 +89,11 @@ void GetLampColorPars(tb::RGBColor* colourOut, tb::Handle list);
 
 // ---- Walking ----
 
+// The fields of a record that is whole (ParRecordLength above 0).
+int16_t ParRecordType(const char* rec);
+double ParRecordValue(const char* rec);
+const char* ParRecordName(const char* rec);
+const char* ParRecordString(const char* rec);  // the value text after the name (type 12)
 // Byte offset of the record at the 0-based position, or -1.
 int32_t FindParAtPosition(const char* records, int32_t size, int32_t position);
 // Length of the record at offset when it is whole (see above), else 0.

@@ -9,6 +9,7 @@
 #include "base/string_compare.h"
 #include "library/script_sources.h"
 #include "platform/toolbox/files.h"
+#include "windows/crit_text.h"
 
 namespace {
 
@@ -51,17 +52,8 @@ void CopyName(char* out, const std::string& name) {
 
 }  // namespace
 
-int16_t ToolToPropSlot(int16_t tool) {
-  switch (tool) {
-    case 3: return 0;
-    case 20: return 1;
-    case 9: return 2;
-    case 10:
-    case 11: return 3;
-    case 4: return 4;
-    default: return -1;
-  }
-}
+// The criteria files of the listings are kept per element kind in the same slots.
+int16_t ToolToPropSlot(int16_t tool) { return CritFileSlot(tool); }
 
 bool GetPropScriptSlot(int16_t slot, PropScriptSlot* out) {
   if (out == nullptr) return false;

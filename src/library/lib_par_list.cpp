@@ -59,21 +59,6 @@ int16_t RowHeight(const LibSetDlgState* s) { return s->parList != nullptr ? (**s
 
 }  // namespace
 
-int16_t ParRecordType(const char* rec) {
-  int16_t t;
-  std::memcpy(&t, rec + 4, sizeof t);
-  return t;
-}
-double ParRecordValue(const char* rec) {
-  double v;
-  std::memcpy(&v, rec + 8, sizeof v);
-  return v;
-}
-const char* ParRecordName(const char* rec) { return rec + kParRecordHeader; }
-const char* ParRecordString(const char* rec) {
-  return rec + kParRecordHeader + std::strlen(rec + kParRecordHeader) + 1;
-}
-
 void FlagParPosition(ParChangeFlags* flags, int32_t position) {
   if (flags == nullptr || position < 0 || position >= kParFlagPositions) return;
   flags->edited[position] = 1;

@@ -19,12 +19,6 @@
 constexpr int16_t kParFlagPositions = 64;
 constexpr int32_t kParRecordHeader = 16;  // length, type, reserved, value
 
-// The record's fields (the record must be valid).
-int16_t ParRecordType(const char* rec);
-double ParRecordValue(const char* rec);
-const char* ParRecordName(const char* rec);
-const char* ParRecordString(const char* rec);  // the text after the name (type 12)
-
 // Flags an edited position: its byte and the some-parameter-edited byte; a position outside 0..63 is
 // not flagged (the flags cover 64 positions).
 void FlagParPosition(ParChangeFlags* flags, int32_t position);
