@@ -40,6 +40,9 @@ bool IsContext(HDC hdc) {
   return false;
 }
 
+// A context that can draw: one of a port (the screen's context has none).
+bool IsDrawable(HDC hdc) { return IsContext(hdc) && hdc->port != nullptr; }
+
 tb::RGBColor ToRGB(COLORREF c) {
   return tb::RGBColor{static_cast<uint16_t>(GetRValue(c) * 0x101), static_cast<uint16_t>(GetGValue(c) * 0x101),
                       static_cast<uint16_t>(GetBValue(c) * 0x101)};
@@ -134,6 +137,15 @@ HDC GetPortContext(tb::GrafPtr port, int which) {
   return gContexts.back().get();
 }
 
+HDC GetScreenDC() {
+  for (const auto& c : gContexts) {
+    if (c->port == nullptr) return c.get();
+  }
+  gContexts.push_back(std::make_unique<DeviceContext>(
+      DeviceContext{nullptr, 0, &gStockSystemFont, &gStockBlackPen, &gStockWhiteBrush, POINT{0, 0}}));
+  return gContexts.back().get();
+}
+
 tb::GrafPtr GetContextPort(HDC hdc) { return IsContext(hdc) ? hdc->port : nullptr; }
 
 HGDIOBJ GetSelectedObject(HDC hdc, int kind) {
@@ -185,14 +197,14 @@ HBRUSH CreateSolidBrush(COLORREF colour) {
 }
 
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* old) {
-  if (!IsContext(hdc)) return 0;
+  if (!IsDrawable(hdc)) return 0;
   if (old != nullptr) *old = hdc->pos;
   hdc->pos = POINT{x, y};
   return 1;
 }
 
 BOOL LineTo(HDC hdc, int x, int y) {
-  if (!IsContext(hdc)) return 0;
+  if (!IsDrawable(hdc)) return 0;
   const POINT from = hdc->pos;
   hdc->pos = POINT{x, y};
   const GdiObject* pen = hdc->pen;
@@ -218,7 +230,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
 }
 
 BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
-  if (!IsContext(hdc)) return 0;
+  if (!IsDrawable(hdc)) return 0;
   if (w < 0) {
     x += w;
     w = -w;
@@ -251,7 +263,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
 }
 
 BOOL DrawEdge(HDC hdc, RECT* rect, UINT edge, UINT flags) {
-  if (!IsContext(hdc) || rect == nullptr) return 0;
+  if (!IsDrawable(hdc) || rect == nullptr) return 0;
   PortScope scope(hdc);
   RECT r = *rect;
   const COLORREF light = GetSysColor(COLOR_3DLIGHT), hilight = GetSysColor(COLOR_3DHILIGHT);
@@ -275,6 +287,11 @@ int GetDeviceCaps(HDC hdc, int index) {
   switch (index) {
     case LOGPIXELSX:
     case LOGPIXELSY: return GetScreenLogPixels();
+    case HORZRES: return GetSystemMetrics(SM_CXSCREEN);
+    case VERTRES: return GetSystemMetrics(SM_CYSCREEN);
+    // The size in millimetres of the screen at its logical resolution.
+    case HORZSIZE: return (GetSystemMetrics(SM_CXSCREEN) * 254 / GetScreenLogPixels() + 5) / 10;
+    case VERTSIZE: return (GetSystemMetrics(SM_CYSCREEN) * 254 / GetScreenLogPixels() + 5) / 10;
     case RASTERCAPS: return RC_BITBLT;
     default: return 0;
   }

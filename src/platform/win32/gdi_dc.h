@@ -24,6 +24,10 @@ constexpr int PS_SOLID = 0;
 constexpr int PS_NULL = 5;
 
 // Device capabilities.
+constexpr int HORZSIZE = 4;   // millimetres
+constexpr int VERTSIZE = 6;
+constexpr int HORZRES = 8;    // pixels
+constexpr int VERTRES = 10;
 constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
 constexpr int RASTERCAPS = 38;
@@ -57,6 +61,9 @@ BOOL DrawEdge(HDC hdc, RECT* rect, UINT edge, UINT flags);
 int GetDeviceCaps(HDC hdc, int index);
 
 // The layer's own calls.
+// The screen's context (GetDC of no window): its device capabilities are the screen's; it draws
+// nothing.
+HDC GetScreenDC();
 // The context of a port (which 0) or its second context (which 1), made on first use.
 HDC GetPortContext(tb::GrafPtr port, int which);
 tb::GrafPtr GetContextPort(HDC hdc);
