@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
 
 #include "attr_dialogs/attr_dlg_rig.h"
 #include "tools/line_services.h"
@@ -195,6 +199,74 @@ TEST_F(LineTypesDlg, ScaledRadioStoresModelSizes) {
   std::memcpy(&head, GetAttrRec(kAttrLineType, dashed_), sizeof head);
   EXPECT_EQ(head.lineFlags, 2);
   LineToolSets().lineType = 1;
+}
+
+// The symbol's items as the clipboard's lists and pasted lists sorted back into items: every item
+// type goes to its list; pasted shapes are sorted by where they lie against the box of all of them.
+TEST_F(LineTypesDlg, SymbolItemsBecomePatternListsAndPastedShapesAreSorted) {
+  const std::map<int16_t, std::vector<double>> items = {
+      {1, {2}}, {2, {3}}, {3, {0, 5}}, {4, {1, 2}}, {6, {4, -1, 2}}, {7, {0, 1, 6}},
+      {9, {0, 4, 8, -4}}, {11, {5, 0, 1}}, {12, {6, 0, 2, 0.5, 1.5}}};
+  LineTypePattern p;
+  SymbolToPattern(items, 8.0, &p);
+  auto entry = [&p](int list, int field) {
+    double v = 0;
+    std::memcpy(&v, *p.lists[list] + field * 8, 8);
+    return v;
+  };
+  const int32_t counts[kPatternLists] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+  for (int l = 0; l < kPatternLists; ++l) EXPECT_EQ(p.counts[l], counts[l]) << l;
+  EXPECT_EQ(entry(0, 1), -4.0);  // the tick across the line height
+  EXPECT_EQ(entry(0, 3), 4.0);
+  EXPECT_EQ(entry(2, 2), 5.0);   // the dash's end
+  EXPECT_EQ(entry(4, 3), 1.0);   // the vertical segment's end
+  EXPECT_EQ(entry(5, 2), 6.0);   // the horizontal segment's end
+  EXPECT_EQ(entry(8, 4), 1.5);
+  for (tb::Handle h : p.lists) tb::DisposeHandle(h);
+
+  // Pasted shapes in plan units (tenths of the millimetres): the box is y -0.4 .. 0.4, its middle
+  // the axis; x from the reference point.
+  LineTypePattern pasted;
+  auto put = [&pasted](int list, std::vector<std::vector<double>> entries) {
+    std::vector<double> flat;
+    for (auto& e : entries) flat.insert(flat.end(), e.begin(), e.end());
+    pasted.lists[list] = tb::NewHandle(static_cast<int32_t>(flat.size() * 8));
+    std::memcpy(*pasted.lists[list], flat.data(), flat.size() * 8);
+    pasted.counts[list] = static_cast<int32_t>(entries.size());
+  };
+  put(kPatternSegList, {{0.2, -0.4, 0.2, 0.4},     // across the box: a tick
+                        {0.1, 0.1, 0.1, 0.2},      // vertical: type 6
+                        {0, 0, 0.5, 0},            // on the axis: a dash
+                        {0, 0.3, 0.6, 0.3},        // horizontal: type 7
+                        {0, 0.4, 0.8, -0.4}});     // slanted: type 9
+  put(kPatternPointList, {{0.3, 0, 0.3, 0}, {0.1, 0.2, 0.1, 0.2}});
+  put(kPatternCircList, {{0.5, 0, 0.1, 0, 0}});
+  put(kPatternArcList, {{0.6, 0, 0.2, 0.5, 1.5}});
+  pasted.refSet = 1;
+  pasted.refX = -0.1;
+  std::map<int16_t, std::vector<double>> sorted;
+  double height = 0;
+  ClassifyPastedElems(pasted, &sorted, &height);
+  auto near = [](const std::vector<double>& got, const std::vector<double>& want) {
+    if (got.size() != want.size()) return false;
+    for (size_t i = 0; i < got.size(); ++i) {
+      if (std::abs(got[i] - want[i]) > 1e-9) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(near(sorted[1], {3})) << sorted[1].size();
+  EXPECT_TRUE(near(sorted[6], {2, 1, 1}));
+  EXPECT_TRUE(near(sorted[3], {1, 5}));
+  EXPECT_TRUE(near(sorted[7], {1, 3, 6}));
+  EXPECT_TRUE(near(sorted[9], {1, 4, 9, -4}));
+  EXPECT_TRUE(near(sorted[2], {4}));
+  EXPECT_TRUE(near(sorted[4], {2, 2}));
+  EXPECT_TRUE(near(sorted[11], {6, 0, 1}));
+  EXPECT_TRUE(near(sorted[12], {7, 0, 2, 0.5, 1.5}));
+  EXPECT_NEAR(height, 8.0, 1e-9);
+  for (tb::Handle h : pasted.lists) {
+    if (h != nullptr) tb::DisposeHandle(h);
+  }
 }
 
 }  // namespace

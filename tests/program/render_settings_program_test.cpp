@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "M/store/env_record.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/windows.h"
 #include "program/program_rig.h"

@@ -14,7 +14,6 @@
 #include "attributes/dialogs/attr_dialog_common.h"
 #include "base/core_hooks.h"
 #include "base/cursors.h"
-#include "base/standin_calls.h"
 #include "base/tools_typesets.h"
 #include "database/plan_db.h"
 #include "dialogs/dialog_bracket.h"
@@ -73,6 +72,25 @@ struct LineDlgState {
   tb::Rect editor{};
 };
 LineDlgState* gDlg = nullptr;
+LineTypeScrapHooks gScrapHooks{};
+
+// The clipboard's plan units are ten of the dialog's millimetres.
+constexpr double kMMPerPlanUnit = 10.0;
+constexpr double kSameEps = 1e-12;
+constexpr double kPastedSymLen = 40.0, kPastedSymGap = 10.0;
+constexpr double kPastedSymLenInch = 50.8, kPastedSymGapInch = 12.7;
+
+void AppendEntry(LineTypePattern* p, int list, std::initializer_list<double> values) {
+  tb::Handle& h = p->lists[list];
+  if (h == nullptr) h = tb::NewHandle(0);
+  if (h == nullptr) return;
+  const int32_t at = tb::GetHandleSize(h);
+  const int32_t add = static_cast<int32_t>(values.size() * sizeof(double));
+  tb::SetHandleSize(h, at + add);
+  if (tb::GetHandleSize(h) != at + add) return;
+  std::memcpy(*h + at, std::data(values), static_cast<size_t>(add));
+  ++p->counts[list];
+}
 
 double Factor(int16_t flags, double defineScale) { return flags == 1 ? 1.0 : defineScale * 0.001; }
 
@@ -200,6 +218,53 @@ bool BuildSymbolLineType() {
   }
   return ReplaceLineType(BuildLineTypeRec(gDlg->index, gDlg->name, 3, gDlg->flags, gDlg->defineScale,
                                           (gDlg->symLen + gDlg->symGap) * f, gDlg->lineHeight * f, stored));
+}
+
+void Reload(int16_t index);
+
+// Copy (31): the symbol's items to the clipboard as plan elements; a failure beeps.
+void CopySymbol() {
+  LineTypePattern pattern;
+  SymbolToPattern(gDlg->elems, gDlg->lineHeight, &pattern);
+  const bool ok = gScrapHooks.putPattern != nullptr && gScrapHooks.putPattern(pattern) == 0;
+  for (tb::Handle h : pattern.lists) {
+    if (h != nullptr) tb::DisposeHandle(h);
+  }
+  if (!ok) Beep(1);
+}
+
+// Paste (32): plan elements from the clipboard become the symbol, 40 mm long with a 10 mm gap (50.8
+// and 12.7 mm in inches). A failure (its alert shown by the paste) leaves the symbol as it was.
+bool PasteSymbol() {
+  if (gScrapHooks.getPattern == nullptr) {
+    Beep(1);
+    return false;
+  }
+  LineTypePattern pattern;
+  const bool ok = gScrapHooks.getPattern(&pattern) == 0;
+  std::map<int16_t, std::vector<double>> items;
+  double height = 0.0;
+  if (ok) ClassifyPastedElems(pattern, &items, &height);
+  for (tb::Handle h : pattern.lists) {
+    if (h != nullptr) tb::DisposeHandle(h);
+  }
+  if (!ok) return false;
+  std::map<int16_t, std::vector<double>> oldElems = std::move(gDlg->elems);
+  const double oldHeight = gDlg->lineHeight, oldLen = gDlg->symLen, oldGap = gDlg->symGap;
+  gDlg->elems = std::move(items);
+  gDlg->lineHeight = height;
+  gDlg->symLen = gDlg->inches ? kPastedSymLenInch : kPastedSymLen;
+  gDlg->symGap = gDlg->inches ? kPastedSymGapInch : kPastedSymGap;
+  // Nothing pasted (BuildSymbolLineType beeps): the symbol as it was.
+  const bool built = BuildSymbolLineType();
+  if (!built) {
+    gDlg->elems = std::move(oldElems);
+    gDlg->lineHeight = oldHeight;
+    gDlg->symLen = oldLen;
+    gDlg->symGap = oldGap;
+  }
+  Reload(gDlg->index);
+  return built;
 }
 
 double Shown(double mm) { return gDlg->inches ? mm / kInch : mm; }
@@ -888,12 +953,8 @@ void DoLineTypesDlg() {
         }
         break;
       }
-      case kCopySymbol:
-      case kPasteSymbol:
-        // Symbols go through the clipboard as plan elements, which the clipboard does not carry yet.
-        RecordStandInCall(hit == kCopySymbol ? "CopyElemsToScrap" : "PasteElemsFromScrap");
-        Beep(1);
-        break;
+      case kCopySymbol: CopySymbol(); break;
+      case kPasteSymbol: PasteSymbol(); break;
       default: break;
     }
   } while (hit != kOK && hit != kCancel);
@@ -914,4 +975,88 @@ void DoLineTypesDlg() {
   }
   delete gDlg;
   gDlg = nullptr;
+}
+
+void SetLineTypeScrapHooks(const LineTypeScrapHooks& hooks) { gScrapHooks = hooks; }
+
+void SymbolToPattern(const std::map<int16_t, std::vector<double>>& items, double lineHeight, LineTypePattern* p) {
+  *p = LineTypePattern{};
+  // The lists stay in millimetres: the clipboard copy turns them into plan units.
+  constexpr double f = 1.0;
+  for (const auto& [type, v] : items) {
+    const size_t n = static_cast<size_t>(std::max<int16_t>(LineItemSize(type) / 8, 1));
+    for (size_t i = 0; i + n <= v.size(); i += n) {
+      const double* e = v.data() + i;
+      switch (type) {
+        case 1: AppendEntry(p, 0, {e[0] * f, -lineHeight / 2 * f, e[0] * f, lineHeight / 2 * f}); break;
+        case 2: AppendEntry(p, 1, {e[0] * f, 0.0, e[0] * f, 0.0}); break;
+        case 3: AppendEntry(p, 2, {e[0] * f, 0.0, (e[0] + e[1]) * f, 0.0}); break;
+        case 4: AppendEntry(p, 3, {e[0] * f, e[1] * f, e[0] * f, e[1] * f}); break;
+        case 6: AppendEntry(p, 4, {e[0] * f, e[1] * f, e[0] * f, (e[1] + e[2]) * f}); break;
+        case 7: AppendEntry(p, 5, {e[0] * f, e[1] * f, (e[0] + e[2]) * f, e[1] * f}); break;
+        case 9: AppendEntry(p, 6, {e[0] * f, e[1] * f, e[2] * f, e[3] * f}); break;
+        case 11: AppendEntry(p, 7, {e[0] * f, e[1] * f, e[2] * f, 0.0, 0.0}); break;
+        case 12: AppendEntry(p, 8, {e[0] * f, e[1] * f, e[2] * f, e[3], e[4]}); break;
+        default: break;
+      }
+    }
+  }
+}
+
+void ClassifyPastedElems(const LineTypePattern& p, std::map<int16_t, std::vector<double>>* items,
+                         double* lineHeight) {
+  items->clear();
+  *lineHeight = 0.0;
+  auto entries = [&](int list, int size, auto each) {
+    if (p.lists[list] == nullptr) return;
+    const int32_t n = std::min(p.counts[list], tb::GetHandleSize(p.lists[list]) / (size * 8));
+    for (int32_t i = 0; i < n; ++i) {
+      double e[5] = {};
+      std::memcpy(e, *p.lists[list] + i * size * 8, static_cast<size_t>(size) * 8);
+      each(e);
+    }
+  };
+  double xMin = 1e300, yMin = 1e300, yMax = -1e300;
+  auto grow = [&](double x, double y) {
+    xMin = std::min(xMin, x);
+    yMin = std::min(yMin, y);
+    yMax = std::max(yMax, y);
+  };
+  for (int list = 0; list < kPatternCircList; ++list) entries(list, 4, [&](const double* e) {
+    grow(e[0], e[1]);
+    grow(e[2], e[3]);
+  });
+  for (int list : {kPatternCircList, kPatternArcList}) entries(list, 5, [&](const double* e) {
+    grow(e[0] - e[2], e[1] - e[2]);
+    grow(e[0] + e[2], e[1] + e[2]);
+  });
+  if (xMin > yMax + 1e299) return;
+  const double x0 = p.refSet != 0 ? p.refX : xMin;
+  const double axis = (yMin + yMax) / 2;
+  const double m = kMMPerPlanUnit;
+  auto same = [](double a, double b) { return std::abs(a - b) <= kSameEps; };
+  auto add = [&](int16_t type, std::initializer_list<double> v) {
+    std::vector<double>& out = (*items)[type];
+    out.insert(out.end(), v.begin(), v.end());
+  };
+  for (int list = 0; list < kPatternCircList; ++list) entries(list, 4, [&](const double* e) {
+    const double x1 = (e[0] - x0) * m, y1 = (e[1] - axis) * m, x2 = (e[2] - x0) * m, y2 = (e[3] - axis) * m;
+    if (same(e[0], e[2]) && same(e[1], e[3])) {
+      if (same(e[1], axis)) add(2, {x1});
+      else add(4, {x1, y1});
+    } else if (same(e[1], e[3])) {
+      if (same(e[1], axis)) add(3, {std::min(x1, x2), std::abs(x2 - x1)});
+      else add(7, {std::min(x1, x2), y1, std::abs(x2 - x1)});
+    } else if (same(e[0], e[2])) {
+      const bool across = same(std::min(e[1], e[3]), yMin) && same(std::max(e[1], e[3]), yMax);
+      if (across) add(1, {x1});
+      else add(6, {x1, std::min(y1, y2), std::abs(y2 - y1)});
+    } else {
+      add(9, {x1, y1, x2, y2});
+    }
+  });
+  entries(kPatternCircList, 5, [&](const double* e) { add(11, {(e[0] - x0) * m, (e[1] - axis) * m, e[2] * m}); });
+  entries(kPatternArcList, 5,
+          [&](const double* e) { add(12, {(e[0] - x0) * m, (e[1] - axis) * m, e[2] * m, e[3], e[4]}); });
+  *lineHeight = (yMax - yMin) * m;
 }

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
+#include "attributes/line_type_pattern.h"
 #include "platform/toolbox/types.h"
 
 // Runs the dialog (dialog 221) over the live line types.
@@ -39,3 +42,24 @@ void SuggestAttrName(const char* name, int16_t kind, bool copyMode, const char* 
                      char* out);
 // The next lower live line type index (0 when none).
 int16_t PrevLineTypeInd(int16_t index);
+
+// The clipboard of a symbol line's drawing (Copy and Paste of the dialog), filled at start-up with
+// the plan files' pattern copy and paste; while none is set the buttons beep.
+struct LineTypeScrapHooks {
+  int16_t (*putPattern)(const LineTypePattern& pattern);  // 0 when it reached the clipboard
+  int16_t (*getPattern)(LineTypePattern* pattern);        // 0 when the lists were filled
+};
+void SetLineTypeScrapHooks(const LineTypeScrapHooks& hooks);
+
+// Symbol items by item type (millimetres; x along the line, y across it) as the pattern's lists, in
+// millimetres (the clipboard copy makes a tenth of them plan units): ticks (1, across lineHeight), points on the
+// axis (2), dashes (3), points (4), vertical (6) and horizontal (7) segments, segments (9), circles
+// (11) and arcs (12) in lists 0 to 8. The lists are new handles the caller disposes.
+void SymbolToPattern(const std::map<int16_t, std::vector<double>>& items, double lineHeight, LineTypePattern* pattern);
+// Pasted lists (plan units, ten millimetres each) sorted into symbol items in millimetres: the reference point (when set,
+// else the left of the shapes' box) is x = 0 and the middle of the box in y is the axis; a horizontal
+// segment on the axis is a dash (3), any other horizontal one type 7; a vertical one across the whole
+// box a tick (1), any other type 6; other segments type 9; a point on the axis type 2, any other 4;
+// circles 11, arcs 12. The line height becomes the box's height.
+void ClassifyPastedElems(const LineTypePattern& pattern, std::map<int16_t, std::vector<double>>* items,
+                         double* lineHeight);

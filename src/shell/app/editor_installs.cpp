@@ -5,6 +5,7 @@
 #include "addons/addon_menu_seams.h"
 #include "addons/exchange_sinks.h"
 #include "addons/exchange_text_sinks.h"
+#include "attributes/dialogs/line_types_dlg.h"
 #include "attributes/dialogs/pens_dlg.h"
 #include "dimensions/assoc_dims.h"
 #include "dimensions/dim_chain.h"
@@ -50,6 +51,7 @@
 #include "settings/dialogs/apply/info_box_apply.h"
 #include "plandraw/plot_sinks.h"
 #include "planfile/clip_commands.h"
+#include "planfile/line_type_scrap.h"
 #include "edit/crit_palette.h"
 #include "planfile/plan_edit_seams.h"
 #include "planfile/plan_header.h"
@@ -177,6 +179,7 @@ void InstallEditorHooks() {
   hooks.periodicSaveTick = PeriodicSaveTick;
   hooks.planEditCmd = PlanEditCmd;
   SetPlanEditSeams(PlanEditSeams{CutCopyClear, PasteClipboard});
+  SetLineTypeScrapHooks(LineTypeScrapHooks{PutLineTypeScrap, GetLineTypeScrap});
   hooks.updListing = [](int16_t listing) {
     if (listing == 1) UpdListing1();
     else if (listing == 2) UpdListing2();
