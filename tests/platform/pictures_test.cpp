@@ -19,6 +19,7 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/resources.h"
+#include "platform/win32/metafiles.h"
 
 namespace pictures_test {
 
@@ -369,6 +370,63 @@ TEST_F(Pictures, RowsCompiledIntoAPictureResource) {
     EXPECT_NE(std::system((cmd + " 2>/dev/null").c_str()), 0) << text;
   }
   emu::RemoveHostTree(root);
+}
+
+// A recorded picture: comments, lines, shapes and polygons as enhanced-metafile records in order,
+// nothing drawn while it is open, the pen shown again after it, and the metafile sound.
+TEST_F(Pictures, RecordedPictureHoldsCommentsAndDrawingAsMetafileRecords) {
+  const uint32_t before = ColorAt(5, 5).red;
+  const tb::Rect frame{0, 0, 30, 40};
+  tb::PicHandle pict = tb::OpenPicture(&frame);
+  ASSERT_NE(pict, nullptr);
+  EXPECT_EQ(tb::OpenPicture(&frame), nullptr) << "one picture at a time on a port";
+  tb::Handle data = tb::NewHandle(2);
+  const int16_t four = 4;
+  std::memcpy(*data, &four, 2);
+  tb::PicComment(-888, 2, data);
+  tb::PicComment(-886, 0, nullptr);
+  tb::MoveTo(1, 2);
+  tb::LineTo(20, 10);
+  const tb::Rect box{3, 4, 9, 12};
+  tb::PaintRect(&box);
+  tb::FrameOval(&box);
+  tb::DisposeHandle(data);
+  EXPECT_EQ(ColorAt(5, 5).red, before) << "nothing drawn while recording";
+  tb::ClosePicture();
+  tb::Handle h = reinterpret_cast<tb::Handle>(pict);
+  ASSERT_GE(tb::GetHandleSize(h), 24 + 88);
+  EXPECT_EQ((*pict)->kind, tb::kMetaPictKind);
+  EXPECT_EQ((*pict)->dataOffset, 24);
+  EXPECT_EQ((*pict)->picFrame.right, 40);
+  const int32_t size = tb::GetHandleSize(h);
+  const w32::HENHMETAFILE mf =
+      w32::SetEnhMetaFileBits(static_cast<w32::UINT>(size - 24), reinterpret_cast<const w32::BYTE*>(*h + 24));
+  ASSERT_NE(mf, 0u);
+  w32::DeleteEnhMetaFile(mf);
+  // The records after the header: type, and for comments their kind.
+  std::vector<std::pair<uint32_t, int16_t>> records;
+  for (int32_t at = 24 + 88; at + 8 <= size;) {
+    uint32_t type = 0, len = 0;
+    std::memcpy(&type, *h + at, 4);
+    std::memcpy(&len, *h + at + 4, 4);
+    int16_t kind = 0;
+    if (type == 70) {
+      uint32_t tag = 0;
+      std::memcpy(&tag, *h + at + 12, 4);
+      EXPECT_EQ(tag, tb::kQDCommentTag);
+      std::memcpy(&kind, *h + at + 16, 2);
+    }
+    records.push_back({type, kind});
+    if (len < 8) break;
+    at += static_cast<int32_t>(len);
+  }
+  const std::vector<std::pair<uint32_t, int16_t>> want = {{70, -888}, {70, -886}, {27, 0}, {54, 0},
+                                                          {43, 0},   {42, 0},    {14, 0}};
+  EXPECT_EQ(records, want);
+  tb::KillPicture(pict);
+  // The pen draws again.
+  tb::PaintRect(&box);
+  EXPECT_NE(ColorAt(5, 5).red, before);
 }
 
 }  // namespace

@@ -38,6 +38,19 @@ void DrawPicture(PicHandle myPicture, const Rect* dstRect);
 // Disposes of a picture; a resource picture is released.
 void KillPicture(PicHandle myPicture);
 
+// Records what the current port draws into a new picture of the frame until ClosePicture (the pen is
+// hidden meanwhile, as QuickDraw hides it); nil when a picture is already open on the port. The
+// picture is of the metafile kind: lines, rectangles, ovals, polygons and comments as enhanced
+// metafile records.
+PicHandle OpenPicture(const Rect* picFrame);
+void ClosePicture();
+// A picture comment through the port's comment procedure: recorded into an open picture as a comment
+// record whose data is kQDCommentTag, the int16 kind, the int16 size and the bytes.
+void PicComment(int16_t kind, int16_t dataSize, Handle dataHandle);
+constexpr uint32_t kQDCommentTag = 0x4D434451;  // the bytes "QDCM"
+// The layer's own: the standard comment procedure's recording.
+void RecordPictComment(int16_t kind, int16_t dataSize, Handle dataHandle);
+
 // The layer's own: true when DrawPicture drew the picture (false for a damaged picture or a kind it
 // cannot draw).
 bool DrawPictureChecked(PicHandle myPicture, const Rect* dstRect);

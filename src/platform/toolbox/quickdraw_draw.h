@@ -49,6 +49,13 @@ void RecordPolyLine(GrafPtr port, Point from, Point to);
 // Forgets any recording of a port that is being closed.
 void DropRecordings(GrafPtr port);
 
+// An open picture of the port (OpenPicture) records what is drawn.
+bool IsRecordingPict(GrafPtr port);
+void RecordPictLine(GrafPtr port, Point from, Point to);
+void RecordPictShape(GrafPtr port, bool oval, const Rect& r);
+void RecordPictPoly(GrafPtr port, bool closed, const std::vector<Point>& pts);
+void DropPictRecording(GrafPtr port);
+
 // The points of a polygon handle (checked against its size) and its closed edge list.
 bool PolyPoints(PolyHandle poly, std::vector<Point>* pts);
 std::vector<Edge> PolyEdges(const std::vector<Point>& pts);

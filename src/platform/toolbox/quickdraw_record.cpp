@@ -79,6 +79,7 @@ void RecordPolyLine(GrafPtr port, Point from, Point to) {
 }
 
 void DropRecordings(GrafPtr port) {
+  DropPictRecording(port);
   for (size_t i = 0; i < gRgnRecorders.size(); ++i) {
     if (gRgnRecorders[i].port == port) {
       DisposeHandle(gRgnRecorders[i].marker);

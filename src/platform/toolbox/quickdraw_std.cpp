@@ -1,5 +1,6 @@
 // The standard bottleneck procedures for lines and shapes, and the procedure tables.
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/quickdraw_draw.h"
 #include "platform/toolbox/quickdraw_rgncodec.h"
@@ -24,6 +25,7 @@ void StdLine(Point newPt) {
   // Most lines are drawn while nothing is recorded: the saved handles tell that without a call.
   if (port->polySave != nullptr && qdraw::IsRecordingPoly(port)) qdraw::RecordPolyLine(port, from, newPt);
   if (port->rgnSave != nullptr && qdraw::IsRecordingRgn(port)) qdraw::RecordRgnLine(port, from, newPt);
+  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictLine(port, from, newPt);
   if (port->pnVis >= 0 && !qdraw::FastLine(port, from, newPt)) {
     DrawTarget t;
     if (qdraw::BeginDraw(port, &t)) {
@@ -40,6 +42,7 @@ void StdRect(GrafVerb verb, const Rect* r) {
   if (verb == kQDGrafVerbFrame && qdraw::IsRecordingRgn(port)) {
     qdraw::RecordRgnShape(port, qdraw::RectSpans(qdraw::ToIRect(*r)));
   }
+  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictShape(port, false, *r);
   if (!PenShows(port, verb)) return;
   if (verb != kQDGrafVerbFrame && qdraw::FastRectVerb(port, verb, *r)) return;
   DrawTarget t;
@@ -53,6 +56,7 @@ void StdOval(GrafVerb verb, const Rect* r) {
   if (verb == kQDGrafVerbFrame && qdraw::IsRecordingRgn(port)) {
     qdraw::RecordRgnShape(port, qdraw::OvalSpans(qdraw::ToIRect(*r), nullptr));
   }
+  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictShape(port, true, *r);
   if (!PenShows(port, verb) || qdraw::FastOvalVerb(port, verb, *r, 0, 360)) return;
   DrawTarget t;
   if (!qdraw::BeginDraw(port, &t)) return;
@@ -65,6 +69,7 @@ void StdRRect(GrafVerb verb, const Rect* r, int16_t ovalWidth, int16_t ovalHeigh
   if (verb == kQDGrafVerbFrame && qdraw::IsRecordingRgn(port)) {
     qdraw::RecordRgnShape(port, qdraw::RoundRectSpans(qdraw::ToIRect(*r), ovalWidth, ovalHeight, nullptr));
   }
+  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictShape(port, false, *r);
   if (!PenShows(port, verb)) return;
   DrawTarget t;
   if (!qdraw::BeginDraw(port, &t)) return;
@@ -86,6 +91,9 @@ void StdPoly(GrafVerb verb, PolyHandle poly) {
   if (port == nullptr) return;
   std::vector<Point> pts;
   if (!qdraw::PolyPoints(poly, &pts) || pts.empty()) return;
+  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) {
+    qdraw::RecordPictPoly(port, verb != kQDGrafVerbFrame, pts);
+  }
   if (verb == kQDGrafVerbFrame) {
     if (qdraw::IsRecordingRgn(port)) {
       for (size_t i = 0; i + 1 < pts.size(); ++i) qdraw::RecordRgnLine(port, pts[i], pts[i + 1]);
@@ -131,7 +139,7 @@ void StdRgn(GrafVerb verb, RgnHandle rgn) {
   qdraw::PaintVerb(t, s, verb);
 }
 
-void StdComment(int16_t, int16_t, Handle) {}
+void StdComment(int16_t kind, int16_t dataSize, Handle dataHandle) { RecordPictComment(kind, dataSize, dataHandle); }
 void StdGetPic(void*, int16_t) {}
 void StdPutPic(const void*, int16_t) {}
 
