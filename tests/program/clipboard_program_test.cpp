@@ -1,7 +1,8 @@
 // Edit > Cut, Copy and Paste of plan elements through the real program: a wall and a column are
 // drawn and selected; Copy leaves the plan as it was and puts plan data on the clipboard; Paste adds
 // copies of both (new records behind the plan's), placed by two clicks, in one undo step, which Undo takes back exactly; Cut
-// removes the elements and Paste brings them back; Paste on a second story puts the copies there; a
+// removes the elements and Paste brings them back; the copy is a picture (its first comments -886 and
+// -888) beside the plan data; Paste on a second story puts the copies there; a
 // Cut whose data the clipboard refuses deletes nothing; elements copied in one plan paste into a new
 // plan.
 #include <gtest/gtest.h>
@@ -141,6 +142,53 @@ void NotePlan(const std::string& key) {
   Finding(key + " story", CurStoryInfo().current);
 }
 
+// The clipboard's picture: its kind, its frame, the picture comments it begins with (kind and, for
+// -888, its value), how many line records it holds; and the plan data's file type and source kind.
+void NoteClipboard(const std::string& key) {
+  tb::Handle h = tb::NewHandle(0);
+  const int32_t n = tb::GetScrap(h, tb::FourCC("PICT"), nullptr);
+  Finding(key + " picture", n);
+  if (n >= 24 + 88) {
+    int16_t kind = 0, frame[4] = {};
+    int32_t offset = 0;
+    std::memcpy(frame, *h + 4, 8);
+    std::memcpy(&kind, *h + 18, 2);
+    std::memcpy(&offset, *h + 20, 4);
+    Finding(key + " picture kind", kind);
+    Finding(key + " picture frame", std::to_string(frame[2] - frame[0]) + "x" + std::to_string(frame[3] - frame[1]));
+    std::string comments;
+    int lines = 0;
+    for (int32_t at = offset + 88; offset >= 24 && at + 8 <= n;) {
+      uint32_t type = 0, len = 0;
+      std::memcpy(&type, *h + at, 4);
+      std::memcpy(&len, *h + at + 4, 4);
+      if (type == 70 && at + 20 <= n) {
+        int16_t k = 0, v = 0;
+        std::memcpy(&k, *h + at + 16, 2);
+        comments += std::to_string(k);
+        if (k == -888 && at + 22 <= n) {
+          std::memcpy(&v, *h + at + 20, 2);
+          comments += "=" + std::to_string(v);
+        }
+        comments += " ";
+      }
+      lines += type == 54;
+      if (len < 8) break;
+      at += static_cast<int32_t>(len);
+    }
+    Finding(key + " picture comments", comments);
+    Finding(key + " picture lines", lines);
+  }
+  const int32_t plan = tb::GetScrap(h, tb::FourCC("PLAN"), nullptr);
+  if (plan >= 12) {
+    int16_t sourceKind = 0, fileType = 0;
+    std::memcpy(&sourceKind, *h + 8, 2);
+    std::memcpy(&fileType, *h + 10, 2);
+    Finding(key + " plan header", std::to_string(fileType) + " " + std::to_string(sourceKind));
+  }
+  tb::DisposeHandle(h);
+}
+
 void Settled(std::function<void()> fn) {
   e2e::Pause(30);
   Then([fn] {
@@ -220,6 +268,7 @@ void CopyPasteUndo() {
     Menu(kCopyItem, "copy");
     Settled([] {
       NotePlan("copied");
+      NoteClipboard("copied");
       PasteAndPlace(Coord{1, 1}, Coord{1, 6}, [] {
         NotePlan("pasted");
         Menu(kUndoItem, "undo");
@@ -312,6 +361,14 @@ TEST_F(ClipboardProgram, CopyPasteUndoCutAndPasteOnAnotherStory) {
   // Copy: the plan unchanged, plan data on the clipboard.
   EXPECT_GT(r.Int("copied plan data"), 0) << r.Describe();
   EXPECT_EQ(r.Get("copied image"), r.Get("selected image")) << "Copy changes nothing in the plan\n" << r.Describe();
+  // Beside the plan data (file type 3, from a floor plan) a picture of the metafile kind whose first
+  // comments are the copied box and the mark of a drawing pasted through its plan data, then the
+  // drawing of the wall and the column.
+  EXPECT_EQ(r.Get("copied plan header"), "3 0") << r.Describe();
+  EXPECT_GT(r.Int("copied picture"), 24 + 88) << r.Describe();
+  EXPECT_EQ(r.Int("copied picture kind"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("copied picture comments"), "-886 -888=4 ") << r.Describe();
+  EXPECT_GT(r.Int("copied picture lines"), 3) << r.Describe();
 
   // Paste: copies of both behind the plan's records, placed 5 m up from where the originals lie.
   EXPECT_EQ(r.Int("pasted walls"), 2) << r.Describe();
