@@ -88,6 +88,8 @@ class LineTypeScrap_ : public PlanFileFixtureOn<UndoFixture> {
     StartAlertRig();
     ResetSettingSects();
     SetDbWinKind(20);
+    // The database in use belongs to no window here (a window's is parked in its context).
+    SetDbWinRef(nullptr);
     // The program's front window is the floor plan, whatever database is in use.
     SetFrontWinKindProc([]() -> int16_t { return 20; });
     StoryInfo& info = CurStoryInfo();
