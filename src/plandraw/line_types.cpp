@@ -836,6 +836,34 @@ void DrwLineTypeArc(Coord centre, Coord begin, double sweep, int16_t lineType, c
 
 // ---- samples ------------------------------------------------------------------------------------------
 
+namespace {
+
+// The line type's pattern from beg to end at factor pixels per line-type unit, drawn into the current
+// port with a thin pen. False when it cannot be drawn patterned (the caller draws it solid).
+bool DrawPatternAt(const LineTypeDef& lt, const Coord& beg, const Coord& end, double factor) {
+  if (!(factor > 0.0) || !std::isfinite(factor) || lt.linePeriod * factor < 2.0) return false;
+  const LTPenCtx pen = MakeLTPen(1);
+  LineTypeState st;
+  InitLineTypeState(&st, &lt, &pen);
+  st.factor = factor;
+  st.minPeriod = 2.0;
+  st.plotting = false;
+  st.beg = &beg;
+  st.end = &end;
+  if (DrwLineTypeSeg(&st) >= 1) return true;
+  Beep(1);
+  return false;
+}
+
+// Pixels per line-type unit of a sample drawn at scale (1 / (mm per pixel x points per mm)): paper
+// lengths are millimetres, model lengths metres at the line type's defining scale.
+double SampleFactor(const LineTypeDef& lt, double scale) {
+  const double define = lt.lineFlags == 1 || lt.defineScale < 1e-12 ? 1000.0 : lt.defineScale;
+  return 1000.0 / define * scale * kPointsPerMM;
+}
+
+}  // namespace
+
 bool DrwLineTypeSample(const LTSampleRec* sample) {
   if (sample == nullptr) return false;
   tb::GrafPtr savedPort = nullptr;
@@ -861,8 +889,7 @@ bool DrwLineTypeSample(const LTSampleRec* sample) {
 
   bool patterned = false;
   if (readable && lt.lineType != 1 && (sample->kind == 2 || sample->kind == 3)) {
-    const double define = lt.lineFlags == 1 || lt.defineScale < 1e-12 ? 1000.0 : lt.defineScale;
-    double factor = 1000.0 / define * sample->scale * kPointsPerMM;
+    double factor = SampleFactor(lt, sample->scale);
     const double height = static_cast<double>(r.bottom) - r.top;
     const double width = static_cast<double>(r.right) - r.left;
     if (lt.lineHeight > 1e-12) factor = std::min(factor, (height - 2.0) / lt.lineHeight);
@@ -871,26 +898,25 @@ bool DrwLineTypeSample(const LTSampleRec* sample) {
       factor = std::min(factor, periodFactor);
       end.x = std::min(end.x, beg.x + lt.linePeriod * factor);
     }
-    if (factor > 0.0 && std::isfinite(factor) && lt.linePeriod * factor >= 2.0) {
-      LineTypeState st;
-      InitLineTypeState(&st, &lt, &pen);
-      st.factor = factor;
-      st.minPeriod = 2.0;
-      st.plotting = false;
-      st.beg = &beg;
-      st.end = &end;
-      if (DrwLineTypeSeg(&st) >= 1) {
-        patterned = true;
-      } else {
-        Beep(1);
-      }
-    }
+    patterned = DrawPatternAt(lt, beg, end, factor);
   }
   if (!patterned) DrwSolidSeg(&beg, &end, &pen);
   if (copy != nullptr) tb::DisposePtr(copy);
   gDrawTarget() = savedTarget;
   tb::SetPort(savedPort);
   return patterned;
+}
+
+bool DrawLineTypePreview(const char* rec, int32_t size, int16_t left, int16_t right, int16_t base, double scale) {
+  LineTypeDef lt{};
+  if (rec == nullptr || !CheckLineTypeRec(rec, size, &lt) || !lt.valid || lt.lineType == 1) return false;
+  const uint8_t savedTarget = gDrawTarget();
+  gDrawTarget() = 8;
+  const Coord beg{static_cast<double>(left), static_cast<double>(base)};
+  const Coord end{static_cast<double>(right), static_cast<double>(base)};
+  const bool drawn = DrawPatternAt(lt, beg, end, SampleFactor(lt, scale));
+  gDrawTarget() = savedTarget;
+  return drawn;
 }
 
 // ---- line records ------------------------------------------------------------------------------------

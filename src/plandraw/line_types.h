@@ -145,6 +145,11 @@ struct LTSampleRec {
   double scale;       // sample scale in millimetres
 };
 bool DrwLineTypeSample(const LTSampleRec* sample);
+// The line-type editor's picture: the line type of a record of size bytes drawn along the line from
+// left to right at height base, in the current port, at scale (1 / (mm per pixel x points per mm)),
+// not fitted to any height. False, with nothing drawn, for a record that is unreadable, solid or
+// whose period is too short at that scale.
+bool DrawLineTypePreview(const char* rec, int32_t size, int16_t left, int16_t right, int16_t base, double scale);
 
 // One segment of a line record (its pen, ends and line type) to the current target: the exchange
 // writers of targets 4, 5, 7 and 9, nothing for 6, else the port (line-typed through DrwLineTypeLine, or

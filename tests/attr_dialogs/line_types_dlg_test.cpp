@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "attr_dialogs/attr_dlg_rig.h"
+#include "dialogs/dialog_items.h"
+#include "support/screen_pixels.h"
 #include "tools/line_services.h"
 
 namespace line_types_dlg_test {
@@ -267,6 +269,63 @@ TEST_F(LineTypesDlg, SymbolItemsBecomePatternListsAndPastedShapesAreSorted) {
   for (tb::Handle h : pasted.lists) {
     if (h != nullptr) tb::DisposeHandle(h);
   }
+
+// A symbol line of paper millimetres: a tick 2 mm high across the line every 10 mm.
+int16_t AddTickLine() {
+  const std::vector<double> tick{0.0, -1.0, 2.0};
+  const int32_t size = static_cast<int32_t>(sizeof(LineTypeRec) + sizeof(LineItem) + tick.size() * sizeof(double));
+  tb::Ptr rec = tb::NewPtrClear(size);
+  LineTypeRec head{};
+  head.head.length = size;
+  std::memcpy(head.head.name, "Ticks", 5);
+  head.defineScale = 1.0;
+  head.linePeriod = 10.0;
+  head.lineHeight = 2.0;
+  head.lineType = 3;
+  head.lineFlags = 1;
+  head.numberOfLItems = 1;
+  head.longOffs[6] = sizeof head;
+  const LineItem item{0, 6, static_cast<int16_t>(tick.size())};
+  std::memcpy(rec, &head, sizeof head);
+  std::memcpy(rec + sizeof head, &item, sizeof item);
+  std::memcpy(rec + sizeof head + sizeof item, tick.data(), tick.size() * sizeof(double));
+  EXPECT_TRUE(SetLineTypeSums(rec));
+  EXPECT_EQ(AddAttr(kAttrLineType, rec), 0);
+  int16_t ind = 0;
+  std::memcpy(&ind, rec + offsetof(AttrRecHeader, index), sizeof ind);
+  tb::DisposePtr(rec);
+  return ind;
+}
+
+// Black at h pixels from the pattern editor's start, dv pixels above its line.
+bool EditorBlack(int h, int dv) {
+  tb::DialogPtr d = GetCurrDlgWin();
+  const tb::Rect r = DItemRectOf(d, 28);
+  const tb::RGBColor c = ScreenColorAt(d, static_cast<int16_t>(r.left + 17 + h), static_cast<int16_t>(r.bottom - 5 - dv));
+  return c.red == 0 && c.green == 0 && c.blue == 0;
+}
+
+// The editor shows a symbol line as the plan draws it, at the editor's 3 pixels per millimetre: the
+// ticks stand across the line once every period (30 pixels), with nothing between them.
+TEST_F(LineTypesDlg, TheEditorDrawsTheSymbolLineItself) {
+  LineToolSets().lineType = AddTickLine();
+  tb::ResetSysBeepCount();
+  LetNextDialogDraw();
+  InNextDialog([] {
+    tb::ScriptWait(5);
+    tb::ScriptCall([](void*) {
+      for (int period = 0; period < 3; ++period) {
+        EXPECT_TRUE(EditorBlack(30 * period, 2)) << period;
+        EXPECT_TRUE(EditorBlack(30 * period, -2)) << period;
+      }
+      EXPECT_FALSE(EditorBlack(15, 2));
+      EXPECT_FALSE(EditorBlack(45, 2));
+    }, nullptr);
+    tb::ScriptClick(Mid(ItemGlobal(2)));
+  });
+  DoLineTypesDlg();
+  EXPECT_EQ(tb::GetSysBeepCount(), 0);
+  LineToolSets().lineType = 1;
 }
 
 }  // namespace

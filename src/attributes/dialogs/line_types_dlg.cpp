@@ -21,6 +21,7 @@
 #include "dialogs/dialog_items.h"
 #include "dialogs/dialog_utils.h"
 #include "dialogs/number_fields.h"
+#include "plandraw/line_types.h"
 #include "plandraw/plan_redraw.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/controls.h"
@@ -28,6 +29,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
 #include "platform/toolbox/resources.h"
 #include "platform/toolbox/text.h"
 #include "settings/default_settings.h"
@@ -44,6 +46,7 @@ constexpr int16_t kDialogTexts = 706;
 constexpr int16_t kKindNames = 1901;
 constexpr double kInch = 25.4;
 constexpr double kMMPerInchPixel = 0.35277777777777775;
+constexpr double kPointsPerMM = 2.834645669291339;
 constexpr int16_t kEditorInset = 17;
 enum : int16_t {
   kOK = 1, kCancel = 2, kScaled = 7, kFixed = 8, kFirstLength = 11, kLastLength = 22, kNew = 23, kRename = 24,
@@ -424,6 +427,27 @@ std::vector<int16_t> Markers() {
   return out;
 }
 
+// The symbol line as the plan draws it, repeated along the editor's line at the editor's scale and
+// kept inside the editor's item; a beep when the record cannot be drawn.
+void DrawSymbolPreview(const tb::Rect& r, int16_t left, int16_t base) {
+  tb::Ptr copy = nullptr;
+  if (GetAttr(kAttrLineType, gDlg->index, &copy) != 0 || copy == nullptr) {
+    Beep(1);
+    return;
+  }
+  tb::RgnHandle saved = tb::NewRgn();
+  if (saved != nullptr) tb::GetClip(saved);
+  tb::ClipRect(&r);
+  const double scale = 1.0 / ((1.0 / PixPerMM()) * kPointsPerMM);
+  const bool drawn = DrawLineTypePreview(copy, tb::GetPtrSize(copy), left, r.right, base, scale);
+  if (saved != nullptr) {
+    tb::SetClip(saved);
+    tb::DisposeRgn(saved);
+  }
+  tb::DisposePtr(copy);
+  if (!drawn) Beep(1);
+}
+
 void DrawPatternEditor(tb::DialogPtr dialog, int16_t item) {
   if (gDlg == nullptr) return;
   const tb::Rect r = DItemRectOf(dialog, item);
@@ -462,8 +486,7 @@ void DrawPatternEditor(tb::DialogPtr dialog, int16_t item) {
       first = false;
     }
   } else if (gDlg->kind == kSymbolKind) {
-    tb::MoveTo(left, base);
-    tb::LineTo(static_cast<int16_t>(left + Px(gDlg->symLen)), base);
+    DrawSymbolPreview(r, left, base);
   }
 }
 
