@@ -1,6 +1,7 @@
 // The attribute dialogs through the real program: Options > Pens & Colors changes a pen's width on
 // OK only, Options > Layers makes a new layer on OK only, which the layer menus then list, and
-// Options > Materials changes a material's value on OK only.
+// Options > Materials changes a material's value on OK only; a pen made wider draws the plan's lines
+// of that pen wider.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "attributes/attr_menus.h"
 #include "attributes/attr_store.h"
 #include "attributes/dialogs/pens_dlg.h"
+#include "database/element_tables.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_items.h"
 #include "platform/backend/headless.h"
@@ -20,6 +22,7 @@
 #include "platform/zunt/zunt.h"
 #include "program/program_rig.h"
 #include "shell/settings_handover.h"
+#include "tools/line_services.h"
 
 namespace attr_dialogs_program_test {
 
@@ -111,6 +114,55 @@ TEST_F(AttrDialogsProgram, PenWidthChangesOnOKOnly) {
   EXPECT_NE(r.Real("cancel before"), 0.7);
   EXPECT_FLOAT_EQ(static_cast<float>(r.Real("ok after")), 0.7f) << r.Describe();
   EXPECT_NE(r.Get("ok digest after"), r.Get("ok digest before"));
+}
+
+// With the true line widths shown (Options > Display Options), a line drawn with the line tool's pen;
+// the ink around it before and after that pen is made 0.5 mm wide in the pens dialog (its cell in
+// the palette's rows of 10).
+constexpr int16_t kDisplayOptionsItem = 2;
+constexpr int16_t kDisplayOptionsDlg = 1253;
+constexpr int16_t kTrueWidthsPopup = 13;
+constexpr int16_t kLineTool = 21;
+
+void WiderPenDrawsWiderLines() {
+  tb::AnswerModal(kDisplayOptionsDlg, {tb::PickPopupEntry(kTrueWidthsPopup, 1), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kOptionsMenu, kDisplayOptionsItem)) return e2e::QuitByMenu();
+  e2e::AfterModal(kDisplayOptionsDlg, 0, [] {
+    if (!e2e::ClickTool(kLineTool)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan({0, 0}) || !e2e::ClickPlan({5, 0})) return e2e::QuitByMenu();
+      Then([] {
+        const int16_t pen = LineToolSets().pen;
+        Finding("lines", e2e::CountLiveElems(kLineType));
+        Finding("ink before", e2e::InkIn({1, -1}, {4, 1}));
+        FindingReal("width before", PenWidth(pen));
+        e2e::DumpScreen();
+        const int16_t h = static_cast<int16_t>(((pen - 1) % 10) * 16 + 8);
+        const int16_t v = static_cast<int16_t>(((pen - 1) / 10) * 16 + 8);
+        tb::AnswerModal(kPensDlg, {tb::ClickItemAt(9, h, v), tb::TypeIntoItem(8, "0.5"), tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kOptionsMenu, kPensItem)) return e2e::QuitByMenu();
+        e2e::AfterModal(kPensDlg, 0, [pen] {
+          FindingReal("width after", PenWidth(pen));
+          Then([] {
+            Then([] {
+              Finding("ink after", e2e::InkIn({1, -1}, {4, 1}));
+              e2e::QuitByMenu();
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+TEST_F(AttrDialogsProgram, AWiderPenDrawsThePlansLinesWider) {
+  const e2e::RunResult r = Run(WiderPenDrawsWiderLines);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("lines"), 1) << r.Describe();
+  EXPECT_NE(r.Real("width before"), 0.5);
+  EXPECT_FLOAT_EQ(static_cast<float>(r.Real("width after")), 0.5f) << r.Describe();
+  EXPECT_GT(r.Int("ink before"), 0) << r.Describe();
+  EXPECT_GT(r.Int("ink after"), r.Int("ink before")) << r.Describe();
 }
 
 void LayersDialog(int16_t endItem, const char* key, void (*next)()) {
