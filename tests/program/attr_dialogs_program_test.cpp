@@ -165,6 +165,34 @@ TEST_F(AttrDialogsProgram, AWiderPenDrawsThePlansLinesWider) {
   EXPECT_GT(r.Int("ink after"), r.Int("ink before")) << r.Describe();
 }
 
+// Options > Layer Combinations > Layers opens the layers dialog too: a layer made there is kept with
+// OK.
+constexpr int16_t kLayerCombItem = 19;
+constexpr int16_t kLayerCombMenu = 140;
+
+void LayersFromTheCombinationsMenu() {
+  Then([] {
+    // The pause first: the dialog's first click is not taken as the second half of the menu's click.
+    tb::AnswerModal(kLayersDlg, {tb::PauseModal(static_cast<int16_t>(tb::GetDblTime() + 2)), tb::ClickItem(3)});
+    tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "from menu"), tb::ClickItem(1), tb::PressModalKey(3)});
+    if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kLayerCombItem, kLayerCombMenu, 1)) {
+      Finding("no layer combinations item", "");
+      return e2e::QuitByMenu();
+    }
+    e2e::AfterModal(kLayersDlg, 0, [] {
+      int16_t ind = 0;
+      Finding("menu layer", FindAttrByName(kAttrLayer, "from menu", &ind) == 0 ? ind : 0);
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+TEST_F(AttrDialogsProgram, LayerCombinationsMenuOpensTheLayersDialog) {
+  const e2e::RunResult r = Run(LayersFromTheCombinationsMenu);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_GT(r.Int("menu layer", 0), 0) << r.Describe();
+}
+
 void LayersDialog(int16_t endItem, const char* key, void (*next)()) {
   Finding(std::string(key) + " layers before", KindDigest(kAttrLayer));
   // The naming dialog's answers are played after every step queued before it came up: the layers
