@@ -253,17 +253,24 @@ void StretchSelection(const AreaShape* area) {
   int32_t counts[kLastElemType - kFirstElemType + 1];
   for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) counts[t - kFirstElemType] = CountOf(t);
   auto saved = [&](ElemTypeCode t) { return counts[t - kFirstElemType]; };
-  // The types without a stretch rule move whole.
-  // Fills first, then the types that move whole, then slabs and roofs by their points in the area.
+  // Each type in place: those with a stretch rule (fills, splines, slabs, roofs, section lines,
+  // labels) move their points in the area, the others move whole.
   XformHatches(saved(kHatchType), true, kXformStretch, true);
   XformColus(saved(kColuType), true, kXformStretch, false, true);
   XformSymbKinds(saved(kSymbType), true, kXformStretch, false, true, 3);
   XformSymbKinds(saved(kLightType), true, kXformStretch, false, true, 4);
+  XformSymbKinds(saved(kVirtSyType), true, kXformStretch, false, true, 5);
   XformCircs(saved(kCircType), true, true);
+  XformSplines(saved(kSplineType), true, true);
   XformHots(saved(kHotType), true, true);
+  XformWords(saved(kWordType), true, true);
+  XformElDims(saved(kElDimType), true, true);
   XformCeils(saved(kCeilType), true, kXformStretch, false, true);
   XformOldRoofs(saved(kOldRoofType), true, kXformStretch, false, true);
   XformNewRoofs(saved(kNewRoofType), true, kXformStretch, false, true);
+  XformCutPlanes(saved(kCutPlaneType), true, true);
+  XformCameras(saved(kCameraType), true, 1, true);
+  XformPictObjs(saved(kPictObjType), true, true);
   XformLabels(saved(kLabelType), true, true);
   tb::Handle lineFlags = GetSelFlagsOfType(kLineType, nullptr);
   for (int32_t i = 1; i <= saved(kLineType) && MemFullFlag() == 0; ++i) {

@@ -873,7 +873,18 @@ void XformLabels(int32_t count, bool inPlace, bool redrawEach) {
       dup(i, &j, !inPlace);
       if (MemFullFlag() != 0) break;
     }
-    XformLabel(j);
+    if (StretchesPart(l.head)) {
+      // A stretch moves the parts of the label in the area: its anchor, or its leader's elbow and
+      // end with the text.
+      const bool moveText = InStretchArea(l.pointerPt2) || InStretchArea(l.elbow);
+      const bool moveAnchor = InStretchArea(l.pointerPt1);
+      OffsetLabelParts(j, CurEditXform().vector, moveAnchor, moveText);
+      Label moved = Read<Label>(kLabelType, j);
+      EditUpdLabelGeom(&moved);
+      PutLabelRec(j, &moved);
+    } else {
+      XformLabel(j);
+    }
     if (logging) {
       if (inPlace) RmveLabel(i);
       LogElemChange(kLabelChange, j);
@@ -1140,6 +1151,102 @@ void XformNotes(int32_t count, bool inPlace, bool redrawEach) {
   }
 }
 
+namespace {
+
+Coord Sub(Coord a, Coord b) { return Coord{a.x - b.x, a.y - b.y}; }
+double Dot(Coord a, Coord b) { return a.x * b.x + a.y * b.y; }
+Coord AddScaled(Coord p, double k, Coord d) { return Coord{p.x + k * d.x, p.y + k * d.y}; }
+
+}  // namespace
+
+void StretchCutPlanePoints(CutPlane* c) {
+  int32_t n = c->pointCount;
+  if (n < 2 || n > 10) return;
+  Coord* p = c->pts;
+  // The directions before the change: u along the first segment, nrm to the viewing side.
+  Coord u{};
+  UnitVect(&u, p[1].x - p[0].x, p[1].y - p[0].y);
+  const bool sideSet = ef::Read<uint8_t>(c, ef::kCutPlaneSide) != 0;
+  const Coord nrm = sideSet ? Coord{-u.y, u.x} : Coord{u.y, -u.x};
+  Coord depthBeg{}, depthEnd{};
+  CalcCutPlaneDepthLine(c, &depthBeg, &depthEnd);
+  const Coord depthMid{(depthBeg.x + depthEnd.x) / 2, (depthBeg.y + depthEnd.y) / 2};
+  const bool depthMoves = ef::Read<uint8_t>(c, ef::kCutPlaneDepthLine) != 0 &&
+                          (InStretchArea(depthBeg) || InStretchArea(depthEnd) || InStretchArea(depthMid));
+  bool moved[10] = {};
+  for (int32_t k = 0; k < n; ++k) {
+    moved[k] = InStretchArea(p[k]);
+    if (moved[k]) XformCoord(&p[k]);
+  }
+  // The steps keep their directions: segment k (from point k - 1 to point k, 0-based) runs along u
+  // when k is odd and along nrm when k is even. Where a moved point bent a segment, the other end of
+  // it is shifted across; a shifted point carries its shift on to the next segment.
+  for (int32_t k = 1; k < n; ++k) {
+    const Coord across = k % 2 == 1 ? nrm : u;
+    const double off = Dot(Sub(p[k], p[k - 1]), across);
+    if (std::fabs(off) <= kEps) continue;
+    if (!moved[k]) p[k] = AddScaled(p[k], -off, across);
+    else p[k - 1] = AddScaled(p[k - 1], off, across);
+  }
+  // Pieces along u that the stretch turned back are taken out, the line keeping its steps.
+  auto removeTwo = [&](int32_t first) {
+    for (int32_t k = first; k + 2 < n; ++k) {
+      p[k] = p[k + 2];
+      moved[k] = moved[k + 2];
+    }
+    n -= 2;
+  };
+  bool again = true;
+  for (int pass = 0; again && pass < 10; ++pass) {
+    again = false;
+    for (int32_t k = 1; k < n; k += 2) {
+      if (Dot(Sub(p[k], p[k - 1]), u) >= -kEps) continue;
+      again = true;
+      if (n == 2 || (n == 3 && k == 1)) {
+        // The moved end stays and the other is put 0.1 from it: a short line never turns round.
+        const Coord d = AddScaled(Coord{}, 0.1, u);
+        if (moved[0]) {
+          const Coord shift = Sub(AddScaled(p[0], 1.0, d), p[1]);
+          for (int32_t m = 1; m < n; ++m) p[m] = AddScaled(p[m], 1.0, shift);
+        } else {
+          p[0] = AddScaled(p[1], -1.0, d);
+        }
+        break;
+      }
+      if (k == 1 && moved[0]) {
+        p[1] = AddScaled(p[0], Dot(Sub(p[3], p[0]), u), u);
+        removeTwo(2);
+      } else if (k == n - 1 && moved[k]) {
+        p[k - 3] = AddScaled(p[k], Dot(Sub(p[k - 3], p[k]), u), u);
+        p[k - 2] = p[k];
+        moved[k - 2] = true;
+        n -= 2;
+      } else if (k == n - 1) {
+        n -= 2;
+      } else if (moved[k]) {
+        if (k > 1) {
+          p[k - 2] = AddScaled(p[k], Dot(Sub(p[k - 2], p[k - 1]), nrm), nrm);
+          moved[k - 2] = true;
+          removeTwo(k - 1);
+        } else {
+          p[0] = AddScaled(p[1], -0.1, u);
+        }
+      } else {
+        p[k - 1] = AddScaled(p[k - 1], Dot(Sub(p[k + 1], p[k]), nrm), nrm);
+        moved[k - 1] = true;
+        removeTwo(k);
+      }
+      break;
+    }
+  }
+  c->pointCount = static_cast<int16_t>(n);
+  if (depthMoves) {
+    XformCoord(&depthBeg);
+    c->depth = Dot(Sub(depthBeg, p[0]), nrm);
+    NormCutPlaneDepth(c);
+  }
+}
+
 void XformCutPlanes(int32_t count, bool inPlace, bool redrawEach) {
   XformEach(TypeOps<CutPlane>{kCutPlaneType, kCutPlaneChange, DupCutPlane, RmveCutPlane}, count, inPlace, redrawEach,
             [](CutPlane* c, int32_t) {
@@ -1147,7 +1254,10 @@ void XformCutPlanes(int32_t count, bool inPlace, bool redrawEach) {
               // left as it is.
               const int32_t n = c->pointCount;
               if (n < 2 || n > 10) return;
-              if (StretchKeeps(c->head, c->pts, n)) return;
+              if (StretchesPart(c->head)) {
+                StretchCutPlanePoints(c);
+                return;
+              }
               for (int32_t k = 0; k < n; ++k) XformCoord(&c->pts[k]);
               // Mirrored, the line looks to the other side.
               if (CurEditXform().kind == kXformMirror) ToggleByte(c, ef::kCutPlaneSide);

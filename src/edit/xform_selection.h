@@ -90,9 +90,14 @@ void XformElDims(int32_t count, bool inPlace, bool redrawEach);
 void XformNotes(int32_t count, bool inPlace, bool redrawEach);
 // The text offset of a linear dimension's value text (role 1) from where it now stands.
 void UpdDimElemTextOffs(const Note& note);
-// Section lines: every point; a mirror turns the side the line looks to. A stretch moves a line only
-// when all its points lie in the area.
+// Section lines: every point; a mirror turns the side the line looks to. A stretch moves the points
+// in the area (all of a grouped line), see StretchCutPlanePoints.
 void XformCutPlanes(int32_t count, bool inPlace, bool redrawEach);
+// The points of a section line that lie in the stretch area moved by the stretch vector, the line
+// keeping its steps: a bent segment's other end is shifted across, a piece turned back is taken out
+// (a two-point line stays at least 0.1 long the old way); a depth line whose begin, end or midpoint
+// lies in the area moves with them. A point count outside 2..10 changes nothing.
+void StretchCutPlanePoints(CutPlane* cutPlane);
 
 // The reference record at the start of a group's info block (position, elevation, mirror factor,
 // angle) taken along by the running transformation: kind the command's XformKind, inPlace and quiet

@@ -13,6 +13,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "geom/elem_edges.h"
+#include "geom/elem_record_fields.h"
 #include "geom/elem_ref_points.h"
 #include "database/groups.h"
 #include "database/selection.h"
@@ -26,6 +27,7 @@
 #include "edit/undo_redo.h"
 #include "edit/xform_commands.h"
 #include "base/core_hooks.h"
+#include "base/handle_utils.h"
 #include "geom/lib_part_geometry.h"
 #include "plandraw/lib_part_symbols.h"
 #include "plandraw/symbol_data.h"
@@ -696,6 +698,132 @@ TEST_F(StretchResizeTest, GroupedElementsMoveWholeAndAreNotResized) {
   for (const auto& [i, l] : Live<Line>(kLineType)) begs.emplace_back(l.beg.x, l.beg.y);
   std::sort(begs.begin(), begs.end());
   EXPECT_EQ(begs, (std::vector<std::pair<double, double>>{{0, 1}, {10, 1}}));
+}
+TEST_F(StretchResizeTest, StretchMovesSplineAndLabelPartsInTheAreaAndPicturesWhole) {
+  // A spline through (0 0) (2 0) (4 0) with automatic directions; a free label whose anchor is at
+  // (10 0) and whose leader ends at (12 2); a picture inside the marquee and one half in it.
+  const int32_t spline = AddElem(kSplineType);
+  const std::vector<Coord> pts{{0, 0}, {2, 0}, {4, 0}};
+  const std::vector<SplineDir> dirs{{0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
+  const int32_t bez = NewBezierMemoInd();
+  ASSERT_TRUE(PutBezierMemoPtrs(bez, pts.data(), dirs.data(), 3 * sizeof(Coord), 3 * sizeof(SplineDir)));
+  Spline* s = R<Spline>(kSplineType, spline);
+  s->bezier = bez;
+  s->bytes104[1] = 1;  // automatic directions
+  const int32_t label = AddElem(kLabelType);
+  Label* l = R<Label>(kLabelType, label);
+  l->pointerPt1 = Coord{10, 0};
+  l->elbow = Coord{11, 2};
+  l->pointerPt2 = Coord{12, 2};
+  l->pos = Coord{12, 2};
+  const int32_t inside = AddElem(kPictObjType);
+  R<PictObj>(kPictObjType, inside)->anchor = Coord{20, 0};
+  R<PictObj>(kPictObjType, inside)->corner = Coord{21, 1};
+  const int32_t across = AddElem(kPictObjType);
+  R<PictObj>(kPictObjType, across)->anchor = Coord{22, 0};
+  R<PictObj>(kPictObjType, across)->corner = Coord{26, 1};
+  for (ElemTypeCode t : {kSplineType, kLabelType, kPictObjType}) {
+    for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) {
+      GetElemRec(t, i)->layer = 1;
+      GetElemRec(t, i)->story = CurStoryInfo().current;
+    }
+  }
+  FixSums();
+  const Records before = TakeRecords();
+
+  // The marquee holds the spline's last point, the label's anchor and the first picture, and
+  // reaches into the second.
+  DrawBoxMarquee({3, -1}, {23, 1.5});
+  pointscript::Give(Coord{4, 0});
+  pointscript::Give(Coord{4, 1});
+  DoResize(false, false);
+  EXPECT_EQ(LastStepName(), 1006);
+
+  const auto splines = Live<Spline>(kSplineType);
+  ASSERT_EQ(splines.size(), 1u);
+  tb::Handle ptsH = nullptr, dirsH = nullptr;
+  ASSERT_TRUE(GetBezierMemo(splines[0].second.bezier, &ptsH, &dirsH));
+  const Coord* q = reinterpret_cast<const Coord*>(*ptsH);
+  const SplineDir* d = reinterpret_cast<const SplineDir*>(*dirsH);
+  EXPECT_EQ(q[0].y, 0.0) << "the points outside the marquee stay";
+  EXPECT_EQ(q[1].y, 0.0);
+  EXPECT_EQ(q[2].y, 1.0) << "the point inside it moves";
+  EXPECT_GT(d[1].dirAng, 0.0) << "the automatic directions follow the moved point";
+  KillHandle(&ptsH);
+  KillHandle(&dirsH);
+
+  const auto labels = Live<Label>(kLabelType);
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(labels[0].second.pointerPt1.y, 1.0) << "the anchor in the marquee moves";
+  EXPECT_EQ(labels[0].second.pointerPt2.y, 2.0) << "the leader's end and the text stay";
+  EXPECT_EQ(labels[0].second.elbow.y, 2.0);
+
+  std::vector<double> pictY;
+  for (const auto& [i, p] : Live<PictObj>(kPictObjType)) pictY.push_back(p.anchor.y);
+  std::sort(pictY.begin(), pictY.end());
+  EXPECT_EQ(pictY, (std::vector<double>{0.0, 1.0})) << "the picture inside moves whole, the one across stays";
+
+  Undo();
+  EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "") << "undo gives the records back byte for byte";
+}
+
+TEST_F(StretchResizeTest, StretchOfSectionLinePointsKeepsTheSteps) {
+  // A stepped line (0 0) (4 0) (4 2) (8 2) (or its first piece alone), looking to +y, with its depth
+  // line 3 from the first piece: (0 3) to (8 3).
+  auto addLine = [](int16_t count) {
+    const int32_t i = AddElem(kCutPlaneType);
+    CutPlane* c = R<CutPlane>(kCutPlaneType, i);
+    const Coord pts[4] = {{0, 0}, {4, 0}, {4, 2}, {8, 2}};
+    std::memcpy(c->pts, pts, sizeof pts);
+    c->pointCount = count;
+    c->depth = 3;
+    elemfields::Write<uint8_t>(c, elemfields::kCutPlaneSide, 1);
+    elemfields::Write<uint8_t>(c, elemfields::kCutPlaneDepthLine, 1);
+    c->head.layer = 1;
+    c->head.story = CurStoryInfo().current;
+    return i;
+  };
+  struct Case {
+    const char* what;
+    int16_t count;
+    Coord m1, m2, from, to;
+    std::vector<Coord> after;
+    double depth;
+  };
+  const Case cases[] = {
+      {"the last point moved across takes its neighbour along", 4, {7, 1}, {9, 2.5}, {8, 2}, {9, 3},
+       {{0, 0}, {4, 0}, {4, 3}, {9, 3}}, 3},
+      {"the first point moved along keeps the step", 4, {-1, -1}, {1, 1}, {0, 0}, {1, 0},
+       {{1, 0}, {4, 0}, {4, 2}, {8, 2}}, 3},
+      {"the last piece moved along takes the step with it", 4, {3, 1}, {9, 2.5}, {4, 2}, {2, 2},
+       {{0, 0}, {2, 0}, {2, 2}, {6, 2}}, 3},
+      {"the last point moved back past its neighbour takes the piece out", 4, {7, 1}, {9, 2.5}, {8, 2}, {2, 2},
+       {{0, 2}, {2, 2}}, 3},
+      {"the depth line in the marquee moves", 4, {-1, 2.5}, {9, 4}, {0, 3}, {0, 5},
+       {{0, 0}, {4, 0}, {4, 2}, {8, 2}}, 5},
+      {"a two-point line stretched back past its begin stays 0.1 long the old way", 2, {3, -1}, {5, 1}, {4, 0},
+       {-2, 0}, {{-2.1, 0}, {-2, 0}}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    addLine(c.count);
+    FixSums();
+    ResetMarquee();
+    DrawBoxMarquee(c.m1, c.m2);
+    pointscript::Give(c.from);
+    pointscript::Give(c.to);
+    DoResize(false, false);
+    const auto lines = Live<CutPlane>(kCutPlaneType);
+    ASSERT_EQ(lines.size(), 1u);
+    const CutPlane& r = lines[0].second;
+    ASSERT_EQ(static_cast<size_t>(r.pointCount), c.after.size());
+    for (size_t k = 0; k < c.after.size(); ++k) {
+      EXPECT_NEAR(r.pts[k].x, c.after[k].x, 1e-9) << "point " << k + 1;
+      EXPECT_NEAR(r.pts[k].y, c.after[k].y, 1e-9) << "point " << k + 1;
+    }
+    EXPECT_NEAR(r.depth, c.depth, 1e-9);
+    RmveCutPlane(lines[0].first);
+  }
 }
 
 TEST_F(StretchResizeTest, SectionLinePointsAndSegments) {
