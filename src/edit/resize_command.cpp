@@ -7,13 +7,16 @@
 
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
+#include "base/screen_mapping.h"
 #include "base/cursors.h"
 #include "base/story_lookups.h"
+#include "base/text_measure.h"
 #include "base/tools_typesets.h"
 #include "database/edit_rights.h"
 #include "database/elem_links.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
+#include "database/plan_db.h"
 #include "database/record_heap.h"
 #include "database/record_store.h"
 #include "database/selection.h"
@@ -37,6 +40,7 @@
 #include "plandraw/plan_redraw.h"
 #include "plandraw/selection_marks.h"
 #include "shell/loop_tool_state.h"
+#include "tools/line_services.h"
 #include "tools/marquee_services.h"
 #include "tools/symb_hotspot_stretch.h"
 #include "walls/wall2_links.h"
@@ -507,6 +511,88 @@ bool ResizePictObj(int32_t i, Coord from, Coord to) {
   return false;
 }
 
+namespace {
+
+// The text element's point-text flag: its box follows its widest line.
+constexpr size_t kWordPointTextFlag = offsetof(Word, byte124);
+
+// The corners of the axis-parallel box between o and the far corner at (w, h) from it towards side,
+// in the order of the text box (bottom left, top left, top right, bottom right).
+void LocalBoxCorners(Coord o, Coord side, double w, double h, Coord c[4]) {
+  const double x0 = side.x < 0.0 ? o.x - w : o.x, y0 = side.y < 0.0 ? o.y - h : o.y;
+  c[0] = Coord{x0, y0};
+  c[1] = Coord{x0, y0 + h};
+  c[2] = Coord{x0 + w, y0 + h};
+  c[3] = Coord{x0 + w, y0};
+}
+
+}  // namespace
+
+void SetWordCorner(int32_t word, int16_t corner, Coord pt) {
+  if (!InTable(kWordType, word) || corner < 0 || corner > 3) return;
+  Word w = Read<Word>(kWordType, word);
+  TextBoxRec box{};
+  CalcWordBox(&box, &w, false);
+  const Coord anchor = w.anchor;
+  // The fixed corner and the new one in the text's own frame.
+  const Coord o = Rotated(box.corners[(corner + 2) % 4], anchor, -w.angle);
+  const Coord q = Rotated(pt, anchor, -w.angle);
+  const Coord d = Rotated(box.corners[corner], anchor, -w.angle);
+  const double scale = CurDrawScale().denom * 0.001;
+  if (scale <= 0.0) return;
+  const double w0 = w.blockWidth * scale, h0 = w.blockHeight * scale;
+  const double w1 = std::fabs(q.x - o.x), h1 = std::fabs(q.y - o.y);
+  // The side of the fixed corner on which the box lies: where the new corner went, else where the
+  // old one was.
+  const Coord side{std::fabs(q.x - o.x) > kEps ? q.x - o.x : d.x - o.x,
+                   std::fabs(q.y - o.y) > kEps ? q.y - o.y : d.y - o.y};
+  const double fx = w0 > kEps ? w1 / w0 : 0.0, fy = h0 > kEps ? h1 / h0 : 0.0;
+  if (fx >= kEps && std::fabs(fx - fy) <= kEps) {
+    // Width and height changed alike: the text is scaled.
+    w.blockWidth *= fx;
+    w.blockHeight *= fx;
+    w.textSize *= fx;
+    if (w.spacing >= 0.0) w.spacing *= fx;
+  } else {
+    // The text keeps its size and is laid out again in the new width.
+    w.blockWidth = std::max(w1 / scale, 2.0 * w.textSize);
+    reinterpret_cast<uint8_t*>(&w)[kWordPointTextFlag] = 0;
+    RecalcWordBox(&w);
+  }
+  Coord local[4], corners[4];
+  LocalBoxCorners(o, side, w.blockWidth * scale, w.blockHeight * scale, local);
+  for (int k = 0; k < 4; ++k) corners[k] = Rotated(local[k], anchor, w.angle);
+  ShapeAnchorPoint(&w.anchor, corners, w.anchorCode);
+  PutWordRec(word, &w);
+}
+
+bool ResizeWord(int32_t i, Coord from, Coord to) {
+  if (!Live(kWordType, i)) return false;
+  const Word w = Read<Word>(kWordType, i);
+  TextBoxRec box{};
+  CalcWordBox(&box, &w, false);
+  int16_t k = -1;
+  for (int16_t c = 0; c < 4 && k < 0; ++c) {
+    if (EqualCoord(&from, &box.corners[c])) k = c;
+  }
+  if (k < 0) return false;
+  DrawElemAs(kWordType, i, true);
+  // A corner brought onto the opposite one leaves no text.
+  if (EqualCoord(&to, &box.corners[(k + 2) % 4])) {
+    RmveWord(i);
+    return true;
+  }
+  int32_t j = 0;
+  DupWord(i, &j, false);
+  if (MemFullFlag() != 0 || j == 0) return true;
+  SetWordCorner(j, k, to);
+  SetElemSelFlag(kWordType, i, true);
+  RmveWord(i);
+  LogElemChange(kWordChange, j);
+  DrawElemAs(kWordType, j, false);
+  return false;
+}
+
 bool ResizeCutPlane(int32_t i, Coord from, Coord to) {
   if (!Live(kCutPlaneType, i)) return false;
   CutPlane c = Read<CutPlane>(kCutPlaneType, i);
@@ -673,6 +759,7 @@ void DoResize(bool useStoredPt, bool forceArea) {
       case 27: case 28: drop = ResizeArc(item.index, from, to); break;
       case 29: case 30: drop = ResizeCirc(item.index, from, to); break;
       case 31: drop = ResizePictObj(item.index, from, to); break;
+      case 54: drop = ResizeWord(item.index, from, to); break;
       case 6: case 37: drop = ResizeCutPlane(item.index, from, to); break;
       default: break;
     }

@@ -25,6 +25,8 @@ bool ResizeLine(int32_t line, Coord from, Coord to);
 bool ResizeArc(int32_t arc, Coord from, Coord to);
 bool ResizeCirc(int32_t circ, Coord from, Coord to);
 bool ResizePictObj(int32_t pict, Coord from, Coord to);
+// A text block's box corner dragged, the opposite corner staying; onto the opposite corner it goes.
+bool ResizeWord(int32_t word, Coord from, Coord to);
 // A section line's first or last point (sliding along its segment, kept 0.1 from its neighbour), its
 // depth line's midpoint (the depth) or a segment's midpoint (the segment moved across itself, merging
 // with the next parallel piece it reaches). A line whose point count lies outside 2..10 is left alone.
@@ -47,4 +49,9 @@ void SetPictObjCorner(int32_t pict, int16_t corner, Coord pt);
 // A plan point in the picture's own frame (turned back by its angle about the anchor, then mirrored
 // across the anchor's x when the picture is mirrored), and back.
 Coord PictToLocal(const PictObj* pict, Coord pt);
+// A text block's box corner (0 bottom left, 1 top left, 2 top right, 3 bottom right, in the text's
+// frame) set to pt, the opposite corner staying: a box grown or shrunk alike in width and height
+// scales the text; otherwise the text keeps its size and is laid out again in the new width (at
+// least twice its size), no longer following its widest line.
+void SetWordCorner(int32_t word, int16_t corner, Coord pt);
 Coord PictFromLocal(const PictObj* pict, Coord pt);

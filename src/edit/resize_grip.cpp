@@ -1,5 +1,7 @@
 #include "edit/resize_grip.h"
 
+#include "base/text_measure.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -257,6 +259,23 @@ ResizeGrip FindResizeGrip(Coord clicked, const Coord3D* pt3D) {
         if (EqualCoord(&clicked, &c[k])) {
           found = ResizeGrip{4, kPictObjType, i, k, -1, -1, c[(k + 2) % 4]};
           for (int j = 0; j < 4; ++j) gBoxCorners[j] = c[(k + j) % 4];
+          return true;
+        }
+      }
+      return false;
+    });
+  }
+  if (pt3D == nullptr && found.gripClass == 0) {
+    // Then the corners of text boxes.
+    ForEachItem({54}, [&](int32_t i) {
+      if (!Live(kWordType, i)) return false;
+      const Word w = Read<Word>(kWordType, i);
+      TextBoxRec box{};
+      CalcWordBox(&box, &w, false);
+      for (int16_t k = 0; k < 4; ++k) {
+        if (EqualCoord(&clicked, &box.corners[k])) {
+          found = ResizeGrip{4, kWordType, i, k, -1, -1, box.corners[(k + 2) % 4]};
+          for (int j = 0; j < 4; ++j) gBoxCorners[j] = box.corners[(k + j) % 4];
           return true;
         }
       }

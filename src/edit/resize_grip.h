@@ -1,6 +1,6 @@
 // The grip of a resize: which selected element and which of its points the reference point grabbed,
 // in a fixed order of priority (ends of straight elements, ends of curved ones, points on curved
-// bodies, library-part hotspots and picture corners), and the input of where that point goes.
+// bodies, library-part hotspots, picture and text-box corners), and the input of where that point goes.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +9,14 @@
 #include "geom/geom_types.h"
 
 // What the search found. gripClass 0: nothing; 1 a straight end; 2 a curved end (or a circle's
-// quadrant point); 3 a point on a curved body; 4 a hotspot or a picture corner; 5 a section line's
+// quadrant point); 3 a point on a curved body; 4 a hotspot, a picture or a text-box corner; 5 a section line's
 // point.
 struct ResizeGrip {
   int16_t gripClass = 0;
   ElemTypeCode type = 0;
   int32_t index = 0;
   // 1 begin, 2 end (walls, lines, arcs); 1..4 circle points at 0, 90, 180, 270 degrees; the hotspot
-  // index; 0..3 a picture corner; a section line's first point 0, last point 10, depth line -3, the
+  // index; 0..3 a picture or text-box corner; a section line's first point 0, last point 10, depth line -3, the
   // midpoint of segment k 11 + k.
   int16_t point = 0;
   int16_t xOpp = -1, yOpp = -1;  // hotspot opposites

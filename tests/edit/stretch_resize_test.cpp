@@ -19,6 +19,7 @@
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "database/heap_blocks.h"
+#include "database/plan_db.h"
 #include "database/record_heap.h"
 #include "edit/edit_xform.h"
 #include "edit/resize_command.h"
@@ -699,6 +700,7 @@ TEST_F(StretchResizeTest, GroupedElementsMoveWholeAndAreNotResized) {
   std::sort(begs.begin(), begs.end());
   EXPECT_EQ(begs, (std::vector<std::pair<double, double>>{{0, 1}, {10, 1}}));
 }
+
 TEST_F(StretchResizeTest, StretchMovesSplineAndLabelPartsInTheAreaAndPicturesWhole) {
   // A spline through (0 0) (2 0) (4 0) with automatic directions; a free label whose anchor is at
   // (10 0) and whose leader ends at (12 2); a picture inside the marquee and one half in it.
@@ -765,6 +767,87 @@ TEST_F(StretchResizeTest, StretchMovesSplineAndLabelPartsInTheAreaAndPicturesWho
 
   Undo();
   EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "") << "undo gives the records back byte for byte";
+}
+
+TEST_F(StretchResizeTest, ResizeOfATextCornerScalesTheTextOrLaysItOutInTheNewWidth) {
+  // "abc" anchored at its top left corner (0 0), 2.5 mm high in a box of 10 x 4 mm: its corners are
+  // (0 -4s) (0 0) (10s 0) (10s -4s) with s the model length of a paper millimetre.
+  const double s = CurDrawScale().denom * 0.001;
+  auto addWord = [] {
+    const int32_t w = AddElem(kWordType);
+    Word* r = R<Word>(kWordType, w);
+    r->head.layer = 1;
+    r->head.story = CurStoryInfo().current;
+    r->anchorCode = 1;
+    r->textSize = 2.5;
+    r->spacing = -1.0;
+    r->slant = kPi / 2;
+    r->font = -1;
+    r->blockWidth = 10.0;
+    r->blockHeight = 4.0;
+    r->byte124 = 1;  // the box follows the widest line
+    const int32_t memo = NewTextMemoInd();
+    EXPECT_TRUE(PutTextMemoData(memo, "abc", nullptr, 3, 0));
+    r->text = memo;
+    UpdElemCheckSum(GetElemRec(kWordType, w), false);
+    return w;
+  };
+  auto resize = [](int32_t w, Coord from, Coord to) {
+    ClearSelList();
+    EXPECT_EQ(AppendSelElem(kWordType, w, 1), 0);
+    pointscript::Give(from);
+    pointscript::Give(to);
+    DoResize(false, false);
+    EXPECT_EQ(LastStepName(), 1006);
+    const auto words = Live<Word>(kWordType);
+    return words.empty() ? Word{} : words.back().second;
+  };
+  {
+    SCOPED_TRACE("the grip search finds the box corner, the opposite corner fixed");
+    const int32_t w = addWord();
+    ASSERT_EQ(AppendSelElem(kWordType, w, 1), 0);
+    const ResizeGrip g = FindResizeGrip(Coord{10 * s, -4 * s}, nullptr);
+    EXPECT_EQ(g.gripClass, 4);
+    EXPECT_EQ(g.type, kWordType);
+    EXPECT_EQ(g.point, 3);
+    EXPECT_NEAR(g.fixed.x, 0.0, 1e-12);
+    EXPECT_NEAR(g.fixed.y, 0.0, 1e-12);
+    ClearSelList();
+    RmveWord(w);
+  }
+  {
+    SCOPED_TRACE("the bottom right corner dragged out twice as far scales the text");
+    const int32_t w = addWord();
+    const Records before = TakeRecords();
+    const Word r = resize(w, {10 * s, -4 * s}, {20 * s, -8 * s});
+    EXPECT_LT(State(kWordType, w), 0);
+    EXPECT_NEAR(r.textSize, 5.0, 1e-9);
+    EXPECT_NEAR(r.blockWidth, 20.0, 1e-9);
+    EXPECT_NEAR(r.blockHeight, 8.0, 1e-9);
+    EXPECT_NEAR(r.anchor.x, 0.0, 1e-9) << "the top left corner stays";
+    EXPECT_NEAR(r.anchor.y, 0.0, 1e-9);
+    Undo();
+    EXPECT_EQ(OldRecordsDiff(before, TakeRecords()), "") << "undo gives the text back byte for byte";
+    RmveWord(w);
+  }
+  {
+    SCOPED_TRACE("the top right corner dragged to the right widens the box and keeps the text size");
+    const int32_t w = addWord();
+    const Word r = resize(w, {10 * s, 0}, {20 * s, 0});
+    EXPECT_NEAR(r.textSize, 2.5, 1e-9);
+    EXPECT_NEAR(r.blockWidth, 20.0, 1e-9);
+    EXPECT_EQ(r.byte124, 0) << "the box no longer follows the widest line";
+    EXPECT_GT(r.blockHeight, 0.0);
+    EXPECT_NEAR(r.anchor.x, 0.0, 1e-9);
+    EXPECT_NEAR(r.anchor.y - r.blockHeight * s, -4 * s, 1e-9) << "the bottom left corner stays";
+    for (const auto& [i, rec] : Live<Word>(kWordType)) RmveWord(i);
+  }
+  {
+    SCOPED_TRACE("a corner dragged onto the opposite one deletes the text");
+    const int32_t w = addWord();
+    resize(w, {10 * s, -4 * s}, {0, 0});
+    EXPECT_TRUE(Live<Word>(kWordType).empty());
+  }
 }
 
 TEST_F(StretchResizeTest, StretchOfSectionLinePointsKeepsTheSteps) {

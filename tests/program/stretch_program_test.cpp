@@ -1,14 +1,18 @@
-// Stretching through the real program: two walls drawn with the wall tool, joined at a corner; a box
-// marquee drawn with the marquee tool over the far end of the first; Edit > Resize with nothing
-// selected stretches that end by the two points clicked, the other wall and end stay, the marquee
-// follows, the screen shows the wall's new end; Edit > Undo puts it back.
+// Stretching and resizing through the real program: two walls drawn with the wall tool, joined at a
+// corner; a box marquee drawn with the marquee tool over the far end of the first; Edit > Resize with
+// nothing selected stretches that end by the two points clicked, the other wall and end stay, the
+// marquee follows, the screen shows the wall's new end; Edit > Undo puts it back. A text typed with
+// the text tool, selected and resized by a corner of its box.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "base/text_measure.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/undo_log.h"
@@ -26,7 +30,9 @@ using e2e::ClickTool;
 using e2e::Finding;
 using e2e::Then;
 
+constexpr int16_t kArrowTool = 1;
 constexpr int16_t kWallTool = 3;
+constexpr int16_t kTextTool = 17;
 constexpr int16_t kMarqueeTool = 2;
 constexpr int16_t kEditMenu = 130;
 constexpr int16_t kResizeItem = 17;
@@ -107,7 +113,124 @@ void StretchAWallEnd() {
   });
 }
 
+// The live text blocks as "width height size | x y of each box corner " in table order (metres, and
+// paper millimetres for the sizes).
+std::string Words(Coord* topLeft = nullptr) {
+  std::string text;
+  for (int32_t i = 1; i <= GetElemCount(kWordType, nullptr, false); ++i) {
+    Word w;
+    std::memcpy(&w, GetElemRec(kWordType, i), sizeof w);
+    if (w.head.state <= 0) continue;
+    TextBoxRec box{};
+    CalcWordBox(&box, &w, false);
+    if (topLeft != nullptr) *topLeft = box.corners[1];
+    char t[200];
+    std::snprintf(t, sizeof t, "%.2f %.2f %.2f |", w.blockWidth, w.blockHeight, w.textSize);
+    text += t;
+    for (const Coord& c : box.corners) {
+      std::snprintf(t, sizeof t, " %.3f %.3f", c.x + 0.0, c.y + 0.0);
+      text += t;
+    }
+    text += "; ";
+  }
+  return text;
+}
+
+std::string PlanBytes() {
+  std::string all;
+  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+    const int16_t size = GetElemRecSize(t);
+    for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) {
+      const ElemHead* h = GetElemRec(t, i);
+      if (h == nullptr || h->state <= 0) continue;
+      all += std::to_string(t) + ":" + std::to_string(i) + ":";
+      all.append(reinterpret_cast<const char*>(h), static_cast<size_t>(size));
+    }
+  }
+  return all;
+}
+
+Coord gCorner{};
+std::string gTyped;
+
+void ResizeATextByItsCorner() {
+  if (!ClickTool(kTextTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!ClickPlan({2, 1}) || !ClickPlan({2, 1})) return e2e::QuitByMenu();
+    Then([] {
+      e2e::TypeText("Hello");
+      Then([] {
+        ClickPlan({5, 4});
+        e2e::PressKey(27);
+        Then([] {
+          if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+          Then([] {
+            Finding("typed", Words(&gCorner));
+            gTyped = PlanBytes();
+            e2e::Pause(tb::GetDblTime() + 1);
+            Then([] {
+              e2e::CommandKey('a');
+              Then([] {
+                if (!e2e::ScriptMenuChoice(kEditMenu, kResizeItem)) Finding("no resize item", "");
+                Then([] {
+                  // The box's top left corner (where the text was placed) dragged a metre to the left.
+                  if (!ClickPlan(gCorner) || !ClickPlan({gCorner.x - 1, gCorner.y})) return e2e::QuitByMenu();
+                  Then([] {
+                    e2e::NoteModals();
+                    Finding("resized", Words());
+                    Finding("count", e2e::CountLiveElems(kWordType));
+                    if (!e2e::ScriptMenuChoice(kEditMenu, 1)) Finding("no undo item", "");
+                    Then([] {
+                      Finding("undone", PlanBytes() == gTyped ? "same" : "changed");
+                      e2e::QuitByMenu();
+                    });
+                  });
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+// "w h size | x0 y0 x1 y1 x2 y2 x3 y3" read back.
+std::vector<double> Numbers(const std::string& text) {
+  std::vector<double> out;
+  std::string t = text;
+  std::replace(t.begin(), t.end(), '|', ' ');
+  std::replace(t.begin(), t.end(), ';', ' ');
+  char* p = t.data();
+  for (;;) {
+    char* end = nullptr;
+    const double v = std::strtod(p, &end);
+    if (end == p) break;
+    out.push_back(v);
+    p = end;
+  }
+  return out;
+}
+
 class StretchProgram : public e2e::ProgramTest {};
+
+TEST_F(StretchProgram, ResizeOfASelectedTextByItsBoxCornerWidensTheBoxAndKeepsTheTextSize) {
+  const e2e::RunResult r = Run(ResizeATextByItsCorner);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  const std::vector<double> typed = Numbers(r.Get("typed"));
+  ASSERT_EQ(typed.size(), 11u) << "one text typed; " << r.Describe();
+  EXPECT_FALSE(r.Has("no resize item")) << r.Describe();
+  EXPECT_EQ(r.Int("count"), 1) << r.Describe();
+  const std::vector<double> resized = Numbers(r.Get("resized"));
+  ASSERT_EQ(resized.size(), 11u) << r.Describe();
+  EXPECT_NEAR(resized[2], typed[2], 1e-9) << "the text keeps its size; " << r.Describe();
+  EXPECT_GT(resized[0], typed[0]) << "the box is wider; " << r.Describe();
+  // Corners 1 top left, 3 bottom right: the bottom right stays, the top left went a metre along x.
+  EXPECT_NEAR(resized[9], typed[9], 1e-6) << r.Describe();
+  EXPECT_NEAR(resized[10], typed[10], 1e-6) << r.Describe();
+  EXPECT_NEAR(resized[5], typed[5] - 1.0, 0.01) << r.Describe();
+  EXPECT_EQ(r.Get("undone"), "same") << "undo gives the text back; " << r.Describe();
+}
 
 TEST_F(StretchProgram, ResizeWithAMarqueeAndNoSelectionStretchesTheWallEnd) {
   const e2e::RunResult r = Run(StretchAWallEnd);
