@@ -82,6 +82,11 @@ Coord ProjectToView(Coord3D pt) {
   return Coord{x, y};
 }
 
+Coord3D ProjectModel(Coord3D pt) {
+  ProjCoord3D(&pt.x, &pt.y, &pt.z);
+  return pt;
+}
+
 void ViewToModel(double vx, double vy, double depth, Coord3D* out) {
   double x = vx, y = vy, z = depth;
   UnprojByView(&x, &y, &z);
@@ -101,10 +106,7 @@ void CalcPlaneEq() {
   int i1 = 0, i2 = 1;
   PlaneAxes(gPlane.curPlane, &i1, &i2);
   const int normalAxis = 3 - i1 - i2;
-  Coord3D o = gPlane.origin, e = gPlane.axisEnd[normalAxis];
-  ViewProj* p = CurViewProj();
-  ProjByView(p, &o.x, &o.y, &o.z);
-  ProjByView(p, &e.x, &e.y, &e.z);
+  const Coord3D o = ProjectModel(gPlane.origin), e = ProjectModel(gPlane.axisEnd[normalAxis]);
   Coord3D n = Sub3(e, o);
   const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
   if (len > kTiny) n = Scale3(n, 1.0 / len);

@@ -66,6 +66,8 @@ bool EdgeToPoint3D(Coord a, Coord b, const double* plane, double baseZ, Coord vi
 
 // View conversions.
 Coord ProjectToView(Coord3D pt);
+// A model point in eye coordinates of a camera view (unchanged in the other projections).
+Coord3D ProjectModel(Coord3D pt);
 void ViewToModel(double vx, double vy, double depth, Coord3D* out);
 void CalcPlaneEq();
 // u a1 + v a2 = r; both 0 when no pivot above 1e-12 allows it.
