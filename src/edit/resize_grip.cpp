@@ -1,9 +1,11 @@
 #include "edit/resize_grip.h"
 
+#include "base/screen_mapping.h"
 #include "base/text_measure.h"
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/cursors.h"
 #include "database/edit_rights.h"
@@ -15,7 +17,12 @@
 #include "geom/elem_record_fields.h"
 #include "geom/elem_ref_points.h"
 #include "geom/points_boxes.h"
+#include "platform/toolbox/quickdraw.h"
 #include "shell/point_input.h"
+#include "tools/input_feedback.h"
+#include "tools/input_steps.h"
+#include "tools/rubber_band.h"
+#include "tools/rubber_wall.h"
 #include "tools/snap_dirs.h"
 #include "tools/symb_hotspot_stretch.h"
 #include "windows/prompt_stack.h"
@@ -24,6 +31,9 @@ namespace {
 
 namespace ef = elemfields;
 constexpr double kEps = 0.0001;
+// Point input kinds: the rubber band with its figure, and the rectangle along RectDirection.
+constexpr int16_t kKindRubberLine = 2;
+constexpr int16_t kKindRect = 8;
 
 // The four corners of a box input, as AddBoxGuides reads them; count 0 outside such an input.
 Coord gBoxCorners[4];
@@ -335,6 +345,56 @@ void AddBoxGuides(Coord clicked, Coord fixed, const Coord3D* clicked3D, const Co
   }
 }
 
+namespace {
+
+// The QuickDraw angle of a plan point on the circle whose pixel rectangle is given.
+int16_t PixAngle(const tb::Rect& rect, Coord pt) {
+  int16_t a = 0;
+  tb::PtToAngle(&rect, CoordToPt(pt), &a);
+  return a;
+}
+
+// The input of the new radius, the circle (or the arc between its ends) following the cursor.
+uint8_t InputRadius(const ResizeGrip& g, Coord clicked, Coord* result) {
+  RubberCircleRec& circle = RubberCircle();
+  circle = RubberCircleRec{};
+  circle.centre = g.centre;
+  circle.radius = g.radius;
+  BoxToPixRect(&circle.pixRect, g.centre.x - g.radius, g.centre.y - g.radius, g.centre.x + g.radius,
+               g.centre.y + g.radius);
+  if (g.type == kArcType || g.type == kWallType || g.type == kWall2Type) {
+    // The arc runs between its ends; QuickDraw angles run clockwise from the top.
+    Coord b{}, e{};
+    if (g.type == kArcType) {
+      const Arc a = Read<Arc>(kArcType, g.index);
+      b = a.beg;
+      e = a.end;
+      if (a.bytes188[1] != 0) std::swap(b, e);
+    } else {
+      Coord c{};
+      Arc as{};
+      if (g.type == kWallType) WallArc(Read<Wall>(kWallType, g.index), &c, &as);
+      else Wall2Arc(Read<Wall2>(kWall2Type, g.index), &c, &as);
+      b = as.beg;
+      e = as.end;
+      if (as.bytes188[1] != 0) std::swap(b, e);
+    }
+    circle.curAngle = PixAngle(circle.pixRect, e);
+    circle.startAngle = PixAngle(circle.pixRect, b);
+  }
+  const uint8_t keptRadius = RubberModes().arcRadius;
+  RubberModes().arcRadius = 1;
+  PointInputKind() = kKindRubberLine;
+  SnapInfo snap{};
+  *result = clicked;
+  const uint8_t done = InputPointFrom(g.centre, result, SnapInfo{}, &snap, nullptr);
+  PointInputKind() = 0;
+  RubberModes().arcRadius = keptRadius;
+  return done;
+}
+
+}  // namespace
+
 bool InputResizeGrip(Coord* out, const Coord3D* pt3D, Coord clicked, Coord3D* out3D) {
   gBoxCount = 0;
   const ResizeGrip g = FindResizeGrip(clicked, pt3D);
@@ -343,32 +403,43 @@ bool InputResizeGrip(Coord* out, const Coord3D* pt3D, Coord clicked, Coord3D* ou
   if (g.gripClass == 0) {
     Beep(1);
   } else {
-    Coord start = g.fixed;
+    PushPrompt(522, 30, 1);
+    SnapInfo snap{};
     switch (g.gripClass) {
-      case 1: AddGuideLine(g.fixed, clicked, nullptr, nullptr, true, false, 0); break;
-      case 2:
-        CurEditXform().clockwise = g.clockwise;
-        start = g.centre;
+      case 1:
+        AddGuideLine(g.fixed, clicked, nullptr, nullptr, true, false, 0);
+        ok = InputPointFrom(g.fixed, &result, SnapInfo{}, &snap, nullptr) != 0;
         break;
-      case 3: start = g.centre; break;
+      case 2: {
+        // The arc from the fixed end about the centre follows the cursor's angle.
+        CurEditXform().clockwise = g.clockwise;
+        Coord from = g.fixed;
+        ok = InputArcEnd(&g.centre, &from, &result, nullptr, nullptr, false);
+        break;
+      }
+      case 3: ok = InputRadius(g, clicked, &result) != 0; break;
       case 5:
         // An end slides along its segment from its neighbour; a depth line or segment moves across.
         if (g.oneAxis) AddGuideLine(g.fixed, Coord{g.fixed.x + g.axis.x, g.fixed.y + g.axis.y}, nullptr, nullptr, true, false, 0);
+        ok = InputPointFrom(g.fixed, &result, SnapInfo{}, &snap, nullptr) != 0;
         break;
       default:
         if (g.oneAxis) {
           // The point keeps to the direction from the clicked point to the fixed point.
           AddGuideLine(clicked, g.fixed, nullptr, nullptr, true, false, 0);
         } else {
+          // A box from the fixed corner, its sides along the element's, with guides to its corners.
           gBoxCount = 4;
           AddGuideLine(g.fixed, clicked, nullptr, nullptr, true, false, 0);
           AddBoxGuides(clicked, g.fixed, pt3D, nullptr);
+          RectDirection() = UnitDir(gBoxCorners[0], gBoxCorners[1]);
+          PointInputKind() = kKindRect;
         }
+        ok = InputPointFrom(g.fixed, &result, SnapInfo{}, &snap, nullptr) != 0;
+        PointInputKind() = 0;
+        RectDirection() = Coord{1.0, 0.0};
         break;
     }
-    PushPrompt(522, 30, 1);
-    SnapInfo snap{};
-    ok = InputPointFrom(start, &result, SnapInfo{}, &snap, nullptr) != 0;
     PopPrompt();
     ClearGuideLines();
     gBoxCount = 0;

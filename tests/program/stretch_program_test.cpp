@@ -173,8 +173,16 @@ void ResizeATextByItsCorner() {
               Then([] {
                 if (!e2e::ScriptMenuChoice(kEditMenu, kResizeItem)) Finding("no resize item", "");
                 Then([] {
-                  // The box's top left corner (where the text was placed) dragged a metre to the left.
-                  if (!ClickPlan(gCorner) || !ClickPlan({gCorner.x - 1, gCorner.y})) return e2e::QuitByMenu();
+                  // The box's top left corner (where the text was placed) dragged a metre to the left;
+                  // on the way the box from the fixed corner follows the cursor.
+                  Finding("ink before", e2e::InkIn({gCorner.x - 1.05, gCorner.y - 0.3}, {gCorner.x - 0.95, gCorner.y - 0.1}));
+                  tb::Point at{};
+                  if (!ClickPlan(gCorner) || !e2e::PlanPoint({gCorner.x - 1, gCorner.y}, &at)) return e2e::QuitByMenu();
+                  e2e::MoveTo(at);
+                  Then([] {
+                  Finding("ink box", e2e::InkIn({gCorner.x - 1.05, gCorner.y - 0.3}, {gCorner.x - 0.95, gCorner.y - 0.1}));
+                  e2e::DumpScreen();
+                  if (!ClickPlan({gCorner.x - 1, gCorner.y})) return e2e::QuitByMenu();
                   Then([] {
                     e2e::NoteModals();
                     Finding("resized", Words());
@@ -184,6 +192,7 @@ void ResizeATextByItsCorner() {
                       Finding("undone", PlanBytes() == gTyped ? "same" : "changed");
                       e2e::QuitByMenu();
                     });
+                  });
                   });
                 });
               });
@@ -230,6 +239,8 @@ TEST_F(StretchProgram, ResizeOfASelectedTextByItsBoxCornerWidensTheBoxAndKeepsTh
   EXPECT_NEAR(resized[10], typed[10], 1e-6) << r.Describe();
   EXPECT_NEAR(resized[5], typed[5] - 1.0, 0.01) << r.Describe();
   EXPECT_EQ(r.Get("undone"), "same") << "undo gives the text back; " << r.Describe();
+  EXPECT_EQ(r.Int("ink before"), 0) << r.Describe();
+  EXPECT_GT(r.Int("ink box"), 0) << "the box follows the cursor; " << r.Describe();
 }
 
 TEST_F(StretchProgram, ResizeWithAMarqueeAndNoSelectionStretchesTheWallEnd) {
