@@ -714,6 +714,9 @@ bool ResizeSymbKind(int32_t i, int16_t kind, Coord from, Coord to) {
 }
 
 void DoResize(bool useStoredPt, bool forceArea) {
+  // A section window's door and window symbols resize their plan openings (as a move is carried
+  // over); the 3D window's resize does not reach the floor plan yet.
+  if (RefusedByFrontWindow(kXformMove)) return;
   EditXform& xf = CurEditXform();
   if (FindSelEntry(true, false, false) <= 0 || forceArea) {
     if (ToolCode() == kMarqueeTool && CurMarquee().area.empty == 0) {

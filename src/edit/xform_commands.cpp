@@ -618,7 +618,6 @@ void EndXformCmd(int16_t undoNameId, int16_t op) {
   if (op != kXformOpNone) PopCursor();
 }
 
-namespace {
 // Edits given in a 3D window are not carried over to the floor plan yet, and a section or elevation
 // window carries over only moves (and their copies): otherwise a transform beeps and changes nothing.
 bool RefusedByFrontWindow(XformKind kind) {
@@ -627,7 +626,6 @@ bool RefusedByFrontWindow(XformKind kind) {
   if (refused) Beep(1);
   return refused;
 }
-}  // namespace
 
 void DoXformCopyCmd(XformKind kind, int32_t count, bool inPlace, bool withElev, bool useStoredPt) {
   if (RefusedByFrontWindow(kind)) return;

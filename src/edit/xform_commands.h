@@ -18,6 +18,10 @@
 // caller disposes.
 void BeginXformCmd(AreaShape* area, int16_t undoNameId, bool useStoredPt, bool areaSelect, int32_t nCopies, bool inPlace,
                    int32_t* wallInd, int16_t* op);
+// Edits given in a 3D window are not carried over to the floor plan yet, and a section or elevation
+// window carries over only moves and their copies (and the resize of its door and window symbols):
+// with the front window refusing the kind, a transform beeps (true) and changes nothing.
+bool RefusedByFrontWindow(XformKind kind);
 bool InputXformRefPt(Coord* pt);
 bool InputXformParams(int16_t op, int32_t wallInd, Coord refPt);
 void PrepXformSelFlags(int16_t op, int32_t wallInd);

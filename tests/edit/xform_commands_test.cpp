@@ -20,6 +20,7 @@
 #include "database/undo_log.h"
 #include "edit/edit_xform.h"
 #include "edit/undo_redo.h"
+#include "edit/resize_command.h"
 #include "edit/xform_commands.h"
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
