@@ -482,33 +482,52 @@ void SetPictObjCorner(int32_t pict, int16_t corner, Coord pt) {
   PutPictObjRec(pict, &p);
 }
 
+namespace {
+
+// The box corner of four equal to from; -1 when none is.
+int16_t GrabbedCorner(const Coord corners[4], Coord from) {
+  for (int16_t c = 0; c < 4; ++c) {
+    if (EqualCoord(&from, &corners[c])) return c;
+  }
+  return -1;
+}
+
+// The common end of a corner resize: the element erased; gone (true) when the corner came onto the
+// opposite one; otherwise replaced by a copy whose corner setCorner moves, logged with the change
+// code. An element of which no copy can be had is dropped from the selection (true).
+template <class SetCorner>
+bool ResizeCornerCopy(ElemTypeCode type, int32_t i, bool degenerate, void (*dup)(int32_t, int32_t*, bool),
+                      void (*rmve)(int32_t), int16_t changeCode, SetCorner setCorner) {
+  DrawElemAs(type, i, true);
+  if (degenerate) {
+    rmve(i);
+    return true;
+  }
+  int32_t j = 0;
+  dup(i, &j, false);
+  if (MemFullFlag() != 0 || j == 0) return true;
+  setCorner(j);
+  SetElemSelFlag(type, i, true);
+  rmve(i);
+  LogElemChange(changeCode, j);
+  DrawElemAs(type, j, false);
+  return false;
+}
+
+}  // namespace
+
 bool ResizePictObj(int32_t i, Coord from, Coord to) {
   if (!Live(kPictObjType, i)) return false;
   const PictObj p = Read<PictObj>(kPictObjType, i);
   Coord corners[4];
   GetPictObjCorners(&p, corners);
-  int16_t k = -1;
-  for (int16_t c = 0; c < 4 && k < 0; ++c) {
-    if (EqualCoord(&from, &corners[c])) k = c;
-  }
+  const int16_t k = GrabbedCorner(corners, from);
   if (k < 0) return false;
-  const Coord opposite = corners[(k + 2) % 4];
   // A corner brought onto the opposite side's line leaves no picture.
-  const Coord tl = PictToLocal(&p, to), ol = PictToLocal(&p, opposite);
-  DrawElemAs(kPictObjType, i, true);
-  if (std::fabs(tl.x - ol.x) < kEps || std::fabs(tl.y - ol.y) < kEps) {
-    RmvePictObj(i);
-    return true;
-  }
-  int32_t j = 0;
-  DupPictObj(i, &j, false);
-  if (MemFullFlag() != 0 || j == 0) return true;
-  SetPictObjCorner(j, k, to);
-  SetElemSelFlag(kPictObjType, i, true);
-  RmvePictObj(i);
-  LogElemChange(kPictObjChange, j);
-  DrawElemAs(kPictObjType, j, false);
-  return false;
+  const Coord tl = PictToLocal(&p, to), ol = PictToLocal(&p, corners[(k + 2) % 4]);
+  const bool degenerate = std::fabs(tl.x - ol.x) < kEps || std::fabs(tl.y - ol.y) < kEps;
+  return ResizeCornerCopy(kPictObjType, i, degenerate, DupPictObj, RmvePictObj, kPictObjChange,
+                          [&](int32_t j) { SetPictObjCorner(j, k, to); });
 }
 
 namespace {
@@ -571,26 +590,12 @@ bool ResizeWord(int32_t i, Coord from, Coord to) {
   const Word w = Read<Word>(kWordType, i);
   TextBoxRec box{};
   CalcWordBox(&box, &w, false);
-  int16_t k = -1;
-  for (int16_t c = 0; c < 4 && k < 0; ++c) {
-    if (EqualCoord(&from, &box.corners[c])) k = c;
-  }
+  const int16_t k = GrabbedCorner(box.corners, from);
   if (k < 0) return false;
-  DrawElemAs(kWordType, i, true);
   // A corner brought onto the opposite one leaves no text.
-  if (EqualCoord(&to, &box.corners[(k + 2) % 4])) {
-    RmveWord(i);
-    return true;
-  }
-  int32_t j = 0;
-  DupWord(i, &j, false);
-  if (MemFullFlag() != 0 || j == 0) return true;
-  SetWordCorner(j, k, to);
-  SetElemSelFlag(kWordType, i, true);
-  RmveWord(i);
-  LogElemChange(kWordChange, j);
-  DrawElemAs(kWordType, j, false);
-  return false;
+  const bool degenerate = EqualCoord(&to, &box.corners[(k + 2) % 4]);
+  return ResizeCornerCopy(kWordType, i, degenerate, DupWord, RmveWord, kWordChange,
+                          [&](int32_t j) { SetWordCorner(j, k, to); });
 }
 
 bool ResizeCutPlane(int32_t i, Coord from, Coord to) {

@@ -135,6 +135,18 @@ class StretchResizeTest : public DbOpsFixture {
     c->head.story = CurStoryInfo().current;
     return i;
   }
+  // A section line (0 0) (4 0) (4 2) (8 2), or its first count points, 3 deep, on the current story.
+  static int32_t AddSteppedLine(int16_t count) {
+    const int32_t i = AddElem(kCutPlaneType);
+    CutPlane* c = R<CutPlane>(kCutPlaneType, i);
+    const Coord pts[4] = {{0, 0}, {4, 0}, {4, 2}, {8, 2}};
+    std::memcpy(c->pts, pts, sizeof pts);
+    c->pointCount = count;
+    c->depth = 3;
+    c->head.layer = 1;
+    c->head.story = CurStoryInfo().current;
+    return i;
+  }
   static double Sweep(const Arc& a) {
     double s = std::atan2(a.end.y - a.centre.y, a.end.x - a.centre.x) -
                std::atan2(a.beg.y - a.centre.y, a.beg.x - a.centre.x);
@@ -854,16 +866,10 @@ TEST_F(StretchResizeTest, StretchOfSectionLinePointsKeepsTheSteps) {
   // A stepped line (0 0) (4 0) (4 2) (8 2) (or its first piece alone), looking to +y, with its depth
   // line 3 from the first piece: (0 3) to (8 3).
   auto addLine = [](int16_t count) {
-    const int32_t i = AddElem(kCutPlaneType);
+    const int32_t i = AddSteppedLine(count);
     CutPlane* c = R<CutPlane>(kCutPlaneType, i);
-    const Coord pts[4] = {{0, 0}, {4, 0}, {4, 2}, {8, 2}};
-    std::memcpy(c->pts, pts, sizeof pts);
-    c->pointCount = count;
-    c->depth = 3;
     elemfields::Write<uint8_t>(c, elemfields::kCutPlaneSide, 1);
     elemfields::Write<uint8_t>(c, elemfields::kCutPlaneDepthLine, 1);
-    c->head.layer = 1;
-    c->head.story = CurStoryInfo().current;
     return i;
   };
   struct Case {
@@ -912,13 +918,8 @@ TEST_F(StretchResizeTest, StretchOfSectionLinePointsKeepsTheSteps) {
 TEST_F(StretchResizeTest, SectionLinePointsAndSegments) {
   // A stepped line: along x, a step up, along x again.
   auto addLine = [](int16_t count) {
-    const int32_t i = AddElem(kCutPlaneType);
-    CutPlane* c = R<CutPlane>(kCutPlaneType, i);
-    const Coord pts[4] = {{0, 0}, {4, 0}, {4, 2}, {8, 2}};
-    std::memcpy(c->pts, pts, sizeof pts);
-    c->pointCount = count;
-    c->depth = 3;
-    UpdElemCheckSum(c, false);
+    const int32_t i = AddSteppedLine(count);
+    UpdElemCheckSum(GetElemRec(kCutPlaneType, i), false);
     return i;
   };
   const int32_t line = addLine(4);

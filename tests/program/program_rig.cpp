@@ -771,6 +771,20 @@ int32_t CountLiveElems(ElemTypeCode type) {
   return n;
 }
 
+std::string LivePlanBytes() {
+  std::string all;
+  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+    const int16_t size = GetElemRecSize(t);
+    for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) {
+      const ElemHead* h = GetElemRec(t, i);
+      if (h == nullptr || h->state <= 0) continue;
+      all += std::to_string(t) + ":" + std::to_string(i) + ":";
+      all.append(reinterpret_cast<const char*>(h), static_cast<size_t>(size));
+    }
+  }
+  return all;
+}
+
 int32_t FirstLiveElem(ElemTypeCode type) {
   const int32_t count = GetElemCount(type, nullptr, false);
   for (int32_t i = 1; i <= count; ++i) {

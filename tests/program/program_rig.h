@@ -159,6 +159,9 @@ void QuitByMenu();
 int32_t CountLiveElems(ElemTypeCode type);
 // The first live element's index of the type, 0 when none.
 int32_t FirstLiveElem(ElemTypeCode type);
+// Every live record of the plan's element tables, byte for byte, in table order (for comparing the
+// plan before a command and after its undo).
+std::string LivePlanBytes();
 
 // Common scenes. A wall from (0, 0) to (5, 0) by the single-wall method, and an opening of tool
 // openingTool (5 windows, 6 doors) placed in it at (2.5, 0), opening to the side below; then next

@@ -136,20 +136,6 @@ std::string Words(Coord* topLeft = nullptr) {
   return text;
 }
 
-std::string PlanBytes() {
-  std::string all;
-  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
-    const int16_t size = GetElemRecSize(t);
-    for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) {
-      const ElemHead* h = GetElemRec(t, i);
-      if (h == nullptr || h->state <= 0) continue;
-      all += std::to_string(t) + ":" + std::to_string(i) + ":";
-      all.append(reinterpret_cast<const char*>(h), static_cast<size_t>(size));
-    }
-  }
-  return all;
-}
-
 Coord gCorner{};
 std::string gTyped;
 
@@ -166,7 +152,7 @@ void ResizeATextByItsCorner() {
           if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
           Then([] {
             Finding("typed", Words(&gCorner));
-            gTyped = PlanBytes();
+            gTyped = e2e::LivePlanBytes();
             e2e::Pause(tb::GetDblTime() + 1);
             Then([] {
               e2e::CommandKey('a');
@@ -189,7 +175,7 @@ void ResizeATextByItsCorner() {
                     Finding("count", e2e::CountLiveElems(kWordType));
                     if (!e2e::ScriptMenuChoice(kEditMenu, 1)) Finding("no undo item", "");
                     Then([] {
-                      Finding("undone", PlanBytes() == gTyped ? "same" : "changed");
+                      Finding("undone", e2e::LivePlanBytes() == gTyped ? "same" : "changed");
                       e2e::QuitByMenu();
                     });
                   });

@@ -180,21 +180,6 @@ std::string Points(std::function<Coord(Coord)> transform = nullptr, std::string*
   return all;
 }
 
-// Every live record of the plan's element tables, byte for byte, in table order.
-std::string PlanBytes() {
-  std::string all;
-  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
-    const int16_t size = GetElemRecSize(t);
-    for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) {
-      const ElemHead* h = GetElemRec(t, i);
-      if (h == nullptr || h->state <= 0) continue;
-      all += std::to_string(t) + ":" + std::to_string(i) + ":";
-      all.append(reinterpret_cast<const char*>(h), static_cast<size_t>(size));
-    }
-  }
-  return all;
-}
-
 std::shared_ptr<std::string> gDrawnBytes;
 
 void Note(const std::string& key) {
@@ -229,7 +214,7 @@ void Command(std::vector<Step>* steps, const std::string& key, int16_t item, std
     if (!e2e::ScriptMenuChoice(kEditMenu, kUndoItem)) Finding("no undo " + key, "");
   });
   steps->push_back([key] {
-    Finding(key + " undone", PlanBytes() == *gDrawnBytes ? "same" : "changed");
+    Finding(key + " undone", e2e::LivePlanBytes() == *gDrawnBytes ? "same" : "changed");
     Finding(key + " undone count", e2e::CountLiveElems(Cases()[gCase].type));
   });
 }
@@ -258,7 +243,7 @@ void TransformEach() {
     Finding("move expected", Points([](Coord p) { return Coord{p.x + 1.0, p.y}; }));
     Finding("rotate expected", Points([](Coord p) { return Coord{-p.y, p.x}; }));
     Finding("mirror expected", Points([](Coord p) { return Coord{-p.x, p.y}; }));
-    gDrawnBytes = std::make_shared<std::string>(PlanBytes());
+    gDrawnBytes = std::make_shared<std::string>(e2e::LivePlanBytes());
   });
   Command(steps.get(), "moved", kMoveItem, {{0, 0}, {1, 0}});
   Command(steps.get(), "rotated", kRotateItem, {{0, 0}, {1, 0}, {0, 1}});
