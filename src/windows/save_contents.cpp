@@ -1,14 +1,20 @@
 #include "windows/save_contents.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/file_layer.h"
 #include "base/platform_helpers.h"
 #include "base/standin_calls.h"
+#include "base/string_lists.h"
+#include "dialogs/error_alerts.h"
 #include "dialogs/files/file_dialogs.h"
 #include "shell/editor_hooks.h"
 #include "windows/crit_win.h"
 #include "windows/doc_titles.h"
+#include "windows/text_win_cmds.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 
@@ -19,9 +25,60 @@ bool SavesNothing(int16_t kind) {
          (kind >= 45 && kind <= 49) || kind == 51 || kind == 57;
 }
 
-// The writers of window kinds other than the plan: the criteria windows write their files; the
-// picture, text, listing and library part windows have no saving of their own yet: each notes its
-// call and fails.
+// The text and listing windows, written as text files.
+bool IsTextSaveKind(int16_t kind) { return (kind >= 35 && kind <= 38) || (kind >= 40 && kind <= 44); }
+
+// The title of the Save dialog of a text window kind: an item of list 502, 0 for the default title.
+int16_t TextSaveTitle(int16_t kind) {
+  switch (kind) {
+    case 35: return 11;
+    case 36: case 37: case 38: return 3;
+    case 40: return 25;
+    case 42: return 12;
+    case 44: return 5;
+    default: return 0;
+  }
+}
+
+void ToPName(const char* c, unsigned char* p) {
+  const size_t n = std::min<size_t>(std::strlen(c), 31);
+  p[0] = static_cast<unsigned char>(n);
+  std::memcpy(p + 1, c, n);
+}
+
+// Save and Save As of a text or listing window: the known file without a dialog (unless Save As),
+// else the name chosen in the Save dialog of the window's document kind; then the document record
+// follows the file.
+bool SaveTextKindWin(tb::WindowPtr window, bool saveAs, int16_t winKind) {
+  char fileName[32] = "", title[32] = "";
+  GetWinFileName(window, fileName, title);
+  const int16_t docKind = GetWinDocKind(window);
+  int16_t vol = 0;
+  int32_t dir = 0;
+  unsigned char pname[64] = {};
+  bool hasFile2 = false;
+  if (!saveAs && GetWinDocFlags(window, &hasFile2) && SaveToKnownFile(window, winKind, nullptr)) {
+    if (!GetWinDocSpec(window, &vol, &dir, pname)) return false;
+  } else {
+    ToPName(fileName[0] != '\0' ? fileName : title, pname);
+    if (!PutFileDlg(docKind, pname, TextSaveTitle(winKind))) return false;
+    GetDirRefLoc(docKind > 0 && docKind <= kLastFixedDirRef ? docKind : kDefaultDirRef, &vol, &dir);
+  }
+  if (!SaveTextWin(winKind, window, vol, dir, pname)) return false;
+  ClearWinChanged(window);
+  char saved[32];
+  PStrToCName31(saved, pname);
+  // The listings keep their titles; the others are named after the file, without its extension.
+  std::string newTitle = saved;
+  if (const size_t dot = newTitle.find_last_of('.'); dot != std::string::npos && dot > 0) newTitle.resize(dot);
+  SetWinDocTitle(window, saved, winKind == 37 || winKind == 38 ? title : newTitle.c_str());
+  UpdWinDocSpec(window, false);
+  return true;
+}
+
+// The writers of window kinds other than the plan and the texts: the criteria windows write their
+// files; the picture and library part windows have no saving of their own yet: each notes its call
+// and fails.
 bool SaveOtherKind(tb::WindowPtr window, int16_t winKind) {
   if (winKind >= 52 && winKind <= 56) return SaveCritWin(window);
   RecordStandInCall("SaveWinContents", winKind);
@@ -48,13 +105,43 @@ bool SaveToKnownFile(tb::WindowPtr window, int16_t kind, const char* name) {
     std::memcpy(pname + 1, name, n);
   }
   if (GetSaveFilePath(vol, dir, pname, nullptr, nullptr)) return false;
-  return kind == 20 || kind == 27 || kind == 30 || kind == 31 || kind == 50;
+  // The plan, pictures and library parts are written by SaveWinContents; the text kinds are written
+  // there too, through a temporary file beside the known one.
+  return kind == 20 || kind == 27 || kind == 30 || kind == 31 || kind == 50 || kind == 35 || kind == 36 ||
+         (kind >= 41 && kind <= 44);
+}
+
+bool SaveTextWin(int16_t kind, tb::WindowPtr window, int16_t vol, int32_t dir, const unsigned char* name) {
+  if (window == nullptr || name == nullptr || name[0] == 0 || name[0] > 31) return false;
+  int32_t creator = 0, type = 0;
+  if (!GetFileKindInfo(GetWinDocKind(window), nullptr, nullptr, &creator, &type, nullptr) || type == 0) {
+    type = static_cast<int32_t>(tb::FourCC("TEXT"));
+    creator = static_cast<int32_t>(tb::FourCC("MVDX"));
+  }
+  // A text document starts with the script header and the file's name as a comment line.
+  std::string header;
+  if (kind == 44) {
+    char lead[256] = "";
+    GetStrfText(lead, 10007, 1);
+    char cname[32];
+    PStrToCName31(cname, name);
+    header = std::string(lead) + cname + "\r\n!\r\n";
+  }
+  tb::FSSpec spec{};
+  spec.vRefNum = vol;
+  spec.parID = dir;
+  std::memcpy(spec.name, name, static_cast<size_t>(name[0]) + 1);
+  const int16_t err = SaveTextWinFile(window, &spec, type, creator, header.empty() ? nullptr : header.c_str());
+  // Write errors were reported as they happened; others are reported here.
+  if (err != tb::noErr && err != tb::ioErr) ErrorAlert(709, 7, err);
+  return err == tb::noErr;
 }
 
 bool SaveWinContents(tb::WindowPtr window, bool saveAs, int16_t kind, int16_t mode, int32_t) {
   const int16_t winKind = GetWinKind(window);
   if (window == nullptr || SavesNothing(winKind)) return false;
   (void)mode;
+  if (IsTextSaveKind(winKind)) return SaveTextKindWin(window, saveAs, winKind);
   if (winKind != 20) return SaveOtherKind(window, winKind);
   char fileName[32] = "", title[32] = "";
   GetWinFileName(window, fileName, title);

@@ -989,12 +989,27 @@ bool SaveTextWinAsDos(tb::WindowPtr window, int16_t* refNum) {
 }
 
 int16_t SaveTextWinFile(tb::WindowPtr window, const tb::FSSpec* spec) {
+  return SaveTextWinFile(window, spec, static_cast<int32_t>(tb::FourCC("TEXT")), static_cast<int32_t>(tb::FourCC("VOD ")),
+                         nullptr);
+}
+
+int16_t SaveTextWinFile(tb::WindowPtr window, const tb::FSSpec* spec, int32_t type, int32_t creator, const char* header) {
   if (spec == nullptr || GetTextDoc(window) == nullptr) return tb::paramErr;
   tb::FSSpec temp = *spec;
   if (!FreeTempName(spec->vRefNum, spec->parID, temp.name)) return tb::dupFNErr;
   int16_t ref = 0;
-  int16_t err = ReplaceFile(&temp, &ref, static_cast<int32_t>(tb::FourCC("TEXT")), static_cast<int32_t>(tb::FourCC("VOD ")));
+  int16_t err = ReplaceFile(&temp, &ref, type, creator);
   if (err != tb::noErr) return err;
+  if (header != nullptr && header[0] != '\0') {
+    int32_t n = static_cast<int32_t>(std::strlen(header));
+    err = tb::FSWrite(ref, &n, header);
+    if (err != tb::noErr) {
+      ErrorAlert(kAlertList, kWriteErrorItem, err);
+      tb::FSClose(ref);
+      tb::FSpDelete(&temp);
+      return tb::ioErr;  // reported
+    }
+  }
   if (!SaveTextWinAsDos(window, &ref)) err = tb::memFullErr;
   if (ref == 0 && err == tb::noErr) err = tb::ioErr;  // the write failed (and was reported)
   if (err != tb::noErr) {

@@ -80,6 +80,9 @@ bool SaveTextWinAsDos(tb::WindowPtr window, int16_t* refNum);
 // Saves the text as a DOS text file in place of the file named by spec: written into a temporary
 // file beside it that replaces the old file only when complete. A noErr result or the error.
 int16_t SaveTextWinFile(tb::WindowPtr window, const tb::FSSpec* spec);
+// The same with the file's type and creator, and a header written in front of the text (nil: none;
+// a write error shows alert 708/12, leaves the old file as it was and gives ioErr).
+int16_t SaveTextWinFile(tb::WindowPtr window, const tb::FSSpec* spec, int32_t type, int32_t creator, const char* header);
 
 // The report log: appending a text, and the start-up clearing (pending text, find state, outline
 // flag; the log deleted when it was last changed on another day).

@@ -505,6 +505,24 @@ TEST_F(TextWinCmds, SavingAsDosTextReplacesTheFileOnlyWhenComplete) {
   EXPECT_NE(::access((folder + "/~mxtext1.tmp").c_str(), F_OK), 0);
 }
 
+TEST_F(TextWinCmds, AHeaderGoesInFrontOfTheTextAndTheFileTakesTheTypeGiven) {
+  const std::string folder = TestOutputPath("text_win_dos");
+  ::mkdir(folder.c_str(), 0700);
+  const std::string path = folder + "/script.qzl";
+  { std::ofstream(path, std::ios::binary | std::ios::trunc) << "old"; }
+  tb::FSSpec spec{};
+  ASSERT_EQ(tb::HostPathToFSSpec(path, &spec), tb::noErr);
+  tb::WindowPtr w = Open("a\rb");
+  ASSERT_EQ(SaveTextWinFile(w, &spec, static_cast<int32_t>(tb::FourCC("TEXT")), static_cast<int32_t>(tb::FourCC("CVMX")),
+                            "HEAD script.qzl\r\n!\r\n"),
+            tb::noErr);
+  EXPECT_EQ(ReadFile(path), "HEAD script.qzl\r\n!\r\na\r\nb");
+  tb::FInfo info{};
+  ASSERT_EQ(tb::FSpGetFInfo(&spec, &info), tb::noErr);
+  EXPECT_EQ(info.fdType, tb::FourCC("TEXT"));
+  EXPECT_EQ(info.fdCreator, tb::FourCC("CVMX"));
+}
+
 TEST_F(TextWinCmds, AWriteErrorIsReportedAndClosesTheFile) {
   const std::string folder = TestOutputPath("text_win_dos");
   ::mkdir(folder.c_str(), 0700);
