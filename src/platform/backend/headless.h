@@ -125,6 +125,9 @@ ModalStep PressModalKey(uint8_t charCode);
 ModalStep PauseModal(int16_t ticks);
 // A click on the row of a Windows dialog's list box (item: the list's id) whose text is `text`.
 ModalStep ClickListRow(int16_t item, const std::string& text);
+// Two clicks on that row within the double-click time (a folder of a file dialog's folder list is
+// opened so), then the pause.
+ModalStep DoubleClickListRow(int16_t item, const std::string& text);
 void AnswerModal(int16_t id, const std::vector<ModalStep>& steps);
 void SetModalWaits(bool wait);
 int CountModalAnswers();

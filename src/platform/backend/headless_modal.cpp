@@ -106,7 +106,10 @@ void Play(DialogPtr d, const std::vector<ModalStep>& steps) {
       case ModalStep::Kind::wait: ScriptWait(static_cast<uint32_t>(s.entry > 0 ? s.entry : 0)); break;
       case ModalStep::Kind::row: {
         Rect row{};
-        if (w32::GetListRowGlobalRect(d, s.item, s.text, &row)) ScriptClick(Mid(row));
+        if (w32::GetListRowGlobalRect(d, s.item, s.text, &row)) {
+          for (int16_t n = 0; n < std::max<int16_t>(s.entry, 1); ++n) ScriptClick(Mid(row));
+          if (s.entry > 1) ScriptWait(GetDblTime() + 1);
+        }
         break;
       }
     }
@@ -224,6 +227,12 @@ ModalStep ClickListRow(int16_t item, const std::string& text) {
   s.kind = ModalStep::Kind::row;
   s.item = item;
   s.text = text;
+  return s;
+}
+
+ModalStep DoubleClickListRow(int16_t item, const std::string& text) {
+  ModalStep s = ClickListRow(item, text);
+  s.entry = 2;
   return s;
 }
 

@@ -1,0 +1,159 @@
+// The common Save dialog on the headless screen, answered as a user answers it: the name field keeps
+// at most 27 characters and the chosen name with its extension at most 31; characters a file name may
+// not hold are removed with a beep; a shared project is never replaced (note 557/1) while another file
+// is replaced only after the question; the folder chosen for a plan document is the folder of the
+// plan kinds that share it; OK is dimmed inside the program's temporary folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "base/file_layer.h"
+#include "dialogs/files/file_dialogs.h"
+#include "dialogs/files/file_dlg_helpers.h"
+#include "platform/backend/headless.h"
+#include "platform/emulation/paths.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/misc.h"
+#include "shell/temp_folder.h"
+#include "support/alert_rig.h"
+#include "support/fresh_home.h"
+
+namespace file_dialogs_test {
+
+namespace {
+
+constexpr int16_t kSaveDlg = 174;
+
+class FileDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = std::make_unique<FreshHome>("filedialogs");
+    ASSERT_EQ(InitFileRefs(), 0);
+    StartAlertRig();
+    ClearShownAlerts();
+    SetKindOutputRunning(false);
+    folder_ = MakeFolder("plans");
+  }
+  void TearDown() override {
+    StopAlertRig();
+    DisposeFileRefs();
+    home_.reset();
+  }
+  std::string MakeFolder(const std::string& name) {
+    const std::string host = home_->Root() + "/" + name;
+    mkdir(host.c_str(), 0700);
+    return host;
+  }
+  // Every kind given opens the folder first.
+  static void UseFolder(const std::string& host, std::initializer_list<int16_t> kinds) {
+    int16_t vol = 0;
+    int32_t dir = 0;
+    ASSERT_TRUE(emu::InsertDirectory(emu::HostPathToWin(host).c_str(), &vol, nullptr, &dir));
+    for (int16_t k : kinds) SetDirRefLoc(k, vol, dir);
+  }
+  static std::string FolderOf(int16_t kind) {
+    int16_t vol = 0;
+    int32_t dir = 0;
+    GetDirRefLoc(kind, &vol, &dir);
+    char path[emu::kMaxPathText] = "";
+    return emu::GetDirectory(vol, dir, path) ? path : "?";
+  }
+  // The Save dialog of the kind with the steps; the chosen name ("" when cancelled).
+  static std::string Save(int16_t kind, const std::vector<tb::ModalStep>& steps) {
+    tb::AnswerModal(kSaveDlg, steps);
+    unsigned char name[64] = {};
+    if (!PutFileDlg(kind, name, 0)) return "";
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+  }
+  static int Count(int16_t id) {
+    int n = 0;
+    for (const tb::ModalRecord& m : ShownAlerts()) n += m.id == id ? 1 : 0;
+    return n;
+  }
+  std::unique_ptr<FreshHome> home_;
+  std::string folder_;
+};
+
+TEST_F(FileDialogs, ANameIsCutTo27AndTheChosenNameWithItsExtensionToAtMost31) {
+  UseFolder(folder_, {7, 6});
+  const std::string typed(40, 'n');
+  // A plan (".mvp"): 27 characters and the extension make 31, which is accepted.
+  EXPECT_EQ(Save(7, {tb::TypeIntoItem(2003, typed), tb::ClickItem(1)}), std::string(27, 'n') + ".mvp");
+  EXPECT_EQ(LastSavedTitle(), std::string(27, 'n'));
+  // Attributes (".mvat"): 27 characters and the extension make 32: refused with a beep, the dialog
+  // stays until it is cancelled.
+  const int32_t beeps = tb::GetSysBeepCount();
+  EXPECT_EQ(Save(6, {tb::TypeIntoItem(2003, typed), tb::ClickItem(1), tb::ClickItem(2)}), "");
+  EXPECT_GT(tb::GetSysBeepCount(), beeps);
+  EXPECT_EQ(Save(6, {tb::TypeIntoItem(2003, std::string(26, 'n')), tb::ClickItem(1)}), std::string(26, 'n') + ".mvat");
+}
+
+TEST_F(FileDialogs, CharactersAFileNameMayNotHoldAreRemovedWithABeep) {
+  UseFolder(folder_, {7});
+  const int32_t beeps = tb::GetSysBeepCount();
+  EXPECT_EQ(Save(7, {tb::TypeIntoItem(2003, "ho:use"), tb::ClickItem(1)}), "house.mvp");
+  EXPECT_GT(tb::GetSysBeepCount(), beeps);
+  const int32_t after = tb::GetSysBeepCount();
+  EXPECT_EQ(Save(7, {tb::TypeIntoItem(2003, "villa"), tb::ClickItem(1)}), "villa.mvp");
+  EXPECT_EQ(tb::GetSysBeepCount(), after) << "a clean name gives no beep";
+}
+
+TEST_F(FileDialogs, ASharedProjectIsNeverReplacedAndAnotherFileOnlyAfterTheQuestion) {
+  UseFolder(folder_, {10, 7});
+  std::ofstream(folder_ + "/project.msp") << "kept";
+  EXPECT_EQ(Save(10, {tb::TypeIntoItem(2003, "project"), tb::ClickItem(1), tb::ClickItem(2)}), "");
+  int notes = 0;
+  for (const tb::ModalRecord& m : ShownAlerts()) notes += m.kind == 'N' ? 1 : 0;
+  EXPECT_EQ(notes, 1);
+  EXPECT_EQ(LastAlertText(), ListItemText(557, 1));
+  EXPECT_EQ(Count(158), 0) << "no question: the refusal is final";
+
+  std::ofstream(folder_ + "/house.mvp") << "old";
+  ClearShownAlerts();
+  tb::AnswerModal(158, {tb::ClickItem(7)});
+  EXPECT_EQ(Save(7, {tb::TypeIntoItem(2003, "house"), tb::ClickItem(1), tb::ClickItem(2)}), "") << "No keeps the file";
+  EXPECT_EQ(Count(158), 1);
+  tb::AnswerModal(158, {tb::ClickItem(6)});
+  EXPECT_EQ(Save(7, {tb::TypeIntoItem(2003, "house"), tb::ClickItem(1)}), "house.mvp") << "Yes replaces it";
+  EXPECT_EQ(Count(158), 2);
+}
+
+TEST_F(FileDialogs, ThePlanDocumentKindsShareTheFolderChosen) {
+  const std::string other = MakeFolder("other");
+  UseFolder(folder_, {13});
+  UseFolder(other, {8, 67, 7});
+  EXPECT_EQ(Save(13, {tb::TypeIntoItem(2003, "shared"), tb::ClickItem(1)}), "shared.msq");
+  const std::string chosen = emu::HostPathToWin(folder_);
+  EXPECT_EQ(FolderOf(13), chosen);
+  EXPECT_EQ(FolderOf(8), chosen);
+  EXPECT_EQ(FolderOf(67), chosen);
+  EXPECT_EQ(FolderOf(7), emu::HostPathToWin(other)) << "the plan kind keeps its own folder";
+}
+
+TEST_F(FileDialogs, OKIsDimmedInsideTheTemporaryFolderAndEnabledOutsideIt) {
+  ResetTempFolderState();
+  ChooseTempFolder();
+  const std::string temp = emu::GetRunTempFolderPath();
+  ASSERT_FALSE(temp.empty());
+  const std::string parent = temp.substr(0, temp.find_last_of('/'));
+  const std::string base = temp.substr(temp.find_last_of('/') + 1);
+  UseFolder(parent, {7});
+  // Into the temporary folder: OK does nothing there; back out: OK saves.
+  EXPECT_EQ(Save(7, {tb::DoubleClickListRow(1121, base), tb::TypeIntoItem(2003, "inside"), tb::ClickItem(1),
+                     tb::DoubleClickListRow(1121, ".."), tb::ClickItem(1)}),
+            "inside.mvp");
+  EXPECT_EQ(FolderOf(7), emu::HostPathToWin(parent)) << "saved beside the temporary folder, not in it";
+  struct stat st {};
+  EXPECT_NE(stat((temp + "/inside.mvp").c_str(), &st), 0);
+  DeleteTempFolder(true);
+  ResetTempFolderState();
+}
+
+}  // namespace
+
+}  // namespace file_dialogs_test
