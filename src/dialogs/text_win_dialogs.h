@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
-// Dialog 815: the tab width (item 4, 1 .. 32), the font by its name (item 6: a name the system does
-// not know keeps the font) and the size (item 8, 4 .. 127). True for OK, the values changed then.
+// Dialog 815: the tab width (item 4, 1 .. 32), the font pop-up (item 6: the available fonts) and the
+// size pop-up (item 8: the sizes 9 to 36 the font has, rebuilt when another font is chosen). On OK the
+// tab width is taken, the font when its pop-up was changed, the size when either pop-up was (within
+// 9 .. 36). True for OK, the values changed then.
 bool TextFontDlg(int32_t* number, int16_t* font, int16_t* size);
 
 // The texts and switches of the find and replace dialog: the texts are buffers of 256 bytes.

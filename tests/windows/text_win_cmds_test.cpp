@@ -408,22 +408,22 @@ TEST_F(TextWinCmds, TheDialogsFindAndGoToALine) {
   EXPECT_TRUE(TextFind().caseSensitive);
 }
 
-// The font dialog: OK takes the tab width and the size typed (each kept within its range) and keeps
-// the font for a name the system does not know; Cancel changes nothing.
+// The font dialog: OK takes the tab width and the size chosen in the size pop-up (9 to 36) and keeps
+// the font while its pop-up is untouched; Cancel changes nothing.
 TEST_F(TextWinCmds, TheFontDialogSetsTabWidthAndSize) {
   tb::WindowPtr w = Open("a\tb\r");
   const int16_t font = textwin::TE(*Doc(w)).txFont;
-  tb::AnswerModal(815, {tb::TypeIntoItem(4, "3"), tb::TypeIntoItem(8, "40"), tb::ClickItem(2)});
+  // Sizes 9 to 36: entry 6 is 14.
+  tb::AnswerModal(815, {tb::TypeIntoItem(4, "3"), tb::PickPopupEntry(8, 6), tb::ClickItem(2)});
   DoTextMenu(11);
   const int32_t tabBefore = (*Doc(w))->tabWidth;
   const int16_t sizeBefore = textwin::TE(*Doc(w)).txSize;
   EXPECT_NE(tabBefore, 3);
-  EXPECT_NE(sizeBefore, 40);
-  tb::AnswerModal(815, {tb::TypeIntoItem(4, "3"), tb::TypeIntoItem(6, "No Such Font"), tb::TypeIntoItem(8, "40"),
-                        tb::ClickItem(1)});
+  EXPECT_NE(sizeBefore, 14);
+  tb::AnswerModal(815, {tb::TypeIntoItem(4, "3"), tb::PickPopupEntry(8, 6), tb::ClickItem(1)});
   DoTextMenu(11);
   EXPECT_EQ((*Doc(w))->tabWidth, 3);
-  EXPECT_EQ(textwin::TE(*Doc(w)).txSize, 40);
+  EXPECT_EQ(textwin::TE(*Doc(w)).txSize, 14);
   EXPECT_EQ(textwin::TE(*Doc(w)).txFont, font);
 }
 

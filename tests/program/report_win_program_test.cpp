@@ -1,16 +1,19 @@
-// Saving a text window through the real program: the report of missing library parts (a placed door
-// whose part file is gone, then File > Reload Libraries) is saved by File > Save As under a name typed
-// into the Save dialog, as a text file with DOS line ends in its kind's folder, and the window's document
-// takes the file; File > Save then writes the same file again without a dialog.
+// The report of missing library parts (a placed door whose part file is gone, then File > Reload
+// Libraries) through the real program: File > Save As saves it under a name typed into the Save
+// dialog, as a text file with DOS line ends in its kind's folder, and the window's document takes the
+// file; File > Save then writes the same file again without a dialog. Its font dialog sets the size
+// chosen in the size pop-up.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "database/element_tables.h"
 #include "platform/backend/headless.h"
@@ -19,10 +22,11 @@
 #include "platform/toolbox/windows.h"
 #include "program/program_rig.h"
 #include "windows/doc_titles.h"
+#include "windows/text_win_doc.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
 
-namespace save_text_win_program_test {
+namespace report_win_program_test {
 
 namespace {
 
@@ -38,6 +42,7 @@ constexpr int16_t kMissingReportWin = 41;
 constexpr int16_t kWindowMenu = 134;
 constexpr int16_t kSaveDlg = 174;
 constexpr const char* kSavedName = "mxreport43";
+constexpr int16_t kTextEditMenu = 230, kFontItem = 11, kFontDlg = 815;
 
 std::string gLibrary;
 
@@ -81,6 +86,26 @@ void SaveAgain() {
   });
 }
 
+// The report's size through its font dialog (Edit > Font and Size): entry 6 of the sizes 9 to 36.
+void SetSizeByDialog() {
+  tb::WindowPtr report = FindWin(kMissingReportWin);
+  Finding("report in front", report != nullptr && report == tb::FrontWindow() ? 1 : 0);
+  Finding("size before", GetTextDoc(report) != nullptr ? (**(**GetTextDoc(report)).te).txSize : -1);
+  tb::AnswerModal(kFontDlg, {tb::PickPopupEntry(8, 6), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kTextEditMenu, kFontItem)) {
+    Finding("no font item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterModal(kFontDlg, 0, [] {
+    tb::WindowPtr w = FindWin(kMissingReportWin);
+    Finding("size after", GetTextDoc(w) != nullptr ? (**(**GetTextDoc(w)).te).txSize : -1);
+    e2e::NoteModals();
+    e2e::QuitByMenu();
+  });
+}
+
+void (*gWithReport)() = nullptr;
+
 void SaveReportAs() {
   tb::WindowPtr report = FindWin(kMissingReportWin);
   Finding("report in front", report != nullptr && report == tb::FrontWindow() ? 1 : 0);
@@ -117,7 +142,7 @@ void ShowReport() {
     if (e->kind != kMissingReportWin || e->item <= 0) continue;
     const bool chosen = e->menuId == kWindowMenu ? e2e::ScriptMenuChoice(kWindowMenu, e->item)
                                                  : e2e::ScriptSubmenuChoice(kWindowMenu, e->parentItem, e->menuId, e->item);
-    if (chosen) return Then(SaveReportAs);
+    if (chosen) return Then(gWithReport);
   }
   Finding("no report item", "");
   e2e::QuitByMenu();
@@ -134,7 +159,7 @@ void PlaceDoorAndLoseItsFile() {
   });
 }
 
-class SaveTextWinProgram : public e2e::ProgramTest {
+class ReportWinProgram : public e2e::ProgramTest {
  protected:
   void SetUp() override {
     e2e::ProgramTest::SetUp();
@@ -151,7 +176,8 @@ class SaveTextWinProgram : public e2e::ProgramTest {
   }
 };
 
-TEST_F(SaveTextWinProgram, AReportIsSavedAsATextFileAndSavedAgainWithoutADialog) {
+TEST_F(ReportWinProgram, AReportIsSavedAsATextFileAndSavedAgainWithoutADialog) {
+  gWithReport = SaveReportAs;
   e2e::RunOptions options;
   options.libraryFolders = {gLibrary};
   const e2e::RunResult r = Run(PlaceDoorAndLoseItsFile, options);
@@ -175,6 +201,19 @@ TEST_F(SaveTextWinProgram, AReportIsSavedAsATextFileAndSavedAgainWithoutADialog)
   EXPECT_EQ(saveDialogs, 1) << "only Save As asks for a name\n" << r.Describe();
 }
 
+TEST_F(ReportWinProgram, TheFontDialogSetsTheSizeChosenInItsPopUp) {
+  gWithReport = SetSizeByDialog;
+  e2e::RunOptions options;
+  options.libraryFolders = {gLibrary};
+  const e2e::RunResult r = Run(PlaceDoorAndLoseItsFile, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("report in front"), 1) << r.Describe();
+  EXPECT_NE(r.Int("size before"), 14) << r.Describe();
+  EXPECT_EQ(r.Int("size after"), 14) << r.Describe();
+  const std::vector<std::string> modals = r.All("modal");
+  EXPECT_NE(std::find(modals.begin(), modals.end(), "D 815 item 1"), modals.end()) << r.Describe();
+}
+
 }  // namespace
 
-}  // namespace save_text_win_program_test
+}  // namespace report_win_program_test
