@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "dialogs/font_menus.h"
+#include "platform/toolbox/fonts.h"
 #include "dialogs/error_alerts.h"
 #include "base/file_layer.h"
 #include "platform/backend/headless.h"
@@ -408,9 +410,10 @@ TEST_F(TextWinCmds, TheDialogsFindAndGoToALine) {
   EXPECT_TRUE(TextFind().caseSensitive);
 }
 
-// The font dialog: OK takes the tab width and the size chosen in the size pop-up (9 to 36) and keeps
-// the font while its pop-up is untouched; Cancel changes nothing.
-TEST_F(TextWinCmds, TheFontDialogSetsTabWidthAndSize) {
+// The font dialog: OK takes the tab width and the size chosen in the size pop-up (9 to 36), keeps the
+// font while its pop-up is untouched, and takes another font chosen with the size kept; Cancel changes
+// nothing.
+TEST_F(TextWinCmds, TheFontDialogSetsTabWidthFontAndSize) {
   tb::WindowPtr w = Open("a\tb\r");
   const int16_t font = textwin::TE(*Doc(w)).txFont;
   // Sizes 9 to 36: entry 6 is 14.
@@ -425,6 +428,16 @@ TEST_F(TextWinCmds, TheFontDialogSetsTabWidthAndSize) {
   EXPECT_EQ((*Doc(w))->tabWidth, 3);
   EXPECT_EQ(textwin::TE(*Doc(w)).txSize, 14);
   EXPECT_EQ(textwin::TE(*Doc(w)).txFont, font);
+  // Another font of the list: taken, the size kept.
+  const int16_t other = font == tb::kFontIDMonaco ? tb::kFontIDGeneva : tb::kFontIDMonaco;
+  const int16_t fonts[] = {font, other};
+  SetFontMenuFonts(fonts, 2);
+  // (The pause keeps the pick from making a double click with the last dialog's OK.)
+  tb::AnswerModal(815, {tb::PauseModal(60), tb::PickPopupEntry(6, 2), tb::ClickItem(1)});
+  DoTextMenu(11);
+  SetFontMenuFonts(nullptr, 0);
+  EXPECT_EQ(textwin::TE(*Doc(w)).txFont, other);
+  EXPECT_EQ(textwin::TE(*Doc(w)).txSize, 14);
 }
 
 TEST_F(TextWinCmds, TheReportLogTakesTheReportWindowsLinesAsDosText) {
