@@ -2,7 +2,8 @@
 // at most 27 characters and the chosen name with its extension at most 31; characters a file name may
 // not hold are removed with a beep; a shared project is never replaced (note 557/1) while another file
 // is replaced only after the question; the folder chosen for a plan document is the folder of the
-// plan kinds that share it; OK is dimmed inside the program's temporary folder.
+// plan kinds that share it; OK is dimmed inside the program's temporary folder; the picture kinds
+// offer their colour depths, kept only when a picture is saved.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include "platform/emulation/paths.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/misc.h"
+#include "platform/toolbox/windows.h"
 #include "shell/temp_folder.h"
 #include "support/alert_rig.h"
 #include "support/fresh_home.h"
@@ -152,6 +154,55 @@ TEST_F(FileDialogs, OKIsDimmedInsideTheTemporaryFolderAndEnabledOutsideIt) {
   EXPECT_NE(stat((temp + "/inside.mvp").c_str(), &st), 0);
   DeleteTempFolder(true);
   ResetTempFolderState();
+}
+
+TEST_F(FileDialogs, APictureKindOffersItsDepthsAndAnotherKindTakesItsOwnDefault) {
+  UseFolder(folder_, {7, 50, 52, 54});
+  const tb::Rect bounds{60, 60, 160, 260};
+  const unsigned char title[] = {4, 'P', 'l', 'a', 'n'};
+  tb::WindowPtr window = tb::NewCWindow(nullptr, &bounds, title, tb::kTrue, tb::documentProc, tb::kFrontmost,
+                                        tb::kFalse, 0);
+  ASSERT_NE(window, nullptr);
+  auto saveAs = [&](const std::vector<tb::ModalStep>& steps, int16_t* kind) {
+    tb::AnswerModal(175, steps);
+    unsigned char name[64] = {};
+    return PutWinAsDlg(window, kind, name);
+  };
+  int16_t kind = 0;
+  // A bitmap at 16 bits switched to TIFF, which has no 16-bit entry: 24 bits.
+  PictSaveDepth() = 16;
+  SetFileDlgOption(50);
+  ASSERT_TRUE(saveAs({tb::ClickListRow(1136, "TIFF picture (*.tif)"), tb::TypeIntoItem(2003, "pic"), tb::ClickItem(1)},
+                     &kind));
+  EXPECT_EQ(kind, 52);
+  EXPECT_EQ(PictSaveDepth(), 24);
+  // The bitmap keeps a depth it offers; a row chosen is taken.
+  PictSaveDepth() = 16;
+  ASSERT_TRUE(saveAs({tb::TypeIntoItem(2003, "pic"), tb::ClickItem(1)}, &kind));
+  EXPECT_EQ(kind, 50);
+  EXPECT_EQ(PictSaveDepth(), 16);
+  // 256 colours and the dither box (8 bits or less); Cancel keeps what was kept.
+  PictSaveFlag() = false;
+  ASSERT_FALSE(saveAs({tb::ClickListRow(2016, "256 colours"), tb::ClickItem(2017), tb::ClickItem(2)}, &kind));
+  EXPECT_EQ(PictSaveDepth(), 16);
+  EXPECT_FALSE(PictSaveFlag());
+  ASSERT_TRUE(saveAs({tb::ClickListRow(2016, "256 colours"), tb::TypeIntoItem(2003, "pic"), tb::ClickItem(2017),
+                      tb::TypeIntoItem(2003, "pic8"), tb::ClickItem(1)},
+                     &kind));
+  EXPECT_EQ(PictSaveDepth(), 8);
+  EXPECT_TRUE(PictSaveFlag());
+  // GIF keeps 8 bits; a plan saves no picture and leaves the depth alone.
+  SetFileDlgOption(54);
+  PictSaveDepth() = 24;
+  ASSERT_TRUE(saveAs({tb::TypeIntoItem(2003, "gif"), tb::ClickItem(1)}, &kind));
+  EXPECT_EQ(kind, 54);
+  EXPECT_EQ(PictSaveDepth(), 8);
+  SetFileDlgOption(7);
+  PictSaveDepth() = 4;
+  ASSERT_TRUE(saveAs({tb::TypeIntoItem(2003, "plan"), tb::ClickItem(1)}, &kind));
+  EXPECT_EQ(kind, 7);
+  EXPECT_EQ(PictSaveDepth(), 4);
+  tb::DisposeWindow(window);
 }
 
 }  // namespace

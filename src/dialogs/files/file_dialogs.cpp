@@ -156,6 +156,14 @@ const char* LastSavedTitle() { return gLastSavedTitle; }
 int16_t SaveHookVariant() { return gHookVariant; }
 int16_t DlgKindCount() { return gKindCount; }
 int32_t& FileDlgHookParam() { return gHookParam; }
+int16_t& PictSaveDepth() {
+  static int16_t depth = 24;
+  return depth;
+}
+bool& PictSaveFlag() {
+  static bool dither = false;
+  return dither;
+}
 int16_t GetLastOpenKind() { return gLastOpenKind; }
 void SetFileDlgOption(int16_t kind) { gWinAsKind = kind; }
 

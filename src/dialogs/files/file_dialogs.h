@@ -25,6 +25,11 @@ int16_t SaveHookVariant();
 int16_t DlgKindCount();
 // Set by the entry point for the hooks (the option box's value, and its answer).
 int32_t& FileDlgHookParam();
+// The colour depth of picture saves (a depth code: 1, 4, 8, 16, 24, 32 bits of colour; 36 and 40
+// 4 and 8 bits of gray) and the dither flag: the Save dialog works on copies that it keeps only when
+// a picture kind is saved.
+int16_t& PictSaveDepth();
+bool& PictSaveFlag();
 
 // Open: the file reference made in the chosen kind's folder and the kind (the recognised kind for
 // GetOpenDocDlg). fileRef and kind are 0 when the user cancels.

@@ -30,6 +30,8 @@ struct HookRun {
   std::string base;  // Save: the suggested name after cleaning
   std::string ext;   // Save: the kind's extension
   bool okDisabled = false;
+  int16_t depth = 0;  // Save: working copies of the picture options, committed when the dialog succeeds
+  bool dither = false;
 };
 
 HookRun gRun;
@@ -88,6 +90,8 @@ void Start(w32::HWND dialog, w32::LPARAM lParam) {
   gRun.ofn = reinterpret_cast<w32::OPENFILENAMEA*>(lParam);
   gRun.starting = true;
   gRun.title = gRun.ofn->lpstrTitle != nullptr ? gRun.ofn->lpstrTitle : "";
+  gRun.depth = PictSaveDepth();
+  gRun.dither = PictSaveFlag();
   SetDlgCurFolder("");
 }
 
@@ -231,6 +235,88 @@ w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM, w32
 
 namespace {
 
+// The colour depths of the picture kinds: the text, the depth code and the kinds that offer it.
+struct DepthEntry {
+  uint32_t text;
+  int16_t code;
+  int16_t kinds[4];
+};
+constexpr DepthEntry kDepths[] = {
+    {32261, 1, {50, 52}},      {32262, 4, {50, 52}},          {32263, 36, {50, 52}},     {32264, 8, {50, 52, 54}},
+    {32265, 40, {50, 52, 53, 54}}, {32266, 16, {50}},         {32267, 24, {50, 52, 53}}, {32268, 32, {50, 52}},
+};
+
+bool IsPictureKind(int16_t kind) { return kind == 50 || kind == 52 || kind == 53 || kind == 54; }
+
+bool Offers(const DepthEntry& e, int16_t kind) {
+  for (int16_t k : e.kinds) {
+    if (k == kind) return true;
+  }
+  return false;
+}
+
+// The dither box is for depths of 8 bits or less (codes 36 and 40 count 4 and 8).
+void ApplyDitherRule(w32::HWND dialog, int box) {
+  const int bits = (gRun.depth - 1) % 32 + 1;
+  const bool small = gRun.depth >= 1 && bits <= 8;
+  w32::CheckDlgButton(dialog, box, small && gRun.dither ? w32::BST_CHECKED : w32::BST_UNCHECKED);
+  w32::EnableWindow(w32::GetDlgItem(dialog, box), small ? 1 : 0);
+}
+
+// The depth of the list's chosen row.
+void TakeChosenDepth(w32::HWND list) {
+  const w32::LRESULT row = w32::SendMessageA(list, w32::LB_GETCURSEL, 0, 0);
+  if (row == w32::LB_ERR) return;
+  const w32::LRESULT code = w32::SendMessageA(list, w32::LB_GETITEMDATA, static_cast<w32::WPARAM>(row), 0);
+  if (code > 0 && code < 64) gRun.depth = static_cast<int16_t>(code);
+}
+
+}  // namespace
+
+void FillDepthList(int16_t kind, w32::HWND list) {
+  if (list == nullptr) return;
+  w32::SendMessageA(list, w32::LB_RESETCONTENT, 0, 0);
+  for (const DepthEntry& e : kDepths) {
+    if (!Offers(e, kind)) continue;
+    char text[64] = "";
+    if (w32::LoadStringA(nullptr, e.text, text, sizeof text) <= 0) std::snprintf(text, sizeof text, "%d", e.code);
+    const w32::LRESULT row = w32::SendMessageA(list, w32::LB_ADDSTRING, 0, reinterpret_cast<w32::LPARAM>(text));
+    if (row != w32::LB_ERR) w32::SendMessageA(list, w32::LB_SETITEMDATA, static_cast<w32::WPARAM>(row), e.code);
+  }
+}
+
+void SetDepthOptions(int16_t kind, w32::HWND dialog, int label, int list, int box) {
+  w32::HWND l = w32::GetDlgItem(dialog, list);
+  if (l == nullptr) return;
+  const bool on = IsPictureKind(kind);
+  if (!on) {
+    w32::SendMessageA(l, w32::LB_RESETCONTENT, 0, 0);
+    w32::CheckDlgButton(dialog, box, w32::BST_UNCHECKED);
+  } else {
+    FillDepthList(kind, l);
+    // The depth kept when the kind offers it, else 24 bits (8 for GIF).
+    int row = -1;
+    const int16_t wanted[] = {gRun.depth, static_cast<int16_t>(kind == 54 ? 8 : 24)};
+    for (int16_t code : wanted) {
+      const w32::LRESULT n = w32::SendMessageA(l, w32::LB_GETCOUNT, 0, 0);
+      for (int i = 0; i < n && row < 0; ++i) {
+        if (w32::SendMessageA(l, w32::LB_GETITEMDATA, static_cast<w32::WPARAM>(i), 0) == code) row = i;
+      }
+      if (row >= 0) {
+        gRun.depth = code;
+        break;
+      }
+    }
+    if (row >= 0) w32::SendMessageA(l, w32::LB_SETCURSEL, static_cast<w32::WPARAM>(row), 0);
+  }
+  w32::EnableWindow(w32::GetDlgItem(dialog, label), on ? 1 : 0);
+  w32::EnableWindow(l, on ? 1 : 0);
+  if (on) ApplyDitherRule(dialog, box);
+  else w32::EnableWindow(w32::GetDlgItem(dialog, box), 0);
+}
+
+namespace {
+
 void SaveTypeChange() {
   gRun.kind = KindOfEntry();
   char ext[16] = "";
@@ -250,6 +336,7 @@ void SaveTypeChange() {
     if (GetFileKindInfo(gRun.kind, kindName, nullptr, nullptr, nullptr, nullptr)) title += kindName;
   }
   w32::SetWindowTextA(gRun.dialog, title.c_str());
+  SetDepthOptions(gRun.kind, gRun.dialog, kSaveDepthLabel, kSaveDepthList, kSaveDitherBox);
   if (!gRun.starting) GoToKindFolder();
   gRun.folderPending = false;
 }
@@ -319,8 +406,11 @@ bool SaveFileOk() {
   if (ofn->lpstrFileTitle != nullptr && ofn->nMaxFileTitle > std::strlen(base)) std::strcpy(ofn->lpstrFileTitle, base);
   if (ofn->lpstrFile == nullptr || ofn->nMaxFile <= std::strlen(folder)) return false;
   std::strcpy(ofn->lpstrFile, folder);
-  const w32::LRESULT box = w32::SendMessageA(w32::GetDlgItem(gRun.dialog, kSaveOptionBox), 0x00F0 /* BM_GETCHECK */, 0, 0);
-  FileDlgHookParam() = box == 1 ? 1 : 0;
+  FileDlgHookParam() = w32::IsDlgButtonChecked(gRun.dialog, kSaveOptionBox) == w32::BST_CHECKED ? 1 : 0;
+  if (IsPictureKind(gRun.kind) && w32::GetDlgItem(gRun.dialog, kSaveDepthList) != nullptr) {
+    PictSaveDepth() = gRun.depth;
+    PictSaveFlag() = gRun.dither;
+  }
   return true;
 }
 
@@ -335,6 +425,15 @@ w32::UINT_PTR SaveHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wPar
   if (message == w32::WM_COMMAND) {
     if (w32::LOWORD(wParam) == kSaveNameField && w32::HIWORD(wParam) == w32::EN_CHANGE) {
       SaveNameChanged();
+      return 1;
+    }
+    if (w32::LOWORD(wParam) == kSaveDepthList && w32::HIWORD(wParam) == w32::LBN_SELCHANGE) {
+      TakeChosenDepth(w32::GetDlgItem(dialog, kSaveDepthList));
+      ApplyDitherRule(dialog, kSaveDitherBox);
+      return 1;
+    }
+    if (w32::LOWORD(wParam) == kSaveDitherBox && w32::HIWORD(wParam) == w32::BN_CLICKED) {
+      gRun.dither = w32::IsDlgButtonChecked(dialog, kSaveDitherBox) == w32::BST_CHECKED;
       return 1;
     }
     return 0;

@@ -6,6 +6,8 @@
 // is replaced; and every choice is checked before the dialog closes.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win32/file_dialogs.h"
 
 // Controls of the program's templates.
@@ -23,6 +25,16 @@ constexpr int kOpenRowValue2 = 2014;
 constexpr int kSaveNameField = 2003;
 constexpr int kSaveExtension = 2004;
 constexpr int kSaveOptionBox = 2005;
+constexpr int kSaveDepthLabel = 2015;
+constexpr int kSaveDepthList = 2016;
+constexpr int kSaveDitherBox = 2017;
+
+// The picture options of a Save dialog (templates that have them): for the picture kinds 50, 52, 53
+// and 54 the list of the colour depths the kind offers (row data: the depth code) with the kept depth
+// chosen, else 24 bits (8 for kind 54), and the dither box, enabled for depths of 8 bits or less;
+// other kinds empty and dim them.
+void SetDepthOptions(int16_t kind, w32::HWND dialog, int label, int list, int box);
+void FillDepthList(int16_t kind, w32::HWND list);
 
 w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam);
 w32::UINT_PTR SaveHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam);

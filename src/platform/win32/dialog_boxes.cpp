@@ -539,6 +539,15 @@ INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC p
     tb::Handle unused = nullptr;
     tb::Rect unusedRect{};
     tb::GetDialogItem(d, hit, &type, &unused, &unusedRect);
+    // An automatic check box turns itself on and off.
+    if ((type & ~tb::itemDisable) == tb::ctrlItem + tb::chkCtrl && unused != nullptr) {
+      for (const ControlTemplate& c : box.controls) {
+        if (c.id == static_cast<WORD>(hit) && c.atom == kButtonClass && (c.style & 0xF) == BS_AUTOCHECKBOX) {
+          auto control = reinterpret_cast<tb::ControlHandle>(unused);
+          tb::SetControlValue(control, tb::GetControlValue(control) != 0 ? 0 : 1);
+        }
+      }
+    }
     const WORD code = (type & ~tb::itemDisable) == tb::editText ? kEditChange : BN_CLICKED;
     proc(box.hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(hit), code), reinterpret_cast<LPARAM>(item));
   }
@@ -618,6 +627,38 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
   return SendMessageA(GetDlgItem(dialog, id), message, wParam, lParam);
+}
+
+}  // namespace w32
+
+namespace w32 {
+
+namespace {
+
+tb::ControlHandle CheckBoxOf(HWND dialog, int id) {
+  DialogBox* b = BoxOf(dialog);
+  if (b == nullptr || b->dialog == nullptr || id < 1 || id > tb::CountDITL(b->dialog)) return nullptr;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect r{};
+  tb::GetDialogItem(b->dialog, static_cast<int16_t>(id), &type, &h, &r);
+  const int16_t kind = static_cast<int16_t>(type & ~tb::itemDisable);
+  return kind == tb::ctrlItem + tb::chkCtrl || kind == tb::ctrlItem + tb::radCtrl ? reinterpret_cast<tb::ControlHandle>(h)
+                                                                                  : nullptr;
+}
+
+}  // namespace
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+  tb::ControlHandle c = CheckBoxOf(dialog, id);
+  return c != nullptr && tb::GetControlValue(c) != 0 ? BST_CHECKED : BST_UNCHECKED;
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+  tb::ControlHandle c = CheckBoxOf(dialog, id);
+  if (c == nullptr) return 0;
+  tb::SetControlValue(c, check == BST_CHECKED ? 1 : 0);
+  return 1;
 }
 
 }  // namespace w32

@@ -72,6 +72,9 @@ constexpr WORD LBN_DBLCLK = 2;
 constexpr DWORD LBS_NOTIFY = 0x0001;
 constexpr DWORD LBS_SORT = 0x0002;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
+constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
+constexpr UINT BST_UNCHECKED = 0;
+constexpr UINT BST_CHECKED = 1;
 constexpr DWORD WS_VSCROLL = 0x00200000;
 constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
@@ -100,6 +103,10 @@ bool GetListRowGlobalRect(tb::DialogPtr dialog, int16_t item, const std::string&
 // joined one would hold more controls than a template may.
 bool AppendTemplateControls(std::string* joined, const void* page, size_t size, WORD idOffset);
 BOOL EndDialog(HWND dialog, INT_PTR result);
+// The state of a check box or radio button of a dialog box up (an automatic check box, BS_AUTOCHECKBOX,
+// turns itself on and off as it is clicked), and setting it.
+UINT IsDlgButtonChecked(HWND dialog, int id);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
