@@ -19,6 +19,7 @@
 #include "database/record_layouts.h"
 #include "dialogs/files/file_dlg_helpers.h"
 #include "dialogs/files/folder_dialogs.h"
+#include "base/platform_helpers.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/dialogs.h"
@@ -269,10 +270,14 @@ class FileMenuProgram : public e2e::ProgramTest {
     e2e::ProgramTest::SetUp();
     std::remove(ProgramFolderFile("house.mvp").c_str());
     std::remove(ProgramFolderFile("._house.mvp").c_str());
+    std::remove(ProgramFolderFile("house.mvd").c_str());
+    std::remove(ProgramFolderFile("._house.mvd").c_str());
   }
   void TearDown() override {
     std::remove(ProgramFolderFile("house.mvp").c_str());
     std::remove(ProgramFolderFile("._house.mvp").c_str());
+    std::remove(ProgramFolderFile("house.mvd").c_str());
+    std::remove(ProgramFolderFile("._house.mvd").c_str());
     e2e::ProgramTest::TearDown();
   }
 };
@@ -436,6 +441,48 @@ TEST_F(FileMenuProgram, ElementsDrawnInANewPlanAreThere) {
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   EXPECT_EQ(r.Int("walls"), 1) << r.Describe();
   EXPECT_EQ(r.Int("new plan columns"), 1) << r.Describe();
+}
+
+// ---- Save Special > Save a Copy: the recent files take the plan only when it was saved ----
+
+constexpr int16_t kSaveSpecialItem = 8, kSaveSpecialMenu = 150, kPlanSaveDlg = 178;
+
+void SaveCopyCancelledThenDone() {
+  if (!e2e::ClickTool(kColumnTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickPlan(kColumnAt)) return e2e::QuitByMenu();
+    Then([] {
+      Finding("recent at start", GetRecentCount(true));
+      tb::AnswerModal(kPlanSaveDlg, {tb::TypeIntoItem(2003, "house"), tb::ClickItem(2)});
+      if (!e2e::ScriptSubmenuChoice(kFileMenu, kSaveSpecialItem, kSaveSpecialMenu, 1)) Finding("no save copy item", "");
+      AfterModal(kPlanSaveDlg, [] {
+        Finding("recent after cancel", GetRecentCount(true));
+        NotePlanFile("cancelled", "house.mvd");
+        tb::AnswerModal(kPlanSaveDlg, {tb::TypeIntoItem(2003, "house"), tb::ClickItem(1)});
+        e2e::ScriptSubmenuChoice(kFileMenu, kSaveSpecialItem, kSaveSpecialMenu, 1);
+        AfterModal(
+            kPlanSaveDlg,
+            [] {
+              Finding("recent after save", GetRecentCount(true));
+              NotePlanFile("copied", "house.mvd");
+              e2e::NoteModals();
+              // The copy leaves the plan changed: the quit asks, and the answer saves nothing more.
+              tb::AnswerModal(698, {tb::ClickItem(3)});
+              e2e::QuitByMenu();
+            },
+            0, 1);
+      });
+    });
+  });
+}
+
+TEST_F(FileMenuProgram, ASavedCopyJoinsTheRecentFilesOnlyWhenItIsWritten) {
+  const e2e::RunResult r = Run(SaveCopyCancelledThenDone);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("recent after cancel"), r.Int("recent at start")) << "a cancelled save enters nothing\n" << r.Describe();
+  EXPECT_EQ(r.Int("cancelled file size"), -1) << r.Describe();
+  EXPECT_GT(r.Int("copied file size"), 256) << r.Describe();
+  EXPECT_EQ(r.Int("recent after save"), r.Int("recent at start") + 1) << r.Describe();
 }
 
 }  // namespace
