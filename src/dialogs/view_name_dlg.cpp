@@ -7,12 +7,11 @@
 #include "dialogs/dialog_context.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
-#include "dialogs/start_warning.h"
+#include "platform/toolbox/color.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/resources.h"
-#include "windows/window_create.h"
 
 namespace {
 
@@ -50,9 +49,8 @@ void PlaceNextToPalette(tb::WindowPtr palette) {
   tb::LocalToGlobal(&br);
   tb::SetPort(saved);
   p = tb::Rect{tl.v, tl.h, br.v, br.h};
-  tb::Rect screen{};
-  int16_t w = 0, h = 0;
-  GetMainScreenRect(&screen, &w, &h);
+  tb::GDHandle device = tb::GetMainDevice();
+  const tb::Rect screen = device != nullptr ? (*device)->gdRect : tb::Rect{0, 0, 480, 640};
   tb::Rect out{};
   if (!PlaceBesidePalette(p, static_cast<int16_t>(ReadBE(res, 6) - ReadBE(res, 2)),
                           static_cast<int16_t>(ReadBE(res, 4) - ReadBE(res, 0)), screen, &out)) {
