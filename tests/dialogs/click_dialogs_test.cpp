@@ -2,7 +2,7 @@
 // its length (remembered from the last OK) and the check box that excludes the span action, and the
 // one switch of the second dialog.
 
-#include "dialogs/tool_dialogs.h"
+#include "dialogs/click_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "dialogs/number_fields.h"
 #include "platform/backend/headless.h"
 
-namespace tool_dialogs_test {
+namespace click_dialogs_test {
 
 namespace {
 
@@ -19,7 +19,7 @@ using dlgtest::DlgLayerTest;
 // A pause longer than the double-click time: two clicks in a row would make a double click.
 tb::ModalStep Gap() { return tb::PauseModal(60); }
 
-class ToolDialogs : public DlgLayerTest {
+class ClickDialogs : public DlgLayerTest {
  protected:
   void SetUp() override {
     DlgLayerTest::SetUp();
@@ -28,7 +28,7 @@ class ToolDialogs : public DlgLayerTest {
   static constexpr tb::Point kAt{200, 300};
 };
 
-TEST_F(ToolDialogs, TheActionAndItsLengthAreTakenOnOKAndTheLengthIsRemembered) {
+TEST_F(ClickDialogs, TheActionAndItsLengthAreTakenOnOKAndTheLengthIsRemembered) {
   int16_t choice = 0;
   double length = 0.0;
   bool check = false;
@@ -49,7 +49,7 @@ TEST_F(ToolDialogs, TheActionAndItsLengthAreTakenOnOKAndTheLengthIsRemembered) {
   EXPECT_DOUBLE_EQ(other, 2.5) << "the remembered length, not the one given for another action";
 }
 
-TEST_F(ToolDialogs, TheSpanActionAndTheCheckBoxExcludeEachOther) {
+TEST_F(ClickDialogs, TheSpanActionAndTheCheckBoxExcludeEachOther) {
   int16_t choice = 0;
   double length = 1.0;
   bool check = true;
@@ -77,7 +77,7 @@ TEST_F(ToolDialogs, TheSpanActionAndTheCheckBoxExcludeEachOther) {
   EXPECT_EQ(choice, 1);
 }
 
-TEST_F(ToolDialogs, TheFlagFollowsItsRadios) {
+TEST_F(ClickDialogs, TheFlagFollowsItsRadios) {
   bool flag = true;
   tb::AnswerModal(1244, {tb::ClickItem(6), Gap(), tb::ClickItem(1)});
   ASSERT_TRUE(ClickFlagDlg(&flag, kAt));
@@ -92,4 +92,4 @@ TEST_F(ToolDialogs, TheFlagFollowsItsRadios) {
 
 }  // namespace
 
-}  // namespace tool_dialogs_test
+}  // namespace click_dialogs_test
