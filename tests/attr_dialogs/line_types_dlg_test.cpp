@@ -269,6 +269,7 @@ TEST_F(LineTypesDlg, SymbolItemsBecomePatternListsAndPastedShapesAreSorted) {
   for (tb::Handle h : pasted.lists) {
     if (h != nullptr) tb::DisposeHandle(h);
   }
+}
 
 // A symbol line of paper millimetres: a tick 2 mm high across the line every 10 mm.
 int16_t AddTickLine() {
