@@ -283,6 +283,41 @@ int32_t ApplyLineFillet(int32_t line1, int32_t line2, const LineSeg& trimmed, bo
   return MemFullFlag() != 0 ? 0 : copy;
 }
 
+// The end of the chain: a chain that comes back near its first line is closed with one more corner,
+// else the last line's trimmed copy is stored. first is the first line's record index after its first
+// corner (the index map's image of the start line), firstSeg its trimmed work copy.
+void FinishLineChain(int16_t command, int32_t lineCount, int32_t firstInd, const LineSeg& firstSeg, int32_t lastInd,
+                     LineSeg last, bool reversed) {
+  // No line meets the start line (parallel lines): nothing was done, which the beep tells.
+  if (lineCount <= 1) {
+    Beep(1);
+    return;
+  }
+  const double r = command == kJoinCmd ? 0.0 : FilletRadius();
+  if (lineCount >= 3 && Dist(last.end, firstSeg.beg) < 3 * r) {
+    Coord centre{}, ab{}, ae{};
+    LineSeg firstWork = firstSeg;
+    if (!CalcLineFillet(&last, &firstWork, r, &centre, &ab, &ae)) {
+      Beep(1);
+      return;
+    }
+    if (ApplyLineFillet(lastInd, firstInd, last, command == kFilletCmd, command == kChamferCmd, reversed, centre, ab,
+                        ae) == 0) {
+      Beep(1);
+      return;
+    }
+    // The first line, trimmed at its begin by the closing corner, is stored again.
+    Line f = ReadLine(firstInd);
+    DrawElemAs(kLineType, firstInd, true);
+    f.beg = firstWork.beg;
+    f.end = firstWork.end;
+    PutLineRec(firstInd, &f);
+    DrawElemAs(kLineType, firstInd, false);
+    return;
+  }
+  if (ApplyLineFillet(lastInd, lastInd, last, false, false, reversed, Coord{}, Coord{}, Coord{}) == 0) Beep(1);
+}
+
 }  // namespace
 
 void SetLineJoinLengthProc(LineJoinLengthProc proc) { gLengthProc = proc; }
@@ -388,32 +423,7 @@ void JoinLineChain(int16_t command) {
     curInd = nextInd;
     curRev = rev;
   }
-  // The end of the chain: closed when it comes back to the first line, else the last line stored.
-  // No line meets the start line (parallel lines): nothing was done, which the beep tells.
-  if (lineCount == 1) {
-    Beep(1);
-    return;
-  }
-  if (lineCount >= 3 && Dist(cur.end, first.beg) < 3 * r) {
-    Coord centre{}, ab{}, ae{};
-    LineSeg firstWork = first;
-    if (!CalcLineFillet(&cur, &firstWork, r, &centre, &ab, &ae)) {
-      Beep(1);
-      return;
-    }
-    if (ApplyLineFillet(curInd, firstInd, cur, makeArc, makeSeg, curRev, centre, ab, ae) == 0) {
-      Beep(1);
-      return;
-    }
-    Line f = ReadLine(firstInd);
-    DrawElemAs(kLineType, firstInd, true);
-    f.beg = firstWork.beg;
-    f.end = firstWork.end;
-    PutLineRec(firstInd, &f);
-    DrawElemAs(kLineType, firstInd, false);
-    return;
-  }
-  if (ApplyLineFillet(curInd, curInd, cur, false, false, curRev, Coord{}, Coord{}, Coord{}) == 0) Beep(1);
+  FinishLineChain(command, lineCount, firstInd, first, curInd, cur, curRev);
 }
 
 void DoLineJoinCmd(int16_t command) {
