@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
@@ -331,6 +333,53 @@ bool StoreTrimPlanes(ElemTypeCode type, int32_t owner, const std::vector<TrimPla
   return true;
 }
 
+// Classifies the planes one by one. A vertical plane along the axis is decided against the y range
+// at once (kept when it narrows it); every other plane is measured alone against the two faces, its
+// remaining area in *remain. 100 when one plane alone leaves nothing of the element, else 0.
+int32_t CullTrimPlanes(const TrimFrame& f, std::vector<TrimPlane>* planes, std::vector<bool>* decidedOut,
+                       std::vector<double>* remainOut) {
+  std::vector<TrimPlane>& ps = *planes;
+  std::vector<bool>& decided = *decidedOut;
+  decided.assign(ps.size(), false);
+  double loY = f.yMin + kEps, hiY = f.yMax - kEps;
+  for (size_t i = 0; i < ps.size(); ++i) {
+    if (!Vertical(ps[i])) continue;
+    decided[i] = true;
+    double lo, hi;
+    KeptY(ps[i], &lo, &hi);
+    if (lo >= hiY || hi <= loY) return 100;
+    const bool cuts = lo > loY || hi < hiY;
+    ps[i].kept = cuts ? 1 : 0;
+    // The narrowed range: later planes outside it cut nothing more.
+    if (cuts) loY = std::max(loY, lo), hiY = std::min(hiY, hi);
+  }
+  const Poly face = Rect(f.xMin, 0.0, f.xMax, f.height);
+  const double full = Area(face);
+  std::vector<double>& remain = *remainOut;
+  remain.assign(ps.size(), 2 * full);
+  for (size_t i = 0; i < ps.size(); ++i) {
+    if (decided[i]) continue;
+    const double a = Area(ClipFace(face, f.yMin, ps[i])) + Area(ClipFace(face, f.yMax, ps[i]));
+    if (a < kEps) return 100;
+    remain[i] = a;
+  }
+  return 0;
+}
+
+// Orders the planes (and their decided flags) by the area each leaves, the most cutting first; equal
+// ones keep their order.
+void SwapTrimPlanes(std::vector<TrimPlane>* planes, std::vector<bool>* decided, const std::vector<double>& remain) {
+  std::vector<size_t> order(planes->size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return remain[a] < remain[b]; });
+  std::vector<TrimPlane> sorted;
+  std::vector<bool> sortedDecided;
+  sorted.reserve(order.size());
+  for (size_t i : order) sorted.push_back((*planes)[i]), sortedDecided.push_back((*decided)[i]);
+  *planes = std::move(sorted);
+  *decided = std::move(sortedDecided);
+}
+
 }  // namespace
 
 TrimPlane RoofPlaneInFrame(const TrimFrame& f, double pbx, double pby, double pex, double pey, double slopeDeg,
@@ -365,56 +414,17 @@ bool PlaneMissesElem(const TrimFrame& f, const TrimPlane& p) {
   return below || above;
 }
 
-namespace {
-
-// The plane of a roof in the element's frame, appended unless (with test) it passes at or below the
-// element's bottom or at or above its top.
-void AddRoofPlane(const TrimFrame& f, const NewRoof& roof, bool keepBelow, bool test, std::vector<TrimPlane>* planes) {
-  const double pivotAbs = GetViewStoryLevel(roof.head.story) + roof.pivotHeight;
-  const TrimPlane p = RoofPlaneInFrame(f, roof.pivotBeg.x, roof.pivotBeg.y, roof.pivotEnd.x, roof.pivotEnd.y,
-                                       roof.slopeAngle, roof.side, pivotAbs, roof.thick, keepBelow);
-  if (test && PlaneMissesElem(f, p)) return;
-  planes->push_back(p);
-}
-
-}  // namespace
-
 int32_t CalcTrimPlanes(const TrimFrame& f, std::vector<TrimPlane>* planes, double* xMinOut, double* xMaxOut) {
   std::vector<TrimPlane>& ps = *planes;
   *xMinOut = f.xMin;
   *xMaxOut = f.xMax;
-  // 1. Vertical planes along the axis are decided against the y range at once.
-  std::vector<bool> decided(ps.size(), false);
-  double loY = f.yMin + kEps, hiY = f.yMax - kEps;
-  for (size_t i = 0; i < ps.size(); ++i) {
-    if (!Vertical(ps[i])) continue;
-    decided[i] = true;
-    double lo, hi;
-    KeptY(ps[i], &lo, &hi);
-    if (lo >= hiY || hi <= loY) return 100;
-    const bool cuts = lo > loY || hi < hiY;
-    ps[i].kept = cuts ? 1 : 0;
-    // The narrowed range: later planes outside it cut nothing more.
-    if (cuts) loY = std::max(loY, lo), hiY = std::min(hiY, hi);
-  }
-  // 2. Each other plane alone against the two faces.
-  const Poly face = Rect(f.xMin, 0.0, f.xMax, f.height);
-  const double full = Area(face);
-  std::vector<double> remain(ps.size(), 2 * full);
-  for (size_t i = 0; i < ps.size(); ++i) {
-    if (decided[i]) continue;
-    const double a = Area(ClipFace(face, f.yMin, ps[i])) + Area(ClipFace(face, f.yMax, ps[i]));
-    if (a < kEps) return 100;
-    remain[i] = a;
-  }
+  // 1, 2. Planes that leave nothing are found at once; the others are measured alone.
+  std::vector<bool> decided;
+  std::vector<double> remain;
+  if (CullTrimPlanes(f, &ps, &decided, &remain) == 100) return 100;
   // 3. Most cutting first.
-  std::vector<size_t> order(ps.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return remain[a] < remain[b]; });
-  std::vector<TrimPlane> sorted;
-  std::vector<bool> sortedDecided;
-  for (size_t i : order) sorted.push_back(ps[i]), sortedDecided.push_back(decided[i]);
-  ps = sorted;
+  SwapTrimPlanes(&ps, &decided, remain);
+  const Poly face = Rect(f.xMin, 0.0, f.xMax, f.height);
   // 4. All planes together: the faces, and for curved elements and columns the plan sections at the
   // bottom and the top.
   const bool sections = f.kind == 1 || f.kind == 2 || f.kind == 4;
@@ -428,7 +438,7 @@ int32_t CalcTrimPlanes(const TrimFrame& f, std::vector<TrimPlane>* planes, doubl
   }
   int32_t keptCount = 0;
   for (size_t i = 0; i < ps.size(); ++i) {
-    if (sortedDecided[i]) {
+    if (decided[i]) {
       keptCount += ps[i].kept;
       continue;
     }
@@ -460,6 +470,25 @@ int32_t CalcTrimPlanes(const TrimFrame& f, std::vector<TrimPlane>* planes, doubl
   if (xMin <= xMax) *xMinOut = xMin, *xMaxOut = xMax;
   return keptCount;
 }
+
+namespace {
+
+// One roof's plane in the element's frame, added to the list unless, with the test flag, it passes
+// wholly below or above the element. False when the list could not grow.
+bool AddRoofPlane(const TrimFrame& f, const NewRoof& roof, bool keepBelow, bool test, std::vector<TrimPlane>* planes) {
+  const double pivotAbs = GetViewStoryLevel(roof.head.story) + roof.pivotHeight;
+  const TrimPlane p = RoofPlaneInFrame(f, roof.pivotBeg.x, roof.pivotBeg.y, roof.pivotEnd.x, roof.pivotEnd.y,
+                                       roof.slopeAngle, roof.side, pivotAbs, roof.thick, keepBelow);
+  if (test && PlaneMissesElem(f, p)) return true;
+  try {
+    planes->push_back(p);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 void TrimElemToRoofs(int32_t wall, int32_t wall2, int32_t column, bool test, bool keepBelow) {
   if (MemFullFlag() != 0) return;
@@ -495,7 +524,10 @@ void TrimElemToRoofs(int32_t wall, int32_t wall2, int32_t column, bool test, boo
     NewRoof roof;
     if (!ReadLive(kNewRoofType, r, &roof)) continue;
     if (test && !RoofOverlapsElem(f, roof)) continue;
-    AddRoofPlane(f, roof, keepBelow, test, &planes);
+    if (!AddRoofPlane(f, roof, keepBelow, test, &planes)) {
+      MemoryAlert();
+      return;
+    }
   }
   if (planes.size() == existing) return;  // no roof adds a plane: nothing changes
   double xMin = f.xMin, xMax = f.xMax;
