@@ -416,7 +416,7 @@ void MergePlan(const unsigned char* name, int16_t dirRef) {
     // A second plan with the plan's very stories is proposed story on story; the user says which of
     // its stories lies on the current one.
     if (EqualStoryLists(A)) B.current = A.current;
-    if (!AskMergeStory(A.current, &B.current, B.first, B.last)) {
+    if (!ChooseMergeStoryDlg(A.current, &B.current, B.first, B.last)) {
       AbandonMergeAttrs(kAttrMergeNoSource, saved);
       MergeFailCleanup(&A, image);
       return;

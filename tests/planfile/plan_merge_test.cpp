@@ -12,6 +12,7 @@
 #include "attributes/attr_store.h"
 #include "base/file_layer.h"
 #include "base/handle_utils.h"
+#include "base/story_lookups.h"
 #include "database/element_tables.h"
 #include "database/model_images.h"
 #include "database/plan_stream.h"
@@ -445,6 +446,21 @@ TEST_F(PlanMerge, TheStoryQuestionSaysWhichStoryOfTheSecondPlanLiesOnTheCurrentO
   EXPECT_EQ(R<Line>(kLineType, 1)->head.story, -1);
   EXPECT_EQ(R<Line>(kLineType, 2)->head.story, 1);
   EXPECT_EQ(CurStoryInfo().first, -1) << "a story added below";
+
+  // With stories numbered from 1 the field holds the numbers the user sees: 2 is the second plan's
+  // story 1, which lies on the current story 1 (story on story, nothing added).
+  SetStoryNumbering(true);
+  NewDb();
+  ThreeStories(1);
+  UpdAllCheckSums(true);
+  ClearUndoLog();
+  tb::AnswerModal(1251, {tb::TypeIntoItem(9, "2"), tb::ClickItem(1)});
+  Merge("storied.pln");
+  SetStoryNumbering(false);
+  ASSERT_EQ(Count(kLineType), 2);
+  EXPECT_EQ(R<Line>(kLineType, 1)->head.story, 0);
+  EXPECT_EQ(R<Line>(kLineType, 2)->head.story, 2);
+  EXPECT_EQ(CurStoryInfo().first, 0) << "no story added below";
 }
 
 uint16_t LayerFlags(int16_t index) {
