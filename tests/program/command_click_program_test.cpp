@@ -3,8 +3,11 @@
 // that edge's line; with a line selected a click on a slab's edge places a hotspot only where the
 // line's line crosses the edge within the edge; with roofs selected a click inside asks the roof's
 // height at the point once per roof (dialog 1997), and an answer tilts the roof in one undo step.
+// The line transforms of the Edit menu round (fillet) or cut (chamfer) the corners of the selected
+// lines; a closed chain gets its last corner too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -286,6 +289,40 @@ void FilletByMenu() {
   RunSteps(steps);
 }
 
+// Menu 148 item 2 (chamfer) on a closed square of four lines selected out of their drawing order: the
+// chain comes back to its first line, so all four corners are cut, the last through the closing
+// step; one undo puts the four lines back.
+void ChamferClosedSquare() {
+  auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+      Tool(kLineTool), Method(kLineMethodRef, 1), Clicks({{0, 0}, {4, 0}}), Clicks({{4, 0}, {4, 4}}),
+      Clicks({{4, 4}, {0, 4}}), Clicks({{0, 4}, {0, 0}}), Tool(kArrowTool), Clicks({{9, 5}}), Clicks({{2, 4}}),
+      [] { ShiftClick({0, 2}); }, [] { ShiftClick({4, 2}); }, [] { ShiftClick({2, 0}); },
+      [] {
+        Finding("selected", SelListCount());
+        Finding("lines before", Lines());
+        tb::AnswerModal(240, {tb::TypeIntoItem(4, "1"), tb::ClickItem(1)});
+        if (!e2e::ScriptSubmenuChoice(kEditMenu, kLineTransformsItem, 148, 2)) Finding("no chamfer item", "");
+        e2e::AfterModal(240, 0, [] {
+          Finding("lines after", Lines());
+          // The cut's length along a side: the typed length in the dialog's unit.
+          double cut = 0;
+          for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
+            Line l;
+            std::memcpy(&l, GetElemRec(kLineType, i), sizeof l);
+            if (l.head.state > 0 && l.beg.y == 0 && l.end.y == 0) cut = std::min(l.beg.x, l.end.x);
+          }
+          FindingReal("cut", cut);
+          Finding("steps", StepNames());
+          e2e::CommandKey('z');
+          Then([] {
+            Finding("lines undone", Lines());
+            e2e::QuitByMenu();
+          });
+        });
+      }});
+  RunSteps(steps);
+}
+
 class CommandClickProgram : public e2e::ProgramTest {};
 
 TEST_F(CommandClickProgram, NothingSelectedTrimsTheClickedLine) {
@@ -343,5 +380,43 @@ TEST_F(CommandClickProgram, FilletMenuRoundsTheCornerOfTheSelectedLines) {
 }
 
 }  // namespace
+
+TEST_F(CommandClickProgram, ChamferCutsEveryCornerOfAClosedSquare) {
+  const e2e::RunResult r = Run(ChamferClosedSquare);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_FALSE(r.Has("no chamfer item")) << r.Describe();
+  ASSERT_EQ(r.Int("selected"), 4) << r.Describe();
+  const std::string after = r.Get("lines after");
+  const double d = r.Real("cut");
+  ASSERT_GT(d, 0.1) << r.Describe();
+  const double e = 4 - d;
+  // Each side cut short by d at both ends (its direction as drawn), and a segment across every corner.
+  char want[4][64];
+  std::snprintf(want[0], sizeof want[0], "(%.2f 0.00)-(%.2f 0.00)", d, e);
+  std::snprintf(want[1], sizeof want[1], "(4.00 %.2f)-(4.00 %.2f)", d, e);
+  std::snprintf(want[2], sizeof want[2], "(%.2f 4.00)-(%.2f 4.00)", e, d);
+  std::snprintf(want[3], sizeof want[3], "(0.00 %.2f)-(0.00 %.2f)", e, d);
+  for (const char* w : want) EXPECT_NE(after.find(w), std::string::npos) << w << "\n" << r.Describe();
+  char corners[8][32];
+  std::snprintf(corners[0], 32, "(%.2f 0.00)", d);
+  std::snprintf(corners[1], 32, "(%.2f 0.00)", e);
+  std::snprintf(corners[2], 32, "(4.00 %.2f)", d);
+  std::snprintf(corners[3], 32, "(4.00 %.2f)", e);
+  std::snprintf(corners[4], 32, "(%.2f 4.00)", d);
+  std::snprintf(corners[5], 32, "(%.2f 4.00)", e);
+  std::snprintf(corners[6], 32, "(0.00 %.2f)", d);
+  std::snprintf(corners[7], 32, "(0.00 %.2f)", e);
+  for (const char* corner : corners) {
+    size_t n = 0;
+    for (size_t at = after.find(corner); at != std::string::npos; at = after.find(corner, at + 1)) ++n;
+    EXPECT_EQ(n, 2u) << corner << ": a side and a corner segment end there\n" << r.Describe();
+  }
+  EXPECT_EQ(after.find("(0.00 0.00)"), std::string::npos) << "no sharp corner is left\n" << r.Describe();
+  const std::string steps = r.Get("steps");
+  ASSERT_GE(steps.size(), 5u) << r.Describe();
+  EXPECT_EQ(steps.substr(steps.size() - 5), "1027 ") << "the chamfer is the last step\n" << r.Describe();
+  EXPECT_EQ(steps.find("1027"), steps.size() - 5) << "one step\n" << r.Describe();
+  EXPECT_EQ(r.Get("lines undone"), r.Get("lines before")) << r.Describe();
+}
 
 }  // namespace command_click_program_test
