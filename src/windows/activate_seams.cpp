@@ -61,13 +61,6 @@ void DrawLoadingBar(int16_t step) {
   RecordStandInCall("DrawLoadingBar", static_cast<int32_t>(step));
 }
 void CheckLibPartScript(tb::WindowPtr, int16_t scriptKind) { RecordStandInCall("CheckLibPartScript", scriptKind); }
-void DrawQuickViewsPalette(tb::WindowPtr window) {
-  RecordStandInCall("DrawQuickViewsPalette", KindOf(window));
-}
-int16_t AdjustQuickViewsHeight(tb::WindowPtr window, int16_t height) {
-  RecordStandInCall("AdjustQuickViewsHeight", KindOf(window));
-  return height;
-}
 void LayoutSharedPalette(tb::WindowPtr window) {
   RecordStandInCall("LayoutSharedPalette", KindOf(window));
 }

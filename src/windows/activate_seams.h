@@ -43,10 +43,6 @@ void DrawLoadingBar(int16_t step);
 // The library part editor checks the script of one of its script windows (script kind 1-5).
 void CheckLibPartScript(tb::WindowPtr window, int16_t scriptKind);
 
-// The QuickViews palette (kind 14): its drawing, and the height a grow takes.
-void DrawQuickViewsPalette(tb::WindowPtr window);
-int16_t AdjustQuickViewsHeight(tb::WindowPtr window, int16_t height);
-
 // Palette dialogs: the shared-project palette (1329) laid out again.
 void LayoutSharedPalette(tb::WindowPtr window);
 

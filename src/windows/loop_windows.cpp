@@ -13,6 +13,7 @@
 #include "windows/info_box.h"
 #include "windows/open_windows.h"
 #include "windows/palettes.h"
+#include "windows/quick_views_palette.h"
 #include "windows/text_win_cmds.h"
 #include "windows/text_win_doc.h"
 #include "windows/window_list.h"
@@ -59,7 +60,7 @@ int16_t LoopRawFrontKind() { return GetWinKind(tb::FrontWindow()); }
 bool LoopHasPlanWin() { return FindWin(kWinKindPlan) != nullptr; }
 
 void ControlWinCommand() { RecordStandInCall("ControlWinCommand"); }
-void StoredViewsClick() { RecordStandInCall("StoredViewsClick"); }
+void StoredViewsClick() { QuickViewsClick(); }
 void ListWinClick() { RecordStandInCall("ListWinClick"); }
 void TextWinClick(bool shift) { ClickTextWin(LoopState().event.where, shift); }
 bool DialogWinClick(int16_t kind, bool shift) {

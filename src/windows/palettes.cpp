@@ -24,6 +24,7 @@
 #include "windows/info_box.h"
 #include "windows/open_windows.h"
 #include "windows/prompt_stack.h"
+#include "windows/quick_views_palette.h"
 #include "windows/toolbox_pal.h"
 #include "windows/view_contexts.h"
 #include "windows/window_activate.h"
@@ -392,7 +393,7 @@ void ReopenChangedPalettes() {
   const OpenedLook views = CurrentLook(0);
   if (views.a != gOpened[0].a || views.b != gOpened[0].b) {
     gOpened[0] = views;
-    RecordStandInCall("ReopenQuickViews");
+    OpenQuickViewsPalette(true);
   }
 }
 
@@ -401,7 +402,7 @@ void ResetPalettes() {
   ReopenInfoBox(true);
   ReopenToolbox(true);
   ReopenControlBox(true, true);
-  RecordStandInCall("ReopenQuickViews", 1);
+  OpenQuickViewsPalette(true);
 }
 
 void ClosePalette(int16_t subKind) {
@@ -451,11 +452,13 @@ void SetPaletteShown(tb::WindowPtr window, bool shown) {
 
 void ShowHidePalette(int16_t winKind, int16_t subKind, bool toggle, bool show, bool updateMenu) {
   if (winKind != kQuickViewsKind && !(winKind == kPaletteWinKind && ValidSub(subKind))) return;
-  const bool shown = IsPaletteShown(winKind, subKind);
+  tb::WindowPtr w = WinOf(winKind, subKind);
+  // The QuickViews palette is made when it is first asked for; until then it is not shown.
+  const bool shown = IsPaletteShown(winKind, subKind) && (winKind != kQuickViewsKind || w != nullptr);
   const bool want = toggle ? !shown : show;
   if (want == shown) return;
-  tb::WindowPtr w = WinOf(winKind, subKind);
   SetPaletteShownFlag(winKind, subKind, want);
+  if (w == nullptr && want && winKind == kQuickViewsKind) w = OpenQuickViewsPalette(false);
   if (w != nullptr) SetPaletteShown(w, want);
   if (w != nullptr && want) {
     // Made visible only when the window in front suits it; else it shows when such a window comes.

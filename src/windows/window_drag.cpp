@@ -19,6 +19,7 @@
 #include "windows/snap_grid.h"
 #include "windows/view3d_state.h"
 #include "windows/activate_seams.h"
+#include "windows/quick_views_palette.h"
 #include "windows/view_contexts.h"
 #include "windows/window_activate.h"
 #include "windows/window_frames.h"

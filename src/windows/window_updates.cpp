@@ -13,6 +13,7 @@
 #include "platform/toolbox/regions.h"
 #include "shell/main_loop.h"
 #include "windows/activate_seams.h"
+#include "windows/quick_views_palette.h"
 #include "windows/control_box.h"
 #include "windows/progress_win.h"
 #include "windows/view_contexts.h"

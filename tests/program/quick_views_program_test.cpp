@@ -1,0 +1,121 @@
+// The QuickViews palette through the real program: Options > Palettes > Stored Views opens it beside the plan
+// window with the plan's current and base views as its first two rows; a click on a row selects
+// its view, a double click on the base view's row zooms the plan back to its base view and selects
+// the current view; the views pop-up stores the current view under its default name.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/toolbox/windows.h"
+#include "program/program_rig.h"
+#include "windows/quick_views_palette.h"
+#include "windows/view_lists.h"
+#include "windows/window_list.h"
+
+namespace quick_views_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kOptionsMenu = 131;
+constexpr int16_t kPalettesItem = 16;
+constexpr int16_t kPaletteMenu = 135;
+constexpr int16_t kQuickViewsItem = 7;
+constexpr int16_t kViewMenu = 133;
+constexpr int16_t kZoomInItem = 6;
+constexpr uint32_t kLongPause = 120;
+
+tb::Point RowPoint(int32_t entry) {
+  const tb::Rect r = QuickViewsRowRect(entry);
+  const tb::Point local{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>(r.left + 20)};
+  return e2e::GlobalOf(FindWin(14), local);
+}
+
+bool SameBox(const Box& a, const Box& b) {
+  return std::fabs(a.xMin - b.xMin) < 1e-6 && std::fabs(a.yMin - b.yMin) < 1e-6 &&
+         std::fabs(a.xMax - b.xMax) < 1e-6 && std::fabs(a.yMax - b.yMax) < 1e-6;
+}
+
+void NoteCurrentIsBase(const std::string& key) {
+  Box current{}, base{};
+  GetViewEntry(0, &current, nullptr, 0);
+  GetViewEntry(1, &base, nullptr, 0);
+  Finding(key, SameBox(current, base) ? 1 : 0);
+}
+
+void DoubleClickBaseRow() {
+  const tb::Point p = RowPoint(1);
+  e2e::ClickAt(p);
+  e2e::ClickAt(p);
+  e2e::Pause(kLongPause);
+  Then([] {
+    Finding("selected after double click", GetSelectedView());
+    NoteCurrentIsBase("current is base after double click");
+    Finding("plan in front", CurWinKind());
+    e2e::QuitByMenu();
+  });
+}
+
+void OpenPaletteAndClickRows() {
+  Then([] {
+    Finding("palette before", FindWin(14) != nullptr ? 1 : 0);
+    if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPalettesItem, kPaletteMenu, kQuickViewsItem)) Finding("no palette item", "");
+    Then([] {
+      tb::WindowPtr w = FindWin(14);
+      Finding("palette open", w != nullptr ? 1 : 0);
+      if (w == nullptr) return e2e::QuitByMenu();
+      Finding("palette visible", reinterpret_cast<tb::WindowPeek>(w)->visible ? 1 : 0);
+      Finding("entries", CurViewCount());
+      // View > Zoom In with two corners makes the current view differ from the base view.
+      if (!e2e::ScriptMenuChoice(kViewMenu, kZoomInItem)) Finding("no zoom item", "");
+      Then([] {
+        tb::Point a{}, b{};
+        if (!e2e::PlanPoint(Coord{-4.0, -3.0}, &a) || !e2e::PlanPoint(Coord{0.0, 0.5}, &b)) return e2e::QuitByMenu();
+        e2e::ClickAt(a);
+        e2e::Pause(kLongPause);
+        e2e::MoveTo(b);
+        e2e::Pause(2);
+        Then([b] {
+        e2e::ClickAt(b);
+        e2e::Pause(kLongPause);
+        Then([] {
+          NoteCurrentIsBase("current is base after zoom");
+          Finding("rows ink", e2e::InkInWindow(FindWin(14), QuickViewsRowRect(0)));
+          Finding("palette visible after zoom", reinterpret_cast<tb::WindowPeek>(FindWin(14))->visible ? 1 : 0);
+          e2e::ClickAt(RowPoint(1));
+          e2e::Pause(kLongPause);
+          Then([] {
+            Finding("selected after click", GetSelectedView());
+            DoubleClickBaseRow();
+          });
+        });
+        });
+      });
+    });
+  });
+}
+
+class QuickViewsProgram : public e2e::ProgramTest {};
+
+TEST_F(QuickViewsProgram, PaletteMenuOpensThePaletteAndItsRowsSelectAndShowViews) {
+  const e2e::RunResult r = Run(OpenPaletteAndClickRows);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_FALSE(r.Has("no palette item")) << r.Describe();
+  EXPECT_EQ(r.Int("palette before"), 0) << r.Describe();
+  ASSERT_EQ(r.Int("palette open"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("palette visible"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("entries"), 2) << r.Describe();
+  EXPECT_GT(r.Int("rows ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("current is base after zoom"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("selected after click"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("selected after double click"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("current is base after double click"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("plan in front"), 20) << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace quick_views_program_test
