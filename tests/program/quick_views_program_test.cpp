@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/backend/headless.h"
+#include "platform/toolbox/menus.h"
 #include "platform/toolbox/windows.h"
 #include "program/program_rig.h"
 #include "windows/quick_views_palette.h"
@@ -98,6 +100,56 @@ void OpenPaletteAndClickRows() {
   });
 }
 
+// A press on the palette's top bar, which opens the views pop-up at the press, then the release on
+// an item of the pop-up (its items are kMenuItemHeight high, from the press down).
+void ChoosePopupItem(int16_t item) {
+  const tb::Rect bar = QuickViewsTopBar();
+  const tb::Point press = e2e::GlobalOf(FindWin(14), tb::Point{static_cast<int16_t>((bar.top + bar.bottom) / 2),
+                                                                static_cast<int16_t>(bar.left + 20)});
+  auto hold = [] {
+    for (int i = 0; i < 12; ++i) tb::ScriptWait(1);
+  };
+  tb::ScriptMouseMove(press);
+  tb::ScriptMouseDown();
+  hold();
+  tb::ScriptMouseMove(tb::Point{static_cast<int16_t>(press.v + (item - 1) * tb::kMenuItemHeight + tb::kMenuItemHeight / 2),
+                                static_cast<int16_t>(press.h + 30)});
+  hold();
+  tb::ScriptMouseUp();
+  e2e::Pause(kLongPause);
+}
+
+void NoteViews(const std::string& key) {
+  Finding(key + " count", CurViewCount());
+  Finding(key + " selected", GetSelectedView());
+  char name[256] = {};
+  GetViewEntry(CurViewCount() - 1, nullptr, name, sizeof name);
+  Finding(key + " last name", name);
+}
+
+void StoreTwiceThenDelete() {
+  Then([] {
+    if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPalettesItem, kPaletteMenu, kQuickViewsItem)) Finding("no palette item", "");
+    Then([] {
+      if (FindWin(14) == nullptr) return e2e::QuitByMenu();
+      ChoosePopupItem(1);
+      Then([] {
+        NoteViews("first store");
+        ChoosePopupItem(1);
+        Then([] {
+          NoteViews("second store");
+          ChoosePopupItem(2);
+          Then([] {
+            NoteViews("delete");
+            Finding("stored row ink", e2e::InkInWindow(FindWin(14), QuickViewsRowRect(2)));
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
 class QuickViewsProgram : public e2e::ProgramTest {};
 
 TEST_F(QuickViewsProgram, PaletteMenuOpensThePaletteAndItsRowsSelectAndShowViews) {
@@ -114,6 +166,22 @@ TEST_F(QuickViewsProgram, PaletteMenuOpensThePaletteAndItsRowsSelectAndShowViews
   EXPECT_EQ(r.Int("selected after double click"), 0) << r.Describe();
   EXPECT_EQ(r.Int("current is base after double click"), 1) << r.Describe();
   EXPECT_EQ(r.Int("plan in front"), 20) << r.Describe();
+}
+
+TEST_F(QuickViewsProgram, PopupStoresViewsUnderNumberedNamesAndDeletesTheSelectedOne) {
+  const e2e::RunResult r = Run(StoreTwiceThenDelete);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("first store count"), 3) << r.Describe();
+  EXPECT_EQ(r.Int("first store selected"), 2) << r.Describe();
+  EXPECT_EQ(r.Get("first store last name"), "#0 View") << r.Describe();
+  EXPECT_EQ(r.Int("second store count"), 4) << r.Describe();
+  EXPECT_EQ(r.Int("second store selected"), 3) << r.Describe();
+  EXPECT_EQ(r.Get("second store last name"), "#1 View") << r.Describe();
+  // Deleting the selected view selects the current view.
+  EXPECT_EQ(r.Int("delete count"), 3) << r.Describe();
+  EXPECT_EQ(r.Int("delete selected"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("delete last name"), "#0 View") << r.Describe();
+  EXPECT_GT(r.Int("stored row ink"), 0) << r.Describe();
 }
 
 }  // namespace
