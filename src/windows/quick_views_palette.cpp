@@ -205,6 +205,7 @@ tb::WindowPtr OpenQuickViewsPalette(bool reopen) {
     }
     return w;
   }
+  if (reopen) return nullptr;  // nothing to lay out again
   // The stored place, else the top right of the main screen.
   tb::Rect place{};
   GetWinPlaceById(kQuickViewsKind, 0, &place);

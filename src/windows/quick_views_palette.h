@@ -10,7 +10,8 @@
 #include "platform/toolbox/types.h"
 #include "platform/toolbox/windows.h"
 
-// Creates the palette, or with reopen lays the existing one out again for the palette settings.
+// Creates the palette, or with reopen lays the existing one out again for the palette settings
+// (nothing when it is not open).
 tb::WindowPtr OpenQuickViewsPalette(bool reopen);
 // The palette's update: nothing while hidden; only validated while the palette is suspended.
 void DrawQuickViewsPalette(tb::WindowPtr window);
