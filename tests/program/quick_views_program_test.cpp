@@ -14,6 +14,7 @@
 #include "windows/quick_views_palette.h"
 #include "windows/view_lists.h"
 #include "windows/window_list.h"
+#include "windows/window_updates.h"
 
 namespace quick_views_program_test {
 
