@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/string_lists.h"
+#include "dialogs/view_name_dlg.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
@@ -283,6 +284,8 @@ void QuickViewsMenuCmd(int16_t item) {
   if (item == 1) {
     char name[kMaxViewName + 1] = {};
     DefaultViewName(name, sizeof name);
+    // The default name is offered in the name dialog beside the palette; Cancel stores nothing.
+    if (!NameViewDlg(Palette(), name, static_cast<int32_t>(sizeof name))) return;
     if (!StoreCurrentView(name)) return;
     // The list scrolls to its end so that the new row shows.
     const int32_t stored = CurViewCount() - kFixedViews;

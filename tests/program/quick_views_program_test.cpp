@@ -133,17 +133,26 @@ void StoreTwiceThenDelete() {
     if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPalettesItem, kPaletteMenu, kQuickViewsItem)) Finding("no palette item", "");
     Then([] {
       if (FindWin(14) == nullptr) return e2e::QuitByMenu();
+      // The name dialog offers the default name: OK keeps it, a typed name replaces it, Cancel
+      // stores nothing.
+      tb::AnswerModal(kNameDlg, {tb::ClickItem(1)});
       ChoosePopupItem(1);
       Then([] {
         NoteViews("first store");
+        tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "Kitchen"), tb::ClickItem(1)});
         ChoosePopupItem(1);
         Then([] {
           NoteViews("second store");
+          tb::AnswerModal(kNameDlg, {tb::ClickItem(2)});
+          ChoosePopupItem(1);
+          Then([] {
+          NoteViews("cancelled store");
           ChoosePopupItem(2);
           Then([] {
             NoteViews("delete");
             Finding("stored row ink", e2e::InkInWindow(FindWin(14), QuickViewsRowRect(2)));
             e2e::QuitByMenu();
+          });
           });
         });
       });
@@ -177,7 +186,8 @@ TEST_F(QuickViewsProgram, PopupStoresViewsUnderNumberedNamesAndDeletesTheSelecte
   EXPECT_EQ(r.Get("first store last name"), "#0 View") << r.Describe();
   EXPECT_EQ(r.Int("second store count"), 4) << r.Describe();
   EXPECT_EQ(r.Int("second store selected"), 3) << r.Describe();
-  EXPECT_EQ(r.Get("second store last name"), "#1 View") << r.Describe();
+  EXPECT_EQ(r.Get("second store last name"), "Kitchen") << r.Describe();
+  EXPECT_EQ(r.Int("cancelled store count"), 4) << "Cancel in the name dialog stores nothing\n" << r.Describe();
   // Deleting the selected view selects the current view.
   EXPECT_EQ(r.Int("delete count"), 3) << r.Describe();
   EXPECT_EQ(r.Int("delete selected"), 0) << r.Describe();
