@@ -16,7 +16,6 @@
 #include "planfile/plan_format.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/menus.h"
-#include "shell/editor_hooks.h"
 #include "shell/menu_state.h"
 #include "shell/run_settings.h"
 #include "shell/story_menu_items.h"
@@ -117,7 +116,7 @@ void ApplyDocSettings(tb::WindowPtr window) {
   }
   MarkMenuItem(kOptionsMenu, 1, DisplayFlag1() == 1);
   // The plan's 3D drawing method (an unknown one becomes the shaded method).
-  GetEditorHooks().mark3DMethodItems();
+  UpdMenuMarks();
 
   // 6: the element types shown follow the display flag of item 1.
   TypeSet& shown = DisplayTypeSet();

@@ -6,6 +6,13 @@
 #include <string>
 
 #include "base/cursors.h"
+#include "base/date_texts.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "database/stories.h"
+#include "shell/editor_hooks.h"
+#include "shell/menu_state.h"
+#include "shell/story_menu_items.h"
 #include "base/standin_calls.h"
 #include "database/compaction.h"
 #include "database/plan_read_state.h"
@@ -177,9 +184,37 @@ bool StripPlanFileExt(const unsigned char* name, char* title) {
   return StripKindsExt(name, title, ".Archiv", 8, 12, 13);
 }
 
+void AbandonOpen(tb::Handle folderList, tb::Handle savedLibFolders) {
+  // The open plan was never touched (the reader parks it and puts it back): only what the refused
+  // open took is given back.
+  if (folderList != nullptr) tb::DisposeHandle(folderList);
+  if (savedLibFolders != nullptr) tb::DisposeHandle(savedLibFolders);
+  SetPlanRecoveryOpen(false);
+  CheckDarkBackColor();
+  PopCursor();
+}
+
+void GetFileDateTexts(int16_t volume, int32_t folderId, const unsigned char* name, char* created, char* modified) {
+  uint32_t dates[2] = {};
+  const bool known = name != nullptr && GetFileDates(volume, folderId, name, &dates[0], &dates[1]) == 0 &&
+                     dates[0] != 0 && dates[1] != 0;
+  char* out[2] = {created, modified};
+  for (int i = 0; i < 2; ++i) {
+    if (out[i] == nullptr) continue;
+    if (!known) {
+      std::snprintf(out[i], kFileDateTextSize, "%s", " ? ");
+      continue;
+    }
+    char date[256] = {};
+    char time[256] = {};
+    GetDateTimeStr(dates[i], 1, date, time);
+    std::snprintf(out[i], kFileDateTextSize, "%s %s", time, date);
+  }
+}
+
 int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef) {
-  (void)viaDocEvent;
   if (name == nullptr || name[0] == 0) return kPlanOpenRefused;
+  PushCursor(kWatchCursorKind);
   int16_t volume = 0;
   int32_t folderId = 0;
   GetDirRefLoc(dirRef, &volume, &folderId);
@@ -191,25 +226,30 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   const int16_t headerErr = ReadHeaderOf(volume, folderId, name, &header, &folderList, libInfo);
   const bool recovery = PlanRecoveryOpen();
   if (CheckPlanVersion(headerErr, header, recovery) != 0) {
-    if (folderList != nullptr) tb::DisposeHandle(folderList);
+    AbandonOpen(folderList, nullptr);
     return kPlanOpenRefused;
   }
   tb::WindowPtr plan = BringPlanWin();
   if (plan == nullptr) {
-    if (folderList != nullptr) tb::DisposeHandle(folderList);
+    AbandonOpen(folderList, nullptr);
     return kPlanOpenRefused;
   }
+  // What the progress window shows of the file: its name, version and dates.
+  char created[kFileDateTextSize] = {};
+  char modified[kFileDateTextSize] = {};
+  GetFileDateTexts(volume, folderId, name, created, modified);
+  char versionText[64] = {};
+  FormatVersionText(header.version, " (", ")", versionText, sizeof versionText);
 
-  PushCursor(kWatchCursorKind);
   // The library the plan needs.
   bool extract = false;
   const bool libraryReady =
       RunLibraryStep(viaDocEvent, name, header, folderList, libInfo, volume, folderId, &extract);
-  if (folderList != nullptr) tb::DisposeHandle(folderList);
   if (!libraryReady) {
-    PopCursor();
+    AbandonOpen(folderList, nullptr);
     return kPlanOpenRefused;
   }
+  if (folderList != nullptr) tb::DisposeHandle(folderList);
   // What is missing is counted for this plan alone (not for the plan it replaces, whose elements a
   // new library load bound again).
   ClearMissingParts();
@@ -225,6 +265,12 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   pb.hFileInfo.ioDirID = folderId;
   if (tb::PBGetCatInfoSync(&pb) == tb::noErr) fileSize = pb.hFileInfo.ioFlLgLen;
   StartProgressSteps(kOpeningText, 1, fileSize > 0 ? fileSize : 1, kProgressDelayTicks);
+  {
+    char shown[2 * kFileDateTextSize + 320] = {};
+    std::snprintf(shown, sizeof shown, "%.*s%s  %s  %s", static_cast<int>(name[0]),
+                  reinterpret_cast<const char*>(name + 1), versionText, created, modified);
+    SetProgressObjName(shown);
+  }
   const int16_t err = ReadPlanFile(volume, folderId, name, &header, extract, &partsMissing);
   StopProgress();
   if (err == kPlanVersionNotRead) {
@@ -315,5 +361,17 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
 void WriteRecoveryReport() { RecordStandInCall("WriteRecoveryReport"); }
 
 void DoOpenPlan(bool viaDocEvent, const unsigned char* name, int16_t dirRef) {
+  TrimStoryMenu();
   OpenPlanFile(viaDocEvent, name, dirRef);
+  // The menus follow the plan now open (or the one kept after a refused open).
+  UpdMenuMarks();
+  const EditorHooks& hooks = GetEditorHooks();
+  hooks.init3DViewSettings();
+  const int16_t set = PlanStoryInfo().curCamSet;
+  int16_t setKind = 0;
+  if (set >= 1 && set <= GetElemCount(kCamSetType, nullptr, false)) {
+    if (const ElemHead* rec = GetCamSetRec(set); rec != nullptr) setKind = reinterpret_cast<const CamSet*>(rec)->kind;
+  }
+  hooks.navPaletteMenuText(setKind);
+  BuildStoryMenu();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "planfile/plan_header.h"
+#include "platform/toolbox/types.h"
 
 // Results of OpenPlanFile.
 constexpr int16_t kPlanOpened = 0;
@@ -33,6 +34,17 @@ bool StripKindsExt(const unsigned char* name, char* title, const char* ext, int1
 // Cuts the extension of an archive plan (file kinds 8, 12 and 13, or ".Archiv") off the title.
 bool StripPlanFileExt(const unsigned char* name, char* title);
 
+// The clean-up of a refused open: the folder list read with the header and the saved copy of the
+// library folder list (either may be nil) are disposed, the recovery flag is cleared, the background
+// test runs again and the cursor pushed by the open is popped. The open plan stays as it was.
+void AbandonOpen(tb::Handle folderList, tb::Handle savedLibFolders);
+
+// The creation and modification date texts of a file for the progress of its open, each the time
+// without seconds and the long date ("%s %s"), within kFileDateTextSize bytes; both " ? " when either
+// date is 0 or the file's dates cannot be had.
+constexpr size_t kFileDateTextSize = 256;
+void GetFileDateTexts(int16_t volume, int32_t folderId, const unsigned char* name, char* created, char* modified);
+
 // Opens the plan file name (length-prefixed) of the folder reference dirRef into the plan window.
 // viaDocEvent: the file was handed to the program rather than chosen in its Open dialog.
 int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef);
@@ -43,5 +55,7 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
 // The report of a recovery open (the status lines of the rendering's string list 2019); the report
 // window of the rendering is not part of this program yet.
 void WriteRecoveryReport();
-// OpenPlanFile for the commands that open a plan, with the refreshes that follow an open.
+// OpenPlanFile for the commands that open a plan, with the refreshes of the menus around it: the story
+// menu is emptied before and rebuilt after, and the 3D menu's method marks, view switches and movie
+// item follow the plan (the movie item by the kind of the plan's current camera set, 0 without one).
 void DoOpenPlan(bool viaDocEvent, const unsigned char* name, int16_t dirRef);

@@ -35,6 +35,7 @@ bool NoSectRead(int16_t, uint8_t*) { return false; }
 bool NoSectWrite(int16_t, const uint8_t*) { return false; }
 void NoChangeNote(int32_t, int16_t, int16_t, int16_t, int32_t) {}
 void NoMarks() {}
+void NoNavText(int16_t) {}
 
 constexpr EditorHooks kDefaults = {
     .fileMenu = NoCommand,
@@ -45,6 +46,8 @@ constexpr EditorHooks kDefaults = {
     .windowListMenu = NoListCommand,
     .update3DWin = No3DWin,
     .mark3DMethodItems = NoMarks,
+    .init3DViewSettings = NoMarks,
+    .navPaletteMenuText = NoNavText,
     .planPendingWork = NoPendingWork,
     .paletteMenu = NoCommand,
     .elemDataMenu = NoCommand,
@@ -119,6 +122,8 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.windowListMenu, hooks.windowListMenu, kDefaults.windowListMenu);
   Take(gHooks.update3DWin, hooks.update3DWin, kDefaults.update3DWin);
   Take(gHooks.mark3DMethodItems, hooks.mark3DMethodItems, kDefaults.mark3DMethodItems);
+  Take(gHooks.init3DViewSettings, hooks.init3DViewSettings, kDefaults.init3DViewSettings);
+  Take(gHooks.navPaletteMenuText, hooks.navPaletteMenuText, kDefaults.navPaletteMenuText);
   Take(gHooks.planPendingWork, hooks.planPendingWork, kDefaults.planPendingWork);
   Take(gHooks.paletteMenu, hooks.paletteMenu, kDefaults.paletteMenu);
   Take(gHooks.elemDataMenu, hooks.elemDataMenu, kDefaults.elemDataMenu);

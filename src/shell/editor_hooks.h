@@ -29,6 +29,10 @@ struct EditorHooks {
   bool (*update3DWin)(tb::WindowPtr window);
   // The 3D menu's check mark follows the drawing method (after a plan brought its own).
   void (*mark3DMethodItems)();
+  // After a plan was opened: the 3D view switches are read again, and the 3D menu's movie item names
+  // the navigation of the camera set kind given.
+  void (*init3DViewSettings)();
+  void (*navPaletteMenuText)(int16_t setKind);
   void (*planPendingWork)(tb::WindowPtr plan, bool camSetRedraw, bool rangeRedraw);
   void (*paletteMenu)(int16_t item);
   void (*elemDataMenu)(int16_t item);

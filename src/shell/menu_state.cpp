@@ -817,3 +817,5 @@ void UpdMenusForWindow(bool reduced) {
   CommonPass(maskBefore);
   PlatformItems();
 }
+
+void UpdMenuMarks() { GetEditorHooks().mark3DMethodItems(); }

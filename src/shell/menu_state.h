@@ -29,6 +29,8 @@ void SetDigitizerItemText();
 // The texts of File item 1 and Shared project item 3 while Option is held, and the variant flags.
 void SetModifierItemTexts(bool option, bool shift);
 void UpdToolMenuItems();
+// The check marks of the 3D menu's drawing method items (8 to 11) from the method in force.
+void UpdMenuMarks();
 void UpdToolAfterSel(int16_t previousTool, tb::WindowPtr window);
 // Tool availability per window kind; true when remember is set and some tool's availability changed.
 bool SetToolsForWinKind(int16_t kind, bool remember);

@@ -133,6 +133,8 @@ void InstallEditorHooks() {
   hooks.windowListMenu = DoWindowListMenu;
   hooks.update3DWin = Update3DWin;
   hooks.mark3DMethodItems = Mark3DMethodItems;
+  hooks.init3DViewSettings = Init3DViewSettings;
+  hooks.navPaletteMenuText = SetNavPaletteMenuText;
   GetCamSetDlgHooks().newCamSetDlg = [](char* name, int16_t kind) { return NamePromptDlg(name, kind, false); };
   GetCamSetDlgHooks().newPathSetDlg = NewPathSetDlg;
   GetDisplayOptsSources().view3DFlags = GetView3DFlags;
