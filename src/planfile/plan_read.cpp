@@ -165,7 +165,7 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
     if (err == 0 && nextWin != 0) {
       // The section windows' elements name the entries of the plan's list as well.
       SetPlanPartsBound(false);
-      err = ReadSectWinBlocks(nextWin, h);
+      err = ReadSectWinDbs(nextWin, h, archiveExtraction && h.fileType == kFileTypeArchive, partsMissing);
       SetPlanPartsBound(true);
     }
   }

@@ -5,7 +5,9 @@
 
 #include "windows/cut_plane_windows.h"
 #include "database/db_temp_files.h"
+#include "database/compaction.h"
 #include "database/element_tables.h"
+#include "database/plan_read_state.h"
 #include "database/plan_db.h"
 #include "database/record_layouts.h"
 #include "database/stories.h"
@@ -14,6 +16,7 @@
 #include "planfile/db_temp_read.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
+#include "planfile/plan_lib_step.h"
 #include "planfile/plan_save.h"
 #include "planfile/prev_layout.h"
 #include "planfile/plan_sections.h"
@@ -103,6 +106,7 @@ int16_t WriteSectWinBlocks(tb::Handle ids, bool stripShare, int32_t* missing, bo
 namespace {
 
 constexpr int16_t kBlocksLeftOutAlert = 1311;
+constexpr int16_t kNoContentsAlert = 694;
 
 // The section windows the plan just read has: the numbers of its live cut planes.
 std::vector<int16_t> NamedSectWindows() {
@@ -143,7 +147,8 @@ int16_t SkipSectWinBlock(int16_t* next) {
 
 }  // namespace
 
-int16_t ReadSectWinBlocks(int16_t firstId, const PlanFileHeader& header) {
+int16_t ReadSectWinDbs(int16_t firstId, const PlanFileHeader& header, bool archiveExtraction,
+                       uint8_t* partsMissing) {
   // Only a block of a section window the plan has is kept (once): any other block would only fill
   // the temporary folder with files nothing opens.
   const std::vector<int16_t> named = NamedSectWindows();
@@ -162,16 +167,36 @@ int16_t ReadSectWinBlocks(int16_t firstId, const PlanFileHeader& header) {
     BeginSectDb(id);
     uint8_t failed = 0;
     int16_t next = 0;
-    ReadPlanSections(nullptr, header, id, &failed, -1, false, false, nullptr, nullptr, &next);
+    ReadPlanSections(nullptr, header, id, &failed, -1, false, archiveExtraction, partsMissing, nullptr, &next);
     if (failed != 0) err = LastReadError() != 0 ? LastReadError() : 1;
+    if (err == 0 && PlanRecoveryOpen()) {
+      // The safety copy of an interrupted run holds deleted records: dropped as for the plan.
+      CompactPlanDb(true);
+      BindPlanLibParts(0, nullptr);
+    }
     if (err == 0) err = WriteDbTempFile(id, true);
     EndSectDb();
     id = next;
   }
-  if (err == 0 && leftOut > 0) {
+  if (err != 0) return err;
+  if (leftOut > 0) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(leftOut));
     DoAlertText(kBlocksLeftOutAlert, kNoteAlertKind, text, nullptr, nullptr, false);
   }
-  return err;
+  // Section markers whose window's contents the file lacks: their windows open empty.
+  int32_t without = 0;
+  std::vector<int16_t> counted;
+  for (int16_t n : named) {
+    if (!Holds(kept, n) && !Holds(counted, n)) {
+      counted.push_back(n);
+      ++without;
+    }
+  }
+  if (without > 0) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(without));
+    DoAlertText(kNoContentsAlert, kStopAlertKind, text, nullptr, nullptr, false);
+  }
+  return 0;
 }

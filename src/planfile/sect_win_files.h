@@ -33,5 +33,9 @@ int16_t WriteSectWinBlocks(tb::Handle ids, bool stripShare, int32_t* missing, bo
 
 // After a plan's own sections, with the stream at the first section-window block of id firstId: each
 // block is read into a section database and written to that window's temporary file. header: the
-// plan file's. 0 or the first code.
-int16_t ReadSectWinBlocks(int16_t firstId, const PlanFileHeader& header);
+// plan file's; archiveExtraction and partsMissing as for the plan's own sections. During a recovery
+// open each database is compacted and bound to the library first. Blocks of no section window of
+// the plan are left out (alert 1311), and section markers whose window has no block are counted in
+// stop alert 694. 0 or the first code.
+int16_t ReadSectWinDbs(int16_t firstId, const PlanFileHeader& header, bool archiveExtraction = false,
+                       uint8_t* partsMissing = nullptr);

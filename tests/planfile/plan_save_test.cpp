@@ -984,6 +984,41 @@ TEST_F(SectionWindowsInPlan, BlocksOfNoSectionWindowOfThePlanAreLeftOut) {
   EndOtherDatabase();
 }
 
+// A plan saved while one of its two section windows could not be read (the user agreed to leave it
+// out): opened again, the window that was written gets its contents back and the user is told once
+// how many section markers have no contents in the file.
+TEST_F(SectionWindowsInPlan, MarkersWhoseWindowIsNotInTheFileAreCountedOnRead) {
+  constexpr int16_t kKept = 15004, kLost = 15005;
+  for (int16_t id : {kKept, kLost}) {
+    const int32_t cut = AddElem(kCutPlaneType);
+    std::memcpy(reinterpret_cast<char*>(GetElemRec(kCutPlaneType, cut)) + kCutPlaneWinIdOffset, &id, 2);
+  }
+  BeginOtherDatabase(kSectionWinKind);
+  InitMemoHeap();
+  AddElem(kLineType);
+  UpdAllCheckSums(false);
+  ASSERT_EQ(WriteDbTempFile(kKept, true), 0);
+  EndOtherDatabase();
+  UpdAllCheckSums(false);
+  const std::string p = PName("OneLost.pln");
+  tb::AnswerModal(693, {tb::ClickItem(1)});
+  ASSERT_TRUE(SavePlanFileIn(nullptr, vol_, dir_, P(p), 7, true)) << LastSaveError();
+  unsigned char tempName[64] = {};
+  GetStoryTempName(tempName, kKept, 0);
+  ASSERT_EQ(tb::HDelete(vol_, dir_, tempName), tb::noErr);
+
+  tb::ClearModalLog();
+  tb::AnswerModal(694, {tb::ClickItem(1)});
+  ASSERT_EQ(ReadPlanFile(vol_, dir_, P(p), nullptr), 0) << LastReadError();
+  ASSERT_EQ(tb::GetModalLog().size(), 1u);
+  EXPECT_EQ(tb::GetModalLog()[0].id, 694);
+  EXPECT_EQ(tb::GetModalLog()[0].params[0], "1");
+  BeginOtherDatabase(kSectionWinKind);
+  ASSERT_EQ(ReadDbTempFile(kKept, 0), 0);
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 1);
+  EndOtherDatabase();
+}
+
 TEST_F(SectionWindowsInPlan, AWindowWhoseFileIsMissingIsLeftOutOnlyWhenTheUserAgrees) {
   const int32_t cut = AddElem(kCutPlaneType);
   int16_t winId = 15007;
