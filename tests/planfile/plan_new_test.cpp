@@ -1,14 +1,18 @@
 // A new plan document, and a plan file opened, in place of the open one.
 #include "planfile/plan_new.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
 
 #include "addons/addon_startup.h"
 #include "base/byte_order.h"
+#include "base/cursors.h"
+#include "base/date_texts.h"
 #include "base/file_layer.h"
 #include "base/handle_utils.h"
 #include "base/number_texts.h"
@@ -377,6 +381,48 @@ TEST_F(OpenPlan, ARefusedOrDamagedFileLeavesTheOpenPlanAsItWas) {
   }
   EXPECT_EQ(Open("missing.pln"), kPlanOpenRefused);
   EXPECT_EQ(GetElemCount(kArcType, nullptr, false), 2);
+}
+
+// Every way out of a refused open gives back what the open took: the watch cursor is popped and a
+// recovery open's flag is cleared, so that the next open is an ordinary one.
+TEST_F(OpenPlan, ARefusedOpenGivesBackTheCursorAndTheRecoveryFlag) {
+  const std::string good = SavePlanOf("Home.pln", 1);
+  std::string newer = good;
+  PutLongAt(newer.data() + 4, 5200);
+  HostWrite("newer.pln", newer);
+  const int depth = GetCursorStackDepth();
+  for (const char* name : {"newer.pln", "missing.pln"}) {
+    for (bool recovery : {false, true}) {
+      SetPlanRecoveryOpen(recovery);
+      EXPECT_EQ(Open(name), kPlanOpenRefused) << name << recovery;
+      EXPECT_FALSE(PlanRecoveryOpen()) << name << recovery;
+      EXPECT_EQ(GetCursorStackDepth(), depth) << name << recovery;
+    }
+  }
+  ASSERT_EQ(Open("Home.pln"), kPlanOpened);
+  EXPECT_EQ(GetCursorStackDepth(), depth);
+}
+
+// The progress of an open shows the file's two dates as the time without seconds and the long date;
+// a file whose dates cannot be had, or either of whose dates is 0, shows " ? " for both.
+TEST_F(OpenPlan, TheFileDateTextsAreTimeAndLongDateOrAQuestionMark) {
+  SavePlanOf("Home.pln", 1);
+  const std::string p = PName("Home.pln");
+  constexpr uint32_t kCreated = 1700000000, kModified = 1750000000;
+  ASSERT_EQ(SetFileDates(vol_, dir_, P(p), kCreated, kModified), 0);
+  char created[kFileDateTextSize] = {}, modified[kFileDateTextSize] = {};
+  GetFileDateTexts(vol_, dir_, P(p), created, modified);
+  for (auto [clock, text] : {std::pair{kCreated, created}, std::pair{kModified, modified}}) {
+    char date[256] = {}, time[256] = {};
+    GetDateTimeStr(clock, 1, date, time);
+    EXPECT_EQ(std::string(text), std::string(time) + " " + date);
+    EXPECT_EQ(std::count(time, time + std::strlen(time), ':'), 1) << "no seconds: " << time;
+  }
+  EXPECT_STRNE(created, modified);
+  const std::string missing = PName("missing.pln");
+  GetFileDateTexts(vol_, dir_, P(missing), created, modified);
+  EXPECT_STREQ(created, " ? ");
+  EXPECT_STREQ(modified, " ? ");
 }
 
 TEST_F(OpenPlan, ABackupOpensUnderItsNameWithoutTheFile) {
