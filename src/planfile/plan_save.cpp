@@ -533,6 +533,17 @@ bool SaveListPlanDataIn(int16_t volume, int32_t folderId, const unsigned char* f
   return true;
 }
 
+bool SaveListPlanData(const unsigned char* fileName, int16_t fileKind) {
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  // The folder of the kind: a list window has no document folder of its own.
+  if (!GetCurFileRef(fileKind, &volume, &folderId)) {
+    tb::SysBeep(1);
+    return false;
+  }
+  return SaveListPlanDataIn(volume, folderId, fileName, fileKind);
+}
+
 bool SavePlanFile(tb::WindowPtr window, const unsigned char* fileName, int16_t fileKind, bool noRedraw) {
   if (window == nullptr) window = FindWin(kPlanWinKind);
   int16_t volume = 0;

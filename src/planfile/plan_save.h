@@ -72,6 +72,9 @@ bool SavePlanFile(tb::WindowPtr window, const unsigned char* fileName, int16_t f
 // table, settings, the tables and the heap) as fileName of fileKind in the folder, through a temporary
 // file and the safe replace. True when saved.
 bool SaveListPlanDataIn(int16_t volume, int32_t folderId, const unsigned char* fileName, int16_t fileKind);
+// The same in the folder of fileKind (the one last used for it); false with a beep when the kind has
+// none.
+bool SaveListPlanData(const unsigned char* fileName, int16_t fileKind);
 // The code of the last failed save (0 after a successful one or a cancel).
 int16_t LastSaveError();
 

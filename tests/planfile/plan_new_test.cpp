@@ -425,6 +425,18 @@ TEST_F(OpenPlan, TheFileDateTextsAreTimeAndLongDateOrAQuestionMark) {
   EXPECT_STREQ(modified, " ? ");
 }
 
+// A list window's plan data goes to the folder of its kind, as a file of the list-data type; a kind
+// without a folder writes nothing.
+TEST_F(OpenPlan, ListPlanDataGoesToTheFolderOfItsKind) {
+  AddElem(kLineType);
+  const std::string p = PName("List.pln");
+  ASSERT_TRUE(SaveListPlanData(P(p), 7)) << LastSaveError();
+  EXPECT_EQ(Header("List.pln").fileType, kFileTypeListData);
+  const std::string other = PName("Nowhere.pln");
+  EXPECT_FALSE(SaveListPlanData(P(other), 0));
+  EXPECT_FALSE(HostExists("Nowhere.pln"));
+}
+
 TEST_F(OpenPlan, ABackupOpensUnderItsNameWithoutTheFile) {
   const std::string good = SavePlanOf("Home.pln", 1);
   HostWrite("Home.bpn", good);
