@@ -53,7 +53,7 @@ constexpr int16_t kBackupFileKind = 9;
 constexpr uint16_t kStationeryFlag = 0x0800;
 constexpr int16_t kArchivePartsMissingAlert = 833;
 constexpr int16_t kPlanFolderRef = 7;
-constexpr int16_t kOpeningText = 9;        // progress text "Opening"
+constexpr int16_t kOpeningText = 9;  // progress text "Opening"
 constexpr int32_t kProgressDelayTicks = 200;
 constexpr int16_t kMemberFolderRef = 11;
 
@@ -264,13 +264,14 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   pb.hFileInfo.ioVRefNum = volume;
   pb.hFileInfo.ioDirID = folderId;
   if (tb::PBGetCatInfoSync(&pb) == tb::noErr) fileSize = pb.hFileInfo.ioFlLgLen;
-  StartProgressSteps(kOpeningText, 1, fileSize > 0 ? fileSize : 1, kProgressDelayTicks);
-  {
-    char shown[2 * kFileDateTextSize + 320] = {};
-    std::snprintf(shown, sizeof shown, "%.*s%s  %s  %s", static_cast<int>(name[0]),
-                  reinterpret_cast<const char*>(name + 1), versionText, created, modified);
-    SetProgressObjName(shown);
-  }
+  // The title names the file with its version and its two dates; the phase says what is done.
+  char shown[2 * kFileDateTextSize + 320] = {};
+  std::snprintf(shown, sizeof shown, "%.*s%s  %s  %s", static_cast<int>(name[0]), reinterpret_cast<const char*>(name + 1),
+                versionText, created, modified);
+  SetProgressTitle(shown);
+  const int32_t steps = fileSize > 0 ? fileSize : 1;
+  StartProgressSteps(0, 1, steps, kProgressDelayTicks);
+  SetProgressPhase(kOpeningText, 1, steps);
   const int16_t err = ReadPlanFile(volume, folderId, name, &header, extract, &partsMissing);
   StopProgress();
   if (err == kPlanVersionNotRead) {
