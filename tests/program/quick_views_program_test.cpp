@@ -30,6 +30,7 @@ constexpr int16_t kQuickViewsItem = 7;
 constexpr int16_t kViewMenu = 133;
 constexpr int16_t kZoomInItem = 6;
 constexpr uint32_t kLongPause = 120;
+constexpr int16_t kNameDlg = 817;
 
 tb::Point RowPoint(int32_t entry) {
   const tb::Rect r = QuickViewsRowRect(entry);
@@ -137,15 +138,15 @@ void StoreTwiceThenDelete() {
       // stores nothing.
       tb::AnswerModal(kNameDlg, {tb::ClickItem(1)});
       ChoosePopupItem(1);
-      Then([] {
+      e2e::AfterModal(kNameDlg, 0, [] {
         NoteViews("first store");
         tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "Kitchen"), tb::ClickItem(1)});
         ChoosePopupItem(1);
-        Then([] {
+        e2e::AfterModal(kNameDlg, 1, [] {
           NoteViews("second store");
           tb::AnswerModal(kNameDlg, {tb::ClickItem(2)});
           ChoosePopupItem(1);
-          Then([] {
+          e2e::AfterModal(kNameDlg, 2, [] {
           NoteViews("cancelled store");
           ChoosePopupItem(2);
           Then([] {
