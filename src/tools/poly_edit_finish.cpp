@@ -97,19 +97,6 @@ void PivotOf(NewRoof* r, const PolyBufs& p, Coord centre) {
   r->pivotEnd = pivot[1];
 }
 
-bool WritePolyBlock(PolySubRec* ref, const PolyBufs& p) {
-  ref->poly = NewPolyMemoInd();
-  if (ref->poly <= 0) return false;
-  if (!WritePolyMemoFromPtrs(ref->poly, p.coords.data(), p.ends.data(), p.arcs.empty() ? nullptr : p.arcs.data(),
-                             p.PointCount(), p.ContourCount(), p.ArcCount())) {
-    return false;
-  }
-  ref->pointCount = p.PointCount();
-  ref->contourCount = p.ContourCount();
-  ref->arcCount = p.ArcCount();
-  return true;
-}
-
 // The arc of an edge as a circle and the sweep from a to b.
 bool ArcCircle(Coord a, Coord b, double ang, Coord* centre, double* r) {
   if (!CalcArcCenter(&a, &b, ang, centre)) return false;
@@ -303,7 +290,7 @@ void SplitPolyOwner(ElemTypeCode type, PolyEditStatus status, const PolySubRec& 
       break;
     }
     PolySubRec ref{};
-    if (!WritePolyBlock(&ref, piece)) {
+    if (!WritePoly(&ref, piece)) {
       if (ref.poly > 0) DisposePolyMemo(ref.poly);
       GetElemRec(type, ind)->state = 0;
       continue;

@@ -338,6 +338,8 @@ struct Edit {
   Wall2Verts wall2;
 };
 
+}  // namespace
+
 bool WritePoly(PolySubRec* ref, const PolyBufs& p) {
   if (ref->poly <= 0) {
     ref->poly = NewPolyMemoInd();
@@ -352,6 +354,8 @@ bool WritePoly(PolySubRec* ref, const PolyBufs& p) {
   ref->arcCount = p.ArcCount();
   return true;
 }
+
+namespace {
 
 int32_t WriteVertexData(const VertexData& d, bool room) {
   if (!d.present) return 0;

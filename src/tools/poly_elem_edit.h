@@ -44,6 +44,9 @@ uint8_t& DropVertexMark();
 
 // Editing steps on a polygon (v a 1-based vertex number).
 struct PolyBufs;
+// Writes the polygon into the element's polygon block (a new block when it has none) and its counts
+// into ref; false when the block cannot be had or written.
+bool WritePoly(PolySubRec* ref, const PolyBufs& p);
 bool EdgeHasArc(const PolyBufs& p, int32_t v);
 bool VertexTouchesArc(const PolyBufs& p, int32_t v);
 // The contour of v: its 0-th point (the end of the contour before) and its point count (closing
