@@ -24,6 +24,7 @@
 #include "edit/edit_dim_procs.h"
 #include "edit/edit_xform.h"
 #include "edit/elem_dup.h"
+#include "edit/poly_fillet.h"
 #include "edit/split_at_point.h"
 #include "edit/stretch_command.h"
 #include "edit/wall_ends.h"
@@ -204,11 +205,12 @@ void ScaleCurvedWall2(int32_t wall2, double factor) {
   ScaleOpeningPositions(factor, w.firstWind, 2);
 }
 
-bool ResizeWall2(int32_t i, Coord from, Coord to) {
-  if (!Live(kWall2Type, i)) return false;
+int16_t PrepWall2Resize(int32_t i, Coord from, Coord to, Wall2Resize* out) {
+  *out = Wall2Resize{};
+  if (!Live(kWall2Type, i)) return kWall2ResizeNotHere;
   const Wall2 w = Read<Wall2>(kWall2Type, i);
   // A free outline has no ends to drag.
-  if (w.outlineKind >= 2) return false;
+  if (w.outlineKind >= 2) return kWall2ResizeNotHere;
   const Coord b = w.begC, e = w.endC;
   const bool curved = std::fabs(w.arcAngle) > kEps;
   Coord centre{};
@@ -223,22 +225,44 @@ bool ResizeWall2(int32_t i, Coord from, Coord to) {
     arc.endAng = CalcAng(&centre, &e);
     arc.clockwise = w.arcAngle < 0.0 ? 1 : 0;
   }
-  int16_t end = 0;  // 1 begin, 2 end, 0 the radius
-  if (EqualCoord(&from, &b)) end = 1;
-  else if (EqualCoord(&from, &e)) end = 2;
-  else if (!curved || !IsCoordOnArc(&arc, &from)) return false;
-  Coord n = to;
-  double factor = 1.0;
+  if (EqualCoord(&from, &b)) out->end = 1;
+  else if (EqualCoord(&from, &e)) out->end = 2;
+  else if (!curved || !IsCoordOnArc(&arc, &from)) return kWall2ResizeNotHere;
+  out->newPt = to;
+  out->arcAngle = w.arcAngle;
   if (curved) {
     const double r = std::hypot(centre.x - e.x, centre.y - e.y), d = std::hypot(centre.x - to.x, centre.y - to.y);
-    if (d < kEps) return true;
-    n = Coord{centre.x + (to.x - centre.x) * r / d, centre.y + (to.y - centre.y) * r / d};
-    factor = d / r;
+    if (d < kEps) return kWall2ResizeNone;
+    out->newPt = Coord{centre.x + (to.x - centre.x) * r / d, centre.y + (to.y - centre.y) * r / d};
+    out->factor = d / r;
   }
-  if (end != 0) {
-    const Coord fixed = end == 1 ? e : b;
-    if (EqualCoord(&n, &fixed)) return true;
+  if (out->end != 0) {
+    const Coord fixed = out->end == 1 ? e : b;
+    if (EqualCoord(&out->newPt, &fixed)) return kWall2ResizeNone;
+    if (curved) {
+      // The end slides along the circle; the arc keeps turning the way it turned.
+      const Coord nb = out->end == 1 ? out->newPt : b, ne = out->end == 1 ? e : out->newPt;
+      RecalcArcAngle(centre, nb, ne, w.arcAngle, 0, &out->arcAngle);
+      if (std::fabs(out->arcAngle) < kEps) return kWall2ResizeNone;
+    }
   }
+  // The Wall2s joined to it or lying on it: their merged outlines change with it.
+  for (const int32_t list : w.conn) {
+    for (const int32_t entry : GetWall2LinkList(list)) {
+      const int32_t partner = entry < 0 ? -entry : entry;
+      if (partner != i && Live(kWall2Type, partner) &&
+          std::find(out->partners.begin(), out->partners.end(), partner) == out->partners.end()) {
+        out->partners.push_back(partner);
+      }
+    }
+  }
+  return kWall2ResizeGo;
+}
+
+bool ResizeWall2(int32_t i, Coord from, Coord to) {
+  Wall2Resize prep;
+  const int16_t go = PrepWall2Resize(i, from, to, &prep);
+  if (go != kWall2ResizeGo) return go == kWall2ResizeNone;
   DrawElemAs(kWall2Type, i, true);
   UnlinkWall2(i);
   int32_t j = 0;
@@ -246,16 +270,20 @@ bool ResizeWall2(int32_t i, Coord from, Coord to) {
   if (MemFullFlag() != 0 || j == 0) return true;
   SetElemSelFlag(kWall2Type, i, true);
   SelWall2Openings(i);
-  if (end == 0) {
-    ScaleCurvedWall2(j, factor);
+  if (prep.end == 0) {
+    ScaleCurvedWall2(j, prep.factor);
   } else {
+    // The turning sense comes from the arc itself, as the prepared sweep keeps it.
     int16_t status = 0;
-    MoveWall2End(j, end, n, true, true, curved, false, &status);
+    MoveWall2End(j, prep.end, prep.newPt, true, false, true, false, &status);
   }
   UpdWall2WinDims(j);
   RmveWall2(i);
   LogElemChange(kWall2Change, j);
   UpdWall2Links(j, 1, 0);
+  for (const int32_t p : prep.partners) {
+    if (Live(kWall2Type, p)) DrawElemAs(kWall2Type, p, false);
+  }
   DrawElemAs(kWall2Type, j, false);
   return false;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "database/record_layouts.h"
 #include "geom/geom_types.h"
@@ -19,6 +20,18 @@ bool ResizeWall(int32_t wall, Coord from, Coord to);
 // The same for a Wall2: an end dragged (a curved one along its circle) or a curved one's radius
 // changed; its band outline follows. A free outline (kinds 2 and 3) is not resized.
 bool ResizeWall2(int32_t wall2, Coord from, Coord to);
+// What dragging from to to makes of a Wall2, worked out before anything changes.
+struct Wall2Resize {
+  int16_t end = 0;       // 1 the begin, 2 the end, 0 a curved one's radius
+  Coord newPt{};         // the dragged end's place (on its circle for a curved Wall2)
+  double factor = 1.0;   // the radius change: new radius over old
+  double arcAngle = 0.0; // the arc angle after the end moved, turning the way it turned
+  std::vector<int32_t> partners;  // the Wall2s linked to it, drawn again afterwards
+};
+constexpr int16_t kWall2ResizeGo = 1;       // change it as *out says
+constexpr int16_t kWall2ResizeNone = 2;     // the drag changes nothing: the item leaves the selection
+constexpr int16_t kWall2ResizeNotHere = 0;  // from is no point of it (or a free outline): left alone
+int16_t PrepWall2Resize(int32_t wall2, Coord from, Coord to, Wall2Resize* out);
 bool ResizeLine(int32_t line, Coord from, Coord to);
 // An arc whose ends meet becomes a circle and a circle opened at a quadrant point becomes an arc; the
 // old index's map slot then holds the negated index of the new element in the other table.

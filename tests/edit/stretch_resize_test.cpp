@@ -405,6 +405,36 @@ TEST_F(StretchResizeTest, ResizeOfWall2sDragsAnEndOrScalesACurvedOne) {
     ClearSelList();
   }
   {
+    SCOPED_TRACE("a curved Wall2's begin dragged along its circle keeps its turning sense");
+    // A quarter turning left from (2, 0) to (0, 2) about the origin; its begin taken down to
+    // (0, -2) makes the right half circle, still turning left.
+    for (const auto& [k, rec] : Live<Wall2>(kWall2Type)) R<Wall2>(kWall2Type, k)->head.state = 0;
+    const int32_t w = AddWall2At({2, 0}, {0, 2}, kPi / 2);
+    ASSERT_GT(w, 0);
+    FixSums();
+    Wall2Resize prep;
+    ASSERT_EQ(PrepWall2Resize(w, Coord{2, 0}, Coord{0, -3}, &prep), kWall2ResizeGo);
+    EXPECT_EQ(prep.end, 1);
+    EXPECT_NEAR(prep.newPt.y, -2.0, 1e-9) << "the end stays on its circle";
+    EXPECT_NEAR(prep.arcAngle, kPi, 1e-9);
+    EXPECT_EQ(PrepWall2Resize(w, Coord{1, 1}, Coord{0, -3}, &prep), kWall2ResizeNotHere);
+    EXPECT_EQ(PrepWall2Resize(w, Coord{2, 0}, Coord{0, 4}, &prep), kWall2ResizeNone)
+        << "onto the other end";
+    ASSERT_EQ(AppendSelElem(kWall2Type, w, 1), 0);
+    pointscript::Give(Coord{2, 0});
+    pointscript::Give(Coord{0, -3});
+    DoResize(false, false);
+    const auto walls = Live<Wall2>(kWall2Type);
+    ASSERT_EQ(walls.size(), 1u);
+    const Wall2& r = walls[0].second;
+    EXPECT_NEAR(r.begC.x, 0.0, 1e-9);
+    EXPECT_NEAR(r.begC.y, -2.0, 1e-9);
+    EXPECT_NEAR(r.endC.y, 2.0, 1e-9);
+    EXPECT_NEAR(r.arcAngle, kPi, 1e-9) << "turning left from (0, -2) to (0, 2): through (2, 0)";
+    ClearSelList();
+    R<Wall2>(kWall2Type, walls[0].first)->head.state = 0;
+  }
+  {
     SCOPED_TRACE("a Wall2 with a free outline is left alone");
     const int32_t w = AddWall2At({0, 20}, {4, 20}, 0);
     ASSERT_GT(w, 0);
