@@ -210,7 +210,7 @@ TEST_F(LineTypesDlg, SymbolItemsBecomePatternListsAndPastedShapesAreSorted) {
       {1, {2}}, {2, {3}}, {3, {0, 5}}, {4, {1, 2}}, {6, {4, -1, 2}}, {7, {0, 1, 6}},
       {9, {0, 4, 8, -4}}, {11, {5, 0, 1}}, {12, {6, 0, 2, 0.5, 1.5}}};
   LineTypePattern p;
-  SymbolToPattern(items, 8.0, &p);
+  SymbolToElements(items, 8.0, &p);
   auto entry = [&p](int list, int field) {
     double v = 0;
     std::memcpy(&v, *p.lists[list] + field * 8, 8);

@@ -624,6 +624,15 @@ bool DeleteSkin(CompEditBlock* block, int16_t* current) {
   return true;
 }
 
+// Any failure of the store or of memory: close, give the saved composites back, beep; nothing
+// changes.
+static void CompDlgFail() {
+  CloseDlg();
+  EndAttrDlgBlocks(false, 1);
+  Dispose();
+  Beep(1);
+}
+
 void DoCompositesDlg() {
   gDlg = new CompDlgState{};
   if (SaveAttrBlock(kAttrComposite) != 0) {
@@ -633,10 +642,7 @@ void DoCompositesDlg() {
   SetPreviewValue(0, 0, nullptr, 0);
   gDlg->dialog = OpenDlg(kCompositesDlg, kPlaceStored);
   if (gDlg->dialog == nullptr) {
-    CloseDlg();
-    EndAttrDlgBlocks(false, 1);
-    Dispose();
-    Beep(1);
+    CompDlgFail();
     return;
   }
   SetDItemDrawProc(kSkinList, DrawSkinList);
@@ -647,10 +653,7 @@ void DoCompositesDlg() {
   GetAttrCount(kAttrComposite, &count);
   NewDItemList(kList, count, kAttrHeadListDef, emu::ListSize_16, true, true, false, &gDlg->list);
   if (gDlg->list == nullptr) {
-    CloseDlg();
-    EndAttrDlgBlocks(false, 1);
-    Dispose();
-    Beep(1);
+    CompDlgFail();
     return;
   }
   FillRows();
@@ -666,10 +669,7 @@ void DoCompositesDlg() {
   SetDItemProc(kBit1Set, PushPendingItem);
   SetDItemProc(kFillPop, FillProc);
   if (row < 0 || !Load(gDlg->rows[static_cast<size_t>(row)])) {
-    CloseDlg();
-    EndAttrDlgBlocks(false, 1);
-    Dispose();
-    Beep(1);
+    CompDlgFail();
     return;
   }
   ShowDlg();

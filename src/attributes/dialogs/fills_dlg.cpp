@@ -487,17 +487,9 @@ bool FillHatchDrawable(const char* rec, double zoom, double pixel, double denom)
   return true;
 }
 
-void DoFillsDlg() {
-  if (SaveAttrBlock(kAttrFill) != 0) return;
-  gDlg = FillsDlgState{};
-  gDlg.dialog = OpenDlg(kFillsDlg, kPlaceStored);
-  if (gDlg.dialog == nullptr) {
-    CloseFillsDlg();
-    EndAttrDlgBlocks(false, 1);
-    Beep(1);
-    return;
-  }
-  for (int16_t item : {kModel, kPaper, kSpacing, kAngle, kZoom}) SetDItemProc(item, PushPendingItem);
+// The preview and pattern editor: their drawing procedures, the zoom field (1 .. 5, starting at 3)
+// and the pattern editor's cell area.
+static void InitFillPreview() {
   SetDItemDrawProc(kPreview, DrawFillPreview);
   SetDItemDrawProc(kPattern, DrawFillPattern);
   SetDItemMin(kZoom, 1);
@@ -505,21 +497,36 @@ void DoFillsDlg() {
   SetDItemValue(kZoom, false, 3);
   gDlg.pattern = DItemRectOf(gDlg.dialog, kPattern);
   tb::InsetRect(&gDlg.pattern, 2, 2);
+}
+
+// Any failure of the store or of memory: beep, close, give the saved fills back; nothing changes.
+static void FillDlgFail() {
+  Beep(1);
+  CloseFillsDlg();
+  EndAttrDlgBlocks(false, 1);
+}
+
+void DoFillsDlg() {
+  if (SaveAttrBlock(kAttrFill) != 0) return;
+  gDlg = FillsDlgState{};
+  gDlg.dialog = OpenDlg(kFillsDlg, kPlaceStored);
+  if (gDlg.dialog == nullptr) {
+    FillDlgFail();
+    return;
+  }
+  for (int16_t item : {kModel, kPaper, kSpacing, kAngle, kZoom}) SetDItemProc(item, PushPendingItem);
+  InitFillPreview();
   RegisterAttrListDefs();
   int16_t count = 0;
   GetAttrCount(kAttrFill, &count);
   NewDItemList(kList, count, kFillListDef, kFillRowHeight, true, true, false, &gDlg.list);
   if (gDlg.list == nullptr) {
-    CloseFillsDlg();
-    EndAttrDlgBlocks(false, 1);
-    Beep(1);
+    FillDlgFail();
     return;
   }
   FillRows();
   if (!LoadFillToDlg(SelectStartFill())) {
-    CloseFillsDlg();
-    EndAttrDlgBlocks(false, 1);
-    Beep(1);
+    FillDlgFail();
     return;
   }
   ShowDlg();
@@ -552,9 +559,7 @@ void DoFillsDlg() {
     }
   } while (hit != kOK && hit != kCancel && !gDlg.failed);
   if (gDlg.failed) {
-    Beep(1);
-    CloseFillsDlg();
-    EndAttrDlgBlocks(false, 1);
+    FillDlgFail();
     return;
   }
   const bool ok = hit == kOK && StoreFill(gDlg.row);

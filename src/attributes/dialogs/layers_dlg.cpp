@@ -461,6 +461,15 @@ void DisposeLayersDlg() {
   gDlg = LayersDlgState{};
 }
 
+// Any failure of memory while the dialog sets up: beep, close, give both saved blocks (layers and
+// layer combinations) back; the dialog ends with nothing changed.
+void LayerDlgFail() {
+  Beep(1);
+  CloseDlg();
+  EndAttrDlgBlocks(false, 2);
+  DisposeLayersDlg();
+}
+
 // The end of the dialog: OK commits (after asking about the elements of deleted layers), Cancel
 // restores both blocks.
 void CommitLayersDlg(bool ok) {
@@ -573,9 +582,7 @@ void DoLayersDlg() {
   gDlg = LayersDlgState{};
   gDlg.dialog = OpenDlg(kLayersDlg, kPlaceStored);
   if (gDlg.dialog == nullptr) {
-    CloseDlg();
-    EndAttrDlgBlocks(false, 2);
-    Beep(1);
+    LayerDlgFail();
     return;
   }
   RegisterAttrListDefs();
@@ -585,10 +592,7 @@ void DoLayersDlg() {
   NewDItemList(kLayerList, layerCount, kLayerListDef, emu::ListSize_16, false, false, false, &gDlg.layers);
   NewDItemList(kCombList, combCount, kAttrHeadListDef, emu::ListSize_16, true, false, false, &gDlg.combs);
   if (gDlg.layers == nullptr || gDlg.combs == nullptr) {
-    Beep(1);
-    CloseDlg();
-    EndAttrDlgBlocks(false, 2);
-    DisposeLayersDlg();
+    LayerDlgFail();
     return;
   }
   gDlg.protect = RestrictedMember() ? 1 : 0;

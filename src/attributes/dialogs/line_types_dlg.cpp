@@ -228,7 +228,7 @@ void Reload(int16_t index);
 // Copy (31): the symbol's items to the clipboard as plan elements; a failure beeps.
 void CopySymbol() {
   LineTypePattern pattern;
-  SymbolToPattern(gDlg->elems, gDlg->lineHeight, &pattern);
+  SymbolToElements(gDlg->elems, gDlg->lineHeight, &pattern);
   const bool ok = gScrapHooks.putPattern != nullptr && gScrapHooks.putPattern(pattern) == 0;
   for (tb::Handle h : pattern.lists) {
     if (h != nullptr) tb::DisposeHandle(h);
@@ -411,8 +411,9 @@ void DrawRuler(tb::DialogPtr dialog, int16_t item) {
   }
 }
 
-// The markers' positions (pixels from the editor's start): the running sums of the lengths.
-std::vector<int16_t> Markers() {
+// The markers' positions (pixels from the editor's start): the running sums of the lengths, or the
+// symbol's length and length plus gap. Worked out afresh whenever the editor draws or is clicked.
+std::vector<int16_t> RecalcMarkers() {
   std::vector<int16_t> out;
   double sum = 0.0;
   if (gDlg->kind == kSymbolKind) {
@@ -455,7 +456,7 @@ void DrawPatternEditor(tb::DialogPtr dialog, int16_t item) {
   tb::ForeColor(tb::blackColor);
   const int16_t left = gDlg->editor.left;
   const int16_t base = static_cast<int16_t>(r.bottom - 5);
-  const std::vector<int16_t> m = Markers();
+  const std::vector<int16_t> m = RecalcMarkers();
   for (size_t i = 0; i < m.size(); ++i) {
     const int16_t h = static_cast<int16_t>(left + m[i]);
     tb::Rect box{static_cast<int16_t>(r.top + 4), static_cast<int16_t>(h - 2), static_cast<int16_t>(r.top + 8),
@@ -533,6 +534,13 @@ void Reload(int16_t index) {
   ShowLineTypeKind();
 }
 
+// Length i of the dashed pattern in millimetres (a negative one becomes 0), shown in its field;
+// the markers follow it when the editor draws next.
+void SetPairLength(int16_t i, double mm) {
+  gDlg->len[i] = std::max(0.0, mm);
+  SetDItemValue(static_cast<int16_t>(kFirstLength + i), false, Shown(gDlg->len[i]));
+}
+
 void TypedLength(int16_t item) {
   const int16_t i = static_cast<int16_t>(item - kFirstLength);
   double v = Typed(GetDItemValue(item));
@@ -554,8 +562,7 @@ void TypedLength(int16_t item) {
     return;
   }
   if (gDlg->kind != kDashedKind || i >= 2 * gDlg->pairs) return;
-  gDlg->len[i] = ClampTypedLength(gDlg->len, i, v);
-  SetDItemValue(item, false, Shown(gDlg->len[i]));
+  SetPairLength(i, ClampTypedLength(gDlg->len, i, v));
   InvalDItem(kEditor);
   gDlg->edited = true;
   if (!StoreDashedLineType()) Beep(1);
@@ -593,7 +600,7 @@ void TrackPairs() {
 
 // The marker under the mouse: its square or the 2 pixels right of it, searched from the last.
 int16_t HitMarker(tb::Point m) {
-  const std::vector<int16_t> markers = Markers();
+  const std::vector<int16_t> markers = RecalcMarkers();
   const tb::Rect r = DItemRectOf(gDlg->dialog, kEditor);
   for (int16_t i = static_cast<int16_t>(markers.size() - 1); i >= 0; --i) {
     const int16_t h = static_cast<int16_t>(gDlg->editor.left + markers[static_cast<size_t>(i)]);
@@ -608,7 +615,7 @@ void TrackMarker() {
   tb::GetMouse(&m);
   const int16_t c = HitMarker(m);
   if (c < 0) return;
-  const std::vector<int16_t> markers = Markers();
+  const std::vector<int16_t> markers = RecalcMarkers();
   const int16_t grab = static_cast<int16_t>(m.h - (gDlg->editor.left + markers[static_cast<size_t>(c)]));
   const tb::Rect r = DItemRectOf(gDlg->dialog, kEditor);
   double saved[12];
@@ -1002,7 +1009,7 @@ void DoLineTypesDlg() {
 
 void SetLineTypeScrapHooks(const LineTypeScrapHooks& hooks) { gScrapHooks = hooks; }
 
-void SymbolToPattern(const std::map<int16_t, std::vector<double>>& items, double lineHeight, LineTypePattern* p) {
+void SymbolToElements(const std::map<int16_t, std::vector<double>>& items, double lineHeight, LineTypePattern* p) {
   *p = LineTypePattern{};
   // The lists stay in millimetres: the clipboard copy turns them into plan units.
   constexpr double f = 1.0;

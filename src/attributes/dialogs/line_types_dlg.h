@@ -55,7 +55,7 @@ void SetLineTypeScrapHooks(const LineTypeScrapHooks& hooks);
 // millimetres (the clipboard copy makes a tenth of them plan units): ticks (1, across lineHeight), points on the
 // axis (2), dashes (3), points (4), vertical (6) and horizontal (7) segments, segments (9), circles
 // (11) and arcs (12) in lists 0 to 8. The lists are new handles the caller disposes.
-void SymbolToPattern(const std::map<int16_t, std::vector<double>>& items, double lineHeight, LineTypePattern* pattern);
+void SymbolToElements(const std::map<int16_t, std::vector<double>>& items, double lineHeight, LineTypePattern* pattern);
 // Pasted lists (plan units, ten millimetres each) sorted into symbol items in millimetres: the reference point (when set,
 // else the left of the shapes' box) is x = 0 and the middle of the box in y is the axis; a horizontal
 // segment on the axis is a dash (3), any other horizontal one type 7; a vertical one across the whole
