@@ -32,6 +32,8 @@ namespace {
 constexpr double kHalfTurn = 3.14159265358979323846;
 constexpr double kFar = 1e6;
 constexpr double kStartTieEps = 0.0001;
+// Ends this near always close a chain, also with a radius of 0.
+constexpr double kCloseEps = 0.0001;
 
 LineJoinLengthProc gLengthProc = nullptr;
 
@@ -194,6 +196,9 @@ bool SameLineType(int16_t a, int16_t b) { return a == b && (a < 2 || IsPlainLine
 // Stores a new record of the made arc or segment with the pen, line type and layer of the lines
 // when both agree, else the tool's.
 void MakeArcOrSegment(const Line& l1, const Line& l2, bool arc, Coord centre, Coord beg, Coord end) {
+  // A radius of 0 rounds or cuts nothing: the lines meet at the corner and no empty arc or
+  // zero-length segment is stored.
+  if (Dist(beg, end) < kCloseEps) return;
   const bool samePen = l1.head.state == l2.head.state;
   const bool sameType = SameLineType(l1.lineType, l2.lineType);
   const bool sameLayer = l1.head.layer == l2.head.layer;
@@ -294,7 +299,13 @@ void FinishLineChain(int16_t command, int32_t lineCount, int32_t firstInd, const
     return;
   }
   const double r = command == kJoinCmd ? 0.0 : FilletRadius();
-  if (lineCount >= 3 && Dist(last.end, firstSeg.beg) < 3 * r) {
+  // The chain is closed when it comes back to its first line: within three radii for a fillet or
+  // chamfer, and for a join (which has no radius) within half the shorter of the two lines, so that
+  // a ring of lines with gaps or overshoots at its corners gets its last corner too.
+  const double closeDist = command == kJoinCmd
+                               ? 0.5 * std::min(Dist(last.beg, last.end), Dist(firstSeg.beg, firstSeg.end))
+                               : 3 * r;
+  if (lineCount >= 3 && Dist(last.end, firstSeg.beg) < std::max(closeDist, kCloseEps)) {
     Coord centre{}, ab{}, ae{};
     LineSeg firstWork = firstSeg;
     if (!CalcLineFillet(&last, &firstWork, r, &centre, &ab, &ae)) {

@@ -127,6 +127,37 @@ TEST_F(LineJoin, ClosedRectangleGetsFourRoundedCorners) {
   for (const ArcInfo& a : arcs) EXPECT_NEAR(a.sweep, 3.14159265358979323846 / 2, 1e-9);
 }
 
+TEST_F(LineJoin, ClosedRingWithGapsAndOvershootsIsJoinedAtEveryCorner) {
+  // A 10 x 6 ring: two corners left open by 1 m, one overshot by 1 m, one meeting. The last corner
+  // (back to the first line) is joined too.
+  Sel({1, 0}, {9, 0});
+  Sel({10, 1}, {10, 7});
+  Sel({11, 6}, {0, 6});
+  Sel({0, 6}, {0, 1});
+  Run(kJoinCmd);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"(0.000 0.000)-(0.000 6.000)", "(0.000 0.000)-(10.000 0.000)",
+                                               "(0.000 6.000)-(10.000 6.000)", "(10.000 0.000)-(10.000 6.000)"}));
+  EXPECT_EQ(tb::GetSysBeepCount(), 0);
+}
+
+// A radius of 0 joins the corners: no zero-length chamfer segments or empty arcs are left behind.
+TEST_F(LineJoin, RadiusZeroChamferAndFilletOnlyJoinTheCorners) {
+  for (const int16_t command : {kChamferCmd, kFilletCmd}) {
+    SCOPED_TRACE(command);
+    for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) R<Line>(kLineType, i)->head.state = 0;
+    ClearSelList();
+    Sel({0, 0}, {10, 0});
+    Sel({10, 0}, {10, 6});
+    Sel({10, 6}, {0, 6});
+    Sel({0, 6}, {0, 0});
+    FilletRadius() = 0.0;
+    Run(command);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"(0.000 0.000)-(0.000 6.000)", "(0.000 0.000)-(10.000 0.000)",
+                                                 "(0.000 6.000)-(10.000 6.000)", "(10.000 0.000)-(10.000 6.000)"}));
+    EXPECT_TRUE(Arcs().empty());
+  }
+}
+
 TEST_F(LineJoin, OpenChainInAnyOrderIsWalkedEndToEnd) {
   // The chain (0 0)-(4 0)-(4 4)-(8 4), selected middle first and the last line reversed.
   Sel({4, 0}, {4, 4});
