@@ -14,7 +14,9 @@ void InstallPolyEditHooks() {
     FilletRadius() = radius;
     return FilletPolyVertex(poly, vertex);
   };
-  h.dupLabel = [](int32_t label, int32_t newOwner) { return DupLabel(label, newOwner, 0, false); };
+  h.dupLabel = [](int32_t label, int32_t newOwner, int32_t ownerUnId) {
+    return DupLabel(label, newOwner, ownerUnId, false);
+  };
   h.moveLabelBy = OffsetLabelParts;
   h.calcRoomWallSurf = EditCalcRoomWallSurf;
   h.dupWall2Dependants = [](int32_t newWall2, int32_t oldWall2) { return DupWall2Dependants(newWall2, oldWall2, false); };

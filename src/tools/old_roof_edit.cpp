@@ -240,7 +240,7 @@ void MoveOldRoofPoint(const SelItem& hit, int32_t index) {
   for (size_t k = 0; k < net.levelEnds.size(); ++k) rec.rsv176[k] = net.levelEnds[k];
   if (rec.label > 0) {
     PolyEditHooks& hooks = PolyEditRoutines();
-    rec.label = hooks.dupLabel != nullptr ? hooks.dupLabel(rec.label, now) : 0;
+    rec.label = hooks.dupLabel != nullptr ? hooks.dupLabel(rec.label, now, rec.head.unId) : 0;
   }
   UpdOldRoofExtent(&rec);
   PutOldRoofRec(now, &rec);

@@ -359,7 +359,7 @@ void SplitPolyOwner(ElemTypeCode type, PolyEditStatus status, const PolySubRec& 
       }
       default: break;
     }
-    if (label != nullptr && *label > 0) *label = hooks.dupLabel != nullptr ? hooks.dupLabel(*label, ind) : 0;
+    if (label != nullptr && *label > 0) *label = hooks.dupLabel != nullptr ? hooks.dupLabel(*label, ind, head->unId) : 0;
     std::memcpy(GetElemRec(type, ind), rec.data(), rec.size());
     if (type == kRoomType) UpdRoomExtent(ind, reinterpret_cast<Room*>(GetElemRec(kRoomType, ind)));
     if (type == kHatchType) {

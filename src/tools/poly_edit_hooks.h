@@ -22,8 +22,9 @@ struct PolyEditHooks {
   int16_t (*filletPolyVertex)(PolySubRec* poly, int32_t vertex, double radius) = nullptr;
   // The length dialog at a pixel point with a maximum: true and *value when confirmed.
   bool (*lengthValueDlg)(tb::Point where, double maxValue, double* value) = nullptr;
-  // A copy of a label for a new owner (0 when none could be made).
-  int32_t (*dupLabel)(int32_t label, int32_t newOwner) = nullptr;
+  // A copy of a label for a new owner whose unique id is ownerUnId (a label showing its owner's id
+  // shows that one); 0 when none could be made.
+  int32_t (*dupLabel)(int32_t label, int32_t newOwner, int32_t ownerUnId) = nullptr;
   // Moves a label's anchor and/or its other points by the vector, stored.
   void (*moveLabelBy)(int32_t label, Coord vector, bool moveAnchor, bool moveRest) = nullptr;
   // Copies of the gables, doors and windows of the Wall2 a new polygon owner replaces, hung on the

@@ -388,7 +388,7 @@ int32_t NewPolyOwner(const Edit& e, int32_t roomMemo, int32_t roofMemo) {
   std::vector<uint8_t> rec(reinterpret_cast<const uint8_t*>(src), reinterpret_cast<const uint8_t*>(src) + recSize);
   PolyEditHooks& hooks = PolyEditRoutines();
   auto dupLabel = [&](int32_t* label) {
-    if (*label > 0) *label = hooks.dupLabel != nullptr ? hooks.dupLabel(*label, now) : 0;
+    if (*label > 0) *label = hooks.dupLabel != nullptr ? hooks.dupLabel(*label, now, reinterpret_cast<const ElemHead*>(rec.data())->unId) : 0;
   };
   switch (e.type) {
     case kCeilType: {

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
+#include "database/record_store.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "edit/poly_edit_installs.h"
@@ -229,6 +232,38 @@ TEST_F(PolyEditFinishTest, APieceCutOffWithAHoleInsideItTakesTheHole) {
     }
   }
   EXPECT_EQ(holes, 1);
+}
+
+TEST_F(PolyEditFinishTest, ALabelShowingItsOwnersIdShowsEachPiecesOwnId) {
+  SetToolCode(9);
+  SetUnIdCounter(100);  // as a new plan starts its ids
+  const int32_t old = AddRecord(kCeilType, 1);
+  const int32_t label = AddRecord(kLabelType, 1);
+  Label* l = reinterpret_cast<Label*>(GetElemRec(kLabelType, label));
+  l->owner = old;
+  l->textMode = 2;  // the text is the owner's unique id
+  Ceil* c = reinterpret_cast<Ceil*>(GetElemRec(kCeilType, old));
+  c->head.layer = 1;
+  c->head.unId = 77;
+  std::snprintf(l->text, sizeof l->text, "77");
+  c->label = label;
+  c->poly = NewPolySub({kU});
+  AppendSelEntry(11, old, 1);
+  PolyEditEdgeChoice() = 3;
+  Give({150, 80});
+  ToolActOnEdge({150, 120}, SelItem{11, 0, 6, old});
+  const std::vector<int32_t> live = Live(kCeilType);
+  ASSERT_EQ(live.size(), 2u);
+  std::vector<int32_t> ids;
+  for (int32_t ind : live) {
+    const Ceil* piece = reinterpret_cast<const Ceil*>(GetElemRec(kCeilType, ind));
+    ASSERT_GT(piece->label, 0);
+    const Label* pl = reinterpret_cast<const Label*>(GetElemRec(kLabelType, piece->label));
+    EXPECT_EQ(pl->owner, ind);
+    EXPECT_EQ(std::string(pl->text), std::to_string(piece->head.unId));
+    ids.push_back(piece->head.unId);
+  }
+  EXPECT_NE(ids[0], ids[1]) << "the piece cut off is a new element";
 }
 
 }  // namespace poly_edit_finish_test
