@@ -19,18 +19,23 @@
 #include "database/window_services.h"
 #include "dialogs/alerts.h"
 #include "dialogs/merge_dialogs.h"
+#include "plandraw/plan_redraw.h"
 #include "plandraw/window_redraw.h"
 #include "planfile/attr_merge.h"
 #include "planfile/merge_read.h"
 #include "planfile/model_append.h"
+#include "planfile/paste_placement.h"
 #include "planfile/plan_sections.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/resources.h"
 #include "platform/toolbox/scrap.h"
+#include "shell/editor_hooks.h"
 #include "shell/main_loop.h"
+#include "shell/menu_state.h"
 #include "shell/story_menu_items.h"
 #include "walls/wall2_links.h"
+#include "windows/cut_plane_windows.h"
 #include "windows/extent_services.h"
 #include "windows/zoom_history.h"
 #include "walls/wall_node_join.h"
@@ -482,6 +487,20 @@ void MergePlan(const unsigned char* name, int16_t dirRef) {
 }
 
 void DoMergePlan(const unsigned char* name, int16_t dirRef) {
+  TrimStoryMenu();
+  // The user places what came in by a reference point and its new place.
+  int32_t before[kElemCountWords];
+  std::memcpy(before, ElemCounts(), sizeof before);
+  SetPlaceMergedProc(PlacePastedElems);
   MergePlan(name, dirRef);
+  SetPlaceMergedProc(nullptr);
+  // The placed elements are drawn anew where they landed, which also renews what their drawing
+  // caches (a failed or cancelled merge left the counts).
+  if (std::memcmp(before, ElemCounts(), sizeof before) != 0) RedrawWindow(6, DbWinRef());
+  // The menus, the 3D view settings, the story items and the section markers follow the merged plan.
+  UpdMenuMarks();
+  const EditorHooks& hooks = GetEditorHooks();
+  if (hooks.init3DViewSettings != nullptr) hooks.init3DViewSettings();
   BuildStoryMenu();
+  RelinkSectMarkers();
 }

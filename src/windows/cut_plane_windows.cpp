@@ -14,6 +14,7 @@
 #include "database/record_store.h"
 #include "database/undo_log.h"
 #include "platform/toolbox/files.h"
+#include "windows/elem_windows.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -172,4 +173,23 @@ void WriteSectionDb(WinRef window, int16_t number, bool refreshParts) {
   WriteSectDbTempFile(number, 1);
   LeaveWindow(window, back);
   SetWinChanged(window, false);
+}
+
+void RelinkSectMarkers() {
+  const int32_t n = PlanCutPlaneCount();
+  const tb::WindowPtr plan = FindWin(kWinKindPlan);
+  std::vector<int16_t> taken;
+  for (int32_t i = 1; i <= n; ++i) {
+    CutPlane c = ReadPlanCutPlane(i);
+    if (c.head.state < 1 || c.winId < 1) continue;
+    if (Listed(taken, c.winId, false)) {
+      // The window and its database stay the first marker's.
+      int16_t number = 0;
+      NewSectionNumber(i, &number);
+      taken.push_back(number);
+      continue;
+    }
+    taken.push_back(c.winId);
+    FindElemWin(&c, plan);
+  }
 }

@@ -1,8 +1,9 @@
 // File > Merge through the real program: a plan with a wall and a window in it is saved through the
 // Save dialog; a second start draws two walls in its empty plan and merges the saved plan into it by
 // its row in the Merge command's Open dialog. The merged wall and window come in behind the plan's
-// own records (the window's owner shifted to its wall's new place), Edit > Undo gives back the plan
-// as it was before the merge byte for byte and Edit > Redo the merged plan.
+// own records (the window's owner shifted to its wall's new place) and are placed by two clicks,
+// Edit > Undo gives back the plan as it was before the merge byte for byte and Edit > Redo the merged
+// plan. Escape at the placement takes the merge back with nothing left to redo.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/stories.h"
+#include "database/undo_log.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/memory.h"
@@ -40,6 +42,8 @@ constexpr int16_t kEditMenu = 130;
 constexpr int16_t kMergeItem = 3, kSaveAsItem = 7;
 constexpr int16_t kUndoItem = 1, kRedoItem = 2;
 constexpr const char* kPlanName = "merged part";
+// Where the merged wall's begin (0, 0) is placed.
+constexpr Coord kPlacedAt{1, -3};
 
 std::string Bytes(tb::Handle h, int64_t n = -1) {
   if (h == nullptr || *h == nullptr) return {};
@@ -85,6 +89,20 @@ void NotePlan(const std::string& key) {
     if (w.head.state > 0) owners += std::to_string(w.ownerLink) + " ";
   }
   Finding(key + " window owners", owners);
+  // The last wall's ends, as its nodes hold them.
+  const int32_t walls = GetElemCount(kWallType, nullptr, false);
+  if (walls > 0) {
+    Wall w;
+    std::memcpy(&w, GetElemRec(kWallType, walls), sizeof w);
+    const ElemHead* ra = GetElemRec(kNodeType, w.begNode);
+    const ElemHead* rb = GetElemRec(kNodeType, w.endNode);
+    Node a{}, b{};
+    if (ra != nullptr) std::memcpy(&a, ra, sizeof a);
+    if (rb != nullptr) std::memcpy(&b, rb, sizeof b);
+    char t[96];
+    std::snprintf(t, sizeof t, "%.3f %.3f %.3f %.3f", a.pos.x, a.pos.y, b.pos.x, b.pos.y);
+    Finding(key + " last wall", t);
+  }
   Finding(key + " image", DbImage());
 }
 
@@ -124,7 +142,10 @@ void Settled(std::function<void()> fn) {
   });
 }
 
-// File > Merge with the saved plan's row chosen and OK clicked, then Undo and Redo.
+void UndoRedoMerged();
+
+// File > Merge with the saved plan's row chosen and OK clicked, the merged elements placed, then
+// Undo and Redo.
 void MergeUndoRedo() {
   NotePlan("before merge");
   tb::AnswerModal(172, {tb::ClickListRow(1120, std::string(kPlanName) + ".mvp")});
@@ -143,7 +164,38 @@ void MergeUndoRedo() {
   });
   e2e::AfterModal(172, 0, [] {
     e2e::NoteModals();
-    Settled([] {
+    // The merged elements are placed by a reference point (the merged wall's begin) and its new
+    // place.
+    Then([] {
+      if (!ClickPlan(Coord{0, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!ClickPlan(kPlacedAt)) return e2e::QuitByMenu();
+        Settled(UndoRedoMerged);
+      });
+    });
+  });
+}
+
+// File > Merge answered as above, and the placement cancelled by Escape at its first point.
+void MergeCancelled() {
+  NotePlan("before merge");
+  tb::AnswerModal(172, {tb::ClickListRow(1120, std::string(kPlanName) + ".mvp"), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kMergeItem)) Finding("no merge item", "");
+  e2e::AfterModal(172, 0, [] {
+    Then([] {
+      e2e::PressKey(27);
+      Settled([] {
+        NotePlan("cancelled");
+        Finding("redo entries after cancel", CurUndoLog().count - CurUndoLog().position);
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+void UndoRedoMerged() {
+  {
+    {
       NotePlan("merged");
       if (!e2e::ScriptMenuChoice(kEditMenu, kUndoItem)) Finding("no undo item", "");
       Settled([] {
@@ -154,8 +206,8 @@ void MergeUndoRedo() {
           e2e::QuitByMenu();
         });
       });
-    });
-  });
+    }
+  }
 }
 
 // First start: a wall with a window in it, saved as "merged part".
@@ -236,6 +288,7 @@ TEST_F(MergeProgram, AMergedPlanComesInBehindThePlanAndUndoAndRedoTakeItBackAndA
   // The merged wall lies behind the plan's records; the window names it by its new place.
   const int64_t wallRecords = r.Int("merged wall records");
   EXPECT_EQ(r.Get("merged window owners"), "-" + std::to_string(wallRecords) + " ") << r.Describe();
+  EXPECT_EQ(r.Get("merged last wall"), "1.000 -3.000 7.000 -3.000") << "placed by the two clicks\n" << r.Describe();
   EXPECT_NE(r.Get("merged image"), r.Get("before merge image")) << r.Describe();
 
   EXPECT_EQ(r.Get("undone image"), r.Get("before merge image")) << "Undo gives back the plan exactly\n"
@@ -243,6 +296,24 @@ TEST_F(MergeProgram, AMergedPlanComesInBehindThePlanAndUndoAndRedoTakeItBackAndA
   EXPECT_EQ(r.Int("undone walls"), 2) << r.Describe();
   EXPECT_EQ(r.Get("redone image"), r.Get("merged image")) << "Redo brings the merge back exactly\n" << r.Describe();
   EXPECT_EQ(r.Int("redone windows"), 1) << r.Describe();
+}
+
+TEST_F(MergeProgram, ACancelledPlacementLeavesThePlanAsItWasWithNothingToRedo) {
+  const e2e::RunResult first = Run(DrawAndSave);
+  ASSERT_EQ(first.Int("saved plan windows"), 1) << first.Describe();
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult r = Run(
+      [] {
+        DrawWall(Coord{0, 2}, Coord{4, 2}, [] { Settled(MergeCancelled); });
+      },
+      again);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before merge walls"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("cancelled walls"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("cancelled windows"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("cancelled image"), r.Get("before merge image")) << r.Describe();
+  EXPECT_EQ(r.Int("redo entries after cancel"), 0) << r.Describe();
 }
 
 }  // namespace
