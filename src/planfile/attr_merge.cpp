@@ -1,5 +1,6 @@
 #include "planfile/attr_merge.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -242,8 +243,60 @@ int16_t MapAttrIndex(AttrKind kind, int16_t index) {
   if (gKeepAttrs) return KeepOrDefault(kind, index);
   if (kind < 1 || kind > kAttrKindCount || !gMaps.present[kind]) return index;
   const std::vector<int32_t>& map = gMaps.map[kind];
-  if (index >= 1 && static_cast<size_t>(index) < map.size()) return static_cast<int16_t>(map[static_cast<size_t>(index)] & 0xFFFF);
+  // An index without a place (none in the map, or one that found no attribute) takes the first
+  // attribute of the kind (materials none).
+  if (index >= 1 && static_cast<size_t>(index) < map.size() && map[static_cast<size_t>(index)] != 0) {
+    return static_cast<int16_t>(map[static_cast<size_t>(index)] & 0xFFFF);
+  }
   return kind == kAttrMaterial ? 0 : 1;
+}
+
+int16_t ReceiveMemberAttrs(int16_t* savedIdx, uint32_t lastSync, bool updateNewer) {
+  ClearAttrMaps();
+  int16_t result = 0;
+  for (AttrKind k : kMergedKinds) {
+    if (savedIdx[k] < 0) continue;
+    gMaps.present[k] = true;
+    std::vector<int32_t>& map = gMaps.map[k];
+    for (int32_t j = 1; j <= kMaxAttrRecs && result == 0; ++j) {
+      tb::Ptr copy = nullptr;
+      const int16_t err = GetSavedAttrAt(savedIdx[k], k, static_cast<int16_t>(j), &copy);
+      if (err == kAttrBadIndex) break;
+      map.resize(static_cast<size_t>(j) + 1, 0);
+      if (err == kAttrDeleted) continue;
+      if (err != 0) {
+        result = kAttrMergeReadErr;
+        break;
+      }
+      AttrRecHeader mine;
+      std::memcpy(&mine, copy, sizeof mine);
+      mine.name[31] = 0;
+      const char* theirs = GetAttrRec(k, static_cast<int16_t>(j));
+      AttrRecHeader project{};
+      if (theirs != nullptr) std::memcpy(&project, theirs, sizeof project);
+      project.name[31] = 0;
+      // The project's attribute of the same index stands for the member's.
+      map[static_cast<size_t>(j)] = theirs != nullptr ? j : 0;
+      if (theirs != nullptr && std::strcmp(mine.name, project.name) == 0) {
+        if (updateNewer && project.modTime < mine.modTime && ModifyAttr(k, copy) != 0) result = kAttrMergeAddErr;
+      } else if (mine.modTime > lastSync) {
+        // Made or renamed since the last synchronisation: it comes in under a name of its own.
+        char name[32];
+        std::memcpy(name, mine.name, sizeof name);
+        if (MakeUniqueAttrName(k, name)) {
+          std::memcpy(copy + offsetof(AttrRecHeader, name), name, sizeof name);
+          const int16_t added = theirs == nullptr ? PutAttrAtIndex(k, copy, false) : AddAttr(k, copy);
+          if (added == 0) map[static_cast<size_t>(j)] = Rd16(copy + offsetof(AttrRecHeader, index));
+        }
+      }
+      tb::DisposePtr(copy);
+    }
+  }
+  for (AttrKind k = kAttrKindCount; k >= 1; --k) {
+    if (savedIdx[k] >= 0) DropSavedAttrBlock();
+    savedIdx[k] = -1;
+  }
+  return result;
 }
 
 namespace {

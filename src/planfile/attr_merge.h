@@ -42,6 +42,14 @@ void SetLayersChangedFlag(bool on);
 int16_t PrepMergeAttrs(bool fromClipboard, int16_t* savedIdx, uint16_t mask);
 int16_t MergeAttributes(bool fromClipboard, bool readAttrs, int16_t* savedIdx, uint16_t mask);
 int16_t AbandonMergeAttrs(int16_t code, int16_t* savedIdx);
+// The attributes of a shared project's receive: the project's attributes are in use, the member's
+// lie in the saved blocks of savedIdx (PrepMergeAttrs). A member attribute keeps its index where the
+// project has one of that index and name (with updateNewer the member's newer copy replaces the
+// project's); one made or renamed after lastSync is added under a unique name (at its own index when
+// the project has none there); an older one gives way to the project's of its index. The maps are
+// set for RemapElemAttrs; an index that found no attribute takes the kind's first. The saved blocks
+// are dropped. 0, or an error code of MergeAttributes.
+int16_t ReceiveMemberAttrs(int16_t* savedIdx, uint32_t lastSync, bool updateNewer);
 // Rewrites the attribute fields of the elements of the database in use through the maps.
 void RemapElemAttrs();
 // Makes name (a 32-byte buffer) unique within the kind by appending a number; true when a free name

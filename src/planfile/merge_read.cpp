@@ -59,6 +59,11 @@ int16_t ReadHouse2(const unsigned char* name, int16_t dirRef, bool readSectWins,
                    uint8_t* attrsRead) {
   (void)readSectWins;
   const bool clipboard = name == nullptr || name[0] == 0;
+  // The shared project reads its own plan file (folder reference 10, kind 'M') with its settings,
+  // and the records keep their owners; every other read is a merge.
+  const CoreHooks& hooks = GetCoreHooks();
+  const bool shared = !clipboard && dirRef == kProjectDirRef && hooks.shareMode != nullptr && hooks.shareMode() == 'M';
+  const bool mergeMode = !shared;
   if (attrsRead != nullptr) *attrsRead = 0;
   const PlanStreamState stream = SavePlanStream();
   ResetPlanStream();
@@ -95,6 +100,7 @@ int16_t ReadHouse2(const unsigned char* name, int16_t dirRef, bool readSectWins,
     GetDirRefLoc(dirRef, &vol, &dir);
     if (tb::HOpenDF(vol, dir, name, tb::fsRdPerm, &gFileRef) != tb::noErr) {
       gFileRef = 0;
+      if (shared) return finish(kHouse2NoShared);
       PlanFileHeader none{};
       return finish(CheckPlanVersion(-43, none, false));
     }
@@ -109,7 +115,7 @@ int16_t ReadHouse2(const unsigned char* name, int16_t dirRef, bool readSectWins,
   uint8_t failed = 0;
   int16_t nextWin = 0;
   SetErrorFlag(false);
-  ReadPlanSections(nullptr, h, 0, &failed, kPlanHeaderSize, true, false, nullptr, attrsRead, &nextWin);
-  if (failed == 0) StampMergedRecords();
+  ReadPlanSections(nullptr, h, 0, &failed, kPlanHeaderSize, mergeMode, false, nullptr, attrsRead, &nextWin);
+  if (failed == 0 && mergeMode) StampMergedRecords();
   return finish(failed != 0 ? kHouse2Failed : kHouse2Read);
 }

@@ -13,6 +13,10 @@ constexpr int16_t kHouse2NoShared = 6;   // the shared project's file cannot be 
 constexpr int16_t kHouse2NoScrap = 7;    // the clipboard holds no plan data
 // 2 to 5: the header or version was refused (CheckPlanVersion's results, reported).
 
+// The folder reference of the shared project's folder: a read from it while the share mode is 'M'
+// is the project's own read (settings sections read, owners kept), not a merge.
+constexpr int16_t kProjectDirRef = 10;
+
 // name: length-prefixed, empty for the clipboard. headerWord receives the header's source kind
 // (offset 8); attrsRead is set when an attribute section was read.
 int16_t ReadHouse2(const unsigned char* name, int16_t dirRef, bool readSectWins, int16_t* headerWord,

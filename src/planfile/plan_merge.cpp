@@ -7,6 +7,7 @@
 
 #include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
+#include "base/core_hooks.h"
 #include "base/cursors.h"
 #include "base/handle_utils.h"
 #include "database/compaction.h"
@@ -26,6 +27,7 @@
 #include "planfile/model_append.h"
 #include "planfile/paste_placement.h"
 #include "planfile/plan_sections.h"
+#include "planfile/project_receive.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/resources.h"
@@ -43,6 +45,7 @@
 namespace {
 
 constexpr int16_t kMergeZoomStr = 1022;
+constexpr int16_t kClosedStoriesAlert = 1502;
 
 int32_t gSavedCounts[kElemCountWords] = {};
 bool gPlacing = false;
@@ -243,6 +246,35 @@ bool MergeFloorHdls(const SecondStories& B) {
   return true;
 }
 
+// Whether the story of the plan parked in A that the second plan's story s lands on (its current
+// story lying on the plan's current story) is reserved by another member.
+bool LandsOnClosedStory(const ModelBuf& A, int16_t s, int16_t secondCurrent) {
+  const int target = s - secondCurrent + A.current;
+  if (target < A.bottom || target > A.top || A.stories == nullptr) return false;
+  const int64_t off = int64_t{target - A.bottom} * kStoryEntrySize;
+  if (off + kStoryEntrySize > GetHdlSize(A.stories)) return false;
+  StoryEntry e{};
+  std::memcpy(&e, *A.stories + off, sizeof e);
+  return e.locked != 0;
+}
+
+// A story of the second plan (the database in use) with elements lands on a reserved story.
+bool MergeHitsClosedStories(const ModelBuf& A, int16_t first, int16_t last, int16_t secondCurrent) {
+  for (int s = first; s <= last; ++s) {
+    if (LandsOnClosedStory(A, static_cast<int16_t>(s), secondCurrent) && !StoryIsEmpty(static_cast<int16_t>(s))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Frees the second plan's elements on the stories that land on reserved ones.
+void ClearClosedStories(const ModelBuf& A, int16_t first, int16_t last, int16_t secondCurrent) {
+  for (int s = first; s <= last; ++s) {
+    if (LandsOnClosedStory(A, static_cast<int16_t>(s), secondCurrent)) DeleteStoryElems(static_cast<int16_t>(s));
+  }
+}
+
 // The story fields of A as a StoryInfo (the entries stay A's).
 StoryInfo StoriesOf(const ModelBuf& A) {
   StoryInfo info{};
@@ -426,6 +458,19 @@ void MergePlan(const unsigned char* name, int16_t dirRef) {
       MergeFailCleanup(&A, image);
       return;
     }
+  }
+  // A member of a shared project without privilege brings no elements onto stories reserved by
+  // others: those stories of the second plan are cleared when the user agrees, else nothing changes.
+  const CoreHooks& core = GetCoreHooks();
+  const bool member = core.shareMode != nullptr && core.shareMode() == kShareModeMember;
+  if (multiStory && mode == 0 && member && !MemberIsPrivileged() &&
+      MergeHitsClosedStories(A, B.first, B.last, B.current)) {
+    if (DoAlertText(kClosedStoriesAlert, kNoteAlertKind, nullptr, nullptr, nullptr, true) != 1) {
+      AbandonMergeAttrs(kAttrMergeNoSource, saved);
+      MergeFailCleanup(&A, image);
+      return;
+    }
+    ClearClosedStories(A, B.first, B.last, B.current);
   }
   if (multiStory && mode != 0) {
     AbandonMergeAttrs(kAttrMergeNoSource, saved);

@@ -1,5 +1,8 @@
 #include "shared/share_services.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/standin_calls.h"
 #include "database/element_tables.h"
 #include "database/record_store.h"
@@ -14,6 +17,13 @@ bool gAdmin = false;
 bool gDone = false;
 bool gReadOnly = false;
 bool gExportEmpty = true;
+bool gPrivileged = false;
+uint32_t gLastSync = 0;
+bool gUpdateFlag = false;
+bool gHasProjectFile = false;
+int16_t gProjectVolume = 0;
+int32_t gProjectFolder = 0;
+unsigned char gProjectName[64] = {};
 }  // namespace
 
 uint8_t ShareMode() { return gShareMode; }
@@ -35,6 +45,34 @@ void ResetShareState() {
   gDone = false;
   gReadOnly = false;
   gExportEmpty = true;
+  gPrivileged = false;
+  gLastSync = 0;
+  gUpdateFlag = false;
+  gHasProjectFile = false;
+}
+
+bool MemberPrivileged() { return gPrivileged; }
+void SetMemberPrivileged(bool on) { gPrivileged = on; }
+uint32_t LastSyncTime() { return gLastSync; }
+void SetLastSyncTime(uint32_t time) { gLastSync = time; }
+bool MemberUpdateFlag() { return gUpdateFlag; }
+void SetMemberUpdateFlag(bool on) { gUpdateFlag = on; }
+
+bool ProjectPlanFile(int16_t* volume, int32_t* folderId, unsigned char* name) {
+  if (!gHasProjectFile) return false;
+  if (volume != nullptr) *volume = gProjectVolume;
+  if (folderId != nullptr) *folderId = gProjectFolder;
+  if (name != nullptr) std::memcpy(name, gProjectName, sizeof gProjectName);
+  return true;
+}
+
+void SetProjectPlanFile(int16_t volume, int32_t folderId, const unsigned char* name) {
+  gHasProjectFile = name != nullptr;
+  gProjectVolume = volume;
+  gProjectFolder = folderId;
+  std::memset(gProjectName, 0, sizeof gProjectName);
+  if (name != nullptr) std::memcpy(gProjectName, name, std::min<size_t>(name[0], sizeof gProjectName - 1) + 1);
+  if (name != nullptr && name[0] > sizeof gProjectName - 1) gProjectName[0] = sizeof gProjectName - 1;
 }
 
 bool IsAreaMine(int16_t holder) { return holder == gCurMemberId; }

@@ -33,6 +33,21 @@ bool IsShareReadOnly();
 void SetShareReadOnly(bool on);
 bool IsShareExportListEmpty();
 void SetShareExportListEmpty(bool on);
+// The member's privilege flag: the project lets the member work on every story and element.
+bool MemberPrivileged();
+void SetMemberPrivileged(bool on);
+// The time (seconds since 1970) of the member's last synchronisation with the project: member
+// attributes changed after it are new to the project.
+uint32_t LastSyncTime();
+void SetLastSyncTime(uint32_t time);
+// The update flag of the current member's entry in the member list: the member's newer attributes
+// replace the project's older ones of the same index.
+bool MemberUpdateFlag();
+void SetMemberUpdateFlag(bool on);
+// The project's plan file in the project folder: its volume, folder id and length-prefixed name (64
+// bytes); false while no project plan file is known.
+bool ProjectPlanFile(int16_t* volume, int32_t* folderId, unsigned char* name);
+void SetProjectPlanFile(int16_t volume, int32_t folderId, const unsigned char* name);
 // Shared-project commands of the menus (not built yet: recorded): the access of a member (-1, -2:
 // the two member lists), the owner of the selection (0: none).
 void MemberAccessCmd(int16_t member);

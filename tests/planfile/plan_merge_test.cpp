@@ -10,6 +10,7 @@
 
 #include "attributes/attr_images.h"
 #include "attributes/attr_store.h"
+#include "base/core_hooks.h"
 #include "base/file_layer.h"
 #include "base/handle_utils.h"
 #include "base/story_lookups.h"
@@ -26,6 +27,7 @@
 #include "edit/undo_redo.h"
 #include "plan_file_fixture.h"
 #include "planfile/plan_save.h"
+#include "planfile/project_receive.h"
 #include "planfile/plan_sections.h"
 #include "planfile/settings_sects.h"
 #include "platform/backend/headless.h"
@@ -461,6 +463,69 @@ TEST_F(PlanMerge, TheStoryQuestionSaysWhichStoryOfTheSecondPlanLiesOnTheCurrentO
   EXPECT_EQ(R<Line>(kLineType, 1)->head.story, 0);
   EXPECT_EQ(R<Line>(kLineType, 2)->head.story, 2);
   EXPECT_EQ(CurStoryInfo().first, 0) << "no story added below";
+}
+
+TEST_F(PlanMerge, AMemberAsksBeforeMergedElementsLandOnStoriesReservedByOthers) {
+  ThreeStories(0);
+  for (int16_t story : {0, 2}) {
+    const int32_t line = AddElem(kLineType);
+    R<Line>(kLineType, line)->head.story = story;
+  }
+  UpdAllCheckSums(true);
+  Save("storied.pln");
+
+  // A member of a shared project, without privilege; the plan's story 2 is reserved by another.
+  const CoreHooks saved = GetCoreHooks();
+  CoreHooks hooks = saved;
+  hooks.shareMode = [] { return kShareModeMember; };
+  SetCoreHooks(hooks);
+  auto planWithReservedStory = [] {
+    ThreeStories(0);
+    StoryEntry e{};
+    ASSERT_TRUE(GetStoryEntry(CurStoryInfo(), 2, &e));
+    e.locked = 1;
+    ASSERT_TRUE(PutStoryEntry(CurStoryInfo(), 2, e));
+    UpdAllCheckSums(true);
+    ClearUndoLog();
+  };
+  NewDb();
+  planWithReservedStory();
+  const auto before = Image();
+  ClearShownAlerts();
+  tb::AnswerModal(1251, {tb::ClickItem(1)});
+  tb::AnswerModal(1502, {tb::ClickItem(2)});
+  Merge("storied.pln");
+  std::vector<int16_t> shown;
+  for (const auto& a : ShownAlerts()) shown.push_back(a.id);
+  EXPECT_EQ(shown, (std::vector<int16_t>{1251, 1502}));
+  ExpectSameImage(before, Image(), "cancelled");
+  EXPECT_EQ(CurUndoLog().count, 0);
+  EXPECT_EQ(CountModelImages(), 0);
+
+  // Clear: the second plan's elements of the reserved story stay out.
+  tb::AnswerModal(1251, {tb::ClickItem(1)});
+  tb::AnswerModal(1502, {tb::ClickItem(1)});
+  Merge("storied.pln");
+  int32_t live = 0;
+  for (int32_t i = 1; i <= Count(kLineType); ++i) {
+    if (R<Line>(kLineType, i)->head.state > 0) {
+      ++live;
+      EXPECT_EQ(R<Line>(kLineType, i)->head.story, 0);
+    }
+  }
+  EXPECT_EQ(live, 1);
+
+  // A privileged member, or a merge onto open stories, is not asked.
+  NewDb();
+  planWithReservedStory();
+  SetProjectShareHooks(ProjectShareHooks{[] { return true; }, nullptr, nullptr, nullptr, nullptr});
+  ClearShownAlerts();
+  tb::AnswerModal(1251, {tb::ClickItem(1)});
+  Merge("storied.pln");
+  SetProjectShareHooks(ProjectShareHooks{});
+  SetCoreHooks(saved);
+  for (const auto& a : ShownAlerts()) EXPECT_NE(a.id, 1502);
+  EXPECT_EQ(Count(kLineType), 2);
 }
 
 uint16_t LayerFlags(int16_t index) {

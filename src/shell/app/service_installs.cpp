@@ -57,6 +57,7 @@
 #include "planfile/plan_fonts.h"
 #include "settings/plan_settings.h"
 #include "settings/dialogs/tool_settings_dlg.h"
+#include "planfile/project_receive.h"
 #include "shared/member_names.h"
 #include "shared/share_services.h"
 #include "shell/edit_right_notes.h"
@@ -230,6 +231,7 @@ void InstallCoreHooks() {
 
 void InstallLayerServices() {
   InstallCoreHooks();
+  SetProjectShareHooks(ProjectShareHooks{MemberPrivileged, LastSyncTime, MemberUpdateFlag, ProjectPlanFile, SetShareMode});
   InstallStoryServices();
   InstallDbSettingsHooks();
   InstallAttrImageHooks();

@@ -1,0 +1,196 @@
+#include "planfile/project_receive.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/core_hooks.h"
+#include "base/file_layer.h"
+#include "base/handle_utils.h"
+#include "base/memory_blocks.h"
+#include "database/compaction.h"
+#include "database/element_tables.h"
+#include "database/model_images.h"
+#include "database/plan_db.h"
+#include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "database/selection.h"
+#include "database/stories.h"
+#include "database/undo_log.h"
+#include "database/window_services.h"
+#include "dialogs/alerts.h"
+#include "dimensions/dim_services.h"
+#include "planfile/attr_merge.h"
+#include "planfile/merge_read.h"
+#include "planfile/model_append.h"
+#include "planfile/plan_sections.h"
+#include "planfile/unid_relink.h"
+#include "walls/wall2_links.h"
+#include "walls/wall_node_join.h"
+
+namespace {
+
+ProjectShareHooks gShareHooks{};
+
+int16_t CurMember() { return GetCoreHooks().curMemberId != nullptr ? GetCoreHooks().curMemberId() : 0; }
+uint8_t CurShareMode() { return GetCoreHooks().shareMode != nullptr ? GetCoreHooks().shareMode() : 0; }
+
+constexpr int16_t kReserveAlert = 1504;
+constexpr int16_t kCautionKind = 3;
+
+// Visits every present record of every table of the database in use (no more than its handle holds).
+template <typename Fn>
+void EachRecord(Fn fn) {
+  for (int s = 0; s < kElemTableNum; ++s) {
+    const ElemTableInfo& t = GetElemTableInfoAt(s);
+    tb::Handle h = ElemHdls()[s];
+    if (h == nullptr || *h == nullptr || t.recSize <= 0) continue;
+    const int64_t n = std::min<int64_t>(ElemCounts()[t.countWord], GetHdlSize(h) / t.recSize);
+    for (int64_t i = 0; i < n; ++i) fn(t, reinterpret_cast<ElemHead*>(*h + i * t.recSize));
+  }
+}
+
+// The member's ownership of the selected elements is given up.
+void ReleaseSelected() {
+  const int32_t n = SelListCount();
+  for (int32_t pos = 1; pos <= n; ++pos) {
+    SelItem item{};
+    if (!GetSelItem(pos, &item) || item.kind == 0) continue;
+    const ElemTypeCode type = ItemRefType(item.kind);
+    if (type == 0 || item.index < 1 || item.index > GetElemCount(type, nullptr, false)) continue;
+    ElemHead* rec = GetElemRec(type, item.index);
+    if (rec == nullptr) continue;
+    rec->ownerId = 0;
+    rec->shareId = 0;
+    UpdElemCheckSum(rec, false);
+  }
+}
+
+// The receive's state, put back whole when it fails.
+struct Receive {
+  int32_t image = 0;  // the plan before the receive
+  ModelBuf A{};       // the member's part while the project's plan is read
+  ModelBuf B{};       // the others' part while the member's attributes are matched
+  int16_t savedAttrs[kAttrKindCount + 1];
+  Receive() { std::fill(std::begin(savedAttrs), std::end(savedAttrs), int16_t{-1}); }
+
+  bool Fail() {
+    for (AttrKind k = kAttrKindCount; k >= 1; --k) {
+      if (savedAttrs[k] >= 0) DropSavedAttrBlock();
+      savedAttrs[k] = -1;
+    }
+    DisposeAttrMaps();
+    DisposeModelBuf(&A);
+    DisposeModelBuf(&B);
+    // The tables in use go into the image, the plan comes back, and the image is freed with them.
+    SwapModelImage(image);
+    FreeModelImage(image);
+    image = 0;
+    DisposeDimCopies();
+    ClearUndoLog();
+    SetErrorFlag(false);
+    return false;
+  }
+};
+
+}  // namespace
+
+void SetProjectShareHooks(const ProjectShareHooks& hooks) { gShareHooks = hooks; }
+const ProjectShareHooks& GetProjectShareHooks() { return gShareHooks; }
+bool MemberIsPrivileged() { return gShareHooks.memberPrivileged != nullptr && gShareHooks.memberPrivileged(); }
+
+void DeleteByOwner(int16_t member, bool own) {
+  EachRecord([&](const ElemTableInfo& t, ElemHead* rec) {
+    if (t.typeCode == kNodeType || t.typeCode == kVirtSyType || rec->state == 0) return;
+    if ((rec->ownerId == member) != own) return;
+    rec->state = 0;
+  });
+}
+
+void SetAllElemsStory(int16_t id) {
+  EachRecord([&](const ElemTableInfo&, ElemHead* rec) {
+    rec->story = id;
+    UpdElemCheckSum(rec, false);
+  });
+}
+
+bool ReceiveProject(bool ask, int32_t* countsOut, uint8_t* cancelOut) {
+  if (cancelOut != nullptr) *cancelOut = 0;
+  if (DbWinKind() != kFloorPlanWinKind) return false;
+  int16_t volume = 0;
+  int32_t folder = 0;
+  unsigned char projectName[64] = {};
+  if (gShareHooks.projectPlanFile == nullptr || gShareHooks.setShareMode == nullptr ||
+      !gShareHooks.projectPlanFile(&volume, &folder, projectName)) {
+    return false;
+  }
+  ClearUndoLog();
+  SetErrorFlag(false);
+  const int16_t member = CurMember();
+  // The current camera set is found again by its unique id.
+  int32_t camSetUnId = 0;
+  const int16_t set = CurStoryInfo().curCamSet;
+  if (set >= 1 && set <= GetElemCount(kCamSetType, nullptr, false)) camSetUnId = GetCamSetRec(set)->unId;
+
+  Receive r;
+  r.image = TakeModelImage();
+  if (r.image == 0) return false;
+  DisposeDimCopies();
+  // The member's dimensions and rooms as the local plan has them; the others' come from the project.
+  const bool memberDims = CopyDims(1);
+  DeleteByOwner(member, false);
+  if (ask && !MemberIsPrivileged() && FindSelEntry(false, false, false) > 0) {
+    if (DoAlertText(kReserveAlert, kCautionKind, nullptr, nullptr, nullptr, true) != 1) {
+      if (cancelOut != nullptr) *cancelOut = 1;
+      ReleaseSelected();
+    }
+  }
+  if (!CompactPlanDb(false)) return r.Fail();
+  StoreModel(&r.A, true, true);
+  if (MemFullFlag() != 0 || !memberDims) return r.Fail();
+  if (PrepMergeAttrs(false, r.savedAttrs, kMergeAttrMask) != 0) return r.Fail();
+
+  // The project's plan, its settings and owners as the project keeps them.
+  SetDirRefLoc(kProjectDirRef, volume, folder);
+  const uint8_t mode = CurShareMode();
+  gShareHooks.setShareMode('M');
+  int16_t headerWord = 0;
+  uint8_t readAttrs = 0;
+  const int16_t read = ReadHouse2(projectName, kProjectDirRef, false, &headerWord, &readAttrs);
+  gShareHooks.setShareMode(mode);
+  if (read != kHouse2Read) return r.Fail();
+  if (!CopyDims(0)) return r.Fail();
+  DeleteByOwner(member, true);
+  if (!CompactPlanDb(false)) return r.Fail();
+
+  // The others' part waits in B; the member's part is in use again under the project's stories.
+  StoreModel(&r.B, false, false);
+  RestoreModel(&r.A, false);
+  KillHandle(&r.A.stories);
+  r.A = ModelBuf{};
+  if (ReceiveMemberAttrs(r.savedAttrs, gShareHooks.lastSyncTime != nullptr ? gShareHooks.lastSyncTime() : 0,
+                         gShareHooks.memberUpdateFlag != nullptr && gShareHooks.memberUpdateFlag()) != 0) return r.Fail();
+
+  int32_t others[kElemCountWords];
+  std::memcpy(others, r.B.counts, sizeof others);
+  // The member's elements follow the others' with their unique ids; the dimensions are brought up to
+  // date only once the references across owners are found again.
+  if (AppendModel(kAllStories, kAllStories, false, &r.B, nullptr, true, true) != 0) {
+    // The database is the others' part again; the member's part went with the append.
+    return r.Fail();
+  }
+  r.B = ModelBuf{};
+  DisposeAttrMaps();
+  RelinkByUnId();
+  UpdStoryDims(1, 0, 1, CurDrawScale().denom, kAllStories);
+  for (int32_t i = others[kWallSlot] + 1; i <= ElemCounts()[kWallSlot]; ++i) JoinWallNodes(i, 1, false);
+  for (int32_t i = others[kWall2Slot] + 1; i <= ElemCounts()[kWall2Slot]; ++i) UpdWall2Links(i, 1, 0);
+  int32_t setInd = 1;
+  if (camSetUnId != 0 && FindPlanElemByUnId(kCamSetType, camSetUnId, &setInd) == nullptr) setInd = 1;
+  CurStoryInfo().curCamSet = static_cast<int16_t>(GetElemCount(kCamSetType, nullptr, false) >= setInd ? setInd : 0);
+  if (ErrorFlag()) return r.Fail();
+  if (countsOut != nullptr) std::memcpy(countsOut, others, sizeof others);
+  FreeModelImage(r.image);
+  DisposeDimCopies();
+  ClearUndoLog();
+  return true;
+}

@@ -1,0 +1,44 @@
+// Receiving a shared project's changes: the member's local plan is rebuilt from two sources, the
+// member's own elements from the local plan and everybody else's from the project's plan file. Each
+// source loses what the other supplies, the member's attributes are matched with the project's by
+// index, name and modification time, the member's elements are appended behind the others' with
+// their unique ids kept, and the references across owners (dimensions, room boundaries, labels) are
+// found again by unique id.
+//
+// The project folder, the member's privilege flag, the last synchronisation time and the member
+// list's update flag come from the shared-project state through the hooks below, which start-up
+// fills (the shared project is built above the plan files). Whatever fails on the way, the plan is
+// put back exactly as it was before the receive.
+#pragma once
+
+#include <cstdint>
+
+#include "database/elem_head.h"
+
+// Null entries stand for: no privilege, never synchronised, no update flag, no project plan file,
+// a share mode that cannot be set (the receive then does nothing).
+struct ProjectShareHooks {
+  bool (*memberPrivileged)();
+  uint32_t (*lastSyncTime)();
+  bool (*memberUpdateFlag)();
+  // The project's plan file: volume, folder id and length-prefixed name (64 bytes); false for none.
+  bool (*projectPlanFile)(int16_t* volume, int32_t* folderId, unsigned char* name);
+  void (*setShareMode)(uint8_t mode);
+};
+void SetProjectShareHooks(const ProjectShareHooks& hooks);
+const ProjectShareHooks& GetProjectShareHooks();
+// Whether the current member of a shared project is privileged (false outside one).
+bool MemberIsPrivileged();
+
+// ask: ask whether the member keeps the elements it reserved while they are selected (alert 1504;
+// any answer but the first releases them and sets *cancelOut). countsOut (the 37 count words, may be
+// null) receives the counts of the others' part: every element with a higher index is the member's.
+// True when the plan was rebuilt.
+bool ReceiveProject(bool ask, int32_t* countsOut, uint8_t* cancelOut);
+// Deletes (state 0) every present record whose owner is member (own) or is not (not own) in every
+// element table but nodes and virtual symbols; the compaction that follows releases their record-heap
+// blocks.
+void DeleteByOwner(int16_t member, bool own);
+// Every record of every element table takes id as its story (a section window's database keeps its
+// window id there); check words renewed.
+void SetAllElemsStory(int16_t id);

@@ -1,0 +1,238 @@
+// Receiving a shared project's changes: the others' elements come from the project's plan file, the
+// member's own from the local plan, the member's after the others'; a dimension of the member on
+// another member's wall measures that wall as the project has it; the member's attributes are
+// matched by index, name and time; and a receive that fails after the member's part was put aside
+// leaves the plan exactly as it was.
+#include "planfile/project_receive.h"
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "attributes/attr_images.h"
+#include "attributes/attr_store.h"
+#include "base/core_hooks.h"
+#include "base/file_layer.h"
+#include "base/handle_utils.h"
+#include "database/model_images.h"
+#include "database/record_heap.h"
+#include "database/stories.h"
+#include "database/undo_log.h"
+#include "database/window_services.h"
+#include "dimensions/dim_chain_fixture.h"
+#include "plan_file_fixture.h"
+#include "planfile/plan_save.h"
+#include "planfile/plan_sections.h"
+#include "planfile/settings_sects.h"
+#include "shared/share_services.h"
+#include "support/alert_rig.h"
+
+namespace project_receive_test {
+
+namespace {
+
+constexpr int16_t kMe = 1, kOther = 2;
+
+std::string Bytes(tb::Handle h, int64_t n = -1) {
+  if (h == nullptr || *h == nullptr) return {};
+  const int64_t size = n < 0 ? tb::GetHandleSize(h) : std::min<int64_t>(n, tb::GetHandleSize(h));
+  return std::string(*h, static_cast<size_t>(size));
+}
+
+std::map<std::string, std::string> Image() {
+  std::map<std::string, std::string> img;
+  for (int s = 0; s < kElemTableNum; ++s) {
+    const ElemTableInfo& t = GetElemTableInfoAt(s);
+    img[t.name] = Bytes(ElemHdls()[s], int64_t{ElemCounts()[t.countWord]} * t.recSize);
+  }
+  img["heap"] = Bytes(MemoHeapHdl());
+  img["stories"] = Bytes(CurStoryInfo().entries);
+  for (AttrKind k = 1; k <= kAttrKindCount; ++k) img["attr" + std::to_string(k)] = Bytes(GetAttrBlockHdl(k));
+  return img;
+}
+
+class ProjectReceive : public PlanFileFixtureOn<DimChainFixture> {
+ protected:
+  void SetUp() override {
+    PlanFileFixtureOn<DimChainFixture>::SetUp();
+    StartAlertRig();
+    ResetSettingSects();
+    SetErrorFlag(false);
+    SetDbWinKind(kFloorPlanWinKind);
+    InstallAttrImageHooks();
+    MakeStories();
+    ASSERT_EQ(InitFileRefs(), 0);
+    SetDirRefLoc(7, vol_, dir_);
+    savedHooks_ = GetCoreHooks();
+    CoreHooks hooks = savedHooks_;
+    hooks.curMemberId = CurMemberId;
+    hooks.shareMode = ShareMode;
+    SetCoreHooks(hooks);
+    // The shared project's state as start-up hands it to the receive.
+    SetProjectShareHooks(
+        ProjectShareHooks{MemberPrivileged, LastSyncTime, MemberUpdateFlag, ProjectPlanFile, SetShareMode});
+    ResetShareState();
+    SetShareMode(kShareModeMember);
+    SetCurMemberId(kMe);
+  }
+  void TearDown() override {
+    ResetShareState();
+    SetProjectShareHooks(ProjectShareHooks{});
+    SetCoreHooks(savedHooks_);
+    ClearUndoLog();
+    DisposeFileRefs();
+    ResetSettingSects();
+    KillHandle(&CurStoryInfo().entries);
+    CurStoryInfo() = StoryInfo{};
+    StopAlertRig();
+    PlanFileFixtureOn<DimChainFixture>::TearDown();
+  }
+  static void MakeStories() {
+    StoryInfo& info = CurStoryInfo();
+    KillHandle(&info.entries);
+    info = StoryInfo{};
+    ASSERT_EQ(NewHandleClearErr(&info.entries, 2 * kStoryEntrySize), 0);
+    StoryEntry top{};
+    top.level = 3;
+    top.key = kNoStory;
+    ASSERT_TRUE(PutStoryEntry(info, 1, top));
+    info.lastKey = 1;
+  }
+  void SaveProject(const std::string& name) {
+    const int16_t ref = CreateFile(name);
+    SetPlanRefNum(ref);
+    PlanFileHeader h{};
+    const std::string p = PName(name);
+    EXPECT_EQ(WritePlanFileSections(P(p), 7, 0, &h), 0);
+    SetPlanRefNum(0);
+    CloseFile(ref);
+    SetProjectPlanFile(vol_, dir_, P(p));
+  }
+  void NewDb() {
+    DisposeElemTables();
+    ASSERT_TRUE(NewElemTables());
+    InitMemoHeap();
+    MakeStories();
+  }
+  // A wall of the owner with a given unique id (its nodes carry no owner).
+  static int32_t OwnedWall(Coord a, Coord b, int16_t owner, int32_t unId) {
+    const int32_t w = AddWall(a, b);
+    R<Wall>(kWallType, w)->head.ownerId = owner;
+    R<Wall>(kWallType, w)->head.unId = unId;
+    return w;
+  }
+  static void Own(ElemTypeCode type, int16_t owner) {
+    for (int32_t i = 1; i <= GetElemCount(type, nullptr, false); ++i) GetElemRec(type, i)->ownerId = owner;
+  }
+  // The live walls as "owner:unId:x0,y0-x1,y1" in table order.
+  static std::vector<std::string> Walls() {
+    std::vector<std::string> out;
+    for (int32_t i = 1; i <= GetElemCount(kWallType, nullptr, false); ++i) {
+      const Wall* w = R<Wall>(kWallType, i);
+      if (w->head.state <= 0) continue;
+      const Coord a = NodeOf(i, false), b = NodeOf(i, true);
+      char t[96];
+      std::snprintf(t, sizeof t, "%d:%d:%g,%g-%g,%g", w->head.ownerId, w->head.unId, a.x, a.y, b.x, b.y);
+      out.push_back(t);
+    }
+    return out;
+  }
+  CoreHooks savedHooks_{};
+};
+
+TEST_F(ProjectReceive, TheOthersComeFirstTheMembersAfterAndAMemberDimensionStillMeasuresAnotherMembersWall) {
+  // The project: two walls of the other member (the first now 5 long) and an old copy of the
+  // member's wall.
+  OwnedWall({0, 0}, {5, 0}, kOther, 501);
+  OwnedWall({0, 3}, {4, 3}, kOther, 502);
+  OwnedWall({0, 6}, {4, 6}, kMe, 503);
+  UpdAllCheckSums(true);
+  SaveProject("project.pln");
+
+  // The local plan: a stale copy of the other's first wall, the member's wall lengthened, a new wall
+  // of the member, and the member's dimension of the other's wall.
+  NewDb();
+  const int32_t stale = OwnedWall({0, 0}, {4, 0}, kOther, 501);
+  OwnedWall({0, 6}, {6, 6}, kMe, 503);
+  OwnedWall({0, 9}, {4, 9}, kMe, 504);
+  const int32_t dim = MakeDim({1, 0}, {0, -1}, {{{1, 0, 1, stale}, {0, 0}}, {{1, 0, 2, stale}, {4, 0}}});
+  for (int32_t p : Points(dim)) DimChainFixture::P(p)->refValid = 501;
+  Own(kDimType, kMe);
+  Own(kDimElemType, kMe);
+  Own(kNoteType, kMe);
+  const int32_t dimUnId = R<Dim>(kDimType, dim)->head.unId;
+  UpdAllCheckSums(true);
+
+  int32_t counts[kElemCountWords] = {};
+  uint8_t cancel = 9;
+  ASSERT_TRUE(ReceiveProject(false, counts, &cancel));
+  EXPECT_EQ(cancel, 0);
+  EXPECT_EQ(Walls(), (std::vector<std::string>{"2:501:0,0-5,0", "2:502:0,3-4,3", "1:503:0,6-6,6", "1:504:0,9-4,9"}))
+      << "the others' walls as the project has them, then the member's as the member has them";
+  EXPECT_EQ(counts[kWallSlot], 2) << "the member's walls begin after the second";
+  EXPECT_EQ(counts[kDimSlot], 0);
+
+  int32_t d = 0;
+  ASSERT_NE(FindPlanElemByUnId(kDimType, dimUnId, &d), nullptr);
+  const std::vector<int32_t> pts = Points(d);
+  ASSERT_EQ(pts.size(), 2u);
+  for (int32_t p : pts) {
+    EXPECT_EQ(DimChainFixture::P(p)->ref.index, 1) << "the point names the other's wall where it lies now";
+    EXPECT_EQ(DimChainFixture::P(p)->head.ownerId, kMe);
+  }
+  EXPECT_DOUBLE_EQ(DimChainFixture::P(pts[1])->measuredPt.x, 5.0) << "the dimension measures the wall as the project has it";
+  EXPECT_EQ(CurUndoLog().count, 0) << "a receive leaves nothing to undo";
+  EXPECT_EQ(CountModelImages(), 0);
+}
+
+TEST_F(ProjectReceive, AFailureAfterTheMembersPartWasPutAsideLeavesThePlanAsItWas) {
+  OwnedWall({0, 0}, {4, 0}, kOther, 601);
+  OwnedWall({0, 6}, {4, 6}, kMe, 602);
+  UpdAllCheckSums(true);
+  const auto before = Image();
+  // The project's plan file is gone (the member's part is put aside before it is read), and one that
+  // is not a plan.
+  const std::string missing = PName("missing.pln");
+  SetProjectPlanFile(vol_, dir_, P(missing));
+  EXPECT_FALSE(ReceiveProject(false, nullptr, nullptr));
+  for (const auto& [key, bytes] : before) EXPECT_TRUE(Image().at(key) == bytes) << "missing file: " << key;
+  HostWrite("junk.pln", std::string(300, 'x'));
+  const std::string junk = PName("junk.pln");
+  SetProjectPlanFile(vol_, dir_, P(junk));
+  EXPECT_FALSE(ReceiveProject(false, nullptr, nullptr));
+  for (const auto& [key, bytes] : before) EXPECT_TRUE(Image().at(key) == bytes) << "not a plan: " << key;
+  EXPECT_EQ(CountModelImages(), 0);
+  EXPECT_EQ(CountSavedAttrBlocks(), 0) << "no saved attribute block is left behind";
+  // Outside the floor plan, or without a project file, nothing is done.
+  SetProjectPlanFile(0, 0, nullptr);
+  EXPECT_FALSE(ReceiveProject(false, nullptr, nullptr));
+  for (const auto& [key, bytes] : before) EXPECT_TRUE(Image().at(key) == bytes) << "no project: " << key;
+}
+
+TEST_F(ProjectReceive, DeletingByOwnerKeepsNodesAndTheStoryOfEveryRecordCanBeSet) {
+  const int32_t mine = OwnedWall({0, 0}, {4, 0}, kMe, 701);
+  const int32_t theirs = OwnedWall({0, 3}, {4, 3}, kOther, 702);
+  const int32_t line = AddLine({0, 0}, {1, 1});
+  R<Line>(kLineType, line)->head.ownerId = kOther;
+  R<Line>(kLineType, line)->head.state = -1;  // deleted, still present for undo
+  DeleteByOwner(kMe, false);
+  EXPECT_EQ(State(kWallType, mine), 1);
+  EXPECT_EQ(State(kWallType, theirs), 0);
+  EXPECT_EQ(State(kLineType, line), 0) << "a deleted record that is still present goes too";
+  for (int32_t n = 1; n <= GetElemCount(kNodeType, nullptr, false); ++n) EXPECT_EQ(State(kNodeType, n), 1) << n;
+  DeleteByOwner(kMe, true);
+  EXPECT_EQ(State(kWallType, mine), 0);
+
+  SetAllElemsStory(15003);
+  for (int s = 0; s < kElemTableNum; ++s) {
+    const ElemTableInfo& t = GetElemTableInfoAt(s);
+    for (int32_t i = 1; i <= ElemCounts()[t.countWord]; ++i) {
+      EXPECT_EQ(GetElemRec(t.typeCode, i)->story, 15003) << t.name << " " << i;
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace project_receive_test
