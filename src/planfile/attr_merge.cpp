@@ -255,14 +255,24 @@ int16_t ReceiveMemberAttrs(int16_t* savedIdx, uint32_t lastSync, bool updateNewe
   ClearAttrMaps();
   int16_t result = 0;
   for (AttrKind k : kMergedKinds) {
-    if (savedIdx[k] < 0) continue;
+    if (savedIdx[k] < 0 || result != 0) continue;
     gMaps.present[k] = true;
     std::vector<int32_t>& map = gMaps.map[k];
-    for (int32_t j = 1; j <= kMaxAttrRecs && result == 0; ++j) {
+    // Which indexes the project has is noted before anything is added.
+    std::vector<bool> projectHad;
+    for (int32_t j = 1; j <= kMaxAttrRecs; ++j) {
       tb::Ptr copy = nullptr;
       const int16_t err = GetSavedAttrAt(savedIdx[k], k, static_cast<int16_t>(j), &copy);
+      if (copy != nullptr) tb::DisposePtr(copy);
       if (err == kAttrBadIndex) break;
-      map.resize(static_cast<size_t>(j) + 1, 0);
+      projectHad.resize(static_cast<size_t>(j) + 1, false);
+      projectHad[static_cast<size_t>(j)] = GetAttrRec(k, static_cast<int16_t>(j)) != nullptr;
+    }
+    map.assign(projectHad.size(), 0);
+    for (size_t j = 1; j < projectHad.size() && result == 0; ++j) {
+      const int16_t ind = static_cast<int16_t>(j);
+      tb::Ptr copy = nullptr;
+      const int16_t err = GetSavedAttrAt(savedIdx[k], k, ind, &copy);
       if (err == kAttrDeleted) continue;
       if (err != 0) {
         result = kAttrMergeReadErr;
@@ -271,22 +281,23 @@ int16_t ReceiveMemberAttrs(int16_t* savedIdx, uint32_t lastSync, bool updateNewe
       AttrRecHeader mine;
       std::memcpy(&mine, copy, sizeof mine);
       mine.name[31] = 0;
-      const char* theirs = GetAttrRec(k, static_cast<int16_t>(j));
       AttrRecHeader project{};
-      if (theirs != nullptr) std::memcpy(&project, theirs, sizeof project);
+      if (projectHad[j]) std::memcpy(&project, GetAttrRec(k, ind), sizeof project);
       project.name[31] = 0;
       // The project's attribute of the same index stands for the member's.
-      map[static_cast<size_t>(j)] = theirs != nullptr ? j : 0;
-      if (theirs != nullptr && std::strcmp(mine.name, project.name) == 0) {
+      map[j] = projectHad[j] ? ind : 0;
+      if (projectHad[j] && std::strcmp(mine.name, project.name) == 0) {
         if (updateNewer && project.modTime < mine.modTime && ModifyAttr(k, copy) != 0) result = kAttrMergeAddErr;
       } else if (mine.modTime > lastSync) {
-        // Made or renamed since the last synchronisation: it comes in under a name of its own.
+        // Made or renamed since the last synchronisation: it comes in under a name of its own, at its
+        // own index while that is free.
         char name[32];
         std::memcpy(name, mine.name, sizeof name);
         if (MakeUniqueAttrName(k, name)) {
           std::memcpy(copy + offsetof(AttrRecHeader, name), name, sizeof name);
-          const int16_t added = theirs == nullptr ? PutAttrAtIndex(k, copy, false) : AddAttr(k, copy);
-          if (added == 0) map[static_cast<size_t>(j)] = Rd16(copy + offsetof(AttrRecHeader, index));
+          const bool free = GetAttrRec(k, ind) == nullptr;
+          const int16_t added = free ? PutAttrAtIndex(k, copy, false) : AddAttr(k, copy);
+          if (added == 0) map[j] = Rd16(copy + offsetof(AttrRecHeader, index));
         }
       }
       tb::DisposePtr(copy);

@@ -68,6 +68,7 @@ void ReleaseSelected() {
 // The receive's state, put back whole when it fails.
 struct Receive {
   int32_t image = 0;  // the plan before the receive
+  SelListRec sel{};   // a copy of the selection list, whose indexes the compaction rewrites
   ModelBuf A{};       // the member's part while the project's plan is read
   ModelBuf B{};       // the others' part while the member's attributes are matched
   int16_t savedAttrs[kAttrKindCount + 1];
@@ -85,6 +86,9 @@ struct Receive {
     SwapModelImage(image);
     FreeModelImage(image);
     image = 0;
+    DisposeSelListHdl();
+    CurSelList() = sel;
+    sel = SelListRec{};
     DisposeDimCopies();
     ClearUndoLog();
     SetErrorFlag(false);
@@ -134,6 +138,15 @@ bool ReceiveProject(bool ask, int32_t* countsOut, uint8_t* cancelOut) {
   Receive r;
   r.image = TakeModelImage();
   if (r.image == 0) return false;
+  r.sel = CurSelList();
+  r.sel.items = nullptr;
+  if (CurSelList().items != nullptr) {
+    DupHandle(CurSelList().items, &r.sel.items);
+    if (r.sel.items == nullptr) {
+      FreeModelImage(r.image);
+      return false;
+    }
+  }
   DisposeDimCopies();
   // The member's dimensions and rooms as the local plan has them; the others' come from the project.
   const bool memberDims = CopyDims(1);
@@ -190,6 +203,9 @@ bool ReceiveProject(bool ask, int32_t* countsOut, uint8_t* cancelOut) {
   if (ErrorFlag()) return r.Fail();
   if (countsOut != nullptr) std::memcpy(countsOut, others, sizeof others);
   FreeModelImage(r.image);
+  KillHandle(&r.sel.items);
+  // The selection named records of the plan as it was.
+  ClearSelList();
   DisposeDimCopies();
   ClearUndoLog();
   return true;

@@ -17,6 +17,7 @@
 #include "base/handle_utils.h"
 #include "database/model_images.h"
 #include "database/record_heap.h"
+#include "database/selection.h"
 #include "database/stories.h"
 #include "database/undo_log.h"
 #include "database/window_services.h"
@@ -186,28 +187,128 @@ TEST_F(ProjectReceive, TheOthersComeFirstTheMembersAfterAndAMemberDimensionStill
   EXPECT_EQ(CountModelImages(), 0);
 }
 
+int16_t AddLayer(const char* name) {
+  int16_t index = 0;
+  EXPECT_EQ(AddAttrWith(kAttrLayer, name, 0, nullptr, 0, &index), 0) << name;
+  return index;
+}
+
+// Renames a layer and sets its modification time (the check word renewed).
+void SetLayer(int16_t index, const char* name, uint32_t time) {
+  char* rec = GetAttrRec(kAttrLayer, index);
+  ASSERT_NE(rec, nullptr);
+  AttrRecHeader h;
+  std::memcpy(&h, rec, sizeof h);
+  std::memset(h.name, 0, sizeof h.name);
+  std::strncpy(h.name, name, sizeof h.name - 1);
+  h.modTime = time;
+  std::memcpy(rec, &h, sizeof h);
+  const uint16_t sum = CalcAttrChecksum(rec);
+  std::memcpy(rec + offsetof(AttrRecHeader, checkSum), &sum, 2);
+}
+
+std::string LayerName(int16_t index) {
+  char name[256] = {};
+  if (GetAttrName(kAttrLayer, index, name) != 0) return "(none)";
+  return name;
+}
+
+TEST_F(ProjectReceive, TheMembersNewAttributesComeInUnderNamesOfTheirOwnAndOlderOnesGiveWay) {
+  SetLastSyncTime(1000);
+  // The project's layers: "Walls" and "Theirs".
+  const int16_t walls = AddLayer("Walls");
+  const int16_t theirs = AddLayer("Theirs");
+  SetLayer(walls, "Walls", 900);
+  SetLayer(theirs, "Theirs", 900);
+  const int32_t other = OwnedWall({0, 0}, {4, 0}, kOther, 801);
+  R<Wall>(kWallType, other)->head.layer = walls;
+  UpdAllCheckSums(true);
+  SaveProject("project.pln");
+
+  // The member's: "Walls" kept, the layer of "Theirs"'s index renamed "Mine" since the last
+  // synchronisation, and an "Old" one from before it that the project no longer has.
+  NewDb();
+  SetLayer(theirs, "Mine", 2000);
+  const int16_t old = AddLayer("Old");
+  SetLayer(old, "Old", 500);
+  int16_t onLayer[3] = {walls, theirs, old};
+  for (int i = 0; i < 3; ++i) {
+    const int32_t w = OwnedWall({0, 3.0 * (i + 1)}, {4, 3.0 * (i + 1)}, kMe, 810 + i);
+    R<Wall>(kWallType, w)->head.layer = onLayer[i];
+  }
+  UpdAllCheckSums(true);
+  // The project's plan was saved before "Old" was added: it has no layer of that index.
+  ASSERT_TRUE(ReceiveProject(false, nullptr, nullptr));
+  EXPECT_EQ(LayerName(walls), "Walls");
+  EXPECT_EQ(LayerName(theirs), "Theirs") << "the project's attribute keeps its index";
+  int16_t mine = 0;
+  ASSERT_EQ(FindAttrByName(kAttrLayer, "Mine", &mine), 0) << "the renamed layer comes in under its name";
+  EXPECT_NE(mine, theirs);
+  int16_t found = 0;
+  EXPECT_NE(FindAttrByName(kAttrLayer, "Old", &found), 0) << "an attribute older than the synchronisation gives way";
+  std::vector<int16_t> layers;
+  for (int32_t i = 1; i <= GetElemCount(kWallType, nullptr, false); ++i) {
+    if (R<Wall>(kWallType, i)->head.state > 0) layers.push_back(R<Wall>(kWallType, i)->head.layer);
+  }
+  EXPECT_EQ(layers, (std::vector<int16_t>{walls, walls, mine, 1}))
+      << "the other's wall, then the member's on the kept, the renamed and (for the dropped one) the first layer";
+}
+
+TEST_F(ProjectReceive, AMemberWithReservedElementsSelectedIsAskedWhetherToKeepThem) {
+  OwnedWall({0, 0}, {4, 0}, kOther, 901);
+  UpdAllCheckSums(true);
+  SaveProject("project.pln");
+  NewDb();
+  const int32_t mine = OwnedWall({0, 3}, {4, 3}, kMe, 902);
+  R<Wall>(kWallType, mine)->head.shareId = 5;
+  UpdAllCheckSums(true);
+  ASSERT_EQ(AppendSelEntry(1, mine, 1), 0);
+  ClearShownAlerts();
+  tb::AnswerModal(1504, {tb::ClickItem(2)});
+  uint8_t cancel = 0;
+  ASSERT_TRUE(ReceiveProject(true, nullptr, &cancel));
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].id, 1504);
+  EXPECT_EQ(cancel, 1);
+  int32_t w = 0;
+  const ElemHead* rec = FindPlanElemByUnId(kWallType, 902, &w);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->ownerId, 0) << "released";
+  EXPECT_EQ(rec->shareId, 0);
+  ClearSelList();
+}
+
 TEST_F(ProjectReceive, AFailureAfterTheMembersPartWasPutAsideLeavesThePlanAsItWas) {
   OwnedWall({0, 0}, {4, 0}, kOther, 601);
-  OwnedWall({0, 6}, {4, 6}, kMe, 602);
+  const int32_t mine = OwnedWall({0, 6}, {4, 6}, kMe, 602);
   UpdAllCheckSums(true);
+  ASSERT_EQ(AppendSelEntry(1, mine, 1), 0);
   const auto before = Image();
+  auto selectionKept = [mine](const char* what) {
+    SelItem item{};
+    EXPECT_EQ(SelListCount(), 1) << what;
+    EXPECT_TRUE(GetSelItem(1, &item) && item.index == mine && item.kind == 1) << what;
+  };
   // The project's plan file is gone (the member's part is put aside before it is read), and one that
   // is not a plan.
   const std::string missing = PName("missing.pln");
   SetProjectPlanFile(vol_, dir_, P(missing));
   EXPECT_FALSE(ReceiveProject(false, nullptr, nullptr));
   for (const auto& [key, bytes] : before) EXPECT_TRUE(Image().at(key) == bytes) << "missing file: " << key;
+  selectionKept("missing file");
   HostWrite("junk.pln", std::string(300, 'x'));
   const std::string junk = PName("junk.pln");
   SetProjectPlanFile(vol_, dir_, P(junk));
   EXPECT_FALSE(ReceiveProject(false, nullptr, nullptr));
   for (const auto& [key, bytes] : before) EXPECT_TRUE(Image().at(key) == bytes) << "not a plan: " << key;
+  selectionKept("not a plan");
   EXPECT_EQ(CountModelImages(), 0);
   EXPECT_EQ(CountSavedAttrBlocks(), 0) << "no saved attribute block is left behind";
   // Outside the floor plan, or without a project file, nothing is done.
   SetProjectPlanFile(0, 0, nullptr);
   EXPECT_FALSE(ReceiveProject(false, nullptr, nullptr));
   for (const auto& [key, bytes] : before) EXPECT_TRUE(Image().at(key) == bytes) << "no project: " << key;
+  ClearSelList();
 }
 
 TEST_F(ProjectReceive, DeletingByOwnerKeepsNodesAndTheStoryOfEveryRecordCanBeSet) {
