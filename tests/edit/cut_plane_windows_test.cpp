@@ -142,6 +142,22 @@ TEST_F(CutPlaneWindowsTest, WritingByTheCutPlanesUniqueId) {
   EXPECT_EQ(SectionFiles().count(15004), 1u);
 }
 
+TEST_F(CutPlaneWindowsTest, RelinkingKeepsTheFirstMarkerOfANumberAndGivesASecondOneItsOwn) {
+  WinRef plan = NewPlanWin();
+  const int32_t first = AddCut(1, 15004, 81);
+  const int32_t second = AddCut(1, 15004, 82);  // came in from another plan with the same number
+  const int32_t gone = AddCut(-1, 15005, 83);
+  WinRef sec = OpenElemWin(plan, kSectionWinKind, 15004, false);
+  ASSERT_NE(sec, nullptr);
+  RelinkSectMarkers();
+  EXPECT_EQ(R<CutPlane>(kCutPlaneType, first)->winId, 15004) << "the window stays the first marker's";
+  EXPECT_EQ(R<CutPlane>(kCutPlaneType, second)->winId, 15000) << "the first number no marker carries";
+  EXPECT_EQ(R<CutPlane>(kCutPlaneType, gone)->winId, 15005) << "a deleted marker is left alone";
+  // Nothing changes a second time.
+  RelinkSectMarkers();
+  EXPECT_EQ(R<CutPlane>(kCutPlaneType, second)->winId, 15000);
+}
+
 }  // namespace
 
 }  // namespace cut_plane_windows_test
