@@ -36,6 +36,7 @@ using e2e::Then;
 
 constexpr int16_t kWallTool = 3;
 constexpr int16_t kWindowTool = 5;
+constexpr int16_t kDimTool = 12;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kFileMenu = 129;
 constexpr int16_t kEditMenu = 130;
@@ -89,6 +90,18 @@ void NotePlan(const std::string& key) {
     if (w.head.state > 0) owners += std::to_string(w.ownerLink) + " ";
   }
   Finding(key + " window owners", owners);
+  // Each live dimension point: the kind and index of what it measures, and the measured point.
+  std::string points;
+  const int32_t pn = GetElemCount(kDimElemType, nullptr, false);
+  for (int32_t i = 1; i <= pn; ++i) {
+    DimElem p;
+    std::memcpy(&p, GetElemRec(kDimElemType, i), sizeof p);
+    if (p.head.state <= 0) continue;
+    char t[96];
+    std::snprintf(t, sizeof t, "%d:%d@%.3f,%.3f ", p.ref.kind, p.ref.index, p.measuredPt.x, p.measuredPt.y);
+    points += t;
+  }
+  Finding(key + " dimension points", points);
   // The last wall's ends, as its nodes hold them.
   const int32_t walls = GetElemCount(kWallType, nullptr, false);
   if (walls > 0) {
@@ -210,15 +223,29 @@ void UndoRedoMerged() {
   }
 }
 
-// First start: a wall with a window in it, saved as "merged part".
+// A linear dimension of the wall's two ends, its line a metre below the wall.
+void DimensionWall(std::function<void()> next) {
+  if (!e2e::ClickTool(kDimTool)) return e2e::QuitByMenu();
+  Then([next] {
+    if (!ClickPlan(Coord{0, 0}) || !e2e::DoubleClickPlan(Coord{6, 0}) || !ClickPlan(Coord{3, -1})) {
+      return e2e::QuitByMenu();
+    }
+    Then([next] {
+      e2e::PressKey(27);
+      Then(next);
+    });
+  });
+}
+
+// First start: a wall with a window in it and a dimension of the wall, saved as "merged part".
 void DrawAndSave() {
   DrawWall(Coord{0, 0}, Coord{6, 0}, [] {
-    PlaceWindow(Coord{3, 0}, Coord{3, 1}, [] {
+    PlaceWindow(Coord{3, 0}, Coord{3, 1}, [] { DimensionWall([] {
       NotePlan("saved plan");
       tb::AnswerModal(175, {tb::TypeIntoItem(2003, kPlanName), tb::ClickItem(1)});
       if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
       e2e::AfterModal(175, 0, [] { e2e::QuitByMenu(); });
-    });
+    }); });
   });
 }
 
@@ -271,6 +298,8 @@ TEST_F(MergeProgram, AMergedPlanComesInBehindThePlanAndUndoAndRedoTakeItBackAndA
   EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
   ASSERT_EQ(first.Int("saved plan walls"), 1) << first.Describe();
   ASSERT_EQ(first.Int("saved plan windows"), 1) << "the window placed on the wall\n" << first.Describe();
+  ASSERT_NE(first.Get("saved plan dimension points").find(":1@0.000,0.000 "), std::string::npos)
+      << "the dimension measures the saved wall\n" << first.Describe();
   EXPECT_TRUE(Shown(first, "D 175 item 1")) << first.Describe();
 
   e2e::RunOptions again;
@@ -289,6 +318,12 @@ TEST_F(MergeProgram, AMergedPlanComesInBehindThePlanAndUndoAndRedoTakeItBackAndA
   const int64_t wallRecords = r.Int("merged wall records");
   EXPECT_EQ(r.Get("merged window owners"), "-" + std::to_string(wallRecords) + " ") << r.Describe();
   EXPECT_EQ(r.Get("merged last wall"), "1.000 -3.000 7.000 -3.000") << "placed by the two clicks\n" << r.Describe();
+  // The dimension came along and measures the merged wall where it was placed.
+  const std::string wallRef = ":" + std::to_string(wallRecords) + "@";
+  const std::string points = r.Get("merged dimension points");
+  EXPECT_NE(points.find(wallRef + "1.000,-3.000 "), std::string::npos) << points << "\n" << r.Describe();
+  EXPECT_NE(points.find(wallRef + "7.000,-3.000 "), std::string::npos) << points << "\n" << r.Describe();
+  EXPECT_EQ(r.Get("before merge dimension points"), "");
   EXPECT_NE(r.Get("merged image"), r.Get("before merge image")) << r.Describe();
 
   EXPECT_EQ(r.Get("undone image"), r.Get("before merge image")) << "Undo gives back the plan exactly\n"
