@@ -859,7 +859,7 @@ void DropNotesOfSelOwners() {
   }
 }
 
-void DropLabelsOfSelOwners() {
+void DeselDependentLabels() {
   tb::Handle labels = gFlags.flags[kSfLabel];
   if (labels == nullptr) return;
   int32_t count = CountOf(kLabelType);

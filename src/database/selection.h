@@ -133,4 +133,4 @@ void SelWall2Openings(int32_t wall2Ind);
 void SelOpeningsOfSelWall2s(int32_t wall2Count);
 void SelWallsOfSelOpenings();
 void DropNotesOfSelOwners();
-void DropLabelsOfSelOwners();
+void DeselDependentLabels();

@@ -1105,7 +1105,7 @@ void SelectByCriteria(const AreaShape* area, const TypeSet& kindSet, int16_t sto
   if (AnyKind(k, {32})) SelHotsByCrit(mode, area, mask, first, last, withCriteria, op);
   if (AnyKind(k, {31})) SelPictObjsByCrit(mode, area, mask, first, last, withCriteria, op);
   DropNotesOfSelOwners();
-  DropLabelsOfSelOwners();
+  DeselDependentLabels();
 }
 
 void SelectAllTypes(bool withOpenings, bool withCriteria, int16_t op) {
@@ -1131,7 +1131,7 @@ void SelectAllTypes(bool withOpenings, bool withCriteria, int16_t op) {
         break;
       case 18:
         FindStep(18, false, withCriteria, op);
-        DropLabelsOfSelOwners();
+        DeselDependentLabels();
         break;
       default:
         FindStep(t, false, withCriteria, op);

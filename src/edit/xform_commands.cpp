@@ -566,7 +566,7 @@ void BeginXformCmd(AreaShape* area, int16_t undoNameId, bool useStoredPt, bool a
     SelListToFlags(true, false, false, false);
     // Texts and labels whose owners are selected move with them.
     DropNotesOfSelOwners();
-    DropLabelsOfSelOwners();
+    DeselDependentLabels();
   } else if (MarqueeExists()) {
     // Nothing selected (or the area asked for): what lies in the marquee takes part.
     const AreaShape& m = CurMarquee().area;

@@ -393,7 +393,7 @@ void SelectMergedElems() {
   }
   SelOpeningsOfSelWalls(ElemCounts()[kWallSlot]);
   // A label of a selected element moves with it: it is no element of the selection itself.
-  if (anyLabel) DropLabelsOfSelOwners();
+  if (anyLabel) DeselDependentLabels();
 }
 
 void MergePlan(const unsigned char* name, int16_t dirRef) {

@@ -129,19 +129,19 @@ void FreeUnnamedMemos() {
   MemoHeapChanged();
 }
 
-// Cuts the story list to story s and the entry above it (the list holds last - first + 2 entries
-// from the lowest story up).
-void TrimStoriesTo(int16_t s) {
+// Cuts the story list to the stories lo to hi and the entry above hi (the list holds last - first +
+// 2 entries from the lowest story up); the current story is kept within them.
+void TrimStoryList(int16_t lo, int16_t hi) {
   StoryInfo& info = CurStoryInfo();
-  if (info.entries == nullptr || *info.entries == nullptr || s < info.first || s > info.last) return;
-  const int64_t from = int64_t{s - info.first} * kStoryEntrySize;
-  const int64_t size = GetHdlSize(info.entries);
-  if (from + 2 * kStoryEntrySize > size) return;
-  std::memmove(*info.entries, *info.entries + from, 2 * kStoryEntrySize);
-  SetHdlSize(info.entries, 2 * kStoryEntrySize);
-  info.first = s;
-  info.last = s;
-  info.current = s;
+  if (info.entries == nullptr || *info.entries == nullptr || lo > hi || lo < info.first || hi > info.last) return;
+  const int64_t from = int64_t{lo - info.first} * kStoryEntrySize;
+  const int64_t keep = int64_t{hi - lo + 2} * kStoryEntrySize;
+  if (from + keep > GetHdlSize(info.entries)) return;
+  std::memmove(*info.entries, *info.entries + from, static_cast<size_t>(keep));
+  SetHdlSize(info.entries, static_cast<int32_t>(keep));
+  info.first = lo;
+  info.last = hi;
+  info.current = std::clamp(info.current, lo, hi);
 }
 
 }  // namespace
@@ -255,7 +255,7 @@ bool BeginSelExtraction(SelExtraction* st, bool singleStory, bool followLabels) 
   }
   FreeUnnamedMemos();
   const bool compacted = CompactPlanDb(false);
-  if (compacted && singleStory) TrimStoriesTo(st->stories.current);
+  if (compacted && singleStory) TrimStoryList(st->stories.current, st->stories.current);
   CurStoryInfo().curCamSet = 0;
   if (!compacted) {
     EndSelExtraction(st);

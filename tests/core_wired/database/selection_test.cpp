@@ -399,7 +399,7 @@ TEST_F(SelectionTest, FlagWalksAlongLinks) {
   R<Label>(kLabelType, freeLabel)->ownerKind = 9;
   SetElemSelFlag(kLabelType, doorLabel, true);
   SetElemSelFlag(kLabelType, freeLabel, true);
-  DropLabelsOfSelOwners();
+  DeselDependentLabels();
   EXPECT_FALSE(IsElemSelFlagged(kLabelType, doorLabel));
   EXPECT_TRUE(IsElemSelFlagged(kLabelType, freeLabel));
 
