@@ -106,6 +106,11 @@ uint32_t GetFreeDiskSpace() {
 
 void SetPictFileProcs(const PictFileProcs& procs) { gProcs = procs; }
 
+void SetPictExportSettings(int32_t setting1, int32_t setting2) {
+  gProcs.exportSetting1 = setting1;
+  gProcs.exportSetting2 = setting2;
+}
+
 int16_t SniffPictFileKind(int16_t ref, char* kind) {
   if (kind == nullptr) return tb::paramErr;
   *kind = 0;

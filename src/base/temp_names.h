@@ -51,6 +51,8 @@ struct PictFileProcs {
   int32_t exportSetting2;
 };
 void SetPictFileProcs(const PictFileProcs& procs);
+// The two export values the next writes pass on (the Save dialog's depth code and dither flag).
+void SetPictExportSettings(int32_t setting1, int32_t setting2);
 
 // Recognises the picture kind from the first six bytes; the file position is kept. Kind 0 when not
 // recognised (a PICT file must be read with kind '0' given).

@@ -288,14 +288,16 @@ tb::Handle PictToPixelsAt72(tb::PicHandle picture, const tb::RGBColor* backgroun
   return pixels;
 }
 
-bool UpdImageWindow(tb::GrafPtr window, int16_t depthCode, int16_t flag, int32_t extra) {
-  if (window == nullptr) return false;
+tb::PicHandle RenderWinImage(tb::GrafPtr window, int16_t depthCode, int16_t flag, int32_t extra, bool toWindow,
+                             bool* passOk) {
+  if (passOk != nullptr) *passOk = false;
+  if (window == nullptr) return nullptr;
   tb::GrafPtr save = nullptr;
   tb::GetPort(&save);
   emu::MSetPort(window);
   const tb::Rect& r = window->portRect;
   SetImagePanes(static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top));
-  // The pass draws into the window's image world, which becomes the window's picture.
+  // The pass draws into the window's image world, which becomes the picture.
   const bool open = CreateImageWorld(window) == 0 && LockAndSetImageWorld() == 0;
   if (open) EraseImagePane(&Cur3DView().background);
   bool progress = false;
@@ -305,15 +307,27 @@ bool UpdImageWindow(tb::GrafPtr window, int16_t depthCode, int16_t flag, int32_t
     StartProgress(title, steps, 600);
     progress = true;
   }
-  const bool passOk = GetEditorHooks().draw3DPass(depthCode, flag, extra) == 0;
+  const bool ok = GetEditorHooks().draw3DPass(depthCode, flag, extra) == 0;
   if (progress) StopProgress();
   tb::PicHandle picture = nullptr;
   if (open) {
     UnlockImageWorld();
     RestoreImageWorldPort();
-    ImageWorldToPict(window, &picture);
+    ImageWorldToPict(toWindow ? window : nullptr, &picture);
   }
   DisposeImageWorld();
+  tb::SetPort(save);
+  if (passOk != nullptr) *passOk = ok;
+  return picture;
+}
+
+bool UpdImageWindow(tb::GrafPtr window, int16_t depthCode, int16_t flag, int32_t extra) {
+  if (window == nullptr) return false;
+  bool passOk = false;
+  tb::PicHandle picture = RenderWinImage(window, depthCode, flag, extra, true, &passOk);
+  tb::GrafPtr save = nullptr;
+  tb::GetPort(&save);
+  emu::MSetPort(window);
   SaveWinImage(window, picture);
   ClipToImageRect();
   tb::SetPort(save);

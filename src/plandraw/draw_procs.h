@@ -106,6 +106,11 @@ tb::Handle PictToPixelsAt72(tb::PicHandle picture, const tb::RGBColor* backgroun
 // Redraws a 3D or image window's image through the 3D drawing pass; true only when the pass and the
 // window image both succeeded.
 bool UpdImageWindow(tb::GrafPtr window, int16_t depthCode, int16_t flag, int32_t extra);
+// The window's 3D drawing pass into a new image world of the window's size, made into a bitmap
+// picture the caller disposes of (nil when the world or the picture cannot be made); toWindow: the
+// pixels are copied into the window as well. passOk (may be nil): whether the pass succeeded.
+tb::PicHandle RenderWinImage(tb::GrafPtr window, int16_t depthCode, int16_t flag, int32_t extra, bool toWindow,
+                             bool* passOk);
 void ResetImagePanes();
 // Opens a picture window of the frame's size showing the picture; -1111 without a picture.
 int16_t ShowPictInWindow(tb::PicHandle picture, const char* title, const tb::Rect* frame);

@@ -99,6 +99,7 @@ constexpr EditorHooks kDefaults = {
     .isRecoverablePlan = KeepPlan,
     .newPlanDoc = [](bool) {},
     .savePlanFile = [](tb::WindowPtr, int16_t, int32_t, const unsigned char*, int16_t) { return false; },
+    .winPicture = [](tb::WindowPtr) -> tb::PicHandle { return nullptr; },
     .elemOptionClick = [](int16_t, const SelItem&) {},
     .commandClick = [](double, double, bool) {},
 };
@@ -175,6 +176,7 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.isRecoverablePlan, hooks.isRecoverablePlan, kDefaults.isRecoverablePlan);
   Take(gHooks.newPlanDoc, hooks.newPlanDoc, kDefaults.newPlanDoc);
   Take(gHooks.savePlanFile, hooks.savePlanFile, kDefaults.savePlanFile);
+  Take(gHooks.winPicture, hooks.winPicture, kDefaults.winPicture);
   Take(gHooks.elemOptionClick, hooks.elemOptionClick, kDefaults.elemOptionClick);
   Take(gHooks.commandClick, hooks.commandClick, kDefaults.commandClick);
 }

@@ -11,6 +11,7 @@
 
 #include "database/sel_item.h"
 #include "platform/toolbox/files.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/windows.h"
 
 struct EditorHooks {
@@ -116,6 +117,9 @@ struct EditorHooks {
   void (*newPlanDoc)(bool withDefaults);
   bool (*savePlanFile)(tb::WindowPtr window, int16_t volume, int32_t folderId, const unsigned char* name,
                        int16_t fileKind);
+  // A new picture of what a 3D window shows (its drawing pass at the window's size), which the caller
+  // disposes of; nil when none can be made. Without the 3D drawing there is none.
+  tb::PicHandle (*winPicture)(tb::WindowPtr window);
   // The element command of an option click (state 13) or an option-command click (state 12) on the
   // element picked under the cursor; without a handler nothing happens.
   void (*elemOptionClick)(int16_t state, const SelItem& hit);

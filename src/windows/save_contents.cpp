@@ -9,13 +9,17 @@
 #include "base/platform_helpers.h"
 #include "base/standin_calls.h"
 #include "base/string_lists.h"
+#include "base/temp_names.h"
 #include "dialogs/error_alerts.h"
 #include "dialogs/files/file_dialogs.h"
+#include "platform/toolbox/memory.h"
 #include "shell/editor_hooks.h"
 #include "windows/crit_win.h"
 #include "windows/doc_titles.h"
 #include "windows/text_win_cmds.h"
+#include "windows/window_images.h"
 #include "windows/window_list.h"
+#include "windows/window_menu.h"
 #include "windows/window_records.h"
 
 namespace {
@@ -76,9 +80,41 @@ bool SaveTextKindWin(tb::WindowPtr window, bool saveAs, int16_t winKind) {
   return true;
 }
 
-// The writers of window kinds other than the plan and the texts: the criteria windows write their
-// files; the picture and library part windows have no saving of their own yet: each notes its call
-// and fails.
+constexpr int16_t kCancelled = -2222;
+constexpr int16_t kNoPicture = -1111;
+
+bool IsImageWinKind(int16_t kind) { return kind == 27 || kind == 28 || kind == 30 || kind == 31; }
+
+// The picture the window's file is written from: its stored image (made = false), else a picture of
+// what it shows made for the purpose (made = true); nil when there is neither.
+tb::Handle PictureOfWin(tb::WindowPtr window, bool* made) {
+  *made = false;
+  if (tb::Handle image = GetWinImage(window); image != nullptr) return image;
+  tb::PicHandle picture = GetEditorHooks().winPicture(window);
+  *made = picture != nullptr;
+  return reinterpret_cast<tb::Handle>(picture);
+}
+
+bool SaveWinPicture(int16_t kind, tb::WindowPtr window, const unsigned char* name) {
+  if (window == nullptr || name == nullptr || name[0] == 0) return false;
+  const char letter = PictKindLetter(kind);
+  bool made = false;
+  tb::Handle picture = PictureOfWin(window, &made);
+  SetPictExportSettings(PictSaveDepth(), PictSaveFlag() ? 1 : 0);
+  const int16_t err = SafeSaveKind(kind, name, [&](int16_t, int16_t ref) -> int16_t {
+    if (letter == 0 || picture == nullptr) return kNoPicture;
+    return WritePictFile(ref, letter, nullptr, picture);
+  });
+  if (made) tb::DisposeHandle(picture);
+  else if (picture != nullptr) RestoreWinImageState(picture);
+  return err == 0;
+}
+
+bool IsPictFileKind(int16_t kind) { return PictKindLetter(kind) != 0; }
+
+// The writers of window kinds other than the plan, the texts and the pictures: the criteria windows
+// write their files; the library part windows have no saving of their own yet: their call is noted
+// and they fail.
 bool SaveOtherKind(tb::WindowPtr window, int16_t winKind) {
   if (winKind >= 52 && winKind <= 56) return SaveCritWin(window);
   RecordStandInCall("SaveWinContents", winKind);
@@ -87,6 +123,82 @@ bool SaveOtherKind(tb::WindowPtr window, int16_t winKind) {
 }
 
 }  // namespace
+
+int16_t SafeSaveKind(int16_t kind, const unsigned char* name, const SaveWriter& writer) {
+  char cname[32];
+  PStrToCName31(cname, name);
+  int16_t ref = 0;
+  const int16_t dirRef = kind > 0 && kind <= kLastFixedDirRef ? kind : kDefaultDirRef;
+  int16_t err = CreateSaveFileRef(dirRef, cname, &ref);
+  if (err == 0) {
+    err = writer(kind, ref);
+    if (err == 0) err = GetFileRefErr(ref, false);
+  }
+  if (err == 0) {
+    // The library part kinds' writers set type and creator themselves; the file is put in place all
+    // the same.
+    int32_t creator = 0, type = 0;
+    if (kind < 22 || kind > 24) GetFileKindInfo(kind, nullptr, nullptr, &creator, &type, nullptr);
+    err = FinishSaveFileRef(ref, creator, type);
+    if (err == 0) {
+      FreeFileRef(&ref);
+      return 0;
+    }
+  }
+  if (ref != 0) DeleteFileRef(&ref);
+  if (err != kCancelled) ErrorAlert(709, 7, err);
+  return err;
+}
+
+char PictKindLetter(int16_t fileKind) {
+  switch (fileKind) {
+    case 48: return '0';
+    case 50: return '2';
+    case 52: return '4';
+    case 53: return '5';
+    case 54: return '6';
+    case 55: return '7';
+    case 63: return '?';
+    default: return 0;
+  }
+}
+
+bool SavePictWin(int16_t kind, tb::WindowPtr window, const unsigned char* name) {
+  return SaveWinPicture(kind, window, name);
+}
+
+bool Save3DWinImage(tb::WindowPtr window, const unsigned char* name, int16_t kind) {
+  return SaveWinPicture(kind, window, name);
+}
+
+bool SaveImageWinAs(tb::WindowPtr window) {
+  const int16_t winKind = GetWinKind(window);
+  if (window == nullptr || !IsImageWinKind(winKind)) return false;
+  char fileName[32] = "", title[32] = "";
+  GetWinFileName(window, fileName, title);
+  unsigned char pname[64] = {};
+  // A 3D window proposes its title's document part (before " : "), a picture window its file.
+  std::string proposal = fileName[0] != '\0' && winKind >= 30 ? fileName : title;
+  if (const size_t sep = proposal.find(" : "); sep != std::string::npos) proposal.resize(sep);
+  ToPName(proposal.c_str(), pname);
+  int16_t kind = 0;
+  if (!PutPictFileDlg(&kind, pname)) return false;
+  const bool saved = winKind >= 30 ? SavePictWin(kind, window, pname) : Save3DWinImage(window, pname, kind);
+  if (!saved) return false;
+  ClearWinChanged(window);
+  if (winKind >= 30) {
+    // The picture window's document is now the file: its kind, place, title and Window menu item.
+    char cname[32];
+    PStrToCName31(cname, pname);
+    std::string newTitle = cname;
+    if (const size_t dot = newTitle.find_last_of('.'); dot != std::string::npos && dot > 0) newTitle.resize(dot);
+    SetWinDocKind(window, kind);
+    UpdWinDocSpec(window, false);
+    SetWinDocTitle(window, cname, newTitle.c_str());
+    if (winKind == 30) SetWinMenuName(window, newTitle.c_str());
+  }
+  return true;
+}
 
 bool SaveToKnownFile(tb::WindowPtr window, int16_t kind, const char* name) {
   int16_t docKind = 0;
@@ -142,6 +254,22 @@ bool SaveWinContents(tb::WindowPtr window, bool saveAs, int16_t kind, int16_t mo
   if (window == nullptr || SavesNothing(winKind)) return false;
   (void)mode;
   if (IsTextSaveKind(winKind)) return SaveTextKindWin(window, saveAs, winKind);
+  if (winKind == 27 || winKind == 30 || winKind == 31) {
+    // Save on a picture window with a picture file writes it again; otherwise the Save dialog asks.
+    int16_t vol = 0;
+    int32_t dir = 0;
+    unsigned char pname[64] = {};
+    const int16_t docKind = GetWinDocKind(window);
+    bool hasFile2 = false;
+    if (!saveAs && winKind >= 30 && IsPictFileKind(docKind) && GetWinDocFlags(window, &hasFile2) &&
+        SaveToKnownFile(window, winKind, nullptr) && GetWinDocSpec(window, &vol, &dir, pname)) {
+      SetDirRefLoc(docKind, vol, dir);
+      if (!SavePictWin(docKind, window, pname)) return false;
+      ClearWinChanged(window);
+      return true;
+    }
+    return SaveImageWinAs(window);
+  }
   if (winKind != 20) return SaveOtherKind(window, winKind);
   char fileName[32] = "", title[32] = "";
   GetWinFileName(window, fileName, title);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/toolbox/windows.h"
 
@@ -16,3 +17,25 @@ bool SaveToKnownFile(tb::WindowPtr window, int16_t kind, const char* name);
 // the folder, through a temporary file that replaces the old one only when complete; a text document
 // (44) starts with the script header line. Errors are reported (709/7, a write error 708/12).
 bool SaveTextWin(int16_t kind, tb::WindowPtr window, int16_t vol, int32_t dir, const unsigned char* name);
+
+// The safe save of a file of kind named name (length-prefixed) in the kind's folder: the file is
+// made under a temporary name, the writer gets its file reference and answers 0 or an error; only
+// then is the file put in place under its name (with the kind's type and creator; the library part
+// kinds 22-24 set their own). A failure deletes the temporary file, so that an old file of the name
+// stays as it was. 0, or the error (reported with 709/7 unless the writer was cancelled, -2222).
+using SaveWriter = std::function<int16_t(int16_t kind, int16_t fileRef)>;
+int16_t SafeSaveKind(int16_t kind, const unsigned char* name, const SaveWriter& writer);
+
+// The picture letter of the file layer's writers for a picture file kind (48 '0', 50 '2', 52 '4',
+// 53 '5', 54 '6', 55 '7', 63 '?'); 0 for another kind.
+char PictKindLetter(int16_t fileKind);
+// A picture or 3D window's picture written as a picture file of kind named name in the kind's folder
+// (the safe save): the window's stored image, else a picture of what it shows made for the purpose
+// (and disposed of afterwards). The depth and dither of the last Save dialog go to the writer. False
+// after an error, which is reported (709/7).
+bool SavePictWin(int16_t kind, tb::WindowPtr window, const unsigned char* name);
+bool Save3DWinImage(tb::WindowPtr window, const unsigned char* name, int16_t kind);
+// Save As of a 3D or picture window (27, 28, 30, 31): the picture Save dialog, then the picture
+// written; a picture window's document then is that file (title and Window menu item follow). False
+// when cancelled or not saved.
+bool SaveImageWinAs(tb::WindowPtr window);

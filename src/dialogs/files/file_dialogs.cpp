@@ -381,6 +381,21 @@ bool PutPlanFileDlg(unsigned char* name, int16_t* kind, char shareKind) {
   return RunSave(2, k, name, suggested, title, 178, 0, kind);
 }
 
+bool PutPictFileDlg(int16_t* kind, unsigned char* name) {
+  if (name == nullptr) return false;
+  int16_t n = 0;
+  for (int16_t k : {50, 54, 52}) DlgKindTable[n++] = k;
+  if (GetFileDlgServices().hasJpegLib()) DlgKindTable[n++] = 53;
+  char suggested[32] = "";
+  char docTitle[32] = "";
+  if (tb::WindowPtr cur = GetFileDlgServices().curWin(); cur != nullptr) {
+    GetFileDlgServices().winFileName(cur, suggested, docTitle);
+  }
+  if (name[0] > 0) std::snprintf(suggested, sizeof suggested, "%s", PathOfPName(name).c_str());
+  else if (docTitle[0] != '\0') std::snprintf(suggested, sizeof suggested, "%s", docTitle);
+  return RunSave(n, gWinAsKind, name, suggested, nullptr, 175, 1, kind);
+}
+
 bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name) {
   if (window == nullptr || name == nullptr) {
     w32::MessageBeep(0);

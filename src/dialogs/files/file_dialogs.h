@@ -45,6 +45,10 @@ void SetFileDlgOption(int16_t kind);
 bool PutFileDlg(int16_t kind, unsigned char* name, int16_t titleIndex);
 bool PutPlanFileDlg(unsigned char* name, int16_t* kind, char shareKind);
 bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name);
+// The picture formats (bitmap, GIF, TIFF, and JPEG while its library is loaded) with the colour
+// depth options; the kind SetFileDlgOption names is preselected when it is one of them. name in-out
+// as for PutFileDlg (the current window's title when empty); the kind chosen out.
+bool PutPictFileDlg(int16_t* kind, unsigned char* name);
 
 // The runs and the filter.
 w32::BOOL RunOpenFileDlg(w32::OPENFILENAMEA* ofn, w32::LPOFNHOOKPROC hook);

@@ -43,6 +43,7 @@
 #include "windows/color_palettes.h"
 #include "plandraw/selection_marks.h"
 #include "primitives/prim_startup.h"
+#include "render/picture_files.h"
 #include "render/render_startup.h"
 #include "shell/apple_event_handlers.h"
 #include "shell/dde_link.h"
@@ -325,6 +326,7 @@ void InitApplication() {
 
   Step(kRoutine, 19);
   InitLibTables();
+  InstallPictFileWriters();
   LoadJPEGLib();
   if (!HasJPEGLib()) SetStartFlag(kStartFlagNoJPEG);
 

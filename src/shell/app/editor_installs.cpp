@@ -45,6 +45,7 @@
 #include "listing/listing_seams.h"
 #include "M/env_models.h"
 #include "output/plot_driver.h"
+#include "plandraw/draw_procs.h"
 #include "plandraw/export_sinks.h"
 #include "plandraw/lib_part_symbols.h"
 #include "settings/dialogs/apply/camera_apply.h"
@@ -215,6 +216,7 @@ void InstallEditorHooks() {
   hooks.newPlanDoc = NewPlanDoc;
   hooks.savePlanFile = [](tb::WindowPtr window, int16_t volume, int32_t folderId, const unsigned char* name,
                           int16_t fileKind) { return SavePlanFileIn(window, volume, folderId, name, fileKind, false); };
+  hooks.winPicture = [](tb::WindowPtr window) { return RenderWinImage(window, 0, 0, 0, false, nullptr); };
   SetEditorHooks(hooks);
   InstallModelSketch();
   // The arrow tool's rectangle selection from a click on empty ground.

@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr int16_t kCancelled = -2222;
 constexpr int16_t kNotWritable = -1;  // a kind without a writer: nothing is written
 
 tb::WindowPtr Front() { return reinterpret_cast<tb::WindowPtr>(CurWin()); }
@@ -56,32 +55,6 @@ int16_t WriteKind(int16_t kind, int16_t ref) {
 }
 
 }  // namespace
-
-int16_t SafeSaveKind(int16_t kind, const unsigned char* name, SaveWriter writer) {
-  char cname[32];
-  PStrToCName31(cname, name);
-  int16_t ref = 0;
-  const int16_t dirRef = kind > 0 && kind <= kLastFixedDirRef ? kind : kDefaultDirRef;
-  int16_t err = CreateSaveFileRef(dirRef, cname, &ref);
-  if (err == 0) {
-    err = writer(kind, ref);
-    if (err == 0) err = GetFileRefErr(ref, false);
-  }
-  if (err == 0) {
-    // The library part kinds' writers set type and creator themselves; the file is put in place all
-    // the same.
-    int32_t creator = 0, type = 0;
-    if (kind < 22 || kind > 24) GetFileKindInfo(kind, nullptr, nullptr, &creator, &type, nullptr);
-    err = FinishSaveFileRef(ref, creator, type);
-    if (err == 0) {
-      FreeFileRef(&ref);
-      return 0;
-    }
-  }
-  if (ref != 0) DeleteFileRef(&ref);
-  if (err != kCancelled) ErrorAlert(709, 7, err);
-  return err;
-}
 
 void OpenFileByKind(bool flag, int16_t fileRef, int16_t kind) {
   char cname[32] = "";
@@ -175,6 +148,18 @@ void SaveAsPlanWin() {
   SafeSaveKind(kind, name, WriteKind);
 }
 
+// The 3D windows' pictures are saved through the picture formats' Save dialog; the export formats
+// that add-ons offer for a 3D model are not listed, as no add-on registers one yet.
+void SaveAs3DWin() {
+  tb::WindowPtr front = Front();
+  const int16_t kind = GetWinKind(front);
+  if (kind != 27 && kind != 28) {
+    w32::MessageBeep(0);
+    return;
+  }
+  SaveImageWinAs(front);
+}
+
 // The calculation windows' Save: the area calculation window (23) is written as an RTF document to
 // the name chosen in the Save dialog of the RTF kind. The listing windows (37, 38) have no writers
 // yet: their call is noted.
@@ -217,6 +202,7 @@ void DoFileMenu(int16_t item) {
     }
     case 7:
       if (kind == 20 || kind == 22) SaveAsPlanWin();
+      else if (kind == 27 || kind == 28) SaveAs3DWin();
       else if (kind == 23) SaveCalcWin();
       else if (front != nullptr) SaveWinContents(front, true, 0, 0, 0);
       break;

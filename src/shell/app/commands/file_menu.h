@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// The safe save (SafeSaveKind) is the windows' own.
+#include "windows/save_contents.h"
+
 void DoFileMenu(int16_t item);
 // File item 3: a plan chosen in the Merge dialog is merged into the floor plan.
 void MergeCmd();
@@ -12,8 +15,5 @@ void OpenDocumentCmd(bool flag);
 void OpenFileByKind(bool flag, int16_t fileRef, int16_t kind);
 void SaveAsPlanWin();
 void SaveCalcWin();
-
-// The safe save of a file of kind named name (length-prefixed) in the kind's folder: the writer gets
-// the file reference and answers 0 or an error. 0, or the error (reported unless -2222).
-using SaveWriter = int16_t (*)(int16_t kind, int16_t fileRef);
-int16_t SafeSaveKind(int16_t kind, const unsigned char* name, SaveWriter writer);
+// File item 7 on a 3D window (27, 28): its picture saved as a picture file.
+void SaveAs3DWin();

@@ -1,0 +1,158 @@
+#include "render/picture_files.h"
+
+#include <cstring>
+#include <vector>
+
+#include "base/temp_names.h"
+#include "platform/emulation/dib_pictures.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/win32/dib_types.h"
+
+namespace {
+
+constexpr int16_t kCannot = -1111;
+constexpr int32_t kGrey8Depth = 40;
+// The largest bitmap written: 32 bits a pixel of this many bytes at most.
+constexpr int64_t kMaxPixelBytes = int64_t{256} << 20;
+
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(uint8_t* p, uint32_t v) {
+  Put16(p, v & 0xFFFF);
+  Put16(p + 2, v >> 16);
+}
+
+int16_t Write(int16_t refNum, const void* data, size_t n) {
+  int32_t count = static_cast<int32_t>(n);
+  const tb::OSErr err = tb::FSWrite(refNum, &count, data);
+  if (err != tb::noErr) return err;
+  return count == static_cast<int32_t>(n) ? 0 : tb::ioErr;
+}
+
+// The bits a pixel of the depth codes written; 0 for the others.
+int32_t BitsOfDepth(int32_t depth) {
+  switch (depth) {
+    case 0: case 24: return 24;
+    case 16: return 16;
+    case 32: return 32;
+    case kGrey8Depth: return 8;
+    default: return 0;
+  }
+}
+
+// An offscreen world of 32 bits with the picture drawn into it at its frame's size (white where the
+// picture leaves nothing); nil when the picture cannot be drawn.
+tb::GWorldPtr DrawIntoWorld(tb::PicHandle picture, int32_t width, int32_t height) {
+  const tb::Rect bounds{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
+  tb::GWorldPtr world = nullptr;
+  if (tb::NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != tb::noErr || world == nullptr) return nullptr;
+  tb::CGrafPtr oldPort = nullptr;
+  tb::GDHandle oldDevice = nullptr;
+  tb::GetGWorld(&oldPort, &oldDevice);
+  tb::SetGWorld(world, nullptr);
+  tb::EraseRect(&bounds);
+  const bool drawn = tb::DrawPictureChecked(picture, &bounds);
+  tb::SetGWorld(oldPort, oldDevice);
+  if (!drawn) {
+    tb::DisposeGWorld(world);
+    return nullptr;
+  }
+  return world;
+}
+
+// One pixel row of the world (bytes pad, red, green, blue) in the bitmap's layout of bits.
+void EncodeRow(const uint8_t* src, int32_t width, int32_t bits, uint8_t* out) {
+  for (int32_t x = 0; x < width; ++x) {
+    const uint8_t r = src[4 * x + 1], g = src[4 * x + 2], b = src[4 * x + 3];
+    switch (bits) {
+      case 32:
+        out[4 * x] = b;
+        out[4 * x + 1] = g;
+        out[4 * x + 2] = r;
+        out[4 * x + 3] = 0;
+        break;
+      case 24:
+        out[3 * x] = b;
+        out[3 * x + 1] = g;
+        out[3 * x + 2] = r;
+        break;
+      case 16:
+        Put16(out + 2 * x, (uint32_t{r} >> 3) << 10 | (uint32_t{g} >> 3) << 5 | (uint32_t{b} >> 3));
+        break;
+      default:
+        out[x] = static_cast<uint8_t>((r * 30 + g * 59 + b * 11) / 100);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+int16_t WriteBMPFile(int16_t refNum, tb::Handle picture, int32_t depth, int32_t) {
+  if (picture == nullptr || *picture == nullptr || tb::GetHandleSize(picture) < emu::kPictHeaderSize) return kCannot;
+  const int32_t bits = BitsOfDepth(depth);
+  if (bits == 0) return kCannot;
+  auto pic = reinterpret_cast<tb::PicHandle>(picture);
+  const tb::Rect frame = (**pic).picFrame;
+  const int32_t width = frame.right - frame.left, height = frame.bottom - frame.top;
+  if (width <= 0 || height <= 0 || width > emu::kMaxDIBSide || height > emu::kMaxDIBSide) return kCannot;
+  const int64_t rowBytes = (int64_t{width} * bits + 31) / 32 * 4;
+  if (int64_t{width} * height * 4 > kMaxPixelBytes) return kCannot;
+  const int32_t colours = bits == 8 ? 256 : 0;
+  const int64_t pixelOffset = 14 + emu::kDIBInfoSize + int64_t{colours} * 4;
+  const int64_t imageBytes = rowBytes * height;
+
+  tb::GWorldPtr world = DrawIntoWorld(pic, width, height);
+  if (world == nullptr) return kCannot;
+
+  uint8_t head[14 + emu::kDIBInfoSize] = {};
+  head[0] = 'B';
+  head[1] = 'M';
+  Put32(head + 2, static_cast<uint32_t>(pixelOffset + imageBytes));
+  Put32(head + 10, static_cast<uint32_t>(pixelOffset));
+  uint8_t* info = head + 14;
+  Put32(info, static_cast<uint32_t>(emu::kDIBInfoSize));
+  Put32(info + 4, static_cast<uint32_t>(width));
+  Put32(info + 8, static_cast<uint32_t>(height));
+  Put16(info + 12, 1);
+  Put16(info + 14, static_cast<uint32_t>(bits));
+  Put32(info + 16, w32::BI_RGB);
+  Put32(info + 20, static_cast<uint32_t>(imageBytes));
+  Put32(info + 32, static_cast<uint32_t>(colours));
+  Put32(info + 36, static_cast<uint32_t>(colours));
+  int16_t err = Write(refNum, head, sizeof head);
+  if (err == 0 && colours > 0) {
+    std::vector<uint8_t> table(static_cast<size_t>(colours) * 4);
+    for (int32_t i = 0; i < colours; ++i) {
+      table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = static_cast<uint8_t>(i);
+    }
+    err = Write(refNum, table.data(), table.size());
+  }
+  tb::PixMapHandle pm = tb::GetGWorldPixMap(world);
+  tb::LockPixels(pm);
+  const auto* base = reinterpret_cast<const uint8_t*>(tb::GetPixBaseAddr(pm));
+  const int32_t worldRow = (**pm).rowBytes & tb::kRowBytesMask;
+  std::vector<uint8_t> row(static_cast<size_t>(rowBytes), 0);
+  // Rows go bottom-up.
+  for (int32_t y = height - 1; err == 0 && y >= 0; --y) {
+    EncodeRow(base + static_cast<size_t>(y) * worldRow, width, bits, row.data());
+    err = Write(refNum, row.data(), row.size());
+  }
+  tb::UnlockPixels(pm);
+  tb::DisposeGWorld(world);
+  return err;
+}
+
+void InstallPictFileWriters() {
+  PictFileProcs procs{};
+  procs.write['2' - '0'] = WriteBMPFile;
+  procs.exportSetting1 = 24;
+  SetPictFileProcs(procs);
+}

@@ -1,0 +1,216 @@
+// Saving what a window shows through the real program: a wall drawn on the plan, the plan's 3D window
+// opened from the Window menu, File > Save As with a name typed into the picture Save dialog: a
+// Windows bitmap of the 3D view appears in the picture kind's folder (read back here: its header, its
+// size, and the wall's pixels, against the same save over an empty plan), no temporary file is left
+// and no error is shown; the 3D window keeps its title.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/element_tables.h"
+#include "dialogs/files/file_dlg_helpers.h"
+#include "platform/backend/headless.h"
+#include "platform/emulation/paths.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/windows.h"
+#include "program/program_rig.h"
+#include "windows/window_list.h"
+#include "windows/window_menu.h"
+#include "windows/window_updates.h"
+
+namespace save_window_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kWallTool = 3;
+constexpr int16_t kWallMethodRef = 1121;
+constexpr int16_t kFileMenu = 129, kSaveAsItem = 7;
+constexpr int16_t kWindowMenu = 134;
+constexpr int16_t kSaveDlg = 175, kNameItem = 2003;
+constexpr int16_t kBitmapKind = 50;
+
+std::string TitleOf(tb::WindowPtr w) {
+  tb::Str255 title;
+  tb::GetWTitle(w, title);
+  return std::string(reinterpret_cast<const char*>(title + 1), title[0]);
+}
+
+// The picture name the scenario types (a different one for each run, both in one folder).
+std::string gName;
+
+void SaveThe3DWindow() {
+  tb::WindowPtr w = FindWin(27);
+  if (w == nullptr || CurWin() != reinterpret_cast<tb::GrafPtr>(w)) {
+    Finding("no 3D window in front", "");
+    return e2e::QuitByMenu();
+  }
+  Finding("3D title before", TitleOf(w));
+  const tb::Rect& r = w->portRect;
+  Finding("3D width", r.right - r.left);
+  Finding("3D height", r.bottom - r.top);
+  tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kNameItem, gName), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+  e2e::AfterModal(kSaveDlg, 0, [] {
+    e2e::NoteModals();
+    if (const char* folder = GetKindFolderPath(kBitmapKind); folder != nullptr) {
+      std::string host;
+      if (emu::WinPathToHost(folder, &host)) Finding("picture folder", host);
+    }
+    if (tb::WindowPtr after = FindWin(27); after != nullptr) Finding("3D title after", TitleOf(after));
+    e2e::QuitByMenu();
+  });
+}
+
+void Open3DWindowThenSave() {
+  int16_t item = 0;
+  for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
+    const WinMenuEntry* e = GetWinMenuEntry(i);
+    if (e->kind == 27 && e->menuId == kWindowMenu) item = e->item;
+  }
+  if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) {
+    Finding("no 3D window item", "");
+    return e2e::QuitByMenu();
+  }
+  Then(SaveThe3DWindow);
+}
+
+void DrawWallThenSave() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan(Coord{0, 0}) || !e2e::ClickPlan(Coord{6, 0})) return e2e::QuitByMenu();
+      Then([] {
+        Finding("walls", e2e::CountLiveElems(kWallType));
+        Then(Open3DWindowThenSave);
+      });
+    });
+  });
+}
+
+void EmptyPlanThenSave() { Then(Open3DWindowThenSave); }
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != ".." && n.compare(0, 2, "._") != 0) names.push_back(n);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+uint32_t Le32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
+  return v;
+}
+
+// A bitmap file read back: its header fields and its pixels (24 bits, bottom-up rows).
+struct Bitmap {
+  bool ok = false;
+  int32_t width = 0, height = 0, bits = 0;
+  std::string pixels;
+  int32_t rowBytes = 0;
+};
+
+Bitmap ReadBitmap(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  const std::string b = s.str();
+  Bitmap bm;
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || Le32(b, 2) != b.size() || Le32(b, 14) != 40) return bm;
+  bm.width = static_cast<int32_t>(Le32(b, 18));
+  bm.height = static_cast<int32_t>(Le32(b, 22));
+  bm.bits = static_cast<int32_t>(Le32(b, 28) & 0xFFFF);
+  const uint32_t offset = Le32(b, 10);
+  bm.rowBytes = (bm.width * bm.bits + 31) / 32 * 4;
+  if (bm.width <= 0 || bm.height <= 0 || offset + static_cast<uint64_t>(bm.rowBytes) * bm.height != b.size()) return bm;
+  bm.pixels = b.substr(offset);
+  bm.ok = true;
+  return bm;
+}
+
+class SaveWindowProgram : public e2e::ProgramTest {};
+
+// The names in a folder that are not in before.
+std::vector<std::string> NewNames(const std::string& folder, const std::vector<std::string>& before) {
+  std::vector<std::string> added;
+  for (const std::string& n : FolderNames(folder)) {
+    if (std::find(before.begin(), before.end(), n) == before.end()) added.push_back(n);
+  }
+  std::sort(added.begin(), added.end());
+  return added;
+}
+
+TEST_F(SaveWindowProgram, SaveAsOnThe3DWindowWritesItsViewAsABitmapFile) {
+  // The picture kind's folder is the program's own until the user picks another one: the folder the
+  // program starts in, this one.
+  char cwd[4096] = "";
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string here = cwd;
+  for (const char* n : {"/wall3d.bmp", "/empty3d.bmp"}) std::remove((here + n).c_str());
+  const std::vector<std::string> before = FolderNames(here);
+
+  gName = "wall3d";
+  const e2e::RunResult wall = Run(DrawWallThenSave);
+  EXPECT_TRUE(wall.exited && wall.exitStatus == 0) << wall.Describe();
+  ASSERT_EQ(wall.Int("walls"), 1) << wall.Describe();
+  ASSERT_FALSE(wall.Has("no 3D window in front")) << wall.Describe();
+  ASSERT_FALSE(wall.Has("no 3D window item")) << wall.Describe();
+  // The Save dialog was answered and no alert followed it.
+  for (const std::string& m : wall.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  EXPECT_EQ(wall.Get("3D title after"), wall.Get("3D title before")) << wall.Describe();
+
+  gName = "empty3d";
+  const e2e::RunResult empty = Run(EmptyPlanThenSave);
+  EXPECT_TRUE(empty.exited && empty.exitStatus == 0) << empty.Describe();
+
+  std::string folder = wall.Get("picture folder");
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  ASSERT_EQ(folder, here) << wall.Describe();
+  // The two pictures under the names typed, with the bitmap kind's extension, and nothing else (no
+  // temporary file of the safe save).
+  ASSERT_EQ(NewNames(here, before), (std::vector<std::string>{"empty3d.bmp", "wall3d.bmp"}));
+
+  const Bitmap a = ReadBitmap(here + "/wall3d.bmp");
+  const Bitmap b = ReadBitmap(here + "/empty3d.bmp");
+  for (const char* n : {"/wall3d.bmp", "/empty3d.bmp"}) std::remove((here + n).c_str());
+  ASSERT_TRUE(a.ok && b.ok);
+  // The Save dialog's depth at its start: 24 bits; the window's size.
+  EXPECT_EQ(a.bits, 24);
+  EXPECT_EQ(a.width, wall.Int("3D width"));
+  EXPECT_EQ(a.height, wall.Int("3D height"));
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+  // The wall is what differs between the two views.
+  int64_t differing = 0;
+  for (int32_t y = 0; y < a.height; ++y) {
+    for (int32_t x = 0; x < a.width; ++x) {
+      const size_t at = static_cast<size_t>(y) * static_cast<size_t>(a.rowBytes) + static_cast<size_t>(x) * 3;
+      differing += a.pixels.compare(at, 3, b.pixels, at, 3) != 0 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(differing, 100);
+}
+
+}  // namespace
+
+}  // namespace save_window_program_test
