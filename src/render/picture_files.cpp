@@ -36,14 +36,71 @@ int16_t Write(int16_t refNum, const void* data, size_t n) {
   return count == static_cast<int32_t>(n) ? 0 : tb::ioErr;
 }
 
-// The bits a pixel of the depth codes written; 0 for the others.
+constexpr int32_t kGrey4Depth = 36;
+
+// The 16 colours of the 4-bit palette (red, green, blue): the standard Windows VGA colours.
+constexpr uint8_t kVga[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                 {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                                 {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                 {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+
+// The bits a pixel of a depth code; 0 for a code that is not one.
 int32_t BitsOfDepth(int32_t depth) {
   switch (depth) {
     case 0: case 24: return 24;
-    case 16: return 16;
-    case 32: return 32;
+    case 1: case 4: case 8: case 16: case 32: return depth;
+    case kGrey4Depth: return 4;
     case kGrey8Depth: return 8;
     default: return 0;
+  }
+}
+
+// The colour table of a palette depth (entries blue, green, red, 0): black and white; the VGA
+// colours; a 6 x 6 x 6 colour cube; 16 or 256 greys. Empty for the direct-colour depths.
+std::vector<uint8_t> ColourTable(int32_t depth) {
+  std::vector<uint8_t> t;
+  auto add = [&t](int r, int g, int b) {
+    t.insert(t.end(), {static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r), 0});
+  };
+  switch (depth) {
+    case 1: add(0, 0, 0); add(255, 255, 255); break;
+    case 4: for (const auto& c : kVga) add(c[0], c[1], c[2]); break;
+    case 8:
+      for (int r = 0; r < 6; ++r) {
+        for (int g = 0; g < 6; ++g) {
+          for (int b = 0; b < 6; ++b) add(r * 51, g * 51, b * 51);
+        }
+      }
+      break;
+    case kGrey4Depth: for (int i = 0; i < 16; ++i) add(i * 17, i * 17, i * 17); break;
+    case kGrey8Depth: for (int i = 0; i < 256; ++i) add(i, i, i); break;
+    default: break;
+  }
+  return t;
+}
+
+int Grey(int r, int g, int b) { return (r * 30 + g * 59 + b * 11) / 100; }
+
+// The palette index of a colour at a palette depth: the nearest entry (the cube's nearest level of
+// each component; the nearest grey).
+int PaletteIndex(int32_t depth, int r, int g, int b) {
+  switch (depth) {
+    case 1: return Grey(r, g, b) >= 128 ? 1 : 0;
+    case 4: {
+      int best = 0, bestDist = 1 << 30;
+      for (int i = 0; i < 16; ++i) {
+        const int dr = r - kVga[i][0], dg = g - kVga[i][1], db = b - kVga[i][2];
+        const int d = dr * dr + dg * dg + db * db;
+        if (d < bestDist) {
+          best = i;
+          bestDist = d;
+        }
+      }
+      return best;
+    }
+    case 8: return ((r + 25) / 51) * 36 + ((g + 25) / 51) * 6 + (b + 25) / 51;
+    case kGrey4Depth: return (Grey(r, g, b) + 8) / 17;
+    default: return Grey(r, g, b);
   }
 }
 
@@ -67,8 +124,10 @@ tb::GWorldPtr DrawIntoWorld(tb::PicHandle picture, int32_t width, int32_t height
   return world;
 }
 
-// One pixel row of the world (bytes pad, red, green, blue) in the bitmap's layout of bits.
-void EncodeRow(const uint8_t* src, int32_t width, int32_t bits, uint8_t* out) {
+// One pixel row of the world (bytes pad, red, green, blue) in the bitmap's layout for the depth
+// code; out is zeroed first (palette indexes are packed from the high bits).
+void EncodeRow(const uint8_t* src, int32_t width, int32_t depth, int32_t bits, uint8_t* out, size_t outBytes) {
+  std::memset(out, 0, outBytes);
   for (int32_t x = 0; x < width; ++x) {
     const uint8_t r = src[4 * x + 1], g = src[4 * x + 2], b = src[4 * x + 3];
     switch (bits) {
@@ -76,7 +135,6 @@ void EncodeRow(const uint8_t* src, int32_t width, int32_t bits, uint8_t* out) {
         out[4 * x] = b;
         out[4 * x + 1] = g;
         out[4 * x + 2] = r;
-        out[4 * x + 3] = 0;
         break;
       case 24:
         out[3 * x] = b;
@@ -86,9 +144,12 @@ void EncodeRow(const uint8_t* src, int32_t width, int32_t bits, uint8_t* out) {
       case 16:
         Put16(out + 2 * x, (uint32_t{r} >> 3) << 10 | (uint32_t{g} >> 3) << 5 | (uint32_t{b} >> 3));
         break;
-      default:
-        out[x] = static_cast<uint8_t>((r * 30 + g * 59 + b * 11) / 100);
+      default: {
+        const int index = PaletteIndex(depth, r, g, b);
+        const int64_t bit = int64_t{x} * bits;
+        out[bit / 8] |= static_cast<uint8_t>(index << (8 - bits - bit % 8));
         break;
+      }
     }
   }
 }
@@ -105,7 +166,8 @@ int16_t WriteBMPFile(int16_t refNum, tb::Handle picture, int32_t depth, int32_t)
   if (width <= 0 || height <= 0 || width > emu::kMaxDIBSide || height > emu::kMaxDIBSide) return kCannot;
   const int64_t rowBytes = (int64_t{width} * bits + 31) / 32 * 4;
   if (int64_t{width} * height * 4 > kMaxPixelBytes) return kCannot;
-  const int32_t colours = bits == 8 ? 256 : 0;
+  const std::vector<uint8_t> table = ColourTable(depth == 0 ? 24 : depth);
+  const int32_t colours = static_cast<int32_t>(table.size() / 4);
   const int64_t pixelOffset = 14 + emu::kDIBInfoSize + int64_t{colours} * 4;
   const int64_t imageBytes = rowBytes * height;
 
@@ -128,13 +190,7 @@ int16_t WriteBMPFile(int16_t refNum, tb::Handle picture, int32_t depth, int32_t)
   Put32(info + 32, static_cast<uint32_t>(colours));
   Put32(info + 36, static_cast<uint32_t>(colours));
   int16_t err = Write(refNum, head, sizeof head);
-  if (err == 0 && colours > 0) {
-    std::vector<uint8_t> table(static_cast<size_t>(colours) * 4);
-    for (int32_t i = 0; i < colours; ++i) {
-      table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = static_cast<uint8_t>(i);
-    }
-    err = Write(refNum, table.data(), table.size());
-  }
+  if (err == 0 && colours > 0) err = Write(refNum, table.data(), table.size());
   tb::PixMapHandle pm = tb::GetGWorldPixMap(world);
   tb::LockPixels(pm);
   const auto* base = reinterpret_cast<const uint8_t*>(tb::GetPixBaseAddr(pm));
@@ -142,7 +198,7 @@ int16_t WriteBMPFile(int16_t refNum, tb::Handle picture, int32_t depth, int32_t)
   std::vector<uint8_t> row(static_cast<size_t>(rowBytes), 0);
   // Rows go bottom-up.
   for (int32_t y = height - 1; err == 0 && y >= 0; --y) {
-    EncodeRow(base + static_cast<size_t>(y) * worldRow, width, bits, row.data());
+    EncodeRow(base + static_cast<size_t>(y) * worldRow, width, depth, bits, row.data(), row.size());
     err = Write(refNum, row.data(), row.size());
   }
   tb::UnlockPixels(pm);
