@@ -16,6 +16,7 @@
 #include "base/file_layer.h"
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_helpers.h"
+#include "dialogs/files/file_dlg_services.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/paths.h"
 #include "platform/emulation/run_folder.h"
@@ -203,6 +204,48 @@ TEST_F(FileDialogs, APictureKindOffersItsDepthsAndAnotherKindTakesItsOwnDefault)
   EXPECT_EQ(kind, 7);
   EXPECT_EQ(PictSaveDepth(), 4);
   tb::DisposeWindow(window);
+}
+
+// Save As of the plan behind another window (a section window in front): the plan's name is proposed,
+// and choosing a kind of the other group proposes the front window's name instead.
+TEST_F(FileDialogs, SavingTheWindowBehindProposesItsNameAndTheFrontOnesForOtherKinds) {
+  UseFolder(folder_, {7, 50});
+  static tb::WindowPtr plan = nullptr;
+  static tb::WindowPtr front = nullptr;
+  const tb::Rect bounds{60, 60, 160, 260};
+  const unsigned char title[] = {4, 'P', 'l', 'a', 'n'};
+  plan = tb::NewCWindow(nullptr, &bounds, title, tb::kTrue, tb::documentProc, tb::kFrontmost, tb::kFalse, 0);
+  front = tb::NewCWindow(nullptr, &bounds, title, tb::kTrue, tb::documentProc, tb::kFrontmost, tb::kFalse, 0);
+  ASSERT_NE(plan, nullptr);
+  ASSERT_NE(front, nullptr);
+  FileDlgServices s{};
+  s.curWin = [] { return front; };
+  s.winFileName = [](tb::WindowPtr w, char* name, char* t) {
+    std::strcpy(name, w == plan ? "house.mvp " : "section.txt");
+    std::strcpy(t, "title");
+  };
+  SetFileDlgServices(s);
+  auto saveAs = [](const std::vector<tb::ModalStep>& steps, int16_t* kind) {
+    tb::AnswerModal(175, steps);
+    unsigned char name[64] = {};
+    if (!PutWinAsDlg(plan, kind, name)) return std::string();
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+  };
+  SetFileDlgOption(7);
+  int16_t kind = 0;
+  EXPECT_EQ(saveAs({tb::ClickItem(1)}, &kind), "house.mvp");
+  EXPECT_EQ(kind, 7);
+  EXPECT_EQ(saveAs({tb::ClickListRow(1136, "Windows bitmap (*.bmp)"), tb::ClickItem(1)}, &kind), "section.bmp");
+  EXPECT_EQ(kind, 50);
+  // Back into the plan group: the plan's name again.
+  SetFileDlgOption(50);
+  EXPECT_EQ(saveAs({tb::ClickListRow(1136, "Windows bitmap (*.bmp)"), tb::ClickListRow(1136, "Plan (*.mvp)"),
+                    tb::ClickItem(1)},
+                   &kind),
+            "house.mvp");
+  ResetFileDlgServices();
+  tb::DisposeWindow(front);
+  tb::DisposeWindow(plan);
 }
 
 }  // namespace

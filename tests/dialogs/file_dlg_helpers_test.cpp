@@ -293,6 +293,85 @@ TEST_F(FileDlgHelpers, TheFilterListsEveryPatternOfItsEntries) {
   EXPECT_FALSE(BuildKindFilter(7, 2, &position, tiny, sizeof tiny, false)) << "a filter that does not fit";
 }
 
+// Two windows the services name: the current one ("front window.txt") and another ("house.mvp  ").
+tb::WindowPtr const kFront = reinterpret_cast<tb::WindowPtr>(0x1000);
+tb::WindowPtr const kOther = reinterpret_cast<tb::WindowPtr>(0x2000);
+
+void ServeWindowsAndStory(FileDlgServices* s) {
+  s->curWin = [] { return kFront; };
+  s->winFileName = [](tb::WindowPtr w, char* name, char* title) {
+    std::strcpy(name, w == kFront ? "front window.txt" : "house.mvp  ");
+    std::strcpy(title, "title");
+  };
+  s->storyName = [](char* name) { std::strcpy(name, "Ground floor"); };
+}
+
+TEST_F(FileDlgHelpers, TheStoryNameFollowsTheNamesOfTheOutputKindsThatCarryIt) {
+  FileDlgServices s = GetFileDlgServices();
+  ServeWindowsAndStory(&s);
+  SetFileDlgServices(s);
+  const struct {
+    int16_t kind;
+    const char* name;
+    const char* result;
+  } cases[] = {
+      {32, "house", "house-Ground floor"},
+      {60, "house", "house-Ground floor"},
+      {61, "house", "house-Ground floor"},
+      {7, "house", "house"},                                       // other kinds keep the name
+      {32, "a name of fourteen", "a name of fourteen"},            // 18 + 1 + 12 is past 27
+      {32, "fourteen chars", "fourteen chars-Ground floor"},       // exactly 27
+  };
+  for (const auto& c : cases) {
+    char name[64];
+    std::strcpy(name, c.name);
+    AddStorySuffix(c.kind, name);
+    EXPECT_STREQ(name, c.result) << c.kind << " " << c.name;
+  }
+}
+
+TEST_F(FileDlgHelpers, TheDefaultSaveNameChangesWithTheKindsGroup) {
+  FileDlgServices s = GetFileDlgServices();
+  ServeWindowsAndStory(&s);
+  SetFileDlgServices(s);
+  const struct {
+    int16_t previous, kind;
+    bool force;
+    bool changed;
+    const char* name;
+  } cases[] = {
+      {7, 11, false, false, "kept"},      // both plan kinds
+      {50, 54, false, false, "kept"},     // both others
+      {50, 7, false, true, "house"},      // into the plan group: the saved window's name, no blanks
+      {7, 50, false, true, "front window"},  // out of it: the current window's
+      {7, 66, true, true, "house"},       // forced
+  };
+  for (const auto& c : cases) {
+    char name[32] = "kept";
+    char path[64] = "C:\\folder.x\\name.ext";
+    EXPECT_EQ(GetDefaultSaveName(c.previous, c.kind, path, name, c.force, kOther), c.changed) << c.previous << c.kind;
+    EXPECT_STREQ(name, c.name) << c.previous << " " << c.kind;
+    EXPECT_STREQ(path, c.changed ? "C:\\folder.x\\name" : "C:\\folder.x\\name.ext") << "only a name loses its extension";
+  }
+}
+
+TEST_F(FileDlgHelpers, TheHelpFileAndNetworkFolders) {
+  char help[260] = "";
+  // The program's folder holds no help file in a test run; the path still names it.
+  EXPECT_FALSE(GetHelpFilePath(help, sizeof help));
+  const std::string path = help;
+  ASSERT_GE(path.size(), 5u);
+  EXPECT_EQ(path.substr(path.size() - 4), ".hlp");
+  char tiny[4] = "xx";
+  EXPECT_FALSE(GetHelpFilePath(tiny, sizeof tiny));
+  EXPECT_STREQ(tiny, "") << "a buffer too small is left empty";
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_TRUE(emu::InsertDirectory(emu::HostPathToWin(folder_).c_str(), &vol, nullptr, &dir));
+  EXPECT_FALSE(IsNetworkFolder(vol, dir)) << "a local folder";
+  EXPECT_FALSE(IsNetworkFolder(vol, 0x7FFFFFF0)) << "no such folder";
+}
+
 }  // namespace
 
 }  // namespace file_dlg_helpers_test

@@ -407,7 +407,16 @@ bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name) {
   for (int16_t k : {7, 11, 66, 28, 50, 54, 52}) DlgKindTable[n++] = k;
   char suggested[32] = "";
   char docTitle[32] = "";
-  GetFileDlgServices().winFileName(window, suggested, docTitle);
-  if (docTitle[0] != '\0') std::snprintf(suggested, sizeof suggested, "%s", docTitle);
-  return RunSave(n, gWinAsKind, name, suggested, nullptr, 175, 1, kind);
+  const bool current = window == GetFileDlgServices().curWin();
+  if (current) {
+    GetFileDlgServices().winFileName(window, suggested, docTitle);
+    if (docTitle[0] != '\0') std::snprintf(suggested, sizeof suggested, "%s", docTitle);
+  } else {
+    // Another window (the plan behind a section window): its default name, which then follows the kind.
+    GetDefaultSaveName(0, gWinAsKind, nullptr, suggested, true, window);
+    SetSaveDefaultNameWindow(window);
+  }
+  const bool ok = RunSave(n, gWinAsKind, name, suggested, nullptr, 175, 1, kind);
+  SetSaveDefaultNameWindow(nullptr);
+  return ok;
 }

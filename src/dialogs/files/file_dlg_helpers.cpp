@@ -7,6 +7,7 @@
 #include "base/file_layer.h"
 #include "base/fs_queries.h"
 #include "base/platform_helpers.h"
+#include "base/system_utils.h"
 #include "dialogs/alerts.h"
 #include "dialogs/error_alerts.h"
 #include "dialogs/files/file_dlg_services.h"
@@ -282,6 +283,76 @@ void CleanDlgFileName(int16_t kind, char* name, char* copy) {
   const size_t limit = gKindOutputRunning ? 22 : 27;
   if (std::strlen(name) > limit) name[limit] = '\0';
   if (copy != nullptr) std::strcpy(copy, name);
+}
+
+void AddStorySuffix(int16_t kind, char* name) {
+  if (name == nullptr || (kind != 32 && kind != 60 && kind != 61)) return;
+  char story[32] = "";
+  GetFileDlgServices().storyName(story);
+  story[31] = '\0';
+  const size_t n = std::strlen(name);
+  if (n + 1 + std::strlen(story) > 27) return;
+  name[n] = '-';
+  std::strcpy(name + n + 1, story);
+}
+
+namespace {
+
+bool InPlanGroup(int16_t kind) { return kind == 7 || kind == 11 || kind == 28 || kind == 66; }
+
+void DropExtension(char* text) {
+  if (char* dot = std::strrchr(text, '.'); dot != nullptr && std::strchr(dot, '\\') == nullptr) *dot = '\0';
+}
+
+}  // namespace
+
+bool GetDefaultSaveName(int16_t previousKind, int16_t kind, char* path, char* name, bool force, tb::WindowPtr window) {
+  if (name == nullptr) return false;
+  if (!force && InPlanGroup(previousKind) == InPlanGroup(kind)) return false;
+  tb::WindowPtr from = InPlanGroup(kind) && window != nullptr ? window : GetFileDlgServices().curWin();
+  char fileName[32] = "", title[32] = "";
+  if (from != nullptr) GetFileDlgServices().winFileName(from, fileName, title);
+  fileName[31] = '\0';
+  size_t n = std::strlen(fileName);
+  while (n > 0 && fileName[n - 1] == ' ') fileName[--n] = '\0';
+  DropExtension(fileName);
+  std::strcpy(name, fileName);
+  if (path != nullptr) DropExtension(path);
+  return true;
+}
+
+bool GetHelpFilePath(char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return false;
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  GetAppFolder(&volume, &folderId);
+  char folder[kPathRoom] = "";
+  char app[32] = "";
+  if (!emu::GetDirectory(volume, folderId, folder) || GetAppFileName(app, nullptr) == 0 || app[0] == '\0') {
+    buffer[0] = '\0';
+    return false;
+  }
+  std::string path = folder;
+  if (path.empty() || path.back() != '\\') path += '\\';
+  std::string file = app;
+  if (const size_t dot = file.find_last_of('.'); dot != std::string::npos) file.resize(dot);
+  path += file + ".hlp";
+  if (path.size() + 1 > size || path.size() >= kPathRoom) {
+    buffer[0] = '\0';
+    return false;
+  }
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  w32::WIN32_FIND_DATAA fd{};
+  w32::HANDLE h = w32::FindFirstFileA(buffer, &fd);
+  if (h == w32::INVALID_HANDLE_VALUE) return false;
+  w32::FindClose(h);
+  return (fd.dwFileAttributes & w32::FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool IsNetworkFolder(int16_t volume, int32_t folderId) {
+  char path[kPathRoom] = "";
+  if (!emu::GetDirectory(volume, folderId, path)) return false;
+  return path[0] == '\\' && path[1] == '\\';
 }
 
 bool BuildSavePath(char* folder, char* name, const char* ext, char* base) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/toolbox/windows.h"
 #include "platform/win32/file_dialogs.h"
 
 // The kinds of the running dialog's type list (entry i belongs to filter entry i), at most
@@ -48,6 +49,20 @@ bool OptionKindFits(int16_t kind, int16_t optionKind);
 void CleanDlgFileName(int16_t kind, char* name, char* copy);
 // While a folder-output kind's output is chosen, names are cut to 22.
 void SetKindOutputRunning(bool on);
+// For kinds 32, 60 and 61: "-" and the current story's name are appended to name (room 28 or more)
+// when the whole stays within 27 characters; other kinds keep the name.
+void AddStorySuffix(int16_t kind, char* name);
+// The proposal of a Save dialog whose kind changes between the plan group (7, 11, 28, 66) and the
+// others, or always when forced: the document name of a window (window, the one PutWinAsDlg saves,
+// for the plan group; the current window for the others) without trailing blanks, into name (32
+// bytes); name and path (may be nil) lose their extensions. False (nothing changed) when the kinds
+// are in one group and it is not forced.
+bool GetDefaultSaveName(int16_t previousKind, int16_t kind, char* path, char* name, bool force, tb::WindowPtr window);
+// The program's help file: its file path with the extension ".hlp" (in place of its own), into
+// buffer (size bytes). True when that file exists.
+bool GetHelpFilePath(char* buffer, size_t size);
+// The folder's path is a network one (it begins with "\\").
+bool IsNetworkFolder(int16_t volume, int32_t folderId);
 // folder gets "\" when missing, then the name; the name loses trailing copies of ext (ignoring case)
 // and gets ext; base takes the name without it. Nothing when an argument is missing or the result
 // would not fit in 259 characters (false).

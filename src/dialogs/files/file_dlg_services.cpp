@@ -18,7 +18,11 @@ void NoFileName(tb::WindowPtr, char* name, char* title) {
   if (title != nullptr) title[0] = '\0';
 }
 
-constexpr FileDlgServices kDefaults{NoPlanHead, NoPlanPreview, NoJpeg, NoWin, NoFileName};
+void NoStory(char* name) {
+  if (name != nullptr) name[0] = '\0';
+}
+
+constexpr FileDlgServices kDefaults{NoPlanHead, NoPlanPreview, NoJpeg, NoWin, NoFileName, NoStory};
 FileDlgServices gServices = kDefaults;
 
 }  // namespace
@@ -31,6 +35,7 @@ void SetFileDlgServices(const FileDlgServices& s) {
   gServices.hasJpegLib = s.hasJpegLib != nullptr ? s.hasJpegLib : kDefaults.hasJpegLib;
   gServices.curWin = s.curWin != nullptr ? s.curWin : kDefaults.curWin;
   gServices.winFileName = s.winFileName != nullptr ? s.winFileName : kDefaults.winFileName;
+  gServices.storyName = s.storyName != nullptr ? s.storyName : kDefaults.storyName;
 }
 
 void ResetFileDlgServices() { gServices = kDefaults; }

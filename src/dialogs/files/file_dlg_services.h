@@ -21,6 +21,8 @@ struct FileDlgServices {
   // name and title (32 bytes each; empty without a window).
   tb::WindowPtr (*curWin)();
   void (*winFileName)(tb::WindowPtr window, char* name, char* title);
+  // The current story's name (32 bytes; empty without a plan).
+  void (*storyName)(char* name);
 };
 
 const FileDlgServices& GetFileDlgServices();

@@ -35,6 +35,8 @@ struct HookRun {
 };
 
 HookRun gRun;
+// The window PutWinAsDlg saves when it is not the current one (its default names follow the kind).
+tb::WindowPtr gDefaultNameWindow = nullptr;
 
 std::string Text(int id) {
   char text[kPathRoom];
@@ -318,6 +320,7 @@ void SetDepthOptions(int16_t kind, w32::HWND dialog, int label, int list, int bo
 namespace {
 
 void SaveTypeChange() {
+  const int16_t previous = gRun.kind;
   gRun.kind = KindOfEntry();
   char ext[16] = "";
   GetFileKindExt(gRun.kind, ext);
@@ -327,9 +330,24 @@ void SaveTypeChange() {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   SetText(kSaveExtension, upper);
-  // The name follows the kind while it still begins with the suggested name.
-  const std::string name = Text(kSaveNameField);
-  if (!gRun.base.empty() && name.compare(0, gRun.base.size(), gRun.base) == 0) SetText(kSaveNameField, gRun.base);
+  // The name follows the kind: saving another window than the current one, the default name of the
+  // kind's group; otherwise the suggested name, while the name still begins with it (with the story's
+  // name for the kinds that carry it).
+  char defaultName[kPathRoom] = "";
+  if (gDefaultNameWindow != nullptr && !gRun.starting &&
+      GetDefaultSaveName(previous, gRun.kind, nullptr, defaultName, false, gDefaultNameWindow)) {
+    CleanDlgFileName(gRun.kind, defaultName, nullptr);
+    gRun.base = defaultName;
+    SetText(kSaveNameField, gRun.base);
+  } else {
+    const std::string name = Text(kSaveNameField);
+    if (!gRun.base.empty() && name.compare(0, gRun.base.size(), gRun.base) == 0) {
+      char text[kPathRoom] = "";
+      std::snprintf(text, sizeof text, "%s", gRun.base.c_str());
+      AddStorySuffix(gRun.kind, text);
+      SetText(kSaveNameField, text);
+    }
+  }
   std::string title = gRun.title;
   if (gRun.kind != 8 && gRun.kind != 13 && gRun.kind != 67) {
     char kindName[32] = "";
@@ -469,3 +487,5 @@ w32::UINT_PTR SaveHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wPar
     default: return 0;
   }
 }
+
+void SetSaveDefaultNameWindow(tb::WindowPtr window) { gDefaultNameWindow = window; }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "platform/toolbox/windows.h"
 #include "platform/win32/file_dialogs.h"
 
 // Controls of the program's templates.
@@ -38,3 +39,7 @@ void FillDepthList(int16_t kind, w32::HWND list);
 
 w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam);
 w32::UINT_PTR SaveHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam);
+
+// The window that PutWinAsDlg saves while it is not the current window (nil otherwise): the Save
+// hook then proposes that window's default name whenever the kind changes group.
+void SetSaveDefaultNameWindow(tb::WindowPtr window);

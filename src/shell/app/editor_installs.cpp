@@ -94,6 +94,7 @@
 #include "views3d/model_sketch.h"
 #include "views3d/view3d_seams.h"
 #include "windows/doc_titles.h"
+#include "windows/model_windows.h"
 #include "windows/window_updates.h"
 
 namespace {
@@ -245,6 +246,10 @@ void InstallEditorHooks() {
   files.hasJpegLib = HasJPEGLib;
   files.curWin = [] { return reinterpret_cast<tb::WindowPtr>(CurWin()); };
   files.winFileName = GetWinFileName;
+  files.storyName = [](char* name) {
+    char number[32];
+    GetCurrStoryName(name, number);
+  };
   SetFileDlgServices(files);
   InstallPlotSinks();
   InstallDrawSinks();
