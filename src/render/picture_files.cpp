@@ -206,8 +206,40 @@ int16_t WriteBMPFile(int16_t refNum, tb::Handle picture, int32_t depth, int32_t)
   return err;
 }
 
+int16_t ReadBMPFile(int16_t refNum, tb::Handle* picture) {
+  if (picture == nullptr) return tb::paramErr;
+  *picture = nullptr;
+  int32_t length = 0;
+  tb::OSErr err = tb::GetEOF(refNum, &length);
+  if (err != tb::noErr) return err;
+  if (length < 14 + emu::kDIBInfoSize || int64_t{length} > kMaxPixelBytes) return kCannot;
+  if ((err = tb::SetFPos(refNum, tb::fsFromStart, 0)) != tb::noErr) return err;
+  uint8_t head[14];
+  int32_t count = sizeof head;
+  if ((err = tb::FSRead(refNum, &count, head)) != tb::noErr) return err;
+  if (count != static_cast<int32_t>(sizeof head) || head[0] != 'B' || head[1] != 'M') return kCannot;
+  const int32_t dibBytes = length - 14;
+  tb::Handle h = tb::NewHandleClear(static_cast<tb::Size>(emu::kPictHeaderSize) + dibBytes);
+  if (h == nullptr) return tb::memFullErr;
+  count = dibBytes;
+  tb::HLock(h);
+  err = tb::FSRead(refNum, &count, *h + emu::kPictHeaderSize);
+  tb::HUnlock(h);
+  // Only the 40-byte header is read, and only a bitmap whose table and pixels the file holds whole.
+  const bool sound = err == tb::noErr && count == dibBytes &&
+                     emu::IsPackedDIBSound(*h + emu::kPictHeaderSize, dibBytes) &&
+                     emu::SetDIBPictureHeader(h, emu::kDIBPictValue) && emu::IsDIBPictValid(h);
+  if (!sound) {
+    tb::DisposeHandle(h);
+    return err != tb::noErr ? err : kCannot;
+  }
+  *picture = h;
+  return 0;
+}
+
 void InstallPictFileWriters() {
   PictFileProcs procs{};
+  procs.read['2' - '0'] = ReadBMPFile;
   procs.write['2' - '0'] = WriteBMPFile;
   procs.exportSetting1 = 24;
   SetPictFileProcs(procs);

@@ -1,12 +1,12 @@
-// The picture file writers the file layer hands an open file to (base/temp_names.h WritePictFile):
-// here the Windows bitmap ('2'). A picture is drawn at its own size into an offscreen world and its
+// The picture file readers and writers the file layer hands an open file to (base/temp_names.h
+// ReadPictFile, WritePictFile): here the Windows bitmap ('2'). A picture is drawn at its own size into an offscreen world and its
 // pixels written at the depth the user chose in the Save dialog.
 //
 // Every depth code of the Save dialog is written: 16, 24 and 32 bits of colour directly; 1 bit (black
 // and white), 4 bits (the 16 VGA colours), 8 bits (a 6 x 6 x 6 colour cube) and 4 or 8 bits of grey
 // (codes 36, 40) by the nearest colour of a fixed palette, without dithering.
 //
-// Not written yet: TIFF, JPEG, GIF and the metafile kinds have no writer.
+// Not built yet: TIFF, JPEG, GIF and the metafile kinds have no reader or writer.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +18,11 @@
 // nil, undrawable or oversized picture and a code that is no depth.
 int16_t WriteBMPFile(int16_t refNum, tb::Handle picture, int32_t depth, int32_t dither);
 
-// Gives the file layer this module's writers (at the program's start).
+// Reads a bitmap file (the 40-byte information header; colour table and pixels right after it, as
+// the writer puts them) from the open file refNum into a new bitmap picture. Every size in the file
+// is checked against the bytes the file has before anything is made. 0, a read error, or -1111 for
+// a file that is no bitmap, one with the older 12-byte header, or one larger than 256 MB.
+int16_t ReadBMPFile(int16_t refNum, tb::Handle* picture);
+
+// Gives the file layer this module's reader and writers (at the program's start).
 void InstallPictFileWriters();

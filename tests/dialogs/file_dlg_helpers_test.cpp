@@ -199,6 +199,11 @@ TEST_F(FileDlgHelpers, KindsAndTheirClasses) {
   EXPECT_TRUE(KindInTypeList(13, 2));
   EXPECT_FALSE(KindInTypeList(50, 2));
   EXPECT_TRUE(KindInTypeList(50, 101)) << "a count beyond the table lets every kind through";
+  DlgKindTable[2] = kAllPicturesKind;
+  EXPECT_TRUE(KindInTypeList(50, 3)) << "the entry of all image files admits the pictures";
+  EXPECT_TRUE(KindInTypeList(63, 3));
+  EXPECT_FALSE(KindInTypeList(28, 3));
+  EXPECT_FALSE(KindInTypeList(50, 2)) << "only within the entries counted";
   const struct {
     int16_t kind, option;
     bool fits;

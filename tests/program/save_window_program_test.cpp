@@ -2,7 +2,8 @@
 // opened from the Window menu, File > Save As with a name typed into the picture Save dialog: a
 // Windows bitmap of the 3D view appears in the picture kind's folder (read back here: its header, its
 // size, and the wall's pixels, against the same save over an empty plan), no temporary file is left
-// and no error is shown; the 3D window keeps its title.
+// and no error is shown; the 3D window keeps its title. File > Open of that bitmap shows it in a
+// picture window, whose Save As writes the same pixels under the new name, which the window takes.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -24,6 +25,8 @@
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/windows.h"
+#include "platform/win32/dialog_boxes.h"
+#include "platform/win32/host_windows.h"
 #include "program/program_rig.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
@@ -103,6 +106,77 @@ void DrawWallThenSave() {
 }
 
 void EmptyPlanThenSave() { Then(Open3DWindowThenSave); }
+
+// ---- A picture file opened in a picture window and saved under another name ----
+
+constexpr int16_t kOpenDlg = 172, kOpenItem = 2;
+constexpr int16_t kTypeList = 1136, kFileList = 1120;
+
+void SaveOpenedPicture();
+
+void ClickCentre(const tb::Rect& r) {
+  e2e::ClickAt(tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)});
+}
+
+// The Open dialog lists every file once "All files" is chosen; the picture's row is then clicked,
+// and OK (from steps of the dialog's own loop: the rows exist only after the type changed).
+void OpenPictureThenSaveAs() {
+  tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kTypeList, "All files (*.*)")});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
+  Then([] {
+    Then([] {
+      tb::WindowPtr front = tb::FrontWindow();
+      tb::Rect row{};
+      if (front == nullptr || !tb::IsDialog(front) ||
+          !w32::GetListRowGlobalRect(reinterpret_cast<tb::DialogPtr>(front), kFileList, "wall3d.bmp", &row)) {
+        Finding("no picture row", "");
+        e2e::DumpScreen();
+        return e2e::QuitByMenu();
+      }
+      ClickCentre(row);
+      e2e::Pause(40);
+      Then([] {
+        tb::WindowPtr dialog = tb::FrontWindow();
+        char text[256] = "";
+        w32::GetWindowTextA(w32::GetDlgItem(w32::GetWindowHWND(dialog), 2003), text, sizeof text);
+        Finding("open file", text);
+        tb::Rect ok{};
+        if (dialog == nullptr || !tb::GetDialogItemGlobalRect(dialog, 1, &ok)) {
+          Finding("no open dialog", "");
+          return e2e::QuitByMenu();
+        }
+        ClickCentre(ok);
+        Then(SaveOpenedPicture);
+      });
+    });
+  });
+}
+
+void SaveOpenedPicture() {
+  e2e::AfterModal(kOpenDlg, 0, [] {
+    tb::WindowPtr w = FindWin(30);
+    if (w == nullptr || CurWin() != reinterpret_cast<tb::GrafPtr>(w)) {
+      Finding("no picture window in front", "");
+      e2e::NoteModals();
+      return e2e::QuitByMenu();
+    }
+    Finding("picture title before", TitleOf(w));
+    tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kNameItem, "copy"), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+    e2e::AfterModal(kSaveDlg, 0, [] {
+      e2e::NoteModals();
+      if (tb::WindowPtr after = FindWin(30); after != nullptr) Finding("picture title after", TitleOf(after));
+      for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
+        const WinMenuEntry* e = GetWinMenuEntry(i);
+        if (e->kind != 30) continue;
+        tb::Str255 text{};
+        tb::GetMenuItemText(tb::GetMenuHandle(e->menuId), e->item, text);
+        if (text[0] > 0) Finding("picture menu item", std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+      }
+      e2e::QuitByMenu();
+    });
+  });
+}
 
 std::vector<std::string> FolderNames(const std::string& folder) {
   std::vector<std::string> names;
@@ -209,6 +283,36 @@ TEST_F(SaveWindowProgram, SaveAsOnThe3DWindowWritesItsViewAsABitmapFile) {
     }
   }
   EXPECT_GT(differing, 100);
+}
+
+TEST_F(SaveWindowProgram, APictureFileOpensInAPictureWindowAndSaveAsWritesItAgain) {
+  char cwd[4096] = "";
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string here = cwd;
+  for (const char* n : {"/wall3d.bmp", "/copy.bmp"}) std::remove((here + n).c_str());
+  gName = "wall3d";
+  const e2e::RunResult first = Run(DrawWallThenSave);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  ASSERT_EQ(first.Int("walls"), 1) << first.Describe();
+
+  const e2e::RunResult second = Run(OpenPictureThenSaveAs);
+  EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  ASSERT_FALSE(second.Has("no picture window in front")) << second.Describe();
+  EXPECT_EQ(second.Get("picture title before").find("wall3d"), 0u) << second.Describe();
+  for (const std::string& m : second.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  // The window is the new file's now: its title and its Window menu item.
+  EXPECT_EQ(second.Get("picture title after").find("copy"), 0u) << second.Describe();
+  EXPECT_EQ(second.All("picture menu item"), std::vector<std::string>{"copy"}) << second.Describe();
+
+  const Bitmap original = ReadBitmap(here + "/wall3d.bmp");
+  const Bitmap copy = ReadBitmap(here + "/copy.bmp");
+  for (const char* n : {"/wall3d.bmp", "/copy.bmp"}) std::remove((here + n).c_str());
+  ASSERT_TRUE(original.ok && copy.ok);
+  // Read, shown and written again, the picture keeps its size and every pixel.
+  EXPECT_EQ(copy.width, original.width);
+  EXPECT_EQ(copy.height, original.height);
+  EXPECT_EQ(copy.bits, original.bits);
+  EXPECT_TRUE(copy.pixels == original.pixels);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "base/system_utils.h"
 #include "dialogs/alerts.h"
 #include "dialogs/error_alerts.h"
+#include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_services.h"
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/files.h"
@@ -137,8 +138,10 @@ bool KindInTypeList(int16_t kind, int16_t n) {
   if (kind < 1 || n < 1 || n > kDlgKindMax) return true;
   if (KindClass(DlgKindTable[0]) == 1 && KindClass(kind) == 1) return true;
   if (n > 1 && KindClass(DlgKindTable[1]) == 2 && KindClass(kind) == 2) return true;
+  // "All image files" stands for the picture kinds whose patterns it lists.
+  const bool picture = kind == 50 || kind == 52 || kind == 53 || kind == 54 || kind == 55 || kind == 63;
   for (int i = 0; i < n; ++i) {
-    if (DlgKindTable[i] == kind) return true;
+    if (DlgKindTable[i] == kind || (picture && DlgKindTable[i] == kAllPicturesKind)) return true;
   }
   return false;
 }

@@ -23,6 +23,8 @@ constexpr int kRecognisedKindSlot = kDlgKindMax + 1;
 
 // 1 plan kinds 7-9, 2 shared-project kinds 11, 13, 15, 3 kinds 10, 12, 14; 0 any other.
 int16_t KindClass(int16_t kind);
+// The kind may be chosen with the first count entries of DlgKindTable (an entry "All image files"
+// admits the picture kinds it lists).
 bool KindInTypeList(int16_t kind, int16_t count);
 // The number of kinds whose extension the path's name has (with wanted <= 0: true for the first, its
 // kind out); kinds that are also in the type list of `wanted` entries raise *count and give *kind.

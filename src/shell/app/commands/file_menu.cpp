@@ -11,12 +11,14 @@
 #include "base/platform_helpers.h"
 #include "base/standin_calls.h"
 #include "base/startup_services.h"
+#include "base/temp_names.h"
 #include "dialogs/error_alerts.h"
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_helpers.h"
 #include "dimensions/area_calc_win.h"
 #include "library/lib_load.h"
 #include "library/lib_reload.h"
+#include "plandraw/draw_procs.h"
 #include "planfile/plan_merge.h"
 #include "planfile/plan_new.h"
 #include "planfile/plan_open.h"
@@ -67,6 +69,20 @@ void OpenFileByKind(bool flag, int16_t fileRef, int16_t kind) {
   UpdRecentFilesMenu(fileRef, true);
 }
 
+// A picture file shown in a picture window named after the file; an error is reported (709/3).
+void OpenPictFile(int16_t ref, int16_t kind) {
+  tb::Handle picture = nullptr;
+  int16_t err = ReadPictFile(ref, PictKindLetter(kind), &picture);
+  if (err == 0) {
+    char cname[32] = "";
+    GetFileRefName(ref, cname);
+    const tb::Rect frame = (**reinterpret_cast<tb::PicHandle>(picture)).picFrame;
+    // The window takes the picture (or disposes of it when it cannot be opened).
+    err = ShowPictInWindow(reinterpret_cast<tb::PicHandle>(picture), cname, &frame);
+  }
+  if (err != 0) ErrorAlert(709, 3, err);
+}
+
 void OpenDocumentCmd(bool flag) {
   int16_t ref = 0, kind = 0;
   if (!GetOpenDocDlg(&ref, &kind)) return;
@@ -75,6 +91,7 @@ void OpenDocumentCmd(bool flag) {
     // Plans saved for the previous version open like plans.
     case 66: case 67: OpenFileByKind(flag, ref, kind); break;
     case 58: break;
+    case 48: case 50: case 52: case 53: case 54: case 55: case 63: OpenPictFile(ref, kind); break;
     default: RecordStandInCall("OpenOtherKindFile", kind); break;
   }
   FreeFileRef(&ref);
