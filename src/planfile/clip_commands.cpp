@@ -25,6 +25,7 @@
 #include "planfile/paste_placement.h"
 #include "planfile/plan_merge.h"
 #include "planfile/plan_scrap.h"
+#include "planfile/pict_paste.h"
 #include "planfile/plan_sections.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
@@ -40,9 +41,7 @@ namespace {
 
 constexpr int16_t kCalcWinKind = 23;
 constexpr int16_t kCopyDone = 100;
-// String lists of the alerts: 708 the stop alerts, 710 the clipboard's note alerts.
-constexpr int16_t kStopTexts = 708;
-constexpr int16_t kNoPasteData = 19;
+// The string list of the clipboard's note alerts.
 constexpr int16_t kClipTexts = 710;
 constexpr int16_t kCopyFailedText = 1;
 constexpr double kPointsPerMetre = 2834.6456692913;
@@ -257,9 +256,9 @@ void PasteClipboard() {
     tb::SysBeep(1);
     return;
   }
-  const int32_t size = tb::GetScrap(nullptr, kPlanScrapType, nullptr);
-  if (size < 0) {
-    StopAlertInd(kStopTexts, kNoPasteData, nullptr, static_cast<int16_t>(size), false);
+  // Plan data first; without them the clipboard's picture (which says so when there is none).
+  if (tb::GetScrap(nullptr, kPlanScrapType, nullptr) < 0) {
+    PastePlanPicture();
     return;
   }
   HideSelMarks();

@@ -35,6 +35,6 @@ bool CopyPictFrame(const tb::Rect& pix, double scale, double sx, double sy, tb::
 
 // Paste in a plan-type window: the clipboard's plan data are merged into the plan as one undo step,
 // placed by the user (a reference point and its new place; cancelling takes the paste back), and
-// the new elements become the selection. Without plan data on the clipboard the stop alert says
-// so; windows of other kinds beep.
+// the new elements become the selection. Without plan data the clipboard's picture is pasted
+// (planfile/pict_paste.h); with neither the stop alert says so. Windows of other kinds beep.
 void PasteClipboard();

@@ -17,6 +17,8 @@
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw_draw.h"
+#include "platform/toolbox/text.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/resources.h"
 #include "platform/win32/metafiles.h"
@@ -410,23 +412,216 @@ TEST_F(Pictures, RecordedPictureHoldsCommentsAndDrawingAsMetafileRecords) {
     std::memcpy(&type, *h + at, 4);
     std::memcpy(&len, *h + at + 4, 4);
     int16_t kind = 0;
+    bool state = false;
     if (type == 70) {
       uint32_t tag = 0;
       std::memcpy(&tag, *h + at + 12, 4);
-      EXPECT_EQ(tag, tb::kQDCommentTag);
+      state = tag == tb::qdraw::kPictStateTag;
+      EXPECT_TRUE(state || tag == tb::kQDCommentTag);
       std::memcpy(&kind, *h + at + 16, 2);
     }
-    records.push_back({type, kind});
+    // Drawing state records are marked 's' (the state changes before the line, the painted
+    // rectangle and the framed oval).
+    records.push_back({type, state ? int16_t{'s'} : kind});
     if (len < 8) break;
     at += static_cast<int32_t>(len);
   }
-  const std::vector<std::pair<uint32_t, int16_t>> want = {{70, -888}, {70, -886}, {27, 0}, {54, 0},
-                                                          {43, 0},   {42, 0},    {14, 0}};
+  const std::vector<std::pair<uint32_t, int16_t>> want = {{70, -888}, {70, -886}, {70, 's'}, {27, 0}, {54, 0},
+                                                          {70, 's'},  {43, 0},    {70, 's'}, {42, 0}, {14, 0}};
   EXPECT_EQ(records, want);
   tb::KillPicture(pict);
   // The pen draws again.
   tb::PaintRect(&box);
   EXPECT_NE(ColorAt(5, 5).red, before);
+}
+
+
+// What the bottleneck procedures see while a picture plays: one line per call.
+std::vector<std::string> gCalls;
+
+std::string RectText(const tb::Rect* r) {
+  return std::to_string(r->left) + "," + std::to_string(r->top) + "," + std::to_string(r->right) + "," +
+         std::to_string(r->bottom);
+}
+
+void LogLine(tb::Point p) {
+  tb::GrafPtr port = tb::qd.thePort;
+  gCalls.push_back("line " + std::to_string(port->pnLoc.h) + "," + std::to_string(port->pnLoc.v) + "-" +
+                   std::to_string(p.h) + "," + std::to_string(p.v) + " red " + std::to_string(port->rgbFgColor.red));
+}
+void LogRect(tb::GrafVerb v, const tb::Rect* r) { gCalls.push_back("rect " + std::to_string(v) + " " + RectText(r)); }
+void LogOval(tb::GrafVerb v, const tb::Rect* r) { gCalls.push_back("oval " + std::to_string(v) + " " + RectText(r)); }
+void LogRRect(tb::GrafVerb v, const tb::Rect* r, int16_t w, int16_t h) {
+  gCalls.push_back("rrect " + std::to_string(v) + " " + RectText(r) + " " + std::to_string(w) + "x" + std::to_string(h));
+}
+void LogArc(tb::GrafVerb v, const tb::Rect* r, int16_t s, int16_t a) {
+  gCalls.push_back("arc " + std::to_string(v) + " " + RectText(r) + " " + std::to_string(s) + "+" + std::to_string(a));
+}
+void LogPoly(tb::GrafVerb v, tb::PolyHandle poly) {
+  std::string t = "poly " + std::to_string(v);
+  const int n = ((*poly)->polySize - 10) / 4;
+  for (int i = 0; i < n; ++i) t += " " + std::to_string((*poly)->polyPoints[i].h) + "," + std::to_string((*poly)->polyPoints[i].v);
+  if (v == tb::kQDGrafVerbFill) t += " pat " + std::to_string(tb::qd.thePort->fillPat.pat[0]);
+  gCalls.push_back(t);
+}
+void LogText(int16_t n, const void* bytes, tb::Point, tb::Point) {
+  tb::GrafPtr port = tb::qd.thePort;
+  gCalls.push_back("text " + std::string(static_cast<const char*>(bytes), static_cast<size_t>(n)) + " at " +
+                   std::to_string(port->pnLoc.h) + "," + std::to_string(port->pnLoc.v) + " size " +
+                   std::to_string(port->txSize) + " face " + std::to_string(port->txFace));
+}
+void LogComment(int16_t kind, int16_t size, tb::Handle h) {
+  std::string t = "comment " + std::to_string(kind) + " " + std::to_string(size);
+  if (size >= 2) {
+    int16_t v = 0;
+    std::memcpy(&v, *h, 2);
+    t += " " + std::to_string(v);
+  }
+  gCalls.push_back(t);
+}
+
+// A recorded picture plays back through the port's bottleneck procedures in the order it was drawn,
+// each shape with its verb and the port's colour, patterns and text settings as they were, mapped
+// onto the destination rectangle; the port's own state is as before afterwards.
+TEST_F(Pictures, RecordedPicturePlaysThroughTheBottlenecksWithItsVerbsAndState) {
+  const tb::Rect frame{0, 0, 100, 200};
+  tb::PicHandle pict = tb::OpenPicture(&frame);
+  ASSERT_NE(pict, nullptr);
+  tb::Handle data = tb::NewHandle(2);
+  const int16_t seven = 7;
+  std::memcpy(*data, &seven, 2);
+  tb::PicComment(-888, 2, data);
+  tb::DisposeHandle(data);
+  const tb::RGBColor red{0xFFFF, 0, 0};
+  tb::RGBForeColor(&red);
+  tb::MoveTo(10, 20);
+  tb::LineTo(30, 40);
+  const tb::RGBColor black{0, 0, 0};
+  tb::RGBForeColor(&black);
+  const tb::Rect box{10, 20, 50, 80};
+  tb::PaintRect(&box);
+  tb::FrameOval(&box);
+  tb::FrameRoundRect(&box, 20, 40);
+  tb::FrameArc(&box, 90, 180);
+  tb::FrameArc(&box, 0, -45);
+  tb::PolyHandle poly = tb::OpenPoly();
+  tb::MoveTo(0, 0);
+  tb::LineTo(40, 0);
+  tb::LineTo(40, 30);
+  tb::ClosePoly();
+  const tb::Pattern gray{{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
+  tb::FillPoly(poly, &gray);
+  tb::KillPoly(poly);
+  tb::TextSize(12);
+  tb::TextFace(tb::bold);
+  tb::MoveTo(5, 90);
+  tb::DrawString(reinterpret_cast<const unsigned char*>("\x03" "abc"));
+  tb::ClosePicture();
+
+  tb::CQDProcs procs;
+  tb::SetStdCProcs(&procs);
+  procs.lineProc = LogLine;
+  procs.rectProc = LogRect;
+  procs.ovalProc = LogOval;
+  procs.rRectProc = LogRRect;
+  procs.arcProc = LogArc;
+  procs.polyProc = LogPoly;
+  procs.textProc = LogText;
+  procs.commentProc = LogComment;
+  tb::GrafPtr port = tb::qd.thePort;
+  port->grafProcs = &procs;
+  port->txSize = 9;
+  gCalls.clear();
+  // Played at half the size, moved by (100, 50).
+  const tb::Rect dst{50, 100, 100, 200};
+  EXPECT_TRUE(tb::DrawPictureChecked(pict, &dst));
+  port->grafProcs = nullptr;
+  const std::vector<std::string> want = {
+      "comment -888 2 7",
+      "line 105,60-115,70 red 65535",
+      "rect 1 110,55,140,75",
+      "oval 0 110,55,140,75",
+      "rrect 0 110,55,140,75 10x20",
+      "arc 0 110,55,140,75 90+180",
+      "arc 0 110,55,140,75 315+45",
+      "poly 4 100,50 120,50 120,65 pat 170",
+      "text abc at 103,95 size 6 face 1",
+  };
+  EXPECT_EQ(gCalls, want);
+  EXPECT_EQ(port->txSize, 9) << "the port's own state is put back";
+  EXPECT_EQ(port->rgbFgColor.red, 0);
+  tb::KillPicture(pict);
+}
+
+// A damaged metafile plays what its sound records give and never reads past its handle: records
+// whose size runs past the end, counts larger than their record, a header that claims more bytes
+// than there are.
+TEST_F(Pictures, DamagedMetafilePicturesAreCheckedRecordByRecord) {
+  const tb::Rect frame{0, 0, 20, 20};
+  tb::PicHandle pict = tb::OpenPicture(&frame);
+  ASSERT_NE(pict, nullptr);
+  tb::MoveTo(1, 1);
+  tb::LineTo(5, 5);
+  tb::PolyHandle poly = tb::OpenPoly();
+  tb::MoveTo(0, 0);
+  tb::LineTo(4, 0);
+  tb::LineTo(4, 4);
+  tb::ClosePoly();
+  tb::PaintPoly(poly);
+  tb::KillPoly(poly);
+  tb::ClosePicture();
+  tb::Handle h = reinterpret_cast<tb::Handle>(pict);
+  const std::string good(*h, static_cast<size_t>(tb::GetHandleSize(h)));
+  tb::KillPicture(pict);
+  tb::CQDProcs procs;
+  tb::SetStdCProcs(&procs);
+  procs.lineProc = LogLine;
+  procs.polyProc = LogPoly;
+  tb::GrafPtr port = tb::qd.thePort;
+  auto play = [&](const std::string& bytes) {
+    tb::Handle p = tb::NewHandle(static_cast<int32_t>(bytes.size()));
+    std::memcpy(*p, bytes.data(), bytes.size());
+    port->grafProcs = &procs;
+    gCalls.clear();
+    const tb::Rect dst = frame;
+    const bool drawn = tb::DrawPictureChecked(reinterpret_cast<tb::PicHandle>(p), &dst);
+    port->grafProcs = nullptr;
+    tb::DisposeHandle(p);
+    return drawn;
+  };
+  ASSERT_TRUE(play(good));
+  ASSERT_EQ(gCalls.size(), 2u);
+  // The polygon record: find it and give it a point count past its end.
+  size_t polyAt = 0;
+  for (size_t at = 24 + 88; at + 8 <= good.size();) {
+    uint32_t type = 0, len = 0;
+    std::memcpy(&type, good.data() + at, 4);
+    std::memcpy(&len, good.data() + at + 4, 4);
+    if (type == 86) polyAt = at;
+    at += len;
+  }
+  ASSERT_NE(polyAt, 0u);
+  std::string bad = good;
+  const uint32_t many = 1000;
+  std::memcpy(bad.data() + polyAt + 24, &many, 4);
+  EXPECT_TRUE(play(bad));
+  EXPECT_EQ(gCalls.size(), 1u) << "the polygon with too many points is passed over";
+  bad = good;
+  const uint32_t huge = 0x7FFFFFF0;
+  std::memcpy(bad.data() + polyAt + 4, &huge, 4);
+  EXPECT_TRUE(play(bad));
+  EXPECT_EQ(gCalls.size(), 1u) << "a record running past the end ends the play";
+  bad = good;
+  const uint32_t more = static_cast<uint32_t>(good.size());
+  std::memcpy(bad.data() + 24 + 48, &more, 4);
+  EXPECT_FALSE(play(bad)) << "a header claiming more bytes than there are";
+  bad = good;
+  const int32_t offset = static_cast<int32_t>(good.size());
+  std::memcpy(bad.data() + 20, &offset, 4);
+  EXPECT_FALSE(play(bad)) << "a data offset outside the handle";
+  for (size_t cut : {size_t{10}, size_t{24}, size_t{60}, good.size() - 30}) {
+    EXPECT_FALSE(play(good.substr(0, cut))) << cut;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw_draw.h"
 #include "platform/toolbox/resources.h"
 
 namespace tb {
@@ -12,7 +13,20 @@ PicHandle GetPicture(int16_t picID) { return reinterpret_cast<PicHandle>(GetReso
 
 bool DrawPictureChecked(PicHandle myPicture, const Rect* dstRect) {
   auto h = reinterpret_cast<Handle>(myPicture);
-  if (h == nullptr || *h == nullptr || dstRect == nullptr || !emu::IsDIBPictValid(h)) return false;
+  if (h == nullptr || *h == nullptr || dstRect == nullptr) return false;
+  const Size size = GetHandleSize(h);
+  if (size >= static_cast<Size>(sizeof(Picture)) && (*myPicture)->kind == kMetaPictKind) {
+    // The metafile starts at the header's data offset, which must lie inside the handle.
+    const int32_t offset = (*myPicture)->dataOffset;
+    if (offset < static_cast<int32_t>(sizeof(Picture)) || offset >= size) return false;
+    const Rect frame = (*myPicture)->picFrame;
+    const SignedByte state = HGetState(h);
+    HLock(h);
+    const bool drawn = qdraw::PlayMetaPicture(reinterpret_cast<const uint8_t*>(*h) + offset, size - offset, frame, *dstRect);
+    HSetState(h, state);
+    return drawn;
+  }
+  if (!emu::IsDIBPictValid(h)) return false;
   const SignedByte state = HGetState(h);
   HLock(h);
   const bool drawn = emu::DrawPackedDIB(*h + emu::kPictHeaderSize, GetHandleSize(h) - emu::kPictHeaderSize, dstRect);

@@ -8,7 +8,10 @@
 //
 // DrawPicture draws a bitmap picture scaled to the rectangle, each destination pixel taking the
 // bitmap pixel under its centre, through the port's bits bottleneck (clipped as CopyBits is). A
-// picture that fails the checks, and a metafile picture (not played yet), draw nothing.
+// metafile picture is played record by record through the port's bottleneck procedures (lines,
+// rectangles, ovals, rounded rectangles, arcs, polygons, texts and comments), its frame mapped onto
+// the rectangle and the port's drawing state set by its state records and put back afterwards. A
+// picture that fails the checks draws nothing.
 #pragma once
 
 #include "platform/toolbox/quickdraw_types.h"

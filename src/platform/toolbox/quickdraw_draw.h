@@ -49,11 +49,40 @@ void RecordPolyLine(GrafPtr port, Point from, Point to);
 // Forgets any recording of a port that is being closed.
 void DropRecordings(GrafPtr port);
 
-// An open picture of the port (OpenPicture) records what is drawn.
+// An open picture of the port (OpenPicture) records what is drawn. Each drawing record is preceded,
+// when it changed since the last one, by the port's drawing state (a comment record tagged
+// kPictStateTag holding a PictState): the verb of the shape that follows, the pen, the colours, the
+// three patterns and the text settings, which playing the picture sets again.
 bool IsRecordingPict(GrafPtr port);
 void RecordPictLine(GrafPtr port, Point from, Point to);
-void RecordPictShape(GrafPtr port, bool oval, const Rect& r);
-void RecordPictPoly(GrafPtr port, bool closed, const std::vector<Point>& pts);
+void RecordPictShape(GrafPtr port, GrafVerb verb, bool oval, const Rect& r);
+void RecordPictRRect(GrafPtr port, GrafVerb verb, const Rect& r, int16_t ovalWidth, int16_t ovalHeight);
+void RecordPictArc(GrafPtr port, GrafVerb verb, const Rect& r, int16_t startAngle, int16_t arcAngle);
+void RecordPictPoly(GrafPtr port, GrafVerb verb, const std::vector<Point>& pts);
+void RecordPictText(GrafPtr port, Point at, const uint8_t* bytes, int16_t byteCount);
+
+constexpr uint32_t kPictStateTag = 0x54534451;  // the bytes "QDST"
+struct PictState {
+  int16_t verb;
+  Point pnSize;
+  int16_t pnMode;
+  RGBColor fore;
+  RGBColor back;
+  Pattern pnPat;
+  Pattern fillPat;
+  Pattern bkPat;
+  int16_t txFont;
+  int16_t txFace;
+  int16_t txSize;
+  int16_t txMode;
+};
+static_assert(sizeof(PictState) == 52);
+
+// Plays the enhanced metafile of a picture (size bytes at data) into the current port through its
+// bottleneck procedures, the picture's frame mapped onto dst. Every record's size is checked against
+// the metafile and every count against its record; records it does not know are passed over. False
+// when the metafile's header is not sound (nothing is drawn then).
+bool PlayMetaPicture(const uint8_t* data, int64_t size, const Rect& frame, const Rect& dst);
 void DropPictRecording(GrafPtr port);
 
 // The points of a polygon handle (checked against its size) and its closed edge list.

@@ -1,10 +1,12 @@
 // Recording pictures (OpenPicture .. ClosePicture): while a picture is open on a port, the standard
 // bottleneck procedures add what they draw to it as enhanced-metafile records (lines as a move and a
-// line, rectangles, ovals, polygons, and picture comments as comment records), and the pen is hidden
+// line, rectangles, ovals, rounded rectangles, arcs, polygons, texts, and picture comments as comment
+// records; before a drawing record the port's drawing state when it changed), and the pen is hidden
 // as QuickDraw hides it, so nothing is drawn unless the caller shows the pen. ClosePicture makes the
 // picture of the metafile kind: the 24-byte header, then the metafile (its header, the records, the
 // end record), its frame the picture frame at the screen's resolution.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +28,9 @@ constexpr uint32_t kEmrLineTo = 54;
 constexpr uint32_t kEmrEllipse = 42;
 constexpr uint32_t kEmrRectangle = 43;
 constexpr uint32_t kEmrGdiComment = 70;
+constexpr uint32_t kEmrRoundRect = 44;
+constexpr uint32_t kEmrArc = 45;
+constexpr uint32_t kEmrExtTextOutA = 83;
 // The largest picture a recording makes; drawing past it is not recorded.
 constexpr size_t kMaxPictureBytes = 64u << 20;
 
@@ -35,6 +40,8 @@ struct PictRecorder {
   Rect frame;
   std::vector<uint8_t> records;
   uint32_t count = 0;
+  bool hasState = false;
+  qdraw::PictState state{};
 };
 
 std::vector<PictRecorder> gPictRecorders;
@@ -69,6 +76,34 @@ void AddRecord(GrafPtr port, uint32_t type, const std::vector<uint8_t>& body) {
   ++r->count;
 }
 
+// The port's drawing state as a comment record, when it differs from the last one recorded.
+void RecordState(GrafPtr port, GrafVerb verb) {
+  PictRecorder* r = FindPictRecorder(port);
+  if (r == nullptr) return;
+  qdraw::PictState st{};
+  st.verb = verb;
+  st.pnSize = port->pnSize;
+  st.pnMode = port->pnMode;
+  st.fore = port->rgbFgColor;
+  st.back = port->rgbBkColor;
+  st.pnPat = port->pnPat;
+  st.fillPat = port->fillPat;
+  st.bkPat = port->bkPat;
+  st.txFont = port->txFont;
+  st.txFace = port->txFace;
+  st.txSize = port->txSize;
+  st.txMode = port->txMode;
+  if (r->hasState && std::memcmp(&st, &r->state, sizeof st) == 0) return;
+  r->state = st;
+  r->hasState = true;
+  std::vector<uint8_t> b;
+  Put32(&b, static_cast<uint32_t>(4 + sizeof st));
+  Put32(&b, qdraw::kPictStateTag);
+  const auto* p = reinterpret_cast<const uint8_t*>(&st);
+  b.insert(b.end(), p, p + sizeof st);
+  AddRecord(port, kEmrGdiComment, b);
+}
+
 std::vector<uint8_t> RectBody(const Rect& rect) {
   std::vector<uint8_t> b;
   for (int32_t v : {int32_t{rect.left}, int32_t{rect.top}, int32_t{rect.right}, int32_t{rect.bottom}}) {
@@ -84,6 +119,7 @@ namespace qdraw {
 bool IsRecordingPict(GrafPtr port) { return port != nullptr && port->picSave != nullptr && FindPictRecorder(port); }
 
 void RecordPictLine(GrafPtr port, Point from, Point to) {
+  RecordState(port, kQDGrafVerbFrame);
   std::vector<uint8_t> a, b;
   Put32(&a, static_cast<uint32_t>(int32_t{from.h}));
   Put32(&a, static_cast<uint32_t>(int32_t{from.v}));
@@ -93,12 +129,66 @@ void RecordPictLine(GrafPtr port, Point from, Point to) {
   AddRecord(port, kEmrLineTo, b);
 }
 
-void RecordPictShape(GrafPtr port, bool oval, const Rect& r) {
+void RecordPictShape(GrafPtr port, GrafVerb verb, bool oval, const Rect& r) {
+  RecordState(port, verb);
   AddRecord(port, oval ? kEmrEllipse : kEmrRectangle, RectBody(r));
 }
 
-void RecordPictPoly(GrafPtr port, bool closed, const std::vector<Point>& pts) {
+void RecordPictRRect(GrafPtr port, GrafVerb verb, const Rect& r, int16_t ovalWidth, int16_t ovalHeight) {
+  RecordState(port, verb);
+  std::vector<uint8_t> b = RectBody(r);
+  Put32(&b, static_cast<uint32_t>(int32_t{ovalWidth}));
+  Put32(&b, static_cast<uint32_t>(int32_t{ovalHeight}));
+  AddRecord(port, kEmrRoundRect, b);
+}
+
+// An arc as the metafile keeps it: the box and the points of two radials, the arc running
+// counterclockwise from the first to the second, which is QuickDraw's clockwise arc from the second.
+// The radials' points lie 256 times the box's half sizes out, so that the angles read back exactly.
+void RecordPictArc(GrafPtr port, GrafVerb verb, const Rect& r, int16_t startAngle, int16_t arcAngle) {
+  RecordState(port, verb);
+  const double cx = (static_cast<double>(r.left) + r.right) / 2.0, cy = (static_cast<double>(r.top) + r.bottom) / 2.0;
+  const double rx = std::max(1.0, (static_cast<double>(r.right) - r.left) / 2.0) * 256.0;
+  const double ry = std::max(1.0, (static_cast<double>(r.bottom) - r.top) / 2.0) * 256.0;
+  auto radial = [&](int32_t angle, std::vector<uint8_t>* b) {
+    const double a = angle * 3.14159265358979323846 / 180.0;
+    Put32(b, static_cast<uint32_t>(static_cast<int32_t>(std::lround(cx + std::sin(a) * rx))));
+    Put32(b, static_cast<uint32_t>(static_cast<int32_t>(std::lround(cy - std::cos(a) * ry))));
+  };
+  std::vector<uint8_t> b = RectBody(r);
+  const int32_t from = startAngle, to = int32_t{startAngle} + arcAngle;
+  radial(arcAngle >= 0 ? to : from, &b);
+  radial(arcAngle >= 0 ? from : to, &b);
+  AddRecord(port, kEmrArc, b);
+}
+
+// A text as a text-out record of one-byte characters at the pen's place.
+void RecordPictText(GrafPtr port, Point at, const uint8_t* bytes, int16_t byteCount) {
+  if (bytes == nullptr || byteCount <= 0) return;
+  RecordState(port, kQDGrafVerbFrame);
+  std::vector<uint8_t> b = RectBody(Rect{at.v, at.h, at.v, at.h});
+  Put32(&b, 1);  // graphics mode
+  const float one = 1.0f;
+  uint32_t oneBits = 0;
+  std::memcpy(&oneBits, &one, 4);
+  Put32(&b, oneBits);
+  Put32(&b, oneBits);
+  Put32(&b, static_cast<uint32_t>(int32_t{at.h}));
+  Put32(&b, static_cast<uint32_t>(int32_t{at.v}));
+  Put32(&b, static_cast<uint32_t>(byteCount));
+  Put32(&b, 76);  // the characters' offset in the record
+  Put32(&b, 0);
+  const std::vector<uint8_t> box = RectBody(Rect{at.v, at.h, at.v, at.h});
+  b.insert(b.end(), box.begin(), box.end());
+  Put32(&b, 0);  // no advances
+  b.insert(b.end(), bytes, bytes + byteCount);
+  AddRecord(port, kEmrExtTextOutA, b);
+}
+
+void RecordPictPoly(GrafPtr port, GrafVerb verb, const std::vector<Point>& pts) {
   if (pts.empty()) return;
+  const bool closed = verb != kQDGrafVerbFrame;
+  RecordState(port, verb);
   Rect box{pts[0].v, pts[0].h, pts[0].v, pts[0].h};
   for (const Point& p : pts) {
     box.top = std::min(box.top, p.v);

@@ -23,9 +23,11 @@ void StdLine(Point newPt) {
   if (port == nullptr) return;
   const Point from = port->pnLoc;
   // Most lines are drawn while nothing is recorded: the saved handles tell that without a call.
-  if (port->polySave != nullptr && qdraw::IsRecordingPoly(port)) qdraw::RecordPolyLine(port, from, newPt);
+  // The lines that define a polygon are not the picture's: the polygon is, when it is drawn.
+  const bool inPoly = port->polySave != nullptr && qdraw::IsRecordingPoly(port);
+  if (inPoly) qdraw::RecordPolyLine(port, from, newPt);
   if (port->rgnSave != nullptr && qdraw::IsRecordingRgn(port)) qdraw::RecordRgnLine(port, from, newPt);
-  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictLine(port, from, newPt);
+  if (!inPoly && port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictLine(port, from, newPt);
   if (port->pnVis >= 0 && !qdraw::FastLine(port, from, newPt)) {
     DrawTarget t;
     if (qdraw::BeginDraw(port, &t)) {
@@ -42,7 +44,7 @@ void StdRect(GrafVerb verb, const Rect* r) {
   if (verb == kQDGrafVerbFrame && qdraw::IsRecordingRgn(port)) {
     qdraw::RecordRgnShape(port, qdraw::RectSpans(qdraw::ToIRect(*r)));
   }
-  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictShape(port, false, *r);
+  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictShape(port, verb, false, *r);
   if (!PenShows(port, verb)) return;
   if (verb != kQDGrafVerbFrame && qdraw::FastRectVerb(port, verb, *r)) return;
   DrawTarget t;
@@ -56,7 +58,7 @@ void StdOval(GrafVerb verb, const Rect* r) {
   if (verb == kQDGrafVerbFrame && qdraw::IsRecordingRgn(port)) {
     qdraw::RecordRgnShape(port, qdraw::OvalSpans(qdraw::ToIRect(*r), nullptr));
   }
-  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictShape(port, true, *r);
+  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictShape(port, verb, true, *r);
   if (!PenShows(port, verb) || qdraw::FastOvalVerb(port, verb, *r, 0, 360)) return;
   DrawTarget t;
   if (!qdraw::BeginDraw(port, &t)) return;
@@ -69,7 +71,7 @@ void StdRRect(GrafVerb verb, const Rect* r, int16_t ovalWidth, int16_t ovalHeigh
   if (verb == kQDGrafVerbFrame && qdraw::IsRecordingRgn(port)) {
     qdraw::RecordRgnShape(port, qdraw::RoundRectSpans(qdraw::ToIRect(*r), ovalWidth, ovalHeight, nullptr));
   }
-  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictShape(port, false, *r);
+  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictRRect(port, verb, *r, ovalWidth, ovalHeight);
   if (!PenShows(port, verb)) return;
   DrawTarget t;
   if (!qdraw::BeginDraw(port, &t)) return;
@@ -79,6 +81,7 @@ void StdRRect(GrafVerb verb, const Rect* r, int16_t ovalWidth, int16_t ovalHeigh
 void StdArc(GrafVerb verb, const Rect* r, int16_t startAngle, int16_t arcAngle) {
   GrafPtr port = qd.thePort;
   if (port == nullptr || r == nullptr) return;
+  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictArc(port, verb, *r, startAngle, arcAngle);
   if (!PenShows(port, verb) || qdraw::FastOvalVerb(port, verb, *r, startAngle, arcAngle)) return;
   DrawTarget t;
   if (!qdraw::BeginDraw(port, &t)) return;
@@ -92,7 +95,7 @@ void StdPoly(GrafVerb verb, PolyHandle poly) {
   std::vector<Point> pts;
   if (!qdraw::PolyPoints(poly, &pts) || pts.empty()) return;
   if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) {
-    qdraw::RecordPictPoly(port, verb != kQDGrafVerbFrame, pts);
+    qdraw::RecordPictPoly(port, verb, pts);
   }
   if (verb == kQDGrafVerbFrame) {
     if (qdraw::IsRecordingRgn(port)) {

@@ -261,6 +261,7 @@ void StdText(int16_t byteCount, const void* textBuf, Point, Point) {
   GrafPtr port = qd.thePort;
   if (port == nullptr || textBuf == nullptr || byteCount <= 0) return;
   const auto* bytes = static_cast<const uint8_t*>(textBuf);
+  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictText(port, port->pnLoc, bytes, byteCount);
   const qdraw::StrikeSpec spec = SpecOf(port);
   const bool fract = GetFractEnable();
   const int64_t startX = int64_t{port->pnLoc.h} * 64 + (fract ? (port->pnLocHFrac >> 9) : 0);
