@@ -22,6 +22,7 @@
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/scrap.h"
 #include "program/program_rig.h"
 
@@ -162,7 +163,10 @@ void NoteClipboard(const std::string& key) {
       uint32_t type = 0, len = 0;
       std::memcpy(&type, *h + at, 4);
       std::memcpy(&len, *h + at + 4, 4);
-      if (type == 70 && at + 20 <= n) {
+      uint32_t tag = 0;
+      if (type == 70 && at + 16 <= n) std::memcpy(&tag, *h + at + 12, 4);
+      // Picture comments only (the drawing state records are comments of another tag).
+      if (type == 70 && tag == tb::kQDCommentTag && at + 20 <= n) {
         int16_t k = 0, v = 0;
         std::memcpy(&k, *h + at + 16, 2);
         comments += std::to_string(k);

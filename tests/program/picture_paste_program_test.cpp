@@ -1,0 +1,296 @@
+// Edit > Paste of a picture in the plan window through the real program. Another program's picture
+// is put on the clipboard (a recorded drawing, or a bitmap) with no plan data beside it:
+// - a drawing asks whether to convert it; converted, each shape becomes what the conversion table
+//   gives (a framed rectangle four lines, a framed oval of 100 x 96 pixels a circle, one of 100 x 60
+//   nothing, a rounded rectangle with 20 x 40 corners only its four straight sides, a zero-length
+//   line nothing, a painted polygon one fill, a text one text block), at the picture's physical size,
+//   placed by two clicks, in one undo step;
+// - declined, it is one picture element of the picture's own size in pixels;
+// - a bitmap is pasted as a picture element without asking;
+// - a drawing copied from a plan (its mark comment -888) is refused with a note, and an empty
+//   clipboard with a stop alert; nothing is made.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "base/screen_mapping.h"
+#include "database/element_tables.h"
+#include "database/plan_db.h"
+#include "database/record_layouts.h"
+#include "platform/backend/headless.h"
+#include "platform/emulation/dib_pictures.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/scrap.h"
+#include "platform/toolbox/text.h"
+#include "platform/win32/gdi_dc.h"
+#include "program/program_rig.h"
+
+namespace picture_paste_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kEditMenu = 130;
+constexpr int16_t kUndoItem = 1, kPasteItem = 7;
+constexpr int16_t kConvertAlert = 761;
+constexpr int16_t kTextAlertId = 697;
+constexpr int16_t kConvertItem = 1, kAsPictureItem = 2;
+const tb::Rect kFrame{0, 0, 200, 300};
+
+void Settled(std::function<void()> fn) {
+  e2e::Pause(30);
+  Then([fn] {
+    e2e::Pause(30);
+    Then(fn);
+  });
+}
+
+// Puts a picture on an emptied clipboard, as another program would (the picture is then disposed).
+void PutPicture(tb::Handle pict) {
+  tb::ZeroScrap();
+  if (pict == nullptr) return;
+  tb::HLock(pict);
+  tb::PutScrap(tb::GetHandleSize(pict), tb::FourCC("PICT"), *pict);
+  tb::DisposeHandle(pict);
+}
+
+// A drawing recorded offscreen: each drawing call in draw goes into the picture.
+tb::Handle RecordDrawing(const std::function<void()>& draw) {
+  tb::GWorldPtr world = nullptr;
+  if (tb::NewGWorld(&world, 32, &kFrame, nullptr, nullptr, 0) != 0 || world == nullptr) return nullptr;
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(world, nullptr);
+  tb::PicHandle pict = tb::OpenPicture(&kFrame);
+  if (pict != nullptr) {
+    draw();
+    tb::ClosePicture();
+  }
+  tb::SetGWorld(port, device);
+  tb::DisposeGWorld(world);
+  return reinterpret_cast<tb::Handle>(pict);
+}
+
+// The shapes of the conversion table.
+void DrawShapes() {
+  tb::MoveTo(10, 10);
+  tb::LineTo(60, 10);  // one line
+  tb::MoveTo(70, 70);
+  tb::LineTo(70, 70);  // zero length: nothing
+  const tb::Rect box{20, 20, 60, 80};
+  tb::FrameRect(&box);  // four lines
+  const tb::Rect circle{100, 10, 196, 110};
+  tb::FrameOval(&circle);  // 100 x 96: a circle
+  const tb::Rect ellipse{100, 150, 160, 250};
+  tb::FrameOval(&ellipse);  // 100 x 60: nothing
+  const tb::Rect rounded{20, 150, 90, 250};
+  tb::FrameRoundRect(&rounded, 20, 40);  // only its four straight sides
+  tb::PolyHandle poly = tb::OpenPoly();
+  tb::MoveTo(200, 100);
+  tb::LineTo(280, 100);
+  tb::LineTo(280, 180);
+  tb::ClosePoly();
+  tb::PaintPoly(poly);  // one fill
+  tb::KillPoly(poly);
+  tb::MoveTo(20, 190);
+  tb::DrawString(reinterpret_cast<const unsigned char*>("\x05" "Hello"));  // one text
+}
+
+void NoteElems(const std::string& key) {
+  Finding(key + " lines", e2e::CountLiveElems(kLineType));
+  Finding(key + " arcs", e2e::CountLiveElems(kArcType));
+  Finding(key + " circles", e2e::CountLiveElems(kCircType));
+  Finding(key + " fills", e2e::CountLiveElems(kHatchType));
+  Finding(key + " texts", e2e::CountLiveElems(kWordType));
+  Finding(key + " pictures", e2e::CountLiveElems(kPictObjType));
+}
+
+// The longest horizontal line's length (the rounded rectangle's straight top side, 80 pixels of the
+// picture), the plan's scale and the picture's metres per pixel (its reference device's).
+void NoteLineScale(const std::string& key) {
+  double longest = 0.0;
+  const int32_t n = GetElemCount(kLineType, nullptr, false);
+  for (int32_t i = 1; i <= n; ++i) {
+    Line l;
+    std::memcpy(&l, GetElemRec(kLineType, i), sizeof l);
+    if (l.head.state <= 0) continue;
+    if (std::fabs(l.beg.y - l.end.y) < 1e-9) longest = std::max(longest, std::fabs(l.end.x - l.beg.x));
+  }
+  e2e::FindingReal(key + " first line", longest);
+  e2e::FindingReal(key + " pixel", ScreenMapping().scaleH);
+  e2e::FindingReal(key + " scale", CurDrawScale().denom);
+  w32::HDC dc = w32::GetScreenDC();
+  e2e::FindingReal(key + " metres per pixel",
+                   0.001 * w32::GetDeviceCaps(dc, w32::HORZSIZE) / std::max(1, w32::GetDeviceCaps(dc, w32::HORZRES)));
+}
+
+void NotePictObj(const std::string& key) {
+  const int32_t i = e2e::FirstLiveElem(kPictObjType);
+  if (i == 0) return;
+  PictObj p;
+  std::memcpy(&p, GetElemRec(kPictObjType, i), sizeof p);
+  e2e::FindingReal(key + " picture width", (p.corner.x - p.anchor.x) / ScreenMapping().scaleH);
+  e2e::FindingReal(key + " picture height", (p.corner.y - p.anchor.y) / ScreenMapping().scaleV);
+}
+
+void Paste(Coord from, Coord to, std::function<void()> next) {
+  if (!e2e::ScriptMenuChoice(kEditMenu, kPasteItem)) Finding("no paste item", "");
+  Then([from, to, next] {
+    if (!e2e::ClickPlan(from)) return e2e::QuitByMenu();
+    Then([to, next] {
+      if (!e2e::ClickPlan(to)) return e2e::QuitByMenu();
+      Settled(next);
+    });
+  });
+}
+
+void DeclineConversion() {
+  PutPicture(RecordDrawing(DrawShapes));
+  tb::AnswerModal(kConvertAlert, {tb::ClickItem(kAsPictureItem)});
+  Paste(Coord{0, 0}, Coord{2, 1}, [] {
+    NoteElems("declined");
+    NotePictObj("declined");
+    e2e::QuitByMenu();
+  });
+}
+
+void ConvertDrawing() {
+  Then([] {
+    PutPicture(RecordDrawing(DrawShapes));
+    tb::AnswerModal(kConvertAlert, {tb::ClickItem(kConvertItem)});
+    Paste(Coord{0, 0}, Coord{1, 1}, [] {
+      NoteElems("converted");
+      NoteLineScale("converted");
+      if (!e2e::ScriptMenuChoice(kEditMenu, kUndoItem)) Finding("no undo item", "");
+      Settled([] {
+        NoteElems("undone");
+        DeclineConversion();
+      });
+    });
+  });
+}
+
+void PasteRefused() {
+  // A drawing copied from a plan: its mark comment -888 with the value 4.
+  PutPicture(RecordDrawing([] {
+    tb::Handle data = tb::NewHandle(2);
+    const int16_t four = 4;
+    std::memcpy(*data, &four, 2);
+    tb::PicComment(-888, 2, data);
+    tb::DisposeHandle(data);
+    tb::MoveTo(0, 0);
+    tb::LineTo(50, 50);
+  }));
+  tb::AnswerModal(kTextAlertId, {tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kEditMenu, kPasteItem)) Finding("no paste item", "");
+  e2e::AfterModal(kTextAlertId, 0, [] {
+    NoteElems("marked");
+    // Nothing on the clipboard at all.
+    tb::ZeroScrap();
+    tb::AnswerModal(kTextAlertId, {tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kEditMenu, kPasteItem)) Finding("no paste item", "");
+    e2e::AfterModal(kTextAlertId, 1, [] {
+      NoteElems("empty");
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+void PasteBitmap() {
+  Then([] {
+    tb::GWorldPtr world = nullptr;
+    const tb::Rect bounds{0, 0, 30, 40};
+    tb::Handle pict = nullptr;
+    if (tb::NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) == 0 && world != nullptr) {
+      tb::CGrafPtr port = nullptr;
+      tb::GDHandle device = nullptr;
+      tb::GetGWorld(&port, &device);
+      tb::SetGWorld(world, nullptr);
+      tb::PaintRect(&bounds);
+      tb::SetGWorld(port, device);
+      pict = emu::PixMapToDIBPict(tb::GetGWorldPixMap(world), &bounds, emu::kDIBPictValue, 0);
+      tb::DisposeGWorld(world);
+    }
+    PutPicture(pict);
+    // Answered in case it is asked: it must not be.
+    tb::AnswerModal(kConvertAlert, {tb::ClickItem(kConvertItem)});
+    Paste(Coord{0, 0}, Coord{0, 0}, [] {
+      NoteElems("bitmap");
+      NotePictObj("bitmap");
+      e2e::NoteModals();
+      PasteRefused();
+    });
+  });
+}
+
+bool AskedToConvert(const e2e::RunResult& r) {
+  for (const std::string& m : r.All("modal")) {
+    if (m.find("761") != std::string::npos) return true;
+  }
+  return false;
+}
+
+class PicturePasteProgram : public e2e::ProgramTest {};
+
+TEST_F(PicturePasteProgram, ADrawingIsConvertedByTheTableOrPastedAsAPicture) {
+  const e2e::RunResult r = Run(ConvertDrawing);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("converted lines"), 1 + 4 + 4) << r.Describe();
+  EXPECT_EQ(r.Int("converted circles"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("converted arcs"), 0) << "corners of 20 x 40 pixels are no arcs\n" << r.Describe();
+  EXPECT_EQ(r.Int("converted fills"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("converted texts"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("converted pictures"), 0) << r.Describe();
+  // The drawing at its physical size: the 80 pixels of the rounded rectangle's top side at the
+  // reference device's size per pixel, at the plan's scale (within two pixels of the window for the
+  // rounding of its frame).
+  const double pixel = std::stod(r.Get("converted pixel"));
+  const double scale = std::stod(r.Get("converted scale"));
+  const double mPerPx = std::stod(r.Get("converted metres per pixel"));
+  EXPECT_NEAR(std::stod(r.Get("converted first line")), 80 * mPerPx * scale, 2 * pixel) << r.Describe();
+  // One undo step takes all of it back.
+  for (const char* kind : {"lines", "circles", "fills", "texts"}) {
+    EXPECT_EQ(r.Int(std::string("undone ") + kind), 0) << kind << "\n" << r.Describe();
+  }
+  // Declined: one picture element of the picture's frame in pixels, nothing converted.
+  EXPECT_EQ(r.Int("declined pictures"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("declined lines"), 0) << r.Describe();
+  EXPECT_NEAR(std::stod(r.Get("declined picture width")), 300, 1.01) << r.Describe();
+  EXPECT_NEAR(std::stod(r.Get("declined picture height")), 200, 1.01) << r.Describe();
+}
+
+TEST_F(PicturePasteProgram, BitmapsArePicturesWithoutAskingAndMarkedDrawingsAreRefused) {
+  const e2e::RunResult r = Run(PasteBitmap);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("bitmap pictures"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("bitmap lines"), 0) << r.Describe();
+  EXPECT_NEAR(std::stod(r.Get("bitmap picture width")), 40, 1.01) << r.Describe();
+  EXPECT_NEAR(std::stod(r.Get("bitmap picture height")), 30, 1.01) << r.Describe();
+  EXPECT_FALSE(AskedToConvert(r)) << "a bitmap holds no drawing to convert\n" << r.Describe();
+  // The marked drawing and the empty clipboard: alerts, nothing made.
+  EXPECT_EQ(r.Int("marked lines"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("marked pictures"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("empty pictures"), 1) << r.Describe();
+  bool marked = false, empty = false;
+  for (const std::string& m : r.All("modal")) {
+    marked = marked || (m.find("copied from a plan") != std::string::npos && m.find("(4)") != std::string::npos);
+    empty = empty || m.find("nothing that can be pasted") != std::string::npos;
+  }
+  EXPECT_TRUE(marked) << r.Describe();
+  EXPECT_TRUE(empty) << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace picture_paste_program_test
