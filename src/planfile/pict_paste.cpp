@@ -420,6 +420,22 @@ void ScanPicture(tb::PicHandle picture, const tb::Rect& rect) {
   port->grafProcs = saved;
 }
 
+void ConvertPicture(tb::PicHandle picture, const tb::Rect& rect) {
+  tb::GrafPtr port = Port();
+  if (port == nullptr) return;
+  InstallPictProcs();
+  gPaste.collecting = false;
+  gPaste.pieces.clear();
+  tb::CQDProcs* old = port->grafProcs;
+  port->grafProcs = &gPaste.conv;
+  tb::DrawPicture(picture, &rect);
+  // Texts begun and not ended are made all the same.
+  if (gPaste.collecting) JoinTextPieces();
+  gPaste.pieces.clear();
+  gPaste.collecting = false;
+  port->grafProcs = old;
+}
+
 bool LayerUnusable(int16_t layer) {
   const char* rec = GetAttrRec(kAttrLayer, layer);
   if (rec == nullptr) return true;
@@ -781,18 +797,7 @@ bool PastePicture(tb::PicHandle picture, tb::Rect rect, bool convert) {
   tb::GetPort(&saved);
   if (window != nullptr) tb::SetPort(window);
   if (convert) {
-    InstallPictProcs();
-    gPaste.collecting = false;
-    gPaste.pieces.clear();
-    tb::GrafPtr port = Port();
-    tb::CQDProcs* old = port->grafProcs;
-    port->grafProcs = &gPaste.conv;
-    tb::DrawPicture(picture, &rect);
-    // Texts begun and not ended are made all the same.
-    if (gPaste.collecting) JoinTextPieces();
-    gPaste.pieces.clear();
-    gPaste.collecting = false;
-    port->grafProcs = old;
+    ConvertPicture(picture, rect);
   } else {
     MakePictObjElem(picture, rect);
   }

@@ -77,3 +77,6 @@ bool PictHasVector();
 int16_t PictMarkValue();
 // Scans a picture drawn at rect into the current port with the scan table.
 void ScanPicture(tb::PicHandle picture, const tb::Rect& rect);
+// Draws the picture at rect into the current port (whose mapping is the plan's) through the
+// conversion table: the elements it gives are made on the current story and logged for undo.
+void ConvertPicture(tb::PicHandle picture, const tb::Rect& rect);
