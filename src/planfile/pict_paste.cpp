@@ -96,6 +96,7 @@ struct PasteState {
   int16_t lastPen = 0;
   int16_t lastFill = 0;
   bool procsMade = false;
+  bool converting = false;  // a conversion runs: the scan table stands in only between -900 and -899
   tb::CQDProcs scan{};
   tb::CQDProcs conv{};
 };
@@ -141,6 +142,11 @@ void ScanArc(tb::GrafVerb verb, const tb::Rect* r, int16_t, int16_t arcAngle) {
 }
 
 void ScanComment(int16_t kind, int16_t dataSize, tb::Handle data) {
+  // A conversion stopped by -900 resumes here: the scan table has the port until then.
+  if (kind == kResumeConvert && gPaste.converting) {
+    if (tb::GrafPtr p = Port()) p->grafProcs = &gPaste.conv;
+    return;
+  }
   if (kind != kPlanMark || dataSize < 2 || data == nullptr || *data == nullptr || tb::GetHandleSize(data) < 2) return;
   int16_t v = 0;
   std::memcpy(&v, *data, 2);
@@ -428,7 +434,9 @@ void ConvertPicture(tb::PicHandle picture, const tb::Rect& rect) {
   gPaste.pieces.clear();
   tb::CQDProcs* old = port->grafProcs;
   port->grafProcs = &gPaste.conv;
+  gPaste.converting = true;
   tb::DrawPicture(picture, &rect);
+  gPaste.converting = false;
   // Texts begun and not ended are made all the same.
   if (gPaste.collecting) JoinTextPieces();
   gPaste.pieces.clear();
