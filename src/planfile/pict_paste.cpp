@@ -91,6 +91,7 @@ struct PasteState {
   TextComment text;
   Coord textCentre{};
   bool centreSet = false;
+  bool centreAbsolute = false;
   bool collecting = false;
   std::vector<TextPiece> pieces;
   int16_t lastPen = 0;
@@ -270,7 +271,12 @@ void MakeWordElem(const uint8_t* bytes, int16_t n, tb::Point numer, tb::Point de
   const double drop = (lineHeight - ascent) * PaperFactor();
   Coord at = PixCoord(port->pnLoc.h, port->pnLoc.v);
   if (gPaste.collecting && gPaste.text.angle != 0) {
-    // Turned about the text centre, then moved along the turned vertical.
+    // Turned about the text centre (given from the first text's pen position, made absolute once),
+    // then moved along the turned vertical.
+    if (gPaste.centreSet && !gPaste.centreAbsolute) {
+      gPaste.textCentre = Coord{gPaste.textCentre.x + at.x, gPaste.textCentre.y + at.y};
+      gPaste.centreAbsolute = true;
+    }
     if (gPaste.centreSet) {
       const double r = -gPaste.text.angle * kPi / 180.0;
       const double dx = at.x - gPaste.textCentre.x, dy = at.y - gPaste.textCentre.y;
@@ -407,6 +413,7 @@ int16_t PictMarkValue() { return gPaste.mark; }
 void ResetTextComment() {
   gPaste.text = TextComment{};
   gPaste.centreSet = false;
+  gPaste.centreAbsolute = false;
 }
 
 void InstallPictProcs() {
@@ -698,6 +705,7 @@ void ConvComment(int16_t kind, int16_t dataSize, tb::Handle data) {
         std::memcpy(&dh, *data + 4, 4);
         gPaste.textCentre = Coord{dh / 65536.0 * Sx(), -(dv / 65536.0 * Sy())};
         gPaste.centreSet = true;
+        gPaste.centreAbsolute = false;
       }
       break;
     case kStopConvert:

@@ -323,6 +323,28 @@ TEST_F(PictPaste, TextPiecesAreJoinedWhenTheyShareTheirFont) {
   UndoFixture::SetUp();
   Convert(texts(1, 24));
   EXPECT_EQ(Live(kWordType), 2) << "sizes differ: a text each";
+
+  // A turned text: the begin comment's angle (degrees) gives the text's angle, clockwise negative.
+  UndoFixture::TearDown();
+  UndoFixture::SetUp();
+  Convert([] {
+    tb::Handle begin = tb::NewHandleClear(6);
+    const int16_t angle = 90;
+    std::memcpy(*begin + 2, &angle, 2);
+    tb::PicComment(150, 6, begin);
+    tb::DisposeHandle(begin);
+    tb::Handle centre = tb::NewHandleClear(8);
+    tb::PicComment(154, 8, centre);
+    tb::DisposeHandle(centre);
+    tb::MoveTo(100, 100);
+    tb::DrawString(reinterpret_cast<const unsigned char*>("\x02" "up"));
+    tb::PicComment(151, 0, nullptr);
+  });
+  ASSERT_EQ(Live(kWordType), 1);
+  const Word turned = First<Word>(kWordType);
+  EXPECT_NEAR(turned.angle, -1.5707963267948966, 1e-12);
+  // Turned about its own pen position (a centre offset of 0), so its anchor stays near it.
+  EXPECT_NEAR(turned.anchor.y, 3.0 - 1.0, 0.5);
 }
 
 // The scan: vector drawing is what the conversion makes something of; a bitmap is none; the mark
