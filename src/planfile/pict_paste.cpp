@@ -26,6 +26,7 @@
 #include "database/window_services.h"
 #include "dialogs/alerts.h"
 #include "edit/split_at_point.h"
+#include "geom/elem_edges.h"
 #include "geom/elem_extents.h"
 #include "plandraw/plan_redraw.h"
 #include "planfile/plan_sections.h"
@@ -347,8 +348,10 @@ void PictMetresPerPixel(tb::PicHandle pict, double* mh, double* mv) {
 // The marquee's pixel rectangle when the marquee tool is active and one is drawn (it is then hidden
 // and emptied); false otherwise.
 bool TakeMarqueeRect(tb::Rect* rect) {
-  if (ToolCode() != kMarqueeTool || CurMarquee().shown == 0) return false;
-  const Box b = CurMarquee().area.box;
+  // Drawn: the marquee has an area (it may be hidden while the picture is scanned).
+  if (ToolCode() != kMarqueeTool || CurMarquee().area.empty != 0) return false;
+  Box b{};
+  GetAreaShapeBox(&CurMarquee().area, &b);
   BoxToPixRect(rect, b.xMin, b.yMin, b.xMax, b.yMax);
   HideMarquee();
   KillMarquee();

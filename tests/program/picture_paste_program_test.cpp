@@ -5,7 +5,8 @@
 //   nothing, a rounded rectangle with 20 x 40 corners only its four straight sides, a zero-length
 //   line nothing, a painted polygon one fill, a text one text block), at the picture's physical size,
 //   placed by two clicks, in one undo step;
-// - declined, it is one picture element of the picture's own size in pixels;
+// - declined, it is one picture element of the picture's own size in pixels, or with a marquee drawn
+//   one that covers the marquee's box;
 // - a bitmap is pasted as a picture element without asking;
 // - a drawing copied from a plan (its mark comment -888) is refused with a note, and an empty
 //   clipboard with a stop alert; nothing is made.
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
@@ -44,6 +46,8 @@ constexpr int16_t kUndoItem = 1, kPasteItem = 7;
 constexpr int16_t kConvertAlert = 761;
 constexpr int16_t kTextAlertId = 697;
 constexpr int16_t kConvertItem = 1, kAsPictureItem = 2;
+constexpr int16_t kMarqueeTool = 2;
+constexpr int16_t kMarqueeMethodRef = 1149;  // 1 polygon, 2 box, 3 rotated box
 const tb::Rect kFrame{0, 0, 200, 300};
 
 void Settled(std::function<void()> fn) {
@@ -141,6 +145,11 @@ void NotePictObj(const std::string& key) {
   std::memcpy(&p, GetElemRec(kPictObjType, i), sizeof p);
   e2e::FindingReal(key + " picture width", (p.corner.x - p.anchor.x) / ScreenMapping().scaleH);
   e2e::FindingReal(key + " picture height", (p.corner.y - p.anchor.y) / ScreenMapping().scaleV);
+  e2e::FindingReal(key + " picture box", p.anchor.x);
+  e2e::FindingReal(key + " picture box", p.anchor.y);
+  e2e::FindingReal(key + " picture box", p.corner.x);
+  e2e::FindingReal(key + " picture box", p.corner.y);
+  e2e::FindingReal(key + " pixel", ScreenMapping().scaleH);
 }
 
 void Paste(Coord from, Coord to, std::function<void()> next) {
@@ -154,13 +163,34 @@ void Paste(Coord from, Coord to, std::function<void()> next) {
   });
 }
 
+// Declined with a marquee drawn (a box from (1, 1) to (4, 3)): the picture element fills the marquee.
+void DeclineAtMarquee() {
+  if (!e2e::ClickTool(kMarqueeTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kMarqueeMethodRef, 2)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan({1, 1}) || !e2e::ClickPlan({4, 3})) return e2e::QuitByMenu();
+      Settled([] {
+        PutPicture(RecordDrawing(DrawShapes));
+        tb::AnswerModal(kConvertAlert, {tb::ClickItem(kAsPictureItem)});
+        Paste(Coord{0, 0}, Coord{0, 0}, [] {
+          NoteElems("at marquee");
+          NotePictObj("at marquee");
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
 void DeclineConversion() {
   PutPicture(RecordDrawing(DrawShapes));
   tb::AnswerModal(kConvertAlert, {tb::ClickItem(kAsPictureItem)});
   Paste(Coord{0, 0}, Coord{2, 1}, [] {
     NoteElems("declined");
     NotePictObj("declined");
-    e2e::QuitByMenu();
+    if (!e2e::ScriptMenuChoice(kEditMenu, kUndoItem)) Finding("no undo item", "");
+    Settled(DeclineAtMarquee);
   });
 }
 
@@ -268,6 +298,13 @@ TEST_F(PicturePasteProgram, ADrawingIsConvertedByTheTableOrPastedAsAPicture) {
   EXPECT_EQ(r.Int("declined lines"), 0) << r.Describe();
   EXPECT_NEAR(std::stod(r.Get("declined picture width")), 300, 1.01) << r.Describe();
   EXPECT_NEAR(std::stod(r.Get("declined picture height")), 200, 1.01) << r.Describe();
+  // Declined with a marquee: the picture element covers the marquee's box (within a pixel).
+  EXPECT_EQ(r.Int("at marquee pictures"), 1) << "the declined one was undone\n" << r.Describe();
+  const std::vector<std::string> box = r.All("at marquee picture box");
+  ASSERT_EQ(box.size(), 4u) << r.Describe();
+  const double px = std::stod(r.Get("at marquee pixel"));
+  const double want[4] = {1, 1, 4, 3};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(std::stod(box[static_cast<size_t>(i)]), want[i], 1.5 * px) << i << "\n" << r.Describe();
 }
 
 TEST_F(PicturePasteProgram, BitmapsArePicturesWithoutAskingAndMarkedDrawingsAreRefused) {
