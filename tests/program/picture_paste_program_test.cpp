@@ -321,7 +321,7 @@ TEST_F(PicturePasteProgram, BitmapsArePicturesWithoutAskingAndMarkedDrawingsAreR
   EXPECT_EQ(r.Int("empty pictures"), 1) << r.Describe();
   bool marked = false, empty = false;
   for (const std::string& m : r.All("modal")) {
-    marked = marked || (m.find("copied from a plan") != std::string::npos && m.find("(4)") != std::string::npos);
+    marked = marked || (m.find("another version") != std::string::npos && m.find("(4)") != std::string::npos);
     empty = empty || m.find("nothing that can be pasted") != std::string::npos;
   }
   EXPECT_TRUE(marked) << r.Describe();
