@@ -142,6 +142,8 @@ int16_t BuildCutWallBody(const WallPiece& w, bool startSlanted, bool endSlanted,
     for (int32_t i = 0; i < cutCount && cuts != nullptr; i++) {
       const double* c = cuts + 4 * static_cast<size_t>(i);
       if (!(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]) && std::isfinite(c[3]))) continue;
+      // A plane without a normal cuts nothing.
+      if (!(c[0] * c[0] + c[1] * c[1] + c[2] * c[2] > m3d::kCutTol)) continue;
       InitCutRec(&rec, c[0], c[1], c[2], c[3]);
       recs.push_back(std::move(rec));
     }
@@ -178,8 +180,8 @@ int16_t BuildCutWallBody(const WallPiece& w, bool startSlanted, bool endSlanted,
     } else {
       SetMakePolygons(st->modelKind);
       bool cutMade = false;
-      const int16_t r = CutTempBodyByPlanes(w.pen, w.matEnds, &tmp, static_cast<int32_t>(recs.size()), recs.data(),
-                                            st->modelKind != 0, st, &cutMade);
+      const int16_t r = CutTempBody(w.pen, w.matEnds, &tmp, static_cast<int32_t>(recs.size()), recs.data(),
+                                    st->modelKind != 0, st, &cutMade);
       if (r == 0) {
         const uint16_t T = tmp.status, S = st->status;
         // The state keeps a failure it had already.

@@ -25,6 +25,26 @@ int16_t RunCutter(const CutterEnv& env) {
   return CutBodyByPlane(env);
 }
 
+// The cutter's environment for record r of a list; caps stay unmarked past the shadow limit of a shadow
+// body.
+CutterEnv RecordEnv(int32_t body, const CutRec& r, int16_t bodyColour, int16_t bodyMaterial, bool softEdges,
+                    bool capStatus, bool keepAxes, uint8_t* capRequest, const CutSource& src, const CutTarget& dst) {
+  CutterEnv env;
+  env.body = body;
+  env.rec = &r;
+  const bool useBody = (r.kind & kCutBodyAttrs) != 0;
+  env.colour = useBody ? bodyColour : r.colour;
+  env.material = useBody ? bodyMaterial : r.effMaterial;
+  env.softEdges = softEdges;
+  env.capStatus = capStatus;
+  env.capMark = true;
+  env.capRequest = capRequest;
+  env.keepAxes = keepAxes;
+  env.src = src;
+  env.dst = dst;
+  return env;
+}
+
 double Dot3(const CutRec& r, double x, double y, double z) { return r.a * x + r.b * y + r.c * z; }
 double Dot2(const CutRec& r, double x, double y, double z) {
   return r.normal2.x * x + r.normal2.y * y + r.normal2.z * z;
@@ -133,20 +153,11 @@ int16_t CutBodyByRecs(int32_t body, bool buildMode, bool softEdges, bool capStat
     const CutRec& r = recs[i];
     const bool fromArea = !first && inArea;
     const bool toCurrent = !buildMode && i == count - 1;
-    CutterEnv env;
-    env.body = fromArea ? GetStaticBodyNum() : body;
-    env.rec = &r;
-    const bool useBody = (r.kind & kCutBodyAttrs) != 0;
-    env.colour = useBody ? bodyColour : r.colour;
-    env.material = useBody ? bodyMaterial : r.effMaterial;
-    env.softEdges = softEdges;
-    env.capStatus = capStatus;
-    env.capMark = true;
     uint8_t capRequest = shadow && i >= shadowLimit ? 0 : 1;
-    env.capRequest = &capRequest;
-    env.keepAxes = keepAxes;
-    env.src = fromArea ? StaticCutSource() : PrimaryCutSource();
-    env.dst = toCurrent ? CurrentCutTarget() : StaticCutTarget();
+    const CutterEnv env = RecordEnv(fromArea ? GetStaticBodyNum() : body, r, bodyColour, bodyMaterial, softEdges,
+                                    capStatus, keepAxes, &capRequest,
+                                    fromArea ? StaticCutSource() : PrimaryCutSource(),
+                                    toCurrent ? CurrentCutTarget() : StaticCutTarget());
     SetCurrentBodySlot(toCurrent ? body : 0);
     const int16_t res = RunCutter(env);
     SetCurrentBodySlot(0);
@@ -229,6 +240,22 @@ int16_t CutBuiltBody(int32_t body, CutRec* recs, int32_t count, bool* unchanged)
   if (allKept) return 0;
   for (int16_t i = 0; i < n; i++) recs[i].effMaterial = CutEffectiveMaterial(recs[i].colour, recs[i].material);
   return CutBodyByRecs(body, true, false, false, true, n, n, recs, unchanged);
+}
+
+int16_t CutBodyIntoArea(const CutSource& src, int32_t body, const CutRec* recs, int32_t count) {
+  if (!HasBuildArea()) return kFail;
+  ModelBody* bp;
+  const ModelBody b = *src.body(&bp, body);
+  bool first = true;
+  for (int32_t i = 0; i < count; i++) {
+    uint8_t capRequest = 1;
+    const CutterEnv env = RecordEnv(first ? body : GetStaticBodyNum(), recs[i], b.color, b.iumat, false, false, true,
+                                    &capRequest, first ? src : StaticCutSource(), StaticCutTarget());
+    const int16_t res = RunCutter(env);
+    if (res < 0 || res == kCutRemoved) return res;
+    if (res != kCutUnchanged) first = false;
+  }
+  return first ? kCutUnchanged : kCutStored;
 }
 
 bool PointOnCutFace(const CutRec& rec, int16_t* face, double x, double y, double z) {

@@ -34,6 +34,13 @@ int16_t CutModelBody(int32_t body, bool softEdges, bool capStatus, bool keepAxes
 // status off, texture axes kept, caps on shadow bodies for every record.
 int16_t CutBuiltBody(int32_t body, CutRec* recs, int32_t count, bool* unchanged);
 
+// Build mode on a body outside the model (src: the getters of its store, body: its number there): the
+// records cut it one after the other into the static build area, which the caller has begun and
+// reads the result from (its last body). The records' colours and effective materials are used as
+// they are; soft edges and cap status off, texture axes kept. kCutUnchanged (nothing written),
+// kCutRemoved, kCutStored, or -1111 when a cutter failed.
+int16_t CutBodyIntoArea(const CutSource& src, int32_t body, const CutRec* recs, int32_t count);
+
 // Whether the point lies on a face of the record (face 0 the main plane, 1 the second plane, 2 the
 // depth plane; -1 none). A value g counts as on a face for -0.00001 < g < 0.00002.
 bool PointOnCutFace(const CutRec& rec, int16_t* face, double x, double y, double z);

@@ -228,6 +228,55 @@ TEST(CutFaces, PointsAndNormalsOnTheFacesOfARecord) {
   EXPECT_FALSE(NormalAlongCutFace(open, 2, -1, 0, 0)) << "no far side";
 }
 
+TEST_F(Dispatch, ABodyOfAnotherStoreIsCutIntoTheAreaRecordAfterRecord) {
+  // The primary arrays stand for the other store: the body there stays as it was.
+  const int32_t body = AddMesh(BoxMesh(0, 0, 0, 1, 1, 1));
+  struct Case {
+    const char* name;
+    std::vector<double> planes;  // a, b, c, d of each record
+    int16_t result;
+    double volume;
+    int caps;
+  };
+  const Case cases[] = {
+      {"touching from the kept side", {0, 0, 1, 1}, kCutUnchanged, 0, 0},
+      {"beyond the first plane", {0, 0, 1, 0.5, 0, 0, 1, -1}, kCutRemoved, 0, 0},
+      {"two planes", {0, 0, 1, 0.5, 1, 0, 0, 0.5}, kCutStored, 0.25, 2},
+      {"the second plane leaves it", {0, 0, 1, 0.5, 0, 0, 1, 0.75}, kCutStored, 0.5, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<CutRec> recs;
+    for (size_t i = 0; i + 3 < c.planes.size(); i += 4)
+      recs.push_back(Plane(c.planes[i], c.planes[i + 1], c.planes[i + 2], c.planes[i + 3]));
+    ASSERT_EQ(InitBuildArea(), 0);
+    const int16_t r = CutBodyIntoArea(PrimaryCutSource(), body, recs.data(), static_cast<int32_t>(recs.size()));
+    EXPECT_EQ(r, c.result);
+    if (r == kCutStored) {
+      const ReadMesh m = ReadBody(StaticCutSource(), GetStaticBodyNum());
+      EXPECT_TRUE(IsClosed(m));
+      EXPECT_NEAR(Volume(m), c.volume, 1e-9);
+      // New faces take the record's colour and effective material.
+      int caps = 0;
+      for (const ModelPgon& pg : m.pgons) {
+        if ((pg.status & 0x1000) == 0) continue;
+        caps++;
+        EXPECT_EQ(pg.iumat, 6);
+      }
+      EXPECT_EQ(caps, c.caps);
+      for (const ModelEdge& e : m.edges) {
+        if ((e.status & 0x1000) != 0) EXPECT_EQ(e.color, 4);
+      }
+    }
+    FreeBuildArea();
+    EXPECT_NEAR(Volume(ReadBody(PrimaryCutSource(), body)), 1.0, 1e-12);
+  }
+  // Without a begun area nothing is cut.
+  std::vector<CutRec> one;
+  one.push_back(Plane(0, 0, 1, 0.5));
+  EXPECT_EQ(CutBodyIntoArea(PrimaryCutSource(), body, one.data(), 1), -1111);
+}
+
 }  // namespace
 
 }  // namespace cut_dispatch_test
