@@ -153,6 +153,47 @@ TEST_F(PrismCut, APolygonAlmostAlongTheDirectionIsNeverPierced) {
   }
 }
 
+// A body of the C-shaped profile (x, z) extruded along y from 0 to 1: its front and back faces run
+// along a vertical prism, and a side of the prism crosses them four times at one place.
+Mesh CBody() {
+  const double prof[8][2] = {{0, 0}, {2, 0}, {2, 3}, {0, 3}, {0, 2}, {1, 2}, {1, 1}, {0, 1}};
+  Mesh m;
+  for (const auto& p : prof) m.verts.push_back(Coord3D{p[0], 0, p[1]});
+  for (const auto& p : prof) m.verts.push_back(Coord3D{p[0], 1, p[1]});
+  AddFace(&m, {{0, 1, 2, 3, 4, 5, 6, 7}}, Coord3D{0, -1, 0});
+  AddFace(&m, {{15, 14, 13, 12, 11, 10, 9, 8}}, Coord3D{0, 1, 0});
+  for (int32_t i = 0; i < 8; i++) {
+    const int32_t j = (i + 1) % 8;
+    const double dx = prof[j][0] - prof[i][0], dz = prof[j][1] - prof[i][1];
+    const double l = std::hypot(dx, dz);
+    AddFace(&m, {{i, i + 8, j + 8, j}}, Coord3D{dz / l, 0, -dx / l});
+  }
+  return m;
+}
+
+TEST_F(PrismCut, AFaceAlongTheDirectionCrossedFourTimesAtOnePlaceKeepsBothArms) {
+  const int32_t body = AddMesh(CBody());
+  {
+    const ReadMesh whole = ReadBody(PrimaryCutSource(), body);
+    ASSERT_TRUE(IsClosed(whole));
+    ASSERT_NEAR(Volume(whole), 5.0, 1e-12);
+  }
+  // Everything with x < 0.5 goes: both arms of the C are shortened.
+  ASSERT_EQ(Cut(body, Square(-1, -1, 0.5, 2)), kCutStored);
+  const ReadMesh m = Result();
+  EXPECT_TRUE(IsClosed(m));
+  EXPECT_NEAR(Volume(m), 1.5 * 3 - 0.5 * 1, 1e-9);
+  // The front face stays one polygon whose outline runs along the cut line twice.
+  int front = 0;
+  for (size_t p = 0; p < m.pgons.size(); p++) {
+    if (m.normals[p].y > -0.5) continue;
+    front++;
+    EXPECT_EQ(Loops(m, p).size(), 1u);
+    EXPECT_EQ(Loops(m, p)[0].size(), 8u);
+  }
+  EXPECT_EQ(front, 1);
+}
+
 }  // namespace
 
 }  // namespace prism_cutter_test

@@ -581,6 +581,29 @@ int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
       if (a.exit != b.exit) return a.exit;
       return a.vert < b.vert;
     });
+    // Several cut points at one place of the outline lie on one line along the direction: the polygon
+    // runs along the direction and the region's surface crosses it more than once there (a face with
+    // an opening, cut by a side). Along that line each stretch inside the polygon has its exit and its
+    // entry next to each other, so the points go in their order along the line, turned so that an exit
+    // comes first.
+    for (size_t a = 0; a < W.bpts.size();) {
+      size_t b = a + 1;
+      while (b < W.bpts.size() && W.bpts[a].corner < 0 && W.bpts[b].corner < 0 &&
+             std::fabs(W.bpts[b].key - W.bpts[a].key) <= kE)
+        b++;
+      if (b - a >= 3) {
+        auto along = [&](const BoundaryPt& bp) {
+          ModelVert* vp;
+          const ModelVert v = *dst.vert(&vp, ctx.vert.first + bp.vert);
+          return Dot(Coord3D{v.x, v.y, v.z}, R.dir);
+        };
+        const auto first = W.bpts.begin() + static_cast<std::ptrdiff_t>(a);
+        const auto last = W.bpts.begin() + static_cast<std::ptrdiff_t>(b);
+        std::stable_sort(first, last, [&](const BoundaryPt& x, const BoundaryPt& y) { return along(x) < along(y); });
+        if (!first->exit) std::reverse(first, last);
+      }
+      a = b;
+    }
     std::unordered_map<int32_t, int32_t> stretchAt;  // vertex -> first stretch from it
     std::unordered_map<int32_t, int32_t> cpHash;     // cut vertex -> boundary point
     for (size_t k = W.stretches.size(); k-- > 0;) stretchAt[W.stretches[k].from] = static_cast<int32_t>(k);
