@@ -193,7 +193,7 @@ void LinkPgonEdges(const BodyBuildState* st, int32_t pgonRel, int32_t n, const i
     if (std::abs(refs[i]) <= EdgeCount(st)) own.push_back(refs[i]);
   }
   if (pgonRel < 0 || own.empty()) return;
-  m3d::SetEdgePgons(pgonRel, st->edgeFirst - 1, static_cast<int32_t>(own.size()), own.data(), GetEdge);
+  SetEdgePgons(pgonRel, st->edgeFirst - 1, static_cast<int32_t>(own.size()), own.data(), GetEdge);
 }
 
 int16_t GetEdgeRefVerts(const BodyBuildState* st, int32_t ref, int32_t* from, int32_t* to) {

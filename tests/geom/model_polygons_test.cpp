@@ -30,7 +30,7 @@ class ModelPolygons : public ::testing::Test {
     std::vector<int32_t> entries;
     int32_t n = static_cast<int32_t>(pts.size());
     for (int32_t i = 0; i < n; i++) {
-      ModelEdge e{status, 0, v0 + i, v0 + (i + 1) % n, -1, -1};
+      ModelEdge e{status, 0, v0 + i, v0 + (i + 1) % n, -2, -2};  // polygons still to be found
       AddModelEdge(false, &e);
       entries.push_back(e0 + i + 1);
     }

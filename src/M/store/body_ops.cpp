@@ -228,29 +228,9 @@ int32_t FindEqualVect3D(int32_t first, int32_t start, int32_t last, double x, do
   return FindVect(first, start, last, x, y, z, current, false);
 }
 
-int32_t SetEdgePgons(int32_t pgon, int32_t edgeBase, int32_t count, const int32_t* values, GetEdgeProc getEdge) {
-  if (pgon < 0 || count < 1 || values == nullptr) return kFail;
-  int32_t conflicts = 0;
-  for (int32_t i = 0; i < count; i++) {
-    if (values[i] == 0) continue;
-    ModelEdge* e;
-    getEdge(&e, edgeBase + std::abs(values[i]));
-    if (e->pgon1 == -2) {
-      e->pgon1 = pgon;
-    } else if (e->pgon1 != pgon) {
-      if (e->pgon2 == -2) {
-        e->pgon2 = pgon;
-      } else if (e->pgon2 != pgon) {
-        conflicts++;
-      }
-    }
-  }
-  return conflicts;
-}
-
 int32_t SetEdgePgonsPrimary(int32_t pgon, int32_t edgeBase, int32_t count, const int32_t* values) {
   SetArrMode(kArrEdge, false, kBigArrReadWrite);
-  int32_t r = m3d::SetEdgePgons(pgon, edgeBase, count, values, GetEdge);
+  int32_t r = ::SetEdgePgons(pgon, edgeBase, count, values, GetEdge);
   SetArrMode(kArrEdge, false, kBigArrReadWrite);
   return r;
 }
@@ -265,18 +245,7 @@ void ResetEdgePgons(GetEdgeProc getEdge, const BodyCtx* ctx) {
 }
 
 int32_t FindOtherEdgePgon(const BodyCtx* ctx, int32_t excluded, int32_t e) {
-  for (int32_t p = 0; p < RangeCount(ctx->pgon); p++) {
-    if (p == excluded) continue;
-    ModelPgon* pg;
-    GetPgon(&pg, ctx->pgon.first + p);
-    const int32_t from = pg->pedgFirst, to = pg->pedgLast;
-    for (int32_t j = from; j <= to; j++) {
-      int32_t* v;
-      GetPedg(&v, ctx->pedg.first + j);
-      if (*v == e + 1 || *v == -(e + 1)) return p;
-    }
-  }
-  return -1;
+  return FindPgonOfEdge(e + 1, ctx->pgon.first, RangeCount(ctx->pgon), excluded, GetPgon, GetPedg, ctx->pedg.first);
 }
 
 // One pass over the polygon-edge lists finds, for each edge, the first two polygons naming it: the

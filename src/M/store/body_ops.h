@@ -33,10 +33,7 @@ int16_t CalcPolyNormal(int32_t vertFirst, int32_t edgeFirst, int32_t edgeCount, 
 int32_t FindVect3D(int32_t first, int32_t start, int32_t last, double x, double y, double z, bool current);
 // The same for equal vectors only.
 int32_t FindEqualVect3D(int32_t first, int32_t start, int32_t last, double x, double y, double z, bool current);
-// For each non-zero value, edge edgeBase + |value|: a first polygon of -2 becomes pgon; otherwise,
-// when the first is not pgon, a second of -2 becomes pgon and a second other than pgon is a conflict.
-// The number of conflicts; -1111 for a negative pgon or a count below 1.
-int32_t SetEdgePgons(int32_t pgon, int32_t edgeBase, int32_t count, const int32_t* values, GetEdgeProc getEdge);
+// SetEdgePgons (model_arrays.h) on the primary arrays.
 int32_t SetEdgePgonsPrimary(int32_t pgon, int32_t edgeBase, int32_t count, const int32_t* values);
 // Every reference of the body's edges below -1 (-2: not found) becomes -1.
 void ResetEdgePgons(GetEdgeProc getEdge, const BodyCtx* ctx);

@@ -187,10 +187,10 @@ int32_t SetEdgePgons(int32_t pgon, int32_t edgeBase, int32_t count, const int32_
     if (e == 0) continue;
     ModelEdge* edge;
     getEdge(&edge, edgeBase + (e < 0 ? -e : e));
-    if (edge->pgon1 < 0) {
+    if (edge->pgon1 == -2) {
       edge->pgon1 = pgon;
     } else if (edge->pgon1 != pgon) {
-      if (edge->pgon2 < 0) {
+      if (edge->pgon2 == -2) {
         edge->pgon2 = pgon;
       } else if (edge->pgon2 != pgon) {
         full++;

@@ -200,9 +200,9 @@ int16_t GetModelFolderRef();
 void SetModelFolderRef(int16_t folderRef);
 
 // For each listed edge (edgeBase + |entry|, 0 entries skipped), records pgon as its first polygon when
-// that is unset (negative), else as its second when that is unset and different from the first.
-// Returns the number of edges that already had two other polygons; -1111 for a negative pgon or no
-// entries.
+// that is still to be found (-2), else as its second when that is still to be found and the first is
+// another polygon; a side marked open (-1) stays open. Returns the number of edges whose two sides
+// were already taken by other polygons; -1111 for a negative pgon or no entries.
 int32_t SetEdgePgons(int32_t pgon, int32_t edgeBase, int32_t count, const int32_t* entries,
                      GetEdgeProc getEdge);
 // Offset from firstPgon of the first of count polygons, other than the one at offset skip, whose edge

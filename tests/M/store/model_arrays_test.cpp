@@ -41,9 +41,11 @@ TEST_F(ModelArrays, BadIndexGivesAZeroedScratchRecord) {
 
 TEST_F(ModelArrays, SetEdgePgonsFillsFreeSlotsAndCountsFullEdges) {
   for (int i = 0; i < 3; i++) {
-    ModelEdge e{0, 0, i, i + 1, -1, -1};
+    ModelEdge e{0, 0, i, i + 1, -2, -2};
     AddModelEdge(false, &e);
   }
+  ModelEdge open{0, 0, 3, 4, -1, -1};  // edge 4: open on both sides
+  AddModelEdge(false, &open);
   int32_t entries[] = {1, -2, 0, 3};
   EXPECT_EQ(SetEdgePgons(4, 0, 4, entries, GetEdge), 0);
   EXPECT_EQ(SetEdgePgons(4, 0, 4, entries, GetEdge), 0) << "the same polygon is not recorded twice";
@@ -53,6 +55,10 @@ TEST_F(ModelArrays, SetEdgePgonsFillsFreeSlotsAndCountsFullEdges) {
   EXPECT_EQ(GetEdge(&e, 1)->pgon1, 4);
   EXPECT_EQ(e->pgon2, 5);
   EXPECT_EQ(GetEdge(&e, 3)->pgon2, 6);
+  const int32_t fourth[] = {4};
+  EXPECT_EQ(SetEdgePgons(7, 0, 1, fourth, GetEdge), 1) << "an open side is not a free one";
+  EXPECT_EQ(GetEdge(&e, 4)->pgon1, -1);
+  EXPECT_EQ(e->pgon2, -1);
   EXPECT_EQ(SetEdgePgons(-1, 0, 4, entries, GetEdge), -1111);
   EXPECT_EQ(SetEdgePgons(1, 0, 0, entries, GetEdge), -1111);
 }
