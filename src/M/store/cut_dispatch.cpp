@@ -1,5 +1,6 @@
 #include "M/store/cut_dispatch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "M/store/cut_build_area.h"
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_store.h"
 #include "M/store/plane_cutter.h"
 
 namespace m3d {
@@ -224,6 +226,23 @@ int16_t CutModelBody(int32_t body, bool softEdges, bool capStatus, bool keepAxes
   }
   if (allKept) return CopyBodyToCurrent(body);
   return CutBodyByRecs(body, false, softEdges, capStatus, keepAxes, count, shadowLimit, recs, unchanged);
+}
+
+int16_t CutModelByPlanes(int16_t count, int16_t shadowLimit, const CutRec* recs, bool hardEdges, int32_t firstBody,
+                         bool* unchanged) {
+  *unchanged = true;
+  if (CurModel() == nullptr) return kFail;
+  if (!HasSecondaryArrays()) {
+    SetSecondaryArrays(true);
+    if (!HasSecondaryArrays()) return kFail;
+  }
+  if (count < 1 || recs == nullptr) return 0;
+  bool failed = false;
+  const int32_t last = GetBodyNum();
+  for (int32_t b = std::max<int32_t>(firstBody, 1); b <= last; b++) {
+    if (CutModelBody(b, !hardEdges, false, true, count, shadowLimit, recs, unchanged) != 0) failed = true;
+  }
+  return failed ? kFail : 0;
 }
 
 int16_t CutBuiltBody(int32_t body, CutRec* recs, int32_t count, bool* unchanged) {

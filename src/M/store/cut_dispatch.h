@@ -30,6 +30,13 @@ int16_t CutBodyByRecs(int32_t body, bool buildMode, bool softEdges, bool capStat
 // Model mode, after the box test. unchanged is the caller's (set it before the first body).
 int16_t CutModelBody(int32_t body, bool softEdges, bool capStatus, bool keepAxes, int16_t count, int16_t shadowLimit,
                      const CutRec* recs, bool* unchanged);
+// Cuts the current model's bodies from firstBody (the first when below 1) to the last with the records
+// into the secondary working copy, which is made when missing (the bodies before firstBody keep what
+// an earlier call put there: a later call cuts the bodies added since): each body through CutModelBody, soft edges unless hardEdges, cap status off, texture
+// axes kept. unchanged is cleared when some body was cut or removed. 0; -1111 without a current model,
+// or when a body could not be cut (that body is deleted, the others are still cut).
+int16_t CutModelByPlanes(int16_t count, int16_t shadowLimit, const CutRec* recs, bool hardEdges, int32_t firstBody,
+                         bool* unchanged);
 // Build mode on the model's last body: effective materials of the records are set, soft edges and cap
 // status off, texture axes kept, caps on shadow bodies for every record.
 int16_t CutBuiltBody(int32_t body, CutRec* recs, int32_t count, bool* unchanged);

@@ -107,6 +107,44 @@ TEST_F(Dispatch, ModelModeWritesEachBodysResultToTheCurrentArrays) {
   EXPECT_NEAR(Volume(ReadBody(PrimaryCutSource(), cut)), 2.0, 1e-12);
 }
 
+TEST_F(Dispatch, TheWholeModelIsCutIntoTheWorkingCopyThenTheNewBodiesFromTheFirstGiven) {
+  const int32_t low = AddMesh(BoxMesh(0, 0, 0, 1, 1, 1));
+  const int32_t tall = AddMesh(BoxMesh(2, 0, 0, 3, 1, 2));
+  ASSERT_FALSE(HasSecondaryArrays());
+  std::vector<CutRec> recs;
+  recs.push_back(Plane(0, 0, 1, 1.5));
+  bool unchanged = false;
+  ASSERT_EQ(CutModelByPlanes(1, 1, recs.data(), true, 0, &unchanged), 0);
+  ASSERT_TRUE(HasSecondaryArrays()) << "the working copy is made";
+  EXPECT_FALSE(unchanged);
+  ASSERT_EQ(GetCurBodyNum(), 2);
+  EXPECT_NEAR(Volume(ReadBody(kCurrent, low)), 1.0, 1e-12);
+  EXPECT_NEAR(Volume(ReadBody(kCurrent, tall)), 1.5, 1e-12);
+  EXPECT_TRUE(IsClosed(ReadBody(kCurrent, tall)));
+  // A body added later is cut on its own; the earlier results stay.
+  const int32_t high = AddMesh(BoxMesh(4, 0, 5, 5, 1, 6));
+  ASSERT_EQ(CutModelByPlanes(1, 1, recs.data(), true, high, &unchanged), 0);
+  EXPECT_FALSE(unchanged);
+  ASSERT_EQ(GetCurBodyNum(), 3);
+  EXPECT_NE(ReadBody(kCurrent, high).body.status & kBodyDeleted, 0);
+  EXPECT_NEAR(Volume(ReadBody(kCurrent, low)), 1.0, 1e-12);
+  EXPECT_NEAR(Volume(ReadBody(kCurrent, tall)), 1.5, 1e-12);
+  EXPECT_EQ(GetBodyNum(), 3) << "the primary arrays keep their bodies";
+}
+
+TEST_F(Dispatch, RecordsThatLeaveEveryBodyAloneCopyTheModelUnchanged) {
+  const int32_t low = AddMesh(BoxMesh(0, 0, 0, 1, 1, 2));
+  const int32_t high = AddMesh(BoxMesh(4, 0, 5, 5, 1, 6));
+  std::vector<CutRec> recs;
+  recs.push_back(Plane(0, 0, 1, 10));
+  bool unchanged = false;
+  ASSERT_EQ(CutModelByPlanes(1, 1, recs.data(), false, 0, &unchanged), 0);
+  EXPECT_TRUE(unchanged);
+  ASSERT_EQ(GetCurBodyNum(), 2);
+  EXPECT_NEAR(Volume(ReadBody(kCurrent, low)), 2.0, 1e-12);
+  EXPECT_NEAR(Volume(ReadBody(kCurrent, high)), 1.0, 1e-12);
+}
+
 TEST_F(Dispatch, RecordsThatBothCutChainThroughTheBuildArea) {
   const int32_t body = AddMesh(BoxMesh(0, 0, 0, 2, 2, 2));
   SetSecondaryArrays(true);
