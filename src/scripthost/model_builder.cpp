@@ -444,6 +444,8 @@ void FromCtx(const m3d::BodyCtx& ctx, BodyBuildState* st) {
 int32_t StoreBody(BodyBuildState* st, const double box[6]) {
   m3d::BodyCtx ctx = ToCtx(st);
   const int32_t ind = m3d::StoreBody(&ctx, box);
+  // The store's owner sees each body as it is stored (nothing happens without a copy callback).
+  if (ind > 0) m3d::CallCopyProc(ind, &ctx);
   FromCtx(ctx, st);
   return ind < 0 ? Fail(st) : ind;
 }

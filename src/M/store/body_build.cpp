@@ -474,6 +474,11 @@ void ForgetPrevBody(int32_t index) {
   if (gPrevIndex == index) gPrevIndex = 0;
 }
 
+int16_t CallCopyProc(int32_t index, BodyCtx* ctx) {
+  const ModelCopyProc proc = GetModelCopyProc();
+  return proc != nullptr ? proc(index, ctx) : 0;
+}
+
 int32_t StoreBody(BodyCtx* ctx, const double* box) {
   if ((ctx->status & kCtxFailed) != 0 || CurModel() == nullptr) return kFail;
   const int32_t nBody = GetBodyNum(), nBext = GetBextNum(), nVoca = GetVocaNum();

@@ -101,6 +101,9 @@ void InitBodyCtx(BodyCtx* ctx);
 // Stores a body built in the primary arrays; its index or -1111. box is min x, y, z, max x, y, z
 // (nil: computed from the vertices).
 int32_t StoreBody(BodyCtx* ctx, const double* box);
+// Hands a body just stored, with its ctx, to the copy callback installed with the store: its result,
+// or 0 when none is installed.
+int16_t CallCopyProc(int32_t index, BodyCtx* ctx);
 void CalcBodyBox(BodyCtx* ctx, double box[6], bool autoAxes);
 void CalcBodyBoxBy(GetBodyProc getBody, int32_t index, GetVertProc getVert);
 int16_t AddCoorVerts(BodyCtx* ctx, const double box[6]);
