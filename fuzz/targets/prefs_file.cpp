@@ -19,7 +19,7 @@
 #include "base/memory_blocks.h"
 #include "base/number_texts.h"
 #include "fuzz_target.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "M/env_prefs.h"
 #include "planfile/prefs_blocks.h"
 #include "platform/emulation/print_state.h"
@@ -63,7 +63,7 @@ bool BeginPrefs() {
   if (InitFileRefs() != 0) return false;
   InitNumberTexts();
   ResetParamSettings();
-  ResetLibDefaults();
+  InitLibDefaultRecs();
   ResetFactorySettings();
   ResetAttrs();
   ResetViewPrefs();

@@ -95,7 +95,7 @@ void NoMemberName(int16_t, char* out) {
 }
 
 // No library and no symbol window; no change log.
-void NoLibDefault(int16_t, int32_t, int32_t, ElemHead*) {}
+int16_t NoLibDefaultLayer(int16_t) { return 1; }
 void NoLayerMask(int16_t, bool, bool) {}
 
 // No library parts and no wall outlines.
@@ -161,7 +161,7 @@ constexpr CoreHooks kDefaults = {
     .noteAlertIndPlain = NoAlert,
     .layerProblemDialog = CancelLayerDialog,
     .getMemberName = NoMemberName,
-    .getLibDefault = NoLibDefault,
+    .libDefaultLayer = NoLibDefaultLayer,
     .setCurWinLayerMask = NoLayerMask,
     .startChangeLog = NoWindowCall,
 
@@ -262,7 +262,7 @@ void SetCoreHooks(const CoreHooks& hooks) {
 
   Take(gHooks.getMemberName, hooks.getMemberName, kDefaults.getMemberName);
 
-  Take(gHooks.getLibDefault, hooks.getLibDefault, kDefaults.getLibDefault);
+  Take(gHooks.libDefaultLayer, hooks.libDefaultLayer, kDefaults.libDefaultLayer);
   Take(gHooks.setCurWinLayerMask, hooks.setCurWinLayerMask, kDefaults.setCurWinLayerMask);
 
   Take(gHooks.startChangeLog, hooks.startChangeLog, kDefaults.startChangeLog);

@@ -110,10 +110,10 @@ struct CoreHooks {
   // 256 bytes).
   void (*getMemberName)(int16_t memberId, char* out);
 
-  // ---- Library, defaults: the head of the default element of a library part kind (its layer among
-  // them; *out left as it is without a library), and the layer mask of the current window (a symbol
-  // window's: one layer, or all with all set, switched on or off).
-  void (*getLibDefault)(int16_t partKind, int32_t a, int32_t b, ElemHead* out);
+  // ---- Library, defaults: the layer of new elements of a library-part tool's default record (by
+  // its id; 1 without one), and the layer mask of the current window (a symbol window's: one layer,
+  // or all with all set, switched on or off).
+  int16_t (*libDefaultLayer)(int16_t id);
   void (*setCurWinLayerMask)(int16_t layer, bool all, bool on);
 
   // ---- Change log: a new step of the change log begins.

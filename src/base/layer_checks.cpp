@@ -79,11 +79,7 @@ int16_t UserToolPartKind(int16_t tool) {
   return kind;
 }
 
-int16_t LibDefaultLayer(int16_t partKind) {
-  ElemHead head{};
-  GetCoreHooks().getLibDefault(partKind, 0, 0, &head);
-  return head.layer;
-}
+int16_t LibDefaultLayer(int16_t id) { return GetCoreHooks().libDefaultLayer(id); }
 
 // The layer a tool places on after its settings dialog ran.
 int16_t ToolLayerAnew(int16_t tool, int16_t layer) {

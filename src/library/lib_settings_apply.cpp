@@ -29,7 +29,7 @@
 #include "library/room_settings.h"
 #include "settings/dialogs/tool_settings_dlg.h"
 #include "settings/elem_settings.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "tools/opening_place.h"
 #include "tools/tool_records.h"
 
@@ -143,15 +143,11 @@ bool ChangeOneSymb(int16_t kind, int32_t ind, const SymbChange* c, bool inject) 
     LibElemFromSettings(&rec, ToolDefaults().obj[kind == 4 ? 1 : 0], false);
     if (story >= kSectionStories) rec.elev = elev;
     // The tool's part with the tool's parameter values.
-    LibSymbDefault def;
-    if (GetLibSymbDefault(kind, &def)) {
-      rec.libInd = def.libInd;
-      tb::Handle params = NewHdl(static_cast<int32_t>(def.params.size()));
-      if (params != nullptr) {
-        if (!def.params.empty()) std::memcpy(*params, def.params.data(), def.params.size());
-        StoreHandleMemo(&rec.addPar, params);
-        DisposeHdl(params);
-      }
+    tb::Handle params = nullptr;
+    int32_t part = 0;
+    if (GetLibDefault(kind, &params, &part, nullptr)) {
+      rec.libInd = part;
+      if (params != nullptr) StoreHandleMemo(&rec.addPar, params);
     }
   } else {
     const PenLayerChange& pl = SelPenLayerChange();

@@ -21,7 +21,7 @@
 #include "base/handle_utils.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/resources.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 
 namespace {
 
@@ -621,50 +621,29 @@ void LibToolSettings(int16_t tool) {
     return;
   }
   if (kind >= 3) {
-    LibSymbDefault def;
-    GetLibSymbDefault(kind, &def);
-    SymbSettings& stored = ToolDefaults().obj[kind == 4 ? 1 : 0];
-    SymbSettings work = stored;
-    tb::Handle pars = NewHdl(static_cast<int32_t>(def.params.size()));
+    // The dialog works on copies: the record changes only when it is confirmed.
+    tb::Handle stored = nullptr;
+    int32_t part = 0;
+    SymbSettings work{};
+    GetLibDefault(kind, &stored, &part, &work);
+    const int32_t size = stored != nullptr ? GetHdlSize(stored) : 0;
+    tb::Handle pars = NewHdl(size);
     if (pars == nullptr) return;
-    if (!def.params.empty()) std::memcpy(*pars, def.params.data(), def.params.size());
-    int32_t part = def.libInd;
-    if (LibPartSettingsDlg(kind, &part, &work, pars, 0, 0, nullptr, nullptr)) {
-      stored = work;
-      def.libInd = part;
-      def.params.assign(*pars, *pars + GetHdlSize(pars));
-      SetLibSymbDefault(kind, def);
-    }
+    if (size > 0) std::memcpy(*pars, *stored, static_cast<size_t>(size));
+    if (LibPartSettingsDlg(kind, &part, &work, pars, 0, 0, nullptr, nullptr)) SetLibDefault(kind, pars, &part, &work);
     KillHdl(&pars);
     return;
   }
-  LibOpeningDefault def;
-  GetLibOpeningDefault(kind, &def);
   OpeningSettings s{};
-  s.width = def.width;
-  s.height = def.height;
-  s.sill = def.sill;
-  s.insetDepth = def.revealDepth;
-  std::memcpy(s.id, def.idText, sizeof s.id);
+  int32_t part = 0;
+  tb::Handle stored = nullptr;
+  GetLibDefault(kind, &stored, &part, &s);
   s.id[sizeof s.id - 1] = 0;
-  tb::Handle pars = NewHdl(0);
+  const int32_t size = stored != nullptr ? GetHdlSize(stored) : 0;
+  tb::Handle pars = NewHdl(size);
   if (pars == nullptr) return;
-  int32_t part = def.libInd;
-  if (OpeningSettingsDlg(kind, &part, &s, pars, 0, 0, nullptr, nullptr)) {
-    def.width = s.width;
-    def.height = s.height;
-    def.sill = s.sill;
-    def.revealDepth = s.insetDepth;
-    std::memcpy(def.idText, s.id, sizeof def.idText);
-    if (part != def.libInd) {
-      LoadedLibPartInfo info{};
-      GetLoadedLibPart(part, &info);
-      def.libInd = part;
-      std::snprintf(def.partName, sizeof def.partName, "%s", part > 0 ? info.title : "");
-      def.paramSize = GetHdlSize(pars);
-    }
-    SetLibOpeningDefault(kind, def);
-  }
+  if (size > 0) std::memcpy(*pars, *stored, static_cast<size_t>(size));
+  if (OpeningSettingsDlg(kind, &part, &s, pars, 0, 0, nullptr, nullptr)) SetLibDefault(kind, pars, &part, &s);
   KillHdl(&pars);
 }
 

@@ -1,6 +1,5 @@
 #include "library/lib_tool_defaults.h"
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -8,13 +7,9 @@
 #include "library/lib_part_data.h"
 #include "library/loaded_lib.h"
 #include "library/par_lists.h"
-#include "settings/lib_defaults.h"
 
 namespace {
 
-// The tool ids of the object and lamp tools' defaults.
-constexpr int16_t kObjectToolId = 3;
-constexpr int16_t kLampToolId = 4;
 constexpr int32_t kABLength = 2 * kParRecordMin;
 
 bool IsPresentOfKind(int32_t index, int16_t kind) {
@@ -41,36 +36,27 @@ double ValueAt(const std::vector<char>& records, int32_t offset) {
   return v;
 }
 
-void ChooseOpening(int16_t kind) {
-  LibOpeningDefault def;
-  GetLibOpeningDefault(kind, &def);
-  if (!IsLibDefaultPartBad(def.libInd, kind)) return;
-  const int32_t part = FindFirstUsableLibPart(kind);
+// The record of id takes part as its default; an opening's width and height become the part's A
+// and B.
+void TakePart(int16_t id, int16_t baseKind, int32_t part) {
   ParListHeader header{};
   std::vector<char> records;
-  if (part == 0 || !PartParams(part, &header, &records)) return;
-  LoadedLibPartInfo info{};
-  GetLoadedLibPart(part, &info);
-  def.libInd = part;
-  def.width = ValueAt(records, 0);
-  def.height = ValueAt(records, kParRecordMin);
-  std::snprintf(def.partName, sizeof def.partName, "%s", info.title);
-  def.paramSize = header.recordLength - kABLength;
-  SetLibOpeningDefault(kind, def);
-}
-
-void ChooseSymb(int16_t toolId, int16_t kind) {
-  LibSymbDefault def;
-  GetLibSymbDefault(toolId, &def);
-  if (!IsLibDefaultPartBad(def.libInd, kind) && !def.params.empty()) return;
-  const int32_t part = FindFirstUsableLibPart(kind);
-  ParListHeader header{};
-  std::vector<char> records;
-  if (part == 0 || !PartParams(part, &header, &records)) return;
-  def.libInd = part;
-  // Elements keep only the part's own parameters: A and B are left out.
-  def.params.assign(records.begin() + kABLength, records.end());
-  SetLibSymbDefault(toolId, def);
+  if (part == 0 || !PartParams(part, &header, &records)) {
+    const int32_t none = 0;
+    SetLibDefault(id, nullptr, &none, nullptr);
+    SetLibDefaultPars(id, nullptr, 0);
+    return;
+  }
+  uint8_t settings[kLibDefaultSettingsSize];
+  GetLibDefault(id, nullptr, nullptr, settings);
+  if (baseKind == kLibKindDoor || baseKind == kLibKindWindow) {
+    OpeningSettings s;
+    std::memcpy(&s, settings, sizeof s);
+    s.width = ValueAt(records, 0);
+    s.height = ValueAt(records, kParRecordMin);
+    std::memcpy(settings, &s, sizeof s);
+  }
+  SetLibDefault(id, nullptr, &part, settings);
 }
 
 }  // namespace
@@ -88,9 +74,37 @@ int32_t FindFirstUsableLibPart(int16_t id) {
   return 0;
 }
 
-void ChooseLibToolDefaults() {
-  ChooseOpening(kLibKindDoor);
-  ChooseOpening(kLibKindWindow);
-  ChooseSymb(kObjectToolId, kLibKindObject);
-  ChooseSymb(kLampToolId, kLibKindLamp);
+void RefreshLibDefaultPars() {
+  for (int32_t pos = 0; pos < CountLibDefaults(); ++pos) {
+    const int16_t id = LibDefaultIdAt(pos);
+    int32_t part = 0;
+    GetLibDefault(id, nullptr, &part, nullptr);
+    LoadedLibPartInfo info{};
+    if (part > 0 && (!GetLoadedLibPart(part, &info) || info.searchKind != id)) {
+      part = FindFirstUsableLibPart(id);
+      SetLibDefault(id, nullptr, &part, nullptr);
+    }
+    ParListHeader header{};
+    std::vector<char> records;
+    if (part < 1 || IsLibDefaultPartBad(part, id) || !PartParams(part, &header, &records)) {
+      SetLibDefaultPars(id, nullptr, 0);
+      continue;
+    }
+    // Elements keep only the part's own parameters: A and B are left out.
+    SetLibDefaultPars(id, records.data() + kABLength, static_cast<int32_t>(records.size()) - kABLength);
+  }
+}
+
+void FixLibDefaultsAfterLoad() {
+  for (int32_t pos = 0; pos < CountLibDefaults(); ++pos) {
+    const int16_t id = LibDefaultIdAt(pos);
+    int32_t part = 0;
+    GetLibDefault(id, nullptr, &part, nullptr);
+    if (!IsLibDefaultPartBad(part, id)) continue;
+    int16_t baseKind = 0;
+    GetLibDefaultInfo(id, nullptr, nullptr, &baseKind, nullptr);
+    TakePart(id, baseKind, FindFirstUsableLibPart(id));
+  }
+  ResetObjLibDefaults(0, true);
+  RefreshLibDefaultPars();
 }

@@ -8,11 +8,12 @@
 #include "library/lib_load.h"
 #include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
-#include "library/lib_tool_defaults.h"
 
 #include "base/handle_utils.h"
 #include "library/loaded_lib.h"
+#include "library/lib_tool_defaults.h"
 #include "library/missing_parts.h"
+#include "settings/lib_default_recs.h"
 
 namespace {
 constexpr int32_t kLibMakerWorkSize = 840;
@@ -34,6 +35,7 @@ void InitLibTables() {
   ClearMissingItems();
   InitLibWorkDir();
   InitLibPartDefaults();
+  InitLibDefaultRecs();
   ClearLibFiles();
 }
 
@@ -43,7 +45,7 @@ int32_t LoadFromFolders(tb::Handle folderList) {
   // Folder ids are the run's own: entries kept by their full paths find their folders again.
   ResolveLibFolderList(folderList);
   const int32_t loaded = LoadLibraries(folderList);
-  ChooseLibToolDefaults();
+  FixLibDefaultsAfterLoad();
   return loaded;
 }
 

@@ -14,6 +14,6 @@ void InitLibTables();
 
 // Loads the library at start-up: from the folder list (the preferences'), or, when it names no
 // folder, from the default library folder (string list 707, item 2) in the program's folder. The
-// number of parts loaded; 0 when there is no such folder. The library-part tools whose defaults name
-// no loaded part then take the first part of their kind (library/lib_tool_defaults.h).
+// number of parts loaded; 0 when there is no such folder. The library-part tools' defaults are fixed
+// by the load (library/lib_tool_defaults.h).
 int32_t LoadStartupLibrary(tb::Handle folderList);

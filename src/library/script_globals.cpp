@@ -14,7 +14,7 @@
 #include "geom/lib_part_geometry.h"
 #include "geom/wall_geometry.h"
 #include "settings/default_settings.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 
 namespace {
 
@@ -140,13 +140,11 @@ void FillPlaced(double* g, int16_t kind, const Symb* s) {
 // The tools' defaults of the placed kinds.
 void FillToolDefaults(double* g, int16_t kind) {
   if (kind == 1 || kind == 2) {
-    LibOpeningDefault def;
-    GetLibOpeningDefault(kind, &def);
-    ElemHead head{};
-    GetLibDefault(kind, 0, 0, &head);
+    OpeningSettings def{};
+    GetLibDefault(kind, nullptr, nullptr, &def);
     g[9] = def.sill;
-    g[10] = def.revealDepth;
-    g[11] = std::abs(static_cast<uint8_t>(head.state));
+    g[10] = def.insetDepth;
+    g[11] = std::abs(def.pen);
     g[26] = ResolveCompositeFill(ToolDefaults().wall.fill, true);
     g[50] = def.sill;
   } else if (kind == 3 || kind == 4) {

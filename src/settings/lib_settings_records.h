@@ -85,8 +85,8 @@ int16_t& OpeningPreviewMode();
 struct OpeningSettings {
   int16_t pen;
   int16_t flags;        // bit 0 from the part's parameters; bits 1 and 2 from the opening's side choice
-  int16_t rsv4;
-  int16_t insetMode;    // tool defaults: 0 none, 1 plain, 2 shaped
+  int16_t layer;        // tool defaults: the layer of new openings
+  int16_t insetMode;    // tool defaults: 0 none, 1 plain, 2 shaped; 2 also asks for the direction
   double width;
   double sill;
   double height;        // 0.0001 or less shows as 0.8
@@ -99,12 +99,20 @@ struct OpeningSettings {
   int16_t value7;
   uint8_t penMode;
   uint8_t insetShaped;
-  uint8_t rsv86[34];
+  // Tool defaults: the flag bytes and jamb step that new openings take.
+  uint8_t mirror;
+  uint8_t side;
+  uint8_t reveal;
+  uint8_t revealSide;
+  uint8_t rsv90[6];
+  double jambStep;
+  uint8_t rsv104[16];
 };
 static_assert(sizeof(OpeningSettings) == 120);
 static_assert(offsetof(OpeningSettings, width) == 8 && offsetof(OpeningSettings, insetH) == 56 &&
               offsetof(OpeningSettings, id) == 64 && offsetof(OpeningSettings, value7) == 82 &&
-              offsetof(OpeningSettings, penMode) == 84 && offsetof(OpeningSettings, insetShaped) == 85);
+              offsetof(OpeningSettings, penMode) == 84 && offsetof(OpeningSettings, insetShaped) == 85 &&
+              offsetof(OpeningSettings, mirror) == 86 && offsetof(OpeningSettings, jambStep) == 96);
 
 // The settings of a door's or window's dimension marker (72 bytes).
 struct OpeningMarkerSettings {

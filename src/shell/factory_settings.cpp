@@ -12,7 +12,7 @@
 #include "base/number_texts.h"
 #include "database/elem_head.h"
 #include "dialogs/alerts.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
@@ -213,11 +213,8 @@ void LoadText0(ParamText0* r) {
   r->camSetValue80 = p.camSetValue80;
   r->camSetByte97 = p.camSetByte97;
   r->camSetValue98 = p.camSetValue98;
-  ElemHead head{};
-  GetLibDefault(2, 0, 0, &head);
-  r->windowLayer = head.layer;
-  GetLibDefault(1, 0, 0, &head);
-  r->doorLayer = head.layer;
+  r->windowLayer = LibDefaultLayer(kLibDefaultWindow);
+  r->doorLayer = LibDefaultLayer(kLibDefaultDoor);
   r->work = WorkPrefs();
   r->snap = SnapDirPrefs();
   r->poly = PolyEditOptions();
@@ -251,8 +248,8 @@ void StoreText0(const ParamText0& r) {
   p.camSetValue80 = r.camSetValue80;
   p.camSetByte97 = r.camSetByte97;
   p.camSetValue98 = r.camSetValue98;
-  SetLibDefaultLayer(2, r.windowLayer);
-  SetLibDefaultLayer(1, r.doorLayer);
+  SetLibDefaultLayer(kLibDefaultWindow, r.windowLayer);
+  SetLibDefaultLayer(kLibDefaultDoor, r.doorLayer);
   WorkPrefs() = r.work;
   SnapDirPrefs() = r.snap;
   // The file may hold anything: the dialogs and the drawing read only values in their ranges.
@@ -270,11 +267,8 @@ void LoadText1(ParamText1* r) {
     r->fonts[i] = gTextFonts[i];
     r->sizes[i] = gTextSizes[i];
   }
-  ElemHead head{};
-  GetLibDefault(3, 0, 0, &head);
-  r->objectLayer = head.layer;
-  GetLibDefault(4, 0, 0, &head);
-  r->lampLayer = head.layer;
+  r->objectLayer = LibDefaultLayer(kLibDefaultObject);
+  r->lampLayer = LibDefaultLayer(kLibDefaultLamp);
 }
 
 void StoreText1(const ParamText1& r) {
@@ -282,8 +276,8 @@ void StoreText1(const ParamText1& r) {
     gTextFonts[i] = r.fonts[i];
     gTextSizes[i] = r.sizes[i];
   }
-  SetLibDefaultLayer(3, r.objectLayer);
-  SetLibDefaultLayer(4, r.lampLayer);
+  SetLibDefaultLayer(kLibDefaultObject, r.objectLayer);
+  SetLibDefaultLayer(kLibDefaultLamp, r.lampLayer);
 }
 
 void LoadText2(ParamText2* r) {

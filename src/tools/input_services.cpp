@@ -13,6 +13,7 @@
 #include "database/undo_log.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/quickdraw.h"
+#include "settings/lib_default_recs.h"
 #include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "windows/loop_windows.h"
@@ -179,6 +180,8 @@ void IncElemIdText(char* text) {
     }
   }
 }
+
+void IncrLibDefaultId(int16_t id) { IncElemIdText(LibDefaultIdText(id)); }
 
 void CopyCStrClear(char* dst, const char* src, int32_t size) {
   if (dst == nullptr || size <= 0) return;

@@ -16,7 +16,7 @@
 #include "geom/angles_arcs.h"
 #include "geom/elem_extents.h"
 #include "geom/points_boxes.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "tools/coord_lock.h"
 #include "tools/elem_labels.h"
 #include "tools/input_feedback.h"
@@ -97,21 +97,20 @@ void FreeSymbLight(int32_t ind, int16_t kind) { FreeSymbKind(ind, kind); }
 
 bool MakeSymbFromDefault(Symb* rec, Coord click, int16_t kind, int16_t toolId) {
   const SymbSettings* set = SymbToolSettings(toolId);
-  LibSymbDefault def;
-  if (rec == nullptr || set == nullptr || !GetLibSymbDefault(toolId, &def) || def.params.empty()) return false;
-  if (def.params.size() > static_cast<size_t>(INT32_MAX)) return false;
+  tb::Handle defPars = nullptr;
+  int32_t part = 0;
+  if (rec == nullptr || set == nullptr || !GetLibDefault(toolId, &defPars, &part, nullptr) || defPars == nullptr ||
+      GetHdlSize(defPars) <= 0) {
+    return false;
+  }
   std::memset(rec, 0, sizeof *rec);
   rec->head.story = GetCurStory();
   LibElemFromSettings(rec, *set, true);
   rec->kind = static_cast<uint8_t>(kind == kLampKind ? kLampKind : kObjectKind);
-  rec->libInd = def.libInd;
+  rec->libInd = part;
   rec->pos = Coord{click.x - set->anchorOffs.x, click.y - set->anchorOffs.y};
   rec->head.unId = GetNewUnId();
-  tb::Handle params = NewHdl(static_cast<int32_t>(def.params.size()));
-  if (params == nullptr) return false;
-  std::memcpy(*params, def.params.data(), def.params.size());
-  StoreHandleMemo(&rec->addPar, params);
-  KillHandle(&params);
+  StoreHandleMemo(&rec->addPar, defPars);
   return rec->addPar != 0;
 }
 
@@ -162,8 +161,11 @@ void InputSymbLight(Coord click, int16_t tool) {
   if (kind == kLampKind ? winKind != kWinKindPlan : GetWinClass(winKind) != 1) return;
   const int16_t toolId = SymbToolId(tool);
   SymbSettings* settings = SymbToolSettings(toolId);
-  LibSymbDefault def;
-  if (settings == nullptr || !GetLibSymbDefault(toolId, &def) || def.params.empty()) return;
+  tb::Handle defPars = nullptr;
+  if (settings == nullptr || !GetLibDefault(toolId, &defPars, nullptr, nullptr) || defPars == nullptr ||
+      GetHdlSize(defPars) <= 0) {
+    return;
+  }
   if (!CheckToolLayer(settings->layer, tool) || !CheckAutoLabelLayer(kAutoLabelObjects)) return;
 
   SetCoordLock(0);

@@ -17,12 +17,13 @@
 #include "geom/elem_record_fields.h"
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "geom/lib_part_geometry.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "shell/editor_hooks.h"
 #include "tools/input_services.h"
 #include "tools/input_steps.h"
 
@@ -69,8 +70,8 @@ Coord NodePos(int32_t node) {
 double HalfWidth(const OpeningPlacement& p) {
   const Wind* rec = p.opening != 0 ? OpeningRec(p.opening, p.kind) : nullptr;
   if (rec != nullptr) return rec->width / 2.0;
-  LibOpeningDefault def;
-  GetLibOpeningDefault(p.kind, &def);
+  OpeningSettings def{};
+  GetLibDefault(p.kind, nullptr, nullptr, &def);
   return def.width / 2.0;
 }
 
@@ -213,12 +214,14 @@ void NewWinDimRecords(int32_t* winDim, int16_t toolKind) {
   wd.note4 = notes[3];
   PutWinDimRec(dim, &wd);
   for (uint8_t role = 1; role <= 3; ++role) NewNote(notes[role - 1], dim, role, "????", 4);
-  LibOpeningDefault def;
-  GetLibOpeningDefault(toolKind == kWindowToolKind ? kWindKind : kDoorKind, &def);
+  int32_t part = 0;
+  GetLibDefault(toolKind == kWindowToolKind ? kWindKind : kDoorKind, nullptr, &part, nullptr);
+  char partName[256] = {};
+  if (part <= 0 || !GetEditorHooks().libPartTitle(part, partName)) partName[0] = '\0';
   char text[26] = {};
   text[0] = static_cast<char>(0xFF);
-  const size_t nameLen = strnlen(def.partName, sizeof def.partName);
-  std::memcpy(text + 1, def.partName, std::min(nameLen, sizeof text - 2));
+  const size_t nameLen = strnlen(partName, 31);
+  std::memcpy(text + 1, partName, std::min(nameLen, sizeof text - 2));
   NewNote(notes[3], dim, 4, text, std::min(nameLen, sizeof text - 2) + 1);
   *winDim = dim;
 }
@@ -310,33 +313,34 @@ void OpeningFromDefaults(int32_t opening, int16_t kind, int16_t libTool, bool wi
   Wind* stored = OpeningRec(opening, kind);
   if (stored == nullptr) return;
   Wind rec = *stored;
-  ElemHead head;
-  GetLibDefault(kind, libTool, 0, &head);
-  LibOpeningDefault def;
-  GetLibOpeningDefault(kind, &def);
-  rec.head.state = head.state > 0 ? head.state : 1;
-  rec.head.layer = head.layer;
+  (void)libTool;
+  OpeningSettings def{};
+  int32_t part = 0;
+  GetLibDefault(kind, nullptr, &part, &def);
+  rec.head.state = static_cast<int8_t>(def.pen > 0 ? def.pen : 1);
+  rec.head.layer = def.layer;
   if (rec.head.story == 0) rec.head.story = UndoCurStory();
   rec.kind = static_cast<uint8_t>(kind == kWindKind ? kWindKind : kDoorKind);
-  rec.libInd = def.libInd;
+  rec.libInd = part;
   rec.width = def.width;
   rec.sillHeight = def.sill;
-  rec.revealDepth = def.revealDepth;
+  rec.revealDepth = def.insetDepth;
   rec.jambStep = def.jambStep;
   ef::Write<uint8_t>(&rec, ef::kOpeningMirror, def.mirror);
   ef::Write<uint8_t>(&rec, ef::kOpeningSide, def.side);
   ef::Write<uint8_t>(&rec, ef::kOpeningReveal, def.reveal);
   // The side the user chose while placing is kept when the record is filled again.
   if (withId) ef::Write<uint8_t>(&rec, ef::kOpeningRevealSide, def.revealSide);
-  std::memcpy(rec.idText, def.idText, sizeof rec.idText);
+  static_assert(sizeof def.id <= sizeof rec.idText);
+  std::memcpy(rec.idText, def.id, sizeof def.id);
   rec.idText[sizeof rec.idText - 1] = 0;
   if (withId) rec.head.unId = GetNewUnId();
   double sizes[4] = {0.0, 0.0, 0.0, 0.0};
-  GetLibPartSizes(def.libInd, &rec, &sizes[0], &sizes[1], &sizes[2], &sizes[3]);
+  GetLibPartSizes(part, &rec, &sizes[0], &sizes[1], &sizes[2], &sizes[3]);
   PutWindDoorRec(opening, &rec, kind);
   if (gPlacement != nullptr && gPlacement->opening == opening) {
     OpeningPlacement& p = *gPlacement;
-    p.twoSided = def.subKind == 2 && OnePointKind() != 1 ? 1 : 0;
+    p.twoSided = def.insetMode == 2 && OnePointKind() != 1 ? 1 : 0;
     p.partSizeA = static_cast<float>(sizes[0]);
     p.partSizeB = static_cast<float>(sizes[1]);
     p.partSizeC = static_cast<int32_t>(std::lround(sizes[2]));

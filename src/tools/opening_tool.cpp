@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "base/screen_mapping.h"
+#include "base/memory_blocks.h"
 #include "base/tools_typesets.h"
 #include "database/elem_links.h"
 #include "database/element_tables.h"
@@ -16,7 +17,7 @@
 #include "geom/elem_record_fields.h"
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "plandraw/dim_draw_other.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/plan_draw_services.h"
@@ -75,7 +76,7 @@ constexpr int16_t kSetUnId = 1124;
 constexpr int16_t kSetWinDimLink = 1211;
 
 // The library default's settings word that asks for the direction step (and a flipped side).
-constexpr uint8_t kDirectionWord = 2;
+constexpr int16_t kDirectionWord = 2;
 // The byte of the window and door dimension settings that switches the automatic dimension on.
 constexpr size_t kAutoWinDimByte = 6;
 
@@ -198,10 +199,10 @@ bool IsSideFlipOff(bool reset) {
     PutWindDoorRec(p->opening, &rec, p->kind);
     return false;
   }
-  LibOpeningDefault def;
-  GetLibOpeningDefault(p->kind, &def);
+  OpeningSettings def{};
+  GetLibDefault(p->kind, nullptr, nullptr, &def);
   const bool flipped = ef::Read<uint8_t>(&rec, ef::kOpeningRevealSide) != 0;
-  return flipped != (def.subKind == kDirectionWord);
+  return flipped != (def.insetMode == kDirectionWord);
 }
 
 void ShiftOpeningCentre(Wind* rec) {
@@ -314,9 +315,11 @@ void InputWindDoor(Coord click, int16_t toolCode) {
   }
 
   // The direction the opening faces.
-  LibOpeningDefault def;
-  GetLibOpeningDefault(kind, &def);
-  if (chosen && (def.paramSize > 0 || def.subKind == kDirectionWord || AutoWinDimOn(window))) {
+  OpeningSettings def{};
+  tb::Handle defPars = nullptr;
+  GetLibDefault(kind, &defPars, nullptr, &def);
+  const bool hasPars = defPars != nullptr && GetHdlSize(defPars) > 0;
+  if (chosen && (hasPars || def.insetMode == kDirectionWord || AutoWinDimOn(window))) {
     if (!asked) RedrawCurWall(*p);
     ClearOpeningMarkFlag();
     asked = true;
@@ -334,7 +337,7 @@ void InputWindDoor(Coord click, int16_t toolCode) {
 
   // An opening that does not fit its wall only with the user's consent.
   if (chosen) {
-    GetLibOpeningDefault(kind, &def);
+    GetLibDefault(kind, nullptr, nullptr, &def);
     Wind rec;
     if (ReadOpening(*p, &rec) && !OpeningFits(CurWall(*p), rec.pos, def.width, def.sill, def.height)) {
       char text[256] = "";
@@ -365,9 +368,6 @@ void InputWindDoor(Coord click, int16_t toolCode) {
   gRecording() = savedRecording;
   LogOneChangeStep(window ? kWindChange : kDoorChange, op);
   // The ID text of the kind's opening settings counts up for the next opening.
-  if (LibOpeningDefault def; GetLibOpeningDefault(kind, &def)) {
-    IncElemIdText(def.idText);
-    SetLibOpeningDefault(kind, def);
-  }
+  IncrLibDefaultId(kind);
   EndOpeningPlacement(true);
 }

@@ -5,7 +5,7 @@
 #include "base/tools_typesets.h"
 #include "database/groups.h"
 #include "edit/info_box_edits.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "plandraw/redraw_seams.h"
 #include "plandraw/window_redraw.h"
 #include "platform/emulation/tool_tips.h"
@@ -498,8 +498,10 @@ void InfoBoxItemHit(int16_t item, int16_t x) {
       if (OpeningInputRuns()) RedrawOpeningFeedback();
       // The selected openings of the tool's kind take the offset, at the tool's distance.
       if (InfoBoxEditAllowed()) {
-        LibOpeningDefault def;
-        if (GetLibOpeningDefault(kind == 5 ? 2 : 1, &def)) SetSelOpeningOffset(kind, choice, def.revealDepth);
+        OpeningSettings def{};
+        if (GetLibDefault(kind == 5 ? kLibDefaultWindow : kLibDefaultDoor, nullptr, nullptr, &def)) {
+          SetSelOpeningOffset(kind, choice, def.insetDepth);
+        }
       }
       break;
     }

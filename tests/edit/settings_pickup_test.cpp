@@ -14,7 +14,7 @@
 #include "database/stories.h"
 #include "settings/dialogs/settings_pickup.h"
 #include "settings/default_settings.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "platform/toolbox/memory.h"
 #include "tools/fill_tool.h"
 #include "tools/hotspot_tool.h"
@@ -35,7 +35,11 @@ class SettingsPickUp : public DbOpsFixture {
     ResetHotToolSets();
     ResetWordToolSets();
     ResetFillDefaults();
-    ResetLibDefaults();
+    InitLibDefaultRecs();
+  }
+  void TearDown() override {
+    DisposeLibDefaultRecs();
+    DbOpsFixture::TearDown();
   }
 };
 
@@ -56,10 +60,10 @@ TEST_F(SettingsPickUp, DoorsAndWindowsGiveTheirPartSizesAndOffsetChoice) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    LibOpeningDefault before;
-    before.revealDepth = 0.25;
-    before.libInd = 9;
-    SetLibOpeningDefault(c.partKind, before);
+    OpeningSettings before{};
+    before.insetDepth = 0.25;
+    const int32_t beforePart = 9;
+    SetLibDefault(c.partKind, nullptr, &beforePart, &before);
     const ElemTypeCode type = c.partKind == 1 ? kDoorType : kWindType;
     const int32_t o = AddElem(type);
     Wind* rec = R<Wind>(type, o);
@@ -71,13 +75,14 @@ TEST_F(SettingsPickUp, DoorsAndWindowsGiveTheirPartSizesAndOffsetChoice) {
     rec->revealDepth = c.depth;
     rec->sideFlag = c.otherFace;
     EXPECT_EQ(PickUpLibPartSettings(c.partKind, o, 0), c.tool);
-    LibOpeningDefault after;
-    ASSERT_TRUE(GetLibOpeningDefault(c.partKind, &after));
-    EXPECT_EQ(after.libInd, 3);
+    OpeningSettings after{};
+    int32_t afterPart = 0;
+    ASSERT_TRUE(GetLibDefault(c.partKind, nullptr, &afterPart, &after));
+    EXPECT_EQ(afterPart, 3);
     EXPECT_DOUBLE_EQ(after.width, 0.9);
     EXPECT_DOUBLE_EQ(after.height, 2.1);
     EXPECT_DOUBLE_EQ(after.sill, 0.4);
-    EXPECT_DOUBLE_EQ(after.revealDepth, c.toolDepth);
+    EXPECT_DOUBLE_EQ(after.insetDepth, c.toolDepth);
     EXPECT_EQ(ToolDefaults().openingPlacement[c.partKind == 2 ? 0 : 1], c.placement);
   }
 }
@@ -101,10 +106,12 @@ TEST_F(SettingsPickUp, ObjectsAndLampsGiveTheirPartAndParameters) {
     tb::DisposeHandle(h);
     R<Symb>(type, o)->addPar = block;
     EXPECT_EQ(PickUpLibPartSettings(partKind, o, 0), partKind == 3 ? 7 : 8);
-    LibSymbDefault def;
-    ASSERT_TRUE(GetLibSymbDefault(partKind, &def));
-    EXPECT_EQ(def.libInd, 4);
-    EXPECT_EQ(std::string(def.params.begin(), def.params.end()), std::string(bytes, sizeof bytes));
+    tb::Handle pars = nullptr;
+    int32_t part = 0;
+    ASSERT_TRUE(GetLibDefault(partKind, &pars, &part, nullptr));
+    EXPECT_EQ(part, 4);
+    ASSERT_NE(pars, nullptr);
+    EXPECT_EQ(std::string(*pars, tb::GetHandleSize(pars)), std::string(bytes, sizeof bytes));
     const SymbSettings& set = ToolDefaults().obj[partKind == 3 ? 0 : 1];
     EXPECT_DOUBLE_EQ(set.sizeX, 1.5);
     EXPECT_DOUBLE_EQ(set.anchorOffs.x, 0.0) << "no hotspot hit: anchored at the position";

@@ -26,7 +26,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "scripthost/part_receivers.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "shell/appl_interface.h"
 #include "support/alert_rig.h"
 #include "support/test_library.h"
@@ -72,6 +72,7 @@ class LibPartDataTest : public LibFolderFixtureOn<> {
  protected:
   void SetUp() override {
     LibFolderFixtureOn<>::SetUp();
+    InitLibDefaultRecs();
     StartAlertRig();
     ASSERT_EQ(InitFileRefs(), 0);
     InstallLibPartFiles();
@@ -84,7 +85,7 @@ class LibPartDataTest : public LibFolderFixtureOn<> {
     tb::SetMemoryCeiling(0);
     ResetLoadedLib();
     DisposeLibPartDefaults();
-    ResetLibDefaults();
+    DisposeLibDefaultRecs();
     DisposeFileRefs();
     StopAlertRig();
     SetPartReceivers(nullptr);
@@ -427,30 +428,42 @@ TEST_F(LibPartDataTest, ARunawayScriptStopsDrawsNothingIsNotKeptAndIsNamedOnce) 
 
 TEST_F(LibPartDataTest, TheToolsTakeTheFirstPartOfTheirKind) {
   LoadTestLibrary();
-  ChooseLibToolDefaults();
-  LibOpeningDefault door;
-  ASSERT_TRUE(GetLibOpeningDefault(kLibKindDoor, &door));
-  EXPECT_EQ(door.libInd, IndexOf("Test Door"));
-  EXPECT_STREQ(door.partName, "Test Door");
+  FixLibDefaultsAfterLoad();
+  OpeningSettings door{};
+  int32_t part = 0;
+  tb::Handle pars = nullptr;
+  ASSERT_TRUE(GetLibDefault(kLibDefaultDoor, &pars, &part, &door));
+  EXPECT_EQ(part, IndexOf("Test Door"));
   EXPECT_DOUBLE_EQ(door.width, 0.9);
   EXPECT_DOUBLE_EQ(door.height, 2.1);
-  EXPECT_GT(door.paramSize, 0);
-  LibOpeningDefault window;
-  ASSERT_TRUE(GetLibOpeningDefault(kLibKindWindow, &window));
-  EXPECT_STREQ(window.partName, "Test Window");
+  ASSERT_NE(pars, nullptr);
+  EXPECT_EQ(CountParRecords(*pars, GetHdlSize(pars)), 2) << "own, not A, B";
+  ASSERT_TRUE(GetLibDefault(kLibDefaultWindow, nullptr, &part, nullptr));
+  EXPECT_EQ(part, IndexOf("Test Window"));
   for (const auto& [toolId, title] : {std::pair<int16_t, const char*>{3, "Test Table"}, {4, "Test Lamp"}}) {
-    LibSymbDefault def;
-    ASSERT_TRUE(GetLibSymbDefault(toolId, &def)) << title;
-    EXPECT_EQ(def.libInd, IndexOf(title));
-    EXPECT_EQ(CountParRecords(def.params.data(), static_cast<int32_t>(def.params.size())), 2) << "own, not A, B";
+    ASSERT_TRUE(GetLibDefault(toolId, &pars, &part, nullptr)) << title;
+    EXPECT_EQ(part, IndexOf(title));
+    EXPECT_EQ(CountParRecords(*pars, GetHdlSize(pars)), 2) << "own, not A, B";
   }
-  // A default that names a present part stays.
-  door.libInd = IndexOf("Test Door");
+  // A default that names a present part stays, with its settings.
   door.width = 0.8;
-  SetLibOpeningDefault(kLibKindDoor, door);
-  ChooseLibToolDefaults();
-  ASSERT_TRUE(GetLibOpeningDefault(kLibKindDoor, &door));
+  ASSERT_TRUE(SetLibDefault(kLibDefaultDoor, nullptr, nullptr, &door));
+  FixLibDefaultsAfterLoad();
+  ASSERT_TRUE(GetLibDefault(kLibDefaultDoor, nullptr, &part, &door));
+  EXPECT_EQ(part, IndexOf("Test Door"));
   EXPECT_DOUBLE_EQ(door.width, 0.8);
+  // One that names a part of another kind takes the first part of its own, and with no usable part
+  // at all the record has none and no parameters.
+  part = IndexOf("Test Lamp");
+  ASSERT_TRUE(SetLibDefault(kLibDefaultDoor, nullptr, &part, nullptr));
+  FixLibDefaultsAfterLoad();
+  ASSERT_TRUE(GetLibDefault(kLibDefaultDoor, nullptr, &part, nullptr));
+  EXPECT_EQ(part, IndexOf("Test Door"));
+  ClearLoadedLibParts();
+  FixLibDefaultsAfterLoad();
+  ASSERT_TRUE(GetLibDefault(kLibDefaultDoor, &pars, &part, nullptr));
+  EXPECT_EQ(part, 0);
+  EXPECT_EQ(GetHdlSize(pars), 0);
 }
 
 TEST_F(LibPartDataTest, ADefaultPartIsBadOutsideTheListUnderAnotherKindOrMissing) {

@@ -21,7 +21,7 @@
 #include "library/lib_reload.h"
 #include "library/missing_parts.h"
 #include "library/par_lists.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "shell/appl_interface.h"
 #include "support/alert_rig.h"
 #include "support/test_library.h"
@@ -81,6 +81,7 @@ class LibReloadTest : public LibFolderFixtureOn<UndoFixture> {
  protected:
   void SetUp() override {
     LibFolderFixtureOn<UndoFixture>::SetUp();
+    InitLibDefaultRecs();
     StartAlertRig();
     ASSERT_EQ(InitFileRefs(), 0);
     InstallLibPartFiles();
@@ -93,7 +94,7 @@ class LibReloadTest : public LibFolderFixtureOn<UndoFixture> {
     SetEvalCacheProcs(EvalCacheProcs{});
     ResetLoadedLib();
     DisposeLibPartDefaults();
-    ResetLibDefaults();
+    DisposeLibDefaultRecs();
     DisposeFileRefs();
     StopAlertRig();
     LibFolderFixtureOn<UndoFixture>::TearDown();

@@ -25,7 +25,7 @@
 #include "library/sym2d_data.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "shell/appl_interface.h"
 #include "support/alert_rig.h"
 #include "support/old_sym2d_builder.h"
@@ -87,6 +87,7 @@ class OldPartFormatsTest : public LibFolderFixtureOn<> {
  protected:
   void SetUp() override {
     LibFolderFixtureOn<>::SetUp();
+    InitLibDefaultRecs();
     StartAlertRig();
     ASSERT_EQ(InitFileRefs(), 0);
     InstallLibPartFiles();
@@ -99,7 +100,7 @@ class OldPartFormatsTest : public LibFolderFixtureOn<> {
     InitNumberTexts();
     ResetLoadedLib();
     DisposeLibPartDefaults();
-    ResetLibDefaults();
+    DisposeLibDefaultRecs();
     DisposeFileRefs();
     StopAlertRig();
     LibFolderFixtureOn<>::TearDown();

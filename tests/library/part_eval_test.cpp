@@ -29,7 +29,7 @@
 #include "library/script_globals.h"
 #include "plandraw/symbol_data.h"
 #include "scripthost/part_receivers.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "shell/appl_interface.h"
 #include "support/alert_rig.h"
 #include "support/core_database_fixture.h"
@@ -43,6 +43,7 @@ class PartEvalTest : public LibFolderFixtureOn<CoreDatabaseFixture> {
  protected:
   void SetUp() override {
     LibFolderFixtureOn<CoreDatabaseFixture>::SetUp();
+    InitLibDefaultRecs();
     InitMemoHeap();
     StartAlertRig();
     ASSERT_EQ(InitFileRefs(), 0);
@@ -64,7 +65,7 @@ class PartEvalTest : public LibFolderFixtureOn<CoreDatabaseFixture> {
     CurDrawScale().denom = savedDenom_;
     ResetLoadedLib();
     DisposeLibPartDefaults();
-    ResetLibDefaults();
+    DisposeLibDefaultRecs();
     DisposeFileRefs();
     StopAlertRig();
     SetPartReceivers(nullptr);

@@ -8,7 +8,7 @@
 
 #include "base/fatal.h"
 #include "base/number_texts.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "settings/work_prefs.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/memory.h"
@@ -40,7 +40,7 @@ class FactorySettings : public ::testing::Test {
   void SetUp() override {
     InitNumberTexts();
     ResetParamSettings();
-    ResetLibDefaults();
+    InitLibDefaultRecs();
     ResetFactorySettings();
   }
   void TearDown() override {
@@ -48,7 +48,7 @@ class FactorySettings : public ::testing::Test {
     ResetFactorySettings();
     InitNumberTexts();
     ResetParamSettings();
-    ResetLibDefaults();
+    DisposeLibDefaultRecs();
   }
 };
 

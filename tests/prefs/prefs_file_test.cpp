@@ -17,7 +17,7 @@
 #include "base/folder_lists.h"
 #include "base/handle_utils.h"
 #include "base/number_texts.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "M/env_prefs.h"
 #include "planfile/prefs_blocks.h"
 #include "platform/emulation/paths.h"
@@ -79,7 +79,7 @@ class PrefsFile : public ::testing::Test {
     ASSERT_EQ(InitFileRefs(), 0);
     InitNumberTexts();
     ResetParamSettings();
-    ResetLibDefaults();
+    InitLibDefaultRecs();
     ResetFactorySettings();
     ResetAttrStore();
     ResetViewPrefs();

@@ -16,7 +16,7 @@
 #include "platform/backend/headless.h"
 #include "platform/toolbox/events.h"
 #include "program/program_rig.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "support/test_library.h"
 
 namespace lib_pickup_program_test {
@@ -43,9 +43,9 @@ void RunSteps(std::shared_ptr<std::vector<Step>> steps, size_t i = 0) {
 }
 
 std::string ObjectDefaultTitle() {
-  LibSymbDefault def;
+  int32_t part = 0;
   LoadedLibPartInfo info{};
-  if (!GetLibSymbDefault(3, &def) || !GetLoadedLibPart(def.libInd, &info)) return "";
+  if (!GetLibDefault(kLibDefaultObject, nullptr, &part, nullptr) || !GetLoadedLibPart(part, &info)) return "";
   return info.title;
 }
 

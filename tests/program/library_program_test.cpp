@@ -15,7 +15,7 @@
 #include "platform/backend/framebuffer.h"
 #include "platform/toolbox/quickdraw.h"
 #include "program/program_rig.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "support/test_library.h"
 
 namespace library_program_test {
@@ -74,10 +74,9 @@ void NoteTableInk(const std::string& key, Coord p) {
 void PlaceATable() {
   Finding("parts", CountLoadedLibParts());
   for (int32_t i = 1; i <= CountLoadedLibParts(); ++i) Finding("part", TitleOf(i));
-  LibOpeningDefault door;
-  if (GetLibOpeningDefault(1, &door)) Finding("door default", TitleOf(door.libInd));
-  LibSymbDefault object;
-  if (GetLibSymbDefault(3, &object)) Finding("object default", TitleOf(object.libInd));
+  int32_t part = 0;
+  if (GetLibDefault(kLibDefaultDoor, nullptr, &part, nullptr)) Finding("door default", TitleOf(part));
+  if (GetLibDefault(kLibDefaultObject, nullptr, &part, nullptr)) Finding("object default", TitleOf(part));
   NoteTableInk("before", Coord{2.0, 2.0});
   if (!ClickTool(kObjectTool)) return e2e::QuitByMenu();
   Then([] {

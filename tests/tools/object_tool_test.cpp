@@ -22,7 +22,7 @@
 #include "database/undo_log.h"
 #include "edit/undo_redo.h"
 #include "geom/elem_ref_points.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "geom/lib_part_geometry.h"
 #include "support/fake_lib_symbols.h"
 #include "plandraw/disp_list.h"
@@ -52,6 +52,12 @@ constexpr int32_t kChairPart = 12;
 constexpr int32_t kLampPart = 13;
 const std::vector<char> kChairParams = {'A', 'B', 'C', 'D', 1, 2, 3, 4};
 
+// The tool's default part and its parameter values.
+void SetSymbDefault(int16_t id, int32_t part, const std::vector<char>& params) {
+  ASSERT_TRUE(SetLibDefault(id, nullptr, &part, nullptr));
+  ASSERT_TRUE(SetLibDefaultPars(id, params.data(), static_cast<int32_t>(params.size())));
+}
+
 class ObjectToolTest : public UndoFixture {
  protected:
   void SetUp() override {
@@ -60,7 +66,7 @@ class ObjectToolTest : public UndoFixture {
     SetCurWin(reinterpret_cast<tb::GrafPtr>(tb::FrontWindow()));
     ResetToolDefaults();
     ResetToolDispatch();
-    ResetLibDefaults();
+    InitLibDefaultRecs();
     ClearLibPartGeoms();
     ClearLibPartSymbols();
     GetToolMethods() = ToolMethods{};
@@ -81,8 +87,8 @@ class ObjectToolTest : public UndoFixture {
     lamp = chair;
     std::strcpy(lamp.name.text, "L9");
     lamp.anchorOffs = Coord{0.0, 0.0};
-    SetLibSymbDefault(3, LibSymbDefault{kChairPart, kChairParams});
-    SetLibSymbDefault(4, LibSymbDefault{kLampPart, {7, 7}});
+    SetSymbDefault(3, kChairPart, kChairParams);
+    SetSymbDefault(4, kLampPart, {7, 7});
     // The chair's symbol: a 20 x 10 box from its position, with one line.
     for (int32_t part : {kChairPart, kLampPart}) {
       LibPartGeom geom{};
@@ -102,7 +108,7 @@ class ObjectToolTest : public UndoFixture {
     window_.Close();
     ResetToolDispatch();
     ResetToolDefaults();
-    ResetLibDefaults();
+    DisposeLibDefaultRecs();
     ClearLibPartGeoms();
     ClearLibPartSymbols();
     UndoFixture::TearDown();
@@ -317,8 +323,8 @@ TEST_F(ObjectToolTest, CancelsAndRefusalsLeaveNothingBehind) {
       {"direction cancelled", 2, {}, true, [] {}},
       {"corner cancelled", 3, {}, true, [] {}},
       {"corner cancelled after the direction", 4, {{100, 150}}, true, [] {}},
-      {"no part loaded for the tool", 1, {}, false, [] { ResetLibDefaults(); }},
-      {"empty parameters", 1, {}, false, [] { SetLibSymbDefault(3, LibSymbDefault{kChairPart, {}}); }},
+      {"no part loaded for the tool", 1, {}, false, [] { InitLibDefaultRecs(); }},
+      {"empty parameters", 1, {}, false, [] { SetSymbDefault(3, kChairPart, {}); }},
       // The layer alert is left unanswered.
       {"layer refused", 1, {}, false, [] { ToolDefaults().obj[0].layer = 55; }},
       {"label layer refused while labelling", 1, {}, false,

@@ -16,7 +16,8 @@
 #include "database/record_store.h"
 #include "geom/elem_record_fields.h"
 #include "geom/wall_geometry.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
+#include "shell/editor_hooks.h"
 #include "support/database_fixture.h"
 #include "tools/cursor_track.h"
 #include "tools/input_steps.h"
@@ -28,28 +29,36 @@ namespace opening_place_test {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+constexpr int32_t kCasementPart = 2;
 
 class OpeningPlaceTest : public DatabaseFixture {
  protected:
   void SetUp() override {
     DatabaseFixture::SetUp();
-    ResetLibDefaults();
+    InitLibDefaultRecs();
     SetOnePointKind(0);
     SetUnIdCounter(100);
-    LibOpeningDefault win;
-    win.libInd = 0;
+    OpeningSettings win{};
     win.width = 1.0;
     win.height = 1.5;
     win.sill = 0.9;
-    win.revealDepth = 0.1;
-    std::strcpy(win.partName, "Casement 2");
-    SetLibOpeningDefault(kWindKind, win);
-    SetLibDefaultLayer(kWindKind, 1);
+    win.insetDepth = 0.1;
+    win.layer = 1;
+    const int32_t part = kCasementPart;
+    SetLibDefault(kWindKind, nullptr, &part, &win);
+    // The window tool's part is "Casement 2" of the loaded list.
+    EditorHooks hooks = GetEditorHooks();
+    hooks.libPartTitle = [](int32_t libInd, char* out) {
+      std::strcpy(out, libInd == kCasementPart ? "Casement 2" : "");
+      return libInd == kCasementPart;
+    };
+    SetEditorHooks(hooks);
   }
   void TearDown() override {
     EndOpeningPlacement(true);
     SetOnePointKind(0);
-    ResetLibDefaults();
+    DisposeLibDefaultRecs();
+    ResetEditorHooks();
     DatabaseFixture::TearDown();
   }
 
@@ -148,11 +157,11 @@ TEST_F(OpeningPlaceTest, RefusedPlacementsLeaveTheWallAsItWas) {
       {"higher than the wall", {2.5, 0.1}, kPlaceAtCentre, 1.0, 1.6},
   };
   for (const Case& c : cases) {
-    LibOpeningDefault def;
-    GetLibOpeningDefault(kWindKind, &def);
+    OpeningSettings def{};
+    GetLibDefault(kWindKind, nullptr, nullptr, &def);
     def.width = c.width;
     def.sill = c.sill;
-    SetLibOpeningDefault(kWindKind, def);
+    SetLibDefault(kWindKind, nullptr, nullptr, &def);
     const int32_t count = GetElemCount(kWindType, nullptr, false);
     OpeningPlacement* p = BeginOpeningPlacement(kWindKind, 5, c.click, c.mode);
     EXPECT_TRUE(AddOpeningCandidate(wall, 0, p)) << c.what;

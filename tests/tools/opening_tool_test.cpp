@@ -21,7 +21,7 @@
 #include "dimensions/win_dims.h"
 #include "geom/elem_record_fields.h"
 #include "geom/wall_geometry.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "geom/lib_part_geometry.h"
 #include "plandraw/constr_draw.h"
 #include "plandraw/disp_list.h"
@@ -73,7 +73,7 @@ class OpeningToolTest : public UndoFixture {
     ResetToolDispatch();
     GetToolMethods() = ToolMethods{};
     SetUnIdCounter(100);
-    ResetLibDefaults();
+    InitLibDefaultRecs();
     ClearLibPartGeoms();
     ResetWinDimDefaults();
     ResetDrawTarget();
@@ -97,7 +97,7 @@ class OpeningToolTest : public UndoFixture {
     ClearDrawerTables();
     ResetToolDispatch();
     ResetToolDefaults();
-    ResetLibDefaults();
+    DisposeLibDefaultRecs();
     ClearLibPartGeoms();
     ResetWinDimDefaults();
     UndoFixture::TearDown();
@@ -105,16 +105,17 @@ class OpeningToolTest : public UndoFixture {
 
   // Openings 40 wide, 150 high on a sill of 90, from part 0 (no parameters) with the ID text W-01.
   static void SetDefaults(int16_t kind, uint8_t settingsWord, int32_t paramSize = 0) {
-    LibOpeningDefault def;
+    OpeningSettings def{};
     def.width = 40.0;
     def.height = 150.0;
     def.sill = 90.0;
-    def.revealDepth = 5.0;
-    def.subKind = settingsWord;
-    def.paramSize = paramSize;
-    std::strcpy(def.partName, kind == kWindKind ? "Casement" : "Panel door");
-    std::strcpy(def.idText, kind == kWindKind ? "W-01" : "D-01");
-    SetLibOpeningDefault(kind, def);
+    def.insetDepth = 5.0;
+    def.insetMode = settingsWord;
+    std::strcpy(def.id, kind == kWindKind ? "W-01" : "D-01");
+    const int32_t part = 0;
+    ASSERT_TRUE(SetLibDefault(kind, nullptr, &part, &def));
+    const std::vector<char> pars(static_cast<size_t>(paramSize), 0);
+    ASSERT_TRUE(SetLibDefaultPars(kind, pars.data(), paramSize));
   }
 
   static int32_t Node(Coord p) {
@@ -226,9 +227,9 @@ TEST_F(OpeningToolTest, AClickOnAWallPlacesAWindowThatOneUndoTakesAway) {
   EXPECT_EQ(LoggedChanges(), (Changes{{kWindChange, 1}}));
   EXPECT_GT(SnapPointsOf(5, 1), 0) << "the wall drawer drew the window with its snap points";
   EXPECT_EQ(CurOpeningPlacement(), nullptr);
-  LibOpeningDefault def;
-  GetLibOpeningDefault(kWindKind, &def);
-  EXPECT_STREQ(def.idText, "W-02") << "the next window takes the next ID";
+  OpeningSettings def{};
+  GetLibDefault(kWindKind, nullptr, nullptr, &def);
+  EXPECT_STREQ(def.id, "W-02") << "the next window takes the next ID";
 
   Undo();
   EXPECT_LE(GetElemRec(kWindType, 1)->state, 0) << "the undo takes the window away";

@@ -8,7 +8,7 @@
 
 #include "attributes/attr_store.h"
 #include "database/elem_links.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "tools/opening_place.h"
 #include "walls/opening_cands.h"
 #include "wall_fixture.h"
@@ -27,14 +27,14 @@ class OpeningCandsTest : public WallFixture {
  protected:
   void SetUp() override {
     WallFixture::SetUp();
-    ResetLibDefaults();
-    LibOpeningDefault win;
+    InitLibDefaultRecs();
+    OpeningSettings win{};
     win.width = 1.0;
-    SetLibOpeningDefault(kWindKind, win);
+    SetLibDefault(kWindKind, nullptr, nullptr, &win);
   }
   void TearDown() override {
     EndOpeningPlacement(true);
-    ResetLibDefaults();
+    DisposeLibDefaultRecs();
     WallFixture::TearDown();
   }
   static OpeningPlacement* Start(Coord click) { return BeginOpeningPlacement(kWindKind, 5, click, kPlaceAtEdge); }

@@ -22,7 +22,7 @@
 #include "settings/default_settings.h"
 #include "settings/dialogs/apply/sel_settings.h"
 #include "settings/elem_settings.h"
-#include "settings/lib_defaults.h"
+#include "settings/lib_default_recs.h"
 #include "tools/fill_tool.h"
 #include "tools/hotspot_tool.h"
 #include "tools/lin_dim_tool.h"
@@ -332,9 +332,9 @@ int16_t PickUpLibPartSettings(int16_t partKind, int32_t index, int16_t sub) {
     if (!ReadLive(type, index, &op)) return 0;
     int16_t tool = partKind == 1 ? kDoorTool : kWindowTool;
     TypeCodeToTool(type, &op, &tool);
-    LibOpeningDefault def;
-    GetLibOpeningDefault(partKind, &def);
-    def.libInd = op.libInd;
+    OpeningSettings def{};
+    GetLibDefault(partKind, nullptr, nullptr, &def);
+    const int32_t part = op.libInd;
     def.width = op.width;
     def.height = op.height;
     def.sill = op.sillHeight;
@@ -343,8 +343,9 @@ int16_t PickUpLibPartSettings(int16_t partKind, int32_t index, int16_t sub) {
     def.side = ef::Read<uint8_t>(&op, ef::kOpeningSide);
     def.reveal = ef::Read<uint8_t>(&op, ef::kOpeningReveal);
     def.revealSide = ef::Read<uint8_t>(&op, ef::kOpeningRevealSide);
-    std::memcpy(def.idText, op.idText, sizeof def.idText);
-    def.idText[sizeof def.idText - 1] = 0;
+    static_assert(sizeof def.id <= sizeof op.idText);
+    std::memcpy(def.id, op.idText, sizeof def.id);
+    def.id[sizeof def.id - 1] = 0;
     // The offset choice as the Info box keeps it: none for an opening without an offset (the tool's
     // distance stays), else from the reference face or the other one with the opening's distance.
     uint8_t& placement = ToolDefaults().openingPlacement[partKind == 2 ? 0 : 1];
@@ -352,14 +353,10 @@ int16_t PickUpLibPartSettings(int16_t partKind, int32_t index, int16_t sub) {
       placement = 0;
     } else {
       placement = ef::Read<uint8_t>(&op, ef::kOpeningRevealSide) != 0 ? 2 : 1;
-      def.revealDepth = op.revealDepth;
+      def.insetDepth = op.revealDepth;
     }
-    SetLibOpeningDefault(partKind, def);
-    ElemHead head{};
-    GetLibDefault(partKind, 0, 0, &head);
-    int16_t layer = head.layer;
-    TakeLayer(&layer, op.head.layer);
-    SetLibDefaultLayer(partKind, layer);
+    TakeLayer(&def.layer, op.head.layer);
+    SetLibDefault(partKind, nullptr, &part, &def);
     PickUpOpeningDimSettings(op.winDim);
     return tool;
   }
@@ -370,16 +367,16 @@ int16_t PickUpLibPartSettings(int16_t partKind, int32_t index, int16_t sub) {
   TypeCodeToTool(type, &symb, &tool);
   SymbSettings& set = ToolDefaults().obj[partKind == 3 ? 0 : 1];
   GetSymbSettings(&set, symb, false);
-  LibSymbDefault def;
-  def.libInd = symb.libInd;
+  const int32_t part = symb.libInd;
   tb::Handle params = nullptr;
   CopyMemoToHandle(symb.addPar, &params);
   if (params != nullptr) {
-    const int32_t size = static_cast<int32_t>(tb::GetHandleSize(params));
-    if (size > 0) def.params.assign(*params, *params + size);
+    SetLibDefault(toolId, params, &part, nullptr);
     tb::DisposeHandle(params);
+  } else {
+    SetLibDefault(toolId, nullptr, &part, nullptr);
+    SetLibDefaultPars(toolId, nullptr, 0);
   }
-  SetLibSymbDefault(toolId, def);
   // The anchor: the hotspot that was hit (s < 0 the part's own point -s, s > 0 the element's fixed
   // point s, after the five box points), else the element's position.
   set.anchorOffs = Coord{0.0, 0.0};

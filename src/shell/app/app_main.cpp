@@ -19,6 +19,7 @@
 #include "dialogs/start_warning.h"
 #include "edit/edit_startup.h"
 #include "library/library_startup.h"
+#include "settings/lib_default_recs.h"
 #include "M/model_startup.h"
 #include "M/store/model_store.h"
 #include "planfile/planfile_startup.h"
@@ -438,5 +439,6 @@ void DisposeStartRecords() {
   FreeWallGeomWork();
   FreeWall2Work();
   DisposeLibMakerWork();
+  DisposeLibDefaultRecs();
   DisposeStartSettings();
 }

@@ -24,7 +24,8 @@
 #include "geom/spline_intersections.h"
 #include "geom/lib_part_geometry.h"
 #include "planfile/doc_file_titles.h"
-#include "settings/lib_defaults.h"
+#include "base/win_layer_masks.h"
+#include "settings/lib_default_recs.h"
 #include "library/archive_lib_installs.h"
 #include "library/library_services.h"
 #include "library/lib_part_file.h"
@@ -183,7 +184,7 @@ void InstallCoreHooks() {
 
   hooks.getMemberName = MemberName;
 
-  hooks.getLibDefault = GetLibDefault;
+  hooks.libDefaultLayer = LibDefaultLayer;
   hooks.setCurWinLayerMask = [](int16_t layer, bool all, bool on) { SetWinLayerMask(CurWin(), layer, all, on); };
 
   hooks.startChangeLog = StartChangeLog;

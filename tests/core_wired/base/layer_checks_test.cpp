@@ -18,7 +18,8 @@
 #include "database/change_notify.h"
 #include "database/stories.h"
 #include "dialogs/dialog_items.h"
-#include "settings/lib_defaults.h"
+#include "base/win_layer_masks.h"
+#include "settings/lib_default_recs.h"
 #include "plandraw/plan_draw_services.h"
 #include "base/core_hooks.h"
 #include "settings/default_settings.h"
@@ -68,6 +69,7 @@ class LayerChecks : public UndoFixture {
   void TearDown() override {
     SetCoreHooks(saved_);
     ResetAll();
+    DisposeLibDefaultRecs();
     SetFrontWinKindProc(nullptr);
     UndoFixture::TearDown();
   }
@@ -79,7 +81,8 @@ class LayerChecks : public UndoFixture {
     ResetToolDefaults();
     gSettingsLog.clear();
     gCtlBoxItemDraws = 0;
-    ResetLibDefaults();
+    InitLibDefaultRecs();
+    ResetWinLayerMasks();
     ResetWindowUpdates();
     ResetPlanDrawServices();
     ResetShareState();
@@ -354,10 +357,13 @@ TEST_F(LayerChecks, SettingsAnswerChecksTheNewDefaultLayer) {
   ToolDefaults().wall.layer = fine;
   SetLibDefaultLayer(3, fine);
   SetLibDefaultLayer(4, hidden);
-  SetLibDefaultLayer(6, fine);
-  // User tool 27 places parts of kind 6.
+  // User tool 27 places parts of an add-on kind (an object kind of its own), whose record keeps its
+  // own layer.
+  constexpr int16_t kAddOnKind = 101;
+  ASSERT_TRUE(AddLibDefault(tb::FourCC("XTRA"), tb::FourCC("GSYM"), kAddOnKind, 27, 90));
+  SetLibDefaultLayer(kAddOnKind, fine);
   tb::Handle users = NewHdlClear(16 * 28);
-  const int16_t partKind = 6;
+  const int16_t partKind = kAddOnKind;
   std::memcpy(*users + 27 * 16 + 14, &partKind, 2);
   SetUserTools(users, 27);
 

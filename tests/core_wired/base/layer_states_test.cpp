@@ -13,7 +13,8 @@
 #include "base/core_hooks.h"
 #include "base/memory_blocks.h"
 #include "database/change_notify.h"
-#include "settings/lib_defaults.h"
+#include "base/win_layer_masks.h"
+#include "settings/lib_default_recs.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/plan_output.h"
 #include "platform/toolbox/memory.h"
@@ -84,6 +85,7 @@ class LayerStatesTest : public UndoFixture {
     SetCoreHooks(saved_);
     ResetWinList();
     ResetAll();
+    DisposeLibDefaultRecs();
     if (menu_ != nullptr) tb::DisposeMenu(menu_);
     SetFrontWinKindProc(nullptr);
     tb::SetMemoryCeiling(0);
@@ -95,7 +97,8 @@ class LayerStatesTest : public UndoFixture {
     ResetLayerStates();
     ResetWindowUpdates();
     ResetPlanDrawServices();
-    ResetLibDefaults();
+    InitLibDefaultRecs();
+    ResetWinLayerMasks();
     ResetChangeLogStarts();
     ResetPlanOutput();
   }
