@@ -24,6 +24,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/print.h"
 #include "settings/default_settings.h"
+#include "settings/lib_default_recs.h"
 #include "settings/plan_settings.h"
 #include "shell/run_state.h"
 #include "tools/section_tool.h"
@@ -207,6 +208,8 @@ void Gather(int16_t id, uint8_t* img) {
     case 474: PutToolRecord(img, ToolDefaults().oldRoof); break;
     case 475: PutToolRecord(img, ToolDefaults().newRoof); break;
     case 463: PutToolRecord(img, ToolDefaults().room); break;
+    case 317: GetLibDefault(kLibDefaultWindow, nullptr, nullptr, img); break;
+    case 318: GetLibDefault(kLibDefaultDoor, nullptr, nullptr, img); break;
     case 324:
       PutShortAt(img + 4, PlanSettings().fonts[0]);
       PutShortAt(img + 88, PlanSettings().fonts[1]);
@@ -258,6 +261,18 @@ void Apply(int16_t id, uint8_t* img, bool swapped, bool inSettingsFile, const st
     case 473: TakeToolRecord(img, &ToolDefaults().ceil); break;
     case 474: TakeToolRecord(img, &ToolDefaults().oldRoof); break;
     case 475: TakeToolRecord(img, &ToolDefaults().newRoof); break;
+    case 317:
+    case 318: {
+      // The window's and the door's settings block: taken when it can be a default; the image then
+      // holds what is in force. The default part is not in the block: a file's index names no part
+      // of the loaded library.
+      const int16_t libId = id == 317 ? kLibDefaultWindow : kLibDefaultDoor;
+      OpeningSettings rec;
+      std::memcpy(&rec, img, sizeof rec);
+      if (CheckOpeningDefault(&rec)) SetLibDefault(libId, nullptr, nullptr, &rec);
+      GetLibDefault(libId, nullptr, nullptr, img);
+      break;
+    }
     case 327: {
       int16_t tool = GetShortAt(img + 140);
       if (tool > 26) tool = 1;

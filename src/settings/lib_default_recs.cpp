@@ -1,5 +1,6 @@
 #include "settings/lib_default_recs.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -189,6 +190,14 @@ int16_t FindLibDefaultForOwner(uint32_t kindCode, uint32_t ownerCreator, int16_t
     if (creatorOut != nullptr) *creatorOut = r.creator;
   }
   return baseKind;
+}
+
+bool CheckOpeningDefault(OpeningSettings* s) {
+  s->id[sizeof s->id - 1] = 0;
+  for (double v : {s->width, s->sill, s->height, s->insetDepth, s->insetV1, s->insetV2, s->insetH, s->jambStep}) {
+    if (!std::isfinite(v)) return false;
+  }
+  return s->width >= 0.0 && s->height >= 0.0 && s->layer >= 0 && s->layer <= 8191;
 }
 
 char* LibDefaultIdText(int16_t id) {

@@ -71,6 +71,11 @@ bool FindLibDefaultByFileKind(int16_t fileKind, int16_t* idOut, uint32_t* creato
 int16_t FindLibDefaultForOwner(uint32_t kindCode, uint32_t ownerCreator, int16_t* idOut, int16_t* toolOut,
                                uint32_t* creatorOut);
 
+// A door's or window's settings block read from a file, checked before the record takes it: its id
+// text is terminated in place, and false is returned when it cannot be a default (a negative width
+// or height, a value that is not finite, a layer outside 0 .. 8191).
+bool CheckOpeningDefault(OpeningSettings* s);
+
 // The element id text that new elements of the record take (16 bytes inside the settings block);
 // null for an unknown id.
 char* LibDefaultIdText(int16_t id);

@@ -30,6 +30,7 @@
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/memory.h"
 #include "settings/default_settings.h"
+#include "settings/lib_default_recs.h"
 #include "support/attr_store_reset.h"
 #include "support/old_plan_builder.h"
 #include "support/undo_fixture.h"
@@ -51,11 +52,13 @@ class OldFontsAttrs : public PlanFileFixtureOn<UndoFixture> {
     ResetAttrStore();
     ResetEnv3D();
     ResetToolDefaults();
+    InitLibDefaultRecs();
     ClearFontRemap();
     SetErrorFlag(false);
     SetUnIdCounter(100);
   }
   void TearDown() override {
+    DisposeLibDefaultRecs();
     SetStoryHooks(StoryHooks{});
     SetUndoDbProcs(undo_);
     SetElemLinkProcs(links_);

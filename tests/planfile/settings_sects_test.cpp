@@ -22,6 +22,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/print.h"
 #include "settings/default_settings.h"
+#include "settings/lib_default_recs.h"
 #include "settings/plan_settings.h"
 #include "shell/app/app_main.h"
 #include "tools/section_tool.h"
@@ -51,8 +52,10 @@ class SettingsSects : public ::testing::Test {
     ResetPlanSettings();
     ResetToolDefaults();
     ResetSectionToolSets();
+    InitLibDefaultRecs();
   }
   void TearDown() override {
+    DisposeLibDefaultRecs();
     ResetPlanStream();
     ResetSettingSects();
     ResetPlanFilePrefs();
@@ -334,6 +337,63 @@ TEST_F(SettingsSects, ToolDefaultsAreWrittenWithThePlanAndTakenWhenItIsRead) {
   std::memset(img.data() + offsetof(WallSettings, idText), 'x', sizeof d.wall.idText);
   ASSERT_EQ(Read({{316, img}}, false), 0);
   EXPECT_EQ(std::strlen(d.wall.idText), sizeof d.wall.idText - 1);
+}
+
+TEST_F(SettingsSects, TheWindowAndDoorDefaultsAreWrittenWithThePlanAndTakenWhenSound) {
+  OpeningSettings window{};
+  window.width = 1.2;
+  window.height = 1.4;
+  window.sill = 0.9;
+  window.layer = 3;
+  window.jambStep = 0.05;
+  std::strcpy(window.id, "W-05");
+  OpeningSettings door = window;
+  door.width = 0.9;
+  door.height = 2.1;
+  std::strcpy(door.id, "D-02");
+  const int32_t part = 4;
+  ASSERT_TRUE(SetLibDefault(kLibDefaultWindow, nullptr, &part, &window));
+  ASSERT_TRUE(SetLibDefault(kLibDefaultDoor, nullptr, &part, &door));
+  const std::vector<Sect> sects = Write(false);
+
+  InitLibDefaultRecs();
+  ASSERT_EQ(Read(sects, false), 0);
+  OpeningSettings got{};
+  int32_t gotPart = -1;
+  ASSERT_TRUE(GetLibDefault(kLibDefaultWindow, nullptr, &gotPart, &got));
+  EXPECT_EQ(std::memcmp(&got, &window, sizeof got), 0) << "the window's block, byte for byte";
+  EXPECT_EQ(gotPart, 0) << "a file's part index names no part of the loaded library";
+  ASSERT_TRUE(GetLibDefault(kLibDefaultDoor, nullptr, nullptr, &got));
+  EXPECT_STREQ(got.id, "D-02");
+  EXPECT_DOUBLE_EQ(got.height, 2.1);
+
+  // Blocks that cannot be a default leave the tool's own; an id text without its end is cut inside
+  // its field.
+  struct Bad {
+    const char* what;
+    size_t off;
+    int kind;  // 0 int16, 1 double
+    double value;
+  } const cases[] = {
+      {"a negative width", offsetof(OpeningSettings, width), 1, -0.5},
+      {"a height that is no number", offsetof(OpeningSettings, height), 1, NAN},
+      {"an endless jamb step", offsetof(OpeningSettings, jambStep), 1, INFINITY},
+      {"a layer out of range", offsetof(OpeningSettings, layer), 0, 9000},
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string kept = Image(318);
+    std::string img = kept;
+    if (c.kind == 0) PutShortAt(img.data() + c.off, static_cast<int16_t>(c.value));
+    else std::memcpy(img.data() + c.off, &c.value, 8);
+    ASSERT_EQ(Read({{318, img}}, false), 0);
+    EXPECT_EQ(Image(318), kept);
+  }
+  std::string img = Image(317);
+  std::memset(img.data() + offsetof(OpeningSettings, id), 'x', sizeof window.id);
+  ASSERT_EQ(Read({{317, img}}, false), 0);
+  ASSERT_TRUE(GetLibDefault(kLibDefaultWindow, nullptr, nullptr, &got));
+  EXPECT_EQ(std::strlen(got.id), sizeof got.id - 1);
 }
 
 TEST_F(SettingsSects, APageSetupThatCannotBeReadGivesWayToThePrintersDefault) {
