@@ -20,6 +20,7 @@
 #include "planfile/plan_header.h"
 #include "database/plan_stream.h"
 #include "planfile/prefs_blocks.h"
+#include "planfile/settings_sects_tools.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/print.h"
@@ -87,14 +88,15 @@ const std::vector<SectDesc>& Descs() {
                        Shorts(140, 2), {L(144)}, Doubles(152, 1)})},
       {459, 240, Join({Shorts(2, 2), Shorts(14, 3), Doubles(24, 2), Shorts(48, 3), {Rec(56, 16), Rec(88, 104)},
                        Shorts(218, 1)})},
-      {515, 360, Join({{Rec(0, 16)}, Shorts(42, 3), Doubles(48, 2), Shorts(64, 1), {Rec(72, 120), Rec(208, 120)}})},
+      {515, 360, Join({Shorts(2, 1), Shorts(8, 4), Shorts(42, 3), Doubles(48, 2), Shorts(64, 1),
+                       {Rec(72, 120), Rec(208, 120)}})},
       {331, 48, Join({{L(0)}, Shorts(4, 2), {L(12)}})},
       {107, 124, {Rec(0, 124)}},
       {95, 14, {}},
       {311, 212, {Rec(0, 176), Rec(176, 36)}},
       {291, 24, {L(0), L(4), L(8), Rec(12, 12)}},
       {460, 88, {Rec(0, 88)}},
-      {456, 168, Join({{Rec(0, 128)}, Shorts(146, 1)})},
+      {456, 168, Join({Doubles(0, 8), Shorts(68, 2), {Str(72, 32)}, Doubles(104, 3), Shorts(146, 1)})},
       {458, 96, {Rec(0, 48), Rec(48, 48)}},
       {462, 200, Join({Shorts(0, 3), Doubles(16, 1), {Str(24, 72)}, Shorts(96, 4), Doubles(104, 3), Shorts(128, 1)})},
       {463, 128, {Rec(0, 120), {120, 'd', 8}}},
@@ -200,6 +202,7 @@ void PutToolRecord(uint8_t* img, const Rec& current) {
 
 // Fills the module values into an image.
 void Gather(int16_t id, uint8_t* img) {
+  GatherDraftingToolSect(id, img);
   switch (id) {
     case 316: PutToolRecord(img, ToolDefaults().wall); break;
     case 518: PutToolRecord(img, ToolDefaults().wall2); break;
@@ -243,9 +246,15 @@ void Apply(int16_t id, uint8_t* img, bool swapped, bool inSettingsFile, const st
       img[5] = 0;
       img[13] = img[8];
       break;
+    case 323:
+    case 515:
+    case 451:
+    case 284:
+    case 464: TakeDraftingToolSect(id, img); break;
     case 324:
       PlanSettings().fonts[0] = GetShortAt(img + 4);
       PlanSettings().fonts[1] = GetShortAt(img + 88);
+      TakeDraftingToolSect(id, img);
       break;
     case 476: {
       PlanSettings().fonts[2] = GetShortAt(img + 12);
@@ -304,6 +313,7 @@ void Apply(int16_t id, uint8_t* img, bool swapped, bool inSettingsFile, const st
     case 456:
       if (inSettingsFile) std::memcpy(img + 146, previous.data() + 146, 2);
       else CurStoryInfo().curCamSet = GetShortAt(img + 146);
+      TakeDraftingToolSect(id, img);
       break;
     case 463: {
       // The stamp part is a part of the loaded library, which a file's index does not name: the

@@ -19,6 +19,10 @@
 #include "planfile/plan_sections.h"
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/memory.h"
+#include "tools/ang_rad_dim_tool.h"
+#include "tools/fill_tool.h"
+#include "windows/view_camera_values.h"
+#include "support/drafting_tools_reset.h"
 #include "support/old_plan_builder.h"
 #include "support/undo_fixture.h"
 #include "windows/plan_text.h"
@@ -33,11 +37,13 @@ class OldSettings : public PlanFileFixtureOn<UndoFixture> {
   void SetUp() override {
     PlanFileFixtureOn<UndoFixture>::SetUp();
     ResetSettingSects();
+    ResetDraftingToolValues();
     SetErrorFlag(false);
     SetUnIdCounter(100);
   }
   void TearDown() override {
     ResetSettingSects();
+    ResetDraftingToolValues();
     KillHandle(&CurStoryInfo().entries);
     CurStoryInfo() = StoryInfo{};
     SetUnIdCounter(0);
@@ -159,6 +165,9 @@ TEST_F(OldSettings, ValuesGoToTheirRecordsWithTheirCorrections) {
 
   std::string s281 = oldplan::OldSetting(152);
   oldplan::Put16(&s281, 76, 77);
+  // The angle dimension tool's pens, layer and marker size: values it can take.
+  for (int at : {20, 22, 24}) oldplan::Put16(&s281, at, 1);
+  oldplan::PutReal(&s281, 40, 2.0f);
   oldplan::PutReal(&s281, 84, 1.25f);
   ASSERT_EQ(Read(Plan(Sect(281, s281))), 0);
   img = Setting(323);
@@ -166,10 +175,13 @@ TEST_F(OldSettings, ValuesGoToTheirRecordsWithTheirCorrections) {
   EXPECT_EQ(At<int16_t>(img, 208), 77) << "the first record copied to the second";
   EXPECT_EQ(At<double>(img, 216), 1.25);
   EXPECT_EQ(At<int16_t>(img, 44), 0);
+  EXPECT_EQ(AngDimDefaults().markerKind, 0) << "the angle dimension tool takes the values";
 
   std::string s256 = oldplan::OldSetting(56);
   oldplan::PutReal(&s256, 0, 4.0f);
   oldplan::PutReal(&s256, 24, 8.0f);
+  oldplan::PutReal(&s256, 20, 60.0f);  // the view angle
+  s256[32] = 1;                         // the camera's pen
   ASSERT_EQ(Read(Plan(Sect(256, s256))), 0);
   img = Setting(456);
   EXPECT_EQ(At<double>(img, 0), 4.0);
@@ -178,6 +190,7 @@ TEST_F(OldSettings, ValuesGoToTheirRecordsWithTheirCorrections) {
   EXPECT_EQ(At<int16_t>(img, 70), 7);
   EXPECT_EQ(At<double>(img, 112), 90.0);
   EXPECT_STREQ(reinterpret_cast<const char*>(img.data() + 72), "Camera 1");
+  EXPECT_EQ(CurView3D().camHeight, 4.0) << "the camera tool takes the record";
 
   std::string s259 = oldplan::OldSetting(136);
   s259[0] = 1;
@@ -204,14 +217,17 @@ TEST_F(OldSettings, ValuesGoToTheirRecordsWithTheirCorrections) {
   EXPECT_EQ(At<uint32_t>(img, 208 + 8), tb::FourCC("ARRO"));
 
   std::string s232 = oldplan::OldSetting(24);
-  s232[0] = static_cast<char>(-3);
+  s232[0] = 3;
   s232[7] = 1;
+  oldplan::Put16(&s232, 2, 4);  // the layer
   std::memcpy(&s232[8], "Sixteen chars!!!", 16);
   ASSERT_EQ(Read(Plan(Sect(232, s232))), 0);
   img = Setting(451);
-  EXPECT_EQ(At<int16_t>(img, 0), -3);
-  EXPECT_EQ(At<int16_t>(img, 2), -3);
+  EXPECT_EQ(At<int16_t>(img, 0), 3);
+  EXPECT_EQ(At<int16_t>(img, 2), 3);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(img.data() + 16)), "Sixteen chars!!") << "zero-terminated";
+  EXPECT_EQ(FillDefaults().layer, 4) << "the fill tool takes the values";
+  EXPECT_STREQ(FillDefaults().idText, "Sixteen chars!!");
 }
 
 TEST_F(OldSettings, StoryNamesAreCutOrEmptiedByTheirLengthByte) {

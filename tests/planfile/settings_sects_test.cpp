@@ -25,7 +25,17 @@
 #include "settings/lib_default_recs.h"
 #include "settings/plan_settings.h"
 #include "shell/app/app_main.h"
+#include "support/drafting_tools_reset.h"
+#include "tools/ang_rad_dim_tool.h"
+#include "tools/fill_tool.h"
+#include "tools/hotspot_tool.h"
+#include "tools/lev_el_dim_tool.h"
+#include "tools/lin_dim_tool.h"
+#include "tools/line_services.h"
 #include "tools/section_tool.h"
+#include "tools/spline_tool.h"
+#include "tools/text_tool.h"
+#include "windows/view_camera_values.h"
 
 namespace settings_sects_test {
 
@@ -53,6 +63,7 @@ class SettingsSects : public ::testing::Test {
     ResetToolDefaults();
     ResetSectionToolSets();
     InitLibDefaultRecs();
+    ResetDraftingToolValues();
   }
   void TearDown() override {
     DisposeLibDefaultRecs();
@@ -62,6 +73,7 @@ class SettingsSects : public ::testing::Test {
     ResetPlanSettings();
     ResetToolDefaults();
     ResetSectionToolSets();
+    ResetDraftingToolValues();
     SetToolCode(1);
     SetBaseColor1(base1_);
     SetBaseColor2(base2_);
@@ -394,6 +406,143 @@ TEST_F(SettingsSects, TheWindowAndDoorDefaultsAreWrittenWithThePlanAndTakenWhenS
   ASSERT_EQ(Read({{317, img}}, false), 0);
   ASSERT_TRUE(GetLibDefault(kLibDefaultWindow, nullptr, nullptr, &got));
   EXPECT_EQ(std::strlen(got.id), sizeof got.id - 1);
+}
+
+// The drafting and dimension tools' values travel with the plan in their sections' fields: each
+// read back lands in the value it was written from.
+TEST_F(SettingsSects, DraftingToolDefaultsAreWrittenWithThePlanAndTakenWhenItIsRead) {
+  ToolDefaultsRec& d = ToolDefaults();
+  LinDimDefaults().layer = 5;
+  LinDimDefaults().markerKind = 13;
+  LinDimDefaults().witnessLength = 0.75;
+  LinDimDefaults().markerPen = -56;  // pen 200, kept in a signed byte
+  AngDimDefaults().markerSize = 3.5;
+  RadDimDefaults().textDir = 1;
+  LevDimDefaults().angle = -1.25;
+  LevDimDefaults().markerKind = 9;
+  ElDimDefaults().layer = 7;
+  WordToolSets().textSize = 4.5;
+  WordToolSets().anchorCode = 9;
+  d.dimText.textSize = 3.25;
+  d.dimText.textPen = 12;
+  d.label.leaderAngle = 0.5;
+  d.labelGap = 25;
+  d.autoLabel[kAutoLabelFills] = 1;
+  d.lineArrow.head.state = 3;
+  d.arcArrow.end2.vals[0] = 4.0;
+  FillDefaults().pattern = 6;
+  std::strcpy(FillDefaults().idText, "F-1");
+  LineToolSets().lineType = 4;
+  std::strcpy(d.lineIdText, "L-9");
+  d.arc.pen = 33;
+  HotToolSets().layer = 2;
+  SplineToolSets().pen = 44;
+  std::strcpy(SplineToolSets().idText, "S-2");
+  d.closedSplineOpt = 1;
+  CurView3D().viewD40 = 75.0;
+  std::strcpy(CurView3D().camName, "Front door");
+  const ToolDefaultsRec written = d;
+  const std::vector<Sect> sects = Write(false);
+
+  ResetDraftingToolValues();
+  ASSERT_EQ(Read(sects, false), 0);
+  EXPECT_EQ(LinDimDefaults().layer, 5);
+  EXPECT_EQ(LinDimDefaults().markerKind, 13);
+  EXPECT_EQ(LinDimDefaults().witnessLength, 0.75);
+  EXPECT_EQ(LinDimDefaults().markerPen, -56);
+  EXPECT_EQ(AngDimDefaults().markerSize, 3.5);
+  EXPECT_EQ(RadDimDefaults().textDir, 1);
+  EXPECT_EQ(LevDimDefaults().angle, -1.25);
+  EXPECT_EQ(LevDimDefaults().markerKind, 9);
+  EXPECT_EQ(ElDimDefaults().layer, 7);
+  EXPECT_EQ(WordToolSets().textSize, 4.5);
+  EXPECT_EQ(WordToolSets().anchorCode, 9);
+  EXPECT_EQ(d.dimText.textSize, 3.25);
+  EXPECT_EQ(LinDimDefaults().textSize, 3.25) << "the linear dimension tool's copy of the shared text size";
+  EXPECT_EQ(LinDimDefaults().textPen, 12);
+  EXPECT_EQ(d.label.leaderAngle, 0.5);
+  EXPECT_EQ(d.labelGap, 25);
+  EXPECT_EQ(d.autoLabel[kAutoLabelFills], 1);
+  EXPECT_EQ(std::memcmp(&d.lineArrow, &written.lineArrow, sizeof(Arrow)), 0);
+  EXPECT_EQ(d.arcArrow.end2.vals[0], 4.0);
+  EXPECT_EQ(FillDefaults().pattern, 6);
+  EXPECT_STREQ(FillDefaults().idText, "F-1");
+  EXPECT_EQ(LineToolSets().lineType, 4);
+  EXPECT_STREQ(d.lineIdText, "L-9");
+  EXPECT_EQ(d.arc.pen, 33);
+  EXPECT_EQ(HotToolSets().layer, 2);
+  EXPECT_EQ(SplineToolSets().pen, 44);
+  EXPECT_STREQ(SplineToolSets().idText, "S-2");
+  EXPECT_EQ(d.closedSplineOpt, 1);
+  EXPECT_EQ(CurView3D().viewD40, 75.0);
+  EXPECT_STREQ(CurView3D().camName, "Front door");
+
+  // A tool whose values cannot be its defaults keeps its own, and its section image shows them; the
+  // other tools of the same section take theirs.
+  struct Bad {
+    int16_t id;
+    size_t off;
+    int kind;  // 0 int16, 1 double, 2 byte
+    double value;
+    const char* tool;
+  };
+  const Bad cases[] = {
+      {323, 4, 0, 0, "linear dimension layer"},      {323, 24, 2, 14, "linear marker kind"},
+      {323, 56, 1, NAN, "angle marker size"},        {323, 40, 0, 300, "radial marker pen"},
+      {323, 112, 2, 10, "level marker kind"},        {323, 104, 1, -1, "elevation marker size"},
+      {324, 8, 1, 0, "text size"},                   {324, 50, 2, 12, "text anchor"},
+      {324, 48, 0, 0, "dimension text pen"},         {515, 2, 0, 9000, "label layer"},
+      {515, 72, 2, 7, "line arrow kind"},            {451, 0, 0, 256, "fill pen"},
+      {284, 4, 0, -1, "line layer"},                 {284, 26, 0, 0, "arc line type"},
+      {284, 50, 0, 0, "hotspot layer"},              {464, 2, 0, 0, "spline layer"},
+      {464, 6, 2, 9, "spline kind"},                 {456, 40, 1, 180, "camera view angle"},
+      {456, 120, 1, INFINITY, "camera orbit radius"},
+  };
+  for (const Bad& c : cases) {
+    const std::string kept = Image(c.id);
+    std::string img = kept;
+    if (c.kind == 0) PutShortAt(img.data() + c.off, static_cast<int16_t>(c.value));
+    else if (c.kind == 1) std::memcpy(img.data() + c.off, &c.value, 8);
+    else img[c.off] = static_cast<char>(c.value);
+    ASSERT_EQ(Read({{c.id, img}}, false), 0) << c.tool;
+    EXPECT_EQ(Image(c.id), kept) << c.tool;
+  }
+  std::string i323 = Image(323);
+  PutShortAt(i323.data() + 4, 0);      // the linear tool's layer: refused
+  PutShortAt(i323.data() + 82, 6);     // the level tool's layer: taken
+  ASSERT_EQ(Read({{323, i323}}, false), 0);
+  EXPECT_EQ(LinDimDefaults().layer, 5);
+  EXPECT_EQ(LevDimDefaults().layer, 6);
+
+  // Texts without their end are cut inside the tool's field.
+  std::string i456 = Image(456);
+  std::memset(i456.data() + 72, 'c', 32);
+  std::string i451 = Image(451);
+  std::memset(i451.data() + 16, 'f', 16);
+  ASSERT_EQ(Read({{456, i456}, {451, i451}}, false), 0);
+  EXPECT_EQ(std::strlen(CurView3D().camName), sizeof CurView3D().camName - 1);
+  EXPECT_EQ(std::strlen(FillDefaults().idText), sizeof FillDefaults().idText - 1);
+}
+
+// The factory values and the values old plans are given pass the tools' checks: such a plan's
+// sections, read back, leave every tool as it was written.
+TEST_F(SettingsSects, TheFactoryDraftingValuesReadBackUnchanged) {
+  std::map<int16_t, std::string> factory;
+  for (int16_t id : {323, 324, 515, 451, 284, 464, 456}) factory[id] = Image(id);
+  std::string i515 = factory[515];
+  PutShortAt(i515.data() + 42, 5);
+  i515[40] = i515[41] = 1;
+  const double two = 2.0, zero = 0.0;
+  std::memcpy(i515.data() + 48, &two, 8);
+  std::memcpy(i515.data() + 56, &zero, 8);
+  std::vector<Sect> sects;
+  for (auto& [id, img] : factory) sects.push_back({id, id == 515 ? i515 : img});
+  ASSERT_EQ(Read(sects, false), 0);
+  for (auto& [id, img] : factory) {
+    if (id != 515) EXPECT_EQ(Image(id), img) << id;
+  }
+  EXPECT_EQ(ToolDefaults().labelGap, 5) << "the old plans' label values are taken";
+  EXPECT_EQ(ToolDefaults().label.markerSize, 2.0);
 }
 
 TEST_F(SettingsSects, APageSetupThatCannotBeReadGivesWayToThePrintersDefault) {
