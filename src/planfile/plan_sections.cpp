@@ -123,7 +123,8 @@ int16_t DispatchSection(int16_t id, int32_t length, bool skipSettings, const Pla
   if (header.version >= 0 && header.version <= kOldStoryBlocksUpTo && IsOldStoryCamSect(id)) {
     return ReadOldSect(length, [&] { return ReadOldStoryCamSect(id, length, header.version); });
   }
-  if ((id >= 481 && id <= 517) || id == 522) return ReadElemTableSect(id, length);
+  // Ids between the tables' that name no table (515, the label settings) are read further on.
+  if (FindPlanTableSect(id) != nullptr) return ReadElemTableSect(id, length);
   if ((id >= 433 && id <= 441) || id == 447) return ReadAttrSect(id, length, skipSettings, headerRev, attrsRead);
   // The element tables of the previous version, each in its own record layout.
   if (IsPrevElemSect(id)) return ReadOldBlockSect(id, length);

@@ -88,7 +88,7 @@ const std::vector<SectDesc>& Descs() {
                        Shorts(140, 2), {L(144)}, Doubles(152, 1)})},
       {459, 240, Join({Shorts(2, 2), Shorts(14, 3), Doubles(24, 2), Shorts(48, 3), {Rec(56, 16), Rec(88, 104)},
                        Shorts(218, 1)})},
-      {515, 360, Join({Shorts(2, 1), Shorts(8, 4), Shorts(42, 3), Doubles(48, 2), Shorts(64, 1),
+      {515, 360, Join({Shorts(0, 1), Shorts(4, 2), Doubles(8, 1), Shorts(42, 3), Doubles(48, 2), Shorts(64, 1),
                        {Rec(72, 120), Rec(208, 120)}})},
       {331, 48, Join({{L(0)}, Shorts(4, 2), {L(12)}})},
       {107, 124, {Rec(0, 124)}},

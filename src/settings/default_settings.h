@@ -349,9 +349,9 @@ struct ToolDefaultsRec {
   int16_t pictLayer;            // the layer of new pictures (tool 2)
   uint8_t splineKind;           // the kind of new splines, 0 the first (the only one with end markers)
   int16_t labelGap;             // labels: percent of the text height between the leader's end and the text
-  // The label tool's text slant and text angle (radians). The stored label settings have no field
-  // for either: they are kept for the session (new labels take the slant; the angle is what the
-  // label dialog shows for the tool).
+  // The label tool's text slant and text angle (radians). New labels take the slant, which a plan
+  // keeps with the label settings; the angle is what the label dialog shows for the tool, kept for
+  // the session only (the stored label settings have no field for it).
   double labelSlant;
   double labelAngle;
 };

@@ -118,7 +118,7 @@ TEST_F(NewPlan, TheOpenPlanMakesWayForAnEmptyUntitledOneKeepingItsSettings) {
   ASSERT_STRNE(Header("Home.pln").openedBy, "");
   SetDocChanged(plan_, true);
   std::string s324(128, '\0');
-  s324[20] = 'k';
+  s324[40] = 'k';
   ASSERT_TRUE(PutSettingSect(324, reinterpret_cast<const uint8_t*>(s324.data())));
   const tb::Handle tools = ToolDefaultList();
 
@@ -141,7 +141,7 @@ TEST_F(NewPlan, TheOpenPlanMakesWayForAnEmptyUntitledOneKeepingItsSettings) {
   // Without the defaults the settings and the tool defaults of the previous plan stay.
   std::string img(128, '\0');
   ASSERT_TRUE(GetSettingSect(324, reinterpret_cast<uint8_t*>(img.data())));
-  EXPECT_EQ(img[20], 'k');
+  EXPECT_EQ(img[40], 'k');
   EXPECT_EQ(ToolDefaultList(), tools);
   // The empty plan takes new elements.
   EXPECT_EQ(AddElem(kLineType), 1);

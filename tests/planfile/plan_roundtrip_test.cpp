@@ -378,7 +378,7 @@ TEST_F(PlanRoundTrip, ADamagedFileLeavesTheOpenPlanAsItWas) {
   AddPolyBlock(6, 0, 0);
   SetUnIdCounter(42);
   std::string s324(128, '\0');
-  s324[20] = 'k';
+  s324[40] = 'k';
   ASSERT_TRUE(PutSettingSect(324, reinterpret_cast<const uint8_t*>(s324.data())));
   int16_t layers = 0;
   ASSERT_EQ(GetAttrCount(kAttrLayer, &layers), 0);
@@ -415,7 +415,7 @@ TEST_F(PlanRoundTrip, ADamagedFileLeavesTheOpenPlanAsItWas) {
     EXPECT_EQ(GetUnIdCounter(), 42) << c.name;
     std::string img(128, '\0');
     ASSERT_TRUE(GetSettingSect(324, reinterpret_cast<uint8_t*>(img.data())));
-    EXPECT_EQ(img[20], 'k') << c.name;
+    EXPECT_EQ(img[40], 'k') << c.name;
     int16_t n = 0;
     EXPECT_EQ(GetAttrCount(kAttrLayer, &n), 0) << c.name;
     EXPECT_EQ(n, layers) << c.name;

@@ -559,6 +559,8 @@ TEST_F(PrevPlans, ViewSectionsFillTheirCurrentRecords) {
   PutShortAt(v322.data() + 98, 23);
   std::memcpy(v322.data() + 128, "Model\0", 6);
   PutShortAt(v322.data() + 144, 24);
+  // The label tool's pens and layer: values it can take.
+  for (int at : {0, 4, 6}) PutShortAt(v330.data() + at, 1);
   PutShortAt(v330.data() + 46, 25);
   std::memcpy(v330.data() + 56, &d, 8);
   v330[72] = 1;                        // the arrow's state becomes 0

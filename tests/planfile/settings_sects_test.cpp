@@ -491,7 +491,7 @@ TEST_F(SettingsSects, DraftingToolDefaultsAreWrittenWithThePlanAndTakenWhenItIsR
       {323, 56, 1, NAN, "angle marker size"},        {323, 40, 0, 300, "radial marker pen"},
       {323, 112, 2, 10, "level marker kind"},        {323, 104, 1, -1, "elevation marker size"},
       {324, 8, 1, 0, "text size"},                   {324, 50, 2, 12, "text anchor"},
-      {324, 48, 0, 0, "dimension text pen"},         {515, 2, 0, 9000, "label layer"},
+      {324, 48, 0, 0, "dimension text pen"},         {515, 4, 0, 9000, "label layer"},
       {515, 72, 2, 7, "line arrow kind"},            {451, 0, 0, 256, "fill pen"},
       {284, 4, 0, -1, "line layer"},                 {284, 26, 0, 0, "arc line type"},
       {284, 50, 0, 0, "hotspot layer"},              {464, 2, 0, 0, "spline layer"},

@@ -830,4 +830,41 @@ std::string CopyTestLibrary(const std::string& prefix) {
   return templ;
 }
 
+constexpr int16_t kSaveDlg = 175, kOpenDlg = 172, kLibListPanel = 170;
+constexpr int16_t kSaveAsItem = 7, kOpenItem = 2;
+constexpr int16_t kFileNameItem = 2003, kFileListItem = 1120;
+
+void SavePlanAs(const std::string& name, std::function<void()> next) {
+  tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, name), tb::ClickItem(1)});
+  if (!ScriptMenuChoice(kFileMenuId, kSaveAsItem)) Finding("no save as item", "");
+  AfterModal(kSaveDlg, 0, std::move(next));
+}
+
+void OpenPlanFile(const std::string& fileName, std::function<void()> next) {
+  tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, fileName)});
+  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
+  if (!ScriptMenuChoice(kFileMenuId, kOpenItem)) Finding("no open item", "");
+  Then([next = std::move(next)] {
+    Then([next] {
+      tb::WindowPtr front = tb::FrontWindow();
+      tb::Rect ok{};
+      if (front == nullptr || !tb::GetDialogItemGlobalRect(front, 1, &ok)) {
+        Finding("no open dialog", "");
+        return QuitByMenu();
+      }
+      ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
+      AfterModal(kLibListPanel, 0, next);
+    });
+  });
+}
+
+std::string ProgramFolderFile(const std::string& name) {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  exe[n] = '\0';
+  const std::string path = exe;
+  return path.substr(0, path.find_last_of('/') + 1) + name;
+}
+
 }  // namespace e2e

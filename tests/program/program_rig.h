@@ -171,4 +171,14 @@ void PlaceOpeningInWall(int16_t openingTool, std::function<void()> next);
 // removes it. Empty when the folder cannot be made.
 std::string CopyTestLibrary(const std::string& prefix);
 
+// Plan files. File > Save As with name typed into the Save dialog; next runs once the dialog has
+// ended. The file goes into the plan kind's folder, at first the program's own folder (the test
+// binary's): ProgramFolderFile gives a file's host path there, for the test to remove.
+void SavePlanAs(const std::string& name, std::function<void()> next);
+// File > Open with the row fileName chosen in the Open dialog and opened by its OK button; the run has
+// no library, so the list of library folders the plan names is confirmed as it is. next runs once the
+// plan is read.
+void OpenPlanFile(const std::string& fileName, std::function<void()> next);
+std::string ProgramFolderFile(const std::string& name);
+
 }  // namespace e2e
