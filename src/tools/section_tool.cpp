@@ -84,7 +84,7 @@ void ResetSectionToolSets() { gSets = FactorySettings(); }
 
 void InstallSectionTool() { ToolRoutines().section = InputCutPlane; }
 
-void CopyCutPlaneSettings(CutPlane* rec, const SectionSettings& set, bool copyTexts) {
+void SetCutPlaneFromSettings(CutPlane* rec, const SectionSettings& set, bool copyTexts) {
   if (rec == nullptr) return;
   rec->head.state = static_cast<int8_t>(set.pen);
   rec->lineType = set.lineType;
@@ -221,7 +221,7 @@ void InputCutPlane(Coord click) {
   SetInputIndicators(0, 0);
   FreeCoordBuf();
 
-  CopyCutPlaneSettings(&rec, gSets, true);
+  SetCutPlaneFromSettings(&rec, gSets, true);
   rec.depth = (depthPt.x - pts[0].x) * -u.y + (depthPt.y - pts[0].y) * u.x;
   rec.bytes60[2] = 1;
   rec.bytes60[0] = 0;

@@ -19,7 +19,7 @@ void ResetSectionToolSets();
 
 // Puts the settings into the marker's fields; with copyTexts its name and marker ID too (each field
 // cleared and at most its size - 1 characters copied).
-void CopyCutPlaneSettings(CutPlane* rec, const SectionSettings& set, bool copyTexts);
+void SetCutPlaneFromSettings(CutPlane* rec, const SectionSettings& set, bool copyTexts);
 
 // The polyline of the shared coordinate buffer drawn again in the erasing pattern; the buffer is
 // emptied to one point.

@@ -61,6 +61,8 @@ void WidenByBox3D(Box* box, const Box3D& b) { WidenByCachedBox(box, Box{b.xMin, 
 
 }  // namespace
 
+void AddHatchExtent(const Hatch& hatch, Box* box) { AddRotatedBox(&hatch.poly, box, false, 0.0); }
+
 void AddElemExtent(ElemTypeCode type, int32_t ind, Box* box, bool filter) {
   if (ind < 1 || ind > GetElemCount(type, nullptr, false)) return;
   const ElemHead* head = GetElemRec(type, ind);
@@ -109,11 +111,7 @@ void AddElemExtent(ElemTypeCode type, int32_t ind, Box* box, bool filter) {
       Widen(box, r.pivotEnd);
       return;
     }
-    case kHatchType: {
-      const Hatch h = CopyRec<Hatch>(type, ind);
-      AddRotatedBox(&h.poly, box, false, 0.0);
-      return;
-    }
+    case kHatchType: AddHatchExtent(CopyRec<Hatch>(type, ind), box); return;
     case kNoteType: {
       const Note n = CopyRec<Note>(type, ind);
       WidenByCachedBox(box, n.box);
@@ -466,11 +464,7 @@ void AddExtentOf(ElemTypeCode type, int32_t ind, Box* box) {
       }
       return;
     }
-    case kHatchType: {
-      const Hatch h = CopyRec<Hatch>(type, ind);
-      AddRotatedBox(&h.poly, box, false, 0.0);
-      return;
-    }
+    case kHatchType: AddHatchExtent(CopyRec<Hatch>(type, ind), box); return;
     case kDimType: AddDimExtent(ind, box); return;
     case kLevDimType: {
       const LevDim d = CopyRec<LevDim>(type, ind);

@@ -17,6 +17,8 @@
 // arcs, hotspots, texts, dimension points, section markers and cameras, and the cached box of the
 // other types. Dead elements (state 0 or below) and indexes outside the table add nothing.
 void AddElemExtent(ElemTypeCode type, int32_t ind, Box* box, bool filter);
+// Widen box by a fill's polygon (its points and the bulges of its arcs).
+void AddHatchExtent(const Hatch& hatch, Box* box);
 
 // The box of an elliptic arc: centre (cx, cy), radii r1 along the turned x axis and r2 across it,
 // the turn rot, from the parameter begAng counter-clockwise to endAng.

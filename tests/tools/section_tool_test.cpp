@@ -179,7 +179,7 @@ TEST(SectionNextPoint, StepsProjectAcrossAndRunsForward) {
   }
 }
 
-TEST(CopyCutPlaneSettings, EachSettingGoesToItsFieldAndTextsOnlyWhenAsked) {
+TEST(SetCutPlaneFromSettings, EachSettingGoesToItsFieldAndTextsOnlyWhenAsked) {
   SectionSettings s;
   std::memset(&s, 0, sizeof s);
   s.pen = 7;
@@ -203,7 +203,7 @@ TEST(CopyCutPlaneSettings, EachSettingGoesToItsFieldAndTextsOnlyWhenAsked) {
   for (bool texts : {false, true}) {
     CutPlane c;
     std::memset(&c, 0, sizeof c);
-    CopyCutPlaneSettings(&c, s, texts);
+    SetCutPlaneFromSettings(&c, s, texts);
     const auto* b = reinterpret_cast<const uint8_t*>(&c);
     auto i16 = [b](size_t at) {
       int16_t v;

@@ -29,6 +29,7 @@
 #include "tools/spline_tool.h"
 #include "tools/tool_dispatch.h"
 #include "tools/tool_records.h"
+#include "windows/extent_services.h"
 
 namespace {
 
@@ -216,7 +217,9 @@ bool IsCircHit() { return CursorHit().kind == 29 || CursorHit().kind == 30; }
 
 // The extent centre of a fill, where a shown area text goes.
 Coord HatchCentre(const Hatch& h) {
-  return Coord{(h.box.xMin + h.box.xMax) / 2.0, (h.box.yMin + h.box.yMax) / 2.0};
+  Box box{1e6, 1e6, -1e6, -1e6};
+  AddHatchExtent(h, &box);
+  return Coord{(box.xMin + box.xMax) / 2.0, (box.yMin + box.yMax) / 2.0};
 }
 
 // A new area text of the fill copy: "???" at the fill's centre with the dimension text defaults,
@@ -647,7 +650,7 @@ bool ChCutPlane_Elem(int32_t mode, int32_t editable, int32_t prime, const Settin
   if (mode == 0) {
     return ChOneDraft(kCutPlaneOps, mode, prime, [&](CutPlane* rec, int32_t ind) {
       // The tool's settings without its name and marker ID, which name this marker.
-      CopyCutPlaneSettings(rec, SectionToolSets(), false);
+      SetCutPlaneFromSettings(rec, SectionToolSets(), false);
       changed(rec, ind);
     });
   }
