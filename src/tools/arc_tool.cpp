@@ -111,7 +111,7 @@ void InitArcRec(Arc* rec, uint8_t pen, int16_t layer, int16_t lineType, Coord ce
   rec->head.layer = layer;
   rec->head.story = UndoCurStory();
   rec->head.unId = GetNewUnId();
-  CopyCStrClear(rec->text, ToolDefaults().lineIdText, static_cast<int32_t>(sizeof rec->text));
+  CopyStrMax(rec->text, ToolDefaults().lineIdText, static_cast<int32_t>(sizeof rec->text));
   rec->centre = centre;
   rec->radius = radius;
   rec->lineType = lineType;

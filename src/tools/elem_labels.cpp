@@ -47,9 +47,9 @@ void OwnerText(char* out, size_t size, uint8_t mode, const char* idText, int32_t
   if (mode == 2) {
     std::snprintf(out, size, "%" PRIu32, static_cast<uint32_t>(unId));
   } else if (mode == 1) {
-    CopyCStrClear(out, idText, static_cast<int32_t>(size));
+    CopyStrMax(out, idText, static_cast<int32_t>(size));
   } else {
-    CopyCStrClear(out, "?", static_cast<int32_t>(size));
+    CopyStrMax(out, "?", static_cast<int32_t>(size));
   }
 }
 
@@ -92,7 +92,7 @@ int32_t MakeElemLabel(int32_t ownerIndex, ElemTypeCode ownerType, Coord anchor, 
   // The label font and size are the third of the program's text settings (dimension, text, label).
   l.slant = static_cast<float>(std::isfinite(ToolDefaults().labelSlant) ? ToolDefaults().labelSlant : kHalfPi);
   char text[sizeof l.text] = {};
-  if (free) CopyCStrClear(text, idText, static_cast<int32_t>(sizeof text));
+  if (free) CopyStrMax(text, idText, static_cast<int32_t>(sizeof text));
   else OwnerText(text, sizeof text, set.textMode, idText, unId);
   std::memcpy(l.text, text, sizeof l.text);
   l.head.story = UndoCurStory();

@@ -195,7 +195,7 @@ void InputHatch(Coord click) {
   rec.head.layer = gSettings.layer;
   rec.head.story = GetCurStory();
   rec.head.unId = GetNewUnId();
-  CopyCStrClear(rec.idText, gSettings.idText, sizeof rec.idText);
+  CopyStrMax(rec.idText, gSettings.idText, sizeof rec.idText);
   rec.hideArea = areas && ToolDefaults().fillAreaOff == 0 ? 0 : 1;
   UpdHatchBox(&rec);
   PutHatchRec(ind, &rec);

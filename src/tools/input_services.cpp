@@ -183,7 +183,7 @@ void IncElemIdText(char* text) {
 
 void IncrLibDefaultId(int16_t id) { IncElemIdText(LibDefaultIdText(id)); }
 
-void CopyCStrClear(char* dst, const char* src, int32_t size) {
+void CopyStrMax(char* dst, const char* src, int32_t size) {
   if (dst == nullptr || size <= 0) return;
   std::memset(dst, 0, static_cast<size_t>(size));
   if (src == nullptr) return;

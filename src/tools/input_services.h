@@ -41,7 +41,7 @@ void IncElemIdText(char* text);
 // Advances the element id text of a library-part tool's default record (IncElemIdText).
 void IncrLibDefaultId(int16_t id);
 // Clears size bytes of dst and copies at most size - 1 characters of src: dst is always terminated.
-void CopyCStrClear(char* dst, const char* src, int32_t size);
+void CopyStrMax(char* dst, const char* src, int32_t size);
 
 // The end mark: a small inverted round rectangle at a point. With a point it remembers it; with null
 // it works on the remembered point, only while the mark is shown. toggle flips the shown flag when the

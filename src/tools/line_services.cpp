@@ -114,7 +114,7 @@ int32_t NewLineFromPts(const Coord* p1, const Coord* p2, bool arrowAtBeg, bool a
   rec.head.layer = layer;
   rec.head.story = UndoCurStory();
   rec.head.unId = GetNewUnId();
-  CopyCStrClear(rec.text, defs.lineIdText, static_cast<int32_t>(sizeof rec.text));
+  CopyStrMax(rec.text, defs.lineIdText, static_cast<int32_t>(sizeof rec.text));
   rec.beg = *p1;
   rec.end = *p2;
   rec.lineType = lineType;

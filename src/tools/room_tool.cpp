@@ -73,7 +73,7 @@ void RoomFromSettings(Room* rec, const RoomSettings& set) {
   rec->head.state = static_cast<int8_t>(set.pen);
   rec->head.layer = set.layer;
   rec->byte112 = set.penUse;
-  CopyCStrClear(rec->idText, set.idText, sizeof rec->idText);
+  CopyStrMax(rec->idText, set.idText, sizeof rec->idText);
   rec->angle = 0.0;
   rec->elev = 0.0;
   rec->sizeX = 1.0;

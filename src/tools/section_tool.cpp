@@ -103,8 +103,8 @@ void SetCutPlaneFromSettings(CutPlane* rec, const SectionSettings& set, bool cop
   rec->elev = set.rangeBottom;
   rec->rsv304 = set.rangeTop;
   if (copyTexts) {
-    CopyCStrClear(rec->text, set.name, static_cast<int32_t>(sizeof rec->text));
-    CopyCStrClear(rec->text2, set.idText, static_cast<int32_t>(sizeof rec->text2));
+    CopyStrMax(rec->text, set.name, static_cast<int32_t>(sizeof rec->text));
+    CopyStrMax(rec->text2, set.idText, static_cast<int32_t>(sizeof rec->text2));
   }
 }
 

@@ -80,7 +80,7 @@ void InputSpline(Coord click) {
 
   rec.head.state = static_cast<int8_t>(gSets.pen);
   rec.head.layer = gSets.layer;
-  CopyCStrClear(rec.text, gSets.idText, static_cast<int32_t>(sizeof rec.text));
+  CopyStrMax(rec.text, gSets.idText, static_cast<int32_t>(sizeof rec.text));
   rec.head.story = GetCurStory();
   const bool smooth = SplineInputSmooth();
   rec.bytes104[1] = smooth ? 1 : 0;

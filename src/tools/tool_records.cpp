@@ -43,7 +43,7 @@ template <size_t N>
 void CopyIdText(char (&dst)[N], const char* src, size_t srcSize) {
   char text[N] = {};
   std::memcpy(text, src, std::min(srcSize, N - 1));
-  CopyCStrClear(dst, text, static_cast<int32_t>(N));
+  CopyStrMax(dst, text, static_cast<int32_t>(N));
 }
 
 int16_t ClampLevels(int32_t rings) { return static_cast<int16_t>(std::clamp<int32_t>(rings, 1, kMaxRoofLevels)); }

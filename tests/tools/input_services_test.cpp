@@ -88,13 +88,13 @@ TEST(InputServices, ElementIdTextsCountUp) {
 TEST(InputServices, CopyCStrClearAlwaysTerminates) {
   char dst[6];
   std::memset(dst, 'x', sizeof dst);
-  CopyCStrClear(dst, "abcdefgh", 4);
+  CopyStrMax(dst, "abcdefgh", 4);
   EXPECT_EQ(std::string(dst, 4), std::string("abc\0", 4));
   EXPECT_EQ(dst[4], 'x') << "nothing beyond the size is touched";
   std::memset(dst, 'x', sizeof dst);
-  CopyCStrClear(dst, "ab", 6);
+  CopyStrMax(dst, "ab", 6);
   EXPECT_EQ(std::string(dst, 6), std::string("ab\0\0\0\0", 6));
-  CopyCStrClear(dst, nullptr, 6);
+  CopyStrMax(dst, nullptr, 6);
   EXPECT_EQ(dst[0], '\0');
 }
 

@@ -606,8 +606,8 @@ CutPlaneSettings GetCutPlaneSettings(const CutPlane& rec) {
   s.rangeOn = rec.bytes60[5];
   s.rangeBottom = rec.elev;
   s.rangeTop = rec.rsv304;
-  CopyCStrClear(s.name, rec.text, static_cast<int32_t>(sizeof s.name));
-  CopyCStrClear(s.idText, rec.text2, static_cast<int32_t>(sizeof s.idText));
+  CopyStrMax(s.name, rec.text, static_cast<int32_t>(sizeof s.name));
+  CopyStrMax(s.idText, rec.text2, static_cast<int32_t>(sizeof s.idText));
   return s;
 }
 
@@ -623,8 +623,8 @@ void ApplyCutPlaneSettings(CutPlane* rec, const CutPlaneSettings& s, SettingsMas
   if ((mask & 0x200) != 0) rec->rsv280 = s.size1;
   if ((mask & 0x400) != 0) rec->pen = s.pen2;
   if ((mask & 0x800) != 0) rec->bytes60[1] = s.sideFlag;
-  if ((mask & 0x2000) != 0) CopyCStrClear(rec->text, s.name, static_cast<int32_t>(sizeof rec->text));
-  if ((mask & 0x4000) != 0) CopyCStrClear(rec->text2, s.idText, static_cast<int32_t>(sizeof rec->text2));
+  if ((mask & 0x2000) != 0) CopyStrMax(rec->text, s.name, static_cast<int32_t>(sizeof rec->text));
+  if ((mask & 0x4000) != 0) CopyStrMax(rec->text2, s.idText, static_cast<int32_t>(sizeof rec->text2));
   if ((mask & 0x8000) != 0) rec->rsv68[0] = s.pen3;
   if ((mask & 0x1) != 0) rec->rsv68[1] = s.pen4;
   if ((mask & 0x10000) != 0) rec->bytes60[5] = s.rangeOn;
