@@ -585,6 +585,13 @@ void SetPreviewValue(int16_t slot, int16_t value, tb::DialogPtr dialog, int16_t 
 int16_t GetPreviewValue(int16_t slot) { return slot >= 0 && slot <= 6 ? gPreview[slot] : 0; }
 int16_t CurrentPreviewSlot() { return gPreviewSlot; }
 
+int16_t* AdvancePreviewSlot() {
+  int16_t* slot = &gPreview[gPreviewSlot];
+  // The library asks for at most three slots in a row; further asks keep getting the third.
+  if (gPreviewSlot < 2) ++gPreviewSlot;
+  return slot;
+}
+
 void SetDItemToolTip(tb::DialogPtr dialog, int16_t item, DItemTipRec* tip) {
   if (tip == nullptr) return;
   tb::ControlHandle c = ItemControl(dialog, item);

@@ -91,6 +91,8 @@ void SetForeBlack();
 void SetPreviewValue(int16_t slot, int16_t value, tb::DialogPtr dialog, int16_t item);
 int16_t GetPreviewValue(int16_t slot);
 int16_t CurrentPreviewSlot();
+// The address of the current slot's value; the current slot then moves on by one, up to slot 2.
+int16_t* AdvancePreviewSlot();
 // A tip on a control item: its rectangle and tip text kept in the record's arrays at its counter.
 struct DItemTipRec {
   int32_t textId;

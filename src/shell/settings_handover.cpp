@@ -16,10 +16,66 @@ constexpr int16_t kAttrResBase = 128;
 constexpr int16_t kAltLayerResId = 130;
 constexpr int16_t kAlertList = 708;
 constexpr int16_t kAttrDefaultsItem = 15;
+// The library part editor's and the element settings' slots: not built yet, so each call is
+// recorded and answers nothing.
+void RefreshLibEditorSeam() { RecordStandInCall("RefreshLibEditorCB"); }
+int16_t LibEditorWordSeam() {
+  RecordStandInCall("GetLibEditorWordCB");
+  return 0;
+}
+int16_t ObjSettingsWord2Seam() {
+  RecordStandInCall("GetObjSettingsWord2");
+  return 0;
+}
+int16_t ObjSettingsWord1Seam() {
+  RecordStandInCall("GetObjSettingsWord1");
+  return 0;
+}
+int32_t ObjSetCallBackSeam(void*) {
+  RecordStandInCall("ObjSetCallBack");
+  return 0;
+}
+int32_t ObjSelCallBackSeam(void*) {
+  RecordStandInCall("ObjSelCallBack");
+  return 0;
+}
+
 ZuntCallbacks gZunt{};
+
+template <typename F>
+emu::ZuntProc AsProc(F f) {
+  return reinterpret_cast<emu::ZuntProc>(f);
+}
+
+emu::ZuntProc SlotProc(int16_t slot) {
+  switch (slot) {
+    case 1: return AsProc(gZunt.getAttrMaxInd);
+    case 2: return AsProc(gZunt.getAttrCount);
+    case 3: return AsProc(gZunt.getAttrRec);
+    case 4: return AsProc(gZunt.findAttrByName);
+    case 5: return AsProc(gZunt.nextPreviewSlot);
+    case 6: return AsProc(gZunt.penWidthEdit);
+    case 7: return AsProc(gZunt.refreshLibEditor);
+    case 8: return AsProc(gZunt.getLibEditorWord);
+    case 9: return AsProc(gZunt.getObjSettingsWord2);
+    case 10: return AsProc(gZunt.getObjSettingsWord1);
+    case 11: return AsProc(gZunt.penWidthText);
+    case 12: return AsProc(gZunt.setItemValue);
+    case 13: return AsProc(gZunt.objSetCallBack);
+    case 14: return AsProc(gZunt.matCallBack);
+    case 16: return AsProc(gZunt.objSelCallBack);
+    default: return nullptr;
+  }
+}
 }  // namespace
 
 ZuntCallbacks& ZuntCallbackTable() { return gZunt; }
+
+void RegisterZuntCallbacks() {
+  for (int16_t slot : kZuntSlotOrder) {
+    if (emu::ZuntProc proc = SlotProc(slot)) emu::SetZuntCallback(slot, proc);
+  }
+}
 
 void InitAttrDefaultsAndZunt(int16_t prefsRef, bool headerRead) {
   RecordStandInCall("InitAttrDefaultsAndZunt", headerRead ? 1 : 0);
@@ -58,5 +114,11 @@ void InitAttrDefaultsAndZunt(int16_t prefsRef, bool headerRead) {
   gZunt.getAttrCount = GetAttrCount;
   gZunt.getAttrRec = GetAttr;
   gZunt.findAttrByName = CollectAttrInds;
-  emu::SetZuntCallback(&gZunt);
+  gZunt.refreshLibEditor = RefreshLibEditorSeam;
+  gZunt.getLibEditorWord = LibEditorWordSeam;
+  gZunt.getObjSettingsWord2 = ObjSettingsWord2Seam;
+  gZunt.getObjSettingsWord1 = ObjSettingsWord1Seam;
+  gZunt.objSetCallBack = ObjSetCallBackSeam;
+  gZunt.objSelCallBack = ObjSelCallBackSeam;
+  RegisterZuntCallbacks();
 }

@@ -33,7 +33,6 @@ constexpr StandInCommand kStandIns[] = {
     {150, 2, kToLastItem, false},      // Save Special but Save a Copy (DoSaveSpecialMenu)
     {153, 1, kToLastItem, false},      // Members (MemberAccessCmd)
     {154, 6, 7, false},                // Arrange: Reserve and Release Selection (SetSelOwnerCmd)
-    {155, 1, kToLastItem, false},      // Help (DoHelpMenu, ShowPictureGuide)
 };
 }  // namespace
 

@@ -375,18 +375,18 @@ TEST_F(AttrDialogsProgram, LineTypesFillsAndCompositesChangeOnOKOnly) {
   }
 }
 
-// The settings library is handed its callback table at start-up: the attribute store's slots and
-// the pens dialog's current-pen routine as slot 6.
+// The settings library is handed its callbacks at start-up, slot by slot in its order: the attribute
+// store's slots and the pens dialog's current-pen routine as slot 6.
 void ReadZuntTable() {
   Then([] {
-    const auto* table = static_cast<const ZuntCallbacks*>(emu::GetZuntCallback());
-    Finding("table", table != nullptr ? 1 : 0);
-    if (table != nullptr) {
-      Finding("slot 1", table->getAttrMaxInd == &GetAttrMaxInd ? 1 : 0);
-      Finding("slot 3", table->getAttrRec == &GetAttr ? 1 : 0);
-      Finding("slot 6", table->penWidthEdit == &SetDlgCurPen ? 1 : 0);
-      Finding("slot 15", table->unused15 == nullptr ? 1 : 0);
-    }
+    Finding("table", emu::GetZuntCallback(1) != nullptr ? 1 : 0);
+    Finding("slot 1", emu::GetZuntCallback(1) == reinterpret_cast<emu::ZuntProc>(&GetAttrMaxInd) ? 1 : 0);
+    Finding("slot 3", emu::GetZuntCallback(3) == reinterpret_cast<emu::ZuntProc>(&GetAttr) ? 1 : 0);
+    Finding("slot 6", emu::GetZuntCallback(6) == reinterpret_cast<emu::ZuntProc>(&SetDlgCurPen) ? 1 : 0);
+    Finding("slot 15", emu::GetZuntCallback(15) == nullptr ? 1 : 0);
+    std::string order;
+    for (int16_t slot : emu::ZuntRegistrationOrder()) order += std::to_string(slot) + " ";
+    Finding("order", order);
     e2e::QuitByMenu();
   });
 }
@@ -399,6 +399,7 @@ TEST_F(AttrDialogsProgram, SettingsLibraryGetsThePenCallbackAsSlot6) {
   EXPECT_EQ(r.Int("slot 3"), 1);
   EXPECT_EQ(r.Int("slot 6"), 1);
   EXPECT_EQ(r.Int("slot 15"), 1);
+  EXPECT_EQ(r.Get("order"), "3 1 4 6 2 5 11 13 14 12 16 7 8 9 10 ") << "each slot once, in the library's order";
 }
 
 }  // namespace

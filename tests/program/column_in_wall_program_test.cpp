@@ -19,6 +19,8 @@
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
 #include "program/program_rig.h"

@@ -29,6 +29,9 @@
 //                        records the program reads in its own byte order)
 //                        pstr "text" [WIDTH]   cstr "text" [WIDTH]   chars "text" [WIDTH]
 //                      (WIDTH pads the field with zero bytes to that size)
+//                        invchars "text"   invpicture "file.png"   the text's bytes, or the bytes of a
+//                      picture made from the PNG file as a PICT is, each byte b stored as 255 - b (data
+//                      that the program keeps inverted and turns back before use)
 //
 // Strings take the escapes \n \r \t \\ \" and \xHH (a raw byte). Any error names the file and line
 // and nothing is written.
@@ -302,6 +305,15 @@ void AddContentLine(Resource& r, const std::string& line, const std::string& whe
     }
     r.data += field;
     PadTo(r.data, field, start, toks, 2, where);
+  } else if (what == "invchars" || what == "invpicture") {
+    if (toks.size() != 2 || !toks[1].quoted) Fail(where, what + " \"text\"");
+    std::string bytes = toks[1].text;
+    if (what == "invpicture") {
+      const UiLine png{where, {Token{false, 0, "png"}, toks[1]}};
+      bytes = CompileForm(tb::FourCC("PICT"), {png}, where, r.folder);
+    }
+    for (char& c : bytes) c = static_cast<char>(255 - static_cast<unsigned char>(c));
+    r.data += bytes;
   } else {
     Fail(where, "unknown value kind: " + what);
   }

@@ -9,6 +9,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/resources.h"
 #include "platform/toolbox/window_frames.h"
 #include "platform/win32/host_windows.h"
@@ -680,7 +681,16 @@ void PaintOne(WindowPtr window, RgnHandle clobberedRgn) {
       wm::DrawFrame(w);
     }
     SectRgn(area, w->contRgn, part);
-    if (!EmptyRgn(part)) {
+    if (!EmptyRgn(part) && w->windowPic != nullptr) {
+      // A window with a picture is drawn from it here and gets no update event.
+      const Rect content = (*w->contRgn)->rgnBBox;
+      SetClip(part);
+      if (!DrawPictureChecked(reinterpret_cast<PicHandle>(w->windowPic), &content)) {
+        const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+        RGBForeColor(&white);
+        PaintRgn(part);
+      }
+    } else if (!EmptyRgn(part)) {
       const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
       SetClip(part);
       RGBForeColor(&white);

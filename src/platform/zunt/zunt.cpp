@@ -3,7 +3,8 @@
 namespace emu {
 namespace {
 int16_t gAnswer = 1;
-const void* gCallbacks = nullptr;
+ZuntProc gSlots[kZuntSlotCount + 1] = {};
+std::vector<int16_t> gOrder;
 }  // namespace
 
 int16_t DCVersionCheck(int16_t major, int16_t minor, int16_t release, int16_t build) {
@@ -13,7 +14,19 @@ int16_t DCVersionCheck(int16_t major, int16_t minor, int16_t release, int16_t bu
 
 void SetDCVersionCheckAnswer(int16_t answer) { gAnswer = answer; }
 
-void SetZuntCallback(const void* table) { gCallbacks = table; }
-const void* GetZuntCallback() { return gCallbacks; }
+void SetZuntCallback(int16_t slot, ZuntProc proc) {
+  if (slot < 1 || slot > kZuntSlotCount) return;
+  gSlots[slot] = proc;
+  gOrder.push_back(slot);
+}
+
+ZuntProc GetZuntCallback(int16_t slot) { return slot >= 1 && slot <= kZuntSlotCount ? gSlots[slot] : nullptr; }
+
+const std::vector<int16_t>& ZuntRegistrationOrder() { return gOrder; }
+
+void ClearZuntCallbacks() {
+  for (ZuntProc& p : gSlots) p = nullptr;
+  gOrder.clear();
+}
 
 }  // namespace emu

@@ -385,7 +385,7 @@ void InitApplication() {
   InitAddOnServices(true);
 
   Step(kRoutine, 27);
-  CloseSplashWindow();
+  CloseSplashWindow(splash);
   InitToolControls();
   tb::GetDateTime(&gStartDate);
 

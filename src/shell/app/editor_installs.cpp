@@ -20,6 +20,7 @@
 #include "dimensions/win_dims.h"
 #include "database/window_services.h"
 #include "dialogs/transform_dialogs.h"
+#include "attributes/dialogs/settings_callbacks.h"
 #include "database/groups.h"
 #include "edit/3d/hotspots_3d.h"
 #include "edit/command_click.h"
@@ -253,7 +254,13 @@ void InstallEditorHooks() {
   SetFileDlgServices(files);
   InstallPlotSinks();
   InstallDrawSinks();
-  ZuntCallbackTable().penWidthEdit = SetDlgCurPen;
+  // The settings library's slots that the dialogs serve.
+  ZuntCallbacks& zunt = ZuntCallbackTable();
+  zunt.penWidthEdit = SetDlgCurPen;
+  zunt.nextPreviewSlot = NextPreviewSlot;
+  zunt.penWidthText = PenWidthText;
+  zunt.setItemValue = SetItemValueIfNew;
+  zunt.matCallBack = [](void* record) { return Mat1CallBack(static_cast<MatCtrlRec*>(record)); };
   // The navigation palettes apply changed camera values through the settings code.
   PaletteSeams& palettes = PaletteSeamTable();
   palettes.applyCameraValues = ApplyCameraValues;

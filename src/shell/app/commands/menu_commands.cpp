@@ -1,6 +1,11 @@
 #include "shell/app/commands/menu_commands.h"
 
 #include "base/standin_calls.h"
+#include "dialogs/alerts.h"
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/quickdraw.h"
+#include "shell/app/splash_window.h"
+#include "windows/loop_windows.h"
 #include "shell/main_loop.h"
 #include "windows/window_menu.h"
 #include "windows/zoom_history.h"
@@ -9,6 +14,12 @@
 #include "shell/editor_hooks.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
+
+namespace {
+constexpr int16_t kHelpMenuId = 155;
+constexpr int16_t kLastGuideItem = 5;
+constexpr int16_t kNoViewerStr = 32105;
+}  // namespace
 
 // The Window menu and the window-list menus: the window an item stands for brought to the front
 // (with what its kind shows brought up to date), or the window of that kind made when it is closed.
@@ -56,4 +67,27 @@ void DoWindowListMenu(int16_t menuId, int16_t item) {
   }
   tb::HiliteMenu(0);
 }
-void DoHelpMenu(int16_t item) { RecordStandInCall("DoHelpMenu", item); }
+void HelpMenuItem(int16_t item) {
+  (void)item;
+  // No help viewer runs on this platform: every help item ends as an item whose file cannot be
+  // opened does, with the note that no program was found for it.
+  NoteAlertStr(kNoViewerStr, 0, false);
+}
+
+void DoHelpMenu(int16_t item) {
+  tb::MenuHandle menu = tb::GetMenuHandle(kHelpMenuId);
+  // The about box is the last item; it is looked at first, so that a short menu still reaches it.
+  if (menu != nullptr && item == tb::CountMItems(menu)) {
+    tb::WindowPtr about = nullptr;
+    OpenSplashWindow(&about, true);
+    CloseSplashWindow(about);
+    tb::FlushEvents(0xFFFF, 0);
+    if (tb::WindowPtr current = CurWin()) tb::SetPort(current);
+    return;
+  }
+  if (item >= 1 && item <= kLastGuideItem && PictureGuidesOpen() && FindPictureGuide(item) >= 0) {
+    ShowPictureGuide(item);
+    return;
+  }
+  HelpMenuItem(item);
+}

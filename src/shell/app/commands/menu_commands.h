@@ -52,9 +52,12 @@ void DoViewMenu(int16_t item);
 // View item 2: the current window drawn anew from what it shows (a plan window from the database).
 void RebuildWinByKind();
 
-// Not built yet (recorded).
 void DoWindowListMenu(int16_t menuId, int16_t item);
+// The Help menu: its last item the about box (the splash window with the credits), items 1-5 the
+// picture guides when there are any, any other item a help item.
 void DoHelpMenu(int16_t item);
+// A help item: no help viewer runs here, so the note that no program opens it is shown.
+void HelpMenuItem(int16_t item);
 // Element fitting items 2 (flag on) and 3: the selected walls, Wall2 walls and columns (or those of
 // the current story when only roofs are selected) fitted to the selected roofs (or those that show on
 // the current story), in one undo step; note 605 when the selection holds none of them.
