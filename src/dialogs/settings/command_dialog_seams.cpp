@@ -10,5 +10,4 @@ bool Recorded(const char* name, int32_t value = 0) {
 }  // namespace
 
 bool ListingSetupDlg(int16_t which) { return Recorded("ListingSetupDlg", which); }
-bool AreaCalcSetupDlg() { return Recorded("AreaCalcSetupDlg"); }
 bool InfoBoxOptionsDlg() { return Recorded("InfoBoxOptionsDlg"); }

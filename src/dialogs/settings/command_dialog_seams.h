@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-// The setup dialogs of the first (1) and second (2) listing, and of the area calculation.
+// The setup dialogs of the first (1) and second (2) listing.
 bool ListingSetupDlg(int16_t which);
-bool AreaCalcSetupDlg();
 // The Info box and toolbox options dialog 699.
 bool InfoBoxOptionsDlg();

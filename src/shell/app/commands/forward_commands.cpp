@@ -13,6 +13,7 @@
 #include "database/selection.h"
 #include "dialogs/settings/command_dialog_seams.h"
 #include "dialogs/settings/grid_background_dlg.h"
+#include "listing/calc_setup_dlg.h"
 #include "dialogs/settings/value_dialogs.h"
 #include "dimensions/area_calc_win.h"
 #include "edit/label_selection.h"
@@ -161,7 +162,7 @@ void DoCalcMenu(int16_t item) {
       break;
     case 5: DoListing2(); break;
     case 7:
-      if (AreaCalcSetupDlg() && CurWinKind() == 23) ShowAreaCalcWin();
+      if (DoAreaCalcSetupDlg() && CurWinKind() == 23) ShowAreaCalcWin();
       break;
     case 8: OpenAreaCalcWin(); break;
     default: break;
