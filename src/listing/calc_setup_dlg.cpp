@@ -1,13 +1,18 @@
 #include "listing/calc_setup_dlg.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/cursors.h"
+#include "base/memory_blocks.h"
 #include "base/story_lookups.h"
 #include "database/stories.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_items.h"
 #include "dialogs/modal_loop.h"
+#include "library/room_cat_dlg.h"
 #include "listing/list_state.h"
 
 namespace {
@@ -19,6 +24,7 @@ enum : int16_t {
   kByStories = 6,
   kFirstStoryItem = 7,
   kLastStoryItem = 8,
+  kCategoryList = 9,
   kFirstStoryName = 15,
   kLastStoryName = 16,
 };
@@ -44,6 +50,44 @@ void CheckStoryRange(int16_t item, double oldValue, double newValue) {
     return;
   }
   PushPendingItem(item, oldValue, newValue);
+}
+
+constexpr int16_t kCategoryRowHeight = 17;
+
+int16_t CategoryOfRow(tb::Handle indexList, int32_t row) {
+  const int32_t n = indexList != nullptr && *indexList != nullptr ? GetHdlSize(indexList) / 2 : 0;
+  if (row < 0 || row >= n) return 0;
+  int16_t category = 0;
+  std::memcpy(&category, *indexList + row * 2, sizeof category);
+  return category;
+}
+
+int32_t CountRows(tb::Handle indexList) {
+  return indexList != nullptr && *indexList != nullptr ? std::min<int32_t>(GetHdlSize(indexList) / 2, 32000) : 0;
+}
+
+// The list shows every category, those the calculation takes selected.
+void SelectStoredCategories(tb::ListHandle list, tb::Handle indexList, const AreaCalcListSettings& sets) {
+  const int32_t rows = CountRows(indexList);
+  for (int32_t row = 0; row < rows; ++row) {
+    const int16_t category = CategoryOfRow(indexList, row);
+    const bool on = sets.allCategories ||
+                    std::find(sets.categories.begin(), sets.categories.end(), category) != sets.categories.end();
+    if (on) tb::LSetSelect(tb::kTrue, tb::Cell{static_cast<int16_t>(row), 0}, list);
+  }
+}
+
+// The selected rows; all of them stand for every category.
+void StoreCategories(tb::ListHandle list, tb::Handle indexList, AreaCalcListSettings* sets) {
+  const int32_t rows = CountRows(indexList);
+  std::vector<int16_t> chosen;
+  for (int32_t row = 0; row < rows; ++row) {
+    tb::Cell c{static_cast<int16_t>(row), 0};
+    if (tb::LGetSelect(tb::kFalse, &c, list)) chosen.push_back(CategoryOfRow(indexList, row));
+  }
+  sets->allCategories = static_cast<int32_t>(chosen.size()) == rows;
+  if (sets->allCategories) chosen.clear();
+  sets->categories = std::move(chosen);
 }
 
 void ChooseMode(int16_t radio) {
@@ -77,6 +121,12 @@ bool DoAreaCalcSetupDlg() {
   SetDItemNumberFont(kLastStoryName);
   ShowStoryName(kFirstStoryName, kFirstStoryItem);
   ShowStoryName(kLastStoryName, kLastStoryItem);
+  RegisterRoomCatListDef();
+  tb::ListHandle categories = nullptr;
+  NewDItemList(kCategoryList, 0, kRoomCatListDef, kCategoryRowHeight, false, false, false, &categories);
+  tb::Handle indexList = nullptr;
+  FillRoomCatList(categories, &indexList, 0, nullptr);
+  SelectStoredCategories(categories, indexList, sets);
   ClearPendingItems();
   ShowDlg();
   const int16_t hit = RunOptionsModal(
@@ -93,7 +143,9 @@ bool DoAreaCalcSetupDlg() {
     const int16_t b = std::clamp(StoryFromDispNum(static_cast<int16_t>(GetDItemLong(kLastStoryItem))), first, last);
     sets.firstStory = std::min(a, b);
     sets.lastStory = std::max(a, b);
+    StoreCategories(categories, indexList, &sets);
   }
+  KillHdl(&indexList);
   CloseDlg();
   return hit == 1;
 }

@@ -12,6 +12,7 @@
 #include "database/stories.h"
 #include "dimensions/area_calc_win.h"
 #include "dimensions/room_poly_read.h"
+#include "geom/elem_record_fields.h"
 #include "listing/rtf_writer.h"
 #include "platform/toolbox/memory.h"
 #include "tools/marquee_services.h"
@@ -70,6 +71,7 @@ bool SameCoords(const std::vector<Coord>& a, const std::vector<Coord>& b) {
 
 bool SameState(const ListState& a, const ListState& b) {
   if (!a.valid || !b.valid || a.sets.mode != b.sets.mode) return false;
+  if (a.sets.allCategories != b.sets.allCategories || a.sets.categories != b.sets.categories) return false;
   switch (a.sets.mode) {
     case kListBySelection:
       if (a.story != b.story || a.selection.size() != b.selection.size()) return false;
@@ -85,6 +87,12 @@ bool SameState(const ListState& a, const ListState& b) {
     default:
       return a.sets.firstStory == b.sets.firstStory && a.sets.lastStory == b.sets.lastStory;
   }
+}
+
+bool CategoryListed(const Room& room) {
+  if (gSets.allCategories) return true;
+  const int16_t category = elemfields::Read<int16_t>(&room, elemfields::kRoomCategory);
+  return std::find(gSets.categories.begin(), gSets.categories.end(), category) != gSets.categories.end();
 }
 
 bool RoomOnStories(const Room& room, int16_t first, int16_t last) {
@@ -130,14 +138,14 @@ bool MarkListedElems(int16_t kind, int16_t mode, uint8_t* marks, int32_t count) 
         if (e.index < 1 || e.index > rooms) continue;
         Room room;
         std::memcpy(&room, GetRoomRec(e.index), sizeof room);
-        if (room.head.state > 0 && room.head.story == cur) marks[e.index] = 1;
+        if (room.head.state > 0 && room.head.story == cur && CategoryListed(room)) marks[e.index] = 1;
       }
       return true;
     case kListByMarquee:
       for (int32_t i = 1; i <= rooms; ++i) {
         Room room;
         std::memcpy(&room, GetRoomRec(i), sizeof room);
-        if (room.head.state <= 0 || (gSets.marqueeCurStoryOnly && room.head.story != cur)) continue;
+        if (room.head.state <= 0 || (gSets.marqueeCurStoryOnly && room.head.story != cur) || !CategoryListed(room)) continue;
         if (RoomInMarquee(room)) marks[i] = 1;
       }
       return true;
@@ -148,7 +156,7 @@ bool MarkListedElems(int16_t kind, int16_t mode, uint8_t* marks, int32_t count) 
       for (int32_t i = 1; i <= rooms; ++i) {
         Room room;
         std::memcpy(&room, GetRoomRec(i), sizeof room);
-        if (room.head.state > 0 && RoomOnStories(room, first, last)) marks[i] = 1;
+        if (room.head.state > 0 && RoomOnStories(room, first, last) && CategoryListed(room)) marks[i] = 1;
       }
       return true;
     }

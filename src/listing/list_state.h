@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // How the area calculation chooses its rooms: the rooms of the selection, the rooms inside the
 // marquee, or the rooms of a range of stories.
@@ -16,6 +17,10 @@ struct AreaCalcListSettings {
   int16_t firstStory = 0;   // the story range of kListByStories (clamped to the stories there are)
   int16_t lastStory = 0;
   bool marqueeCurStoryOnly = true;
+  // The room categories (attribute indices) whose rooms are calculated; with allCategories every
+  // category, also one made later.
+  bool allCategories = true;
+  std::vector<int16_t> categories;
 };
 AreaCalcListSettings& AreaCalcListSets();
 

@@ -22,6 +22,7 @@
 #include "dimensions/area_calc.h"
 #include "dimensions/area_calc_win.h"
 #include "dimensions/room_fixture.h"
+#include "geom/elem_record_fields.h"
 #include "listing/list_state.h"
 #include "platform/emulation/paths.h"
 #include "support/alert_rig.h"
@@ -188,6 +189,32 @@ TEST_F(AreaCalcWin, TheListingStateFollowsTheSelectionAndMarksTheChosenRooms) {
   EXPECT_TRUE(IsListWinOutdated(23)) << "the selection changed";
   RememberListState(23, 0);
   EXPECT_FALSE(IsListWinOutdated(23));
+
+  // With chosen room categories only their rooms are marked, in every mode; choosing other
+  // categories puts the result out of date.
+  const int16_t own = elemfields::Read<int16_t>(GetRoomRec(a), elemfields::kRoomCategory);
+  elemfields::Write<int16_t>(GetRoomRec(b), elemfields::kRoomCategory, static_cast<int16_t>(own + 1));
+  AreaCalcListSets().allCategories = false;
+  AreaCalcListSets().categories = {static_cast<int16_t>(own + 1)};
+  EXPECT_TRUE(IsListWinOutdated(23)) << "the categories changed";
+  struct CatCase {
+    int16_t mode;
+    std::vector<int32_t> marked;
+  } const catCases[] = {{kListByStories, {b}}, {kListBySelection, {b}}};
+  for (const CatCase& c : catCases) {
+    AreaCalcListSets().mode = c.mode;
+    AreaCalcListSets().firstStory = 0;
+    AreaCalcListSets().lastStory = 1;
+    std::vector<uint8_t> catMarks(static_cast<size_t>(count), 0);
+    ASSERT_TRUE(MarkListedElems(23, -1, catMarks.data(), count)) << c.mode;
+    std::vector<int32_t> got;
+    for (int32_t i = 1; i < count; ++i) {
+      if (catMarks[static_cast<size_t>(i)] != 0) got.push_back(i);
+    }
+    EXPECT_EQ(got, c.marked) << c.mode;
+  }
+  AreaCalcListSets() = AreaCalcListSettings{};
+  RememberListState(23, 0);
   win.Drop();
   EXPECT_TRUE(IsListWinOutdated(23)) << "the window went";
   ClearSelList();

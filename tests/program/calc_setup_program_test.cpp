@@ -2,18 +2,22 @@
 // 3 m and a room made by a click inside, nothing selected, then Go Up to a new story 1. Calculate > Area Calculation Setup
 // (dialog 1307) is answered, then Calculate > Area Calculation runs: with the rooms of the stories
 // chosen the room is calculated although nothing is selected; with the choice cancelled the
-// calculation still takes the (empty) selection and lists no room.
+// calculation still takes the (empty) selection and lists no room; with only another room category
+// chosen in the category list the room is left out.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
 #include "database/stories.h"
+#include "geom/elem_record_fields.h"
+#include "library/room_cat_dlg.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/misc.h"
 #include "program/program_rig.h"
@@ -42,8 +46,29 @@ constexpr int16_t kGoUpItem = 2;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kRoomMethodRef = 1151;
 
-// How the test answers dialog 1307.
+// How the test answers dialog 1307; with a category row (0 the room's category's, 1 another's) a
+// click on that row of the category list comes before OK.
 std::vector<tb::ModalStep> gSetupAnswer;
+int gCategoryRow = -1;
+constexpr int16_t kCategoryList = 9;
+constexpr int16_t kCategoryRowHeight = 17;
+
+// The list's rows are the categories in the order of SortedRoomCats; the row of the first room's
+// category, -1 when there is none.
+int RoomCategoryRow() {
+  if (GetElemCount(kRoomType, nullptr, false) < 1) return -1;
+  const int16_t category = elemfields::Read<int16_t>(GetRoomRec(1), elemfields::kRoomCategory);
+  tb::Handle sorted = SortedRoomCats(RoomCatsByCode());
+  const int32_t n = sorted != nullptr ? GetHdlSize(sorted) / 2 : 0;
+  int row = -1;
+  for (int32_t i = 0; i < n && row < 0; ++i) {
+    int16_t c = 0;
+    std::memcpy(&c, *sorted + i * 2, sizeof c);
+    if (c == category) row = static_cast<int>(i);
+  }
+  KillHdl(&sorted);
+  return row;
+}
 
 std::string Texts() {
   std::string all;
@@ -64,7 +89,14 @@ void SetupThenCalc() {
   Finding("selected", SelListCount());
   Finding("story", PlanStoryInfo().current);
   tb::ResetSysBeepCount();
-  tb::AnswerModal(kSetupDlg, gSetupAnswer);
+  std::vector<tb::ModalStep> answer = gSetupAnswer;
+  if (gCategoryRow >= 0) {
+    const int own = RoomCategoryRow();
+    Finding("category row", own);
+    const int row = gCategoryRow == 0 ? own : (own == 0 ? 1 : 0);
+    answer.insert(answer.end() - 1, tb::ClickItemAt(kCategoryList, 40, static_cast<int16_t>(row * kCategoryRowHeight + 8)));
+  }
+  tb::AnswerModal(kSetupDlg, answer);
   if (!e2e::ScriptMenuChoice(kCalcMenu, kSetupItem)) Finding("no setup item", "");
   e2e::AfterModal(kSetupDlg, 0, [] {
     e2e::NoteModals();
@@ -108,6 +140,7 @@ void RoomThenSetup() {
 struct Case {
   const char* name;
   std::vector<tb::ModalStep> answer;
+  int categoryRow;
   int16_t endItem;
   bool calculated;  // the room's area is in the result
   bool beeped;
@@ -117,23 +150,31 @@ class CalcSetupProgram : public e2e::ProgramTest {};
 
 TEST_F(CalcSetupProgram, TheChosenWayOfTakingRoomsDecidesWhatIsCalculated) {
   const Case cases[] = {
-      {"rooms of the stories, OK", {tb::ClickItem(6), tb::ClickItem(1)}, 1, true, false},
-      {"rooms of the stories, Cancel", {tb::ClickItem(6), tb::ClickItem(2)}, 2, false, false},
+      {"rooms of the stories, OK", {tb::ClickItem(6), tb::ClickItem(1)}, -1, 1, true, false},
+      {"rooms of the stories, Cancel", {tb::ClickItem(6), tb::ClickItem(2)}, -1, 2, false, false},
+      // A click on a row of the category list leaves only that category chosen.
+      {"only the room's category", {tb::ClickItem(6), tb::ClickItem(1)}, 0, 1, true, false},
+      {"only another category", {tb::ClickItem(6), tb::ClickItem(1)}, 1, 1, false, false},
       // A first story above the last one (0) is refused with a beep and the field keeps 0; typing the
       // last story 1 then chooses the rooms of the stories 0 to 1. Had the 1 been kept, the range
       // would be 1 to 1 and the room on story 0 left out.
-      {"a typed range", {tb::TypeIntoItem(7, "1"), tb::TypeIntoItem(8, "1"), tb::ClickItem(1)}, 1, true, true},
-      {"the rooms of the selection", {tb::ClickItem(4), tb::ClickItem(3), tb::ClickItem(1)}, 1, false, false},
+      {"a typed range", {tb::TypeIntoItem(7, "1"), tb::TypeIntoItem(8, "1"), tb::ClickItem(1)}, -1, 1, true, true},
+      {"the rooms of the selection", {tb::ClickItem(4), tb::ClickItem(3), tb::ClickItem(1)}, -1, 1, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     gSetupAnswer = c.answer;
+    gCategoryRow = c.categoryRow;
     const e2e::RunResult r = Run(RoomThenSetup);
     EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
     ASSERT_EQ(r.Int("rooms"), 1) << r.Describe();
     ASSERT_EQ(r.Int("selected"), 0) << r.Describe();
     ASSERT_EQ(r.Int("story"), 1) << r.Describe();
     EXPECT_FALSE(r.Has("no setup item")) << r.Describe();
+    if (c.categoryRow >= 0) {
+      ASSERT_GE(r.Int("category row"), 0) << r.Describe();
+      ASSERT_LT(r.Int("category row"), 8) << "the row is not in sight in the list\n" << r.Describe();
+    }
     EXPECT_EQ(r.Int("result window"), 1) << r.Describe();
     const std::string texts = r.Get("texts");
     EXPECT_EQ(texts.find("A : 4.00 * 3.00      =   12.00") != std::string::npos, c.calculated) << texts << r.Describe();
