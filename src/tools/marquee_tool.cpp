@@ -25,6 +25,7 @@
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
+#include "windows/zoom_history.h"
 
 namespace {
 
@@ -67,7 +68,42 @@ bool SetMarqueePoints(const Coord* pts, int32_t n) {
   return true;
 }
 
+// The marquee made an axis-parallel box.
+void SetBoxMarquee(const Box& box) {
+  AreaShape& m = Marquee();
+  m.kind = 1;
+  m.angle = 0;
+  m.box = box;
+  Coord corners[4];
+  m.count = 4;
+  GetAreaShapeCoords(corners, &m);
+  if (SetMarqueePoints(corners, 4)) m.empty = 0;
+}
+
 }  // namespace
+
+void MarqueeWholeArea() {
+  tb::WindowPtr win = reinterpret_cast<tb::WindowPtr>(CurWin());
+  if (win == nullptr) return;
+  const int16_t kind = CurWinKind();
+  HideMarquee();
+  EmptyMarquee();
+  Box box{};
+  if (kind == 23 || kind == 24) {
+    const int16_t n = ZoomHistoryLength();
+    if (n < 1) {
+      EnableMarquee(false);
+      return;
+    }
+    box = ZoomHistoryEntry(static_cast<int16_t>(n - 1));
+  } else {
+    const tb::Rect area = GetWinDrawRect(win, 0);
+    PixRectToBox(&area, &box);
+  }
+  SetBoxMarquee(box);
+  EnableMarquee(Marquee().empty == 0);
+  ShowMarquee();
+}
 
 void DrawNewMarquee(Coord click) {
   const int16_t method = GetToolMethods().marqueeMethod;
@@ -125,19 +161,7 @@ void MarqueeIn3DWin(Coord click) {
     const tb::Rect around{static_cast<int16_t>(pix.v - kDoubleClickSlop), static_cast<int16_t>(pix.h - kDoubleClickSlop),
                           static_cast<int16_t>(pix.v + kDoubleClickSlop), static_cast<int16_t>(pix.h + kDoubleClickSlop)};
     if (WaitDoubleClick(LoopState().event.when, around)) {
-      const tb::Rect area = GetWinDrawRect(reinterpret_cast<tb::WindowPtr>(CurWin()), 0);
-      Box box{};
-      PixRectToBox(&area, &box);
-      HideMarquee();
-      m.kind = 1;
-      m.angle = 0;
-      m.box = box;
-      Coord corners[4];
-      m.count = 4;
-      GetAreaShapeCoords(corners, &m);
-      if (SetMarqueePoints(corners, 4)) m.empty = 0;
-      EnableMarquee(m.empty == 0);
-      ShowMarquee();
+      MarqueeWholeArea();
       return;
     }
   }

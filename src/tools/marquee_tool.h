@@ -12,5 +12,9 @@ void MarqueeToolClick(Coord click);
 void DrawNewMarquee(Coord click);
 // The marquee click of a 3D or picture window.
 void MarqueeIn3DWin(Coord click);
+// The marquee becomes a box over the whole drawing area of the current window: the shown rectangle
+// (the top of the zoom history) in the area calculation and part drawing windows (kinds 23, 24), the
+// window's drawing area in 3D and picture windows.
+void MarqueeWholeArea();
 
 void InstallMarqueeTool();

@@ -1,7 +1,7 @@
 // The marquee tool through the nested point input with scripted points: a polygon of two points
 // leaves no marquee, rectangles and rotated rectangles keep their frame, the tracing key takes the
 // clicked element's outline, a click inside the marquee drags it, and in the 3D window a double click
-// takes the whole window.
+// takes the whole window, as Select All does in the part drawing window.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,6 +28,7 @@
 #include "windows/info_box.h"
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
+#include "windows/zoom_history.h"
 
 namespace marquee_tool_test {
 
@@ -178,6 +179,37 @@ TEST_F(MarqueeToolTest, ADoubleClickInThe3DWindowTakesTheWholeWindow) {
   PixRectToBox(&area, &want);
   EXPECT_NEAR(M().box.xMin, want.xMin, 1e-9);
   EXPECT_NEAR(M().box.xMax, want.xMax, 1e-9);
+  cur_.Drop();
+}
+
+// Select All with the marquee tool: the part drawing window (kind 24) takes the shown rectangle, the
+// top of its zoom history; a 3D window its drawing area; a marquee drawn before is replaced.
+TEST_F(MarqueeToolTest, TheWholeAreaIsTheShownRectangleOrTheWindowsDrawingArea) {
+  window_.Close();
+  cur_.Use(24, true);
+  const Box shown{-3.5, -2.0, 7.25, 4.5};
+  ASSERT_TRUE(PushZoomRect(Box{0, 0, 1, 1}));
+  ASSERT_TRUE(PushZoomRect(shown));
+  MarqueeWholeArea();
+  ASSERT_EQ(M().empty, 0);
+  EXPECT_EQ(M().kind, 1);
+  EXPECT_EQ(M().count, 4);
+  EXPECT_DOUBLE_EQ(M().box.xMin, shown.xMin);
+  EXPECT_DOUBLE_EQ(M().box.yMin, shown.yMin);
+  EXPECT_DOUBLE_EQ(M().box.xMax, shown.xMax);
+  EXPECT_DOUBLE_EQ(M().box.yMax, shown.yMax);
+
+  cur_.Use(27, true);
+  const tb::Rect area = GetWinDrawRect(reinterpret_cast<tb::WindowPtr>(CurWin()), 0);
+  Box want{};
+  PixRectToBox(&area, &want);
+  MarqueeWholeArea();
+  ASSERT_EQ(M().empty, 0);
+  EXPECT_EQ(M().kind, 1);
+  EXPECT_NEAR(M().box.xMin, want.xMin, 1e-9);
+  EXPECT_NEAR(M().box.yMin, want.yMin, 1e-9);
+  EXPECT_NEAR(M().box.xMax, want.xMax, 1e-9);
+  EXPECT_NEAR(M().box.yMax, want.yMax, 1e-9);
   cur_.Drop();
 }
 

@@ -31,6 +31,7 @@
 #include "dialogs/settings/display_opts_dlg.h"
 #include "shell/menu_dispatch.h"
 #include "shell/story_menu_items.h"
+#include "tools/marquee_tool.h"
 #include "tools/loop_tools.h"
 #include "windows/text_win_cmds.h"
 #include "windows/window_updates.h"
@@ -182,7 +183,7 @@ void ClearCmd() {
 
 void SelectAllMarquee() {
   if (ToolCode() != kMarqueeTool) return;
-  Record("SelectAllMarquee", FrontWinKind());
+  MarqueeWholeArea();
 }
 
 void LimitTextLines(tb::TEHandle te) {
