@@ -253,6 +253,14 @@ void FillRoomCatList(tb::ListHandle list, tb::Handle* indexList, int16_t categor
   else KillHdl(&sorted);
 }
 
+int16_t RoomCatOfRow(tb::Handle indexList, int32_t row) {
+  const int32_t n = indexList != nullptr && *indexList != nullptr ? GetHdlSize(indexList) / static_cast<int32_t>(sizeof(int16_t)) : 0;
+  if (row < 0 || row >= n) return 0;
+  int16_t cat = 0;
+  std::memcpy(&cat, *indexList + row * sizeof(int16_t), sizeof cat);
+  return cat;
+}
+
 void RegisterRoomCatListDef() { tb::RegisterListDef(kRoomCatListDef, RoomCatListDef); }
 
 // ---- The dialog ----
@@ -281,13 +289,7 @@ void DrawSwatch(tb::DialogPtr dialog, int16_t item) {
   tb::FrameRect(&r);
 }
 
-int16_t CatOfRow(const CatDlg& d, int16_t row) {
-  const int32_t n = d.indexList != nullptr ? GetHdlSize(d.indexList) / static_cast<int32_t>(sizeof(int16_t)) : 0;
-  if (row < 0 || row >= n) return 0;
-  int16_t cat = 0;
-  std::memcpy(&cat, *d.indexList + row * sizeof(int16_t), sizeof cat);
-  return cat;
-}
+int16_t CatOfRow(const CatDlg& d, int16_t row) { return RoomCatOfRow(d.indexList, row); }
 
 void ShowCat(CatDlg* d, int16_t category) {
   RoomCatRec rec{};

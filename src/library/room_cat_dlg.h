@@ -52,6 +52,8 @@ bool StoreRoomCat(int16_t category, const char* name, const char* code, const ui
 // category's row is selected (row -1 when it is not listed). The order is program-wide.
 bool& RoomCatsByCode();
 void FillRoomCatList(tb::ListHandle list, tb::Handle* indexList, int16_t category, int16_t* row);
+// The category of a row of such a list (from its index list); 0 for a row outside it.
+int16_t RoomCatOfRow(tb::Handle indexList, int32_t row);
 
 // Dialog 1302. True for OK; Cancel puts the category set back as it was.
 bool RoomCategoriesDlg();

@@ -65,14 +65,6 @@ constexpr RoomItem kRoomItems[] = {
     {kRHeight, "ROOM_HEIGHT", false, 0.0},  {kRFloorThick, "ROOM_FL_THICK", false, 0.0},
 };
 
-int16_t CatOfRow(tb::Handle indexList, int16_t row) {
-  const int32_t n = indexList != nullptr && *indexList != nullptr ? GetHdlSize(indexList) / 2 : 0;
-  if (row < 0 || row >= n) return 0;
-  int16_t cat = 0;
-  std::memcpy(&cat, *indexList + row * 2, sizeof cat);
-  return cat;
-}
-
 // The room items from the working parameters.
 void LoadRoomItems(tb::Handle pars) {
   for (const RoomItem& r : kRoomItems) {
@@ -171,7 +163,7 @@ bool RoomSettingsDlg(RoomDlgValues* v, tb::Handle roomPars, SettingsMask* mask, 
         tb::Cell c{0, 0};
         if (!tb::LGetSelect(tb::kTrue, &c, cats) || c.v == row) break;
         row = c.v;
-        category = CatOfRow(indexList, row);
+        category = RoomCatOfRow(indexList, row);
         categoryChosen = true;
         ShowStampName(category);
         break;
@@ -210,7 +202,7 @@ bool RoomSettingsDlg(RoomDlgValues* v, tb::Handle roomPars, SettingsMask* mask, 
     CopyParsToElem(state, roomPars);
     SettingsMask m = 0;
     if (categoryChosen && category != v->category) m |= 0x1;
-    v->category = category > 0 ? category : CatOfRow(indexList, 0);
+    v->category = category > 0 ? category : RoomCatOfRow(indexList, 0);
     if (IsDItemChanged(kRPen) || IsDItemChanged(kRPenPop)) m |= 0x4;
     v->pen = GetPenPopup(kRPenPop);
     if (IsDItemChanged(kROwnPens) || IsDItemChanged(kROnePen)) m |= 0x8;

@@ -54,14 +54,6 @@ void CheckStoryRange(int16_t item, double oldValue, double newValue) {
 
 constexpr int16_t kCategoryRowHeight = 17;
 
-int16_t CategoryOfRow(tb::Handle indexList, int32_t row) {
-  const int32_t n = indexList != nullptr && *indexList != nullptr ? GetHdlSize(indexList) / 2 : 0;
-  if (row < 0 || row >= n) return 0;
-  int16_t category = 0;
-  std::memcpy(&category, *indexList + row * 2, sizeof category);
-  return category;
-}
-
 int32_t CountRows(tb::Handle indexList) {
   return indexList != nullptr && *indexList != nullptr ? std::min<int32_t>(GetHdlSize(indexList) / 2, 32000) : 0;
 }
@@ -70,7 +62,7 @@ int32_t CountRows(tb::Handle indexList) {
 void SelectStoredCategories(tb::ListHandle list, tb::Handle indexList, const AreaCalcListSettings& sets) {
   const int32_t rows = CountRows(indexList);
   for (int32_t row = 0; row < rows; ++row) {
-    const int16_t category = CategoryOfRow(indexList, row);
+    const int16_t category = RoomCatOfRow(indexList, row);
     const bool on = sets.allCategories ||
                     std::find(sets.categories.begin(), sets.categories.end(), category) != sets.categories.end();
     if (on) tb::LSetSelect(tb::kTrue, tb::Cell{static_cast<int16_t>(row), 0}, list);
@@ -83,7 +75,7 @@ void StoreCategories(tb::ListHandle list, tb::Handle indexList, AreaCalcListSett
   std::vector<int16_t> chosen;
   for (int32_t row = 0; row < rows; ++row) {
     tb::Cell c{static_cast<int16_t>(row), 0};
-    if (tb::LGetSelect(tb::kFalse, &c, list)) chosen.push_back(CategoryOfRow(indexList, row));
+    if (tb::LGetSelect(tb::kFalse, &c, list)) chosen.push_back(RoomCatOfRow(indexList, row));
   }
   sets->allCategories = static_cast<int32_t>(chosen.size()) == rows;
   if (sets->allCategories) chosen.clear();
