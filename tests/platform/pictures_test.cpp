@@ -289,7 +289,7 @@ TEST_F(Pictures, PngCompiledIntoAPictureResource) {
   tb::SetGWorld(world_, nullptr);
   ASSERT_TRUE(tb::WritePixMapPNG(reinterpret_cast<const tb::BitMap*>(*tb::GetGWorldPixMap(src)), (root + "/six.png").c_str()));
   tb::DisposeGWorld(src);
-  std::ofstream(root + "/pictures.txt") << "PICT 2001 purgeable\n    png \"six.png\"\n";
+  std::ofstream(root + "/pictures.txt") << "PICT 2901 purgeable\n    png \"six.png\"\n";
   const std::string cmd = tb::GetProgramFolderPath() + "/rescomp " + root + "/pictures.rsrc " + root + "/pictures.txt";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
 
@@ -301,7 +301,7 @@ TEST_F(Pictures, PngCompiledIntoAPictureResource) {
   const int16_t saved = tb::CurResFile();
   const int16_t ref = tb::HOpenDataResFile(vol, dir, name, tb::fsRdPerm);
   ASSERT_GT(ref, 0);
-  tb::PicHandle pic = tb::GetPicture(2001);
+  tb::PicHandle pic = tb::GetPicture(2901);
   ASSERT_NE(pic, nullptr);
   EXPECT_EQ((*pic)->picFrame.right, 3);
   EXPECT_EQ((*pic)->picFrame.bottom, 2);
@@ -313,10 +313,10 @@ TEST_F(Pictures, PngCompiledIntoAPictureResource) {
   tb::DrawPicture(pic, &two);
   ExpectImage(kSix, 20, 20, 2, "scaled by 2");
   tb::KillPicture(pic);  // a resource picture is released
-  EXPECT_NE(tb::GetPicture(2001), nullptr) << "and can be had again";
+  EXPECT_NE(tb::GetPicture(2901), nullptr) << "and can be had again";
   tb::CloseResFile(ref);
   tb::UseResFile(saved);
-  EXPECT_EQ(tb::GetPicture(2001), nullptr);
+  EXPECT_EQ(tb::GetPicture(2901), nullptr);
   emu::RemoveHostTree(root);
 
   // What the compiler refuses: a missing file, a file that is no PNG.
