@@ -447,6 +447,34 @@ struct CurvedRegion {
   std::vector<StripFace> faces;
 };
 
+// The facet an arc length s lies in (facet k spans the corners k - 1/2 and k + 1/2 facet steps).
+int64_t FindFacetInRow(double s, double step) { return static_cast<int64_t>(std::floor(s / step + 0.5)); }
+
+// Where a face contour that leaves its strip at exit goes on: along the corner line it reached, to
+// the nearest entry not yet taken in the way the face runs there (up the right corner line, down the
+// left one); -1 when there is none, and the contour is closed.
+int32_t FindRowCornerAbove(const CurvedRegion& cr, const std::vector<int32_t>& entries, const std::vector<bool>& taken,
+                           const RVert& exit, bool onRight) {
+  int32_t best = -1;
+  for (size_t d = 0; d < entries.size(); d++) {
+    if (taken[d]) continue;
+    const RVert& en = cr.verts[entries[d]];
+    if (std::fabs(en.s - exit.s) > 2 * kTol) continue;
+    const double dz = en.z - exit.z;
+    if (onRight ? dz < -kTol : dz > kTol) continue;
+    if (best < 0 || std::fabs(dz) < std::fabs(cr.verts[entries[best]].z - exit.z)) best = static_cast<int32_t>(d);
+  }
+  return best;
+}
+
+// The first piece from `from` on that no contour has used yet; -1 when all are used.
+int32_t NextFreeRowCorner(const std::vector<bool>& used, int32_t from) {
+  for (size_t i = static_cast<size_t>(std::max(from, 0)); i < used.size(); i++) {
+    if (!used[i]) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
 // Traces the faces of every facet strip: the refined segments lying in the strip, chained per
 // contour, and joined along the strip's corner lines by soft spans (upwards on the right line, down
 // on the left one, so that every face runs counter-clockwise).
@@ -491,18 +519,12 @@ void TraceStrips(CurvedRegion* cr, double (*cornerSOf)(int64_t, double), double 
     // Each exit goes on along its corner line to the nearest entry in the way the face runs there.
     std::vector<int32_t> next(chains.size(), -1);
     std::vector<bool> taken(chains.size(), false);
+    std::vector<int32_t> entries;
+    for (const Chain& ch : chains) entries.push_back(ch.entry);
     for (size_t c = 0; c < chains.size(); c++) {
       const RVert& ex = cr->verts[chains[c].exit];
       const bool onRight = std::fabs(ex.s - right) < std::fabs(ex.s - left);
-      int32_t best = -1;
-      for (size_t d = 0; d < chains.size(); d++) {
-        if (taken[d]) continue;
-        const RVert& en = cr->verts[chains[d].entry];
-        if (std::fabs(en.s - ex.s) > 2 * kTol) continue;
-        const double dz = en.z - ex.z;
-        if (onRight ? dz < -kTol : dz > kTol) continue;
-        if (best < 0 || std::fabs(dz) < std::fabs(cr->verts[chains[best].entry].z - ex.z)) best = static_cast<int32_t>(d);
-      }
+      const int32_t best = FindRowCornerAbove(*cr, entries, taken, ex, onRight);
       if (best >= 0) {
         taken[best] = true;
         next[c] = best;
@@ -521,8 +543,8 @@ void TraceStrips(CurvedRegion* cr, double (*cornerSOf)(int64_t, double), double 
       contours.push_back(refs);
     }
     std::vector<bool> used(chains.size(), false);
-    for (size_t c0 = 0; c0 < chains.size(); c0++) {
-      if (used[c0]) continue;
+    for (int32_t next0 = NextFreeRowCorner(used, 0); next0 >= 0; next0 = NextFreeRowCorner(used, next0 + 1)) {
+      const size_t c0 = static_cast<size_t>(next0);
       std::vector<FaceRef> refs;
       size_t c = c0;
       bool ok = false;
@@ -602,7 +624,7 @@ int16_t ExtrudeCurvedRegion(int16_t pen, int16_t matFace1, int16_t matFace2, int
   resolution = ClampResolution(resolution);
   const Arc arc{radius, 2 * M_PI / resolution, std::tan(M_PI / resolution), resolution};
   const double step = arc.alpha * radius;  // arc length of one facet
-  auto facetAt = [&](double s) { return static_cast<int64_t>(std::floor(s / step + 0.5)); };
+  auto facetAt = [&](double s) { return FindFacetInRow(s, step); };
   try {
     const FlatFaceRegion r = ReadFlatFaceRegion();
     const int32_t N = static_cast<int32_t>(r.coords.size());
