@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <vector>
 
 #include "M/store/body_ranges.h"
 #include "M/store/model_access.h"
+#include "M/store/model_store.h"
+#include "platform/toolbox/memory.h"
 
 namespace m3d {
 
@@ -121,6 +124,13 @@ struct CurrentSink {
   static int32_t Vert(double x, double y, double z) { return ::AddModelVert(true, x, y, z); }
   static int32_t Vect(double x, double y, double z) { return ::AddModelVect(true, x, y, z); }
   static ModelVert* GetVert(ModelVert** out, int32_t ind) { return GetCurVert(out, ind); }
+  static ModelPgon* GetPgon(int32_t ind) {
+    ModelPgon* p;
+    return GetCurPgon(&p, ind);
+  }
+  static RangeSet Counts() {
+    return RangeSet{GetCurBodyNum(), GetCurPgonNum(), GetCurPedgNum(), GetCurEdgeNum(), GetCurVertNum(), GetCurVectNum()};
+  }
   static void Cut(const RangeSet& keep) {
     RangeSet set{GetCurBodyNum(), GetCurPgonNum(), GetCurPedgNum(), GetCurEdgeNum(), GetCurVertNum(), GetCurVectNum()};
     if (keep.pgon >= 0) set.pgon = std::min(set.pgon, keep.pgon);
@@ -141,6 +151,13 @@ struct PrimarySink {
   static int32_t Vert(double x, double y, double z) { return ::AddModelVert(false, x, y, z); }
   static int32_t Vect(double x, double y, double z) { return ::AddModelVect(false, x, y, z); }
   static ModelVert* GetVert(ModelVert** out, int32_t ind) { return ::GetVert(out, ind); }
+  static ModelPgon* GetPgon(int32_t ind) {
+    ModelPgon* p;
+    return ::GetPgon(&p, ind);
+  }
+  static RangeSet Counts() {
+    return RangeSet{GetBodyNum(), GetPgonNum(), GetPedgNum(), GetEdgeNum(), GetVertNum(), GetVectNum()};
+  }
   static void Cut(const RangeSet& keep) {
     if (keep.pgon >= 0 && keep.pgon < GetPgonNum()) SetPgonNum(keep.pgon);
     if (keep.pedg >= 0 && keep.pedg < GetPedgNum()) SetPedgNum(keep.pedg);
@@ -266,73 +283,169 @@ void WDropBody(BodyCtx* ctx) {
 
 // ---- Copying one body between array sets ----
 
+// The record of a body in the destination (nil outside it). A current body beyond the working copy's
+// records is not there: the copy appends it.
 template <class S>
-int16_t CopyBodyTo(const CutSource& src, int32_t body, int16_t type, bool setType) {
+ModelBody* BodyAt(int32_t index);
+template <class S>
+ModelBext* BextAt(int32_t index);
+
+template <>
+ModelBody* BodyAt<PrimarySink>(int32_t index) {
+  ModelBody* p;
+  return index >= 1 && index <= GetBodyNum() ? GetBody(&p, index) : nullptr;
+}
+template <>
+ModelBext* BextAt<PrimarySink>(int32_t index) {
+  ModelBext* p;
+  return index >= 1 && index <= GetBextNum() ? GetBext(&p, index) : nullptr;
+}
+template <>
+ModelBody* BodyAt<CurrentSink>(int32_t index) {
+  ModelBody* p;
+  return index >= 1 && index <= GetCurBodyNum() ? GetCurBody(&p, index) : nullptr;
+}
+template <>
+ModelBext* BextAt<CurrentSink>(int32_t index) {
+  ModelBext* p;
+  return index >= 1 && index <= CurBextCount() ? GetCurBext(&p, index) : nullptr;
+}
+
+// A copy of a polygon's extra data under a new index (0 when it has none or its data is gone), so
+// that freeing one copy's data leaves the other's.
+int32_t CopyPgonExtra(int32_t extra) {
+  if (extra == 0) return 0;
+  tb::Handle h = GetPgonExtra(extra);
+  if (h == nullptr || tb::HandToHand(&h) != tb::noErr) return 0;
+  const int32_t k = NewPgonExtra(h);
+  if (k == 0) tb::DisposeHandle(h);
+  return k;
+}
+
+// Appends items first..last of one kind through one(i) (the new index or <= 0 on failure) and gives
+// the appended range; an empty source range appends nothing and gives (0, -1).
+template <class One>
+bool CopyRange(int32_t first, int32_t last, One&& one, BodyRange* out) {
+  *out = BodyRange{0, -1};
+  if (first <= 0 || last < first) return true;
+  for (int32_t i = first; i <= last; i++) {
+    const int32_t k = one(i);
+    if (k <= 0) return false;
+    if (i == first) out->first = k;
+    out->last = k;
+  }
+  return true;
+}
+
+template <class S>
+int16_t CopyRangesTo(const CutSource& src, int32_t index, BodyCtx* ctx) {
   ModelBody* bp;
-  const ModelBody b = *src.body(&bp, body);
+  const ModelBody b = *src.body(&bp, index);
   ModelBext* xp;
-  const ModelBext x = *src.bext(&xp, body);
-  ModelBody out = b;
-  auto copyRange = [](int32_t first, int32_t last, auto&& one, int32_t* nFirst, int32_t* nLast) -> bool {
-    *nFirst = 0;
-    *nLast = -1;
-    if (first <= 0 || last < first) return true;
-    for (int32_t i = first; i <= last; i++) {
-      const int32_t k = one(i);
-      if (k <= 0) return false;
-      if (i == first) *nFirst = k;
-      *nLast = k;
-    }
-    return true;
-  };
-  RangeSet keep{-1, -1, -1, -1, -1, -1};
-  bool ok = copyRange(
+  const ModelBext x = *src.bext(&xp, index);
+  const RangeSet before = S::Counts();
+  *ctx = BodyCtx{};
+  ctx->status = static_cast<uint16_t>(b.status & ~(kBodySharesRanges | kBodyRangesShared));
+  ctx->type = b.type;
+  ctx->irtxt = b.irtxt;
+  ctx->color = b.color;
+  ctx->iumat = b.iumat;
+  ctx->pgon = ctx->pedg = ctx->edge = ctx->vert = ctx->vect = BodyRange{0, -1};
+  ctx->gpgon = x.gpgon;
+  ctx->gpedg = x.gpedg;
+  ctx->gedge = x.gedge;
+  for (int k = 0; k < 4; k++) ctx->coorRef[k] = x.coorRef[k];
+  ctx->wrap = x.wrap;
+  // Copied polygons carry absolute polygon numbers: the destination record's offset is 0.
+  bool ok = CopyRange(
       b.pgonFirst, b.pgonLast,
       [&](int32_t i) {
         ModelPgon* p;
-        return S::Pgon(*src.pgon(&p, i));
+        ModelPgon pg = *src.pgon(&p, i);
+        pg.gpgonId += x.gpgon;
+        pg.extra = CopyPgonExtra(pg.extra);
+        const int32_t k = S::Pgon(pg);
+        if (k <= 0) FreePgonExtra(pg.extra);
+        return k;
       },
-      &out.pgonFirst, &out.pgonLast);
-  if (ok && out.pgonFirst > 0) keep.pgon = out.pgonFirst - 1;
-  ok = ok && copyRange(
+      &ctx->pgon);
+  ok = ok && CopyRange(
                  b.pedgFirst, b.pedgLast,
                  [&](int32_t i) {
                    int32_t* p;
                    return S::Pedg(*src.pedg(&p, i));
                  },
-                 &out.pedgFirst, &out.pedgLast);
-  if (ok && out.pedgFirst > 0) keep.pedg = out.pedgFirst - 1;
-  ok = ok && copyRange(
+                 &ctx->pedg);
+  ok = ok && CopyRange(
                  b.edgeFirst, b.edgeLast,
                  [&](int32_t i) {
                    ModelEdge* p;
                    return S::Edge(*src.edge(&p, i));
                  },
-                 &out.edgeFirst, &out.edgeLast);
-  if (ok && out.edgeFirst > 0) keep.edge = out.edgeFirst - 1;
-  ok = ok && copyRange(
+                 &ctx->edge);
+  ok = ok && CopyRange(
                  b.vertFirst, b.vertLast,
                  [&](int32_t i) {
                    ModelVert* p;
                    const ModelVert v = *src.vert(&p, i);
                    return S::Vert(v.x, v.y, v.z);
                  },
-                 &out.vertFirst, &out.vertLast);
-  if (ok && out.vertFirst > 0) keep.vert = out.vertFirst - 1;
-  ok = ok && copyRange(
+                 &ctx->vert);
+  ok = ok && CopyRange(
                  b.vectFirst, b.vectLast,
                  [&](int32_t i) {
                    ModelVect* p;
                    const ModelVect v = *src.vect(&p, i);
                    return S::Vect(v.x, v.y, v.z);
                  },
-                 &out.vectFirst, &out.vectLast);
-  if (setType) out.type = type;
-  if (!ok || S::Body(out) <= 0) {
-    S::Cut(keep);
+                 &ctx->vect);
+  if (!ok) {
+    // What a failed copy appended goes again, with the data of the polygons it copied.
+    for (int32_t i = 0; i < RangeCount(ctx->pgon); i++) FreePgonExtra(S::GetPgon(ctx->pgon.first + i)->extra);
+    S::Cut(before);
+    ctx->pgon = ctx->pedg = ctx->edge = ctx->vert = ctx->vect = BodyRange{0, -1};
     return kFail;
   }
-  return S::Bext(x) > 0 ? 0 : kFail;
+  return 0;
+}
+
+template <class S>
+int32_t StoreRecordTo(int32_t index, const BodyCtx& ctx) {
+  ModelBody b{};
+  if (index > 0) {
+    if (const ModelBody* old = BodyAt<S>(index)) b = *old;
+  }
+  b.status = static_cast<uint16_t>(ctx.status & ~(kBodySharesRanges | kBodyRangesShared));
+  b.type = ctx.type;
+  b.irtxt = ctx.irtxt;
+  b.color = ctx.color;
+  b.iumat = ctx.iumat;
+  b.pgonFirst = ctx.pgon.first;
+  b.pgonLast = ctx.pgon.last;
+  b.pedgFirst = ctx.pedg.first;
+  b.pedgLast = ctx.pedg.last;
+  b.edgeFirst = ctx.edge.first;
+  b.edgeLast = ctx.edge.last;
+  b.vertFirst = ctx.vert.first;
+  b.vertLast = ctx.vert.last;
+  b.vectFirst = ctx.vect.first;
+  b.vectLast = ctx.vect.last;
+  ModelBext x{};
+  x.wrap = ctx.wrap;
+  for (int k = 0; k < 4; k++) x.coorRef[k] = ctx.coorRef[k];
+  if (index > 0 && BodyAt<S>(index) != nullptr) {
+    *BodyAt<S>(index) = b;
+    // A missing Bext record of the working copy is appended up to the body.
+    while (BextAt<S>(index) == nullptr) {
+      const ModelBext zero{};
+      if (S::Bext(zero) <= 0) return kFail;
+    }
+    *BextAt<S>(index) = x;
+    return index;
+  }
+  const int32_t ib = S::Body(b);
+  const int32_t ix = ib > 0 ? S::Bext(x) : kFail;
+  return ib > 0 && ix == ib ? ib : kFail;
 }
 
 const CutSource kStaticSource{GetStaticBody, GetStaticPgon, GetStaticPedg, GetStaticEdge,
@@ -390,26 +503,87 @@ const CutTarget& CurrentCutTarget() { return kCurrentTarget; }
 
 void SetCurrentBodySlot(int32_t body) { gCurSlot = body; }
 
-int16_t CopyBodyToCurrent(int32_t body) {
-  if (body < 1 || body > GetBodyNum()) return kFail;
-  SetCurrentBodySlot(body);
-  const int16_t r = CopyBodyTo<CurrentSink>(kPrimarySource, body, 0, false);
-  SetCurrentBodySlot(0);
+int16_t CopyBodyRanges(BodyDest dst, int32_t index, bool fromStatic, BodyCtx* ctx) {
+  const CutSource& src = fromStatic ? kStaticSource : kPrimarySource;
+  const int32_t n = fromStatic ? GetStaticBodyNum() : GetBodyNum();
+  if (ctx == nullptr) return kFail;
+  if (index < 1 || index > n) {
+    *ctx = BodyCtx{};
+    ctx->pgon = ctx->pedg = ctx->edge = ctx->vert = ctx->vect = BodyRange{0, -1};
+    return kFail;
+  }
+  return dst == BodyDest::kCurrent ? CopyRangesTo<CurrentSink>(src, index, ctx)
+                                   : CopyRangesTo<PrimarySink>(src, index, ctx);
+}
+
+int32_t StoreBodyRecord(int32_t index, const BodyCtx* ctx, BodyDest dst) {
+  if (ctx == nullptr || CurModel() == nullptr) return kFail;
+  // The record goes where index says, whatever body the cutters' writer replaces next.
+  const int32_t slot = gCurSlot;
+  gCurSlot = 0;
+  const int32_t r =
+      dst == BodyDest::kCurrent ? StoreRecordTo<CurrentSink>(index, *ctx) : StoreRecordTo<PrimarySink>(index, *ctx);
+  gCurSlot = slot;
   return r;
 }
 
-int16_t CopyStaticToCurrent(int32_t body) {
+void CopyBodyBox(BodyDest dst, int32_t dstIndex, int32_t srcIndex, bool fromStatic) {
+  ModelBody* sp;
+  const ModelBody s = fromStatic ? *GetStaticBody(&sp, srcIndex) : *GetBody(&sp, srcIndex);
+  ModelBody* d = dst == BodyDest::kCurrent ? BodyAt<CurrentSink>(dstIndex) : BodyAt<PrimarySink>(dstIndex);
+  if (d != nullptr) std::copy(std::begin(s.box), std::end(s.box), d->box);
+}
+
+namespace {
+
+// The real type and flags of the source Bext, which the copied record does not carry, go with the
+// body (a body of type 30200 is read through its real type).
+void KeepBextType(BodyDest dst, int32_t dstIndex, int32_t srcIndex, bool fromStatic) {
+  ModelBext* xp;
+  const ModelBext s = fromStatic ? *GetStaticBext(&xp, srcIndex) : *GetBext(&xp, srcIndex);
+  ModelBext* d = dst == BodyDest::kCurrent ? BextAt<CurrentSink>(dstIndex) : BextAt<PrimarySink>(dstIndex);
+  if (d == nullptr) return;
+  d->realType = s.realType;
+  d->flags = s.flags;
+}
+
+// Copies body src (primary, or the area's) into dst at index (0 or less: appended) with its box:
+// the destination index, or -1111.
+int32_t CopyWholeBody(BodyDest dst, int32_t index, int32_t src, bool fromStatic, BodyCtx* ctx) {
+  BodyCtx own;
+  if (ctx == nullptr) ctx = &own;
+  if (CopyBodyRanges(dst, src, fromStatic, ctx) != 0) return kFail;
+  const int32_t at = StoreBodyRecord(index, ctx, dst);
+  if (at <= 0) return kFail;
+  CopyBodyBox(dst, at, src, fromStatic);
+  KeepBextType(dst, at, src, fromStatic);
+  return at;
+}
+
+}  // namespace
+
+int16_t CopyBodyToCurrent(int32_t body, BodyCtx* ctx) {
+  if (body < 1 || body > GetBodyNum()) return kFail;
+  return CopyWholeBody(BodyDest::kCurrent, body, body, false, ctx) > 0 ? 0 : kFail;
+}
+
+int16_t CopyStaticToCurrent(int32_t body, BodyCtx* ctx) {
   const int32_t n = GetStaticBodyNum();
   if (n < 1) return kFail;
-  SetCurrentBodySlot(body);
-  const int16_t r = CopyBodyTo<CurrentSink>(kStaticSource, n, 0, false);
-  SetCurrentBodySlot(0);
-  return r;
+  return CopyWholeBody(BodyDest::kCurrent, body, n, true, ctx) > 0 ? 0 : kFail;
 }
 
 int16_t CopyStaticToPrimary(int16_t type) {
   const int32_t n = GetStaticBodyNum();
-  return n < 1 ? kFail : CopyBodyTo<PrimarySink>(kStaticSource, n, type, true);
+  if (n < 1) return kFail;
+  BodyCtx ctx;
+  if (CopyBodyRanges(BodyDest::kPrimary, n, true, &ctx) != 0) return kFail;
+  ctx.type = type;
+  const int32_t at = StoreBodyRecord(0, &ctx, BodyDest::kPrimary);
+  if (at <= 0) return kFail;
+  CopyBodyBox(BodyDest::kPrimary, at, n, true);
+  KeepBextType(BodyDest::kPrimary, at, n, true);
+  return 0;
 }
 
 int16_t ClearCurBody(int32_t body) {

@@ -48,10 +48,28 @@ void SetCurrentBodySlot(int32_t body);
 
 // ---- Copies ----
 
-// Body (primary) unchanged into the current arrays, with its Bext. 0 or -1111.
-int16_t CopyBodyToCurrent(int32_t body);
+// The array sets a body is copied into: the primary arrays or the current (working copy) ones.
+enum class BodyDest : int16_t { kPrimary, kCurrent };
+
+// Appends the elements of primary body index (fromStatic: of the area's body index) to the ends of
+// dst's arrays and fills ctx with the body's header (status without the sharing bits, type, texture,
+// colour, material, the Bext's number offsets, texture axes and wrapping) and the appended ranges.
+// Copied polygons carry absolute polygon numbers (the source's gpgon added to their ids) and a copy
+// of any extra data. 0, or -1111 with nothing appended.
+int16_t CopyBodyRanges(BodyDest dst, int32_t index, bool fromStatic, BodyCtx* ctx);
+// Writes ctx as Body and Bext record index of dst (index 0 or less, or a current body beyond the
+// working copy's records: a new pair, whose indexes must agree). The Bext gets number offsets 0; the
+// box of an existing record stays. The body's index or -1111.
+int32_t StoreBodyRecord(int32_t index, const BodyCtx* ctx, BodyDest dst);
+// The six box values of primary body srcIndex (fromStatic: of the area's body) into body dstIndex
+// of dst.
+void CopyBodyBox(BodyDest dst, int32_t dstIndex, int32_t srcIndex, bool fromStatic);
+
+// Body (primary) unchanged into the current arrays, with its Bext: CopyBodyRanges, StoreBodyRecord
+// and CopyBodyBox. ctx (may be nil) receives the copy. 0 or -1111.
+int16_t CopyBodyToCurrent(int32_t body, BodyCtx* ctx = nullptr);
 // The area's last body into the current arrays as body. 0 or -1111.
-int16_t CopyStaticToCurrent(int32_t body);
+int16_t CopyStaticToCurrent(int32_t body, BodyCtx* ctx = nullptr);
 // Appends the area's last body to the primary arrays with the given type. 0 or -1111.
 int16_t CopyStaticToPrimary(int16_t type);
 // Body becomes a deleted placeholder in the current arrays (status 0x8000, empty ranges, type 30100).

@@ -625,6 +625,13 @@ tb::Handle GetPgonExtra(int32_t index) {
   return gPgonExtras[static_cast<size_t>(index)];
 }
 
+void FreePgonExtra(int32_t index) {
+  if (index < 1 || static_cast<size_t>(index) >= gPgonExtras.size()) return;
+  tb::Handle& h = gPgonExtras[static_cast<size_t>(index)];
+  if (h != nullptr) DisposeHdl(h);
+  h = nullptr;
+}
+
 namespace {
 
 void FreeExtrasOf(BigArray* pgons, int32_t from, bool dispose) {

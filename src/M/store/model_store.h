@@ -231,6 +231,8 @@ void DisposeSecondary(bool keepPgonData);
 // from a file or a cache can never name memory: such records get 0.
 int32_t NewPgonExtra(tb::Handle data);
 tb::Handle GetPgonExtra(int32_t index);
+// Disposes the data of one index and frees the index.
+void FreePgonExtra(int32_t index);
 void FreePgonData();
 void FreeCurPgonData();
 void ForgetPgonData(int32_t from);
