@@ -10,6 +10,7 @@
 #include "M/store/body_ranges.h"
 #include "M/store/model_access.h"
 #include "M/store/model_store.h"
+#include "base/memory_blocks.h"
 #include "platform/toolbox/memory.h"
 
 namespace m3d {
@@ -318,7 +319,7 @@ int32_t CopyPgonExtra(int32_t extra) {
   tb::Handle h = GetPgonExtra(extra);
   if (h == nullptr || tb::HandToHand(&h) != tb::noErr) return 0;
   const int32_t k = NewPgonExtra(h);
-  if (k == 0) tb::DisposeHandle(h);
+  if (k == 0) DisposeHdl(h);
   return k;
 }
 
