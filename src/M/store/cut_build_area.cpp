@@ -587,6 +587,46 @@ int16_t CopyStaticToPrimary(int16_t type) {
   return 0;
 }
 
+int32_t NewCurBody(int32_t index, int16_t type, int16_t elemType) {
+  if (CurModel() == nullptr) return kFail;
+  const bool secondary = HasSecondary();
+  if (index == -1) {
+    const RangeSet cur{GetCurBodyNum(), GetCurPgonNum(), GetCurPedgNum(), GetCurEdgeNum(), GetCurVertNum(),
+                       GetCurVectNum()};
+    const int32_t nBody = GetBodyNum(), nBext = GetBextNum(), nVoca = GetVocaNum();
+    const ModelBody zb{};
+    const ModelBext zx{};
+    // One record in each parallel array, all at the same index; a disagreement takes them all back.
+    index = AddModelBody(secondary, &zb);
+    bool ok = index > 0 && AddCurBext(&zx) == index;
+    if (secondary) ok = ok && AddModelBody(false, &zb) == index && AddModelBext(&zx) == index;
+    ok = ok && AddBodyAttrsN(1) == index && SetBodyElemType(index, elemType) == 0;
+    if (!ok) {
+      if (secondary) TruncateCurrent(cur);
+      if (GetBodyNum() > nBody) SetBodyNum(nBody);
+      if (GetBextNum() > nBext) SetBextNum(nBext);
+      if (GetVocaNum() > nVoca) SetVocaNum(nVoca);
+      return kFail;
+    }
+  } else if (index < 1 || index > GetCurBodyNum()) {
+    return kFail;
+  }
+  ModelBody b{};
+  b.type = type;
+  b.pgonLast = b.pedgLast = b.edgeLast = b.vertLast = b.vectLast = -1;
+  ModelBody* p;
+  *GetCurBody(&p, index) = b;
+  ModelBext* x = BextAt<CurrentSink>(index);
+  while (x == nullptr) {
+    const ModelBext zero{};
+    if (AddCurBext(&zero) <= 0) return kFail;
+    x = BextAt<CurrentSink>(index);
+  }
+  *x = ModelBext{};
+  if (secondary && index <= GetBodyNum()) *GetBody(&p, index) = b;
+  return index;
+}
+
 int16_t ClearCurBody(int32_t body) {
   ModelBody b{};
   b.status = kBodyDeleted;

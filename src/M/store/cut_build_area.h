@@ -72,6 +72,12 @@ int16_t CopyBodyToCurrent(int32_t body, BodyCtx* ctx = nullptr);
 int16_t CopyStaticToCurrent(int32_t body, BodyCtx* ctx = nullptr);
 // Appends the area's last body to the primary arrays with the given type. 0 or -1111.
 int16_t CopyStaticToPrimary(int16_t type);
+// An empty current body (status 0, the given type, no texture, colour or material, a zero box, every
+// range empty) with a zeroed current Bext; while the working copy is in use the primary body is set
+// the same. index -1 appends one: a record to the current Body and Bext arrays (and, with the working
+// copy, to the primary ones), and a copy of the current attribute set whose element type becomes
+// elemType, all at the same index. The body's index, or -1111 (for -1: nothing appended).
+int32_t NewCurBody(int32_t index, int16_t type, int16_t elemType);
 // Body becomes a deleted placeholder in the current arrays (status 0x8000, empty ranges, type 30100).
 // 0 or -1111.
 int16_t ClearCurBody(int32_t body);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "M/store/body_build.h"
 #include "M/store/body_ranges.h"
 #include "M/store/cut_build_area.h"
 #include "M/store/model_access.h"
@@ -194,6 +195,58 @@ TEST_F(BodyCopy, WritingARecordInPlaceKeepsItsBox) {
   for (int k = 0; k < 6; k++) EXPECT_EQ(now.box[k], old.box[k]) << k;
   CopyBodyBox(BodyDest::kPrimary, b, a, false);
   EXPECT_EQ(GetBody(&bp, b)->box[5], 1.0f);
+}
+
+TEST_F(BodyCopy, NewCurBodyAppendsOneEmptyBodyToEveryParallelArray) {
+  AddMesh(BoxMesh(0, 0, 0, 1, 1, 1));
+  SetBodyAttrs(1, 0, 2, 4, 0, 0, 77);
+  SetSecondaryArrays(true);
+  const int32_t n = GetBodyNum();
+  const int32_t at = NewCurBody(-1, 12, 33);
+  ASSERT_EQ(at, n + 1);
+  EXPECT_EQ(GetCurBodyNum(), at);
+  EXPECT_EQ(GetBodyNum(), at) << "the primary arrays keep step while the working copy is in use";
+  EXPECT_EQ(GetBextNum(), at);
+  ASSERT_EQ(GetVocaNum(), at);
+  int16_t elemType = 0;
+  int32_t key = 0;
+  ASSERT_EQ(GetBodyElem(at, &elemType, &key), 0);
+  EXPECT_EQ(elemType, 33);
+  EXPECT_EQ(key, 77) << "a copy of the current attribute set";
+  for (const CutSource* src : {&kCurrent, &PrimaryCutSource()}) {
+    const ReadMesh m = ReadBody(*src, at);
+    EXPECT_EQ(m.body.type, 12);
+    EXPECT_EQ(m.body.status, 0);
+    EXPECT_EQ(RangeWords(m.body), (std::vector<int32_t>{0, -1, 0, -1, 0, -1, 0, -1, 0, -1}));
+  }
+}
+
+TEST_F(BodyCopy, NewCurBodyEmptiesAGivenBodyAndRefusesWhatItCannotPlace) {
+  const int32_t a = AddMesh(BoxMesh(0, 0, 0, 1, 1, 1));
+  ModelBext* xp;
+  GetBext(&xp, a)->wrap = 99;
+  SetSecondaryArrays(true);
+  ASSERT_EQ(CopyBodyToCurrent(a), 0);
+  ASSERT_EQ(NewCurBody(a, 3, 0), a);
+  const ReadMesh m = ReadBody(kCurrent, a);
+  EXPECT_EQ(m.body.type, 3);
+  EXPECT_EQ(m.body.iumat, 0);
+  EXPECT_EQ(m.body.box[3], 0.0f);
+  EXPECT_TRUE(m.verts.empty());
+  EXPECT_EQ(m.bext.wrap, 0);
+  EXPECT_EQ(ReadBody(PrimaryCutSource(), a).body.type, 3);
+  EXPECT_EQ(GetCurBodyNum(), 1);
+  for (const int32_t bad : {0, -2, 2}) EXPECT_EQ(NewCurBody(bad, 3, 0), -1111) << bad;
+
+  // A Bext record ahead of the bodies: the new records would disagree, so none stays.
+  SetSecondaryArrays(false);
+  const ModelBext spare{};
+  AddModelBext(&spare);
+  const int32_t nBody = GetBodyNum(), nBext = GetBextNum(), nVoca = GetVocaNum();
+  EXPECT_EQ(NewCurBody(-1, 3, 0), -1111);
+  EXPECT_EQ(GetBodyNum(), nBody);
+  EXPECT_EQ(GetBextNum(), nBext);
+  EXPECT_EQ(GetVocaNum(), nVoca);
 }
 
 }  // namespace
