@@ -124,6 +124,21 @@ void MakeCurrent(int16_t index, Model3D* m) {
   gCur = m;
 }
 
+// The working copy's Body records from index from on are copies of the primary ones, whose ranges
+// name the primary arrays; in the working copy's own arrays they would name another body's items.
+// Until a body is copied or cut into the working copy its ranges are empty.
+void EmptyCopiedRanges(BigArray* bodies, int32_t from) {
+  from = std::max(from, 1);
+  if (bodies == nullptr || bodies->count < from) return;
+  SetBigArrRange(bodies, from, bodies->count, kBigArrReadWrite);
+  for (int32_t i = from; i <= bodies->count; i++) {
+    auto* b = static_cast<ModelBody*>(GetBigArrElem(bodies, i));
+    b->pgonFirst = b->pedgFirst = b->edgeFirst = b->vertFirst = b->vectFirst = 0;
+    b->pgonLast = b->pedgLast = b->edgeLast = b->vertLast = b->vectLast = -1;
+  }
+  SetBigArrRange(bodies, -1, -2, kBigArrRead);
+}
+
 void ResetAfterSelect() {
   SetBuildMode(2);
   ResetBuildCounters();
@@ -553,6 +568,7 @@ int16_t BeginSecondary() {
     DisposeSecondaryOf(m);
     return kFail;
   }
+  EmptyCopiedRanges(m->sec[kArrBody], 1);
   for (int k = 0; k < kSecondaryArrs; k++) m->cur[k] = m->sec[k];
   m->flags |= kModelSecondary;
   return 0;
@@ -569,6 +585,7 @@ int16_t SyncSecondary(bool* fresh) {
   *fresh = false;
   int32_t n = m->prim[kArrBody].count - m->bodyStart + 1;
   if (n <= 0) return 0;
+  const int32_t first = m->sec[kArrBody]->count + 1;
   if (AppendBigArrItems(m->sec[kArrBody], &m->prim[kArrBody], m->bodyStart, n) != 0 ||
       AppendBigArrItems(m->sec[kArrBext], &m->prim[kArrBext], m->bodyStart, n) != 0) {
     DisposeSecondary(false);
@@ -577,6 +594,7 @@ int16_t SyncSecondary(bool* fresh) {
     *fresh = true;
     return kFail;
   }
+  EmptyCopiedRanges(m->sec[kArrBody], first);
   return 0;
 }
 

@@ -113,6 +113,27 @@ TEST_F(BodyCopy, BodiesCopiedIntoTheWorkingCopyKeepTheirItemsAndFollowOneAnother
   EXPECT_EQ(GetCurBodyNum(), GetBodyNum()) << "records replaced in place, none appended";
 }
 
+TEST_F(BodyCopy, ABodyNotYetCopiedIntoTheWorkingCopyReadsEmptyThere) {
+  const int32_t a = AddMesh(BoxMesh(0, 0, 0, 1, 1, 1));
+  const int32_t b = AddMesh(BoxMesh(0, 0, 5, 2, 2, 6));
+  SetSecondaryArrays(true);
+  ASSERT_EQ(CopyBodyToCurrent(a), 0);
+  const ReadMesh waiting = ReadBody(kCurrent, b);
+  EXPECT_TRUE(waiting.verts.empty()) << "not the first body's vertices";
+  EXPECT_TRUE(waiting.pgons.empty());
+  EXPECT_EQ(waiting.body.type, 5) << "the record itself is there";
+  // Bodies stored after the working copy began join it the same way.
+  const int32_t c = AddMesh(BoxMesh(3, 3, 3, 4, 4, 4));
+  SetBodyStart(c);
+  bool fresh = true;
+  ASSERT_EQ(SyncSecondary(&fresh), 0);
+  EXPECT_FALSE(fresh);
+  ASSERT_EQ(GetCurBodyNum(), c);
+  EXPECT_TRUE(ReadBody(kCurrent, c).verts.empty());
+  ASSERT_EQ(CopyBodyToCurrent(c), 0);
+  ExpectSameItems(ReadBody(PrimaryCutSource(), c), ReadBody(kCurrent, c), 0, "later body");
+}
+
 TEST_F(BodyCopy, ACopiedPolygonGetsItsOwnCopyOfItsExtraData) {
   const int32_t a = AddMesh(BoxMesh(0, 0, 0, 1, 1, 1));
   const char bytes[] = "hatch 17";
