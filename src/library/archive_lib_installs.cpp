@@ -4,6 +4,7 @@
 
 #include "base/folder_lists.h"
 #include "library/lib_load.h"
+#include "library/lib_part_convert.h"
 #include "library/lib_reload.h"
 #include "library/loaded_lib.h"
 #include "planfile/archive_lib_hooks.h"
@@ -31,4 +32,5 @@ void ReloadFrom(tb::Handle folderList) { ReloadLibrary(folderList, true, false);
 
 }  // namespace
 
-void InstallArchiveLibHooks() { SetArchiveLibHooks(ArchiveLibHooks{CountLoadedLibParts, GetPart, FindPart, Reload, ReloadFrom}); }
+void InstallArchiveLibHooks() { SetArchiveLibHooks(ArchiveLibHooks{CountLoadedLibParts, GetPart, FindPart, Reload, ReloadFrom,
+                                                   ConvertLibPartFile}); }

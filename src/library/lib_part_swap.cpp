@@ -1,10 +1,14 @@
 #include "library/lib_part_swap.h"
 
 #include <cstring>
+#include <vector>
 
 #include "base/byte_order.h"
+#include "base/byte_order_heap.h"
 #include "base/code_pages.h"
+#include "base/memory_blocks.h"
 #include "library/lib_part_file.h"
+#include "library/par_lists.h"
 
 namespace {
 
@@ -80,6 +84,9 @@ class Swapper {
   }
   uint8_t Byte(int64_t off) const { return Fits(off, 1) ? static_cast<uint8_t>(d_[off]) : 0; }
   int32_t Size() const { return size_; }
+  void Put16(int64_t off, int16_t v) {
+    if (Fits(off, 2)) std::memcpy(d_ + off, &v, 2);
+  }
 
  private:
   char* d_;
@@ -193,6 +200,58 @@ void OldPolyRecords(Swapper& s, int64_t at, int32_t count, int16_t version) {
     if (length < 1) return;
     at += length;
   }
+}
+
+// The current parameter list (version 14) in data, converted towards targetWord. -1 as soon as
+// something does not fit: the caller converts a copy.
+int16_t SwapPARDv14(char* data, int32_t size, int16_t targetWord) {
+  if (data == nullptr || size < kParListHeaderSize || static_cast<uint8_t>(data[2]) != 14) return -1;
+  Swapper s(data, size, targetWord);
+  s.Put16(0, targetWord);
+  s.I16(4);                                      // option bits
+  for (int i = 0; i < 4; ++i) s.F32(8 + 4 * i);  // nominal sizes
+  s.I32(24);                                     // symbol layers
+  s.F32(28);
+  s.I16(32);
+  const int32_t count = s.Get16(34);
+  const int32_t recordLength = s.Get32(36);
+  const int32_t descLength = s.Get32(40);
+  const int32_t descOffset = s.Get32(44);
+  const int32_t textLength = s.Get32(48);
+  const int32_t textOffset = s.Get32(52);
+  if (count < 0 || static_cast<int64_t>(count) * kParRecordMin + kParListHeaderSize > size) return -1;
+  if (recordLength < 0 || static_cast<int64_t>(recordLength) + kParListHeaderSize > size) return -1;
+  const int64_t end = static_cast<int64_t>(kParListHeaderSize) + recordLength;
+  int64_t at = kParListHeaderSize;
+  for (int32_t i = 0; i < count; ++i) {
+    if (at + kParRecordMin > end) return -1;
+    const int32_t length = s.Get32(at);
+    if (length < kParRecordMin || at + length > end) return -1;
+    const int32_t type = s.Get16(at + 4);
+    s.I16(at + 6);
+    s.F64(at + 8);
+    const int64_t room = length - 16;
+    const auto nameLength = static_cast<int64_t>(strnlen(data + at + 16, static_cast<size_t>(room)));
+    s.Text(at + 16, nameLength);
+    if (type == kParTypeText && nameLength + 1 < room) s.CText(at + 16 + nameLength + 1, room - nameLength - 1);
+    at += length;
+  }
+  // The descriptions and the value texts: zero-terminated strings, translated where they lie inside
+  // the data; a block outside it is dropped from the header (zeros read the same in either order).
+  auto inside = [size](int32_t offset, int32_t length) {
+    return offset >= kParListHeaderSize && length >= 0 && static_cast<int64_t>(offset) + length <= size;
+  };
+  if (inside(descOffset, descLength)) {
+    s.Text(descOffset, descLength);
+  } else {
+    std::memset(data + 40, 0, 8);
+  }
+  if (inside(textOffset, textLength)) {
+    s.Text(textOffset, textLength);
+  } else {
+    std::memset(data + 48, 0, 8);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -424,4 +483,25 @@ int16_t ConvertOldLibSect(uint32_t tag, char* data, int32_t size, int16_t header
     if (headerVersion == 12 || headerVersion == 13) return SwapPARDv12(data, size, targetWord);
   }
   return -1;
+}
+
+int16_t ConvertParamSect(tb::Handle pard, int16_t headerVersion, int16_t targetWord) {
+  if (pard == nullptr || *pard == nullptr) return -1;
+  const int32_t size = GetHdlSize(pard);
+  if (headerVersion > 13) {
+    std::vector<char> copy(*pard, *pard + size);
+    if (SwapPARDv14(copy.data(), size, targetWord) != 0) return -1;
+    std::memcpy(*pard, copy.data(), copy.size());
+    return 0;
+  }
+  return ConvertOldLibSect(kSectPARD, *pard, size, headerVersion, targetWord);
+}
+
+int16_t Convert3DBinary(tb::Handle data, int16_t targetWord) {
+  if (data == nullptr || *data == nullptr) return -1;
+  const tb::SignedByte state = LockHdlState(data);
+  const int16_t result = targetWord == kLibOwnOrder ? SwapSectRecIn(*data, GetHdlSize(data))
+                                                    : SwapSectRecOut(*data, GetHdlSize(data), targetWord);
+  RestoreHdlState(data, state);
+  return result;
 }

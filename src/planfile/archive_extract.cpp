@@ -9,6 +9,7 @@
 #include "base/folder_lists.h"
 #include "base/fs_queries.h"
 #include "database/plan_stream.h"
+#include "planfile/archive_lib_hooks.h"
 #include "planfile/archive_names.h"
 #include "planfile/archive_write.h"
 #include "planfile/plan_services.h"
@@ -87,12 +88,13 @@ int16_t ConvertForeignFile(int16_t volume, int32_t folderId, const unsigned char
   static const char* const kPartTypes[] = {".CPS", ".FPS", ".RPS", ".SPS", ".WPS", "DSYM", "ESYM",
                                            "GSYM", "LSYM", "MSYM", "RSYM", "WSYM"};
   for (const char* t : kPartTypes) {
-    if (TypeOf(t) == type) {
-      // Library part files of the other platform are not converted here: the file stays as it was
-      // extracted and the part counts as missing.
-      if (partsMissing != nullptr) *partsMissing = 1;
-      return -1;
-    }
+    if (TypeOf(t) != type) continue;
+    // Library part files go to the library's converter; without one the file stays as extracted and
+    // the part counts as missing.
+    const auto convert = GetArchiveLibHooks().convertPartFile;
+    if (convert != nullptr) return convert(volume, folderId, name, type, partsMissing, ownWord);
+    if (partsMissing != nullptr) *partsMissing = 1;
+    return -1;
   }
   if (type == TypeOf("TEXT") || type == TypeOf("DODA")) {
     return ConvertTextFile(volume, folderId, name, creator, type, ownWord, false);

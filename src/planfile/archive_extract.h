@@ -23,8 +23,8 @@ constexpr int32_t kMaxEmbedNameLen = 256;
 int16_t ExtractArchiveParts(const PlanFileHeader& header, uint8_t* partsMissing, int32_t length);
 
 // An extracted file written on the other platform, converted by its Finder type: text files line by
-// line, settings files without line feeds; pictures need nothing. Library part files of the other
-// platform stay as extracted and set *partsMissing (their converters are not part of this program).
+// line, settings files without line feeds; pictures need nothing. Library part files go to the
+// library's converter (archive_lib_hooks.h): without it they stay as extracted and set *partsMissing.
 // name: length-prefixed. 0 or the conversion's error.
 int16_t ConvertForeignFile(int16_t volume, int32_t folderId, const unsigned char* name, tb::OSType creator,
                            tb::OSType type, uint8_t* partsMissing, uint16_t ownWord);

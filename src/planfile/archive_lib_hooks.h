@@ -28,6 +28,11 @@ struct ArchiveLibHooks {
   // Loads the library from the folder list (made the current one) and carries the placed parts of
   // every database over to it, showing what is missing.
   void (*reloadFromFolders)(tb::Handle folderList) = nullptr;
+  // Converts an extracted library part file of the other platform towards the target byte-order
+  // word (name length-prefixed); sets *partsMissing when the part cannot be had. 0 or the error.
+  // Without it such files stay as extracted and count as missing.
+  int16_t (*convertPartFile)(int16_t volume, int32_t folderId, const unsigned char* name, tb::OSType type,
+                             uint8_t* partsMissing, uint16_t target) = nullptr;
 };
 
 void SetArchiveLibHooks(const ArchiveLibHooks& hooks);
