@@ -10,6 +10,7 @@
 #include "database/par_records.h"
 #include "fuzz_target.h"
 #include "library/lib_first_format.h"
+#include "library/lib_part_convert.h"
 #include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
 #include "library/lib_part_swap.h"
@@ -235,6 +236,27 @@ MX_FUZZ_TARGET(lib_part_file) {
   Swap2DDRv11(old.data(), n, kLibOwnOrder);
   char title[32];
   if (ReadLibPartTitle(vol, dir, kName, title) == 0 && std::strlen(title) > 31) std::abort();
+  // The bytes as the parameter list of a current part, to the other order and back.
+  if (tb::Handle pars = NewHdl(n); pars != nullptr) {
+    if (n > 0) std::memcpy(*pars, old.data(), old.size());
+    if (ConvertParamSect(pars, 14, kLibMacOrder) == 0) ConvertParamSect(pars, 14, kLibOwnOrder);
+    DisposeHdl(pars);
+  }
+  // The file as an extracted part of the other platform: a conversion that succeeds leaves a part
+  // file in the own order whose directory reads back.
+  uint8_t missing = 0;
+  if (ConvertLibPartFile(vol, dir, kName, tb::FourCC("GSYM"), &missing, static_cast<uint16_t>(kLibOwnOrder)) == 0) {
+    LibPartFileHeader converted{};
+    if (tb::HOpenDF(vol, dir, kName, tb::fsRdPerm, &ref) == tb::noErr) {
+      LibSectDirEntry every[8]{};
+      const int16_t read = ReadLibPartHeader(ref, &converted, 8, every, true);
+      tb::FSClose(ref);
+      const bool foreign = size >= 2 && LibOrderSwaps(static_cast<int16_t>(data[0] | data[1] << 8));
+      if (foreign && (read != 0 || converted.byteOrder != kLibOwnOrder)) {
+        std::abort();
+      }
+    }
+  }
   return 0;
 }
 

@@ -201,7 +201,9 @@ int16_t ConvertLibPartFile(int16_t volume, int32_t folderId, const unsigned char
   LibPartFileHeader header{};
   int16_t version = 0;
   if (LibOrderSwaps(word)) {
-    if (file.size() < static_cast<size_t>(kLibHeaderSize)) return Drop(volume, folderId, name, partsMissing, kLibPartShort);
+    if (file.size() < static_cast<size_t>(kLibHeaderSize)) {
+      return Drop(volume, folderId, name, partsMissing, kLibPartShort);
+    }
     std::memcpy(&header, file.data(), sizeof header);
     SwapLibPartHeader(&header);
     version = header.version;

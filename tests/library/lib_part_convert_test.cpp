@@ -44,7 +44,8 @@ T At(const Bytes& b, size_t off) {
 }
 template <typename T>
 void Swap(Bytes* b, size_t off) {
-  std::reverse(b->begin() + static_cast<std::ptrdiff_t>(off), b->begin() + static_cast<std::ptrdiff_t>(off + sizeof(T)));
+  const auto at = b->begin() + static_cast<std::ptrdiff_t>(off);
+  std::reverse(at, at + static_cast<std::ptrdiff_t>(sizeof(T)));
 }
 
 // The parameter list (read in the own order) turned big-endian, field by field.
@@ -132,7 +133,8 @@ class LibPartConvert : public LibFolderFixtureOn<> {
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
   void Write(const std::string& name, const Bytes& b) const {
-    std::ofstream(Host(name), std::ios::binary | std::ios::trunc).write(b.data(), static_cast<std::streamsize>(b.size()));
+    std::ofstream out(Host(name), std::ios::binary | std::ios::trunc);
+    out.write(b.data(), static_cast<std::streamsize>(b.size()));
   }
   std::vector<std::string> Listing() const {
     std::vector<std::string> names;
