@@ -23,6 +23,7 @@
 #include "edit/wall_ends.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_extents.h"
+#include "geom/intersections.h"
 #include "walls/wall2_links.h"
 #include "walls/wall_node_join.h"
 #include "walls/wall_outline.h"
@@ -114,6 +115,56 @@ void SetFaceCorners(TrimFrame* f, const double x[4], const double y[4]) {
   f->yMax = std::max({y[0], y[1], y[2], y[3]});
 }
 
+// A curved element's reference arc: centre, radius, the begin's angle and the signed sweep (plan
+// angles), and the radii of its inner and outer faces.
+struct CurvedArc {
+  Coord centre{};
+  double radius = 0.0, begAngle = 0.0, sweep = 0.0;
+  double r0 = 0.0, r1 = 0.0;
+};
+
+bool ReadCurvedArc(Coord b, Coord e, double arcAngle, CurvedArc* arc) {
+  if (!CalcArcCenter(&b, &e, arcAngle, &arc->centre)) return false;
+  arc->radius = std::hypot(b.x - arc->centre.x, b.y - arc->centre.y);
+  arc->begAngle = SafeArcTan2(b.y - arc->centre.y, b.x - arc->centre.x);
+  arc->sweep = arcAngle;
+  return arc->radius > kEps;
+}
+
+// Where along the arc (0 at the begin, growing in its turning sense) the plan angle lies, in [0, 2 pi).
+double ArcParam(const CurvedArc& arc, double angle) {
+  constexpr double kTwoPi = 6.283185307179586;
+  double t = (arc.sweep > 0 ? angle - arc.begAngle : arc.begAngle - angle);
+  t = std::fmod(t, kTwoPi);
+  if (t < 0) t += kTwoPi;
+  if (t > kTwoPi - kEps) t = 0.0;  // the begin itself, up to rounding
+  return t;
+}
+
+// The frame extent of a curved element: the box of both face arcs, each bounded by its ends and by
+// the points where it runs across the frame's axes.
+void SetCurvedExtent(TrimFrame* f, const CurvedArc& arc) {
+  constexpr double kHalfPi = 1.5707963267948966;
+  const double frameAngle = std::atan2(f->ay, f->ax);
+  f->xMin = f->yMin = 1e300;
+  f->xMax = f->yMax = -1e300;
+  auto add = [&](double r, double angle) {
+    const P2 q = ToFrame(*f, Coord{arc.centre.x + r * std::cos(angle), arc.centre.y + r * std::sin(angle)});
+    f->xMin = std::min(f->xMin, q.u), f->xMax = std::max(f->xMax, q.u);
+    f->yMin = std::min(f->yMin, q.v), f->yMax = std::max(f->yMax, q.v);
+  };
+  for (double r : {arc.r0, arc.r1}) {
+    add(r, arc.begAngle);
+    add(r, arc.begAngle + arc.sweep);
+    for (int k = 0; k < 4; ++k) {
+      const double angle = frameAngle + k * kHalfPi;
+      if (ArcParam(arc, angle) <= std::fabs(arc.sweep)) add(r, angle);
+    }
+  }
+  f->cornerX[0] = f->cornerX[2] = f->xMin;
+  f->cornerX[1] = f->cornerX[3] = f->xMax;
+}
+
 bool GetWallTrimFrame(int32_t ind, const Wall& w, TrimFrame* f) {
   const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
   const double len = std::hypot(e.x - b.x, e.y - b.y);
@@ -147,24 +198,20 @@ bool GetWallTrimFrame(int32_t ind, const Wall& w, TrimFrame* f) {
     f->xMax = std::max({f->cornerX[0], f->cornerX[1], f->cornerX[2], f->cornerX[3]});
     return true;
   }
-  // Curved: the arc centre is the origin, the axis from it to the middle of the arc.
-  Coord c{};
-  if (!CalcArcCenter(&b, &e, w.arcAngle, &c)) return false;
-  const double r = std::hypot(b.x - c.x, b.y - c.y);
-  const double a0 = std::atan2(b.y - c.y, b.x - c.x);
-  const double mid = a0 + w.arcAngle / 2;
+  // Curved: the frame is the chord's, as for every gable of the wall (origin at the begin, axis
+  // towards the end); the extent is the box of the two face arcs in it.
+  CurvedArc arc;
+  if (!ReadCurvedArc(b, e, w.arcAngle, &arc)) return false;
   f->kind = 1;
-  f->ox = c.x, f->oy = c.y;
-  f->ax = std::cos(mid), f->ay = std::sin(mid);
-  const double r0 = std::max(0.0, r - std::fabs(w.offset) - w.thick), r1 = r + std::fabs(w.offset) + w.thick;
-  const double half = std::fabs(w.arcAngle) / 2;
-  // In the frame the arc runs about +x: x from r0 cos(half) to r1, y within +-r1 sin(half).
-  const double yr = r1 * std::sin(std::min(half, 1.5707963267948966));
-  f->xMin = half < 1.5707963267948966 ? r0 * std::cos(half) : -r1;
-  f->xMax = r1;
-  f->yMin = -yr, f->yMax = yr;
-  f->cornerX[0] = f->cornerX[2] = f->xMin;
-  f->cornerX[1] = f->cornerX[3] = f->xMax;
+  f->ox = b.x, f->oy = b.y;
+  f->ax = (e.x - b.x) / len, f->ay = (e.y - b.y) / len;
+  // Left of the reference line is +y; on an arc turning left that is towards the centre.
+  const double s = w.arcAngle > 0 ? 1.0 : -1.0;
+  const double ra = arc.radius - s * w.offset, rb = arc.radius - s * (w.offset + w.thick);
+  arc.r0 = std::max(0.0, std::min(ra, rb));
+  arc.r1 = std::max(ra, rb);
+  SetCurvedExtent(f, arc);
+  f->faceR0 = arc.r0, f->faceR1 = arc.r1;
   return true;
 }
 
@@ -220,22 +267,16 @@ bool GetWall2TrimFrame(const Wall2& w, TrimFrame* f) {
     f->xMax = std::max({f->cornerX[0], f->cornerX[1], f->cornerX[2], f->cornerX[3]});
     return true;
   }
-  Coord c{};
-  if (!CalcArcCenter(&b, &e, w.arcAngle, &c)) return false;
-  const double r = std::hypot(b.x - c.x, b.y - c.y);
-  const double a0 = std::atan2(b.y - c.y, b.x - c.x);
-  const double mid = a0 + w.arcAngle / 2;
+  CurvedArc arc;
+  if (!ReadCurvedArc(b, e, w.arcAngle, &arc)) return false;
   f->kind = 4;
-  f->ox = c.x, f->oy = c.y;
-  f->ax = std::cos(mid), f->ay = std::sin(mid);
-  const double r0 = std::max(0.0, r - offset - thick), r1 = r + offset + thick;
-  const double half = std::fabs(w.arcAngle) / 2;
-  const double yr = r1 * std::sin(std::min(half, 1.5707963267948966));
-  f->xMin = half < 1.5707963267948966 ? r0 * std::cos(half) : -r1;
-  f->xMax = r1;
-  f->yMin = -yr, f->yMax = yr;
-  f->cornerX[0] = f->cornerX[2] = f->xMin;
-  f->cornerX[1] = f->cornerX[3] = f->xMax;
+  f->ox = b.x, f->oy = b.y;
+  f->ax = (e.x - b.x) / len, f->ay = (e.y - b.y) / len;
+  // The widths may change along it: the band between the widest offsets on either side.
+  arc.r0 = std::max(0.0, arc.radius - offset - thick);
+  arc.r1 = arc.radius + offset + thick;
+  SetCurvedExtent(f, arc);
+  f->faceR0 = arc.r0, f->faceR1 = arc.r1;
   return true;
 }
 
@@ -414,7 +455,9 @@ bool PlaneMissesElem(const TrimFrame& f, const TrimPlane& p) {
   return below || above;
 }
 
-int32_t CalcTrimPlanes(const TrimFrame& f, std::vector<TrimPlane>* planes, double* xMinOut, double* xMaxOut) {
+int32_t CalcTrimPlanes(const TrimFrame& f, std::vector<TrimPlane>* planes, double* xMinOut, double* xMaxOut,
+                       std::vector<std::vector<Coord>>* sectionsOut) {
+  if (sectionsOut != nullptr) sectionsOut->clear();
   std::vector<TrimPlane>& ps = *planes;
   *xMinOut = f.xMin;
   *xMaxOut = f.xMax;
@@ -463,7 +506,14 @@ int32_t CalcTrimPlanes(const TrimFrame& f, std::vector<TrimPlane>* planes, doubl
   for (size_t s = 0; s < shapes.size(); ++s) {
     if (Area(shapes[s]) < kEps) continue;
     anyLeft = true;
-    if (shapeKind[s] > 1) continue;
+    if (shapeKind[s] > 1) {
+      if (sectionsOut != nullptr) {
+        std::vector<Coord> sec;
+        for (const P2& p : shapes[s]) sec.push_back(Coord{p.u, p.v});
+        sectionsOut->push_back(std::move(sec));
+      }
+      continue;
+    }
     for (const P2& p : shapes[s]) xMin = std::min(xMin, p.u), xMax = std::max(xMax, p.u);
   }
   if (!anyLeft) return 100;
@@ -486,6 +536,79 @@ bool AddRoofPlane(const TrimFrame& f, const NewRoof& roof, bool keepBelow, bool 
     return false;
   }
   return true;
+}
+
+// Whether a plan point lies inside a polygon (crossing count; the polygon's orientation is free).
+bool InsidePoly(const std::vector<Coord>& poly, Coord p) {
+  bool in = false;
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    const Coord& a = poly[i];
+    const Coord& b = poly[j];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
+  }
+  return in;
+}
+
+// The part of a curved element's arc that the remaining plan sections still reach: the smallest and
+// largest arc parameter (0 at the begin, up to the sweep's size) of the band between the face radii
+// inside any section. Candidates are the sections' corners inside the band, their edges' crossings
+// with the two face circles, and the begin and end when a section reaches the band's end lines.
+// False when no section reaches the band.
+bool CurvedRemainRange(const TrimFrame& f, const CurvedArc& arc, const std::vector<std::vector<Coord>>& sections,
+                       double* t0, double* t1) {
+  const double sweep = std::fabs(arc.sweep);
+  *t0 = 1e300, *t1 = -1e300;
+  auto add = [&](Coord frameP) {
+    const Coord p{f.ox + f.ax * frameP.x - f.ay * frameP.y, f.oy + f.ay * frameP.x + f.ax * frameP.y};
+    const double t = ArcParam(arc, SafeArcTan2(p.y - arc.centre.y, p.x - arc.centre.x));
+    if (t > sweep + kEps) return;
+    *t0 = std::min(*t0, std::min(t, sweep)), *t1 = std::max(*t1, std::min(t, sweep));
+  };
+  // The centre and the band's end lines in frame coordinates.
+  const P2 c = ToFrame(f, arc.centre);
+  const Coord centre{c.u, c.v};
+  auto endLine = [&](double angle) {
+    const P2 a = ToFrame(f, Coord{arc.centre.x + arc.r0 * std::cos(angle), arc.centre.y + arc.r0 * std::sin(angle)});
+    const P2 b = ToFrame(f, Coord{arc.centre.x + arc.r1 * std::cos(angle), arc.centre.y + arc.r1 * std::sin(angle)});
+    return LineSeg{{a.u, a.v}, {b.u, b.v}};
+  };
+  const LineSeg ends[2] = {endLine(arc.begAngle), endLine(arc.begAngle + arc.sweep)};
+  for (const std::vector<Coord>& sec : sections) {
+    if (sec.size() < 3) continue;
+    for (size_t i = 0; i < sec.size(); ++i) {
+      const Coord& p = sec[i];
+      const double r = std::hypot(p.x - centre.x, p.y - centre.y);
+      if (r >= arc.r0 - kEps && r <= arc.r1 + kEps) add(p);
+      const LineSeg edge{p, sec[(i + 1) % sec.size()]};
+      for (double radius : {arc.r0, arc.r1}) {
+        if (!(radius > kEps)) continue;
+        const Circle circle{centre, radius};
+        LineSeg hits{};
+        const int bits = SegCircleInters(&circle, &edge, &hits);
+        if ((bits & 1) != 0) add(hits.beg);
+        if ((bits & 2) != 0) add(hits.end);
+      }
+    }
+    for (int k = 0; k < 2; ++k) {
+      bool reaches = InsidePoly(sec, ends[k].beg) || InsidePoly(sec, ends[k].end);
+      for (size_t i = 0; i < sec.size() && !reaches; ++i) {
+        const LineSeg edge{sec[i], sec[(i + 1) % sec.size()]};
+        Coord x{};
+        reaches = SegSegInters(&edge, &ends[k], &x);
+      }
+      if (reaches) {
+        const double t = k == 0 ? 0.0 : sweep;
+        *t0 = std::min(*t0, t), *t1 = std::max(*t1, t);
+      }
+    }
+  }
+  return *t0 <= *t1;
+}
+
+// The point of the reference arc at arc parameter t.
+Coord ArcPoint(const CurvedArc& arc, double t) {
+  const double angle = arc.begAngle + (arc.sweep > 0 ? t : -t);
+  return Coord{arc.centre.x + arc.radius * std::cos(angle), arc.centre.y + arc.radius * std::sin(angle)};
 }
 
 }  // namespace
@@ -531,7 +654,8 @@ void TrimElemToRoofs(int32_t wall, int32_t wall2, int32_t column, bool test, boo
   }
   if (planes.size() == existing) return;  // no roof adds a plane: nothing changes
   double xMin = f.xMin, xMax = f.xMax;
-  int32_t result = CalcTrimPlanes(f, &planes, &xMin, &xMax);
+  std::vector<std::vector<Coord>> sections;
+  int32_t result = CalcTrimPlanes(f, &planes, &xMin, &xMax, &sections);
   if (result == 0) return;
   int32_t copy = 0;
   if (result != 100) {
@@ -588,6 +712,37 @@ void TrimElemToRoofs(int32_t wall, int32_t wall2, int32_t column, bool test, boo
     }
     if (xMin > f.xMin + kEps && xMin > kEps && xMin < len - kEps) {
       MoveWall2End(copy, 1, Coord{f.ox + f.ax * xMin, f.oy + f.ay * xMin}, false, false, true, true, &status);
+    }
+  }
+  if (f.kind == 1 || f.kind == 4) {
+    // A curved element whose ends are cut away gets them moved along its arc to what remains; the
+    // gables follow the turned chord.
+    Coord b{}, e{};
+    double arcAngle = 0.0;
+    if (type == kWallType) {
+      const Wall* w = reinterpret_cast<const Wall*>(GetElemRec(kWallType, copy));
+      b = NodePos(w->begNode), e = NodePos(w->endNode), arcAngle = w->arcAngle;
+    } else {
+      const Wall2* w = reinterpret_cast<const Wall2*>(GetElemRec(kWall2Type, copy));
+      b = w->begC, e = w->endC, arcAngle = w->arcAngle;
+    }
+    CurvedArc arc;
+    double t0 = 0.0, t1 = 0.0;
+    const bool read = ReadCurvedArc(b, e, arcAngle, &arc);
+    arc.r0 = f.faceR0, arc.r1 = f.faceR1;
+    if (read && CurvedRemainRange(f, arc, sections, &t0, &t1)) {
+      const double sweep = std::fabs(arcAngle);
+      int16_t status = 0;
+      if (t1 < sweep - kEps && t1 > t0 + kEps) {
+        const Coord p = ArcPoint(arc, t1);
+        if (type == kWallType) MoveWallEnd(copy, 2, p, true, false, true, &status);
+        else MoveWall2End(copy, 2, p, true, false, true, false, &status);
+      }
+      if (t0 > kEps && t0 < t1 - kEps) {
+        const Coord p = ArcPoint(arc, t0);
+        if (type == kWallType) MoveWallEnd(copy, 1, p, true, false, true, &status);
+        else MoveWall2End(copy, 1, p, true, false, true, false, &status);
+      }
     }
   }
   if (type == kWallType) JoinWallNodes(copy, 1, false);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "geom/geom_types.h"
+
 // One element (exactly one index non-zero) against every NewRoof whose selected flag is set, inside
 // the caller's undo step. test: roofs that do not overlap the element or whose plane misses it are
 // skipped. keepBelow: the part below the roof plane is kept, else the part above the plane raised by
@@ -32,6 +34,7 @@ struct TrimFrame {
   double bottom, height;
   double xMin, xMax, yMin, yMax;
   double cornerX[4];
+  double faceR0, faceR1;  // curved elements: the radii of the inner and outer face
 };
 
 // The roof's plane in the frame (pivot line, slope in degrees, side +1/-1, pivot height and thickness
@@ -42,5 +45,8 @@ TrimPlane RoofPlaneInFrame(const TrimFrame& f, double pbx, double pby, double pe
 // outline corners (the roof is then not used when the test flag is set).
 bool PlaneMissesElem(const TrimFrame& f, const TrimPlane& p);
 // Classifies the planes (kept flags), orders them (most cutting first) and gives the remaining x
-// range: 0 when no plane cuts, 100 when nothing remains, else the number of kept planes.
-int32_t CalcTrimPlanes(const TrimFrame& f, std::vector<TrimPlane>* planes, double* xMinOut, double* xMaxOut);
+// range: 0 when no plane cuts, 100 when nothing remains, else the number of kept planes. For curved
+// elements and columns *sectionsOut (when given) receives what remains of the plan section at the
+// bottom and at the top, in frame coordinates (x along the axis, y across).
+int32_t CalcTrimPlanes(const TrimFrame& f, std::vector<TrimPlane>* planes, double* xMinOut, double* xMaxOut,
+                       std::vector<std::vector<Coord>>* sectionsOut = nullptr);

@@ -17,6 +17,7 @@
 #include "database/undo_log.h"
 #include "database/elem_links.h"
 #include "edit/trim_to_roofs.h"
+#include "geom/angles_arcs.h"
 #include "tools/wall_make.h"
 #include "undo_redo_fixture.h"
 
@@ -258,6 +259,86 @@ TEST_F(TrimToRoofs, PlanesThatCutNothingAreDroppedAndAVerticalPlaneDecidesAtOnce
   EXPECT_TRUE(PlaneMissesElem(f, TrimPlane{0, 0, 1, -1, 0}));
   EXPECT_TRUE(PlaneMissesElem(f, TrimPlane{0, 0, 1, 4, 0}));
   EXPECT_FALSE(PlaneMissesElem(f, TrimPlane{0, 0, 1, 1, 0}));
+}
+
+// The height above the floor at which a gable's plane passes a plan point, in the frame every gable
+// of an element uses: origin at the begin, x along the chord to the end, y to its left.
+double GableZAt(const Gable& g, Coord beg, Coord end, Coord p) {
+  const double len = std::hypot(end.x - beg.x, end.y - beg.y);
+  const double ax = (end.x - beg.x) / len, ay = (end.y - beg.y) / len;
+  const double x = ax * (p.x - beg.x) + ay * (p.y - beg.y), y = ax * (p.y - beg.y) - ay * (p.x - beg.x);
+  return (g.plane[3] - g.plane[0] * x - g.plane[1] * y) / g.plane[2];
+}
+
+TEST_F(TrimToRoofs, CurvedWallsCutAwayAtTheirBeginHaveItMovedAlongTheArc) {
+  // A quarter arc from (0 0) to (10 0) bulging to -y, 0.3 thick towards its centre, against the roof
+  // plane z = x - 2: nothing remains left of x = 2, where the inner face leaves the floor first.
+  const double kQuarter = 1.5707963267948966;
+  for (bool wall2 : {false, true}) {
+    SCOPED_TRACE(wall2 ? "Wall2" : "wall");
+    int32_t elem = 0;
+    if (wall2) {
+      Wall2 rec{};
+      rec.head.state = 1;
+      rec.head.layer = 1;
+      rec.refKind = 1;
+      rec.begThick = rec.endThick = 0.3;
+      rec.height = 3.0;
+      rec.arcAngle = kQuarter;
+      rec.forwardFlag = 1;
+      rec.refFaceVertex = 1;
+      rec.faceVertex1 = 1;
+      rec.faceVertex2 = 3;
+      const Coord a{0, 0}, b{10, 0};
+      elem = NewWall2Rec(&rec, &a, &b);
+    } else {
+      elem = Wall10();
+      R<Wall>(kWallType, elem)->arcAngle = kQuarter;
+    }
+    ASSERT_GT(elem, 0);
+    const int32_t roof = Roof(0.0, 45.0);
+    BegUndoStep(1036);
+    SetElemSelFlag(kNewRoofType, roof, true);
+    TrimElemToRoofs(wall2 ? 0 : elem, wall2 ? elem : 0, 0, false, true);
+    SetElemSelFlag(kNewRoofType, roof, false);
+    EndUndoStep(1036);
+    Coord beg{}, end{};
+    double arc = 0.0;
+    int32_t firstGable = 0;
+    if (wall2) {
+      const int32_t copy = LastLiveWall2();
+      ASSERT_NE(copy, 0);
+      ASSERT_NE(copy, elem);
+      const Wall2 k = *R<Wall2>(kWall2Type, copy);
+      beg = k.begC, end = k.endC, arc = k.arcAngle, firstGable = k.firstGable;
+    } else {
+      const int32_t copy = LastLiveWall();
+      ASSERT_NE(copy, 0);
+      ASSERT_NE(copy, elem);
+      const Wall k = *R<Wall>(kWallType, copy);
+      beg = R<Node>(kNodeType, k.begNode)->pos, end = R<Node>(kNodeType, k.endNode)->pos;
+      arc = k.arcAngle, firstGable = k.firstGable;
+    }
+    Coord centre{};
+    const Coord b0{0, 0}, e0{10, 0};
+    ASSERT_TRUE(CalcArcCenter(&b0, &e0, kQuarter, &centre));
+    const double radius = std::hypot(centre.x, centre.y);
+    // Where the inner face (0.3 nearer the centre) crosses x = 2 below the centre, carried out to
+    // the reference arc.
+    const double c = (2.0 - centre.x) / (radius - 0.3), s = -std::sqrt(1 - c * c);
+    EXPECT_NEAR(beg.x, centre.x + radius * c, 1e-6);
+    EXPECT_NEAR(beg.y, centre.y + radius * s, 1e-6);
+    EXPECT_NEAR(end.x, 10.0, 1e-9);
+    EXPECT_NEAR(end.y, 0.0, 1e-9);
+    EXPECT_NEAR(std::hypot(beg.x - centre.x, beg.y - centre.y), radius, 1e-6) << "the begin stays on the arc";
+    EXPECT_NEAR(arc, kQuarter - std::acos(c * (-centre.x) / radius + s * (-centre.y) / radius), 1e-6);
+    // The copy's gable, read in its own moved chord frame, is still the roof's plane.
+    ASSERT_GT(firstGable, 0);
+    const Gable g = *R<Gable>(kGableType, firstGable);
+    for (Coord p : {Coord{5, -1.5}, Coord{8, -1}, Coord{3, -1.8}}) {
+      EXPECT_NEAR(GableZAt(g, beg, end, p), p.x - 2.0, 1e-6) << p.x << " " << p.y;
+    }
+  }
 }
 
 }  // namespace
