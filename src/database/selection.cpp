@@ -23,7 +23,7 @@ namespace {
 constexpr int32_t kItemSize = static_cast<int32_t>(sizeof(SelItem));
 
 SelListRec gList{nullptr, 0, 0};
-SelFlagSet gFlags{};
+SelFlags gFlags{};
 uint8_t gDropCurves = 0;
 
 // The type of each flag slot.
@@ -511,7 +511,7 @@ void RenumberSelList() {
 
 // ---- Selected flags ----
 
-SelFlagSet& CurSelFlags() { return gFlags; }
+SelFlags& CurSelFlags() { return gFlags; }
 
 int SelFlagSlotOfType(ElemTypeCode typeCode) {
   for (int slot = 0; slot < kSelFlagNum; ++slot) {
@@ -575,19 +575,19 @@ void DisposeConstrSelFlags() {
                 kSfGroup});
 }
 
-tb::Handle GetSelFlagsOfType(ElemTypeCode typeCode, const SelFlagSet* set) {
+tb::Handle GetSelFlagsOfType(ElemTypeCode typeCode, const SelFlags* set) {
   int slot = SelFlagSlotOfType(typeCode);
   if (slot < 0) return nullptr;
   return set != nullptr ? set->flags[slot] : gFlags.flags[slot];
 }
 
-void SaveSelFlags(SelFlagSet* set) {
+void SaveSelFlags(SelFlags* set) {
   if (set != nullptr) *set = gFlags;
 }
 
-void RestoreSelFlags(const SelFlagSet& set) { gFlags = set; }
+void RestoreSelFlags(const SelFlags& set) { gFlags = set; }
 
-void DupSelFlags(SelFlagSet* set) {
+void DupSelFlags(SelFlags* set) {
   if (set == nullptr) return;
   for (int slot = 0; slot < kSelFlagNum; ++slot) {
     set->flags[slot] = nullptr;
@@ -595,7 +595,7 @@ void DupSelFlags(SelFlagSet* set) {
   }
 }
 
-void SplitRemovedSelFlags(tb::Handle groupFlags, SelFlagSet* set) {
+void SplitRemovedSelFlags(tb::Handle groupFlags, SelFlags* set) {
   if (set == nullptr) return;
   for (int slot = 0; slot < kSelFlagNum; ++slot) {
     tb::Handle cur = gFlags.flags[slot];
@@ -614,7 +614,7 @@ void SplitRemovedSelFlags(tb::Handle groupFlags, SelFlagSet* set) {
   RestoreSelFlags(*set);
 }
 
-void MergeSelFlags(SelFlagSet* set, int16_t mode) {
+void MergeSelFlags(SelFlags* set, int16_t mode) {
   if (set == nullptr || mode < 0 || mode > 3) return;
   for (int slot = 0; slot < kSelFlagNum; ++slot) {
     tb::Handle cur = gFlags.flags[slot];
@@ -737,7 +737,7 @@ void SelFlagsToList() {
 
 void ExpandSelToGroups(bool showMarks) {
   if (GetLastSelInd() == 0) return;
-  SelFlagSet saved;
+  SelFlags saved;
   SaveSelFlags(&saved);
   for (tb::Handle& h : gFlags.flags) h = nullptr;
   if (NewSelFlags() == 0 && SelListToFlags(false, false, false, true) &&

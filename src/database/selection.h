@@ -87,11 +87,11 @@ enum SelFlagSlot : int {
 };
 constexpr int kSelFlagNum = 33;
 
-struct SelFlagSet {
+struct SelFlags {
   tb::Handle flags[kSelFlagNum];
 };
 // The current arrays (a null handle: not allocated).
-SelFlagSet& CurSelFlags();
+SelFlags& CurSelFlags();
 // The slot of a type code, -1 for types without flags; the type code of a slot.
 int SelFlagSlotOfType(ElemTypeCode typeCode);
 ElemTypeCode SelFlagSlotType(int slot);
@@ -107,12 +107,12 @@ void DisposeModelSelFlags(bool roomsOnly);
 int16_t NewConstrSelFlags();
 void DisposeConstrSelFlags();
 
-tb::Handle GetSelFlagsOfType(ElemTypeCode typeCode, const SelFlagSet* set);
-void SaveSelFlags(SelFlagSet* set);
-void RestoreSelFlags(const SelFlagSet& set);
-void DupSelFlags(SelFlagSet* set);
-void SplitRemovedSelFlags(tb::Handle groupFlags, SelFlagSet* set);
-void MergeSelFlags(SelFlagSet* set, int16_t mode);
+tb::Handle GetSelFlagsOfType(ElemTypeCode typeCode, const SelFlags* set);
+void SaveSelFlags(SelFlags* set);
+void RestoreSelFlags(const SelFlags& set);
+void DupSelFlags(SelFlags* set);
+void SplitRemovedSelFlags(tb::Handle groupFlags, SelFlags* set);
+void MergeSelFlags(SelFlags* set, int16_t mode);
 void GrowSelFlags(const int32_t* oldCounts);
 bool AnySelFlag(tb::Handle flags, int32_t count);
 // Byte ind of a flag array: false for a null handle or an index outside the handle.

@@ -865,7 +865,7 @@ void DelSectionSelInPlan() {
   if (n > 0) {
     LogStorySwitch();
     HideSelMarks();
-    SelFlagSet saved{};
+    SelFlags saved{};
     SaveSelFlags(&saved);
     for (tb::Handle& h : CurSelFlags().flags) h = nullptr;
     if (NewSelFlags() == 0) {

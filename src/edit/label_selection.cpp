@@ -115,7 +115,7 @@ void DoLabelSelCmd(int16_t item, bool add) {
   // The labels change no dimension: the associative dimensions are not brought up to date.
   SetDimsUpdatedInStep(true);
   // The command's own selected flags; those of whoever called it are put back at the end.
-  SelFlagSet saved{};
+  SelFlags saved{};
   SaveSelFlags(&saved);
   for (tb::Handle& h : CurSelFlags().flags) h = nullptr;
   const bool flagsMade = NewSelFlags() == 0;

@@ -48,7 +48,7 @@ class SectionPlanSide {
 
  private:
   WinRef section_, plan_;
-  SelFlagSet flags_{};
+  SelFlags flags_{};
   ElemIndexMapSet maps_{};
   uint8_t erase_ = 0, immediate_ = 0;
 };

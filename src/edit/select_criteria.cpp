@@ -1176,7 +1176,7 @@ void FindAndSelect(bool fromPalette) {
   }
   bool in3D = In3DWindow();
   int16_t loopOp = op;
-  SelFlagSet saved{};
+  SelFlags saved{};
   if (in3D) {
     SaveSelFlags(&saved);
     for (tb::Handle& h : CurSelFlags().flags) h = nullptr;
@@ -1186,7 +1186,7 @@ void FindAndSelect(bool fromPalette) {
   }
   // Groups that lose members are found from a copy of the flags before deselecting.
   tb::Handle groupArray = nullptr;
-  SelFlagSet before{};
+  SelFlags before{};
   bool splitGroups = false;
   if (op == 3 && !in3D && GroupsInForce() && AnySelFlag(CurSelFlags().flags[kSfGroup], CountOf(kGroupType))) {
     if (NewHandleClearErr(&groupArray, CountOf(kGroupType) + 1) == 0) {
@@ -1262,7 +1262,7 @@ int16_t SelectInMarquee(tb::Point clickPoint) {
   ClearSelMarks();
   ClearMarkers();
   if (In3DWindow()) {
-    SelFlagSet saved{};
+    SelFlags saved{};
     SaveSelFlags(&saved);
     for (tb::Handle& h : CurSelFlags().flags) h = nullptr;
     NewSelFlags();

@@ -57,6 +57,13 @@ bool AllocAttrUseFlags(AttrUseFlags* use, uint16_t mask) {
   return true;
 }
 
+void DisposeAttrUseFlags(AttrUseFlags* use) {
+  for (AttrKind k = 1; k <= kAttrKindCount; ++k) {
+    std::vector<uint8_t>().swap(use->used[k]);
+    use->maxIdx[k] = 0;
+  }
+}
+
 void MarkUsedAttrs(AttrUseFlags* use) {
   for (ElemTypeCode t : {kWallType, kWall2Type, kColuType, kSymbType, kLightType, kVirtSyType, kCeilType, kNewRoofType,
                          kOldRoofType, kCutPlaneType, kRoomType, kDimType, kLevDimType, kRadDimType, kAngDimType,

@@ -21,6 +21,8 @@ struct AttrUseFlags {
 
 // Sizes the use arrays from the kinds' largest indexes, cleared; false when memory ran short.
 bool AllocAttrUseFlags(AttrUseFlags* use, uint16_t mask);
+// Releases the use arrays.
+void DisposeAttrUseFlags(AttrUseFlags* use);
 // Marks every attribute index a record of the database in use names (live or not).
 void MarkUsedAttrs(AttrUseFlags* use);
 // Pushes a copy of each kind's block on the saved-block stack, in increasing kind order; savedIdx[k]

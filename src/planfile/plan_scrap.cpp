@@ -84,11 +84,7 @@ bool PutPlanScrap(bool withAttributes) {
   return put;
 }
 
-int16_t CopySelAsPlan() {
-  const int16_t kind = FrontWinKind();
-  const bool withAttrs = kind == kFloorPlanKind || kind == kSectionKind;
-  SelExtraction extraction;
-  if (!BeginSelExtraction(&extraction, true)) return kCopyFailed;
+int16_t CopySelAsPlanData(bool withAttrs) {
   // The attribute kinds that travel with the copy are trimmed for the write to what its elements
   // use (and layer 1), under their plan indexes, and given back whole afterwards.
   bool ok = true;
@@ -105,9 +101,19 @@ int16_t CopySelAsPlan() {
       DeleteUnusedAttrs(use, kCopyAttrMask);
       trimmed = true;
     }
+    DisposeAttrUseFlags(&use);
   }
   const bool put = ok && PutPlanScrap(withAttrs);
   if (trimmed) RestoreUsedAttrKinds(saved);
-  EndSelExtraction(&extraction);
   return put ? kCopyDone : kCopyFailed;
+}
+
+int16_t CopySelAsPlan() {
+  const int16_t kind = FrontWinKind();
+  const bool withAttrs = kind == kFloorPlanKind || kind == kSectionKind;
+  SelExtraction extraction;
+  if (!ExtractSelection(&extraction, true)) return kCopyFailed;
+  const int16_t result = CopySelAsPlanData(withAttrs);
+  EndSelExtraction(&extraction);
+  return result;
 }

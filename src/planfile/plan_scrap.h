@@ -28,3 +28,6 @@ bool PutPlanScrap(bool withAttributes);
 // 1). The selected flags (CurSelFlags) name what is copied; the caller made and fills them. 100 when the data reached the clipboard, 50 otherwise;
 // the plan, its selection and its attributes are as before in every case.
 int16_t CopySelAsPlan();
+// The write of CopySelAsPlan while the extraction of the selection is current: the attributes
+// trimmed (withAttrs), the data put on the clipboard, the attributes given back. 100 or 50.
+int16_t CopySelAsPlanData(bool withAttrs);

@@ -161,9 +161,7 @@ void ExtractMarks::Set(ElemTypeCode type, int32_t ind, bool on) {
 void MarkDependents(ExtractMarks* m, bool followLabels) {
   for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
     const int32_t n = Count(t);
-    std::vector<uint8_t>& v = m->keep[t - kFirstElemType];
-    v.assign(static_cast<size_t>(std::max(n, 0)) + 1, 0);
-    for (int32_t i = 1; i <= n; ++i) v[static_cast<size_t>(i)] = IsElemSelFlagged(t, i) ? 1 : 0;
+    for (int32_t i = 1; i <= n; ++i) m->Set(t, i, IsElemSelFlagged(t, i));
   }
   // Cameras and camera sets are not copied with the selection.
   for (ElemTypeCode t : {kCameraType, kCamSetType}) {
@@ -190,8 +188,6 @@ void MarkDependents(ExtractMarks* m, bool followLabels) {
   for (int32_t c = 1; c <= Count(kColuType); ++c) {
     if (m->Kept(kColuType, c)) MarkGableChain(m, Rec<Colu>(kColuType, c)->firstGable);
   }
-  // Nodes: all are carried over; the compaction drops those no extracted wall uses.
-  std::fill(m->keep[kNodeType - kFirstElemType].begin(), m->keep[kNodeType - kFirstElemType].end(), 1);
   // Groups: the compaction drops the groups left without members.
   std::fill(m->keep[kGroupType - kFirstElemType].begin(), m->keep[kGroupType - kFirstElemType].end(), 1);
   // A dimension's points follow their dimension.
@@ -234,9 +230,46 @@ void MarkDependents(ExtractMarks* m, bool followLabels) {
   }
 }
 
-bool BeginSelExtraction(SelExtraction* st, bool singleStory, bool followLabels) {
+void AllocExtractFlags(ExtractMarks* m) {
+  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+    m->keep[t - kFirstElemType].assign(static_cast<size_t>(std::max(Count(t), 0)) + 1, 0);
+  }
+}
+
+void DisposeExtractFlags(ExtractMarks* m) {
+  for (std::vector<uint8_t>& v : m->keep) std::vector<uint8_t>().swap(v);
+}
+
+void PruneUnusedNodes(ExtractMarks* m) {
+  std::vector<uint8_t>& nodes = m->keep[kNodeType - kFirstElemType];
+  std::fill(nodes.begin(), nodes.end(), 0);
+  for (int32_t w = 1; w <= Count(kWallType); ++w) {
+    if (!m->Kept(kWallType, w)) continue;
+    const Wall* r = Rec<Wall>(kWallType, w);
+    // Set ignores a node index outside the table.
+    m->Set(kNodeType, r->begNode, true);
+    m->Set(kNodeType, r->endNode, true);
+  }
+}
+
+bool CopyMarkedOrDrop(const ExtractMarks& marks) {
+  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+    const int32_t n = Count(t);
+    for (int32_t i = 1; i <= n; ++i) {
+      if (!marks.Kept(t, i)) GetElemRec(t, i)->state = 0;
+    }
+  }
+  FreeUnnamedMemos();
+  return CompactPlanDb(false);
+}
+
+namespace {
+
+bool Extract(SelExtraction* st, bool singleStory, bool followLabels) {
   ExtractMarks marks;
+  AllocExtractFlags(&marks);
   MarkDependents(&marks, followLabels);
+  PruneUnusedNodes(&marks);
   st->stories = CurStoryInfo();
   st->image = TakeModelImage();
   if (st->image == 0) return false;
@@ -247,14 +280,8 @@ bool BeginSelExtraction(SelExtraction* st, bool singleStory, bool followLabels) 
   st->undo = CurUndoLog();
   CurUndoLog() = UndoLogRec{};
   CurUndoLog().stepLimit = st->undo.stepLimit;
-  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
-    const int32_t n = Count(t);
-    for (int32_t i = 1; i <= n; ++i) {
-      if (!marks.Kept(t, i)) GetElemRec(t, i)->state = 0;
-    }
-  }
-  FreeUnnamedMemos();
-  const bool compacted = CompactPlanDb(false);
+  const bool compacted = CopyMarkedOrDrop(marks);
+  DisposeExtractFlags(&marks);
   if (compacted && singleStory) TrimStoryList(st->stories.current, st->stories.current);
   CurStoryInfo().curCamSet = 0;
   if (!compacted) {
@@ -263,6 +290,12 @@ bool BeginSelExtraction(SelExtraction* st, bool singleStory, bool followLabels) 
   }
   return true;
 }
+
+}  // namespace
+
+bool ExtractSelection(SelExtraction* st, bool singleStory) { return Extract(st, singleStory, true); }
+
+bool ExtractMarked(SelExtraction* st) { return Extract(st, false, false); }
 
 void EndSelExtraction(SelExtraction* st) {
   if (st->image == 0) return;

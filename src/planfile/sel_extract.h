@@ -35,11 +35,22 @@ struct ExtractMarks {
   bool Kept(ElemTypeCode type, int32_t ind) const;
   void Set(ElemTypeCode type, int32_t ind, bool on);
 };
+// Sizes the marks from the current counts, all cleared; DisposeExtractFlags releases them.
+void AllocExtractFlags(ExtractMarks* marks);
+void DisposeExtractFlags(ExtractMarks* marks);
 void MarkDependents(ExtractMarks* marks, bool followLabels);
+// Keeps exactly the nodes that an extracted wall names.
+void PruneUnusedNodes(ExtractMarks* marks);
+// On the database in use: drops every record the marks do not keep and compacts the rest, which
+// renumbers them from 1 and rewrites every cross-reference. False when the compaction failed.
+bool CopyMarkedOrDrop(const ExtractMarks& marks);
 
-// Makes the extraction of the selected elements current. singleStory: the copy covers the current
-// story alone (the story list is cut to it and the story above it). False, with the plan current and
-// unchanged, when memory ran short.
-bool BeginSelExtraction(SelExtraction* state, bool singleStory, bool followLabels = true);
+// The two drivers. Each makes the extraction of the selected elements current, the plan parked in
+// the state, and gives false, with the plan current and unchanged, when memory ran short.
+// ExtractSelection (the selection copy): the labels of extracted elements come along; singleStory:
+// the copy covers the current story alone (the story list is cut to it and the story above it).
+bool ExtractSelection(SelExtraction* state, bool singleStory);
+// ExtractMarked (the story copy): only the marked labels come along; the story list stays whole.
+bool ExtractMarked(SelExtraction* state);
 // Puts the plan back exactly as it was and drops the extraction.
 void EndSelExtraction(SelExtraction* state);

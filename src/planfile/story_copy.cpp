@@ -98,7 +98,7 @@ int16_t CopyPlan(int16_t toStory, int16_t fromStory, const TypeSet& kinds) {
   if (NewSelFlags() != 0) return 0;
   MarkStoryElems(fromStory, kinds);
   SelExtraction st;
-  const bool extracted = BeginSelExtraction(&st, false, false);
+  const bool extracted = ExtractMarked(&st);
   DisposeSelFlags();
   if (!extracted) return 0;
   // The plan comes back from the image and is parked in A with its stories; the extraction is made

@@ -174,7 +174,7 @@ TEST_F(PlanScrap_, AWallComesWithItsOpeningsGablesAndBlocksAndThePlanComesBackEx
   const auto before = Image();
 
   SelExtraction st;
-  ASSERT_TRUE(BeginSelExtraction(&st, true));
+  ASSERT_TRUE(ExtractSelection(&st, true));
   EXPECT_EQ(Live(kWallType), 1);
   EXPECT_EQ(Live(kNodeType), 2) << "the other wall's nodes are dropped";
   EXPECT_EQ(Live(kWindType), 1);
@@ -220,7 +220,7 @@ TEST_F(PlanScrap_, DimensionPointsFollowTheirDimensionAndALevelDimensionNeedsIts
   Select(kLevDimType, free);
 
   SelExtraction st;
-  ASSERT_TRUE(BeginSelExtraction(&st, true));
+  ASSERT_TRUE(ExtractSelection(&st, true));
   EXPECT_EQ(Live(kDimType), 1);
   EXPECT_EQ(Live(kDimElemType), 2) << "the points of the selected dimension only";
   EXPECT_EQ(Live(kLevDimType), 1) << "the level dimension whose slab is not taken is left out";

@@ -76,7 +76,7 @@ TEST_F(SelExtract, TwoWallsSharingANodeGiveOneNode) {
   const std::string heapBefore = HeapBytes();
 
   SelExtraction st;
-  ASSERT_TRUE(BeginSelExtraction(&st, true));
+  ASSERT_TRUE(ExtractSelection(&st, true));
   EXPECT_EQ(Live(kWallType), 2);
   EXPECT_EQ(Live(kNodeType), 3) << "begin of a, the shared node, end of b";
   EXPECT_EQ(R<Wall>(kWallType, 1)->endNode, R<Wall>(kWallType, 2)->begNode) << "one node for both";
@@ -116,7 +116,7 @@ TEST_F(SelExtract, HeapBlocksAreNumberedFromOneInTheOrderOfTheirOldNumbers) {
   Select(kSymbType, objs[4]);  // old block 4
 
   SelExtraction st;
-  ASSERT_TRUE(BeginSelExtraction(&st, true));
+  ASSERT_TRUE(ExtractSelection(&st, true));
   ASSERT_EQ(Live(kSymbType), 3);
   EXPECT_EQ(MemoIndCount(), 3);
   EXPECT_EQ(R<Symb>(kSymbType, 1)->addPar, 3) << "the highest old number is the last";

@@ -197,7 +197,7 @@ bool Resize3DInPlan(int16_t undoName, int32_t n, tb::Handle list) {
   ClearMemFullFlag();
   const bool wasLogging = IsUndoLogging();
   SetUndoLogging(true);
-  SelFlagSet saved{};
+  SelFlags saved{};
   SaveSelFlags(&saved);
   for (tb::Handle& h : CurSelFlags().flags) h = nullptr;
   BegUndoStep(undoName);

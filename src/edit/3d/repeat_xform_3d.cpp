@@ -115,7 +115,7 @@ bool RepeatXformInPlan(int16_t undoName, int32_t listed, tb::Handle list, int32_
   ClearMemFullFlag();
   const bool wasLogging = IsUndoLogging();
   SetUndoLogging(true);
-  SelFlagSet saved{};
+  SelFlags saved{};
   SaveSelFlags(&saved);
   for (tb::Handle& h : CurSelFlags().flags) h = nullptr;
   BegUndoStep(undoName);

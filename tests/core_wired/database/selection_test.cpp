@@ -423,7 +423,7 @@ TEST_F(SelectionTest, FlagSetsSplitMergeAndGrow) {
   ASSERT_EQ(NewSelFlags(), 0);
   SetElemSelFlag(kHotType, a, true);
   SetElemSelFlag(kHotType, b, true);
-  SelFlagSet before;
+  SelFlags before;
   DupSelFlags(&before);
   SetElemSelFlag(kHotType, b, false);  // b deselected
   SplitRemovedSelFlags(CurSelFlags().flags[kSfGroup], &before);
@@ -431,7 +431,7 @@ TEST_F(SelectionTest, FlagSetsSplitMergeAndGrow) {
   EXPECT_TRUE(IsElemSelFlagged(kHotType, a));
   EXPECT_FALSE(IsElemSelFlagged(kHotType, b));
 
-  SelFlagSet other;
+  SelFlags other;
   DupSelFlags(&other);
   ClearHandle(other.flags[kSfHot]);
   SetFlag(other.flags[kSfHot], b, true);
