@@ -8,6 +8,7 @@
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "database/compaction.h"
+#include "database/db_temp_files.h"
 #include "database/element_tables.h"
 #include "database/model_images.h"
 #include "database/plan_db.h"
@@ -72,6 +73,7 @@ struct Receive {
   ModelBuf A{};       // the member's part while the project's plan is read
   ModelBuf B{};       // the others' part while the member's attributes are matched
   int16_t savedAttrs[kAttrKindCount + 1];
+  bool namesSwapped = false;  // the plan's story files set aside while the project's plan is read
   Receive() { std::fill(std::begin(savedAttrs), std::end(savedAttrs), int16_t{-1}); }
 
   bool Fail() {
@@ -92,6 +94,12 @@ struct Receive {
     DisposeDimCopies();
     ClearUndoLog();
     SetErrorFlag(false);
+    // The story files the project's plan brought go; the plan's own take their names again.
+    if (namesSwapped) {
+      DeleteTempFiles("@Sg");
+      SwapStoryTempNames(0);
+      namesSwapped = false;
+    }
     return false;
   }
 };
@@ -166,6 +174,8 @@ bool ReceiveProject(bool ask, int32_t* countsOut, uint8_t* cancelOut) {
   SetDirRefLoc(kProjectDirRef, volume, folder);
   const uint8_t mode = CurShareMode();
   gShareHooks.setShareMode('M');
+  SwapStoryTempNames(1);
+  r.namesSwapped = true;
   int16_t headerWord = 0;
   uint8_t readAttrs = 0;
   const int16_t read = ReadHouse2(projectName, kProjectDirRef, false, &headerWord, &readAttrs);

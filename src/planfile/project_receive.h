@@ -8,7 +8,10 @@
 // The project folder, the member's privilege flag, the last synchronisation time and the member
 // list's update flag come from the shared-project state through the hooks below, which start-up
 // fills (the shared project is built above the plan files). Whatever fails on the way, the plan is
-// put back exactly as it was before the receive.
+// put back exactly as it was before the receive. The plan's story files of the temporary folder
+// ("@Sg") are set aside ("@Ss") before the project's plan is read; a failed receive deletes the
+// story files the read made and gives the set-aside ones their names back, a receive that succeeded
+// leaves them set aside for the caller.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,10 @@
 // leaves the plan exactly as it was.
 #include "planfile/project_receive.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "database/model_images.h"
 #include "database/record_heap.h"
 #include "database/selection.h"
+#include "database/shell_services.h"
 #include "database/stories.h"
 #include "database/undo_log.h"
 #include "database/window_services.h"
@@ -78,6 +82,7 @@ class ProjectReceive : public PlanFileFixtureOn<DimChainFixture> {
     SetCurMemberId(kMe);
   }
   void TearDown() override {
+    SetTempFolder(TempFolderRec{0, 0});
     ResetShareState();
     SetProjectShareHooks(ProjectShareHooks{});
     SetCoreHooks(savedHooks_);
@@ -139,7 +144,21 @@ class ProjectReceive : public PlanFileFixtureOn<DimChainFixture> {
     }
     return out;
   }
+  // A temporary folder of the fixture's own holding one story file of a section window.
+  void TempFolderWithStoryFile() {
+    tmp_ = root_ + "/tmp";
+    ASSERT_EQ(mkdir(tmp_.c_str(), 0700), 0);
+    TempFolderRec folder{};
+    ASSERT_EQ(tb::HostPathToDirID(tmp_, &folder.vRefNum, &folder.dirID), tb::noErr);
+    SetTempFolder(folder);
+    std::ofstream(tmp_ + "/@Sg15001.T", std::ios::binary) << "section";
+  }
+  std::string TempFile(const std::string& name) const {
+    std::ifstream in(tmp_ + "/" + name, std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("(none)");
+  }
   CoreHooks savedHooks_{};
+  std::string tmp_;
 };
 
 TEST_F(ProjectReceive, TheOthersComeFirstTheMembersAfterAndAMemberDimensionStillMeasuresAnotherMembersWall) {
@@ -164,11 +183,15 @@ TEST_F(ProjectReceive, TheOthersComeFirstTheMembersAfterAndAMemberDimensionStill
   Own(kNoteType, kMe);
   const int32_t dimUnId = R<Dim>(kDimType, dim)->head.unId;
   UpdAllCheckSums(true);
+  TempFolderWithStoryFile();
 
   int32_t counts[kElemCountWords] = {};
   uint8_t cancel = 9;
   ASSERT_TRUE(ReceiveProject(false, counts, &cancel));
   EXPECT_EQ(cancel, 0);
+  // The plan's section story files were set aside for the caller.
+  EXPECT_EQ(TempFile("@Ss15001.T"), "section");
+  EXPECT_EQ(TempFile("@Sg15001.T"), "(none)");
   EXPECT_EQ(Walls(), (std::vector<std::string>{"2:501:0,0-5,0", "2:502:0,3-4,3", "1:503:0,6-6,6", "1:504:0,9-4,9"}))
       << "the others' walls as the project has them, then the member's as the member has them";
   EXPECT_EQ(counts[kWallSlot], 2) << "the member's walls begin after the second";
@@ -284,6 +307,11 @@ TEST_F(ProjectReceive, AFailureAfterTheMembersPartWasPutAsideLeavesThePlanAsItWa
   UpdAllCheckSums(true);
   ASSERT_EQ(AppendSelEntry(1, mine, 1), 0);
   const auto before = Image();
+  TempFolderWithStoryFile();
+  auto filesKept = [this](const char* what) {
+    EXPECT_EQ(TempFile("@Sg15001.T"), "section") << what;
+    EXPECT_EQ(TempFile("@Ss15001.T"), "(none)") << what;
+  };
   auto selectionKept = [mine](const char* what) {
     SelItem item{};
     EXPECT_EQ(SelListCount(), 1) << what;
@@ -296,12 +324,14 @@ TEST_F(ProjectReceive, AFailureAfterTheMembersPartWasPutAsideLeavesThePlanAsItWa
   EXPECT_FALSE(ReceiveProject(false, nullptr, nullptr));
   for (const auto& [key, bytes] : before) EXPECT_TRUE(Image().at(key) == bytes) << "missing file: " << key;
   selectionKept("missing file");
+  filesKept("missing file");
   HostWrite("junk.pln", std::string(300, 'x'));
   const std::string junk = PName("junk.pln");
   SetProjectPlanFile(vol_, dir_, P(junk));
   EXPECT_FALSE(ReceiveProject(false, nullptr, nullptr));
   for (const auto& [key, bytes] : before) EXPECT_TRUE(Image().at(key) == bytes) << "not a plan: " << key;
   selectionKept("not a plan");
+  filesKept("not a plan");
   EXPECT_EQ(CountModelImages(), 0);
   EXPECT_EQ(CountSavedAttrBlocks(), 0) << "no saved attribute block is left behind";
   // Outside the floor plan, or without a project file, nothing is done.
