@@ -21,6 +21,7 @@
 #include "dialogs/alerts.h"
 #include "dialogs/merge_dialogs.h"
 #include "plandraw/plan_redraw.h"
+#include "plandraw/redraw_seams.h"
 #include "plandraw/window_redraw.h"
 #include "planfile/attr_merge.h"
 #include "planfile/merge_read.h"
@@ -537,14 +538,17 @@ void DoMergePlan(const unsigned char* name, int16_t dirRef) {
   int32_t before[kElemCountWords];
   std::memcpy(before, ElemCounts(), sizeof before);
   SetPlaceMergedProc(PlacePastedElems);
+  // Reading the second plan leaves the 3D drawing method in force as it was.
+  const int16_t method = GetView3DMethod();
   MergePlan(name, dirRef);
   SetPlaceMergedProc(nullptr);
   // The placed elements are drawn anew where they landed, which also renews what their drawing
   // caches (a failed or cancelled merge left the counts).
   if (std::memcmp(before, ElemCounts(), sizeof before) != 0) RedrawWindow(6, DbWinRef());
   // The menus, the 3D view settings, the story items and the section markers follow the merged plan.
-  UpdMenuMarks();
   const EditorHooks& hooks = GetEditorHooks();
+  hooks.setView3DMethod(method);
+  UpdMenuMarks();
   if (hooks.init3DViewSettings != nullptr) hooks.init3DViewSettings();
   BuildStoryMenu();
   RelinkSectMarkers();

@@ -33,6 +33,8 @@ struct EditorHooks {
   // After a plan was opened: the 3D view switches are read again, and the 3D menu's movie item names
   // the navigation of the camera set kind given.
   void (*init3DViewSettings)();
+  // Puts a 3D drawing method in force again (a merge keeps the one in force before it).
+  void (*setView3DMethod)(int16_t method);
   void (*navPaletteMenuText)(int16_t setKind);
   void (*planPendingWork)(tb::WindowPtr plan, bool camSetRedraw, bool rangeRedraw);
   void (*paletteMenu)(int16_t item);

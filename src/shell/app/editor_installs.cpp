@@ -137,6 +137,7 @@ void InstallEditorHooks() {
   hooks.update3DWin = Update3DWin;
   hooks.mark3DMethodItems = Mark3DMethodItems;
   hooks.init3DViewSettings = Init3DViewSettings;
+  hooks.setView3DMethod = SetView3DMethod;
   hooks.navPaletteMenuText = SetNavPaletteMenuText;
   GetCamSetDlgHooks().newCamSetDlg = [](char* name, int16_t kind) { return NamePromptDlg(name, kind, false); };
   GetCamSetDlgHooks().newPathSetDlg = NewPathSetDlg;
