@@ -27,6 +27,7 @@
 #include "planfile/plan_scrap.h"
 #include "planfile/pict_paste.h"
 #include "planfile/plan_sections.h"
+#include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/pictures.h"
@@ -36,6 +37,7 @@
 #include "tools/marquee_services.h"
 #include "windows/extent_services.h"
 #include "windows/view_contexts.h"
+#include "windows/window_images.h"
 
 namespace {
 
@@ -213,6 +215,46 @@ void CutCopyClear(int16_t command) {
     return;
   }
   if (command == kCutCmd) DeleteSelection();
+}
+
+void CopyWinImage() {
+  tb::WindowPtr window = tb::FrontWindow();
+  tb::Handle image = window != nullptr ? GetWinImage(window) : nullptr;
+  tb::Rect frame{};
+  if (image == nullptr || !emu::GetDIBPictFrame(image, &frame)) {
+    RestoreWinImageState(image);
+    tb::SysBeep(1);
+    return;
+  }
+  PushCursor(4);
+  // The whole image (it is drawn at its own size from the window's top-left corner), or the part of
+  // it inside the marquee's box.
+  tb::Rect rect = frame;
+  if (CurMarquee().shown != 0) {
+    const Box& b = CurMarquee().area.box;
+    tb::Rect pix{};
+    BoxToPixRect(&pix, b.xMin, b.yMin, b.xMax, b.yMax);
+    const tb::Rect& port = window->portRect;
+    pix = tb::Rect{static_cast<int16_t>(pix.top - port.top), static_cast<int16_t>(pix.left - port.left),
+                   static_cast<int16_t>(pix.bottom - port.top), static_cast<int16_t>(pix.right - port.left)};
+    rect = tb::Rect{std::max(frame.top, pix.top), std::max(frame.left, pix.left), std::min(frame.bottom, pix.bottom),
+                    std::min(frame.right, pix.right)};
+  }
+  tb::Handle copy = nullptr;
+  if (rect.right > rect.left && rect.bottom > rect.top) {
+    emu::PictToDIBPict(image, &rect, &copy, static_cast<int16_t>(rect.right - rect.left),
+                       static_cast<int16_t>(rect.bottom - rect.top));
+  }
+  RestoreWinImageState(image);
+  bool put = false;
+  if (copy != nullptr && tb::ZeroScrap() == 0) {
+    tb::HLock(copy);
+    put = tb::PutScrap(tb::GetHandleSize(copy), tb::FourCC("PICT"), *copy) == 0;
+    tb::HUnlock(copy);
+  }
+  if (copy != nullptr) tb::DisposeHandle(copy);
+  PopCursor();
+  if (!put) NoteAlertInd(kClipTexts, kCopyFailedText, nullptr, false);
 }
 
 void SelExtentBox(Box* out) {

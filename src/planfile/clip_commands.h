@@ -25,6 +25,11 @@ constexpr int16_t kPlanDrawingValue = 4;
 // that is no plan-type window Clear deletes the selection and Cut and Copy do nothing.
 void CutCopyClear(int16_t command);
 
+// Copy in a window that shows a stored image (the 3D windows, the picture windows): the image, or
+// the part of it inside the marquee, as a bitmap picture on the clipboard. A window without an image
+// beeps; a copy that did not reach the clipboard says so (note alert).
+void CopyWinImage();
+
 // The box of the selection list's elements with a margin of a pixel or two (the whole drawing's
 // extent when none adds to it; all zeros when the box comes out empty).
 void SelExtentBox(Box* box);

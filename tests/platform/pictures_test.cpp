@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "platform/emulation/dib_pictures.h"
@@ -263,6 +264,35 @@ TEST_F(Pictures, BitmapInformationAndHeader) {
   Clear();
   ASSERT_TRUE(Draw(pict, qdtest::R(10, 20, 16, 24)));
   EXPECT_EQ(Ink(), (qdtest::PixelList{{11, 21}}));
+  // Part of that picture drawn again into a bitmap picture of its own: the dot (1, 1) of the picture
+  // lands at (0, 1) of the part, at twice the size (0..1, 2..3) when the part is drawn twice as big.
+  struct PartCase {
+    int16_t width, height;
+    std::vector<std::pair<int, int>> blue;
+  };
+  for (const PartCase& c : {PartCase{2, 3, {{0, 1}}}, PartCase{4, 6, {{0, 2}, {1, 2}, {0, 3}, {1, 3}}}}) {
+    const tb::Rect from = qdtest::R(1, 0, 3, 3);
+    tb::Handle copy = nullptr;
+    ASSERT_EQ(emu::PictToDIBPict(pict, &from, &copy, c.width, c.height), tb::noErr);
+    ASSERT_TRUE(emu::IsDIBPictValid(copy));
+    tb::Rect frame{};
+    ASSERT_TRUE(emu::GetDIBPictFrame(copy, &frame));
+    EXPECT_EQ(frame.right, c.width);
+    EXPECT_EQ(frame.bottom, c.height);
+    std::vector<std::pair<int, int>> blue;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const auto* p = reinterpret_cast<const uint8_t*>(*copy + emu::kDIBPictValue) + ((c.height - 1 - y) * c.width + x) * 4;
+        if (p[0] == 0xFF && p[2] == 0x00) blue.emplace_back(x, y);
+      }
+    }
+    EXPECT_EQ(blue, c.blue) << c.width << " x " << c.height;
+    tb::DisposeHandle(copy);
+  }
+  tb::Handle none = reinterpret_cast<tb::Handle>(1);
+  const tb::Rect empty = qdtest::R(2, 2, 2, 4);
+  EXPECT_EQ(emu::PictToDIBPict(pict, &empty, &none, 2, 2), tb::paramErr);
+  EXPECT_EQ(none, nullptr);
   tb::DisposeHandle(pict);
   const tb::Rect outside = qdtest::R(100, 100, 120, 120);
   EXPECT_EQ(emu::PixMapToDIBPict(tb::GetGWorldPixMap(world_), &outside, 64, 0), nullptr);

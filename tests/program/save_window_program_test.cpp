@@ -15,19 +15,23 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "database/element_tables.h"
 #include "dialogs/files/file_dlg_helpers.h"
 #include "platform/backend/headless.h"
+#include "platform/emulation/dib_pictures.h"
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
+#include "platform/toolbox/scrap.h"
 #include "platform/toolbox/windows.h"
 #include "platform/win32/dialog_boxes.h"
 #include "platform/win32/host_windows.h"
 #include "program/program_rig.h"
+#include "windows/window_images.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
 #include "windows/window_updates.h"
@@ -113,6 +117,8 @@ constexpr int16_t kOpenDlg = 172, kOpenItem = 2;
 constexpr int16_t kTypeList = 1136, kFileList = 1120;
 
 void SaveOpenedPicture();
+// What the scenario does once the picture window is open.
+void (*gAfterOpen)() = SaveOpenedPicture;
 
 void ClickCentre(const tb::Rect& r) {
   e2e::ClickAt(tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)});
@@ -146,7 +152,7 @@ void OpenPictureThenSaveAs() {
           return e2e::QuitByMenu();
         }
         ClickCentre(ok);
-        Then(SaveOpenedPicture);
+        Then(gAfterOpen);
       });
     });
   });
@@ -173,6 +179,45 @@ void SaveOpenedPicture() {
         tb::GetMenuItemText(tb::GetMenuHandle(e->menuId), e->item, text);
         if (text[0] > 0) Finding("picture menu item", std::string(reinterpret_cast<const char*>(text + 1), text[0]));
       }
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+// Edit > Copy in the picture window: the clipboard's picture, against the window's image.
+void CopyOpenedPicture() {
+  e2e::AfterModal(kOpenDlg, 0, [] {
+    tb::WindowPtr w = FindWin(30);
+    if (w == nullptr || CurWin() != reinterpret_cast<tb::GrafPtr>(w)) {
+      Finding("no picture window in front", "");
+      return e2e::QuitByMenu();
+    }
+    tb::ZeroScrap();
+    if (!e2e::ScriptMenuChoice(130, 6)) Finding("no copy item", "");
+    Then([] {
+      e2e::NoteModals();
+      tb::Rect image{};
+      if (tb::Handle pict = GetWinImage(FindWin(30)); pict != nullptr && emu::GetDIBPictFrame(pict, &image)) {
+        Finding("image size", std::to_string(image.right) + "x" + std::to_string(image.bottom));
+        RestoreWinImageState(pict);
+      }
+      tb::Handle h = tb::NewHandle(0);
+      const int32_t n = tb::GetScrap(h, tb::FourCC("PICT"), nullptr);
+      Finding("clipboard picture", n);
+      tb::Rect frame{};
+      if (n > 0 && emu::IsDIBPictValid(h) && emu::GetDIBPictFrame(h, &frame)) {
+        Finding("clipboard size", std::to_string(frame.right) + "x" + std::to_string(frame.bottom));
+        // The colours of its pixels (4 bytes a pixel after the picture's header and bitmap header).
+        std::set<uint32_t> colours;
+        const int64_t pixels = int64_t{frame.right} * frame.bottom;
+        for (int64_t i = 0; i < pixels && emu::kDIBPictValue + (i + 1) * 4 <= n; ++i) {
+          uint32_t v = 0;
+          std::memcpy(&v, *h + emu::kDIBPictValue + i * 4, 4);
+          colours.insert(v & 0xFFFFFF);
+        }
+        Finding("clipboard colours", static_cast<int32_t>(colours.size()));
+      }
+      tb::DisposeHandle(h);
       e2e::QuitByMenu();
     });
   });
@@ -313,6 +358,30 @@ TEST_F(SaveWindowProgram, APictureFileOpensInAPictureWindowAndSaveAsWritesItAgai
   EXPECT_EQ(copy.height, original.height);
   EXPECT_EQ(copy.bits, original.bits);
   EXPECT_TRUE(copy.pixels == original.pixels);
+}
+
+TEST_F(SaveWindowProgram, CopyInAPictureWindowPutsItsImageOnTheClipboard) {
+  char cwd[4096] = "";
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string here = cwd;
+  std::remove((here + "/wall3d.bmp").c_str());
+  gName = "wall3d";
+  const e2e::RunResult first = Run(DrawWallThenSave);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+
+  gAfterOpen = CopyOpenedPicture;
+  const e2e::RunResult second = Run(OpenPictureThenSaveAs);
+  gAfterOpen = SaveOpenedPicture;
+  std::remove((here + "/wall3d.bmp").c_str());
+  EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  ASSERT_FALSE(second.Has("no picture window in front")) << second.Describe();
+  for (const std::string& m : second.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  ASSERT_GT(second.Int("clipboard picture"), 0) << second.Describe();
+  // The whole image as a bitmap picture of its own size, with the view's content (the wall's pixels
+  // differ from the background's).
+  ASSERT_TRUE(second.Has("image size")) << second.Describe();
+  EXPECT_EQ(second.Get("clipboard size"), second.Get("image size")) << second.Describe();
+  EXPECT_GT(second.Int("clipboard colours"), 1) << second.Describe();
 }
 
 }  // namespace

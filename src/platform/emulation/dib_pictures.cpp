@@ -6,6 +6,8 @@
 
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/copybits.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/quickdraw_draw.h"
@@ -415,3 +417,31 @@ bool DrawPackedDIB(const void* dib, int64_t available, const tb::Rect* dst) {
 }
 
 }  // namespace emu
+
+tb::OSErr emu::PictToDIBPict(tb::Handle pict, const tb::Rect* rect, tb::Handle* out, int16_t width, int16_t height) {
+  if (out == nullptr) return tb::paramErr;
+  *out = nullptr;
+  if (pict == nullptr || *pict == nullptr || rect == nullptr || width <= 0 || height <= 0) return tb::paramErr;
+  if (rect->right <= rect->left || rect->bottom <= rect->top) return tb::paramErr;
+  const tb::Rect frame = (*reinterpret_cast<tb::PicHandle>(pict))->picFrame;
+  const tb::Rect bounds{0, 0, height, width};
+  tb::GWorldPtr world = nullptr;
+  if (tb::NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != tb::noErr || world == nullptr) return tb::memFullErr;
+  tb::CGrafPtr savedPort = nullptr;
+  tb::GDHandle savedDevice = nullptr;
+  tb::GetGWorld(&savedPort, &savedDevice);
+  tb::SetGWorld(world, nullptr);
+  // The picture's frame is mapped so that the rectangle fills the new bitmap.
+  const double sx = static_cast<double>(width) / (rect->right - rect->left);
+  const double sy = static_cast<double>(height) / (rect->bottom - rect->top);
+  auto at = [](double v) { return static_cast<int16_t>(std::clamp(v, -32767.0, 32767.0)); };
+  const tb::Rect dst{at((frame.top - rect->top) * sy), at((frame.left - rect->left) * sx),
+                     at((frame.bottom - rect->top) * sy), at((frame.right - rect->left) * sx)};
+  const bool drawn = tb::DrawPictureChecked(reinterpret_cast<tb::PicHandle>(pict), &dst);
+  tb::SetGWorld(savedPort, savedDevice);
+  tb::PixMapHandle pm = tb::GetGWorldPixMap(world);
+  if (drawn) *out = PixMapToDIBPict(pm, &bounds, kDIBPictValue, 0);
+  tb::DisposeGWorld(world);
+  if (!drawn) return tb::paramErr;
+  return *out != nullptr ? tb::noErr : tb::memFullErr;
+}

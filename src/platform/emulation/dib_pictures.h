@@ -33,6 +33,11 @@ tb::Boolean SetDIBPictureHeader(tb::Handle pict, int32_t value);
 // with value; nil for a nil or non-32-bit map, an empty rectangle or no memory. The fourth argument
 // is not used.
 tb::Handle PixMapToDIBPict(tb::PixMapHandle pm, const tb::Rect* rect, int32_t value, int32_t unused);
+// The rectangle (in the coordinates of the picture's frame) of any picture drawn into a new 32-bit
+// bitmap picture of width x height pixels (the rectangle scaled to fill it): *out, the caller's.
+// paramErr for a nil or empty argument or a picture that cannot be drawn, memFullErr without
+// memory; *out is nil then.
+tb::OSErr PictToDIBPict(tb::Handle pict, const tb::Rect* rect, tb::Handle* out, int16_t width, int16_t height);
 // Reads a bitmap information header: the colour table entries (three masks count as three), the
 // colour table's size in bytes, the bytes of a row, the offset of the pixels from the header, the
 // bytes the pixels take as stored (compressed ones: biSizeImage) and uncompressed. Any out argument

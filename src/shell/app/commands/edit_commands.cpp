@@ -21,6 +21,7 @@
 #include "edit/split_command.h"
 #include "edit/trim_command.h"
 #include "edit/xform_commands.h"
+#include "planfile/clip_commands.h"
 #include "planfile/plan_edit_seams.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw.h"
@@ -94,9 +95,9 @@ void CopyOrCut(int16_t cmd, int16_t kind) {
     // 3D views' (not built yet: recorded).
     if (DoDisplayOptsDlg(false, 0, false)) Record("Copy3DVectors", cmd);
   } else if (kind == 30) {
-    Record("CopyPictWin", cmd);
+    CopyWinImage();
   } else if (kind == 31) {
-    Record("CopyPictWin", cmd);
+    CopyWinImage();
     if (cmd == 5) Record("ClearPictWin", kind);
   } else if (IsTextKind(kind)) {
     if (cmd == 5) CutTextWin();
