@@ -35,7 +35,7 @@ int16_t InitCurStyle() {
   return 0;
 }
 
-int16_t SetCurStyle(int16_t fontKey, const char* fontName, uint8_t code1, uint8_t code2, int16_t extraKey,
+int16_t SetCurTextStyle(int16_t fontKey, const char* fontName, uint8_t code1, uint8_t code2, int16_t extraKey,
                     double value1, double value2) {
   if (gCur == nullptr) return 0;
   StoreFields(gCur, fontKey, fontName, code1, code2, extraKey, value1, value2);
@@ -43,7 +43,7 @@ int16_t SetCurStyle(int16_t fontKey, const char* fontName, uint8_t code1, uint8_
   return 1;
 }
 
-int16_t GetCurStyle(int16_t* fontKey, char* fontName, uint8_t* code1, uint8_t* code2, int16_t* extraKey,
+int16_t GetCurTextStyle(int16_t* fontKey, char* fontName, uint8_t* code1, uint8_t* code2, int16_t* extraKey,
                     double* value1, double* value2) {
   if (gCur == nullptr) return kNilHandleCode;
   if (fontKey != nullptr) *fontKey = gCur->fontKey;

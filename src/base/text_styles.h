@@ -28,10 +28,10 @@ static_assert(offsetof(TextStyleRec, fontName) == 4 && offsetof(TextStyleRec, co
 int16_t InitCurStyle();
 // 0 when there is no current-style record; else stores the fields (name cut to 255 characters, nil
 // for none) and answers 1.
-int16_t SetCurStyle(int16_t fontKey, const char* fontName, uint8_t code1, uint8_t code2, int16_t extraKey,
+int16_t SetCurTextStyle(int16_t fontKey, const char* fontName, uint8_t code1, uint8_t code2, int16_t extraKey,
                     double value1, double value2);
 // -1111 when there is no record; else copies the fields out, set or not (name may be nil).
-int16_t GetCurStyle(int16_t* fontKey, char* fontName, uint8_t* code1, uint8_t* code2, int16_t* extraKey,
+int16_t GetCurTextStyle(int16_t* fontKey, char* fontName, uint8_t* code1, uint8_t* code2, int16_t* extraKey,
                     double* value1, double* value2);
 void DisposeCurStyle();
 

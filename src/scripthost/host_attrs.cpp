@@ -137,7 +137,7 @@ int16_t HostDefineStyle(int16_t mode, const char* name, int32_t n, tb::Handle va
     emu::GetDefaultWindowsFont(font, kFontNameSize);
     font[kFontNameSize - 1] = 0;
     if (fontName != nullptr) std::memcpy(fontName, font, kFontNameSize);
-    SetCurStyle(FontIdByName(font), font, 0, 1, 0, kPi / 2.0, kDefaultStyleSize);
+    SetCurTextStyle(FontIdByName(font), font, 0, 1, 0, kPi / 2.0, kDefaultStyleSize);
     return 0;
   }
   if (mode == 1) {
@@ -158,7 +158,7 @@ int16_t HostDefineStyle(int16_t mode, const char* name, int32_t n, tb::Handle va
     face = static_cast<uint8_t>(v[2] >= 0.0 && v[2] <= 255.0 ? static_cast<int>(v[2]) : 0);
   }
   int anchor = v[1] >= 1.0 && v[1] < 10.0 ? static_cast<int>(v[1]) : 1;
-  return SetCurStyle(fontId, font, face, static_cast<uint8_t>(anchor), 0, slant, v[0]);
+  return SetCurTextStyle(fontId, font, face, static_cast<uint8_t>(anchor), 0, slant, v[0]);
 }
 
 int16_t HostFindStyle(const char*) { return 0; }

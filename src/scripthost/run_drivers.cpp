@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
@@ -11,6 +12,7 @@
 #include "base/report_lines.h"
 #include "base/user_break.h"
 #include "script/builtins.h"
+#include "script/debugger.h"
 #include "script/eval_expr.h"
 #include "script/interp_state.h"
 #include "script/interpreter.h"
@@ -21,6 +23,7 @@
 #include "scripthost/file_channels.h"
 #include "scripthost/host_attrs.h"
 #include "scripthost/polygon_check.h"
+#include "scripthost/projection_2d.h"
 #include "scripthost/symbol_2d.h"
 #include "scripthost/text_3d.h"
 #include "scripthost/wall_slots.h"
@@ -36,6 +39,20 @@ constexpr int32_t kEditorProgressDelay = 600;
 constexpr int32_t kExprTextSize = 256;
 
 RunDriverHooks gHooks{};
+std::vector<DriverRun> gRuns;
+
+// Keeps the part and values of a driver's run for the services that run the part again.
+struct RunScope {
+  RunScope(const QZLSource* source, tb::OSType fileType, double* letterVars, tb::Handle paramList, int32_t paramLen) {
+    gRuns.push_back(DriverRun{source, fileType, letterVars, paramList, paramLen});
+  }
+  ~RunScope() { gRuns.pop_back(); }
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+};
+
+// The debug run of a 2D window keeps its part until RunQZLEditEnd.
+bool gDebug2DRun = false;
 
 void CopyText(char* to, const char* from) {
   to[0] = 0;
@@ -93,7 +110,34 @@ int16_t Run(const QZLSource* source, tb::Handle sourceText, tb::Handle code, tb:
                 material, storeCode);
 }
 
+// The surface-and-volume run of a part type.
+int16_t SurfVolRun(const QZLSource* source, tb::Handle sourceText, int16_t partType, double* letterVars,
+                   tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
+                   bool storeCode) {
+  ResetGenMatCounter();
+  SetBuildMsgProcs(HostGetIndStr, BuildMsgSink);
+  QZLHostEnv env;
+  SetupRunEnv(&env, kScript3D, 0, 0, 0, nullptr);
+  env.HostFlags = OptionBits();
+  Fill3DRunSlots(&env.callbacks);
+  // The surface-and-volume run serves no channels: it must not write files a second time.
+  env.callbacks.BeginChannels = env.callbacks.EndChannels = nullptr;
+  env.callbacks.OpenChannel = nullptr;
+  env.callbacks.InputChannel = nullptr;
+  env.callbacks.OutputChannel = nullptr;
+  env.callbacks.CloseChannel = nullptr;
+  int16_t result = kFail;
+  if (SetRunEnv(kRunEnvMode, &env) == 0) {
+    result = QZLRun(source, sourceText, nullptr, partType, letterVars, paramList, paramLen, startTransf, pen, material,
+                    storeCode);
+  }
+  ClearBuildMsgProcs();
+  return result;
+}
+
 }  // namespace
+
+const DriverRun* GetDriverRun() { return gRuns.empty() ? nullptr : &gRuns.back(); }
 
 void SetRunDriverHooks(const RunDriverHooks* hooks) { gHooks = hooks != nullptr ? *hooks : RunDriverHooks{}; }
 
@@ -135,6 +179,9 @@ void Fill2DRunSlots(HostCallbacks* slots) {
   FillHostAttrSlots(slots, false);
   slots->CheckPolygon = CheckPolygon;
   Fill2DSymbolSlots(slots);
+  slots->Project2Begin = Project2Begin;
+  slots->Project2Run = Project2Run;
+  slots->Project2End = Project2End;
   FillChannels(slots);
 }
 
@@ -150,6 +197,7 @@ void FillPropsRunSlots(HostCallbacks* slots) {
   slots->FindStyle = HostFindStyle;
   slots->GetStyleName = HostGetStyleName;
   slots->MeasureText = HostMeasureText;
+  slots->GetSurfVol3D = HostGetSurfVol3D;
   if (gHooks.FillPropsSlots != nullptr) gHooks.FillPropsSlots(slots);
   FillChannels(slots);
 }
@@ -192,13 +240,11 @@ int16_t RunQZLEditor(const QZLSource* source, tb::Handle sourceText, tb::OSType 
       break;
     case kScriptUI: Fill2DRunSlots(&env.callbacks); break;
     case kScriptValues: FillUIRunSlots(&env.callbacks); break;
-    default:
-      FillPropsRunSlots(&env.callbacks);
-      env.callbacks.GetSurfVol3D = nullptr;
-      break;
+    default: FillPropsRunSlots(&env.callbacks); break;
   }
   if (kind != kScriptProps) ResetGenMatCounter();
   int16_t result = kFail;
+  RunScope scope(source, fileType, letterVars, paramList, paramLen);
   if (SetRunEnv(kRunEnvMode, &env) == 0) {
     if (!run) {
       result = CompileQZLOnly(source, sourceText, PartType(fileType), paramList, paramLen, false, true, true, storeCode);
@@ -237,6 +283,7 @@ int16_t RunQZL3D(const QZLSource* source, tb::Handle sourceText, tb::OSType file
   }
   const int32_t first = GetBodyNum() + 1;
   const int32_t refused = m3d::GetCeilingRefusals();
+  RunScope scope(source, fileType, letterVars, paramList, paramLen);
   const int16_t result = Run(source, sourceText, nullptr, fileType, letterVars, paramList, paramLen, startTransf, pen,
                              material, storeCode);
   const int32_t last = GetBodyNum();
@@ -266,6 +313,7 @@ int16_t RunQZLParams(const QZLSource* source, tb::Handle sourceText, tb::Handle 
   Fill2DRunSlots(&env.callbacks);
   if (PushCollector2D(kViewPlan) != 0) return kFail;
   int16_t result = kFail;
+  RunScope scope(source, fileType, letterVars, paramList, paramLen);
   if (SetRunEnv(kRunEnvMode, &env) == 0) {
     result = Run(source, sourceText, code, fileType, letterVars, paramList, paramLen, startTransf, pen, material,
                  storeCode);
@@ -282,6 +330,7 @@ int16_t RunQZLProps(const QZLSource* source, tb::Handle sourceText, tb::OSType f
   FillPropsRunSlots(&env.callbacks);
   if (!allowOutput) env.callbacks.OutputChannel = nullptr;
   if (SetRunEnv(kRunEnvMode, &env) != 0) return kFail;
+  RunScope scope(source, fileType, letterVars, paramList, paramLen);
   return Run(source, sourceText, nullptr, fileType, letterVars, paramList, paramLen, nullptr, 1, 0, storeCode);
 }
 
@@ -339,25 +388,8 @@ int16_t RunQZLPreview(const QZLSource* source, tb::Handle sourceText, tb::OSType
 int16_t RunQZLSurfVol(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
                       tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen,
                       int16_t material, bool storeCode) {
-  ResetGenMatCounter();
-  SetBuildMsgProcs(HostGetIndStr, BuildMsgSink);
-  QZLHostEnv env;
-  SetupRunEnv(&env, kScript3D, 0, 0, 0, nullptr);
-  env.HostFlags = OptionBits();
-  Fill3DRunSlots(&env.callbacks);
-  // The surface-and-volume run serves no channels: it must not write files a second time.
-  env.callbacks.BeginChannels = env.callbacks.EndChannels = nullptr;
-  env.callbacks.OpenChannel = nullptr;
-  env.callbacks.InputChannel = nullptr;
-  env.callbacks.OutputChannel = nullptr;
-  env.callbacks.CloseChannel = nullptr;
-  int16_t result = kFail;
-  if (SetRunEnv(kRunEnvMode, &env) == 0) {
-    result = Run(source, sourceText, nullptr, fileType, letterVars, paramList, paramLen, startTransf, pen, material,
-                 storeCode);
-  }
-  ClearBuildMsgProcs();
-  return result;
+  return SurfVolRun(source, sourceText, PartType(fileType), letterVars, paramList, paramLen, startTransf, pen, material,
+                    storeCode);
 }
 
 int16_t EvalPartExprs(int32_t partIndex, tb::Handle paramList, int32_t paramLen, const double* letterVars, int16_t item,
@@ -392,4 +424,117 @@ int16_t EvalPartExprs(int32_t partIndex, tb::Handle paramList, int32_t paramLen,
   }
   if (valueOut != nullptr) *valueOut = value;
   return result;
+}
+
+int16_t RunQZLMacro3D(const QZLSource* source, tb::Handle paramList, int32_t paramLen, bool store,
+                      tb::Handle* namesOut) {
+  if (namesOut != nullptr) *namesOut = nullptr;
+  ResetRandom(1);
+  QZLHostEnv env;
+  SetupRunEnv(&env, kScript3D, 1, 0, 0, nullptr);
+  // The minimal record: the text fetches only.
+  env.callbacks.GetStrfText = HostGetStrfText;
+  env.callbacks.GetIndStr = HostGetIndStr;
+  if (SetRunEnv(kRunEnvMode, &env) != 0) return kFail;
+  tb::Handle names = nullptr;
+  const int16_t result = CollectMacrosDeep(source, paramList, paramLen, kScript3D, store, &names);
+  if (namesOut != nullptr) *namesOut = names;
+  else if (names != nullptr) DisposeHdl(names);
+  return result;
+}
+
+int16_t RunQZLEdit3D(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
+                     tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
+                     bool keepDefs, int32_t seed, bool storeCode, const char* mainId) {
+  ResetRandom(seed);
+  SetBuildMsgProcs(HostGetIndStr, BuildMsgSink);
+  ResetGenMatCounter();
+  QZLHostEnv env;
+  SetupRunEnv(&env, kScript3D, keepDefs ? 2 : 0, 0, seed, mainId);
+  env.HostFlags = OptionBits();
+  Fill3DRunSlots(&env.callbacks);
+  if (gHooks.FillDebugSlots != nullptr) gHooks.FillDebugSlots(&env.callbacks);
+  // The message procedures stay until RunQZLEditEnd (3), also when the run cannot begin.
+  if (SetRunEnv(kRunEnvMode, &env) != 0) return kFail;
+  return DebugRunBegin(source, sourceText, nullptr, PartType(fileType), letterVars, paramList, paramLen, startTransf,
+                       pen, material, storeCode);
+}
+
+int16_t RunQZLEdit2D(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
+                     tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
+                     bool, int32_t seed, bool storeCode, const char* mainId) {
+  ResetRandom(seed);
+  ResetGenMatCounter();
+  QZLHostEnv env;
+  SetupRunEnv(&env, kScript2D, 0, 0, seed, mainId);
+  Fill2DRunSlots(&env.callbacks);
+  if (gHooks.FillDebugSlots != nullptr) gHooks.FillDebugSlots(&env.callbacks);
+  // A debug run still open is ended with what it prepared first.
+  if (gDebug2DRun) RunQZLEditEnd(kScript2D);
+  if (PushCollector2D(kViewPlan) != 0) return kFail;
+  // The collector and the part stay until RunQZLEditEnd (2): the steps draw into them.
+  gRuns.push_back(DriverRun{source, fileType, letterVars, paramList, paramLen});
+  gDebug2DRun = true;
+  if (SetRunEnv(kRunEnvMode, &env) != 0) return kFail;
+  return DebugRunBegin(source, sourceText, nullptr, PartType(fileType), letterVars, paramList, paramLen, startTransf,
+                       pen, material, storeCode);
+}
+
+int16_t RunQZLEditEnd(int16_t kind) {
+  DebugRunEnd();
+  if (kind == kScript2D && gDebug2DRun) {
+    gDebug2DRun = false;
+    PopCollector2D();
+    if (!gRuns.empty()) gRuns.pop_back();
+  } else if (kind == kScript3D) {
+    ClearBuildMsgProcs();
+  }
+  return 0;
+}
+
+int16_t CalcSurfVol3D(const QZLSource* part, tb::Handle paramList, int32_t paramLen, double* surfaceOut,
+                      double* volumeOut) {
+  double surface = 0.0, volume = 0.0;
+  int16_t result = 0;
+  if (part == nullptr || SetProjection2D(3, 0, 270.0) != 0) {
+    result = kFail;
+  } else {
+    int16_t type = 0;
+    double zeros[52] = {};
+    double* letters = gHooks.GetGlobalLetters != nullptr ? gHooks.GetGlobalLetters() : nullptr;
+    if (GetPartFileType(part, &type) != 0) {
+      result = kFail;
+    } else {
+      // The part's 3D script, read from its file.
+      if (SurfVolRun(part, nullptr, type, letters != nullptr ? letters : zeros, paramList, paramLen, nullptr, 1, 1,
+                     true) < 0) {
+        result = kFail;
+      }
+    }
+    const int32_t bodies = result == 0 ? GetBodyNum() : 0;
+    for (int32_t i = 1; i <= bodies; ++i) {
+      if (CheckInterrupt(false)) break;
+      double s = 0.0, v = 0.0;
+      if (CalcBodySurfVol(i, &s, &v) < 0) {
+        surface = volume = 0.0;
+        result = kFail;
+        break;
+      }
+      surface += s;
+      volume += v;
+    }
+  }
+  CloseScratchModel();
+  ReselectEnvModel3D();
+  if (result != 0) surface = volume = 0.0;
+  if (surfaceOut != nullptr) *surfaceOut = surface;
+  if (volumeOut != nullptr) *volumeOut = volume;
+  return result;
+}
+
+int16_t HostGetSurfVol3D(double, double, double, double* surface, double* volume) {
+  const DriverRun* run = GetDriverRun();
+  if (run == nullptr || run->source == nullptr) return kFail;
+  const DriverRun copy = *run;
+  return CalcSurfVol3D(copy.source, copy.paramList, copy.paramLen, surface, volume);
 }

@@ -35,6 +35,11 @@ struct RunDriverHooks {
   void (*FillPropsSlots)(HostCallbacks* slots);
   void (*FillChannelSlots)(HostCallbacks* slots);
   void (*FillValuesSlots)(HostCallbacks* slots);
+  // The slot through which the library part editor shows where a debug run stopped.
+  void (*FillDebugSlots)(HostCallbacks* slots);
+  // The library's global letter values (52 doubles) for runs that start without a caller's values
+  // (the surface-and-volume calculation); empty hook: all 0.
+  double* (*GetGlobalLetters)();
 };
 
 // Installs the hooks (nil: none); an empty hook leaves its part out (no name, no option bits ...).
@@ -51,6 +56,17 @@ void Fill2DRunSlots(HostCallbacks* slots);
 void FillPropsRunSlots(HostCallbacks* slots);
 void FillUIRunSlots(HostCallbacks* slots);
 void FillLoadRunSlots(HostCallbacks* slots);
+
+// The part and values of the run a driver has under way (the innermost one): PROJECT2 and SURFACE3D
+// run the same part's 3D script with them. Nil while no driver runs.
+struct DriverRun {
+  const QZLSource* source;  // nil for a run of a text alone
+  tb::OSType fileType;
+  double* letterVars;
+  tb::Handle paramList;
+  int32_t paramLen;
+};
+const DriverRun* GetDriverRun();
 
 // The editor's check or compile of a script of any kind: kinds 2 to 5 as given, every other kind as
 // kind 1 (properties). With run false only compiled.
@@ -84,6 +100,31 @@ int16_t RunQZLPreview(const QZLSource* source, tb::Handle sourceText, tb::OSType
                       tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen,
                       int16_t material, uint32_t* useMasksOut, bool storeCode, bool ownChannels, int32_t elemUnId,
                       const char* mainId);
+// The macro names of a part's 3D script and of the macros they call in turn (script/debugger.h
+// CollectMacrosDeep) under a minimal 3D record; namesOut receives a new handle or nil.
+int16_t RunQZLMacro3D(const QZLSource* source, tb::Handle paramList, int32_t paramLen, bool store,
+                      tb::Handle* namesOut);
+// The debug runs of the library part editor's 3D and 2D windows: prepared as RunQZL3D and RunQZLParams
+// do and begun (script/debugger.h DebugRunBegin) without running; the editor steps them with the
+// debugger's step entries and ends them with RunQZLEditEnd of the same kind, which also undoes the
+// preparation (2: the 2D collector, 3: the body builder's messages). 0 or -1111.
+int16_t RunQZLEdit3D(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
+                     tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
+                     bool keepDefs, int32_t seed, bool storeCode, const char* mainId);
+int16_t RunQZLEdit2D(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
+                     tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
+                     bool keepDefs, int32_t seed, bool storeCode, const char* mainId);
+int16_t RunQZLEditEnd(int16_t kind);
+
+// The surface and volume of a part's 3D model: its 3D script built into the scratch model
+// (scripthost/projection_2d.h) with these parameters and the library's global letter values, then
+// the areas of the bodies' polygons and the volumes of the closed bodies summed. A user break stops
+// the sum where it is (result 0). 0, or -1111 with both outputs 0.
+int16_t CalcSurfVol3D(const QZLSource* part, tb::Handle paramList, int32_t paramLen, double* surfaceOut,
+                      double* volumeOut);
+// The GetSurfVol3D slot of properties runs: CalcSurfVol3D of the running part with its parameters.
+int16_t HostGetSurfVol3D(double, double, double, double* surface, double* volume);
+
 // The surface-and-volume run.
 int16_t RunQZLSurfVol(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
                       tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen,

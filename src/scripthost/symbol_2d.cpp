@@ -288,7 +288,7 @@ int16_t DrawText2(int16_t, int16_t pen, int16_t, const char* text, double x, dou
   if (!Scales(tr, &sx, &sy)) return 0;
   Text2DSpec spec{};
   int16_t extra = 0;
-  if (GetCurStyle(&spec.fontId, spec.fontName, &spec.face, &spec.anchor, &extra, &spec.slant, &spec.size) != 0) {
+  if (GetCurTextStyle(&spec.fontId, spec.fontName, &spec.face, &spec.anchor, &extra, &spec.slant, &spec.size) != 0) {
     // No style record: the default style.
     spec = Text2DSpec{};
     spec.anchor = 1;

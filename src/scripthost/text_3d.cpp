@@ -171,7 +171,7 @@ void SetTextOutliner(OutlineText3DProc outliner) { gOutliner = outliner != nullp
 int16_t GetTextStyleOrDefault(int16_t useCurrent, int16_t* fontId, uint8_t* face, uint8_t* anchor, int16_t* word,
                               double* slant, double* size) {
   if (useCurrent != 0) {
-    const int16_t r = GetCurStyle(fontId, nullptr, face, anchor, word, slant, size);
+    const int16_t r = GetCurTextStyle(fontId, nullptr, face, anchor, word, slant, size);
     return r == 0 ? 1 : r;
   }
   char name[kFontNameSize] = {};
@@ -320,7 +320,7 @@ double HostMeasureText(int16_t, const char* text) {
   int16_t font = 0, extra = 0;
   uint8_t face = 0, anchor = 0;
   double slant = 0.0, size = 0.0;
-  if (GetCurStyle(&font, nullptr, &face, &anchor, &extra, &slant, &size) != 0 || !(size > 0.0)) return 0.0;
+  if (GetCurTextStyle(&font, nullptr, &face, &anchor, &extra, &slant, &size) != 0 || !(size > 0.0)) return 0.0;
   char resolved[kTextMax + 1] = {};
   Unescaped(text, font, resolved);
   return MeasureTextWidth(font, face, slant, size, resolved);

@@ -121,7 +121,7 @@ struct StyleRead {
 
 StyleRead CurrentStyle() {
   StyleRead s;
-  GetCurStyle(&s.font, s.name, &s.face, &s.anchor, &s.word, &s.slant, &s.size);
+  GetCurTextStyle(&s.font, s.name, &s.face, &s.anchor, &s.word, &s.slant, &s.size);
   return s;
 }
 
@@ -168,7 +168,7 @@ TEST_F(HostAttrsTest, StyleValuesThatCannotMakeAStyleAreRefused) {
   tb::Handle short2 = Values({2.5, 1});
   const Case cases[] = {{zeroSize, 3}, {notANumber, 3}, {short2, 3}, {short2, 2}};
   for (const Case& c : cases) {
-    ASSERT_EQ(SetCurStyle(5, "Kept", 0, 2, 0, 1.0, 7.0), 1);
+    ASSERT_EQ(SetCurTextStyle(5, "Kept", 0, 2, 0, 1.0, 7.0), 1);
     EXPECT_EQ(HostDefineStyle(0, "s", c.n, c.values, font, "PLOTTER", "PAGEMONDE"), -1);
     EXPECT_EQ(CurrentStyle().size, 7.0);
   }

@@ -123,7 +123,7 @@ TEST_F(Symbol2DTest, AnArcUnderAMirrorRunsTheOtherWay) {
 
 TEST_F(Symbol2DTest, TextsTakeTheCurrentStyleAndMirrorTheirAnchor) {
   ASSERT_EQ(InitCurStyle(), 0);
-  ASSERT_EQ(SetCurStyle(3, "Font", 0, 1, 0, kPi / 2, 2.5), 1);
+  ASSERT_EQ(SetCurTextStyle(3, "Font", 0, 1, 0, kPi / 2, 2.5), 1);
   const Transf mirror = Matrix(-1, 0, 0, 1, 4, 0);
   std::string longText(400, 'x');
   ASSERT_EQ(DrawText2(1, 2, 0, "abc", 1, 1, 0, 0, &mirror, &st_), 0);

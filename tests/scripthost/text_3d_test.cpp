@@ -178,7 +178,7 @@ TEST_F(Text3DTest, AGentleTurnOfAnOutlineIsSmoothAndARightAngleIsNot) {
 }
 
 TEST_F(Text3DTest, TheSlotResolvesEscapesAndUsesTheCurrentStyle) {
-  ASSERT_EQ(SetCurStyle(0, "", 0, 7, 0, kPi / 2, 4.0), 1);
+  ASSERT_EQ(SetCurTextStyle(0, "", 0, 7, 0, kPi / 2, 4.0), 1);
   ASSERT_EQ(HostMakeText3D(1, 1, 2, 1, "a\\xb\\\\", 0.1, 0.0, 36, nullptr, &st_), 0);
   ASSERT_EQ(gCalls.size(), 1u);
   EXPECT_EQ(gCalls[0].text, "axb\\");

@@ -37,24 +37,24 @@ class TextStylesTest : public ::testing::Test {
 };
 
 TEST_F(TextStylesTest, CurrentStyleLifecycle) {
-  EXPECT_EQ(SetCurStyle(3, "Arial", 1, 2, 4, 1.5, 2.5), 0);  // nothing to set yet
+  EXPECT_EQ(SetCurTextStyle(3, "Arial", 1, 2, 4, 1.5, 2.5), 0);  // nothing to set yet
   int16_t key = -1;
-  EXPECT_EQ(GetCurStyle(&key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), -1111);
+  EXPECT_EQ(GetCurTextStyle(&key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), -1111);
 
   ASSERT_EQ(InitCurStyle(), 0);
   char name[256] = "junk";
   uint8_t c1 = 9, c2 = 9;
   int16_t extra = 9;
   double v1 = 9, v2 = 9;
-  EXPECT_EQ(GetCurStyle(&key, name, &c1, &c2, &extra, &v1, &v2), 0);
+  EXPECT_EQ(GetCurTextStyle(&key, name, &c1, &c2, &extra, &v1, &v2), 0);
   EXPECT_EQ(key, 0);
   EXPECT_STREQ(name, "");
   EXPECT_EQ(c1 + c2 + extra, 0);
   EXPECT_EQ(v1, 0.0);
 
   const std::string longName(300, 'n');
-  EXPECT_EQ(SetCurStyle(21, longName.c_str(), 5, 6, 7, 0.25, -3.0), 1);
-  EXPECT_EQ(GetCurStyle(&key, name, &c1, &c2, &extra, &v1, &v2), 0);
+  EXPECT_EQ(SetCurTextStyle(21, longName.c_str(), 5, 6, 7, 0.25, -3.0), 1);
+  EXPECT_EQ(GetCurTextStyle(&key, name, &c1, &c2, &extra, &v1, &v2), 0);
   EXPECT_EQ(key, 21);
   EXPECT_EQ(std::strlen(name), 255u);
   EXPECT_EQ(c1, 5);
@@ -68,7 +68,7 @@ TEST_F(TextStylesTest, CurrentStyleWithoutMemory) {
   tb::SetMemoryCeiling(tb::GetMemoryInUse() + 64);
   EXPECT_EQ(InitCurStyle(), -1111);
   tb::SetMemoryCeiling(0);
-  EXPECT_EQ(SetCurStyle(1, nullptr, 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(SetCurTextStyle(1, nullptr, 0, 0, 0, 0, 0), 0);
 }
 
 TEST_F(TextStylesTest, StyleDefinitionChecks) {
