@@ -13,6 +13,7 @@
 #include "base/text_styles.h"
 #include "platform/emulation/ui_settings.h"
 #include "scripthost/model_builder.h"
+#include "scripthost/part_receivers.h"
 
 namespace {
 
@@ -233,4 +234,56 @@ int16_t FindOrMakeMaterial(const char* name, int16_t kind, const tb::RGBColor* c
     return 0;
   }
   return index > 0 ? index : 0;
+}
+
+namespace {
+
+// A 256-byte copy of a name of at most 255 characters.
+void CopyName(char (&to)[256], const char* from) {
+  to[0] = 0;
+  if (from == nullptr) return;
+  const size_t n = strnlen(from, sizeof to - 1);
+  std::memcpy(to, from, n);
+  to[n] = 0;
+}
+
+}  // namespace
+
+int16_t ConvSolidFill() {
+  const PartReceivers& r = GetPartReceivers();
+  if (r.GetOutputSolidFill == nullptr) return 1;
+  const int16_t fill = r.GetOutputSolidFill();
+  return fill > 0 ? fill : 1;
+}
+
+int16_t ConvClearLayers() {
+  const PartReceivers& r = GetPartReceivers();
+  if (r.ClearOutputAttrs == nullptr) return 0;
+  return r.ClearOutputAttrs() != 0 ? kFail : 0;
+}
+
+int16_t ConvLayerByName(const char* name, int32_t flags) {
+  char copy[256];
+  CopyName(copy, name);
+  const PartReceivers& r = GetPartReceivers();
+  const int16_t index = r.FindOrAddOutputLayer != nullptr ? r.FindOrAddOutputLayer(copy, flags) : 0;
+  return index > 0 ? index : 1;
+}
+
+int16_t ConvLineTypeByName(const char* name, int32_t count, const double* values, double scale) {
+  char copy[256];
+  CopyName(copy, name);
+  const PartReceivers& r = GetPartReceivers();
+  // A dash list that is not there is no dash list.
+  if (values == nullptr || count < 0) count = 0;
+  const int16_t index =
+      r.FindOrAddOutputLineType != nullptr ? r.FindOrAddOutputLineType(copy, count, values, scale) : 0;
+  return index > 0 ? index : 1;
+}
+
+void FillAddOnModelTable(AddOnModelTable* table) {
+  if (table == nullptr) return;
+  table->NearestMaterial = ConvNearestMaterial;
+  table->MaterialColour = GetMatColor;
+  table->FindOrMakeMaterial = FindOrMakeMaterial;
 }

@@ -56,3 +56,21 @@ int16_t ConvNearestMaterial(const tb::RGBColor* colour);
 bool GetMatColor(int16_t index, tb::RGBColor* colour);
 int16_t FindOrMakeMaterial(const char* name, int16_t kind, const tb::RGBColor* colour, const tb::RGBColor* second,
                            float c1, float c2, float c3, float c4, float c5);
+
+// The attribute entries of the drawing conversion's table (scripthost/exchange.h) over the
+// part-output receivers (scripthost/part_receivers.h): the solid fill's index (1 without a
+// receiver), removing the converted layers and line types, and a layer or line type by name (the
+// name cut to 255 characters; never less than 1: a receiver failing or answering 0 gives 1).
+int16_t ConvSolidFill();
+int16_t ConvClearLayers();
+int16_t ConvLayerByName(const char* name, int32_t flags);
+int16_t ConvLineTypeByName(const char* name, int32_t count, const double* values, double scale);
+
+// The material entries of the model table that I/O add-ons receive.
+struct AddOnModelTable {
+  int16_t (*NearestMaterial)(const tb::RGBColor* colour);
+  bool (*MaterialColour)(int16_t index, tb::RGBColor* colour);
+  int16_t (*FindOrMakeMaterial)(const char* name, int16_t kind, const tb::RGBColor* colour,
+                                const tb::RGBColor* second, float c1, float c2, float c3, float c4, float c5);
+};
+void FillAddOnModelTable(AddOnModelTable* table);

@@ -66,6 +66,15 @@ struct PartReceivers {
   int16_t (*EndOutputGroup)();
   int16_t (*PlaceOutputPart)(int16_t pen1, int16_t pen2, const char* name, Coord3D origin, double angle, double sx,
                              double sy, int32_t parCount, tb::Handle params);
+  // The attributes of the converted drawing: the index of the solid fill; removing every layer and
+  // line type but the first of each; a layer (by name, with its flags) and a line type (by name, with
+  // its dash values and scale) found or added, answering its index (0 or less: none).
+  int16_t (*GetOutputSolidFill)();
+  int16_t (*ClearOutputAttrs)();
+  int16_t (*FindOrAddOutputLayer)(const char* name, int32_t flags);
+  int16_t (*FindOrAddOutputLineType)(const char* name, int32_t count, const double* values, double scale);
+  // Prepares the 2D receivers' lists of the part output before a drawing's 2D pass.
+  int16_t (*BeginOutputDrawing)();
 };
 
 // Installs a table (copied; nil: all entries empty) and hands back the one it replaces, so that a

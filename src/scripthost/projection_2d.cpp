@@ -1,6 +1,9 @@
 #include "scripthost/projection_2d.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "M/store/model_arrays.h"
@@ -78,10 +81,20 @@ int16_t AddProjectedLine(void* context, int16_t pen, double x1, double y1, doubl
   return r.AddLine2D(pen == 1 || pen <= 0 ? c->pen : pen, 0, 0, Coord{x1, y1}, Coord{x2, y2}) != 0 ? kFail : 0;
 }
 
+// A projected line as a key that is the same for both directions, on a grid of 0.000001.
+using LineKey = std::tuple<int64_t, int64_t, int64_t, int64_t>;
+LineKey KeyOf(double x1, double y1, double x2, double y2) {
+  auto q = [](double v) { return static_cast<int64_t>(std::llround(v * 1e6)); };
+  std::pair<int64_t, int64_t> a{q(x1), q(y1)}, b{q(x2), q(y2)};
+  if (b < a) std::swap(a, b);
+  return {a.first, a.second, b.first, b.second};
+}
+
 // Without the views' projection pass: a top view draws every edge of the model but the smooth ones
-// seen from above; other views are left to that pass.
+// and those seen end on, each projected line once; other views are left to that pass.
 int16_t ProjectTopView(ProjectedLineSink sink, void* context) {
   if (gCode != kTopView) return 0;
+  std::set<LineKey> drawn;
   const int32_t bodies = GetBodyNum();
   for (int32_t i = 1; i <= bodies; ++i) {
     ModelBody* bp = nullptr;
@@ -98,6 +111,10 @@ int16_t ProjectTopView(ProjectedLineSink sink, void* context) {
       const Vec a = VertAt(v1), c = VertAt(v2);
       // An edge seen end on is no line.
       if (std::fabs(a.x - c.x) + std::fabs(a.y - c.y) < 0.00001) continue;
+      if (!std::isfinite(a.x + a.y + c.x + c.y) || std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(c.x), std::fabs(c.y)}) > 1e9) {
+        continue;
+      }
+      if (!drawn.insert(KeyOf(a.x, a.y, c.x, c.y)).second) continue;
       if (sink(context, edge.color, a.x, a.y, c.x, c.y) != 0) return kFail;
     }
   }

@@ -1,6 +1,7 @@
 // The run drivers over the started engine: the record each kind of run registers, the random
 // sequence, the body flags, the channels of nested previews, the part header expressions, and symbol
 // runs that draw into the symbol receivers.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -11,13 +12,17 @@
 #include <gtest/gtest.h>
 
 #include "M/store/model_arrays.h"
+#include "M/store/model_store.h"
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
 #include "platform/toolbox/types.h"
+#include "script/debugger.h"
 #include "script/engine.h"
+#include "script/part_store.h"
 #include "script/host_env.h"
 #include "script/run_block.h"
 #include "scripthost/collector_2d.h"
+#include "scripthost/projection_2d.h"
 #include "scripthost/run_drivers.h"
 #include "support/recording_host.h"
 #include "symbol_recorder.h"
@@ -113,6 +118,7 @@ class RunDriversTest : public ::testing::Test {
     SetRunDriverHooks(&hooks);
   }
   void TearDown() override {
+    ClearPartStore();
     SetRunDriverHooks(nullptr);
     SetReportProcs(nullptr, nullptr, nullptr, nullptr);
     StopQZLEngine(1);
@@ -309,6 +315,131 @@ TEST_F(RunDriversTest, WallCommandsOfA3DScriptMakeWallBodies) {
   GetBody(&face, 1);
   EXPECT_EQ(face->status & 1, 0);
   EXPECT_EQ(face->pgonLast - face->pgonFirst + 1, 1);
+}
+
+std::vector<std::string> NamesOf(tb::Handle names) {
+  std::vector<std::string> got;
+  for (int32_t at = 0; names != nullptr && at < GetHdlSize(names);) {
+    const auto n = static_cast<uint8_t>((*names)[at]);
+    got.emplace_back(*names + at + 1, n);
+    at += 1 + n;
+  }
+  return got;
+}
+
+TEST_F(RunDriversTest, TheMacroListOfA3DScriptIsCollectedUnderAMinimalRecord) {
+  QZLSource main{}, m1{}, m2{};
+  ASSERT_EQ(AddStorePart("main", kTextType, &main), 0);
+  ASSERT_EQ(AddStorePart("m1", kTextType, &m1), 0);
+  ASSERT_EQ(AddStorePart("m2", kTextType, &m2), 0);
+  SetStorePartScript(&main, 3, "CALL \"m1\"\nCALL \"M1\"\n");
+  SetStorePartScript(&m1, 3, "CALL \"m2\"\nBLOCK 1, 1, 1\n");
+  SetStorePartScript(&m2, 3, "BLOCK 1, 1, 1\n");
+  tb::Handle names = nullptr;
+  ASSERT_EQ(RunQZLMacro3D(&main, nullptr, 0, false, &names), 0);
+  EXPECT_EQ(NamesOf(names), (std::vector<std::string>{"m1", "m2"}));
+  if (names != nullptr) DisposeHdl(names);
+  EXPECT_EQ(Registered().ScriptKind, kScript3D);
+  EXPECT_EQ(Registered().DefineMode, 1);
+  EXPECT_EQ(Registered().callbacks.MakeBlock, nullptr);
+  EXPECT_NE(Registered().callbacks.GetIndStr, nullptr);
+  EXPECT_EQ(GetBodyNum(), 0) << "collecting runs nothing";
+}
+
+TEST_F(RunDriversTest, DebugRunsKeepTheirPreparationUntilTheyEnd) {
+  SymbolRecorder rec;
+  uint8_t ended = 0;
+  tb::Handle h = Text("LINE2 0, 0, 1, 1\nLINE2 0, 0, 2, 2\n");
+  ASSERT_EQ(RunQZLEdit2D(nullptr, h, kObjectType, letters_, nullptr, 0, nullptr, 1, 0, false, 1, false, "id"), 0);
+  EXPECT_EQ(Registered().ScriptKind, kScript2D);
+  EXPECT_EQ(GetCollectorLevel(), 0) << "the steps draw into the collector of the debug run";
+  EXPECT_TRUE(SymbolRecorder::Of("line").empty()) << "begun, not run";
+  ASSERT_EQ(DebugContinue(nullptr, 0, &ended), 0);
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(SymbolRecorder::Of("line").size(), 2u);
+  EXPECT_EQ(RunQZLEditEnd(kScript2D), 0);
+  EXPECT_EQ(GetCollectorLevel(), -1);
+  EXPECT_FALSE(DebugRunActive());
+  DisposeHdl(h);
+
+  h = Text("BLOCK 1, 1, 1\nADDX 2\nBLOCK 1, 1, 1\n");
+  ASSERT_EQ(RunQZLEdit3D(nullptr, h, kTextType, letters_, nullptr, 0, nullptr, 1, 0, false, 1, false, "id"), 0);
+  EXPECT_EQ(Registered().ScriptKind, kScript3D);
+  EXPECT_EQ(GetBodyNum(), 0);
+  ended = 0;
+  ASSERT_EQ(DebugContinue(nullptr, 0, &ended), 0);
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(GetBodyNum(), 0) << "the body stays open until the run ends";
+  EXPECT_EQ(RunQZLEditEnd(kScript3D), 0);
+  EXPECT_FALSE(DebugRunActive());
+  EXPECT_GE(GetBodyNum(), 1) << "the run's end closes the body";
+  DisposeHdl(h);
+  // An end without a debug run undoes nothing it did not prepare.
+  EXPECT_EQ(RunQZLEditEnd(kScript2D), 0);
+  EXPECT_EQ(GetCollectorLevel(), -1);
+}
+
+TEST_F(RunDriversTest, SurfaceAndVolumeOfAPartAreCountedInAScratchModel) {
+  QZLSource box{}, broken{};
+  ASSERT_EQ(AddStorePart("Box", kObjectType, &box), 0);
+  SetStorePartScript(&box, 3, "BLOCK 1, 2, 3\nADDX 5\nBLOCK 1, 1, 1\nLIN_ 0, 0, 0, 1, 1, 1\n");
+  ASSERT_EQ(AddStorePart("Broken", kObjectType, &broken), 0);
+  SetStorePartScript(&broken, 3, "BLOCK 1, 1\n");
+  // The current model keeps its bodies.
+  ASSERT_EQ(Run3D("BLOCK 1, 1, 1", 1), 0);
+  ASSERT_EQ(GetBodyNum(), 1);
+  double surface = -1.0, volume = -1.0;
+  ASSERT_EQ(CalcSurfVol3D(&box, nullptr, 0, &surface, &volume), 0);
+  EXPECT_NEAR(surface, 22.0 + 6.0, 1e-9);
+  EXPECT_NEAR(volume, 6.0 + 1.0, 1e-9);
+  EXPECT_EQ(m3d::GetCurModelIndex(), 0);
+  EXPECT_EQ(GetBodyNum(), 1);
+  EXPECT_EQ(m3d::SelectModel(kScratchModel, false), -2222) << "the scratch model is released";
+  EXPECT_EQ(m3d::GetCurModelIndex(), 0);
+  // A script that fails, or no part at all, gives -1111 and nothing.
+  EXPECT_EQ(CalcSurfVol3D(&broken, nullptr, 0, &surface, &volume), -1111);
+  EXPECT_EQ(surface, 0.0);
+  EXPECT_EQ(volume, 0.0);
+  EXPECT_EQ(CalcSurfVol3D(nullptr, nullptr, 0, &surface, &volume), -1111);
+  EXPECT_EQ(GetBodyNum(), 1);
+  // SURFACE3D and VOLUME3D of a properties run are the running part's.
+  gLines.clear();
+  tb::Handle h = Text("PRINT SURFACE3D()\nPRINT VOLUME3D()\n");
+  ASSERT_EQ(RunQZLProps(&box, h, kObjectType, letters_, nullptr, 0, 1, false, true, nullptr), 0);
+  DisposeHdl(h);
+  EXPECT_EQ(gLines, (std::vector<std::string>{" 28 ", " 7 "}));
+}
+
+TEST_F(RunDriversTest, Project2DrawsThePartsOwn3DModelIntoItsSymbol) {
+  SymbolRecorder rec;
+  QZLSource box{};
+  ASSERT_EQ(AddStorePart("Box", kObjectType, &box), 0);
+  SetStorePartScript(&box, 3, "BLOCK 1, 2, 3\n");
+  ASSERT_EQ(Run3D("BLOCK 1, 1, 1", 1), 0);
+  tb::Handle h = Text("ADD2 10, 0\nPROJECT2 3, 270, 2\n");
+  ASSERT_EQ(RunQZLParams(&box, h, nullptr, kObjectType, letters_, nullptr, 0, nullptr, 1, 0, 1, false, nullptr), 0);
+  DisposeHdl(h);
+  // The block's outline seen from above, each line once, moved with the symbol's transformation.
+  const auto lines = SymbolRecorder::Of("line");
+  ASSERT_EQ(lines.size(), 4u);
+  double xmin = 1e9, xmax = -1e9, ymin = 1e9, ymax = -1e9;
+  for (const RecordedItem& l : lines) {
+    for (const Coord& p : l.pts) {
+      xmin = std::min(xmin, p.x), xmax = std::max(xmax, p.x), ymin = std::min(ymin, p.y), ymax = std::max(ymax, p.y);
+    }
+  }
+  EXPECT_NEAR(xmin, 10.0, 1e-9);
+  EXPECT_NEAR(xmax, 11.0, 1e-9);
+  EXPECT_NEAR(ymin, 0.0, 1e-9);
+  EXPECT_NEAR(ymax, 2.0, 1e-9);
+  EXPECT_EQ(m3d::GetCurModelIndex(), 0);
+  EXPECT_EQ(GetBodyNum(), 1) << "the model of the 3D window keeps its bodies";
+  EXPECT_EQ(GetCollectorLevel(), -1);
+}
+
+TEST_F(RunDriversTest, Project2CodesMapToTheProjectionsOfTheModelSide) {
+  const int16_t cases[][2] = {{3, 3}, {4, 4}, {10, 3}, {-10, 3}, {-6, 12}, {-9, 15}, {-3, 11}, {-1, 3}, {-5, 3}};
+  for (const auto& c : cases) EXPECT_EQ(MapProject2Code(c[0]), c[1]) << c[0];
 }
 
 // Every slot of the host record is filled by some driver, or README's list of what is not done names it.
