@@ -77,6 +77,13 @@ PartReceivers Recording() {
     i.ends.assign(ends, ends + contours);
     return Put(i);
   };
+  r.AddFill2D = [](int16_t fillPen, int16_t fill, int32_t n, const Coord* pts) -> int16_t {
+    RecordedItem i = Item("fill");
+    i.pen = fillPen;
+    i.attr = fill;
+    i.pts.assign(pts, pts + n);
+    return Put(i);
+  };
   r.AddFragment2D = [](int16_t flag, int16_t fragment, int16_t pen, int16_t, int16_t) -> int16_t {
     RecordedItem i = Item("fragment");
     i.pen = pen;
@@ -108,6 +115,24 @@ PartReceivers Recording() {
     i.value = count;
     return Put(i);
   };
+  // The attribute receivers of the conversion answer the number of items recorded (-1 when failing).
+  r.GetOutputSolidFill = []() -> int16_t { return Put(Item("GetOutputSolidFill")) != 0 ? -1 : 9; };
+  r.ClearOutputAttrs = []() -> int16_t { return Put(Item("ClearOutputAttrs")); };
+  r.FindOrAddOutputLayer = [](const char* name, int32_t flags) -> int16_t {
+    RecordedItem i = Item("FindOrAddOutputLayer");
+    i.text = name;
+    i.value = flags;
+    return Put(i) != 0 ? -1 : static_cast<int16_t>(gItems.size());
+  };
+  r.FindOrAddOutputLineType = [](const char* name, int32_t count, const double* values, double scale) -> int16_t {
+    RecordedItem i = Item("FindOrAddOutputLineType");
+    i.text = name;
+    i.value = count;
+    i.r = scale;
+    for (int32_t k = 0; k < count; ++k) i.extra.push_back(values[k]);
+    return Put(i) != 0 ? -1 : static_cast<int16_t>(gItems.size());
+  };
+  r.BeginOutputDrawing = []() -> int16_t { return Put(Item("BeginOutputDrawing")); };
   return r;
 }
 
