@@ -96,6 +96,23 @@ TEST_F(TestLibrary, TheCommittedPolysAreWhatTheWriterWrites) {
   }
 }
 
+// The same for the projection library (MX_WRITE_TEST_PROJECTS).
+TEST_F(TestLibrary, TheCommittedProjectionPartIsWhatTheWriterWrites) {
+  const int32_t dir = Folder("projects");
+  ASSERT_EQ(WriteTestProjectLibrary(vol_, dir), 0);
+  if (const char* out = std::getenv("MX_WRITE_TEST_PROJECTS")) {
+    int16_t vol = 0;
+    int32_t outDir = 0;
+    ASSERT_EQ(tb::HostPathToDirID(out, &vol, &outDir), tb::noErr) << out;
+    ASSERT_EQ(WriteTestProjectLibrary(vol, outDir), 0);
+  }
+  for (const TestLibPart& part : TestProjectParts()) {
+    const std::string written = ReadFile(root_ + "/projects/" + part.fileName);
+    ASSERT_FALSE(written.empty()) << part.fileName;
+    EXPECT_EQ(written, ReadFile(TestProjectLibraryPath() + "/" + part.fileName)) << part.fileName;
+  }
+}
+
 TEST_F(TestLibrary, EveryPartHasItsSectionsAndAValidParameterList) {
   const int32_t dir = Folder("lib");
   ASSERT_EQ(WriteTestLibrary(vol_, dir), 0);

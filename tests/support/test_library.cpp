@@ -67,6 +67,13 @@ const PartText kChannelTexts[] = {
      "BLOCK A, B, height\n"},
 };
 
+// The projection library: "Test Plinth", whose 2D script is the top view of its own 3D model (a box
+// with a smaller slab on top, a quarter in from its sides).
+const PartText kProjectTexts[] = {
+    {2.0, 1.0, "height", 0.75, "finish", "Oak", "PROJECT2 3, 270, 2\n",
+     "BLOCK A, B, height\nADD A / 4, B / 4, height\nBLOCK A / 2, B / 2, 0.1\n"},
+};
+
 tb::Handle Bytes(const char* text) {
   const auto n = static_cast<int32_t>(std::strlen(text));
   tb::Handle h = NewHdl(n);
@@ -208,3 +215,14 @@ int16_t WriteTestChannelLibrary(int16_t vRefNum, int32_t dirId) {
 }
 
 std::string TestChannelLibraryPath() { return DataPath("library_channels"); }
+
+const std::vector<TestLibPart>& TestProjectParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Plinth.mpo", "Test Plinth", 3, 22}};
+  return kParts;
+}
+
+int16_t WriteTestProjectLibrary(int16_t vRefNum, int32_t dirId) {
+  return WriteParts(TestProjectParts(), kProjectTexts, vRefNum, dirId);
+}
+
+std::string TestProjectLibraryPath() { return DataPath("library_projects"); }

@@ -54,3 +54,11 @@ std::string TestPolyLibraryPath();
 const std::vector<TestLibPart>& TestChannelParts();
 int16_t WriteTestChannelLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestChannelLibraryPath();
+
+// A sixth library of one object, "Test Plinth": 2 by 1, its 3D script a box of its size with a slab of
+// half its size on top, a quarter in from its sides; its 2D script PROJECT2 3, 270, 2 (the top view
+// of that model). tests/data/library_projects/ holds it as written here (MX_WRITE_TEST_PROJECTS names
+// a folder to write it to again).
+const std::vector<TestLibPart>& TestProjectParts();
+int16_t WriteTestProjectLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestProjectLibraryPath();
