@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "M/store/model_arrays.h"
 #include "attributes/attr_layouts.h"
@@ -127,6 +128,97 @@ int16_t HostFindLineType(const char* name) { return FindAttrLineType(name); }
 int16_t HostGetLineTypeName(int16_t index, char* buffer) {
   if (index < 0 || buffer == nullptr) return kFail;
   return GetAttrLineTypeName(index, buffer);
+}
+
+namespace {
+
+// The n doubles of a definition's values, when the handle holds them.
+const double* DefValues(int32_t n, tb::Handle values) {
+  if (values == nullptr || *values == nullptr || n < 0 || n > 100000) return nullptr;
+  if (GetHdlSize(values) < static_cast<int32_t>(n * sizeof(double))) return nullptr;
+  return reinterpret_cast<const double*>(*values);
+}
+
+// A dashed line type record (dash starts and lengths as the items of type 3, the period after them),
+// or an empty vector when the values make none.
+std::vector<char> DashedLineTypeRec(const char* name, const double* v, int32_t n) {
+  const int32_t m = static_cast<int32_t>(v[1]);
+  std::vector<double> items;
+  double at = 0.0;
+  for (int32_t i = 0; i < m; i += 2) {
+    const double dash = v[2 + i], gap = i + 1 < m ? v[3 + i] : 0.0;
+    if (!std::isfinite(dash) || !std::isfinite(gap) || dash < 0.0 || gap < 0.0) return {};
+    items.push_back(at);
+    items.push_back(dash);
+    at += dash + gap;
+  }
+  (void)n;
+  const size_t length = sizeof(LineTypeRec) + (items.empty() ? 0 : sizeof(LineItem) + items.size() * sizeof(double));
+  std::vector<char> rec(length, 0);
+  LineTypeRec head{};
+  head.head.length = static_cast<int32_t>(length);
+  std::memcpy(head.head.name, name, strnlen(name, kNameMax));
+  head.defineScale = v[0];
+  head.linePeriod = at;
+  head.lineType = items.empty() ? 1 : 2;
+  head.lineFlags = 1;
+  if (!items.empty()) {
+    head.numberOfLItems = 1;
+    head.longOffs[3] = sizeof(LineTypeRec);
+    const LineItem item{0, 3, static_cast<int16_t>(items.size())};
+    std::memcpy(rec.data() + sizeof head, &item, sizeof item);
+    std::memcpy(rec.data() + sizeof head + sizeof item, items.data(), items.size() * sizeof(double));
+  }
+  std::memcpy(rec.data(), &head, sizeof head);
+  SetLineTypeSums(rec.data());
+  return rec;
+}
+
+}  // namespace
+
+int16_t CheckQZLLineType(int32_t n, tb::Handle values) {
+  if (n <= 1) return -2;
+  const double* v = DefValues(n, values);
+  if (v == nullptr) return -2;
+  if (!(v[0] >= 0.0)) return -1;
+  if (!std::isfinite(v[1]) || v[1] > n - 2) return -2;
+  if (v[1] < n - 2 || v[1] < 0.0) return -3;
+  return 0;
+}
+
+int16_t HostDefineLineType(int16_t mode, const char* name, int32_t n, tb::Handle values) {
+  if (mode == 1) {
+    const int16_t c = CheckQZLLineType(n, values);
+    return c < 0 ? c : 1;
+  }
+  if (mode != 2) return 1;
+  if (name == nullptr || name[0] == 0 || CheckQZLLineType(n, values) < 0) return kFail;
+  const std::vector<char> rec = DashedLineTypeRec(name, DefValues(n, values), n);
+  if (rec.empty()) return kFail;
+  // The same name and pattern stored before (by this script's last run): that one.
+  const int16_t found = FindAttrLineType(name);
+  if (found > 0) {
+    const char* old = GetAttrRec(kAttrLineType, found);
+    AttrRecHeader h{};
+    if (old != nullptr) std::memcpy(&h, old, sizeof h);
+    if (old != nullptr && h.length == static_cast<int32_t>(rec.size())) {
+      // The sums after the head are equal when the items are.
+      LineTypeRec a{}, b{};
+      std::memcpy(&a, old, sizeof a);
+      std::memcpy(&b, rec.data(), sizeof b);
+      if (std::memcmp(old + sizeof(LineTypeRec), rec.data() + sizeof(LineTypeRec), rec.size() - sizeof(LineTypeRec)) ==
+              0 &&
+          a.defineScale == b.defineScale && a.linePeriod == b.linePeriod && a.lineType == b.lineType) {
+        return found;
+      }
+    }
+  }
+  int16_t index = 0;
+  if (AddAttrWith(kAttrLineType, name, 0, rec.data() + sizeof(AttrRecHeader),
+                  static_cast<int32_t>(rec.size() - sizeof(AttrRecHeader)), &index) != 0) {
+    return 0;
+  }
+  return index > 0 ? index : 0;
 }
 
 int16_t HostDefineStyle(int16_t mode, const char* name, int32_t n, tb::Handle values, char* fontName,

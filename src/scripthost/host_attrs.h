@@ -43,6 +43,13 @@ int16_t HostGetLineTypeName(int16_t index, char* buffer);
 // mode and leave the current style alone.
 int16_t HostDefineStyle(int16_t mode, const char* name, int32_t n, tb::Handle values, char* fontName,
                         const char* device1, const char* device2);
+// A line type definition: scale, dash count m, then m lengths alternating dash and gap. Mode 1 checks
+// it (-2 for fewer than two values or a count beyond them, -1 for a negative scale, -3 for a count
+// short of them); mode 2 stores it as a dashed line type attribute (its index; one of the same name
+// and pattern is used again, so that a script run again adds none; 0 when the store refuses, -1111
+// when it cannot be built); any other mode stores nothing (a 3D run draws no line types) and gives 1.
+int16_t CheckQZLLineType(int32_t n, tb::Handle values);
+int16_t HostDefineLineType(int16_t mode, const char* name, int32_t n, tb::Handle values);
 // Styles are only the script's own: the host has none to find (0).
 int16_t HostFindStyle(const char* name);
 // Writes no name (a negative index empties the buffer); 0.

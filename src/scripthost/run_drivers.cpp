@@ -85,8 +85,9 @@ void FillChannels(HostCallbacks* slots) {
   else FillFileChannelSlots(slots);
 }
 
-// The attribute lookups and the style; the definitions of materials, fills and line types are not
-// served yet (README), so their slots stay empty and the engine takes them as neutral.
+// The attribute lookups, the line type definitions of 2D runs and the style; the definitions of
+// materials and fills are not served yet (README), so their slots stay empty and the engine takes
+// them as neutral.
 void FillHostAttrSlots(HostCallbacks* slots, bool with3D) {
   if (with3D) slots->FindMaterial = HostFindMaterial;
   slots->GetMaterialName = HostGetMaterialName;
@@ -94,6 +95,7 @@ void FillHostAttrSlots(HostCallbacks* slots, bool with3D) {
   slots->GetFillName = HostGetFillName;
   slots->FindLineType = HostFindLineType;
   slots->GetLineTypeName = HostGetLineTypeName;
+  if (!with3D) slots->DefineLineType = HostDefineLineType;
   slots->DefineStyle = HostDefineStyle;
   slots->FindStyle = HostFindStyle;
   slots->GetStyleName = HostGetStyleName;
@@ -215,6 +217,7 @@ void FillUIRunSlots(HostCallbacks* slots) {
 void FillLoadRunSlots(HostCallbacks* slots) {
   FillCommonSlots(slots, kScript2D);
   FillHostAttrSlots(slots, true);
+  slots->DefineLineType = HostDefineLineType;
   slots->ResetBody3D = ResetBody2D;
   slots->FlushBody3D = FlushBody2D;
   FillChannels(slots);

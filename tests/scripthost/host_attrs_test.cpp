@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "M/store/model_arrays.h"
+#include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
 #include "base/text_styles.h"
@@ -181,6 +182,52 @@ TEST_F(HostAttrsTest, StyleValuesThatCannotMakeAStyleAreRefused) {
   EXPECT_EQ(d.anchor, 1);
   EXPECT_NEAR(d.slant, kPi / 2, 1e-12);
   EXPECT_STRNE(font, "PLOTTER");  // the default font's name was written back
+}
+
+TEST_F(HostAttrsTest, ScriptLineTypesAreCheckedStoredOnceAndNeverIn3D) {
+  struct Check {
+    std::initializer_list<double> values;
+    int16_t result;
+  };
+  const Check checks[] = {
+      {{1.0}, -2}, {{-1.0, 0.0}, -1}, {{1.0, 3.0, 0.5, 0.5}, -2}, {{1.0, 1.0, 0.5, 0.5}, -3}, {{1.0, 2.0, 0.5, 0.25}, 1},
+  };
+  for (const Check& c : checks) {
+    tb::Handle v = Values(c.values);
+    EXPECT_EQ(HostDefineLineType(1, "d", static_cast<int32_t>(c.values.size()), v), c.result) << c.values.size();
+    DisposeHdl(v);
+  }
+  int16_t before = 0;
+  GetAttrMaxInd(kAttrLineType, &before);
+  tb::Handle v = Values({1.0, 2.0, 0.5, 0.25});
+  // Mode 0 (a 3D use) and the check store nothing.
+  EXPECT_EQ(HostDefineLineType(0, "dashes", 4, v), 1);
+  int16_t now = 0;
+  GetAttrMaxInd(kAttrLineType, &now);
+  EXPECT_EQ(now, before);
+  const int16_t index = HostDefineLineType(2, "dashes", 4, v);
+  ASSERT_GT(index, 0);
+  EXPECT_EQ(FindAttrLineType("dashes"), index);
+  char name[32] = {};
+  ASSERT_EQ(HostGetLineTypeName(index, name), 0);
+  EXPECT_STREQ(name, "dashes");
+  const char* rec = GetAttrRec(kAttrLineType, index);
+  ASSERT_NE(rec, nullptr);
+  LineTypeRec head{};
+  std::memcpy(&head, rec, sizeof head);
+  EXPECT_EQ(head.lineType, 2);
+  EXPECT_DOUBLE_EQ(head.linePeriod, 0.75);
+  EXPECT_TRUE(CheckLineTypeSums(const_cast<char*>(rec)));
+  // The same definition again (the script run again) is the same line type.
+  EXPECT_EQ(HostDefineLineType(2, "dashes", 4, v), index);
+  GetAttrMaxInd(kAttrLineType, &now);
+  EXPECT_EQ(now, index);
+  DisposeHdl(v);
+  // Values that cannot be stored are refused.
+  tb::Handle bad = Values({1.0, 2.0, -0.5, 0.25});
+  EXPECT_EQ(HostDefineLineType(2, "bad", 4, bad), -1111);
+  EXPECT_EQ(HostDefineLineType(2, "bad", 40, bad), -1111) << "a count beyond the values handed over";
+  DisposeHdl(bad);
 }
 
 }  // namespace
