@@ -112,6 +112,17 @@ int16_t Run(const QZLSource* source, tb::Handle sourceText, tb::Handle code, tb:
                 material, storeCode);
 }
 
+// The preparation of the 3D runs of placed parts and of the editor's 3D window: the random sequence
+// of the seed, the body builder's messages (removed by the caller), the record.
+void Prepare3DRun(QZLHostEnv* env, bool keepDefs, int32_t seed, const char* mainId) {
+  ResetRandom(seed);
+  SetBuildMsgProcs(HostGetIndStr, BuildMsgSink);
+  ResetGenMatCounter();
+  SetupRunEnv(env, kScript3D, keepDefs ? 2 : 0, 0, seed, mainId);
+  env->HostFlags = OptionBits();
+  Fill3DRunSlots(&env->callbacks);
+}
+
 // The surface-and-volume run of a part type.
 int16_t SurfVolRun(const QZLSource* source, tb::Handle sourceText, int16_t partType, double* letterVars,
                    tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
@@ -273,13 +284,8 @@ int16_t RunQZLEditor(const QZLSource* source, tb::Handle sourceText, tb::OSType 
 int16_t RunQZL3D(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
                  tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
                  bool keepDefs, uint32_t* flagsOut, int32_t seed, bool storeCode, const char* mainId) {
-  ResetRandom(seed);
-  SetBuildMsgProcs(HostGetIndStr, BuildMsgSink);
-  ResetGenMatCounter();
   QZLHostEnv env;
-  SetupRunEnv(&env, kScript3D, keepDefs ? 2 : 0, 0, seed, mainId);
-  env.HostFlags = OptionBits();
-  Fill3DRunSlots(&env.callbacks);
+  Prepare3DRun(&env, keepDefs, seed, mainId);
   if (SetRunEnv(kRunEnvMode, &env) != 0) {
     ClearBuildMsgProcs();
     return kFail;
@@ -449,13 +455,8 @@ int16_t RunQZLMacro3D(const QZLSource* source, tb::Handle paramList, int32_t par
 int16_t RunQZLEdit3D(const QZLSource* source, tb::Handle sourceText, tb::OSType fileType, double* letterVars,
                      tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
                      bool keepDefs, int32_t seed, bool storeCode, const char* mainId) {
-  ResetRandom(seed);
-  SetBuildMsgProcs(HostGetIndStr, BuildMsgSink);
-  ResetGenMatCounter();
   QZLHostEnv env;
-  SetupRunEnv(&env, kScript3D, keepDefs ? 2 : 0, 0, seed, mainId);
-  env.HostFlags = OptionBits();
-  Fill3DRunSlots(&env.callbacks);
+  Prepare3DRun(&env, keepDefs, seed, mainId);
   if (gHooks.FillDebugSlots != nullptr) gHooks.FillDebugSlots(&env.callbacks);
   // The message procedures stay until RunQZLEditEnd (3), also when the run cannot begin.
   if (SetRunEnv(kRunEnvMode, &env) != 0) return kFail;
