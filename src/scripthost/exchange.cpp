@@ -1,5 +1,6 @@
 #include "scripthost/exchange.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -124,6 +125,52 @@ int16_t Circle2D(int16_t mode, int16_t pen, int16_t, int16_t lineType, int32_t, 
 int16_t CylinderBase2D(int16_t mode, int16_t pen, int16_t, double, double r, int16_t segments, const Transf* tr,
                        BodyBuildState* st) {
   return DrawCircle2(mode, pen, 0, 0, r, segments, tr, st);
+}
+
+// A thick arc of the drawing seen from above: its arc.
+int16_t ThickArc2D(int16_t mode, int16_t pen, int16_t, double r, double start, double end, double, int16_t segments,
+                   const Transf* tr, BodyBuildState* st) {
+  return DrawArc2(mode, pen, 0, 0, r, start, end, segments, tr, st);
+}
+
+// A band between the radii r + w/2 and r - w/2 (not below 0) from start to end (radians, about the
+// transformation's origin): filled first when the fill pen is positive; with one width its two arcs
+// and two end lines, with a width that changes from end to end its edges as chords.
+int16_t WideArc2D(int16_t mode, int16_t pen, int16_t, int16_t fillPen, double r, double start, double end, double w1,
+                  double w2, int16_t segments, const Transf* tr, BodyBuildState* st) {
+  if (!std::isfinite(r + start + end + w1 + w2)) return 0;
+  if (start > end) end += 2.0 * 3.14159265358979323846;
+  const int32_t n = std::clamp<int32_t>(segments, 3, kMaxChordSegments);
+  auto at = [&](double radius, double a) {
+    double x = radius * std::cos(a), y = radius * std::sin(a), z = 0.0;
+    TransfCoord3D(tr, &x, &y, &z);
+    return Coord{x, y};
+  };
+  std::vector<Coord> outer, inner;
+  for (int32_t i = 0; i <= n; ++i) {
+    const double t = static_cast<double>(i) / n, a = start + (end - start) * t, w = w1 + (w2 - w1) * t;
+    outer.push_back(at(r + w / 2.0, a));
+    inner.push_back(at(std::max(0.0, r - w / 2.0), a));
+  }
+  if (fillPen > 0) {
+    std::vector<Coord> band(outer);
+    band.insert(band.end(), inner.rbegin(), inner.rend());
+    if (Fill2D(fillPen, 0, band) != 0) return kFail;
+  }
+  if (std::fabs(w1 - w2) < kSameEps) {
+    if (DrawArc2(mode, pen, 0, 0, r + w1 / 2.0, start, end, segments, tr, st) != 0) return kFail;
+    if (r - w1 / 2.0 > 0.0 && DrawArc2(mode, pen, 0, 0, r - w1 / 2.0, start, end, segments, tr, st) != 0) {
+      return kFail;
+    }
+  } else {
+    for (size_t i = 0; i + 1 < outer.size(); ++i) {
+      if (Line2D(pen, 0, outer[i], outer[i + 1]) != 0 || Line2D(pen, 0, inner[i], inner[i + 1]) != 0) return kFail;
+    }
+  }
+  if (Line2D(pen, 0, inner.front(), outer.front()) != 0 || Line2D(pen, 0, inner.back(), outer.back()) != 0) {
+    return kFail;
+  }
+  return 0;
 }
 
 // A text at a point of the drawing with its own angle: the angle turns with the transformation, and a
@@ -329,6 +376,8 @@ void FillConvTable(QZLConvTable* table, ConvPass pass, bool toParts, const ConvS
       table->ConvCircle = Circle2D;
       table->ConvText = Text2D;
       table->ConvCylinder = CylinderBase2D;
+      table->ConvThickArc = ThickArc2D;
+      table->ConvWideArc = WideArc2D;
       table->ConvPrism = Prism2D;
       table->ConvDrawingBegin = Begin2DDrawing;
       break;
