@@ -127,6 +127,48 @@ int16_t CylinderBase2D(int16_t mode, int16_t pen, int16_t, double, double r, int
   return DrawCircle2(mode, pen, 0, 0, r, segments, tr, st);
 }
 
+// A spline of the drawing through its projected points: closed when its last point is its first
+// (dropped then); a point's handles run along the line from its neighbour before to the one after,
+// a third of its chords long, and an open end's towards its tangent point.
+int16_t Spline2D(int16_t pen, int32_t n, const Coord3D* points, Coord3D startTangent, Coord3D endTangent,
+                 const Transf* tr) {
+  if (points == nullptr || n < 2 || n > kMaxConvPoints) return kFail;
+  const bool closed = std::fabs(points[0].x - points[n - 1].x) < kSameEps &&
+                      std::fabs(points[0].y - points[n - 1].y) < kSameEps &&
+                      std::fabs(points[0].z - points[n - 1].z) < kSameEps;
+  std::vector<Coord> p;
+  for (int32_t i = 0; i < (closed ? n - 1 : n); ++i) {
+    const Coord c = Flat(tr, points[i].x, points[i].y, points[i].z);
+    if (p.empty() || !Same(p.back(), c)) p.push_back(c);
+  }
+  const size_t m = p.size();
+  if (m < 2) return kFail;
+  auto dist = [](Coord a, Coord b) { return std::hypot(b.x - a.x, b.y - a.y); };
+  auto dir = [](Coord a, Coord b) { return std::atan2(b.y - a.y, b.x - a.x); };
+  std::vector<Spline2DPoint> sp(m);
+  for (size_t i = 0; i < m; ++i) {
+    const bool first = i == 0, last = i + 1 == m;
+    const Coord prev = first ? (closed ? p[m - 1] : p[i]) : p[i - 1];
+    const Coord next = last ? (closed ? p[0] : p[i]) : p[i + 1];
+    Spline2DPoint& q = sp[i];
+    q.pt = p[i];
+    q.lenIn = dist(prev, p[i]) / 3.0;
+    q.lenOut = dist(p[i], next) / 3.0;
+    if (!closed && first) {
+      q.angle = dir(p[0], Flat(tr, startTangent.x, startTangent.y, startTangent.z));
+      q.lenIn = q.lenOut;
+    } else if (!closed && last) {
+      q.angle = dir(p[i], Flat(tr, endTangent.x, endTangent.y, endTangent.z));
+      q.lenOut = q.lenIn;
+    } else {
+      q.angle = dir(prev, next);
+    }
+  }
+  const PartReceivers& r = GetPartReceivers();
+  if (r.AddSpline2D == nullptr) return 0;
+  return Mapped(r.AddSpline2D(pen, 0, static_cast<int32_t>(m), sp.data(), closed));
+}
+
 // A thick arc of the drawing seen from above: its arc.
 int16_t ThickArc2D(int16_t mode, int16_t pen, int16_t, double r, double start, double end, double, int16_t segments,
                    const Transf* tr, BodyBuildState* st) {
@@ -377,6 +419,7 @@ void FillConvTable(QZLConvTable* table, ConvPass pass, bool toParts, const ConvS
       table->ConvText = Text2D;
       table->ConvCylinder = CylinderBase2D;
       table->ConvThickArc = ThickArc2D;
+      table->ConvSpline = Spline2D;
       table->ConvWideArc = WideArc2D;
       table->ConvPrism = Prism2D;
       table->ConvDrawingBegin = Begin2DDrawing;

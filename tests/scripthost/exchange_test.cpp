@@ -252,6 +252,32 @@ TEST_F(ExchangeTest, WideArcsAreBandsOfArcsOrChords) {
   EXPECT_NEAR(lines.back().pts[1].y, 2.5, 1e-9) << "the end is 1 wide";
 }
 
+TEST_F(ExchangeTest, SplinesCloseOnTheirFirstPointAndFollowTheirEndTangents) {
+  QZLConvTable t{};
+  FillConvTable(&t, ConvPass::k2D, false, ConvSettings{});
+  ASSERT_NE(t.ConvSpline, nullptr);
+  // The conversion's 2D pass projects through a plan-view collection of its own.
+  ASSERT_EQ(PushCollector2D(kViewPlan), 0);
+  const Coord3D open[3] = {{0, 0, 5}, {3, 0, 5}, {3, 3, 5}};
+  ASSERT_EQ(t.ConvSpline(2, 3, open, Coord3D{0, 1, 5}, Coord3D{4, 3, 5}, nullptr), 0);
+  const Coord3D ring[5] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}};
+  ASSERT_EQ(t.ConvSpline(2, 5, ring, Coord3D{}, Coord3D{}, nullptr), 0);
+  const auto splines = SymbolRecorder::Of("spline");
+  ASSERT_EQ(splines.size(), 2u);
+  EXPECT_FALSE(splines[0].flag);
+  ASSERT_EQ(splines[0].pts.size(), 3u);
+  // Each open end's handles point towards its tangent point: straight up at the start, along x at
+  // the end.
+  EXPECT_NEAR(splines[0].extra[0], 3.14159265358979323846 / 2.0, 1e-9);
+  EXPECT_NEAR(splines[0].extra[6], 0.0, 1e-9);
+  EXPECT_NEAR(splines[0].extra[2], 1.0, 1e-9) << "a third of the first chord";
+  EXPECT_TRUE(splines[1].flag);
+  EXPECT_EQ(splines[1].pts.size(), 4u) << "the repeated first point is dropped";
+  const Coord3D single[2] = {{1, 1, 1}, {1, 1, 1}};
+  EXPECT_EQ(t.ConvSpline(2, 2, single, Coord3D{}, Coord3D{}, nullptr), -1111);
+  EXPECT_EQ(PopCollector2D(), 0);
+}
+
 // The text pass into parts: each part's entities become the QZL 3D script handed to the library.
 void WriteTextPart(const QZLConvTable& t) {
   BodyBuildState st{};
