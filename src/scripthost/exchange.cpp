@@ -215,18 +215,22 @@ int16_t WideArc2D(int16_t mode, int16_t pen, int16_t, int16_t fillPen, double r,
   return 0;
 }
 
-// A text at a point of the drawing with its own angle: the angle turns with the transformation, and a
-// mirroring transformation mirrors the anchor too (scripthost/symbol_2d.h DrawText2).
+// A text at a point of the drawing with its own angle: the point projected like every other, the
+// angle turned with the transformation, whose mirroring mirrors the anchor too (scripthost/
+// symbol_2d.h DrawText2).
 int16_t Text2D(int16_t pen, const char* text, double x, double y, double z, double angle, const Transf* tr) {
   if (text == nullptr) return 0;
-  const Transf t = MovedTo(tr, x, y);
-  (void)z;
-  Transf turned = t;
+  const Coord at = Flat(tr, x, y, z);
+  Transf turned = MovedTo(tr, 0.0, 0.0);
+  const Transf t = turned;
   const double c = std::cos(angle), s = std::sin(angle);
   turned.m11 = t.m11 * c + t.m12 * s;
   turned.m21 = t.m21 * c + t.m22 * s;
   turned.m12 = -t.m11 * s + t.m12 * c;
   turned.m22 = -t.m21 * s + t.m22 * c;
+  turned.tx = at.x;
+  turned.ty = at.y;
+  turned.tz = 0.0;
   return DrawText2(0, pen, 0, text, 0.0, 0.0, 0.0, 0, &turned, nullptr);
 }
 

@@ -178,6 +178,7 @@ void Draw2D(const QZLConvTable& t) {
   const int16_t layer = t.ConvLayerByName(std::string(300, 'L').c_str(), 3);
   EXPECT_EQ(layer, static_cast<int16_t>(SymbolRecorder::Items().size())) << "the receiver's index";
   EXPECT_GE(t.ConvSolidFill(), 1);
+  ASSERT_EQ(t.ConvText(7, "A1", 4, 5, 6, 0.0, nullptr), 0);
 }
 
 TEST_F(ExchangeTest, The2DPassFlattensTheDrawingIntoThePartOutput) {
@@ -198,6 +199,12 @@ TEST_F(ExchangeTest, The2DPassFlattensTheDrawingIntoThePartOutput) {
   const auto fills = SymbolRecorder::Of("fill");
   ASSERT_EQ(fills.size(), 1u);
   EXPECT_EQ(fills[0].pts.size(), 3u);
+  const auto texts = SymbolRecorder::Of("text");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "A1");
+  EXPECT_DOUBLE_EQ(texts[0].pts[0].x, 4.0);
+  EXPECT_DOUBLE_EQ(texts[0].pts[0].y, 5.0);
+  EXPECT_NEAR(texts[0].angle, 0.0, 1e-12);
   const auto layers = SymbolRecorder::Of("FindOrAddOutputLayer");
   ASSERT_EQ(layers.size(), 1u);
   EXPECT_EQ(layers[0].text.size(), 255u) << "names are cut to 255 characters";
