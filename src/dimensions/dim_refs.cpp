@@ -25,7 +25,7 @@
 #include "geom/elem_ref_points.h"
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
-#include "geom/lib_part_geometry.h"
+#include "base/core_hooks.h"
 #include "platform/toolbox/memory.h"
 #include "tools/old_roof_edit.h"
 #include "tools/poly_edit_state.h"
@@ -645,7 +645,7 @@ double GetOpeningSecondValue(const Wind& opening, bool useRecordHeight, double m
   const double height = opening.height;
   if (useRecordHeight) return height;
   double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-  GetLibPartSizes(opening.libInd, &opening, &s1, &s2, &s3, &s4);
+  GetCoreHooks().libPartSizes(opening.libInd, &opening, &s1, &s2, &s3, &s4);
   (void)measuredWidth;
   return height + s3 + s4;
 }

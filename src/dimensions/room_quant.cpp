@@ -17,7 +17,7 @@
 #include "geom/angles_arcs.h"
 #include "geom/elem_edge.h"
 #include "geom/points_boxes.h"
-#include "geom/lib_part_geometry.h"
+#include "base/core_hooks.h"
 #include "database/par_records.h"
 #include "database/shell_services.h"
 #include "tools/point_in_poly.h"
@@ -293,7 +293,7 @@ void SumRoomOpenings(const RoomWallPart& part, const Wall& w, OpeningSums* sums)
       if (area >= minArea) {
         surf += area;
         double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
-        GetLibPartSizes(op.libInd, &op, &a, &b, &c, &d);
+        GetCoreHooks().libPartSizes(op.libInd, &op, &a, &b, &c, &d);
         sums->deduction += (a + b + op.width) * (c + d + height) * part.factor;
       }
       return true;

@@ -12,7 +12,7 @@
 #include "geom/elem_record_fields.h"
 #include "geom/geom_tolerances.h"
 #include "geom/wall_geometry.h"
-#include "geom/lib_part_geometry.h"
+#include "base/core_hooks.h"
 
 namespace ef = elemfields;
 
@@ -132,7 +132,7 @@ namespace {
 // dimension's correction.
 double ShownSill(const Wind& opening, const WinDim& dim) {
   double s = 0.0;
-  GetLibPartSizes(opening.libInd, &opening, &s, nullptr, nullptr, nullptr);
+  GetCoreHooks().libPartSizes(opening.libInd, &opening, &s, nullptr, nullptr, nullptr);
   return dim.rsv104[2] - s - dim.rsv160[1];
 }
 

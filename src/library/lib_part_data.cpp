@@ -8,7 +8,6 @@
 #include "base/folder_lists.h"
 #include "base/memory_blocks.h"
 #include "dialogs/alerts.h"
-#include "geom/lib_part_geometry.h"
 #include "library/eval_cache.h"
 #include "library/lib_part_file.h"
 #include "library/old_par_lists.h"
@@ -103,25 +102,6 @@ tb::Handle NewDefaultParList(int16_t kind) {
     case kLibKindWindow: return NewParList(kind, 1.2, 1.5);
     default: return NewParList(kind, 1.0, 1.0);
   }
-}
-
-// The geometry that element code reads of a part (geom/lib_part_geometry.h), from its loaded data:
-// the stored symbol's box, nominal value 0 and nominal values 1 to 4.
-void NoteLibPartGeom(int32_t index, tb::Handle symbol, tb::Handle params) {
-  LibPartGeom geom{};
-  if (HasBlock(symbol) && GetHdlSize(symbol) >= kSym2DHeaderSize) {
-    Sym2DHeader head{};
-    std::memcpy(&head, *symbol, sizeof head);
-    geom.hasBox = true;
-    geom.box = Box{head.box[0], head.box[1], head.box[2], head.box[3]};
-  }
-  if (HasBlock(params) && GetHdlSize(params) >= kParListHeaderSize) {
-    ParListHeader header{};
-    std::memcpy(&header, *params, sizeof header);
-    geom.hdrValue = header.nominal0;
-    for (int i = 0; i < 4; ++i) geom.sizes[i] = header.nominal[i];
-  }
-  SetLibPartGeom(index, geom);
 }
 
 void ShowDataAlert(int16_t item, const char* fileName, int16_t err) {
@@ -327,7 +307,6 @@ int16_t LoadLibPartData(int32_t index) {
   } else {
     data->script = script;
     if (script != nullptr) flags = static_cast<uint16_t>(flags | kLibPartHasScript2D);
-    NoteLibPartGeom(index, data->symbol, data->params);
   }
   SetLoadedLibPartFlags(index, flags);
   return result;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/string_compare.h"
-#include "geom/lib_part_geometry.h"
 #include "library/eval_cache.h"
 #include "library/lib_part_data.h"
 #include "library/missing_parts.h"
@@ -55,7 +54,6 @@ int32_t PushEntry(Entry e) {
 // The entries' data go, and with them what the element geometry knew of the parts.
 void DisposeAllData() {
   for (Entry& e : gParts) DisposeLibPartData(&e.data);
-  ClearLibPartGeoms();
 }
 
 void KeepEntryZero() {

@@ -11,7 +11,7 @@
 #include "database/element_tables.h"
 #include "database/plan_db.h"
 #include "database/record_layouts.h"
-#include "geom/lib_part_geometry.h"
+#include "library/part_eval.h"
 #include "geom/wall_geometry.h"
 #include "settings/default_settings.h"
 #include "settings/lib_default_recs.h"

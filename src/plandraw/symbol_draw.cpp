@@ -20,7 +20,7 @@
 #include "geom/elem_ref_points.h"
 #include "geom/transformations.h"
 #include "geom/wall_geometry.h"
-#include "geom/lib_part_geometry.h"
+#include "base/core_hooks.h"
 #include "plandraw/export_sinks.h"
 #include "plandraw/lib_part_symbols.h"
 #include "plandraw/plot_sinks.h"
@@ -147,7 +147,7 @@ OpeningPlacement PlaceOpening(const Wind& op, const Wall& wall, int16_t kind, in
   double frame = 0.0;
   const bool framed = (side != 0) != (direction != 0);
   if (framed) {
-    GetLibPartHdrValue(libInd, &op, &frame);
+    GetCoreHooks().libPartHdrValue(libInd, &op, &frame);
     if (std::fabs(frame) > 0.0001) {
       if (!parametric) frame *= out.sy;
       if (!curved) t += side != 0 ? -frame : frame;

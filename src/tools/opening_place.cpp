@@ -18,7 +18,7 @@
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
 #include "settings/lib_default_recs.h"
-#include "geom/lib_part_geometry.h"
+#include "base/core_hooks.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw.h"
 #include "plandraw/draw_procs.h"
@@ -336,7 +336,7 @@ void OpeningFromDefaults(int32_t opening, int16_t kind, int16_t libTool, bool wi
   rec.idText[sizeof rec.idText - 1] = 0;
   if (withId) rec.head.unId = GetNewUnId();
   double sizes[4] = {0.0, 0.0, 0.0, 0.0};
-  GetLibPartSizes(part, &rec, &sizes[0], &sizes[1], &sizes[2], &sizes[3]);
+  GetCoreHooks().libPartSizes(part, &rec, &sizes[0], &sizes[1], &sizes[2], &sizes[3]);
   PutWindDoorRec(opening, &rec, kind);
   if (gPlacement != nullptr && gPlacement->opening == opening) {
     OpeningPlacement& p = *gPlacement;

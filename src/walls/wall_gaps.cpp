@@ -10,7 +10,7 @@
 #include "database/element_tables.h"
 #include "geom/elem_record_fields.h"
 #include "geom/wall_geometry.h"
-#include "geom/lib_part_geometry.h"
+#include "base/core_hooks.h"
 #include "plandraw/plot_sinks.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"
@@ -105,7 +105,7 @@ bool AddOpeningGaps(const Wind* opening, int16_t kind) {
   double t0 = 0.0, t1 = 1.0;
   if (w.isStraight) {
     double a = 0.0, b = 0.0;
-    GetLibPartSizes(opening->libInd, opening, &a, &b, nullptr, nullptr);
+    GetCoreHooks().libPartSizes(opening->libInd, opening, &a, &b, nullptr, nullptr);
     const double c = opening->pos, half = opening->width / 2.0;
     if (ef::Read<uint8_t>(opening, ef::kOpeningMirror) == ef::Read<uint8_t>(opening, ef::kOpeningSide)) {
       t0 = (c - half - b) * w.invLen;

@@ -22,7 +22,7 @@
 #include "dimensions/win_dims.h"
 #include "geom/wall_geometry.h"
 #include "geom/geom_tolerances.h"
-#include "geom/lib_part_geometry.h"
+#include "support/fake_lib_part_geom.h"
 #include "platform/toolbox/misc.h"
 #include "support/database_fixture.h"
 #include "tools/coord_input.h"

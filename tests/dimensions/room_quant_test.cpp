@@ -8,7 +8,7 @@
 #include "dimensions/room_fixture.h"
 #include "database/record_store.h"
 #include "dimensions/room_quant.h"
-#include "geom/lib_part_geometry.h"
+#include "support/fake_lib_part_geom.h"
 #include "database/shell_services.h"
 
 namespace room_quant_test {

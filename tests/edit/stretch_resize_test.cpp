@@ -29,7 +29,7 @@
 #include "edit/xform_commands.h"
 #include "base/core_hooks.h"
 #include "base/handle_utils.h"
-#include "geom/lib_part_geometry.h"
+#include "support/fake_lib_part_geom.h"
 #include "plandraw/lib_part_symbols.h"
 #include "plandraw/symbol_data.h"
 #include "tools/symb_hotspot_stretch.h"
@@ -1018,9 +1018,6 @@ class SymbHotspotTest : public StretchResizeTest {
     SetLibPartSymbolServices(s);
     // The part's 2D box, as the element geometry reads it through the core's hook.
     saved_ = GetCoreHooks();
-    CoreHooks h = saved_;
-    h.libPart2DBox = GetLibPart2DBox;
-    SetCoreHooks(h);
     SetLibPartGeom(1, LibPartGeom{true, Box{0, 0, 1, 0.5}, false, 0.0, {0, 0, 0, 0}});
   }
   void TearDown() override {

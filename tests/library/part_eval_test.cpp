@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
@@ -27,6 +28,7 @@
 #include "library/par_lists.h"
 #include "library/part_eval.h"
 #include "library/script_globals.h"
+#include "library/sym2d_data.h"
 #include "plandraw/symbol_data.h"
 #include "scripthost/part_receivers.h"
 #include "settings/lib_default_recs.h"
@@ -170,7 +172,132 @@ TEST_F(PartEvalTest, TheScriptDrawsWithTheElementsRadiusAndTheGlobalsAndLeavesTh
   }
 }
 
+// Gives the loaded ring's parameter list nominal floats and an expression block of the texts (each
+// with its terminator), as a part file with such a block would load.
+void SetRingNominals(int32_t ring, const std::vector<std::string>& texts) {
+  tb::Handle pard = LibPartParameters(ring);
+  ASSERT_NE(pard, nullptr);
+  tb::HNoPurge(pard);
+  std::string block;
+  for (const std::string& t : texts) block += t + '\0';
+  const int32_t at = GetHdlSize(pard);
+  SetHdlSize(pard, at + static_cast<int32_t>(block.size()));
+  ASSERT_EQ(GetHdlSize(pard), at + static_cast<int32_t>(block.size()));
+  std::memcpy(*pard + at, block.data(), block.size());
+  ParListHeader header{};
+  std::memcpy(&header, *pard, sizeof header);
+  header.nominal0 = 0.125f;
+  header.nominal[0] = 0.25f;
+  header.nominal[1] = 0.5f;
+  header.nominal[2] = 0.75f;
+  header.nominal[3] = 1.5f;
+  header.nomTextOffset = at;
+  header.nomTextLength = static_cast<int32_t>(block.size());
+  std::memcpy(*pard, &header, sizeof header);
+  ASSERT_EQ(CheckParList(*pard, GetHdlSize(pard)), 0);
+}
+
 }  // namespace
+
+TEST_F(PartEvalTest, NominalSizesAreTheStoredFloatsOrTheirExpressionsOverTheInstance) {
+  const int32_t ind = PlaceRing(0.8);  // sizes 2 and 0.5: the instance's A is 2, B 0.5
+  double* g = ScriptGlobals();
+  for (int32_t i = 0; i < kScriptGlobalCount; ++i) g[i] = -3.0 - i;
+  double before[kScriptGlobalCount];
+  std::memcpy(before, g, sizeof before);
+
+  // Without an expression block every value is its float.
+  double s[4] = {-1, -1, -1, -1}, hdr = -1;
+  SetRingNominals(ring_, {});
+  GetLibPartSizes(ring_, Rec(ind), &s[0], &s[1], nullptr, &s[3]);
+  EXPECT_FLOAT_EQ(static_cast<float>(s[0]), 0.25f);
+  EXPECT_FLOAT_EQ(static_cast<float>(s[1]), 0.5f);
+  EXPECT_FLOAT_EQ(static_cast<float>(s[3]), 1.5f);
+
+  // Value 0 twice B, value 1 twice A, value 2 stored, value 3 the radius plus the scale global A_
+  // (1:200); value 4 lies beyond the block.
+  ASSERT_NO_FATAL_FAILURE(SetRingNominals(ring_, {"B * 3", "A*2", "", "ringR + A_"}));
+  GetLibPartHdrValue(ring_, Rec(ind), &hdr);
+  EXPECT_DOUBLE_EQ(hdr, 1.5);
+  GetLibPartSizes(ring_, Rec(ind), &s[0], &s[1], &s[2], &s[3]);
+  EXPECT_DOUBLE_EQ(s[0], 4.0);
+  EXPECT_FLOAT_EQ(static_cast<float>(s[1]), 0.5f);
+  EXPECT_DOUBLE_EQ(s[2], 200.8);
+  EXPECT_EQ(s[3], 0.0);
+  // The globals were filled for the instance and given back.
+  EXPECT_EQ(std::memcmp(before, g, sizeof before), 0);
+  // Without an element the part's own A (1) and radius (0.5).
+  GetLibPartSizes(ring_, nullptr, &s[0], nullptr, &s[2], nullptr);
+  EXPECT_DOUBLE_EQ(s[0], 2.0);
+  EXPECT_DOUBLE_EQ(s[2], 200.5);
+  EXPECT_EQ(std::memcmp(before, g, sizeof before), 0);
+
+  // The definitions: an expression's text, else the float; nothing beyond the block.
+  char text[256];
+  double v = -1.0;
+  ASSERT_TRUE(GetLibPartNominalDef(1, ring_, &v, text));
+  EXPECT_STREQ(text, "A*2");
+  EXPECT_EQ(v, 0.0);
+  ASSERT_TRUE(GetLibPartNominalDef(2, ring_, &v, text));
+  EXPECT_STREQ(text, "");
+  EXPECT_FLOAT_EQ(static_cast<float>(v), 0.5f);
+  ASSERT_TRUE(GetLibPartNominalDef(4, ring_, &v, text));
+  EXPECT_EQ(v, 0.0);
+  EXPECT_STREQ(text, "");
+  EXPECT_FALSE(GetLibPartNominalDef(5, ring_, &v, text));
+
+  // An expression that cannot be evaluated, and parts that are none, answer 0.
+  ASSERT_NO_FATAL_FAILURE(SetRingNominals(ring_, {"nosuch * 2", "A*2"}));
+  GetLibPartHdrValue(ring_, Rec(ind), &hdr);
+  EXPECT_EQ(hdr, 0.0);
+  for (int32_t part : {0, -1, ring_ + 1}) {
+    GetLibPartHdrValue(part, nullptr, &hdr);
+    GetLibPartSizes(part, nullptr, &s[0], &s[1], &s[2], &s[3]);
+    EXPECT_EQ(hdr, 0.0) << part;
+    EXPECT_EQ(s[0] + s[1] + s[2] + s[3], 0.0) << part;
+    EXPECT_FALSE(GetLibPartNominalDef(0, part, &v, text)) << part;
+  }
+}
+
+TEST_F(PartEvalTest, ABoxIsTheStoredSymbolsWithoutARunOrTheRoomStampsOrTheImages) {
+  DropAllBinData();
+  const int32_t ind = PlaceRing(0.8);
+  Box box{};
+  // The stored outline (0, 0)-(1, 1), with no script run and no cache asked.
+  ASSERT_TRUE(GetLibPart2DBox(ring_, ind, Rec(ind), 3, &box));
+  EXPECT_EQ(box.xMin, 0.0);
+  EXPECT_EQ(box.yMin, 0.0);
+  EXPECT_EQ(box.xMax, 1.0);
+  EXPECT_EQ(box.yMax, 1.0);
+  EXPECT_EQ(BinHits() + BinMisses(), 0);
+  Box def{};
+  ASSERT_TRUE(GetLibPartDef2DBox(ring_, &def));
+  EXPECT_EQ(def.xMax, 1.0);
+  // A room without its stamp part: the program's own stamp, 2 by 1 about the origin.
+  Room room{};
+  ASSERT_TRUE(GetLibPart2DBox(0, 1, &room, 6, &box));
+  EXPECT_EQ(box.xMin, -1.0);
+  EXPECT_EQ(box.yMax, 0.5);
+  // No part, another kind, a virtual symbol without its image: none.
+  EXPECT_FALSE(GetLibPart2DBox(0, ind, Rec(ind), 3, &box));
+  EXPECT_FALSE(GetLibPart2DBox(ring_ + 1, ind, Rec(ind), 3, &box));
+  EXPECT_FALSE(GetLibPart2DBox(ring_, ind, Rec(ind), 9, &box));
+  EXPECT_FALSE(GetLibPart2DBox(0, 0, nullptr, 5, &box));
+  EXPECT_EQ(box.xMax, 0.0);
+  EXPECT_FALSE(GetLibPartDef2DBox(ring_ + 1, &def));
+  // Symbol data's own box; nil or short data none.
+  tb::Handle sym = NewHdl(0);
+  ASSERT_EQ(NewSym2DData(sym, true), 0);
+  ASSERT_EQ(AddSym2DLine(sym, -2.0, 1.0, 3.0, 4.0, 1, 1), 0);
+  CalcSym2DBox(sym);
+  ASSERT_TRUE(GetSym2DBox(sym, &box));
+  EXPECT_EQ(box.xMin, -2.0);
+  EXPECT_EQ(box.yMax, 4.0);
+  SetHdlSize(sym, 40);
+  EXPECT_FALSE(GetSym2DBox(sym, &box));
+  EXPECT_FALSE(GetSym2DBox(nullptr, &box));
+  DisposeHdl(sym);
+}
 
 TEST_F(PartEvalTest, ASymbolDrawnBeforeForTheSameStateComesFromTheCache) {
   DropAllBinData();

@@ -23,7 +23,7 @@
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/stories.h"
-#include "geom/lib_part_geometry.h"
+#include "support/fake_lib_part_geom.h"
 #include "support/fake_lib_symbols.h"
 #include "output/plot_driver.h"
 #include "plandraw/constr_draw.h"

@@ -23,7 +23,7 @@
 #include "edit/undo_redo.h"
 #include "geom/elem_ref_points.h"
 #include "settings/lib_default_recs.h"
-#include "geom/lib_part_geometry.h"
+#include "support/fake_lib_part_geom.h"
 #include "support/fake_lib_symbols.h"
 #include "plandraw/disp_list.h"
 #include "platform/toolbox/memory.h"

@@ -22,7 +22,7 @@
 #include "geom/elem_record_fields.h"
 #include "geom/wall_geometry.h"
 #include "settings/lib_default_recs.h"
-#include "geom/lib_part_geometry.h"
+#include "support/fake_lib_part_geom.h"
 #include "plandraw/constr_draw.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"

@@ -22,7 +22,6 @@
 #include "database/elem_index_maps.h"
 #include "geom/spline_division.h"
 #include "geom/spline_intersections.h"
-#include "geom/lib_part_geometry.h"
 #include "planfile/doc_file_titles.h"
 #include "base/win_layer_masks.h"
 #include "settings/lib_default_recs.h"
@@ -30,6 +29,7 @@
 #include "library/library_services.h"
 #include "library/lib_part_file.h"
 #include "library/lib_settings_apply.h"
+#include "library/part_eval.h"
 #include "library/request_answers.h"
 #include "output/font_lists.h"
 #include "output/font_services.h"
@@ -216,7 +216,6 @@ void InstallCoreHooks() {
   hooks.checkStoredPoly = CheckStoredPoly;
 
   hooks.libPart2DBox = GetLibPart2DBox;
-  hooks.isLibPartBoxRealSize = IsLibPartBoxRealSize;
   hooks.libPartHdrValue = GetLibPartHdrValue;
   hooks.libPartSizes = GetLibPartSizes;
   hooks.collectSymbolHotspots = [](int16_t kind, int32_t ind, int32_t wallInd, int32_t* countOut,

@@ -20,7 +20,7 @@
 #include "geom/elem_record_fields.h"
 #include "geom/geom_tolerances.h"
 #include "geom/wall_geometry.h"
-#include "geom/lib_part_geometry.h"
+#include "support/fake_lib_part_geom.h"
 #include "geom/elem_geometry_test_support.h"
 #include "support/core_database_fixture.h"
 #include "geom/elem_edges.h"

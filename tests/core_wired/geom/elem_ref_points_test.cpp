@@ -20,7 +20,7 @@
 #include "geom/elem_record_fields.h"
 #include "geom/geom_tolerances.h"
 #include "geom/wall_geometry.h"
-#include "geom/lib_part_geometry.h"
+#include "support/fake_lib_part_geom.h"
 #include "support/fake_lib_symbols.h"
 #include "geom/transformations.h"
 #include "geom/elem_geometry_test_support.h"
@@ -541,6 +541,8 @@ TEST_F(ElemRefPointsTest, TheCoreAloneSeesNoLibraryPartsThroughItsHooks) {
   EXPECT_EQ(sizes[1], 0.0);
 
   InstallCoreHooks();
+  // The parts' boxes as the library answers them through the installed hooks.
+  SetLibPartGeom(2, g);
   EXPECT_TRUE(CalcVisObjCorners(s, nullptr, 3, c));
   EXPECT_COORD(c[2], (Coord{2, 2}));
   item = {10, 0, 1, s};

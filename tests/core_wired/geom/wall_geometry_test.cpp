@@ -17,7 +17,7 @@
 #include "geom/angles_arcs.h"
 #include "geom/elem_record_fields.h"
 #include "geom/points_boxes.h"
-#include "geom/lib_part_geometry.h"
+#include "support/fake_lib_part_geom.h"
 #include "platform/toolbox/misc.h"
 #include "geom/elem_geometry_test_support.h"
 #include "support/core_database_fixture.h"
