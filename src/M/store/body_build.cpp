@@ -102,6 +102,12 @@ int16_t ReadBodyAttrs(int32_t index, int16_t* attrWord, int16_t* elemType, int16
   return 0;
 }
 
+int16_t GetBodyAttrs(int32_t index, int16_t* attrWord, int16_t* elemType, int16_t* story, int32_t* valueA,
+                     int32_t* valueB, int32_t* elemKey, bool* changed) {
+  int16_t source = 0;
+  return ReadBodyAttrs(index, attrWord, elemType, story, &source, valueA, valueB, elemKey, changed);
+}
+
 int16_t GetBodyElem(int32_t index, int16_t* elemType, int32_t* elemKey) {
   if (!AttrsReadable() || index < 1 || index > GetVocaNum()) return kFail;
   const ModelVoca v = *ElemOf<ModelVoca>(kArrVoca, index);

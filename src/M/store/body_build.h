@@ -35,6 +35,9 @@ struct BodyCtx {
   int32_t coorRef[4];
   int16_t wrap;  // 0 or 99: automatic texture axes
   uint8_t options[10];
+  // A copy of a deleted body: its deleted mark (0x8000) is the failure bit's, so a copy carries it
+  // here and the stored record gets it back.
+  bool deleted;
 };
 
 int32_t RangeCount(const BodyRange& r);
@@ -48,6 +51,9 @@ int32_t GetBodyElemKey();
 // of the previous call. -1111 without readable attribute sets (slot 17) or for a bad index.
 int16_t ReadBodyAttrs(int32_t index, int16_t* attrWord, int16_t* elemType, int16_t* story, int16_t* source,
                       int32_t* valueA, int32_t* valueB, int32_t* elemKey, bool* changed);
+// ReadBodyAttrs without the source word (the renderer's reading).
+int16_t GetBodyAttrs(int32_t index, int16_t* attrWord, int16_t* elemType, int16_t* story, int32_t* valueA,
+                     int32_t* valueB, int32_t* elemKey, bool* changed);
 int16_t GetBodyElem(int32_t index, int16_t* elemType, int32_t* elemKey);
 int16_t SetBodyAttrValues(int32_t index, int32_t valueA, int32_t valueB);
 int16_t SetBodyElemKey(int32_t index, int32_t key);

@@ -7,6 +7,7 @@
 #include "M/store/body_build.h"
 #include "M/store/body_ops.h"
 #include "M/store/model_store.h"
+#include "base/memory_blocks.h"
 
 namespace m3d {
 
@@ -667,6 +668,73 @@ void ShiftRuns(int32_t n, const RangeSet* runs, bool back) {
   }
 }
 
+namespace {
+
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); }
+
+// Bytes of the colour list and the used-material list of the current model.
+int64_t ListBytes(const Model3D& m) { return int64_t{m.colours.count} * 8 + int64_t{m.umat.count} * 100; }
+
+}  // namespace
+
+int32_t EstimateStoredBytes(int32_t* largest) {
+  if (largest != nullptr) *largest = 0;
+  Model3D* m = CurModel();
+  if (m == nullptr) return 0;
+  RangeSet proper{}, tail{};
+  GetModelCounts(&proper);
+  FirstOfTail(&tail);
+  const RangeSet counts{GetBodyNum(), GetPgonNum(), GetPedgNum(), GetEdgeNum(), GetVertNum(), GetVectNum()};
+  // Each part: the model proper and the tail, one extra record each.
+  auto part = [](int32_t properN, int32_t first, int32_t count) {
+    return int64_t{properN} + std::max<int64_t>(0, int64_t{count} - first + 1) + 1;
+  };
+  const int64_t per[6] = {part(proper.body, tail.body, counts.body) * (76 + 36 + 24),
+                          part(proper.pgon, tail.pgon, counts.pgon) * 28,
+                          part(proper.pedg, tail.pedg, counts.pedg) * 4,
+                          part(proper.edge, tail.edge, counts.edge) * 20,
+                          part(proper.vert, tail.vert, counts.vert) * 24,
+                          part(proper.vect, tail.vect, counts.vect) * 24};
+  int64_t total = 0, big = 0;
+  for (int64_t b : per) {
+    total += b;
+    big = std::max(big, b);
+  }
+  if (largest != nullptr) *largest = Clamp32(big);
+  return Clamp32(total + ListBytes(*m));
+}
+
+int32_t ModelMemoryBytes() {
+  Model3D* m = CurModel();
+  if (m == nullptr) return 0;
+  int64_t total = 0;
+  auto held = [](const BigArray* a) -> int64_t {
+    if (a == nullptr) return 0;
+    return int64_t{a->block != nullptr ? GetHdlSize(a->block) : 0} + (a->win != nullptr ? GetHdlSize(a->win) : 0);
+  };
+  for (int k = 0; k < kPrimaryArrs; k++) {
+    total += held(&m->prim[k]);
+    // The working copy's arrays are held besides the primary ones.
+    if (m->cur[k] != &m->prim[k]) total += held(m->cur[k]);
+  }
+  total += held(&m->umat);
+  if (m->colours.hdl != nullptr) total += GetHdlSize(m->colours.hdl);
+  if (m->palette != nullptr) total += GetHdlSize(m->palette);
+  return Clamp32(total);
+}
+
+int32_t ModelPageBytes() {
+  Model3D* m = CurModel();
+  if (m == nullptr) return 0;
+  int64_t total = 0;
+  for (int k = 0; k < kPrimaryArrs; k++) {
+    const BigArray* a = m->cur[k];
+    if (a != nullptr) total += int64_t{a->pageElems} * a->elemSize;
+  }
+  total += int64_t{m->umat.pageElems} * m->umat.elemSize + int64_t{m->colours.step} * m->colours.elemSize;
+  return Clamp32(total);
+}
+
 int32_t CurModelDataBytes() {
   const int64_t bytes = int64_t{GetCurBodyNum()} * (76 + 36 + 24) + int64_t{GetCurPgonNum()} * 28 +
                         int64_t{GetCurPedgNum()} * 4 + int64_t{GetCurEdgeNum()} * 20 +
@@ -767,37 +835,43 @@ int16_t AppendModelArrays(int32_t nBody, const ModelBody* bodies, int32_t nPgon,
   return 0;
 }
 
-void RemapAppendedBodies(const AppendOffsets& off, const CountsRec& counts, int16_t color, const int16_t* matMap,
-                         int32_t nMat, const int32_t* texMap, int32_t nTex) {
-  auto mapMat = [&](int16_t k) -> int16_t {
-    if (matMap == nullptr || nMat <= 0) return k;
-    return k >= 1 && k <= nMat ? matMap[k - 1] : matMap[0];
-  };
-  const int32_t firstBody = off.before.body + 1;
-  for (int32_t i = firstBody; i < firstBody + counts.body && i <= GetBodyNum(); i++) {
-    ModelBody* b;
-    GetBody(&b, i);
-    struct R {
-      int32_t* f;
-      int32_t* l;
-      int32_t d;
-    } rs[5] = {{&b->pgonFirst, &b->pgonLast, off.before.pgon},
-               {&b->pedgFirst, &b->pedgLast, off.before.pedg},
-               {&b->edgeFirst, &b->edgeLast, off.before.edge},
-               {&b->vertFirst, &b->vertLast, off.before.vert},
-               {&b->vectFirst, &b->vectLast, off.before.vect}};
-    for (R& r : rs) {
-      if (*r.f <= 0) continue;
-      *r.f += r.d;
-      *r.l += r.d;
-    }
-    if (color > 0) b->color = color;
-    b->iumat = mapMat(b->iumat);
+namespace {
+
+int16_t MapMaterial(int16_t k, const int16_t* matMap, int32_t nMat) {
+  if (matMap == nullptr || nMat <= 0) return k;
+  return k >= 1 && k <= nMat ? matMap[k - 1] : matMap[0];
+}
+
+}  // namespace
+
+void ShiftBodyRecord(const AppendOffsets& off, int32_t body, int16_t color, const int16_t* matMap, int32_t nMat) {
+  if (body < 1 || body > GetBodyNum()) return;
+  ModelBody* b;
+  GetBody(&b, body);
+  struct R {
+    int32_t* f;
+    int32_t* l;
+    int32_t d;
+  } rs[5] = {{&b->pgonFirst, &b->pgonLast, off.before.pgon},
+             {&b->pedgFirst, &b->pedgLast, off.before.pedg},
+             {&b->edgeFirst, &b->edgeLast, off.before.edge},
+             {&b->vertFirst, &b->vertLast, off.before.vert},
+             {&b->vectFirst, &b->vectLast, off.before.vect}};
+  for (R& r : rs) {
+    if (*r.f <= 0) continue;
+    *r.f += r.d;
+    *r.l += r.d;
   }
-  for (int32_t i = off.before.pgon + 1; i <= off.before.pgon + counts.pgon && i <= GetPgonNum(); i++) {
+  if (color > 0) b->color = color;
+  b->iumat = MapMaterial(b->iumat, matMap, nMat);
+}
+
+void RemapPgons(const AppendOffsets& off, int32_t n, const int16_t* matMap, int32_t nMat, const int32_t* texMap,
+                int32_t nTex) {
+  for (int32_t i = off.before.pgon + 1; i <= off.before.pgon + n && i <= GetPgonNum(); i++) {
     ModelPgon* p;
     GetPgon(&p, i);
-    p->iumat = mapMat(p->iumat);
+    p->iumat = MapMaterial(p->iumat, matMap, nMat);
     if (p->irtxt <= 0) continue;
     if (p->irtxt == 1 || texMap == nullptr) {
       p->irtxt += off.rtxt;
@@ -805,12 +879,22 @@ void RemapAppendedBodies(const AppendOffsets& off, const CountsRec& counts, int1
       p->irtxt = texMap[p->irtxt - 2];
     }
   }
-  if (color > 0) {
-    for (int32_t i = off.before.edge + 1; i <= off.before.edge + counts.edge && i <= GetEdgeNum(); i++) {
-      ModelEdge* e;
-      GetEdge(&e, i)->color = color;
-    }
+}
+
+void SetEdgeColors(const AppendOffsets& off, int32_t n, int16_t color) {
+  if (color <= 0) return;
+  for (int32_t i = off.before.edge + 1; i <= off.before.edge + n && i <= GetEdgeNum(); i++) {
+    ModelEdge* e;
+    GetEdge(&e, i)->color = color;
   }
+}
+
+void RemapAppendedBodies(const AppendOffsets& off, const CountsRec& counts, int16_t color, const int16_t* matMap,
+                         int32_t nMat, const int32_t* texMap, int32_t nTex) {
+  const int32_t firstBody = off.before.body + 1;
+  for (int32_t i = firstBody; i < firstBody + counts.body; i++) ShiftBodyRecord(off, i, color, matMap, nMat);
+  RemapPgons(off, counts.pgon, matMap, nMat, texMap, nTex);
+  SetEdgeColors(off, counts.edge, color);
 }
 
 void TransformBodyElems(int32_t vertFrom, int32_t vertTo, int32_t vectFrom, int32_t vectTo, const Transf* tr) {

@@ -117,6 +117,13 @@ void CountRanges(int32_t n, const RangeSet* runs, CountsRec* rec);
 // the runs follow each other without gaps.
 void ShiftRuns(int32_t n, const RangeSet* runs, bool back);
 int32_t CurModelDataBytes();
+// The bytes a stored model will take: per array, the model proper and the tail (one extra record
+// each), plus the lists; largest (may be nil) receives the largest single array part.
+int32_t EstimateStoredBytes(int32_t* largest);
+// The memory the current model's arrays hold (primary and working copy), with the lists and palette.
+int32_t ModelMemoryBytes();
+// One page of each current array plus one grow step of each list.
+int32_t ModelPageBytes();
 
 // Appends stored bodies with their elements. The records are checked first: nBext must equal nBody,
 // every body's ranges must lie inside the appended records, and every reference inside a body (polygon
@@ -135,6 +142,15 @@ struct AppendOffsets {
 };
 void RemapAppendedBodies(const AppendOffsets& offsets, const CountsRec& counts, int16_t color, const int16_t* matMap,
                          int32_t nMat, const int32_t* texMap, int32_t nTex);
+// Its three steps. ShiftBodyRecord: the appended body's ranges grow by the counts before the append,
+// its colour becomes color (when above 0) and its material goes through matMap (1..nMat -> entry k - 1,
+// anything else -> entry 0). RemapPgons: the n appended polygons' materials likewise, and their
+// textures: 1 (any, without texMap) grows by the texture count before, k > 1 becomes texMap[k - 2]
+// within the map. SetEdgeColors: the n appended edges take color when it is above 0.
+void ShiftBodyRecord(const AppendOffsets& offsets, int32_t body, int16_t color, const int16_t* matMap, int32_t nMat);
+void RemapPgons(const AppendOffsets& offsets, int32_t n, const int16_t* matMap, int32_t nMat, const int32_t* texMap,
+                int32_t nTex);
+void SetEdgeColors(const AppendOffsets& offsets, int32_t n, int16_t color);
 
 // Vertices vertFrom..vertTo as points and, unless the transformation leaves directions alone,
 // vectors vectFrom..vectTo as directions (not renormalised).

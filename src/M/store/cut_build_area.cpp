@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <iterator>
 #include <new>
+#include <type_traits>
 #include <vector>
 
+#include "M/store/body_ops.h"
 #include "M/store/body_ranges.h"
 #include "M/store/model_access.h"
 #include "M/store/model_store.h"
+#include "base/big_arrays.h"
 #include "base/memory_blocks.h"
 #include "platform/toolbox/memory.h"
 
@@ -184,29 +187,46 @@ int32_t WVert(BodyCtx* ctx, double x, double y, double z) {
   return i - ctx->vert.first;
 }
 
+// The vector's 0-based offset within the body; refused below a squared length of 0.00001 (nothing
+// appended, the body not marked); a length off 1 by more than 0.00001 is normalised.
 template <class S>
 int32_t WVect(BodyCtx* ctx, double x, double y, double z) {
   const double q = x * x + y * y + z * z;
   if (!(q >= kCutTol)) return kFail;
-  const double k = 1.0 / std::sqrt(q);
-  const int32_t i = S::Vect(x * k, y * k, z * k);
+  if (q < 0.99999 || q > 1.00001) {
+    const double k = 1.0 / std::sqrt(q);
+    x *= k;
+    y *= k;
+    z *= k;
+  }
+  const int32_t i = S::Vect(x, y, z);
   if (i <= 0) return Fail<S>(ctx);
   Extend(&ctx->vect, i);
-  return i - ctx->vect.first + 1;
+  return i - ctx->vect.first;
 }
 
+// The cutters number a body's vectors from 1 (a polygon's signed normal reference).
+template <class S>
+int32_t WVectNumber(BodyCtx* ctx, double x, double y, double z) {
+  const int32_t k = WVect<S>(ctx, x, y, z);
+  return k >= 0 ? k + 1 : k;
+}
+
+// A negative vertex is refused; only the static area's body is then marked failed.
 template <class S>
 int32_t WEdge(BodyCtx* ctx, int16_t colour, int32_t v1, int32_t v2, int32_t pgon1, int32_t pgon2, uint16_t status) {
+  if (v1 < 0 || v2 < 0) return std::is_same_v<S, StaticSink> ? Fail<S>(ctx) : kFail;
   const int32_t i = S::Edge(ModelEdge{status, colour, v1, v2, pgon1, pgon2});
   if (i <= 0) return Fail<S>(ctx);
   Extend(&ctx->edge, i);
   return i - ctx->edge.first;
 }
 
+// A polygon without polygon edges gets the empty range (1, 0).
 template <class S>
 int32_t WPgon(BodyCtx* ctx, int16_t iumat, int32_t irtxt, int32_t ivect, int32_t id, uint16_t status, int32_t n,
               const int32_t* list) {
-  if (n < 1 || list == nullptr) return Fail<S>(ctx);
+  if (n < 0 || (n > 0 && list == nullptr)) return Fail<S>(ctx);
   int32_t firstPedg = 0;
   for (int32_t k = 0; k < n; k++) {
     const int32_t i = S::Pedg(list[k]);
@@ -219,8 +239,8 @@ int32_t WPgon(BodyCtx* ctx, int16_t iumat, int32_t irtxt, int32_t ivect, int32_t
   p.iumat = iumat;
   p.irtxt = irtxt;
   p.ivect = ivect;
-  p.pedgFirst = firstPedg - ctx->pedg.first;
-  p.pedgLast = p.pedgFirst + n - 1;
+  p.pedgFirst = n > 0 ? firstPedg - ctx->pedg.first : 1;
+  p.pedgLast = n > 0 ? p.pedgFirst + n - 1 : 0;
   p.gpgonId = id;
   const int32_t i = S::Pgon(p);
   if (i <= 0) return Fail<S>(ctx);
@@ -346,7 +366,8 @@ int16_t CopyRangesTo(const CutSource& src, int32_t index, BodyCtx* ctx) {
   const ModelBext x = *src.bext(&xp, index);
   const RangeSet before = S::Counts();
   *ctx = BodyCtx{};
-  ctx->status = static_cast<uint16_t>(b.status & ~(kBodySharesRanges | kBodyRangesShared));
+  ctx->status = static_cast<uint16_t>(b.status & ~(kBodySharesRanges | kBodyRangesShared | kBodyDeleted));
+  ctx->deleted = (b.status & kBodyDeleted) != 0;
   ctx->type = b.type;
   ctx->irtxt = b.irtxt;
   ctx->color = b.color;
@@ -417,6 +438,7 @@ int32_t StoreRecordTo(int32_t index, const BodyCtx& ctx) {
     if (const ModelBody* old = BodyAt<S>(index)) b = *old;
   }
   b.status = static_cast<uint16_t>(ctx.status & ~(kBodySharesRanges | kBodyRangesShared));
+  if (ctx.deleted) b.status |= kBodyDeleted;
   b.type = ctx.type;
   b.irtxt = ctx.irtxt;
   b.color = ctx.color;
@@ -453,11 +475,11 @@ const CutSource kStaticSource{GetStaticBody, GetStaticPgon, GetStaticPedg, GetSt
                               GetStaticVert, GetStaticVect, GetStaticBext};
 const CutSource kPrimarySource{GetBody, GetPgon, GetPedg, GetEdge, GetVert, GetVect, GetBext};
 const CutTarget kStaticTarget{WPutBody<StaticSink>, WPgon<StaticSink>, WEdge<StaticSink>,
-                              WVert<StaticSink>,    WVect<StaticSink>, WDropVerts<StaticSink>,
+                              WVert<StaticSink>,    WVectNumber<StaticSink>, WDropVerts<StaticSink>,
                               WDropBody<StaticSink>, GetStaticPgon,    GetStaticPedg,
                               GetStaticEdge,         GetStaticVert,    GetStaticVect};
 const CutTarget kCurrentTarget{WPutBody<CurrentSink>, WPgon<CurrentSink>, WEdge<CurrentSink>,
-                               WVert<CurrentSink>,    WVect<CurrentSink>, WDropVerts<CurrentSink>,
+                               WVert<CurrentSink>,    WVectNumber<CurrentSink>, WDropVerts<CurrentSink>,
                                WDropBody<CurrentSink>, GetCurPgon,        GetCurPedg,
                                GetCurEdge,             GetCurVert,        GetCurVect};
 
@@ -499,6 +521,170 @@ const CutSource& StaticCutSource() { return kStaticSource; }
 const CutTarget& StaticCutTarget() { return kStaticTarget; }
 const CutSource& PrimaryCutSource() { return kPrimarySource; }
 const CutTarget& CurrentCutTarget() { return kCurrentTarget; }
+
+// ---- Appenders of the static area and the current arrays ----
+
+int32_t AddStaticPgon(int16_t iumat, int32_t irtxt, int32_t id, int32_t ivect, int32_t nPedg, const int32_t* values,
+                      int16_t status, BodyCtx* ctx) {
+  return WPgon<StaticSink>(ctx, iumat, irtxt, ivect, id, static_cast<uint16_t>(status), nPedg, values);
+}
+int32_t AddCurPgon(int16_t iumat, int32_t irtxt, int32_t id, int32_t ivect, int32_t nPedg, const int32_t* values,
+                   int16_t status, BodyCtx* ctx) {
+  return WPgon<CurrentSink>(ctx, iumat, irtxt, ivect, id, static_cast<uint16_t>(status), nPedg, values);
+}
+
+int32_t AddStaticEmptyPgon(int16_t iumat, int16_t status, BodyCtx* ctx) {
+  ModelPgon p{};
+  p.status = static_cast<uint16_t>(status);
+  p.iumat = iumat;
+  p.pedgFirst = 0;
+  p.pedgLast = -1;
+  const int32_t i = StaticSink::Pgon(p);
+  if (i <= 0) return Fail<StaticSink>(ctx);
+  Extend(&ctx->pgon, i);
+  return i - ctx->pgon.first;
+}
+
+int32_t AddStaticEdge(int16_t color, int32_t v1, int32_t v2, int32_t pgon1, int32_t pgon2, int16_t status,
+                      BodyCtx* ctx) {
+  return WEdge<StaticSink>(ctx, color, v1, v2, pgon1, pgon2, static_cast<uint16_t>(status));
+}
+int32_t AddCurEdge(int16_t color, int32_t v1, int32_t v2, int32_t pgon1, int32_t pgon2, int16_t status, BodyCtx* ctx) {
+  return WEdge<CurrentSink>(ctx, color, v1, v2, pgon1, pgon2, static_cast<uint16_t>(status));
+}
+
+int32_t AddStaticVert(BodyCtx* ctx, double x, double y, double z) { return WVert<StaticSink>(ctx, x, y, z); }
+int32_t AddCurVert(BodyCtx* ctx, double x, double y, double z) { return WVert<CurrentSink>(ctx, x, y, z); }
+int32_t AddStaticVect(BodyCtx* ctx, double x, double y, double z) { return WVect<StaticSink>(ctx, x, y, z); }
+int32_t AddCurVect(BodyCtx* ctx, double x, double y, double z) { return WVect<CurrentSink>(ctx, x, y, z); }
+
+void DropStaticBody(BodyCtx* ctx) { WDropBody<StaticSink>(ctx); }
+void DropCurBody(BodyCtx* ctx) { WDropBody<CurrentSink>(ctx); }
+void DropStaticVerts(BodyCtx* ctx) { WDropVerts<StaticSink>(ctx); }
+void DropCurVerts(BodyCtx* ctx) { WDropVerts<CurrentSink>(ctx); }
+
+namespace {
+
+// The Bext a finished body gets: its number offsets, wrapping and texture axes.
+ModelBext BextOfCtx(const BodyCtx& ctx) {
+  ModelBext x{};
+  x.gpgon = ctx.gpgon;
+  x.gpedg = ctx.gpedg;
+  x.gedge = ctx.gedge;
+  x.wrap = ctx.wrap;
+  for (int k = 0; k < 4; k++) x.coorRef[k] = ctx.coorRef[k];
+  return x;
+}
+
+// A body with vertices but no vectors, edges or polygons names them by the empty range (1, 0).
+void MarkEmptyKinds(BodyCtx* ctx) {
+  if ((ctx->status & kCtxFailed) != 0 || RangeCount(ctx->vert) < 1) return;
+  for (BodyRange* r : {&ctx->vect, &ctx->edge, &ctx->pgon}) {
+    if (r->first == 0) *r = BodyRange{1, 0};
+  }
+}
+
+}  // namespace
+
+int16_t FinishStaticBody(BodyCtx* ctx) {
+  if (ctx == nullptr || (ctx->status & kCtxFailed) != 0) return kFail;
+  MarkEmptyKinds(ctx);
+  const ModelBext x = BextOfCtx(*ctx);
+  return WPutBody<StaticSink>(ctx, static_cast<uint16_t>(ctx->status & ~(kBodySharesRanges | kBodyRangesShared)), &x);
+}
+
+int16_t FinishCurBody(BodyCtx* ctx, int32_t index) {
+  if (ctx == nullptr || (ctx->status & kCtxFailed) != 0 || index < 1 || index > GetCurBodyNum()) return kFail;
+  MarkEmptyKinds(ctx);
+  const ModelBext x = BextOfCtx(*ctx);
+  const int32_t slot = gCurSlot;
+  gCurSlot = index;
+  const int16_t r =
+      WPutBody<CurrentSink>(ctx, static_cast<uint16_t>(ctx->status & ~(kBodySharesRanges | kBodyRangesShared)), &x);
+  gCurSlot = slot;
+  return r;
+}
+
+int32_t StoreStaticBody(int32_t key, const BodyCtx* ctx) {
+  if (ctx == nullptr || !gArea.live) return kFail;
+  const BodyRange* rs[5] = {&ctx->pgon, &ctx->pedg, &ctx->edge, &ctx->vert, &ctx->vect};
+  for (const BodyRange* r : rs) {
+    if (r->first == kFail || r->last == kFail) return kFail;
+  }
+  ModelBody b{};
+  b.status = static_cast<uint16_t>((ctx->status & ~(kBodySharesRanges | kBodyRangesShared)) | kBodyTemporary);
+  b.type = ctx->type;
+  b.irtxt = key;
+  b.color = ctx->color;
+  b.iumat = ctx->iumat;
+  b.pgonFirst = ctx->pgon.first;
+  b.pgonLast = ctx->pgon.last;
+  b.pedgFirst = ctx->pedg.first;
+  b.pedgLast = ctx->pedg.last;
+  b.edgeFirst = ctx->edge.first;
+  b.edgeLast = ctx->edge.last;
+  b.vertFirst = ctx->vert.first;
+  b.vertLast = ctx->vert.last;
+  b.vectFirst = ctx->vect.first;
+  b.vectLast = ctx->vect.last;
+  const ModelBext x = BextOfCtx(*ctx);
+  // The area's last body is rewritten (it keeps its box); an empty area gets its first body.
+  const int32_t n = GetStaticBodyNum();
+  if (n >= 1) {
+    std::copy(std::begin(gArea.body[static_cast<size_t>(n)].box), std::end(gArea.body[static_cast<size_t>(n)].box),
+              b.box);
+    gArea.body[static_cast<size_t>(n)] = b;
+    gArea.bext[static_cast<size_t>(n)] = x;
+    return n;
+  }
+  const int32_t ib = StaticSink::Body(b);
+  const int32_t ix = ib > 0 ? StaticSink::Bext(x) : kFail;
+  return ib > 0 && ix == ib ? ib : kFail;
+}
+
+int16_t DuplicateBuildRanges(int32_t pgonFrom, int32_t nPgon, int32_t pedgFrom, int32_t nPedg, int32_t edgeFrom,
+                             int32_t nEdge, int32_t vertFrom, int32_t nVert) {
+  if (!gArea.live) return kFail;
+  // Each range is checked against its array before anything of it is appended.
+  auto dup = [](auto& v, int32_t from, int32_t n) -> bool {
+    if (n <= 0) return true;
+    if (from < 1 || static_cast<int64_t>(from) + n > static_cast<int64_t>(v.size())) return false;
+    for (int32_t i = 0; i < n; i++) {
+      const auto rec = v[static_cast<size_t>(from + i)];
+      if (Push(v, rec) <= 0) return false;
+    }
+    return true;
+  };
+  const bool ok = dup(gArea.pgon, pgonFrom, nPgon) && dup(gArea.pedg, pedgFrom, nPedg) &&
+                  dup(gArea.edge, edgeFrom, nEdge) && dup(gArea.vert, vertFrom, nVert);
+  return ok ? 0 : kFail;
+}
+
+int32_t CopyPedgsToStatic(int32_t from, int32_t n) {
+  if (!gArea.live || n <= 0 || from < 1 || static_cast<int64_t>(from) + n - 1 > GetPedgNum()) return kFail;
+  int32_t first = 0;
+  for (int32_t i = 0; i < n; i++) {
+    int32_t* p;
+    const int32_t k = StaticSink::Pedg(*GetPedg(&p, from + i));
+    if (k <= 0) return kFail;
+    if (i == 0) first = k;
+  }
+  return first;
+}
+
+void ReverseStaticContours(int32_t first, int32_t last) {
+  if (!gArea.live || first < 1 || last < first || static_cast<size_t>(last) >= gArea.pedg.size()) return;
+  ReverseContours(last - first + 1, &gArea.pedg[static_cast<size_t>(first)]);
+}
+
+void ReverseStaticPgons(int32_t from, int32_t to, int32_t pedgBase) {
+  if (!gArea.live || to == kFail) return;
+  for (int32_t i = std::max(from, 1); i <= to && static_cast<size_t>(i) < gArea.pgon.size(); i++) {
+    ModelPgon& pg = gArea.pgon[static_cast<size_t>(i)];
+    pg.ivect = -pg.ivect;
+    ReverseStaticContours(pedgBase + pg.pedgFirst, pedgBase + pg.pedgLast);
+  }
+}
 
 // ---- Copies ----
 
@@ -574,16 +760,53 @@ int16_t CopyStaticToCurrent(int32_t body, BodyCtx* ctx) {
   return CopyWholeBody(BodyDest::kCurrent, body, n, true, ctx) > 0 ? 0 : kFail;
 }
 
+int16_t CopyStaticRanges(BodyCtx* ctx) {
+  const int32_t n = GetStaticBodyNum();
+  if (n < 1) return kFail;
+  return CopyBodyRanges(BodyDest::kPrimary, n, true, ctx);
+}
+
+int32_t StorePrimaryRecord(const BodyCtx* ctx) { return StoreBodyRecord(0, ctx, BodyDest::kPrimary); }
+
 int16_t CopyStaticToPrimary(int16_t type) {
   const int32_t n = GetStaticBodyNum();
   if (n < 1) return kFail;
   BodyCtx ctx;
-  if (CopyBodyRanges(BodyDest::kPrimary, n, true, &ctx) != 0) return kFail;
+  if (CopyStaticRanges(&ctx) != 0) return kFail;
   ctx.type = type;
-  const int32_t at = StoreBodyRecord(0, &ctx, BodyDest::kPrimary);
+  const int32_t at = StorePrimaryRecord(&ctx);
   if (at <= 0) return kFail;
   CopyBodyBox(BodyDest::kPrimary, at, n, true);
   KeepBextType(BodyDest::kPrimary, at, n, true);
+  return 0;
+}
+
+int16_t CopyBodyToCurrentSlot(int32_t index) {
+  if (CurModel() == nullptr || index < 1 || index > GetBodyNum()) return kFail;
+  BigArray* bodies = CurArr(kArrBody);
+  BigArray* bexts = CurArr(kArrBext);
+  if (bodies == nullptr || bexts == nullptr) return kFail;
+  const int32_t nBody = bodies->count, nBext = bexts->count;
+  ModelBody* p;
+  const ModelBody b = *GetBody(&p, index);
+  const ModelBext zx{};
+  // Both records must land at the body's own index; otherwise neither stays.
+  const int32_t ib = AddModelBody(true, &b);
+  const int32_t ix = ib == index ? AddCurBext(&zx) : kFail;
+  if (ib != index || ix != index) {
+    if (bodies->count > nBody) SetBigArrSize(bodies, nBody, nBody);
+    if (bexts->count > nBext) SetBigArrSize(bexts, nBext, nBext);
+    return kFail;
+  }
+  return 0;
+}
+
+int16_t AddBexts(int32_t n) {
+  if (CurModel() == nullptr) return kFail;
+  const ModelBext zx{};
+  for (int32_t i = 0; i < n; i++) {
+    if (AddModelBext(&zx) <= 0) return kFail;
+  }
   return 0;
 }
 

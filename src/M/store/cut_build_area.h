@@ -37,6 +37,52 @@ ModelBext* GetStaticBext(ModelBext** out, int32_t ind);
 const CutSource& StaticCutSource();
 const CutTarget& StaticCutTarget();
 
+// ---- Appenders of the static area and the current arrays ----
+//
+// The same arguments as the primary family (body_build.h): each appends one item, widens the ctx's
+// range of that kind and answers the item's 0-based offset within the body, or -1111 with the ctx
+// marked failed. A polygon of no polygon edges gets the range (1, 0); an edge naming a negative vertex
+// is refused (only the static one then marks the ctx); a vector below a squared length of 0.00001 is
+// refused without marking the ctx, one whose length is off 1 is normalised.
+int32_t AddStaticPgon(int16_t iumat, int32_t irtxt, int32_t id, int32_t ivect, int32_t nPedg, const int32_t* values,
+                      int16_t status, BodyCtx* ctx);
+int32_t AddCurPgon(int16_t iumat, int32_t irtxt, int32_t id, int32_t ivect, int32_t nPedg, const int32_t* values,
+                   int16_t status, BodyCtx* ctx);
+// A polygon without polygon edges (range 0, -1), no texture and no normal.
+int32_t AddStaticEmptyPgon(int16_t iumat, int16_t status, BodyCtx* ctx);
+int32_t AddStaticEdge(int16_t color, int32_t v1, int32_t v2, int32_t pgon1, int32_t pgon2, int16_t status,
+                      BodyCtx* ctx);
+int32_t AddCurEdge(int16_t color, int32_t v1, int32_t v2, int32_t pgon1, int32_t pgon2, int16_t status, BodyCtx* ctx);
+int32_t AddStaticVert(BodyCtx* ctx, double x, double y, double z);
+int32_t AddCurVert(BodyCtx* ctx, double x, double y, double z);
+int32_t AddStaticVect(BodyCtx* ctx, double x, double y, double z);
+int32_t AddCurVect(BodyCtx* ctx, double x, double y, double z);
+// Cut every array (the vertices alone) back to before the ctx's body; its ranges become empty.
+void DropStaticBody(BodyCtx* ctx);
+void DropCurBody(BodyCtx* ctx);
+void DropStaticVerts(BodyCtx* ctx);
+void DropCurVerts(BodyCtx* ctx);
+
+// Stores the ctx's body: its Body record (status without the sharing bits, type, texture, colour,
+// material, ranges, the box of its vertices) and its Bext (number offsets, wrapping, texture axes). A
+// body with vertices names its empty vector, edge and polygon ranges (1, 0). FinishStaticBody appends
+// it to the area; FinishCurBody writes current body index. 0, or -1111 for a failed ctx.
+int16_t FinishStaticBody(BodyCtx* ctx);
+int16_t FinishCurBody(BodyCtx* ctx, int32_t index);
+// Writes the ctx as the area's last body (the first when the area holds none) without computing a
+// box: status with 0x4000 (temporary), key as its texture word. Its index, or -1111 when any range
+// word is -1111.
+int32_t StoreStaticBody(int32_t key, const BodyCtx* ctx);
+// Appends copies of the area's own polygons, polygon edges, edges and vertices from..from + n - 1, in
+// that order, stopping at the first range outside its array (-1111). 0 when all were copied.
+int16_t DuplicateBuildRanges(int32_t pgonFrom, int32_t nPgon, int32_t pedgFrom, int32_t nPedg, int32_t edgeFrom,
+                             int32_t nEdge, int32_t vertFrom, int32_t nVert);
+// Appends the primary polygon edges from..from + n - 1 to the area: the first new index, or -1111.
+int32_t CopyPedgsToStatic(int32_t from, int32_t n);
+// ReverseBodyPgons and ReversePedgContours (body_ops.h) on the area's arrays.
+void ReverseStaticPgons(int32_t from, int32_t to, int32_t pedgBase);
+void ReverseStaticContours(int32_t first, int32_t last);
+
 // ---- The current arrays ----
 //
 // The working copy keeps one Body and Bext record per body of the model (copied when it began); the
@@ -72,6 +118,15 @@ int16_t CopyBodyToCurrent(int32_t body, BodyCtx* ctx = nullptr);
 int16_t CopyStaticToCurrent(int32_t body, BodyCtx* ctx = nullptr);
 // Appends the area's last body to the primary arrays with the given type. 0 or -1111.
 int16_t CopyStaticToPrimary(int16_t type);
+// Its two steps: the element copy (CopyBodyRanges from the area's last body into the primary arrays)
+// and the record appended from the ctx (StoreBodyRecord with index 0).
+int16_t CopyStaticRanges(BodyCtx* ctx);
+int32_t StorePrimaryRecord(const BodyCtx* ctx);
+// Appends one current Body record, a copy of primary body index, and one zeroed current Bext; both must
+// land at index (otherwise neither stays). 0 or -1111.
+int16_t CopyBodyToCurrentSlot(int32_t index);
+// Appends n zeroed Bext records to the primary arrays. 0 or -1111.
+int16_t AddBexts(int32_t n);
 // An empty current body (status 0, the given type, no texture, colour or material, a zero box, every
 // range empty) with a zeroed current Bext; while the working copy is in use the primary body is set
 // the same. index -1 appends one: a record to the current Body and Bext arrays (and, with the working

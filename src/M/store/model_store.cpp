@@ -329,12 +329,25 @@ void DisposeModelArrays() {
 int16_t NullModelProc(int32_t, BodyCtx*) { return 0; }
 ModelCopyProc GetModelCopyProc() { return gCopyProc; }
 
-void PageOutAllArrays() {
-  if (gCur == nullptr) return;
-  for (BigArray& a : gCur->prim) {
-    if (a.state != kBigArrInMemory && a.accLast < a.accFirst) PurgeBigArr(&a, false);
+int16_t PageOutModel(int32_t limit, int32_t* freed) {
+  int32_t total = 0;
+  if (freed != nullptr) *freed = 0;
+  if (gCur == nullptr) return kFail;
+  BigArray* arrs[kPrimaryArrs + kSecondaryArrs];
+  int n = 0;
+  for (BigArray& a : gCur->prim) arrs[n++] = &a;
+  for (BigArray* a : gCur->sec) {
+    if (a != nullptr) arrs[n++] = a;
   }
+  for (int i = 0; i < n && (limit < 0 || total < limit); i++) {
+    BigArray* a = arrs[i];
+    if (a->state != kBigArrInMemory && a->accLast < a->accFirst) total += PurgeBigArr(a, false);
+  }
+  if (freed != nullptr) *freed = total;
+  return 0;
 }
+
+void PageOutAllArrays() { PageOutModel(-1, nullptr); }
 
 // ---- Header words ----
 
@@ -598,9 +611,53 @@ int16_t SyncSecondary(bool* fresh) {
   return 0;
 }
 
+namespace {
+
+void FreeExtrasOf(BigArray* pgons, int32_t from, bool dispose);
+
+// The body's first index of a kind, 0 when its range of that kind is empty ((0, -1) or (1, 0)).
+int32_t FirstOfKind(const ModelBody& b, int k) {
+  const int32_t f[5] = {b.pgonFirst, b.pedgFirst, b.edgeFirst, b.vertFirst, b.vectFirst};
+  const int32_t l[5] = {b.pgonLast, b.pedgLast, b.edgeLast, b.vertLast, b.vectLast};
+  return f[k] > 0 && l[k] >= f[k] ? f[k] : 0;
+}
+
+constexpr ModelArr kElemKinds[5] = {kArrPgon, kArrPedg, kArrEdge, kArrVert, kArrVect};
+
+// The first element of the generation step (bodies a..count) in each element kind (polygons, polygon
+// edges, edges, vertices, vectors) of one set of arrays: body a's first index when above 0, else the
+// first index above 0 among the following bodies that are not deleted; 0 for a kind that no body of
+// the step uses. Both sets are scanned alike, so that the fold finds the same step in each.
+void StepFirsts(BigArray* bodies, int32_t a, int32_t firsts[5]) {
+  for (int k = 0; k < 5; k++) firsts[k] = 0;
+  if (bodies == nullptr || a < 1 || a > bodies->count) return;
+  SetBigArrRange(bodies, a, bodies->count, kBigArrRead);
+  int found = 0;
+  for (int32_t i = a; i <= bodies->count && found < 5; i++) {
+    const ModelBody b = *static_cast<const ModelBody*>(GetBigArrElem(bodies, i));
+    if (i > a && (b.status & kBodyDeleted) != 0) continue;
+    for (int k = 0; k < 5; k++) {
+      if (firsts[k] != 0 || FirstOfKind(b, k) <= 0) continue;
+      firsts[k] = FirstOfKind(b, k);
+      found++;
+    }
+  }
+  SetBigArrRange(bodies, -1, -2, kBigArrRead);
+}
+
+// Cuts an array back to n elements (nothing when it holds no more).
+void CutArr(BigArray* a, int32_t n) {
+  if (a != nullptr && n >= 0 && a->count > n) SetBigArrSize(a, n, n);
+}
+
+}  // namespace
+
 void EndSecondary() {
   Model3D* m = gCur;
   if (m == nullptr || m->sec[0] == nullptr) return;
+  // The primary polygons are replaced by the working copy's, which hold their own copies of any extra
+  // data: the primary ones' data goes with them.
+  FreeExtrasOf(&m->prim[kArrPgon], 1, true);
   for (int k = 0; k < kSecondaryArrs; k++) {
     MoveBigArr(&m->prim[k], m->sec[k]);
     DisposeArr(m->sec[k]);
@@ -611,6 +668,98 @@ void EndSecondary() {
   m->flags &= static_cast<uint16_t>(~kModelSecondary);
   RecalcModelBox();
   SetModelSlot(1, kSlotDue);
+}
+
+void FoldStepIntoPrimary(bool disposeAfter) {
+  Model3D* m = gCur;
+  if (m == nullptr || m->sec[0] == nullptr) return;
+  if (m->bodyStart <= 0) m->bodyStart = 1;
+  const int32_t a = m->bodyStart;
+  BigArray* sBody = m->sec[kArrBody];
+  BigArray* sBext = m->sec[kArrBext];
+  if (sBody->count < a || m->prim[kArrBody].count < a) {
+    if (disposeAfter) DisposeSecondary(true);
+    return;
+  }
+  int32_t pf[5], sf[5];
+  StepFirsts(&m->prim[kArrBody], a, pf);
+  StepFirsts(sBody, a, sf);
+  // The step's primary bodies give way to the working copy's (whose polygons own copies of the data).
+  if (pf[0] > 0) FreeExtrasOf(&m->prim[kArrPgon], pf[0], true);
+  CutArr(&m->prim[kArrBody], a - 1);
+  CutArr(&m->prim[kArrBext], a - 1);
+  for (int k = 0; k < 5; k++) {
+    BigArray* arr = &m->prim[kElemKinds[k]];
+    if (pf[k] > 0) {
+      CutArr(arr, pf[k] - 1);
+    } else {
+      pf[k] = arr->count + 1;
+    }
+  }
+  const int32_t nBody = sBody->count - a + 1;
+  const int32_t nBext = std::min(sBext->count, sBody->count) - a + 1;
+  bool ok = AppendBigArrItems(&m->prim[kArrBody], sBody, a, nBody) == 0;
+  if (ok && nBext > 0) ok = AppendBigArrItems(&m->prim[kArrBext], sBext, a, nBext) == 0;
+  // A body of the working copy without its Bext yet gets a zeroed one, so that the two stay parallel.
+  const ModelBext zero{};
+  while (ok && m->prim[kArrBext].count < m->prim[kArrBody].count) {
+    int32_t at = 0;
+    ok = AddBigArrItems(&m->prim[kArrBext], 1, &at) == 0;
+    if (ok) std::memcpy(GetBigArrElem(&m->prim[kArrBext], at), &zero, sizeof zero);
+  }
+  for (int k = 0; k < 5 && ok; k++) {
+    BigArray* from = m->sec[kElemKinds[k]];
+    if (sf[k] > 0 && from->count >= sf[k]) {
+      ok = AppendBigArrItems(&m->prim[kElemKinds[k]], from, sf[k], from->count - sf[k] + 1) == 0;
+    }
+  }
+  // The bodies name their elements at their new places.
+  BigArray* pBody = &m->prim[kArrBody];
+  if (pBody->count >= a) {
+    SetBigArrRange(pBody, a, pBody->count, kBigArrReadWrite);
+    for (int32_t i = a; i <= pBody->count; i++) {
+      auto* b = static_cast<ModelBody*>(GetBigArrElem(pBody, i));
+      if ((b->status & kBodyDeleted) != 0) continue;
+      int32_t* f[5] = {&b->pgonFirst, &b->pedgFirst, &b->edgeFirst, &b->vertFirst, &b->vectFirst};
+      int32_t* l[5] = {&b->pgonLast, &b->pedgLast, &b->edgeLast, &b->vertLast, &b->vectLast};
+      for (int k = 0; k < 5; k++) {
+        if (sf[k] <= 0 || *f[k] <= 0 || *l[k] < *f[k]) continue;
+        *f[k] += pf[k] - sf[k];
+        *l[k] += pf[k] - sf[k];
+      }
+    }
+    SetBigArrRange(pBody, -1, -2, kBigArrRead);
+  }
+  ForgetBodyIndexes();
+  if (disposeAfter) {
+    DisposeSecondary(true);
+    return;
+  }
+  // The working copy keeps the earlier bodies; the polygons of the step now belong to the primary
+  // arrays, data and all.
+  CutArr(sBody, a - 1);
+  CutArr(sBext, a - 1);
+  for (int k = 0; k < 5; k++) {
+    if (sf[k] > 0) CutArr(m->sec[kElemKinds[k]], sf[k] - 1);
+  }
+}
+
+void TruncateSecondary() {
+  Model3D* m = gCur;
+  if (m == nullptr || m->sec[0] == nullptr) return;
+  if (m->bodyStart <= 0) m->bodyStart = 1;
+  const int32_t a = m->bodyStart;
+  if (m->sec[kArrBody]->count < a) return;
+  int32_t sf[5];
+  StepFirsts(m->sec[kArrBody], a, sf);
+  // The step's polygons of the working copy own their data: it goes with them.
+  if (sf[0] > 0) FreeExtrasOf(m->sec[kArrPgon], sf[0], true);
+  CutArr(m->sec[kArrBody], a - 1);
+  CutArr(m->sec[kArrBext], a - 1);
+  for (int k = 0; k < 5; k++) {
+    if (sf[k] > 0) CutArr(m->sec[kElemKinds[k]], sf[k] - 1);
+  }
+  ForgetBodyIndexes();
 }
 
 void DisposeSecondary(bool keepPgonData) {

@@ -154,6 +154,10 @@ void DisposeModelArrays();
 int16_t NullModelProc(int32_t index, BodyCtx* ctx);
 ModelCopyProc GetModelCopyProc();
 // Writes out the pages of every array of the current model whose access window is empty.
+// Writes out and releases the pages of the current model's arrays whose access window is empty, until
+// limit bytes are freed (-1: all of them); freed (may be nil) receives the bytes. 0, or -1111 without a
+// current model.
+int16_t PageOutModel(int32_t limit, int32_t* freed);
 void PageOutAllArrays();
 
 // The most items one array of a model may hold (a setting): a reservation beyond it fails, so a
@@ -223,8 +227,18 @@ int32_t ModelArrCapacity(ModelArr kind, bool isMain);
 
 int16_t BeginSecondary();
 int16_t SyncSecondary(bool* fresh);
+// Folds the whole working copy into the primary arrays (the primary polygons' extra data is freed:
+// the working copy's polygons hold their own copies).
 void EndSecondary();
+// Folds the bodies of the current generation step (from the body start) from the working copy into
+// the primary arrays: the primary arrays are cut back to before the step, the working copy's bodies
+// and elements of the step are appended, and their ranges moved to their new places. With
+// disposeAfter the working copy is then disposed, else cut back to before the step.
+void FoldStepIntoPrimary(bool disposeAfter);
 void DisposeSecondary(bool keepPgonData);
+// Cuts the working copy back to before the current generation step; the data of its polygons there is
+// freed.
+void TruncateSecondary();
 
 // ---- Polygon extra data ----
 // A polygon's extra data is an index into a side table of the store (0 none), so records copied in
