@@ -101,10 +101,15 @@ void FreeCutPlaneList(BodyBuildState* st) {
   FreeDynArr(&st->cutPlanes);
 }
 
-int16_t PushInertCut() { return PushRecord(&GetRunBlock()->build) < 1 ? -1 : 0; }
-
 int16_t CmdCutPlane(int32_t n, Coord3D* points, double a, double b, double c, double d, const Coord3D* direction,
                     double s) {
+  return AddScriptCut(n, points, a, b, c, d, direction, s);
+}
+
+int16_t PushInertCut() { return PushRecord(&GetRunBlock()->build) < 1 ? -1 : 0; }
+
+int16_t AddScriptCut(int32_t n, Coord3D* points, double a, double b, double c, double d, const Coord3D* direction,
+                     double s) {
   RunBlock* blk = GetRunBlock();
   BodyBuildState* st = &blk->build;
   const int32_t place = PushRecord(st);

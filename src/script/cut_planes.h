@@ -23,11 +23,15 @@ m3d::CutRec* CutPlaneRecs(BodyBuildState* st);
 // Frees every record's arrays and the list; nothing for a list never set up or freed already.
 void FreeCutPlaneList(BodyBuildState* st);
 
-// The cut of CUTPLANE (n 0, no points, no direction, s 0), CUTPOLY (n points and a direction, the
-// plane (0, 0, 1, 0)) and CUTSHAPE (s the command's number): the plane a x + b y + c z + d = 0 in
-// script coordinates, the removed side where it is positive. The points may be rewritten (checked,
-// reversed, transformed). 0, or -1 on failure (a record was pushed all the same once step 2 was
-// reached: it cuts nothing, so that the script's CUTEND still pairs with it).
+// The host side of the script's cut commands: the cut of CUTPLANE (n 0, no points, no direction,
+// s 0), CUTPOLY (n points and a direction, the plane (0, 0, 1, 0)) and CUTSHAPE (s the command's
+// number): the plane a x + b y + c z + d = 0 in script coordinates, the removed side where it is
+// positive. The points may be rewritten (checked, reversed, transformed). 0, or -1 on failure (a
+// record was pushed all the same once step 2 was reached: it cuts nothing, so that the script's
+// CUTEND still pairs with it).
+int16_t AddScriptCut(int32_t n, Coord3D* points, double a, double b, double c, double d, const Coord3D* direction,
+                     double s);
+// The script commands' entry: AddScriptCut.
 int16_t CmdCutPlane(int32_t n, Coord3D* points, double a, double b, double c, double d, const Coord3D* direction,
                     double s);
 // Pushes a record that cuts nothing (a refused CUTPOLY). 0, or -1 when the body flush or memory fails.

@@ -72,6 +72,21 @@ struct BoundaryPt {
   bool exit;       // the boundary enters the region here
 };
 
+// Boundary points along the outline; at one place an exit comes before an entry, then the lower
+// vertex.
+bool CompareBoundaryPts(const BoundaryPt& a, const BoundaryPt& b) {
+  if (std::fabs(a.key - b.key) > kE) return a.key < b.key;
+  if (a.exit != b.exit) return a.exit;
+  return a.vert < b.vert;
+}
+
+// The points where a corner line pierces the body, along the line; equal places by vertex, so that
+// the order is total.
+bool ComparePierces(const Pierce& a, const Pierce& b) {
+  if (a.t != b.t) return a.t < b.t;
+  return a.vert < b.vert;
+}
+
 // One stretch of a polygon's kept boundary: from a vertex, an edge entry to the next vertex.
 struct Stretch {
   int32_t from, entry, to;
@@ -130,7 +145,7 @@ double SideDist(const CutRegion& r, Coord3D p, int32_t j) {
 }
 
 // Whether p, on the plane of side j, lies on the region's face there (inside every other side).
-bool PointInSide(const CutRegion& r, Coord3D p, int32_t j) {
+bool PrismPointInSide(const CutRegion& r, Coord3D p, int32_t j) {
   if (std::fabs(SideDist(r, p, j)) > kE) return false;
   for (int32_t k = 0; k < r.n; k++) {
     if (k != j && SideDist(r, p, k) < -kE) return false;
@@ -181,40 +196,53 @@ int16_t HitTestPolygonDefault(const double box[4], int32_t n, const PlanEdgeRec*
   return in ? 0 : 1;
 }
 
-int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
-  const CutRec& rec = *env.rec;
-  if ((rec.kind & kCutOff) != 0) return kCutUnchanged;
-  const int32_t n = R.n;
-  const size_t ns = static_cast<size_t>(n);
-  if (n < 1 || R.P.size() != ns || R.S.size() != ns || R.C.size() != ns || R.cornerPos.size() != ns ||
-      R.perim == nullptr) {
-    return kFail;
-  }
-  const CutSource& src = env.src;
-  const CutTarget& dst = env.dst;
-  Work& W = gW;
-  W.fault = false;
-  ModelBody* bp;
-  const ModelBody body = *src.body(&bp, env.body);
-  const int32_t nP = Count(body.pgonFirst, body.pgonLast), nPedg = Count(body.pedgFirst, body.pedgLast);
-  const int32_t nE = Count(body.edgeFirst, body.edgeLast), nV = Count(body.vertFirst, body.vertLast);
-  const int32_t nVect = Count(body.vectFirst, body.vectLast);
-  if (nE == 0) return kCutRemoved;
-  const bool closedBody = (body.status & kBodyClosed) != 0 && (body.status & kBodyOpen) == 0;
+namespace {
 
-  BodyCtx ctx{};
-  ctx.buildMode = 2;
-  InitBodyCtx(&ctx);
-  ctx.type = body.type;
-  ctx.irtxt = body.irtxt;
-  if (static_cast<uint64_t>(nV) * ns > static_cast<uint64_t>(kMaxModelItems) * 8 ||
-      !Assign(&W.x, static_cast<size_t>(nV) * ns, 0.0) || !Assign(&W.newVert, static_cast<size_t>(nV), -1) ||
-      !Assign(&W.edges, static_cast<size_t>(nE), EdgeCut{}) || !Assign(&W.vectMap, static_cast<size_t>(nVect) + 1, 0) ||
-      !Assign(&W.pierces, ns, std::vector<Pierce>{})) {
+// One body's cut by the region: what the steps share.
+struct RegionRun {
+  const CutterEnv& env;
+  const CutRegion& R;
+  ModelBody body;
+  int32_t nP, nPedg, nE, nV, nVect;
+  bool closedBody;
+  BodyCtx ctx;
+  uint16_t soft = 0x1000;
+  bool wallsMade = false;
+  bool anyOpen = false;
+};
+
+// A step's answer that lets the cut go on to the next step.
+constexpr int16_t kGoOn = 0x7FFF;
+
+// Step 0: the work tables sized for the body (their memory stays from one body to the next).
+int16_t PrismCutInit(RegionRun& run) {
+  const size_t ns = static_cast<size_t>(run.R.n);
+  Work& W = gW;
+  if (static_cast<uint64_t>(run.nV) * ns > static_cast<uint64_t>(kMaxModelItems) * 8 ||
+      !Assign(&W.x, static_cast<size_t>(run.nV) * ns, 0.0) || !Assign(&W.newVert, static_cast<size_t>(run.nV), -1) ||
+      !Assign(&W.edges, static_cast<size_t>(run.nE), EdgeCut{}) ||
+      !Assign(&W.vectMap, static_cast<size_t>(run.nVect) + 1, 0) || !Assign(&W.pierces, ns, std::vector<Pierce>{})) {
     return ReportStoreError(13, 305);
   }
   W.surf.clear();
+  return kGoOn;
+}
 
+// Step 1: each vertex's distance from every side; a vertex outside some side is kept. Ends the cut
+// when nothing or everything is kept, or when only texture-axis vertices would be.
+int16_t PrismClassifyVerts(RegionRun& run) {
+  [[maybe_unused]] const CutterEnv& env = run.env;
+  [[maybe_unused]] const CutRegion& R = run.R;
+  [[maybe_unused]] const CutRec& rec = *env.rec;
+  [[maybe_unused]] const int32_t n = R.n;
+  [[maybe_unused]] const size_t ns = static_cast<size_t>(n);
+  [[maybe_unused]] const CutSource& src = env.src;
+  [[maybe_unused]] const CutTarget& dst = env.dst;
+  [[maybe_unused]] Work& W = gW;
+  [[maybe_unused]] const ModelBody& body = run.body;
+  [[maybe_unused]] const int32_t nP = run.nP, nPedg = run.nPedg, nE = run.nE, nV = run.nV, nVect = run.nVect;
+  [[maybe_unused]] const bool closedBody = run.closedBody;
+  BodyCtx& ctx = run.ctx;
   // Vertices: kept when outside some side.
   std::vector<uint8_t> allOutside;
   if (!Assign(&allOutside, ns, static_cast<uint8_t>(1))) return ReportStoreError(13, 305);
@@ -259,6 +287,24 @@ int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
   }
   SetCutBextType(&ctx, env.body, env.keepAxes, src.bext);
 
+  return kGoOn;
+}
+
+// Step 2: each edge kept whole, cut where it enters or leaves the region (a new vertex there), or
+// dropped.
+int16_t PrismCutEdges(RegionRun& run) {
+  [[maybe_unused]] const CutterEnv& env = run.env;
+  [[maybe_unused]] const CutRegion& R = run.R;
+  [[maybe_unused]] const CutRec& rec = *env.rec;
+  [[maybe_unused]] const int32_t n = R.n;
+  [[maybe_unused]] const size_t ns = static_cast<size_t>(n);
+  [[maybe_unused]] const CutSource& src = env.src;
+  [[maybe_unused]] const CutTarget& dst = env.dst;
+  [[maybe_unused]] Work& W = gW;
+  [[maybe_unused]] const ModelBody& body = run.body;
+  [[maybe_unused]] const int32_t nP = run.nP, nPedg = run.nPedg, nE = run.nE, nV = run.nV, nVect = run.nVect;
+  [[maybe_unused]] const bool closedBody = run.closedBody;
+  BodyCtx& ctx = run.ctx;
   // Edges.
   for (int32_t i = 0; i < nE; i++) {
     ModelEdge* ep;
@@ -282,8 +328,8 @@ int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
     Coord3D pEnter{}, pLeave{};
     for (int32_t j = 0; j < n; j++) {
       if (IsZero(R.S[static_cast<size_t>(j)]) || (x1[j] > kE && x2[j] > kE)) continue;
-      const bool f1 = std::fabs(x1[j]) <= kE && PointInSide(R, V1, j);
-      const bool f2 = std::fabs(x2[j]) <= kE && PointInSide(R, V2, j);
+      const bool f1 = std::fabs(x1[j]) <= kE && PrismPointInSide(R, V1, j);
+      const bool f2 = std::fabs(x2[j]) <= kE && PrismPointInSide(R, V2, j);
       on1 = on1 || f1;
       on2 = on2 || f2;
       if ((x1[j] < -kE && x2[j] < -kE) || (std::fabs(x1[j]) <= kE && std::fabs(x2[j]) <= kE)) continue;
@@ -296,7 +342,7 @@ int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
         const double den = std::fabs(x2[j] - x1[j]);
         if (den <= 0) continue;
         hit = Add(V2, Mul(Sub(V1, V2), std::fabs(x2[j]) / den));
-        if (!PointInSide(R, hit, j)) continue;
+        if (!PrismPointInSide(R, hit, j)) continue;
       }
       bool entering = false, leaving = false;
       if (x2[j] > kE) {
@@ -346,6 +392,24 @@ int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
     if ((ctx.status & kCtxFailed) != 0) return Fail(env, &ctx, 325);
   }
 
+  return kGoOn;
+}
+
+// Step 3: each polygon rebuilt from its kept edges and, where its boundary crosses the region, the
+// walk along the region's surface; a polygon the region passes through gets the hole.
+int16_t PrismCutPgons(RegionRun& run) {
+  [[maybe_unused]] const CutterEnv& env = run.env;
+  [[maybe_unused]] const CutRegion& R = run.R;
+  [[maybe_unused]] const CutRec& rec = *env.rec;
+  [[maybe_unused]] const int32_t n = R.n;
+  [[maybe_unused]] const size_t ns = static_cast<size_t>(n);
+  [[maybe_unused]] const CutSource& src = env.src;
+  [[maybe_unused]] const CutTarget& dst = env.dst;
+  [[maybe_unused]] Work& W = gW;
+  [[maybe_unused]] const ModelBody& body = run.body;
+  [[maybe_unused]] const int32_t nP = run.nP, nPedg = run.nPedg, nE = run.nE, nV = run.nV, nVect = run.nVect;
+  [[maybe_unused]] const bool closedBody = run.closedBody;
+  BodyCtx& ctx = run.ctx;
   // The frame of the outline for the hole test: origin C_0, axes across and along side 0, and the
   // direction. Points are mapped into it by the inverse of its axes, so that dropping the third
   // coordinate projects along the direction. rx and ry give the first two coordinates.
@@ -391,7 +455,7 @@ int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
   // Polygons.
   ModelBext* xp;
   const int32_t gpgonOffset = src.bext(&xp, env.body)->gpgon;
-  uint16_t soft = 0x1000;
+  uint16_t& soft = run.soft;
   for (int32_t p = 0; p < nP; p++) {
     ModelPgon* pp;
     const ModelPgon pg = *src.pgon(&pp, body.pgonFirst + p);
@@ -576,11 +640,7 @@ int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
       }
     }
     // Sorted along the outline; at one place an exit comes before an entry.
-    std::sort(W.bpts.begin(), W.bpts.end(), [](const BoundaryPt& a, const BoundaryPt& b) {
-      if (std::fabs(a.key - b.key) > kE) return a.key < b.key;
-      if (a.exit != b.exit) return a.exit;
-      return a.vert < b.vert;
-    });
+    std::sort(W.bpts.begin(), W.bpts.end(), CompareBoundaryPts);
     // Several cut points at one place of the outline lie on one line along the direction: the polygon
     // runs along the direction and the region's surface crosses it more than once there (a face with
     // an opening, cut by a side). Along that line each stretch inside the polygon has its exit and its
@@ -708,6 +768,24 @@ int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
   }
   if ((ctx.status & kCtxFailed) != 0) return Fail(env, &ctx, 375);
 
+  return kGoOn;
+}
+
+// Step 4: the points where each corner line pierces the body, paired along the line and joined.
+int16_t PrismPairPierces(RegionRun& run) {
+  [[maybe_unused]] const CutterEnv& env = run.env;
+  [[maybe_unused]] const CutRegion& R = run.R;
+  [[maybe_unused]] const CutRec& rec = *env.rec;
+  [[maybe_unused]] const int32_t n = R.n;
+  [[maybe_unused]] const size_t ns = static_cast<size_t>(n);
+  [[maybe_unused]] const CutSource& src = env.src;
+  [[maybe_unused]] const CutTarget& dst = env.dst;
+  [[maybe_unused]] Work& W = gW;
+  [[maybe_unused]] const ModelBody& body = run.body;
+  [[maybe_unused]] const int32_t nP = run.nP, nPedg = run.nPedg, nE = run.nE, nV = run.nV, nVect = run.nVect;
+  [[maybe_unused]] const bool closedBody = run.closedBody;
+  BodyCtx& ctx = run.ctx;
+  const uint16_t soft = run.soft;
   // Corner lines: pair the points where they pierce the body and join each pair.
   for (int32_t j = 0; j < n; j++) {
     std::vector<Pierce>& pl = W.pierces[static_cast<size_t>(j)];
@@ -716,7 +794,7 @@ int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
       ReportStoreError(13, 635);
       continue;
     }
-    std::sort(pl.begin(), pl.end(), [](const Pierce& a, const Pierce& b) { return a.t < b.t; });
+    std::sort(pl.begin(), pl.end(), ComparePierces);
     for (size_t k = 0; k + 1 < pl.size(); k += 2) {
       const int32_t e = dst.addEdge(&ctx, env.colour, pl[k].vert, pl[k + 1].vert, -2, -2, soft);
       if (e < 0) return Fail(env, &ctx, 375);
@@ -728,9 +806,26 @@ int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
     }
   }
 
+  return kGoOn;
+}
+
+// Step 5: on a closed body, one wall per side from its surface edges and the corner edges.
+int16_t PrismMakeSideWalls(RegionRun& run) {
+  [[maybe_unused]] const CutterEnv& env = run.env;
+  [[maybe_unused]] const CutRegion& R = run.R;
+  [[maybe_unused]] const CutRec& rec = *env.rec;
+  [[maybe_unused]] const int32_t n = R.n;
+  [[maybe_unused]] const size_t ns = static_cast<size_t>(n);
+  [[maybe_unused]] const CutSource& src = env.src;
+  [[maybe_unused]] const CutTarget& dst = env.dst;
+  [[maybe_unused]] Work& W = gW;
+  [[maybe_unused]] const ModelBody& body = run.body;
+  [[maybe_unused]] const int32_t nP = run.nP, nPedg = run.nPedg, nE = run.nE, nV = run.nV, nVect = run.nVect;
+  [[maybe_unused]] const bool closedBody = run.closedBody;
+  BodyCtx& ctx = run.ctx;
   // Walls, one per side that has surface edges.
   const bool wantWalls = env.capRequest != nullptr && *env.capRequest != 0 && closedBody && !W.surf.empty();
-  bool wallsMade = false;
+  bool& wallsMade = run.wallsMade;
   if (wantWalls) {
     struct WallEdge {
       int32_t from, to, entry;
@@ -817,6 +912,24 @@ int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
   }
   if (!wallsMade && env.capRequest != nullptr) *env.capRequest = 0;
 
+  return kGoOn;
+}
+
+// Step 6: every polygon names itself on the edges it walks (forward as their first polygon,
+// backward as their second); an edge left with one side open marks the result open.
+int16_t PrismSetEdgePgons(RegionRun& run) {
+  [[maybe_unused]] const CutterEnv& env = run.env;
+  [[maybe_unused]] const CutRegion& R = run.R;
+  [[maybe_unused]] const CutRec& rec = *env.rec;
+  [[maybe_unused]] const int32_t n = R.n;
+  [[maybe_unused]] const size_t ns = static_cast<size_t>(n);
+  [[maybe_unused]] const CutSource& src = env.src;
+  [[maybe_unused]] const CutTarget& dst = env.dst;
+  [[maybe_unused]] Work& W = gW;
+  [[maybe_unused]] const ModelBody& body = run.body;
+  [[maybe_unused]] const int32_t nP = run.nP, nPedg = run.nPedg, nE = run.nE, nV = run.nV, nVect = run.nVect;
+  [[maybe_unused]] const bool closedBody = run.closedBody;
+  BodyCtx& ctx = run.ctx;
   // Each polygon names itself on the edges it walks: forward as their first polygon, backward as
   // their second.
   const int32_t nNewPgon = RangeCount(ctx.pgon);
@@ -836,7 +949,7 @@ int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
       (v > 0 ? e->pgon1 : e->pgon2) = p;
     }
   }
-  bool anyOpen = false;
+  bool& anyOpen = run.anyOpen;
   for (int32_t i = 0; i < RangeCount(ctx.edge); i++) {
     ModelEdge* ep;
     ModelEdge* e = dst.edge(&ep, ctx.edge.first + i);
@@ -845,6 +958,45 @@ int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
     anyOpen = anyOpen || e->pgon1 < 0 || e->pgon2 < 0;
   }
 
+  return kGoOn;
+}
+
+}  // namespace
+
+int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
+  const CutRec& rec = *env.rec;
+  if ((rec.kind & kCutOff) != 0) return kCutUnchanged;
+  const int32_t n = R.n;
+  const size_t ns = static_cast<size_t>(n);
+  if (n < 1 || R.P.size() != ns || R.S.size() != ns || R.C.size() != ns || R.cornerPos.size() != ns ||
+      R.perim == nullptr) {
+    return kFail;
+  }
+  const CutSource& src = env.src;
+  const CutTarget& dst = env.dst;
+  Work& W = gW;
+  W.fault = false;
+  ModelBody* bp;
+  const ModelBody body = *src.body(&bp, env.body);
+  const int32_t nP = Count(body.pgonFirst, body.pgonLast), nPedg = Count(body.pedgFirst, body.pedgLast);
+  const int32_t nE = Count(body.edgeFirst, body.edgeLast), nV = Count(body.vertFirst, body.vertLast);
+  const int32_t nVect = Count(body.vectFirst, body.vectLast);
+  if (nE == 0) return kCutRemoved;
+  const bool closedBody = (body.status & kBodyClosed) != 0 && (body.status & kBodyOpen) == 0;
+
+  RegionRun run{env, R, body, nP, nPedg, nE, nV, nVect, closedBody, BodyCtx{}};
+  BodyCtx& ctx = run.ctx;
+  ctx.buildMode = 2;
+  InitBodyCtx(&ctx);
+  ctx.type = body.type;
+  ctx.irtxt = body.irtxt;
+  for (int16_t (*stepProc)(RegionRun&) :
+       {PrismCutInit, PrismClassifyVerts, PrismCutEdges, PrismCutPgons, PrismPairPierces, PrismMakeSideWalls, PrismSetEdgePgons}) {
+    const int16_t r = stepProc(run);
+    if (r != kGoOn) return r;
+  }
+  const bool wallsMade = run.wallsMade, anyOpen = run.anyOpen;
+  ModelBext* xp;
   uint16_t status = body.status;
   if ((status & kBodyOpen) != 0 || (!W.surf.empty() && !wallsMade) || anyOpen) {
     status &= static_cast<uint16_t>(~kBodyClosed);
