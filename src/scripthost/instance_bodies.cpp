@@ -337,6 +337,7 @@ int16_t LoadInstanceBodies(const InstanceCounts& c, const Transf* tr) {
   }
   m3d::AppendOffsets off{};
   m3d::GetModelCounts(&off.before);
+  off.rtxt = m3d::GetRTXTNum();
   const int16_t r = m3d::AppendModelArrays(c.bodies, bodies.data(), c.pgons, pgons.data(), c.pedgs, pedgs.data(),
                                            c.edges, edges.data(), c.verts, verts.data(), c.vects, vects.data(),
                                            c.bodies, bexts.data(), 0, nullptr);

@@ -287,7 +287,7 @@ int32_t AddModelPgon(int16_t iumat, int32_t irtxt, int32_t ivect, int32_t nPedg,
 }
 
 int16_t SetPgonTexture(int32_t index, int32_t irtxt) {
-  if (index < 1 || index > GetPgonNum()) return kFail;
+  if (index < 1 || index > GetPgonNum() || irtxt > GetRTXTNum()) return kFail;
   ElemOf<ModelPgon>(kArrPgon, index)->irtxt = irtxt;
   return 0;
 }

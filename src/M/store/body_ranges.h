@@ -135,7 +135,7 @@ int16_t AppendModelArrays(int32_t nBody, const ModelBody* bodies, int32_t nPgon,
                           int32_t nPedg, const int32_t* pedgs, int32_t nEdge, const ModelEdge* edges, int32_t nVert,
                           const ModelVert* verts, int32_t nVect, const ModelVect* vects, int32_t nBext,
                           const ModelBext* bexts, int32_t nLght, const void* lights);
-// The counts before an append (RTXT is 0: the store keeps no texture list).
+// The counts before an append, and the texture count before it (GetRTXTNum).
 struct AppendOffsets {
   RangeSet before;
   int32_t rtxt;

@@ -8,6 +8,7 @@
 #include "M/store/body_build.h"
 #include "M/store/body_ops.h"
 #include "M/store/model_arrays.h"
+#include "base/dyn_arrays.h"
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
 #include "base/temp_names.h"
@@ -35,6 +36,10 @@ VisitSlot gVisit[2] = {};
 
 int16_t gSlotCopyData[kModelSlots], gSlotCopyRun[kModelSlots];
 int16_t gViewCopy[5];
+
+// The texture list put aside by UseTemporaryTextures, and the model it belongs to.
+DynArr gSavedTextures{};
+Model3D* gTexturesOwner = nullptr;
 
 // Side table of polygon extra data; entry 0 is never used.
 std::vector<tb::Handle> gPgonExtras(1, nullptr);
@@ -69,6 +74,11 @@ void DisposeRecordArrays(Model3D* m) {
   DisposeArr(&m->rBody);
   DisposeArr(&m->rVect);
   FreeDynArr(&m->colours);
+  FreeDynArr(&m->textures);
+  if (gTexturesOwner == m) {
+    FreeDynArr(&gSavedTextures);
+    gTexturesOwner = nullptr;
+  }
   PointCurrentAtPrimary(m);
   if (gDisposeProc != nullptr) gDisposeProc(m->palette);
   m->palette = nullptr;
@@ -109,6 +119,7 @@ Model3D* NewModel3D(int16_t index, bool isMain) {
   }
   if (ok) ok = InitArrIn(m, &m->umat, 10, sizeof(int32_t)) == 0;
   if (ok) ok = InitDynArr(&m->colours, 20, 8) == 0;
+  if (ok) ok = InitDynArr(&m->textures, 10, kTextureRecBytes) == 0;
   if (!ok) {
     DisposeRecordArrays(m);
     if (gHooks.deleteModelFolder != nullptr && m->folderRef != 0) gHooks.deleteModelFolder(m->folderRef);
@@ -297,6 +308,7 @@ void ClearModel(bool withAttrs) {
   FreePgonData();
   for (BigArray& a : m->prim) EmptyBigArr(&a, true);
   EmptyBigArr(&m->umat, true);
+  m->textures.count = 0;
   DisposeArr(&m->rBody);
   DisposeArr(&m->rVect);
   SetEmptyBox(m->box);
@@ -767,6 +779,53 @@ void DisposeSecondary(bool keepPgonData) {
   if (m == nullptr) return;
   if (m->sec[0] != nullptr && !keepPgonData) FreeCurPgonData();
   DisposeSecondaryOf(m);
+}
+
+// ---- Textures ----
+
+int32_t GetRTXTNum() { return gCur != nullptr ? gCur->textures.count : 0; }
+
+void* GetRTXT(int32_t i) {
+  if (gCur == nullptr || i < 1 || i > gCur->textures.count || gCur->textures.hdl == nullptr) return nullptr;
+  return *gCur->textures.hdl + static_cast<size_t>(i) * kTextureRecBytes;
+}
+
+int32_t AddRTXT(const void* rec) {
+  if (gCur == nullptr || gCur->textures.elemSize != kTextureRecBytes) return kFail;
+  const int32_t i = NewDynArrItem(&gCur->textures);
+  if (i < 1) return kFail;
+  void* at = GetRTXT(i);
+  if (rec != nullptr) {
+    std::memcpy(at, rec, kTextureRecBytes);
+  } else {
+    std::memset(at, 0, kTextureRecBytes);
+  }
+  return i;
+}
+
+int16_t UseTemporaryTextures(bool on) {
+  Model3D* m = gCur;
+  if (m == nullptr) return kFail;
+  if (on) {
+    if (gTexturesOwner != nullptr) return kFail;  // one temporary list at a time
+    DynArr fresh{};
+    if (InitDynArr(&fresh, 10, kTextureRecBytes) != 0) {
+      FreeDynArr(&fresh);
+      return kFail;
+    }
+    gSavedTextures = m->textures;
+    m->textures = fresh;
+    gTexturesOwner = m;
+    if (gHooks.loadTextures != nullptr) gHooks.loadTextures();
+    return 0;
+  }
+  if (gTexturesOwner != m) return 0;
+  if (gHooks.freeTexturePixels != nullptr) gHooks.freeTexturePixels();
+  FreeDynArr(&m->textures);
+  m->textures = gSavedTextures;
+  gSavedTextures = DynArr{};
+  gTexturesOwner = nullptr;
+  return 0;
 }
 
 // ---- Polygon extra data ----

@@ -96,6 +96,7 @@ struct Model3D {
   BigArray rBody;     // made on demand (InitRBody): 8-byte records, one per body
   BigArray rVect;     // made on demand: 24-byte records
   DynArr colours;     // the colour list: 8-byte entries
+  DynArr textures;    // RTXT: 60-byte texture records, whose contents the renderer fills
   tb::Handle palette;
 };
 
@@ -120,6 +121,10 @@ struct ModelStoreHooks {
   // Where (x, y) lies against the polygon of the n edges inside box (xmin, ymin, xmax, ymax): 0
   // strictly inside, 1 outside, 2 on the boundary. Nil: the store's own crossing test.
   int16_t (*hitTestPolygon)(const double box[4], int32_t n, const PlanEdgeRec* edges, double x, double y);
+  // The renderer's texture loading into the current model's (empty) texture list, and the release of
+  // the pictures its records hold. Nil: the list stays empty; nothing to release.
+  void (*loadTextures)();
+  void (*freeTexturePixels)();
 };
 // Reports error (item, number) of list 2005 through the hook; -1111.
 int16_t ReportStoreError(int16_t item, int32_t number);
@@ -239,6 +244,19 @@ void DisposeSecondary(bool keepPgonData);
 // Cuts the working copy back to before the current generation step; the data of its polygons there is
 // freed.
 void TruncateSecondary();
+
+// ---- Textures ----
+// The current model's texture list (RTXT, 60-byte records, 1-based).
+constexpr int32_t kTextureRecBytes = 60;
+int32_t GetRTXTNum();
+// Record i (nil outside 1..count); valid until the list next grows.
+void* GetRTXT(int32_t i);
+// Appends a record (nil: zeroed): its index, or -1111.
+int32_t AddRTXT(const void* rec);
+// on: the model's texture list is put aside for a new empty one, which the renderer's loading fills
+// (whatever the loading gives, 0); -1111 (the list put back) when none can be made. off: the
+// pictures of the temporary list are released, the list freed and the one put aside comes back.
+int16_t UseTemporaryTextures(bool on);
 
 // ---- Polygon extra data ----
 // A polygon's extra data is an index into a side table of the store (0 none), so records copied in

@@ -339,6 +339,49 @@ TEST_F(ModelStore, PagedModelsKeepTheirElements) {
   ReleaseModelStore();
 }
 
+int gLoads = 0, gReleases = 0;
+void LoadTwoTextures() {
+  gLoads++;
+  unsigned char rec[kTextureRecBytes] = {7};
+  AddRTXT(rec);
+  AddRTXT(nullptr);
+}
+void ReleaseTextures() { gReleases++; }
+
+TEST_F(ModelStore, ATemporaryTextureListStandsInForTheModelsOwnUntilItIsTurnedOff) {
+  unsigned char own[kTextureRecBytes] = {42};
+  ASSERT_EQ(AddRTXT(own), 1);
+  EXPECT_EQ(SetPgonTexture(1, 1), -1111) << "no polygon yet";
+  ModelPgon pg{};
+  AddModelPgon(false, &pg);
+  EXPECT_EQ(SetPgonTexture(1, 2), -1111) << "above the texture count";
+  EXPECT_EQ(SetPgonTexture(1, 1), 0);
+  ModelStoreHooks hooks{};
+  hooks.loadTextures = LoadTwoTextures;
+  hooks.freeTexturePixels = ReleaseTextures;
+  SetModelStoreHooks(&hooks);
+  gLoads = gReleases = 0;
+  ASSERT_EQ(UseTemporaryTextures(true), 0);
+  EXPECT_EQ(gLoads, 1);
+  ASSERT_EQ(GetRTXTNum(), 2) << "the renderer's loading filled the new list";
+  EXPECT_EQ(*static_cast<unsigned char*>(GetRTXT(1)), 7);
+  EXPECT_EQ(UseTemporaryTextures(true), -1111) << "one temporary list at a time";
+  ASSERT_EQ(UseTemporaryTextures(false), 0);
+  EXPECT_EQ(gReleases, 1);
+  ASSERT_EQ(GetRTXTNum(), 1) << "the model's own list is back";
+  EXPECT_EQ(*static_cast<unsigned char*>(GetRTXT(1)), 42);
+  EXPECT_EQ(GetRTXT(2), nullptr);
+  EXPECT_EQ(UseTemporaryTextures(false), 0) << "nothing to put back";
+  EXPECT_EQ(gReleases, 1);
+  // A model dropped while its temporary list is in use takes both lists with it.
+  ASSERT_EQ(UseTemporaryTextures(true), 0);
+  ClearModel(true);
+  EXPECT_EQ(GetRTXTNum(), 0);
+  DropModel(0);
+  const ModelStoreHooks none{};
+  SetModelStoreHooks(&none);
+}
+
 }  // namespace
 
 }  // namespace model_store_test
