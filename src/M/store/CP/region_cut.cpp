@@ -395,6 +395,26 @@ int16_t PrismCutEdges(RegionRun& run) {
   return kGoOn;
 }
 
+// Where corner line j pierces the plane of the polygon (normal nrm through q): a new vertex of the
+// result, remembered for pairing along the line when the body is closed. Its offset, or -1111.
+int32_t PrismPierceVert(RegionRun& run, int32_t j, Coord3D nrm, Coord3D q) {
+  const CutRegion& R = run.R;
+  BodyCtx& ctx = run.ctx;
+  const double m = Dot(nrm, R.dir);
+  const Coord3D cj = R.C[static_cast<size_t>(j)];
+  const double t = std::fabs(m) < 1e-10 ? 0.0 : -Dot(Sub(cj, q), nrm) / m;
+  const Coord3D p = Add(cj, Mul(R.dir, t));
+  const int32_t v = run.env.dst.addVert(&ctx, p.x, p.y, p.z);
+  if (v >= 0 && run.closedBody) {
+    try {
+      gW.pierces[static_cast<size_t>(j)].push_back(Pierce{v, t});
+    } catch (const std::bad_alloc&) {
+      ctx.status |= kCtxFailed;
+    }
+  }
+  return v;
+}
+
 // Step 3: each polygon rebuilt from its kept edges and, where its boundary crosses the region, the
 // walk along the region's surface; a polygon the region passes through gets the hole.
 int16_t PrismCutPgons(RegionRun& run) {
@@ -424,21 +444,6 @@ int16_t PrismCutPgons(RegionRun& run) {
       ry = Mul(Cross(fz, fx), 1.0 / det);
     }
   }
-  auto pierceVert = [&](int32_t j, Coord3D nrm, Coord3D q) -> int32_t {
-    const double m = Dot(nrm, R.dir);
-    const Coord3D cj = R.C[static_cast<size_t>(j)];
-    const double t = std::fabs(m) < 1e-10 ? 0.0 : -Dot(Sub(cj, q), nrm) / m;
-    const Coord3D p = Add(cj, Mul(R.dir, t));
-    const int32_t v = dst.addVert(&ctx, p.x, p.y, p.z);
-    if (v >= 0 && closedBody) {
-      try {
-        W.pierces[static_cast<size_t>(j)].push_back(Pierce{v, t});
-      } catch (const std::bad_alloc&) {
-        ctx.status |= kCtxFailed;
-      }
-    }
-    return v;
-  };
   auto addSurfEdge = [&](int32_t from, int32_t to, int32_t side, uint16_t soft) -> int32_t {
     const int32_t e = dst.addEdge(&ctx, env.colour, from, to, -2, -2, soft);
     if (e < 0) return -1;
@@ -561,7 +566,7 @@ int16_t PrismCutPgons(RegionRun& run) {
         }
         if (hole) {
           std::vector<int32_t> pv(ns, -1);
-          for (int32_t j = 0; j < n; j++) pv[static_cast<size_t>(j)] = pierceVert(j, nrm, q);
+          for (int32_t j = 0; j < n; j++) pv[static_cast<size_t>(j)] = PrismPierceVert(run, j, nrm, q);
           W.out.push_back(0);
           for (int32_t k = 0; k < n; k++) {
             const int32_t a = m > 0 ? n - 1 - k : k;
@@ -735,7 +740,7 @@ int16_t PrismCutPgons(RegionRun& run) {
           break;
         }
         BoundaryPt& to = W.bpts[static_cast<size_t>(next)];
-        if (to.vert < 0) to.vert = pierceVert(to.corner, nrm, q);
+        if (to.vert < 0) to.vert = PrismPierceVert(run, to.corner, nrm, q);
         const int32_t side = SideBetween(R, W.bpts[static_cast<size_t>(atBpt)], to);
         sidesUsed[static_cast<size_t>(side)] = 1;
         const int32_t e = to.vert >= 0 ? addSurfEdge(cur, to.vert, side, soft) : -1;
