@@ -460,7 +460,7 @@ void GetLampColorPars(tb::RGBColor* colourOut, tb::Handle list) {
   colourOut->blue = ColourComponent(GetLetterPar(list, -1, 'F', kParColour));
 }
 
-int32_t FindParAtPosition(tb::Handle list, int32_t position) {
+int32_t FindParRecord(tb::Handle list, int32_t position) {
   const int32_t size = ListSize(list, -1);
   return size > 0 ? FindParAtPosition(*list, size, position) : -1;
 }

@@ -101,5 +101,6 @@ int32_t ParRecordLength(const char* records, int32_t size, int32_t offset);
 // The record at offset: type, value, name and text (each out may be nil; texts hold 256 bytes).
 bool ReadParRecord(const char* records, int32_t size, int32_t offset, int16_t* type, double* value, char* name,
                    char* text);
-// The same on a handle's whole block.
-int32_t FindParAtPosition(tb::Handle list, int32_t position);
+// Byte offset of the record at the 0-based position of a handle's whole block, or -1 when the list
+// is shorter or a length on the way is bad.
+int32_t FindParRecord(tb::Handle list, int32_t position);

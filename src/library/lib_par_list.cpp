@@ -10,6 +10,7 @@
 #include "base/string_compare.h"
 #include "base/memory_blocks.h"
 #include "dialogs/dialog_bracket.h"
+#include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "dialogs/number_fields.h"
 #include "library/lib_part_data.h"
@@ -68,7 +69,7 @@ void FlagParPosition(ParChangeFlags* flags, int32_t position) {
 int32_t MarkParChanged(tb::Handle pars, const char* name, ParChangeFlags* flags) {
   if (name == nullptr) return -1;
   for (int32_t p = 0; p < kParFlagPositions; ++p) {
-    const int32_t at = FindParAtPosition(pars, p);
+    const int32_t at = FindParRecord(pars, p);
     if (at < 0) return -1;
     if (std::strcmp(ParRecordName(*pars + at), name) == 0) {
       FlagParPosition(flags, p);
@@ -96,9 +97,9 @@ bool InParBoolBand(const tb::Rect& list, int16_t h) {
   return h >= from && h < list.right - 28;
 }
 
-int16_t FormatParValueIn(tb::Handle pars, int32_t position, char* text, size_t room, int16_t* type) {
+int16_t FormatParValue(tb::Handle pars, int32_t position, char* text, size_t room, int16_t* type) {
   if (room > 0) text[0] = 0;
-  const int32_t at = FindParAtPosition(pars, position);
+  const int32_t at = FindParRecord(pars, position);
   if (at < 0) return -1;
   const char* rec = *pars + at;
   const int16_t t = ParRecordType(rec);
@@ -143,7 +144,7 @@ int32_t MakeParCell(const char* description, const char* value, bool covered, in
 }
 
 bool ChangeParValue(tb::Handle pars, int32_t position, double value, const char* text) {
-  const int32_t at = FindParAtPosition(pars, position);
+  const int32_t at = FindParRecord(pars, position);
   if (at < 0) return false;
   const char* rec = *pars + at;
   if (ParRecordType(rec) != kParTypeText) {
@@ -156,7 +157,7 @@ bool ChangeParValue(tb::Handle pars, int32_t position, double value, const char*
 }
 
 tb::Handle ParsWithoutSizes(tb::Handle pars) {
-  const int32_t bAt = FindParAtPosition(pars, 1);
+  const int32_t bAt = FindParRecord(pars, 1);
   const int32_t size = Size(pars);
   int32_t from = -1;
   if (bAt >= 0) from = bAt + ReadI32(*pars + bAt);
@@ -172,7 +173,7 @@ tb::Handle MergeElemParList(tb::Handle partRecords, tb::Handle elemPars) {
   const int32_t size = Size(partRecords);
   if (size <= 0) return nullptr;
   // A and B stay the part's; its own parameters take the element's values (MergeParLists).
-  const int32_t bAt = FindParAtPosition(partRecords, 1);
+  const int32_t bAt = FindParRecord(partRecords, 1);
   const int32_t own = bAt < 0 ? size : bAt + ReadI32(*partRecords + bAt);
   const int32_t elemSize = Size(elemPars);
   tb::Handle merged = nullptr;
@@ -217,6 +218,7 @@ void NewParList(LibSetDlgState* state, const ParListItems& items) {
                             static_cast<int16_t>(list.right - 5)};
   for (int16_t i = items.base; i <= items.base + 3; ++i) HideDItem(i, true);
   for (int16_t i : {items.pen, items.material, items.lineType}) HideDItem(i, true);
+  SetDItemDrawProc(items.list, DrawParList);
 }
 
 void BuildParList(LibSetDlgState* state, int32_t partIndex, bool keepValues, int16_t kind, tb::Handle elemPars) {
@@ -263,7 +265,7 @@ void SetParListCell(LibSetDlgState* state, int32_t position, bool covered) {
   if (state->parList == nullptr || position < state->firstPar || position >= state->parCount) return;
   char value[256];
   int16_t type = 0;
-  if (FormatParValueIn(state->pars, position, value, sizeof value, &type) < 0) return;
+  if (FormatParValue(state->pars, position, value, sizeof value, &type) < 0) return;
   const char* desc = "";
   if (state->descriptions != nullptr && position < 64 && state->descOffset[position] > 0 &&
       state->descOffset[position] <= Size(state->descriptions)) {
@@ -278,7 +280,7 @@ void SetParListCell(LibSetDlgState* state, int32_t position, bool covered) {
 bool StoreParEdit(LibSetDlgState* state, ParChangeFlags* flags, bool force) {
   if (state->selRow < 0 || state->editItem == 0) return false;
   const int32_t position = state->selRow + state->firstPar;
-  const int32_t at = FindParAtPosition(state->pars, position);
+  const int32_t at = FindParRecord(state->pars, position);
   if (at < 0) return false;
   const int16_t type = ParRecordType(*state->pars + at);
   bool changed = false;
@@ -296,25 +298,39 @@ bool StoreParEdit(LibSetDlgState* state, ParChangeFlags* flags, bool force) {
   return changed;
 }
 
-void PlaceParEditField(LibSetDlgState* state) {
+void PlaceParEditField(LibSetDlgState* state, bool always) {
   if (state->parList == nullptr) return;
-  for (int16_t i = gItems.base; i <= gItems.base + 3; ++i) HideDItem(i, true);
-  for (int16_t i : {gItems.pen, gItems.material, gItems.lineType}) HideDItem(i, true);
-  if (state->selRow < 0 || state->editItem == 0) return;
   const tb::ListRec& l = **state->parList;
   const int16_t first = l.visible.top;
   const int16_t h = RowHeight(state);
-  if (state->selRow < first || h <= 0) return;
+  const bool shown = state->selRow >= 0 && state->editItem != 0 && state->selRow >= first && h > 0;
   tb::Rect place = state->rowRect;
-  tb::OffsetRect(&place, 0, static_cast<int16_t>((state->selRow - first) * h));
-  if (place.bottom > l.rView.bottom) return;
-  const tb::Rect now = DItemRectOf(GetCurrDlgWin(), state->editItem);
+  if (shown) tb::OffsetRect(&place, 0, static_cast<int16_t>((state->selRow - first) * h));
+  const bool whole = shown && place.bottom <= l.rView.bottom;
   const int16_t valueLeft = static_cast<int16_t>(l.rView.left + static_cast<int32_t>(0.64 * (l.rView.right - l.rView.left - 28)));
+  if (!always && whole) {
+    // Already over its row (a hidden item lies far outside the dialog): nothing to redo.
+    const tb::Rect now = DItemRectOf(GetCurrDlgWin(), state->editItem);
+    if (now.left == valueLeft && now.top == place.top) return;
+  }
+  for (int16_t i = gItems.base; i <= gItems.base + 3; ++i) HideDItem(i, true);
+  for (int16_t i : {gItems.pen, gItems.material, gItems.lineType}) HideDItem(i, true);
+  if (!whole) return;
+  const tb::Rect now = DItemRectOf(GetCurrDlgWin(), state->editItem);
   MoveDItem(state->editItem, static_cast<int16_t>(valueLeft - now.left), static_cast<int16_t>(place.top - now.top));
   SetParListCell(state, state->selRow + state->firstPar, true);
   HideDItem(state->editItem, false);
   // The user types the new value at once: the field takes the keys with its text selected whole.
   tb::SelectDialogItemText(GetCurrDlgWin(), state->editItem, 0, 32767);
+}
+
+void DrawParList(tb::DialogPtr dialog, int16_t item) {
+  // The list may have scrolled since the edit item was placed: it follows its row, or hides when
+  // the row is out of sight.
+  if (LibSetDlgState* state = CurLibSetDlgState(); state != nullptr && state->parList != nullptr) {
+    PlaceParEditField(state, false);
+  }
+  if (tb::UserItemProcPtr draw = GetDlgListDrawProc()) draw(dialog, item);
 }
 
 void ParListClick(LibSetDlgState* state, ParChangeFlags* flags, tb::Point where, bool* changed) {
@@ -331,7 +347,7 @@ void ParListClick(LibSetDlgState* state, ParChangeFlags* flags, tb::Point where,
   if (previous >= 0 && previous != state->selRow) SetParListCell(state, previous + state->firstPar, false);
   if (state->selRow < 0) return;
   const int32_t position = state->selRow + state->firstPar;
-  const int32_t at = FindParAtPosition(state->pars, position);
+  const int32_t at = FindParRecord(state->pars, position);
   if (at < 0) return;
   const char* rec = *state->pars + at;
   const int16_t type = ParRecordType(rec);
@@ -347,7 +363,7 @@ void ParListClick(LibSetDlgState* state, ParChangeFlags* flags, tb::Point where,
   state->editItem = EditItemOfType(type);
   if (type == kParTypeText) SetDItemText(state->editItem, ParRecordString(rec));
   else SetDItemValue(state->editItem, false, ParRecordValue(rec));
-  PlaceParEditField(state);
+  PlaceParEditField(state, true);
 }
 
 void CopyParsToElem(LibSetDlgState* state, tb::Handle elemPars) {

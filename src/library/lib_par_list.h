@@ -34,7 +34,7 @@ void FitAttrName(const char* name, char* out, size_t room);
 bool InParBoolBand(const tb::Rect& list, int16_t h);
 
 // The value text of a position and the record's type: -1 when the position has no record.
-int16_t FormatParValueIn(tb::Handle pars, int32_t position, char* text, size_t room, int16_t* type);
+int16_t FormatParValue(tb::Handle pars, int32_t position, char* text, size_t room, int16_t* type);
 // The cell text of a row: description, tab, value, then "\t1C" (covered by an edit item) or "\t2C",
 // then "\tB" for a boolean or "\tN".
 int32_t MakeParCell(const char* description, const char* value, bool covered, int16_t type, char* out, size_t room);
@@ -77,7 +77,10 @@ void SetParListCell(LibSetDlgState* state, int32_t position, bool covered);
 void ParListClick(LibSetDlgState* state, ParChangeFlags* flags, tb::Point where, bool* changed);
 // Stores the edit item's value into the selected row; true when the value changed.
 bool StoreParEdit(LibSetDlgState* state, ParChangeFlags* flags, bool force);
-// Puts the edit item over the selected row (or hides it).
-void PlaceParEditField(LibSetDlgState* state);
+// Puts the edit item over the selected row, or hides it when the row is not wholly in sight. Without
+// always nothing is redone while the item already sits over its row.
+void PlaceParEditField(LibSetDlgState* state, bool always);
+// The list item's drawing: the edit item follows its row (after a scroll), then the list draws.
+void DrawParList(tb::DialogPtr dialog, int16_t item);
 // The working list without A and B into elemPars (resized; emptied when the list is too short).
 void CopyParsToElem(LibSetDlgState* state, tb::Handle elemPars);

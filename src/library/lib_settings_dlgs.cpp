@@ -112,7 +112,7 @@ void GetLibPartNominalSizes(int32_t partIndex, double* a, double* b) {
   GetLoadedLibPart(partIndex, &info);
   if ((info.flags & kLibPartHasScript2D) != 0) {
     tb::Handle recs = ReadPartParRecords(partIndex, nullptr, nullptr);
-    const int32_t aAt = FindParAtPosition(recs, 0), bAt = FindParAtPosition(recs, 1);
+    const int32_t aAt = FindParRecord(recs, 0), bAt = FindParRecord(recs, 1);
     if (aAt >= 0 && bAt >= 0) {
       *a = ParRecordValue(*recs + aAt);
       *b = ParRecordValue(*recs + bAt);
@@ -249,7 +249,7 @@ bool SwitchLibPart(SymbDlg* d, int16_t kind, int32_t part, bool initial, tb::Han
     // A newly chosen part starts at its default sizes.
     double da = d->nominal.a, db = d->nominal.b;
     tb::Handle recs = ReadPartParRecords(part, nullptr, nullptr);
-    const int32_t aAt = FindParAtPosition(recs, 0), bAt = FindParAtPosition(recs, 1);
+    const int32_t aAt = FindParRecord(recs, 0), bAt = FindParRecord(recs, 1);
     if (aAt >= 0 && bAt >= 0) da = ParRecordValue(*recs + aAt), db = ParRecordValue(*recs + bAt);
     KillHdl(&recs);
     d->scaleA = d->nominal.a > kSame ? da / d->nominal.a : 1.0;
@@ -481,7 +481,7 @@ bool SwitchOpeningPart(OpeningDlg* d, int16_t kind, int32_t part, bool initial, 
   } else if (part > 0) {
     // The part's default A and B become the width and height.
     tb::Handle recs = ReadPartParRecords(part, nullptr, nullptr);
-    const int32_t aAt = FindParAtPosition(recs, 0), bAt = FindParAtPosition(recs, 1);
+    const int32_t aAt = FindParRecord(recs, 0), bAt = FindParRecord(recs, 1);
     if (aAt >= 0 && bAt >= 0) {
       const double a = ParRecordValue(*recs + aAt), b = ParRecordValue(*recs + bAt);
       if (GetDItemMax(kOWidth) > a) SetDItemValue(kOWidth, false, a);

@@ -28,7 +28,7 @@ int16_t gCurRoomCategory = 0;
 
 // The value field of the list's record at a position (A at 0, B at 1); -1 when there is none.
 int32_t ValueOffset(tb::Handle list, int32_t position) {
-  const int32_t at = FindParAtPosition(list, position);
+  const int32_t at = FindParRecord(list, position);
   return at < 0 ? -1 : at + 8;
 }
 
@@ -52,7 +52,7 @@ bool GetPartParList(int32_t libInd, int32_t memoInd, tb::Handle* listOut) {
   tb::Handle records = ReadPartParRecords(libInd, nullptr, nullptr);
   if (records == nullptr) return false;
   // Without A and B the list is no part's list.
-  if (FindParAtPosition(records, 1) < 0) {
+  if (FindParRecord(records, 1) < 0) {
     DisposeHdl(records);
     return false;
   }

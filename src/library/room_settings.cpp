@@ -69,7 +69,7 @@ constexpr RoomItem kRoomItems[] = {
 void LoadRoomItems(tb::Handle pars) {
   for (const RoomItem& r : kRoomItems) {
     const int32_t pos = FindParPosition(pars, r.name);
-    const int32_t at = pos >= 0 ? FindParAtPosition(pars, pos) : -1;
+    const int32_t at = pos >= 0 ? FindParRecord(pars, pos) : -1;
     if (r.text) SetDItemText(r.item, at >= 0 ? ParRecordString(*pars + at) : "");
     else SetDItemValue(r.item, false, at >= 0 ? ParRecordValue(*pars + at) : r.absent);
   }
@@ -102,7 +102,7 @@ void ShowStampName(int16_t category) {
 
 int32_t FindParPosition(tb::Handle pars, const char* name) {
   for (int32_t p = 0;; ++p) {
-    const int32_t at = FindParAtPosition(pars, p);
+    const int32_t at = FindParRecord(pars, p);
     if (at < 0) return -1;
     if (EqualStrNoCase(ParRecordName(*pars + at), name)) return p;
   }

@@ -47,5 +47,7 @@ void DoneLibSetDlgState(LibSetDlgState* state) {
 }
 
 LibSetDlgState* CurLibSetDlgState() { return gCur; }
+int16_t GetParEditItem() { return gCur != nullptr ? gCur->editItem : 0; }
+int16_t GetParSelRow() { return gCur != nullptr ? gCur->selRow : -1; }
 int16_t& SymbPreviewMode() { return gSymbPreviewMode; }
 int16_t& OpeningPreviewMode() { return gOpeningPreviewMode; }

@@ -75,6 +75,10 @@ void FreeLibPreviewCache(LibSetDlgState* state);
 // The record of the dialog that is open (null when none): the parameter list's drawing and the
 // settings-dialog library's callbacks read it.
 LibSetDlgState* CurLibSetDlgState();
+// The settings-dialog library's slots 9 and 10: the item that edits the selected row of the open
+// dialog's parameter list and that row (0 and -1 when no library-part dialog is open).
+int16_t GetParEditItem();
+int16_t GetParSelRow();
 
 // The preview modes kept between calls: of the object and lamp dialogs, and of the door and window
 // dialogs (0 until first used).

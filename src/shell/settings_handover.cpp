@@ -10,6 +10,7 @@
 #include "platform/zunt/zunt.h"
 #include "shell/run_state.h"
 #include "shell/run_settings.h"
+#include "settings/lib_settings_records.h"
 
 namespace {
 constexpr int16_t kAttrResBase = 128;
@@ -21,14 +22,6 @@ constexpr int16_t kAttrDefaultsItem = 15;
 void RefreshLibEditorSeam() { RecordStandInCall("RefreshLibEditorCB"); }
 int16_t LibEditorWordSeam() {
   RecordStandInCall("GetLibEditorWordCB");
-  return 0;
-}
-int16_t ObjSettingsWord2Seam() {
-  RecordStandInCall("GetObjSettingsWord2");
-  return 0;
-}
-int16_t ObjSettingsWord1Seam() {
-  RecordStandInCall("GetObjSettingsWord1");
   return 0;
 }
 int32_t ObjSetCallBackSeam(void*) {
@@ -116,8 +109,8 @@ void InitAttrDefaultsAndZunt(int16_t prefsRef, bool headerRead) {
   gZunt.findAttrByName = CollectAttrInds;
   gZunt.refreshLibEditor = RefreshLibEditorSeam;
   gZunt.getLibEditorWord = LibEditorWordSeam;
-  gZunt.getObjSettingsWord2 = ObjSettingsWord2Seam;
-  gZunt.getObjSettingsWord1 = ObjSettingsWord1Seam;
+  gZunt.getObjSettingsWord2 = GetParEditItem;
+  gZunt.getObjSettingsWord1 = GetParSelRow;
   gZunt.objSetCallBack = ObjSetCallBackSeam;
   gZunt.objSelCallBack = ObjSelCallBackSeam;
   RegisterZuntCallbacks();

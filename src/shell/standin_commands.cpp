@@ -12,7 +12,6 @@ constexpr StandInCommand kStandIns[] = {
                                        // Editing, 10, 13, 14 and 16, are built)
     {130, 21, 21, false},              // and the element commands but Resize, Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
-    {131, 14, 14, false},              // Object Settings
     {132, 1, 3, false},                // 3D: the projection, model contents and 3D window dialogs,
     {132, 14, 14, false},              // photo rendering
     {132, 17, 17, false},              // the frame series

@@ -136,27 +136,27 @@ TEST(ParList, ValueTextsByType) {
   HandleGuard g{HandleOf(Rec("n", 0, 2.6) + Rec("t", 12, 0, "Oak") + Rec("b", 13, 0.7) + Rec("x", 1, 3.0))};
   char text[64];
   int16_t type = -1;
-  EXPECT_EQ(FormatParValueIn(g.h, 0, text, sizeof text, &type), 0);
+  EXPECT_EQ(FormatParValue(g.h, 0, text, sizeof text, &type), 0);
   EXPECT_STREQ(text, "3");
-  FormatParValueIn(g.h, 1, text, sizeof text, &type);
+  FormatParValue(g.h, 1, text, sizeof text, &type);
   EXPECT_STREQ(text, "Oak");
-  FormatParValueIn(g.h, 2, text, sizeof text, &type);
+  FormatParValue(g.h, 2, text, sizeof text, &type);
   EXPECT_STREQ(text, "1");
-  FormatParValueIn(g.h, 3, text, sizeof text, &type);
+  FormatParValue(g.h, 3, text, sizeof text, &type);
   EXPECT_STREQ(text, "bad Type!");
-  EXPECT_EQ(FormatParValueIn(g.h, 4, text, sizeof text, &type), -1);
+  EXPECT_EQ(FormatParValue(g.h, 4, text, sizeof text, &type), -1);
 }
 
 TEST(ParList, RetypingANumberWithinATenThousandthChangesNothing) {
   HandleGuard g{HandleOf(WorkingList())};
   EXPECT_FALSE(ChangeParValue(g.h, 2, 0.75 + 0.00005, nullptr));
   EXPECT_TRUE(ChangeParValue(g.h, 2, 0.9, nullptr));
-  EXPECT_DOUBLE_EQ(ParRecordValue(*g.h + FindParAtPosition(g.h, 2)), 0.9);
+  EXPECT_DOUBLE_EQ(ParRecordValue(*g.h + FindParRecord(g.h, 2)), 0.9);
   // A longer string grows its record and keeps the records after it.
   EXPECT_FALSE(ChangeParValue(g.h, 3, 0, "Oak"));
   EXPECT_TRUE(ChangeParValue(g.h, 3, 0, "Walnut with a long name"));
-  EXPECT_STREQ(ParRecordString(*g.h + FindParAtPosition(g.h, 3)), "Walnut with a long name");
-  EXPECT_STREQ(ParRecordName(*g.h + FindParAtPosition(g.h, 4)), "lit");
+  EXPECT_STREQ(ParRecordString(*g.h + FindParRecord(g.h, 3)), "Walnut with a long name");
+  EXPECT_STREQ(ParRecordName(*g.h + FindParRecord(g.h, 4)), "lit");
   EXPECT_FALSE(ChangeParValue(g.h, 9, 1.0, nullptr));
 }
 
@@ -254,7 +254,7 @@ TEST(MergeChangedPars, AnInjectedRoomKeepsItsOwnRecordsZeroOneAndThreeToSixteen)
   EXPECT_TRUE(MergeParRecords(elem.h, KeptRoomParFlags(), defaults.h));
   for (int i = 0; i < 20; ++i) {
     const bool takesTool = i == 2 || i >= 17;
-    EXPECT_DOUBLE_EQ(ParRecordValue(*elem.h + FindParAtPosition(elem.h, i)), (takesTool ? 200.0 : 100.0) + i) << i;
+    EXPECT_DOUBLE_EQ(ParRecordValue(*elem.h + FindParRecord(elem.h, i)), (takesTool ? 200.0 : 100.0) + i) << i;
   }
 }
 

@@ -99,7 +99,7 @@ class PartEvalTest : public LibFolderFixtureOn<CoreDatabaseFixture> {
   static Symb* Rec(int32_t ind) { return reinterpret_cast<Symb*>(GetElemRec(kSymbType, ind)); }
 
   static double Value(tb::Handle list, int32_t position) {
-    const int32_t at = FindParAtPosition(list, position);
+    const int32_t at = FindParRecord(list, position);
     return at < 0 ? -1.0 : ParRecordValue(*list + at);
   }
 
@@ -116,8 +116,8 @@ TEST_F(PartEvalTest, TheInstanceListTakesTheElementsValuesAndSizes) {
   EXPECT_DOUBLE_EQ(Value(list, 0), 2.0);  // the part's A (1) by the element's sizes
   EXPECT_DOUBLE_EQ(Value(list, 1), 0.5);
   EXPECT_DOUBLE_EQ(Value(list, 2), 0.8);  // the element's own radius
-  EXPECT_STREQ(ParRecordName(*list + FindParAtPosition(list, 3)), "finish");
-  EXPECT_STREQ(ParRecordString(*list + FindParAtPosition(list, 3)), "Oak");
+  EXPECT_STREQ(ParRecordName(*list + FindParRecord(list, 3)), "finish");
+  EXPECT_STREQ(ParRecordString(*list + FindParRecord(list, 3)), "Oak");
   EXPECT_EQ(slot, 9);
   EXPECT_EQ(unId, 77);
   EXPECT_STREQ(id, "RING-1");

@@ -21,6 +21,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/zunt/zunt.h"
 #include "program/program_rig.h"
+#include "settings/lib_settings_records.h"
 #include "shell/settings_handover.h"
 #include "tools/line_services.h"
 
@@ -384,6 +385,8 @@ void ReadZuntTable() {
     Finding("slot 3", emu::GetZuntCallback(3) == reinterpret_cast<emu::ZuntProc>(&GetAttr) ? 1 : 0);
     Finding("slot 6", emu::GetZuntCallback(6) == reinterpret_cast<emu::ZuntProc>(&SetDlgCurPen) ? 1 : 0);
     Finding("slot 15", emu::GetZuntCallback(15) == nullptr ? 1 : 0);
+    Finding("slot 9", emu::GetZuntCallback(9) == reinterpret_cast<emu::ZuntProc>(&GetParEditItem) ? 1 : 0);
+    Finding("slot 10", emu::GetZuntCallback(10) == reinterpret_cast<emu::ZuntProc>(&GetParSelRow) ? 1 : 0);
     std::string order;
     for (int16_t slot : emu::ZuntRegistrationOrder()) order += std::to_string(slot) + " ";
     Finding("order", order);
@@ -399,6 +402,8 @@ TEST_F(AttrDialogsProgram, SettingsLibraryGetsThePenCallbackAsSlot6) {
   EXPECT_EQ(r.Int("slot 3"), 1);
   EXPECT_EQ(r.Int("slot 6"), 1);
   EXPECT_EQ(r.Int("slot 15"), 1);
+  EXPECT_EQ(r.Int("slot 9"), 1) << "the parameter list's edit item";
+  EXPECT_EQ(r.Int("slot 10"), 1) << "the parameter list's selected row";
   EXPECT_EQ(r.Get("order"), "3 1 4 6 2 5 11 13 14 12 16 7 8 9 10 ") << "each slot once, in the library's order";
 }
 

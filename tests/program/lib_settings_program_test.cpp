@@ -48,6 +48,7 @@ constexpr int16_t kEditMenu = 130;
 constexpr int16_t kSelectAllItem = 9;
 constexpr int16_t kOptionsMenu = 131;
 constexpr int16_t kSettingsItem = 22;
+constexpr int16_t kObjectDefaultsItem = 14;
 constexpr double kFoot = 0.3048;
 
 // The live records of a type as hex, in table order, without the time stamp of their last store.
@@ -81,7 +82,7 @@ double ElemParValue(int32_t addPar, int32_t position) {
   tb::Handle h = nullptr;
   CopyMemoToHandle(addPar, &h);
   double v = -1.0;
-  const int32_t at = FindParAtPosition(h, position);
+  const int32_t at = FindParRecord(h, position);
   if (at >= 0) v = ParRecordValue(*h + at);
   if (h != nullptr) DisposeHdl(h);
   return v;
@@ -223,6 +224,48 @@ TEST_F(LibSettingsProgram, WithNothingSelectedTheObjectToolsDefaultsAreSet) {
   EXPECT_DOUBLE_EQ(r.Real("before tool sizeX"), 1.0) << r.Describe();
   EXPECT_NEAR(r.Real("after tool sizeX"), 2 * kFoot, 1e-6) << r.Describe();
   EXPECT_EQ(r.Get("after steps"), r.Get("before steps"));
+}
+
+// Options > the default object settings (item 14), with the arrow tool current: the object dialog
+// opens on the object tool's defaults; size A typed there and OK, then a table placed with the
+// object tool has it. Cancel first changes nothing.
+void OptionsObjectDefaultsThenPlace() {
+  FindingReal("before tool sizeX", ToolDefaults().obj[0].sizeX);
+  Finding("before steps", Steps());
+  tb::AnswerModal(kObjectDlg, {tb::TypeIntoItem(17, "5"), tb::ClickItem(2)});
+  if (!e2e::ScriptMenuChoice(kOptionsMenu, kObjectDefaultsItem)) return e2e::QuitByMenu();
+  e2e::AfterModal(kObjectDlg, 0, [] {
+    FindingReal("cancel tool sizeX", ToolDefaults().obj[0].sizeX);
+    tb::AnswerModal(kObjectDlg, {tb::TypeIntoItem(17, "2"), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kOptionsMenu, kObjectDefaultsItem)) return e2e::QuitByMenu();
+    e2e::AfterModal(kObjectDlg, 1, [] {
+      e2e::NoteModals();
+      FindingReal("after tool sizeX", ToolDefaults().obj[0].sizeX);
+      Finding("after steps", Steps());
+      if (!ClickTool(kObjectTool)) return e2e::QuitByMenu();
+      Then([] {
+        tb::Point at{};
+        if (!e2e::PlanPoint(Coord{2.0, 2.0}, &at)) return e2e::QuitByMenu();
+        e2e::MoveTo(at);
+        e2e::Pause(2);
+        if (!ClickPlan(Coord{2.0, 2.0})) return e2e::QuitByMenu();
+        Then([] {
+          NoteObject("placed");
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
+TEST_F(LibSettingsProgram, OptionsDefaultObjectSettingsSetTheToolThatPlacesTheNextTable) {
+  const e2e::RunResult r = Run(OptionsObjectDefaultsThenPlace, WithLibrary());
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("cancel tool sizeX"), r.Real("before tool sizeX")) << r.Describe();
+  EXPECT_NEAR(r.Real("after tool sizeX"), 2 * kFoot, 1e-6) << r.Describe();
+  EXPECT_EQ(r.Get("after steps"), r.Get("before steps")) << "tool defaults make no undo step";
+  ASSERT_EQ(r.Int("placed objects"), 1) << r.Describe();
+  EXPECT_NEAR(r.Real("placed sizeX"), 2 * kFoot, 1e-6) << r.Describe();
 }
 
 // A table placed, the object tool's size A set to 2 ft in its defaults, then Option-Command-click on
@@ -413,7 +456,7 @@ std::string RoomPar(const char* name) {
   CopyMemoToHandle(r.addPar, &h);
   std::string text;
   for (int32_t p = 0;; ++p) {
-    const int32_t at = FindParAtPosition(h, p);
+    const int32_t at = FindParRecord(h, p);
     if (at < 0) break;
     if (std::strcmp(ParRecordName(*h + at), name) == 0) {
       text = ParRecordType(*h + at) == kParTypeText ? ParRecordString(*h + at)

@@ -48,6 +48,23 @@ TEST_F(LibSetDlgStateTest, InitZeroesAndSavesDoneFreesEverythingAndRestores) {
   EXPECT_EQ(tb::GetMemoryInUse(), inUse);
 }
 
+// The settings library asks the open dialog for its list's edit item and selected row (slots 9, 10).
+TEST_F(LibSetDlgStateTest, TheEditItemAndSelectedRowAreThoseOfTheOpenDialog) {
+  EXPECT_EQ(GetParEditItem(), 0);
+  EXPECT_EQ(GetParSelRow(), -1);
+  LibSetDlgState s;
+  InitLibSetDlgState(&s);
+  s.selRow = -1;
+  EXPECT_EQ(GetParSelRow(), -1);
+  s.editItem = 29;
+  s.selRow = 3;
+  EXPECT_EQ(GetParEditItem(), 29);
+  EXPECT_EQ(GetParSelRow(), 3);
+  DoneLibSetDlgState(&s);
+  EXPECT_EQ(GetParEditItem(), 0) << "no dialog open after it";
+  EXPECT_EQ(GetParSelRow(), -1);
+}
+
 TEST_F(LibSetDlgStateTest, ThePreviewCacheIsFreedAlone) {
   LibSetDlgState s;
   InitLibSetDlgState(&s);

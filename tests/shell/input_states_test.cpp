@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/standin_calls.h"
+#include "settings/dialogs/tool_settings_dlg.h"
 #include "base/tools_typesets.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
@@ -330,13 +331,15 @@ TEST_F(InputStatesTest, TextWindowEditMenuSplitsAtItemTen) {
 }
 
 TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
+  // The library-part tools' dialogs are the library's: here their call is counted.
+  SetLibToolSettingsProc(nullptr);
   struct Case {
     int16_t menu, item;
     const char* call;
     int32_t value;
   };
   const Case cases[] = {
-      {131, 14, "DefaultObjectSettingsDlg", 0},
+      {131, 14, "DoLibToolSettings", 7},
       {135, 3, "TogglePalette", 1004},   {135, 7, "TogglePalette", 1400},
       {145, 2, "RunMenuAddOn", 2},
       {149, 2, "DoListing1", 0},

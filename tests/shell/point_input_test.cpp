@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/standin_calls.h"
+#include "settings/dialogs/tool_settings_dlg.h"
 #include "shell/app/commands/menu_3d.h"
 #include "base/tools_typesets.h"
 #include "dialogs/alerts.h"
@@ -193,7 +194,8 @@ TEST_F(PointInputTest, MenuChoiceDuringInputIn3DCancelsItAndRunsOutside) {
     EXPECT_EQ(d.callsWhenInputEnded, 0) << m.menu << ": the command did not run inside the input";
     EXPECT_EQ(CountStandInCalls(m.handler), 1) << m.menu << ": it ran once in the outer loop";
   }
-  // Another menu runs at once inside the input.
+  // Another menu runs at once inside the input (the object tool's dialog, counted here).
+  SetLibToolSettingsProc(nullptr);
   ClearStandInCalls();
   Deferral d;
   gDeferral = &d;
@@ -208,7 +210,7 @@ TEST_F(PointInputTest, MenuChoiceDuringInputIn3DCancelsItAndRunsOutside) {
     LoopState().pendingState = kStateMenu;
     tb::PostEvent(tb::keyDown, 13);
     dd.inputResult = GetPointFrom(Coord{0, 0}, nullptr, nullptr, nullptr, nullptr);
-    dd.callsWhenInputEnded = CountStandInCalls("DefaultObjectSettingsDlg");
+    dd.callsWhenInputEnded = CountStandInCalls("DoLibToolSettings");
   });
   MainEventLoop();
   EXPECT_EQ(d.inputResult, 1);

@@ -26,7 +26,7 @@
 #include "plandraw/plan_redraw.h"
 #include "settings/dialogs/apply/pen_layer_change.h"
 #include "settings/dialogs/apply/sel_settings.h"
-#include "settings/settings_seams.h"
+#include "settings/dialogs/tool_settings_dlg.h"
 #include "shared/share_services.h"
 #include "shell/app/commands/menu_commands.h"
 #include "shell/menu_state.h"
@@ -38,6 +38,7 @@
 namespace {
 
 constexpr int16_t kVirtSyToolCode = 406;
+constexpr int16_t kObjectToolCode = 7;
 constexpr int16_t kLineTransformCmdNames[] = {1026, 1027, 1028};
 constexpr int16_t kElemDataTools[] = {3, 9, 11, 20, 4};
 
@@ -96,7 +97,7 @@ void DoOptionsMenu(int16_t item) {
     case 11: DoFillsDlg(); break;
     case 12: DoMaterialsDlg(); break;
     case 13: DoCompositesDlg(); break;
-    case 14: DefaultObjectSettingsDlg(); break;
+    case 14: DoLibToolSettings(kObjectToolCode); break;  // the object tool's default settings
     case 21:
       if (PlanTypeInFront()) DoPenLayerChange();
       break;

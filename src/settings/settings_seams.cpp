@@ -1,5 +1,0 @@
-#include "settings/settings_seams.h"
-
-#include "base/standin_calls.h"
-
-void DefaultObjectSettingsDlg() { RecordStandInCall("DefaultObjectSettingsDlg"); }
