@@ -22,6 +22,7 @@
 #include "edit/elem_dup.h"
 #include "edit/split_at_point.h"
 #include "geom/elem_extents.h"
+#include "geom/elem_record_fields.h"
 #include "geom/wall_geometry.h"
 #include "library/lib_par_list.h"
 #include "library/lib_settings_dlgs.h"
@@ -35,6 +36,7 @@
 
 namespace {
 
+namespace ef = elemfields;
 constexpr double kSame = 0.0001;
 constexpr int16_t kSectionStories = 15000;
 constexpr int16_t kWindowMisfit = 684;
@@ -174,6 +176,7 @@ struct OpeningChange {
   ParChangeFlags flags;
   int32_t part;
   tb::Handle pars;
+  bool turn;  // turn each opening around: both of its mirror flags inverted
 };
 
 void WriteOpeningFields(Wind* r, const OpeningChange& c) {
@@ -195,11 +198,78 @@ void WriteOpeningFields(Wind* r, const OpeningChange& c) {
   if ((m & 0x800) != 0) r->sillHeight = c.set.height + c.set.sill - r->height;
   if ((m & 0x10) != 0) r->revealDepth = c.set.insetDepth;
   if ((m & 0x20) != 0) r->head.state = static_cast<int8_t>(c.set.pen);
+  if ((m & 0x40) != 0) ef::Write<uint8_t>(r, ef::kOpeningPenUse, c.set.penMode);
   if ((m & 0x80) != 0) r->material = c.set.value7;
   if ((m & 0x100) != 0) CopyIdField(r->idText, c.set.id);
+  if (c.turn) {
+    for (int at : {ef::kOpeningMirror, ef::kOpeningSide}) ef::Write<uint8_t>(r, at, ef::Read<uint8_t>(r, at) == 0 ? 1 : 0);
+  }
+}
+
+// The caution of an opening that does not fit its wall; true when the user goes on.
+bool AskOpeningMisfit(int16_t kind) {
+  char question[256] = "";
+  GetCStr(question, kind == 2 ? kWindowMisfit : kDoorMisfit);
+  return DoAlertText(kQuestionAlertId, kCautionAlertKind, question, "", "", true) == 1;
+}
+
+// Inject (mode 0) or the pen and layer change (mode < 0) of one opening.
+bool ChangeOneOpening(int16_t kind, int32_t ind, bool inject) {
+  const ElemTypeCode type = kind == 2 ? kWindType : kDoorType;
+  if (CheckElemEditRight(type, ind, 2, inject) != 0) return false;
+  OpeningSettings def{};
+  int32_t part = 0;
+  tb::Handle defPars = nullptr;
+  const int32_t wall = GetOpeningWall(ind, kind);
+  if (inject) {
+    GetLibDefault(kind, &defPars, &part, &def);
+    // The tool's sizes at the opening's place: a misfit asks first, and Cancel changes nothing.
+    const Wind now = ReadRec<Wind>(type, ind);
+    if (wall > 0 && !OpeningFits(wall, now.pos, def.width, def.sill, def.height) && !AskOpeningMisfit(kind)) {
+      return false;
+    }
+  }
+  SetElemSelFlag(type, ind, true);
+  if (wall > 0) {
+    DrawElemAs(kWallType, wall, true);
+    ClearMemFullFlag();
+  }
+  const int32_t label = ReadRec<Wind>(type, ind).label;
+  int32_t renewed = 0;
+  RenewOpening(ind, &renewed, kind);
+  // A copy that lost its label is a failed copy: the step is taken back.
+  if (MemFullFlag() != 0 || renewed == 0 || (label > 0 && ReadRec<Wind>(type, renewed).label <= 0)) {
+    SetMemFullFlag();
+    return false;
+  }
+  Wind rec = ReadRec<Wind>(type, renewed);
+  if (inject) {
+    StoreHandleMemo(&rec.addPar, defPars);
+    SetWindDoorFromDefaults(&rec, part, def);
+  } else {
+    // Openings have no layer of their own: they keep their wall's.
+    const PenLayerChange& pl = SelPenLayerChange();
+    if (pl.pen != 0) rec.head.state = pl.pen;
+    PenLayerToLabel(rec.label);
+  }
+  PutWindDoorRec(renewed, &rec, kind);
+  if (MemFullFlag() != 0) return false;
+  if (wall > 0) DrawUnlessHidden(kWallType, wall);
+  return true;
 }
 
 }  // namespace
+
+void SetWindDoorFromDefaults(Wind* rec, int32_t part, const OpeningSettings& def) {
+  rec->width = def.width;
+  rec->sillHeight = def.sill;
+  rec->height = def.height;
+  rec->revealDepth = def.insetMode == 0 ? 0.0 : def.insetDepth;
+  rec->libInd = part;
+  rec->head.state = static_cast<int8_t>(def.pen);
+  ef::Write<uint8_t>(rec, ef::kOpeningPenUse, def.penMode);
+  rec->material = def.value7;
+}
 
 bool MergeParRecords(tb::Handle elem, const ParChangeFlags& flags, tb::Handle pars) {
   const int32_t elemSize = Size(elem), parsSize = Size(pars);
@@ -300,7 +370,8 @@ bool ChWindDoor_Elem(int16_t kind, int32_t mode, int32_t editable, int32_t prime
   if (kind != 1 && kind != 2) return false;
   const ElemTypeCode type = kind == 2 ? kWindType : kDoorType;
   const int32_t count = GetElemCount(type, nullptr, false);
-  if (prime < 1 || prime > count || mode <= 0) return false;
+  if (prime < 1 || prime > count) return false;
+  if (mode <= 0) return ChangeOneOpening(kind, prime, mode == 0);
   const Wind primeRec = ReadRec<Wind>(type, prime);
   OpeningChange c{};
   c.kind = kind;
@@ -313,11 +384,12 @@ bool ChWindDoor_Elem(int16_t kind, int32_t mode, int32_t editable, int32_t prime
   c.set.sill = primeRec.sillHeight;
   c.set.insetDepth = primeRec.revealDepth;
   c.set.value7 = primeRec.material;
+  c.set.penMode = ef::Read<uint8_t>(&primeRec, ef::kOpeningPenUse);
   CopyIdField(c.set.id, primeRec.idText);
   if (ovr != nullptr) {
     if (ovr->setTop) c.mask |= 0x4, c.set.height = ovr->top;
     if (ovr->setBottom) c.mask |= 0x8, c.set.sill = ovr->bottom;
-  } else if (!OpeningSettingsDlg(kind, &c.part, &c.set, c.pars, mode, editable, &c.mask, &c.flags)) {
+  } else if (!OpeningSettingsDlg(kind, &c.part, &c.set, c.pars, mode, editable, &c.mask, &c.flags, &c.turn)) {
     KillHdl(&c.pars);
     return false;
   }
@@ -333,16 +405,13 @@ bool ChWindDoor_Elem(int16_t kind, int32_t mode, int32_t editable, int32_t prime
     // The fit test comes before the opening is renewed: an opening the user keeps is left exactly
     // as it was, with no copy, label or undo entry made for it.
     Wind trial = ReadRec<Wind>(type, i);
-    WriteOpeningFields(&trial, OpeningChange{c.kind, c.set, c.mask & ~0x1u, c.flags, c.part, nullptr});
+    WriteOpeningFields(&trial, OpeningChange{c.kind, c.set, c.mask & ~0x1u, c.flags, c.part, nullptr, false});
     if ((c.mask & 0x1) != 0 && c.part != 0) trial.width = c.set.width, trial.height = c.set.height;
     const int32_t wall = GetOpeningWall(i, kind);
-    if (wall > 0 && !OpeningFits(wall, trial.pos, trial.width, trial.sillHeight, trial.height)) {
-      char question[256] = "";
-      GetCStr(question, kind == 2 ? kWindowMisfit : kDoorMisfit);
-      if (DoAlertText(kQuestionAlertId, kCautionAlertKind, question, "", "", true) != 1) {
-        SetElemSelFlag(type, i, false);
-        continue;
-      }
+    if (wall > 0 && !OpeningFits(wall, trial.pos, trial.width, trial.sillHeight, trial.height) &&
+        !AskOpeningMisfit(kind)) {
+      SetElemSelFlag(type, i, false);
+      continue;
     }
     if (wall > 0) {
       DrawElemAs(kWallType, wall, true);

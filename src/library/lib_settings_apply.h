@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "database/record_layouts.h"
 #include "platform/toolbox/types.h"
 #include "settings/dialogs/apply/sel_settings.h"
 #include "settings/lib_settings_records.h"
@@ -18,6 +19,11 @@ bool ChSymb_Elem(int16_t kind, int32_t mode, int32_t editable, int32_t prime, co
 // kind 1 door, 2 window; any other kind returns false.
 bool ChWindDoor_Elem(int16_t kind, int32_t mode, int32_t editable, int32_t prime, const SettingsOverride* ovr,
                      tb::Handle list);
+
+// The tool's defaults into an opening record (inject): width, sill, height, inset depth (0 when the
+// tool places no inset), the part, the pen, the pen use and the item-7 value. The parameter block is
+// the caller's.
+void SetWindDoorFromDefaults(Wind* rec, int32_t part, const OpeningSettings& def);
 
 // Takes the edited records of the dialog's parameters into an element's parameter records (both
 // without A and B, as elements keep them): element record i takes the dialog's record i when flag

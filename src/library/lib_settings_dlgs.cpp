@@ -32,6 +32,7 @@ constexpr int16_t kObjectDlg = 1200;
 constexpr int16_t kLampDlg = 1218;
 constexpr int16_t kDoorDlg = 1201;
 constexpr int16_t kWindowDlg = 1202;
+constexpr int16_t kInsetDlg = 1255;
 constexpr int16_t kKindNames = 420;  // door 1, its none-text 2, window 3, its none-text 4, object 5, lamp 6
 constexpr int16_t kLibDlgTexts = 1102;
 constexpr int16_t kSymbLayerType = 13;
@@ -44,11 +45,15 @@ enum : int16_t {
   kSTurnRight = 46, kSNext = 47, kSPrev = 48, kSFlag53 = 53, kSFlag54 = 54, kSFlag55 = 55,
 };
 
+// Items of dialog 1255.
+enum : int16_t { kICount = 5, kIDepth = 6, kISide = 7, kIUpper = 8, kILower = 9, kIFirstLabel = 12, kILastLabel = 15 };
+
 // Items of dialogs 1201 and 1202.
 enum : int16_t {
   kOKindName = 3, kOPart = 5, kOValue7 = 7, kOId = 9, kOPen = 10, kOPenPop = 11, kOPenOwn = 12, kOPenOne = 13,
   kOWidth = 16, kOHeight = 17, kOSill = 18, kOHead = 19, kODepth = 20, kOFlagBoth = 25, kOFlagOne = 26,
-  kOFlagNone = 27, kOParBase = 33, kOParList = 41, kOCount = 43, kONoPart = 60, kONext = 61, kOPrev = 62,
+  kOFlagNone = 27, kOParBase = 33, kOParList = 41, kOCount = 43, kOTurn = 49, kOInsetShape = 50,
+  kOInsetMode = 52, kONoPart = 60, kONext = 61, kOPrev = 62,
 };
 
 int32_t Size(tb::Handle h) { return h != nullptr && *h != nullptr ? GetHdlSize(h) : 0; }
@@ -204,6 +209,47 @@ double TurnAngleDeg(double degrees, double by) {
   if (r < 0.0) r += 360.0;
   else if (r > 360.0) r -= 360.0;
   return r;
+}
+
+// ---- The shaped inset ----
+
+bool OpeningInsetDlg(double* upper, double* lower, double* side, double width, double height, double* depth,
+                     int32_t selCount, int32_t editCount, SettingsMask* mask) {
+  if (mask != nullptr) *mask = 0;
+  tb::DialogPtr dlg = OpenDlg(kInsetDlg, kPlaceStored);
+  if (dlg == nullptr) {
+    CloseDlg();
+    Beep(1);
+    return false;
+  }
+  SetDItemNumText(dlg, kICount, selCount, editCount);
+  const double halfH = std::fmax(0.0, height / 2.0), halfW = std::fmax(0.0, width / 2.0);
+  SetDItemMax(kIUpper, halfH);
+  SetDItemMax(kILower, halfH);
+  SetDItemMax(kISide, halfW);
+  SetDItemValue(kIUpper, false, std::fmin(*upper, halfH));
+  SetDItemValue(kILower, false, std::fmin(*lower, halfH));
+  SetDItemValue(kISide, false, std::fmin(*side, halfW));
+  SetDItemValue(kIDepth, false, *depth);
+  for (int16_t item = kIFirstLabel; item <= kILastLabel; ++item) SetDItemSmallFont(item);
+  ShowDlg();
+  int16_t hit = 0;
+  do {
+    tb::ModalDialog(GetDlgFilter(), &hit);
+  } while (hit != 1 && hit != 2);
+  if (hit == 1) {
+    *upper = GetDItemValue(kIUpper);
+    *lower = GetDItemValue(kILower);
+    *side = GetDItemValue(kISide);
+    *depth = GetDItemValue(kIDepth);
+    if (mask != nullptr) {
+      if (IsDItemChanged(kIUpper)) *mask |= 0x40000;
+      if (IsDItemChanged(kILower)) *mask |= 0x80000;
+      if (IsDItemChanged(kISide)) *mask |= 0x100000;
+    }
+  }
+  CloseDlg();
+  return hit == 1;
 }
 
 // ---- Objects and lamps ----
@@ -449,7 +495,24 @@ struct OpeningDlg {
   bool partChosen = false;
   bool heightEdited = false, sillEdited = false, headEdited = false;
   uint16_t partFlags = 0;
+  // The inset: its mode (0 none, 1 plain, 2 shaped), the last depth that was not 0, the three shape
+  // values and what the shape dialog changed.
+  int16_t insetMode = 0, shownMode = 0;  // now and at opening
+  double lastDepth = 0.0;
+  double upper = 0.0, lower = 0.0, side = 0.0;
+  SettingsMask shapeMask = 0;
 };
+
+// Shows an inset mode; no inset has no depth, an inset without one takes the last depth.
+void ShowInsetMode(OpeningDlg* d, int16_t mode) {
+  d->insetMode = mode;
+  SetDItemValue(kOInsetMode, false, mode + 1);
+  if (mode == 0) {
+    SetDItemValue(kODepth, false, 0.0);
+  } else if (std::fabs(GetDItemValue(kODepth)) < kSame && d->lastDepth > kSame) {
+    SetDItemValue(kODepth, false, d->lastDepth);
+  }
+}
 OpeningDlg* gOpening = nullptr;
 
 // Height and sill give the head; the head moves the sill.
@@ -496,8 +559,10 @@ bool SwitchOpeningPart(OpeningDlg* d, int16_t kind, int32_t part, bool initial, 
 }  // namespace
 
 bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* settings, tb::Handle elemPars,
-                        int32_t selCount, int32_t editCount, SettingsMask* mask, ParChangeFlags* parFlags) {
+                        int32_t selCount, int32_t editCount, SettingsMask* mask, ParChangeFlags* parFlags,
+                        bool* turn) {
   if (mask != nullptr) *mask = 0;
+  if (turn != nullptr) *turn = false;
   if (parFlags != nullptr) std::memset(parFlags, 0, sizeof *parFlags);
   if (kind != 1 && kind != 2) return false;
   auto* d = new (std::nothrow) OpeningDlg();
@@ -524,6 +589,21 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
   SetDItemValue(in.penMode == 1 ? kOPenOne : kOPenOwn, false, 1);
   SetPenItems(kOPen, kOPenPop, in.pen);
   SetDItemValue(kODepth, false, in.insetDepth);
+  // Tool defaults keep their mode; a placed opening has an inset when it has a depth.
+  d->insetMode = selCount <= 0 ? std::clamp<int16_t>(in.insetMode, 0, 2)
+                 : std::fabs(in.insetDepth) < kSame ? 0
+                 : in.insetShaped != 0 ? 2 : 1;
+  d->lastDepth = in.insetDepth;
+  if (selCount > 0 && std::fabs(in.insetDepth) < kSame) {
+    OpeningSettings def{};
+    GetLibDefault(kind, nullptr, nullptr, &def);
+    d->lastDepth = def.insetDepth;
+  }
+  d->upper = in.insetV1;
+  d->lower = in.insetV2;
+  d->side = in.insetH;
+  d->shownMode = d->insetMode;
+  ShowInsetMode(d, d->insetMode);
   for (int16_t item : {kOHeight, kOSill, kOHead}) SetDItemProc(item, OpeningHeightProc);
   NewParList(&d->state, ParListItems{kOParList, kOParBase, kOParBase, kOParBase, kOParBase});
   BuildLibPartMenu(kind, &d->menu);
@@ -531,6 +611,9 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
   ShowLibPartPopup(kOPart, &d->menu, d->chosen);
   if (!SwitchOpeningPart(d, kind, d->chosen, true, elemPars, in)) SwitchOpeningPart(d, kind, 0, true, elemPars, in);
   ShowFlagRadios(in.flags);
+  // Turning around is a change of placed openings, not a setting of the tool.
+  SetDItemValue(kOTurn, false, 0);
+  GrayDItem(kOTurn, selCount <= 0);
   GrayDItem(1, selCount > 0 && editCount < 1);
   ShowDlg();
   int16_t hit = 0;
@@ -566,6 +649,26 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
       case kOParBase + 1:
       case kOParBase + 2:
       case kOParBase + 3: StoreParEdit(&d->state, &d->flags, false); break;
+      case kODepth: {
+        const double depth = GetDItemValue(kODepth);
+        if (std::fabs(depth) > kSame) d->lastDepth = depth;
+        else if (d->insetMode != 0) ShowInsetMode(d, 0);
+        break;
+      }
+      case kOInsetMode: ShowInsetMode(d, static_cast<int16_t>(std::clamp<int32_t>(GetDItemShort(kOInsetMode), 1, 3) - 1)); break;
+      case kOInsetShape: {
+        if (d->insetMode != 2) ShowInsetMode(d, 2);
+        double depth = GetDItemValue(kODepth);
+        SettingsMask shape = 0;
+        if (OpeningInsetDlg(&d->upper, &d->lower, &d->side, GetDItemValue(kOWidth), GetDItemValue(kOHeight), &depth,
+                            selCount, editCount, &shape)) {
+          d->shapeMask |= shape;
+          if (std::fabs(depth - GetDItemValue(kODepth)) > 0.0) SetDItemValue(kODepth, false, depth);
+          if (std::fabs(depth) > kSame) d->lastDepth = depth;
+          else ShowInsetMode(d, 0);
+        }
+        break;
+      }
       default: break;
     }
     if (hit == 1) break;
@@ -600,9 +703,23 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
     s.height = GetDItemValue(kOHeight);
     s.sill = GetDItemValue(kOSill);
     s.insetDepth = GetDItemValue(kODepth);
+    // No depth is no inset; the tool keeps its last depth for the next inset.
+    int16_t mode = d->insetMode;
+    if (std::fabs(s.insetDepth) < kSame) {
+      mode = 0;
+      if (selCount <= 0) s.insetDepth = d->lastDepth;
+    }
+    if (mode != d->shownMode) m |= 0x10000;
+    s.insetMode = mode;
+    s.insetShaped = mode == 2 ? 1 : 0;
+    s.insetV1 = d->upper;
+    s.insetV2 = d->lower;
+    s.insetH = d->side;
+    m |= d->shapeMask;
     CopyParsToElem(&d->state, elemPars);
     if (mask != nullptr) *mask = m;
     if (parFlags != nullptr) *parFlags = d->flags;
+    if (turn != nullptr) *turn = selCount > 0 && GetDItemValue(kOTurn) != 0;
   }
   gOpening = nullptr;
   DoneLibSetDlgState(&d->state);
@@ -643,7 +760,7 @@ void LibToolSettings(int16_t tool) {
   tb::Handle pars = NewHdl(size);
   if (pars == nullptr) return;
   if (size > 0) std::memcpy(*pars, *stored, static_cast<size_t>(size));
-  if (OpeningSettingsDlg(kind, &part, &s, pars, 0, 0, nullptr, nullptr)) SetLibDefault(kind, pars, &part, &s);
+  if (OpeningSettingsDlg(kind, &part, &s, pars, 0, 0, nullptr, nullptr, nullptr)) SetLibDefault(kind, pars, &part, &s);
   KillHdl(&pars);
 }
 

@@ -46,9 +46,19 @@ int32_t LibPartOfMenuEntry(const LibPartMenu& menu, int16_t entry);
 bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings, tb::Handle elemPars,
                         int32_t selCount, int32_t editCount, SettingsMask* mask, ParChangeFlags* parFlags);
 
-// Door (kind 1, dialog 1201) or window (2, 1202) settings, as LibPartSettingsDlg.
+// Door (kind 1, dialog 1201) or window (2, 1202) settings, as LibPartSettingsDlg. turn (may be null)
+// reports the "Turn around" box, which only selected openings offer (dimmed for tool defaults).
 bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* settings, tb::Handle elemPars,
-                        int32_t selCount, int32_t editCount, SettingsMask* mask, ParChangeFlags* parFlags);
+                        int32_t selCount, int32_t editCount, SettingsMask* mask, ParChangeFlags* parFlags,
+                        bool* turn);
+
+// The shaped inset of doors and windows (dialog 1255): the depth, the side value (at most half the
+// width) and the upper and lower values (at most half the height; a larger stored value shows, and
+// is stored on OK, as that half). On OK the values change and mask (may be null) gets 0x40000 for
+// the upper, 0x80000 for the lower and 0x100000 for the side value when the user changed it. True
+// for OK; Cancel changes nothing.
+bool OpeningInsetDlg(double* upper, double* lower, double* side, double width, double height, double* depth,
+                     int32_t selCount, int32_t editCount, SettingsMask* mask);
 
 // The opening dialog's mask rule for the three heights: head alone 0x800; more than one of them 0x4
 // and 0x8 (the sill then follows the typed values); one of height or sill its own bit.

@@ -261,6 +261,20 @@ int16_t RoomCatOfRow(tb::Handle indexList, int32_t row) {
   return cat;
 }
 
+bool IsCatOutOfOrder(const char* key, tb::Handle indexList, int32_t row) {
+  if (key == nullptr || RoomCatOfRow(indexList, row) == 0) return false;
+  char other[256];
+  if (const int16_t above = RoomCatOfRow(indexList, row - 1); above != 0) {
+    CatKey(above, gByCode, other, sizeof other);
+    if (CompareStrNoCase(other, key) > 0) return true;
+  }
+  if (const int16_t below = RoomCatOfRow(indexList, row + 1); below != 0) {
+    CatKey(below, gByCode, other, sizeof other);
+    if (CompareStrNoCase(other, key) < 0) return true;
+  }
+  return false;
+}
+
 void RegisterRoomCatListDef() { tb::RegisterListDef(kRoomCatListDef, RoomCatListDef); }
 
 // ---- The dialog ----
@@ -273,6 +287,7 @@ struct CatDlg {
   int16_t row = -1;
   int16_t current = 0;
   uint16_t rgb[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+  bool outOfOrder = false;  // a typed key moves the category's row at the next event
 };
 
 uint16_t gSwatch[3] = {0xFFFF, 0xFFFF, 0xFFFF};
@@ -350,6 +365,11 @@ bool RoomCategoriesDlg() {
     GetDItemText(kCName, name);
     GrayDItem(1, !IsCatNameFree(d.current, name));
     tb::ModalDialog(GetDlgFilter(), &hit);
+    if (d.outOfOrder) {
+      // The row moves to its place with the selection kept on the category.
+      d.outOfOrder = false;
+      if (StoreCurrent(&d)) Refill(&d, d.current);
+    }
     if (hit == 1 || hit == 2) break;
     switch (hit) {
       case kCList: {
@@ -376,7 +396,12 @@ bool RoomCategoriesDlg() {
       }
       case kCCode:
       case kCName:
-        // The row shows the typed texts at once; the order follows when the category is stored.
+        // A key that sorts elsewhere moves the row after the next event (not under the user's keys).
+        if ((hit == kCCode) == gByCode) {
+          char key[256] = "";
+          GetDItemText(hit, key);
+          if (IsCatOutOfOrder(key, d.indexList, d.row)) d.outOfOrder = true;
+        }
         break;
       case kCSwatch: {
         bool ok = false;

@@ -54,6 +54,10 @@ bool& RoomCatsByCode();
 void FillRoomCatList(tb::ListHandle list, tb::Handle* indexList, int16_t category, int16_t* row);
 // The category of a row of such a list (from its index list); 0 for a row outside it.
 int16_t RoomCatOfRow(tb::Handle indexList, int32_t row);
+// Whether a key typed for the category of a row (its name or code, by the list's order) puts it out
+// of the list's order: the row above has a greater key, or else the row below a smaller one
+// (ignoring case). False without a list or for a row outside it.
+bool IsCatOutOfOrder(const char* key, tb::Handle indexList, int32_t row);
 
 // Dialog 1302. True for OK; Cancel puts the category set back as it was.
 bool RoomCategoriesDlg();

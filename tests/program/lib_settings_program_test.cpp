@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/memory_blocks.h"
 #include "base/tools_typesets.h"
@@ -17,6 +18,7 @@
 #include "database/memo_handles.h"
 #include "database/record_layouts.h"
 #include "database/undo_log.h"
+#include "geom/elem_record_fields.h"
 #include "library/lib_par_list.h"
 #include "library/par_lists.h"
 #include "platform/backend/headless.h"
@@ -24,6 +26,7 @@
 #include "platform/toolbox/misc.h"
 #include "program/program_rig.h"
 #include "settings/default_settings.h"
+#include "settings/lib_default_recs.h"
 #include "support/test_library.h"
 #include "shell/main_loop.h"
 #include "tools/loop_tools.h"
@@ -32,6 +35,7 @@ namespace lib_settings_program_test {
 
 namespace {
 
+namespace ef = elemfields;
 using e2e::ClickPlan;
 using e2e::ClickTool;
 using e2e::Finding;
@@ -44,6 +48,7 @@ constexpr int16_t kWindowTool = 5;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kObjectDlg = 1200;
 constexpr int16_t kWindowDlg = 1202;
+constexpr int16_t kInsetDlg = 1255;
 constexpr int16_t kEditMenu = 130;
 constexpr int16_t kSelectAllItem = 9;
 constexpr int16_t kOptionsMenu = 131;
@@ -329,6 +334,8 @@ void NoteWindow(const std::string& key) {
   Finding(key + " label", w.label);
   Finding(key + " part", w.libInd);
   Finding(key + " params", w.addPar);
+  Finding(key + " mirror", ef::Read<uint8_t>(&w, ef::kOpeningMirror));
+  Finding(key + " side", ef::Read<uint8_t>(&w, ef::kOpeningSide));
   Finding(key + " bytes", LiveBytes<Wind>(kWindType));
   Finding(key + " steps", Steps());
 }
@@ -395,6 +402,31 @@ void TooWideCancelled() {
   });
 }
 
+// "Turn around" with OK: the window's two mirror flags flip; Undo takes it back.
+void TurnAround() {
+  tb::AnswerModal(kWindowDlg, {tb::ClickItem(49), tb::ClickItem(1)});
+  if (!OpenSettings()) return e2e::QuitByMenu();
+  e2e::AfterModal(kWindowDlg, 0, [] {
+    NoteWindow("after");
+    if (!e2e::ScriptMenuChoice(kEditMenu, 1)) Finding("no undo item", "");
+    Then([] {
+      NoteWindow("undone");
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+TEST_F(LibSettingsProgram, TurnAroundFlipsTheSelectedWindowInOneUndoStep) {
+  const e2e::RunResult r = Run([] { PlaceAndSelectWindow(TurnAround); }, WithLibrary());
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before windows"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("after mirror"), r.Int("before mirror") == 0 ? 1 : 0) << r.Describe();
+  EXPECT_EQ(r.Int("after side"), r.Int("before side") == 0 ? 1 : 0) << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("after width"), r.Real("before width"));
+  EXPECT_EQ(r.Get("after steps"), r.Get("before steps") + "505 ") << r.Describe();
+  EXPECT_EQ(r.Get("undone bytes"), r.Get("before bytes")) << r.Describe();
+}
+
 // The "no part" button: the window keeps no part and no parameters.
 void NoPart() {
   tb::AnswerModal(kWindowDlg, {tb::ClickItem(60), tb::ClickItem(1)});
@@ -438,6 +470,164 @@ TEST_F(LibSettingsProgram, AWindowWiderThanItsWallAsksAndCancelKeepsIt) {
   int cautions = 0;
   for (const std::string& m : r.All("modal")) cautions += m.find("257") != std::string::npos ? 1 : 0;
   EXPECT_EQ(cautions, 1) << r.Describe();
+}
+
+// A double click on the window tool's button opens its default settings, answered by steps; next
+// runs once its nth showing has ended.
+void WindowToolDialog(const std::vector<tb::ModalStep>& steps, int nth, void (*next)()) {
+  static void (*gNext)() = nullptr;
+  gNext = next;
+  tb::AnswerModal(kWindowDlg, steps);
+  tb::Point p{};
+  if (!e2e::ToolButtonPoint(kWindowTool, &p)) {
+    Finding("missing tool button", kWindowTool);
+    return e2e::QuitByMenu();
+  }
+  e2e::MoveTo(p);
+  e2e::ClickAt(p);
+  e2e::ClickAt(p);
+  e2e::Pause(tb::GetDblTime() + 1);
+  e2e::AfterModal(kWindowDlg, nth, [] { gNext(); });
+}
+
+// Option-Command-click on the window's end (its centre is the wall's).
+void OptionCommandClickWindow() {
+  tb::Point p{};
+  if (!e2e::PlanPoint(Coord{1.9, 0.0}, &p)) return e2e::QuitByMenu();
+  e2e::MoveTo(p);
+  e2e::Pause(2);
+  tb::ScriptModifiedClick(p, static_cast<tb::EventModifiers>(tb::optionKey | tb::cmdKey));
+  e2e::Pause(tb::GetDblTime() + 1);
+}
+
+// A window placed in a wall; the window tool's defaults made 100 ft wide and 5 ft high, then
+// Option-Command-click on the window: the caution, answered Cancel, keeps it. Then the tool's width
+// 3 ft and the same click: the window takes the tool's width and height in one undo step.
+void InjectWindowDefaults() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan(Coord{0, 0}) || !ClickPlan(Coord{5, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!ClickTool(kWindowTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!ClickPlan(Coord{2.5, 0})) return e2e::QuitByMenu();
+          Then([] {
+            if (LoopState().nesting > 1 && !ClickPlan(Coord{2.5, -1})) return e2e::QuitByMenu();
+            Then([] {
+              NoteWindow("before");
+              WindowToolDialog({tb::TypeIntoItem(16, "100"), tb::TypeIntoItem(17, "5"), tb::ClickItem(1)}, 0, [] {
+                tb::AnswerModal(257, {tb::ClickItem(2)});
+                OptionCommandClickWindow();
+                Then([] {
+                  NoteWindow("refused");
+                  WindowToolDialog({tb::TypeIntoItem(16, "3"), tb::ClickItem(1)}, 1, [] {
+                    OptionCommandClickWindow();
+                    Then([] {
+                      e2e::NoteModals();
+                      NoteWindow("injected");
+                      e2e::QuitByMenu();
+                    });
+                  });
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+TEST_F(LibSettingsProgram, OptionCommandClickGivesAWindowTheToolsSizesAfterTheMisfitQuestion) {
+  const e2e::RunResult r = Run(InjectWindowDefaults, WithLibrary());
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before windows"), 1) << r.Describe();
+  // Too wide for the wall: asked once, Cancel, nothing changed.
+  EXPECT_EQ(r.Get("refused bytes"), r.Get("before bytes")) << r.Describe();
+  int cautions = 0;
+  for (const std::string& m : r.All("modal")) cautions += m.find("257") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(cautions, 1) << r.Describe();
+  // Then it fits: the tool's width and height, one step of the window settings (500 + 5).
+  EXPECT_EQ(r.Int("injected windows"), 1);
+  EXPECT_NEAR(r.Real("injected width"), 3 * kFoot, 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("injected height"), 5 * kFoot, 1e-6) << r.Describe();
+  EXPECT_EQ(r.Int("injected label"), r.Int("before label"));
+  EXPECT_EQ(r.Get("injected steps"), r.Get("before steps") + "505 ") << r.Describe();
+}
+
+void NoteWindowTool(const std::string& key) {
+  OpeningSettings def{};
+  GetLibDefault(2, nullptr, nullptr, &def);
+  Finding(key + " mode", def.insetMode);
+  Finding(key + " shaped", def.insetShaped);
+  FindingReal(key + " depth", def.insetDepth);
+  FindingReal(key + " upper", def.insetV1);
+  FindingReal(key + " lower", def.insetV2);
+}
+
+// Once the nth showing of the inner dialog has ended, a click on an item of the outer dialog, which
+// is in front again (its own answer steps were all played before the inner one came up, so it
+// waits meanwhile).
+void ClickOuterItemAfter(int16_t inner, int nth, int16_t outer, int16_t item, int tries = 0) {
+  Then([=] {
+    int ended = 0;
+    for (const tb::ModalRecord& m : tb::GetModalLog()) ended += m.id == inner && m.item > 0 ? 1 : 0;
+    tb::WindowPtr front = tb::FrontWindow();
+    const bool outerUp = front != nullptr && tb::IsDialog(front) &&
+                         reinterpret_cast<tb::DialogPeek>(front)->resID == outer;
+    tb::Rect r{};
+    if (ended > nth && outerUp && tb::GetDialogItemGlobalRect(reinterpret_cast<tb::DialogPtr>(front), item, &r)) {
+      tb::SetModalWaits(false);
+      e2e::ClickAt(tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)});
+      return;
+    }
+    if (tries > 400) {
+      tb::SetModalWaits(false);
+      Finding("outer dialog never back", outer);
+      return;
+    }
+    e2e::Pause(1);
+    ClickOuterItemAfter(inner, nth, outer, item, tries + 1);
+  });
+}
+
+// The window tool's defaults: the shaped inset chosen and its shape dialog answered with a depth
+// and an upper value, OK twice; then "No inset" with OK: no inset, the depth kept for the next one.
+void WindowToolInset() {
+  if (!ClickTool(kWindowTool)) return e2e::QuitByMenu();
+  Then([] {
+    NoteWindowTool("before");
+    tb::AnswerModal(kInsetDlg, {tb::TypeIntoItem(6, "0.5"), tb::TypeIntoItem(8, "0.25"), tb::ClickItem(1)});
+    tb::SetModalWaits(true);
+    ClickOuterItemAfter(kInsetDlg, 0, kWindowDlg, 1);
+    WindowToolDialog({tb::PickPopupEntry(52, 3), tb::ClickItem(50)}, 0, [] {
+      NoteWindowTool("shaped");
+      WindowToolDialog({tb::PickPopupEntry(52, 1), tb::ClickItem(1)}, 1, [] {
+        e2e::NoteModals();
+        NoteWindowTool("none");
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+TEST_F(LibSettingsProgram, TheWindowToolsShapedInsetIsSetInItsShapeDialog) {
+  const e2e::RunResult r = Run(WindowToolInset, WithLibrary());
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("shaped mode"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("shaped shaped"), 1);
+  EXPECT_NEAR(r.Real("shaped depth"), 0.5 * kFoot, 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("shaped upper"), 0.25 * kFoot, 1e-6) << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("shaped lower"), r.Real("before lower"));
+  // No inset: the mode goes, the depth stays for the next inset.
+  EXPECT_EQ(r.Int("none mode"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("none shaped"), 0);
+  EXPECT_NEAR(r.Real("none depth"), 0.5 * kFoot, 1e-6) << r.Describe();
+  int shapes = 0;
+  for (const std::string& m : r.All("modal")) shapes += m.find("1255") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(shapes, 1) << r.Describe();
 }
 
 // ---- Rooms ----

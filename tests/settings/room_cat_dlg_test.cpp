@@ -81,6 +81,38 @@ TEST_F(RoomCatDlg, TheListOrdersByCodeOrByNameIgnoringCase) {
   EXPECT_EQ(Order(false), "attic;Bath;kitchen;");
 }
 
+// A key typed for a row is out of order when the row above has a greater key or the row below a
+// smaller one, ignoring case, by the list's order.
+TEST_F(RoomCatDlg, ATypedKeyIsOutOfOrderAgainstItsNeighbourRows) {
+  AddCat("Bath", "B", 1);
+  AddCat("hall", "H", 2);
+  AddCat("Office", "O", 3);
+  const bool byCode = RoomCatsByCode();
+  RoomCatsByCode() = false;
+  tb::Handle list = SortedRoomCats(false);  // Bath, hall, Office
+  struct Case {
+    const char* key;
+    int32_t row;
+    bool out;
+  } const cases[] = {
+      {"Garden", 1, false},  // between Bath and Office
+      {"GARDEN", 1, false},
+      {"Attic", 1, true},    // above Bath
+      {"Porch", 1, true},    // below Office
+      {"bath", 1, false},    // equal to the row above
+      {"Zoo", 0, true},      // the first row against the one below only
+      {"Abbey", 0, false},
+      {"Annex", 2, true},    // the last row against the one above only
+      {"Yard", 2, false},
+      {"Attic", 3, false},   // no such row
+      {"Attic", -1, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsCatOutOfOrder(c.key, list, c.row), c.out) << c.key << " in row " << c.row;
+  EXPECT_FALSE(IsCatOutOfOrder("Attic", nullptr, 1)) << "no list";
+  DisposeHdl(list);
+  RoomCatsByCode() = byCode;
+}
+
 TEST_F(RoomCatDlg, NewCategoriesTakeTheFirstFreeUntitledName) {
   const int16_t first = NewRoomCat(0, nullptr);
   ASSERT_GT(first, 0);
