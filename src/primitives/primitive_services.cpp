@@ -6,3 +6,14 @@ void CheckStoredPoly(tb::Handle, tb::Handle, tb::Handle, int32_t heapIndex, int3
   RecordStandInCall("CheckStoredPoly", heapIndex);
   if (code != nullptr) *code = 0;
 }
+
+uint8_t* DumpOpts() {
+  static uint8_t options[3] = {1, 1, 0};
+  return options;
+}
+
+int16_t WritePlanDump(const char* name, int16_t ref) {
+  (void)name;
+  RecordStandInCall("WritePlanDump", ref);
+  return kDumpNotBuilt;
+}

@@ -101,6 +101,7 @@ bool IsShareExportListEmpty() { return gExportEmpty; }
 void SetShareExportListEmpty(bool on) { gExportEmpty = on; }
 void MemberAccessCmd(int16_t member) { RecordStandInCall("MemberAccessCmd", member); }
 void SetSelOwnerCmd(int16_t member) { RecordStandInCall("SetSelOwnerCmd", member); }
+void ExportSharedDlg() { RecordStandInCall("ExportSharedDlg"); }
 int16_t OpenSharedProject(int16_t option) {
   RecordStandInCall("OpenSharedProject", option);
   return 0;

@@ -52,6 +52,9 @@ void SetProjectPlanFile(int16_t volume, int32_t folderId, const unsigned char* n
 // the two member lists), the owner of the selection (0: none).
 void MemberAccessCmd(int16_t member);
 void SetSelOwnerCmd(int16_t member);
+// Save special > Export to the shared project: the export dialog needs the project's server, which is
+// not built: recorded, nothing is exported.
+void ExportSharedDlg();
 // Opens a shared project (option as the menu gives it): 0 nothing opened, 1 opened, 2 opened and a
 // new empty plan is needed. Not built yet: recorded, and nothing is opened.
 int16_t OpenSharedProject(int16_t option);

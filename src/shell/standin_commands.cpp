@@ -28,7 +28,7 @@ constexpr StandInCommand kStandIns[] = {
     {145, 1, kToLastItem, false},      // Add-On Commands (RunMenuAddOn)
     {149, 1, 2, false},                // Calculate: the first listing's setup and run
     {149, 4, 5, false},                // the second listing's
-    {150, 2, kToLastItem, false},      // Save Special but Save a Copy (DoSaveSpecialMenu)
+    {150, 2, 2, false},                // Save Special: Export for Sharing (ExportSharedDlg)
     {153, 1, kToLastItem, false},      // Members (MemberAccessCmd)
     {154, 6, 7, false},                // Arrange: Reserve and Release Selection (SetSelOwnerCmd)
 };

@@ -4,16 +4,20 @@
 // column; a changed plan asks the save question as it closes or as a new plan is made.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "base/standin_calls.h"
 #include "base/tools_typesets.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
@@ -26,6 +30,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/windows.h"
 #include "platform/win32/host_windows.h"
+#include "primitives/primitive_services.h"
 #include "program/program_rig.h"
 #include "settings/default_settings.h"
 #include "shell/main_loop.h"
@@ -101,6 +106,8 @@ void AfterModal(int16_t id, std::function<void()> fn, int tries = 0, int nth = 0
     if (came && !up) return fn();
     if (tries > 400) {
       Finding("never ended", id);
+      e2e::NoteModals();
+      Finding("never ended stand-ins", StandInCallSequence());
       Finding("never ended columns", e2e::CountLiveElems(kColuType));
       for (tb::WindowPtr w = tb::FrontWindow(); w != nullptr; w = tb::GetNextWindow(w)) {
         if (tb::IsDialog(w)) {
@@ -483,6 +490,100 @@ TEST_F(FileMenuProgram, ASavedCopyJoinsTheRecentFilesOnlyWhenItIsWritten) {
   EXPECT_EQ(r.Int("cancelled file size"), -1) << r.Describe();
   EXPECT_GT(r.Int("copied file size"), 256) << r.Describe();
   EXPECT_EQ(r.Int("recent after save"), r.Int("recent at start") + 1) << r.Describe();
+}
+
+// ---- Save Special > Write Plan Dump and Save as Library Part: their writers are not built ----
+
+constexpr int16_t kDumpDlg = 184, kLibPartDlg = 189;
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string HostFolderOfKind(int16_t kind) {
+  const char* folder = GetKindFolderPath(kind);
+  std::string host;
+  if (folder == nullptr || !emu::WinPathToHost(folder, &host)) return "";
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  return host;
+}
+
+// The names of the folder joined by "|", to be compared before and after.
+std::string NamesText(const std::string& folder) {
+  std::string text;
+  for (const std::string& n : FolderNames(folder)) text += n + "|";
+  return text;
+}
+
+// The dump's third option switched on in its Save dialog, the name "dump" typed, OK: the dump writer
+// is called, fails, the failure is reported, and the folder is as it was. Then Save as Library Part
+// with nothing selected: its option box is dimmed (the whole plan), and the same refusal follows.
+void DumpThenLibPart() {
+  if (!e2e::ClickTool(kColumnTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickPlan(kColumnAt)) return e2e::QuitByMenu();
+    Then([] {
+      e2e::PressKey(27);
+      Finding("dump folder", HostFolderOfKind(37));
+      Finding("dump names before", NamesText(HostFolderOfKind(37)));
+      Finding("dump option 3 before", DumpOpts()[2]);
+      tb::AnswerModal(kDumpDlg, {tb::TypeIntoItem(2003, "dump"), tb::ClickItem(2032), tb::ClickItem(1)});
+      tb::AnswerModal(697, {tb::ClickItem(1)});
+      if (!e2e::ScriptSubmenuChoice(kFileMenu, kSaveSpecialItem, kSaveSpecialMenu, 4)) Finding("no dump item", "");
+      AfterModal(kDumpDlg, [] {
+        Finding("dump writer calls", CountStandInCalls("WritePlanDump"));
+        Finding("dump option 3 after", DumpOpts()[2]);
+        Finding("dump names after", NamesText(HostFolderOfKind(37)));
+        e2e::NoteModals();
+        Finding("lib folder", HostFolderOfKind(22));
+        Finding("lib names before", NamesText(HostFolderOfKind(22)));
+        tb::AnswerModal(kLibPartDlg, {tb::TypeIntoItem(2003, "part"), tb::ClickItem(1)});
+        tb::AnswerModal(697, {tb::ClickItem(1)});
+        if (!e2e::ScriptSubmenuChoice(kFileMenu, kSaveSpecialItem, kSaveSpecialMenu, 3)) Finding("no lib part item", "");
+        AfterModal(kLibPartDlg, [] {
+          Finding("lib writer calls", CountStandInCalls("SaveSelAsLibPart"));
+          // The writer's flags (bits 2 and 3) and option, as flags * 10 + option.
+          for (const StandInCall& c : GetStandInCalls()) {
+            if (c.name == "SaveSelAsLibPart") Finding("lib writer flags and option", c.value);
+          }
+          Finding("lib names after", NamesText(HostFolderOfKind(22)));
+          e2e::NoteModals();
+          tb::AnswerModal(698, {tb::ClickItem(3)});
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
+TEST_F(FileMenuProgram, APlanDumpOrLibraryPartWhoseWriterFailsLeavesNoFileAndIsReported) {
+  const e2e::RunResult r = Run(DumpThenLibPart);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Get("dump folder").empty()) << r.Describe();
+  EXPECT_TRUE(Shown(r, "D 184 item 1")) << r.Describe();
+  EXPECT_EQ(r.Int("dump writer calls"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("dump option 3 before"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("dump option 3 after"), 1) << "the box wrote the dump's option\n" << r.Describe();
+  // Neither "dump.dmp" nor the safe save's temporary file is left.
+  EXPECT_EQ(r.Get("dump names after"), r.Get("dump names before")) << r.Describe();
+  int reported = 0;
+  for (const std::string& m : r.All("modal")) {
+    if (m.compare(0, 6, "S 697 ") == 0) ++reported;
+  }
+  EXPECT_EQ(reported, 2) << "each failed writer is reported\n" << r.Describe();
+  EXPECT_TRUE(Shown(r, "D 189 item 1")) << r.Describe();
+  EXPECT_EQ(r.Int("lib writer flags and option"), 12 * 10 + 0) << "nothing selected: the whole plan\n" << r.Describe();
+  EXPECT_EQ(r.Int("lib writer calls"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("lib names after"), r.Get("lib names before")) << r.Describe();
 }
 
 }  // namespace

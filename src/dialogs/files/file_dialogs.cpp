@@ -28,6 +28,8 @@ int32_t gHookParam = 0;
 int16_t gLastOpenKind = 7;
 int16_t gOpenClass1 = 7, gOpenClass2 = 11;
 int16_t gWinAsKind = 7;
+uint8_t* gDumpOpts = nullptr;
+uint8_t* gLibPartOption = nullptr;
 
 void LoadText(uint32_t id, char* out, int room, const char* fallback) {
   if (w32::LoadStringA(nullptr, id, out, room) <= 0) {
@@ -165,6 +167,8 @@ bool& PictSaveFlag() {
   return dither;
 }
 int16_t GetLastOpenKind() { return gLastOpenKind; }
+uint8_t* SaveDlgDumpOpts() { return gDumpOpts; }
+uint8_t* SaveDlgLibPartOption() { return gLibPartOption; }
 void SetFileDlgOption(int16_t kind) { gWinAsKind = kind; }
 
 w32::BOOL RunOpenFileDlg(w32::OPENFILENAMEA* ofn, w32::LPOFNHOOKPROC hook) {
@@ -294,6 +298,37 @@ bool GetFileDlg(int16_t count, const int16_t* kinds, int16_t mode, int16_t* kind
   return true;
 }
 
+bool GetKindFileDlg(int16_t kind, int16_t* fileRef) {
+  if (fileRef == nullptr) return false;
+  DlgKindTable[0] = kind;
+  gKindCount = 1;
+  static char filter[kFilterRoom];
+  filter[0] = '\0';
+  int16_t position = 0;
+  if (!BuildKindFilter(kind, 1, &position, filter, sizeof filter, false)) return false;
+  EndFilter(filter, sizeof filter);
+  char title[65];
+  LoadText(32203, title, sizeof title, "");
+  char file[kPathRoom];
+  int16_t index = 0;
+  if (!RunOpen(filter, 0, title, 172, file, &index)) return false;
+  int16_t vol = 0;
+  int32_t dir = 0;
+  tb::Str63 pname;
+  if (!emu::InsertFile(file, &vol, &dir, pname) || pname[0] > 31) return false;
+  StoreKindFolder(kind, vol, dir);
+  char cname[32];
+  PNameToC(cname, pname);
+  int16_t made = 0;
+  const int16_t dirRef = kind > 0 && kind <= kLastFixedDirRef ? kind : kDefaultDirRef;
+  if (dirRef == kDefaultDirRef) SetDirRefLoc(kDefaultDirRef, vol, dir);
+  if (MakeFileRef(dirRef, cname, &made) != 0) return false;
+  // The reference the caller held is given up only now that the new one exists.
+  if (*fileRef != 0) FreeFileRef(fileRef);
+  *fileRef = made;
+  return true;
+}
+
 namespace {
 bool RunOpenDocDlg(int16_t* fileRef, int16_t* kind, bool merge);
 }  // namespace
@@ -353,7 +388,15 @@ bool RunOpenDocDlg(int16_t* fileRef, int16_t* kind, bool merge) {
 }  // namespace
 
 bool PutFileDlg(int16_t kind, unsigned char* name, int16_t titleIndex) {
-  if (name == nullptr) return false;
+  int16_t chosen = kind;
+  return PutFileDlgTmpl(&chosen, name, titleIndex, 174);
+}
+
+namespace {
+
+// The Save dialog of one kind (and 67 after 8 or 13, which share its folder) with the name given (the
+// current window's name when empty) and title 502/titleIndex.
+bool RunOneKindSave(int16_t kind, unsigned char* name, int16_t titleIndex, int16_t templateId, int16_t* kindOut) {
   DlgKindTable[0] = kind;
   int16_t count = 1;
   if (kind == 8 || kind == 13) DlgKindTable[count++] = 67;
@@ -366,19 +409,38 @@ bool PutFileDlg(int16_t kind, unsigned char* name, int16_t titleIndex) {
   }
   char title[256] = "";
   if (titleIndex > 0 && GetIndStr(title, 502, titleIndex) && title[0] != '\0') title[std::strlen(title) - 1] = ' ';
-  return RunSave(count, kind, name, suggested, title, 174, 0, nullptr);
+  return RunSave(count, kind, name, suggested, title, templateId, 0, kindOut);
+}
+
+}  // namespace
+
+bool PutFileDlgTmpl(int16_t* kind, unsigned char* name, int16_t titleIndex, int16_t templateId) {
+  if (name == nullptr || kind == nullptr) return false;
+  return RunOneKindSave(*kind, name, titleIndex, templateId, kind);
+}
+
+bool PutPlanDumpDlg(unsigned char* name, int16_t* kind, uint8_t dumpOpts[3]) {
+  if (name == nullptr) return false;
+  gDumpOpts = dumpOpts;
+  const bool ok = RunOneKindSave(37, name, 2, 184, kind);
+  gDumpOpts = nullptr;
+  return ok;
+}
+
+bool PutLibPartDlg(unsigned char* name, int16_t* kind, uint8_t* option) {
+  if (name == nullptr) return false;
+  // The hook works on a copy, which is kept only when the dialog succeeds.
+  uint8_t copy = option != nullptr ? *option : 0;
+  gLibPartOption = &copy;
+  const bool ok = RunOneKindSave(22, name, 2, 189, kind);
+  gLibPartOption = nullptr;
+  if (ok && option != nullptr) *option = copy;
+  return ok;
 }
 
 bool PutPlanFileDlg(unsigned char* name, int16_t* kind, char shareKind) {
   if (name == nullptr) return false;
-  const int16_t k = shareKind == 'C' ? 13 : 8;
-  DlgKindTable[0] = k;
-  DlgKindTable[1] = 67;
-  char suggested[32] = "";
-  std::snprintf(suggested, sizeof suggested, "%s", PathOfPName(name).c_str());
-  char title[256] = "";
-  if (GetIndStr(title, 502, shareKind == 'C' ? 24 : 4) && title[0] != '\0') title[std::strlen(title) - 1] = ' ';
-  return RunSave(2, k, name, suggested, title, 178, 0, kind);
+  return RunOneKindSave(shareKind == 'C' ? 13 : 8, name, shareKind == 'C' ? 24 : 4, 178, kind);
 }
 
 bool PutPictFileDlg(int16_t* kind, unsigned char* name) {

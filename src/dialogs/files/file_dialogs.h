@@ -37,6 +37,8 @@ bool GetFileDlg(int16_t count, const int16_t* kinds, int16_t mode, int16_t* kind
 bool GetOpenDocDlg(int16_t* fileRef, int16_t* kind);
 // The same for the Merge command: the plan kinds and kind 20 are offered.
 bool GetMergeDocDlg(int16_t* fileRef, int16_t* kind);
+// One kind (title 32203); a file reference in *fileRef (not 0) is freed and replaced on success.
+bool GetKindFileDlg(int16_t kind, int16_t* fileRef);
 int16_t GetLastOpenKind();
 void SetFileDlgOption(int16_t kind);
 
@@ -49,6 +51,17 @@ bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name);
 // depth options; the kind SetFileDlgOption names is preselected when it is one of them. name in-out
 // as for PutFileDlg (the current window's title when empty); the kind chosen out.
 bool PutPictFileDlg(int16_t* kind, unsigned char* name);
+// PutFileDlg with a template of the caller's; kind in-out (the kind offered, then the one chosen).
+bool PutFileDlgTmpl(int16_t* kind, unsigned char* name, int16_t titleIndex, int16_t templateId);
+// The plan dump (kind 37); its three options (boxes 2030 to 2032) are written at every click, so
+// that they keep the user's choice even when the dialog is cancelled.
+bool PutPlanDumpDlg(unsigned char* name, int16_t* kind, uint8_t dumpOpts[3]);
+// A library part made of the selection (kind 22); option in-out: box 2033 shows it (dimmed when it
+// is 0: there is nothing to choose) and its state comes back only when the dialog succeeds.
+bool PutLibPartDlg(unsigned char* name, int16_t* kind, uint8_t* option);
+// The options the running Save dialog shows (set by the entry point, nil outside its run).
+uint8_t* SaveDlgDumpOpts();
+uint8_t* SaveDlgLibPartOption();
 
 // The runs and the filter.
 w32::BOOL RunOpenFileDlg(w32::OPENFILENAMEA* ofn, w32::LPOFNHOOKPROC hook);

@@ -359,6 +359,36 @@ void SaveTypeChange() {
   gRun.folderPending = false;
 }
 
+// The option boxes of the plan dump and of the library part (templates that have them): the dump's
+// options are shown as they stand; the library part's box is dimmed when its option is 0 (the
+// selection is empty: the whole plan is saved).
+void ShowSaveOptions() {
+  if (uint8_t* opts = SaveDlgDumpOpts(); opts != nullptr) {
+    for (int i = 0; i < 3; ++i) {
+      w32::CheckDlgButton(gRun.dialog, kSaveDumpBox1 + i, opts[i] != 0 ? w32::BST_CHECKED : w32::BST_UNCHECKED);
+    }
+  }
+  if (uint8_t* option = SaveDlgLibPartOption(); option != nullptr) {
+    w32::CheckDlgButton(gRun.dialog, kSaveLibPartBox, *option != 0 ? w32::BST_CHECKED : w32::BST_UNCHECKED);
+    w32::EnableWindow(w32::GetDlgItem(gRun.dialog, kSaveLibPartBox), *option != 0 ? 1 : 0);
+  }
+}
+
+// A click on an option box: the dump's options take it at once (they keep it even when the dialog
+// is cancelled); the library part's option is a copy the entry point keeps only on success.
+bool SaveOptionClicked(int id) {
+  const bool on = w32::IsDlgButtonChecked(gRun.dialog, id) == w32::BST_CHECKED;
+  if (uint8_t* opts = SaveDlgDumpOpts(); opts != nullptr && id >= kSaveDumpBox1 && id < kSaveDumpBox1 + 3) {
+    opts[id - kSaveDumpBox1] = on ? 1 : 0;
+    return true;
+  }
+  if (uint8_t* option = SaveDlgLibPartOption(); option != nullptr && id == kSaveLibPartBox) {
+    *option = on ? 1 : 0;
+    return true;
+  }
+  return false;
+}
+
 void SaveFolderChange() {
   if (!gRun.starting) gRun.folderPending = true;
   ShowFolder();
@@ -454,6 +484,7 @@ w32::UINT_PTR SaveHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wPar
       gRun.dither = w32::IsDlgButtonChecked(dialog, kSaveDitherBox) == w32::BST_CHECKED;
       return 1;
     }
+    if (w32::HIWORD(wParam) == w32::BN_CLICKED && SaveOptionClicked(w32::LOWORD(wParam))) return 1;
     return 0;
   }
   if (message != w32::WM_NOTIFY) return 0;
@@ -474,6 +505,7 @@ w32::UINT_PTR SaveHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wPar
       SetText(kSaveNameField, name);
       SetText(w32::kCtlNameField, name);
       w32::EnableWindow(w32::GetDlgItem(dialog, kSaveOptionBox), FileDlgHookParam() != 0 ? 1 : 0);
+      ShowSaveOptions();
       SaveTypeChange();
       gRun.starting = false;
       return 1;

@@ -29,6 +29,8 @@ constexpr int kSaveOptionBox = 2005;
 constexpr int kSaveDepthLabel = 2015;
 constexpr int kSaveDepthList = 2016;
 constexpr int kSaveDitherBox = 2017;
+constexpr int kSaveDumpBox1 = 2030;  // 2030 to 2032: the plan dump's three options
+constexpr int kSaveLibPartBox = 2033;
 
 // The picture options of a Save dialog (templates that have them): for the picture kinds 50, 52, 53
 // and 54 the list of the colour depths the kind offers (row data: the depth code) with the kept depth

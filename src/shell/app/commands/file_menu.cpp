@@ -16,7 +16,9 @@
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_helpers.h"
 #include "dimensions/area_calc_win.h"
+#include "database/selection.h"
 #include "library/lib_load.h"
+#include "library/lib_maker_sinks.h"
 #include "library/lib_reload.h"
 #include "plandraw/draw_procs.h"
 #include "planfile/plan_merge.h"
@@ -24,11 +26,14 @@
 #include "planfile/plan_open.h"
 #include "planfile/plan_save.h"
 #include "platform/toolbox/misc.h"
+#include "primitives/primitive_services.h"
 #include "platform/toolbox/files.h"
 #include "platform/win32/file_dialogs.h"
 #include "shared/share_services.h"
+#include "tools/loop_tools.h"
 #include "windows/doc_titles.h"
 #include "windows/save_contents.h"
+#include "windows/window_activate.h"
 #include "windows/window_close.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -229,28 +234,82 @@ void DoFileMenu(int16_t item) {
   }
 }
 
-void DoSaveSpecialMenu(int16_t item) {
-  if (item != 1) {
-    RecordStandInCall("DoSaveSpecialMenu", item);
-    return;
-  }
-  tb::WindowPtr plan = Front();
-  if (GetWinKind(plan) != 20) {
-    w32::MessageBeep(0);
-    return;
-  }
+namespace {
+
+// The plan window's file name as a length-prefixed proposal (at most 31 characters).
+void PlanNameProposal(tb::WindowPtr plan, unsigned char* name) {
   char fileName[32] = "", title[32] = "";
   GetWinFileName(plan, fileName, title);
-  unsigned char name[64];
   const size_t n = std::min<size_t>(std::strlen(fileName), 31);
   name[0] = static_cast<unsigned char>(n);
   std::memcpy(name + 1, fileName, n);
+}
+
+// Save special item 1: a copy of the plan in the plan kinds' Save dialog; it joins the recent files
+// only when it was written.
+void SavePlanCopyCmd(tb::WindowPtr plan) {
+  unsigned char name[64];
+  PlanNameProposal(plan, name);
   int16_t kind = 0;
   if (!PutPlanFileDlg(name, &kind, 0)) return;
   int16_t vol = 0;
   int32_t dir = 0;
   GetDirRefLoc(kind, &vol, &dir);
   if (SavePlanFileIn(plan, vol, dir, name, kind, false)) AddRecentFile(kind, name);
+}
+
+// Save special item 3: the selection (or, with nothing selected and no marquee, the whole plan) as a
+// library part, through the safe save.
+void SaveSelAsLibPartCmd(tb::WindowPtr plan) {
+  unsigned char name[64];
+  PlanNameProposal(plan, name);
+  uint8_t option = SelListCount() == 0 && !IsMarqueeDrawn() ? 0 : 1;
+  int16_t kind = 0;
+  if (!PutLibPartDlg(name, &kind, &option)) return;
+  constexpr int32_t kLibPartFlags = 4 | 8;
+  SafeSaveKind(kind, name, [option](int16_t, int16_t ref) { return SaveSelAsLibPart(ref, kLibPartFlags, option); });
+}
+
+}  // namespace
+
+void SavePlanDumpCmd() {
+  tb::WindowPtr plan = Front();
+  if (GetWinKind(plan) == 22) {
+    plan = GetLinkedWin(plan);
+    if (plan != nullptr) ActivateWin(plan, false);
+  }
+  if (plan == nullptr || GetWinKind(plan) != 20) {
+    w32::MessageBeep(0);
+    return;
+  }
+  unsigned char name[64];
+  PlanNameProposal(plan, name);
+  int16_t kind = 0;
+  if (!PutPlanDumpDlg(name, &kind, DumpOpts())) return;
+  char cname[32];
+  PStrToCName31(cname, name);
+  SafeSaveKind(kind, name, [&cname](int16_t, int16_t ref) { return WritePlanDump(cname, ref); });
+}
+
+void DoSaveSpecialMenu(int16_t item) {
+  tb::WindowPtr front = Front();
+  const int16_t kind = GetWinKind(front);
+  switch (item) {
+    case 1:
+      if (kind == 20) SavePlanCopyCmd(front);
+      else w32::MessageBeep(0);
+      break;
+    case 2: ExportSharedDlg(); break;
+    case 3:
+      if (kind == 20) SaveSelAsLibPartCmd(front);
+      else w32::MessageBeep(0);
+      break;
+    case 4:
+      if (kind == 20 || kind == 22) SavePlanDumpCmd();
+      else w32::MessageBeep(0);
+      break;
+    default: break;
+  }
 }
 
 void DoRecentFileItem(int16_t item) {

@@ -10,6 +10,8 @@ void DoFileMenu(int16_t item);
 // File item 3: a plan chosen in the Merge dialog is merged into the floor plan.
 void MergeCmd();
 void DoSaveSpecialMenu(int16_t item);
+// Save special item 4: the plan dump of the floor plan (from a section window, of its plan).
+void SavePlanDumpCmd();
 void DoRecentFileItem(int16_t item);
 void OpenDocumentCmd(bool flag);
 void OpenFileByKind(bool flag, int16_t fileRef, int16_t kind);
