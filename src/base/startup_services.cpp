@@ -1,9 +1,12 @@
 #include "base/startup_services.h"
 
 #include "base/file_layer.h"
+#include "base/platform_helpers.h"
 #include "base/standin_calls.h"
+#include "platform/emulation/paths.h"
 #include "platform/emulation/prog_registry.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/intl.h"
 #include "platform/toolbox/resources.h"
 
 namespace {
@@ -31,7 +34,26 @@ void ResetBreakTest() {
 void SetBreakTestLevel(int16_t level) { gBreakLevel = level; }
 int16_t GetBreakTestLevel() { return gBreakLevel; }
 
-void UpdRecentFilesMenu(int16_t fileRef, bool add) { RecordStandInCall(add ? "AddRecentFile" : "UpdRecentFilesMenu", fileRef); }
+// The file's path moves to the top of the plans' list (add) or of the other documents' list. The
+// recent-files sub-menu that would show the lists is not built: the call without a file, which only
+// rebuilds it, is noted.
+void UpdRecentFilesMenu(int16_t fileRef, bool add) {
+  if (fileRef == 0) {
+    RecordStandInCall("UpdRecentFilesMenu", 0);
+    return;
+  }
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  tb::Str255 name{};
+  // GetFileRefLoc gives the volume; an unknown reference leaves the name empty.
+  GetFileRefLoc(fileRef, &volume, &folderId, name);
+  if (name[0] == 0) return;
+  char cname[256];
+  tb::CopyPascalStringToC(name, cname);
+  char path[emu::kMaxPathText];
+  if (!GetFilePathC(volume, folderId, cname, path)) return;
+  NoteRecentFile(add, path);
+}
 
 bool ReadKeyMap(int16_t keyCode) {
   if (keyCode < 0 || keyCode >= 128) return false;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/file_layer.h"
+#include "base/platform_helpers.h"
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_helpers.h"
 #include "dialogs/files/file_dlg_services.h"
@@ -20,6 +21,7 @@
 #include "dialogs/save_questions.h"
 #include "planfile/plan_header.h"
 #include "platform/emulation/paths.h"
+#include "support/alert_rig.h"
 #include "support/fresh_home.h"
 
 namespace file_dlg_helpers_test {
@@ -270,6 +272,50 @@ TEST_F(FileDlgHelpers, ThePreviewRowsAndThePictureFit) {
   EXPECT_STREQ(PreviewText1(), "5.1 W");
   EXPECT_FALSE(LoadPreview(7, "noslash.mvp")) << "a path without a folder is refused";
   ClearPreview();
+}
+
+// Plans, library parts and the kinds stored as library parts carry preview rows; the pictures show
+// only their picture.
+TEST_F(FileDlgHelpers, WhichKindsHavePreviewRows) {
+  const struct {
+    int16_t kind;
+    bool preview, info;
+  } kinds[] = {{7, true, true}, {15, true, true}, {21, true, false}, {22, true, true}, {27, true, true},
+               {28, false, false}, {50, true, false}, {63, true, false}, {10001, true, false}, {37, false, false},
+               {0, false, false}};
+  for (const auto& k : kinds) {
+    EXPECT_EQ(HasPreview(k.kind), k.preview) << k.kind;
+    EXPECT_EQ(HasPreviewInfo(k.kind), k.info) << k.kind;
+    EXPECT_FALSE(IsEsmKind(k.kind)) << "no built-in kind is stored under .ESM: " << k.kind;
+  }
+}
+
+// A recent-files item opens only a path whose file is of a known kind and fits it: the plans' items
+// come first, a separator, then the other documents'.
+TEST_F(FileDlgHelpers, ARecentFileOpensOnlyWhenItsFileFitsItsKind) {
+  StartAlertRig();
+  SetRecentFileMaxima(4, 4);
+  const std::string bitmap = Write("a.bmp", Bytes({0x42, 0x4D, 0, 0}));
+  const std::string notBitmap = Write("b.bmp", "text");
+  NoteRecentFile(false, bitmap.c_str());
+  NoteRecentFile(true, Win("missing.mvp").c_str());
+  NoteRecentFile(true, notBitmap.c_str());
+  // Items: 1 b.bmp, 2 missing.mvp (plans), 3 the separator, 4 a.bmp.
+  int16_t kind = 0, ref = 0;
+  EXPECT_FALSE(GetRecentFile(1, &kind, &ref)) << "a file whose contents do not fit";
+  EXPECT_NE(LastAlertText().find("b.bmp"), std::string::npos) << "the refusal names the path";
+  EXPECT_FALSE(GetRecentFile(2, &kind, &ref)) << "a missing file";
+  EXPECT_FALSE(GetRecentFile(3, &kind, &ref)) << "the separator";
+  ASSERT_TRUE(GetRecentFile(4, &kind, &ref));
+  EXPECT_EQ(kind, 50);
+  char name[64] = "";
+  GetFileRefName(ref, name);
+  EXPECT_STREQ(name, "a.bmp");
+  FreeFileRef(&ref);
+  EXPECT_FALSE(GetRecentFile(5, &kind, &ref));
+  EXPECT_FALSE(GetRecentFile(0, &kind, &ref));
+  DisposeRecentFiles();
+  StopAlertRig();
 }
 
 TEST_F(FileDlgHelpers, TheSaveQuestionAsksNothingWhereNothingIsLost) {

@@ -200,8 +200,16 @@ void OpenHouse(std::function<void()> after) {
   });
 }
 
+// The plan opened: the top of the recent plans is its file.
 void OpenAgain() {
-  OpenHouse([] { e2e::QuitByMenu(); });
+  OpenHouse([] {
+    // The open command enters the file once the plan is read, after the dialogs it asks.
+    Then([] {
+      char path[kRecentPathSize] = "";
+      if (GetRecentPath(true, 1, path)) Finding("recent plan", path);
+      e2e::QuitByMenu();
+    });
+  });
 }
 
 // ---- The tools' defaults go with the plan ----
@@ -309,6 +317,9 @@ TEST_F(FileMenuProgram, APlanSavedAsANameOpensAgainInASecondStart) {
   EXPECT_NEAR(second.Real("opened column y"), first.Real("placed column y"), 1e-9) << second.Describe();
   EXPECT_EQ(second.Get("opened title"), "house") << second.Describe();
   EXPECT_TRUE(Shown(second, "D 170 item 1")) << second.Describe();
+  const std::string recent = second.Get("recent plan");
+  EXPECT_TRUE(recent.size() > 10 && recent.compare(recent.size() - 10, 10, "\\house.mvp") == 0)
+      << "the opened plan heads the recent files\n" << second.Describe();
 }
 
 // ---- The save question as a changed plan closes or a new plan is made ----

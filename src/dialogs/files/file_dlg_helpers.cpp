@@ -259,6 +259,20 @@ bool OpenDocByPath(const char* path, int16_t* kind, int16_t* fileRef) {
   return true;
 }
 
+bool GetRecentFile(int16_t item, int16_t* kind, int16_t* fileRef) {
+  const int32_t plans = GetRecentCount(true), others = GetRecentCount(false);
+  char path[kRecentPathSize] = "";
+  bool got = false;
+  if (item >= 1 && item <= plans) {
+    got = GetRecentPath(true, item, path);
+  } else if (item > plans) {
+    const int32_t index = item - plans - (plans > 0 && others > 0 ? 1 : 0);
+    got = index >= 1 && GetRecentPath(false, index, path);
+  }
+  // A stored path is untrusted: it opens only as a file of a known kind whose contents fit.
+  return got && OpenDocByPath(path, kind, fileRef);
+}
+
 bool IsFolderOutputKind(int16_t kind) { return kind == 20 || kind == 32 || kind == 50 || kind == 53; }
 bool IsOptionKind(int16_t kind) { return (kind >= 22 && kind <= 28) || (kind >= 70 && kind <= 74); }
 

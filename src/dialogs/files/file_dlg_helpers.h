@@ -39,6 +39,10 @@ bool CheckPlanBeforeOpen(const char* path);
 // A stored path (the recent files) turned into a file reference of a known kind whose contents fit;
 // the kind's folder is remembered. Every failure shows the stop alert of error -43.
 bool OpenDocByPath(const char* path, int16_t* kind, int16_t* fileRef);
+// The kind and a file reference of a recent-files item: the plans first, then (after a separator
+// item when both lists have entries) the other documents. False when the item stands for no path
+// or the stored path does not open (OpenDocByPath reports that).
+bool GetRecentFile(int16_t item, int16_t* kind, int16_t* fileRef);
 
 // Folder-output kinds: 20, 32, 50 and 53. Option kinds: 22-28 and 70-74.
 bool IsFolderOutputKind(int16_t kind);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/file_layer.h"
+#include "base/string_compare.h"
 #include "dialogs/files/file_dlg_helpers.h"
 #include "dialogs/files/file_dlg_services.h"
 #include "platform/emulation/paths.h"
@@ -53,10 +55,17 @@ void FormatPlanVersion(int32_t version, int16_t byteOrder, char* out) {
   std::snprintf(out, 80, "%s", t.c_str());
 }
 
+bool IsEsmKind(int16_t kind) {
+  char ext[16] = "";
+  return kind > 0 && GetFileKindExt(kind, ext) && EqualStrNoCase(ext, ".ESM");
+}
+
 bool HasPreview(int16_t kind) {
   return (kind >= 7 && kind <= 15) || (kind >= 21 && kind <= 27) || kind == 50 || kind == 52 || kind == 53 ||
-         kind == 54 || kind == 55 || kind == 63 || kind == 10001;
+         kind == 54 || kind == 55 || kind == 63 || kind == 10001 || IsEsmKind(kind);
 }
+
+bool HasPreviewInfo(int16_t kind) { return (kind >= 7 && kind <= 15) || (kind >= 22 && kind <= 27) || IsEsmKind(kind); }
 
 bool LoadPreview(int16_t kind, const char* path) {
   const char* slash = path != nullptr ? std::strrchr(path, '\\') : nullptr;

@@ -26,5 +26,9 @@ void FitPreviewRect(tb::Rect* rect, int32_t w, int32_t h);
 // The version row's text of a plan: "5.1 W" for 5100 in Windows order (out holds 80 bytes).
 void FormatPlanVersion(int32_t version, int16_t byteOrder, char* out);
 bool HasPreview(int16_t kind);
+// Kinds whose preview rows carry information (plans, library parts and the add-on kinds stored as
+// library parts, whose extension is ".ESM").
+bool HasPreviewInfo(int16_t kind);
+bool IsEsmKind(int16_t kind);
 // The labels of the two value rows (each out holds 64 bytes; "? :" when a text is missing).
 void GetPreviewLabels(int16_t kind, char* label1, char* label2);

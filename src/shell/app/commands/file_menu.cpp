@@ -313,20 +313,16 @@ void DoSaveSpecialMenu(int16_t item) {
 }
 
 void DoRecentFileItem(int16_t item) {
-  const int32_t plans = GetRecentCount(true), others = GetRecentCount(false);
-  char path[kRecentPathSize] = "";
-  bool got = false;
-  if (item >= 1 && item <= plans) got = GetRecentPath(true, item, path);
-  else if (item > plans) {
-    const int32_t index = item - plans - (plans > 0 && others > 0 ? 1 : 0);
-    got = index >= 1 && GetRecentPath(false, index, path);
-  }
   int16_t kind = 0, ref = 0;
-  // A stored path is untrusted: it opens only as a file of a known kind whose contents fit.
-  if (!got || !OpenDocByPath(path, &kind, &ref)) return;
+  if (!GetRecentFile(item, &kind, &ref)) return;
   switch (kind) {
     case 7: case 8: case 9: case 11: case 13: case 15: case 20: OpenFileByKind(false, ref, kind); break;
-    default: RecordStandInCall("OpenLibPartEditor", kind); break;
+    case 22: case 23: case 24: case 25: case 26: case 27: case 28:
+      // The library part editor is not built: its call is noted; the file still moves up the list.
+      RecordStandInCall("OpenLibPartEditor", kind);
+      UpdRecentFilesMenu(ref, false);
+      break;
+    default: break;
   }
   FreeFileRef(&ref);
 }
