@@ -126,6 +126,61 @@ TEST_F(FileDialogs, ASharedProjectIsNeverReplacedAndAnotherFileOnlyAfterTheQuest
   EXPECT_EQ(Count(158), 2);
 }
 
+// The one-kind Open dialog: the file chosen replaces the reference held, which is kept when the user
+// cancels.
+TEST_F(FileDialogs, TheOneKindOpenDialogReplacesTheReferenceOnlyWhenAFileIsChosen) {
+  UseFolder(folder_, {50});
+  std::ofstream(folder_ + "/a.bmp") << "BM..";
+  std::ofstream(folder_ + "/b.bmp") << "BM..";
+  int16_t ref = 0;
+  tb::AnswerModal(172, {tb::ClickListRow(1120, "a.bmp"), tb::ClickItem(1)});
+  ASSERT_TRUE(GetKindFileDlg(50, &ref));
+  char name[64] = "";
+  GetFileRefName(ref, name);
+  EXPECT_STREQ(name, "a.bmp");
+  const int16_t first = ref;
+  tb::AnswerModal(172, {tb::ClickItem(2)});
+  EXPECT_FALSE(GetKindFileDlg(50, &ref));
+  EXPECT_EQ(ref, first) << "Cancel keeps the reference";
+  tb::AnswerModal(172, {tb::ClickListRow(1120, "b.bmp"), tb::ClickItem(1)});
+  ASSERT_TRUE(GetKindFileDlg(50, &ref));
+  GetFileRefName(ref, name);
+  EXPECT_STREQ(name, "b.bmp");
+  FreeFileRef(&ref);
+}
+
+// The Save dialogs of the plan dump and of a library part: the dump's options take every click at
+// once; the library part's option comes back only when the dialog succeeds, and cannot be switched
+// on where it is 0.
+TEST_F(FileDialogs, TheDumpOptionsKeepTheirClicksAndTheLibraryPartOptionOnlyOnOK) {
+  UseFolder(folder_, {37, 22});
+  uint8_t dump[3] = {1, 1, 0};
+  unsigned char name[64] = {};
+  int16_t kind = 0;
+  tb::AnswerModal(184, {tb::TypeIntoItem(2003, "d"), tb::ClickItem(2030), tb::ClickItem(2032), tb::ClickItem(2)});
+  EXPECT_FALSE(PutPlanDumpDlg(name, &kind, dump));
+  EXPECT_EQ(dump[0], 0);
+  EXPECT_EQ(dump[1], 1);
+  EXPECT_EQ(dump[2], 1) << "kept although cancelled";
+  tb::AnswerModal(184, {tb::TypeIntoItem(2003, "d"), tb::ClickItem(1)});
+  ASSERT_TRUE(PutPlanDumpDlg(name, &kind, dump));
+  EXPECT_EQ(kind, 37);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "d.dmp");
+
+  uint8_t option = 1;
+  tb::AnswerModal(189, {tb::TypeIntoItem(2003, "p"), tb::ClickItem(2033), tb::ClickItem(2)});
+  EXPECT_FALSE(PutLibPartDlg(name, &kind, &option));
+  EXPECT_EQ(option, 1) << "a cancelled dialog changes nothing";
+  tb::AnswerModal(189, {tb::TypeIntoItem(2003, "p"), tb::ClickItem(2033), tb::ClickItem(1)});
+  ASSERT_TRUE(PutLibPartDlg(name, &kind, &option));
+  EXPECT_EQ(option, 0);
+  EXPECT_EQ(kind, 22);
+  option = 0;
+  tb::AnswerModal(189, {tb::TypeIntoItem(2003, "q"), tb::ClickItem(2033), tb::ClickItem(1)});
+  ASSERT_TRUE(PutLibPartDlg(name, &kind, &option));
+  EXPECT_EQ(option, 0) << "the dimmed box does not switch";
+}
+
 TEST_F(FileDialogs, ThePlanDocumentKindsShareTheFolderChosen) {
   const std::string other = MakeFolder("other");
   UseFolder(folder_, {13});

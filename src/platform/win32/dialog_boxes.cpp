@@ -526,6 +526,8 @@ INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC p
     }
     if (hit < 1) continue;
     HWND item = GetDlgItem(box.hwnd, hit);
+    // A disabled control takes no click: it neither changes nor tells the dialog.
+    if (item != nullptr && !IsWindowEnabled(item)) continue;
     if (ListBox* l = ListOfItem(d, hit)) {
       if (l->style & LBS_NOTIFY) {
         proc(box.hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(hit), LBN_SELCHANGE), reinterpret_cast<LPARAM>(item));
