@@ -21,6 +21,7 @@
 #include "dialogs/save_questions.h"
 #include "planfile/plan_header.h"
 #include "platform/emulation/paths.h"
+#include "platform/win32/modules.h"
 #include "support/alert_rig.h"
 #include "support/fresh_home.h"
 
@@ -211,6 +212,19 @@ TEST_F(FileDlgHelpers, KindsAndTheirClasses) {
     bool fits;
   } options[] = {{70, 70, true}, {70, 71, false}, {22, 28, true}, {22, 72, false}, {50, 28, false}, {50, 23, true}};
   for (const auto& o : options) EXPECT_EQ(OptionKindFits(o.kind, o.option), o.fits) << o.kind << "/" << o.option;
+  // Each option kind has its own label; any other kind the label of any file.
+  const struct {
+    int16_t kind;
+    uint32_t text;
+  } labels[] = {{23, 32272}, {24, 32271}, {25, 32273}, {28, 32276}, {70, 32277}, {74, 32281}, {22, 32270}, {50, 32270}};
+  for (const auto& l : labels) {
+    char label[64] = "", expected[64] = "";
+    ASSERT_GT(w32::LoadStringA(nullptr, l.text, expected, sizeof expected), 0) << l.text;
+    EXPECT_TRUE(GetOptionKindLabel(l.kind, label, sizeof label)) << l.kind;
+    EXPECT_STREQ(label, expected) << l.kind;
+  }
+  char small[20];
+  EXPECT_FALSE(GetOptionKindLabel(23, small, sizeof small)) << "a buffer of 20 is too small";
 }
 
 TEST_F(FileDlgHelpers, EmptyingAFolderTreeDeletesLinksButNotWhatTheyName) {

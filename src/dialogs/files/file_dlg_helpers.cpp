@@ -18,6 +18,7 @@
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/resources.h"
 #include "platform/win32/file_find.h"
+#include "platform/win32/modules.h"
 #include "shell/temp_folder.h"
 
 int16_t DlgKindTable[kDlgKindMax + 1 + 1] = {};
@@ -281,6 +282,23 @@ bool OptionKindFits(int16_t k, int16_t o) {
   if (k >= 70 && k <= 74) return o == k;
   if (IsOptionKind(k)) return !oGroup;
   return !oGroup && o != 28;
+}
+
+bool GetOptionKindLabel(int16_t optionKind, char* buffer, int32_t size) {
+  if (buffer == nullptr || size <= 20) return false;
+  uint32_t id = 32270;
+  switch (optionKind) {
+    case 23: id = 32272; break;
+    case 24: id = 32271; break;
+    case 25: id = 32273; break;
+    case 26: id = 32274; break;
+    case 27: id = 32275; break;
+    case 28: id = 32276; break;
+    case 70: case 71: case 72: case 73: case 74: id = static_cast<uint32_t>(32277 + optionKind - 70); break;
+    default: break;
+  }
+  buffer[0] = '\0';
+  return w32::LoadStringA(nullptr, id, buffer, size) > 0;
 }
 
 void SetKindOutputRunning(bool on) { gKindOutputRunning = on; }

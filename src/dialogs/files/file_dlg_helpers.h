@@ -48,6 +48,9 @@ bool GetRecentFile(int16_t item, int16_t* kind, int16_t* fileRef);
 bool IsFolderOutputKind(int16_t kind);
 bool IsOptionKind(int16_t kind);
 bool OptionKindFits(int16_t kind, int16_t optionKind);
+// The label of an option kind (string 32270 "any file" for a kind without its own); false when the
+// text is missing or the buffer holds 20 characters or fewer.
+bool GetOptionKindLabel(int16_t optionKind, char* buffer, int32_t size);
 
 // The name (zero-terminated, room 260) made storable: characters a file name may not hold become "#"
 // ("*") or "_", a trailing copy of the kind's extension goes, and the name is cut to 27 characters (22
