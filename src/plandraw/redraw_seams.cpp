@@ -8,6 +8,7 @@ namespace {
 int32_t gUsedPart = 0;
 VectOutSettings gVectOut{};
 View3DSeamSetup gView3D;
+VectOutDrawer gVectDrawer = nullptr;
 
 }  // namespace
 
@@ -46,6 +47,14 @@ int16_t Draw3DVectOut() {
   return gView3D.vectOutResult;
 }
 View3DSeamSetup& View3DSeams() { return gView3D; }
+int16_t GetVectOutLineMode() { return gVectOut.lineMode; }
+
+int16_t Draw3DVectors(int16_t sinkKind, double scale, const tb::Rect* area, Box* box, double* pixPerUnit,
+                      const VectOutSinks& sinks) {
+  if (gVectDrawer == nullptr) return 0;
+  return gVectDrawer(sinkKind, scale, area, box, pixPerUnit, sinks);
+}
+void SetVectOutDrawer(VectOutDrawer drawer) { gVectDrawer = drawer; }
 
 void ResetRedrawSeams() {
   gUsedPart = 0;

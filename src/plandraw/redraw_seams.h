@@ -47,6 +47,39 @@ struct VectOutSettings {
 void GetVectOut3D(VectOutSettings* out);
 void SetVectOut3D(const VectOutSettings& in);
 int16_t Draw3DVectOut();
+// The vector output's line mode (1: the pixel image, 3: lines scaled to the paper; settings above).
+int16_t GetVectOutLineMode();
+
+// The 3D window's drawing as vectors, for a copy to the clipboard: each line goes to the line sink
+// as a 120-byte Line record (the drawing plane in model units), each polygon to the polygon sink.
+struct VectPolyOut {
+  int32_t count;              // points, 1..count in points[0..count-1]
+  const Coord* points;
+  int32_t contours;           // contour k ends at point contourEnds[k] (1-based, ascending)
+  const int32_t* contourEnds;
+  int16_t fillKind;           // how a picture shows it: 0 filled, 1..3 painted, 4 unfilled
+  int16_t fill;               // the fill index (0: the solid fill)
+  uint8_t pen, pen2;          // the polygon's pen and, with hatch set, its fill pen
+  bool hatch;
+  Coord areaPt;               // where the fill's area text goes
+  tb::RGBColor colour;        // the fill's colour in a picture
+};
+struct VectOutSinks {
+  bool (*line)(const void* lineRecord);
+  bool (*poly)(const VectPolyOut& poly);
+};
+// The drawing of the 3D window in front into the sinks at the drawing scale scale (sink kind 60
+// with the vector output flag, else 59). area: the part of the window to output (its pixel
+// rectangle, the marquee's), which box receives on the drawing plane; without one (nil or empty) box
+// is the drawing's extent. pixPerUnit: how many pixels of the window a model unit of the drawing
+// plane takes. 0 when the drawing went to the end; without a drawer nothing is drawn, the box stays
+// and the result is 0.
+using VectOutDrawer = int16_t (*)(int16_t sinkKind, double scale, const tb::Rect* area, Box* box,
+                                  double* pixPerUnit, const VectOutSinks& sinks);
+int16_t Draw3DVectors(int16_t sinkKind, double scale, const tb::Rect* area, Box* box, double* pixPerUnit,
+                      const VectOutSinks& sinks);
+// Installed at start-up by the 3D windows' drawing.
+void SetVectOutDrawer(VectOutDrawer drawer);
 struct View3DSeamSetup {
   int16_t method = 1;
   int16_t hiddenLine = 0;

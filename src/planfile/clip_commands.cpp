@@ -9,10 +9,12 @@
 #include "base/number_texts.h"
 #include "base/screen_mapping.h"
 #include "base/tools_typesets.h"
+#include "base/user_break.h"
 #include "database/change_notify.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
 #include "database/plan_db.h"
+#include "database/record_layouts.h"
 #include "database/sel_item.h"
 #include "database/selection.h"
 #include "database/stories.h"
@@ -21,8 +23,10 @@
 #include "edit/delete_elems.h"
 #include "edit/select_criteria.h"
 #include "plandraw/plan_redraw.h"
+#include "plandraw/redraw_seams.h"
 #include "plandraw/selection_marks.h"
 #include "planfile/paste_placement.h"
+#include "planfile/pict_data.h"
 #include "planfile/plan_merge.h"
 #include "planfile/plan_scrap.h"
 #include "planfile/pict_paste.h"
@@ -31,9 +35,11 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/polygons.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/scrap.h"
+#include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
 #include "windows/extent_services.h"
 #include "windows/view_contexts.h"
@@ -47,6 +53,9 @@ constexpr int16_t kCopyDone = 100;
 constexpr int16_t kClipTexts = 710;
 constexpr int16_t kCopyFailedText = 1;
 constexpr double kPointsPerMetre = 2834.6456692913;
+
+// The pen visibility PicturePenReset (0) found.
+int16_t gSavedPenVis = 0;
 
 bool IsPlanTypeKind(int16_t kind) { return kind >= 20 && kind <= 24; }
 
@@ -121,11 +130,15 @@ tb::PicHandle SelectionPicture(const Box& box, const tb::Rect& frame) {
     const int16_t value = kPlanDrawingValue;
     Comment(kPlanDrawingComment, std::vector<char>(reinterpret_cast<const char*>(&value),
                                                    reinterpret_cast<const char*>(&value) + 2));
+    // The picture records what is drawn; the screen, with the pen hidden, gets none of it.
+    PicturePenReset(0);
+    PicturePenReset(1);
     SetErrorFlag(false);
     gDrawToPicture() = 1;
     DrwMarkedElems();
     gDrawToPicture() = 0;
     tb::ClosePicture();
+    window->pnVis = gSavedPenVis;
   }
   SetWindowTransform(&drawRect, &view, window);
   ScreenMapping() = mapping;
@@ -186,6 +199,145 @@ CopyResult CopySelection(bool fromList) {
   return copied ? CopyResult::kCopied : CopyResult::kNotCopied;
 }
 
+// Copy in a window that shows a stored image: the image, or the part of it inside the marquee's box,
+// as a bitmap picture on the clipboard. False when the window has no image; a copy that did not
+// reach the clipboard says so.
+bool CopyImageOf(tb::WindowPtr window) {
+  tb::Handle image = window != nullptr ? GetWinImage(window) : nullptr;
+  tb::Rect frame{};
+  if (image == nullptr || !emu::GetDIBPictFrame(image, &frame)) {
+    RestoreWinImageState(image);
+    return false;
+  }
+  PushCursor(4);
+  // The whole image (it is drawn at its own size from the window's top-left corner), or the part of
+  // it inside the marquee's box.
+  tb::Rect rect = frame;
+  if (CurMarquee().shown != 0) {
+    const Box& b = CurMarquee().area.box;
+    tb::Rect pix{};
+    BoxToPixRect(&pix, b.xMin, b.yMin, b.xMax, b.yMax);
+    const tb::Rect& port = window->portRect;
+    pix = tb::Rect{static_cast<int16_t>(pix.top - port.top), static_cast<int16_t>(pix.left - port.left),
+                   static_cast<int16_t>(pix.bottom - port.top), static_cast<int16_t>(pix.right - port.left)};
+    rect = tb::Rect{std::max(frame.top, pix.top), std::max(frame.left, pix.left), std::min(frame.bottom, pix.bottom),
+                    std::min(frame.right, pix.right)};
+  }
+  tb::Handle copy = nullptr;
+  if (rect.right > rect.left && rect.bottom > rect.top) {
+    emu::PictToDIBPict(image, &rect, &copy, static_cast<int16_t>(rect.right - rect.left),
+                       static_cast<int16_t>(rect.bottom - rect.top));
+  }
+  RestoreWinImageState(image);
+  bool put = false;
+  if (copy != nullptr && tb::ZeroScrap() == 0) {
+    tb::HLock(copy);
+    put = tb::PutScrap(tb::GetHandleSize(copy), tb::FourCC("PICT"), *copy) == 0;
+    tb::HUnlock(copy);
+  }
+  if (copy != nullptr) tb::DisposeHandle(copy);
+  PopCursor();
+  if (!put) NoteAlertInd(kClipTexts, kCopyFailedText, nullptr, false);
+  return true;
+}
+
+// ---- The 3D window's vector drawing as a copy ----
+
+// A polygon of the output, kept with its own points until the plan data are made.
+struct RecordedPoly {
+  VectPolyOut out{};
+  std::vector<Coord> points;
+  std::vector<int32_t> ends;
+  VectPolyOut View() const {
+    VectPolyOut v = out;
+    v.points = points.data();
+    v.contourEnds = ends.data();
+    return v;
+  }
+};
+
+struct VectCopy {
+  std::vector<Line> lines;
+  std::vector<RecordedPoly> polys;
+  bool scaled = false;  // line mode 3: the picture at paper size
+  double scale = 1.0;   // the drawing scale 1:N
+  double pixPerUnit = 1.0;
+  Box box{};            // the output box: the part of the drawing plane the picture shows
+};
+VectCopy gVect;
+
+bool RecordVectLine(const void* record) {
+  Line line;
+  std::memcpy(&line, record, sizeof line);
+  gVect.lines.push_back(line);
+  return true;
+}
+
+bool RecordVectPoly(const VectPolyOut& poly) {
+  if (poly.count < 1 || poly.points == nullptr || poly.contours < 1 || poly.contourEnds == nullptr) return true;
+  RecordedPoly p;
+  p.out = poly;
+  p.points.assign(poly.points, poly.points + poly.count);
+  p.ends.assign(poly.contourEnds, poly.contourEnds + poly.contours);
+  gVect.polys.push_back(std::move(p));
+  return true;
+}
+
+// A point of the drawing plane in the picture: at paper size (a value outside the int16 range
+// becomes 32767), or at the window's pixel size, from the output box's top-left corner.
+tb::Point VectPoint(const Coord& c) {
+  const double unit = gVect.scaled ? kPointsPerMetre / gVect.scale : gVect.pixPerUnit;
+  auto fit = [](double v) -> int16_t {
+    if (!(v >= -32767.0 && v <= 32767.0)) return 32767;
+    return RoundPix(v);
+  };
+  return tb::Point{fit((gVect.box.yMax - c.y) * unit), fit((c.x - gVect.box.xMin) * unit)};
+}
+
+void DrawVectLine(const Line& line) {
+  const tb::Point a = VectPoint(line.beg), b = VectPoint(line.end);
+  tb::MoveTo(a.h, a.v);
+  tb::LineTo(b.h, b.v);
+}
+
+// One QuickDraw polygon through every contour's points, each contour after the first closed back to
+// the first point; painted with a standard pattern by its fill kind (4: only outlined).
+void DrawVectPoly(const RecordedPoly& poly) {
+  if (poly.points.empty()) return;
+  tb::PenState saved{};
+  tb::GetPenState(&saved);
+  tb::RGBForeColor(&poly.out.colour);
+  tb::PolyHandle qp = tb::OpenPoly();
+  const tb::Point first = VectPoint(poly.points[0]);
+  tb::MoveTo(first.h, first.v);
+  int32_t from = 1;
+  for (size_t k = 0; k < poly.ends.size(); ++k) {
+    const int32_t end = std::min<int32_t>(poly.ends[k], static_cast<int32_t>(poly.points.size()));
+    for (int32_t i = from; i <= end; ++i) {
+      const tb::Point p = VectPoint(poly.points[static_cast<size_t>(i - 1)]);
+      tb::LineTo(p.h, p.v);
+    }
+    if (k > 0) tb::LineTo(first.h, first.v);
+    from = end + 1;
+  }
+  tb::ClosePoly();
+  if (qp != nullptr) {
+    const int16_t kind = poly.out.fillKind;
+    tb::PenMode(kind > 0 ? tb::patOr : tb::patCopy);
+    switch (kind) {
+      case 0: tb::FillPoly(qp, &tb::qd.ltGray); break;
+      case 1: tb::PenPat(&tb::qd.black); tb::PaintPoly(qp); break;
+      case 2: tb::PenPat(&tb::qd.dkGray); tb::PaintPoly(qp); break;
+      case 3: tb::PenPat(&tb::qd.gray); tb::PaintPoly(qp); break;
+      default: break;
+    }
+    tb::PenPat(&tb::qd.black);
+    tb::FramePoly(qp);
+    tb::KillPoly(qp);
+  }
+  tb::SetPenState(&saved);
+}
+
 }  // namespace
 
 void CutCopyClear(int16_t command) {
@@ -219,42 +371,96 @@ void CutCopyClear(int16_t command) {
 
 void CopyWinImage() {
   tb::WindowPtr window = tb::FrontWindow();
-  tb::Handle image = window != nullptr ? GetWinImage(window) : nullptr;
-  tb::Rect frame{};
-  if (image == nullptr || !emu::GetDIBPictFrame(image, &frame)) {
-    RestoreWinImageState(image);
-    tb::SysBeep(1);
+  if (!CopyImageOf(window)) tb::SysBeep(1);
+}
+
+void Copy3DView() {
+  tb::WindowPtr window = tb::FrontWindow();
+  if (window == nullptr) return;
+  // A pixel image goes out as it is shown (a window without one copies nothing and says nothing).
+  if (IsShadedMethod() || GetVectOutLineMode() == 1) {
+    CopyImageOf(window);
     return;
   }
+  tb::GrafPtr savedPort = nullptr;
+  tb::GetPort(&savedPort);
+  tb::SetPort(window);
   PushCursor(4);
-  // The whole image (it is drawn at its own size from the window's top-left corner), or the part of
-  // it inside the marquee's box.
-  tb::Rect rect = frame;
-  if (CurMarquee().shown != 0) {
+  gVect = VectCopy{};
+  gVect.scaled = GetVectOutLineMode() == 3;
+  gVect.scale = CurDrawScale().denom > 0 ? CurDrawScale().denom : 1.0;
+  // The drawing is taken first and kept: the plan data are made in a database of their own, while
+  // the drawing reads the window's.
+  // The output box: what the marquee covers (Copy is offered in a 3D window once one is drawn),
+  // else the whole drawing.
+  tb::Rect area{};
+  if (IsMarqueeDrawn()) {
     const Box& b = CurMarquee().area.box;
-    tb::Rect pix{};
-    BoxToPixRect(&pix, b.xMin, b.yMin, b.xMax, b.yMax);
-    const tb::Rect& port = window->portRect;
-    pix = tb::Rect{static_cast<int16_t>(pix.top - port.top), static_cast<int16_t>(pix.left - port.left),
-                   static_cast<int16_t>(pix.bottom - port.top), static_cast<int16_t>(pix.right - port.left)};
-    rect = tb::Rect{std::max(frame.top, pix.top), std::max(frame.left, pix.left), std::min(frame.bottom, pix.bottom),
-                    std::min(frame.right, pix.right)};
+    BoxToPixRect(&area, b.xMin, b.yMin, b.xMax, b.yMax);
   }
-  tb::Handle copy = nullptr;
-  if (rect.right > rect.left && rect.bottom > rect.top) {
-    emu::PictToDIBPict(image, &rect, &copy, static_cast<int16_t>(rect.right - rect.left),
-                       static_cast<int16_t>(rect.bottom - rect.top));
+  Box box{};
+  double pixPerUnit = 1.0;
+  const VectOutSinks recorders{RecordVectLine, RecordVectPoly};
+  const int16_t drawn =
+      Draw3DVectors(GetVectOutFlag() ? 60 : 59, gVect.scale, &area, &box, &pixPerUnit, recorders);
+  const bool drawFailed = drawn != 0 && !IsInterrupted();
+  gVect.box = box;
+  gVect.pixPerUnit = pixPerUnit > 0.0 ? pixPerUnit : 1.0;
+  const double w = box.xMax - box.xMin, h = box.yMax - box.yMin;
+  const double unit = gVect.scaled ? kPointsPerMetre / gVect.scale : gVect.pixPerUnit;
+  const tb::Rect frame{0, 0, RoundPix(std::clamp(h * unit, 0.0, 32767.0)), RoundPix(std::clamp(w * unit, 0.0, 32767.0))};
+
+  tb::PicHandle pict = tb::OpenPicture(&frame);
+  if (pict != nullptr) {
+    const int16_t value = kPlanDrawingValue;
+    Comment(kPlanDrawingComment, std::vector<char>(reinterpret_cast<const char*>(&value),
+                                                   reinterpret_cast<const char*>(&value) + 2));
+    tb::RgnHandle clip = tb::NewRgn();
+    if (clip != nullptr) tb::GetClip(clip);
+    tb::ClipRect(&frame);
+    tb::PenState pen{};
+    tb::GetPenState(&pen);
+    for (const Line& line : gVect.lines) DrawVectLine(line);
+    for (const RecordedPoly& poly : gVect.polys) DrawVectPoly(poly);
+    tb::SetPenState(&pen);
+    tb::ClosePicture();
+    if (clip != nullptr) {
+      tb::SetClip(clip);
+      tb::DisposeRgn(clip);
+    }
   }
-  RestoreWinImageState(image);
+  const bool zeroed = tb::ZeroScrap() == 0;
+  // The plan data: the lines through the line collection, the polygons as fills.
+  bool ok = BeginLineCollect(true) && !drawFailed;
+  for (size_t i = 0; ok && i < gVect.lines.size(); ++i) ok = CopyLineSink(&gVect.lines[i]);
+  for (size_t i = 0; ok && i < gVect.polys.size(); ++i) ok = CopyPolySink(gVect.polys[i].View());
+  const bool dataPut = EndLineCollect(ok) == 0;
   bool put = false;
-  if (copy != nullptr && tb::ZeroScrap() == 0) {
-    tb::HLock(copy);
-    put = tb::PutScrap(tb::GetHandleSize(copy), tb::FourCC("PICT"), *copy) == 0;
-    tb::HUnlock(copy);
+  if (pict != nullptr) {
+    tb::Handle ph = reinterpret_cast<tb::Handle>(pict);
+    tb::HLock(ph);
+    put = tb::PutScrap(tb::GetHandleSize(ph), tb::FourCC("PICT"), *ph) == 0;
+    tb::HUnlock(ph);
+    tb::KillPicture(pict);
   }
-  if (copy != nullptr) tb::DisposeHandle(copy);
+  gVect = VectCopy{};
   PopCursor();
-  if (!put) NoteAlertInd(kClipTexts, kCopyFailedText, nullptr, false);
+  tb::SetPort(savedPort);
+  if (!zeroed || !dataPut || !put) NoteAlertInd(kClipTexts, kCopyFailedText, nullptr, false);
+}
+
+void PicturePenReset(int16_t mode) {
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  if (port == nullptr) return;
+  if (mode == 0) {
+    gSavedPenVis = port->pnVis;
+    port->pnVis = 0;
+    tb::ShowPen();
+  } else {
+    port->pnVis = gSavedPenVis;
+    tb::HidePen();
+  }
 }
 
 void SelExtentBox(Box* out) {

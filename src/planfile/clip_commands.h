@@ -30,6 +30,18 @@ void CutCopyClear(int16_t command);
 // beeps; a copy that did not reach the clipboard says so (note alert).
 void CopyWinImage();
 
+// Copy in the 3D window: with the pixel-image method (or the vector output's line mode 1) its
+// image as CopyWinImage copies it; otherwise its vector drawing as a picture (at paper size with
+// line mode 3, else at the window's size; beginning with the -888 mark) and, beside it, as plan
+// data of its lines and fills. A copy that did not fully reach the clipboard says so (note alert);
+// a drawing that stopped short puts the picture without plan data.
+void Copy3DView();
+
+// The current port's pen around the drawing of a copy: mode 0 notes its visibility, sets it to 0 and
+// shows the pen; mode 1 puts the noted visibility back and hides the pen (the copy's drawing is then
+// recorded into its picture without reaching the screen; the copy shows the pen again afterwards).
+void PicturePenReset(int16_t mode);
+
 // The box of the selection list's elements with a margin of a pixel or two (the whole drawing's
 // extent when none adds to it; all zeros when the box comes out empty).
 void SelExtentBox(Box* box);

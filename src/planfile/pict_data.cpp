@@ -1,5 +1,7 @@
 #include "planfile/pict_data.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "attributes/attr_blocks_io.h"
@@ -222,6 +224,44 @@ bool CopyLineSink(const void* lineRecord) {
   std::memcpy(*gLines.buffer + gLines.count * kLineRecSize, lineRecord, kLineRecSize);
   ++gLines.count;
   return true;
+}
+
+bool CopyPolySink(const VectPolyOut& poly) {
+  if (!gLines.ok) return false;
+  if (poly.fill == 0) {
+    VectOutSettings modes{};
+    GetVectOut3D(&modes);
+    const auto outlined = [](int16_t m) { return m == 3 || m == 4; };
+    if (!outlined(modes.fillMode) && !outlined(modes.contourMode)) return true;
+  }
+  // The contours must run through the points in order and end at the last one.
+  if (poly.count < 1 || poly.points == nullptr || poly.contours < 1 || poly.contourEnds == nullptr ||
+      poly.count > (INT32_MAX / static_cast<int32_t>(sizeof(Coord))) - 1) {
+    return true;
+  }
+  for (int32_t k = 0, last = 0; k < poly.contours; ++k) {
+    if (poly.contourEnds[k] <= last || poly.contourEnds[k] > poly.count) return true;
+    last = poly.contourEnds[k];
+  }
+  if (poly.contourEnds[poly.contours - 1] != poly.count) return true;
+  tb::Handle ends = tb::NewHandleClear((poly.contours + 1) * static_cast<int32_t>(sizeof(int32_t)));
+  tb::Handle coords = tb::NewHandleClear((poly.count + 1) * static_cast<int32_t>(sizeof(Coord)));
+  if (ends == nullptr || coords == nullptr) {
+    if (ends != nullptr) tb::DisposeHandle(ends);
+    if (coords != nullptr) tb::DisposeHandle(coords);
+    gLines.ok = false;
+    return false;
+  }
+  std::memcpy(*ends + sizeof(int32_t), poly.contourEnds, static_cast<size_t>(poly.contours) * sizeof(int32_t));
+  std::memcpy(*coords + sizeof(Coord), poly.points, static_cast<size_t>(poly.count) * sizeof(Coord));
+  PictFillAttrs attrs{};
+  attrs.pen = poly.hatch ? poly.pen2 : 0;
+  attrs.outlinePen = poly.pen;
+  attrs.fill = poly.fill;
+  attrs.pointCount = poly.count;
+  attrs.contourCount = poly.contours;
+  gLines.ok = AddPictFill(coords, ends, nullptr, attrs, poly.areaPt);
+  return gLines.ok;
 }
 
 int16_t EndLineCollect(bool commit) {

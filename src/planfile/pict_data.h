@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "geom/geom_types.h"
+#include "plandraw/redraw_seams.h"
 #include "platform/toolbox/types.h"
 
 // What a fill of the drawing takes from its output: the fill's two pens, the fill (0: the solid fill,
@@ -40,3 +41,8 @@ bool BeginLineCollect(bool toMemory);
 // One line record of the output; false once the collection has failed (the data are then dropped).
 bool CopyLineSink(const void* lineRecord);
 int16_t EndLineCollect(bool commit);
+// One polygon of the output, collected as a fill while the collection has not failed: its contour
+// ends and points in new handles, its pens, fill and sizes in the fill's attributes. A polygon of
+// the solid fill (fill 0) is taken only when the vector output's fill or contour mode is 3 or 4; a
+// polygon whose contours do not describe its points is skipped. False once the collection failed.
+bool CopyPolySink(const VectPolyOut& poly);

@@ -29,6 +29,7 @@
 #include "geom/elem_edges.h"
 #include "geom/elem_extents.h"
 #include "plandraw/plan_redraw.h"
+#include "planfile/paste_placement.h"
 #include "planfile/plan_sections.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
@@ -41,14 +42,12 @@
 #include "settings/default_settings.h"
 #include "shell/loop_tool_state.h"
 #include "shell/menu_state.h"
-#include "shell/point_input.h"
 #include "tools/fill_tool.h"
 #include "tools/input_feedback.h"
 #include "tools/line_services.h"
 #include "tools/marquee_services.h"
 #include "tools/text_tool.h"
 #include "tools/tool_defaults.h"
-#include "windows/prompt_stack.h"
 #include "windows/view_contexts.h"
 
 namespace {
@@ -61,9 +60,6 @@ constexpr int16_t kClipTexts = 710;
 constexpr int16_t kNoImageMemory = 2;
 constexpr int16_t kPlanDrawingText = 3;
 constexpr int16_t kConvertAlert = 761;
-constexpr int16_t kPlacePrompts = 521;
-constexpr int16_t kPlaceFromItem = 8;
-constexpr int16_t kPlaceToItem = 9;
 // Picture comments of texts: begin (its state), end, centre; -900 and -899 stop and resume the
 // conversion; -888 marks a drawing copied from a plan.
 constexpr int16_t kTextBegin = 150;
@@ -107,8 +103,9 @@ PasteState gPaste;
 
 tb::GrafPtr Port() { return tb::qd.thePort; }
 
-void IgnoreRgn(tb::GrafVerb, tb::RgnHandle) {}
-void IgnoreBits(const tb::BitMap*, const tb::Rect*, const tb::Rect*, int16_t, tb::RgnHandle) {}
+// Regions and bitmaps neither make a picture count as a drawing nor become elements.
+void IgnoreProc(tb::GrafVerb, tb::RgnHandle) {}
+void IgnoreProc(const tb::BitMap*, const tb::Rect*, const tb::Rect*, int16_t, tb::RgnHandle) {}
 
 // ---- Scan procedures ----
 
@@ -309,8 +306,8 @@ void MakeProcs() {
   gPaste.scan.ovalProc = ScanOval;
   gPaste.scan.arcProc = ScanArc;
   gPaste.scan.polyProc = ScanPoly;
-  gPaste.scan.rgnProc = IgnoreRgn;
-  gPaste.scan.bitsProc = IgnoreBits;
+  gPaste.scan.rgnProc = IgnoreProc;
+  gPaste.scan.bitsProc = IgnoreProc;
   gPaste.scan.commentProc = ScanComment;
   tb::SetStdCProcs(&gPaste.conv);
   gPaste.conv.textProc = ConvText;
@@ -320,8 +317,8 @@ void MakeProcs() {
   gPaste.conv.ovalProc = ConvOval;
   gPaste.conv.arcProc = ConvArc;
   gPaste.conv.polyProc = ConvPoly;
-  gPaste.conv.rgnProc = IgnoreRgn;
-  gPaste.conv.bitsProc = IgnoreBits;
+  gPaste.conv.rgnProc = IgnoreProc;
+  gPaste.conv.bitsProc = IgnoreProc;
   gPaste.conv.commentProc = ConvComment;
   gPaste.procsMade = true;
 }
@@ -387,19 +384,11 @@ bool RenderForPlacement(tb::PicHandle picture, tb::Rect* rect) {
   tb::DrawPicture(picture, &bounds);
   tb::SetGWorld(savedPort, savedDevice);
   tb::FlushEvents(tb::everyEvent, 0);
-  Coord from{}, to{};
-  SnapInfo fromSnap{}, toSnap{};
-  PushPrompt(kPlacePrompts, kPlaceFromItem, 1);
-  bool placed = GetInputPoint(&from, &fromSnap) != 0;
-  PopPrompt();
+  Coord offset{};
+  const bool placed = PlacePastedPicture(&offset);
   if (placed) {
-    PushPrompt(kPlacePrompts, kPlaceToItem, 1);
-    placed = GetPointFrom(from, &to, &fromSnap, &toSnap, nullptr) != 0;
-    PopPrompt();
-  }
-  if (placed) {
-    const int32_t dh = static_cast<int32_t>(std::lround((to.x - from.x) / Sx()));
-    const int32_t dv = static_cast<int32_t>(std::lround(-(to.y - from.y) / Sy()));
+    const int32_t dh = static_cast<int32_t>(std::lround(offset.x / Sx()));
+    const int32_t dv = static_cast<int32_t>(std::lround(-offset.y / Sy()));
     SetPixRect(rect, rect->left + dh, rect->top + dv, rect->right + dh, rect->bottom + dv);
   }
   tb::DisposeGWorld(world);

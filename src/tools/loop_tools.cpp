@@ -104,7 +104,8 @@ void StartGuideFeedback(const Coord&) {
   RecordStandInCall("StartGuideFeedback");
   LoopTools().guideFeedback = true;
 }
-bool IsMarqueeDrawn() { return CurMarquee().shown != 0; }
+// Drawn: noted so, or switched on with an area (as the marquee tool and Select All leave it).
+bool IsMarqueeDrawn() { return CurMarquee().shown != 0 || (IsMarqueeEnabled() && CurMarquee().area.empty == 0); }
 Box GetMarqueeBox() { return CurMarquee().area.box; }
 void SetMarqueeBox(const Box& box) {
   MarqueeRec& m = CurMarquee();

@@ -12,6 +12,7 @@
 #include "database/record_layouts.h"
 #include "database/stories.h"
 #include "edit/3d/hotspots_3d.h"
+#include "plandraw/redraw_seams.h"
 #include "platform/toolbox/quickdraw.h"
 #include "shell/editor_hooks.h"
 #include "tools/tool_dispatch.h"
@@ -274,12 +275,52 @@ bool SketchPixelOf(tb::GrafPtr window, double x, double y, double z, tb::Point* 
 
 int32_t GetSketchLineCount() { return gLines; }
 
+int16_t SketchVectors(int16_t, double, const tb::Rect* area, Box* box, double* pixPerUnit,
+                      const VectOutSinks& sinks) {
+  std::vector<SegUV> segs;
+  double umin, umax, vmin, vmax;
+  if (!CollectSketch(&segs, &umin, &umax, &vmin, &vmax)) return 0;
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  if (port == nullptr) return 0;
+  // Placed as the window shows it (the drawing rectangle of its last pass).
+  double h0 = 0, v0 = 0;
+  const SketchFit fit = FitSketch(PickArea(port, tb::Point{port->portRect.top, port->portRect.left}, &h0, &v0), umin,
+                                  umax, vmin, vmax);
+  if (pixPerUnit != nullptr) *pixPerUnit = fit.scale;
+  if (box != nullptr) {
+    if (area != nullptr && area->right > area->left && area->bottom > area->top) {
+      // The window's pixels back onto the sketch plane.
+      const double left = area->left - port->portRect.left + h0, right = area->right - port->portRect.left + h0;
+      const double top = area->top - port->portRect.top + v0, bottom = area->bottom - port->portRect.top + v0;
+      *box = Box{fit.cu + (left - fit.cx) / fit.scale, fit.cv - (bottom - fit.cy) / fit.scale,
+                 fit.cu + (right - fit.cx) / fit.scale, fit.cv - (top - fit.cy) / fit.scale};
+    } else {
+      *box = Box{umin, vmin, umax, vmax};
+    }
+  }
+  if (sinks.line == nullptr) return 0;
+  for (const SegUV& s : segs) {
+    Line rec{};
+    rec.head.state = 1;  // pen 1
+    rec.head.layer = 1;
+    rec.head.recSize = static_cast<int16_t>(sizeof rec);
+    rec.head.story = CurStoryInfo().current;
+    rec.beg = Coord{s.u1, s.v1};
+    rec.end = Coord{s.u2, s.v2};
+    rec.lineType = 1;
+    if (!sinks.line(&rec)) return -1;
+  }
+  return 0;
+}
+
 void InstallModelSketch() {
   const ModelWinHooks hooks{ModelHasBody, SelectSlot, ResetCurModel, NoteWinOpened};
   SetModelWinHooks(&hooks);
   EditorHooks editor = GetEditorHooks();
   editor.draw3DPass = DrawModelSketch;
   SetEditorHooks(editor);
+  SetVectOutDrawer(SketchVectors);
   ToolEdits().pick3D = [](tb::Point pt, SelItem* picked) { return Pick3DElem(picked, pt); };
   // The 3D window's element picking is on from the start: the arrow selects what it shows.
   ToolClick().picking3D = true;

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "database/sel_item.h"
+#include "geom/geom_types.h"
+#include "plandraw/redraw_seams.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 // Draws into the current port's drawing rectangle, erased to the 3D view's background first; 0.
@@ -24,6 +26,13 @@ bool Pick3DElem(SelItem* item, tb::Point pt);
 bool SketchPixelOf(tb::GrafPtr window, double x, double y, double z, tb::Point* pt);
 // The number of lines the last pass drew.
 int32_t GetSketchLineCount();
+
+// The sketch as vectors (the 3D vector output's drawer, redraw_seams.h): every drawn edge as a Line
+// record on the sketch plane (u, v in model units); box: the part of the plane under area (pixels of
+// the current port, the 3D window, as its last pass placed the sketch), the sketch's extent without
+// one; pixPerUnit: the pixels a unit takes there. 0; -1 when the line sink refused a line.
+int16_t SketchVectors(int16_t sinkKind, double scale, const tb::Rect* area, Box* box, double* pixPerUnit,
+                      const VectOutSinks& sinks);
 
 // Fills the model windows' hooks, the editor's 3D pass and the input tools' 3D pick with this module.
 void InstallModelSketch();

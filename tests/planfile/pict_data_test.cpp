@@ -154,6 +154,82 @@ TEST_F(PictData_, AFillWithoutAFillTakesTheSolidFillAndWithoutCommitNothingIsPut
   EXPECT_EQ(Count(kHatchType), hatches);
 }
 
+// The fills of the collected polygons, in the order of the data.
+std::vector<Hatch> Fills(const std::string& data) {
+  std::vector<Hatch> out;
+  for (const auto& [id, at, len] : Sections(data)) {
+    if (id != 501) continue;
+    for (int32_t k = 0; k + static_cast<int32_t>(sizeof(Hatch)) <= len; k += sizeof(Hatch)) {
+      Hatch h;
+      std::memcpy(&h, data.data() + at + k, sizeof h);
+      out.push_back(h);
+    }
+  }
+  return out;
+}
+
+TEST_F(PictData_, CollectedPolygonsBecomeFillsByTheirFillAndTheOutputsModes) {
+  // Two squares as two contours (points 1-4 and 5-8), and a triangle.
+  const Coord square[] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {1, 1}, {2, 1}, {2, 2}, {1, 2}};
+  const int32_t twoEnds[] = {4, 8};
+  const Coord tri[] = {{0, 0}, {3, 0}, {0, 3}};
+  const int32_t oneEnd[] = {3};
+  const int32_t badEnd[] = {2};
+  const int32_t backwards[] = {8, 4};
+  auto poly = [](const Coord* pts, int32_t n, const int32_t* ends, int32_t k, int16_t fill, bool hatch) {
+    VectPolyOut p{};
+    p.count = n;
+    p.points = pts;
+    p.contours = k;
+    p.contourEnds = ends;
+    p.fill = fill;
+    p.pen = 5;
+    p.pen2 = 7;
+    p.hatch = hatch;
+    p.areaPt = Coord{0.5, 0.5};
+    return p;
+  };
+  struct Case {
+    const char* what;
+    int16_t fillMode;
+    VectPolyOut in;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a hatched polygon of fill 2 with two contours", 0, poly(square, 8, twoEnds, 2, 2, true), true},
+      {"an unhatched one: no fill pen", 0, poly(tri, 3, oneEnd, 1, 2, false), true},
+      {"the solid fill while the output does not outline", 1, poly(tri, 3, oneEnd, 1, 0, false), false},
+      {"the solid fill with fill mode 3", 3, poly(tri, 3, oneEnd, 1, 0, false), true},
+      {"contours that stop short of the last point", 0, poly(tri, 3, badEnd, 1, 2, false), false},
+      {"contour ends out of order", 0, poly(square, 8, backwards, 2, 2, false), false},
+  };
+  for (const Case& c : cases) {
+    VectOutSettings modes{};
+    modes.fillMode = c.fillMode;
+    SetVectOut3D(modes);
+    tb::ZeroScrap();
+    ASSERT_TRUE(BeginLineCollect(true)) << c.what;
+    EXPECT_TRUE(CopyPolySink(c.in)) << c.what;
+    EXPECT_EQ(EndLineCollect(true), 0) << c.what;
+    const std::vector<Hatch> fills = Fills(PlanScrap());
+    ASSERT_EQ(fills.size(), c.taken ? 1u : 0u) << c.what;
+    if (!c.taken) continue;
+    const Hatch& h = fills[0];
+    EXPECT_EQ(h.poly.fill, c.in.fill != 0 ? c.in.fill : GetSolidFillInd()) << c.what;
+    EXPECT_EQ(h.poly.pen, c.in.hatch ? 7 : 0) << c.what;
+    EXPECT_EQ(h.poly.pen2, 5) << c.what;
+    EXPECT_EQ(h.poly.pointCount, c.in.count) << c.what;
+    EXPECT_EQ(h.poly.contourCount, c.in.contours) << c.what;
+    EXPECT_DOUBLE_EQ(h.box.xMax, c.in.count == 8 ? 4.0 : 3.0) << c.what;
+  }
+  SetVectOut3D(VectOutSettings{});
+  // After the collection has failed nothing more is taken.
+  tb::ZeroScrap();
+  ASSERT_TRUE(BeginLineCollect(true));
+  EXPECT_EQ(EndLineCollect(false), 1);
+  EXPECT_FALSE(CopyPolySink(poly(tri, 3, oneEnd, 1, 2, false)));
+}
+
 }  // namespace
 
 }  // namespace pict_data_test

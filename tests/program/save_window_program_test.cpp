@@ -2,7 +2,9 @@
 // opened from the Window menu, File > Save As with a name typed into the picture Save dialog: a
 // Windows bitmap of the 3D view appears in the picture kind's folder (read back here: its header, its
 // size, and the wall's pixels, against the same save over an empty plan), no temporary file is left
-// and no error is shown; the 3D window keeps its title. File > Open of that bitmap shows it in a
+// and no error is shown; the 3D window keeps its title. Edit > Copy in the 3D window (its vector
+// options answered) puts its drawing on the clipboard as a picture and as plan data of lines, which
+// Edit > Paste in the plan window brings in as line elements. File > Open of that bitmap shows it in a
 // picture window, whose Save As writes the same pixels under the new name, which the window takes.
 #include <gtest/gtest.h>
 
@@ -31,6 +33,7 @@
 #include "platform/win32/dialog_boxes.h"
 #include "platform/win32/host_windows.h"
 #include "program/program_rig.h"
+#include "tools/loop_tools.h"
 #include "windows/window_images.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
@@ -49,6 +52,8 @@ constexpr int16_t kFileMenu = 129, kSaveAsItem = 7;
 constexpr int16_t kWindowMenu = 134;
 constexpr int16_t kSaveDlg = 175, kNameItem = 2003;
 constexpr int16_t kBitmapKind = 50;
+constexpr int16_t kVectOptsDlg = 760;
+constexpr int16_t kMarqueeTool = 2;
 
 std::string TitleOf(tb::WindowPtr w) {
   tb::Str255 title;
@@ -82,6 +87,10 @@ void SaveThe3DWindow() {
   });
 }
 
+void CopyThe3DWindow();
+// What the scenario does once the 3D window is in front.
+void (*gAfter3D)() = SaveThe3DWindow;
+
 void Open3DWindowThenSave() {
   int16_t item = 0;
   for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
@@ -92,7 +101,7 @@ void Open3DWindowThenSave() {
     Finding("no 3D window item", "");
     return e2e::QuitByMenu();
   }
-  Then(SaveThe3DWindow);
+  Then(gAfter3D);
 }
 
 void DrawWallThenSave() {
@@ -103,6 +112,22 @@ void DrawWallThenSave() {
       if (!e2e::ClickPlan(Coord{0, 0}) || !e2e::ClickPlan(Coord{6, 0})) return e2e::QuitByMenu();
       Then([] {
         Finding("walls", e2e::CountLiveElems(kWallType));
+        Then(Open3DWindowThenSave);
+      });
+    });
+  });
+}
+
+// The wall drawn, then the marquee tool chosen before the 3D window is opened.
+void DrawWallThenMarquee() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan(Coord{0, 0}) || !e2e::ClickPlan(Coord{6, 0})) return e2e::QuitByMenu();
+      Then([] {
+        Finding("walls", e2e::CountLiveElems(kWallType));
+        if (!e2e::ClickTool(kMarqueeTool)) return e2e::QuitByMenu();
         Then(Open3DWindowThenSave);
       });
     });
@@ -181,6 +206,111 @@ void SaveOpenedPicture() {
       }
       e2e::QuitByMenu();
     });
+  });
+}
+
+// The clipboard after a 3D copy: the picture's comments and line count, the plan data's header and
+// the Line records of its Line sections.
+void NoteVectorClipboard() {
+  tb::Handle h = tb::NewHandle(0);
+  const int32_t n = tb::GetScrap(h, tb::FourCC("PICT"), nullptr);
+  Finding("3D picture", n);
+  int32_t offset = 0;
+  if (n >= 24) std::memcpy(&offset, *h + 20, 4);
+  std::string comments;
+  int32_t lines = 0;
+  for (int32_t at = offset + 88; offset >= 24 && at + 8 <= n;) {
+    uint32_t type = 0, len = 0;
+    std::memcpy(&type, *h + at, 4);
+    std::memcpy(&len, *h + at + 4, 4);
+    uint32_t tag = 0;
+    if (type == 70 && at + 16 <= n) std::memcpy(&tag, *h + at + 12, 4);
+    if (type == 70 && tag == tb::kQDCommentTag && at + 22 <= n) {
+      int16_t k = 0, v = 0;
+      std::memcpy(&k, *h + at + 16, 2);
+      std::memcpy(&v, *h + at + 20, 2);
+      comments += std::to_string(k) + "=" + std::to_string(v) + " ";
+    }
+    lines += type == 54;
+    if (len < 8) break;
+    at += static_cast<int32_t>(len);
+  }
+  Finding("3D picture comments", comments);
+  Finding("3D picture lines", lines);
+  const int32_t plan = tb::GetScrap(h, tb::FourCC("PLAN"), nullptr);
+  if (plan >= 256) {
+    int16_t sourceKind = 0, fileType = 0;
+    std::memcpy(&sourceKind, *h + 8, 2);
+    std::memcpy(&fileType, *h + 10, 2);
+    Finding("3D plan header", std::to_string(fileType) + " " + std::to_string(sourceKind));
+    int32_t records = 0;
+    for (int32_t at = 256; at + 6 <= plan;) {
+      int16_t id = 0;
+      int32_t len = 0;
+      std::memcpy(&id, *h + at, 2);
+      std::memcpy(&len, *h + at + 2, 4);
+      if (len < 0 || len > plan - at - 6) break;
+      if (id == 505) records += len / 120;
+      at += 6 + len;
+    }
+    Finding("3D plan lines", records);
+  }
+  tb::DisposeHandle(h);
+}
+
+// Edit > Select All and Edit > Copy in the 3D window, the vector options dialog confirmed; then the plan window brought to
+// the front, Edit > Paste and the two placing clicks.
+void CopyThe3DWindow() {
+  tb::WindowPtr w = FindWin(27);
+  if (w == nullptr || CurWin() != reinterpret_cast<tb::GrafPtr>(w)) {
+    Finding("no 3D window in front", "");
+    return e2e::QuitByMenu();
+  }
+  tb::ZeroScrap();
+  Finding("lines before", e2e::CountLiveElems(kLineType));
+  // Copy is offered once a marquee is drawn: with the marquee tool (chosen in the plan window),
+  // Select All draws one over the whole view.
+  Then([] {
+  if (!e2e::ScriptMenuChoice(130, 9)) Finding("no select all item", "");
+  // The marquee shows at the next idle moment.
+  e2e::Pause(30);
+  Then([] {
+  Finding("marquee drawn", IsMarqueeDrawn() ? 1 : 0);
+  // Fills drawn (entry 2) and the lines at paper size (line mode 3), then OK.
+  tb::AnswerModal(kVectOptsDlg, {tb::PickPopupEntry(3, 2), tb::PickPopupEntry(8, 3), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(130, 6)) Finding("no copy item", "");
+  e2e::AfterModal(kVectOptsDlg, 0, [] {
+    e2e::Pause(30);
+    Then([] {
+    e2e::NoteModals();
+    NoteVectorClipboard();
+    int16_t item = 0;
+    for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
+      const WinMenuEntry* e = GetWinMenuEntry(i);
+      if (e->kind == 20 && e->menuId == kWindowMenu) item = e->item;
+    }
+    if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) {
+      Finding("no plan window item", "");
+      return e2e::QuitByMenu();
+    }
+    Then([] {
+      if (FindWin(20) == nullptr || CurWin() != reinterpret_cast<tb::GrafPtr>(FindWin(20))) {
+        Finding("plan window not in front", "");
+        return e2e::QuitByMenu();
+      }
+      if (!e2e::ScriptMenuChoice(130, 7)) Finding("no paste item", "");
+      Then([] {
+        if (!e2e::ClickPlan(Coord{0, 0}) || !e2e::ClickPlan(Coord{2, 3})) return e2e::QuitByMenu();
+        Then([] {
+          e2e::NoteModals();
+          Finding("lines after", e2e::CountLiveElems(kLineType));
+          e2e::QuitByMenu();
+        });
+      });
+    });
+    });
+  });
+  });
   });
 }
 
@@ -382,6 +512,30 @@ TEST_F(SaveWindowProgram, CopyInAPictureWindowPutsItsImageOnTheClipboard) {
   ASSERT_TRUE(second.Has("image size")) << second.Describe();
   EXPECT_EQ(second.Get("clipboard size"), second.Get("image size")) << second.Describe();
   EXPECT_GT(second.Int("clipboard colours"), 1) << second.Describe();
+}
+
+TEST_F(SaveWindowProgram, CopyInThe3DWindowPutsItsDrawingAsAPictureAndAsLinesThatPasteIntoThePlan) {
+  gAfter3D = CopyThe3DWindow;
+  const e2e::RunResult r = Run(DrawWallThenMarquee);
+  gAfter3D = SaveThe3DWindow;
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window in front")) << r.Describe();
+  ASSERT_EQ(r.Int("marquee drawn"), 1) << r.Describe();
+  // The options dialog, and no alert.
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  // The wall's box as the 3D window draws it (four edges at the bottom, four at the top, four
+  // upright): every line once in the picture, behind the mark that sends a paste of it through its
+  // plan data, and once in those data (file type 2, from a 3D window).
+  const int32_t lines = 12;
+  EXPECT_GT(r.Int("3D picture"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("3D picture comments"), "-888=4 ") << r.Describe();
+  EXPECT_EQ(r.Int("3D picture lines"), lines) << r.Describe();
+  EXPECT_EQ(r.Get("3D plan header"), "2 1") << r.Describe();
+  EXPECT_EQ(r.Int("3D plan lines"), lines) << r.Describe();
+  // Pasted into the plan: the drawing's lines as line elements.
+  ASSERT_FALSE(r.Has("plan window not in front")) << r.Describe();
+  EXPECT_EQ(r.Int("lines after") - r.Int("lines before"), lines) << r.Describe();
 }
 
 }  // namespace

@@ -91,9 +91,8 @@ void CopyOrCut(int16_t cmd, int16_t kind) {
     if (cmd == 6) PlanEditCmd(6);
     else Beep(1);
   } else if (kind == 27 || kind == 28) {
-    // The 3D picture goes out through the vector output options; the vector drawing itself is the
-    // 3D views' (not built yet: recorded).
-    if (DoDisplayOptsDlg(false, 0, false)) Record("Copy3DVectors", cmd);
+    // The 3D picture goes out through the vector output options.
+    if (DoDisplayOptsDlg(false, 0, false)) Copy3DView();
   } else if (kind == 30) {
     CopyWinImage();
   } else if (kind == 31) {
