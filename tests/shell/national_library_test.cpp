@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/emulation/res_library.h"
+#include "platform/emulation/startup.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/resources.h"
@@ -109,6 +110,14 @@ TEST_F(NationalLibrary, OfThirtyFittingLibrariesTheFirst25AreOffered) {
 
 TEST_F(NationalLibrary, NoFittingLibraryIsReportedOnStandardError) {
   Make("murR3.nrsrc", "5.1 R3 x");
+  emu::SetContextHelpIDs(0, 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(InitApplInterface(nullptr)) << "the interface start fails without a national library";
+  int16_t first = 0, second = 0;
+  emu::GetContextHelpIDs(&first, &second);
+  EXPECT_NE(first, 0) << "the help ids are handed over first all the same";
+  EXPECT_NE(second, 0);
+  ::testing::internal::GetCapturedStderr();
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(SelectResLibrary(nullptr));
   const std::string err = ::testing::internal::GetCapturedStderr();

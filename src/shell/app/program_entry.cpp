@@ -105,8 +105,7 @@ int WinMain(w32::HINSTANCE instance, w32::HINSTANCE, const char* commandLine, in
   for (int size = kMessageQueueSize; size > 0 && !w32::SetMessageQueue(size); --size) {
   }
   TraceStartStep("WinMain", 3);
-  RegisterApplInterface();
-  if (!SelectResLibrary(instance)) return -2;
+  if (!InitApplInterface(instance)) return -2;
   TraceStartStep("WinMain", 4);
   int32_t result = 0;
   if (emu::InitMacEmulation(instance, commandLine, 1, &result) == 0) return result;
@@ -198,6 +197,11 @@ int16_t FindResLibCandidates(LangCandidateTable* table) {
   } while (w32::FindNextFileA(find, &found));
   w32::FindClose(find);
   return table->count;
+}
+
+bool InitApplInterface(w32::HINSTANCE instance) {
+  RegisterApplInterface();
+  return SelectResLibrary(instance);
 }
 
 bool SelectResLibrary(w32::HINSTANCE) {

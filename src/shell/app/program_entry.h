@@ -36,6 +36,9 @@ int WinMain(w32::HINSTANCE instance, w32::HINSTANCE prevInstance, const char* co
 // names the national library to take when several fit and no choice can be shown.
 int ProgramMain(int argc, const char* const* argv);
 
+// Hands the emulation the program's application interface and context-help ids, then selects the
+// national support library (SelectResLibrary's result).
+bool InitApplInterface(w32::HINSTANCE instance);
 bool SelectResLibrary(w32::HINSTANCE instance);
 // The fitting national libraries beside the program's resource file, in the order they are found
 // (at most 25; files past the 25th fitting one are not looked at); their count.
