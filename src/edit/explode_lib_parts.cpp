@@ -14,13 +14,16 @@
 #include "database/elem_links.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
+#include "database/heap_blocks.h"
 #include "database/memo_handles.h"
+#include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "edit/elem_dup.h"
 #include "edit/split_at_point.h"
+#include "geom/elem_extents.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/symbol_data.h"
 #include "plandraw/symbol_draw.h"
@@ -128,12 +131,82 @@ int MakeArcOrCirc(const LibPartSymbolData& data, int32_t at, int32_t group, int3
   return 1;
 }
 
+// A text record becomes a Word with a TEXT block of its characters, its line starts made from the
+// line breaks.
+int MakeWord(const LibPartSymbolData& data, int32_t at, int32_t group, int32_t topGroup) {
+  SymbolText read;
+  if (!ReadSymbolRec(data.symbol, at, &read, data.pen, data.layer, &data.transf)) return 0;
+  // The characters up to the first zero (a room stamp keeps room for more than it shows).
+  const auto zero = std::find(read.text.begin(), read.text.end(), '\0');
+  read.text.erase(zero, read.text.end());
+  if (read.text.empty()) return 0;
+  std::vector<int16_t> starts{0};
+  for (size_t i = 0; i < read.text.size(); ++i) {
+    if (read.text[i] == '\n' && i + 1 < read.text.size()) starts.push_back(static_cast<int16_t>(i + 1));
+  }
+  starts.push_back(static_cast<int16_t>(read.text.size()));
+  const int32_t ind = NewWordInd();
+  if (ind <= 0) return -1;
+  const int32_t memo = NewTextMemoInd();
+  if (memo <= 0) return -1;
+  if (!PutTextMemoData(memo, read.text.data(), starts.data(), static_cast<int32_t>(read.text.size()),
+                       static_cast<int32_t>(starts.size() * sizeof(int16_t)))) {
+    return -1;
+  }
+  Word rec;
+  std::memset(&rec, 0, sizeof rec);
+  SetHead(&rec.head, read.pen, data, group, topGroup);
+  rec.anchor = read.pos;
+  rec.blockWidth = read.width;
+  rec.blockHeight = read.height;
+  rec.textSize = read.size;
+  rec.spacing = read.spacing;
+  rec.angle = read.angle;
+  rec.slant = read.slant;
+  rec.font = read.font;
+  rec.just = read.just;
+  rec.lineCount = static_cast<int32_t>(starts.size()) - 1;
+  rec.text = memo;
+  rec.anchorCode = read.anchor;
+  PutWordRec(ind, &rec);
+  DrawNewElem(kWordType, ind);
+  LogElemChange(kWordChange, ind);
+  return 1;
+}
+
+// A fill record becomes a Hatch with a POLY block of its contours and arcs, its box recomputed.
+int MakeHatch(const LibPartSymbolData& data, int32_t at, int32_t group, int32_t topGroup) {
+  SymbolFill read;
+  if (!ReadSymbolRec(data.symbol, at, &read, data.pen, data.layer, &data.transf)) return 0;
+  if (read.desc.pointCount < 2 || read.desc.contourCount < 1) return 0;
+  const int32_t ind = NewHatchInd();
+  if (ind <= 0) return -1;
+  const int32_t memo = NewPolyMemoInd();
+  if (memo <= 0) return -1;
+  if (!WritePolyMemoFromPtrs(memo, read.coords.data(), read.ends.data(), read.arcs.empty() ? nullptr : read.arcs.data(),
+                             read.desc.pointCount, read.desc.contourCount, read.desc.arcCount)) {
+    return -1;
+  }
+  Hatch rec;
+  std::memset(&rec, 0, sizeof rec);
+  // A fill's first byte is 1; its pens are in the polygon sub-record.
+  SetHead(&rec.head, 1, data, group, topGroup);
+  rec.poly = read.desc;
+  rec.poly.poly = memo;
+  rec.hideArea = 1;
+  UpdHatchBox(&rec);
+  PutHatchRec(ind, &rec);
+  DrawNewElem(kHatchType, ind);
+  LogElemChange(kHatchChange, ind);
+  return 1;
+}
+
 // The group pair of a symbol's elements: a new group id with the option on, else none.
 int32_t NewSymbolGroupId() { return GroupOption() ? GetMaxGroupId() + 1 : 0; }
 
 // Converts one symbol: its elements made in group g (0 none), the group record made when any were.
 void ConvertSymbol(const LibPartSymbolData& data, int32_t g) {
-  const int32_t made = SymbolDataToElems(data, g, g);
+  const int32_t made = PlaceSym2DElements(data, g, g);
   if (g > 0 && made > 0 && MemFullFlag() == 0 && NewGroup(g, 0, 0, nullptr, true) == 0) SetMemFullFlag();
 }
 
@@ -256,7 +329,7 @@ bool GetLibPartSymbolData(int32_t ind, int16_t kind, LibPartSymbolData* out) {
   return true;
 }
 
-int32_t SymbolDataToElems(const LibPartSymbolData& data, int32_t group, int32_t topGroup) {
+int32_t PlaceSym2DElements(const LibPartSymbolData& data, int32_t group, int32_t topGroup) {
   SymbolHeader header{};
   if (data.symbol == nullptr || !GetSymbolHeader(data.symbol, &header)) return 0;
   const tb::SignedByte state = tb::HGetState(data.symbol);
@@ -269,6 +342,8 @@ int32_t SymbolDataToElems(const LibPartSymbolData& data, int32_t group, int32_t 
       case kSym2DHot: result = MakeHot(data, at, group, topGroup); break;
       case kSym2DLine: result = MakeLine(data, at, group, topGroup); break;
       case kSym2DArc: result = MakeArcOrCirc(data, at, group, topGroup); break;
+      case kSym2DText: result = MakeWord(data, at, group, topGroup); break;
+      case kSym2DFill: result = MakeHatch(data, at, group, topGroup); break;
       default: break;
     }
     if (result < 0) SetMemFullFlag();

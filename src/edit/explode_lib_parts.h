@@ -1,7 +1,7 @@
 // Turning the 2D symbols of selected library parts into plan elements: objects and lamps are replaced
-// by the hotspots, lines, arcs and circles of their symbols; doors and windows stay as empty openings
-// in their walls (no library part, no parameters) and their symbols' elements are placed where the
-// symbols were drawn. One undo step.
+// by the hotspots, lines, arcs, circles, texts and fills of their symbols; doors and windows stay as
+// empty openings in their walls (no library part, no parameters) and their symbols' elements are
+// placed where the symbols were drawn. One undo step.
 #pragma once
 
 #include <cstdint>
@@ -26,11 +26,13 @@ struct LibPartSymbolData {
 // when the element has no library part, its part does not load or it has no symbol.
 bool GetLibPartSymbolData(int32_t ind, int16_t kind, LibPartSymbolData* out);
 
-// Makes plan elements of the symbol's hotspots, lines, arcs and circles (full-turn arcs), placed by
-// its transform, drawn and logged in the open undo step, each with the group ids given (0 for none).
-// Records of other kinds are passed over. The number of elements made; memory failure sets the
-// memory-full flag and stops.
-int32_t SymbolDataToElems(const LibPartSymbolData& data, int32_t group, int32_t topGroup);
+// Makes plan elements of the symbol's records placed by its transform: hotspots, lines, arcs, circles
+// (whole curves), texts (Words with their characters) and fills (Hatches with their polygons), drawn
+// and logged in the open undo step, each with the group ids given (0 for none). Font records make
+// nothing; splines and pictures are passed over, and so are records that do not read back (an empty
+// text, a fill without a contour). The number of elements made; memory failure sets the memory-full
+// flag and stops.
+int32_t PlaceSym2DElements(const LibPartSymbolData& data, int32_t group, int32_t topGroup);
 
 // The command: converts the selected objects, lamps, doors and windows that have a library part, are
 // editable and belong to no group. With the group option on, the elements of each symbol form a new

@@ -287,12 +287,14 @@ bool ReadSymbolRec(tb::Handle symbol, int32_t offset, SymbolText* text, int16_t 
   text->pos = Apply(tr, Coord{rec.x, rec.y});
   double size = std::isfinite(rec.size) ? rec.size : 0.0;
   double angle = std::isfinite(rec.angle) ? rec.angle : 0.0;
+  double scale = 1.0;
   if (!IsIdentityTransf(tr)) {
     double rot = 0.0, sx = 1.0, sy = 1.0, tx = 0.0, ty = 0.0;
     DecompTransf2D(tr, &rot, &sx, &sy, &tx, &ty);
     // Sizes scale across the text's direction.
     const double across = angle + kPi / 2.0;
-    size *= std::sqrt(std::pow(std::cos(across) * sy, 2) + std::pow(std::sin(across) * std::fabs(sx), 2));
+    scale = std::sqrt(std::pow(std::cos(across) * sy, 2) + std::pow(std::sin(across) * std::fabs(sx), 2));
+    size *= scale;
     // The direction is that of the transformed base line.
     const Coord o = Apply(tr, Coord{0.0, 0.0}), d = Apply(tr, Coord{std::cos(angle), std::sin(angle)});
     angle = std::atan2(d.y - o.y, d.x - o.x);
@@ -301,6 +303,14 @@ bool ReadSymbolRec(tb::Handle symbol, int32_t offset, SymbolText* text, int16_t 
   text->size = size;
   text->angle = angle;
   text->font = rec.font;
+  text->anchor = rec.anchor >= 1 && rec.anchor <= 9 ? rec.anchor : 1;
+  const auto finite = [](float v) { return std::isfinite(v) ? static_cast<double>(v) : 0.0; };
+  text->width = finite(rec.width) * scale;
+  text->height = finite(rec.height) * scale;
+  text->spacing = rec.spacing > 0.0f ? finite(rec.spacing) * scale : (rec.spacing < 0.0f ? finite(rec.spacing) : -1.0);
+  // A slant outside (0, pi) is not one (records from scripts leave it 0): upright.
+  text->slant = rec.value104 > 0.0f && rec.value104 < 3.14159f ? finite(rec.value104) : kPi / 2.0;
+  text->just = rec.field114;
   const char* chars = *symbol + offset + rec.charsOffset;
   text->text.assign(chars, chars + rec.charCount);
   return true;

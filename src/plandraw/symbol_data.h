@@ -67,6 +67,14 @@ struct SymbolText {
   double angle;
   int16_t font;
   std::vector<char> text;
+  // The rest of the Word the text came from: anchor code 1..9, block width and height and line
+  // spacing (scaled like the size; negative spacings are factors and kept), slant, justification.
+  uint8_t anchor = 1;
+  double width = 0.0;
+  double height = 0.0;
+  double spacing = -1.0;
+  double slant = 0.0;
+  int16_t just = 0;
 };
 bool ReadSymbolRec(tb::Handle symbol, int32_t offset, SymbolText* text, int16_t pen, int16_t layer, const Transf* tr);
 // A fill request: the polygon (1-based points, ends, arcs) transformed, its fill, fill pen and

@@ -1,16 +1,19 @@
 // Symbol data turned into plan elements: hotspots, lines, arcs and full circles placed by the
 // symbol's transform, in the element's pen or each record's own, with the group ids handed over;
-// texts are passed over, and a damaged record ends the walk with what came before it made.
+// texts and fills become Words and Hatches, splines are passed over, and a damaged record ends the
+// walk with what came before it made.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
+#include "database/heap_blocks.h"
 #include "database/record_layouts.h"
 #include "database/undo_log.h"
 #include "edit/explode_lib_parts.h"
@@ -38,7 +41,7 @@ class SymbolToElems : public DbOpsFixture {
   static int32_t Made(const LibPartSymbolData& d, int32_t group) {
     ClearMemFullFlag();
     BegUndoStep(kExplodeLibPartsCmdId);
-    const int32_t n = SymbolDataToElems(d, group, group);
+    const int32_t n = PlaceSym2DElements(d, group, group);
     EndUndoStep(kExplodeLibPartsCmdId);
     return n;
   }
@@ -60,11 +63,13 @@ TEST_F(SymbolToElems, EachKindOfRecordBecomesItsElementWhereTheSymbolIsPlaced) {
       .AddLine(Coord{0, 0}, Coord{2, 0}, 3)
       .AddArc(Coord{0, 0}, 1.0, 0.0, kPi / 2, 3)
       .AddArc(Coord{3, 0}, 0.5, 0.0, 2 * kPi, 3)
-      .AddText(Coord{1, 0}, "label", 2.0);
+      .AddText(Coord{1, 0}, "label", 2.0)
+      .AddFill({{0, 0}, {2, 0}, {2, 2}, {0, 0}}, 4, 6)
+      .AddSpline({{0, 0}, {1, 1}, {2, 0}});
   tb::Handle h = b.ToHandle();
   ASSERT_NE(h, nullptr);
   const LibPartSymbolData d = Placed(h, 5);
-  EXPECT_EQ(Made(d, 7), 4);
+  EXPECT_EQ(Made(d, 7), 6) << "every record but the spline";
   EXPECT_EQ(MemFullFlag(), 0);
   const Hot* hot = Only<Hot>(kHotType);
   ASSERT_NE(hot, nullptr);
@@ -85,14 +90,29 @@ TEST_F(SymbolToElems, EachKindOfRecordBecomesItsElementWhereTheSymbolIsPlaced) {
   EXPECT_NEAR(circ->centre.x, 13.0, 1e-9);
   EXPECT_NEAR(circ->radius, 0.5, 1e-9);
   EXPECT_NEAR(circ->box.xMax - circ->box.xMin, 1.0, 1e-9);
-  // The element's pen, its layer and the group pair on every element; no text was made.
-  for (const ElemHead* head : {&hot->head, &line->head, &arc->head, &circ->head}) {
-    EXPECT_EQ(head->state, 5);
+  const Word* word = Only<Word>(kWordType);
+  ASSERT_NE(word, nullptr);
+  EXPECT_NEAR(word->anchor.x, 11.0, 1e-9);
+  EXPECT_NEAR(word->textSize, 2.0, 1e-9);
+  EXPECT_EQ(std::string(GetTextMemoStr(word->text), static_cast<size_t>(GetTextMemoLength(word->text))), "label");
+  const Hatch* fill = Only<Hatch>(kHatchType);
+  ASSERT_NE(fill, nullptr);
+  EXPECT_EQ(fill->poly.fill, 4);
+  EXPECT_EQ(fill->head.state, 1) << "a fill's pen is its outline pen";
+  EXPECT_EQ(fill->poly.pen2, 5);
+  EXPECT_EQ(fill->poly.pointCount, 4);
+  EXPECT_NEAR(fill->box.xMin, 10.0, 1e-9) << "the box recomputed from the placed polygon";
+  EXPECT_NEAR(fill->box.yMax, 22.0, 1e-9);
+  Coord c3{};
+  ASSERT_TRUE(GetPolyCoord(fill->poly.poly, 3, &c3));
+  EXPECT_NEAR(c3.x, 12.0, 1e-9);
+  // The element's pen, its layer and the group pair on every element.
+  for (const ElemHead* head : {&hot->head, &line->head, &arc->head, &circ->head, &word->head, &fill->head}) {
+    if (head != &fill->head) EXPECT_EQ(head->state, 5);
     EXPECT_EQ(head->layer, 1);
     EXPECT_EQ(head->group, 7);
     EXPECT_EQ(head->topGroup, 7);
   }
-  EXPECT_EQ(GetElemCount(kWordType, nullptr, false), 0);
   DisposeHdl(h);
 }
 

@@ -2,7 +2,7 @@
 // preferences name the test library, a table is placed with the object tool, selected with the arrow
 // tool (Select All) and Arrange > 10 chosen. The table goes, the four lines of its symbol stay where they were drawn
 // as one undo step, and Undo gives the table back without the lines. With the group option on, the
-// lines form one new group.
+// lines form one new group. A part whose script draws a polygon's outline and a text leaves lines and a text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 
 #include "database/element_tables.h"
 #include "database/groups.h"
+#include "database/heap_blocks.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
@@ -197,6 +198,56 @@ void ConvertWindow() {
   RunSteps(steps);
 }
 
+// The live fills and texts: their counts, each fill's point count and each text's characters.
+void NoteFillsAndTexts(const std::string& key) {
+  std::string fills, texts;
+  for (int32_t i = 1; i <= GetElemCount(kHatchType, nullptr, false); ++i) {
+    Hatch h;
+    std::memcpy(&h, GetElemRec(kHatchType, i), sizeof h);
+    if (h.head.state > 0) fills += std::to_string(GetPolyPointCount(h.poly.poly)) + " ";
+  }
+  for (int32_t i = 1; i <= GetElemCount(kWordType, nullptr, false); ++i) {
+    Word w;
+    std::memcpy(&w, GetElemRec(kWordType, i), sizeof w);
+    if (w.head.state <= 0) continue;
+    const char* chars = GetTextMemoStr(w.text);
+    const int32_t n = GetTextMemoLength(w.text);
+    texts += (chars != nullptr && n > 0 ? std::string(chars, static_cast<size_t>(n)) : std::string("?")) + " ";
+  }
+  Finding(key + " fills", fills);
+  Finding(key + " texts", texts);
+  Finding(key + " lines", e2e::CountLiveElems(kLineType));
+  Finding(key + " objects", e2e::CountLiveElems(kSymbType));
+}
+
+// The polygon part placed with the object tool, selected, Arrange > 10, then Undo.
+void ConvertPolyPart() {
+  auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+      [] { ClickTool(kObjectTool); },
+      [] {
+        tb::Point at{};
+        if (e2e::PlanPoint(kTablePos, &at)) e2e::MoveTo(at);
+        e2e::Pause(2);
+      },
+      [] { ClickPlan(kTablePos); },
+      [] { ClickTool(kArrowTool); },
+      [] {
+        e2e::Pause(tb::GetDblTime() + 1);
+        e2e::CommandKey('a');
+      },
+      [] { NoteFillsAndTexts("before"); },
+      Choose(kConvertItem),
+      [] {
+        NoteFillsAndTexts("converted");
+        e2e::CommandKey('z');
+      },
+      [] {
+        NoteFillsAndTexts("undone");
+        e2e::QuitByMenu();
+      }});
+  RunSteps(steps);
+}
+
 // Two tables placed, grouped (Arrange > Group of everything), everything selected, Arrange > 10.
 void ConvertGroupedTable() {
   auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
@@ -288,6 +339,25 @@ TEST_F(ExplodeLibPartsProgram, AWindowBecomesAnEmptyOpeningAndItsSymbolStaysAsLi
   EXPECT_EQ(r.Get("undone windows"), "part ") << r.Describe();
   EXPECT_EQ(r.Int("undone lines"), 0) << r.Describe();
   EXPECT_EQ(r.Int("undone arcs"), 0) << r.Describe();
+}
+
+// The polygon part's script draws an open outline of a triangle (frame without the closing side) and
+// the number 7: they become two lines and a text.
+TEST_F(ExplodeLibPartsProgram, AScriptsPolygonAndTextBecomeLinesAndAText) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestPolyLibraryPath()};
+  const e2e::RunResult r = Run(ConvertPolyPart, options);
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before objects"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("before texts"), "") << r.Describe();
+  EXPECT_EQ(r.Int("converted objects"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("converted lines"), 2) << r.Describe();
+  EXPECT_EQ(r.Get("converted texts"), "7 ") << r.Describe();
+  // The polygon is drawn as a frame only: no fill.
+  EXPECT_EQ(r.Get("converted fills"), "") << r.Describe();
+  EXPECT_EQ(r.Int("undone lines"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("undone texts"), "") << r.Describe();
+  EXPECT_EQ(r.Int("undone objects"), 1) << r.Describe();
 }
 
 TEST_F(ExplodeLibPartsProgram, ObjectsInAGroupAreNotConverted) {
