@@ -77,6 +77,16 @@ MX_FUZZ_TARGET(sym2d_data) {
     }
     PopOut2DContext();
   }
+  // Hotspots added on the border and a fill made through them: the result still walks whole.
+  if (tb::Handle copy = CopySym2DData(h); copy != nullptr) {
+    Coord origin{};
+    int32_t added = 0;
+    if (AddSym2DHotspots(copy, true, &origin, &added) == 0) {
+      FillFromSym2DHotspots(copy, 3);
+      ReadEveryRecord(copy, nullptr);
+    }
+    DisposeHdl(copy);
+  }
   DisposeHdl(h);
   return 0;
 }

@@ -484,3 +484,142 @@ void EndTmpSym2D(const Sym2DHeader** header, const Sym2DEndRec** end, int32_t en
   if (header != nullptr) *header = &gTmpHeader;
   if (end != nullptr) *end = &gTmpEnd;
 }
+
+namespace {
+
+// The hotspot records of the points, pen byte 1 for the first outlineCount, 2 for the others.
+std::vector<char> HotspotRecords(const std::vector<Coord>& points, size_t outlineCount) {
+  std::vector<char> out;
+  for (size_t i = 0; i < points.size(); ++i) {
+    Sym2DHotRec r{};
+    r.length = sizeof r;
+    r.kind = kSym2DHot;
+    r.pen = i < outlineCount ? 1 : 2;
+    r.layer = 1;
+    r.x = points[i].x;
+    r.y = points[i].y;
+    const char* p = reinterpret_cast<const char*>(&r);
+    out.insert(out.end(), p, p + sizeof r);
+  }
+  return out;
+}
+
+bool Near(Coord a, Coord b) { return std::fabs(a.x - b.x) <= 0.0001 && std::fabs(a.y - b.y) <= 0.0001; }
+
+}  // namespace
+
+int16_t AddSym2DHotspots(tb::Handle data, bool cornersToo, Coord* origin, int32_t* added) {
+  if (added != nullptr) *added = 0;
+  if (origin != nullptr) *origin = Coord{0.0, 0.0};
+  if (!Usable(data)) return kNilData;
+  if (GetHdlSize(data) < kSym2DHeaderSize) return -1;
+  Sym2DHold hold(data);
+  std::vector<Coord> points;
+  CalcSym2DBox(data, &points);
+  Sym2DHeader head = HeaderOf(data);
+  const Box box{head.box[0], head.box[1], head.box[2], head.box[3]};
+  // Points collected while the box was still growing may lie inside the final one: only those on
+  // its border are kept.
+  const auto onBorder = [&](Coord c) {
+    return std::fabs(c.x - box.xMin) <= 0.05 || std::fabs(c.x - box.xMax) <= 0.05 ||
+           std::fabs(c.y - box.yMin) <= 0.05 || std::fabs(c.y - box.yMax) <= 0.05;
+  };
+  points.erase(std::remove_if(points.begin(), points.end(), [&](Coord c) { return !onBorder(c); }), points.end());
+  if (cornersToo && points.size() >= 3) {
+    for (Coord c : {Coord{box.xMin, box.yMin}, Coord{box.xMax, box.yMin}, Coord{box.xMax, box.yMax},
+                    Coord{box.xMin, box.yMax}}) {
+      if (std::none_of(points.begin(), points.end(), [&](Coord p) { return Near(p, c); })) points.push_back(c);
+    }
+  }
+  // Around the box counter-clockwise from its minimum corner's direction; the points on the box's
+  // edges themselves (the outline) first.
+  const Coord mid{(box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2};
+  const auto onEdge = [&](Coord c) {
+    return std::fabs(c.x - box.xMin) <= 0.0001 || std::fabs(c.x - box.xMax) <= 0.0001 ||
+           std::fabs(c.y - box.yMin) <= 0.0001 || std::fabs(c.y - box.yMax) <= 0.0001;
+  };
+  const double start = std::atan2(box.yMin - mid.y, box.xMin - mid.x);
+  const auto turn = [&](Coord c) {
+    double a = std::atan2(c.y - mid.y, c.x - mid.x) - start;
+    while (a < 0.0) a += 2.0 * 3.141592653589793;
+    return a;
+  };
+  std::stable_sort(points.begin(), points.end(), [&](Coord a, Coord b) {
+    if (onEdge(a) != onEdge(b)) return onEdge(a);
+    return turn(a) < turn(b);
+  });
+  const size_t outline = static_cast<size_t>(std::count_if(points.begin(), points.end(), onEdge));
+  if (!points.empty()) {
+    const std::vector<char> recs = HotspotRecords(points, outline);
+    const int32_t size = GetHdlSize(data);
+    const int32_t grow = static_cast<int32_t>(recs.size());
+    if (grow > INT32_MAX - size || !Resize(data, size + grow)) return kNoMemory;
+    std::memmove(*data + kSym2DHeaderSize + grow, *data + kSym2DHeaderSize,
+                 static_cast<size_t>(size - kSym2DHeaderSize));
+    std::memcpy(*data + kSym2DHeaderSize, recs.data(), recs.size());
+    // The counts and the end offset from the records as they now are (stored ones may be damaged).
+    RecountSym2D(data);
+    if (added != nullptr) *added = static_cast<int32_t>(points.size());
+  }
+  if (origin != nullptr) {
+    const Coord first = points.empty() ? Coord{box.xMin, box.yMin} : points.front();
+    *origin = Coord{-first.x, -first.y};
+    OffsetSym2D(data, *origin);
+  }
+  return 0;
+}
+
+int16_t AddDefaultSym2DHotspots(tb::Handle data, bool cornersToo, Coord* origin) {
+  int32_t added = 0;
+  const int16_t err = AddSym2DHotspots(data, cornersToo, origin, &added);
+  if (err != 0) return err;
+  return added > 0 ? 0 : -1;
+}
+
+void FillFromSym2DHotspots(tb::Handle data, uint8_t pen) {
+  if (!Usable(data) || GetHdlSize(data) < kSym2DHeaderSize) return;
+  Sym2DHold hold(data);
+  std::vector<char> kept(*data, *data + kSym2DHeaderSize);
+  std::vector<Coord> outline;
+  WalkSym2D(data, [&](int32_t at, int32_t length, uint8_t kind) {
+    if (kind == kSym2DFill || kind >= 10) return;
+    kept.insert(kept.end(), *data + at, *data + at + length);
+    if (kind == kSym2DHot && static_cast<uint8_t>((*data)[at + 5]) == 1 && outline.size() < 18) {
+      const auto h = Read<Sym2DHotRec>(*data + at);
+      outline.push_back(Coord{h.x, h.y});
+    }
+  });
+  if (outline.size() < 3) return;
+  // One contour through the outline points and back to the first.
+  const int32_t n = static_cast<int32_t>(outline.size()) + 1;
+  Sym2DFillRec f{};
+  f.kind = kSym2DFill;
+  f.pen = pen;
+  f.field104 = 255;
+  f.layer = 1;
+  f.areaHidden = 1;
+  f.field102 = 1;
+  f.coordCount = n;
+  f.contourCount = 1;
+  f.coordsBytes = (n + 1) * 16;
+  f.coordsOffset = sizeof f;
+  f.endsBytes = 8;
+  f.endsOffset = f.coordsOffset + f.coordsBytes;
+  f.length = f.endsOffset + 8;
+  std::vector<char> rec(static_cast<size_t>(f.length), 0);
+  std::memcpy(rec.data(), &f, sizeof f);
+  for (int32_t i = 1; i <= n; ++i) {
+    const Coord c = outline[static_cast<size_t>(i <= n - 1 ? i - 1 : 0)];
+    std::memcpy(rec.data() + f.coordsOffset + 16 * i, &c, sizeof c);
+  }
+  const int32_t ends[2] = {0, n};
+  std::memcpy(rec.data() + f.endsOffset, ends, sizeof ends);
+  kept.insert(kept.end(), rec.begin(), rec.end());
+  const Sym2DEndRec end{kSym2DEndSize, kSym2DEnd, {0, 0, 0}};
+  const char* e = reinterpret_cast<const char*>(&end);
+  kept.insert(kept.end(), e, e + sizeof end);
+  if (!Resize(data, static_cast<int32_t>(kept.size()))) return;
+  std::memcpy(*data, kept.data(), kept.size());
+  RecountSym2D(data);
+  CalcSym2DBox(data);
+}

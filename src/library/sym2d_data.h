@@ -57,6 +57,21 @@ void OffsetSym2D(tb::Handle data, Coord by);
 // header's flag). lookup gives the local number of a font name (nil: the names are kept).
 void MapSym2DFonts(tb::Handle data, int16_t (*lookup)(const char* name));
 
+// Adds hotspots at the characteristic points on the border of the symbol's box (and, with cornersToo
+// when three or more were found, at the box's corners not already among them), right behind the
+// header: pen byte 1 for the points on the box's edges (the outline), 2 for those just inside, layer
+// 1, the outline first, each group in turn around the box. With an origin output the data are then
+// moved so that the first hotspot added (the box's minimum corner when none was) is the origin, and
+// the vector used is given back. -1003 for a nil handle, -1 for data without a header, -108 when
+// memory fails (nothing changed).
+int16_t AddSym2DHotspots(tb::Handle data, bool cornersToo, Coord* origin, int32_t* added);
+// AddSym2DHotspots, -1 when no hotspot was added.
+int16_t AddDefaultSym2DHotspots(tb::Handle data, bool cornersToo, Coord* origin);
+// Replaces the fills of the data by one fill through the outline hotspots (pen byte 1, at most 18, in
+// their order, closed back to the first) in the pen given; records of unknown kinds go too. With fewer
+// than three outline hotspots the data stay as they were.
+void FillFromSym2DHotspots(tb::Handle data, uint8_t pen);
+
 // The kinds of the records, in order (tests and checks).
 std::vector<uint8_t> Sym2DKinds(tb::Handle data);
 

@@ -289,6 +289,68 @@ TEST(Out2DCollector, TheFragmentReplayCopiesTheRunningPartsRecordsOfTheFragment)
   DisposeHdl(h);
 }
 
+TEST(Sym2DData, HotspotsGoOnTheBoxBorderAndTheFirstBecomesTheOrigin) {
+  // A square of four lines from (1, 1) to (3, 3) and a short line inside it.
+  tb::Handle h = NewHdl(0);
+  ASSERT_EQ(NewSym2DData(h, false), 0);
+  ASSERT_EQ(AddSym2DLine(h, 1, 1, 3, 1, 1, 1), 0);
+  ASSERT_EQ(AddSym2DLine(h, 3, 1, 3, 3, 1, 1), 0);
+  ASSERT_EQ(AddSym2DLine(h, 3, 3, 1, 3, 1, 1), 0);
+  ASSERT_EQ(AddSym2DLine(h, 1, 3, 1, 1, 1, 1), 0);
+  ASSERT_EQ(AddSym2DLine(h, 2, 2, 2.1, 2, 1, 1), 0);
+  ASSERT_EQ(CloseSym2D(h), 0);
+  Coord origin{};
+  int32_t added = 0;
+  ASSERT_EQ(AddSym2DHotspots(h, false, &origin, &added), 0);
+  EXPECT_EQ(added, 4) << "the four corners; the inner line gives none";
+  const Sym2DHeader head = Header(h);
+  EXPECT_EQ(head.counts[0], 4);
+  EXPECT_EQ(head.endOffset, GetHdlSize(h) - 8);
+  EXPECT_EQ(Sym2DKinds(h), (std::vector<uint8_t>{kSym2DHot, kSym2DHot, kSym2DHot, kSym2DHot, kSym2DLine, kSym2DLine,
+                                                  kSym2DLine, kSym2DLine, kSym2DLine}));
+  EXPECT_DOUBLE_EQ(origin.x, -1.0) << "the minimum corner comes first";
+  EXPECT_DOUBLE_EQ(origin.y, -1.0);
+  Sym2DHotRec first;
+  std::memcpy(&first, *h + 88, sizeof first);
+  EXPECT_EQ(first.pen, 1);
+  EXPECT_DOUBLE_EQ(first.x, 0.0);
+  EXPECT_DOUBLE_EQ(Header(h).box[2], 2.0) << "the box moved with the data";
+
+  // A fill through the four outline hotspots, closed back to the first.
+  FillFromSym2DHotspots(h, 7);
+  const int32_t at = FirstOf(h, kSym2DFill);
+  ASSERT_GT(at, 0);
+  Sym2DFillRec fill;
+  std::memcpy(&fill, *h + at, sizeof fill);
+  EXPECT_EQ(fill.coordCount, 5);
+  EXPECT_EQ(fill.pen, 7);
+  EXPECT_EQ(Header(h).counts[kSym2DFill - 2], 1);
+  // Run again, the old fill is replaced, not added to.
+  FillFromSym2DHotspots(h, 7);
+  EXPECT_EQ(Header(h).counts[kSym2DFill - 2], 1);
+  DisposeHdl(h);
+
+  // No records: no hotspot, and the default form says so.
+  h = NewHdl(0);
+  ASSERT_EQ(NewSym2DData(h, false), 0);
+  EXPECT_EQ(AddDefaultSym2DHotspots(h, true, nullptr), -1);
+  EXPECT_EQ(AddSym2DHotspots(nullptr, false, nullptr, nullptr), -1003);
+  DisposeHdl(h);
+}
+
+TEST(Sym2DData, AFillFromTwoOutlineHotspotsChangesNothing) {
+  tb::Handle h = NewHdl(0);
+  ASSERT_EQ(NewSym2DData(h, false), 0);
+  ASSERT_EQ(AddSym2DHotspot(h, 0, 0, 1, 1), 0);
+  ASSERT_EQ(AddSym2DHotspot(h, 1, 0, 1, 1), 0);
+  ASSERT_EQ(AddSym2DHotspot(h, 1, 1, 2, 1), 0) << "not an outline point";
+  ASSERT_EQ(CloseSym2D(h), 0);
+  const std::vector<char> before(*h, *h + GetHdlSize(h));
+  FillFromSym2DHotspots(h, 3);
+  EXPECT_EQ(std::vector<char>(*h, *h + GetHdlSize(h)), before);
+  DisposeHdl(h);
+}
+
 }  // namespace
 
 }  // namespace sym2d_data_test
