@@ -26,15 +26,15 @@ void ReadEveryRecord(tb::Handle h, const Transf* tr) {
     SymbolFill fill;
     SymbolSpline spline;
     SymbolPicture pict{};
-    ReadSymbolRec(h, at, &pt, tr);
-    ReadSymbolRec(h, at, &line, 0, 0, tr);
-    ReadSymbolRec(h, at, &arc, 3, 0, tr);
-    ReadSymbolRec(h, at, &text, 0, 2, tr);
-    if (ReadSymbolRec(h, at, &fill, 0, 0, tr)) {
+    HotFromSym2D(h, at, &pt, tr);
+    LineFromSym2D(h, at, &line, 0, 0, tr);
+    ArcFromSym2D(h, at, &arc, 3, 0, tr);
+    WordFromSym2D(h, at, &text, 0, 2, tr);
+    if (HatchFromSym2D(h, at, &fill, 0, 0, tr)) {
       if (fill.ends.back() != fill.desc.pointCount || fill.coords.size() != fill.ends.back() + 1u) std::abort();
     }
-    ReadSymbolRec(h, at, &spline, 0, 0, tr);
-    ReadSymbolRec(h, at, &pict, tr);
+    SplineFromSym2D(h, at, &spline, 0, 0, tr);
+    PictFromSym2D(h, at, &pict, tr);
     if (pict.data != nullptr) DisposeHdl(pict.data);
   }
 }

@@ -55,7 +55,7 @@ void SetHead(ElemHead* head, int16_t pen, const LibPartSymbolData& data, int32_t
 // free slot.
 int MakeHot(const LibPartSymbolData& data, int32_t at, int32_t group, int32_t topGroup) {
   Coord pt{};
-  if (!ReadSymbolRec(data.symbol, at, &pt, &data.transf)) return 0;
+  if (!HotFromSym2D(data.symbol, at, &pt, &data.transf)) return 0;
   const int32_t ind = NewHotInd();
   if (ind <= 0) return -1;
   Hot rec;
@@ -71,7 +71,7 @@ int MakeHot(const LibPartSymbolData& data, int32_t at, int32_t group, int32_t to
 
 int MakeLine(const LibPartSymbolData& data, int32_t at, int32_t group, int32_t topGroup) {
   Line read;
-  if (!ReadSymbolRec(data.symbol, at, &read, data.pen, data.layer, &data.transf)) return 0;
+  if (!LineFromSym2D(data.symbol, at, &read, data.pen, data.layer, &data.transf)) return 0;
   const int32_t ind = NewLineInd();
   if (ind <= 0) return -1;
   Line rec;
@@ -91,7 +91,7 @@ int MakeLine(const LibPartSymbolData& data, int32_t at, int32_t group, int32_t t
 // An arc record of a full turn becomes a circle, any other an arc.
 int MakeArcOrCirc(const LibPartSymbolData& data, int32_t at, int32_t group, int32_t topGroup) {
   Arc read;
-  if (!ReadSymbolRec(data.symbol, at, &read, data.pen, data.layer, &data.transf)) return 0;
+  if (!ArcFromSym2D(data.symbol, at, &read, data.pen, data.layer, &data.transf)) return 0;
   if (!(read.radius > 0.0) || !std::isfinite(read.radius)) return 0;
   const bool whole = read.endAng - read.begAng >= kFullTurn - 1e-9;
   const int32_t ind = whole ? NewCircInd() : NewArcInd();
@@ -135,7 +135,7 @@ int MakeArcOrCirc(const LibPartSymbolData& data, int32_t at, int32_t group, int3
 // line breaks.
 int MakeWord(const LibPartSymbolData& data, int32_t at, int32_t group, int32_t topGroup) {
   SymbolText read;
-  if (!ReadSymbolRec(data.symbol, at, &read, data.pen, data.layer, &data.transf)) return 0;
+  if (!WordFromSym2D(data.symbol, at, &read, data.pen, data.layer, &data.transf)) return 0;
   // The characters up to the first zero (a room stamp keeps room for more than it shows).
   const auto zero = std::find(read.text.begin(), read.text.end(), '\0');
   read.text.erase(zero, read.text.end());
@@ -177,7 +177,7 @@ int MakeWord(const LibPartSymbolData& data, int32_t at, int32_t group, int32_t t
 // A fill record becomes a Hatch with a POLY block of its contours and arcs, its box recomputed.
 int MakeHatch(const LibPartSymbolData& data, int32_t at, int32_t group, int32_t topGroup) {
   SymbolFill read;
-  if (!ReadSymbolRec(data.symbol, at, &read, data.pen, data.layer, &data.transf)) return 0;
+  if (!HatchFromSym2D(data.symbol, at, &read, data.pen, data.layer, &data.transf)) return 0;
   if (read.desc.pointCount < 2 || read.desc.contourCount < 1) return 0;
   const int32_t ind = NewHatchInd();
   if (ind <= 0) return -1;

@@ -172,14 +172,14 @@ bool NextSymbolRec(tb::Handle symbol, int32_t* cursor, int32_t* offsetOut, Symbo
   return true;
 }
 
-bool ReadSymbolRec(tb::Handle symbol, int32_t offset, Coord* hotspot, const Transf* tr) {
+bool HotFromSym2D(tb::Handle symbol, int32_t offset, Coord* hotspot, const Transf* tr) {
   Sym2DHotRec rec;
   if (!ReadHead(symbol, offset, kSym2DHot, &rec)) return false;
   *hotspot = Apply(tr, Coord{rec.x, rec.y});
   return true;
 }
 
-bool ReadSymbolRec(tb::Handle symbol, int32_t offset, Line* line, int16_t pen, int16_t layer, const Transf* tr) {
+bool LineFromSym2D(tb::Handle symbol, int32_t offset, Line* line, int16_t pen, int16_t layer, const Transf* tr) {
   Sym2DLineRec rec;
   if (!ReadHead(symbol, offset, kSym2DLine, &rec)) return false;
   std::memset(line, 0, sizeof *line);
@@ -191,7 +191,7 @@ bool ReadSymbolRec(tb::Handle symbol, int32_t offset, Line* line, int16_t pen, i
   return true;
 }
 
-bool ReadSymbolRec(tb::Handle symbol, int32_t offset, Arc* arc, int16_t pen, int16_t layer, const Transf* tr) {
+bool ArcFromSym2D(tb::Handle symbol, int32_t offset, Arc* arc, int16_t pen, int16_t layer, const Transf* tr) {
   Sym2DArcRec rec;
   if (!ReadHead(symbol, offset, kSym2DArc, &rec)) return false;
   std::memset(arc, 0, sizeof *arc);
@@ -279,7 +279,7 @@ bool SymbolArcIsWhole(tb::Handle symbol, int32_t offset) {
   return ReadHead(symbol, offset, kSym2DArc, &rec) && rec.whole != 0;
 }
 
-bool ReadSymbolRec(tb::Handle symbol, int32_t offset, SymbolText* text, int16_t pen, int16_t layer, const Transf* tr) {
+bool WordFromSym2D(tb::Handle symbol, int32_t offset, SymbolText* text, int16_t pen, int16_t layer, const Transf* tr) {
   Sym2DTextRec rec;
   if (!ReadHead(symbol, offset, kSym2DText, &rec)) return false;
   text->pen = UsePen(pen, rec.pen);
@@ -316,7 +316,7 @@ bool ReadSymbolRec(tb::Handle symbol, int32_t offset, SymbolText* text, int16_t 
   return true;
 }
 
-bool ReadSymbolRec(tb::Handle symbol, int32_t offset, SymbolFill* fill, int16_t pen, int16_t layer, const Transf* tr) {
+bool HatchFromSym2D(tb::Handle symbol, int32_t offset, SymbolFill* fill, int16_t pen, int16_t layer, const Transf* tr) {
   Sym2DFillRec rec;
   if (!ReadHead(symbol, offset, kSym2DFill, &rec)) return false;
   (void)layer;
@@ -349,7 +349,7 @@ bool ReadSymbolRec(tb::Handle symbol, int32_t offset, SymbolFill* fill, int16_t 
   return true;
 }
 
-bool ReadSymbolRec(tb::Handle symbol, int32_t offset, SymbolSpline* spline, int16_t pen, int16_t layer,
+bool SplineFromSym2D(tb::Handle symbol, int32_t offset, SymbolSpline* spline, int16_t pen, int16_t layer,
                    const Transf* tr) {
   Sym2DSplineRec rec;
   if (!ReadHead(symbol, offset, kSym2DSpline, &rec)) return false;
@@ -364,7 +364,7 @@ bool ReadSymbolRec(tb::Handle symbol, int32_t offset, SymbolSpline* spline, int1
   return true;
 }
 
-bool ReadSymbolRec(tb::Handle symbol, int32_t offset, SymbolPicture* pict, const Transf* tr) {
+bool PictFromSym2D(tb::Handle symbol, int32_t offset, SymbolPicture* pict, const Transf* tr) {
   Sym2DPictRec rec;
   pict->data = nullptr;
   if (!ReadHead(symbol, offset, kSym2DPict, &rec)) return false;

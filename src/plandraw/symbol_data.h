@@ -50,12 +50,12 @@ bool NextSymbolRec(tb::Handle symbol, int32_t* cursor, int32_t* offsetOut, Symbo
 // Transf. A pen above 0 is used for the record; otherwise the record's own pen (a record pen of 0 or
 // less becomes 1); a layer above 0 likewise. False when the record is not of the kind, is shorter
 // than its kind's head, or one of its blocks does not lie within it or disagrees with its count.
-bool ReadSymbolRec(tb::Handle symbol, int32_t offset, Coord* hotspot, const Transf* tr);
-bool ReadSymbolRec(tb::Handle symbol, int32_t offset, Line* line, int16_t pen, int16_t layer, const Transf* tr);
+bool HotFromSym2D(tb::Handle symbol, int32_t offset, Coord* hotspot, const Transf* tr);
+bool LineFromSym2D(tb::Handle symbol, int32_t offset, Line* line, int16_t pen, int16_t layer, const Transf* tr);
 // The arc's centre, radius, begin and end points and angles; a mirroring transform turns the arc
 // round, so the arc still runs counter-clockwise from begin to end.
 // Under a scaling transform a circle or arc becomes an ellipse (ratio at +128, flag at +188).
-bool ReadSymbolRec(tb::Handle symbol, int32_t offset, Arc* arc, int16_t pen, int16_t layer, const Transf* tr);
+bool ArcFromSym2D(tb::Handle symbol, int32_t offset, Arc* arc, int16_t pen, int16_t layer, const Transf* tr);
 // True when the arc record at offset is a whole circle or ellipse (placed as a Circ element).
 bool SymbolArcIsWhole(tb::Handle symbol, int32_t offset);
 // The text's position, size, angle (the transform's rotation added), font and characters.
@@ -76,7 +76,7 @@ struct SymbolText {
   double slant = 0.0;
   int16_t just = 0;
 };
-bool ReadSymbolRec(tb::Handle symbol, int32_t offset, SymbolText* text, int16_t pen, int16_t layer, const Transf* tr);
+bool WordFromSym2D(tb::Handle symbol, int32_t offset, SymbolText* text, int16_t pen, int16_t layer, const Transf* tr);
 // A fill request: the polygon (1-based points, ends, arcs) transformed, its fill, fill pen and
 // background pen (the given pen replaces the fill pen when above 0).
 struct SymbolFill {
@@ -86,7 +86,7 @@ struct SymbolFill {
   std::vector<int32_t> ends;
   std::vector<PolyArc> arcs;
 };
-bool ReadSymbolRec(tb::Handle symbol, int32_t offset, SymbolFill* fill, int16_t pen, int16_t layer, const Transf* tr);
+bool HatchFromSym2D(tb::Handle symbol, int32_t offset, SymbolFill* fill, int16_t pen, int16_t layer, const Transf* tr);
 struct SymbolSpline {
   int16_t pen;
   int16_t layer;
@@ -94,14 +94,14 @@ struct SymbolSpline {
   bool closed;
   std::vector<Coord> points;
 };
-bool ReadSymbolRec(tb::Handle symbol, int32_t offset, SymbolSpline* spline, int16_t pen, int16_t layer,
+bool SplineFromSym2D(tb::Handle symbol, int32_t offset, SymbolSpline* spline, int16_t pen, int16_t layer,
                    const Transf* tr);
 // The picture's frame corners transformed and a new handle with its data (the caller disposes it).
 struct SymbolPicture {
   Coord corners[4];
   tb::Handle data;
 };
-bool ReadSymbolRec(tb::Handle symbol, int32_t offset, SymbolPicture* pict, const Transf* tr);
+bool PictFromSym2D(tb::Handle symbol, int32_t offset, SymbolPicture* pict, const Transf* tr);
 
 // The stamp of a room whose stamp part is missing, from the room's own values: its box about the
 // origin, a hotspot at the origin and the room's name as text; null when memory fails.

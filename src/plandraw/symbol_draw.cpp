@@ -357,7 +357,7 @@ void GetLibElemHotspots(tb::Handle symbol, const Transf* transf, int16_t kind, i
     while (memoryOk && found < header.hotspotCount && NextSymbolRec(symbol, &cursor, &at, &head)) {
       if (head.kind != kSym2DHot) continue;
       Coord c{};
-      if (!ReadSymbolRec(symbol, at, &c, t6 ? nullptr : transf)) continue;
+      if (!HotFromSym2D(symbol, at, &c, t6 ? nullptr : transf)) continue;
       memoryOk = AppendPoint(points, &n, c);
       if (memoryOk) ++found;
     }
@@ -418,7 +418,7 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
       if (head.kind != kSym2DFill) continue;
       ++fills;
       SymbolFill fill;
-      if (!ReadSymbolRec(symbol, at, &fill, pen, layer, tr)) continue;
+      if (!HatchFromSym2D(symbol, at, &fill, pen, layer, tr)) continue;
       PolyFillArgs args;
       args.elemIndex = -fills;
       args.kind = kFillKindSymbol;
@@ -442,7 +442,7 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
         hotspotSeen = true;
         if (gExpBlockOpen || !recording) break;
         Coord c{};
-        if (!ReadSymbolRec(symbol, at, &c, tr)) break;
+        if (!HotFromSym2D(symbol, at, &c, tr)) break;
         const SnapKey key{ref.kind, 0, static_cast<int16_t>(hotspots)};
         if (removing) RemoveSnapPoint(CoordToPt(c), key, ref.index);
         else AddSnapPoint(CoordToPt(c), key, ref.index);
@@ -451,27 +451,27 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
       case kSym2DLine: {
         ++lines;
         Line line;
-        if (!ReadSymbolRec(symbol, at, &line, pen, layer, tr)) break;
+        if (!LineFromSym2D(symbol, at, &line, pen, layer, tr)) break;
         DrwLineRec(&line, recording ? lines : 0, true, widthOf(line.head.state));
         break;
       }
       case kSym2DArc: {
         Arc arc;
-        if (!ReadSymbolRec(symbol, at, &arc, pen, layer, tr)) break;
+        if (!ArcFromSym2D(symbol, at, &arc, pen, layer, tr)) break;
         DrwArcCore(&arc, ref.index, widthOf(arc.head.state));
         break;
       }
       case kSym2DText: {
         ++texts;
         SymbolText text;
-        if (!ReadSymbolRec(symbol, at, &text, pen, layer, tr)) break;
+        if (!WordFromSym2D(symbol, at, &text, pen, layer, tr)) break;
         DrwSymbolText(text, recording ? SymbolTextKey(kind, ref.index, texts) : 0);
         break;
       }
       case kSym2DSpline: {
         ++splines;
         SymbolSpline spline;
-        if (!ReadSymbolRec(symbol, at, &spline, pen, layer, tr)) break;
+        if (!SplineFromSym2D(symbol, at, &spline, pen, layer, tr)) break;
         const Line line = MakeLineRec(static_cast<uint8_t>(std::clamp<int16_t>(spline.pen, 1, 255)), layer,
                                       Coord{}, Coord{}, spline.lineType);
         DrwLineTypePolyline(spline.points.data(), static_cast<int32_t>(spline.points.size()), &line,
@@ -482,7 +482,7 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
         ++picts;
         if (target == kTargetExport || target == kTargetPagemonde || target == kTargetNone) break;
         SymbolPicture pict;
-        if (ReadSymbolRec(symbol, at, &pict, tr)) seam::DrwSymbolPicture(recording ? -picts : 0);
+        if (PictFromSym2D(symbol, at, &pict, tr)) seam::DrwSymbolPicture(recording ? -picts : 0);
         if (pict.data != nullptr) DisposeHdl(pict.data);
         ForgetPenFore();
         SetPenFore(255);

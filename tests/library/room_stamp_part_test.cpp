@@ -106,7 +106,7 @@ TEST(RoomStampDrawing, WritesTheRoomsValues) {
     if (head.kind == kSym2DLine) ++lines2;
     if (head.kind != kSym2DText) continue;
     SymbolText t;
-    ASSERT_TRUE(ReadSymbolRec(symbol, at, &t, 1, 1, &id));
+    ASSERT_TRUE(WordFromSym2D(symbol, at, &t, 1, 1, &id));
     texts.emplace_back(t.text.begin(), t.text.end());
   }
   EXPECT_EQ(lines2, 1);

@@ -49,7 +49,7 @@ TEST(Sym2DConvert, RecordsReadBackAsTheElementsTheyWereMadeOf) {
     hot.pt = Coord{5.0, 6.0};
     tb::Handle h = OneRecord(Sym2DFromHot(hot, &by));
     Coord pt{};
-    ASSERT_TRUE(ReadSymbolRec(h, kSym2DHeaderSize, &pt, nullptr));
+    ASSERT_TRUE(HotFromSym2D(h, kSym2DHeaderSize, &pt, nullptr));
     EXPECT_EQ(pt.x, 6.0);
     EXPECT_EQ(pt.y, 8.0);
     EXPECT_EQ(static_cast<uint8_t>((*h)[kSym2DHeaderSize + 5]), 4) << "the pen byte";
@@ -64,7 +64,7 @@ TEST(Sym2DConvert, RecordsReadBackAsTheElementsTheyWereMadeOf) {
     line.lineType = 5;
     tb::Handle h = OneRecord(Sym2DFromLine(line));
     Line back{};
-    ASSERT_TRUE(ReadSymbolRec(h, kSym2DHeaderSize, &back, 0, 0, nullptr));
+    ASSERT_TRUE(LineFromSym2D(h, kSym2DHeaderSize, &back, 0, 0, nullptr));
     EXPECT_EQ(back.head.state, 7);
     EXPECT_EQ(back.head.layer, 2);
     EXPECT_EQ(back.lineType, 5);
@@ -81,7 +81,7 @@ TEST(Sym2DConvert, RecordsReadBackAsTheElementsTheyWereMadeOf) {
     tb::Handle h = OneRecord(Sym2DFromArc(circ, true));
     EXPECT_TRUE(SymbolArcIsWhole(h, kSym2DHeaderSize));
     Arc back{};
-    ASSERT_TRUE(ReadSymbolRec(h, kSym2DHeaderSize, &back, 0, 0, nullptr));
+    ASSERT_TRUE(ArcFromSym2D(h, kSym2DHeaderSize, &back, 0, 0, nullptr));
     EXPECT_DOUBLE_EQ(back.radius, 1.5);
     const Sym2DHeader head = Header(h);
     EXPECT_DOUBLE_EQ(head.box[0], 0.5);
@@ -97,7 +97,7 @@ TEST(Sym2DConvert, RecordsReadBackAsTheElementsTheyWereMadeOf) {
     arc.end = Coord{0, 1};
     h = OneRecord(Sym2DFromArc(arc, false));
     EXPECT_FALSE(SymbolArcIsWhole(h, kSym2DHeaderSize));
-    ASSERT_TRUE(ReadSymbolRec(h, kSym2DHeaderSize, &back, 0, 0, nullptr));
+    ASSERT_TRUE(ArcFromSym2D(h, kSym2DHeaderSize, &back, 0, 0, nullptr));
     EXPECT_NEAR(back.endAng - back.begAng, kPi / 2, 1e-12);
     DisposeHdl(h);
   }
@@ -111,7 +111,7 @@ TEST(Sym2DConvert, RecordsReadBackAsTheElementsTheyWereMadeOf) {
     const std::string text = "one\ntwo";
     tb::Handle h = OneRecord(Sym2DFromWord(word, std::vector<char>(text.begin(), text.end()), {}, &by));
     SymbolText back{};
-    ASSERT_TRUE(ReadSymbolRec(h, kSym2DHeaderSize, &back, 0, 0, nullptr));
+    ASSERT_TRUE(WordFromSym2D(h, kSym2DHeaderSize, &back, 0, 0, nullptr));
     EXPECT_EQ(std::string(back.text.begin(), back.text.end()).substr(0, text.size()), text);
     EXPECT_EQ(back.font, 9);
     EXPECT_EQ(back.pos.x, 2.0);
@@ -133,7 +133,7 @@ TEST(Sym2DConvert, RecordsReadBackAsTheElementsTheyWereMadeOf) {
     const std::vector<PolyArc> arcs = {{1, 2, 0.5}};
     tb::Handle h = OneRecord(Sym2DFromHatch(hatch, coords, ends, arcs, &by));
     SymbolFill back{};
-    ASSERT_TRUE(ReadSymbolRec(h, kSym2DHeaderSize, &back, 0, 0, nullptr));
+    ASSERT_TRUE(HatchFromSym2D(h, kSym2DHeaderSize, &back, 0, 0, nullptr));
     ASSERT_EQ(back.coords.size(), 5u);
     EXPECT_EQ(back.coords[3].x, 3.0);
     EXPECT_EQ(back.coords[3].y, 4.0);
@@ -152,7 +152,7 @@ TEST(Sym2DConvert, RecordsReadBackAsTheElementsTheyWereMadeOf) {
     const std::vector<Coord> points = {{0, 0}, {1, 1}, {2, 0}};
     tb::Handle h = OneRecord(Sym2DFromSpline(spline, points, std::vector<char>(3 * 24, 0)));
     SymbolSpline back{};
-    ASSERT_TRUE(ReadSymbolRec(h, kSym2DHeaderSize, &back, 0, 0, nullptr));
+    ASSERT_TRUE(SplineFromSym2D(h, kSym2DHeaderSize, &back, 0, 0, nullptr));
     EXPECT_TRUE(back.closed);
     ASSERT_EQ(back.points.size(), 3u);
     EXPECT_EQ(back.points[1].y, 1.0);
@@ -167,7 +167,7 @@ TEST(Sym2DConvert, RecordsReadBackAsTheElementsTheyWereMadeOf) {
     pict.corner = Coord{2, 1};
     tb::Handle h = OneRecord(Sym2DFromPict(pict, std::vector<char>{'a', 'b', 'c'}));
     SymbolPicture back{};
-    ASSERT_TRUE(ReadSymbolRec(h, kSym2DHeaderSize, &back, nullptr));
+    ASSERT_TRUE(PictFromSym2D(h, kSym2DHeaderSize, &back, nullptr));
     ASSERT_NE(back.data, nullptr);
     EXPECT_EQ(GetHdlSize(back.data), 3);
     EXPECT_EQ(back.corners[2].x, 2.0);

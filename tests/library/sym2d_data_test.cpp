@@ -95,7 +95,7 @@ TEST(Sym2DData, RecordsAppendInFrontOfTheEndRecordAndRecountingTwiceAgrees) {
   OffsetSym2D(h, Coord{1.0, 1.0});
   EXPECT_DOUBLE_EQ(Header(h).box[0], 0.0);
   Line line;
-  ASSERT_TRUE(ReadSymbolRec(h, FirstOf(h, kSym2DLine), &line, 0, 0, nullptr));
+  ASSERT_TRUE(LineFromSym2D(h, FirstOf(h, kSym2DLine), &line, 0, 0, nullptr));
   EXPECT_DOUBLE_EQ(line.end.x, 2.0);
   DisposeHdl(h);
 }
@@ -121,7 +121,7 @@ TEST(Sym2DData, ArcsUnderPlacementsBecomeEllipsesAsTheScalesSay) {
   };
   for (const Case& c : cases) {
     Arc out;
-    ASSERT_TRUE(ReadSymbolRec(h, c.at, &out, 0, 0, &c.tr)) << c.what;
+    ASSERT_TRUE(ArcFromSym2D(h, c.at, &out, 0, 0, &c.tr)) << c.what;
     EXPECT_NEAR(out.radius, c.radius, 1e-12) << c.what;
     EXPECT_EQ(out.bytes188[0] != 0, c.ellipse) << c.what;
     EXPECT_NEAR(out.rsv120[1], c.ratio, 1e-12) << c.what;
@@ -131,7 +131,7 @@ TEST(Sym2DData, ArcsUnderPlacementsBecomeEllipsesAsTheScalesSay) {
   // The rotated arc's ends are the stored ends turned about the origin and moved.
   Arc turned;
   const Transf rot = Affine(0, -1, 1, 0, 5, 0);
-  ASSERT_TRUE(ReadSymbolRec(h, arc, &turned, 0, 0, &rot));
+  ASSERT_TRUE(ArcFromSym2D(h, arc, &turned, 0, 0, &rot));
   EXPECT_NEAR(turned.beg.x, 5.0, 1e-12);
   EXPECT_NEAR(turned.beg.y, 1.0, 1e-12);
   EXPECT_NEAR(turned.end.x, 4.0, 1e-12);
@@ -149,9 +149,9 @@ TEST(Sym2DData, AMirroredFillNegatesItsArcAngles) {
   ASSERT_EQ(CloseSym2D(h), 0);
   const int32_t at = FirstOf(h, kSym2DFill);
   SymbolFill plain, mirrored;
-  ASSERT_TRUE(ReadSymbolRec(h, at, &plain, 0, 0, nullptr));
+  ASSERT_TRUE(HatchFromSym2D(h, at, &plain, 0, 0, nullptr));
   const Transf mirror = Affine(-1, 0, 0, 1);
-  ASSERT_TRUE(ReadSymbolRec(h, at, &mirrored, 0, 0, &mirror));
+  ASSERT_TRUE(HatchFromSym2D(h, at, &mirrored, 0, 0, &mirror));
   ASSERT_EQ(plain.arcs.size(), 1u);
   EXPECT_EQ(plain.arcs[0].begInd, 2);
   EXPECT_DOUBLE_EQ(plain.arcs[0].arcAng, 0.5);
@@ -181,7 +181,7 @@ TEST(Sym2DData, FontsAreMappedOncePerBlock) {
   EXPECT_EQ(gLookups, 1);
   EXPECT_EQ(Header(h).fontsMapped, 1);
   SymbolText text;
-  ASSERT_TRUE(ReadSymbolRec(h, FirstOf(h, kSym2DText), &text, 0, 0, nullptr));
+  ASSERT_TRUE(WordFromSym2D(h, FirstOf(h, kSym2DText), &text, 0, 0, nullptr));
   EXPECT_EQ(text.font, 7);
   DisposeHdl(h);
 }
@@ -283,7 +283,7 @@ TEST(Out2DCollector, TheFragmentReplayCopiesTheRunningPartsRecordsOfTheFragment)
   ASSERT_EQ(CloseSym2D(h), 0);
   ASSERT_EQ(Sym2DKinds(h), (std::vector<uint8_t>{kSym2DLine}));
   Line line;
-  ASSERT_TRUE(ReadSymbolRec(h, FirstOf(h, kSym2DLine), &line, 0, 0, nullptr));
+  ASSERT_TRUE(LineFromSym2D(h, FirstOf(h, kSym2DLine), &line, 0, 0, nullptr));
   EXPECT_EQ(line.head.state, 6);
   EXPECT_EQ(line.lineType, 4);
   DisposeHdl(h);

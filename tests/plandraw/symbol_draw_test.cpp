@@ -511,21 +511,21 @@ TEST_F(SymbolDrawTest, RecordReadersRefuseRecordsOfOtherKindsOrTooShort) {
   ASSERT_TRUE(NextSymbolRec(h, &cursor, &at, &head));
   Line line;
   Coord pt;
-  EXPECT_FALSE(ReadSymbolRec(h, at, &pt, nullptr)) << "a line is no hotspot";
-  ASSERT_TRUE(ReadSymbolRec(h, at, &line, -1, 1, nullptr));
+  EXPECT_FALSE(HotFromSym2D(h, at, &pt, nullptr)) << "a line is no hotspot";
+  ASSERT_TRUE(LineFromSym2D(h, at, &line, -1, 1, nullptr));
   EXPECT_EQ(line.head.state, 3) << "a negative pen keeps the record's own";
-  ASSERT_TRUE(ReadSymbolRec(h, at, &line, 7, 1, nullptr));
+  ASSERT_TRUE(LineFromSym2D(h, at, &line, 7, 1, nullptr));
   EXPECT_EQ(line.head.state, 7);
   ASSERT_TRUE(NextSymbolRec(h, &cursor, &at, &head));
   SymbolText text;
-  ASSERT_TRUE(ReadSymbolRec(h, at, &text, -1, 1, nullptr));
+  ASSERT_TRUE(WordFromSym2D(h, at, &text, -1, 1, nullptr));
   EXPECT_EQ(std::string(text.text.begin(), text.text.end()), "Hall");
   // The text's length made to run past its record.
   const int32_t longText = 200;
   std::memcpy(*h + at + offsetof(Sym2DTextRec, charCount), &longText, 4);
-  EXPECT_FALSE(ReadSymbolRec(h, at, &text, -1, 1, nullptr));
+  EXPECT_FALSE(WordFromSym2D(h, at, &text, -1, 1, nullptr));
   EXPECT_FALSE(NextSymbolRec(h, &cursor, &at, &head)) << "the end record";
-  EXPECT_FALSE(ReadSymbolRec(h, 4, &line, 1, 1, nullptr)) << "inside the header";
+  EXPECT_FALSE(LineFromSym2D(h, 4, &line, 1, 1, nullptr)) << "inside the header";
   DisposeHdl(h);
 }
 
