@@ -12,6 +12,8 @@
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "dialogs/dialog_utils.h"
+#include "dialogs/font_menus.h"
+#include "dialogs/number_fields.h"
 #include "library/lib_par_list.h"
 #include "library/lib_part_data.h"
 #include "library/loaded_lib.h"
@@ -33,6 +35,7 @@ constexpr int16_t kLampDlg = 1218;
 constexpr int16_t kDoorDlg = 1201;
 constexpr int16_t kWindowDlg = 1202;
 constexpr int16_t kInsetDlg = 1255;
+constexpr int16_t kMarkerDlg = 1211;
 constexpr int16_t kKindNames = 420;  // door 1, its none-text 2, window 3, its none-text 4, object 5, lamp 6
 constexpr int16_t kLibDlgTexts = 1102;
 constexpr int16_t kSymbLayerType = 13;
@@ -48,12 +51,19 @@ enum : int16_t {
 // Items of dialog 1255.
 enum : int16_t { kICount = 5, kIDepth = 6, kISide = 7, kIUpper = 8, kILower = 9, kIFirstLabel = 12, kILastLabel = 15 };
 
+// Items of dialog 1211.
+enum : int16_t {
+  kMPrefix = 5, kMFont = 6, kMAngle = 7, kMTextPen = 8, kMTextPenPop = 9, kMMarkPen = 10, kMMarkPenPop = 11,
+  kMAngleLabel = 13, kMItalic = 17, kMCount = 18, kMSize = 19, kMLen1 = 20, kMDisplay0 = 25, kMDisplay1 = 26,
+  kMOpt1 = 27, kMText = 30, kMUnitMetric = 33, kMUnitImperial = 34, kMLen6 = 35, kMSmallLabel = 41,
+};
+
 // Items of dialogs 1201 and 1202.
 enum : int16_t {
   kOKindName = 3, kOPart = 5, kOValue7 = 7, kOId = 9, kOPen = 10, kOPenPop = 11, kOPenOwn = 12, kOPenOne = 13,
   kOWidth = 16, kOHeight = 17, kOSill = 18, kOHead = 19, kODepth = 20, kOFlagBoth = 25, kOFlagOne = 26,
   kOFlagNone = 27, kOParBase = 33, kOParList = 41, kOCount = 43, kOTurn = 49, kOInsetShape = 50,
-  kOInsetMode = 52, kONoPart = 60, kONext = 61, kOPrev = 62,
+  kOInsetMode = 52, kOMarker = 45, kONoPart = 60, kONext = 61, kOPrev = 62,
 };
 
 int32_t Size(tb::Handle h) { return h != nullptr && *h != nullptr ? GetHdlSize(h) : 0; }
@@ -249,6 +259,111 @@ bool OpeningInsetDlg(double* upper, double* lower, double* side, double width, d
     }
   }
   CloseDlg();
+  return hit == 1;
+}
+
+// ---- The dimension marker ----
+
+namespace {
+
+bool FixedFont(int32_t entry) { return entry == 1 || entry == 2; }
+
+// Shows the angle field and its label with a fixed font, else the italic box in their place.
+void ShowMarkerAngleItems(bool fixedFont) {
+  HideDItem(kMAngle, !fixedFont);
+  HideDItem(kMAngleLabel, !fixedFont);
+  HideDItem(kMItalic, fixedFont);
+}
+
+}  // namespace
+
+bool OpeningMarkerDlg(OpeningMarkerSettings* marker, int16_t* textPen, int16_t* textFont, double* textSize,
+                      double* textAngle, bool* changed, int32_t selCount, int32_t editCount, SettingsMask* mask) {
+  if (changed != nullptr) *changed = false;
+  if (mask != nullptr) *mask = 0;
+  tb::DialogPtr dlg = OpenDlg(kMarkerDlg, kPlaceStored);
+  if (dlg == nullptr) {
+    CloseDlg();
+    Beep(1);
+    return false;
+  }
+  SetDItemNumText(dlg, kMCount, selCount, editCount);
+  OpeningMarkerSettings& m = *marker;
+  SetDItemValue(m.display != 0 ? kMDisplay1 : kMDisplay0, false, 1);
+  char text[16];
+  CopyStoredText(m.prefix, sizeof m.prefix, text, sizeof text);
+  SetDItemText(kMPrefix, text);
+  CopyStoredText(m.text, sizeof m.text, text, sizeof text);
+  SetDItemText(kMText, text);
+  for (int16_t k = 0; k < 3; ++k) SetDItemValue(static_cast<int16_t>(kMOpt1 + k), false, m.opt[k] != 0 ? 1 : 0);
+  for (int16_t k = 0; k < 5; ++k) SetDItemValue(static_cast<int16_t>(kMLen1 + k), false, m.len[k]);
+  SetDItemValue(kMLen6, false, m.len6);
+  SetDItemValue(kMSize, false, *textSize);
+  HideDItem(GetDlgUnitKind() >= 5 ? kMUnitMetric : kMUnitImperial, true);
+  SetPenItems(kMTextPen, kMTextPenPop, *textPen);
+  SetPenItems(kMMarkPen, kMMarkPenPop, m.pen);
+  SetDItemSmallFont(kMSmallLabel);
+  int16_t entry = 1;
+  SetUpDlgFontPopup(kMFont, *textFont, &entry);
+  const double degrees = (std::isfinite(*textAngle) ? *textAngle : kPi / 2.0) * kRadToDeg;
+  SetDItemValue(kMAngle, false, degrees);
+  SetDItemValue(kMItalic, false, std::fabs(degrees - 90.0) > 10.0 ? 1 : 0);
+  ShowMarkerAngleItems(FixedFont(entry));
+  ShowDlg();
+  int16_t hit = 0;
+  for (;;) {
+    tb::ModalDialog(GetDlgFilter(), &hit);
+    if (hit == 1 || hit == 2) break;
+    if (hit != kMFont) continue;
+    // Between a fixed and an installed font the angle field and the italic box swap places.
+    const int16_t now = static_cast<int16_t>(GetDItemLong(kMFont));
+    if (!FixedFont(entry) && FixedFont(now)) {
+      SetDItemValue(kMAngle, false, GetDItemValue(kMItalic) != 0 ? 75.0 : 90.0);
+    } else if (FixedFont(entry) && !FixedFont(now)) {
+      SetDItemValue(kMItalic, false, std::fabs(GetDItemValue(kMAngle) - 90.0) > 10.0 ? 1 : 0);
+    }
+    if (FixedFont(entry) != FixedFont(now)) ShowMarkerAngleItems(FixedFont(now));
+    entry = now;
+  }
+  if (hit == 1) {
+    m.pen = GetPenPopup(kMMarkPenPop);
+    *textPen = GetPenPopup(kMTextPenPop);
+    int16_t font = *textFont;
+    if (FontOfDlgFontEntry(entry, &font)) *textFont = font;
+    *textAngle = FixedFont(entry) ? GetDItemValue(kMAngle) / kRadToDeg
+                 : GetDItemValue(kMItalic) != 0 ? 1.3089969389957472 : 1.5707963267948966;
+    *textSize = GetDItemValue(kMSize);
+    for (int16_t k = 0; k < 5; ++k) m.len[k] = GetDItemValue(static_cast<int16_t>(kMLen1 + k));
+    m.display = GetDItemValue(kMDisplay1) != 0 ? 1 : 0;
+    char typed[256] = "";
+    GetDItemText(kMPrefix, typed);
+    StoreTrimmedText(typed, m.prefix, sizeof m.prefix);
+    GetDItemText(kMText, typed);
+    StoreTrimmedText(typed, m.text, sizeof m.text);
+    m.len6 = GetDItemValue(kMLen6);
+    for (int16_t k = 0; k < 3; ++k) m.opt[k] = GetDItemValue(static_cast<int16_t>(kMOpt1 + k)) != 0 ? 1 : 0;
+    SettingsMask bits = 0;
+    if (IsDItemChanged(kMMarkPen) || IsDItemChanged(kMMarkPenPop)) bits |= 0x2 | 0x4;
+    if (IsDItemChanged(kMTextPen) || IsDItemChanged(kMTextPenPop)) bits |= 0x4;
+    if (IsDItemChanged(kMSize)) bits |= 0x8;
+    for (int16_t k = 0; k < 5; ++k) {
+      if (IsDItemChanged(static_cast<int16_t>(kMLen1 + k))) bits |= 0x400u << k;
+    }
+    if (IsDItemChanged(kMAngle) || IsDItemChanged(kMItalic)) bits |= 0x10;
+    if (IsDItemChanged(kMFont)) bits |= 0x20;
+    if (IsDItemChanged(kMPrefix)) bits |= 0x100;
+    if (IsDItemChanged(kMText)) bits |= 0x40000;
+    if (IsDItemChanged(kMLen6)) bits |= 0x80000;
+    if (IsDItemChanged(kMDisplay0) || IsDItemChanged(kMDisplay1)) bits |= 0x200;
+    for (int16_t k = 0; k < 3; ++k) {
+      if (IsDItemChanged(static_cast<int16_t>(kMOpt1 + k))) bits |= 0x8000u << k;
+    }
+    if (mask != nullptr) *mask = bits;
+    if (changed != nullptr) *changed = bits != 0;
+  }
+  CloseDlg();
+  // A font the list lacked was added for this dialog only.
+  RebuildFontList();
   return hit == 1;
 }
 
@@ -560,8 +675,9 @@ bool SwitchOpeningPart(OpeningDlg* d, int16_t kind, int32_t part, bool initial, 
 
 bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* settings, tb::Handle elemPars,
                         int32_t selCount, int32_t editCount, SettingsMask* mask, ParChangeFlags* parFlags,
-                        bool* turn) {
+                        bool* turn, const OpeningMarkerEdit* marker, SettingsMask* markerMask) {
   if (mask != nullptr) *mask = 0;
+  if (markerMask != nullptr) *markerMask = 0;
   if (turn != nullptr) *turn = false;
   if (parFlags != nullptr) std::memset(parFlags, 0, sizeof *parFlags);
   if (kind != 1 && kind != 2) return false;
@@ -615,6 +731,12 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
   SetDItemValue(kOTurn, false, 0);
   GrayDItem(kOTurn, selCount <= 0);
   GrayDItem(1, selCount > 0 && editCount < 1);
+  GrayDItem(kOMarker, marker == nullptr);
+  OpeningMarkerSettings savedMarker{};
+  int16_t savedPen = 0, savedFont = 0;
+  double savedSize = 0.0, savedAngle = 0.0;
+  bool markerSaved = false;
+  SettingsMask markerBits = 0;
   ShowDlg();
   int16_t hit = 0;
   for (;;) {
@@ -653,6 +775,27 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
         const double depth = GetDItemValue(kODepth);
         if (std::fabs(depth) > kSame) d->lastDepth = depth;
         else if (d->insetMode != 0) ShowInsetMode(d, 0);
+        break;
+      }
+      case kOMarker: {
+        if (marker == nullptr) {
+          Beep(1);
+          break;
+        }
+        if (!markerSaved) {
+          // Kept for Cancel: the marker dialog changes the values in place.
+          savedMarker = *marker->marker;
+          savedPen = *marker->textPen, savedFont = *marker->textFont;
+          savedSize = *marker->textSize, savedAngle = *marker->textAngle;
+          markerSaved = true;
+        }
+        SettingsMask bits = 0;
+        bool markerChanged = false;
+        if (OpeningMarkerDlg(marker->marker, marker->textPen, marker->textFont, marker->textSize, marker->textAngle,
+                             &markerChanged, selCount, editCount, &bits)) {
+          marker->marker->present = 1;
+          markerBits |= bits;
+        }
         break;
       }
       case kOInsetMode: ShowInsetMode(d, static_cast<int16_t>(std::clamp<int32_t>(GetDItemShort(kOInsetMode), 1, 3) - 1)); break;
@@ -720,6 +863,11 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
     if (mask != nullptr) *mask = m;
     if (parFlags != nullptr) *parFlags = d->flags;
     if (turn != nullptr) *turn = selCount > 0 && GetDItemValue(kOTurn) != 0;
+    if (markerMask != nullptr) *markerMask = markerBits;
+  } else if (markerSaved) {
+    *marker->marker = savedMarker;
+    *marker->textPen = savedPen, *marker->textFont = savedFont;
+    *marker->textSize = savedSize, *marker->textAngle = savedAngle;
   }
   gOpening = nullptr;
   DoneLibSetDlgState(&d->state);
@@ -760,7 +908,16 @@ void LibToolSettings(int16_t tool) {
   tb::Handle pars = NewHdl(size);
   if (pars == nullptr) return;
   if (size > 0) std::memcpy(*pars, *stored, static_cast<size_t>(size));
-  if (OpeningSettingsDlg(kind, &part, &s, pars, 0, 0, nullptr, nullptr, nullptr)) SetLibDefault(kind, pars, &part, &s);
+  // The marker's text takes the text values every dimension tool shares; all change only on OK.
+  OpeningMarkerSettings marker{};
+  GetLibDefaultMarker(kind, &marker);
+  DimTextSettings text = ToolDefaults().dimText;
+  const OpeningMarkerEdit edit{&marker, &text.textPen, &text.textFont, &text.textSize, &text.textSlant};
+  if (OpeningSettingsDlg(kind, &part, &s, pars, 0, 0, nullptr, nullptr, nullptr, &edit)) {
+    SetLibDefault(kind, pars, &part, &s);
+    SetLibDefaultMarker(kind, marker);
+    ToolDefaults().dimText = text;
+  }
   KillHdl(&pars);
 }
 

@@ -48,9 +48,18 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
 
 // Door (kind 1, dialog 1201) or window (2, 1202) settings, as LibPartSettingsDlg. turn (may be null)
 // reports the "Turn around" box, which only selected openings offer (dimmed for tool defaults).
+// marker (may be null: the "Marker..." button beeps) is edited by the marker dialog and given
+// back as it was on Cancel; markerMask (may be null) reports the marker dialog's mask.
+struct OpeningMarkerEdit {
+  OpeningMarkerSettings* marker;
+  int16_t* textPen;
+  int16_t* textFont;
+  double* textSize;
+  double* textAngle;
+};
 bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* settings, tb::Handle elemPars,
                         int32_t selCount, int32_t editCount, SettingsMask* mask, ParChangeFlags* parFlags,
-                        bool* turn);
+                        bool* turn, const OpeningMarkerEdit* marker = nullptr, SettingsMask* markerMask = nullptr);
 
 // The shaped inset of doors and windows (dialog 1255): the depth, the side value (at most half the
 // width) and the upper and lower values (at most half the height; a larger stored value shows, and
@@ -59,6 +68,15 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
 // for OK; Cancel changes nothing.
 bool OpeningInsetDlg(double* upper, double* lower, double* side, double width, double height, double* depth,
                      int32_t selCount, int32_t editCount, SettingsMask* mask);
+
+// The dimension marker of doors and windows (dialog 1211) with its text's pen, font, size and angle
+// (radians; with an installed font the angle is 75 degrees with italic, else 90). On OK the values
+// change in place, mask (may be null) gets the bits of the fields the user changed (0x2 marker
+// pen; 0x4 either pen; 0x8 text size; 0x10 angle or italic; 0x20 font; 0x100 prefix; 0x200
+// display; 0x400 .. 0x4000 the five lengths; 0x8000 .. 0x20000 the options; 0x40000 text; 0x80000
+// the sixth length) and changed whether any. True for OK; Cancel changes nothing.
+bool OpeningMarkerDlg(OpeningMarkerSettings* marker, int16_t* textPen, int16_t* textFont, double* textSize,
+                      double* textAngle, bool* changed, int32_t selCount, int32_t editCount, SettingsMask* mask);
 
 // The opening dialog's mask rule for the three heights: head alone 0x800; more than one of them 0x4
 // and 0x8 (the sill then follows the typed values); one of height or sill its own bit.

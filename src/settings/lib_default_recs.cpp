@@ -90,6 +90,23 @@ bool GetLibDefault(int16_t id, tb::Handle* handleOut, int32_t* partIndexOut, voi
   return r != nullptr;
 }
 
+bool GetLibDefaultMarker(int16_t id, OpeningMarkerSettings* out) {
+  const LibDefaultRec* r = Find(id);
+  if (r != nullptr) *out = r->marker;
+  else std::memset(out, 0, sizeof *out);
+  return r != nullptr;
+}
+
+bool SetLibDefaultMarker(int16_t id, const OpeningMarkerSettings& marker) {
+  LibDefaultRec* r = Find(id);
+  if (r == nullptr) return false;
+  r->marker = marker;
+  // The two texts stay terminated whatever the caller handed in.
+  r->marker.prefix[sizeof r->marker.prefix - 1] = 0;
+  r->marker.text[sizeof r->marker.text - 1] = 0;
+  return true;
+}
+
 bool SetLibDefaultPars(int16_t id, const void* records, int32_t size) {
   LibDefaultRec* r = Find(id);
   if (r == nullptr || size < 0 || (size > 0 && records == nullptr)) return false;

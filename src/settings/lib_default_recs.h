@@ -33,6 +33,7 @@ struct LibDefaultRec {
   int16_t tool;
   int16_t fileKind;
   alignas(8) uint8_t settings[kLibDefaultSettingsSize];
+  OpeningMarkerSettings marker;  // the dimension marker new doors and windows of the record take
 };
 
 // Disposes every record and makes the four built-in ones anew (empty parameters, no part, zeroed
@@ -50,6 +51,10 @@ bool GetLibDefault(int16_t id, tb::Handle* handleOut, int32_t* partIndexOut, voi
 // Stores each given value (a null argument leaves that field); the parameters are copied into the
 // record's own handle. False for an unknown id or when the copy cannot be had (nothing changed).
 bool SetLibDefault(int16_t id, tb::Handle parameters, const int32_t* partIndex, const void* settings);
+// The dimension marker settings of a door or window record (zero bytes and false for an unknown
+// id); the set form stores them as given (false for an unknown id).
+bool GetLibDefaultMarker(int16_t id, OpeningMarkerSettings* out);
+bool SetLibDefaultMarker(int16_t id, const OpeningMarkerSettings& marker);
 // Stores size bytes of parameter records (size 0 empties the list).
 bool SetLibDefaultPars(int16_t id, const void* records, int32_t size);
 // An add-on registers a part kind: fileType 'DSYM', 'WSYM', 'GSYM' or 'LSYM' gives the base kind 1,

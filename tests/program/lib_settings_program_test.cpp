@@ -630,6 +630,60 @@ TEST_F(LibSettingsProgram, TheWindowToolsShapedInsetIsSetInItsShapeDialog) {
   EXPECT_EQ(shapes, 1) << r.Describe();
 }
 
+constexpr int16_t kMarkerDlg = 1211;
+
+void NoteWindowMarker(const std::string& key) {
+  OpeningMarkerSettings m{};
+  GetLibDefaultMarker(2, &m);
+  Finding(key + " present", m.present);
+  Finding(key + " pen", m.pen);
+  Finding(key + " prefix", std::string(m.prefix, strnlen(m.prefix, sizeof m.prefix)));
+  FindingReal(key + " len1", m.len[0]);
+  Finding(key + " text pen", ToolDefaults().dimText.textPen);
+}
+
+// The window tool's defaults: "Marker..." opens the marker dialog, answered with a marker pen, a
+// prefix longer than the field keeps, a first length and a text pen, OK twice; then the marker
+// dialog answered again but the window dialog cancelled.
+void WindowToolMarker() {
+  if (!ClickTool(kWindowTool)) return e2e::QuitByMenu();
+  Then([] {
+    NoteWindowMarker("before");
+    tb::AnswerModal(kMarkerDlg, {tb::TypeIntoItem(10, "5"), tb::TypeIntoItem(5, "ABCD"), tb::TypeIntoItem(20, "0.5"),
+                                 tb::TypeIntoItem(8, "7"), tb::ClickItem(1)});
+    tb::SetModalWaits(true);
+    ClickOuterItemAfter(kMarkerDlg, 0, kWindowDlg, 1);
+    WindowToolDialog({tb::ClickItem(45)}, 0, [] {
+      NoteWindowMarker("ok");
+      tb::AnswerModal(kMarkerDlg, {tb::TypeIntoItem(10, "9"), tb::TypeIntoItem(8, "11"), tb::ClickItem(1)});
+      tb::SetModalWaits(true);
+      ClickOuterItemAfter(kMarkerDlg, 1, kWindowDlg, 2);
+      WindowToolDialog({tb::ClickItem(45)}, 1, [] {
+        e2e::NoteModals();
+        NoteWindowMarker("cancelled");
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+TEST_F(LibSettingsProgram, TheWindowToolsMarkerIsSetInItsMarkerDialogAndCancelKeepsIt) {
+  const e2e::RunResult r = Run(WindowToolMarker, WithLibrary());
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("before present"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("ok present"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("ok pen"), 5);
+  EXPECT_EQ(r.Get("ok prefix"), "ABC") << r.Describe();
+  EXPECT_NEAR(r.Real("ok len1"), 0.5 * kFoot, 1e-6) << r.Describe();
+  EXPECT_EQ(r.Int("ok text pen"), 7);
+  // Cancel of the window dialog takes back what its marker dialog changed.
+  EXPECT_EQ(r.Int("cancelled pen"), 5) << r.Describe();
+  EXPECT_EQ(r.Int("cancelled text pen"), 7);
+  int markers = 0;
+  for (const std::string& m : r.All("modal")) markers += m.find("1211") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(markers, 2) << r.Describe();
+}
+
 // ---- Rooms ----
 
 constexpr int16_t kRoomTool = 19;
