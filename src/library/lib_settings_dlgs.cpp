@@ -23,6 +23,7 @@
 #include "base/handle_utils.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/resources.h"
+#include "settings/dialogs/dim_dlgs.h"
 #include "settings/lib_default_recs.h"
 
 namespace {
@@ -268,13 +269,6 @@ namespace {
 
 bool FixedFont(int32_t entry) { return entry == 1 || entry == 2; }
 
-// Shows the angle field and its label with a fixed font, else the italic box in their place.
-void ShowMarkerAngleItems(bool fixedFont) {
-  HideDItem(kMAngle, !fixedFont);
-  HideDItem(kMAngleLabel, !fixedFont);
-  HideDItem(kMItalic, fixedFont);
-}
-
 }  // namespace
 
 bool OpeningMarkerDlg(OpeningMarkerSettings* marker, int16_t* textPen, int16_t* textFont, double* textSize,
@@ -303,33 +297,22 @@ bool OpeningMarkerDlg(OpeningMarkerSettings* marker, int16_t* textPen, int16_t* 
   SetPenItems(kMTextPen, kMTextPenPop, *textPen);
   SetPenItems(kMMarkPen, kMMarkPenPop, m.pen);
   SetDItemSmallFont(kMSmallLabel);
-  int16_t entry = 1;
-  SetUpDlgFontPopup(kMFont, *textFont, &entry);
-  const double degrees = (std::isfinite(*textAngle) ? *textAngle : kPi / 2.0) * kRadToDeg;
-  SetDItemValue(kMAngle, false, degrees);
-  SetDItemValue(kMItalic, false, std::fabs(degrees - 90.0) > 10.0 ? 1 : 0);
-  ShowMarkerAngleItems(FixedFont(entry));
+  const DimTextItems angleItems{kMFont, kMAngle, kMAngleLabel, kMItalic};
+  int16_t entry = SetUpDimTextItems(angleItems, *textFont, *textAngle);
   ShowDlg();
   int16_t hit = 0;
   for (;;) {
     tb::ModalDialog(GetDlgFilter(), &hit);
     if (hit == 1 || hit == 2) break;
-    if (hit != kMFont) continue;
     // Between a fixed and an installed font the angle field and the italic box swap places.
-    const int16_t now = static_cast<int16_t>(GetDItemLong(kMFont));
-    if (!FixedFont(entry) && FixedFont(now)) {
-      SetDItemValue(kMAngle, false, GetDItemValue(kMItalic) != 0 ? 75.0 : 90.0);
-    } else if (FixedFont(entry) && !FixedFont(now)) {
-      SetDItemValue(kMItalic, false, std::fabs(GetDItemValue(kMAngle) - 90.0) > 10.0 ? 1 : 0);
-    }
-    if (FixedFont(entry) != FixedFont(now)) ShowMarkerAngleItems(FixedFont(now));
-    entry = now;
+    if (hit == kMFont) DimTextFontHit(angleItems, &entry);
   }
   if (hit == 1) {
     m.pen = GetPenPopup(kMMarkPenPop);
     *textPen = GetPenPopup(kMTextPenPop);
     int16_t font = *textFont;
     if (FontOfDlgFontEntry(entry, &font)) *textFont = font;
+    // Unlike the dimension dialogs, an installed font always gives one of its two angles.
     *textAngle = FixedFont(entry) ? GetDItemValue(kMAngle) / kRadToDeg
                  : GetDItemValue(kMItalic) != 0 ? 1.3089969389957472 : 1.5707963267948966;
     *textSize = GetDItemValue(kMSize);
