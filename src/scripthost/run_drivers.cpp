@@ -21,6 +21,7 @@
 #include "scripthost/body_builder.h"
 #include "scripthost/collector_2d.h"
 #include "scripthost/file_channels.h"
+#include "scripthost/host_attr_defs.h"
 #include "scripthost/host_attrs.h"
 #include "scripthost/polygon_check.h"
 #include "scripthost/projection_2d.h"
@@ -85,11 +86,16 @@ void FillChannels(HostCallbacks* slots) {
   else FillFileChannelSlots(slots);
 }
 
-// The attribute lookups, the line type definitions of 2D runs and the style; the definitions of
-// materials and fills are not served yet (README), so their slots stay empty and the engine takes
-// them as neutral.
+// The attribute lookups and definitions: materials where a run makes a model (3D and load runs),
+// fills in every run that draws, line types in 2D runs, and the style.
 void FillHostAttrSlots(HostCallbacks* slots, bool with3D) {
-  if (with3D) slots->FindMaterial = HostFindMaterial;
+  if (with3D) {
+    slots->FindMaterial = HostFindMaterial;
+    slots->DefineMaterial = HostDefineMaterial;
+    slots->CheckMaterialArgs = HostCheckMaterialArgs;
+    slots->GetMaterialTextureArg = HostGetMaterialTextureArg;
+  }
+  slots->DefineFill = HostDefineFill;
   slots->GetMaterialName = HostGetMaterialName;
   slots->FindFill = HostFindFill;
   slots->GetFillName = HostGetFillName;
