@@ -113,6 +113,23 @@ TEST_F(TestLibrary, TheCommittedProjectionPartIsWhatTheWriterWrites) {
   }
 }
 
+// The same for the definitions library (MX_WRITE_TEST_DEFINES).
+TEST_F(TestLibrary, TheCommittedDefinitionPartIsWhatTheWriterWrites) {
+  const int32_t dir = Folder("defines");
+  ASSERT_EQ(WriteTestDefineLibrary(vol_, dir), 0);
+  if (const char* out = std::getenv("MX_WRITE_TEST_DEFINES")) {
+    int16_t vol = 0;
+    int32_t outDir = 0;
+    ASSERT_EQ(tb::HostPathToDirID(out, &vol, &outDir), tb::noErr) << out;
+    ASSERT_EQ(WriteTestDefineLibrary(vol, outDir), 0);
+  }
+  for (const TestLibPart& part : TestDefineParts()) {
+    const std::string written = ReadFile(root_ + "/defines/" + part.fileName);
+    ASSERT_FALSE(written.empty()) << part.fileName;
+    EXPECT_EQ(written, ReadFile(TestDefineLibraryPath() + "/" + part.fileName)) << part.fileName;
+  }
+}
+
 TEST_F(TestLibrary, EveryPartHasItsSectionsAndAValidParameterList) {
   const int32_t dir = Folder("lib");
   ASSERT_EQ(WriteTestLibrary(vol_, dir), 0);

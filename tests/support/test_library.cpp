@@ -74,6 +74,16 @@ const PartText kProjectTexts[] = {
      "BLOCK A, B, height\nADD A / 4, B / 4, height\nBLOCK A / 2, B / 2, 0.1\n"},
 };
 
+// The definitions library: "Test Tile", whose 2D script fills its outline with a fill it defines and
+// draws the top view of its model, and whose 3D script gives its block a material it defines.
+const PartText kDefineTexts[] = {
+    {2.0, 1.0, "height", 0.75, "finish", "Oak",
+     "DEFINE FILL \"Script hatch\" 255, 255, 255, 255, 255, 255, 255, 255, 0.05, 0, 1, 1, 0, 0, 0, 0\n"
+     "FILL \"Script hatch\"\nPOLY2_ 4, 6, 0, 0, 1, A, 0, 1, A, B, 1, 0, B, 1\nPROJECT2 3, 270, 2\n",
+     "DEFINE MATERIAL \"Script clay\" 0, 0.8, 0.4, 0.2, 0.6, 0.7, 0.1, 0, 5, 0, 1, 1, 1, 0, 0, 0, 0\n"
+     "MATERIAL \"Script clay\"\nBLOCK A, B, height\n"},
+};
+
 tb::Handle Bytes(const char* text) {
   const auto n = static_cast<int32_t>(std::strlen(text));
   tb::Handle h = NewHdl(n);
@@ -226,3 +236,14 @@ int16_t WriteTestProjectLibrary(int16_t vRefNum, int32_t dirId) {
 }
 
 std::string TestProjectLibraryPath() { return DataPath("library_projects"); }
+
+const std::vector<TestLibPart>& TestDefineParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Tile.mpo", "Test Tile", 3, 22}};
+  return kParts;
+}
+
+int16_t WriteTestDefineLibrary(int16_t vRefNum, int32_t dirId) {
+  return WriteParts(TestDefineParts(), kDefineTexts, vRefNum, dirId);
+}
+
+std::string TestDefineLibraryPath() { return DataPath("library_defines"); }

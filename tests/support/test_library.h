@@ -62,3 +62,11 @@ std::string TestChannelLibraryPath();
 const std::vector<TestLibPart>& TestProjectParts();
 int16_t WriteTestProjectLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestProjectLibraryPath();
+
+// A seventh library of one object, "Test Tile": 2 by 1, its 2D script a DEFINE FILL "Script hatch"
+// (solid) that fills its outline, then PROJECT2 3, 270, 2; its 3D script a DEFINE MATERIAL "Script
+// clay" given to a box of its size. tests/data/library_defines/ holds it as written here
+// (MX_WRITE_TEST_DEFINES names a folder to write it to again).
+const std::vector<TestLibPart>& TestDefineParts();
+int16_t WriteTestDefineLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestDefineLibraryPath();
