@@ -391,6 +391,7 @@ void FillConvTable(QZLConvTable* table, ConvPass pass, bool toParts, const ConvS
   table->ConvSetting1 = settings.setting1;
   table->ConvSetting2 = settings.setting2;
   if (settings.matchMaterials) table->ConvNearestMaterial = ConvNearestMaterial;
+  table->ConvMesh = GenConvMesh;
   switch (pass) {
     case ConvPass::k2D:
       if (toParts) {

@@ -16,6 +16,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "script/host_env.h"
+#include "scripthost/conv_mesh.h"
 
 // Entry types of the table that the body slots of the script host do not already give.
 using ConvDrawingInfoProc = int16_t (*)(const double* spacings, int32_t offsetA, int32_t offsetB);
@@ -43,8 +44,8 @@ using ConvThickArcProc = int16_t (*)(int16_t mode, int16_t pen, int16_t material
 using ConvWideArcProc = int16_t (*)(int16_t mode, int16_t pen, int16_t material, int16_t fillPen, double r,
                                     double start, double end, double width1, double width2, int16_t segments,
                                     const Transf* tr, BodyBuildState* st);
-using ConvMeshProc = int16_t (*)(int16_t mode, int16_t pen, int16_t material, int32_t nx, int32_t ny,
-                                 const Coord3D* points, const Transf* tr, BodyBuildState* st);
+// The grid mesh: GenConvMesh (scripthost/conv_mesh.h), the same in every pass.
+using ConvMeshProc = decltype(&GenConvMesh);
 
 // The table in the order the add-on reads it; an empty entry is one the pass does not serve.
 struct QZLConvTable {
