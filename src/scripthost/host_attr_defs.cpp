@@ -6,23 +6,15 @@
 
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
-#include "base/memory_blocks.h"
+#include "scripthost/host_attrs.h"
 #include "scripthost/model_builder.h"
 
 namespace {
 
 constexpr int32_t kNameMax = 31;
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
-constexpr int32_t kMaxValues = 100000;
 constexpr int32_t kFillPos = 17, kFillPenPos = 18, kTexturePos = 19;
 constexpr int16_t kTextureInUse = 0x1000;
-
-// The n doubles of a definition, when the handle holds them.
-const double* DefValues(int32_t n, tb::Handle values) {
-  if (values == nullptr || *values == nullptr || n < 0 || n > kMaxValues) return nullptr;
-  if (GetHdlSize(values) < static_cast<int32_t>(n * sizeof(double))) return nullptr;
-  return reinterpret_cast<const double*>(*values);
-}
 
 bool In(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 bool Whole(double v) { return std::isfinite(v) && v == std::trunc(v); }

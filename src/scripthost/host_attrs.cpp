@@ -130,14 +130,13 @@ int16_t HostGetLineTypeName(int16_t index, char* buffer) {
   return GetAttrLineTypeName(index, buffer);
 }
 
-namespace {
-
-// The n doubles of a definition's values, when the handle holds them.
 const double* DefValues(int32_t n, tb::Handle values) {
-  if (values == nullptr || *values == nullptr || n < 0 || n > 100000) return nullptr;
+  if (values == nullptr || *values == nullptr || n < 0 || n > kMaxDefValues) return nullptr;
   if (GetHdlSize(values) < static_cast<int32_t>(n * sizeof(double))) return nullptr;
   return reinterpret_cast<const double*>(*values);
 }
+
+namespace {
 
 // A dashed line type record (dash starts and lengths as the items of type 3, the period after them),
 // or an empty vector when the values make none.

@@ -29,6 +29,11 @@ int16_t GetAttrLineTypeName(int16_t index, char* buffer);
 // material has that attribute's name. 0, or -1111.
 int16_t GetModelMaterialName(int16_t modelMaterial, char* buffer);
 
+// The n doubles of a definition's values when the handle holds them (n at most kMaxDefValues), else
+// null.
+constexpr int32_t kMaxDefValues = 100000;
+const double* DefValues(int32_t n, tb::Handle values);
+
 // Host slots (script/host_env.h).
 int16_t HostFindMaterial(const char* name);
 // Index 0: -1111. A negative index -k names the model material of pen k, made when missing.
