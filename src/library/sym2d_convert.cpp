@@ -331,9 +331,9 @@ int16_t MakeSym2DFromSelection(tb::Handle data, const Coord* by, const Sym2DSelK
   if (data == nullptr || *data == nullptr) return -1003;
   const Sym2DSelKinds want = kinds != nullptr ? *kinds : Sym2DSelKinds{};
   // The selection as flags of its own, the caller's flags kept.
-  SelFlagSet saved;
+  SelFlags saved;
   SaveSelFlags(&saved);
-  SelFlagSet cleared{};
+  SelFlags cleared{};
   RestoreSelFlags(cleared);
   std::vector<std::vector<char>> recs;
   int16_t err = New2DSelFlags(true);
