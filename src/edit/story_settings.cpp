@@ -200,7 +200,7 @@ void UpdStoryRangeDims(int16_t from, int16_t to) {
   }
 }
 
-void ApplyStorySettings(int16_t mode) {
+void StorySettingsCmd(int16_t mode) {
   if (DbWinKind() != kFloorPlanWinKind) {
     Beep(1);
     return;

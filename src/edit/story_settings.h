@@ -1,5 +1,5 @@
 // The Story Settings command: the dialog records what the user did as a list of story operations,
-// and ApplyStorySettings replays that list on the plan database (renaming, level changes, inserting
+// and StorySettingsCmd replays that list on the plan database (renaming, level changes, inserting
 // and deleting stories, moving and copying the elements of a story), then brings dimensions,
 // extents, views and the window up to date.
 //
@@ -63,7 +63,7 @@ constexpr int16_t kDimsBreakStr = 776;  // note shown when the user stops the di
 
 // mode 0: the full dialog; any other value: the short dialog for that story. Only with the floor
 // plan's database in use; elsewhere a beep.
-void ApplyStorySettings(int16_t mode);
+void StorySettingsCmd(int16_t mode);
 
 // Hides the selection marks once per run (and empties the selection).
 void HideStoryMarks();

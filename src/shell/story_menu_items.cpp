@@ -10,7 +10,7 @@ int16_t StoryMenuItem(int16_t story) {
   return static_cast<int16_t>(PlanStoryInfo().last - story + kFirstStoryItem);
 }
 
-void TrimStoryMenu() {
+void DeleteStoryItems() {
   tb::MenuHandle menu = tb::GetMenuHandle(kStoryMenuId);
   if (menu == nullptr) return;
   for (int16_t n = tb::CountMItems(menu); n >= kFirstStoryItem; --n) tb::DeleteMenuItem(menu, kFirstStoryItem);
@@ -19,7 +19,7 @@ void TrimStoryMenu() {
 void BuildStoryMenu() {
   tb::MenuHandle menu = tb::GetMenuHandle(kStoryMenuId);
   if (menu == nullptr) return;
-  TrimStoryMenu();
+  DeleteStoryItems();
   // The story list may come from a plan file: the loop is bounded by a table that matches it.
   const StoryInfo& info = PlanStoryInfo();
   if (info.first > info.last || !IsStoryListSound(info)) return;

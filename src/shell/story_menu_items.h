@@ -13,6 +13,6 @@ constexpr int16_t kFirstStoryItem = 6;
 // story table does not match its entries.
 void BuildStoryMenu();
 // Removes items 6 and on.
-void TrimStoryMenu();
+void DeleteStoryItems();
 // The item of a story (last - story + 6).
 int16_t StoryMenuItem(int16_t story);

@@ -169,7 +169,7 @@ TEST_F(StorySettings, ChoosingASourceAndCopyingCopiesItsElements) {
   StoryOp copy = Op(kStoryOpCopy, 5);
   copy.data[0] = 9;
   gSeen.script = {Op(kStoryOpSource, 3), copy};
-  ApplyStorySettings(0);
+  StorySettingsCmd(0);
   EXPECT_TRUE(Called("copy 5 from 3 settings 9"));
   EXPECT_EQ(LinesOn(3), 2);
   EXPECT_EQ(LinesOn(5), 2);
@@ -182,7 +182,7 @@ TEST_F(StorySettings, ChoosingClearingAndCopyingMovesTheElements) {
   AddOn(kLineType, 3);
   AddOn(kLineType, 3);
   gSeen.script = {Op(kStoryOpSource, 3), Op(kStoryOpClear, 3), Op(kStoryOpCopy, 5)};
-  ApplyStorySettings(0);
+  StorySettingsCmd(0);
   EXPECT_TRUE(Called("copy 5 from " + std::to_string(kHeldStory) + " settings 0"));
   EXPECT_EQ(LinesOn(3), 0);
   EXPECT_EQ(LinesOn(5), 2);
@@ -194,7 +194,7 @@ TEST_F(StorySettings, HoldThenANewSourceFreesTheHeldElementsAtOnce) {
   int32_t held = AddOn(kLineType, 2);
   int32_t kept = AddOn(kLineType, 4);
   gSeen.script = {Op(kStoryOpHold, 2), Op(kStoryOpSource, 4), Op(kStoryOpCopy, 6)};
-  ApplyStorySettings(0);
+  StorySettingsCmd(0);
   EXPECT_EQ(GetLineRec(held)->state, 0);
   EXPECT_EQ(GetLineRec(kept)->state, 1);
   EXPECT_TRUE(Called("copy 6 from 4 settings 0"));
@@ -207,7 +207,7 @@ TEST_F(StorySettings, RenameAndLevelChangesUpdateTheDimensionsOfTheChangedStorie
   std::strcpy(reinterpret_cast<char*>(rename.data), "Twenty-five characters ok");
   gSeen.script = {rename, LevelOp(kStoryOpLevel, 1, 0.5), LevelOp(kStoryOpLevelPart, 3, 1.0),
                   LevelOp(kStoryOpLevelPart, -1, -2.0)};
-  ApplyStorySettings(0);
+  StorySettingsCmd(0);
   EXPECT_STREQ(Entry(2).name, "Twenty-five characters ok");
   EXPECT_DOUBLE_EQ(Level(1), 3.5);
   EXPECT_DOUBLE_EQ(Level(3), 9.0);
@@ -244,14 +244,14 @@ TEST_F(StorySettings, NamesTooLongForTheEntryAreRefusedAndTheOldNameKept) {
   StoryOp twentySix = Op(kStoryOpRename, 3);
   std::strcpy(reinterpret_cast<char*>(twentySix.data), "Twenty-six characters, yes");
   gSeen.script = {forty, twentySix};
-  ApplyStorySettings(0);
+  StorySettingsCmd(0);
   EXPECT_STREQ(Entry(3).name, "Attic");
 }
 
 TEST_F(StorySettings, ChangesAwayFromTheCurrentStoryLeaveItsLevelDimensionsAlone) {
   MakePlan();
   gSeen.script = {LevelOp(kStoryOpLevel, 4, 0.25)};
-  ApplyStorySettings(0);
+  StorySettingsCmd(0);
   EXPECT_EQ(gSeen.dimStories, (std::vector<int16_t>{4}));
   EXPECT_FALSE(Called("levdims"));
   EXPECT_TRUE(Called("extents"));
@@ -269,7 +269,7 @@ TEST_F(StorySettings, DeletingTheCurrentStoryRedrawsClearsTheUndoLogAndTheSelect
   ASSERT_EQ(AppendSelElem(kLineType, line, 0), 0);
   ResumeSelMarks();
   gSeen.script = {Op(kStoryOpDelete, 2)};
-  ApplyStorySettings(0);
+  StorySettingsCmd(0);
   EXPECT_EQ(CurUndoLog().count, 0);
   EXPECT_EQ(GetLineRec(line)->state, 0);
   EXPECT_EQ(SelListCount(), 0);
@@ -283,7 +283,7 @@ TEST_F(StorySettings, TheChosenStoryBecomesCurrentClampedToTheNewRange) {
   CurStoryInfo().current = 5;
   gSeen.chosen = 9;
   gSeen.script = {Op(kStoryOpDelete, 6)};
-  ApplyStorySettings(0);
+  StorySettingsCmd(0);
   EXPECT_EQ(CurStoryInfo().current, 5);
   EXPECT_TRUE(Called("redraw 6"));
 
@@ -291,7 +291,7 @@ TEST_F(StorySettings, TheChosenStoryBecomesCurrentClampedToTheNewRange) {
   SetStorySettingsProcs(GetStorySettingsProcs());
   gSeen.chosen = 1;
   gSeen.script = {Op(kStoryOpNone, 0)};
-  ApplyStorySettings(3);
+  StorySettingsCmd(3);
   EXPECT_EQ(gSeen.dialogStory, 3);
   EXPECT_EQ(CurStoryInfo().current, 1);
 }
@@ -302,7 +302,7 @@ TEST_F(StorySettings, InsertingBelowTheCurrentStoryMovesItUp) {
   gSeen.chosen = 3;  // the dialog's own numbering after the insertion below
   int32_t line = AddOn(kLineType, 2);
   gSeen.script = {Op(kStoryOpInsertBelow, 2)};
-  ApplyStorySettings(0);
+  StorySettingsCmd(0);
   EXPECT_EQ(CurStoryInfo().last, 7);
   EXPECT_EQ(StoryOf(kLineType, line), 3);
   EXPECT_EQ(CurStoryInfo().current, 3);
@@ -313,7 +313,7 @@ TEST_F(StorySettings, CancelDoesNothingAndOtherWindowsBeep) {
   MakePlan();
   gSeen.cancel = true;
   gSeen.script = {Op(kStoryOpDelete, 3)};
-  ApplyStorySettings(0);
+  StorySettingsCmd(0);
   EXPECT_EQ(CurStoryInfo().last, 6);
   EXPECT_FALSE(Called("title"));
 
@@ -321,7 +321,7 @@ TEST_F(StorySettings, CancelDoesNothingAndOtherWindowsBeep) {
   gSeen.calls.clear();
   tb::ResetSysBeepCount();
   SetDbWinKind(kSectionWinKind);
-  ApplyStorySettings(0);
+  StorySettingsCmd(0);
   SetDbWinKind(kFloorPlanWinKind);
   EXPECT_EQ(tb::GetSysBeepCount(), 1);
   EXPECT_FALSE(Called("dialog"));
@@ -333,7 +333,7 @@ TEST_F(StorySettings, AFailedCopyStopsTheRemainingOperationsAndFreesHeldElements
   AddOn(kLineType, 3);
   gSeen.copyResult = 0;
   gSeen.script = {Op(kStoryOpSource, 3), Op(kStoryOpClear, 3), Op(kStoryOpCopy, 5), Op(kStoryOpDelete, 1)};
-  ApplyStorySettings(0);
+  StorySettingsCmd(0);
   EXPECT_EQ(MemFullFlag(), 1);
   EXPECT_EQ(LinesOn(kHeldStory), 0);
   EXPECT_EQ(LinesOn(3), 0);
@@ -345,7 +345,7 @@ TEST_F(StorySettings, AUserBreakStopsTheDimensionUpdateWithANote) {
   MakePlan();
   gSeen.breakAfterDims = 2;
   gSeen.script = {LevelOp(kStoryOpLevelPart, 0, 1.0)};
-  ApplyStorySettings(0);
+  StorySettingsCmd(0);
   EXPECT_EQ(gSeen.dimStories, (std::vector<int16_t>{1, 2}));
   EXPECT_TRUE(Called("note 776"));
   EXPECT_FALSE(IsUserBreak());
@@ -362,7 +362,7 @@ TEST_F(StorySettings, The3DRangeIsClampedAndTheLibraryPartsGetTheCurrentSlab) {
   gSeen.range[0] = -1;
   gSeen.range[1] = 6;
   gSeen.script = {Op(kStoryOpDelete, 6), Op(kStoryOpDelete, -1)};
-  ApplyStorySettings(0);
+  StorySettingsCmd(0);
   EXPECT_EQ(CurStoryInfo().first, 0);
   EXPECT_EQ(CurStoryInfo().last, 5);
   EXPECT_EQ(gSeen.range[0], 0);
@@ -371,7 +371,7 @@ TEST_F(StorySettings, The3DRangeIsClampedAndTheLibraryPartsGetTheCurrentSlab) {
   EXPECT_DOUBLE_EQ(gSeen.slabThick, 0.3);
 
   gSeen.script = {Op(kStoryOpClear, 0)};
-  ApplyStorySettings(0);
+  StorySettingsCmd(0);
   EXPECT_EQ(Entry(0).slab, 0);
   EXPECT_DOUBLE_EQ(gSeen.slabTop, 0.0);
   EXPECT_DOUBLE_EQ(gSeen.slabThick, 0.0);

@@ -31,7 +31,7 @@ constexpr double kStartRemembered = 10000.0;
 constexpr double kDegPerRad = 57.29577951308232;
 constexpr double kRadPerDeg = 0.017453292519943295;
 
-double gLastLength = 0.0;
+double lastLengthValue = 0.0;
 double gRemembered = kStartRemembered;
 
 // Items of dialog 256.
@@ -83,11 +83,11 @@ uint8_t EntryByte(int16_t item, int32_t first, int32_t last) {
 
 }  // namespace
 
-double& LastLengthValue() { return gLastLength; }
+double& LastLengthValue() { return lastLengthValue; }
 double& RememberedLength() { return gRemembered; }
 
 void ResetValueDlgSettings() {
-  gLastLength = 0.0;
+  lastLengthValue = 0.0;
   gRemembered = kStartRemembered;
   PolyEditOptions() = PolyEditOptionsRec{};
   PlanDisplaySettings() = PlanDisplayExtras{};
@@ -101,15 +101,15 @@ bool DoLengthValueDlg(const tb::Point* atPoint, double maxValue) {
     return false;
   }
   SetDItemMax(4, maxValue);
-  if (gLastLength > maxValue) gLastLength = maxValue;
-  SetDItemValue(4, false, maxValue >= gRemembered ? gRemembered : gLastLength);
+  if (lastLengthValue > maxValue) lastLengthValue = maxValue;
+  SetDItemValue(4, false, maxValue >= gRemembered ? gRemembered : lastLengthValue);
   tb::SelectDialogItemText(GetCurrDlgWin(), 4, 0, 10);
   ClearDItemsChanged();
   ShowDlg();
   const int16_t hit = RunOptionsModal([](int16_t) {}, [](int16_t) {});
-  if (hit == 1) gLastLength = GetDItemValue(4);
+  if (hit == 1) lastLengthValue = GetDItemValue(4);
   // An edited value is offered again next time, also after Cancel (then the last accepted one).
-  if (IsDItemChanged(4)) gRemembered = gLastLength;
+  if (IsDItemChanged(4)) gRemembered = lastLengthValue;
   CloseDlg();
   return hit == 1;
 }

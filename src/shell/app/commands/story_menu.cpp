@@ -62,8 +62,8 @@ void RedrawPalettes(bool storyLabel) {
 // Story settings through the story settings command: mode 0 the dialog, 1 a new story above the
 // current one, -1 one below.
 void StorySettings(int16_t mode) {
-  TrimStoryMenu();
-  ApplyStorySettings(mode);
+  DeleteStoryItems();
+  StorySettingsCmd(mode);
   BuildStoryMenu();
   RedrawPalettes(mode == 0);
 }
