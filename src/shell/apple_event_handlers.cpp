@@ -22,6 +22,7 @@ tb::OSErr CheckRequiredParams(const tb::AppleEvent* event) {
 tb::OSErr AEQuitAppHandler(const tb::AppleEvent* event, tb::AppleEvent*, int32_t) {
   tb::OSErr err = CheckRequiredParams(event);
   if (err == tb::noErr) {
+    GetEditorHooks().noteLastPlan();
     if (CloseAllWins(false)) {
       SetLeaveLoop(true);
     } else if (tb::ModalEndRequested()) {

@@ -97,6 +97,7 @@ constexpr EditorHooks kDefaults = {
     .noteElemChange = NoChangeNote,
     .openStartDocument = NoStartDocument,
     .updMenusAtStart = EndStart,
+    .noteLastPlan = [] {},
     .saveForRecovery = [] {},
     .isRecoverablePlan = KeepPlan,
     .newPlanDoc = [](bool) {},
@@ -175,6 +176,7 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.noteElemChange, hooks.noteElemChange, kDefaults.noteElemChange);
   Take(gHooks.openStartDocument, hooks.openStartDocument, kDefaults.openStartDocument);
   Take(gHooks.updMenusAtStart, hooks.updMenusAtStart, kDefaults.updMenusAtStart);
+  Take(gHooks.noteLastPlan, hooks.noteLastPlan, kDefaults.noteLastPlan);
   Take(gHooks.saveForRecovery, hooks.saveForRecovery, kDefaults.saveForRecovery);
   Take(gHooks.isRecoverablePlan, hooks.isRecoverablePlan, kDefaults.isRecoverablePlan);
   Take(gHooks.newPlanDoc, hooks.newPlanDoc, kDefaults.newPlanDoc);

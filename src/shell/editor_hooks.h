@@ -107,6 +107,9 @@ struct EditorHooks {
   // the menu update that ends the start.
   void (*openStartDocument)(int16_t kind, int16_t elemKind, const tb::FSSpec* spec);
   void (*updMenusAtStart)();
+  // The program is asked to quit: the plan in the plan window (when it has a file) is noted as the
+  // last plan that the next start may open.
+  void (*noteLastPlan)();
   // The program is ended from outside (a termination signal) with changes that were not saved:
   // the plan's safety copy is written and kept, so that the next start offers it again.
   void (*saveForRecovery)();

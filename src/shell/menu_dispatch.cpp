@@ -121,6 +121,7 @@ bool IsRepeatableCmd(int16_t menu, int16_t item) {
 
 
 void QuitRequest() {
+  GetEditorHooks().noteLastPlan();
   if (CloseAllWins(false)) SetLeaveLoop(true);
   ClearClosingAllFlag();
 }

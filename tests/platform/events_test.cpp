@@ -286,6 +286,32 @@ TEST(EventsDeathTest, DefaultWatchdogEndsTheProgramWithAMessage) {
       "headless watchdog");
 }
 
+// Whether the input so far was handled, as a step of the script sees it: at the poll that runs it.
+bool HandledAtNextPoll(tb::EventMask mask, tb::EventRecord* got) {
+  static bool handled = false;
+  tb::ScriptCall([](void*) { handled = tb::LastInputHandled(); }, nullptr);
+  tb::GetNextEvent(mask, got);
+  return handled;
+}
+
+// Input counts as handled once the program has taken it and polled again; a high-level event that
+// waits for the main loop (a modal dialog's loop never takes one) is no input still to come.
+TEST_F(Events, InputIsHandledOnceTakenWhateverHighLevelEventsWait) {
+  const auto dialogMask = static_cast<tb::EventMask>(tb::everyEvent & ~tb::highLevelEventMask);
+  tb::EventRecord e{};
+  tb::GetNextEvent(tb::everyEvent, &e);
+  EXPECT_TRUE(HandledAtNextPoll(dialogMask, &e));
+  tb::EventRecord high{};
+  high.what = tb::kHighLevelEvent;
+  ASSERT_EQ(tb::PostEventRecord(high), tb::noErr);
+  EXPECT_TRUE(HandledAtNextPoll(dialogMask, &e)) << "a waiting high-level event is no user input";
+  ASSERT_EQ(tb::PostEvent(tb::mouseDown, 0), tb::noErr);
+  EXPECT_FALSE(HandledAtNextPoll(dialogMask, &e)) << "a queued click is";
+  EXPECT_EQ(e.what, tb::mouseDown) << "taken by that poll, after the step ran";
+  EXPECT_TRUE(HandledAtNextPoll(dialogMask, &e));
+  EXPECT_EQ(tb::CountQueuedEvents(tb::highLevelEventMask), 1) << "still waiting for the main loop";
+}
+
 TEST_F(Events, TimesAndDeskAccessoryRemnants) {
   EXPECT_EQ(tb::GetDblTime(), tb::kDoubleClickTicks);
   EXPECT_EQ(tb::GetCaretTime(), tb::kCaretTicks);

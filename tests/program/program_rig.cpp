@@ -37,6 +37,7 @@
 #include "shell/app/prefs_file.h"
 #include "shell/app/program_entry.h"
 #include "support/test_library.h"
+#include "shell/run_state.h"
 #include "support/test_output.h"
 #include "windows/info_box.h"
 #include "windows/palettes.h"
@@ -52,6 +53,7 @@ namespace {
 constexpr int kHungExit = 86;        // the child's status when the program waited for input for ever
 constexpr int kNoLoopExit = 87;      // the program never reached its main loop
 constexpr int kStartWarningItemContinue = 2;
+constexpr int16_t kStartDocDlg = 910;
 constexpr int32_t kMaxBeginTries = 200000;
 
 // The child's side.
@@ -142,11 +144,16 @@ tb::Point Mid(const tb::Rect& r) {
 }
 
 // The first step of every run: waits until the main loop runs, answers the start-up warning on the
-// way by a click on its Continue button, then hands over to the scenario.
+// way by a click on its Continue button, then hands over to the scenario. Unless the options leave
+// it to the scenario, the start-up document dialog gets OK when it comes, and the scenario begins
+// once the start is over (with documents named on the command line it begins as the loop runs, so
+// that it can answer what opening them asks).
 void Begin() {
   if (gBeginTries++ == 0) {
     tb::SetWatchdogLimit(gOptions.idlePolls);
     tb::SetWatchdogProc(OnWatchdog);
+    // The start-up document dialog comes once the main loop takes the start's open request.
+    if (gOptions.answerStartDocDialog) tb::AnswerModal(kStartDocDlg, {tb::ClickItem(1)});
     if (!gOptions.answerStartWarning) {
       gScenario();
       return;
@@ -158,6 +165,12 @@ void Begin() {
     _exit(kNoLoopExit);
   }
   if (tb::DialogPtr d = ModalInFront(); d != nullptr) {
+    if (reinterpret_cast<tb::DialogPeek>(d)->resID == kStartDocDlg) {
+      if (!gOptions.answerStartDocDialog) return gScenario();
+      Pause(1);  // its answer is under way
+      Then(Begin);
+      return;
+    }
     tb::Rect r{};
     if (tb::GetDialogItemGlobalRect(d, kStartWarningItemContinue, &r)) {
       Finding("start warning answered", "");
@@ -166,15 +179,39 @@ void Begin() {
     Then(Begin);
     return;
   }
-  if (LoopState().nesting < 1) {
+  const bool startEnds = gOptions.answerStartDocDialog && gOptions.arguments.empty();
+  if (LoopState().nesting < 1 || (startEnds && StartupRunning())) {
     Pause(1);
     Then(Begin);
+    return;
+  }
+  if (startEnds) {
+    // The click that answered the start-up document dialog is not to make the scenario's first click
+    // a double click.
+    Pause(tb::GetDblTime() + 1);
+    Then(gScenario);
     return;
   }
   gScenario();
 }
 
 void StartProc(void*) { Then(Begin); }
+
+}  // namespace
+
+bool ClickModalItem(int16_t item) {
+  tb::DialogPtr d = ModalInFront();
+  tb::Rect r{};
+  if (d == nullptr || !tb::GetDialogItemGlobalRect(d, item, &r)) {
+    Finding("missing dialog item", item);
+    return false;
+  }
+  ClickAt(Mid(r));
+  Pause(tb::GetDblTime() + 1);
+  return true;
+}
+
+namespace {
 
 [[noreturn]] void ChildMain(const std::string& home, Scenario scenario, const RunOptions& options, int fd) {
   gFindingsFd = fd;
@@ -747,6 +784,25 @@ void AfterModalTry(int16_t id, int nth, std::function<void()> fn, int tries) {
 }  // namespace
 
 void AfterModal(int16_t id, int nth, std::function<void()> fn) { AfterModalTry(id, nth, std::move(fn), 0); }
+
+void WhenModalInFront(int16_t id, std::function<void()> fn) {
+  static std::function<void(int)> wait;
+  static std::function<void()> then;
+  then = std::move(fn);
+  wait = [id](int tries) {
+    Then([id, tries] {
+      tb::DialogPtr d = ModalInFront();
+      if (d != nullptr && reinterpret_cast<tb::DialogPeek>(d)->resID == id) return then();
+      if (tries > 400) {
+        Finding("modal never shown", id);
+        return QuitByMenu();
+      }
+      Pause(1);
+      wait(tries + 1);
+    });
+  };
+  wait(0);
+}
 
 constexpr int16_t kSaveQuestionDlg = 698;
 

@@ -33,6 +33,9 @@ struct RunOptions {
   // Click Continue in the start-up warning when it comes up before the main loop; false leaves the
   // dialog to the scenario, which then runs as soon as the screen is up.
   bool answerStartWarning = true;
+  // Click OK in the start-up document dialog when it comes (the stored choice: a new plan at a first
+  // start); false leaves it to the scenario, which starts before the dialog comes up.
+  bool answerStartDocDialog = true;
   // Idle polls with the script empty after which the run is ended as hung (the screen is kept).
   int32_t idlePolls = 3000;
   int timeoutSeconds = 240;
@@ -98,6 +101,9 @@ void NoteModals();
 // Input, as the SDL backend posts it. Points are global (the menu bar lies above v 0).
 void MoveTo(tb::Point global);
 void ClickAt(tb::Point global);
+// A click on the middle of an item of the modal dialog in front, then a pause longer than the
+// double-click time; notes "missing dialog item" and returns false when there is no such item.
+bool ClickModalItem(int16_t item);
 // A key: its character and the virtual key code the SDL backend gives that key (letters, Return,
 // Escape, Tab, Backspace, Delete, the arrows; digits and other characters carry no key code).
 void PressKey(uint8_t charCode);
@@ -151,6 +157,9 @@ bool DoubleClickPlan(Coord model);
 // inside the dialog's own loop would see the state before its OK); notes "modal never ended" and
 // quits when it does not end within a few hundred polls.
 void AfterModal(int16_t id, int nth, std::function<void()> fn);
+// Runs fn once the modal dialog id is in front; notes "modal never shown" and quits when it does
+// not come within a few hundred polls.
+void WhenModalInFront(int16_t id, std::function<void()> fn);
 // Quits through the File menu's last item, the screen dumped first; a save question is answered
 // "don't save".
 void QuitByMenu();

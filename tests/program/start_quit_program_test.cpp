@@ -48,6 +48,8 @@ constexpr int16_t kSavingPageItem = 6;
 constexpr int16_t kSaveOnItem = 75, kByTimeItem = 77, kSecondsItem = 79;
 constexpr int16_t kLibListPanel = 170;
 constexpr int16_t kStartWarningDlg = 614;
+constexpr int16_t kStartDocDlg = 910;
+constexpr int16_t kLastPlanItem = 6;
 const char* const kPlanName = "startdoc.mvp";
 
 std::string ProgramFolderFile(const char* name) {
@@ -136,6 +138,18 @@ void LookAtTheStartPlan() {
     e2e::QuitByMenu();
   };
   Then(step);
+}
+
+// The start-up document dialog with the last plan (the one that was open at the quit) chosen.
+void ChooseTheLastPlan() {
+  e2e::WhenModalInFront(kStartDocDlg, [] {
+    Finding("start dialog", 1);
+    if (!e2e::ClickModalItem(kLastPlanItem)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickModalItem(1)) return e2e::QuitByMenu();
+      LookAtTheStartPlan();
+    });
+  });
 }
 
 // ---- Quit with a changed plan ----
@@ -308,6 +322,23 @@ TEST_F(StartQuitProgram, APlanNamedOnTheCommandLineIsOpenedAtStart) {
   EXPECT_EQ(second.Get("start title"), "startdoc") << second.Describe();
   EXPECT_EQ(second.Int("start changed"), 0) << second.Describe();
   EXPECT_EQ(second.errText.find("not built yet"), std::string::npos) << second.Describe();
+}
+
+TEST_F(StartQuitProgram, ThePlanOpenAtTheQuitIsTheLastPlanTheStartDialogOffers) {
+  const e2e::RunResult first = Run(SaveAPlan);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  ASSERT_EQ(first.Get("saved title"), "startdoc") << first.Describe();
+
+  e2e::RunOptions options;
+  options.home = first.home;
+  options.answerStartDocDialog = false;
+  const e2e::RunResult second = Run(ChooseTheLastPlan, options);
+  EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  EXPECT_EQ(second.Int("start dialog"), 1) << second.Describe();
+  EXPECT_TRUE(Shown(second, "D 910 item 1")) << second.Describe();
+  EXPECT_EQ(second.Int("start columns"), 1) << "the last plan is open\n" << second.Describe();
+  EXPECT_EQ(second.Get("start title"), "startdoc") << second.Describe();
+  EXPECT_EQ(second.Int("start changed"), 0) << second.Describe();
 }
 
 TEST_F(StartQuitProgram, QuitWithAChangedPlanAsksAndCancelKeepsTheProgramRunning) {

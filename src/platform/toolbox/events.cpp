@@ -319,7 +319,7 @@ void ReleaseKey(uint8_t keyCode) {
 
 int CountQueuedEvents() { return static_cast<int>(gQueue.size()); }
 bool LastInputHandled() {
-  return gQueue.empty() && gReported.h == gMouse.h && gReported.v == gMouse.v && gPollsSinceReport > 0;
+  return CountQueuedEvents(static_cast<EventMask>(everyEvent & ~highLevelEventMask)) == 0 && gReported.h == gMouse.h && gReported.v == gMouse.v && gPollsSinceReport > 0;
 }
 
 Boolean TakeQueuedEvent(EventMask eventMask, bool (*match)(const EventRecord& event), EventRecord* theEvent) {

@@ -186,9 +186,9 @@ EventModifiers GetModifiers();  // the modifier keys down now, and btnState whil
 // tracking loop can look at every place the mouse passes, one poll of StillDown each.
 Point GetMousePlace();
 int CountQueuedEvents();
-// Whether the program has handled all input so far: no event is queued, the last event handed out
-// by WaitNextEvent or GetNextEvent carried the mouse place as it is now (a move no event reported
-// yet is input still to come), and the program has asked for its next event since.
+// Whether the program has handled all input so far: no user event is queued (a high-level event waits
+// for the main loop), the last event handed out carried the mouse place as it is now (a move no event
+// reported yet is input still to come), and the program has asked for its next event since.
 bool LastInputHandled();
 // Looks through the queued events of the kinds in the mask, oldest first, for the first one that
 // match accepts and takes only that one out of the queue (into *theEvent); the others stay in their

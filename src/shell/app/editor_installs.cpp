@@ -212,6 +212,7 @@ void InstallEditorHooks() {
   hooks.openStartDocument = OpenStartDocument;
   hooks.saveForRecovery = SavePlanForRecovery;
   hooks.updMenusAtStart = UpdMenusAtStart;
+  hooks.noteLastPlan = NoteLastPlan;
   hooks.isRecoverablePlan = [](int16_t refNum) {
     int32_t version = 0;
     return ReadPlanFileHeader(refNum, &version) == 0 && version == kPlanFileVersion;

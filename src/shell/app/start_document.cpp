@@ -18,6 +18,7 @@
 #include "database/record_store.h"
 #include "database/shell_services.h"
 #include "dialogs/files/folder_dialogs.h"
+#include "dialogs/start_doc_dlg.h"
 #include "library/lib_load.h"
 #include "library/loaded_lib.h"
 #include "planfile/plan_open.h"
@@ -30,11 +31,13 @@
 #include "shell/app/app_main.h"
 #include "shell/app/commands/file_menu.h"
 #include "shell/app/commands/menu_commands.h"
+#include "settings/work_prefs.h"
 #include "shell/menu_state.h"
 #include "shell/run_state.h"
 #include "shell/story_menu_items.h"
 #include "shell/temp_folder.h"
 #include "windows/activate_seams.h"
+#include "windows/doc_titles.h"
 #include "windows/loop_windows.h"
 #include "windows/view_contexts.h"
 #include "windows/window_activate.h"
@@ -77,13 +80,6 @@ void PutField(uint8_t* rec, size_t at, T v) {
   std::memcpy(rec + at, &v, sizeof v);
 }
 
-// A zero-terminated text of a fixed field (at most size - 1 characters), read without running past
-// the field even when a damaged record has no zero in it.
-std::string TextAt(const uint8_t* rec, size_t at, size_t size) {
-  const char* p = reinterpret_cast<const char*>(rec + at);
-  return std::string(p, strnlen(p, size - 1));
-}
-
 void PutText(uint8_t* rec, size_t at, size_t size, const std::string& text) {
   std::memset(rec + at, 0, size);
   std::memcpy(rec + at, text.data(), std::min(text.size(), size - 1));
@@ -116,10 +112,10 @@ int16_t GetStartChoiceFileKind() {
   return ChoiceRecordWhole() ? FieldAt<int16_t>(reinterpret_cast<uint8_t*>(*gChoice), kChoiceFileKind) : 0;
 }
 std::string GetStartChoiceFileName() {
-  return ChoiceRecordWhole() ? TextAt(reinterpret_cast<uint8_t*>(*gChoice), kChoiceFileName, kChoiceNameSize) : "";
+  return ChoiceRecordWhole() ? ChoiceFieldText(reinterpret_cast<uint8_t*>(*gChoice), kChoiceFileName, kChoiceNameSize) : "";
 }
 std::string GetStartChoiceUserName() {
-  return ChoiceRecordWhole() ? TextAt(reinterpret_cast<uint8_t*>(*gChoice), kChoiceUserName, kChoiceNameSize) : "";
+  return ChoiceRecordWhole() ? ChoiceFieldText(reinterpret_cast<uint8_t*>(*gChoice), kChoiceUserName, kChoiceNameSize) : "";
 }
 
 void ValidateStartChoice() {
@@ -127,15 +123,15 @@ void ValidateStartChoice() {
   // The record may come from a damaged preferences file: every text is read within its field.
   uint8_t rec[kStartChoiceSize];
   std::memcpy(rec, *gChoice, sizeof rec);
-  if (TextAt(rec, kChoiceUserName, kChoiceNameSize).empty()) {
+  if (ChoiceFieldText(rec, kChoiceUserName, kChoiceNameSize).empty()) {
     char user[32] = {};
     GetUserName31(user);
     PutText(rec, kChoiceUserName, kChoiceNameSize, user);
   }
-  const std::string path = TextAt(rec, kChoicePath, kChoicePathSize);
+  const std::string path = ChoiceFieldText(rec, kChoicePath, kChoicePathSize);
   int16_t volume = FieldAt<int16_t>(rec, kChoiceVolume);
   int32_t folderId = FieldAt<int32_t>(rec, kChoiceFolderId);
-  std::string name = TextAt(rec, kChoiceFileName, kChoiceNameSize);
+  std::string name = ChoiceFieldText(rec, kChoiceFileName, kChoiceNameSize);
   if (!path.empty()) {
     name.clear();
     volume = 0;
@@ -175,6 +171,26 @@ void ValidateStartChoice() {
     SetDirRefLoc(kind, volume, folderId);
   }
   if (ChoiceRecordWhole()) std::memcpy(*gChoice, rec, sizeof rec);
+}
+
+void NoteLastPlan() {
+  tb::WindowPtr plan = FindWin(kPlanWinKind);
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  unsigned char pname[256] = {};
+  if (plan == nullptr || !ChoiceRecordWhole() || !GetWinDocSpec(plan, &volume, &folderId, pname) || pname[0] == 0 ||
+      pname[0] >= kChoiceNameSize) {
+    return;
+  }
+  char full[1024] = {};
+  if (GetSaveFilePath(volume, folderId, pname, nullptr, full) || std::strlen(full) >= kChoicePathSize) return;
+  uint8_t* rec = reinterpret_cast<uint8_t*>(*gChoice);
+  PutText(rec, kChoiceFileName, kChoiceNameSize, std::string(reinterpret_cast<const char*>(pname + 1), pname[0]));
+  PutText(rec, kChoicePath, kChoicePathSize, full);
+  // The kind is found again from the file at the next start.
+  PutField<int16_t>(rec, kChoiceFileKind, kPlanFolderRef);
+  PutField<int16_t>(rec, kChoiceVolume, volume);
+  PutField<int32_t>(rec, kChoiceFolderId, folderId);
 }
 
 void ShowStartPlanWin(tb::WindowPtr window) {
@@ -335,13 +351,16 @@ void OpenStartDocument(int16_t kind, int16_t elemKind, const tb::FSSpec* spec) {
     return;
   }
   if (kind == -1 && elemKind == 0) {
-    int16_t choice = GetStartChoice();
+    // The user confirms or changes the choice in the start-up document dialog; Cancel starts with a
+    // new plan. A user who asked not to be asked gets the choice made last time.
+    int16_t choice = 0;
+    if (WorkPrefs().skipStartDialog != 0 || DoStartDocDlg(gChoice)) choice = GetStartChoice();
     if (choice < 0 || choice > 3) choice = 0;
     const uint8_t* rec = ChoiceRecordWhole() ? reinterpret_cast<const uint8_t*>(*gChoice) : nullptr;
     if (choice == 1 && (rec == nullptr || FieldAt<int16_t>(rec, kChoiceFileKind) == 0)) choice = 0;
     switch (choice) {
       case 1: {
-        const std::string last = TextAt(rec, kChoiceFileName, kChoiceNameSize);
+        const std::string last = ChoiceFieldText(rec, kChoiceFileName, kChoiceNameSize);
         OpenStartPlan(window, FieldAt<int16_t>(rec, kChoiceFileKind), FieldAt<int16_t>(rec, kChoiceVolume),
                       FieldAt<int32_t>(rec, kChoiceFolderId), last.c_str());
         break;

@@ -2,9 +2,9 @@
 // interrupted run, a document handed over at start, or the start-up choice: a new plan or the last
 // plan), the library folders checked on the way, and the menu update that ends the start.
 //
-// The start-up choice record (720 bytes) is the one the preferences file stores; its fields lie at
-// the offsets below. The start-up document dialog that edits the choice is not part of this program
-// yet: the stored choice is taken as it is, as when the dialog is skipped.
+// The start-up choice record (720 bytes, settings/start_choice_rec.h) is the one the preferences file
+// stores; the start-up document dialog lets the user change the choice before it is taken, unless
+// the user asked to skip it.
 #pragma once
 
 #include <cstddef>
@@ -14,19 +14,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/types.h"
 #include "platform/toolbox/windows.h"
-
-constexpr int32_t kStartChoiceSize = 720;
-// Field offsets in the start-up choice record.
-constexpr size_t kChoiceUserName = 0;      // 64 bytes, zero-terminated
-constexpr size_t kChoiceKind = 64;         // int16: 0 new plan, 1 last plan, 2 shared project, 3 Open dialog
-constexpr size_t kChoiceSkipDialog = 66;   // byte
-constexpr size_t kChoiceFileKind = 68;     // int16: 7 plan, 11 archive plan, 0 none
-constexpr size_t kChoiceVolume = 70;       // int16
-constexpr size_t kChoiceFolderId = 72;     // int32
-constexpr size_t kChoiceFileName = 76;     // 64 bytes, zero-terminated
-constexpr size_t kChoicePath = 140;        // 512 bytes, zero-terminated
-constexpr size_t kChoiceNameSize = 64;
-constexpr size_t kChoicePathSize = 512;
+#include "settings/start_choice_rec.h"
 
 // The record of the start-up choice, kept for the whole run.
 bool NewStartChoiceRecord();
@@ -39,6 +27,10 @@ void OpenStartDocument(int16_t kind, int16_t elemKind, const tb::FSSpec* spec);
 // Ends the start: the menus that depend on the plan are brought up to date and the start-up running
 // state ends.
 void UpdMenusAtStart();
+
+// Notes the plan of the plan window, when it has a file, as the last plan in the start-up choice
+// record (a new plan that was never saved leaves the last plan as it was).
+void NoteLastPlan();
 
 // The steps of OpenStartDocument.
 // Fills the user's name when empty, resolves the last plan's path and forgets a last plan that is
