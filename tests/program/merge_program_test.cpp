@@ -310,7 +310,9 @@ TEST_F(MergeProgram, AMergedPlanComesInBehindThePlanAndUndoAndRedoTakeItBackAndA
   ASSERT_EQ(r.Int("before merge walls"), 2) << r.Describe();
   ASSERT_EQ(r.Int("before merge windows"), 0) << r.Describe();
   EXPECT_TRUE(Shown(r, "D 172 item 1")) << "the Merge command's Open dialog, answered OK\n" << r.Describe();
-  EXPECT_EQ(r.All("modal").size(), 1u) << "the merged wall lies in the view: no zoom question\n" << r.Describe();
+  size_t asked = 0;  // the dialogs of the run other than the start-up document dialog that the rig answers
+  for (const std::string& m : r.All("modal")) asked += m.rfind("D 910 ", 0) == 0 ? 0 : 1;
+  EXPECT_EQ(asked, 1u) << "the merged wall lies in the view: no zoom question\n" << r.Describe();
 
   EXPECT_EQ(r.Int("merged walls"), 3) << r.Describe();
   EXPECT_EQ(r.Int("merged windows"), 1) << r.Describe();
