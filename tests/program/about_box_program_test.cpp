@@ -79,35 +79,50 @@ std::string gCreditsBefore;
 
 // ---- The about box with its credits ----
 
+// Whether the box is gone once the click is taken: the box may still poll while it closes (the
+// button's release), so the look is repeated for a while before it counts.
+void SplashAfterClick(int tries) {
+  Then([tries] {
+    const bool shown = IsSplash(tb::FrontWindow());
+    if (shown && tries < 200) return SplashAfterClick(tries + 1);
+    Finding("splash after click", shown ? 1 : 0);
+    e2e::QuitByMenu();
+  });
+}
+
+// The credits looked at, then a click on the box.
+void LookAtCredits() {
+  tb::WindowPtr w = tb::FrontWindow();
+  Finding("splash", IsSplash(w) ? 1 : 0);
+  if (!IsSplash(w)) return e2e::QuitByMenu();
+  e2e::DumpScreen();
+  Finding("start picture", RGBAt(w, 200, 50));
+  Finding("band", RGBAt(w, 30, 295));
+  Finding("edition", RGBAt(w, 396, 5));
+  Finding("grey credits", GreyPixels(w));
+  gCreditsBefore = CreditsPixels(w);
+  e2e::Pause(40);
+  Then([] {
+    tb::WindowPtr w = tb::FrontWindow();
+    Finding("credits moved", IsSplash(w) && CreditsPixels(w) != gCreditsBefore ? 1 : 0);
+    e2e::ClickAt(e2e::GlobalOf(w, tb::Point{200, 200}));
+    e2e::Pause(10);
+    SplashAfterClick(0);
+  });
+}
+
 void AboutWithCredits() {
   if (!ChooseAbout()) {
     Finding("no about item", "");
     return e2e::QuitByMenu();
   }
+  // A wait passes in one poll, so the box counts each one as it comes: first past the 80 ticks
+  // before the credits are drawn, then past the 300 ticks they stand still.
   Then([] {
-    // Past the first 80 ticks and the 300 ticks that the credits stand still.
-    e2e::Pause(400);
+    e2e::Pause(100);
     Then([] {
-      tb::WindowPtr w = tb::FrontWindow();
-      Finding("splash", IsSplash(w) ? 1 : 0);
-      if (!IsSplash(w)) return e2e::QuitByMenu();
-      e2e::DumpScreen();
-      Finding("start picture", RGBAt(w, 200, 50));
-      Finding("band", RGBAt(w, 30, 295));
-      Finding("edition", RGBAt(w, 396, 5));
-      Finding("grey credits", GreyPixels(w));
-      gCreditsBefore = CreditsPixels(w);
-      e2e::Pause(40);
-      Then([] {
-        tb::WindowPtr w = tb::FrontWindow();
-        Finding("credits moved", IsSplash(w) && CreditsPixels(w) != gCreditsBefore ? 1 : 0);
-        e2e::ClickAt(e2e::GlobalOf(w, tb::Point{200, 200}));
-        e2e::Pause(10);
-        Then([] {
-          Finding("splash after click", IsSplash(tb::FrontWindow()) ? 1 : 0);
-          e2e::QuitByMenu();
-        });
-      });
+      e2e::Pause(320);
+      Then(LookAtCredits);
     });
   });
 }
