@@ -1,9 +1,9 @@
 // The program on a real display: the executable under a virtual X server of its own, driven as a
 // user drives it (xdotool's keys and clicks) and seen through the X server's screen (xwd). The first
-// start shows the start-up warning, Return goes on to the plan window, the idle program rests, Ctrl+Q
-// quits with its preferences written, and a termination signal ends it also while the warning is
-// up. Without Xvfb, xdotool or xwd the tests fail and say what is missing (scripts/setup installs
-// them).
+// start shows the start-up warning and then the start-up document dialog, Return answers each and
+// goes on to the plan window, the idle program rests, Ctrl+Q quits with its preferences written, and
+// a termination signal ends it also while the warning is up. Without Xvfb, xdotool or xwd the tests
+// fail and say what is missing (scripts/setup installs them).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -253,6 +253,57 @@ class SDLProgram : public ::testing::Test {
     return n;
   }
 
+  // A dialog's place on the program's screen: its DLOG rectangle (top, left, bottom, right).
+  struct DlgRect {
+    int top, left, bottom, right;
+  };
+
+  // Whether a dialog with that rectangle is on the display: the dark line of its frame runs along
+  // all four sides just outside it. The program's screen starts 20 pixels below the window's top
+  // (window y = screen y + 20); another dialog, the plan window or the palettes have no frame there.
+  bool DialogUp(const Shot& shot, const DlgRect& r) const {
+    const int top = top_ + 20 + r.top - 1, bottom = top_ + 20 + r.bottom;
+    const int left = left_ + r.left - 1, right = left_ + r.right;
+    if (top < 0 || left < 0 || bottom >= shot.height || right >= shot.width) return false;
+    auto dark = [&](int x, int y) {
+      const uint8_t* p = shot.At(x, y);
+      return p[0] < 64 && p[1] < 64 && p[2] < 64;
+    };
+    // Nineteen of twenty pixels along each side: a palette or the pointer may cover a few.
+    auto row = [&](int y) {
+      int n = 0;
+      for (int x = left; x <= right; ++x) n += dark(x, y) ? 1 : 0;
+      return n * 20 >= (right - left + 1) * 19;
+    };
+    auto column = [&](int x) {
+      int n = 0;
+      for (int y = top; y <= bottom; ++y) n += dark(x, y) ? 1 : 0;
+      return n * 20 >= (bottom - top + 1) * 19;
+    };
+    return row(top) && row(bottom) && column(left) && column(right);
+  }
+
+  // Answers the dialog with that rectangle by a key, as a user does once it is seen: waits (up to
+  // 60 s) until it is on the display, presses the key in the focused window and waits until it is
+  // gone. A key that the program has not taken after 10 s (the window had not the focus yet) is
+  // pressed again, at most three times. False when the dialog never came or never went.
+  bool AnswerDialog(const DlgRect& r, const std::string& key, Shot* shot) {
+    if (!WaitFor(60, [&] { return Grab(shot) && DialogUp(*shot, r); })) return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!FocusWindow()) return false;
+      X("xdotool key --clearmodifiers " + key);
+      if (WaitFor(10, [&] { return Grab(shot) && !DialogUp(*shot, r); })) return true;
+    }
+    return false;
+  }
+
+  // The start-up document dialog that follows the warning at every start until it is told not to
+  // come again: Return keeps its choice, a new plan.
+  bool AnswerStartDocDialog(Shot* shot) { return AnswerDialog(kStartDocDlg, "Return", shot); }
+
+  static constexpr DlgRect kStartWarning{80, 100, 400, 560};
+  static constexpr DlgRect kStartDocDlg{90, 120, 360, 600};
+
   // The run folders in the private temporary parent.
   int CountRunFolders() {
     int n = 0;
@@ -320,8 +371,10 @@ TEST_F(SDLProgram, StartsGoesOnFromTheWarningRestsWhileIdleAndQuitsByCtrlQ) {
   int text = 0;
   EXPECT_TRUE(WaitFor(30, [&] { return Grab(&shot) && (text = TextPixels(shot)) > 300; }))
       << "the start-up warning shows no text (" << text << " text pixels)";
-  X("xdotool key --clearmodifiers Return");
-  // Return goes on: the plan window's white drawing area fills most of the window.
+  ASSERT_TRUE(AnswerDialog(kStartWarning, "Return", &shot)) << "Return does not close the start-up warning";
+  // Then the start-up document dialog: Return starts with a new plan, whose white drawing area
+  // fills most of the window.
+  ASSERT_TRUE(AnswerStartDocDialog(&shot)) << "the start-up document dialog did not come or did not go";
   int white = 0;
   EXPECT_TRUE(WaitFor(60, [&] { return Grab(&shot) && (white = WhitePixels(shot)) > width_ * height_ / 3; }))
       << "no plan window after Return (" << white << " white pixels)";
@@ -360,7 +413,8 @@ TEST_F(SDLProgram, TheWallToolChosenInTheToolboxDrawsTwoWallsByClicks) {
   ASSERT_TRUE(FocusWindow()) << "no program window on " << display_ << "; " << ReadText(root_ + "/stderr.txt");
   Shot shot;
   ASSERT_TRUE(WaitFor(30, [&] { return Grab(&shot) && TextPixels(shot) > 300; })) << "the start-up warning did not come up";
-  X("xdotool key --clearmodifiers Return");
+  ASSERT_TRUE(AnswerDialog(kStartWarning, "Return", &shot)) << "Return does not close the start-up warning";
+  ASSERT_TRUE(AnswerStartDocDialog(&shot)) << "the start-up document dialog did not come or did not go";
   ASSERT_TRUE(WaitFor(60, [&] { return Grab(&shot) && WhitePixels(shot) > width_ * height_ / 3; })) << "no plan window";
   ASSERT_TRUE(FocusWindow());
   // The toolbox runs down the left edge of the screen below the menu bar (20 pixels): the wall tool
