@@ -24,6 +24,7 @@
 #include "planfile/archive_write.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_services.h"
+#include "planfile/portable_picts.h"
 #include "planfile/prev_layout.h"
 #include "database/plan_stream.h"
 #include "windows/plan_text.h"
@@ -295,6 +296,8 @@ int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, c
   // The previous version keeps its element tables in its own record layouts.
   if (err == 0) err = prev ? WritePrevElemTables() : WriteElemTables(stripShare);
   if (err == 0) err = WriteRecordHeap();
+  // The pictures as the other platform can read them, when the plan asks for them.
+  if (err == 0 && !prev) err = WritePortablePicts();
   if (err == 0) err = WriteLibPartList(kSectLibPartListCopy);
   if (err == 0) err = WriteQuickViewsSect();
   if (err == 0) err = WriteViewSetsSect();

@@ -24,6 +24,7 @@
 #include "planfile/plan_format.h"
 #include "database/plan_read_state.h"
 #include "planfile/plan_services.h"
+#include "planfile/portable_picts.h"
 #include "planfile/prev_layout.h"
 #include "database/plan_stream.h"
 #include "planfile/section_readers.h"
@@ -139,6 +140,7 @@ int16_t DispatchSection(int16_t id, int32_t length, bool skipSettings, const Pla
     case kSectViewSets: return ReadViewSets(id, length);
     case kSectLinkedViews:
     case kSectOldLinkedViews: return ReadLinkedViews(id, length);
+    case kSectPortablePict: return MemReading() ? StreamSkip(length) : ReadPreviewPict(length);
     case kSectEmbeddedFile:
       // The library files an archive carries are made only when the user chose to use them.
       if (archiveExtraction && !MemReading()) return ExtractArchiveParts(header, partsMissing, length);

@@ -2,10 +2,9 @@
 // read, the id dispatched to its reader, unknown ids stepped over by their length, and the run ends
 // at an end mark (-2) or a section-window mark (-4). Then the database check runs.
 //
-// Sections of the older file versions are stepped over: their readers are not built, and the plan
-// reader refuses plans older than the current format before it gets here. So are the embedded files
-// of archive plans (their extraction is not built), the stored views, the linked views and the
-// pictures in portable form.
+// Sections of the older file versions go to the old-version readers; the embedded files of archive
+// plans are extracted only when the open asks for it; the pictures in portable form (472) are taken
+// only from a file of the other byte order (planfile/portable_picts.h).
 #pragma once
 
 #include <cstdint>

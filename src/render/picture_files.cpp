@@ -11,13 +11,14 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/win32/dib_types.h"
+#include "render/tiff_pictures.h"
 
 namespace {
 
 constexpr int16_t kCannot = -1111;
 constexpr int32_t kGrey8Depth = 40;
 // The largest bitmap written: 32 bits a pixel of this many bytes at most.
-constexpr int64_t kMaxPixelBytes = int64_t{256} << 20;
+constexpr int64_t kMaxPixelBytes = kMaxPictPixelBytes;
 
 void Put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -104,26 +105,6 @@ int PaletteIndex(int32_t depth, int r, int g, int b) {
   }
 }
 
-// An offscreen world of 32 bits with the picture drawn into it at its frame's size (white where the
-// picture leaves nothing); nil when the picture cannot be drawn.
-tb::GWorldPtr DrawIntoWorld(tb::PicHandle picture, int32_t width, int32_t height) {
-  const tb::Rect bounds{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
-  tb::GWorldPtr world = nullptr;
-  if (tb::NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != tb::noErr || world == nullptr) return nullptr;
-  tb::CGrafPtr oldPort = nullptr;
-  tb::GDHandle oldDevice = nullptr;
-  tb::GetGWorld(&oldPort, &oldDevice);
-  tb::SetGWorld(world, nullptr);
-  tb::EraseRect(&bounds);
-  const bool drawn = tb::DrawPictureChecked(picture, &bounds);
-  tb::SetGWorld(oldPort, oldDevice);
-  if (!drawn) {
-    tb::DisposeGWorld(world);
-    return nullptr;
-  }
-  return world;
-}
-
 // One pixel row of the world (bytes pad, red, green, blue) in the bitmap's layout for the depth
 // code; out is zeroed first (palette indexes are packed from the high bits).
 void EncodeRow(const uint8_t* src, int32_t width, int32_t depth, int32_t bits, uint8_t* out, size_t outBytes) {
@@ -156,6 +137,24 @@ void EncodeRow(const uint8_t* src, int32_t width, int32_t depth, int32_t bits, u
 
 }  // namespace
 
+tb::GWorldPtr DrawPictIntoWorld(tb::PicHandle picture, int32_t width, int32_t height) {
+  const tb::Rect bounds{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
+  tb::GWorldPtr world = nullptr;
+  if (tb::NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != tb::noErr || world == nullptr) return nullptr;
+  tb::CGrafPtr oldPort = nullptr;
+  tb::GDHandle oldDevice = nullptr;
+  tb::GetGWorld(&oldPort, &oldDevice);
+  tb::SetGWorld(world, nullptr);
+  tb::EraseRect(&bounds);
+  const bool drawn = tb::DrawPictureChecked(picture, &bounds);
+  tb::SetGWorld(oldPort, oldDevice);
+  if (!drawn) {
+    tb::DisposeGWorld(world);
+    return nullptr;
+  }
+  return world;
+}
+
 int16_t WriteBMPFile(int16_t refNum, tb::Handle picture, int32_t depth, int32_t) {
   if (picture == nullptr || *picture == nullptr || tb::GetHandleSize(picture) < emu::kPictHeaderSize) return kCannot;
   const int32_t bits = BitsOfDepth(depth);
@@ -171,7 +170,7 @@ int16_t WriteBMPFile(int16_t refNum, tb::Handle picture, int32_t depth, int32_t)
   const int64_t pixelOffset = 14 + emu::kDIBInfoSize + int64_t{colours} * 4;
   const int64_t imageBytes = rowBytes * height;
 
-  tb::GWorldPtr world = DrawIntoWorld(pic, width, height);
+  tb::GWorldPtr world = DrawPictIntoWorld(pic, width, height);
   if (world == nullptr) return kCannot;
 
   uint8_t head[14 + emu::kDIBInfoSize] = {};
@@ -243,4 +242,5 @@ void InstallPictFileWriters() {
   procs.write['2' - '0'] = WriteBMPFile;
   procs.exportSetting1 = 24;
   SetPictFileProcs(procs);
+  InstallPortablePictProcs();
 }

@@ -11,7 +11,17 @@
 
 #include <cstdint>
 
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/types.h"
+
+// The most pixel bytes (32 bits a pixel) a picture read or written may have.
+constexpr int64_t kMaxPictPixelBytes = int64_t{256} << 20;
+
+// An offscreen world of 32 bits (bytes pad, red, green, blue a pixel) of width x height with the
+// picture drawn into it scaled to fill it (white where the picture leaves nothing); nil when the
+// picture cannot be drawn or no world can be had. The caller disposes of it.
+tb::GWorldPtr DrawPictIntoWorld(tb::PicHandle picture, int32_t width, int32_t height);
 
 // Writes the picture as a bitmap file (14-byte file header, then the packed bitmap) to the open file
 // refNum. depth: a depth code (0 takes 24 bits); dither is not used. 0, a write error, or -1111 for a
@@ -24,5 +34,6 @@ int16_t WriteBMPFile(int16_t refNum, tb::Handle picture, int32_t depth, int32_t 
 // a file that is no bitmap, one with the older 12-byte header, or one larger than 256 MB.
 int16_t ReadBMPFile(int16_t refNum, tb::Handle* picture);
 
-// Gives the file layer this module's reader and writers (at the program's start).
+// Gives the file layer this module's reader and writers, and the plan files the conversions of
+// their pictures in portable form (at the program's start).
 void InstallPictFileWriters();
