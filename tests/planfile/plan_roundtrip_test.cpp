@@ -18,6 +18,10 @@
 #include "database/record_heap.h"
 #include "database/record_store.h"
 #include "database/stories.h"
+#include "platform/emulation/dib_pictures.h"
+#include "platform/win32/dib_types.h"
+#include "planfile/portable_picts.h"
+#include "render/tiff_pictures.h"
 #include "plan_file_fixture.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
@@ -116,10 +120,29 @@ std::string ToMacintosh(const std::string& own) {
       const int32_t hs = GetLongAt(body + 8);
       char* heap = body + 12;
       for (int32_t at = 8; at < hs;) {
-        const int32_t size = GetLongAt(heap + at + 4);
-        EXPECT_EQ(GetLongAt(heap + at), 0) << "a used block in the heap";
-        SwapLong(heap + at);
-        SwapLong(heap + at + 4);
+        char* block = heap + at;
+        const int32_t size = GetLongAt(block + 4);
+        // Picture blocks hold the Macintosh's own picture form, here bytes of 'Z' (no reader of
+        // this platform draws them); other used blocks are not converted here.
+        const bool pict = GetLongAt(block) != 0 && block[8] == kMemoPict;
+        EXPECT_TRUE(GetLongAt(block) == 0 || pict) << "a used block in the heap";
+        if (pict) {
+          const int32_t dataSize = GetLongAt(block + 16);
+          std::memset(block + 24, 'Z', static_cast<size_t>(dataSize));
+          SwapValues(block + 16, 4, 2);
+          // The check word as the Macintosh computes it: over the payload's big-endian words.
+          uint32_t sum = 0;
+          for (int32_t w = 16; w + 4 <= size; w += 4) {
+            std::string word(block + w, 4);
+            SwapLong(word.data());
+            sum += static_cast<uint32_t>(GetLongAt(word.data()));
+          }
+          PutShortAt(block + 10, static_cast<int16_t>((sum & 0xFFFFu) + (sum >> 16)));
+          SwapUShort(block + 10);
+          SwapULong(block + 12);
+        }
+        SwapLong(block);
+        SwapLong(block + 4);
         at += size;
       }
       SwapLong(heap);
@@ -139,6 +162,9 @@ std::string ToMacintosh(const std::string& own) {
       const int32_t n = GetLongAt(body);
       SwapValues(body, 4, 3);
       SwapValues(body + 12, 2, n);
+    } else if (id == kSectPortablePict) {
+      // The heap index and the kind; the TIFF data keeps its own byte order.
+      SwapValues(body, 4, 2);
     } else if (id > 0 && id != kSectSavedBy) {
       // Not converted here: an id no reader knows, stepped over by its length.
       PutShortAt(head, 999);
@@ -469,6 +495,169 @@ TEST_F(PlanRoundTrip, BadCheckWordsInAMacintoshFileAskWhetherToGoOn) {
     EXPECT_EQ(ShownAlerts().size(), 1u) << "no error alert after the user's own stop";
   }
   EXPECT_TRUE(IsElemCheckSumOK(GetElemRec(kLineType, 1)));
+}
+
+}  // namespace
+
+namespace {
+
+// A 32-bit bitmap picture of w x h pixels of a few colours.
+tb::Handle BitmapPicture(int32_t w, int32_t h) {
+  tb::Handle p = tb::NewHandleClear(emu::kDIBPictValue + w * h * 4);
+  const w32::BITMAPINFOHEADER info{40, w, h, 1, 32, w32::BI_RGB, static_cast<uint32_t>(w * h * 4), 2835, 2835, 0, 0};
+  std::memcpy(*p + emu::kPictHeaderSize, &info, sizeof info);
+  for (int32_t i = 0; i < w * h; ++i) {
+    char* px = *p + emu::kDIBPictValue + 4 * i;
+    px[0] = static_cast<char>(i * 29);
+    px[1] = static_cast<char>(200 - i * 7);
+    px[2] = static_cast<char>(i * 3 + 1);
+  }
+  EXPECT_TRUE(emu::SetDIBPictureHeader(p, emu::kDIBPictValue));
+  return p;
+}
+
+// The sections of a file: id, offset of the body and length, in order (mac: heads big-endian).
+struct Sect {
+  int16_t id;
+  size_t body;
+  int32_t length;
+};
+std::vector<Sect> Sections(const std::string& file, bool mac) {
+  std::vector<Sect> out;
+  for (size_t pos = kPlanHeaderSize; pos + 6 <= file.size();) {
+    std::string head = file.substr(pos, 6);
+    if (mac) {
+      SwapShort(head.data());
+      SwapLong(head.data() + 2);
+    }
+    out.push_back({GetShortAt(head.data()), pos + 6, GetLongAt(head.data() + 2)});
+    pos += 6 + static_cast<size_t>(out.back().length);
+  }
+  return out;
+}
+
+// The file with the body of its first section id replaced (the head's length follows it).
+std::string WithSection(const std::string& file, int16_t id, const std::string& body, bool mac) {
+  for (const Sect& s : Sections(file, mac)) {
+    if (s.id != id) continue;
+    std::string head(6, '\0');
+    PutShortAt(head.data(), id);
+    PutLongAt(head.data() + 2, static_cast<int32_t>(body.size()));
+    if (mac) {
+      SwapShort(head.data());
+      SwapLong(head.data() + 2);
+    }
+    return file.substr(0, s.body - 6) + head + body + file.substr(s.body + static_cast<size_t>(s.length));
+  }
+  ADD_FAILURE() << "no section " << id;
+  return file;
+}
+
+class PortablePictures : public PlanRoundTrip {
+ protected:
+  void SetUp() override {
+    PlanRoundTrip::SetUp();
+    InstallPortablePictProcs();
+  }
+  void TearDown() override {
+    SetPortablePictProcs(PortablePictProcs{});
+    PlanRoundTrip::TearDown();
+  }
+  static void SetPortableOption(bool on) {
+    uint8_t s459[240] = {};
+    ASSERT_TRUE(GetSettingSect(459, s459));
+    s459[208] = on ? 1 : 0;
+    ASSERT_TRUE(PutSettingSect(459, s459));
+    ASSERT_EQ(StorePortablePicts(), on);
+  }
+  // A placed picture (state as given) whose heap block holds a picture of w x h; its heap index.
+  static int32_t AddPicture(int8_t state, int32_t w, int32_t h) {
+    const int32_t e = AddElem(kPictObjType, state);
+    const int32_t ind = NewPictMemoInd();
+    tb::Handle p = BitmapPicture(w, h);
+    EXPECT_TRUE(PutPictMemo(ind, &p));
+    R<PictObj>(kPictObjType, e)->pict = ind;
+    return ind;
+  }
+  static std::string HeapPicture(int32_t ind) {
+    tb::Handle h = nullptr;
+    if (!GetPictMemo(ind, &h) || h == nullptr) return "";
+    std::string bytes(*h, static_cast<size_t>(tb::GetHandleSize(h)));
+    tb::DisposeHandle(h);
+    return bytes;
+  }
+};
+
+// The portable copies travel only when the plan asks for them, one for each live placed picture
+// that has one, and the other platform's reader puts them in place of the pictures of its heap;
+// this platform's reader leaves its heap as written.
+TEST_F(PortablePictures, APlacedPictureReachesTheOtherPlatformAsTIFF) {
+  MakeStories();
+  const int32_t live = AddPicture(1, 5, 4);
+  const int32_t deleted = AddPicture(-1, 3, 3);
+  AddElem(kPictObjType);  // no picture of its own
+  AddElem(kCamSetType);
+  Settle();
+  const std::string picture = HeapPicture(live);
+  ASSERT_FALSE(picture.empty());
+
+  SetPortableOption(false);
+  Save("plain.pln");
+  for (const Sect& s : Sections(HostRead("plain.pln"), false)) EXPECT_NE(s.id, kSectPortablePict);
+
+  SetPortableOption(true);
+  const DbImage before = Snapshot();
+  Save("own.pln");
+  const std::string own = HostRead("own.pln");
+  std::vector<Sect> picts;
+  std::vector<int16_t> order;
+  for (const Sect& s : Sections(own, false)) {
+    if (s.id == kSectPortablePict) picts.push_back(s);
+    if (s.id == kSectRecordHeap || s.id == kSectPortablePict || s.id == kSectLibPartListCopy) order.push_back(s.id);
+  }
+  ASSERT_EQ(picts.size(), 1u);
+  EXPECT_EQ(order, (std::vector<int16_t>{kSectRecordHeap, kSectPortablePict, kSectLibPartListCopy}));
+  const char* body = own.data() + picts[0].body;
+  EXPECT_EQ(GetLongAt(body), live);
+  EXPECT_EQ(static_cast<uint32_t>(GetLongAt(body + 4)), kPortablePictKind);
+  EXPECT_EQ(std::string(body + 8, 4), std::string("II*\0", 4));
+
+  EXPECT_EQ(Load("own.pln"), 0) << LastReadError();
+  ExpectSame(before, Snapshot());
+
+  const std::string mac = ToMacintosh(own);
+  HostWrite("mac.pln", mac);
+  EXPECT_EQ(Load("mac.pln"), 0) << LastReadError();
+  EXPECT_FALSE(ErrorFlag());
+  EXPECT_EQ(HeapPicture(live), picture) << "the heap block comes from the TIFF";
+  EXPECT_EQ(HeapPicture(deleted), std::string(HeapPicture(deleted).size(), 'Z')) << "no copy, kept as stored";
+  EXPECT_EQ(CheckMemoCheckSums(), 0);
+
+  // Copies that do not fit leave the picture as the heap has it; one too short to hold its head
+  // fails the read.
+  const std::string good(mac.data() + picts[0].body, static_cast<size_t>(picts[0].length));
+  std::string otherKind = good, noSuchBlock = good, notAPicture = good, damaged = good;
+  std::memcpy(otherKind.data() + 4, "FFIG", 4);
+  PutLongAt(noSuchBlock.data(), 0x7F000000);
+  SwapLong(noSuchBlock.data());
+  std::memset(damaged.data() + 8, 0, 16);
+  struct Case {
+    const char* what;
+    std::string body;
+    uint8_t failed;
+  };
+  const Case cases[] = {
+      {"another kind", otherKind, 0}, {"an index the heap lacks", noSuchBlock, 0},
+      {"damaged TIFF data", damaged, 0}, {"only the index and the kind", good.substr(0, 8), 0},
+      {"shorter than its head", good.substr(0, 6), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostWrite("bad.pln", WithSection(mac, kSectPortablePict, c.body, true));
+    ClearShownAlerts();
+    EXPECT_EQ(Load("bad.pln"), c.failed);
+    if (c.failed == 0) EXPECT_EQ(HeapPicture(live), std::string(picture.size(), 'Z'));
+  }
 }
 
 }  // namespace
