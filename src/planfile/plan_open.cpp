@@ -32,6 +32,8 @@
 #include "planfile/plan_new.h"
 #include "planfile/plan_read.h"
 #include "planfile/plan_services.h"
+#include "planfile/share_header.h"
+#include "base/handle_utils.h"
 #include "database/plan_stream.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -65,10 +67,20 @@ bool SameNoCase(const std::string& a, const char* b) {
   return true;
 }
 
+// What the shared-project section of a plan file holds (read only when its header has a shared
+// kind): the record, the member data and the member list, and the result of reading them.
+struct ShareSect {
+  ShareInfoRec info{};
+  tb::Handle memberData = nullptr;
+  tb::Handle memberList = nullptr;
+  int16_t err = 0;
+};
+
 // Reads the header of the file with the library folder list (into *folderList, which stays nil
-// when the file has none) and the library information block; 0 or the code of the open or the read.
+// when the file has none), the library information block and, for a plan of a shared project, its
+// shared-project section; 0 or the code of the open or the read of the header.
 int16_t ReadHeaderOf(int16_t volume, int32_t folderId, const unsigned char* name, PlanFileHeader* header,
-                     tb::Handle* folderList, uint8_t* libInfo) {
+                     tb::Handle* folderList, uint8_t* libInfo, ShareSect* share) {
   int16_t ref = 0;
   int16_t err = tb::HOpenDF(volume, folderId, name, tb::fsRdPerm, &ref);
   if (err != tb::noErr) return err;
@@ -76,6 +88,9 @@ int16_t ReadHeaderOf(int16_t volume, int32_t folderId, const unsigned char* name
   ResetPlanStream();
   SetPlanRefNum(ref);
   err = ReadPlanFileHeader(ref, nullptr, nullptr, header, folderList, libInfo, false);
+  if (err == 0 && share != nullptr && header->shareKind != 0) {
+    share->err = ReadShareInfoSect(ref, *header, &share->info, &share->memberData, &share->memberList);
+  }
   RestorePlanStream(stream);
   tb::FSClose(ref);
   return err;
@@ -223,9 +238,19 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   PlanFileHeader header{};
   tb::Handle folderList = nullptr;
   uint8_t libInfo[kLibInfoSize] = {};
-  const int16_t headerErr = ReadHeaderOf(volume, folderId, name, &header, &folderList, libInfo);
+  ShareSect share;
+  const int16_t headerErr = ReadHeaderOf(volume, folderId, name, &header, &folderList, libInfo, &share);
   const bool recovery = PlanRecoveryOpen();
   if (CheckPlanVersion(headerErr, header, recovery) != 0) {
+    KillHandle(&share.memberData);
+    KillHandle(&share.memberList);
+    AbandonOpen(folderList, nullptr);
+    return kPlanOpenRefused;
+  }
+  // The shared project the plan belongs to, its member confirmed; a member's copy of a member the
+  // project does not list, or one not confirmed, is not opened.
+  if (CheckCohortixHeader(header, share.err, share.info, share.memberData, share.memberList,
+                          header.byteOrder != kByteOrderWindows) != 0) {
     AbandonOpen(folderList, nullptr);
     return kPlanOpenRefused;
   }

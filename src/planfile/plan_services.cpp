@@ -98,6 +98,92 @@ void InitPlanStream() {
   gInUse.user[sizeof gInUse.user - 1] = '\0';
 }
 
+int16_t ReadShareInfoSect(int16_t refNum, const PlanFileHeader& header, ShareInfoRec* share, tb::Handle* memberData,
+                          tb::Handle* memberList) {
+  if (memberData != nullptr) *memberData = nullptr;
+  if (memberList != nullptr) *memberList = nullptr;
+  if (share == nullptr || header.shareInfoPos <= 0) return 2;
+  std::memset(share, 0, sizeof *share);
+  const int16_t oldRef = PlanRefNum();
+  SetPlanRefNum(refNum);
+  int32_t back = 0;
+  int16_t err = StreamGetPos(refNum, &back);
+  if (err == 0) err = StreamSetPos(refNum, tb::fsFromStart, header.shareInfoPos);
+  int16_t id = 0;
+  int32_t length = 0;
+  if (err == 0) err = GetSectHead(&id, &length);
+  if (err == 0 && id != kSectShareInfo) err = 2;
+  int32_t left = 0;
+  if (err == 0 && (PlanBytesLeft(refNum, &left) != 0 || length > left)) err = 5000;
+  ShareInfoRec rec{};
+  if (err == 0 && length < kShareRecSize) err = 5000;
+  if (err == 0) {
+    int32_t n = kShareRecSize;
+    err = StreamRead(refNum, &n, &rec);
+  }
+  if (err == 0 && SwapOnRead()) {
+    SwapULong(&rec.date);
+    SwapLong(&rec.folderId);
+    SwapShort(&rec.volume);
+    SwapShort(&rec.memberId);
+    SwapLong(&rec.valueA);
+    SwapShort(&rec.value80);
+    SwapShort(&rec.value82);
+    SwapLong(&rec.memberListSize);
+    SwapLong(&rec.value88);
+    SwapLong(&rec.valueB);
+  }
+  int32_t rest = length - kShareRecSize;
+  if (err == 0 && rec.folderId == 0 && rec.volume == 0) {
+    // The current layout: the file's full path follows, by which the folder is found again.
+    char path[kSharePathSize];
+    int32_t n = kSharePathSize;
+    if (rest < kSharePathSize) err = 5000;
+    if (err == 0) err = StreamRead(refNum, &n, path);
+    if (err == 0) {
+      path[kSharePathSize - 1] = '\0';
+      char name[kDirListNameBytes] = {};
+      int16_t vol = 0;
+      int32_t dir = 0;
+      if (PathToLoc(path, &vol, &dir, name) == 0) {
+        rec.volume = vol;
+        rec.folderId = dir;
+        std::strncpy(rec.name, name, sizeof rec.name - 1);
+      }
+      rest -= kSharePathSize;
+    }
+  }
+  // The member data and then the member list fill the rest of the section.
+  if (err == 0 && (rec.memberListSize < 0 || rec.memberListSize > rest)) err = 5000;
+  const int32_t sizes[2] = {rest - rec.memberListSize, rec.memberListSize};
+  tb::Handle* outs[2] = {memberData, memberList};
+  for (int i = 0; i < 2 && err == 0; ++i) {
+    if (outs[i] == nullptr) {
+      err = StreamSkip(sizes[i]);
+      continue;
+    }
+    *outs[i] = tb::NewHandle(sizes[i]);
+    if (*outs[i] == nullptr) {
+      err = tb::memFullErr;
+      break;
+    }
+    int32_t n = sizes[i];
+    if (n > 0) err = StreamRead(refNum, &n, **outs[i]);
+    if (err == 0 && n != sizes[i]) err = tb::eofErr;
+  }
+  if (err == 0) *share = rec;
+  for (tb::Handle* h : outs) {
+    if (err != 0 && h != nullptr && *h != nullptr) {
+      tb::DisposeHandle(*h);
+      *h = nullptr;
+    }
+  }
+  const int16_t e2 = StreamSetPos(refNum, tb::fsFromStart, back);
+  if (err == 0) err = e2;
+  SetPlanRefNum(oldRef);
+  return err;
+}
+
 int16_t ReadPlanHeaderEx(int16_t refNum, int32_t* fileSize, int32_t* headerSize, PlanFileHeader* header,
                          tb::Handle* folderList, uint8_t* libInfo, bool headerOnly, ShareInfoRec* share) {
   const int16_t oldRef = PlanRefNum();
@@ -105,56 +191,7 @@ int16_t ReadPlanHeaderEx(int16_t refNum, int32_t* fileSize, int32_t* headerSize,
   int16_t err = ReadPlanFileHeader(refNum, fileSize, headerSize, header, folderList, libInfo, headerOnly);
   if (err == 0 && share != nullptr) std::memset(share, 0, sizeof *share);
   if (err == 0 && share != nullptr && header->shareKind == 'C' && header->shareInfoPos > 0) {
-    int32_t back = 0;
-    err = StreamGetPos(refNum, &back);
-    if (err == 0) err = StreamSetPos(refNum, tb::fsFromStart, header->shareInfoPos);
-    int16_t id = 0;
-    int32_t length = 0;
-    if (err == 0) err = GetSectHead(&id, &length);
-    if (err == 0 && id != kSectShareInfo) err = 2;
-    ShareInfoRec rec{};
-    if (err == 0 && length < kShareRecSize) err = 5000;
-    if (err == 0) {
-      int32_t n = kShareRecSize;
-      err = StreamRead(refNum, &n, &rec);
-    }
-    if (err == 0 && SwapOnRead()) {
-      SwapULong(&rec.date);
-      SwapLong(&rec.folderId);
-      SwapShort(&rec.volume);
-      SwapShort(&rec.memberId);
-      SwapLong(&rec.valueA);
-      SwapShort(&rec.value80);
-      SwapShort(&rec.value82);
-      SwapLong(&rec.memberListSize);
-      SwapLong(&rec.value88);
-      SwapLong(&rec.valueB);
-    }
-    int32_t rest = length - kShareRecSize;
-    if (err == 0 && rec.folderId == 0 && rec.volume == 0) {
-      // The current layout: the file's full path follows, by which the folder is found again.
-      char path[kSharePathSize];
-      int32_t n = kSharePathSize;
-      if (rest < kSharePathSize) err = 5000;
-      if (err == 0) err = StreamRead(refNum, &n, path);
-      if (err == 0) {
-        path[kSharePathSize - 1] = '\0';
-        char name[kDirListNameBytes] = {};
-        int16_t vol = 0;
-        int32_t dir = 0;
-        if (PathToLoc(path, &vol, &dir, name) == 0) {
-          rec.volume = vol;
-          rec.folderId = dir;
-          std::strncpy(rec.name, name, sizeof rec.name - 1);
-        }
-        rest -= kSharePathSize;
-      }
-    }
-    // The member data and the member list are not kept; their sizes must agree with the section.
-    if (err == 0 && (rec.memberListSize < 0 || rec.memberListSize > rest)) err = 5000;
-    if (err == 0) *share = rec;
-    const int16_t e2 = StreamSetPos(refNum, tb::fsFromStart, back);
-    if (err == 0) err = e2;
+    err = ReadShareInfoSect(refNum, *header, share, nullptr, nullptr);
   }
   SetPlanRefNum(oldRef);
   return err;

@@ -47,6 +47,12 @@ static_assert(sizeof(ShareInfoRec) == 144 && offsetof(ShareInfoRec, valueA) == 4
               offsetof(ShareInfoRec, memberListSize) == 84 && offsetof(ShareInfoRec, valueB) == 92 &&
               offsetof(ShareInfoRec, scrambled) == 97);
 
+// The shared-project section (520) that the header's shareInfoPos names, read through the stream of
+// refNum (swapped as SwapOnRead says) and the position given back: the record into *share and, when
+// asked for, the member data and the member list (as stored) into new handles. 2 when there is no
+// such section, 5000 when its sizes do not add up, or the read error; nothing is given out then.
+int16_t ReadShareInfoSect(int16_t refNum, const PlanFileHeader& header, ShareInfoRec* share, tb::Handle* memberData,
+                          tb::Handle* memberList);
 // ReadPlanFileHeader, and for a member copy ('C') the shared-project record: 2 when the section at
 // shareInfoPos has another id, 5000 when the record claims more member bytes than the section has.
 int16_t ReadPlanHeaderEx(int16_t refNum, int32_t* fileSize, int32_t* headerSize, PlanFileHeader* header,

@@ -27,6 +27,13 @@ struct ProjectShareHooks {
   // The project's plan file: volume, folder id and length-prefixed name (64 bytes); false for none.
   bool (*projectPlanFile)(int16_t* volume, int32_t* folderId, unsigned char* name);
   void (*setShareMode)(uint8_t mode);
+  // What opening a plan of a shared project sets (planfile/share_header.h): the current member, the
+  // project's plan file, the member's password dialog (the member's 108-byte record and the
+  // project's name; false on a cancel or a wrong answer) and the reset of the whole state.
+  void (*setCurMemberId)(int16_t id) = nullptr;
+  void (*setProjectPlanFile)(int16_t volume, int32_t folderId, const unsigned char* name) = nullptr;
+  bool (*askMemberPassword)(const uint8_t* member, const char* projectName) = nullptr;
+  void (*resetShareState)() = nullptr;
 };
 void SetProjectShareHooks(const ProjectShareHooks& hooks);
 const ProjectShareHooks& GetProjectShareHooks();

@@ -51,6 +51,13 @@ void ResetShareState() {
   gHasProjectFile = false;
 }
 
+bool AskMemberPassword(const uint8_t* member, const char* projectName) {
+  (void)member;
+  (void)projectName;
+  RecordStandInCall("AskMemberPassword");
+  return true;
+}
+
 bool MemberPrivileged() { return gPrivileged; }
 void SetMemberPrivileged(bool on) { gPrivileged = on; }
 uint32_t LastSyncTime() { return gLastSync; }

@@ -66,3 +66,7 @@ int16_t OpenSharedProject(int16_t option);
 int16_t SignInSharedProject(int16_t memberId, int16_t access, bool flagA, bool flagB);
 // Back to a plan that is not shared: mode 0, member 0, an empty range.
 void ResetShareState();
+// The password dialog of a member opening its copy of the project (the member's 108-byte record
+// and the project's name). Not built yet (the dialog and the member list's own form belong to the
+// shared project): recorded, and the member is let in, as before the check existed.
+bool AskMemberPassword(const uint8_t* member, const char* projectName);

@@ -46,6 +46,9 @@
 #include "planfile/plan_open.h"
 #include "planfile/plan_save.h"
 #include "planfile/plan_services.h"
+#include "planfile/project_receive.h"
+#include "planfile/share_header.h"
+#include "shared/share_services.h"
 #include "planfile/settings_sects.h"
 #include "platform/backend/framebuffer.h"
 #include "platform/backend/headless.h"
@@ -1079,6 +1082,163 @@ TEST_F(ArchivePlan, ADamagedArchiveFailsClearlyAndLeavesTheOpenPlan) {
   EXPECT_EQ(Open("Bad.pla"), kPlanReadFailed);
   EXPECT_EQ(GetElemCount(kArcType, nullptr, false), 1);
   EXPECT_FALSE(HostExists("Empty.LIB/Doors"));
+}
+
+}  // namespace
+
+namespace {
+
+// Plans of a shared project: the header's shared kind (byte 90) and the shared-project section it
+// names, which the writer here leaves out (no shared project writes one yet): it is put behind the
+// end mark, as the member list of the project's own code would be.
+class OpenSharedPlan : public OpenPlan {
+ protected:
+  void SetUp() override {
+    OpenPlan::SetUp();
+    ResetShareState();
+    asked_ = 0;
+    answer_ = true;
+    SetProjectShareHooks(ProjectShareHooks{nullptr, nullptr, nullptr, nullptr, SetShareMode, SetCurMemberId,
+                                           SetProjectPlanFile, Ask, ResetShareState});
+  }
+  void TearDown() override {
+    SetProjectShareHooks(ProjectShareHooks{});
+    ResetShareState();
+    DropMemberLists();
+    OpenPlan::TearDown();
+  }
+  static bool Ask(const uint8_t* member, const char* projectName) {
+    ++asked_;
+    askedId_ = GetShortAt(member + kMemberIdOffset);
+    askedName_ = projectName;
+    return answer_;
+  }
+  // The plan file as a shared plan of that kind saved for member, whose member list holds records of
+  // the ids given (the first naming the project "Tower", each its id in its two access bytes).
+  static std::string Shared(std::string plain, char kind, int16_t member, const std::vector<int16_t>& ids) {
+    PlanFileHeader h{};
+    std::memcpy(&h, plain.data(), sizeof h);
+    h.shareKind = kind;
+    h.shareInfoPos = static_cast<int32_t>(plain.size());
+    std::memcpy(plain.data(), &h, sizeof h);
+    ShareInfoRec rec{};
+    std::strcpy(rec.name, "Tower.pln");
+    rec.memberId = member;
+    rec.date = 1234;
+    std::string list;
+    for (int16_t id : ids) {
+      std::string m(kMemberRecSize, '\0');
+      PutShortAt(m.data() + kMemberIdOffset, id);
+      std::strcpy(m.data() + kMemberNameOffset, "Tower");
+      m[kMemberAccessOffset] = static_cast<char>(id);
+      m[kMemberAccessOffset + 1] = static_cast<char>(id + 1);
+      list += m;
+    }
+    rec.memberListSize = static_cast<int32_t>(list.size());
+    const std::string data = "member data";
+    std::string body(reinterpret_cast<const char*>(&rec), sizeof rec);
+    body += std::string(300, '\0') + data + list;
+    std::string head(6, '\0');
+    PutShortAt(head.data(), kSectShareInfo);
+    PutLongAt(head.data() + 2, static_cast<int32_t>(body.size()));
+    return plain + head + body;
+  }
+  static inline int asked_ = 0;
+  static inline int16_t askedId_ = 0;
+  static inline std::string askedName_;
+  static inline bool answer_ = true;
+};
+
+TEST_F(OpenSharedPlan, AMembersCopyOpensOnlyForAListedMemberWhoConfirms) {
+  const std::string plain = SavePlanOf("Plain.pln", 2);
+  struct Case {
+    const char* what;
+    int16_t member;
+    bool answer;
+    int16_t check;   // CheckCohortixHeader's result
+    int16_t open;
+  };
+  const Case cases[] = {
+      {"a listed member who confirms", 7, true, 0, kPlanOpened},
+      {"a member the list lacks", 9, true, 1, kPlanOpenRefused},
+      {"a member who does not confirm", 7, false, 2, kPlanOpenRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostWrite("Copy.plc", Shared(plain, 'C', c.member, {3, 7}));
+    NewPlanDoc(false);
+    AddElem(kArcType);
+    ResetShareState();
+    asked_ = 0;
+    answer_ = c.answer;
+    EXPECT_EQ(Open("Copy.plc"), c.open);
+    EXPECT_EQ(asked_, c.check == 1 ? 0 : 1);
+    if (c.open == kPlanOpened) {
+      EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 2);
+      EXPECT_EQ(ShareMode(), 'C');
+      EXPECT_EQ(CurMemberId(), 7);
+      EXPECT_EQ(askedId_, 7);
+      EXPECT_EQ(askedName_, "Tower");
+      uint8_t a = 0, b = 0;
+      GetMemberAccess(&a, &b);
+      EXPECT_EQ(a, 7);
+      EXPECT_EQ(b, 8);
+      unsigned char project[64] = {};
+      ASSERT_TRUE(ProjectPlanFile(nullptr, nullptr, project));
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(project + 1), project[0]), "Tower.pln");
+      ASSERT_NE(KeptMemberList(), nullptr);
+      EXPECT_EQ(tb::GetHandleSize(KeptMemberList()), 2 * kMemberRecSize);
+      EXPECT_EQ(std::string(*KeptMemberData(), 11), "member data");
+    } else {
+      // Refused: the open plan stays, and no shared state is left behind.
+      EXPECT_EQ(GetElemCount(kArcType, nullptr, false), 1);
+      EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 0);
+      EXPECT_EQ(ShareMode(), 0);
+      EXPECT_EQ(CurMemberId(), 0);
+      EXPECT_EQ(KeptMemberList(), nullptr);
+    }
+  }
+
+  // The check itself: without a member list a member's copy cannot be checked.
+  PlanFileHeader h{};
+  h.shareKind = 'C';
+  ShareInfoRec rec{};
+  rec.memberId = 7;
+  EXPECT_EQ(CheckCohortixHeader(h, 0, rec, nullptr, nullptr, false), tb::memFullErr);
+  EXPECT_EQ(ShareMode(), 0);
+  // A list of the other byte order is compared with its ids swapped.
+  answer_ = true;
+  tb::Handle list = tb::NewHandleClear(kMemberRecSize);
+  PutShortAt(*list + kMemberIdOffset, 0x0700);
+  EXPECT_EQ(CheckCohortixHeader(h, 0, rec, nullptr, list, true), 0);
+  EXPECT_EQ(ShareMode(), 'C');
+}
+
+TEST_F(OpenSharedPlan, TheProjectsFileMakesTheProgramTheProjectAndAPlainPlanEndsTheSharing) {
+  const std::string plain = SavePlanOf("Plain.pln", 1);
+  HostWrite("Tower.pln", Shared(plain, 'P', 0, {}));
+  ASSERT_EQ(Open("Tower.pln"), kPlanOpened);
+  EXPECT_EQ(ShareMode(), 'P');
+  EXPECT_EQ(asked_, 0);
+  // A shared kind whose section cannot be read counts as none that is known: no shared state.
+  std::string broken = Shared(plain, 'C', 7, {7});
+  PlanFileHeader h{};
+  std::memcpy(&h, broken.data(), sizeof h);
+  h.shareInfoPos = 40;
+  std::memcpy(broken.data(), &h, sizeof h);
+  HostWrite("Broken.plc", broken);
+  SetShareMode('C');
+  SetCurMemberId(7);
+  ClearStandInCalls();
+  ASSERT_EQ(Open("Broken.plc"), kPlanOpened);
+  EXPECT_EQ(ShareMode(), 0);
+  EXPECT_EQ(CurMemberId(), 0);
+  EXPECT_EQ(asked_, 0);
+  EXPECT_EQ(CountStandInCalls("ResetCohortixInfo"), 1);
+  // A member opening a plain plan leaves the project.
+  SetShareMode('C');
+  ASSERT_EQ(Open("Plain.pln"), kPlanOpened);
+  EXPECT_EQ(ShareMode(), 0);
 }
 
 }  // namespace

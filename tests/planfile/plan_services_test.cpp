@@ -128,7 +128,8 @@ TEST_F(PlanServices, TheSharedProjectRecordOfAMemberCopyIsCheckedAgainstItsSecti
       {"a member list larger than the section", MemberCopy(64, 20, kSectShareInfo, true), 5000},
       {"a negative member list", MemberCopy(-1, 20, kSectShareInfo, true), 5000},
       {"a section of another id", MemberCopy(8, 20, 519, true), 2},
-      {"a section shorter than the record", MemberCopy(8, 20, kSectShareInfo, true).substr(0, 256 + 6 + 100), -39},
+      // Cut short: the section claims more than the file has left, refused before anything is read.
+      {"a section shorter than the record", MemberCopy(8, 20, kSectShareInfo, true).substr(0, 256 + 6 + 100), 5000},
   };
   for (const Case& c : cases) {
     HostWrite("member.pln", c.file);

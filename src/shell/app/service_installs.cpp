@@ -231,7 +231,8 @@ void InstallCoreHooks() {
 
 void InstallLayerServices() {
   InstallCoreHooks();
-  SetProjectShareHooks(ProjectShareHooks{MemberPrivileged, LastSyncTime, MemberUpdateFlag, ProjectPlanFile, SetShareMode});
+  SetProjectShareHooks(ProjectShareHooks{MemberPrivileged, LastSyncTime, MemberUpdateFlag, ProjectPlanFile, SetShareMode,
+                                         SetCurMemberId, SetProjectPlanFile, AskMemberPassword, ResetShareState});
   InstallStoryServices();
   InstallDbSettingsHooks();
   InstallAttrImageHooks();
