@@ -96,14 +96,14 @@ bool BoundedRegion(const CutRec& rec, CutRegion* region) {
   return true;
 }
 
-int16_t CutBodyByBoundedPlane(const CutterEnv& env) {
+CutResult CutBodyByBoundedPlane(const CutterEnv& env) {
   if ((env.rec->kind & kCutOff) != 0) return kCutUnchanged;
   if ((env.rec->kind & (kCutBounded | kCutPrism)) != 0 && !CutRecUsable(*env.rec)) return kCutUnchanged;
   CutRegion region;
   try {
-    if (!BoundedRegion(*env.rec, &region)) return -1111;
+    if (!BoundedRegion(*env.rec, &region)) return kCutFailed;
   } catch (const std::bad_alloc&) {
-    return ReportStoreError(13, 305);
+    return CutError(305);
   }
   return CutBodyByRegion(env, region);
 }

@@ -12,8 +12,7 @@
 
 namespace m3d {
 
-// kCutUnchanged, kCutRemoved, kCutStored or -1111.
-int16_t CutBodyByBoundedPlane(const CutterEnv& env);
+CutResult CutBodyByBoundedPlane(const CutterEnv& env);
 
 // Replaces a point of the region's surface by its unfolded coordinates: face code (-1 face 1, 0 face 0,
 // 1 face 2; 2 and error 645 for a point off the surface), position along the unfolded outline (face 1

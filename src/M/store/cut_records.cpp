@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "M/store/model_store.h"
 
 namespace m3d {
 
@@ -366,6 +367,11 @@ int16_t MakeSectionCutRecs(int16_t n, const double* positions, double ox, double
   for (int16_t i = 0; i < k; i++) SetCutRecAttrs(&recs[i], useBody, colour, material, eff);
   *count = k;
   return 0;
+}
+
+CutResult CutError(int32_t k) {
+  ReportStoreError(13, k);
+  return kCutFailed;
 }
 
 }  // namespace m3d

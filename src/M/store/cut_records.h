@@ -136,11 +136,14 @@ int16_t CutEffectiveMaterial(int16_t colour, int16_t material);
 
 // ---- The cutter interface ----
 
-// Error list of the cutters' reports, and the results of a cutter.
+// Error list of the cutters' reports.
 constexpr int16_t kCutErrorList = 2005;
-constexpr int16_t kCutUnchanged = 1;
-constexpr int16_t kCutRemoved = 2;
-constexpr int16_t kCutStored = 3;
+
+// What a cutter answers for one body: unchanged (nothing written, everything added for it dropped),
+// removed entirely, the cut body stored, or a failure (reported; what was added dropped).
+enum CutResult : int16_t { kCutFailed = -1111, kCutUnchanged = 1, kCutRemoved = 2, kCutStored = 3 };
+// Reports error (13, k) of the cutters' list: kCutFailed.
+CutResult CutError(int32_t k);
 
 using GetBextProc = ModelBext* (*)(ModelBext** out, int32_t ind);
 

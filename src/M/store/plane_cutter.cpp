@@ -70,8 +70,6 @@ struct RelinkCtx {
   int32_t firstCut;  // target offset of cut vertex 0
 };
 
-int16_t Report(int32_t k) { return ReportStoreError(13, k); }
-
 template <class T>
 bool Resize(std::vector<T>* v, size_t n) {
   try {
@@ -101,9 +99,9 @@ void CollectMaterial(BodyCtx* ctx, int16_t material) {
 int32_t Count(int32_t first, int32_t last) { return first > 0 && last >= first ? last - first + 1 : 0; }
 
 // Sets the cut's failure: report, drop what was added, -1111.
-int16_t FailCut(const CutterEnv& env, BodyCtx* ctx, int32_t k, bool all) {
+CutResult FailCut(const CutterEnv& env, BodyCtx* ctx, int32_t k, bool all) {
   all ? env.dst.dropBody(ctx) : env.dst.dropVerts(ctx);
-  return Report(k);
+  return CutError(k);
 }
 
 }  // namespace
@@ -204,10 +202,10 @@ int16_t SwapCapLinks(CapSeg* first, CapSeg* second, int16_t code, const std::vec
   return 0;
 }
 
-int16_t CutBodyByPlane(const CutterEnv& env) {
+CutResult CutBodyByPlane(const CutterEnv& env) {
   const CutRec& rec = *env.rec;
   if ((rec.kind & kCutOff) != 0) return kCutUnchanged;
-  if ((rec.kind & (kCutBounded | kCutPrism)) != 0) return kFail;
+  if ((rec.kind & (kCutBounded | kCutPrism)) != 0) return kCutFailed;
   if (!CutRecUsable(rec)) return kCutUnchanged;
   const CutSource& src = env.src;
   const CutTarget& dst = env.dst;
@@ -227,7 +225,7 @@ int16_t CutBodyByPlane(const CutterEnv& env) {
   if (!Resize(&gVerts, static_cast<size_t>(nV) + 1) || !Resize(&gNewVert, static_cast<size_t>(nV)) ||
       !Resize(&gEdges, static_cast<size_t>(nE) + 1) || !Resize(&gPgons, static_cast<size_t>(nP) + 2) ||
       !Resize(&gVects, static_cast<size_t>(nVect) + 1)) {
-    return Report(105);
+    return CutError(105);
   }
   gLinks.clear();
   gCapStart.clear();

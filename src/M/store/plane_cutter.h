@@ -15,8 +15,8 @@
 
 namespace m3d {
 
-// Result kCutUnchanged, kCutRemoved, kCutStored, or -1111 (reported; what was added is dropped).
-int16_t CutBodyByPlane(const CutterEnv& env);
+// Removes the positive side of the record's plane from env's body; the caps close a closed body.
+CutResult CutBodyByPlane(const CutterEnv& env);
 
 // The relink callback of the concave repair for this cutter: both segments are single cap edges; the
 // two edges exchange their end vertices, with the cap links at those vertices.

@@ -64,14 +64,14 @@ bool PrismRegion(const CutRec& rec, CutRegion* region) {
   return true;
 }
 
-int16_t CutBodyByPrism(const CutterEnv& env) {
+CutResult CutBodyByPrism(const CutterEnv& env) {
   if ((env.rec->kind & kCutOff) != 0) return kCutUnchanged;
   if ((env.rec->kind & (kCutBounded | kCutPrism)) != 0 && !CutRecUsable(*env.rec)) return kCutUnchanged;
   CutRegion region;
   try {
-    if (!PrismRegion(*env.rec, &region)) return -1111;
+    if (!PrismRegion(*env.rec, &region)) return kCutFailed;
   } catch (const std::bad_alloc&) {
-    return ReportStoreError(13, 305);
+    return CutError(305);
   }
   return CutBodyByRegion(env, region);
 }

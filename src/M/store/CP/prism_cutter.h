@@ -14,8 +14,7 @@
 
 namespace m3d {
 
-// kCutUnchanged, kCutRemoved, kCutStored or -1111.
-int16_t CutBodyByPrism(const CutterEnv& env);
+CutResult CutBodyByPrism(const CutterEnv& env);
 // The region of a prism record (side normals computed when the first is zero); false for a record
 // that is no usable prism.
 bool PrismRegion(const CutRec& rec, CutRegion* region);

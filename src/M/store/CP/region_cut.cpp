@@ -97,15 +97,24 @@ struct Stretch {
 struct Work {
   std::vector<double> x;  // x_Vj for every vertex V and side j
   std::vector<int32_t> newVert;
+  std::vector<uint8_t> allOutside;  // per side: every vertex so far lies outside it
   std::vector<EdgeCut> edges;
   std::vector<SurfEdge> surf;
   std::vector<std::vector<Pierce>> pierces;
   std::vector<int32_t> list;
   std::vector<int32_t> out;
-  std::vector<BoundaryPt> bpts;
-  std::vector<Stretch> stretches;
   std::vector<int32_t> vectMap;
   std::vector<PlanEdgeRec> pgEdge;
+  std::vector<int32_t> holeVerts;
+  // The boundary of the polygon being rebuilt: its kept stretches (walked once each), its points on
+  // the region's surface sorted along the outline, the first stretch from each vertex, the boundary
+  // point of each cut vertex, and the sides its walk followed.
+  std::vector<Stretch> stretches;
+  std::vector<BoundaryPt> bpts;
+  std::unordered_map<int32_t, int32_t> ivertAt;
+  std::unordered_map<int32_t, int32_t> cpHash;
+  std::vector<uint8_t> sidesUsed;
+  size_t nextIVert = 0;
   bool fault = false;
 };
 Work gW;
@@ -138,26 +147,6 @@ void CollectMaterial(BodyCtx* ctx, int16_t material) {
   }
 }
 
-// x for point p against side j; absent sides never bound the region.
-double SideDist(const CutRegion& r, Coord3D p, int32_t j) {
-  if (r.dist != nullptr) return r.dist(r, p, j);
-  return IsZero(r.S[static_cast<size_t>(j)]) ? kFar : Dot(Sub(p, r.P[static_cast<size_t>(j)]), r.S[static_cast<size_t>(j)]);
-}
-
-// Whether p, on the plane of side j, lies on the region's face there (inside every other side).
-bool PrismPointInSide(const CutRegion& r, Coord3D p, int32_t j) {
-  if (std::fabs(SideDist(r, p, j)) > kE) return false;
-  for (int32_t k = 0; k < r.n; k++) {
-    if (k != j && SideDist(r, p, k) < -kE) return false;
-  }
-  return true;
-}
-
-int16_t Fail(const CutterEnv& env, BodyCtx* ctx, int32_t k) {
-  env.dst.dropBody(ctx);
-  return ReportStoreError(13, k);
-}
-
 // The side between two neighbouring boundary points.
 int32_t SideBetween(const CutRegion& r, const BoundaryPt& a, const BoundaryPt& b) {
   if (a.corner < 0) return a.side;
@@ -168,6 +157,73 @@ int32_t SideBetween(const CutRegion& r, const BoundaryPt& a, const BoundaryPt& b
 }
 
 }  // namespace
+
+double PrismSideDist(const CutRegion& r, Coord3D p, int32_t j) {
+  if (r.dist != nullptr) return r.dist(r, p, j);
+  const size_t k = static_cast<size_t>(j);
+  return IsZero(r.S[k]) ? kFar : Dot(Sub(p, r.P[k]), r.S[k]);
+}
+
+bool PrismPointInSide(const CutRegion& r, Coord3D p, int32_t j) {
+  if (std::fabs(PrismSideDist(r, p, j)) > kE) return false;
+  for (int32_t k = 0; k < r.n; k++) {
+    if (k != j && PrismSideDist(r, p, k) < -kE) return false;
+  }
+  return true;
+}
+
+bool PrismVertOnSide(const CutRegion& r, Coord3D v, double x, int32_t j) {
+  return std::fabs(x) <= kE && PrismPointInSide(r, v, j);
+}
+
+bool PrismEdgeSideHit(const CutRegion& r, Coord3D v1, Coord3D v2, double x1, double x2, bool on1, bool on2,
+                      int32_t j, Coord3D* hit) {
+  if ((x1 < -kE && x2 < -kE) || (x1 > kE && x2 > kE) || (std::fabs(x1) <= kE && std::fabs(x2) <= kE)) return false;
+  if (on1) {
+    *hit = v1;
+    return true;
+  }
+  if (on2) {
+    *hit = v2;
+    return true;
+  }
+  const double den = std::fabs(x2 - x1);
+  if (den <= 0) return false;
+  const Coord3D p = Add(v2, Mul(Sub(v1, v2), std::fabs(x2) / den));
+  if (!PrismPointInSide(r, p, j)) return false;
+  *hit = p;
+  return true;
+}
+
+PlanFrame PrismPlanFrame(const CutRegion& r) {
+  PlanFrame f;
+  if (!r.cyclic || r.n < 2 || r.C.size() < 2) return f;
+  // The frame's axes are inverted, so that dropping the third coordinate projects along the
+  // direction even when the direction is not square to the outline.
+  f.origin = r.C[0];
+  const Coord3D fy = Unit(Sub(r.C[1], r.C[0]));
+  const Coord3D fx = Unit(Cross(Sub(r.C[1], r.C[0]), r.dir));
+  const Coord3D fz = Unit(r.dir);
+  const double det = Dot(fx, Cross(fy, fz));
+  if (std::fabs(det) > 1e-12) {
+    f.rx = Mul(Cross(fy, fz), 1.0 / det);
+    f.ry = Mul(Cross(fz, fx), 1.0 / det);
+    f.usable = true;
+  }
+  return f;
+}
+
+PlanEdgeRec GetPgEdge(const PlanFrame& f, Coord3D a, Coord3D b) {
+  const Coord3D A = Sub(a, f.origin), B = Sub(b, f.origin);
+  PlanEdgeRec pe{};
+  pe.sx = Dot(A, f.rx);
+  pe.sy = Dot(A, f.ry);
+  pe.dx = Dot(B, f.rx) - pe.sx;
+  pe.dy = Dot(B, f.ry) - pe.sy;
+  const double l2 = pe.dx * pe.dx + pe.dy * pe.dy;
+  pe.invLenSq = std::fabs(pe.dx) < kE && std::fabs(pe.dy) < kE ? 1e99 : 1.0 / l2;
+  return pe;
+}
 
 int16_t RangeFault(const char* file, const char* table, int64_t index) {
   (void)file;
@@ -200,160 +256,145 @@ namespace {
 
 // One body's cut by the region: what the steps share.
 struct RegionRun {
+  RegionRun(const CutterEnv& e, const CutRegion& r)
+      : env(e), R(r), rec(*e.rec), src(e.src), dst(e.dst), W(gW), n(r.n), ns(static_cast<size_t>(r.n)) {}
   const CutterEnv& env;
   const CutRegion& R;
-  ModelBody body;
-  int32_t nP, nPedg, nE, nV, nVect;
-  bool closedBody;
-  BodyCtx ctx;
-  uint16_t soft = 0x1000;
+  const CutRec& rec;
+  const CutSource& src;
+  const CutTarget& dst;
+  Work& W;
+  int32_t n;
+  size_t ns;
+  ModelBody body{};
+  int32_t nP = 0, nPedg = 0, nE = 0, nV = 0, nVect = 0;
+  bool closedBody = false;
+  BodyCtx ctx{};
+  uint16_t soft = 0x1000;  // status of new edges on the polygon last rebuilt
   bool wallsMade = false;
   bool anyOpen = false;
+  // The polygon being rebuilt: its normal (turned as its vector reference says), the first vertex
+  // of its first edge in walking direction, and which way its boundary runs along the outline.
+  Coord3D nrm{0, 0, 1};
+  Coord3D q{};
+  int orient = 1;
 };
 
 // A step's answer that lets the cut go on to the next step.
 constexpr int16_t kGoOn = 0x7FFF;
 
+// Reports error (13, k); the cut ends with kCutFailed and PrismCutFree drops what was added.
+int16_t Fail(int32_t k) { return CutError(k); }
+
 // Step 0: the work tables sized for the body (their memory stays from one body to the next).
 int16_t PrismCutInit(RegionRun& run) {
-  const size_t ns = static_cast<size_t>(run.R.n);
-  Work& W = gW;
+  Work& W = run.W;
+  const size_t ns = run.ns;
   if (static_cast<uint64_t>(run.nV) * ns > static_cast<uint64_t>(kMaxModelItems) * 8 ||
       !Assign(&W.x, static_cast<size_t>(run.nV) * ns, 0.0) || !Assign(&W.newVert, static_cast<size_t>(run.nV), -1) ||
       !Assign(&W.edges, static_cast<size_t>(run.nE), EdgeCut{}) ||
-      !Assign(&W.vectMap, static_cast<size_t>(run.nVect) + 1, 0) || !Assign(&W.pierces, ns, std::vector<Pierce>{})) {
-    return ReportStoreError(13, 305);
+      !Assign(&W.vectMap, static_cast<size_t>(run.nVect) + 1, 0) ||
+      !Assign(&W.allOutside, ns, static_cast<uint8_t>(0)) || !Assign(&W.sidesUsed, ns, static_cast<uint8_t>(0)) ||
+      !Assign(&W.holeVerts, ns, -1)) {
+    return Fail(305);
   }
+  try {
+    W.pierces.resize(ns);
+  } catch (const std::bad_alloc&) {
+    return Fail(305);
+  }
+  for (std::vector<Pierce>& pl : W.pierces) pl.clear();
   W.surf.clear();
   return kGoOn;
 }
 
 // Step 1: each vertex's distance from every side; a vertex outside some side is kept. Ends the cut
-// when nothing or everything is kept, or when only texture-axis vertices would be.
+// when nothing is kept, or when some side has every vertex outside it (the body does not reach into
+// the region).
 int16_t PrismClassifyVerts(RegionRun& run) {
-  [[maybe_unused]] const CutterEnv& env = run.env;
-  [[maybe_unused]] const CutRegion& R = run.R;
-  [[maybe_unused]] const CutRec& rec = *env.rec;
-  [[maybe_unused]] const int32_t n = R.n;
-  [[maybe_unused]] const size_t ns = static_cast<size_t>(n);
-  [[maybe_unused]] const CutSource& src = env.src;
-  [[maybe_unused]] const CutTarget& dst = env.dst;
-  [[maybe_unused]] Work& W = gW;
-  [[maybe_unused]] const ModelBody& body = run.body;
-  [[maybe_unused]] const int32_t nP = run.nP, nPedg = run.nPedg, nE = run.nE, nV = run.nV, nVect = run.nVect;
-  [[maybe_unused]] const bool closedBody = run.closedBody;
-  BodyCtx& ctx = run.ctx;
-  // Vertices: kept when outside some side.
-  std::vector<uint8_t> allOutside;
-  if (!Assign(&allOutside, ns, static_cast<uint8_t>(1))) return ReportStoreError(13, 305);
-  for (int32_t j = 0; j < n; j++) allOutside[static_cast<size_t>(j)] = IsZero(R.S[static_cast<size_t>(j)]) ? 0 : 1;
+  const CutRegion& R = run.R;
+  Work& W = run.W;
+  const int32_t n = run.n;
+  for (int32_t j = 0; j < n; j++) W.allOutside[static_cast<size_t>(j)] = IsZero(R.S[static_cast<size_t>(j)]) ? 0 : 1;
   int32_t kept = 0;
-  for (int32_t i = 0; i < nV; i++) {
+  for (int32_t i = 0; i < run.nV; i++) {
     ModelVert* vp;
-    const ModelVert v = *src.vert(&vp, body.vertFirst + i);
+    const ModelVert v = *run.src.vert(&vp, run.body.vertFirst + i);
     const Coord3D p{v.x, v.y, v.z};
     bool outside = false;
-    double* row = &W.x[static_cast<size_t>(i) * ns];
+    double* row = &W.x[static_cast<size_t>(i) * run.ns];
     for (int32_t j = 0; j < n; j++) {
-      row[j] = SideDist(R, p, j);
+      row[j] = PrismSideDist(R, p, j);
       if (row[j] < kE) {
         outside = true;
       } else {
-        allOutside[static_cast<size_t>(j)] = 0;
+        W.allOutside[static_cast<size_t>(j)] = 0;
       }
     }
     if (outside) {
-      W.newVert[static_cast<size_t>(i)] = dst.addVert(&ctx, v.x, v.y, v.z);
+      W.newVert[static_cast<size_t>(i)] = run.dst.addVert(&run.ctx, v.x, v.y, v.z);
       kept++;
     }
   }
-  if ((ctx.status & kCtxFailed) != 0) return Fail(env, &ctx, 315);
-  if (kept == 0) {
-    dst.dropVerts(&ctx);
-    return kCutRemoved;
+  if ((run.ctx.status & kCtxFailed) != 0) return Fail(315);
+  if (kept == 0) return kCutRemoved;
+  for (uint8_t a : W.allOutside) {
+    if (a != 0) return kCutUnchanged;
   }
-  for (uint8_t a : allOutside) {
-    if (a != 0) {
-      dst.dropVerts(&ctx);
-      return kCutUnchanged;
-    }
-  }
-  if (MapCutAxes(env, &ctx, body, W.newVert) < 0) return Fail(env, &ctx, 315);
-  int32_t negRefs = 0;
-  for (int32_t r : ctx.coorRef) negRefs += r < 0 ? 1 : 0;
-  if (RangeCount(ctx.vert) == negRefs) {
-    dst.dropVerts(&ctx);
-    return kCutRemoved;
-  }
-  SetCutBextType(&ctx, env.body, env.keepAxes, src.bext);
-
   return kGoOn;
 }
 
-// Step 2: each edge kept whole, cut where it enters or leaves the region (a new vertex there), or
+// Step 2: the texture-axis references of the Bext follow their vertices (removed axis vertices are
+// added back when the axes are kept); a body left with nothing but its axis vertices is removed.
+int16_t PrismRemapBext(RegionRun& run) {
+  BodyCtx& ctx = run.ctx;
+  if (MapCutAxes(run.env, &ctx, run.body, run.W.newVert) < 0) return Fail(315);
+  int32_t negRefs = 0;
+  for (int32_t r : ctx.coorRef) negRefs += r < 0 ? 1 : 0;
+  if (RangeCount(ctx.vert) == negRefs) return kCutRemoved;
+  SetCutBextType(&ctx, run.env.body, run.env.keepAxes, run.src.bext);
+  return kGoOn;
+}
+
+// Step 3: each edge kept whole, cut where it enters or leaves the region (a new vertex there), or
 // dropped.
 int16_t PrismCutEdges(RegionRun& run) {
-  [[maybe_unused]] const CutterEnv& env = run.env;
-  [[maybe_unused]] const CutRegion& R = run.R;
-  [[maybe_unused]] const CutRec& rec = *env.rec;
-  [[maybe_unused]] const int32_t n = R.n;
-  [[maybe_unused]] const size_t ns = static_cast<size_t>(n);
-  [[maybe_unused]] const CutSource& src = env.src;
-  [[maybe_unused]] const CutTarget& dst = env.dst;
-  [[maybe_unused]] Work& W = gW;
-  [[maybe_unused]] const ModelBody& body = run.body;
-  [[maybe_unused]] const int32_t nP = run.nP, nPedg = run.nPedg, nE = run.nE, nV = run.nV, nVect = run.nVect;
-  [[maybe_unused]] const bool closedBody = run.closedBody;
+  const CutRegion& R = run.R;
+  Work& W = run.W;
+  const CutTarget& dst = run.dst;
   BodyCtx& ctx = run.ctx;
-  // Edges.
-  for (int32_t i = 0; i < nE; i++) {
+  const int32_t n = run.n, nV = run.nV;
+  for (int32_t i = 0; i < run.nE; i++) {
     ModelEdge* ep;
-    const ModelEdge ed = *src.edge(&ep, body.edgeFirst + i);
+    const ModelEdge ed = *run.src.edge(&ep, run.body.edgeFirst + i);
     EdgeCut& c = W.edges[static_cast<size_t>(i)];
     c = EdgeCut{kGone, -1, -1, -1, -1, -1, -1, -1};
     if (ed.v1 < 0 || ed.v1 >= nV || ed.v2 < 0 || ed.v2 >= nV) {
       RangeFault(R.file, "edges", ed.v1 < 0 || ed.v1 >= nV ? ed.v1 : ed.v2);
-      return Fail(env, &ctx, 325);
+      return Fail(325);
     }
     const int32_t n1 = W.newVert[static_cast<size_t>(ed.v1)], n2 = W.newVert[static_cast<size_t>(ed.v2)];
     if (n1 < 0 && n2 < 0) continue;
     ModelVert* vp;
-    const ModelVert a = *src.vert(&vp, body.vertFirst + ed.v1);
-    const ModelVert b = *src.vert(&vp, body.vertFirst + ed.v2);
+    const ModelVert a = *run.src.vert(&vp, run.body.vertFirst + ed.v1);
+    const ModelVert b = *run.src.vert(&vp, run.body.vertFirst + ed.v2);
     const Coord3D V1{a.x, a.y, a.z}, V2{b.x, b.y, b.z};
-    const double* x1 = &W.x[static_cast<size_t>(ed.v1) * ns];
-    const double* x2 = &W.x[static_cast<size_t>(ed.v2) * ns];
+    const double* x1 = &W.x[static_cast<size_t>(ed.v1) * run.ns];
+    const double* x2 = &W.x[static_cast<size_t>(ed.v2) * run.ns];
     bool on1 = false, on2 = false;
     int32_t enter = -1, leave = -1;
     Coord3D pEnter{}, pLeave{};
     for (int32_t j = 0; j < n; j++) {
       if (IsZero(R.S[static_cast<size_t>(j)]) || (x1[j] > kE && x2[j] > kE)) continue;
-      const bool f1 = std::fabs(x1[j]) <= kE && PrismPointInSide(R, V1, j);
-      const bool f2 = std::fabs(x2[j]) <= kE && PrismPointInSide(R, V2, j);
+      const bool f1 = PrismVertOnSide(R, V1, x1[j], j);
+      const bool f2 = PrismVertOnSide(R, V2, x2[j], j);
       on1 = on1 || f1;
       on2 = on2 || f2;
-      if ((x1[j] < -kE && x2[j] < -kE) || (std::fabs(x1[j]) <= kE && std::fabs(x2[j]) <= kE)) continue;
       Coord3D hit;
-      if (f1) {
-        hit = V1;
-      } else if (f2) {
-        hit = V2;
-      } else {
-        const double den = std::fabs(x2[j] - x1[j]);
-        if (den <= 0) continue;
-        hit = Add(V2, Mul(Sub(V1, V2), std::fabs(x2[j]) / den));
-        if (!PrismPointInSide(R, hit, j)) continue;
-      }
-      bool entering = false, leaving = false;
-      if (x2[j] > kE) {
-        entering = true;
-      } else if (x1[j] > kE) {
-        leaving = true;
-      } else if (f2) {
-        entering = true;
-      } else if (f1) {
-        leaving = true;
-      }
+      if (!PrismEdgeSideHit(R, V1, V2, x1[j], x2[j], f1, f2, j, &hit)) continue;
+      // Entering where v2 lies inside (or on a face when neither end is inside), leaving where v1 does.
+      const bool entering = x2[j] > kE || (x1[j] <= kE && f2);
+      const bool leaving = !entering && (x1[j] > kE || f1);
       if (entering && enter < 0) {
         enter = j;
         pEnter = hit;
@@ -389,93 +430,373 @@ int16_t PrismCutEdges(RegionRun& run) {
       c.part2 = dst.addEdge(&ctx, ed.color, c.vLeave, n2, -2, -2, ed.status);
     }
     if (state != kGone) CollectColour(&ctx, ed.color);
-    if ((ctx.status & kCtxFailed) != 0) return Fail(env, &ctx, 325);
+    if ((ctx.status & kCtxFailed) != 0) return Fail(325);
   }
-
   return kGoOn;
 }
 
-// Where corner line j pierces the plane of the polygon (normal nrm through q): a new vertex of the
-// result, remembered for pairing along the line when the body is closed. Its offset, or -1111.
-int32_t PrismPierceVert(RegionRun& run, int32_t j, Coord3D nrm, Coord3D q) {
+// A new edge on the region's surface (on side `side`, or along corner `corner`), remembered for the
+// walls. Its offset, or -1 (ctx failure set).
+int32_t AddSurfEdge(RegionRun& run, int32_t from, int32_t to, int32_t side, int32_t corner, uint16_t status) {
+  const int32_t e = run.dst.addEdge(&run.ctx, run.env.colour, from, to, -2, -2, status);
+  if (e < 0) return -1;
+  if (side >= 0) CollectColour(&run.ctx, run.env.colour);
+  try {
+    run.W.surf.push_back(SurfEdge{e, from, to, side, corner});
+  } catch (const std::bad_alloc&) {
+    run.ctx.status |= kCtxFailed;
+    return -1;
+  }
+  return e;
+}
+
+// Where corner line j pierces the plane of the polygon being rebuilt: a new vertex of the result,
+// remembered for pairing along the line when the body is closed. Its offset, or -1111.
+int32_t PrismPierceVert(RegionRun& run, int32_t j) {
   const CutRegion& R = run.R;
-  BodyCtx& ctx = run.ctx;
-  const double m = Dot(nrm, R.dir);
+  const double m = Dot(run.nrm, R.dir);
   const Coord3D cj = R.C[static_cast<size_t>(j)];
-  const double t = std::fabs(m) < 1e-10 ? 0.0 : -Dot(Sub(cj, q), nrm) / m;
+  const double t = std::fabs(m) < 1e-10 ? 0.0 : -Dot(Sub(cj, run.q), run.nrm) / m;
   const Coord3D p = Add(cj, Mul(R.dir, t));
-  const int32_t v = run.env.dst.addVert(&ctx, p.x, p.y, p.z);
+  const int32_t v = run.dst.addVert(&run.ctx, p.x, p.y, p.z);
   if (v >= 0 && run.closedBody) {
     try {
-      gW.pierces[static_cast<size_t>(j)].push_back(Pierce{v, t});
+      run.W.pierces[static_cast<size_t>(j)].push_back(Pierce{v, t});
     } catch (const std::bad_alloc&) {
-      ctx.status |= kCtxFailed;
+      run.ctx.status |= kCtxFailed;
     }
   }
   return v;
 }
 
-// Step 3: each polygon rebuilt from its kept edges and, where its boundary crosses the region, the
-// walk along the region's surface; a polygon the region passes through gets the hole.
-int16_t PrismCutPgons(RegionRun& run) {
-  [[maybe_unused]] const CutterEnv& env = run.env;
-  [[maybe_unused]] const CutRegion& R = run.R;
-  [[maybe_unused]] const CutRec& rec = *env.rec;
-  [[maybe_unused]] const int32_t n = R.n;
-  [[maybe_unused]] const size_t ns = static_cast<size_t>(n);
-  [[maybe_unused]] const CutSource& src = env.src;
-  [[maybe_unused]] const CutTarget& dst = env.dst;
-  [[maybe_unused]] Work& W = gW;
-  [[maybe_unused]] const ModelBody& body = run.body;
-  [[maybe_unused]] const int32_t nP = run.nP, nPedg = run.nPedg, nE = run.nE, nV = run.nV, nVect = run.nVect;
-  [[maybe_unused]] const bool closedBody = run.closedBody;
-  BodyCtx& ctx = run.ctx;
-  // The frame of the outline for the hole test: origin C_0, axes across and along side 0, and the
-  // direction. Points are mapped into it by the inverse of its axes, so that dropping the third
-  // coordinate projects along the direction. rx and ry give the first two coordinates.
-  Coord3D rx{}, ry{};
-  if (R.cyclic && n >= 2) {
-    const Coord3D fy = Unit(Sub(R.C[1], R.C[0]));
-    const Coord3D fx = Unit(Cross(Sub(R.C[1], R.C[0]), R.dir));
-    const Coord3D fz = Unit(R.dir);
-    const double det = Dot(fx, Cross(fy, fz));
-    if (std::fabs(det) > 1e-12) {
-      rx = Mul(Cross(fy, fz), 1.0 / det);
-      ry = Mul(Cross(fz, fx), 1.0 / det);
+// The first vertex of the polygon's first edge in walking direction (the source list in W.list).
+Coord3D PgonFirstVert(const RegionRun& run) {
+  for (int32_t v : run.W.list) {
+    if (v == 0) continue;
+    ModelEdge* ep;
+    const ModelEdge ed = *run.src.edge(&ep, run.body.edgeFirst + std::abs(v) - 1);
+    ModelVert* vp;
+    const ModelVert qv = *run.src.vert(&vp, run.body.vertFirst + (v > 0 ? ed.v1 : ed.v2));
+    return Coord3D{qv.x, qv.y, qv.z};
+  }
+  return Coord3D{};
+}
+
+// A polygon no edge of which the region's surface crosses: after its kept edges (W.out), a hole of
+// the outline's section where the region passes through it (status 0x0020).
+int16_t PrismKeepPgon(RegionRun& run, uint16_t* status) {
+  const CutRegion& R = run.R;
+  Work& W = run.W;
+  const int32_t n = run.n;
+  const double m = Dot(run.nrm, R.dir);
+  const PlanFrame frame = PrismPlanFrame(R);
+  if (!R.cyclic || n < 3 || std::fabs(m) < kE) return kGoOn;
+  // The kept edges in the outline's frame.
+  W.pgEdge.clear();
+  double box[4] = {kFar, kFar, -kFar, -kFar};
+  for (int32_t v : W.out) {
+    if (v == 0) continue;
+    ModelEdge* ep;
+    const ModelEdge ed = *run.dst.edge(&ep, run.ctx.edge.first + std::abs(v) - 1);
+    ModelVert* vp;
+    const ModelVert a = *run.dst.vert(&vp, run.ctx.vert.first + (v > 0 ? ed.v1 : ed.v2));
+    const ModelVert b = *run.dst.vert(&vp, run.ctx.vert.first + (v > 0 ? ed.v2 : ed.v1));
+    const PlanEdgeRec pe = GetPgEdge(frame, Coord3D{a.x, a.y, a.z}, Coord3D{b.x, b.y, b.z});
+    box[0] = std::min({box[0], pe.sx, pe.sx + pe.dx});
+    box[1] = std::min({box[1], pe.sy, pe.sy + pe.dy});
+    box[2] = std::max({box[2], pe.sx, pe.sx + pe.dx});
+    box[3] = std::max({box[3], pe.sy, pe.sy + pe.dy});
+    try {
+      W.pgEdge.push_back(pe);
+    } catch (const std::bad_alloc&) {
+      return Fail(335);
     }
   }
-  auto addSurfEdge = [&](int32_t from, int32_t to, int32_t side, uint16_t soft) -> int32_t {
-    const int32_t e = dst.addEdge(&ctx, env.colour, from, to, -2, -2, soft);
-    if (e < 0) return -1;
-    CollectColour(&ctx, env.colour);
-    try {
-      W.surf.push_back(SurfEdge{e, from, to, side, -1});
-    } catch (const std::bad_alloc&) {
-      ctx.status |= kCtxFailed;
-      return -1;
+  // The first corner strictly inside makes a hole, the first outside none; corners on the boundary
+  // are passed over.
+  const auto hook = GetModelStoreHooks().hitTestPolygon;
+  bool hole = false;
+  for (int32_t j = 0; j < n; j++) {
+    const Coord3D c = Sub(R.C[static_cast<size_t>(j)], frame.origin);
+    const int32_t nEdges = static_cast<int32_t>(W.pgEdge.size());
+    const double cx = Dot(c, frame.rx), cy = Dot(c, frame.ry);
+    const int16_t hit = hook != nullptr ? hook(box, nEdges, W.pgEdge.data(), cx, cy)
+                                        : HitTestPolygonDefault(box, nEdges, W.pgEdge.data(), cx, cy);
+    if (hit == 0) {
+      hole = true;
+      break;
     }
-    return e;
-  };
+    if (hit == 1) break;
+  }
+  if (!hole) return kGoOn;
+  for (int32_t j = 0; j < n; j++) W.holeVerts[static_cast<size_t>(j)] = PrismPierceVert(run, j);
+  W.out.push_back(0);
+  for (int32_t k = 0; k < n; k++) {
+    const int32_t a = m > 0 ? n - 1 - k : k;
+    const int32_t b = m > 0 ? (a - 1 + n) % n : (a + 1) % n;
+    const int32_t side = m > 0 ? b : a;
+    const int32_t e =
+        AddSurfEdge(run, W.holeVerts[static_cast<size_t>(a)], W.holeVerts[static_cast<size_t>(b)], side, -1, 0);
+    if (e < 0) return Fail(345);
+    W.out.push_back(e + 1);
+  }
+  *status |= 0x0020;
+  return kGoOn;
+}
 
-  // Polygons.
+// The boundary of the polygon being rebuilt is emptied for the next one.
+void PrismFreeBoundary(RegionRun& run) {
+  Work& W = run.W;
+  W.stretches.clear();
+  W.bpts.clear();
+  W.ivertAt.clear();
+  W.cpHash.clear();
+  std::fill(W.sidesUsed.begin(), W.sidesUsed.end(), static_cast<uint8_t>(0));
+  W.nextIVert = 0;
+}
+
+// One stretch of the kept boundary: from vertex `from` the boundary goes on with list entry `entry`
+// to vertex `to`.
+void PrismSetIVert(RegionRun& run, int32_t from, int32_t entry, int32_t to) {
+  run.W.stretches.push_back(Stretch{from, entry, to, false});
+}
+
+// The sort key of a point on side `side`: its position along the outline, turned round when the
+// polygon's boundary runs the other way about the direction.
+double PrismSideParam(const RegionRun& run, Coord3D p, int32_t side) {
+  return run.orient * run.R.perim(run.R, p, side);
+}
+
+// A point where the boundary meets the region's surface on side `side`: an exit where it enters the
+// region, an entry where it comes back out.
+void PrismAddBoundaryPt(RegionRun& run, int32_t vert, int32_t side, bool exit) {
+  ModelVert* vp;
+  const ModelVert v = *run.dst.vert(&vp, run.ctx.vert.first + vert);
+  run.W.bpts.push_back(BoundaryPt{vert, -1, side, PrismSideParam(run, Coord3D{v.x, v.y, v.z}, side), exit});
+}
+
+// The boundary of the polygon being rebuilt (its source list in W.list): its stretches, its points on
+// the region's surface with the corners, sorted along the outline, and the tables that find them.
+int16_t PrismBuildBoundary(RegionRun& run) {
+  const CutRegion& R = run.R;
+  Work& W = run.W;
+  PrismFreeBoundary(run);
+  try {
+    for (int32_t j = 0; j < run.n; j++) {
+      if (!R.cyclic && j == 0) continue;
+      W.bpts.push_back(BoundaryPt{-1, j, -1, run.orient * R.cornerPos[static_cast<size_t>(j)], false});
+    }
+    for (int32_t v : W.list) {
+      if (v == 0) continue;
+      const EdgeCut& c = W.edges[static_cast<size_t>(std::abs(v) - 1)];
+      ModelEdge* ep;
+      const ModelEdge ed = *run.src.edge(&ep, run.body.edgeFirst + std::abs(v) - 1);
+      const int32_t n1 = W.newVert[static_cast<size_t>(ed.v1)], n2 = W.newVert[static_cast<size_t>(ed.v2)];
+      const bool fwd = v > 0;
+      switch (c.state) {
+        case kKept:
+          fwd ? PrismSetIVert(run, n1, c.whole + 1, n2) : PrismSetIVert(run, n2, -(c.whole + 1), n1);
+          break;
+        case kFirstPart:
+          if (fwd) {
+            PrismSetIVert(run, n1, c.part1 + 1, c.vEnter);
+          } else {
+            PrismSetIVert(run, c.vEnter, -(c.part1 + 1), n1);
+          }
+          PrismAddBoundaryPt(run, c.vEnter, c.enterSide, fwd);
+          break;
+        case kLastPart:
+          if (fwd) {
+            PrismSetIVert(run, c.vLeave, c.part2 + 1, n2);
+          } else {
+            PrismSetIVert(run, n2, -(c.part2 + 1), c.vLeave);
+          }
+          PrismAddBoundaryPt(run, c.vLeave, c.leaveSide, !fwd);
+          break;
+        case kBothParts:
+          if (fwd) {
+            PrismSetIVert(run, n1, c.part1 + 1, c.vEnter);
+            PrismSetIVert(run, c.vLeave, c.part2 + 1, n2);
+            PrismAddBoundaryPt(run, c.vEnter, c.enterSide, true);
+            PrismAddBoundaryPt(run, c.vLeave, c.leaveSide, false);
+          } else {
+            PrismSetIVert(run, n2, -(c.part2 + 1), c.vLeave);
+            PrismSetIVert(run, c.vEnter, -(c.part1 + 1), n1);
+            PrismAddBoundaryPt(run, c.vLeave, c.leaveSide, true);
+            PrismAddBoundaryPt(run, c.vEnter, c.enterSide, false);
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    // Sorted along the outline; at one place an exit comes before an entry.
+    std::sort(W.bpts.begin(), W.bpts.end(), CompareBoundaryPts);
+    // Several cut points at one place of the outline lie on one line along the direction: the
+    // polygon runs along the direction and the region's surface crosses it more than once there (a
+    // face with an opening, cut by a side). Along that line each stretch inside the polygon has its
+    // exit and its entry next to each other, so the points go in their order along the line, turned
+    // so that an exit comes first.
+    for (size_t a = 0; a < W.bpts.size();) {
+      size_t b = a + 1;
+      while (b < W.bpts.size() && W.bpts[a].corner < 0 && W.bpts[b].corner < 0 &&
+             std::fabs(W.bpts[b].key - W.bpts[a].key) <= kE)
+        b++;
+      if (b - a >= 3) {
+        auto along = [&](const BoundaryPt& bp) {
+          ModelVert* vp;
+          const ModelVert v = *run.dst.vert(&vp, run.ctx.vert.first + bp.vert);
+          return Dot(Coord3D{v.x, v.y, v.z}, R.dir);
+        };
+        const auto first = W.bpts.begin() + static_cast<std::ptrdiff_t>(a);
+        const auto last = W.bpts.begin() + static_cast<std::ptrdiff_t>(b);
+        std::stable_sort(first, last, [&](const BoundaryPt& x, const BoundaryPt& y) { return along(x) < along(y); });
+        if (!first->exit) std::reverse(first, last);
+      }
+      a = b;
+    }
+    for (size_t k = W.stretches.size(); k-- > 0;) W.ivertAt[W.stretches[k].from] = static_cast<int32_t>(k);
+    for (size_t k = 0; k < W.bpts.size(); k++) {
+      if (W.bpts[k].corner < 0) W.cpHash[W.bpts[k].vert] = static_cast<int32_t>(k);
+    }
+  } catch (const std::bad_alloc&) {
+    return Fail(355);
+  }
+  return kGoOn;
+}
+
+// The stretch to walk next from vertex `vert`: the first from it still to walk; -1 none.
+int32_t PrismIVertNumber(const RegionRun& run, int32_t vert) {
+  const Work& W = run.W;
+  const auto it = W.ivertAt.find(vert);
+  if (it == W.ivertAt.end()) return -1;
+  if (!W.stretches[static_cast<size_t>(it->second)].done) return it->second;
+  for (size_t z = static_cast<size_t>(it->second) + 1; z < W.stretches.size(); z++) {
+    if (!W.stretches[z].done && W.stretches[z].from == vert) return static_cast<int32_t>(z);
+  }
+  return -1;
+}
+
+// The first stretch not walked yet, where the next contour starts; -1 when all are walked.
+int32_t PrismNextIVert(RegionRun& run) {
+  Work& W = run.W;
+  while (W.nextIVert < W.stretches.size() && W.stretches[W.nextIVert].done) W.nextIVert++;
+  return W.nextIVert < W.stretches.size() ? static_cast<int32_t>(W.nextIVert) : -1;
+}
+
+// Where the walk of one contour stands.
+struct Walk {
+  int32_t start;  // the vertex it began at
+  int32_t cur;    // the vertex it stands on
+  int32_t atBpt;  // the boundary point it stands on when that is an exit or a corner, else -1
+};
+
+enum WalkAnswer { kWalkOn, kWalkClosed, kWalkBroken, kWalkFailed };
+
+// One step of the walk: from a vertex, its stretch; from a point where the boundary entered the
+// region (or a corner), along the outline to the next corner or point where it comes back out, with a
+// new edge on the region's surface. The entry emitted goes to W.out.
+WalkAnswer PrismWalkStep(RegionRun& run, Walk* walk) {
+  const CutRegion& R = run.R;
+  Work& W = run.W;
+  if (walk->atBpt < 0) {
+    const int32_t k = PrismIVertNumber(run, walk->cur);
+    if (k >= 0) {
+      Stretch& st = W.stretches[static_cast<size_t>(k)];
+      st.done = true;
+      W.out.push_back(st.entry);
+      walk->cur = st.to;
+      return walk->cur == walk->start ? kWalkClosed : kWalkOn;
+    }
+    const auto bt = W.cpHash.find(walk->cur);
+    if (bt == W.cpHash.end() || !W.bpts[static_cast<size_t>(bt->second)].exit) {
+      ReportStoreError(13, 355);
+      return kWalkBroken;
+    }
+    walk->atBpt = bt->second;
+  }
+  const int32_t nb = static_cast<int32_t>(W.bpts.size());
+  const int32_t k = walk->atBpt;
+  int32_t next = -1;
+  for (int32_t z = 1; z < nb; z++) {
+    int32_t w = k + z;
+    if (w >= nb) {
+      if (!R.cyclic) break;
+      w -= nb;
+    }
+    const BoundaryPt& b = W.bpts[static_cast<size_t>(w)];
+    if (b.corner >= 0 || !b.exit) {
+      next = w;
+      break;
+    }
+  }
+  if (next < 0) {
+    RangeFault(R.file, "cpCBVert", k);
+    return kWalkBroken;
+  }
+  BoundaryPt& to = W.bpts[static_cast<size_t>(next)];
+  if (to.vert < 0) to.vert = PrismPierceVert(run, to.corner);
+  const int32_t side = SideBetween(R, W.bpts[static_cast<size_t>(k)], to);
+  W.sidesUsed[static_cast<size_t>(side)] = 1;
+  const int32_t e = to.vert >= 0 ? AddSurfEdge(run, walk->cur, to.vert, side, -1, run.soft) : -1;
+  if (e < 0) return kWalkFailed;
+  W.out.push_back(e + 1);
+  walk->cur = to.vert;
+  walk->atBpt = to.corner >= 0 ? next : -1;
+  return walk->cur == walk->start ? kWalkClosed : kWalkOn;
+}
+
+// A polygon whose boundary the region's surface crosses: its contours walked from its kept
+// stretches and along the outline (W.out); the status gets 0x0010 when the walk followed two sides
+// or more.
+int16_t PrismWalkPgon(RegionRun& run, uint16_t* status) {
+  Work& W = run.W;
+  const int16_t built = PrismBuildBoundary(run);
+  if (built != kGoOn) return built;
+  const size_t guard = W.stretches.size() * 2 + W.bpts.size() * 2 + 4;
+  bool broken = false;
+  for (int32_t s0 = PrismNextIVert(run); s0 >= 0 && !broken; s0 = PrismNextIVert(run)) {
+    const int32_t start = W.stretches[static_cast<size_t>(s0)].from;
+    Walk walk{start, start, -1};
+    WalkAnswer a = kWalkOn;
+    for (size_t steps = 0; steps < guard && a == kWalkOn; steps++) a = PrismWalkStep(run, &walk);
+    if (a == kWalkFailed) return Fail(365);
+    if (a == kWalkOn) ReportStoreError(13, 355);
+    broken = a != kWalkClosed;
+    W.out.push_back(0);
+  }
+  if (W.fault || (run.ctx.status & kCtxFailed) != 0) return Fail(365);
+  int32_t used = 0;
+  for (uint8_t u : W.sidesUsed) used += u;
+  if (used >= 2) *status |= 0x0010;
+  return kGoOn;
+}
+
+// Step 4: each polygon rebuilt from its kept edges and, where its boundary crosses the region, the
+// walk along the region's surface; a polygon the region passes through gets the hole.
+int16_t PrismCutPgons(RegionRun& run) {
+  const CutRegion& R = run.R;
+  Work& W = run.W;
+  const CutTarget& dst = run.dst;
+  BodyCtx& ctx = run.ctx;
+  const int32_t nE = run.nE, nVect = run.nVect;
   ModelBext* xp;
-  const int32_t gpgonOffset = src.bext(&xp, env.body)->gpgon;
-  uint16_t& soft = run.soft;
-  for (int32_t p = 0; p < nP; p++) {
+  const int32_t gpgonOffset = run.src.bext(&xp, run.env.body)->gpgon;
+  for (int32_t p = 0; p < run.nP; p++) {
     ModelPgon* pp;
-    const ModelPgon pg = *src.pgon(&pp, body.pgonFirst + p);
-    if (pg.pedgFirst < 0 || pg.pedgLast >= nPedg || pg.pedgLast < pg.pedgFirst) {
+    const ModelPgon pg = *run.src.pgon(&pp, run.body.pgonFirst + p);
+    if (pg.pedgFirst < 0 || pg.pedgLast >= run.nPedg || pg.pedgLast < pg.pedgFirst) {
       RangeFault(R.file, "cptp", p);
-      return Fail(env, &ctx, 335);
+      return Fail(335);
     }
     W.list.clear();
     bool anyKept = false, anyCut = false;
     for (int32_t j = pg.pedgFirst; j <= pg.pedgLast; j++) {
       int32_t* ip;
-      const int32_t v = *src.pedg(&ip, body.pedgFirst + j);
+      const int32_t v = *run.src.pedg(&ip, run.body.pedgFirst + j);
       if (v != 0 && (v < -nE || v > nE)) {
         RangeFault(R.file, "ipedg", v);
-        return Fail(env, &ctx, 335);
+        return Fail(335);
       }
       W.list.push_back(v);
       if (v == 0) continue;
@@ -484,32 +805,21 @@ int16_t PrismCutPgons(RegionRun& run) {
       anyCut = anyCut || (s != kKept && s != kGone);
     }
     if (!anyKept && !anyCut) continue;
-    soft = CutSoftStatus(env, pg.status);
+    run.soft = CutSoftStatus(run.env, pg.status);
     // The normal, added once per source vector.
     const int32_t iv = std::abs(pg.ivect);
     int32_t ivect = 0;
-    Coord3D nrm{0, 0, 1};
+    run.nrm = Coord3D{0, 0, 1};
     if (iv >= 1 && iv <= nVect) {
       ModelVect* vp;
-      const ModelVect nv = *src.vect(&vp, body.vectFirst + iv - 1);
-      nrm = pg.ivect < 0 ? Coord3D{-nv.x, -nv.y, -nv.z} : Coord3D{nv.x, nv.y, nv.z};
+      const ModelVect nv = *run.src.vect(&vp, run.body.vectFirst + iv - 1);
+      run.nrm = pg.ivect < 0 ? Coord3D{-nv.x, -nv.y, -nv.z} : Coord3D{nv.x, nv.y, nv.z};
       int32_t& mapped = W.vectMap[static_cast<size_t>(iv)];
       if (mapped == 0) mapped = dst.addVect(&ctx, nv.x, nv.y, nv.z);
       if (mapped > 0) ivect = pg.ivect < 0 ? -mapped : mapped;
     }
-    // The first vertex of the polygon, in walking direction.
-    Coord3D q{};
-    for (int32_t v : W.list) {
-      if (v == 0) continue;
-      ModelEdge* ep;
-      const ModelEdge ed = *src.edge(&ep, body.edgeFirst + std::abs(v) - 1);
-      ModelVert* vp;
-      const ModelVert qv = *src.vert(&vp, body.vertFirst + (v > 0 ? ed.v1 : ed.v2));
-      q = Coord3D{qv.x, qv.y, qv.z};
-      break;
-    }
-    const double m = Dot(nrm, R.dir);
-    const int orient = m > 0 ? -1 : 1;
+    run.q = PgonFirstVert(run);
+    run.orient = Dot(run.nrm, R.dir) > 0 ? -1 : 1;
     const int32_t id = pg.gpgonId + gpgonOffset;
     uint16_t status = pg.status;
     W.out.clear();
@@ -525,274 +835,32 @@ int16_t PrismCutPgons(RegionRun& run) {
       }
       while (!W.out.empty() && W.out.back() == 0) W.out.pop_back();
       if (W.out.empty()) continue;
-      if (R.cyclic && n >= 3 && std::fabs(m) >= kE) {
-        // The kept edges in the outline's frame.
-        W.pgEdge.clear();
-        double box[4] = {kFar, kFar, -kFar, -kFar};
-        for (int32_t v : W.out) {
-          if (v == 0) continue;
-          ModelEdge* ep;
-          const ModelEdge ed = *dst.edge(&ep, ctx.edge.first + std::abs(v) - 1);
-          ModelVert* vp;
-          const ModelVert a = *dst.vert(&vp, ctx.vert.first + (v > 0 ? ed.v1 : ed.v2));
-          const ModelVert b = *dst.vert(&vp, ctx.vert.first + (v > 0 ? ed.v2 : ed.v1));
-          const Coord3D A = Sub(Coord3D{a.x, a.y, a.z}, R.C[0]), B = Sub(Coord3D{b.x, b.y, b.z}, R.C[0]);
-          PlanEdgeRec pe{};
-          pe.sx = Dot(A, rx);
-          pe.sy = Dot(A, ry);
-          pe.dx = Dot(B, rx) - pe.sx;
-          pe.dy = Dot(B, ry) - pe.sy;
-          const double l2 = pe.dx * pe.dx + pe.dy * pe.dy;
-          pe.invLenSq = std::fabs(pe.dx) < kE && std::fabs(pe.dy) < kE ? 1e99 : 1.0 / l2;
-          box[0] = std::min({box[0], pe.sx, pe.sx + pe.dx});
-          box[1] = std::min({box[1], pe.sy, pe.sy + pe.dy});
-          box[2] = std::max({box[2], pe.sx, pe.sx + pe.dx});
-          box[3] = std::max({box[3], pe.sy, pe.sy + pe.dy});
-          W.pgEdge.push_back(pe);
-        }
-        const auto hook = GetModelStoreHooks().hitTestPolygon;
-        bool hole = false;
-        for (int32_t j = 0; j < n; j++) {
-          const Coord3D c = Sub(R.C[static_cast<size_t>(j)], R.C[0]);
-          const int32_t nEdges = static_cast<int32_t>(W.pgEdge.size());
-          const double cx = Dot(c, rx), cy = Dot(c, ry);
-          const int16_t hit = hook != nullptr ? hook(box, nEdges, W.pgEdge.data(), cx, cy)
-                                              : HitTestPolygonDefault(box, nEdges, W.pgEdge.data(), cx, cy);
-          if (hit == 0) {
-            hole = true;
-            break;
-          }
-          if (hit == 1) break;
-        }
-        if (hole) {
-          std::vector<int32_t> pv(ns, -1);
-          for (int32_t j = 0; j < n; j++) pv[static_cast<size_t>(j)] = PrismPierceVert(run, j, nrm, q);
-          W.out.push_back(0);
-          for (int32_t k = 0; k < n; k++) {
-            const int32_t a = m > 0 ? n - 1 - k : k;
-            const int32_t b = m > 0 ? (a - 1 + n) % n : (a + 1) % n;
-            const int32_t side = m > 0 ? b : a;
-            const int32_t e = addSurfEdge(pv[static_cast<size_t>(a)], pv[static_cast<size_t>(b)], side, 0);
-            if (e < 0) return Fail(env, &ctx, 345);
-            W.out.push_back(e + 1);
-          }
-          status |= 0x0020;
-        }
-      }
+      const int16_t kept = PrismKeepPgon(run, &status);
+      if (kept != kGoOn) return kept;
       const int32_t made = dst.addPgon(&ctx, pg.iumat, pg.irtxt, ivect, id, status,
                                        static_cast<int32_t>(W.out.size()), W.out.data());
-      if (made < 0 || (ctx.status & kCtxFailed) != 0) return Fail(env, &ctx, 345);
+      if (made < 0 || (ctx.status & kCtxFailed) != 0) return Fail(345);
       CollectMaterial(&ctx, pg.iumat);
       continue;
     }
-    // The boundary walk.
-    W.stretches.clear();
-    W.bpts.clear();
-    auto keyOf = [&](double pos) { return orient * pos; };
-    for (int32_t j = 0; j < n; j++) {
-      if (!R.cyclic && j == 0) continue;
-      W.bpts.push_back(BoundaryPt{-1, j, -1, keyOf(R.cornerPos[static_cast<size_t>(j)]), false});
-    }
-    auto addCutPt = [&](int32_t vert, int32_t side, bool exit) {
-      ModelVert* vp;
-      const ModelVert v = *dst.vert(&vp, ctx.vert.first + vert);
-      W.bpts.push_back(BoundaryPt{vert, -1, side, keyOf(R.perim(R, Coord3D{v.x, v.y, v.z}, side)), exit});
-    };
-    for (int32_t v : W.list) {
-      if (v == 0) continue;
-      const EdgeCut& c = W.edges[static_cast<size_t>(std::abs(v) - 1)];
-      ModelEdge* ep;
-      const ModelEdge ed = *src.edge(&ep, body.edgeFirst + std::abs(v) - 1);
-      const int32_t n1 = W.newVert[static_cast<size_t>(ed.v1)], n2 = W.newVert[static_cast<size_t>(ed.v2)];
-      const bool fwd = v > 0;
-      switch (c.state) {
-        case kKept:
-          W.stretches.push_back(fwd ? Stretch{n1, c.whole + 1, n2, false} : Stretch{n2, -(c.whole + 1), n1, false});
-          break;
-        case kFirstPart:
-          if (fwd) {
-            W.stretches.push_back(Stretch{n1, c.part1 + 1, c.vEnter, false});
-            addCutPt(c.vEnter, c.enterSide, true);
-          } else {
-            W.stretches.push_back(Stretch{c.vEnter, -(c.part1 + 1), n1, false});
-            addCutPt(c.vEnter, c.enterSide, false);
-          }
-          break;
-        case kLastPart:
-          if (fwd) {
-            W.stretches.push_back(Stretch{c.vLeave, c.part2 + 1, n2, false});
-            addCutPt(c.vLeave, c.leaveSide, false);
-          } else {
-            W.stretches.push_back(Stretch{n2, -(c.part2 + 1), c.vLeave, false});
-            addCutPt(c.vLeave, c.leaveSide, true);
-          }
-          break;
-        case kBothParts:
-          if (fwd) {
-            W.stretches.push_back(Stretch{n1, c.part1 + 1, c.vEnter, false});
-            W.stretches.push_back(Stretch{c.vLeave, c.part2 + 1, n2, false});
-            addCutPt(c.vEnter, c.enterSide, true);
-            addCutPt(c.vLeave, c.leaveSide, false);
-          } else {
-            W.stretches.push_back(Stretch{n2, -(c.part2 + 1), c.vLeave, false});
-            W.stretches.push_back(Stretch{c.vEnter, -(c.part1 + 1), n1, false});
-            addCutPt(c.vLeave, c.leaveSide, true);
-            addCutPt(c.vEnter, c.enterSide, false);
-          }
-          break;
-        default:
-          break;
-      }
-    }
-    // Sorted along the outline; at one place an exit comes before an entry.
-    std::sort(W.bpts.begin(), W.bpts.end(), CompareBoundaryPts);
-    // Several cut points at one place of the outline lie on one line along the direction: the polygon
-    // runs along the direction and the region's surface crosses it more than once there (a face with
-    // an opening, cut by a side). Along that line each stretch inside the polygon has its exit and its
-    // entry next to each other, so the points go in their order along the line, turned so that an exit
-    // comes first.
-    for (size_t a = 0; a < W.bpts.size();) {
-      size_t b = a + 1;
-      while (b < W.bpts.size() && W.bpts[a].corner < 0 && W.bpts[b].corner < 0 &&
-             std::fabs(W.bpts[b].key - W.bpts[a].key) <= kE)
-        b++;
-      if (b - a >= 3) {
-        auto along = [&](const BoundaryPt& bp) {
-          ModelVert* vp;
-          const ModelVert v = *dst.vert(&vp, ctx.vert.first + bp.vert);
-          return Dot(Coord3D{v.x, v.y, v.z}, R.dir);
-        };
-        const auto first = W.bpts.begin() + static_cast<std::ptrdiff_t>(a);
-        const auto last = W.bpts.begin() + static_cast<std::ptrdiff_t>(b);
-        std::stable_sort(first, last, [&](const BoundaryPt& x, const BoundaryPt& y) { return along(x) < along(y); });
-        if (!first->exit) std::reverse(first, last);
-      }
-      a = b;
-    }
-    std::unordered_map<int32_t, int32_t> stretchAt;  // vertex -> first stretch from it
-    std::unordered_map<int32_t, int32_t> cpHash;     // cut vertex -> boundary point
-    for (size_t k = W.stretches.size(); k-- > 0;) stretchAt[W.stretches[k].from] = static_cast<int32_t>(k);
-    for (size_t k = 0; k < W.bpts.size(); k++) {
-      if (W.bpts[k].corner < 0) cpHash[W.bpts[k].vert] = static_cast<int32_t>(k);
-    }
-    const int32_t nb = static_cast<int32_t>(W.bpts.size());
-    std::vector<uint8_t> sidesUsed(ns, 0);
-    const size_t guard = W.stretches.size() * 2 + static_cast<size_t>(nb) * 2 + 4;
-    bool walkFailed = false;
-    for (size_t s0 = 0; s0 < W.stretches.size() && !walkFailed; s0++) {
-      if (W.stretches[s0].done) continue;
-      const int32_t start = W.stretches[s0].from;
-      int32_t cur = start;
-      int32_t atBpt = -1;  // the corner the walk stands on, when it does
-      size_t steps = 0;
-      bool closed = false;
-      while (steps++ < guard) {
-        if (atBpt < 0) {
-          auto it = stretchAt.find(cur);
-          int32_t k = it != stretchAt.end() ? it->second : -1;
-          // The first stretch from this vertex that is still to walk.
-          if (k >= 0 && W.stretches[static_cast<size_t>(k)].done) {
-            k = -1;
-            for (size_t z = 0; z < W.stretches.size(); z++) {
-              if (!W.stretches[z].done && W.stretches[z].from == cur) {
-                k = static_cast<int32_t>(z);
-                break;
-              }
-            }
-          }
-          if (k >= 0) {
-            Stretch& st = W.stretches[static_cast<size_t>(k)];
-            st.done = true;
-            W.out.push_back(st.entry);
-            cur = st.to;
-            if (cur == start) {
-              closed = true;
-              break;
-            }
-            continue;
-          }
-          auto bt = cpHash.find(cur);
-          if (bt == cpHash.end() || !W.bpts[static_cast<size_t>(bt->second)].exit) {
-            ReportStoreError(13, 355);
-            walkFailed = true;
-            break;
-          }
-          atBpt = bt->second;
-        }
-        // Along the outline to the next corner or entry point.
-        int32_t k = atBpt;
-        int32_t next = -1;
-        for (int32_t z = 1; z < nb; z++) {
-          int32_t w = k + z;
-          if (w >= nb) {
-            if (!R.cyclic) break;
-            w -= nb;
-          }
-          const BoundaryPt& b = W.bpts[static_cast<size_t>(w)];
-          if (b.corner >= 0 || !b.exit) {
-            next = w;
-            break;
-          }
-        }
-        if (next < 0) {
-          RangeFault(R.file, "cpCBVert", k);
-          walkFailed = true;
-          break;
-        }
-        BoundaryPt& to = W.bpts[static_cast<size_t>(next)];
-        if (to.vert < 0) to.vert = PrismPierceVert(run, to.corner, nrm, q);
-        const int32_t side = SideBetween(R, W.bpts[static_cast<size_t>(atBpt)], to);
-        sidesUsed[static_cast<size_t>(side)] = 1;
-        const int32_t e = to.vert >= 0 ? addSurfEdge(cur, to.vert, side, soft) : -1;
-        if (e < 0) return Fail(env, &ctx, 365);
-        W.out.push_back(e + 1);
-        cur = to.vert;
-        atBpt = to.corner >= 0 ? next : -1;
-        if (cur == start) {
-          closed = true;
-          break;
-        }
-      }
-      if (!closed && !walkFailed) {
-        ReportStoreError(13, 355);
-        walkFailed = true;
-      }
-      W.out.push_back(0);
-    }
-    if (W.fault || (ctx.status & kCtxFailed) != 0) return Fail(env, &ctx, 365);
+    const int16_t walked = PrismWalkPgon(run, &status);
+    if (walked != kGoOn) return walked;
     while (!W.out.empty() && W.out.back() == 0) W.out.pop_back();
     if (W.out.empty()) continue;
-    int32_t used = 0;
-    for (uint8_t u : sidesUsed) used += u;
-    if (used >= 2) status |= 0x0010;
     int32_t first = -1;
-    const int32_t made = AddPgonContours(dst, &ctx, pg.iumat, pg.irtxt, ivect, id, status, nrm,
+    const int32_t made = AddPgonContours(dst, &ctx, pg.iumat, pg.irtxt, ivect, id, status, run.nrm,
                                          static_cast<int32_t>(W.out.size()), W.out.data(), &first);
-    if ((ctx.status & kCtxFailed) != 0 || made < 0) return Fail(env, &ctx, 365);
+    if ((ctx.status & kCtxFailed) != 0 || made < 0) return Fail(365);
     CollectMaterial(&ctx, pg.iumat);
   }
-  if ((ctx.status & kCtxFailed) != 0) return Fail(env, &ctx, 375);
-
+  if ((ctx.status & kCtxFailed) != 0) return Fail(375);
   return kGoOn;
 }
 
-// Step 4: the points where each corner line pierces the body, paired along the line and joined.
+// Step 5: the points where each corner line pierces the body, paired along the line and joined.
 int16_t PrismPairPierces(RegionRun& run) {
-  [[maybe_unused]] const CutterEnv& env = run.env;
-  [[maybe_unused]] const CutRegion& R = run.R;
-  [[maybe_unused]] const CutRec& rec = *env.rec;
-  [[maybe_unused]] const int32_t n = R.n;
-  [[maybe_unused]] const size_t ns = static_cast<size_t>(n);
-  [[maybe_unused]] const CutSource& src = env.src;
-  [[maybe_unused]] const CutTarget& dst = env.dst;
-  [[maybe_unused]] Work& W = gW;
-  [[maybe_unused]] const ModelBody& body = run.body;
-  [[maybe_unused]] const int32_t nP = run.nP, nPedg = run.nPedg, nE = run.nE, nV = run.nV, nVect = run.nVect;
-  [[maybe_unused]] const bool closedBody = run.closedBody;
-  BodyCtx& ctx = run.ctx;
-  const uint16_t soft = run.soft;
-  // Corner lines: pair the points where they pierce the body and join each pair.
-  for (int32_t j = 0; j < n; j++) {
+  Work& W = run.W;
+  for (int32_t j = 0; j < run.n; j++) {
     std::vector<Pierce>& pl = W.pierces[static_cast<size_t>(j)];
     if (pl.empty()) continue;
     if (pl.size() % 2 != 0) {
@@ -801,35 +869,23 @@ int16_t PrismPairPierces(RegionRun& run) {
     }
     std::sort(pl.begin(), pl.end(), ComparePierces);
     for (size_t k = 0; k + 1 < pl.size(); k += 2) {
-      const int32_t e = dst.addEdge(&ctx, env.colour, pl[k].vert, pl[k + 1].vert, -2, -2, soft);
-      if (e < 0) return Fail(env, &ctx, 375);
-      try {
-        W.surf.push_back(SurfEdge{e, pl[k].vert, pl[k + 1].vert, -1, j});
-      } catch (const std::bad_alloc&) {
-        return Fail(env, &ctx, 375);
-      }
+      if (AddSurfEdge(run, pl[k].vert, pl[k + 1].vert, -1, j, run.soft) < 0) return Fail(375);
     }
   }
-
   return kGoOn;
 }
 
-// Step 5: on a closed body, one wall per side from its surface edges and the corner edges.
+// Step 6: on a closed body, one wall per side from its surface edges and the corner edges.
 int16_t PrismMakeSideWalls(RegionRun& run) {
-  [[maybe_unused]] const CutterEnv& env = run.env;
-  [[maybe_unused]] const CutRegion& R = run.R;
-  [[maybe_unused]] const CutRec& rec = *env.rec;
-  [[maybe_unused]] const int32_t n = R.n;
-  [[maybe_unused]] const size_t ns = static_cast<size_t>(n);
-  [[maybe_unused]] const CutSource& src = env.src;
-  [[maybe_unused]] const CutTarget& dst = env.dst;
-  [[maybe_unused]] Work& W = gW;
-  [[maybe_unused]] const ModelBody& body = run.body;
-  [[maybe_unused]] const int32_t nP = run.nP, nPedg = run.nPedg, nE = run.nE, nV = run.nV, nVect = run.nVect;
-  [[maybe_unused]] const bool closedBody = run.closedBody;
+  const CutRegion& R = run.R;
+  Work& W = run.W;
+  const CutTarget& dst = run.dst;
+  const CutterEnv& env = run.env;
   BodyCtx& ctx = run.ctx;
+  const int32_t n = run.n;
+  const size_t ns = run.ns;
   // Walls, one per side that has surface edges.
-  const bool wantWalls = env.capRequest != nullptr && *env.capRequest != 0 && closedBody && !W.surf.empty();
+  const bool wantWalls = env.capRequest != nullptr && *env.capRequest != 0 && run.closedBody && !W.surf.empty();
   bool& wallsMade = run.wallsMade;
   if (wantWalls) {
     struct WallEdge {
@@ -900,14 +956,14 @@ int16_t PrismMakeSideWalls(RegionRun& run) {
         while (!W.out.empty() && W.out.back() == 0) W.out.pop_back();
         const Coord3D S = R.S[static_cast<size_t>(s)];
         const int32_t vect = dst.addVect(&ctx, S.x, S.y, S.z);
-        if (vect < 0) return Fail(env, &ctx, 385);
+        if (vect < 0) return Fail(385);
         uint16_t wallStatus = 0x0030;
         if (env.capMark) wallStatus |= 0x1000;
-        if (env.capStatus && (rec.sectionFlags & kCutNoCapStatus) == 0) wallStatus |= 0x0001;
+        if (env.capStatus && (run.rec.sectionFlags & kCutNoCapStatus) == 0) wallStatus |= 0x0001;
         int32_t first = -1;
         const int32_t made = AddPgonContours(dst, &ctx, env.material, 0, vect, 0, wallStatus, S,
                                              static_cast<int32_t>(W.out.size()), W.out.data(), &first);
-        if ((ctx.status & kCtxFailed) != 0) return Fail(env, &ctx, 405);
+        if ((ctx.status & kCtxFailed) != 0) return Fail(405);
         if (made > 0) {
           wallsMade = true;
           CollectMaterial(&ctx, env.material);
@@ -920,20 +976,11 @@ int16_t PrismMakeSideWalls(RegionRun& run) {
   return kGoOn;
 }
 
-// Step 6: every polygon names itself on the edges it walks (forward as their first polygon,
+// Step 7: every polygon names itself on the edges it walks (forward as their first polygon,
 // backward as their second); an edge left with one side open marks the result open.
 int16_t PrismSetEdgePgons(RegionRun& run) {
-  [[maybe_unused]] const CutterEnv& env = run.env;
-  [[maybe_unused]] const CutRegion& R = run.R;
-  [[maybe_unused]] const CutRec& rec = *env.rec;
-  [[maybe_unused]] const int32_t n = R.n;
-  [[maybe_unused]] const size_t ns = static_cast<size_t>(n);
-  [[maybe_unused]] const CutSource& src = env.src;
-  [[maybe_unused]] const CutTarget& dst = env.dst;
-  [[maybe_unused]] Work& W = gW;
-  [[maybe_unused]] const ModelBody& body = run.body;
-  [[maybe_unused]] const int32_t nP = run.nP, nPedg = run.nPedg, nE = run.nE, nV = run.nV, nVect = run.nVect;
-  [[maybe_unused]] const bool closedBody = run.closedBody;
+  const CutRegion& R = run.R;
+  const CutTarget& dst = run.dst;
   BodyCtx& ctx = run.ctx;
   // Each polygon names itself on the edges it walks: forward as their first polygon, backward as
   // their second.
@@ -947,7 +994,7 @@ int16_t PrismSetEdgePgons(RegionRun& run) {
       if (v == 0) continue;
       if (std::abs(v) > RangeCount(ctx.edge)) {
         RangeFault(R.file, "ipedg", v);
-        return Fail(env, &ctx, 415);
+        return Fail(415);
       }
       ModelEdge* ep;
       ModelEdge* e = dst.edge(&ep, ctx.edge.first + std::abs(v) - 1);
@@ -966,56 +1013,75 @@ int16_t PrismSetEdgePgons(RegionRun& run) {
   return kGoOn;
 }
 
-}  // namespace
+// The end of every cut: the tables are emptied (their memory stays for the next body) and, on any
+// result but a stored body, everything added for the body is dropped.
+CutResult PrismCutFree(RegionRun& run, int16_t result) {
+  PrismFreeBoundary(run);
+  Work& W = run.W;
+  W.surf.clear();
+  for (std::vector<Pierce>& pl : W.pierces) pl.clear();
+  W.list.clear();
+  W.out.clear();
+  W.pgEdge.clear();
+  if (result != kCutStored) run.dst.dropBody(&run.ctx);
+  if (result == kCutUnchanged || result == kCutRemoved || result == kCutStored) return static_cast<CutResult>(result);
+  return kCutFailed;
+}
 
-int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
-  const CutRec& rec = *env.rec;
-  if ((rec.kind & kCutOff) != 0) return kCutUnchanged;
-  const int32_t n = R.n;
-  const size_t ns = static_cast<size_t>(n);
-  if (n < 1 || R.P.size() != ns || R.S.size() != ns || R.C.size() != ns || R.cornerPos.size() != ns ||
-      R.perim == nullptr) {
-    return kFail;
-  }
-  const CutSource& src = env.src;
-  const CutTarget& dst = env.dst;
-  Work& W = gW;
-  W.fault = false;
-  ModelBody* bp;
-  const ModelBody body = *src.body(&bp, env.body);
-  const int32_t nP = Count(body.pgonFirst, body.pgonLast), nPedg = Count(body.pedgFirst, body.pedgLast);
-  const int32_t nE = Count(body.edgeFirst, body.edgeLast), nV = Count(body.vertFirst, body.vertLast);
-  const int32_t nVect = Count(body.vectFirst, body.vectLast);
-  if (nE == 0) return kCutRemoved;
-  const bool closedBody = (body.status & kBodyClosed) != 0 && (body.status & kBodyOpen) == 0;
-
-  RegionRun run{env, R, body, nP, nPedg, nE, nV, nVect, closedBody, BodyCtx{}};
+// Step 8: the body status (closed only while walls closed every cut), the default material, and the
+// body stored.
+int16_t PrismStoreBody(RegionRun& run) {
   BodyCtx& ctx = run.ctx;
-  ctx.buildMode = 2;
-  InitBodyCtx(&ctx);
-  ctx.type = body.type;
-  ctx.irtxt = body.irtxt;
-  for (int16_t (*stepProc)(RegionRun&) :
-       {PrismCutInit, PrismClassifyVerts, PrismCutEdges, PrismCutPgons, PrismPairPierces, PrismMakeSideWalls, PrismSetEdgePgons}) {
-    const int16_t r = stepProc(run);
-    if (r != kGoOn) return r;
-  }
-  const bool wallsMade = run.wallsMade, anyOpen = run.anyOpen;
-  ModelBext* xp;
-  uint16_t status = body.status;
-  if ((status & kBodyOpen) != 0 || (!W.surf.empty() && !wallsMade) || anyOpen) {
+  uint16_t status = run.body.status;
+  if ((status & kBodyOpen) != 0 || (!run.W.surf.empty() && !run.wallsMade) || run.anyOpen) {
     status &= static_cast<uint16_t>(~kBodyClosed);
   }
   status |= static_cast<uint16_t>(ctx.status & (kMixedColours | kMixedMaterials));
-  if (ctx.iumat <= 0) ctx.iumat = env.material;
-  ModelBext bext = *src.bext(&xp, env.body);
+  if (ctx.iumat <= 0) ctx.iumat = run.env.material;
+  ModelBext* xp;
+  ModelBext bext = *run.src.bext(&xp, run.env.body);
   bext.gpgon = ctx.gpgon;
   bext.gpedg = ctx.gpedg;
   bext.gedge = ctx.gedge;
   bext.wrap = ctx.wrap;
   for (int i = 0; i < 4; i++) bext.coorRef[i] = ctx.coorRef[i];
-  if (dst.putBody(&ctx, status, &bext) != 0) return Fail(env, &ctx, 415);
+  if (run.dst.putBody(&ctx, status, &bext) != 0) return Fail(415);
   return kCutStored;
+}
+
+}  // namespace
+
+CutResult CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
+  if ((env.rec->kind & kCutOff) != 0) return kCutUnchanged;
+  const size_t ns = static_cast<size_t>(R.n);
+  if (R.n < 1 || R.P.size() != ns || R.S.size() != ns || R.C.size() != ns || R.cornerPos.size() != ns ||
+      R.perim == nullptr) {
+    return kCutFailed;
+  }
+  gW.fault = false;
+  RegionRun run(env, R);
+  ModelBody* bp;
+  run.body = *env.src.body(&bp, env.body);
+  const ModelBody& body = run.body;
+  run.nP = Count(body.pgonFirst, body.pgonLast);
+  run.nPedg = Count(body.pedgFirst, body.pedgLast);
+  run.nE = Count(body.edgeFirst, body.edgeLast);
+  run.nV = Count(body.vertFirst, body.vertLast);
+  run.nVect = Count(body.vectFirst, body.vectLast);
+  if (run.nE == 0) return kCutRemoved;
+  run.closedBody = (body.status & kBodyClosed) != 0 && (body.status & kBodyOpen) == 0;
+  run.ctx.buildMode = 2;
+  InitBodyCtx(&run.ctx);
+  run.ctx.type = body.type;
+  run.ctx.irtxt = body.irtxt;
+  int16_t r = kGoOn;
+  for (int16_t (*stepProc)(RegionRun&) : {PrismCutInit, PrismClassifyVerts, PrismRemapBext, PrismCutEdges,
+                                          PrismCutPgons, PrismPairPierces, PrismMakeSideWalls, PrismSetEdgePgons,
+                                          PrismStoreBody}) {
+    r = stepProc(run);
+    if (r != kGoOn) break;
+  }
+  return PrismCutFree(run, r);
 }
 
 }  // namespace m3d

@@ -38,9 +38,34 @@ struct CutRegion {
   const char* file = "M/CP";  // for range faults
 };
 
-// Cuts env's body with the region (the record's other fields give colour and section flags). The
-// results of the cutter interface (cut_records.h).
-int16_t CutBodyByRegion(const CutterEnv& env, const CutRegion& region);
+// Cuts env's body with the region (the record's other fields give colour and section flags).
+CutResult CutBodyByRegion(const CutterEnv& env, const CutRegion& region);
+
+// ---- Steps of the cut that read nothing but the region and the points they are given ----
+
+// x of point p against side j, (p - P_j) . S_j; an absent side is far away.
+double PrismSideDist(const CutRegion& region, Coord3D p, int32_t side);
+// Whether p, on the plane of side j, lies on the region's face there (inside every other side).
+bool PrismPointInSide(const CutRegion& region, Coord3D p, int32_t side);
+// Whether a vertex with distance x from side j lies on that side's face.
+bool PrismVertOnSide(const CutRegion& region, Coord3D v, double x, int32_t side);
+// Where the edge V1-V2 (distances x1, x2 from side j; on1, on2 whether its ends lie on that side's
+// face) meets the side's face: an end on the face is the hit itself, else the point where the edge
+// crosses the side's plane when that lies on the face. False when it does not meet the face.
+bool PrismEdgeSideHit(const CutRegion& region, Coord3D v1, Coord3D v2, double x1, double x2, bool on1, bool on2,
+                      int32_t side, Coord3D* hit);
+
+// The plan frame of a closed outline: origin C_0, axes across and along side 0 and the direction;
+// dropping the third coordinate of a point in it projects the point along the direction.
+struct PlanFrame {
+  Coord3D origin{};
+  Coord3D rx{}, ry{};  // give the first two coordinates of (point - origin)
+  bool usable = false;
+};
+PlanFrame PrismPlanFrame(const CutRegion& region);
+// The edge a-b projected into the frame, for the point-in-polygon test: start, direction and 1 / its
+// squared length (1e99 for an edge whose projection is shorter than 0.00001 both ways).
+PlanEdgeRec GetPgEdge(const PlanFrame& frame, Coord3D a, Coord3D b);
 
 // A fault of an index into one of the engine's tables (file, table and index name the place): sets
 // the cut's fault flag; the step that met it reports its own error and the cut ends with -1111.
