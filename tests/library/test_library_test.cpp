@@ -130,6 +130,23 @@ TEST_F(TestLibrary, TheCommittedDefinitionPartIsWhatTheWriterWrites) {
   }
 }
 
+// The same for the cut library (MX_WRITE_TEST_CUTS).
+TEST_F(TestLibrary, TheCommittedCutPartIsWhatTheWriterWrites) {
+  const int32_t dir = Folder("cuts");
+  ASSERT_EQ(WriteTestCutLibrary(vol_, dir), 0);
+  if (const char* out = std::getenv("MX_WRITE_TEST_CUTS")) {
+    int16_t vol = 0;
+    int32_t outDir = 0;
+    ASSERT_EQ(tb::HostPathToDirID(out, &vol, &outDir), tb::noErr) << out;
+    ASSERT_EQ(WriteTestCutLibrary(vol, outDir), 0);
+  }
+  for (const TestLibPart& part : TestCutParts()) {
+    const std::string written = ReadFile(root_ + "/cuts/" + part.fileName);
+    ASSERT_FALSE(written.empty()) << part.fileName;
+    EXPECT_EQ(written, ReadFile(TestCutLibraryPath() + "/" + part.fileName)) << part.fileName;
+  }
+}
+
 TEST_F(TestLibrary, EveryPartHasItsSectionsAndAValidParameterList) {
   const int32_t dir = Folder("lib");
   ASSERT_EQ(WriteTestLibrary(vol_, dir), 0);

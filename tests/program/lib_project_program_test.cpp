@@ -1,5 +1,7 @@
 // A placed library part whose 2D script is PROJECT2, through the real program: the part's own 3D
-// model (a box with a smaller slab on top) is built and its top view drawn as the part's plan symbol.
+// model is built and its top view drawn as the part's plan symbol. One part's model is a box with a
+// smaller slab on top; another's is a box with a square hole of the slab's size that its 3D script
+// cuts through it (CUTPOLY), so the hole's edges show only when the cut was made.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,16 +24,16 @@ using e2e::Then;
 
 constexpr int16_t kObjectTool = 7;
 
-// The slab on top spans (0.5, 0.25) to (1.5, 0.75): its left edge is drawn only by the projection, as
-// is the box's left edge at x = 0 (the stored outline has the bottom and the right edges). The middle
-// of the slab stays empty.
+// The slab on top, or the hole, spans (0.5, 0.25) to (1.5, 0.75): its left edge is drawn only by the
+// projection, as is the box's left edge at x = 0 (the stored outline has the bottom and the right
+// edges). The middle of the slab or the hole stays empty.
 void NoteInk(const std::string& key, Coord p) {
-  Finding(key + " slab edge", e2e::InkIn(Coord{p.x + 0.46, p.y + 0.42}, Coord{p.x + 0.54, p.y + 0.58}));
+  Finding(key + " inner edge", e2e::InkIn(Coord{p.x + 0.46, p.y + 0.42}, Coord{p.x + 0.54, p.y + 0.58}));
   Finding(key + " box edge", e2e::InkIn(Coord{p.x - 0.04, p.y + 0.42}, Coord{p.x + 0.04, p.y + 0.58}));
   Finding(key + " empty", e2e::InkIn(Coord{p.x + 0.8, p.y + 0.4}, Coord{p.x + 1.2, p.y + 0.6}));
 }
 
-void PlaceAPlinth() {
+void PlaceThePart() {
   const Coord at{3.0, 2.0};
   NoteInk("before", at);
   if (!ClickTool(kObjectTool)) return e2e::QuitByMenu();
@@ -57,19 +59,26 @@ void PlaceAPlinth() {
   });
 }
 
-class LibProjectProgramTest : public e2e::ProgramTest {};
+class LibProjectProgramTest : public e2e::ProgramTest {
+ protected:
+  void PlaceFrom(const std::string& library, const std::string& title) {
+    e2e::RunOptions options;
+    options.libraryFolders = {library};
+    const e2e::RunResult r = Run(PlaceThePart, options);
+    ASSERT_TRUE(r.exited) << r.Describe();
+    ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
+    EXPECT_EQ(r.Get("object part"), title);
+    EXPECT_GT(r.Int("after inner edge"), r.Int("before inner edge")) << r.Describe();
+    EXPECT_GT(r.Int("after box edge"), r.Int("before box edge")) << r.Describe();
+    EXPECT_EQ(r.Int("after empty"), r.Int("before empty")) << r.Describe();
+  }
+};
 
 TEST_F(LibProjectProgramTest, APartsProjectionDrawsTheTopViewOfItsModel) {
-  e2e::RunOptions options;
-  options.libraryFolders = {TestProjectLibraryPath()};
-  const e2e::RunResult r = Run(PlaceAPlinth, options);
-  ASSERT_TRUE(r.exited) << r.Describe();
-  ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
-  EXPECT_EQ(r.Get("object part"), "Test Plinth");
-  EXPECT_GT(r.Int("after slab edge"), r.Int("before slab edge")) << r.Describe();
-  EXPECT_GT(r.Int("after box edge"), r.Int("before box edge")) << r.Describe();
-  EXPECT_EQ(r.Int("after empty"), r.Int("before empty")) << r.Describe();
+  PlaceFrom(TestProjectLibraryPath(), "Test Plinth");
 }
+
+TEST_F(LibProjectProgramTest, APartsScriptCutsAHoleThroughItsBody) { PlaceFrom(TestCutLibraryPath(), "Test Frame"); }
 
 }  // namespace
 

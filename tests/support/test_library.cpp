@@ -84,6 +84,14 @@ const PartText kDefineTexts[] = {
      "MATERIAL \"Script clay\"\nBLOCK A, B, height\n"},
 };
 
+// The cut library: "Test Frame", whose 3D script cuts a square hole through the middle of its box
+// with CUTPOLY, and whose 2D script is the top view of that model.
+const PartText kCutTexts[] = {
+    {2.0, 1.0, "height", 0.75, "finish", "Oak", "PROJECT2 3, 270, 2\n",
+     "CUTPOLY 4, A / 4, B / 4, 3 * A / 4, B / 4, 3 * A / 4, 3 * B / 4, A / 4, 3 * B / 4\n"
+     "BLOCK A, B, height\nCUTEND\n"},
+};
+
 tb::Handle Bytes(const char* text) {
   const auto n = static_cast<int32_t>(std::strlen(text));
   tb::Handle h = NewHdl(n);
@@ -247,3 +255,14 @@ int16_t WriteTestDefineLibrary(int16_t vRefNum, int32_t dirId) {
 }
 
 std::string TestDefineLibraryPath() { return DataPath("library_defines"); }
+
+const std::vector<TestLibPart>& TestCutParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Frame.mpo", "Test Frame", 3, 22}};
+  return kParts;
+}
+
+int16_t WriteTestCutLibrary(int16_t vRefNum, int32_t dirId) {
+  return WriteParts(TestCutParts(), kCutTexts, vRefNum, dirId);
+}
+
+std::string TestCutLibraryPath() { return DataPath("library_cuts"); }

@@ -70,3 +70,11 @@ std::string TestProjectLibraryPath();
 const std::vector<TestLibPart>& TestDefineParts();
 int16_t WriteTestDefineLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestDefineLibraryPath();
+
+// An eighth library of one object, "Test Frame": 2 by 1, its 3D script a box of its size and height
+// 0.75 with a square hole (a quarter in from its sides) cut through it by CUTPOLY; its 2D script
+// PROJECT2 3, 270, 2. tests/data/library_cuts/ holds it as written here (MX_WRITE_TEST_CUTS names a
+// folder to write it to again).
+const std::vector<TestLibPart>& TestCutParts();
+int16_t WriteTestCutLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestCutLibraryPath();
