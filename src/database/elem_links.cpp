@@ -652,12 +652,20 @@ void FreeSymbKind(int32_t ind, int16_t kind) {
   PutSymbKindRec(ind, &copy, kind);
 }
 
-void FreeArrow(int32_t ind) {
+void ClearArrowRec(int32_t ind) {
   if (!InTable(kArrowType, ind)) return;
   Arrow copy = *Rec<Arrow>(kArrowType, ind);
   copy.head.state = 0;
   copy.end1.kind = 0;
   copy.end2.kind = 0;
+  PutArrowRec(ind, &copy);
+}
+
+void FreeArrow(int32_t ind) {
+  if (!InTable(kArrowType, ind)) return;
+  ClearArrowRec(ind);
+  // Freed for good: the second arrowhead's type bytes go too.
+  Arrow copy = *Rec<Arrow>(kArrowType, ind);
   copy.end2.bytes1[0] = copy.end2.bytes1[1] = copy.end2.bytes1[2] = 0;
   PutArrowRec(ind, &copy);
 }

@@ -94,6 +94,9 @@ void FreeSymbKind(int32_t ind, int16_t kind);
 void FreeLine(int32_t ind);
 void FreeArc(int32_t ind);
 void FreeArrow(int32_t ind);
+// Switches an arrow record off: its placement (the state byte) and both arrowhead pens 0, stored.
+// Nothing for an index outside the table.
+void ClearArrowRec(int32_t ind);
 void FreeHatch(int32_t ind);
 void FreeCamSet(int32_t ind);
 

@@ -7,6 +7,7 @@
 #include "base/cursors.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
+#include "database/elem_index_maps.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
 #include "database/heap_blocks.h"
@@ -639,7 +640,7 @@ void GrowSelFlags(const int32_t* oldCounts) {
     int32_t now = CountOf(type);
     int32_t before = oldCounts[GetElemTableInfo(type)->countWord];
     if (now <= before) continue;
-    GrowHandleClear(&gFlags.flags[slot], now + 1);
+    GrowMarkHdl(&gFlags.flags[slot], now);
   }
 }
 

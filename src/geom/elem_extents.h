@@ -56,6 +56,8 @@ void UpdRoomExtent(int32_t roomInd, Room* room);
 void UpdHatchBox(Hatch* hatch);
 void UpdDimBox(int32_t dimInd);
 void CalcDimBox(Dim* dim);
+// The name the settings of dimensions use for CalcDimBox.
+inline void CalcDimRecBox(Dim* dim) { CalcDimBox(dim); }
 void UpdAngDimBox(AngDim* angDim);
 void UpdRadDimBox(RadDim* radDim);
 

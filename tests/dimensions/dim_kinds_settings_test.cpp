@@ -32,6 +32,7 @@ constexpr double kTwoPi = 6.283185307179586;
 int gLevTexts = 0;
 int gElGeoms = 0;
 int gWidths = 0;
+int gLevPlacings = 0;
 
 class DimKindSettings : public DimChainFixture {
  protected:
@@ -47,7 +48,8 @@ class DimKindSettings : public DimChainFixture {
     savedHooks_ = DimToolRoutines();
     DimToolRoutines().updLevDimText = [](int32_t) { ++gLevTexts; };
     DimToolRoutines().updElDimGeom = [](int32_t) { ++gElGeoms; };
-    gLevTexts = gElGeoms = gWidths = 0;
+    DimToolRoutines().placeLevDimNotes = [](int32_t) { ++gLevPlacings; };
+    gLevTexts = gElGeoms = gWidths = gLevPlacings = 0;
     savedLev_ = LevDimDefaults();
     ASSERT_TRUE(NewElemIndexMaps());
   }
@@ -246,6 +248,29 @@ TEST_F(DimKindSettings, ThePenAndLayerChangeReachesBothTextsOfALevelDimension) {
   EXPECT_EQ(NoteRec(r->note1)->head.state, 7);
   EXPECT_EQ(NoteRec(r->note2)->head.state, 7);
   EXPECT_EQ(r->style, 9) << "the pen and layer change keeps the marker";
+}
+
+// A new text size on a level dimension places its texts again only for the markers whose value
+// text stands by the text's size (codes 5 and up); the texts are not written again while the second
+// text stays as it was.
+TEST_F(DimKindSettings, ATextSizePlacesTheLevelTextsByTheMarkerCode) {
+  const struct {
+    uint8_t code;
+    int placings;
+  } cases[] = {{3, 0}, {4, 0}, {5, 1}, {6, 1}, {9, 1}};
+  for (const auto& c : cases) {
+    const int32_t d = AddLevDim(c.code);
+    ClearSelList();
+    ASSERT_EQ(AppendSelEntry(35, d, 1), 0);
+    gLevTexts = gLevPlacings = 0;
+    const SettingsOverride ovr = LayerAndSize(1, 4.0);
+    BegUndoStep(514);
+    EXPECT_TRUE(ChLevDim_Elem(1, 1, d, &ovr, nullptr));
+    EndUndoStep(514);
+    EXPECT_EQ(LastSettingsMask(), 0x20u | 0x200u);
+    EXPECT_EQ(gLevPlacings, c.placings) << int(c.code);
+    EXPECT_EQ(gLevTexts, 0) << int(c.code);
+  }
 }
 
 // A new text size on an elevation dimension: its text's width and its geometry are recomputed;

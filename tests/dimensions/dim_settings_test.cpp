@@ -13,6 +13,7 @@
 #include "settings/dialogs/apply/dim_apply.h"
 #include "settings/dialogs/apply/sel_prep.h"
 #include "settings/dialogs/apply/sel_settings.h"
+#include "tools/lin_dim_tool.h"
 #include "tools/tool_dispatch.h"
 
 namespace dim_settings_test {
@@ -113,6 +114,55 @@ TEST_F(DimSettings, ThePenAndLayerChangeOfADimensionWritesNoTexts) {
     EXPECT_FLOAT_EQ(NoteRec(P(p)->note1)->size, 2.5f) << "the size stays";
   }
   EXPECT_EQ(gTextUpdates, 0);
+}
+
+// A point given the tool's witness kind: kinds 2 and 3 take the tool's length of that kind, kinds 0
+// and 1 none, and a kind out of range becomes 1.
+TEST_F(DimSettings, APointTakesTheWitnessLengthOfItsKind) {
+  const LinDimSettings saved = LinDimDefaults();
+  LinDimDefaults().witnessGap = 0.25;
+  LinDimDefaults().witnessLength = 1.5;
+  const struct {
+    int16_t kind;
+    uint8_t style;
+    double len;
+  } cases[] = {{0, 0, 0.0}, {1, 1, 0.0}, {2, 2, 0.25}, {3, 3, 1.5}, {7, 1, 0.0}, {-1, 1, 0.0}};
+  for (const auto& c : cases) {
+    DimElem p{};
+    p.witnessLen = 9.0;
+    SetDimElemWitness(&p, c.kind);
+    EXPECT_EQ(p.witnessStyle, c.style) << c.kind;
+    EXPECT_DOUBLE_EQ(p.witnessLen, c.len) << c.kind;
+  }
+  LinDimDefaults() = saved;
+}
+
+// The tool's defaults injected into a whole dimension: every point takes the tool's witness kind
+// and length, and the copy's box spans its first and last points.
+TEST_F(DimSettings, AnInjectedDimensionTakesTheWitnessAndItsBox) {
+  const int32_t d = ThreePointDim();
+  const LinDimSettings saved = LinDimDefaults();
+  LinDimDefaults().witnessKind = 3;
+  LinDimDefaults().witnessLength = 1.5;
+  LinDimDefaults().layer = 1;
+  CursorHit() = SelItem{20, 0, 1, d};
+  BegUndoStep(512);
+  ASSERT_TRUE(NewElemIndexMaps());
+  EXPECT_TRUE(ChDim_Elem(0, 0, d, nullptr, nullptr));
+  EndUndoStep(512);
+  LinDimDefaults() = saved;
+  const int32_t copy = LiveDim();
+  ASSERT_GT(copy, 0);
+  ASSERT_NE(copy, d);
+  for (int32_t p : Points(copy)) {
+    EXPECT_EQ(P(p)->witnessStyle, 3) << p;
+    EXPECT_DOUBLE_EQ(P(p)->witnessLen, 1.5) << p;
+  }
+  const Box& box = R<Dim>(kDimType, copy)->box;
+  EXPECT_DOUBLE_EQ(box.xMin, 0.0);
+  EXPECT_DOUBLE_EQ(box.xMax, 5.0);
+  EXPECT_DOUBLE_EQ(box.yMin, -1.0);
+  EXPECT_DOUBLE_EQ(box.yMax, -1.0);
 }
 
 // A prime entry that is no linear dimension, segment, point or text of one: a beep, nothing changes.

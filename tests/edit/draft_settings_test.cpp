@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "database/elem_links.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
@@ -14,6 +15,7 @@
 #include "edit/undo_redo.h"
 #include "settings/dialogs/apply/draft_apply.h"
 #include "settings/dialogs/apply/sel_settings.h"
+#include "settings/default_settings.h"
 #include "tools/tool_dispatch.h"
 #include "undo_redo_fixture.h"
 
@@ -130,6 +132,68 @@ TEST_F(DraftSettingsApply, ThePenAndLayerChangeOfALineWithAnArrow) {
   EXPECT_EQ(a->end1.kind, 9);
   EXPECT_EQ(a->end2.kind, 0);
   EXPECT_LE(State(kArrowType, oldArrow), 0) << "the old arrow goes with its line";
+}
+
+// A closed spline injected with defaults that ask for arrows and closed splines: a closed spline
+// has no ends to mark, so its copy's arrow is switched off (placement and both arrowhead pens 0, the
+// rest kept) and the copy names none; the old spline's arrow is removed with it, whole, for Undo.
+TEST_F(DraftSettingsApply, AClosedSplineInjectedWithArrowDefaultsLosesItsArrow) {
+  const int32_t s = AddElem(kSplineType);
+  Spline* r = R<Spline>(kSplineType, s);
+  r->head.layer = 1;
+  r->bytes104[0] = 1;
+  r->arrow = AddArrow(ArrowOf(3, 4, 4));
+  const int32_t oldArrow = r->arrow;
+  UpdElemCheckSum(r, false);
+  const ToolDefaultsRec saved = ToolDefaults();
+  ToolDefaults().closedSplineOpt = 1;
+  ToolDefaults().splineArrow = ArrowOf(3, 5, 5);
+  BegUndoStep(kStep);
+  const bool changed = ChSpline_Elem(0, 0, s, nullptr, nullptr);
+  EndUndoStep(kStep);
+  ToolDefaults() = saved;
+  EXPECT_TRUE(changed);
+  const std::vector<Spline> splines = Live<Spline>(kSplineType);
+  ASSERT_EQ(splines.size(), 1u);
+  EXPECT_NE(splines[0].head.index, s);
+  EXPECT_EQ(splines[0].arrow, 0);
+  const Arrow* old = R<Arrow>(kArrowType, oldArrow);
+  EXPECT_EQ(old->head.state, -3) << "the old spline's arrow is removed with it, whole for Undo";
+  EXPECT_EQ(old->end1.kind, 4);
+  int cleared = 0;
+  for (int32_t i = 1; i <= GetElemCount(kArrowType, nullptr, false); ++i) {
+    if (i == oldArrow) continue;
+    const Arrow* a = R<Arrow>(kArrowType, i);
+    EXPECT_EQ(a->head.state, 0) << i;
+    EXPECT_EQ(a->end1.kind, 0) << i;
+    EXPECT_EQ(a->end2.kind, 0) << i;
+    EXPECT_EQ(a->end1.bytes1[0], 20) << "the arrowhead types stay";
+    ++cleared;
+  }
+  EXPECT_EQ(cleared, 1) << "the copy's arrow, switched off";
+}
+
+// ClearArrowRec switches an arrow off and keeps its arrowheads' types and sizes; FreeArrow, which
+// frees it for good, also clears the second arrowhead's type; an index outside the table is left.
+TEST_F(DraftSettingsApply, AnArrowSwitchedOffAndFreed) {
+  const int32_t a = AddArrow(ArrowOf(3, 4, 6));
+  const int32_t b = AddArrow(ArrowOf(2, 0, 6));
+  ClearArrowRec(a);
+  ClearArrowRec(0);
+  ClearArrowRec(GetElemCount(kArrowType, nullptr, false) + 1);
+  FreeArrow(b);
+  const Arrow* ra = R<Arrow>(kArrowType, a);
+  EXPECT_EQ(ra->head.state, 0);
+  EXPECT_EQ(ra->end1.kind, 0);
+  EXPECT_EQ(ra->end2.kind, 0);
+  EXPECT_EQ(ra->end1.bytes1[0], 20);
+  EXPECT_EQ(ra->end2.bytes1[0], 20);
+  EXPECT_EQ(ra->end1.vals[0], 2.0);
+  const Arrow* rb = R<Arrow>(kArrowType, b);
+  EXPECT_EQ(rb->head.state, 0);
+  EXPECT_EQ(rb->end2.kind, 0);
+  EXPECT_EQ(rb->end2.bytes1[0], 0);
+  EXPECT_EQ(rb->end1.bytes1[0], 20);
 }
 
 // Arcs and circles: the kind under the cursor tells which table the index names; a circle gets no

@@ -14,6 +14,7 @@
 #include "edit/edit_dim_procs.h"
 #include "edit/elem_dup.h"
 #include "edit/split_at_point.h"
+#include "geom/elem_extents.h"
 #include "settings/default_settings.h"
 #include "settings/dialogs/apply/dim_copies.h"
 #include "settings/dialogs/apply/sel_prep.h"
@@ -173,12 +174,12 @@ void ValuesFromDim(int32_t dim, DimValues* v) {
   v->modeCode = static_cast<int8_t>(d.chainMode);
 }
 
-// The point a text entry's change reaches in the copy: the copy of its point.
-void SetWitness(DimElem* p, int16_t kind) {
-  const LinDimSettings& t = LinDimDefaults();
-  p->witnessStyle = static_cast<uint8_t>(kind >= 0 && kind <= 3 ? kind : 1);
-  p->witnessLen = kind == 3 ? t.witnessLength : kind == 2 ? t.witnessGap : 0.0;
-  EditUpdDimElemPos(p);
+// The dimension's box from its points once they are stored, then the record stored.
+void BoxAndStoreDim(int32_t dim) {
+  if (!InTable(kDimType, dim)) return;
+  Dim d = ReadElem<Dim>(kDimType, dim);
+  CalcDimRecBox(&d);
+  PutDimRec(dim, &d);
 }
 
 void DefaultTexts(const DimElem& p) {
@@ -196,6 +197,13 @@ void PenToTexts(const DimElem& p, int8_t pen) {
 }
 
 }  // namespace
+
+void SetDimElemWitness(DimElem* p, int16_t kind) {
+  const LinDimSettings& t = LinDimDefaults();
+  p->witnessStyle = static_cast<uint8_t>(kind >= 0 && kind <= 3 ? kind : 1);
+  p->witnessLen = kind == 3 ? t.witnessLength : kind == 2 ? t.witnessGap : 0.0;
+  EditUpdDimElemPos(p);
+}
 
 void ChDimElemWitness(DimElem* p, SettingsMask mask, int16_t kind, double len3, double len2) {
   if ((mask & 0x2040) != 0 && kind == 3) p->witnessLen = len3;
@@ -305,6 +313,7 @@ bool ChSelDims(int32_t editable, int32_t primePos, const SettingsOverride* ovr, 
       WriteDimGroups(&d, v, mask, ovr == nullptr);
       PutDimRec(copy, &d);
       for (int32_t p : ChainOf(copy)) ChangePoint(p, v, mask, true, true);
+      BoxAndStoreDim(copy);
     } else if (e.kind == 36 || e.kind == 48) {
       const int32_t point = MapDimElemToCopy(e.kind == 36 ? PointOfText(e.index) : e.index);
       if (!InTable(kDimElemType, point)) continue;
@@ -382,10 +391,11 @@ bool ChDimChain(int32_t mode, int32_t index) {
         PenToTexts(rec, pl.pen);
       } else {
         DefaultTexts(rec);
-        SetWitness(&rec, t.witnessKind);
+        SetDimElemWitness(&rec, t.witnessKind);
       }
       StorePoint(p, &rec);
     }
+    BoxAndStoreDim(copy);
   } else {
     const int32_t p = MapDimElemToCopy(point);
     if (!InTable(kDimElemType, p)) return true;
@@ -394,11 +404,11 @@ bool ChDimChain(int32_t mode, int32_t index) {
       PenToTexts(rec, pl.pen);
     } else {
       if (picked == 48) DefaultTexts(rec);
-      SetWitness(&rec, t.witnessKind);
+      SetDimElemWitness(&rec, t.witnessKind);
       StorePoint(p, &rec);
       if (picked == 48 && InTable(kDimElemType, rec.prevLink)) {
         DimElem partner = ReadElem<DimElem>(kDimElemType, rec.prevLink);
-        SetWitness(&partner, t.witnessKind);
+        SetDimElemWitness(&partner, t.witnessKind);
         StorePoint(rec.prevLink, &partner);
       }
     }

@@ -22,6 +22,9 @@ bool ChSelDims(int32_t editable, int32_t primePos, const SettingsOverride* ovr, 
 // names: 20 a dimension, 48 and 49 a point of one.
 bool ChDimChain(int32_t mode, int32_t index);
 
+// A point given a witness kind from the tool: lengths 0 for kinds 0 and 1, the tool's default length
+// of kind 2 or 3 otherwise (an unknown kind becomes 1); then its witness start placed again.
+void SetDimElemWitness(DimElem* point, int16_t kind);
 // The witness of a point after the dialog: kind and lengths by the mask.
 void ChDimElemWitness(DimElem* point, SettingsMask mask, int16_t kind, double len3, double len2);
 // The text values of one dimension text by the mask (nothing for an index outside the table).

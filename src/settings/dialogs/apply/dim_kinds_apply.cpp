@@ -355,6 +355,9 @@ double LevDimRefLevel(const LevDim& d) {
   return GetStoryLevel(GetCurStory());
 }
 
+// A level dimension's texts placed again by its marker code (the placement of the dimension layer).
+void PlaceLevDimTexts(int32_t levDim) { DimToolRoutines().placeLevDimNotes(levDim); }
+
 }  // namespace
 
 bool SwitchAngDimOuter(AngDim* dim, Note* text, bool outer) {
@@ -604,7 +607,7 @@ bool ChLevDim_Elem(int32_t mode, int32_t editable, int32_t prime, const Settings
     if (had != HasSecondText(dim) || (mask & 0x1800) != 0) {
       DimToolRoutines().updLevDimText(dim);
     } else if ((mask & 0x110) != 0 || (d.style < 5 && (mask & 0x8) != 0) || (d.style >= 5 && (mask & 0x20) != 0)) {
-      DimToolRoutines().placeLevDimNotes(dim);
+      PlaceLevDimTexts(dim);
     }
   });
 }

@@ -153,7 +153,7 @@ bool PlacedArrow(const Arrow& a, Arrow* out) {
 void SetElemArrow(int32_t* arrowField, const Arrow* want) {
   const bool has = *arrowField > 0 && *arrowField <= CountOfType(kArrowType);
   if (want == nullptr) {
-    if (has) FreeArrow(*arrowField);
+    if (has) ClearArrowRec(*arrowField);
     *arrowField = 0;
     return;
   }
