@@ -126,6 +126,10 @@ void LogElemChangeEx(int16_t code, int32_t value, int32_t extra);
 void MarkLastUndoEntry(int16_t aux);
 void LogElemChangeAtStory(int16_t code, int32_t value, int16_t story);
 void LogStorySwitch();
+// Notes in the undo log which story or window the following changes belong to (a command that
+// works on the floor plan from a section window calls it after each switch), so that undo brings
+// that window to the front: the story entry of LogStorySwitch.
+inline void LogUndoWindow() { LogStorySwitch(); }
 
 void BegUndoStep(int16_t cmdId);
 void EndUndoStep(int16_t cmdId);

@@ -95,14 +95,29 @@ void ClearDimElemMarks() {
   for (int32_t i = 1; i <= CountOf(kDimElemType); ++i) SetElemField(kDimElemType, i, kClearDimMark, nullptr);
 }
 
-// The section cutter for a few plan elements: not built yet (the 3D engine does not cut sections),
-// so no symbol image can be made again and the symbols keep their old images.
-bool RecutSectionElems(int16_t type, int32_t ind) {
-  RecordStandInCall("RecutSectionElems", type * 100000 + ind);
+}  // namespace
+
+// The section cutter and the symbol images it makes are not built yet (the 3D engine does not cut
+// sections, and the library parts do not complete or re-fill symbol outlines): each call is noted
+// and fails, so that symbols keep (patched copies of) their old images.
+bool RecutSectionElems(int32_t count, const SectElemRef* elems) {
+  RecordStandInCall("RecutSectionElems", count > 0 && elems != nullptr ? elems[0].type * 100000 + elems[0].ind : 0);
   return false;
 }
 
-}  // namespace
+bool MakeSectionSymbImage(int16_t type, int32_t ind, int32_t*) {
+  RecordStandInCall("MakeSectionSymbImage", type * 100000 + ind);
+  return false;
+}
+
+void EndSectionRecut() { RecordStandInCall("EndSectionRecut"); }
+
+bool CompleteSymbImOutline(int32_t image, bool, double*) {
+  RecordStandInCall("CompleteSymbImOutline", image);
+  return false;
+}
+
+void RefillSymbImOutline(char*, int32_t, int16_t pen) { RecordStandInCall("RefillSymbImOutline", pen); }
 
 SectionPlanSide::SectionPlanSide(WinRef section, WinRef plan) : section_(section), plan_(plan) {
   SaveSelFlags(&flags_);
@@ -113,17 +128,31 @@ SectionPlanSide::SectionPlanSide(WinRef section, WinRef plan) : section_(section
   immediate_ = ImmediateMode();
   StoreWinContext(section_);
   LoadWinContext(plan_, false);
-  LogStorySwitch();
+  LogUndoWindow();
 }
 
 void SectionPlanSide::Leave() {
   StoreWinContext(plan_);
   LoadWinContext(section_, false);
-  LogStorySwitch();
+  LogUndoWindow();
   EraseMode() = erase_;
   ImmediateMode() = immediate_;
   RestoreElemIndexMaps(maps_);
   RestoreSelFlags(flags_);
+}
+
+void FinishWinChanges() {
+  if (MemFullFlag() == 0) {
+    if (!DimsUpdatedInStep()) {
+      EditUpdDimLinkFlags();
+      EditUpdAssocDims(false, false);
+      EditClearDimLinkFlags();
+    }
+    RenumberSelList();
+  }
+  // The marks come back even after an abort: the end of the step redraws what was taken back.
+  ResumeSelMarks();
+  UpdSelMarks();
 }
 
 bool GetSectionDir(WinRef section, const double* length, Coord* vector, Coord* dir) {
@@ -565,5 +594,6 @@ bool UpdateWith3DEngine(int32_t virtSy) {
   int32_t planInd = 0;
   if (FindPlanElemByUnId(vs.vsTypeCode, vs.vsElemInd, &planInd) == nullptr) return false;
   // Without a recut the symbol keeps its image and box.
-  return RecutSectionElems(vs.vsTypeCode, planInd);
+  const SectElemRef ref{vs.vsTypeCode, planInd};
+  return RecutSectionElems(1, &ref);
 }

@@ -53,6 +53,11 @@ class SectionPlanSide {
   uint8_t erase_ = 0, immediate_ = 0;
 };
 
+// The close of the floor-plan part of such an edit, in the floor plan's context: unless aborted the
+// dimension links and associative dimensions updated (when the step has not done so), the selection
+// list renumbered through the index maps and the selection marks shown again.
+void FinishWinChanges();
+
 // The section marker's direction in the plan (from its first point to its second, reversed with the
 // marker's reversed flag) and, with length, the plan vector length * direction. False (nothing
 // written) when the window has no marker.
@@ -94,3 +99,21 @@ void ResizeOpeningInPlan(const VirtSyResize& r);
 // The symbol's image made again by the section cutter and the 3D engine; false (nothing stored)
 // when the section cannot be cut for it.
 bool UpdateWith3DEngine(int32_t virtSy);
+
+// The recut of a section window's section for a few plan elements (type code and index in the
+// floor plan), which renews what the section cutter knows of them; false when it could not. A
+// successful recut is ended with EndSectionRecut once the symbols took their images.
+struct SectElemRef {
+  int16_t type;
+  int32_t ind;
+};
+bool RecutSectionElems(int32_t count, const SectElemRef* elems);
+// The section picture of one recut plan element as a new symbol image (its record-heap index into
+// *image); false when none was made.
+bool MakeSectionSymbImage(int16_t type, int32_t ind, int32_t* image);
+void EndSectionRecut();
+// The element's outline added to a symbol image, with the image's box out (x min, y min, x max,
+// y max); false when no outline results.
+bool CompleteSymbImOutline(int32_t image, bool cut, double* box);
+// The fill records of a symbol image replaced by one fill of its outline segments in the pen.
+void RefillSymbImOutline(char* image, int32_t size, int16_t pen);

@@ -16,6 +16,8 @@
 #include "base/story_lookups.h"
 #include "database/elem_links.h"
 #include "database/element_tables.h"
+#include "database/heap_blocks.h"
+#include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/selection.h"
@@ -31,6 +33,7 @@
 #include "settings/dialogs/apply/sel_settings.h"
 #include "settings/dialogs/apply/virt_sy_settings.h"
 #include "settings/dialogs/pict_pen_dlgs.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "shell/app/editor_installs.h"
 #include "tools/point_script.h"
@@ -418,6 +421,111 @@ TEST_F(SectionEditsTest, TheInfoBoxTopAndBottomOfASlabsSymbolSetTheSlabAndScaleA
   EXPECT_TRUE(found);
 }
 
+// An image for a symbol in the section's record heap: a line in pen and a fill in fillPen with fill,
+// framed in pen; its box is box.
+int32_t AddImage(uint8_t pen, uint8_t fillPen, int16_t fill, Box box);
+
+// A new pen on a wall's symbol: the plan wall takes it, and the renewed symbol shows it in a copy of
+// its image (line and frame in the wall's new pen, the fill in its new fill pen); the old symbol's
+// image stays as it was for Undo, and no recut is asked for.
+TEST_F(SectionEditsTest, APenChangeOnAWallSymbolSubstitutesThePensInACopyOfItsImage) {
+  MakeScene();
+  int32_t oldPen = 0, oldFillPen = 0;
+  InPlan([&] {
+    R<Wall>(kWallType, wall_)->fillPen = 4;
+    UpdElemCheckSum(GetElemRec(kWallType, wall_), false);
+    oldPen = State(kWallType, wall_);
+    oldFillPen = R<Wall>(kWallType, wall_)->fillPen;
+  });
+  const int32_t image = AddImage(static_cast<uint8_t>(oldPen), static_cast<uint8_t>(oldFillPen), 7, {0, 0, 6, 3});
+  R<VirtSy>(kVirtSyType, wallSy_)->symbImage = image;
+  UpdElemCheckSum(GetElemRec(kVirtSyType, wallSy_), false);
+  ASSERT_EQ(AppendSelElem(kVirtSyType, wallSy_, 1), 0);
+  const int recuts = CountStandInCalls("RecutSectionElems");
+  ApplyPenLayerChange(9, 0, false, false, kPenChanged);
+  int32_t newPen = 0, newFillPen = 0;
+  InPlan([&] {
+    const std::vector<int32_t> walls = LiveOf(kWallType);
+    ASSERT_EQ(walls.size(), 1u);
+    newPen = State(kWallType, walls[0]);
+    newFillPen = R<Wall>(kWallType, walls[0])->fillPen;
+  });
+  EXPECT_EQ(newPen, 9);
+  EXPECT_EQ(CountStandInCalls("RecutSectionElems"), recuts) << "a pen and layer change cuts nothing";
+  EXPECT_LT(State(kVirtSyType, wallSy_), 0);
+  int32_t size = 0;
+  const char* old = GetSymbImMemoData(image, &size);
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(static_cast<uint8_t>(old[kSym2DHeaderSize + 5]), oldPen) << "the old image is left as it was";
+  int32_t renewed = 0;
+  for (int32_t sy : LiveOf(kVirtSyType)) {
+    const VirtSy* v = R<VirtSy>(kVirtSyType, sy);
+    if (v->vsTypeCode != kWallType) continue;
+    ++renewed;
+    ASSERT_NE(v->symbImage, image) << "the renewed symbol has an image of its own";
+    const char* data = GetSymbImMemoData(v->symbImage, &size);
+    ASSERT_NE(data, nullptr);
+    Sym2DFillRec f;
+    std::memcpy(&f, data + kSym2DHeaderSize + 40, sizeof f);
+    EXPECT_EQ(static_cast<uint8_t>(data[kSym2DHeaderSize + 5]), newPen);
+    EXPECT_EQ(f.pen100, newPen);
+    EXPECT_EQ(f.pen, newFillPen);
+    EXPECT_EQ(f.field104, 7);
+  }
+  EXPECT_EQ(renewed, 1);
+}
+
+// The Info box's top and bottom on a wall's symbol: the recut fails, so the renewed symbol is the old
+// image scaled to the wall's new height (against the image's own height) and moved by the change
+// of its bottom, and the symbol of the wall's window moves with it.
+TEST_F(SectionEditsTest, ANewHeightAndBottomOfAWallScaleAndMoveItsSymbolAndItsWindowsSymbol) {
+  MakeScene();
+  double level = 0.0, oldBottom = 0.0;
+  InPlan([&] {
+    level = GetStoryLevel(GetElemRec(kWallType, wall_)->story);
+    oldBottom = R<Wall>(kWallType, wall_)->bottom;
+  });
+  VirtSy* w = R<VirtSy>(kVirtSyType, wallSy_);
+  w->symbImage = AddImage(1, 1, 7, {0, 0, 6, 3});
+  w->sizeY = 1.0;
+  const double wallY = w->pos.y, winY = R<VirtSy>(kVirtSyType, winSy_)->pos.y;
+  UpdElemCheckSum(w, false);
+  ASSERT_EQ(AppendSelElem(kVirtSyType, wallSy_, 1), 0);
+  SettingsOverride ovr{};
+  ovr.setTop = true;
+  ovr.top = level + oldBottom + 4.5;
+  ovr.setBottom = true;
+  ovr.bottom = level + oldBottom + 0.5;
+  const int recuts = CountStandInCalls("RecutSectionElems");
+  ApplySelSettings(kVirtSyChangeCode, 3, 1, 1, 1, &ovr);
+  double height = 0.0, bottom = 0.0;
+  InPlan([&] {
+    const std::vector<int32_t> walls = LiveOf(kWallType);
+    ASSERT_EQ(walls.size(), 1u);
+    height = R<Wall>(kWallType, walls[0])->height;
+    bottom = R<Wall>(kWallType, walls[0])->bottom;
+  });
+  EXPECT_NEAR(bottom, oldBottom + 0.5, 1e-9);
+  EXPECT_NEAR(height, 4.0, 1e-9);
+  EXPECT_EQ(CountStandInCalls("RecutSectionElems"), recuts + 1);
+  EXPECT_LT(State(kVirtSyType, wallSy_), 0);
+  EXPECT_LT(State(kVirtSyType, winSy_), 0) << "the window's symbol is renewed to move with its wall";
+  int wallSymbols = 0, windowSymbols = 0;
+  for (int32_t sy : LiveOf(kVirtSyType)) {
+    const VirtSy* v = R<VirtSy>(kVirtSyType, sy);
+    if (v->vsTypeCode == kWallType) {
+      ++wallSymbols;
+      EXPECT_NEAR(v->sizeY, 4.0 / 3.0, 1e-9) << "the new height over the image's own height";
+      EXPECT_NEAR(v->pos.y, wallY + 0.5, 1e-9);
+    } else if (v->vsTypeCode == kWindType) {
+      ++windowSymbols;
+      EXPECT_NEAR(v->pos.y, winY + 0.5, 1e-9);
+    }
+  }
+  EXPECT_EQ(wallSymbols, 1);
+  EXPECT_EQ(windowSymbols, 1);
+}
+
 TEST_F(SectionEditsTest, InjectingIntoASymbolBeeps) {
   MakeScene();
   tb::ResetSysBeepCount();
@@ -441,6 +549,25 @@ std::vector<char> MakeImage(uint8_t linePen, uint8_t fillPen, uint8_t framePen, 
   f.field104 = fill;
   std::memcpy(data.data() + kSym2DHeaderSize + 40, &f, sizeof f);
   return data;
+}
+
+int32_t AddImage(uint8_t pen, uint8_t fillPen, int16_t fill, Box box) {
+  std::vector<char> data = MakeImage(pen, fillPen, pen, fill);
+  Sym2DEndRec end{kSym2DEndSize, kSym2DEnd, {0, 0, 0}};
+  data.insert(data.end(), reinterpret_cast<const char*>(&end), reinterpret_cast<const char*>(&end) + sizeof end);
+  Sym2DHeader h;
+  std::memcpy(&h, data.data(), sizeof h);
+  h.box[0] = box.xMin;
+  h.box[1] = box.yMin;
+  h.box[2] = box.xMax;
+  h.box[3] = box.yMax;
+  std::memcpy(data.data(), &h, sizeof h);
+  tb::Handle hdl = tb::NewHandle(static_cast<int32_t>(data.size()));
+  std::memcpy(*hdl, data.data(), data.size());
+  const int32_t block = NewSymbImMemoInd();
+  EXPECT_TRUE(PutSymbImMemo(block, &hdl));
+  if (hdl != nullptr) tb::DisposeHandle(hdl);
+  return block;
 }
 
 TEST(SymbImPensTest, PensFillPensAndFillsAreSubstitutedAsAsked) {

@@ -121,27 +121,12 @@ std::vector<int32_t> WallOpenings(int32_t first, ElemTypeCode type) {
 }
 
 // The updates between the phases and the growth of the maps and marks for the records just made.
-void BetweenPhases(const int32_t* countsBefore) {
+void BetweenPhases() {
   if (MemFullFlag() == 0) EditUpdDimLinkFlags();
   if (MemFullFlag() == 0) EditUpdAssocDims(false, false);
   if (MemFullFlag() == 0) RenumberSelList();
   if (MemFullFlag() == 0) GrowElemIndexMaps();
-  if (MemFullFlag() == 0) GrowSelFlags(countsBefore);
-}
-
-struct CountSnapshot {
-  int32_t counts[64];
-};
-
-CountSnapshot TakeCounts() {
-  CountSnapshot s{};
-  for (ElemTypeCode code = kFirstElemType; code <= kLastElemType; ++code) {
-    const ElemTableInfo* info = GetElemTableInfo(code);
-    if (info != nullptr && info->countWord >= 0 && info->countWord < 64) {
-      s.counts[info->countWord] = GetElemCount(code, nullptr, false);
-    }
-  }
-  return s;
+  if (MemFullFlag() == 0) GrowElemMarks();
 }
 
 }  // namespace
@@ -263,19 +248,19 @@ void ApplyPenLayerChange(int8_t pen, int16_t layer, bool openings, bool labels, 
   pl.layer = (mask & kLayerChanged) != 0 ? layer : 0;
   pl.labelsToo = (mask & kLabelsChanged) != 0 && labels;
   pl.openings = (mask & kOpeningsChanged) != 0 && openings && pl.pen != 0;
-  // In a section window the openings of the walls behind selected symbols are taken care of by the
-  // symbols' own change below.
-  if (pl.openings && DbWinKind() != kSectionWinKind) DeselWallOpenings();
+  // In a section window the plan elements behind the selected symbols change first (the openings
+  // of their walls with them) and the symbols are renewed; the window's own elements follow.
+  if (DbWinKind() == kSectionWinKind) {
+    ChVirtSySettings(-1, 0, 0, nullptr, nullptr);
+  } else if (pl.openings) {
+    DeselWallOpenings();
+  }
   const SelItem hit = CursorHit();
-  CountSnapshot before = TakeCounts();
   PenLayerOpenings();
-  BetweenPhases(before.counts);
-  before = TakeCounts();
+  BetweenPhases();
   PenLayerSelElems();
-  BetweenPhases(before.counts);
+  BetweenPhases();
   PenLayerSelDims();
-  // The plan elements behind the selected symbols of a section window, and the symbols renewed.
-  if (DbWinKind() == kSectionWinKind && MemFullFlag() == 0) ChVirtSySettings(-1, 0, 0, nullptr, nullptr);
   // The apply functions brought the associative dimensions up to date between the phases.
   SetDimsUpdatedInStep(true);
   CursorHit() = hit;

@@ -1,9 +1,11 @@
 // Settings and the pen and layer change through the virtual symbols of a section window: the change
 // is made to the floor plan's elements that the selected symbols stand for, through their own apply
-// functions, and the symbols are then renewed. The section cannot be cut again yet, so a renewed
-// symbol keeps a patched copy of its old image: pens and fills substituted, a wall's symbol scaled to
-// its new height and moved by its new bottom, a slab's scaled to its thickness and moved with its
-// underside, the layer copied.
+// functions, and the symbols are then renewed. After a settings change the changed elements' section
+// is cut again for fresh images; where that fails (the section cutter is not built yet, so it always
+// does) a renewed symbol keeps a copy of its old image patched by its type's comparison of the old
+// and new element under the changed set: pens and fills substituted, the cut fill rebuilt, the symbol
+// scaled and moved (a wall's openings' symbols moving with it), the layer copied. After a pen and
+// layer change only the pens of the images are substituted and the new layer taken.
 #pragma once
 
 #include <cstdint>
