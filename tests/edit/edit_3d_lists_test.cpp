@@ -17,6 +17,7 @@
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "edit/3d/edit_3d_lists.h"
+#include "base/story_lookups.h"
 #include "edit/3d/repeat_xform_3d.h"
 #include "edit/edit_xform.h"
 #include "edit/undo_redo.h"
@@ -164,6 +165,48 @@ TEST_F(Edit3DLists, SeveralElementsShowTheirBoxAndAFlatOrImpossibleOutlineIsHand
   const int32_t line = AddLineAt({0, 0}, {1, 0});
   const Edit3DEntry e{kLineType, 1, line, 1, 0};
   std::memcpy(*list_, &e, sizeof e);
+  EXPECT_FALSE(BuildOutline3D(Box3D{}, 1, list_));
+}
+
+// One listed wall or second-kind wall stands from its bottom up by its height; an old roof has no
+// outline of its own.
+TEST_F(Edit3DLists, OneWallShowsItsCornersFromItsBottomUpAndAnOldRoofHasNoOutline) {
+  const int32_t wall = AddWallAt({0, 0}, {4, 0});
+  R<Wall>(kWallType, wall)->height = 3.0;
+  R<Wall>(kWallType, wall)->bottom = 0.5;
+  R<Wall>(kWallType, wall)->thick = 0.3;
+  R<Wall>(kWallType, wall)->dirX = 1.0;
+  const int32_t wall2 = AddElem(kWall2Type);
+  Wall2* w2 = R<Wall2>(kWall2Type, wall2);
+  w2->baseOutline.poly = AddPolyBlock(5, 0, 0);
+  w2->baseOutline.pointCount = 5;
+  w2->baseOutline.contourCount = 1;
+  Coord* pts = GetPolyCoords(w2->baseOutline.poly);
+  const Coord band[6] = {{0, 0}, {0, 2}, {5, 2}, {5, 2.2}, {0, 2.2}, {0, 2}};
+  for (int i = 1; i <= 5; ++i) pts[i] = band[i];
+  w2->height = 2.0;
+  w2->bottom = -1.0;
+  const int32_t roof = AddElem(kOldRoofType);
+  Stamp();
+  const double level = GetStoryLevel(GetElemRec(kWallType, wall)->story);
+  list_ = NewHdlClear(sizeof(Edit3DEntry));
+  const struct {
+    ElemTypeCode type;
+    int32_t ind;
+    double bottom, top;
+  } cases[] = {{kWallType, wall, level + 0.5, level + 3.5}, {kWall2Type, wall2, level - 1.0, level + 1.0}};
+  for (const auto& c : cases) {
+    const Edit3DEntry e{static_cast<int16_t>(c.type), 1, c.ind, 1, 0};
+    std::memcpy(*list_, &e, sizeof e);
+    ASSERT_TRUE(BuildOutline3D(Box3D{}, 1, list_)) << c.type;
+    const std::vector<Coord3D> out = Outline();
+    ASSERT_EQ(out.size(), 20u) << c.type;
+    for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(out[i].z, c.bottom, 1e-9) << c.type << " " << i;
+    for (size_t i = 5; i < 10; ++i) EXPECT_NEAR(out[i].z, c.top, 1e-9) << c.type << " " << i;
+  }
+  EXPECT_NEAR(Outline()[2].x, 5.0, 1e-9) << "the second-kind wall's own outline";
+  const Edit3DEntry r{kOldRoofType, 1, roof, 1, 0};
+  std::memcpy(*list_, &r, sizeof r);
   EXPECT_FALSE(BuildOutline3D(Box3D{}, 1, list_));
 }
 

@@ -65,49 +65,81 @@ std::vector<Coord> FirstContour(const PolySubRec& poly) {
   return out;
 }
 
+// The outline of one listed element in the 3D window: its plan points lifted to its bottom
+// elevation, with its height. False when the element has none.
+bool WallOutline3D(int32_t ind) {
+  const Wall w = Read<Wall>(kWallType, ind);
+  Coord c[4];
+  CalcWallCorners(&w, c, nullptr);
+  return BuildPrismOutline(c, 4, Horizontal(GetStoryLevel(w.head.story) + w.bottom), w.height);
+}
+
+bool Wall2Outline3D(int32_t ind) {
+  const Wall2 w = Read<Wall2>(kWall2Type, ind);
+  const std::vector<Coord> pts = FirstContour(w.baseOutline);
+  if (pts.empty()) return false;
+  return BuildPrismOutline(pts.data(), static_cast<int32_t>(pts.size()),
+                           Horizontal(GetStoryLevel(w.head.story) + w.bottom), w.height);
+}
+
+bool OpeningOutline3D(ElemTypeCode type, int32_t ind) {
+  const int32_t wall = type == kWindType ? GetWindWall(ind) : GetDoorWall(ind);
+  if (!Live(kWallType, wall)) return false;
+  const Wall w = Read<Wall>(kWallType, wall);
+  const Wind o = Read<Wind>(type, ind);
+  Coord c[4];
+  int16_t count = 0;
+  Coord reveal[8];
+  CalcOpeningCorners(ind, &w, c, &count, reveal, type == kWindType ? 2 : 1);
+  const double z = GetStoryLevel(w.head.story) + o.sillHeight + w.bottom;
+  return BuildPrismOutline(c, 4, Horizontal(z), o.height);
+}
+
+bool ObjOutline3D(ElemTypeCode type, int32_t ind) {
+  Coord c[4];
+  if (!GetVisObjCorners(ind, type == kLightType ? 4 : 3, c)) return false;
+  const Symb s = Read<Symb>(type, ind);
+  return BuildPrismOutline(c, 4, Horizontal(GetStoryLevel(s.head.story) + s.elev), 0.0);
+}
+
+bool ColuOutline3D(int32_t ind) {
+  const Colu col = Read<Colu>(kColuType, ind);
+  Coord core[4], c[4];
+  if (!CalcColuCorners(&col, core, c)) return false;
+  return BuildPrismOutline(c, 4, Horizontal(GetStoryLevel(col.head.story) + col.bottom), col.height);
+}
+
+// A slab: its first contour at its top, the vertical edges down to its underside.
+bool CeilOutline3D(int32_t ind) {
+  const Ceil s = Read<Ceil>(kCeilType, ind);
+  const std::vector<Coord> pts = FirstContour(s.poly);
+  if (pts.empty()) return false;
+  return BuildPrismOutline(pts.data(), static_cast<int32_t>(pts.size()),
+                           Horizontal(GetStoryLevel(s.head.story) + s.elev), -s.thick);
+}
+
+// An old roof gets no outline: the command then ends without input.
+bool OldRoofOutline3D(int32_t) { return false; }
+
+// A new roof's outline lies on its own plane, which the element primitives give; until they do
+// it has none.
+bool NewRoofOutline3D(int32_t) { return false; }
+
 bool OneOutline(const Edit3DEntry& e) {
   const ElemTypeCode type = static_cast<ElemTypeCode>(e.type);
   if (!Live(type, e.index)) return false;
-  Coord c[4];
   switch (type) {
-    case kWallType: {
-      const Wall w = Read<Wall>(type, e.index);
-      CalcWallCorners(&w, c, nullptr);
-      return BuildPrismOutline(c, 4, Horizontal(GetStoryLevel(w.head.story) + w.bottom), w.height);
-    }
+    case kWallType: return WallOutline3D(e.index);
+    case kWall2Type: return Wall2Outline3D(e.index);
     case kWindType:
-    case kDoorType: {
-      const int32_t wall = type == kWindType ? GetWindWall(e.index) : GetDoorWall(e.index);
-      if (!Live(kWallType, wall)) return false;
-      const Wall w = Read<Wall>(kWallType, wall);
-      const Wind o = Read<Wind>(type, e.index);
-      int16_t count = 0;
-      Coord reveal[8];
-      CalcOpeningCorners(e.index, &w, c, &count, reveal, type == kWindType ? 2 : 1);
-      const double z = GetStoryLevel(w.head.story) + o.sillHeight + w.bottom;
-      return BuildPrismOutline(c, 4, Horizontal(z), o.height);
-    }
+    case kDoorType: return OpeningOutline3D(type, e.index);
     case kSymbType:
-    case kLightType: {
-      if (!GetVisObjCorners(e.index, type == kLightType ? 4 : 3, c)) return false;
-      const Symb s = Read<Symb>(type, e.index);
-      return BuildPrismOutline(c, 4, Horizontal(GetStoryLevel(s.head.story) + s.elev), 0.0);
-    }
-    case kColuType: {
-      const Colu col = Read<Colu>(type, e.index);
-      Coord core[4];
-      if (!CalcColuCorners(&col, core, c)) return false;
-      return BuildPrismOutline(c, 4, Horizontal(GetStoryLevel(col.head.story) + col.bottom), col.height);
-    }
-    case kCeilType: {
-      const Ceil s = Read<Ceil>(type, e.index);
-      const std::vector<Coord> pts = FirstContour(s.poly);
-      if (pts.empty()) return false;
-      return BuildPrismOutline(pts.data(), static_cast<int32_t>(pts.size()),
-                               Horizontal(GetStoryLevel(s.head.story) + s.elev), -s.thick);
-    }
-    default:
-      return false;
+    case kLightType: return ObjOutline3D(type, e.index);
+    case kColuType: return ColuOutline3D(e.index);
+    case kCeilType: return CeilOutline3D(e.index);
+    case kOldRoofType: return OldRoofOutline3D(e.index);
+    case kNewRoofType: return NewRoofOutline3D(e.index);
+    default: return false;
   }
 }
 
