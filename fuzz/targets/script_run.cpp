@@ -1,16 +1,22 @@
 // Running scripts: the scripts of library parts are untrusted. The input is a script text (the first
 // byte chooses the script kind); it is compiled and run with a small instruction budget, beside a part
-// "sub" of the part store that it may call. Whatever the script does, the run ends through the host's
+// file "sub" of the loaded library that it may call. Whatever the script does, the run ends through the host's
 // end calls without reading or writing outside the engine's memory.
 // The keyword texts come from the program's resources (MX_RESOURCE_DIR names their folder when the
 // fuzzer runs outside the test build).
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "base/memory_blocks.h"
 #include "fuzz_target.h"
 #include "database/par_records.h"
-#include "script/part_store.h"
+#include "library/par_lists.h"
+#include "library/lib_part_file.h"
+#include "library/loaded_lib.h"
+#include "library/script_sources.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/resources.h"
 #include "script/engine.h"
 #include "script/interpreter.h"
@@ -18,20 +24,58 @@
 
 namespace {
 
+std::string gPartFolder;
+
+void RemovePartFolder() {
+  if (!gPartFolder.empty()) emu::RemoveHostTree(gPartFolder);
+}
+
 bool StartEngine() {
   static bool started = false;
   if (started) return true;
   if (StartQZLEngine(HostGetStrfText) != 0) return false;
   SetQZLInstructionBudget(20000);
-  tb::FSSpec sub{};
-  AddStorePart("sub", tb::FourCC("TEXT"), &sub);
-  SetStorePartScript(&sub, 3, "PRINT A, B, T\nADD 1, 2, 3\nDEFINE MATERIAL \"m\" 1, 2\nEND");
-  tb::Handle list = nullptr;
-  AppendParRecord(&list, nullptr, "A", 4, 1, nullptr, nullptr);
-  AppendParRecord(&list, nullptr, "B", 4, 2, nullptr, nullptr);
-  AppendParRecord(&list, nullptr, "T", kParString, 0, "text", nullptr);
-  SetStorePartParams(&sub, *list, GetHdlSize(list));
+  // "sub": an object part file with a 3D script and the parameters A, B and T, in a folder of its own.
+  char folder[] = "/tmp/mxfuzzpartXXXXXX";
+  int16_t vol = 0;
+  int32_t dir = 0;
+  if (mkdtemp(folder) == nullptr) return false;
+  gPartFolder = folder;
+  std::atexit(RemovePartFolder);
+  if (tb::HostPathToDirID(folder, &vol, &dir) != tb::noErr) return false;
+  InstallScriptSources();
+  const unsigned char name[] = {3, 's', 'u', 'b'};
+  int16_t ref = 0;
+  if (tb::HCreate(vol, dir, name, tb::FourCC("MVDX"), tb::FourCC("GSYM")) != tb::noErr ||
+      tb::HOpenDF(vol, dir, name, tb::fsRdWrPerm, &ref) != tb::noErr) {
+    return false;
+  }
+  LibPartFileHeader header{};
+  tb::Handle directory = nullptr;
+  const std::string script = "PRINT A, B, T\nADD 1, 2, 3\nDEFINE MATERIAL \"m\" 1, 2\nEND";
+  tb::Handle list = NewParList(kLibKindObject, 1, 2);
+  int16_t err = list != nullptr ? InitLibPartHeader(&header, &directory, "sub", kLibKindObject, 0) : -108;
+  if (err == 0) err = AddParToList(list, "T", kParTypeText, 0, "text", "T");
+  const int32_t first = kLibHeaderSize + kLibNewDirEntries * kLibDirEntrySize;
+  if (err == 0) err = tb::SetEOF(ref, first);
+  if (err == 0) err = tb::SetFPos(ref, tb::fsFromStart, first);
+  if (err == 0) {
+    err = AddLibSectFromBytes(ref, kSect3DSC, 0, script.data(), static_cast<int32_t>(script.size()), &header, directory);
+  }
+  if (err == 0) err = AddLibSectFromBytes(ref, kSectPARD, 0, *list, GetHdlSize(list), &header, directory);
+  if (err == 0) err = WriteLibPartDir(ref, &header, directory);
+  tb::FSClose(ref);
   DisposeHdl(list);
+  DisposeHdl(directory);
+  if (err != 0) return false;
+  LoadedLibPartInfo part{};
+  std::strcpy(part.title, "sub");
+  std::strcpy(part.fileName, "sub");
+  part.vRefNum = vol;
+  part.dirID = dir;
+  part.kind = part.searchKind = kLibKindObject;
+  part.tool = DefaultToolOfKind(kLibKindObject);
+  AppendLoadedLibPart(part);
   started = true;
   return true;
 }

@@ -20,6 +20,7 @@ struct LibFile {
   std::string fileName;
   int16_t volume = 0;
   int32_t folderId = 0;
+  bool opened = false;
 };
 
 std::array<PropScriptSlot, kPropSlotCount> gSlots{};
@@ -121,6 +122,24 @@ int32_t FindLibFileByPrefix(int32_t start, char* fileName, char* title, int16_t*
 }
 
 int32_t CountLibFiles() { return static_cast<int32_t>(gFiles.size()); }
+
+bool GetLibFileAt(int32_t found, char* fileName, int16_t* volumeOut, int32_t* folderIdOut, bool* openedOut) {
+  if (found < 1 || found > CountLibFiles()) return false;
+  const LibFile& f = gFiles[static_cast<size_t>(found - 1)];
+  CopyName(fileName, f.fileName);
+  if (volumeOut != nullptr) *volumeOut = f.volume;
+  if (folderIdOut != nullptr) *folderIdOut = f.folderId;
+  if (openedOut != nullptr) *openedOut = f.opened;
+  return true;
+}
+
+void MarkLibFileAt(int32_t found) {
+  if (found >= 1 && found <= CountLibFiles()) gFiles[static_cast<size_t>(found - 1)].opened = true;
+}
+
+void ClearLibFileMarks() {
+  for (LibFile& f : gFiles) f.opened = false;
+}
 
 void ClearLibFiles() {
   gSlots.fill(PropScriptSlot{});

@@ -36,5 +36,12 @@ int32_t FindLibFile(char* fileName, const char* title, int16_t* volumeOut, int32
 // the text (32 bytes); 0 when none, or when both or neither are given.
 int32_t FindLibFileByPrefix(int32_t start, char* fileName, char* title, int16_t* volumeOut, int32_t* folderIdOut);
 int32_t CountLibFiles();
+// The other file at index + 1 (as FindLibFile answers): its file name (32 bytes), place and opened
+// mark; false for an index outside.
+bool GetLibFileAt(int32_t found, char* fileName, int16_t* volumeOut, int32_t* folderIdOut, bool* openedOut);
+// The opened marks of the other files (a script run reads each file once): set on one (index + 1),
+// cleared on all.
+void MarkLibFileAt(int32_t found);
+void ClearLibFileMarks();
 // Empties the slots and the other-file list.
 void ClearLibFiles();

@@ -14,7 +14,11 @@
 #include "library/loaded_lib.h"
 #include "library/par_lists.h"
 #include "library/lib_files.h"
-#include "script/part_store.h"
+#include "library/lib_lookup.h"
+#include "library/out2d_collector.h"
+#include "base/cursors.h"
+#include "windows/progress_win.h"
+#include "script/part_files.h"
 #include "platform/emulation/paths.h"
 #include "platform/emulation/run_folder.h"
 
@@ -428,6 +432,195 @@ int16_t GetLibPartParsByName(const char* fileName, tb::Handle* handleOut, int32_
 
 namespace {
 
+void MakeLocation(const char* name, int16_t volume, int32_t folderId, tb::FSSpec* location) {
+  if (location == nullptr) return;
+  *location = tb::FSSpec{};
+  location->vRefNum = volume;
+  location->parID = folderId;
+  const size_t n = std::min<size_t>(name != nullptr ? std::strlen(name) : 0, 63);
+  location->name[0] = static_cast<unsigned char>(n);
+  if (n > 0) std::memcpy(location->name + 1, name, n);
+}
+
+bool IsPictureType(uint32_t type) {
+  static constexpr uint32_t kTypes[] = {tb::FourCC("BMP "), tb::FourCC("PICT"), tb::FourCC("GIFF"),
+                                        tb::FourCC("TIFF"), tb::FourCC("JPEG")};
+  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+}
+
+uint32_t FileTypeOf(const tb::FSSpec* location) {
+  tb::FInfo info{};
+  return tb::FSpGetFInfo(location, &info) == tb::noErr ? info.fdType : 0;
+}
+
+int16_t gProgressMode = 0;
+// Nested phases the engine opened in the progress window, closed again in order.
+int32_t gProgressDepth = 0;
+
+bool ProgressOn(int16_t mode) { return mode > 0 || (mode == 0 && gProgressMode > 0); }
+
+// A section of a part file by tag and sub-index: offset and length; -6000 when absent or empty.
+int16_t FindSection(const tb::FSSpec* location, uint32_t tag, int16_t subIndex, int32_t* offsetOut,
+                    int32_t* lengthOut) {
+  if (offsetOut != nullptr) *offsetOut = 0;
+  if (lengthOut != nullptr) *lengthOut = 0;
+  if (location == nullptr || subIndex < 0 || subIndex > 255) return kFail;
+  int16_t refNum = 0;
+  const tb::OSErr err = tb::FSpOpenDF(location, tb::fsRdPerm, &refNum);
+  if (err != tb::noErr) return err;
+  LibPartFileHeader header{};
+  LibSectDirEntry request{};
+  request.tag = tag;
+  request.subIndex = static_cast<uint8_t>(subIndex);
+  int16_t result = ReadLibPartHeader(refNum, &header, 1, &request, true);
+  tb::FSClose(refNum);
+  if (result != 0) return result;
+  if (request.length <= 0) return kSectionNone;
+  if (offsetOut != nullptr) *offsetOut = request.offset;
+  if (lengthOut != nullptr) *lengthOut = request.length;
+  return 0;
+}
+
+}  // namespace
+
+int16_t FindMacroSource(const char* name, tb::FSSpec* location, int16_t* status, bool asMacro, int16_t /*flag*/) {
+  if (status != nullptr) *status = 0;
+  MakeLocation(name, 0, 0, location);
+  if (name == nullptr || name[0] == '\0') return kFail;
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  tb::Handle text = nullptr;
+  uint32_t type = 0;
+  bool notFound = false;
+  const bool found = FindScriptSource(name, &volume, &folderId, &text, &type, &notFound, 0);
+  if (text != nullptr) DisposeHdl(text);
+  if (!found) {
+    if (notFound && status != nullptr) *status = asMacro ? kSourceMissingMacro : kSourceMissingPicture;
+    return kFail;
+  }
+  const bool inWindow = volume == 0 && folderId == 0;
+  if (inWindow) {
+    // The window's part is also looked up in the library, which enters it among the missing names.
+    if (asMacro && FindLibFileForScript(name, nullptr, nullptr, &notFound) == false && notFound && status != nullptr) {
+      *status = kSourceMissingMacro;
+    }
+    return asMacro ? 0 : kFail;
+  }
+  // The file's own name (a name without extension finds the part file with one).
+  char fileName[64] = {};
+  if (!LibFileNameForScript(name, fileName)) std::snprintf(fileName, sizeof fileName, "%s", name);
+  MakeLocation(fileName, volume, folderId, location);
+  if (asMacro) return 0;
+  if (IsPictureType(FileTypeOf(location))) return 0;
+  if (status != nullptr) *status = kSourceNotPicture;
+  return kFail;
+}
+
+int16_t FindPictureSource(const char* name, tb::FSSpec* location, int16_t* status) {
+  if (status != nullptr) *status = 0;
+  MakeLocation(name, 0, 0, location);
+  if (name == nullptr || std::strlen(name) > 31) {
+    if (status != nullptr) *status = kSourceMissingPicture;
+    return kFail;
+  }
+  char fileName[32];
+  std::snprintf(fileName, sizeof fileName, "%s", name);
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  if (FindLibFile(fileName, nullptr, &volume, &folderId) == 0 && FindLibFile(fileName, name, &volume, &folderId) == 0) {
+    if (status != nullptr) *status = kSourceMissingPicture;
+    return kFail;
+  }
+  MakeLocation(fileName, volume, folderId, location);
+  if (IsPictureType(FileTypeOf(location))) return 0;
+  if (status != nullptr) *status = kSourceNotPicture;
+  return kFail;
+}
+
+int16_t GetMacroParList(const tb::FSSpec* location, tb::Handle* listOut, int32_t* sizeOut) {
+  if (listOut != nullptr) *listOut = nullptr;
+  if (sizeOut != nullptr) *sizeOut = 0;
+  if (location == nullptr) return -1;
+  const std::string name(reinterpret_cast<const char*>(location->name + 1), location->name[0]);
+  if (FindLibPartByFileName(name.c_str(), false) == 0) {
+    char other[32];
+    if (name.size() > 31) return -1;
+    std::snprintf(other, sizeof other, "%s", name.c_str());
+    return FindLibFile(other, nullptr, nullptr, nullptr) > 0 ? 0 : -1;
+  }
+  return GetLibPartParsByName(name.c_str(), listOut, sizeOut);
+}
+
+bool PushMacroSource(const tb::FSSpec* location) {
+  int16_t kind = 0;
+  if (location == nullptr || GetSourceKind(location, &kind) != 0 || kind < 2 || kind == 6) return false;
+  const std::string name(reinterpret_cast<const char*>(location->name + 1), location->name[0]);
+  int32_t index = FindLibPartByFileName(name.c_str(), false);
+  LoadedLibPartInfo info{};
+  if (index > 0 && GetLoadedLibPart(index, &info) && (info.vRefNum != location->vRefNum || info.dirID != location->parID)) {
+    index = 0;
+  }
+  return PushOut2DCall(nullptr, index);
+}
+
+void PopMacroSource() { PopOut2DCall(); }
+
+int16_t Get3DBinaryIds(const tb::FSSpec* location, int16_t* countOut, int16_t* idsOut) {
+  if (countOut != nullptr) *countOut = 0;
+  if (location == nullptr || countOut == nullptr || idsOut == nullptr) return kFail;
+  int16_t refNum = 0;
+  const tb::OSErr err = tb::FSpOpenDF(location, tb::fsRdPerm, &refNum);
+  if (err != tb::noErr) return err;
+  const int16_t result = GetLibPart3DBinIds(refNum, countOut, idsOut);
+  tb::FSClose(refNum);
+  if (result != 0) return result;
+  return *countOut > 0 ? 0 : kSectionNone;
+}
+
+int16_t Find3DBinarySection(const tb::FSSpec* location, int16_t subIndex, int32_t* offsetOut, int32_t* lengthOut) {
+  return FindSection(location, kSect3DBN, subIndex, offsetOut, lengthOut);
+}
+
+int16_t FindQZLPSection(const tb::FSSpec* location, int16_t subIndex, int32_t* offsetOut, int32_t* lengthOut) {
+  return FindSection(location, kSectQZLP, subIndex, offsetOut, lengthOut);
+}
+
+int16_t SetFileModDate(const tb::FSSpec* location, uint32_t date) {
+  tb::CInfoPBRec pb{};
+  unsigned char name[64];
+  if (!CatInfo(location, &pb, name)) return tb::fnfErr;
+  pb.hFileInfo.ioFlMdDat = date;
+  pb.hFileInfo.ioDirID = location->parID;
+  return tb::PBSetCatInfoSync(&pb);
+}
+
+void SetEngineProgressMode(int16_t mode) { gProgressMode = mode; }
+
+int16_t EngineCheckBreak() { return CheckUserBreak() ? -2 : 0; }
+
+int16_t EngineProgressBegin(int16_t mode, int16_t textIndex, int32_t steps) {
+  if (ProgressOn(mode) && IsProgressRunning()) {
+    BeginProgressSub(textIndex, steps);
+    ++gProgressDepth;
+  }
+  return EngineCheckBreak();
+}
+
+int16_t EngineProgressEnd(int16_t mode) {
+  if (ProgressOn(mode) && gProgressDepth > 0) {
+    EndProgressSub();
+    --gProgressDepth;
+  }
+  return EngineCheckBreak();
+}
+
+int16_t EngineProgressValue(int16_t mode, int32_t value) {
+  if (ProgressOn(mode) && gProgressDepth > 0) StepProgress(value);
+  return EngineCheckBreak();
+}
+
+namespace {
+
 std::string NameOf(const tb::FSSpec* source) {
   return std::string(reinterpret_cast<const char*>(source->name + 1), source->name[0]);
 }
@@ -443,34 +636,10 @@ int16_t SourceHeader(const tb::FSSpec* source) {
   return ReadLibPartHeaderAt(source->vRefNum, source->parID, source->name, &header);
 }
 
-// A part of that file name, else another library file of that name (a text a script reads).
-bool FindLibSource(const char* name, tb::FSSpec* source) {
-  LoadedLibPartInfo part{};
-  const int32_t index = FindLibPartByFileName(name, false);
-  int16_t volume = 0;
-  int32_t folderId = 0;
-  const char* fileName = part.fileName;
-  char otherName[32] = {};
-  if (index >= 1 && GetLoadedLibPart(index, &part) && part.vRefNum != 0) {
-    volume = part.vRefNum;
-    folderId = part.dirID;
-  } else if (name != nullptr && std::strlen(name) < sizeof otherName) {
-    std::memcpy(otherName, name, std::strlen(name));
-    if (FindLibFile(otherName, nullptr, &volume, &folderId) == 0) return false;
-    fileName = otherName;
-  } else {
-    return false;
-  }
-  if (source != nullptr) {
-    *source = tb::FSSpec{};
-    source->vRefNum = volume;
-    source->parID = folderId;
-    const size_t n = std::min<size_t>(std::strlen(fileName), 63);
-    source->name[0] = static_cast<unsigned char>(n);
-    std::memcpy(source->name + 1, fileName, n);
-  }
-  return true;
+int16_t FindSourceByName(const char* name, tb::FSSpec* source, int16_t* status, bool asMacro) {
+  return FindMacroSource(name, source, status, asMacro, 0);
 }
+
 
 int32_t ReadLine(char* buffer, int32_t size, uint8_t endChar, int16_t mode) {
   return ReadSourceLine(buffer, size, endChar, mode);
@@ -490,6 +659,12 @@ void InstallScriptSources() {
   host.sourceKind = GetSourceKind;
   host.partParams = SourceParams;
   host.checkHeader = SourceHeader;
-  host.findSource = FindLibSource;
+  host.findSource = FindSourceByName;
+  host.pushCalled = PushMacroSource;
+  host.popCalled = PopMacroSource;
+  host.progressMode = SetEngineProgressMode;
+  host.progressBegin = EngineProgressBegin;
+  host.progressEnd = EngineProgressEnd;
+  host.progressValue = EngineProgressValue;
   SetPartFileHost(host);
 }

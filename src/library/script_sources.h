@@ -61,5 +61,44 @@ int16_t RemoveCompiledCode(const tb::FSSpec* location);
 // The parameter records (A and B first) of the loaded part whose file has that name: 0 with a new
 // handle; -1 when there is no such part or its parameter list cannot be used.
 int16_t GetLibPartParsByName(const char* fileName, tb::Handle* handleOut, int32_t* sizeOut);
+// Status of the lookups of called parts and pictures.
+constexpr int16_t kSourceMissingMacro = 1;    // a macro reported missing for the first time in the run
+constexpr int16_t kSourceMissingPicture = 2;  // a picture reported missing
+constexpr int16_t kSourceNotPicture = 3;      // the file found is not a picture
+constexpr int16_t kSectionNone = -6000;       // no such section, or an empty one
+
+// The file of a part a script calls (asMacro) or of a picture it names: first an open editor window
+// of that name, then the loaded part list, then the library's other files. 0 with its place; -1111
+// with the status when it is not there or not of the right type (flag is kept for the callers).
+int16_t FindMacroSource(const char* name, tb::FSSpec* location, int16_t* status, bool asMacro, int16_t flag);
+// A picture among the library's other files: 0; -1111 with status 2 (missing, on every lookup) or 3
+// (not a picture).
+int16_t FindPictureSource(const char* name, tb::FSSpec* location, int16_t* status);
+// The parameter records of the called part the location names (GetLibPartParsByName): 0 with a new
+// handle; 0 without one for another library file; -1 for an unknown name or unusable records.
+int16_t GetMacroParList(const tb::FSSpec* location, tb::Handle* listOut, int32_t* sizeOut);
+// The called part enters the call stack of the current 2D output context while its scripts run, so
+// that a fragment replay inside it finds its symbol; texts and pictures are not pushed. Pop only
+// after a push that answered true.
+bool PushMacroSource(const tb::FSSpec* location);
+void PopMacroSource();
+// The sub-indices above 0 of the binary 3D sections of a part file: 0, -6000 when it has none, or
+// the file's error. ids holds 16.
+int16_t Get3DBinaryIds(const tb::FSSpec* location, int16_t* countOut, int16_t* idsOut);
+// Offset and length of a "3DBN" or "QZLP" section of the sub-index: 0, -6000 for an absent or empty
+// section, or the error. The file is closed again on every path.
+int16_t Find3DBinarySection(const tb::FSSpec* location, int16_t subIndex, int32_t* offsetOut, int32_t* lengthOut);
+int16_t FindQZLPSection(const tb::FSSpec* location, int16_t subIndex, int32_t* offsetOut, int32_t* lengthOut);
+// Sets a file's modification date (for the files the program itself writes); 0 or the error.
+int16_t SetFileModDate(const tb::FSSpec* location, uint32_t date);
+
+// The engine's progress: a hook acts on the progress window when its first argument, or, when that
+// is 0, the mode, is above 0. Each answers -2 when the user interrupted, else 0.
+void SetEngineProgressMode(int16_t mode);
+int16_t EngineProgressBegin(int16_t mode, int16_t textIndex, int32_t steps);
+int16_t EngineProgressEnd(int16_t mode);
+int16_t EngineProgressValue(int16_t mode, int32_t value);
+int16_t EngineCheckBreak();
+
 // Start-up: the script engine reads sources, code and parameters of files through these.
 void InstallScriptSources();

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/memory_blocks.h"
-#include "script/part_store.h"
+#include "script/part_files.h"
 #include "script/messages.h"
 #include "script/run_block.h"
 
@@ -92,7 +92,7 @@ int16_t ResolvePlainRef(int16_t kind, AttrRef* ref) {
 
 int16_t CheckMacroName(const char* name, void* source) {
   tb::FSSpec found{};
-  if (name != nullptr && FindStorePart(name, &found)) {
+  if (name != nullptr && FindPartSource(name, &found)) {
     if (source != nullptr) std::memcpy(source, &found, sizeof found);
     return 0;
   }

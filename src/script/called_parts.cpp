@@ -8,7 +8,7 @@
 #include "script/code_writer.h"
 #include "script/compile_driver.h"
 #include "script/engine.h"
-#include "script/part_store.h"
+#include "script/part_files.h"
 #include "script/run_block.h"
 
 namespace {
@@ -43,10 +43,8 @@ bool ResolvePartSource(const QZLSource* part, QZLSource* out) {
     *out = *part;
     return true;
   }
-  std::string name(reinterpret_cast<const char*>(part->name + 1), part->name[0]);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
-  return FindStorePart(name.c_str(), out);
+  const std::string name(reinterpret_cast<const char*>(part->name + 1), part->name[0]);
+  return FindPartSource(name.c_str(), out);
 }
 
 namespace {

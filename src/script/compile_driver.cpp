@@ -6,7 +6,7 @@
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
 #include "base/string_compare.h"
-#include "script/part_store.h"
+#include "script/part_files.h"
 #include "script/code_verify.h"
 #include "script/compiler_state.h"
 #include "script/keywords.h"

@@ -18,7 +18,7 @@
 #include "script/compile_driver.h"
 #include "script/compiler_state.h"
 #include "script/interpreter.h"
-#include "script/part_store.h"
+#include "script/part_files.h"
 #include "script/run_block.h"
 #include "script/script_source.h"
 #include "script/tokens.h"
@@ -227,7 +227,7 @@ int16_t CollectMacrosDeep(const QZLSource* source, tb::Handle paramList, int32_t
       if (!seen.insert(Upper(name)).second) continue;
       order.push_back(name);
       QZLSource called{};
-      if (FindStorePart(name.c_str(), &called)) work.push_back(called);
+      if (FindPartSource(name.c_str(), &called)) work.push_back(called);
       else SetRunFeatureFlag(kFeatNamesFailed);
     }
     FreeHandle(&names);

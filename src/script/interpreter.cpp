@@ -11,7 +11,7 @@
 #include "base/memory_blocks.h"
 #include "base/user_break.h"
 #include "database/par_records.h"
-#include "script/part_store.h"
+#include "script/part_files.h"
 #include "script/attr_defs.h"
 #include "script/builtins.h"
 #include "script/code_fusion.h"
@@ -1119,6 +1119,9 @@ int16_t SetCallParams(int16_t form, int32_t count, const char* macro, tb::Handle
   return PopValues(n);
 }
 
+// Per call depth: whether the called part was pushed on the 2D output's call stack.
+std::vector<bool> gCalledPushed;
+
 int16_t DoCall() {
   QZLState* s = S();
   int16_t form = 0;
@@ -1159,7 +1162,7 @@ int16_t DoCall() {
     return rr;
   }
   int32_t caller = s->codeIndex;
-  // A called part's script comes from the part store, never from the caller's text in memory.
+  // A called part's script comes from its file, never from the caller's text in memory.
   tb::Handle text = nullptr;
   int16_t textKind = 0;
   qzlsrc::GetRunSource(&text, &textKind);
@@ -1177,6 +1180,10 @@ int16_t DoCall() {
   if (rr != 0) return rr;
   s->transfBase = s->transfTop;
   s->cutBase = s->cutDepth;
+  // The called part is on the 2D output's call stack while it runs (its own symbol for fragment
+  // replays); its END takes it off again.
+  if (gCalledPushed.size() <= static_cast<size_t>(s->callDepth)) gCalledPushed.resize(static_cast<size_t>(s->callDepth) + 1);
+  gCalledPushed[static_cast<size_t>(s->callDepth)] = PushCalledPart(&called);
   ++s->callDepth;
   RunLinePos* lp = GetRunLinePos();
   lp->rangeLine = lp->firstLine = lp->lastLine = 1;
@@ -1210,6 +1217,10 @@ int16_t DoEnd() {
     if (r::SetCodePos(s->returnPos) != 0) return -1;
   }
   --s->callDepth;
+  if (static_cast<size_t>(s->callDepth) < gCalledPushed.size() && gCalledPushed[static_cast<size_t>(s->callDepth)]) {
+    gCalledPushed[static_cast<size_t>(s->callDepth)] = false;
+    PopCalledPart();
+  }
   if (DebugOn() && s->codeIndex > 0) DebugReturn();
   return 0;
 }

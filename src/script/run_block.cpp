@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "script/part_store.h"
+#include "script/part_files.h"
 #include "script/messages.h"
 #include "script/script_source.h"
 

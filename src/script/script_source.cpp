@@ -4,7 +4,7 @@
 
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
-#include "script/part_store.h"
+#include "script/part_files.h"
 #include "script/keywords.h"
 #include "script/messages.h"
 #include "script/run_block.h"

@@ -1,5 +1,5 @@
 // The script source layer: the compiler reads a script line by line through it, from a library part
-// (the part store) or from a text handed in memory; it also fetches keyword and message texts and
+// file or from a text handed in memory; it also fetches keyword and message texts and
 // forwards errors, warnings, PRINT lines and debugger stops to the host's slots.
 //
 // A text in memory is never written back: nothing is stored with the part and no stored code is

@@ -2,7 +2,7 @@
 
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
-#include "script/part_store.h"
+#include "script/part_files.h"
 
 int16_t NullProc3D() { return 0; }
 

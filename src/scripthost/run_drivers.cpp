@@ -16,7 +16,7 @@
 #include "script/eval_expr.h"
 #include "script/interp_state.h"
 #include "script/interpreter.h"
-#include "script/part_store.h"
+#include "script/part_files.h"
 #include "script/run_block.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/collector_2d.h"

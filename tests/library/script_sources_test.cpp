@@ -9,6 +9,10 @@
 #include "base/memory_blocks.h"
 #include "library/lib_folder_fixture.h"
 #include "library/lib_load.h"
+#include "library/lib_lookup.h"
+#include "library/loaded_lib.h"
+#include "library/out2d_collector.h"
+#include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
 #include "library/par_lists.h"
 #include "library/script_sources.h"
@@ -221,6 +225,164 @@ TEST_F(ScriptSources, APartsParametersAreItsRecordsWithAAndB) {
   DisposeHdl(pars);
   EXPECT_EQ(GetLibPartParsByName("absent.mpo", &pars, &size), -1);
   EXPECT_EQ(pars, nullptr);
+}
+
+// The names scripts give: a part by its file name (with or without the extension), a text or a
+// picture among the other library files; a name the library lacks is reported missing once per run.
+TEST_F(ScriptSources, CalledPartsAndPicturesAreFoundByNameAndMissingNamesReportedOnce) {
+  ASSERT_EQ(WriteTestLibrary(vol_, dir_), 0);
+  File("brick.jpg", "JPEG", "jpeg");
+  File("notes.txt", "TEXT", "PRINT 1\n");
+  tb::Handle list = ListOf({"src"});
+  ASSERT_EQ(LoadLibraries(list), 4);
+  DisposeHdl(list);
+  ResetLibFileMarks();
+  struct Case {
+    const char* name;
+    bool asMacro;
+    int16_t result;
+    int16_t status;
+    const char* fileName;
+  };
+  const Case cases[] = {
+      {"Test Table.mpo", true, 0, 0, "Test Table.mpo"},
+      {"test table", true, 0, 0, "Test Table.mpo"},
+      {"notes.txt", true, 0, 0, "notes.txt"},
+      {"notes", true, 0, 0, "notes.txt"},
+      {"brick", false, 0, 0, "brick.jpg"},
+      {"notes", false, -1111, kSourceNotPicture, "notes.txt"},
+      {"Ghost", true, -1111, kSourceMissingMacro, "Ghost"},
+      {"ghost", true, -1111, 0, "ghost"},  // the second time in the run: not reported again
+      {"Nowhere.jpg", false, -1111, kSourceMissingPicture, "Nowhere.jpg"},
+      {"", true, -1111, 0, ""},
+  };
+  for (const Case& c : cases) {
+    tb::FSSpec spec{};
+    int16_t status = -1;
+    EXPECT_EQ(FindMacroSource(c.name, &spec, &status, c.asMacro, 0), c.result) << c.name;
+    EXPECT_EQ(status, c.status) << c.name;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]), c.fileName) << c.name;
+    if (c.result == 0) {
+      EXPECT_EQ(spec.vRefNum, vol_) << c.name;
+      EXPECT_EQ(spec.parID, dir_) << c.name;
+    }
+  }
+  EXPECT_EQ(CountNotFoundNames(), 2);
+  // A picture lookup by itself reports a missing picture every time; a text is no picture.
+  tb::FSSpec spec{};
+  int16_t status = 0;
+  EXPECT_EQ(FindPictureSource("Nowhere.jpg", &spec, &status), -1111);
+  EXPECT_EQ(status, kSourceMissingPicture);
+  EXPECT_EQ(FindPictureSource("Nowhere.jpg", &spec, &status), -1111);
+  EXPECT_EQ(status, kSourceMissingPicture);
+  EXPECT_EQ(FindPictureSource("notes.txt", &spec, &status), -1111);
+  EXPECT_EQ(status, kSourceNotPicture);
+  EXPECT_EQ(FindPictureSource("brick.jpg", &spec, &status), 0);
+  EXPECT_EQ(IsPictureFile(vol_, dir_, spec.name), 0);
+  // A file marked opened in this run is not handed out again; a new run clears the marks.
+  MarkLibFileOpened("notes.txt");
+  EXPECT_FALSE(FindLibFileForScript("notes.txt", nullptr, nullptr, nullptr));
+  MarkLibFileOpened("Test Lamp.mpl");
+  EXPECT_FALSE(FindLibFileForScript("Test Lamp.mpl", nullptr, nullptr, nullptr));
+  ResetLibFileMarks();
+  EXPECT_EQ(CountNotFoundNames(), 0);
+  int16_t volume = 0;
+  int32_t folder = 0;
+  EXPECT_TRUE(FindLibFileForScript("notes.txt", &volume, &folder, nullptr));
+  EXPECT_TRUE(FindLibFileForScript("Test Lamp.mpl", &volume, &folder, nullptr));
+  EXPECT_EQ(folder, dir_);
+  // The parameters of a called part; another library file has none; an unknown name is refused.
+  tb::FSSpec table{};
+  ASSERT_EQ(FindMacroSource("Test Table", &table, &status, true, 0), 0);
+  tb::Handle pars = nullptr;
+  int32_t size = 0;
+  ASSERT_EQ(GetMacroParList(&table, &pars, &size), 0);
+  EXPECT_EQ(CountParRecords(*pars, size), 4);
+  DisposeHdl(pars);
+  tb::FSSpec notes{};
+  ASSERT_EQ(FindMacroSource("notes", &notes, &status, true, 0), 0);
+  EXPECT_EQ(GetMacroParList(&notes, &pars, &size), 0);
+  EXPECT_EQ(pars, nullptr);
+  EXPECT_EQ(GetMacroParList(&spec, &pars, &size), 0);  // brick.jpg
+  tb::FSSpec ghost{};
+  FindMacroSource("Ghost", &ghost, &status, true, 0);
+  EXPECT_EQ(GetMacroParList(&ghost, &pars, &size), -1);
+  // Objects by title, parts or files by name.
+  char fileName[32];
+  EXPECT_GT(FindObjectPartByName("TEST TABLE", &volume, &folder, fileName), 0);
+  EXPECT_STREQ(fileName, "Test Table.mpo");
+  EXPECT_EQ(FindObjectPartByName("Test Door", &volume, &folder, fileName), 0);
+  int32_t index = 0;
+  bool isFile = true;
+  EXPECT_TRUE(FindLibPartOrFile(nullptr, "Test Door", &index, &isFile));
+  EXPECT_FALSE(isFile);
+  EXPECT_TRUE(FindLibPartOrFile("brick.jpg", nullptr, &index, &isFile));
+  EXPECT_TRUE(isFile);
+  EXPECT_FALSE(FindLibPartOrFile(nullptr, "Ghost", &index, &isFile));
+}
+
+// A called part's symbol is on the 2D output's call stack while it runs; texts and pictures are not.
+TEST_F(ScriptSources, ACalledPartIsPushedOnTheOutputCallStack) {
+  ASSERT_EQ(WriteTestLibrary(vol_, dir_), 0);
+  File("notes.txt", "TEXT", "PRINT 1\n");
+  tb::Handle list = ListOf({"src"});
+  ASSERT_EQ(LoadLibraries(list), 4);
+  DisposeHdl(list);
+  ASSERT_EQ(InitOut2DStack(), 0);
+  ASSERT_EQ(PushOut2DContext(true, false, 0, "", 0), 0);
+  EXPECT_EQ(GetCallerSym2D(), nullptr);
+  tb::FSSpec table{}, notes{};
+  int16_t status = 0;
+  ASSERT_EQ(FindMacroSource("Test Table", &table, &status, true, 0), 0);
+  ASSERT_EQ(FindMacroSource("notes", &notes, &status, true, 0), 0);
+  EXPECT_FALSE(PushMacroSource(&notes));
+  ASSERT_TRUE(PushMacroSource(&table));
+  tb::Handle sym = GetCallerSym2D();
+  ASSERT_NE(sym, nullptr);
+  const int32_t part = FindLibPartByName("Test Table", kLibKindObject, false);
+  ASSERT_GT(part, 0);
+  EXPECT_EQ(GetHdlSize(sym), GetHdlSize(LibPartSymbolData(part)));
+  PopMacroSource();
+  EXPECT_EQ(GetCallerSym2D(), nullptr);
+  PopOut2DContext();
+  DisposeOut2DStack();
+}
+
+// Binary 3D and compiled-script sections by sub-index: absent or empty ones are -6000.
+TEST_F(ScriptSources, BinarySectionsAreFoundBySubIndex) {
+  ASSERT_EQ(WriteTestLibrary(vol_, dir_), 0);
+  tb::FSSpec table{};
+  const unsigned char name[] = {14, 'T', 'e', 's', 't', ' ', 'T', 'a', 'b', 'l', 'e', '.', 'm', 'p', 'o'};
+  ASSERT_EQ(tb::FSMakeFSSpec(vol_, dir_, name, &table), tb::noErr);
+  int16_t count = 0;
+  int16_t ids[16] = {};
+  EXPECT_EQ(Get3DBinaryIds(&table, &count, ids), kSectionNone);
+  int32_t offset = 0, length = 0;
+  EXPECT_EQ(Find3DBinarySection(&table, 1, &offset, &length), kSectionNone);
+  EXPECT_EQ(FindQZLPSection(&table, 0, &offset, &length), kSectionNone);
+  // A section added to the file is found where it was written.
+  int16_t ref = 0;
+  ASSERT_EQ(tb::FSpOpenDF(&table, tb::fsRdWrPerm, &ref), tb::noErr);
+  LibPartFileHeader header{};
+  tb::Handle directory = nullptr;
+  ASSERT_EQ(ReadLibSectDirCopy(ref, &header, &directory), 0);
+  int32_t eof = 0;
+  ASSERT_EQ(tb::GetEOF(ref, &eof), tb::noErr);
+  ASSERT_EQ(tb::SetFPos(ref, tb::fsFromStart, eof), tb::noErr);
+  const std::string bin(40, 'b');
+  ASSERT_EQ(AddLibSectFromBytes(ref, kSect3DBN, 2, bin.data(), 40, &header, directory), 0);
+  ASSERT_EQ(WriteLibPartDir(ref, &header, directory), 0);
+  tb::FSClose(ref);
+  DisposeHdl(directory);
+  EXPECT_EQ(Get3DBinaryIds(&table, &count, ids), 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(ids[0], 2);
+  ASSERT_EQ(Find3DBinarySection(&table, 2, &offset, &length), 0);
+  EXPECT_EQ(length, 40);
+  EXPECT_GE(offset, eof);
+  const tb::FSSpec absent = File("absent.mpo", "GSYM", "");
+  tb::FSpDelete(&absent);
+  EXPECT_NE(Get3DBinaryIds(&absent, &count, ids), 0);
 }
 
 }  // namespace

@@ -28,7 +28,9 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
-#include "script/part_store.h"
+#include "script/part_files.h"
+#include "support/script_parts.h"
+#include "library/script_sources.h"
 #include "platform/emulation/paths.h"
 #include "platform/emulation/run_folder.h"
 #include "database/stories.h"
@@ -821,14 +823,16 @@ class ArchivePlan : public OpenPlan {
     OpenPlan::SetUp();
     ResetLoadedLib();
     ClearMissingItems();
-    ClearPartStore();
+    ClearScriptParts();
     DisposeLibFolderList();
     InstallArchiveLibHooks();
+    // The called parts' names are read from the part files' scripts.
+    InstallScriptSources();
   }
   void TearDown() override {
     ResetLoadedLib();
     ClearMissingItems();
-    ClearPartStore();
+    ClearScriptParts();
     DisposeLibFolderList();
     OpenPlan::TearDown();
   }
@@ -848,9 +852,8 @@ class ArchivePlan : public OpenPlan {
     EXPECT_EQ(tb::HostPathToDirID(path, &v, &dir), tb::noErr) << path;
     return dir;
   }
-  // A library part file with its bytes and dates, and its scripts in the part store.
-  void PartFile(const std::string& rel, const std::string& bytes, const char (&type)[5],
-                const std::vector<std::string>& scripts) {
+  // A library part file with its bytes and dates.
+  void PartFile(const std::string& rel, const std::string& bytes, const char (&type)[5]) {
     const size_t cut = rel.rfind('/');
     const int32_t dir = Folder(rel.substr(0, cut));
     const std::string name = rel.substr(cut + 1);
@@ -858,11 +861,6 @@ class ArchivePlan : public OpenPlan {
     ASSERT_EQ(tb::HCreate(vol_, dir, P(p), tb::FourCC("MVDX"), tb::FourCC(type)), tb::noErr);
     HostWrite(rel, bytes);
     ASSERT_EQ(SetFileDates(vol_, dir, P(p), 1000000, 2000000), 0);
-    tb::FSSpec spec{};
-    ASSERT_EQ(AddStorePart(name.substr(0, name.rfind('.')).c_str(), tb::FourCC(type), &spec), 0);
-    for (size_t k = 0; k < scripts.size(); ++k) {
-      SetStorePartScript(&spec, static_cast<int16_t>(k + 1), scripts[k]);
-    }
   }
   // Makes the folder the only library folder and loads it.
   void UseLibrary(const std::string& rel) {
@@ -922,12 +920,16 @@ class ArchivePlan : public OpenPlan {
 
 TEST_F(ArchivePlan, TheCalledPartsTravelWithThePlanAndComeBackWhereTheLibraryLacksThem) {
   // The door calls a knob placed nowhere; the knob calls the door back and a part no library has,
-  // as does the door's other script.
-  const std::string door = "door part bytes\r\n" + std::string(3000, 'd');
-  const std::string knob = "knob part bytes";
-  PartFile("Lib/Doors/Door.gsm", door, "DSYM", {"", "CALL \"Knob\"\n", "CALL \"Ghost\"\n"});
-  PartFile("Lib/Parts/Small/Knob.gsm", knob, "GSYM", {"", "CALL \"Door\"\nCALL \"Ghost\"\n", ""});
-  PartFile("Lib/Unused.gsm", "unused", "GSYM", {});
+  // as does the door's other script. The door has no parameter list, so that its element keeps no
+  // parameter block of its own.
+  const std::string door =
+      ScriptPartFileBytes("Door", tb::FourCC("DSYM"), {"", "CALL \"Knob\"\n", "CALL \"Ghost\"\n"}, false) + "\r\n" +
+      std::string(3000, 'd');
+  const std::string knob = ScriptPartFileBytes("Knob", tb::FourCC("GSYM"), {"", "CALL \"Door\"\nCALL \"Ghost\"\n", ""});
+  ASSERT_FALSE(knob.empty());
+  PartFile("Lib/Doors/Door.gsm", door, "DSYM");
+  PartFile("Lib/Parts/Small/Knob.gsm", knob, "GSYM");
+  PartFile("Lib/Unused.gsm", ScriptPartFileBytes("Unused", tb::FourCC("GSYM"), {}), "GSYM");
   UseLibrary("Lib");
   const int32_t d = PlaceDoor("Door");
   NewCamSet(0);
@@ -967,10 +969,10 @@ TEST_F(ArchivePlan, TheCalledPartsTravelWithThePlanAndComeBackWhereTheLibraryLac
   }
   EXPECT_EQ(paths, (std::vector<std::string>{"Doors/Door.gsm", "Parts/Small/Knob.gsm"}));
 
-  // A fresh run: another, empty library folder and an empty part store.
+  // A fresh run: another, empty library folder with none of the parts.
   emu::RemoveHostTree(root_ + "/Lib");
   ResetLoadedLib();
-  ClearPartStore();
+  ClearScriptParts();
   UseLibrary("Empty.LIB");
   NewPlanDoc(false);
   AddElem(kArcType);
@@ -994,8 +996,17 @@ TEST_F(ArchivePlan, TheCalledPartsTravelWithThePlanAndComeBackWhereTheLibraryLac
     EXPECT_EQ(info.fdCreator, tb::FourCC("MVDX"));
   }
   EXPECT_FALSE(HostExists("Empty.LIB/Unused.gsm"));
-  // The plan is the one saved, its door bound to the extracted part.
-  EXPECT_EQ(Tables(), before);
+  // The plan is the one saved, its door bound to the extracted part. The door's own parameter block
+  // is not compared: the archive's door comes back without it (its part's parameters stand in).
+  auto withoutParBlocks = [](std::map<int, std::string> tables) {
+    std::string& doors = tables[kDoorType];
+    for (size_t at = 0; at + sizeof(Door) <= doors.size(); at += sizeof(Door)) {
+      std::memset(doors.data() + at + offsetof(Door, addPar), 0, sizeof(int32_t));
+      std::memset(doors.data() + at + 2, 0, 2);  // the record's check sum
+    }
+    return tables;
+  };
+  EXPECT_EQ(withoutParBlocks(Tables()), withoutParBlocks(before));
   LoadedLibPartInfo part{};
   ASSERT_TRUE(GetLoadedLibPart(R<Door>(kDoorType, d)->libInd, &part));
   EXPECT_STREQ(part.title, "Door");
@@ -1007,7 +1018,7 @@ TEST_F(ArchivePlan, TheCalledPartsTravelWithThePlanAndComeBackWhereTheLibraryLac
 }
 
 TEST_F(ArchivePlan, WithoutTheChoiceToUseItsPartsTheArchiveOpensAgainstTheLoadedLibrary) {
-  PartFile("Lib/Door.gsm", "door", "DSYM", {});
+  PartFile("Lib/Door.gsm", "door", "DSYM");
   UseLibrary("Lib");
   PlaceDoor("Door");
   ASSERT_TRUE(SaveArchive("Home.pla"));
@@ -1023,7 +1034,7 @@ TEST_F(ArchivePlan, WithoutTheChoiceToUseItsPartsTheArchiveOpensAgainstTheLoaded
 }
 
 TEST_F(ArchivePlan, KeepingNoArchiveWithoutItsMissingPartsCancelsTheSave) {
-  PartFile("Lib/Door.gsm", "door", "DSYM", {"", "CALL \"Ghost\"\n"});
+  PartFile("Lib/Door.gsm", ScriptPartFileBytes("Door", tb::FourCC("DSYM"), {"", "CALL \"Ghost\"\n"}), "DSYM");
   UseLibrary("Lib");
   PlaceDoor("Door");
   HostWrite("Home.pla", "the archive that was there");
@@ -1038,7 +1049,7 @@ TEST_F(ArchivePlan, KeepingNoArchiveWithoutItsMissingPartsCancelsTheSave) {
 
 TEST_F(ArchivePlan, ADamagedArchiveFailsClearlyAndLeavesTheOpenPlan) {
   const std::string door = "door part bytes " + std::string(500, 'd');
-  PartFile("Lib/Doors/Door.gsm", door, "DSYM", {});
+  PartFile("Lib/Doors/Door.gsm", door, "DSYM");
   UseLibrary("Lib");
   PlaceDoor("Door");
   ASSERT_TRUE(SaveArchive("Home.pla"));

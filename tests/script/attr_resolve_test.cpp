@@ -8,7 +8,8 @@
 
 #include "base/memory_blocks.h"
 #include "compile_fixture.h"
-#include "script/part_store.h"
+#include "script/part_files.h"
+#include "support/script_parts.h"
 #include "platform/toolbox/resources.h"
 #include "script/attr_defs.h"
 #include "script/builtins.h"
@@ -91,7 +92,7 @@ class AttrResolve : public CompileTest {
   }
   void TearDown() override {
     EndRunBlock();
-    ClearPartStore();
+    ClearScriptParts();
     CompileTest::TearDown();
   }
   // A run block of the script kind with the recording definition slots.
@@ -168,7 +169,7 @@ TEST_F(AttrResolve, MaterialWithItsFillAndTexture) {
   Begin(kScript3D);
   ASSERT_EQ(Define(kAttrFill, "f", "", {4, 5}), 0);
   QZLSource pict{};
-  ASSERT_EQ(AddStorePart("brick.pict", tb::FourCC("PICT"), &pict), 0);
+  ASSERT_EQ(AddScriptPart("brick.pict", tb::FourCC("PICT"), &pict), 0);
   ASSERT_EQ(Define(kAttrTexture, "t", "brick.pict", {0, 1.5, 2.5, 0, 45}), 0);
   // Value 2 names the fill (inline fill 1), value 3 the texture (inline texture 1).
   gFillPlace = 1;

@@ -15,7 +15,8 @@
 #include "script/cut_planes.h"
 #include "script/interp_state.h"
 #include "script/interpreter.h"
-#include "script/part_store.h"
+#include "script/part_files.h"
+#include "support/script_parts.h"
 #include "script/run_block.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/polygon_check.h"
@@ -221,8 +222,8 @@ TEST_F(CutCommandsTest, CutShapeZeroIsAPlainPlane) {
 
 TEST_F(CutCommandsTest, CutsLeftOpenByACalledScriptEndWithIt) {
   QZLSource src{};
-  ASSERT_EQ(AddStorePart("sub", tb::FourCC("TEXT"), &src), 0);
-  SetStorePartScript(&src, 3, "CUTPLANE\nCUTPLANE 30\n");
+  ASSERT_EQ(AddScriptPart("sub", tb::FourCC("TEXT"), &src), 0);
+  SetScriptPartText(&src, 3, "CUTPLANE\nCUTPLANE 30\n");
   ASSERT_EQ(Run("CALL \"sub\"\nCUTEND\n", kScript3D), 0);
   // The called script's END ends both cuts with one warning 17: the caller's CUTEND finds nothing
   // left (warning 18), and no flush after that sees a record.
@@ -231,7 +232,7 @@ TEST_F(CutCommandsTest, CutsLeftOpenByACalledScriptEndWithIt) {
   ASSERT_EQ(w.size(), 2u);
   EXPECT_EQ(w[0], MessageText(17));
   EXPECT_EQ(w[1], MessageText(18));
-  ClearPartStore();
+  ClearScriptParts();
 }
 
 // Every edge its polygons use is walked once forward and once backward (the body is closed whatever

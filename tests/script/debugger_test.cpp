@@ -1,4 +1,4 @@
-// The step debugger through real debug runs of scripts from memory and the part store (step over,
+// The step debugger through real debug runs of scripts from memory and library part files (step over,
 // into and out of a CALL, continue to breakpoints, variables), and the engine's entries after a run.
 #include <cstring>
 #include <string>
@@ -11,7 +11,8 @@
 #include "script/debugger.h"
 #include "script/interp_state.h"
 #include "script/interpreter.h"
-#include "script/part_store.h"
+#include "script/part_files.h"
+#include "support/script_parts.h"
 #include "script/run_block.h"
 #include "support/recording_host.h"
 
@@ -45,14 +46,14 @@ class DebuggerTest : public CompileTest {
   void SetUp() override {
     CompileTest::SetUp();
     QZLSource sub{};
-    ASSERT_EQ(AddStorePart("sub", tb::FourCC("TEXT"), &sub), 0);
-    SetStorePartScript(&sub, 3, "A_ = 10\nB_ = 20\n");
+    ASSERT_EQ(AddScriptPart("sub", tb::FourCC("TEXT"), &sub), 0);
+    SetScriptPartText(&sub, 3, "A_ = 10\nB_ = 20\n");
     gStops.clear();
   }
   void TearDown() override {
     DebugRunEnd();
     if (text_ != nullptr) DisposeHdl(text_);
-    ClearPartStore();
+    ClearScriptParts();
     CompileTest::TearDown();
   }
   void Begin(const std::string& text) {
@@ -244,12 +245,12 @@ TEST_F(EngineEntriesTest, ScriptContentAndNamesOfParts) {
   EXPECT_TRUE(ScriptHasContent(nullptr, kScript3D));
 
   QZLSource a{}, b{}, c{};
-  ASSERT_EQ(AddStorePart("a", tb::FourCC("TEXT"), &a), 0);
-  ASSERT_EQ(AddStorePart("b", tb::FourCC("TEXT"), &b), 0);
-  ASSERT_EQ(AddStorePart("c", tb::FourCC("TEXT"), &c), 0);
-  SetStorePartScript(&a, 3, "CALL \"b\"\nCALL \"c\"\nCALL \"B\"\n");
-  SetStorePartScript(&b, 3, "CALL \"c\"\n");
-  SetStorePartScript(&c, 3, "CALL \"a\"\n");
+  ASSERT_EQ(AddScriptPart("a", tb::FourCC("TEXT"), &a), 0);
+  ASSERT_EQ(AddScriptPart("b", tb::FourCC("TEXT"), &b), 0);
+  ASSERT_EQ(AddScriptPart("c", tb::FourCC("TEXT"), &c), 0);
+  SetScriptPartText(&a, 3, "CALL \"b\"\nCALL \"c\"\nCALL \"B\"\n");
+  SetScriptPartText(&b, 3, "CALL \"c\"\n");
+  SetScriptPartText(&c, 3, "CALL \"a\"\n");
   EXPECT_TRUE(PartCallsMacro(&a, "C"));
   EXPECT_FALSE(PartCallsMacro(&b, "a"));
   tb::Handle names = nullptr;
@@ -274,7 +275,7 @@ TEST_F(EngineEntriesTest, ScriptContentAndNamesOfParts) {
   DisposeHdl(names);
   QZLSource none{};
   EXPECT_EQ(CollectPartNames(&none, &names, false), -3);
-  ClearPartStore();
+  ClearScriptParts();
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 
 #include "base/memory_blocks.h"
 #include "compile_fixture.h"
-#include "script/part_store.h"
+#include "script/part_files.h"
+#include "support/script_parts.h"
 #include "script/interp_state.h"
 #include "script/interpreter.h"
 #include "script/messages.h"
@@ -155,10 +156,10 @@ class FixedCommandsTest : public CompileTest {
     CompileTest::SetUp();
     gGot.clear();
     gPipgAnswer = 0;
-    ClearPartStore();
+    ClearScriptParts();
   }
   void TearDown() override {
-    ClearPartStore();
+    ClearScriptParts();
     CompileTest::TearDown();
   }
   int16_t Run(const std::string& text) {
@@ -296,7 +297,7 @@ TEST_F(FixedCommandsTest, PolygonCountsOfPgonAndPipg) {
       {"PIPG \"brick.pict\", 1, 1, 0, 3, 0, 0, 1, 2", -26},
   };
   tb::FSSpec pict{};
-  ASSERT_EQ(AddStorePart("brick.pict", tb::FourCC("PICT"), &pict), 0);
+  ASSERT_EQ(AddScriptPart("brick.pict", tb::FourCC("PICT"), &pict), 0);
   const std::string triangle = "VERT 0,0,0\nVERT 1,0,0\nVERT 0,1,0\nEDGE 1,2,-1,-1,0\nEDGE 2,3,-1,-1,0\n"
                                "EDGE 3,1,-1,-1,0\n";
   gPipgAnswer = 7;
@@ -327,7 +328,7 @@ TEST_F(FixedCommandsTest, PolygonCountsOfPgonAndPipg) {
 
 TEST_F(FixedCommandsTest, PicturesByNumberAndByName) {
   tb::FSSpec pict{};
-  ASSERT_EQ(AddStorePart("tile.pict", tb::FourCC("PICT"), &pict), 0);
+  ASSERT_EQ(AddScriptPart("tile.pict", tb::FourCC("PICT"), &pict), 0);
   ASSERT_EQ(Run("PICTURE 2, 1.5, 0.5, 1\nPICTURE2 \"tile.pict\", 2, 3, 0\n"), 0);
   std::vector<Got> got = Of("MakePicture");
   ASSERT_EQ(got.size(), 2u);
@@ -363,7 +364,7 @@ TEST_F(FixedCommandsTest, PipgWithARefusedPictureMakesAPolygonWithoutOne) {
                                "EDGE 3,1,-1,-1,0\n";
   // The host cannot make the texture: warning 1055; an unknown name: warning 1001.
   tb::FSSpec pict{};
-  ASSERT_EQ(AddStorePart("brick.pict", tb::FourCC("PICT"), &pict), 0);
+  ASSERT_EQ(AddScriptPart("brick.pict", tb::FourCC("PICT"), &pict), 0);
   gPipgAnswer = -1;
   for (const char* name : {"brick.pict", "nowhere.pict"}) {
     SCOPED_TRACE(name);

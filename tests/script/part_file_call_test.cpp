@@ -12,7 +12,8 @@
 #include "library/lib_part_file.h"
 #include "library/par_lists.h"
 #include "platform/toolbox/files.h"
-#include "script/part_store.h"
+#include "script/part_files.h"
+#include "support/script_parts.h"
 #include "script/run_block.h"
 #include "shell/appl_interface.h"
 #include "support/recording_host.h"
@@ -32,7 +33,7 @@ class PartFileCall : public LibFolderFixtureOn<CompileTest> {
     RegisterApplInterface();
   }
   void TearDown() override {
-    ClearPartStore();
+    ClearScriptParts();
     DisposeFileRefs();
     LibFolderFixtureOn<CompileTest>::TearDown();
   }
@@ -84,7 +85,7 @@ TEST_F(PartFileCall, ACalledPartRunsItsScriptWithItsParameters) {
   EXPECT_EQ(Printed(), (std::vector<std::string>{" 10  5  200 Ash"}));
   // The engine finds the part's file by its name in the loaded library.
   tb::FSSpec spec{};
-  ASSERT_TRUE(FindStorePart("PRINTER.MPO", &spec));
+  ASSERT_TRUE(FindPartSource("PRINTER.MPO", &spec));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]), "Printer.mpo");
   // A name the library lacks is a warning, and the run goes on.
   ASSERT_EQ(Run("CALL \"Absent.mpo\"\nPRINT 1"), 0);

@@ -14,7 +14,8 @@
 #include "base/memory_blocks.h"
 #include "compile_fixture.h"
 #include "database/par_records.h"
-#include "script/part_store.h"
+#include "script/part_files.h"
+#include "support/script_parts.h"
 #include "platform/toolbox/types.h"
 #include "script/code_layout.h"
 #include "script/interp_state.h"
@@ -64,7 +65,7 @@ double ColorValue(int16_t, const char*) {
 class RunState : public CompileTest {
  protected:
   void TearDown() override {
-    ClearPartStore();
+    ClearScriptParts();
     CompileTest::TearDown();
   }
   int16_t Run(const std::string& text, tb::Handle params = nullptr, int32_t paramLen = 0) {
@@ -287,10 +288,10 @@ TEST_F(RunState, RunCeilings) {
   }
 }
 
-TEST_F(RunState, StoredCodeTakenWhileNotOlderThanThePart) {
+TEST_F(RunState, StoredCodeTakenWhileThePartFileIsUnchanged) {
   QZLSource src{};
-  AddStorePart("door", tb::FourCC("TEXT"), &src);
-  SetStorePartScript(&src, 3, "PRINT 1");
+  AddScriptPart("door", tb::FourCC("TEXT"), &src);
+  SetScriptPartText(&src, 3, "PRINT 1");
   MakeRecordingEnv(&env_, kScript3D);
   SetRunEnv(0, &env_);
   double letters[52] = {};
@@ -303,13 +304,16 @@ TEST_F(RunState, StoredCodeTakenWhileNotOlderThanThePart) {
   std::memcpy(&h, *stored, sizeof h);
   DisposeHdl(stored);
   EXPECT_EQ(h.magic, kCodeMagic);
-  // A part file dated as the code was compiled: the code is taken; a later date: compiled again.
+  // The part file as it was when the code was stored: the code is taken. Any other date (the file
+  // was replaced, by an older or a newer copy): compiled again.
+  uint32_t date = 0;
+  ASSERT_EQ(GetPartModDate(&src, &date), 0);
   const struct {
     uint32_t date;
     size_t compiles;
-  } kCases[] = {{h.timeStamp, 1}, {h.timeStamp - 1, 1}, {h.timeStamp + 1, 2}};
+  } kCases[] = {{date, 1}, {date - 10, 2}, {date + 10, 2}, {date, 1}};
   for (const auto& c : kCases) {
-    SetStorePartModDate(&src, c.date);
+    SetScriptPartModDate(&src, c.date);
     ResetRecorder();
     ASSERT_EQ(QZLRun(&src, nullptr, nullptr, 1, letters, nullptr, 0, nullptr, 1, 1, false), 0);
     EXPECT_EQ(CallsOf("ResetWarnings").size(), c.compiles) << c.date;

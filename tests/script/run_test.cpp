@@ -9,7 +9,8 @@
 #include "base/memory_blocks.h"
 #include "compile_fixture.h"
 #include "database/par_records.h"
-#include "script/part_store.h"
+#include "script/part_files.h"
+#include "support/script_parts.h"
 #include "platform/toolbox/resources.h"
 #include "script/code_writer.h"
 #include "script/compile_driver.h"
@@ -29,7 +30,7 @@ namespace {
 class RunTest : public CompileTest {
  protected:
   void TearDown() override {
-    ClearPartStore();
+    ClearScriptParts();
     SetQZLInstructionBudget(0);
     CompileTest::TearDown();
   }
@@ -288,11 +289,11 @@ TEST_F(RunTest, Settings) {
   EXPECT_EQ(ErrorCode(), -42);
 }
 
-// A store part with a script and parameters A, B, C (numbers) and T (a text).
+// An object part file with a 3D script and parameters A, B, C (numbers) and T (a text).
 QZLSource AddPart(const char* name, const std::string& script) {
   QZLSource src{};
-  AddStorePart(name, tb::FourCC("TEXT"), &src);
-  SetStorePartScript(&src, 3, script);
+  AddScriptPart(name, tb::FourCC("GSYM"), &src);
+  SetScriptPartText(&src, 3, script);
   tb::Handle list = nullptr;
   int32_t len = 0;
   AppendParRecord(&list, nullptr, "A", 4, 7, nullptr, nullptr);
@@ -300,7 +301,7 @@ QZLSource AddPart(const char* name, const std::string& script) {
   AppendParRecord(&list, nullptr, "C", 4, 9, nullptr, nullptr);
   AppendParRecord(&list, nullptr, "T", kParString, 0, "text", nullptr);
   len = GetHdlSize(list);
-  SetStorePartParams(&src, *list, len);
+  SetScriptPartParams(&src, *list, len);
   DisposeHdl(list);
   return src;
 }
@@ -352,7 +353,7 @@ TEST_F(RunTest, SafetyStopsAreReportedWithTheirTexts) {
 
 TEST_F(RunTest, CodeFromTheStoreAndHandedIn) {
   QZLSource src = AddPart("door", "PRINT 1");
-  SetStorePartModDate(&src, 100);
+  SetScriptPartModDate(&src, 100);
   MakeRecordingEnv(&env_, kScript3D);
   SetRunEnv(0, &env_);
   // Stored code: too short, damaged, older than the file, or sound.
@@ -481,8 +482,8 @@ TEST_F(RunTest, DefinitionsAndLookups) {
   EXPECT_TRUE(warned1116);
   // A called script's definitions are gone after its END.
   QZLSource src{};
-  AddStorePart("mat", tb::FourCC("TEXT"), &src);
-  SetStorePartScript(&src, 3, "DEFINE MATERIAL \"m\" 1, 2, 3\nPRINT IND(MATERIAL, \"m\")");
+  AddScriptPart("mat", tb::FourCC("TEXT"), &src);
+  SetScriptPartText(&src, 3, "DEFINE MATERIAL \"m\" 1, 2, 3\nPRINT IND(MATERIAL, \"m\")");
   ASSERT_EQ(Run("CALL \"mat\"\nPRINT IND(MATERIAL, \"m\")"), 0);
   EXPECT_EQ(Printed(), (std::vector<std::string>{" -1 ", " 1 "}));
 }

@@ -9,7 +9,8 @@
 #include "M/store/model_store.h"
 #include "base/memory_blocks.h"
 #include "platform/toolbox/resources.h"
-#include "script/part_store.h"
+#include "script/part_files.h"
+#include "support/script_parts.h"
 
 namespace entry_facades_test {
 
@@ -37,9 +38,9 @@ TEST(EntryFacades, ModelCountsAndLimits) {
 }
 
 TEST(EntryFacades, DroppingStoredCodeDropsEveryKind) {
-  ClearPartStore();
+  ClearScriptParts();
   tb::FSSpec part{};
-  ASSERT_EQ(AddStorePart("Shelf", tb::FourCC("GSYM"), &part), 0);
+  ASSERT_EQ(AddScriptPart("Shelf", tb::FourCC("GSYM"), &part), 0);
   tb::Handle h = NewHdl(16);
   std::memset(*h, 1, 16);
   int16_t status = 0;
@@ -55,7 +56,7 @@ TEST(EntryFacades, DroppingStoredCodeDropsEveryKind) {
   tb::FSSpec unknown = part;
   unknown.name[1] = 'Q';
   EXPECT_EQ(DropStoredCode(&unknown), -1111);
-  ClearPartStore();
+  ClearScriptParts();
 }
 
 }  // namespace

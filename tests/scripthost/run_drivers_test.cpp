@@ -18,7 +18,8 @@
 #include "platform/toolbox/types.h"
 #include "script/debugger.h"
 #include "script/engine.h"
-#include "script/part_store.h"
+#include "script/part_files.h"
+#include "support/script_parts.h"
 #include "script/host_env.h"
 #include "script/run_block.h"
 #include "scripthost/collector_2d.h"
@@ -118,7 +119,7 @@ class RunDriversTest : public ::testing::Test {
     SetRunDriverHooks(&hooks);
   }
   void TearDown() override {
-    ClearPartStore();
+    ClearScriptParts();
     SetRunDriverHooks(nullptr);
     SetReportProcs(nullptr, nullptr, nullptr, nullptr);
     StopQZLEngine(1);
@@ -329,12 +330,12 @@ std::vector<std::string> NamesOf(tb::Handle names) {
 
 TEST_F(RunDriversTest, TheMacroListOfA3DScriptIsCollectedUnderAMinimalRecord) {
   QZLSource main{}, m1{}, m2{};
-  ASSERT_EQ(AddStorePart("main", kTextType, &main), 0);
-  ASSERT_EQ(AddStorePart("m1", kTextType, &m1), 0);
-  ASSERT_EQ(AddStorePart("m2", kTextType, &m2), 0);
-  SetStorePartScript(&main, 3, "CALL \"m1\"\nCALL \"M1\"\n");
-  SetStorePartScript(&m1, 3, "CALL \"m2\"\nBLOCK 1, 1, 1\n");
-  SetStorePartScript(&m2, 3, "BLOCK 1, 1, 1\n");
+  ASSERT_EQ(AddScriptPart("main", kTextType, &main), 0);
+  ASSERT_EQ(AddScriptPart("m1", kTextType, &m1), 0);
+  ASSERT_EQ(AddScriptPart("m2", kTextType, &m2), 0);
+  SetScriptPartText(&main, 3, "CALL \"m1\"\nCALL \"M1\"\n");
+  SetScriptPartText(&m1, 3, "CALL \"m2\"\nBLOCK 1, 1, 1\n");
+  SetScriptPartText(&m2, 3, "BLOCK 1, 1, 1\n");
   tb::Handle names = nullptr;
   ASSERT_EQ(RunQZLMacro3D(&main, nullptr, 0, false, &names), 0);
   EXPECT_EQ(NamesOf(names), (std::vector<std::string>{"m1", "m2"}));
@@ -381,10 +382,10 @@ TEST_F(RunDriversTest, DebugRunsKeepTheirPreparationUntilTheyEnd) {
 
 TEST_F(RunDriversTest, SurfaceAndVolumeOfAPartAreCountedInAScratchModel) {
   QZLSource box{}, broken{};
-  ASSERT_EQ(AddStorePart("Box", kObjectType, &box), 0);
-  SetStorePartScript(&box, 3, "BLOCK 1, 2, 3\nADDX 5\nBLOCK 1, 1, 1\nLIN_ 0, 0, 0, 1, 1, 1\n");
-  ASSERT_EQ(AddStorePart("Broken", kObjectType, &broken), 0);
-  SetStorePartScript(&broken, 3, "BLOCK 1, 1\n");
+  ASSERT_EQ(AddScriptPart("Box", kObjectType, &box), 0);
+  SetScriptPartText(&box, 3, "BLOCK 1, 2, 3\nADDX 5\nBLOCK 1, 1, 1\nLIN_ 0, 0, 0, 1, 1, 1\n");
+  ASSERT_EQ(AddScriptPart("Broken", kObjectType, &broken), 0);
+  SetScriptPartText(&broken, 3, "BLOCK 1, 1\n");
   // The current model keeps its bodies.
   ASSERT_EQ(Run3D("BLOCK 1, 1, 1", 1), 0);
   ASSERT_EQ(GetBodyNum(), 1);
@@ -413,8 +414,8 @@ TEST_F(RunDriversTest, SurfaceAndVolumeOfAPartAreCountedInAScratchModel) {
 TEST_F(RunDriversTest, Project2DrawsThePartsOwn3DModelIntoItsSymbol) {
   SymbolRecorder rec;
   QZLSource box{};
-  ASSERT_EQ(AddStorePart("Box", kObjectType, &box), 0);
-  SetStorePartScript(&box, 3, "BLOCK 1, 2, 3\n");
+  ASSERT_EQ(AddScriptPart("Box", kObjectType, &box), 0);
+  SetScriptPartText(&box, 3, "BLOCK 1, 2, 3\n");
   ASSERT_EQ(Run3D("BLOCK 1, 1, 1", 1), 0);
   tb::Handle h = Text("ADD2 10, 0\nPROJECT2 3, 270, 2\n");
   ASSERT_EQ(RunQZLParams(&box, h, nullptr, kObjectType, letters_, nullptr, 0, nullptr, 1, 0, 1, false, nullptr), 0);

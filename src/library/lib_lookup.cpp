@@ -1,0 +1,268 @@
+#include "library/lib_lookup.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/memory_blocks.h"
+#include "base/string_compare.h"
+#include "dialogs/alerts.h"
+#include "library/lib_files.h"
+#include "library/loaded_lib.h"
+#include "library/script_globals.h"
+#include "windows/doc_titles.h"
+#include "windows/window_list.h"
+
+namespace {
+
+constexpr int16_t kNameClashAlert = 766;
+constexpr size_t kNameMax = 31;
+
+LibLookupHooks gHooks{};
+// The names a script asked for in this run that the library lacks, each once.
+std::vector<std::string> gNotFound;
+
+std::string WithoutExt(const char* fileName) {
+  const std::string s = fileName;
+  const size_t dot = s.rfind('.');
+  return dot == std::string::npos || dot == 0 ? s : s.substr(0, dot);
+}
+
+// The part (any kind, not missing) of that file name; a name without extension also finds the part
+// whose file is that name with its extension.
+int32_t PartOfFileName(const char* fileName) {
+  const int32_t exact = FindLibPartByFileName(fileName, false);
+  if (exact > 0 || std::strchr(fileName, '.') != nullptr) return exact;
+  const int32_t count = CountLoadedLibParts();
+  LoadedLibPartInfo p{};
+  for (int32_t i = 1; i <= count; ++i) {
+    if (!GetLoadedLibPart(i, &p) || (p.flags & kLibPartMissing) != 0 || p.fileName[0] == '\0') continue;
+    if (EqualStrNoCase(WithoutExt(p.fileName).c_str(), fileName)) return i;
+  }
+  return 0;
+}
+
+// The other library file of that file name, or of that title (its name without extension): its
+// index + 1.
+int32_t OtherFileOfName(const char* fileName, int16_t* volume, int32_t* folderId) {
+  if (std::strlen(fileName) > kNameMax) return 0;
+  char name[kNameMax + 1];
+  std::snprintf(name, sizeof name, "%s", fileName);
+  const int32_t found = FindLibFile(name, nullptr, volume, folderId);
+  if (found > 0) return found;
+  return FindLibFile(name, fileName, volume, folderId);
+}
+
+void CopyCName(char* out, const char* name) {
+  if (out != nullptr) std::snprintf(out, kNameMax + 1, "%s", name);
+}
+
+}  // namespace
+
+void SetLibLookupHooks(const LibLookupHooks& hooks) { gHooks = hooks; }
+
+void ResetLibFileMarks() {
+  gNotFound.clear();
+  ClearLibFileMarks();
+  const int32_t count = CountLoadedLibParts();
+  LoadedLibPartInfo p{};
+  for (int32_t i = 1; i <= count; ++i) {
+    if (GetLoadedLibPart(i, &p) && (p.flags & kLibPartOpened) != 0) {
+      SetLoadedLibPartFlags(i, static_cast<uint16_t>(p.flags & ~kLibPartOpened));
+    }
+  }
+}
+
+void MarkLibFileOpened(const char* fileName) {
+  if (fileName == nullptr || fileName[0] == '\0') return;
+  const int32_t part = PartOfFileName(fileName);
+  LoadedLibPartInfo p{};
+  if (part > 0 && GetLoadedLibPart(part, &p)) {
+    SetLoadedLibPartFlags(part, static_cast<uint16_t>(p.flags | kLibPartOpened));
+    return;
+  }
+  MarkLibFileAt(OtherFileOfName(fileName, nullptr, nullptr));
+}
+
+bool FindLibFileForScript(const char* fileName, int16_t* volumeOut, int32_t* folderIdOut, bool* notFoundOut) {
+  if (notFoundOut != nullptr) *notFoundOut = false;
+  if (volumeOut != nullptr) *volumeOut = 0;
+  if (folderIdOut != nullptr) *folderIdOut = 0;
+  if (fileName == nullptr || fileName[0] == '\0') return false;
+  const int32_t part = PartOfFileName(fileName);
+  LoadedLibPartInfo p{};
+  if (part > 0 && GetLoadedLibPart(part, &p)) {
+    if ((p.flags & kLibPartOpened) != 0) return false;
+    if (volumeOut != nullptr) *volumeOut = p.vRefNum;
+    if (folderIdOut != nullptr) *folderIdOut = p.dirID;
+    return true;
+  }
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  const int32_t other = OtherFileOfName(fileName, &volume, &folderId);
+  if (other > 0) {
+    bool opened = false;
+    GetLibFileAt(other, nullptr, nullptr, nullptr, &opened);
+    if (opened) return false;
+    if (volumeOut != nullptr) *volumeOut = volume;
+    if (folderIdOut != nullptr) *folderIdOut = folderId;
+    return true;
+  }
+  const bool known = AddNotFoundName(fileName);
+  if (notFoundOut != nullptr) *notFoundOut = !known;
+  return false;
+}
+
+bool LibFileNameForScript(const char* name, char* fileNameOut) {
+  if (fileNameOut != nullptr) fileNameOut[0] = '\0';
+  if (name == nullptr || name[0] == '\0') return false;
+  const int32_t part = PartOfFileName(name);
+  LoadedLibPartInfo p{};
+  if (part > 0 && GetLoadedLibPart(part, &p)) {
+    if (fileNameOut != nullptr) std::snprintf(fileNameOut, 64, "%s", p.fileName);
+    return true;
+  }
+  const int32_t other = OtherFileOfName(name, nullptr, nullptr);
+  char fileName[kNameMax + 1] = {};
+  if (other == 0 || !GetLibFileAt(other, fileName, nullptr, nullptr, nullptr)) return false;
+  if (fileNameOut != nullptr) std::snprintf(fileNameOut, 64, "%s", fileName);
+  return true;
+}
+
+bool AddNotFoundName(const char* name) {
+  if (name == nullptr) return false;
+  for (const std::string& n : gNotFound) {
+    if (EqualStrNoCase(n.c_str(), name)) return true;
+  }
+  gNotFound.emplace_back(name);
+  return false;
+}
+
+void DisposeNotFoundNames() { gNotFound.clear(); }
+int32_t CountNotFoundNames() { return static_cast<int32_t>(gNotFound.size()); }
+
+bool FindOpenScriptText(const char* fileName, int16_t scriptKind, tb::Handle* textOut, uint32_t* typeOut,
+                        double* globalsOut) {
+  if (textOut != nullptr) *textOut = nullptr;
+  if (typeOut != nullptr) *typeOut = 0;
+  if (globalsOut != nullptr) std::memcpy(globalsOut, ScriptGlobals(), kScriptGlobalBytes);
+  if (fileName == nullptr || gHooks.openScriptText == nullptr) return false;
+  tb::Handle text = nullptr;
+  uint32_t type = 0;
+  if (!gHooks.openScriptText(fileName, scriptKind, &text, &type)) return false;
+  if (textOut != nullptr) *textOut = text;
+  else DisposeHdl(text);
+  if (typeOut != nullptr) *typeOut = type;
+  return true;
+}
+
+bool FindScriptSource(const char* fileName, int16_t* volumeOut, int32_t* folderIdOut, tb::Handle* textOut,
+                      uint32_t* typeOut, bool* notFoundOut, int16_t scriptKind) {
+  if (notFoundOut != nullptr) *notFoundOut = false;
+  if (FindOpenScriptText(fileName, scriptKind, textOut, typeOut, nullptr)) {
+    if (volumeOut != nullptr) *volumeOut = 0;
+    if (folderIdOut != nullptr) *folderIdOut = 0;
+    return true;
+  }
+  return FindLibFileForScript(fileName, volumeOut, folderIdOut, notFoundOut);
+}
+
+int32_t FindObjectPartByName(const char* title, int16_t* volumeOut, int32_t* folderIdOut, char* fileNameOut) {
+  if (volumeOut != nullptr) *volumeOut = 0;
+  if (folderIdOut != nullptr) *folderIdOut = 0;
+  CopyCName(fileNameOut, "");
+  const int32_t index = FindLibPartByName(title, kLibKindObject, true);
+  LoadedLibPartInfo p{};
+  if (index < 1 || !GetLoadedLibPart(index, &p)) return 0;
+  if (volumeOut != nullptr) *volumeOut = p.vRefNum;
+  if (folderIdOut != nullptr) *folderIdOut = p.dirID;
+  CopyCName(fileNameOut, p.fileName);
+  return index;
+}
+
+bool FindLibPartOrFile(const char* fileName, const char* title, int32_t* indexOut, bool* isFileOut) {
+  if (indexOut != nullptr) *indexOut = 0;
+  if (isFileOut != nullptr) *isFileOut = false;
+  int32_t part = 0;
+  if (title != nullptr) part = FindLibPartByName(title, 0, false);
+  else if (fileName != nullptr) part = FindLibPartByFileName(fileName, false);
+  if (part > 0) {
+    if (indexOut != nullptr) *indexOut = part;
+    return true;
+  }
+  char name[kNameMax + 1] = {};
+  if (fileName != nullptr) CopyCName(name, fileName);
+  if ((title != nullptr && std::strlen(title) > kNameMax) || (fileName != nullptr && std::strlen(fileName) > kNameMax)) {
+    return false;
+  }
+  const int32_t other = FindLibFile(name, title, nullptr, nullptr);
+  if (other == 0) return false;
+  if (indexOut != nullptr) *indexOut = other;
+  if (isFileOut != nullptr) *isFileOut = true;
+  return true;
+}
+
+int16_t IsPictureFile(int16_t volume, int32_t folderId, const unsigned char* name) {
+  if (name == nullptr) return tb::paramErr;
+  tb::FInfo info{};
+  const tb::OSErr err = tb::HGetFInfo(volume, folderId, name, &info);
+  if (err != tb::noErr) return err;
+  static constexpr uint32_t kPictureTypes[] = {tb::FourCC("BMP "), tb::FourCC("PICT"), tb::FourCC("GIFF"),
+                                               tb::FourCC("TIFF"), tb::FourCC("JPEG")};
+  for (const uint32_t t : kPictureTypes) {
+    if (info.fdType == t) return 0;
+  }
+  return 1;
+}
+
+bool CheckLibPartNameClash(int16_t searchKind, int16_t volume, int32_t folderId, const char* fileName) {
+  if (fileName == nullptr || fileName[0] == '\0') return true;
+  ResolveWDRef(&volume, &folderId);
+  const int32_t count = CountLoadedLibParts();
+  LoadedLibPartInfo p{};
+  for (int32_t i = 1; i <= count; ++i) {
+    if (!GetLoadedLibPart(i, &p) || p.searchKind != searchKind || !EqualStrNoCase(p.fileName, fileName)) continue;
+    if (p.vRefNum == volume && p.dirID == folderId) return true;
+    return DoAlertText(kNameClashAlert, kNoteAlertKind, p.title, p.fileName, nullptr, true) != 1;
+  }
+  return true;
+}
+
+void ResolveWDRef(int16_t* volume, int32_t* folderId) {
+  if (volume == nullptr || folderId == nullptr || *folderId != 0) return;
+  tb::WDPBRec pb{};
+  pb.ioVRefNum = *volume;
+  if (tb::PBGetWDInfoSync(&pb) != tb::noErr) return;
+  *volume = pb.ioWDVRefNum;
+  *folderId = pb.ioWDDirID;
+}
+
+int16_t MakeTempPartOfWin(tb::FSSpec* spec) {
+  if (spec == nullptr || spec->vRefNum != 0 || spec->parID != 0) return 0;
+  if (gHooks.tempPartFromOpenWin == nullptr) return tb::fnfErr;
+  const std::string name(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
+  tb::FSSpec made{};
+  const int16_t err = gHooks.tempPartFromOpenWin(name.c_str(), &made);
+  if (err == 0) *spec = made;
+  return err;
+}
+
+void DeleteTempLibFile(tb::FSSpec* spec) {
+  if (spec == nullptr || (spec->vRefNum == 0 && spec->parID == 0)) return;
+  tb::FSpDelete(spec);
+  spec->vRefNum = 0;
+  spec->parID = 0;
+}
+
+void CopyDocName(unsigned char* nameOut) {
+  if (nameOut == nullptr) return;
+  nameOut[0] = 0;
+  tb::WindowPtr plan = FindWin(kWinKindPlan);
+  if (plan == nullptr) return;
+  char fileName[64] = {};
+  GetWinFileName(plan, fileName, nullptr);
+  const size_t n = strnlen(fileName, 63);
+  nameOut[0] = static_cast<unsigned char>(n);
+  std::memcpy(nameOut + 1, fileName, n);
+}
