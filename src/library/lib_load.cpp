@@ -1,5 +1,6 @@
 #include "library/lib_load.h"
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -11,6 +12,10 @@
 #include "dialogs/alerts.h"
 #include "library/lib_files.h"
 #include "library/lib_reload.h"
+#include "library/out2d_collector.h"
+#include "library/script_globals.h"
+#include "script/engine.h"
+#include "scripthost/run_drivers.h"
 #include "library/loaded_lib.h"
 #include "planfile/doc_file_titles.h"
 #include "platform/toolbox/files.h"
@@ -195,8 +200,45 @@ int32_t ScanLibraries(tb::Handle folderList) {
     ScanLibFolder(vRefNum, dirID, 0, &state);
   }
   ProcessFoundLibFiles(&state);
+  RunMasterScripts();
   PopCursor();
   return state.parts;
+}
+
+int32_t RunMasterScripts() {
+  static constexpr char kMasterPrefix[] = "MASTER_QZL";
+  static constexpr int32_t kCallerSlot = 45;
+  int32_t ran = 0;
+  int32_t next = 0;
+  bool started = IsQZLEngineStarted();
+  for (;;) {
+    char title[32];
+    std::snprintf(title, sizeof title, "%s", kMasterPrefix);
+    int16_t volume = 0;
+    int32_t folderId = 0;
+    const int32_t found = FindLibFileByPrefix(next, nullptr, title, &volume, &folderId);
+    if (found == 0) break;
+    next = found;
+    char fileName[32] = {};
+    if (!GetLibFileAt(found, fileName, nullptr, nullptr, nullptr)) continue;
+    if (!started && StartQZLEngine(HostGetStrfText) != 0) break;
+    started = true;
+    tb::FSSpec source{};
+    source.vRefNum = volume;
+    source.parID = folderId;
+    source.name[0] = static_cast<unsigned char>(std::strlen(fileName));
+    std::memcpy(source.name + 1, fileName, source.name[0]);
+    double* globals = ScriptGlobals();
+    std::memset(globals, 0, kScriptGlobalBytes);
+    globals[kCallerSlot] = 2.0;
+    // What the script draws is collected and dropped; a runaway script stops at the engine's budget.
+    if (PushOut2DContext(true, false, 0, "", 0) != 0) break;
+    double letters[kScriptGlobalCount] = {};
+    RunQZLLoad(&source, letters, 1, 1, false);
+    PopOut2DContext();
+    ++ran;
+  }
+  return ran;
 }
 
 int32_t LoadLibraries(tb::Handle folderList) {

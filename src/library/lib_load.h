@@ -37,5 +37,10 @@ int32_t ScanLibraries(tb::Handle folderList);
 // ScanLibraries, the elements of the database in use bound again by the titles of their old parts
 // (library/lib_reload.h). The number of parts found.
 int32_t LoadLibraries(tb::Handle folderList);
+// Runs every other library file whose title begins with "MASTER_QZL", in list order, as the
+// library's master scripts: each with the script globals cleared but for the caller's value (slot 45
+// = 2), its 2D output collected and dropped. A script that fails is named in the run's report and
+// the next one runs. The number of scripts run. Every scan ends with it.
+int32_t RunMasterScripts();
 // The plan-file code's name for it.
 void LoadLibFolders(tb::Handle folderList);
