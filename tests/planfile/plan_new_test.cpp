@@ -28,6 +28,9 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "database/memo_handles.h"
+#include "database/par_records.h"
+#include "base/memory_blocks.h"
 #include "script/part_files.h"
 #include "support/script_parts.h"
 #include "library/script_sources.h"
@@ -41,6 +44,8 @@
 #include "library/lib_load.h"
 #include "library/loaded_lib.h"
 #include "library/missing_parts.h"
+#include "library/par_lists.h"
+#include "library/lib_reload.h"
 #include "planfile/archive_write.h"
 #include "planfile/doc_settings.h"
 #include "planfile/plan_format.h"
@@ -883,14 +888,28 @@ class ArchivePlan : public OpenPlan {
     }
     return path;
   }
-  // A door in a wall between two real points, on the library part of the title.
+  // A door in a wall between two real points, bound to the library part of the title as a placed
+  // door is: its parameter block holds the part's own parameters (the opening helper's made-up
+  // block is no parameter list, and a bind drops it).
   static int32_t PlaceDoor(const char* title) {
     const int32_t w = AddWall();
     R<Node>(kNodeType, R<Wall>(kWallType, w)->endNode)->pos = Coord{4.0, 0.0};
     const int32_t i = AddOpening(w, 1);
-    R<Door>(kDoorType, i)->libInd = FindLibPartByName(title, kLibKindDoor, false);
+    StoreHandleMemo(&R<Door>(kDoorType, i)->addPar, nullptr);
+    SetElemLibPart(i, FindLibPartByName(title, kLibKindDoor, false), kLibKindDoor, false);
     UpdElemCheckSum(GetElemRec(kDoorType, i), false);
     return i;
+  }
+  // Parameter records A and B, then two of the part's own.
+  static std::string DoorParams() {
+    tb::Handle list = nullptr;
+    AppendParRecord(&list, nullptr, "A", kParTypeLength, 0.9, nullptr, nullptr);
+    AppendParRecord(&list, nullptr, "B", kParTypeLength, 2.1, nullptr, nullptr);
+    AppendParRecord(&list, nullptr, "leaf", kParTypeLength, 0.04, nullptr, nullptr);
+    AppendParRecord(&list, nullptr, "handle", kParString, 0, "lever", nullptr);
+    std::string bytes(*list, static_cast<size_t>(GetHdlSize(list)));
+    DisposeHdl(list);
+    return bytes;
   }
   bool SaveArchive(const std::string& name) {
     const std::string p = PName(name);
@@ -920,11 +939,10 @@ class ArchivePlan : public OpenPlan {
 
 TEST_F(ArchivePlan, TheCalledPartsTravelWithThePlanAndComeBackWhereTheLibraryLacksThem) {
   // The door calls a knob placed nowhere; the knob calls the door back and a part no library has,
-  // as does the door's other script. The door has no parameter list, so that its element keeps no
-  // parameter block of its own.
-  const std::string door =
-      ScriptPartFileBytes("Door", tb::FourCC("DSYM"), {"", "CALL \"Knob\"\n", "CALL \"Ghost\"\n"}, false) + "\r\n" +
-      std::string(3000, 'd');
+  // as does the door's other script. The door has parameters of its own, kept in its element.
+  const std::string door = ScriptPartFileBytes("Door", tb::FourCC("DSYM"), {"", "CALL \"Knob\"\n", "CALL \"Ghost\"\n"},
+                                               DoorParams()) +
+                           "\r\n" + std::string(3000, 'd');
   const std::string knob = ScriptPartFileBytes("Knob", tb::FourCC("GSYM"), {"", "CALL \"Door\"\nCALL \"Ghost\"\n", ""});
   ASSERT_FALSE(knob.empty());
   PartFile("Lib/Doors/Door.gsm", door, "DSYM");
@@ -932,6 +950,7 @@ TEST_F(ArchivePlan, TheCalledPartsTravelWithThePlanAndComeBackWhereTheLibraryLac
   PartFile("Lib/Unused.gsm", ScriptPartFileBytes("Unused", tb::FourCC("GSYM"), {}), "GSYM");
   UseLibrary("Lib");
   const int32_t d = PlaceDoor("Door");
+  ASSERT_GT(R<Door>(kDoorType, d)->addPar, 0);
   NewCamSet(0);
   // The plan compared is one that the database check every read ends with leaves as it is.
   uint8_t brk = 0;
@@ -996,21 +1015,12 @@ TEST_F(ArchivePlan, TheCalledPartsTravelWithThePlanAndComeBackWhereTheLibraryLac
     EXPECT_EQ(info.fdCreator, tb::FourCC("MVDX"));
   }
   EXPECT_FALSE(HostExists("Empty.LIB/Unused.gsm"));
-  // The plan is the one saved, its door bound to the extracted part. The door's own parameter block
-  // is not compared: the archive's door comes back without it (its part's parameters stand in).
-  auto withoutParBlocks = [](std::map<int, std::string> tables) {
-    std::string& doors = tables[kDoorType];
-    for (size_t at = 0; at + sizeof(Door) <= doors.size(); at += sizeof(Door)) {
-      std::memset(doors.data() + at + offsetof(Door, addPar), 0, sizeof(int32_t));
-      std::memset(doors.data() + at + 2, 0, 2);  // the record's check sum
-    }
-    return tables;
-  };
-  EXPECT_EQ(withoutParBlocks(Tables()), withoutParBlocks(before));
+  // The plan is the one saved, its door bound to the extracted part.
+  EXPECT_EQ(Tables(), before);
   LoadedLibPartInfo part{};
   ASSERT_TRUE(GetLoadedLibPart(R<Door>(kDoorType, d)->libInd, &part));
   EXPECT_STREQ(part.title, "Door");
-  // Bound to the extracted file (whose made-up bytes no reader takes, so loading it finds it missing).
+  // Bound to the extracted file.
   EXPECT_NE(part.vRefNum, 0);
   EXPECT_EQ(AlertsOf(833), 0);
   // The archive opens untitled by its extension and keeps no file: a save asks where.
@@ -1018,7 +1028,7 @@ TEST_F(ArchivePlan, TheCalledPartsTravelWithThePlanAndComeBackWhereTheLibraryLac
 }
 
 TEST_F(ArchivePlan, WithoutTheChoiceToUseItsPartsTheArchiveOpensAgainstTheLoadedLibrary) {
-  PartFile("Lib/Door.gsm", "door", "DSYM");
+  PartFile("Lib/Door.gsm", ScriptPartFileBytes("Door", tb::FourCC("DSYM"), {}), "DSYM");
   UseLibrary("Lib");
   PlaceDoor("Door");
   ASSERT_TRUE(SaveArchive("Home.pla"));
@@ -1048,7 +1058,7 @@ TEST_F(ArchivePlan, KeepingNoArchiveWithoutItsMissingPartsCancelsTheSave) {
 
 
 TEST_F(ArchivePlan, ADamagedArchiveFailsClearlyAndLeavesTheOpenPlan) {
-  const std::string door = "door part bytes " + std::string(500, 'd');
+  const std::string door = ScriptPartFileBytes("Door", tb::FourCC("DSYM"), {}) + std::string(500, 'd');
   PartFile("Lib/Doors/Door.gsm", door, "DSYM");
   UseLibrary("Lib");
   PlaceDoor("Door");

@@ -27,7 +27,6 @@ struct Part {
   std::string scripts[5];
   std::string params;
   bool hasParams = false;
-  bool noParList = false;  // the file has no parameter section at all
 };
 
 std::string gRoot;
@@ -95,7 +94,7 @@ int16_t WriteFile(const std::string& name, const Part& part) {
         err = AddLibSectFromBytes(ref, kTags[i], 0, s.data(), static_cast<int32_t>(s.size()), &header, directory);
       }
     }
-    if (err == 0 && !part.noParList) {
+    if (err == 0) {
       // The records behind a parameter list header.
       tb::Handle pard = NewParList(kind, 1.0, 1.0);
       if (pard == nullptr) err = -108;
@@ -189,11 +188,12 @@ void SetScriptPartModDate(const tb::FSSpec* source, uint32_t date) {
 }
 
 std::string ScriptPartFileBytes(const char* title, tb::OSType fileType, const std::vector<std::string>& scripts,
-                                bool withParams) {
+                                const std::string& params) {
   if (title == nullptr || !Folder() || LibPartKindOfType(fileType) == 0) return {};
   Part part;
   part.type = fileType;
-  part.noParList = !withParams;
+  part.params = params;
+  part.hasParams = !params.empty();
   for (size_t i = 0; i < scripts.size() && i < 5; ++i) part.scripts[i] = scripts[i];
   const std::string name = std::string(title) + ".bytes";
   if (WriteFile(name, part) != 0) return {};

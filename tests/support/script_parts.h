@@ -23,8 +23,9 @@ void SetScriptPartParams(const tb::FSSpec* source, const void* params, int32_t l
 // Sets the file's modification date (seconds of the file layer's clock).
 void SetScriptPartModDate(const tb::FSSpec* source, uint32_t date);
 // The bytes of a library part file of the type with the scripts (kinds 1 .. 5 in order; empty ones
-// left out) and, with withParams, the default parameters of its kind; empty on a failure.
+// left out) and the parameter records (A and B first; none given: the default parameters of its
+// kind); empty on a failure.
 std::string ScriptPartFileBytes(const char* title, tb::OSType fileType, const std::vector<std::string>& scripts,
-                                bool withParams = true);
+                                const std::string& params = {});
 // Forgets the parts, empties the loaded library and removes the folder.
 void ClearScriptParts();
