@@ -133,6 +133,12 @@ bool GetLibFileAt(int32_t found, char* fileName, int16_t* volumeOut, int32_t* fo
   return true;
 }
 
+bool GetLibFileTitle(int32_t found, char* title) {
+  if (found < 1 || found > CountLibFiles()) return false;
+  CopyName(title, gFiles[static_cast<size_t>(found - 1)].title);
+  return true;
+}
+
 void MarkLibFileAt(int32_t found) {
   if (found >= 1 && found <= CountLibFiles()) gFiles[static_cast<size_t>(found - 1)].opened = true;
 }

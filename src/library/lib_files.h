@@ -39,6 +39,8 @@ int32_t CountLibFiles();
 // The other file at index + 1 (as FindLibFile answers): its file name (32 bytes), place and opened
 // mark; false for an index outside.
 bool GetLibFileAt(int32_t found, char* fileName, int16_t* volumeOut, int32_t* folderIdOut, bool* openedOut);
+// The title of the other file at index + 1 (32 bytes); false for an index outside.
+bool GetLibFileTitle(int32_t found, char* title);
 // The opened marks of the other files (a script run reads each file once): set on one (index + 1),
 // cleared on all.
 void MarkLibFileAt(int32_t found);

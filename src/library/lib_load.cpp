@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/cursors.h"
+#include "base/file_layer.h"
 #include "base/folder_lists.h"
 #include "dialogs/alerts.h"
 #include "library/lib_files.h"
@@ -20,6 +21,7 @@
 #include "planfile/doc_file_titles.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
+#include "settings/lib_default_recs.h"
 
 namespace {
 
@@ -181,11 +183,75 @@ int16_t LibPartKindOfType(tb::OSType type) {
   return 0;
 }
 
+namespace {
+
+// A part file kind and the search kind of its parts.
+struct SaveFolderKind {
+  int16_t fileKind;
+  int16_t searchKind;
+};
+
+// The file kinds whose save folders follow the library: room stamps, the properties parts, then the
+// file kind of every tool default record (its id is the search kind); with macrosAndTexts also
+// macros and texts.
+std::vector<SaveFolderKind> LibSaveFolderKinds(bool macrosAndTexts) {
+  std::vector<SaveFolderKind> kinds = {{26, kLibKindRoomStamp}};
+  if (macrosAndTexts) {
+    kinds.push_back({27, kLibKindMacro});
+    kinds.push_back({28, 0});
+  }
+  for (int16_t k = 0; k < 5; ++k) kinds.push_back({static_cast<int16_t>(70 + k), static_cast<int16_t>(8 + k)});
+  const int32_t n = CountLibDefaults();
+  for (int32_t i = 0; i < n; ++i) {
+    const int16_t id = LibDefaultIdAt(i);
+    int16_t fileKind = 0;
+    if (GetLibDefaultInfo(id, nullptr, nullptr, nullptr, &fileKind) && fileKind > 0 && fileKind <= kLastFixedDirRef) {
+      kinds.push_back({fileKind, id});
+    }
+  }
+  return kinds;
+}
+
+}  // namespace
+
+void SetLibSaveFolders(tb::Handle folderList) {
+  int32_t dirID = 0;
+  int16_t vRefNum = 0;
+  if (folderList == nullptr || CountDirList(folderList) <= 0 ||
+      !GetDirListItem(folderList, 0, nullptr, &dirID, &vRefNum, nullptr, nullptr) || dirID == 0) {
+    return;
+  }
+  for (const SaveFolderKind& k : LibSaveFolderKinds(true)) SetDirRefLoc(k.fileKind, vRefNum, dirID);
+}
+
+void AdjustLibSaveFolders() {
+  const int32_t count = CountLoadedLibParts();
+  for (const SaveFolderKind& k : LibSaveFolderKinds(false)) {
+    int16_t volume = 0;
+    int32_t folderId = 0;
+    GetDirRefLoc(k.fileKind, &volume, &folderId);
+    int32_t first = 0;
+    bool holds = false;
+    for (int32_t i = 1; i <= count && !holds; ++i) {
+      LoadedLibPartInfo part{};
+      if (!GetLoadedLibPart(i, &part) || part.searchKind != k.searchKind || part.vRefNum == 0 || part.dirID == 0 ||
+          (part.flags & kLibPartMissing) != 0) {
+        continue;
+      }
+      if (first == 0) first = i;
+      holds = part.vRefNum == volume && part.dirID == folderId;
+    }
+    LoadedLibPartInfo part{};
+    if (!holds && first > 0 && GetLoadedLibPart(first, &part)) SetDirRefLoc(k.fileKind, part.vRefNum, part.dirID);
+  }
+}
+
 int32_t ScanLibraries(tb::Handle folderList) {
   if (folderList != nullptr && folderList != LibFolderList()) {
     tb::Handle copy = folderList;
     if (tb::HandToHand(&copy) == tb::noErr) SetLibFolderList(&copy);
   }
+  SetLibSaveFolders(LibFolderList());
   PushCursor(kWatchCursorKind);
   ClearLoadedLibParts();
   ClearLibFiles();
@@ -201,6 +267,7 @@ int32_t ScanLibraries(tb::Handle folderList) {
   }
   ProcessFoundLibFiles(&state);
   RunMasterScripts();
+  AdjustLibSaveFolders();
   PopCursor();
   return state.parts;
 }

@@ -34,6 +34,14 @@ int16_t LibPartKindOfType(tb::OSType type);
 // Makes folderList (nil: keeps the current one) the current library folder list (a copy; the
 // caller keeps its handle) and scans it into a new loaded part list. The number of parts found.
 int32_t ScanLibraries(tb::Handle folderList);
+// Points the file layer's folders of the library part file kinds (room stamps 26, macros 27, texts
+// 28, the properties parts 70 to 74 and the file kind of every tool default record) at the first
+// folder of the list, where new parts are saved; nothing when the list is empty. Every scan does it.
+void SetLibSaveFolders(tb::Handle folderList);
+// After a scan: the save folder of room stamps, of the properties parts and of each tool default
+// record's file kind, when it holds no loaded part of that kind, moves to the folder of the first
+// loaded part of the kind (one with a file, not missing); without such a part it stays.
+void AdjustLibSaveFolders();
 // ScanLibraries, the elements of the database in use bound again by the titles of their old parts
 // (library/lib_reload.h). The number of parts found.
 int32_t LoadLibraries(tb::Handle folderList);

@@ -55,7 +55,7 @@ int32_t OtherFileOfName(const char* fileName, int16_t* volume, int32_t* folderId
 }
 
 void CopyCName(char* out, const char* name) {
-  if (out != nullptr) std::snprintf(out, kNameMax + 1, "%s", name);
+  if (out != nullptr) std::snprintf(out, kNameMax + 1, "%.31s", name);
 }
 
 }  // namespace
@@ -214,6 +214,28 @@ int16_t IsPictureFile(int16_t volume, int32_t folderId, const unsigned char* nam
     if (info.fdType == t) return 0;
   }
   return 1;
+}
+
+int32_t NextLibPictureFile(char* nameOut, int32_t after, bool byFileName, int16_t* volumeOut, int32_t* folderIdOut) {
+  const int32_t count = CountLibFiles();
+  for (int32_t i = after < 0 ? 0 : after + 1; i < count; ++i) {
+    char fileName[kNameMax + 1] = {};
+    int16_t volume = 0;
+    int32_t folderId = 0;
+    if (!GetLibFileAt(i + 1, fileName, &volume, &folderId, nullptr)) continue;
+    unsigned char name[kNameMax + 1] = {};
+    name[0] = static_cast<unsigned char>(std::strlen(fileName));
+    std::memcpy(name + 1, fileName, name[0]);
+    if (IsPictureFile(volume, folderId, name) != 0) continue;
+    if (nameOut != nullptr) {
+      if (byFileName) CopyCName(nameOut, fileName);
+      else GetLibFileTitle(i + 1, nameOut);
+    }
+    if (volumeOut != nullptr) *volumeOut = volume;
+    if (folderIdOut != nullptr) *folderIdOut = folderId;
+    return i;
+  }
+  return -1;
 }
 
 bool CheckLibPartNameClash(int16_t searchKind, int16_t volume, int32_t folderId, const char* fileName) {

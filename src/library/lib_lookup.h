@@ -56,6 +56,10 @@ bool FindLibPartOrFile(const char* fileName, const char* title, int32_t* indexOu
 // 0 when the file's type is a picture ("BMP ", "PICT", "GIFF", "TIFF", "JPEG"); 1 for another type;
 // the error when its information cannot be read.
 int16_t IsPictureFile(int16_t volume, int32_t folderId, const unsigned char* name);
+// The index (0-based, in the other-file list) of the first other file after index after (every one
+// for a negative after) that is a picture: its title (byFileName: its file name; nameOut nil:
+// nothing; 32 bytes) and place. -1 when there is none.
+int32_t NextLibPictureFile(char* nameOut, int32_t after, bool byFileName, int16_t* volumeOut, int32_t* folderIdOut);
 // True when a part of that search kind may be written under that file name into the folder: no part
 // of the kind has the name, or it lies in that folder. Otherwise the note alert 766 names the part,
 // and the answer is true unless the user answers 1 (cancel).

@@ -8,13 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "base/file_layer.h"
 #include "database/record_store.h"
 #include "dialogs/files/folder_dialogs.h"
 #include "library/lib_files.h"
 #include "library/lib_load.h"
+#include "library/lib_lookup.h"
 #include "library/lib_part_list.h"
 #include "library/lib_reload.h"
 #include "library/library_services.h"
+#include "settings/lib_default_recs.h"
 #include "library/lib_folder_fixture.h"
 #include "support/alert_rig.h"
 #include "windows/window_close.h"
@@ -279,6 +282,79 @@ TEST_F(LoadedLib, ThePartsOfTheLoadedLibraryGiveTheirKindAndTool) {
   GetLibPartKind(3, 5, &kind, &tool);
   EXPECT_EQ(kind, 3);
   EXPECT_EQ(tool, 7);
+}
+
+TEST_F(LoadedLib, TheSaveFoldersOfPartKindsFollowTheLibrary) {
+  InitLibDefaultRecs();
+  ASSERT_EQ(InitFileRefs(), 0);
+  PartFile("A", "Notes.txt", "TEXT", 1000);
+  PartFile("A", "Opening.win", "WSYM", 1000);
+  PartFile("B", "Door.dor", "DSYM", 1000);
+  PartFile("B/Stamps", "Stamp.rms", "RSYM", 1000);
+  tb::Handle list = ListOf({"A", "B"});
+  ASSERT_EQ(LoadLibraries(list), 3);
+  auto folderOf = [](int16_t fileKind) {
+    int16_t volume = 0;
+    int32_t folderId = 0;
+    GetDirRefLoc(fileKind, &volume, &folderId);
+    return folderId;
+  };
+  // Doors (file kind 23) and room stamps (26) move to the folder of their first part; windows (24)
+  // stay in the first library folder, which holds one; objects (22), lamps (25), macros (27), texts
+  // (28) and the properties parts (70 to 74) have no part and stay there too.
+  const struct {
+    int16_t fileKind;
+    const char* folder;
+  } cases[] = {{23, "B"}, {26, "B/Stamps"}, {24, "A"}, {22, "A"}, {25, "A"}, {27, "A"}, {28, "A"}, {70, "A"}, {74, "A"}};
+  for (const auto& c : cases) EXPECT_EQ(folderOf(c.fileKind), Folder(c.folder)) << c.fileKind;
+  // A missing part names no folder.
+  ASSERT_GT(FindOrAddLibPart("Ghost", kLibKindLamp, false), 0);
+  AdjustLibSaveFolders();
+  EXPECT_EQ(folderOf(25), Folder("A"));
+  // An empty list moves nothing.
+  tb::Handle empty = NewDirList();
+  SetLibSaveFolders(empty);
+  EXPECT_EQ(folderOf(23), Folder("B"));
+  EXPECT_EQ(folderOf(28), Folder("A"));
+  tb::DisposeHandle(empty);
+  tb::DisposeHandle(list);
+  DisposeLibDefaultRecs();
+  DisposeFileRefs();
+}
+
+TEST_F(LoadedLib, ThePictureFilesOfTheLibraryAreWalkedOneAfterTheOther) {
+  PartFile("A", "Brick.jpg", "JPEG", 1000);
+  PartFile("A", "Notes.txt", "TEXT", 1000);
+  PartFile("A/Sub", "Wood.gif", "GIFF", 1000);
+  PartFile("A", "Door.dor", "DSYM", 1000);
+  tb::Handle list = ListOf({"A"});
+  LoadLibraries(list);
+  tb::DisposeHandle(list);
+  ASSERT_EQ(CountLibFiles(), 3);
+  std::vector<std::string> titles, names;
+  int32_t at = -1;
+  for (int guard = 0; guard < 10; ++guard) {
+    char title[32] = {}, name[32] = {};
+    int16_t volume = 0;
+    int32_t folderId = 0;
+    const int32_t next = NextLibPictureFile(title, at, false, &volume, &folderId);
+    if (next < 0) break;
+    EXPECT_GT(next, at);
+    EXPECT_EQ(folderId, Folder(std::string(title) == "Wood" ? "A/Sub" : "A")) << title;
+    EXPECT_EQ(NextLibPictureFile(name, at, true, nullptr, nullptr), next);
+    EXPECT_EQ(NextLibPictureFile(nullptr, at, false, nullptr, nullptr), next);
+    titles.push_back(title);
+    names.push_back(name);
+    at = next;
+  }
+  std::sort(titles.begin(), titles.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Brick", "Wood"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Brick.jpg", "Wood.gif"}));
+  // Past the last file, and in an empty list: none.
+  EXPECT_EQ(NextLibPictureFile(nullptr, 2, false, nullptr, nullptr), -1);
+  ClearLibFiles();
+  EXPECT_EQ(NextLibPictureFile(nullptr, -1, false, nullptr, nullptr), -1);
 }
 
 TEST_F(LoadedLib, TheListOfPartsCarriesTheirKindsAndTitles) {
