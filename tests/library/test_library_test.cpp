@@ -60,6 +60,7 @@ TEST_F(TestLibrary, TheCommittedPartsAreWhatTheWritersWrite) {
       {"shapes", "MX_WRITE_TEST_SHAPES", WriteTestShapesLibrary, TestShapesParts(), TestShapesLibraryPath()},
       {"params", "MX_WRITE_TEST_PARAMS", WriteTestParamsLibrary, TestParamsParts(), TestParamsLibraryPath()},
       {"channels", "MX_WRITE_TEST_CHANNELS", WriteTestChannelLibrary, TestChannelParts(), TestChannelLibraryPath()},
+      {"macros", "MX_WRITE_TEST_MACROS", WriteTestMacroLibrary, TestMacroParts(), TestMacroLibraryPath()},
   };
   for (const Library& lib : libraries) {
     SCOPED_TRACE(lib.folder);
@@ -77,6 +78,10 @@ TEST_F(TestLibrary, TheCommittedPartsAreWhatTheWritersWrite) {
       EXPECT_EQ(written, ReadFile(lib.path + "/" + part.fileName)) << part.fileName;
     }
   }
+  // The macro library's master script.
+  const std::string master = ReadFile(root_ + "/macros/MASTER_QZL.qzl");
+  ASSERT_FALSE(master.empty());
+  EXPECT_EQ(master, ReadFile(TestMacroLibraryPath() + "/MASTER_QZL.qzl"));
 }
 
 // The same for the polygon library (MX_WRITE_TEST_POLYS).

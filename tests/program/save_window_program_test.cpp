@@ -27,6 +27,7 @@
 #include "platform/emulation/dib_pictures.h"
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/scrap.h"
 #include "platform/toolbox/windows.h"

@@ -92,6 +92,17 @@ const PartText kCutTexts[] = {
      "BLOCK A, B, height\nCUTEND\n"},
 };
 
+// The macro library: "Test Shelf", whose 2D script calls the macro "Test Bracket" (by its file name
+// without the extension); the macro draws a line across the shelf's middle, where its stored outline
+// draws nothing. Beside them the master script MASTER_QZL.qzl, which every library load runs.
+const PartText kMacroTexts[] = {
+    {2.0, 1.0, "height", 0.75, "finish", "Oak", "CALL \"Test Bracket\" PARAMETERS A = A, B = B\n",
+     "BLOCK A, B, height\n"},
+    {2.0, 1.0, "depth", 0.2, "finish", "Steel", "LINE2 A / 4, B / 2, A * 3 / 4, B / 2\n", "BLOCK A, depth, 0.02\n"},
+};
+constexpr char kMasterScriptName[] = "MASTER_QZL.qzl";
+constexpr char kMasterScript[] = "shelves = 1\nCALL \"Test Bracket\"\n";
+
 tb::Handle Bytes(const char* text) {
   const auto n = static_cast<int32_t>(std::strlen(text));
   tb::Handle h = NewHdl(n);
@@ -266,3 +277,30 @@ int16_t WriteTestCutLibrary(int16_t vRefNum, int32_t dirId) {
 }
 
 std::string TestCutLibraryPath() { return DataPath("library_cuts"); }
+
+const std::vector<TestLibPart>& TestMacroParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Shelf.mpo", "Test Shelf", 3, 22},
+                                                  {"Test Bracket.mpm", "Test Bracket", 7, 27}};
+  return kParts;
+}
+
+int16_t WriteTestMacroLibrary(int16_t vRefNum, int32_t dirId) {
+  int16_t err = WriteParts(TestMacroParts(), kMacroTexts, vRefNum, dirId);
+  if (err != 0) return err;
+  unsigned char pname[64];
+  pname[0] = static_cast<unsigned char>(std::strlen(kMasterScriptName));
+  std::memcpy(pname + 1, kMasterScriptName, pname[0]);
+  int32_t creator = 0, type = 0;
+  GetFileKindInfo(28, nullptr, nullptr, &creator, &type, nullptr);
+  tb::HDelete(vRefNum, dirId, pname);
+  err = tb::HCreate(vRefNum, dirId, pname, static_cast<tb::OSType>(creator), static_cast<tb::OSType>(type));
+  int16_t ref = 0;
+  if (err == 0) err = tb::HOpenDF(vRefNum, dirId, pname, tb::fsRdWrPerm, &ref);
+  if (err != 0) return err;
+  int32_t n = static_cast<int32_t>(std::strlen(kMasterScript));
+  err = tb::FSWrite(ref, &n, kMasterScript);
+  const int16_t closeErr = tb::FSClose(ref);
+  return err != 0 ? err : closeErr;
+}
+
+std::string TestMacroLibraryPath() { return DataPath("library_macros"); }

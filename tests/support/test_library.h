@@ -78,3 +78,9 @@ std::string TestDefineLibraryPath();
 const std::vector<TestLibPart>& TestCutParts();
 int16_t WriteTestCutLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestCutLibraryPath();
+
+// The macro library: "Test Shelf", an object whose 2D script calls the macro part "Test Bracket",
+// and the master script MASTER_QZL.qzl (tests/data/library_macros/).
+const std::vector<TestLibPart>& TestMacroParts();
+int16_t WriteTestMacroLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestMacroLibraryPath();
