@@ -34,7 +34,12 @@ ParListHeader HeaderOf(tb::Handle h) {
 int32_t MakeParRecord(char* out, int32_t room, const char* name, int16_t type, double value, const char* text) {
   if (name == nullptr || name[0] == '\0') return 0;
   const int32_t nameLen = static_cast<int32_t>(std::strlen(name)) + 1;
-  const int32_t textLen = type == kParTypeText ? static_cast<int32_t>(std::strlen(text != nullptr ? text : "")) + 1 : 0;
+  int32_t textLen = type == kParTypeText ? static_cast<int32_t>(std::strlen(text != nullptr ? text : "")) + 1 : 0;
+  // A text value that does not fit is dropped: the record keeps its name and an empty text.
+  if (textLen > 1 && RoundUp8(16 + nameLen + textLen) > room) {
+    textLen = 1;
+    text = "";
+  }
   const int32_t length = RoundUp8(16 + nameLen + textLen);
   if (out == nullptr || length > room) return 0;
   std::memset(out, 0, static_cast<size_t>(length));

@@ -42,7 +42,8 @@ struct ParListHeader {
 static_assert(sizeof(ParListHeader) == 96 && offsetof(ParListHeader, recordCount) == 34 &&
               offsetof(ParListHeader, descOffset) == 44 && offsetof(ParListHeader, reserved3) == 56);
 
-// Writes one record into out (room bytes); its length, or 0 when it does not fit or has no name.
+// Writes one record into out (room bytes); its length, or 0 when it does not fit or has no name. A
+// text value (type 12) that would not fit is dropped, the record keeping its name and an empty text.
 int32_t MakeParRecord(char* out, int32_t room, const char* name, int16_t type, double value, const char* text);
 // A header of a new list of the part kind: option byte 1, option word 7 for doors and windows,
 // symbol layers 0xFFFF, no records.

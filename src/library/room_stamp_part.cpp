@@ -15,6 +15,7 @@
 #include "database/record_layouts.h"
 #include "library/lib_symbols.h"
 #include "library/loaded_lib.h"
+#include "library/prop_par_lists.h"
 #include "database/par_records.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
@@ -38,20 +39,6 @@ bool gDrawingRead = false;
 bool gDrawingOk = false;
 int32_t gBuiltInPart = 0;
 
-// The default room-stamp parameters: name, type and value (texts empty).
-struct DefPar {
-  const char* name;
-  int16_t type;
-  double value;
-};
-constexpr DefPar kDefPars[] = {
-    {"ROOM_NAME", kParString, 0.0},     {"ROOM_NUMBER", kParString, 0.0}, {"ROOM_LSIZE", 4, 3.0},
-    {"ROOM_AREA", 4, 0.0},              {"ROOM_PERIM", 2, 0.0},           {"ROOM_HOLES_PRM", 2, 0.0},
-    {"ROOM_WALLS_PRM", 2, 0.0},         {"ROOM_CORNERS", 0, 0.0},         {"ROOM_CONCAVES", 0, 0.0},
-    {"ROOM_WALLS_SURF", 4, 0.0},        {"ROOM_DOORS_WID", 2, 0.0},       {"ROOM_DOORS_SURF", 4, 0.0},
-    {"ROOM_WINDS_WID", 2, 0.0},         {"ROOM_WINDS_SURF", 4, 0.0},      {"ROOM_BASELEV", 2, 0.0},
-    {"ROOM_FL_THICK", 2, 0.0},          {"ROOM_HEIGHT", 2, 0.0},
-};
 
 bool ReadNumber(const std::string& word, double* out) {
   if (word.empty()) return false;
@@ -238,8 +225,12 @@ int32_t BuiltInRoomStampPart() {
 }
 
 tb::Handle NewDefRoomStampParams() {
+  // The room properties' fixed parameters, shared with the properties lists.
   tb::Handle list = nullptr;
-  for (const DefPar& p : kDefPars) {
+  size_t count = 0;
+  const FixedParDef* defs = FixedParTable(6, &count);
+  for (size_t i = 0; i < count; ++i) {
+    const FixedParDef& p = defs[i];
     if (AppendParRecord(&list, nullptr, p.name, p.type, p.value, p.type == kParString ? "" : nullptr, nullptr) != 0) {
       KillHandle(&list);
       return nullptr;
