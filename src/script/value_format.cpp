@@ -110,6 +110,11 @@ void MakeDimFormat(int16_t dimKind, char* out) {
   uint8_t show = 0, zeroInch = 0;
   GetDimFormatProc proc = HostSlots().GetDimFormat;
   if (proc != nullptr) proc(dimKind, &unit, &frac, &prec, &show, &zeroInch);
+  FormatDimUnit(dimKind, unit, frac, prec, show, zeroInch, out);
+}
+
+void FormatDimUnit(int16_t dimKind, int16_t unit, int16_t frac, int16_t prec, uint8_t show, uint8_t zeroInch,
+                   char* out) {
   std::string f = "%";
   if (show == 0) f += '#';
   auto withNumber = [&](int16_t n) {

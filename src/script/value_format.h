@@ -13,3 +13,6 @@ int16_t FormatValueStr(char* out, const char* format, double value);
 // The format text of a dimension kind (0 linear, 8 angular, 7 area ...) from the host's settings
 // (out 256 bytes); the unit code outputs of the host are 16-bit and its flags 8-bit.
 void MakeDimFormat(int16_t dimKind, char* out);
+// The same format of a unit record given by its fields (unit, second digits, decimals, flag1, flag2).
+void FormatDimUnit(int16_t dimKind, int16_t unit, int16_t frac, int16_t prec, uint8_t show, uint8_t zeroInch,
+                   char* out);

@@ -15,6 +15,7 @@
 #include "library/part_eval.h"
 #include "library/request_answers.h"
 #include "platform/toolbox/types.h"
+#include "script/debugger.h"
 #include "script/engine.h"
 #include "scripthost/run_drivers.h"
 #include "support/stories_fixture.h"
@@ -141,6 +142,102 @@ TEST_F(RequestAnswersTest, TheZoneCategoryIsTheEvaluatedRoomsCategory) {
       EXPECT_NE(lines[0].find("K-01"), std::string::npos) << lines[0];
     }
   }
+}
+
+// The evaluated-data cache asks a stored result's requests again outside any run: the answer is the
+// bytes the run recorded (numbers first, then the texts), so an unchanged plan matches and a changed
+// dimension standard does not.
+TEST_F(RequestAnswersTest, AnAnswerOutsideTheRunEqualsWhatTheRunRecorded) {
+  MakeStories(0, 2);
+  CurStoryInfo().current = 1;
+  DimStandard standard{};
+  standard.entries[kDimUseLinear].norm = 1;
+  standard.entries[kDimUseLinear].lenDecimals = 2;
+  standard.entries[kDimUseLinear].show0Whole = 1;
+  SetCurDimStandard(standard);
+  Run("N = REQUEST(\"LINEAR_DIMENSION\", \"\", F)\nN = REQUEST(\"STORY\", \"\", I, S)\n");
+  tb::Handle log = nullptr;
+  ASSERT_EQ(GetRequestAnswers(&log), 0);
+  ASSERT_NE(log, nullptr);
+  std::vector<std::string> formats;
+  int32_t entries = 0;
+  for (int32_t at = 0; at + 280 <= GetHdlSize(log); ++entries) {
+    int32_t len = 0, n = 0, id = 0, len1 = 0, len2 = 0;
+    std::memcpy(&len, *log + at, 4);
+    std::memcpy(&n, *log + at + 4, 4);
+    std::memcpy(&id, *log + at + 264, 4);
+    std::memcpy(&len1, *log + at + 272, 4);
+    std::memcpy(&len2, *log + at + 276, 4);
+    tb::Handle answer = nullptr;
+    int32_t nb = -1, tbytes = -1;
+    ASSERT_EQ(AnswerRequest(id, *log + at + 8, n, 0, 3, &answer, &nb, &tbytes), 0);
+    EXPECT_EQ(nb, len1) << id;
+    EXPECT_EQ(tbytes, len2) << id;
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(std::memcmp(*answer, *log + at + 280, static_cast<size_t>(nb + tbytes)), 0) << id;
+    if (id == 10) formats.emplace_back(*answer);
+    DisposeHdl(answer);
+    ASSERT_GT(len, 0);
+    at += len;
+  }
+  EXPECT_EQ(entries, 2);
+  ASSERT_EQ(formats.size(), 1u);
+  EXPECT_EQ(formats[0], "%.2m");
+  // Flag 1 clear: "#" after the percent sign, and the recorded answer no longer matches.
+  standard.entries[kDimUseLinear].show0Whole = 0;
+  SetCurDimStandard(standard);
+  tb::Handle answer = nullptr;
+  int32_t nb = 0, tbytes = 0;
+  ASSERT_EQ(AnswerRequest(10, "", 1, 0, 3, &answer, &nb, &tbytes), 0);
+  EXPECT_STREQ(*answer, "%#.2m");
+  DisposeHdl(answer);
+  // Names by index: below 1 nothing; nil outs are refused.
+  EXPECT_EQ(AnswerRequest(21, "0", 1, 0, 3, &answer, &nb, &tbytes), 0);
+  EXPECT_EQ(answer, nullptr);
+  EXPECT_EQ(nb + tbytes, 0);
+  EXPECT_EQ(AnswerRequest(10, nullptr, 1, 0, 3, &answer, &nb, &tbytes), -1111);
+  DisposeHdl(log);
+}
+
+// VALUES of a parameter script fill the run's value lists: numbers as their "%g" texts, texts as they
+// are, each with its terminator; a name no list has answers none and leaves the table as it was.
+TEST_F(RequestAnswersTest, ValuesOfAParameterScriptFillTheRunsValueLists) {
+  const std::string script = "VALUES \"w\" 1, 2.5, 10\nVALUES \"finish\" \"oak\", \"pine\"\n";
+  tb::Handle h = NewHdl(static_cast<int32_t>(script.size()));
+  std::memcpy(*h, script.data(), script.size());
+  double letters[52] = {};
+  const int16_t ranUI = RunQZLUI(nullptr, h, tb::FourCC("GSYM"), letters, nullptr, 0, false, 0, false, nullptr);
+  char err[512] = "";
+  GetLastQZLError(nullptr, nullptr, nullptr, err, nullptr);
+  ASSERT_EQ(ranUI, 0) << err;
+  DisposeHdl(h);
+  ASSERT_EQ(CountValueLists(false), 2);
+  tb::Handle entry = nullptr, texts = nullptr;
+  ASSERT_EQ(GetValueList("W", &entry, &texts), 3);
+  ValueListEntry e{};
+  std::memcpy(&e, *entry, sizeof e);
+  EXPECT_EQ(e.kind, 1);
+  EXPECT_EQ(e.textStart, 0);
+  EXPECT_EQ(std::string(*texts, static_cast<size_t>(GetHdlSize(texts))), std::string("1\0" "2.5\0" "10\0", 9));
+  DisposeHdl(entry);
+  DisposeHdl(texts);
+  ASSERT_EQ(GetValueList("finish", &entry, &texts), 2);
+  std::memcpy(&e, *entry, sizeof e);
+  EXPECT_EQ(e.kind, 2);
+  EXPECT_EQ(std::string(*texts, static_cast<size_t>(GetHdlSize(texts))), std::string("oak\0pine\0", 9));
+  DisposeHdl(entry);
+  DisposeHdl(texts);
+  EXPECT_EQ(GetValueList("depth", &entry, &texts), 0);
+  EXPECT_EQ(entry, nullptr);
+  EXPECT_EQ(CountValueLists(false), 2);
+  // Texts that are not whole are refused; the master scripts' table takes nothing until it is made.
+  const char bad[3] = {'a', 'b', 'c'};
+  const int32_t offsets[1] = {0};
+  EXPECT_EQ(AddValueList(1, "bad", 1, offsets, nullptr, bad, 3), -1);
+  EXPECT_EQ(AddValueList(2, "m", 1, offsets, nullptr, "x", 2), 0);
+  EXPECT_EQ(CountValueLists(true), 0);
+  ResetValueLists();
+  EXPECT_EQ(CountValueLists(false), 0);
 }
 
 }  // namespace
