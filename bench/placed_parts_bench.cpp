@@ -1,8 +1,10 @@
-// Drawing placed parts by their 2D scripts: the symbols of N placements of 20 generated object parts
-// (each script drawing a frame, a swing arc and ten mullion lines from its parameters), cold (every
-// symbol drawn by running its script: the evaluated-data cache dropped first) and warm (the symbols
-// of an unchanged redraw served from the cache). The time per placement stays flat as N grows, and
-// warm is a small part of cold.
+// Drawing placed parts by their 2D scripts: a plan of N objects of 20 generated parts in 5 parameter
+// variants (each script drawing a frame, a swing arc and ten mullion lines from its parameters), each
+// placement asking for its symbol as a redraw does. Cold: the evaluated-data cache emptied first, so
+// each of the 100 distinct states runs its script once and every other placement finds that result by
+// a search and is bound to it; warm: an unchanged redraw, every symbol read back through the
+// placement's own slot. The time per placement stays flat as N grows, warm is a small part of cold,
+// and the file reads per lookup stay at one at most however many records the cache file holds.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -13,6 +15,9 @@
 
 #include "base/folder_lists.h"
 #include "base/memory_blocks.h"
+#include "database/element_tables.h"
+#include "database/record_heap.h"
+#include "database/record_layouts.h"
 #include "library/eval_cache.h"
 #include "library/lib_load.h"
 #include "library/lib_part_data.h"
@@ -85,16 +90,47 @@ bool Loaded() {
     // The parts' data in memory, as the plan drawing loads them before it draws a part.
     for (int32_t i = 1; ok && i <= kParts; ++i) ok = LoadLibPartData(i) == 0;
     DisposeHdl(list);
-    return ok;
+    // The cache file in a folder of its own.
+    char templ[] = "/tmp/mxpartscacheXXXXXX";
+    int16_t vol = 0;
+    int32_t dir = 0;
+    if (!ok || mkdtemp(templ) == nullptr || tb::HostPathToDirID(templ, &vol, &dir) != tb::noErr) return false;
+    InitBinCache(vol, dir);
+    return IsBinCacheOpen();
   }();
   return loaded;
 }
 
-// One redraw of n placements: each the symbol of its part (placements spread over the parts).
+constexpr int kVariants = 5;
+
+// A plan of n objects: placement i of part 1 + i % 20 in size variant (i / 20) % 5.
+bool Plan(int n) {
+  NewElemTables();
+  InitMemoHeap();
+  const ElemTableInfo* info = GetElemTableInfo(kSymbType);
+  for (int i = 0; i < n; ++i) {
+    const int32_t ind = NewElemIndOfType(kSymbType);
+    if (info == nullptr || ind == 0) return false;
+    Symb s{};
+    s.head.state = 1;
+    s.head.tag = info->tag;
+    s.head.recSize = info->recSize;
+    s.head.index = ind;
+    s.head.layer = 1;
+    s.head.unId = 1000 + i;
+    s.libInd = 1 + i % kParts;
+    s.sizeX = 1.0 + 0.25 * ((i / kParts) % kVariants);
+    s.sizeY = 1.0;
+    std::memcpy(GetElemRec(kSymbType, ind), &s, sizeof s);
+  }
+  return true;
+}
+
+// One redraw of the plan's n placements: each asks for the symbol of its part.
 bool Redraw(int n) {
   for (int i = 0; i < n; ++i) {
-    const int32_t libInd = 1 + i % kParts;
-    tb::Handle h = RunLibPart2D(libInd, 3, 0, nullptr);
+    const auto* s = reinterpret_cast<const Symb*>(GetElemRec(kSymbType, i + 1));
+    tb::Handle h = RunLibPart2D(s->libInd, 3, i + 1, nullptr);
     if (h == nullptr) return false;
     DisposeHdl(h);
   }
@@ -104,32 +140,38 @@ bool Redraw(int n) {
 void BM_PlacedPartsCold(benchmark::State& state) {
   if (!Loaded()) return state.SkipWithError("no library");
   const auto n = static_cast<int>(state.range(0));
+  if (!Plan(n)) return state.SkipWithError("no plan");
   for (auto _ : state) {
     state.PauseTiming();
     DropAllBinData();
     state.ResumeTiming();
-    // Every symbol drawn by its script: the cache is dropped before each placement.
-    for (int i = 0; i < n; ++i) {
-      DropAllBinData();
-      if (!Redraw(1)) return state.SkipWithError("a script did not draw");
-    }
+    if (!Redraw(n)) return state.SkipWithError("a script did not draw");
   }
+  state.counters["records"] = CountBinEntries();
   state.SetItemsProcessed(state.iterations() * n);
+  DropAllBinData();
+  DisposeElemTables();
 }
 
 void BM_PlacedPartsWarm(benchmark::State& state) {
   if (!Loaded()) return state.SkipWithError("no library");
   const auto n = static_cast<int>(state.range(0));
+  if (!Plan(n)) return state.SkipWithError("no plan");
   DropAllBinData();
-  if (!Redraw(kParts)) return state.SkipWithError("a script did not draw");
+  if (!Redraw(n)) return state.SkipWithError("a script did not draw");
+  const int64_t reads = BinFileReads(), hits = BinHits(), misses = BinMisses();
   for (auto _ : state) {
     if (!Redraw(n)) return state.SkipWithError("a symbol was not drawn");
   }
-  state.counters["runs per redraw"] = static_cast<double>(BinMisses() - kParts) / static_cast<double>(state.iterations());
+  const double lookups = static_cast<double>(BinHits() - hits + BinMisses() - misses);
+  state.counters["reads per lookup"] = lookups > 0 ? static_cast<double>(BinFileReads() - reads) / lookups : 0.0;
+  state.counters["misses"] = static_cast<double>(BinMisses() - misses);
   state.SetItemsProcessed(state.iterations() * n);
+  DropAllBinData();
+  DisposeElemTables();
 }
 
-BENCHMARK(BM_PlacedPartsCold)->Arg(100)->Arg(1000);
-BENCHMARK(BM_PlacedPartsWarm)->Arg(100)->Arg(1000)->Arg(5000);
+BENCHMARK(BM_PlacedPartsCold)->Arg(500)->Arg(5000);
+BENCHMARK(BM_PlacedPartsWarm)->Arg(500)->Arg(5000);
 
 }  // namespace

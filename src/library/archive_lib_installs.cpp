@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/folder_lists.h"
+#include "library/eval_cache.h"
 #include "library/lib_load.h"
 #include "library/lib_part_convert.h"
 #include "library/lib_reload.h"
@@ -32,5 +33,7 @@ void ReloadFrom(tb::Handle folderList) { ReloadLibrary(folderList, true, false);
 
 }  // namespace
 
-void InstallArchiveLibHooks() { SetArchiveLibHooks(ArchiveLibHooks{CountLoadedLibParts, GetPart, FindPart, Reload, ReloadFrom,
-                                                   ConvertLibPartFile}); }
+void InstallArchiveLibHooks() {
+  SetArchiveLibHooks(ArchiveLibHooks{CountLoadedLibParts, GetPart, FindPart, Reload, ReloadFrom, ConvertLibPartFile,
+                                     DropAllBinData});
+}

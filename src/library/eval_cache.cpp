@@ -1,99 +1,749 @@
 #include "library/eval_cache.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <map>
-#include <tuple>
+#include <new>
+#include <string>
+#include <vector>
 
+#include "base/handle_utils.h"
 #include "base/memory_blocks.h"
-#include "library/sym2d_data.h"
+#include "database/element_tables.h"
+#include "database/par_records.h"
+#include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "database/sym2d_layout.h"
+#include "library/request_answers.h"
+#include "library/script_globals.h"
+#include "platform/toolbox/files.h"
 
 namespace {
 
-// Far more entries than a plan's distinct part states; when it is reached the cache starts anew.
-constexpr size_t kMaxEntries = 20000;
-// Symbols larger than this are drawn, not kept.
-constexpr int32_t kMaxSymbolBytes = 1 << 20;
+constexpr int16_t kSetSlotField = 1236;
+constexpr int16_t kClearSlotField = 2236;
+constexpr tb::OSType kBinFileType = 0x3F213F21;  // "?!?!"
+constexpr int32_t kGrowBy = 20;
+constexpr int32_t kBoxBytes = 32;
+// A request log entry: length, values asked, the argument (256 bytes), the request number, 4 unused
+// bytes, the two answer parts' lengths, then the answer bytes.
+constexpr int32_t kRequestHead = 280;
+constexpr int32_t kRequestArgAt = 8;
+constexpr int32_t kRequestIdAt = 264;
+constexpr int32_t kRequestLen1At = 272;
+constexpr int32_t kRequestLen2At = 276;
+// Globals 0..17 and 26..51 may be keys; 18..25 keep what callers leave there.
+constexpr uint32_t kMask1Bits = 0x3ffff;
+constexpr uint32_t kMask2Bits = 0x3ffffff;
+constexpr double kGlobalTolerance = 0.0001;
+// Far larger than any symbol a 2D script draws; a larger record is not kept.
+constexpr int32_t kMaxRecordBytes = 1 << 24;
 
-struct KeyLess {
-  bool operator()(const BinKey& a, const BinKey& b) const {
-    return std::tie(a.libInd, a.kind, a.hash, a.lengths) < std::tie(b.libInd, b.kind, b.hash, b.lengths);
+struct BinSlotEntry {
+  int32_t entry2D = -1;
+  int32_t entry3D = -1;
+};
+
+struct BinIndexRec {
+  int32_t offset = 0;
+  int32_t length = 0;  // > 0 in use; <= 0 a free region
+  int32_t region = 0;  // bytes of the file the record covers (>= |length|)
+  int32_t ownerUnId = 0;
+  int32_t libPartIndex = 0;
+  double valueSum = 0.0;
+  uint16_t parCheck = 0;
+  int8_t kind = 0;
+  uint32_t mask1 = 0;
+  uint32_t mask2 = 0;
+  int32_t nGlobals = 0;
+};
+
+struct BinStore {
+  const char* name;
+  std::vector<BinIndexRec> index;
+  int16_t vRefNum = 0;
+  int32_t dirID = 0;
+  int16_t fileRef = 0;
+  // In-use records by part, kind and parameter checksum, each list in index order: the search asks
+  // only the records whose summary can match.
+  std::map<uint64_t, std::vector<int32_t>> byKey;
+};
+
+BinStore g2D{"BinData"};
+BinStore g3D{"Bin3DDat"};
+std::vector<BinSlotEntry> gSlots;
+int64_t gHits = 0, gMisses = 0, gReads = 0;
+
+uint64_t SummaryKey(int32_t libInd, int8_t kind, uint16_t parCheck) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(libInd)) << 24) |
+         (static_cast<uint64_t>(static_cast<uint8_t>(kind)) << 16) | parCheck;
+}
+
+void Unlist(BinStore& s, int32_t entry) {
+  const BinIndexRec& r = s.index[static_cast<size_t>(entry)];
+  auto it = s.byKey.find(SummaryKey(r.libPartIndex, r.kind, r.parCheck));
+  if (it == s.byKey.end()) return;
+  auto& v = it->second;
+  v.erase(std::remove(v.begin(), v.end(), entry), v.end());
+  if (v.empty()) s.byKey.erase(it);
+}
+
+void List(BinStore& s, int32_t entry) {
+  const BinIndexRec& r = s.index[static_cast<size_t>(entry)];
+  auto& v = s.byKey[SummaryKey(r.libPartIndex, r.kind, r.parCheck)];
+  v.insert(std::lower_bound(v.begin(), v.end(), entry), entry);
+}
+
+std::array<unsigned char, 64> PName(const char* name) {
+  std::array<unsigned char, 64> p{};
+  const size_t n = std::strlen(name);
+  p[0] = static_cast<unsigned char>(n);
+  std::memcpy(p.data() + 1, name, n);
+  return p;
+}
+
+void CloseStoreFile(BinStore& s) {
+  if (s.fileRef == 0) return;
+  tb::SetEOF(s.fileRef, 0);
+  tb::FSClose(s.fileRef);
+  s.fileRef = 0;
+}
+
+bool RecreateStoreFile(BinStore& s) {
+  CloseStoreFile(s);
+  if (s.dirID == 0) return false;
+  const auto name = PName(s.name);
+  tb::HDelete(s.vRefNum, s.dirID, name.data());
+  if (tb::HCreate(s.vRefNum, s.dirID, name.data(), kBinFileType, kBinFileType) != tb::noErr) return false;
+  int16_t ref = 0;
+  if (tb::HOpenDF(s.vRefNum, s.dirID, name.data(), tb::fsRdWrPerm, &ref) != tb::noErr) return false;
+  s.fileRef = ref;
+  return true;
+}
+
+void EmptyStore(BinStore& s) {
+  s.index.clear();
+  s.index.shrink_to_fit();
+  s.byKey.clear();
+}
+
+// ---- Elements and their slots ----
+
+ElemTypeCode KindType(int16_t kind) {
+  switch (kind) {
+    case 1: return kDoorType;
+    case 2: return kWindType;
+    case 3: return kSymbType;
+    case 4: return kLightType;
+    case 6: return kRoomType;
+    default: return 0;
+  }
+}
+
+size_t SlotOffset(int16_t kind) {
+  if (kind == 1 || kind == 2) return offsetof(Wind, cacheKey);
+  if (kind == 6) return offsetof(Room, cacheKey);
+  return offsetof(Symb, cacheKey);
+}
+
+int32_t ElemSlot(int16_t kind, const ElemHead* rec) {
+  int32_t slot = 0;
+  std::memcpy(&slot, reinterpret_cast<const char*>(rec) + SlotOffset(kind), sizeof slot);
+  return slot;
+}
+
+void SetElemSlot(int16_t kind, int32_t ind, int32_t slot) {
+  if (slot == 0) SetElemField(KindType(kind), ind, kClearSlotField, &slot);
+  else SetElemField(KindType(kind), ind, kSetSlotField, &slot);
+}
+
+bool SlotInRange(int32_t slotId) { return slotId >= 1 && slotId <= static_cast<int32_t>(gSlots.size()); }
+
+// ---- File transfer ----
+
+bool ReadRecord(const BinStore& s, const BinIndexRec& r, std::string* out) {
+  if (s.fileRef == 0 || r.length <= 0 || r.length > kMaxRecordBytes) return false;
+  try {
+    out->assign(static_cast<size_t>(r.length), '\0');
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  ++gReads;
+  int32_t n = r.length;
+  if (tb::SetFPos(s.fileRef, tb::fsFromStart, r.offset) != tb::noErr) return false;
+  return tb::FSRead(s.fileRef, &n, out->data()) == tb::noErr && n == r.length;
+}
+
+int32_t FileEnd(const BinStore& s) {
+  if (s.index.empty()) return 0;
+  const BinIndexRec& last = s.index.back();
+  return last.offset + last.region;
+}
+
+// A region of n bytes, first fit over the free records, else a new record at the end of the file.
+// The index entry, -1 when the index cannot grow.
+int32_t AllocBinRegion(BinStore& s, int32_t n) {
+  for (size_t i = 0; i < s.index.size(); ++i) {
+    BinIndexRec& r = s.index[i];
+    if (r.length <= 0 && r.region >= n) {
+      r.length = -n;
+      return static_cast<int32_t>(i);
+    }
+  }
+  try {
+    if (s.index.size() == s.index.capacity()) s.index.reserve(s.index.size() + kGrowBy);
+    BinIndexRec r;
+    r.offset = FileEnd(s);
+    r.length = -n;
+    r.region = n;
+    s.index.push_back(r);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  return static_cast<int32_t>(s.index.size() - 1);
+}
+
+void ClearSummary(BinIndexRec& r) {
+  r.ownerUnId = r.libPartIndex = 0;
+  r.valueSum = 0.0;
+  r.parCheck = 0;
+  r.kind = 0;
+  r.mask1 = r.mask2 = 0;
+  r.nGlobals = 0;
+}
+
+void FreeRecord(BinStore& s, int32_t e) {
+  BinIndexRec& r = s.index[static_cast<size_t>(e)];
+  if (r.length > 0) Unlist(s, e);
+  if (r.length > 0) r.length = -r.length;
+  ClearSummary(r);
+}
+
+void TrimStore(BinStore& s, int32_t keepIndex) {
+  const size_t keep = static_cast<size_t>(std::max(keepIndex + 1, 0));
+  while (s.index.size() > keep && s.index.back().length <= 0) s.index.pop_back();
+  if (s.fileRef != 0) tb::SetEOF(s.fileRef, FileEnd(s));
+}
+
+// Writes the record bytes into a region of their size with one write. The entry, -1 on failure (a
+// region already allocated stays free).
+int32_t FinishBinWrite(BinStore& s, const std::string& bytes) {
+  if (s.fileRef == 0 || bytes.empty() || bytes.size() > static_cast<size_t>(kMaxRecordBytes)) return -1;
+  const auto n = static_cast<int32_t>(bytes.size());
+  const int32_t e = AllocBinRegion(s, n);
+  if (e < 0) return -1;
+  int32_t count = n;
+  if (tb::SetFPos(s.fileRef, tb::fsFromStart, s.index[static_cast<size_t>(e)].offset) != tb::noErr) {
+    // A region at the end may lie past the end of the file: grow it first.
+    if (tb::SetEOF(s.fileRef, s.index[static_cast<size_t>(e)].offset) != tb::noErr ||
+        tb::SetFPos(s.fileRef, tb::fsFromStart, s.index[static_cast<size_t>(e)].offset) != tb::noErr) {
+      TrimStore(s, -1);
+      return -1;
+    }
+  }
+  if (tb::FSWrite(s.fileRef, &count, bytes.data()) != tb::noErr || count != n) {
+    TrimStore(s, -1);
+    return -1;
+  }
+  return e;
+}
+
+// Binds a record to a slot: the element's own slot when it has no entry in this store, else the first
+// free slot or a new one. The slot index, -1 when the table cannot grow.
+int32_t AssignBinSlot(bool is2D, int32_t slotId, int32_t entry) {
+  auto entryOf = [is2D](BinSlotEntry& e) -> int32_t& { return is2D ? e.entry2D : e.entry3D; };
+  int32_t slot = -1;
+  if (SlotInRange(slotId) && entryOf(gSlots[static_cast<size_t>(slotId - 1)]) == -1) {
+    slot = slotId - 1;
+  } else {
+    for (size_t i = 0; i < gSlots.size(); ++i) {
+      if (gSlots[i].entry2D == -1 && gSlots[i].entry3D == -1) {
+        slot = static_cast<int32_t>(i);
+        break;
+      }
+    }
+    if (slot < 0) {
+      try {
+        if (gSlots.size() == gSlots.capacity()) gSlots.reserve(gSlots.size() + kGrowBy);
+        gSlots.push_back(BinSlotEntry{});
+      } catch (const std::bad_alloc&) {
+        return -1;
+      }
+      slot = static_cast<int32_t>(gSlots.size() - 1);
+    }
+  }
+  entryOf(gSlots[static_cast<size_t>(slot)]) = entry;
+  return slot;
+}
+
+// Frees every other in-use record of the owner in the store, with the slots bound to them.
+void DropOwnerBinRecs(BinStore& s, bool is2D, int32_t keepIndex, int32_t unId) {
+  for (size_t e = 0; e < s.index.size(); ++e) {
+    const BinIndexRec& r = s.index[e];
+    if (static_cast<int32_t>(e) == keepIndex || r.length <= 0 || r.ownerUnId != unId) continue;
+    const int16_t kind = r.kind;
+    for (size_t slot = 0; slot < gSlots.size(); ++slot) {
+      if ((is2D ? gSlots[slot].entry2D : gSlots[slot].entry3D) != static_cast<int32_t>(e)) continue;
+      ClearElemBinSlots(static_cast<int32_t>(slot + 1), kind);
+      gSlots[slot] = BinSlotEntry{};
+    }
+    FreeRecord(s, static_cast<int32_t>(e));
+  }
+}
+
+// A record that failed its checks: it and the slots bound to it are dropped, never used again.
+void DropBadRecord(BinStore& s, int32_t entry) {
+  const int16_t kind = s.index[static_cast<size_t>(entry)].kind;
+  for (size_t slot = 0; slot < gSlots.size(); ++slot) {
+    if (gSlots[slot].entry2D != entry) continue;
+    ClearElemBinSlots(static_cast<int32_t>(slot + 1), kind);
+    gSlots[slot].entry2D = -1;
+  }
+  FreeRecord(s, entry);
+  TrimStore(s, -1);
+}
+
+// ---- 2D records ----
+
+// A cursor over record bytes: every read is checked against the end.
+struct Reader {
+  const char* p;
+  int32_t size;
+  int32_t at = 0;
+  bool Int(int32_t* v) {
+    if (size - at < 4) return false;
+    std::memcpy(v, p + at, 4);
+    at += 4;
+    return true;
+  }
+  // A counted block of at most max bytes; its start and length.
+  bool Block(int32_t max, const char** start, int32_t* len) {
+    if (!Int(len) || *len < 0 || *len > max || *len > size - at) return false;
+    *start = p + at;
+    at += *len;
+    return true;
   }
 };
 
-std::map<BinKey, tb::Handle, KeyLess>& Entries() {
-  static std::map<BinKey, tb::Handle, KeyLess> entries;
-  return entries;
-}
-int64_t gHits = 0;
-int64_t gMisses = 0;
+struct Bin2DView {
+  const char* params = nullptr;
+  int32_t paramBytes = 0;
+  const char* globals = nullptr;
+  int32_t globalBytes = 0;
+  const char* log = nullptr;
+  int32_t logBytes = 0;
+  const char* box = nullptr;
+  const char* data = nullptr;
+  int32_t dataBytes = 0;
+};
 
-int64_t SizeOf(tb::Handle h) { return h != nullptr && *h != nullptr ? GetHdlSize(h) : 0; }
-
-}  // namespace
-
-uint64_t ParListChecksum(const void* bytes, size_t n, uint64_t seed) {
-  // FNV-1a, 64 bits.
-  uint64_t h = seed == 0 ? 14695981039346656037ull : seed;
-  const auto* p = static_cast<const unsigned char*>(bytes);
-  for (size_t i = 0; i < n; ++i) {
-    h ^= p[i];
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
-BinKey MakeBin2DKey(int32_t libInd, int16_t kind, tb::Handle script, tb::Handle records, const void* globals,
-                    size_t globalsSize) {
-  uint64_t h = 0;
-  const int64_t scriptSize = SizeOf(script), recordsSize = SizeOf(records);
-  if (scriptSize > 0) h = ParListChecksum(*script, static_cast<size_t>(scriptSize), h);
-  if (recordsSize > 0) h = ParListChecksum(*records, static_cast<size_t>(recordsSize), h);
-  if (globals != nullptr) h = ParListChecksum(globals, globalsSize, h);
-  const int64_t lengths = (scriptSize << 40) ^ (recordsSize << 16) ^ static_cast<int64_t>(globalsSize);
-  return BinKey{libInd, kind, h, lengths};
-}
-
-tb::Handle LookupBin2D(const BinKey& key) {
-  const auto it = Entries().find(key);
-  if (it == Entries().end()) {
-    ++gMisses;
-    return nullptr;
-  }
-  ++gHits;
-  return CopySym2DData(it->second);
-}
-
-bool StoreBin2D(const BinKey& key, tb::Handle sym2D) {
-  if (SizeOf(sym2D) < kSym2DHeaderSize || SizeOf(sym2D) > kMaxSymbolBytes) return false;
-  tb::Handle copy = CopySym2DData(sym2D);
-  if (copy == nullptr) return false;
-  if (Entries().size() >= kMaxEntries) DropAllBinData();
-  auto [it, added] = Entries().emplace(key, copy);
-  if (!added) {
-    DisposeHdl(it->second);
-    it->second = copy;
+bool CheckRequestLog(const char* log, int32_t size) {
+  for (int32_t at = 0; at < size;) {
+    int32_t len = 0, len1 = 0, len2 = 0;
+    if (size - at < kRequestHead) return false;
+    std::memcpy(&len, log + at, 4);
+    std::memcpy(&len1, log + at + kRequestLen1At, 4);
+    std::memcpy(&len2, log + at + kRequestLen2At, 4);
+    if (len1 < 0 || len2 < 0 || len1 > size || len2 > size || len < kRequestHead + len1 + len2 || len > size - at) {
+      return false;
+    }
+    at += len;
   }
   return true;
 }
 
-void DropAllBinData() {
-  for (auto& [key, h] : Entries()) DisposeHdl(h);
-  Entries().clear();
-  gHits = 0;
-  gMisses = 0;
+bool ParseBin2D(const char* bytes, int32_t length, Bin2DView* v) {
+  Reader r{bytes, length};
+  int32_t total = 0;
+  if (!r.Int(&total) || total != length) return false;
+  if (!r.Block(length, &v->params, &v->paramBytes)) return false;
+  if (!r.Block(kScriptGlobalBytes, &v->globals, &v->globalBytes) || v->globalBytes % 8 != 0) return false;
+  if (!r.Block(length, &v->log, &v->logBytes) || !CheckRequestLog(v->log, v->logBytes)) return false;
+  int32_t boxBytes = 0;
+  if (!r.Block(kBoxBytes, &v->box, &boxBytes) || boxBytes != kBoxBytes) return false;
+  if (!r.Block(length, &v->data, &v->dataBytes) || v->dataBytes < kSym2DHeaderSize) return false;
+  return r.at == length;
 }
 
-void DropPartBinData(int32_t libInd) {
-  for (auto it = Entries().begin(); it != Entries().end();) {
-    if (it->first.libInd == libInd) {
-      DisposeHdl(it->second);
-      it = Entries().erase(it);
-    } else {
-      ++it;
+// The globals the masks select, in mask order, and their sum.
+std::vector<double> SelectedGlobals(uint32_t mask1, uint32_t mask2, double* sum) {
+  std::vector<double> out;
+  *sum = 0.0;
+  const double* g = ScriptGlobals();
+  for (int w = 0; w < 2; ++w) {
+    const uint32_t m = w == 0 ? (mask1 & kMask1Bits) : (mask2 & kMask2Bits);
+    for (int b = 0; b < 26; ++b) {
+      if ((m & (1u << b)) == 0) continue;
+      out.push_back(g[26 * w + b]);
+      *sum += g[26 * w + b];
     }
+  }
+  return out;
+}
+
+bool SameParams(const Bin2DView& v, tb::Handle params) {
+  const int32_t size = params != nullptr && *params != nullptr ? GetHdlSize(params) : 0;
+  if (v.paramBytes != size) return false;
+  if (size == 0) return true;
+  if (std::memcmp(v.params, *params, static_cast<size_t>(size)) == 0) return true;
+  return SameParValues(size, v.params, *params);
+}
+
+bool SameRequests(const Bin2DView& v, int32_t unId, int16_t kind) {
+  for (int32_t at = 0; at < v.logBytes;) {
+    const char* e = v.log + at;
+    int32_t len = 0, n = 0, id = 0, len1 = 0, len2 = 0;
+    std::memcpy(&len, e, 4);
+    std::memcpy(&n, e + 4, 4);
+    std::memcpy(&id, e + kRequestIdAt, 4);
+    std::memcpy(&len1, e + kRequestLen1At, 4);
+    std::memcpy(&len2, e + kRequestLen2At, 4);
+    char argument[256];
+    std::memcpy(argument, e + kRequestArgAt, 255);
+    argument[255] = 0;
+    tb::Handle answer = nullptr;
+    int32_t nb = 0, tb = 0;
+    AnswerRequest(id, argument, n, unId, kind, &answer, &nb, &tb);
+    const bool same = nb == len1 && tb == len2 &&
+                      (nb + tb == 0 || (answer != nullptr &&
+                                        std::memcmp(*answer, e + kRequestHead, static_cast<size_t>(nb + tb)) == 0));
+    DisposeHdl(answer);
+    if (!same) return false;
+    at += len;
+  }
+  return true;
+}
+
+enum class Match { kHit, kMiss, kBad };
+
+// Key, requests and result of one in-use record.
+Match TryBin2D(int32_t entry, int32_t unId, int16_t kind, tb::Handle params, uint16_t parCheck, double valueSum,
+               Box* boxOut, tb::Handle* dataOut) {
+  const BinIndexRec& r = g2D.index[static_cast<size_t>(entry)];
+  if (r.parCheck != parCheck) return Match::kMiss;
+  double globalSum = 0.0;
+  const std::vector<double> globals = SelectedGlobals(r.mask1, r.mask2, &globalSum);
+  if (static_cast<int32_t>(globals.size()) != r.nGlobals) return Match::kMiss;
+  if (std::fabs(globalSum - r.valueSum + valueSum) > kGlobalTolerance) return Match::kMiss;
+  std::string bytes;
+  if (!ReadRecord(g2D, r, &bytes)) return Match::kMiss;
+  Bin2DView v;
+  if (!ParseBin2D(bytes.data(), static_cast<int32_t>(bytes.size()), &v) || v.globalBytes / 8 != r.nGlobals) {
+    return Match::kBad;
+  }
+  if (!SameParams(v, params)) return Match::kMiss;
+  for (int32_t i = 0; i < r.nGlobals; ++i) {
+    double stored = 0.0;
+    std::memcpy(&stored, v.globals + 8 * i, 8);
+    if (!(std::fabs(stored - globals[static_cast<size_t>(i)]) <= kGlobalTolerance)) return Match::kMiss;
+  }
+  if (!SameRequests(v, unId, kind)) return Match::kMiss;
+  if (boxOut != nullptr) {
+    double b[4];
+    std::memcpy(b, v.box, sizeof b);
+    *boxOut = Box{b[0], b[1], b[2], b[3]};
+    return Match::kHit;
+  }
+  if (dataOut != nullptr) {
+    *dataOut = NewHdl(v.dataBytes);
+    if (*dataOut == nullptr) return Match::kMiss;
+    std::memcpy(**dataOut, v.data, static_cast<size_t>(v.dataBytes));
+  }
+  return Match::kHit;
+}
+
+uint16_t ChecksumOf(tb::Handle params, double* valueSum) {
+  *valueSum = 0.0;
+  if (params == nullptr || *params == nullptr) return 0;
+  return ParListChecksum(GetHdlSize(params), *params, true, valueSum);
+}
+
+}  // namespace
+
+// ---- Life cycle ----
+
+void InitBinCache(int16_t vRefNum, int32_t dirID) {
+  gSlots.clear();
+  for (BinStore* s : {&g2D, &g3D}) {
+    EmptyStore(*s);
+    CloseStoreFile(*s);
+    s->vRefNum = vRefNum;
+    s->dirID = dirID;
+    RecreateStoreFile(*s);
+  }
+  gHits = gMisses = gReads = 0;
+}
+
+bool RecreateBinFile() { return RecreateStoreFile(g2D); }
+
+void ResetBinCache() {
+  gSlots.clear();
+  gSlots.shrink_to_fit();
+  for (BinStore* s : {&g2D, &g3D}) {
+    EmptyStore(*s);
+    RecreateStoreFile(*s);
+  }
+  gHits = gMisses = gReads = 0;
+}
+
+void CloseBinCache() {
+  gSlots.clear();
+  gSlots.shrink_to_fit();
+  for (BinStore* s : {&g2D, &g3D}) {
+    EmptyStore(*s);
+    CloseStoreFile(*s);
   }
 }
 
-int32_t CountBinEntries() { return static_cast<int32_t>(Entries().size()); }
+bool IsBinCacheOpen() { return g2D.fileRef != 0; }
+
+// ---- Slots ----
+
+bool IsBinSlotInUse(int32_t slotId, int32_t unId, int16_t kind, bool* referencedOut) {
+  if (referencedOut != nullptr) *referencedOut = false;
+  const ElemTypeCode type = KindType(kind);
+  if (type == 0) return true;
+  const int32_t count = GetElemCount(type, nullptr, false);
+  for (int32_t i = 1; i <= count; ++i) {
+    const ElemHead* rec = GetElemRec(type, i);
+    if (rec == nullptr || ElemSlot(kind, rec) != slotId) continue;
+    if (referencedOut != nullptr) *referencedOut = true;
+    if (rec->unId == unId && rec->state > 0) return false;
+  }
+  return true;
+}
+
+void ClearElemBinSlots(int32_t slotId, int16_t kind) {
+  const ElemTypeCode type = KindType(kind);
+  if (type == 0 || slotId == 0) return;
+  const int32_t count = GetElemCount(type, nullptr, false);
+  for (int32_t i = 1; i <= count; ++i) {
+    const ElemHead* rec = GetElemRec(type, i);
+    if (rec != nullptr && ElemSlot(kind, rec) == slotId) SetElemSlot(kind, i, 0);
+  }
+}
+
+bool FreeBinSlot(int32_t slotId, int32_t keepIndex, int32_t ownerUnId, bool in2D, bool in3D) {
+  if (slotId == 0) return false;
+  const int32_t slotIndex = std::abs(slotId) - 1;
+  if (slotIndex < 0 || slotIndex >= static_cast<int32_t>(gSlots.size())) return false;
+  BinSlotEntry& slot = gSlots[static_cast<size_t>(slotIndex)];
+  struct Part {
+    bool want;
+    BinStore* store;
+    int32_t* entry;
+  };
+  const Part parts[2] = {{in2D, &g2D, &slot.entry2D}, {in3D, &g3D, &slot.entry3D}};
+  for (const Part& p : parts) {
+    if (!p.want || *p.entry < 0) continue;
+    const int32_t e = *p.entry;
+    const bool exists = e < static_cast<int32_t>(p.store->index.size());
+    if (ownerUnId != 0 && exists && p.store->index[static_cast<size_t>(e)].length > 0 &&
+        p.store->index[static_cast<size_t>(e)].ownerUnId != ownerUnId) {
+      return false;
+    }
+    *p.entry = -1;
+    if (!exists || p.store->index[static_cast<size_t>(e)].length <= 0) continue;
+    // Another slot may still be bound to the record (a shared result): it stays.
+    bool shared = false;
+    for (const BinSlotEntry& other : gSlots) {
+      shared = shared || (p.store == &g2D ? other.entry2D : other.entry3D) == e;
+    }
+    if (shared) continue;
+    FreeRecord(*p.store, e);
+    if (e == static_cast<int32_t>(p.store->index.size()) - 1) TrimStore(*p.store, keepIndex);
+  }
+  return true;
+}
+
+void TrimBinFile() { TrimStore(g2D, -1); }
+
+bool HasBinEntry(int32_t slotId, bool want2D) {
+  if (!SlotInRange(slotId)) return false;
+  const BinSlotEntry& e = gSlots[static_cast<size_t>(slotId - 1)];
+  return (want2D ? e.entry2D : e.entry3D) >= 0;
+}
+
+void FreeElemBinData(int16_t kind, int32_t elemInd, int32_t newSlot) {
+  const ElemTypeCode type = KindType(kind);
+  if (type == 0 || elemInd < 1 || elemInd > GetElemCount(type, nullptr, false)) return;
+  const ElemHead* rec = GetElemRec(type, elemInd);
+  if (rec == nullptr) return;
+  const int32_t oldSlot = ElemSlot(kind, rec);
+  const int32_t unId = rec->unId;
+  if (oldSlot == newSlot) return;
+  SetElemSlot(kind, elemInd, newSlot);
+  if (oldSlot == 0) return;
+  bool referenced = newSlot != 0;
+  if (newSlot == 0 && !IsBinSlotInUse(oldSlot, unId, kind, &referenced)) return;
+  if (!FreeBinSlot(oldSlot, -1, unId, true, kind != 6)) return;
+  if (referenced) ClearElemBinSlots(oldSlot, kind);
+}
+
+void DropAllBinData() {
+  for (int16_t kind : {1, 2, 4, 3, 6}) {
+    const ElemTypeCode type = KindType(kind);
+    const int32_t count = GetElemCount(type, nullptr, false);
+    for (int32_t i = 1; i <= count; ++i) {
+      const ElemHead* rec = GetElemRec(type, i);
+      if (rec != nullptr && ElemSlot(kind, rec) != 0) SetElemSlot(kind, i, 0);
+    }
+  }
+  ResetBinCache();
+}
+
+// ---- 2D store ----
+
+uint16_t ParListChecksum(int32_t size, const char* params, bool skipValue, double* valueSumOut) {
+  double valueSum = 0.0;
+  uint32_t sum = 0;
+  for (int32_t at = 0; params != nullptr && at + 8 <= size;) {
+    int32_t len = 0;
+    int16_t type = 0;
+    std::memcpy(&len, params + at, 4);
+    std::memcpy(&type, params + at + 4, 2);
+    if (len <= 0 || len > size - at) break;
+    int32_t from = 8;
+    if (type != 12 && len >= 16) {
+      double v = 0.0;
+      std::memcpy(&v, params + at + 8, 8);
+      if (std::isfinite(v)) valueSum += v;
+      if (skipValue) from = 16;
+    }
+    for (int32_t w = from; w + 4 <= len; w += 4) {
+      uint32_t word = 0;
+      std::memcpy(&word, params + at + w, 4);
+      sum += word;
+    }
+    at += len;
+  }
+  if (valueSumOut != nullptr) *valueSumOut = valueSum;
+  return static_cast<uint16_t>((sum >> 16) + (sum & 0xffff));
+}
+
+bool LookupBin2D(int32_t slotId, int32_t unId, int16_t kind, int32_t libInd, tb::Handle params, Box* boxOut,
+                 tb::Handle* dataOut) {
+  if (dataOut != nullptr) *dataOut = nullptr;
+  const int32_t entry = SlotInRange(slotId) ? gSlots[static_cast<size_t>(slotId - 1)].entry2D : -1;
+  if (g2D.fileRef == 0 || entry < 0 || entry >= static_cast<int32_t>(g2D.index.size())) {
+    ++gMisses;
+    return false;
+  }
+  const BinIndexRec& r = g2D.index[static_cast<size_t>(entry)];
+  if (r.length <= 0 || r.offset < 0 || r.libPartIndex != libInd || r.kind != kind) {
+    ++gMisses;
+    return false;
+  }
+  double valueSum = 0.0;
+  const uint16_t parCheck = ChecksumOf(params, &valueSum);
+  const Match m = TryBin2D(entry, unId, kind, params, parCheck, valueSum, boxOut, dataOut);
+  if (m == Match::kBad) DropBadRecord(g2D, entry);
+  if (m == Match::kHit) ++gHits;
+  else ++gMisses;
+  return m == Match::kHit;
+}
+
+bool SearchBin2D(int32_t slotId, int32_t unId, int16_t kind, int32_t libInd, tb::Handle params, Box* boxOut,
+                 tb::Handle* dataOut, int32_t* newSlotOut) {
+  if (newSlotOut != nullptr) *newSlotOut = 0;
+  if (dataOut != nullptr) *dataOut = nullptr;
+  if (g2D.fileRef == 0) {
+    ++gMisses;
+    return false;
+  }
+  double valueSum = 0.0;
+  const uint16_t parCheck = ChecksumOf(params, &valueSum);
+  const auto it = g2D.byKey.find(SummaryKey(libInd, static_cast<int8_t>(kind), parCheck));
+  if (it != g2D.byKey.end()) {
+    const std::vector<int32_t> candidates = it->second;  // a bad record leaves the list while it is walked
+    for (int32_t entry : candidates) {
+      const Match m = TryBin2D(entry, unId, kind, params, parCheck, valueSum, boxOut, dataOut);
+      if (m == Match::kBad) DropBadRecord(g2D, entry);
+      if (m != Match::kHit) continue;
+      if (newSlotOut != nullptr) {
+        const int32_t slot = AssignBinSlot(true, slotId, entry);
+        if (slot < 0) {
+          if (dataOut != nullptr) KillHandle(dataOut);
+          continue;
+        }
+        *newSlotOut = slot + 1;
+      }
+      ++gHits;
+      return true;
+    }
+  }
+  ++gMisses;
+  return false;
+}
+
+int32_t StoreBin2D(int32_t slotId, int32_t unId, int16_t kind, int32_t libInd, uint32_t mask1, uint32_t mask2,
+                   tb::Handle params, tb::Handle requestLog, tb::Handle symbolData) {
+  const int32_t dataBytes = symbolData != nullptr && *symbolData != nullptr ? GetHdlSize(symbolData) : 0;
+  if (g2D.fileRef == 0 || dataBytes < kSym2DHeaderSize) return 0;
+  double globalSum = 0.0;
+  const std::vector<double> globals = SelectedGlobals(mask1, mask2, &globalSum);
+  double valueSum = 0.0;
+  const uint16_t parCheck = ChecksumOf(params, &valueSum);
+  const int32_t paramBytes = params != nullptr && *params != nullptr ? GetHdlSize(params) : 0;
+  const int32_t logBytes = requestLog != nullptr && *requestLog != nullptr ? GetHdlSize(requestLog) : 0;
+  const auto globalBytes = static_cast<int32_t>(globals.size() * 8);
+  const int64_t total = 24 + int64_t{paramBytes} + globalBytes + logBytes + kBoxBytes + dataBytes;
+  if (total > kMaxRecordBytes) return 0;
+  std::string bytes;
+  try {
+    bytes.reserve(static_cast<size_t>(total));
+    auto put = [&bytes](const void* p, int32_t n) { bytes.append(static_cast<const char*>(p), static_cast<size_t>(n)); };
+    auto block = [&](const void* p, int32_t n) {
+      put(&n, 4);
+      if (n > 0) put(p, n);
+    };
+    const auto length = static_cast<int32_t>(total);
+    put(&length, 4);
+    block(paramBytes > 0 ? *params : nullptr, paramBytes);
+    block(globals.data(), globalBytes);
+    block(logBytes > 0 ? *requestLog : nullptr, logBytes);
+    block(*symbolData + offsetof(Sym2DHeader, box), kBoxBytes);
+    block(*symbolData, dataBytes);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  const int32_t entry = FinishBinWrite(g2D, bytes);
+  if (entry < 0) return 0;
+  DropOwnerBinRecs(g2D, true, entry, unId);
+  const int32_t slot = AssignBinSlot(true, slotId, entry);
+  BinIndexRec& r = g2D.index[static_cast<size_t>(entry)];
+  if (slot < 0) {
+    FreeRecord(g2D, entry);
+    TrimStore(g2D, -1);
+    return 0;
+  }
+  r.length = static_cast<int32_t>(bytes.size());
+  r.ownerUnId = unId;
+  r.libPartIndex = libInd;
+  r.kind = static_cast<int8_t>(kind);
+  r.valueSum = valueSum + globalSum;
+  r.parCheck = parCheck;
+  r.mask1 = mask1 & kMask1Bits;
+  r.mask2 = mask2 & kMask2Bits;
+  r.nGlobals = static_cast<int32_t>(globals.size());
+  List(g2D, entry);
+  return slot + 1;
+}
+
+int16_t CheckBin2DRecord(const void* bytes, int32_t length) {
+  Bin2DView v;
+  if (bytes == nullptr || length <= 0) return -1;
+  return ParseBin2D(static_cast<const char*>(bytes), length, &v) ? 0 : -1;
+}
+
+int32_t CountBinEntries() {
+  int32_t n = 0;
+  for (const BinIndexRec& r : g2D.index) n += r.length > 0 ? 1 : 0;
+  return n;
+}
 int64_t BinHits() { return gHits; }
 int64_t BinMisses() { return gMisses; }
+int64_t BinFileReads() { return gReads; }

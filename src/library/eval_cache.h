@@ -1,42 +1,98 @@
-// The evaluated-data cache of placed parts: the 2D symbol a part's 2D script drew for one parameter
-// state, kept so that a redraw of an unchanged instance does not run the script again.
+// The evaluated-data cache of placed parts: the 2D symbols that parts' 2D scripts drew, kept for the
+// length of one run of the program in the file "BinData" of the run's private temporary folder (in the
+// user's cache folder), so that an instance whose inputs have not changed gets its symbol back without
+// running its script again.
 //
-// An entry is found by the part, the element kind and a check of everything the run read: the
-// script text, the instance's parameter records and the script globals filled for it (a 64-bit hash
-// together with the byte lengths). A changed parameter, a changed global or a changed script thus
-// misses by itself; loading the library anew or anything that changes what parts draw without
-// changing those bytes (cut planes, display options) drops every entry (DropAllBinData). Runs that
-// fail or stop (a runaway script) store nothing. The cache is held in memory and bounded.
+// Each placed door, window, object, lamp and room finds its result through a slot: a 1-based number
+// in its record (cacheKey, set with field code 1236 and cleared with 2236) into a slot table shared by
+// the 2D and the 3D store. Records are shared: an instance without a usable slot may be bound to a
+// record that another instance with equal inputs stored. A record holds what its run depended on:
+// the instance's parameter list, the script globals the script read (by the run's use masks) and the
+// answers of the requests the script made, which are asked again before a record is used.
+//
+// The file is written and read only by this run, but it is still read as untrusted: every record read
+// back is checked (lengths inside the record, the globals at most 416 bytes, the request entries
+// inside their block, the box 32 bytes); a record that fails is dropped with the slots bound to it
+// and the lookup misses. A store whose file cannot be made or written is disabled: every lookup
+// misses and nothing is stored.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
+#include "geom/geom_types.h"
 #include "platform/toolbox/types.h"
 
-struct BinKey {
-  int32_t libInd;
-  int16_t kind;
-  uint64_t hash;
-  int64_t lengths;  // the byte lengths the hash was taken over, packed
-};
+// ---- Life cycle ----
 
-// A hash of bytes, chained: the seed is the previous result (0 to start).
-uint64_t ParListChecksum(const void* bytes, size_t n, uint64_t seed);
-// The key of a run of part libInd for an element of kind over its script, parameter records and
-// globals.
-BinKey MakeBin2DKey(int32_t libInd, int16_t kind, tb::Handle script, tb::Handle records, const void* globals,
-                    size_t globalsSize);
-// A new handle with a copy of the stored symbol of the key, or nil (not stored or memory short).
-tb::Handle LookupBin2D(const BinKey& key);
-// Keeps a copy of the symbol for the key (replacing an entry of the same key). False when memory is
-// short; the cache then stays as it was.
-bool StoreBin2D(const BinKey& key, tb::Handle sym2D);
-// Drops every entry.
+// Creates both store files empty in the folder (the run's temporary folder) and empties the slots.
+void InitBinCache(int16_t vRefNum, int32_t dirID);
+// Deletes and creates the current store's file anew; false (the store disabled) when it cannot be
+// made or opened.
+bool RecreateBinFile();
+// Empties the slot table and both stores (their files truncated), for a new or opened plan, a reloaded
+// library or a refresh of every placed part. Element slots are cleared by the caller (DropAllBinData).
+void ResetBinCache();
+// At quit: both files truncated and closed, the tables freed.
+void CloseBinCache();
+// True while the 2D store's file is open.
+bool IsBinCacheOpen();
+
+// ---- Slots ----
+
+// Sets the slot of element elemInd of the kind (1 door, 2 window, 3 object, 4 lamp, 6 room) to newSlot
+// (0 drops it) and frees the old slot when no other live element of the kind with the same unique id
+// holds it; the slot of every other element still bound to the freed slot is cleared. A room's 3D
+// entry is never touched.
+void FreeElemBinData(int16_t kind, int32_t elemInd, int32_t newSlot);
+// Whether an element of the kind holds the slot (referencedOut); false as soon as a live one with the
+// unique id holds it, true otherwise.
+bool IsBinSlotInUse(int32_t slotId, int32_t unId, int16_t kind, bool* referencedOut);
+// Clears the slot of every element of the kind that holds slotId.
+void ClearElemBinSlots(int32_t slotId, int16_t kind);
+// Frees the 2D and/or 3D entry of a slot: its records become free regions (trailing ones are dropped
+// and the file truncated, never below keepIndex + 1 records). With ownerUnId not 0, a record stored by
+// another element frees nothing and answers false. False for a slot outside the table.
+bool FreeBinSlot(int32_t slotId, int32_t keepIndex, int32_t ownerUnId, bool in2D, bool in3D);
+// Drops trailing free records of the current store and truncates its file behind the last record.
+void TrimBinFile();
+// Whether the slot (1..count) has a 2D (want2D) or a 3D entry.
+bool HasBinEntry(int32_t slotId, bool want2D);
+// Clears the slot of every door, window, lamp, object and room and empties the cache.
 void DropAllBinData();
-// Drops the entries of one part (its data were loaded anew).
-void DropPartBinData(int32_t libInd);
-// Entries held, and the lookups that hit and missed since the last drop of all (tests, benchmarks).
+
+// ---- 2D store ----
+
+// The 16-bit checksum of a parameter list's records (names and texts, without the numbers when
+// skipValue) and the sum of its numeric values. Walking stops at a record of length 0 or less or one
+// that passes size.
+uint16_t ParListChecksum(int32_t size, const char* params, bool skipValue, double* valueSumOut);
+
+// The result of the instance through its own slot: its box (boxOut given: nothing else is read) or a
+// new handle with its symbol data (dataOut). The record must be of the part and kind, its parameter
+// list equal (numbers within 0.00001), its stored globals within 0.0001 of the instance's and its
+// requests answered as before.
+bool LookupBin2D(int32_t slotId, int32_t unId, int16_t kind, int32_t libInd, tb::Handle params, Box* boxOut,
+                 tb::Handle* dataOut);
+// The same tests on every record of the part and kind, in index order; the first that passes is the
+// hit. With newSlotOut, the record is bound to a slot (the element's own when it is free of a 2D entry)
+// whose id is given back; 0 at entry.
+bool SearchBin2D(int32_t slotId, int32_t unId, int16_t kind, int32_t libInd, tb::Handle params, Box* boxOut,
+                 tb::Handle* dataOut, int32_t* newSlotOut);
+// Stores a run's result: the parameter list, the globals selected by the use masks (mask1 bits 0..17
+// for globals 0..17, mask2 bits 0..25 for globals 26..51), the run's request log and the symbol data.
+// The owner's other records are freed. The new slot id, 0 when nothing was stored (no symbol data, a
+// disabled store, a file error).
+int32_t StoreBin2D(int32_t slotId, int32_t unId, int16_t kind, int32_t libInd, uint32_t mask1, uint32_t mask2,
+                   tb::Handle params, tb::Handle requestLog, tb::Handle symbolData);
+
+// Checks a 2D record as it lies in the file (length bytes): 0, or -1 for a record that may not be used.
+int16_t CheckBin2DRecord(const void* bytes, int32_t length);
+
+// ---- Counters (tests, benchmarks) ----
+
+// In-use 2D records; lookups that hit and missed, script results stored, and file reads since the
+// last reset.
 int32_t CountBinEntries();
 int64_t BinHits();
 int64_t BinMisses();
+int64_t BinFileReads();

@@ -22,6 +22,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "script/engine.h"
+#include "script/debugger.h"
 #include "script/interpreter.h"
 #include "scripthost/part_receivers.h"
 #include "scripthost/run_drivers.h"
@@ -47,16 +48,6 @@ T At(const char* base, int32_t offset) {
   return v;
 }
 
-// The cache key of a run: the script text, the stored symbol (the fragment replay reads it), the
-// parameter records and the globals filled for the instance.
-BinKey CacheKeyOf(int32_t libInd, int16_t kind, tb::Handle script, tb::Handle records) {
-  BinKey key = MakeBin2DKey(libInd, kind, script, records, ScriptGlobals(), sizeof(double) * kScriptGlobalCount);
-  if (tb::Handle stored = LibPartSymbolData(libInd); stored != nullptr && *stored != nullptr) {
-    key.hash = ParListChecksum(*stored, static_cast<size_t>(GetHdlSize(stored)), key.hash);
-  }
-  return key;
-}
-
 // The parts whose 2D script was stopped since what placed parts draw last changed: each is named once
 // in the report window, not at every placement of it (its stored symbol is drawn instead).
 std::set<int32_t>& ReportedRunaways() {
@@ -74,6 +65,25 @@ void NoteRunawayScript(int32_t libInd, const char* title) {
 }  // namespace
 
 void ForgetRunawayReports() { ReportedRunaways().clear(); }
+
+namespace {
+
+// Drops the element's entry of one store: only that entry when the slot holds the other store's too,
+// else the element's whole slot.
+void DropElemBin(int32_t* slotVar, int16_t kind, int32_t elemInd, bool in2D) {
+  if (slotVar == nullptr || *slotVar <= 0) return;
+  if (HasBinEntry(*slotVar, !in2D)) {
+    const ElemTypeCode type = kind == 1 ? kDoorType : kind == 2 ? kWindType : kind == 4 ? kLightType
+                              : kind == 6 ? kRoomType : kSymbType;
+    if (elemInd < 1 || elemInd > GetElemCount(type, nullptr, false)) return;
+    FreeBinSlot(*slotVar, -1, GetElemRec(type, elemInd)->unId, in2D, !in2D);
+    return;
+  }
+  FreeElemBinData(kind, elemInd, 0);
+  *slotVar = 0;
+}
+
+}  // namespace
 
 namespace {
 
@@ -120,59 +130,17 @@ uint8_t GetLibPartBoxHotspots(int32_t libInd) {
 
 tb::Handle CopyLibPartSymbol(int32_t libInd) { return CopySym2DData(LibPartSymbolData(libInd)); }
 
-tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handle params) {
-  (void)params;
-  const LibPartData* data = GetLibPartDataSlot(libInd);
-  if (data == nullptr) return nullptr;
-  if (data->drawInstance != nullptr) return data->drawInstance(kind, elemInd);
+bool RunPart2DScript(int32_t libInd, tb::Handle params, tb::Handle* out, int32_t unId, const char* idText,
+                     uint32_t* mask1, uint32_t* mask2, tb::Handle* requestLog) {
+  if (out != nullptr) *out = nullptr;
+  if (mask1 != nullptr) *mask1 = 0;
+  if (mask2 != nullptr) *mask2 = 0;
+  if (requestLog != nullptr) *requestLog = nullptr;
   tb::Handle script = LibPartScript2D(libInd);
-  if (script == nullptr || !StartEngineOnce()) return nullptr;
-  // The element's own parameter values, its sizes as A and B, and the globals filled for it; without
-  // an element (index 0) the part's own values and the tool's defaults. The globals are shared, so
-  // the run leaves them as it found them.
-  double savedGlobals[kScriptGlobalCount];
-  std::memcpy(savedGlobals, ScriptGlobals(), sizeof savedGlobals);
-  tb::Handle records = nullptr;
-  char idText[16] = {};
-  int32_t unId = 0;
-  bool listed = false;
-  if (elemInd == 0) {
-    listed = GetPartParList(libInd, 0, &records);
-    if (listed) FillScriptGlobals(kind, libInd, nullptr, false, false, 2, false);
-  } else if (const ElemHead* rec = InstanceRec(kind, elemInd); rec != nullptr) {
-    listed = GetInstParList(libInd, kind, rec, &records, nullptr, &unId, idText, true, 2);
-    if (listed && kind == 6) SetCurRoomCategory(elemfields::Read<int16_t>(rec, elemfields::kRoomCategory));
-  }
-  if (!listed) {
-    std::memcpy(ScriptGlobals(), savedGlobals, sizeof savedGlobals);
-    return nullptr;
-  }
-  SetCurLibInstance(kind, elemInd);
-  // The box of the result is the stored symbol's; the drawing takes its extent from the records.
-  Box box{0.0, 0.0, 0.0, 0.0};
-  if (tb::Handle stored = LibPartSymbolData(libInd); stored != nullptr && GetHdlSize(stored) >= kSym2DHeaderSize) {
-    Sym2DHeader head{};
-    std::memcpy(&head, *stored, sizeof head);
-    box = Box{head.box[0], head.box[1], head.box[2], head.box[3]};
-  }
-  // A symbol drawn before for the same script, parameters and globals is taken from the cache.
-  const BinKey key = CacheKeyOf(libInd, kind, script, records);
-  if (tb::Handle cached = LookupBin2D(key); cached != nullptr) {
-    DisposeHdl(records);
-    std::memcpy(ScriptGlobals(), savedGlobals, sizeof savedGlobals);
-    SetCurLibInstance(0, 0);
-    SetCurRoomCategory(0);
-    return cached;
-  }
+  if (out == nullptr || script == nullptr || !StartEngineOnce()) return false;
   // The run draws into a collect context of its own; the running part is its call, so that the
   // fragment replay finds the part's stored symbol.
-  if (PushOut2DContext(true, false, 0, nullptr, 0) != 0) {
-    DisposeHdl(records);
-    std::memcpy(ScriptGlobals(), savedGlobals, sizeof savedGlobals);
-    SetCurLibInstance(0, 0);
-    SetCurRoomCategory(0);
-    return nullptr;
-  }
+  if (PushOut2DContext(true, false, 0, nullptr, 0) != 0) return false;
   PushOut2DCall(nullptr, libInd);
   LoadedLibPartInfo info{};
   const tb::OSType fileType = GetLoadedLibPart(libInd, &info) ? LibKindToTypeCode(info.kind) : 0;
@@ -192,7 +160,8 @@ tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handl
   }
   if (tb::HandToHand(&text) == tb::noErr) {
     const int16_t ran = RunQZLParams(where.vRefNum != 0 ? &where : nullptr, text, nullptr, fileType, ScriptGlobals(),
-                                     records, GetHdlSize(records), nullptr, pen, material, unId, false, idText);
+                                     params, params != nullptr ? GetHdlSize(params) : 0, nullptr, pen, material, unId,
+                                     false, idText);
     if (ran == kErrBudgetSpent || ran == kErrRunTooLarge || (ran != 0 && Out2DOverflowed())) {
       NoteRunawayScript(libInd, info.title);
     }
@@ -203,23 +172,98 @@ tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handl
         result = nullptr;
       }
       if (result != nullptr) {
-        Sym2DHeader head;
-        std::memcpy(&head, *result, sizeof head);
-        std::memcpy(head.box, &box, sizeof head.box);
-        std::memcpy(*result, &head, sizeof head);
-        StoreBin2D(key, result);
+        // What the result depends on besides the parameters: the globals the script read and the
+        // answers of its requests.
+        uint32_t use1 = 0, use2 = 0;
+        GetRunUseMasks(&use1, &use2, nullptr);
+        if (mask1 != nullptr) *mask1 = use1 & 0x3ffff;
+        if (mask2 != nullptr) *mask2 = use2 & 0x3ffffff;
+        if (requestLog != nullptr) GetRequestAnswers(requestLog);
       }
     }
     DisposeHdl(text);
   }
   SetQZLInstructionBudget(0);
   PopOut2DContext();
-  DisposeHdl(records);
-  std::memcpy(ScriptGlobals(), savedGlobals, sizeof savedGlobals);
-  SetCurLibInstance(0, 0);
-  SetCurRoomCategory(0);
-  return result;
+  *out = result;
+  return result != nullptr;
 }
+
+tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handle params) {
+  (void)params;
+  const LibPartData* data = GetLibPartDataSlot(libInd);
+  if (data == nullptr) return nullptr;
+  if (data->drawInstance != nullptr) return data->drawInstance(kind, elemInd);
+  return GetLibPartInst2D(libInd, kind, elemInd);
+}
+
+tb::Handle GetLibPartInst2D(int32_t libInd, int16_t kind, int32_t elemInd) {
+  if (LibPartScript2D(libInd) == nullptr) return nullptr;
+  // The element's own parameter values, its sizes as A and B, and the globals filled for it; without
+  // an element (index 0) the part's own values and the tool's defaults. The globals are shared, so
+  // the evaluation leaves them as it found them.
+  double savedGlobals[kScriptGlobalCount];
+  std::memcpy(savedGlobals, ScriptGlobals(), sizeof savedGlobals);
+  tb::Handle records = nullptr;
+  char idText[16] = {};
+  int32_t unId = 0, slot = 0;
+  bool listed = false;
+  if (elemInd == 0) {
+    listed = GetPartParList(libInd, 0, &records);
+    if (listed) FillScriptGlobals(kind, libInd, nullptr, false, false, 2, false);
+  } else if (const ElemHead* rec = InstanceRec(kind, elemInd); rec != nullptr) {
+    listed = GetInstParList(libInd, kind, rec, &records, &slot, &unId, idText, true, 2);
+    if (listed && kind == 6) SetCurRoomCategory(elemfields::Read<int16_t>(rec, elemfields::kRoomCategory));
+  }
+  auto finish = [&](tb::Handle result) {
+    DisposeHdl(records);
+    std::memcpy(ScriptGlobals(), savedGlobals, sizeof savedGlobals);
+    SetCurLibInstance(0, 0);
+    SetCurRoomCategory(0);
+    return result;
+  };
+  if (!listed) return finish(nullptr);
+  SetCurLibInstance(kind, elemInd);
+  // A symbol drawn before for the same parameters, globals and request answers comes from the cache:
+  // through the element's own slot, else from any record of the part, to which the element is bound.
+  tb::Handle cached = nullptr;
+  if (elemInd > 0 && LookupBin2D(slot, unId, kind, libInd, records, nullptr, &cached)) return finish(cached);
+  int32_t newSlot = 0;
+  if (elemInd > 0 && slot > 0) {
+    DropElemBin2D(&slot, kind, elemInd);
+  }
+  if (SearchBin2D(slot, unId, kind, libInd, records, nullptr, &cached, elemInd > 0 ? &newSlot : nullptr)) {
+    if (elemInd > 0 && newSlot != slot) FreeElemBinData(kind, elemInd, newSlot);
+    return finish(cached);
+  }
+  // The box of the result is the stored symbol's; the drawing takes its extent from the records.
+  Box box{0.0, 0.0, 0.0, 0.0};
+  if (tb::Handle stored = LibPartSymbolData(libInd); stored != nullptr && GetHdlSize(stored) >= kSym2DHeaderSize) {
+    Sym2DHeader head{};
+    std::memcpy(&head, *stored, sizeof head);
+    box = Box{head.box[0], head.box[1], head.box[2], head.box[3]};
+  }
+  double filled[kScriptGlobalCount];
+  std::memcpy(filled, ScriptGlobals(), sizeof filled);
+  tb::Handle result = nullptr, log = nullptr;
+  uint32_t mask1 = 0, mask2 = 0;
+  if (!RunPart2DScript(libInd, records, &result, unId, idText, &mask1, &mask2, &log)) return finish(nullptr);
+  Sym2DHeader head;
+  std::memcpy(&head, *result, sizeof head);
+  std::memcpy(head.box, &box, sizeof head.box);
+  std::memcpy(*result, &head, sizeof head);
+  if (elemInd > 0) {
+    // The key is the globals as they were filled for the instance, not as the run left them.
+    std::memcpy(ScriptGlobals(), filled, sizeof filled);
+    newSlot = StoreBin2D(slot, unId, kind, libInd, mask1, mask2, records, log, result);
+    if (newSlot != 0 && newSlot != slot) FreeElemBinData(kind, elemInd, newSlot);
+  }
+  DisposeHdl(log);
+  return finish(result);
+}
+
+void DropElemBin2D(int32_t* slotVar, int16_t kind, int32_t elemInd) { DropElemBin(slotVar, kind, elemInd, true); }
+void DropElemBin3D(int32_t* slotVar, int16_t kind, int32_t elemInd) { DropElemBin(slotVar, kind, elemInd, false); }
 
 bool SetLibPartInstanceDrawer(int32_t libInd, LibInstanceDrawer drawer) {
   LibPartData* data = GetLibPartDataSlot(libInd);

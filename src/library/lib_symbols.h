@@ -27,6 +27,20 @@ tb::Handle CopyLibPartSymbol(int32_t libInd);
 // shows the part's stored symbol), nothing is kept in the evaluated-data cache, and the report window
 // names the part once ("2D script of Door1 stopped: it ran too long") until ForgetRunawayReports.
 tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handle params);
+// The symbol of a placed instance of a scripted part (element kind and index; index 0: the part for
+// the tool's defaults): from the evaluated-data cache (library/eval_cache.h) through the element's
+// slot or a record of equal inputs, else from a run of the part's 2D script, whose result is stored
+// and the element bound to it. A new handle, or nil.
+tb::Handle GetLibPartInst2D(int32_t libInd, int16_t kind, int32_t elemInd);
+// Runs the part's 2D script with the parameter list and the script globals as they are: true with the
+// new symbol data in *out. mask1 and mask2 (may be nil) receive the globals the run read (globals 0..17
+// and 26..51), requestLog (may be nil) a new handle with the run's request answers (nil for none).
+bool RunPart2DScript(int32_t libInd, tb::Handle params, tb::Handle* out, int32_t unId, const char* idText,
+                     uint32_t* mask1, uint32_t* mask2, tb::Handle* requestLog);
+// Drops the element's 2D (or 3D) cache entry: only that entry when its slot also holds the other
+// store's, else the element's whole slot (*slotVar becomes 0).
+void DropElemBin2D(int32_t* slotVar, int16_t kind, int32_t elemInd);
+void DropElemBin3D(int32_t* slotVar, int16_t kind, int32_t elemInd);
 void ForgetRunawayReports();
 
 // Makes an entry a part drawn by the program (kind, element index -> a new symbol handle or nil): it

@@ -4,6 +4,8 @@
 #include "base/folder_lists.h"
 #include "base/memory_blocks.h"
 #include "base/string_lists.h"
+#include "database/shell_services.h"
+#include "library/eval_cache.h"
 #include "library/lib_files.h"
 #include "library/lib_load.h"
 #include "library/lib_part_data.h"
@@ -37,6 +39,8 @@ void InitLibTables() {
   InitLibPartDefaults();
   InitLibDefaultRecs();
   ClearLibFiles();
+  // The evaluated-data cache's files live in the run's private temporary folder.
+  InitBinCache(TempFolder().vRefNum, TempFolder().dirID);
 }
 
 namespace {

@@ -1,6 +1,6 @@
-// What archive plans need of the loaded library, reached through a table that the library fills at
-// start-up (the library is built above the plan files). The defaults serve a program without a
-// library: no parts, nothing to load.
+// What archive plans (and plans opened or made anew) need of the loaded library, reached through a
+// table that the library fills at start-up (the library is built above the plan files). The defaults
+// serve a program without a library: no parts, nothing to load, nothing evaluated.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,9 @@ struct ArchiveLibHooks {
   // Without it such files stay as extracted and count as missing.
   int16_t (*convertPartFile)(int16_t volume, int32_t folderId, const unsigned char* name, tb::OSType type,
                              uint8_t* partsMissing, uint16_t target) = nullptr;
+  // Empties the evaluated part data and clears the slots of the placed parts (a plan was opened or
+  // made anew: the slots its elements carry name nothing in this run).
+  void (*resetEvaluatedData)() = nullptr;
 };
 
 void SetArchiveLibHooks(const ArchiveLibHooks& hooks);

@@ -5,6 +5,7 @@
 #include "database/record_heap.h"
 #include "database/record_store.h"
 #include "database/stories.h"
+#include "planfile/archive_lib_hooks.h"
 #include "planfile/doc_settings.h"
 #include "planfile/plan_services.h"
 #include "planfile/settings_sects.h"
@@ -41,6 +42,8 @@ void NewPlanDoc(bool withDefaults) {
   DisposeElemTables();
   if (!NewElemTables()) return;
   InitMemoHeap();
+  // The previous plan's evaluated part data go with its elements.
+  if (GetArchiveLibHooks().resetEvaluatedData != nullptr) GetArchiveLibHooks().resetEvaluatedData();
   StoryInfo& stories = CurStoryInfo();
   if (stories.entries != nullptr) tb::DisposeHandle(stories.entries);
   stories = StoryInfo{};

@@ -313,7 +313,9 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
     return kPlanReadFailed;
   }
 
-  // The plan read is the document now: the previous one's selection and in-use mark go.
+  // The plan read is the document now: the previous one's selection and in-use mark go, and so do
+  // the evaluated part data; the slots its elements were saved with name nothing in this run.
+  if (GetArchiveLibHooks().resetEvaluatedData != nullptr) GetArchiveLibHooks().resetEvaluatedData();
   ClearSelList();
   UnmarkInUse();
   if (dirRef > 0) SetDirRefLoc(dirRef, volume, folderId);

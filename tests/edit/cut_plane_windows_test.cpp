@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "M/env_models.h"
@@ -15,6 +18,7 @@
 #include "library/eval_cache.h"
 #include "library/lib_part_names.h"
 #include "library/sym2d_data.h"
+#include "platform/toolbox/files.h"
 #include "undo_redo_fixture.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
@@ -105,10 +109,17 @@ TEST_F(CutPlaneWindowsTest, NothingCollectedGivesNoHandles) {
 
 TEST_F(CutPlaneWindowsTest, SectionDatabasesGoToTheirFilesAndComeBack) {
   ClearStandInCalls();
-  // A placed part's drawing evaluated before.
+  // A placed part's drawing evaluated before, in a cache file of the test's own folder.
+  char folder[] = "/tmp/mxcutcacheXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(folder, &vol, &dir), tb::noErr);
+  InitBinCache(vol, dir);
   tb::Handle drawn = NewHdl(0);
   ASSERT_EQ(NewSym2DData(drawn, true), 0);
-  ASSERT_TRUE(StoreBin2D(BinKey{1, 3, 42, 0}, drawn));
+  ASSERT_GT(StoreBin2D(0, 42, 3, 1, 0, 0, nullptr, nullptr, drawn), 0);
+  ASSERT_EQ(CountBinEntries(), 1);
   DisposeHdl(drawn);
   WinRef plan = NewPlanWin();
   WinRef sec = OpenElemWin(plan, kSectionWinKind, 15000, false);
@@ -118,6 +129,8 @@ TEST_F(CutPlaneWindowsTest, SectionDatabasesGoToTheirFilesAndComeBack) {
   SetWinChanged(sec, true);
   WriteSectionDb(sec, 15000, true);
   EXPECT_EQ(CountBinEntries(), 0) << "the placed parts are evaluated anew";
+  CloseBinCache();
+  std::filesystem::remove_all(folder);
   EXPECT_EQ(GetWinRec(sec)->changed, 0);
   EXPECT_EQ(DbWinRef(), plan);
   ASSERT_EQ(SectionFiles().count(15000), 1u);

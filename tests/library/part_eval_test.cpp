@@ -299,40 +299,109 @@ TEST_F(PartEvalTest, ABoxIsTheStoredSymbolsWithoutARunOrTheRoomStampsOrTheImages
   DisposeHdl(sym);
 }
 
+// The evaluated-data cache in the run's temporary folder: instances of equal inputs share one stored
+// symbol through their slots, a changed input misses, and a damaged record is never used.
 TEST_F(PartEvalTest, ASymbolDrawnBeforeForTheSameStateComesFromTheCache) {
-  DropAllBinData();
+  InitBinCache(vol_, Folder("cache"));
+  ASSERT_TRUE(IsBinCacheOpen());
   const int32_t first = PlaceRing(0.8);
   const int32_t twin = PlaceRing(0.8);
   const int32_t other = PlaceRing(0.6);
+  for (int32_t ind : {first, twin, other}) {
+    Rec(ind)->cacheKey = 0;
+    Rec(ind)->head.unId = 500 + ind;
+  }
+  int64_t runs = 0;
   auto draw = [&](int32_t ind) {
+    const int64_t missesBefore = BinMisses(), hitsBefore = BinHits();
     tb::Handle h = RunLibPart2D(ring_, 3, ind, nullptr);
     EXPECT_NE(h, nullptr);
     std::string bytes = h != nullptr ? std::string(*h, static_cast<size_t>(GetHdlSize(h))) : std::string();
     DisposeHdl(h);
+    if (BinHits() == hitsBefore && BinMisses() > missesBefore) ++runs;
     return bytes;
   };
   const std::string drawn = draw(first);
-  EXPECT_EQ(BinMisses(), 1);
+  EXPECT_EQ(runs, 1);
   EXPECT_EQ(CountBinEntries(), 1);
-  // The same instance again, and one of equal values: one stored symbol serves both.
+  EXPECT_GT(Rec(first)->cacheKey, 0) << "the element is bound to its record";
+  // The same instance again, and one of equal values: one stored symbol serves both, through two slots.
   EXPECT_EQ(draw(first), drawn);
   EXPECT_EQ(draw(twin), drawn);
-  EXPECT_EQ(BinHits(), 2);
+  EXPECT_EQ(runs, 1);
   EXPECT_EQ(CountBinEntries(), 1);
+  EXPECT_GT(Rec(twin)->cacheKey, 0);
+  EXPECT_NE(Rec(twin)->cacheKey, Rec(first)->cacheKey);
+  // Deleting the instance that did not store the record frees nothing.
+  FreeElemBinData(3, twin, 0);
+  EXPECT_EQ(Rec(twin)->cacheKey, 0);
+  EXPECT_EQ(CountBinEntries(), 1);
+  EXPECT_EQ(draw(first), drawn);
+  EXPECT_EQ(runs, 1);
   // Another radius misses and draws its own.
   EXPECT_NE(draw(other), drawn);
-  EXPECT_EQ(BinMisses(), 2);
-  // A changed global (the plan scale) misses too.
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(CountBinEntries(), 2);
+  // A changed global the script reads (the plan scale) misses too; the element's new record replaces
+  // its old one.
   CurDrawScale().denom = 100;
   EXPECT_NE(draw(first), drawn);
-  EXPECT_EQ(BinMisses(), 3);
+  EXPECT_EQ(runs, 3);
+  EXPECT_EQ(CountBinEntries(), 2);
   CurDrawScale().denom = 200;
-  // Back at the first scale the stored symbol serves again.
   EXPECT_EQ(draw(first), drawn);
-  EXPECT_EQ(BinHits(), 3);
-  // What parts draw changed elsewhere (cut planes, a library loaded anew): everything is drawn anew.
+  EXPECT_EQ(runs, 4);
+  // Freeing the last record shrinks the file; what parts draw changed elsewhere (cut planes, a library
+  // loaded anew): everything is drawn anew.
   RefreshPlacedLibPartData();
   EXPECT_EQ(CountBinEntries(), 0);
+  EXPECT_EQ(Rec(first)->cacheKey, 0);
+  CloseBinCache();
+}
+
+TEST_F(PartEvalTest, TheCacheComparesParametersWithinTheirToleranceAndReadsRecordsAsUntrusted) {
+  InitBinCache(vol_, Folder("cache"));
+  tb::Handle sym = NewHdl(0);
+  ASSERT_EQ(NewSym2DData(sym, true), 0);
+  ASSERT_EQ(CloseSym2D(sym), 0);
+  char rec[64];
+  auto listOf = [&](double v, const char* text) {
+    const int32_t n = MakeParRecord(rec, sizeof rec, "ringR", kParTypeLength, v, nullptr);
+    const int32_t m = MakeParRecord(rec + n, static_cast<int32_t>(sizeof rec) - n, "mat", kParTypeText, 0.0, text);
+    tb::Handle h = NewHdl(n + m);
+    std::memcpy(*h, rec, static_cast<size_t>(n + m));
+    return h;
+  };
+  tb::Handle stored = listOf(0.5, "Oak");
+  const int32_t owner = PlaceRing(0.0);
+  Rec(owner)->cacheKey = 0;
+  const int32_t slot = StoreBin2D(0, Rec(owner)->head.unId, 3, ring_, 0, 0, stored, nullptr, sym);
+  ASSERT_GT(slot, 0);
+  struct Case {
+    double value;
+    const char* text;
+    bool hit;
+  };
+  const Case cases[] = {{0.5 + 0.000001, "Oak", true}, {0.5 + 0.001, "Oak", false}, {0.5, "Pine", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    tb::Handle probe = listOf(c.value, c.text);
+    Box box{};
+    EXPECT_EQ(LookupBin2D(slot, 0, 3, ring_, probe, &box, nullptr), c.hit);
+    EXPECT_EQ(SearchBin2D(0, 0, 3, ring_, probe, &box, nullptr, nullptr), c.hit);
+    DisposeHdl(probe);
+  }
+  // Another part or kind never matches; a slot beyond the table misses.
+  Box box{};
+  EXPECT_FALSE(LookupBin2D(slot, 0, 4, ring_, stored, &box, nullptr));
+  EXPECT_FALSE(LookupBin2D(slot + 50, 0, 3, ring_, stored, &box, nullptr));
+  EXPECT_FALSE(FreeBinSlot(slot + 50, -1, 0, true, true));
+  // A record damaged on disk is dropped, not used.
+  const std::string bytes = "short";
+  EXPECT_EQ(CheckBin2DRecord(bytes.data(), static_cast<int32_t>(bytes.size())), -1);
+  DisposeHdl(stored);
+  DisposeHdl(sym);
+  CloseBinCache();
 }
 
 TEST_F(PartEvalTest, APartsListComesWithItsDescriptionsWithOrWithoutAAndB) {

@@ -12,9 +12,11 @@
 #include "database/element_tables.h"
 #include "database/plan_db.h"
 #include "database/record_layouts.h"
+#include "database/shell_services.h"
 #include "library/eval_cache.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/files.h"
 #include "program/program_rig.h"
 #include "support/test_library.h"
 
@@ -66,12 +68,17 @@ void SetRadiusInDialog() {
         Then([] {
           NoteRing("after");
           e2e::NoteModals();
-          Finding("hits before undo", BinHits());
-          // Undo: the ring of the part's radius again, drawn from the evaluated-data cache.
+          Finding("records before undo", CountBinEntries());
+          // Undo: the ring of the part's radius again; the element keeps one evaluated record, in the
+          // cache file of the run's temporary folder.
           e2e::CommandKey('z');
           Then([] {
             NoteRing("undone");
-            Finding("hits after undo", BinHits());
+            Finding("records after undo", CountBinEntries());
+            tb::FInfo info{};
+            unsigned char name[] = "?BinData";
+            name[0] = 7;
+            Finding("cache file", tb::HGetFInfo(TempFolder().vRefNum, TempFolder().dirID, name, &info) == tb::noErr);
             e2e::QuitByMenu();
           });
         });
@@ -115,10 +122,12 @@ TEST_F(LibParamsProgramTest, ARingDrawnByItsScriptFollowsItsRadiusSetInTheDialog
   EXPECT_GT(r.Int("after at 2 ft"), r.Int("empty at 2 ft")) << r.Describe();
   EXPECT_EQ(r.Int("after at 0.5"), r.Int("empty at 0.5")) << r.Describe();
   EXPECT_GT(r.Int("after line"), r.Int("empty line")) << r.Describe();
-  // Undone: back at 0.5, nothing at 2 ft; the old drawing came from the cache, not a new run.
+  // Undone: back at 0.5, nothing at 2 ft; the ring's one record replaced, in the run's cache file.
   EXPECT_GT(r.Int("undone at 0.5"), r.Int("empty at 0.5")) << r.Describe();
   EXPECT_EQ(r.Int("undone at 2 ft"), r.Int("empty at 2 ft")) << r.Describe();
-  EXPECT_GT(r.Int("hits after undo"), r.Int("hits before undo")) << r.Describe();
+  EXPECT_EQ(r.Int("records before undo"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("records after undo"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("cache file"), 1) << r.Describe();
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "dialogs/settings/command_dialog_seams.h"
 #include "dialogs/settings/preferences_dlg.h"
 #include "dialogs/settings/value_dialogs.h"
+#include "database/elem_links.h"
 #include "library/eval_cache.h"
 #include "library/lib_maker_sinks.h"
 #include "library/lib_part_names.h"
@@ -364,9 +365,13 @@ void InstallDrawSinks() {
   parts.runLibPart2D = RunLibPart2D;
   SetLibPartSymbolServices(parts);
   InstallOut2DReceivers();
-  // Reloading the library empties the evaluated symbols (they are keyed by content, not by placed
-  // part, so there is no slot of one element to free).
+  // Reloading the library empties the evaluated-data cache; a part swapped for another frees the
+  // slot of each of its instances, and so does a deleted or replaced element.
   EvalCacheProcs cacheProcs;
   cacheProcs.reset = DropAllBinData;
+  cacheProcs.freeSlot = [](int32_t slot, int32_t unId) { FreeBinSlot(slot, -1, unId, true, true); };
   SetEvalCacheProcs(cacheProcs);
+  ElemLinkProcs links = GetElemLinkProcs();
+  links.freeElemBinData = [](int16_t kind, int32_t ind, int16_t) { FreeElemBinData(kind, ind, 0); };
+  SetElemLinkProcs(links);
 }

@@ -6,6 +6,7 @@
 #include "base/standin_calls.h"
 #include "database/db_temp_files.h"
 #include "database/shell_services.h"
+#include "library/eval_cache.h"
 #include "plandraw/selection_marks.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -83,6 +84,7 @@ void QuitApplication(bool saveState) {
   }
   DisposeWorkRecords();
   EndMovieWriters();
+  CloseBinCache();
   DeleteTempFolder(true);
   DisposeFileRefs();
 }
