@@ -1,0 +1,149 @@
+// A door and a window drawn by their 2D scripts through the real program, as a new user places them:
+// a wall drawn, the door tool clicked on it, the window tool clicked on it. Each placement's symbol
+// is evaluated once and kept in the evaluated-data cache's file, the element bound to it by its slot;
+// the redraw after Undo takes the window back runs no script for the door.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "database/shell_services.h"
+#include "library/eval_cache.h"
+#include "platform/toolbox/files.h"
+#include "program/program_rig.h"
+#include "shell/main_loop.h"
+#include "support/test_library.h"
+
+namespace placed_part_cache_program_test {
+
+namespace {
+
+using e2e::ClickPlan;
+using e2e::ClickTool;
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kWallTool = 3;
+constexpr int16_t kWindowTool = 5;
+constexpr int16_t kDoorTool = 6;
+constexpr int16_t kWallMethodRef = 1121;
+
+using Step = std::function<void()>;
+
+void RunSteps(std::shared_ptr<std::vector<Step>> steps, size_t i = 0) {
+  if (i >= steps->size()) return;
+  Then([steps, i] {
+    (*steps)[i]();
+    RunSteps(steps, i + 1);
+  });
+}
+
+// The door's swing and the window's sash arc open below the wall, clear of the wall's body.
+int64_t DoorInk() { return e2e::InkIn(Coord{0.6, -1.0}, Coord{2.4, -0.4}); }
+int64_t WindowInk() { return e2e::InkIn(Coord{3.6, -1.0}, Coord{5.4, -0.4}); }
+
+int32_t SlotOf(ElemTypeCode type) {
+  const int32_t ind = e2e::FirstLiveElem(type);
+  if (ind <= 0) return -1;
+  Wind w;
+  std::memcpy(&w, GetElemRec(type, ind), sizeof w);
+  return w.cacheKey;
+}
+
+void Note(const std::string& key) {
+  Finding(key + " doors", e2e::CountLiveElems(kDoorType));
+  Finding(key + " windows", e2e::CountLiveElems(kWindType));
+  Finding(key + " door ink", DoorInk());
+  Finding(key + " window ink", WindowInk());
+  Finding(key + " records", CountBinEntries());
+  Finding(key + " misses", BinMisses());
+  Finding(key + " hits", BinHits());
+  Finding(key + " door slot", SlotOf(kDoorType));
+  Finding(key + " window slot", SlotOf(kWindType));
+}
+
+// Moves the pointer to p first (the tools' feedback follows it), then clicks there.
+Step ClickAtPlan(Coord p) {
+  return [p] {
+    tb::Point at{};
+    if (e2e::PlanPoint(p, &at)) e2e::MoveTo(at);
+    e2e::Pause(2);
+    ClickPlan(p);
+  };
+}
+
+// The tool asks for the side an opening opens to while its input still runs.
+Step SideAt(Coord p) {
+  return [p] {
+    if (LoopState().nesting > 1) ClickPlan(p);
+  };
+}
+
+void DoorAndWindow() {
+  auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+      [] { Note("empty"); },
+      [] { ClickTool(kWallTool); },
+      [] { e2e::ClickInfoBoxChoice(kWallMethodRef, 1); },
+      ClickAtPlan(Coord{0, 0}),
+      [] { ClickPlan(Coord{6, 0}); },
+      [] { Note("wall"); },
+      [] { ClickTool(kDoorTool); },
+      ClickAtPlan(Coord{1.5, 0}),
+      SideAt(Coord{1.5, -1}),
+      [] { ClickTool(kWindowTool); },
+      ClickAtPlan(Coord{4.5, 0}),
+      SideAt(Coord{4.5, -1}),
+      [] { e2e::Pause(tb::GetDblTime() + 1); },
+      [] { Note("placed"); },
+      [] {
+        tb::FInfo info{};
+        unsigned char name[] = "?BinData";
+        name[0] = 7;
+        Finding("cache file", tb::HGetFInfo(TempFolder().vRefNum, TempFolder().dirID, name, &info) == tb::noErr);
+      },
+      // The window taken back: the plan around it is redrawn, the door from its record.
+      [] { e2e::CommandKey('z'); },
+      [] { e2e::Pause(tb::GetDblTime() + 1); },
+      [] {
+        Note("undone");
+        e2e::QuitByMenu();
+      }});
+  RunSteps(steps);
+}
+
+class PlacedPartCacheProgram : public e2e::ProgramTest {};
+
+TEST_F(PlacedPartCacheProgram, ADoorAndAWindowAreDrawnByTheirScriptsOnceAndThenFromTheCache) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run(DoorAndWindow, options);
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("placed doors"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("placed windows"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("cache file"), 1) << r.Describe();
+  // Drawn: the door's swing and the window's frame below the wall.
+  EXPECT_GT(r.Int("placed door ink"), r.Int("wall door ink")) << r.Describe();
+  EXPECT_GT(r.Int("placed window ink"), r.Int("wall window ink")) << r.Describe();
+  // One record each, each element bound to its own slot.
+  EXPECT_EQ(r.Int("placed records"), 2) << r.Describe();
+  EXPECT_GT(r.Int("placed door slot"), 0) << r.Describe();
+  EXPECT_GT(r.Int("placed window slot"), 0) << r.Describe();
+  EXPECT_NE(r.Int("placed door slot"), r.Int("placed window slot")) << r.Describe();
+  // Undo took the window back; the door, redrawn with the plan around the window, came from the
+  // cache: no script ran.
+  EXPECT_EQ(r.Int("undone windows"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("undone doors"), 1) << r.Describe();
+  EXPECT_GT(r.Int("undone hits"), r.Int("placed hits")) << r.Describe();
+  EXPECT_EQ(r.Int("undone misses"), r.Int("placed misses")) << r.Describe();
+  EXPECT_EQ(r.Int("undone door slot"), r.Int("placed door slot")) << r.Describe();
+  EXPECT_GT(r.Int("undone door ink"), r.Int("wall door ink")) << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace placed_part_cache_program_test
