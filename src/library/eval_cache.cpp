@@ -20,6 +20,7 @@
 #include "library/request_answers.h"
 #include "library/script_globals.h"
 #include "platform/toolbox/files.h"
+#include "scripthost/instance_bodies.h"
 
 namespace {
 
@@ -59,6 +60,23 @@ struct BinIndexRec {
   uint32_t mask1 = 0;
   uint32_t mask2 = 0;
   int32_t nGlobals = 0;
+  // 3D records: where their bodies lie in the model being built, and their key.
+  int32_t firstBody = -1;
+  int32_t lastBody = -2;
+  int8_t mirrorFlag = 0;
+  int32_t keyIndex = -1;
+};
+
+// The key of a 3D record, kept in memory.
+struct Bin3DKey {
+  bool used = false;
+  int16_t pen = 0;
+  int16_t material = 0;
+  uint32_t mask1 = 0;
+  uint32_t mask2 = 0;
+  std::vector<double> globals;
+  std::vector<double> values;  // the numbers of the parameter records, in order
+  uint64_t textHash = 0;       // the texts of the parameter records, with their lengths
 };
 
 struct BinStore {
@@ -76,6 +94,12 @@ BinStore g2D{"BinData"};
 BinStore g3D{"Bin3DDat"};
 std::vector<BinSlotEntry> gSlots;
 int64_t gHits = 0, gMisses = 0, gReads = 0;
+std::vector<Bin3DKey> g3DKeys;
+// The 3D record being written (its full length once begun) and the one loaded for reading.
+std::string g3DWrite;
+int32_t g3DWriteTotal = 0;
+bool g3DReadBuffer = false;
+std::vector<char> g3DLoaded;
 
 uint64_t SummaryKey(int32_t libInd, int8_t kind, uint16_t parCheck) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(libInd)) << 24) |
@@ -213,11 +237,18 @@ void ClearSummary(BinIndexRec& r) {
   r.kind = 0;
   r.mask1 = r.mask2 = 0;
   r.nGlobals = 0;
+  r.firstBody = -1;
+  r.lastBody = -2;
+  r.mirrorFlag = 0;
+  r.keyIndex = -1;
 }
 
 void FreeRecord(BinStore& s, int32_t e) {
   BinIndexRec& r = s.index[static_cast<size_t>(e)];
-  if (r.length > 0) Unlist(s, e);
+  if (&s == &g3D && r.keyIndex >= 0 && r.keyIndex < static_cast<int32_t>(g3DKeys.size())) {
+    g3DKeys[static_cast<size_t>(r.keyIndex)] = Bin3DKey{};
+  }
+  if (r.length > 0 && &s == &g2D) Unlist(s, e);
   if (r.length > 0) r.length = -r.length;
   ClearSummary(r);
 }
@@ -467,6 +498,9 @@ uint16_t ChecksumOf(tb::Handle params, double* valueSum) {
 
 void InitBinCache(int16_t vRefNum, int32_t dirID) {
   gSlots.clear();
+  g3DKeys.clear();
+  g3DWrite.clear();
+  g3DWriteTotal = 0;
   for (BinStore* s : {&g2D, &g3D}) {
     EmptyStore(*s);
     CloseStoreFile(*s);
@@ -482,6 +516,9 @@ bool RecreateBinFile() { return RecreateStoreFile(g2D); }
 void ResetBinCache() {
   gSlots.clear();
   gSlots.shrink_to_fit();
+  g3DKeys.clear();
+  g3DWrite.clear();
+  g3DWriteTotal = 0;
   for (BinStore* s : {&g2D, &g3D}) {
     EmptyStore(*s);
     RecreateStoreFile(*s);
@@ -492,6 +529,9 @@ void ResetBinCache() {
 void CloseBinCache() {
   gSlots.clear();
   gSlots.shrink_to_fit();
+  g3DKeys.clear();
+  g3DWrite.clear();
+  g3DWriteTotal = 0;
   for (BinStore* s : {&g2D, &g3D}) {
     EmptyStore(*s);
     CloseStoreFile(*s);
@@ -747,3 +787,245 @@ int32_t CountBinEntries() {
 int64_t BinHits() { return gHits; }
 int64_t BinMisses() { return gMisses; }
 int64_t BinFileReads() { return gReads; }
+
+// ---- 3D store ----
+
+namespace {
+
+constexpr int32_t kMaxKeyParams = 64;
+constexpr int32_t kLightBytes = 64;
+constexpr size_t kReadBufferBytes = 263168;
+
+// The numbers and the hash of the texts of a parameter list; false for a list of more than 64 records.
+bool ParamKey(tb::Handle params, std::vector<double>* values, uint64_t* textHash) {
+  values->clear();
+  uint64_t h = 14695981039346656037ull;
+  const int32_t size = params != nullptr && *params != nullptr ? GetHdlSize(params) : 0;
+  for (int32_t at = 0; at < size;) {
+    const int32_t len = ParRecordLength(*params, size, at);
+    if (len <= 0) break;
+    if (static_cast<int32_t>(values->size()) >= kMaxKeyParams) return false;
+    values->push_back(ParRecordValue(*params + at));
+    if (ParRecordType(*params + at) == 12) {
+      const char* text = ParRecordString(*params + at);
+      const size_t n = text != nullptr ? strnlen(text, static_cast<size_t>(len)) : 0;
+      for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
+      h = (h ^ n) * 1099511628211ull;
+    }
+    h = (h ^ 0xff) * 1099511628211ull;  // one step per record: an empty text still counts
+    at += len;
+  }
+  *textHash = h;
+  return true;
+}
+
+std::vector<double> Selected3DGlobals(uint32_t mask1, uint32_t mask2, const double* g) {
+  std::vector<double> out;
+  if (g == nullptr) return out;
+  for (int b = 0; b < 18; ++b) {
+    if ((mask1 & (1u << b)) != 0) out.push_back(g[b]);
+  }
+  for (int b = 0; b < 26; ++b) {
+    if ((mask2 & (1u << b)) != 0) out.push_back(g[26 + b]);
+  }
+  return out;
+}
+
+bool MatchBin3DKey(int32_t keyIndex, int16_t pen, int16_t material, uint32_t mask1, uint32_t mask2, tb::Handle params,
+                   const double* globals) {
+  if (keyIndex < 0 || keyIndex >= static_cast<int32_t>(g3DKeys.size())) return false;
+  const Bin3DKey& k = g3DKeys[static_cast<size_t>(keyIndex)];
+  if (!k.used || k.pen != pen || k.material != material || k.mask1 != mask1 || k.mask2 != mask2) return false;
+  const std::vector<double> g = Selected3DGlobals(mask1, mask2, globals);
+  if (g.size() != k.globals.size()) return false;
+  for (size_t i = 0; i < g.size(); ++i) {
+    if (!(std::fabs(g[i] - k.globals[i]) <= kGlobalTolerance)) return false;
+  }
+  std::vector<double> values;
+  uint64_t textHash = 0;
+  if (!ParamKey(params, &values, &textHash) || values.size() != k.values.size() || textHash != k.textHash) return false;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (!(std::fabs(values[i] - k.values[i]) <= kGlobalTolerance)) return false;
+  }
+  return true;
+}
+
+int64_t Bin3DTotal(const int32_t counts[7]) {
+  for (int i = 0; i < 7; ++i) {
+    if (counts[i] < 0 || counts[i] > kBin3DMaxBytes) return -1;
+  }
+  const InstanceCounts c{counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]};
+  return kBin3DHeadBytes + InstanceStreamBytes(c) + int64_t{counts[6]} * kLightBytes;
+}
+
+bool Hit3D(int32_t e, int32_t unId, bool ownerToo, int16_t kind, int32_t libInd, int16_t pen, int16_t material,
+           uint32_t mask1, uint32_t mask2, tb::Handle params, const double* globals) {
+  if (e < 0 || e >= static_cast<int32_t>(g3D.index.size())) return false;
+  const BinIndexRec& r = g3D.index[static_cast<size_t>(e)];
+  if (r.length <= 0 || (ownerToo && r.ownerUnId != unId) || r.libPartIndex != libInd || r.kind != kind ||
+      r.keyIndex < 0) {
+    return false;
+  }
+  return MatchBin3DKey(r.keyIndex, pen, material, mask1, mask2, params, globals);
+}
+
+}  // namespace
+
+void ResetBin3DRanges() {
+  for (BinIndexRec& r : g3D.index) {
+    r.firstBody = -1;
+    r.lastBody = -2;
+    r.mirrorFlag = 0;
+  }
+}
+
+int16_t NewBin3DReadBuffer() {
+  if (g3DReadBuffer) return -1;
+  try {
+    g3DLoaded.reserve(kReadBufferBytes);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  g3DLoaded.clear();
+  g3DReadBuffer = true;
+  return 0;
+}
+
+void DisposeBin3DReadBuffer() {
+  g3DLoaded.clear();
+  g3DLoaded.shrink_to_fit();
+  g3DReadBuffer = false;
+}
+
+int32_t LookupBin3D(int32_t slotId, int32_t unId, int16_t kind, int32_t libInd, int16_t pen, int16_t material,
+                    uint32_t mask1, uint32_t mask2, tb::Handle params, const double* globals, bool noSearch) {
+  if (g3D.fileRef == 0) return -1;
+  mask1 &= kMask1Bits;
+  mask2 &= kMask2Bits;
+  if (slotId != 0) {
+    if (!SlotInRange(slotId)) return -1;
+    const int32_t e = gSlots[static_cast<size_t>(slotId - 1)].entry3D;
+    return Hit3D(e, unId, true, kind, libInd, pen, material, mask1, mask2, params, globals) ? e : -1;
+  }
+  if (noSearch) return -1;
+  for (auto e = static_cast<int32_t>(g3D.index.size()) - 1; e >= 0; --e) {
+    if (Hit3D(e, unId, false, kind, libInd, pen, material, mask1, mask2, params, globals)) return e;
+  }
+  return -1;
+}
+
+int16_t BeginBin3DRecord(int32_t bodies, int32_t verts, int32_t vects, int32_t edges, int32_t pedgs, int32_t pgons,
+                         int32_t lights) {
+  const int32_t counts[7] = {bodies, verts, vects, edges, pedgs, pgons, lights};
+  const int64_t total = Bin3DTotal(counts);
+  if (g3D.fileRef == 0 || g3DWriteTotal != 0 || total < 0 || total > kBin3DMaxBytes) return -1;
+  try {
+    g3DWrite.clear();
+    g3DWrite.reserve(static_cast<size_t>(total));
+    const auto t = static_cast<int32_t>(total);
+    g3DWrite.append(reinterpret_cast<const char*>(&t), 4);
+    g3DWrite.append(reinterpret_cast<const char*>(counts), sizeof counts);
+  } catch (const std::bad_alloc&) {
+    g3DWrite.clear();
+    return -1;
+  }
+  g3DWriteTotal = static_cast<int32_t>(total);
+  return 0;
+}
+
+int16_t WriteBin3DBytes(int32_t n, const void* src) {
+  if (g3DWriteTotal == 0 || n < 0 || (n > 0 && src == nullptr)) return -1;
+  if (static_cast<int64_t>(g3DWrite.size()) + n > g3DWriteTotal) return -1;
+  g3DWrite.append(static_cast<const char*>(src), static_cast<size_t>(n));
+  return 0;
+}
+
+int32_t StoreBin3D(int16_t pen, int16_t material, uint32_t mask1, uint32_t mask2, int32_t slotId, int32_t firstBody,
+                   int32_t lastBody, int32_t unId, int16_t kind, int32_t libInd, tb::Handle params,
+                   const double* globals, bool mirrored, int16_t error) {
+  const std::string bytes = std::move(g3DWrite);
+  const int32_t total = g3DWriteTotal;
+  g3DWrite.clear();
+  g3DWriteTotal = 0;
+  if (error != 0 || total == 0 || static_cast<int32_t>(bytes.size()) != total) return 0;
+  Bin3DKey key;
+  key.used = true;
+  key.pen = pen;
+  key.material = material;
+  key.mask1 = mask1 & kMask1Bits;
+  key.mask2 = mask2 & kMask2Bits;
+  key.globals = Selected3DGlobals(key.mask1, key.mask2, globals);
+  // A part with more parameters than the key keeps, or texts the key could not tell apart, is not cached.
+  if (!ParamKey(params, &key.values, &key.textHash)) return 0;
+  const int32_t entry = FinishBinWrite(g3D, bytes);
+  if (entry < 0) return 0;
+  DropOwnerBinRecs(g3D, false, entry, unId);
+  const int32_t slot = AssignBinSlot(false, slotId, entry);
+  if (slot < 0) {
+    FreeRecord(g3D, entry);
+    TrimStore(g3D, -1);
+    return 0;
+  }
+  BinIndexRec& r = g3D.index[static_cast<size_t>(entry)];
+  r.length = total;
+  r.ownerUnId = unId;
+  r.libPartIndex = libInd;
+  r.kind = static_cast<int8_t>(kind);
+  r.firstBody = firstBody;
+  r.lastBody = lastBody;
+  r.mirrorFlag = mirrored ? 1 : 0;
+  try {
+    g3DKeys.push_back(std::move(key));
+    r.keyIndex = static_cast<int32_t>(g3DKeys.size() - 1);
+  } catch (const std::bad_alloc&) {
+    r.keyIndex = -1;
+  }
+  return slot + 1;
+}
+
+int16_t ReadBin3DHeader(int32_t entry, int32_t counts[7], int32_t* firstBody, int32_t* lastBody, bool* mirrored) {
+  g3DLoaded.clear();
+  if (!g3DReadBuffer || entry < 0 || entry >= static_cast<int32_t>(g3D.index.size())) return -1;
+  const BinIndexRec& r = g3D.index[static_cast<size_t>(entry)];
+  std::string bytes;
+  if (r.length < kBin3DHeadBytes || r.length > kBin3DMaxBytes || !ReadRecord(g3D, r, &bytes)) return -1;
+  int32_t head[8];
+  std::memcpy(head, bytes.data(), sizeof head);
+  // The header must describe exactly the record: its total and the size its counts give.
+  if (head[0] != r.length || Bin3DTotal(head + 1) != r.length) return -1;
+  g3DLoaded.assign(bytes.begin(), bytes.end());
+  if (counts != nullptr) std::memcpy(counts, head + 1, 7 * sizeof(int32_t));
+  if (firstBody != nullptr) *firstBody = r.firstBody;
+  if (lastBody != nullptr) *lastBody = r.lastBody;
+  if (mirrored != nullptr) *mirrored = r.mirrorFlag != 0;
+  return 0;
+}
+
+const void* GetBin3DDataAddr(int32_t offset, int32_t size) {
+  const auto loaded = static_cast<int64_t>(g3DLoaded.size());
+  if (offset < 0 || size < 0 || kBin3DHeadBytes + int64_t{offset} + size > loaded) return nullptr;
+  return g3DLoaded.data() + kBin3DHeadBytes + offset;
+}
+
+int16_t CopyBin3DBytes(int32_t offset, int32_t n, void* dst) {
+  if (n == 0) return 0;
+  if (dst == nullptr || offset < 0 || n < 0 || int64_t{offset} + n > static_cast<int64_t>(g3DLoaded.size())) return -1;
+  std::memcpy(dst, g3DLoaded.data() + offset, static_cast<size_t>(n));
+  return 0;
+}
+
+void SetBin3DRange(int32_t entry, int32_t firstBody, int32_t lastBody, bool mirrored) {
+  g3DLoaded.clear();
+  if (entry < 0 || entry >= static_cast<int32_t>(g3D.index.size())) return;
+  BinIndexRec& r = g3D.index[static_cast<size_t>(entry)];
+  r.firstBody = firstBody;
+  r.lastBody = lastBody;
+  r.mirrorFlag = mirrored ? 1 : 0;
+}
+
+void InstallBin3DStream() {
+  static const InstanceCacheHooks hooks{
+      [](const void* bytes, int32_t size) -> int16_t { return WriteBin3DBytes(size, bytes); },
+      [](int32_t offset, int32_t size) { return GetBin3DDataAddr(offset, size); }};
+  SetInstanceCacheHooks(&hooks);
+}

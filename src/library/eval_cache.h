@@ -96,3 +96,48 @@ int32_t CountBinEntries();
 int64_t BinHits();
 int64_t BinMisses();
 int64_t BinFileReads();
+
+// ---- 3D store ----
+//
+// The bodies a part's 3D script made for one instance, in the file "Bin3DDat": a 32-byte header of
+// eight int32 (the total length; the numbers of bodies, vertices, vectors, edges, polygon edges,
+// polygons and lights) and the payload the instance body writer streams (scripthost/instance_bodies.h).
+// A record may not exceed 262144 bytes. Its key is kept in memory: the pen and material in force, the
+// use masks, the selected globals (0..17 and 26..51), the numbers of the parameter records and a hash
+// of their texts; a part with more than 64 parameters is never cached.
+
+constexpr int32_t kBin3DMaxBytes = 262144;
+constexpr int32_t kBin3DHeadBytes = 32;
+
+// At the start of every model build: no record's bodies are in the model.
+void ResetBin3DRanges();
+// The read buffer of one model build; 0, or -1 when one exists already or memory is short.
+int16_t NewBin3DReadBuffer();
+void DisposeBin3DReadBuffer();
+// The 3D index entry of a stored result of the instance, or -1. Through the slot (1..count) only its
+// own record of the owner; with slot 0 and searching allowed every record, newest first.
+int32_t LookupBin3D(int32_t slotId, int32_t unId, int16_t kind, int32_t libInd, int16_t pen, int16_t material,
+                    uint32_t mask1, uint32_t mask2, tb::Handle params, const double* globals, bool noSearch);
+// Starts a record for a run that added these numbers of records; -1 (not cached) when it would pass
+// kBin3DMaxBytes or another write is under way.
+int16_t BeginBin3DRecord(int32_t bodies, int32_t verts, int32_t vects, int32_t edges, int32_t pedgs, int32_t pgons,
+                         int32_t lights);
+// Appends payload bytes to the record being written; 0, -1 without a write or past its length.
+int16_t WriteBin3DBytes(int32_t n, const void* src);
+// Ends the write: stored when error is 0 and the payload is whole. The new slot id, 0 when nothing was
+// stored.
+int32_t StoreBin3D(int16_t pen, int16_t material, uint32_t mask1, uint32_t mask2, int32_t slotId, int32_t firstBody,
+                   int32_t lastBody, int32_t unId, int16_t kind, int32_t libInd, tb::Handle params,
+                   const double* globals, bool mirrored, int16_t error);
+// Loads the record whole into the read buffer and gives its seven counts and model range. 0; -1 for
+// a record that is not in use, cannot be read or whose header does not hold together.
+int16_t ReadBin3DHeader(int32_t entry, int32_t counts[7], int32_t* firstBody, int32_t* lastBody, bool* mirrored);
+// The payload of the loaded record from byte offset (after the header) on, when it holds size more
+// bytes there; nil otherwise.
+const void* GetBin3DDataAddr(int32_t offset, int32_t size);
+// Copies n bytes of the loaded record from record offset (header counted). 0; -1 outside the record.
+int16_t CopyBin3DBytes(int32_t offset, int32_t n, void* dst);
+// Where the record's bodies now lie in the model being built; the loaded record is let go.
+void SetBin3DRange(int32_t entry, int32_t firstBody, int32_t lastBody, bool mirrored);
+// Forwards the instance body writer's cache stream to the 3D store (the program's start-up).
+void InstallBin3DStream();

@@ -374,4 +374,5 @@ void InstallDrawSinks() {
   ElemLinkProcs links = GetElemLinkProcs();
   links.freeElemBinData = [](int16_t kind, int32_t ind, int16_t) { FreeElemBinData(kind, ind, 0); };
   SetElemLinkProcs(links);
+  InstallBin3DStream();
 }
