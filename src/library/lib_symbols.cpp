@@ -159,9 +159,13 @@ bool RunPart2DScript(int32_t libInd, tb::Handle params, tb::Handle* out, int32_t
     where = tb::FSSpec{};
   }
   if (tb::HandToHand(&text) == tb::noErr) {
+    // A run made for a symbol reports nothing itself; a runaway is named once below.
+    int16_t savedMode = 0;
+    SetRunReportMode(0, &savedMode);
     const int16_t ran = RunQZLParams(where.vRefNum != 0 ? &where : nullptr, text, nullptr, fileType, ScriptGlobals(),
                                      params, params != nullptr ? GetHdlSize(params) : 0, nullptr, pen, material, unId,
                                      false, idText);
+    RestoreRunReportMode(savedMode);
     if (ran == kErrBudgetSpent || ran == kErrRunTooLarge || (ran != 0 && Out2DOverflowed())) {
       NoteRunawayScript(libInd, info.title);
     }

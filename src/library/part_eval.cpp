@@ -10,6 +10,7 @@
 #include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
 #include "database/memo_handles.h"
+#include "dialogs/error_alerts.h"
 #include "database/record_layouts.h"
 #include "database/heap_blocks.h"
 #include "library/lib_par_list.h"
@@ -151,6 +152,15 @@ bool GetCurRoomCategory(char* name, char* code) {
   }
   return true;
 }
+
+void SetRunReportMode(int16_t mode, int16_t* savedOut) {
+  const int16_t current = GetReportMode();
+  if (savedOut != nullptr) *savedOut = current;
+  if (mode == 0) SetReportMode(kNoReports);
+  else if (mode >= 1 && mode <= 3 && current != kNoReports) SetReportMode(mode);
+}
+
+void RestoreRunReportMode(int16_t saved) { SetReportMode(saved); }
 
 // ---- Boxes and nominal sizes ----
 

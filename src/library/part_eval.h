@@ -36,6 +36,11 @@ void SetCurRoomCategory(int16_t index);
 // texts; false, with both empty, when none is recorded or the category does not exist.
 bool GetCurRoomCategory(char* name, char* code);
 
+// The report mode of a part's run: 0 suppresses its messages (a run made for a symbol); 1 to 3 set
+// that mode while reports are on at all. savedOut receives what RestoreRunReportMode gives back.
+void SetRunReportMode(int16_t mode, int16_t* savedOut);
+void RestoreRunReportMode(int16_t saved);
+
 // ---- Boxes and nominal sizes ----
 //
 // A part's nominal values, five per part, come from its parameter header: value 0 the float at +28,

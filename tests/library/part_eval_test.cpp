@@ -16,6 +16,7 @@
 #include "database/plan_db.h"
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
+#include "dialogs/error_alerts.h"
 #include "library/eval_cache.h"
 #include "library/lib_folder_fixture.h"
 #include "library/lib_load.h"
@@ -402,6 +403,29 @@ TEST_F(PartEvalTest, TheCacheComparesParametersWithinTheirToleranceAndReadsRecor
   DisposeHdl(stored);
   DisposeHdl(sym);
   CloseBinCache();
+}
+
+// A run made for a symbol reports nothing; the other modes apply only while reports are on, and the
+// mode before the run comes back after it.
+TEST_F(PartEvalTest, ARunsReportModeIsSetForTheRunAndGivenBack) {
+  const int16_t before = GetReportMode();
+  struct Case {
+    int16_t current;
+    int16_t asked;
+    int16_t during;
+  };
+  const Case cases[] = {{kReportBoth, 0, kNoReports}, {kReportBoth, kReportWindow, kReportWindow},
+                        {kNoReports, kReportAlerts, kNoReports}, {kReportAlerts, 7, kReportAlerts}};
+  for (const Case& c : cases) {
+    SetReportMode(c.current);
+    int16_t saved = -1;
+    SetRunReportMode(c.asked, &saved);
+    EXPECT_EQ(GetReportMode(), c.during) << c.asked;
+    EXPECT_EQ(saved, c.current);
+    RestoreRunReportMode(saved);
+    EXPECT_EQ(GetReportMode(), c.current);
+  }
+  SetReportMode(before);
 }
 
 TEST_F(PartEvalTest, APartsListComesWithItsDescriptionsWithOrWithoutAAndB) {
