@@ -11,6 +11,7 @@
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "dialogs/error_alerts.h"
+#include "library/lib_bin_sections.h"
 #include "library/lib_first_format.h"
 #include "library/loaded_lib.h"
 #include "library/script_sources.h"
@@ -644,4 +645,5 @@ void InstallLibPartFiles() {
   InitLibWorkDir();
   SetLibPartNameProc(ReadLibPartTitle);
   InstallScriptSources();
+  InstallBinSectionLookup();
 }

@@ -199,8 +199,6 @@ void PlaceBody(int32_t body, const Transf* tr) {
   ModelBody* p = nullptr;
   ModelBody b = *GetBody(&p, body);
   if (Dead(b) || b.vertLast == kFail || b.vectLast == kFail) return;
-  ModelBext* pe = nullptr;
-  const ModelBext bext = body <= GetBextNum() ? *GetBext(&pe, body) : ModelBext{};
   const int32_t nVert = b.vertFirst > 0 ? b.vertLast - b.vertFirst + 1 : 0;
   for (int32_t i = 0; i < nVert && b.vertFirst + i <= GetVertNum(); ++i) {
     ModelVert* v = nullptr;
@@ -214,16 +212,25 @@ void PlaceBody(int32_t body, const Transf* tr) {
       TransfVect3D(tr, &v->x, &v->y, &v->z);
     }
   }
+  CalcStoredBodyBox(body);
+  if (SharesPgons(b)) return;
+  if (Mirrors(tr) && b.pgonFirst > 0) FlipPgons(b.pgonFirst, b.pgonLast, b.pedgFirst);
+}
+
+void CalcStoredBodyBox(int32_t body) {
+  if (body < 1 || body > GetBodyNum()) return;
+  ModelBody* p = nullptr;
+  const ModelBody b = *GetBody(&p, body);
+  if (b.vertFirst < 1 || b.vertLast < b.vertFirst || b.vertLast > GetVertNum()) return;
+  ModelBext* pe = nullptr;
+  const ModelBext bext = body <= GetBextNum() ? *GetBext(&pe, body) : ModelBext{};
   float box[6];
-  const bool hasBox = BoxOf(nVert, bext, [&](int32_t pos) {
+  const bool hasBox = BoxOf(b.vertLast - b.vertFirst + 1, bext, [&](int32_t pos) {
     ModelVert* v = nullptr;
     return *GetVert(&v, b.vertFirst + pos - 1);
   }, box);
-  // A body of auxiliary vertices only keeps its box moved as a whole: the box of its corners.
-  ModelBody* q = GetBody(&p, body);
-  if (hasBox) std::memcpy(q->box, box, sizeof box);
-  if (SharesPgons(b)) return;
-  if (Mirrors(tr) && b.pgonFirst > 0) FlipPgons(b.pgonFirst, b.pgonLast, b.pedgFirst);
+  // A body of auxiliary vertices only keeps its box as it was.
+  if (hasBox) std::memcpy(GetBody(&p, body)->box, box, sizeof box);
 }
 
 int32_t MapCachedMaterial(int32_t global) {

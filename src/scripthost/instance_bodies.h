@@ -54,6 +54,9 @@ int16_t StoreInstanceBodies(int32_t firstBody, int32_t lastBody, const Transf* t
 // the moved vertices without the auxiliary ones, and its polygons reversed when tr mirrors. Nothing
 // for a deleted body, a nil or identity tr.
 void PlaceBody(int32_t body, const Transf* tr);
+// The box of a stored body from its vertices, the auxiliary vertices of its texture axes left out; a
+// body without other vertices keeps its box.
+void CalcStoredBodyBox(int32_t body);
 // Appends the cached group of these counts to the model, placed with tr. 0; -1 when a material cannot
 // be mapped; -1111 when the cached data is shorter than the counts say or the records do not hold
 // together; nothing is appended on a failure.

@@ -18,6 +18,7 @@
 #include "script/interpreter.h"
 #include "script/part_files.h"
 #include "script/run_block.h"
+#include "scripthost/binary_replay.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/collector_2d.h"
 #include "scripthost/file_channels.h"
@@ -189,6 +190,7 @@ void Fill3DRunSlots(HostCallbacks* slots) {
   slots->MakeWall = MakeWall;
   slots->MakeCWall = MakeCWall;
   slots->MakeText3D = HostMakeText3D;
+  slots->MakeBinary = MakeBinary;
   FillChannels(slots);
 }
 

@@ -1,0 +1,52 @@
+#include "library/lib_bin_sections.h"
+
+#include "library/lib_part_file.h"
+#include "scripthost/binary_replay.h"
+
+namespace {
+
+constexpr int16_t kNoSection = -6000;
+
+}  // namespace
+
+int16_t ListPartBinSections(const tb::FSSpec* part, int16_t* count, int16_t* ids) {
+  *count = 0;
+  int16_t ref = 0;
+  tb::OSErr err = tb::FSpOpenDF(part, tb::fsRdPerm, &ref);
+  if (err != tb::noErr) return err;
+  const int16_t r = GetLibPart3DBinIds(ref, count, ids);
+  tb::FSClose(ref);
+  if (r != 0) return r;
+  return *count > 0 ? 0 : kNoSection;
+}
+
+int16_t FindPartBinSection(const tb::FSSpec* part, int16_t subIndex, int16_t* flags, int32_t* offset,
+                           int32_t* length) {
+  *flags = 0;
+  *offset = *length = 0;
+  if (subIndex < 0 || subIndex > 255) return kNoSection;
+  int16_t ref = 0;
+  tb::OSErr err = tb::FSpOpenDF(part, tb::fsRdPerm, &ref);
+  if (err != tb::noErr) return err;
+  LibSectDirEntry entry{};
+  entry.tag = kSect3DBN;
+  entry.subIndex = static_cast<uint8_t>(subIndex);
+  LibPartFileHeader header{};
+  int16_t r = ReadLibPartHeader(ref, &header, 1, &entry, true);
+  int32_t eof = 0;
+  if (r == 0) r = tb::GetEOF(ref, &eof);
+  tb::FSClose(ref);
+  if (r != 0) return r;
+  if (entry.length <= 0) return kNoSection;
+  // The section must lie inside the file.
+  if (entry.offset < 0 || int64_t{entry.offset} + entry.length > eof) return -1111;
+  *offset = entry.offset;
+  *length = entry.length;
+  if (LibOrderSwaps(header.byteOrder)) *flags = 1;
+  return 0;
+}
+
+void InstallBinSectionLookup() {
+  static const BinaryPartHooks hooks{ListPartBinSections, FindPartBinSection};
+  SetBinaryPartHooks(&hooks);
+}

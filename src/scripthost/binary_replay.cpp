@@ -1,0 +1,185 @@
+#include "scripthost/binary_replay.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "M/store/model_access.h"
+#include "M/store/model_arrays.h"
+#include "M/store/model_store.h"
+#include "scripthost/body_builder.h"
+#include "scripthost/instance_bodies.h"
+#include "scripthost/model_builder.h"
+#include "scripthost/model_section.h"
+
+namespace {
+
+constexpr int16_t kFail = -1111;
+constexpr int16_t kNoSection = -6000;
+constexpr int16_t kRead = 1;
+// A section holds at least its counts record.
+constexpr int32_t kMinSectionBytes = 60;
+
+BinaryPartHooks gHooks{};
+
+// The shading bits of a replayed body's status for the script's shading kind.
+uint16_t ShadingBits(int16_t shading) {
+  switch (shading) {
+    case 1:
+    case 5:
+      return 0x20;
+    case 2:
+    case 6:
+      return 0x40;
+    case 8:
+      return 0x80;
+    case 9:
+      return 0xA0;
+    case 10:
+      return 0xC0;
+    default:
+      return 0;
+  }
+}
+
+// The model's used material for each stored material (by its own id); 0 for an id of 0.
+int16_t MapStoredMaterials(const std::vector<int16_t>& ids, std::vector<int16_t>* map) {
+  map->assign(ids.size(), 0);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (ids[i] == 0) continue;
+    int16_t out = 0;
+    if (ResolveMaterial(1, ids[i], &out) != 0) return kFail;
+    (*map)[i] = out;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void SetBinaryPartHooks(const BinaryPartHooks* hooks) { gHooks = hooks != nullptr ? *hooks : BinaryPartHooks{}; }
+
+int16_t ListBinSections(const tb::FSSpec* part, int16_t* count, int16_t* ids) {
+  *count = 0;
+  if (part == nullptr || gHooks.listBinSections == nullptr) return kNoSection;
+  const int16_t r = gHooks.listBinSections(part, count, ids);
+  if (r != 0) return r;
+  *count = std::clamp<int16_t>(*count, 0, kMaxBinSections);
+  return *count > 0 ? 0 : kNoSection;
+}
+
+int16_t FindBinSection(const tb::FSSpec* part, int16_t subIndex, int16_t* flags, int32_t* offset, int32_t* length) {
+  *flags = 0;
+  *offset = *length = 0;
+  if (part == nullptr || gHooks.findBinSection == nullptr) return kNoSection;
+  const int16_t r = gHooks.findBinSection(part, subIndex, flags, offset, length);
+  if (r != 0) return r;
+  return *length > 0 && *offset >= 0 ? 0 : kNoSection;
+}
+
+void DropReadModelData(const m3d::RangeSet& before) {
+  // Bodies appended first, then their items: cut each array that grew back to its count.
+  TruncateModel(before.body, before.vert, before.vect, before.edge, before.pedg, before.pgon);
+}
+
+int16_t CopyBinaryBody(int16_t pen, int16_t material, const tb::FSSpec* part, int32_t offset, int32_t length,
+                       int16_t mode, int16_t count, int16_t shading, const Transf* tr, BodyBuildState* st) {
+  int16_t ref = 0;
+  tb::OSErr err = tb::FSpOpenDF(part, tb::fsRdPerm, &ref);
+  if (err != tb::noErr) return err;
+  err = tb::SetFPos(ref, tb::fsFromStart, offset);
+  if (err != tb::noErr) {
+    tb::FSClose(ref);
+    return err;
+  }
+  SetBodyRangesAccess(st);
+  SetMakePolygons(st->modelKind);
+  // What the reader is handed: mode 1 keeps the stored pen and materials, mode 2 takes the script's
+  // material, mode 0 both; a wire model has no materials.
+  int16_t useMaterial = 0;
+  if ((mode == 0 || mode == 2) && st->modelKind != 0 && ResolveMaterial(pen, material, &useMaterial) != 0) {
+    tb::FSClose(ref);
+    return kFail;
+  }
+  const int16_t usePen = mode == 0 ? pen : 0;
+  ModelSectionData data;
+  int16_t r = count < 1 ? ReadModelSection(ref, length, &data) : ReadModelSectionN(ref, length, count, &data);
+  tb::FSClose(ref);
+  if (r != 0) return r > 0 ? kFail : r;
+  if (data.bodies.empty()) return 0;
+  ShareRepeatedBodies(&data);
+  // Materials: the script's one replaces every stored one, else each stored one is mapped by its id.
+  std::vector<int16_t> matMap;
+  if (useMaterial != 0) {
+    matMap.assign(1, useMaterial);
+  } else if (MapStoredMaterials(data.materials, &matMap) != 0) {
+    return kFail;
+  }
+  auto mapMaterial = [&](int16_t k) -> int16_t {
+    if (useMaterial != 0) return useMaterial;
+    return k >= 1 && static_cast<size_t>(k) <= matMap.size() ? matMap[static_cast<size_t>(k - 1)] : 0;
+  };
+  for (ModelPgon& g : data.pgons) g.iumat = mapMaterial(g.iumat);
+  for (ModelBody& b : data.bodies) b.iumat = mapMaterial(b.iumat);
+  m3d::AppendOffsets off{};
+  m3d::GetModelCounts(&off.before);
+  off.rtxt = m3d::GetRTXTNum();
+  const m3d::CountsRec& c = data.counts;
+  r = m3d::AppendModelArrays(c.body, data.bodies.data(), c.pgon, data.pgons.data(), c.pedg, data.pedgs.data(), c.edge,
+                             data.edges.data(), c.vert, data.verts.data(), c.vect, data.vects.data(), c.body,
+                             data.bexts.data(), 0, nullptr);
+  if (r != 0) {
+    DropReadModelData(off.before);
+    return kFail;
+  }
+  m3d::RemapAppendedBodies(off, c, usePen, nullptr, 0, nullptr, 0);
+  const m3d::RangeSet& b0 = off.before;
+  m3d::SetPgonAccess(b0.pgon + 1, b0.pgon + c.pgon, kRead);
+  m3d::SetPedgAccess(b0.pedg + 1, b0.pedg + c.pedg, kRead);
+  m3d::SetEdgeAccess(b0.edge + 1, b0.edge + c.edge, kRead);
+  m3d::SetVertAccess(b0.vert + 1, b0.vert + c.vert, kRead);
+  m3d::SetVectAccess(b0.vect + 1, b0.vect + c.vect, kRead);
+  const uint16_t shade = ShadingBits(shading);
+  // A wire model keeps the edges and vertices only.
+  if (st->modelKind == 0) m3d::ClearBodyPolygons(b0.body + 1, b0.body + c.body, b0.edge + 1, b0.edge + c.edge);
+  for (int32_t i = b0.body + 1; i <= b0.body + c.body; ++i) {
+    // Placed with tr: vertices and normals moved, the box computed again, the polygons of a body that
+    // does not repeat another reversed when tr mirrors.
+    PlaceBody(i, tr);
+    // A stored box is not trusted: without a move it is computed from the vertices all the same.
+    if (tr == nullptr || (tr->status & kTransfIdentity) != 0) CalcStoredBodyBox(i);
+    ModelBody* p = nullptr;
+    ModelBody* b = GetBody(&p, i);
+    if ((b->status & kBodyDeleted) != 0) continue;
+    uint16_t status = static_cast<uint16_t>((b->status & 0xFF1F) | shade);
+    if (st->modelKind == 1) status |= 0x0004;
+    b->status = status;
+  }
+  m3d::RecalcModelBox();
+  return 0;
+}
+
+int16_t MakeBinary(int16_t, int16_t pen, int16_t material, const tb::FSSpec* part, int16_t mode, int16_t subIndex,
+                   int16_t count, int16_t shading, const Transf* tr, BodyBuildState* st) {
+  if (st == nullptr || part == nullptr) return kFail;
+  st->forceFlush = 1;
+  st->nextSolid = 0;
+  if (FlushBody3D(st, 0) < 0) return kFail;
+  int16_t ids[kMaxBinSections] = {};
+  int16_t n = 1;
+  ids[0] = subIndex;
+  if (subIndex == 0) {
+    const int16_t r = ListBinSections(part, &n, ids);
+    if (r != 0) return r;
+  }
+  int16_t result = 0;
+  for (int16_t k = 0; k < n; ++k) {
+    int16_t flags = 0;
+    int32_t offset = 0, length = 0;
+    const int16_t r = FindBinSection(part, ids[k], &flags, &offset, &length);
+    if (r != 0) return r;
+    if (length < kMinSectionBytes) break;
+    // A section in the other byte order is not replayed as it is.
+    if ((flags & 1) != 0) return kFail;
+    result = CopyBinaryBody(pen, material, part, offset, length, mode, count, shading, tr, st);
+  }
+  return result;
+}

@@ -1,0 +1,388 @@
+// The BINARY command: library part files written by the test into a temporary folder carry "3DBN"
+// sections of stored bodies, which a 3D script's BINARY (or MakeBinary directly) appends to the model
+// at the script's transformation, with the pen and material its mode asks for. Truncated or lying
+// sections fail without appending anything.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "M/store/body_ranges.h"
+#include "M/store/model_arrays.h"
+#include "M/store/model_store.h"
+#include "base/memory_blocks.h"
+#include "geom/transformations.h"
+#include "library/lib_bin_sections.h"
+#include "library/lib_part_file.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/files.h"
+#include "script/engine.h"
+#include "scripthost/binary_replay.h"
+#include "scripthost/model_section.h"
+#include "scripthost/run_drivers.h"
+#include "support/recording_host.h"
+
+namespace binary_replay_test {
+
+namespace {
+
+constexpr int16_t kStoredPen = 2;
+constexpr int16_t kStoredMaterialId = 7;
+
+void Put(std::vector<unsigned char>* out, const void* p, size_t n) {
+  const auto* b = static_cast<const unsigned char*>(p);
+  out->insert(out->end(), b, b + n);
+}
+
+// A section of n unit squares in the plane z = 0, square k moved by k along x (same: every square
+// at the origin): 4 vertices, 4 edges of pen 2, one polygon of stored material 1 (own id 7) whose
+// normal points up. floats writes the older layout (version 4008).
+std::vector<unsigned char> SquaresSection(int32_t n, bool same = false, bool floats = false) {
+  m3d::CountsRec h{};
+  h.kind = floats ? 4008 : 4012;
+  h.body = n;
+  h.pgon = n;
+  h.pedg = 4 * n;
+  h.edge = 4 * n;
+  h.vert = 4 * n;
+  h.vect = n;
+  h.umat = 1;
+  std::vector<unsigned char> out;
+  Put(&out, &h, sizeof h);
+  for (int32_t k = 0; k < n; ++k) {
+    ModelBody b{};
+    b.color = kStoredPen;
+    b.iumat = 1;
+    b.pgonFirst = b.pgonLast = k + 1;
+    b.pedgFirst = 4 * k + 1;
+    b.pedgLast = 4 * k + 4;
+    b.edgeFirst = 4 * k + 1;
+    b.edgeLast = 4 * k + 4;
+    b.vertFirst = 4 * k + 1;
+    b.vertLast = 4 * k + 4;
+    b.vectFirst = b.vectLast = k + 1;
+    Put(&out, &b, sizeof b);
+  }
+  for (int32_t k = 0; k < n; ++k) {
+    ModelPgon g{};
+    g.iumat = 1;
+    g.ivect = 1;
+    g.pedgFirst = 0;
+    g.pedgLast = 3;
+    Put(&out, &g, sizeof g);
+  }
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t refs[4] = {1, 2, 3, 4};
+    Put(&out, refs, sizeof refs);
+  }
+  for (int32_t k = 0; k < n; ++k) {
+    for (int32_t e = 0; e < 4; ++e) {
+      ModelEdge ed{};
+      ed.color = kStoredPen;
+      ed.v1 = e;
+      ed.v2 = (e + 1) % 4;
+      ed.pgon1 = 0;
+      ed.pgon2 = -1;
+      Put(&out, &ed, sizeof ed);
+    }
+  }
+  const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int32_t k = 0; k < n; ++k) {
+    for (const auto& c : corners) {
+      const double x = c[0] + (same ? 0 : k), y = c[1];
+      if (floats) {
+        const float v[3] = {static_cast<float>(x), static_cast<float>(y), 0};
+        Put(&out, v, sizeof v);
+      } else {
+        const double v[3] = {x, y, 0};
+        Put(&out, v, sizeof v);
+      }
+    }
+  }
+  for (int32_t k = 0; k < n; ++k) {
+    if (floats) {
+      const float v[3] = {0, 0, 1};
+      Put(&out, v, sizeof v);
+    } else {
+      const double v[3] = {0, 0, 1};
+      Put(&out, v, sizeof v);
+    }
+  }
+  std::vector<unsigned char> mat(floats ? 70 : 100, 0);
+  std::memcpy(mat.data() + 66, &kStoredMaterialId, 2);
+  Put(&out, mat.data(), mat.size());
+  return out;
+}
+
+std::string PName(const std::string& s) { return std::string(1, static_cast<char>(s.size())) + s; }
+const unsigned char* P(const std::string& pn) { return reinterpret_cast<const unsigned char*>(pn.c_str()); }
+
+struct Section {
+  uint8_t subIndex;
+  std::vector<unsigned char> data;
+};
+
+class BinaryReplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/mxbinXXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root_ = templ;
+    ASSERT_EQ(tb::HostPathToDirID(root_, &vol_, &dir_), tb::noErr);
+    ResetModel3D();
+    InstallBinSectionLookup();
+    ASSERT_EQ(StartQZLEngine(HostGetStrfText), 0);
+  }
+  void TearDown() override {
+    StopQZLEngine(1);
+    SetBinaryPartHooks(nullptr);
+    ResetModel3D();
+    emu::RemoveHostTree(root_);
+  }
+
+  // A part file of the object kind with a 3D script and the sections; its spec.
+  tb::FSSpec WritePart(const std::string& name, const std::string& script, const std::vector<Section>& sections) {
+    const std::string pn = PName(name);
+    tb::HDelete(vol_, dir_, P(pn));
+    EXPECT_EQ(tb::HCreate(vol_, dir_, P(pn), tb::FourCC("MVDX"), tb::FourCC("GSYM")), tb::noErr);
+    int16_t ref = 0;
+    EXPECT_EQ(tb::HOpenDF(vol_, dir_, P(pn), tb::fsRdWrPerm, &ref), tb::noErr);
+    LibPartFileHeader header{};
+    tb::Handle directory = nullptr;
+    EXPECT_EQ(InitLibPartHeader(&header, &directory, name.c_str(), 3, 0), 0);
+    const int32_t first = kLibHeaderSize + kLibNewDirEntries * kLibDirEntrySize;
+    EXPECT_EQ(tb::SetEOF(ref, first), tb::noErr);
+    EXPECT_EQ(tb::SetFPos(ref, tb::fsFromStart, first), tb::noErr);
+    EXPECT_EQ(AddLibSectFromBytes(ref, kSect3DSC, 0, script.data(), static_cast<int32_t>(script.size()), &header,
+                                  directory),
+              0);
+    for (const Section& s : sections) {
+      EXPECT_EQ(AddLibSectFromBytes(ref, kSect3DBN, s.subIndex, s.data.data(), static_cast<int32_t>(s.data.size()),
+                                    &header, directory),
+                0);
+    }
+    EXPECT_EQ(WriteLibPartDir(ref, &header, directory), 0);
+    DisposeHdl(directory);
+    tb::FSClose(ref);
+    tb::FSSpec spec{};
+    EXPECT_EQ(tb::FSMakeFSSpec(vol_, dir_, P(pn), &spec), tb::noErr);
+    return spec;
+  }
+
+  // Runs the script of the part through the 3D driver; the run's result.
+  int16_t Run(const tb::FSSpec& part, const std::string& script) {
+    tb::Handle text = NewHdl(static_cast<int32_t>(script.size()));
+    std::memcpy(*text, script.data(), script.size());
+    double letters[52] = {};
+    const int16_t r = RunQZL3D(&part, text, tb::FourCC("GSYM"), letters, nullptr, 0, nullptr, 1, 0, false, nullptr, 1,
+                               false, "Binary Part");
+    DisposeHdl(text);
+    return r;
+  }
+
+  std::string root_;
+  int16_t vol_ = 0;
+  int32_t dir_ = 0;
+};
+
+ModelBody Body(int32_t i) {
+  ModelBody* p = nullptr;
+  return *GetBody(&p, i);
+}
+
+// The polygon-edge entries of polygon i of body b.
+std::vector<int32_t> PgonRefs(const ModelBody& b, int32_t i) {
+  ModelPgon* pp = nullptr;
+  const ModelPgon g = *GetPgon(&pp, i);
+  std::vector<int32_t> out;
+  for (int32_t k = g.pedgFirst; k <= g.pedgLast; ++k) {
+    int32_t* v = nullptr;
+    out.push_back(*GetPedg(&v, b.pedgFirst + k));
+  }
+  return out;
+}
+
+TEST_F(BinaryReplay, SubIndexZeroAppendsTheBodiesOfEverySection) {
+  const std::string script = "BINARY 0, 0\n";
+  const tb::FSSpec part = WritePart("Two Sections.mpo", script, {{1, SquaresSection(1)}, {2, SquaresSection(2)}});
+  ASSERT_EQ(Run(part, script), 0);
+  ASSERT_EQ(GetBodyNum(), 3);
+  EXPECT_EQ(GetBextNum(), 3);
+  EXPECT_EQ(GetVocaNum(), 3);
+  EXPECT_EQ(GetVertNum(), 12);
+  // The second square of section 2 repeats the first one's polygon and edges (only its vertices
+  // differ), so it shares them.
+  EXPECT_EQ(GetPgonNum(), 2);
+  EXPECT_EQ(GetEdgeNum(), 8);
+  EXPECT_EQ(Body(3).pgonFirst, Body(2).pgonFirst);
+  for (int32_t i = 1; i <= 3; ++i) {
+    const ModelBody b = Body(i);
+    EXPECT_EQ(b.status & kBodyDeleted, 0);
+    EXPECT_EQ(b.vertFirst, 4 * i - 3) << i;
+    EXPECT_EQ(b.vertLast, 4 * i) << i;
+    EXPECT_FLOAT_EQ(b.box[3] - b.box[0], 1.0f) << i;
+  }
+  EXPECT_FLOAT_EQ(Body(3).box[0], 1.0f) << "the second square of section 2 lies one along x";
+}
+
+TEST_F(BinaryReplay, OneSubIndexReplaysOnlyThatSectionAndItsFirstCountBodies) {
+  const tb::FSSpec part = WritePart("Pick.mpo", "", {{1, SquaresSection(1)}, {2, SquaresSection(3)}});
+  BodyBuildState st{};
+  st.modelKind = 2;
+  Transf unit{};
+  InitTransf(&unit);
+  ASSERT_EQ(MakeBinary(0, 1, 0, &part, 1, 2, 2, 0, &unit, &st), 0);
+  EXPECT_EQ(GetBodyNum(), 2) << "two of the three squares of section 2";
+  EXPECT_EQ(GetVertNum(), 8) << "only the items they use";
+  EXPECT_EQ(GetEdgeNum(), 4) << "the second square shares the edges of the first";
+  EXPECT_EQ(MakeBinary(0, 1, 0, &part, 1, 5, 0, 0, &unit, &st), -6000) << "no section 5";
+  const tb::FSSpec none = WritePart("None.mpo", "", {});
+  EXPECT_EQ(MakeBinary(0, 1, 0, &none, 1, 0, 0, 0, &unit, &st), -6000) << "a part without sections";
+  EXPECT_EQ(GetBodyNum(), 2);
+}
+
+TEST_F(BinaryReplay, AMirroringTransformationReversesTheReplayedPolygons) {
+  const std::string script = "MULX -1\nBINARY 0, 1\n";
+  const tb::FSSpec part = WritePart("Mirror.mpo", script, {{1, SquaresSection(1)}});
+  ASSERT_EQ(Run(part, script), 0);
+  ASSERT_EQ(GetBodyNum(), 1);
+  const ModelBody b = Body(1);
+  EXPECT_EQ(PgonRefs(b, b.pgonFirst), (std::vector<int32_t>{-4, -3, -2, -1}));
+  ModelPgon* pp = nullptr;
+  EXPECT_EQ(GetPgon(&pp, b.pgonFirst)->ivect, -1);
+  // The moved normal points down and the reversed polygon takes it negated: the face still looks up.
+  ModelVect* v = nullptr;
+  EXPECT_DOUBLE_EQ(GetVect(&v, b.vectFirst)->z, -1.0);
+  EXPECT_FLOAT_EQ(b.box[0], -1.0f);
+  EXPECT_FLOAT_EQ(b.box[3], 0.0f);
+  // Without the mirror the stored order stays.
+  ResetModel3D();
+  const std::string plain = "ADDX 3\nBINARY 0, 1\n";
+  ASSERT_EQ(Run(part, plain), 0);
+  const ModelBody c = Body(1);
+  EXPECT_EQ(PgonRefs(c, c.pgonFirst), (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_FLOAT_EQ(c.box[0], 3.0f);
+}
+
+TEST_F(BinaryReplay, TheModeDecidesWhetherThePenAndMaterialReplaceTheStoredOnes) {
+  const tb::FSSpec part = WritePart("Modes.mpo", "", {{1, SquaresSection(1)}});
+  Transf unit{};
+  InitTransf(&unit);
+  constexpr int16_t kPen = 5, kMaterial = 3;
+  struct Case {
+    int16_t mode;
+    int16_t edgePen;
+    int32_t materialKey;
+  } cases[] = {{0, kPen, kMaterial}, {1, kStoredPen, kStoredMaterialId}, {2, kStoredPen, kMaterial}};
+  for (const Case& c : cases) {
+    ResetModel3D();
+    BodyBuildState st{};
+    st.modelKind = 2;
+    ASSERT_EQ(MakeBinary(0, kPen, kMaterial, &part, c.mode, 1, 0, 0, &unit, &st), 0) << c.mode;
+    ASSERT_EQ(GetBodyNum(), 1);
+    const ModelBody b = Body(1);
+    ModelEdge* e = nullptr;
+    EXPECT_EQ(GetEdge(&e, b.edgeFirst)->color, c.edgePen) << c.mode;
+    ModelPgon* g = nullptr;
+    const int16_t m = GetPgon(&g, b.pgonFirst)->iumat;
+    ASSERT_GT(m, 0) << c.mode;
+    EXPECT_EQ(GetUMATKey(m), c.materialKey) << c.mode;
+    EXPECT_EQ(GetUMATKey(b.iumat), c.materialKey) << c.mode;
+  }
+}
+
+TEST_F(BinaryReplay, ARepeatedBodySharesThePolygonsOfTheOneBefore) {
+  const tb::FSSpec part = WritePart("Repeat.mpo", "", {{1, SquaresSection(3, true)}});
+  BodyBuildState st{};
+  st.modelKind = 2;
+  Transf mirror{};
+  InitTransf(&mirror);
+  mirror.m11 = -1;
+  CalcTransfStatus3D(&mirror);
+  ASSERT_EQ(MakeBinary(0, 1, 0, &part, 1, 1, 0, 0, &mirror, &st), 0);
+  ASSERT_EQ(GetBodyNum(), 3);
+  EXPECT_EQ(GetPgonNum(), 1) << "one polygon for the three";
+  EXPECT_EQ(GetEdgeNum(), 4);
+  EXPECT_EQ(GetVertNum(), 12) << "every body keeps its own vertices";
+  EXPECT_NE(Body(1).status & 0x1000, 0);
+  for (int32_t i = 2; i <= 3; ++i) {
+    const ModelBody b = Body(i);
+    EXPECT_NE(b.status & 0x2000, 0) << i;
+    EXPECT_EQ(b.pgonFirst, Body(1).pgonFirst) << i;
+    EXPECT_EQ(b.vertFirst, 4 * (i - 1) + 1) << i;
+  }
+  // The shared polygon was reversed once, not once per body.
+  EXPECT_EQ(PgonRefs(Body(1), 1), (std::vector<int32_t>{-4, -3, -2, -1}));
+}
+
+TEST_F(BinaryReplay, TheOlderFloatLayoutIsRead) {
+  const std::vector<unsigned char> bytes = SquaresSection(2, false, true);
+  ModelSectionData d;
+  ASSERT_EQ(ParseModelSection(bytes.data(), static_cast<int32_t>(bytes.size()), 0, &d), 0);
+  ASSERT_EQ(d.verts.size(), 8u);
+  EXPECT_DOUBLE_EQ(d.verts[5].x, 2.0);
+  EXPECT_EQ(d.materials, (std::vector<int16_t>{kStoredMaterialId}));
+}
+
+TEST_F(BinaryReplay, ASectionThatDoesNotHoldWhatItsCountsSayFailsAndAppendsNothing) {
+  // Counts larger than the bytes, negative counts, an unknown version, a body naming items beyond
+  // the stored ones: each is refused before anything reaches the model.
+  std::vector<unsigned char> good = SquaresSection(2);
+  auto patched = [&](size_t offset, int32_t value) {
+    std::vector<unsigned char> b = good;
+    std::memcpy(b.data() + offset, &value, 4);
+    return b;
+  };
+  const std::vector<unsigned char> bad[] = {
+      patched(8, 1000000),                         // bodies
+      patched(24, -1),                             // vertices
+      patched(0, 4010),                            // version
+      patched(60 + 36 + 4, 50),                    // the first body's last polygon
+      std::vector<unsigned char>(good.begin(), good.begin() + 59),
+  };
+  for (size_t k = 0; k < std::size(bad); ++k) {
+    ModelSectionData d;
+    const int16_t parsed = ParseModelSection(bad[k].data(), static_cast<int32_t>(bad[k].size()), 0, &d);
+    ResetModel3D();
+    const tb::FSSpec part = WritePart("Bad.mpo", "", {{1, bad[k]}});
+    BodyBuildState st{};
+    st.modelKind = 2;
+    Transf unit{};
+    InitTransf(&unit);
+    const int16_t r = MakeBinary(0, 1, 0, &part, 1, 1, 0, 0, &unit, &st);
+    // A section too short for its counts record ends the replay without an error.
+    if (k == 4) EXPECT_EQ(r, 0);
+    else EXPECT_NE(r, 0) << k;
+    EXPECT_EQ(GetBodyNum(), 0) << k;
+    EXPECT_EQ(GetVertNum(), 0) << k;
+    EXPECT_EQ(GetPgonNum(), 0) << k;
+    if (k != 3) EXPECT_EQ(parsed, -1111) << k;
+  }
+}
+
+TEST_F(BinaryReplay, ASectionLongerThanItsFileIsNotRead) {
+  // The file is cut short behind the section's head: its size word is larger than the file.
+  const tb::FSSpec part = WritePart("Cut.mpo", "", {{1, SquaresSection(4)}});
+  int16_t ref = 0;
+  ASSERT_EQ(tb::FSpOpenDF(&part, tb::fsRdWrPerm, &ref), tb::noErr);
+  int32_t eof = 0;
+  ASSERT_EQ(tb::GetEOF(ref, &eof), tb::noErr);
+  ASSERT_EQ(tb::SetEOF(ref, eof - 200), tb::noErr);
+  tb::FSClose(ref);
+  int16_t flags = 0;
+  int32_t offset = 0, length = 0;
+  EXPECT_NE(FindPartBinSection(&part, 1, &flags, &offset, &length), 0);
+  BodyBuildState st{};
+  st.modelKind = 2;
+  Transf unit{};
+  InitTransf(&unit);
+  EXPECT_NE(MakeBinary(0, 1, 0, &part, 1, 1, 0, 0, &unit, &st), 0);
+  EXPECT_EQ(GetBodyNum(), 0);
+}
+
+}  // namespace
+
+}  // namespace binary_replay_test
