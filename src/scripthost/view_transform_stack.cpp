@@ -20,6 +20,12 @@ void PopViewTransform() {
 }
 
 int16_t GetViewTransformDepth() { return gDepth; }
+
+bool GetViewTransformTop(ViewTransformEntry* out) {
+  if (gDepth <= 0) return false;
+  *out = gEntries[gDepth - 1];
+  return true;
+}
 void ResetViewTransformStack() { gDepth = 0; }
 
 void SetMappingFrom3DView() {

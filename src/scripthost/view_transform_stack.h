@@ -17,6 +17,8 @@ constexpr int16_t kMaxViewTransformDepth = 16;
 bool PushViewTransform(const ViewTransformEntry& entry);
 void PopViewTransform();
 int16_t GetViewTransformDepth();
+// The top entry; false (out unchanged) when the stack is empty.
+bool GetViewTransformTop(ViewTransformEntry* out);
 void ResetViewTransformStack();
 
 // Sets the screen mapping from the top entry: ScaleH = 1 / scale x, ScaleV = 1 / scale y,

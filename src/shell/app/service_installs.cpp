@@ -90,6 +90,7 @@
 #include "dimensions/label_edit.h"
 #include "dimensions/poly_area.h"
 #include "listing/list_state.h"
+#include "views3d/view3d_facades.h"
 #include "windows/snap_grid.h"
 #include "tools/wall_tool.h"
 #include "tools/camera_tool.h"
@@ -246,6 +247,7 @@ void InstallLayerServices() {
   InstallLibSettingsApply();
   InstallLibRequestAnswers();
   InstallTextChannels();
+  InstallView3DFacades();
   InstallReportProcs();
   InitDrawProcs();
   InstallBasicElemDrawers();
