@@ -6,9 +6,10 @@ pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 # TIFF pictures (the portable form of pictures in plan files) are encoded and decoded by libtiff.
 pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(SDL2 IMPORTED_TARGET sdl2)
+find_package(GIF REQUIRED)
 
 add_library(mx_platform_deps INTERFACE)
-target_link_libraries(mx_platform_deps INTERFACE PkgConfig::FREETYPE PkgConfig::LIBPNG PkgConfig::LIBTIFF Threads::Threads ${CMAKE_DL_LIBS})
+target_link_libraries(mx_platform_deps INTERFACE PkgConfig::FREETYPE PkgConfig::LIBPNG PkgConfig::LIBTIFF GIF::GIF Threads::Threads ${CMAKE_DL_LIBS})
 if(SDL2_FOUND)
   target_link_libraries(mx_platform_deps INTERFACE PkgConfig::SDL2)
   target_compile_definitions(mx_platform_deps INTERFACE MX_HAVE_SDL2=1)

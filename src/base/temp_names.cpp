@@ -143,6 +143,13 @@ int16_t ReadGIFPict(int16_t ref, tb::Handle* picture) {
   return *picture != nullptr ? 0 : kFailed;
 }
 
+int16_t DecodeGIFPict(const void* bytes, int32_t size, tb::Handle* picture) {
+  if (picture == nullptr) return tb::paramErr;
+  *picture = nullptr;
+  if (gProcs.decodeGif == nullptr) return kFailed;
+  return gProcs.decodeGif(bytes, size, picture);
+}
+
 int16_t WriteGIFPict(int16_t ref, tb::Handle picture, int32_t setting1, int32_t setting2) {
   if (gProcs.encodeGif == nullptr) return kFailed;
   int32_t size = 0;

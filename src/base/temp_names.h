@@ -42,11 +42,13 @@ using PictWriteProc = int16_t (*)(int16_t refNum, tb::Handle imageOrPicture, int
 using GifReadProc = tb::Handle (*)(int16_t refNum);
 using GifEncodeProc = int16_t (*)(tb::Handle picture, int32_t* size, tb::Handle* data, int32_t setting1,
                                   int32_t setting2);
+using GifDecodeProc = int16_t (*)(const void* bytes, int32_t size, tb::Handle* picture);
 struct PictFileProcs {
   PictReadProc read[16];    // by kind - '0'
   PictWriteProc write[16];
   GifReadProc readGif;
   GifEncodeProc encodeGif;
+  GifDecodeProc decodeGif;  // a GIF held in memory (a section of another file)
   int32_t exportSetting1;  // the two values of the current picture-export settings
   int32_t exportSetting2;
 };
@@ -60,4 +62,7 @@ int16_t SniffPictFileKind(int16_t ref, char* kind);
 int16_t ReadPictFile(int16_t ref, char kind, tb::Handle* picture);
 int16_t WritePictFile(int16_t ref, char kind, tb::Handle image, tb::Handle picture);
 int16_t ReadGIFPict(int16_t ref, tb::Handle* picture);
+// A GIF of size bytes in memory as a new picture; -1111 (picture nil) without a GIF reader or for
+// bytes that are no GIF.
+int16_t DecodeGIFPict(const void* bytes, int32_t size, tb::Handle* picture);
 int16_t WriteGIFPict(int16_t ref, tb::Handle picture, int32_t setting1, int32_t setting2);

@@ -20,16 +20,16 @@ int16_t ListPartBinSections(const tb::FSSpec* part, int16_t* count, int16_t* ids
   return *count > 0 ? 0 : kNoSection;
 }
 
-int16_t FindPartBinSection(const tb::FSSpec* part, int16_t subIndex, int16_t* flags, int32_t* offset,
-                           int32_t* length) {
+int16_t FindPartSection(const tb::FSSpec* part, uint32_t tag, int16_t subIndex, int16_t* flags, int32_t* offset,
+                        int32_t* length) {
   *flags = 0;
   *offset = *length = 0;
-  if (subIndex < 0 || subIndex > 255) return kNoSection;
+  if (subIndex < 0 || subIndex > 254) return kNoSection;  // 255 would ask for any
   int16_t ref = 0;
   tb::OSErr err = tb::FSpOpenDF(part, tb::fsRdPerm, &ref);
   if (err != tb::noErr) return err;
   LibSectDirEntry entry{};
-  entry.tag = kSect3DBN;
+  entry.tag = tag;
   entry.subIndex = static_cast<uint8_t>(subIndex);
   LibPartFileHeader header{};
   int16_t r = ReadLibPartHeader(ref, &header, 1, &entry, true);
@@ -47,6 +47,6 @@ int16_t FindPartBinSection(const tb::FSSpec* part, int16_t subIndex, int16_t* fl
 }
 
 void InstallBinSectionLookup() {
-  static const BinaryPartHooks hooks{ListPartBinSections, FindPartBinSection};
+  static const BinaryPartHooks hooks{ListPartBinSections, FindPartSection};
   SetBinaryPartHooks(&hooks);
 }

@@ -1,5 +1,5 @@
-// The "3DBN" sections of a library part file as the BINARY command of 3D scripts asks for them: their
-// sub-indices, and the place and length of one of them (its head checked and passed over).
+// The sections of a library part file as the script host asks for them: the sub-indices of the "3DBN"
+// sections (BINARY), and the place and length of one section (its head checked and passed over).
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,9 @@
 #include "platform/toolbox/files.h"
 
 int16_t ListPartBinSections(const tb::FSSpec* part, int16_t* count, int16_t* ids);
-int16_t FindPartBinSection(const tb::FSSpec* part, int16_t subIndex, int16_t* flags, int32_t* offset, int32_t* length);
+// The section of that tag and sub-index; -6000 when it is missing or empty, -1111 when it does not lie
+// inside the file.
+int16_t FindPartSection(const tb::FSSpec* part, uint32_t tag, int16_t subIndex, int16_t* flags, int32_t* offset,
+                        int32_t* length);
 // Gives the script host these two entries (at the program's start).
 void InstallBinSectionLookup();

@@ -11,6 +11,7 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/win32/dib_types.h"
+#include "render/gif_reader.h"
 #include "render/tiff_pictures.h"
 
 namespace {
@@ -240,6 +241,12 @@ void InstallPictFileWriters() {
   PictFileProcs procs{};
   procs.read['2' - '0'] = ReadBMPFile;
   procs.write['2' - '0'] = WriteBMPFile;
+  procs.readGif = [](int16_t refNum) {
+    tb::Handle picture = nullptr;
+    ReadGIFFile(refNum, &picture);
+    return picture;
+  };
+  procs.decodeGif = DecodeGIFBytes;
   procs.exportSetting1 = 24;
   SetPictFileProcs(procs);
   InstallPortablePictProcs();

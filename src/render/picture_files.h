@@ -1,12 +1,13 @@
 // The picture file readers and writers the file layer hands an open file to (base/temp_names.h
-// ReadPictFile, WritePictFile): here the Windows bitmap ('2'). A picture is drawn at its own size into an offscreen world and its
+// ReadPictFile, WritePictFile): here the Windows bitmap ('2') and, for reading, GIF ('6',
+// render/gif_reader.h). A picture is drawn at its own size into an offscreen world and its
 // pixels written at the depth the user chose in the Save dialog.
 //
 // Every depth code of the Save dialog is written: 16, 24 and 32 bits of colour directly; 1 bit (black
 // and white), 4 bits (the 16 VGA colours), 8 bits (a 6 x 6 x 6 colour cube) and 4 or 8 bits of grey
 // (codes 36, 40) by the nearest colour of a fixed palette, without dithering.
 //
-// Not built yet: TIFF, JPEG, GIF and the metafile kinds have no reader or writer.
+// Not built yet: TIFF, JPEG and the metafile kinds have no reader or writer, GIF no writer.
 #pragma once
 
 #include <cstdint>

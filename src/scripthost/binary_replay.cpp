@@ -1,11 +1,14 @@
 #include "scripthost/binary_replay.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
+#include "base/file_layer.h"
+#include "base/temp_names.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/instance_bodies.h"
 #include "scripthost/model_builder.h"
@@ -69,15 +72,10 @@ int16_t ListBinSections(const tb::FSSpec* part, int16_t* count, int16_t* ids) {
 int16_t FindBinSection(const tb::FSSpec* part, int16_t subIndex, int16_t* flags, int32_t* offset, int32_t* length) {
   *flags = 0;
   *offset = *length = 0;
-  if (part == nullptr || gHooks.findBinSection == nullptr) return kNoSection;
-  const int16_t r = gHooks.findBinSection(part, subIndex, flags, offset, length);
+  if (part == nullptr || gHooks.findSection == nullptr) return kNoSection;
+  const int16_t r = gHooks.findSection(part, tb::FourCC("3DBN"), subIndex, flags, offset, length);
   if (r != 0) return r;
   return *length > 0 && *offset >= 0 ? 0 : kNoSection;
-}
-
-void DropReadModelData(const m3d::RangeSet& before) {
-  // Bodies appended first, then their items: cut each array that grew back to its count.
-  TruncateModel(before.body, before.vert, before.vect, before.edge, before.pedg, before.pgon);
 }
 
 int16_t CopyBinaryBody(int16_t pen, int16_t material, const tb::FSSpec* part, int32_t offset, int32_t length,
@@ -119,19 +117,12 @@ int16_t CopyBinaryBody(int16_t pen, int16_t material, const tb::FSSpec* part, in
   };
   for (ModelPgon& g : data.pgons) g.iumat = mapMaterial(g.iumat);
   for (ModelBody& b : data.bodies) b.iumat = mapMaterial(b.iumat);
-  m3d::AppendOffsets off{};
-  m3d::GetModelCounts(&off.before);
-  off.rtxt = m3d::GetRTXTNum();
   const m3d::CountsRec& c = data.counts;
-  r = m3d::AppendModelArrays(c.body, data.bodies.data(), c.pgon, data.pgons.data(), c.pedg, data.pedgs.data(), c.edge,
-                             data.edges.data(), c.vert, data.verts.data(), c.vect, data.vects.data(), c.body,
-                             data.bexts.data(), 0, nullptr);
-  if (r != 0) {
-    DropReadModelData(off.before);
-    return kFail;
-  }
-  m3d::RemapAppendedBodies(off, c, usePen, nullptr, 0, nullptr, 0);
-  const m3d::RangeSet& b0 = off.before;
+  m3d::RangeSet b0{};
+  r = AppendCachedBodies(c.body, data.bodies.data(), data.bexts.data(), c.pgon, data.pgons.data(), c.pedg,
+                         data.pedgs.data(), c.edge, data.edges.data(), c.vert, data.verts.data(), c.vect,
+                         data.vects.data(), usePen, &b0);
+  if (r != 0) return kFail;
   m3d::SetPgonAccess(b0.pgon + 1, b0.pgon + c.pgon, kRead);
   m3d::SetPedgAccess(b0.pedg + 1, b0.pedg + c.pedg, kRead);
   m3d::SetEdgeAccess(b0.edge + 1, b0.edge + c.edge, kRead);
@@ -182,4 +173,47 @@ int16_t MakeBinary(int16_t, int16_t pen, int16_t material, const tb::FSSpec* par
     result = CopyBinaryBody(pen, material, part, offset, length, mode, count, shading, tr, st);
   }
   return result;
+}
+
+int16_t ReadPartPicture(const tb::FSSpec* part, tb::Handle* picture) {
+  if (picture == nullptr) return tb::paramErr;
+  *picture = nullptr;
+  if (part == nullptr) return tb::paramErr;
+  int16_t ref = 0;
+  int16_t r = SpecToFileRef(part, &ref);
+  if (r != 0) return r;
+  r = ReadPictFile(ref, 0, picture);
+  FreeFileRef(&ref);
+  return r;
+}
+
+int16_t ReadPartGIF(const tb::FSSpec* part, int16_t index, tb::Handle* picture) {
+  if (picture == nullptr) return tb::paramErr;
+  *picture = nullptr;
+  if (part == nullptr || gHooks.findSection == nullptr) return kNoSection;
+  int16_t flags = 0;
+  int32_t offset = 0, length = 0;
+  int16_t r = gHooks.findSection(part, tb::FourCC("QZLP"), index, &flags, &offset, &length);
+  if (r != 0) return r;
+  if (length <= 0 || length > kMaxModelSectionBytes) return kFail;
+  int16_t ref = 0;
+  tb::OSErr err = tb::FSpOpenDF(part, tb::fsRdPerm, &ref);
+  if (err != tb::noErr) return err;
+  std::vector<unsigned char> bytes;
+  err = tb::SetFPos(ref, tb::fsFromStart, offset);
+  if (err == tb::noErr) {
+    try {
+      bytes.resize(static_cast<size_t>(length));
+    } catch (const std::bad_alloc&) {
+      tb::FSClose(ref);
+      return kFail;
+    }
+    int32_t count = length;
+    err = tb::FSRead(ref, &count, bytes.data());
+    if (err == tb::noErr && count != length) err = static_cast<tb::OSErr>(kFail);
+  }
+  tb::FSClose(ref);
+  if (err != tb::noErr) return err;
+  r = DecodeGIFPict(bytes.data(), length, picture);
+  return r == 0 && *picture != nullptr ? 0 : kFail;
 }

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 #include <vector>
 
+#include "M/store/body_build.h"
 #include "M/store/body_ranges.h"
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
+#include "base/big_arrays.h"
 #include "scripthost/model_builder.h"
 
 namespace {
@@ -83,6 +86,10 @@ void TruncateModel(int32_t bodies, int32_t verts, int32_t vects, int32_t edges, 
   if (edges >= 0 && edges < GetEdgeNum()) SetEdgeNum(edges);
   if (pedgs >= 0 && pedgs < GetPedgNum()) SetPedgNum(pedgs);
   if (pgons >= 0 && pgons < GetPgonNum()) SetPgonNum(pgons);
+}
+
+void DropReadModelData(const m3d::RangeSet& before) {
+  TruncateModel(before.body, before.vert, before.vect, before.edge, before.pedg, before.pgon);
 }
 
 void GetBodyRangeCounts(int32_t firstBody, int32_t lastBody, InstanceRanges* out) {
@@ -238,9 +245,14 @@ int32_t MapCachedMaterial(int32_t global) {
     if (GetUMATKey(i) == global) return i;
   }
   if (global == 0 || global > INT16_MAX || global < -INT16_MAX) return kFail;
+  if (global < 0) {
+    const int32_t key = MakePenMaterial(static_cast<int16_t>(-global), nullptr);
+    if (key == kFail) return kFail;
+    const int32_t ind = AddUsedMaterial(key);
+    return ind > 0 && ind <= INT16_MAX ? ind : kFail;
+  }
   int16_t out = 0;
-  const int16_t r = global > 0 ? ResolveMaterial(1, static_cast<int16_t>(global), &out)
-                               : ResolveMaterial(static_cast<int16_t>(-global), 0, &out);
+  const int16_t r = ResolveMaterial(1, static_cast<int16_t>(global), &out);
   return r == 0 && out > 0 ? out : kFail;
 }
 
@@ -342,20 +354,162 @@ int16_t LoadInstanceBodies(const InstanceCounts& c, const Transf* tr) {
       b.iumat = static_cast<int16_t>(m);
     }
   }
+  return AppendCachedBodies(c.bodies, bodies.data(), bexts.data(), c.pgons, pgons.data(), c.pedgs, pedgs.data(),
+                            c.edges, edges.data(), c.verts, verts.data(), c.vects, vects.data(), 0, nullptr);
+}
+
+int16_t AppendCachedBodies(int32_t nBody, const ModelBody* bodies, const ModelBext* bexts, int32_t nPgon,
+                           const ModelPgon* pgons, int32_t nPedg, const int32_t* pedgs, int32_t nEdge,
+                           const ModelEdge* edges, int32_t nVert, const ModelVert* verts, int32_t nVect,
+                           const ModelVect* vects, int16_t pen, m3d::RangeSet* before) {
   m3d::AppendOffsets off{};
   m3d::GetModelCounts(&off.before);
   off.rtxt = m3d::GetRTXTNum();
-  const int16_t r = m3d::AppendModelArrays(c.bodies, bodies.data(), c.pgons, pgons.data(), c.pedgs, pedgs.data(),
-                                           c.edges, edges.data(), c.verts, verts.data(), c.vects, vects.data(),
-                                           c.bodies, bexts.data(), 0, nullptr);
-  if (r != 0) return r;
+  if (before != nullptr) *before = off.before;
+  const int16_t r = m3d::AppendModelArrays(nBody, bodies, nPgon, pgons, nPedg, pedgs, nEdge, edges, nVert, verts,
+                                           nVect, vects, nBody, bexts, 0, nullptr);
+  if (r != 0) {
+    // A failure part way leaves what was appended: cut it off again.
+    DropReadModelData(off.before);
+    return kFail;
+  }
   m3d::CountsRec counts{};
-  counts.body = c.bodies;
-  counts.pgon = c.pgons;
-  counts.pedg = c.pedgs;
-  counts.edge = c.edges;
-  counts.vert = c.verts;
-  counts.vect = c.vects;
-  m3d::RemapAppendedBodies(off, counts, 0, nullptr, 0, nullptr, 0);
+  counts.body = nBody;
+  counts.pgon = nPgon;
+  counts.pedg = nPedg;
+  counts.edge = nEdge;
+  counts.vert = nVert;
+  counts.vect = nVect;
+  m3d::RemapAppendedBodies(off, counts, pen, nullptr, 0, nullptr, 0);
   return 0;
 }
+
+int32_t MakePenMaterial(int16_t pen, char* name) {
+  if (pen < 1 || pen > 255) return kFail;
+  if (name != nullptr) std::snprintf(name, 32, "PEN_MATERIAL%d", static_cast<int>(pen));
+  return -static_cast<int32_t>(pen);
+}
+
+int16_t LoadSharedInstanceBodies(int32_t firstBody, int32_t lastBody, const InstanceCounts& c, const Transf* tr) {
+  if (c.bodies < 0 || c.verts < 0 || c.vects < 0) return kFail;
+  if (c.bodies == 0) return 0;
+  if (firstBody < 1 || lastBody > GetBodyNum() || int64_t{lastBody} - firstBody + 1 != c.bodies) return kFail;
+  if (gHooks.cacheDataAt == nullptr || InstanceStreamBytes(c) > INT32_MAX) return kFail;
+  // The bodies, Bexts, vertices and vectors lead the stream.
+  std::vector<ModelBody> cached(static_cast<size_t>(c.bodies));
+  std::vector<ModelVert> verts(static_cast<size_t>(c.verts));
+  std::vector<ModelVect> vects(static_cast<size_t>(c.vects));
+  const int64_t bodyBytes = int64_t{c.bodies} * sizeof(ModelBody);
+  const int64_t vertAt = bodyBytes + int64_t{c.bodies} * sizeof(ModelBext);
+  const int64_t vectAt = vertAt + int64_t{c.verts} * sizeof(ModelVert);
+  auto copy = [](void* dst, int64_t at, int64_t bytes) {
+    if (bytes <= 0) return true;
+    const void* src = gHooks.cacheDataAt(static_cast<int32_t>(at), static_cast<int32_t>(bytes));
+    if (src == nullptr) return false;
+    std::memcpy(dst, src, static_cast<size_t>(bytes));
+    return true;
+  };
+  if (!copy(cached.data(), 0, bodyBytes) || !copy(verts.data(), vertAt, vectAt - vertAt) ||
+      !copy(vects.data(), vectAt, int64_t{c.vects} * sizeof(ModelVect))) {
+    return kFail;
+  }
+  if (Moves(tr)) {
+    for (ModelVert& v : verts) TransfCoord3D(tr, &v.x, &v.y, &v.z);
+    if ((tr->status & kTransfUnitMatrix) == 0) {
+      for (ModelVect& v : vects) TransfVect3D(tr, &v.x, &v.y, &v.z);
+    }
+  }
+  std::vector<ModelBody> bodies(cached.size());
+  std::vector<ModelBext> bexts(cached.size());
+  for (size_t i = 0; i < cached.size(); ++i) {
+    const int32_t index = firstBody + static_cast<int32_t>(i);
+    ModelBody* p = nullptr;
+    const ModelBody model = *GetBody(&p, index);
+    ModelBext* pe = nullptr;
+    bexts[i] = index <= GetBextNum() ? *GetBext(&pe, index) : ModelBext{};
+    ModelBody& b = bodies[i];
+    if (Dead(model) || Dead(cached[i])) {
+      b = ModelBody{};
+      b.status = kBodyDeleted;
+      b.type = m3d::kTypePlaceholder;
+      b.pgonLast = b.pedgLast = b.edgeLast = b.vertLast = b.vectLast = -1;
+      bexts[i] = ModelBext{};
+      continue;
+    }
+    const ModelBody& cb = cached[i];
+    // The cached vertex and vector ranges (0-based in the stream, -1 empty) become 1-based.
+    auto rebase = [](int32_t first, int32_t last, size_t n, int32_t* f, int32_t* l) {
+      if (first < 0) {
+        *f = 0;
+        *l = -1;
+        return true;
+      }
+      if (last < first || static_cast<size_t>(last) >= n) return false;
+      *f = first + 1;
+      *l = last + 1;
+      return true;
+    };
+    b = model;
+    if (!rebase(cb.vertFirst, cb.vertLast, verts.size(), &b.vertFirst, &b.vertLast) ||
+        !rebase(cb.vectFirst, cb.vectLast, vects.size(), &b.vectFirst, &b.vectLast)) {
+      return kFail;
+    }
+    // The same topology needs as many vertices and vectors as the model body has.
+    if (b.vertLast - b.vertFirst != model.vertLast - model.vertFirst ||
+        b.vectLast - b.vectFirst != model.vectLast - model.vectFirst) {
+      return kFail;
+    }
+    b.status = static_cast<uint16_t>((model.status & ~m3d::kBodyRangesShared) | m3d::kBodySharesRanges);
+    // Appended with no polygons, polygon edges or edges of their own; the model body's are set after.
+    b.pgonFirst = b.pedgFirst = b.edgeFirst = 0;
+    b.pgonLast = b.pedgLast = b.edgeLast = -1;
+    if (b.vertFirst > 0) {
+      float box[6];
+      if (BoxOf(b.vertLast - b.vertFirst + 1, bexts[i], [&](int32_t pos) {
+            return verts[static_cast<size_t>(b.vertFirst - 1 + pos - 1)];
+          }, box)) {
+        std::memcpy(b.box, box, sizeof box);
+      }
+    }
+  }
+  m3d::RangeSet before{};
+  const int16_t r = AppendCachedBodies(c.bodies, bodies.data(), bexts.data(), 0, nullptr, 0, nullptr, 0, nullptr,
+                                       c.verts, verts.data(), c.vects, vects.data(), 0, &before);
+  if (r != 0) return r;
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    const int32_t index = firstBody + static_cast<int32_t>(i);
+    ModelBody* p = nullptr;
+    ModelBody* model = GetBody(&p, index);
+    if (Dead(*model) || (bodies[i].status & kBodyDeleted) != 0) continue;
+    if ((model->status & m3d::kBodySharesRanges) == 0) {
+      model->status = static_cast<uint16_t>(model->status | m3d::kBodySharesRanges | m3d::kBodyRangesShared);
+    }
+    const ModelBody m = *model;
+    ModelBody* q = GetBody(&p, before.body + 1 + static_cast<int32_t>(i));
+    q->pgonFirst = m.pgonFirst;
+    q->pgonLast = m.pgonLast;
+    q->pedgFirst = m.pedgFirst;
+    q->pedgLast = m.pedgLast;
+    q->edgeFirst = m.edgeFirst;
+    q->edgeLast = m.edgeLast;
+    auto n = [](int32_t f, int32_t l) { return f > 0 && l >= f ? l - f + 1 : 0; };
+    m3d::CountBodyItems(n(m.pgonFirst, m.pgonLast), n(m.pedgFirst, m.pedgLast), n(m.edgeFirst, m.edgeLast));
+  }
+  return 0;
+}
+
+void NoteBodyCount(int32_t* record) {
+  if (record != nullptr) record[0] = GetBodyNum();
+  if (GetVocaNum() > 0) m3d::SetVocaAccess(1, GetVocaNum(), kBigArrReadWrite);
+}
+
+int16_t SetBodyAttrLongs(int32_t ind, int32_t a, int32_t b) { return m3d::SetBodyAttrValues(ind, a, b); }
+
+void CloseBodyAttrArray() {
+  BigArray* a = m3d::PrimArr(m3d::kArrVoca);
+  if (a == nullptr) return;
+  m3d::ResetVocaAccess();
+  CloseBigArrFile(a);
+}
+
+void ResetBuildTotals() { m3d::ClearBuildTotals(); }

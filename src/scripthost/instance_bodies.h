@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "M/store/body_ranges.h"
+#include "M/store/model_arrays.h"
 #include "geom/transformations.h"
 
 struct InstanceCacheHooks {
@@ -40,6 +42,8 @@ struct InstanceCounts {
 // Cuts every array longer than its count back to it (bodies also the Bext and attribute arrays);
 // a count beyond its array changes nothing.
 void TruncateModel(int32_t bodies, int32_t verts, int32_t vects, int32_t edges, int32_t pedgs, int32_t pgons);
+// Cuts the model back to the counts before a failed read or append (TruncateModel).
+void DropReadModelData(const m3d::RangeSet& before);
 // The union of the live bodies' ranges of firstBody..lastBody; all zero when lastBody < firstBody.
 void GetBodyRangeCounts(int32_t firstBody, int32_t lastBody, InstanceRanges* out);
 // The bytes of the cache stream of a group with these counts.
@@ -61,6 +65,35 @@ void CalcStoredBodyBox(int32_t body);
 // be mapped; -1111 when the cached data is shorter than the counts say or the records do not hold
 // together; nothing is appended on a failure.
 int16_t LoadInstanceBodies(const InstanceCounts& counts, const Transf* tr);
+// Appends the same bodies again sharing the topology of the model's bodies firstBody..lastBody (one
+// cached body for each, in order): only the vertices and vectors come from the cached group, placed
+// with tr; each new body takes its model body's polygons, polygon edges and edges (status 0x2000, the
+// model body 0x3000 unless it shares itself) and its Bext, and counts into the builder's totals. 0;
+// -1111 when the cached data is short, the bodies do not match the model's, or a range lies outside
+// the cached vertices; nothing is appended on a failure.
+int16_t LoadSharedInstanceBodies(int32_t firstBody, int32_t lastBody, const InstanceCounts& counts, const Transf* tr);
+// Appends bodies with their items (ranges 1-based within the records) and moves their ranges behind
+// what the model held (the body store's AppendModelArrays and RemapAppendedBodies); pen above 0
+// colours the bodies and edges. before (may be nil) receives the counts before the append. 0, or
+// -1111 with nothing appended when the records do not hold together or memory is short.
+int16_t AppendCachedBodies(int32_t nBody, const ModelBody* bodies, const ModelBext* bexts, int32_t nPgon,
+                           const ModelPgon* pgons, int32_t nPedg, const int32_t* pedgs, int32_t nEdge,
+                           const ModelEdge* edges, int32_t nVert, const ModelVert* verts, int32_t nVect,
+                           const ModelVect* vects, int16_t pen, m3d::RangeSet* before);
+// The key of the pen-coloured material of pen (1..255) and its name "PEN_MATERIAL<pen>" (name may be
+// nil, else 32 bytes); -1111 for another pen.
+int32_t MakePenMaterial(int16_t pen, char* name);
+
+// The model's body count into record[0]; the attribute sets are kept resident over all their entries.
+void NoteBodyCount(int32_t* record);
+// The two values of attribute set ind; 0, or -1111 while the attribute sets cannot be written.
+int16_t SetBodyAttrLongs(int32_t ind, int32_t a, int32_t b);
+// Closes the attribute array's scratch file and clears its resident range.
+void CloseBodyAttrArray();
+// Clears the model builder's running totals (the numbers of polygons, polygon edges and edges that
+// stored bodies take up).
+void ResetBuildTotals();
+
 // The used material for a global material number: found among the used materials, else made (a
 // script material with pen 1, or the pen-coloured material of pen -g). Not positive on failure
 // (-1111 for 0).

@@ -2,10 +2,12 @@
 // sections of stored bodies, which a 3D script's BINARY (or MakeBinary directly) appends to the model
 // at the script's transformation, with the pen and material its mode asks for. Truncated or lying
 // sections fail without appending anything.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,12 +15,16 @@
 #include "M/store/body_ranges.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
+#include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "geom/transformations.h"
 #include "library/lib_bin_sections.h"
 #include "library/lib_part_file.h"
+#include "platform/emulation/dib_pictures.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
+#include "render/gif_reader.h"
+#include "render/picture_files.h"
 #include "script/engine.h"
 #include "scripthost/binary_replay.h"
 #include "scripthost/model_section.h"
@@ -123,6 +129,7 @@ const unsigned char* P(const std::string& pn) { return reinterpret_cast<const un
 struct Section {
   uint8_t subIndex;
   std::vector<unsigned char> data;
+  uint32_t tag = kSect3DBN;
 };
 
 class BinaryReplay : public ::testing::Test {
@@ -160,7 +167,7 @@ class BinaryReplay : public ::testing::Test {
                                   directory),
               0);
     for (const Section& s : sections) {
-      EXPECT_EQ(AddLibSectFromBytes(ref, kSect3DBN, s.subIndex, s.data.data(), static_cast<int32_t>(s.data.size()),
+      EXPECT_EQ(AddLibSectFromBytes(ref, s.tag, s.subIndex, s.data.data(), static_cast<int32_t>(s.data.size()),
                                     &header, directory),
                 0);
     }
@@ -374,13 +381,145 @@ TEST_F(BinaryReplay, ASectionLongerThanItsFileIsNotRead) {
   tb::FSClose(ref);
   int16_t flags = 0;
   int32_t offset = 0, length = 0;
-  EXPECT_NE(FindPartBinSection(&part, 1, &flags, &offset, &length), 0);
+  EXPECT_NE(FindPartSection(&part, kSect3DBN, 1, &flags, &offset, &length), 0);
   BodyBuildState st{};
   st.modelKind = 2;
   Transf unit{};
   InitTransf(&unit);
   EXPECT_NE(MakeBinary(0, 1, 0, &part, 1, 1, 0, 0, &unit, &st), 0);
   EXPECT_EQ(GetBodyNum(), 0);
+}
+
+
+// A GIF of w x h pixels of the four colours black, red, green, blue with the given colour indices
+// (rows from the top), written by giflib's encoder.
+std::vector<unsigned char> EncodeGif(int w, int h, const std::vector<uint8_t>& indices, bool interlace,
+                                     int transparent) {
+  std::vector<unsigned char> out;
+  int err = 0;
+  GifFileType* g = EGifOpen(&out, [](GifFileType* f, const GifByteType* b, int n) {
+    auto* o = static_cast<std::vector<unsigned char>*>(f->UserData);
+    o->insert(o->end(), b, b + n);
+    return n;
+  }, &err);
+  EXPECT_NE(g, nullptr);
+  const GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifSetGifVersion(g, true);
+  EXPECT_EQ(EGifPutScreenDesc(g, w, h, 2, 0, map), GIF_OK);
+  if (transparent >= 0) {
+    GraphicsControlBlock gcb{};
+    gcb.TransparentColor = transparent;
+    GifByteType ext[4];
+    EGifGCBToExtension(&gcb, ext);
+    EXPECT_EQ(EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, 4, ext), GIF_OK);
+  }
+  EXPECT_EQ(EGifPutImageDesc(g, 0, 0, w, h, interlace, nullptr), GIF_OK);
+  std::vector<int> rows;
+  if (interlace) {
+    const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    for (int p = 0; p < 4; ++p) {
+      for (int r = start[p]; r < h; r += step[p]) rows.push_back(r);
+    }
+  } else {
+    for (int r = 0; r < h; ++r) rows.push_back(r);
+  }
+  for (int r : rows) {
+    std::vector<GifPixelType> line(indices.begin() + r * w, indices.begin() + (r + 1) * w);
+    EXPECT_EQ(EGifPutLine(g, line.data(), w), GIF_OK);
+  }
+  EXPECT_EQ(EGifCloseFile(g, &err), GIF_OK);
+  GifFreeMapObject(map);
+  return out;
+}
+
+// The colour of pixel (x, y from the top) of a 32-bit bitmap picture as 0xRRGGBB.
+uint32_t PixelAt(tb::Handle pict, int x, int y) {
+  w32::BITMAPINFOHEADER info{};
+  std::memcpy(&info, *pict + emu::kPictHeaderSize, sizeof info);
+  const int row = info.biHeight > 0 ? info.biHeight - 1 - y : y;
+  const auto* p = reinterpret_cast<const uint8_t*>(*pict + emu::kDIBPictValue) + (row * info.biWidth + x) * 4;
+  return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+}
+
+class PartPictures : public BinaryReplay {
+ protected:
+  void SetUp() override {
+    BinaryReplay::SetUp();
+    InstallPictFileWriters();
+    ASSERT_EQ(InitFileRefs(), 0);
+  }
+};
+
+TEST_F(PartPictures, AGifOfAPictureSectionIsDecodedAtItsSize) {
+  // 3 x 10: column 0 red, 1 green, 2 blue, row 9 black; interlaced, so the rows come in four passes.
+  std::vector<uint8_t> idx(30);
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 3; ++x) idx[static_cast<size_t>(y * 3 + x)] = static_cast<uint8_t>(y == 9 ? 0 : x + 1);
+  }
+  const tb::FSSpec part = WritePart("Pictured.mpo", "", {{2, EncodeGif(3, 10, idx, true, -1), kSectQZLP}});
+  tb::Handle pict = nullptr;
+  ASSERT_EQ(ReadPartGIF(&part, 2, &pict), 0);
+  ASSERT_NE(pict, nullptr);
+  tb::Rect frame{};
+  ASSERT_TRUE(emu::GetDIBPictFrame(pict, &frame));
+  EXPECT_EQ(frame.right - frame.left, 3);
+  EXPECT_EQ(frame.bottom - frame.top, 10);
+  EXPECT_EQ(PixelAt(pict, 0, 0), 0xFF0000u);
+  EXPECT_EQ(PixelAt(pict, 1, 4), 0x00FF00u);
+  EXPECT_EQ(PixelAt(pict, 2, 7), 0x0000FFu);
+  EXPECT_EQ(PixelAt(pict, 2, 9), 0x000000u);
+  DisposeHdl(pict);
+  EXPECT_EQ(ReadPartGIF(&part, 3, &pict), -6000) << "no section 3";
+  EXPECT_EQ(pict, nullptr);
+  // The whole part file read as a picture file is no picture.
+  EXPECT_NE(ReadPartPicture(&part, &pict), 0);
+  EXPECT_EQ(pict, nullptr);
+}
+
+TEST_F(PartPictures, APictureFileIsReadAsTheKindItsBytesShow) {
+  const std::vector<unsigned char> gif = EncodeGif(2, 2, {1, 0, 3, 2}, false, 0);
+  const std::string host = root_ + "/Sky.gif";
+  std::FILE* f = std::fopen(host.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(gif.data(), 1, gif.size(), f);
+  std::fclose(f);
+  tb::FSSpec spec{};
+  const std::string pn = PName("Sky.gif");
+  ASSERT_EQ(tb::FSMakeFSSpec(vol_, dir_, P(pn), &spec), tb::noErr);
+  tb::Handle pict = nullptr;
+  ASSERT_EQ(ReadPartPicture(&spec, &pict), 0);
+  EXPECT_EQ(PixelAt(pict, 0, 0), 0xFF0000u);
+  EXPECT_EQ(PixelAt(pict, 1, 0), 0xFFFFFFu) << "the transparent colour stays white";
+  EXPECT_EQ(PixelAt(pict, 1, 1), 0x00FF00u);
+  DisposeHdl(pict);
+}
+
+TEST_F(PartPictures, GifsThatAreCutShortOrTooLargeGiveNoPicture) {
+  const std::vector<unsigned char> good = EncodeGif(4, 4, std::vector<uint8_t>(16, 1), false, -1);
+  std::vector<unsigned char> huge = good;
+  huge[6] = huge[7] = huge[8] = huge[9] = 0xFF;  // a screen of 65535 x 65535
+  std::vector<unsigned char> noImage(good.begin(), good.begin() + 13 + 12);  // header and colours only
+  noImage.push_back(';');
+  const std::vector<unsigned char> cases[] = {
+      std::vector<unsigned char>(good.begin(), good.begin() + static_cast<long>(good.size()) - 8), huge, noImage,
+      std::vector<unsigned char>{'G', 'I', 'F'}};
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    tb::Handle pict = nullptr;
+    EXPECT_EQ(DecodeGIFBytes(cases[k].data(), static_cast<int32_t>(cases[k].size()), &pict), -1111) << k;
+    EXPECT_EQ(pict, nullptr) << k;
+  }
+  // A section that says it holds more than the file has is not read.
+  const tb::FSSpec part = WritePart("Short.mpo", "", {{1, good, kSectQZLP}});
+  int16_t ref = 0;
+  ASSERT_EQ(tb::FSpOpenDF(&part, tb::fsRdWrPerm, &ref), tb::noErr);
+  int32_t eof = 0;
+  ASSERT_EQ(tb::GetEOF(ref, &eof), tb::noErr);
+  ASSERT_EQ(tb::SetEOF(ref, eof - 4), tb::noErr);
+  tb::FSClose(ref);
+  tb::Handle pict = nullptr;
+  EXPECT_NE(ReadPartGIF(&part, 1, &pict), 0);
+  EXPECT_EQ(pict, nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "M/store/body_build.h"
 #include "M/store/model_arrays.h"
 #include "base/memory_blocks.h"
 #include "script/engine.h"
@@ -254,6 +255,77 @@ TEST_F(InstanceBodies, TruncatingBeyondTheArraysChangesNothing) {
   GetBodyRangeCounts(1, 1, &r);
   EXPECT_EQ(r.vertFirst, 1);
   EXPECT_EQ(r.vertCount, 8);
+}
+
+
+TEST_F(InstanceBodies, ASharedLoadTakesOnlyVerticesAndVectorsFromTheCache) {
+  Run3D("BLOCK 1, 2, 3\nBODY -1\nADDX 5\nBLOCK 1, 1, 1\n");
+  ASSERT_EQ(GetBodyNum(), 2);
+  InstanceCounts counts{};
+  ASSERT_EQ(StoreInstanceBodies(1, 2, nullptr, false, &counts), 0);
+  const Snapshot before = Take();
+  const int32_t pgons = GetPgonNum(), edges = GetEdgeNum(), pedgs = GetPedgNum();
+  // Cached bodies that do not match the model's, or data cut short, append nothing.
+  EXPECT_EQ(LoadSharedInstanceBodies(1, 1, counts, nullptr), -1111);
+  const std::string whole = gStream;
+  gStream = whole.substr(0, 2 * (sizeof(ModelBody) + sizeof(ModelBext)) + 10);
+  EXPECT_EQ(LoadSharedInstanceBodies(1, 2, counts, nullptr), -1111);
+  gStream = whole;
+  ASSERT_EQ(GetBodyNum(), 2);
+  Transf tr{};
+  MakeTranslTransf(&tr, 0, 20, 0);
+  ASSERT_EQ(LoadSharedInstanceBodies(1, 2, counts, &tr), 0);
+  ASSERT_EQ(GetBodyNum(), 4);
+  EXPECT_EQ(GetBextNum(), 4);
+  EXPECT_EQ(GetVocaNum(), 4);
+  EXPECT_EQ(GetPgonNum(), pgons) << "no polygon of their own";
+  EXPECT_EQ(GetEdgeNum(), edges);
+  EXPECT_EQ(GetPedgNum(), pedgs);
+  EXPECT_EQ(GetVertNum(), static_cast<int32_t>(before.verts.size()) + counts.verts);
+  const Snapshot after = Take();
+  for (size_t i = 0; i < 2; ++i) {
+    const ModelBody& model = after.bodies[i];
+    const ModelBody& copy = after.bodies[i + 2];
+    // The second block already repeats the first one (the same topology) and keeps its mark.
+    EXPECT_EQ(model.status & 0x3000, i == 0 ? 0x3000 : 0x2000) << i;
+    EXPECT_EQ(copy.status & 0x3000, 0x2000) << i;
+    EXPECT_EQ(copy.pgonFirst, model.pgonFirst) << i;
+    EXPECT_EQ(copy.edgeLast, model.edgeLast) << i;
+    EXPECT_EQ(copy.vertFirst, model.vertFirst + counts.verts) << i;
+    EXPECT_EQ(copy.vertLast - copy.vertFirst, model.vertLast - model.vertFirst) << i;
+    EXPECT_FLOAT_EQ(copy.box[1], model.box[1] + 20) << i;
+    EXPECT_FLOAT_EQ(copy.box[3], model.box[3]) << i;
+  }
+}
+
+TEST_F(InstanceBodies, PenMaterialsAreMadeForNegativeGlobalNumbers) {
+  char name[32] = {};
+  EXPECT_EQ(MakePenMaterial(7, name), -7);
+  EXPECT_STREQ(name, "PEN_MATERIAL7");
+  EXPECT_EQ(MakePenMaterial(0, name), -1111);
+  EXPECT_EQ(MakePenMaterial(256, nullptr), -1111);
+  const int32_t m = MapCachedMaterial(-7);
+  ASSERT_GT(m, 0);
+  EXPECT_EQ(GetUMATKey(m), -7);
+  EXPECT_EQ(MapCachedMaterial(-7), m) << "found again, not made twice";
+  EXPECT_EQ(MapCachedMaterial(-300), -1111);
+}
+
+TEST_F(InstanceBodies, TheAttributeSetsOfTheBodiesAreCountedAndWritten) {
+  Run3D("BLOCK 1, 1, 1\nBODY -1\nADDX 2\nBLOCK 1, 1, 1\n");
+  int32_t record[2] = {-1, -1};
+  NoteBodyCount(record);
+  EXPECT_EQ(record[0], 2);
+  ASSERT_EQ(SetBodyAttrLongs(2, 11, 12), 0);
+  int16_t attr = 0, type = 0, story = 0, source = 0;
+  int32_t a = 0, b = 0, key = 0;
+  bool changed = false;
+  ASSERT_EQ(m3d::ReadBodyAttrs(2, &attr, &type, &story, &source, &a, &b, &key, &changed), 0);
+  EXPECT_EQ(a, 11);
+  EXPECT_EQ(b, 12);
+  EXPECT_EQ(SetBodyAttrLongs(3, 1, 1), -1111) << "no third body";
+  CloseBodyAttrArray();
+  EXPECT_EQ(GetVocaNum(), 2);
 }
 
 }  // namespace

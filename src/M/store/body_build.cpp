@@ -470,7 +470,15 @@ void ShiftBodyDown(int32_t index, int32_t nPgon, int32_t nPedg, int32_t nEdge) {
 void ResetBuildCounters() {
   gPrevIndex = 0;
   gPrev = BodyCtx{};
-  gSumPgon = gSumPedg = gSumEdge = 0;
+  ClearBuildTotals();
+}
+
+void ClearBuildTotals() { gSumPgon = gSumPedg = gSumEdge = 0; }
+
+void CountBodyItems(int32_t nPgon, int32_t nPedg, int32_t nEdge) {
+  gSumPgon += std::max(nPgon, 0);
+  gSumPedg += std::max(nPedg, 0);
+  gSumEdge += std::max(nEdge, 0);
 }
 
 void ResetBuildToggle() { gToggle = 0; }

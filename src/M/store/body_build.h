@@ -133,6 +133,10 @@ void DropSharedTail(int32_t nPgon, int32_t nPedg, int32_t nEdge, bool shrink);
 void ShiftBodyDown(int32_t index, int32_t nPgon, int32_t nPedg, int32_t nEdge);
 // Forgets the previous body (nothing is shared with the next one) and zeroes the totals.
 void ResetBuildCounters();
+// Zeroes the running totals of polygons, polygon edges and edges only (the previous body is kept).
+void ClearBuildTotals();
+// Counts a body appended outside StoreBody (one that shares another's items) into the running totals.
+void CountBodyItems(int32_t nPgon, int32_t nPedg, int32_t nEdge);
 // The static body toggle back to 0.
 void ResetBuildToggle();
 // The previous stored body of the sharing, 0 none.
