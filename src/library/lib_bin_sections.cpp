@@ -1,7 +1,12 @@
 #include "library/lib_bin_sections.h"
 
+#include <cstring>
+#include <vector>
+
+#include "base/memory_blocks.h"
 #include "library/lib_part_file.h"
 #include "scripthost/binary_replay.h"
+#include "scripthost/model_section.h"
 
 namespace {
 
@@ -44,6 +49,22 @@ int16_t FindPartSection(const tb::FSSpec* part, uint32_t tag, int16_t subIndex, 
   *length = entry.length;
   if (LibOrderSwaps(header.byteOrder)) *flags = 1;
   return 0;
+}
+
+int16_t WritePart3DSection(int16_t refNum, LibPartFileHeader* header, tb::Handle directory, tb::Handle text) {
+  if (header == nullptr || directory == nullptr) return -1;
+  if (text != nullptr) {
+    const int32_t size = GetHdlSize(text);
+    const auto* begin = static_cast<const char*>(*text);
+    const auto* end = static_cast<const char*>(std::memchr(begin, 0, static_cast<size_t>(size > 0 ? size : 0)));
+    const int32_t length = end != nullptr ? static_cast<int32_t>(end - begin) : size;
+    return AddLibSectFromBytes(refNum, kSect3DSC, 0, begin, length, header, directory);
+  }
+  std::vector<unsigned char> bytes;
+  const int16_t r = WriteModelSection(&bytes);
+  if (r != 0) return r;
+  return AddLibSectFromBytes(refNum, kSect3DBN, 1, bytes.data(), static_cast<int32_t>(bytes.size()), header,
+                             directory);
 }
 
 void InstallBinSectionLookup() {

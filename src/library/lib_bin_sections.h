@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "library/lib_part_file.h"
 #include "platform/toolbox/files.h"
 
 int16_t ListPartBinSections(const tb::FSSpec* part, int16_t* count, int16_t* ids);
@@ -11,5 +12,9 @@ int16_t ListPartBinSections(const tb::FSSpec* part, int16_t* count, int16_t* ids
 // inside the file.
 int16_t FindPartSection(const tb::FSSpec* part, uint32_t tag, int16_t subIndex, int16_t* flags, int32_t* offset,
                         int32_t* length);
+// Writes the part's 3D section at the open file's position: text (nil: none) as its 3D script
+// ("3DSC", the text's bytes up to its terminating zero), else the current model as binary 3D data
+// ("3DBN", sub-index 1). The directory entry is added; 0 or the first error.
+int16_t WritePart3DSection(int16_t refNum, LibPartFileHeader* header, tb::Handle directory, tb::Handle text);
 // Gives the script host these two entries (at the program's start).
 void InstallBinSectionLookup();

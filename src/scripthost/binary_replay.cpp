@@ -44,14 +44,15 @@ uint16_t ShadingBits(int16_t shading) {
   }
 }
 
-// The model's used material for each stored material (by its own id); 0 for an id of 0.
+// The model's used material for each stored material (by its own id: a script material number, or a
+// pen-coloured material for -pen); 0 for an id of 0.
 int16_t MapStoredMaterials(const std::vector<int16_t>& ids, std::vector<int16_t>* map) {
   map->assign(ids.size(), 0);
   for (size_t i = 0; i < ids.size(); ++i) {
     if (ids[i] == 0) continue;
-    int16_t out = 0;
-    if (ResolveMaterial(1, ids[i], &out) != 0) return kFail;
-    (*map)[i] = out;
+    const int32_t m = MapCachedMaterial(ids[i]);
+    if (m <= 0 || m > INT16_MAX) return kFail;
+    (*map)[i] = static_cast<int16_t>(m);
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "M/store/model_store.h"
 #include "base/memory_blocks.h"
 #include "platform/toolbox/files.h"
 
@@ -281,4 +282,81 @@ void RemoveCountedItems(ModelSectionData* d, const std::vector<bool>& pgonMask, 
   d->counts.pgon = static_cast<int32_t>(d->pgons.size());
   d->counts.pedg = static_cast<int32_t>(d->pedgs.size());
   d->counts.edge = static_cast<int32_t>(d->edges.size());
+}
+
+namespace {
+
+template <typename T, typename Get>
+void PutArray(std::vector<unsigned char>* out, int32_t n, Get get) {
+  for (int32_t i = 1; i <= n; ++i) {
+    T rec = get(i);
+    const auto* b = reinterpret_cast<const unsigned char*>(&rec);
+    out->insert(out->end(), b, b + sizeof rec);
+  }
+}
+
+}  // namespace
+
+int16_t WriteModelSection(std::vector<unsigned char>* out) {
+  out->clear();
+  if (m3d::CurModel() == nullptr) return kFail;
+  try {
+    m3d::CountsRec h{};
+    h.kind = kVersion;
+    h.body = h.bext = GetBodyNum();
+    h.pgon = GetPgonNum();
+    h.pedg = GetPedgNum();
+    h.edge = GetEdgeNum();
+    h.vert = GetVertNum();
+    h.vect = GetVectNum();
+    h.umat = GetUMATNum();
+    if (GetBextNum() < h.body) return kFail;
+    const auto* hb = reinterpret_cast<const unsigned char*>(&h);
+    out->insert(out->end(), hb, hb + sizeof h);
+    PutArray<ModelBody>(out, h.body, [](int32_t i) {
+      ModelBody* p = nullptr;
+      ModelBody b = *GetBody(&p, i);
+      b.irtxt = 0;
+      return b;
+    });
+    PutArray<ModelPgon>(out, h.pgon, [](int32_t i) {
+      ModelPgon* p = nullptr;
+      ModelPgon g = *GetPgon(&p, i);
+      g.irtxt = 0;
+      g.extra = 0;
+      return g;
+    });
+    PutArray<int32_t>(out, h.pedg, [](int32_t i) {
+      int32_t* p = nullptr;
+      return *GetPedg(&p, i);
+    });
+    PutArray<ModelEdge>(out, h.edge, [](int32_t i) {
+      ModelEdge* p = nullptr;
+      return *GetEdge(&p, i);
+    });
+    PutArray<ModelVert>(out, h.vert, [](int32_t i) {
+      ModelVert* p = nullptr;
+      return *GetVert(&p, i);
+    });
+    PutArray<ModelVect>(out, h.vect, [](int32_t i) {
+      ModelVect* p = nullptr;
+      return *GetVect(&p, i);
+    });
+    PutArray<ModelBext>(out, h.bext, [](int32_t i) {
+      ModelBext* p = nullptr;
+      return *GetBext(&p, i);
+    });
+    // A material record carries the key its used material was made for as its own id.
+    for (int32_t i = 1; i <= h.umat; ++i) {
+      unsigned char rec[100] = {};
+      const int32_t key = GetUMATKey(i);
+      const int16_t id = key >= INT16_MIN && key <= INT16_MAX ? static_cast<int16_t>(key) : 0;
+      std::memcpy(rec + kMaterialIdOffset, &id, sizeof id);
+      out->insert(out->end(), rec, rec + sizeof rec);
+    }
+  } catch (const std::bad_alloc&) {
+    out->clear();
+    return kFail;
+  }
+  return 0;
 }

@@ -40,6 +40,11 @@ int16_t ParseModelSection(const void* data, int32_t size, int32_t count, ModelSe
 int16_t ReadModelSection(int16_t refNum, int32_t length, ModelSectionData* out);
 int16_t ReadModelSectionN(int16_t refNum, int32_t length, int32_t count, ModelSectionData* out);
 
+// The current model as section bytes of version 4012: its bodies and their items as they lie in the
+// arrays, its used materials as material records carrying their keys, no lights, textures or fills.
+// 0, or -1111 without a current model or when memory is short.
+int16_t WriteModelSection(std::vector<unsigned char>* out);
+
 // A repeat of the last body that shares nothing (equal polygons, polygon edges and edges, neither
 // deleted) takes that body's ranges of those three arrays and status bit 0x2000, the body it repeats
 // bit 0x1000; the repeat's own items are then removed (RemoveCountedItems) and the ranges of the

@@ -442,6 +442,59 @@ uint32_t PixelAt(tb::Handle pict, int x, int y) {
   return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
 }
 
+TEST_F(BinaryReplay, AModelWrittenAsThePartsBinarySectionIsReplayedAsItWas) {
+  const std::string built = "BLOCK 1, 2, 3\nBODY -1\nADDX 5\nBLOCK 1, 1, 1\nBODY -1\nADDY 4\nCYLIND 2, 0.5\n";
+  const tb::FSSpec source = WritePart("Source.mpo", built, {});
+  ASSERT_EQ(Run(source, built), 0);
+  ASSERT_EQ(GetBodyNum(), 3);
+  const int32_t bodies = GetBodyNum(), verts = GetVertNum(), pgons = GetPgonNum(), edges = GetEdgeNum();
+  std::vector<ModelBody> was;
+  for (int32_t i = 1; i <= bodies; ++i) was.push_back(Body(i));
+  // The part file of the model: its 3D script and its binary section, written by the part writer.
+  const std::string pn = PName("Made.mpo");
+  ASSERT_EQ(tb::HCreate(vol_, dir_, P(pn), tb::FourCC("MVDX"), tb::FourCC("GSYM")), tb::noErr);
+  int16_t ref = 0;
+  ASSERT_EQ(tb::HOpenDF(vol_, dir_, P(pn), tb::fsRdWrPerm, &ref), tb::noErr);
+  LibPartFileHeader header{};
+  tb::Handle directory = nullptr;
+  ASSERT_EQ(InitLibPartHeader(&header, &directory, "Made", 3, 0), 0);
+  const int32_t first = kLibHeaderSize + kLibNewDirEntries * kLibDirEntrySize;
+  ASSERT_EQ(tb::SetEOF(ref, first), tb::noErr);
+  ASSERT_EQ(tb::SetFPos(ref, tb::fsFromStart, first), tb::noErr);
+  const std::string script = "BINARY 1, 1\n";
+  tb::Handle text = NewHdl(static_cast<int32_t>(script.size()) + 1);
+  std::memcpy(*text, script.c_str(), script.size() + 1);
+  ASSERT_EQ(WritePart3DSection(ref, &header, directory, text), 0);
+  ASSERT_EQ(WritePart3DSection(ref, &header, directory, nullptr), 0);
+  ASSERT_EQ(WriteLibPartDir(ref, &header, directory), 0);
+  DisposeHdl(text);
+  DisposeHdl(directory);
+  tb::Handle stored = nullptr;
+  ASSERT_EQ(ReadLibSectData(ref, kSect3DSC, &stored, 0), 0);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(std::string(*stored, static_cast<size_t>(GetHdlSize(stored))), script) << "the text without its zero";
+  DisposeHdl(stored);
+  tb::FSClose(ref);
+  tb::FSSpec made{};
+  ASSERT_EQ(tb::FSMakeFSSpec(vol_, dir_, P(pn), &made), tb::noErr);
+  ResetModel3D();
+  ASSERT_EQ(Run(made, script), 0);
+  ASSERT_EQ(GetBodyNum(), bodies);
+  EXPECT_EQ(GetVertNum(), verts);
+  EXPECT_EQ(GetPgonNum(), pgons);
+  EXPECT_EQ(GetEdgeNum(), edges);
+  for (int32_t i = 1; i <= bodies; ++i) {
+    const ModelBody b = Body(i);
+    const ModelBody& w = was[static_cast<size_t>(i - 1)];
+    EXPECT_EQ(b.pgonFirst, w.pgonFirst) << i;
+    EXPECT_EQ(b.vertLast, w.vertLast) << i;
+    for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(b.box[k], w.box[k]) << i << " " << k;
+    ASSERT_GT(b.iumat, 0) << i;
+    ASSERT_GT(w.iumat, 0) << i;
+    EXPECT_EQ(GetUMATKey(b.iumat), GetUMATKey(w.iumat)) << i << ": the stored material keeps its key";
+  }
+}
+
 class PartPictures : public BinaryReplay {
  protected:
   void SetUp() override {
