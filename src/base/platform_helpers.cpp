@@ -1,5 +1,6 @@
 #include "base/platform_helpers.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -23,8 +24,10 @@
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/resources.h"
+#include "platform/toolbox/text.h"
 #include "platform/win32/gdi_dc.h"
 #include "platform/win32/metafiles.h"
 #include "platform/win32/registry.h"
@@ -41,6 +44,9 @@ constexpr int16_t kRecentPlanCountText = 32003;
 constexpr int16_t kRecentDocCountText = 32004;
 constexpr int16_t kRecentPlanValueText = 32005;
 constexpr int16_t kRecentDocValueText = 32006;
+constexpr int16_t kFileMenuId = 129;
+constexpr int16_t kRecentMenuId = 4099;
+constexpr int16_t kRecentMenuList = 6600;
 constexpr int16_t kHelpFolderText = 32101;
 constexpr int16_t kControlKeyPosition = 59;
 constexpr int kUniqueNameRoom = 64;
@@ -794,7 +800,7 @@ void AddRecentFile(int16_t dirRef, tb::ConstStringPtr name) {
   GetDirRefLoc(dirRef, &volume, &folderId);
   char path[emu::kMaxPathText];
   if (!GetFilePathC(volume, folderId, cname, path)) return;
-  NoteRecentFile(true, path);
+  EnterRecentFile(true, path);
 }
 
 int32_t GetRecentCount(bool isPlan) { return gRecent != nullptr ? RecentCounts()[isPlan ? 0 : 1] : 0; }
@@ -829,6 +835,143 @@ bool GetRecentFileLoc(int16_t item, int16_t* volume, int32_t* folderId) {
 void DisposeRecentFiles() {
   if (gRecent != nullptr) DisposeHdl(gRecent);
   gRecent = nullptr;
+}
+
+void EnterRecentFile(bool isPlan, const char* path) {
+  NoteRecentFile(isPlan, path);
+  SaveRecentFiles();
+  SetRecentFilesItems();
+}
+
+int16_t GetFileMenuItemCount() {
+  tb::MenuHandle file = tb::GetMenuHandle(kFileMenuId);
+  return file != nullptr ? tb::CountMItems(file) : 23;
+}
+
+void BuildRecentFilesMenu() {
+  LoadRecentFiles();  // the counts stay 0 when the registry has no lists
+  tb::MenuHandle file = tb::GetMenuHandle(kFileMenuId);
+  const int16_t item = static_cast<int16_t>(GetFileMenuItemCount() - 2);
+  if (file == nullptr || item < 1) return;
+  tb::MenuHandle sub = tb::GetMenuHandle(kRecentMenuId);
+  if (sub == nullptr) {
+    char title[256] = "";
+    if (!GetIndStr(title, kRecentMenuList, 1)) std::strcpy(title, "YY");
+    tb::Str255 ptitle;
+    tb::CopyCStringToPascal(title, ptitle);
+    sub = tb::NewMenu(kRecentMenuId, ptitle);
+    if (sub == nullptr) return;
+    tb::InsertMenu(sub, tb::hierMenu);
+  }
+  tb::SetItemCmd(file, item, tb::hMenuCmd);
+  tb::SetItemMark(file, item, kRecentMenuId);
+  SetRecentFilesItems();
+}
+
+void SetRecentFilesItems() {
+  tb::MenuHandle sub = tb::GetMenuHandle(kRecentMenuId);
+  if (sub == nullptr) return;
+  while (tb::CountMItems(sub) > 0) tb::DeleteMenuItem(sub, 1);
+  const int32_t screenWidth = w32::GetSystemMetrics(w32::SM_CXSCREEN);
+  const auto width = static_cast<int16_t>(screenWidth > 0 ? std::min(screenWidth / 3, 32767) : 320);
+  const int32_t plans = GetRecentCount(true), others = GetRecentCount(false);
+  for (bool isPlan : {true, false}) {
+    if (!isPlan && plans > 0 && others > 0) tb::appendmenu(sub, "(-");
+    for (int32_t i = 1; i <= (isPlan ? plans : others); ++i) {
+      char path[kRecentPathSize] = "";
+      if (!GetRecentPath(isPlan, i, path)) continue;
+      CompactPathText(path, sizeof path, width);
+      // The path is set as the item's text after a placeholder, so that none of its characters is
+      // read as a menu metacharacter.
+      tb::appendmenu(sub, "YY");
+      tb::setmenuitemtext(sub, tb::CountMItems(sub), path);
+    }
+  }
+  EnableRecentFilesMenu();
+}
+
+void EnableRecentFilesMenu() {
+  tb::MenuHandle file = tb::GetMenuHandle(kFileMenuId);
+  tb::MenuHandle sub = tb::GetMenuHandle(kRecentMenuId);
+  const int16_t item = static_cast<int16_t>(GetFileMenuItemCount() - 2);
+  if (file == nullptr || sub == nullptr || item < 1) return;
+  const bool opens = tb::IsMenuItemEnabled(file, 2), parts = tb::IsMenuItemEnabled(file, 10);
+  const int32_t plans = GetRecentCount(true), others = GetRecentCount(false);
+  const int32_t firstOther = plans + (plans > 0 && others > 0 ? 2 : 1);
+  for (int16_t i = 1; i <= tb::CountMItems(sub); ++i) {
+    const bool on = i <= plans ? opens : (i >= firstOther && parts);
+    if (on) {
+      tb::EnableItem(sub, i);
+    } else {
+      tb::DisableItem(sub, i);
+    }
+  }
+  if ((plans > 0 && opens) || (others > 0 && parts)) {
+    tb::EnableItem(file, item);
+  } else {
+    tb::DisableItem(file, item);
+  }
+}
+
+void ShortenPathToFit(char* path, size_t size, const std::function<bool(const char*)>& fits) {
+  if (path == nullptr || size == 0) return;
+  std::string t(path, strnlen(path, size - 1));
+  if (fits(t.c_str())) return;
+  // The drive part: "X:", or "\\server\share" for a network path.
+  size_t drive = 0;
+  if (t.size() >= 2 && t[1] == ':') {
+    drive = 2;
+  } else if (t.compare(0, 2, "\\\\") == 0) {
+    const size_t server = t.find('\\', 2);
+    const size_t share = server == std::string::npos ? std::string::npos : t.find('\\', server + 1);
+    drive = share == std::string::npos ? t.size() : share;
+  }
+  const size_t first = t.find('\\', drive);
+  const size_t next = first == std::string::npos ? std::string::npos : t.find('\\', first + 1);
+  if (next != std::string::npos) {
+    t = t.substr(0, first + 1) + "..." + t.substr(next);
+    const size_t rest = first + 4;  // the "\" behind the "..."
+    for (size_t cut = t.find('\\', rest + 1); cut != std::string::npos && !fits(t.c_str());
+         cut = t.find('\\', rest + 1)) {
+      t.erase(rest, cut - rest);
+    }
+  }
+  if (!fits(t.c_str()) && t.size() > 8) {
+    const size_t slash = t.rfind('\\');
+    const size_t dot = t.rfind('.');
+    size_t marker = t.size();
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash) && t.size() - dot <= 4) {
+      marker = dot;
+      t.insert(dot, "... ");
+    } else {
+      t += "...";
+    }
+    while (marker > 0 && t.size() > 8 && !fits(t.c_str())) t.erase(--marker, 1);
+  }
+  const size_t n = std::min(t.size(), size - 1);
+  std::memcpy(path, t.data(), n);
+  path[n] = '\0';
+}
+
+void CompactPathText(char* path, size_t size, int16_t width) {
+  if (path == nullptr || size == 0) return;
+  // Measured in the menus' font (font 0, 12 points) in a port of its own.
+  tb::CGrafPtr savedPort = nullptr;
+  tb::GDHandle savedDevice = nullptr;
+  tb::GetGWorld(&savedPort, &savedDevice);
+  tb::GWorldPtr world = nullptr;
+  const tb::Rect bounds{0, 0, 1, 1};
+  if (tb::NewGWorld(&world, 1, &bounds, nullptr, nullptr, 0) != tb::noErr || world == nullptr) return;
+  tb::SetGWorld(world, nullptr);
+  tb::TextFont(0);
+  tb::TextSize(12);
+  tb::TextFace(0);
+  ShortenPathToFit(path, size, [width](const char* text) {
+    const auto n = static_cast<int16_t>(std::min<size_t>(std::strlen(text), 255));
+    return tb::TextWidth(text, 0, n) <= width;
+  });
+  tb::SetGWorld(savedPort, savedDevice);
+  tb::DisposeGWorld(world);
 }
 
 // ---- Help ----------------------------------------------------------------------------------------

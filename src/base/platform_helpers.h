@@ -7,7 +7,9 @@
 // older one black frames with the border metrics and the window colour.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/quickdraw_types.h"
@@ -117,6 +119,26 @@ bool GetRecentPath(bool isPlan, int32_t index, char* path);  // index from 1
 // Items: the plans from 1, a separator when both lists have entries, then the other documents.
 bool GetRecentFileLoc(int16_t item, int16_t* volume, int32_t* folderId);
 void DisposeRecentFiles();
+// NoteRecentFile, then the lists are written to the registry (so that the next run finds them) and
+// the recent-files sub-menu shows them.
+void EnterRecentFile(bool isPlan, const char* path);
+// The recent-files sub-menu (4099) of the File menu's item two above its last: the lists loaded from
+// the registry (empty when they cannot be read) and one item per path, the plans, a separator, the
+// other documents, each path compacted to a third of the screen's width.
+void BuildRecentFilesMenu();
+// Rewrites the sub-menu's items from the lists.
+void SetRecentFilesItems();
+// The sub-menu's plan items follow File item 2 (Open), its other documents File item 10; the File
+// item that carries it is enabled when one of its items is.
+void EnableRecentFilesMenu();
+// Items of the File menu (23 when it is missing).
+int16_t GetFileMenuItemCount();
+// A full path shortened in place until fits(text) holds: the folders after the drive part give way
+// to "..." one by one, then characters of the name in front of its extension (or of its end) give
+// way to "... " (or "..."); a text of 8 characters or fewer is never cut by its name.
+void ShortenPathToFit(char* path, size_t size, const std::function<bool(const char*)>& fits);
+// A path (in a buffer of size bytes) shortened to a width in pixels of the menus' font.
+void CompactPathText(char* path, size_t size, int16_t width);
 
 // ---- Help ----------------------------------------------------------------------------------------
 

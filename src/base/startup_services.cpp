@@ -34,12 +34,11 @@ void ResetBreakTest() {
 void SetBreakTestLevel(int16_t level) { gBreakLevel = level; }
 int16_t GetBreakTestLevel() { return gBreakLevel; }
 
-// The file's path moves to the top of the plans' list (add) or of the other documents' list. The
-// recent-files sub-menu that would show the lists is not built: the call without a file, which only
-// rebuilds it, is noted.
+// The file's path moves to the top of the plans' list (add) or of the other documents' list, the lists
+// are kept in the registry and the sub-menu shows them; without a file only the items are rewritten.
 void UpdRecentFilesMenu(int16_t fileRef, bool add) {
   if (fileRef == 0) {
-    RecordStandInCall("UpdRecentFilesMenu", 0);
+    SetRecentFilesItems();
     return;
   }
   int16_t volume = 0;
@@ -52,7 +51,7 @@ void UpdRecentFilesMenu(int16_t fileRef, bool add) {
   tb::CopyPascalStringToC(name, cname);
   char path[emu::kMaxPathText];
   if (!GetFilePathC(volume, folderId, cname, path)) return;
-  NoteRecentFile(add, path);
+  EnterRecentFile(add, path);
 }
 
 bool ReadKeyMap(int16_t keyCode) {

@@ -2,8 +2,7 @@
 // sounds under their event names, the break test's state, the recent-files items, the key map and the
 // special (developer) menu.
 //
-// Sound events and the recent-files menu are not built yet: their calls are recorded (see
-// base/standin_calls.h).
+// Sound events are not built yet: their calls are recorded (see base/standin_calls.h).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +17,8 @@ void RegisterProgSounds(bool registerThem, int16_t flag);
 void ResetBreakTest();
 void SetBreakTestLevel(int16_t level);
 int16_t GetBreakTestLevel();
-// Rebuilds the recent-files items and, with add, registers the document of the file reference.
+// Enters the file of the reference in the recent plans (add) or the other recent documents, keeps the
+// lists in the registry and rewrites the recent-files items (only that without a reference).
 void UpdRecentFilesMenu(int16_t fileRef, bool add);
 // True while the key with that key code is down.
 bool ReadKeyMap(int16_t keyCode);

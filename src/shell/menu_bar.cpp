@@ -5,6 +5,7 @@
 
 #include "base/handle_utils.h"
 #include "base/standin_calls.h"
+#include "base/platform_helpers.h"
 #include "base/startup_services.h"
 #include "base/string_lists.h"
 #include "platform/toolbox/memory.h"
@@ -112,7 +113,7 @@ void InstallMenuBar(tb::MenuHandle specialMenu) {
   if (specialMenu != nullptr) InstallMenu(MenuSlotOf(kSpecialMenuId), 0, kBar, specialMenu);
   for (const Placement& p : kSubMenus) InstallMenu(p.slot, p.id, p.before, nullptr);
   BuildNumberedMenu(GetSlotMenu(MenuSlotOf(kHelpMenuId)), true);
-  UpdRecentFilesMenu(0, false);
+  BuildRecentFilesMenu();
   emu::MDrawMenuBar();
 }
 

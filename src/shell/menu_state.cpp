@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "attributes/attr_store.h"
+#include "base/platform_helpers.h"
 #include "base/text_measure.h"
 #include "base/tools_typesets.h"
 #include "database/element_tables.h"
@@ -84,11 +85,6 @@ void SetItemText(int16_t menuId, int16_t item, std::string text) {
 int16_t CountItems(int16_t menuId) {
   tb::MenuHandle m = FindMenuById(menuId);
   return m != nullptr ? tb::CountMItems(m) : 0;
-}
-
-bool ItemOn(int16_t menuId, int16_t item) {
-  tb::MenuHandle m = FindMenuById(menuId);
-  return m != nullptr && tb::IsMenuItemEnabled(m, item);
 }
 
 bool PointInputRuns() {
@@ -528,11 +524,9 @@ void CommonPass(uint32_t maskBefore) {
 // View item 13: in full-screen mode, or with the floor plan in front.
 void UpdFullScreenItem() { Items(133, {13}, LoopWin().fullScreen || CurWinKind() == 20); }
 
-// The File item two above Quit carries the recent files: enabled with Open or with item 10.
-void UpdRecentFilesItems() {
-  const int16_t recent = static_cast<int16_t>(gQuitItem - 2);
-  if (recent > 0) Items(129, {recent}, ItemOn(129, 2) || ItemOn(129, 10));
-}
+// The File item two above Quit carries the recent files: their plans follow Open, the other
+// documents item 10, and the item itself is enabled while one of them is.
+void UpdRecentFilesItems() { EnableRecentFilesMenu(); }
 
 void PlatformItems() {
   UpdFullScreenItem();

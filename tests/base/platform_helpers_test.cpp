@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,8 @@
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/text.h"
 #include "platform/win32/metafiles.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/system_info.h"
@@ -331,6 +334,124 @@ TEST_F(RecentFilesTest, ItemLocations) {
   EXPECT_TRUE(GetRecentFileLoc(3, &vol2, &dir2));
   EXPECT_EQ(dir2, dir);
   EXPECT_FALSE(GetRecentFileLoc(4, &vol2, &dir2));
+}
+
+// Shortening a path against a width, here a number of characters.
+TEST(ShortenPath, FoldersGiveWayFirstThenTheName) {
+  struct Case {
+    const char* path;
+    size_t room;  // the widest text that fits, in characters
+    const char* shortened;
+  };
+  const Case cases[] = {
+      {"C:\\plans\\house.mvp", 40, "C:\\plans\\house.mvp"},  // fits: unchanged
+      {"C:\\work\\plans\\2026\\house.mvp", 24, "C:\\...\\2026\\house.mvp"},
+      {"C:\\work\\plans\\2026\\house.mvp", 18, "C:\\...\\house.mvp"},
+      // The folders are gone; the name loses characters in front of its extension (and then what
+      // stands before it).
+      {"C:\\work\\plans\\2026\\house.mvp", 15, "C:\\...\\... .mvp"},
+      {"C:\\work\\plans\\2026\\house.mvp", 14, "C:\\...... .mvp"},
+      {"C:\\work\\plans\\2026\\residence.mvp", 19, "C:\\...\\resi... .mvp"},
+      // A name without an extension of at most four characters loses its end.
+      {"C:\\work\\plans\\residence.backup", 17, "C:\\...\\residen..."},
+      // A network path keeps its server and share.
+      {"\\\\server\\share\\plans\\old\\house.mvp", 30, "\\\\server\\share\\...\\house.mvp"},
+      // Eight characters or fewer are never cut by the name.
+      {"abcdefgh", 3, "abcdefgh"},
+      {"abcdefghij", 3, "abcde..."},
+  };
+  for (const Case& c : cases) {
+    char path[kRecentPathSize];
+    std::snprintf(path, sizeof path, "%s", c.path);
+    ShortenPathToFit(path, sizeof path, [&c](const char* t) { return std::strlen(t) <= c.room; });
+    EXPECT_STREQ(path, c.shortened) << c.path << " in " << c.room;
+  }
+  // The result never runs past the buffer, even where the "..." makes it longer.
+  char small[9] = "C:\\a\\b.c";
+  ShortenPathToFit(small, sizeof small, [](const char* t) { return std::strlen(t) <= 2; });
+  EXPECT_LT(std::strlen(small), sizeof small);
+}
+
+// The recent-files sub-menu on a screen 320 pixels wide: the plans, a separator, the other documents,
+// the paths shortened to a third of the width; the plans follow Open, the others item 10.
+class RecentMenuTest : public qdtest::QuickDrawTest {
+ protected:
+  void SetUp() override {
+    QuickDrawTest::SetUp();
+    char tmpl[] = "/tmp/mx_recent_menu_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    w32::SetRegistryFile(dir_ + "/registry");
+    SetRecentFileMaxima(10, 6);
+    w32::SetScreenSize(320, 240);
+    tb::ResetMenuManager();
+    tb::InitMenus();
+    file_ = tb::NewMenu(129, reinterpret_cast<const unsigned char*>("\x04" "File"));
+    for (int i = 1; i <= 25; ++i) tb::appendmenu(file_, ("item " + std::to_string(i)).c_str());
+    tb::InsertMenu(file_, 0);
+  }
+  void TearDown() override {
+    DisposeRecentFiles();
+    tb::ResetMenuManager();
+    w32::SetScreenSize(1024, 768);
+    w32::SetRegistryFile("");
+    std::filesystem::remove_all(dir_);
+    QuickDrawTest::TearDown();
+  }
+  std::string Item(int16_t i) {
+    char text[256] = "";
+    tb::getmenuitemtext(tb::GetMenuHandle(4099), i, text);
+    return text;
+  }
+  std::string dir_;
+  tb::MenuHandle file_ = nullptr;
+};
+
+TEST_F(RecentMenuTest, ItemsFromTheRegistryShortenedAndEnabledByTheirCommands) {
+  // An earlier run's lists.
+  NoteRecentFile(true, "C:\\projects\\clients\\north\\house.mvp");
+  NoteRecentFile(true, "C:\\b.mvp");
+  NoteRecentFile(false, "C:\\door.gsm");
+  SaveRecentFiles();
+  DisposeRecentFiles();
+
+  BuildRecentFilesMenu();
+  tb::MenuHandle sub = tb::GetMenuHandle(4099);
+  ASSERT_NE(sub, nullptr);
+  int16_t cmd = 0, mark = 0;
+  tb::GetItemCmd(file_, 23, &cmd);
+  tb::GetItemMark(file_, 23, &mark);
+  EXPECT_EQ(cmd, tb::hMenuCmd);
+  EXPECT_EQ(mark, 4099);
+  ASSERT_EQ(tb::CountMItems(sub), 4);
+  EXPECT_EQ(Item(1), "C:\\b.mvp");
+  const std::string shortened = Item(2);
+  EXPECT_EQ(shortened.compare(0, 6, "C:\\...") , 0) << shortened;
+  EXPECT_LE(tb::TextWidth(shortened.data(), 0, static_cast<int16_t>(shortened.size())), 320 / 3 + 40)
+      << "about a third of the screen: " << shortened;
+  EXPECT_EQ(Item(3).substr(0, 1), "-");
+  EXPECT_EQ(Item(4), "C:\\door.gsm");
+
+  // Open on, item 10 off: the plans can be chosen, the other documents not.
+  tb::EnableItem(file_, 2);
+  tb::DisableItem(file_, 10);
+  EnableRecentFilesMenu();
+  EXPECT_TRUE(tb::IsMenuItemEnabled(sub, 1));
+  EXPECT_TRUE(tb::IsMenuItemEnabled(sub, 2));
+  EXPECT_FALSE(tb::IsMenuItemEnabled(sub, 4));
+  EXPECT_TRUE(tb::IsMenuItemEnabled(file_, 23));
+  tb::DisableItem(file_, 2);
+  EnableRecentFilesMenu();
+  EXPECT_FALSE(tb::IsMenuItemEnabled(sub, 1));
+  EXPECT_FALSE(tb::IsMenuItemEnabled(file_, 23)) << "no item of the sub-menu can be chosen";
+
+  // A file entered moves to the top, is kept in the registry at once and shown.
+  EnterRecentFile(true, "C:\\b2.mvp");
+  EXPECT_EQ(Item(1), "C:\\b2.mvp");
+  ASSERT_EQ(tb::CountMItems(sub), 5);
+  DisposeRecentFiles();
+  ASSERT_TRUE(LoadRecentFiles());
+  EXPECT_EQ(GetRecentCount(true), 3);
 }
 
 class PlatformDrawingTest : public qdtest::QuickDrawTest {

@@ -322,6 +322,93 @@ TEST_F(FileMenuProgram, APlanSavedAsANameOpensAgainInASecondStart) {
       << "the opened plan heads the recent files\n" << second.Describe();
 }
 
+// ---- File > Open Recent: the list kept between runs, each path checked as it is opened ----
+
+constexpr int16_t kRecentMenu = 4099;
+
+int16_t RecentItem() { return static_cast<int16_t>(tb::CountMItems(tb::GetMenuHandle(kFileMenu)) - 2); }
+
+// The sub-menu's items and whether the File item that carries it can be chosen.
+void NoteRecentMenu(const std::string& key) {
+  tb::MenuHandle file = tb::GetMenuHandle(kFileMenu);
+  tb::MenuHandle sub = tb::GetMenuHandle(kRecentMenu);
+  int16_t cmd = 0, mark = 0;
+  tb::GetItemCmd(file, RecentItem(), &cmd);
+  tb::GetItemMark(file, RecentItem(), &mark);
+  Finding(key + " carries submenu", cmd == tb::hMenuCmd ? mark : 0);
+  Finding(key + " item enabled", tb::IsMenuItemEnabled(file, RecentItem()) ? 1 : 0);
+  Finding(key + " items", sub != nullptr ? tb::CountMItems(sub) : -1);
+  if (sub == nullptr || tb::CountMItems(sub) < 1) return;
+  char text[256] = "";
+  tb::getmenuitemtext(sub, 1, text);
+  Finding(key + " first", text);
+  Finding(key + " first enabled", tb::IsMenuItemEnabled(sub, 1) ? 1 : 0);
+}
+
+// A second start: the plan saved in the first heads the sub-menu; choosing it opens the plan.
+void OpenByRecentItem() {
+  NoteRecentMenu("start");
+  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(kFileMenu, RecentItem(), kRecentMenu, 1)) Finding("no recent item", "");
+  e2e::AfterModal(kLibListPanel, 0, [] {
+    NoteColumns("opened");
+    NoteTitle("opened");
+    e2e::QuitByMenu();
+  });
+}
+
+// The plan's file is gone: choosing its item reports it, and the empty plan stays.
+void RecentItemOfAMissingFile() {
+  NoteRecentMenu("start");
+  tb::AnswerModal(697, {tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(kFileMenu, RecentItem(), kRecentMenu, 1)) Finding("no recent item", "");
+  e2e::AfterModal(697, 0, [] {
+    NoteColumns("after");
+    NoteTitle("after");
+    e2e::NoteModals();
+    e2e::QuitByMenu();
+  });
+}
+
+TEST_F(FileMenuProgram, ARecentPlanOfTheLastRunOpensFromTheRecentFilesMenu) {
+  const e2e::RunResult first = Run(PlaceAndSaveAs);
+  ASSERT_GT(first.Int("saved file size"), 256) << first.Describe();
+
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult second = Run(OpenByRecentItem, again);
+  EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  EXPECT_EQ(second.Int("start carries submenu"), kRecentMenu) << second.Describe();
+  EXPECT_EQ(second.Int("start item enabled"), 1) << second.Describe();
+  EXPECT_EQ(second.Int("start items"), 1) << "the list was kept from the first run\n" << second.Describe();
+  EXPECT_EQ(second.Int("start first enabled"), 1) << second.Describe();
+  const std::string shown = second.Get("start first");
+  EXPECT_TRUE(shown.size() > 10 && shown.compare(shown.size() - 10, 10, "\\house.mvp") == 0) << second.Describe();
+  ASSERT_EQ(second.Int("opened columns"), 1) << second.Describe();
+  EXPECT_NEAR(second.Real("opened column x"), first.Real("placed column x"), 1e-9) << second.Describe();
+  EXPECT_EQ(second.Get("opened title"), "house") << second.Describe();
+
+  // The file is deleted between the runs: the item is still listed, and choosing it opens nothing.
+  ASSERT_EQ(std::remove(ProgramFolderFile("house.mvp").c_str()), 0);
+  const e2e::RunResult third = Run(RecentItemOfAMissingFile, again);
+  EXPECT_TRUE(third.exited && third.exitStatus == 0) << third.Describe();
+  EXPECT_EQ(third.Int("start items"), 1) << third.Describe();
+  EXPECT_TRUE(Shown(third, "S 697")) << "the missing file is reported\n" << third.Describe();
+  EXPECT_EQ(third.Int("after columns"), 0) << third.Describe();
+  EXPECT_NE(third.Get("after title"), "house") << third.Describe();
+}
+
+// A first start knows no recent file: the File item is dimmed.
+TEST_F(FileMenuProgram, TheRecentFilesItemIsDimmedWhileTheListIsEmpty) {
+  const e2e::RunResult r = Run([] {
+    NoteRecentMenu("start");
+    e2e::QuitByMenu();
+  });
+  EXPECT_EQ(r.Int("start carries submenu"), kRecentMenu) << r.Describe();
+  EXPECT_EQ(r.Int("start items"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("start item enabled"), 0) << r.Describe();
+}
+
 // ---- The save question as a changed plan closes or a new plan is made ----
 
 // The plan is changed by a second column; the question keeps it (item 2) at Close and at New, then
