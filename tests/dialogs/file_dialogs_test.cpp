@@ -22,6 +22,7 @@
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/windows.h"
+#include "platform/win32/host_windows.h"
 #include "shell/temp_folder.h"
 #include "support/alert_rig.h"
 #include "support/fresh_home.h"
@@ -104,6 +105,36 @@ TEST_F(FileDialogs, CharactersAFileNameMayNotHoldAreRemovedWithABeep) {
   const int32_t after = tb::GetSysBeepCount();
   EXPECT_EQ(Save(7, {tb::TypeIntoItem(2003, "villa"), tb::ClickItem(1)}), "villa.mvp");
   EXPECT_EQ(tb::GetSysBeepCount(), after) << "a clean name gives no beep";
+}
+
+// The folder line (2001) as the dialog shows it, read at the dialog's first poll.
+std::string gFolderLine;
+
+void ReadFolderLine(void*) {
+  char text[emu::kMaxPathText] = "";
+  w32::GetWindowTextA(w32::GetDlgItem(w32::GetWindowHWND(tb::FrontWindow()), 2001), text, sizeof text);
+  gFolderLine = text;
+}
+
+TEST_F(FileDialogs, TheFolderLineShowsALongPathShortenedToItsWidth) {
+  std::string deep = folder_;
+  for (int i = 1; i <= 6; ++i) deep = MakeFolder(deep.substr(home_->Root().size() + 1) + "/a_rather_long_folder_name_" + std::to_string(i));
+  UseFolder(deep, {7});
+  gFolderLine.clear();
+  tb::ScriptCall(ReadFolderLine, nullptr);
+  EXPECT_EQ(Save(7, {tb::ClickItem(2)}), "");
+  const std::string full = emu::HostPathToWin(deep);
+  EXPECT_LT(gFolderLine.size(), full.size()) << gFolderLine;
+  EXPECT_NE(gFolderLine.find("\\...\\"), std::string::npos) << gFolderLine;
+  const std::string last = "\\a_rather_long_folder_name_6";
+  ASSERT_GT(gFolderLine.size(), last.size());
+  EXPECT_EQ(gFolderLine.substr(gFolderLine.size() - last.size()), last) << "the innermost folder stays";
+
+  // A short path is shown whole.
+  UseFolder(folder_, {7});
+  tb::ScriptCall(ReadFolderLine, nullptr);
+  EXPECT_EQ(Save(7, {tb::ClickItem(2)}), "");
+  EXPECT_EQ(gFolderLine, emu::HostPathToWin(folder_));
 }
 
 TEST_F(FileDialogs, ASharedProjectIsNeverReplacedAndAnotherFileOnlyAfterTheQuestion) {
@@ -228,7 +259,7 @@ TEST_F(FileDialogs, APictureKindOffersItsDepthsAndAnotherKindTakesItsOwnDefault)
   // A bitmap at 16 bits switched to TIFF, which has no 16-bit entry: 24 bits.
   PictSaveDepth() = 16;
   SetFileDlgOption(50);
-  ASSERT_TRUE(saveAs({tb::ClickListRow(1136, "TIFF picture (*.tif)"), tb::TypeIntoItem(2003, "pic"), tb::ClickItem(1)},
+  ASSERT_TRUE(saveAs({tb::PickComboRow(1136, "TIFF picture (*.tif)"), tb::TypeIntoItem(2003, "pic"), tb::ClickItem(1)},
                      &kind));
   EXPECT_EQ(kind, 52);
   EXPECT_EQ(PictSaveDepth(), 24);
@@ -290,11 +321,11 @@ TEST_F(FileDialogs, SavingTheWindowBehindProposesItsNameAndTheFrontOnesForOtherK
   int16_t kind = 0;
   EXPECT_EQ(saveAs({tb::ClickItem(1)}, &kind), "house.mvp");
   EXPECT_EQ(kind, 7);
-  EXPECT_EQ(saveAs({tb::ClickListRow(1136, "Windows bitmap (*.bmp)"), tb::ClickItem(1)}, &kind), "section.bmp");
+  EXPECT_EQ(saveAs({tb::PickComboRow(1136, "Windows bitmap (*.bmp)"), tb::ClickItem(1)}, &kind), "section.bmp");
   EXPECT_EQ(kind, 50);
   // Back into the plan group: the plan's name again.
   SetFileDlgOption(50);
-  EXPECT_EQ(saveAs({tb::ClickListRow(1136, "Windows bitmap (*.bmp)"), tb::ClickListRow(1136, "Plan (*.mvp)"),
+  EXPECT_EQ(saveAs({tb::PickComboRow(1136, "Windows bitmap (*.bmp)"), tb::PickComboRow(1136, "Plan (*.mvp)"),
                     tb::ClickItem(1)},
                    &kind),
             "house.mvp");

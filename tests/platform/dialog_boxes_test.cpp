@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/emulation/startup.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/menus.h"
 #include "platform/win32/dialog_boxes.h"
 #include "ui_fixture.h"
 
@@ -124,6 +126,114 @@ TEST_F(DialogBoxes, TheNationalLibraryChoice) {
     EXPECT_EQ(tb::FrontWindow(), nullptr) << "the dialog is gone";
   }
   EXPECT_EQ(gRows, (std::vector<std::string>{"Deutsch", "English", "\xCDslenska", "Svenska"}));
+}
+
+// ---- A combo box (drop-down list) ----
+
+// Rows "Plan", "Picture", "Text" with values 10, 20, 30 (sorted by the box), "Picture" shown; every
+// change of row is counted, and OK ends with the shown row's value.
+int gComboChanges = 0;
+
+w32::INT_PTR ComboProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM) {
+  w32::HWND combo = w32::GetDlgItem(dialog, 3);
+  switch (message) {
+    case w32::WM_INITDIALOG: {
+      const char* rows[] = {"Text", "Plan", "Picture"};
+      const int values[] = {30, 10, 20};
+      for (int i = 0; i < 3; ++i) {
+        const w32::LRESULT row = w32::SendMessageA(combo, w32::CB_ADDSTRING, 0, reinterpret_cast<w32::LPARAM>(rows[i]));
+        w32::SendMessageA(combo, w32::CB_SETITEMDATA, static_cast<w32::WPARAM>(row), values[i]);
+      }
+      w32::SendMessageA(combo, w32::CB_SETCURSEL, 1, 0);
+      return 1;
+    }
+    case w32::WM_COMMAND:
+      if (w32::LOWORD(wParam) == 3 && w32::HIWORD(wParam) == w32::CBN_SELCHANGE) ++gComboChanges;
+      if (w32::LOWORD(wParam) == 1) {
+        const w32::LRESULT row = w32::SendMessageA(combo, w32::CB_GETCURSEL, 0, 0);
+        w32::EndDialog(dialog, row == w32::CB_ERR ? -1 : w32::SendMessageA(combo, w32::CB_GETITEMDATA, row, 0));
+      }
+      return 1;
+    default: return 0;
+  }
+}
+
+constexpr char kComboTemplate[] =
+    "WDLG 801\n    style 0x80C80000\n    rect 0 0 160 80\n    title \"Kinds\"\n"
+    "    control 1 button rect 100 60 50 14 \"OK\" style 0x50010001\n"
+    "    control 2 edit rect 10 40 80 12 \"\" style 0x50800000\n"
+    "    control 3 combobox rect 10 10 80 60 \"\" style 0x50200103\n";
+
+std::vector<tb::ModalStep> gComboSteps;
+
+// Plays the steps on the dialog up (the test rig's answers, without the rig of the program).
+void PlayCombo(void*) {
+  tb::DialogPtr d = tb::FrontWindow();
+  ASSERT_TRUE(tb::IsDialog(d));
+  w32::HWND dialog = w32::GetWindowHWND(d);
+  char text[256] = "";
+  w32::SendMessageA(w32::GetDlgItem(dialog, 3), w32::CB_GETLBTEXT, 0, reinterpret_cast<w32::LPARAM>(text));
+  EXPECT_STREQ(text, "Picture") << "the rows are sorted";
+  EXPECT_EQ(w32::SendMessageA(w32::GetDlgItem(dialog, 3), w32::CB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(w32::SendMessageA(w32::GetDlgItem(dialog, 3), w32::CB_GETLBTEXT, 7, reinterpret_cast<w32::LPARAM>(text)),
+            w32::CB_ERR);
+  tb::Rect box{};
+  ASSERT_TRUE(tb::GetDialogItemGlobalRect(d, 3, &box));
+  EXPECT_LT(box.bottom - box.top, 30) << "the box is one line high";
+  for (const tb::ModalStep& s : gComboSteps) {
+    if (s.kind == tb::ModalStep::Kind::combo) {
+      tb::MenuHandle m = w32::GetComboMenu(d, s.item);
+      const int row = w32::GetComboRowIndex(d, s.item, s.text);
+      tb::Rect r{};
+      ASSERT_TRUE(m != nullptr && tb::GetPopUpItemRect(m, box.bottom, box.left, 0, static_cast<int16_t>(row + 1), &r));
+      tb::ScriptMouseMove(tb::Point{static_cast<int16_t>((box.top + box.bottom) / 2), static_cast<int16_t>(box.left + 10)});
+      tb::ScriptMouseDown();
+      tb::ScriptMouseMove(Mid(r));
+      tb::ScriptMouseUp();
+    } else if (s.kind == tb::ModalStep::Kind::key) {
+      tb::ScriptType(s.charCode, 0);
+    } else if (s.kind == tb::ModalStep::Kind::click) {
+      tb::Rect r{};
+      ASSERT_TRUE(tb::GetDialogItemGlobalRect(d, s.item, &r));
+      tb::ScriptClick(Mid(r));
+    }
+  }
+  tb::ScriptType(13, 36);
+}
+
+TEST_F(DialogBoxes, AComboBoxIsChosenByClickOrByKeyboard) {
+  Load(kComboTemplate);
+  tb::Handle h = tb::Get1Resource(tb::FourCC("WDLG"), 801);
+  ASSERT_NE(h, nullptr);
+  const std::string bytes(*h, static_cast<size_t>(tb::GetHandleSize(h)));
+  struct Case {
+    const char* what;
+    std::vector<tb::ModalStep> steps;
+    w32::INT_PTR result;
+    int changes;
+  };
+  const Case cases[] = {
+      {"nothing done", {}, 10, 0},
+      {"the row clicked", {tb::PickComboRow(3, "Text")}, 30, 1},
+      {"the row shown clicked again", {tb::PickComboRow(3, "Plan")}, 10, 0},
+      {"two choices one after the other", {tb::PickComboRow(3, "Text"), tb::PickComboRow(3, "Picture")}, 20, 2},
+      // After a click the box has the keyboard: the arrows, End and Home, a letter.
+      {"down arrow", {tb::PickComboRow(3, "Plan"), tb::PressModalKey(0x1F)}, 30, 1},
+      {"up arrow past the first", {tb::PickComboRow(3, "Picture"), tb::PressModalKey(0x1E), tb::PressModalKey(0x1E)}, 20, 1},
+      {"End then Home", {tb::PickComboRow(3, "Plan"), tb::PressModalKey(0x04), tb::PressModalKey(0x01)}, 20, 2},
+      {"a letter", {tb::PickComboRow(3, "Plan"), tb::PressModalKey('t')}, 30, 1},
+      // A click in the name field takes the keyboard back: the arrow and the letter are the field's.
+      {"the field's keys", {tb::PickComboRow(3, "Plan"), tb::ClickItem(2), tb::PressModalKey('t'), tb::PressModalKey(0x1F)}, 10, 0},
+  };
+  for (const Case& c : cases) {
+    gComboSteps = c.steps;
+    gComboChanges = 0;
+    tb::ScriptCall(PlayCombo, nullptr);
+    EXPECT_EQ(w32::DialogBoxTemplateA(bytes.data(), bytes.size(), nullptr, ComboProc, 0, 801), c.result) << c.what;
+    EXPECT_EQ(gComboChanges, c.changes) << c.what;
+    EXPECT_EQ(tb::FrontWindow(), nullptr) << c.what;
+    EXPECT_EQ(tb::GetMenuHandle(30000), nullptr) << "the rows' menu goes with the dialog: " << c.what;
+  }
 }
 
 TEST_F(DialogBoxes, DamagedTemplatesGiveMinusOne) {

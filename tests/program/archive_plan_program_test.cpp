@@ -105,7 +105,7 @@ void PlaceAndSaveArchive() {
       GetFileKindInfo(kArchiveKind, name, nullptr, nullptr, nullptr, nullptr);
       const std::string row = TypeRow(&kArchiveKind, 1, name);
       Finding("archive row", row);
-      tb::AnswerModal(175, {tb::ClickListRow(w32::kCtlTypeList, row), tb::TypeIntoItem(2003, "villa"), tb::ClickItem(1)});
+      tb::AnswerModal(175, {tb::PickComboRow(w32::kCtlTypeList, row), tb::TypeIntoItem(2003, "villa"), tb::ClickItem(1)});
       if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
       e2e::AfterModal(175, 0, [] {
         NoteArchiveFile("saved");
@@ -119,7 +119,7 @@ void PlaceAndSaveArchive() {
 void OpenArchive() {
   const std::string group = SecondGroupRow();
   Finding("group row", group);
-  tb::AnswerModal(172, {tb::ClickListRow(w32::kCtlTypeList, group), tb::TypeIntoItem(w32::kCtlNameField, "villa.mvz"),
+  tb::AnswerModal(172, {tb::PickComboRow(w32::kCtlTypeList, group), tb::TypeIntoItem(w32::kCtlNameField, "villa.mvz"),
                         tb::ClickItem(1)});
   // The archive's library parts: the folder list instead, confirmed as it is.
   tb::AnswerModal(kLibFolderPanel, {tb::ClickItem(kFolderActionButton)});

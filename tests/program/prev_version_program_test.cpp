@@ -101,7 +101,7 @@ void PlaceAndSaveForPrevious() {
       GetFileKindInfo(kPrevKind, name, nullptr, nullptr, nullptr, nullptr);
       const std::string row = TypeRow(&kPrevKind, 1, name);
       Finding("previous row", row);
-      tb::AnswerModal(175, {tb::ClickListRow(w32::kCtlTypeList, row), tb::TypeIntoItem(2003, "oldhouse"),
+      tb::AnswerModal(175, {tb::PickComboRow(w32::kCtlTypeList, row), tb::TypeIntoItem(2003, "oldhouse"),
                             tb::ClickItem(1)});
       if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
       e2e::AfterModal(175, 0, [] {
@@ -123,7 +123,7 @@ std::string PlanGroupRow() {
 void OpenSaved() {
   const std::string row = PlanGroupRow();
   Finding("plans row", row);
-  tb::AnswerModal(172, {tb::ClickListRow(w32::kCtlTypeList, row), tb::TypeIntoItem(w32::kCtlNameField, kFileName),
+  tb::AnswerModal(172, {tb::PickComboRow(w32::kCtlTypeList, row), tb::TypeIntoItem(w32::kCtlNameField, kFileName),
                         tb::ClickItem(1)});
   // The run has no library: the user confirms the folder list as it is.
   tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});

@@ -671,7 +671,17 @@ bool ClickInfoBoxChoice(int16_t ref, int16_t k) {
   return true;
 }
 
+// A menu cannot be chosen while a modal dialog that the test did not answer is up (the program beeps
+// at the clicks, as it does for a user): the choice is noted as refused, with the dialog's id.
+bool ModalBlocksMenus() {
+  const int16_t id = tb::UnansweredModalId();
+  if (id < 0) return false;
+  Finding("menu choice under a modal dialog", id);
+  return true;
+}
+
 bool ScriptMenuChoice(int16_t menuId, int16_t item) {
+  if (ModalBlocksMenus()) return false;
   tb::Rect title{};
   if (!tb::GetMenuTitleRect(menuId, &title)) return false;
   tb::MenuHandle menu = GetSlotMenu(MenuSlotOf(menuId));
@@ -689,6 +699,7 @@ bool ScriptMenuChoice(int16_t menuId, int16_t item) {
 }
 
 bool ScriptSubmenuChoice(int16_t menuId, int16_t parentItem, int16_t subMenuId, int16_t item) {
+  if (ModalBlocksMenus()) return false;
   tb::Rect title{};
   if (!tb::GetMenuTitleRect(menuId, &title)) return false;
   tb::MenuHandle menu = GetSlotMenu(MenuSlotOf(menuId));

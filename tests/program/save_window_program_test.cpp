@@ -153,7 +153,7 @@ void ClickCentre(const tb::Rect& r) {
 // The Open dialog lists every file once "All files" is chosen; the picture's row is then clicked,
 // and OK (from steps of the dialog's own loop: the rows exist only after the type changed).
 void OpenPictureThenSaveAs() {
-  tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kTypeList, "All files (*.*)")});
+  tb::AnswerModal(kOpenDlg, {tb::PickComboRow(kTypeList, "All files (*.*)")});
   if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
   Then([] {
     Then([] {

@@ -16,8 +16,11 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/resources.h"
+#include "platform/toolbox/text.h"
 #include "platform/win32/file_find.h"
+#include "platform/win32/host_windows.h"
 #include "platform/win32/modules.h"
 #include "shell/temp_folder.h"
 
@@ -560,6 +563,21 @@ w32::INT_PTR MsgDialogProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wPar
 }
 
 }  // namespace
+
+void ShortenPathText(w32::HWND control, char* path, size_t size) {
+  w32::RECT client{};
+  tb::WindowPtr dialog = w32::GetHWNDWindow(control);
+  if (path == nullptr || dialog == nullptr || !w32::GetClientRect(control, &client)) return;
+  const int32_t width = client.right - client.left;
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(dialog);
+  ShortenPathToFit(path, size, [width](const char* text) {
+    const auto n = static_cast<int16_t>(std::min<size_t>(std::strlen(text), 255));
+    return tb::TextWidth(text, 0, n) <= width;
+  });
+  tb::SetPort(saved);
+}
 
 int RunMsgDialog(w32::HWND owner, int16_t templateId, int16_t) {
   tb::Handle h = tb::GetResource(tb::FourCC("WDLG"), templateId);

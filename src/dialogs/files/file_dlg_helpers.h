@@ -96,3 +96,6 @@ bool CheckDlgNameLen(const char* path);
 // Message dialog templateId with a system icon: the button that ended it (1, 2, 6 or 7), -1 when the
 // template is missing.
 int RunMsgDialog(w32::HWND owner, int16_t templateId, int16_t iconId);
+// A path (in a buffer of size bytes) shortened in place to the control's client width, measured in
+// the font of the dialog that holds it: folders after the drive part first, then the name.
+void ShortenPathText(w32::HWND control, char* path, size_t size);

@@ -118,10 +118,15 @@ void GoToKindFolder() {
   SetText(w32::kCtlNameField, kept);
 }
 
+// The folder path line shows the folder shortened to the line's width (its case is kept: the host's
+// names are case-sensitive).
 void ShowFolder() {
   const std::string folder = Folder();
   SetDlgCurFolder(folder.c_str());
-  SetText(kHookFolderPath, folder);
+  char shown[kPathRoom];
+  std::snprintf(shown, sizeof shown, "%s", folder.c_str());
+  ShortenPathText(w32::GetDlgItem(gRun.dialog, kHookFolderPath), shown, sizeof shown);
+  SetText(kHookFolderPath, shown);
 }
 
 // ---- Open ----

@@ -97,7 +97,7 @@ uint32_t GetHeadlessClipboardMark();
 // dialog; 'A', 'S', 'N', 'C' alerts; 'M' message box), the ParamText texts when it came up and the
 // item that ended it (-1 for an alert that its stage does not draw).
 struct ModalStep {
-  enum class Kind : uint8_t { click, type, pick, key, row, at, wait, drag };
+  enum class Kind : uint8_t { click, type, pick, key, row, at, wait, drag, combo };
   Kind kind = Kind::click;
   int16_t item = 0;
   std::string text;
@@ -128,6 +128,9 @@ ModalStep ClickListRow(int16_t item, const std::string& text);
 // Two clicks on that row within the double-click time (a folder of a file dialog's folder list is
 // opened so), then the pause.
 ModalStep DoubleClickListRow(int16_t item, const std::string& text);
+// The row of a Windows dialog's combo box (item: its id) whose text is `text` (ignoring case), chosen
+// with the mouse: a press on the box, the release on the row in the menu it pops up.
+ModalStep PickComboRow(int16_t item, const std::string& text);
 void AnswerModal(int16_t id, const std::vector<ModalStep>& steps);
 void SetModalWaits(bool wait);
 int CountModalAnswers();
@@ -139,6 +142,9 @@ struct ModalRecord {
   int16_t item;
 };
 const std::vector<ModalRecord>& GetModalLog();
+// The resource id of the innermost modal dialog that is up (shown and not ended) without an answer
+// given for it, -1 when none.
+int16_t UnansweredModalId();
 void ClearModalLog();
 
 // The backend's hook into the Dialog Manager (headless_modal.cpp), set while headless runs.

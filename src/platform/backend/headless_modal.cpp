@@ -20,6 +20,7 @@ struct Answer {
 std::deque<Answer> gAnswers;
 std::vector<ModalRecord> gLog;
 std::vector<std::pair<DialogPtr, size_t>> gOpen;  // dialogs up and their entry in the log
+std::vector<DialogPtr> gUnanswered;                // those of them that no answer was given for
 bool gWaits = false;
 
 // Virtual key codes of the keys the steps press.
@@ -80,8 +81,28 @@ void Play(DialogPtr d, const std::vector<ModalStep>& steps) {
         for (char c : s.text) ScriptType(static_cast<uint8_t>(c), KeyCodeOf(static_cast<uint8_t>(c)));
         break;
       }
+      case ModalStep::Kind::combo: {
+        // The rows drop below the box, whichever row is shown.
+        const int row = hasItem ? w32::GetComboRowIndex(d, s.item, s.text) : -1;
+        MenuHandle m = row >= 0 ? w32::GetComboMenu(d, s.item) : nullptr;
+        Rect entryRect{};
+        if (m == nullptr || !GetPopUpItemRect(m, r.bottom, r.left, 0, static_cast<int16_t>(row + 1), &entryRect)) break;
+        // Each place is held for some polls: the dialog may take the press only after work of its own
+        // (a hook's posted messages), and the menu must see the mouse on the row before the release.
+        auto hold = [] {
+          for (int i = 0; i < 8; ++i) ScriptWait(1);
+        };
+        ScriptMouseMove(Mid(r));
+        ScriptMouseDown();
+        hold();
+        ScriptMouseMove(Mid(entryRect));
+        hold();
+        ScriptMouseUp();
+        break;
+      }
       case ModalStep::Kind::pick: {
         if (!hasItem) break;
+        const int16_t entry = s.entry;
         int16_t type = 0;
         Handle h = nullptr;
         Rect local{};
@@ -91,14 +112,14 @@ void Play(DialogPtr d, const std::vector<ModalStep>& steps) {
         Rect box{};
         if (m == nullptr || !GetControlPartRect(c, inPopUpMenu, &box)) break;
         OffsetRect(&box, static_cast<int16_t>(r.left - local.left), static_cast<int16_t>(r.top - local.top));
-        Rect entry{};
+        Rect entryRect{};
         if (!GetPopUpItemRect(m, static_cast<int16_t>(box.top + 2), static_cast<int16_t>(box.left + 2),
-                              GetControlValue(c), s.entry, &entry)) {
+                              GetControlValue(c), entry, &entryRect)) {
           break;
         }
         ScriptMouseMove(Mid(box));
         ScriptMouseDown();
-        ScriptMouseMove(Mid(entry));
+        ScriptMouseMove(Mid(entryRect));
         ScriptMouseUp();
         break;
       }
@@ -127,7 +148,10 @@ void Shown(DialogPtr d) {
   gLog.push_back(rec);
   gOpen.emplace_back(d, gLog.size() - 1);
   auto it = std::find_if(gAnswers.begin(), gAnswers.end(), [&](const Answer& a) { return a.id == p->resID; });
-  if (it == gAnswers.end()) return;
+  if (it == gAnswers.end()) {
+    gUnanswered.push_back(d);
+    return;
+  }
   const std::vector<ModalStep> steps = it->steps;
   gAnswers.erase(it);
   Play(d, steps);
@@ -144,6 +168,7 @@ bool Poll(DialogPtr, int16_t* itemHit) {
 }
 
 void Ended(DialogPtr d, int16_t id, char kind, int16_t item) {
+  gUnanswered.erase(std::remove(gUnanswered.begin(), gUnanswered.end(), d), gUnanswered.end());
   auto open = std::find_if(gOpen.begin(), gOpen.end(), [&](const auto& e) { return d != nullptr && e.first == d; });
   if (open != gOpen.end()) {
     gLog[open->second].item = item;
@@ -230,6 +255,14 @@ ModalStep ClickListRow(int16_t item, const std::string& text) {
   return s;
 }
 
+ModalStep PickComboRow(int16_t item, const std::string& text) {
+  ModalStep s;
+  s.kind = ModalStep::Kind::combo;
+  s.item = item;
+  s.text = text;
+  return s;
+}
+
 ModalStep DoubleClickListRow(int16_t item, const std::string& text) {
   ModalStep s = ClickListRow(item, text);
   s.entry = 2;
@@ -247,11 +280,22 @@ void AnswerModal(int16_t id, const std::vector<ModalStep>& steps) { gAnswers.pus
 void SetModalWaits(bool wait) { gWaits = wait; }
 int CountModalAnswers() { return static_cast<int>(gAnswers.size()); }
 const std::vector<ModalRecord>& GetModalLog() { return gLog; }
+
+int16_t UnansweredModalId() {
+  for (auto u = gUnanswered.rbegin(); u != gUnanswered.rend(); ++u) {
+    if (!IsDialog(*u)) continue;
+    for (const auto& [dialog, index] : gOpen) {
+      if (dialog == *u && index < gLog.size()) return gLog[index].id;
+    }
+  }
+  return -1;
+}
 void ClearModalLog() { gLog.clear(); }
 
 void InstallModalAnswers() {
   gAnswers.clear();
   gOpen.clear();
+  gUnanswered.clear();
   gLog.clear();
   gWaits = false;
   SetModalHook(&kHook);
@@ -261,6 +305,7 @@ void RemoveModalAnswers() {
   SetModalHook(nullptr);
   gAnswers.clear();
   gOpen.clear();
+  gUnanswered.clear();
   gWaits = false;
 }
 

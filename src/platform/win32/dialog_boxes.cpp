@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "platform/emulation/app_interface.h"
+#include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/lists.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/resources.h"
 #include "platform/win32/file_find.h"
@@ -23,6 +25,9 @@ constexpr int kMaxControls = 255;
 constexpr int kMaxItemId = 4095;  // controls of larger ids (and 0, 0xFFFF) come after, unnamed
 constexpr size_t kMaxTemplateText = 1024;  // UTF-16 units of one text
 constexpr WORD kButtonClass = 0x80, kEditClass = 0x81, kStaticClass = 0x82, kListBoxClass = 0x83;
+constexpr WORD kComboBoxClass = 0x85;
+constexpr int kMaxComboRows = 4096;
+constexpr int16_t kFirstComboMenuId = 30000;  // the combo boxes' menus take free ids from here
 constexpr int16_t kScrollBarWidth = 16;
 constexpr WORD kEditChange = 0x0300;  // EN_CHANGE
 
@@ -170,6 +175,20 @@ struct ListBox {
   std::vector<LPARAM> data;
 };
 
+// A drop-down list: a pop-up menu control over a menu of its own, one item per row.
+struct ComboBox {
+  tb::DialogPtr dialog = nullptr;
+  int id = 0;
+  HWND hwnd = nullptr;
+  DWORD style = 0;
+  int16_t menuId = 0;
+  tb::MenuHandle menu = nullptr;
+  tb::ControlHandle control = nullptr;
+  std::vector<std::string> texts;
+  std::vector<LPARAM> data;
+  int cur = -1;  // the row shown, -1 none
+};
+
 struct DialogBox {
   tb::DialogPtr dialog = nullptr;
   HWND hwnd = nullptr;
@@ -180,6 +199,8 @@ struct DialogBox {
   bool escape = false;
   bool doubleClick = false;
   std::vector<std::unique_ptr<ListBox>> lists;
+  std::vector<std::unique_ptr<ComboBox>> combos;
+  int comboFocus = 0;  // the combo box that has the keyboard (its id), 0 none
   std::vector<ControlTemplate> controls;
 };
 
@@ -214,6 +235,180 @@ ListBox* ListOfItem(tb::DialogPtr d, int16_t item) {
   return nullptr;
 }
 
+ComboBox* ComboOf(HWND window) {
+  for (DialogBox* b : gBoxes) {
+    for (const auto& c : b->combos) {
+      if (c->hwnd == window) return c.get();
+    }
+  }
+  return nullptr;
+}
+
+ComboBox* ComboOfItem(const DialogBox& b, int item) {
+  for (const auto& c : b.combos) {
+    if (c->id == item) return c.get();
+  }
+  return nullptr;
+}
+
+// The rows of list and combo boxes: the text of an add message in Windows-1252 (false when missing
+// or longer than 255 bytes), where a new row goes, and a row's text given out.
+bool RowTextArg(LPARAM lParam, bool wide, std::string* text) {
+  if (lParam == 0) return false;
+  *text = wide ? WideToWin1252(reinterpret_cast<const char16_t*>(lParam)) : std::string(reinterpret_cast<const char*>(lParam));
+  return text->size() <= 255;
+}
+
+int RowPlace(const std::vector<std::string>& texts, const std::string& text, bool sorted) {
+  const int count = static_cast<int>(texts.size());
+  if (!sorted) return count;
+  int at = 0;
+  while (at < count && CompareForList(texts[static_cast<size_t>(at)], text) <= 0) ++at;
+  return at;
+}
+
+LRESULT RowTextLen(const std::string& text, bool wide) {
+  return static_cast<LRESULT>(wide ? Win1252ToWide(text).size() : text.size());
+}
+
+LRESULT RowTextOut(const std::string& text, LPARAM out, bool wide) {
+  if (wide) {
+    const std::u16string w = Win1252ToWide(text);
+    std::memcpy(reinterpret_cast<char16_t*>(out), w.c_str(), (w.size() + 1) * sizeof(char16_t));
+    return static_cast<LRESULT>(w.size());
+  }
+  std::memcpy(reinterpret_cast<char*>(out), text.c_str(), text.size() + 1);
+  return static_cast<LRESULT>(text.size());
+}
+
+// Shows a row (or none, -1) in the combo box.
+void ShowComboRow(ComboBox* c, int row) {
+  const int count = static_cast<int>(c->texts.size());
+  c->cur = row >= 0 && row < count ? row : -1;
+  for (int i = 0; c->menu != nullptr && i < count; ++i) {
+    tb::CheckItem(c->menu, static_cast<int16_t>(i + 1), i == c->cur ? tb::kTrue : tb::kFalse);
+  }
+  if (c->control == nullptr) return;
+  tb::SetControlMinimum(c->control, static_cast<int16_t>(c->cur >= 0 ? 1 : 0));
+  tb::SetControlMaximum(c->control, static_cast<int16_t>(count));
+  tb::SetControlValue(c->control, static_cast<int16_t>(c->cur + 1));
+}
+
+LRESULT ComboMessage(ComboBox* c, UINT message, WPARAM wParam, LPARAM lParam, bool wide) {
+  const int count = static_cast<int>(c->texts.size());
+  const bool inRange = static_cast<intptr_t>(wParam) >= 0 && static_cast<intptr_t>(wParam) < count;
+  const int row = static_cast<int>(wParam);
+  switch (message) {
+    case CB_ADDSTRING: {
+      std::string text;
+      if (c->menu == nullptr || count >= kMaxComboRows || !RowTextArg(lParam, wide, &text)) return CB_ERR;
+      const int at = RowPlace(c->texts, text, (c->style & CBS_SORT) != 0);
+      // A placeholder first, then the text as it stands: no character of it is read as a menu
+      // metacharacter.
+      tb::insertmenuitem(c->menu, "YY", static_cast<int16_t>(at));
+      tb::setmenuitemtext(c->menu, static_cast<int16_t>(at + 1), text.c_str());
+      c->texts.insert(c->texts.begin() + at, text);
+      c->data.insert(c->data.begin() + at, 0);
+      ShowComboRow(c, c->cur >= at ? c->cur + 1 : c->cur);
+      return at;
+    }
+    case CB_DELETESTRING:
+      if (!inRange) return CB_ERR;
+      tb::DeleteMenuItem(c->menu, static_cast<int16_t>(row + 1));
+      c->texts.erase(c->texts.begin() + row);
+      c->data.erase(c->data.begin() + row);
+      ShowComboRow(c, c->cur == row ? -1 : (c->cur > row ? c->cur - 1 : c->cur));
+      return count - 1;
+    case CB_RESETCONTENT:
+      while (c->menu != nullptr && tb::CountMItems(c->menu) > 0) tb::DeleteMenuItem(c->menu, 1);
+      c->texts.clear();
+      c->data.clear();
+      ShowComboRow(c, -1);
+      return 0;
+    case CB_GETCOUNT: return count;
+    case CB_SETCURSEL:
+      ShowComboRow(c, inRange ? row : -1);
+      return inRange ? row : CB_ERR;
+    case CB_GETCURSEL: return c->cur >= 0 ? c->cur : CB_ERR;
+    case CB_SETITEMDATA:
+      if (!inRange) return CB_ERR;
+      c->data[static_cast<size_t>(row)] = lParam;
+      return 0;
+    case CB_GETITEMDATA: return inRange ? c->data[static_cast<size_t>(row)] : CB_ERR;
+    case CB_GETLBTEXTLEN: return inRange ? RowTextLen(c->texts[static_cast<size_t>(row)], wide) : CB_ERR;
+    case CB_GETLBTEXT:
+      if (!inRange || lParam == 0) return CB_ERR;
+      return RowTextOut(c->texts[static_cast<size_t>(row)], lParam, wide);
+    default: return 0;
+  }
+}
+
+// The combo box's rectangle: its item's, which the dialog may have moved (SetWindowPos); the control
+// follows it.
+tb::Rect ComboRect(ComboBox* c) {
+  int16_t type = 0;
+  tb::Handle unused = nullptr;
+  tb::Rect r{};
+  tb::GetDialogItem(c->dialog, static_cast<int16_t>(c->id), &type, &unused, &r);
+  if (c->control != nullptr && std::memcmp(&r, &(*c->control)->contrlRect, sizeof r) != 0) {
+    tb::MoveControl(c->control, r.left, r.top);
+    tb::SizeControl(c->control, static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top));
+  }
+  return r;
+}
+
+// A click in a combo box: its rows drop below it as a menu, followed until the button comes up; a
+// row chosen that is not the one shown is shown and told.
+void DropCombo(DialogBox* b, ComboBox* c, const tb::Rect& local) {
+  if (c->menu == nullptr || c->texts.empty()) return;
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(b->dialog);
+  tb::Point below{local.bottom, local.left};
+  tb::LocalToGlobal(&below);
+  tb::SetPort(saved);
+  tb::HiliteControl(c->control, tb::inPopUpMenu);
+  const int32_t choice = tb::PopUpMenuSelect(c->menu, below.v, below.h, 0);
+  if (tb::IsValidControl(c->control)) tb::HiliteControl(c->control, 0);
+  if (static_cast<int16_t>(choice >> 16) != c->menuId) return;
+  const int row = (choice & 0xFFFF) - 1;
+  if (row < 0 || row == c->cur) return;
+  ShowComboRow(c, row);
+  b->proc(b->hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c->id), CBN_SELCHANGE), reinterpret_cast<LPARAM>(c->hwnd));
+}
+
+// The keyboard of the combo box that has it: the arrows move one row, Home and End to the first and
+// the last, a letter to the next row that starts with it. True when the key was the combo box's.
+bool ComboKey(DialogBox* b, uint8_t ch) {
+  ComboBox* c = ComboOfItem(*b, b->comboFocus);
+  if (c == nullptr || !IsWindowEnabled(c->hwnd)) return false;
+  const int count = static_cast<int>(c->texts.size());
+  int row = -2;
+  switch (ch) {
+    case 0x1E: row = std::max(c->cur - 1, 0); break;  // up arrow
+    case 0x1F: row = std::min(c->cur + 1, count - 1); break;  // down arrow
+    case 0x01: row = 0; break;  // Home
+    case 0x04: row = count - 1; break;  // End
+    default:
+      if (ch > 0x20 && ch != 0x7F) {
+        const auto wanted = tb::Win1252Upper(ch);
+        for (int k = 1; k <= count && row == -2; ++k) {
+          const int r = (c->cur + k) % count;
+          const std::string& t = c->texts[static_cast<size_t>(r)];
+          if (!t.empty() && tb::Win1252Upper(static_cast<unsigned char>(t[0])) == wanted) row = r;
+        }
+        if (row == -2) row = c->cur;  // no row starts with it: the key is still the box's
+      }
+      break;
+  }
+  if (row == -2) return false;
+  if (count > 0 && row >= 0 && row != c->cur) {
+    ShowComboRow(c, row);
+    b->proc(b->hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c->id), CBN_SELCHANGE), reinterpret_cast<LPARAM>(c->hwnd));
+  }
+  return true;
+}
+
 // The list box's user item: the list, and a border round it.
 void DrawListBox(tb::DialogPtr d, int16_t item) {
   ListBox* l = ListOfItem(d, item);
@@ -241,15 +436,9 @@ LRESULT ListMessage(ListBox* l, UINT message, WPARAM wParam, LPARAM lParam, bool
   const int row = static_cast<int>(wParam);
   switch (message) {
     case LB_ADDSTRING: {
-      if (lParam == 0 || count >= tb::kMaxListCells - 1) return LB_ERR;
-      const std::string text = wide ? WideToWin1252(reinterpret_cast<const char16_t*>(lParam))
-                                    : std::string(reinterpret_cast<const char*>(lParam));
-      if (text.size() > 255) return LB_ERR;
-      int at = count;
-      if (l->style & LBS_SORT) {
-        at = 0;
-        while (at < count && CompareForList(l->texts[static_cast<size_t>(at)], text) <= 0) ++at;
-      }
+      std::string text;
+      if (count >= tb::kMaxListCells - 1 || !RowTextArg(lParam, wide, &text)) return LB_ERR;
+      const int at = RowPlace(l->texts, text, (l->style & LBS_SORT) != 0);
       if (tb::LAddRow(1, static_cast<int16_t>(at), l->list) < 0) return LB_ERR;
       tb::LSetCell(text.data(), static_cast<int16_t>(text.size()), tb::Cell{static_cast<int16_t>(at), 0}, l->list);
       l->texts.insert(l->texts.begin() + at, text);
@@ -285,27 +474,17 @@ LRESULT ListMessage(ListBox* l, UINT message, WPARAM wParam, LPARAM lParam, bool
       l->data[static_cast<size_t>(row)] = lParam;
       return 0;
     case LB_GETITEMDATA: return inRange ? l->data[static_cast<size_t>(row)] : LB_ERR;
-    case LB_GETTEXTLEN:
-      return inRange ? static_cast<LRESULT>(wide ? Win1252ToWide(l->texts[static_cast<size_t>(row)]).size()
-                                                 : l->texts[static_cast<size_t>(row)].size())
-                     : LB_ERR;
-    case LB_GETTEXT: {
+    case LB_GETTEXTLEN: return inRange ? RowTextLen(l->texts[static_cast<size_t>(row)], wide) : LB_ERR;
+    case LB_GETTEXT:
       if (!inRange || lParam == 0) return LB_ERR;
-      const std::string& text = l->texts[static_cast<size_t>(row)];
-      if (wide) {
-        const std::u16string w = Win1252ToWide(text);
-        std::memcpy(reinterpret_cast<char16_t*>(lParam), w.c_str(), (w.size() + 1) * sizeof(char16_t));
-        return static_cast<LRESULT>(w.size());
-      }
-      std::memcpy(reinterpret_cast<char*>(lParam), text.c_str(), text.size() + 1);
-      return static_cast<LRESULT>(text.size());
-    }
+      return RowTextOut(l->texts[static_cast<size_t>(row)], lParam, wide);
     default: return 0;
   }
 }
 
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool wide) {
   if (ListBox* l = ListOf(window)) return ListMessage(l, message, wParam, lParam, wide);
+  if (ComboBox* c = ComboOf(window)) return ComboMessage(c, message, wParam, lParam, wide);
   if (DialogBox* b = BoxOf(window)) return b->proc != nullptr ? b->proc(window, message, wParam, lParam) : 0;
   return 0;
 }
@@ -333,6 +512,15 @@ tb::Boolean Filter(tb::DialogPtr d, tb::EventRecord* e, int16_t* itemHit) {
       tb::Point local = e->where;
       tb::GlobalToLocal(&local);
       tb::SetPort(saved);
+      for (const auto& c : b->combos) {
+        if (c->control == nullptr || !IsWindowEnabled(c->hwnd)) continue;
+        const tb::Rect box = ComboRect(c.get());
+        if (!tb::PtInRect(local, &box)) continue;
+        b->comboFocus = c->id;
+        DropCombo(b, c.get(), box);
+        *itemHit = 0;
+        return tb::kTrue;
+      }
       for (const auto& l : b->lists) {
         if (tb::PtInRect(local, &l->box)) {
           b->doubleClick = tb::LClick(local, e->modifiers, l->list) != 0;
@@ -340,6 +528,14 @@ tb::Boolean Filter(tb::DialogPtr d, tb::EventRecord* e, int16_t* itemHit) {
           return tb::kTrue;
         }
       }
+    }
+  }
+  if ((e->what == tb::keyDown || e->what == tb::autoKey) && b->comboFocus != 0) {
+    const auto ch = static_cast<uint8_t>(e->message & tb::charCodeMask);
+    if (ch == 9) b->comboFocus = 0;  // Tab gives the keyboard back
+    if ((e->modifiers & tb::cmdKey) == 0 && ComboKey(b, ch)) {
+      *itemHit = 0;
+      return tb::kTrue;
     }
   }
   if ((e->what == tb::keyDown || e->what == tb::autoKey) && (e->message & tb::charCodeMask) == 27) {
@@ -433,6 +629,11 @@ INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC p
         case kEditClass: type = tb::editText; text = c->text; break;
         case kStaticClass: type = tb::statText | tb::itemDisable; text = c->text; break;
         case kListBoxClass: type = tb::userItem; break;
+        case kComboBoxClass:
+          // The template's height includes the dropped list: the box itself is one line.
+          type = tb::userItem;
+          r.bottom = static_cast<int16_t>(r.top + std::min<int32_t>(r.bottom - r.top, Y(13)));
+          break;
         default: type = tb::userItem | tb::itemDisable; break;
       }
     }
@@ -499,6 +700,31 @@ INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC p
     (*l->list)->selFlags = tb::lOnlyOne;
     box.lists.push_back(std::move(l));
   }
+  for (const ControlTemplate& c : t.controls) {
+    if (c.atom != kComboBoxClass || !Named(c)) continue;
+    auto cb = std::make_unique<ComboBox>();
+    cb->dialog = d;
+    cb->id = c.id;
+    cb->style = c.style;
+    cb->hwnd = GetDlgItem(box.hwnd, c.id);
+    int16_t type = 0;
+    tb::Handle unused = nullptr;
+    tb::Rect r{};
+    tb::GetDialogItem(d, static_cast<int16_t>(c.id), &type, &unused, &r);
+    cb->menuId = kFirstComboMenuId;
+    while (cb->menuId < 32767 && tb::GetMenuHandle(cb->menuId) != nullptr) ++cb->menuId;
+    static const unsigned char kNoTitle[1] = {0};
+    cb->menu = tb::NewMenu(cb->menuId, kNoTitle);
+    if (cb->menu == nullptr) continue;
+    tb::InsertMenu(cb->menu, tb::hierMenu);
+    cb->control = tb::NewControl(d, &r, kNoTitle, tb::kTrue, 0, cb->menuId, 0,
+                                 static_cast<int16_t>(tb::popupMenuProc + tb::popupFixedWidth), 0);
+    if (cb->control != nullptr) {
+      tb::SetDialogItem(d, static_cast<int16_t>(c.id), tb::ctrlItem + tb::resCtrl, reinterpret_cast<tb::Handle>(cb->control), &r);
+    }
+    ShowComboRow(cb.get(), -1);
+    box.combos.push_back(std::move(cb));
+  }
   tb::SetPort(savedPort);
 
   gBoxes.push_back(&box);
@@ -513,6 +739,7 @@ INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC p
   while (!box.ended) {
     int16_t hit = 0;
     box.closeBox = box.escape = box.doubleClick = false;
+    for (auto& cb : box.combos) ComboRect(cb.get());  // where the procedure has placed them
     tb::ModalDialog(Filter, &hit);
     if (box.closeBox) {
       if (proc(box.hwnd, WM_CLOSE, 0, 0) == 0 && !box.ended) {
@@ -528,6 +755,7 @@ INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC p
     HWND item = GetDlgItem(box.hwnd, hit);
     // A disabled control takes no click: it neither changes nor tells the dialog.
     if (item != nullptr && !IsWindowEnabled(item)) continue;
+    box.comboFocus = 0;  // another item took the click
     if (ListBox* l = ListOfItem(d, hit)) {
       if (l->style & LBS_NOTIFY) {
         proc(box.hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(hit), LBN_SELCHANGE), reinterpret_cast<LPARAM>(item));
@@ -558,6 +786,10 @@ INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC p
     if (l->list != nullptr) tb::LDispose(l->list);
   }
   tb::DisposeDialog(d);
+  for (auto& cb : box.combos) {
+    tb::DeleteMenu(cb->menuId);
+    tb::DisposeMenu(cb->menu);
+  }
   return box.result;
 }
 
@@ -609,6 +841,25 @@ bool GetListRowGlobalRect(tb::DialogPtr dialog, int16_t item, const std::string&
     return true;
   }
   return false;
+}
+
+int GetComboRowIndex(tb::DialogPtr dialog, int16_t item, const std::string& text) {
+  for (DialogBox* b : gBoxes) {
+    if (b->dialog != dialog) continue;
+    const ComboBox* c = ComboOfItem(*b, item);
+    for (size_t row = 0; c != nullptr && row < c->texts.size(); ++row) {
+      if (lstrcmpiA(c->texts[row].c_str(), text.c_str()) == 0) return static_cast<int>(row);
+    }
+  }
+  return -1;
+}
+
+tb::MenuHandle GetComboMenu(tb::DialogPtr dialog, int16_t item) {
+  for (DialogBox* b : gBoxes) {
+    if (b->dialog != dialog) continue;
+    if (const ComboBox* c = ComboOfItem(*b, item)) return c->menu;
+  }
+  return nullptr;
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {

@@ -12,12 +12,19 @@
 // List boxes hold texts (Windows-1252; the wide messages convert) and a 32-bit value per row; with
 // LBS_SORT a new text goes in order ignoring case and accents. Buttons, check boxes, radio buttons, static and
 // edit texts become the dialog's own items.
+//
+// A combo box (drop-down list, class 0x85) holds rows the same way (CBS_SORT sorts them) and shows the
+// chosen one in a box one line high; a click pops its rows up as a menu. Once clicked it has the
+// keyboard: the up and down arrows, Home and End, and a letter (the next row that starts with it)
+// choose a row; a click on another item or Tab gives the keyboard back. A choice that changes the row
+// sends CBN_SELCHANGE; the messages set no row as chosen.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/menus.h"
 #include "platform/win32/host_windows.h"
 #include "platform/win32/modules.h"
 
@@ -66,6 +73,20 @@ constexpr UINT LB_RESETCONTENT = 0x0184;
 constexpr UINT LB_GETITEMDATA = 0x0199;
 constexpr UINT LB_SETITEMDATA = 0x019A;
 constexpr LRESULT LB_ERR = -1;
+constexpr UINT CB_ADDSTRING = 0x0143;
+constexpr UINT CB_DELETESTRING = 0x0144;
+constexpr UINT CB_GETCOUNT = 0x0146;
+constexpr UINT CB_GETCURSEL = 0x0147;
+constexpr UINT CB_GETLBTEXT = 0x0148;
+constexpr UINT CB_GETLBTEXTLEN = 0x0149;
+constexpr UINT CB_RESETCONTENT = 0x014B;
+constexpr UINT CB_SETCURSEL = 0x014E;
+constexpr UINT CB_GETITEMDATA = 0x0150;
+constexpr UINT CB_SETITEMDATA = 0x0151;
+constexpr LRESULT CB_ERR = -1;
+constexpr WORD CBN_SELCHANGE = 1;
+constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+constexpr DWORD CBS_SORT = 0x0100;
 constexpr WORD BN_CLICKED = 0;
 constexpr WORD LBN_SELCHANGE = 1;
 constexpr WORD LBN_DBLCLK = 2;
@@ -97,6 +118,12 @@ INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC p
 // The layer's own: the screen rectangle of the row of list box `item` of a dialog box up whose text
 // is `text` (ignoring case), scrolled into view first; false when there is none.
 bool GetListRowGlobalRect(tb::DialogPtr dialog, int16_t item, const std::string& text, tb::Rect* rect);
+// The layer's own: the row (from 0) of combo box `item` of a dialog box up whose text is `text`
+// (ignoring case); -1 when there is none.
+int GetComboRowIndex(tb::DialogPtr dialog, int16_t item, const std::string& text);
+// The layer's own: the menu whose items are the rows of combo box `item` (nil when there is none); it
+// drops with its first row just below the box's global rectangle.
+tb::MenuHandle GetComboMenu(tb::DialogPtr dialog, int16_t item);
 // The layer's own: appends the controls of a page's template behind those of a joined template (its
 // bytes), each control on a 4-byte boundary with its id raised by idOffset, and raises the joined
 // template's control count. False, the joined bytes unchanged, when either template is damaged or the

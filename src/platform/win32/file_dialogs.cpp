@@ -33,7 +33,7 @@ std::string SysTemplate(int16_t cx, int16_t cy, bool help) {
       {kCtlNameLabel, 0x82, kChild, 7, 124, 42, 10, "File name:"},
       {kCtlNameField, 0x81, kChild | WS_BORDER, 50, 122, 150, 12, ""},
       {kCtlTypeLabel, 0x82, kChild, 7, 140, 42, 10, "Type:"},
-      {kCtlTypeList, 0x83, kList, 50, 138, 150, 30, ""},
+      {kCtlTypeList, 0x85, kChild | CBS_DROPDOWNLIST | WS_VSCROLL, 50, 138, 150, 100, ""},
       {1, 0x80, kChild | BS_DEFPUSHBUTTON, 210, 122, 60, 14, "OK"},
       {2, 0x80, kChild, 210, 140, 60, 14, "Cancel"},
       {kCtlHelp, 0x80, kChild, 210, 158, 60, 14, "Help"},
@@ -117,14 +117,14 @@ void ParseFilter() {
       start = end + 1;
     }
     gRun->patterns.push_back(list);
-    SendMessageA(types, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    SendMessageA(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
     if (pats.empty()) break;
   }
 }
 
 int CurrentType() {
-  const LRESULT r = SendMessageA(GetDlgItem(gRun->dialog, kCtlTypeList), LB_GETCURSEL, 0, 0);
-  return r == LB_ERR ? 0 : static_cast<int>(r);
+  const LRESULT r = SendMessageA(GetDlgItem(gRun->dialog, kCtlTypeList), CB_GETCURSEL, 0, 0);
+  return r == CB_ERR ? 0 : static_cast<int>(r);
 }
 
 // The folder's sub-folders (with ".." below the root) and its files matching the current type.
@@ -254,7 +254,7 @@ INT_PTR Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       const int types = static_cast<int>(gRun->patterns.size());
       const int index = ofn->nFilterIndex >= 1 && static_cast<int>(ofn->nFilterIndex) <= types
                             ? static_cast<int>(ofn->nFilterIndex) - 1 : 0;
-      SendMessageA(GetDlgItem(dialog, kCtlTypeList), LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+      SendMessageA(GetDlgItem(dialog, kCtlTypeList), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
       ofn->nFilterIndex = static_cast<DWORD>(index + 1);
       std::string start = ofn->lpstrInitialDir != nullptr ? ofn->lpstrInitialDir : "";
       while (start.size() > 1 && start.back() == '\\' && !(start.size() == 3 && start[1] == ':')) start.pop_back();
