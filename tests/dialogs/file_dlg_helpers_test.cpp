@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/file_layer.h"
 #include "base/platform_helpers.h"
@@ -21,7 +22,9 @@
 #include "dialogs/save_questions.h"
 #include "planfile/plan_header.h"
 #include "platform/emulation/paths.h"
+#include "platform/win32/host_windows.h"
 #include "platform/win32/modules.h"
+#include "platform/win32/template_builder.h"
 #include "support/alert_rig.h"
 #include "support/fresh_home.h"
 
@@ -225,6 +228,87 @@ TEST_F(FileDlgHelpers, KindsAndTheirClasses) {
   }
   char small[20];
   EXPECT_FALSE(GetOptionKindLabel(23, small, sizeof small)) << "a buffer of 20 is too small";
+}
+
+// The option combo of the Open dialog with a New button, filled as the dialog starts: its rows (their
+// labels and kinds), the row shown, the option kind after it and the New button's state.
+struct OptionFill {
+  int16_t kind = 0;
+  int16_t option = 0;
+  std::vector<std::string> rows;
+  std::vector<int> kinds;
+  std::string shown;
+  bool newOn = false;
+};
+OptionFill gFill;
+
+w32::INT_PTR OptionProc(w32::HWND dialog, w32::UINT message, w32::WPARAM, w32::LPARAM) {
+  if (message != w32::WM_INITDIALOG) return 0;
+  w32::HWND combo = w32::GetDlgItem(dialog, 3);
+  FillOptionCombo(combo, w32::GetDlgItem(dialog, 4), gFill.kind, &gFill.option);
+  char text[64];
+  for (w32::LRESULT i = 0; i < w32::SendMessageA(combo, w32::CB_GETCOUNT, 0, 0); ++i) {
+    w32::SendMessageA(combo, w32::CB_GETLBTEXT, static_cast<w32::WPARAM>(i), reinterpret_cast<w32::LPARAM>(text));
+    gFill.rows.emplace_back(text);
+    gFill.kinds.push_back(static_cast<int>(w32::SendMessageA(combo, w32::CB_GETITEMDATA, static_cast<w32::WPARAM>(i), 0)));
+  }
+  const w32::LRESULT cur = w32::SendMessageA(combo, w32::CB_GETCURSEL, 0, 0);
+  if (cur != w32::CB_ERR) {
+    w32::SendMessageA(combo, w32::CB_GETLBTEXT, static_cast<w32::WPARAM>(cur), reinterpret_cast<w32::LPARAM>(text));
+    gFill.shown = text;
+  }
+  gFill.newOn = w32::IsWindowEnabled(w32::GetDlgItem(dialog, 4)) != 0;
+  w32::EndDialog(dialog, 1);
+  return 1;
+}
+
+TEST_F(FileDlgHelpers, TheOptionComboOffersTheOptionKindsThatFitTheKind) {
+  ClearDlgOptionKinds();
+  for (int16_t o : {23, 24, 28, 70, 71}) ASSERT_TRUE(AddDlgOptionKind(o));
+  const w32::SysControl controls[] = {
+      {1, 0x80, w32::kSysChild, 100, 60, 50, 14, "OK"},
+      {3, 0x85, w32::kSysChild | w32::CBS_DROPDOWNLIST, 10, 10, 100, 80, ""},
+      {4, 0x80, w32::kSysChild, 120, 10, 50, 14, "New"},
+  };
+  const std::string bytes = w32::BuildSysTemplate(controls, 3, 180, 80);
+  auto label = [](int id) {
+    char text[64] = "";
+    w32::LoadStringA(nullptr, static_cast<w32::UINT>(id), text, sizeof text);
+    return std::string(text);
+  };
+  struct Case {
+    int16_t kind, option;
+    std::vector<int> kinds;
+    int16_t optionAfter;
+    std::string shown;
+    bool newOn;
+  };
+  const Case cases[] = {
+      // A library-part kind: the part kinds and the script, not the properties group.
+      {23, 24, {23, 24, 28}, 24, label(32271), false},
+      {23, 23, {23, 24, 28}, 23, label(32272), true},
+      // A properties kind offers only itself; an option kind not among the rows becomes the first.
+      {71, 5, {71}, 71, label(32278), false},
+      // Another kind: no script, no properties.
+      {7, 99, {23, 24}, 23, label(32272), false},
+  };
+  for (const Case& c : cases) {
+    gFill = OptionFill{};
+    gFill.kind = c.kind;
+    gFill.option = c.option;
+    ASSERT_EQ(w32::DialogBoxTemplateA(bytes.data(), bytes.size(), nullptr, OptionProc, 0), 1);
+    EXPECT_EQ(gFill.kinds, c.kinds) << c.kind << "/" << c.option;
+    EXPECT_EQ(gFill.rows.size(), c.kinds.size());
+    EXPECT_EQ(gFill.option, c.optionAfter) << c.kind << "/" << c.option;
+    EXPECT_EQ(gFill.shown, c.shown) << c.kind << "/" << c.option;
+    EXPECT_EQ(gFill.newOn, c.newOn) << c.kind << "/" << c.option;
+  }
+  // The table keeps 20 kinds at most.
+  ClearDlgOptionKinds();
+  for (int i = 0; i < kMaxDlgOptionKinds; ++i) EXPECT_TRUE(AddDlgOptionKind(23));
+  EXPECT_FALSE(AddDlgOptionKind(24));
+  EXPECT_EQ(DlgOptionKindCount(), kMaxDlgOptionKinds);
+  ClearDlgOptionKinds();
 }
 
 TEST_F(FileDlgHelpers, EmptyingAFolderTreeDeletesLinksButNotWhatTheyName) {

@@ -30,6 +30,8 @@ namespace {
 
 constexpr size_t kPathRoom = emu::kMaxPathText;  // 260 with the zero
 bool gKindOutputRunning = false;
+int16_t gOptionKinds[kMaxDlgOptionKinds] = {};  // the option kinds of the Open dialog with a New button
+int gOptionKindCount = 0;
 char gCurFolder[kPathRoom] = "";
 
 bool EndsWithNoCase(const std::string& s, const std::string& end) {
@@ -302,6 +304,42 @@ bool GetOptionKindLabel(int16_t optionKind, char* buffer, int32_t size) {
   }
   buffer[0] = '\0';
   return w32::LoadStringA(nullptr, id, buffer, size) > 0;
+}
+
+void ClearDlgOptionKinds() { gOptionKindCount = 0; }
+
+bool AddDlgOptionKind(int16_t optionKind) {
+  if (optionKind == 0 || gOptionKindCount >= kMaxDlgOptionKinds) return false;
+  gOptionKinds[gOptionKindCount++] = optionKind;
+  return true;
+}
+
+int DlgOptionKindCount() { return gOptionKindCount; }
+int16_t DlgOptionKindAt(int index) { return index >= 0 && index < gOptionKindCount ? gOptionKinds[index] : 0; }
+
+void FillOptionCombo(w32::HWND combo, w32::HWND newButton, int16_t kind, int16_t* optionKind) {
+  if (optionKind == nullptr) return;
+  if (newButton != nullptr) w32::EnableWindow(newButton, IsOptionKind(kind) && kind == *optionKind ? 1 : 0);
+  if (combo == nullptr) return;
+  w32::SendMessageA(combo, w32::CB_RESETCONTENT, 0, 0);
+  w32::LRESULT shown = w32::CB_ERR;
+  for (int i = 0; i < gOptionKindCount; ++i) {
+    const int16_t o = gOptionKinds[i];
+    char label[64] = "";
+    if (!OptionKindFits(kind, o) || !GetOptionKindLabel(o, label, sizeof label)) continue;
+    const w32::LRESULT row = w32::SendMessageA(combo, w32::CB_ADDSTRING, 0, reinterpret_cast<w32::LPARAM>(label));
+    if (row == w32::CB_ERR) continue;
+    w32::SendMessageA(combo, w32::CB_SETITEMDATA, static_cast<w32::WPARAM>(row), o);
+    if (o == *optionKind) shown = row;
+  }
+  if (shown == w32::CB_ERR) {
+    // The row shown and the option kind agree: the first row's kind (the first option kind when
+    // none fits).
+    shown = 0;
+    const w32::LRESULT first = w32::SendMessageA(combo, w32::CB_GETITEMDATA, 0, 0);
+    *optionKind = first != w32::CB_ERR ? static_cast<int16_t>(first) : DlgOptionKindAt(0);
+  }
+  w32::SendMessageA(combo, w32::CB_SETCURSEL, static_cast<w32::WPARAM>(shown), 0);
 }
 
 void SetKindOutputRunning(bool on) { gKindOutputRunning = on; }

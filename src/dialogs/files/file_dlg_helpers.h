@@ -51,6 +51,17 @@ bool OptionKindFits(int16_t kind, int16_t optionKind);
 // The label of an option kind (string 32270 "any file" for a kind without its own); false when the
 // text is missing or the buffer holds 20 characters or fewer.
 bool GetOptionKindLabel(int16_t optionKind, char* buffer, int32_t size);
+// The option kinds offered by the Open dialog with a New button, in order: at most 20 are kept.
+constexpr int kMaxDlgOptionKinds = 20;
+void ClearDlgOptionKinds();
+bool AddDlgOptionKind(int16_t optionKind);  // false when the table is full or the kind is 0
+int DlgOptionKindCount();
+int16_t DlgOptionKindAt(int index);  // from 0; 0 past the end
+// Fills the option combo box with the option kinds that fit the kind and have a label (each row
+// carries its option kind as its value) and shows the row of *optionKind; when it has none, the
+// first row, whose kind becomes *optionKind (the first option kind when the box stays empty). The
+// New button is enabled only when the kind is an option kind and *optionKind is that kind.
+void FillOptionCombo(w32::HWND combo, w32::HWND newButton, int16_t kind, int16_t* optionKind);
 
 // The name (zero-terminated, room 260) made storable: characters a file name may not hold become "#"
 // ("*") or "_", a trailing copy of the kind's extension goes, and the name is cut to 27 characters (22

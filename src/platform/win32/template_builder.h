@@ -11,7 +11,7 @@ namespace w32 {
 
 struct SysControl {
   int id;
-  WORD atom;  // 0x80 button, 0x81 edit, 0x82 static, 0x83 list box
+  WORD atom;  // 0x80 button, 0x81 edit, 0x82 static, 0x83 list box, 0x85 combo box
   DWORD style;
   int16_t x, y, cx, cy;
   const char* text;
