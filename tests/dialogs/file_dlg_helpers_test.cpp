@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "dialogs/save_questions.h"
 #include "planfile/plan_header.h"
 #include "platform/emulation/paths.h"
+#include "platform/toolbox/misc.h"
 #include "platform/win32/host_windows.h"
 #include "platform/win32/modules.h"
 #include "platform/win32/template_builder.h"
@@ -309,6 +311,55 @@ TEST_F(FileDlgHelpers, TheOptionComboOffersTheOptionKindsThatFitTheKind) {
   EXPECT_FALSE(AddDlgOptionKind(24));
   EXPECT_EQ(DlgOptionKindCount(), kMaxDlgOptionKinds);
   ClearDlgOptionKinds();
+}
+
+// Links stand for shortcuts: followed to the file they lead to, at most eight in a row.
+TEST_F(FileDlgHelpers, ALinkIsFollowedToItsFileAndABrokenOrEndlessOneFails) {
+  Write("plan.mvp", "BM, a bitmap by its content");
+  const std::string f = folder_ + "/";
+  ASSERT_EQ(symlink("plan.mvp", (f + "one").c_str()), 0);
+  ASSERT_EQ(symlink((f + "one").c_str(), (f + "two").c_str()), 0);  // absolute, to a link
+  ASSERT_EQ(symlink("gone.mvp", (f + "broken").c_str()), 0);
+  ASSERT_EQ(symlink("loop_b", (f + "loop_a").c_str()), 0);
+  ASSERT_EQ(symlink("loop_a", (f + "loop_b").c_str()), 0);
+  // A chain of nine links: one more than are followed.
+  std::string prev = "plan.mvp";
+  for (int i = 1; i <= kMaxLinkHops + 1; ++i) {
+    const std::string name = "chain" + std::to_string(i);
+    ASSERT_EQ(symlink(prev.c_str(), (f + name).c_str()), 0);
+    prev = name;
+  }
+  struct Case {
+    const char* name;
+    int result;
+  };
+  const Case cases[] = {{"plan.mvp", 0},  {"one", 1},     {"two", 1},  {"broken", -1},
+                        {"loop_a", -1},   {"chain8", 1},  {"chain9", -1}, {"missing", -1}};
+  for (const Case& c : cases) {
+    char target[260] = "";
+    EXPECT_EQ(ResolveShortCut(Win(c.name).c_str(), target, sizeof target), c.result) << c.name;
+    if (c.result == 1) EXPECT_EQ(std::string(target), Win("plan.mvp")) << c.name;
+  }
+  char small[8] = "";
+  EXPECT_EQ(ResolveShortCut(Win("one").c_str(), small, sizeof small), -1) << "no room for the target";
+
+  // The dialog's check: a link to a plan passes as the plan and the path becomes the plan's; a broken
+  // one beeps and fails; a link to a folder passes as a folder.
+  ASSERT_EQ(mkdir((f + "sub").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("sub", (f + "tosub").c_str()), 0);
+  char path[260];
+  bool folder = true;
+  std::snprintf(path, sizeof path, "%s", Win("one").c_str());
+  EXPECT_TRUE(ResolveDlgShortcut(nullptr, path, 50, &folder));
+  EXPECT_FALSE(folder);
+  EXPECT_EQ(std::string(path), Win("plan.mvp"));
+  const int32_t beeps = tb::GetSysBeepCount();
+  std::snprintf(path, sizeof path, "%s", Win("broken").c_str());
+  EXPECT_FALSE(ResolveDlgShortcut(nullptr, path, 50, &folder));
+  EXPECT_GT(tb::GetSysBeepCount(), beeps);
+  std::snprintf(path, sizeof path, "%s", Win("tosub").c_str());
+  EXPECT_TRUE(ResolveDlgShortcut(nullptr, path, 7, &folder));
+  EXPECT_TRUE(folder);
 }
 
 TEST_F(FileDlgHelpers, EmptyingAFolderTreeDeletesLinksButNotWhatTheyName) {

@@ -287,12 +287,14 @@ class FileMenuProgram : public e2e::ProgramTest {
     std::remove(ProgramFolderFile("._house.mvp").c_str());
     std::remove(ProgramFolderFile("house.mvd").c_str());
     std::remove(ProgramFolderFile("._house.mvd").c_str());
+    std::remove(ProgramFolderFile("houselink.mvp").c_str());
   }
   void TearDown() override {
     std::remove(ProgramFolderFile("house.mvp").c_str());
     std::remove(ProgramFolderFile("._house.mvp").c_str());
     std::remove(ProgramFolderFile("house.mvd").c_str());
     std::remove(ProgramFolderFile("._house.mvd").c_str());
+    std::remove(ProgramFolderFile("houselink.mvp").c_str());
     e2e::ProgramTest::TearDown();
   }
 };
@@ -407,6 +409,37 @@ TEST_F(FileMenuProgram, TheRecentFilesItemIsDimmedWhileTheListIsEmpty) {
   EXPECT_EQ(r.Int("start carries submenu"), kRecentMenu) << r.Describe();
   EXPECT_EQ(r.Int("start items"), 0) << r.Describe();
   EXPECT_EQ(r.Int("start item enabled"), 0) << r.Describe();
+}
+
+// ---- A link in the Open dialog stands for the file it leads to ----
+
+void OpenTheLink() {
+  tb::AnswerModal(172, {tb::ClickListRow(1120, "houselink.mvp"), tb::ClickItem(1)});
+  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
+  e2e::AfterModal(kLibListPanel, 0, [] {
+    NoteColumns("opened");
+    NoteTitle("opened");
+    char path[kRecentPathSize] = "";
+    if (GetRecentPath(true, 1, path)) Finding("recent plan", path);
+    e2e::QuitByMenu();
+  });
+}
+
+TEST_F(FileMenuProgram, APlanChosenThroughALinkOpensAsTheFileItLeadsTo) {
+  const e2e::RunResult first = Run(PlaceAndSaveAs);
+  ASSERT_GT(first.Int("saved file size"), 256) << first.Describe();
+  ASSERT_EQ(symlink("house.mvp", ProgramFolderFile("houselink.mvp").c_str()), 0);
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult second = Run(OpenTheLink, again);
+  EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  EXPECT_TRUE(Shown(second, "D 172 item 1")) << second.Describe();
+  ASSERT_EQ(second.Int("opened columns"), 1) << second.Describe();
+  // The plan is the linked file: its name is the window's, and a save writes that file (the link stays).
+  EXPECT_EQ(second.Get("opened title"), "house") << second.Describe();
+  const std::string recent = second.Get("recent plan");
+  EXPECT_TRUE(recent.size() > 10 && recent.compare(recent.size() - 10, 10, "\\house.mvp") == 0) << second.Describe();
 }
 
 // ---- The save question as a changed plan closes or a new plan is made ----

@@ -148,6 +148,12 @@ bool RunOpen(const char* filter, int16_t position, const char* title, int16_t te
   ofn.lpTemplateName = w32::MAKEINTRESOURCEA(static_cast<uint16_t>(templateId));
   DlgKindTable[kRecognisedKindSlot] = 0;
   if (!RunOpenFileDlg(&ofn, OpenHookProc)) return false;
+  // A link chosen stands for the file it leads to: that file is opened, and saved again, under its
+  // own name and folder (a save through the link would replace the link by a copy).
+  char target[kPathRoom];
+  const int resolved = ResolveShortCut(file, target, sizeof target);
+  if (resolved < 0) return false;
+  if (resolved > 0) std::memcpy(file, target, std::strlen(target) + 1);
   *index = static_cast<int16_t>(ofn.nFilterIndex) - 1;
   return true;
 }

@@ -1,6 +1,10 @@
 #include "dialogs/files/file_dlg_helpers.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -601,6 +605,61 @@ w32::INT_PTR MsgDialogProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wPar
 }
 
 }  // namespace
+
+int ResolveShortCut(const char* path, char* target, size_t size) {
+  std::string host;
+  if (path == nullptr || target == nullptr || size == 0 || !emu::WinPathToHost(path, &host)) return -1;
+  struct stat st {};
+  if (lstat(host.c_str(), &st) != 0) return -1;
+  if (!S_ISLNK(st.st_mode)) return 0;
+  std::string cur = host;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    char link[4096];
+    const ssize_t n = readlink(cur.c_str(), link, sizeof link - 1);
+    if (n <= 0) return -1;
+    link[n] = '\0';
+    const std::string next = link[0] == '/' ? std::string(link) : cur.substr(0, cur.rfind('/') + 1) + link;
+    if (lstat(next.c_str(), &st) != 0) return -1;  // the link leads nowhere
+    if (S_ISLNK(st.st_mode)) {
+      cur = next;
+      continue;
+    }
+    char* real = realpath(next.c_str(), nullptr);
+    if (real == nullptr) return -1;
+    const std::string win = emu::HostPathToWin(real);
+    std::free(real);
+    if (win.empty() || win.size() > kPathRoom - 1 || win.size() >= size) return -1;
+    std::memcpy(target, win.c_str(), win.size() + 1);
+    return 1;
+  }
+  return -1;  // a loop, or too many links one after the other
+}
+
+bool ResolveDlgShortcut(w32::HWND dialog, char* path, int16_t kind, bool* isFolder) {
+  if (isFolder != nullptr) *isFolder = false;
+  if (path == nullptr) return false;
+  char target[kPathRoom];
+  const int resolved = ResolveShortCut(path, target, sizeof target);
+  if (resolved < 0) {
+    w32::MessageBeep(0);
+    return false;
+  }
+  if (resolved > 0) {
+    std::string host;
+    struct stat st {};
+    if (emu::WinPathToHost(target, &host) && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      if (isFolder != nullptr) *isFolder = true;
+      return true;
+    }
+    std::memcpy(path, target, std::strlen(target) + 1);
+  }
+  if (!CheckDlgNameLen(path)) return false;
+  if (!FileMatchesKind(dialog, path, kind, true)) {
+    RunMsgDialog(dialog, 169, 32513);
+    return false;
+  }
+  return true;
+}
 
 void ShortenPathText(w32::HWND control, char* path, size_t size) {
   w32::RECT client{};

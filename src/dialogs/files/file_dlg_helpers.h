@@ -104,6 +104,15 @@ bool EmptyFolderTree(const char* path, bool removeFolder);
 void FilterNameField(w32::HWND dialog, int control, int32_t* caret);
 // The name after the last "\" is shorter than 32 characters; else message dialog 166 and false.
 bool CheckDlgNameLen(const char* path);
+// Shortcuts are symbolic links here. The path's final target, followed through at most 8 links, goes
+// to target (size bytes): 1; 0 when the path is no link; -1 when a link leads nowhere, in a loop, too
+// far or to a path longer than 259 characters.
+constexpr int kMaxLinkHops = 8;
+int ResolveShortCut(const char* path, char* target, size_t size);
+// The chosen path (kPathRoom bytes) with a link resolved in place: a link that leads nowhere beeps and
+// fails; a folder target succeeds with *isFolder set; a file must have a name shorter than 32
+// characters and pass the content test of the kind, else message dialog 169.
+bool ResolveDlgShortcut(w32::HWND dialog, char* path, int16_t kind, bool* isFolder);
 // Message dialog templateId with a system icon: the button that ended it (1, 2, 6 or 7), -1 when the
 // template is missing.
 int RunMsgDialog(w32::HWND owner, int16_t templateId, int16_t iconId);

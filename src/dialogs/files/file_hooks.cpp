@@ -190,11 +190,10 @@ bool OpenFileOk() {
   DlgKindTable[kRecognisedKindSlot] = kind;
   char full[kPathRoom];
   std::snprintf(full, sizeof full, "%s", path.c_str());
-  if (!CheckDlgNameLen(full)) return false;
-  if (!FileMatchesKind(gRun.dialog, full, kind, true)) {
-    RunMsgDialog(gRun.dialog, 169, 32513);
-    return false;
-  }
+  // A link is judged by the file it leads to (the entry point opens that file); a link to a folder is
+  // no file to open: the dialog stays.
+  bool toFolder = false;
+  if (!ResolveDlgShortcut(gRun.dialog, full, kind, &toFolder) || toFolder) return false;
   if ((kind == 7 || kind == 11) && !CheckPlanBeforeOpen(full)) return false;
   return true;
 }
