@@ -81,7 +81,7 @@ int16_t ReadDbTempSections(int16_t windowId, tb::Rect* rect, int16_t nameKind) {
     }
     if (id == kSectSectWinRecord) err = ReadSectWinRecord(length);
     else if (id == kSectRecordHeap) err = ReadRecordHeap(length);
-    else if (id == kSectViewHistory) err = ReadSettingSect(id, length, false);
+    else if (id == kSectViewHistory) err = ReadViewHistory(length);
     else if (IsTempTableSect(id)) err = ReadElemTableSect(id, length);
     else err = StreamSkip(length);
   }

@@ -15,6 +15,8 @@ constexpr int16_t kSectWinBlock = -4;   // a section window's block follows (dat
 
 // Sections of the current format.
 constexpr int16_t kSectEmbeddedFile = 108;
+constexpr int16_t kSectOldUnits = 200;
+constexpr int16_t kSectUndoLog = 250;
 constexpr int16_t kSectLibPartList = 156;
 constexpr int16_t kSectPlanText = 270;
 constexpr int16_t kSectSectWinRecord = 290;

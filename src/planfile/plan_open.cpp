@@ -39,6 +39,7 @@
 #include "platform/toolbox/memory.h"
 #include "windows/doc_titles.h"
 #include "windows/progress_win.h"
+#include "windows/stored_views.h"
 #include "windows/window_records.h"
 
 namespace {
@@ -323,6 +324,8 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   tb::FInfo info{};
   const bool stationery = tb::HGetFInfo(volume, folderId, name, &info) == tb::noErr &&
                           (info.fdFlags & kStationeryFlag) != 0;
+  // The stories of a recovered plan keep their numbers; otherwise the stored views get indexes.
+  if (!recovery) StoryNumsToIndexes();
   if (recovery) {
     // The plan a run that did not end was editing: it keeps that plan's names and folder, and it
     // counts as changed, since nothing of it has been saved.

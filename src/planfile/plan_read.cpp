@@ -79,6 +79,7 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
   PlanFileHeader h{};
   int32_t fileSize = 0, headerSize = 0;
   err = ReadPlanFileHeader(ref, &fileSize, &headerSize, &h, nullptr, nullptr, false);
+  if (err == 0) MapForeignFonts(ref, h.byteOrder, h.version, h.fontTablePos);
   // A recovery open reads the plan's global temporary data that a run which did not end left behind.
   const bool recovered = PlanRecoveryOpen() && h.fileType == kFileTypeGlobalTemp;
   // Plans up to 4500 go through the old-section readers; the oldest ones (up to 1000) are of file

@@ -141,6 +141,9 @@ int16_t DispatchSection(int16_t id, int32_t length, bool skipSettings, const Pla
     case kSectLinkedViews:
     case kSectOldLinkedViews: return ReadLinkedViews(id, length);
     case kSectPortablePict: return MemReading() ? StreamSkip(length) : ReadPreviewPict(length);
+    case kSectViewHistory: return ReadViewHistory(length);
+    case kSectOldUnits: return ReadOldUnits(length);
+    case kSectUndoLog: return ReadUndoLog(length);
     case kSectEmbeddedFile:
       // The library files an archive carries are made only when the user chose to use them.
       if (archiveExtraction && !MemReading()) return ExtractArchiveParts(header, partsMissing, length);

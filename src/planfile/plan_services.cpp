@@ -98,6 +98,18 @@ void InitPlanStream() {
   gInUse.user[sizeof gInUse.user - 1] = '\0';
 }
 
+void MapForeignFonts(int16_t refNum, int32_t byteOrder, int32_t version, int32_t fontTablePos) {
+  if (byteOrder == kByteOrderWindows || version < 0 || version > INT16_MAX) {
+    ClearPlanFontScripts();
+    return;
+  }
+  // The font table is read in the file's byte order.
+  const bool oldOther = IsOtherByteOrder();
+  SetOtherByteOrder(true);
+  MapPlanFontScripts(refNum, static_cast<int16_t>(version), fontTablePos);
+  SetOtherByteOrder(oldOther);
+}
+
 int16_t ReadShareInfoSect(int16_t refNum, const PlanFileHeader& header, ShareInfoRec* share, tb::Handle* memberData,
                           tb::Handle* memberList) {
   if (memberData != nullptr) *memberData = nullptr;

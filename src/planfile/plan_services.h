@@ -103,6 +103,12 @@ bool TakeKeptFontRemap();
 // The script of the local font matching an old font; the system script when the map has none.
 int16_t OldFontScript(int16_t oldFont);
 
+// The character translation of the plan about to be read from refNum: for a file of the other byte
+// order (byteOrder not this platform's word), version 4220 or later, the fonts of its font table at
+// fontTablePos are matched by name with the font-script list, so that its texts are translated by
+// the scripts of their fonts; any other file leaves no such mapping (the program's own translation).
+void MapForeignFonts(int16_t refNum, int32_t byteOrder, int32_t version, int32_t fontTablePos);
+
 // The 3D colour and light block (56 bytes, as section 312) to and from a file reference of the file
 // layer at its position; swap: the block was written in the other byte order.
 int16_t WritePrefs3DBlock(int16_t fileRef);

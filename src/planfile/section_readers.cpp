@@ -1,8 +1,10 @@
 #include "planfile/section_readers.h"
 
 #include <cstring>
+#include <vector>
 
 #include "attributes/attr_blocks_io.h"
+#include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "base/byte_order.h"
 #include "base/byte_order_heap.h"
@@ -305,4 +307,61 @@ int16_t ReadAttrSect(int16_t id, int32_t length, bool skipSettings, int16_t head
   if (headerRev >= 15) gBadTables += bad;
   if (err == 0 && attrsRead != nullptr) *attrsRead = 1;
   return err;
+}
+
+namespace {
+
+constexpr int32_t kZoomCountAt = 18;
+constexpr int16_t kMaxZoomCount = 20;
+constexpr int16_t kPlanOptionsSect = 459;
+constexpr int32_t kDimStdAt = 88;
+
+}  // namespace
+
+int16_t ReadViewHistory(int32_t length) {
+  const int16_t err = ReadSettingSect(kSectViewHistory, length, false);
+  if (err != 0) return err;
+  std::vector<uint8_t> img(static_cast<size_t>(SettingSectSize(kSectViewHistory)), 0);
+  if (img.size() < kZoomCountAt + 2 || !GetSettingSect(kSectViewHistory, img.data())) return 0;
+  const int16_t count = GetShortAt(img.data() + kZoomCountAt);
+  const int16_t kept = count < 0 ? 0 : count > kMaxZoomCount ? kMaxZoomCount : count;
+  if (kept != count) {
+    PutShortAt(img.data() + kZoomCountAt, kept);
+    PutSettingSect(kSectViewHistory, img.data());
+  }
+  return 0;
+}
+
+int16_t ReadOldUnits(int32_t length) {
+  if (length < 0 || length > BytesLeft()) return -1;
+  if (length != 8) return StreamSkip(length);
+  int16_t v[4] = {};
+  for (int16_t& x : v) {
+    const int16_t err = StreamReadShort(PlanRefNum(), &x);
+    if (err != 0) return err;
+  }
+  const int16_t scale = v[0], decimals = v[1], unitKind = v[2], subKind = v[3];
+  if (scale > 0) {
+    CurDrawScale().denom = scale;
+    CurDrawScale().factor = scale * 0.001;
+  }
+  std::vector<uint8_t> s(static_cast<size_t>(SettingSectSize(kPlanOptionsSect)), 0);
+  const size_t need = kDimStdAt + kDimStdEntries * sizeof(DimStdEntry);
+  if (s.size() < need || !GetSettingSect(kPlanOptionsSect, s.data())) return 0;
+  for (int16_t i = 0; i < kDimStdEntries; ++i) {
+    DimStdEntry e{};
+    uint8_t* at = s.data() + kDimStdAt + i * sizeof e;
+    std::memcpy(&e, at, sizeof e);
+    e.norm = unitKind;
+    if (unitKind != 1) e.roundInch = subKind;
+    e.lenDecimals = decimals;
+    std::memcpy(at, &e, sizeof e);
+  }
+  PutSettingSect(kPlanOptionsSect, s.data());
+  return 0;
+}
+
+int16_t ReadUndoLog(int32_t length) {
+  if (length < 0 || length > BytesLeft()) return -1;
+  return StreamSkip(length);
 }

@@ -48,3 +48,15 @@ int16_t ReadPlanText(int32_t length);
 // are stepped over when skipSettings is set or the stream reads from memory. *attrsRead (may be nil)
 // is set when a kind was read.
 int16_t ReadAttrSect(int16_t id, int32_t length, bool skipSettings, int16_t headerRev, uint8_t* attrsRead);
+
+// Section 313, the drawing window's view: the origin, the zoom history count (at 18, kept within
+// 0..20) and the twenty boxes of the zoom history, into the view settings.
+int16_t ReadViewHistory(int32_t length);
+// Section 200 of older plans (8 bytes): the drawing scale, the decimal count, the unit kind and its
+// sub-kind (taken only for a unit kind other than 1) into the drawing scale and each of the eight
+// unit entries of the plan's dimension standard (section 459 from offset 88). The values are swapped
+// for a file of the other byte order; a scale that is not positive is not taken. A length other than
+// 8 is stepped over.
+int16_t ReadOldUnits(int32_t length);
+// Section 250 of older plans: their undo log, dropped (opening a plan starts its undo anew).
+int16_t ReadUndoLog(int32_t length);

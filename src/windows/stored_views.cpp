@@ -1,5 +1,6 @@
 #include "windows/stored_views.h"
 
+#include "base/standin_calls.h"
 #include "platform/toolbox/memory.h"
 
 namespace {
@@ -54,3 +55,5 @@ void DropParkedViews(StoredViewsState* state) {
     h = nullptr;
   }
 }
+
+void StoryNumsToIndexes() { RecordStandInCall("StoryNumsToIndexes"); }

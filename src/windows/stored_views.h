@@ -20,6 +20,10 @@ tb::Handle StoredViews(StoredViewKind kind);
 int32_t LinkedViewCount();
 void ClearLinkedViews();
 void ClearStoredViews();
+// After a plan is read: the story numbers in its stored views become story indexes again. The
+// blocks are kept as read and written back unchanged (their windows, which read the stories, are not
+// built): recorded.
+void StoryNumsToIndexes();
 
 // The stores parked while another plan is read, and given back or dropped afterwards.
 struct StoredViewsState {

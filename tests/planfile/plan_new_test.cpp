@@ -338,7 +338,9 @@ TEST_F(NewPlan, ArchiveAndOtherKindExtensionsAreTriedInTurn) {
 
 TEST_F(OpenPlan, APlanFileBecomesThePlanOfThePlanWindow) {
   SavePlanOf("Home.pln", 3);
+  ClearStandInCalls();
   ASSERT_EQ(Open("Home.pln"), kPlanOpened);
+  EXPECT_EQ(CountStandInCalls("StoryNumsToIndexes"), 1);
   EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 3);
   EXPECT_EQ(GetElemCount(kArcType, nullptr, false), 0);
   char fileName[32] = {}, title[32] = {};
@@ -572,6 +574,7 @@ TEST_F(OpenPlan, ARecoveryOpenTakesThePlansGlobalDataWithItsNamesAndMarksItChang
   EXPECT_STREQ(title, "House");
   EXPECT_TRUE(IsDocChanged(plan_));
   EXPECT_EQ(CountStandInCalls("WriteRecoveryReport"), 1);
+  EXPECT_EQ(CountStandInCalls("StoryNumsToIndexes"), 0) << "a recovered plan keeps its story numbers";
   // The plan's own folder is the plan folder again: a save goes where the plan was.
   int16_t v = 0;
   int32_t d = 0;

@@ -10,6 +10,10 @@
 #include "attributes/attr_store.h"
 #include "base/byte_order.h"
 #include "base/code_pages.h"
+#include "platform/toolbox/fonts.h"
+#include "settings/plan_settings.h"
+#include "attributes/attr_layouts.h"
+#include "database/plan_db.h"
 #include "base/handle_utils.h"
 #include "database/db_check.h"
 #include "database/heap_blocks.h"
@@ -657,6 +661,115 @@ TEST_F(PortablePictures, APlacedPictureReachesTheOtherPlatformAsTIFF) {
     ClearShownAlerts();
     EXPECT_EQ(Load("bad.pln"), c.failed);
     if (c.failed == 0) EXPECT_EQ(HeapPicture(live), std::string(picture.size(), 'Z'));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The texts of a Macintosh plan are translated by the scripts of their fonts: the fonts of its font
+// table get theirs from the font-script list by name while it is read; a plan of this platform's
+// order keeps no such mapping.
+TEST_F(PlanRoundTrip, TheFontsOfAMacintoshPlanTakeTheirScriptsByName) {
+  MakeStories();
+  AddElem(kLineType);
+  AddElem(kCamSetType);
+  // The application font is one of the plan's fonts.
+  const int16_t font = tb::applFont;
+  const int16_t kept = PlanSettings().fonts[0];
+  PlanSettings().fonts[0] = font;
+  tb::Str255 name{};
+  tb::GetFontName(font, name);
+  ASSERT_GT(name[0], 0);
+  const std::string list = ".DEFAULTSCRIPT\n0\n.FONTSCRIPTS\n\"" +
+                           std::string(reinterpret_cast<const char*>(name + 1), name[0]) + "\" 7\n";
+  tb::Handle text = tb::NewHandle(static_cast<tb::Size>(list.size()));
+  std::memcpy(*text, list.data(), list.size());
+  ASSERT_TRUE(UseFontScripts(text, tb::GetHandleSize(text)));
+  tb::DisposeHandle(text);
+  Settle();
+  Save("own.pln");
+  HostWrite("mac.pln", ToMacintosh(HostRead("own.pln")));
+
+  const std::string mac = PName("mac.pln"), own = PName("own.pln");
+  EXPECT_EQ(ReadPlanFile(vol_, dir_, P(mac), nullptr), 0) << LastReadError();
+  int16_t script = -1;
+  EXPECT_TRUE(FindFontScript(font, &script));
+  EXPECT_EQ(script, 7);
+  EXPECT_EQ(ReadPlanFile(vol_, dir_, P(own), nullptr), 0) << LastReadError();
+  EXPECT_FALSE(FindFontScript(font, &script));
+  ClearPlanFontScripts();
+  DisposeFontScriptList();
+  PlanSettings().fonts[0] = kept;
+}
+
+}  // namespace
+
+namespace {
+
+// Sections that only older plans carry, and a view whose zoom history claims more boxes than it has:
+// the units (200) set the drawing scale and the unit entries of the dimension standard, in either
+// byte order; the undo log (250) is dropped; the zoom history count is kept within its 20 boxes.
+TEST_F(PlanRoundTrip, OldUnitsAndUndoSectionsAndAZoomHistoryBeyondItsBoxes) {
+  MakeStories();
+  AddElem(kCamSetType);
+  Settle();
+  // The plan's dimension standard: every unit entry's second value 9.
+  uint8_t saved459[240] = {};
+  ASSERT_TRUE(GetSettingSect(459, saved459));
+  for (int i = 0; i < kDimStdEntries; ++i) PutShortAt(saved459 + 88 + 12 * i + 2, 9);
+  ASSERT_TRUE(PutSettingSect(459, saved459));
+  Save("own.pln");
+  const std::string own = HostRead("own.pln");
+  auto sect = [](int16_t id, std::string body, bool mac) {
+    std::string head(6, '\0');
+    PutShortAt(head.data(), id);
+    PutLongAt(head.data() + 2, static_cast<int32_t>(body.size()));
+    if (mac) {
+      SwapShort(head.data());
+      SwapLong(head.data() + 2);
+    }
+    return head + body;
+  };
+  struct Case {
+    const char* what;
+    bool mac;
+    int16_t unitKind;
+    int16_t roundInch;  // what the entries' second value becomes
+  };
+  const Case cases[] = {{"this byte order", false, 2, 5}, {"the Macintosh's", true, 2, 5}, {"unit kind 1", false, 1, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint8_t s459[240] = {};
+    std::string units(8, '\0');
+    const int16_t values[4] = {200, 3, c.unitKind, 5};
+    for (int i = 0; i < 4; ++i) {
+      PutShortAt(units.data() + 2 * i, values[i]);
+      if (c.mac) SwapShort(units.data() + 2 * i);
+    }
+    std::string view(696, '\0');
+    PutShortAt(view.data() + 18, 99);
+    if (c.mac) SwapShort(view.data() + 18);
+    const std::string base = c.mac ? ToMacintosh(own) : own;
+    // Before the end mark, behind everything the plan's own sections set.
+    const std::string file = base.substr(0, base.size() - 6) + sect(kSectViewHistory, view, c.mac) +
+                             sect(200, units, c.mac) + sect(250, std::string(30, 'u'), c.mac) +
+                             base.substr(base.size() - 6);
+    HostWrite("old.pln", file);
+    EXPECT_EQ(Load("old.pln"), 0) << LastReadError();
+    EXPECT_EQ(CurDrawScale().denom, 200);
+    ASSERT_TRUE(GetSettingSect(459, s459));
+    for (int i = 0; i < kDimStdEntries; ++i) {
+      DimStdEntry e{};
+      std::memcpy(&e, s459 + 88 + 12 * i, sizeof e);
+      EXPECT_EQ(e.norm, c.unitKind) << i;
+      EXPECT_EQ(e.roundInch, c.roundInch) << i;
+      EXPECT_EQ(e.lenDecimals, 3) << i;
+    }
+    uint8_t v313[696] = {};
+    ASSERT_TRUE(GetSettingSect(kSectViewHistory, v313));
+    EXPECT_EQ(GetShortAt(v313 + 18), 20);
   }
 }
 
