@@ -5,6 +5,7 @@
 
 #include "base/file_layer.h"
 #include "base/temp_names.h"
+#include "bitmap_picture.h"
 #include "fuzz_target.h"
 #include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/gworld.h"
@@ -20,16 +21,6 @@ int16_t FileRef(const char* name) {
   int16_t dirRef = 0, ref = 0;
   if (NewDirRef(vol, dir, &dirRef) != 0 || MakeFileRef(dirRef, name, &ref) != 0) return 0;
   return ref;
-}
-
-// A bitmap picture of w x h pixels of 32 bits in a few colours.
-tb::Handle Picture(int32_t w, int32_t h) {
-  tb::Handle p = tb::NewHandleClear(emu::kDIBPictValue + w * h * 4);
-  const w32::BITMAPINFOHEADER info{40, w, h, 1, 32, w32::BI_RGB, static_cast<uint32_t>(w * h * 4), 0, 0, 0, 0};
-  std::memcpy(*p + emu::kPictHeaderSize, &info, sizeof info);
-  for (int32_t i = 0; i < w * h * 4; ++i) (*p)[emu::kDIBPictValue + i] = static_cast<char>(i * 37);
-  emu::SetDIBPictureHeader(p, emu::kDIBPictValue);
-  return p;
 }
 
 }  // namespace
@@ -60,7 +51,7 @@ MX_FUZZ_SEEDS(bmp_file) {
   if (InitFileRefs() != 0) return;
   InstallPictFileWriters();
   // The writer's files of a small picture at each depth it writes.
-  tb::Handle picture = Picture(5, 3);
+  tb::Handle picture = mxfuzz::SmallBitmapPicture(5, 3);
   for (int32_t depth : {1, 4, 8, 16, 24, 32, 36, 40}) {
     mxfuzz::WriteHostFile(mxfuzz::ScratchDir() + "/seed.bmp", "");
     int16_t ref = FileRef("seed.bmp");

@@ -1,9 +1,10 @@
 // TIFF data of a plan's picture in portable form (section 472): the input is the data as the section
 // carries it, converted as the plan reader converts it. A refused input leaves no picture; an accepted
-// one is a sound bitmap picture within the picture limits that draws.
+// one is a sound bitmap picture within the picture limits.
 #include <cstdlib>
 #include <cstring>
 
+#include "bitmap_picture.h"
 #include "fuzz_target.h"
 #include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/memory.h"
@@ -11,20 +12,6 @@
 #include "platform/win32/dib_types.h"
 #include "render/picture_files.h"
 #include "render/tiff_pictures.h"
-
-namespace {
-
-// A bitmap picture of w x h pixels of 32 bits in a few colours.
-tb::Handle Picture(int32_t w, int32_t h) {
-  tb::Handle p = tb::NewHandleClear(emu::kDIBPictValue + w * h * 4);
-  const w32::BITMAPINFOHEADER info{40, w, h, 1, 32, w32::BI_RGB, static_cast<uint32_t>(w * h * 4), 0, 0, 0, 0};
-  std::memcpy(*p + emu::kPictHeaderSize, &info, sizeof info);
-  for (int32_t i = 0; i < w * h * 4; ++i) (*p)[emu::kDIBPictValue + i] = static_cast<char>(i * 37);
-  emu::SetDIBPictureHeader(p, emu::kDIBPictValue);
-  return p;
-}
-
-}  // namespace
 
 MX_FUZZ_TARGET(tiff_pict) {
   tb::Handle pict = reinterpret_cast<tb::Handle>(1);
@@ -44,7 +31,7 @@ MX_FUZZ_SEEDS(tiff_pict) {
   // The writer's TIFF of a small picture, and of one a pixel wide.
   const int32_t sizes[][2] = {{5, 3}, {1, 9}};
   for (const auto& s : sizes) {
-    tb::Handle picture = Picture(s[0], s[1]);
+    tb::Handle picture = mxfuzz::SmallBitmapPicture(s[0], s[1]);
     tb::Handle tiff = nullptr;
     if (PictToTIFF(&tiff, picture) == 0) {
       out.Add("seed-" + std::to_string(s[0]) + "x" + std::to_string(s[1]),

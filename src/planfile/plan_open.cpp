@@ -33,6 +33,7 @@
 #include "planfile/plan_read.h"
 #include "planfile/plan_services.h"
 #include "planfile/share_header.h"
+#include "planfile/project_receive.h"
 #include "base/handle_utils.h"
 #include "database/plan_stream.h"
 #include "platform/toolbox/files.h"
@@ -385,6 +386,10 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   CheckRoomStampPart();
   ApplyDocSettings(plan);
   UpdPlanWindow();
+  // A member's copy: the member's state follows the project.
+  if (header.shareKind == 'C' && share.err == 0 && GetProjectShareHooks().refreshMemberState != nullptr) {
+    GetProjectShareHooks().refreshMemberState();
+  }
   PopCursor();
   return kPlanOpened;
 }

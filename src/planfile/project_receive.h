@@ -34,6 +34,8 @@ struct ProjectShareHooks {
   void (*setProjectPlanFile)(int16_t volume, int32_t folderId, const unsigned char* name) = nullptr;
   bool (*askMemberPassword)(const uint8_t* member, const char* projectName) = nullptr;
   void (*resetShareState)() = nullptr;
+  // After a member's copy opened: the member state brought up to date from the project.
+  void (*refreshMemberState)() = nullptr;
 };
 void SetProjectShareHooks(const ProjectShareHooks& hooks);
 const ProjectShareHooks& GetProjectShareHooks();

@@ -58,6 +58,8 @@ bool AskMemberPassword(const uint8_t* member, const char* projectName) {
   return true;
 }
 
+void RefreshMemberState() { RecordStandInCall("RefreshMemberState"); }
+
 bool MemberPrivileged() { return gPrivileged; }
 void SetMemberPrivileged(bool on) { gPrivileged = on; }
 uint32_t LastSyncTime() { return gLastSync; }

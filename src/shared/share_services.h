@@ -70,3 +70,6 @@ void ResetShareState();
 // and the project's name). Not built yet (the dialog and the member list's own form belong to the
 // shared project): recorded, and the member is let in, as before the check existed.
 bool AskMemberPassword(const uint8_t* member, const char* projectName);
+// Brings the member state up to date from the project after a member's copy opened. Needs the
+// project's server, which is not built: recorded.
+void RefreshMemberState();

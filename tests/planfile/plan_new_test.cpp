@@ -1123,7 +1123,7 @@ class OpenSharedPlan : public OpenPlan {
     asked_ = 0;
     answer_ = true;
     SetProjectShareHooks(ProjectShareHooks{nullptr, nullptr, nullptr, nullptr, SetShareMode, SetCurMemberId,
-                                           SetProjectPlanFile, Ask, ResetShareState});
+                                           SetProjectPlanFile, Ask, ResetShareState, [] { ++refreshed_; }});
   }
   void TearDown() override {
     SetProjectShareHooks(ProjectShareHooks{});
@@ -1171,6 +1171,7 @@ class OpenSharedPlan : public OpenPlan {
   static inline int16_t askedId_ = 0;
   static inline std::string askedName_;
   static inline bool answer_ = true;
+  static inline int refreshed_ = 0;
 };
 
 TEST_F(OpenSharedPlan, AMembersCopyOpensOnlyForAListedMemberWhoConfirms) {
@@ -1194,8 +1195,10 @@ TEST_F(OpenSharedPlan, AMembersCopyOpensOnlyForAListedMemberWhoConfirms) {
     AddElem(kArcType);
     ResetShareState();
     asked_ = 0;
+    refreshed_ = 0;
     answer_ = c.answer;
     EXPECT_EQ(Open("Copy.plc"), c.open);
+    EXPECT_EQ(refreshed_, c.open == kPlanOpened ? 1 : 0) << "the member state follows the project";
     EXPECT_EQ(asked_, c.check == 1 ? 0 : 1);
     if (c.open == kPlanOpened) {
       EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 2);

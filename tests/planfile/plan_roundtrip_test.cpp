@@ -23,6 +23,7 @@
 #include "database/record_store.h"
 #include "database/stories.h"
 #include "platform/emulation/dib_pictures.h"
+#include "support/bitmap_pictures.h"
 #include "platform/win32/dib_types.h"
 #include "planfile/portable_picts.h"
 #include "render/tiff_pictures.h"
@@ -505,19 +506,16 @@ TEST_F(PlanRoundTrip, BadCheckWordsInAMacintoshFileAskWhetherToGoOn) {
 
 namespace {
 
-// A 32-bit bitmap picture of w x h pixels of a few colours.
-tb::Handle BitmapPicture(int32_t w, int32_t h) {
-  tb::Handle p = tb::NewHandleClear(emu::kDIBPictValue + w * h * 4);
-  const w32::BITMAPINFOHEADER info{40, w, h, 1, 32, w32::BI_RGB, static_cast<uint32_t>(w * h * 4), 2835, 2835, 0, 0};
-  std::memcpy(*p + emu::kPictHeaderSize, &info, sizeof info);
-  for (int32_t i = 0; i < w * h; ++i) {
-    char* px = *p + emu::kDIBPictValue + 4 * i;
-    px[0] = static_cast<char>(i * 29);
-    px[1] = static_cast<char>(200 - i * 7);
-    px[2] = static_cast<char>(i * 3 + 1);
+// A section head (mac: big-endian).
+std::string SectHead(int16_t id, size_t length, bool mac) {
+  std::string head(6, '\0');
+  PutShortAt(head.data(), id);
+  PutLongAt(head.data() + 2, static_cast<int32_t>(length));
+  if (mac) {
+    SwapShort(head.data());
+    SwapLong(head.data() + 2);
   }
-  EXPECT_TRUE(emu::SetDIBPictureHeader(p, emu::kDIBPictValue));
-  return p;
+  return head;
 }
 
 // The sections of a file: id, offset of the body and length, in order (mac: heads big-endian).
@@ -544,14 +542,8 @@ std::vector<Sect> Sections(const std::string& file, bool mac) {
 std::string WithSection(const std::string& file, int16_t id, const std::string& body, bool mac) {
   for (const Sect& s : Sections(file, mac)) {
     if (s.id != id) continue;
-    std::string head(6, '\0');
-    PutShortAt(head.data(), id);
-    PutLongAt(head.data() + 2, static_cast<int32_t>(body.size()));
-    if (mac) {
-      SwapShort(head.data());
-      SwapLong(head.data() + 2);
-    }
-    return file.substr(0, s.body - 6) + head + body + file.substr(s.body + static_cast<size_t>(s.length));
+    const std::string rest = file.substr(s.body + static_cast<size_t>(s.length));
+    return file.substr(0, s.body - 6) + SectHead(id, body.size(), mac) + body + rest;
   }
   ADD_FAILURE() << "no section " << id;
   return file;
@@ -578,7 +570,7 @@ class PortablePictures : public PlanRoundTrip {
   static int32_t AddPicture(int8_t state, int32_t w, int32_t h) {
     const int32_t e = AddElem(kPictObjType, state);
     const int32_t ind = NewPictMemoInd();
-    tb::Handle p = BitmapPicture(w, h);
+    tb::Handle p = MakeBitmapPicture(w, h);
     EXPECT_TRUE(PutPictMemo(ind, &p));
     R<PictObj>(kPictObjType, e)->pict = ind;
     return ind;
@@ -722,16 +714,7 @@ TEST_F(PlanRoundTrip, OldUnitsAndUndoSectionsAndAZoomHistoryBeyondItsBoxes) {
   ASSERT_TRUE(PutSettingSect(459, saved459));
   Save("own.pln");
   const std::string own = HostRead("own.pln");
-  auto sect = [](int16_t id, std::string body, bool mac) {
-    std::string head(6, '\0');
-    PutShortAt(head.data(), id);
-    PutLongAt(head.data() + 2, static_cast<int32_t>(body.size()));
-    if (mac) {
-      SwapShort(head.data());
-      SwapLong(head.data() + 2);
-    }
-    return head + body;
-  };
+  auto sect = [](int16_t id, const std::string& body, bool mac) { return SectHead(id, body.size(), mac) + body; };
   struct Case {
     const char* what;
     bool mac;

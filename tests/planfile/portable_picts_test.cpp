@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/emulation/dib_pictures.h"
+#include "support/bitmap_pictures.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/memory.h"
@@ -21,21 +22,6 @@ namespace portable_picts_test {
 namespace {
 
 constexpr int16_t kCannot = -1111;
-
-// A 32-bit bitmap picture of w x h pixels, each of its own colour.
-tb::Handle BitmapPicture(int32_t w, int32_t h) {
-  tb::Handle p = tb::NewHandleClear(emu::kDIBPictValue + w * h * 4);
-  const w32::BITMAPINFOHEADER info{40, w, h, 1, 32, w32::BI_RGB, static_cast<uint32_t>(w * h * 4), 0, 0, 0, 0};
-  std::memcpy(*p + emu::kPictHeaderSize, &info, sizeof info);
-  for (int32_t i = 0; i < w * h; ++i) {
-    char* px = *p + emu::kDIBPictValue + 4 * i;
-    px[0] = static_cast<char>(i * 37);
-    px[1] = static_cast<char>(i * 11 + 5);
-    px[2] = static_cast<char>(255 - i * 3);
-  }
-  EXPECT_TRUE(emu::SetDIBPictureHeader(p, emu::kDIBPictValue));
-  return p;
-}
 
 // A recorded picture of a frame with a red bar and a black line.
 tb::Handle RecordedPicture() {
@@ -107,7 +93,7 @@ TEST(PortablePicts, APictureComesBackFromItsTIFFWithTheSamePixels) {
     const char* what;
     tb::Handle picture;
   };
-  const Case cases[] = {{"bitmap", BitmapPicture(7, 5)}, {"recorded", RecordedPicture()}};
+  const Case cases[] = {{"bitmap", MakeBitmapPicture(7, 5)}, {"recorded", RecordedPicture()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_NE(c.picture, nullptr);
@@ -184,7 +170,7 @@ TEST(PortablePicts, OtherKindsOfTIFFAreReadAndTransparencyLiesOverWhite) {
 }
 
 TEST(PortablePicts, TIFFDataThatDoesNotHoldGivesNoPicture) {
-  tb::Handle picture = BitmapPicture(6, 4);
+  tb::Handle picture = MakeBitmapPicture(6, 4);
   tb::Handle tiff = nullptr;
   ASSERT_EQ(PictToTIFF(&tiff, picture), 0);
   const std::string good = Bytes(tiff);
@@ -225,7 +211,7 @@ TEST(PortablePicts, TIFFDataThatDoesNotHoldGivesNoPicture) {
   tb::Handle shortOne = tb::NewHandleClear(10);
   EXPECT_EQ(PictToTIFF(&none, shortOne), kCannot);
   tb::DisposeHandle(shortOne);
-  tb::Handle empty = BitmapPicture(2, 2);
+  tb::Handle empty = MakeBitmapPicture(2, 2);
   (**reinterpret_cast<tb::PicHandle>(empty)).picFrame = tb::Rect{0, 0, 0, 0};
   EXPECT_EQ(PictToTIFF(&none, empty), kCannot);
   EXPECT_EQ(none, nullptr);

@@ -233,7 +233,8 @@ void InstallCoreHooks() {
 void InstallLayerServices() {
   InstallCoreHooks();
   SetProjectShareHooks(ProjectShareHooks{MemberPrivileged, LastSyncTime, MemberUpdateFlag, ProjectPlanFile, SetShareMode,
-                                         SetCurMemberId, SetProjectPlanFile, AskMemberPassword, ResetShareState});
+                                         SetCurMemberId, SetProjectPlanFile, AskMemberPassword, ResetShareState,
+                                         RefreshMemberState});
   InstallStoryServices();
   InstallDbSettingsHooks();
   InstallAttrImageHooks();
