@@ -93,7 +93,7 @@ int16_t GetModelMaterialName(int16_t modelMaterial, char* buffer) {
   if (buffer == nullptr) return kFail;
   buffer[0] = 0;
   if (modelMaterial < 1 || modelMaterial > GetUMATNum()) return kFail;
-  const int32_t key = GetUMATKey(modelMaterial);
+  const int32_t key = GetUMAT(modelMaterial);
   if (key < 0) {
     std::snprintf(buffer, 32, kPenMaterialFormat, static_cast<int>(-key));
     return 0;

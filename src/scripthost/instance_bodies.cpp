@@ -69,7 +69,7 @@ int16_t Write(const void* bytes, int64_t size) {
   return gHooks.cacheWrite(bytes, static_cast<int32_t>(size));
 }
 
-int32_t Global(int16_t iumat) { return iumat > 0 ? GetUMATKey(iumat) : 0; }
+int32_t Global(int16_t iumat) { return iumat > 0 ? GetUMAT(iumat) : 0; }
 
 }  // namespace
 
@@ -242,7 +242,7 @@ void CalcStoredBodyBox(int32_t body) {
 
 int32_t MapCachedMaterial(int32_t global) {
   for (int32_t i = 1; i <= GetUMATNum(); ++i) {
-    if (GetUMATKey(i) == global) return i;
+    if (GetUMAT(i) == global) return i;
   }
   if (global == 0 || global > INT16_MAX || global < -INT16_MAX) return kFail;
   if (global < 0) {

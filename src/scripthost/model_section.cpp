@@ -349,7 +349,7 @@ int16_t WriteModelSection(std::vector<unsigned char>* out) {
     // A material record carries the key its used material was made for as its own id.
     for (int32_t i = 1; i <= h.umat; ++i) {
       unsigned char rec[100] = {};
-      const int32_t key = GetUMATKey(i);
+      const int32_t key = GetUMAT(i);
       const int16_t id = key >= INT16_MIN && key <= INT16_MAX ? static_cast<int16_t>(key) : 0;
       std::memcpy(rec + kMaterialIdOffset, &id, sizeof id);
       out->insert(out->end(), rec, rec + sizeof rec);

@@ -296,8 +296,8 @@ TEST_F(BinaryReplay, TheModeDecidesWhetherThePenAndMaterialReplaceTheStoredOnes)
     ModelPgon* g = nullptr;
     const int16_t m = GetPgon(&g, b.pgonFirst)->iumat;
     ASSERT_GT(m, 0) << c.mode;
-    EXPECT_EQ(GetUMATKey(m), c.materialKey) << c.mode;
-    EXPECT_EQ(GetUMATKey(b.iumat), c.materialKey) << c.mode;
+    EXPECT_EQ(GetUMAT(m), c.materialKey) << c.mode;
+    EXPECT_EQ(GetUMAT(b.iumat), c.materialKey) << c.mode;
   }
 }
 
@@ -491,7 +491,7 @@ TEST_F(BinaryReplay, AModelWrittenAsThePartsBinarySectionIsReplayedAsItWas) {
     for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(b.box[k], w.box[k]) << i << " " << k;
     ASSERT_GT(b.iumat, 0) << i;
     ASSERT_GT(w.iumat, 0) << i;
-    EXPECT_EQ(GetUMATKey(b.iumat), GetUMATKey(w.iumat)) << i << ": the stored material keeps its key";
+    EXPECT_EQ(GetUMAT(b.iumat), GetUMAT(w.iumat)) << i << ": the stored material keeps its key";
   }
 }
 

@@ -375,7 +375,7 @@ TEST_F(HostAttrsTest, AScriptMaterialIn3DIsTheModelsMaterialOfThatAttribute) {
   ASSERT_GT(model, 0);
   const int16_t attr = FindAttrMaterial("Script red");
   ASSERT_GT(attr, 0);
-  EXPECT_EQ(GetUMATKey(model), attr);
+  EXPECT_EQ(GetUMAT(model), attr);
   char name[32] = {};
   ASSERT_EQ(GetModelMaterialName(model, name), 0);
   EXPECT_STREQ(name, "Script red");
@@ -482,7 +482,7 @@ TEST_F(HostAttrsTest, AScriptsOwnMaterialColoursItsBodies) {
   ASSERT_NE(pgon, nullptr);
   const int16_t clay = FindAttrMaterial("Script clay");
   ASSERT_GT(clay, 0);
-  EXPECT_EQ(GetUMATKey(pgon->iumat), clay);
+  EXPECT_EQ(GetUMAT(pgon->iumat), clay);
   const MaterialRec m = MaterialAt(clay);
   EXPECT_EQ(m.mtype, 10);
   EXPECT_EQ(m.surfaceRGB[0], 52428);

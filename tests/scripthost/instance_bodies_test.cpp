@@ -306,7 +306,7 @@ TEST_F(InstanceBodies, PenMaterialsAreMadeForNegativeGlobalNumbers) {
   EXPECT_EQ(MakePenMaterial(256, nullptr), -1111);
   const int32_t m = MapCachedMaterial(-7);
   ASSERT_GT(m, 0);
-  EXPECT_EQ(GetUMATKey(m), -7);
+  EXPECT_EQ(GetUMAT(m), -7);
   EXPECT_EQ(MapCachedMaterial(-7), m) << "found again, not made twice";
   EXPECT_EQ(MapCachedMaterial(-300), -1111);
 }

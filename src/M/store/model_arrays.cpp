@@ -156,12 +156,12 @@ bool ModelHasRoom(int32_t bodies, int32_t pgons, int32_t pedgs, int32_t edges, i
 }
 
 int32_t GetUMATNum() { return m3d::CurModel() != nullptr ? m3d::CurModel()->umat.count : 0; }
-int32_t GetUMATKey(int32_t ind) {
+int32_t GetUMAT(int32_t ind) {
   return *reinterpret_cast<int32_t*>(Elem(m3d::CurModel() != nullptr ? &m3d::CurModel()->umat : nullptr, ind));
 }
 int32_t FindUsedMaterial(int32_t key) {
   for (int32_t i = 1; i <= GetUMATNum(); i++) {
-    if (GetUMATKey(i) == key) return i;
+    if (GetUMAT(i) == key) return i;
   }
   return 0;
 }

@@ -186,7 +186,7 @@ bool ModelHasRoom(int32_t bodies, int32_t pgons, int32_t pedgs, int32_t edges, i
 // The used materials of the model: each entry keeps the key it was made for (a script material index,
 // or the negated pen of a pen-coloured material). Numbers are 1-based.
 int32_t GetUMATNum();
-int32_t GetUMATKey(int32_t ind);
+int32_t GetUMAT(int32_t ind);
 // The number of the used material made for key, or 0.
 int32_t FindUsedMaterial(int32_t key);
 // Adds a used material for key; its number, or -1111 when memory is short.
