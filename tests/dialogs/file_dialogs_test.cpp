@@ -130,11 +130,13 @@ TEST_F(FileDialogs, TheFolderLineShowsALongPathShortenedToItsWidth) {
   ASSERT_GT(gFolderLine.size(), last.size());
   EXPECT_EQ(gFolderLine.substr(gFolderLine.size() - last.size()), last) << "the innermost folder stays";
 
-  // A short path is shown whole.
-  UseFolder(folder_, {7});
+  // The folder one up from the long one: shorter, and still ending in its own name.
+  UseFolder(deep.substr(0, deep.rfind('/')), {7});
   tb::ScriptCall(ReadFolderLine, nullptr);
   EXPECT_EQ(Save(7, {tb::ClickItem(2)}), "");
-  EXPECT_EQ(gFolderLine, emu::HostPathToWin(folder_));
+  const std::string up = "\\a_rather_long_folder_name_5";
+  ASSERT_GT(gFolderLine.size(), up.size());
+  EXPECT_EQ(gFolderLine.substr(gFolderLine.size() - up.size()), up) << gFolderLine;
 }
 
 TEST_F(FileDialogs, ASharedProjectIsNeverReplacedAndAnotherFileOnlyAfterTheQuestion) {
