@@ -52,12 +52,12 @@ int32_t PushEntry(Entry e) {
 }
 
 // The entries' data go, and with them what the element geometry knew of the parts.
-void DisposeAllData() {
+void DisposeAllLibPartData() {
   for (Entry& e : gParts) DisposeLibPartData(&e.data);
 }
 
 void KeepEntryZero() {
-  DisposeAllData();
+  DisposeAllLibPartData();
   gParts.resize(1);
   gByTitle.clear();
 }
@@ -197,7 +197,7 @@ int32_t FindOrAddLibPart(const char* title, int16_t kind, bool report) {
   return PushEntry(std::move(e));
 }
 
-bool IsLibraryLoaded() { return gLoaded; }
+bool IsLibLoaded() { return gLoaded; }
 void SetLibLoadedFlag(bool on) { gLoaded = on; }
 
 const uint8_t* LoadedLibInfo() { return gInfo; }
@@ -231,7 +231,7 @@ bool CheckLibInfoBlock(const uint8_t block[kLibInfoBlockSize]) {
 }
 
 void ResetLoadedLib() {
-  DisposeAllData();
+  DisposeAllLibPartData();
   DropAllBinData();
   gParts.assign(1, NoPartEntry());
   gByTitle.clear();

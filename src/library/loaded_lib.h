@@ -85,7 +85,7 @@ int32_t FindLibPartByFileName(const char* fileName, bool withMissing);
 int32_t FindOrAddLibPart(const char* title, int16_t kind, bool report);
 
 // The library-loaded flag: set by every scan.
-bool IsLibraryLoaded();
+bool IsLibLoaded();
 void SetLibLoadedFlag(bool on);
 
 // The loaded library's information block: bytes 0-3 an int32, 4-5 an int16, byte 6 set while the

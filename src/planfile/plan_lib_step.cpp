@@ -101,7 +101,7 @@ bool ReconcileLibFolders(const unsigned char* name, tb::Handle folderList, const
   int32_t listed = 0;
   const int32_t existing = folderList != nullptr ? CountDirListAliases(folderList, &listed) : 0;
   if (listed > 0 && existing == listed && usable) {
-    const bool keep = !PlanRecoveryOpen() && !viaDocEvent && IsLibraryLoaded() && sameLibrary &&
+    const bool keep = !PlanRecoveryOpen() && !viaDocEvent && IsLibLoaded() && sameLibrary &&
                       EqualDirLists(folderList, LibFolderList());
     if (!keep) LoadFrom(folderList, loadAtOnce);
     return true;

@@ -171,7 +171,7 @@ TEST_F(LoadedLib, LoadingWalksTheFoldersAndEntersThePartFiles) {
   // The 32-character name is shown in the caution alert 835, and skipped.
   tb::AnswerModal(835, {tb::ClickItem(1)});
   EXPECT_EQ(LoadLibraries(list), 6);
-  EXPECT_TRUE(IsLibraryLoaded());
+  EXPECT_TRUE(IsLibLoaded());
   ASSERT_EQ(ShownAlerts().size(), 1u);
   EXPECT_EQ(ShownAlerts()[0].id, 835);
   EXPECT_EQ(ShownAlerts()[0].params[0], std::string(32, 'c') + ".gsm");

@@ -263,7 +263,7 @@ bool UseDefaultLibFolder() {
 
 void CheckLibFolders() {
   // The start loaded the library of the preferences' folders (or of the default folder) already.
-  if (IsLibraryLoaded()) return;
+  if (IsLibLoaded()) return;
   tb::Handle list = *LibraryFolderListVar();
   int32_t total = 0;
   const int32_t existing = list != nullptr ? CountDirListAliases(list, &total) : 0;
