@@ -5,6 +5,7 @@
 #include "windows/window_updates.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
+#include "windows/pic_viewer.h"
 #include "windows/window_records.h"
 
 namespace {
@@ -50,12 +51,6 @@ void LayoutLibPartWin(tb::WindowPtr window) {
 }
 void ShowLibPartDrawWin(tb::WindowPtr window) {
   RecordStandInCall("ShowLibPartDrawWin", KindOf(window));
-}
-void UpdPicViewerButtons(tb::WindowPtr window) {
-  RecordStandInCall("UpdPicViewerButtons", KindOf(window));
-}
-void DrawPicViewer(tb::WindowPtr window) {
-  RecordStandInCall("DrawPicViewer", KindOf(window));
 }
 void DrawLoadingBar(int16_t step) {
   RecordStandInCall("DrawLoadingBar", static_cast<int32_t>(step));
@@ -105,6 +100,10 @@ void Close3DWin(tb::WindowPtr, int16_t kind) { RecordStandInCall("Close3DWin", k
 void CloseOwnedWin(tb::WindowPtr window, int16_t kind) {
   if (kind >= 52 && kind <= 56) {
     CloseCritWin(window);
+    return;
+  }
+  if (kind == 57) {
+    ClosePicViewer(window);
     return;
   }
   RecordStandInCall("CloseOwnedWin", kind);

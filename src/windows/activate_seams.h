@@ -1,5 +1,5 @@
 // What activating, moving, resizing and updating windows call of modules that are not built yet:
-// the window palettes, the Window menu marks, stored-views lists, the text menus, the library part editor, the criteria windows, the picture viewer,
+// the window palettes, the Window menu marks, stored-views lists, the text menus, the library part editor, the criteria windows,
 // the progress and loading windows, the QuickViews palette, the shared-project and watch palettes,
 // the prompt stack and the 3D window's refresh.
 //
@@ -35,9 +35,7 @@ int16_t AdjustLibPartWinHeight(tb::WindowPtr window, int16_t height);
 void LayoutLibPartWin(tb::WindowPtr window);
 void ShowLibPartDrawWin(tb::WindowPtr window);
 
-// The picture viewer (kind 57) and the loading window (9).
-void UpdPicViewerButtons(tb::WindowPtr window);
-void DrawPicViewer(tb::WindowPtr window);
+// The loading window (9).
 void DrawLoadingBar(int16_t step);
 
 // The library part editor checks the script of one of its script windows (script kind 1-5).

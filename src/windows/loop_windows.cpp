@@ -13,6 +13,7 @@
 #include "windows/info_box.h"
 #include "windows/open_windows.h"
 #include "windows/palettes.h"
+#include "windows/pic_viewer.h"
 #include "windows/quick_views_palette.h"
 #include "windows/text_win_cmds.h"
 #include "windows/text_win_doc.h"
@@ -61,7 +62,7 @@ bool LoopHasPlanWin() { return FindWin(kWinKindPlan) != nullptr; }
 
 void ControlWinCommand() { RecordStandInCall("ControlWinCommand"); }
 void StoredViewsClick() { QuickViewsClick(); }
-void ListWinClick() { RecordStandInCall("ListWinClick"); }
+void ListWinClick() { PicViewerClick(CurWin(), LoopState().event); }
 void TextWinClick(bool shift) { ClickTextWin(LoopState().event.where, shift); }
 bool DialogWinClick(int16_t kind, bool shift) {
   if (kind < 52 || kind > 56 || !SetCurrCritWin(CurWin())) return false;
@@ -71,6 +72,7 @@ bool DialogWinClick(int16_t kind, bool shift) {
 void ShowHideWin(tb::WindowPtr, int16_t show) { RecordStandInCall("ShowHideWin", show); }
 void DialogWinKey(int16_t kind, uint8_t ch) {
   if (kind >= 52 && kind <= 56 && SetCurrCritWin(CurWin())) CritWinKey(LoopState().event, ch);
+  else if (kind == 57) PicViewerKey(CurWin(), ch);
   else RecordStandInCall("DialogWinKey", kind);
 }
 void UpdToolBox() { RedrawToolBoxItem(); }
@@ -86,7 +88,7 @@ constexpr WinKind kReportWinKind = 42;
 }  // namespace
 
 bool Select3DOn() { return false; }
-bool PictureGuidesOpen() { return false; }
+bool PictureGuidesOpen() { return PicSeriesFileOpen(); }
 
 bool ReportWinInUse() {
   const int16_t mode = GetReportMode();
@@ -142,8 +144,8 @@ void OpenElemDataWin(int16_t tool, int16_t volume, int16_t, int16_t) {
   (void)volume;
   OpenCritWin(tool, kNoCritVolume, 0, nullptr);
 }
-int16_t FindPictureGuide(int16_t item) { return PictureGuidesOpen() ? item : -1; }
-void ShowPictureGuide(int16_t item) { RecordStandInCall("ShowPictureGuide", item); }
+int16_t FindPictureGuide(int16_t item) { return PictureGuidesOpen() ? FindPicSeries(item) : -1; }
+void ShowPictureGuide(int16_t item) { OpenPicViewer(item); }
 void TextWinMenuCmd(int16_t item) {
   RecordStandInCall("TextWinMenuCmd", item);
   DoTextMenu(item);

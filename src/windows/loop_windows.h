@@ -45,8 +45,8 @@ bool ReportWinInUse();
 // Elements are selected in the plan's 3D window. The program turns this off at start and nothing
 // turns it on: selection in the 3D window is not offered, so the answer is false.
 bool Select3DOn();
-// The picture-guide resource file is open (and its flag set). The program has no picture guides to
-// open yet, so the answer is false and the guides' menu does nothing.
+// The picture-guide resource file is open (windows/pic_viewer.h); while it is closed the guides'
+// menu items do nothing.
 bool PictureGuidesOpen();
 
 // The front palette: the window at the top of the layer order (window_list.h GetTopWin) when it is
@@ -72,6 +72,7 @@ bool LoopHasPlanWin();
 void DispatchPaletteEvent(tb::WindowPtr palette, const tb::EventRecord& event);
 void ControlWinCommand();
 void StoredViewsClick();
+// A click in the picture guide viewer (kind 57), the current window.
 void ListWinClick();
 void TextWinClick(bool shift);
 void TextWinKey(uint8_t ch);
@@ -116,7 +117,7 @@ void ToggleAllPalettes();
 void TogglePalette(int16_t kind, int16_t number, int16_t a, int16_t b, int16_t c);
 // The modeless element data window of a tool.
 void OpenElemDataWin(int16_t tool, int16_t a, int16_t b, int16_t c);
-// The picture guides: the index of a guide (negative: none) and showing it.
+// The picture guides: the index of a guide in the series table (negative: none) and its viewer.
 int16_t FindPictureGuide(int16_t item);
 void ShowPictureGuide(int16_t item);
 // The text windows' own commands (menu 230 from item 10).

@@ -1,6 +1,7 @@
 #include "windows/window_activate.h"
 
 #include "windows/color_palettes.h"
+#include "windows/pic_viewer.h"
 #include "windows/view_lists.h"
 
 #include "attributes/attr_store.h"

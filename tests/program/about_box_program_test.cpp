@@ -22,7 +22,8 @@ using e2e::Finding;
 using e2e::Then;
 
 constexpr int16_t kHelpMenu = 155;
-constexpr int16_t kHelpItem = 2;
+// The help item: the fourth from the end (help, shortcuts, a line, about), after the picture guides.
+constexpr int16_t kHelpItemFromEnd = 3;
 constexpr int16_t kSplashWidth = 520, kSplashHeight = 300;
 
 uint32_t ScreenPixel(tb::Point global) {
@@ -147,7 +148,10 @@ void AboutClickedAtOnce() {
 // ---- A help item ----
 
 void HelpItem() {
-  if (!e2e::ScriptMenuChoice(kHelpMenu, kHelpItem)) Finding("no help item", "");
+  tb::MenuHandle help = tb::GetMenuHandle(kHelpMenu);
+  if (help == nullptr || !e2e::ScriptMenuChoice(kHelpMenu, static_cast<int16_t>(tb::CountMItems(help) - kHelpItemFromEnd))) {
+    Finding("no help item", "");
+  }
   e2e::QuitByMenu();
 }
 

@@ -24,7 +24,10 @@
 #include "windows/loop_windows.h"
 #include "windows/progress_win.h"
 #include "windows/palettes.h"
+#include "windows/pic_viewer.h"
+#include "windows/window_close.h"
 #include "windows/window_create.h"
+#include "windows/window_list.h"
 #include "windows/window_updates.h"
 
 namespace input_states_test {
@@ -357,6 +360,8 @@ TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
     EXPECT_EQ(hit->value, c.value) << c.menu << "/" << c.item;
   }
   // Members 2 and 3 only while connected; picture guides only while their file is open.
+  const bool guidesWereOpen = PictureGuidesOpen();
+  ClosePicSeriesFile();
   ClearStandInCalls();
   MenuChoiceId() = 153;
   MenuChoiceItem() = 2;
@@ -365,7 +370,15 @@ TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
   MenuChoiceItem() = 1;
   DoMenuCommand();
   EXPECT_EQ(CountStandInCalls("MemberAccessCmd"), 0);
-  EXPECT_EQ(CountStandInCalls("ShowPictureGuide"), 0);
+  EXPECT_EQ(FindWin(57), nullptr);
+  // With the file open (as start-up opens it) guide 1 opens its viewer.
+  ASSERT_TRUE(OpenPicSeriesFile());
+  DoMenuCommand();
+  tb::WindowPtr viewer = FindWin(57);
+  ASSERT_NE(viewer, nullptr);
+  CloseWin(viewer);
+  EXPECT_EQ(FindWin(57), nullptr);
+  if (!guidesWereOpen) ClosePicSeriesFile();
 }
 
 // What the temporary context menu held while it was up.

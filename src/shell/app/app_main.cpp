@@ -65,6 +65,7 @@
 #include "tools/tool_startup.h"
 #include "walls/wall_outline.h"
 #include "walls/wall2_services.h"
+#include "windows/pic_viewer.h"
 #include "windows/snap_grid.h"
 #include "windows/window_startup.h"
 
@@ -291,6 +292,8 @@ void InitApplication() {
 
   Step(kRoutine, 11);
   InstallMenuBar(special);
+  // The picture guides' file with its series table goes with the Help menu's guide items.
+  OpenPicSeriesFile();
   Mark3DMethodItems();  // the 3D menu shows the drawing method with its check mark
   InitViewStateModule();
   InitModuleDefaults();
