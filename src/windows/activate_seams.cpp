@@ -52,9 +52,6 @@ void LayoutLibPartWin(tb::WindowPtr window) {
 void ShowLibPartDrawWin(tb::WindowPtr window) {
   RecordStandInCall("ShowLibPartDrawWin", KindOf(window));
 }
-void DrawLoadingBar(int16_t step) {
-  RecordStandInCall("DrawLoadingBar", static_cast<int32_t>(step));
-}
 void CheckLibPartScript(tb::WindowPtr, int16_t scriptKind) { RecordStandInCall("CheckLibPartScript", scriptKind); }
 void LayoutSharedPalette(tb::WindowPtr window) {
   RecordStandInCall("LayoutSharedPalette", KindOf(window));

@@ -1,6 +1,6 @@
 // What activating, moving, resizing and updating windows call of modules that are not built yet:
 // the window palettes, the Window menu marks, stored-views lists, the text menus, the library part editor, the criteria windows,
-// the progress and loading windows, the QuickViews palette, the shared-project and watch palettes,
+// the progress window, the QuickViews palette, the shared-project and watch palettes,
 // the prompt stack and the 3D window's refresh.
 //
 // Each notes its call (base/standin_calls.h) with the window's kind or its argument, so that tests
@@ -35,8 +35,6 @@ int16_t AdjustLibPartWinHeight(tb::WindowPtr window, int16_t height);
 void LayoutLibPartWin(tb::WindowPtr window);
 void ShowLibPartDrawWin(tb::WindowPtr window);
 
-// The loading window (9).
-void DrawLoadingBar(int16_t step);
 
 // The library part editor checks the script of one of its script windows (script kind 1-5).
 void CheckLibPartScript(tb::WindowPtr window, int16_t scriptKind);

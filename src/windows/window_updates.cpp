@@ -15,6 +15,7 @@
 #include "windows/activate_seams.h"
 #include "windows/quick_views_palette.h"
 #include "windows/control_box.h"
+#include "windows/loading_win.h"
 #include "windows/pic_viewer.h"
 #include "windows/progress_win.h"
 #include "windows/view_contexts.h"
