@@ -16,6 +16,7 @@
 #include "dialogs/number_fields.h"
 #include "library/lib_par_list.h"
 #include "library/lib_part_data.h"
+#include "library/lib_preview.h"
 #include "library/loaded_lib.h"
 #include "library/sym2d_data.h"
 #include "planfile/doc_file_titles.h"
@@ -45,7 +46,7 @@ constexpr int16_t kSymbLayerType = 13;
 enum : int16_t {
   kSKindName = 3, kSPart = 5, kSValue7 = 7, kSLayers = 9, kSId = 11, kSPen = 12, kSPenPop = 13, kSPenOwn = 14,
   kSPenOne = 15, kSSizeA = 17, kSSizeB = 18, kSAngle = 19, kSElev = 20, kSElevAbs = 21, kSStoryLabel = 22,
-  kSParBase = 27, kSParList = 35, kSCount = 37, kSMirror = 38, kSKeepProp = 43, kSTurnLeft = 45,
+  kSPreview = 26, kSParBase = 27, kSParList = 35, kSCount = 37, kSMirror = 38, kSKeepProp = 43, kSTurnLeft = 45,
   kSTurnRight = 46, kSNext = 47, kSPrev = 48, kSFlag53 = 53, kSFlag54 = 54, kSFlag55 = 55,
 };
 
@@ -363,9 +364,35 @@ struct SymbDlg {
   double lastA = 0.0, lastB = 0.0;
   double storyLevel = 0.0;
   int32_t chosen = 0;
+  int16_t kind = 3;
   bool partChosen = false;  // the user chose another part
 };
 SymbDlg* gSymb = nullptr;
+
+// The preview item: the chosen part with the dialog's pen, sizes, angle and mirror.
+void DrawSymbPreview(tb::DialogPtr dialog, int16_t item) {
+  if (gSymb == nullptr) return;
+  SymbDlg* d = gSymb;
+  LibPreviewArgs a;
+  a.part = d->chosen;
+  a.kind = d->kind;
+  a.rect = DItemRectOf(dialog, item);
+  const int16_t pen = GetPenPopup(kSPenPop);
+  a.pen = GetDItemValue(kSPenOne) != 0 ? pen : static_cast<int16_t>(-pen);
+  a.angleDeg = GetDItemValue(kSAngle);
+  a.sizeA = GetDItemValue(kSSizeA);
+  a.sizeB = GetDItemValue(kSSizeB);
+  a.scaleA = d->nominal.a > kSame ? a.sizeA / d->nominal.a : 1.0;
+  a.scaleB = d->nominal.b > kSame ? a.sizeB / d->nominal.b : 1.0;
+  a.scaleMode = true;
+  a.mirrored = GetDItemValue(kSMirror) != 0;
+  a.mode = SymbPreviewMode();
+  char id[256] = "";
+  GetDItemText(kSId, id);
+  std::memset(d->state.idText, 0, sizeof d->state.idText);
+  std::strncpy(d->state.idText, id, sizeof d->state.idText - 1);
+  DrawLibPreview(&d->state, a);
+}
 
 void SymbElevProc(int16_t item, double, double value) {
   if (gSymb == nullptr) return;
@@ -441,6 +468,7 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
     return false;
   }
   gSymb = d;
+  d->kind = kind;
   const SymbSettings in = *settings;
   SetDItemNumText(dlg, kSCount, selCount, editCount);
   ShowKindName(kSKindName, kind);
@@ -472,6 +500,7 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
   ShowLibPartPopup(kSPart, &d->menu, d->chosen);
   if (!SwitchLibPart(d, kind, d->chosen, true, elemPars, in)) SwitchLibPart(d, kind, 0, true, elemPars, in);
   EnableSettingsOK(kSLayers, layers, kSymbLayerType, selCount, editCount);
+  SetDItemDrawProc(kSPreview, DrawSymbPreview);
   ShowDlg();
   int16_t hit = 0;
   for (;;) {
@@ -525,6 +554,10 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
     }
     EnableSettingsOK(kSLayers, layers, kSymbLayerType, selCount, editCount);
     if (hit == 1) break;
+    // The preview follows every change; it runs the part's script only when the list, the sizes or
+    // the identifier changed.
+    tb::SetPort(dlg);
+    DrawSymbPreview(dlg, kSPreview);
   }
   const bool ok = hit == 1;
   if (ok) {

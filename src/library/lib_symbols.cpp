@@ -194,14 +194,13 @@ bool RunPart2DScript(int32_t libInd, tb::Handle params, tb::Handle* out, int32_t
 }
 
 tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handle params) {
-  (void)params;
   const LibPartData* data = GetLibPartDataSlot(libInd);
   if (data == nullptr) return nullptr;
   if (data->drawInstance != nullptr) return data->drawInstance(kind, elemInd);
-  return GetLibPartInst2D(libInd, kind, elemInd);
+  return GetLibPartInst2D(libInd, kind, elemInd, params);
 }
 
-tb::Handle GetLibPartInst2D(int32_t libInd, int16_t kind, int32_t elemInd) {
+tb::Handle GetLibPartInst2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handle params) {
   if (LibPartScript2D(libInd) == nullptr) return nullptr;
   // The element's own parameter values, its sizes as A and B, and the globals filled for it; without
   // an element (index 0) the part's own values and the tool's defaults. The globals are shared, so
@@ -212,7 +211,13 @@ tb::Handle GetLibPartInst2D(int32_t libInd, int16_t kind, int32_t elemInd) {
   char idText[16] = {};
   int32_t unId = 0, slot = 0;
   bool listed = false;
-  if (elemInd == 0) {
+  if (elemInd == 0 && params != nullptr) {
+    // A settings dialog's preview: its own list (a copy), with the tool's globals.
+    records = params;
+    listed = GetHdlSize(params) > 0 && tb::HandToHand(&records) == tb::noErr;
+    if (!listed) records = nullptr;
+    if (listed) FillScriptGlobals(kind, libInd, nullptr, false, false, 2, false);
+  } else if (elemInd == 0) {
     listed = GetPartParList(libInd, 0, &records);
     if (listed) FillScriptGlobals(kind, libInd, nullptr, false, false, 2, false);
   } else if (const ElemHead* rec = InstanceRec(kind, elemInd); rec != nullptr) {

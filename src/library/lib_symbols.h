@@ -26,12 +26,15 @@ tb::Handle CopyLibPartSymbol(int32_t libInd);
 // A 2D script that spends its instruction budget or its run's ceilings stops: nil (the drawing then
 // shows the part's stored symbol), nothing is kept in the evaluated-data cache, and the report window
 // names the part once ("2D script of Door1 stopped: it ran too long") until ForgetRunawayReports.
+// Without an element (index 0) params, when given, is the parameter list to run with (A and B
+// first; the caller keeps it); else the part's own list.
 tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handle params);
 // The symbol of a placed instance of a scripted part (element kind and index; index 0: the part for
 // the tool's defaults): from the evaluated-data cache (library/eval_cache.h) through the element's
 // slot or a record of equal inputs, else from a run of the part's 2D script, whose result is stored
-// and the element bound to it. A new handle, or nil.
-tb::Handle GetLibPartInst2D(int32_t libInd, int16_t kind, int32_t elemInd);
+// and the element bound to it. Without an element, params (when given; the caller keeps it) is the
+// parameter list to run with. A new handle, or nil.
+tb::Handle GetLibPartInst2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handle params = nullptr);
 // Runs the part's 2D script with the parameter list and the script globals as they are: true with the
 // new symbol data in *out. mask1 and mask2 (may be nil) receive the globals the run read (globals 0..17
 // and 26..51), requestLog (may be nil) a new handle with the run's request answers (nil for none).

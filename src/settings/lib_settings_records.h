@@ -44,6 +44,7 @@ struct LibSetDlgState {
   tb::PicHandle pictGIF;         // the part's stored preview picture
   bool rotated180;               // door and window dialog: the preview turned by half a turn
   bool keyEdited;                // the room category dialog's name or code changed
+  bool scriptFailed;             // the last 2D script run of the preview failed
   uint8_t roomMode;              // 0 library parts, 1 room categories, 2 rooms
   tb::Handle descriptions;       // parameter description texts
   int32_t descOffset[64];        // per parameter: 1-based offset of its text, 0 none

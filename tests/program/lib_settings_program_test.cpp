@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "library/lib_par_list.h"
 #include "library/par_lists.h"
 #include "platform/backend/headless.h"
+#include "platform/backend/png_dump.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/misc.h"
 #include "program/program_rig.h"
@@ -317,6 +319,80 @@ TEST_F(LibSettingsProgram, SteppingPastTheLastPartBeeps) {
   ASSERT_EQ(r.Int("before objects"), 1) << r.Describe();
   EXPECT_EQ(r.Int("beeps after"), r.Int("beeps before") + 1) << r.Describe();
   EXPECT_EQ(r.Get("after bytes"), r.Get("before bytes"));
+}
+
+// ---- The preview ----
+
+// The pixels drawn inside the preview box (item 26, its frame left out) of the object dialog in
+// front, once it is up; then fn (which ends the dialog).
+void NotePreviewWhenUp(const std::string& key, std::function<void()> fn, int tries = 0) {
+  Then([=] {
+    tb::WindowPtr front = tb::FrontWindow();
+    // Up, with its answer steps played and drawn.
+    if (front != nullptr && tb::IsDialog(front) && reinterpret_cast<tb::DialogPeek>(front)->resID == kObjectDlg &&
+        tb::CountModalAnswers() == 0 && tries > 3) {
+      int16_t type = 0;
+      tb::Handle h = nullptr;
+      tb::Rect box{};
+      tb::GetDialogItem(reinterpret_cast<tb::DialogPtr>(front), 26, &type, &h, &box);
+      tb::InsetRect(&box, 3, 3);
+      Finding(key + " ink", e2e::InkInWindow(front, box));
+      if (const char* dir = std::getenv("MX_DUMP_PREVIEW"); dir != nullptr) tb::WriteScreenPNG((std::string(dir) + "/" + key + ".png").c_str());
+      fn();
+      return;
+    }
+    if (tries > 400) {
+      tb::SetModalWaits(false);
+      Finding(key + " never up", kObjectDlg);
+      return;
+    }
+    e2e::Pause(1);
+    NotePreviewWhenUp(key, fn, tries + 1);
+  });
+}
+
+// Ends the object dialog in front by a click on an item.
+void ClickObjectDlgItem(int16_t item) {
+  tb::WindowPtr front = tb::FrontWindow();
+  tb::Rect r{};
+  tb::SetModalWaits(false);
+  if (front == nullptr || !tb::GetDialogItemGlobalRect(reinterpret_cast<tb::DialogPtr>(front), item, &r)) return;
+  e2e::ClickAt(tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)});
+}
+
+// The table's dialog: its preview, Cancel. Then the dialog again with the other object part (the
+// oval) chosen in the part pop-up: its preview, OK, and the oval placed with the object tool.
+void PreviewThenOtherPart() {
+  tb::SetModalWaits(true);
+  if (!OpenSettings()) return e2e::QuitByMenu();
+  NotePreviewWhenUp("table", [] { ClickObjectDlgItem(2); });
+  e2e::AfterModal(kObjectDlg, 0, [] {
+    NoteObject("cancel");
+    tb::AnswerModal(kObjectDlg, {tb::PickPopupEntry(5, 2)});
+    tb::SetModalWaits(true);
+    if (!OpenSettings()) return e2e::QuitByMenu();
+    NotePreviewWhenUp("oval", [] { ClickObjectDlgItem(1); });
+    e2e::AfterModal(kObjectDlg, 1, [] {
+      NoteObject("chosen");
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+TEST_F(LibSettingsProgram, ThePreviewShowsTheChosenPartsSymbol) {
+  e2e::RunOptions options = WithLibrary();
+  options.libraryFolders.push_back(TestShapesLibraryPath());
+  const e2e::RunResult r = Run([] { PlaceAndSelectTable(PreviewThenOtherPart); }, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before objects"), 1) << r.Describe();
+  // The table's symbol is drawn in the box; Cancel leaves the object as it was.
+  EXPECT_GT(r.Int("table ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("cancel bytes"), r.Get("before bytes"));
+  // The oval chosen in the pop-up: its own symbol in the box, and OK gives the object that part.
+  EXPECT_GT(r.Int("oval ink"), 0) << r.Describe();
+  EXPECT_NE(r.Int("oval ink"), r.Int("table ink"));
+  EXPECT_NE(r.Int("chosen part"), r.Int("before part")) << r.Describe();
+  EXPECT_EQ(r.Int("chosen objects"), 1);
 }
 
 // ---- Windows ----

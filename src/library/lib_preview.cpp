@@ -1,0 +1,295 @@
+#include "library/lib_preview.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/cursors.h"
+#include "base/draw_modes.h"
+#include "base/handle_utils.h"
+#include "base/memory_blocks.h"
+#include "base/pen_colours.h"
+#include "base/screen_mapping.h"
+#include "library/lib_par_list.h"
+#include "library/lib_part_data.h"
+#include "library/lib_symbols.h"
+#include "library/loaded_lib.h"
+#include "plandraw/symbol_data.h"
+#include "plandraw/symbol_draw.h"
+#include "platform/toolbox/color.h"
+#include "platform/toolbox/fonts.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
+#include "platform/toolbox/resources.h"
+#include "platform/toolbox/text.h"
+#include "platform/toolbox/textedit.h"
+
+namespace {
+
+constexpr double kSame = 0.0001;
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr int16_t kTextInset = 7;
+constexpr int16_t kNoteHeight = 12;
+
+int32_t Size(tb::Handle h) { return h != nullptr && *h != nullptr ? GetHdlSize(h) : 0; }
+
+// The port's text settings, put back when the drawing ends.
+struct TextState {
+  int16_t font, size;
+  tb::Style face;
+};
+TextState SaveText() {
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  return port != nullptr ? TextState{port->txFont, port->txSize, port->txFace} : TextState{0, 0, 0};
+}
+void RestoreText(const TextState& t) {
+  tb::TextFont(t.font);
+  tb::TextSize(t.size);
+  tb::TextFace(t.face);
+}
+
+// A string of a STR# list drawn centred in the box, 9-point application font.
+void DrawListText(int16_t list, int16_t index, const tb::Rect& box) {
+  tb::Str255 text{};
+  tb::GetIndString(text, list, index);
+  if (text[0] == 0) return;
+  tb::TextFont(tb::applFont);
+  tb::TextSize(9);
+  tb::TextFace(0);
+  tb::ForeColor(tb::blackColor);
+  tb::TETextBox(text + 1, text[0], &box, tb::teJustCenter);
+}
+
+// Erases the area and names what the preview lacks; with a part a dot in the pen's colour marks the
+// centre.
+void DrawPreviewEmpty(int32_t part, int16_t kind, int16_t pen, const tb::Rect& area) {
+  tb::EraseRect(&area);
+  tb::Rect box = area;
+  tb::InsetRect(&box, kTextInset, kTextInset);
+  DrawListText(kPreviewEmptyTexts, kind == 6 ? 2 : 3, box);
+  if (part > 0) {
+    const int16_t h = static_cast<int16_t>((area.left + area.right) / 2);
+    const int16_t v = static_cast<int16_t>((area.top + area.bottom) / 2);
+    tb::Rect dot{static_cast<int16_t>(v - 5), static_cast<int16_t>(h - 5), static_cast<int16_t>(v + 5),
+                 static_cast<int16_t>(h + 5)};
+    if (pen != 0) SetPenFore(static_cast<int16_t>(std::abs(pen)));
+    tb::PaintOval(&dot);
+    tb::ForeColor(tb::blackColor);
+  }
+}
+
+// A note of STR# 539 at the top of the area.
+void DrawPreviewNote(int16_t note, const tb::Rect& area) {
+  tb::Rect box{area.top, area.left, static_cast<int16_t>(area.top + kNoteHeight), area.right};
+  tb::Str255 text{};
+  tb::GetIndString(text, kPreviewNotes, note);
+  if (text[0] == 0) return;
+  tb::TextFont(tb::applFont);
+  tb::TextSize(9);
+  tb::TextFace(0);
+  tb::ForeColor(tb::blackColor);
+  tb::TETextBox(text + 1, text[0], &box, tb::teJustLeft);
+}
+
+// The symbol the preview draws, made once per state of the preview list: the part's 2D script run
+// with that list, or the stored symbol. A failed run beeps once, is remembered until a run
+// succeeds, and leaves the stored symbol.
+bool MakePreviewSymbol(LibSetDlgState* state, int32_t part, int16_t kind, bool scripted, bool* ranScript) {
+  *ranScript = false;
+  if (state->symbolCache != nullptr) return true;
+  if (scripted) {
+    PushCursor(2);
+    state->symbolCache = RunLibPart2D(part, kind, 0, state->previewPars);
+    PopCursor();
+    if (state->symbolCache != nullptr) {
+      *ranScript = true;
+      state->scriptFailed = false;
+    } else {
+      Beep(1);
+      state->scriptFailed = true;
+    }
+  }
+  if (state->symbolCache == nullptr) state->symbolCache = CopyLibPartSymbol(part);
+  return state->symbolCache != nullptr;
+}
+
+void DrawPreview2D(LibSetDlgState* state, const LibPreviewArgs& a, const tb::Rect& area) {
+  LoadedLibPartInfo info{};
+  GetLoadedLibPart(a.part, &info);
+  const bool scripted = (info.flags & kLibPartHasScript2D) != 0;
+  const bool objectLike = a.kind == 3 || a.kind == 4 || a.kind == 6;
+  if (scripted) {
+    const bool scaled = a.scaleMode;
+    double partA = 1.0, partB = 1.0;
+    if (scaled) {
+      const int32_t aAt = FindParRecord(state->pars, 0), bAt = FindParRecord(state->pars, 1);
+      if (aAt >= 0) partA = ParRecordValue(*state->pars + aAt);
+      if (bAt >= 0) partB = ParRecordValue(*state->pars + bAt);
+    }
+    PreparePreviewPars(state, scaled ? partA * a.scaleA : a.sizeA, scaled ? partB * a.scaleB : a.sizeB);
+  }
+  bool ran = false;
+  if (!MakePreviewSymbol(state, a.part, a.kind, scripted, &ran)) {
+    DrawPreviewEmpty(a.part, a.kind, a.pen, area);
+    return;
+  }
+  SymbolHeader header{};
+  if (!GetSymbolHeader(state->symbolCache, &header)) {
+    DrawPreviewEmpty(a.part, a.kind, a.pen, area);
+    return;
+  }
+  // A symbol drawn by the script already has the preview's sizes; a stored one is scaled like the
+  // placed element's.
+  double sx = 1.0, sy = 1.0;
+  if (objectLike && (!scripted || state->scriptFailed)) {
+    sx = a.scaleA;
+    sy = a.scaleB;
+  }
+  if (a.mirrored) sx = -sx;
+  Transf tr;
+  const Coord origin{0.0, 0.0};
+  BuildSymbolTransf(&origin, &tr, a.angleDeg * kDegToRad, sx, sy);
+  const Box box = PreviewBox(header.box, tr, objectLike);
+  tb::Rect view = area;
+  if (!objectLike) {
+    tb::InsetRect(&view, 4, 4);
+    view.top = static_cast<int16_t>(view.top + 10);
+  }
+  if (view.right <= view.left || view.bottom <= view.top) return;
+
+  const ScreenMappingRec savedMapping = ScreenMapping();
+  const uint8_t savedTarget = gDrawTarget(), savedRecording = gRecording();
+  double scaleH = 1.0, scaleV = 1.0, originX = 0.0, originY = 0.0;
+  PreviewMapping(box, view, &scaleH, &scaleV, &originX, &originY);
+  SetScreenMapping(scaleH, scaleV, originX, originY);
+  gDrawTarget() = kTargetScreen;
+  gRecording() = 0;
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  DrwSymbolRecs(port, state->symbolCache, &tr, SnapRef{0, 0, 0, 0}, a.pen, 1, true, false, a.kind, 0);
+  gRecording() = savedRecording;
+  gDrawTarget() = savedTarget;
+  ScreenMapping() = savedMapping;
+  tb::ForeColor(tb::blackColor);
+  if (state->scriptFailed) DrawPreviewNote(1, area);
+  (void)ran;
+}
+
+}  // namespace
+
+Box PreviewBox(const Box& symbolBox, const Transf& tr, bool objectLike) {
+  Coord corners[4];
+  BoxToCorners(corners, &symbolBox);
+  Box box{1e300, 1e300, -1e300, -1e300};
+  for (Coord c : corners) {
+    TransfCoord2D(&tr, &c.x, &c.y);
+    box.xMin = std::min(box.xMin, c.x);
+    box.yMin = std::min(box.yMin, c.y);
+    box.xMax = std::max(box.xMax, c.x);
+    box.yMax = std::max(box.yMax, c.y);
+  }
+  double w = box.xMax - box.xMin, h = box.yMax - box.yMin;
+  if (objectLike) {
+    box.xMin -= 0.2 * w;
+    box.xMax += 0.2 * w;
+    box.yMin -= 0.2 * h;
+    box.yMax += 0.2 * h;
+    w = box.xMax - box.xMin;
+    h = box.yMax - box.yMin;
+  }
+  if (w < kSame) {
+    const double nw = h < kSame ? 1.0 : 0.1 * h;
+    box.xMin -= nw / 2.0;
+    box.xMax += nw / 2.0;
+    w = nw;
+  }
+  if (h < kSame) {
+    const double nh = 0.1 * w;
+    box.yMin -= nh / 2.0;
+    box.yMax += nh / 2.0;
+  }
+  return box;
+}
+
+void PreviewMapping(const Box& box, const tb::Rect& area, double* scaleH, double* scaleV, double* originX,
+                    double* originY) {
+  Box fitted = box;
+  FitBoxToRect(&fitted, &area);
+  const double pw = std::max(1, area.right - area.left), ph = std::max(1, area.bottom - area.top);
+  *scaleH = (fitted.xMax - fitted.xMin) / pw;
+  *scaleV = (fitted.yMax - fitted.yMin) / ph;
+  *originX = fitted.xMin - area.left * *scaleH;
+  *originY = fitted.yMax + area.top * *scaleV;
+}
+
+bool PreparePreviewPars(LibSetDlgState* state, double a, double b) {
+  const int32_t size = Size(state->pars);
+  bool changed = state->previewPars == nullptr || Size(state->previewPars) != size;
+  tb::Handle fresh = size > 0 ? NewHdl(size) : nullptr;
+  if (fresh != nullptr) {
+    std::memcpy(*fresh, *state->pars, static_cast<size_t>(size));
+    ChangeParValue(fresh, 0, a, nullptr);
+    ChangeParValue(fresh, 1, b, nullptr);
+    if (!changed && (Size(fresh) != Size(state->previewPars) ||
+                     std::memcmp(*fresh, *state->previewPars, static_cast<size_t>(Size(fresh))) != 0)) {
+      changed = true;
+    }
+  } else {
+    changed = true;
+  }
+  if (std::memcmp(state->idText, state->prevIdText, sizeof state->idText) != 0) {
+    changed = true;
+    std::memcpy(state->prevIdText, state->idText, sizeof state->prevIdText);
+  }
+  if (state->genCounter != state->prevGenCounter) {
+    changed = true;
+    state->prevGenCounter = state->genCounter;
+  }
+  KillHdl(&state->previewPars);
+  state->previewPars = fresh;
+  if (changed) FreeLibPreviewCache(state);
+  return changed;
+}
+
+void DrawLibPreview(LibSetDlgState* state, const LibPreviewArgs& args) {
+  tb::Rect frame = args.rect;
+  if (frame.right <= frame.left || frame.bottom <= frame.top) return;
+  const TextState text = SaveText();
+  tb::RgnHandle clip = tb::NewRgn();
+  if (clip != nullptr) tb::GetClip(clip);
+  // The box is white whatever the dialog's background.
+  tb::RGBColor savedBack{};
+  tb::GetBackColor(&savedBack);
+  tb::BackColor(tb::whiteColor);
+  tb::ForeColor(tb::blackColor);
+  tb::EraseRect(&frame);
+  tb::PenSize(1, 1);
+  tb::FrameRect(&frame);
+  tb::Rect area = frame;
+  tb::InsetRect(&area, 2, 2);
+  tb::ClipRect(&area);
+
+  LoadedLibPartInfo info{};
+  const bool usable = args.part > 0 && GetLoadedLibPart(args.part, &info) && LoadLibPartData(args.part) == 0 &&
+                      GetLoadedLibPart(args.part, &info) &&
+                      (info.flags & (kLibPartMissing | kLibPartForeignOrder)) == 0;
+  if (!usable) {
+    DrawPreviewEmpty(args.part, args.kind, args.pen, area);
+  } else if (args.mode == kPreviewSymbol2D) {
+    DrawPreview2D(state, args, area);
+  } else {
+    // The 3D, picture and comment views are not made by this program.
+    tb::EraseRect(&area);
+    tb::Rect box = area;
+    tb::InsetRect(&box, kTextInset, kTextInset);
+    DrawListText(kPreviewNotes, 4, box);
+  }
+  if (clip != nullptr) {
+    tb::SetClip(clip);
+    tb::DisposeRgn(clip);
+  }
+  tb::ForeColor(tb::blackColor);
+  tb::RGBBackColor(&savedBack);
+  RestoreText(text);
+}
