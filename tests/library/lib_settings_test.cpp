@@ -1,7 +1,7 @@
 // The parameter records of the library-part settings dialogs: walks over damaged records, the value
 // texts and cells of the list, the check-box band of booleans, the flags of edited positions, the
 // merge of edited parameters into an element's own, and the dialogs' small rules (the three heights
-// of an opening, a quarter turn).
+// of an opening, a quarter turn), and the preview's box, mapping and cache rule.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +10,7 @@
 
 #include "base/memory_blocks.h"
 #include "library/lib_par_list.h"
+#include "library/lib_preview.h"
 #include "library/lib_settings_apply.h"
 #include "library/lib_settings_dlgs.h"
 #include "library/loaded_lib.h"
@@ -301,6 +302,79 @@ TEST(ObjectDialog, AQuarterTurnKeepsFullCircleAndWrapsBelowZero) {
   EXPECT_DOUBLE_EQ(TurnAngleDeg(270.0, 90.0), 360.0);
   EXPECT_DOUBLE_EQ(TurnAngleDeg(0.0, -90.0), 270.0);
   EXPECT_DOUBLE_EQ(TurnAngleDeg(350.0, 90.0), 80.0);
+}
+
+
+// ---- The preview ----
+
+TEST(Preview, TheBoxFollowsTheTurnAndGrowsAroundObjects) {
+  Transf turn;
+  const Coord origin{0.0, 0.0};
+  BuildSymbolTransf(&origin, &turn, 1.5707963267948966, 1.0, 1.0);
+  // A 2 by 1 box turned a quarter: 1 wide and 2 high; a door or window keeps it, an object gets 0.2
+  // of each side more.
+  const Box opening = PreviewBox(Box{0.0, 0.0, 2.0, 1.0}, turn, false);
+  EXPECT_NEAR(opening.xMax - opening.xMin, 1.0, 1e-9);
+  EXPECT_NEAR(opening.yMax - opening.yMin, 2.0, 1e-9);
+  const Box object = PreviewBox(Box{0.0, 0.0, 2.0, 1.0}, turn, true);
+  EXPECT_NEAR(object.xMax - object.xMin, 1.4, 1e-9);
+  EXPECT_NEAR(object.yMax - object.yMin, 2.8, 1e-9);
+}
+
+TEST(Preview, DegenerateSymbolsGetABoxThatCanBeShown) {
+  Transf none;
+  InitTransf(&none);
+  struct Case {
+    Box symbol;
+    double width, height;
+  };
+  const Case cases[] = {
+      {Box{0.5, 0.5, 0.5, 0.5}, 1.0, 0.1},  // a point: 1 wide, then a tenth of that high
+      {Box{0.0, 0.0, 0.0, 2.0}, 0.2, 2.0},  // a vertical line: a tenth of its height wide
+      {Box{0.0, 0.0, 3.0, 0.0}, 3.0, 0.3},  // a horizontal line
+  };
+  for (const Case& c : cases) {
+    const Box b = PreviewBox(c.symbol, none, false);
+    EXPECT_NEAR(b.xMax - b.xMin, c.width, 1e-9);
+    EXPECT_NEAR(b.yMax - b.yMin, c.height, 1e-9);
+  }
+}
+
+TEST(Preview, TheMappingCentresTheBoxAndKeepsItsProportions) {
+  // A 2 by 1 box in a 100 x 100 area: 2/100 per pixel both ways, centred vertically.
+  double sh = 0, sv = 0, ox = 0, oy = 0;
+  const tb::Rect area{10, 20, 110, 120};
+  PreviewMapping(Box{0.0, 0.0, 2.0, 1.0}, area, &sh, &sv, &ox, &oy);
+  EXPECT_NEAR(sh, 0.02, 1e-12);
+  EXPECT_NEAR(sv, 0.02, 1e-12);
+  // The left edge of the area is x 0, its middle row y 0.5.
+  EXPECT_NEAR(area.left * sh + ox, 0.0, 1e-9);
+  EXPECT_NEAR(oy - 60 * sv, 0.5, 1e-9);
+}
+
+TEST(Preview, TheCachedSymbolIsKeptUntilTheListOrTheIdChanges) {
+  LibSetDlgState state;
+  InitLibSetDlgState(&state);
+  state.pars = HandleOf(WorkingList());
+  // The first preview is always made; its list carries the preview's A and B.
+  EXPECT_TRUE(PreparePreviewPars(&state, 2.0, 0.6));
+  ASSERT_NE(state.previewPars, nullptr);
+  EXPECT_DOUBLE_EQ(ParRecordValue(*state.previewPars + FindParRecord(state.previewPars, 0)), 2.0);
+  state.symbolCache = NewHdl(8);
+  // Nothing changed: the symbol stays.
+  EXPECT_FALSE(PreparePreviewPars(&state, 2.0, 0.6));
+  EXPECT_NE(state.symbolCache, nullptr);
+  // Another size, another parameter value, another ID: each makes it anew.
+  EXPECT_TRUE(PreparePreviewPars(&state, 2.5, 0.6));
+  EXPECT_EQ(state.symbolCache, nullptr);
+  state.symbolCache = NewHdl(8);
+  ASSERT_TRUE(ChangeParValue(state.pars, 2, 0.9, nullptr));
+  EXPECT_TRUE(PreparePreviewPars(&state, 2.5, 0.6));
+  EXPECT_EQ(state.symbolCache, nullptr);
+  std::strcpy(state.idText, "T-1");
+  EXPECT_TRUE(PreparePreviewPars(&state, 2.5, 0.6));
+  EXPECT_FALSE(PreparePreviewPars(&state, 2.5, 0.6));
+  DoneLibSetDlgState(&state);
 }
 
 }  // namespace lib_settings_test
