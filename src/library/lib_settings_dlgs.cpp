@@ -63,7 +63,7 @@ enum : int16_t {
 // Items of dialogs 1201 and 1202.
 enum : int16_t {
   kOKindName = 3, kOPart = 5, kOValue7 = 7, kOId = 9, kOPen = 10, kOPenPop = 11, kOPenOwn = 12, kOPenOne = 13,
-  kOWidth = 16, kOHeight = 17, kOSill = 18, kOHead = 19, kODepth = 20, kOFlagBoth = 25, kOFlagOne = 26,
+  kOPreview = 15, kOWidth = 16, kOHeight = 17, kOSill = 18, kOHead = 19, kODepth = 20, kOFlagBoth = 25, kOFlagOne = 26,
   kOFlagNone = 27, kOParBase = 33, kOParList = 41, kOCount = 43, kOTurn = 49, kOInsetShape = 50,
   kOInsetMode = 52, kOMarker = 45, kONoPart = 60, kONext = 61, kOPrev = 62,
 };
@@ -632,6 +632,8 @@ struct OpeningDlg {
   double lastDepth = 0.0;
   double upper = 0.0, lower = 0.0, side = 0.0;
   SettingsMask shapeMask = 0;
+  int16_t kind = 1;
+  bool mirror = false;  // the preview's
 };
 
 // Shows an inset mode; no inset has no depth, an inset without one takes the last depth.
@@ -645,6 +647,29 @@ void ShowInsetMode(OpeningDlg* d, int16_t mode) {
   }
 }
 OpeningDlg* gOpening = nullptr;
+
+// The preview item: the chosen door or window at the dialog's width and height, with its pen.
+void DrawOpeningPreview(tb::DialogPtr dialog, int16_t item) {
+  if (gOpening == nullptr) return;
+  OpeningDlg* d = gOpening;
+  LibPreviewArgs a;
+  a.part = d->chosen;
+  a.kind = d->kind;
+  a.rect = DItemRectOf(dialog, item);
+  const int16_t pen = GetPenPopup(kOPenPop);
+  a.pen = GetDItemValue(kOPenOne) != 0 ? pen : static_cast<int16_t>(-pen);
+  a.sizeA = GetDItemValue(kOWidth);
+  a.sizeB = GetDItemValue(kOHeight);
+  a.scaleMode = false;
+  a.angleDeg = d->state.rotated180 ? 180.0 : 0.0;
+  a.mirrored = d->mirror;
+  a.mode = OpeningPreviewMode();
+  char id[256] = "";
+  GetDItemText(kOId, id);
+  std::memset(d->state.idText, 0, sizeof d->state.idText);
+  std::strncpy(d->state.idText, id, sizeof d->state.idText - 1);
+  DrawLibPreview(&d->state, a);
+}
 
 // Height and sill give the head; the head moves the sill.
 void OpeningHeightProc(int16_t item, double oldValue, double newValue) {
@@ -710,7 +735,9 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
     return false;
   }
   gOpening = d;
+  d->kind = kind;
   const OpeningSettings in = *settings;
+  d->mirror = in.mirror != 0;
   SetDItemNumText(dlg, kOCount, selCount, editCount);
   ShowKindName(kOKindName, kind);
   SetDItemValue(kOValue7, false, in.value7);
@@ -753,6 +780,7 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
   double savedSize = 0.0, savedAngle = 0.0;
   bool markerSaved = false;
   SettingsMask markerBits = 0;
+  SetDItemDrawProc(kOPreview, DrawOpeningPreview);
   ShowDlg();
   int16_t hit = 0;
   for (;;) {
@@ -831,6 +859,8 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
       default: break;
     }
     if (hit == 1) break;
+    tb::SetPort(dlg);
+    DrawOpeningPreview(dlg, kOPreview);
   }
   const bool ok = hit == 1;
   if (ok) {

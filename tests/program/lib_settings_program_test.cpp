@@ -23,7 +23,6 @@
 #include "library/lib_par_list.h"
 #include "library/par_lists.h"
 #include "platform/backend/headless.h"
-#include "platform/backend/png_dump.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/misc.h"
 #include "program/program_rig.h"
@@ -323,36 +322,34 @@ TEST_F(LibSettingsProgram, SteppingPastTheLastPartBeeps) {
 
 // ---- The preview ----
 
-// The pixels drawn inside the preview box (item 26, its frame left out) of the object dialog in
-// front, once it is up; then fn (which ends the dialog).
-void NotePreviewWhenUp(const std::string& key, std::function<void()> fn, int tries = 0) {
+// The pixels drawn inside the preview box of a dialog in front (its frame left out), once it is up
+// with its answer steps played; then fn (which ends the dialog).
+void NotePreviewWhenUp(const std::string& key, int16_t dialog, int16_t item, std::function<void()> fn, int tries = 0) {
   Then([=] {
     tb::WindowPtr front = tb::FrontWindow();
-    // Up, with its answer steps played and drawn.
-    if (front != nullptr && tb::IsDialog(front) && reinterpret_cast<tb::DialogPeek>(front)->resID == kObjectDlg &&
+    if (front != nullptr && tb::IsDialog(front) && reinterpret_cast<tb::DialogPeek>(front)->resID == dialog &&
         tb::CountModalAnswers() == 0 && tries > 3) {
       int16_t type = 0;
       tb::Handle h = nullptr;
       tb::Rect box{};
-      tb::GetDialogItem(reinterpret_cast<tb::DialogPtr>(front), 26, &type, &h, &box);
+      tb::GetDialogItem(reinterpret_cast<tb::DialogPtr>(front), item, &type, &h, &box);
       tb::InsetRect(&box, 3, 3);
       Finding(key + " ink", e2e::InkInWindow(front, box));
-      if (const char* dir = std::getenv("MX_DUMP_PREVIEW"); dir != nullptr) tb::WriteScreenPNG((std::string(dir) + "/" + key + ".png").c_str());
       fn();
       return;
     }
     if (tries > 400) {
       tb::SetModalWaits(false);
-      Finding(key + " never up", kObjectDlg);
+      Finding(key + " never up", dialog);
       return;
     }
     e2e::Pause(1);
-    NotePreviewWhenUp(key, fn, tries + 1);
+    NotePreviewWhenUp(key, dialog, item, fn, tries + 1);
   });
 }
 
-// Ends the object dialog in front by a click on an item.
-void ClickObjectDlgItem(int16_t item) {
+// Ends the dialog in front by a click on an item.
+void ClickFrontDlgItem(int16_t item) {
   tb::WindowPtr front = tb::FrontWindow();
   tb::Rect r{};
   tb::SetModalWaits(false);
@@ -365,13 +362,13 @@ void ClickObjectDlgItem(int16_t item) {
 void PreviewThenOtherPart() {
   tb::SetModalWaits(true);
   if (!OpenSettings()) return e2e::QuitByMenu();
-  NotePreviewWhenUp("table", [] { ClickObjectDlgItem(2); });
+  NotePreviewWhenUp("table", kObjectDlg, 26, [] { ClickFrontDlgItem(2); });
   e2e::AfterModal(kObjectDlg, 0, [] {
     NoteObject("cancel");
     tb::AnswerModal(kObjectDlg, {tb::PickPopupEntry(5, 2)});
     tb::SetModalWaits(true);
     if (!OpenSettings()) return e2e::QuitByMenu();
-    NotePreviewWhenUp("oval", [] { ClickObjectDlgItem(1); });
+    NotePreviewWhenUp("oval", kObjectDlg, 26, [] { ClickFrontDlgItem(1); });
     e2e::AfterModal(kObjectDlg, 1, [] {
       NoteObject("chosen");
       e2e::QuitByMenu();
@@ -564,6 +561,26 @@ void WindowToolDialog(const std::vector<tb::ModalStep>& steps, int nth, void (*n
   e2e::ClickAt(p);
   e2e::Pause(tb::GetDblTime() + 1);
   e2e::AfterModal(kWindowDlg, nth, [] { gNext(); });
+}
+
+// The window tool's dialog: the window part drawn in its preview box (item 15), Cancel; again with
+// "No window" (item 60) pressed: the box shows only the text of an empty preview.
+void WindowPreviews() {
+  tb::SetModalWaits(true);
+  WindowToolDialog({}, 0, [] {
+    tb::SetModalWaits(true);
+    WindowToolDialog({tb::ClickItem(60)}, 1, [] { e2e::QuitByMenu(); });
+    NotePreviewWhenUp("none", kWindowDlg, 15, [] { ClickFrontDlgItem(2); });
+  });
+  NotePreviewWhenUp("window", kWindowDlg, 15, [] { ClickFrontDlgItem(2); });
+}
+
+TEST_F(LibSettingsProgram, TheWindowDialogPreviewsTheWindowPart) {
+  const e2e::RunResult r = Run(WindowPreviews, WithLibrary());
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_GT(r.Int("window ink"), 0) << r.Describe();
+  EXPECT_GT(r.Int("none ink"), 0) << r.Describe();
+  EXPECT_NE(r.Int("window ink"), r.Int("none ink"));
 }
 
 // Option-Command-click on the window's end (its centre is the wall's).
