@@ -49,8 +49,8 @@ void RestoreText(const TextState& t) {
   tb::TextFace(t.face);
 }
 
-// A string of a STR# list drawn centred in the box, 9-point application font.
-void DrawListText(int16_t list, int16_t index, const tb::Rect& box) {
+// A string of a STR# list drawn in the box in the 9-point application font.
+void DrawListText(int16_t list, int16_t index, const tb::Rect& box, int16_t just) {
   tb::Str255 text{};
   tb::GetIndString(text, list, index);
   if (text[0] == 0) return;
@@ -58,7 +58,7 @@ void DrawListText(int16_t list, int16_t index, const tb::Rect& box) {
   tb::TextSize(9);
   tb::TextFace(0);
   tb::ForeColor(tb::blackColor);
-  tb::TETextBox(text + 1, text[0], &box, tb::teJustCenter);
+  tb::TETextBox(text + 1, text[0], &box, just);
 }
 
 // Erases the area and names what the preview lacks; with a part a dot in the pen's colour marks the
@@ -67,7 +67,7 @@ void DrawPreviewEmpty(int32_t part, int16_t kind, int16_t pen, const tb::Rect& a
   tb::EraseRect(&area);
   tb::Rect box = area;
   tb::InsetRect(&box, kTextInset, kTextInset);
-  DrawListText(kPreviewEmptyTexts, kind == 6 ? 2 : 3, box);
+  DrawListText(kPreviewEmptyTexts, kind == 6 ? 2 : 3, box, tb::teJustCenter);
   if (part > 0) {
     const int16_t h = static_cast<int16_t>((area.left + area.right) / 2);
     const int16_t v = static_cast<int16_t>((area.top + area.bottom) / 2);
@@ -81,15 +81,8 @@ void DrawPreviewEmpty(int32_t part, int16_t kind, int16_t pen, const tb::Rect& a
 
 // A note of STR# 539 at the top of the area.
 void DrawPreviewNote(int16_t note, const tb::Rect& area) {
-  tb::Rect box{area.top, area.left, static_cast<int16_t>(area.top + kNoteHeight), area.right};
-  tb::Str255 text{};
-  tb::GetIndString(text, kPreviewNotes, note);
-  if (text[0] == 0) return;
-  tb::TextFont(tb::applFont);
-  tb::TextSize(9);
-  tb::TextFace(0);
-  tb::ForeColor(tb::blackColor);
-  tb::TETextBox(text + 1, text[0], &box, tb::teJustLeft);
+  const tb::Rect box{area.top, area.left, static_cast<int16_t>(area.top + kNoteHeight), area.right};
+  DrawListText(kPreviewNotes, note, box, tb::teJustLeft);
 }
 
 // The symbol the preview draws, made once per state of the preview list: the part's 2D script run
@@ -283,7 +276,7 @@ void DrawLibPreview(LibSetDlgState* state, const LibPreviewArgs& args) {
     tb::EraseRect(&area);
     tb::Rect box = area;
     tb::InsetRect(&box, kTextInset, kTextInset);
-    DrawListText(kPreviewNotes, 4, box);
+    DrawListText(kPreviewNotes, 4, box, tb::teJustCenter);
   }
   if (clip != nullptr) {
     tb::SetClip(clip);

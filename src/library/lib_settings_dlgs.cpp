@@ -351,6 +351,29 @@ bool OpeningMarkerDlg(OpeningMarkerSettings* marker, int16_t* textPen, int16_t* 
   return hit == 1;
 }
 
+// ---- The previews ----
+
+namespace {
+
+// The preview's part, pen and identifier from the dialog: the pen of the pen pop-up, negated unless
+// one pen is chosen; the identifier item's text copied to the state (at most 15 characters).
+LibPreviewArgs PreviewArgsOf(tb::DialogPtr dialog, int16_t item, LibSetDlgState* state, int32_t part, int16_t kind,
+                             int16_t penPopup, int16_t onePen, int16_t idItem) {
+  LibPreviewArgs a;
+  a.part = part;
+  a.kind = kind;
+  a.rect = DItemRectOf(dialog, item);
+  const int16_t pen = GetPenPopup(penPopup);
+  a.pen = GetDItemValue(onePen) != 0 ? pen : static_cast<int16_t>(-pen);
+  char id[256] = "";
+  GetDItemText(idItem, id);
+  std::memset(state->idText, 0, sizeof state->idText);
+  std::memcpy(state->idText, id, std::min(std::strlen(id), sizeof state->idText - 1));
+  return a;
+}
+
+}  // namespace
+
 // ---- Objects and lamps ----
 
 namespace {
@@ -373,12 +396,7 @@ SymbDlg* gSymb = nullptr;
 void DrawSymbPreview(tb::DialogPtr dialog, int16_t item) {
   if (gSymb == nullptr) return;
   SymbDlg* d = gSymb;
-  LibPreviewArgs a;
-  a.part = d->chosen;
-  a.kind = d->kind;
-  a.rect = DItemRectOf(dialog, item);
-  const int16_t pen = GetPenPopup(kSPenPop);
-  a.pen = GetDItemValue(kSPenOne) != 0 ? pen : static_cast<int16_t>(-pen);
+  LibPreviewArgs a = PreviewArgsOf(dialog, item, &d->state, d->chosen, d->kind, kSPenPop, kSPenOne, kSId);
   a.angleDeg = GetDItemValue(kSAngle);
   a.sizeA = GetDItemValue(kSSizeA);
   a.sizeB = GetDItemValue(kSSizeB);
@@ -387,10 +405,6 @@ void DrawSymbPreview(tb::DialogPtr dialog, int16_t item) {
   a.scaleMode = true;
   a.mirrored = GetDItemValue(kSMirror) != 0;
   a.mode = SymbPreviewMode();
-  char id[256] = "";
-  GetDItemText(kSId, id);
-  std::memset(d->state.idText, 0, sizeof d->state.idText);
-  std::strncpy(d->state.idText, id, sizeof d->state.idText - 1);
   DrawLibPreview(&d->state, a);
 }
 
@@ -652,22 +666,13 @@ OpeningDlg* gOpening = nullptr;
 void DrawOpeningPreview(tb::DialogPtr dialog, int16_t item) {
   if (gOpening == nullptr) return;
   OpeningDlg* d = gOpening;
-  LibPreviewArgs a;
-  a.part = d->chosen;
-  a.kind = d->kind;
-  a.rect = DItemRectOf(dialog, item);
-  const int16_t pen = GetPenPopup(kOPenPop);
-  a.pen = GetDItemValue(kOPenOne) != 0 ? pen : static_cast<int16_t>(-pen);
+  LibPreviewArgs a = PreviewArgsOf(dialog, item, &d->state, d->chosen, d->kind, kOPenPop, kOPenOne, kOId);
   a.sizeA = GetDItemValue(kOWidth);
   a.sizeB = GetDItemValue(kOHeight);
   a.scaleMode = false;
   a.angleDeg = d->state.rotated180 ? 180.0 : 0.0;
   a.mirrored = d->mirror;
   a.mode = OpeningPreviewMode();
-  char id[256] = "";
-  GetDItemText(kOId, id);
-  std::memset(d->state.idText, 0, sizeof d->state.idText);
-  std::strncpy(d->state.idText, id, sizeof d->state.idText - 1);
   DrawLibPreview(&d->state, a);
 }
 
