@@ -218,7 +218,8 @@ void PreviewMapping(const Box& box, const tb::Rect& area, double* scaleH, double
 
 bool PreparePreviewPars(LibSetDlgState* state, double a, double b) {
   const int32_t size = Size(state->pars);
-  bool changed = state->previewPars == nullptr || Size(state->previewPars) != size;
+  // A part without a list runs with its own each time the preview is made, which is once.
+  bool changed = Size(state->previewPars) != size;
   tb::Handle fresh = size > 0 ? NewHdl(size) : nullptr;
   if (fresh != nullptr) {
     std::memcpy(*fresh, *state->pars, static_cast<size_t>(size));
@@ -228,8 +229,8 @@ bool PreparePreviewPars(LibSetDlgState* state, double a, double b) {
                      std::memcmp(*fresh, *state->previewPars, static_cast<size_t>(Size(fresh))) != 0)) {
       changed = true;
     }
-  } else {
-    changed = true;
+  } else if (size > 0) {
+    changed = true;  // memory is short: made anew
   }
   if (std::memcmp(state->idText, state->prevIdText, sizeof state->idText) != 0) {
     changed = true;

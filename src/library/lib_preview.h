@@ -43,8 +43,8 @@ struct LibPreviewArgs {
 void DrawLibPreview(LibSetDlgState* state, const LibPreviewArgs& args);
 
 // Makes the state's preview list (the working list with the preview's A and B) and frees the cached
-// symbol when the list or the identifier text differ from the ones it was made with. True when the
-// preview must be made anew.
+// symbol when the list, the identifier text or the generation number differ from the ones it was
+// made with; true then.
 bool PreparePreviewPars(LibSetDlgState* state, double a, double b);
 
 // The model box the preview shows for a symbol box placed by tr: the four corners transformed;
