@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dialogs/dialog_items.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/windows.h"
 #include "program/program_rig.h"
