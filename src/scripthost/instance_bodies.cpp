@@ -390,10 +390,14 @@ int32_t MakePenMaterial(int16_t pen, char* name) {
   return -static_cast<int32_t>(pen);
 }
 
-int16_t LoadSharedInstanceBodies(int32_t firstBody, int32_t lastBody, const InstanceCounts& c, const Transf* tr) {
+int16_t LoadSharedInstanceBodies(int32_t firstBody, int32_t lastBody, const InstanceCounts& c, const Transf* tr,
+                                 const Transf* modelTr) {
   if (c.bodies < 0 || c.verts < 0 || c.vects < 0) return kFail;
   if (c.bodies == 0) return 0;
   if (firstBody < 1 || lastBody > GetBodyNum() || int64_t{lastBody} - firstBody + 1 != c.bodies) return kFail;
+  // The model's polygons face the way its placement left them: a copy that mirrors otherwise would
+  // show them inside out, so it gets polygons of its own.
+  if (Mirrors(tr) != Mirrors(modelTr)) return LoadInstanceBodies(c, tr);
   if (gHooks.cacheDataAt == nullptr || InstanceStreamBytes(c) > INT32_MAX) return kFail;
   // The bodies, Bexts, vertices and vectors lead the stream.
   std::vector<ModelBody> cached(static_cast<size_t>(c.bodies));

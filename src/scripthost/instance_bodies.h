@@ -70,8 +70,11 @@ int16_t LoadInstanceBodies(const InstanceCounts& counts, const Transf* tr);
 // with tr; each new body takes its model body's polygons, polygon edges and edges (status 0x2000, the
 // model body 0x3000 unless it shares itself) and its Bext, and counts into the builder's totals. 0;
 // -1111 when the cached data is short, the bodies do not match the model's, or a range lies outside
-// the cached vertices; nothing is appended on a failure.
-int16_t LoadSharedInstanceBodies(int32_t firstBody, int32_t lastBody, const InstanceCounts& counts, const Transf* tr);
+// the cached vertices; nothing is appended on a failure. modelTr is the placement the model's bodies
+// were loaded with (nil: none): polygons are shared only when tr mirrors as it does, since a mirrored
+// copy needs its polygons reversed; otherwise the group is loaded whole (LoadInstanceBodies).
+int16_t LoadSharedInstanceBodies(int32_t firstBody, int32_t lastBody, const InstanceCounts& counts, const Transf* tr,
+                                 const Transf* modelTr);
 // Appends bodies with their items (ranges 1-based within the records) and moves their ranges behind
 // what the model held (the body store's AppendModelArrays and RemapAppendedBodies); pen above 0
 // colours the bodies and edges. before (may be nil) receives the counts before the append. 0, or

@@ -61,6 +61,7 @@ TEST_F(TestLibrary, TheCommittedPartsAreWhatTheWritersWrite) {
       {"params", "MX_WRITE_TEST_PARAMS", WriteTestParamsLibrary, TestParamsParts(), TestParamsLibraryPath()},
       {"channels", "MX_WRITE_TEST_CHANNELS", WriteTestChannelLibrary, TestChannelParts(), TestChannelLibraryPath()},
       {"macros", "MX_WRITE_TEST_MACROS", WriteTestMacroLibrary, TestMacroParts(), TestMacroLibraryPath()},
+      {"binary", "MX_WRITE_TEST_BINARY", WriteTestBinaryLibrary, TestBinaryParts(), TestBinaryLibraryPath()},
   };
   for (const Library& lib : libraries) {
     SCOPED_TRACE(lib.folder);
@@ -149,6 +150,25 @@ TEST_F(TestLibrary, TheCommittedCutPartIsWhatTheWriterWrites) {
     const std::string written = ReadFile(root_ + "/cuts/" + part.fileName);
     ASSERT_FALSE(written.empty()) << part.fileName;
     EXPECT_EQ(written, ReadFile(TestCutLibraryPath() + "/" + part.fileName)) << part.fileName;
+  }
+}
+
+// The binary-model part stores the model built anew as its one "3DBN" section (sub-index 1); being in
+// the table above, its bytes also show that building and writing the model give the same every time.
+TEST_F(TestLibrary, TheBinaryPartStoresItsModelAsOneSection) {
+  const int32_t dir = Folder("binary");
+  ASSERT_EQ(WriteTestBinaryLibrary(vol_, dir), 0);
+  for (const TestLibPart& part : TestBinaryParts()) {
+    const std::string pn = std::string(1, static_cast<char>(std::strlen(part.fileName))) + part.fileName;
+    int16_t ref = 0;
+    ASSERT_EQ(tb::HOpenDF(vol_, dir, reinterpret_cast<const unsigned char*>(pn.c_str()), tb::fsRdPerm, &ref),
+              tb::noErr);
+    int16_t count = 0;
+    int16_t ids[16] = {};
+    EXPECT_EQ(GetLibPart3DBinIds(ref, &count, ids), 0);
+    EXPECT_EQ(count, 1) << part.fileName;
+    EXPECT_EQ(ids[0], 1) << part.fileName;
+    tb::FSClose(ref);
   }
 }
 

@@ -80,6 +80,12 @@ TEST_F(LibProjectProgramTest, APartsProjectionDrawsTheTopViewOfItsModel) {
 
 TEST_F(LibProjectProgramTest, APartsScriptCutsAHoleThroughItsBody) { PlaceFrom(TestCutLibraryPath(), "Test Frame"); }
 
+// "Test Pedestal" stores the plinth's model as binary 3D data; its 3D script is only BINARY, so the
+// slab's edges show only when the stored model was replayed.
+TEST_F(LibProjectProgramTest, AProjectionDrawsTheModelThatBinaryReplays) {
+  PlaceFrom(TestBinaryLibraryPath(), "Test Pedestal");
+}
+
 }  // namespace
 
 }  // namespace lib_project_program_test

@@ -266,15 +266,15 @@ TEST_F(InstanceBodies, ASharedLoadTakesOnlyVerticesAndVectorsFromTheCache) {
   const Snapshot before = Take();
   const int32_t pgons = GetPgonNum(), edges = GetEdgeNum(), pedgs = GetPedgNum();
   // Cached bodies that do not match the model's, or data cut short, append nothing.
-  EXPECT_EQ(LoadSharedInstanceBodies(1, 1, counts, nullptr), -1111);
+  EXPECT_EQ(LoadSharedInstanceBodies(1, 1, counts, nullptr, nullptr), -1111);
   const std::string whole = gStream;
   gStream = whole.substr(0, 2 * (sizeof(ModelBody) + sizeof(ModelBext)) + 10);
-  EXPECT_EQ(LoadSharedInstanceBodies(1, 2, counts, nullptr), -1111);
+  EXPECT_EQ(LoadSharedInstanceBodies(1, 2, counts, nullptr, nullptr), -1111);
   gStream = whole;
   ASSERT_EQ(GetBodyNum(), 2);
   Transf tr{};
   MakeTranslTransf(&tr, 0, 20, 0);
-  ASSERT_EQ(LoadSharedInstanceBodies(1, 2, counts, &tr), 0);
+  ASSERT_EQ(LoadSharedInstanceBodies(1, 2, counts, &tr, nullptr), 0);
   ASSERT_EQ(GetBodyNum(), 4);
   EXPECT_EQ(GetBextNum(), 4);
   EXPECT_EQ(GetVocaNum(), 4);
@@ -296,6 +296,69 @@ TEST_F(InstanceBodies, ASharedLoadTakesOnlyVerticesAndVectorsFromTheCache) {
     EXPECT_FLOAT_EQ(copy.box[1], model.box[1] + 20) << i;
     EXPECT_FLOAT_EQ(copy.box[3], model.box[3]) << i;
   }
+}
+
+// The outward normal of a body's polygon: its vector (an offset in the body's vectors), negated when
+// its reference is.
+ModelVect Normal(const ModelBody& b, const ModelPgon& g) {
+  ModelVect* p = nullptr;
+  ModelVect v = *GetVect(&p, b.vectFirst + std::abs(g.ivect) - 1);
+  if (g.ivect < 0) v = ModelVect{-v.x, -v.y, -v.z};
+  return v;
+}
+
+// The mean x of the ends of a body's polygon's edges (references are offsets in the body's ranges).
+double MiddleX(const ModelBody& b, const ModelPgon& g) {
+  double sum = 0;
+  int32_t n = 0;
+  for (int32_t k = g.pedgFirst; k <= g.pedgLast; ++k) {
+    int32_t* pe = nullptr;
+    const int32_t ref = *GetPedg(&pe, b.pedgFirst + k);
+    if (ref == 0) continue;
+    ModelEdge* e = nullptr;
+    const ModelEdge edge = *GetEdge(&e, b.edgeFirst + std::abs(ref) - 1);
+    ModelVert* v = nullptr;
+    sum += GetVert(&v, b.vertFirst + edge.v1)->x + GetVert(&v, b.vertFirst + edge.v2)->x;
+    n += 2;
+  }
+  return n > 0 ? sum / n : 0;
+}
+
+// A copy that mirrors unlike the bodies it would share with gets polygons of its own, reversed as its
+// placement needs: every face of the mirrored block still faces out (the face at the block's larger x
+// has its normal along +x). A copy that mirrors alike shares.
+TEST_F(InstanceBodies, ASharedLoadSharesPolygonsOnlyWithBodiesThatMirrorAlike) {
+  Run3D("BLOCK 1, 2, 3\n");
+  ASSERT_EQ(GetBodyNum(), 1);
+  InstanceCounts counts{};
+  ASSERT_EQ(StoreInstanceBodies(1, 1, nullptr, false, &counts), 0);
+  const int32_t pgons = GetPgonNum();
+  const Transf mirror = Mirror();
+  ASSERT_EQ(LoadSharedInstanceBodies(1, 1, counts, &mirror, nullptr), 0);
+  ASSERT_EQ(GetBodyNum(), 2);
+  EXPECT_EQ(GetPgonNum(), 2 * pgons) << "polygons of its own";
+  ModelBody* pb = nullptr;
+  const ModelBody copy = *GetBody(&pb, 2);
+  EXPECT_EQ(copy.status & 0x2000, 0) << "shares nothing";
+  EXPECT_FLOAT_EQ(copy.box[0], 9);
+  EXPECT_FLOAT_EQ(copy.box[3], 10);
+  int32_t sideFaces = 0;
+  for (int32_t k = copy.pgonFirst; k <= copy.pgonLast; ++k) {
+    ModelPgon* pp = nullptr;
+    const ModelPgon g = *GetPgon(&pp, k);
+    const ModelVect n = Normal(copy, g);
+    if (std::abs(n.x) < 0.5) continue;
+    ++sideFaces;
+    const double mid = MiddleX(copy, g);
+    EXPECT_EQ(n.x > 0, mid > 9.5) << "face " << k << " at x " << mid << " faces in";
+  }
+  EXPECT_EQ(sideFaces, 2);
+  // A second mirrored copy shares with the first one, which mirrors alike.
+  ASSERT_EQ(LoadSharedInstanceBodies(2, 2, counts, &mirror, &mirror), 0);
+  EXPECT_EQ(GetPgonNum(), 2 * pgons);
+  const ModelBody again = *GetBody(&pb, 3);
+  EXPECT_EQ(again.status & 0x2000, 0x2000);
+  EXPECT_EQ(again.pgonFirst, copy.pgonFirst);
 }
 
 TEST_F(InstanceBodies, PenMaterialsAreMadeForNegativeGlobalNumbers) {

@@ -4,14 +4,20 @@
 #include <cstring>
 #include <string>
 
+#include "M/store/model_arrays.h"
 #include "base/file_layer.h"
 #include "base/folder_lists.h"
 #include "base/memory_blocks.h"
+#include "geom/transformations.h"
+#include "library/lib_bin_sections.h"
 #include "library/lib_load.h"
 #include "library/lib_part_file.h"
 #include "library/par_lists.h"
 #include "library/sym2d_data.h"
 #include "platform/toolbox/files.h"
+#include "script/body_build_state.h"
+#include "scripthost/basic_bodies.h"
+#include "scripthost/body_builder.h"
 #include "shell/appl_interface.h"
 
 namespace {
@@ -24,6 +30,8 @@ struct PartText {
   const char* text2;
   const char* script2D;
   const char* script3D;
+  // The part also stores the model BuildStoredModel makes as its binary 3D data ("3DBN").
+  bool storesModel = false;
 };
 
 // The 2D scripts draw the frame and the swing arc; the 3D scripts a box per frame, or the lamp body.
@@ -103,6 +111,31 @@ const PartText kMacroTexts[] = {
 constexpr char kMasterScriptName[] = "MASTER_QZL.qzl";
 constexpr char kMasterScript[] = "shelves = 1\nCALL \"Test Bracket\"\n";
 
+// The binary library: "Test Pedestal", whose 3D script replays its stored model (the plinth's box with
+// the slab on top, built below) and whose 2D script is the top view of that model.
+const PartText kBinaryTexts[] = {
+    {2.0, 1.0, "height", 0.75, "finish", "Oak", "PROJECT2 3, 270, 2\n", "BINARY 0, 1\n", true},
+};
+
+// The current model made anew: a box of 2 by 1 by 0.75 with a slab of 1 by 0.5 by 0.1 on top, a quarter
+// in from its sides (what the plinth's script builds), as two bodies.
+int16_t BuildStoredModel() {
+  ResetModel3D();
+  BodyBuildState st{};
+  st.modelKind = 2;
+  int16_t err = BeginBody3D(&st);
+  Transf up{};
+  MakeTranslTransf(&up, 0.5, 0.25, 0.75);
+  if (err == 0) err = MakeBlock(0, 1, 0, 2.0, 1.0, 0.75, nullptr, &st);
+  st.forceFlush = 1;
+  if (err == 0) err = FlushBody3D(&st, 0);
+  if (err == 0) err = MakeBlock(0, 1, 0, 1.0, 0.5, 0.1, &up, &st);
+  st.forceFlush = 1;
+  if (err == 0) err = FlushBody3D(&st, 0);
+  const int16_t endErr = EndBody3D(&st);
+  return err != 0 ? err : endErr;
+}
+
 tb::Handle Bytes(const char* text) {
   const auto n = static_cast<int32_t>(std::strlen(text));
   tb::Handle h = NewHdl(n);
@@ -146,6 +179,11 @@ int16_t WritePart(const TestLibPart& part, const PartText& text, int16_t vol, in
   const Sect sects[] = {{kSect2DDR, sym}, {kSect2DSC, s2}, {kSect3DSC, s3}, {kSectPARD, pard}};
   for (const Sect& s : sects) {
     if (err == 0) err = AddLibSectFromBytes(ref, s.tag, 0, *s.data, GetHdlSize(s.data), &header, directory);
+  }
+  if (err == 0 && text.storesModel) {
+    err = BuildStoredModel();
+    if (err == 0) err = WritePart3DSection(ref, &header, directory, nullptr);
+    ResetModel3D();
   }
   if (err == 0) err = WriteLibPartDir(ref, &header, directory);
   for (const Sect& s : sects) {
@@ -304,3 +342,14 @@ int16_t WriteTestMacroLibrary(int16_t vRefNum, int32_t dirId) {
 }
 
 std::string TestMacroLibraryPath() { return DataPath("library_macros"); }
+
+const std::vector<TestLibPart>& TestBinaryParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Pedestal.mpo", "Test Pedestal", 3, 22}};
+  return kParts;
+}
+
+int16_t WriteTestBinaryLibrary(int16_t vRefNum, int32_t dirId) {
+  return WriteParts(TestBinaryParts(), kBinaryTexts, vRefNum, dirId);
+}
+
+std::string TestBinaryLibraryPath() { return DataPath("library_binary"); }

@@ -84,3 +84,11 @@ std::string TestCutLibraryPath();
 const std::vector<TestLibPart>& TestMacroParts();
 int16_t WriteTestMacroLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestMacroLibraryPath();
+
+// A ninth library of one object, "Test Pedestal": 2 by 1, its model (the plinth's box with the slab
+// on top) stored as binary 3D data that its 3D script replays with BINARY; its 2D script PROJECT2 3,
+// 270, 2. tests/data/library_binary/ holds it as written here (MX_WRITE_TEST_BINARY names a folder to
+// write it to again).
+const std::vector<TestLibPart>& TestBinaryParts();
+int16_t WriteTestBinaryLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestBinaryLibraryPath();
