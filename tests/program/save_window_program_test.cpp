@@ -29,7 +29,6 @@
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
-#include "platform/toolbox/memory.h"
 #include "platform/toolbox/scrap.h"
 #include "platform/toolbox/windows.h"
 #include "platform/win32/dialog_boxes.h"
