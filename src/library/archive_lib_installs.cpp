@@ -8,6 +8,7 @@
 #include "library/lib_part_convert.h"
 #include "library/lib_reload.h"
 #include "library/loaded_lib.h"
+#include "library/missing_parts.h"
 #include "planfile/archive_lib_hooks.h"
 
 namespace {
@@ -35,5 +36,5 @@ void ReloadFrom(tb::Handle folderList) { ReloadLibrary(folderList, true, false);
 
 void InstallArchiveLibHooks() {
   SetArchiveLibHooks(ArchiveLibHooks{CountLoadedLibParts, GetPart, FindPart, Reload, ReloadFrom, ConvertLibPartFile,
-                                     DropAllBinData});
+                                     DropAllBinData, FindTextureFile});
 }

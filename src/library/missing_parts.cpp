@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -103,10 +104,17 @@ std::string Heading(const KindHeading& h, int32_t count) {
   return text;
 }
 
-// The names of the files in the library folders and their subfolders, upper-cased, with and without
-// their extensions.
-void CollectLibFileNames(int16_t vRefNum, int32_t dirID, int32_t depth, std::set<std::pair<int16_t, int32_t>>* seen,
-                         std::set<std::string>* names) {
+// Where a file of the library folders lies: its folder and its name as it is on disk.
+struct LibFileLoc {
+  int16_t vRefNum;
+  int32_t dirID;
+  std::string name;
+};
+
+// The files in the library folders and their subfolders by their names upper-cased, with and without
+// their extensions; the first file found keeps a name.
+void CollectLibFiles(int16_t vRefNum, int32_t dirID, int32_t depth, std::set<std::pair<int16_t, int32_t>>* seen,
+                     std::map<std::string, LibFileLoc>* files) {
   if (depth >= kLibScanDepth || !seen->insert({vRefNum, dirID}).second) return;
   for (int16_t index = 1; index > 0; ++index) {
     unsigned char name[256] = {};
@@ -116,20 +124,22 @@ void CollectLibFileNames(int16_t vRefNum, int32_t dirID, int32_t depth, std::set
     pb.hFileInfo.ioDirID = dirID;
     pb.hFileInfo.ioFDirIndex = index;
     if (tb::PBGetCatInfoSync(&pb) != tb::noErr) return;
-    std::string item(reinterpret_cast<const char*>(name + 1), name[0]);
+    const std::string onDisk(reinterpret_cast<const char*>(name + 1), name[0]);
     if ((pb.hFileInfo.ioFlAttrib & tb::kioFlAttribDirMask) != 0) {
-      CollectLibFileNames(vRefNum, pb.dirInfo.ioDrDirID, depth + 1, seen, names);
+      CollectLibFiles(vRefNum, pb.dirInfo.ioDrDirID, depth + 1, seen, files);
       continue;
     }
+    std::string item = onDisk;
     for (char& c : item) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    names->insert(item);
+    const LibFileLoc loc{vRefNum, dirID, onDisk};
+    files->emplace(item, loc);
     const size_t dot = item.rfind('.');
-    if (dot != std::string::npos && dot > 0) names->insert(item.substr(0, dot));
+    if (dot != std::string::npos && dot > 0) files->emplace(item.substr(0, dot), loc);
   }
 }
 
-std::set<std::string> LibFileNames() {
-  std::set<std::string> names;
+std::map<std::string, LibFileLoc> LibFiles() {
+  std::map<std::string, LibFileLoc> files;
   std::set<std::pair<int16_t, int32_t>> seen;
   tb::Handle list = LibFolderList();
   const int32_t folders = CountDirList(list);
@@ -137,10 +147,16 @@ std::set<std::string> LibFileNames() {
     int32_t dirID = 0;
     int16_t vRefNum = 0;
     if (GetDirListItem(list, i, nullptr, &dirID, &vRefNum, nullptr, nullptr) && dirID != 0) {
-      CollectLibFileNames(vRefNum, dirID, 0, &seen, &names);
+      CollectLibFiles(vRefNum, dirID, 0, &seen, &files);
     }
   }
-  return names;
+  return files;
+}
+
+std::string UpperName(const char* name) {
+  std::string key(name);
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
 }
 
 std::string PlanWindowName() {
@@ -265,7 +281,7 @@ void CheckMissingItems(bool clearFirst, bool show) {
 void CheckMaterialTextures() {
   int16_t max = 0;
   if (GetAttrMaxInd(kAttrMaterial, &max) != 0 || max < 1) return;
-  std::set<std::string> files;
+  std::map<std::string, LibFileLoc> files;
   bool walked = false;
   for (int16_t i = 1; i <= max; ++i) {
     const char* rec = GetAttrRec(kAttrMaterial, i);
@@ -274,13 +290,23 @@ void CheckMaterialTextures() {
     std::memcpy(tex, rec + offsetof(MaterialRec, texName), sizeof(MaterialRec::texName));
     if (tex[0] == '\0') continue;
     if (!walked) {
-      files = LibFileNames();
+      files = LibFiles();
       walked = true;
     }
-    std::string key(tex);
-    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (files.count(key) == 0) AddMissingItem(kMissingTexture, tex);
+    if (files.count(UpperName(tex)) == 0) AddMissingItem(kMissingTexture, tex);
   }
+}
+
+bool FindTextureFile(const char* name, int16_t* vRefNum, int32_t* dirID, unsigned char* fileName) {
+  if (name == nullptr || name[0] == '\0') return false;
+  const std::map<std::string, LibFileLoc> files = LibFiles();
+  const auto at = files.find(UpperName(name));
+  if (at == files.end() || at->second.name.size() > 255) return false;
+  *vRefNum = at->second.vRefNum;
+  *dirID = at->second.dirID;
+  fileName[0] = static_cast<unsigned char>(at->second.name.size());
+  std::memcpy(fileName + 1, at->second.name.data(), at->second.name.size());
+  return true;
 }
 
 void CheckZoneStamps() {

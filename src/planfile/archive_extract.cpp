@@ -9,6 +9,7 @@
 #include "base/folder_lists.h"
 #include "base/fs_queries.h"
 #include "database/plan_stream.h"
+#include "M/store/env_record.h"
 #include "planfile/archive_lib_hooks.h"
 #include "planfile/archive_names.h"
 #include "planfile/archive_write.h"
@@ -215,6 +216,9 @@ int16_t ExtractArchiveParts(const PlanFileHeader& header, uint8_t* partsMissing,
     return err;
   }
   SetFileDates(volume, folder, fileName, created, modified);
+  // The background picture of the 3D environment is the file just made (when its name fits the
+  // environment's file reference).
+  if (kind == kEmbedBackground && fileName[0] <= 31) SetBackgroundSpec(volume, folder, fileName);
   tb::FlushVol(nullptr, volume);
   return 0;
 }

@@ -36,6 +36,9 @@ struct ArchiveLibHooks {
   // Empties the evaluated part data and clears the slots of the placed parts (a plan was opened or
   // made anew: the slots its elements carry name nothing in this run).
   void (*resetEvaluatedData)() = nullptr;
+  // The file of a material's texture picture in the library folders (its name length-prefixed in
+  // fileName, 256 bytes); false when none holds it.
+  bool (*findTextureFile)(const char* name, int16_t* volume, int32_t* folderId, unsigned char* fileName) = nullptr;
 };
 
 void SetArchiveLibHooks(const ArchiveLibHooks& hooks);

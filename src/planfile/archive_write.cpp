@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "attributes/attr_layouts.h"
@@ -10,6 +11,7 @@
 #include "database/element_tables.h"
 #include "database/plan_stream.h"
 #include "database/record_layouts.h"
+#include "M/store/env_record.h"
 #include "dialogs/error_alerts.h"
 #include "planfile/archive_lib_hooks.h"
 #include "planfile/plan_format.h"
@@ -32,6 +34,7 @@ std::vector<uint8_t> gUsedParts;
 std::vector<uint8_t> gUsedFiles;
 int32_t gMissingParts = 0;
 bool gWholeLibrary = false;
+bool gWithTextures = true;
 
 constexpr int16_t kRoomStampKind = 6;
 
@@ -115,6 +118,7 @@ void GetSpecialLibFile(int16_t entry, int16_t* volume, int32_t* folderId, unsign
 }  // namespace
 
 void SetArchiveWholeLibrary(bool on) { gWholeLibrary = on; }
+void SetArchiveTextures(bool on) { gWithTextures = on; }
 
 bool AllocUsedPartFlags() {
   FreeUsedPartFlags(true, false, nullptr);
@@ -338,6 +342,43 @@ int16_t WriteArchiveFiles(bool tablesAllocated) {
       }
       err = EmbedFile(kEmbedLibPart, i, info.vRefNum, info.dirID, nullptr, false);
     }
+  }
+  // The texture pictures of the materials that the library folders hold; one that none holds is left
+  // out without a report (opening the plan reports it), and a picture that several materials use
+  // goes once.
+  int16_t maxMaterial = 0;
+  if (err == 0 && gWithTextures && Lib().findTextureFile != nullptr && GetAttrMaxInd(kAttrMaterial, &maxMaterial) == 0) {
+    std::vector<std::pair<int16_t, int32_t>> doneFolders;
+    std::vector<std::string> doneNames;
+    for (int16_t i = 1; i <= maxMaterial && err == 0; ++i) {
+      const char* rec = GetAttrRec(kAttrMaterial, i);
+      if (rec == nullptr) continue;
+      char tex[sizeof(MaterialRec::texName) + 1] = {};
+      std::memcpy(tex, rec + offsetof(MaterialRec, texName), sizeof(MaterialRec::texName));
+      int16_t volume = 0;
+      int32_t folderId = 0;
+      unsigned char file[256] = {};
+      if (tex[0] == '\0' || !Lib().findTextureFile(tex, &volume, &folderId, file)) continue;
+      const std::string fileName(reinterpret_cast<const char*>(file + 1), file[0]);
+      bool done = false;
+      for (size_t k = 0; k < doneNames.size() && !done; ++k) {
+        done = doneNames[k] == fileName && doneFolders[k] == std::make_pair(volume, folderId);
+      }
+      if (done) continue;
+      doneNames.push_back(fileName);
+      doneFolders.emplace_back(volume, folderId);
+      err = EmbedFile(kEmbedLibFile, -1, volume, folderId, file, false);
+    }
+  }
+  // The background picture of the 3D environment, when the environment shows one.
+  EnvSettings env{};
+  GetEnvSettings(&env);
+  if (err == 0 && env.useBgPicture > 0) {
+    int16_t volume = 0;
+    int32_t folderId = 0;
+    unsigned char name[32] = {};
+    GetBackgroundSpec(&volume, &folderId, name);
+    if (name[0] > 0) err = EmbedFile(kEmbedBackground, -1, volume, folderId, name, false);
   }
   return err;
 }

@@ -49,7 +49,7 @@ void ClearMissingPartCount();
 void ReportMissingPart(const unsigned char* name);
 
 // Writes the embedded-file sections to PlanRefNum: the special library files, then (with the tables)
-// every used part. The first failing code, else 0.
+// every used part, the materials' texture pictures and the 3D environment's background picture. The first failing code, else 0.
 int16_t WriteArchiveFiles(bool tablesAllocated);
 // One embedded file: kind, the loaded part whose file it is (-1: name gives the file), its folder
 // (volume kNoFileVolume: no file; 0: not available, counted missing), convert for a converted copy of
@@ -59,3 +59,5 @@ int16_t EmbedFile(int16_t kind, int32_t nameRef, int16_t volume, int32_t folderI
 
 // Archive save options: every part of the library rather than the plan's (off by default).
 void SetArchiveWholeLibrary(bool on);
+// The materials' texture pictures that the library folders hold go along (on by default).
+void SetArchiveTextures(bool on);

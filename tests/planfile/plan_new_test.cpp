@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "addons/addon_startup.h"
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
 #include "base/byte_order.h"
 #include "base/cursors.h"
 #include "base/date_texts.h"
@@ -46,6 +48,7 @@
 #include "library/missing_parts.h"
 #include "library/par_lists.h"
 #include "library/lib_reload.h"
+#include "M/store/env_record.h"
 #include "planfile/archive_write.h"
 #include "planfile/doc_settings.h"
 #include "planfile/plan_format.h"
@@ -842,6 +845,9 @@ class ArchivePlan : public OpenPlan {
     ClearMissingItems();
     ClearScriptParts();
     DisposeLibFolderList();
+    // The 3D environment (its background picture) and the archive options outlive a plan.
+    ResetEnv3D();
+    SetArchiveTextures(true);
     OpenPlan::TearDown();
   }
   // Makes the folder (a path below the root) and gives its id.
@@ -890,6 +896,19 @@ class ArchivePlan : public OpenPlan {
       at += 4 + static_cast<size_t>(l);
     }
     return path;
+  }
+  // The kind and path of every embedded file of the saved file, in file order.
+  using Embedded = std::vector<std::pair<int16_t, std::string>>;
+  Embedded EmbeddedFiles(const std::string& file) {
+    const std::string bytes = HostRead(file);
+    Embedded out;
+    for (const Sect& s : Sections(bytes)) {
+      if (s.id != kSectEmbeddedFile) continue;
+      int16_t kind = 0;
+      std::memcpy(&kind, bytes.data() + s.at, 2);
+      out.emplace_back(kind, EmbeddedPath(bytes, s));
+    }
+    return out;
   }
   // A door in a wall between two real points, bound to the library part of the title as a placed
   // door is: its parameter block holds the part's own parameters (the opening helper's made-up
@@ -1028,6 +1047,116 @@ TEST_F(ArchivePlan, TheCalledPartsTravelWithThePlanAndComeBackWhereTheLibraryLac
   EXPECT_EQ(AlertsOf(833), 0);
   // The archive opens untitled by its extension and keeps no file: a save asks where.
   EXPECT_EQ(Title(), "Home");
+}
+
+TEST_F(ArchivePlan, TheBackgroundPictureTravelsWithThePlanAndBecomesTheEnvironmentsPictureAgain) {
+  // A picture outside the library, shown as the 3D background; a second plan with the picture switched
+  // off carries no copy.
+  const std::string sky = "sky picture bytes" + std::string(5000, 's');
+  const int32_t pics = Folder("Pics");
+  ASSERT_EQ(tb::HCreate(vol_, pics, P(PName("Sky.pct")), tb::FourCC("MVDX"), tb::FourCC("PICT")), tb::noErr);
+  HostWrite("Pics/Sky.pct", sky);
+  ASSERT_EQ(SetFileDates(vol_, pics, P(PName("Sky.pct")), 3000000, 4000000), 0);
+  PartFile("Lib/Door.gsm", ScriptPartFileBytes("Door", tb::FourCC("DSYM"), {}), "DSYM");
+  UseLibrary("Lib");
+  PlaceDoor("Door");
+  EnvSettings env{};
+  GetEnvSettings(&env);
+  env.useBgPicture = 0;
+  SetEnvSettings(env);
+  SetBackgroundSpec(vol_, pics, P(PName("Sky.pct")));
+  ASSERT_TRUE(SaveArchive("Plain.pla"));
+  GetEnvSettings(&env);
+  env.useBgPicture = 1;
+  SetEnvSettings(env);
+  ASSERT_TRUE(SaveArchive("Home.pla"));
+  EXPECT_EQ(MissingPartCount(), 0);
+  EXPECT_EQ(EmbeddedFiles("Plain.pla"), (Embedded{{kEmbedLibPart, "Door.gsm"}}));
+  // Outside the library folders only the file's own name is kept.
+  EXPECT_EQ(EmbeddedFiles("Home.pla"), (Embedded{{kEmbedLibPart, "Door.gsm"}, {kEmbedBackground, "Sky.pct"}}));
+
+  // A fresh run with an empty library folder and no picture where the plan had it.
+  emu::RemoveHostTree(root_ + "/Lib");
+  emu::RemoveHostTree(root_ + "/Pics");
+  ResetLoadedLib();
+  ClearScriptParts();
+  UseLibrary("Empty.LIB");
+  NewPlanDoc(false);
+  ResetEnv3D();
+  tb::AnswerModal(kLibFolderPanel, {tb::TypeIntoItem(kFolderNameField, "Empty"), tb::ClickItem(1)});
+  tb::AnswerModal(161, {tb::ClickItem(7)});
+  ASSERT_EQ(Open("Home.pla"), kPlanOpened);
+  EXPECT_EQ(HostRead("Empty.LIB/Sky.pct"), sky);
+  const int32_t lib = Folder("Empty.LIB");
+  uint32_t created = 0, modified = 0;
+  ASSERT_EQ(GetFileDates(vol_, lib, P(PName("Sky.pct")), &created, &modified), 0);
+  EXPECT_EQ(created, 3000000u);
+  EXPECT_EQ(modified, 4000000u);
+  tb::FInfo info{};
+  ASSERT_EQ(tb::HGetFInfo(vol_, lib, P(PName("Sky.pct")), &info), tb::noErr);
+  EXPECT_EQ(info.fdType, tb::FourCC("PICT"));
+  // The environment's picture is the extracted file.
+  int16_t v = 0;
+  int32_t dir = 0;
+  unsigned char name[32] = {};
+  GetBackgroundSpec(&v, &dir, name);
+  EXPECT_EQ(v, vol_);
+  EXPECT_EQ(dir, lib);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "Sky.pct");
+  GetEnvSettings(&env);
+  EXPECT_EQ(env.useBgPicture, 1);
+}
+
+TEST_F(ArchivePlan, TheTexturesTheLibraryHoldsTravelOnceAndComeBackInTheirFolder) {
+  const std::string brick = "brick texture" + std::string(4000, 'b');
+  PartFile("Lib/Door.gsm", ScriptPartFileBytes("Door", tb::FourCC("DSYM"), {}), "DSYM");
+  const int32_t textures = Folder("Lib/Textures");
+  ASSERT_EQ(tb::HCreate(vol_, textures, P(PName("Brick.jpg")), tb::FourCC("MVDX"), tb::FourCC("JPEG")), tb::noErr);
+  HostWrite("Lib/Textures/Brick.jpg", brick);
+  ASSERT_EQ(SetFileDates(vol_, textures, P(PName("Brick.jpg")), 5000000, 6000000), 0);
+  UseLibrary("Lib");
+  PlaceDoor("Door");
+  // Two materials name the texture (one without its extension and in other case), one a texture no
+  // library folder holds, one none.
+  const char* const kTextures[][2] = {{"Wall", "Brick.jpg"}, {"Path", "BRICK"}, {"Roof", "Nowhere"}, {"Glass", ""}};
+  for (const auto& t : kTextures) {
+    MaterialRec m{};
+    std::strcpy(m.texName, t[1]);
+    int16_t index = 0;
+    ASSERT_EQ(AddAttrWith(kAttrMaterial, t[0], 0, reinterpret_cast<const char*>(&m) + sizeof(AttrRecHeader),
+                          sizeof m - sizeof(AttrRecHeader), &index),
+              0);
+  }
+  SetArchiveTextures(false);
+  ASSERT_TRUE(SaveArchive("Bare.pla"));
+  SetArchiveTextures(true);
+  EXPECT_EQ(EmbeddedFiles("Bare.pla"), (Embedded{{kEmbedLibPart, "Door.gsm"}}));
+  ASSERT_TRUE(SaveArchive("Home.pla"));
+  // A texture that is not found is no missing part.
+  EXPECT_EQ(MissingPartCount(), 0);
+  EXPECT_EQ(EmbeddedFiles("Home.pla"), (Embedded{{kEmbedLibPart, "Door.gsm"}, {kEmbedLibFile, "Textures/Brick.jpg"}}));
+
+  emu::RemoveHostTree(root_ + "/Lib");
+  ResetLoadedLib();
+  ClearScriptParts();
+  UseLibrary("Empty.LIB");
+  NewPlanDoc(false);
+  tb::AnswerModal(kLibFolderPanel, {tb::TypeIntoItem(kFolderNameField, "Empty"), tb::ClickItem(1)});
+  tb::AnswerModal(161, {tb::ClickItem(7)});
+  ASSERT_EQ(Open("Home.pla"), kPlanOpened);
+  EXPECT_EQ(HostRead("Empty.LIB/Textures/Brick.jpg"), brick);
+  const int32_t back = Folder("Empty.LIB/Textures");
+  uint32_t created = 0, modified = 0;
+  ASSERT_EQ(GetFileDates(vol_, back, P(PName("Brick.jpg")), &created, &modified), 0);
+  EXPECT_EQ(created, 5000000u);
+  EXPECT_EQ(modified, 6000000u);
+  // The opened plan finds the texture in the library folder now.
+  int16_t v = 0;
+  int32_t dir = 0;
+  unsigned char file[256] = {};
+  ASSERT_TRUE(FindTextureFile("brick", &v, &dir, file));
+  EXPECT_EQ(dir, back);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file + 1), file[0]), "Brick.jpg");
 }
 
 TEST_F(ArchivePlan, WithoutTheChoiceToUseItsPartsTheArchiveOpensAgainstTheLoadedLibrary) {

@@ -86,6 +86,27 @@ bool SanitizeEnvSettings(EnvSettings* s) {
 void GetEnvSettings(EnvSettings* out) { std::memcpy(out, Rec() + kSettingsAt, sizeof *out); }
 void SetEnvSettings(const EnvSettings& in) { std::memcpy(Rec() + kSettingsAt, &in, sizeof in); }
 
+void GetBackgroundSpec(int16_t* volume, int32_t* folderId, unsigned char name[32]) {
+  EnvSettings s{};
+  GetEnvSettings(&s);
+  *volume = s.bgPictureRef.volume;
+  *folderId = s.bgPictureRef.folderId;
+  std::memcpy(name, s.bgPictureRef.name, sizeof s.bgPictureRef.name);
+  if (name[0] > 31) name[0] = 0;
+}
+
+void SetBackgroundSpec(int16_t volume, int32_t folderId, const unsigned char* name) {
+  EnvSettings s{};
+  GetEnvSettings(&s);
+  s.bgPictureRef.volume = volume;
+  s.bgPictureRef.folderId = folderId;
+  std::memset(s.bgPictureRef.name, 0, sizeof s.bgPictureRef.name);
+  const size_t n = name != nullptr ? std::min<size_t>(name[0], 31) : 0;
+  s.bgPictureRef.name[0] = static_cast<uint8_t>(n);
+  if (n > 0) std::memcpy(s.bgPictureRef.name + 1, name + 1, n);
+  SetEnvSettings(s);
+}
+
 int16_t GetEnvDrawMethod() {
   int16_t m = 0;
   std::memcpy(&m, Rec() + kMethodAt, 2);

@@ -76,6 +76,10 @@ constexpr int16_t kMaxRenderSide = 32000;
 // The rendering settings of the record, and the record's rendering settings replaced.
 void GetEnvSettings(EnvSettings* out);
 void SetEnvSettings(const EnvSettings& in);
+// The background picture's file: volume, folder id and name (length-prefixed, at most 31
+// characters). Set keeps the reference's other bytes and cuts a longer name.
+void GetBackgroundSpec(int16_t* volume, int32_t* folderId, unsigned char name[32]);
+void SetBackgroundSpec(int16_t volume, int32_t folderId, const unsigned char* name);
 // The factory rendering settings.
 void GetEnvDefaults(EnvSettings* out);
 // Makes settings read from a file safe to use: sizes within 1..32000 (the factory size when not),
