@@ -16,6 +16,7 @@
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
 #include "platform/toolbox/windows.h"
 #include "program/program_rig.h"
 #include "windows/pic_viewer.h"
@@ -96,10 +97,24 @@ void NoteViewer(const std::string& key) {
   Finding(key + " frame side", static_cast<int64_t>(RGBAt(w, tb::Point{midV, static_cast<int16_t>(midH - 48 + 9)})));
 }
 
-// The menu command or click, then a moment for the windows' updates, then fn.
-void AfterUpdates(std::function<void()> fn) {
+// Whether a window on the screen still waits for its update (its picture not drawn yet).
+bool UpdatePending() {
+  for (tb::WindowPtr w = tb::FrontWindow(); w != nullptr;
+       w = reinterpret_cast<tb::WindowPtr>(reinterpret_cast<tb::WindowRecord*>(w)->nextWindow)) {
+    const auto* rec = reinterpret_cast<const tb::WindowRecord*>(w);
+    if (rec->visible && rec->updateRgn != nullptr && !tb::EmptyRgn(rec->updateRgn)) return true;
+  }
+  return false;
+}
+
+// The menu command or click, then the windows' updates (a moment, and more while a window still waits
+// for its update, at most 40 more), then fn.
+void AfterUpdates(std::function<void()> fn, int tries = 40) {
   e2e::Pause(10);
-  Then(std::move(fn));
+  Then([fn = std::move(fn), tries]() mutable {
+    if (tries > 0 && UpdatePending()) return AfterUpdates(std::move(fn), tries - 1);
+    fn();
+  });
 }
 
 void Paging() {
@@ -152,14 +167,16 @@ void TwoGuides() {
           Finding("after roofs viewers", CountViewers());
           // File > Close (the viewer is in front) and the guide opened again.
           e2e::CommandKey('W');
-          AfterUpdates([] { Finding("after close viewers", CountViewers()); });
-          e2e::ScriptMenuChoice(kHelpMenu, kQuickTour);
           AfterUpdates([] {
-            tb::Rect again{};
-            GetWinGlobalRect(tb::FrontWindow(), &again);
-            Finding("reopened top", again.top);
-            Finding("reopened left", again.left);
-            e2e::QuitByMenu();
+            Finding("after close viewers", CountViewers());
+            e2e::ScriptMenuChoice(kHelpMenu, kQuickTour);
+            AfterUpdates([] {
+              tb::Rect again{};
+              GetWinGlobalRect(tb::FrontWindow(), &again);
+              Finding("reopened top", again.top);
+              Finding("reopened left", again.left);
+              e2e::QuitByMenu();
+            });
           });
         });
       });
