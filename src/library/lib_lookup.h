@@ -66,10 +66,10 @@ int32_t NextLibPictureFile(char* nameOut, int32_t after, bool byFileName, int16_
 bool CheckLibPartNameClash(int16_t searchKind, int16_t volume, int32_t folderId, const char* fileName);
 // A working-directory reference (folder id 0) turned into volume and folder id; others stay.
 void ResolveWDRef(int16_t* volume, int32_t* folderId);
-// For a specification without volume and folder: the part of the open editor window of its name
-// written to a temporary file, the specification pointed at it. 0, or the error.
+// For a file reference without volume and folder: the part of the open editor window of its name
+// written to a temporary file, the reference pointed at it. 0, or the error.
 int16_t MakeTempPartOfWin(tb::FSSpec* spec);
-// Deletes the file when the specification has a volume or folder, and clears them.
+// Deletes the file when the file reference has a volume or folder, and clears them.
 void DeleteTempLibFile(tb::FSSpec* spec);
 // The current document's (the plan's) file name, length-prefixed (64 bytes); empty without a plan.
 void CopyDocName(unsigned char* nameOut);
