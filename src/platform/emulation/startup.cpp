@@ -123,6 +123,14 @@ tb::OSErr QueueStartupEvent(const std::vector<std::string>& docs, bool print) {
 
 }  // namespace
 
+tb::OSErr QueueDocumentEvent(const std::vector<std::string>& paths, bool print) {
+  if (paths.empty()) return tb::paramErr;
+  for (const std::string& p : paths) {
+    if (p.empty() || p[0] != '/') return tb::paramErr;
+  }
+  return QueueStartupEvent(paths, print);
+}
+
 int16_t MacVersionCheck(int16_t major, int16_t minor, int16_t release, int16_t build) {
   return major == 5 && minor == 1 && release == 4 && build == 0 ? 1 : 0;
 }

@@ -18,6 +18,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/toolbox/types.h"
 #include "platform/emulation/paths.h"
@@ -40,6 +42,10 @@ bool IsEmulationRunning();
 // main keeps its arguments here (argv[0] is the program), so host paths of documents reach the
 // start-up event as they were given.
 void SetProgramArguments(int argc, const char* const* argv);
+// Queues an 'odoc' (or with print 'pdoc') event for documents named by absolute host paths, as the
+// start-up event names them (a document handed over while the program runs); an empty list or a
+// relative path: paramErr, nothing queued.
+tb::OSErr QueueDocumentEvent(const std::vector<std::string>& paths, bool print);
 // The screen size InitMacEmulation uses (default 1024 x 768).
 void SetEmulationScreenSize(int16_t width, int16_t height);
 

@@ -57,6 +57,16 @@ void FillNull(EventRecord* e) {
 }
 
 // The pump may itself post events or read the mouse; it is never run from inside itself.
+EventWaitPollProc gWaitPoll = nullptr;
+bool gWaitPolling = false;
+
+void WaitPoll() {
+  if (gWaitPoll == nullptr || gWaitPolling) return;
+  gWaitPolling = true;
+  gWaitPoll();
+  gWaitPolling = false;
+}
+
 void Pump() {
   if (gPump == nullptr || gPumping) return;
   gPumping = true;
@@ -139,6 +149,7 @@ OSErr PostEventRecord(const EventRecord& event) {
 
 Boolean GetNextEvent(EventMask eventMask, EventRecord* theEvent) {
   ++gPollsSinceReport;
+  WaitPoll();
   Pump();
   EventRecord e;
   if (NextEvent(eventMask, &e, true)) {
@@ -158,6 +169,7 @@ Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, uint32_t sleep
   // The mouse place before the input source is asked: a move it brings in now ends the call at once.
   const Point before = gMouse;
   ++gPollsSinceReport;
+  WaitPoll();
   Pump();
   EventRecord e;
   bool got = NextEvent(eventMask, &e, true);
@@ -179,6 +191,7 @@ Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, uint32_t sleep
       const uint32_t waited = TickCount() - start;
       if (waited >= rest) break;
       gWait(std::min(rest - waited, kWaitSliceTicks));
+      WaitPoll();
       Pump();
       got = NextEvent(eventMask, &e, true);
     }
@@ -262,6 +275,7 @@ void SystemClick(const EventRecord*, void*) {}
 Boolean SystemEdit(int16_t) { return kFalse; }
 
 void SetWindowEventSource(const WindowEventSource* source) { gWindowSource = source; }
+void SetEventWaitPoll(EventWaitPollProc proc) { gWaitPoll = proc; }
 void SetInputPump(InputPumpProc pump) { gPump = pump; }
 InputPumpProc GetInputPump() { return gPump; }
 void SetInputWait(InputWaitProc wait) { gWait = wait; }

@@ -147,6 +147,12 @@ void SetWindowEventSource(const WindowEventSource* source);  // nullptr: none
 using NullEventProc = void (*)();
 void SetNullEventProc(NullEventProc proc);
 
+// Work of another part of the layer (the link socket) that GetNextEvent and WaitNextEvent run before
+// they look for events and between the slices of WaitNextEvent's rest, so that what it calls runs
+// between events on the program's one thread; never inside itself. nullptr: none.
+using EventWaitPollProc = void (*)();
+void SetEventWaitPoll(EventWaitPollProc proc);
+
 // The backend's input pump, run at the start of every polling call; nullptr: none.
 using InputPumpProc = void (*)();
 void SetInputPump(InputPumpProc pump);
