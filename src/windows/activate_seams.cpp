@@ -107,6 +107,4 @@ void CloseOwnedWin(tb::WindowPtr window, int16_t kind) {
 }
 void ClearCalcWinOpenFlag(int16_t kind) { RecordStandInCall("ClearCalcWinOpenFlag", kind); }
 bool& Plan3DWinWanted() { return gPlan3DWanted; }
-bool MakeLinkFileKind(int16_t) { return false; }
-void SendLinkKindNote(int16_t kind) { RecordStandInCall("SendLinkKindNote", kind); }
 void WriteRecentDocsReg() { RecordStandInCall("WriteRecentDocsReg"); }

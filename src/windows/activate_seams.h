@@ -68,7 +68,4 @@ void CloseOwnedWin(tb::WindowPtr window, int16_t kind);
 void ClearCalcWinOpenFlag(int16_t kind);
 // The plan's 3D-window-wanted flag.
 bool& Plan3DWinWanted();
-// The link partner told about an add-on file kind (false: the link does not know the kind).
-bool MakeLinkFileKind(int16_t kind);
-void SendLinkKindNote(int16_t kind);
 void WriteRecentDocsReg();

@@ -8,6 +8,7 @@
 #include "dialogs/save_questions.h"
 #include "shell/editor_hooks.h"
 #include "shell/main_loop.h"
+#include "shell/dde_link.h"
 #include "windows/activate_seams.h"
 #include "windows/doc_titles.h"
 #include "windows/loop_windows.h"
@@ -349,7 +350,9 @@ bool CloseAllWins(bool keepRunning) {
     if (w != nullptr && !CloseOneWin(w, true)) return false;
   }
   for (int16_t k : {57, 22, 23, 30, 31, 42, 43, 41}) CloseWinsOfKind(k, nullptr);
-  for (int16_t kind = 13; MakeLinkFileKind(kind); ++kind) SendLinkKindNote(kind);
+  // The partner programs of the add-ons' file kinds are asked to quit.
+  LinkFileKind linkKind{};
+  for (int16_t kind = 13; MakeLinkFileKind(kind, &linkKind); ++kind) SendLinkQuit(kind);
   if (!keepRunning) WriteRecentDocsReg();
   return true;
 }

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,6 +27,7 @@
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/windows.h"
+#include "platform/win32/dde.h"
 #include "program/program_rig.h"
 #include "shell/main_loop.h"
 #include "shell/run_state.h"
@@ -149,6 +154,107 @@ void ChooseTheLastPlan() {
       if (!e2e::ClickModalItem(1)) return e2e::QuitByMenu();
       LookAtTheStartPlan();
     });
+  });
+}
+
+// ---- A document handed over by another program through the link ----
+
+// Another process, as a second start of the program is: on the running program's link socket it
+// connects to the link topic, asks the program to the front ('mact') and hands over the plan
+// ('odoc' with its full path), each message poked and its reply requested. Its exit status: 0 when
+// every step was answered as it should be, else the number of the step that was not.
+int HandOverByLink(const std::string& socketPath, const std::string& plan) {
+  // The socket by its name in its folder: the run's folders lie too deep for a socket address.
+  const size_t slash = socketPath.find_last_of('/');
+  if (slash == std::string::npos || chdir(socketPath.substr(0, slash).c_str()) != 0) return 7;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", socketPath.substr(slash + 1).c_str());
+  if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return 1;
+  auto put32 = [](std::vector<uint8_t>* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  // One frame out, the answer's result back (-1: none within 30 s).
+  auto exchange = [&](uint32_t type, uint32_t format, const std::string& item, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> f;
+    put32(&f, type);
+    put32(&f, format);
+    put32(&f, static_cast<uint32_t>(item.size()));
+    put32(&f, static_cast<uint32_t>(data.size()));
+    f.insert(f.end(), item.begin(), item.end());
+    f.insert(f.end(), data.begin(), data.end());
+    if (send(fd, f.data(), f.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(f.size())) return int64_t{-1};
+    std::vector<uint8_t> in;
+    while (in.size() < 8 || in.size() < 8 + (in[4] | in[5] << 8 | in[6] << 16 | static_cast<uint32_t>(in[7]) << 24)) {
+      pollfd p{fd, POLLIN, 0};
+      uint8_t buf[256];
+      if (poll(&p, 1, 30000) <= 0) return int64_t{-1};
+      const ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return int64_t{-1};
+      in.insert(in.end(), buf, buf + n);
+    }
+    return static_cast<int64_t>(in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24);
+  };
+  const std::string service = "Murvidax";
+  if (exchange(w32::XTYP_CONNECT, 0, "MXLink", std::vector<uint8_t>(service.begin(), service.end())) != 1) return 2;
+  auto message = [](const char* code, const std::string& path) {
+    std::vector<uint8_t> m(code, code + 4);
+    m.insert(m.end(), 4, 0);  // no reply bytes wanted
+    if (!path.empty()) {
+      std::vector<uint8_t> payload(256, 0);
+      std::memcpy(payload.data(), path.data(), std::min<size_t>(path.size(), 255));
+      m.insert(m.end(), payload.begin(), payload.end());
+    }
+    return m;
+  };
+  const std::string item = "Murvidax Message";
+  if (exchange(w32::XTYP_POKE, w32::CF_PRIVATEFIRST, item, message("mact", "")) != w32::DDE_FACK) return 3;
+  if (exchange(w32::XTYP_REQUEST, w32::CF_PRIVATEFIRST, item, {}) != 1) return 4;
+  if (exchange(w32::XTYP_POKE, w32::CF_PRIVATEFIRST, item, message("odoc", plan)) != w32::DDE_FACK) return 5;
+  if (exchange(w32::XTYP_REQUEST, w32::CF_PRIVATEFIRST, item, {}) != 1) return 6;
+  close(fd);
+  return 0;
+}
+
+// The program runs with a new plan; another process hands it the saved plan over the link, and the
+// plan window shows that plan.
+void TakeAPlanOverTheLink() {
+  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
+  static pid_t client = -1;
+  static std::function<void()> step;
+  static int tries = 0;
+  Then([] {
+    NoteTitle("before");
+    const std::string socketPath = w32::DdeBoundPath();
+    Finding("link socket", socketPath);
+    client = fork();
+    if (client == 0) _exit(HandOverByLink(socketPath, ProgramFolderFile(kPlanName)));
+    step = [] {
+      int status = 0;
+      const bool ended = client > 0 && waitpid(client, &status, WNOHANG) == client;
+      if (ended) {
+        Finding("client status", WIFEXITED(status) ? WEXITSTATUS(status) : 100);
+        client = -1;
+      }
+      tb::WindowPtr plan = FindWin(20);
+      tb::Str255 title{};
+      if (plan != nullptr) tb::GetWTitle(plan, title);
+      const bool handed = std::string(reinterpret_cast<const char*>(title + 1), title[0]).rfind("startdoc", 0) == 0;
+      if ((!handed || client > 0) && ++tries < 3000) {
+        e2e::Pause(1);
+        return Then(step);
+      }
+      if (client > 0) {
+        kill(client, SIGKILL);
+        waitpid(client, nullptr, 0);
+      }
+      e2e::NoteModals();
+      NoteTitle("handed");
+      Finding("handed columns", e2e::CountLiveElems(kColuType));
+      e2e::QuitByMenu();
+    };
+    Then(step);
   });
 }
 
@@ -322,6 +428,22 @@ TEST_F(StartQuitProgram, APlanNamedOnTheCommandLineIsOpenedAtStart) {
   EXPECT_EQ(second.Get("start title"), "startdoc") << second.Describe();
   EXPECT_EQ(second.Int("start changed"), 0) << second.Describe();
   EXPECT_EQ(second.errText.find("not built yet"), std::string::npos) << second.Describe();
+}
+
+TEST_F(StartQuitProgram, APlanHandedOverByAnotherProcessThroughTheLinkOpens) {
+  const e2e::RunResult first = Run(SaveAPlan);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  ASSERT_EQ(first.Get("saved title"), "startdoc") << first.Describe();
+
+  e2e::RunOptions options;
+  options.home = first.home;
+  const e2e::RunResult second = Run(TakeAPlanOverTheLink, options);
+  EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  EXPECT_NE(second.Get("before title"), "startdoc") << second.Describe();
+  EXPECT_NE(second.Get("link socket"), "") << "the running program serves the link\n" << second.Describe();
+  EXPECT_EQ(second.Int("client status"), 0) << "every message was acknowledged and answered\n" << second.Describe();
+  EXPECT_EQ(second.Get("handed title"), "startdoc") << second.Describe();
+  EXPECT_EQ(second.Int("handed columns"), 1) << second.Describe();
 }
 
 TEST_F(StartQuitProgram, ThePlanOpenAtTheQuitIsTheLastPlanTheStartDialogOffers) {

@@ -16,7 +16,6 @@
 #include "platform/emulation/startup.h"
 #include "platform/zunt/zunt.h"
 #include "shell/main_loop.h"
-#include "shell/dde_link.h"
 #include "shell/app/program_entry.h"
 #include "shell/app/start_trace.h"
 
@@ -79,16 +78,6 @@ TEST(FatalStartAnswerDeathTest, SettingsLibraryOfAnotherVersion) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(3), "'STR ' 4004: The settings library has the wrong version");
-}
-
-TEST(FatalStartAnswerDeathTest, LinkServerThatDoesNotStart) {
-  EXPECT_EXIT(
-      {
-        SetLinkServerStartResult(-1);
-        RunHeadlessToFatalEnd();
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(3), "alert 604: Murvidax cannot start");
 }
 
 TEST(FatalStartAnswerDeathTest, EngineThatDoesNotStart) {

@@ -181,7 +181,10 @@ void InitToolbox() {
   }
 
   Step("InitToolbox", 9);
-  if (Failed(InitLinkServer() != 0, "InitToolbox", 9)) FatalStartError();
+  // A link that cannot register its service (no private folder for its socket) leaves the program
+  // without partners but running; only a link that cannot start at all ends the start.
+  const int16_t link = InitLinkServer();
+  if (Failed(link == -1 || link == -2, "InitToolbox", 9)) FatalStartError();
 
   Step("InitToolbox", 10);
   const tb::Rect one{0, 0, 1, 1};

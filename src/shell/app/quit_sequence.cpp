@@ -13,6 +13,7 @@
 #include "platform/toolbox/resources.h"
 #include "shell/app/app_main.h"
 #include "shell/app/prefs_file.h"
+#include "shell/dde_link.h"
 #include "shell/scratch_prefs.h"
 #include "shell/temp_folder.h"
 #include "windows/activate_seams.h"
@@ -65,6 +66,7 @@ void DisposeWorkRecords() {
   DisposeFindCriteria();
   DisposeCritEntryClipboard();
   DisposeStartRecords();
+  EndLinkServer();
 }
 
 void EndMovieWriters() { RecordStandInCall("EndMovieWriters"); }
