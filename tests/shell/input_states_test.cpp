@@ -58,7 +58,12 @@ class InputStatesTest : public uitest::UiTest {
     cur_.Use(20);  // the floor plan in front
   }
   void TearDown() override {
+    // Menu commands open palettes (the QuickViews palette): close them and empty the program's
+    // window list, so that no window freed with the window manager below stays listed for the
+    // next test that starts the program.
+    ResetPaletteSet();
     cur_.Drop();
+    DisposeWinList();
     DisposeMenuTable();
     LoopState() = MainLoopState{};
     UiTest::TearDown();
