@@ -60,12 +60,12 @@ int16_t gSavedPenVis = 0;
 bool IsPlanTypeKind(int16_t kind) { return kind >= 20 && kind <= 24; }
 
 // Makes the selection list name what the command acts on: the list as it is, or, when it is empty
-// and a marquee is drawn, the elements of the current story inside the marquee with their groups.
-// False when there is nothing to act on.
+// and a marquee is drawn (by the marquee tool or Select All), the elements of the current story
+// inside the marquee with their groups. False when there is nothing to act on.
 bool TakeSelection(bool* fromList) {
   *fromList = CountSelEntries(nullptr) > 0;
   if (*fromList) return true;
-  if (CurMarquee().shown == 0) return false;
+  if (!IsMarqueeDrawn()) return false;
   if (NewSelFlags() != 0) return false;
   TypeSet all;
   FullTypeSet(&all);
@@ -213,7 +213,7 @@ bool CopyImageOf(tb::WindowPtr window) {
   // The whole image (it is drawn at its own size from the window's top-left corner), or the part of
   // it inside the marquee's box.
   tb::Rect rect = frame;
-  if (CurMarquee().shown != 0) {
+  if (IsMarqueeDrawn()) {
     const Box& b = CurMarquee().area.box;
     tb::Rect pix{};
     BoxToPixRect(&pix, b.xMin, b.yMin, b.xMax, b.yMax);
@@ -360,13 +360,12 @@ void CutCopyClear(int16_t command) {
     return;
   }
   const CopyResult result = CopySelection(fromList);
-  if (result == CopyResult::kNothing) return;
-  if (result != CopyResult::kCopied) {
-    // Nothing is deleted by a Cut whose copy did not reach the clipboard.
-    NoteAlertInd(kClipTexts, kCopyFailedText, nullptr, false);
-    return;
-  }
-  if (command == kCutCmd) DeleteSelection();
+  const bool cut = command == kCutCmd && result == CopyResult::kCopied;
+  if (cut) DeleteSelection();
+  // What the marquee held was taken for the command alone: the selection stays as empty as it was.
+  if (!fromList) ClearSelList();
+  // Nothing is deleted by a Cut whose copy did not reach the clipboard.
+  if (result == CopyResult::kNotCopied) NoteAlertInd(kClipTexts, kCopyFailedText, nullptr, false);
 }
 
 void CopyWinImage() {

@@ -18,6 +18,7 @@
 #include "database/element_tables.h"
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
+#include "database/selection.h"
 #include "database/stories.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
@@ -25,6 +26,7 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/scrap.h"
 #include "program/program_rig.h"
+#include "tools/marquee_services.h"
 
 namespace clipboard_program_test {
 
@@ -35,7 +37,9 @@ using e2e::Finding;
 using e2e::Then;
 
 constexpr int16_t kArrowTool = 1;
+constexpr int16_t kMarqueeTool = 2;
 constexpr int16_t kWallTool = 3;
+constexpr int16_t kMarqueeMethodRef = 1149;  // 1 polygon, 2 box, 3 rotated box
 constexpr int16_t kColumnTool = 4;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kEditMenu = 130;
@@ -338,7 +342,80 @@ void DrawAndCopyIntoNewPlan() {
   });
 }
 
+// Two walls drawn; the marquee tool draws a box around the lower one with nothing selected; Edit >
+// Copy takes the elements inside the marquee without selecting them; Edit > Cut with the same
+// marquee takes the lower wall out; Paste brings back a copy of the lower wall alone.
+void CopyAndCutInsideMarquee() {
+  if (!e2e::ClickTool(kMarqueeTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kMarqueeMethodRef, 2)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan(Coord{-1, -1}) || !ClickPlan(Coord{7, 1})) return e2e::QuitByMenu();
+      Settled([] {
+        Finding("marquee drawn", CurMarquee().area.empty == 0 ? 1 : 0);
+        Finding("marquee selected", SelListCount());
+        NotePlan("marquee");
+        Menu(kCopyItem, "copy");
+        Settled([] {
+          e2e::NoteModals();
+          Finding("marquee copied selected", SelListCount());
+          NotePlan("marquee copied");
+          NoteClipboard("marquee copied");
+          Menu(kCutItem, "cut");
+          Settled([] {
+            e2e::NoteModals();
+            Finding("marquee cut selected", SelListCount());
+            NotePlan("marquee cut");
+            PasteAndPlace(Coord{0, 0}, Coord{0, 2}, [] {
+              NotePlan("marquee pasted");
+              e2e::QuitByMenu();
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+void DrawTwoWallsForMarquee() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan(Coord{0, 0}) || !ClickPlan(Coord{6, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!ClickPlan(Coord{0, 4}) || !ClickPlan(Coord{6, 4})) return e2e::QuitByMenu();
+        Settled(CopyAndCutInsideMarquee);
+      });
+    });
+  });
+}
+
 class ClipboardProgram : public e2e::ProgramTest {};
+
+TEST_F(ClipboardProgram, CopyAndCutWithNothingSelectedTakeTheElementsInsideTheMarquee) {
+  const e2e::RunResult r = Run(DrawTwoWallsForMarquee);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("marquee walls"), 2) << r.Describe();
+  ASSERT_EQ(r.Int("marquee drawn"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("marquee selected"), 0) << r.Describe();
+  // Copy took what the marquee holds without selecting it and without changing the plan.
+  EXPECT_GT(r.Int("marquee copied plan data"), 0) << "Copy with a marquee and no selection copies\n" << r.Describe();
+  EXPECT_EQ(r.Get("marquee copied plan header"), "3 0") << r.Describe();
+  EXPECT_EQ(r.Get("marquee copied picture comments"), "-886 -888=4 ") << r.Describe();
+  EXPECT_EQ(r.Int("marquee copied selected"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("marquee copied image"), r.Get("marquee image")) << r.Describe();
+  // Cut with the same marquee and nothing selected takes the wall inside it out, and only that one.
+  EXPECT_EQ(r.Int("marquee cut walls"), 1) << r.Describe();
+  EXPECT_EQ(WithoutIds(r.Get("marquee cut wall list")), "0:0.00,4.00-6.00,4.00 ") << r.Describe();
+  EXPECT_EQ(r.Int("marquee cut selected"), 0) << r.Describe();
+  // The clipboard held the lower wall alone: the paste adds one copy of it, 2 m up.
+  EXPECT_EQ(r.Int("marquee pasted walls"), 2) << r.Describe();
+  EXPECT_EQ(WithoutIds(r.Get("marquee pasted wall list")), "0:0.00,4.00-6.00,4.00 0:0.00,2.00-6.00,2.00 ")
+      << r.Describe();
+}
+
+
 
 TEST_F(ClipboardProgram, ElementsCopiedInOnePlanArePastedIntoANewPlan) {
   const e2e::RunResult r = Run(DrawAndCopyIntoNewPlan);
