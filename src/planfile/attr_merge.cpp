@@ -1,10 +1,12 @@
 #include "planfile/attr_merge.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "attributes/attr_layouts.h"
 #include "base/memory_blocks.h"
 #include "base/core_hooks.h"
 #include "database/element_tables.h"
@@ -251,7 +253,39 @@ int16_t MapAttrIndex(AttrKind kind, int16_t index) {
   return kind == kAttrMaterial ? 0 : 1;
 }
 
-int16_t ReceiveMemberAttrs(int16_t* savedIdx, uint32_t lastSync, bool updateNewer) {
+tb::Handle FindChangedComposites(int16_t savedEntry) {
+  int16_t max = 0;
+  if (GetAttrMaxInd(kAttrComposite, &max) != 0 || max < 0) max = 0;
+  tb::Handle changed = tb::NewHandleClear(int32_t{max} + 1);
+  if (changed == nullptr) return nullptr;
+  // The total thickness of a composite record, when the record is long enough to hold it.
+  auto thickness = [](const char* rec, float* t) {
+    AttrRecHeader head;
+    std::memcpy(&head, rec, sizeof head);
+    if (head.length < static_cast<int32_t>(offsetof(CompositeRec, totalThick) + sizeof(float))) return false;
+    std::memcpy(t, rec + offsetof(CompositeRec, totalThick), sizeof *t);
+    return std::isfinite(*t);
+  };
+  for (int16_t j = 1; j <= max && savedEntry >= 0; ++j) {
+    const char* mine = GetAttrRec(kAttrComposite, j);
+    if (mine == nullptr) continue;
+    float planThick = 0;
+    if (!thickness(mine, &planThick)) continue;
+    tb::Ptr copy = nullptr;
+    const int16_t err = GetSavedAttrAt(savedEntry, kAttrComposite, j, &copy);
+    float savedThick = 0;
+    if (err == 0 && copy != nullptr && thickness(copy, &savedThick) &&
+        std::fabs(double{planThick} - double{savedThick}) > 0.0001) {
+      (*changed)[j] = 1;
+    }
+    if (copy != nullptr) tb::DisposePtr(copy);
+    if (err == kAttrBadIndex) break;
+  }
+  return changed;
+}
+
+int16_t ReceiveMemberAttrs(int16_t* savedIdx, uint32_t lastSync, bool updateNewer, tb::Handle* changedComposites) {
+  if (changedComposites != nullptr) *changedComposites = nullptr;
   ClearAttrMaps();
   int16_t result = 0;
   for (AttrKind k : kMergedKinds) {
@@ -302,6 +336,12 @@ int16_t ReceiveMemberAttrs(int16_t* savedIdx, uint32_t lastSync, bool updateNewe
       }
       tb::DisposePtr(copy);
     }
+  }
+  // The composites whose thickness the member's elements no longer have, before the member's
+  // blocks go.
+  if (result == 0 && changedComposites != nullptr && savedIdx[kAttrComposite] >= 0) {
+    *changedComposites = FindChangedComposites(savedIdx[kAttrComposite]);
+    if (*changedComposites == nullptr) result = kAttrMergeCopyErr;
   }
   for (AttrKind k = kAttrKindCount; k >= 1; --k) {
     if (savedIdx[k] >= 0) DropSavedAttrBlock();

@@ -47,9 +47,15 @@ int16_t AbandonMergeAttrs(int16_t code, int16_t* savedIdx);
 // project has one of that index and name (with updateNewer the member's newer copy replaces the
 // project's); one made or renamed after lastSync is added under a unique name (at its own index when
 // the project has none there); an older one gives way to the project's of its index. The maps are
-// set for RemapElemAttrs; an index that found no attribute takes the kind's first. The saved blocks
-// are dropped. 0, or an error code of MergeAttributes.
-int16_t ReceiveMemberAttrs(int16_t* savedIdx, uint32_t lastSync, bool updateNewer);
+// set for RemapElemAttrs; an index that found no attribute takes the kind's first. changedComposites
+// (may be null) receives FindChangedComposites's flags, made before the saved blocks are dropped (a
+// failed allocation gives kAttrMergeCopyErr). 0, or an error code of MergeAttributes.
+int16_t ReceiveMemberAttrs(int16_t* savedIdx, uint32_t lastSync, bool updateNewer,
+                           tb::Handle* changedComposites = nullptr);
+// One byte per composite index from 0 to the plan's largest, set where the composite exists both in
+// the plan and in the saved attribute block entry and their total thicknesses differ by more than
+// 0.0001 (the elements using it must take the plan's). Null when memory ran short.
+tb::Handle FindChangedComposites(int16_t savedEntry);
 // Rewrites the attribute fields of the elements of the database in use through the maps.
 void RemapElemAttrs();
 // Makes name (a 32-byte buffer) unique within the kind by appending a number; true when a free name

@@ -20,6 +20,7 @@
 #include "database/window_services.h"
 #include "dialogs/alerts.h"
 #include "dimensions/dim_services.h"
+#include "edit/db_updates.h"
 #include "planfile/attr_merge.h"
 #include "planfile/merge_read.h"
 #include "planfile/model_append.h"
@@ -74,9 +75,11 @@ struct Receive {
   ModelBuf B{};       // the others' part while the member's attributes are matched
   int16_t savedAttrs[kAttrKindCount + 1];
   bool namesSwapped = false;  // the plan's story files set aside while the project's plan is read
+  tb::Handle changedComps = nullptr;  // the composites whose thickness the member's elements lack
   Receive() { std::fill(std::begin(savedAttrs), std::end(savedAttrs), int16_t{-1}); }
 
   bool Fail() {
+    KillHandle(&changedComps);
     for (AttrKind k = kAttrKindCount; k >= 1; --k) {
       if (savedAttrs[k] >= 0) DropSavedAttrBlock();
       savedAttrs[k] = -1;
@@ -191,7 +194,10 @@ bool ReceiveProject(bool ask, int32_t* countsOut, uint8_t* cancelOut) {
   KillHandle(&r.A.stories);
   r.A = ModelBuf{};
   if (ReceiveMemberAttrs(r.savedAttrs, gShareHooks.lastSyncTime != nullptr ? gShareHooks.lastSyncTime() : 0,
-                         gShareHooks.memberUpdateFlag != nullptr && gShareHooks.memberUpdateFlag()) != 0) return r.Fail();
+                         gShareHooks.memberUpdateFlag != nullptr && gShareHooks.memberUpdateFlag(),
+                         &r.changedComps) != 0) {
+    return r.Fail();
+  }
 
   int32_t others[kElemCountWords];
   std::memcpy(others, r.B.counts, sizeof others);
@@ -204,6 +210,9 @@ bool ReceiveProject(bool ask, int32_t* countsOut, uint8_t* cancelOut) {
   r.B = ModelBuf{};
   DisposeAttrMaps();
   RelinkByUnId();
+  // The member's walls, Wall2s and slabs take the thickness of the project's composites.
+  if (r.changedComps != nullptr) UpdCompositeUsers(r.changedComps);
+  KillHandle(&r.changedComps);
   UpdStoryDims(1, 0, 1, CurDrawScale().denom, kAllStories);
   for (int32_t i = others[kWallSlot] + 1; i <= ElemCounts()[kWallSlot]; ++i) JoinWallNodes(i, 1, false);
   for (int32_t i = others[kWall2Slot] + 1; i <= ElemCounts()[kWall2Slot]; ++i) UpdWall2Links(i, 1, 0);

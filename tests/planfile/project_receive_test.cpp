@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "attributes/attr_images.h"
+#include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "base/core_hooks.h"
 #include "base/file_layer.h"
@@ -27,6 +28,7 @@
 #include "database/window_services.h"
 #include "dimensions/dim_chain_fixture.h"
 #include "plan_file_fixture.h"
+#include "planfile/attr_merge.h"
 #include "planfile/plan_save.h"
 #include "planfile/plan_sections.h"
 #include "planfile/settings_sects.h"
@@ -275,6 +277,68 @@ TEST_F(ProjectReceive, TheMembersNewAttributesComeInUnderNamesOfTheirOwnAndOlder
   }
   EXPECT_EQ(layers, (std::vector<int16_t>{walls, walls, mine, 1}))
       << "the other's wall, then the member's on the kept, the renamed and (for the dropped one) the first layer";
+}
+
+// A composite of the given total thickness and name (no variations); its index.
+int16_t AddComposite(const char* name, float thick) {
+  char body[8] = {};
+  std::memcpy(body, &thick, sizeof thick);
+  int16_t index = 0;
+  EXPECT_EQ(AddAttrWith(kAttrComposite, name, 0, body, sizeof body, &index), 0) << name;
+  return index;
+}
+
+// A composite's total thickness set in place (the check word renewed).
+void SetCompositeThick(int16_t index, float thick) {
+  char* rec = GetAttrRec(kAttrComposite, index);
+  ASSERT_NE(rec, nullptr);
+  std::memcpy(rec + offsetof(CompositeRec, totalThick), &thick, sizeof thick);
+  const uint16_t sum = CalcAttrChecksum(rec);
+  std::memcpy(rec + offsetof(AttrRecHeader, checkSum), &sum, 2);
+}
+
+TEST_F(ProjectReceive, TheMembersWallsTakeTheThicknessOfTheProjectsComposites) {
+  // A wall of the owner made of composite c, thick.
+  auto CompositeWall = [](Coord a, Coord b, int16_t owner, int32_t unId, int16_t c, double thick) {
+    Wall* rec = R<Wall>(kWallType, OwnedWall(a, b, owner, unId));
+    rec->fillInd = static_cast<int16_t>(-c);
+    rec->thick = thick;
+  };
+  // The project's "Brick" is 0.3 thick, its "Block" 0.2; the member's copies are 0.2 and 0.2.
+  const int16_t brick = AddComposite("Brick", 0.3f);
+  const int16_t block = AddComposite("Block", 0.2f);
+  CompositeWall({0, 0}, {4, 0}, kOther, 1001, brick, 0.3);
+  UpdAllCheckSums(true);
+  SaveProject("project.pln");
+
+  NewDb();
+  SetCompositeThick(brick, 0.2f);
+  CompositeWall({0, 3}, {4, 3}, kMe, 1002, brick, 0.2);
+  CompositeWall({0, 6}, {4, 6}, kMe, 1003, block, 0.2);
+  UpdAllCheckSums(true);
+
+  // What the receive compares: the plan's composites with those of a saved block.
+  ASSERT_EQ(SaveAttrBlock(kAttrComposite), 0);
+  SetCompositeThick(brick, 0.3f);
+  tb::Handle changed = FindChangedComposites(static_cast<int16_t>(CountSavedAttrBlocks() - 1));
+  ASSERT_NE(changed, nullptr);
+  ASSERT_GT(tb::GetHandleSize(changed), block);
+  EXPECT_EQ((*changed)[brick], 1) << "0.3 against 0.2";
+  EXPECT_EQ((*changed)[block], 0) << "the same thickness";
+  tb::DisposeHandle(changed);
+  SetCompositeThick(brick, 0.2f);
+  DropSavedAttrBlock();
+
+  ASSERT_TRUE(ReceiveProject(false, nullptr, nullptr));
+  std::map<int32_t, double> thick;
+  for (int32_t i = 1; i <= GetElemCount(kWallType, nullptr, false); ++i) {
+    const Wall* w = R<Wall>(kWallType, i);
+    if (w->head.state > 0) thick[w->head.unId] = w->thick;
+  }
+  EXPECT_NEAR(thick[1001], 0.3, 1e-6);
+  EXPECT_NEAR(thick[1002], 0.3, 1e-6) << "the member's wall of the thicker project composite grows with it";
+  EXPECT_NEAR(thick[1003], 0.2, 1e-6);
+  EXPECT_EQ(CountSavedAttrBlocks(), 0);
 }
 
 TEST_F(ProjectReceive, AMemberWithReservedElementsSelectedIsAskedWhetherToKeepThem) {
