@@ -1145,6 +1145,8 @@ void PruneGroups() {
   KillHandle(&used);
 }
 
+void CheckGroupTree() { PruneGroups(); }
+
 void RenumberGroupIds() {
   int32_t count = GroupCount();
   int32_t maxId = GetMaxGroupId();

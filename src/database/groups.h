@@ -105,6 +105,10 @@ void TransformGroupInfos(int16_t mode, int32_t a, int32_t b);
 // then renumbers the ids densely from 1.
 void PruneGroups();
 void RenumberGroupIds();
+// After tables were put together from several sources (a shared project's receive): the Group
+// records no element needs any more go and the parents and tops of the others are mended, as the
+// compaction does; the ids stay as they are, since the project's members share them.
+void CheckGroupTree();
 
 // Replays one entry of a group bracket of the undo log: a 411 entry sets the bracket's group id, a
 // member entry gives the element the bracket's group (negative value) or the entry's own word.

@@ -10,6 +10,7 @@
 #include "database/compaction.h"
 #include "database/db_temp_files.h"
 #include "database/element_tables.h"
+#include "database/groups.h"
 #include "database/model_images.h"
 #include "database/plan_db.h"
 #include "database/record_layouts.h"
@@ -220,6 +221,8 @@ bool ReceiveProject(bool ask, int32_t* countsOut, uint8_t* cancelOut) {
   if (camSetUnId != 0 && FindPlanElemByUnId(kCamSetType, camSetUnId, &setInd) == nullptr) setInd = 1;
   CurStoryInfo().curCamSet = static_cast<int16_t>(GetElemCount(kCamSetType, nullptr, false) >= setInd ? setInd : 0);
   if (ErrorFlag()) return r.Fail();
+  // The member's groups and the others' form one tree again.
+  CheckGroupTree();
   if (countsOut != nullptr) std::memcpy(countsOut, others, sizeof others);
   FreeModelImage(r.image);
   KillHandle(&r.sel.items);

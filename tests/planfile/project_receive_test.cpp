@@ -19,6 +19,7 @@
 #include "base/core_hooks.h"
 #include "base/file_layer.h"
 #include "base/handle_utils.h"
+#include "database/groups.h"
 #include "database/model_images.h"
 #include "database/record_heap.h"
 #include "database/selection.h"
@@ -339,6 +340,47 @@ TEST_F(ProjectReceive, TheMembersWallsTakeTheThicknessOfTheProjectsComposites) {
   EXPECT_NEAR(thick[1002], 0.3, 1e-6) << "the member's wall of the thicker project composite grows with it";
   EXPECT_NEAR(thick[1003], 0.2, 1e-6);
   EXPECT_EQ(CountSavedAttrBlocks(), 0);
+}
+
+// The live Group records as "id/top/parent" in table order.
+std::vector<std::string> LiveGroups() {
+  std::vector<std::string> out;
+  for (int32_t i = 1; i <= GetElemCount(kGroupType, nullptr, false); ++i) {
+    Group g;
+    std::memcpy(&g, GetElemRec(kGroupType, i), sizeof g);
+    if (g.head.state > 0) {
+      out.push_back(std::to_string(g.head.group) + "/" + std::to_string(g.head.topGroup) + "/" + std::to_string(g.parent));
+    }
+  }
+  return out;
+}
+
+TEST_F(ProjectReceive, GroupsThatNoElementNeedsAfterTheReceiveGoAndTheOthersKeepTheirIds) {
+  // The project: the other's wall in group 3 inside top group 2, and group 5 whose only element was
+  // the member's wall, which the project's copy still puts in it.
+  const int32_t theirs = OwnedWall({0, 0}, {4, 0}, kOther, 1101);
+  const int32_t old = OwnedWall({0, 3}, {4, 3}, kMe, 1102);
+  ASSERT_GT(NewGroup(2, 2, 0, nullptr, false), 0);
+  ASSERT_GT(NewGroup(3, 2, 2, nullptr, false), 0);
+  ASSERT_GT(NewGroup(5, 5, 0, nullptr, false), 0);
+  Own(kGroupType, kOther);
+  R<Wall>(kWallType, theirs)->head.group = 3;
+  R<Wall>(kWallType, theirs)->head.topGroup = 2;
+  R<Wall>(kWallType, old)->head.group = 5;
+  R<Wall>(kWallType, old)->head.topGroup = 5;
+  UpdAllCheckSums(true);
+  SaveProject("project.pln");
+
+  // The member has taken its wall out of the group since.
+  NewDb();
+  OwnedWall({0, 3}, {4, 3}, kMe, 1102);
+  UpdAllCheckSums(true);
+  ASSERT_TRUE(ReceiveProject(false, nullptr, nullptr));
+  EXPECT_EQ(LiveGroups(), (std::vector<std::string>{"2/2/0", "3/2/2"}))
+      << "the group nothing is in any more goes; the other's keep their ids";
+  int32_t w = 0;
+  ASSERT_NE(FindPlanElemByUnId(kWallType, 1101, &w), nullptr);
+  EXPECT_EQ(R<Wall>(kWallType, w)->head.group, 3);
 }
 
 TEST_F(ProjectReceive, AMemberWithReservedElementsSelectedIsAskedWhetherToKeepThem) {
