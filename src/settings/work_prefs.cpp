@@ -8,6 +8,7 @@ SnapDirSettings gSnap;
 WorkPrefsRec gWork;
 PolyEditOptionsRec gPolyEdit;
 PlanDisplayExtras gDisplayExtras;
+ContourSettings gContour;
 
 uint8_t Flag(uint8_t v) { return v != 0 ? 1 : 0; }
 
@@ -17,6 +18,8 @@ SnapDirSettings& SnapDirPrefs() { return gSnap; }
 WorkPrefsRec& WorkPrefs() { return gWork; }
 PolyEditOptionsRec& PolyEditOptions() { return gPolyEdit; }
 PlanDisplayExtras& PlanDisplaySettings() { return gDisplayExtras; }
+ContourSettings& ContourSets() { return gContour; }
+void ResetContourSettings() { gContour = ContourSettings{}; }
 
 void CheckPolyEditOptions(PolyEditOptionsRec* o) {
   const PolyEditOptionsRec d;
@@ -39,6 +42,15 @@ void CheckPlanDisplayExtras(PlanDisplayExtras* x) {
   if (x->lineDisplayLevel < 0) x->lineDisplayLevel = d.lineDisplayLevel;
 }
 
+void CheckContourSettings(ContourSettings* c) {
+  const ContourSettings d;
+  if (c->arcSegMode > kArcSegsByLength) c->arcSegMode = d.arcSegMode;
+  c->arcsToSegs = Flag(c->arcsToSegs);
+  if (c->segCount < 1) c->segCount = d.segCount;
+  if (!std::isfinite(c->chordTol) || c->chordTol <= 0.0) c->chordTol = d.chordTol;
+  if (!std::isfinite(c->segLength) || c->segLength <= 0.0) c->segLength = d.segLength;
+}
+
 int16_t AutosaveModeOf(int16_t periodicSave, int16_t saveByCount) {
   if (periodicSave != 1) return 0;
   return saveByCount != 0 ? 1 : 2;
@@ -49,4 +61,5 @@ void ResetWorkPrefs() {
   gWork = WorkPrefsRec{};
   gPolyEdit = PolyEditOptionsRec{};
   gDisplayExtras = PlanDisplayExtras{};
+  gContour = ContourSettings{};
 }

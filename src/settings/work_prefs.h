@@ -1,8 +1,9 @@
 // The program-wide working settings that the preferences dialog edits and that no other module
 // keeps: the decimals of the dialogs' angle fields, the drawing of other stories, the 3D and report
 // options, the periodic save, the input options, the start-up document switch, the dimension
-// standard the current formats came from, the snap directions, the polygon editing options and the
-// plan display settings that no drawing module keeps. The factory settings texts read
+// standard the current formats came from, the snap directions, the polygon editing options, the
+// plan display settings that no drawing module keeps and the contour settings of the element
+// fitting options. The factory settings texts read
 // and write them, so they come from the preferences file at start and go back into it at quit.
 #pragma once
 
@@ -53,6 +54,28 @@ struct PolyEditOptionsRec {
 };
 PolyEditOptionsRec& PolyEditOptions();
 
+// How arcs and splines are divided into chords when elements are fitted along them (the element
+// contours of tools/elem_contour.h read them; dialog 1998 edits them).
+enum : uint8_t {
+  kArcSegsPerCircle = 0,  // segCount chords per full circle (per Bezier piece for splines)
+  kArcSegsPerArc = 1,     // segCount chords per arc (per Bezier piece for splines)
+  kArcSegsByChordTol = 2, // chords whose deviation from the curve stays within chordTol
+  kArcSegsByLength = 3,   // chords of segLength
+};
+
+struct ContourSettings {
+  uint8_t arcSegMode = kArcSegsPerCircle;
+  uint8_t arcsToSegs = 0;  // 1: no arc list is made; arcs are always divided
+  int16_t segCount = 36;
+  double chordTol = 0.01;  // model units
+  double segLength = 0.5;  // model units
+};
+
+// The contour settings in force (36 chords per full circle until changed).
+ContourSettings& ContourSets();
+// Back to the defaults.
+void ResetContourSettings();
+
 // The display settings of dialog 1253 that no drawing module keeps (the others live in the plan
 // drawing's own records: the fills', the display options' and the redraw flag of the Options menu).
 struct PlanDisplayExtras {
@@ -74,6 +97,7 @@ int16_t AutosaveModeOf(int16_t periodicSave, int16_t saveByCount);
 // Out-of-range values (as a damaged preferences file may hold) back to their defaults.
 void CheckPolyEditOptions(PolyEditOptionsRec* o);
 void CheckPlanDisplayExtras(PlanDisplayExtras* d);
+void CheckContourSettings(ContourSettings* c);
 
 // Back to the values at start (tests and a new session).
 void ResetWorkPrefs();

@@ -61,6 +61,7 @@ struct ParamText0 {
   PolyEditOptionsRec poly;
   double polyAngleDeg;  // the polygon editing angle, written in degrees
   PlanDisplayExtras display;
+  ContourSettings contour;
 };
 
 struct ParamText1 {
@@ -147,6 +148,11 @@ const ParamRosterEntry kRoster0[] = {
     P0("Display: rooms", kInt8, display.roomDisplay, 0),
     P0("Display: line mode", kInt16, display.lineDisplayMode, 0),
     P0("Display: line level", kInt16, display.lineDisplayLevel, 0),
+    P0("Fitting: arc division", kInt8, contour.arcSegMode, 0),
+    P0("Fitting: arcs to segments", kSwitch, contour.arcsToSegs, 0),
+    P0("Fitting: segment count", kInt16, contour.segCount, 0),
+    P0("Fitting: chord tolerance", kLength, contour.chordTol, 0),
+    P0("Fitting: segment length", kLength, contour.segLength, 0),
 };
 
 const ParamRosterEntry kRoster1[] = {
@@ -220,6 +226,7 @@ void LoadText0(ParamText0* r) {
   r->poly = PolyEditOptions();
   r->polyAngleDeg = r->poly.polyAngle * kDegPerRad;
   r->display = PlanDisplaySettings();
+  r->contour = ContourSets();
 }
 
 void StoreText0(const ParamText0& r) {
@@ -260,6 +267,9 @@ void StoreText0(const ParamText0& r) {
   PlanDisplayExtras display = r.display;
   CheckPlanDisplayExtras(&display);
   PlanDisplaySettings() = display;
+  ContourSettings contour = r.contour;
+  CheckContourSettings(&contour);
+  ContourSets() = contour;
 }
 
 void LoadText1(ParamText1* r) {

@@ -7,9 +7,9 @@ constexpr StandInCommand kStandIns[] = {
     {129, 10, 11, false},              // File: the library part command
     {129, 13, 21, false},              // the digitizer, plotter and print commands
     {130, 4, 4, false},                // Edit: the clipboard, selection and editing commands but
-    {130, 11, 12, false},              // cut, copy, paste, clear and select all
-                                       // (Element List, Element Fitting, Line Transforms and Polygon
-                                       // Editing, 10, 13, 14 and 16, are built)
+                                       // cut, copy, paste, clear and select all (Element List,
+                                       // Fitting Options, Element Fitting, Line Transforms and
+                                       // Polygon Editing, 10, 12, 13, 14 and 16, are built)
     {130, 21, 21, false},              // and the element commands but Resize, Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {132, 1, 3, false},                // 3D: the projection, model contents and 3D window dialogs,
@@ -24,7 +24,7 @@ constexpr StandInCommand kStandIns[] = {
     {144, 12, 20, false},              // the 3D engine's and the renderer's switches,
     {144, 22, 22, false},              // the renderer's option,
     {144, 24, 27, false},              // placing, resaving and checking library parts (28 to 32
-                                       // are built; 34 cannot be dimmed and beeps)
+                                       // and 34 are built)
     {145, 1, kToLastItem, false},      // Add-On Commands (RunMenuAddOn)
     {149, 1, 2, false},                // Calculate: the first listing's setup and run
     {149, 4, 5, false},                // the second listing's

@@ -36,8 +36,6 @@ constexpr int32_t kMaxLengthChords = 10000;
 // Adaptive spline division needs a positive tolerance.
 constexpr double kMinSplineTol = 0.00001;
 
-constexpr ContourSettings kDefaultSettings{kArcSegsPerCircle, 0, 36, 0.01, 0.5};
-ContourSettings gSets = kDefaultSettings;
 
 double Turn(double turn) { return turn >= 0.0 ? 1.0 : -1.0; }
 
@@ -240,10 +238,6 @@ int32_t Traced(int16_t kind, int32_t index, bool closeFlag, std::vector<Coord>* 
 
 }  // namespace
 
-ContourSettings& ContourSets() { return gSets; }
-
-void ResetContourSettings() { gSets = kDefaultSettings; }
-
 int16_t ContourKind(uint8_t hitKind) {
   switch (hitKind) {
     case 1: case 2: case 3: return 1;
@@ -275,7 +269,7 @@ bool WallCornerPoint(int32_t wallInd, int16_t n, Coord* out) {
 }
 
 double ChordStep(double r) {
-  const double tol = gSets.chordTol > 0.0 ? gSets.chordTol : 0.0;
+  const double tol = ContourSets().chordTol > 0.0 ? ContourSets().chordTol : 0.0;
   if (r / 2.0 <= tol) return kWideChordStep;
   const double step = 2.0 * std::acos(1.0 - tol / r);
   return step > kMinChordStep ? step : kMinChordStep;
@@ -319,8 +313,8 @@ int32_t ArcToPoints(std::vector<Coord>* points, const ContourArc& arc, std::vect
   if (arcs != nullptr) {
     n = full ? 2 : 1;
     step = sweep / n;
-  } else if (gSets.arcSegMode == kArcSegsByLength) {
-    const double len = gSets.segLength;
+  } else if (ContourSets().arcSegMode == kArcSegsByLength) {
+    const double len = ContourSets().segLength;
     double rest = sweep;
     if (len > 0.0 && len / (2.0 * r) < 1.0) {
       double a = 2.0 * std::asin(len / (2.0 * r));
@@ -353,10 +347,10 @@ int32_t ArcToPoints(std::vector<Coord>* points, const ContourArc& arc, std::vect
       n = rest == 0.0 ? 1 : static_cast<int32_t>(std::floor(std::fabs(rest) / std::fabs(step))) + 1;
     }
   } else {
-    const double segs = static_cast<double>(gSets.segCount);
-    switch (gSets.arcSegMode) {
+    const double segs = static_cast<double>(ContourSets().segCount);
+    switch (ContourSets().arcSegMode) {
       case kArcSegsPerCircle: n = static_cast<int32_t>(std::lround(std::fabs(sweep) * segs / kTwoPi)); break;
-      case kArcSegsPerArc: n = gSets.segCount; break;
+      case kArcSegsPerArc: n = ContourSets().segCount; break;
       case kArcSegsByChordTol:
         n = std::max<int32_t>(1, static_cast<int32_t>(std::lround(std::fabs(sweep) / ChordStep(r))));
         break;
@@ -378,7 +372,7 @@ int32_t ArcToPoints(std::vector<Coord>* points, const ContourArc& arc, std::vect
   for (int32_t k = 1; k < n; ++k) {
     const Coord p = RotateBy(arc.centre, from, step * k);
     // The length mode's last step may land on the end itself.
-    if (gSets.arcSegMode == kArcSegsByLength && arcs == nullptr && EqualVect(p, arc.end)) break;
+    if (ContourSets().arcSegMode == kArcSegsByLength && arcs == nullptr && EqualVect(p, arc.end)) break;
     points->push_back(p);
   }
   const bool withEnd = !full && arc.closeCode >= 1;
@@ -470,7 +464,7 @@ namespace {
 
 // segCount steps per Bezier piece, from the start; the end too for an open spline.
 void SplineFixedSteps(int32_t segs, bool closed, bool backward, std::vector<double>* ts) {
-  const int32_t s = std::max<int32_t>(1, gSets.segCount);
+  const int32_t s = std::max<int32_t>(1, ContourSets().segCount);
   const int64_t total = static_cast<int64_t>(segs) * s;
   for (int64_t i = 0; i < total; ++i) {
     const double t = static_cast<double>(i) / s;
@@ -494,7 +488,7 @@ bool SplineByChordTol(SplineHandles* h, bool closed, bool backward, bool keepArc
   const int32_t segs = SplineSegCount(h->P(), h->D(), closed);
   h->params = tb::NewHandle(0);
   if (h->params == nullptr) return false;
-  const double tol = std::max(gSets.chordTol, kMinSplineTol);
+  const double tol = std::max(ContourSets().chordTol, kMinSplineTol);
   if (keepArcs) SplineToArcs(h->P(), h->D(), closed, !backward, tol, h->T());
   else FlattenSpline(h->P(), h->D(), closed, !backward, tol, h->T());
   ts->push_back(backward ? segs : 0.0);
@@ -540,10 +534,10 @@ int32_t SplinePoints(int32_t splineInd, bool backward, std::vector<Coord>* point
   bool replaceLast = false;
   bool ok = true;
   try {
-    if (arcs != nullptr || gSets.arcSegMode == kArcSegsByChordTol) {
+    if (arcs != nullptr || ContourSets().arcSegMode == kArcSegsByChordTol) {
       ok = SplineByChordTol(&h, closed, backward, arcs != nullptr, &ts);
-    } else if (gSets.arcSegMode == kArcSegsByLength) {
-      Circle start{startPt, gSets.segLength};
+    } else if (ContourSets().arcSegMode == kArcSegsByLength) {
+      Circle start{startPt, ContourSets().segLength};
       const size_t n = points->size();
       if (n >= 2 && dir != nullptr && IsDir(*dir) && EqualVect(*dir, startTan)) {
         // The previous piece's last chord goes on into the spline to its full length.
@@ -551,7 +545,7 @@ int32_t SplinePoints(int32_t splineInd, bool backward, std::vector<Coord>* point
         replaceLast = true;
       }
       ok = SplineByLength(&h, closed, backward, start, !replaceLast, &ts);
-    } else if (gSets.arcSegMode <= kArcSegsPerArc) {
+    } else if (ContourSets().arcSegMode <= kArcSegsPerArc) {
       SplineFixedSteps(segs, closed, backward, &ts);
     } else {
       return -1;

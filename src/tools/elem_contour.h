@@ -14,28 +14,11 @@
 #include <vector>
 
 #include "geom/geom_types.h"
+#include "settings/work_prefs.h"
 #include "windows/snap_grid.h"
 
-// How arcs and splines are divided into chords.
-enum : uint8_t {
-  kArcSegsPerCircle = 0,  // segCount chords per full circle (per Bezier piece for splines)
-  kArcSegsPerArc = 1,     // segCount chords per arc (per Bezier piece for splines)
-  kArcSegsByChordTol = 2, // chords whose deviation from the curve stays within chordTol
-  kArcSegsByLength = 3,   // chords of segLength
-};
-
-struct ContourSettings {
-  uint8_t arcSegMode;
-  uint8_t arcsToSegs;  // 1: no arc list is made; arcs are always divided
-  int16_t segCount;
-  double chordTol;     // model units
-  double segLength;    // model units
-};
-
-// The contour settings in force (36 chords per full circle until changed).
-ContourSettings& ContourSets();
-// Back to the defaults.
-void ResetContourSettings();
+// The contour settings (ContourSettings, ContourSets, ResetContourSettings) are kept with the
+// working preferences (settings/work_prefs.h), so that they go into the preferences file.
 
 // The hit kinds of one element mapped onto its contour kind: 1-3 -> 1 (wall), 4-5 -> 4, 6/37 -> 37,
 // 7-8 -> 7, 9/44 -> 44 (spline), 11-12 -> 11 (slab), 13-14 -> 13 (old roof), 15-17 -> 15 (new roof),

@@ -312,6 +312,8 @@ TEST_F(FactorySettings, OutOfRangePolygonAndDisplayValuesBecomeTheDefaults) {
   } kBad[] = {
       {"Polygon edit mode", "7"},       {"Polygon edit angle mode", "-1"}, {"Polygon edit angle", "1e300"},
       {"Display: rooms", "9"},          {"Display: line mode", "2"},       {"Display: line level", "-4"},
+      {"Fitting: arc division", "4"},   {"Fitting: segment count", "0"},   {"Fitting: chord tolerance", "-1"},
+      {"Fitting: segment length", "0"},
   };
   for (const auto& b : kBad) text[static_cast<size_t>(RosterIndex(b.label))] = b.value;
   ParseText0(text);
@@ -323,6 +325,12 @@ TEST_F(FactorySettings, OutOfRangePolygonAndDisplayValuesBecomeTheDefaults) {
   EXPECT_EQ(PlanDisplaySettings().roomDisplay, dx.roomDisplay);
   EXPECT_EQ(PlanDisplaySettings().lineDisplayMode, dx.lineDisplayMode);
   EXPECT_EQ(PlanDisplaySettings().lineDisplayLevel, dx.lineDisplayLevel);
+  // A damaged contour setting would divide arcs by nothing or by a negative tolerance.
+  const ContourSettings dc;
+  EXPECT_EQ(ContourSets().arcSegMode, dc.arcSegMode);
+  EXPECT_EQ(ContourSets().segCount, dc.segCount);
+  EXPECT_EQ(ContourSets().chordTol, dc.chordTol);
+  EXPECT_EQ(ContourSets().segLength, dc.segLength);
   ResetWorkPrefs();
 }
 

@@ -33,6 +33,8 @@ constexpr int16_t kLibTextList = 540;
 constexpr int16_t kQuestionIcon = 32514;
 constexpr int16_t kStopIcon = 32513;
 constexpr size_t kShownPathMax = 60;
+// "Choose a folder for", followed by what the folder is for.
+constexpr int16_t kKindFolderTitle = 32209;
 
 std::string Leaf(const std::string& path) {
   const size_t at = path.find_last_of('\\');
@@ -549,4 +551,34 @@ int16_t ChooseLibFolders(int16_t mode, tb::Handle list, const char* name) {
   gList = ListRun{};
   if (!confirmed) return cancelAnswersOne ? 1 : 0;
   return 2;
+}
+
+bool ChooseKindFolder(int16_t kind, char* name) {
+  if (name == nullptr) return false;
+  int16_t volume = 0;
+  int32_t folder = 0;
+  GetDirRefLoc(kind, &volume, &folder);
+  char path[emu::kMaxPathText] = "";
+  std::string start;
+  if (folder != 0 && emu::GetDirectory(volume, folder, path)) start = path;
+  else start = ProgramFolderPath();
+  const size_t at = start.find_last_of('\\');
+  if (at != std::string::npos && at > 0 && !(at == 2 && start[1] == ':')) start.resize(at);
+  if (start.size() >= sizeof path) return false;
+  std::memcpy(path, start.c_str(), start.size() + 1);
+  char chosen[32] = "";
+  std::memcpy(chosen, name, strnlen(name, sizeof chosen - 1));
+  char kindName[64] = "";
+  GetFileKindInfo(kind, kindName, nullptr, nullptr, nullptr, nullptr);
+  const std::string suffix = std::string(" ") + kindName;
+  SetBrowseFolderModes(false, false, false);
+  if (!BrowseFolderDlg(kKindFolderTitle, suffix.c_str(), path, chosen)) return false;
+  // The chosen path ends in the chosen name: its parent becomes the kind's folder.
+  const std::string full = path;
+  const std::string parent = full.substr(0, full.find_last_of('\\'));
+  int32_t parentID = 0;
+  if (!emu::InsertDirectory(parent.empty() ? "\\" : parent.c_str(), &volume, nullptr, &parentID)) return false;
+  SetDirRefLoc(kind, volume, parentID);
+  std::memcpy(name, chosen, std::strlen(chosen) + 1);
+  return true;
 }

@@ -65,3 +65,10 @@ int16_t ChooseLibFolder(int16_t mode, char* name, tb::Handle list);
 // title in modes 2, 3 and 5. 2 when confirmed (the library folder list then holds the dialog's list),
 // else 0 (1 in modes 1 and 4).
 int16_t ChooseLibFolders(int16_t mode, tb::Handle list, const char* name);
+
+// The folder of a file kind's documents, chosen or named in the browser (title "Choose a folder for"
+// and the kind's name), which starts at the parent of the kind's folder (at the folder itself when it
+// has none). On success the kind's folder reference is pointed at the parent of the chosen folder
+// and name (32 bytes; in: the suggested name) is the chosen folder's name; the caller opens or
+// creates the sub-folder of that name. An existing folder is taken as it is. False on Cancel.
+bool ChooseKindFolder(int16_t kind, char* name);

@@ -30,6 +30,7 @@
 #include "platform/toolbox/windows.h"
 #include "shell/app/commands/menu_commands.h"
 #include "dialogs/settings/display_opts_dlg.h"
+#include "dialogs/settings/fit_options_dlg.h"
 #include "shell/menu_dispatch.h"
 #include "shell/story_menu_items.h"
 #include "tools/marquee_tool.h"
@@ -295,7 +296,7 @@ void DoEditMenu(int16_t item, bool fromKey) {
       }
       break;
     case 10: OpenCriteriaPalette(-1); break;
-    case 12: Record("DoFitOptionsDlg", item); break;
+    case 12: DoFitOptionsDlg(); break;
     default:
       if (item >= 17 && item <= 21) ElemEditItem(item);
       else if (!DoXformMenuItem(item)) RecordStandInCall("DoEditMenu", item);

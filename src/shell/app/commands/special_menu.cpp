@@ -6,9 +6,12 @@
 #include "base/cursors.h"
 #include "base/standin_calls.h"
 #include "base/string_lists.h"
+#include "base/file_layer.h"
 #include "dialogs/error_alerts.h"
+#include "dialogs/files/folder_dialogs.h"
 #include "dialogs/settings/value_dialogs.h"
 #include "library/loaded_lib.h"
+#include "library/prop_parts.h"
 #include "library/script_sources.h"
 #include "shell/app/commands/menu_3d.h"
 #include "platform/toolbox/files.h"
@@ -18,6 +21,9 @@
 namespace {
 
 constexpr size_t kMaxWord = 31;
+// The file kinds of the properties parts, walls to fills.
+constexpr int16_t kWallPropsKind = 70;
+constexpr int16_t kFillPropsKind = 74;
 
 // The watch cursor for the length of a batch run.
 class WatchCursor {
@@ -93,6 +99,22 @@ void FindInLibPartsCmd() {
   PutLine(LibBatchLine(kSpecialFindFooter, word.c_str(), nullptr));
 }
 
+void WriteKindPartsCmd() {
+  char name[32] = "";
+  if (!ChooseKindFolder(kWallPropsKind, name)) return;
+  int16_t folder = 0;
+  if (OpenSubDirRef(kWallPropsKind, name, &folder) != 0 && CreateSubDirRef(kWallPropsKind, name, &folder) != 0) {
+    Beep(1);
+    return;
+  }
+  for (int16_t kind = kWallPropsKind; kind <= kFillPropsKind; ++kind) {
+    int16_t target = kind;
+    CopyDirRef(folder, &target);
+  }
+  WriteKindParts();
+  FreeDirRef(folder);
+}
+
 void DoSpecialMenu(int16_t item) {
   switch (item) {
     case 9: CutAlongSectionMarkers(); break;
@@ -107,12 +129,7 @@ void DoSpecialMenu(int16_t item) {
     case 23:
     case 29:
     case 33: break;
-    case 34:
-      // Item 34 cannot be dimmed (menus dim items 1 to 31 only): it says by a beep that the part
-      // writer is not there.
-      Beep(1);
-      RecordStandInCall("DoSpecialMenu", item);
-      break;
+    case 34: WriteKindPartsCmd(); break;
     default: RecordStandInCall("DoSpecialMenu", item); break;
   }
 }

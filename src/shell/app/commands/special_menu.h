@@ -2,10 +2,10 @@
 //
 // The menu is in the menu bar only when start-up hands it in (the program's registry value 32001,
 // or key 61 held at start). Its items that report on or switch the 3D engine and the renderer (1-22),
-// place library parts (24, 25), resave, open or check the library's parts in the part editor or by
-// running their scripts (26, 27) and write the parts of kinds 70-74 (34) wait for those subsystems:
-// they stay dimmed (items above 31 cannot be dimmed: 34 beeps). Built: the search of the library's
-// scripts (28), the beep (30), the defaults dump (31) and the undo history (32).
+// place library parts (24, 25) and resave, open or check the library's parts in the part editor or by
+// running their scripts (26, 27) wait for those subsystems: they stay dimmed. Built: cutting along
+// the section markers (9), the search of the library's scripts (28), the beep (30), the defaults dump
+// (31), the undo history (32) and the writing of the properties parts of the criteria tools (34).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,11 @@ constexpr int16_t kSpecialBreakLine = 5;
 constexpr uint16_t kLibPartNoBatch = 0x01 | 0x08;
 
 void DoSpecialMenu(int16_t item);
+
+// Item 34: a folder chosen or named in the folder browser (in the parent of the wall properties'
+// folder) becomes the folder of the five properties parts (file kinds 70-74), made when it is not
+// there, and the parts are written into it from the criteria files. Nothing on Cancel.
+void WriteKindPartsCmd();
 
 // Item 28: the word selected in the current text window (its first line, blanks at its ends
 // dropped, at most 31 characters) searched in the scripts of every library part of kinds 1-4 and
