@@ -9,6 +9,8 @@
 #include "base/standin_calls.h"
 #include "settings/dialogs/tool_settings_dlg.h"
 #include "base/tools_typesets.h"
+#include "dialogs/dialog_bracket.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
@@ -66,6 +68,8 @@ class InputStatesTest : public uitest::UiTest {
     DisposeWinList();
     DisposeMenuTable();
     LoopState() = MainLoopState{};
+    // Edit item 12 opens the fitting options dialog, whose pending-item queue goes with the test.
+    ResetDlgBracket();
     UiTest::TearDown();
   }
   // Translates one event as the loop would after fetching it.
@@ -278,6 +282,7 @@ TEST_F(InputStatesTest, OnlyRepeatableCommandsAreRemembered) {
   run(130, 5);
   EXPECT_EQ(LastCmdMenu(), 130);
   EXPECT_EQ(LastCmdItem(), 5);
+  tb::AnswerModal(1998, {tb::ClickItem(2)});
   for (int16_t item : {1, 2, 3, 9, 10, 12}) {
     run(130, item);
     EXPECT_EQ(LastCmdItem(), 5) << item;

@@ -9,6 +9,7 @@
 
 #include "base/standin_calls.h"
 #include "dialogs/error_alerts.h"
+#include "dialogs/files/folder_dialogs.h"
 #include "library/lib_folder_fixture.h"
 #include "library/loaded_lib.h"
 #include "library/script_sources.h"
@@ -128,17 +129,19 @@ TEST_F(SpecialMenu, ReportLinesTakeTheNumberAndTheNameAndNoFormatFromTheText) {
   EXPECT_EQ(LibBatchLine(kSpecialBreakLine, nullptr, nullptr), "User Break");
 }
 
-TEST_F(SpecialMenu, TheUndoHistoryIsItem32AndItem34Beeps) {
+TEST_F(SpecialMenu, TheUndoHistoryIsItem32AndItem34AsksForAFolder) {
   tb::AnswerModal(520, {tb::ClickItem(2)});
   DoSpecialMenu(32);
   EXPECT_EQ(CountShown(520), 1);
   const int beeps = tb::GetSysBeepCount();
-  ClearStandInCalls();
+  // The properties parts' folder: Cancel writes nothing and says nothing.
+  tb::AnswerModal(kFolderNamePanel, {tb::ClickItem(2)});
   DoSpecialMenu(34);
-  EXPECT_EQ(tb::GetSysBeepCount(), beeps + 1);
+  EXPECT_EQ(CountShown(kFolderNamePanel), 1);
+  EXPECT_EQ(tb::GetSysBeepCount(), beeps);
   // A separator does nothing.
   DoSpecialMenu(29);
-  EXPECT_EQ(tb::GetSysBeepCount(), beeps + 1);
+  EXPECT_EQ(tb::GetSysBeepCount(), beeps);
 }
 
 }  // namespace
