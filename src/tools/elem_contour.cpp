@@ -36,7 +36,6 @@ constexpr int32_t kMaxLengthChords = 10000;
 // Adaptive spline division needs a positive tolerance.
 constexpr double kMinSplineTol = 0.00001;
 
-
 double Turn(double turn) { return turn >= 0.0 ? 1.0 : -1.0; }
 
 // The angle from a to b going the way of dirSign, in [0, 2 pi); a hair below 2 pi counts as 0.

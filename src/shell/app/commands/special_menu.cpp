@@ -4,9 +4,9 @@
 
 #include "attributes/dialogs/defaults_dump.h"
 #include "base/cursors.h"
+#include "base/file_layer.h"
 #include "base/standin_calls.h"
 #include "base/string_lists.h"
-#include "base/file_layer.h"
 #include "dialogs/error_alerts.h"
 #include "dialogs/files/folder_dialogs.h"
 #include "dialogs/settings/value_dialogs.h"
