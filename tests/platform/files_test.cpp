@@ -295,6 +295,20 @@ TEST_F(FilesTest, FinderInfoLivesInASideFileOnlyWhenNeeded) {
   EXPECT_EQ(seen, expected);
   ASSERT_EQ(HSetFInfo(vol_, dir_, PName("plain"), &fi), noErr);
   EXPECT_FALSE(HostExists(root_ + "/._plain"));
+  // A side file made for the creation date alone keeps the derived kind.
+  ASSERT_EQ(Create("dated"), noErr);
+  HParamBlockRec hp{};
+  PName dated("dated");
+  hp.fileParam.ioNamePtr = dated;
+  hp.fileParam.ioVRefNum = vol_;
+  hp.fileParam.ioDirID = dir_;
+  ASSERT_EQ(PBHGetFInfoSync(&hp), noErr);
+  hp.fileParam.ioDirID = dir_;
+  hp.fileParam.ioFlCrDat = 1000000000;
+  ASSERT_EQ(PBHSetFInfoSync(&hp), noErr);
+  EXPECT_TRUE(HostExists(root_ + "/._dated"));
+  ASSERT_EQ(HGetFInfo(vol_, dir_, PName("dated"), &fi), noErr);
+  EXPECT_EQ(fi.fdType, FourCC("PLAN"));
   fi.fdType = FourCC("TEXT");
   ASSERT_EQ(HSetFInfo(vol_, dir_, PName("plain"), &fi), noErr);
   EXPECT_TRUE(HostExists(root_ + "/._plain"));
@@ -311,7 +325,7 @@ TEST_F(FilesTest, FinderInfoLivesInASideFileOnlyWhenNeeded) {
     if (PBGetCatInfoSync(&pb) != noErr) break;
     names.emplace_back(reinterpret_cast<char*>(name + 1), name[0]);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"plain", "typed"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"dated", "plain", "typed"}));
 }
 
 TEST_F(FilesTest, ResourceForkFollowsItsFile) {

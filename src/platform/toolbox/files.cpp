@@ -532,7 +532,10 @@ Side ReadSide(const std::string& sidePath) {
       return Side{};
     }
     if (id == kEntryFinder && len >= 32) {
-      s.hasFinder = ReadAllAt(fd, s.finder, 32, off);
+      // A side file written for a date or a resource fork alone carries an empty Finder entry: it
+      // holds no information, and the file keeps the kind its name gives it.
+      static const unsigned char kNoFinder[32] = {};
+      s.hasFinder = ReadAllAt(fd, s.finder, 32, off) && std::memcmp(s.finder, kNoFinder, 32) != 0;
     } else if (id == kEntryDates && len >= 4) {
       unsigned char d[4];
       if (ReadAllAt(fd, d, 4, off)) {
