@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/core_hooks.h"
 #include "base/cursors.h"
 #include "base/folder_lists.h"
 #include "base/memory_blocks.h"
@@ -18,6 +19,7 @@
 #include "library/lib_part_data.h"
 #include "library/lib_part_list.h"
 #include "library/lib_symbols.h"
+#include "library/lib_tool_defaults.h"
 #include "library/loaded_lib.h"
 #include "library/missing_parts.h"
 #include "plandraw/window_redraw.h"
@@ -325,12 +327,16 @@ bool ReloadLibrary(tb::Handle folderList, bool remap, bool stamp) {
   } else {
     LoadLibraries(folderList);
   }
+  // The tools' default parts take their parameters from the library as it is now.
+  RefreshLibDefaultPars();
   PopCursor();
   DisposePartNames(&offsets, &pool, &cache);
   if (CountMissingItems() > 0) ShowMissingReport(false);
   ClearMissingItems();
   if (remap && dialog) {
     MarkWinsRebuild(true, true, true);
+    // Add-ons learn of the changed elements through a new step of the change log.
+    GetCoreHooks().startChangeLog();
     tb::WindowPtr front = GetFrontDocWin(false);
     const WinKind kind = front != nullptr ? GetWinKind(front) : 0;
     if (kind == kFloorPlanWinKind || kind == kSectionWinKind) {

@@ -68,6 +68,8 @@ void SetEvalCacheProcs(const EvalCacheProcs& procs);
 // library folders dialog (answers 0 and 1 cancel). With remap the placed parts of every database are
 // carried over by title and kind, the textures, room stamps and background picture are checked and
 // what is missing is shown in the report; without it the database in use is bound again as by
-// LoadLibraries and the report is shown as well. stamp (with the dialog used) empties the
-// evaluated-data cache. False when nothing was loaded.
+// LoadLibraries and the report is shown as well. The tools' default parts then take their
+// parameters from the new library (RefreshLibDefaultPars). stamp (with the dialog used) empties the
+// evaluated-data cache; with remap and the dialog used the windows are rebuilt and the add-ons'
+// change log starts a new step. False when nothing was loaded.
 bool ReloadLibrary(tb::Handle folderList, bool remap, bool stamp);

@@ -17,6 +17,7 @@
 #include "library/lib_copy.h"
 #include "library/lib_load.h"
 #include "library/room_stamp_part.h"
+#include "M/store/env_record.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/windows.h"
@@ -82,7 +83,8 @@ void Line(std::string* out, const std::string& text) {
 }
 
 // The heading of a kind from its format item. The item comes from the localised resources: it is
-// formatted only when its one conversion is a %d (%% aside); any other gives the kind's name.
+// formatted only when it has no conversion or its one conversion is a %d (%% aside), as the
+// background picture's heading, which has no number; any other gives the kind's name.
 std::string Heading(const KindHeading& h, int32_t count) {
   const std::string format = ListItem(count == 1 ? h.one : h.several);
   int numbers = 0;
@@ -98,7 +100,7 @@ std::string Heading(const KindHeading& h, int32_t count) {
       other = true;
     }
   }
-  if (other || numbers != 1) return h.name;
+  if (other || numbers > 1) return h.name;
   char text[512];
   std::snprintf(text, sizeof text, format.c_str(), static_cast<int>(count));
   return text;
@@ -323,7 +325,20 @@ void CheckZoneStamps() {
   }
 }
 
-void CheckBackgroundPicture() {}
+void CheckBackgroundPicture() {
+  EnvSettings env{};
+  GetEnvSettings(&env);
+  if (env.useBgPicture == 0) return;
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  unsigned char name[32] = {};
+  GetBackgroundSpec(&volume, &folderId, name);
+  if (name[0] == 0 || name[0] > 31) return;
+  tb::FInfo info{};
+  if (folderId != 0 && tb::HGetFInfo(volume, folderId, name, &info) == tb::noErr) return;
+  const std::string fileName(reinterpret_cast<const char*>(name + 1), name[0]);
+  AddMissingItem(kMissingBackground, fileName.c_str());
+}
 
 void SetMissingWithCopy(bool value) { gMissingWithCopy = value; }
 bool IsMissingWithCopy() { return gMissingWithCopy; }

@@ -51,8 +51,9 @@ void CheckMaterialTextures();
 bool FindTextureFile(const char* name, int16_t* vRefNum, int32_t* dirID, unsigned char* fileName);
 // Each room category's stamp part name is looked up as a room stamp, reported when missing.
 void CheckZoneStamps();
-// The 3D environment's background picture, reported as kind 1002 when its file cannot be found. The
-// environment settings keep no picture file name yet: nothing is reported.
+// The 3D environment's background picture, reported as kind 1002 by its file name when the environment
+// shows a picture and no file of that name is in the folder the settings keep for it (where the
+// rendering reads it).
 void CheckBackgroundPicture();
 
 // Set instead of the report when it is asked to be quiet and the library copy is in use; the shared

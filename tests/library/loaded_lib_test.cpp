@@ -17,6 +17,7 @@
 #include "library/lib_part_list.h"
 #include "library/lib_reload.h"
 #include "library/library_services.h"
+#include "M/store/env_record.h"
 #include "settings/lib_default_recs.h"
 #include "library/lib_folder_fixture.h"
 #include "support/alert_rig.h"
@@ -154,6 +155,59 @@ TEST_F(LoadedLib, TheReportListsTheMissingItemsByKindAndName) {
   EXPECT_EQ(CountMissingParts(), 0);
   ShowMissingReport(false, "Home.pln");
   EXPECT_EQ(ShownAlerts().size(), 1u);
+}
+
+TEST_F(LoadedLib, ABackgroundPictureWhoseFileIsGoneIsReportedByItsName) {
+  EnvSettings saved{};
+  GetEnvSettings(&saved);
+  PartFile("Pictures", "Sky.bmp", "BMP ", 1000);
+  const int32_t dir = Folder("Pictures");
+  const unsigned char sky[] = "\x07Sky.bmp";
+  const unsigned char gone[] = "\x08Gone.bmp";
+  struct Case {
+    uint8_t use;
+    const unsigned char* name;
+    int32_t folder;
+    const char* reported;  // nullptr: nothing
+  };
+  const Case cases[] = {
+      {1, sky, dir, nullptr},          // the file is there
+      {1, gone, dir, "Gone.bmp"},      // no such file in its folder
+      {1, sky, 0, "Sky.bmp"},          // no folder kept for it
+      {0, gone, dir, nullptr},         // the environment shows no picture
+      {1, reinterpret_cast<const unsigned char*>(""), dir, nullptr},  // no picture named
+  };
+  for (const Case& c : cases) {
+    EnvSettings s = saved;
+    s.useBgPicture = c.use;
+    SetEnvSettings(s);
+    SetBackgroundSpec(vol_, c.folder, c.name);
+    ClearMissingItems();
+    CheckBackgroundPicture();
+    if (c.reported == nullptr) {
+      EXPECT_EQ(CountMissingItems(), 0) << c.name + 1;
+      continue;
+    }
+    ASSERT_EQ(CountMissingItems(), 1) << c.reported;
+    char name[32];
+    int16_t kind = 0;
+    ASSERT_TRUE(GetMissingItem(0, &kind, nullptr, name));
+    EXPECT_EQ(kind, kMissingBackground);
+    EXPECT_STREQ(name, c.reported);
+  }
+  // In the report the picture comes after the textures, under its own heading.
+  ClearMissingItems();
+  SetBackgroundSpec(vol_, 0, sky);
+  AddMissingItem(kMissingTexture, "Brick");
+  CheckBackgroundPicture();
+  const std::string report = BuildMissingReport("Home.pln");
+  const size_t brick = report.find("\r     Brick\r");
+  const size_t picture = report.find("\r     Sky.bmp\r");
+  ASSERT_NE(picture, std::string::npos) << report;
+  EXPECT_LT(brick, picture);
+  // Its heading has no number: it is shown as the text stands.
+  EXPECT_EQ(report.find("\r" + ListItemText(421, 20) + "\r") + ListItemText(421, 20).size() + 1, picture) << report;
+  SetEnvSettings(saved);
 }
 
 TEST_F(LoadedLib, LoadingWalksTheFoldersAndEntersThePartFiles) {

@@ -1,7 +1,7 @@
 // File > Reload Libraries through the real program: a door placed from the test library keeps its
 // part by title when the library is loaded again; when the door part's file is gone the report of
 // missing items names it once, and once the file is back a further reload binds the door to it
-// again and it draws from its file.
+// again and it draws from its file. Each reload starts a new step of the add-ons' change log.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "addons/addon_services.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "dialogs/files/folder_dialogs.h"
@@ -37,6 +38,16 @@ constexpr int16_t kMissingAlert = 837;
 
 std::string gLibrary;  // the copy of the test library the run uses
 
+// The text of the missing-items window ("" when it is not open).
+std::string ReportText() {
+  tb::WindowPtr report = FindWin(kMissingReportWin);
+  std::string text;
+  if (tb::Handle h = report != nullptr ? GetTextHandle(report) : nullptr; h != nullptr && *h != nullptr) {
+    text.assign(*h, static_cast<size_t>(tb::GetHandleSize(h)));
+  }
+  return text;
+}
+
 // The door's part as "title" or "title/missing", and the text of the missing-items window.
 void NoteDoor(const std::string& key) {
   const int32_t ind = e2e::FirstLiveElem(kDoorType);
@@ -49,12 +60,8 @@ void NoteDoor(const std::string& key) {
     Finding(key + " door part", std::string(known ? info.title : "") +
                                     ((GetLibPartFlags(d.libInd) & kLibPartMissing) != 0 ? "/missing" : ""));
   }
-  tb::WindowPtr report = FindWin(kMissingReportWin);
-  std::string text;
-  if (tb::Handle h = report != nullptr ? GetTextHandle(report) : nullptr; h != nullptr && *h != nullptr) {
-    text.assign(*h, static_cast<size_t>(tb::GetHandleSize(h)));
-  }
-  Finding(key + " report", text);
+  Finding(key + " report", ReportText());
+  Finding(key + " change log", GetChangeLogStarts());
 }
 
 // File > Reload Libraries with the folder list confirmed as it is; then next, after the missing-items
@@ -131,6 +138,9 @@ TEST_F(LibReloadProgram, AMissingDoorPartIsReportedOnceAndBoundAgainWhenItsFileI
   // The file back: the door is bound to it and loads from it.
   EXPECT_EQ(r.Int("restored doors"), 1) << r.Describe();
   EXPECT_EQ(r.Get("restored door part"), "Test Door") << r.Describe();
+  // Each reload starts a new step of the add-ons' change log.
+  EXPECT_GT(r.Int("gone change log"), r.Int("placed change log")) << r.Describe();
+  EXPECT_GT(r.Int("restored change log"), r.Int("gone change log")) << r.Describe();
 }
 
 }  // namespace
