@@ -10,6 +10,7 @@
 #include "base/folder_lists.h"
 #include "base/string_compare.h"
 #include "dialogs/alerts.h"
+#include "dialogs/files/folder_dialogs.h"
 #include "library/lib_load.h"
 #include "library/lib_part_data.h"
 #include "library/lib_reload.h"
@@ -28,9 +29,9 @@ constexpr int16_t kQueueAlertItem = 25;
 constexpr int32_t kNameField = 32;
 constexpr int32_t kCopyDepth = 32;
 
-bool gCopyInUse = false;
-int16_t gCopyVolume = 0;
-int32_t gCopyFolder = 0;
+// The copy's switch and place are the record of the library folders dialog, which chooses them.
+int16_t CopyVolume() { return LibExtraFolder().volume; }
+int32_t CopyFolder() { return LibExtraFolder().folderId; }
 
 struct PName {
   unsigned char bytes[64] = {};
@@ -63,12 +64,12 @@ int16_t WriteAt(int16_t ref, int32_t offset, int32_t count, const void* src) {
 // Opens a file of the copy folder, creating it with its 8-byte header when asked.
 int16_t OpenCopyFile(const char* name, bool create, int16_t* ref) {
   *ref = 0;
-  if (gCopyFolder == 0) return tb::fnfErr;
+  if (CopyFolder() == 0) return tb::fnfErr;
   const PName pn(name);
-  int16_t err = tb::HOpenDF(gCopyVolume, gCopyFolder, pn.p(), tb::fsRdWrPerm, ref);
+  int16_t err = tb::HOpenDF(CopyVolume(), CopyFolder(), pn.p(), tb::fsRdWrPerm, ref);
   if (err == tb::fnfErr && create) {
-    err = tb::HCreate(gCopyVolume, gCopyFolder, pn.p(), kCopyFileCreator, kCopyFileType);
-    if (err == 0) err = tb::HOpenDF(gCopyVolume, gCopyFolder, pn.p(), tb::fsRdWrPerm, ref);
+    err = tb::HCreate(CopyVolume(), CopyFolder(), pn.p(), kCopyFileCreator, kCopyFileType);
+    if (err == 0) err = tb::HOpenDF(CopyVolume(), CopyFolder(), pn.p(), tb::fsRdWrPerm, ref);
     if (err == 0) {
       char header[kCopyFileHeader] = {};
       std::memcpy(header, &kOwnOrder, 2);
@@ -151,6 +152,13 @@ uint32_t ModDate(int16_t vol, int32_t dir, const std::string& name) {
   return modified;
 }
 
+// The copy takes the source's whole Finder information, its flags as well as its type and creator (the
+// library scan knows a part by its file type).
+void KeepFinderInfo(const tb::FSSpec& source, int16_t vol, int32_t dir, const unsigned char* name) {
+  tb::FInfo info{};
+  if (tb::HGetFInfo(source.vRefNum, source.parID, source.name, &info) == tb::noErr) tb::HSetFInfo(vol, dir, name, &info);
+}
+
 bool FileExists(int16_t vol, int32_t dir, const std::string& name) {
   tb::FInfo info{};
   const PName pn(name);
@@ -176,7 +184,7 @@ bool FindLibFolder(const std::string& name, int16_t* vol, int32_t* dir) {
 // Copies every file below a library folder into the copy (a path of folder names below the copy).
 void CopyTree(int16_t vol, int32_t dir, CopyPathNames* path, int32_t depth, std::set<std::pair<int16_t, int32_t>>* seen) {
   if (depth >= kCopyDepth || !seen->insert({vol, dir}).second) return;
-  if (vol == gCopyVolume && dir == gCopyFolder) return;  // the copy itself is never copied into itself
+  if (vol == CopyVolume() && dir == CopyFolder()) return;  // the copy itself is never copied into itself
   for (int16_t index = 1; index > 0; ++index) {
     unsigned char name[256] = {};
     tb::CInfoPBRec pb{};
@@ -203,17 +211,17 @@ void CopyTree(int16_t vol, int32_t dir, CopyPathNames* path, int32_t depth, std:
 
 }  // namespace
 
-bool LibCopyInUse() { return gCopyInUse; }
-void SetLibCopyInUse(bool on) { gCopyInUse = on; }
+bool LibCopyInUse() { return LibExtraFolder().use; }
+void SetLibCopyInUse(bool on) { LibExtraFolder().use = on; }
 
 void GetLibCopyFolder(int16_t* volume, int32_t* folderId) {
-  if (volume != nullptr) *volume = gCopyVolume;
-  if (folderId != nullptr) *folderId = gCopyFolder;
+  if (volume != nullptr) *volume = CopyVolume();
+  if (folderId != nullptr) *folderId = CopyFolder();
 }
 
 void SetLibCopyFolder(int16_t volume, int32_t folderId) {
-  gCopyVolume = volume;
-  gCopyFolder = folderId;
+  LibExtraFolder().volume = volume;
+  LibExtraFolder().folderId = folderId;
 }
 
 bool IsCopyItemName(const std::string& name) {
@@ -365,12 +373,12 @@ int16_t RemoveQueuedCopy(int32_t n) {
 }
 
 int16_t ResolveQueuedPath(tb::FSSpec* specOut, const CopyPathNames& path, const std::string& fileName) {
-  if (specOut == nullptr || !IsCopyItemName(fileName) || gCopyFolder == 0) return -1;
+  if (specOut == nullptr || !IsCopyItemName(fileName) || CopyFolder() == 0) return -1;
   int32_t dir = 0;
-  const int16_t err = WalkDown(gCopyVolume, gCopyFolder, path, 0, false, &dir);
+  const int16_t err = WalkDown(CopyVolume(), CopyFolder(), path, 0, false, &dir);
   if (err != 0) return err;
   const PName pn(fileName);
-  const int16_t made = tb::FSMakeFSSpec(gCopyVolume, dir, pn.p(), specOut);
+  const int16_t made = tb::FSMakeFSSpec(CopyVolume(), dir, pn.p(), specOut);
   return made == tb::fnfErr ? 0 : made;
 }
 
@@ -390,7 +398,7 @@ bool LibCopyPath(const tb::FSSpec& file, CopyPathNames* pathOut, bool* insideCop
   int32_t dir = file.parID;
   int32_t length = 0;
   for (int32_t depth = 0; depth < kCopyDepth; ++depth) {
-    if (file.vRefNum == gCopyVolume && dir == gCopyFolder && gCopyFolder != 0) {
+    if (file.vRefNum == CopyVolume() && dir == CopyFolder() && CopyFolder() != 0) {
       *insideCopyOut = true;
       pathOut->assign(up.rbegin(), up.rend());
       return true;
@@ -416,12 +424,12 @@ bool LibCopyPath(const tb::FSSpec& file, CopyPathNames* pathOut, bool* insideCop
 }
 
 int16_t CopyIntoLibCopy(const tb::FSSpec& file, const CopyPathNames& path, bool insideCopy, bool mayQueue) {
-  if (gCopyFolder == 0) return -1;
+  if (CopyFolder() == 0) return -1;
   if (!insideCopy) {
     int32_t target = 0;
-    const int16_t err = WalkDown(gCopyVolume, gCopyFolder, path, 0, true, &target);
+    const int16_t err = WalkDown(CopyVolume(), CopyFolder(), path, 0, true, &target);
     if (err != 0) return err;
-    return CopyToLibCopy(file, gCopyVolume, target, false);
+    return CopyToLibCopy(file, CopyVolume(), target, false);
   }
   int16_t libVol = 0;
   int32_t libDir = 0;
@@ -429,7 +437,7 @@ int16_t CopyIntoLibCopy(const tb::FSSpec& file, const CopyPathNames& path, bool 
     return mayQueue ? QueueCopyBack(path, FromPascal(file.name)) : -1;
   }
   TouchLibMarker(libVol, libDir, false);
-  TouchLibMarker(gCopyVolume, gCopyFolder, true);
+  TouchLibMarker(CopyVolume(), CopyFolder(), true);
   int32_t target = 0;
   const int16_t err = WalkDown(libVol, libDir, path, 1, true, &target);
   if (err != 0) return err;
@@ -456,6 +464,7 @@ int16_t CopyToLibCopy(const tb::FSSpec& source, int16_t targetVolume, int32_t ta
   if (err != 0 && err != tb::fnfErr) return err;
   err = CopyFileForks(&source, &target, false);
   if (err != 0) return err;
+  KeepFinderInfo(source, targetVolume, targetFolder, pn.p());
   SetFileDates(targetVolume, targetFolder, pn.p(), created, modified);
   return PutCopyIndexRec(libName, copyName, modified, kOwnOrder);
 }
@@ -491,12 +500,13 @@ int16_t CopyBackChecked(const tb::FSSpec& copyFile, int16_t libVolume, int32_t l
   // The library file is replaced only once the new one is complete.
   err = CopyFileForks(&copyFile, &target, false);
   if (err != 0) return err;
+  KeepFinderInfo(copyFile, libVolume, libFolder, pn.p());
   SetFileDates(libVolume, libFolder, pn.p(), created, copyDate);
   return PutCopyIndexRec(libName, copyName, copyDate, order);
 }
 
 int16_t ProcessCopyQueue() {
-  if (!gCopyInUse) return 0;
+  if (!LibCopyInUse()) return 0;
   PushCursor(kWatchCursorKind);
   int16_t result = 0;
   for (int32_t n = CountQueuedCopies() - 1; n >= 0 && result == 0; --n) {
@@ -533,13 +543,13 @@ void UpdateLibCopy() {
     if (!IsCopyItemName(name)) continue;
     CopyTree(vol, dir, &path, 0, &seen);
   }
-  if (gCopyFolder != 0) TouchLibMarker(gCopyVolume, gCopyFolder, true);
+  if (CopyFolder() != 0) TouchLibMarker(CopyVolume(), CopyFolder(), true);
   PopCursor();
 }
 
 void CheckLibCopyCurrent() {
-  if (gCopyFolder == 0) return;
-  const uint32_t copyDate = GetLibMarkerDate(gCopyVolume, gCopyFolder, true);
+  if (CopyFolder() == 0) return;
+  const uint32_t copyDate = GetLibMarkerDate(CopyVolume(), CopyFolder(), true);
   tb::Handle list = LibFolderList();
   ResolveLibFolderList(list);
   const int32_t n = CountDirList(list);

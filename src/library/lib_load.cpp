@@ -11,6 +11,7 @@
 #include "base/file_layer.h"
 #include "base/folder_lists.h"
 #include "dialogs/alerts.h"
+#include "library/lib_copy.h"
 #include "library/lib_files.h"
 #include "library/lib_reload.h"
 #include "library/out2d_collector.h"
@@ -259,7 +260,14 @@ int32_t ScanLibraries(tb::Handle folderList) {
   ScanState state;
   tb::Handle list = LibFolderList();
   const int32_t folders = CountDirList(list);
-  for (int32_t i = 0; i < folders && !state.stopped; ++i) {
+  if (LibCopyInUse()) {
+    // The library is loaded from its copy alone (nothing when the copy's folder is not known).
+    int16_t vRefNum = 0;
+    int32_t dirID = 0;
+    GetLibCopyFolder(&vRefNum, &dirID);
+    if (dirID != 0) ScanLibFolder(vRefNum, dirID, 0, &state);
+  }
+  for (int32_t i = 0; i < folders && !state.stopped && !LibCopyInUse(); ++i) {
     int32_t dirID = 0;
     int16_t vRefNum = 0;
     if (!GetDirListItem(list, i, nullptr, &dirID, &vRefNum, nullptr, nullptr) || dirID == 0) continue;

@@ -32,7 +32,8 @@ int16_t CheckLibItemName(const char* item, bool isFolder);
 int16_t LibPartKindOfType(tb::OSType type);
 
 // Makes folderList (nil: keeps the current one) the current library folder list (a copy; the
-// caller keeps its handle) and scans it into a new loaded part list. The number of parts found.
+// caller keeps its handle) and scans it into a new loaded part list; while the library copy is in
+// use (library/lib_copy.h) the copy's folder is scanned instead. The number of parts found.
 int32_t ScanLibraries(tb::Handle folderList);
 // Points the file layer's folders of the library part file kinds (room stamps 26, macros 27, texts
 // 28, the properties parts 70 to 74 and the file kind of every tool default record) at the first

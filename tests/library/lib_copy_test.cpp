@@ -15,10 +15,13 @@
 #include "base/file_layer.h"
 #include "base/folder_lists.h"
 #include "base/memory_blocks.h"
+#include "dialogs/files/folder_dialogs.h"
 #include "library/lib_copy.h"
 #include "library/lib_folder_fixture.h"
+#include "library/lib_load.h"
 #include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
+#include "library/loaded_lib.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "support/alert_rig.h"
@@ -225,6 +228,7 @@ TEST_F(LibCopyTest, UpdatingTheCopyCopiesOnlyFilesWhoseCopyIsOlder) {
   WriteHost(Host("shared/L/New.mpo"), "new", 1600000000);
   WriteHost(Host("shared/L/Sub/Changed.mpo"), "changed", 1650000000);
   WriteHost(Host("shared/L/Same.mpo"), "library", 1600000000);
+  PartFile("shared/L", "Typed.mpo", "GSYM", 1600000000);
   Folder("copy/L/Sub");
   WriteHost(Host("copy/L/Sub/Changed.mpo"), "old copy", 1500000000);
   WriteHost(Host("copy/L/Same.mpo"), "my copy", 1600000000);
@@ -233,6 +237,11 @@ TEST_F(LibCopyTest, UpdatingTheCopyCopiesOnlyFilesWhoseCopyIsOlder) {
   EXPECT_EQ(ReadHost(Host("copy/L/Sub/Changed.mpo")), "changed");
   EXPECT_EQ(ReadHost(Host("copy/L/Same.mpo")), "my copy") << "a copy as new as its file is left";
   EXPECT_EQ(ModTime(Host("copy/L/New.mpo")), 1600000000);
+  // The copy keeps the library file's type and creator, so that the scan knows it.
+  tb::FInfo copied{};
+  ASSERT_EQ(tb::HGetFInfo(vol_, Folder("copy/L"), reinterpret_cast<const unsigned char*>("\x09Typed.mpo"), &copied), tb::noErr);
+  EXPECT_EQ(copied.fdType, tb::FourCC("GSYM"));
+  EXPECT_EQ(copied.fdCreator, tb::FourCC("MVDX"));
   EXPECT_TRUE(HostExists(Host("copy/") + kCopyMarkerName));
   EXPECT_FALSE(HostExists(Host("copy/L/") + kLibMarkerName));
   // The copy is current: no question. A library folder changed later: alert 845, answer 2 leaves it.
@@ -246,6 +255,44 @@ TEST_F(LibCopyTest, UpdatingTheCopyCopiesOnlyFilesWhoseCopyIsOlder) {
   CheckLibCopyCurrent();
   ASSERT_EQ(ShownAlerts().size(), 1u);
   EXPECT_EQ(ShownAlerts()[0].id, kCopyOutdatedAlert);
+}
+
+TEST_F(LibCopyTest, WhileTheCopyIsInUseTheLibraryIsLoadedFromTheCopyAlone) {
+  UseLibrary();
+  PartFile("shared/L", "Chair.mpo", "GSYM", 1600000000);
+  PartFile("copy/L", "Table.mpo", "GSYM", 1600000000);
+  ScanLibraries(nullptr);
+  EXPECT_GT(FindLibPartByName("Table", kLibKindObject, false), 0);
+  EXPECT_EQ(FindLibPartByName("Chair", kLibKindObject, false), 0);
+  // Off: the library folders again.
+  SetLibCopyInUse(false);
+  ScanLibraries(nullptr);
+  EXPECT_GT(FindLibPartByName("Chair", kLibKindObject, false), 0);
+  EXPECT_EQ(FindLibPartByName("Table", kLibKindObject, false), 0);
+  // In use with no folder known: nothing is loaded rather than the library folders.
+  SetLibCopyInUse(true);
+  SetLibCopyFolder(0, 0);
+  ScanLibraries(nullptr);
+  EXPECT_EQ(FindLibPartByName("Chair", kLibKindObject, false), 0);
+}
+
+TEST_F(LibCopyTest, TheCopyMayNotBeALibraryFolderNorLieInsideOne) {
+  UseLibrary();
+  struct Case {
+    const char* folder;
+    bool allowed;
+  };
+  const Case cases[] = {{"shared/L", false}, {"shared/L/Sub/Deeper", false}, {"shared", true}, {"copy", true},
+                        {"elsewhere/L", true}};
+  for (const Case& c : cases) {
+    ClearShownAlerts();
+    EXPECT_EQ(CheckExtraFolder(vol_, Folder(c.folder), LibFolderList(), true), c.allowed) << c.folder;
+    // Refused with the note that says why.
+    EXPECT_EQ(ShownAlerts().size(), c.allowed ? 0u : 1u) << c.folder;
+  }
+  ClearShownAlerts();
+  EXPECT_FALSE(CheckExtraFolder(vol_, Folder("shared/L"), LibFolderList(), false));
+  EXPECT_TRUE(ShownAlerts().empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/file_layer.h"
 #include "base/folder_lists.h"
 #include "base/string_lists.h"
+#include "dialogs/alerts.h"
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_helpers.h"
 #include "platform/emulation/dialog_extras.h"
@@ -29,6 +30,9 @@ constexpr int16_t kNameTooLongMsg = 167;
 constexpr int16_t kCannotCreateMsg = 195;
 constexpr int16_t kCannotEmptyMsg = 196;
 constexpr int16_t kEmptyFolderMsg = 197;
+constexpr int16_t kCopyNotMadeMsg = 198;
+constexpr int16_t kLibAlertList = 708;
+constexpr int16_t kCopyInsideLibItem = 27;
 constexpr int16_t kLibTextList = 540;
 constexpr int16_t kQuestionIcon = 32514;
 constexpr int16_t kStopIcon = 32513;
@@ -276,9 +280,49 @@ struct ListRun {
   std::string selected;  // the tree's folder
   std::vector<LibEntry> entries;
   bool confirmed = false;
+  bool copyUse = false;   // the library copy as the dialog shows it, taken over on OK
+  std::string copyPath;
 };
 
 ListRun gList;
+LibExtraFolderRec gExtraFolder;
+void (*gRefreshExtraFolder)() = nullptr;
+
+bool IsNetworkPath(const std::string& path) { return path.compare(0, 2, "\\\\") == 0; }
+
+void ShowCopyPath(w32::HWND dialog) {
+  SetItemText(dialog, kLibCopyPath, gList.copyUse ? ShownPath(gList.copyPath) : "");
+}
+
+// The copy as confirmed: its folder made when missing, registered, and outside the library folders;
+// then brought up to date. A folder that cannot be used leaves the copy off.
+void TakeLibCopyChoice() {
+  LibExtraFolderRec& extra = gExtraFolder;
+  extra.use = gList.copyUse;
+  if (!extra.use) return;
+  const std::string& path = gList.copyPath;
+  if (path.empty() || path.size() >= sizeof extra.path ||
+      (GetPathKind(path) != 2 && !w32::CreateDirectoryA(path.c_str(), nullptr))) {
+    RunMsgDialog(nullptr, kCopyNotMadeMsg, kStopIcon);
+    extra.use = false;
+    return;
+  }
+  int16_t volume = 0;
+  int32_t dirID = 0;
+  if (!emu::InsertDirectory(path.c_str(), &volume, nullptr, &dirID)) {
+    tb::SysBeep(1);
+    extra = LibExtraFolderRec{};
+    return;
+  }
+  if (!CheckExtraFolder(volume, dirID, LibFolderList(), true)) {
+    extra = LibExtraFolderRec{};
+    return;
+  }
+  extra.volume = volume;
+  extra.folderId = dirID;
+  std::memcpy(extra.path, path.c_str(), path.size() + 1);
+  if (gRefreshExtraFolder != nullptr) gRefreshExtraFolder();
+}
 
 w32::HWND ListBox(w32::HWND dialog) { return w32::GetDlgItem(dialog, kLibFolderList); }
 
@@ -383,6 +427,9 @@ int ListCallback(w32::HWND browser, w32::UINT message, w32::LPARAM lParam, w32::
     ShowEntries(browser);
     EnableItem(browser, kLibAddButton, false);
     EnableItem(browser, kLibRemoveButton, false);
+    EnableItem(browser, kLibCopyFolderButton, false);
+    w32::CheckDlgButton(browser, kLibCopyBox, gList.copyUse ? 1 : 0);
+    ShowCopyPath(browser);
     w32::SetPropA(browser, "DLGID", reinterpret_cast<w32::HANDLE>(intptr_t{kLibListPanel}));
     std::string start = gList.start;
     if (start.size() > 3 && start.back() == '\\') start.pop_back();
@@ -391,6 +438,8 @@ int ListCallback(w32::HWND browser, w32::UINT message, w32::LPARAM lParam, w32::
     gList.selected = SelectedPath(lParam);
     SetItemText(browser, kLibTreePath, ShownPath(gList.selected));
     EnableItem(browser, kLibAddButton, MayAdd(gList.selected));
+    // The copy is a local folder: none on a network share.
+    EnableItem(browser, kLibCopyFolderButton, !gList.selected.empty() && !IsNetworkPath(gList.selected));
   }
   return 0;
 }
@@ -413,6 +462,17 @@ w32::INT_PTR ListPanelProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wPar
     case kLibResetButton:
       FillLibFolderList(dialog, LibFolderList());
       ClearEntrySelection(dialog);
+      return 1;
+    case kLibCopyFolderButton:
+      if (gList.selected.empty() || IsNetworkPath(gList.selected)) return 1;
+      gList.copyPath = JoinPath(gList.selected, kLibCopyFolderName);
+      gList.copyUse = true;
+      w32::CheckDlgButton(dialog, kLibCopyBox, 1);
+      ShowCopyPath(dialog);
+      return 1;
+    case kLibCopyBox:
+      gList.copyUse = w32::IsDlgButtonChecked(dialog, kLibCopyBox) != 0;
+      ShowCopyPath(dialog);
       return 1;
     case w32::IDOK:
       if (StoreLibFolderList()) {
@@ -528,11 +588,43 @@ int16_t ChooseLibFolder(int16_t mode, char* name, tb::Handle list) {
   return static_cast<int16_t>(action);
 }
 
+LibExtraFolderRec& LibExtraFolder() { return gExtraFolder; }
+
+void SetRefreshExtraFolderProc(void (*proc)()) { gRefreshExtraFolder = proc; }
+
+bool CheckExtraFolder(int16_t volume, int32_t folderId, tb::Handle list, bool warn) {
+  // From the folder up to the volume's root: none of them may be a folder of the list.
+  int32_t dir = folderId;
+  for (int depth = 0; depth < 64 && dir > 1; ++depth) {
+    if (IsInDirList(list, volume, dir)) {
+      if (warn) NoteAlertInd(kLibAlertList, kCopyInsideLibItem, nullptr, true);
+      return false;
+    }
+    tb::CInfoPBRec pb{};
+    unsigned char name[256] = {};
+    pb.dirInfo.ioNamePtr = name;
+    pb.dirInfo.ioVRefNum = volume;
+    pb.dirInfo.ioDrDirID = dir;
+    pb.dirInfo.ioFDirIndex = -1;
+    if (tb::PBGetCatInfoSync(&pb) != tb::noErr || pb.dirInfo.ioDrParID == dir) break;
+    dir = pb.dirInfo.ioDrParID;
+  }
+  return true;
+}
+
 int16_t ChooseLibFolders(int16_t mode, tb::Handle list, const char* name) {
   const bool cancelAnswersOne = mode == 1 || mode == 4;
   gList = ListRun{};
   gList.mode = mode;
   FillLibFolderList(nullptr, list);
+  // The copy's place: the one kept while it is an existing folder, else the copy folder's name in the
+  // program's folder.
+  gList.copyUse = gExtraFolder.use;
+  if (gExtraFolder.folderId == 0 || GetPathKind(gExtraFolder.path) != 2) {
+    const std::string fallback = JoinPath(ProgramFolderPath(), kLibCopyFolderName);
+    if (fallback.size() < sizeof gExtraFolder.path) std::memcpy(gExtraFolder.path, fallback.c_str(), fallback.size() + 1);
+  }
+  gList.copyPath = gExtraFolder.path;
   // The title names the plan in modes 2, 3 and 5.
   char text[256] = "", title[512] = "";
   const bool named = (mode == 2 || mode == 3 || mode == 5) && name != nullptr && name[0] != '\0';
@@ -548,6 +640,7 @@ int16_t ChooseLibFolders(int16_t mode, tb::Handle list, const char* name) {
   w32::LPITEMIDLIST item = RunBrowser(title, kLibListPanel, ListCallback, ListPanelProc);
   if (item != nullptr) w32::CoTaskMemFree(item);
   const bool confirmed = gList.confirmed;
+  if (confirmed) TakeLibCopyChoice();
   gList = ListRun{};
   if (!confirmed) return cancelAnswersOne ? 1 : 0;
   return 2;

@@ -33,6 +33,30 @@ constexpr int kLibFolderList = 2005;
 constexpr int kLibEntryPath = 2006;
 constexpr int kLibResetButton = 2007;
 constexpr int kLibOkText = 2008;
+// The library copy in panel 170: makes the tree's folder the copy's parent, the box that switches the
+// copy on and off, the copy folder's path.
+constexpr int kLibCopyFolderButton = 2010;
+constexpr int kLibCopyBox = 2012;
+constexpr int kLibCopyPath = 2013;
+// The name of the library copy's folder inside the folder the user chooses for it.
+constexpr char kLibCopyFolderName[] = "Library Copy";
+
+// The library copy (the library's extra folder): a local folder that mirrors the library folders
+// and from which the library is then loaded alone. Its place is known by folder id and volume for the
+// run and by its full path (zero-terminated) beyond it.
+struct LibExtraFolderRec {
+  int32_t folderId = 0;
+  int16_t volume = 0;
+  bool use = false;
+  char path[256] = {};
+};
+LibExtraFolderRec& LibExtraFolder();
+// Brings the library copy up to date; ChooseLibFolders calls it when the user confirmed a copy. The
+// library fills it at start-up (nil: nothing is copied).
+void SetRefreshExtraFolderProc(void (*proc)());
+// False when the folder is one of the list's folders or lies inside one (with warn, the note alert
+// 708/27 says so); true otherwise.
+bool CheckExtraFolder(int16_t volume, int32_t folderId, tb::Handle list, bool warn);
 
 // Names chosen by BrowseFolderDlg: at most 30 characters, full paths shorter than 227.
 constexpr int kBrowseNameMax = 30;
@@ -63,7 +87,8 @@ int16_t ChooseLibFolder(int16_t mode, char* name, tb::Handle list);
 // mode 1 to 5 (2 document event, 3 a plan whose folders are gone, 4 the library folders command, 5 a
 // fuller reload); list fills the dialog's list at the start; name (may be nil) names the plan in the
 // title in modes 2, 3 and 5. 2 when confirmed (the library folder list then holds the dialog's list),
-// else 0 (1 in modes 1 and 4).
+// else 0 (1 in modes 1 and 4). The dialog also switches the library copy and chooses its folder: a
+// confirmed copy is made when missing, must lie outside the library folders and is brought up to date.
 int16_t ChooseLibFolders(int16_t mode, tb::Handle list, const char* name);
 
 // The folder of a file kind's documents, chosen or named in the browser (title "Choose a folder for"

@@ -19,6 +19,7 @@
 #include "dimensions/room_quant.h"
 #include "dimensions/win_dims.h"
 #include "database/window_services.h"
+#include "dialogs/files/folder_dialogs.h"
 #include "dialogs/transform_dialogs.h"
 #include "attributes/dialogs/settings_callbacks.h"
 #include "database/groups.h"
@@ -36,6 +37,7 @@
 #include "dialogs/settings/value_dialogs.h"
 #include "database/elem_links.h"
 #include "library/eval_cache.h"
+#include "library/lib_copy.h"
 #include "library/lib_maker_sinks.h"
 #include "library/lib_part_names.h"
 #include "library/lib_reload.h"
@@ -371,6 +373,8 @@ void InstallDrawSinks() {
   cacheProcs.reset = DropAllBinData;
   cacheProcs.freeSlot = [](int32_t slot, int32_t unId) { FreeBinSlot(slot, -1, unId, true, true); };
   SetEvalCacheProcs(cacheProcs);
+  // A library copy confirmed in the library folders dialog is brought up to date at once.
+  SetRefreshExtraFolderProc(UpdateLibCopy);
   ElemLinkProcs links = GetElemLinkProcs();
   links.freeElemBinData = [](int16_t kind, int32_t ind, int16_t) { FreeElemBinData(kind, ind, 0); };
   SetElemLinkProcs(links);

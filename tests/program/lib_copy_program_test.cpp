@@ -1,0 +1,145 @@
+// The library copy through the real program: in File > Reload Libraries the user makes a folder of
+// their home the copy's place ("Copy Folder Here") and confirms. The copy is made there, one folder
+// per library folder holding its files, with the index of what was copied; the library is then
+// loaded from the copy alone, and the door placed before stays on its part. Switching the copy off
+// in the same dialog loads the library from its own folder again.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "dialogs/files/folder_dialogs.h"
+#include "library/lib_copy.h"
+#include "library/lib_symbols.h"
+#include "library/loaded_lib.h"
+#include "platform/backend/headless.h"
+#include "platform/emulation/paths.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/win32/folder_browser.h"
+#include "program/program_rig.h"
+#include "windows/window_list.h"
+
+namespace lib_copy_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kDoorTool = 6;
+constexpr int16_t kFileMenu = 129;
+constexpr int16_t kReloadItem = 12;
+constexpr int16_t kMissingReportWin = 41;
+constexpr int16_t kMissingAlert = 837;
+
+std::string gLibrary;  // the copy of the test library the run uses
+
+std::string HostFolder(const char* rel) { return std::string(std::getenv("HOME")) + "/" + rel; }
+
+bool HostFileThere(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+// The copy's switch, where the door's part was loaded from, the files the copy holds and whether a
+// missing-items report came up.
+void NoteLibrary(const std::string& key) {
+  Finding(key + " copy in use", LibCopyInUse() ? 1 : 0);
+  const int32_t ind = e2e::FirstLiveElem(kDoorType);
+  if (ind > 0) {
+    Door d;
+    std::memcpy(&d, GetElemRec(kDoorType, ind), sizeof d);
+    LoadedLibPartInfo info{};
+    char path[emu::kMaxPathText] = "";
+    if (GetLoadedLibPart(d.libInd, &info) && info.vRefNum != 0 && emu::GetDirectory(info.vRefNum, info.dirID, path)) {
+      std::string host;
+      emu::WinPathToHost(path, &host);
+      Finding(key + " door part folder", host);
+    }
+    Finding(key + " door part", std::string(info.title) + ((GetLibPartFlags(d.libInd) & kLibPartMissing) != 0 ? "/missing" : ""));
+  }
+  const std::string copy = HostFolder("Local/") + kLibCopyFolderName;
+  const std::string leaf = std::filesystem::path(gLibrary).filename().string();
+  Finding(key + " copied door", HostFileThere(copy + "/" + leaf + "/Test Door.mpd") ? 1 : 0);
+  Finding(key + " copied window", HostFileThere(copy + "/" + leaf + "/Test Window.mpw") ? 1 : 0);
+  Finding(key + " copy index", HostFileThere(copy + "/" + kCopyIndexName) ? 1 : 0);
+  Finding(key + " report", FindWin(kMissingReportWin) != nullptr ? 1 : 0);
+}
+
+void SwitchedOff() {
+  NoteLibrary("off");
+  e2e::NoteModals();
+  e2e::QuitByMenu();
+}
+
+void CopyMade() {
+  NoteLibrary("copy");
+  // The box clicked off, and the list confirmed.
+  tb::AnswerModal(kLibListPanel, {tb::ClickItem(kLibCopyBox), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kReloadItem)) Finding("no reload item", "");
+  e2e::AfterModal(kLibListPanel, 1, [] { Then(SwitchedOff); });
+}
+
+// A door placed from the library; then the copy put into the folder Local of the home.
+void PlaceDoorAndMakeACopy() {
+  e2e::PlaceOpeningInWall(kDoorTool, [] {
+    NoteLibrary("placed");
+    mkdir(HostFolder("Local").c_str(), 0700);
+    const std::string local = emu::HostPathToWin(HostFolder("Local"));
+    tb::AnswerModal(kLibListPanel, {tb::TypeIntoItem(w32::kBrowseAddress, local), tb::ClickItem(kLibCopyFolderButton),
+                                    tb::ClickItem(1)});
+    // Nothing should be missing; should the alert come, it is answered so that the findings tell.
+    tb::AnswerModal(kMissingAlert, {tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kFileMenu, kReloadItem)) Finding("no reload item", "");
+    e2e::AfterModal(kLibListPanel, 0, [] { Then(CopyMade); });
+  });
+}
+
+class LibCopyProgram : public e2e::ProgramTest {
+ protected:
+  void SetUp() override {
+    e2e::ProgramTest::SetUp();
+    gLibrary = e2e::CopyTestLibrary("mxcopy");
+    ASSERT_FALSE(gLibrary.empty());
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(gLibrary);
+    e2e::ProgramTest::TearDown();
+  }
+};
+
+TEST_F(LibCopyProgram, TheLibraryIsLoadedFromACopyInTheChosenFolderUntilTheCopyIsSwitchedOff) {
+  e2e::RunOptions options;
+  options.libraryFolders = {gLibrary};
+  const e2e::RunResult r = Run(PlaceDoorAndMakeACopy, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Get("placed door part"), "Test Door") << r.Describe();
+  EXPECT_EQ(r.Get("placed door part folder"), gLibrary) << r.Describe();
+  EXPECT_EQ(r.Int("placed copy in use"), 0) << r.Describe();
+  // The copy: made in Local, the library's files below a folder named like the library folder.
+  const std::string copy = r.home + "/Local/" + kLibCopyFolderName;
+  const std::string leaf = std::filesystem::path(gLibrary).filename().string();
+  EXPECT_EQ(r.Int("copy copy in use"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("copy copied door"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("copy copied window"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("copy copy index"), 1) << r.Describe();
+  // The library loaded from the copy: the door keeps its part, now the copy's file; nothing missing.
+  EXPECT_EQ(r.Get("copy door part"), "Test Door") << r.Describe();
+  EXPECT_EQ(r.Get("copy door part folder"), copy + "/" + leaf) << r.Describe();
+  EXPECT_EQ(r.Int("copy report"), 0) << r.Describe();
+  // Switched off: loaded from the library folder again.
+  EXPECT_EQ(r.Int("off copy in use"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("off door part"), "Test Door") << r.Describe();
+  EXPECT_EQ(r.Get("off door part folder"), gLibrary) << r.Describe();
+  EXPECT_EQ(r.Int("off report"), 0) << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace lib_copy_program_test
