@@ -11,9 +11,11 @@
 #include "base/string_compare.h"
 #include "dialogs/alerts.h"
 #include "dialogs/files/folder_dialogs.h"
+#include "library/lib_files.h"
 #include "library/lib_load.h"
 #include "library/lib_part_data.h"
 #include "library/lib_reload.h"
+#include "library/loaded_lib.h"
 #include "planfile/plan_services.h"
 #include "platform/toolbox/files.h"
 
@@ -503,6 +505,32 @@ int16_t CopyBackChecked(const tb::FSSpec& copyFile, int16_t libVolume, int32_t l
   KeepFinderInfo(copyFile, libVolume, libFolder, pn.p());
   SetFileDates(libVolume, libFolder, pn.p(), created, copyDate);
   return PutCopyIndexRec(libName, copyName, copyDate, order);
+}
+
+namespace {
+
+// A file saved in a library folder or in the copy, carried to the other side while the copy is in use.
+void CopySavedFile(const tb::FSSpec& file) {
+  if (!LibCopyInUse()) return;
+  CopyPathNames path;
+  bool insideCopy = false;
+  if (LibCopyPath(file, &path, &insideCopy)) CopyIntoLibCopy(file, path, insideCopy, true);
+}
+
+}  // namespace
+
+int32_t EnterAndCopyPart(const char* title, const tb::FSSpec& file, int16_t kind, uint32_t modDate) {
+  const std::string name = FromPascal(file.name);
+  const int32_t index = EnterLibPartFile(title, name.c_str(), file.vRefNum, file.parID, kind, modDate);
+  if (index > 0) CopySavedFile(file);
+  return index;
+}
+
+bool RegisterAndCopyFile(const tb::FSSpec& file, int16_t tool) {
+  const std::string name = FromPascal(file.name);
+  const bool entered = RegisterLibFile(name.c_str(), file.vRefNum, file.parID, tool);
+  if (entered) CopySavedFile(file);
+  return entered;
 }
 
 int16_t ProcessCopyQueue() {

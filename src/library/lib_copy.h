@@ -90,6 +90,13 @@ int16_t CopyToLibCopy(const tb::FSSpec& source, int16_t targetVolume, int32_t ta
 // newer than its last copy. The library file's name comes from the index.
 int16_t CopyBackChecked(const tb::FSSpec& copyFile, int16_t libVolume, int32_t libFolder);
 
+// A part file just saved: entered in the loaded part list (EnterLibPartFile) and, while the copy is in
+// use, carried into the copy (a file of a library folder) or back to its library folder (a file of the
+// copy; queued when that folder cannot be reached). The part's index, 0 when nothing was entered.
+int32_t EnterAndCopyPart(const char* title, const tb::FSSpec& file, int16_t kind, uint32_t modDate);
+// Another library file just saved: registered (RegisterLibFile) and carried as EnterAndCopyPart does.
+bool RegisterAndCopyFile(const tb::FSSpec& file, int16_t tool);
+
 // Carries back every queued file, the last queued first; each done is removed from the queue. The
 // first error shows the stop alert 708/25 and ends the pass. 0 or that error; nothing when the copy
 // is not in use.

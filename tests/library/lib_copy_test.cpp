@@ -111,6 +111,30 @@ TEST_F(LibCopyTest, APartSavedIntoTheCopyIsCarriedBackToItsReachableLibraryFolde
   EXPECT_EQ(path, (CopyPathNames{"L", "Doors"}));
 }
 
+TEST_F(LibCopyTest, ASavedPartIsEnteredAndCarriedToTheOtherSideOnlyWhileTheCopyIsInUse) {
+  UseLibrary();
+  // A part saved into the copy: entered from there, and carried back to its library folder.
+  PartFile("copy/L/Doors", "Oak.mpd", "DSYM", 1700000000);
+  const int32_t oak = EnterAndCopyPart("Oak", Spec("copy/L/Doors", "Oak.mpd"), kLibKindDoor, 1700000000);
+  EXPECT_GT(oak, 0);
+  EXPECT_EQ(FindLibPartByName("Oak", kLibKindDoor, false), oak);
+  EXPECT_EQ(ReadHost(Host("shared/L/Doors/Oak.mpd")), "part");
+  // Another library file saved in a library folder goes into the copy.
+  WriteHost(Host("shared/L/Sky.gif"), "picture", 1700000000);
+  EXPECT_TRUE(RegisterAndCopyFile(Spec("shared/L", "Sky.gif"), 0));
+  EXPECT_EQ(ReadHost(Host("copy/L/Sky.gif")), "picture");
+  // With the copy off the file stays where it was saved.
+  SetLibCopyInUse(false);
+  PartFile("shared/L", "Pine.mpd", "DSYM", 1700000000);
+  EXPECT_GT(EnterAndCopyPart("Pine", Spec("shared/L", "Pine.mpd"), kLibKindDoor, 1700000000), 0);
+  EXPECT_FALSE(HostExists(Host("copy/L/Pine.mpd")));
+  // Nothing entered (no title): nothing carried either.
+  SetLibCopyInUse(true);
+  PartFile("shared/L", "Nameless.mpd", "DSYM", 1700000000);
+  EXPECT_EQ(EnterAndCopyPart("", Spec("shared/L", "Nameless.mpd"), kLibKindDoor, 1700000000), 0);
+  EXPECT_FALSE(HostExists(Host("copy/L/Nameless.mpd")));
+}
+
 TEST_F(LibCopyTest, AnUnreachableLibraryFolderQueuesTheCarryBackForTheNextPass) {
   // The list names L, but its folder is gone.
   UseLibrary();

@@ -621,7 +621,9 @@ int16_t ChooseLibFolders(int16_t mode, tb::Handle list, const char* name) {
   // program's folder.
   gList.copyUse = gExtraFolder.use;
   if (gExtraFolder.folderId == 0 || GetPathKind(gExtraFolder.path) != 2) {
-    const std::string fallback = JoinPath(ProgramFolderPath(), kLibCopyFolderName);
+    // Without a program folder there is no place to offer: the path stays empty (OK then refuses it).
+    const std::string program = ProgramFolderPath();
+    const std::string fallback = program.empty() ? std::string() : JoinPath(program, kLibCopyFolderName);
     if (fallback.size() < sizeof gExtraFolder.path) std::memcpy(gExtraFolder.path, fallback.c_str(), fallback.size() + 1);
   }
   gList.copyPath = gExtraFolder.path;
