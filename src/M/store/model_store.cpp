@@ -75,6 +75,7 @@ void DisposeRecordArrays(Model3D* m) {
   DisposeArr(&m->rVect);
   FreeDynArr(&m->colours);
   FreeDynArr(&m->textures);
+  FreeDynArr(&m->lights);
   if (gTexturesOwner == m) {
     FreeDynArr(&gSavedTextures);
     gTexturesOwner = nullptr;
@@ -120,6 +121,7 @@ Model3D* NewModel3D(int16_t index, bool isMain) {
   if (ok) ok = InitArrIn(m, &m->umat, 10, sizeof(int32_t)) == 0;
   if (ok) ok = InitDynArr(&m->colours, 20, 8) == 0;
   if (ok) ok = InitDynArr(&m->textures, 10, kTextureRecBytes) == 0;
+  if (ok) ok = InitDynArr(&m->lights, 10, kLightRecBytes) == 0;
   if (!ok) {
     DisposeRecordArrays(m);
     if (gHooks.deleteModelFolder != nullptr && m->folderRef != 0) gHooks.deleteModelFolder(m->folderRef);
@@ -309,6 +311,7 @@ void ClearModel(bool withAttrs) {
   for (BigArray& a : m->prim) EmptyBigArr(&a, true);
   EmptyBigArr(&m->umat, true);
   m->textures.count = 0;
+  m->lights.count = 0;
   DisposeArr(&m->rBody);
   DisposeArr(&m->rVect);
   SetEmptyBox(m->box);

@@ -96,7 +96,8 @@ struct Model3D {
   BigArray rBody;     // made on demand (InitRBody): 8-byte records, one per body
   BigArray rVect;     // made on demand: 24-byte records
   DynArr colours;     // the colour list: 8-byte entries
-  DynArr textures;    // RTXT: 60-byte texture records, whose contents the renderer fills
+  DynArr textures;    // RTXT: texture records (model_textures.h), whose pixels the renderer fills
+  DynArr lights;      // LGHT: the model's light sources (model_lights.h)
   tb::Handle palette;
 };
 
@@ -246,8 +247,8 @@ void DisposeSecondary(bool keepPgonData);
 void TruncateSecondary();
 
 // ---- Textures ----
-// The current model's texture list (RTXT, 60-byte records, 1-based).
-constexpr int32_t kTextureRecBytes = 60;
+// The current model's texture list (RTXT, 96-byte records RtxtRec of model_textures.h, 1-based).
+constexpr int32_t kTextureRecBytes = 96;
 int32_t GetRTXTNum();
 // Record i (nil outside 1..count); valid until the list next grows.
 void* GetRTXT(int32_t i);
@@ -257,6 +258,10 @@ int32_t AddRTXT(const void* rec);
 // (whatever the loading gives, 0); -1111 (the list put back) when none can be made. off: the
 // pictures of the temporary list are released, the list freed and the one put aside comes back.
 int16_t UseTemporaryTextures(bool on);
+
+// ---- Lights ----
+// The current model's light list (LGHT, 64-byte records, 1-based; model_lights.h reads and fills it).
+constexpr int32_t kLightRecBytes = 64;
 
 // ---- Polygon extra data ----
 // A polygon's extra data is an index into a side table of the store (0 none), so records copied in

@@ -1,0 +1,65 @@
+// The render textures of the current model (its RTXT list): the pictures that polygons carry, each
+// with its size in model units and, once the renderer has read it, its pixels.
+//
+// Entry 1 is the model's default texture; the pictures of scripts and materials come after it, each
+// picture at each size once.
+#pragma once
+
+#include <cstdint>
+
+#include "M/store/model_store.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/types.h"
+
+namespace m3d {
+
+struct RtxtRec {
+  int16_t status;        // kRtxt... flags
+  int16_t bitsPerPixel;  // 32
+  float width, height;   // in model units
+  tb::FSSpec picture;    // the picture's file
+  int16_t pixelWidth, pixelHeight;
+  tb::Handle pixels;     // 4 bytes a pixel (mask, red, green, blue); nil until read
+};
+static_assert(sizeof(RtxtRec) == kTextureRecBytes, "the texture list holds RtxtRec records");
+
+// Status flags of a texture.
+constexpr int16_t kRtxtMasked = 0x0001;
+constexpr int16_t kRtxtNoPixels = 0x0020;
+constexpr int16_t kRtxtKeepPixels = 0x0040;
+constexpr int16_t kRtxtNotRead = 0x2000;
+// The flags a texture is found by.
+constexpr int16_t kRtxtMatchFlags = 0x1FFF;
+
+// The texture services registered at start-up. defaultTexture: the default texture's size in model
+// units, in pixels and its picture. pictureSize: a picture's size in pixels (0, or a failure). A nil
+// entry: no default texture is known (the default entry is an empty one), pictures are measured from
+// their files by the picture readers of the file layer.
+struct TexProcs {
+  int16_t (*defaultTexture)(float* width, float* height, int16_t* pixelWidth, int16_t* pixelHeight,
+                            tb::FSSpec* picture);
+  int16_t (*pictureSize)(const tb::FSSpec* picture, int16_t* pixelWidth, int16_t* pixelHeight);
+};
+void SetTexProcs(const TexProcs* procs);
+
+// Record i (nil outside 1..count); valid until the list next grows.
+RtxtRec* GetRtxtRec(int32_t i);
+
+// When the texture list is empty, appends the default texture (flag 0x2000): 0, or -1111 when the
+// list is not empty or cannot grow.
+int16_t AddDefaultRtxt();
+// Appends a texture without pixels (32 bits a pixel, the flags without bit 0x8000): its index, or
+// -1111.
+int32_t AddRtxtRec(int16_t pixelWidth, int16_t pixelHeight, float width, float height, const tb::FSSpec* picture,
+                   int16_t flags);
+// The texture of the picture at this size: an entry from 2 on with the same flags (0x1FFF), the same
+// picture file and sizes within 0.00001 in sum, else a new one (flags with 0x2000) measured through
+// the picture-size service. The default entry is made first when the list is empty, so that the
+// result is never 1. The index, or -1111 when the picture cannot be measured or the list cannot grow.
+int32_t FindOrAddRtxt(int16_t status, const tb::FSSpec* picture, double width, double height);
+
+// The pixel size of a picture file, read by the file layer's picture readers; 0, or a failure (the
+// sizes then 0).
+int16_t MeasurePictureFile(const tb::FSSpec* picture, int16_t* pixelWidth, int16_t* pixelHeight);
+
+}  // namespace m3d
