@@ -24,6 +24,7 @@
 #include "scripthost/file_channels.h"
 #include "scripthost/host_attr_defs.h"
 #include "scripthost/host_attrs.h"
+#include "scripthost/light_picture.h"
 #include "scripthost/polygon_check.h"
 #include "scripthost/projection_2d.h"
 #include "scripthost/symbol_2d.h"
@@ -191,6 +192,7 @@ void Fill3DRunSlots(HostCallbacks* slots) {
   slots->MakeCWall = MakeCWall;
   slots->MakeText3D = HostMakeText3D;
   slots->MakeBinary = MakeBinary;
+  FillLightPictureSlots(slots);
   FillChannels(slots);
 }
 
