@@ -62,6 +62,7 @@ TEST_F(TestLibrary, TheCommittedPartsAreWhatTheWritersWrite) {
       {"channels", "MX_WRITE_TEST_CHANNELS", WriteTestChannelLibrary, TestChannelParts(), TestChannelLibraryPath()},
       {"macros", "MX_WRITE_TEST_MACROS", WriteTestMacroLibrary, TestMacroParts(), TestMacroLibraryPath()},
       {"binary", "MX_WRITE_TEST_BINARY", WriteTestBinaryLibrary, TestBinaryParts(), TestBinaryLibraryPath()},
+      {"pictures", "MX_WRITE_TEST_PICTURES", WriteTestPictureLibrary, TestPictureParts(), TestPictureLibraryPath()},
   };
   for (const Library& lib : libraries) {
     SCOPED_TRACE(lib.folder);
@@ -79,6 +80,10 @@ TEST_F(TestLibrary, TheCommittedPartsAreWhatTheWritersWrite) {
       EXPECT_EQ(written, ReadFile(lib.path + "/" + part.fileName)) << part.fileName;
     }
   }
+  // The picture beside the picture library's part.
+  const std::string canvas = ReadFile(root_ + "/pictures/Test Canvas.bmp");
+  ASSERT_FALSE(canvas.empty());
+  EXPECT_EQ(canvas, ReadFile(TestPictureLibraryPath() + "/Test Canvas.bmp"));
   // The macro library's master script.
   const std::string master = ReadFile(root_ + "/macros/MASTER_QZL.qzl");
   ASSERT_FALSE(master.empty());

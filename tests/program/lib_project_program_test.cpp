@@ -1,7 +1,8 @@
 // A placed library part whose 2D script is PROJECT2, through the real program: the part's own 3D
 // model is built and its top view drawn as the part's plan symbol. One part's model is a box with a
 // smaller slab on top; another's is a box with a square hole of the slab's size that its 3D script
-// cuts through it (CUTPOLY), so the hole's edges show only when the cut was made.
+// cuts through it (CUTPOLY), so the hole's edges show only when the cut was made; a third's is a thin
+// box with a picture lying where the slab would be.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -84,6 +85,12 @@ TEST_F(LibProjectProgramTest, APartsScriptCutsAHoleThroughItsBody) { PlaceFrom(T
 // slab's edges show only when the stored model was replayed.
 TEST_F(LibProjectProgramTest, AProjectionDrawsTheModelThatBinaryReplays) {
   PlaceFrom(TestBinaryLibraryPath(), "Test Pedestal");
+}
+
+// "Test Easel" lays a picture where the plinth's slab lies: the picture's edges show only when the
+// part's 3D script made the picture as a rectangle of the model.
+TEST_F(LibProjectProgramTest, APictureOfThePartsModelShowsInItsProjection) {
+  PlaceFrom(TestPictureLibraryPath(), "Test Easel");
 }
 
 }  // namespace

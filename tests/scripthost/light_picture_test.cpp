@@ -14,12 +14,14 @@
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "platform/toolbox/types.h"
+#include "render/picture_files.h"
 #include "script/engine.h"
 #include "script/host_env.h"
 #include "scripthost/light_picture.h"
 #include "scripthost/run_drivers.h"
 #include "support/recording_host.h"
 #include "support/script_parts.h"
+#include "support/test_library.h"
 
 namespace light_picture_test {
 
@@ -169,6 +171,32 @@ TEST_F(LightPictureTest, AWireModelTakesNoPicturesButItsLights) {
   tb::FSSpec bad{};
   ASSERT_EQ(AddScriptPart("bad.pict", tb::FourCC("PICT"), &bad), 0);
   EXPECT_EQ(PutPipg(&bad, 0, 2, 1, &solid), -1111);
+}
+
+// In the program no measuring service is registered: the picture file is read by the file layer's
+// picture readers for its size.
+TEST_F(LightPictureTest, WithoutAMeasuringServiceThePictureFileGivesTheSize) {
+  m3d::SetTexProcs(nullptr);
+  InstallPictFileWriters();
+  ASSERT_EQ(InitFileRefs(), 0);
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(TestPictureLibraryPath(), &vol, &dir), tb::noErr);
+  const unsigned char canvas[] = "\x0fTest Canvas.bmp";
+  const unsigned char easel[] = "\x0eTest Easel.mpo";
+  tb::FSSpec bitmap{}, part{};
+  ASSERT_EQ(tb::FSMakeFSSpec(vol, dir, canvas, &bitmap), tb::noErr);
+  ASSERT_EQ(tb::FSMakeFSSpec(vol, dir, easel, &part), tb::noErr);
+  int16_t w = 0, h = 0;
+  ASSERT_EQ(m3d::MeasurePictureFile(&bitmap, &w, &h), 0);
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(m3d::FindOrAddRtxt(0, &bitmap, 1, 1), 2);
+  EXPECT_EQ(m3d::GetRtxtRec(2)->pixelWidth, 2);
+  EXPECT_NE(m3d::MeasurePictureFile(&part, &w, &h), 0) << "a part file is no picture";
+  EXPECT_EQ(m3d::FindOrAddRtxt(0, &part, 1, 1), -1111);
+  EXPECT_EQ(m3d::GetRTXTNum(), 2);
+  DisposeFileRefs();
 }
 
 }  // namespace

@@ -117,6 +117,22 @@ const PartText kBinaryTexts[] = {
     {2.0, 1.0, "height", 0.75, "finish", "Oak", "PROJECT2 3, 270, 2\n", "BINARY 0, 1\n", true},
 };
 
+// The picture library: "Test Easel", whose 3D script lays the picture "Test Canvas.bmp" where the
+// plinth's slab lies, on top of a thin box, and whose 2D script is the top view of that model.
+const PartText kPictureTexts[] = {
+    {2.0, 1.0, "height", 0.1, "finish", "Oak", "PROJECT2 3, 270, 2\n",
+     "BLOCK A, B, height\nADD A / 4, B / 4, height\nPICTURE \"Test Canvas.bmp\", A / 2, B / 2, 0\n"},
+};
+constexpr char kCanvasName[] = "Test Canvas.bmp";
+// A bitmap of 2 by 2 pixels (24 bits, rows padded to 4 bytes), red and green over blue and white.
+constexpr unsigned char kCanvasBytes[] = {
+    'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                    // file header
+    40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,      // information header
+    16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    255, 0, 0, 255, 255, 255, 0, 0,  // bottom row: blue, white
+    0, 0, 255, 0, 255, 0, 0, 0,      // top row: red, green
+};
+
 // The current model made anew: a box of 2 by 1 by 0.75 with a slab of 1 by 0.5 by 0.1 on top, a quarter
 // in from its sides (what the plinth's script builds), as two bodies.
 int16_t BuildStoredModel() {
@@ -200,6 +216,23 @@ int16_t WriteParts(const std::vector<TestLibPart>& parts, const PartText* texts,
     if (err != 0) return err;
   }
   return 0;
+}
+
+// Writes a plain file of the library (replacing one of the same name). 0 or the error.
+int16_t WriteLibFile(int16_t vRefNum, int32_t dirId, const char* name, tb::OSType creator, tb::OSType type,
+                     const void* bytes, int32_t size) {
+  unsigned char pname[64];
+  pname[0] = static_cast<unsigned char>(std::strlen(name));
+  std::memcpy(pname + 1, name, pname[0]);
+  tb::HDelete(vRefNum, dirId, pname);
+  int16_t err = tb::HCreate(vRefNum, dirId, pname, creator, type);
+  int16_t ref = 0;
+  if (err == 0) err = tb::HOpenDF(vRefNum, dirId, pname, tb::fsRdWrPerm, &ref);
+  if (err != 0) return err;
+  int32_t n = size;
+  err = tb::FSWrite(ref, &n, bytes);
+  const int16_t closeErr = tb::FSClose(ref);
+  return err != 0 ? err : closeErr;
 }
 
 std::string DataPath(const char* folder) {
@@ -325,20 +358,10 @@ const std::vector<TestLibPart>& TestMacroParts() {
 int16_t WriteTestMacroLibrary(int16_t vRefNum, int32_t dirId) {
   int16_t err = WriteParts(TestMacroParts(), kMacroTexts, vRefNum, dirId);
   if (err != 0) return err;
-  unsigned char pname[64];
-  pname[0] = static_cast<unsigned char>(std::strlen(kMasterScriptName));
-  std::memcpy(pname + 1, kMasterScriptName, pname[0]);
   int32_t creator = 0, type = 0;
   GetFileKindInfo(28, nullptr, nullptr, &creator, &type, nullptr);
-  tb::HDelete(vRefNum, dirId, pname);
-  err = tb::HCreate(vRefNum, dirId, pname, static_cast<tb::OSType>(creator), static_cast<tb::OSType>(type));
-  int16_t ref = 0;
-  if (err == 0) err = tb::HOpenDF(vRefNum, dirId, pname, tb::fsRdWrPerm, &ref);
-  if (err != 0) return err;
-  int32_t n = static_cast<int32_t>(std::strlen(kMasterScript));
-  err = tb::FSWrite(ref, &n, kMasterScript);
-  const int16_t closeErr = tb::FSClose(ref);
-  return err != 0 ? err : closeErr;
+  return WriteLibFile(vRefNum, dirId, kMasterScriptName, static_cast<tb::OSType>(creator),
+                      static_cast<tb::OSType>(type), kMasterScript, static_cast<int32_t>(std::strlen(kMasterScript)));
 }
 
 std::string TestMacroLibraryPath() { return DataPath("library_macros"); }
@@ -353,3 +376,19 @@ int16_t WriteTestBinaryLibrary(int16_t vRefNum, int32_t dirId) {
 }
 
 std::string TestBinaryLibraryPath() { return DataPath("library_binary"); }
+
+const std::vector<TestLibPart>& TestPictureParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Easel.mpo", "Test Easel", 3, 22}};
+  return kParts;
+}
+
+int16_t WriteTestPictureLibrary(int16_t vRefNum, int32_t dirId) {
+  const int16_t err = WriteParts(TestPictureParts(), kPictureTexts, vRefNum, dirId);
+  if (err != 0) return err;
+  int32_t creator = 0, type = 0;
+  GetFileKindInfo(50, nullptr, nullptr, &creator, &type, nullptr);  // a Windows bitmap
+  return WriteLibFile(vRefNum, dirId, kCanvasName, static_cast<tb::OSType>(creator), static_cast<tb::OSType>(type),
+                      kCanvasBytes, static_cast<int32_t>(sizeof kCanvasBytes));
+}
+
+std::string TestPictureLibraryPath() { return DataPath("library_pictures"); }

@@ -92,3 +92,11 @@ std::string TestMacroLibraryPath();
 const std::vector<TestLibPart>& TestBinaryParts();
 int16_t WriteTestBinaryLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestBinaryLibraryPath();
+
+// A tenth library: "Test Easel", 2 by 1, its 3D script a thin box of its size with the picture
+// "Test Canvas.bmp" (a 2 by 2 pixel bitmap beside it) of half its size laid on top, a quarter in from
+// its sides; its 2D script PROJECT2 3, 270, 2. tests/data/library_pictures/ holds both as written here
+// (MX_WRITE_TEST_PICTURES names a folder to write them to again).
+const std::vector<TestLibPart>& TestPictureParts();
+int16_t WriteTestPictureLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestPictureLibraryPath();
