@@ -1,8 +1,10 @@
 #include "scripthost/basic_bodies.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "geom/model_polygons.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/gen_items.h"
 #include "scripthost/model_builder.h"
@@ -117,6 +119,19 @@ int16_t MaterialOf(BodyBuildState* st, int16_t pen, int16_t material, int16_t* m
     return kFail;
   }
   return 0;
+}
+
+const Transf* ShiftedTransf(const Transf* tr, double dx, double dy, Transf* buf) {
+  if (dx == 0 && dy == 0) return tr;
+  Transf shift{};
+  MakeTranslTransf(&shift, dx, dy, 0);
+  if (UsableTransf(tr)) {
+    MulTransf(buf, tr, &shift);
+  } else {
+    *buf = shift;
+  }
+  CalcTransfStatus3D(buf);
+  return buf;
 }
 
 int16_t AddMovedVect(BodyBuildState* st, const Transf* tr, V3 n) {
@@ -323,19 +338,7 @@ int16_t MakeArc(int16_t mode, int16_t pen, int16_t material, int16_t lineType, i
   const double sweep = end - start;
   if (sweep > 6.283175307179587) {
     Transf moved{};
-    const Transf* use = tr;
-    if (cx != 0 || cy != 0) {
-      Transf shift{};
-      MakeTranslTransf(&shift, cx, cy, 0);
-      if (UsableTransf(tr)) {
-        MulTransf(&moved, tr, &shift);
-      } else {
-        moved = shift;
-      }
-      CalcTransfStatus3D(&moved);
-      use = &moved;
-    }
-    return MakeCircle3D(mode, pen, material, lineType, 0, r, segments, use, st);
+    return MakeCircle3D(mode, pen, material, lineType, 0, r, segments, ShiftedTransf(tr, cx, cy, &moved), st);
   }
   int32_t count = static_cast<int32_t>(std::floor(segments * sweep / (2 * M_PI) + 0.5));
   if (count < 1) count = 1;
@@ -437,5 +440,227 @@ int16_t MakeCylind(int16_t mode, int16_t pen, int16_t material, double h, double
   FlipIfMirrored(st, tr, p0);
   st->status |= kBodyHasFlag2;
   EndItems(st, static_cast<int16_t>(n + 200), pen, mat, true);
+  return 0;
+}
+
+namespace {
+
+constexpr double kFaceTiny = 0.00001;
+constexpr int16_t kFaceBodyType = 30900;
+
+V3 Sub(const Coord3D& a, const Coord3D& b) { return V3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+double Len(V3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+uint16_t Hidden(uint16_t bits, int i) { return static_cast<uint16_t>((bits >> i) & 1u); }
+
+// The face's corners as body vertices (moved by tr) with a texture system on the first three (or 99
+// when the body has one); the 0-based number of the first, or -1111.
+int32_t AddFaceCorners(BodyBuildState* st, const Coord3D* p, int32_t n, const Transf* tr) {
+  V3 pts[4];
+  for (int32_t i = 0; i < n; ++i) pts[i] = V3{p[i].x, p[i].y, p[i].z};
+  const int32_t v = AddPoints(st, pts, n, tr);
+  if (v < 0) return kFail;
+  if (st->coorKind == 0) {
+    st->coorKind = 1;
+    for (int32_t i = 0; i < 4; ++i) st->coorRef[i] = i < n ? v + i + 1 : 0;
+  } else {
+    st->coorKind = 99;
+  }
+  return v;
+}
+
+// A triangle on body vertices a, b, c (0-based) whose three edges are added with the given statuses;
+// no polygon when normal is false.
+int16_t AddFaceTriangle(BodyBuildState* st, int16_t pen, int16_t mat, int32_t a, int32_t b, int32_t c,
+                        const uint16_t status[3], const Transf* tr, V3 normal, bool withPgon) {
+  const bool polys = st->modelKind != 0 && withPgon;
+  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = Count(st->vectFirst, st->vectLast);
+  if (polys && AddMovedVect(st, tr, normal) != 0) return kFail;
+  const int32_t corner[4] = {a, b, c, a};
+  for (int i = 0; i < 3; ++i) {
+    if (AddStateEdge(pen, corner[i], corner[i + 1], polys ? p0 : -1, -1, status[i], st) < 0) return kFail;
+  }
+  if (polys) {
+    const int32_t refs[3] = {e0 + 1, e0 + 2, e0 + 3};
+    if (AddStatePgon(st, mat, 0, n0 + 1, 3, refs, 0, nullptr) != 0) return kFail;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int16_t MakeTriFace(int16_t, int16_t pen, int16_t material, const Coord3D p[3], uint16_t hidden, const Transf* tr,
+                    BodyBuildState* st) {
+  if (p == nullptr) return kFail;
+  const V3 s1 = Sub(p[1], p[0]), s2 = Sub(p[2], p[1]), s3 = Sub(p[0], p[2]);
+  if (Len(s1) < kFaceTiny || Len(s2) < kFaceTiny || Len(s3) < kFaceTiny) return 0;
+  if (BeginItems(st, false, 3, 1, 3, 3, 1) != 0) return kFail;
+  int16_t mat = 0;
+  if (MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  const int32_t p0 = Count(st->pgonFirst, st->pgonLast);
+  const int32_t v = AddFaceCorners(st, p, 3, tr);
+  if (v < 0) return kFail;
+  const V3 normal = Cross(s1, s2);
+  const uint16_t status[3] = {Hidden(hidden, 0), Hidden(hidden, 1), Hidden(hidden, 2)};
+  if (AddFaceTriangle(st, pen, mat, v, v + 1, v + 2, status, tr, normal, Len(normal) > kFaceTiny) != 0) return kFail;
+  FlipIfMirrored(st, tr, p0);
+  EndItems(st, kFaceBodyType, pen, mat, false);
+  return 0;
+}
+
+int16_t MakeQuadFace(int16_t mode, int16_t pen, int16_t material, const Coord3D p[4], bool keepWhole,
+                     uint16_t hidden, const Transf* tr, BodyBuildState* st) {
+  if (p == nullptr) return kFail;
+  st->newBodyReq = 1;
+  st->nextSolid = 0;
+  if (FlushBody3D(st, 0) < 0) return kFail;
+  const V3 d2 = Sub(p[1], p[0]), d3 = Sub(p[2], p[0]), d4 = Sub(p[3], p[0]);
+  if (Len(d2) < kFaceTiny || Len(d3) < kFaceTiny || Len(d4) < kFaceTiny) return 0;
+  if (Len(Sub(p[3], p[2])) < kFaceTiny) return MakeTriFace(mode, pen, material, p, hidden, tr, st);
+  const V3 normal = Cross(d2, d3);
+  const double nl = Len(normal);
+  const bool whole = keepWhole || (nl > 0 && std::fabs(Dot(normal, d4)) / nl < kFaceTiny);
+  if (BeginItems(st, false, 4, 2, 5, 6, 2) != 0) return kFail;
+  int16_t mat = 0;
+  if (MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  const bool polys = st->modelKind != 0;
+  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = Count(st->vectFirst, st->vectLast);
+  const int32_t v = AddFaceCorners(st, p, 4, tr);
+  if (v < 0) return kFail;
+  if (whole) {
+    if (polys && AddMovedVect(st, tr, normal) != 0) return kFail;
+    for (int i = 0; i < 4; ++i) {
+      if (AddStateEdge(pen, v + i, v + (i + 1) % 4, polys ? p0 : -1, -1, Hidden(hidden, i), st) < 0) return kFail;
+    }
+    if (polys) {
+      const int32_t refs[4] = {e0 + 1, e0 + 2, e0 + 3, e0 + 4};
+      // A quad that is not flat and convex is marked for the views' polygon splitting.
+      const uint16_t status = static_cast<uint16_t>(IsFlatConvexQuad(st->vertFirst + v));
+      if (AddStatePgon(st, mat, 0, n0 + 1, 4, refs, status, nullptr) != 0) return kFail;
+    }
+  } else {
+    // Two triangles P1 P2 P3 and P1 P3 P4 sharing the diagonal P3 -> P1 (status 3).
+    const uint16_t first[3] = {Hidden(hidden, 0), Hidden(hidden, 1), 3};
+    if (AddFaceTriangle(st, pen, mat, v, v + 1, v + 2, first, tr, normal, true) != 0) return kFail;
+    const int32_t diagonal = e0 + 3;
+    const int32_t e1 = Count(st->edgeFirst, st->edgeLast), p1 = Count(st->pgonFirst, st->pgonLast);
+    const int32_t n1 = Count(st->vectFirst, st->vectLast);
+    const V3 second = Cross(d3, d4);
+    if (polys && AddMovedVect(st, tr, second) != 0) return kFail;
+    if (AddStateEdge(pen, v + 2, v + 3, polys ? p1 : -1, -1, Hidden(hidden, 2), st) < 0) return kFail;
+    if (AddStateEdge(pen, v + 3, v, polys ? p1 : -1, -1, Hidden(hidden, 3), st) < 0) return kFail;
+    if (polys) {
+      const int32_t refs[3] = {-diagonal, e1 + 1, e1 + 2};
+      if (AddStatePgon(st, mat, 0, n1 + 1, 3, refs, 0, nullptr) != 0) return kFail;
+      ModelEdge* edge = nullptr;
+      GetEdge(&edge, st->edgeFirst + diagonal - 1);
+      edge->pgon2 = p1;
+    }
+    st->status |= kBodyHasFlag2;
+  }
+  FlipIfMirrored(st, tr, p0);
+  EndItems(st, kFaceBodyType, pen, mat, false);
+  return 0;
+}
+
+int16_t MakeThickArc(int16_t, int16_t pen, int16_t material, double cx, double cy, double h, double r, double start,
+                     double end, int16_t segments, const Transf* tr, BodyBuildState* st) {
+  if (segments <= 0 || segments > kMaxSegments || !std::isfinite(start) || !std::isfinite(end) ||
+      !std::isfinite(cx + cy + h + r)) {
+    return kFail;
+  }
+  if (end < start) end += std::ceil((start - end) / (2 * M_PI)) * 2 * M_PI;
+  const double sweep = end - start;
+  const double count = std::floor(segments * sweep / (2 * M_PI) + 0.5);
+  if (!(count <= kMaxSegments)) return kFail;
+  const int32_t n = std::max<int32_t>(1, static_cast<int32_t>(count));
+  if (BeginItems(st, false, 2 * n + 8, n + 3, 3 * n + 6, 6 * n + 12, n + 4) != 0) return kFail;
+  int16_t mat = 0;
+  if (MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  const bool polys = st->modelKind != 0, solid = st->modelKind == 2;
+  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = Count(st->vectFirst, st->vectLast);
+  const double lo = std::min(0.0, h), hi = std::max(0.0, h);
+  // Vertex pairs along the arc: bottom 2i, top 2i + 1.
+  std::vector<V3> pts;
+  for (int32_t i = 0; i <= n; ++i) {
+    const double a = start + sweep * i / n;
+    pts.push_back(V3{cx + r * std::cos(a), cy + r * std::sin(a), lo});
+    pts.push_back(V3{cx + r * std::cos(a), cy + r * std::sin(a), hi});
+  }
+  if (solid) pts.push_back(V3{cx, cy, lo}), pts.push_back(V3{cx, cy, hi});
+  const int32_t v = AddPoints(st, pts.data(), static_cast<int32_t>(pts.size()), tr);
+  if (v < 0) return kFail;
+  const double mid = start + sweep / 2;
+  const V3 coor[4] = {{cx, cy, 0}, {cx, cy, h}, {cx + r * std::cos(start), cy + r * std::sin(start), 0},
+                      {cx + r * std::cos(mid), cy + r * std::sin(mid), 0}};
+  if (AddCoorPoints(st, 23, coor, 4, tr) != 0) return kFail;
+  // Normals: one per side segment, then (solid) the start and end faces and the top.
+  if (polys) {
+    for (int32_t i = 0; i < n; ++i) {
+      const double m = start + sweep * (i + 0.5) / n;
+      if (AddMovedVect(st, tr, V3{std::cos(m), std::sin(m), 0}) != 0) return kFail;
+    }
+    if (solid && (AddMovedVect(st, tr, V3{std::sin(start), -std::cos(start), 0}) != 0 ||
+                  AddMovedVect(st, tr, V3{-std::sin(end), std::cos(end), 0}) != 0 ||
+                  AddMovedVect(st, tr, V3{0, 0, 1}) != 0)) {
+      return kFail;
+    }
+  }
+  const int32_t link = polys ? -2 : -1;  // polygons are linked in as they are made
+  auto edge = [&](int32_t a, int32_t b, uint16_t status) -> int16_t {
+    return AddStateEdge(pen, v + a, v + b, link, link, status, st) < 0 ? kFail : 0;
+  };
+  // Edge numbers (1-based within the body): bottom arc e0 + 1 .. e0 + n, top arc e0 + n + 1 .. e0 + 2n,
+  // verticals e0 + 2n + 1 .. e0 + 3n + 1.
+  for (int32_t i = 0; i < n; ++i) {
+    if (edge(2 * i, 2 * i + 2, CurveStatus(i, n)) != 0) return kFail;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    if (edge(2 * i + 1, 2 * i + 3, CurveStatus(i, n)) != 0) return kFail;
+  }
+  for (int32_t i = 0; i <= n; ++i) {
+    if (edge(2 * i, 2 * i + 1, i == 0 || i == n ? 0 : 2) != 0) return kFail;
+  }
+  const int32_t bottom = e0 + 1, top = e0 + n + 1, vert = e0 + 2 * n + 1;
+  const int32_t cb = 2 * n + 2, ct = cb + 1;
+  // Solid: radii cb -> b0, bn -> cb, ct -> t0, tn -> ct and the centre vertical cb -> ct.
+  const int32_t rb0 = e0 + 3 * n + 2, rbn = rb0 + 1, rt0 = rb0 + 2, rtn = rb0 + 3, cv = rb0 + 4;
+  if (solid && (edge(cb, 0, 0) != 0 || edge(2 * n, cb, 0) != 0 || edge(ct, 1, 0) != 0 ||
+                edge(2 * n + 1, ct, 0) != 0 || edge(cb, ct, 0) != 0)) {
+    return kFail;
+  }
+  if (polys) {
+    auto pgon = [&](int32_t vect, std::vector<int32_t> refs, uint16_t status) -> int16_t {
+      int32_t rel = 0;
+      if (AddStatePgon(st, mat, 0, vect, static_cast<int32_t>(refs.size()), refs.data(), status, &rel) != 0) {
+        return kFail;
+      }
+      LinkPgonEdges(st, rel, static_cast<int32_t>(refs.size()), refs.data());
+      return 0;
+    };
+    for (int32_t i = 0; i < n; ++i) {
+      if (pgon(n0 + i + 1, {bottom + i, vert + i + 1, -(top + i), -(vert + i)}, 2) != 0) return kFail;
+    }
+    if (solid) {
+      std::vector<int32_t> cap{rt0};
+      for (int32_t i = 0; i < n; ++i) cap.push_back(top + i);
+      cap.push_back(rtn);
+      std::vector<int32_t> base{rb0};
+      for (int32_t i = 0; i < n; ++i) base.push_back(bottom + i);
+      base.push_back(rbn);
+      ReverseRefContours(static_cast<int32_t>(base.size()), base.data());
+      const int32_t up = n0 + n + 3;
+      if (pgon(n0 + n + 1, {rb0, vert, -rt0, -cv}, 0) != 0 || pgon(n0 + n + 2, {rbn, cv, -rtn, -(vert + n)}, 0) != 0 ||
+          pgon(up, cap, 0) != 0 || pgon(-up, base, 0) != 0) {
+        return kFail;
+      }
+    }
+  }
+  FlipIfMirrored(st, tr, p0);
+  st->status |= kBodyHasFlag2;
+  EndItems(st, static_cast<int16_t>(n + 300), pen, mat, false);
   return 0;
 }

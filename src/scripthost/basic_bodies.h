@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "geom/geom_types.h"
 #include "geom/transformations.h"
 #include "script/body_build_state.h"
 
@@ -20,3 +21,17 @@ int16_t MakeArc(int16_t mode, int16_t pen, int16_t material, int16_t lineType, i
                 double r, double start, double end, int16_t segments, const Transf* tr, BodyBuildState* st);
 int16_t MakeCylind(int16_t mode, int16_t pen, int16_t material, double h, double r, int16_t segments,
                    const Transf* tr, BodyBuildState* st);
+
+// The faces of an exchange drawing: a triangle, and a four-point face that stays whole when it is plane
+// (or keepWhole) and is otherwise split along P1-P3 into two triangles (the diagonal with edge status
+// 3, body status bit 0x0002). Visibility bit i set: edge i hidden (status 1). A face whose sides
+// vanish makes nothing (0); a triangle spanning no plane gets its edges only.
+int16_t MakeTriFace(int16_t mode, int16_t pen, int16_t material, const Coord3D p[3], uint16_t hidden,
+                    const Transf* tr, BodyBuildState* st);
+int16_t MakeQuadFace(int16_t mode, int16_t pen, int16_t material, const Coord3D p[4], bool keepWhole,
+                     uint16_t hidden, const Transf* tr, BodyBuildState* st);
+// A band of height h (its bottom at min(0, h)) along the arc of radius r about (cx, cy) from start to
+// end (radians), its segment count as ARC's; closed into a solid sector in solid models. Body type
+// count + 300.
+int16_t MakeThickArc(int16_t mode, int16_t pen, int16_t material, double cx, double cy, double h, double r,
+                     double start, double end, int16_t segments, const Transf* tr, BodyBuildState* st);

@@ -9,6 +9,7 @@
 #include "scripthost/basic_bodies.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/collector_2d.h"
+#include "scripthost/gen_items.h"
 #include "scripthost/host_attrs.h"
 #include "scripthost/part_receivers.h"
 #include "scripthost/polygon_check.h"
@@ -16,6 +17,7 @@
 #include "scripthost/prism_body.h"
 #include "scripthost/qzl_text_writer.h"
 #include "scripthost/symbol_2d.h"
+#include "scripthost/wall_slots.h"
 
 namespace {
 
@@ -170,17 +172,21 @@ int16_t Spline2D(int16_t pen, int32_t n, const Coord3D* points, Coord3D startTan
 }
 
 // A thick arc of the drawing seen from above: its arc.
-int16_t ThickArc2D(int16_t mode, int16_t pen, int16_t, double r, double start, double end, double, int16_t segments,
-                   const Transf* tr, BodyBuildState* st) {
-  return DrawArc2(mode, pen, 0, 0, r, start, end, segments, tr, st);
+int16_t ThickArc2D(int16_t mode, int16_t pen, int16_t, double cx, double cy, double, double r, double start,
+                   double end, int16_t segments, const Transf* tr, BodyBuildState* st) {
+  Transf moved{};
+  return DrawArc2(mode, pen, 0, 0, r, start, end, segments, gen_items::ShiftedTransf(tr, cx, cy, &moved), st);
 }
 
 // A band between the radii r + w/2 and r - w/2 (not below 0) from start to end (radians, about the
 // transformation's origin): filled first when the fill pen is positive; with one width its two arcs
 // and two end lines, with a width that changes from end to end its edges as chords.
-int16_t WideArc2D(int16_t mode, int16_t pen, int16_t, int16_t fillPen, double r, double start, double end, double w1,
-                  double w2, int16_t segments, const Transf* tr, BodyBuildState* st) {
-  if (!std::isfinite(r + start + end + w1 + w2)) return 0;
+int16_t WideArc2D(int16_t mode, int16_t pen, int16_t, int16_t fillPen, double cx, double cy, double, double r,
+                  double start, double end, double w1, double w2, int16_t segments, const Transf* given,
+                  BodyBuildState* st) {
+  if (!std::isfinite(cx + cy + r + start + end + w1 + w2)) return 0;
+  Transf moved{};
+  const Transf* tr = gen_items::ShiftedTransf(given, cx, cy, &moved);
   if (start > end) end += 2.0 * 3.14159265358979323846;
   const int32_t n = std::clamp<int32_t>(segments, 3, kMaxChordSegments);
   auto at = [&](double radius, double a) {
@@ -310,6 +316,22 @@ int16_t TextCircle(int16_t, int16_t pen, int16_t material, int16_t, int32_t, dou
 int16_t TextCylinder(int16_t, int16_t pen, int16_t material, double h, double r, int16_t segments, const Transf* tr,
                      BodyBuildState* st) {
   return QZLTextCylinder(pen, material, h, r, segments, tr, st);
+}
+
+// The bodies pass's faces and arcs: the body generators, with the four-point face split when it is
+// not plane (the table's face entry carries no keep-whole flag).
+int16_t BodyFace(int16_t pen, int16_t material, int16_t, int16_t, int32_t n, const Coord3D* points, uint16_t hidden,
+                 const Transf* tr, BodyBuildState* st) {
+  if (points == nullptr) return kFail;
+  if (n == 3) return MakeTriFace(0, pen, material, points, hidden, tr, st);
+  if (n == 4) return MakeQuadFace(0, pen, material, points, false, hidden, tr, st);
+  return kFail;
+}
+
+int16_t BodyWideArc(int16_t, int16_t pen, int16_t material, int16_t, double cx, double cy, double h, double r,
+                    double start, double end, double w1, double w2, int16_t segments, const Transf* tr,
+                    BodyBuildState* st) {
+  return MakeWideArc(pen, material, cx, cy, h, r, start, end, w1, w2, segments, tr, st);
 }
 
 // ---- The passes ----
@@ -447,6 +469,10 @@ void FillConvTable(QZLConvTable* table, ConvPass pass, bool toParts, const ConvS
       table->ConvArc = MakeArc;
       table->ConvCircle = MakeCircle3D;
       table->ConvCylinder = MakeCylind;
+      table->ConvTriFace = BodyFace;
+      table->ConvQuadFace = BodyFace;
+      table->ConvThickArc = MakeThickArc;
+      table->ConvWideArc = BodyWideArc;
       table->ConvPrism = MakePrism;
       break;
     case ConvPass::kText:

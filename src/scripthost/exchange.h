@@ -39,11 +39,15 @@ using ConvTextProc = int16_t (*)(int16_t pen, const char* text, double x, double
                                  const Transf* tr);
 using ConvSplineProc = int16_t (*)(int16_t pen, int32_t n, const Coord3D* points, Coord3D startTangent,
                                    Coord3D endTangent, const Transf* tr);
-using ConvThickArcProc = int16_t (*)(int16_t mode, int16_t pen, int16_t material, double r, double start, double end,
-                                     double thickness, int16_t segments, const Transf* tr, BodyBuildState* st);
-using ConvWideArcProc = int16_t (*)(int16_t mode, int16_t pen, int16_t material, int16_t fillPen, double r,
-                                    double start, double end, double width1, double width2, int16_t segments,
-                                    const Transf* tr, BodyBuildState* st);
+// Arcs about (cx, cy), angles in radians: a band of height h along the arc, and a ring segment whose
+// width changes from width1 to width2 (filled in the 2D pass when the fill pen is positive, extruded by h
+// in the bodies pass).
+using ConvThickArcProc = int16_t (*)(int16_t mode, int16_t pen, int16_t material, double cx, double cy, double h,
+                                     double r, double start, double end, int16_t segments, const Transf* tr,
+                                     BodyBuildState* st);
+using ConvWideArcProc = int16_t (*)(int16_t mode, int16_t pen, int16_t material, int16_t fillPen, double cx,
+                                    double cy, double h, double r, double start, double end, double width1,
+                                    double width2, int16_t segments, const Transf* tr, BodyBuildState* st);
 // The grid mesh: GenConvMesh (scripthost/conv_mesh.h), the same in every pass.
 using ConvMeshProc = decltype(&GenConvMesh);
 

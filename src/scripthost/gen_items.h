@@ -39,6 +39,8 @@ void FlipIfMirrored(BodyBuildState* st, const Transf* tr, int32_t pgonsBefore);
 int16_t MaterialOf(BodyBuildState* st, int16_t pen, int16_t material, int16_t* mat);
 // The local normal n moved by tr: the cofactor image, square to the moved faces (reversed by mirrors).
 V3 MovedNormal(const Transf* tr, V3 n);
+// tr after a move by (dx, dy): buf filled and returned, or tr itself for no move.
+const Transf* ShiftedTransf(const Transf* tr, double dx, double dy, Transf* buf);
 // Adds the local normal n moved by tr (the cofactor image, so it stays square to moved faces).
 int16_t AddMovedVect(BodyBuildState* st, const Transf* tr, V3 n);
 

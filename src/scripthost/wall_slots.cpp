@@ -7,6 +7,8 @@
 
 #include "scripthost/body_builder.h"
 #include "scripthost/model_builder.h"
+#include "scripthost/polygon_check.h"
+#include "scripthost/prism_body.h"
 #include "scripthost/wall3d_box.h"
 #include "scripthost/wall3d_holes.h"
 
@@ -130,4 +132,47 @@ int16_t MakeCWall(int16_t, int16_t pen, const int16_t* materials, const double* 
                     mask(3), tr, st);
   }
   return EndPiece(st, solid, r);
+}
+
+int16_t MakeWideArc(int16_t pen, int16_t material, double cx, double cy, double h, double r, double start, double end,
+                    double w1, double w2, int16_t resolution, const Transf* tr, BodyBuildState* st) {
+  constexpr double kTurn = 2 * M_PI;
+  if (!std::isfinite(cx + cy + h + r + start + end + w1 + w2)) return kFail;
+  if (end < start) end += std::ceil((start - end) / kTurn) * kTurn;
+  const double sweep = end - start;
+  const double count = std::floor(resolution * sweep / kTurn + 0.5);
+  if (!(count <= kMaxWideArcSegments)) return kFail;
+  const int32_t n = std::max<int32_t>(1, static_cast<int32_t>(count));
+  std::vector<double> x, y;
+  std::vector<int16_t> flags;
+  try {
+    x.reserve(static_cast<size_t>(2 * n + 2));
+    y.reserve(static_cast<size_t>(2 * n + 2));
+    flags.reserve(static_cast<size_t>(2 * n + 2));
+  } catch (const std::bad_alloc&) {
+    st->status |= kBodyAddFailed;
+    return kFail;
+  }
+  const double step = (w2 - w1) / (2.0 * n);
+  auto point = [&](double rho, double a, bool smooth) {
+    x.push_back(cx + rho * std::cos(a));
+    y.push_back(cy + rho * std::sin(a));
+    flags.push_back(smooth ? 1 : 0);
+  };
+  // The outer edge from the start, then the inner edge back; an end of no width is one point.
+  for (int32_t i = 0; i <= n; ++i) point(r + w1 / 2 + step * i, start + sweep * i / n, i > 0 && i < n);
+  for (int32_t i = n; i >= 0; --i) {
+    if ((i == n && w2 == 0) || (i == 0 && w1 == 0)) continue;
+    point(r - w2 / 2 + step * (n - i), start + sweep * i / n, i > 0 && i < n);
+  }
+  int32_t m = static_cast<int32_t>(x.size());
+  uint8_t reversed = 0;
+  int16_t problem = 0;
+  const int16_t checked = CheckPolygon(&m, x.data(), y.data(), nullptr, nullptr, nullptr, flags.data(), nullptr,
+                                       nullptr, 3, 0, 1, 1, 1, &reversed, &problem);
+  if (checked != 0) return checked;
+  const bool extruded = h != 0;
+  return MakePrism(extruded ? kPrismExtrude : kPrismPoly, 0, pen, material, material, material, 1, 0, 0, 0, m,
+                   x.data(), y.data(), nullptr, flags.data(), nullptr, nullptr, kWideArcMask, 0, 0, 0,
+                   extruded ? h : 0, 0, tr, st);
 }

@@ -24,3 +24,13 @@ int16_t MakeWall(int16_t mode, int16_t pen, const int16_t* materials, const doub
 int16_t MakeCWall(int16_t mode, int16_t pen, const int16_t* materials, const double* numbers, int16_t segments,
                   const int16_t* integers, int32_t n, double* holes, int16_t* holeCodes, int32_t m, double* lines,
                   const Transf* tr, BodyBuildState* st);
+
+// The wide arc of an exchange drawing's bodies: a ring segment about (cx, cy) from start to end
+// (radians) whose width changes evenly from w1 to w2, as a flat polygon, or extruded by h; a width of
+// 0 makes a pointed end. Its segments as ARC's. The prism generator's result, the polygon check's when
+// it refuses the outline, or -1111.
+constexpr int32_t kMaxWideArcSegments = 16384;
+// Lower cap, closed sides, lower and upper edges visible, upper cap.
+constexpr int16_t kWideArcMask = 55;
+int16_t MakeWideArc(int16_t pen, int16_t material, double cx, double cy, double h, double r, double start, double end,
+                    double w1, double w2, int16_t resolution, const Transf* tr, BodyBuildState* st);

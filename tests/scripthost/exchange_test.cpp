@@ -243,7 +243,7 @@ TEST_F(ExchangeTest, WideArcsAreBandsOfArcsOrChords) {
   ASSERT_NE(t.ConvWideArc, nullptr);
   BodyBuildState st{};
   const double quarter = 3.14159265358979323846 / 2.0;
-  ASSERT_EQ(t.ConvWideArc(0, 1, 0, 3, 2.0, 0.0, quarter, 0.5, 0.5, 8, nullptr, &st), 0);
+  ASSERT_EQ(t.ConvWideArc(0, 1, 0, 3, 0.0, 0.0, 0.0, 2.0, 0.0, quarter, 0.5, 0.5, 8, nullptr, &st), 0);
   ASSERT_EQ(SymbolRecorder::Of("arc").size(), 2u);
   EXPECT_EQ(SymbolRecorder::Of("line").size(), 2u);
   EXPECT_EQ(SymbolRecorder::Of("fill").size(), 1u) << "fill pen 3";
@@ -251,7 +251,7 @@ TEST_F(ExchangeTest, WideArcsAreBandsOfArcsOrChords) {
   EXPECT_NEAR(arcs[0].pts[1].x, 2.25, 1e-9) << "outer radius";
   EXPECT_NEAR(arcs[1].pts[1].x, 1.75, 1e-9) << "inner radius";
   SymbolRecorder::Items().clear();
-  ASSERT_EQ(t.ConvWideArc(0, 1, 0, 0, 2.0, 0.0, quarter, 0.5, 1.0, 8, nullptr, &st), 0);
+  ASSERT_EQ(t.ConvWideArc(0, 1, 0, 0, 0.0, 0.0, 0.0, 2.0, 0.0, quarter, 0.5, 1.0, 8, nullptr, &st), 0);
   EXPECT_TRUE(SymbolRecorder::Of("arc").empty());
   EXPECT_TRUE(SymbolRecorder::Of("fill").empty());
   const auto lines = SymbolRecorder::Of("line");
