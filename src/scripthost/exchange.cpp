@@ -334,6 +334,26 @@ int16_t BodyWideArc(int16_t, int16_t pen, int16_t material, int16_t, double cx, 
   return MakeWideArc(pen, material, cx, cy, h, r, start, end, w1, w2, segments, tr, st);
 }
 
+int16_t TextThickArc(int16_t, int16_t pen, int16_t material, double cx, double cy, double h, double r, double start,
+                     double end, int16_t segments, const Transf* tr, BodyBuildState* st) {
+  return QZLTextThickArc(pen, material, cx, cy, h, r, start, end, segments, tr, st);
+}
+
+int16_t TextWideArc(int16_t, int16_t pen, int16_t material, int16_t, double cx, double cy, double h, double r,
+                    double start, double end, double w1, double w2, int16_t segments, const Transf* tr,
+                    BodyBuildState* st) {
+  return QZLTextWideArc(pen, material, cx, cy, h, r, start, end, w1, w2, segments, tr, st);
+}
+
+// The prism of the drawing: its points, their levels and statuses, and its height (the first value, as
+// PRISM hands it to the prism generator).
+int16_t TextPrism(int16_t, int16_t, int16_t pen, int16_t m1, int16_t m2, int16_t m3, int16_t, int16_t, int16_t,
+                  int16_t, int32_t n, double* x, double* y, double* z, int16_t*, int16_t* status, const int16_t*,
+                  int16_t, double h, double, double, double, double, const Transf* tr, BodyBuildState* st) {
+  const int16_t materials[3] = {m1, m2, m3};
+  return QZLTextPrism(pen, materials, n, x, y, z, status, h, tr, st);
+}
+
 // ---- The passes ----
 
 bool Settings(bool toParts, ConvSettings* s) {
@@ -494,6 +514,9 @@ void FillConvTable(QZLConvTable* table, ConvPass pass, bool toParts, const ConvS
       table->ConvArc = TextArc;
       table->ConvCircle = TextCircle;
       table->ConvCylinder = TextCylinder;
+      table->ConvThickArc = TextThickArc;
+      table->ConvWideArc = TextWideArc;
+      table->ConvPrism = TextPrism;
       break;
   }
 }

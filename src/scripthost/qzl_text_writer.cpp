@@ -1,5 +1,6 @@
 #include "scripthost/qzl_text_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -440,16 +441,20 @@ int16_t QZLTextCircle(int16_t pen, int32_t material, double r, int32_t resolutio
   return Result();
 }
 
-int16_t QZLTextArc(int16_t pen, int32_t material, double cx, double cy, double r, double start, double end,
-                   int32_t resolution, const Transf* tr, BodyBuildState* st) {
-  if (Failed()) return kFail;
-  Head(pen, material, resolution, tr, st);
-  Single(kwADDX, cx);
-  Single(kwADDY, cy);
-  if (!std::isfinite(start) || !std::isfinite(end)) return kFail;
-  // The end raised by whole turns until it is not below the start (bounded: a sweep of any size).
-  if (end < start) end += std::ceil((start - end) / (2 * M_PI)) * 2 * M_PI;
-  while (end < start) end += 2 * M_PI;
+namespace {
+
+// The end angle raised by whole turns until it is not below the start (bounded: a sweep of any size);
+// false for angles that are no numbers.
+bool NormalSweep(double start, double* end) {
+  if (!std::isfinite(start) || !std::isfinite(*end)) return false;
+  if (*end < start) *end += std::ceil((start - *end) / (2 * M_PI)) * 2 * M_PI;
+  while (*end < start) *end += 2 * M_PI;
+  return true;
+}
+
+// ARC, or CIRCLE for a whole turn, about the current origin.
+int16_t ArcText(double r, double start, double end) {
+  if (!NormalSweep(start, &end)) return kFail;
   if (2 * M_PI - (end - start) < kTiny) {
     PutKeyword(kwCIRCLE);
     Put(Num(r) + "\n");
@@ -460,22 +465,9 @@ int16_t QZLTextArc(int16_t pen, int32_t material, double cx, double cy, double r
   return Result();
 }
 
-int16_t QZLTextSphere(int16_t pen, int32_t material, double r, int32_t resolution, const Transf* tr,
-                      BodyBuildState* st) {
-  if (Failed()) return kFail;
-  Head(pen, material, resolution, tr, st);
-  PutKeyword(kwSPHERE);
-  Put(Num(r) + "\n");
-  if (st != nullptr) st->status |= 0x0002;
-  return Result();
-}
-
-namespace {
-
-int16_t Round(int16_t kw, int16_t pen, int32_t material, double h, double r, int32_t resolution, const Transf* tr,
-              BodyBuildState* st) {
-  if (Failed()) return kFail;
-  Head(pen, material, resolution, tr, st);
+// CYLIND or CONE of height h standing on the current origin (moved down first when h is negative), or
+// CIRCLE for no height.
+int16_t RoundText(int16_t kw, double h, double r, BodyBuildState* st) {
   if (std::fabs(h) < kTiny) {
     PutKeyword(kwCIRCLE);
     Put(Num(r) + "\n");
@@ -494,6 +486,36 @@ int16_t Round(int16_t kw, int16_t pen, int32_t material, double h, double r, int
 
 }  // namespace
 
+int16_t QZLTextArc(int16_t pen, int32_t material, double cx, double cy, double r, double start, double end,
+                   int32_t resolution, const Transf* tr, BodyBuildState* st) {
+  if (Failed()) return kFail;
+  Head(pen, material, resolution, tr, st);
+  Single(kwADDX, cx);
+  Single(kwADDY, cy);
+  return ArcText(r, start, end);
+}
+
+int16_t QZLTextSphere(int16_t pen, int32_t material, double r, int32_t resolution, const Transf* tr,
+                      BodyBuildState* st) {
+  if (Failed()) return kFail;
+  Head(pen, material, resolution, tr, st);
+  PutKeyword(kwSPHERE);
+  Put(Num(r) + "\n");
+  if (st != nullptr) st->status |= 0x0002;
+  return Result();
+}
+
+namespace {
+
+int16_t Round(int16_t kw, int16_t pen, int32_t material, double h, double r, int32_t resolution, const Transf* tr,
+              BodyBuildState* st) {
+  if (Failed()) return kFail;
+  Head(pen, material, resolution, tr, st);
+  return RoundText(kw, h, r, st);
+}
+
+}  // namespace
+
 int16_t QZLTextCone(int16_t pen, int32_t material, double h, double r, int32_t resolution, const Transf* tr,
                     BodyBuildState* st) {
   return Round(kwCONE, pen, material, h, r, resolution, tr, st);
@@ -502,6 +524,111 @@ int16_t QZLTextCone(int16_t pen, int32_t material, double h, double r, int32_t r
 int16_t QZLTextCylinder(int16_t pen, int32_t material, double h, double r, int32_t resolution, const Transf* tr,
                         BodyBuildState* st) {
   return Round(kwCYLIND, pen, material, h, r, resolution, tr, st);
+}
+
+int16_t QZLTextThickArc(int16_t pen, int32_t material, double cx, double cy, double h, double r, double start,
+                        double end, int32_t resolution, const Transf* tr, BodyBuildState* st) {
+  if (Failed()) return kFail;
+  Head(pen, material, resolution, tr, st);
+  Single(kwADDX, cx);
+  Single(kwADDY, cy);
+  if (std::fabs(h) < kTiny) return ArcText(r, start, end);
+  if (!NormalSweep(start, &end)) return kFail;
+  const double sweep = end - start;
+  if (std::fabs(2 * M_PI - sweep) < kTiny) return RoundText(kwCYLIND, h, r, st);
+  // The band as the revolved profile from (0, r) to (h, r) about the height axis.
+  Single(kwROTY, -90);
+  Single(kwROTX, start * kDeg + 270);
+  PutKeyword(kwREVOLVE);
+  Put(Nums({2, sweep * kDeg, 48, 0, r, 1, h, r, 1}) + "\n");
+  if (st != nullptr) st->status |= 0x0002;
+  return Result();
+}
+
+int16_t QZLTextWideArc(int16_t pen, int32_t material, double cx, double cy, double h, double r, double start,
+                       double end, double w1, double w2, int32_t resolution, const Transf* tr, BodyBuildState* st) {
+  if (Failed()) return kFail;
+  if (!std::isfinite(cx + cy + h + r + w1 + w2) || w1 / 2 > r || r < w2 / 2) return 0;
+  if (std::fabs(w1 / 2 - r) < kTiny && std::fabs(w2 / 2 - r) < kTiny) {
+    return QZLTextThickArc(pen, material, cx, cy, h, r, start, end, resolution, tr, st);
+  }
+  if (!NormalSweep(start, &end)) return kFail;
+  const double sweep = end - start;
+  const double count = std::floor(resolution * sweep / (2 * M_PI) + 0.5);
+  if (!(count <= kMaxTextArcSegments)) return kFail;
+  const int64_t n = std::max<int64_t>(1, static_cast<int64_t>(count));
+  Head(pen, material, 0, tr, st);
+  Single(kwADDX, cx);
+  Single(kwADDY, cy);
+  const double step = (w2 - w1) / (2.0 * static_cast<double>(n));
+  std::vector<std::string> points;
+  for (int64_t i = 0; i <= n; ++i) {
+    const double a = start + sweep * static_cast<double>(i) / static_cast<double>(n);
+    const double rho = r + w1 / 2 + step * static_cast<double>(i);
+    points.push_back(Nums({rho * std::cos(a), rho * std::sin(a), 1}));
+  }
+  for (int64_t i = n; i >= 0; --i) {
+    const double a = start + sweep * static_cast<double>(i) / static_cast<double>(n);
+    const double rho = r - w2 / 2 + step * static_cast<double>(n - i);
+    points.push_back(Nums({rho * std::cos(a), rho * std::sin(a), 1}));
+  }
+  const bool raised = h >= kTiny;
+  PutKeyword(raised ? kwSWEEP : kwPOLY_);
+  std::string s = raised ? " " + Int(static_cast<int64_t>(points.size())) + ", 2, 0, 1, 55,\n"
+                         : " " + Int(static_cast<int64_t>(points.size())) + ",\n";
+  for (size_t i = 0; i < points.size(); ++i) s += "\t\t" + points[i] + (i + 1 < points.size() ? ",\n" : "");
+  s += raised ? ",\n\t\t0, 0, 0,  0, 0, " + Num(h) + "\n" : "\n";
+  Put(s);
+  if (st != nullptr) st->status |= 0x0002;
+  return Result();
+}
+
+int16_t QZLTextPrism(int16_t pen, const int16_t materials[3], int32_t n, const double* x, const double* y,
+                     const double* z, const int16_t* status, double h, const Transf* tr, BodyBuildState* st) {
+  if (Failed()) return kFail;
+  if (n < 3 || n > kMaxTextPrismPoints || x == nullptr || y == nullptr || materials == nullptr) return kFail;
+  auto zOf = [&](int32_t i) { return z != nullptr ? z[i] : 0.0; };
+  auto statusOf = [&](int32_t i) { return status != nullptr ? status[i] : 15; };
+  PutQZLPen(pen);
+  PutQZLModel(st != nullptr ? st->modelKind : 2);
+  PutQZLTransf(tr);
+  std::string s;
+  if (h > kTiny) {
+    // The base's normal (P3 - P2) x (P1 - P2).
+    const double ax = x[2] - x[1], ay = y[2] - y[1], az = zOf(2) - zOf(1);
+    const double bx = x[0] - x[1], by = y[0] - y[1], bz = zOf(0) - zOf(1);
+    const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+    if (std::hypot(nx, ny) < kTiny) {
+      Single(kwADDZ, zOf(0));
+    } else {
+      // A tilted base: the prism stands on the first point, turned into the base's plane.
+      const double xz = std::hypot(nx, nz), len = std::sqrt(nx * nx + ny * ny + nz * nz);
+      double alpha = xz < 1e-10 ? (ny < 0 ? M_PI : 0.0) : std::acos(std::clamp(nz / xz, -1.0, 1.0));
+      if (xz >= 1e-10 && nx < 0) alpha = -alpha;
+      double beta = std::acos(std::clamp(xz / len, -1.0, 1.0));
+      if (ny < 0) beta = -beta;
+      const double at[3] = {x[0], y[0], zOf(0)};
+      PutQZLXform(kwADD, at);
+      Single(kwROTX, beta * kDeg);
+      Single(kwROTY, -alpha * kDeg);
+    }
+    PutKeyword(kwCPRISM_);
+    s = Nums({static_cast<double>(materials[0]), static_cast<double>(materials[1]),
+              static_cast<double>(materials[2]), static_cast<double>(n), h}) + ",\n";
+    for (int32_t i = 0; i < n; ++i) {
+      s += "\t\t" + Nums({x[i], y[i], static_cast<double>(statusOf(i))}) + (i + 1 < n ? ",\n" : "\n");
+    }
+    if (st != nullptr) st->status |= 0x0002;
+  } else {
+    PutQZLMaterial(materials[0]);
+    PutKeyword(kwPLANE_);
+    s = Int(n) + ",\n";
+    for (int32_t i = 0; i < n; ++i) {
+      s += "\t\t" + Nums({x[i], y[i], zOf(i), static_cast<double>(statusOf(i))}) + (i + 1 < n ? ",\n" : "\n");
+    }
+  }
+  Put(s);
+  return Result();
 }
 
 int32_t QZLTextMaterial(const char* name, int16_t kind, const uint16_t surface[3], const double coefficients[5],

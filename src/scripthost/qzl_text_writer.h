@@ -63,6 +63,23 @@ int16_t QZLTextFace3(int16_t pen, int32_t material, const Coord3D p[3], uint16_t
                      BodyBuildState* st);
 int16_t QZLTextFace4(int16_t pen, int32_t material, const Coord3D p[4], bool keepWhole, uint16_t hidden,
                      const Transf* tr, BodyBuildState* st);
+// A band of height h along the arc about (cx, cy): written as the arc without a height, as a cylinder
+// for a whole turn, else as a revolved profile (body status bit 0x0002).
+int16_t QZLTextThickArc(int16_t pen, int32_t material, double cx, double cy, double h, double r, double start,
+                        double end, int32_t resolution, const Transf* tr, BodyBuildState* st);
+// A ring segment about (cx, cy) whose width changes from w1 to w2: its outline as POLY_, or swept up by
+// a height of at least 1e-6; nothing when half a width exceeds the radius; the thick arc when both
+// half widths are the radius. -1111 for a sweep of more segments than kMaxTextArcSegments.
+constexpr int64_t kMaxTextArcSegments = 16384;
+int16_t QZLTextWideArc(int16_t pen, int32_t material, double cx, double cy, double h, double r, double start,
+                       double end, double w1, double w2, int32_t resolution, const Transf* tr, BodyBuildState* st);
+// A prism of n points (x, y, z, status; 15 without statuses) with top, bottom and side materials: CPRISM_
+// of height h standing on the first point's level (turned into the base's plane when it is tilted), or
+// without a height the base as PLANE_ in the first material. -1111 for fewer than 3 or more than
+// kMaxTextPrismPoints points.
+constexpr int32_t kMaxTextPrismPoints = 1 << 20;
+int16_t QZLTextPrism(int16_t pen, const int16_t materials[3], int32_t n, const double* x, const double* y,
+                     const double* z, const int16_t* status, double h, const Transf* tr, BodyBuildState* st);
 int16_t QZLTextBlock(int16_t pen, int32_t material, double a, double b, double c, const Transf* tr,
                      BodyBuildState* st);
 int16_t QZLTextCircle(int16_t pen, int32_t material, double r, int32_t resolution, const Transf* tr,

@@ -1,16 +1,23 @@
 // The faces and arcs of an exchange drawing in the conversion's bodies pass: each entry of the table
 // builds its items into the body under construction; solids close and face outwards.
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "M/store/model_arrays.h"
+#include "base/memory_blocks.h"
 #include "geom/transformations.h"
 #include "script/body_build_state.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/body_measure.h"
+#include "script/engine.h"
 #include "scripthost/exchange.h"
+#include "scripthost/qzl_text_writer.h"
+#include "scripthost/run_drivers.h"
+#include "support/recording_host.h"
 
 namespace exchange_bodies_test {
 
@@ -130,6 +137,85 @@ TEST_F(ExchangeBodies, AWideArcIsARingSegmentFlatOrExtruded) {
   b = ItemsOf(st_);
   EXPECT_EQ(b.Pgons(), 1) << "flat without a height";
   EXPECT_EQ(b.Refs(0).size(), 3u) << "outer start and end, inner end";
+}
+
+void RecordingServices(HostCallbacks* slots, int16_t kind) {
+  QZLHostEnv rec;
+  MakeRecordingEnv(&rec, kind);
+  slots->PutWarning = rec.callbacks.PutWarning;
+  slots->PutError = rec.callbacks.PutError;
+}
+
+// What the text pass writes for the drawing's arcs and prisms is a script that runs: each makes its
+// body without a warning.
+TEST_F(ExchangeBodies, TheTextPassWritesArcsAndPrismsAsScriptsThatRun) {
+  QZLConvTable text{};
+  FillConvTable(&text, ConvPass::kText, false, ConvSettings{});
+  ASSERT_NE(text.ConvThickArc, nullptr);
+  ASSERT_NE(text.ConvWideArc, nullptr);
+  ASSERT_NE(text.ConvPrism, nullptr);
+  double x[4] = {0, 1, 1, 0}, y[4] = {0, 0, 1, 1}, flat[4] = {0.5, 0.5, 0.5, 0.5}, tilted[4] = {0, 0, 1, 1};
+  struct Case {
+    const char* what;
+    int (*write)(const QZLConvTable& t, double* x, double* y, double* z, BodyBuildState* st);
+    double* z;
+  };
+  const Case cases[] = {
+      {"a thick arc",
+       [](const QZLConvTable& t, double*, double*, double*, BodyBuildState* st) -> int {
+         return t.ConvThickArc(0, 1, 0, 1, 2, 0.5, 2.0, 0.0, M_PI / 2, 36, nullptr, st);
+       },
+       nullptr},
+      {"a wide arc swept up",
+       [](const QZLConvTable& t, double*, double*, double*, BodyBuildState* st) -> int {
+         return t.ConvWideArc(0, 1, 0, 0, 1, 2, 0.3, 2.0, 0.0, M_PI / 2, 0.4, 0.8, 36, nullptr, st);
+       },
+       nullptr},
+      {"a flat wide arc",
+       [](const QZLConvTable& t, double*, double*, double*, BodyBuildState* st) -> int {
+         return t.ConvWideArc(0, 1, 0, 0, 0, 0, 0, 2.0, 0.0, M_PI / 2, 0.0, 0.8, 36, nullptr, st);
+       },
+       nullptr},
+      {"a prism", nullptr, flat},
+      {"a prism on a tilted base", nullptr, tilted},
+  };
+  ASSERT_EQ(StartQZLEngine(HostGetStrfText), 0);
+  RunDriverHooks hooks{};
+  hooks.FillHostServices = RecordingServices;
+  SetRunDriverHooks(&hooks);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(BeginQZLText(), 0);
+    ResetQZLText();
+    BodyBuildState st{};
+    st.modelKind = 2;
+    ResetQZLBody(&st);
+    st.modelKind = 2;
+    if (c.write != nullptr) {
+      ASSERT_EQ(c.write(text, x, y, c.z, &st), 0);
+    } else {
+      ASSERT_EQ(text.ConvPrism(5410, 0, 1, 0, 0, 0, 1, 0, 0, 0, 4, x, y, c.z, nullptr, nullptr, nullptr, 63, 0.75, 0,
+                               0, 0.75, 0, nullptr, &st),
+                0);
+    }
+    tb::Handle written = TakeQZLText();
+    EndQZLText();
+    ASSERT_NE(written, nullptr);
+    const std::string script(*written, std::strlen(*written));
+    ResetRecorder();
+    ResetModel3D();
+    double letters[52] = {};
+    EXPECT_EQ(RunQZL3D(nullptr, written, tb::FourCC("TEXT"), letters, nullptr, 0, nullptr, 1, 0, false, nullptr, 1,
+                       false, ""),
+              0)
+        << script;
+    DisposeHdl(written);
+    EXPECT_TRUE(CallsOf("PutWarning").empty()) << CallSequence() << "\n" << script;
+    EXPECT_TRUE(CallsOf("PutError").empty()) << CallSequence() << "\n" << script;
+    EXPECT_GE(GetBodyNum(), 1) << script;
+  }
+  SetRunDriverHooks(nullptr);
+  StopQZLEngine(1);
 }
 
 }  // namespace

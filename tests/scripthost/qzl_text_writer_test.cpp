@@ -184,6 +184,61 @@ TEST_F(QZLTextWriter, FacesAreWrittenWholeWhenPlaneAndSplitOtherwise) {
   EXPECT_EQ(Text(), "PLANE_\t3,\n\t\t0, 0, 0, 0,\n\t\t1, 0, 0, 1,\n\t\t1, 1, 0, 0\n");
 }
 
+TEST_F(QZLTextWriter, ThickArcsAreArcsCylindersOrRevolvedBands) {
+  ASSERT_EQ(QZLTextThickArc(1, 0, 1, 2, 0.5, 2, 0, M_PI / 2, 36, nullptr, &st_), 0);
+  std::string t = Text();
+  EXPECT_NE(t.find("ADDX\t1\nADDY\t2\nROTY\t-90\nROTX\t270\nREVOLVE\t2, 90, 48, 0, 2, 1, 0.500000, 2, 1\n"),
+            std::string::npos)
+      << t;
+  EXPECT_EQ(st_.status & 0x2, 0x2);
+  ASSERT_EQ(QZLTextThickArc(1, 0, 0, 0, 0, 2, 0, M_PI / 2, 36, nullptr, &st_), 0);
+  t = Text();
+  EXPECT_NE(t.find("ARC\t2, 0, 90\n"), std::string::npos) << "no height: the arc. " << t;
+  ASSERT_EQ(QZLTextThickArc(1, 0, 0, 0, -1, 2, 1, 1 + 2 * M_PI, 36, nullptr, &st_), 0);
+  t = Text();
+  EXPECT_NE(t.find("ADDZ\t-1\nCYLIND\t1, 2\n"), std::string::npos) << "a whole turn: the cylinder. " << t;
+}
+
+TEST_F(QZLTextWriter, WideArcsAreTheirOutlineFlatOrSweptUp) {
+  // A quarter at resolution 4: one segment, two points on each edge; the width from 0.4 to 0.8.
+  ASSERT_EQ(QZLTextWideArc(1, 0, 0, 0, 0.25, 2, 0, M_PI / 2, 0.4, 0.8, 4, nullptr, &st_), 0);
+  std::string t = Text();
+  EXPECT_NE(t.find("SWEEP\t 4, 2, 0, 1, 55,\n\t\t2.200000, 0, 1,\n\t\t0.000000, 2.400000, 1,\n"
+                   "\t\t0.000000, 1.600000, 1,\n\t\t1.800000, 0, 1,\n\t\t0, 0, 0,  0, 0, 0.250000\n"),
+            std::string::npos)
+      << t;
+  ASSERT_EQ(QZLTextWideArc(1, 0, 0, 0, 0, 2, 0, M_PI / 2, 0.4, 0.8, 4, nullptr, &st_), 0);
+  t = Text();
+  EXPECT_NE(t.find("POLY_\t 4,\n\t\t2.200000, 0, 1,\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("\t\t1.800000, 0, 1\n"), std::string::npos) << "the last point ends the line. " << t;
+  ASSERT_EQ(QZLTextWideArc(1, 0, 0, 0, 0.25, 0.1, 0, M_PI / 2, 0.4, 0.4, 4, nullptr, &st_), 0);
+  EXPECT_EQ(Text(), "") << "a half width beyond the radius writes nothing";
+  EXPECT_EQ(QZLTextWideArc(1, 0, 0, 0, 0.25, 2, 0, 1e12, 0.4, 0.4, 36, nullptr, &st_), -1111)
+      << "a sweep of countless turns";
+}
+
+TEST_F(QZLTextWriter, PrismsStandOnTheirBaseOrLieFlat) {
+  double x[4] = {0, 1, 1, 0}, y[4] = {0, 0, 1, 1}, z[4] = {0.5, 0.5, 0.5, 0.5};
+  int16_t status[4] = {15, 15, 0, 15};
+  const int16_t mats[3] = {1, 2, 3};
+  ASSERT_EQ(QZLTextPrism(1, mats, 4, x, y, z, status, 2, nullptr, &st_), 0);
+  std::string t = Text();
+  EXPECT_NE(t.find("ADDZ\t0.500000\nCPRISM_\t1, 2, 3, 4, 2,\n\t\t0, 0, 15,\n\t\t1, 0, 15,\n\t\t1, 1, 0,\n"
+                   "\t\t0, 1, 15\n"),
+            std::string::npos)
+      << t;
+  ASSERT_EQ(QZLTextPrism(1, mats, 4, x, y, nullptr, nullptr, 0, nullptr, &st_), 0);
+  t = Text();
+  EXPECT_NE(t.find("PLANE_\t4,\n\t\t0, 0, 0, 15,\n"), std::string::npos) << "flat, statuses 15. " << t;
+  // A base tilted about the x axis: turned into its plane on its first point.
+  double tz[4] = {0, 0, 1, 1};
+  ASSERT_EQ(QZLTextPrism(1, mats, 4, x, y, tz, nullptr, 1, nullptr, &st_), 0);
+  t = Text();
+  EXPECT_NE(t.find("ROTX\t"), std::string::npos) << t;
+  EXPECT_NE(t.find("CPRISM_\t1, 2, 3, 4, 1,\n"), std::string::npos) << t;
+  EXPECT_EQ(QZLTextPrism(1, mats, 2, x, y, z, status, 2, nullptr, &st_), -1111) << "two points are no prism";
+}
+
 }  // namespace
 
 }  // namespace qzl_text_writer_test
