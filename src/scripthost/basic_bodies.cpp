@@ -449,6 +449,12 @@ constexpr double kFaceTiny = 0.00001;
 constexpr int16_t kFaceBodyType = 30900;
 
 V3 Sub(const Coord3D& a, const Coord3D& b) { return V3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+bool Finite(const Coord3D* p, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y) || !std::isfinite(p[i].z)) return false;
+  }
+  return true;
+}
 double Len(V3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 uint16_t Hidden(uint16_t bits, int i) { return static_cast<uint16_t>((bits >> i) & 1u); }
@@ -492,7 +498,7 @@ int16_t AddFaceTriangle(BodyBuildState* st, int16_t pen, int16_t mat, int32_t a,
 
 int16_t MakeTriFace(int16_t, int16_t pen, int16_t material, const Coord3D p[3], uint16_t hidden, const Transf* tr,
                     BodyBuildState* st) {
-  if (p == nullptr) return kFail;
+  if (p == nullptr || !Finite(p, 3)) return kFail;
   const V3 s1 = Sub(p[1], p[0]), s2 = Sub(p[2], p[1]), s3 = Sub(p[0], p[2]);
   if (Len(s1) < kFaceTiny || Len(s2) < kFaceTiny || Len(s3) < kFaceTiny) return 0;
   if (BeginItems(st, false, 3, 1, 3, 3, 1) != 0) return kFail;
@@ -511,7 +517,7 @@ int16_t MakeTriFace(int16_t, int16_t pen, int16_t material, const Coord3D p[3], 
 
 int16_t MakeQuadFace(int16_t mode, int16_t pen, int16_t material, const Coord3D p[4], bool keepWhole,
                      uint16_t hidden, const Transf* tr, BodyBuildState* st) {
-  if (p == nullptr) return kFail;
+  if (p == nullptr || !Finite(p, 4)) return kFail;
   st->newBodyReq = 1;
   st->nextSolid = 0;
   if (FlushBody3D(st, 0) < 0) return kFail;

@@ -589,6 +589,10 @@ int16_t QZLTextPrism(int16_t pen, const int16_t materials[3], int32_t n, const d
   if (n < 3 || n > kMaxTextPrismPoints || x == nullptr || y == nullptr || materials == nullptr) return kFail;
   auto zOf = [&](int32_t i) { return z != nullptr ? z[i] : 0.0; };
   auto statusOf = [&](int32_t i) { return status != nullptr ? status[i] : 15; };
+  if (!std::isfinite(h)) return kFail;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || !std::isfinite(zOf(i))) return kFail;
+  }
   PutQZLPen(pen);
   PutQZLModel(st != nullptr ? st->modelKind : 2);
   PutQZLTransf(tr);

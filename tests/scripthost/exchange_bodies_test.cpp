@@ -53,6 +53,10 @@ TEST_F(ExchangeBodies, FacesAreWholeWhenPlaneAndSplitOtherwise) {
       {"a quad whose P3 lies on P1", 4, {{0, 0, 0}, {2, 0, 0}, {0, 0, 0}, {0, 1, 0}}, 0, 0, 0, 0},
       {"a triangle with a side of no length", 3, {{0, 0, 0}, {0, 0, 0}, {0, 1, 0}}, 0, 0, 0, 0},
   };
+  Fresh();
+  const Coord3D nan[3] = {{0, 0, 0}, {NAN, 0, 0}, {0, 1, 0}};
+  EXPECT_EQ(t_.ConvTriFace(1, 0, 0, 0, 3, nan, 0, nullptr, &st_), -1111) << "a point that is no number";
+  EXPECT_EQ(ItemsOf(st_).Verts(), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fresh();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -237,6 +238,9 @@ TEST_F(QZLTextWriter, PrismsStandOnTheirBaseOrLieFlat) {
   EXPECT_NE(t.find("ROTX\t"), std::string::npos) << t;
   EXPECT_NE(t.find("CPRISM_\t1, 2, 3, 4, 1,\n"), std::string::npos) << t;
   EXPECT_EQ(QZLTextPrism(1, mats, 2, x, y, z, status, 2, nullptr, &st_), -1111) << "two points are no prism";
+  z[3] = NAN;
+  EXPECT_EQ(QZLTextPrism(1, mats, 4, x, y, z, status, 2, nullptr, &st_), -1111) << "a level that is no number";
+  EXPECT_EQ(Text(), "");
 }
 
 }  // namespace
