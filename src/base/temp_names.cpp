@@ -167,6 +167,19 @@ int16_t WriteGIFPict(int16_t ref, tb::Handle picture, int32_t setting1, int32_t 
   return err;
 }
 
+char PictKindLetter(int16_t fileKind) {
+  switch (fileKind) {
+    case 48: return '0';
+    case 50: return '2';
+    case 52: return '4';
+    case 53: return '5';
+    case 54: return '6';
+    case 55: return '7';
+    case 63: return '?';
+    default: return 0;
+  }
+}
+
 int16_t ReadPictFile(int16_t ref, char kind, tb::Handle* picture) {
   if (picture == nullptr) return tb::paramErr;
   *picture = nullptr;

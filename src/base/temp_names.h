@@ -60,6 +60,9 @@ void SetPictExportSettings(int32_t setting1, int32_t setting2);
 // recognised (a PICT file must be read with kind '0' given).
 int16_t SniffPictFileKind(int16_t ref, char* kind);
 int16_t ReadPictFile(int16_t ref, char kind, tb::Handle* picture);
+// The picture letter of the readers and writers for a picture file kind (48 '0', 50 '2', 52 '4',
+// 53 '5', 54 '6', 55 '7', 63 '?'); 0 for another kind.
+char PictKindLetter(int16_t fileKind);
 int16_t WritePictFile(int16_t ref, char kind, tb::Handle image, tb::Handle picture);
 int16_t ReadGIFPict(int16_t ref, tb::Handle* picture);
 // A GIF of size bytes in memory as a new picture; -1111 (picture nil) without a GIF reader or for

@@ -150,19 +150,6 @@ int16_t SafeSaveKind(int16_t kind, const unsigned char* name, const SaveWriter& 
   return err;
 }
 
-char PictKindLetter(int16_t fileKind) {
-  switch (fileKind) {
-    case 48: return '0';
-    case 50: return '2';
-    case 52: return '4';
-    case 53: return '5';
-    case 54: return '6';
-    case 55: return '7';
-    case 63: return '?';
-    default: return 0;
-  }
-}
-
 bool SavePictWin(int16_t kind, tb::WindowPtr window, const unsigned char* name) {
   return SaveWinPicture(kind, window, name);
 }

@@ -26,9 +26,6 @@ bool SaveTextWin(int16_t kind, tb::WindowPtr window, int16_t vol, int32_t dir, c
 using SaveWriter = std::function<int16_t(int16_t kind, int16_t fileRef)>;
 int16_t SafeSaveKind(int16_t kind, const unsigned char* name, const SaveWriter& writer);
 
-// The picture letter of the file layer's writers for a picture file kind (48 '0', 50 '2', 52 '4',
-// 53 '5', 54 '6', 55 '7', 63 '?'); 0 for another kind.
-char PictKindLetter(int16_t fileKind);
 // A picture or 3D window's picture written as a picture file of kind named name in the kind's folder
 // (the safe save): the window's stored image, else a picture of what it shows made for the purpose
 // (and disposed of afterwards). The depth and dither of the last Save dialog go to the writer. False

@@ -22,6 +22,7 @@
 #include "dialogs/files/file_preview.h"
 #include "dialogs/save_questions.h"
 #include "planfile/plan_header.h"
+#include "render/picture_files.h"
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/misc.h"
 #include "platform/win32/host_windows.h"
@@ -421,6 +422,62 @@ TEST_F(FileDlgHelpers, ThePreviewRowsAndThePictureFit) {
   EXPECT_STREQ(PreviewText1(), "5.1 W");
   EXPECT_FALSE(LoadPreview(7, "noslash.mvp")) << "a path without a folder is refused";
   ClearPreview();
+}
+
+// A bitmap file of w x h pixels at bits per pixel (8 bits with a two-colour table); a negative h makes
+// it top-down.
+std::string BitmapFile(int32_t w, int32_t h, uint16_t bits) {
+  const int32_t colours = bits == 8 ? 2 : 0;
+  const int32_t row = ((w * bits + 31) / 32) * 4;
+  const int32_t pixels = row * (h < 0 ? -h : h);
+  std::string info(40, '\0');
+  auto put32 = [&info](size_t at, int32_t v) { std::memcpy(&info[at], &v, 4); };
+  put32(0, 40);
+  put32(4, w);
+  put32(8, h);
+  info[12] = 1;
+  std::memcpy(&info[14], &bits, 2);
+  put32(20, pixels);
+  put32(32, colours);
+  std::string file = "BM" + std::string(12, '\0');
+  const int32_t size = 14 + 40 + colours * 4 + pixels, offset = 14 + 40 + colours * 4;
+  std::memcpy(&file[2], &size, 4);
+  std::memcpy(&file[10], &offset, 4);
+  return file + info + std::string(static_cast<size_t>(colours * 4 + pixels), '\x7f');
+}
+
+// A picture file is read whole for its preview: a bitmap shows its width, its height without the
+// sign of a top-down bitmap and its bits per pixel, a GIF always 8 bits; "All image files" previews by
+// the kind the name has; a damaged bitmap, or a kind without a reader, is an invalid file.
+TEST_F(FileDlgHelpers, APicturePreviewShowsItsPixelSizeAndDepth) {
+  InstallPictFileWriters();
+  const std::string gif = Bytes({'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+                                 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B});
+  const struct {
+    const char* name;
+    std::string bytes;
+    int16_t kind;
+    bool shown;
+    const char* row1;
+    const char* row2;
+  } files[] = {
+      {"down.bmp", BitmapFile(3, -2, 24), 50, true, "3 x 2", "24"},
+      {"up.bmp", BitmapFile(5, 4, 8), 50, true, "5 x 4", "8"},
+      {"any.bmp", BitmapFile(7, -6, 32), 10001, true, "7 x 6", "32"},
+      {"dot.gif", gif, 54, true, "1 x 1", "8"},
+      {"short.bmp", BitmapFile(3, 2, 24).substr(0, 60), 50, false, "", ""},
+      {"a.tif", Bytes({'I', 'I', 42, 0, 8, 0, 0, 0}), 52, false, "", ""},
+  };
+  for (const auto& f : files) {
+    ClearPreview();
+    EXPECT_EQ(LoadPreview(f.kind, Write(f.name, f.bytes).c_str()), f.shown) << f.name;
+    EXPECT_EQ(PreviewStatus(), f.shown ? 0 : 2) << f.name;
+    EXPECT_EQ(PreviewPict() != nullptr, f.shown) << f.name;
+    EXPECT_STREQ(PreviewText1(), f.row1) << f.name;
+    EXPECT_STREQ(PreviewText2(), f.row2) << f.name;
+  }
+  ClearPreview();
+  EXPECT_EQ(PreviewPict(), nullptr);
 }
 
 // Plans, library parts and the kinds stored as library parts carry preview rows; the pictures show

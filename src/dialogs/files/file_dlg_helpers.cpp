@@ -16,6 +16,7 @@
 #include "dialogs/error_alerts.h"
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_services.h"
+#include "platform/emulation/dialog_extras.h"
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -682,4 +683,19 @@ int RunMsgDialog(w32::HWND owner, int16_t templateId, int16_t) {
   const std::string bytes(*h, static_cast<size_t>(tb::GetHandleSize(h)));
   const w32::INT_PTR r = w32::DialogBoxTemplateA(bytes.data(), bytes.size(), owner, MsgDialogProc, 0, templateId);
   return r < 0 ? -1 : static_cast<int>(r);
+}
+
+void PlaceDlgOverWindow(w32::HWND window, w32::HWND over, int divisor, int16_t placementKind) {
+  w32::RECT o{}, w{};
+  if (divisor <= 1 || !w32::GetWindowRect(over, &o) || !w32::GetWindowRect(window, &w)) return;
+  const int32_t height = o.bottom - o.top;
+  const int32_t width = std::min<int32_t>(o.right - o.left, height * 4 / 3);
+  w32::POINT at{o.left + (width - (w.right - w.left)) / 2, o.top + (height - (w.bottom - w.top)) / divisor};
+  emu::GetDialogPosition(placementKind, &at);
+  w32::SetWindowPos(window, nullptr, at.x, at.y, 0, 0, w32::SWP_NOSIZE | w32::SWP_NOZORDER);
+}
+
+void MarkAndPlaceFileDlg(w32::HWND dialog, intptr_t templateId) {
+  w32::SetPropA(dialog, "DLGID", reinterpret_cast<w32::HANDLE>(templateId));
+  PlaceDlgOverWindow(dialog, w32::GetFrameWindow(), 3, 3);
 }

@@ -119,3 +119,12 @@ int RunMsgDialog(w32::HWND owner, int16_t templateId, int16_t iconId);
 // A path (in a buffer of size bytes) shortened in place to the control's client width, measured in
 // the font of the dialog that holds it: folders after the drive part first, then the name.
 void ShortenPathText(w32::HWND control, char* path, size_t size);
+// Places the window over another (the frame window: the whole screen) without resizing it: centred
+// horizontally on the other's rectangle, whose width counts at most 4/3 of its height, with
+// 1/divisor of the free height above it; the position the emulation keeps for the placement kind
+// wins. Nothing for a divisor of 1 or less.
+void PlaceDlgOverWindow(w32::HWND window, w32::HWND over, int divisor, int16_t placementKind);
+// A file or folder dialog at its start: the window property "DLGID" takes the template id (context
+// help goes by it) and the dialog is placed over the screen with a third of the free height above it
+// (placement kind 3).
+void MarkAndPlaceFileDlg(w32::HWND dialog, intptr_t templateId);

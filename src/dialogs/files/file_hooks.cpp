@@ -98,8 +98,7 @@ void Start(w32::HWND dialog, w32::LPARAM lParam) {
 }
 
 void InitDone() {
-  const auto id = static_cast<intptr_t>(reinterpret_cast<uintptr_t>(gRun.ofn->lpTemplateName));
-  w32::SetPropA(gRun.dialog, "DLGID", reinterpret_cast<w32::HANDLE>(id));
+  MarkAndPlaceFileDlg(gRun.dialog, static_cast<intptr_t>(reinterpret_cast<uintptr_t>(gRun.ofn->lpTemplateName)));
   w32::SetWindowPos(w32::GetDlgItem(gRun.dialog, w32::kCtlNameLabel), nullptr, 5000, 0, 0, 0, w32::SWP_NOSIZE | w32::SWP_NOZORDER);
   gRun.kind = KindOfEntry();
 }
@@ -131,17 +130,14 @@ void ShowFolder() {
 
 // ---- Open ----
 
+// The preview of the selected file: read at once (the layer's lists choose by click, not by a
+// pointer running over the rows), then its rows, so that they show what was read.
 void OpenRows(const std::string& path) {
-  char l1[64], l2[64];
-  GetPreviewLabels(gRun.kind >= kEsmPseudoKind ? 7 : gRun.kind, l1, l2);
-  SetText(kOpenRowLabel1, l1);
-  SetText(kOpenRowLabel2, l2);
   ClearPreview();
   int16_t kind = gRun.kind;
   if (kind >= kEsmPseudoKind || KindClass(kind) != 0) RecogniseFileKind(path.c_str(), &kind, 0, nullptr);
   if (!path.empty() && HasPreview(kind)) LoadPreview(kind, path.c_str());
-  SetText(kOpenRowValue1, PreviewText1());
-  SetText(kOpenRowValue2, PreviewText2());
+  DrawPreviewRows(w32::GetDlgItem(gRun.dialog, kOpenPreviewFrame), path.c_str(), kind, false);
   tb::DialogPtr d = w32::GetHWNDWindow(gRun.dialog);
   int16_t type = 0;
   tb::Handle h = nullptr;

@@ -1,24 +1,34 @@
 #include "dialogs/files/file_preview.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "base/file_layer.h"
 #include "base/string_compare.h"
+#include "base/temp_names.h"
 #include "dialogs/files/file_dlg_helpers.h"
+#include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_services.h"
+#include "platform/emulation/dib_pictures.h"
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
+#include "platform/win32/dialog_boxes.h"
+#include "platform/win32/host_windows.h"
 #include "platform/win32/modules.h"
 
 namespace {
 
 int16_t gStatus = 0;
+int16_t gLastKind = 0;  // the kind whose labels the rows were last measured for
 tb::Handle gPict = nullptr;
 char gText1[80] = "";
 char gText2[80] = "";
@@ -67,11 +77,56 @@ bool HasPreview(int16_t kind) {
 
 bool HasPreviewInfo(int16_t kind) { return (kind >= 7 && kind <= 15) || (kind >= 22 && kind <= 27) || IsEsmKind(kind); }
 
+namespace {
+
+bool IsPreviewPictKind(int16_t kind) {
+  return kind == 50 || kind == 52 || kind == 53 || kind == 54 || kind == 55 || kind == 63;
+}
+
+// A picture file read whole through the file layer's readers. The rows: the frame's size for the
+// metafile kinds; for the bitmap kinds the bitmap's width, its height without the sign that a
+// top-down bitmap carries, and its bits per pixel (a GIF always shows 8).
+bool LoadPictPreview(int16_t kind, const char* path) {
+  int16_t ref = 0;
+  tb::Handle pict = nullptr;
+  int16_t err = PathToRef(path, false, &ref);
+  if (err == 0) err = ReadPictFile(ref, PictKindLetter(kind), &pict);
+  if (ref != 0) FreeFileRef(&ref);
+  ClearPreview();
+  if (err != 0 || pict == nullptr || tb::GetHandleSize(pict) < emu::kPictHeaderSize) {
+    if (pict != nullptr) tb::KillPicture(reinterpret_cast<tb::PicHandle>(pict));
+    gStatus = 2;
+    return false;
+  }
+  gPict = pict;
+  const tb::Picture& head = **reinterpret_cast<tb::PicHandle>(pict);
+  if (kind == 55 || kind == 63) {
+    std::snprintf(gText1, sizeof gText1, "%d x %d", head.picFrame.right - head.picFrame.left,
+                  head.picFrame.bottom - head.picFrame.top);
+    return true;
+  }
+  w32::BITMAPINFOHEADER info{};
+  if (head.kind != tb::kDIBPictKind || !emu::IsDIBPictValid(pict)) {
+    ClearPreview();
+    gStatus = 2;
+    return false;
+  }
+  std::memcpy(&info, *pict + emu::kPictHeaderSize, sizeof info);
+  const int64_t height = info.biHeight < 0 ? -int64_t{info.biHeight} : int64_t{info.biHeight};
+  std::snprintf(gText1, sizeof gText1, "%d x %lld", info.biWidth, static_cast<long long>(height));
+  std::snprintf(gText2, sizeof gText2, "%d", kind == 54 ? 8 : info.biBitCount);
+  return true;
+}
+
+}  // namespace
+
 bool LoadPreview(int16_t kind, const char* path) {
   const char* slash = path != nullptr ? std::strrchr(path, '\\') : nullptr;
   if (slash == nullptr || std::strlen(slash + 1) > 31 || std::strlen(path) >= emu::kMaxPathText) return false;
+  if (kind == kAllPicturesKind && RecogniseFileKind(path, &kind, 0, nullptr) == 0) return false;
+  if (IsPreviewPictKind(kind)) return LoadPictPreview(kind, path);
   if (!(kind >= 7 && kind <= 15)) {
-    // Pictures and library parts are read by modules above the dialogs that offer no preview yet.
+    // Library parts and the plans of kind 21 have no preview reader yet.
     gStatus = 2;
     return false;
   }
@@ -155,4 +210,72 @@ void GetPreviewLabels(int16_t kind, char* label1, char* label2) {
   if (kind >= 22 && kind <= 27) LoadLabel(32258, label1);
   if (kind == 50 || kind == 52 || kind == 53 || kind == 54 || kind == 55 || kind == 63) LoadLabel(32256, label1);
   if (kind == 50 || kind == 52 || kind == 53 || kind == 54) LoadLabel(32257, label2);
+}
+
+namespace {
+
+// The label takes its text and the width of it (left edge, top and height kept); its value control
+// then starts right after it and keeps its own right edge.
+void SetRowLabel(w32::HWND label, w32::HWND value, const char* text) {
+  tb::Rect l{}, v{};
+  tb::WindowPtr dialog = w32::GetHWNDWindow(label);
+  if (dialog == nullptr || !w32::GetChildRect(label, &l)) return;
+  w32::SetWindowTextA(label, text);
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(dialog);
+  const auto n = static_cast<int16_t>(std::min<size_t>(std::strlen(text), 255));
+  const int width = tb::TextWidth(text, 0, n);
+  tb::SetPort(saved);
+  w32::SetWindowPos(label, nullptr, l.left, l.top, width, l.bottom - l.top, w32::SWP_NOZORDER);
+  if (value == nullptr || !w32::GetChildRect(value, &v)) return;
+  const int left = l.left + width;
+  w32::SetWindowPos(value, nullptr, left, v.top, std::max(0, v.right - left), v.bottom - v.top, w32::SWP_NOZORDER);
+}
+
+// The file's size and the local date and time of its last change; empty texts when it cannot be
+// examined.
+void FileRowTexts(const char* path, char size[80], char date[80], char time[80]) {
+  size[0] = date[0] = time[0] = '\0';
+  std::string host;
+  struct stat st {};
+  if (!emu::WinPathToHost(path, &host) || stat(host.c_str(), &st) != 0) return;
+  std::snprintf(size, 80, "%lld", static_cast<long long>(st.st_size));
+  std::tm local{};
+  if (localtime_r(&st.st_mtime, &local) == nullptr) return;
+  std::strftime(date, 80, "%x", &local);
+  std::strftime(time, 80, "%X", &local);
+}
+
+}  // namespace
+
+void DrawPreviewRows(w32::HWND first, const char* path, int16_t kind, bool fileRows) {
+  if (first == nullptr || path == nullptr) return;
+  if (kind == kAllPicturesKind && RecogniseFileKind(path, &kind, 0, nullptr) == 0) return;
+  const bool measure = kind != gLastKind;
+  w32::HWND next = w32::GetWindow(first, w32::GW_HWNDNEXT);
+  // One row: its label (set and measured when the kind changed) and its value.
+  auto row = [&](const char* label, const char* value) {
+    w32::HWND l = next;
+    w32::HWND v = l != nullptr ? w32::GetWindow(l, w32::GW_HWNDNEXT) : nullptr;
+    next = v != nullptr ? w32::GetWindow(v, w32::GW_HWNDNEXT) : nullptr;
+    if (l == nullptr) return;
+    if (measure) SetRowLabel(l, v, label);
+    if (v != nullptr) w32::SetWindowTextA(v, value);
+  };
+  if (fileRows) {
+    char labels[3][64];
+    const uint32_t ids[3] = {32253, 32254, 32255};
+    for (int i = 0; i < 3; ++i) LoadLabel(ids[i], labels[i]);
+    char size[80], date[80], time[80];
+    FileRowTexts(path, size, date, time);
+    row(labels[0], size);
+    row(labels[1], date);
+    row(labels[2], time);
+  }
+  char label1[64], label2[64];
+  GetPreviewLabels(kind, label1, label2);
+  row(label1, fileRows ? "" : gText1);
+  row(label2, fileRows ? "" : gText2);
+  if (fileRows) gLastKind = kind;
 }

@@ -129,7 +129,7 @@ w32::LPITEMIDLIST RunBrowser(const char* title, int16_t panel, w32::BFFCALLBACK 
 // ---- Any folder ----
 
 int AnyFolderCallback(w32::HWND browser, w32::UINT message, w32::LPARAM, w32::LPARAM) {
-  if (message == w32::BFFM_INITIALIZED) w32::SetPropA(browser, "DLGID", reinterpret_cast<w32::HANDLE>(intptr_t{kAnyFolderPanel}));
+  if (message == w32::BFFM_INITIALIZED) MarkAndPlaceFileDlg(browser, kAnyFolderPanel);
   return 0;
 }
 
@@ -181,8 +181,7 @@ int BrowseCallback(w32::HWND browser, w32::UINT message, w32::LPARAM lParam, w32
     if (name.size() > NameLimit()) name.resize(NameLimit());
     SetItemText(browser, kFolderNameField, name);
     SetItemText(browser, kFolderExtension, gBrowse.extension);
-    w32::SetPropA(browser, "DLGID",
-                  reinterpret_cast<w32::HANDLE>(intptr_t{gBrowse.library ? kLibFolderPanel : kFolderNamePanel}));
+    MarkAndPlaceFileDlg(browser, gBrowse.library ? kLibFolderPanel : kFolderNamePanel);
     std::string start = gBrowse.start;
     if (start.size() > 3 && start.back() == '\\') start.pop_back();
     if (!start.empty()) w32::SendMessageA(browser, w32::BFFM_SETSELECTIONA, 1, reinterpret_cast<w32::LPARAM>(start.c_str()));
@@ -430,7 +429,7 @@ int ListCallback(w32::HWND browser, w32::UINT message, w32::LPARAM lParam, w32::
     EnableItem(browser, kLibCopyFolderButton, false);
     w32::CheckDlgButton(browser, kLibCopyBox, gList.copyUse ? 1 : 0);
     ShowCopyPath(browser);
-    w32::SetPropA(browser, "DLGID", reinterpret_cast<w32::HANDLE>(intptr_t{kLibListPanel}));
+    MarkAndPlaceFileDlg(browser, kLibListPanel);
     std::string start = gList.start;
     if (start.size() > 3 && start.back() == '\\') start.pop_back();
     if (!start.empty()) w32::SendMessageA(browser, w32::BFFM_SETSELECTIONA, 1, reinterpret_cast<w32::LPARAM>(start.c_str()));

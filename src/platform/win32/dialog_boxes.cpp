@@ -914,4 +914,21 @@ BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
   return 1;
 }
 
+HWND GetWindow(HWND window, UINT relation) {
+  if (relation != GW_HWNDNEXT || !IsWindow(window)) return nullptr;
+  DialogBox* b = BoxOf(GetParent(window));
+  if (b == nullptr) return nullptr;
+  const int id = GetDlgCtrlID(window);
+  for (size_t i = 0; i < b->controls.size(); ++i) {
+    if (b->controls[i].id != id) continue;
+    // The next control that is an item of the dialog (controls of other ids have no window here).
+    for (size_t j = i + 1; j < b->controls.size(); ++j) {
+      const int next = b->controls[j].id;
+      if (next >= 1 && next <= kMaxItemId) return GetDlgItem(b->hwnd, next);
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
 }  // namespace w32

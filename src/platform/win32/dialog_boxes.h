@@ -134,6 +134,10 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 // turns itself on and off as it is clicked), and setting it.
 UINT IsDlgButtonChecked(HWND dialog, int id);
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+// The control that follows a control of a dialog box up in the template's order (GW_HWNDNEXT, the only
+// relation answered); nil after the last one and for a window that is no control of a dialog box.
+constexpr UINT GW_HWNDNEXT = 2;
+HWND GetWindow(HWND window, UINT relation);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
