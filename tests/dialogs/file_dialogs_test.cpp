@@ -3,26 +3,32 @@
 // not hold are removed with a beep; a shared project is never replaced (note 557/1) while another file
 // is replaced only after the question; the folder chosen for a plan document is the folder of the
 // plan kinds that share it; OK is dimmed inside the program's temporary folder; the picture kinds
-// offer their colour depths, kept only when a picture is saved.
+// offer their colour depths, kept only when a picture is saved; the dialogs stand over the screen
+// unless a place is kept for them; the Open dialog's preview rows follow the kind and the file.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/file_layer.h"
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_helpers.h"
 #include "dialogs/files/file_dlg_services.h"
+#include "dialogs/files/file_preview.h"
 #include "platform/backend/headless.h"
+#include "platform/emulation/dialog_extras.h"
 #include "platform/emulation/paths.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/windows.h"
 #include "platform/win32/host_windows.h"
+#include "platform/win32/modules.h"
 #include "shell/temp_folder.h"
 #include "support/alert_rig.h"
 #include "support/fresh_home.h"
@@ -139,6 +145,40 @@ TEST_F(FileDialogs, TheFolderLineShowsALongPathShortenedToItsWidth) {
   EXPECT_EQ(gFolderLine.substr(gFolderLine.size() - up.size()), up) << gFolderLine;
 }
 
+// The dialog's place (its frame's top left) at its first poll; a divisor of 1 then leaves it there.
+w32::RECT gDialogRect;
+w32::RECT gUnmovedRect;
+
+void ReadDialogPlace(void*) {
+  w32::HWND dialog = w32::GetWindowHWND(tb::FrontWindow());
+  w32::GetWindowRect(dialog, &gDialogRect);
+  PlaceDlgOverWindow(dialog, w32::GetFrameWindow(), 1, 3);
+  w32::GetWindowRect(dialog, &gUnmovedRect);
+}
+
+// The Save dialog opens centred over the screen with a third of the free height above it, unless the
+// emulation keeps a place for its placement kind.
+TEST_F(FileDialogs, TheDialogStandsOverTheScreenOrWhereItsPlacementKindIsKept) {
+  UseFolder(folder_, {7});
+  const tb::Rect screen = tb::qd.screenBits.bounds;
+  tb::ScriptCall(ReadDialogPlace, nullptr);
+  EXPECT_EQ(Save(7, {tb::ClickItem(2)}), "");
+  const int32_t w = gDialogRect.right - gDialogRect.left, h = gDialogRect.bottom - gDialogRect.top;
+  const int32_t width = std::min<int32_t>(screen.right - screen.left, (screen.bottom - screen.top) * 4 / 3);
+  EXPECT_EQ(gDialogRect.left, screen.left + (width - w) / 2);
+  EXPECT_EQ(gDialogRect.top, screen.top + (screen.bottom - screen.top - h) / 3);
+  EXPECT_EQ(gUnmovedRect.left, gDialogRect.left) << "a divisor of 1 places nothing";
+  EXPECT_EQ(gUnmovedRect.top, gDialogRect.top);
+
+  emu::SetDialogPositionFor(3, w32::POINT{30, 44});
+  tb::ScriptCall(ReadDialogPlace, nullptr);
+  EXPECT_EQ(Save(7, {tb::ClickItem(2)}), "");
+  emu::ResetDialogExtras();
+  EXPECT_EQ(gDialogRect.left, 30);
+  EXPECT_EQ(gDialogRect.top, 44);
+  EXPECT_EQ(gDialogRect.right - gDialogRect.left, w) << "placing never resizes";
+}
+
 TEST_F(FileDialogs, ASharedProjectIsNeverReplacedAndAnotherFileOnlyAfterTheQuestion) {
   UseFolder(folder_, {10, 7});
   std::ofstream(folder_ + "/project.msp") << "kept";
@@ -180,6 +220,58 @@ TEST_F(FileDialogs, TheOneKindOpenDialogReplacesTheReferenceOnlyWhenAFileIsChose
   GetFileRefName(ref, name);
   EXPECT_STREQ(name, "b.bmp");
   FreeFileRef(&ref);
+}
+
+// The preview rows of the Open dialog (2011 to 2014 follow the frame 2009), read after each call.
+struct RowTexts {
+  std::string label1, value1, label2, value2;
+};
+std::vector<RowTexts> gRows;
+std::string gRowPath;
+
+void NoteRows(w32::HWND dialog) {
+  auto text = [dialog](int id) {
+    char t[256] = "";
+    w32::GetWindowTextA(w32::GetDlgItem(dialog, id), t, sizeof t);
+    return std::string(t);
+  };
+  gRows.push_back(RowTexts{text(2011), text(2012), text(2013), text(2014)});
+}
+
+void DrawRowsThrice(void*) {
+  w32::HWND dialog = w32::GetWindowHWND(tb::FrontWindow());
+  w32::HWND frame = w32::GetDlgItem(dialog, 2009);
+  ClearPreview();
+  DrawPreviewRows(frame, gRowPath.c_str(), 50, true);  // the file's rows; kind 50 measured
+  NoteRows(dialog);
+  DrawPreviewRows(frame, gRowPath.c_str(), 50, false);  // same kind: the labels stay
+  NoteRows(dialog);
+  DrawPreviewRows(frame, gRowPath.c_str(), 7, false);  // another kind: its labels
+  NoteRows(dialog);
+}
+
+// The rows in pairs after the control given: with the file rows the file's size (and its date) take
+// the first pairs; labels change only for a kind other than the one last measured, values always.
+TEST_F(FileDialogs, ThePreviewRowsDescribeTheFileOrItsContents) {
+  UseFolder(folder_, {50});
+  std::ofstream(folder_ + "/a.bmp") << "BM0123";
+  gRowPath = emu::HostPathToWin(folder_ + "/a.bmp");
+  gRows.clear();
+  tb::ScriptCall(DrawRowsThrice, nullptr);
+  int16_t ref = 0;
+  tb::AnswerModal(172, {tb::ClickItem(2)});
+  EXPECT_FALSE(GetKindFileDlg(50, &ref));
+  ASSERT_EQ(gRows.size(), 3u);
+  char size[64], version[64], unused[64];
+  ASSERT_GT(w32::LoadStringA(nullptr, 32253, size, sizeof size), 0);
+  GetPreviewLabels(7, version, unused);
+  EXPECT_EQ(gRows[0].label1, size);
+  EXPECT_EQ(gRows[0].value1, "6") << "the file's size in bytes";
+  EXPECT_FALSE(gRows[0].value2.empty()) << "the date of its last change";
+  EXPECT_EQ(gRows[1].label1, size) << "the kind last measured keeps its labels";
+  EXPECT_EQ(gRows[1].value1, "") << "the value rows show the (cleared) preview texts";
+  EXPECT_EQ(gRows[2].label1, version);
+  EXPECT_EQ(gRows[2].value1, "");
 }
 
 // The Save dialogs of the plan dump and of a library part: the dump's options take every click at

@@ -181,6 +181,19 @@ void OpenHouse(std::function<void()> after) {
       char text[256] = "";
       w32::GetWindowTextA(w32::GetDlgItem(dialog, 2012), text, sizeof text);
       Finding("preview version", text);
+      w32::GetWindowTextA(w32::GetDlgItem(dialog, 2011), text, sizeof text);
+      Finding("preview label", text);
+      // The label is as wide as its text and its value starts where it ends.
+      w32::RECT label{}, value{}, box{};
+      w32::GetWindowRect(w32::GetDlgItem(dialog, 2011), &label);
+      w32::GetWindowRect(w32::GetDlgItem(dialog, 2012), &value);
+      Finding("preview label width", label.right - label.left);
+      Finding("preview value offset", value.left - label.right);
+      // The dialog stands centred over the screen with a third of the free height above it.
+      w32::GetWindowRect(dialog, &box);
+      const tb::Rect screen = tb::qd.screenBits.bounds;
+      Finding("open dialog centre offset", (box.left + box.right) / 2 - (screen.left + screen.right) / 2);
+      Finding("open dialog top offset", box.top - (screen.bottom - screen.top - (box.bottom - box.top)) / 3);
       w32::GetWindowTextA(w32::GetDlgItem(dialog, 2003), text, sizeof text);
       Finding("preview file", text);
       e2e::DumpScreen();
@@ -314,6 +327,11 @@ TEST_F(FileMenuProgram, APlanSavedAsANameOpensAgainInASecondStart) {
   EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
   EXPECT_EQ(second.Get("preview file"), "house.mvp") << second.Describe();
   EXPECT_EQ(second.Get("preview version"), "5.1 W") << "the plan's version and its byte order\n" << second.Describe();
+  EXPECT_FALSE(second.Get("preview label").empty()) << second.Describe();
+  EXPECT_GT(second.Int("preview label width"), 0) << second.Describe();
+  EXPECT_EQ(second.Int("preview value offset"), 0) << "the value starts where its label's text ends\n" << second.Describe();
+  EXPECT_LE(std::abs(second.Int("open dialog centre offset")), 1) << second.Describe();
+  EXPECT_LE(std::abs(second.Int("open dialog top offset")), 1) << second.Describe();
   ASSERT_EQ(second.Int("opened columns"), 1) << second.Describe();
   EXPECT_NEAR(second.Real("opened column x"), first.Real("placed column x"), 1e-9) << second.Describe();
   EXPECT_NEAR(second.Real("opened column y"), first.Real("placed column y"), 1e-9) << second.Describe();

@@ -172,6 +172,10 @@ void OpenPictureThenSaveAs() {
         char text[256] = "";
         w32::GetWindowTextA(w32::GetDlgItem(w32::GetWindowHWND(dialog), 2003), text, sizeof text);
         Finding("open file", text);
+        w32::GetWindowTextA(w32::GetDlgItem(w32::GetWindowHWND(dialog), 2012), text, sizeof text);
+        Finding("preview size", text);
+        w32::GetWindowTextA(w32::GetDlgItem(w32::GetWindowHWND(dialog), 2014), text, sizeof text);
+        Finding("preview depth", text);
         tb::Rect ok{};
         if (dialog == nullptr || !tb::GetDialogItemGlobalRect(dialog, 1, &ok)) {
           Finding("no open dialog", "");
@@ -484,6 +488,10 @@ TEST_F(SaveWindowProgram, APictureFileOpensInAPictureWindowAndSaveAsWritesItAgai
   const Bitmap copy = ReadBitmap(here + "/copy.bmp");
   for (const char* n : {"/wall3d.bmp", "/copy.bmp"}) std::remove((here + n).c_str());
   ASSERT_TRUE(original.ok && copy.ok);
+  // The Open dialog's preview rows told the picture's size and depth before it was opened.
+  EXPECT_EQ(second.Get("preview size"), std::to_string(original.width) + " x " + std::to_string(original.height))
+      << second.Describe();
+  EXPECT_EQ(second.Get("preview depth"), std::to_string(original.bits)) << second.Describe();
   // Read, shown and written again, the picture keeps its size and every pixel.
   EXPECT_EQ(copy.width, original.width);
   EXPECT_EQ(copy.height, original.height);
