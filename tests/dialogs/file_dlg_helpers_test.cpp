@@ -467,6 +467,7 @@ TEST_F(FileDlgHelpers, APicturePreviewShowsItsPixelSizeAndDepth) {
       {"dot.gif", gif, 54, true, "1 x 1", "8"},
       {"short.bmp", BitmapFile(3, 2, 24).substr(0, 60), 50, false, "", ""},
       {"a.tif", Bytes({'I', 'I', 42, 0, 8, 0, 0, 0}), 52, false, "", ""},
+      {"notes.txt", "BM not a picture kind", 10001, false, "", ""},
   };
   for (const auto& f : files) {
     ClearPreview();

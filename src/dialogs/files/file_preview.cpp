@@ -87,6 +87,15 @@ bool IsPreviewPictKind(int16_t kind) {
 // metafile kinds; for the bitmap kinds the bitmap's width, its height without the sign that a
 // top-down bitmap carries, and its bits per pixel (a GIF always shows 8).
 bool LoadPictPreview(int16_t kind, const char* path) {
+  // Refused, the state untouched: a path without a folder, a name longer than 31 characters, a
+  // name that names no picture kind under "All image files".
+  const char* slash = path != nullptr ? std::strrchr(path, '\\') : nullptr;
+  if (slash == nullptr || std::strlen(slash + 1) > 31 || std::strlen(path) >= emu::kMaxPathText) return false;
+  if (kind == kAllPicturesKind && RecogniseFileKind(path, &kind, 0, nullptr) == 0) return false;
+  if (!IsPreviewPictKind(kind)) {
+    gStatus = 2;
+    return false;
+  }
   int16_t ref = 0;
   tb::Handle pict = nullptr;
   int16_t err = PathToRef(path, false, &ref);
@@ -121,12 +130,11 @@ bool LoadPictPreview(int16_t kind, const char* path) {
 }  // namespace
 
 bool LoadPreview(int16_t kind, const char* path) {
+  if (kind == kAllPicturesKind || IsPreviewPictKind(kind)) return LoadPictPreview(kind, path);
   const char* slash = path != nullptr ? std::strrchr(path, '\\') : nullptr;
   if (slash == nullptr || std::strlen(slash + 1) > 31 || std::strlen(path) >= emu::kMaxPathText) return false;
-  if (kind == kAllPicturesKind && RecogniseFileKind(path, &kind, 0, nullptr) == 0) return false;
-  if (IsPreviewPictKind(kind)) return LoadPictPreview(kind, path);
   if (!(kind >= 7 && kind <= 15)) {
-    // Library parts and the plans of kind 21 have no preview reader yet.
+    // Pictures and library parts are read by modules above the dialogs that offer no preview yet.
     gStatus = 2;
     return false;
   }
