@@ -1,6 +1,8 @@
 #include "M/store/bounded_cutter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 #include "M/store/model_store.h"
@@ -8,16 +10,6 @@
 namespace m3d {
 
 namespace {
-
-// The position along the outline: the unfolded position negated, so that the outline runs from
-// face 2 over face 0 to face 1, turning about the edge direction as a prism's outline turns about its
-// direction.
-double UnfoldedPerim(const CutRegion& r, Coord3D p, int32_t side) {
-  (void)side;
-  double x = p.x, y = p.y, z = p.z;
-  UnfoldCutPoint(*r.rec, &x, &y, &z);
-  return -y;
-}
 
 // The reasons a vertex stays, as x < 0.00001 per side: face 1 g2 < e, face 0 g1 < e, face 2
 // g2 > depth - e (written so that the comparison is exactly that one).
@@ -58,6 +50,145 @@ void UnfoldCutPoint(const CutRec& rec, double* x, double* y, double* z) {
 
 int16_t RoundFaceCode(double code) { return code < -0.5 ? -1 : (code >= 0.5 ? 1 : 0); }
 
+int CompareUnfolded(const double* a, const double* b) {
+  if (a[0] != b[0]) return a[0] < b[0] ? -1 : 1;
+  const int c = CompareWithin(a[1], b[1], kCutTol);
+  return c != 0 ? c : CompareWithin(a[2], b[2], 1e-10);
+}
+
+int CompareUnfoldedAlong(const double* a, const double* b) {
+  if (a[0] != b[0]) return a[0] < b[0] ? -1 : 1;
+  const int c = CompareWithin(a[2], b[2], 1e-10);
+  return c != 0 ? c : CompareWithin(a[1], b[1], kCutTol);
+}
+
+bool CompareUnfoldedSegs(const CapSeg& a, const CapSeg& b) { return CapSegLessBy(CompareUnfolded, a, b); }
+bool CompareUnfoldedSegsAlong(const CapSeg& a, const CapSeg& b) { return CapSegLessBy(CompareUnfoldedAlong, a, b); }
+
+int32_t NextContourStart(const std::vector<int32_t>& list, int32_t i) {
+  const int32_t n = static_cast<int32_t>(list.size());
+  int32_t j = i + 1;
+  if (j < n && list[static_cast<size_t>(j)] != 0) return j;
+  j = i;
+  while (j > 0 && list[static_cast<size_t>(j) - 1] != 0) j--;
+  return j;
+}
+
+int32_t MakeBoundedPath(BoundedRelink* rl, int32_t x, int32_t sx, int32_t s, int32_t ss, const int32_t* reuse,
+                        int32_t nReuse, int32_t entries[3]) {
+  if (sx < 0 || sx > 2 || ss < 0 || ss > 2) return -1;
+  // The path's points and the side of each of its edges: one side after the other from sx to ss,
+  // corner j lying between side j - 1 and side j.
+  int32_t pts[4] = {x, 0, 0, 0};
+  int32_t sides[3] = {0, 0, 0};
+  int32_t n = 0;
+  if (sx < ss) {
+    for (int32_t j = sx + 1; j <= ss; j++, n++) {
+      sides[n] = j - 1;
+      pts[n + 1] = FoldPointRef(j);
+    }
+  } else {
+    for (int32_t j = sx; j > ss; j--, n++) {
+      sides[n] = j;
+      pts[n + 1] = FoldPointRef(j);
+    }
+  }
+  sides[n] = ss;
+  pts[n + 1] = s;
+  n++;
+  std::vector<BoundedPathEdge>& path = *rl->path;
+  for (int32_t k = 0; k < n; k++) {
+    size_t idx;
+    if (k < nReuse) {
+      idx = static_cast<size_t>(reuse[k]);
+    } else {
+      try {
+        path.push_back(BoundedPathEdge{});
+      } catch (const std::bad_alloc&) {
+        return -1;
+      }
+      idx = path.size() - 1;
+    }
+    path[idx] = BoundedPathEdge{pts[k], pts[k + 1], sides[k], false, -1};
+    const int32_t entry = rl->L + 1 + static_cast<int32_t>(idx);
+    entries[k] = k < n - 1 ? -entry : entry;
+  }
+  // Records of the old path that the new one did not take are given up.
+  for (int32_t k = n; k < nReuse; k++) path[static_cast<size_t>(reuse[k])].givenUp = true;
+  return n;
+}
+
+int16_t SwapBoundedCapLinks(CapSeg* first, CapSeg* second, int16_t code, const std::vector<int32_t>& list,
+                            CapRelink* out, void* user) {
+  constexpr int16_t kFail = -1111;
+  *out = CapRelink{};
+  out->pos[0] = out->pos[1] = -1;
+  if (code == 2 || user == nullptr) return kFail;
+  BoundedRelink& rl = *static_cast<BoundedRelink*>(user);
+  std::vector<BoundedPathEdge>& path = *rl.path;
+  CapSeg* seg[2] = {first, second};
+  for (int w = 0; w < 2; w++) {
+    for (size_t i = 0; i < list.size(); i++) {
+      if (list[i] == seg[w]->firstEntry) {
+        out->pos[w] = static_cast<int32_t>(i);
+        break;
+      }
+    }
+  }
+  if (out->pos[0] < 0 || out->pos[1] < 0) {
+    ReportStoreError(2, 334);
+    return kFail;
+  }
+  if (first->firstEntry > 0 && second->firstEntry < 0) {
+    ReportStoreError(13, 715);
+    return kFail;
+  }
+  // Each segment's path: its edges must follow one another.
+  int32_t idx[2][3];
+  int32_t ends[2][2], endSides[2][2];
+  for (int w = 0; w < 2; w++) {
+    const int32_t kind = seg[w]->kind;
+    const int32_t pos = out->pos[w];
+    if (kind < 1 || kind > 3 || pos + kind > static_cast<int32_t>(list.size())) return kFail;
+    for (int32_t i = 0; i < kind; i++) {
+      const int32_t e = list[static_cast<size_t>(pos + i)];
+      const bool last = i == kind - 1;
+      const int32_t k = std::abs(e) - rl.L - 1;
+      if ((last ? e <= rl.L : e >= -rl.L) || k < 0 || k >= static_cast<int32_t>(path.size())) return kFail;
+      idx[w][i] = k;
+      if (i > 0 && path[static_cast<size_t>(idx[w][i - 1])].v2 != path[static_cast<size_t>(k)].v1) {
+        ReportStoreError(13, w == 0 ? 655 : 665);
+        return kFail;
+      }
+    }
+    const BoundedPathEdge& a = path[static_cast<size_t>(idx[w][0])];
+    const BoundedPathEdge& b = path[static_cast<size_t>(idx[w][kind - 1])];
+    ends[w][0] = a.v1;
+    endSides[w][0] = a.side;
+    ends[w][1] = b.v2;
+    endSides[w][1] = b.side;
+    out->occupies[w] = kind;
+  }
+  // The first's start to the second's end, the second's start to the first's end.
+  for (int w = 0; w < 2; w++) {
+    const int o = 1 - w;
+    const int32_t n = MakeBoundedPath(&rl, ends[w][0], endSides[w][0], ends[o][1], endSides[o][1], idx[w],
+                                      seg[w]->kind, out->repl[w]);
+    if (n < 0) return kFail;
+    out->nRepl[w] = n;
+  }
+  const int32_t lo = std::min(out->pos[0], out->pos[1]), hi = std::max(out->pos[0], out->pos[1]);
+  for (int32_t i = lo; i < hi; i++) out->separatorBetween = out->separatorBetween || list[static_cast<size_t>(i)] == 0;
+  // The second record for the rest of the sweep.
+  second->orient = first->orient;
+  const int w = first->orient != 0 ? 1 : 0;
+  second->kind = static_cast<int16_t>(out->nRepl[w]);
+  second->firstEntry = out->repl[w][0];
+  std::copy(second->p2, second->p2 + 3, second->p1);
+  std::copy(first->p2, first->p2 + 3, second->p2);
+  return 0;
+}
+
 bool BoundedRegion(const CutRec& rec, CutRegion* region) {
   if (!rec.IsBounded()) return false;
   const bool farSide = (rec.kind & kCutOpenBound) == 0;
@@ -66,7 +197,6 @@ bool BoundedRegion(const CutRec& rec, CutRegion* region) {
   r.n = farSide ? 3 : 2;
   r.cyclic = false;
   r.dir = rec.edgeDir;
-  r.perim = UnfoldedPerim;
   r.dist = BoundedDist;
   r.rec = &rec;
   r.file = "M/BP";

@@ -13,23 +13,11 @@ namespace {
 
 constexpr double kSameSq = 1e-9;
 
-int Cmp3(double a, double b, double tol) {
-  if (std::fabs(a - b) <= tol) return 0;
-  return a < b ? -1 : 1;
-}
-
 int CompareAxes(const double* a, const double* b, int i, int j, int k) {
-  int c = Cmp3(a[i], b[i], 1e-10);
-  if (c == 0) c = Cmp3(a[j], b[j], 1e-10);
-  if (c == 0) c = Cmp3(a[k], b[k], kCutTol);
+  int c = CompareWithin(a[i], b[i], 1e-10);
+  if (c == 0) c = CompareWithin(a[j], b[j], 1e-10);
+  if (c == 0) c = CompareWithin(a[k], b[k], kCutTol);
   return c;
-}
-
-template <int (*C)(const double*, const double*)>
-bool SegLess(const CapSeg& a, const CapSeg& b) {
-  const int c = C(a.p1, b.p1);
-  if (c != 0) return c < 0;
-  return C(a.p2, b.p2) > 0;
 }
 
 double DistSq(const double* a, const double* b) {
@@ -37,11 +25,13 @@ double DistSq(const double* a, const double* b) {
   return x * x + y * y + z * z;
 }
 
-// The start or end point of a list entry in walking direction, mapped by the key.
+// The start or end point of a list entry in walking direction, mapped by the key. A path edge
+// (below -L) is listed negative only to mark it: it runs forward.
 void EntryPoint(const CapRepairArgs& a, int32_t entry, bool end, double* out) {
   ModelEdge* ep;
   const ModelEdge e = *a.getEdge(&ep, a.edgeBase + std::abs(entry) - 1);
-  const bool useV2 = (entry > 0) == end;
+  const bool forward = entry > 0 || entry < -a.L;
+  const bool useV2 = forward == end;
   ModelVert* vp;
   const ModelVert v = *a.getVert(&vp, a.vertBase + (useV2 ? e.v2 : e.v1));
   out[0] = v.x;
@@ -65,12 +55,23 @@ void Append(std::vector<int32_t>* out, const std::vector<int32_t>& l, int32_t fr
 
 }  // namespace
 
+int CompareWithin(double a, double b, double tol) {
+  if (std::fabs(a - b) <= tol) return 0;
+  return a < b ? -1 : 1;
+}
+
+bool CapSegLessBy(CapPointCmp cmp, const CapSeg& a, const CapSeg& b) {
+  const int c = cmp(a.p1, b.p1);
+  if (c != 0) return c < 0;
+  return cmp(a.p2, b.p2) > 0;
+}
+
 int ComparePtX(const double* a, const double* b) { return CompareAxes(a, b, 0, 1, 2); }
 int ComparePtY(const double* a, const double* b) { return CompareAxes(a, b, 1, 2, 0); }
 int ComparePtZ(const double* a, const double* b) { return CompareAxes(a, b, 2, 0, 1); }
-bool CompareCapSegX(const CapSeg& a, const CapSeg& b) { return SegLess<ComparePtX>(a, b); }
-bool CompareCapSegY(const CapSeg& a, const CapSeg& b) { return SegLess<ComparePtY>(a, b); }
-bool CompareCapSegZ(const CapSeg& a, const CapSeg& b) { return SegLess<ComparePtZ>(a, b); }
+bool CompareCapSegX(const CapSeg& a, const CapSeg& b) { return CapSegLessBy(ComparePtX, a, b); }
+bool CompareCapSegY(const CapSeg& a, const CapSeg& b) { return CapSegLessBy(ComparePtY, a, b); }
+bool CompareCapSegZ(const CapSeg& a, const CapSeg& b) { return CapSegLessBy(ComparePtZ, a, b); }
 
 bool NeedsCapRepair(const std::vector<int32_t>& list, uint16_t* status, int32_t L, int32_t* capCount,
                     int32_t* separators) {

@@ -76,6 +76,11 @@ struct CapRepairArgs {
 };
 int16_t RepairConcaveCut(std::vector<int32_t>* list, uint16_t* status, bool* repaired, const CapRepairArgs& args);
 
+// Three-way order of two coordinates equal within tol.
+int CompareWithin(double a, double b, double tol);
+// Segments by first point under cmp and, on equal first points, by second point in reverse.
+bool CapSegLessBy(CapPointCmp cmp, const CapSeg& a, const CapSeg& b);
+
 // The half-space cutter's comparators along the axis of the cut line: x-major (x within 1e-10, then
 // y within 1e-10, then z within 0.00001), y-major (y, z, x) and z-major (z, x, y); the segment orders
 // sort by start point and, on equal starts, by end point in reverse.

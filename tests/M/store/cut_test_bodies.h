@@ -139,6 +139,37 @@ inline Mesh BoxMesh(double x0, double y0, double z0, double x1, double y1, doubl
   return m;
 }
 
+// A closed prism: the outline (counter-clockwise in the x-y plane) extruded from z0 to z1. Its top and
+// bottom faces get topStatus (0x0010 marks a concave face).
+inline Mesh ExtrudedMesh(const std::vector<std::array<double, 2>>& u, double z0, double z1, uint16_t topStatus) {
+  Mesh m;
+  const int n = static_cast<int>(u.size());
+  for (double z : {z0, z1}) {
+    for (const auto& p : u) m.verts.push_back(Coord3D{p[0], p[1], z});
+  }
+  std::vector<int32_t> top, bottom;
+  for (int i = 0; i < n; i++) {
+    top.push_back(n + i);
+    bottom.push_back(n - 1 - i);
+  }
+  AddFace(&m, {top}, Coord3D{0, 0, 1}, topStatus);
+  AddFace(&m, {bottom}, Coord3D{0, 0, -1}, topStatus);
+  for (int i = 0; i < n; i++) {
+    const int j = (i + 1) % n;
+    const double dx = u[static_cast<size_t>(j)][0] - u[static_cast<size_t>(i)][0];
+    const double dy = u[static_cast<size_t>(j)][1] - u[static_cast<size_t>(i)][1];
+    const double l = std::hypot(dx, dy);
+    AddFace(&m, {{i, j, j + n, i + n}}, Coord3D{dy / l, -dx / l, 0});
+  }
+  return m;
+}
+
+// A U-shaped block (outer 3 x 3, legs 1 wide, base 1 deep) from z 0 to 1 whose concave faces carry
+// the concave flag 0x0010: volume 7.
+inline Mesh UBlock() {
+  return ExtrudedMesh({{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}}, 0, 1, 0x0010);
+}
+
 // A body read back as plain lists (vertices absolute positions, edges 0-based vertex offsets).
 struct ReadMesh {
   ModelBody body{};

@@ -158,25 +158,6 @@ TEST_F(PlaneCut, BodiesThePlaneOnlyTouchesOrRemovesWholeWriteNothing) {
   EXPECT_EQ(Cut(touching, bounded), -1111) << "not this cutter's kind";
 }
 
-// A U-shaped block: the U (outer 3 x 3, legs 1 wide, base 1 deep) extruded from z 0 to 1. Its top and
-// bottom faces are concave (status 0x0010).
-Mesh UBlock() {
-  Mesh m;
-  const double u[8][2] = {{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};
-  for (int z = 0; z < 2; z++) {
-    for (auto& p : u) m.verts.push_back(Coord3D{p[0], p[1], static_cast<double>(z)});
-  }
-  AddFace(&m, {{8, 9, 10, 11, 12, 13, 14, 15}}, Coord3D{0, 0, 1}, 0x0010);
-  AddFace(&m, {{7, 6, 5, 4, 3, 2, 1, 0}}, Coord3D{0, 0, -1}, 0x0010);
-  for (int i = 0; i < 8; i++) {
-    const int j = (i + 1) % 8;
-    const double dx = u[j][0] - u[i][0], dy = u[j][1] - u[i][1];
-    const double l = std::hypot(dx, dy);
-    AddFace(&m, {{i, j, j + 8, i + 8}}, Coord3D{dy / l, -dx / l, 0});
-  }
-  return m;
-}
-
 TEST_F(PlaneCut, AUFaceCutAcrossBothLegsBecomesTwoPolygons) {
   const int32_t body = AddMesh(UBlock());
   CutRec rec;

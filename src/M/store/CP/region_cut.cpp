@@ -7,6 +7,8 @@
 #include <new>
 #include <unordered_map>
 
+#include "M/store/bounded_cutter.h"
+#include "M/store/cap_repair.h"
 #include "M/store/cut_build_area.h"
 #include "M/store/plane_cutter.h"
 
@@ -87,6 +89,10 @@ bool ComparePierces(const Pierce& a, const Pierce& b) {
   return a.vert < b.vert;
 }
 
+// The points where a fold line of the bounded region pierces the body: ordered as along a prism's
+// corner line.
+bool ComparePierces2(const Pierce& a, const Pierce& b) { return ComparePierces(a, b); }
+
 // One stretch of a polygon's kept boundary: from a vertex, an edge entry to the next vertex.
 struct Stretch {
   int32_t from, entry, to;
@@ -115,6 +121,10 @@ struct Work {
   std::unordered_map<int32_t, int32_t> cpHash;
   std::vector<uint8_t> sidesUsed;
   size_t nextIVert = 0;
+  // The bounded region's walk: a mark per list entry, and the path edges over the region's surface
+  // held until the concave repair is done.
+  std::vector<uint8_t> marks;
+  std::vector<BoundedPathEdge> path;
   bool fault = false;
 };
 Work gW;
@@ -772,6 +782,287 @@ int16_t PrismWalkPgon(RegionRun& run, uint16_t* status) {
   return kGoOn;
 }
 
+// ---- The bounded region's own walk ----
+
+constexpr uint8_t kMarkStarted = 1;
+constexpr uint8_t kMarkDone = 2;
+constexpr uint8_t kMarkExit = 4;
+
+// The state of list entry v as its walk meets it: an edge walked backwards has its first and last
+// parts turned round.
+int16_t EffectiveState(const Work& W, int32_t v) {
+  if (v == 0) return kGone;
+  const int16_t s = W.edges[static_cast<size_t>(std::abs(v) - 1)].state;
+  if (v > 0) return s;
+  return s == kFirstPart ? kLastPart : (s == kLastPart ? kFirstPart : s);
+}
+
+// The kept part through which the walk comes out of the region at entry v: the cut point, its side
+// and the part's list entry.
+void EntryPart(const Work& W, int32_t v, int32_t* vert, int32_t* side, int32_t* entry) {
+  const EdgeCut& c = W.edges[static_cast<size_t>(std::abs(v) - 1)];
+  if (v > 0) {
+    *vert = c.vLeave;
+    *side = c.leaveSide;
+    *entry = c.part2 + 1;
+  } else {
+    *vert = c.vEnter;
+    *side = c.enterSide;
+    *entry = -(c.part1 + 1);
+  }
+}
+
+// The kept part through which the walk goes into the region at entry v.
+void ExitPart(const Work& W, int32_t v, int32_t* vert, int32_t* side, int32_t* entry) {
+  const EdgeCut& c = W.edges[static_cast<size_t>(std::abs(v) - 1)];
+  if (v > 0) {
+    *vert = c.vEnter;
+    *side = c.enterSide;
+    *entry = c.part1 + 1;
+  } else {
+    *vert = c.vLeave;
+    *side = c.leaveSide;
+    *entry = -(c.part2 + 1);
+  }
+}
+
+// The walk being repaired: its path edges stand behind the list entries above L.
+const RegionRun* gPathRun = nullptr;
+int32_t gPathL = 0;
+ModelEdge gPathEdge{};
+
+ModelEdge* PathEdgeOrTarget(ModelEdge** out, int32_t ind) {
+  const RegionRun& run = *gPathRun;
+  const int32_t k = ind - run.ctx.edge.first - gPathL;
+  if (k < 0) return run.dst.edge(out, ind);
+  const BoundedPathEdge& pe = run.W.path[static_cast<size_t>(k)];
+  gPathEdge = ModelEdge{0, 0, pe.v1, pe.v2, -1, -1};
+  *out = &gPathEdge;
+  return &gPathEdge;
+}
+
+void UnfoldKey(const CutRec* rec, double* x, double* y, double* z) { UnfoldCutPoint(*rec, x, y, z); }
+
+// Closes the stretch that ended at exit point x (side sx) back to its start s (side ss).
+int16_t CloseBoundedStretch(RegionRun& run, BoundedRelink* rl, int32_t x, int32_t sx, int32_t s, int32_t ss) {
+  int32_t entries[3];
+  const int32_t n = MakeBoundedPath(rl, x, sx, s, ss, nullptr, 0, entries);
+  if (n < 0) return Fail(365);
+  try {
+    run.W.out.insert(run.W.out.end(), entries, entries + n);
+  } catch (const std::bad_alloc&) {
+    return Fail(365);
+  }
+  return kGoOn;
+}
+
+// The contours of the polygon that no cut touched (holes), emitted whole.
+void BoundedKeptContours(RegionRun& run, uint16_t status) {
+  Work& W = run.W;
+  const std::vector<int32_t>& list = W.list;
+  const int32_t p = static_cast<int32_t>(list.size());
+  for (;;) {
+    bool keptLeft = false;
+    for (int32_t z = 0; z < p && !keptLeft; z++) {
+      keptLeft = list[static_cast<size_t>(z)] != 0 && (W.marks[static_cast<size_t>(z)] & kMarkDone) == 0 &&
+                 EffectiveState(W, list[static_cast<size_t>(z)]) == kKept;
+    }
+    if (!keptLeft) return;
+    if ((status & 0x0020) == 0) ReportStoreError(13, 575);
+    int32_t i = -1;
+    for (int32_t z = 0; z < p; z++) {
+      uint8_t& mk = W.marks[static_cast<size_t>(z)];
+      if ((mk & (kMarkDone | kMarkStarted | kMarkExit)) != 0) continue;
+      const int32_t v = list[static_cast<size_t>(z)];
+      if (v == 0 || EffectiveState(W, v) == kGone) {
+        mk |= kMarkDone;
+        continue;
+      }
+      i = z;
+      break;
+    }
+    if (i < 0) {
+      ReportStoreError(13, 595);
+      return;
+    }
+    if (EffectiveState(W, list[static_cast<size_t>(i)]) != kKept) {
+      ReportStoreError(13, 585);
+      W.marks[static_cast<size_t>(i)] |= kMarkDone;
+      continue;
+    }
+    int32_t j = i;
+    bool closed = false;
+    for (int32_t steps = 0; steps < 2 * p; steps++) {
+      const int32_t v = list[static_cast<size_t>(j)];
+      if (EffectiveState(W, v) != kKept) {
+        ReportStoreError(13, 615);
+        return;
+      }
+      const EdgeCut& c = W.edges[static_cast<size_t>(std::abs(v) - 1)];
+      W.out.push_back(v > 0 ? c.whole + 1 : -(c.whole + 1));
+      W.marks[static_cast<size_t>(j)] |= kMarkDone;
+      j = NextContourStart(list, j);
+      if (j == i) {
+        closed = true;
+        break;
+      }
+      if ((W.marks[static_cast<size_t>(j)] & kMarkDone) != 0) {
+        ReportStoreError(13, 605);
+        break;
+      }
+    }
+    W.out.push_back(0);
+    if (!closed && j != i) {
+      ReportStoreError(13, 625);
+      return;
+    }
+  }
+}
+
+// A polygon whose boundary the bounded region's surface crosses: each kept stretch of its boundary,
+// from where it comes out of the region to where it goes in again, is closed by a path over the
+// region's surface back to its start (through the fold points between the faces); the concave repair
+// then re-pairs the paths that overlap, and the path edges left are made. The status gets 0x0010
+// when a stretch starts and ends on different faces or the polygon's cuts lie on two faces or more.
+int16_t BoundedWalkPgon(RegionRun& run, uint16_t* status) {
+  Work& W = run.W;
+  const std::vector<int32_t>& list = W.list;
+  const int32_t p = static_cast<int32_t>(list.size());
+  const int32_t L = RangeCount(run.ctx.edge);
+  if (!Assign(&W.marks, static_cast<size_t>(p), static_cast<uint8_t>(0))) return Fail(355);
+  W.path.clear();
+  BoundedRelink rl;
+  rl.L = L;
+  rl.path = &W.path;
+  uint8_t facesUsed = 0;
+  int32_t entryPts = 0;
+  for (int32_t v : list) {
+    const int16_t s = EffectiveState(W, v);
+    entryPts += (s == kLastPart || s == kBothParts) ? 1 : 0;
+  }
+  try {
+    for (int32_t k = 0; k < entryPts; k++) {
+      int32_t i = -1;
+      for (int32_t z = 0; z < p; z++) {
+        uint8_t& mk = W.marks[static_cast<size_t>(z)];
+        if ((mk & (kMarkStarted | kMarkDone)) != 0) continue;
+        const int16_t s = EffectiveState(W, list[static_cast<size_t>(z)]);
+        if (s == kGone) {
+          mk |= kMarkDone;
+          continue;
+        }
+        if (s == kLastPart || s == kBothParts) {
+          i = z;
+          mk |= s == kLastPart ? kMarkDone : kMarkStarted;
+          break;
+        }
+      }
+      if (i < 0) {
+        ReportStoreError(13, 525);
+        break;
+      }
+      int32_t start, startSide, entry;
+      EntryPart(W, list[static_cast<size_t>(i)], &start, &startSide, &entry);
+      W.out.push_back(entry);
+      facesUsed |= static_cast<uint8_t>(1u << startSide);
+      const size_t contourFirst = W.out.size() - 1;
+      int32_t exit = -1, exitSide = -1;
+      int32_t j = i;
+      bool stopped = false;
+      for (int32_t steps = 0; steps < 2 * p && exit < 0 && !stopped; steps++) {
+        j = NextContourStart(list, j);
+        const int32_t v = list[static_cast<size_t>(j)];
+        uint8_t& mk = W.marks[static_cast<size_t>(j)];
+        const int16_t s = EffectiveState(W, v);
+        if ((mk & (kMarkDone | kMarkExit)) != 0) ReportStoreError(13, 535);
+        if (s == kGone) {
+          ReportStoreError(13, 545);
+        } else if (s == kKept) {
+          const EdgeCut& c = W.edges[static_cast<size_t>(std::abs(v) - 1)];
+          W.out.push_back(v > 0 ? c.whole + 1 : -(c.whole + 1));
+          mk |= kMarkDone;
+        } else if (s == kFirstPart || s == kBothParts) {
+          int32_t part;
+          ExitPart(W, v, &exit, &exitSide, &part);
+          W.out.push_back(part);
+          mk |= s == kFirstPart ? (kMarkExit | kMarkDone) : kMarkExit;
+        } else {
+          ReportStoreError(13, 555);
+          stopped = true;
+        }
+      }
+      if (exit < 0) {
+        // A stretch that never goes into the region again cannot be closed: it is left out.
+        if (!stopped) ReportStoreError(13, 565);
+        W.out.resize(contourFirst);
+        continue;
+      }
+      facesUsed |= static_cast<uint8_t>(1u << exitSide);
+      if (exitSide != startSide || (facesUsed & (facesUsed - 1)) != 0) *status |= 0x0010;
+      const int16_t closed = CloseBoundedStretch(run, &rl, exit, exitSide, start, startSide);
+      if (closed != kGoOn) return closed;
+      W.out.push_back(0);
+    }
+    BoundedKeptContours(run, *status);
+  } catch (const std::bad_alloc&) {
+    return Fail(365);
+  }
+  while (!W.out.empty() && W.out.back() == 0) W.out.pop_back();
+  int32_t capCount = 0, separators = 0;
+  if ((*status & 0x0030) != 0 && NeedsCapRepair(W.out, status, L, &capCount, &separators)) {
+    const bool across = std::fabs(Dot(run.R.dir, run.nrm)) > 0.1;
+    CapRepairArgs args{};
+    args.L = L;
+    args.edgeBase = run.ctx.edge.first;
+    args.vertBase = run.ctx.vert.first;
+    args.capCount = capCount;
+    args.separators = separators;
+    args.relink = SwapBoundedCapLinks;
+    args.user = &rl;
+    args.key = UnfoldKey;
+    args.rec = &run.rec;
+    args.cmp = across ? CompareUnfolded : CompareUnfoldedAlong;
+    args.segLess = across ? CompareUnfoldedSegs : CompareUnfoldedSegsAlong;
+    args.getEdge = PathEdgeOrTarget;
+    args.getVert = run.dst.vert;
+    gPathRun = &run;
+    gPathL = L;
+    bool repaired = false;
+    RepairConcaveCut(&W.out, status, &repaired, args);
+    gPathRun = nullptr;
+  }
+  // The path edges that the contours name are made now, each fold point once.
+  int32_t foldVert[3] = {-1, -1, -1};
+  for (int32_t& e : W.out) {
+    if (std::abs(e) <= L) continue;
+    const int32_t k = std::abs(e) - L - 1;
+    if (k >= static_cast<int32_t>(W.path.size())) {
+      RangeFault(run.R.file, "path", k);
+      return Fail(365);
+    }
+    BoundedPathEdge& pe = W.path[static_cast<size_t>(k)];
+    if (pe.made < 0) {
+      int32_t ends[2] = {pe.v1, pe.v2};
+      for (int32_t& v : ends) {
+        if (!IsFoldPointRef(v)) continue;
+        const int32_t c = FoldPointCorner(v);
+        if (c < 1 || c >= run.n) {
+          RangeFault(run.R.file, "fold", c);
+          return Fail(365);
+        }
+        if (foldVert[c] < 0) foldVert[c] = PrismPierceVert(run, c);
+        v = foldVert[c];
+      }
+      if (ends[0] < 0 || ends[1] < 0) return Fail(365);
+      pe.made = AddSurfEdge(run, ends[0], ends[1], pe.side, -1, run.soft);
+      if (pe.made < 0) return Fail(365);
+    }
+    e = pe.made + 1;
+  }
+  if (W.fault || (run.ctx.status & kCtxFailed) != 0) return Fail(365);
+  return kGoOn;
+}
+
 // Step 4: each polygon rebuilt from its kept edges and, where its boundary crosses the region, the
 // walk along the region's surface; a polygon the region passes through gets the hole.
 int16_t PrismCutPgons(RegionRun& run) {
@@ -843,7 +1134,7 @@ int16_t PrismCutPgons(RegionRun& run) {
       CollectMaterial(&ctx, pg.iumat);
       continue;
     }
-    const int16_t walked = PrismWalkPgon(run, &status);
+    const int16_t walked = R.cyclic ? PrismWalkPgon(run, &status) : BoundedWalkPgon(run, &status);
     if (walked != kGoOn) return walked;
     while (!W.out.empty() && W.out.back() == 0) W.out.pop_back();
     if (W.out.empty()) continue;
@@ -867,7 +1158,7 @@ int16_t PrismPairPierces(RegionRun& run) {
       ReportStoreError(13, 635);
       continue;
     }
-    std::sort(pl.begin(), pl.end(), ComparePierces);
+    std::sort(pl.begin(), pl.end(), run.R.cyclic ? ComparePierces : ComparePierces2);
     for (size_t k = 0; k + 1 < pl.size(); k += 2) {
       if (AddSurfEdge(run, pl[k].vert, pl[k + 1].vert, -1, j, run.soft) < 0) return Fail(375);
     }
@@ -1055,7 +1346,7 @@ CutResult CutBodyByRegion(const CutterEnv& env, const CutRegion& R) {
   if ((env.rec->kind & kCutOff) != 0) return kCutUnchanged;
   const size_t ns = static_cast<size_t>(R.n);
   if (R.n < 1 || R.P.size() != ns || R.S.size() != ns || R.C.size() != ns || R.cornerPos.size() != ns ||
-      R.perim == nullptr) {
+      (R.cyclic && R.perim == nullptr)) {
     return kCutFailed;
   }
   gW.fault = false;

@@ -6,11 +6,12 @@
 // The region's sides are numbered along its outline; side j has a point P_j and a unit normal S_j
 // pointing into the region (the zero vector: the side is absent). A point is removed when
 // (X - P_j) . S_j >= 0.00001 for every side. Corner j, where side j - 1 meets side j, is a line along
-// the direction through C_j. Positions along the outline (`perim`) order the points where a polygon's
-// boundary meets the region's surface, so that each polygon's kept part is rebuilt by walking its own
-// edges and, inside the region, along the outline from where the boundary enters the region to where
-// it comes out again. Where the region enters a closed body, the cut is closed by one wall per side,
-// joined along the corners.
+// the direction through C_j. For a closed outline, positions along it (`perim`) order the points where
+// a polygon's boundary meets the region's surface, so that each polygon's kept part is rebuilt by
+// walking its own edges and, inside the region, along the outline from where the boundary enters the
+// region to where it comes out again; an open outline (the bounded half-space) rebuilds its polygons
+// with the bounded cutter's walk (bounded_cutter.h). Where the region enters a closed body, the cut is
+// closed by one wall per side, joined along the corners.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,7 @@ struct CutRegion {
   std::vector<Coord3D> S;
   std::vector<Coord3D> C;       // corner lines; C[0] unused for an open outline
   Coord3D dir{};                // direction of the corner lines
-  // Position along the outline of a point on side s; corner j lies at cornerPos[j].
+  // Position along a closed outline of a point on side s; corner j lies at cornerPos[j].
   double (*perim)(const CutRegion& region, Coord3D p, int32_t side) = nullptr;
   // x of a point against side j when the region computes it its own way (nil: (X - P_j) . S_j).
   double (*dist)(const CutRegion& region, Coord3D p, int32_t side) = nullptr;
