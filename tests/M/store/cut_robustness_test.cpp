@@ -185,6 +185,42 @@ TEST_F(Robust, ASlabAndTheBodysPartInsideItAddUp) {
   }
 }
 
+TEST_F(Robust, SlabsThroughAConcaveBodyAndItsPartInsideAddUp) {
+  // Upright slabs through the U block cross its concave faces once or several times, round the fold
+  // lines or not: the concave repair must leave closed parts whose volumes add back.
+  std::mt19937 rng(2114);
+  std::uniform_real_distribution<double> u(-1, 1);
+  const Mesh block = UBlock();
+  int cut = 0;
+  for (int i = 0; i < 60; i++) {
+    const bool farSide = i % 2 == 0;
+    std::vector<CutRec> slab(1);
+    const Coord3D p{1.5 + 1.4 * u(rng), 1.5 + 1.4 * u(rng), 0.5 + 0.4 * u(rng)};
+    const double a = 3.1416 * u(rng), b = a + 1.5708 + 0.6 * u(rng);
+    const Coord3D n1{std::cos(a), std::sin(a), 0.3 * u(rng)};
+    const Coord3D n2{std::cos(b), std::sin(b), 0.3 * u(rng)};
+    const double depth = 0.3 + 1.2 * (u(rng) + 1);
+    if (farSide) {
+      InitBoundedCutRec(&slab[0], n1.x, n1.y, n1.z, p.x, p.y, p.z, n2.x, n2.y, n2.z, depth);
+    } else {
+      InitOpenBoundedCutRec(&slab[0], n1.x, n1.y, n1.z, p.x, p.y, p.z, n2.x, n2.y, n2.z);
+    }
+    const CutRec& s = slab[0];
+    std::vector<CutRec> faces;
+    faces.push_back(Plane(-s.a, -s.b, -s.c, -s.d));
+    faces.push_back(Plane(-s.normal2.x, -s.normal2.y, -s.normal2.z, -s.d2));
+    if (farSide) faces.push_back(Plane(s.normal2.x, s.normal2.y, s.normal2.z, s.d2 + s.depth));
+    bool closedA = false, closedB = false;
+    const double outside = VolumeAfter(block, slab, &closedA);
+    const double inside = VolumeAfter(block, faces, &closedB);
+    EXPECT_TRUE(closedA || outside == 0) << i;
+    EXPECT_TRUE(closedB || inside == 0) << i;
+    EXPECT_NEAR(outside + inside, 7.0, 1e-9) << "slab " << i;
+    cut += (outside > 1e-9 && inside > 1e-9) ? 1 : 0;
+  }
+  EXPECT_GT(cut, 30);
+}
+
 TEST_F(Robust, DegenerateRecordsAndEmptyBodiesEndCleanly) {
   const Mesh box = BoxMesh(0, 0, 0, 1, 1, 1);
   const double nan = std::numeric_limits<double>::quiet_NaN();
