@@ -141,20 +141,31 @@ TEST_F(TestLibrary, TheCommittedDefinitionPartIsWhatTheWriterWrites) {
   }
 }
 
-// The same for the cut library (MX_WRITE_TEST_CUTS).
-TEST_F(TestLibrary, TheCommittedCutPartIsWhatTheWriterWrites) {
-  const int32_t dir = Folder("cuts");
-  ASSERT_EQ(WriteTestCutLibrary(vol_, dir), 0);
-  if (const char* out = std::getenv("MX_WRITE_TEST_CUTS")) {
-    int16_t vol = 0;
-    int32_t outDir = 0;
-    ASSERT_EQ(tb::HostPathToDirID(out, &vol, &outDir), tb::noErr) << out;
-    ASSERT_EQ(WriteTestCutLibrary(vol, outDir), 0);
-  }
-  for (const TestLibPart& part : TestCutParts()) {
-    const std::string written = ReadFile(root_ + "/cuts/" + part.fileName);
-    ASSERT_FALSE(written.empty()) << part.fileName;
-    EXPECT_EQ(written, ReadFile(TestCutLibraryPath() + "/" + part.fileName)) << part.fileName;
+// The same for the cut libraries (MX_WRITE_TEST_CUTS, MX_WRITE_TEST_NOTCH).
+TEST_F(TestLibrary, TheCommittedCutPartsAreWhatTheWriterWrites) {
+  struct CutLibrary {
+    const char* folder;
+    const char* env;
+    int16_t (*write)(int16_t, int32_t);
+    const std::vector<TestLibPart>& parts;
+    std::string path;
+  };
+  for (const CutLibrary& lib :
+       {CutLibrary{"cuts", "MX_WRITE_TEST_CUTS", WriteTestCutLibrary, TestCutParts(), TestCutLibraryPath()},
+        CutLibrary{"notch", "MX_WRITE_TEST_NOTCH", WriteTestNotchLibrary, TestNotchParts(), TestNotchLibraryPath()}}) {
+    const int32_t dir = Folder(lib.folder);
+    ASSERT_EQ(lib.write(vol_, dir), 0);
+    if (const char* out = std::getenv(lib.env)) {
+      int16_t vol = 0;
+      int32_t outDir = 0;
+      ASSERT_EQ(tb::HostPathToDirID(out, &vol, &outDir), tb::noErr) << out;
+      ASSERT_EQ(lib.write(vol, outDir), 0);
+    }
+    for (const TestLibPart& part : lib.parts) {
+      const std::string written = ReadFile(root_ + "/" + lib.folder + "/" + part.fileName);
+      ASSERT_FALSE(written.empty()) << part.fileName;
+      EXPECT_EQ(written, ReadFile(lib.path + "/" + part.fileName)) << part.fileName;
+    }
   }
 }
 

@@ -2,7 +2,8 @@
 // model is built and its top view drawn as the part's plan symbol. One part's model is a box with a
 // smaller slab on top; another's is a box with a square hole of the slab's size that its 3D script
 // cuts through it (CUTPOLY), so the hole's edges show only when the cut was made; a third's is a thin
-// box with a picture lying where the slab would be.
+// box with a picture lying where the slab would be; a fourth's a box with a slot across its top
+// (CUTSHAPE), whose sides show only when that cut was made.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -80,6 +81,10 @@ TEST_F(LibProjectProgramTest, APartsProjectionDrawsTheTopViewOfItsModel) {
 }
 
 TEST_F(LibProjectProgramTest, APartsScriptCutsAHoleThroughItsBody) { PlaceFrom(TestCutLibraryPath(), "Test Frame"); }
+
+// "Test Notch" cuts a slot across its top with a bounded cut (CUTSHAPE): the slot's sides show where
+// the hole's left edge would, and its floor is as empty as the hole's middle.
+TEST_F(LibProjectProgramTest, APartsScriptCutsASlotAcrossItsTop) { PlaceFrom(TestNotchLibraryPath(), "Test Notch"); }
 
 // "Test Pedestal" stores the plinth's model as binary 3D data; its 3D script is only BINARY, so the
 // slab's edges show only when the stored model was replayed.

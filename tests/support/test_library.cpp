@@ -100,6 +100,14 @@ const PartText kCutTexts[] = {
      "BLOCK A, B, height\nCUTEND\n"},
 };
 
+// The notch library: "Test Notch", whose 3D script cuts a slot across the top of its box with
+// CUTSHAPE (from a quarter to three quarters of its width, half its height deep), and whose 2D script
+// is the top view of that model.
+const PartText kNotchTexts[] = {
+    {2.0, 1.0, "height", 0.75, "finish", "Oak", "PROJECT2 3, 270, 2\n",
+     "ADDZ height / 2\nADDX A / 4\nCUTSHAPE A / 2\nDEL 2\nBLOCK A, B, height\nCUTEND\n"},
+};
+
 // The macro library: "Test Shelf", whose 2D script calls the macro "Test Bracket" (by its file name
 // without the extension); the macro draws a line across the shelf's middle, where its stored outline
 // draws nothing. Beside them the master script MASTER_QZL.qzl, which every library load runs.
@@ -348,6 +356,17 @@ int16_t WriteTestCutLibrary(int16_t vRefNum, int32_t dirId) {
 }
 
 std::string TestCutLibraryPath() { return DataPath("library_cuts"); }
+
+const std::vector<TestLibPart>& TestNotchParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Notch.mpo", "Test Notch", 3, 22}};
+  return kParts;
+}
+
+int16_t WriteTestNotchLibrary(int16_t vRefNum, int32_t dirId) {
+  return WriteParts(TestNotchParts(), kNotchTexts, vRefNum, dirId);
+}
+
+std::string TestNotchLibraryPath() { return DataPath("library_notch"); }
 
 const std::vector<TestLibPart>& TestMacroParts() {
   static const std::vector<TestLibPart> kParts = {{"Test Shelf.mpo", "Test Shelf", 3, 22},

@@ -79,6 +79,14 @@ const std::vector<TestLibPart>& TestCutParts();
 int16_t WriteTestCutLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestCutLibraryPath();
 
+// A library of one object, "Test Notch": 2 by 1, its 3D script a box of its size and height 0.75 with
+// a slot across its top (x from a quarter to three quarters of its width, half its height deep) cut by
+// CUTSHAPE; its 2D script PROJECT2 3, 270, 2. tests/data/library_notch/ holds it as written here
+// (MX_WRITE_TEST_NOTCH names a folder to write it to again).
+const std::vector<TestLibPart>& TestNotchParts();
+int16_t WriteTestNotchLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestNotchLibraryPath();
+
 // The macro library: "Test Shelf", an object whose 2D script calls the macro part "Test Bracket",
 // and the master script MASTER_QZL.qzl (tests/data/library_macros/).
 const std::vector<TestLibPart>& TestMacroParts();
