@@ -817,7 +817,11 @@ int16_t ExtrudeCurvedRegion(int16_t pen, int16_t matFace1, int16_t matFace2, int
             ReverseRefContours(static_cast<int32_t>(refs.size()), refs.data());
             n = -n;
           }
-          if (!pgon(f == 0 ? matFace1 : matFace2, n, refs, 2)) return kFail;
+          if (refs.size() < 2) continue;
+          if (AddFacetPgon(f == 0 ? matFace1 : matFace2, 0, n, static_cast<int32_t>(refs.size()), refs.data(), 1,
+                           procs, st) != 0) {
+            return kFail;
+          }
         }
       }
       ClearUnlinkedEdgeRefs(st, procs.getEdge);

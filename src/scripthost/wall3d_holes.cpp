@@ -1,12 +1,16 @@
 #include "scripthost/wall3d_holes.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cmath>
 #include <new>
 #include <utility>
 #include <vector>
 
 #include "M/store/cut_records.h"
+#include "M/store/model_access.h"
+#include "geom/polygon_decomp.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/body_plane_cut.h"
 #include "scripthost/gen_items.h"
@@ -25,9 +29,8 @@ using gen_items::Count;
 using m3d::CutRec;
 using m3d::InitCutRec;
 
+// The temporary store has no paged arrays: its access mode does nothing.
 void NoAccessMode(int16_t) {}
-// The model's arrays live in memory whole: the access mode is only a hint there as well.
-void ModelAccessMode(int16_t) {}
 
 int32_t AddStatePgonProc(int16_t material, int32_t word1, int32_t word2, int32_t vect, int32_t n, const int32_t* refs,
                          uint16_t status, BodyBuildState* st) {
@@ -206,10 +209,126 @@ int16_t BuildCutWallBody(const WallPiece& w, bool startSlanted, bool endSlanted,
 
 }  // namespace
 
-const WallBodyProcs kModelBodyProcs = {ModelAccessMode, AddStatePgonProc, AddStateEdge, AddStateVert, AddStateVect,
-                                       GetPgon,         GetPedg,          GetEdge,      GetVert,      GetVect};
+const WallBodyProcs kModelBodyProcs = {m3d::SetArrayAccessMode, AddStatePgonProc, AddStateEdge, AddStateVert,
+                                       AddStateVect,            GetPgon,          GetPedg,      GetEdge,
+                                       GetVert,                 GetVect};
 const WallBodyProcs kTempBodyProcs = {NoAccessMode, AddTempPgonRefs, AddTempEdge,  AddTempVert,  AddTempVect,
                                       GetTempPgon,  GetTempPedg,     GetTempEdge,  GetTempVert,  GetTempVect};
+
+int16_t AddFacetPgon(int16_t material, int32_t word, int32_t vect, int32_t n, const int32_t* refs, int16_t,
+                     const WallBodyProcs& procs, BodyBuildState* st) {
+  const int32_t edgeBase = st->edgeFirst - 1;
+  auto add = [&](int32_t count, const int32_t* list) -> bool {
+    const int32_t rel = procs.addPgon(material, word, 0, vect, count, list, 2, st);
+    if (rel < 0) return false;
+    procs.setAccessMode(3);
+    LinkPgonEdgesVia(rel, edgeBase, Count(st->edgeFirst, st->edgeLast), count, list, procs.getEdge);
+    procs.setAccessMode(1);
+    return true;
+  };
+  const int32_t edgeCount = Count(st->edgeFirst, st->edgeLast);
+  bool plain = n <= 4 || vect == 0 || st->vectFirst <= 0;
+  // The face's sides by their vertices (0-based within the body) in walking direction.
+  struct Side {
+    int32_t from, to, ref;
+    int uses;
+  };
+  std::vector<Side> sides;
+  for (int32_t i = 0; i < n && !plain; i++) {
+    const int32_t r = refs[i];
+    if (r == 0) continue;
+    if (std::abs(r) > edgeCount) {
+      plain = true;
+      break;
+    }
+    ModelEdge* ep;
+    const ModelEdge e = *procs.getEdge(&ep, edgeBase + std::abs(r));
+    sides.push_back(r > 0 ? Side{e.v1, e.v2, r, 0} : Side{e.v2, e.v1, r, 0});
+  }
+  DynArr pieces{};
+  int32_t swept = kSweepConvex;
+  if (!plain) {
+    ModelVect* vp;
+    const ModelVect v = *procs.getVect(&vp, st->vectFirst + std::abs(vect) - 1);
+    const double sg = vect < 0 ? -1.0 : 1.0;
+    const Coord3D normal{sg * v.x, sg * v.y, sg * v.z};
+    swept = DecomposeEdgeList(refs, n, edgeBase, st->vertFirst, procs.getEdge, procs.getVert, &normal, &pieces);
+  }
+  if (plain || swept != kSweepTriangles) {
+    FreeDynArr(&pieces);
+    return add(n, refs) ? 0 : kFail;
+  }
+  // The triangles' sides: a side of the face, or a new edge inside it that two triangles share (the
+  // first one to meet it makes it, the second walks it backwards).
+  struct Diagonal {
+    int32_t a, b;
+    int uses;
+  };
+  std::vector<std::array<int32_t, 6>> tris;  // per triangle: three (from, to) pairs
+  std::vector<Diagonal> diagonals;
+  const int32_t* list = reinterpret_cast<const int32_t*>(*pieces.hdl);
+  bool whole = true;
+  for (int32_t i = 1; i <= pieces.count && whole;) {
+    const int32_t k = -list[i];
+    if (k != 3 || i + k > pieces.count) {
+      whole = false;
+      break;
+    }
+    std::array<int32_t, 6> t{};
+    for (int j = 0; j < 3; j++) {
+      t[static_cast<size_t>(2 * j)] = list[i + 1 + j] - st->vertFirst;
+      t[static_cast<size_t>(2 * j) + 1] = list[i + 1 + (j + 1) % 3] - st->vertFirst;
+    }
+    tris.push_back(t);
+    i += k + 1;
+  }
+  FreeDynArr(&pieces);
+  for (const auto& t : tris) {
+    for (int j = 0; j < 3 && whole; j++) {
+      const int32_t a = t[static_cast<size_t>(2 * j)], b = t[static_cast<size_t>(2 * j) + 1];
+      auto side = std::find_if(sides.begin(), sides.end(), [&](const Side& sd) { return sd.from == a && sd.to == b; });
+      if (side != sides.end()) {
+        side->uses++;
+        continue;
+      }
+      auto d = std::find_if(diagonals.begin(), diagonals.end(), [&](const Diagonal& dg) {
+        return (dg.a == a && dg.b == b) || (dg.a == b && dg.b == a);
+      });
+      if (d == diagonals.end()) {
+        diagonals.push_back(Diagonal{a, b, 1});
+      } else {
+        d->uses++;
+      }
+    }
+  }
+  for (const Side& sd : sides) whole = whole && sd.uses == 1;
+  for (const Diagonal& dg : diagonals) whole = whole && dg.uses == 2;
+  if (!whole || tris.empty()) return add(n, refs) ? 0 : kFail;
+  ModelEdge* ep;
+  const int16_t pen = procs.getEdge(&ep, edgeBase + std::abs(sides.front().ref))->color;
+  std::vector<int32_t> diagonalRef(diagonals.size(), 0);
+  for (size_t k = 0; k < diagonals.size(); k++) {
+    const int32_t e = procs.addEdge(pen, diagonals[k].a, diagonals[k].b, -2, -2, 2, st);
+    if (e < 0) return kFail;
+    diagonalRef[k] = e + 1;
+  }
+  for (const auto& t : tris) {
+    int32_t tri[3];
+    for (int j = 0; j < 3; j++) {
+      const int32_t a = t[static_cast<size_t>(2 * j)], b = t[static_cast<size_t>(2 * j) + 1];
+      tri[j] = 0;
+      for (const Side& sd : sides) {
+        if (sd.from == a && sd.to == b) tri[j] = sd.ref;
+      }
+      for (size_t k = 0; k < diagonals.size() && tri[j] == 0; k++) {
+        if (diagonals[k].a == a && diagonals[k].b == b) tri[j] = diagonalRef[k];
+        if (diagonals[k].a == b && diagonals[k].b == a) tri[j] = -diagonalRef[k];
+      }
+    }
+    if (!add(3, tri)) return kFail;
+  }
+  return 0;
+}
 
 int16_t ExtrudeFaceRegion(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t matHoriz, int16_t matEnds,
                           double t, bool* isPlainRect, double xStart, double xEnd, double height,

@@ -35,6 +35,15 @@ struct WallBodyProcs {
 extern const WallBodyProcs kModelBodyProcs;
 extern const WallBodyProcs kTempBodyProcs;
 
+// Adds the face of a curved wall's strip (n signed edge references, 0 between contours) with
+// status 2 and links it into its edges, the edge array in read and write mode meanwhile. A face of
+// more than four references that is not convex is first split into triangles (the sweep of
+// geom/polygon_decomp.h) joined by new edges of status 2; when the pieces do not use every reference
+// exactly once, or the split fails, the face is added whole. word is the polygon's first word; flag is
+// kept for the callers' argument order. 0, or -1111 (a writer failed).
+int16_t AddFacetPgon(int16_t material, int32_t word, int32_t vect, int32_t n, const int32_t* refs, int16_t flag,
+                     const WallBodyProcs& procs, BodyBuildState* st);
+
 // Openings are records of four doubles (x1, z1, x2, z2) in the wall's length and height; holeFlags
 // gives one flag byte per opening (see the face region) or is nullptr. Cuts are records of four
 // doubles (a, b, c, d): the side where a x + b y + c z > d is removed. 0, or -1111 (region arrays,

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_store.h"
+#include "base/big_arrays.h"
 #include "body_measure.h"
 #include "geom/geom_types.h"
 #include "geom/transformations.h"
@@ -77,6 +80,50 @@ TEST_F(CurvedRegionTest, PiecesWithOpeningsAreClosedOutwardFacetedSolids) {
       EXPECT_EQ(b.Pgon(b.Edge(e).pgon1).status, 2);
       EXPECT_EQ(b.Pgon(b.Edge(e).pgon2).status, 2);
     }
+  }
+}
+
+TEST_F(CurvedRegionTest, TheModelsEdgeModeIsPutBackAfterTheFacesAreLinked) {
+  // The faces are linked into their edges through the model's accessor with the edge array in read
+  // and write mode; afterwards the array has the mode it had before, not read-only.
+  const double window[4] = {1, 1, 2.5, 2};
+  for (int16_t before : {kBigArrSeqWrite, kBigArrReadWrite}) {
+    ResetModel3D();
+    ResetBody3D(&st_);
+    st_.modelKind = 2;
+    m3d::SetEdgeMode(before);
+    ASSERT_EQ(MakeWallWithHoles(1, 2, 3, 4, 5, 3, 0, 4, 4, 0, 0.3, 5, 36, 15, 15, 15, 15, 1, window, nullptr, 0,
+                                nullptr, nullptr, &st_),
+              0);
+    EXPECT_EQ(m3d::PrimArr(m3d::kArrEdge)->accMode, before);
+  }
+  m3d::SetEdgeMode(kBigArrReadWrite);
+}
+
+TEST_F(CurvedRegionTest, AStripAroundAWindowIsSplitIntoConvexPieces) {
+  // The window lies inside one facet: that facet's strip holds it as a hole and is split into
+  // triangles joined by soft edges; a piece without openings has only convex strips to add whole.
+  struct Case {
+    std::vector<double> holes;
+    bool split;
+  };
+  for (const Case& c : {Case{{1.0, 1, 1.2, 2}, true}, Case{{}, false}}) {
+    ASSERT_EQ(Make(c.holes, 0, 4, 4, 0, 0.3, 5, 36), 0);
+    const BodyItems b = ItemsOf(st_);
+    int triangles = 0;
+    for (int32_t p = 0; p < b.Pgons(); p++) {
+      if (b.Pgon(p).status != 2) continue;
+      const std::vector<int32_t> refs = b.Refs(p);
+      EXPECT_EQ(std::count(refs.begin(), refs.end(), 0), 0) << "a face of the strips with a hole: " << p;
+      triangles += refs.size() == 3 ? 1 : 0;
+    }
+    EXPECT_EQ(triangles > 0, c.split);
+    const BodyMeasure m = MeasureBody(b);
+    EXPECT_TRUE(m.closed);
+    EXPECT_TRUE(m.linksAgree);
+    EXPECT_TRUE(m.normalsAgree);
+    const double area = c.holes.empty() ? 12 : 12 - 0.2;
+    EXPECT_NEAR(m.volume, area * (0.3 - 0.09 / 10), area * 0.3 * 0.01);
   }
 }
 

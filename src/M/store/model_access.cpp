@@ -258,6 +258,23 @@ void SetModelModes(int16_t mode) {
 
 int16_t NoAccessMode(int16_t mode) { return mode; }
 
+namespace {
+// The edge array's mode before SetArrayAccessMode(3); 0 none remembered.
+int16_t gEdgeModeBefore = 0;
+}  // namespace
+
+void SetArrayAccessMode(int16_t mode) {
+  BigArray* a = Arr(kArrEdge, false);
+  if (a == nullptr) return;
+  if (mode == kBigArrReadWrite) {
+    if (gEdgeModeBefore == 0) gEdgeModeBefore = a->accMode;
+    SetArrMode(kArrEdge, false, kBigArrReadWrite);
+    return;
+  }
+  SetArrMode(kArrEdge, false, gEdgeModeBefore != 0 ? gEdgeModeBefore : mode);
+  gEdgeModeBefore = 0;
+}
+
 // ---- Arrays made on demand ----
 
 namespace {

@@ -119,6 +119,12 @@ void SetBextMode(int16_t mode);
 void SetCurBextMode(int16_t mode);
 void SetModelModes(int16_t mode);
 int16_t NoAccessMode(int16_t mode);
+// The access mode of the model's edge array around a step that writes edge records through an
+// accessor (the wall builders linking polygons into their edges): 3 makes it read and write,
+// remembering the mode in force; 1 (any other mode) puts the remembered mode back, or sets the mode
+// given when nothing is remembered. Putting the earlier mode back rather than leaving the array
+// read-only keeps later writes through the accessors marked for a paged array's scratch file.
+void SetArrayAccessMode(int16_t mode);
 
 // ---- Arrays made on demand ----
 

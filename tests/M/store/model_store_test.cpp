@@ -279,6 +279,22 @@ TEST_F(ModelStore, NamedModeWordsReachTheirArrays) {
   }
 }
 
+TEST_F(ModelStore, TheEdgeModeAroundAnAccessorWriteComesBack) {
+  // Whatever mode the edge array had before the write step is put back afterwards: a builder that
+  // left it read-only would have later writes through the accessors go unmarked.
+  for (int16_t before : {kBigArrRead, kBigArrSeqWrite, kBigArrReadWrite}) {
+    SetEdgeMode(before);
+    SetArrayAccessMode(kBigArrReadWrite);
+    EXPECT_EQ(PrimArr(kArrEdge)->accMode, kBigArrReadWrite);
+    SetArrayAccessMode(kBigArrReadWrite);  // a nested step keeps the first mode remembered
+    SetArrayAccessMode(kBigArrRead);
+    EXPECT_EQ(PrimArr(kArrEdge)->accMode, before) << before;
+  }
+  SetArrayAccessMode(kBigArrRead);  // nothing remembered: the mode given
+  EXPECT_EQ(PrimArr(kArrEdge)->accMode, kBigArrRead);
+  SetEdgeMode(kBigArrReadWrite);
+}
+
 TEST_F(ModelStore, SecondaryArraysStartAsCopiesOfBodiesAndFoldBack) {
   ModelBody b{};
   b.type = 7;
