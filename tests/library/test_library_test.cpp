@@ -141,7 +141,7 @@ TEST_F(TestLibrary, TheCommittedDefinitionPartIsWhatTheWriterWrites) {
   }
 }
 
-// The same for the cut libraries (MX_WRITE_TEST_CUTS, MX_WRITE_TEST_NOTCH).
+// The same for the cut libraries (MX_WRITE_TEST_CUTS, MX_WRITE_TEST_NOTCH, MX_WRITE_TEST_ARC_WALL).
 TEST_F(TestLibrary, TheCommittedCutPartsAreWhatTheWriterWrites) {
   struct CutLibrary {
     const char* folder;
@@ -152,7 +152,9 @@ TEST_F(TestLibrary, TheCommittedCutPartsAreWhatTheWriterWrites) {
   };
   for (const CutLibrary& lib :
        {CutLibrary{"cuts", "MX_WRITE_TEST_CUTS", WriteTestCutLibrary, TestCutParts(), TestCutLibraryPath()},
-        CutLibrary{"notch", "MX_WRITE_TEST_NOTCH", WriteTestNotchLibrary, TestNotchParts(), TestNotchLibraryPath()}}) {
+        CutLibrary{"notch", "MX_WRITE_TEST_NOTCH", WriteTestNotchLibrary, TestNotchParts(), TestNotchLibraryPath()},
+        CutLibrary{"arcwall", "MX_WRITE_TEST_ARC_WALL", WriteTestArcWallLibrary, TestArcWallParts(),
+                   TestArcWallLibraryPath()}}) {
     const int32_t dir = Folder(lib.folder);
     ASSERT_EQ(lib.write(vol_, dir), 0);
     if (const char* out = std::getenv(lib.env)) {

@@ -3,11 +3,13 @@
 // smaller slab on top; another's is a box with a square hole of the slab's size that its 3D script
 // cuts through it (CUTPOLY), so the hole's edges show only when the cut was made; a third's is a thin
 // box with a picture lying where the slab would be; a fourth's a box with a slot across its top
-// (CUTSHAPE), whose sides show only when that cut was made.
+// (CUTSHAPE), whose sides show only when that cut was made; a fifth's a curved wall whose slanted
+// start is cut by a slab.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
@@ -26,13 +28,28 @@ using e2e::Then;
 
 constexpr int16_t kObjectTool = 7;
 
+// A rectangle of the plan, relative to the placed part's origin, whose ink is counted before and
+// after the part is placed.
+struct Probe {
+  const char* name;
+  double x0, y0, x1, y1;
+};
+
 // The slab on top, or the hole, spans (0.5, 0.25) to (1.5, 0.75): its left edge is drawn only by the
 // projection, as is the box's left edge at x = 0 (the stored outline has the bottom and the right
 // edges). The middle of the slab or the hole stays empty.
+const std::vector<Probe> kBoxProbes = {
+    {"inner edge", 0.46, 0.42, 0.54, 0.58}, {"box edge", -0.04, 0.42, 0.04, 0.58}, {"empty", 0.8, 0.4, 1.2, 0.6}};
+// The arc wall's slanted start runs from (0, 0) to its second face at about (0.866, 0.609); uncut, the
+// wall would start square to its arcs, along x = 0 from y 0 to 0.5.
+const std::vector<Probe> kArcWallProbes = {{"slanted end", 0.40, 0.27, 0.47, 0.34},
+                                           {"square end", -0.04, 0.15, 0.04, 0.35}};
+const std::vector<Probe>* gProbes = &kBoxProbes;
+
 void NoteInk(const std::string& key, Coord p) {
-  Finding(key + " inner edge", e2e::InkIn(Coord{p.x + 0.46, p.y + 0.42}, Coord{p.x + 0.54, p.y + 0.58}));
-  Finding(key + " box edge", e2e::InkIn(Coord{p.x - 0.04, p.y + 0.42}, Coord{p.x + 0.04, p.y + 0.58}));
-  Finding(key + " empty", e2e::InkIn(Coord{p.x + 0.8, p.y + 0.4}, Coord{p.x + 1.2, p.y + 0.6}));
+  for (const Probe& pr : *gProbes) {
+    Finding(key + " " + pr.name, e2e::InkIn(Coord{p.x + pr.x0, p.y + pr.y0}, Coord{p.x + pr.x1, p.y + pr.y1}));
+  }
 }
 
 void PlaceThePart() {
@@ -63,13 +80,22 @@ void PlaceThePart() {
 
 class LibProjectProgramTest : public e2e::ProgramTest {
  protected:
-  void PlaceFrom(const std::string& library, const std::string& title) {
+  void TearDown() override {
+    gProbes = &kBoxProbes;
+    e2e::ProgramTest::TearDown();
+  }
+  e2e::RunResult Place(const std::string& library, const std::string& title) {
     e2e::RunOptions options;
     options.libraryFolders = {library};
     const e2e::RunResult r = Run(PlaceThePart, options);
-    ASSERT_TRUE(r.exited) << r.Describe();
-    ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
+    EXPECT_TRUE(r.exited) << r.Describe();
+    EXPECT_EQ(r.Int("objects"), 1) << r.Describe();
     EXPECT_EQ(r.Get("object part"), title);
+    return r;
+  }
+  void PlaceFrom(const std::string& library, const std::string& title) {
+    const e2e::RunResult r = Place(library, title);
+    if (HasFailure()) return;
     EXPECT_GT(r.Int("after inner edge"), r.Int("before inner edge")) << r.Describe();
     EXPECT_GT(r.Int("after box edge"), r.Int("before box edge")) << r.Describe();
     EXPECT_EQ(r.Int("after empty"), r.Int("before empty")) << r.Describe();
@@ -85,6 +111,16 @@ TEST_F(LibProjectProgramTest, APartsScriptCutsAHoleThroughItsBody) { PlaceFrom(T
 // "Test Notch" cuts a slot across its top with a bounded cut (CUTSHAPE): the slot's sides show where
 // the hole's left edge would, and its floor is as empty as the hole's middle.
 TEST_F(LibProjectProgramTest, APartsScriptCutsASlotAcrossItsTop) { PlaceFrom(TestNotchLibraryPath(), "Test Notch"); }
+
+// "Test Arc Wall" is a curved wall whose start is slanted: its end slab cuts the wall's body (the
+// bounded cut), so the top view shows the slanted start and nothing where an uncut start would be.
+TEST_F(LibProjectProgramTest, APartsCurvedWallShowsItsSlantedStart) {
+  gProbes = &kArcWallProbes;
+  const e2e::RunResult r = Place(TestArcWallLibraryPath(), "Test Arc Wall");
+  if (HasFailure()) return;
+  EXPECT_GT(r.Int("after slanted end"), r.Int("before slanted end")) << r.Describe();
+  EXPECT_EQ(r.Int("after square end"), r.Int("before square end")) << r.Describe();
+}
 
 // "Test Pedestal" stores the plinth's model as binary 3D data; its 3D script is only BINARY, so the
 // slab's edges show only when the stored model was replayed.

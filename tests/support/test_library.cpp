@@ -108,6 +108,14 @@ const PartText kNotchTexts[] = {
      "ADDZ height / 2\nADDX A / 4\nCUTSHAPE A / 2\nDEL 2\nBLOCK A, B, height\nCUTEND\n"},
 };
 
+// The arc-wall library: "Test Arc Wall", whose 3D script is a curved wall (BWALL_, radius 4, 0.5
+// thick) whose start is slanted: its first face starts at arc length 0, its second at 1.0, so the
+// wall's start is cut by the bounded slab of the curved walls; the 2D script is its top view.
+const PartText kArcWallTexts[] = {
+    {2.0, 1.0, "height", 0.75, "finish", "Oak", "PROJECT2 3, 270, 2\n",
+     "BWALL_ 1, 1, 1, height, 0, 1.8, 1.8, 1.0, 0.5, 4, 15, 15, 15, 15, 0, 0\n"},
+};
+
 // The macro library: "Test Shelf", whose 2D script calls the macro "Test Bracket" (by its file name
 // without the extension); the macro draws a line across the shelf's middle, where its stored outline
 // draws nothing. Beside them the master script MASTER_QZL.qzl, which every library load runs.
@@ -367,6 +375,17 @@ int16_t WriteTestNotchLibrary(int16_t vRefNum, int32_t dirId) {
 }
 
 std::string TestNotchLibraryPath() { return DataPath("library_notch"); }
+
+const std::vector<TestLibPart>& TestArcWallParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Arc Wall.mpo", "Test Arc Wall", 3, 22}};
+  return kParts;
+}
+
+int16_t WriteTestArcWallLibrary(int16_t vRefNum, int32_t dirId) {
+  return WriteParts(TestArcWallParts(), kArcWallTexts, vRefNum, dirId);
+}
+
+std::string TestArcWallLibraryPath() { return DataPath("library_arc_wall"); }
 
 const std::vector<TestLibPart>& TestMacroParts() {
   static const std::vector<TestLibPart> kParts = {{"Test Shelf.mpo", "Test Shelf", 3, 22},

@@ -87,6 +87,14 @@ const std::vector<TestLibPart>& TestNotchParts();
 int16_t WriteTestNotchLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestNotchLibraryPath();
 
+// A library of one object, "Test Arc Wall": 2 by 1, its 3D script a curved wall (BWALL_: radius 4,
+// 0.5 thick, height 0.75) from arc length 0 to 1.8 whose second face starts at 1.0, a slanted start
+// cut by the curved walls' end slab; its 2D script PROJECT2 3, 270, 2. tests/data/library_arc_wall/
+// holds it as written here (MX_WRITE_TEST_ARC_WALL names a folder to write it to again).
+const std::vector<TestLibPart>& TestArcWallParts();
+int16_t WriteTestArcWallLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestArcWallLibraryPath();
+
 // The macro library: "Test Shelf", an object whose 2D script calls the macro part "Test Bracket",
 // and the master script MASTER_QZL.qzl (tests/data/library_macros/).
 const std::vector<TestLibPart>& TestMacroParts();
