@@ -27,6 +27,14 @@ using namespace cut_test_bodies;
 
 const CutSource kCurrent{GetCurBody, GetCurPgon, GetCurPedg, GetCurEdge, GetCurVert, GetCurVect, GetCurBext};
 
+// What a slab leaves of a body and what lies inside it (SplitBySlab).
+struct SlabSplit {
+  double outside = 0, inside = 0;
+  bool closedOutside = false, closedInside = false;
+};
+
+CutRec Plane(double a, double b, double c, double d);
+
 int gReports = 0;
 int16_t CountReport(int16_t, int32_t) {
   gReports++;
@@ -59,6 +67,26 @@ class Robust : public ::testing::Test {
     const ReadMesh m = ReadBody(kCurrent, body);
     *closed = IsClosed(m);
     return (m.body.status & kBodyDeleted) != 0 ? 0.0 : Volume(m);
+  }
+  // The volumes a slab leaves of the body (outside) and keeps of it when the complement of each of its
+  // faces is removed (inside: behind the main plane, before the second, beyond the depth), with
+  // whether each part came out closed. The slab is a far-sided one when farSide.
+  SlabSplit SplitBySlab(const Mesh& body, Coord3D p, Coord3D n1, Coord3D n2, double depth, bool farSide) {
+    std::vector<CutRec> slab(1);
+    if (farSide) {
+      InitBoundedCutRec(&slab[0], n1.x, n1.y, n1.z, p.x, p.y, p.z, n2.x, n2.y, n2.z, depth);
+    } else {
+      InitOpenBoundedCutRec(&slab[0], n1.x, n1.y, n1.z, p.x, p.y, p.z, n2.x, n2.y, n2.z);
+    }
+    const CutRec& s = slab[0];
+    std::vector<CutRec> faces;
+    faces.push_back(Plane(-s.a, -s.b, -s.c, -s.d));
+    faces.push_back(Plane(-s.normal2.x, -s.normal2.y, -s.normal2.z, -s.d2));
+    if (farSide) faces.push_back(Plane(s.normal2.x, s.normal2.y, s.normal2.z, s.d2 + s.depth));
+    SlabSplit r;
+    r.outside = VolumeAfter(body, slab, &r.closedOutside);
+    r.inside = VolumeAfter(body, faces, &r.closedInside);
+    return r;
   }
 };
 
@@ -159,29 +187,14 @@ TEST_F(Robust, ASlabAndTheBodysPartInsideItAddUp) {
   std::uniform_real_distribution<double> u(-1, 1);
   const Mesh box = BoxMesh(0, 0, 0, 1, 1, 1);
   for (int i = 0; i < 25; i++) {
-    const bool farSide = i % 2 == 0;
-    std::vector<CutRec> slab(1);
     const Coord3D p{0.5 + 0.4 * u(rng), 0.5 + 0.4 * u(rng), 0.5 + 0.4 * u(rng)};
-    Coord3D n1{u(rng), u(rng), u(rng) + 2};
-    Coord3D n2{u(rng) + 2, u(rng), u(rng)};
+    const Coord3D n1{u(rng), u(rng), u(rng) + 2};
+    const Coord3D n2{u(rng) + 2, u(rng), u(rng)};
     const double depth = 0.2 + 0.3 * (u(rng) + 1);
-    if (farSide) {
-      InitBoundedCutRec(&slab[0], n1.x, n1.y, n1.z, p.x, p.y, p.z, n2.x, n2.y, n2.z, depth);
-    } else {
-      InitOpenBoundedCutRec(&slab[0], n1.x, n1.y, n1.z, p.x, p.y, p.z, n2.x, n2.y, n2.z);
-    }
-    const CutRec& s = slab[0];
-    // Removing the complement of each face: behind the main plane, before the second, beyond the depth.
-    std::vector<CutRec> faces;
-    faces.push_back(Plane(-s.a, -s.b, -s.c, -s.d));
-    faces.push_back(Plane(-s.normal2.x, -s.normal2.y, -s.normal2.z, -s.d2));
-    if (farSide) faces.push_back(Plane(s.normal2.x, s.normal2.y, s.normal2.z, s.d2 + s.depth));
-    bool closedA = false, closedB = false;
-    const double outside = VolumeAfter(box, slab, &closedA);
-    const double inside = VolumeAfter(box, faces, &closedB);
-    EXPECT_TRUE(closedA || outside == 0) << i;
-    EXPECT_TRUE(closedB || inside == 0) << i;
-    EXPECT_NEAR(outside + inside, 1.0, 1e-9) << "slab " << i;
+    const SlabSplit r = SplitBySlab(box, p, n1, n2, depth, i % 2 == 0);
+    EXPECT_TRUE(r.closedOutside || r.outside == 0) << i;
+    EXPECT_TRUE(r.closedInside || r.inside == 0) << i;
+    EXPECT_NEAR(r.outside + r.inside, 1.0, 1e-9) << "slab " << i;
   }
 }
 
@@ -193,30 +206,18 @@ TEST_F(Robust, SlabsThroughAConcaveBodyAndItsPartInsideAddUp) {
   const Mesh block = UBlock();
   int cut = 0;
   for (int i = 0; i < 60; i++) {
-    const bool farSide = i % 2 == 0;
-    std::vector<CutRec> slab(1);
     const Coord3D p{1.5 + 1.4 * u(rng), 1.5 + 1.4 * u(rng), 0.5 + 0.4 * u(rng)};
     const double a = 3.1416 * u(rng), b = a + 1.5708 + 0.6 * u(rng);
     const Coord3D n1{std::cos(a), std::sin(a), 0.3 * u(rng)};
     const Coord3D n2{std::cos(b), std::sin(b), 0.3 * u(rng)};
     const double depth = 0.3 + 1.2 * (u(rng) + 1);
-    if (farSide) {
-      InitBoundedCutRec(&slab[0], n1.x, n1.y, n1.z, p.x, p.y, p.z, n2.x, n2.y, n2.z, depth);
-    } else {
-      InitOpenBoundedCutRec(&slab[0], n1.x, n1.y, n1.z, p.x, p.y, p.z, n2.x, n2.y, n2.z);
-    }
-    const CutRec& s = slab[0];
-    std::vector<CutRec> faces;
-    faces.push_back(Plane(-s.a, -s.b, -s.c, -s.d));
-    faces.push_back(Plane(-s.normal2.x, -s.normal2.y, -s.normal2.z, -s.d2));
-    if (farSide) faces.push_back(Plane(s.normal2.x, s.normal2.y, s.normal2.z, s.d2 + s.depth));
-    bool closedA = false, closedB = false;
-    const double outside = VolumeAfter(block, slab, &closedA);
-    const double inside = VolumeAfter(block, faces, &closedB);
-    EXPECT_TRUE(closedA || outside == 0) << i;
-    EXPECT_TRUE(closedB || inside == 0) << i;
-    EXPECT_NEAR(outside + inside, 7.0, 1e-9) << "slab " << i;
-    cut += (outside > 1e-9 && inside > 1e-9) ? 1 : 0;
+    const SlabSplit r = SplitBySlab(block, p, n1, n2, depth, i % 2 == 0);
+    EXPECT_TRUE(r.closedOutside || r.outside == 0) << i;
+    EXPECT_TRUE(r.closedInside || r.inside == 0) << i;
+    EXPECT_NEAR(r.outside + r.inside, 7.0, 1e-9) << "slab " << i;
+    cut += (r.outside > 1e-9 && r.inside > 1e-9) ? 1 : 0;
+    EXPECT_EQ(gReports, 0) << "the walk and the repair report nothing: slab " << i;
+    gReports = 0;
   }
   EXPECT_GT(cut, 30);
 }

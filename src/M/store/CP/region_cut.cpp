@@ -835,8 +835,11 @@ ModelEdge* PathEdgeOrTarget(ModelEdge** out, int32_t ind) {
   const RegionRun& run = *gPathRun;
   const int32_t k = ind - run.ctx.edge.first - gPathL;
   if (k < 0) return run.dst.edge(out, ind);
-  const BoundedPathEdge& pe = run.W.path[static_cast<size_t>(k)];
-  gPathEdge = ModelEdge{0, 0, pe.v1, pe.v2, -1, -1};
+  gPathEdge = ModelEdge{};
+  if (k < static_cast<int32_t>(run.W.path.size())) {
+    const BoundedPathEdge& pe = run.W.path[static_cast<size_t>(k)];
+    gPathEdge = ModelEdge{0, 0, pe.v1, pe.v2, -1, -1};
+  }
   *out = &gPathEdge;
   return &gPathEdge;
 }
