@@ -29,6 +29,7 @@
 #include "library/par_lists.h"
 #include "library/room_settings.h"
 #include "settings/dialogs/tool_settings_dlg.h"
+#include "shell/settings_handover.h"
 #include "settings/elem_settings.h"
 #include "settings/lib_default_recs.h"
 #include "tools/opening_place.h"
@@ -458,4 +459,6 @@ bool ChLamp(int32_t mode, int32_t editable, int32_t prime, const SettingsOverrid
 void InstallLibSettingsApply() {
   SetLibApplyHooks(LibApplyHooks{ChWind, ChDoor, ChObject, ChLamp, ChRoom_Elem});
   SetLibToolSettingsProc(LibToolSettings);
+  // The settings-dialog library asks for the part pop-up's entries through slot 16.
+  ZuntCallbackTable().objSelCallBack = ObjSelCallBack;
 }

@@ -4,14 +4,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/cursors.h"
 #include "base/memory_blocks.h"
 #include "base/story_lookups.h"
+#include "base/string_lists.h"
+#include "base/file_layer.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "dialogs/dialog_utils.h"
+#include "dialogs/files/file_dialogs.h"
 #include "dialogs/font_menus.h"
 #include "dialogs/number_fields.h"
 #include "library/lib_par_list.h"
@@ -76,39 +81,34 @@ bool IsPartOfKind(int32_t index, int16_t kind) {
   return info.kind == kind && (info.flags & kLibPartMissing) == 0;
 }
 
-void ShowKindName(int16_t item, int16_t kind) {
-  const int16_t index = kind == 1 ? 1 : kind == 2 ? 3 : kind == 3 ? 5 : 6;
-  tb::Str255 name{}, tail{};
-  tb::GetIndString(name, kKindNames, index);
-  tb::GetIndString(tail, kLibDlgTexts, 1);
-  char text[600];
-  std::snprintf(text, sizeof text, "%.*s%.*s", name[0], reinterpret_cast<const char*>(name + 1), tail[0],
-                reinterpret_cast<const char*>(tail + 1));
-  SetDItemText(item, text);
+std::string IndString(int16_t id, int16_t index) {
+  tb::Str255 s{};
+  tb::GetIndString(s, id, index);
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
 }
 
-// Fills the part pop-up's menu and shows the chosen part's entry.
-void ShowLibPartPopup(int16_t item, LibPartMenu* menu, int32_t part) {
-  std::string texts;
-  for (int16_t e = 1; e <= menu->count; ++e) {
-    LoadedLibPartInfo info{};
-    GetLoadedLibPart(menu->parts[e], &info);
-    texts += info.title;
-    texts += '\0';
+// The kind's name and its none-text (empty for kinds without a "none" entry).
+std::string KindName(int16_t kind) {
+  switch (kind) {
+    case kLibKindDoor: return IndString(kKindNames, 1);
+    case 2: return IndString(kKindNames, 3);
+    case kLibKindObject: return IndString(kKindNames, 5);
+    case 4: return IndString(kKindNames, 6);
+    case kLibKindRoomStamp: return IndString(kKindNames, 7);
+    default: return std::string();
   }
-  if (menu->withNone) {
-    tb::Str255 none{};
-    tb::GetIndString(none, kKindNames, menu->kind == 1 ? 2 : 4);
-    texts.append(reinterpret_cast<const char*>(none + 1), none[0]);
-    texts += '\0';
+}
+std::string NoneText(int16_t kind) {
+  switch (kind) {
+    case kLibKindDoor: return IndString(kKindNames, 2);
+    case 2: return IndString(kKindNames, 4);
+    case kLibKindRoomStamp: return IndString(kKindNames, 8);
+    default: return std::string();
   }
-  const int16_t entries = static_cast<int16_t>(menu->count + (menu->withNone ? 1 : 0));
-  tb::Handle block = NewHdl(static_cast<int32_t>(texts.size()));
-  if (block != nullptr && !texts.empty()) std::memcpy(*block, texts.data(), texts.size());
-  if (block != nullptr) FillPopupFromTexts(item, entries, block);
-  SetDItemMax(item, std::max<int16_t>(entries, 1));
-  const int16_t entry = LibPartMenuEntry(*menu, part);
-  SetDItemValue(item, false, entry > 0 ? entry : 1);
+}
+
+void ShowKindName(int16_t item, int16_t kind) {
+  SetDItemText(item, (KindName(kind) + IndString(kLibDlgTexts, 1)).c_str());
 }
 
 // The nominal sizes and whether they may be edited (a size whose nominal value is below 0.0001 is
@@ -184,29 +184,6 @@ bool CheckLibPartUsable(int32_t partIndex, bool initial) {
     return false;
   }
   return true;
-}
-
-void BuildLibPartMenu(int16_t kind, LibPartMenu* menu) {
-  std::memset(menu, 0, sizeof *menu);
-  menu->kind = kind;
-  menu->withNone = kind == 1 || kind == 2;
-  constexpr int16_t kMax = static_cast<int16_t>(sizeof menu->parts / sizeof menu->parts[0]) - 1;
-  for (int32_t i = 1; i <= CountLoadedLibParts() && menu->count < kMax; ++i) {
-    if (IsPartOfKind(i, kind)) menu->parts[++menu->count] = i;
-  }
-}
-
-int16_t LibPartMenuEntry(const LibPartMenu& menu, int32_t partIndex) {
-  if (partIndex <= 0) return menu.withNone ? static_cast<int16_t>(menu.count + 1) : 0;
-  for (int16_t e = 1; e <= menu.count; ++e) {
-    if (menu.parts[e] == partIndex) return e;
-  }
-  return 0;
-}
-
-int32_t LibPartOfMenuEntry(const LibPartMenu& menu, int16_t entry) {
-  if (entry >= 1 && entry <= menu.count) return menu.parts[entry];
-  return 0;
 }
 
 SettingsMask OpeningHeightBits(bool height, bool sill, bool head) {
@@ -380,7 +357,6 @@ namespace {
 
 struct SymbDlg {
   LibSetDlgState state;
-  LibPartMenu menu;
   ParChangeFlags flags;
   Nominal nominal;
   double scaleA = 1.0, scaleB = 1.0;
@@ -509,9 +485,8 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
   SetDItemValue(kSFlag54, false, in.name.flags[1]);
   SetDItemValue(kSFlag55, false, in.name.flags[2]);
   NewParList(&d->state, ParListItems{kSParList, kSParBase, kSParBase, kSParBase, kSParBase});
-  BuildLibPartMenu(kind, &d->menu);
   d->chosen = *partIndex;
-  ShowLibPartPopup(kSPart, &d->menu, d->chosen);
+  ShowLibPartName(kind, d->chosen, kSPart);
   if (!SwitchLibPart(d, kind, d->chosen, true, elemPars, in)) SwitchLibPart(d, kind, 0, true, elemPars, in);
   EnableSettingsOK(kSLayers, layers, kSymbLayerType, selCount, editCount);
   SetDItemDrawProc(kSPreview, DrawSymbPreview);
@@ -526,10 +501,15 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
         d->chosen = part;
         d->partChosen = true;
       }
-      ShowLibPartPopup(kSPart, &d->menu, d->chosen);
+      ShowLibPartName(kind, d->chosen, kSPart);
     };
     switch (hit) {
-      case kSPart: choose(LibPartOfMenuEntry(d->menu, static_cast<int16_t>(GetDItemLong(kSPart)))); break;
+      case kSPart: {
+        int32_t part = d->chosen;
+        if (DoLibPartPopup(kSPart, kind, &part)) choose(part);
+        ShowLibPartName(kind, d->chosen, kSPart);
+        break;
+      }
       case kSNext:
       case kSPrev: {
         const int32_t next = hit == kSNext ? NextLibPartOfKind(kind, d->chosen) : PrevLibPartOfKind(kind, d->chosen);
@@ -622,6 +602,7 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
     if (parFlags != nullptr) *parFlags = d->flags;
   }
   gSymb = nullptr;
+  FreeLibPartMenu();
   DoneLibSetDlgState(&d->state);
   CloseSettingsDlg(&layers);
   delete d;
@@ -634,7 +615,6 @@ namespace {
 
 struct OpeningDlg {
   LibSetDlgState state;
-  LibPartMenu menu;
   ParChangeFlags flags;
   int32_t chosen = 0;
   bool partChosen = false;
@@ -770,9 +750,8 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
   ShowInsetMode(d, d->insetMode);
   for (int16_t item : {kOHeight, kOSill, kOHead}) SetDItemProc(item, OpeningHeightProc);
   NewParList(&d->state, ParListItems{kOParList, kOParBase, kOParBase, kOParBase, kOParBase});
-  BuildLibPartMenu(kind, &d->menu);
   d->chosen = *partIndex;
-  ShowLibPartPopup(kOPart, &d->menu, d->chosen);
+  ShowLibPartName(kind, d->chosen, kOPart);
   if (!SwitchOpeningPart(d, kind, d->chosen, true, elemPars, in)) SwitchOpeningPart(d, kind, 0, true, elemPars, in);
   ShowFlagRadios(in.flags);
   // Turning around is a change of placed openings, not a setting of the tool.
@@ -796,10 +775,15 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
         d->chosen = part;
         d->partChosen = true;
       }
-      ShowLibPartPopup(kOPart, &d->menu, d->chosen);
+      ShowLibPartName(kind, d->chosen, kOPart);
     };
     switch (hit) {
-      case kOPart: choose(LibPartOfMenuEntry(d->menu, static_cast<int16_t>(GetDItemLong(kOPart)))); break;
+      case kOPart: {
+        int32_t part = d->chosen;
+        if (DoLibPartPopup(kOPart, kind, &part)) choose(part);
+        ShowLibPartName(kind, d->chosen, kOPart);
+        break;
+      }
       case kONoPart: choose(0); break;
       case kONext:
       case kOPrev: {
@@ -921,6 +905,7 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
     *marker->textSize = savedSize, *marker->textAngle = savedAngle;
   }
   gOpening = nullptr;
+  FreeLibPartMenu();
   DoneLibSetDlgState(&d->state);
   CloseDlg();
   delete d;
@@ -1027,4 +1012,316 @@ bool IsMenuTextName(const unsigned char* name) {
     if (name[i] < 0x20 || name[i] == 0x7F) return false;
   }
   return true;
+}
+
+// ---- The part pop-up ----
+
+namespace {
+
+constexpr uint16_t kEntryCommand = 0x00C0, kEntrySeparator = 0x8000, kEntryFolder = 0x0068, kEntryPath = 0x00E8,
+                   kEntryFirstPart = 0x0100, kEntryLastPart = 0x0200, kEntryNoChoice = 0x0008;
+constexpr int16_t kTextSize = 64;
+
+tb::Handle gPartMenu = nullptr;  // LibPartMenuHeader, then LibPartMenuItem entries
+// The pop-up's items: the menu entry each one stands for.
+std::vector<int16_t> gPopupEntries;
+
+void CopyText(char* to, const char* from) {
+  std::memset(to, 0, kTextSize);
+  if (from != nullptr) std::memcpy(to, from, std::min<size_t>(std::strlen(from), kTextSize - 1));
+}
+
+std::string Formatted(int16_t index, const std::string& param) {
+  char out[512] = {};
+  SubstParamText(IndString(kLibDlgTexts, index).c_str(), param.c_str(), "", "", "", out);
+  return out;
+}
+
+LibPartMenuItem Entry(int16_t code, uint16_t flags, const std::string& text, const std::string& second) {
+  LibPartMenuItem e{};
+  e.code = code;
+  e.flags = flags;
+  CopyText(e.text, text.c_str());
+  CopyText(e.second, second.c_str());
+  return e;
+}
+
+// The name of a folder; empty when it cannot be found.
+std::string FolderName(int16_t volume, int32_t folderId) {
+  unsigned char name[256] = {};
+  tb::CInfoPBRec pb{};
+  pb.dirInfo.ioNamePtr = name;
+  pb.dirInfo.ioVRefNum = volume;
+  pb.dirInfo.ioDrDirID = folderId;
+  pb.dirInfo.ioFDirIndex = -1;
+  if (folderId == 0 || tb::PBGetCatInfoSync(&pb) != tb::noErr) return std::string();
+  return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+const LibPartMenuItem* MenuItems(const LibPartMenuHeader** header) {
+  if (gPartMenu == nullptr || *gPartMenu == nullptr || GetHdlSize(gPartMenu) < static_cast<int32_t>(sizeof(LibPartMenuHeader))) {
+    return nullptr;
+  }
+  *header = reinterpret_cast<const LibPartMenuHeader*>(*gPartMenu);
+  return reinterpret_cast<const LibPartMenuItem*>(*gPartMenu + sizeof(LibPartMenuHeader));
+}
+
+}  // namespace
+
+bool BuildLibPartMenu(int16_t kind, int16_t volume, int32_t folderId, const char* currentName,
+                      const char* currentFileName) {
+  FreeLibPartMenu();
+  if (LibKindToFileKind(kind) == 0) return false;
+  const std::string kindName = KindName(kind), none = NoneText(kind);
+  const bool withNone = !none.empty();
+  std::vector<LibPartMenuItem> items;
+  items.push_back(Entry(kPartMenuOpen, kEntryCommand, Formatted(2, kindName), ""));
+  items.push_back(Entry(0, kEntrySeparator, "-", ""));
+  // Editing parts through the partner program is not offered: no kind allows it yet.
+  if (withNone) items.push_back(Entry(kPartMenuNone, 0, none, none));
+  items.push_back(Entry(0, kEntryFolder, FolderName(volume, folderId), ""));
+  tb::Handle names = nullptr;
+  const int16_t n = folderId != 0 ? ListFolderParts(kind, &names, volume, folderId) : 0;
+  if (folderId != 0 && names == nullptr) return false;
+  int16_t current = -1;
+  const int32_t size = names != nullptr ? GetHdlSize(names) : 0;
+  int32_t at = 0;
+  for (int16_t i = 0; i < n && at < size; ++i) {
+    // The names block holds two zero-terminated texts per file, both written by ListFolderParts.
+    const std::string file(*names + at, strnlen(*names + at, static_cast<size_t>(size - at)));
+    at += static_cast<int32_t>(file.size()) + 1;
+    const std::string title = at < size ? std::string(*names + at, strnlen(*names + at, static_cast<size_t>(size - at))) : "";
+    at += static_cast<int32_t>(title.size()) + 1;
+    uint16_t flags = 0;
+    if (i == 0) flags |= kEntryFirstPart;
+    if (i == n - 1) flags |= kEntryLastPart;
+    if (current < 0 && currentFileName != nullptr && *currentFileName != 0 && file == currentFileName) {
+      current = static_cast<int16_t>(items.size());
+    }
+    items.push_back(Entry(i, flags, file, title));
+  }
+  if (names != nullptr) DisposeHdl(names);
+  items.push_back(Entry(0, kEntrySeparator, "-", ""));
+  items.push_back(Entry(kPartMenuPath, kEntryPath, IndString(kLibDlgTexts, 3), ""));
+  const int16_t shown = static_cast<int16_t>(items.size());
+  items.push_back(Entry(n, 0, none, none));
+  items.push_back(Entry(static_cast<int16_t>(n + 1), 0, currentName != nullptr ? currentName : "",
+                        currentName != nullptr ? currentName : ""));
+  if (current < 0) current = currentName != nullptr && *currentName != 0 ? static_cast<int16_t>(shown + 1) : shown;
+  LibPartMenuHeader header{};
+  header.folderId = folderId;
+  header.volume = volume;
+  header.parts = n;
+  header.minusOne = -1;
+  header.shown = shown;
+  header.entries = static_cast<int16_t>(items.size());
+  header.current = current;
+  CopyText(header.kindName, kindName.c_str());
+  const int32_t bytes = static_cast<int32_t>(sizeof header + items.size() * sizeof(LibPartMenuItem));
+  gPartMenu = NewHdl(bytes);
+  if (gPartMenu == nullptr) return false;
+  std::memcpy(*gPartMenu, &header, sizeof header);
+  std::memcpy(*gPartMenu + sizeof header, items.data(), items.size() * sizeof(LibPartMenuItem));
+  return true;
+}
+
+tb::Handle GetLibPartMenu() { return gPartMenu; }
+
+void FreeLibPartMenu() {
+  KillHdl(&gPartMenu);
+  gPopupEntries.clear();
+}
+
+void GetLibPartMenuFolder(int16_t* volume, int32_t* folderId) {
+  const LibPartMenuHeader* h = nullptr;
+  const bool any = MenuItems(&h) != nullptr;
+  *volume = any ? h->volume : 0;
+  *folderId = any ? h->folderId : 0;
+}
+
+void GetLibPartMenuEntry(int16_t code, char* text, char* second) {
+  std::memset(text, 0, kTextSize);
+  std::memset(second, 0, kTextSize);
+  const LibPartMenuHeader* h = nullptr;
+  const LibPartMenuItem* items = MenuItems(&h);
+  if (items == nullptr) return;
+  for (int16_t i = 0; i < h->entries; ++i) {
+    if ((items[i].flags & (kEntrySeparator | kEntryNoChoice)) != 0 || items[i].code != code) continue;
+    std::memcpy(text, items[i].text, kTextSize);
+    std::memcpy(second, items[i].second, kTextSize);
+    return;
+  }
+}
+
+void ShowLibPartName(int16_t kind, int32_t partIndex, int16_t popupItem) {
+  LoadedLibPartInfo info{};
+  const bool known = partIndex > 0 && GetLoadedLibPart(partIndex, &info) && info.kind == kind;
+  int16_t volume = known ? info.vRefNum : 0;
+  int32_t folderId = known ? info.dirID : 0;
+  if (volume == 0 && folderId == 0) {
+    // A missing part, part 0 or an unknown one: the folder of the kind's first part that has a file.
+    for (int32_t i = 1; i <= CountLoadedLibParts(); ++i) {
+      LoadedLibPartInfo other{};
+      if (GetLoadedLibPart(i, &other) && other.kind == kind && other.vRefNum != 0) {
+        volume = other.vRefNum;
+        folderId = other.dirID;
+        break;
+      }
+    }
+  }
+  BuildLibPartMenu(kind, volume, folderId, known ? info.title : "", known ? info.fileName : "");
+  if (popupItem <= 0) return;
+  const LibPartMenuHeader* h = nullptr;
+  const LibPartMenuItem* items = MenuItems(&h);
+  tb::MenuHandle menu = GetPopupMenuHdl(GetCurrDlgWin(), popupItem, nullptr);
+  gPopupEntries.clear();
+  if (menu == nullptr) return;
+  for (int16_t i = tb::CountMItems(menu); i > 0; --i) tb::DeleteMenuItem(menu, i);
+  if (items == nullptr) return;
+  for (int16_t i = 0; i < h->shown || (i == h->current && i < h->entries); ++i) {
+    if (i >= h->shown && i != h->current) continue;
+    static const unsigned char kDivider[] = {2, '(', '-'};
+    static const unsigned char kBlank[] = {1, ' '};
+    if ((items[i].flags & kEntrySeparator) != 0) {
+      tb::AppendMenu(menu, kDivider);
+    } else {
+      // Names may hold the menu's metacharacters: appended as a blank, then named.
+      tb::AppendMenu(menu, kBlank);
+      tb::Str255 text{};
+      text[0] = static_cast<unsigned char>(strnlen(items[i].text, kTextSize - 1));
+      std::memcpy(text + 1, items[i].text, text[0]);
+      if (text[0] > 0) tb::SetMenuItemText(menu, tb::CountMItems(menu), text);
+      if ((items[i].flags & kEntryNoChoice) != 0) tb::DisableItem(menu, tb::CountMItems(menu));
+    }
+    gPopupEntries.push_back(i);
+  }
+  SetDItemMax(popupItem, static_cast<int16_t>(gPopupEntries.size()));
+  int16_t value = 1;
+  for (size_t k = 0; k < gPopupEntries.size(); ++k) {
+    if (gPopupEntries[k] == h->current) value = static_cast<int16_t>(k + 1);
+  }
+  SetDItemValue(popupItem, false, value);
+}
+
+int32_t LoadLibPartFile(int16_t volume, int32_t folderId, const char* fileName, const char* partName, int16_t kind) {
+  if (fileName == nullptr || *fileName == 0) return 0;
+  // The part that has this very file.
+  for (int32_t i = 1; i <= CountLoadedLibParts(); ++i) {
+    LoadedLibPartInfo info{};
+    if (GetLoadedLibPart(i, &info) && info.kind == kind && info.vRefNum == volume && info.dirID == folderId &&
+        std::strcmp(info.fileName, fileName) == 0) {
+      return LoadLibPartData(i) == 0 && IsPartOfKind(i, kind) ? i : 0;
+    }
+  }
+  // A loaded part of that name.
+  if (partName != nullptr && *partName != 0) {
+    const int32_t byName = FindLibPartByName(partName, kind, false);
+    if (byName > 0 && IsPartOfKind(byName, kind)) return LoadLibPartData(byName) == 0 ? byName : 0;
+  }
+  // A file the library does not hold yet: entered under its title, if it is a part file of the kind.
+  unsigned char name[256] = {};
+  name[0] = static_cast<unsigned char>(std::min<size_t>(std::strlen(fileName), 63));
+  std::memcpy(name + 1, fileName, name[0]);
+  tb::CInfoPBRec pb{};
+  pb.hFileInfo.ioNamePtr = name;
+  pb.hFileInfo.ioVRefNum = volume;
+  pb.hFileInfo.ioDirID = folderId;
+  if (tb::PBGetCatInfoSync(&pb) != tb::noErr || (pb.hFileInfo.ioFlAttrib & tb::kioFlAttribDirMask) != 0 ||
+      TypeCodeToFileKind(pb.hFileInfo.ioFlFndrInfo.fdType) != LibKindToFileKind(kind)) {
+    return 0;
+  }
+  unsigned char title[256] = {};
+  if (MakeDocTitle(LibKindToFileKind(kind), volume, folderId, name, title) != 0 || title[0] == 0) {
+    std::memcpy(title, name, static_cast<size_t>(name[0]) + 1);
+  }
+  const std::string t(reinterpret_cast<const char*>(title + 1), title[0]);
+  int32_t entered = EnterLibPartFile(t.c_str(), fileName, volume, folderId, kind, pb.hFileInfo.ioFlMdDat);
+  // A part of that title with a file as new stays as it is and is the one taken.
+  if (entered <= 0) entered = FindLibPartByName(t.c_str(), kind, false);
+  if (entered <= 0 || LoadLibPartData(entered) != 0 || !IsPartOfKind(entered, kind)) return 0;
+  return entered;
+}
+
+int32_t ChooseLibPartFile(int16_t kind) {
+  const int16_t fileKind = kind == kLibKindRoomStamp ? 26 : LibKindToFileKind(kind);
+  int16_t ref = 0;
+  if (fileKind == 0 || !GetKindFileDlg(fileKind, &ref) || ref == 0) return 0;
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  unsigned char name[256] = {};
+  int32_t part = 0;
+  // The reference's location: its volume (0 when the reference is unknown), folder and name.
+  if (GetFileRefLoc(ref, &volume, &folderId, name) != 0 && name[0] > 0) {
+    const std::string file(reinterpret_cast<const char*>(name + 1), name[0]);
+    part = LoadLibPartFile(volume, folderId, file.c_str(), "", kind);
+  }
+  FreeFileRef(&ref);
+  if (part == 0) Beep(1);
+  return part;
+}
+
+bool DoLibPartPopup(int16_t popupItem, int16_t kind, int32_t* chosenPart) {
+  const int32_t value = GetDItemLong(popupItem);
+  const LibPartMenuHeader* h = nullptr;
+  const LibPartMenuItem* items = MenuItems(&h);
+  if (items == nullptr || value < 1 || value > static_cast<int32_t>(gPopupEntries.size())) return false;
+  const int16_t at = gPopupEntries[static_cast<size_t>(value - 1)];
+  if (at < 0 || at >= h->entries) return false;
+  const LibPartMenuItem& e = items[at];
+  if ((e.flags & (kEntrySeparator | kEntryNoChoice)) != 0) return false;
+  if (e.code == kPartMenuNone || (e.code == h->parts && at >= h->shown)) {
+    *chosenPart = 0;
+    return true;
+  }
+  if (e.code == kPartMenuOpen) {
+    const int32_t part = ChooseLibPartFile(kind);
+    if (part == 0) return false;
+    *chosenPart = part;
+    return true;
+  }
+  if (e.code < 0 || e.code >= h->parts) return false;  // the path entry, the current part's own entry
+  const std::string none = NoneText(kind);
+  if (!none.empty() && none == e.second) {
+    *chosenPart = 0;
+    return true;
+  }
+  const int32_t part = LoadLibPartFile(h->volume, h->folderId, e.text, e.second, kind);
+  if (part == 0) {
+    Beep(1);
+    return false;
+  }
+  *chosenPart = part;
+  return true;
+}
+
+int32_t ObjSelCallBack(ObjSelRequest* request) {
+  if (request == nullptr) {
+    Beep(1);
+    return 0;
+  }
+  if (request->entries == nullptr) return 0;
+  if (request->context < 1 || request->context > 3) {
+    Beep(1);
+    return 0;
+  }
+  const LibPartMenuHeader* h = nullptr;
+  const LibPartMenuItem* items = MenuItems(&h);
+  if (request->action == 1 && items != nullptr) {
+    const int32_t bytes = h->entries * static_cast<int32_t>(sizeof(LibPartMenuItem));
+    if (SetHandleSizeErr(request->entries, bytes) != 0) return 0;
+    // The menu may have moved while the request's handle grew.
+    items = MenuItems(&h);
+    std::memcpy(*request->entries, items, static_cast<size_t>(bytes));
+    request->count = h->entries;
+    request->shown = h->shown;
+    request->current = h->current;
+    return 1;
+  }
+  // The layer and story lists (actions 2 and 3) are not served: the library shows none yet.
+  if (request->action == 2 || request->action == 3) return 0;
+  if (request->action != 1) {
+    SetHandleSizeErr(request->entries, 0);
+    request->count = request->shown = request->current = 0;
+  }
+  return 1;
 }

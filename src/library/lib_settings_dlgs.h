@@ -28,17 +28,71 @@ int32_t PrevLibPartOfKind(int16_t kind, int32_t fromIndex);
 // initial call always passes (the dialog opens on the element's part even when it is missing).
 bool CheckLibPartUsable(int32_t partIndex, bool initial);
 
-// The part pop-up: one entry per usable part of the kind, then for doors and windows the "none"
-// entry. The entry of a part (0 for none or a part not listed) and the part of an entry.
-struct LibPartMenu {
-  int16_t kind;
-  int16_t count;        // entries of parts
-  bool withNone;
-  int32_t parts[512];   // the part of each entry (entries 1 .. count)
+// The part pop-up of the library-part dialogs: a program-wide menu block, rebuilt for each choice and
+// freed when the dialog closes. An 80-byte header, then 136-byte entries in this order: "Open <kind>...",
+// a separator, for doors, windows and room stamps the kind's "none" entry, the folder of the current
+// part (disabled), one entry per part file of that folder (code 0 .. n-1 in folder order: file name,
+// then the part's name), a separator, the folder-path entry, then two hidden entries (code n the
+// none-text, n + 1 the current part's name) that stand for a choice the folder does not list.
+struct LibPartMenuHeader {
+  int32_t folderId;
+  int16_t volume;
+  int16_t parts;    // part files listed (n)
+  int16_t minusOne;
+  int16_t shown;    // entries shown: all but the two hidden ones
+  int16_t entries;
+  int16_t current;  // entry of the current choice, -1 when none
+  char kindName[64];
 };
-void BuildLibPartMenu(int16_t kind, LibPartMenu* menu);
-int16_t LibPartMenuEntry(const LibPartMenu& menu, int32_t partIndex);
-int32_t LibPartOfMenuEntry(const LibPartMenu& menu, int16_t entry);
+struct LibPartMenuItem {
+  int16_t code;
+  uint16_t flags;  // 0x8000 separator, 0x0008 not a choice (the folder entries)
+  int16_t icon;
+  int16_t reserved;
+  char text[64];
+  char second[64];
+};
+static_assert(sizeof(LibPartMenuHeader) == 80 && sizeof(LibPartMenuItem) == 136);
+constexpr int16_t kPartMenuNone = -1, kPartMenuOpen = -2, kPartMenuPath = -3, kPartMenuEdit = -4, kPartMenuNew = -5;
+
+// Fills the menu for a part of the kind in a folder (currentName and currentFileName may be empty).
+// False, with the menu emptied, when the kind has no part file type or memory is short.
+bool BuildLibPartMenu(int16_t kind, int16_t volume, int32_t folderId, const char* currentName,
+                      const char* currentFileName);
+// The menu block (header, then the entries); nil when there is none.
+tb::Handle GetLibPartMenu();
+// Builds the menu for a part (a missing or unknown part: the kind's first folder and no name) and,
+// with popupItem above 0, fills the current dialog's pop-up with the shown entries (plus the hidden
+// current entry when the folder does not list the choice) and shows the current entry.
+void ShowLibPartName(int16_t kind, int32_t partIndex, int16_t popupItem);
+// The texts (64 bytes each) of the first entry with the code that is a choice; empty when none.
+void GetLibPartMenuEntry(int16_t code, char* text, char* second);
+void GetLibPartMenuFolder(int16_t* volume, int32_t* folderId);
+void FreeLibPartMenu();
+// Acts on the pop-up's value (its item shown by ShowLibPartName): a part file of the folder is taken
+// by name or loaded, "none" gives part 0, "Open..." runs the Open dialog for a part file of the kind.
+// *chosenPart gets the part to switch to (unchanged when nothing was chosen). The caller rebuilds the
+// menu for the dialog's choice afterwards (ShowLibPartName). True when a part was chosen.
+bool DoLibPartPopup(int16_t popupItem, int16_t kind, int32_t* chosenPart);
+// Takes the part of the kind with that file (or, when the folder holds no loaded part of that file,
+// with that name and not missing); else enters the file into the library and loads it. The part, or 0
+// when the file is no part of the kind that loads.
+int32_t LoadLibPartFile(int16_t volume, int32_t folderId, const char* fileName, const char* partName, int16_t kind);
+// The Open dialog for a part file of the kind; the part chosen (0: cancelled or not loadable).
+int32_t ChooseLibPartFile(int16_t kind);
+
+// The settings-dialog library's request for pop-up entries (slot 16): action 1 the library-part
+// menu; other actions get no entries. 1 when served.
+struct ObjSelRequest {
+  int32_t context;  // 1 .. 3
+  int32_t action;   // 1 library parts, 2 layers, 3 stories
+  int16_t count;
+  int16_t shown;
+  int16_t current;
+  int16_t reserved;
+  tb::Handle entries;  // 136-byte entries
+};
+int32_t ObjSelCallBack(ObjSelRequest* request);
 
 // Object (kind 3, dialog 1200) or lamp (4, 1218) settings. partIndex in/out; settings read at start
 // and written on OK; elemPars receives the parameters without A and B on OK. selCount 0: the tool

@@ -28,10 +28,6 @@ int32_t ObjSetCallBackSeam(void*) {
   RecordStandInCall("ObjSetCallBack");
   return 0;
 }
-int32_t ObjSelCallBackSeam(void*) {
-  RecordStandInCall("ObjSelCallBack");
-  return 0;
-}
 
 ZuntCallbacks gZunt{};
 
@@ -112,6 +108,5 @@ void InitAttrDefaultsAndZunt(int16_t prefsRef, bool headerRead) {
   gZunt.getObjSettingsWord2 = GetParEditItem;
   gZunt.getObjSettingsWord1 = GetParSelRow;
   gZunt.objSetCallBack = ObjSetCallBackSeam;
-  gZunt.objSelCallBack = ObjSelCallBackSeam;
   RegisterZuntCallbacks();
 }

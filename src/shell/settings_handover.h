@@ -12,6 +12,8 @@
 #include "attributes/attr_store.h"
 #include "platform/toolbox/types.h"
 
+struct ObjSelRequest;
+
 // The library's callback slots 1 to 16 (slot 15 stays empty).
 struct ZuntCallbacks {
   int16_t (*getAttrMaxInd)(AttrKind kind, int16_t* max);                                        // 1
@@ -31,7 +33,7 @@ struct ZuntCallbacks {
   int32_t (*objSetCallBack)(void* record);                                                      // 13
   int32_t (*matCallBack)(void* record);                                                         // 14
   void* unused15;                                                                               // 15
-  int32_t (*objSelCallBack)(void* record);                                                      // 16
+  int32_t (*objSelCallBack)(ObjSelRequest* request);                                              // 16
 };
 // The program's procedures for the library's slots.
 ZuntCallbacks& ZuntCallbackTable();

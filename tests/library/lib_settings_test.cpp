@@ -259,34 +259,10 @@ TEST(MergeChangedPars, AnInjectedRoomKeepsItsOwnRecordsZeroOneAndThreeToSixteen)
   }
 }
 
-TEST(LibPartMenu, DoorsHaveANoneEntryObjectsDoNot) {
+TEST(LibPartSteps, AnEmptyLibraryHasNoNextPart) {
   ResetLoadedLib();
-  const int32_t chair = EnterLibPartFile("Chair", "Chair.mpo", -1, 3, kLibKindObject, 1);
-  const int32_t door = EnterLibPartFile("Door", "Door.mpd", -1, 3, kLibKindDoor, 1);
-  const int32_t table = EnterLibPartFile("Table", "Table.mpo", -1, 3, kLibKindObject, 1);
-  LibPartMenu objects{};
-  BuildLibPartMenu(kLibKindObject, &objects);
-  EXPECT_EQ(objects.count, 2);
-  EXPECT_FALSE(objects.withNone);
-  EXPECT_EQ(LibPartOfMenuEntry(objects, 1), chair);
-  EXPECT_EQ(LibPartOfMenuEntry(objects, 2), table);
-  EXPECT_EQ(LibPartMenuEntry(objects, table), 2);
-  EXPECT_EQ(LibPartMenuEntry(objects, door), 0);
-  EXPECT_EQ(LibPartMenuEntry(objects, 0), 0);
-  LibPartMenu doors{};
-  BuildLibPartMenu(kLibKindDoor, &doors);
-  EXPECT_EQ(doors.count, 1);
-  EXPECT_TRUE(doors.withNone);
-  // The entry after the parts is "none": part 0.
-  EXPECT_EQ(LibPartMenuEntry(doors, 0), 2);
-  EXPECT_EQ(LibPartOfMenuEntry(doors, 2), 0);
-  // An empty library: the fixed entries only.
-  ResetLoadedLib();
-  LibPartMenu empty{};
-  BuildLibPartMenu(kLibKindWindow, &empty);
-  EXPECT_EQ(empty.count, 0);
-  EXPECT_EQ(LibPartMenuEntry(empty, 0), 1);
   EXPECT_EQ(NextLibPartOfKind(kLibKindWindow, 0), 0);
+  EXPECT_EQ(PrevLibPartOfKind(kLibKindWindow, 1), 0);
 }
 
 TEST(OpeningDialog, TheMaskOfTheThreeHeights) {

@@ -16,6 +16,7 @@
 #include "database/element_tables.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_items.h"
+#include "library/lib_settings_dlgs.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
@@ -377,7 +378,8 @@ TEST_F(AttrDialogsProgram, LineTypesFillsAndCompositesChangeOnOKOnly) {
 }
 
 // The settings library is handed its callbacks at start-up, slot by slot in its order: the attribute
-// store's slots and the pens dialog's current-pen routine as slot 6.
+// store's slots, the pens dialog's current-pen routine as slot 6 and the part pop-up's entries as
+// slot 16.
 void ReadZuntTable() {
   Then([] {
     Finding("table", emu::GetZuntCallback(1) != nullptr ? 1 : 0);
@@ -387,6 +389,7 @@ void ReadZuntTable() {
     Finding("slot 15", emu::GetZuntCallback(15) == nullptr ? 1 : 0);
     Finding("slot 9", emu::GetZuntCallback(9) == reinterpret_cast<emu::ZuntProc>(&GetParEditItem) ? 1 : 0);
     Finding("slot 10", emu::GetZuntCallback(10) == reinterpret_cast<emu::ZuntProc>(&GetParSelRow) ? 1 : 0);
+    Finding("slot 16", emu::GetZuntCallback(16) == reinterpret_cast<emu::ZuntProc>(&ObjSelCallBack) ? 1 : 0);
     std::string order;
     for (int16_t slot : emu::ZuntRegistrationOrder()) order += std::to_string(slot) + " ";
     Finding("order", order);
@@ -404,6 +407,7 @@ TEST_F(AttrDialogsProgram, SettingsLibraryGetsThePenCallbackAsSlot6) {
   EXPECT_EQ(r.Int("slot 15"), 1);
   EXPECT_EQ(r.Int("slot 9"), 1) << "the parameter list's edit item";
   EXPECT_EQ(r.Int("slot 10"), 1) << "the parameter list's selected row";
+  EXPECT_EQ(r.Int("slot 16"), 1) << "the part pop-up's entries";
   EXPECT_EQ(r.Get("order"), "3 1 4 6 2 5 11 13 14 12 16 7 8 9 10 ") << "each slot once, in the library's order";
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,8 +22,11 @@
 #include "database/undo_log.h"
 #include "geom/elem_record_fields.h"
 #include "library/lib_par_list.h"
+#include "library/loaded_lib.h"
 #include "library/par_lists.h"
 #include "platform/backend/headless.h"
+#include "platform/emulation/paths.h"
+#include "platform/win32/file_dialogs.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/misc.h"
 #include "program/program_rig.h"
@@ -48,6 +52,7 @@ constexpr int16_t kWallTool = 3;
 constexpr int16_t kWindowTool = 5;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kObjectDlg = 1200;
+constexpr int16_t kOpenFileDlg = 172;
 constexpr int16_t kWindowDlg = 1202;
 constexpr int16_t kInsetDlg = 1255;
 constexpr int16_t kEditMenu = 130;
@@ -104,6 +109,8 @@ void NoteObject(const std::string& key) {
   FindingReal(key + " sizeY", s.sizeY);
   FindingReal(key + " own size", ElemParValue(s.addPar, 0));
   Finding(key + " part", s.libInd);
+  LoadedLibPartInfo info{};
+  if (GetLoadedLibPart(s.libInd, &info)) Finding(key + " title", std::string(info.title));
   Finding(key + " bytes", LiveBytes<Symb>(kSymbType));
   Finding(key + " steps", Steps());
 }
@@ -358,14 +365,19 @@ void ClickFrontDlgItem(int16_t item) {
 }
 
 // The table's dialog: its preview, Cancel. Then the dialog again with the other object part (the
-// oval) chosen in the part pop-up: its preview, OK, and the oval placed with the object tool.
+// oval, in another library folder) opened by the pop-up's "Open Object..." entry and the Open
+// dialog: its preview, OK, and the object has the oval part.
 void PreviewThenOtherPart() {
   tb::SetModalWaits(true);
   if (!OpenSettings()) return e2e::QuitByMenu();
   NotePreviewWhenUp("table", kObjectDlg, 26, [] { ClickFrontDlgItem(2); });
   e2e::AfterModal(kObjectDlg, 0, [] {
     NoteObject("cancel");
-    tb::AnswerModal(kObjectDlg, {tb::PickPopupEntry(5, 2)});
+    tb::AnswerModal(kObjectDlg, {tb::PickPopupEntry(5, 1)});
+    // The Open dialog: the shapes folder typed and opened, then the oval's file.
+    const std::string folder = emu::HostPathToWin(TestShapesLibraryPath());
+    tb::AnswerModal(kOpenFileDlg, {tb::TypeIntoItem(w32::kCtlNameField, folder), tb::ClickItem(1),
+                                   tb::TypeIntoItem(w32::kCtlNameField, "Test Oval.mpo"), tb::ClickItem(1)});
     tb::SetModalWaits(true);
     if (!OpenSettings()) return e2e::QuitByMenu();
     NotePreviewWhenUp("oval", kObjectDlg, 26, [] { ClickFrontDlgItem(1); });
@@ -389,7 +401,50 @@ TEST_F(LibSettingsProgram, ThePreviewShowsTheChosenPartsSymbol) {
   EXPECT_GT(r.Int("oval ink"), 0) << r.Describe();
   EXPECT_NE(r.Int("oval ink"), r.Int("table ink"));
   EXPECT_NE(r.Int("chosen part"), r.Int("before part")) << r.Describe();
+  EXPECT_EQ(r.Get("chosen title"), "Test Oval");
   EXPECT_EQ(r.Int("chosen objects"), 1);
+}
+
+// A library folder holding the table and the oval, the oval placed (the object tool's first part):
+// its dialog lists the folder's object files in the pop-up ("Open Object...", a line, the folder,
+// "Test Oval.mpo", "Test Table.mpo", a line, the folder path); Cancel after choosing the table keeps
+// the oval, OK after choosing it gives the object the table in one undo step.
+void ChooseByFolder() {
+  tb::AnswerModal(kObjectDlg, {tb::PickPopupEntry(5, 5), tb::ClickItem(2)});
+  if (!OpenSettings()) return e2e::QuitByMenu();
+  e2e::AfterModal(kObjectDlg, 0, [] {
+    NoteObject("cancel");
+    tb::AnswerModal(kObjectDlg, {tb::PickPopupEntry(5, 5), tb::ClickItem(1)});
+    if (!OpenSettings()) return e2e::QuitByMenu();
+    e2e::AfterModal(kObjectDlg, 1, [] {
+      NoteObject("table");
+      // The folder entry itself chooses nothing: OK keeps the table.
+      tb::AnswerModal(kObjectDlg, {tb::PickPopupEntry(5, 3), tb::ClickItem(1)});
+      if (!OpenSettings()) return e2e::QuitByMenu();
+      e2e::AfterModal(kObjectDlg, 1, [] {
+        NoteObject("folder");
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+TEST_F(LibSettingsProgram, TheObjectDialogChoosesAPartFromItsFolder) {
+  const std::string library = e2e::CopyTestLibrary("mxpartmenu");
+  ASSERT_FALSE(library.empty());
+  std::filesystem::copy_file(TestShapesLibraryPath() + "/Test Oval.mpo", library + "/Test Oval.mpo");
+  e2e::RunOptions options;
+  options.libraryFolders = {library};
+  const e2e::RunResult r = Run([] { PlaceAndSelectTable(ChooseByFolder); }, options);
+  std::filesystem::remove_all(library);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Get("before title"), "Test Oval") << r.Describe();
+  EXPECT_EQ(r.Get("cancel bytes"), r.Get("before bytes")) << r.Describe();
+  EXPECT_EQ(r.Get("cancel steps"), r.Get("before steps"));
+  EXPECT_EQ(r.Get("table title"), "Test Table") << r.Describe();
+  EXPECT_EQ(r.Get("table steps"), r.Get("before steps") + "507 ") << r.Describe();
+  EXPECT_EQ(r.Get("folder title"), "Test Table");
+  EXPECT_EQ(r.Int("folder objects"), 1);
 }
 
 // ---- Windows ----
