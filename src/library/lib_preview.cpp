@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "base/cursors.h"
 #include "base/draw_modes.h"
@@ -12,6 +13,7 @@
 #include "base/screen_mapping.h"
 #include "library/lib_par_list.h"
 #include "library/lib_part_data.h"
+#include "library/lib_part_file.h"
 #include "library/lib_symbols.h"
 #include "library/loaded_lib.h"
 #include "plandraw/symbol_data.h"
@@ -246,6 +248,32 @@ bool PreparePreviewPars(LibSetDlgState* state, double a, double b) {
   return changed;
 }
 
+void DrawPreviewComment(int32_t part, const tb::Rect& area) {
+  tb::EraseRect(&area);
+  tb::Handle text = nullptr;
+  if (ReadLibPartSect(part, kSectCTXT, &text) != 0 || text == nullptr) {
+    KillHdl(&text);
+    return;
+  }
+  // The section is the part file's: its length is the handle's, and what it holds is shown as text.
+  const int32_t n = std::min(GetHdlSize(text), kPreviewCommentMax);
+  std::string shown(*text, static_cast<size_t>(std::max(n, 0)));
+  KillHdl(&text);
+  const size_t end = shown.find('\0');
+  if (end != std::string::npos) shown.resize(end);
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\r') c = c == '\n' ? '\r' : ' ';
+  }
+  tb::Rect box = area;
+  tb::InsetRect(&box, kTextInset, kTextInset);
+  tb::OffsetRect(&box, 0, kTextInset);
+  tb::TextFont(tb::applFont);
+  tb::TextSize(9);
+  tb::TextFace(0);
+  tb::ForeColor(tb::blackColor);
+  if (!shown.empty()) tb::TETextBox(shown.data(), static_cast<int32_t>(shown.size()), &box, tb::teJustLeft);
+}
+
 void DrawLibPreview(LibSetDlgState* state, const LibPreviewArgs& args) {
   tb::Rect frame = args.rect;
   if (frame.right <= frame.left || frame.bottom <= frame.top) return;
@@ -272,8 +300,10 @@ void DrawLibPreview(LibSetDlgState* state, const LibPreviewArgs& args) {
     DrawPreviewEmpty(args.part, args.kind, args.pen, area);
   } else if (args.mode == kPreviewSymbol2D) {
     DrawPreview2D(state, args, area);
+  } else if (args.mode == kPreviewComment) {
+    DrawPreviewComment(args.part, area);
   } else {
-    // The 3D, picture and comment views are not made by this program.
+    // The 3D and picture views are not made by this program.
     tb::EraseRect(&area);
     tb::Rect box = area;
     tb::InsetRect(&box, kTextInset, kTextInset);

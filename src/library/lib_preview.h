@@ -13,8 +13,12 @@
 #include "platform/toolbox/types.h"
 #include "settings/lib_settings_records.h"
 
-// What the preview shows.
+// What the preview shows (the value of the dialogs' preview pop-up): 1 the 2D symbol, 2 to 4 the 3D
+// views and 5 the stored preview picture (not made here: the box says so), 6 the part's comment.
 constexpr int16_t kPreviewSymbol2D = 1;
+constexpr int16_t kPreviewComment = 6;
+// The most of a comment that the box shows.
+constexpr int32_t kPreviewCommentMax = 4096;
 
 // STR# 539: the notes written over a preview (1 the 2D script failed, 2 the 3D script failed, 3
 // interrupted, 4 a view mode not made here); STR# 538: the texts of an empty preview (2 a room stamp,
@@ -41,6 +45,11 @@ struct LibPreviewArgs {
 // Draws the preview into the current port (the dialog's); the port's clip, pen, text settings and
 // the plan drawing's screen mapping are as before afterwards.
 void DrawLibPreview(LibSetDlgState* state, const LibPreviewArgs& args);
+
+// The part's comment (its "CTXT" section) in the area inset by 7 and moved 7 down, in the 9-point
+// application font; at most kPreviewCommentMax characters, control characters other than returns
+// shown as blanks. Nothing when the part has no comment.
+void DrawPreviewComment(int32_t part, const tb::Rect& area);
 
 // Makes the state's preview list (the working list with the preview's A and B) and frees the cached
 // symbol when the list, the identifier text or the generation number differ from the ones it was

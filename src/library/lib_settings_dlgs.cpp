@@ -52,7 +52,7 @@ enum : int16_t {
   kSKindName = 3, kSPart = 5, kSValue7 = 7, kSLayers = 9, kSId = 11, kSPen = 12, kSPenPop = 13, kSPenOwn = 14,
   kSPenOne = 15, kSSizeA = 17, kSSizeB = 18, kSAngle = 19, kSElev = 20, kSElevAbs = 21, kSStoryLabel = 22,
   kSPreview = 26, kSParBase = 27, kSParList = 35, kSCount = 37, kSMirror = 38, kSKeepProp = 43, kSTurnLeft = 45,
-  kSTurnRight = 46, kSNext = 47, kSPrev = 48, kSFlag53 = 53, kSFlag54 = 54, kSFlag55 = 55,
+  kSTurnRight = 46, kSPreviewMode = 44, kSNext = 47, kSPrev = 48, kSFlag53 = 53, kSFlag54 = 54, kSFlag55 = 55,
 };
 
 // Items of dialog 1255.
@@ -490,6 +490,7 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
   if (!SwitchLibPart(d, kind, d->chosen, true, elemPars, in)) SwitchLibPart(d, kind, 0, true, elemPars, in);
   EnableSettingsOK(kSLayers, layers, kSymbLayerType, selCount, editCount);
   SetDItemDrawProc(kSPreview, DrawSymbPreview);
+  SetDItemValue(kSPreviewMode, false, SymbPreviewMode());
   ShowDlg();
   int16_t hit = 0;
   for (;;) {
@@ -517,6 +518,10 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
         else choose(next);
         break;
       }
+      case kSPreviewMode:
+        // The view the preview shows, kept for the next opening of the dialog.
+        SymbPreviewMode() = static_cast<int16_t>(GetDItemLong(kSPreviewMode));
+        break;
       case kSTurnLeft:
       case kSTurnRight:
         SetDItemValue(kSAngle, true, TurnAngleDeg(GetDItemValue(kSAngle), hit == kSTurnLeft ? -90.0 : 90.0));

@@ -22,12 +22,14 @@
 #include "database/undo_log.h"
 #include "geom/elem_record_fields.h"
 #include "library/lib_par_list.h"
+#include "library/lib_part_file.h"
 #include "library/loaded_lib.h"
 #include "library/par_lists.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/paths.h"
 #include "platform/win32/file_dialogs.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/misc.h"
 #include "program/program_rig.h"
 #include "settings/default_settings.h"
@@ -403,6 +405,72 @@ TEST_F(LibSettingsProgram, ThePreviewShowsTheChosenPartsSymbol) {
   EXPECT_NE(r.Int("chosen part"), r.Int("before part")) << r.Describe();
   EXPECT_EQ(r.Get("chosen title"), "Test Oval");
   EXPECT_EQ(r.Int("chosen objects"), 1);
+}
+
+// Gives a part file a comment section at its end and writes its directory again.
+bool AddPartComment(const std::string& folder, const std::string& file, const std::string& text) {
+  int16_t vol = 0;
+  int32_t dir = 0;
+  if (tb::HostPathToDirID(folder, &vol, &dir) != tb::noErr) return false;
+  unsigned char pname[64] = {};
+  pname[0] = static_cast<unsigned char>(file.size());
+  std::memcpy(pname + 1, file.data(), file.size());
+  int16_t ref = 0;
+  if (tb::HOpenDF(vol, dir, pname, tb::fsRdWrPerm, &ref) != tb::noErr) return false;
+  LibPartFileHeader header{};
+  tb::Handle directory = nullptr;
+  int32_t eof = 0;
+  bool ok = ReadLibSectDirCopy(ref, &header, &directory) == 0 && directory != nullptr &&
+            tb::GetEOF(ref, &eof) == tb::noErr && tb::SetFPos(ref, tb::fsFromStart, eof) == tb::noErr;
+  ok = ok && AddLibSectFromBytes(ref, kSectCTXT, 0, text.data(), static_cast<int32_t>(text.size()), &header,
+                                 directory) == 0;
+  ok = ok && WriteLibPartDir(ref, &header, directory) == 0;
+  tb::FSClose(ref);
+  if (directory != nullptr) DisposeHdl(directory);
+  return ok;
+}
+
+std::string gCommentLibrary;  // the copy of the test library whose table has a comment
+
+// The table's dialog with "Comment" chosen in the preview pop-up: the box shows the comment; the next
+// opening keeps that view; "2D Symbol" brings the symbol back. Each round ends with Cancel.
+void PreviewModes() {
+  Finding("comment added", AddPartComment(gCommentLibrary, "Test Table.mpo", "An oak table\nfor four people") ? 1 : 0);
+  tb::AnswerModal(kObjectDlg, {tb::PickPopupEntry(44, 6)});
+  tb::SetModalWaits(true);
+  if (!OpenSettings()) return e2e::QuitByMenu();
+  NotePreviewWhenUp("comment", kObjectDlg, 26, [] { ClickFrontDlgItem(2); });
+  e2e::AfterModal(kObjectDlg, 0, [] {
+    tb::SetModalWaits(true);
+    if (!OpenSettings()) return e2e::QuitByMenu();
+    NotePreviewWhenUp("kept", kObjectDlg, 26, [] { ClickFrontDlgItem(2); });
+    e2e::AfterModal(kObjectDlg, 0, [] {
+      tb::AnswerModal(kObjectDlg, {tb::PickPopupEntry(44, 1)});
+      tb::SetModalWaits(true);
+      if (!OpenSettings()) return e2e::QuitByMenu();
+      NotePreviewWhenUp("symbol", kObjectDlg, 26, [] { ClickFrontDlgItem(2); });
+      e2e::AfterModal(kObjectDlg, 0, [] {
+        NoteObject("after");
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+TEST_F(LibSettingsProgram, ThePreviewPopupShowsThePartsComment) {
+  gCommentLibrary = e2e::CopyTestLibrary("mxcomment");
+  ASSERT_FALSE(gCommentLibrary.empty());
+  e2e::RunOptions options;
+  options.libraryFolders = {gCommentLibrary};
+  const e2e::RunResult r = Run([] { PlaceAndSelectTable(PreviewModes); }, options);
+  std::filesystem::remove_all(gCommentLibrary);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("comment added"), 1) << r.Describe();
+  EXPECT_GT(r.Int("comment ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("kept ink"), r.Int("comment ink")) << "the view is kept for the next opening";
+  EXPECT_GT(r.Int("symbol ink"), 0);
+  EXPECT_NE(r.Int("symbol ink"), r.Int("comment ink"));
+  EXPECT_EQ(r.Get("after bytes"), r.Get("before bytes"));
 }
 
 // A library folder holding the table and the oval, the oval placed (the object tool's first part):
