@@ -70,7 +70,7 @@ enum : int16_t {
   kOKindName = 3, kOPart = 5, kOValue7 = 7, kOId = 9, kOPen = 10, kOPenPop = 11, kOPenOwn = 12, kOPenOne = 13,
   kOPreview = 15, kOWidth = 16, kOHeight = 17, kOSill = 18, kOHead = 19, kODepth = 20, kOFlagBoth = 25, kOFlagOne = 26,
   kOFlagNone = 27, kOParBase = 33, kOParList = 41, kOCount = 43, kOTurn = 49, kOInsetShape = 50,
-  kOInsetMode = 52, kOMarker = 45, kONoPart = 60, kONext = 61, kOPrev = 62,
+  kOInsetMode = 52, kOMarker = 45, kOPreviewMode = 58, kOPreviewTurn = 59, kONoPart = 60, kONext = 61, kOPrev = 62,
 };
 
 int32_t Size(tb::Handle h) { return h != nullptr && *h != nullptr ? GetHdlSize(h) : 0; }
@@ -770,6 +770,8 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
   bool markerSaved = false;
   SettingsMask markerBits = 0;
   SetDItemDrawProc(kOPreview, DrawOpeningPreview);
+  SetDItemValue(kOPreviewMode, false, OpeningPreviewMode());
+  SetDItemValue(kOPreviewTurn, false, d->state.rotated180 ? 1 : 0);
   ShowDlg();
   int16_t hit = 0;
   for (;;) {
@@ -790,6 +792,15 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
         break;
       }
       case kONoPart: choose(0); break;
+      case kOPreviewMode:
+        // The view the preview shows, kept for the next opening of the dialog.
+        OpeningPreviewMode() = static_cast<int16_t>(GetDItemLong(kOPreviewMode));
+        break;
+      case kOPreviewTurn:
+        // The preview seen from the other side: only the box changes.
+        d->state.rotated180 = !d->state.rotated180;
+        SetDItemValue(kOPreviewTurn, false, d->state.rotated180 ? 1 : 0);
+        break;
       case kONext:
       case kOPrev: {
         const int32_t next = hit == kONext ? NextLibPartOfKind(kind, d->chosen) : PrevLibPartOfKind(kind, d->chosen);

@@ -344,6 +344,9 @@ void NotePreviewWhenUp(const std::string& key, int16_t dialog, int16_t item, std
       tb::GetDialogItem(reinterpret_cast<tb::DialogPtr>(front), item, &type, &h, &box);
       tb::InsetRect(&box, 3, 3);
       Finding(key + " ink", e2e::InkInWindow(front, box));
+      tb::Rect top = box;
+      top.bottom = static_cast<int16_t>((box.top + box.bottom) / 2);
+      Finding(key + " top ink", e2e::InkInWindow(front, top));
       fn();
       return;
     }
@@ -704,6 +707,38 @@ TEST_F(LibSettingsProgram, TheWindowDialogPreviewsTheWindowPart) {
   EXPECT_GT(r.Int("window ink"), 0) << r.Describe();
   EXPECT_GT(r.Int("none ink"), 0) << r.Describe();
   EXPECT_NE(r.Int("window ink"), r.Int("none ink"));
+}
+
+// The window tool's dialog with its preview turned ("Turn preview", item 59): the symbol seen from
+// the other side; the next opening shows it turned back. Then the preview pop-up (item 58) on
+// "Comment": the window part has none, so the box stays empty; "2D Symbol" again at the end.
+void WindowPreviewViews() {
+  tb::SetModalWaits(true);
+  WindowToolDialog({}, 0, [] {
+    tb::SetModalWaits(true);
+    WindowToolDialog({tb::ClickItem(59)}, 1, [] {
+      tb::SetModalWaits(true);
+      WindowToolDialog({tb::PickPopupEntry(58, 6)}, 2, [] {
+        tb::SetModalWaits(true);
+        WindowToolDialog({tb::PickPopupEntry(58, 1)}, 3, [] { e2e::QuitByMenu(); });
+        NotePreviewWhenUp("symbol again", kWindowDlg, 15, [] { ClickFrontDlgItem(2); });
+      });
+      NotePreviewWhenUp("comment", kWindowDlg, 15, [] { ClickFrontDlgItem(2); });
+    });
+    NotePreviewWhenUp("turned", kWindowDlg, 15, [] { ClickFrontDlgItem(2); });
+  });
+  NotePreviewWhenUp("plain", kWindowDlg, 15, [] { ClickFrontDlgItem(2); });
+}
+
+TEST_F(LibSettingsProgram, TheWindowPreviewTurnsAndChangesItsView) {
+  const e2e::RunResult r = Run(WindowPreviewViews, WithLibrary());
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_GT(r.Int("plain ink"), 0) << r.Describe();
+  // Turned by half a turn: the symbol's upper and lower halves change places in the box.
+  EXPECT_GT(r.Int("turned ink"), 0) << r.Describe();
+  EXPECT_NE(r.Int("turned top ink"), r.Int("plain top ink")) << r.Describe();
+  EXPECT_EQ(r.Int("comment ink"), 0) << "a part without a comment leaves the box empty";
+  EXPECT_EQ(r.Int("symbol again ink"), r.Int("plain ink")) << "the turn is not kept; the 2D view is back";
 }
 
 // Option-Command-click on the window's end (its centre is the wall's).
