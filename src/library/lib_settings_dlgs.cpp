@@ -506,9 +506,10 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
     };
     switch (hit) {
       case kSPart: {
+        // The menu is rebuilt once: by the switch to another part, or here to show the choice again.
         int32_t part = d->chosen;
-        if (DoLibPartPopup(kSPart, kind, &part)) choose(part);
-        ShowLibPartName(kind, d->chosen, kSPart);
+        if (DoLibPartPopup(kSPart, kind, &part) && part != d->chosen) choose(part);
+        else ShowLibPartName(kind, d->chosen, kSPart);
         break;
       }
       case kSNext:
@@ -786,9 +787,10 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
     };
     switch (hit) {
       case kOPart: {
+        // The menu is rebuilt once: by the switch to another part, or here to show the choice again.
         int32_t part = d->chosen;
-        if (DoLibPartPopup(kOPart, kind, &part)) choose(part);
-        ShowLibPartName(kind, d->chosen, kOPart);
+        if (DoLibPartPopup(kOPart, kind, &part) && part != d->chosen) choose(part);
+        else ShowLibPartName(kind, d->chosen, kOPart);
         break;
       }
       case kONoPart: choose(0); break;
