@@ -238,10 +238,13 @@ tb::Handle GetLibPartInst2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::H
   tb::Handle cached = nullptr;
   if (elemInd > 0 && LookupBin2D(slot, unId, kind, libInd, records, nullptr, &cached)) return finish(cached);
   int32_t newSlot = 0;
-  if (elemInd > 0 && slot > 0) {
+  // While the plan redraws everything after the part data were reset, each element runs its script.
+  const bool search = !IsLibRedrawAll();
+  if (search && elemInd > 0 && slot > 0) {
     DropElemBin2D(&slot, kind, elemInd);
   }
-  if (SearchBin2D(slot, unId, kind, libInd, records, nullptr, &cached, elemInd > 0 ? &newSlot : nullptr)) {
+  if (search &&
+      SearchBin2D(slot, unId, kind, libInd, records, nullptr, &cached, elemInd > 0 ? &newSlot : nullptr)) {
     if (elemInd > 0 && newSlot != slot) FreeElemBinData(kind, elemInd, newSlot);
     return finish(cached);
   }

@@ -1,11 +1,13 @@
 #include "library/loaded_lib.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "base/string_compare.h"
+#include "dialogs/alerts.h"
 #include "library/eval_cache.h"
 #include "library/lib_part_data.h"
 #include "library/missing_parts.h"
@@ -26,17 +28,37 @@ struct Entry {
   LibPartData data;
 };
 
+// The list holds 50 entries at first and grows by 20 when an entry is to be added to a full list.
+constexpr size_t kFirstCapacity = 50;
+constexpr size_t kGrowBy = 20;
+constexpr int16_t kListAlert = 708;
+constexpr int16_t kListMemoryItem = 7;
+
+// A new entry as it starts: no title, no file, no flags, its data not read (the first use reads its
+// file, library/lib_part_data.h).
+void InitLoadedLibPart(Entry* entry) { *entry = Entry{}; }
+
 // Entry 0 is the pseudo-part; it is never found by name.
 Entry NoPartEntry() {
   Entry e;
+  InitLoadedLibPart(&e);
   e.title = kNoPartTitle;
   e.fileName = kNoPartTitle;
   return e;
 }
-std::vector<Entry> gParts(1, NoPartEntry());
+
+std::vector<Entry> FirstList() {
+  std::vector<Entry> parts;
+  parts.reserve(kFirstCapacity);
+  parts.push_back(NoPartEntry());
+  return parts;
+}
+
+std::vector<Entry> gParts = FirstList();
 // The indices of the entries (1 .. count, in list order) by their upper-cased title, so that a lookup
 // by title does not walk the list; candidates are confirmed with the case-insensitive comparison.
 std::unordered_map<std::string, std::vector<int32_t>> gByTitle;
+bool gRedrawAll = false;
 
 std::string TitleKey(const std::string& title) {
   std::string key = title;
@@ -44,20 +66,35 @@ std::string TitleKey(const std::string& title) {
   return key;
 }
 
+// Room for 20 more entries; when memory is short the stop alert says so and the list stays as it
+// was.
+bool GrowLoadedLibParts() {
+  try {
+    gParts.reserve(gParts.capacity() + kGrowBy);
+    return true;
+  } catch (const std::bad_alloc&) {
+    StopAlertInd(kListAlert, kListMemoryItem, nullptr, tb::memFullErr, false);
+    return false;
+  }
+}
+
+// Appends the entry; 0 (nothing added) when the list cannot grow.
 int32_t PushEntry(Entry e) {
+  if (gParts.size() == gParts.capacity() && !GrowLoadedLibParts()) return 0;
   gParts.push_back(std::move(e));
   const auto index = static_cast<int32_t>(gParts.size()) - 1;
-  gByTitle[TitleKey(gParts.back().title)].push_back(index);
+  try {
+    gByTitle[TitleKey(gParts.back().title)].push_back(index);
+  } catch (const std::bad_alloc&) {
+    gParts.pop_back();
+    StopAlertInd(kListAlert, kListMemoryItem, nullptr, tb::memFullErr, false);
+    return 0;
+  }
   return index;
 }
 
-// The entries' data go, and with them what the element geometry knew of the parts.
-void DisposeAllLibPartData() {
-  for (Entry& e : gParts) DisposeLibPartData(&e.data);
-}
-
 void KeepEntryZero() {
-  DisposeAllLibPartData();
+  ResetAllLibPartData();
   gParts.resize(1);
   gByTitle.clear();
 }
@@ -70,6 +107,7 @@ bool ValidTitle(const char* title) {
 
 Entry MakeEntry(const char* title, int16_t kind) {
   Entry e;
+  InitLoadedLibPart(&e);
   e.title = title;
   e.kind = kind;
   e.searchKind = kind;
@@ -147,6 +185,7 @@ int32_t EnterLibPartFile(const char* title, const char* fileName, int16_t vRefNu
 
 int32_t AppendLoadedLibPart(const LoadedLibPartInfo& part) {
   Entry e;
+  InitLoadedLibPart(&e);
   e.title.assign(part.title, strnlen(part.title, kLibTitleMax));
   e.fileName.assign(part.fileName, strnlen(part.fileName, sizeof part.fileName - 1));
   e.vRefNum = part.vRefNum;
@@ -197,6 +236,13 @@ int32_t FindOrAddLibPart(const char* title, int16_t kind, bool report) {
   return PushEntry(std::move(e));
 }
 
+void ResetAllLibPartData() {
+  for (Entry& e : gParts) DisposeLibPartData(&e.data);
+}
+
+void SetLibRedrawAllFlag(bool on) { gRedrawAll = on; }
+bool IsLibRedrawAll() { return gRedrawAll; }
+
 bool IsLibLoaded() { return gLoaded; }
 void SetLibLoadedFlag(bool on) { gLoaded = on; }
 
@@ -231,10 +277,11 @@ bool CheckLibInfoBlock(const uint8_t block[kLibInfoBlockSize]) {
 }
 
 void ResetLoadedLib() {
-  DisposeAllLibPartData();
+  ResetAllLibPartData();
   DropAllBinData();
-  gParts.assign(1, NoPartEntry());
+  gParts = FirstList();
   gByTitle.clear();
   gLoaded = false;
+  gRedrawAll = false;
   ClearLoadedLibInfo();
 }

@@ -59,6 +59,9 @@ LibPartData* GetLibPartDataSlot(int32_t index);
 bool SetLoadedLibPartFlags(int32_t index, uint16_t flags);
 // Empties the list (entry 0 stays) before a scan; the entries' data are disposed.
 void ClearLoadedLibParts();
+// Drops the data in memory of every entry, the entries and their flags kept, so that the next use
+// of each part reads its file again (the plan's rebuild).
+void ResetAllLibPartData();
 
 // Enters a part file found by the scan: a part of the same title and kind takes the file when it is
 // missing or when this file was modified later (with equal dates the first one found stays); else a
@@ -83,6 +86,11 @@ int32_t FindLibPartByFileName(const char* fileName, bool withMissing);
 // report). When none has it, a missing entry is appended (reported with report) and its index given;
 // 0 when the title is too long.
 int32_t FindOrAddLibPart(const char* title, int16_t kind, bool report);
+
+// Set while the plan redraws everything after the part data were reset: the 2D evaluation then
+// looks for no earlier result of another element to share.
+void SetLibRedrawAllFlag(bool on);
+bool IsLibRedrawAll();
 
 // The library-loaded flag: set by every scan.
 bool IsLibLoaded();

@@ -429,8 +429,8 @@ bool ReloadLibPartData(int16_t partIndex) {
   if (partIndex < 0 || partIndex > parts) return false;
   bool withSections = false;
   if (partIndex == 0) {
-    FlushLibPartData();
-    FlushLibEvalCache();
+    GetEditorHooks().flushLibPartData();
+    GetEditorHooks().flushLibEvalCache();
   } else {
     int16_t partKind = 0, tool = 0;
     GetCoreHooks().getLibPartKind(partIndex, 0, &partKind, &tool);
@@ -471,7 +471,7 @@ void RebuildPlan() {
   }
   MarkWinsRebuild(true, false, false);
   ReloadLibPartData(0);
-  SetLibRebuildFlag(true);
+  GetEditorHooks().setLibRedrawAll(true);
   tb::Handle rooms = ElemHdls()[kRoomSlot];
   const int8_t lockState = rooms != nullptr ? tb::HGetState(rooms) : 0;
   if (rooms != nullptr) tb::HLock(rooms);
@@ -482,5 +482,5 @@ void RebuildPlan() {
   }
   if (rooms != nullptr) tb::HSetState(rooms, lockState);
   RedrawWindow(kRebuildCode, front);
-  SetLibRebuildFlag(false);
+  GetEditorHooks().setLibRedrawAll(false);
 }

@@ -25,10 +25,7 @@ Coord gUserOrigin() {
   return Coord{o.x, o.y};
 }
 
-void FlushLibPartData() { RecordStandInCall("FlushLibPartData"); }
-void FlushLibEvalCache() { RecordStandInCall("FlushLibEvalCache"); }
 bool IsLibPartUsed(int32_t partIndex) { return partIndex > 0 && partIndex == gUsedPart; }
-void SetLibRebuildFlag(bool on) { RecordStandInCall("SetLibRebuildFlag", on ? 1 : 0); }
 void SetLibPartUsed(int32_t partIndex) { gUsedPart = partIndex; }
 
 int16_t GetView3DMethod() { return gView3D.method; }

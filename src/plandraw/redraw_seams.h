@@ -30,10 +30,7 @@ void RedrawOpeningFeedback();
 Coord gUserOrigin();
 
 // Library parts.
-void FlushLibPartData();
-void FlushLibEvalCache();
 bool IsLibPartUsed(int32_t partIndex);
-void SetLibRebuildFlag(bool on);
 void SetLibPartUsed(int32_t partIndex);  // tests: the part IsLibPartUsed answers true for (0: none)
 
 // 3D views: the drawing method, the hidden-line setting and the vector output.

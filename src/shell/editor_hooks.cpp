@@ -23,6 +23,7 @@ void NoStartDocument(int16_t, int16_t, const tb::FSSpec*) {}
 void EndStart() { SetStartupRunning(false); }
 bool KeepPlan(int16_t) { return true; }
 int32_t NoParts() { return 0; }
+void NoFlag(bool) {}
 bool NoPartTitle(int32_t, char* out) {
   if (out != nullptr) out[0] = '\0';
   return false;
@@ -89,6 +90,9 @@ constexpr EditorHooks kDefaults = {
     .refreshPlacedLibParts = Nothing,
     .libPartCount = NoParts,
     .libPartTitle = NoPartTitle,
+    .flushLibPartData = Nothing,
+    .flushLibEvalCache = Nothing,
+    .setLibRedrawAll = NoFlag,
     .checkRoomStampPart = Nothing,
     .memberName = NoMemberName,
     .settingSectSize = NoSect,
@@ -168,6 +172,9 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.refreshPlacedLibParts, hooks.refreshPlacedLibParts, kDefaults.refreshPlacedLibParts);
   Take(gHooks.libPartCount, hooks.libPartCount, kDefaults.libPartCount);
   Take(gHooks.libPartTitle, hooks.libPartTitle, kDefaults.libPartTitle);
+  Take(gHooks.flushLibPartData, hooks.flushLibPartData, kDefaults.flushLibPartData);
+  Take(gHooks.flushLibEvalCache, hooks.flushLibEvalCache, kDefaults.flushLibEvalCache);
+  Take(gHooks.setLibRedrawAll, hooks.setLibRedrawAll, kDefaults.setLibRedrawAll);
   Take(gHooks.checkRoomStampPart, hooks.checkRoomStampPart, kDefaults.checkRoomStampPart);
   Take(gHooks.memberName, hooks.memberName, kDefaults.memberName);
   Take(gHooks.settingSectSize, hooks.settingSectSize, kDefaults.settingSectSize);

@@ -90,6 +90,12 @@ struct EditorHooks {
   // false and out empty for an index that names no part).
   int32_t (*libPartCount)();
   bool (*libPartTitle)(int32_t libInd, char* out);
+  // The plan's rebuild: the data in memory of every loaded part dropped (each part's file is read
+  // again at its next use), the evaluated data of the placed parts emptied, and the flag that the
+  // 2D evaluation reads while everything is redrawn (without a library nothing is held).
+  void (*flushLibPartData)();
+  void (*flushLibEvalCache)();
+  void (*setLibRedrawAll)(bool on);
   // The room tool's category and room-stamp part validated again before a room is made, and the
   // tool given its stamp parameter list (without a library nothing changes: the tool has no stamp).
   void (*checkRoomStampPart)();

@@ -20,6 +20,7 @@
 #include "database/record_layouts.h"
 #include "database/selection.h"
 #include "database/stories.h"
+#include "library/lib_part_data.h"
 #include "library/library_services.h"
 #include "library/loaded_lib.h"
 #include "support/test_library.h"
@@ -310,16 +311,32 @@ TEST_F(PlanRedrawTest, ReloadingLibraryPartDataDropsTheCachedReferences) {
   std::memcpy(reinterpret_cast<char*>(GetSymbRec(symb)) + 196, &cached, 4);
   std::memcpy(reinterpret_cast<char*>(GetRoomRec(room)) + 196, &cached, 4);
   ASSERT_EQ(LoadCommittedTestLibrary(), 4);
+  for (int32_t part = 1; part <= 4; ++part) ASSERT_EQ(LoadLibPartData(part), 0);
+  const auto flagsOf = [](int32_t part) {
+    LoadedLibPartInfo info{};
+    GetLoadedLibPart(part, &info);
+    return info.flags;
+  };
+  const uint16_t flags = flagsOf(2);
 
   EXPECT_FALSE(ReloadLibPartData(5)) << "past the loaded parts";
   EXPECT_FALSE(ReloadLibPartData(-1));
+  EXPECT_TRUE(ReloadLibPartData(2));
+  EXPECT_NE(GetLibPartDataSlot(2)->symbol, nullptr) << "one part's reload keeps the data in memory";
   EXPECT_TRUE(ReloadLibPartData(0));
+  // Every part's data are read from its file again at their next use; the parts stay as they were.
+  for (int32_t part = 1; part <= 4; ++part) {
+    EXPECT_EQ(GetLibPartDataSlot(part)->symbol, nullptr) << part;
+    EXPECT_EQ(GetLibPartDataSlot(part)->params, nullptr) << part;
+  }
+  EXPECT_EQ(flagsOf(2), flags);
+  ASSERT_EQ(LoadLibPartData(2), 0);
+  EXPECT_NE(GetLibPartDataSlot(2)->symbol, nullptr);
   int32_t value = -1;
   std::memcpy(&value, reinterpret_cast<char*>(GetSymbRec(symb)) + 196, 4);
   EXPECT_EQ(value, 0);
   std::memcpy(&value, reinterpret_cast<char*>(GetRoomRec(room)) + 196, 4);
   EXPECT_EQ(value, 0);
-  EXPECT_EQ(CountStandInCalls("FlushLibPartData"), 1);
 
   SetWinRebuild(plan_, 0);
   EXPECT_TRUE(ReloadLibPartData(2));

@@ -204,6 +204,9 @@ void InstallEditorHooks() {
   hooks.refreshPlacedLibParts = RefreshPlacedLibPartData;
   hooks.libPartCount = CountLoadedLibParts;
   hooks.libPartTitle = GetLibPartTitle;
+  hooks.flushLibPartData = ResetAllLibPartData;
+  hooks.flushLibEvalCache = DropAllBinData;
+  hooks.setLibRedrawAll = SetLibRedrawAllFlag;
   hooks.checkRoomStampPart = CheckRoomStampPart;
   hooks.memberName = [](int16_t memberId, char* out) { GetMemberName(MemberTable(), memberId, out); };
   hooks.settingSectSize = SettingSectSize;

@@ -116,11 +116,14 @@ void RebuildWinByKind() {
   switch (FrontWinKind()) {
     case kFloorPlanKind:
     case kSymbolKind:
-      RedrawCurFully();
+      // With the option key the library parts' data are read again and a plan is rebuilt whole.
+      if (LoopState().option != 0) RebuildPlan();
+      else RedrawCurFully();
       break;
     case kSectionKind:
       // A section is regenerated from its marker unless its flag word says it is not.
       if ((SectionFlagWord() & 1) == 0) RegenSection(0);
+      else if (LoopState().option != 0) RebuildPlan();
       else RedrawCurFully();
       break;
     case 23: OpenAreaCalcWin(); break;
