@@ -166,6 +166,10 @@ MX_FUZZ_TARGET(lib_part_file) {
     }
     DisposeHdl(sym);
   }
+  // The preview: its section's length is checked before its bytes are read.
+  int16_t version = 0;
+  if (tb::Handle preview = ReadLibPartPreview(ref, &version); preview != nullptr) DisposeHdl(preview);
+  if (version < 0 || version > kLibFileVersion) std::abort();
   tb::FSClose(ref);
   // The same bytes as older 2D and parameter sections, to the other order and back.
   std::string old(reinterpret_cast<const char*>(data), size);

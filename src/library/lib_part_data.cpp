@@ -7,6 +7,7 @@
 
 #include "base/folder_lists.h"
 #include "base/memory_blocks.h"
+#include "base/temp_names.h"
 #include "dialogs/alerts.h"
 #include "library/eval_cache.h"
 #include "library/lib_part_file.h"
@@ -24,6 +25,8 @@ constexpr int16_t kMissing = kLibPartRefused;  // -43: absent, refused, newer or
 constexpr uint8_t kDataVersion = 14;
 constexpr int16_t kFirstWithParList = 5;  // older files keep their parameters in the 3D script
 constexpr int32_t kNameMax = 63;
+// A preview picture larger than this is not read (the section length comes from the file).
+constexpr int32_t kMaxPreviewBytes = 16 * 1024 * 1024;
 
 // The default data of a kind: door, window, object, lamp, room.
 struct KindDefaults {
@@ -336,6 +339,25 @@ tb::Handle ReadLibPart2DData(const tb::FSSpec* location, int16_t openRef) {
   }
   if (openRef == 0) tb::FSClose(refNum);
   return data;
+}
+
+tb::Handle ReadLibPartPreview(int16_t openRef, int16_t* versionOut) {
+  if (versionOut != nullptr) *versionOut = 0;
+  LibSectDirEntry req{};
+  req.tag = kSectGIFF;
+  LibPartFileHeader header{};
+  if (ReadLibPartHeader(openRef, &header, 1, &req, true) != 0 || header.version < 1 ||
+      header.version > kLibFileVersion || req.length < 0) {
+    return nullptr;
+  }
+  if (versionOut != nullptr) *versionOut = header.version;
+  if (req.length == 0 || req.length > kMaxPreviewBytes) return nullptr;
+  tb::Handle data = tb::NewHandleClear(req.length);
+  if (data == nullptr) return nullptr;
+  tb::Handle picture = nullptr;
+  if (ReadBytes(openRef, req.offset, req.length, *data) == 0) DecodeGIFPict(*data, req.length, &picture);
+  tb::DisposeHandle(data);
+  return picture;
 }
 
 int16_t LibKindToFileKind(int16_t kind) {

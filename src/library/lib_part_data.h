@@ -45,6 +45,12 @@ int16_t ReadLibPartSections(int16_t kind, tb::Handle symbolData, tb::Handle para
 // read-only and closed again) or from the open file openRef (left open); nil on any failure.
 tb::Handle ReadLibPart2DData(const tb::FSSpec* location, int16_t openRef);
 
+// The preview picture ("GIFF" section) of the open part file openRef as a new picture, and the
+// file's format version in *versionOut (may be nil; 0 when the header does not read). Nil when the
+// header or directory does not read, the version is above 14, the file has no preview or a preview
+// beyond 16 MB, or the picture does not decode.
+tb::Handle ReadLibPartPreview(int16_t openRef, int16_t* versionOut);
+
 // The file kind of a type code or of a part kind (the table of part kinds); 0 for others.
 int16_t TypeCodeToFileKind(uint32_t typeCode);
 uint32_t FileKindToTypeCode(int16_t fileKind);

@@ -29,6 +29,7 @@
 #include "platform/win32/modules.h"
 #include "platform/win32/template_builder.h"
 #include "support/alert_rig.h"
+#include "support/bitmap_pictures.h"
 #include "support/fresh_home.h"
 
 namespace file_dlg_helpers_test {
@@ -421,6 +422,34 @@ TEST_F(FileDlgHelpers, ThePreviewRowsAndThePictureFit) {
   EXPECT_EQ(PreviewStatus(), 1);
   EXPECT_STREQ(PreviewText1(), "5.1 W");
   EXPECT_FALSE(LoadPreview(7, "noslash.mvp")) << "a path without a folder is refused";
+  // Library parts: the part's picture, its format version alone in the first row; a file whose
+  // header does not read shows "Invalid File".
+  s.readLibPartPreview = [](int16_t, int16_t* version) {
+    *version = 14;
+    return MakeBitmapPicture(3, 2);
+  };
+  SetFileDlgServices(s);
+  EXPECT_TRUE(LoadPreview(22, Write("door.gsm", "part").c_str()));
+  EXPECT_EQ(PreviewStatus(), 0);
+  EXPECT_NE(PreviewPict(), nullptr);
+  EXPECT_STREQ(PreviewText1(), "14");
+  EXPECT_STREQ(PreviewText2(), "");
+  s.readLibPartPreview = [](int16_t, int16_t* version) {
+    *version = 13;
+    return static_cast<tb::Handle>(nullptr);
+  };
+  SetFileDlgServices(s);
+  EXPECT_TRUE(LoadPreview(25, Write("lamp.gsm", "part").c_str()));
+  EXPECT_EQ(PreviewStatus(), 1) << "a part without a picture: No Preview";
+  EXPECT_EQ(PreviewPict(), nullptr);
+  EXPECT_STREQ(PreviewText1(), "13");
+  s.readLibPartPreview = [](int16_t, int16_t* version) {
+    *version = 0;
+    return static_cast<tb::Handle>(nullptr);
+  };
+  SetFileDlgServices(s);
+  EXPECT_FALSE(LoadPreview(22, Write("bad.gsm", "x").c_str()));
+  EXPECT_EQ(PreviewStatus(), 2);
   ClearPreview();
 }
 

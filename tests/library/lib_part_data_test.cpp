@@ -11,6 +11,7 @@
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
+#include "base/temp_names.h"
 #include "library/eval_cache.h"
 #include "library/lib_folder_fixture.h"
 #include "library/lib_load.h"
@@ -23,6 +24,8 @@
 #include "library/par_lists.h"
 #include "library/sym2d_data.h"
 #include "plandraw/symbol_data.h"
+#include "platform/toolbox/pictures.h"
+#include "render/picture_files.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "scripthost/part_receivers.h"
@@ -66,6 +69,7 @@ struct Sections {
   bool symbol = true;
   bool params = true;
   std::string script2D = "LINE2 0, 0, A, 0\n";
+  std::string preview;  // the "GIFF" section's bytes; empty: none
 };
 
 class LibPartDataTest : public LibFolderFixtureOn<> {
@@ -132,6 +136,11 @@ class LibPartDataTest : public LibFolderFixtureOn<> {
     }
     if (s.params) {
       ASSERT_EQ(AddLibSectFromBytes(ref, kSectPARD, 0, *pard, GetHdlSize(pard), &header, directory), 0);
+    }
+    if (!s.preview.empty()) {
+      ASSERT_EQ(AddLibSectFromBytes(ref, kSectGIFF, 0, s.preview.data(), static_cast<int32_t>(s.preview.size()),
+                                    &header, directory),
+                0);
     }
     ASSERT_EQ(WriteLibPartDir(ref, &header, directory), 0);
     for (tb::Handle h : {sym, pard, script, directory}) DisposeHdl(h);
@@ -523,6 +532,56 @@ TEST_F(LibPartDataTest, KindsTypeCodesAndFileKinds) {
   }
   EXPECT_EQ(TypeCodeToFileKind(tb::FourCC("TEXT")), 0);
   EXPECT_EQ(FileKindToTypeCode(1), 0u);
+}
+
+TEST_F(LibPartDataTest, ThePreviewPictureIsTheGIFSectionAndTheVersionComesWithIt) {
+  InstallPictFileWriters();
+  // A GIF of 2 x 1 pixels, one red and one blue.
+  const std::string gif("GIF89a\x02\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\xff"
+                        ",\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x44\x0a\x00;",
+                        35);
+  Sections with;
+  with.preview = gif;
+  WritePart("Pictured.gsm", "Pictured", kLibKindObject, with);
+  WritePart("Plain.gsm", "Plain", kLibKindObject, Sections{});
+  Sections damaged;
+  damaged.preview = "GIF89a and then nothing a picture needs";
+  WritePart("Damaged.gsm", "Damaged", kLibKindObject, damaged);
+  const std::string shortFile(40, 'x');
+  {
+    std::ofstream out(HostPath("Short.gsm"), std::ios::binary);
+    out << shortFile;
+  }
+  const auto read = [&](const char* fileName, int16_t* version) {
+    int16_t ref = 0;
+    const std::string pn = PName(fileName);
+    EXPECT_EQ(tb::HOpenDF(vol_, dir_, P(pn), tb::fsRdPerm, &ref), tb::noErr) << fileName;
+    tb::Handle picture = ReadLibPartPreview(ref, version);
+    tb::FSClose(ref);
+    return picture;
+  };
+  int16_t version = -1;
+  tb::Handle picture = read("Pictured.gsm", &version);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(version, kLibFileVersion);
+  const tb::Rect frame = (*reinterpret_cast<tb::PicHandle>(picture))->picFrame;
+  EXPECT_EQ(frame.right - frame.left, 2);
+  EXPECT_EQ(frame.bottom - frame.top, 1);
+  tb::KillPicture(reinterpret_cast<tb::PicHandle>(picture));
+  // No preview, or one that does not decode: no picture, the version all the same.
+  for (const char* name : {"Plain.gsm", "Damaged.gsm"}) {
+    version = -1;
+    EXPECT_EQ(read(name, &version), nullptr) << name;
+    EXPECT_EQ(version, kLibFileVersion) << name;
+  }
+  // A file that is no part file: neither.
+  version = -1;
+  EXPECT_EQ(read("Short.gsm", &version), nullptr);
+  EXPECT_EQ(version, 0);
+  picture = read("Pictured.gsm", nullptr);
+  EXPECT_NE(picture, nullptr) << "the version may be left out";
+  if (picture != nullptr) tb::KillPicture(reinterpret_cast<tb::PicHandle>(picture));
+  SetPictFileProcs(PictFileProcs{});
 }
 
 TEST_F(LibPartDataTest, TheLargestBlockHalvesTheSizeUntilItFits) {

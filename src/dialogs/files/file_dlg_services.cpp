@@ -22,7 +22,12 @@ void NoStory(char* name) {
   if (name != nullptr) name[0] = '\0';
 }
 
-constexpr FileDlgServices kDefaults{NoPlanHead, NoPlanPreview, NoJpeg, NoWin, NoFileName, NoStory};
+tb::Handle NoPartPreview(int16_t, int16_t* version) {
+  if (version != nullptr) *version = 0;
+  return nullptr;
+}
+
+constexpr FileDlgServices kDefaults{NoPlanHead, NoPlanPreview, NoJpeg, NoWin, NoFileName, NoStory, NoPartPreview};
 FileDlgServices gServices = kDefaults;
 
 }  // namespace
@@ -36,6 +41,7 @@ void SetFileDlgServices(const FileDlgServices& s) {
   gServices.curWin = s.curWin != nullptr ? s.curWin : kDefaults.curWin;
   gServices.winFileName = s.winFileName != nullptr ? s.winFileName : kDefaults.winFileName;
   gServices.storyName = s.storyName != nullptr ? s.storyName : kDefaults.storyName;
+  gServices.readLibPartPreview = s.readLibPartPreview != nullptr ? s.readLibPartPreview : kDefaults.readLibPartPreview;
 }
 
 void ResetFileDlgServices() { gServices = kDefaults; }

@@ -23,6 +23,9 @@ struct FileDlgServices {
   void (*winFileName)(tb::WindowPtr window, char* name, char* title);
   // The current story's name (32 bytes; empty without a plan).
   void (*storyName)(char* name);
+  // The preview of the library part file open at refNum: a new picture handle or nil; version the
+  // file's format version (0 when its header cannot be read).
+  tb::Handle (*readLibPartPreview)(int16_t refNum, int16_t* version) = nullptr;
 };
 
 const FileDlgServices& GetFileDlgServices();

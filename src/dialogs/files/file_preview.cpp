@@ -133,8 +133,9 @@ bool LoadPreview(int16_t kind, const char* path) {
   if (kind == kAllPicturesKind || IsPreviewPictKind(kind)) return LoadPictPreview(kind, path);
   const char* slash = path != nullptr ? std::strrchr(path, '\\') : nullptr;
   if (slash == nullptr || std::strlen(slash + 1) > 31 || std::strlen(path) >= emu::kMaxPathText) return false;
-  if (!(kind >= 7 && kind <= 15)) {
-    // Pictures and library parts are read by modules above the dialogs that offer no preview yet.
+  const bool libPart = (kind >= 22 && kind <= 27) || IsEsmKind(kind);
+  if (!(kind >= 7 && kind <= 15) && !libPart) {
+    // Pictures are read by modules above the dialogs that offer no preview yet.
     gStatus = 2;
     return false;
   }
@@ -145,6 +146,22 @@ bool LoadPreview(int16_t kind, const char* path) {
   if (!emu::InsertFile(path, &vol, &dir, name) || tb::HOpen(vol, dir, name, tb::fsRdPerm, &ref) != tb::noErr) {
     gStatus = 2;
     return false;
+  }
+  if (libPart) {
+    // A library part: its preview picture and its format version.
+    int16_t partVersion = 0;
+    tb::Handle pict = GetFileDlgServices().readLibPartPreview(ref, &partVersion);
+    tb::FSClose(ref);
+    if (pict == nullptr && partVersion <= 0) {
+      gStatus = 2;
+      return false;
+    }
+    if (gPict != nullptr) tb::KillPicture(reinterpret_cast<tb::PicHandle>(gPict));
+    gPict = pict;
+    gStatus = pict != nullptr ? 0 : 1;
+    std::snprintf(gText1, sizeof gText1, "%d", partVersion);
+    gText2[0] = '\0';
+    return true;
   }
   int32_t version = 0, a = -1, b = -1;
   int16_t order = 0;

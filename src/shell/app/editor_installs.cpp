@@ -44,6 +44,7 @@
 #include "library/lib_symbols.h"
 #include "library/out2d_collector.h"
 #include "library/library_services.h"
+#include "library/lib_part_data.h"
 #include "library/loaded_lib.h"
 #include "library/room_stamp_part.h"
 #include "listing/listing_seams.h"
@@ -252,6 +253,7 @@ void InstallEditorHooks() {
     return int16_t{0};
   };
   files.readPlanPreview = ReadPlanPreviewInfo;
+  files.readLibPartPreview = ReadLibPartPreview;
   files.hasJpegLib = HasJPEGLib;
   files.curWin = [] { return reinterpret_cast<tb::WindowPtr>(CurWin()); };
   files.winFileName = GetWinFileName;
