@@ -4,6 +4,7 @@
 
 #include "base/folder_lists.h"
 #include "library/eval_cache.h"
+#include "library/lib_files.h"
 #include "library/lib_load.h"
 #include "library/lib_part_convert.h"
 #include "library/lib_reload.h"
@@ -28,6 +29,43 @@ bool GetPart(int32_t index, ArchivePartInfo* out) {
 
 int32_t FindPart(const char* title, int16_t kind) { return FindLibPartByName(title, kind, false); }
 
+// The special files are the five properties-script slots, in their order.
+bool GetSpecialFile(int16_t entry, int16_t* volume, int32_t* folderId, unsigned char* name) {
+  PropScriptSlot slot;
+  if (!GetPropScriptSlot(entry, &slot)) return false;
+  *volume = slot.volume;
+  *folderId = slot.folderId;
+  const size_t n = strnlen(slot.fileName, sizeof slot.fileName - 1);
+  name[0] = static_cast<unsigned char>(n);
+  std::memcpy(name + 1, slot.fileName, n);
+  return true;
+}
+
+bool GetFile(int32_t index, ArchivePartInfo* out) {
+  if (out == nullptr) return false;
+  *out = ArchivePartInfo{};
+  char fileName[32] = {};
+  if (!GetLibFileAt(index + 1, fileName, &out->vRefNum, &out->dirID, nullptr) ||
+      !GetLibFileTitle(index + 1, out->title)) {
+    return false;
+  }
+  std::memcpy(out->fileName, fileName, sizeof fileName);
+  out->missing = out->vRefNum == 0;
+  return true;
+}
+
+// A name that scripts call: a file's title, else its file name.
+int32_t FindFile(const char* title) {
+  if (title == nullptr || title[0] == '\0' || std::strlen(title) > 31) return -1;
+  int32_t found = FindLibFile(nullptr, title, nullptr, nullptr);
+  if (found == 0) {
+    char fileName[32] = {};
+    std::memcpy(fileName, title, std::strlen(title));
+    found = FindLibFile(fileName, nullptr, nullptr, nullptr);
+  }
+  return found - 1;
+}
+
 void Reload() { ReloadLibrary(LibFolderList(), false, false); }
 
 void ReloadFrom(tb::Handle folderList) { ReloadLibrary(folderList, true, false); }
@@ -36,5 +74,6 @@ void ReloadFrom(tb::Handle folderList) { ReloadLibrary(folderList, true, false);
 
 void InstallArchiveLibHooks() {
   SetArchiveLibHooks(ArchiveLibHooks{CountLoadedLibParts, GetPart, FindPart, Reload, ReloadFrom, ConvertLibPartFile,
-                                     DropAllBinData, FindTextureFile});
+                                     DropAllBinData, FindTextureFile, GetSpecialFile, CountLibFiles, GetFile,
+                                     FindFile});
 }

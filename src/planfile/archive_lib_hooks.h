@@ -39,6 +39,16 @@ struct ArchiveLibHooks {
   // The file of a material's texture picture in the library folders (its name length-prefixed in
   // fileName, 256 bytes); false when none holds it.
   bool (*findTextureFile)(const char* name, int16_t* volume, int32_t* folderId, unsigned char* fileName) = nullptr;
+  // The library's special file of entry 0 .. 4 (the files of the wall, fill, slab, roof and column
+  // settings): its place and length-prefixed name (32 bytes); volume 0x7FFF when the entry holds no
+  // file. False for an entry outside.
+  bool (*getSpecialFile)(int16_t entry, int16_t* volume, int32_t* folderId, unsigned char* name) = nullptr;
+  // The library's other files that scripts reach by name (pictures, texts), indexes 0 .. count - 1:
+  // their number, one of them (title, file name and place; false outside), and the index of the one
+  // of a title (-1 when none).
+  int32_t (*countFiles)() = nullptr;
+  bool (*getFile)(int32_t index, ArchivePartInfo* out) = nullptr;
+  int32_t (*findFile)(const char* title) = nullptr;
 };
 
 void SetArchiveLibHooks(const ArchiveLibHooks& hooks);

@@ -43,6 +43,7 @@
 #include "dialogs/alerts.h"
 #include "library/archive_lib_installs.h"
 #include "library/lib_folder_fixture.h"
+#include "library/lib_files.h"
 #include "library/lib_load.h"
 #include "library/loaded_lib.h"
 #include "library/missing_parts.h"
@@ -56,6 +57,7 @@
 #include "planfile/plan_open.h"
 #include "planfile/plan_save.h"
 #include "planfile/plan_services.h"
+#include "planfile/portable_picts.h"
 #include "planfile/project_receive.h"
 #include "planfile/share_header.h"
 #include "shared/share_services.h"
@@ -64,6 +66,8 @@
 #include "platform/backend/headless.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
+#include "render/picture_files.h"
+#include "render/tiff_pictures.h"
 #include "shell/menu_state.h"
 #include "shell/app/start_settings.h"
 #include "support/alert_rig.h"
@@ -1157,6 +1161,156 @@ TEST_F(ArchivePlan, TheTexturesTheLibraryHoldsTravelOnceAndComeBackInTheirFolder
   ASSERT_TRUE(FindTextureFile("brick", &v, &dir, file));
   EXPECT_EQ(dir, back);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(file + 1), file[0]), "Brick.jpg");
+}
+
+// A 2 x 2 bitmap file of 24 bits a pixel, bottom row first, rows padded to 4 bytes.
+std::string SmallBitmapFile() {
+  std::string b = "BM";
+  const auto put32 = [&](uint32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+  const auto put16 = [&](uint16_t v) { b.append(reinterpret_cast<const char*>(&v), 2); };
+  put32(14 + 40 + 16);
+  put32(0);
+  put32(14 + 40);
+  put32(40);
+  put32(2);
+  put32(2);
+  put16(1);
+  put16(24);
+  put32(0);
+  put32(16);
+  put32(2835);
+  put32(2835);
+  put32(0);
+  put32(0);
+  const char rows[16] = {10, 20, 30, 40, 50, 60, 0, 0, 70, 80, 90, 100, 110, 120, 0, 0};
+  b.append(rows, sizeof rows);
+  return b;
+}
+
+TEST_F(ArchivePlan, TheSettingsFilesAndTheFilesScriptsCallTravelWithThePlanAndComeBack) {
+  // The library's settings files of walls and fills (two of the five special files; the other three
+  // slots hold none), a script text that the door calls, a picture texture, and an unused text.
+  const std::string walls = "wall settings\r\n" + std::string(700, 'w');
+  const std::string fills = "fill settings\r\n" + std::string(300, 'f');
+  const std::string sign = "! a script text the door calls\r\nLINE2 0, 0, 1, 1\r\n";
+  const std::string bitmap = SmallBitmapFile();
+  const std::string door =
+      ScriptPartFileBytes("Door", tb::FourCC("DSYM"), {"", "CALL \"Sign\"\n", ""}, DoorParams());
+  PartFile("Lib/Doors/Door.gsm", door, "DSYM");
+  PartFile("Lib/Settings/Walls.txt", walls, "WALL");
+  PartFile("Lib/Fills.txt", fills, "HATC");
+  PartFile("Lib/Texts/Sign.txt", sign, "TEXT");
+  PartFile("Lib/Texts/Other.txt", "not called", "TEXT");
+  PartFile("Lib/Textures/Brick.bmp", bitmap, "BMP ");
+  UseLibrary("Lib");
+  PlaceDoor("Door");
+  MaterialRec m{};
+  std::strcpy(m.texName, "Brick");
+  int16_t index = 0;
+  ASSERT_EQ(AddAttrWith(kAttrMaterial, "Wall", 0, reinterpret_cast<const char*>(&m) + sizeof(AttrRecHeader),
+                        sizeof m - sizeof(AttrRecHeader), &index),
+            0);
+
+  ASSERT_TRUE(SaveArchive("Home.pla"));
+  EXPECT_EQ(MissingPartCount(), 0);
+  // The special files first, by their kinds 1 (walls) and 4 (fills); the called text as a file of
+  // the library's second list; the texture once; without the portable pictures no converted copy.
+  EXPECT_EQ(EmbeddedFiles("Home.pla"), (Embedded{{1, "Settings/Walls.txt"},
+                                                 {4, "Fills.txt"},
+                                                 {kEmbedLibPart, "Doors/Door.gsm"},
+                                                 {kEmbedLibFile, "Texts/Sign.txt"},
+                                                 {kEmbedLibFile, "Textures/Brick.bmp"}}));
+
+  // With the plan's portable pictures on, the bitmap also goes as a converted copy: TIFF data under
+  // the name without the bitmap's extension, which a reader of this platform passes over.
+  InstallPictFileWriters();
+  InstallPortablePictProcs();
+  uint8_t s459[240] = {};
+  ASSERT_TRUE(GetSettingSect(459, s459));
+  s459[208] = 1;
+  ASSERT_TRUE(PutSettingSect(459, s459));
+  ASSERT_TRUE(SaveArchive("Portable.pla"));
+  s459[208] = 0;
+  ASSERT_TRUE(PutSettingSect(459, s459));
+  EXPECT_EQ(EmbeddedFiles("Portable.pla"), (Embedded{{1, "Settings/Walls.txt"},
+                                                     {4, "Fills.txt"},
+                                                     {kEmbedLibPart, "Doors/Door.gsm"},
+                                                     {kEmbedLibFile, "Texts/Sign.txt"},
+                                                     {kEmbedLibFile, "Textures/Brick.bmp"},
+                                                     {kEmbedConvertedFile, "Textures/Brick"}}));
+  const std::string bytes = HostRead("Portable.pla");
+  int converted = 0;
+  for (const Sect& s : Sections(bytes)) {
+    if (s.id != kSectEmbeddedFile) continue;
+    int16_t kind = 0;
+    std::memcpy(&kind, bytes.data() + s.at, 2);
+    if (kind != kEmbedConvertedFile) continue;
+    ++converted;
+    tb::OSType type = 0;
+    std::memcpy(&type, bytes.data() + s.at + 14, 4);
+    EXPECT_EQ(type, tb::FourCC("TIFF"));
+    const size_t names = 4 + 1 + std::string("Textures").size() + 4 + 1 + std::string("Brick").size();
+    int32_t dataSize = 0;
+    std::memcpy(&dataSize, bytes.data() + s.at + 20 + names, 4);
+    ASSERT_GT(dataSize, 8);
+    const char* data = bytes.data() + s.at + 20 + names + 8;
+    EXPECT_EQ(std::string(data, 4), std::string("II*\0", 4));
+    tb::Handle back = nullptr;
+    ASSERT_EQ(GetPortablePictProcs().tiffToPict(data, dataSize, &back), 0);
+    const tb::Rect frame = (*reinterpret_cast<tb::PicHandle>(back))->picFrame;
+    EXPECT_EQ(frame.right - frame.left, 2);
+    EXPECT_EQ(frame.bottom - frame.top, 2);
+    tb::KillPicture(reinterpret_cast<tb::PicHandle>(back));
+  }
+  EXPECT_EQ(converted, 1);
+  SetPortablePictProcs(PortablePictProcs{});
+
+  // A fresh run with an empty library folder: every file comes back in its folder with its bytes,
+  // type and dates, and the reloaded library holds the settings files in their slots again.
+  emu::RemoveHostTree(root_ + "/Lib");
+  ResetLoadedLib();
+  ClearScriptParts();
+  UseLibrary("Empty.LIB");
+  PropScriptSlot slot;
+  ASSERT_TRUE(GetPropScriptSlot(0, &slot));
+  ASSERT_EQ(slot.volume, kNoPropFile);
+  NewPlanDoc(false);
+  tb::AnswerModal(kLibFolderPanel, {tb::TypeIntoItem(kFolderNameField, "Empty"), tb::ClickItem(1)});
+  tb::AnswerModal(161, {tb::ClickItem(7)});
+  ASSERT_EQ(Open("Portable.pla"), kPlanOpened);
+  const struct {
+    const char* folder;
+    const char* name;
+    const std::string& bytes;
+    const char (&type)[5];
+  } kBack[] = {{"Empty.LIB/Settings", "Walls.txt", walls, "WALL"},
+               {"Empty.LIB", "Fills.txt", fills, "HATC"},
+               {"Empty.LIB/Texts", "Sign.txt", sign, "TEXT"},
+               {"Empty.LIB/Textures", "Brick.bmp", bitmap, "BMP "}};
+  for (const auto& b : kBack) {
+    EXPECT_EQ(HostRead(std::string(b.folder) + "/" + b.name), b.bytes) << b.name;
+    const int32_t dir = Folder(b.folder);
+    uint32_t created = 0, modified = 0;
+    ASSERT_EQ(GetFileDates(vol_, dir, P(PName(b.name)), &created, &modified), 0) << b.name;
+    EXPECT_EQ(created, 1000000u) << b.name;
+    EXPECT_EQ(modified, 2000000u) << b.name;
+    tb::FInfo info{};
+    ASSERT_EQ(tb::HGetFInfo(vol_, dir, P(PName(b.name)), &info), tb::noErr) << b.name;
+    EXPECT_EQ(info.fdType, tb::FourCC(b.type)) << b.name;
+  }
+  EXPECT_FALSE(HostExists("Empty.LIB/Texts/Other.txt"));
+  EXPECT_FALSE(HostExists("Empty.LIB/Textures/Brick"));
+  ASSERT_TRUE(GetPropScriptSlot(0, &slot));
+  EXPECT_EQ(slot.folderId, Folder("Empty.LIB/Settings"));
+  EXPECT_STREQ(slot.fileName, "Walls.txt");
+  ASSERT_TRUE(GetPropScriptSlot(1, &slot));
+  EXPECT_EQ(slot.folderId, Folder("Empty.LIB"));
+  EXPECT_STREQ(slot.fileName, "Fills.txt");
+  for (int16_t empty : {2, 3, 4}) {
+    ASSERT_TRUE(GetPropScriptSlot(empty, &slot));
+    EXPECT_EQ(slot.volume, kNoPropFile) << empty;
+  }
+  EXPECT_GT(FindLibFile(nullptr, "Sign", nullptr, nullptr), 0);
 }
 
 TEST_F(ArchivePlan, WithoutTheChoiceToUseItsPartsTheArchiveOpensAgainstTheLoadedLibrary) {

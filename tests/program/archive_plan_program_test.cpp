@@ -11,6 +11,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "base/file_layer.h"
@@ -184,6 +187,44 @@ TEST_F(ArchivePlanProgram, APlanSavedAsAnArchiveOpensAgainWithItsColumn) {
   ASSERT_EQ(second.Int("opened columns"), 1) << second.Describe();
   EXPECT_NEAR(second.Real("opened column x"), first.Real("placed column x"), 1e-9) << second.Describe();
   EXPECT_NEAR(second.Real("opened column y"), first.Real("placed column y"), 1e-9) << second.Describe();
+}
+
+// The library's settings file of walls (one of its special files) travels in the archive: the copy
+// of the test library that the run loads holds one, and the saved archive carries it under its name
+// with its bytes.
+TEST_F(ArchivePlanProgram, TheLibrarysWallSettingsFileTravelsInTheArchive) {
+  const std::string library = e2e::CopyTestLibrary("mxarchive");
+  ASSERT_FALSE(library.empty());
+  const std::string walls = "wall criteria of the library\r\n" + std::string(600, 'w');
+  {
+    std::ofstream out(library + "/Walls.wcr", std::ios::binary);
+    out << walls;
+  }
+  e2e::RunOptions options;
+  options.libraryFolders = {library};
+  const e2e::RunResult r = Run(PlaceAndSaveArchive, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_GT(r.Int("saved file size"), 256) << r.Describe();
+  std::ifstream in(ProgramFolderFile("villa.mvz"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(library);
+  // One path component (4-byte length 10, then the name with its length byte), the data size and
+  // no resource fork, then the file's bytes.
+  const int32_t size = static_cast<int32_t>(walls.size());
+  std::string entry("\x0a\0\0\0\x09Walls.wcr", 14);
+  entry.append(reinterpret_cast<const char*>(&size), 4);
+  entry.append(4, '\0');
+  const size_t at = bytes.find(entry + walls);
+  ASSERT_NE(at, std::string::npos) << "the archive carries the wall settings file";
+  // The section starts with kind 1 (the walls' settings file), the file's dates, creator and type,
+  // and one component.
+  ASSERT_GE(at, 20u);
+  int16_t kind = 0, depth = 0;
+  std::memcpy(&kind, bytes.data() + at - 20, 2);
+  std::memcpy(&depth, bytes.data() + at - 2, 2);
+  EXPECT_EQ(kind, 1);
+  EXPECT_EQ(depth, 1);
+  EXPECT_EQ(bytes.substr(at - 6, 4), "LLAW") << "the type 'WALL' in the file's byte order";
 }
 
 }  // namespace archive_plan_program_test
