@@ -147,25 +147,18 @@ bool LoadPreview(int16_t kind, const char* path) {
     gStatus = 2;
     return false;
   }
-  if (libPart) {
-    // A library part: its preview picture and its format version.
-    int16_t partVersion = 0;
-    tb::Handle pict = GetFileDlgServices().readLibPartPreview(ref, &partVersion);
-    tb::FSClose(ref);
-    if (pict == nullptr && partVersion <= 0) {
-      gStatus = 2;
-      return false;
-    }
-    if (gPict != nullptr) tb::KillPicture(reinterpret_cast<tb::PicHandle>(gPict));
-    gPict = pict;
-    gStatus = pict != nullptr ? 0 : 1;
-    std::snprintf(gText1, sizeof gText1, "%d", partVersion);
-    gText2[0] = '\0';
-    return true;
-  }
+  // A plan's or a library part's picture (nil: none) and its format version (0: its header did not
+  // read, and the file is no valid one).
   int32_t version = 0, a = -1, b = -1;
   int16_t order = 0;
-  tb::Handle pict = GetFileDlgServices().readPlanPreview(ref, &version, &a, &b, &order);
+  tb::Handle pict = nullptr;
+  if (libPart) {
+    int16_t partVersion = 0;
+    pict = GetFileDlgServices().readLibPartPreview(ref, &partVersion);
+    version = partVersion;
+  } else {
+    pict = GetFileDlgServices().readPlanPreview(ref, &version, &a, &b, &order);
+  }
   tb::FSClose(ref);
   if (pict == nullptr && version <= 0) {
     gStatus = 2;
@@ -174,7 +167,9 @@ bool LoadPreview(int16_t kind, const char* path) {
   if (gPict != nullptr) tb::KillPicture(reinterpret_cast<tb::PicHandle>(gPict));
   gPict = pict;
   gStatus = pict != nullptr ? 0 : 1;
-  FormatPlanVersion(version, order, gText1);
+  // A part's row is its version number; a plan's its version with its byte order.
+  if (libPart) std::snprintf(gText1, sizeof gText1, "%d", static_cast<int>(version));
+  else FormatPlanVersion(version, order, gText1);
   gText2[0] = '\0';
   if (a >= 0 && b >= 0 && KindClass(kind) == 2) std::snprintf(gText2, sizeof gText2, "%d / %d", a, b);
   return true;
