@@ -43,6 +43,12 @@ void InitLibTables() {
   InitBinCache(TempFolder().vRefNum, TempFolder().dirID);
 }
 
+void DisposeAllLibPartData() {
+  // The entries let go of their data (and of the shared defaults) before the defaults go.
+  ResetAllLibPartData();
+  DisposeLibPartDefaults();
+}
+
 namespace {
 
 int32_t LoadFromFolders(tb::Handle folderList) {

@@ -11,6 +11,8 @@ bool InitLibMakerWork();
 void DisposeLibMakerWork();
 tb::Handle LibMakerWork();
 void InitLibTables();
+// At quit: the data in memory of every loaded part and the shared default data of missing parts.
+void DisposeAllLibPartData();
 
 // Loads the library at start-up: from the folder list (the preferences'), or, when it names no
 // folder, from the default library folder (string list 707, item 2) in the program's folder. The

@@ -20,6 +20,7 @@
 #include "library/lib_part_names.h"
 #include "library/lib_symbols.h"
 #include "library/lib_tool_defaults.h"
+#include "library/library_startup.h"
 #include "library/out2d_collector.h"
 #include "library/par_lists.h"
 #include "library/sym2d_data.h"
@@ -316,6 +317,27 @@ TEST_F(LibPartDataTest, ADamagedParameterListIsRefusedOnceWithAnAlert) {
   ASSERT_EQ(LoadLibPartData(i), 0);
   EXPECT_EQ(ShownAlerts().size(), 1u) << "not again at the next load";
   EXPECT_NE(LastAlertText().find("could not be read.\nBad.mpo"), std::string::npos) << LastAlertText();
+}
+
+TEST_F(LibPartDataTest, AtQuitEveryPartLetsGoOfItsDataAndTheSharedDefaultsGo) {
+  LoadTestLibrary();
+  const int32_t door = IndexOf("Test Door");
+  // A part the library lacks shares its kind's default data.
+  const int32_t missing = FindOrAddLibPart("Gone Table", kLibKindObject, false);
+  ASSERT_EQ(LoadLibPartData(door), 0);
+  ASSERT_EQ(LoadLibPartData(missing), 0);
+  tb::Handle shared = GetLibPartDataSlot(missing)->symbol;
+  ASSERT_TRUE(IsLibPartDefault(shared));
+  DisposeAllLibPartData();
+  for (const int32_t part : {door, missing}) {
+    const LibPartData* data = GetLibPartDataSlot(part);
+    EXPECT_EQ(data->symbol, nullptr) << part;
+    EXPECT_EQ(data->params, nullptr) << part;
+    EXPECT_EQ(data->script, nullptr) << part;
+  }
+  EXPECT_FALSE(IsLibPartDefault(shared));
+  // The parts themselves stay listed.
+  EXPECT_EQ(IndexOf("Test Door"), door);
 }
 
 TEST_F(LibPartDataTest, APurgedBlockMakesTheNextLoadReadAllThree) {

@@ -445,6 +445,7 @@ void DisposeStartRecords() {
   FreeWallGeomWork();
   FreeWall2Work();
   DisposeLibMakerWork();
+  DisposeAllLibPartData();
   DisposeLibDefaultRecs();
   DisposeStartSettings();
 }
