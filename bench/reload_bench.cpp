@@ -47,7 +47,7 @@ bool BuildPlan(int32_t n) {
     s.head.unId = GetNewUnId();
     s.kind = 3;
     s.libInd = 1 + (i * 7) % parts;
-    s.cacheKey = i + 1;
+    s.binSlot = i + 1;
     PutSymbKindRec(NewSymbInd(), &s, 3);
   }
   return true;

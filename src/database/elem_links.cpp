@@ -162,11 +162,11 @@ void FreeOpeningParts(int32_t ind, int16_t kind, bool withWinDim) {
   int32_t addPar = o->addPar;
   int32_t winDim = o->winDim;
   int32_t label = o->label;
-  int32_t cacheKey = o->cacheKey;
+  int32_t binSlot = o->binSlot;
   FreeMemo(addPar);
   if (withWinDim) FreeWinDim(winDim);
   FreeRec(kLabelType, label);
-  if (cacheKey != 0) FreeBinData(kind, ind);
+  if (binSlot != 0) FreeBinData(kind, ind);
 }
 
 // Frees a slab, a roof or a room: the record, its blocks and its Label.
@@ -638,14 +638,14 @@ void FreeSymbKind(int32_t ind, int16_t kind) {
   Symb copy = *Rec<Symb>(type, ind);
   if (kind == 5) {
     FreeMemo(copy.symbImage);
-    copy.cacheKey = 0;
+    copy.binSlot = 0;
   } else {
     FreeMemo(copy.addPar);
   }
   FreeRec(kLabelType, copy.label);
-  if (copy.cacheKey != 0) FreeBinData(kind, ind);
+  if (copy.binSlot != 0) FreeBinData(kind, ind);
   copy.head.state = 0;
-  copy.cacheKey = 0;
+  copy.binSlot = 0;
   copy.label = 0;
   copy.addPar = 0;
   copy.symbImage = 0;
@@ -777,9 +777,9 @@ void FreeRemovedElem(int16_t code, int32_t ind) {
     case kRoomChange:
       if (InTable(kRoomType, ind)) {
         const Room* r = Rec<Room>(kRoomType, ind);
-        int32_t cacheKey = r->cacheKey;
+        int32_t binSlot = r->binSlot;
         FreeWithBlocks(kRoomType, ind, {r->addPar, r->poly.poly, r->roomData}, 0);
-        if (cacheKey != 0) FreeBinData(6, ind);
+        if (binSlot != 0) FreeBinData(6, ind);
       }
       break;
     case kHatchChange: FreeHatch(ind); break;

@@ -236,7 +236,7 @@ struct Wind {
   double revealDepth;
   double rsv144[2];
   double jambStep;     // width of the reveal notch
-  int32_t cacheKey;    // evaluated-data cache key
+  int32_t binSlot;     // evaluated-data cache slot (1-based, 0 none)
   int32_t value239;
   int32_t rsv176[4];
 };
@@ -267,7 +267,7 @@ struct Symb {
   int16_t rsv186;
   int32_t vsElemInd;    // VirtSy: the index of the element it stands for
   int32_t symbImage;    // VirtSy: record-heap index of a SYIM block
-  int32_t cacheKey;
+  int32_t binSlot;
   int32_t value239;
   int32_t rsv204[3];
 };
@@ -299,7 +299,7 @@ struct Room {
   int16_t rsv186;
   int32_t vsElemInd;
   int32_t symbImage;
-  int32_t cacheKey;
+  int32_t binSlot;
   int32_t value239;
   int32_t rsv204[3];
   PolySubRec poly;      // the room polygon

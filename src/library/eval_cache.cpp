@@ -168,9 +168,9 @@ ElemTypeCode KindType(int16_t kind) {
 }
 
 size_t SlotOffset(int16_t kind) {
-  if (kind == 1 || kind == 2) return offsetof(Wind, cacheKey);
-  if (kind == 6) return offsetof(Room, cacheKey);
-  return offsetof(Symb, cacheKey);
+  if (kind == 1 || kind == 2) return offsetof(Wind, binSlot);
+  if (kind == 6) return offsetof(Room, binSlot);
+  return offsetof(Symb, binSlot);
 }
 
 int32_t ElemSlot(int16_t kind, const ElemHead* rec) {
@@ -423,9 +423,65 @@ bool SameParams(const Bin2DView& v, tb::Handle params) {
   return SameParValues(size, v.params, *params);
 }
 
-bool SameRequests(const Bin2DView& v, int32_t unId, int16_t kind) {
-  for (int32_t at = 0; at < v.logBytes;) {
-    const char* e = v.log + at;
+enum class Match { kHit, kMiss, kBad };
+
+// The 2D record under transfer: read whole by MatchBin2DKey, kept for MatchBinRequests and
+// ReadBin2DResult, let go by EndBinTransfer.
+struct Bin2DTransfer {
+  int32_t entry = -1;
+  std::string bytes;
+  Bin2DView view;
+};
+Bin2DTransfer gTransfer;
+
+void EndBinTransfer() {
+  gTransfer.entry = -1;
+  gTransfer.bytes.clear();
+  gTransfer.view = Bin2DView{};
+}
+
+// The record's key against the instance's: its parameter checksum, the globals its script read
+// (their number, their sum with the parameter values within 0.0001 of the record's, each within 0.0001)
+// and its parameter list (numbers within 0.00001). On a match the record stays loaded; kBad for a
+// record that does not hold together.
+Match MatchBin2DKey(int32_t entry, uint16_t parCheck, double valueSum, tb::Handle params) {
+  EndBinTransfer();
+  const BinIndexRec& r = g2D.index[static_cast<size_t>(entry)];
+  if (r.parCheck != parCheck) return Match::kMiss;
+  double globalSum = 0.0;
+  const std::vector<double> globals = SelectedGlobals(r.mask1, r.mask2, &globalSum);
+  if (static_cast<int32_t>(globals.size()) != r.nGlobals) return Match::kMiss;
+  if (std::fabs(globalSum - r.valueSum + valueSum) > kGlobalTolerance) return Match::kMiss;
+  if (!ReadRecord(g2D, r, &gTransfer.bytes)) return Match::kMiss;
+  Bin2DView& v = gTransfer.view;
+  if (!ParseBin2D(gTransfer.bytes.data(), static_cast<int32_t>(gTransfer.bytes.size()), &v) ||
+      v.globalBytes / 8 != r.nGlobals) {
+    EndBinTransfer();
+    return Match::kBad;
+  }
+  bool same = SameParams(v, params);
+  for (int32_t i = 0; same && i < r.nGlobals; ++i) {
+    double stored = 0.0;
+    std::memcpy(&stored, v.globals + 8 * i, 8);
+    same = std::fabs(stored - globals[static_cast<size_t>(i)]) <= kGlobalTolerance;
+  }
+  if (!same) {
+    EndBinTransfer();
+    return Match::kMiss;
+  }
+  gTransfer.entry = entry;
+  return Match::kHit;
+}
+
+// Asks every request of the loaded record's log again for the instance: each answer must equal the
+// stored one byte for byte. The first difference is a miss and ends the transfer.
+bool MatchBinRequests(int32_t entry, int16_t kind, int32_t unId) {
+  if (gTransfer.entry != entry || entry < 0) return false;
+  // An answer may evaluate another part and so load another record: the log is walked in a copy of
+  // its own, and the record must still be the one loaded afterwards.
+  const std::string log(gTransfer.view.log, static_cast<size_t>(gTransfer.view.logBytes));
+  for (int32_t at = 0; at < static_cast<int32_t>(log.size());) {
+    const char* e = log.data() + at;
     int32_t len = 0, n = 0, id = 0, len1 = 0, len2 = 0;
     std::memcpy(&len, e, 4);
     std::memcpy(&n, e + 4, 4);
@@ -442,48 +498,41 @@ bool SameRequests(const Bin2DView& v, int32_t unId, int16_t kind) {
                       (nb + tb == 0 || (answer != nullptr &&
                                         std::memcmp(*answer, e + kRequestHead, static_cast<size_t>(nb + tb)) == 0));
     DisposeHdl(answer);
-    if (!same) return false;
+    if (!same) {
+      EndBinTransfer();
+      return false;
+    }
     at += len;
   }
-  return true;
+  return gTransfer.entry == entry;
 }
 
-enum class Match { kHit, kMiss, kBad };
-
-// Key, requests and result of one in-use record.
-Match TryBin2D(int32_t entry, int32_t unId, int16_t kind, tb::Handle params, uint16_t parCheck, double valueSum,
-               Box* boxOut, tb::Handle* dataOut) {
-  const BinIndexRec& r = g2D.index[static_cast<size_t>(entry)];
-  if (r.parCheck != parCheck) return Match::kMiss;
-  double globalSum = 0.0;
-  const std::vector<double> globals = SelectedGlobals(r.mask1, r.mask2, &globalSum);
-  if (static_cast<int32_t>(globals.size()) != r.nGlobals) return Match::kMiss;
-  if (std::fabs(globalSum - r.valueSum + valueSum) > kGlobalTolerance) return Match::kMiss;
-  std::string bytes;
-  if (!ReadRecord(g2D, r, &bytes)) return Match::kMiss;
-  Bin2DView v;
-  if (!ParseBin2D(bytes.data(), static_cast<int32_t>(bytes.size()), &v) || v.globalBytes / 8 != r.nGlobals) {
-    return Match::kBad;
-  }
-  if (!SameParams(v, params)) return Match::kMiss;
-  for (int32_t i = 0; i < r.nGlobals; ++i) {
-    double stored = 0.0;
-    std::memcpy(&stored, v.globals + 8 * i, 8);
-    if (!(std::fabs(stored - globals[static_cast<size_t>(i)]) <= kGlobalTolerance)) return Match::kMiss;
-  }
-  if (!SameRequests(v, unId, kind)) return Match::kMiss;
+// The loaded record's result: its box (boxOut given: the symbol data is not read) or a new handle with
+// its symbol data. The transfer ends in every case; false without memory for the data.
+bool ReadBin2DResult(int32_t entry, Box* boxOut, tb::Handle* dataOut) {
+  if (gTransfer.entry != entry || entry < 0) return false;
+  const Bin2DView& v = gTransfer.view;
+  bool ok = true;
   if (boxOut != nullptr) {
     double b[4];
     std::memcpy(b, v.box, sizeof b);
     *boxOut = Box{b[0], b[1], b[2], b[3]};
-    return Match::kHit;
-  }
-  if (dataOut != nullptr) {
+  } else if (dataOut != nullptr) {
     *dataOut = NewHdl(v.dataBytes);
-    if (*dataOut == nullptr) return Match::kMiss;
-    std::memcpy(**dataOut, v.data, static_cast<size_t>(v.dataBytes));
+    ok = *dataOut != nullptr;
+    if (ok) std::memcpy(**dataOut, v.data, static_cast<size_t>(v.dataBytes));
   }
-  return Match::kHit;
+  EndBinTransfer();
+  return ok;
+}
+
+// Key, requests and result of one in-use record.
+Match TryBin2D(int32_t entry, int32_t unId, int16_t kind, tb::Handle params, uint16_t parCheck, double valueSum,
+               Box* boxOut, tb::Handle* dataOut) {
+  const Match m = MatchBin2DKey(entry, parCheck, valueSum, params);
+  if (m != Match::kHit) return m;
+  if (!MatchBinRequests(entry, kind, unId)) return Match::kMiss;
+  return ReadBin2DResult(entry, boxOut, dataOut) ? Match::kHit : Match::kMiss;
 }
 
 uint16_t ChecksumOf(tb::Handle params, double* valueSum) {
@@ -497,6 +546,7 @@ uint16_t ChecksumOf(tb::Handle params, double* valueSum) {
 // ---- Life cycle ----
 
 void InitBinCache(int16_t vRefNum, int32_t dirID) {
+  EndBinTransfer();
   gSlots.clear();
   g3DKeys.clear();
   g3DWrite.clear();
@@ -514,6 +564,7 @@ void InitBinCache(int16_t vRefNum, int32_t dirID) {
 bool RecreateBinFile() { return RecreateStoreFile(g2D); }
 
 void ResetBinCache() {
+  EndBinTransfer();
   gSlots.clear();
   gSlots.shrink_to_fit();
   g3DKeys.clear();
@@ -527,6 +578,7 @@ void ResetBinCache() {
 }
 
 void CloseBinCache() {
+  EndBinTransfer();
   gSlots.clear();
   gSlots.shrink_to_fit();
   g3DKeys.clear();
@@ -983,17 +1035,26 @@ int32_t StoreBin3D(int16_t pen, int16_t material, uint32_t mask1, uint32_t mask2
   return slot + 1;
 }
 
-int16_t ReadBin3DHeader(int32_t entry, int32_t counts[7], int32_t* firstBody, int32_t* lastBody, bool* mirrored) {
+int16_t LoadBin3DRecord(int32_t entry) {
   g3DLoaded.clear();
   if (!g3DReadBuffer || entry < 0 || entry >= static_cast<int32_t>(g3D.index.size())) return -1;
   const BinIndexRec& r = g3D.index[static_cast<size_t>(entry)];
   std::string bytes;
   if (r.length < kBin3DHeadBytes || r.length > kBin3DMaxBytes || !ReadRecord(g3D, r, &bytes)) return -1;
-  int32_t head[8];
-  std::memcpy(head, bytes.data(), sizeof head);
-  // The header must describe exactly the record: its total and the size its counts give.
-  if (head[0] != r.length || Bin3DTotal(head + 1) != r.length) return -1;
   g3DLoaded.assign(bytes.begin(), bytes.end());
+  return 0;
+}
+
+int16_t ReadBin3DHeader(int32_t entry, int32_t counts[7], int32_t* firstBody, int32_t* lastBody, bool* mirrored) {
+  if (LoadBin3DRecord(entry) != 0) return -1;
+  const BinIndexRec& r = g3D.index[static_cast<size_t>(entry)];
+  int32_t head[8];
+  std::memcpy(head, g3DLoaded.data(), sizeof head);
+  // The header must describe exactly the record: its total and the size its counts give.
+  if (head[0] != r.length || Bin3DTotal(head + 1) != r.length) {
+    g3DLoaded.clear();
+    return -1;
+  }
   if (counts != nullptr) std::memcpy(counts, head + 1, 7 * sizeof(int32_t));
   if (firstBody != nullptr) *firstBody = r.firstBody;
   if (lastBody != nullptr) *lastBody = r.lastBody;

@@ -4,7 +4,7 @@
 // running its script again.
 //
 // Each placed door, window, object, lamp and room finds its result through a slot: a 1-based number
-// in its record (cacheKey, set with field code 1236 and cleared with 2236) into a slot table shared by
+// in its record (binSlot, set with field code 1236 and cleared with 2236) into a slot table shared by
 // the 2D and the 3D store. Records are shared: an instance without a usable slot may be bound to a
 // record that another instance with equal inputs stored. A record holds what its run depended on:
 // the instance's parameter list, the script globals the script read (by the run's use masks) and the
@@ -129,6 +129,9 @@ int16_t WriteBin3DBytes(int32_t n, const void* src);
 int32_t StoreBin3D(int16_t pen, int16_t material, uint32_t mask1, uint32_t mask2, int32_t slotId, int32_t firstBody,
                    int32_t lastBody, int32_t unId, int16_t kind, int32_t libInd, tb::Handle params,
                    const double* globals, bool mirrored, int16_t error);
+// Loads the record whole into the read buffer (which must exist): 0; -1 for an entry outside the
+// index, a record not in use, longer than kBin3DMaxBytes or that cannot be read.
+int16_t LoadBin3DRecord(int32_t entry);
 // Loads the record whole into the read buffer and gives its seven counts and model range. 0; -1 for
 // a record that is not in use, cannot be read or whose header does not hold together.
 int16_t ReadBin3DHeader(int32_t entry, int32_t counts[7], int32_t* firstBody, int32_t* lastBody, bool* mirrored);

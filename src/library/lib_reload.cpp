@@ -62,13 +62,13 @@ ElemTypeCode TypeOfKind(int16_t kind) {
 // Where a placed part's record keeps its fields: Wind and Door share one layout, Symb, Light and Room
 // another whose first fields agree.
 struct PartFields {
-  size_t addPar, libInd, cacheKey, flags;
+  size_t addPar, libInd, binSlot, flags;
 };
 PartFields FieldsOf(int16_t kind) {
   if (kind == kLibKindDoor || kind == kLibKindWindow) {
-    return {offsetof(Wind, addPar), offsetof(Wind, libInd), offsetof(Wind, cacheKey), offsetof(Wind, value239)};
+    return {offsetof(Wind, addPar), offsetof(Wind, libInd), offsetof(Wind, binSlot), offsetof(Wind, value239)};
   }
-  return {offsetof(Symb, addPar), offsetof(Symb, libInd), offsetof(Symb, cacheKey), offsetof(Symb, value239)};
+  return {offsetof(Symb, addPar), offsetof(Symb, libInd), offsetof(Symb, binSlot), offsetof(Symb, value239)};
 }
 
 int32_t GetI32(const void* rec, size_t off) {
@@ -254,8 +254,8 @@ bool StoreElemLibPart(int32_t elemIndex, int32_t partIndex, int16_t kind, bool c
       changed = true;
     }
   }
-  if (clearSlot && GetI32(rec, f.cacheKey) != 0) {
-    PutI32(rec, f.cacheKey, 0);
+  if (clearSlot && GetI32(rec, f.binSlot) != 0) {
+    PutI32(rec, f.binSlot, 0);
     changed = true;
   }
   if (GetI32(rec, f.libInd) != partIndex) {
@@ -276,7 +276,7 @@ bool RefreshElemsOfPart(int32_t partIndex) {
       const ElemHead* rec = GetElemRec(t.type, i);
       if (rec == nullptr || rec->state == 0 || GetI32(rec, f.libInd) != partIndex) continue;
       any = true;
-      const int32_t slot = GetI32(rec, f.cacheKey);
+      const int32_t slot = GetI32(rec, f.binSlot);
       if (slot > 0 && gCacheProcs.freeSlot != nullptr) gCacheProcs.freeSlot(slot, rec->unId);
       SetElemLibPart(i, partIndex, t.kind, true);
     }

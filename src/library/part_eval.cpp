@@ -84,13 +84,13 @@ bool GetInstParList(int32_t libInd, int16_t kind, const void* rec, tb::Handle* l
     memo = op->addPar;
     a = op->width;
     b = op->height;
-    slot = op->cacheKey;
+    slot = op->binSlot;
     unId = op->head.unId;
     id = op->idText;
   } else if (kind == 3 || kind == 4 || kind == 6) {
     const auto* s = static_cast<const Symb*>(rec);
     memo = s->addPar;
-    slot = s->cacheKey;
+    slot = s->binSlot;
     unId = s->head.unId;
     id = s->idText;
   } else {

@@ -94,7 +94,7 @@ const FieldRow kFields[] = {
     F(Wind, depthFlag, 97, 1), F(Wind, byte98, 98, 1), F(Wind, sideFlag, 99, 1),
     F(Wind, rsv100, 100, 4), F(Wind, pos, 104, 8), F(Wind, width, 112, 8),
     F(Wind, sillHeight, 120, 8), F(Wind, height, 128, 8), F(Wind, revealDepth, 136, 8),
-    F(Wind, rsv144, 144, 16), F(Wind, jambStep, 160, 8), F(Wind, cacheKey, 168, 4),
+    F(Wind, rsv144, 144, 16), F(Wind, jambStep, 160, 8), F(Wind, binSlot, 168, 4),
     F(Wind, value239, 172, 4), F(Wind, rsv176, 176, 16),
 
     HEAD(Symb), F(Symb, idText, 48, 16), F(Symb, box3D, 64, 48), F(Symb, byte112, 112, 1),
@@ -103,7 +103,7 @@ const FieldRow kFields[] = {
     F(Symb, bytes129, 129, 5), F(Symb, rsv134, 134, 2), F(Symb, pos, 136, 16),
     F(Symb, angle, 152, 8), F(Symb, elev, 160, 8), F(Symb, sizeX, 168, 8), F(Symb, sizeY, 176, 8),
     F(Symb, vsTypeCode, 184, 2), F(Symb, rsv186, 186, 2), F(Symb, vsElemInd, 188, 4),
-    F(Symb, symbImage, 192, 4), F(Symb, cacheKey, 196, 4), F(Symb, value239, 200, 4),
+    F(Symb, symbImage, 192, 4), F(Symb, binSlot, 196, 4), F(Symb, value239, 200, 4),
     F(Symb, rsv204, 204, 12),
 
     HEAD(Room), F(Room, idText, 48, 16), F(Room, box3D, 64, 48), F(Room, byte112, 112, 1),
@@ -112,7 +112,7 @@ const FieldRow kFields[] = {
     F(Room, bytes129, 129, 5), F(Room, rsv134, 134, 2), F(Room, pos, 136, 16),
     F(Room, angle, 152, 8), F(Room, elev, 160, 8), F(Room, sizeX, 168, 8), F(Room, sizeY, 176, 8),
     F(Room, vsTypeCode, 184, 2), F(Room, rsv186, 186, 2), F(Room, vsElemInd, 188, 4),
-    F(Room, symbImage, 192, 4), F(Room, cacheKey, 196, 4), F(Room, value239, 200, 4),
+    F(Room, symbImage, 192, 4), F(Room, binSlot, 196, 4), F(Room, value239, 200, 4),
     F(Room, rsv204, 204, 12), F(Room, poly, 216, 40), F(Room, roomData, 256, 4),
     F(Room, rsv260, 260, 4), F(Room, box, 264, 32), F(Room, stampOffset, 296, 16),
     F(Room, bytes312, 312, 32),
@@ -356,7 +356,7 @@ TEST(RecordLayouts, ExtendedLayoutsReadAsTheirBase) {
   room.pos = {1.5, -2.5};
   room.angle = 0.75;
   room.addPar = 17;
-  room.cacheKey = 99;
+  room.binSlot = 99;
   Symb symb;
   std::memcpy(&symb, &room, sizeof(Symb));
   EXPECT_EQ(symb.kind, 3);
@@ -364,7 +364,7 @@ TEST(RecordLayouts, ExtendedLayoutsReadAsTheirBase) {
   EXPECT_EQ(symb.pos.y, -2.5);
   EXPECT_EQ(symb.angle, 0.75);
   EXPECT_EQ(symb.addPar, 17);
-  EXPECT_EQ(symb.cacheKey, 99);
+  EXPECT_EQ(symb.binSlot, 99);
 
   Label label{};
   std::memcpy(label.text, "north", 6);

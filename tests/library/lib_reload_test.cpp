@@ -45,8 +45,8 @@ size_t LibOff(ElemTypeCode type) {
   return type == kSymbType || type == kLightType || type == kRoomType ? offsetof(Symb, libInd) : offsetof(Wind, libInd);
 }
 size_t KeyOff(ElemTypeCode type) {
-  return type == kSymbType || type == kLightType || type == kRoomType ? offsetof(Symb, cacheKey)
-                                                                      : offsetof(Wind, cacheKey);
+  return type == kSymbType || type == kLightType || type == kRoomType ? offsetof(Symb, binSlot)
+                                                                      : offsetof(Wind, binSlot);
 }
 size_t ParOff(ElemTypeCode type) {
   return type == kSymbType || type == kLightType || type == kRoomType ? offsetof(Symb, addPar) : offsetof(Wind, addPar);

@@ -82,7 +82,7 @@ class PartEvalTest : public LibFolderFixtureOn<CoreDatabaseFixture> {
     s->libInd = ring_;
     s->sizeX = 2.0;
     s->sizeY = 0.5;
-    s->cacheKey = 9;
+    s->binSlot = 9;
     std::strcpy(s->idText, "RING-1");
     if (ownRadius > 0.0) {
       char rec[64];
@@ -309,7 +309,7 @@ TEST_F(PartEvalTest, ASymbolDrawnBeforeForTheSameStateComesFromTheCache) {
   const int32_t twin = PlaceRing(0.8);
   const int32_t other = PlaceRing(0.6);
   for (int32_t ind : {first, twin, other}) {
-    Rec(ind)->cacheKey = 0;
+    Rec(ind)->binSlot = 0;
     Rec(ind)->head.unId = 500 + ind;
   }
   int64_t runs = 0;
@@ -325,17 +325,17 @@ TEST_F(PartEvalTest, ASymbolDrawnBeforeForTheSameStateComesFromTheCache) {
   const std::string drawn = draw(first);
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(CountBinEntries(), 1);
-  EXPECT_GT(Rec(first)->cacheKey, 0) << "the element is bound to its record";
+  EXPECT_GT(Rec(first)->binSlot, 0) << "the element is bound to its record";
   // The same instance again, and one of equal values: one stored symbol serves both, through two slots.
   EXPECT_EQ(draw(first), drawn);
   EXPECT_EQ(draw(twin), drawn);
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(CountBinEntries(), 1);
-  EXPECT_GT(Rec(twin)->cacheKey, 0);
-  EXPECT_NE(Rec(twin)->cacheKey, Rec(first)->cacheKey);
+  EXPECT_GT(Rec(twin)->binSlot, 0);
+  EXPECT_NE(Rec(twin)->binSlot, Rec(first)->binSlot);
   // Deleting the instance that did not store the record frees nothing.
   FreeElemBinData(3, twin, 0);
-  EXPECT_EQ(Rec(twin)->cacheKey, 0);
+  EXPECT_EQ(Rec(twin)->binSlot, 0);
   EXPECT_EQ(CountBinEntries(), 1);
   EXPECT_EQ(draw(first), drawn);
   EXPECT_EQ(runs, 1);
@@ -356,7 +356,7 @@ TEST_F(PartEvalTest, ASymbolDrawnBeforeForTheSameStateComesFromTheCache) {
   // loaded anew): everything is drawn anew.
   RefreshPlacedLibPartData();
   EXPECT_EQ(CountBinEntries(), 0);
-  EXPECT_EQ(Rec(first)->cacheKey, 0);
+  EXPECT_EQ(Rec(first)->binSlot, 0);
   CloseBinCache();
 }
 
@@ -375,7 +375,7 @@ TEST_F(PartEvalTest, TheCacheComparesParametersWithinTheirToleranceAndReadsRecor
   };
   tb::Handle stored = listOf(0.5, "Oak");
   const int32_t owner = PlaceRing(0.0);
-  Rec(owner)->cacheKey = 0;
+  Rec(owner)->binSlot = 0;
   const int32_t slot = StoreBin2D(0, Rec(owner)->head.unId, 3, ring_, 0, 0, stored, nullptr, sym);
   ASSERT_GT(slot, 0);
   struct Case {

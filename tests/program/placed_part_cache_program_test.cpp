@@ -52,7 +52,7 @@ int32_t SlotOf(ElemTypeCode type) {
   if (ind <= 0) return -1;
   Wind w;
   std::memcpy(&w, GetElemRec(type, ind), sizeof w);
-  return w.cacheKey;
+  return w.binSlot;
 }
 
 void Note(const std::string& key) {
