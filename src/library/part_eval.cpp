@@ -17,6 +17,7 @@
 #include "library/lib_part_data.h"
 #include "library/loaded_lib.h"
 #include "library/par_lists.h"
+#include "library/room_sym2d.h"
 #include "library/script_globals.h"
 #include "plandraw/symbol_data.h"
 #include "script/eval_expr.h"
@@ -274,11 +275,8 @@ bool GetLibPart2DBox(int32_t libInd, int32_t ind, const void* rec, int16_t kind,
     const bool loads = libInd > 0 && LoadLibPartData(libInd) == 0 && GetLoadedLibPart(libInd, &info);
     if (kind == 6 && (!loads || (info.flags & kLibPartMissing) != 0)) {
       // A room without its stamp part carries the program's own stamp.
-      if (rec != nullptr) {
-        tb::Handle stamp = MakeDefRoomStamp(static_cast<const Room*>(rec));
-        found = GetSym2DBox(stamp, &box);
-        if (stamp != nullptr) DisposeHdl(stamp);
-      }
+      const auto* room = static_cast<const Room*>(rec);
+      if (room != nullptr) found = GetSym2DBox(GetRoomSym2D(room, nullptr, kRoomStampFull, false), &box);
     } else if (loads) {
       found = GetSym2DBox(LibPartSymbolData(libInd), &box);
     }

@@ -8,6 +8,7 @@ double NoNominalWidth(int32_t) { return 0.0; }
 uint8_t NoBoxHotspots(int32_t) { return 0; }
 tb::Handle NoSymbol(int32_t) { return nullptr; }
 tb::Handle NoScript(int32_t, int16_t, int32_t, tb::Handle) { return nullptr; }
+tb::Handle NoRoomStamp(const Room*) { return nullptr; }
 
 constexpr LibPartSymbolServices kDefaults = {
     .loadLibPartData = NoPartLoads,
@@ -16,6 +17,7 @@ constexpr LibPartSymbolServices kDefaults = {
     .getLibPartBoxHotspots = NoBoxHotspots,
     .copyLibPartSymbol = NoSymbol,
     .runLibPart2D = NoScript,
+    .roomStampSymbol = NoRoomStamp,
 };
 LibPartSymbolServices gServices = kDefaults;
 
@@ -35,6 +37,7 @@ void SetLibPartSymbolServices(const LibPartSymbolServices& services) {
   Take(gServices.getLibPartBoxHotspots, services.getLibPartBoxHotspots, kDefaults.getLibPartBoxHotspots);
   Take(gServices.copyLibPartSymbol, services.copyLibPartSymbol, kDefaults.copyLibPartSymbol);
   Take(gServices.runLibPart2D, services.runLibPart2D, kDefaults.runLibPart2D);
+  Take(gServices.roomStampSymbol, services.roomStampSymbol, kDefaults.roomStampSymbol);
 }
 
 void ResetLibPartSymbolServices() { gServices = kDefaults; }

@@ -5,13 +5,15 @@
 // the program fills at start-up.
 //
 // Every entry starts at a default that serves drawing without a library: no part loads, so no placed
-// part draws a symbol (a room without a stamp part still gets the default stamp); a part reads as
-// missing, with no nominal width, no box hotspots, no stored symbol and no script.
+// part draws a symbol (nor does a room: its own stamp is the library's); a part reads as missing, with
+// no nominal width, no box hotspots, no stored symbol and no script.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/toolbox/types.h"
+
+struct Room;
 
 // The flags of a library part.
 constexpr uint16_t kLibPartMissing = 1;   // bit 0: the part could not be read
@@ -32,6 +34,9 @@ struct LibPartSymbolServices {
   // Runs the part's 2D script for one placed instance (element kind 1..6 and index); a new handle
   // with the symbol it draws, in model units, or null.
   tb::Handle (*runLibPart2D)(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handle params);
+  // The program's own stamp of a room without its stamp part (its name, number and area): a new
+  // handle, or null.
+  tb::Handle (*roomStampSymbol)(const Room* room);
 };
 
 // The table in use; entries never null.

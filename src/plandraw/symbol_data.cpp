@@ -384,18 +384,6 @@ bool PictFromSym2D(tb::Handle symbol, int32_t offset, SymbolPicture* pict, const
   return true;
 }
 
-tb::Handle MakeDefRoomStamp(const Room* room) {
-  // A 2 x 1 frame about the origin with the room's name inside it.
-  SymbolBuilder b(Box{-1.0, -0.5, 1.0, 0.5});
-  b.AddHotspot(Coord{0.0, 0.0});
-  const Coord c[4] = {{-1.0, -0.5}, {1.0, -0.5}, {1.0, 0.5}, {-1.0, 0.5}};
-  for (int i = 0; i < 4; ++i) b.AddLine(c[i], c[(i + 1) % 4]);
-  char name[sizeof room->idText + 1] = {};
-  std::memcpy(name, room->idText, sizeof room->idText);
-  if (name[0] != '\0') b.AddText(Coord{-0.9, -0.2}, name, 2.0);
-  return b.ToHandle();
-}
-
 SymbolBuilder::SymbolBuilder(const Box& box) {
   header_.headerLength = kSym2DHeaderSize;
   header_.one = 1;

@@ -103,15 +103,11 @@ struct SymbolPicture {
 };
 bool PictFromSym2D(tb::Handle symbol, int32_t offset, SymbolPicture* pict, const Transf* tr);
 
-// The stamp of a room whose stamp part is missing, from the room's own values: its box about the
-// origin, a hotspot at the origin and the room's name as text; null when memory fails.
-tb::Handle MakeDefRoomStamp(const Room* room);
-
 
 // A new handle holding the bytes (symbol data made or kept as bytes); null when memory is short.
 tb::Handle SymbolBytesToHandle(const std::vector<char>& bytes);
 
-// Builds symbol data record by record (tests, the default room stamp).
+// Builds symbol data record by record.
 class SymbolBuilder {
  public:
   explicit SymbolBuilder(const Box& box);

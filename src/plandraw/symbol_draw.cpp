@@ -13,6 +13,7 @@
 #include "base/story_lookups.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
+#include "database/plan_db.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "geom/angles_arcs.h"
@@ -51,23 +52,41 @@ int32_t SymbolTextKey(int16_t kind, int32_t ind, int32_t n) {
   return -(0x40000000 + ((kind & 7) << 26) + ((ind & 0x1FFFFF) << 5) + (n & 31));
 }
 
-// A text of a symbol drawn as a one-line note (its size in paper millimetres); texts longer than a
-// note holds are cut. While recording it leaves its note record under its key, which its removal
-// takes away again.
-void DrwSymbolText(const SymbolText& text, int32_t key) {
-  Note note;
-  std::memset(&note, 0, sizeof note);
-  note.head.state = static_cast<int8_t>(static_cast<uint8_t>(std::clamp<int16_t>(text.pen, 1, 255)));
-  note.head.layer = text.layer;
-  note.pos = text.pos;
-  note.angle = text.angle;
-  note.size = static_cast<float>(text.size);
-  note.slant = static_cast<float>(M_PI / 2);
-  note.font = text.font;
-  const size_t n = std::min(text.text.size(), sizeof note.text - 1);
-  std::memcpy(note.text, text.text.data(), n);
-  note.width = static_cast<float>(MeasureTextWidth(note.font, 0, note.slant, note.size, note.text));
-  DrwNoteText(note, key);
+// A text of a symbol drawn as one note per line (its size in paper millimetres; lines broken at CR,
+// LF or CR LF), each line one line height (the text's spacing) below the one before; lines longer than
+// a note holds are cut. While recording each line leaves its note record under its own key (key and
+// the keys that follow, counted in *keys), which its removal takes away again.
+void DrwSymbolText(const SymbolText& text, int16_t kind, int32_t ind, int32_t* keys, bool recording) {
+  double lineHeight = 0.0, baseline = 0.0;
+  MeasureTextLine(text.font, 0, M_PI / 2, text.size, text.spacing, &lineHeight, &baseline);
+  const double step = lineHeight * CurDrawScale().factor;
+  const Coord down{std::sin(text.angle) * step, -std::cos(text.angle) * step};
+  size_t from = 0;
+  int32_t line = 0;
+  const size_t n = text.text.size();
+  while (from <= n) {
+    size_t to = from;
+    while (to < n && text.text[to] != '\r' && text.text[to] != '\n' && text.text[to] != 0) ++to;
+    Note note;
+    std::memset(&note, 0, sizeof note);
+    note.head.state = static_cast<int8_t>(static_cast<uint8_t>(std::clamp<int16_t>(text.pen, 1, 255)));
+    note.head.layer = text.layer;
+    note.pos = Coord{text.pos.x + line * down.x, text.pos.y + line * down.y};
+    note.angle = text.angle;
+    note.size = static_cast<float>(text.size);
+    note.slant = static_cast<float>(M_PI / 2);
+    note.font = text.font;
+    const size_t len = std::min(to - from, sizeof note.text - 1);
+    if (len > 0 || line == 0) {
+      if (len > 0) std::memcpy(note.text, text.text.data() + from, len);
+      note.width = static_cast<float>(MeasureTextWidth(note.font, 0, note.slant, note.size, note.text));
+      ++*keys;
+      DrwNoteText(note, recording ? SymbolTextKey(kind, ind, *keys) : 0);
+    }
+    if (to >= n || text.text[to] == 0) break;
+    from = to + (text.text[to] == '\r' && to + 1 < n && text.text[to + 1] == '\n' ? 2 : 1);
+    ++line;
+  }
 }
 
 // Set while a DXF/DWG export block of one DrwLibPartSymbol is open.
@@ -319,7 +338,7 @@ bool GetLibElemSymbol(int16_t kind, int32_t ind, int32_t wallInd, Transf* transf
     }
     if (symbol == nullptr) {
       symbol = kind == kLibElemRoom && (!partOk || (flags & kLibPartMissing) != 0)
-                   ? MakeDefRoomStamp(&placed)
+                   ? GetLibPartSymbolServices().roomStampSymbol(&placed)
                    : GetLibPartSymbolServices().copyLibPartSymbol(libInd);
     }
     if (symbol == nullptr) return false;
@@ -462,10 +481,9 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
         break;
       }
       case kSym2DText: {
-        ++texts;
         SymbolText text;
         if (!WordFromSym2D(symbol, at, &text, pen, layer, tr)) break;
-        DrwSymbolText(text, recording ? SymbolTextKey(kind, ref.index, texts) : 0);
+        DrwSymbolText(text, kind, ref.index, &texts, recording);
         break;
       }
       case kSym2DSpline: {

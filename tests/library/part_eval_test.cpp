@@ -28,6 +28,7 @@
 #include "library/out2d_collector.h"
 #include "library/par_lists.h"
 #include "library/part_eval.h"
+#include "library/room_sym2d.h"
 #include "library/script_globals.h"
 #include "library/sym2d_data.h"
 #include "plandraw/symbol_data.h"
@@ -274,11 +275,14 @@ TEST_F(PartEvalTest, ABoxIsTheStoredSymbolsWithoutARunOrTheRoomStampsOrTheImages
   Box def{};
   ASSERT_TRUE(GetLibPartDef2DBox(ring_, &def));
   EXPECT_EQ(def.xMax, 1.0);
-  // A room without its stamp part: the program's own stamp, 2 by 1 about the origin.
+  // A room without its stamp part: the box of the program's own stamp, about its origin.
   Room room{};
   ASSERT_TRUE(GetLibPart2DBox(0, 1, &room, 6, &box));
-  EXPECT_EQ(box.xMin, -1.0);
-  EXPECT_EQ(box.yMax, 0.5);
+  Box stamp{};
+  ASSERT_TRUE(GetSym2DBox(GetRoomSym2D(&room, nullptr, kRoomStampFull, false), &stamp));
+  EXPECT_EQ(box.xMin, stamp.xMin);
+  EXPECT_EQ(box.yMax, stamp.yMax);
+  EXPECT_TRUE(box.xMin <= 0.0 && box.xMax >= 0.0 && box.yMin <= 0.0 && box.yMax >= 0.0);
   // No part, another kind, a virtual symbol without its image: none.
   EXPECT_FALSE(GetLibPart2DBox(0, ind, Rec(ind), 3, &box));
   EXPECT_FALSE(GetLibPart2DBox(ring_ + 1, ind, Rec(ind), 3, &box));

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "base/memory_blocks.h"
 #include "geom/elem_record_fields.h"
 #include "geom/transformations.h"
 #include "plan_draw_rig.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/lib_part_symbols.h"
 #include "plandraw/symbol_draw.h"
 
@@ -571,6 +573,62 @@ TEST_F(SymbolDrawTest, RoomPassesFromTheDrawerTableDrawItsPolygonAndItsStampApar
   EXPECT_TRUE(Ink(100, 50)) << "the stamp's line";
   EXPECT_EQ(RecordsOf(gRoomDispList(), kDispRoomGroup).size(), 1u) << "the polygon once";
   EXPECT_EQ(RecordsOf(gMainDispList(), kDispRoomStampGroup).size(), 1u);
+  ClearDrawerTables();
+}
+
+struct DxfText {
+  std::string text;
+  Coord origin;
+};
+std::vector<DxfText>& DxfTexts() {
+  static std::vector<DxfText> texts;
+  return texts;
+}
+
+// A room without its stamp part draws the program's own stamp, which the library gives: its text of
+// several lines is drawn one line below the other (here as the exchange target's texts). Without the
+// library's service the room has no stamp.
+TEST_F(SymbolDrawTest, ARoomWithoutItsStampPartDrawsTheOwnStampLineByLine) {
+  InstallSymbolDrawers();
+  const int32_t room = AddRecord(kRoomType, 1);
+  Room* rec = Rec<Room>(kRoomType, room);
+  rec->poly.poly = AddPoly({{0.5, 0.25}, {1.5, 0.25}, {1.5, 0.5}, {0.5, 0.5}});
+  rec->box = Box{0.5, 0.25, 1.5, 0.5};
+  rec->libInd = 0;
+  rec->pos = Coord{1.0, 1.0};
+  rec->sizeX = rec->sizeY = 1.0;
+  // The exchange sinks the other tests count on come back however this test ends.
+  struct KeepDxf {
+    DxfSinks saved = GetDxfSinks();
+    ~KeepDxf() { SetDxfSinks(saved); }
+  } keep;
+  DxfSinks dxf = keep.saved;
+  dxf.dxfPutText = [](const char* text, int16_t, Coord origin, int16_t, double, double, double, uint8_t, int16_t,
+                      int16_t) { DxfTexts().push_back({text, origin}); };
+  SetDxfSinks(dxf);
+  DxfTexts().clear();
+  LibPartSymbolServices services = GetLibPartSymbolServices();
+  services.roomStampSymbol = [](const Room*) {
+    return SymbolBuilder(Box{0.0, 0.0, 0.5, 0.2}).AddHotspot({0.0, 0.0}).AddText({0.0, 0.0}, "Hall\n12\r\n20", 3.0).ToHandle();
+  };
+  SetLibPartSymbolServices(services);
+  gDrawTarget() = kTargetExport;
+  DrawElem(kRoomType, room, kRoomStampPass);
+  ASSERT_EQ(DxfTexts().size(), 3u);
+  EXPECT_EQ(DxfTexts()[0].text, "Hall");
+  EXPECT_EQ(DxfTexts()[1].text, "12");
+  EXPECT_EQ(DxfTexts()[2].text, "20") << "CR LF is one break";
+  EXPECT_NEAR(DxfTexts()[0].origin.x, 1.0, 1e-9);
+  EXPECT_NEAR(DxfTexts()[1].origin.x, DxfTexts()[0].origin.x, 1e-9) << "one below the other";
+  const double step = DxfTexts()[0].origin.y - DxfTexts()[1].origin.y;
+  EXPECT_GT(step, 0.0) << "the next line lower";
+  EXPECT_NEAR(DxfTexts()[1].origin.y - DxfTexts()[2].origin.y, step, 1e-9) << "by the same line height";
+  DxfTexts().clear();
+  ResetLibPartSymbolServices();
+  UseFakeLibPartSymbols();
+  DrawElem(kRoomType, room, kRoomStampPass);
+  EXPECT_TRUE(DxfTexts().empty()) << "without the library's stamp";
+  gDrawTarget() = kTargetScreen;
   ClearDrawerTables();
 }
 

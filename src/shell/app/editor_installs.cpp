@@ -47,6 +47,7 @@
 #include "library/lib_part_data.h"
 #include "library/loaded_lib.h"
 #include "library/room_stamp_part.h"
+#include "library/room_sym2d.h"
 #include "listing/listing_seams.h"
 #include "M/env_models.h"
 #include "output/plot_driver.h"
@@ -370,6 +371,7 @@ void InstallDrawSinks() {
   parts.getLibPartBoxHotspots = GetLibPartBoxHotspots;
   parts.copyLibPartSymbol = CopyLibPartSymbol;
   parts.runLibPart2D = RunLibPart2D;
+  parts.roomStampSymbol = [](const Room* room) { return GetRoomSym2D(room, nullptr, kRoomStampFull, true); };
   SetLibPartSymbolServices(parts);
   InstallOut2DReceivers();
   // Reloading the library empties the evaluated-data cache; a part swapped for another frees the

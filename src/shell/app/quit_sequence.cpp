@@ -7,6 +7,7 @@
 #include "database/db_temp_files.h"
 #include "database/shell_services.h"
 #include "library/eval_cache.h"
+#include "library/room_sym2d.h"
 #include "plandraw/selection_marks.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -87,6 +88,7 @@ void QuitApplication(bool saveState) {
   DisposeWorkRecords();
   EndMovieWriters();
   CloseBinCache();
+  DisposeRoomSym2D();
   DeleteTempFolder(true);
   DisposeFileRefs();
 }
