@@ -135,7 +135,7 @@ bool LoadPreview(int16_t kind, const char* path) {
   if (slash == nullptr || std::strlen(slash + 1) > 31 || std::strlen(path) >= emu::kMaxPathText) return false;
   const bool libPart = (kind >= 22 && kind <= 27) || IsEsmKind(kind);
   if (!(kind >= 7 && kind <= 15) && !libPart) {
-    // Pictures are read by modules above the dialogs that offer no preview yet.
+    // Other kinds have no preview.
     gStatus = 2;
     return false;
   }
