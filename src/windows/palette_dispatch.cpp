@@ -256,8 +256,8 @@ int32_t SetAtPopupPos(int16_t kind, int32_t pos) {
 }
 
 int32_t gLastFrame = 0;
-// The navigation palette whose value field the user clicked into: it takes the keys until a click
-// elsewhere accepts the typing.
+// The dialog palette (navigation, selection criteria, script watch, shared project) whose edit field
+// the user clicked into: it takes the keys until a click elsewhere accepts the typing.
 tb::WindowPtr gNavTyping = nullptr;
 
 // Refills the open palette dialogId (its context current).
@@ -410,6 +410,21 @@ void NavPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event, int16_t
   GrayDItem(5, !NavDeleteEnabled());
 }
 
+// A click in a palette's edit field gives that palette the keys (the main loop then routes typing
+// to it instead of the Info box and the control box) until a click elsewhere; a click on any other
+// item of the palette ends the typing.
+void NoteTypingClick(tb::WindowPtr window, const tb::EventRecord& event) {
+  if (event.what != tb::mouseDown) return;
+  tb::GrafPtr old = nullptr;
+  tb::GetPort(&old);
+  tb::SetPort(window);
+  tb::Point local = event.where;
+  tb::GlobalToLocal(&local);
+  if (old != nullptr) tb::SetPort(old);
+  const int16_t item = static_cast<int16_t>(tb::FindDialogItem(window, local) + 1);
+  gNavTyping = item > 0 && DItemKindOf(window, item) == tb::editText ? window : nullptr;
+}
+
 }  // namespace
 
 PaletteSeams& PaletteSeamTable() { return gSeams; }
@@ -491,6 +506,8 @@ void DispatchPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event) {
   const int16_t id = GetPaletteDlgId(window);
   tb::GrafPtr old = nullptr;
   tb::GetPort(&old);
+  // Noted before the palette's handler runs: a click may close the palette.
+  if (id == 1301 || id == 1914 || id == kSharedProjectPalette) NoteTypingClick(window, event);
   switch (id) {
     case kNavPathPalette:
     case kNavNetworkPalette:
@@ -516,12 +533,12 @@ void DispatchPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event) {
 
 void ClosePaletteDialog(tb::WindowPtr window) {
   const int16_t id = GetPaletteDlgId(window);
+  if (window == gNavTyping) gNavTyping = nullptr;
   switch (id) {
     case kNavPathPalette:
     case kNavNetworkPalette:
     case kNavOrbitPalette:
       if (DlgContextOfWindow(window) != nullptr && SelectDlgOfWin(window)) ApplyPalette(id);
-      if (window == gNavTyping) gNavTyping = nullptr;
       break;
     case 1301:
       if (gSeams.criteriaClose != nullptr) gSeams.criteriaClose(window);

@@ -27,6 +27,8 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
 #include "program/program_rig.h"
+#include "windows/control_box.h"
+#include "windows/coord_box_window.h"
 #include "windows/palettes.h"
 
 namespace crit_palette_program_test {
@@ -412,6 +414,49 @@ TEST_F(CritPaletteProgram, SelectButtonsAreDimmedWhileAWallIsBeingDrawn) {
   EXPECT_EQ(r.Int("walls drawn"), 1) << r.Describe();
   EXPECT_EQ(r.Int("select dimmed after the wall"), 0) << r.Describe();
   EXPECT_EQ(r.Int("deselect dimmed after the wall"), 0) << r.Describe();
+}
+
+// ---- Typing into the palette's fields ----
+
+// A click in the pen field gives the palette the keys: the typed digit lands in the field, not in
+// the Info box or the control box.
+void Typed() {
+  Finding("pen field after typing", ItemText(8));
+  Finding("control box editing", CtlBoxEditItem());
+  Finding("coordinate box editing", CoordEditField());
+  // A click on the palette's Pen box ends the typing.
+  if (!ClickItem(6)) return e2e::QuitByMenu();
+  Then([] {
+    Finding("pen field after the click", ItemText(8));
+    e2e::QuitByMenu();
+  });
+}
+
+void PenFieldOpen() {
+  Finding("pen field before typing", ItemText(8));
+  if (!ClickItem(8)) return e2e::QuitByMenu();
+  Then([] {
+    e2e::TypeText("7");
+    Then(Typed);
+  });
+}
+
+void OpenForTyping() {
+  if (!e2e::ScriptMenuChoice(kEditMenu, kCriteriaItem)) return e2e::QuitByMenu();
+  Then(PenFieldOpen);
+}
+
+TEST_F(CritPaletteProgram, KeysTypedAfterAClickInAFieldGoToThatField) {
+  const e2e::RunResult r = Run(OpenForTyping);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  const std::string before = r.Get("pen field before typing");
+  const std::string after = r.Get("pen field after typing");
+  ASSERT_FALSE(before.empty()) << r.Describe();
+  EXPECT_EQ(after.size(), before.size() + 1) << r.Describe();
+  EXPECT_NE(after.find('7'), std::string::npos) << r.Describe();
+  EXPECT_EQ(r.Int("control box editing"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("coordinate box editing"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("pen field after the click"), after) << r.Describe();
 }
 
 }  // namespace
