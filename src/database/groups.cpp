@@ -1,6 +1,10 @@
 #include "database/groups.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "base/core_hooks.h"
 #include "base/cursors.h"
@@ -63,22 +67,26 @@ int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); 
 // The record of the group that an element's id names, through the map; 0 none.
 int32_t MappedRec(tb::Handle map, int32_t id) { return GroupMapEntry(map, id); }
 
-// The smallest id from 1 up that no Group record uses, deleted records included.
+// The smallest id from 1 up that no Group record uses, deleted records included. The ids come from
+// files: they are sorted rather than marked in an array as long as the largest of them.
 int32_t FirstFreeGroupId() {
-  int32_t maxId = GetMaxGroupId();
   int32_t count = GroupCount();
-  tb::Handle used = int64_t{maxId} + 2 <= INT32_MAX ? NewHdlClear(maxId + 2) : nullptr;
-  if (used != nullptr) {
-    for (int32_t i = 1; i <= count; ++i) {
-      const Group* g = GroupRec(i);
-      if (g->head.state != 0 && g->head.group >= 1 && g->head.group <= maxId) (*used)[g->head.group] = 1;
-    }
-    int32_t id = 1;
-    while (id <= maxId && (*used)[id] != 0) ++id;
-    KillHandle(&used);
-    return id;
+  std::vector<int32_t> ids;
+  ids.reserve(static_cast<size_t>(count));
+  for (int32_t i = 1; i <= count; ++i) {
+    const Group* g = GroupRec(i);
+    if (g->head.state != 0 && g->head.group >= 1) ids.push_back(g->head.group);
   }
-  return maxId < INT32_MAX ? maxId + 1 : 0;
+  std::sort(ids.begin(), ids.end());
+  int32_t id = 1;
+  for (int32_t used : ids) {
+    if (used > id) break;
+    if (used == id) {
+      if (id == INT32_MAX) return 0;
+      ++id;
+    }
+  }
+  return id;
 }
 
 // Replaces Group record r by a copy with another top group and parent: the old record is removed
@@ -1054,28 +1062,25 @@ void TransformGroupInfos(int16_t mode, int32_t a, int32_t b) {
 
 void PruneGroups() {
   int32_t count = GroupCount();
-  int32_t maxId = GetMaxGroupId();
-  int64_t bytes = (int64_t{maxId} + 2) * 4;
-  if (bytes > INT32_MAX) return;
-  // Every live group record by id, whatever the suspension.
-  tb::Handle map = NewHdlClear(static_cast<int32_t>(bytes));
   tb::Handle marks = NewHdlClear(count + 1);
-  tb::Handle used = NewHdlClear(maxId + 2);
-  if (map == nullptr || marks == nullptr || used == nullptr) {
-    KillHandle(&map);
-    KillHandle(&marks);
-    KillHandle(&used);
-    return;
-  }
+  if (marks == nullptr) return;
+  // Every live group record by id, whatever the suspension. Ids come from files and may be as large
+  // as an int32 allows: the lookups are keyed by the ids in use, so the work follows the record count.
+  std::unordered_map<int32_t, int32_t> recById;
+  recById.reserve(static_cast<size_t>(count));
   for (int32_t r = 1; r <= count; ++r) {
     const Group* g = GroupRec(r);
-    if (g->head.state > 0 && g->head.group >= 1 && ReadMap(map, g->head.group) == 0) WriteMap(map, g->head.group, r);
+    if (g->head.state > 0 && g->head.group >= 1) recById.emplace(g->head.group, r);
   }
+  auto recOf = [&recById](int32_t id) {
+    auto it = recById.find(id);
+    return it == recById.end() ? 0 : it->second;
+  };
   for (ElemTypeCode type : kGroupableTypes) {
     int32_t n = CountOf(type);
     for (int32_t i = 1; i <= n; ++i) {
       const ElemHead* h = GetElemRec(type, i);
-      if (h->state > 0) SetFlag(marks, GroupMapEntry(map, h->topGroup), true);
+      if (h->state > 0) SetFlag(marks, recOf(h->topGroup), true);
     }
   }
   SetFlag(marks, 0, false);
@@ -1084,7 +1089,7 @@ void PruneGroups() {
     for (int32_t r = 1; r <= count; ++r) {
       const Group* g = GroupRec(r);
       if (g->head.state <= 0) continue;
-      int32_t top = GroupMapEntry(map, g->head.topGroup);
+      int32_t top = recOf(g->head.topGroup);
       if (top == 0) continue;
       if (IsMarked(marks, top) != IsMarked(marks, r)) {
         SetFlag(marks, top, true);
@@ -1094,12 +1099,22 @@ void PruneGroups() {
     }
     if (!changed) break;
   }
-  MarkParentGroups(map, marks);
+  // The parents of marked groups are kept too (a chain longer than the table runs in a circle).
+  for (int32_t r = 1; r <= count; ++r) {
+    if (!IsMarked(marks, r)) continue;
+    int32_t p = recOf(GroupRec(r)->parent);
+    for (int32_t steps = 0; steps < count && p > 0; ++steps) {
+      if (IsMarked(marks, p)) break;
+      SetFlag(marks, p, true);
+      p = recOf(GroupRec(p)->parent);
+    }
+  }
+  std::unordered_set<int32_t> used;
   for (int32_t r = 1; r <= count; ++r) {
     const Group* g = GroupRec(r);
-    if (g->head.state > 0 && IsMarked(marks, r) && g->head.group >= 1) (*used)[g->head.group] = 1;
+    if (g->head.state > 0 && IsMarked(marks, r) && g->head.group >= 1) used.insert(g->head.group);
   }
-  auto isUsed = [used, maxId](int32_t id) { return id >= 1 && id <= maxId && (*used)[id] != 0; };
+  auto isUsed = [&used](int32_t id) { return id >= 1 && used.count(id) != 0; };
   for (int32_t r = 1; r <= count; ++r) {
     Group* g = GroupRec(r);
     if (g->head.state <= 0) continue;
@@ -1122,7 +1137,7 @@ void PruneGroups() {
           found = p;
           break;
         }
-        int32_t pr = GroupMapEntry(map, p);
+        int32_t pr = recOf(p);
         if (pr == 0) break;
         p = GroupRec(pr)->parent;
       }
@@ -1140,40 +1155,32 @@ void PruneGroups() {
       UpdElemCheckSum(g, false);
     }
   }
-  KillHandle(&map);
   KillHandle(&marks);
-  KillHandle(&used);
 }
 
 void CheckGroupTree() { PruneGroups(); }
 
 void RenumberGroupIds() {
   int32_t count = GroupCount();
-  int32_t maxId = GetMaxGroupId();
-  int64_t bytes = (int64_t{maxId} + 2) * 4;
-  if (maxId == 0 || bytes > INT32_MAX) return;
-  tb::Handle live = NewHdlClear(maxId + 2);
-  tb::Handle trans = NewHdlClear(static_cast<int32_t>(bytes));
-  if (live == nullptr || trans == nullptr) {
-    KillHandle(&live);
-    KillHandle(&trans);
-    return;
-  }
+  // The live ids, whatever their size (they come from files): keyed by the ids in use, not by the
+  // largest of them.
+  std::unordered_map<int32_t, int32_t> trans;
+  trans.reserve(static_cast<size_t>(count));
+  int32_t maxId = 0;
   for (int32_t r = 1; r <= count; ++r) {
     const Group* g = GroupRec(r);
-    if (g->head.state > 0 && g->head.group >= 1) (*live)[g->head.group] = 1;
+    if (g->head.state <= 0 || g->head.group < 1) continue;
+    trans.emplace(g->head.group, 0);
+    if (g->head.group > maxId) maxId = g->head.group;
   }
-  bool gap = false;
-  for (int32_t id = 1; id <= maxId && !gap; ++id) gap = (*live)[id] == 0;
-  if (!gap) {
-    KillHandle(&live);
-    KillHandle(&trans);
-    return;
-  }
-  auto valid = [live, maxId](int32_t id) { return id >= 1 && id <= maxId && (*live)[id] != 0; };
+  // Ids 1..maxId all in use: nothing to close.
+  if (maxId == 0 || static_cast<int64_t>(trans.size()) == maxId) return;
+  auto valid = [&trans](int32_t id) { return id >= 1 && trans.count(id) != 0; };
   int32_t next = 0;
   auto give = [&](int32_t id) {
-    if (valid(id) && ReadMap(trans, id) == 0) WriteMap(trans, id, ++next);
+    if (id < 1) return;
+    auto it = trans.find(id);
+    if (it != trans.end() && it->second == 0) it->second = ++next;
   };
   for (int32_t r = 1; r <= count; ++r) {
     const Group* g = GroupRec(r);
@@ -1192,9 +1199,9 @@ void RenumberGroupIds() {
     int32_t own = g->head.group;
     int32_t top = valid(g->head.topGroup) ? g->head.topGroup : own;
     int32_t parent = top == own ? 0 : (valid(g->parent) ? g->parent : top);
-    g->head.group = ReadMap(trans, own);
-    g->head.topGroup = ReadMap(trans, top);
-    g->parent = parent == 0 ? 0 : ReadMap(trans, parent);
+    g->head.group = trans.at(own);
+    g->head.topGroup = trans.at(top);
+    g->parent = parent == 0 ? 0 : trans.at(parent);
     UpdElemCheckSum(g, false);
   }
   for (ElemTypeCode type : kGroupableTypes) {
@@ -1202,14 +1209,12 @@ void RenumberGroupIds() {
     for (int32_t i = 1; i <= n; ++i) {
       ElemHead* h = GetElemRec(type, i);
       if (h->state <= 0 || (h->group == 0 && h->topGroup == 0)) continue;
-      int32_t own = valid(h->group) ? ReadMap(trans, h->group) : 0;
-      int32_t top = valid(h->topGroup) ? ReadMap(trans, h->topGroup) : 0;
+      int32_t own = valid(h->group) ? trans.at(h->group) : 0;
+      int32_t top = valid(h->topGroup) ? trans.at(h->topGroup) : 0;
       if (own == 0 || top == 0) own = top = 0;
       h->group = own;
       h->topGroup = top;
       UpdElemCheckSum(h, false);
     }
   }
-  KillHandle(&live);
-  KillHandle(&trans);
 }

@@ -383,6 +383,28 @@ TEST_F(GroupTreeTest, RenumberingClosesTheGaps) {
   EXPECT_EQ(LiveGroups(), (std::vector<GroupRow>{{1, 1, 0}, {2, 1, 1}, {3, 3, 0}}));
 }
 
+// Ids read from a file may be as large as an int32 allows: pruning and renumbering give the same
+// result as with small ids and allocate nothing sized by the largest id.
+TEST_F(GroupTreeTest, HugeIdsArePrunedAndRenumberedLikeSmallOnes) {
+  constexpr int32_t kBig = INT32_MAX;
+  AddGroup(kBig, kBig, 0);
+  AddGroup(kBig - 1, kBig, 5);                 // parent 5 is gone: the parent becomes the top
+  int32_t lonely = AddGroup(kBig - 2, kBig - 2, 0);  // no member
+  AddGroup(1000, 1000, 0);
+  int32_t a = AddMember(kBig - 1, kBig);
+  int32_t b = AddMember(1000, 1000);
+  PruneGroups();
+  EXPECT_EQ(State(kGroupType, lonely), 0);
+  EXPECT_EQ(LiveGroups(), (std::vector<GroupRow>{{kBig, kBig, 0}, {kBig - 1, kBig, kBig}, {1000, 1000, 0}}));
+  RenumberGroupIds();
+  EXPECT_EQ(LiveGroups(), (std::vector<GroupRow>{{1, 1, 0}, {2, 1, 1}, {3, 3, 0}}));
+  EXPECT_EQ(Ids(kWallType, a), std::make_pair(2, 1));
+  EXPECT_EQ(Ids(kWallType, b), std::make_pair(3, 3));
+  for (int32_t i = 1; i <= GetElemCount(kGroupType, nullptr, false); ++i) {
+    if (State(kGroupType, i) > 0) EXPECT_TRUE(IsElemCheckSumOK(GetGroupRec(i))) << i;
+  }
+}
+
 int gTransforms = 0;
 void MarkInfo(tb::Handle info, int16_t mode, int32_t, int32_t) {
   ++gTransforms;
