@@ -36,7 +36,7 @@
 #include "platform/toolbox/windows.h"
 #include "shell/command_state.h"
 #include "tools/camera_tool.h"
-#include "tools/camera_tool.h"
+#include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
 #include "walls/wall_link_services.h"
 #include "windows/section_windows.h"
@@ -911,12 +911,11 @@ void DeleteSelContour(int32_t pos) {
   LastChangedItem().vertexShift = 0;
 }
 
-// The selection reaches every story: a marquee in the plan, the all-stories preference, several
-// stories, and every selected element editable.
+// The selection reaches every story: a marquee drawn in the plan (by the marquee tool or noted by a
+// point input), the all-stories preference, several stories, and every selected element editable.
 bool DeletesOnAllStories() {
-  const MarqueeRec& m = CurMarquee();
   return DbWinKind() == kFloorPlanWinKind && FindAllStoriesPref() != 0 &&
-         PlanStoryInfo().last > PlanStoryInfo().first && m.shown != 0 && m.area.empty == 0 &&
+         PlanStoryInfo().last > PlanStoryInfo().first && IsMarqueeDrawn() && CurMarquee().area.empty == 0 &&
          FindSelEntry(true, false, false) == 0;
 }
 
