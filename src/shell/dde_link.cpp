@@ -13,8 +13,10 @@
 
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
+#include "base/number_texts.h"
 #include "base/folder_lists.h"
 #include "base/standin_calls.h"
+#include "shell/editor_hooks.h"
 #include "platform/emulation/startup.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -124,6 +126,47 @@ int16_t LineTypesReply(tb::Handle reply) {
   }
   tb::SetHandleSize(reply, at);
   return 0;
+}
+
+// 'mxen': the working units as six 16-bit values: length unit, its decimals, the inch fractions'
+// denominator, the angle unit, its decimals and the precision of degree-minute-second angles.
+int16_t WorkingUnitsReply(tb::Handle reply) {
+  if (!SizeReply(reply, 12)) return tb::memFullErr;
+  const UnitPrefs& u = GetWorkingUnits();
+  const int16_t values[6] = {u.lengthUnit, u.lengthDecimals, u.fracDenom, static_cast<int16_t>(u.angleKind),
+                             u.angleDecimals, u.dmsPrecision};
+  std::memcpy(*reply, values, sizeof values);
+  return 0;
+}
+
+// 'gmcd': the material list of the material pop-ups (material 0 first when bit 0 of the flags is
+// set) behind a 48-byte header: total size, the list's offset (48) and size, the count of entries
+// and the name shown for no material. The entries are the settings dialogs' 214-byte records.
+constexpr tb::Size kMatListHeader = 48;
+constexpr tb::Size kMatEntrySize = 214;
+int16_t MaterialListReply(tb::Handle payload, tb::Handle reply) {
+  uint16_t flags = 0;
+  std::memcpy(&flags, *payload, sizeof flags);
+  tb::Handle list = tb::NewHandle(0);
+  if (list == nullptr) return tb::memFullErr;
+  int32_t count = 0;
+  char none[256] = {};
+  int16_t result = -1;
+  if (GetEditorHooks().linkMaterialList((flags & 1) != 0, list, &count, none)) {
+    const tb::Size listSize = static_cast<tb::Size>(count) * kMatEntrySize;
+    result = tb::memFullErr;
+    if (count >= 0 && listSize <= tb::GetHandleSize(list) && SizeReply(reply, kMatListHeader + listSize)) {
+      Put32(reply, 0, static_cast<int32_t>(kMatListHeader + listSize));
+      Put32(reply, 4, static_cast<int32_t>(kMatListHeader));
+      Put32(reply, 8, static_cast<int32_t>(listSize));
+      Put32(reply, 12, count);
+      std::memcpy(*reply + 16, none, strnlen(none, 31));
+      if (listSize > 0) std::memcpy(*reply + kMatListHeader, *list, static_cast<size_t>(listSize));
+      result = 0;
+    }
+  }
+  tb::DisposeHandle(list);
+  return result;
 }
 
 }  // namespace
@@ -240,7 +283,11 @@ int16_t DoLinkMessage(tb::OSType code, tb::Handle payload, tb::Handle reply) {
     Put32(reply, 4, kProgramRelease);
     return 0;
   }
+  if (code == tb::FourCC("mxen")) return WorkingUnitsReply(reply);
   if (code == tb::FourCC("glin")) return LineTypesReply(reply);
+  if (code == tb::FourCC("gmcd")) return payload != nullptr && tb::GetHandleSize(payload) >= 2
+                                             ? MaterialListReply(payload, reply)
+                                             : tb::paramErr;
   if (code == tb::FourCC("dchg")) {
     SizeReply(reply, 0);
     return AddLinkChange(payload);

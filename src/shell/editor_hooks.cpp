@@ -109,6 +109,7 @@ constexpr EditorHooks kDefaults = {
     .winPicture = [](tb::WindowPtr) -> tb::PicHandle { return nullptr; },
     .elemOptionClick = [](int16_t, const SelItem&) {},
     .commandClick = [](double, double, bool) {},
+    .linkMaterialList = [](bool, tb::Handle, int32_t*, char*) { return false; },
 };
 EditorHooks gHooks = kDefaults;
 
@@ -191,6 +192,7 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.winPicture, hooks.winPicture, kDefaults.winPicture);
   Take(gHooks.elemOptionClick, hooks.elemOptionClick, kDefaults.elemOptionClick);
   Take(gHooks.commandClick, hooks.commandClick, kDefaults.commandClick);
+  Take(gHooks.linkMaterialList, hooks.linkMaterialList, kDefaults.linkMaterialList);
 }
 
 void ResetEditorHooks() { gHooks = kDefaults; }

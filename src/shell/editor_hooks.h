@@ -136,6 +136,10 @@ struct EditorHooks {
   void (*elemOptionClick)(int16_t state, const SelItem& hit);
   // The command click at the cursor's model point (shift as the key was).
   void (*commandClick)(double x, double y, bool shift);
+  // The material list of the material pop-ups for a partner program: the 214-byte entries (material 0
+  // first with withNone) into list, their count, and the name shown for no material (256 bytes);
+  // false when it cannot be made. Without the settings dialogs there is none.
+  bool (*linkMaterialList)(bool withNone, tb::Handle list, int32_t* count, char* noneName);
 };
 
 // The table in use; entries never null.

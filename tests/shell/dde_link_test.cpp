@@ -19,10 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
+#include "attributes/dialogs/settings_callbacks.h"
+#include "base/number_texts.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/apple_events.h"
 #include "platform/toolbox/types.h"
 #include "platform/win32/dde.h"
+#include "support/attr_store_reset.h"
 
 namespace dde_link_test {
 
@@ -256,6 +261,75 @@ TEST_F(LinkServer, OneMessageIsPendingForOneConversationAndGoesWithIt) {
   Partner third(path_);
   ASSERT_TRUE(third.Connect());
   EXPECT_EQ(third.Poke(Message("vers", 4)), w32::DDE_FACK);
+}
+
+TEST_F(LinkServer, WorkingUnitsAndTheMaterialListAreAnswered) {
+  Start();
+  Partner partner(path_);
+  ASSERT_TRUE(partner.Connect());
+  const UnitPrefs saved = GetWorkingUnits();
+  UnitPrefs units = saved;
+  units.lengthUnit = 6;
+  units.lengthDecimals = 3;
+  units.fracDenom = 16;
+  units.angleKind = 1;
+  units.angleDecimals = 2;
+  units.dmsPrecision = 3;
+  SetWorkingUnits(units);
+  ASSERT_EQ(partner.Poke(Message("mxen", 0)), w32::DDE_FACK);
+  Answer a = partner.Request();
+  SetWorkingUnits(saved);
+  ASSERT_EQ(a.result, 1u);
+  ASSERT_EQ(a.data.size(), 12u);
+  int16_t values[6] = {};
+  std::memcpy(values, a.data.data(), sizeof values);
+  EXPECT_EQ(std::vector<int16_t>(values, values + 6), (std::vector<int16_t>{6, 3, 16, 1, 2, 3}));
+
+  // Materials: the deleted one is left out, names sort upper case first; bit 0 of the flags puts
+  // material 0 first.
+  ResetAttrStore();
+  auto add = [](const char* name) {
+    MaterialRec m{};
+    int16_t index = 0;
+    EXPECT_EQ(AddAttrWith(kAttrMaterial, name, 0, reinterpret_cast<const char*>(&m) + sizeof(AttrRecHeader),
+                          sizeof m - sizeof(AttrRecHeader), &index),
+              0);
+    return index;
+  };
+  const int16_t brick = add("brick");
+  const int16_t glass = add("Glass");
+  ASSERT_EQ(DeleteAttr(kAttrMaterial, add("Gone")), 0);
+  struct Case {
+    uint16_t flags;
+    std::vector<int16_t> indexes;
+  };
+  for (const Case& c : {Case{0, {glass, brick}}, Case{1, {0, glass, brick}}}) {
+    const uint8_t flagBytes[2] = {static_cast<uint8_t>(c.flags), 0};
+    ASSERT_EQ(partner.Poke(Message("gmcd", 0, {flagBytes[0], flagBytes[1]})), w32::DDE_FACK);
+    a = partner.Request();
+    ASSERT_EQ(a.result, 1u) << c.flags;
+    const size_t listSize = c.indexes.size() * sizeof(MatEntry);
+    ASSERT_EQ(a.data.size(), 48 + listSize) << c.flags;
+    EXPECT_EQ(Get32(a.data.data()), 48 + listSize);
+    EXPECT_EQ(Get32(a.data.data() + 4), 48u);
+    EXPECT_EQ(Get32(a.data.data() + 8), listSize);
+    EXPECT_EQ(Get32(a.data.data() + 12), c.indexes.size());
+    char none[256] = {};
+    MatCtrlRec noneRec{};
+    noneRec.action = 4;
+    noneRec.entry = none;
+    ASSERT_EQ(Mat1CallBack(&noneRec), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.data.data() + 16)), std::string(none).substr(0, 31));
+    std::vector<int16_t> got;
+    for (size_t i = 0; i < c.indexes.size(); ++i) {
+      MatEntry e{};
+      std::memcpy(&e, a.data.data() + 48 + i * sizeof e, sizeof e);
+      got.push_back(e.index);
+      if (e.index == glass) EXPECT_STREQ(e.name, "Glass");
+    }
+    EXPECT_EQ(got, c.indexes) << c.flags;
+  }
+  ResetAttrStore();
 }
 
 TEST_F(LinkServer, ChangedFilesOutsideTheLibraryFoldersAreRefused) {

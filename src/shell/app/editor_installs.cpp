@@ -229,6 +229,18 @@ void InstallEditorHooks() {
   hooks.savePlanFile = [](tb::WindowPtr window, int16_t volume, int32_t folderId, const unsigned char* name,
                           int16_t fileKind) { return SavePlanFileIn(window, volume, folderId, name, fileKind, false); };
   hooks.winPicture = [](tb::WindowPtr window) { return RenderWinImage(window, 0, 0, 0, false, nullptr); };
+  hooks.linkMaterialList = [](bool withNone, tb::Handle list, int32_t* count, char* noneName) {
+    MatCtrlRec rec{};
+    rec.action = 2;
+    rec.withNone = withNone ? 1 : 0;
+    rec.list = list;
+    if (Mat1CallBack(&rec) != 1) return false;
+    *count = rec.count;
+    MatCtrlRec none{};
+    none.action = 4;
+    none.entry = noneName;
+    return Mat1CallBack(&none) == 1;
+  };
   SetEditorHooks(hooks);
   InstallModelSketch();
   // The arrow tool's rectangle selection from a click on empty ground.
