@@ -17,6 +17,7 @@
 #include "base/folder_lists.h"
 #include "base/standin_calls.h"
 #include "shell/editor_hooks.h"
+#include "platform/backend/display.h"
 #include "platform/emulation/startup.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -294,6 +295,7 @@ int16_t DoLinkMessage(tb::OSType code, tb::Handle payload, tb::Handle reply) {
   }
   if (code == tb::FourCC("retn") || code == tb::FourCC("mact")) {
     if (code == tb::FourCC("retn")) gPartnerReturned = true;
+    tb::RaiseHostWindow();
     SizeReply(reply, 0);
     return 0;
   }

@@ -226,6 +226,7 @@ void TakeAPlanOverTheLink() {
   static int tries = 0;
   Then([] {
     NoteTitle("before");
+    Finding("raises before", static_cast<int>(tb::GetHeadlessRaiseCount()));
     const std::string socketPath = w32::DdeBoundPath();
     Finding("link socket", socketPath);
     client = fork();
@@ -251,6 +252,7 @@ void TakeAPlanOverTheLink() {
       }
       e2e::NoteModals();
       NoteTitle("handed");
+      Finding("raises after", static_cast<int>(tb::GetHeadlessRaiseCount()));
       Finding("handed columns", e2e::CountLiveElems(kColuType));
       e2e::QuitByMenu();
     };
@@ -444,6 +446,8 @@ TEST_F(StartQuitProgram, APlanHandedOverByAnotherProcessThroughTheLinkOpens) {
   EXPECT_EQ(second.Int("client status"), 0) << "every message was acknowledged and answered\n" << second.Describe();
   EXPECT_EQ(second.Get("handed title"), "startdoc") << second.Describe();
   EXPECT_EQ(second.Int("handed columns"), 1) << second.Describe();
+  // 'mact' brought the program's window to the front.
+  EXPECT_EQ(second.Int("raises after") - second.Int("raises before"), 1) << second.Describe();
 }
 
 TEST_F(StartQuitProgram, ThePlanOpenAtTheQuitIsTheLastPlanTheStartDialogOffers) {

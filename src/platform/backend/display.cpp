@@ -57,6 +57,14 @@ void HostCloseRequested() {
   if (gCloseProc != nullptr) gCloseProc();
 }
 
+void RaiseHostWindow() {
+  if (gKind == DisplayKind::sdl) {
+    RaiseSDLWindow();
+  } else {
+    RaiseHeadlessWindow();
+  }
+}
+
 void ShowDisplayCursor(const Cursor& cursor, bool visible) {
   ShowSDLCursor(cursor, visible);  // nothing without an SDL window
   if (IsHeadlessRunning()) SetHeadlessCursor(cursor, visible);

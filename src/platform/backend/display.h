@@ -46,4 +46,9 @@ void HostCloseRequested();
 void ShowDisplayCursor(const Cursor& cursor, bool visible);
 void ShowSDLCursor(const Cursor& cursor, bool visible);
 
+// Brings the host window to the front: restored when it is minimised, shown otherwise, then raised
+// above the desktop's other windows (a partner program hands the user back to the program).
+void RaiseHostWindow();
+void RaiseSDLWindow();
+
 }  // namespace tb

@@ -31,6 +31,7 @@ WatchdogProc gWatchdog = nullptr;
 std::string gClipboard;
 bool gClipboardHasText = false;
 uint32_t gClipboardMark = 0;
+uint32_t gRaiseCount = 0;
 
 ScriptProc gStartProc = nullptr;
 void* gStartData = nullptr;
@@ -232,5 +233,8 @@ bool GetHeadlessClipboardText(std::string* utf8) {
 }
 
 uint32_t GetHeadlessClipboardMark() { return gClipboardMark; }
+
+void RaiseHeadlessWindow() { ++gRaiseCount; }
+uint32_t GetHeadlessRaiseCount() { return gRaiseCount; }
 
 }  // namespace tb

@@ -88,6 +88,10 @@ void ClearHeadlessClipboard();
 bool GetHeadlessClipboardText(std::string* utf8);  // false when it holds no text
 uint32_t GetHeadlessClipboardMark();
 
+// The host window brought to the front: without a window system the times it was asked are counted.
+void RaiseHeadlessWindow();
+uint32_t GetHeadlessRaiseCount();
+
 // Modal dialogs and alerts. A test answers the next modal dialog or alert with a resource id by
 // steps that are played as real events when it comes up, so filter procedures see them: a click on
 // an item, a text typed into an edit item (its old text is cleared with the arrow and backspace keys

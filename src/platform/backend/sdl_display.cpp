@@ -194,6 +194,16 @@ bool StartSDLDisplay(int16_t width, int16_t height) {
   return true;
 }
 
+void RaiseSDLWindow() {
+  if (gWindow == nullptr) return;
+  if ((SDL_GetWindowFlags(gWindow) & SDL_WINDOW_MINIMIZED) != 0) {
+    SDL_RestoreWindow(gWindow);
+  } else {
+    SDL_ShowWindow(gWindow);
+  }
+  SDL_RaiseWindow(gWindow);
+}
+
 void StopSDLDisplay() {
   SetInputPump(nullptr);
   SetInputWait(nullptr);
@@ -300,6 +310,7 @@ bool GetSDLClipboardText(std::string*) { return false; }
 uint32_t GetSDLClipboardMark() { return 0; }
 bool StartSDLDisplay(int16_t, int16_t) { return false; }
 void ShowSDLCursor(const Cursor&, bool) {}
+void RaiseSDLWindow() {}
 void StopSDLDisplay() {}
 void PresentDisplay() {}
 
