@@ -17,6 +17,7 @@
 #include "database/shell_services.h"
 #include "database/window_services.h"
 #include "shell/main_loop.h"
+#include "windows/quick_views_previews.h"
 
 namespace {
 
@@ -253,6 +254,8 @@ void StorySettingsCmd(int16_t mode) {
     redraw = true;
   }
   info.current = ClampStory(info.current, info);
+  // The QuickViews previews of stories that are gone go with them.
+  DropStoryPreviews();
 
   // 3. Dimensions of the stories whose levels changed, and the cached extents.
   if (ops.low < info.first) ops.low = info.first;

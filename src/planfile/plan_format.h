@@ -41,6 +41,7 @@ constexpr int16_t kSectLinkedViews = 469;
 constexpr int16_t kSectOldLinkedViews = 470;
 constexpr int16_t kSectSavedBy = 471;
 constexpr int16_t kSectPortablePict = 472;
+constexpr int16_t kSectQuickPreviews = 478;  // the QuickViews palette's preview pictures
 constexpr int16_t kSectLibInfo = 519;
 constexpr int16_t kSectShareInfo = 520;
 constexpr int16_t kSectLayerStates = 521;

@@ -23,6 +23,7 @@
 #include "dialogs/alerts.h"
 #include "planfile/archive_write.h"
 #include "planfile/plan_format.h"
+#include "planfile/preview_sections.h"
 #include "planfile/plan_services.h"
 #include "planfile/portable_picts.h"
 #include "planfile/prev_layout.h"
@@ -300,6 +301,9 @@ int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, c
   if (err == 0 && !prev) err = WritePortablePicts();
   if (err == 0) err = WriteLibPartList(kSectLibPartListCopy);
   if (err == 0) err = WriteQuickViewsSect();
+  if (err == 0 && fileKind != 10 && fileKind != 12) {
+    err = WriteQuickPreviewsSect(window != nullptr ? window : FindWin(kPlanWinKind));
+  }
   if (err == 0) err = WriteViewSetsSect();
   if (err == 0 && fileKind != 10 && fileKind != 12) err = WritePlanTextSect();
   if (err == 0) err = WriteLinkedViewsSect();

@@ -22,6 +22,7 @@
 #include "planfile/old_story_cameras.h"
 #include "planfile/old_wide_tables.h"
 #include "planfile/plan_format.h"
+#include "planfile/preview_sections.h"
 #include "database/plan_read_state.h"
 #include "planfile/plan_services.h"
 #include "planfile/portable_picts.h"
@@ -141,6 +142,7 @@ int16_t DispatchSection(int16_t id, int32_t length, bool skipSettings, const Pla
     case kSectLinkedViews:
     case kSectOldLinkedViews: return ReadLinkedViews(id, length);
     case kSectPortablePict: return MemReading() ? StreamSkip(length) : ReadPreviewPict(length);
+    case kSectQuickPreviews: return MemReading() ? StreamSkip(length) : ReadQuickPreviews(length);
     case kSectViewHistory: return ReadViewHistory(length);
     case kSectOldUnits: return ReadOldUnits(length);
     case kSectUndoLog: return ReadUndoLog(length);

@@ -15,6 +15,8 @@
 #include "platform/toolbox/text.h"
 #include "shell/main_loop.h"
 #include "windows/palettes.h"
+#include "database/stories.h"
+#include "windows/quick_views_previews.h"
 #include "windows/view_lists.h"
 #include "windows/window_create.h"
 #include "windows/window_list.h"
@@ -173,6 +175,14 @@ tb::MenuHandle BuildPopup() {
   return menu;
 }
 
+// The preview of the current list: for a floor-plan window the one of the plan's current story.
+int32_t CurPreview() {
+  tb::WindowPtr owner = nullptr;
+  int32_t key = 0;
+  if (!CurViewListOwner(&owner, &key)) return 0;
+  return FindPreview(owner, key, key == 0 ? PlanStoryInfo().current : kNoPreviewStory);
+}
+
 void Redraw() {
   tb::WindowPtr w = Palette();
   if (w != nullptr) DrawQuickViewsPalette(w);
@@ -193,6 +203,11 @@ tb::Rect QuickViewsRowRect(int32_t entry) {
   tb::WindowPtr w = Palette();
   if (w == nullptr) return tb::Rect{};
   return RowOf(ListArea(w->portRect), entry);
+}
+
+tb::Rect QuickViewsPreviewRect() {
+  tb::WindowPtr w = Palette();
+  return w != nullptr ? PreviewArea(w->portRect) : tb::Rect{};
 }
 
 tb::WindowPtr OpenQuickViewsPalette(bool reopen) {
@@ -271,9 +286,15 @@ void DrawQuickViewsPalette(tb::WindowPtr window) {
   DrawTopBar(QuickViewsTopBar());
   DrawRows(ListArea(port));
   const tb::Rect preview = PreviewArea(port);
-  // No preview picture is made yet: the preview area stays empty, framed.
+  // The current list's preview with the selected view's rectangle; without one the area stays empty.
   if (!tb::EmptyRect(&preview)) {
-    tb::EraseRect(&preview);
+    const int32_t index = CurPreview();
+    Box view{};
+    if (index > 0 && GetViewEntry(GetSelectedView(), &view, nullptr, 0)) {
+      DrawPreviewInArea(index, preview, view);
+    } else {
+      tb::EraseRect(&preview);
+    }
     tb::FrameRect(&preview);
   }
   tb::ValidRect(&port);
@@ -299,6 +320,11 @@ void QuickViewsMenuCmd(int16_t item) {
   } else if (item == 2) {
     if (!DeleteView(GetSelectedView())) return;
     gState.firstRow = static_cast<int16_t>(std::clamp<int32_t>(gState.firstRow, 0, std::max(0, CurViewCount() - kFixedViews - 1)));
+  } else if (item == 4) {
+    tb::WindowPtr w = Palette();
+    if (w == nullptr || Layout() == 2) return;
+    const tb::Rect area = PreviewArea(w->portRect);
+    if (!MakePreview(static_cast<int16_t>(area.right - area.left), static_cast<int16_t>(area.bottom - area.top))) return;
   } else if (item >= kFirstEntryItem) {
     if (!ShowStoredView(item - kFirstEntryItem)) return;
   } else {

@@ -26,4 +26,6 @@ void QuickViewsMenuCmd(int16_t item);
 // entry (empty when the entry has no row shown).
 tb::Rect QuickViewsTopBar();
 tb::Rect QuickViewsRowRect(int32_t entry);
+// The preview area (empty in the list-only layout or with no palette).
+tb::Rect QuickViewsPreviewRect();
 int16_t QuickViewsRowHeight();

@@ -17,6 +17,14 @@ void Take(StoredViewKind kind, tb::Handle block) {
 
 void StoreQuickViews(tb::Handle block) { Take(kQuickViews, block); }
 void StoreViewSet(tb::Handle block) { Take(kViewSets, block); }
+void StorePreviewBlock(tb::Handle block) { Take(kPreviewPictures, block); }
+
+tb::Handle TakeStoredViews(StoredViewKind kind) {
+  if (kind < 0 || kind >= kStoredViewKinds || kind == kLinkedViews) return nullptr;
+  tb::Handle h = gBlocks[kind];
+  gBlocks[kind] = nullptr;
+  return h;
+}
 void StoreLinkedViews(tb::Handle block, int32_t count) {
   Take(kLinkedViews, block);
   gLinkedCount = block != nullptr ? count : 0;

@@ -8,12 +8,23 @@
 
 #include "platform/toolbox/types.h"
 
-enum StoredViewKind : int16_t { kQuickViews = 0, kViewSets = 1, kLinkedViews = 2, kStoredViewKinds = 3 };
+// kPreviewPictures: the QuickViews palette's preview pictures as read from a plan, kept until the open
+// has succeeded and they are given to the palette's store (they are written from that store).
+enum StoredViewKind : int16_t {
+  kQuickViews = 0,
+  kViewSets = 1,
+  kLinkedViews = 2,
+  kPreviewPictures = 3,
+  kStoredViewKinds = 4
+};
 
 // Takes the block (owned from then on; nil: none) as the plan's stored views of that kind.
 void StoreQuickViews(tb::Handle block);
 void StoreViewSet(tb::Handle block);
 void StoreLinkedViews(tb::Handle block, int32_t count);
+void StorePreviewBlock(tb::Handle block);
+// The kept block of a kind, which passes to the caller (nil: none).
+tb::Handle TakeStoredViews(StoredViewKind kind);
 // The block kept (nil: none); the store keeps it.
 tb::Handle StoredViews(StoredViewKind kind);
 // The number of linked views (their list of 16-byte entries).

@@ -12,6 +12,7 @@
 
 #include "base/string_lists.h"
 #include "platform/toolbox/memory.h"
+#include "windows/quick_views_previews.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -65,6 +66,20 @@ int32_t FindList(tb::WindowPtr owner, int32_t key) {
     if (gLists[i].window == owner && owner != nullptr && gLists[i].key == key) return static_cast<int32_t>(i);
   return -1;
 }
+
+}  // namespace
+
+bool ViewListOwner(tb::WindowPtr window, tb::WindowPtr* owner, int32_t* key) { return ListOwner(window, owner, key); }
+
+bool CurViewListOwner(tb::WindowPtr* owner, int32_t* key) {
+  const ViewList* l = gCurrent >= 0 && gCurrent < static_cast<int32_t>(gLists.size()) ? &gLists[gCurrent] : nullptr;
+  if (l == nullptr || l->window == nullptr) return false;
+  *owner = l->window;
+  *key = l->key;
+  return true;
+}
+
+namespace {
 
 ViewList* Cur() { return gCurrent >= 0 && gCurrent < static_cast<int32_t>(gLists.size()) ? &gLists[gCurrent] : nullptr; }
 
@@ -137,7 +152,10 @@ int64_t LeadingNumber(const char* p) {
 
 }  // namespace
 
-void InitQuickViews() { ResetViewLists(); }
+void InitQuickViews() {
+  ResetViewLists();
+  InitPreviews();
+}
 
 void NewViewList(tb::WindowPtr window, int16_t kind, int32_t key) {
   if (window == nullptr || (kind != 20 && kind != 22)) return;
@@ -187,6 +205,7 @@ void DropViewLists(tb::WindowPtr window, int32_t key) {
     // A closing plan window takes every list kept with it; a section window keeps its section's.
     else if (kind != 22) drop = l.window == window;
     if (!drop) continue;
+    DropPreviews(l.window, l.key);
     FreeList(&l);
     if (gCurrent == static_cast<int32_t>(i)) {
       gCurrent = -1;
@@ -196,6 +215,7 @@ void DropViewLists(tb::WindowPtr window, int32_t key) {
 }
 
 void DropSectionViewLists(const int32_t* keys) {
+  DropSectionPreviews(keys);
   for (size_t i = 0; i < gLists.size(); ++i) {
     ViewList& l = gLists[i];
     if (l.window == nullptr || l.key == 0) continue;
@@ -420,6 +440,7 @@ int32_t CountViewLists() {
 }
 
 void ResetViewLists() {
+  ResetPreviews();
   for (ViewList& l : gLists) FreeList(&l);
   gLists.clear();
   gCurrent = -1;

@@ -22,6 +22,11 @@ constexpr int32_t kMaxViewName = 255;
 constexpr int32_t kFixedViews = 2;
 
 void InitQuickViews();
+// The window and key a drawing window's list (and its previews) are kept under: a floor-plan window
+// itself with key 0, a section window's owner window with the section's key; false for other kinds.
+bool ViewListOwner(tb::WindowPtr window, tb::WindowPtr* owner, int32_t* key);
+// The window and key of the current list; false when none is current.
+bool CurViewListOwner(tb::WindowPtr* owner, int32_t* key);
 // A list with the two fixed entries for a drawing window (kind 20, or 22 with the section's key);
 // the list becomes current when none is. A list that exists already is kept.
 void NewViewList(tb::WindowPtr window, int16_t kind, int32_t key);

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "platform/backend/headless.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/windows.h"
 #include "program/program_rig.h"
+#include "database/stories.h"
 #include "windows/quick_views_palette.h"
+#include "windows/quick_views_previews.h"
 #include "windows/view_lists.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
@@ -161,6 +164,74 @@ void StoreTwiceThenDelete() {
   });
 }
 
+constexpr int16_t kStoryMenu = 138;
+constexpr int16_t kStoriesItem = 3;
+constexpr int16_t kNewStoryAlert = 838;
+constexpr int16_t kStoryDlg = 1217;
+constexpr int16_t kStoryDeleteItem = 16;
+constexpr const char* kPreviewPlan = "Previews Plan";
+
+// The previews kept with the plan window and what the palette shows of the current one.
+void NotePreviews(const std::string& key) {
+  Finding(key + " previews", PreviewCount());
+  tb::WindowPtr plan = FindWin(20);
+  const int32_t index = FindPreview(plan, 0, PlanStoryInfo().current);
+  PreviewValues v;
+  tb::PicHandle pic = nullptr;
+  if (index > 0 && GetPreview(index, &v, &pic)) {
+    Finding(key + " preview story", v.story);
+    Finding(key + " preview frame", std::to_string((**pic).picFrame.right - (**pic).picFrame.left) + "x" +
+                                        std::to_string((**pic).picFrame.bottom - (**pic).picFrame.top));
+    ReleasePreviewPicture(pic);
+  }
+  // The preview area inside its frame: the picture and the view rectangle drawn over it.
+  tb::Rect inner = QuickViewsPreviewRect();
+  tb::InsetRect(&inner, 2, 2);
+  Finding(key + " preview ink", e2e::InkInWindow(FindWin(14), inner));
+}
+
+// Story 1 made by Go Up, its preview made from the palette's pop-up, the plan saved; then story 0's
+// preview made too, and the saved plan opened again; then story 1 deleted in the story settings.
+void PreviewSaveOpenDeleteStory() {
+  Then([] {
+    tb::AnswerModal(kNewStoryAlert, {tb::ClickItem(1)});
+    if (!e2e::ScriptSubmenuChoice(kViewMenu, kStoriesItem, kStoryMenu, 2)) Finding("no go up item", "");
+    e2e::AfterModal(kNewStoryAlert, 0, [] {
+      Finding("story after go up", PlanStoryInfo().current);
+      if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPalettesItem, kPaletteMenu, kQuickViewsItem)) Finding("no palette item", "");
+      Then([] {
+        if (FindWin(14) == nullptr) return e2e::QuitByMenu();
+        NotePreviews("before");
+        ChoosePopupItem(4);
+        Then([] {
+          NotePreviews("made");
+          e2e::SavePlanAs(kPreviewPlan, [] {
+            if (!e2e::ScriptSubmenuChoice(kViewMenu, kStoriesItem, kStoryMenu, 3)) Finding("no go down item", "");
+            Then([] {
+              ChoosePopupItem(4);
+              Then([] {
+                NotePreviews("second");
+                e2e::OpenPlanFile(std::string(kPreviewPlan) + ".mvp", [] {
+                  Finding("story after open", PlanStoryInfo().current);
+                  NotePreviews("opened");
+                  // Story settings: the current story (1) deleted.
+                  tb::AnswerModal(kStoryDlg, {tb::ClickItem(kStoryDeleteItem), tb::ClickItem(1)});
+                  if (!e2e::ScriptSubmenuChoice(kViewMenu, kStoriesItem, kStoryMenu, 1)) Finding("no settings item", "");
+                  e2e::AfterModal(kStoryDlg, 0, [] {
+                    Finding("last story after delete", PlanStoryInfo().last);
+                    Finding("deleted previews", PreviewCount());
+                    e2e::QuitByMenu();
+                  });
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 class QuickViewsProgram : public e2e::ProgramTest {};
 
 TEST_F(QuickViewsProgram, PaletteMenuOpensThePaletteAndItsRowsSelectAndShowViews) {
@@ -194,6 +265,30 @@ TEST_F(QuickViewsProgram, PopupStoresViewsUnderNumberedNamesAndDeletesTheSelecte
   EXPECT_EQ(r.Int("delete selected"), 0) << r.Describe();
   EXPECT_EQ(r.Get("delete last name"), "#0 View") << r.Describe();
   EXPECT_GT(r.Int("stored row ink"), 0) << r.Describe();
+}
+
+TEST_F(QuickViewsProgram, PreviewGoesWithThePlanFileAndWithItsStory) {
+  const e2e::RunResult r = Run(PreviewSaveOpenDeleteStory);
+  std::remove(e2e::ProgramFolderFile(std::string(kPreviewPlan) + ".mvp").c_str());
+  std::remove(e2e::ProgramFolderFile(std::string("._") + kPreviewPlan + ".mvp").c_str());
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("story after go up"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("before previews"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("before preview ink"), 0) << "an empty preview area before any preview\n" << r.Describe();
+  // Pop-up item 4 makes the plan window's preview of story 1, shown in the palette.
+  EXPECT_EQ(r.Int("made previews"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("made preview story"), 1) << r.Describe();
+  EXPECT_GT(r.Int("made preview ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("second previews"), 2) << "story 0 gets its own preview\n" << r.Describe();
+  // The saved plan brings back the one preview it was saved with, and no other.
+  EXPECT_EQ(r.Int("story after open"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("opened previews"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("opened preview story"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("opened preview frame"), r.Get("made preview frame")) << r.Describe();
+  EXPECT_GT(r.Int("opened preview ink"), 0) << r.Describe();
+  // Deleting story 1 takes its preview.
+  EXPECT_EQ(r.Int("last story after delete"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("deleted previews"), 0) << r.Describe();
 }
 
 }  // namespace
