@@ -78,7 +78,7 @@ void FillPalette(PaletteVar var, std::initializer_list<const ColorList*> lists) 
 }
 
 void SetIfPresent(tb::WindowPtr window, PaletteVar var) {
-  if (window != nullptr && gPalettes[var] != nullptr) tb::NSetPalette(window, gPalettes[var], kPmAllUpdates);
+  if (window != nullptr && gPalettes[var] != nullptr) tb::NSetPalette(window, gPalettes[var], tb::pmAllUpdates);
 }
 
 }  // namespace
@@ -401,7 +401,7 @@ void ActivateWinPalette(tb::WindowPtr window, bool toFront) {
   if (p == nullptr) return;
   tb::WindowPtr front = tb::FrontWindow();
   if (toFront && front != nullptr && front != window) {
-    tb::NSetPalette(front, p, kPmAllUpdates);
+    tb::NSetPalette(front, p, tb::pmAllUpdates);
     tb::ActivatePalette(front);
   } else {
     tb::ActivatePalette(window);

@@ -25,7 +25,6 @@ constexpr int32_t kMaxPaletteEntries = 4094;
 constexpr int16_t kAppBaseColors = 9;
 constexpr int16_t kTolerantUsage = 0x0F02;
 constexpr int16_t kExplicitUsage = 0x0F0A;
-constexpr int16_t kPmAllUpdates = static_cast<int16_t>(0xE000);
 
 enum PaletteVar : int16_t { kSysPalette, kPenPalette, kMatPalette, kModelPalette, kImagePalette, kPaletteVars };
 

@@ -10,12 +10,16 @@
 #include "platform/toolbox/copybits.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/patterns.h"
+#include "platform/toolbox/polygons.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
 #include "windows/view3d_state.h"
 #include "windows/window_records.h"
 
 namespace {
+
+constexpr int16_t kPatternList = 1000;  // the program's pattern list
 
 tb::GWorldPtr gWorld = nullptr;
 tb::WindowPtr gWorldWin = nullptr;
@@ -408,6 +412,30 @@ void EraseRectColour(const tb::Rect* rect, const tb::RGBColor& rgb) {
   tb::RGBBackColor(&rgb);
   tb::EraseRect(rect);
   tb::RGBBackColor(&old);
+}
+
+tb::Pattern GetListPattern(int16_t index) {
+  tb::Pattern pat{};
+  std::memset(pat.pat, 0xFF, sizeof pat.pat);
+  tb::GetIndPattern(&pat, kPatternList, index);
+  return pat;
+}
+
+void FillPolyColour(int32_t count, const tb::Point* points, const tb::RGBColor& rgb) {
+  // A polygon record counts its size in 16 bits: 10 bytes of head and 4 per point.
+  if (points == nullptr || count < 3 || count > (32767 - 10) / 4 - 1) return;
+  tb::PolyHandle poly = tb::OpenPoly();
+  if (poly == nullptr) return;
+  tb::MoveTo(points[0].h, points[0].v);
+  for (int32_t i = 1; i < count; ++i) tb::LineTo(points[i].h, points[i].v);
+  tb::LineTo(points[0].h, points[0].v);
+  tb::ClosePoly();
+  tb::RGBColor old{};
+  tb::GetForeColor(&old);
+  tb::RGBForeColor(&rgb);
+  tb::PaintPoly(poly);
+  tb::RGBForeColor(&old);
+  tb::KillPoly(poly);
 }
 
 void SetBlackOnWhite() {

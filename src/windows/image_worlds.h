@@ -94,6 +94,11 @@ void SetImageDepthChoice(int16_t depth);  // the chosen image depth; 0 that of t
 void SetStatTextStyle(int16_t size);
 void DrawStringAt(int32_t h, const unsigned char* text);
 void EraseRectColour(const tb::Rect* rect, const tb::RGBColor& rgb);
+// Pattern index of the program's pattern list (resource 1000); black when the list has no such item.
+tb::Pattern GetListPattern(int16_t index);
+// Fills the polygon of count pixel points in the colour (the pen colour is kept). Fewer than 3 points,
+// or more than a polygon can hold, fill nothing.
+void FillPolyColour(int32_t count, const tb::Point* points, const tb::RGBColor& rgb);
 void SetBlackOnWhite();
 void CopyBitsTo(tb::PixMapHandle pixmap, const tb::Rect* srcRect, tb::GrafPtr port, const tb::Rect* dstRect,
                 int16_t mode);

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/color.h"
 #include "platform/toolbox/quickdraw.h"
 #include "windows/model_windows.h"
 #include "windows/view3d_state.h"
@@ -225,6 +228,42 @@ TEST_F(ImageWorlds, APortRectangleBecomesAPictureThatDrawsTheSamePixelsBack) {
   EXPECT_EQ(red(1, 2), 12);
   EXPECT_EQ(red(0, 0), 0);
   EXPECT_EQ(red(3, 4), 0xFF) << "outside the frame nothing is drawn";
+  tb::SetGWorld(port, dev);
+}
+
+TEST_F(ImageWorlds, PolygonsFillInTheirColourAndKeepThePenColour) {
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle dev = nullptr;
+  tb::GetGWorld(&port, &dev);
+  tb::SetGWorld(world_, nullptr);
+  const int32_t rowBytes = (**pm_).rowBytes & tb::kRowBytesMask;
+  auto pixel = [&](int y, int x) {
+    const uint8_t* p = reinterpret_cast<uint8_t*>((**pm_).baseAddr) + y * rowBytes + x * 4;
+    return std::array<int, 3>{p[1], p[2], p[3]};
+  };
+  const tb::Rect all{0, 0, 4, 5};
+  SetBlackOnWhite();
+  tb::EraseRect(&all);
+  const tb::RGBColor green{0, 0xFFFF, 0};
+  // A rectangle of 3 x 2 pixels at the top left, as a four-point polygon.
+  const tb::Point quad[4] = {{0, 0}, {0, 3}, {2, 3}, {2, 0}};
+  FillPolyColour(2, quad, green);
+  EXPECT_EQ(pixel(0, 0), (std::array<int, 3>{0xFF, 0xFF, 0xFF})) << "two points fill nothing";
+  FillPolyColour(4, quad, green);
+  EXPECT_EQ(pixel(0, 0), (std::array<int, 3>{0, 0xFF, 0}));
+  EXPECT_EQ(pixel(1, 2), (std::array<int, 3>{0, 0xFF, 0}));
+  EXPECT_EQ(pixel(2, 0), (std::array<int, 3>{0xFF, 0xFF, 0xFF})) << "below the polygon";
+  EXPECT_EQ(pixel(0, 3), (std::array<int, 3>{0xFF, 0xFF, 0xFF})) << "right of the polygon";
+  tb::RGBColor fore{};
+  tb::GetForeColor(&fore);
+  EXPECT_EQ(fore.red, 0);
+  EXPECT_EQ(fore.green, 0) << "the pen colour is black again";
+  std::vector<tb::Point> huge(9000, tb::Point{1, 1});
+  huge[1] = tb::Point{3, 4};
+  huge[2] = tb::Point{3, 0};
+  tb::EraseRect(&all);
+  FillPolyColour(static_cast<int32_t>(huge.size()), huge.data(), green);
+  EXPECT_EQ(pixel(2, 2), (std::array<int, 3>{0xFF, 0xFF, 0xFF})) << "more points than a polygon holds fill nothing";
   tb::SetGWorld(port, dev);
 }
 

@@ -25,6 +25,8 @@ using PalettePtr = Palette*;
 using PaletteHandle = Palette**;
 
 enum : int16_t { pmCourteous = 0, pmTolerant = 2, pmAnimated = 4, pmExplicit = 8 };
+// NSetPalette's update mode: the window hears of every colour change, in front or not.
+constexpr int16_t pmAllUpdates = static_cast<int16_t>(0xE000);
 
 // entries colours from srcColors (a colour table, or nil for black), each with the usage and tolerance.
 PaletteHandle NewPalette(int16_t entries, CTabHandle srcColors, int16_t srcUsage, int16_t srcTolerance);
