@@ -14,7 +14,9 @@
 #include "platform/toolbox/polygons.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
+#include "windows/color_palettes.h"
 #include "windows/view3d_state.h"
+#include "windows/window_images.h"
 #include "windows/window_records.h"
 
 namespace {
@@ -179,6 +181,39 @@ bool CopyImageToWindowAt(bool force, int32_t nowMs) {
 }
 
 bool CopyImageToWindow(bool force) { return CopyImageToWindowAt(force, GetMsClock()); }
+
+bool ShowImageInWindow(tb::WindowPtr window, tb::PixMapHandle pixmap, int32_t width, int32_t height) {
+  if (window == nullptr || pixmap == nullptr || !IsImageSizeSound(width, height)) return false;
+  const tb::Rect from = (**pixmap).bounds;
+  if (int32_t{from.right} - from.left < width || int32_t{from.bottom} - from.top < height) return false;
+  const tb::Rect src{from.top, from.left, static_cast<int16_t>(from.top + height), static_cast<int16_t>(from.left + width)};
+  const tb::Rect rect{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
+  tb::PixMapHandle scratch = NewLockedGWorld(&rect, 32, 0, nullptr);
+  if (scratch == nullptr) return false;
+  tb::CopyBits(reinterpret_cast<const tb::BitMap*>(*pixmap), reinterpret_cast<const tb::BitMap*>(*scratch), &src, &rect,
+               tb::srcCopy, nullptr);
+  tb::PicHandle picture = nullptr;
+  const int16_t err = PixelsToDIB(scratch, &rect, &picture, nullptr, 32);
+  UnlockAndDisposeScratch(scratch);
+  if (err != 0 || picture == nullptr) return false;
+  tb::GrafPtr save = nullptr;
+  tb::GetPort(&save);
+  tb::SetPort(window);
+  SetWinImagePalette(window);
+  ActivateWinPalette(window, false);
+  // The image is drawn at its size at the top left of the drawing area, which is then valid.
+  const tb::Rect area = GetWinDrawRect(window, 0);
+  tb::Rect at{area.top, area.left, static_cast<int16_t>(std::min<int32_t>(area.top + height, 32767)),
+              static_cast<int16_t>(std::min<int32_t>(area.left + width, 32767))};
+  tb::ClipRect(&area);
+  SetBlackOnWhite();
+  tb::DrawPicture(picture, &at);
+  tb::ValidRect(&area);
+  // The window keeps the picture as its image (a window that keeps none disposes of it).
+  SaveWinImage(window, picture, &rect);
+  tb::SetPort(save);
+  return true;
+}
 
 void SetImageBackground(const ImageBackground& background) { gBackground = background; }
 

@@ -41,6 +41,11 @@ bool CopyImageToWindow(bool force);
 // The same at a given time of the millisecond clock.
 bool CopyImageToWindowAt(bool force, int32_t nowMs);
 int16_t PaintImageBackground();
+// Shows a finished width x height image of 32-bit pixels (the top left of pixmap) in a 3D or picture
+// window: the pixels become a bitmap picture, the window takes the image palette and draws it into
+// its drawing area, and keeps it as its image. False, the window unchanged, for a size that is not
+// sound or larger than the pixel map, or when memory is short.
+bool ShowImageInWindow(tb::WindowPtr window, tb::PixMapHandle pixmap, int32_t width, int32_t height);
 // The world as a bitmap picture (the world is disposed); -1111 without a world or picture.
 int16_t ImageWorldToPict(tb::GrafPtr port, tb::PicHandle* picture);
 

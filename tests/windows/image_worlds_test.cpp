@@ -14,7 +14,10 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/quickdraw.h"
+#include "screen_pixels.h"
 #include "windows/model_windows.h"
+#include "windows/window_images.h"
+#include "windows/window_records.h"
 #include "windows/view3d_state.h"
 #include "windows/windows_fixture.h"
 
@@ -229,6 +232,29 @@ TEST_F(ImageWorlds, APortRectangleBecomesAPictureThatDrawsTheSamePixelsBack) {
   EXPECT_EQ(red(0, 0), 0);
   EXPECT_EQ(red(3, 4), 0xFF) << "outside the frame nothing is drawn";
   tb::SetGWorld(port, dev);
+}
+
+TEST_F(ImageWorlds, AFinishedImageIsShownInItsWindowAndKeptAsItsImage) {
+  tb::WindowPtr w = OpenPictWin(150, 90, "Render");
+  ASSERT_NE(w, nullptr);
+  // Sizes that the pixels cannot give are refused and leave the window as it was.
+  EXPECT_FALSE(ShowImageInWindow(w, pm_, 6, 2)) << "wider than the pixel map";
+  EXPECT_FALSE(ShowImageInWindow(w, pm_, 3, 0));
+  EXPECT_FALSE(ShowImageInWindow(w, pm_, -3, 2));
+  EXPECT_EQ(GetWinImage(w), nullptr);
+  ASSERT_TRUE(ShowImageInWindow(w, pm_, 3, 2));
+  tb::Handle image = GetWinImage(w);
+  ASSERT_NE(image, nullptr);
+  tb::Rect frame{};
+  ASSERT_TRUE(emu::GetDIBPictFrame(image, &frame));
+  EXPECT_EQ(frame.right - frame.left, 3);
+  EXPECT_EQ(frame.bottom - frame.top, 2);
+  // The window shows the pixels at the top left of its drawing area: red 10 x row + column.
+  const tb::Rect area = GetWinDrawRect(w, 0);
+  const tb::RGBColor shown = ScreenColorAt(w, static_cast<int16_t>(area.left + 2), static_cast<int16_t>(area.top + 1));
+  EXPECT_EQ(shown.red >> 8, 12);
+  EXPECT_EQ(shown.green >> 8, 100);
+  EXPECT_EQ(shown.blue >> 8, 200);
 }
 
 TEST_F(ImageWorlds, PolygonsFillInTheirColourAndKeepThePenColour) {
