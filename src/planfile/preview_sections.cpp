@@ -6,6 +6,7 @@
 #include "base/byte_order.h"
 #include "database/plan_stream.h"
 #include "planfile/plan_format.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "windows/image_worlds.h"
 #include "windows/stored_views.h"

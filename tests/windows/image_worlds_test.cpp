@@ -14,7 +14,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/quickdraw.h"
-#include "screen_pixels.h"
+#include "support/screen_pixels.h"
 #include "windows/model_windows.h"
 #include "windows/window_images.h"
 #include "windows/window_records.h"
