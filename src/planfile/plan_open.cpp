@@ -29,6 +29,7 @@
 #include "planfile/doc_settings.h"
 #include "planfile/plan_format.h"
 #include "planfile/preview_sections.h"
+#include "planfile/view_sections.h"
 #include "planfile/plan_lib_step.h"
 #include "planfile/plan_new.h"
 #include "planfile/plan_read.h"
@@ -328,7 +329,8 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
                           (info.fdFlags & kStationeryFlag) != 0;
   // The stories of a recovered plan keep their numbers; otherwise the stored views get indexes.
   if (!recovery) StoryNumsToIndexes();
-  // The palette's previews are the plan's own now.
+  // The QuickViews palette's stored views and previews are the plan's own now.
+  ApplyPlanQuickViews(plan);
   ApplyPlanPreviews(plan);
   if (recovery) {
     // The plan a run that did not end was editing: it keeps that plan's names and folder, and it

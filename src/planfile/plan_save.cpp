@@ -300,10 +300,9 @@ int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, c
   // The pictures as the other platform can read them, when the plan asks for them.
   if (err == 0 && !prev) err = WritePortablePicts();
   if (err == 0) err = WriteLibPartList(kSectLibPartListCopy);
-  if (err == 0) err = WriteQuickViewsSect();
-  if (err == 0 && fileKind != 10 && fileKind != 12) {
-    err = WriteQuickPreviewsSect(window != nullptr ? window : FindWin(kPlanWinKind));
-  }
+  tb::WindowPtr planWin = window != nullptr ? window : FindWin(kPlanWinKind);
+  if (err == 0) err = WriteQuickViewsSect(planWin);
+  if (err == 0 && fileKind != 10 && fileKind != 12) err = WriteQuickPreviewsSect(planWin);
   if (err == 0) err = WriteViewSetsSect();
   if (err == 0 && fileKind != 10 && fileKind != 12) err = WritePlanTextSect();
   if (err == 0) err = WriteLinkedViewsSect();

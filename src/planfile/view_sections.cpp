@@ -1,6 +1,7 @@
 #include "planfile/view_sections.h"
 
 #include <cstring>
+#include <vector>
 
 #include "base/byte_order.h"
 #include "base/code_pages.h"
@@ -9,6 +10,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "windows/stored_views.h"
+#include "windows/view_lists.h"
 
 namespace {
 
@@ -137,6 +139,62 @@ int16_t ReadLinkedViews(int16_t id, int32_t length) {
   return 0;
 }
 
-int16_t WriteQuickViewsSect() { return WriteBlock(kSectQuickViews, StoredViews(kQuickViews)); }
+void ApplyPlanQuickViews(tb::WindowPtr planWindow) {
+  tb::Handle block = StoredViews(kQuickViews);
+  if (planWindow == nullptr) return;
+  const int32_t length = block != nullptr ? tb::GetHandleSize(block) : 0;
+  // No block: the plan has no stored views, and the window keeps none of the plan it showed before.
+  tb::Handle parts[3] = {};
+  int32_t count = kFixedViews;
+  if (length >= kQuickHead) {
+    const char* p = *block;
+    const int32_t sizes[3] = {GetLongAt(p + 12), GetLongAt(p + 16), GetLongAt(p + 20)};
+    count = GetLongAt(p + 4);
+    int64_t at = kQuickHead;
+    for (int k = 0; k < 3; ++k) {
+      // The reader checked that the three sizes add up to the block.
+      if (sizes[k] < 0 || at + sizes[k] > length) break;
+      parts[k] = tb::NewHandle(sizes[k]);
+      if (parts[k] == nullptr) break;
+      if (sizes[k] > 0) std::memcpy(*parts[k], *block + at, static_cast<size_t>(sizes[k]));
+      at += sizes[k];
+    }
+  } else {
+    parts[0] = tb::NewHandleClear(kFixedViews * kViewBoxSize);
+    parts[1] = tb::NewHandleClear(kFixedViews * 4);
+    parts[2] = tb::NewHandleClear(1);
+  }
+  // Taken only when every entry holds; otherwise the block is kept and written back as it was read.
+  if (parts[0] != nullptr && parts[1] != nullptr && parts[2] != nullptr &&
+      StoreQuickViews(planWindow, 0, count, kFixedViews, parts[0], parts[1], parts[2]) && block != nullptr) {
+    tb::DisposeHandle(TakeStoredViews(kQuickViews));
+  }
+  for (tb::Handle h : parts)
+    if (h != nullptr) tb::DisposeHandle(h);
+}
+
+int16_t WriteQuickViewsSect(tb::WindowPtr planWindow) {
+  QuickViewBlock views;
+  // A plan window with stored views writes its list; otherwise a block kept from the file goes back.
+  if (planWindow == nullptr || !GetQuickView(planWindow, 0, &views) || views.count <= kFixedViews) {
+    return WriteBlock(kSectQuickViews, StoredViews(kQuickViews));
+  }
+  const int32_t sizes[3] = {tb::GetHandleSize(views.boxes), tb::GetHandleSize(views.offsets),
+                            tb::GetHandleSize(views.names)};
+  const int32_t total = kQuickHead + sizes[0] + sizes[1] + sizes[2];
+  std::vector<char> head(kQuickHead, 0);
+  PutLongAt(head.data(), views.key);
+  PutLongAt(head.data() + 4, views.count);
+  PutLongAt(head.data() + 8, views.version);
+  for (int k = 0; k < 3; ++k) PutLongAt(head.data() + 12 + 4 * k, sizes[k]);
+  int16_t err = PutSectHead(kSectQuickViews, total);
+  int32_t n = kQuickHead;
+  if (err == 0) err = StreamWrite(PlanRefNum(), &n, head.data());
+  for (tb::Handle h : {views.boxes, views.offsets, views.names}) {
+    n = tb::GetHandleSize(h);
+    if (err == 0 && n > 0) err = StreamWrite(PlanRefNum(), &n, *h);
+  }
+  return err;
+}
 int16_t WriteViewSetsSect() { return WriteBlock(kSectViewSets, StoredViews(kViewSets)); }
 int16_t WriteLinkedViewsSect() { return WriteBlock(kSectLinkedViews, StoredViews(kLinkedViews)); }

@@ -190,8 +190,9 @@ void NotePreviews(const std::string& key) {
   Finding(key + " preview ink", e2e::InkInWindow(FindWin(14), inner));
 }
 
-// Story 1 made by Go Up, its preview made from the palette's pop-up, the plan saved; then story 0's
-// preview made too, and the saved plan opened again; then story 1 deleted in the story settings.
+// Story 1 made by Go Up, a view stored and the story's preview made from the palette's pop-up, the
+// plan saved; then story 0's preview made, the stored view deleted, and the saved plan opened again;
+// then story 1 deleted in the story settings.
 void PreviewSaveOpenDeleteStory() {
   Then([] {
     tb::AnswerModal(kNewStoryAlert, {tb::ClickItem(1)});
@@ -202,25 +203,39 @@ void PreviewSaveOpenDeleteStory() {
       Then([] {
         if (FindWin(14) == nullptr) return e2e::QuitByMenu();
         NotePreviews("before");
-        ChoosePopupItem(4);
-        Then([] {
-          NotePreviews("made");
-          e2e::SavePlanAs(kPreviewPlan, [] {
-            if (!e2e::ScriptSubmenuChoice(kViewMenu, kStoriesItem, kStoryMenu, 3)) Finding("no go down item", "");
-            Then([] {
-              ChoosePopupItem(4);
+        tb::AnswerModal(kNameDlg, {tb::ClickItem(1)});
+        ChoosePopupItem(1);
+        e2e::AfterModal(kNameDlg, 0, [] {
+          NoteViews("stored");
+          ChoosePopupItem(4);
+          Then([] {
+            NotePreviews("made");
+            e2e::SavePlanAs(kPreviewPlan, [] {
+              if (!e2e::ScriptSubmenuChoice(kViewMenu, kStoriesItem, kStoryMenu, 3)) Finding("no go down item", "");
               Then([] {
-                NotePreviews("second");
-                e2e::OpenPlanFile(std::string(kPreviewPlan) + ".mvp", [] {
-                  Finding("story after open", PlanStoryInfo().current);
-                  NotePreviews("opened");
-                  // Story settings: the current story (1) deleted.
-                  tb::AnswerModal(kStoryDlg, {tb::ClickItem(kStoryDeleteItem), tb::ClickItem(1)});
-                  if (!e2e::ScriptSubmenuChoice(kViewMenu, kStoriesItem, kStoryMenu, 1)) Finding("no settings item", "");
-                  e2e::AfterModal(kStoryDlg, 0, [] {
-                    Finding("last story after delete", PlanStoryInfo().last);
-                    Finding("deleted previews", PreviewCount());
-                    e2e::QuitByMenu();
+                ChoosePopupItem(4);
+                Then([] {
+                  NotePreviews("second");
+                  e2e::ClickAt(RowPoint(2));
+                  e2e::Pause(kLongPause);
+                  Then([] {
+                    ChoosePopupItem(2);
+                    Then([] {
+                      NoteViews("unsaved delete");
+                      e2e::OpenPlanFile(std::string(kPreviewPlan) + ".mvp", [] {
+                        Finding("story after open", PlanStoryInfo().current);
+                        NoteViews("opened");
+                        NotePreviews("opened");
+                        // Story settings: the current story (1) deleted.
+                        tb::AnswerModal(kStoryDlg, {tb::ClickItem(kStoryDeleteItem), tb::ClickItem(1)});
+                        if (!e2e::ScriptSubmenuChoice(kViewMenu, kStoriesItem, kStoryMenu, 1)) Finding("no settings item", "");
+                        e2e::AfterModal(kStoryDlg, 0, [] {
+                          Finding("last story after delete", PlanStoryInfo().last);
+                          Finding("deleted previews", PreviewCount());
+                          e2e::QuitByMenu();
+                        });
+                      });
+                    });
                   });
                 });
               });
@@ -267,7 +282,7 @@ TEST_F(QuickViewsProgram, PopupStoresViewsUnderNumberedNamesAndDeletesTheSelecte
   EXPECT_GT(r.Int("stored row ink"), 0) << r.Describe();
 }
 
-TEST_F(QuickViewsProgram, PreviewGoesWithThePlanFileAndWithItsStory) {
+TEST_F(QuickViewsProgram, StoredViewsAndPreviewsGoWithThePlanFileAndPreviewsWithTheirStory) {
   const e2e::RunResult r = Run(PreviewSaveOpenDeleteStory);
   std::remove(e2e::ProgramFolderFile(std::string(kPreviewPlan) + ".mvp").c_str());
   std::remove(e2e::ProgramFolderFile(std::string("._") + kPreviewPlan + ".mvp").c_str());
@@ -280,6 +295,11 @@ TEST_F(QuickViewsProgram, PreviewGoesWithThePlanFileAndWithItsStory) {
   EXPECT_EQ(r.Int("made preview story"), 1) << r.Describe();
   EXPECT_GT(r.Int("made preview ink"), 0) << r.Describe();
   EXPECT_EQ(r.Int("second previews"), 2) << "story 0 gets its own preview\n" << r.Describe();
+  // The stored view is saved with the plan: deleted after the save, it comes back with the file.
+  EXPECT_EQ(r.Int("stored count"), 3) << r.Describe();
+  EXPECT_EQ(r.Int("unsaved delete count"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("opened count"), 3) << r.Describe();
+  EXPECT_EQ(r.Get("opened last name"), "#0 View") << r.Describe();
   // The saved plan brings back the one preview it was saved with, and no other.
   EXPECT_EQ(r.Int("story after open"), 1) << r.Describe();
   EXPECT_EQ(r.Int("opened previews"), 1) << r.Describe();
