@@ -30,6 +30,7 @@
 #include "planfile/plan_format.h"
 #include "planfile/preview_sections.h"
 #include "planfile/view_sections.h"
+#include "windows/quick_views_palette.h"
 #include "planfile/plan_lib_step.h"
 #include "planfile/plan_new.h"
 #include "planfile/plan_read.h"
@@ -332,6 +333,7 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   // The QuickViews palette's stored views and previews are the plan's own now.
   ApplyPlanQuickViews(plan);
   ApplyPlanPreviews(plan);
+  RefreshQuickViewsPalette();
   if (recovery) {
     // The plan a run that did not end was editing: it keeps that plan's names and folder, and it
     // counts as changed, since nothing of it has been saved.

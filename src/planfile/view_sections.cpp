@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int32_t kQuickHead = 32;       // value, two int32, three block sizes, rectangle
-constexpr int32_t kViewBoxSize = 32;     // four doubles
 constexpr int32_t kViewSetFixed = 58;    // value, two int16, rectangle, box, triple, size
 constexpr int32_t kLinkedHead = 12;      // three block sizes
 constexpr int32_t kLinkedEntry = 16;

@@ -205,6 +205,8 @@ tb::Rect QuickViewsRowRect(int32_t entry) {
   return RowOf(ListArea(w->portRect), entry);
 }
 
+void RefreshQuickViewsPalette() { Redraw(); }
+
 tb::Rect QuickViewsPreviewRect() {
   tb::WindowPtr w = Palette();
   return w != nullptr ? PreviewArea(w->portRect) : tb::Rect{};

@@ -15,6 +15,8 @@
 tb::WindowPtr OpenQuickViewsPalette(bool reopen);
 // The palette's update: nothing while hidden; only validated while the palette is suspended.
 void DrawQuickViewsPalette(tb::WindowPtr window);
+// Draws the open palette again (after its lists or previews changed behind it).
+void RefreshQuickViewsPalette();
 // A content height cut to whole rows below the top bar and to the main screen's usable area.
 int16_t AdjustQuickViewsHeight(tb::WindowPtr window, int16_t height);
 // The palette's mouse-down at the loop event's place.

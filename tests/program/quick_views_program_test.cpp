@@ -106,7 +106,8 @@ void OpenPaletteAndClickRows() {
 }
 
 // A press on the palette's top bar, which opens the views pop-up at the press, then the release on
-// an item of the pop-up (its items are kMenuItemHeight high, from the press down).
+// an item of the pop-up (from the press down: kMenuItemHeight per item, kMenuSeparatorHeight for the
+// separators, items 3 and 5).
 void ChoosePopupItem(int16_t item) {
   const tb::Rect bar = QuickViewsTopBar();
   const tb::Point press = e2e::GlobalOf(FindWin(14), tb::Point{static_cast<int16_t>((bar.top + bar.bottom) / 2),
@@ -114,11 +115,12 @@ void ChoosePopupItem(int16_t item) {
   auto hold = [] {
     for (int i = 0; i < 12; ++i) tb::ScriptWait(1);
   };
+  int16_t down = tb::kMenuItemHeight / 2;
+  for (int16_t i = 1; i < item; ++i) down = static_cast<int16_t>(down + (i == 3 || i == 5 ? tb::kMenuSeparatorHeight : tb::kMenuItemHeight));
   tb::ScriptMouseMove(press);
   tb::ScriptMouseDown();
   hold();
-  tb::ScriptMouseMove(tb::Point{static_cast<int16_t>(press.v + (item - 1) * tb::kMenuItemHeight + tb::kMenuItemHeight / 2),
-                                static_cast<int16_t>(press.h + 30)});
+  tb::ScriptMouseMove(tb::Point{static_cast<int16_t>(press.v + down), static_cast<int16_t>(press.h + 30)});
   hold();
   tb::ScriptMouseUp();
   e2e::Pause(kLongPause);
@@ -169,6 +171,7 @@ constexpr int16_t kStoriesItem = 3;
 constexpr int16_t kNewStoryAlert = 838;
 constexpr int16_t kStoryDlg = 1217;
 constexpr int16_t kStoryDeleteItem = 16;
+constexpr int16_t kDeleteStoryAlert = 1228;
 constexpr const char* kPreviewPlan = "Previews Plan";
 
 // The previews kept with the plan window and what the palette shows of the current one.
@@ -228,11 +231,15 @@ void PreviewSaveOpenDeleteStory() {
                         NotePreviews("opened");
                         // Story settings: the current story (1) deleted.
                         tb::AnswerModal(kStoryDlg, {tb::ClickItem(kStoryDeleteItem), tb::ClickItem(1)});
+                        // The question whether the story's elements may go: OK.
+                        tb::AnswerModal(kDeleteStoryAlert, {tb::ClickItem(1)});
                         if (!e2e::ScriptSubmenuChoice(kViewMenu, kStoriesItem, kStoryMenu, 1)) Finding("no settings item", "");
-                        e2e::AfterModal(kStoryDlg, 0, [] {
-                          Finding("last story after delete", PlanStoryInfo().last);
-                          Finding("deleted previews", PreviewCount());
-                          e2e::QuitByMenu();
+                        e2e::AfterModal(kDeleteStoryAlert, 0, [] {
+                          Then([] {
+                            Finding("last story after delete", PlanStoryInfo().last);
+                            Finding("deleted previews", PreviewCount());
+                            e2e::QuitByMenu();
+                          });
                         });
                       });
                     });

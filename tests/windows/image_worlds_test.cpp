@@ -14,6 +14,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/quickdraw.h"
+#include "support/image_store.h"
 #include "support/screen_pixels.h"
 #include "windows/model_windows.h"
 #include "windows/window_images.h"
@@ -235,6 +236,7 @@ TEST_F(ImageWorlds, APortRectangleBecomesAPictureThatDrawsTheSamePixelsBack) {
 }
 
 TEST_F(ImageWorlds, AFinishedImageIsShownInItsWindowAndKeptAsItsImage) {
+  TempResFileRig store;
   tb::WindowPtr w = OpenPictWin(150, 90, "Render");
   ASSERT_NE(w, nullptr);
   // Sizes that the pixels cannot give are refused and leave the window as it was.
