@@ -1,7 +1,9 @@
 // The plan window's stored views as the plan file carries them: the quick views (section 314), the
-// view sets (315) and the linked views (469). Their windows and commands are not part of this
-// program yet, so each is kept as the block read, in this machine's byte order, and written back
-// unchanged; a plan without them has none.
+// view sets (315) and the linked views (469), each kept as the block read, in this machine's byte
+// order. The view sets and linked views are written back unchanged (their windows are not part of
+// this program yet); the quick views and the preview pictures are given to the QuickViews palette's
+// lists once the plan is open (a quick-views block whose entries do not hold stays and is written
+// back as read).
 #pragma once
 
 #include <cstdint>
