@@ -1,4 +1,6 @@
 #include "edit/resize_command.h"
+
+#include "edit/3d/xform_3d_cmds.h"
 #include "edit/section_edits.h"
 
 #include <algorithm>
@@ -748,14 +750,19 @@ bool ResizeSymbKind(int32_t i, int16_t kind, Coord from, Coord to) {
 
 void DoResize(bool useStoredPt, bool forceArea) {
   // A section window's door and window symbols resize their plan openings (as a move is carried
-  // over); the 3D window's resize does not reach the floor plan yet.
+  // over); a 3D window's resize reaches the floor plan with 3D editing on.
   if (RefusedByFrontWindow(kXformMove)) return;
   EditXform& xf = CurEditXform();
+  const bool in3D = Edit3DInFront();
   if (FindSelEntry(true, false, false) <= 0 || forceArea) {
-    if (ToolCode() == kMarqueeTool && CurMarquee().area.empty == 0) {
+    if (!in3D && ToolCode() == kMarqueeTool && CurMarquee().area.empty == 0) {
       xf.kind = kXformStretch;
       DoStretch(useStoredPt, forceArea);
     }
+    return;
+  }
+  if (in3D) {
+    DoResize3D(useStoredPt);
     return;
   }
   xf.kind = kXformResize;

@@ -20,6 +20,7 @@
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "database/window_services.h"
+#include "edit/3d/xform_3d_cmds.h"
 #include "edit/resize_grip.h"
 #include "edit/select_criteria.h"
 #include "edit/xform_sel_tests.h"
@@ -618,9 +619,11 @@ void EndXformCmd(int16_t undoNameId, int16_t op) {
   if (op != kXformOpNone) PopCursor();
 }
 
-// Edits given in a 3D window are not carried over to the floor plan yet, and a section or elevation
-// window carries over only moves (and their copies): otherwise a transform beeps and changes nothing.
+// A 3D window carries its edits over to the floor plan only with 3D editing on, and a section or
+// elevation window carries over only moves (and their copies): otherwise a transform beeps and
+// changes nothing.
 bool RefusedByFrontWindow(XformKind kind) {
+  if (Edit3DInFront()) return false;
   const int16_t front = CurWinKind();
   const bool refused = front == kWinKind3D || front == kWinKind3DLinked || (front == kSectionWinKind && kind != kXformMove);
   if (refused) Beep(1);
@@ -628,6 +631,11 @@ bool RefusedByFrontWindow(XformKind kind) {
 }
 
 void DoXformCopyCmd(XformKind kind, int32_t count, bool inPlace, bool withElev, bool useStoredPt) {
+  // With 3D editing on, the 3D window's command picks its points in 3D and edits the floor plan.
+  if (Edit3DInFront()) {
+    DoXform3DCmd(kind, count, inPlace, withElev, useStoredPt);
+    return;
+  }
   if (RefusedByFrontWindow(kind)) return;
   EditXform& xf = CurEditXform();
   xf.kind = kind;

@@ -298,3 +298,23 @@ bool EdgeToPoint3D(Coord a, Coord b, const double* plane, double baseZ, Coord vi
   *out = Add3(A, Scale3(Sub3(B, A), t));
   return true;
 }
+
+bool EdgePlanePoint(Coord viewPt, Coord3D a, Coord3D b, Coord3D normal, Coord3D* out) {
+  // Two unit directions in the face's plane: along the edge, and across it (normal x edge).
+  Coord3D u = Sub3(b, a);
+  const double lu = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+  if (lu <= kTiny) return false;
+  u = Scale3(u, 1.0 / lu);
+  Coord3D v{normal.y * u.z - normal.z * u.y, normal.z * u.x - normal.x * u.z, normal.x * u.y - normal.y * u.x};
+  const double lv = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (lv <= kTiny) return false;
+  v = Scale3(v, 1.0 / lv);
+  const Coord pa = ProjectToView(a);
+  const Coord du = Sub(ProjectToView(Add3(a, u)), pa), dv = Sub(ProjectToView(Add3(a, v)), pa);
+  // A face seen edge-on has no single point under the cursor.
+  if (std::fabs(du.x * dv.y - dv.x * du.y) <= 1e-9) return false;
+  double s = 0.0, t = 0.0;
+  Solve2x2(du, dv, Sub(viewPt, pa), &s, &t);
+  *out = Add3(a, Add3(Scale3(u, s), Scale3(v, t)));
+  return true;
+}

@@ -63,6 +63,10 @@ void SetPlaneSnapDirs();
 // The 3D point on an edge (2D ends lifted onto the element's plane: z = a x + b y + c, plane null:
 // z = c) under the cursor's view point; parallel views only; false when the edge is a point on screen.
 bool EdgeToPoint3D(Coord a, Coord b, const double* plane, double baseZ, Coord viewPt, Coord3D* out);
+// The point of the plane through a and b with the normal that lies under the view point (the eye
+// ray through it meets the face's plane there); parallel views only. False when the edge is a point
+// or the plane is seen edge-on.
+bool EdgePlanePoint(Coord viewPt, Coord3D a, Coord3D b, Coord3D normal, Coord3D* out);
 
 // View conversions.
 Coord ProjectToView(Coord3D pt);
