@@ -311,7 +311,61 @@ TEST_F(Xform3DCmds, AResizeDragsTheGrabbedWallEnd) {
   EXPECT_EQ(LastStepName(), 1006);
 }
 
+// One body of one square face at height 2 (normal up) or, with the edge list starting with a 0
+// reference, a face whose edges cannot be walked; the body's index and its polygon's.
+std::pair<int32_t, int32_t> AddSquareFaceBody(bool brokenEdges) {
+  const Coord corners[4] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  int32_t vf = 0, ef = 0, pf = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int32_t v = AddModelVert(false, corners[i].x, corners[i].y, 2);
+    if (i == 0) vf = v;
+  }
+  const int32_t vect = AddModelVect(false, 0, 0, 1);
+  for (int i = 0; i < 4; ++i) {
+    const ModelEdge e{0, 1, i, (i + 1) % 4, 0, -1};
+    const int32_t at = AddModelEdge(false, &e);
+    if (i == 0) ef = at;
+  }
+  for (int i = 0; i < 4; ++i) {
+    const int32_t at = AddModelPedg(false, i == 0 && brokenEdges ? 0 : i + 1);
+    if (i == 0) pf = at;
+  }
+  ModelPgon pg{};
+  pg.ivect = 1;
+  pg.pedgFirst = 0;
+  pg.pedgLast = 3;
+  const int32_t pgon = AddModelPgon(false, &pg);
+  ModelBody b{};
+  b.type = 1;
+  b.pgonFirst = b.pgonLast = pgon;
+  b.pedgFirst = pf;
+  b.pedgLast = pf + 3;
+  b.edgeFirst = ef;
+  b.edgeLast = ef + 3;
+  b.vertFirst = vf;
+  b.vertLast = vf + 3;
+  b.vectFirst = b.vectLast = vect;
+  const int32_t body = AddModelBody(false, &b);
+  ModelBext ext{};
+  AddModelBext(&ext);
+  return {body, pgon};
+}
+
 TEST_F(Xform3DCmds, TheFacePlaneUnderTheCursor) {
+  // The clicked face of a body in the model: the point under the cursor on its plane.
+  const auto [body, pgon] = AddSquareFaceBody(false);
+  ASSERT_GT(body, 0);
+  Coord3D hit{};
+  ASSERT_TRUE(FacePointUnderCursor(Coord{1, 3}, body, pgon, &hit));
+  EXPECT_NEAR(hit.x, 1, 1e-9);
+  EXPECT_NEAR(hit.y, 3, 1e-9);
+  EXPECT_NEAR(hit.z, 2, 1e-9);
+  EXPECT_FALSE(FacePointUnderCursor(Coord{1, 3}, body, pgon + 1, &hit)) << "a polygon of no body";
+  EXPECT_FALSE(FacePointUnderCursor(Coord{1, 3}, body + 5, pgon, &hit)) << "no such body";
+  const auto broken = AddSquareFaceBody(true);
+  EXPECT_FALSE(FacePointUnderCursor(Coord{1, 3}, broken.first, broken.second, &hit)) << "a 0 reference ends the walk";
+
+
   // A face in the plane z = 2 seen from the top: the point under the cursor has z = 2.
   Coord3D out{};
   ASSERT_TRUE(EdgePlanePoint(Coord{3, 4}, Coord3D{0, 0, 2}, Coord3D{1, 0, 2}, Coord3D{0, 0, 1}, &out));
