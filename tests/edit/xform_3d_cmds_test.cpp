@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -264,7 +265,10 @@ TEST_F(Xform3DCmds, DragCopyMakesACopyAndACancelOrAnUnusablePlaneChangesNothing)
   ASSERT_EQ(LiveWalls().size(), 1u);
   EXPECT_NEAR(LiveWalls()[0].first.y, 10, 1e-9) << "cancelled";
 
+  // Elevating asks its reference point; seen from the top no vertical plane can take the input.
+  pointscript::Give(Coord{15, 10});
   DoXform3DCmd(kXformElevate, 1, true, true, true);
+  pointscript::Pending().clear();
   EXPECT_EQ(LiveWalls().size(), 1u) << "no vertical plane from the top";
   EXPECT_EQ(R<Wall>(kWallType, w)->bottom, 0.0);
 
@@ -281,19 +285,30 @@ TEST_F(Xform3DCmds, DragCopyMakesACopyAndACancelOrAnUnusablePlaneChangesNothing)
   EXPECT_EQ(LiveWalls().size(), 1u);
 }
 
-// Mirroring asks a second point for the axis; two points on one vertical line give no axis in the
-// plan: the command beeps and nothing changes.
+// Mirroring asks a second point for the axis on the horizontal plane through the reference; two
+// points on one vertical line give no axis in the plan: the command beeps and nothing changes. A
+// proper axis mirrors the wall.
 TEST_F(Xform3DCmds, AMirrorAxisOfOneVerticalLineIsRefused) {
   const int32_t w = Wall3D({10, 10}, {20, 10});
   Stamp();
   ASSERT_EQ(AppendSelElem(kWallType, w, 1), 0);
-  // A view from the south, so that a vertical line is drawn on the screen.
-  SetView({1, 0, 0, 0, 0, 1, 0, 1, 0});
+  SetView({1, 0, 0.3, 0, 1, 1, 0, 0, 1});  // an axonometric view: every plane usable
   const DbSnapshot before = TakeSnapshot();
   DragFrom(w, Coord3D{12, 10, 0});
-  pointscript::Give(ProjectToView(Coord3D{12, 10, 2}));
-  DoXform3DCmd(kXformMirror, 1, true, false, false);
+  pointscript::Give(ProjectToView(Coord3D{12, 10, 0}));
+  DoXform3DCmd(kXformMirror, 1, true, false, true);
   EXPECT_EQ(SnapshotDiff(before, TakeSnapshot(), false), "");
+  EXPECT_EQ(CurEditXform().kind, kXformNone);
+
+  DragFrom(w, Coord3D{12, 10, 0});
+  pointscript::Give(ProjectToView(Coord3D{12, 20, 0}));
+  DoXform3DCmd(kXformMirror, 1, true, false, true);
+  const auto live = LiveWalls();
+  ASSERT_EQ(live.size(), 1u);
+  EXPECT_NEAR(std::min(live[0].first.x, live[0].second.x), 4, 1e-9);
+  EXPECT_NEAR(std::max(live[0].first.x, live[0].second.x), 14, 1e-9);
+  EXPECT_NEAR(live[0].first.y, 10, 1e-9);
+  EXPECT_EQ(LastStepName(), 1004);
 }
 
 // The 3D resize: the grabbed wall end is dragged on the plane and the wall follows.

@@ -281,6 +281,8 @@ bool InputXform3DParams(const Xform3DRef& ref, int16_t op, int32_t wall) {
       Coord to{};
       Coord3D to3D{};
       ok = InputResizeGrip(&to, &ref.pt3D, ref.plan, &to3D);
+      // The point given is a view point of the 3D window: its 3D point lies on the input plane.
+      if (ok) CursorToPlane3D(to, &to3D);
       xf.centre = ref.plan;
       if (ok) xf.vector = Coord{to3D.x - ref.pt3D.x, to3D.y - ref.pt3D.y};
     } else if (kind == kXformMirror && op == kXformOpOpenings) {
@@ -348,6 +350,7 @@ void BeginXform3DCmd(bool useStoredPt, int32_t* wall, int16_t* op, int32_t* coun
   gInputPushed = PushInputState(false);
   gSavedTool = ToolCode();
   SetToolCode(kXformTool);
+  if (!XformOp().marqueePoly) XformOp().firstStory = XformOp().lastStory = GetCurStory();
   if (NewConstrSelFlags() != 0 || MemFullFlag() != 0) return;
   SelListToFlags(true, false, false, false);
   Xform3DRef ref;
@@ -359,6 +362,8 @@ void BeginXform3DCmd(bool useStoredPt, int32_t* wall, int16_t* op, int32_t* coun
     Beep(1);
     return;
   }
+  XformOp().op = mode;
+  XformOp().wall = *wall;
   PrepXform3DSelFlags(mode, *wall);
   Box3D box{};
   if (!CollectEdit3DList(count, list, &box)) return;
