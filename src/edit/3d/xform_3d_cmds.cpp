@@ -84,7 +84,8 @@ bool PointFrom3D(const Xform3DRef& ref, Coord3D* out) {
 }
 
 // A rotation about c on the current plane: the start point, then the end point; the turn from the
-// one to the other counterclockwise in the plan, negated when the cursor went round clockwise.
+// one to the other counterclockwise in the plan, or, when the cursor went round clockwise, the
+// clockwise turn that reaches the same end (negative).
 bool InputTurn(const Xform3DRef& about, bool resize, bool withSecondPrompt) {
   EditXform& xf = CurEditXform();
   PushPrompt(kPromptList, resize ? 30 : 14, 1);
@@ -104,7 +105,7 @@ bool InputTurn(const Xform3DRef& about, bool resize, bool withSecondPrompt) {
   const Coord c = about.plan, sp = PlanOf(s), np = PlanOf(n);
   double a = std::atan2(np.y - c.y, np.x - c.x) - std::atan2(sp.y - c.y, sp.x - c.x);
   if (a < 0.0) a += kTurn;
-  if (clockwise) a = -a;
+  if (clockwise && a > 0.0) a -= kTurn;
   SetRotAngle(a);
   xf.clockwise = clockwise ? 1 : 0;
   xf.centre = c;
