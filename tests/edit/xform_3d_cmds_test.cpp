@@ -311,6 +311,25 @@ TEST_F(Xform3DCmds, AMirrorAxisOfOneVerticalLineIsRefused) {
   EXPECT_EQ(LastStepName(), 1004);
 }
 
+// A rotation about the reference: a start point and an end point on the horizontal plane, a quarter
+// turn counterclockwise.
+TEST_F(Xform3DCmds, ARotationTurnsFromTheStartPointToTheEndPoint) {
+  const int32_t w = Wall3D({10, 10}, {20, 10});
+  Stamp();
+  ASSERT_EQ(AppendSelElem(kWallType, w, 1), 0);
+  DragFrom(w, Coord3D{10, 10, 0});
+  pointscript::Give(Coord{20, 10});
+  pointscript::Give(Coord{10, 30});
+  DoXform3DCmd(kXformRotate, 1, true, false, true);
+  const auto live = LiveWalls();
+  ASSERT_EQ(live.size(), 1u);
+  EXPECT_NEAR(live[0].first.x, 10, 1e-9);
+  EXPECT_NEAR(live[0].first.y, 10, 1e-9);
+  EXPECT_NEAR(live[0].second.x, 10, 1e-9);
+  EXPECT_NEAR(live[0].second.y, 20, 1e-9);
+  EXPECT_EQ(LastStepName(), 1003);
+}
+
 // The 3D resize: the grabbed wall end is dragged on the plane and the wall follows.
 TEST_F(Xform3DCmds, AResizeDragsTheGrabbedWallEnd) {
   const int32_t w = Wall3D({10, 10}, {20, 10});
