@@ -32,7 +32,8 @@ bool gSomeInfo = false;
 bool gRightsComputed = false;
 bool gOption = false;
 GroupInfoTransformProc gTransformProc = nullptr;
-tb::Handle gCopyMap = nullptr;  // old id -> new id of the last DupSelGroups
+// Old id -> new id of the last DupSelGroups, keyed by the ids copied.
+std::unordered_map<int32_t, int32_t> gCopyMap;
 
 // The groupable types, in the order the group operations walk them.
 constexpr ElemTypeCode kGroupableTypes[] = {
@@ -43,19 +44,58 @@ constexpr ElemTypeCode kGroupableTypes[] = {
 int32_t GroupCount() { return GetElemCount(kGroupType, nullptr, false); }
 Group* GroupRec(int32_t ind) { return reinterpret_cast<Group*>(GetGroupRec(ind)); }
 
-int32_t MapMaxId(tb::Handle map) {
-  if (map == nullptr) return 0;
-  int32_t n = GetHdlSize(map) / 4;
-  return n >= 2 ? n - 2 : 0;
-}
+// The group-id map is a handle of (id, record index) pairs of int32, sorted by id, one pair per id in
+// use: its size follows the Group table, never the largest id, which comes from a file and may be
+// anything up to 2^31 - 1.
+constexpr int32_t kMapPairSize = 8;
 
-int32_t ReadMap(tb::Handle map, int32_t id) {
+int32_t MapPairs(tb::Handle map) { return map != nullptr ? GetHdlSize(map) / kMapPairSize : 0; }
+
+int32_t MapWord(tb::Handle map, int32_t pair, int word) {
   int32_t v = 0;
-  std::memcpy(&v, *map + 4 * static_cast<int64_t>(id), 4);
+  std::memcpy(&v, *map + int64_t{pair} * kMapPairSize + 4 * word, 4);
   return v;
 }
 
-void WriteMap(tb::Handle map, int32_t id, int32_t v) { std::memcpy(*map + 4 * static_cast<int64_t>(id), &v, 4); }
+void SetMapWord(tb::Handle map, int32_t pair, int word, int32_t v) {
+  std::memcpy(*map + int64_t{pair} * kMapPairSize + 4 * word, &v, 4);
+}
+
+// The pair of id, -1 when the map has none.
+int32_t FindMapPair(tb::Handle map, int32_t id) {
+  int32_t lo = 0, hi = MapPairs(map) - 1;
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const int32_t at = MapWord(map, mid, 0);
+    if (at == id) return mid;
+    if (at < id) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  return -1;
+}
+
+int32_t ReadMap(tb::Handle map, int32_t id) {
+  const int32_t pair = FindMapPair(map, id);
+  return pair >= 0 ? MapWord(map, pair, 1) : 0;
+}
+
+// A map of the (id, value) pairs, sorted by id; the first pair of an id counts. -108 without memory.
+int16_t NewSortedMap(std::vector<std::pair<int32_t, int32_t>>* pairs, tb::Handle* map) {
+  std::stable_sort(pairs->begin(), pairs->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  pairs->erase(std::unique(pairs->begin(), pairs->end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+               pairs->end());
+  *map = nullptr;
+  const int16_t err = NewHandleClearErr(map, static_cast<int32_t>(pairs->size()) * kMapPairSize);
+  if (err != 0 || *map == nullptr) {
+    KillHandle(map);
+    return err != 0 ? err : -108;
+  }
+  for (size_t k = 0; k < pairs->size(); ++k) {
+    SetMapWord(*map, static_cast<int32_t>(k), 0, (*pairs)[k].first);
+    SetMapWord(*map, static_cast<int32_t>(k), 1, (*pairs)[k].second);
+  }
+  return 0;
+}
 
 // Whether a live group record counts while groups are suspended.
 bool CountsNow(const Group* g) { return !gSuspended || g->grInfo > 0; }
@@ -189,7 +229,7 @@ bool GroupsInForce() { return !gSuspended || gSomeInfo; }
 bool GroupOption() { return gOption; }
 
 void ResetGroupState() {
-  KillHandle(&gCopyMap);
+  gCopyMap.clear();
   gSomeInfo = false;
   gRightsComputed = false;
 }
@@ -279,27 +319,18 @@ int16_t CheckGroupEditRight(int32_t id, int16_t mode, bool inPlan, int16_t where
 // ---- The group-id map ----
 
 int32_t GroupMapEntry(tb::Handle map, int32_t id) {
-  if (map == nullptr || id < 1 || id > MapMaxId(map)) return 0;
+  if (map == nullptr || id < 1) return 0;
   int32_t r = ReadMap(map, id);
   return r > 0 && r <= GroupCount() ? r : 0;
 }
 
 int16_t BuildGroupIdMap(tb::Handle* map, int32_t* maxIdOut) {
-  int32_t maxId = GetMaxGroupId();
-  int64_t bytes = (int64_t{maxId} + 2) * 4;
   *map = nullptr;
   if (maxIdOut != nullptr) *maxIdOut = 0;
-  if (bytes > INT32_MAX) {
-    SetMemFullFlag();
-    return -108;
-  }
-  int16_t err = NewHandleClearErr(map, static_cast<int32_t>(bytes));
-  if (err != 0 || *map == nullptr) {
-    *map = nullptr;
-    return err != 0 ? err : -108;
-  }
   gSomeInfo = false;
-  int32_t count = GroupCount();
+  const int32_t count = GroupCount();
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  pairs.reserve(static_cast<size_t>(count));
   for (int32_t i = 1; i <= count; ++i) {
     const Group* g = GroupRec(i);
     if (g->head.state <= 0) continue;
@@ -308,9 +339,11 @@ int16_t BuildGroupIdMap(tb::Handle* map, int32_t* maxIdOut) {
   for (int32_t i = 1; i <= count; ++i) {
     const Group* g = GroupRec(i);
     if (g->head.state <= 0 || g->head.group < 1 || !CountsNow(g)) continue;
-    if (ReadMap(*map, g->head.group) == 0) WriteMap(*map, g->head.group, i);
+    pairs.emplace_back(g->head.group, i);
   }
-  if (maxIdOut != nullptr) *maxIdOut = maxId;
+  const int16_t err = NewSortedMap(&pairs, map);
+  if (err != 0) return err;
+  if (maxIdOut != nullptr) *maxIdOut = GetMaxGroupId();
   return 0;
 }
 
@@ -326,15 +359,18 @@ int16_t NewGroupIdMap(int32_t* maxId, tb::Handle* map, bool build) {
     if (*maxId == 0) KillHandle(map);
     return 0;
   }
-  int32_t m = GetMaxGroupId();
+  const int32_t m = GetMaxGroupId();
   if (m == 0) return 0;
-  int64_t bytes = (int64_t{m} + 2) * 4;
-  if (bytes > INT32_MAX) return -108;
-  int16_t err = NewHandleClearErr(map, static_cast<int32_t>(bytes));
-  if (err != 0 || *map == nullptr) {
-    *map = nullptr;
-    return err != 0 ? err : -108;
+  // Every id a Group record carries, with no record noted yet.
+  const int32_t count = GroupCount();
+  std::vector<std::pair<int32_t, int32_t>> pairs;
+  pairs.reserve(static_cast<size_t>(count));
+  for (int32_t i = 1; i <= count; ++i) {
+    const int32_t id = GroupRec(i)->head.group;
+    if (id >= 1) pairs.emplace_back(id, 0);
   }
+  const int16_t err = NewSortedMap(&pairs, map);
+  if (err != 0) return err;
   *maxId = m;
   return 0;
 }
@@ -432,8 +468,7 @@ void PropagateGroupSel(bool checkRights, uint8_t* constrChanged, uint8_t* hatchC
   if (!GroupsInForce()) return;
   if (checkRights && !gRightsComputed) UpdGroupRights();
   tb::Handle map = nullptr;
-  int32_t maxId = 0;
-  if (BuildGroupIdMap(&map, &maxId) != 0) return;
+  if (BuildGroupIdMap(&map, nullptr) != 0) return;
   tb::Handle groupFlags = CurSelFlags().flags[kSfGroup];
   tb::Handle ownFlags = nullptr;
   if (groupFlags == nullptr) {
@@ -449,7 +484,8 @@ void PropagateGroupSel(bool checkRights, uint8_t* constrChanged, uint8_t* hatchC
     if (top > 0) SetFlag(groupFlags, top, true);
   });
   // Entries: positive select the members, negative unselect them, 0 leave them.
-  for (int32_t id = 1; id <= maxId; ++id) {
+  for (int32_t pair = 0; pair < MapPairs(map); ++pair) {
+    const int32_t id = MapWord(map, pair, 0);
     int32_t r = GroupMapEntry(map, id);
     if (r == 0) continue;
     bool marked = IsMarked(groupFlags, r);
@@ -458,18 +494,18 @@ void PropagateGroupSel(bool checkRights, uint8_t* constrChanged, uint8_t* hatchC
       if (toggled) {
         SetFlag(groupFlags, r, true);
       } else {
-        WriteMap(map, id, 0);
+        SetMapWord(map, pair, 1, 0);
         continue;
       }
     } else if (toggled) {
-      WriteMap(map, id, -r);
+      SetMapWord(map, pair, 1, -r);
       continue;
     }
     if (checkRights) {
       const Group* g = GroupRec(r);
       if (g->head.state > 0 && g->head.group == id && GroupCheckFails(g->head, 1, 0, 0)) {
         SetFlag(groupFlags, r, false);
-        WriteMap(map, id, -r);
+        SetMapWord(map, pair, 1, -r);
       }
     }
   }
@@ -481,7 +517,7 @@ void PropagateGroupSel(bool checkRights, uint8_t* constrChanged, uint8_t* hatchC
     int32_t n = CountOf(type);
     for (int32_t i = 1; i <= n; ++i) {
       const ElemHead* h = GetElemRec(type, i);
-      if (h->state <= 0 || h->topGroup < 1 || h->topGroup > maxId) continue;
+      if (h->state <= 0 || h->topGroup < 1) continue;
       int32_t e = ReadMap(map, h->topGroup);
       bool was = IsFlagSet(flags, i);
       bool changed = false;
@@ -500,7 +536,7 @@ void PropagateGroupSel(bool checkRights, uint8_t* constrChanged, uint8_t* hatchC
   // Close the marks: the top group of a marked group is marked and so is every group under a marked
   // top, then the parents of the marked groups.
   KillHandle(&map);
-  if (BuildGroupIdMap(&map, &maxId) == 0) {
+  if (BuildGroupIdMap(&map, nullptr) == 0) {
     int32_t count = GroupCount();
     for (int32_t pass = 0; pass <= count; ++pass) {
       bool changed = false;
@@ -950,8 +986,8 @@ void ReplayGroupEntry(const UndoEntry& entry, int32_t* bracketGroup) {
 namespace {
 
 bool CopyMapEntry(int32_t id, int32_t* out) {
-  if (gCopyMap == nullptr || id < 1 || id > MapMaxId(gCopyMap)) return false;
-  *out = ReadMap(gCopyMap, id);
+  const auto it = id >= 1 ? gCopyMap.find(id) : gCopyMap.end();
+  *out = it != gCopyMap.end() ? it->second : 0;
   return *out > 0;
 }
 
@@ -979,12 +1015,9 @@ bool IsCopyCandidate(tb::Handle groupFlags, int32_t r) {
 void SetGroupInfoTransformProc(GroupInfoTransformProc proc) { gTransformProc = proc; }
 
 void DupSelGroups(int32_t count, int16_t mode, int32_t a, int32_t b) {
-  KillHandle(&gCopyMap);
+  gCopyMap.clear();
   tb::Handle groupFlags = CurSelFlags().flags[kSfGroup];
   if (groupFlags == nullptr) return;
-  int32_t maxId = GetMaxGroupId();
-  int64_t bytes = (int64_t{maxId} + 2) * 4;
-  if (maxId == 0 || bytes > INT32_MAX || NewHandleClearErr(&gCopyMap, static_cast<int32_t>(bytes)) != 0) return;
   int32_t n = count < GroupCount() ? count : GroupCount();
   int32_t firstCopy = GroupCount() + 1;
   for (int32_t r = 1; r <= n; ++r) {
@@ -998,7 +1031,7 @@ void DupSelGroups(int32_t count, int16_t mode, int32_t a, int32_t b) {
     DupGroupRec(r, &ind, true);
     if (ind == 0) break;
     GroupRec(ind)->head.group = newId;
-    WriteMap(gCopyMap, oldId, newId);
+    gCopyMap[oldId] = newId;
   }
   // The copies' tops and parents name copies where their groups were copied too; a copy whose top was
   // not copied is a top group of its own.
@@ -1030,7 +1063,7 @@ void RemapCopyGroupIds(ElemHead* rec) {
 }
 
 void TransformGroupInfos(int16_t mode, int32_t a, int32_t b) {
-  KillHandle(&gCopyMap);
+  gCopyMap.clear();
   tb::Handle groupFlags = CurSelFlags().flags[kSfGroup];
   if (groupFlags == nullptr) return;
   int32_t n = GetHdlSize(groupFlags) - 1;

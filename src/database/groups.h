@@ -43,9 +43,13 @@ int16_t CheckGroupEditRight(int32_t id, int16_t mode, bool inPlan, int16_t where
 // Index of the first live Group record with the id, 0 none.
 int32_t FindGroupRecById(int32_t id);
 
-// The group-id map: (maxId + 2) int32 entries, entry id the index of the live Group record with
-// that id that counts (0 none). Building also refreshes the some-group-has-info flag.
+// The group-id map: id -> the index of the first live Group record with that id that counts, held
+// as (id, index) pairs sorted by id, one per id in use (ids read from a file may be as large as
+// 2^31 - 1, so nothing is sized by them). *maxId receives the largest id of the Group records.
+// Building also refreshes the some-group-has-info flag.
 int16_t BuildGroupIdMap(tb::Handle* map, int32_t* maxId);
+// With build, BuildGroupIdMap (no map when there is no group); without, a map of every id a Group
+// record carries, each with no record yet. On failure both are 0.
 int16_t NewGroupIdMap(int32_t* maxId, tb::Handle* map, bool build);
 // The record index of an id in a map, 0 when the id is outside it or has no record.
 int32_t GroupMapEntry(tb::Handle map, int32_t id);
