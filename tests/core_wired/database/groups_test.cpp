@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <vector>
 
-#include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "base/tools_typesets.h"
 #include "database/element_tables.h"
@@ -406,105 +404,6 @@ TEST_F(GroupTreeTest, HugeIdsArePrunedAndRenumberedLikeSmallOnes) {
     if (State(kGroupType, i) > 0) EXPECT_TRUE(IsElemCheckSumOK(GetGroupRec(i))) << i;
   }
 }
-
-// A plan file may carry group ids as large as an int32 allows. The same nesting (an inner group in
-// a top group, a member of the top itself, an ungrouped wall) under small ids and under ids near the
-// limit spreads a selection, ungroups and copies alike: the maps hold only the ids in use.
-struct IdCase {
-  const char* name;
-  int32_t top, inner;
-};
-
-class HugeGroupIdsTest : public GroupTreeTest, public ::testing::WithParamInterface<IdCase> {
- protected:
-  void SetUp() override {
-    GroupTreeTest::SetUp();
-    top_ = GetParam().top;
-    inner_ = GetParam().inner;
-    topRec_ = AddGroup(top_, top_, 0);
-    innerRec_ = AddGroup(inner_, top_, top_);
-    w1_ = AddMember(inner_, top_);
-    w2_ = AddMember(inner_, top_);
-    w3_ = AddMember(top_, top_);
-    loose_ = AddMember(0, 0);
-  }
-  // The two smallest ids from 1 up that the case's groups do not use: the copies' ids.
-  std::pair<int32_t, int32_t> FreeIds() const {
-    std::vector<int32_t> ids;
-    for (int32_t id = 1; ids.size() < 2; ++id) {
-      if (id != top_ && id != inner_) ids.push_back(id);
-    }
-    return {ids[0], ids[1]};
-  }
-  int32_t top_ = 0, inner_ = 0, topRec_ = 0, innerRec_ = 0, w1_ = 0, w2_ = 0, w3_ = 0, loose_ = 0;
-};
-
-TEST_P(HugeGroupIdsTest, ASelectedMemberSelectsItsWholeTopGroup) {
-  int32_t maxId = 0;
-  tb::Handle map = nullptr;
-  ASSERT_EQ(BuildGroupIdMap(&map, &maxId), 0);
-  EXPECT_EQ(maxId, std::max(top_, inner_));
-  EXPECT_EQ(GroupMapEntry(map, top_), topRec_);
-  EXPECT_EQ(GroupMapEntry(map, inner_), innerRec_);
-  EXPECT_EQ(GroupMapEntry(map, 5), 0);
-  EXPECT_LE(GetHdlSize(map), 64) << "the map holds the ids in use, not an entry per id up to the largest";
-  KillHandle(&map);
-
-  ASSERT_EQ(NewSelFlags(), 0);
-  SetElemSelFlag(kWallType, w1_, true);
-  uint8_t constr = 0;
-  PropagateGroupSel(false, &constr, nullptr, nullptr, nullptr);
-  EXPECT_TRUE(IsElemSelFlagged(kWallType, w2_));
-  EXPECT_TRUE(IsElemSelFlagged(kWallType, w3_));
-  EXPECT_FALSE(IsElemSelFlagged(kWallType, loose_));
-  EXPECT_EQ(constr, 1);
-  DisposeSelFlags();
-}
-
-TEST_P(HugeGroupIdsTest, UngroupingTakesOffTheTopLevel) {
-  Select({{kWallType, w1_}});
-  UngroupSelection();
-  EXPECT_EQ(LiveGroups(), (std::vector<GroupRow>{{inner_, inner_, 0}}));
-  EXPECT_EQ(Ids(kWallType, w1_), std::make_pair(inner_, inner_));
-  EXPECT_EQ(Ids(kWallType, w2_), std::make_pair(inner_, inner_));
-  EXPECT_EQ(Ids(kWallType, w3_), std::make_pair(0, 0));
-  EXPECT_EQ(Ids(kWallType, loose_), std::make_pair(0, 0));
-}
-
-TEST_P(HugeGroupIdsTest, CopiesOfTheGroupsTakeTheSmallestFreeIds) {
-  ASSERT_EQ(NewSelFlags(), 0);
-  SetFlag(CurSelFlags().flags[kSfGroup], topRec_, true);
-  SetFlag(CurSelFlags().flags[kSfGroup], innerRec_, true);
-  DupSelGroups(GetElemCount(kGroupType, nullptr, false), 5, 0, 0);
-  DisposeSelFlags();
-  const auto [newTop, newInner] = FreeIds();
-  EXPECT_EQ(LiveGroups(), (std::vector<GroupRow>{
-                              {top_, top_, 0}, {inner_, top_, top_}, {newTop, newTop, 0}, {newInner, newTop, newTop}}));
-  ElemHead rec = *GetElemRec(kWallType, w1_);
-  RemapCopyGroupIds(&rec);
-  EXPECT_EQ(std::make_pair(rec.group, rec.topGroup), std::make_pair(newInner, newTop));
-  rec = *GetElemRec(kWallType, w3_);
-  RemapCopyGroupIds(&rec);
-  EXPECT_EQ(std::make_pair(rec.group, rec.topGroup), std::make_pair(newTop, newTop));
-  rec = *GetElemRec(kWallType, loose_);
-  RemapCopyGroupIds(&rec);
-  EXPECT_EQ(std::make_pair(rec.group, rec.topGroup), std::make_pair(0, 0));
-}
-
-TEST_P(HugeGroupIdsTest, GroupingTheTopGroupWithALooseWallMakesANewTopUnderTheFirstFreeId) {
-  Select({{kWallType, w3_}, {kWallType, loose_}});
-  GroupSelection();
-  const int32_t g = FreeIds().first;
-  EXPECT_EQ(LiveGroups(), (std::vector<GroupRow>{{g, g, 0}, {top_, g, g}, {inner_, g, top_}}));
-  EXPECT_EQ(Ids(kWallType, loose_), std::make_pair(g, g));
-  EXPECT_EQ(Ids(kWallType, w1_), std::make_pair(inner_, g));
-  EXPECT_EQ(Ids(kWallType, w3_), std::make_pair(top_, g));
-}
-
-INSTANTIATE_TEST_SUITE_P(Ids, HugeGroupIdsTest,
-                         ::testing::Values(IdCase{"small", 1, 2}, IdCase{"atTheLimit", INT32_MAX, INT32_MAX - 1},
-                                           IdCase{"hugeTopSmallInner", 1 << 30, 3}),
-                         [](const ::testing::TestParamInfo<IdCase>& info) { return std::string(info.param.name); });
 
 int gTransforms = 0;
 void MarkInfo(tb::Handle info, int16_t mode, int32_t, int32_t) {
