@@ -533,7 +533,7 @@ void MergePlan(const unsigned char* name, int16_t dirRef) {
 }
 
 void DoMergePlan(const unsigned char* name, int16_t dirRef) {
-  DeleteStoryItems();
+  TrimStoryMenu();
   // The user places what came in by a reference point and its new place.
   int32_t before[kElemCountWords];
   std::memcpy(before, ElemCounts(), sizeof before);

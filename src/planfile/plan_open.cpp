@@ -404,7 +404,7 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
 void WriteRecoveryReport() { RecordStandInCall("WriteRecoveryReport"); }
 
 void DoOpenPlan(bool viaDocEvent, const unsigned char* name, int16_t dirRef) {
-  DeleteStoryItems();
+  TrimStoryMenu();
   OpenPlanFile(viaDocEvent, name, dirRef);
   // The menus follow the plan now open (or the one kept after a refused open).
   UpdMenuMarks();

@@ -14,5 +14,7 @@ constexpr int16_t kFirstStoryItem = 6;
 void BuildStoryMenu();
 // Removes items 6 and on.
 void DeleteStoryItems();
+// The same, as the plan open and merge call it before the stories change under the menu.
+inline void TrimStoryMenu() { DeleteStoryItems(); }
 // The item of a story (last - story + 6).
 int16_t StoryMenuItem(int16_t story);
