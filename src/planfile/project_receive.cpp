@@ -26,9 +26,11 @@
 #include "planfile/merge_read.h"
 #include "planfile/model_append.h"
 #include "planfile/plan_sections.h"
+#include "planfile/sect_win_files.h"
 #include "planfile/unid_relink.h"
 #include "walls/wall2_links.h"
 #include "walls/wall_node_join.h"
+#include "windows/cut_plane_windows.h"
 
 namespace {
 
@@ -77,7 +79,13 @@ struct Receive {
   int16_t savedAttrs[kAttrKindCount + 1];
   bool namesSwapped = false;  // the plan's story files set aside while the project's plan is read
   tb::Handle changedComps = nullptr;  // the composites whose thickness the member's elements lack
+  tb::Handle sectIds = nullptr;       // the plan's section windows (int16, 0-terminated)
+  tb::Handle sectUnIds = nullptr;     // the unique ids of their cut planes (int32, same order)
   Receive() { std::fill(std::begin(savedAttrs), std::end(savedAttrs), int16_t{-1}); }
+  ~Receive() {
+    KillHandle(&sectIds);
+    KillHandle(&sectUnIds);
+  }
 
   bool Fail() {
     KillHandle(&changedComps);
@@ -129,6 +137,60 @@ void SetAllElemsStory(int16_t id) {
   });
 }
 
+void RelinkSectWindows(tb::Handle ids, tb::Handle cutPlaneIds) {
+  if (ids == nullptr || cutPlaneIds == nullptr) return;
+  const int16_t member = CurMember();
+  const int32_t listed = std::min(GetHdlSize(ids) / 2, GetHdlSize(cutPlaneIds) / 4);
+  for (int32_t k = 0; k < listed; ++k) {
+    int16_t w = 0;
+    int32_t u = 0;
+    std::memcpy(&w, *ids + 2 * int64_t{k}, 2);
+    std::memcpy(&u, *cutPlaneIds + 4 * int64_t{k}, 4);
+    if (w == 0) break;
+    if (w < kFirstSectionKey) continue;
+    // The live cut plane with the unique id, and whether another one shows window w already.
+    const int32_t n = GetElemCount(kCutPlaneType, nullptr, false);
+    int32_t ind = 0;
+    bool otherNames = false;
+    for (int32_t i = 1; i <= n; ++i) {
+      const CutPlane* c = reinterpret_cast<const CutPlane*>(GetElemRec(kCutPlaneType, i));
+      if (c->head.state <= 0) continue;
+      if (ind == 0 && c->head.unId == u) ind = i;
+      else if (c->winId == w) otherNames = true;
+    }
+    if (ind == 0) continue;
+    CutPlane c;
+    std::memcpy(&c, GetElemRec(kCutPlaneType, ind), sizeof c);
+    const bool members = c.head.ownerId == member;
+    int16_t t = 0;
+    if (!otherNames && c.winId == w) {
+      // The window stays this cut plane's only when the member owns the cut plane; the project's
+      // copy of another member's section is not the member's to replace.
+      if (!members) continue;
+      t = w;
+    }
+    // A new number is drawn before the section database is in use: the numbers are the plan's.
+    int16_t fresh = 0;
+    if (t == 0) NewSectionNumber(0, &fresh);
+    BeginSectDb(w);
+    if (ReadSectTempFile(w, kSetAsideKind) != 0) {
+      DeleteDbTempFile(w, kSetAsideKind);
+      t = 0;
+    } else if (t == 0) {
+      DeleteDbTempFile(w, kSetAsideKind);
+      t = fresh;
+      SetAllElemsStory(t);
+      InitSectStoryInfo(t, &CurStoryInfo());
+      WriteSectDbTempFile(t, kSetAsideKind);
+      if (members) WriteSectDbTempFile(t, 0);
+    }
+    EndSectDb();
+    c.winId = t;
+    std::memcpy(GetElemRec(kCutPlaneType, ind), &c, sizeof c);
+    UpdElemCheckSum(GetElemRec(kCutPlaneType, ind), false);
+  }
+}
+
 bool ReceiveProject(bool ask, int32_t* countsOut, uint8_t* cancelOut) {
   if (cancelOut != nullptr) *cancelOut = 0;
   if (DbWinKind() != kFloorPlanWinKind) return false;
@@ -148,6 +210,8 @@ bool ReceiveProject(bool ask, int32_t* countsOut, uint8_t* cancelOut) {
   if (set >= 1 && set <= GetElemCount(kCamSetType, nullptr, false)) camSetUnId = GetCamSetRec(set)->unId;
 
   Receive r;
+  // The plan's section windows and their cut planes, to be found again in the received plan.
+  if (CollectCutPlanes(&r.sectIds, &r.sectUnIds, true, 0) != 0) return false;
   r.image = TakeModelImage();
   if (r.image == 0) return false;
   r.sel = CurSelList();
@@ -221,8 +285,11 @@ bool ReceiveProject(bool ask, int32_t* countsOut, uint8_t* cancelOut) {
   if (camSetUnId != 0 && FindPlanElemByUnId(kCamSetType, camSetUnId, &setInd) == nullptr) setInd = 1;
   CurStoryInfo().curCamSet = static_cast<int16_t>(GetElemCount(kCamSetType, nullptr, false) >= setInd ? setInd : 0);
   if (ErrorFlag()) return r.Fail();
-  // The member's groups and the others' form one tree again.
+  // The member's groups and the others' form one tree again; the section windows follow their cut
+  // planes into the received plan.
   CheckGroupTree();
+  RelinkSectWindows(r.sectIds, r.sectUnIds);
+  SetSectWinCheckFlag(true);
   if (countsOut != nullptr) std::memcpy(countsOut, others, sizeof others);
   FreeModelImage(r.image);
   KillHandle(&r.sel.items);

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "database/elem_head.h"
+#include "platform/toolbox/types.h"
 
 // Null entries stand for: no privilege, never synchronised, no update flag, no project plan file,
 // a share mode that cannot be set (the receive then does nothing).
@@ -54,3 +55,11 @@ void DeleteByOwner(int16_t member, bool own);
 // Every record of every element table takes id as its story (a section window's database keeps its
 // window id there); check words renewed.
 void SetAllElemsStory(int16_t id);
+// After a receive, with the plan's section windows as they were listed before it (ids: int16 window
+// ids, 0-terminated; cutPlaneIds: the unique ids of their cut planes, int32, same order): each window
+// goes to the live cut plane with its cut plane's unique id. A window that cut plane already shows,
+// with no other cut plane showing it, stays when the member owns the cut plane (else it is left
+// alone); otherwise its database is read from the set-aside file, moved to a new window id (the
+// set-aside file under the new id, and the working file too when the cut plane is the member's) and
+// the cut plane shows the new id, or none when the database could not be read.
+void RelinkSectWindows(tb::Handle ids, tb::Handle cutPlaneIds);

@@ -28,6 +28,7 @@
 #include "tools/loop_tools.h"
 #include "tools/snap_inputs.h"
 #include "windows/control_box.h"
+#include "windows/cut_plane_windows.h"
 #include "windows/loop_windows.h"
 #include "windows/palettes.h"
 #include "windows/window_updates.h"
@@ -580,6 +581,8 @@ void MainEventLoop() {
       ClearMemFullFlag();
     }
     UpdStampTime();
+    // Section windows whose markers were rebuilt since the last pass are attached to them again.
+    CheckSectWindows();
     // 4. Fetch and translate, or the palette's idle time.
     if (!fromPending) {
       hadInput = GetNextInput() && EventToState();

@@ -24,6 +24,8 @@ namespace {
 
 constexpr int16_t kSectionModelBase = 14995;
 
+bool gSectWinCheck = false;
+
 // The floor plan's tables are the ones to read: the live ones are stored into the saved copies
 // first when the floor plan is the front window.
 int32_t PlanCutPlaneCount() {
@@ -192,4 +194,13 @@ void RelinkSectMarkers() {
     taken.push_back(c.winId);
     FindElemWin(&c, plan);
   }
+}
+
+void SetSectWinCheckFlag(bool on) { gSectWinCheck = on; }
+bool SectWinCheckFlag() { return gSectWinCheck; }
+
+void CheckSectWindows() {
+  if (!gSectWinCheck) return;
+  gSectWinCheck = false;
+  RelinkSectMarkers();
 }

@@ -31,3 +31,10 @@ void WriteSectionDb(WinRef window, int16_t number, bool refreshParts);
 // follow the markers' names) after elements came in from elsewhere: a live marker that carries the
 // number another live marker had first gets a number of its own.
 void RelinkSectMarkers();
+// A request for the section windows to be checked at the next pass of the event loop, raised after
+// the floor plan's cut planes were rebuilt from elsewhere (a shared project's receive).
+void SetSectWinCheckFlag(bool on);
+bool SectWinCheckFlag();
+// With the request raised: drops it and re-attaches the section markers to their windows
+// (RelinkSectMarkers). Nothing otherwise.
+void CheckSectWindows();

@@ -19,6 +19,8 @@
 #include "base/core_hooks.h"
 #include "base/file_layer.h"
 #include "base/handle_utils.h"
+#include "base/memory_blocks.h"
+#include "database/db_temp_files.h"
 #include "database/groups.h"
 #include "database/model_images.h"
 #include "database/record_heap.h"
@@ -32,9 +34,11 @@
 #include "planfile/attr_merge.h"
 #include "planfile/plan_save.h"
 #include "planfile/plan_sections.h"
+#include "planfile/sect_win_files.h"
 #include "planfile/settings_sects.h"
 #include "shared/share_services.h"
 #include "support/alert_rig.h"
+#include "windows/cut_plane_windows.h"
 
 namespace project_receive_test {
 
@@ -445,6 +449,88 @@ TEST_F(ProjectReceive, AFailureAfterTheMembersPartWasPutAsideLeavesThePlanAsItWa
   EXPECT_FALSE(ReceiveProject(false, nullptr, nullptr));
   for (const auto& [key, bytes] : before) EXPECT_TRUE(Image().at(key) == bytes) << "no project: " << key;
   ClearSelList();
+}
+
+// The plan's section windows follow their cut planes into the received plan. The window databases
+// of the plan before the receive lie in the set-aside files ("@Ss").
+TEST_F(ProjectReceive, SectionWindowsFollowTheirCutPlanesIntoTheReceivedPlan) {
+  TempFolderWithStoryFile();
+  // A set-aside section database of window id holding one wall.
+  auto setAsideDb = [](int16_t id) {
+    BeginSectDb(id);
+    AddWall({0, 0}, {2, 0});
+    EXPECT_EQ(WriteSectDbTempFile(id, kSetAsideKind), 0) << id;
+    EndSectDb();
+  };
+  auto cutPlane = [](int16_t owner, int32_t unId, int16_t winId) {
+    const int32_t i = AddRecord(kCutPlaneType, 1, unId);
+    CutPlane* c = R<CutPlane>(kCutPlaneType, i);
+    c->head.ownerId = owner;
+    c->winId = winId;
+    UpdElemCheckSum(&c->head, false);
+    return i;
+  };
+  // The member's window 15000 stays; another member's 15001 is not the member's to touch; the
+  // member's 15002 is shown by another member's cut plane as well, so the member's moves to a new
+  // id; the member's 15004 has no database any more.
+  const int32_t kept = cutPlane(kMe, 801, 15000);
+  const int32_t others = cutPlane(kOther, 802, 15001);
+  const int32_t moved = cutPlane(kMe, 803, 15002);
+  const int32_t clash = cutPlane(kOther, 804, 15002);
+  const int32_t lost = cutPlane(kMe, 805, 15004);
+  for (int16_t id : {15000, 15001, 15002}) setAsideDb(id);
+
+  const std::vector<std::pair<int16_t, int32_t>> listed = {{15000, 801}, {15001, 802}, {15002, 803}, {15004, 805}};
+  tb::Handle ids = NewHdlClear(2 * static_cast<int32_t>(listed.size() + 1));
+  tb::Handle unIds = NewHdlClear(4 * static_cast<int32_t>(listed.size() + 1));
+  for (size_t k = 0; k < listed.size(); ++k) {
+    std::memcpy(*ids + 2 * k, &listed[k].first, 2);
+    std::memcpy(*unIds + 4 * k, &listed[k].second, 4);
+  }
+  RelinkSectWindows(ids, unIds);
+  DisposeHdl(ids);
+  DisposeHdl(unIds);
+
+  auto winOf = [](int32_t i) { return R<CutPlane>(kCutPlaneType, i)->winId; };
+  EXPECT_EQ(winOf(kept), 15000);
+  EXPECT_EQ(winOf(others), 15001);
+  EXPECT_EQ(winOf(clash), 15002) << "another member's cut plane keeps the window it shows";
+  EXPECT_EQ(winOf(moved), 15003) << "the smallest number no cut plane carries";
+  EXPECT_EQ(winOf(lost), 0) << "no database: no window";
+  for (int32_t i : {kept, others, moved, clash, lost}) EXPECT_TRUE(IsElemCheckSumOK(GetElemRec(kCutPlaneType, i))) << i;
+
+  EXPECT_NE(TempFile("@Ss15000.T"), "(none)");
+  EXPECT_NE(TempFile("@Ss15001.T"), "(none)");
+  EXPECT_EQ(TempFile("@Ss15002.T"), "(none)") << "the moved database left its old id";
+  EXPECT_NE(TempFile("@Ss15003.T"), "(none)");
+  EXPECT_NE(TempFile("@Sg15003.T"), "(none)") << "the member's section is in the working set as well";
+  // The moved database carries its new id as the story of its records.
+  for (int16_t kind : {kSetAsideKind, int16_t{0}}) {
+    BeginSectDb(15003);
+    EXPECT_EQ(ReadSectTempFile(15003, kind), 0) << kind;
+    EXPECT_EQ(GetElemCount(kWallType, nullptr, false), 1) << kind;
+    if (GetElemCount(kWallType, nullptr, false) >= 1) {
+      EXPECT_EQ(GetElemRec(kWallType, 1)->story, 15003) << kind;
+    }
+    EndSectDb();
+  }
+}
+
+// A receive that succeeded asks for the section windows to be checked at the next pass of the event
+// loop; the check drops the request.
+TEST_F(ProjectReceive, ASuccessfulReceiveAsksForTheSectionWindowsToBeChecked) {
+  OwnedWall({0, 0}, {4, 0}, kOther, 901);
+  UpdAllCheckSums(true);
+  SaveProject("project.pln");
+  NewDb();
+  OwnedWall({0, 6}, {4, 6}, kMe, 902);
+  UpdAllCheckSums(true);
+  TempFolderWithStoryFile();
+  SetSectWinCheckFlag(false);
+  ASSERT_TRUE(ReceiveProject(false, nullptr, nullptr));
+  EXPECT_TRUE(SectWinCheckFlag());
+  CheckSectWindows();
+  EXPECT_FALSE(SectWinCheckFlag());
 }
 
 TEST_F(ProjectReceive, DeletingByOwnerKeepsNodesAndTheStoryOfEveryRecordCanBeSet) {
