@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/core_hooks.h"
 #include "base/file_layer.h"
@@ -137,6 +138,32 @@ void SetAllElemsStory(int16_t id) {
   });
 }
 
+namespace {
+
+// The smallest section number from 15000 up that no cut plane of the plan carries and that is not
+// listed in ids from entry first on (0 when none is left).
+int16_t FreeSectionNumber(tb::Handle ids, int32_t first) {
+  std::vector<int16_t> used;
+  const int32_t n = GetElemCount(kCutPlaneType, nullptr, false);
+  for (int32_t i = 1; i <= n; ++i) used.push_back(reinterpret_cast<const CutPlane*>(GetElemRec(kCutPlaneType, i))->winId);
+  const int32_t listed = GetHdlSize(ids) / 2;
+  for (int32_t k = first; k < listed; ++k) {
+    int16_t w = 0;
+    std::memcpy(&w, *ids + 2 * int64_t{k}, 2);
+    if (w == 0) break;
+    used.push_back(w);
+  }
+  std::sort(used.begin(), used.end());
+  int32_t number = kFirstSectionKey;
+  for (int16_t v : used) {
+    if (v == number) ++number;
+    else if (v > number) break;
+  }
+  return number <= INT16_MAX ? static_cast<int16_t>(number) : 0;
+}
+
+}  // namespace
+
 void RelinkSectWindows(tb::Handle ids, tb::Handle cutPlaneIds) {
   if (ids == nullptr || cutPlaneIds == nullptr) return;
   const int16_t member = CurMember();
@@ -169,14 +196,15 @@ void RelinkSectWindows(tb::Handle ids, tb::Handle cutPlaneIds) {
       if (!members) continue;
       t = w;
     }
-    // A new number is drawn before the section database is in use: the numbers are the plan's.
+    // A new number is drawn before the section database is in use: the numbers are the plan's. It
+    // must not be the number of a listed window still to come, whose set-aside file it would replace.
     int16_t fresh = 0;
-    if (t == 0) NewSectionNumber(0, &fresh);
+    if (t == 0) fresh = FreeSectionNumber(ids, k + 1);
     BeginSectDb(w);
     if (ReadSectTempFile(w, kSetAsideKind) != 0) {
       DeleteDbTempFile(w, kSetAsideKind);
       t = 0;
-    } else if (t == 0) {
+    } else if (t == 0 && fresh != 0) {
       DeleteDbTempFile(w, kSetAsideKind);
       t = fresh;
       SetAllElemsStory(t);
