@@ -455,10 +455,10 @@ TEST_F(ProjectReceive, AFailureAfterTheMembersPartWasPutAsideLeavesThePlanAsItWa
 // of the plan before the receive lie in the set-aside files ("@Ss").
 TEST_F(ProjectReceive, SectionWindowsFollowTheirCutPlanesIntoTheReceivedPlan) {
   TempFolderWithStoryFile();
-  // A set-aside section database of window id holding one wall.
-  auto setAsideDb = [](int16_t id) {
+  // A set-aside section database of window id holding that many walls.
+  auto setAsideDb = [](int16_t id, int walls) {
     BeginSectDb(id);
-    AddWall({0, 0}, {2, 0});
+    for (int i = 0; i < walls; ++i) AddWall({0, double(i)}, {2, double(i)});
     EXPECT_EQ(WriteSectDbTempFile(id, kSetAsideKind), 0) << id;
     EndSectDb();
   };
@@ -472,15 +472,19 @@ TEST_F(ProjectReceive, SectionWindowsFollowTheirCutPlanesIntoTheReceivedPlan) {
   };
   // The member's window 15000 stays; another member's 15001 is not the member's to touch; the
   // member's 15002 is shown by another member's cut plane as well, so the member's moves to a new
-  // id; the member's 15004 has no database any more.
+  // id; the member's 15003 comes back under the number 15006, so it moves too; the member's 15004
+  // has no database any more.
   const int32_t kept = cutPlane(kMe, 801, 15000);
   const int32_t others = cutPlane(kOther, 802, 15001);
   const int32_t moved = cutPlane(kMe, 803, 15002);
   const int32_t clash = cutPlane(kOther, 804, 15002);
   const int32_t lost = cutPlane(kMe, 805, 15004);
-  for (int16_t id : {15000, 15001, 15002}) setAsideDb(id);
+  const int32_t renumbered = cutPlane(kMe, 806, 15006);
+  for (int16_t id : {15000, 15001, 15002}) setAsideDb(id, 1);
+  setAsideDb(15003, 2);
 
-  const std::vector<std::pair<int16_t, int32_t>> listed = {{15000, 801}, {15001, 802}, {15002, 803}, {15004, 805}};
+  const std::vector<std::pair<int16_t, int32_t>> listed = {
+      {15000, 801}, {15001, 802}, {15002, 803}, {15003, 806}, {15004, 805}};
   tb::Handle ids = NewHdlClear(2 * static_cast<int32_t>(listed.size() + 1));
   tb::Handle unIds = NewHdlClear(4 * static_cast<int32_t>(listed.size() + 1));
   for (size_t k = 0; k < listed.size(); ++k) {
@@ -495,24 +499,28 @@ TEST_F(ProjectReceive, SectionWindowsFollowTheirCutPlanesIntoTheReceivedPlan) {
   EXPECT_EQ(winOf(kept), 15000);
   EXPECT_EQ(winOf(others), 15001);
   EXPECT_EQ(winOf(clash), 15002) << "another member's cut plane keeps the window it shows";
-  EXPECT_EQ(winOf(moved), 15003) << "the smallest number no cut plane carries";
+  EXPECT_EQ(winOf(moved), 15005) << "the smallest number no cut plane carries and no window still to move has";
+  EXPECT_EQ(winOf(renumbered), 15003);
   EXPECT_EQ(winOf(lost), 0) << "no database: no window";
-  for (int32_t i : {kept, others, moved, clash, lost}) EXPECT_TRUE(IsElemCheckSumOK(GetElemRec(kCutPlaneType, i))) << i;
+  for (int32_t i : {kept, others, moved, clash, lost, renumbered}) {
+    EXPECT_TRUE(IsElemCheckSumOK(GetElemRec(kCutPlaneType, i))) << i;
+  }
 
   EXPECT_NE(TempFile("@Ss15000.T"), "(none)");
   EXPECT_NE(TempFile("@Ss15001.T"), "(none)");
   EXPECT_EQ(TempFile("@Ss15002.T"), "(none)") << "the moved database left its old id";
-  EXPECT_NE(TempFile("@Ss15003.T"), "(none)");
-  EXPECT_NE(TempFile("@Sg15003.T"), "(none)") << "the member's section is in the working set as well";
-  // The moved database carries its new id as the story of its records.
-  for (int16_t kind : {kSetAsideKind, int16_t{0}}) {
-    BeginSectDb(15003);
-    EXPECT_EQ(ReadSectTempFile(15003, kind), 0) << kind;
-    EXPECT_EQ(GetElemCount(kWallType, nullptr, false), 1) << kind;
-    if (GetElemCount(kWallType, nullptr, false) >= 1) {
-      EXPECT_EQ(GetElemRec(kWallType, 1)->story, 15003) << kind;
+  // Each moved database, in the set-aside and the working set, under its new id as the story of its
+  // records: the one of 15002 has one wall, the one of 15003 two.
+  for (const auto& [id, walls] : std::vector<std::pair<int16_t, int32_t>>{{15005, 1}, {15003, 2}}) {
+    for (int16_t kind : {kSetAsideKind, int16_t{0}}) {
+      BeginSectDb(id);
+      EXPECT_EQ(ReadSectTempFile(id, kind), 0) << id << " " << kind;
+      EXPECT_EQ(GetElemCount(kWallType, nullptr, false), walls) << id << " " << kind;
+      for (int32_t i = 1; i <= GetElemCount(kWallType, nullptr, false); ++i) {
+        EXPECT_EQ(GetElemRec(kWallType, i)->story, id) << id << " " << kind;
+      }
+      EndSectDb();
     }
-    EndSectDb();
   }
 }
 
