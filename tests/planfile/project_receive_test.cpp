@@ -34,6 +34,7 @@
 #include "planfile/attr_merge.h"
 #include "planfile/plan_save.h"
 #include "planfile/plan_sections.h"
+#include "planfile/planfile_startup.h"
 #include "planfile/sect_win_files.h"
 #include "planfile/settings_sects.h"
 #include "shared/share_services.h"
@@ -455,6 +456,8 @@ TEST_F(ProjectReceive, AFailureAfterTheMembersPartWasPutAsideLeavesThePlanAsItWa
 // of the plan before the receive lie in the set-aside files ("@Ss").
 TEST_F(ProjectReceive, SectionWindowsFollowTheirCutPlanesIntoTheReceivedPlan) {
   TempFolderWithStoryFile();
+  // The readers and writers of the section files, as start-up installs them.
+  InitPlanFileLayer(true);
   // A set-aside section database of window id holding that many walls.
   auto setAsideDb = [](int16_t id, int walls) {
     BeginSectDb(id);
@@ -522,6 +525,7 @@ TEST_F(ProjectReceive, SectionWindowsFollowTheirCutPlanesIntoTheReceivedPlan) {
       EndSectDb();
     }
   }
+  SetDbTempFileProcs(DbTempFileProcs{});
 }
 
 // A receive that succeeded asks for the section windows to be checked at the next pass of the event
