@@ -24,6 +24,7 @@
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
 #include "shell/loop_tool_state.h"
+#include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
 #include "windows/palette_dispatch.h"
 #include "windows/palettes.h"
@@ -56,7 +57,9 @@ double gShownElev = 0;   // item 25 as last written
 bool On(int16_t item) { return GetDItemLong(item) != 0; }
 void SetBox(int16_t item, bool on) { SetDItemValue(item, false, on ? 1 : 0); }
 
-bool MarqueeServes() { return ToolCode() == kMarqueeTool && CurMarquee().shown != 0; }
+// The marquee box is offered while the marquee tool has a marquee drawn (not only while one is
+// being dragged).
+bool MarqueeServes() { return ToolCode() == kMarqueeTool && IsMarqueeDrawn(); }
 
 int16_t Clamp(int32_t v, int32_t lo, int32_t hi) {
   return static_cast<int16_t>(v < lo ? lo : v > hi ? hi : v);

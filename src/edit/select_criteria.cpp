@@ -33,6 +33,7 @@
 #include "plandraw/story_tests.h"
 #include "plandraw/selection_marks.h"
 #include "database/shell_services.h"
+#include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
@@ -1200,9 +1201,12 @@ void FindAndSelect(bool fromPalette) {
     gCrit->namePattern[sizeof gCrit->namePattern - 1] = 0;
     tb::upperstring(gCrit->namePattern, 0);
   }
+  // A drawn marquee limits the search to its area (drawn: left by the marquee tool, not only while
+  // its point input runs).
   const MarqueeRec& marquee = CurMarquee();
-  gScope.mode = marquee.shown != 0 ? kAreaModeInside : 0;
-  gScope.area = marquee.shown != 0 ? &marquee.area : nullptr;
+  const bool inMarquee = IsMarqueeDrawn() && marquee.area.empty == 0;
+  gScope.mode = inMarquee ? kAreaModeInside : 0;
+  gScope.area = inMarquee ? &marquee.area : nullptr;
   gScope.mask = 1;
   gScope.inSection = DbWinKind() == kSectionWinKind;
   if (in3D) {

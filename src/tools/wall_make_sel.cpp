@@ -19,6 +19,7 @@
 #include "tools/elem_contour.h"
 #include "tools/elem_labels.h"
 #include "tools/input_services.h"
+#include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
 #include "tools/wall_make.h"
 
@@ -91,7 +92,7 @@ bool WallsFromSelection(bool onClicked, const SnapRef* hit) {
     }
   } else if (SelListCount() > 0) {
     SelListToFlagsByKind(kinds, false, false, true);
-  } else if (CurMarquee().shown != 0) {
+  } else if (IsMarqueeDrawn() && CurMarquee().area.empty == 0) {
     SelectByCriteria(&CurMarquee().area, kinds, GetCurStory(), 0, false, false, 1);
     SelChangeMarkers& m = SelMarkers();
     PropagateGroupSel(false, &m.constrChanged, &m.hatchChanged, &m.roomChanged, nullptr);

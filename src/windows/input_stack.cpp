@@ -208,7 +208,9 @@ bool PushInputState(bool keepFeedback) {
   if (gStack == nullptr) return false;
   if (!keepFeedback) {
     if (PolyFeedbackState()) HideInputPoly();
-    if (CurMarquee().shown != 0) HideMarquee();
+    // The marquee's pixels go whether it is being dragged or left drawn (HideMarquee erases only
+    // what is shown).
+    HideMarquee();
   }
   tb::Handle rec = tb::NewHandleClear(sizeof(InputStateRec));
   if (rec == nullptr) return false;

@@ -22,6 +22,7 @@
 #include "shell/main_loop.h"
 #include "shell/menu_state.h"
 #include "shell/point_input.h"
+#include "tools/input_feedback.h"
 #include "tools/input_services.h"
 #include "tools/marquee_services.h"
 #include "tools/rubber_band.h"
@@ -380,7 +381,7 @@ void DoPanCommand() {
   tb::WindowPtr window = CurWin();
   if (window == nullptr) return;
   const int16_t kind = GetWinKind(window);
-  const bool hid = IsPlanKind(kind) && MarqueeToolOn() && CurMarquee().shown != 0 && CurMarquee().area.empty == 0;
+  const bool hid = IsPlanKind(kind) && MarqueeToolOn() && IsMarqueeShown() && CurMarquee().area.empty == 0;
   if (hid) HideMarquee();
   BeginViewInput(2);
   const bool gridToggled = ToggleGridForInput();

@@ -5,7 +5,9 @@
 // a door of the test library in a wall, the name list (1306) offers the door's part and Select with
 // that name selects the door alone; the layer list (1305) sets the layer criterion and shows the
 // layer's name; the pen pop-up beside the pen field lists the pens and shows the field's pen. While a wall is being drawn the
-// menu updater dims Select and Deselect, and they come back once the wall is done.
+// menu updater dims Select and Deselect, and they come back once the wall is done. With a box drawn
+// by the marquee tool the palette offers and checks its marquee box, and Select takes only the walls
+// inside the box. File > Quit right after a digit typed into the pen field ends the program.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -27,6 +29,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
 #include "program/program_rig.h"
+#include "tools/marquee_services.h"
 #include "windows/control_box.h"
 #include "windows/coord_box_window.h"
 #include "windows/palettes.h"
@@ -41,6 +44,8 @@ using e2e::Finding;
 using e2e::Then;
 
 constexpr int16_t kArrowTool = 1;
+constexpr int16_t kMarqueeTool = 2;
+constexpr int16_t kMarqueeMethodRef = 1149;  // 1 polygon, 2 box, 3 rotated box
 constexpr int16_t kWallTool = 3;
 constexpr int16_t kLineTool = 21;
 constexpr int16_t kDoorTool = 6;
@@ -457,6 +462,81 @@ TEST_F(CritPaletteProgram, KeysTypedAfterAClickInAFieldGoToThatField) {
   EXPECT_EQ(r.Int("control box editing"), 0) << r.Describe();
   EXPECT_EQ(r.Int("coordinate box editing"), 0) << r.Describe();
   EXPECT_EQ(r.Get("pen field after the click"), after) << r.Describe();
+}
+
+
+TEST_F(CritPaletteProgram, QuitRightAfterTypingInTheFieldEndsTheProgram) {
+  const e2e::RunResult r = Run([] {
+    if (!e2e::ScriptMenuChoice(kEditMenu, kCriteriaItem)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickItem(8)) return e2e::QuitByMenu();
+      Then([] {
+        e2e::TypeText("7");
+        Then([] {
+          Finding("pen field after typing", ItemText(8));
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+  EXPECT_NE(r.Get("pen field after typing").find('7'), std::string::npos) << r.Describe();
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_FALSE(r.timedOut) << r.Describe();
+}
+
+// ---- A drawn marquee limits the search ----
+
+void SelectInsideMarquee() {
+  Finding("marquee box value", ItemValue(5));
+  // A hidden item lies far off to the right of the palette.
+  tb::Point p{};
+  tb::WindowPtr w = FindPaletteWin(kPalette);
+  Finding("marquee box shown", w != nullptr && ItemPoint(5, &p) && p.h < e2e::GlobalOf(w, tb::Point{0, w->portRect.right}).h ? 1 : 0);
+  if (!ClickItem(35)) return e2e::QuitByMenu();
+  Then([] {
+    if (!ClickItem(3)) return e2e::QuitByMenu();
+    Then([] {
+      NoteSel("in marquee");
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+// Four walls as a rectangle (0 0)-(5 3); a box marquee around the lower wall alone.
+void WallsAndMarquee() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 3)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({5, 3})) return e2e::QuitByMenu();
+      Then([] {
+        Finding("walls", e2e::CountLiveElems(kWallType));
+        if (!ClickTool(kMarqueeTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickInfoBoxChoice(kMarqueeMethodRef, 2)) return e2e::QuitByMenu();
+          Then([] {
+            if (!ClickPlan({-1, -1}) || !ClickPlan({6, 1})) return e2e::QuitByMenu();
+            Then([] {
+              Finding("marquee drawn", CurMarquee().area.empty == 0 ? 1 : 0);
+              if (!e2e::ScriptMenuChoice(kEditMenu, kCriteriaItem)) return e2e::QuitByMenu();
+              Then(SelectInsideMarquee);
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+TEST_F(CritPaletteProgram, WithADrawnMarqueeSelectTakesOnlyTheWallsInside) {
+  const e2e::RunResult r = Run(WallsAndMarquee);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 4) << r.Describe();
+  ASSERT_EQ(r.Int("marquee drawn"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("marquee box shown"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("marquee box value"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("in marquee walls"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("in marquee others"), 0) << r.Describe();
 }
 
 }  // namespace

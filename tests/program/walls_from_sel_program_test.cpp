@@ -1,6 +1,7 @@
 // Walls from the selection through the real program: two lines drawn with the line tool as a chain,
 // selected with the arrow tool's Select All, then Edit > Element Fitting > Walls from Selection: a
-// wall along each line, in one undo step; with nothing selected the command makes nothing.
+// wall along each line, in one undo step; with nothing selected the command makes nothing; with
+// nothing selected and a box drawn with the marquee tool, the walls follow the lines in the box.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "platform/toolbox/menus.h"
 #include "program/program_rig.h"
 #include "shell/menu_bar.h"
+#include "tools/marquee_services.h"
 #include "windows/info_box.h"
 
 namespace walls_from_sel_program_test {
@@ -26,6 +28,8 @@ using e2e::Finding;
 using e2e::Then;
 
 constexpr int16_t kArrowTool = 1;
+constexpr int16_t kMarqueeTool = 2;
+constexpr int16_t kMarqueeMethodRef = 1149;  // 1 polygon, 2 box, 3 rotated box
 constexpr int16_t kLineTool = 21;
 constexpr int16_t kLineMethodRef = 1135;
 constexpr int16_t kChainMethod = 2;
@@ -122,6 +126,34 @@ TEST_F(WallsFromSelProgram, NothingSelectedMakesNoWall) {
   EXPECT_EQ(r.Int("made walls"), 0) << r.Describe();
   // The Undo that follows takes back the line chain instead: the command wrote no step.
   EXPECT_EQ(r.Int("undone lines"), 0) << r.Describe();
+}
+
+// Nothing selected; the marquee tool draws a box around the first line only (its two clicks end the
+// point input, so the box stays drawn without a running input); the command takes the lines inside.
+void MarqueeAroundFirstLine() {
+  if (!ClickTool(kMarqueeTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kMarqueeMethodRef, 2)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan(Coord{-1, -1}) || !ClickPlan(Coord{3, 1})) return e2e::QuitByMenu();
+      Then([] {
+        Finding("marquee drawn", CurMarquee().area.empty == 0 ? 1 : 0);
+        Finding("marquee item enabled", MenuItemEnabled(kFittingMenu, kWallsItem) ? 1 : 0);
+        WallsChosenThenUndo();
+      });
+    });
+  });
+}
+
+TEST_F(WallsFromSelProgram, WithADrawnMarqueeTheLinesInsideBecomeWalls) {
+  const e2e::RunResult r = Run([] { TwoLinesThen(false, MarqueeAroundFirstLine); });
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("selected"), 0) << r.Describe();
+  ASSERT_EQ(r.Int("marquee drawn"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("marquee item enabled"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("made wall ends"), "(0 0)-(4 0) ") << r.Describe();
+  EXPECT_EQ(r.Int("made lines"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("undone walls"), 0) << r.Describe();
 }
 
 }  // namespace
