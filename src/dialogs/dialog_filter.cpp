@@ -184,7 +184,9 @@ bool TrackedInside(tb::ControlHandle c, tb::Point local, tb::ControlActionUPP ac
 
 bool MouseRules(tb::DialogPtr dialog, tb::EventRecord* e, int16_t* itemHit) {
   DlgInfo* info = CurrDlgInfo();
-  info->dblClick = e->when - info->clickTime < tb::GetDblTime() ? 1 : 0;
+  // A second click counts as a double click only on the item of the first one.
+  const bool quick = e->when - info->clickTime < tb::GetDblTime();
+  const int16_t lastItem = info->hitItem;
   info->clickTime = e->when;
   CommitDItemNumbers(false);
   tb::GrafPtr saved;
@@ -195,6 +197,7 @@ bool MouseRules(tb::DialogPtr dialog, tb::EventRecord* e, int16_t* itemHit) {
   tb::SetPort(saved);
   const int16_t item = static_cast<int16_t>(tb::FindDialogItem(dialog, local) + 1);
   info = CurrDlgInfo();
+  info->dblClick = quick && item != 0 && item == lastItem ? 1 : 0;
   info->hitItem = item;
   info->clickWhere = local;
   *itemHit = item;
@@ -263,15 +266,21 @@ bool MouseRules(tb::DialogPtr dialog, tb::EventRecord* e, int16_t* itemHit) {
     case tb::ctrlItem + tb::btnCtrl: return false;
     case tb::ctrlItem + tb::chkCtrl:
     case tb::ctrlItem + tb::radCtrl: {
+      // The press is tracked here, once, and the click is answered here: handing it on would track
+      // it a second time after the release, and that tracking would take the next click (a quick
+      // click on another button) as its own press and lose it.
       tb::SetPort(dialog);
       const bool inside = TrackedInside(control, local, nullptr);
       tb::SetPort(saved);
-      if (!inside) return false;
+      if (!inside) {
+        *itemHit = 0;
+        return true;
+      }
       rec = DItemRec(item);
       const int16_t group = rec->radioGroup;
       const int16_t old = tb::GetControlValue(control);
       if (group != 0) {
-        if (old != 0) return false;
+        if (old != 0) return true;
         const int16_t count = tb::CountDITL(dialog);
         for (int16_t other = 1; other <= count; ++other) {
           const int16_t t = DItemTypeOf(dialog, other);
@@ -292,13 +301,13 @@ bool MouseRules(tb::DialogPtr dialog, tb::EventRecord* e, int16_t* itemHit) {
         rec = DItemRec(item);
         if (rec->itemProc != nullptr) rec->itemProc(item, 0, 1);
         if (DlgItemRec* now = DItemRec(item); now != nullptr) now->changed = 1;
-        return false;
+        return true;
       }
       const int16_t now = old != 0 ? 0 : 1;
       tb::SetControlValue(control, now);
       rec->changed = 1;
       if (rec->itemProc != nullptr) rec->itemProc(item, old, now);
-      return false;
+      return true;
     }
     case tb::ctrlItem + tb::resCtrl: {
       tb::SetPort(dialog);

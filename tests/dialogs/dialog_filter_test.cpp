@@ -1,5 +1,5 @@
 // The common filter: the keys of items 1 and 2, what number and text fields take, pastes, scroll bar
-// pages, the pause take-over and clicks on radio buttons.
+// pages, the pause take-over, clicks on radio buttons, and quick clicks that follow each other.
 #include "dialogs/dialog_filter.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +257,59 @@ TEST_F(Filter, AClickOnARadioButtonThatIsOnCallsNothing) {
   GrayDItem(5, true);
   EXPECT_EQ(click(5), 0) << "a dimmed item reports nothing";
   EXPECT_EQ(GetDItemLong(5), 0);
+  CloseDlg();
+}
+
+// Clicks posted one right after the other, as a quick user makes them, each taken by a turn of the
+// modal loop: the press of each is tracked once, so none takes the next click as its own, and only
+// two quick clicks on the same item make a double click.
+TEST_F(Filter, QuickClicksEachCountAndOnlyTheSameItemMakesADoubleClick) {
+  tb::DialogPtr d = OpenShown(kRadios);
+  ASSERT_NE(d, nullptr);
+  SetDItemValue(3, false, 1);
+  auto at = [&](int16_t item) {
+    tb::Rect r{};
+    EXPECT_TRUE(tb::GetDialogItemGlobalRect(d, item, &r));
+    return tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>(r.left + 6)};
+  };
+  struct Turn {
+    int16_t item;
+    bool dbl;
+  };
+  const struct {
+    const char* what;
+    std::vector<Turn> turns;
+  } kCases[] = {
+      {"two buttons", {{4, false}, {5, false}}},
+      {"one button twice", {{3, false}, {3, true}}},
+      {"there and back", {{4, false}, {3, false}, {4, false}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    tb::ScriptWait(tb::GetDblTime() + 1);
+    for (const Turn& t : c.turns) tb::ScriptClick(at(t.item));
+    // A later click on another item ends the case even when one of the quick ones was lost.
+    const int16_t last = c.turns.back().item == 5 ? 3 : 5;
+    tb::ScriptWait(tb::GetDblTime() + 1);
+    tb::ScriptClick(at(last));
+    bool allTaken = true;
+    for (const Turn& t : c.turns) {
+      int16_t hit = -1;
+      tb::ModalDialog(DispatchDlgFilter, &hit);
+      EXPECT_EQ(hit, t.item);
+      allTaken = allTaken && hit == t.item;
+      if (hit != t.item) break;
+      EXPECT_EQ(IsDlgDblClick(), t.dbl) << t.item;
+      EXPECT_EQ(GetDItemLong(t.item), 1) << t.item;
+    }
+    if (allTaken) {
+      int16_t hit = -1;
+      tb::ModalDialog(DispatchDlgFilter, &hit);
+      EXPECT_EQ(hit, last);
+    }
+    tb::ClearScript();
+    tb::FlushEvents(tb::everyEvent, 0);
+  }
   CloseDlg();
 }
 

@@ -115,6 +115,9 @@ TEST_F(FitOptionsProgram, TheOptionsDecideHowACircleIsDividedIntoWalls) {
       {"no dialog: the arcs are kept", {}, 2, 2},
       {"eight per arc", {tb::ClickItem(kFitArcsToSegs), tb::PauseModal(kPause), tb::ClickItem(kFitPerArc), tb::TypeIntoItem(kFitSegCount, "8"),
                          tb::ClickItem(1)}, 8, 0},
+      // Two quick clicks on radios of different groups (within the double-click time): both count.
+      {"eight per arc, quick clicks", {tb::ClickItem(kFitArcsToSegs), tb::ClickItem(kFitPerArc), tb::TypeIntoItem(kFitSegCount, "8"),
+                                       tb::ClickItem(1)}, 8, 0},
       {"eight per arc, cancelled", {tb::ClickItem(kFitArcsToSegs), tb::PauseModal(kPause), tb::ClickItem(kFitPerArc),
                                     tb::TypeIntoItem(kFitSegCount, "8"), tb::ClickItem(2)}, 2, 2},
       // The typed length (1.5 in the dialog's length unit) chooses its radio; the circle of radius 3
