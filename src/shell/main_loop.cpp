@@ -585,7 +585,20 @@ void MainEventLoop() {
     CheckSectWindows();
     // 4. Fetch and translate, or the palette's idle time.
     if (!fromPending) {
-      hadInput = GetNextInput() && EventToState();
+      hadInput = GetNextInput();
+      // A press in the menu bar while a palette's field is being typed ends the typing before the
+      // menu is pulled down: the typing had narrowed the menus to Edit, and a command chosen now
+      // (File > Quit among them) must find them whole again.
+      if (hadInput && gLoop.event.what == tb::mouseDown && IsPaletteEditing()) {
+        tb::WindowPtr hit = nullptr;
+        if (tb::FindWindow(gLoop.event.where, &hit) == tb::inMenuBar) {
+          for (tb::WindowPtr palette : {PaletteWin(kCoordBoxPalette), PaletteWin(kControlBoxPalette), NavTypingWin()}) {
+            if (palette != nullptr) AcceptPaletteEdits(palette);
+          }
+          UpdMenusForWindow(false);
+        }
+      }
+      hadInput = hadInput && EventToState();
       // A click outside the palette whose field is being typed accepts the typing first.
       if (hadInput && gLoop.event.what == tb::mouseDown && IsPaletteEditing()) {
         tb::WindowPtr hit = nullptr;
