@@ -431,6 +431,10 @@ TEST_F(PlanRedrawTest, TheInputFeedbackIsRedrawnByItsKind) {
   tb::ShowWindow(plan_);
   tb::SelectWindow(plan_);
   tb::SetPort(plan_);
+  // The window is drawn first, as the program draws it before any input: that sets the mapping the
+  // input points are placed by (otherwise the mapping is whatever an earlier test left).
+  ASSERT_TRUE(RedrawWindow(6, plan_));
+  tb::SetPort(plan_);
   // A two-point input list across the window: its polyline is drawn (in XOR) for some kinds.
   ResetInputStack();
   const tb::Point from{40, 20}, to{40, 120};
