@@ -272,6 +272,13 @@ TEST_F(Filter, QuickClicksEachCountAndOnlyTheSameItemMakesADoubleClick) {
     EXPECT_TRUE(tb::GetDialogItemGlobalRect(d, item, &r));
     return tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>(r.left + 6)};
   };
+  // The next item hit, as a dialog's loop takes it (turns that end on an update or activate event
+  // answer 0).
+  auto nextHit = [] {
+    int16_t hit = 0;
+    for (int turns = 0; turns < 20 && hit == 0; ++turns) tb::ModalDialog(DispatchDlgFilter, &hit);
+    return hit;
+  };
   struct Turn {
     int16_t item;
     bool dbl;
@@ -294,19 +301,14 @@ TEST_F(Filter, QuickClicksEachCountAndOnlyTheSameItemMakesADoubleClick) {
     tb::ScriptClick(at(last));
     bool allTaken = true;
     for (const Turn& t : c.turns) {
-      int16_t hit = -1;
-      tb::ModalDialog(DispatchDlgFilter, &hit);
+      const int16_t hit = nextHit();
       EXPECT_EQ(hit, t.item);
       allTaken = allTaken && hit == t.item;
       if (hit != t.item) break;
       EXPECT_EQ(IsDlgDblClick(), t.dbl) << t.item;
       EXPECT_EQ(GetDItemLong(t.item), 1) << t.item;
     }
-    if (allTaken) {
-      int16_t hit = -1;
-      tb::ModalDialog(DispatchDlgFilter, &hit);
-      EXPECT_EQ(hit, last);
-    }
+    if (allTaken) EXPECT_EQ(nextHit(), last);
     tb::ClearScript();
     tb::FlushEvents(tb::everyEvent, 0);
   }

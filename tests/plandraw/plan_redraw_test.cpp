@@ -26,6 +26,7 @@
 #include "support/test_library.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/display_options.h"
+#include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/pen_table.h"
 #include "plandraw/plan_primitives.h"
@@ -431,8 +432,10 @@ TEST_F(PlanRedrawTest, TheInputFeedbackIsRedrawnByItsKind) {
   tb::ShowWindow(plan_);
   tb::SelectWindow(plan_);
   tb::SetPort(plan_);
-  // The window is drawn first, as the program draws it before any input: that sets the mapping the
-  // input points are placed by (otherwise the mapping is whatever an earlier test left).
+  // The program's start: the drawing procedures the rubber band is drawn with are installed, and
+  // the window is drawn before any input, which sets the mapping the input points are placed by
+  // (without them the test ran on what earlier tests had left).
+  InitDrawProcs();
   ASSERT_TRUE(RedrawWindow(6, plan_));
   tb::SetPort(plan_);
   // A two-point input list across the window: its polyline is drawn (in XOR) for some kinds.
