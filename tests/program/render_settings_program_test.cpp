@@ -2,15 +2,21 @@
 // > Size and Background, the proportions of the 3D window kept, a width typed and OK: the settings
 // hold it and the height that keeps the proportions; Cancel after another width changes nothing;
 // 3D > Shaded chooses the drawing method. The plan saved with them opens in a second start (in a
-// fresh home, so that the preferences cannot carry them) with the same size and method.
+// fresh home, so that the preferences cannot carry them) with the same size and method. The Picture
+// button of the background brings the Open dialog; the bitmap chosen there becomes the background
+// picture, its name shown on the page and kept in the settings.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "M/store/env_record.h"
+#include "dialogs/dialog_items.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/windows.h"
@@ -160,6 +166,79 @@ TEST_F(RenderSettingsProgram, SizeAndDrawingMethodAreKeptWithThePlan) {
   EXPECT_EQ(second.Int("opened keep"), 1) << second.Describe();
   EXPECT_EQ(second.Int("opened method"), 14) << second.Describe();
   EXPECT_EQ(second.Get("opened marks"), "10 ") << second.Describe();
+}
+
+// ---- The background picture ----
+
+constexpr const char* kBitmapName = "bgpicture.bmp";
+constexpr int16_t kPictureButton = 54, kFileNameItem = 58;
+
+// A 4 x 3 pixel bitmap (24 bits, bottom-up rows padded to 4 bytes).
+bool WriteBitmap(const std::string& path) {
+  const int32_t w = 4, h = 3, row = 12, data = row * h;
+  std::vector<uint8_t> b(54 + data, 0);
+  auto put16 = [&](size_t at, uint16_t v) { b[at] = v & 0xFF, b[at + 1] = v >> 8; };
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<uint32_t>(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, w);
+  put32(22, h);
+  put16(26, 1);
+  put16(28, 24);
+  put32(34, data);
+  for (int32_t i = 0; i < data; ++i) b[54 + i] = static_cast<uint8_t>(i * 20);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  return static_cast<bool>(out);
+}
+
+void ChooseBackgroundPicture() {
+  NoteSettings("before picture");
+  tb::AnswerModal(kRenderDlg, {tb::ClickItem(kPictureButton)});
+  tb::AnswerModal(172, {tb::ClickListRow(1120, kBitmapName), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kSizePage)) Finding("no size item", "");
+  e2e::AfterModal(172, 0, [] {
+    char name[256] = {};
+    GetDItemText(kFileNameItem, name);
+    Finding("shown name", name);
+    Finding("picture radio", GetDItemLong(kPictureButton));
+    if (!e2e::ClickModalItem(1)) return e2e::QuitByMenu();
+    e2e::AfterModal(kRenderDlg, 0, [] {
+      e2e::NoteModals();
+      EnvSettings s{};
+      GetEnvSettings(&s);
+      Finding("use picture", s.useBgPicture);
+      const uint8_t n = s.bgPictureRef.name[0] <= 31 ? s.bgPictureRef.name[0] : 0;
+      Finding("picture name", std::string(reinterpret_cast<const char*>(s.bgPictureRef.name + 1), n));
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+class RenderPictureProgram : public e2e::ProgramTest {
+ protected:
+  void TearDown() override {
+    std::remove(ProgramFolderFile(kBitmapName).c_str());
+    e2e::ProgramTest::TearDown();
+  }
+};
+
+TEST_F(RenderPictureProgram, ThePictureButtonChoosesABitmapThroughTheOpenDialog) {
+  ASSERT_TRUE(WriteBitmap(ProgramFolderFile(kBitmapName)));
+  const e2e::RunResult r = Run(ChooseBackgroundPicture);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  bool openShown = false;
+  for (const std::string& m : r.All("modal")) openShown = openShown || m.rfind("D 172", 0) == 0;
+  EXPECT_TRUE(openShown) << "the Open dialog came\n" << r.Describe();
+  EXPECT_EQ(r.Get("shown name"), kBitmapName) << r.Describe();
+  EXPECT_EQ(r.Int("picture radio"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("use picture"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("picture name"), kBitmapName) << r.Describe();
 }
 
 }  // namespace

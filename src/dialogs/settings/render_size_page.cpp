@@ -562,7 +562,9 @@ bool ChooseBgPicture(EnvFileRef* ref) {
   bool named = false;
   if (chose && file != 0) {
     tb::Str255 name{};
-    named = GetFileRefLoc(file, &picked.volume, &picked.folderId, name) == 0 && name[0] <= 31;
+    // GetFileRefLoc answers the volume, not an error: the name it writes tells whether it found one.
+    GetFileRefLoc(file, &picked.volume, &picked.folderId, name);
+    named = name[0] > 0 && name[0] <= 31;
     if (named) std::memcpy(picked.name, name, static_cast<size_t>(name[0]) + 1);
   }
   if (file != 0) FreeFileRef(&file);
