@@ -1,7 +1,8 @@
 // A door and a window drawn by their 2D scripts through the real program, as a new user places them:
 // a wall drawn, the door tool clicked on it, the window tool clicked on it. Each placement's symbol
 // is evaluated once and kept in the evaluated-data cache's file, the element bound to it by its slot;
-// the redraw after Undo takes the window back runs no script for the door.
+// the redraw after Undo takes the window back runs no script for the door; when a new step drops the
+// Redo, the window's cached result goes with the window.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -109,8 +110,15 @@ void DoorAndWindow() {
       // The window taken back: the plan around it is redrawn, the door from its record.
       [] { e2e::CommandKey('z'); },
       [] { e2e::Pause(tb::GetDblTime() + 1); },
+      [] { Note("undone"); },
+      // A new wall is a new step: the Undo's redo part is dropped, the window freed for good.
+      [] { ClickTool(kWallTool); },
+      ClickAtPlan(Coord{0, 3}),
+      [] { ClickPlan(Coord{6, 3}); },
+      [] { e2e::Pause(tb::GetDblTime() + 1); },
       [] {
-        Note("undone");
+        Note("dropped");
+        Finding("dropped walls", e2e::CountLiveElems(kWallType));
         e2e::QuitByMenu();
       }});
   RunSteps(steps);
@@ -142,6 +150,13 @@ TEST_F(PlacedPartCacheProgram, ADoorAndAWindowAreDrawnByTheirScriptsOnceAndThenF
   EXPECT_EQ(r.Int("undone misses"), r.Int("placed misses")) << r.Describe();
   EXPECT_EQ(r.Int("undone door slot"), r.Int("placed door slot")) << r.Describe();
   EXPECT_GT(r.Int("undone door ink"), r.Int("wall door ink")) << r.Describe();
+  // The undone window keeps its cached result while Redo can bring it back (as a deleted one
+  // does); once a new step drops the Redo, the window is freed with its record: only the door's is
+  // left.
+  EXPECT_EQ(r.Int("undone records"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("dropped walls"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("dropped records"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("dropped door slot"), r.Int("placed door slot")) << r.Describe();
 }
 
 }  // namespace
