@@ -22,7 +22,6 @@
 #include "shell/main_loop.h"
 #include "shell/menu_state.h"
 #include "shell/point_input.h"
-#include "tools/input_feedback.h"
 #include "tools/input_services.h"
 #include "tools/marquee_services.h"
 #include "tools/rubber_band.h"
