@@ -1,6 +1,7 @@
 // The input state stack: a view command's input pushed over a running element input leaves it as it
 // was, the feedback of every stacked input is redrawn, view commands while another runs, the input
-// point list's polyline and snap directions from a line.
+// point list's polyline and snap directions from a line; a marquee left drawn is hidden for the view
+// command and shown again after it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,10 +12,13 @@
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
 #include "shell/main_loop.h"
+#include "tools/input_feedback.h"
 #include "tools/input_globals.h"
 #include "tools/loop_tools.h"
+#include "tools/marquee_services.h"
 #include "tools/snap_dirs.h"
 #include "windows/input_stack.h"
+#include "windows/view_contexts.h"
 #include "windows/windows_fixture.h"
 
 namespace input_stack_test {
@@ -202,6 +206,48 @@ TEST_F(InputStack, SnapDirectionsFromALine) {
   EXPECT_EQ(SnapDirCount(), count);
   EXPECT_EQ(SnapDirPrefs().user2On, 0);
   DisposeSnapDirLists();
+}
+
+// The marquee tool's marquee left on the plan (its point input over, so not noted as being dragged):
+// a view command's push takes its pixels away, the pop draws it again.
+TEST_F(InputStack, AMarqueeLeftDrawnIsHiddenForTheViewCommandAndShownAfterIt) {
+  tb::ShowWindow(plan_);
+  tb::SelectWindow(plan_);
+  tb::SetPort(plan_);
+  StartInputFeedback();  // the marching ants' patterns, as the tools' start-up loads them
+  SetToolCode(2);
+  GetLiveView().toolCode = 2;
+  const tb::Point a{40, 40}, b{90, 140};
+  MarqueeRec& m = CurMarquee();
+  m.area.empty = 0;
+  m.area.kind = 1;
+  m.area.box = Box{std::fmin(PtToCoord(a).x, PtToCoord(b).x), std::fmin(PtToCoord(a).y, PtToCoord(b).y),
+                   std::fmax(PtToCoord(a).x, PtToCoord(b).x), std::fmax(PtToCoord(a).y, PtToCoord(b).y)};
+  m.shown = 0;
+  const tb::Point edge = CoordToPt(Coord{m.area.box.xMin, (m.area.box.yMin + m.area.box.yMax) / 2});
+  int64_t before = 0;
+  for (int16_t dv = -8; dv <= 8; ++dv) before += tb::GetPixel(edge.h, static_cast<int16_t>(edge.v + dv)) ? 1 : 0;
+  EnableMarquee(true);
+  ShowMarquee();
+  ASSERT_TRUE(IsMarqueeShown());
+  auto ink = [&] {
+    tb::SetPort(plan_);
+    int64_t n = 0;
+    for (int16_t dv = -8; dv <= 8; ++dv) n += tb::GetPixel(edge.h, static_cast<int16_t>(edge.v + dv)) ? 1 : 0;
+    return n;
+  };
+  const int64_t shown = ink();
+  ASSERT_NE(shown, before) << "the marquee's edge is on the screen";
+  ASSERT_TRUE(PushInputState(false));
+  EXPECT_FALSE(IsMarqueeShown());
+  EXPECT_EQ(ink(), before) << "hidden for the view command";
+  ResetInputState();
+  PopInputState(false);
+  EXPECT_TRUE(IsMarqueeShown());
+  EXPECT_EQ(ink(), shown) << "and drawn again after it";
+  HideMarquee();
+  EnableMarquee(false);
+  ResetMarquee();
 }
 
 }  // namespace
