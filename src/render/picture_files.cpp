@@ -237,9 +237,15 @@ int16_t ReadBMPFile(int16_t refNum, tb::Handle* picture) {
   return 0;
 }
 
+int16_t ReadPictFileInfo(int16_t refNum, int16_t fileKind, int32_t* width, int32_t* height, int16_t* bits) {
+  if (fileKind == 52) return ReadTIFFFileInfo(refNum, width, height, bits);
+  return kCannot;
+}
+
 void InstallPictFileWriters() {
   PictFileProcs procs{};
   procs.read['2' - '0'] = ReadBMPFile;
+  procs.read['4' - '0'] = ReadTIFFFile;
   procs.write['2' - '0'] = WriteBMPFile;
   procs.readGif = [](int16_t refNum) {
     tb::Handle picture = nullptr;

@@ -7,7 +7,9 @@
 // and white), 4 bits (the 16 VGA colours), 8 bits (a 6 x 6 x 6 colour cube) and 4 or 8 bits of grey
 // (codes 36, 40) by the nearest colour of a fixed palette, without dithering.
 //
-// Not built yet: TIFF, JPEG and the metafile kinds have no reader or writer, GIF no writer.
+// TIFF ('4') is read through render/tiff_pictures.h.
+//
+// Not built yet: JPEG and the metafile kinds have no reader or writer, TIFF and GIF no writer.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,12 @@ int16_t WriteBMPFile(int16_t refNum, tb::Handle picture, int32_t depth, int32_t 
 // is checked against the bytes the file has before anything is made. 0, a read error, or -1111 for
 // a file that is no bitmap, one with the older 12-byte header, or one larger than 256 MB.
 int16_t ReadBMPFile(int16_t refNum, tb::Handle* picture);
+
+// What the Open dialog's preview rows tell of a picture file of a file kind open at refNum, read from
+// its header: width, height and bits per pixel as the file stores them (a TIFF of 8-bit RGB: 24,
+// though its picture is read at 32). 0; -1111 for a kind without such a reader (the caller then
+// tells the picture's own) or a file that is no picture of the kind; a read error.
+int16_t ReadPictFileInfo(int16_t refNum, int16_t fileKind, int32_t* width, int32_t* height, int16_t* bits);
 
 // Gives the file layer this module's reader and writers, and the plan files the conversions of
 // their pictures in portable form (at the program's start).

@@ -2,12 +2,14 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
 
 #include "planfile/portable_picts.h"
 #include "platform/emulation/dib_pictures.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
@@ -206,6 +208,60 @@ int16_t TIFFToPict(const void* data, int32_t length, tb::Handle* out) {
   }
   *out = pict;
   return 0;
+}
+
+int16_t GetTIFFInfo(const void* data, int32_t length, int32_t* width, int32_t* height, int16_t* bits) {
+  if (data == nullptr || length < 0) return tb::paramErr;
+  MemTiff m;
+  m.in = static_cast<const uint8_t*>(data);
+  m.size = static_cast<uint64_t>(length);
+  TIFF* t = OpenMem(&m, "rm");
+  if (t == nullptr) return kCannot;
+  uint32_t w = 0, h = 0;
+  uint16_t perSample = 1, samples = 1;
+  const bool sound = TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) == 1 && TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h) == 1 &&
+                     TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &perSample) == 1 &&
+                     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples) == 1 && WithinLimits(w, h);
+  TIFFClose(t);
+  if (!sound) return kCannot;
+  if (width != nullptr) *width = static_cast<int32_t>(w);
+  if (height != nullptr) *height = static_cast<int32_t>(h);
+  if (bits != nullptr) *bits = static_cast<int16_t>(std::min<int32_t>(int32_t{perSample} * samples, 32767));
+  return 0;
+}
+
+namespace {
+
+// The file open at refNum, whole, into bytes: 0, the read error, or -1111 when it is larger than
+// kMaxTIFFFileBytes.
+int16_t ReadWholeFile(int16_t refNum, std::vector<uint8_t>* bytes) {
+  int32_t length = 0;
+  tb::OSErr err = tb::GetEOF(refNum, &length);
+  if (err != tb::noErr) return err;
+  if (length < 0 || length > kMaxTIFFFileBytes) return kCannot;
+  if ((err = tb::SetFPos(refNum, tb::fsFromStart, 0)) != tb::noErr) return err;
+  bytes->resize(static_cast<size_t>(length));
+  int32_t count = length;
+  if (length > 0 && (err = tb::FSRead(refNum, &count, bytes->data())) != tb::noErr) return err;
+  return count == length ? 0 : static_cast<int16_t>(tb::eofErr);
+}
+
+}  // namespace
+
+int16_t ReadTIFFFile(int16_t refNum, tb::Handle* picture) {
+  if (picture == nullptr) return tb::paramErr;
+  *picture = nullptr;
+  std::vector<uint8_t> bytes;
+  const int16_t err = ReadWholeFile(refNum, &bytes);
+  if (err != 0) return err;
+  return TIFFToPict(bytes.data(), static_cast<int32_t>(bytes.size()), picture);
+}
+
+int16_t ReadTIFFFileInfo(int16_t refNum, int32_t* width, int32_t* height, int16_t* bits) {
+  std::vector<uint8_t> bytes;
+  const int16_t err = ReadWholeFile(refNum, &bytes);
+  if (err != 0) return err;
+  return GetTIFFInfo(bytes.data(), static_cast<int32_t>(bytes.size()), width, height, bits);
 }
 
 void InstallPortablePictProcs() {

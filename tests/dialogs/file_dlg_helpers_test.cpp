@@ -3,6 +3,7 @@
 // emptying a folder tree without following links, the preview's version row and picture fitting, and
 // the save question that asks nothing for an unchanged document.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -475,6 +477,32 @@ std::string BitmapFile(int32_t w, int32_t h, uint16_t bits) {
   return file + info + std::string(static_cast<size_t>(colours * 4 + pixels), '\x7f');
 }
 
+// A TIFF of w x h pixels of samples 8-bit samples a pixel (1 grey, 3 RGB, 4 RGB with alpha), in
+// big-endian order when bigEndian; the file's bytes.
+std::string TiffFile(uint32_t w, uint32_t h, uint16_t samples, bool bigEndian) {
+  const std::string path = ::testing::TempDir() + "file_dlg_helpers_preview.tif";
+  TIFF* t = TIFFOpen(path.c_str(), bigEndian ? "wb" : "wl");
+  if (t == nullptr) return "";
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  if (samples == 4) {
+    const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+  }
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  std::vector<uint8_t> row(static_cast<size_t>(w) * samples, 0x80);
+  for (uint32_t y = 0; y < h; ++y) TIFFWriteScanline(t, row.data(), y, 0);
+  TIFFClose(t);
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(path.c_str());
+  return bytes;
+}
+
 // A picture file is read whole for its preview: a bitmap shows its width, its height without the
 // sign of a top-down bitmap and its bits per pixel, a GIF always 8 bits; "All image files" previews by
 // the kind the name has; a damaged bitmap, or a kind without a reader, is an invalid file.
@@ -496,6 +524,12 @@ TEST_F(FileDlgHelpers, APicturePreviewShowsItsPixelSizeAndDepth) {
       {"dot.gif", gif, 54, true, "1 x 1", "8"},
       {"short.bmp", BitmapFile(3, 2, 24).substr(0, 60), 50, false, "", ""},
       {"a.tif", Bytes({'I', 'I', 42, 0, 8, 0, 0, 0}), 52, false, "", ""},
+      // A TIFF shows the depth its file stores, though it is read at 32 bits.
+      {"rgb.tif", TiffFile(3, 2, 3, false), 52, true, "3 x 2", "24"},
+      {"grey.tif", TiffFile(5, 4, 1, true), 52, true, "5 x 4", "8"},
+      {"alpha.tif", TiffFile(2, 7, 4, false), 10001, true, "2 x 7", "32"},
+      {"cut.tif", TiffFile(40, 30, 3, false).substr(0, 200), 52, false, "", ""},
+      {"lost.tif", TiffFile(3, 2, 3, false).replace(4, 4, std::string("\xF0\xFF\xFF\x7F", 4)), 52, false, "", ""},
       {"notes.txt", "BM not a picture kind", 10001, false, "", ""},
   };
   for (const auto& f : files) {
@@ -508,6 +542,41 @@ TEST_F(FileDlgHelpers, APicturePreviewShowsItsPixelSizeAndDepth) {
   }
   ClearPreview();
   EXPECT_EQ(PreviewPict(), nullptr);
+}
+
+// A clipboard file (kind 21) shows its picture, and in the version row the version its picture's
+// form stands for; a file without a picture is an invalid file.
+TEST_F(FileDlgHelpers, AClipboardFilePreviewTellsItsVersionByThePicturesForm) {
+  const struct {
+    int16_t form;
+    bool picture;
+    bool shown;
+    const char* row1;
+  } cases[] = {{1, true, true, "4.16"}, {2, true, true, "4.55"}, {3, true, true, "5.0"}, {0, true, true, ""},
+               {3, false, false, ""}};
+  static int16_t form = 0;
+  static bool picture = false;
+  FileDlgServices s = GetFileDlgServices();
+  s.readClipPreview = [](int16_t ref, int16_t* out) {
+    // The reader gets a reference to the file named.
+    char name[32] = "";
+    GetFileRefName(ref, name);
+    *out = std::strcmp(name, "clip.mpx") == 0 ? form : -1;
+    return picture ? MakeBitmapPicture(4, 3) : static_cast<tb::Handle>(nullptr);
+  };
+  SetFileDlgServices(s);
+  const std::string path = Write("clip.mpx", std::string("\x50\xC3", 2) + std::string(300, '\0'));
+  for (const auto& c : cases) {
+    form = c.form;
+    picture = c.picture;
+    ClearPreview();
+    EXPECT_EQ(LoadPreview(21, path.c_str()), c.shown) << c.form;
+    EXPECT_EQ(PreviewStatus(), c.shown ? 0 : 2) << c.form;
+    EXPECT_EQ(PreviewPict() != nullptr, c.picture) << c.form;
+    EXPECT_STREQ(PreviewText1(), c.row1) << c.form;
+    EXPECT_STREQ(PreviewText2(), "");
+  }
+  ClearPreview();
 }
 
 // Plans, library parts and the kinds stored as library parts carry preview rows; the pictures show

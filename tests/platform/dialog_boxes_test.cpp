@@ -12,6 +12,7 @@
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
 #include "platform/win32/dialog_boxes.h"
+#include "platform/win32/host_windows.h"
 #include "ui_fixture.h"
 
 namespace dialog_boxes_test {
@@ -53,7 +54,7 @@ w32::INT_PTR ChooseProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam,
 }
 
 // What the scripted user does once the dialog is up, chosen by the test.
-enum class Act { returnKey, secondRow, doubleClickThird, noRow, closeBox };
+enum class Act { returnKey, secondRow, doubleClickThird, noRow, closeBox, movedList };
 Act gAct = Act::returnKey;
 std::vector<std::string> gRows;
 
@@ -88,6 +89,16 @@ void ActOnDialog(void*) {
       tb::ScriptClick(row(2));  // a double click chooses nothing by itself
       tb::ScriptType(13, 36);
       break;
+    case Act::movedList: {
+      // The list box placed a row lower: its second row is clicked where it now shows.
+      tb::Rect local{};
+      ASSERT_TRUE(w32::GetChildRect(list, &local));
+      ASSERT_TRUE(w32::SetWindowPos(list, nullptr, local.left + 8, local.top + 13, 0, 0, w32::SWP_NOSIZE | w32::SWP_NOZORDER));
+      ASSERT_TRUE(tb::GetDialogItemGlobalRect(d, 2, &listBox));
+      tb::ScriptClick(row(1));
+      tb::ScriptClick(Mid(ok));
+      break;
+    }
     case Act::noRow:
       w32::SendMessageA(list, w32::LB_SETCURSEL, static_cast<w32::WPARAM>(-1), 0);
       tb::ScriptClick(Mid(ok));
@@ -117,7 +128,7 @@ TEST_F(DialogBoxes, TheNationalLibraryChoice) {
   };
   // Sorted: Deutsch (1), English (2), Islenska (3), Svenska (0).
   const Case cases[] = {{Act::returnKey, 1}, {Act::secondRow, 2}, {Act::doubleClickThird, 3}, {Act::noRow, 0},
-                        {Act::closeBox, -1}};
+                        {Act::closeBox, -1}, {Act::movedList, 2}};
   for (const Case& c : cases) {
     gAct = c.act;
     tb::ScriptCall(ActOnDialog, nullptr);

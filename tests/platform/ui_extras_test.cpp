@@ -3,12 +3,14 @@
 // and the Windows dialog templates and string-table entries of the resource compiler.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/emulation/dialog_extras.h"
 #include "platform/emulation/tool_tips.h"
 #include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/color.h"
+#include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/palettes.h"
 #include "platform/toolbox/text.h"
@@ -95,6 +97,41 @@ TEST_F(Extras, DialogItemsHaveWindowsOfTheirOwn) {
   EXPECT_FALSE(w32::IsWindow(label));
   EXPECT_FALSE(w32::IsWindow(list));
   EXPECT_EQ(emu::GetDialogParentWindow(), w32::GetFrameWindow());
+}
+
+// Placing a control item's window places the control: it is found, and drawn, where its item now is.
+TEST_F(Extras, AControlFollowsItsItemsWindow) {
+  DialogPtr d = Open();
+  w32::HWND dlg = w32::GetWindowHWND(d);
+  w32::HWND snap = w32::GetDlgItem(dlg, 4);
+  ASSERT_NE(snap, nullptr);
+  int16_t type;
+  tb::Handle h;
+  Rect old{}, r{};
+  tb::GetDialogItem(d, 4, &type, &h, &old);
+  auto control = reinterpret_cast<tb::ControlHandle>(h);
+  const struct {
+    int x, y, cx, cy;
+    w32::UINT flags;
+    Rect want;
+  } moves[] = {{20, 110, 0, 0, w32::SWP_NOSIZE | w32::SWP_NOZORDER, Rect{110, 20, 126, 210}},
+               {0, 0, 120, 20, w32::SWP_NOMOVE | w32::SWP_NOZORDER, Rect{110, 20, 130, 140}},
+               {150, 40, 60, 16, w32::SWP_NOZORDER, Rect{40, 150, 56, 210}}};
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.want.left);
+    ASSERT_TRUE(w32::SetWindowPos(snap, nullptr, m.x, m.y, m.cx, m.cy, m.flags));
+    tb::GetDialogItem(d, 4, &type, &h, &r);
+    EXPECT_EQ(std::memcmp(&r, &m.want, sizeof r), 0) << r.top << " " << r.left << " " << r.bottom << " " << r.right;
+    const Rect c = (*control)->contrlRect;
+    EXPECT_EQ(std::memcmp(&c, &m.want, sizeof c), 0) << c.top << " " << c.left << " " << c.bottom << " " << c.right;
+  }
+  tb::SetPort(d);
+  tb::ControlHandle hit = nullptr;
+  EXPECT_NE(tb::FindControl(Point{48, 155}, d, &hit), 0) << "the control takes clicks at its new place";
+  EXPECT_EQ(hit, control);
+  hit = nullptr;
+  EXPECT_EQ(tb::FindControl(Mid(old), d, &hit), 0) << "and none at its old one";
+  tb::DisposeDialog(d);
 }
 
 TEST_F(Extras, MessageBoxIsALayerAlertOrATextWithoutScreen) {

@@ -592,8 +592,25 @@ bool CheckDlgNameLen(const char* path) {
 
 namespace {
 
-w32::INT_PTR MsgDialogProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM) {
+// The dialog centred over its owner (the screen without one), kept on the screen.
+void CentreDlgOverOwner(w32::HWND dialog, w32::HWND owner) {
+  w32::RECT o{}, w{}, screen{};
+  if (owner == nullptr || !w32::GetWindowRect(owner, &o)) owner = w32::GetFrameWindow();
+  if (!w32::GetWindowRect(owner, &o) || !w32::GetWindowRect(dialog, &w)) return;
+  const int32_t width = w.right - w.left, height = w.bottom - w.top;
+  int32_t x = o.left + ((o.right - o.left) - width) / 2;
+  int32_t y = o.top + ((o.bottom - o.top) - height) / 2;
+  if (w32::GetWindowRect(w32::GetFrameWindow(), &screen)) {
+    x = std::max(screen.left, std::min(x, screen.right - width));
+    y = std::max(screen.top, std::min(y, screen.bottom - height));
+  }
+  w32::SetWindowPos(dialog, nullptr, x, y, 0, 0, w32::SWP_NOSIZE | w32::SWP_NOZORDER);
+}
+
+// lParam: the owner window.
+w32::INT_PTR MsgDialogProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam) {
   if (message == w32::WM_INITDIALOG) {
+    CentreDlgOverOwner(dialog, reinterpret_cast<w32::HWND>(lParam));
     tb::SysBeep(1);
     return 1;
   }
@@ -681,7 +698,8 @@ int RunMsgDialog(w32::HWND owner, int16_t templateId, int16_t) {
   tb::Handle h = tb::GetResource(tb::FourCC("WDLG"), templateId);
   if (h == nullptr || *h == nullptr) return -1;
   const std::string bytes(*h, static_cast<size_t>(tb::GetHandleSize(h)));
-  const w32::INT_PTR r = w32::DialogBoxTemplateA(bytes.data(), bytes.size(), owner, MsgDialogProc, 0, templateId);
+  const w32::INT_PTR r = w32::DialogBoxTemplateA(bytes.data(), bytes.size(), owner, MsgDialogProc,
+                                                 reinterpret_cast<w32::LPARAM>(owner), templateId);
   return r < 0 ? -1 : static_cast<int>(r);
 }
 

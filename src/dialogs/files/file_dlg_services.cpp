@@ -27,7 +27,16 @@ tb::Handle NoPartPreview(int16_t, int16_t* version) {
   return nullptr;
 }
 
-constexpr FileDlgServices kDefaults{NoPlanHead, NoPlanPreview, NoJpeg, NoWin, NoFileName, NoStory, NoPartPreview};
+tb::Handle NoClipPreview(int16_t, int16_t* form) {
+  if (form != nullptr) *form = 0;
+  return nullptr;
+}
+
+int16_t NoPictInfo(int16_t, int16_t, int32_t*, int32_t*, int16_t*) { return -1111; }
+
+constexpr FileDlgServices kDefaults{NoPlanHead, NoPlanPreview, NoJpeg,        NoWin,
+                                    NoFileName, NoStory,       NoPartPreview, NoClipPreview,
+                                    NoPictInfo};
 FileDlgServices gServices = kDefaults;
 
 }  // namespace
@@ -42,6 +51,8 @@ void SetFileDlgServices(const FileDlgServices& s) {
   gServices.winFileName = s.winFileName != nullptr ? s.winFileName : kDefaults.winFileName;
   gServices.storyName = s.storyName != nullptr ? s.storyName : kDefaults.storyName;
   gServices.readLibPartPreview = s.readLibPartPreview != nullptr ? s.readLibPartPreview : kDefaults.readLibPartPreview;
+  gServices.readClipPreview = s.readClipPreview != nullptr ? s.readClipPreview : kDefaults.readClipPreview;
+  gServices.readPictInfo = s.readPictInfo != nullptr ? s.readPictInfo : kDefaults.readPictInfo;
 }
 
 void ResetFileDlgServices() { gServices = kDefaults; }

@@ -26,6 +26,13 @@ struct FileDlgServices {
   // The preview of the library part file open at refNum: a new picture handle or nil; version the
   // file's format version (0 when its header cannot be read).
   tb::Handle (*readLibPartPreview)(int16_t refNum, int16_t* version) = nullptr;
+  // The picture of the clipboard file of the file reference ref (kind 21): a new picture handle or
+  // nil; form 1 or 2 for the older private forms, 3 for the picture with comments.
+  tb::Handle (*readClipPreview)(int16_t ref, int16_t* form) = nullptr;
+  // The width, height and bits per pixel that the header of the picture file open at refNum stores
+  // for the file kind: 0, or an error when the kind has no such reader or the header is not sound
+  // (the preview then tells the read picture's own).
+  int16_t (*readPictInfo)(int16_t refNum, int16_t kind, int32_t* width, int32_t* height, int16_t* bits) = nullptr;
 };
 
 const FileDlgServices& GetFileDlgServices();

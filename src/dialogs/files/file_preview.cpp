@@ -83,6 +83,19 @@ bool IsPreviewPictKind(int16_t kind) {
   return kind == 50 || kind == 52 || kind == 53 || kind == 54 || kind == 55 || kind == 63;
 }
 
+// The bits per pixel that the header of the picture file at path stores (bits untouched when the
+// kind has no header reader or the file cannot be read).
+void StoredPictDepth(int16_t kind, const char* path, int16_t* bits) {
+  int16_t vol = 0, ref = 0;
+  int32_t dir = 0;
+  tb::Str63 name;
+  if (!emu::InsertFile(path, &vol, &dir, name) || tb::HOpen(vol, dir, name, tb::fsRdPerm, &ref) != tb::noErr) return;
+  int32_t w = 0, h = 0;
+  int16_t stored = 0;
+  if (GetFileDlgServices().readPictInfo(ref, kind, &w, &h, &stored) == 0 && stored > 0) *bits = stored;
+  tb::FSClose(ref);
+}
+
 // A picture file read whole through the file layer's readers. The rows: the frame's size for the
 // metafile kinds; for the bitmap kinds the bitmap's width, its height without the sign that a
 // top-down bitmap carries, and its bits per pixel (a GIF always shows 8).
@@ -123,7 +136,29 @@ bool LoadPictPreview(int16_t kind, const char* path) {
   std::memcpy(&info, *pict + emu::kPictHeaderSize, sizeof info);
   const int64_t height = info.biHeight < 0 ? -int64_t{info.biHeight} : int64_t{info.biHeight};
   std::snprintf(gText1, sizeof gText1, "%d x %lld", info.biWidth, static_cast<long long>(height));
-  std::snprintf(gText2, sizeof gText2, "%d", kind == 54 ? 8 : info.biBitCount);
+  // A TIFF or JPEG picture is read at a depth of its reader's choosing: the row tells the depth the
+  // file stores, when its header tells it.
+  int16_t bits = kind == 54 ? 8 : info.biBitCount;
+  if (kind == 52 || kind == 53) StoredPictDepth(kind, path, &bits);
+  std::snprintf(gText2, sizeof gText2, "%d", bits);
+  return true;
+}
+
+// The picture of a clipboard file and the version its picture's form tells (the older private
+// forms, or the picture with comments); no picture is no preview.
+bool LoadClipPreview(const char* path) {
+  int16_t ref = 0, form = 0;
+  tb::Handle pict = nullptr;
+  if (PathToRef(path, false, &ref) == 0) pict = GetFileDlgServices().readClipPreview(ref, &form);
+  if (ref != 0) FreeFileRef(&ref);
+  if (pict == nullptr) {
+    gStatus = 2;
+    return false;
+  }
+  ClearPreview();
+  gPict = pict;
+  static const char* const kFormVersions[4] = {"", "4.16", "4.55", "5.0"};
+  std::snprintf(gText1, sizeof gText1, "%s", form >= 0 && form <= 3 ? kFormVersions[form] : "");
   return true;
 }
 
@@ -133,6 +168,7 @@ bool LoadPreview(int16_t kind, const char* path) {
   if (kind == kAllPicturesKind || IsPreviewPictKind(kind)) return LoadPictPreview(kind, path);
   const char* slash = path != nullptr ? std::strrchr(path, '\\') : nullptr;
   if (slash == nullptr || std::strlen(slash + 1) > 31 || std::strlen(path) >= emu::kMaxPathText) return false;
+  if (kind == 21) return LoadClipPreview(path);
   const bool libPart = (kind >= 22 && kind <= 27) || IsEsmKind(kind);
   if (!(kind >= 7 && kind <= 15) && !libPart) {
     // Other kinds have no preview.

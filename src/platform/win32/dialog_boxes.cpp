@@ -409,10 +409,34 @@ bool ComboKey(DialogBox* b, uint8_t ch) {
   return true;
 }
 
+// The list box's rectangle: its item's, which the dialog may have moved (SetWindowPos); the list,
+// its scroll bar and its border follow it.
+tb::Rect ListBoxRect(tb::DialogPtr d, ListBox* l) {
+  int16_t type = 0;
+  tb::Handle unused = nullptr;
+  tb::Rect r{};
+  tb::GetDialogItem(d, static_cast<int16_t>(l->id), &type, &unused, &r);
+  if (l->list == nullptr || std::memcmp(&r, &l->box, sizeof r) == 0) return l->box;
+  l->box = r;
+  tb::Rect view = r;
+  tb::InsetRect(&view, 1, 1);
+  if (l->style & WS_VSCROLL) view.right = static_cast<int16_t>(view.right - kScrollBarWidth);
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(d);
+  (*l->list)->rView.left = view.left;
+  (*l->list)->rView.top = view.top;
+  tb::LSize(static_cast<int16_t>(std::max(0, view.right - view.left)), static_cast<int16_t>(std::max(0, view.bottom - view.top)),
+            l->list);
+  tb::SetPort(saved);
+  return l->box;
+}
+
 // The list box's user item: the list, and a border round it.
 void DrawListBox(tb::DialogPtr d, int16_t item) {
   ListBox* l = ListOfItem(d, item);
   if (l == nullptr || l->list == nullptr) return;
+  ListBoxRect(d, l);
   if (l->style & WS_BORDER) tb::FrameRect(&l->box);
   tb::LUpdate(nullptr, l->list);
   if ((*l->list)->vScroll != nullptr) tb::Draw1Control((*l->list)->vScroll);
@@ -522,7 +546,8 @@ tb::Boolean Filter(tb::DialogPtr d, tb::EventRecord* e, int16_t* itemHit) {
         return tb::kTrue;
       }
       for (const auto& l : b->lists) {
-        if (tb::PtInRect(local, &l->box)) {
+        const tb::Rect box = ListBoxRect(d, l.get());
+        if (tb::PtInRect(local, &box)) {
           b->doubleClick = tb::LClick(local, e->modifiers, l->list) != 0;
           *itemHit = static_cast<int16_t>(l->id);
           return tb::kTrue;
@@ -823,6 +848,7 @@ bool AppendTemplateControls(std::string* joined, const void* page, size_t size, 
 bool GetListRowGlobalRect(tb::DialogPtr dialog, int16_t item, const std::string& text, tb::Rect* rect) {
   ListBox* l = ListOfItem(dialog, item);
   if (l == nullptr || l->list == nullptr || rect == nullptr) return false;
+  ListBoxRect(dialog, l);
   for (size_t row = 0; row < l->texts.size(); ++row) {
     if (lstrcmpiA(l->texts[row].c_str(), text.c_str()) != 0) continue;
     // Scrolled so that the row shows, as a user scrolls to it before clicking.

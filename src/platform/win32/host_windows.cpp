@@ -9,6 +9,7 @@
 
 #include "platform/backend/framebuffer.h"
 #include "platform/toolbox/color.h"
+#include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/text.h"
@@ -219,6 +220,25 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     tb::Rect old;
     tb::GetDialogItem(d, item, &type, &h, &old);
     tb::SetDialogItem(d, item, type, h, &r);
+    // A control item draws itself from its own rectangle: it goes where its item went (hidden and
+    // shown again, so its old place is erased and it is drawn at the new one). Other items draw from
+    // the item's rectangle; both places are redrawn with the next update.
+    const int16_t base = static_cast<int16_t>(type & ~tb::itemDisable);
+    auto control = reinterpret_cast<tb::ControlHandle>(h);
+    if ((base & tb::ctrlItem) != 0 && base < tb::statText && tb::IsValidControl(control)) {
+      if ((flags & SWP_NOMOVE) == 0) tb::MoveControl(control, r.left, r.top);
+      if ((flags & SWP_NOSIZE) == 0) {
+        tb::SizeControl(control, static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top));
+      }
+    }
+    if (std::memcmp(&old, &r, sizeof r) != 0) {
+      tb::GrafPtr saved = nullptr;
+      tb::GetPort(&saved);
+      tb::SetPort(d);
+      tb::InvalRect(&old);
+      tb::InvalRect(&r);
+      tb::SetPort(saved);
+    }
   } else {
     window->rect = r;
   }

@@ -58,6 +58,7 @@
 #include "settings/dialogs/apply/info_box_apply.h"
 #include "plandraw/plot_sinks.h"
 #include "planfile/clip_commands.h"
+#include "planfile/clip_files.h"
 #include "planfile/line_type_scrap.h"
 #include "edit/crit_palette.h"
 #include "planfile/plan_edit_seams.h"
@@ -77,6 +78,7 @@
 #include "planfile/settings_sects.h"
 #include "primitives/qzl_sinks.h"
 #include "primitives/qzl_text_sinks.h"
+#include "render/picture_files.h"
 #include "render/render_startup.h"
 #include "shared/member_names.h"
 #include "shared/share_services.h"
@@ -268,6 +270,8 @@ void InstallEditorHooks() {
   files.readPlanPreview = ReadPlanPreviewInfo;
   files.readLibPartPreview = ReadLibPartPreview;
   files.hasJpegLib = HasJPEGLib;
+  files.readClipPreview = ReadClipFilePicture;
+  files.readPictInfo = ReadPictFileInfo;
   files.curWin = [] { return reinterpret_cast<tb::WindowPtr>(CurWin()); };
   files.winFileName = GetWinFileName;
   files.storyName = [](char* name) {
