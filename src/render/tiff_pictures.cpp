@@ -86,6 +86,13 @@ TIFF* OpenMem(MemTiff* m, const char* mode) {
   return t;
 }
 
+// TIFF data of length bytes opened for reading (m serves libtiff while the TIFF is open).
+TIFF* OpenData(const void* data, int32_t length, MemTiff* m) {
+  m->in = static_cast<const uint8_t*>(data);
+  m->size = static_cast<uint64_t>(length);
+  return OpenMem(m, "rm");
+}
+
 bool WithinLimits(int64_t width, int64_t height) {
   return width > 0 && height > 0 && width <= emu::kMaxDIBSide && height <= emu::kMaxDIBSide &&
          width * height * 4 <= kMaxPictPixelBytes;
@@ -157,9 +164,7 @@ int16_t TIFFToPict(const void* data, int32_t length, tb::Handle* out) {
   *out = nullptr;
   if (data == nullptr || length < 0) return tb::paramErr;
   MemTiff m;
-  m.in = static_cast<const uint8_t*>(data);
-  m.size = static_cast<uint64_t>(length);
-  TIFF* t = OpenMem(&m, "rm");
+  TIFF* t = OpenData(data, length, &m);
   if (t == nullptr) return kCannot;
   uint32_t w = 0, h = 0;
   if (TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) != 1 || TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h) != 1 ||
@@ -213,9 +218,7 @@ int16_t TIFFToPict(const void* data, int32_t length, tb::Handle* out) {
 int16_t GetTIFFInfo(const void* data, int32_t length, int32_t* width, int32_t* height, int16_t* bits) {
   if (data == nullptr || length < 0) return tb::paramErr;
   MemTiff m;
-  m.in = static_cast<const uint8_t*>(data);
-  m.size = static_cast<uint64_t>(length);
-  TIFF* t = OpenMem(&m, "rm");
+  TIFF* t = OpenData(data, length, &m);
   if (t == nullptr) return kCannot;
   uint32_t w = 0, h = 0;
   uint16_t perSample = 1, samples = 1;
