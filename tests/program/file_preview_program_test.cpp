@@ -18,6 +18,7 @@
 
 #include "dialogs/files/file_hooks.h"
 #include "dialogs/files/file_preview.h"
+#include "platform/backend/framebuffer.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/dialogs.h"
