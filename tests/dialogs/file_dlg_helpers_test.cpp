@@ -508,6 +508,10 @@ std::string TiffFile(uint32_t w, uint32_t h, uint16_t samples, bool bigEndian) {
 // the kind the name has; a damaged bitmap, or a kind without a reader, is an invalid file.
 TEST_F(FileDlgHelpers, APicturePreviewShowsItsPixelSizeAndDepth) {
   InstallPictFileWriters();
+  // The stored depth of a picture file, as the program serves it.
+  FileDlgServices s = GetFileDlgServices();
+  s.readPictInfo = ReadPictFileInfo;
+  SetFileDlgServices(s);
   const std::string gif = Bytes({'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0,
                                  0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B});
   const struct {
