@@ -14,6 +14,7 @@
 #include "library/lib_copy.h"
 #include "library/lib_files.h"
 #include "library/lib_reload.h"
+#include "library/lib_tool_defaults.h"
 #include "library/out2d_collector.h"
 #include "library/script_globals.h"
 #include "script/engine.h"
@@ -254,6 +255,8 @@ int32_t ScanLibraries(tb::Handle folderList) {
   }
   SetLibSaveFolders(LibFolderList());
   PushCursor(kWatchCursorKind);
+  // The tools' default parts are named by index: they are found again by title after the scan.
+  const std::vector<LibDefaultPartNote> toolDefaults = NoteLibDefaultParts();
   ClearLoadedLibParts();
   ClearLibFiles();
   SetLibLoadedFlag(true);
@@ -274,6 +277,7 @@ int32_t ScanLibraries(tb::Handle folderList) {
     ScanLibFolder(vRefNum, dirID, 0, &state);
   }
   ProcessFoundLibFiles(&state);
+  RebindLibDefaultParts(toolDefaults);
   RunMasterScripts();
   AdjustLibSaveFolders();
   PopCursor();

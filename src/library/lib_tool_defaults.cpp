@@ -95,6 +95,53 @@ void RefreshLibDefaultPars() {
   }
 }
 
+std::vector<LibDefaultPartNote> NoteLibDefaultParts() {
+  std::vector<LibDefaultPartNote> notes;
+  for (int32_t pos = 0; pos < CountLibDefaults(); ++pos) {
+    LibDefaultPartNote note;
+    note.id = LibDefaultIdAt(pos);
+    int32_t part = 0;
+    GetLibDefault(note.id, nullptr, &part, nullptr);
+    LoadedLibPartInfo info{};
+    if (part > 0 && GetLoadedLibPart(part, &info) && info.searchKind == note.id) {
+      std::memcpy(note.title, info.title, sizeof note.title);
+      std::memcpy(note.fileName, info.fileName, sizeof note.fileName);
+    }
+    notes.push_back(note);
+  }
+  return notes;
+}
+
+void RebindLibDefaultParts(const std::vector<LibDefaultPartNote>& notes) {
+  const int32_t count = CountLoadedLibParts();
+  for (const LibDefaultPartNote& note : notes) {
+    if (note.title[0] == '\0') continue;
+    // The part of the tool's kind with the noted title, the one in the noted file preferred: titles
+    // are the parts' identity across scans (as for placed elements), the file tells apart two parts
+    // of one title.
+    int32_t found = 0;
+    for (int32_t i = 1; i <= count; ++i) {
+      LoadedLibPartInfo info{};
+      if (!IsPresentOfKind(i, note.id) || !GetLoadedLibPart(i, &info) ||
+          std::strncmp(info.title, note.title, sizeof note.title) != 0) {
+        continue;
+      }
+      if (found == 0) found = i;
+      if (std::strncmp(info.fileName, note.fileName, sizeof note.fileName) == 0) {
+        found = i;
+        break;
+      }
+    }
+    if (found > 0) {
+      SetLibDefault(note.id, nullptr, &found, nullptr);
+      continue;
+    }
+    int16_t baseKind = 0;
+    GetLibDefaultInfo(note.id, nullptr, nullptr, &baseKind, nullptr);
+    TakePart(note.id, baseKind, FindFirstUsableLibPart(note.id));
+  }
+}
+
 void FixLibDefaultsAfterLoad() {
   for (int32_t pos = 0; pos < CountLibDefaults(); ++pos) {
     const int16_t id = LibDefaultIdAt(pos);

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "library/loaded_lib.h"
 #include "settings/lib_default_recs.h"
 
 // After each scan: every record whose default part is bad (IsLibDefaultPartBad) takes the first
@@ -16,6 +18,21 @@ void FixLibDefaultsAfterLoad();
 // Every record whose part is usable takes that part's parameter records without A and B; a record
 // without a usable part has its parameters emptied.
 void RefreshLibDefaultPars();
+
+// A tool's default part as it was before a scan renumbered the part list: the tool id, the part's
+// title and file name (both empty when the record named no part of the list).
+struct LibDefaultPartNote {
+  int16_t id = 0;
+  char title[kLibTitleMax + 1] = {};
+  char fileName[64] = {};
+};
+// The default part of every record, noted before a new scan of the library.
+std::vector<LibDefaultPartNote> NoteLibDefaultParts();
+// After the scan: every noted record takes the part of its kind with the noted title again (the one
+// in the noted file first), whatever its index is now; a record whose part the new library lacks
+// takes the first usable part of its kind (as after the start-up load). Records without a note keep
+// their index.
+void RebindLibDefaultParts(const std::vector<LibDefaultPartNote>& notes);
 
 // True when the part cannot serve as the default of the tool id: an index outside 1 .. count (no
 // part at all counts as bad for every tool, so that a tool always has a part when the library holds

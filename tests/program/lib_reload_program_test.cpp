@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "addons/addon_services.h"
@@ -20,6 +22,7 @@
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/memory.h"
 #include "program/program_rig.h"
+#include "settings/lib_default_recs.h"
 #include "windows/text_win_doc.h"
 #include "windows/window_list.h"
 
@@ -141,6 +144,71 @@ TEST_F(LibReloadProgram, AMissingDoorPartIsReportedOnceAndBoundAgainWhenItsFileI
   // Each reload starts a new step of the add-ons' change log.
   EXPECT_GT(r.Int("gone change log"), r.Int("placed change log")) << r.Describe();
   EXPECT_GT(r.Int("restored change log"), r.Int("gone change log")) << r.Describe();
+}
+
+// The door tool's default part: a door of the library chosen in the door dialog stays the tool's
+// default across a reload that renumbers the doors, rather than becoming whichever door then has
+// its old index.
+constexpr int16_t kOptionsMenu = 131;
+constexpr int16_t kSettingsItem = 22;
+constexpr int16_t kDoorDlg = 1201;
+constexpr int16_t kDoorNextPart = 61;
+
+// A copy of the library's "Test Door.mpd" under another file name, its header titled title.
+bool CopyDoorAs(const std::string& fileName, const std::string& title) {
+  std::ifstream in(gLibrary + "/Test Door.mpd", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  if (bytes.size() < 64 || title.size() > 31) return false;
+  std::memset(&bytes[4], 0, 32);  // the part name field of the header
+  std::memcpy(&bytes[4], title.data(), title.size());
+  std::ofstream out(gLibrary + "/" + fileName, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+void NoteDoorDefault(const std::string& key) {
+  int32_t part = 0;
+  LoadedLibPartInfo info{};
+  const bool known = GetLibDefault(kLibDefaultDoor, nullptr, &part, nullptr) && GetLoadedLibPart(part, &info);
+  Finding(key + " default", known ? info.title : "");
+  Finding(key + " default index", part);
+}
+
+void DefaultAfterReload() {
+  NoteDoorDefault("reloaded");
+  e2e::NoteModals();
+  e2e::QuitByMenu();
+}
+
+// The door tool, its settings dialog: the next door, OK; then a new door file that sorts first and
+// File > Reload Libraries.
+void ChooseSecondDoorAndReload() {
+  NoteDoorDefault("start");
+  if (!e2e::ClickTool(kDoorTool)) return e2e::QuitByMenu();
+  Then([] {
+    tb::AnswerModal(kDoorDlg, {tb::ClickItem(kDoorNextPart), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kOptionsMenu, kSettingsItem)) return e2e::QuitByMenu();
+    e2e::AfterModal(kDoorDlg, 0, [] {
+      NoteDoorDefault("chosen");
+      Finding("new door written", CopyDoorAs("Also Door.mpd", "Also Door") ? 1 : 0);
+      Reload(DefaultAfterReload, -1);
+    });
+  });
+}
+
+TEST_F(LibReloadProgram, TheDoorToolKeepsItsDefaultDoorWhenAReloadRenumbersTheDoors) {
+  // Two doors: "Door Two" sorts before "Test Door".
+  ASSERT_TRUE(CopyDoorAs("Door Two.mpd", "Door Two"));
+  e2e::RunOptions options;
+  options.libraryFolders = {gLibrary};
+  const e2e::RunResult r = Run(ChooseSecondDoorAndReload, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Get("start default"), "Door Two") << r.Describe();
+  ASSERT_EQ(r.Get("chosen default"), "Test Door") << r.Describe();
+  ASSERT_EQ(r.Int("new door written"), 1);
+  // "Also Door" now comes first: "Door Two" has the old index of "Test Door".
+  EXPECT_EQ(r.Get("reloaded default"), "Test Door") << r.Describe();
+  EXPECT_EQ(r.Int("reloaded default index"), r.Int("chosen default index") + 1) << r.Describe();
 }
 
 }  // namespace
