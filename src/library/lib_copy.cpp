@@ -1,15 +1,18 @@
 #include "library/lib_copy.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "base/cursors.h"
 #include "base/date_texts.h"
 #include "base/folder_lists.h"
 #include "base/string_compare.h"
 #include "dialogs/alerts.h"
+#include "database/shell_services.h"
 #include "dialogs/files/folder_dialogs.h"
 #include "library/lib_files.h"
 #include "library/lib_load.h"
@@ -17,7 +20,10 @@
 #include "library/lib_reload.h"
 #include "library/loaded_lib.h"
 #include "planfile/plan_services.h"
+#include "platform/emulation/paths.h"
 #include "platform/toolbox/files.h"
+#include "shell/main_loop.h"
+#include "windows/progress_win.h"
 
 namespace {
 
@@ -30,6 +36,8 @@ constexpr int16_t kQueueAlertList = 708;
 constexpr int16_t kQueueAlertItem = 25;
 constexpr int32_t kNameField = 32;
 constexpr int32_t kCopyDepth = 32;
+constexpr int16_t kCopyProgressTitle = 93;  // "Updating the library copy"
+constexpr int32_t kCopyProgressDelay = 30;
 
 // The copy's switch and place are the record of the library folders dialog, which chooses them.
 int16_t CopyVolume() { return LibExtraFolder().volume; }
@@ -183,8 +191,16 @@ bool FindLibFolder(const std::string& name, int16_t* vol, int32_t* dir) {
   return false;
 }
 
-// Copies every file below a library folder into the copy (a path of folder names below the copy).
-void CopyTree(int16_t vol, int32_t dir, CopyPathNames* path, int32_t depth, std::set<std::pair<int16_t, int32_t>>* seen) {
+// A file of a library folder to be copied, and the folder names that lead to it in the copy.
+struct CopyJob {
+  tb::FSSpec file;
+  CopyPathNames path;
+};
+
+// Collects every file below a library folder that goes into the copy (a path of folder names below
+// the copy), depth first, in the order the folders list them.
+void CollectTree(int16_t vol, int32_t dir, CopyPathNames* path, int32_t depth,
+                 std::set<std::pair<int16_t, int32_t>>* seen, std::vector<CopyJob>* jobs) {
   if (depth >= kCopyDepth || !seen->insert({vol, dir}).second) return;
   if (vol == CopyVolume() && dir == CopyFolder()) return;  // the copy itself is never copied into itself
   for (int16_t index = 1; index > 0; ++index) {
@@ -199,14 +215,14 @@ void CopyTree(int16_t vol, int32_t dir, CopyPathNames* path, int32_t depth, std:
     if (!IsCopyItemName(item)) continue;
     if ((pb.hFileInfo.ioFlAttrib & tb::kioFlAttribDirMask) != 0) {
       path->push_back(item);
-      CopyTree(vol, pb.dirInfo.ioDrDirID, path, depth + 1, seen);
+      CollectTree(vol, pb.dirInfo.ioDrDirID, path, depth + 1, seen, jobs);
       path->pop_back();
       continue;
     }
     if ((pb.hFileInfo.ioFlFndrInfo.fdFlags & tb::kIsAlias) != 0 || item == kLibMarkerName) continue;
     tb::FSSpec file{};
     if (tb::FSMakeFSSpec(vol, dir, name, &file) != 0) continue;
-    CopyIntoLibCopy(file, *path, false, false);
+    jobs->push_back(CopyJob{file, *path});
     SpinBusyCursor();
   }
 }
@@ -224,6 +240,40 @@ void GetLibCopyFolder(int16_t* volume, int32_t* folderId) {
 void SetLibCopyFolder(int16_t volume, int32_t folderId) {
   LibExtraFolder().volume = volume;
   LibExtraFolder().folderId = folderId;
+}
+
+void PackLibCopyPrefs(uint8_t block[kLibCopyPrefsSize]) {
+  std::memset(block, 0, kLibCopyPrefsSize);
+  const LibExtraFolderRec& extra = LibExtraFolder();
+  block[0] = extra.use ? 1 : 0;
+  const size_t n = strnlen(extra.path, sizeof extra.path - 1);
+  std::memcpy(block + 4, extra.path, n);
+}
+
+bool UnpackLibCopyPrefs(const uint8_t* block, int32_t size, tb::Handle folderList) {
+  LibExtraFolderRec& extra = LibExtraFolder();
+  extra = LibExtraFolderRec{};
+  static_assert(kLibCopyPrefsSize - 4 == sizeof extra.path);
+  if (block == nullptr || size != kLibCopyPrefsSize || block[0] > 1 || block[1] != 0 || block[2] != 0 ||
+      block[3] != 0) {
+    return false;
+  }
+  const char* path = reinterpret_cast<const char*>(block + 4);
+  const size_t n = strnlen(path, sizeof extra.path);
+  if (n == sizeof extra.path) return false;
+  std::memcpy(extra.path, path, n + 1);
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  // The folder is known by its path alone from one run to the next: it must still be there, and must
+  // not be (or lie inside) a library folder, or the library would be copied into itself.
+  if (n == 0 || !emu::InsertDirectory(extra.path, &volume, nullptr, &folderId) || folderId == 0 ||
+      !CheckExtraFolder(volume, folderId, folderList, false)) {
+    return true;
+  }
+  extra.volume = volume;
+  extra.folderId = folderId;
+  extra.use = block[0] == 1;
+  return true;
 }
 
 bool IsCopyItemName(const std::string& name) {
@@ -555,24 +605,49 @@ int16_t ProcessCopyQueue() {
   return result;
 }
 
-void UpdateLibCopy() {
+bool UpdateLibCopy() {
   ProcessCopyQueue();
+  // A break given to an earlier operation is not this one's.
+  ClearUserBreak();
   PushCursor(kWatchCursorKind);
   tb::Handle list = LibFolderList();
   const int32_t n = CountDirList(list);
+  // One phase per library folder; the window shows once the copy lasts.
+  StartProgress(kCopyProgressTitle, static_cast<int16_t>(std::clamp<int32_t>(n, 1, INT16_MAX)), kCopyProgressDelay);
   std::set<std::pair<int16_t, int32_t>> seen;
-  for (int32_t i = 0; i < n; ++i) {
+  bool stopped = false;
+  for (int32_t i = 0; i < n && !stopped; ++i) {
     char name[kDirListNameBytes] = {};
     int16_t vol = 0;
     int32_t dir = 0;
     ResolveLibFolderRef(list, i);
-    if (!GetDirListItem(list, i, nullptr, &dir, &vol, name, nullptr) || !FolderExists(vol, dir)) continue;
-    CopyPathNames path{name};
-    if (!IsCopyItemName(name)) continue;
-    CopyTree(vol, dir, &path, 0, &seen);
+    std::vector<CopyJob> jobs;
+    if (GetDirListItem(list, i, nullptr, &dir, &vol, name, nullptr) && FolderExists(vol, dir) &&
+        IsCopyItemName(name)) {
+      CopyPathNames path{name};
+      CollectTree(vol, dir, &path, 0, &seen, &jobs);
+    }
+    SetProgressObjName(name);
+    NextProgressPhase(0, static_cast<int32_t>(jobs.size()));
+    for (size_t k = 0; k < jobs.size(); ++k) {
+      // Each file is copied whole (a temporary file renamed into place, then its index record), so a
+      // stop between two files leaves the copy and its index agreeing.
+      if (TestUserBreak()) {
+        stopped = true;
+        break;
+      }
+      CopyIntoLibCopy(jobs[k].file, jobs[k].path, false, false);
+      StepProgress(static_cast<int32_t>(k) + 1);
+      SpinBusyCursor();
+    }
   }
-  if (CopyFolder() != 0) TouchLibMarker(CopyVolume(), CopyFolder(), true);
+  StopProgress();
+  // A copy stopped half way is not up to date: its marker keeps its old date, so that the next check
+  // offers the update again.
+  if (!stopped && CopyFolder() != 0) TouchLibMarker(CopyVolume(), CopyFolder(), true);
+  if (stopped) ClearUserBreak();
   PopCursor();
+  return !stopped;
 }
 
 void CheckLibCopyCurrent() {

@@ -39,6 +39,19 @@ constexpr int16_t kCopyOutdatedAlert = 845;  // update the copy?
 // The folder names of a path, top first.
 using CopyPathNames = std::vector<std::string>;
 
+// The copy's switch and folder as the preferences keep them (a resource of the preferences file):
+// byte 0 the switch (0 or 1), bytes 1-3 zero, then the copy folder's full path, zero-terminated, in
+// 256 bytes.
+constexpr tb::OSType kLibCopyPrefsType = tb::FourCC("LCPY");
+constexpr int16_t kLibCopyPrefsId = 128;
+constexpr int32_t kLibCopyPrefsSize = 260;
+void PackLibCopyPrefs(uint8_t block[kLibCopyPrefsSize]);
+// Takes the switch and folder from a block read back. A block of another size, a switch other than 0
+// or 1, nonzero filler, or a path without its zero is refused (false): the copy is then off and
+// without a folder. A sound block whose folder is gone or lies inside a library folder of
+// folderList keeps its path but leaves the copy off.
+bool UnpackLibCopyPrefs(const uint8_t* block, int32_t size, tb::Handle folderList);
+
 // Whether the library is loaded from its copy, and the copy's folder.
 bool LibCopyInUse();
 void SetLibCopyInUse(bool on);
@@ -101,9 +114,11 @@ bool RegisterAndCopyFile(const tb::FSSpec& file, int16_t tool);
 // first error shows the stop alert 708/25 and ends the pass. 0 or that error; nothing when the copy
 // is not in use.
 int16_t ProcessCopyQueue();
-// The queue, then every file of every library folder copied where the copy is older; the copy's marker
-// made anew.
-void UpdateLibCopy();
+// The queue, then every file of every library folder copied where the copy is older, in the progress
+// window (one phase per library folder); the copy's marker made anew. The user may stop it between two
+// files: what was copied stays (each file and its index record whole), the marker keeps its date, and
+// the result is false.
+bool UpdateLibCopy();
 // Asks (alert 845) to update the copy when a library folder's marker is later than the copy's; answer
 // 1 updates it and reloads the library with remapping.
 void CheckLibCopyCurrent();

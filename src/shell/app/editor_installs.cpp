@@ -397,7 +397,7 @@ void InstallDrawSinks() {
   cacheProcs.freeSlot = [](int32_t slot, int32_t unId) { FreeBinSlot(slot, -1, unId, true, true); };
   SetEvalCacheProcs(cacheProcs);
   // A library copy confirmed in the library folders dialog is brought up to date at once.
-  SetRefreshExtraFolderProc(UpdateLibCopy);
+  SetRefreshExtraFolderProc([] { UpdateLibCopy(); });
   ElemLinkProcs links = GetElemLinkProcs();
   links.freeElemBinData = [](int16_t kind, int32_t ind, int16_t) { FreeElemBinData(kind, ind, 0); };
   SetElemLinkProcs(links);

@@ -8,6 +8,7 @@
 #include "base/file_layer.h"
 #include "base/folder_lists.h"
 #include "base/handle_utils.h"
+#include "library/lib_copy.h"
 #include "M/env_prefs.h"
 #include "planfile/prefs_blocks.h"
 #include "platform/emulation/paths.h"
@@ -442,6 +443,40 @@ void SetAsidePrefsItem(const char* name) {
   }
 }
 
+// The library copy's switch and folder: a resource beside the attributes in the resource fork, so
+// that the data fork keeps its fixed chain of sections. A file without it leaves the copy off.
+void WriteLibCopyResource(int16_t resFile) {
+  uint8_t block[kLibCopyPrefsSize];
+  PackLibCopyPrefs(block);
+  const int16_t saved = tb::CurResFile();
+  tb::UseResFile(resFile);
+  tb::Handle h = tb::NewHandle(kLibCopyPrefsSize);
+  if (h == nullptr) {
+    Fail();
+  } else {
+    std::memcpy(*h, block, kLibCopyPrefsSize);
+    const unsigned char noName[1] = {0};
+    tb::AddResource(h, kLibCopyPrefsType, kLibCopyPrefsId, noName);
+    if (tb::ResError() != tb::noErr) {
+      tb::DisposeHandle(h);
+      Fail();
+    }
+  }
+  tb::UseResFile(saved);
+}
+
+void ReadLibCopyResource(int16_t resFile) {
+  const int16_t saved = tb::CurResFile();
+  tb::UseResFile(resFile);
+  tb::Handle h = tb::Get1Resource(kLibCopyPrefsType, kLibCopyPrefsId);
+  if (h != nullptr && *h != nullptr) {
+    // A damaged record is refused: the copy stays off, the rest of the preferences are kept.
+    UnpackLibCopyPrefs(reinterpret_cast<const uint8_t*>(*h), tb::GetHandleSize(h), *LibraryFolderListVar());
+  }
+  if (h != nullptr) tb::ReleaseResource(h);
+  tb::UseResFile(saved);
+}
+
 void CloseReadRef() {
   if (gReadRef == 0) return;
   CloseResFileRef(gReadRef);
@@ -528,6 +563,7 @@ int16_t ReadPrefsFile(int32_t* startFlags) {
   step(kPrefsSectFonts, ReadFontsSection);
   step(kPrefsSectPrint, ReadPrintSection);
   SetParamPrefsMode(false);
+  ReadLibCopyResource(PrefsResFile());
   CompleteWinFonts();
   gIoRef = 0;
   return failed;
@@ -547,6 +583,7 @@ int16_t WritePrefsFile(const char* name) {
     int16_t res = 0;
     GetFileRefResRefNum(ref, &res);
     if (WriteAttrResources(res, 128, false, true) != 0) Fail();
+    if (!gError) WriteLibCopyResource(res);
     if (CloseResFileRef(ref) != 0) Fail();
   }
   if (!gError && (OpenFileRef(ref, tb::fsWrPerm) != 0 || SetFileRefBuffer(ref, kPrefsBufferSize) != 0)) Fail();
