@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/core_hooks.h"
 #include "base/file_layer.h"
 #include "base/folder_lists.h"
 #include "base/memory_blocks.h"
@@ -22,9 +23,11 @@
 #include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
 #include "library/loaded_lib.h"
+#include "platform/emulation/paths.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "support/alert_rig.h"
+#include "windows/progress_win.h"
 
 namespace lib_copy_test {
 
@@ -317,6 +320,111 @@ TEST_F(LibCopyTest, TheCopyMayNotBeALibraryFolderNorLieInsideOne) {
   ClearShownAlerts();
   EXPECT_FALSE(CheckExtraFolder(vol_, Folder("shared/L"), LibFolderList(), false));
   EXPECT_TRUE(ShownAlerts().empty());
+}
+
+// The user stops the update after the second file: the two copied files are whole and in the index,
+// the rest is not copied, the copy's marker is not made (the copy is not up to date) and the progress
+// window is closed. The next update copies the rest.
+int gBreakAfter = 0;
+int gPolls = 0;
+bool BreakAfterSomePolls() { return ++gPolls > gBreakAfter; }
+
+TEST_F(LibCopyTest, AnUpdateStoppedByTheUserLeavesWholeFilesAndAnIndexThatAgrees) {
+  UseLibrary();
+  Folder("shared/L/Sub");
+  WriteHost(Host("shared/L/A.mpo"), "a", 1600000000);
+  WriteHost(Host("shared/L/B.mpo"), "b", 1600000000);
+  WriteHost(Host("shared/L/Sub/C.mpo"), "c", 1600000000);
+  WriteHost(Host("shared/L/Sub/D.mpo"), "d", 1600000000);
+  const CoreHooks saved = GetCoreHooks();
+  CoreHooks hooks = saved;
+  hooks.pollUserBreak = BreakAfterSomePolls;
+  gPolls = 0;
+  gBreakAfter = 2;
+  SetCoreHooks(hooks);
+  const bool done = UpdateLibCopy();
+  SetCoreHooks(saved);
+  EXPECT_FALSE(done);
+  EXPECT_FALSE(IsProgressRunning());
+  // The walk lists a folder's files before its subfolders' (names in order).
+  EXPECT_EQ(ReadHost(Host("copy/L/A.mpo")), "a");
+  EXPECT_EQ(ReadHost(Host("copy/L/B.mpo")), "b");
+  EXPECT_FALSE(HostExists(Host("copy/L/Sub/C.mpo")));
+  EXPECT_FALSE(HostExists(Host("copy/L/Sub/D.mpo")));
+  for (const char* name : {"A.mpo", "B.mpo"}) {
+    std::string lib = name, copy;
+    uint32_t date = 0;
+    ASSERT_EQ(LookupCopyIndex(false, &lib, &copy, &date, nullptr), 0) << name;
+    EXPECT_EQ(copy, name);
+    EXPECT_GT(date, 0u);
+  }
+  std::string lib = "C.mpo", copy;
+  EXPECT_EQ(LookupCopyIndex(false, &lib, &copy, nullptr, nullptr), -1);
+  EXPECT_FALSE(HostExists(Host("copy/") + kCopyMarkerName)) << "a stopped copy is not up to date";
+  // Not stopped: the rest is copied and the marker made.
+  EXPECT_TRUE(UpdateLibCopy());
+  EXPECT_EQ(ReadHost(Host("copy/L/Sub/C.mpo")), "c");
+  EXPECT_EQ(ReadHost(Host("copy/L/Sub/D.mpo")), "d");
+  EXPECT_TRUE(HostExists(Host("copy/") + kCopyMarkerName));
+}
+
+// The copy's switch and folder as the preferences keep them: written and read back; damaged records
+// refused with the copy off; a folder that is gone or inside a library folder leaves the copy off.
+TEST_F(LibCopyTest, TheCopysSwitchAndFolderComeBackFromThePreferencesAndDamageIsRefused) {
+  UseLibrary();
+  const std::string path = emu::HostPathToWin(Host("copy"));
+  ASSERT_LT(path.size(), 255u);
+  LibExtraFolder() = LibExtraFolderRec{};
+  LibExtraFolder().use = true;
+  LibExtraFolder().volume = vol_;
+  LibExtraFolder().folderId = copyDir_;
+  std::memcpy(LibExtraFolder().path, path.c_str(), path.size() + 1);
+  uint8_t block[kLibCopyPrefsSize];
+  PackLibCopyPrefs(block);
+  LibExtraFolder() = LibExtraFolderRec{};
+  ASSERT_TRUE(UnpackLibCopyPrefs(block, kLibCopyPrefsSize, LibFolderList()));
+  EXPECT_TRUE(LibCopyInUse());
+  EXPECT_EQ(LibExtraFolder().folderId, copyDir_);
+  EXPECT_EQ(LibExtraFolder().volume, vol_);
+  EXPECT_STREQ(LibExtraFolder().path, path.c_str());
+
+  struct Case {
+    const char* what;
+    int32_t size;
+    int32_t at;   // a byte changed, -1 none
+    uint8_t value;
+    bool sound;   // the record is taken (its path kept)
+  };
+  const Case cases[] = {
+      {"short", kLibCopyPrefsSize - 1, -1, 0, false},
+      {"switch 2", kLibCopyPrefsSize, 0, 2, false},
+      {"filler", kLibCopyPrefsSize, 2, 1, false},
+      {"no zero", kLibCopyPrefsSize, -2, 'x', false},
+  };
+  for (const Case& c : cases) {
+    uint8_t bad[kLibCopyPrefsSize + 1];
+    std::memcpy(bad, block, kLibCopyPrefsSize);
+    if (c.at >= 0) bad[c.at] = c.value;
+    if (c.at == -2) std::memset(bad + 4, c.value, kLibCopyPrefsSize - 4);
+    LibExtraFolder().use = true;
+    EXPECT_EQ(UnpackLibCopyPrefs(bad, c.size, LibFolderList()), c.sound) << c.what;
+    EXPECT_FALSE(LibCopyInUse()) << c.what;
+    EXPECT_EQ(LibExtraFolder().folderId, 0) << c.what;
+    EXPECT_EQ(LibExtraFolder().path[0], '\0') << c.what;
+  }
+  // Sound records whose folder cannot serve: kept as a path, the copy off.
+  for (const std::string& folder : {Host("gone"), Host("shared/L/Inside")}) {
+    if (folder.find("Inside") != std::string::npos) Folder("shared/L/Inside");
+    const std::string winPath = emu::HostPathToWin(folder);
+    uint8_t other[kLibCopyPrefsSize] = {};
+    other[0] = 1;
+    std::memcpy(other + 4, winPath.c_str(), winPath.size() + 1);
+    EXPECT_TRUE(UnpackLibCopyPrefs(other, kLibCopyPrefsSize, LibFolderList())) << folder;
+    EXPECT_FALSE(LibCopyInUse()) << folder;
+    EXPECT_EQ(LibExtraFolder().folderId, 0) << folder;
+    EXPECT_STREQ(LibExtraFolder().path, winPath.c_str()) << folder;
+  }
+  LibExtraFolder() = LibExtraFolderRec{};
 }
 
 }  // namespace

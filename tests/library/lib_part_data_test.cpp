@@ -18,6 +18,7 @@
 #include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
 #include "library/lib_part_names.h"
+#include "library/lib_part_swap.h"
 #include "library/lib_symbols.h"
 #include "library/lib_tool_defaults.h"
 #include "library/library_startup.h"
@@ -33,6 +34,8 @@
 #include "settings/lib_default_recs.h"
 #include "shell/appl_interface.h"
 #include "support/alert_rig.h"
+#include "support/other_order_part.h"
+#include "support/test_old_library.h"
 #include "support/test_library.h"
 
 namespace lib_part_data_test {
@@ -224,24 +227,14 @@ TEST_F(LibPartDataTest, SectionsLeftOutOrBlankGiveTheirDefaults) {
 
 TEST_F(LibPartDataTest, FilesThatCannotBeUsedStandMissingWithTheirKindsDefaults) {
   WritePart("Newer.mpd", "Newer", kLibKindDoor, Sections{});
-  WritePart("Mac.mpw", "Mac", kLibKindWindow, Sections{});
   WritePart("Gone.mpo", "Gone", kLibKindObject, Sections{});
   WritePart("Props.wps", "Props", 8, Sections{});
-  ASSERT_EQ(LoadFolder(), 4);
+  ASSERT_EQ(LoadFolder(), 3);
   // A newer version in the header.
   std::string bytes = ReadHost(HostPath("Newer.mpd"));
   int16_t version = 15;
   std::memcpy(&bytes[2], &version, 2);
   WriteHost(HostPath("Newer.mpd"), bytes);
-  // The Macintosh byte order: the header's numbers swapped (the reader refuses it before the
-  // directory matters).
-  bytes = ReadHost(HostPath("Mac.mpw"));
-  LibPartFileHeader h{};
-  std::memcpy(&h, bytes.data(), sizeof h);
-  SwapLibPartHeader(&h);
-  h.byteOrder = kLibMacOrder;
-  std::memcpy(&bytes[0], &h, sizeof h);
-  WriteHost(HostPath("Mac.mpw"), bytes);
   std::remove(HostPath("Gone.mpo").c_str());
   std::remove(HostPath("Props.wps").c_str());
 
@@ -252,7 +245,6 @@ TEST_F(LibPartDataTest, FilesThatCannotBeUsedStandMissingWithTheirKindsDefaults)
   };
   const Case cases[] = {
       {"Newer", kLibPartMissing, true},
-      {"Mac", kLibPartMissing | kLibPartForeignOrder, true},
       {"Gone", kLibPartMissing, true},
       {"Props", kLibPartMissing, false},
   };
@@ -632,6 +624,160 @@ TEST_F(LibPartDataTest, AFileCopyReplacesItsTargetOnlyWhenComplete) {
   ASSERT_EQ(tb::FSpGetFInfo(&to, &info), tb::noErr);
   EXPECT_EQ(info.fdType, tb::FourCC("GSYM"));
   EXPECT_FALSE(std::ifstream(HostPath("~copy Target.mpo")).good()) << "no temporary file is left";
+}
+
+std::string HandleBytes(tb::Handle h) {
+  return h != nullptr && *h != nullptr ? std::string(*h, static_cast<size_t>(GetHdlSize(h))) : std::string();
+}
+
+// A part written by the program and the same part turned into the other byte order (both byte-order
+// words that mark it) load the same symbol, parameters and script; neither stands missing.
+TEST_F(LibPartDataTest, APartFileOfTheOtherByteOrderLoadsTheSameDataAsItsOwnOrderTwin) {
+  Sections s;
+  s.script2D = "LINE2 0, 0, A, 0\r\nLINE2 0, 0, 0, B\r\n";
+  WritePart("Own.mpo", "Own", kLibKindObject, s);
+  WritePart("Mac.mpo", "Mac", kLibKindObject, s);
+  WritePart("Unix.mpo", "Unix", kLibKindObject, s);
+  const std::string own = ReadHost(HostPath("Mac.mpo"));
+  const std::string mac = PartFileToOtherOrder(own, kLibMacOrder);
+  const std::string unix = PartFileToOtherOrder(own, kLibMacOrder2);
+  ASSERT_FALSE(mac.empty());
+  ASSERT_FALSE(unix.empty());
+  ASSERT_NE(mac, own);
+  WriteHost(HostPath("Mac.mpo"), mac);
+  WriteHost(HostPath("Unix.mpo"), unix);
+  ASSERT_EQ(LoadFolder(), 3);
+  const int32_t o = IndexOf("Own");
+  ASSERT_EQ(LoadLibPartData(o), 0);
+  for (const char* title : {"Mac", "Unix"}) {
+    const int32_t i = IndexOf(title);
+    ASSERT_GT(i, 0) << title << ": the title comes from the swapped header";
+    ASSERT_EQ(LoadLibPartData(i), 0) << title;
+    EXPECT_EQ(GetLibPartFlags(i) & (kLibPartMissing | kLibPartForeignOrder | kLibPartHasScript2D), kLibPartHasScript2D)
+        << title;
+    EXPECT_EQ(HandleBytes(LibPartSymbolData(i)), HandleBytes(LibPartSymbolData(o))) << title;
+    EXPECT_EQ(HandleBytes(LibPartParameters(i)), HandleBytes(LibPartParameters(o))) << title;
+    EXPECT_EQ(HandleBytes(LibPartScript2D(i)), HandleBytes(LibPartScript2D(o))) << title;
+    // The single-section readers convert as well.
+    tb::Handle pard = nullptr;
+    ASSERT_EQ(ReadLibPartSect(i, kSectPARD, &pard), 0) << title;
+    EXPECT_EQ(HandleBytes(pard), HandleBytes(LibPartParameters(o))) << title;
+    if (pard != nullptr) DisposeHdl(pard);
+  }
+  tb::FSSpec spec{};
+  const std::string pn = PName("Mac.mpo");
+  ASSERT_EQ(tb::FSMakeFSSpec(vol_, dir_, P(pn), &spec), tb::noErr);
+  tb::Handle sym = ReadLibPart2DData(&spec, 0);
+  EXPECT_EQ(HandleBytes(sym), HandleBytes(LibPartSymbolData(o)));
+  if (sym != nullptr) DisposeHdl(sym);
+  EXPECT_TRUE(ShownAlerts().empty());
+}
+
+// Sections of the other order that do not convert leave the part missing for its byte order (the
+// settings check names it), with its kind's defaults and without an alert; the file stays as it is.
+TEST_F(LibPartDataTest, OtherOrderSectionsThatDoNotConvertLeaveThePartMissingForItsByteOrder) {
+  struct Case {
+    const char* title;
+    // The damage, made on the file in the other order: the section's data offset and the bytes.
+    uint32_t tag;
+    int32_t at;
+    std::string bytes;
+  };
+  // The symbol's first record (a hotspot) claims to pass the end; the parameter list claims more
+  // records than it holds; the parameter list is of no version this program knows.
+  const Case cases[] = {
+      {"Symbol", kSect2DDR, 88, std::string("\x7f\xff\xff\xff", 4)},
+      {"Count", kSectPARD, 34, std::string("\x7f\xff", 2)},
+      {"Version", kSectPARD, 2, std::string("\x09", 1)},
+  };
+  for (const Case& c : cases) {
+    const std::string file = std::string(c.title) + ".mpd";
+    WritePart(file, c.title, kLibKindDoor, Sections{});
+    std::string bytes = PartFileToOtherOrder(ReadHost(HostPath(file)), kLibMacOrder);
+    ASSERT_FALSE(bytes.empty()) << c.title;
+    // The section's data in the file: its directory entry read in the other order.
+    bool found = false;
+    for (int32_t k = 0; k < 20 && !found; ++k) {
+      LibSectDirEntry e{};
+      std::memcpy(&e, bytes.data() + 64 + 16 * k, sizeof e);
+      SwapLibSectDirEntry(&e);
+      if (e.tag != c.tag) continue;
+      bytes.replace(static_cast<size_t>(e.offset + 16 + c.at), c.bytes.size(), c.bytes);
+      found = true;
+    }
+    ASSERT_TRUE(found) << c.title;
+    WriteHost(HostPath(file), bytes);
+  }
+  ASSERT_EQ(LoadFolder(), 3);
+  for (const Case& c : cases) {
+    const int32_t i = IndexOf(c.title);
+    ASSERT_EQ(LoadLibPartData(i), 0) << c.title;
+    EXPECT_EQ(GetLibPartFlags(i) & (kLibPartMissing | kLibPartForeignOrder), kLibPartMissing | kLibPartForeignOrder)
+        << c.title;
+    EXPECT_TRUE(IsLibPartDefault(GetLibPartDataSlot(i)->symbol)) << c.title;
+    tb::Handle pard = nullptr;
+    EXPECT_NE(ReadLibPartSect(i, kSectPARD, &pard), 0) << c.title;
+    EXPECT_EQ(pard, nullptr) << c.title;
+  }
+  EXPECT_TRUE(ShownAlerts().empty()) << "a part refused for its byte order shows no alert";
+}
+
+// A first-format part of version 12 written on the Macintosh (version word below 100, its parameter
+// list and 2D script in that platform's form) loads the parameters its Windows twin loads and draws
+// from its script.
+TEST_F(LibPartDataTest, AFirstFormatPartOfTheMacintoshOrderLoadsLikeItsWindowsTwin) {
+  const std::vector<OldPar> pars = {{'A', 2, 2.0, ""}, {'B', 2, 1.0, ""}, {'C', 2, 0.75, "Height"}};
+  OldPartSections win;
+  win.params = OldParList12(1, 0, 1, 0, pars);
+  win.script2D = "LINE2 0, 0, A, B\r\nLINE2 0, B, A, 0\r\n";
+  ASSERT_EQ(WriteOldPartFile(vol_, dir_, "Win Table.mpo", 22, FirstFormatFileBytes(12, true, "Win Table", win)), 0);
+  OldPartSections mac = win;
+  ASSERT_EQ(SwapPARDv12(mac.params.data(), static_cast<int32_t>(mac.params.size()), kLibMacOrder), 0);
+  mac.script2D = "LINE2 0, 0, A, B\rLINE2 0, B, A, 0\r";
+  ASSERT_EQ(WriteOldPartFile(vol_, dir_, "Mac Table.mpo", 22, FirstFormatFileBytes(12, false, "Mac Table", mac)), 0);
+  ASSERT_EQ(LoadFolder(), 2);
+  const int32_t w = IndexOf("Win Table");
+  const int32_t m = IndexOf("Mac Table");
+  ASSERT_EQ(LoadLibPartData(w), 0);
+  ASSERT_EQ(LoadLibPartData(m), 0);
+  EXPECT_EQ(GetLibPartFlags(m) & (kLibPartMissing | kLibPartForeignOrder | kLibPartHasScript2D), kLibPartHasScript2D);
+  EXPECT_EQ(HandleBytes(LibPartParameters(m)), HandleBytes(LibPartParameters(w)));
+  EXPECT_EQ(HandleBytes(LibPartScript2D(m)), HandleBytes(LibPartScript2D(w)));
+  EXPECT_TRUE(ShownAlerts().empty());
+}
+
+// The door tool's default part is found again by its title when a new scan renumbers the parts;
+// when the library no longer has it, the tool takes the first usable door with its A and B.
+TEST_F(LibPartDataTest, AToolsDefaultPartIsFoundAgainByTitleAfterTheListIsRenumbered) {
+  WritePart("Door One.mpd", "Door One", kLibKindDoor, Sections{});
+  WritePart("Door Two.mpd", "Door Two", kLibKindDoor, Sections{});
+  ASSERT_EQ(LoadFolder(), 2);
+  FixLibDefaultsAfterLoad();
+  auto defaultTitle = [] {
+    int32_t part = 0;
+    LoadedLibPartInfo info{};
+    return GetLibDefault(kLibDefaultDoor, nullptr, &part, nullptr) && GetLoadedLibPart(part, &info)
+               ? std::string(info.title)
+               : std::string();
+  };
+  EXPECT_EQ(defaultTitle(), "Door One");
+  const int32_t two = IndexOf("Door Two");
+  ASSERT_TRUE(SetLibDefault(kLibDefaultDoor, nullptr, &two, nullptr));
+  // A door that sorts first: "Door One" now has the index "Door Two" had.
+  WritePart("Another Door.mpd", "Another Door", kLibKindDoor, Sections{});
+  ASSERT_EQ(LoadFolder(), 3);
+  EXPECT_EQ(IndexOf("Door One"), two) << "the list was renumbered";
+  EXPECT_EQ(defaultTitle(), "Door Two");
+  // The default's file gone: the first usable door, its A and B as the opening's width and height.
+  std::remove(HostPath("Door Two.mpd").c_str());
+  ASSERT_EQ(LoadFolder(), 2);
+  EXPECT_EQ(defaultTitle(), "Another Door");
+  uint8_t settings[kLibDefaultSettingsSize];
+  ASSERT_TRUE(GetLibDefault(kLibDefaultDoor, nullptr, nullptr, settings));
+  OpeningSettings opening;
+  std::memcpy(&opening, settings, sizeof opening);
+  EXPECT_DOUBLE_EQ(opening.width, 1.0);
+  EXPECT_DOUBLE_EQ(opening.height, 0.5);
 }
 
 }  // namespace

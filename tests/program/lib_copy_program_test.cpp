@@ -140,6 +140,64 @@ TEST_F(LibCopyProgram, TheLibraryIsLoadedFromACopyInTheChosenFolderUntilTheCopyI
   EXPECT_EQ(r.Int("off report"), 0) << r.Describe();
 }
 
+// The copy's switch and folder outlive the run: switched on in the library folders dialog, the
+// program quits (writing its preferences) and starts again in the same home: the copy is still on,
+// at the same folder, and the library is loaded from it.
+void NoteCopySwitch(const std::string& key) {
+  Finding(key + " copy in use", LibCopyInUse() ? 1 : 0);
+  std::string host;
+  if (LibExtraFolder().path[0] != '\0') emu::WinPathToHost(LibExtraFolder().path, &host);
+  Finding(key + " copy path", host);
+  const int32_t door = FindLibPartByName("Test Door", kLibKindDoor, false);
+  LoadedLibPartInfo info{};
+  char path[emu::kMaxPathText] = "";
+  if (door > 0 && GetLoadedLibPart(door, &info) && emu::GetDirectory(info.vRefNum, info.dirID, path)) {
+    std::string folder;
+    emu::WinPathToHost(path, &folder);
+    Finding(key + " door folder", folder);
+  }
+}
+
+void SwitchCopyOnAndQuit() {
+  mkdir(HostFolder("Local").c_str(), 0700);
+  const std::string local = emu::HostPathToWin(HostFolder("Local"));
+  tb::AnswerModal(kLibListPanel, {tb::TypeIntoItem(w32::kBrowseAddress, local), tb::ClickItem(kLibCopyFolderButton),
+                                  tb::ClickItem(1)});
+  tb::AnswerModal(kMissingAlert, {tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kReloadItem)) Finding("no reload item", "");
+  e2e::AfterModal(kLibListPanel, 0, [] {
+    Then([] {
+      NoteCopySwitch("first");
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+void NoteAgainAndQuit() {
+  NoteCopySwitch("again");
+  e2e::NoteModals();
+  e2e::QuitByMenu();
+}
+
+TEST_F(LibCopyProgram, TheCopySwitchedOnStaysOnInTheNextRun) {
+  e2e::RunOptions options;
+  options.libraryFolders = {gLibrary};
+  const e2e::RunResult first = Run(SwitchCopyOnAndQuit, options);
+  ASSERT_TRUE(first.exited) << first.Describe();
+  const std::string copy = first.home + "/Local/" + kLibCopyFolderName;
+  const std::string leaf = std::filesystem::path(gLibrary).filename().string();
+  ASSERT_EQ(first.Int("first copy in use"), 1) << first.Describe();
+  ASSERT_EQ(first.Get("first copy path"), copy) << first.Describe();
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult second = Run(NoteAgainAndQuit, again);
+  ASSERT_TRUE(second.exited) << second.Describe();
+  EXPECT_EQ(second.Int("again copy in use"), 1) << second.Describe();
+  EXPECT_EQ(second.Get("again copy path"), copy) << second.Describe();
+  EXPECT_EQ(second.Get("again door folder"), copy + "/" + leaf) << second.Describe();
+}
+
 }  // namespace
 
 }  // namespace lib_copy_program_test

@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "library/lib_symbols.h"
+#include "library/lib_part_data.h"
+#include "library/lib_part_file.h"
 #include "library/loaded_lib.h"
 #include "program/program_rig.h"
+#include "support/other_order_part.h"
 #include "support/test_old_library.h"
 
 namespace lib_old_part_program_test {
@@ -122,6 +128,67 @@ TEST_F(LibOldPartProgramTest, AnOldPartIsDrawnByItsConvertedSymbol) {
   EXPECT_GT(r.Int("after line"), r.Int("before line")) << r.Describe();
   EXPECT_GT(r.Int("after circle"), r.Int("before circle")) << r.Describe();
   EXPECT_GT(r.Int("after arc"), r.Int("before arc")) << r.Describe();
+}
+
+// "Test Table" of the test library written on the Macintosh (the whole file in the big-endian order):
+// the object tool places it, it is not missing, and its 2D script draws its 1 by 0.6 rectangle.
+void NoteRectInk(const std::string& key, Coord p) {
+  Finding(key + " bottom", e2e::InkIn(Coord{p.x + 0.46, p.y - 0.04}, Coord{p.x + 0.54, p.y + 0.04}));
+  Finding(key + " right", e2e::InkIn(Coord{p.x + 0.96, p.y + 0.26}, Coord{p.x + 1.04, p.y + 0.34}));
+}
+
+void PlaceTheMacTable() {
+  const Coord at{3.0, 2.0};
+  NoteRectInk("before", at);
+  if (!ClickTool(kObjectTool)) return e2e::QuitByMenu();
+  Then([at] {
+    tb::Point pt{};
+    if (!e2e::PlanPoint(at, &pt)) return e2e::QuitByMenu();
+    e2e::MoveTo(pt);
+    e2e::Pause(2);
+    if (!ClickPlan(at)) return e2e::QuitByMenu();
+    Then([] {
+      Finding("objects", e2e::CountLiveElems(kSymbType));
+      const int32_t ind = e2e::FirstLiveElem(kSymbType);
+      if (ind > 0) {
+        Symb s;
+        std::memcpy(&s, GetElemRec(kSymbType, ind), sizeof s);
+        LoadedLibPartInfo info{};
+        Finding("object part", GetLoadedLibPart(s.libInd, &info) ? info.title : "");
+        Finding("flags", GetLibPartFlags(s.libInd) & (kLibPartMissing | kLibPartForeignOrder));
+        NoteRectInk("after", s.pos);
+      }
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+TEST_F(LibOldPartProgramTest, APartFileOfTheMacintoshByteOrderIsPlacedAndDrawnByItsScript) {
+  const std::string library = e2e::CopyTestLibrary("mxmacorder");
+  ASSERT_FALSE(library.empty());
+  const std::string table = library + "/Test Table.mpo";
+  std::string bytes;
+  {
+    std::ifstream in(table, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string mac = PartFileToOtherOrder(bytes, kLibMacOrder);
+  ASSERT_FALSE(mac.empty());
+  {
+    std::ofstream out(table, std::ios::binary | std::ios::trunc);
+    out.write(mac.data(), static_cast<std::streamsize>(mac.size()));
+  }
+  e2e::RunOptions options;
+  options.libraryFolders = {library};
+  const e2e::RunResult r = Run(PlaceTheMacTable, options);
+  std::filesystem::remove_all(library);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("object part"), "Test Table");
+  EXPECT_EQ(r.Int("flags"), 0) << "neither missing nor refused for its byte order; " << r.Describe();
+  EXPECT_GT(r.Int("after bottom"), r.Int("before bottom")) << r.Describe();
+  EXPECT_GT(r.Int("after right"), r.Int("before right")) << r.Describe();
 }
 
 }  // namespace
