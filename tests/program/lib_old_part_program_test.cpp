@@ -37,9 +37,14 @@ void NoteInk(const std::string& key, Coord p) {
   Finding(key + " quarter", e2e::InkIn(Coord{p.x + 0.46, p.y + 0.21}, Coord{p.x + 0.54, p.y + 0.29}));
 }
 
-void PlaceATable() {
+// The object tool places the library's object at (3, 2); noteInk notes the ink that tells the part's
+// drawing before the click and after it, at the placed object's origin. Then the object's part, its
+// missing and byte-order flags and its place are noted.
+void PlaceObject(void (*noteInk)(const std::string& key, Coord p)) {
+  static void (*gNoteInk)(const std::string&, Coord) = nullptr;
+  gNoteInk = noteInk;
   const Coord at{3.0, 2.0};
-  NoteInk("before", at);
+  gNoteInk("before", at);
   if (!ClickTool(kObjectTool)) return e2e::QuitByMenu();
   Then([at] {
     tb::Point pt{};
@@ -56,7 +61,10 @@ void PlaceATable() {
         LoadedLibPartInfo info{};
         Finding("object part", GetLoadedLibPart(s.libInd, &info) ? info.title : "");
         Finding("missing", (GetLibPartFlags(s.libInd) & kLibPartMissing) != 0 ? 1 : 0);
-        NoteInk("after", s.pos);
+        Finding("flags", GetLibPartFlags(s.libInd) & (kLibPartMissing | kLibPartForeignOrder));
+        e2e::FindingReal("at x", s.pos.x);
+        e2e::FindingReal("at y", s.pos.y);
+        gNoteInk("after", s.pos);
       }
       e2e::NoteModals();
       e2e::QuitByMenu();
@@ -69,7 +77,7 @@ class LibOldPartProgramTest : public e2e::ProgramTest {};
 TEST_F(LibOldPartProgramTest, AFirstFormatPartIsPlacedAndDrawnByItsScript) {
   e2e::RunOptions options;
   options.libraryFolders = {TestOldLibraryPath()};
-  const e2e::RunResult r = Run(PlaceATable, options);
+  const e2e::RunResult r = Run([] { PlaceObject(NoteInk); }, options);
   ASSERT_TRUE(r.exited) << r.Describe();
   ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
   EXPECT_EQ(r.Get("object part"), "Old Table");
@@ -88,39 +96,10 @@ void NoteSymbolInk(const std::string& key, Coord p) {
   Finding(key + " arc", e2e::InkIn(Coord{p.x + 1.37, p.y + 1.37}, Coord{p.x + 1.45, p.y + 1.45}));
 }
 
-void PlaceAnOldSymbol() {
-  const Coord at{3.0, 2.0};
-  NoteSymbolInk("before", at);
-  if (!ClickTool(kObjectTool)) return e2e::QuitByMenu();
-  Then([at] {
-    tb::Point pt{};
-    if (!e2e::PlanPoint(at, &pt)) return e2e::QuitByMenu();
-    e2e::MoveTo(pt);
-    e2e::Pause(2);
-    if (!ClickPlan(at)) return e2e::QuitByMenu();
-    Then([] {
-      Finding("objects", e2e::CountLiveElems(kSymbType));
-      const int32_t ind = e2e::FirstLiveElem(kSymbType);
-      if (ind > 0) {
-        Symb s;
-        std::memcpy(&s, GetElemRec(kSymbType, ind), sizeof s);
-        LoadedLibPartInfo info{};
-        Finding("object part", GetLoadedLibPart(s.libInd, &info) ? info.title : "");
-        Finding("missing", (GetLibPartFlags(s.libInd) & kLibPartMissing) != 0 ? 1 : 0);
-        e2e::FindingReal("at x", s.pos.x);
-        e2e::FindingReal("at y", s.pos.y);
-        NoteSymbolInk("after", s.pos);
-      }
-      e2e::NoteModals();
-      e2e::QuitByMenu();
-    });
-  });
-}
-
 TEST_F(LibOldPartProgramTest, AnOldPartIsDrawnByItsConvertedSymbol) {
   e2e::RunOptions options;
   options.libraryFolders = {TestOld2DLibraryPath()};
-  const e2e::RunResult r = Run(PlaceAnOldSymbol, options);
+  const e2e::RunResult r = Run([] { PlaceObject(NoteSymbolInk); }, options);
   ASSERT_TRUE(r.exited) << r.Describe();
   ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
   EXPECT_EQ(r.Get("object part"), "Old Symbol");
@@ -135,33 +114,6 @@ TEST_F(LibOldPartProgramTest, AnOldPartIsDrawnByItsConvertedSymbol) {
 void NoteRectInk(const std::string& key, Coord p) {
   Finding(key + " bottom", e2e::InkIn(Coord{p.x + 0.46, p.y - 0.04}, Coord{p.x + 0.54, p.y + 0.04}));
   Finding(key + " right", e2e::InkIn(Coord{p.x + 0.96, p.y + 0.26}, Coord{p.x + 1.04, p.y + 0.34}));
-}
-
-void PlaceTheMacTable() {
-  const Coord at{3.0, 2.0};
-  NoteRectInk("before", at);
-  if (!ClickTool(kObjectTool)) return e2e::QuitByMenu();
-  Then([at] {
-    tb::Point pt{};
-    if (!e2e::PlanPoint(at, &pt)) return e2e::QuitByMenu();
-    e2e::MoveTo(pt);
-    e2e::Pause(2);
-    if (!ClickPlan(at)) return e2e::QuitByMenu();
-    Then([] {
-      Finding("objects", e2e::CountLiveElems(kSymbType));
-      const int32_t ind = e2e::FirstLiveElem(kSymbType);
-      if (ind > 0) {
-        Symb s;
-        std::memcpy(&s, GetElemRec(kSymbType, ind), sizeof s);
-        LoadedLibPartInfo info{};
-        Finding("object part", GetLoadedLibPart(s.libInd, &info) ? info.title : "");
-        Finding("flags", GetLibPartFlags(s.libInd) & (kLibPartMissing | kLibPartForeignOrder));
-        NoteRectInk("after", s.pos);
-      }
-      e2e::NoteModals();
-      e2e::QuitByMenu();
-    });
-  });
 }
 
 TEST_F(LibOldPartProgramTest, APartFileOfTheMacintoshByteOrderIsPlacedAndDrawnByItsScript) {
@@ -181,7 +133,7 @@ TEST_F(LibOldPartProgramTest, APartFileOfTheMacintoshByteOrderIsPlacedAndDrawnBy
   }
   e2e::RunOptions options;
   options.libraryFolders = {library};
-  const e2e::RunResult r = Run(PlaceTheMacTable, options);
+  const e2e::RunResult r = Run([] { PlaceObject(NoteRectInk); }, options);
   std::filesystem::remove_all(library);
   ASSERT_TRUE(r.exited) << r.Describe();
   ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
