@@ -640,7 +640,7 @@ TEST_F(LibPartDataTest, APartFileOfTheOtherByteOrderLoadsTheSameDataAsItsOwnOrde
   WritePart("Unix.mpo", "Unix", kLibKindObject, s);
   const std::string own = ReadHost(HostPath("Mac.mpo"));
   const std::string mac = PartFileToOtherOrder(own, kLibMacOrder);
-  const std::string unix = PartFileToOtherOrder(own, kLibMacOrder2);
+  const std::string unix = PartFileToOtherOrder(ReadHost(HostPath("Unix.mpo")), kLibMacOrder2);
   ASSERT_FALSE(mac.empty());
   ASSERT_FALSE(unix.empty());
   ASSERT_NE(mac, own);
