@@ -191,7 +191,10 @@ void ChooseSecondDoorAndReload() {
     e2e::AfterModal(kDoorDlg, 0, [] {
       NoteDoorDefault("chosen");
       Finding("new door written", CopyDoorAs("Also Door.mpd", "Also Door") ? 1 : 0);
-      Reload(DefaultAfterReload, -1);
+      // File > Reload Libraries, the folder list confirmed as it is (its first showing in this run).
+      tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
+      if (!e2e::ScriptMenuChoice(kFileMenu, kReloadItem)) return e2e::QuitByMenu();
+      e2e::AfterModal(kLibListPanel, 0, [] { Then(DefaultAfterReload); });
     });
   });
 }
