@@ -56,11 +56,9 @@ bool ConvertedOldVersion(int16_t version) {
   return version == 5 || version == 7 || version == 9 || version == 11 || version == 12;
 }
 
-}  // namespace
-
-int16_t ConvertLibSectData(uint32_t tag, tb::Handle data, int16_t version, uint16_t target) {
-  if (data == nullptr) return -1;
-  if (*data == nullptr || GetHdlSize(data) == 0) return 0;
+// One section's data (head removed) converted by its tag; 0 or -1.
+int16_t ConvertSectionData(uint32_t tag, tb::Handle data, int16_t version, uint16_t target) {
+  if (GetHdlSize(data) == 0) return 0;
   const tb::SignedByte state = LockHdlState(data);
   int16_t result = 0;
   const int32_t size = GetHdlSize(data);
@@ -86,8 +84,6 @@ int16_t ConvertLibSectData(uint32_t tag, tb::Handle data, int16_t version, uint1
   RestoreHdlState(data, state);
   return result == 0 ? 0 : -1;
 }
-
-namespace {
 
 void Append(std::vector<char>* out, const void* data, size_t n) {
   const auto* p = static_cast<const char*>(data);
@@ -122,7 +118,7 @@ int16_t BuildConverted(const std::vector<char>& file, LibPartFileHeader header, 
     data.h = NewHdl(e.length - kLibSectHeadSize);
     if (data.h == nullptr) return kLibPartNoMemory;
     std::memcpy(*data.h, file.data() + e.offset + kLibSectHeadSize, static_cast<size_t>(e.length - kLibSectHeadSize));
-    if (ConvertLibSectData(e.tag, data.h, header.version, target) != 0) return -1;
+    if (ConvertSectionData(e.tag, data.h, header.version, target) != 0) return -1;
     const int32_t size = GetHdlSize(data.h);
     out->resize((out->size() + 7) / 8 * 8, 0);
     if (out->size() + kLibSectHeadSize + static_cast<size_t>(size) > static_cast<size_t>(kMaxConvertedPartFile)) {

@@ -12,14 +12,6 @@
 
 #include "platform/toolbox/types.h"
 
-// One section's data (head removed) of a part file of the header version, converted in place towards
-// the target byte-order word by its tag: 2D symbol data (the current records towards the own order
-// only; the older forms by their version), parameters, 3D binary data, and the script and text
-// sections (line ends and characters). Sections of other tags are bytes that stay. 0 (also for
-// empty data), or -1 when the data cannot be converted; every count, length and offset is checked
-// by the converter of its form, in the order it is read.
-int16_t ConvertLibSectData(uint32_t tag, tb::Handle data, int16_t headerVersion, uint16_t target);
-
 // The largest part file converted (the file is held in memory twice).
 constexpr int32_t kMaxConvertedPartFile = 64 * 1024 * 1024;
 

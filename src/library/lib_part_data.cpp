@@ -10,7 +10,6 @@
 #include "base/temp_names.h"
 #include "dialogs/alerts.h"
 #include "library/eval_cache.h"
-#include "library/lib_part_convert.h"
 #include "library/lib_part_file.h"
 #include "library/old_par_lists.h"
 #include "library/old_sym2d.h"
@@ -137,11 +136,13 @@ int16_t ReadLibPartSections(int16_t kind, tb::Handle symbolData, tb::Handle para
   req[1].tag = kSectPARD;
   req[2].tag = kSect2DSC;
   req[3].tag = kSect3DSC;
-  // The header alone first: a file of a newer version is refused before its directory is read.
+  // The header alone first: a file of a newer version or of the other byte order is refused before
+  // its directory is read.
   LibPartFileHeader header{};
   err = ReadLibPartHeader(refNum, &header, 0, nullptr, false);
-  if (err == 0 && header.version > kLibFileVersion) {
-    if (tooNewOut != nullptr) *tooNewOut = true;
+  if (err == 0 && (header.version > kLibFileVersion || header.byteOrder != kLibOwnOrder)) {
+    if (tooNewOut != nullptr && header.version > kLibFileVersion) *tooNewOut = true;
+    if (foreignOut != nullptr && header.byteOrder != kLibOwnOrder) *foreignOut = true;
     err = kMissing;
   } else if (err == 0 && header.version < 1) {
     err = kMissing;
@@ -149,21 +150,9 @@ int16_t ReadLibPartSections(int16_t kind, tb::Handle symbolData, tb::Handle para
     err = ReadLibPartHeader(refNum, &header, 4, req, true);
   }
   if (err != 0 && err != kMissing) item = kLibAlertHeader;
-  // A file of the other byte order (its header and directory already read in the own order) has each
-  // section converted as soon as it is read, before anything looks at its counts; a section that
-  // cannot be converted leaves the part missing for its byte order, without an alert.
-  const bool swapped = err == 0 && LibOrderSwaps(header.byteOrder);
-  auto toOwnOrder = [&](uint32_t tag, tb::Handle h, int32_t length) {
-    if (err != 0 || !swapped || length <= 0) return;
-    if (ConvertLibSectData(tag, h, header.version, static_cast<uint16_t>(kLibOwnOrder)) != 0) {
-      if (foreignOut != nullptr) *foreignOut = true;
-      err = kMissing;
-    }
-  };
 
   // 2D symbol data.
   if (err == 0) err = ReadSection(refNum, req[0], symbolData, &item);
-  toOwnOrder(kSect2DDR, symbolData, req[0].length);
   // Files below version 5 size their parameters by the box of their old symbol header, which the
   // conversion may recompute.
   Box oldBox{0, 0, 0, 0};
@@ -205,7 +194,6 @@ int16_t ReadLibPartSections(int16_t kind, tb::Handle symbolData, tb::Handle para
     }
   } else if (err == 0) {
     err = ReadSection(refNum, req[1], parameters, &item);
-    toOwnOrder(kSectPARD, parameters, req[1].length);
   }
   if (err == 0 && req[1].length > 0) {
     const int32_t size = GetHdlSize(parameters);
@@ -247,9 +235,9 @@ int16_t ReadLibPartSections(int16_t kind, tb::Handle symbolData, tb::Handle para
       item = kLibAlertMemory;
     } else {
       err = ReadBytes(refNum, req[2].offset, req[2].length, *script);
-      if (err != 0) item = kLibAlertRead;
-      toOwnOrder(kSect2DSC, script, req[2].length);
-      if (err == 0) {
+      if (err != 0) {
+        item = kLibAlertRead;
+      } else {
         emu::MakeTEWHandle(script);
         if (IsScriptTextBlank(script, 0)) KillHdl(&script);
       }
@@ -340,14 +328,10 @@ tb::Handle ReadLibPart2DData(const tb::FSSpec* location, int16_t openRef) {
   LibPartFileHeader header{};
   tb::Handle data = nullptr;
   if (ReadLibPartHeader(refNum, &header, 1, &req, true) == 0 && header.version >= 1 &&
-      header.version <= kLibFileVersion && req.length > 5) {
+      header.version <= kLibFileVersion && header.byteOrder == kLibOwnOrder && req.length > 5) {
     data = NewHdl(req.length);
-    // Data of the other byte order are brought to the own one first, data of an older form are
-    // converted; data that cannot be are refused like a failure.
-    const bool swapped = LibOrderSwaps(header.byteOrder);
+    // Data of an older form are converted; data that cannot be are refused like a failure.
     if (data != nullptr && (ReadBytes(refNum, req.offset, req.length, *data) != 0 ||
-                            (swapped && ConvertLibSectData(kSect2DDR, data, header.version,
-                                                           static_cast<uint16_t>(kLibOwnOrder)) != 0) ||
                             Convert2DData(data, header.version) != 0 || GetHdlSize(data) < kSym2DHeaderSize ||
                             static_cast<uint8_t>((*data)[5]) != kDataVersion)) {
       KillHdl(&data);

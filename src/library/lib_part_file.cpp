@@ -13,7 +13,6 @@
 #include "dialogs/error_alerts.h"
 #include "library/lib_bin_sections.h"
 #include "library/lib_first_format.h"
-#include "library/lib_part_convert.h"
 #include "library/loaded_lib.h"
 #include "library/script_sources.h"
 #include "planfile/doc_file_titles.h"
@@ -569,16 +568,13 @@ int16_t ReadLibPartSect(int32_t partIndex, uint32_t tag, tb::Handle* handleOut) 
   int16_t refNum = 0;
   int16_t err = OpenAt(part.vRefNum, part.dirID, pname, tb::fsRdPerm, &refNum);
   if (err != 0) return err;
+  // A file of the other byte order is refused like a missing one: its sections cannot be read as the
+  // own order's.
   LibPartFileHeader header{};
   err = ReadLibPartHeader(refNum, &header, 0, nullptr, false);
+  if (err == 0 && header.byteOrder != kLibOwnOrder) err = -43;
   if (err == 0) err = ReadLibSectData(refNum, tag, handleOut, 0);
   tb::FSClose(refNum);
-  // A file of the other byte order gives its section in the own order, or nothing.
-  if (err == 0 && *handleOut != nullptr && LibOrderSwaps(header.byteOrder) &&
-      ConvertLibSectData(tag, *handleOut, header.version, static_cast<uint16_t>(kLibOwnOrder)) != 0) {
-    KillHdl(handleOut);
-    err = -1;
-  }
   return err;
 }
 

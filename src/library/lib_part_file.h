@@ -147,7 +147,7 @@ int16_t GetLibPart3DBinIds(int16_t refNum, int16_t* countOut, int16_t* idsOut);
 // The data of a section (sub-index 0) of an open file, head skipped, in a new handle; nil when the
 // section is absent or empty. sizeCap > 0 refuses a larger section with -1111 before allocating.
 int16_t ReadLibSectData(int16_t refNum, uint32_t tag, tb::Handle* handleOut, int32_t sizeCap);
-// The section of a loaded part (1 .. count, not missing).
+// The section of a loaded part (1 .. count, not missing); -43 for a file of the other byte order.
 int16_t ReadLibPartSect(int32_t partIndex, uint32_t tag, tb::Handle* handleOut);
 
 // Writes a complete part file (2DDR, 2DSC, PARD, each when not empty) through the safe save of the
