@@ -227,14 +227,24 @@ TEST_F(LibPartDataTest, SectionsLeftOutOrBlankGiveTheirDefaults) {
 
 TEST_F(LibPartDataTest, FilesThatCannotBeUsedStandMissingWithTheirKindsDefaults) {
   WritePart("Newer.mpd", "Newer", kLibKindDoor, Sections{});
+  WritePart("Mac.mpw", "Mac", kLibKindWindow, Sections{});
   WritePart("Gone.mpo", "Gone", kLibKindObject, Sections{});
   WritePart("Props.wps", "Props", 8, Sections{});
-  ASSERT_EQ(LoadFolder(), 3);
+  ASSERT_EQ(LoadFolder(), 4);
   // A newer version in the header.
   std::string bytes = ReadHost(HostPath("Newer.mpd"));
   int16_t version = 15;
   std::memcpy(&bytes[2], &version, 2);
   WriteHost(HostPath("Newer.mpd"), bytes);
+  // The Macintosh byte order: the header's numbers swapped (the reader refuses it before the
+  // directory matters).
+  bytes = ReadHost(HostPath("Mac.mpw"));
+  LibPartFileHeader h{};
+  std::memcpy(&h, bytes.data(), sizeof h);
+  SwapLibPartHeader(&h);
+  h.byteOrder = kLibMacOrder;
+  std::memcpy(&bytes[0], &h, sizeof h);
+  WriteHost(HostPath("Mac.mpw"), bytes);
   std::remove(HostPath("Gone.mpo").c_str());
   std::remove(HostPath("Props.wps").c_str());
 
@@ -245,6 +255,7 @@ TEST_F(LibPartDataTest, FilesThatCannotBeUsedStandMissingWithTheirKindsDefaults)
   };
   const Case cases[] = {
       {"Newer", kLibPartMissing, true},
+      {"Mac", kLibPartMissing | kLibPartForeignOrder, true},
       {"Gone", kLibPartMissing, true},
       {"Props", kLibPartMissing, false},
   };
@@ -626,13 +637,11 @@ TEST_F(LibPartDataTest, AFileCopyReplacesItsTargetOnlyWhenComplete) {
   EXPECT_FALSE(std::ifstream(HostPath("~copy Target.mpo")).good()) << "no temporary file is left";
 }
 
-std::string HandleBytes(tb::Handle h) {
-  return h != nullptr && *h != nullptr ? std::string(*h, static_cast<size_t>(GetHdlSize(h))) : std::string();
-}
-
-// A part written by the program and the same part turned into the other byte order (both byte-order
-// words that mark it) load the same symbol, parameters and script; neither stands missing.
-TEST_F(LibPartDataTest, APartFileOfTheOtherByteOrderLoadsTheSameDataAsItsOwnOrderTwin) {
+// A part written by the program and the same part turned wholly into the other byte order (under
+// both byte-order words that mark it) is refused: it stands missing for its byte order with its
+// kind's default data, no alert is shown, the single-section readers give nothing, and the file
+// stays as it is. Its own-order twin loads.
+TEST_F(LibPartDataTest, APartFileOfTheOtherByteOrderIsRefusedAndItsKindsDefaultsStandIn) {
   Sections s;
   s.script2D = "LINE2 0, 0, A, 0\r\nLINE2 0, 0, 0, B\r\n";
   WritePart("Own.mpo", "Own", kLibKindObject, s);
@@ -649,83 +658,54 @@ TEST_F(LibPartDataTest, APartFileOfTheOtherByteOrderLoadsTheSameDataAsItsOwnOrde
   ASSERT_EQ(LoadFolder(), 3);
   const int32_t o = IndexOf("Own");
   ASSERT_EQ(LoadLibPartData(o), 0);
-  for (const char* title : {"Mac", "Unix"}) {
-    const int32_t i = IndexOf(title);
-    ASSERT_GT(i, 0) << title << ": the title comes from the swapped header";
-    ASSERT_EQ(LoadLibPartData(i), 0) << title;
-    EXPECT_EQ(GetLibPartFlags(i) & (kLibPartMissing | kLibPartForeignOrder | kLibPartHasScript2D), kLibPartHasScript2D)
-        << title;
-    EXPECT_EQ(HandleBytes(LibPartSymbolData(i)), HandleBytes(LibPartSymbolData(o))) << title;
-    EXPECT_EQ(HandleBytes(LibPartParameters(i)), HandleBytes(LibPartParameters(o))) << title;
-    EXPECT_EQ(HandleBytes(LibPartScript2D(i)), HandleBytes(LibPartScript2D(o))) << title;
-    // The single-section readers convert as well.
-    tb::Handle pard = nullptr;
-    ASSERT_EQ(ReadLibPartSect(i, kSectPARD, &pard), 0) << title;
-    EXPECT_EQ(HandleBytes(pard), HandleBytes(LibPartParameters(o))) << title;
-    if (pard != nullptr) DisposeHdl(pard);
-  }
-  tb::FSSpec spec{};
-  const std::string pn = PName("Mac.mpo");
-  ASSERT_EQ(tb::FSMakeFSSpec(vol_, dir_, P(pn), &spec), tb::noErr);
-  tb::Handle sym = ReadLibPart2DData(&spec, 0);
-  EXPECT_EQ(HandleBytes(sym), HandleBytes(LibPartSymbolData(o)));
-  if (sym != nullptr) DisposeHdl(sym);
-  EXPECT_TRUE(ShownAlerts().empty());
-}
-
-// Sections of the other order that do not convert leave the part missing for its byte order (the
-// settings check names it), with its kind's defaults and without an alert; the file stays as it is.
-TEST_F(LibPartDataTest, OtherOrderSectionsThatDoNotConvertLeaveThePartMissingForItsByteOrder) {
+  EXPECT_EQ(GetLibPartFlags(o) & (kLibPartMissing | kLibPartForeignOrder | kLibPartHasScript2D), kLibPartHasScript2D);
   struct Case {
     const char* title;
-    // The damage, made on the file in the other order: the section's data offset and the bytes.
-    uint32_t tag;
-    int32_t at;
-    std::string bytes;
+    const char* file;
+    const std::string* bytes;
   };
-  // The symbol's first record (a hotspot) claims to pass the end; the parameter list claims more
-  // records than it holds; the parameter list is of no version this program knows.
-  const Case cases[] = {
-      {"Symbol", kSect2DDR, 88, std::string("\x7f\xff\xff\xff", 4)},
-      {"Count", kSectPARD, 34, std::string("\x7f\xff", 2)},
-      {"Version", kSectPARD, 2, std::string("\x09", 1)},
-  };
-  for (const Case& c : cases) {
-    const std::string file = std::string(c.title) + ".mpd";
-    WritePart(file, c.title, kLibKindDoor, Sections{});
-    std::string bytes = PartFileToOtherOrder(ReadHost(HostPath(file)), kLibMacOrder);
-    ASSERT_FALSE(bytes.empty()) << c.title;
-    // The section's data in the file: its directory entry read in the other order.
-    bool found = false;
-    for (int32_t k = 0; k < 20 && !found; ++k) {
-      LibSectDirEntry e{};
-      std::memcpy(&e, bytes.data() + 64 + 16 * k, sizeof e);
-      SwapLibSectDirEntry(&e);
-      if (e.tag != c.tag) continue;
-      bytes.replace(static_cast<size_t>(e.offset + 16 + c.at), c.bytes.size(), c.bytes);
-      found = true;
-    }
-    ASSERT_TRUE(found) << c.title;
-    WriteHost(HostPath(file), bytes);
-  }
-  ASSERT_EQ(LoadFolder(), 3);
+  const Case cases[] = {{"Mac", "Mac.mpo", &mac}, {"Unix", "Unix.mpo", &unix}};
   for (const Case& c : cases) {
     const int32_t i = IndexOf(c.title);
-    ASSERT_EQ(LoadLibPartData(i), 0) << c.title;
-    EXPECT_EQ(GetLibPartFlags(i) & (kLibPartMissing | kLibPartForeignOrder), kLibPartMissing | kLibPartForeignOrder)
-        << c.title;
-    EXPECT_TRUE(IsLibPartDefault(GetLibPartDataSlot(i)->symbol)) << c.title;
+    ASSERT_GT(i, 0) << c.title << ": the title comes from the swapped header";
     tb::Handle pard = nullptr;
+    EXPECT_EQ(ReadLibPartSect(i, kSectPARD, &pard), -43) << c.title << ": refused before it is loaded";
+    EXPECT_EQ(pard, nullptr) << c.title;
+    ASSERT_EQ(LoadLibPartData(i), 0) << c.title;
+    EXPECT_EQ(GetLibPartFlags(i) & (kLibPartMissing | kLibPartForeignOrder | kLibPartHasScript2D),
+              kLibPartMissing | kLibPartForeignOrder)
+        << c.title;
+    const LibPartData* d = GetLibPartDataSlot(i);
+    ASSERT_NE(d, nullptr) << c.title;
+    EXPECT_TRUE(IsLibPartDefault(d->symbol)) << c.title;
+    EXPECT_TRUE(IsLibPartDefault(d->params)) << c.title;
+    EXPECT_EQ(d->script, nullptr) << c.title;
     EXPECT_NE(ReadLibPartSect(i, kSectPARD, &pard), 0) << c.title;
     EXPECT_EQ(pard, nullptr) << c.title;
+    tb::FSSpec spec{};
+    const std::string pn = PName(c.file);
+    ASSERT_EQ(tb::FSMakeFSSpec(vol_, dir_, P(pn), &spec), tb::noErr);
+    tb::Handle sym = ReadLibPart2DData(&spec, 0);
+    EXPECT_EQ(sym, nullptr) << c.title;
+    if (sym != nullptr) DisposeHdl(sym);
+    EXPECT_EQ(ReadHost(HostPath(c.file)), *c.bytes) << c.title << ": the file is not touched";
   }
+  // The reader reports the byte order to its caller (the part editor's open uses the flag).
+  tb::Handle symbol = NewHdl(0), params = NewHdl(0), script = nullptr;
+  bool tooNew = true, foreign = false;
+  EXPECT_EQ(ReadLibPartSections(kLibKindObject, symbol, params, &script, "Mac.mpo", vol_, dir_, &tooNew, &foreign), -43);
+  EXPECT_TRUE(foreign);
+  EXPECT_FALSE(tooNew);
+  EXPECT_EQ(script, nullptr);
+  DisposeHdl(symbol);
+  DisposeHdl(params);
   EXPECT_TRUE(ShownAlerts().empty()) << "a part refused for its byte order shows no alert";
 }
 
 // A first-format part of version 12 written on the Macintosh (version word below 100, its parameter
-// list and 2D script in that platform's form) loads the parameters its Windows twin loads and draws
-// from its script.
-TEST_F(LibPartDataTest, AFirstFormatPartOfTheMacintoshOrderLoadsLikeItsWindowsTwin) {
+// list and 2D script in that platform's form) is refused for its byte order like a current one; its
+// Windows twin loads from its script.
+TEST_F(LibPartDataTest, AFirstFormatPartOfTheMacintoshOrderIsRefusedWhereItsWindowsTwinLoads) {
   const std::vector<OldPar> pars = {{'A', 2, 2.0, ""}, {'B', 2, 1.0, ""}, {'C', 2, 0.75, "Height"}};
   OldPartSections win;
   win.params = OldParList12(1, 0, 1, 0, pars);
@@ -738,11 +718,14 @@ TEST_F(LibPartDataTest, AFirstFormatPartOfTheMacintoshOrderLoadsLikeItsWindowsTw
   ASSERT_EQ(LoadFolder(), 2);
   const int32_t w = IndexOf("Win Table");
   const int32_t m = IndexOf("Mac Table");
+  ASSERT_GT(m, 0);
   ASSERT_EQ(LoadLibPartData(w), 0);
   ASSERT_EQ(LoadLibPartData(m), 0);
-  EXPECT_EQ(GetLibPartFlags(m) & (kLibPartMissing | kLibPartForeignOrder | kLibPartHasScript2D), kLibPartHasScript2D);
-  EXPECT_EQ(HandleBytes(LibPartParameters(m)), HandleBytes(LibPartParameters(w)));
-  EXPECT_EQ(HandleBytes(LibPartScript2D(m)), HandleBytes(LibPartScript2D(w)));
+  EXPECT_EQ(GetLibPartFlags(w) & (kLibPartMissing | kLibPartForeignOrder | kLibPartHasScript2D), kLibPartHasScript2D);
+  EXPECT_EQ(GetLibPartFlags(m) & (kLibPartMissing | kLibPartForeignOrder | kLibPartHasScript2D),
+            kLibPartMissing | kLibPartForeignOrder);
+  EXPECT_TRUE(IsLibPartDefault(GetLibPartDataSlot(m)->symbol));
+  EXPECT_TRUE(IsLibPartDefault(GetLibPartDataSlot(m)->params));
   EXPECT_TRUE(ShownAlerts().empty());
 }
 

@@ -3,9 +3,11 @@
 // and its 2D script draws the two diagonals of its A by B rectangle.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "library/lib_part_file.h"
 #include "library/loaded_lib.h"
 #include "program/program_rig.h"
+#include "shell/run_state.h"
 #include "support/other_order_part.h"
 #include "support/test_old_library.h"
 
@@ -39,35 +42,39 @@ void NoteInk(const std::string& key, Coord p) {
 
 // The object tool places the library's object at (3, 2); noteInk notes the ink that tells the part's
 // drawing before the click and after it, at the placed object's origin. Then the object's part, its
-// missing and byte-order flags and its place are noted.
-void PlaceObject(void (*noteInk)(const std::string& key, Coord p)) {
-  static void (*gNoteInk)(const std::string&, Coord) = nullptr;
-  gNoteInk = noteInk;
+// missing and byte-order flags and its place are noted, and next runs (quitting by default).
+void NoteObject(void (*noteInk)(const std::string& key, Coord p)) {
+  Finding("objects", e2e::CountLiveElems(kSymbType));
+  const int32_t ind = e2e::FirstLiveElem(kSymbType);
+  if (ind <= 0) return;
+  Symb s;
+  std::memcpy(&s, GetElemRec(kSymbType, ind), sizeof s);
+  LoadedLibPartInfo info{};
+  Finding("object part", GetLoadedLibPart(s.libInd, &info) ? info.title : "");
+  Finding("missing", (GetLibPartFlags(s.libInd) & kLibPartMissing) != 0 ? 1 : 0);
+  Finding("flags", GetLibPartFlags(s.libInd) & (kLibPartMissing | kLibPartForeignOrder));
+  const LibPartData* data = GetLibPartDataSlot(s.libInd);
+  Finding("default symbol", data != nullptr && IsLibPartDefault(data->symbol) ? 1 : 0);
+  e2e::FindingReal("at x", s.pos.x);
+  e2e::FindingReal("at y", s.pos.y);
+  noteInk("after", s.pos);
+}
+
+void PlaceObject(void (*noteInk)(const std::string& key, Coord p),
+                 std::function<void()> next = [] { e2e::QuitByMenu(); }) {
   const Coord at{3.0, 2.0};
-  gNoteInk("before", at);
+  noteInk("before", at);
   if (!ClickTool(kObjectTool)) return e2e::QuitByMenu();
-  Then([at] {
+  Then([at, noteInk, next] {
     tb::Point pt{};
     if (!e2e::PlanPoint(at, &pt)) return e2e::QuitByMenu();
     e2e::MoveTo(pt);
     e2e::Pause(2);
     if (!ClickPlan(at)) return e2e::QuitByMenu();
-    Then([] {
-      Finding("objects", e2e::CountLiveElems(kSymbType));
-      const int32_t ind = e2e::FirstLiveElem(kSymbType);
-      if (ind > 0) {
-        Symb s;
-        std::memcpy(&s, GetElemRec(kSymbType, ind), sizeof s);
-        LoadedLibPartInfo info{};
-        Finding("object part", GetLoadedLibPart(s.libInd, &info) ? info.title : "");
-        Finding("missing", (GetLibPartFlags(s.libInd) & kLibPartMissing) != 0 ? 1 : 0);
-        Finding("flags", GetLibPartFlags(s.libInd) & (kLibPartMissing | kLibPartForeignOrder));
-        e2e::FindingReal("at x", s.pos.x);
-        e2e::FindingReal("at y", s.pos.y);
-        gNoteInk("after", s.pos);
-      }
+    Then([noteInk, next] {
+      NoteObject(noteInk);
       e2e::NoteModals();
-      e2e::QuitByMenu();
+      next();
     });
   });
 }
@@ -109,16 +116,67 @@ TEST_F(LibOldPartProgramTest, AnOldPartIsDrawnByItsConvertedSymbol) {
   EXPECT_GT(r.Int("after arc"), r.Int("before arc")) << r.Describe();
 }
 
-// "Test Table" of the test library written on the Macintosh (the whole file in the big-endian order):
-// the object tool places it, it is not missing, and its 2D script draws its 1 by 0.6 rectangle.
-void NoteRectInk(const std::string& key, Coord p) {
+// "Test Table" of the test library: the rectangle of its 1 by 0.6 box.
+void NoteTableInk(const std::string& key, Coord p) {
   Finding(key + " bottom", e2e::InkIn(Coord{p.x + 0.46, p.y - 0.04}, Coord{p.x + 0.54, p.y + 0.04}));
   Finding(key + " right", e2e::InkIn(Coord{p.x + 0.96, p.y + 0.26}, Coord{p.x + 1.04, p.y + 0.34}));
 }
 
-TEST_F(LibOldPartProgramTest, APartFileOfTheMacintoshByteOrderIsPlacedAndDrawnByItsScript) {
+constexpr const char* kMacPlan = "Mac Order Table";
+
+void PlaceTableAndSave() {
+  PlaceObject(NoteTableInk, [] { e2e::SavePlanAs(kMacPlan, [] { e2e::QuitByMenu(); }); });
+}
+
+// The plan opened at start (named on the command line, as a user opens a document), once the start
+// is over.
+void LookAtTablePlan() {
+  static int tries = 0;
+  if (StartupRunning() && ++tries < 500) {
+    e2e::Pause(1);
+    return Then(LookAtTablePlan);
+  }
+  NoteObject([](const std::string&, Coord) {});
+  e2e::NoteModals();
+  e2e::QuitByMenu();
+}
+
+class LibOldPartMacOrderProgramTest : public e2e::ProgramTest {
+ protected:
+  void SetUp() override {
+    e2e::ProgramTest::SetUp();
+    RemovePlan();
+  }
+  void TearDown() override {
+    RemovePlan();
+    e2e::ProgramTest::TearDown();
+  }
+  static void RemovePlan() {
+    for (const char* prefix : {"", "._"}) {
+      for (const char* ext : {".mvp", ".mvd"}) {
+        std::remove(e2e::ProgramFolderFile(std::string(prefix) + kMacPlan + ext).c_str());
+      }
+    }
+  }
+};
+
+// A plan holds an object placed from "Test Table"; the library's file of that part is then replaced
+// by the same part written on the Macintosh (the whole file in the big-endian order). The loader
+// refuses the file: the object of the plan opened again stands missing for its byte order with the
+// default object's symbol data, and no alert comes up.
+TEST_F(LibOldPartMacOrderProgramTest, APartFileOfTheMacintoshByteOrderStandsMissingWithTheDefaultObject) {
   const std::string library = e2e::CopyTestLibrary("mxmacorder");
   ASSERT_FALSE(library.empty());
+  e2e::RunOptions options;
+  options.libraryFolders = {library};
+  const e2e::RunResult placed = Run(PlaceTableAndSave, options);
+  ASSERT_TRUE(placed.exited) << placed.Describe();
+  ASSERT_EQ(placed.Int("objects"), 1) << placed.Describe();
+  ASSERT_EQ(placed.Get("object part"), "Test Table") << placed.Describe();
+  ASSERT_EQ(placed.Int("flags"), 0) << placed.Describe();
+  ASSERT_GT(placed.Int("after bottom"), 0) << "the table draws itself; " << placed.Describe();
+  ASSERT_GT(placed.Int("after right"), 0) << placed.Describe();
+
   const std::string table = library + "/Test Table.mpo";
   std::string bytes;
   {
@@ -131,16 +189,23 @@ TEST_F(LibOldPartProgramTest, APartFileOfTheMacintoshByteOrderIsPlacedAndDrawnBy
     std::ofstream out(table, std::ios::binary | std::ios::trunc);
     out.write(mac.data(), static_cast<std::streamsize>(mac.size()));
   }
-  e2e::RunOptions options;
-  options.libraryFolders = {library};
-  const e2e::RunResult r = Run([] { PlaceObject(NoteRectInk); }, options);
+  const std::string plan = e2e::ProgramFolderFile(std::string(kMacPlan) + ".mvp");
+  ASSERT_TRUE(std::filesystem::exists(plan)) << placed.Describe();
+  e2e::RunOptions again;
+  again.home = placed.home;
+  again.arguments = {plan};
+  const e2e::RunResult r = Run(LookAtTablePlan, again);
   std::filesystem::remove_all(library);
   ASSERT_TRUE(r.exited) << r.Describe();
   ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
   EXPECT_EQ(r.Get("object part"), "Test Table");
-  EXPECT_EQ(r.Int("flags"), 0) << "neither missing nor refused for its byte order; " << r.Describe();
-  EXPECT_GT(r.Int("after bottom"), r.Int("before bottom")) << r.Describe();
-  EXPECT_GT(r.Int("after right"), r.Int("before right")) << r.Describe();
+  EXPECT_EQ(r.Int("flags"), kLibPartMissing | kLibPartForeignOrder) << r.Describe();
+  EXPECT_EQ(r.Int("default symbol"), 1) << r.Describe();
+  EXPECT_NEAR(r.Real("at x"), 3.0, 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("at y"), 2.0, 1e-6) << r.Describe();
+  for (const std::string& m : r.All("modal")) {
+    EXPECT_EQ(m.find("708"), std::string::npos) << "no alert for a file of the other byte order: " << m;
+  }
 }
 
 }  // namespace
