@@ -14,6 +14,7 @@
 #include "library/old_par_lists.h"
 #include "library/old_sym2d.h"
 #include "library/par_lists.h"
+#include "library/prop_par_lists.h"
 #include "library/sym2d_data.h"
 #include "platform/emulation/te_text.h"
 #include "platform/toolbox/memory.h"
@@ -518,7 +519,9 @@ int16_t InitLibPartDefaults() {
   for (int i = 0; i < 5; ++i) {
     KindDefaults& d = gDefaults[i];
     d.symbol = NewHdl(0);
-    d.params = NewDefaultParList(kKinds[i]);
+    // A room whose stamp is missing keeps its room values: the room default lists them all.
+    if (kKinds[i] == kLibKindRoomStamp) NewRoomParList(&d.params);
+    else d.params = NewDefaultParList(kKinds[i]);
     if (d.symbol == nullptr || d.params == nullptr || NewSym2DData(d.symbol, true) != 0) {
       DisposeLibPartDefaults();
       return kLibPartNoMemory;
@@ -535,6 +538,8 @@ void DisposeLibPartDefaults() {
     if (d.params != nullptr) KillHdl(&d.params);
   }
 }
+
+tb::Handle GetRoomDefaultParList() { return gDefaults[DefaultSlot(kLibKindRoomStamp)].params; }
 
 bool IsLibPartDefault(tb::Handle h) {
   if (h == nullptr) return false;

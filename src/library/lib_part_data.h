@@ -83,6 +83,9 @@ bool CanAddLibFolder(int16_t volume, int32_t folderId, tb::Handle folderList, bo
 int16_t InitLibPartDefaults();
 void DisposeLibPartDefaults();
 bool IsLibPartDefault(tb::Handle h);
+// The shared parameter list of missing room stamps: the room properties list (A, B and the ROOM_
+// values); nil before the library tables are made.
+tb::Handle GetRoomDefaultParList();
 
 // Disposes a part's three handles (shared defaults excepted) and clears them.
 void DisposeLibPartData(LibPartData* data);

@@ -1,4 +1,5 @@
 #include "library/lib_settings_dlgs.h"
+#include "library/room_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -933,6 +934,11 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
 // ---- Tool defaults ----
 
 void LibToolSettings(int16_t tool) {
+  constexpr int16_t kRoomToolCode = 19;
+  if (tool == kRoomToolCode) {
+    RoomToolSettingsDlg();
+    return;
+  }
   const int16_t kind = tool == 5 ? 2 : tool == 6 ? 1 : tool == 7 ? 3 : tool == 8 ? 4 : 0;
   if (kind == 0) {
     // The tools of add-on part kinds have no dialog here.

@@ -138,8 +138,9 @@ SettingsMask OpeningHeightBits(bool height, bool sill, bool head);
 // An angle turned by a quarter: below 0 gets +360, above 360 gets -360 (360 itself stays).
 double TurnAngleDeg(double degrees, double by);
 
-// The default-settings dialog of a library-part tool (5 window, 6 door, 7 object, 8 lamp): the tool's
-// part, its settings and its parameter values change on OK. Other tools beep.
+// The default-settings dialog of a library-part tool (5 window, 6 door, 7 object, 8 lamp) or of the
+// room tool (19, whose rooms carry a library part as their stamp): the tool's part, its settings and
+// its parameter values change on OK. Other tools beep.
 void LibToolSettings(int16_t tool);
 
 // The part files of the kind in one folder (not its subfolders): for each, its file name and its

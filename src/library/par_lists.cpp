@@ -1,6 +1,7 @@
 #include "library/par_lists.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -9,7 +10,10 @@
 #include "base/memory_blocks.h"
 #include "database/heap_blocks.h"
 #include "database/memo_handles.h"
+#include "database/element_tables.h"
 #include "database/par_records.h"
+#include "database/record_layouts.h"
+#include "database/record_store.h"
 #include "database/record_heap.h"
 #include "library/lib_part_data.h"
 #include "library/loaded_lib.h"
@@ -380,4 +384,33 @@ int32_t MergeElemPars(tb::Handle pard, int32_t memo) {
     }
   }
   return memo;
+}
+
+bool SyncElemPars(int32_t elemInd, int32_t part, int16_t kind) {
+  ElemTypeCode type{};
+  size_t addParAt = 0;
+  switch (kind) {
+    case kLibKindDoor: type = kDoorType, addParAt = offsetof(Wind, addPar); break;
+    case kLibKindWindow: type = kWindType, addParAt = offsetof(Wind, addPar); break;
+    case kLibKindObject: type = kSymbType, addParAt = offsetof(Symb, addPar); break;
+    case kLibKindLamp: type = kLightType, addParAt = offsetof(Symb, addPar); break;
+    case kLibKindRoomStamp: type = kRoomType, addParAt = offsetof(Room, addPar); break;
+    default: return false;
+  }
+  if (elemInd < 1 || elemInd > GetElemCount(type, nullptr, false) || part < 1) return false;
+  if (LoadLibPartData(part) != 0) return false;
+  tb::Handle pard = LibPartParameters(part);
+  if (pard == nullptr) return false;
+  ElemHead* head = GetElemRec(type, elemInd);
+  if (head == nullptr) return false;
+  int32_t memo = 0;
+  std::memcpy(&memo, reinterpret_cast<const char*>(head) + addParAt, sizeof memo);
+  const int32_t now = MergeElemPars(pard, memo);
+  if (now == memo) return false;
+  // The merge may have moved the tables' blocks: the record is looked up again.
+  head = GetElemRec(type, elemInd);
+  if (head == nullptr) return false;
+  std::memcpy(reinterpret_cast<char*>(head) + addParAt, &now, sizeof now);
+  UpdElemCheckSum(head, false);
+  return true;
 }

@@ -83,3 +83,8 @@ void GetLibPartParByIndex(int32_t partIndex, int32_t position, char* nameOut, in
 // copy of the part's own parameters, and a part without own parameters drops an empty or untyped
 // memo. The element's memo index afterwards (0 for none).
 int32_t MergeElemPars(tb::Handle pard, int32_t memo);
+// The same for a placed element: element elemInd of the kind's table (1 door, 2 window, 3 object,
+// 4 lamp, 6 room) with its parameters brought in line with the part's list. A part that does not load
+// or has no list of its own (a room's built-in stamp) leaves them as they are. True when the element's
+// parameter memo index changed (the record is then written with a new checksum).
+bool SyncElemPars(int32_t elemInd, int32_t part, int16_t kind);

@@ -43,10 +43,27 @@ tb::Handle SortedRoomCats(bool byCode);
 int16_t NewRoomCat(int16_t templ, const char* name);
 // Whether the name may be the category's: not empty and no other category has it.
 bool IsCatNameFree(int16_t category, const char* name);
-// Writes name, code and colour into the category, keeping its stamp and parameters. A record that
-// would not change is not written (its modification time stays). False for category 0, an empty
-// name, or a failure.
-bool StoreRoomCat(int16_t category, const char* name, const char* code, const uint16_t rgb[3]);
+// Writes name, code and colour into the category, and its stamp part's name (nil: the one it has)
+// and its stamp parameters (the list without A and B; nil: the ones it has). A record that would not
+// change is not written (its modification time stays). False for category 0, an empty name, a stamp
+// name longer than 31 characters, or a failure.
+bool StoreRoomCat(int16_t category, const char* name, const char* code, const uint16_t rgb[3],
+                  const char* stampName = nullptr, tb::Handle pars = nullptr);
+
+// Reads a category for a dialog: *stampPart (may be nil) the room-stamp part its stamp name names
+// (GetRoomCategoryStamp), *rgb (may be nil) its colour, pars (may be nil) its stamp parameters.
+// Category 0 or one that cannot be read: part 0, colour all 0xFFFF, pars emptied. Then, for each item
+// above 0 of the current dialog: the swatch is redrawn, the code and name items get the texts, the
+// stamp item the stamp's name or, without one, the room stamp's none-text.
+void ShowRoomCat(int16_t category, int32_t* stampPart, uint16_t rgb[3], tb::Handle pars, int16_t swatchItem,
+                 int16_t codeItem, int16_t nameItem, int16_t stampItem);
+// What a category may have changed in a shared project (GetAttrEditRight): 0 everything, 1 all but
+// its name, 2 nothing; 0 for a category that cannot be read.
+int16_t DimCatItems(int16_t category);
+// The bookkeeping of the categories at a moment: *count the highest index, *stampParts an int32 per
+// index 1 .. count (-1 a free index, else the part its stamp name names, 0 for none), *missing (may
+// be nil) an int16 per index, 1 when that part stands missing. Both handles nil when memory is short.
+void BuildCatStampParts(int16_t* count, tb::Handle* stampParts, tb::Handle* missing);
 
 // Fills a category list: one cell a category in the order, the index list made anew; with row, the
 // category's row is selected (row -1 when it is not listed). The order is program-wide.
@@ -61,9 +78,15 @@ bool IsCatOutOfOrder(const char* key, tb::Handle indexList, int32_t row);
 
 // Dialog 1302. True for OK; Cancel puts the category set back as it was.
 bool RoomCategoriesDlg();
-// After OK: every room whose category no longer exists takes the fallback (the first live category,
-// 0 when none). Its records are replaced undoably; true when a room changed.
-bool ApplyCatChanges();
+// Brings the plan's rooms in line with the categories after the dialog, against the bookkeeping made
+// when it opened (BuildCatStampParts). OK: rooms of a deleted category take the fallback category
+// (the first whose stamp part is present, else the first with a stamp part, else the first live one)
+// and its stamp part; rooms of a category whose stamp part changed take the new part; renamed
+// categories drop their rooms' cached stamps. Cancel: rooms whose stamp part was missing at opening
+// and is present now get their parameters in line with it. The rooms are changed in place (the
+// categories dialog is no undo step). True when a changed room is visible on the current story.
+// Without bookkeeping (nil or count 0) it answers ok || libChanged.
+bool ApplyCatChanges(int16_t count, tb::Handle stampParts, tb::Handle missing, bool ok, bool libChanged);
 
 // Registers the list definition of category lists.
 void RegisterRoomCatListDef();

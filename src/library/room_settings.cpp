@@ -30,6 +30,7 @@
 #include "library/loaded_lib.h"
 #include "library/par_lists.h"
 #include "library/room_cat_dlg.h"
+#include "library/room_stamp_part.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
 #include "settings/dialogs/settings_dlg_common.h"
@@ -92,10 +93,27 @@ void StoreRoomParItems(tb::Handle pars, ParChangeFlags* flags) {
   }
 }
 
-void ShowStampName(int16_t category) {
-  RoomCatRec rec{};
-  ReadRoomCat(category, &rec, nullptr);
-  SetDItemText(kRStamp, rec.stampName);
+// Another category chosen: its stamp part becomes the chosen part and its stamp parameters the
+// working ones (the room's own when the category keeps none), while the room's name, number, the four
+// values of the dialog's items and its area stay as they are.
+void TakeCategory(LibSetDlgState* state, int16_t category, int32_t* chosen, ParChangeFlags* flags) {
+  StoreParEdit(state, flags, false);
+  double area = 0.0;
+  const int32_t areaPos = FindParPosition(state->pars, "ROOM_AREA");
+  const int32_t areaAt = areaPos >= 0 ? FindParRecord(state->pars, areaPos) : -1;
+  if (areaAt >= 0) area = ParRecordValue(*state->pars + areaAt);
+  tb::Handle catPars = NewHdl(0);
+  if (catPars == nullptr) return;
+  int32_t part = 0;
+  ShowRoomCat(category, &part, nullptr, catPars, 0, 0, 0, kRStamp);
+  if (GetHdlSize(catPars) == 0) CopyParsToElem(state, catPars);
+  FreeLibPreviewCache(state);
+  BuildParList(state, part, true, kLibKindRoomStamp, catPars);
+  KillHdl(&catPars);
+  *chosen = part;
+  StoreRoomParItems(state->pars, flags);
+  const int32_t at = FindParPosition(state->pars, "ROOM_AREA");
+  if (at >= 0 && areaAt >= 0) ChangeParValue(state->pars, at, area, nullptr);
 }
 
 }  // namespace
@@ -145,10 +163,11 @@ bool RoomSettingsDlg(RoomDlgValues* v, tb::Handle roomPars, SettingsMask* mask, 
   tb::Handle indexList = nullptr;
   int16_t row = -1;
   FillRoomCatList(cats, &indexList, v->category, &row);
-  ShowStampName(v->category);
+  ShowRoomCat(v->category, nullptr, nullptr, nullptr, 0, 0, 0, kRStamp);
   NewParList(state, ParListItems{kRParList, kRParBase, kRParBase, kRParBase, kRParBase});
   BuildParList(state, v->stampPart, true, 6, roomPars);
   LoadRoomItems(state->pars);
+  int32_t chosen = v->stampPart;
   ParChangeFlags flags{};
   int16_t category = v->category;
   bool categoryChosen = false;
@@ -165,7 +184,7 @@ bool RoomSettingsDlg(RoomDlgValues* v, tb::Handle roomPars, SettingsMask* mask, 
         row = c.v;
         category = RoomCatOfRow(indexList, row);
         categoryChosen = true;
-        ShowStampName(category);
+        TakeCategory(state, category, &chosen, &flags);
         break;
       }
       case kRByCode:
@@ -202,6 +221,8 @@ bool RoomSettingsDlg(RoomDlgValues* v, tb::Handle roomPars, SettingsMask* mask, 
     CopyParsToElem(state, roomPars);
     SettingsMask m = 0;
     if (categoryChosen && category != v->category) m |= 0x1;
+    if (chosen != v->stampPart) m |= 0x2;
+    v->stampPart = chosen;
     v->category = category > 0 ? category : RoomCatOfRow(indexList, 0);
     if (IsDItemChanged(kRPen) || IsDItemChanged(kRPenPop)) m |= 0x4;
     v->pen = GetPenPopup(kRPenPop);
@@ -262,13 +283,21 @@ bool ChangeRoom(int32_t ind, const RoomDlgValues* v, SettingsMask mask, const Pa
       std::memset(r.idText, 0, sizeof r.idText);
       std::memcpy(r.idText, v->id, strnlen(v->id, sizeof r.idText - 1));
     }
-    if (flags.any != 0) MergeChangedPars(&r.addPar, flags, pars);
+    // Another stamp part: the room keeps its own name, number and values and takes the rest of
+    // the dialog's parameters; otherwise only the parameters the user edited are taken.
+    if ((mask & 0x2) != 0) {
+      r.libInd = v->stampPart;
+      MergeChangedPars(&r.addPar, KeptRoomParFlags(), pars);
+    } else if (flags.any != 0) {
+      MergeChangedPars(&r.addPar, flags, pars);
+    }
   } else {
     const PenLayerChange& pl = SelPenLayerChange();
     if (pl.pen != 0) r.head.state = pl.pen;
     if (pl.layer != 0) r.head.layer = pl.layer;
   }
   PutRoomRec(copy, &r);
+  if (r.libInd > 0) SyncElemPars(copy, r.libInd, kLibKindRoomStamp);
   UpdRoomExtent(copy, reinterpret_cast<Room*>(GetElemRec(kRoomType, copy)));
   RmveRoom(ind);
   LogElemChange(kRoomChange, copy);
@@ -367,4 +396,42 @@ bool ChRoom_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsOv
   EndLongOper();
   KillHdl(&pars);
   return ok && MemFullFlag() == 0;
+}
+
+void RoomToolSettingsDlg() {
+  // The tool's stamp follows its category before the dialog shows it.
+  UpdateRoomStampPars(false);
+  RoomSettings& set = RoomToolSettings();
+  RoomDlgValues v{};
+  v.category = ToolDefaults().roomCategory;
+  v.stampPart = set.stampPart;
+  v.penMode = set.penUse;
+  v.pen = set.pen;
+  v.layer = set.layer;
+  CopyStoredText(set.idText, sizeof set.idText, v.id, sizeof v.id);
+  // The dialog works on a copy: the tool changes only on OK.
+  tb::Handle& list = RoomParList();
+  const int32_t size = list != nullptr && *list != nullptr ? GetHdlSize(list) : 0;
+  tb::Handle pars = NewHdl(size);
+  if (pars == nullptr) return;
+  if (size > 0) std::memcpy(*pars, *list, static_cast<size_t>(size));
+  SettingsMask mask = 0;
+  if (!RoomSettingsDlg(&v, pars, &mask, nullptr, 0, 0)) {
+    KillHdl(&pars);
+    return;
+  }
+  ToolDefaults().roomCategory = v.category;
+  set.stampPart = v.stampPart;
+  set.penUse = v.penMode;
+  set.pen = static_cast<uint8_t>(std::clamp<int16_t>(v.pen, 1, 255));
+  set.layer = v.layer;
+  // A longer ID text than the dialog shows stays unless the user typed another.
+  if ((mask & 0x20) != 0) {
+    std::memset(set.idText, 0, sizeof set.idText);
+    std::memcpy(set.idText, v.id, strnlen(v.id, sizeof v.id - 1));
+  }
+  KillHdl(&list);
+  list = pars;
+  // The default room takes the name, number and values the dialog gave.
+  GetRoomStampValues(list);
 }

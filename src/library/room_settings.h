@@ -24,6 +24,11 @@ struct RoomDlgValues {
 bool RoomSettingsDlg(RoomDlgValues* values, tb::Handle roomPars, SettingsMask* mask, ParChangeFlags* parFlags,
                      int32_t selCount, int32_t editCount);
 
+// The room tool's defaults through dialog 1303 (tool 19): the tool's stamp first follows its category
+// (UpdateRoomStampPars); on OK the category, stamp part, pens, layer, ID text and stamp parameters
+// change and the default room takes the dialog's name, number and values. Cancel changes nothing.
+void RoomToolSettingsDlg();
+
 // Rooms (change code 19): mode > 0 the selected rooms through the dialog, mode 0 the room tool's
 // defaults injected into the prime room, mode < 0 the pen and layer change of the prime room.
 bool ChRoom_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsOverride* ovr, tb::Handle list);

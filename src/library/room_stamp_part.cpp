@@ -15,6 +15,7 @@
 #include "database/record_layouts.h"
 #include "library/lib_symbols.h"
 #include "library/loaded_lib.h"
+#include "library/par_lists.h"
 #include "library/prop_par_lists.h"
 #include "database/par_records.h"
 #include "platform/toolbox/memory.h"
@@ -129,6 +130,55 @@ std::string CategoryStampName(int16_t category) {
   std::memcpy(&cat, rec, sizeof cat);
   return std::string(cat.stampName, strnlen(cat.stampName, sizeof cat.stampName));
 }
+
+// The part the tool's stamp is named by: the category's stamp name, the built-in stamp's without one.
+std::string ToolStampName(int16_t category) {
+  std::string name = CategoryStampName(category);
+  ReadBuiltInDrawing();
+  if (name.empty() && gDrawingOk) name = gDrawing.partName;
+  return name;
+}
+
+// The room-stamp part of a title: a present part of the library, else the built-in stamp when the
+// title is its name, else the title's missing entry (entered when there is none). 0 for an empty
+// title or one too long for an entry.
+int32_t RoomStampPartByName(const std::string& name) {
+  if (name.empty()) return 0;
+  int32_t part = FindLibPartByName(name.c_str(), kLibKindRoomStamp, false);
+  ReadBuiltInDrawing();
+  if (part == 0 && gDrawingOk && EqualStrNoCase(name.c_str(), gDrawing.partName.c_str())) {
+    part = BuiltInRoomStampPart();
+  }
+  // A name the library lacks: a missing entry, so that its rooms show the missing part's stamp.
+  if (part == 0) part = FindOrAddLibPart(name.c_str(), kLibKindRoomStamp, false);
+  return part;
+}
+
+// The default room's name and number as a stamp shows them: its own, else the program's defaults.
+void DefaultRoomName(char* out, size_t size) {
+  const DefaultRoomRec& room = ToolDefaults().defaultRoom;
+  std::snprintf(out, size, "%.*s", static_cast<int>(strnlen(room.name, sizeof room.name)), room.name);
+  if (out[0] == '\0') tb::getindstring(out, kStampTextsList, kDefRoomNameItem);
+}
+void DefaultRoomNumber(char* out, size_t size) {
+  const RoomSettings& set = RoomToolSettings();
+  std::snprintf(out, size, "%.*s", static_cast<int>(strnlen(set.numberText, sizeof set.numberText)), set.numberText);
+  if (out[0] == '\0') tb::getindstring(out, kStampTextsList, kDefRoomNumberItem);
+}
+
+// The default room's numbers and the stamp parameters that hold them.
+struct RoomValueField {
+  const char* name;
+  double DefaultRoomRec::*field;
+};
+constexpr RoomValueField kRoomValueFields[] = {
+    {"ROOM_BASELEV", &DefaultRoomRec::baseLevel},
+    {"ROOM_HEIGHT", &DefaultRoomRec::height},
+    {"ROOM_FL_THICK", &DefaultRoomRec::floorThick},
+    {"ROOM_LSIZE", &DefaultRoomRec::labelSize},
+};
+
+bool HasRecords(tb::Handle list) { return list != nullptr && *list != nullptr && tb::GetHandleSize(list) > 0; }
 
 }  // namespace
 
@@ -248,23 +298,86 @@ void SetRoomStampParams(tb::Handle list) {
   if (nameAt >= 0 && ReadParRecord(*list, length, nameAt, &type, nullptr, nullptr, text) && type == kParString &&
       text[0] == '\0') {
     char name[256] = {};
-    tb::getindstring(name, kStampTextsList, kDefRoomNameItem);
+    DefaultRoomName(name, sizeof name);
     SetParValue(list, &length, -1, "ROOM_NAME", 0.0, name, true, nullptr);
   }
-  const RoomSettings& set = RoomToolSettings();
-  char number[sizeof set.numberText + 1] = {};
-  std::memcpy(number, set.numberText, sizeof set.numberText);
-  if (number[0] == '\0') tb::getindstring(number, kStampTextsList, kDefRoomNumberItem);
+  char number[256] = {};
+  DefaultRoomNumber(number, sizeof number);
   length = static_cast<int32_t>(tb::GetHandleSize(list));
   SetParValue(list, &length, -1, "ROOM_NUMBER", 0.0, number, true, nullptr);
+}
+
+void PutRoomStampValues(tb::Handle list) {
+  if (!HasRecords(list)) return;
+  int32_t length = static_cast<int32_t>(tb::GetHandleSize(list));
+  char text[256] = {};
+  DefaultRoomName(text, sizeof text);
+  SetParValue(list, &length, -1, "ROOM_NAME", 0.0, text, true, nullptr);
+  DefaultRoomNumber(text, sizeof text);
+  SetParValue(list, &length, -1, "ROOM_NUMBER", 0.0, text, true, nullptr);
+  const DefaultRoomRec& room = ToolDefaults().defaultRoom;
+  for (const RoomValueField& f : kRoomValueFields) {
+    SetParValue(list, &length, -1, f.name, room.*f.field, nullptr, true, nullptr);
+  }
+}
+
+void GetRoomStampValues(tb::Handle list) {
+  if (!HasRecords(list)) return;
+  DefaultRoomRec& room = ToolDefaults().defaultRoom;
+  RoomSettings& set = RoomToolSettings();
+  char text[256] = {};
+  double value = 0.0;
+  int16_t type = 0;
+  // Texts only from text records and numbers only from numeric ones; a value that is not finite is
+  // not taken.
+  const auto read = [&](const char* name) {
+    std::memset(text, 0, sizeof text);
+    return GetParValueEx(&list, name, text, &value, &type, nullptr);
+  };
+  if (read("ROOM_NAME") && type == kParString) {
+    std::memset(room.name, 0, sizeof room.name);
+    std::memcpy(room.name, text, strnlen(text, sizeof room.name - 1));
+  }
+  if (read("ROOM_NUMBER") && type == kParString) {
+    std::memset(set.numberText, 0, sizeof set.numberText);
+    std::memcpy(set.numberText, text, strnlen(text, sizeof set.numberText - 1));
+  }
+  for (const RoomValueField& f : kRoomValueFields) {
+    if (read(f.name) && type != kParString && std::isfinite(value)) room.*f.field = value;
+  }
+}
+
+int32_t GetRoomCategoryStamp(int16_t category) {
+  if (category < 1 || GetAttrRec(kAttrRoomCat, category) == nullptr) return 0;
+  return RoomStampPartByName(CategoryStampName(category));
+}
+
+void UpdateRoomStampPars(bool force) {
+  int16_t& category = ToolDefaults().roomCategory;
+  category = ValidRoomCategory(category);
+  const int32_t part = RoomStampPartByName(ToolStampName(category));
+  RoomSettings& set = RoomToolSettings();
+  tb::Handle& list = RoomParList();
+  const bool haveList = list != nullptr && *list != nullptr && tb::GetHandleSize(list) > kMinRoomParListSize;
+  if (!force && part == set.stampPart && haveList) return;
+  set.stampPart = part;
+  tb::Handle records = nullptr;
+  GetLibPartParList(part, nullptr, false, &records, nullptr, nullptr, true);
+  if (records == nullptr || *records == nullptr || tb::GetHandleSize(records) <= kMinRoomParListSize) {
+    KillHandle(&records);
+    records = NewDefRoomStampParams();
+  }
+  // Memory short: the tool keeps the list it had.
+  if (records == nullptr) return;
+  PutRoomStampValues(records);
+  KillHandle(&list);
+  list = records;
 }
 
 void CheckRoomStampPart() {
   int16_t& category = ToolDefaults().roomCategory;
   category = ValidRoomCategory(category);
-  std::string name = CategoryStampName(category);
-  ReadBuiltInDrawing();
-  if (name.empty() && gDrawingOk) name = gDrawing.partName;
+  const std::string name = ToolStampName(category);
 
   // The tool's part stands while it is a room-stamp part of the loaded library (the built-in one
   // entered again with its drawing when a scan dropped it); else the part the category names.
@@ -275,12 +388,7 @@ void CheckRoomStampPart() {
   } else if (part <= 0 || !GetLoadedLibPart(part, &info) || info.kind != kLibKindRoomStamp) {
     part = 0;
   }
-  if (part == 0) part = FindLibPartByName(name.c_str(), kLibKindRoomStamp, false);
-  if (part == 0 && gDrawingOk && EqualStrNoCase(name.c_str(), gDrawing.partName.c_str())) {
-    part = BuiltInRoomStampPart();
-  }
-  // A name the library lacks: a missing entry, so that its rooms show the missing part's stamp.
-  if (part == 0 && !name.empty()) part = FindOrAddLibPart(name.c_str(), kLibKindRoomStamp, false);
+  if (part == 0) part = RoomStampPartByName(name);
   RoomToolSettings().stampPart = part;
 
   tb::Handle& list = RoomParList();

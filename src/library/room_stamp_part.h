@@ -25,6 +25,24 @@ void UpdRoomToolPart();
 // the default room name and ROOM_NUMBER the tool's room number. Parameters the list lacks are not
 // added.
 void SetRoomStampParams(tb::Handle list);
+// The room tool's default room (settings/default_settings.h: its name, values and the settings'
+// room number) and a stamp's parameter list. Put writes ROOM_NAME and ROOM_NUMBER (an empty name or
+// number: the program's default ones), ROOM_BASELEV, ROOM_HEIGHT, ROOM_FL_THICK and ROOM_LSIZE into
+// the list; parameters it lacks are not added, a record of the other type is left, an empty list is
+// left. Get reads the values the list has back into the default room (texts cut to their fields).
+void PutRoomStampValues(tb::Handle list);
+void GetRoomStampValues(tb::Handle list);
+// The room-stamp part that a room category names: a present part of that title, else the program's
+// built-in stamp when the name is its name, else the title's missing entry (entered when the library
+// has none, not reported). 0 for a category below 1, one that does not exist, and an empty name.
+int32_t GetRoomCategoryStamp(int16_t category);
+// Brings the room tool's stamp in line with its category: a category that no longer exists gives
+// way to the first live one (0 when none); when the part the category names (the built-in stamp for
+// a category without a stamp name) differs from the tool's part, or with force, the tool takes that
+// part and its parameter list is read anew from it (without A and B; the default room-stamp list when
+// the part gives none) and filled with the default room's values (PutRoomStampValues).
+void UpdateRoomStampPars(bool force);
+
 // A new parameter list of the default room-stamp parameters (names, types and values of a room
 // stamp; texts empty), null when memory fails.
 tb::Handle NewDefRoomStampParams();

@@ -92,6 +92,7 @@ ToolDefaultsRec FactoryDefaults() {
   d.arc.layer = 1;
   d.room = FactoryRoom();
   d.roomCategory = 1;
+  d.defaultRoom = FactoryDefaultRoom();
   d.dimText = DimTextSettings{1, 0, 2.0, 1.5707963267948966};
   d.pictLayer = 1;
   d.labelSlant = 1.5707963267948966;
@@ -117,6 +118,13 @@ ToolDefaultsRec& ToolDefaults() { return gDefaults; }
 void ResetToolDefaults() { gDefaults = FactoryDefaults(); }
 
 RoomSettings FactoryRoomSettings() { return FactoryRoom(); }
+
+DefaultRoomRec FactoryDefaultRoom() {
+  DefaultRoomRec r;
+  std::memset(&r, 0, sizeof r);
+  r.labelSize = 3.0;
+  return r;
+}
 
 double DefaultStoryHeight() {
   const double wall = Wall2Switch() != 0 ? gDefaults.wall2.height : gDefaults.wall.height;

@@ -309,6 +309,17 @@ static_assert(sizeof(RoomSettings) == kRoomSetsSectLen);
 static_assert(offsetof(RoomSettings, stampPart) == 4 && offsetof(RoomSettings, penUse) == 8 &&
               offsetof(RoomSettings, idText) == 16 && offsetof(RoomSettings, numberText) == 64);
 
+// The room tool's default room: the name and values a new room's stamp parameters take (its number
+// is the settings' room number). Kept for the session with the tool's defaults; an empty name stands
+// for the program's default room name.
+struct DefaultRoomRec {
+  char name[32];        // zero-terminated
+  double baseLevel;     // ROOM_BASELEV
+  double height;        // ROOM_HEIGHT
+  double floorThick;    // ROOM_FL_THICK
+  double labelSize;     // ROOM_LSIZE, paper millimetres
+};
+
 // The arc tool's settings (circles take them too).
 struct ArcSettings {
   uint8_t pen;
@@ -344,6 +355,7 @@ struct ToolDefaultsRec {
   char lineIdText[16];          // the ID text of new lines, arcs and circles
   RoomSettings room;
   int16_t roomCategory;         // the room tool's room category (attribute index)
+  DefaultRoomRec defaultRoom;
   DimTextSettings dimText;
   DlgChoices choices;
   int16_t pictLayer;            // the layer of new pictures (tool 2)
@@ -376,6 +388,8 @@ void ResetToolDefaults();  // the factory values
 // The room tool's factory settings: its pen and layer, no stamp part yet (the tool looks it up by
 // its category when it first needs it), room number 1.
 RoomSettings FactoryRoomSettings();
+// The room tool's factory default room: no name of its own, the values 0, label size 3.
+DefaultRoomRec FactoryDefaultRoom();
 
 // The height of a story inserted by the story settings: the height of the wall tool's defaults of
 // the wall type it makes (Wall2Switch) plus the thickness of the slab tool's defaults.

@@ -147,7 +147,7 @@ void InputSet() {
   // The Edit menu's clipboard items for the typed text are left off for now.
   if (tools.textInput == 3) Items(131, {0, 19, 22});
   Items(131, {0, 1, 4, 5});
-  ItemRange(131, 9, 14);
+  ItemRange(131, 9, 15);
   Whole(137, true);
   Whole(141, true);
   Items(133, {0, 1, 2, 15});
@@ -201,7 +201,7 @@ void PlanTypeUpdater(bool hasPlan) {
     ItemRange(136, 0, 5);
     Items(130, {0, 6, 9});
     Items(131, {0, 2, 5, 6, 19});
-    ItemRange(131, 9, 14);
+    ItemRange(131, 9, 15);
     Whole(137, true);
     if (hasPlan) Items(149, {0, 1, 2, 4, 5});
     Items(133, {0, 1, 2, 15});
@@ -354,7 +354,7 @@ void ThreeDUpdater(bool hasPlan) {
     }
   }
   Items(131, {0, 1, 19});
-  ItemRange(131, 8, 14);
+  ItemRange(131, 8, 15);
   for (int16_t id : {137, 140, 141, 132}) Whole(id, true);
   if (!Set3DProjForWin(CurWin())) Items(132, {5}, false);
   if (kind == 28) Items(132, {2, 16}, false);
@@ -386,7 +386,7 @@ void TextUpdater(bool hasPlan) {
   gUndoCmdId = -1;
   gRedoCmdId = -1;
   Items(131, {0, 1, 19});
-  ItemRange(131, 8, 14);
+  ItemRange(131, 8, 15);
   for (int16_t id : {137, 140, 141}) Whole(id, true);
   if (kind == 45 || kind == 46) {
     Whole(132, true);
@@ -424,7 +424,7 @@ void PictureUpdater(bool hasPlan) {
     else Items(130, {6}, false);
   }
   Items(131, {0, 1, 19});
-  ItemRange(131, 8, 14);
+  ItemRange(131, 8, 15);
   for (int16_t id : {137, 140, 141}) Whole(id, true);
   const int16_t linked = Get3DWinKindFor(CurWin());
   if (linked != 0 && kind != 31) {
@@ -458,7 +458,7 @@ void DialogUpdater(bool hasPlan) {
   }
   if (kind != 57) Items(130, {0, 5, 6, 7});
   Items(131, {0, 2, 19});
-  ItemRange(131, 8, 14);
+  ItemRange(131, 8, 15);
   for (int16_t id : {137, 140, 141}) Whole(id, true);
   if (hasPlan) Items(149, {0, 1, 2, 4, 5});
   Items(133, {0, 1});

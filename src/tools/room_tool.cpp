@@ -93,6 +93,7 @@ tb::Handle& RoomParList() { return gParList; }
 
 void ResetRoomTool() {
   ToolDefaults().room = FactoryRoomSettings();
+  ToolDefaults().defaultRoom = FactoryDefaultRoom();
   KillHandle(&gParList);
 }
 

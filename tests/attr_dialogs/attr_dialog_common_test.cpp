@@ -33,7 +33,7 @@ TEST_F(AttrDialogCommon, EditLockLevels) {
     SetMemberAttrRight(c.right);
     AttrRecHeader head{};
     head.flags = c.flags;
-    EXPECT_EQ(AttrEditLock(&head), c.level) << int(c.mode) << " " << int(c.override_) << " " << c.right << " " << c.flags;
+    EXPECT_EQ(GetAttrEditRight(&head), c.level) << int(c.mode) << " " << int(c.override_) << " " << c.right << " " << c.flags;
   }
   SetMemberOverride(0);
 }

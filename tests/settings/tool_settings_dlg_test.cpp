@@ -90,10 +90,8 @@ TEST_F(ToolSettingsDlg, TextTool) {
 }
 
 TEST_F(ToolSettingsDlg, LibraryPartsAndRoomsAreSeams) {
-  for (int16_t tool : {int16_t{5}, int16_t{6}, int16_t{7}, int16_t{8}}) DoToolSettings(tool);
-  EXPECT_EQ(CountStandInCalls("DoLibToolSettings"), 4);
-  DoToolSettings(19);
-  EXPECT_EQ(CountStandInCalls("RoomSettingsDlg"), 1);
+  for (int16_t tool : {int16_t{5}, int16_t{6}, int16_t{7}, int16_t{8}, int16_t{19}}) DoToolSettings(tool);
+  EXPECT_EQ(CountStandInCalls("DoLibToolSettings"), 5);
 }
 
 TEST_F(ToolSettingsDlg, EachToolsLayerField) {

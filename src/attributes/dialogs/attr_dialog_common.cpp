@@ -53,7 +53,7 @@ bool AttrSettingsLocked() {
   return hooks.shareMode() == kShareModeMember && hooks.memberOverride() == 0 && !gMemberAttrRight;
 }
 
-int16_t AttrEditLock(const void* rec) {
+int16_t GetAttrEditRight(const void* rec) {
   if (rec == nullptr) return 0;
   AttrRecHeader head;
   std::memcpy(&head, rec, sizeof head);

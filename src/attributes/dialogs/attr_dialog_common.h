@@ -23,7 +23,7 @@ void ClearAttrKindChanged();
 // The lock level of an attribute record in a shared project: 0 free, 1 its name may not change and
 // it may not be deleted, 2 nothing of it may change. Free unless the plan is a member's copy ('C')
 // whose restrictions are not lifted and the record lacks the client bit 0x80.
-int16_t AttrEditLock(const void* rec);
+int16_t GetAttrEditRight(const void* rec);
 // The member's right to change attribute settings (kept by the shared-project code; off at start).
 void SetMemberAttrRight(bool on);
 bool MemberAttrRight();

@@ -677,7 +677,7 @@ void DoCompositesDlg() {
   int16_t hit = 0;
   do {
     if (AttrViewOnlyCopy()) GrayDItem(kOK, true);
-    const int16_t lock = AttrEditLock(&gDlg->block.head);
+    const int16_t lock = GetAttrEditRight(&gDlg->block.head);
     GrayDItem(kRename, lock > 0);
     GrayDItem(kDelete, lock > 0);
     for (int16_t item : {kAddSkin, kInsertSkin, kDeleteSkin, kThick, kBit1Clear, kBit1Set, kFramePen, kFramePenPop,

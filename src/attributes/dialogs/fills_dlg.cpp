@@ -534,7 +534,7 @@ void DoFillsDlg() {
   int16_t hit = 0;
   do {
     if (AttrViewOnlyCopy()) GrayDItem(kOK, true);
-    const int16_t lock = gDlg.fill != nullptr ? AttrEditLock(gDlg.fill) : 0;
+    const int16_t lock = gDlg.fill != nullptr ? GetAttrEditRight(gDlg.fill) : 0;
     GrayDItem(kRename, lock > 0);
     GrayDItem(kDelete, lock > 0);
     for (int16_t item : {kFlag2, kFlag4, kModel, kPaper, kSpacing, kAngle, kValuesLabel, kPattern}) GrayDItem(item, lock == 2);

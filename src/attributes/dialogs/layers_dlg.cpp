@@ -254,7 +254,7 @@ void UpdLayerButtons() {
       continue;
     }
     ++others;
-    if (AttrEditLock(GetAttrRec(kAttrLayer, layer)) != 0 || viewOnly) allEditable = false;
+    if (GetAttrEditRight(GetAttrRec(kAttrLayer, layer)) != 0 || viewOnly) allEditable = false;
   }
   if (others == 0) {
     for (int16_t item : {kRename, kDelete, kShow, kHide}) GrayDItem(item, true);
@@ -276,7 +276,7 @@ void UpdLayerCombButtons() {
   GrayDItem(kStoreComb, viewOnly);
   const int16_t comb = SelectedComb();
   const char* rec = comb != 0 ? GetAttrRec(kAttrLayerComb, comb) : nullptr;
-  const bool usable = rec != nullptr && AttrEditLock(rec) == 0 && !viewOnly;
+  const bool usable = rec != nullptr && GetAttrEditRight(rec) == 0 && !viewOnly;
   GrayDItem(kDeleteComb, !usable);
   GrayDItem(kRedefineComb, !usable);
 }

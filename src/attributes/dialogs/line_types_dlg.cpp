@@ -335,7 +335,7 @@ bool LoadLineTypeToEditor(int16_t index) {
   return true;
 }
 
-int16_t LockLevel() { return AttrEditLock(GetAttrRec(kAttrLineType, gDlg->index)); }
+int16_t LockLevel() { return GetAttrEditRight(GetAttrRec(kAttrLineType, gDlg->index)); }
 
 void UpdLineTypeLocks() {
   const int16_t lock = LockLevel();

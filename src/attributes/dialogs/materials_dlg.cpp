@@ -411,7 +411,7 @@ void LoadCurrent() {
 }
 
 void UpdMaterialLocks() {
-  const int16_t lock = gDlg->index >= 1 ? AttrEditLock(&gDlg->edited) : 0;
+  const int16_t lock = gDlg->index >= 1 ? GetAttrEditRight(&gDlg->edited) : 0;
   GrayDItem(kRename, lock > 0);
   GrayDItem(kDelete, lock > 0);
   for (int16_t item : {kTypePopup, kAmbient, kAmbientSlider, kDiffuse, kDiffuseSlider, kSpecular, kSpecularSlider,

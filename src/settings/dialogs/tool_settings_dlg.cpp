@@ -118,7 +118,7 @@ void DoToolSettings(int16_t tool) {
     case 16: AngDimToolSettings(); break;
     case 17: WordToolSettings(); break;
     case 18: LabelToolSettings(); break;
-    case 19: RecordStandInCall("RoomSettingsDlg", tool); break;
+    case 19: DoLibToolSettings(tool); break;  // the room stamp is a library part
     case 20: FillToolSettings(); break;
     case 21: LineToolSettings(false); break;
     case 22: LineToolSettings(true); break;

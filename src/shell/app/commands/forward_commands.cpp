@@ -21,6 +21,7 @@
 #include "edit/edit_seams.h"
 #include "edit/explode_lib_parts.h"
 #include "edit/split_at_point.h"
+#include "library/room_cat_dlg.h"
 #include "listing/listing_seams.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/plan_redraw.h"
@@ -98,6 +99,7 @@ void DoOptionsMenu(int16_t item) {
     case 12: DoMaterialsDlg(); break;
     case 13: DoCompositesDlg(); break;
     case 14: DoLibToolSettings(kObjectToolCode); break;  // the object tool's default settings
+    case 15: RoomCategoriesDlg(); break;
     case 21:
       if (PlanTypeInFront()) DoPenLayerChange();
       break;
