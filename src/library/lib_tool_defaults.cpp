@@ -7,6 +7,7 @@
 #include "library/lib_part_data.h"
 #include "library/loaded_lib.h"
 #include "library/par_lists.h"
+#include "library/room_stamp_part.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ int32_t FindFirstUsableLibPart(int16_t id) {
 }
 
 void RefreshLibDefaultPars() {
+  // The room tool's stamp is read again from the library as it is now.
+  UpdateRoomStampPars(true);
   for (int32_t pos = 0; pos < CountLibDefaults(); ++pos) {
     const int16_t id = LibDefaultIdAt(pos);
     int32_t part = 0;

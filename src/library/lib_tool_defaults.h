@@ -15,8 +15,9 @@
 // usable part of its id (none: 0 and empty parameters); the object and lamp records' placement
 // values are reset; then the parameters are refreshed (RefreshLibDefaultPars).
 void FixLibDefaultsAfterLoad();
-// Every record whose part is usable takes that part's parameter records without A and B; a record
-// without a usable part has its parameters emptied.
+// The room tool's stamp is brought up to date (UpdateRoomStampPars, forced); then every record whose
+// part is usable takes that part's parameter records without A and B; a record without a usable part
+// has its parameters emptied.
 void RefreshLibDefaultPars();
 
 // A tool's default part as it was before a scan renumbered the part list: the tool id, the part's

@@ -472,8 +472,12 @@ void Refill(CatDlg* d, int16_t category) {
 // to the one before.
 void SwitchStampPart(CatDlg* d) {
   if (d->chosen == d->remembered && !d->reswitch) return;
-  const bool initial = d->remembered == -1;
-  if (!CheckLibPartUsable(d->chosen, initial) && d->remembered >= 0) d->chosen = d->remembered;
+  // A category's own part is shown even when it is missing; a part the user picks must be usable.
+  const bool initial = d->remembered == -1 || d->reswitch;
+  if (!CheckLibPartUsable(d->chosen, initial)) {
+    Beep(1);
+    d->chosen = d->remembered;
+  }
   FreeLibPreviewCache(&d->state);
   // The category's own values stay; a newly chosen part keeps those it shares with them.
   BuildParList(&d->state, d->chosen, true, kLibKindRoomStamp, d->pars);
@@ -738,8 +742,10 @@ bool ApplyCatChanges(int16_t count, tb::Handle stampParts, tb::Handle missing, b
     // Parts that were missing when the dialog opened and were loaded since: their rooms take the
     // parameters of the part that is there now.
     for (int32_t i = 1; i <= rooms; ++i) {
+      const ElemHead* head = GetElemRec(kRoomType, i);
+      if (head == nullptr) continue;
       Room r;
-      std::memcpy(&r, GetElemRec(kRoomType, i), sizeof r);
+      std::memcpy(&r, head, sizeof r);
       const int16_t cat = RoomCategory(r);
       if (r.head.state <= 0 || cat < 1 || cat > count || FlagAt(missing, cat) == 0) continue;
       const int32_t part = PartAt(stampParts, cat);
@@ -800,8 +806,10 @@ bool ApplyCatChanges(int16_t count, tb::Handle stampParts, tb::Handle missing, b
     }
   }
   for (int32_t i = 1; i <= rooms; ++i) {
+    const ElemHead* head = GetElemRec(kRoomType, i);
+    if (head == nullptr) continue;
     Room r;
-    std::memcpy(&r, GetElemRec(kRoomType, i), sizeof r);
+    std::memcpy(&r, head, sizeof r);
     const int16_t cat = RoomCategory(r);
     if (cat < 1 || cat > count || marks[static_cast<size_t>(cat)] == 0) continue;
     const uint8_t mark = marks[static_cast<size_t>(cat)];

@@ -9,13 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
 #include "base/tools_typesets.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
+#include "database/par_records.h"
 #include "database/record_layouts.h"
 #include "platform/backend/framebuffer.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "program/program_rig.h"
+#include "settings/default_settings.h"
 #include "tools/room_tool.h"
 #include "windows/info_box.h"
 
@@ -112,6 +118,31 @@ void NoteRoom() {
   Finding("room sides on wall faces", onFaces);
 }
 
+// Four walls round the 5 x 4 rectangle and a room clicked inside them; then next runs as a step.
+void RoomInsideWallsThen(void (*next)()) {
+  static void (*gNext)() = nullptr;
+  gNext = next;
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 2)) return e2e::QuitByMenu();
+    Then([] {
+      for (Coord c : {Coord{0, 0}, Coord{5, 0}, Coord{5, 4}, Coord{0, 4}, Coord{0, 0}, Coord{0, 0}}) {
+        if (!ClickPlan(c)) return e2e::QuitByMenu();
+      }
+      Then([] {
+        if (!ClickTool(kRoomTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickInfoBoxChoice(kRoomMethodRef, 2)) return e2e::QuitByMenu();
+          Then([] {
+            ClickPlan(Coord{2.5, 2});
+            Then([] { gNext(); });
+          });
+        });
+      });
+    });
+  });
+}
+
 void RoomInsideWalls() {
   if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
   Then([] {
@@ -168,6 +199,162 @@ TEST_F(RoomProgram, AClickInsideFourWallsMakesTheRoomOfTheirInside) {
   EXPECT_GT(r.Int("after stamp top edge pixels"), 20) << r.Describe();
   EXPECT_GT(r.Int("after stamp black pixels"), 2 * r.Int("after stamp top edge pixels") + 100)
       << "the letters of the name, number and area besides the frame\n" << r.Describe();
+}
+
+// ---- The room categories and the room tool's settings ----
+
+constexpr int16_t kOptionsMenu = 131;
+constexpr int16_t kRoomCategoriesItem = 15;
+constexpr int16_t kRoomCatDlg = 1302;
+constexpr int16_t kRoomDlg = 1303;
+constexpr size_t kRoomCategoryAt = 260;
+
+int16_t CategoryOfRoom(int32_t ind) {
+  int16_t cat = 0;
+  std::memcpy(&cat, reinterpret_cast<const char*>(GetElemRec(kRoomType, ind)) + kRoomCategoryAt, sizeof cat);
+  return cat;
+}
+
+std::string StampNameOf(int16_t category) {
+  const char* rec = GetAttrRec(kAttrRoomCat, category);
+  if (rec == nullptr) return "<none>";
+  RoomCatRec cat;
+  std::memcpy(&cat, rec, sizeof cat);
+  return std::string(cat.stampName, strnlen(cat.stampName, sizeof cat.stampName));
+}
+
+std::string RoomParText(int32_t ind, const char* name) {
+  Room room;
+  std::memcpy(&room, GetElemRec(kRoomType, ind), sizeof room);
+  tb::Handle pars = nullptr;
+  int32_t count = 0;
+  if (room.addPar <= 0 || !GetAddParMemo(room.addPar, &pars, &count, false) || pars == nullptr) return "<none>";
+  char text[256] = {};
+  double value = 0;
+  int16_t type = 0;
+  const bool found = GetParValueEx(&pars, name, text, &value, &type, nullptr);
+  tb::DisposeHandle(pars);
+  return found && type == kParString ? text : "<none>";
+}
+
+// What a room and the room tool hold, under a key.
+void NoteRoomAndTool(const std::string& key) {
+  const int32_t ind = e2e::FirstLiveElem(kRoomType);
+  Finding(key + " rooms", e2e::CountLiveElems(kRoomType));
+  if (ind != 0) {
+    Room room;
+    std::memcpy(&room, GetElemRec(kRoomType, ind), sizeof room);
+    Finding(key + " room category", CategoryOfRoom(ind));
+    Finding(key + " room part", room.libInd);
+    Finding(key + " room name", RoomParText(ind, "ROOM_NAME"));
+  }
+  Finding(key + " tool category", ToolDefaults().roomCategory);
+  Finding(key + " tool part", RoomToolSettings().stampPart);
+}
+
+// Options > Room Categories answered with the steps; next runs once the dialog has ended.
+void RoomCategories(const std::vector<tb::ModalStep>& steps, void (*next)()) {
+  static void (*gNext)() = nullptr;
+  gNext = next;
+  tb::AnswerModal(kRoomCatDlg, steps);
+  if (!e2e::ScriptMenuChoice(kOptionsMenu, kRoomCategoriesItem)) {
+    Finding("no room categories item", 1);
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterModal(kRoomCatDlg, 0, [] { gNext(); });
+}
+
+// The room made in the tool's category (the first); then that category deleted in the categories
+// dialog and OK.
+void DeleteTheRoomsCategory() {
+  RoomInsideWallsThen([] {
+    NoteRoomAndTool("before");
+    Finding("first category before", GetAttrRec(kAttrRoomCat, 1) != nullptr ? 1 : 0);
+    RoomCategories({tb::ClickItem(31), tb::ClickItem(1)}, [] {
+      e2e::NoteModals();
+      NoteRoomAndTool("after");
+      Finding("first category after", GetAttrRec(kAttrRoomCat, 1) != nullptr ? 1 : 0);
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+// The category a room belongs to is deleted: on OK the room takes the fallback category (the first
+// whose stamp part is there) and that category's stamp part; the tool leaves the deleted category.
+TEST_F(RoomProgram, DeletingTheRoomsCategoryGivesItTheFallbackOnOK) {
+  const e2e::RunResult r = Run(DeleteTheRoomsCategory);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before rooms"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("before room category"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("first category before"), 1);
+  EXPECT_FALSE(r.Has("no room categories item")) << r.Describe();
+  EXPECT_EQ(r.Int("first category after"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("after room category"), 2) << "the first category left that names a stamp part\n" << r.Describe();
+  EXPECT_EQ(r.Int("after room part"), r.Int("before room part")) << "both categories name the program's stamp";
+  EXPECT_EQ(r.Int("after tool category"), 2) << r.Describe();
+  EXPECT_EQ(r.Get("after room name"), r.Get("before room name")) << "the room keeps its values";
+}
+
+// The stamp pop-up of the categories dialog set to "No room stamp" for the room's category: on OK the
+// category names no stamp part and its room is drawn without one (the program's own stamp of rooms
+// without a part).
+void NoStampForTheRoomsCategory() {
+  RoomInsideWallsThen([] {
+    NoteRoomAndTool("before");
+    NoteRoomPixels("before");
+    // The pop-up's entries: "Open Room stamp...", a divider, "No room stamp", ...
+    RoomCategories({tb::PickPopupEntry(5, 3), tb::ClickItem(1)}, [] {
+      e2e::NoteModals();
+      NoteRoomAndTool("after");
+      Finding("stamp name after", StampNameOf(1));
+      Then([] {
+        NoteRoomPixels("after");
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+TEST_F(RoomProgram, TheCategoriesStampPopupTakesARoomsStampAway) {
+  const e2e::RunResult r = Run(NoStampForTheRoomsCategory);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before rooms"), 1) << r.Describe();
+  EXPECT_GT(r.Int("before room part"), 0) << "placed with the program's stamp part\n" << r.Describe();
+  EXPECT_EQ(r.Get("stamp name after"), "") << r.Describe();
+  EXPECT_EQ(r.Int("after room part"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("after room category"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("after room name"), r.Get("before room name")) << "the room keeps its values";
+  EXPECT_GT(r.Int("after stamp black pixels"), 0) << "a room without a part still shows its stamp\n" << r.Describe();
+}
+
+// The room tool's settings (a double click on its button): a name typed into dialog 1303 becomes the
+// default room's, and the next room is named so.
+void NameTheNextRoom() {
+  tb::AnswerModal(kRoomDlg, {tb::TypeIntoItem(39, "Office"), tb::ClickItem(1)});
+  tb::Point p{};
+  if (!e2e::ToolButtonPoint(kRoomTool, &p)) {
+    Finding("missing tool button", kRoomTool);
+    return e2e::QuitByMenu();
+  }
+  e2e::MoveTo(p);
+  e2e::ClickAt(p);
+  e2e::ClickAt(p);
+  e2e::Pause(tb::GetDblTime() + 1);
+  e2e::AfterModal(kRoomDlg, 0, [] {
+    Finding("default room name", ToolDefaults().defaultRoom.name);
+    RoomInsideWallsThen([] {
+      NoteRoomAndTool("after");
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+TEST_F(RoomProgram, TheRoomToolsSettingsNameTheNextRoom) {
+  const e2e::RunResult r = Run(NameTheNextRoom);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("default room name"), "Office") << r.Describe();
+  ASSERT_EQ(r.Int("after rooms"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("after room name"), "Office") << r.Describe();
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
+#include "database/par_records.h"
+#include "library/loaded_lib.h"
+#include "settings/default_settings.h"
 #include "library/room_cat_dlg.h"
 #include "settings/settings_dlg_rig.h"
 
@@ -196,6 +199,80 @@ TEST_F(RoomCatDlg, DeleteRemovesTheCurrentCategoryAndTheToolTakesAnother) {
   tb::AnswerModal(kRoomCatDlg, {tb::ClickItem(31), tb::ClickItem(1)});
   EXPECT_TRUE(RoomCategoriesDlg());
   EXPECT_EQ(CountRoomCats(), 1);
+}
+
+// A store names the stamp part and keeps the stamp's parameters behind the fixed part; nil keeps
+// what the category had; a stamp name longer than its field is refused.
+TEST_F(RoomCatDlg, AStoreKeepsTheStampNameAndItsParameters) {
+  const int16_t hall = AddCat("Hall", "H", 7);
+  const uint16_t rgb[3] = {7, 0, 0};
+  tb::Handle pars = nullptr;
+  ASSERT_EQ(AppendParRecord(&pars, nullptr, "ROOM_NAME", kParString, 0, "Hall 1", nullptr), 0);
+  ASSERT_TRUE(StoreRoomCat(hall, "Hall", "H", rgb, "Plain Stamp", pars));
+  RoomCatRec rec{};
+  tb::Handle back = NewHdl(0);
+  ASSERT_TRUE(ReadRoomCat(hall, &rec, back));
+  EXPECT_STREQ(rec.stampName, "Plain Stamp");
+  EXPECT_EQ(rec.head.length, kRoomCatFixedSize + GetHdlSize(pars));
+  ASSERT_EQ(GetHdlSize(back), GetHdlSize(pars));
+  EXPECT_EQ(std::memcmp(*back, *pars, static_cast<size_t>(GetHdlSize(pars))), 0);
+  // Nil stamp and parameters: both stay.
+  ASSERT_TRUE(StoreRoomCat(hall, "Hallway", "H", rgb));
+  ASSERT_TRUE(ReadRoomCat(hall, &rec, back));
+  EXPECT_STREQ(rec.stampName, "Plain Stamp");
+  EXPECT_EQ(GetHdlSize(back), GetHdlSize(pars));
+  EXPECT_FALSE(StoreRoomCat(hall, "Hallway", "H", rgb, std::string(32, 's').c_str()));
+  EXPECT_TRUE(StoreRoomCat(hall, "Hallway", "H", rgb, ""));
+  ASSERT_TRUE(ReadRoomCat(hall, &rec, nullptr));
+  EXPECT_STREQ(rec.stampName, "");
+  DisposeHdl(back);
+  DisposeHdl(pars);
+}
+
+// The bookkeeping of the set: -1 for a free index, the found part for the others (a name the library
+// lacks gets a missing entry), 0 without a name.
+TEST_F(RoomCatDlg, TheBookkeepingListsEachIndexsStampPart) {
+  const int16_t hall = AddCat("Hall", "H", 7);
+  const int16_t gone = AddCat("Gone", "G", 7);
+  const int16_t bath = AddCat("Bath", "B", 7);
+  const uint16_t rgb[3] = {7, 0, 0};
+  ASSERT_TRUE(StoreRoomCat(bath, "Bath", "B", rgb, "Nowhere Stamp"));
+  ASSERT_EQ(DeleteAttr(kAttrRoomCat, gone), 0);
+  int16_t count = 0;
+  tb::Handle parts = nullptr, missing = nullptr;
+  BuildCatStampParts(&count, &parts, &missing);
+  ASSERT_EQ(count, 3);
+  ASSERT_NE(parts, nullptr);
+  int32_t p[3] = {};
+  int16_t m[3] = {};
+  std::memcpy(p, *parts, sizeof p);
+  std::memcpy(m, *missing, sizeof m);
+  EXPECT_EQ(p[hall - 1], 0);
+  EXPECT_EQ(p[gone - 1], -1);
+  EXPECT_GT(p[bath - 1], 0);
+  EXPECT_EQ(m[bath - 1], 1);
+  EXPECT_EQ(m[hall - 1], 0);
+  DisposeHdl(parts);
+  DisposeHdl(missing);
+  ResetLoadedLib();
+}
+
+// "No part" takes the category's stamp away on OK; Cancel leaves it.
+TEST_F(RoomCatDlg, NoPartClearsTheCategorysStampOnOK) {
+  const int16_t hall = AddCat("Hall", "H", 7);
+  const uint16_t rgb[3] = {7, 0, 0};
+  ASSERT_TRUE(StoreRoomCat(hall, "Hall", "H", rgb, "Plain Stamp"));
+  ToolDefaults().roomCategory = hall;
+  tb::AnswerModal(kRoomCatDlg, {tb::ClickItem(32), tb::ClickItem(2)});
+  EXPECT_FALSE(RoomCategoriesDlg());
+  RoomCatRec rec{};
+  ReadRoomCat(hall, &rec, nullptr);
+  EXPECT_STREQ(rec.stampName, "Plain Stamp");
+  tb::AnswerModal(kRoomCatDlg, {tb::ClickItem(32), tb::ClickItem(1)});
+  EXPECT_TRUE(RoomCategoriesDlg());
+  ReadRoomCat(hall, &rec, nullptr);
+  EXPECT_STREQ(rec.stampName, "");
+  ResetLoadedLib();
 }
 
 }  // namespace room_cat_dlg_test
