@@ -395,6 +395,7 @@ struct CatDlg {
   bool reswitch = false;     // the list is to be made again for the current category
   bool outOfOrder = false;   // a typed key moves the category's row at the next event
   bool libChanged = false;   // a part file was loaded while the dialog ran
+  bool parsTouched = false;  // the stamp's parameters were edited or another part was picked
   int16_t editRight = 0;
 };
 
@@ -425,19 +426,12 @@ void DrawStampPreview(tb::DialogPtr dialog, int16_t item) {
 
 int16_t CatOfRow(const CatDlg& d, int16_t row) { return RoomCatOfRow(d.indexList, row); }
 
-// The category becomes the dialog's current one: its texts, colour, stamp part and parameters (the
-// default room-stamp parameters when it keeps none), and the list is made again for it.
+// The category becomes the dialog's current one: its texts, colour, stamp part and parameters, and
+// the list is made again for it.
 void ShowCat(CatDlg* d, int16_t category) {
   d->current = category;
   ShowRoomCat(category, &d->chosen, d->rgb, d->pars, kCSwatch, kCCode, kCName, 0);
-  if (GetHdlSize(d->pars) == 0) {
-    tb::Handle def = NewDefRoomStampParams();
-    if (def != nullptr) {
-      SetHdlSize(d->pars, GetHdlSize(def));
-      if (GetMemError() == 0) std::memcpy(*d->pars, *def, static_cast<size_t>(GetHdlSize(def)));
-      KillHdl(&def);
-    }
-  }
+  d->parsTouched = false;
   // The stamp scripts read the category being edited.
   SetCurRoomCategory(category);
   d->state.genCounter = category;
@@ -452,13 +446,16 @@ std::string ChosenStampName(const CatDlg& d) {
 }
 
 // The current category's fields into its record; false (with a beep) when they cannot be stored.
+// Its parameters are written only when the user changed them or picked another part, so that a
+// category looked at and left keeps its record as it was.
 bool StoreCurrent(CatDlg* d) {
-  if (d->state.pars != nullptr) CopyParsToElem(&d->state, d->pars);
+  const bool withPars = d->parsTouched && d->state.pars != nullptr;
+  if (withPars) CopyParsToElem(&d->state, d->pars);
   char name[256] = "", code[256] = "";
   GetDItemText(kCName, name);
   GetDItemText(kCCode, code);
   const std::string stamp = ChosenStampName(*d);
-  if (StoreRoomCat(d->current, name, code, d->rgb, stamp.c_str(), d->pars)) return true;
+  if (StoreRoomCat(d->current, name, code, d->rgb, stamp.c_str(), withPars ? d->pars : nullptr)) return true;
   Beep(1);
   return false;
 }
@@ -474,13 +471,14 @@ void SwitchStampPart(CatDlg* d) {
   if (d->chosen == d->remembered && !d->reswitch) return;
   // A category's own part is shown even when it is missing; a part the user picks must be usable.
   const bool initial = d->remembered == -1 || d->reswitch;
-  if (!CheckLibPartUsable(d->chosen, initial)) {
-    Beep(1);
-    d->chosen = d->remembered;
-  }
+  if (!CheckLibPartUsable(d->chosen, initial)) d->chosen = d->remembered;  // it beeped
   FreeLibPreviewCache(&d->state);
-  // The category's own values stay; a newly chosen part keeps those it shares with them.
-  BuildParList(&d->state, d->chosen, true, kLibKindRoomStamp, d->pars);
+  // The category's own values stay (the default room-stamp values stand in when it keeps none); a
+  // part the user picks keeps those it shares with them.
+  if (!d->reswitch) d->parsTouched = true;
+  tb::Handle shown = GetHdlSize(d->pars) > 0 ? d->pars : NewDefRoomStampParams();
+  BuildParList(&d->state, d->chosen, true, kLibKindRoomStamp, shown);
+  if (shown != d->pars) KillHdl(&shown);
   ShowLibPartName(kLibKindRoomStamp, d->chosen, kCStampPop);
   d->remembered = d->chosen;
   d->reswitch = false;
@@ -617,20 +615,26 @@ bool RoomCategoriesDlg() {
         tb::GetMouse(&where);
         bool changed = false;
         ParListClick(&d->state, &d->flags, where, &changed);
-        if (changed) InvalDItem(kCPreview);
+        if (changed) {
+          d->parsTouched = true;
+          InvalDItem(kCPreview);
+        }
         break;
       }
       case kCParBase:
       case kCParBase + 1:
       case kCParBase + 2:
       case kCParBase + 3:
-        if (StoreParEdit(&d->state, &d->flags, false)) InvalDItem(kCPreview);
+        if (StoreParEdit(&d->state, &d->flags, false)) {
+          d->parsTouched = true;
+          InvalDItem(kCPreview);
+        }
         break;
       case kCNew: {
         if (!StoreCurrent(d)) break;
         char newName[32] = "";
         GetDItemText(kCName, name);
-        std::snprintf(newName, sizeof newName, "%s", name);
+        std::snprintf(newName, sizeof newName, "%.31s", name);
         if (!DoChoiceDlg(4, kAttrRoomCat, newName)) break;
         int16_t found = 0;
         if (FindAttrByName(kAttrRoomCat, newName, &found) == 0) {

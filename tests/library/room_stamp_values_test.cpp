@@ -23,6 +23,7 @@
 #include "library/lib_part_data.h"
 #include "library/loaded_lib.h"
 #include "library/par_lists.h"
+#include "library/room_cat_dlg.h"
 #include "library/room_stamp_part.h"
 #include "settings/default_settings.h"
 #include "support/database_fixture.h"
