@@ -730,6 +730,14 @@ bool RoomShows(const Room& r) {
   return r.head.state > 0 && r.head.story == GetCurStory() && (GetLayerFlags(r.head.layer) & 1) == 0;
 }
 
+// A copy of the room record; false when there is none.
+bool ReadRoomAt(int32_t ind, Room* r) {
+  const ElemHead* head = GetElemRec(kRoomType, ind);
+  if (head == nullptr) return false;
+  std::memcpy(r, head, sizeof *r);
+  return true;
+}
+
 // The room's stamp is made anew at its next drawing.
 void DropStampCache(int32_t ind) { FreeElemBinData(kLibKindRoomStamp, ind, 0); }
 
@@ -746,10 +754,8 @@ bool ApplyCatChanges(int16_t count, tb::Handle stampParts, tb::Handle missing, b
     // Parts that were missing when the dialog opened and were loaded since: their rooms take the
     // parameters of the part that is there now.
     for (int32_t i = 1; i <= rooms; ++i) {
-      const ElemHead* head = GetElemRec(kRoomType, i);
-      if (head == nullptr) continue;
       Room r;
-      std::memcpy(&r, head, sizeof r);
+      if (!ReadRoomAt(i, &r)) continue;
       const int16_t cat = RoomCategory(r);
       if (r.head.state <= 0 || cat < 1 || cat > count || FlagAt(missing, cat) == 0) continue;
       const int32_t part = PartAt(stampParts, cat);
@@ -810,10 +816,8 @@ bool ApplyCatChanges(int16_t count, tb::Handle stampParts, tb::Handle missing, b
     }
   }
   for (int32_t i = 1; i <= rooms; ++i) {
-    const ElemHead* head = GetElemRec(kRoomType, i);
-    if (head == nullptr) continue;
     Room r;
-    std::memcpy(&r, head, sizeof r);
+    if (!ReadRoomAt(i, &r)) continue;
     const int16_t cat = RoomCategory(r);
     if (cat < 1 || cat > count || marks[static_cast<size_t>(cat)] == 0) continue;
     const uint8_t mark = marks[static_cast<size_t>(cat)];
@@ -822,7 +826,7 @@ bool ApplyCatChanges(int16_t count, tb::Handle stampParts, tb::Handle missing, b
       DropStampCache(i);
     } else if (mark >= kMarkFound) {
       DropStampCache(i);
-      std::memcpy(&r, GetElemRec(kRoomType, i), sizeof r);
+      ReadRoomAt(i, &r);
       int16_t newCat = cat;
       if (mark == kMarkDeleted) {
         newCat = fallback;

@@ -118,32 +118,13 @@ void NoteRoom() {
   Finding("room sides on wall faces", onFaces);
 }
 
-// Four walls round the 5 x 4 rectangle and a room clicked inside them; then next runs as a step.
-void RoomInsideWallsThen(void (*next)()) {
+// Four walls round the 5 x 4 rectangle and a room clicked inside them by the method "from the
+// walls"; before (may be null) runs just before the click, next as a step after it.
+void RoomInsideWallsThen(void (*before)(), void (*next)()) {
+  static void (*gBefore)() = nullptr;
   static void (*gNext)() = nullptr;
+  gBefore = before;
   gNext = next;
-  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
-  Then([] {
-    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 2)) return e2e::QuitByMenu();
-    Then([] {
-      for (Coord c : {Coord{0, 0}, Coord{5, 0}, Coord{5, 4}, Coord{0, 4}, Coord{0, 0}, Coord{0, 0}}) {
-        if (!ClickPlan(c)) return e2e::QuitByMenu();
-      }
-      Then([] {
-        if (!ClickTool(kRoomTool)) return e2e::QuitByMenu();
-        Then([] {
-          if (!e2e::ClickInfoBoxChoice(kRoomMethodRef, 2)) return e2e::QuitByMenu();
-          Then([] {
-            ClickPlan(Coord{2.5, 2});
-            Then([] { gNext(); });
-          });
-        });
-      });
-    });
-  });
-}
-
-void RoomInsideWalls() {
   if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
   Then([] {
     if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 2)) return e2e::QuitByMenu();
@@ -157,20 +138,28 @@ void RoomInsideWalls() {
           Finding("tool", ToolCode());
           if (!e2e::ClickInfoBoxChoice(kRoomMethodRef, 2)) return e2e::QuitByMenu();
           Then([] {
-            Finding("room method", GetToolMethods().roomMethod);
-            NoteRoomPixels("before");
+            if (gBefore != nullptr) gBefore();
             ClickPlan(Coord{2.5, 2});
-            Then([] {
-              NoteRoomPixels("after");
-              e2e::NoteModals();
-              NoteRoom();
-              e2e::QuitByMenu();
-            });
+            Then([] { gNext(); });
           });
         });
       });
     });
   });
+}
+
+void RoomInsideWalls() {
+  RoomInsideWallsThen(
+      [] {
+        Finding("room method", GetToolMethods().roomMethod);
+        NoteRoomPixels("before");
+      },
+      [] {
+        NoteRoomPixels("after");
+        e2e::NoteModals();
+        NoteRoom();
+        e2e::QuitByMenu();
+      });
 }
 
 class RoomProgram : public e2e::ProgramTest {};
@@ -252,22 +241,29 @@ void NoteRoomAndTool(const std::string& key) {
   Finding(key + " tool part", RoomToolSettings().stampPart);
 }
 
-// Options > Room Categories answered with the steps; next runs once the dialog has ended.
-void RoomCategories(const std::vector<tb::ModalStep>& steps, void (*next)()) {
+// The first showing of dialog id answered with the steps once open (false: it could not) has asked
+// for it; next runs once the dialog has ended.
+void AnswerDialog(int16_t id, const std::vector<tb::ModalStep>& steps, bool (*open)(), void (*next)()) {
   static void (*gNext)() = nullptr;
   gNext = next;
-  tb::AnswerModal(kRoomCatDlg, steps);
-  if (!e2e::ScriptMenuChoice(kOptionsMenu, kRoomCategoriesItem)) {
+  tb::AnswerModal(id, steps);
+  if (!open()) return e2e::QuitByMenu();
+  e2e::AfterModal(id, 0, [] { gNext(); });
+}
+
+// Options > Room Categories answered with the steps; next runs once the dialog has ended.
+void RoomCategories(const std::vector<tb::ModalStep>& steps, void (*next)()) {
+  AnswerDialog(kRoomCatDlg, steps, [] {
+    if (e2e::ScriptMenuChoice(kOptionsMenu, kRoomCategoriesItem)) return true;
     Finding("no room categories item", 1);
-    return e2e::QuitByMenu();
-  }
-  e2e::AfterModal(kRoomCatDlg, 0, [] { gNext(); });
+    return false;
+  }, next);
 }
 
 // The room made in the tool's category (the first); then that category deleted in the categories
 // dialog and OK.
 void DeleteTheRoomsCategory() {
-  RoomInsideWallsThen([] {
+  RoomInsideWallsThen(nullptr, [] {
     NoteRoomAndTool("before");
     Finding("first category before", GetAttrRec(kAttrRoomCat, 1) != nullptr ? 1 : 0);
     RoomCategories({tb::ClickItem(31), tb::ClickItem(1)}, [] {
@@ -299,7 +295,7 @@ TEST_F(RoomProgram, DeletingTheRoomsCategoryGivesItTheFallbackOnOK) {
 // category names no stamp part and its room is drawn without one (the program's own stamp of rooms
 // without a part).
 void NoStampForTheRoomsCategory() {
-  RoomInsideWallsThen([] {
+  RoomInsideWallsThen(nullptr, [] {
     NoteRoomAndTool("before");
     NoteRoomPixels("before");
     // The pop-up's entries: "Open Room stamp...", a divider, "No room stamp", ...
@@ -330,19 +326,21 @@ TEST_F(RoomProgram, TheCategoriesStampPopupTakesARoomsStampAway) {
 // The room tool's settings (a double click on its button): a name typed into dialog 1303 becomes the
 // default room's, and the next room is named so.
 void NameTheNextRoom() {
-  tb::AnswerModal(kRoomDlg, {tb::TypeIntoItem(39, "Office"), tb::ClickItem(1)});
-  tb::Point p{};
-  if (!e2e::ToolButtonPoint(kRoomTool, &p)) {
-    Finding("missing tool button", kRoomTool);
-    return e2e::QuitByMenu();
-  }
-  e2e::MoveTo(p);
-  e2e::ClickAt(p);
-  e2e::ClickAt(p);
-  e2e::Pause(tb::GetDblTime() + 1);
-  e2e::AfterModal(kRoomDlg, 0, [] {
+  const auto doubleClickTool = [] {
+    tb::Point p{};
+    if (!e2e::ToolButtonPoint(kRoomTool, &p)) {
+      Finding("missing tool button", kRoomTool);
+      return false;
+    }
+    e2e::MoveTo(p);
+    e2e::ClickAt(p);
+    e2e::ClickAt(p);
+    e2e::Pause(tb::GetDblTime() + 1);
+    return true;
+  };
+  AnswerDialog(kRoomDlg, {tb::TypeIntoItem(39, "Office"), tb::ClickItem(1)}, doubleClickTool, [] {
     Finding("default room name", ToolDefaults().defaultRoom.name);
-    RoomInsideWallsThen([] {
+    RoomInsideWallsThen(nullptr, [] {
       NoteRoomAndTool("after");
       e2e::QuitByMenu();
     });
