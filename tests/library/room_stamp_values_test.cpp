@@ -17,6 +17,7 @@
 #include "database/heap_blocks.h"
 #include "database/memo_handles.h"
 #include "database/par_records.h"
+#include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "library/lib_folder_fixture.h"
@@ -37,6 +38,7 @@ class RoomStampValues : public LibFolderFixtureOn<DatabaseFixture> {
  protected:
   void SetUp() override {
     LibFolderFixtureOn<DatabaseFixture>::SetUp();
+    InitMemoHeap();
     saved_ = ToolDefaults();
     ResetRoomTool();
     ASSERT_EQ(InitLibPartDefaults(), 0);
