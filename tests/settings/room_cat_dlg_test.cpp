@@ -257,18 +257,19 @@ TEST_F(RoomCatDlg, TheBookkeepingListsEachIndexsStampPart) {
   ResetLoadedLib();
 }
 
-// "No part" takes the category's stamp away on OK; Cancel leaves it.
+// "No part" takes the category's stamp away on OK; Cancel leaves it. The user rests on No part before
+// going on: the dialog reads the mouse where the button is let go.
 TEST_F(RoomCatDlg, NoPartClearsTheCategorysStampOnOK) {
   const int16_t hall = AddCat("Hall", "H", 7);
   const uint16_t rgb[3] = {7, 0, 0};
   ASSERT_TRUE(StoreRoomCat(hall, "Hall", "H", rgb, "Plain Stamp"));
   ToolDefaults().roomCategory = hall;
-  tb::AnswerModal(kRoomCatDlg, {tb::ClickItem(32), tb::ClickItem(2)});
+  tb::AnswerModal(kRoomCatDlg, {tb::ClickItem(32), tb::PauseModal(2), tb::ClickItem(2)});
   EXPECT_FALSE(RoomCategoriesDlg());
   RoomCatRec rec{};
   ReadRoomCat(hall, &rec, nullptr);
   EXPECT_STREQ(rec.stampName, "Plain Stamp");
-  tb::AnswerModal(kRoomCatDlg, {tb::ClickItem(32), tb::ClickItem(1)});
+  tb::AnswerModal(kRoomCatDlg, {tb::ClickItem(32), tb::PauseModal(2), tb::ClickItem(1)});
   EXPECT_TRUE(RoomCategoriesDlg());
   ReadRoomCat(hall, &rec, nullptr);
   EXPECT_STREQ(rec.stampName, "");
