@@ -13,6 +13,7 @@
 #include "database/record_store.h"
 #include "library/loaded_lib.h"
 #include "library/room_cat_dlg.h"
+#include "support/room_cat_records.h"
 #include "undo_redo_fixture.h"
 
 namespace room_cat_apply_test {
@@ -21,14 +22,7 @@ namespace {
 
 constexpr size_t kCategoryAt = 260;
 
-int16_t AddCat(const char* name) {
-  RoomCatRec body{};
-  int16_t ind = 0;
-  EXPECT_EQ(AddAttrWith(kAttrRoomCat, name, 0, reinterpret_cast<const char*>(&body) + kAttrHeadSize,
-                        kRoomCatFixedSize - kAttrHeadSize, &ind),
-            0);
-  return ind;
-}
+int16_t AddCat(const char* name) { return testroomcats::AddRoomCatRecord(name); }
 
 int32_t AddRoom(int16_t category) {
   Room r{};
@@ -87,29 +81,13 @@ TEST_F(RoomCatApply, RoomsOfADeletedCategoryTakeTheFallback) {
 // A category that names another stamp part moves its rooms to that part; a renamed one and one whose
 // colour alone changed keep their rooms' parts; a room of another category is left.
 TEST_F(RoomCatApply, RoomsFollowTheirCategorysNewStampPart) {
-  const auto part = [](const char* title) {
-    LoadedLibPartInfo info{};
-    std::snprintf(info.title, sizeof info.title, "%s", title);
-    info.kind = kLibKindRoomStamp;
-    info.searchKind = kLibKindRoomStamp;
-    info.tool = DefaultToolOfKind(kLibKindRoomStamp);
-    return AppendLoadedLibPart(info);
-  };
+  const auto part = testroomcats::AddRoomStampPart;
   ResetLoadedLib();
   const int32_t plain = part("Plain Stamp");
   const int32_t fancy = part("Fancy Stamp");
-  const auto cat = [](const char* name, const char* stamp) {
-    RoomCatRec body{};
-    std::strncpy(body.stampName, stamp, sizeof body.stampName - 1);
-    int16_t ind = 0;
-    EXPECT_EQ(AddAttrWith(kAttrRoomCat, name, 0, reinterpret_cast<const char*>(&body) + kAttrHeadSize,
-                          kRoomCatFixedSize - kAttrHeadSize, &ind),
-              0);
-    return ind;
-  };
-  const int16_t hall = cat("Hall", "Plain Stamp");
-  const int16_t bath = cat("Bath", "Plain Stamp");
-  const int16_t attic = cat("Attic", "Plain Stamp");
+  const int16_t hall = testroomcats::AddRoomCatRecord("Hall", "Plain Stamp");
+  const int16_t bath = testroomcats::AddRoomCatRecord("Bath", "Plain Stamp");
+  const int16_t attic = testroomcats::AddRoomCatRecord("Attic", "Plain Stamp");
   const auto room = [](int16_t category, int32_t libInd) {
     const int32_t ind = AddRoom(category);
     Room r;

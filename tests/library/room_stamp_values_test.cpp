@@ -28,6 +28,7 @@
 #include "library/room_stamp_part.h"
 #include "settings/default_settings.h"
 #include "support/database_fixture.h"
+#include "support/room_cat_records.h"
 #include "tools/room_tool.h"
 
 namespace room_stamp_values_test {
@@ -52,24 +53,9 @@ class RoomStampValues : public LibFolderFixtureOn<DatabaseFixture> {
   }
 
   // A room category naming a stamp part; its index.
-  static int16_t AddCat(const char* name, const char* stamp) {
-    RoomCatRec body{};
-    std::strncpy(body.stampName, stamp, sizeof body.stampName - 1);
-    int16_t ind = 0;
-    EXPECT_EQ(AddAttrWith(kAttrRoomCat, name, 0, reinterpret_cast<const char*>(&body) + kAttrHeadSize,
-                          kRoomCatFixedSize - kAttrHeadSize, &ind),
-              0);
-    return ind;
-  }
+  static int16_t AddCat(const char* name, const char* stamp) { return testroomcats::AddRoomCatRecord(name, stamp); }
   // A room-stamp part present in the library (no file: its data are made, not read).
-  static int32_t AddStampPart(const char* title) {
-    LoadedLibPartInfo info{};
-    std::snprintf(info.title, sizeof info.title, "%s", title);
-    info.kind = kLibKindRoomStamp;
-    info.searchKind = kLibKindRoomStamp;
-    info.tool = DefaultToolOfKind(kLibKindRoomStamp);
-    return AppendLoadedLibPart(info);
-  }
+  static int32_t AddStampPart(const char* title) { return testroomcats::AddRoomStampPart(title); }
 
   static std::string Text(tb::Handle list, const char* name) {
     char text[256] = {};

@@ -14,6 +14,7 @@
 #include "settings/default_settings.h"
 #include "library/room_cat_dlg.h"
 #include "settings/settings_dlg_rig.h"
+#include "support/room_cat_records.h"
 
 namespace room_cat_dlg_test {
 
@@ -25,14 +26,7 @@ constexpr int16_t kRoomCatDlg = 1302;
 
 // A category with a code and a colour; its index.
 int16_t AddCat(const char* name, const char* code, uint16_t red) {
-  RoomCatRec body{};
-  std::strncpy(body.catCode, code, sizeof body.catCode - 1);
-  body.rgb[0] = red;
-  int16_t ind = 0;
-  EXPECT_EQ(AddAttrWith(kAttrRoomCat, name, 0, reinterpret_cast<const char*>(&body) + kAttrHeadSize,
-                        kRoomCatFixedSize - kAttrHeadSize, &ind),
-            0);
-  return ind;
+  return testroomcats::AddRoomCatRecord(name, "", code, red);
 }
 
 std::string NameOf(int16_t cat) {
