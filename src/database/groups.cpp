@@ -107,28 +107,6 @@ int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); 
 // The record of the group that an element's id names, through the map; 0 none.
 int32_t MappedRec(tb::Handle map, int32_t id) { return GroupMapEntry(map, id); }
 
-// The smallest id from 1 up that no Group record uses, deleted records included. The ids come from
-// files: they are sorted rather than marked in an array as long as the largest of them.
-int32_t FirstFreeGroupId() {
-  int32_t count = GroupCount();
-  std::vector<int32_t> ids;
-  ids.reserve(static_cast<size_t>(count));
-  for (int32_t i = 1; i <= count; ++i) {
-    const Group* g = GroupRec(i);
-    if (g->head.state != 0 && g->head.group >= 1) ids.push_back(g->head.group);
-  }
-  std::sort(ids.begin(), ids.end());
-  int32_t id = 1;
-  for (int32_t used : ids) {
-    if (used > id) break;
-    if (used == id) {
-      if (id == INT32_MAX) return 0;
-      ++id;
-    }
-  }
-  return id;
-}
-
 // Replaces Group record r by a copy with another top group and parent: the old record is removed
 // (its info block stays with it for an undo), the copy is logged. False when no record could be had.
 bool ReplaceGroup(int32_t r, int32_t top, int32_t parent, bool dropInfo) {
@@ -242,6 +220,28 @@ int32_t GetMaxGroupId() {
     if (id > maxId) maxId = id;
   }
   return maxId;
+}
+
+// The smallest id from 1 up that no Group record uses, deleted records included. The ids come from
+// files: they are sorted rather than marked in an array as long as the largest of them.
+int32_t FirstFreeGroupId() {
+  int32_t count = GroupCount();
+  std::vector<int32_t> ids;
+  ids.reserve(static_cast<size_t>(count));
+  for (int32_t i = 1; i <= count; ++i) {
+    const Group* g = GroupRec(i);
+    if (g->head.state != 0 && g->head.group >= 1) ids.push_back(g->head.group);
+  }
+  std::sort(ids.begin(), ids.end());
+  int32_t id = 1;
+  for (int32_t used : ids) {
+    if (used > id) break;
+    if (used == id) {
+      if (id == INT32_MAX) return 0;
+      ++id;
+    }
+  }
+  return id;
 }
 
 int32_t FindGroupRecById(int32_t id) {

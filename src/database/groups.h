@@ -32,6 +32,9 @@ void ResetGroupState();
 
 // Queries.
 int32_t GetMaxGroupId();
+// The smallest id from 1 up that no Group record uses, deleted ones included; 0 when every id up to
+// 2^31 - 1 is taken (no new group can be made).
+int32_t FirstFreeGroupId();
 int32_t GetElemTopGroup(ElemTypeCode type, int32_t index);
 int32_t GetRecTopGroup(const ElemHead* rec);
 int32_t GetSelItemTopGroup(const SelItem& item);

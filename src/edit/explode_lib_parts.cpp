@@ -28,6 +28,7 @@
 #include "plandraw/symbol_data.h"
 #include "plandraw/symbol_draw.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/misc.h"
 #include "settings/default_settings.h"
 #include "shell/main_loop.h"
 #include "tools/tool_records.h"
@@ -201,8 +202,12 @@ int MakeHatch(const LibPartSymbolData& data, int32_t at, int32_t group, int32_t 
   return 1;
 }
 
-// The group pair of a symbol's elements: a new group id with the option on, else none.
-int32_t NewSymbolGroupId() { return GroupOption() ? GetMaxGroupId() + 1 : 0; }
+// The group of a symbol's elements into *g: a new group id with the option on, else 0 (none). False
+// when the option is on and every group id is taken: that part is left as it is.
+bool NewSymbolGroupId(int32_t* g) {
+  *g = GroupOption() ? FirstFreeGroupId() : 0;
+  return !GroupOption() || *g > 0;
+}
 
 // Converts one symbol: its elements made in group g (0 none), the group record made when any were.
 void ConvertSymbol(const LibPartSymbolData& data, int32_t g) {
@@ -214,7 +219,9 @@ bool Convertible(ElemTypeCode type, int32_t ind, int32_t libInd) {
   return libInd > 0 && CheckElemEditRight(type, ind, 2, false) == 0 && GetElemTopGroup(type, ind) == 0;
 }
 
-void ExplodeSymbsAndLights() {
+// False when some part was left because no group id was free.
+bool ExplodeSymbsAndLights() {
+  bool refused = false;
   const int32_t n = SelListCount();
   for (int32_t pos = 1; pos <= n && MemFullFlag() == 0; ++pos) {
     SelItem item{};
@@ -225,15 +232,20 @@ void ExplodeSymbsAndLights() {
     const int32_t libInd = reinterpret_cast<const Symb*>(GetElemRec(type, item.index))->libInd;
     if (!Convertible(type, item.index, libInd)) continue;
     const int16_t kind = type == kSymbType ? kLibElemSymb : kLibElemLight;
+    int32_t g = 0;
+    if (!NewSymbolGroupId(&g)) {
+      refused = true;
+      continue;
+    }
     LibPartSymbolData data;
     if (!GetLibPartSymbolData(item.index, kind, &data)) continue;
-    const int32_t g = NewSymbolGroupId();
     DrawElemAs(type, item.index, true);
     RmveSymbKind(item.index, kind);
     if (SelItem* entry = GetSelItemPtr(pos)) entry->kind = 0;
     ConvertSymbol(data, g);
     DisposeHdl(data.symbol);
   }
+  return !refused;
 }
 
 struct FlaggedOpening {
@@ -241,7 +253,9 @@ struct FlaggedOpening {
   int32_t ind;
 };
 
-void ExplodeOpenings() {
+// False when some opening was left because no group id was free.
+bool ExplodeOpenings() {
+  bool refused = false;
   const int32_t wallCount = CountOf(kWallType);
   std::vector<uint8_t> wallFlags;
   std::vector<FlaggedOpening> openings;
@@ -249,7 +263,7 @@ void ExplodeOpenings() {
     wallFlags.assign(static_cast<size_t>(wallCount) + 1, 0);
   } catch (const std::bad_alloc&) {
     SetMemFullFlag();
-    return;
+    return true;
   }
   const int32_t n = SelListCount();
   for (int32_t pos = 1; pos <= n; ++pos) {
@@ -269,7 +283,7 @@ void ExplodeOpenings() {
     openings.push_back(FlaggedOpening{type, item.index});
     wallFlags[static_cast<size_t>(wall)] = 1;
   }
-  if (openings.empty()) return;
+  if (openings.empty()) return true;
   for (int32_t w = 1; w <= wallCount; ++w) {
     if (wallFlags[static_cast<size_t>(w)] != 0) DrawElemAs(kWallType, w, true);
   }
@@ -279,9 +293,13 @@ void ExplodeOpenings() {
   for (const FlaggedOpening& o : openings) {
     if (MemFullFlag() != 0) break;
     const int16_t kind = o.type == kWindType ? kWindKind : kDoorKind;
+    int32_t g = 0;
+    if (!NewSymbolGroupId(&g)) {
+      refused = true;
+      continue;
+    }
     LibPartSymbolData data;
     if (!GetLibPartSymbolData(o.ind, o.type == kWindType ? kLibElemWind : kLibElemDoor, &data)) continue;
-    const int32_t g = NewSymbolGroupId();
     int32_t renewed = 0;
     RenewOpening(o.ind, &renewed, kind);
     if (renewed <= 0) SetMemFullFlag();
@@ -298,6 +316,7 @@ void ExplodeOpenings() {
   for (int32_t w = 1; w <= wallCount; ++w) {
     if (wallFlags[static_cast<size_t>(w)] != 0) DrawNewElem(kWallType, w);
   }
+  return !refused;
 }
 
 }  // namespace
@@ -369,9 +388,12 @@ void ExplodeSelLibParts() {
   ClearUserBreak();
   ClearMemFullFlag();
   BegUndoStep(kExplodeLibPartsCmdId);
-  if (anySymb) ExplodeSymbsAndLights();
-  if (anyOpening && MemFullFlag() == 0) ExplodeOpenings();
+  bool all = true;
+  if (anySymb) all = ExplodeSymbsAndLights();
+  if (anyOpening && MemFullFlag() == 0) all = ExplodeOpenings() && all;
   // A step that ran out of memory is undone whole: the plan stays as it was.
   CloseStepOrRollBack(kExplodeLibPartsCmdId);
   PopCursor();
+  // Parts left whole because no group id was free.
+  if (!all) tb::SysBeep(1);
 }

@@ -13,6 +13,7 @@
 #include "database/undo_log.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/misc.h"
 #include "settings/lib_default_recs.h"
 #include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
@@ -133,7 +134,13 @@ void BeginAutoGroup(int16_t, int16_t, bool on) {
 
 void SetNewElemGroup(ElemHead* rec) {
   if (!gGroup.on || rec == nullptr) return;
-  if (gGroup.id == 0) gGroup.id = GetMaxGroupId() + 1;
+  if (gGroup.id == 0) gGroup.id = FirstFreeGroupId();
+  if (gGroup.id == 0) {
+    // Every group id is taken: the command's elements are made ungrouped, said once by a beep.
+    gGroup.on = false;
+    tb::SysBeep(1);
+    return;
+  }
   rec->group = gGroup.id;
   rec->topGroup = gGroup.id;
 }

@@ -2,6 +2,7 @@
 // memory abort, automatic grouping of what one command makes, and the end mark and input snap point.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -153,6 +154,31 @@ TEST_F(ToolSteps, ASingleElementStaysUngroupedTwoFormAGroup) {
     EXPECT_EQ(LiveGroups(), groupsBefore + (walls == 1 ? 0 : 1)) << walls;
     EXPECT_EQ(FindGroupRecById(id) > 0, walls > 1) << "the group record " << walls;
   }
+}
+
+// A plan file may carry a group whose id is the largest an int32 holds. A command's new group then
+// takes the smallest id no group uses, and a group made afterwards another one.
+TEST_F(ToolSteps, AGroupIdAtTheLimitLeavesTheNewGroupTheSmallestFreeId) {
+  const int32_t huge = AddElem(kGroupType);
+  GetElemRec(kGroupType, huge)->group = INT32_MAX;
+  GetElemRec(kGroupType, huge)->topGroup = INT32_MAX;
+  const int32_t beeps = tb::GetSysBeepCount();
+  for (int32_t expected : {1, 2}) {
+    BeginToolStep(3);
+    BeginAutoGroup(0, 0, true);
+    const int32_t a = MakeWall();
+    const int32_t b = MakeWall();
+    EXPECT_EQ(AutoGroupId(), expected);
+    EndAutoGroup();
+    EndToolStep(3);
+    for (int32_t w : {a, b}) {
+      EXPECT_EQ(GetElemRec(kWallType, w)->group, expected);
+      EXPECT_EQ(GetElemRec(kWallType, w)->topGroup, expected);
+    }
+    EXPECT_GT(FindGroupRecById(expected), 0) << expected;
+  }
+  EXPECT_EQ(FindGroupRecById(INT32_MAX), huge) << "the file's group is kept";
+  EXPECT_EQ(tb::GetSysBeepCount(), beeps);
 }
 
 TEST_F(ToolSteps, GroupingNeedsTheOptionThePlanAndTheCaller) {
