@@ -15,6 +15,7 @@
 #include "geom/elem_record_fields.h"
 #include "listing/rtf_writer.h"
 #include "platform/toolbox/memory.h"
+#include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
 #include "tools/point_in_poly.h"
 #include "windows/window_list.h"
@@ -47,8 +48,9 @@ ListState CurrentState() {
     if (GetSelItem(p, &e) && e.kind != 0) s.selection.push_back(e);
   }
   const MarqueeRec& m = CurMarquee();
-  s.marqueeShown = m.shown;
-  if (m.shown != 0) {
+  // A marquee left drawn (its area kept while the view is hidden) counts like a shown one.
+  s.marqueeShown = IsMarqueeDrawn() ? 1 : 0;
+  if (s.marqueeShown != 0) {
     s.marqueeKind = m.area.kind;
     s.marqueeBox = m.area.box;
     if (m.area.kind == 0 && m.area.points != nullptr && m.area.count > 0) {
@@ -100,8 +102,8 @@ bool RoomOnStories(const Room& room, int16_t first, int16_t last) {
 }
 
 bool RoomInMarquee(const Room& room) {
+  if (!IsMarqueeDrawn()) return false;
   const MarqueeRec& m = CurMarquee();
-  if (m.shown == 0) return false;
   RoomPolyData poly;
   if (!ReadRoomPoly(room.poly.poly, &poly) || poly.nPoints() < 1) return false;
   return AnyPtInShape(poly.nPoints(), poly.coords.data() + 1, &m.area, false);

@@ -25,6 +25,7 @@
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/dialogs.h"
 #include "program/program_rig.h"
+#include "tools/marquee_services.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
@@ -44,6 +45,11 @@ constexpr int16_t kFileMenu = 129;
 constexpr int16_t kSaveAsItem = 7;
 constexpr int16_t kCalcMenu = 149;
 constexpr int16_t kAreaCalcItem = 8;
+constexpr int16_t kAreaCalcSetupItem = 7;
+constexpr int16_t kAreaCalcSetupDlg = 1307;
+constexpr int16_t kByMarqueeItem = 4;
+constexpr int16_t kMarqueeTool = 2;
+constexpr int16_t kMarqueeMethodRef = 1149;  // 1 polygon, 2 box, 3 rotated box
 constexpr int16_t kPutFileDlg = 174;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kRoomMethodRef = 1151;
@@ -218,6 +224,53 @@ void CalcTwice() {
   });
 }
 
+// The same room; a box marquee drawn round it with the marquee tool, the setup dialog set to the
+// rooms in the marquee, then Calculate > Area Calculation.
+void CalcByMarquee() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 2)) return e2e::QuitByMenu();
+    Then([] {
+      for (Coord c : {Coord{0, 0}, Coord{4, 0}, Coord{4, 3}, Coord{0, 3}, Coord{0, 0}, Coord{0, 0}}) {
+        if (!ClickPlan(c)) return e2e::QuitByMenu();
+      }
+      Then([] {
+        if (!ClickTool(kRoomTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickInfoBoxChoice(kRoomMethodRef, 2)) return e2e::QuitByMenu();
+          Then([] {
+            ClickPlan(Coord{2, 1.5});
+            Then([] {
+              Finding("rooms", e2e::CountLiveElems(kRoomType));
+              if (!ClickTool(kMarqueeTool)) return e2e::QuitByMenu();
+              Then([] {
+                if (!e2e::ClickInfoBoxChoice(kMarqueeMethodRef, 2)) return e2e::QuitByMenu();
+                Then([] {
+                  if (!ClickPlan({-1, -1}) || !ClickPlan({5, 4})) return e2e::QuitByMenu();
+                  Then([] {
+                    Finding("marquee drawn", CurMarquee().area.empty == 0 ? 1 : 0);
+                    tb::AnswerModal(kAreaCalcSetupDlg, {tb::ClickItem(kByMarqueeItem), tb::ClickItem(1)});
+                    if (!e2e::ScriptMenuChoice(kCalcMenu, kAreaCalcSetupItem)) Finding("no setup item", "");
+                    e2e::AfterModal(kAreaCalcSetupDlg, 0, [] {
+                      if (!e2e::ScriptMenuChoice(kCalcMenu, kAreaCalcItem)) Finding("no area calculation item", "");
+                      Then([] {
+                        Then([] {
+                          NoteResult();
+                          e2e::QuitByMenu();
+                        });
+                      });
+                    });
+                  });
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -296,6 +349,16 @@ TEST_F(AreaCalcProgram, TheMenuCalculatesTheRoomAndSaveAsWritesTheRtfFile) {
   ASSERT_FALSE(fodt.empty());
   EXPECT_NE(fodt.find("A : 4.00 * 3.00 = 12.00"), std::string::npos);
   EXPECT_NE(fodt.find("Total : 12.00"), std::string::npos);
+}
+
+TEST_F(AreaCalcProgram, TheRoomsInAMarqueeDrawnWithTheMarqueeToolAreCalculated) {
+  const e2e::RunResult r = Run(CalcByMarquee);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("rooms"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("marquee drawn"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("result window"), 1) << r.Describe();
+  const std::string texts = r.Get("texts");
+  EXPECT_NE(texts.find("A : 4.00 * 3.00      =   12.00 m\xB2"), std::string::npos) << texts;
 }
 
 TEST_F(AreaCalcProgram, ASecondRunEmptiesTheWindowFirstAndKeepsItInPlace) {
