@@ -12,9 +12,11 @@
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
+#include "edit/3d/xform_3d_cmds.h"
 #include "edit/edit_dim_procs.h"
 #include "edit/elem_dup.h"
 #include "edit/split_at_point.h"
+#include "platform/toolbox/misc.h"
 #include "settings/dialogs/apply/constr_apply.h"
 #include "settings/dialogs/apply/dim_apply.h"
 #include "settings/dialogs/apply/dim_kinds_apply.h"
@@ -100,9 +102,12 @@ ApplySettingsProc GetApplySettingsProc(int16_t type) {
 
 void DoSelSettings(bool inject, int16_t type, int16_t libTool) {
   // With a 3D window in front the settings go to the construction elements of the kind selected
-  // there.
+  // there, as the transform commands edit there: only with 3D editing on. Otherwise the command
+  // beeps and changes nothing.
   if (FrontClass() == k3DWinClass) {
-    if (!inject) DoSelSettings3D(type > 0 ? type : ToolCode());
+    if (inject) return;
+    if (Edit3DInFront()) DoSelSettings3D(type > 0 ? type : ToolCode());
+    else tb::SysBeep(1);
     return;
   }
   if (CursorHit().kind == kSelKindCamSet) return;
