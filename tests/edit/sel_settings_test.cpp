@@ -20,13 +20,17 @@
 #include "database/record_store.h"
 #include "database/heap_blocks.h"
 #include "database/undo_log.h"
+#include "edit/3d/xform_3d_cmds.h"
 #include "edit/undo_redo.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "settings/dialogs/apply/sel_prep.h"
 #include "settings/dialogs/apply/sel_settings.h"
 #include "settings/dialogs/apply/wall_apply.h"
+#include "support/cur_win_rig.h"
 #include "tools/wall_make.h"
+#include "windows/window_list.h"
+#include "windows/window_updates.h"
 #include "undo_redo_fixture.h"
 
 namespace sel_settings_test {
@@ -358,6 +362,26 @@ TEST_F(SelSettings, AKindWithoutItsApplyFunctionBeepsAndMakesNoStep) {
   ApplySelSettings(999, 999, 1, 1, 0);
   EXPECT_EQ(CurUndoLog().count, entries);
   EXPECT_EQ(tb::GetSysBeepCount(), before + 1);
+}
+
+// With a 3D window in front and 3D editing off, the settings command edits neither the 3D window's
+// elements nor the plan's: it beeps and makes no step.
+TEST_F(SelSettings, InA3DWindowWithout3DEditingTheCommandBeepsAndChangesNothing) {
+  const int32_t w = Wall30({0, 0}, {4, 0});
+  Select(1, w);
+  CurWinRig front;
+  front.Use(kWinKind3D, false);
+  ASSERT_EQ(FrontClass(), GetWinClass(kWinKind3D));
+  ASSERT_FALSE(Edit3DInFront());
+  std::vector<uint8_t> before(sizeof(Wall));
+  std::memcpy(before.data(), GetElemRec(kWallType, w), before.size());
+  const int32_t entries = CurUndoLog().count;
+  const int32_t beeps = tb::GetSysBeepCount();
+  DoSelSettings(false, 1, 0);
+  EXPECT_EQ(tb::GetSysBeepCount(), beeps + 1);
+  EXPECT_EQ(CurUndoLog().count, entries);
+  EXPECT_EQ(std::memcmp(before.data(), GetElemRec(kWallType, w), before.size()), 0);
+  front.Drop();
 }
 
 TEST_F(SelSettings, SelectedCamerasGoToTheNavigationPaletteWithoutAStep) {
