@@ -4,6 +4,7 @@
 // walk with what came before it made.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,13 +13,19 @@
 
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
+#include "base/tools_typesets.h"
 #include "database/element_tables.h"
+#include "database/groups.h"
 #include "database/heap_blocks.h"
 #include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "database/selection.h"
 #include "database/undo_log.h"
 #include "edit/explode_lib_parts.h"
 #include "geom/transformations.h"
 #include "plandraw/symbol_data.h"
+#include "platform/toolbox/misc.h"
+#include "support/fake_lib_symbols.h"
 #include "undo_redo_fixture.h"
 
 namespace explode_lib_parts_test {
@@ -152,6 +159,56 @@ TEST_F(SymbolToElems, NoDataMakesNothing) {
   EXPECT_EQ(Made(Placed(shortHandle, 1), 0), 0);
   DisposeHdl(shortHandle);
   EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 0);
+}
+
+// A plan file may carry a group whose id is the largest an int32 holds. With the group option on,
+// the elements of a converted object form a new group under the smallest id no group uses; the
+// file's group stays as it was.
+class ExplodeWithGroups : public DbOpsFixture {
+ protected:
+  void SetUp() override {
+    DbOpsFixture::SetUp();
+    ClearLibPartSymbols();
+    LibPartSymbolEntry entry;
+    entry.symbol = SymbolBuilder(Box{0, 0, 2, 1}).AddLine(Coord{0, 0}, Coord{2, 0}, 3).Bytes();
+    SetLibPartSymbol(kPart, entry);
+    if (!GroupOption()) ToggleGroupOption(true);
+  }
+  void TearDown() override {
+    if (GroupOption()) ToggleGroupOption(true);
+    ClearLibPartSymbols();
+    ClearSelList();
+    ResetGroupState();
+    DbOpsFixture::TearDown();
+  }
+  static constexpr int32_t kPart = 3;
+};
+
+TEST_F(ExplodeWithGroups, AGroupIdAtTheLimitLeavesTheNewGroupTheSmallestFreeId) {
+  const int32_t huge = AddElem(kGroupType);
+  GetElemRec(kGroupType, huge)->group = INT32_MAX;
+  GetElemRec(kGroupType, huge)->topGroup = INT32_MAX;
+  const int32_t symb = AddElem(kSymbType);
+  Symb* rec = reinterpret_cast<Symb*>(GetElemRec(kSymbType, symb));
+  rec->head.layer = 1;
+  rec->libInd = kPart;
+  UpdElemCheckSum(&rec->head, false);
+  ASSERT_EQ(AppendSelEntry(static_cast<uint8_t>(TypeCodeToKind(kSymbType)), symb, 1), 0);
+  const int32_t beeps = tb::GetSysBeepCount();
+  ExplodeSelLibParts();
+  EXPECT_EQ(GetElemRec(kSymbType, symb)->state <= 0, true) << "the object is converted";
+  int32_t lines = 0;
+  for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
+    const ElemHead* line = GetElemRec(kLineType, i);
+    if (line->state <= 0) continue;
+    ++lines;
+    EXPECT_EQ(line->group, 1);
+    EXPECT_EQ(line->topGroup, 1);
+  }
+  EXPECT_EQ(lines, 1);
+  EXPECT_GT(FindGroupRecById(1), 0);
+  EXPECT_EQ(FindGroupRecById(INT32_MAX), huge);
+  EXPECT_EQ(tb::GetSysBeepCount(), beeps);
 }
 
 }  // namespace
