@@ -20,6 +20,7 @@
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/copybits.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "windows/window_images.h"
 
@@ -178,8 +179,11 @@ bool IsPictTurned(double normAngle, const tb::Rect& dest) {
 tb::OSErr PictToGWorld(tb::PicHandle pict, const tb::Rect& dest, bool direct, tb::GWorldPtr* world) {
   if (world == nullptr) return tb::paramErr;
   *world = nullptr;
-  const int16_t bits = DIBDepth(pict);
-  if (bits == 0) return tb::paramErr;
+  // A drawing (a metafile picture) is rendered in direct colour.
+  tb::Rect frame{};
+  if (!tb::GetPictureFrame(pict, &frame)) return tb::paramErr;
+  const int16_t dibBits = DIBDepth(pict);
+  const int16_t bits = dibBits != 0 ? dibBits : 32;
   const int16_t depth = bits == 1 && !direct ? 1 : 32;
   const tb::OSErr err = tb::NewGWorld(world, depth, &dest, nullptr, nullptr, 0);
   if (err != tb::noErr) {
@@ -257,7 +261,8 @@ void DrwPictElem(tb::GrafPtr port, tb::PicHandle pict, const PictObj& rec) {
   tb::RgnHandle outline = PictElemRgn(corners);
   if (outline == nullptr) return;
   const bool printing = gPrinting() != 0;
-  if (!printing && cur != nullptr && cur->visRgn != nullptr) {
+  // A port that records a picture takes the picture wherever it lies: what is copied need not show.
+  if (!printing && cur != nullptr && cur->visRgn != nullptr && cur->picSave == nullptr) {
     tb::Rect a{}, b{}, c{};
     tb::GetRegionBounds(outline, &a);
     tb::GetRegionBounds(cur->visRgn, &b);
@@ -277,7 +282,7 @@ void DrwPictElem(tb::GrafPtr port, tb::PicHandle pict, const PictObj& rec) {
     pict = reinterpret_cast<tb::PicHandle>(own);
   }
   tb::Rect frame{};
-  if (!emu::GetDIBPictFrame(reinterpret_cast<tb::Handle>(pict), &frame)) {
+  if (!tb::GetPictureFrame(pict, &frame)) {
     if (own != nullptr) tb::DisposeHandle(own);
     tb::DisposeRgn(outline);
     return;

@@ -7,7 +7,9 @@
 //   placed by two clicks, in one undo step;
 // - declined, it is one picture element of the picture's own size in pixels, or with a marquee drawn
 //   one that covers the marquee's box;
-// - a bitmap is pasted as a picture element without asking;
+// - a bitmap is pasted as a picture element without asking, and so is a drawing that holds only copied
+//   pixels: the picture element shows them on the plan, and copying it puts them into the clipboard's
+//   picture;
 // - a drawing copied from a plan (its mark comment -888) is refused with a note, and an empty
 //   clipboard with a stop alert; nothing is made.
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@
 #include "database/record_layouts.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/dib_pictures.h"
+#include "platform/toolbox/copybits.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
@@ -42,7 +45,8 @@ using e2e::Finding;
 using e2e::Then;
 
 constexpr int16_t kEditMenu = 130;
-constexpr int16_t kUndoItem = 1, kPasteItem = 7;
+constexpr int16_t kUndoItem = 1, kCopyItem = 6, kPasteItem = 7, kSelectAllItem = 9;
+constexpr int16_t kArrowTool = 1;
 constexpr int16_t kConvertAlert = 761;
 constexpr int16_t kTextAlertId = 697;
 constexpr int16_t kConvertItem = 1, kAsPictureItem = 2;
@@ -264,6 +268,105 @@ void PasteBitmap() {
   });
 }
 
+// A red block of 40 x 30 pixels copied into a drawing of the picture frame at (50, 50): a drawing of
+// nothing but pixels.
+void DrawRedBlock() {
+  tb::GWorldPtr red = nullptr;
+  const tb::Rect bounds{0, 0, 30, 40};
+  if (tb::NewGWorld(&red, 32, &bounds, nullptr, nullptr, 0) != 0 || red == nullptr) return;
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(red, nullptr);
+  const tb::RGBColor kRed{0xFFFF, 0, 0};
+  tb::RGBForeColor(&kRed);
+  tb::PaintRect(&bounds);
+  tb::SetGWorld(port, device);
+  const tb::Rect to{50, 50, 80, 90};
+  tb::CopyBits(tb::GetPortBitMapForCopyBits(red), tb::GetPortBitMapForCopyBits(port), &bounds, &to, tb::srcCopy,
+               nullptr);
+  tb::DisposeGWorld(red);
+}
+
+// The ink of a part of the pasted picture element, given as fractions of the picture's frame from its
+// top-left corner.
+int64_t InkOfPictPart(double left, double top, double right, double bottom) {
+  const int32_t i = e2e::FirstLiveElem(kPictObjType);
+  if (i == 0) return -1;
+  PictObj p;
+  std::memcpy(&p, GetElemRec(kPictObjType, i), sizeof p);
+  // The anchor is the lower left corner, the corner the upper right.
+  const double w = p.corner.x - p.anchor.x, h = p.corner.y - p.anchor.y;
+  return e2e::InkIn(Coord{p.anchor.x + left * w, p.corner.y - bottom * h},
+                    Coord{p.anchor.x + right * w, p.corner.y - top * h});
+}
+
+// Red pixels of the clipboard's picture drawn at its frame into a world of its own.
+int64_t RedInClipboardPicture() {
+  tb::Handle h = tb::NewHandle(0);
+  if (tb::GetScrap(h, tb::FourCC("PICT"), nullptr) <= 0) {
+    tb::DisposeHandle(h);
+    return -1;
+  }
+  auto pict = reinterpret_cast<tb::PicHandle>(h);
+  tb::Rect frame{};
+  int64_t red = -2;
+  tb::GWorldPtr world = nullptr;
+  if (tb::GetPictureFrame(pict, &frame) && frame.right - frame.left < 4000 && frame.bottom - frame.top < 4000) {
+    const tb::Rect bounds{0, 0, static_cast<int16_t>(frame.bottom - frame.top),
+                          static_cast<int16_t>(frame.right - frame.left)};
+    if (tb::NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) == 0 && world != nullptr) {
+      tb::CGrafPtr port = nullptr;
+      tb::GDHandle device = nullptr;
+      tb::GetGWorld(&port, &device);
+      tb::SetGWorld(world, nullptr);
+      tb::EraseRect(&bounds);
+      tb::DrawPicture(pict, &bounds);
+      tb::SetGWorld(port, device);
+      red = 0;
+      tb::PixMapHandle pm = tb::GetGWorldPixMap(world);
+      const int32_t rowBytes = (*pm)->rowBytes & 0x3FFF;
+      for (int v = 0; v < bounds.bottom; ++v) {
+        const auto* row = reinterpret_cast<const uint8_t*>((*pm)->baseAddr) + static_cast<size_t>(v) * rowBytes;
+        for (int x = 0; x < bounds.right; ++x) red += row[4 * x + 1] > 200 && row[4 * x + 2] < 60 && row[4 * x + 3] < 60;
+      }
+      tb::DisposeGWorld(world);
+    }
+  }
+  tb::DisposeHandle(h);
+  return red;
+}
+
+// Another program's drawing of nothing but copied pixels: pasted without a question as a picture
+// element that shows them where they lie in the picture; then selected and copied, its pixels are in
+// the clipboard's picture.
+void PastePixelDrawing() {
+  Then([] {
+    PutPicture(RecordDrawing(DrawRedBlock));
+    tb::AnswerModal(kConvertAlert, {tb::ClickItem(kConvertItem)});
+    Paste(Coord{0, 0}, Coord{0, 0}, [] {
+      NoteElems("pixels");
+      // The block covers x 50-90 of 300 and y 50-80 of 200: a part well inside it, and a part of the
+      // same size beside it (what the plan shows there anyway, the grid, shows in both).
+      Finding("pixels red block", InkOfPictPart(0.19, 0.28, 0.28, 0.37));
+      Finding("pixels beside block", InkOfPictPart(0.34, 0.28, 0.43, 0.37));
+      e2e::NoteModals();
+      if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
+      Then([] {
+        tb::ZeroScrap();
+        if (!e2e::ScriptMenuChoice(kEditMenu, kSelectAllItem)) Finding("no select all item", "");
+        Settled([] {
+          if (!e2e::ScriptMenuChoice(kEditMenu, kCopyItem)) Finding("no copy item", "");
+          Settled([] {
+            Finding("copied red", RedInClipboardPicture());
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
 bool AskedToConvert(const e2e::RunResult& r) {
   for (const std::string& m : r.All("modal")) {
     if (m.find("761") != std::string::npos) return true;
@@ -326,6 +429,19 @@ TEST_F(PicturePasteProgram, BitmapsArePicturesWithoutAskingAndMarkedDrawingsAreR
   }
   EXPECT_TRUE(marked) << r.Describe();
   EXPECT_TRUE(empty) << r.Describe();
+}
+
+// The block is 1200 pixels of the picture; the copy's frame is the selection's box at the plan's
+// scale, so the copied picture holds it at that scale: some hundreds of red pixels at least.
+TEST_F(PicturePasteProgram, ADrawingOfPixelsPastesAsAPictureThatShowsThemAndCopiesThem) {
+  const e2e::RunResult r = Run(PastePixelDrawing);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("pixels pictures"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("pixels lines") + r.Int("pixels fills"), 0) << r.Describe();
+  EXPECT_FALSE(AskedToConvert(r)) << "copied pixels are no drawing to convert\n" << r.Describe();
+  EXPECT_GT(r.Int("pixels red block"), 4 * r.Int("pixels beside block") + 10)
+      << "the picture element shows the copied pixels\n" << r.Describe();
+  EXPECT_GT(r.Int("copied red"), 100) << "the copy's picture holds the element's pixels\n" << r.Describe();
 }
 
 }  // namespace

@@ -248,6 +248,15 @@ int32_t SourceOf(int64_t i, int64_t n, int64_t m) { return static_cast<int32_t>(
 constexpr int32_t kTileRows = 32;
 constexpr int32_t kTileCols = 2048;  // rows of a 32-bit pixel map hold at most 16383 bytes
 
+// The colour of a screen pixel as the converter makes it.
+tb::RGBColor ScreenToRGB(uint32_t v) {
+  return tb::RGBColor{static_cast<uint16_t>(((v >> 8) & 0xFF) * 257), static_cast<uint16_t>(((v >> 16) & 0xFF) * 257),
+                      static_cast<uint16_t>(((v >> 24) & 0xFF) * 257)};
+}
+
+// Draws the converted pixels scaled onto dst in the mode (below).
+bool DrawDIBPixels(const Converter& conv, const Layout& l, const tb::Rect& dstRect, int16_t mode);
+
 }  // namespace
 
 tb::Boolean GetDIBInfo(const void* header, int32_t* colors, int32_t* colorTableBytes, int32_t* rowBytes,
@@ -329,6 +338,10 @@ bool GetDIBPictFrame(tb::Handle pict, tb::Rect* frame) {
 }
 
 bool DrawPackedDIB(const void* dib, int64_t available, const tb::Rect* dst) {
+  return DrawPackedDIBMode(dib, available, dst, tb::srcCopy);
+}
+
+bool DrawPackedDIBMode(const void* dib, int64_t available, const tb::Rect* dst, int16_t mode) {
   Layout l;
   Converter conv;
   tb::GrafPtr port = tb::qd.thePort;
@@ -338,6 +351,24 @@ bool DrawPackedDIB(const void* dib, int64_t available, const tb::Rect* dst) {
   }
   const int64_t dw = int64_t{dst->right} - dst->left, dh = int64_t{dst->bottom} - dst->top;
   if (dw <= 0 || dh <= 0) return true;
+  // A picture being recorded takes the bitmap as it is, whatever part of it shows; the drawing below
+  // is not recorded again.
+  const bool recording = port->picSave != nullptr && tb::qdraw::IsRecordingPict(port);
+  if (recording) {
+    tb::qdraw::RecordPictDIB(port, dib, available, *dst, mode);
+    tb::qdraw::PausePictRecording(port, true);
+  }
+  const bool drawn = DrawDIBPixels(conv, l, *dst, mode);
+  if (recording) tb::qdraw::PausePictRecording(port, false);
+  return drawn;
+}
+
+namespace {
+
+bool DrawDIBPixels(const Converter& conv, const Layout& l, const tb::Rect& dstRect, int16_t mode) {
+  tb::GrafPtr port = tb::qd.thePort;
+  const tb::Rect* dst = &dstRect;
+  const int64_t dw = int64_t{dst->right} - dst->left, dh = int64_t{dst->bottom} - dst->top;
   // Only what can show: the destination within the port's rectangle.
   const tb::Rect& pr = port->portRect;
   const int32_t top = std::max(dst->top, pr.top), bottom = std::min(dst->bottom, pr.bottom);
@@ -352,7 +383,7 @@ bool DrawPackedDIB(const void* dib, int64_t available, const tb::Rect* dst) {
   // Straight into the port's own 32-bit pixels when nothing stands between: the bits bottleneck not
   // replaced, no scaling, 32-bit pixels on both sides. The same pixels as through CopyBits.
   const bool ownBits = port->grafProcs == nullptr || port->grafProcs->bitsProc == nullptr;
-  if (unscaled && ownBits && conv.form == Converter::Form::rgb32) {
+  if (unscaled && ownBits && mode == tb::srcCopy && conv.form == Converter::Form::rgb32) {
     tb::qdraw::DrawTarget t;
     if (!tb::qdraw::BeginDraw(port, &t)) return true;  // nothing visible
     if (t.view.depth == 32) {
@@ -384,9 +415,14 @@ bool DrawPackedDIB(const void* dib, int64_t available, const tb::Rect* dst) {
   tb::RGBColor fore, back;
   tb::GetForeColor(&fore);
   tb::GetBackColor(&back);
-  const tb::RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
-  tb::RGBForeColor(&black);
-  tb::RGBBackColor(&white);
+  tb::RGBColor ink{0, 0, 0}, paper{0xFFFF, 0xFFFF, 0xFFFF};
+  if (conv.form == Converter::Form::indexed && l.info.biBitCount == 1) {
+    // A one-bit bitmap's two colours are the background and foreground it was drawn with.
+    ink = ScreenToRGB(conv.palette[1]);
+    paper = ScreenToRGB(conv.palette[0]);
+  }
+  tb::RGBForeColor(&ink);
+  tb::RGBBackColor(&paper);
   const tb::BitMap* dstBits = tb::GetPortBitMapForCopyBits(reinterpret_cast<tb::CGrafPtr>(port));
   for (int32_t y0 = top; y0 < bottom; y0 += kTileRows) {
     const int32_t rows = std::min(kTileRows, bottom - y0);
@@ -408,13 +444,15 @@ bool DrawPackedDIB(const void* dib, int64_t available, const tb::Rect* dst) {
       const tb::Rect from{0, 0, static_cast<int16_t>(rows), static_cast<int16_t>(cols)};
       const tb::Rect to{static_cast<int16_t>(y0), static_cast<int16_t>(x0), static_cast<int16_t>(y0 + rows),
                         static_cast<int16_t>(x0 + cols)};
-      tb::CopyBits(reinterpret_cast<const tb::BitMap*>(&pm), dstBits, &from, &to, tb::srcCopy, nullptr);
+      tb::CopyBits(reinterpret_cast<const tb::BitMap*>(&pm), dstBits, &from, &to, mode, nullptr);
     }
   }
   tb::RGBForeColor(&fore);
   tb::RGBBackColor(&back);
   return true;
 }
+
+}  // namespace
 
 }  // namespace emu
 

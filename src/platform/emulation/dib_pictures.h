@@ -57,6 +57,11 @@ bool IsDIBPictValid(tb::Handle pict);
 bool GetDIBPictFrame(tb::Handle pict, tb::Rect* frame);
 // Draws a packed bitmap (uncompressed; masks only in the standard layouts) into the current port,
 // scaled to dst. False, with nothing drawn, when it is not sound or cannot be drawn.
+// Into a port that records a picture the bitmap goes whole, as one bits record.
 bool DrawPackedDIB(const void* dib, int64_t available, const tb::Rect* dst);
+// The same with a transfer mode (CopyBits's): the bitmap's pixels go through the port's bits
+// procedure with it. A one-bit bitmap draws with its second colour as the foreground colour and its
+// first as the background colour (what the boolean modes paint with).
+bool DrawPackedDIBMode(const void* dib, int64_t available, const tb::Rect* dst, int16_t mode);
 
 }  // namespace emu

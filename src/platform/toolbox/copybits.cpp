@@ -177,6 +177,10 @@ void StdBits(const BitMap* srcBits, const Rect* srcRect, const Rect* dstRect, in
   qdraw::PixView src;
   qdraw::DrawTarget t;
   if (srcRect == nullptr || dstRect == nullptr || !qdraw::ViewOfBitMap(srcBits, &src)) return;
+  // An open picture takes the copy whatever the port's clip lets through.
+  if (port != nullptr && port->picSave != nullptr && qdraw::IsRecordingPict(port)) {
+    qdraw::RecordPictBits(port, srcBits, *srcRect, *dstRect, mode, maskRgn);
+  }
   if (!qdraw::BeginDraw(port, &t)) return;
   qdraw::SpanSet clip = t.clip;
   if (maskRgn != nullptr) clip = qdraw::Combined(clip, qdraw::RgnSpans(maskRgn), qdraw::SetOp::kSect);

@@ -1,7 +1,10 @@
 // Playing a metafile picture: its records drawn in order through the current port's bottleneck
 // procedures (or the standard ones), each coordinate mapped from the picture's frame onto the
 // destination rectangle. The drawing state records set the port's verb, pen, colours, patterns and
-// text settings for the records that follow; the port's own state is put back at the end.
+// text settings for the records that follow; the port's own state is put back at the end. Region
+// records go to the region procedure, bits records (their bitmap stretched onto the destination, the
+// raster operation read back as a transfer mode) to the bits procedure, and a clip region record
+// limits what follows to the port's clip within it until the next one clears it.
 //
 // The bytes may come from a clipboard file or a plan: the header must lie inside them, every record
 // must be at least 8 bytes, a multiple of 4 and inside the metafile, and every count and offset a
@@ -11,10 +14,13 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/quickdraw_draw.h"
+#include "platform/toolbox/quickdraw_rgncodec.h"
+#include "platform/toolbox/regions.h"
 #include "platform/toolbox/text.h"
 #include "platform/win32/metafiles.h"
 
@@ -31,7 +37,17 @@ constexpr uint32_t kEmrGdiComment = 70;
 constexpr uint32_t kEmrExtTextOutA = 83;
 constexpr uint32_t kEmrPolygon16 = 86;
 constexpr uint32_t kEmrPolyline16 = 87;
+constexpr uint32_t kEmrFillRgn = 71;
+constexpr uint32_t kEmrFrameRgn = 72;
+constexpr uint32_t kEmrInvertRgn = 73;
+constexpr uint32_t kEmrPaintRgn = 74;
+constexpr uint32_t kEmrExtSelectClipRgn = 75;
+constexpr uint32_t kEmrStretchDIBits = 81;
 constexpr int32_t kMaxPolyPoints = (0x7FFF - 10) / 4;
+constexpr int64_t kRgnDataHeaderSize = 32;
+// More rectangles than this in one region record are not drawn (a region of the 16-bit plane needs
+// far fewer).
+constexpr int64_t kMaxRgnRects = 1 << 20;
 
 int32_t Get32(const uint8_t* p) {
   int32_t v;
@@ -107,6 +123,15 @@ void DoComment(int16_t kind, int16_t size, Handle data) {
   }
 }
 
+void DoRgn(GrafVerb verb, RgnHandle rgn) {
+  CQDProcs* p = Procs();
+  if (p != nullptr && p->rgnProc != nullptr) {
+    p->rgnProc(verb, rgn);
+  } else {
+    StdRgn(verb, rgn);
+  }
+}
+
 void DoText(int16_t n, const void* bytes, Point numer, Point denom) {
   CQDProcs* p = Procs();
   if (p != nullptr && p->textProc != nullptr) {
@@ -156,6 +181,63 @@ void RestorePort(GrafPtr port, const SavedPort& s) {
   RGBBackColor(&s.back);
 }
 
+// The region of a region data block (n bytes at p: its header, then its rectangles) mapped onto the
+// destination, as a new region handle; nil when the block is not sound or memory is short.
+RgnHandle MappedRgn(const uint8_t* p, int64_t n, const Mapping& m) {
+  if (n < kRgnDataHeaderSize) return nullptr;
+  const int64_t headSize = static_cast<uint32_t>(Get32(p));
+  const int64_t count = static_cast<uint32_t>(Get32(p + 8));
+  if (headSize < kRgnDataHeaderSize || headSize > n || count > kMaxRgnRects || count > (n - headSize) / 16) {
+    return nullptr;
+  }
+  std::vector<SpanSet> pieces;
+  pieces.reserve(static_cast<size_t>(count));
+  for (int64_t i = 0; i < count; ++i) {
+    const Rect r = m.R(p + headSize + 16 * i);
+    const IRect ir{std::min(r.top, r.bottom), std::min(r.left, r.right), std::max(r.top, r.bottom),
+                   std::max(r.left, r.right)};
+    if (!ir.Empty()) pieces.push_back(RectSpans(ir));
+  }
+  RgnHandle rgn = NewRgn();
+  if (rgn == nullptr) return nullptr;
+  if (EncodeRgn(UnionOfAll(std::move(pieces)), rgn) != noErr) {
+    DisposeRgn(rgn);
+    return nullptr;
+  }
+  return rgn;
+}
+
+// A bits record: the packed bitmap that follows the fixed fields (its pixels right behind its header
+// and colour table, the whole bitmap its source) stretched onto the mapped destination.
+void PlayBits(const uint8_t* rec, int64_t len, const Mapping& m) {
+  const uint8_t* p = rec + 8;
+  if (len < 80) return;
+  const int64_t xSrc = Get32(p + 24), ySrc = Get32(p + 28), cxSrc = Get32(p + 32), cySrc = Get32(p + 36);
+  const int64_t offBmi = static_cast<uint32_t>(Get32(p + 40)), cbBmi = static_cast<uint32_t>(Get32(p + 44));
+  const int64_t offBits = static_cast<uint32_t>(Get32(p + 48)), cbBits = static_cast<uint32_t>(Get32(p + 52));
+  const uint32_t rop = static_cast<uint32_t>(Get32(p + 60));
+  const int64_t cxDest = Get32(p + 64), cyDest = Get32(p + 68);
+  if (offBmi < 80 || offBmi > len || cbBmi > len - offBmi || offBits != offBmi + cbBmi || cbBits > len - offBits) {
+    return;
+  }
+  const uint8_t* dib = rec + offBmi;
+  const int64_t size = cbBmi + cbBits;
+  int32_t pixelOffset = 0;
+  if (!emu::IsPackedDIBSound(dib, size) ||
+      !emu::GetDIBInfo(dib, nullptr, nullptr, nullptr, &pixelOffset, nullptr, nullptr) || pixelOffset != cbBmi) {
+    return;
+  }
+  int32_t width = 0, height = 0;
+  std::memcpy(&width, dib + 4, 4);
+  std::memcpy(&height, dib + 8, 4);
+  if (xSrc != 0 || ySrc != 0 || cxSrc != width || cySrc != (height < 0 ? -int64_t{height} : height)) return;
+  if (cxDest <= 0 || cyDest <= 0) return;
+  const int32_t x = Get32(p + 16), y = Get32(p + 20);
+  const Rect dst{m.V(y), m.H(x), m.V(static_cast<int32_t>(std::clamp<int64_t>(y + cyDest, INT32_MIN, INT32_MAX))),
+                 m.H(static_cast<int32_t>(std::clamp<int64_t>(x + cxDest, INT32_MIN, INT32_MAX)))};
+  emu::DrawPackedDIBMode(dib, size, &dst, PictModeOfRop(rop));
+}
+
 void ApplyState(GrafPtr port, const PictState& st, const Mapping& m) {
   port->pnSize = Point{static_cast<int16_t>(std::clamp<int>(st.pnSize.v, 0, 255)),
                        static_cast<int16_t>(std::clamp<int>(st.pnSize.h, 0, 255))};
@@ -188,6 +270,10 @@ bool PlayMetaPicture(const uint8_t* data, int64_t size, const Rect& frame, const
   if (fw > 0) m.kx = (static_cast<double>(dst.right) - dst.left) / fw;
   if (fh > 0) m.ky = (static_cast<double>(dst.bottom) - dst.top) / fh;
   const SavedPort saved = SavePort(port);
+  // The port's clip, put back when a clip region record clears its own and at the end.
+  RgnHandle savedClip = NewRgn();
+  bool clipped = false;
+  if (savedClip != nullptr) GetClip(savedClip);
   GrafVerb verb = kQDGrafVerbFrame;
   for (int64_t at = head.nSize; at + 8 <= end;) {
     const uint32_t type = static_cast<uint32_t>(Get32(data + at));
@@ -277,6 +363,45 @@ bool PlayMetaPicture(const uint8_t* data, int64_t size, const Rect& frame, const
         }
         break;
       }
+      case kEmrFillRgn:
+      case kEmrFrameRgn:
+      case kEmrInvertRgn:
+      case kEmrPaintRgn: {
+        // The bounds, the data's size, for fill and frame a brush, for frame the stroke's size.
+        const int64_t fixed = type == kEmrFrameRgn ? 32 : type == kEmrFillRgn ? 24 : 20;
+        if (body < fixed) break;
+        const int64_t cb = static_cast<uint32_t>(Get32(p + 16));
+        if (cb > body - fixed) break;
+        RgnHandle rgn = MappedRgn(p + fixed, cb, m);
+        if (rgn == nullptr) break;
+        GrafVerb v = kQDGrafVerbPaint;
+        if (type == kEmrFrameRgn) v = kQDGrafVerbFrame;
+        else if (type == kEmrInvertRgn) v = kQDGrafVerbInvert;
+        else if (type == kEmrFillRgn) v = verb == kQDGrafVerbErase ? kQDGrafVerbErase : kQDGrafVerbFill;
+        DoRgn(v, rgn);
+        DisposeRgn(rgn);
+        break;
+      }
+      case kEmrExtSelectClipRgn: {
+        if (body < 8 || savedClip == nullptr) break;
+        const int64_t cb = static_cast<uint32_t>(Get32(p));
+        if (cb > body - 8) break;
+        if (cb == 0) {
+          SetClip(savedClip);
+          clipped = false;
+          break;
+        }
+        RgnHandle rgn = MappedRgn(p + 8, cb, m);
+        if (rgn == nullptr) break;
+        SectRgn(rgn, savedClip, rgn);
+        SetClip(rgn);
+        DisposeRgn(rgn);
+        clipped = true;
+        break;
+      }
+      case kEmrStretchDIBits:
+        PlayBits(p - 8, len, m);
+        break;
       case kEmrExtTextOutA: {
         if (body < 68) break;
         const int64_t n = static_cast<uint32_t>(Get32(p + 36));
@@ -290,6 +415,10 @@ bool PlayMetaPicture(const uint8_t* data, int64_t size, const Rect& frame, const
       default:
         break;
     }
+  }
+  if (savedClip != nullptr) {
+    if (clipped) SetClip(savedClip);
+    DisposeRgn(savedClip);
   }
   RestorePort(port, saved);
   return true;

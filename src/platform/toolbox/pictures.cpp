@@ -36,6 +36,22 @@ bool DrawPictureChecked(PicHandle myPicture, const Rect* dstRect) {
 
 void DrawPicture(PicHandle myPicture, const Rect* dstRect) { DrawPictureChecked(myPicture, dstRect); }
 
+bool GetPictureFrame(PicHandle myPicture, Rect* frame) {
+  auto h = reinterpret_cast<Handle>(myPicture);
+  if (h == nullptr || *h == nullptr || frame == nullptr) return false;
+  const Size size = GetHandleSize(h);
+  if (size >= static_cast<Size>(sizeof(Picture)) && (*myPicture)->kind == kMetaPictKind) {
+    const int32_t offset = (*myPicture)->dataOffset;
+    const Rect r = (*myPicture)->picFrame;
+    if (offset < static_cast<int32_t>(sizeof(Picture)) || offset >= size || r.right <= r.left || r.bottom <= r.top) {
+      return false;
+    }
+    *frame = r;
+    return true;
+  }
+  return emu::GetDIBPictFrame(h, frame);
+}
+
 void KillPicture(PicHandle myPicture) {
   auto h = reinterpret_cast<Handle>(myPicture);
   if (h == nullptr) return;

@@ -9,9 +9,9 @@
 // DrawPicture draws a bitmap picture scaled to the rectangle, each destination pixel taking the
 // bitmap pixel under its centre, through the port's bits bottleneck (clipped as CopyBits is). A
 // metafile picture is played record by record through the port's bottleneck procedures (lines,
-// rectangles, ovals, rounded rectangles, arcs, polygons, texts and comments), its frame mapped onto
-// the rectangle and the port's drawing state set by its state records and put back afterwards. A
-// picture that fails the checks draws nothing.
+// rectangles, ovals, rounded rectangles, arcs, polygons, regions, bitmaps, texts and comments), its
+// frame mapped onto the rectangle and the port's drawing state set by its state records and put back
+// afterwards. A picture that fails the checks draws nothing.
 #pragma once
 
 #include "platform/toolbox/quickdraw_types.h"
@@ -43,8 +43,9 @@ void KillPicture(PicHandle myPicture);
 
 // Records what the current port draws into a new picture of the frame until ClosePicture (the pen is
 // hidden meanwhile, as QuickDraw hides it); nil when a picture is already open on the port. The
-// picture is of the metafile kind: lines, rectangles, ovals, polygons and comments as enhanced
-// metafile records.
+// picture is of the metafile kind: lines, rectangles, ovals, polygons, regions, copied pixels (the
+// bits procedure: CopyBits into the port, bitmap pictures drawn) and comments as enhanced metafile
+// records.
 PicHandle OpenPicture(const Rect* picFrame);
 void ClosePicture();
 // A picture comment through the port's comment procedure: recorded into an open picture as a comment
@@ -57,5 +58,8 @@ void RecordPictComment(int16_t kind, int16_t dataSize, Handle dataHandle);
 // The layer's own: true when DrawPicture drew the picture (false for a damaged picture or a kind it
 // cannot draw).
 bool DrawPictureChecked(PicHandle myPicture, const Rect* dstRect);
+// The layer's own: the frame of a picture DrawPicture can draw (a sound bitmap picture, or a
+// metafile picture whose data offset lies inside it), with a width and height; false otherwise.
+bool GetPictureFrame(PicHandle myPicture, Rect* frame);
 
 }  // namespace tb

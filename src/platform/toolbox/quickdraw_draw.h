@@ -60,6 +60,26 @@ void RecordPictRRect(GrafPtr port, GrafVerb verb, const Rect& r, int16_t ovalWid
 void RecordPictArc(GrafPtr port, GrafVerb verb, const Rect& r, int16_t startAngle, int16_t arcAngle);
 void RecordPictPoly(GrafPtr port, GrafVerb verb, const std::vector<Point>& pts);
 void RecordPictText(GrafPtr port, Point at, const uint8_t* bytes, int16_t byteCount);
+// A region drawn with a verb: a region record whose rectangles are the region's bands of spans
+// (frame, paint and invert by their own record kinds; erase and fill as a fill record, the state
+// record before it telling which).
+void RecordPictRgn(GrafPtr port, GrafVerb verb, const SpanSet& rgn);
+// Pixels copied into the port (the bits procedure): srcRect of the source as a bits record of a
+// packed bitmap (one bit a pixel for a one-bit source, its colour table the port's background and
+// foreground colours; 32 bits a pixel for any other), stretched onto dstRect, the transfer mode as
+// the record's raster operation. A mask region is recorded as a clip region around the record.
+void RecordPictBits(GrafPtr port, const BitMap* srcBits, const Rect& srcRect, const Rect& dstRect, int16_t mode,
+                    RgnHandle maskRgn);
+// A whole packed bitmap (size bytes, already checked) drawn onto dst as one bits record.
+void RecordPictDIB(GrafPtr port, const void* dib, int64_t size, const Rect& dst, int16_t mode);
+// While paused, a recording port records nothing (IsRecordingPict is false): a caller that recorded
+// a drawing as one record pauses while it draws it through the lower procedures.
+void PausePictRecording(GrafPtr port, bool paused);
+
+// The raster operation of a bits record for a transfer mode (the eight boolean source modes, with or
+// without the pattern and dither bits; any other mode copies) and the mode of one (unknown: copy).
+uint32_t PictRopOfMode(int16_t mode);
+int16_t PictModeOfRop(uint32_t rop);
 
 constexpr uint32_t kPictStateTag = 0x54534451;  // the bytes "QDST"
 struct PictState {

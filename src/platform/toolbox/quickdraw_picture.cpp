@@ -2,18 +2,23 @@
 // bottleneck procedures add what they draw to it as enhanced-metafile records (lines as a move and a
 // line, rectangles, ovals, rounded rectangles, arcs, polygons, texts, and picture comments as comment
 // records; before a drawing record the port's drawing state when it changed), and the pen is hidden
-// as QuickDraw hides it, so nothing is drawn unless the caller shows the pen. ClosePicture makes the
-// picture of the metafile kind: the 24-byte header, then the metafile (its header, the records, the
+// as QuickDraw hides it, so nothing is drawn unless the caller shows the pen. Regions are recorded as
+// lists of rectangles, pixels copied into the port (the bits procedure, bitmap pictures drawn) as
+// stretched bitmap records, a copy's mask region as a clip region around its record. ClosePicture
+// makes the picture of the metafile kind: the 24-byte header, then the metafile (its header, the records, the
 // end record), its frame the picture frame at the screen's resolution.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/quickdraw_copy.h"
 #include "platform/toolbox/quickdraw_draw.h"
+#include "platform/toolbox/quickdraw_rgncodec.h"
 #include "platform/win32/gdi_dc.h"
 #include "platform/win32/metafiles.h"
 
@@ -31,6 +36,16 @@ constexpr uint32_t kEmrGdiComment = 70;
 constexpr uint32_t kEmrRoundRect = 44;
 constexpr uint32_t kEmrArc = 45;
 constexpr uint32_t kEmrExtTextOutA = 83;
+constexpr uint32_t kEmrFillRgn = 71;
+constexpr uint32_t kEmrFrameRgn = 72;
+constexpr uint32_t kEmrInvertRgn = 73;
+constexpr uint32_t kEmrPaintRgn = 74;
+constexpr uint32_t kEmrExtSelectClipRgn = 75;
+constexpr uint32_t kEmrStretchDIBits = 81;
+constexpr uint32_t kRgnCopy = 5;
+constexpr uint32_t kRgnDataHeaderSize = 32;
+constexpr uint32_t kRdhRectangles = 1;
+constexpr uint32_t kBitsRecordHead = 80;  // type, size and the fixed fields before the bitmap
 // The largest picture a recording makes; drawing past it is not recorded.
 constexpr size_t kMaxPictureBytes = 64u << 20;
 
@@ -41,6 +56,7 @@ struct PictRecorder {
   std::vector<uint8_t> records;
   uint32_t count = 0;
   bool hasState = false;
+  bool paused = false;
   qdraw::PictState state{};
 };
 
@@ -112,11 +128,218 @@ std::vector<uint8_t> RectBody(const Rect& rect) {
   return b;
 }
 
+// Room left in the recording for a record of a body of n bytes.
+bool RecordFits(GrafPtr port, size_t n) {
+  const PictRecorder* r = FindPictRecorder(port);
+  return r != nullptr && n <= kMaxPictureBytes && r->records.size() + 8 + n + 3 <= kMaxPictureBytes;
+}
+
+// A region's data as the metafile keeps it: a 32-byte header (its size, the rectangle kind, the
+// count of rectangles, their bytes, the bounds), then the rectangles (left, top, right, bottom), one
+// for each span of each band.
+std::vector<uint8_t> RgnData(const qdraw::SpanSet& rgn) {
+  std::vector<uint8_t> rects;
+  uint32_t count = 0;
+  for (const qdraw::Band& b : rgn.bands) {
+    const int32_t* sp = rgn.Spans(b);
+    for (int32_t k = 0; k < b.count; ++k) {
+      for (int32_t v : {sp[2 * k], b.top, sp[2 * k + 1], b.bottom}) Put32(&rects, static_cast<uint32_t>(v));
+      ++count;
+    }
+  }
+  const qdraw::IRect box = rgn.Bounds();
+  std::vector<uint8_t> d;
+  Put32(&d, kRgnDataHeaderSize);
+  Put32(&d, kRdhRectangles);
+  Put32(&d, count);
+  Put32(&d, static_cast<uint32_t>(rects.size()));
+  for (int32_t v : {box.left, box.top, box.right, box.bottom}) Put32(&d, static_cast<uint32_t>(v));
+  d.insert(d.end(), rects.begin(), rects.end());
+  return d;
+}
+
+// Sets (a region) or clears (nil) the clip of the records that follow.
+void RecordClipRgn(GrafPtr port, const qdraw::SpanSet* rgn) {
+  std::vector<uint8_t> data;
+  if (rgn != nullptr) data = RgnData(*rgn);
+  if (!RecordFits(port, 8 + data.size())) return;
+  std::vector<uint8_t> b;
+  Put32(&b, static_cast<uint32_t>(data.size()));
+  Put32(&b, kRgnCopy);
+  b.insert(b.end(), data.begin(), data.end());
+  AddRecord(port, kEmrExtSelectClipRgn, b);
+}
+
+// The bits record of a packed bitmap (header, table and pixels in one block of dibBytes) stretched
+// onto dst.
+void AddBitsRecord(GrafPtr port, const uint8_t* dib, int64_t dibBytes, int32_t tableBytes, int32_t width,
+                   int32_t height, const Rect& dst, int16_t mode) {
+  const int64_t bmi = emu::kDIBInfoSize + int64_t{tableBytes};
+  if (dibBytes < bmi || !RecordFits(port, static_cast<size_t>(kBitsRecordHead - 8 + dibBytes))) return;
+  std::vector<uint8_t> b = RectBody(dst);
+  for (int32_t v : {int32_t{dst.left}, int32_t{dst.top}, 0, 0, width, height}) Put32(&b, static_cast<uint32_t>(v));
+  Put32(&b, kBitsRecordHead);
+  Put32(&b, static_cast<uint32_t>(bmi));
+  Put32(&b, static_cast<uint32_t>(kBitsRecordHead + bmi));
+  Put32(&b, static_cast<uint32_t>(dibBytes - bmi));
+  Put32(&b, 0);  // the colour table holds colours
+  Put32(&b, qdraw::PictRopOfMode(mode));
+  Put32(&b, static_cast<uint32_t>(int32_t{dst.right} - dst.left));
+  Put32(&b, static_cast<uint32_t>(int32_t{dst.bottom} - dst.top));
+  b.insert(b.end(), dib, dib + dibBytes);
+  AddRecord(port, kEmrStretchDIBits, b);
+}
+
+void PutColorEntry(std::vector<uint8_t>* out, const RGBColor& c) {
+  out->push_back(static_cast<uint8_t>(c.blue >> 8));
+  out->push_back(static_cast<uint8_t>(c.green >> 8));
+  out->push_back(static_cast<uint8_t>(c.red >> 8));
+  out->push_back(0);
+}
+
 }  // namespace
 
 namespace qdraw {
 
-bool IsRecordingPict(GrafPtr port) { return port != nullptr && port->picSave != nullptr && FindPictRecorder(port); }
+bool IsRecordingPict(GrafPtr port) {
+  if (port == nullptr || port->picSave == nullptr) return false;
+  const PictRecorder* r = FindPictRecorder(port);
+  return r != nullptr && !r->paused;
+}
+
+void PausePictRecording(GrafPtr port, bool paused) {
+  if (PictRecorder* r = FindPictRecorder(port)) r->paused = paused;
+}
+
+namespace {
+
+// The raster operations of the eight boolean source modes, for a white background: copy, the source's
+// black painted (dst and src), XOR where the source is black (not (dst xor src)), the source's black
+// made white (dst or not src), then the same with the source inverted.
+constexpr uint32_t kModeRops[8] = {0x00CC0020, 0x008800C6, 0x00990066, 0x00BB0226,
+                                   0x00330008, 0x00220326, 0x00660046, 0x00EE0086};
+
+}  // namespace
+
+uint32_t PictRopOfMode(int16_t mode) {
+  int32_t op = mode & ~ditherCopy;
+  if (op >= patCopy && op <= notPatBic) op -= patCopy;
+  return op >= srcCopy && op <= notSrcBic ? kModeRops[op] : kModeRops[srcCopy];
+}
+
+int16_t PictModeOfRop(uint32_t rop) {
+  for (int16_t m = srcCopy; m <= notSrcBic; ++m) {
+    if (kModeRops[m] == rop) return m;
+  }
+  return srcCopy;
+}
+
+void RecordPictRgn(GrafPtr port, GrafVerb verb, const SpanSet& rgn) {
+  if (rgn.Empty()) return;
+  const std::vector<uint8_t> data = RgnData(rgn);
+  if (!RecordFits(port, 40 + data.size())) return;
+  RecordState(port, verb);
+  const IRect box = rgn.Bounds();
+  std::vector<uint8_t> b;
+  for (int32_t v : {box.left, box.top, box.right, box.bottom}) Put32(&b, static_cast<uint32_t>(v));
+  Put32(&b, static_cast<uint32_t>(data.size()));
+  uint32_t type = kEmrPaintRgn;
+  switch (verb) {
+    case kQDGrafVerbFrame:
+      type = kEmrFrameRgn;
+      Put32(&b, 0);  // no brush object: the state's pen pattern
+      Put32(&b, static_cast<uint32_t>(int32_t{port->pnSize.h}));
+      Put32(&b, static_cast<uint32_t>(int32_t{port->pnSize.v}));
+      break;
+    case kQDGrafVerbInvert: type = kEmrInvertRgn; break;
+    case kQDGrafVerbErase:
+    case kQDGrafVerbFill:
+      type = kEmrFillRgn;
+      Put32(&b, 0);  // no brush object: the state's pattern of the verb
+      break;
+    default: break;
+  }
+  b.insert(b.end(), data.begin(), data.end());
+  AddRecord(port, type, b);
+}
+
+void RecordPictDIB(GrafPtr port, const void* dib, int64_t size, const Rect& dst, int16_t mode) {
+  int32_t colors = 0, tableBytes = 0, pixelOffset = 0, stored = 0;
+  if (dib == nullptr || !emu::IsPackedDIBSound(dib, size) ||
+      !emu::GetDIBInfo(dib, &colors, &tableBytes, nullptr, &pixelOffset, &stored, nullptr)) {
+    return;
+  }
+  w32::BITMAPINFOHEADER info;
+  std::memcpy(&info, dib, sizeof info);
+  RecordState(port, kQDGrafVerbPaint);
+  AddBitsRecord(port, static_cast<const uint8_t*>(dib), int64_t{pixelOffset} + stored, tableBytes, info.biWidth,
+                info.biHeight < 0 ? -info.biHeight : info.biHeight, dst, mode);
+}
+
+void RecordPictBits(GrafPtr port, const BitMap* srcBits, const Rect& srcRect, const Rect& dstRect, int16_t mode,
+                    RgnHandle maskRgn) {
+  PixView src;
+  if (!ViewOfBitMap(srcBits, &src)) return;
+  // The part of the source rectangle that has pixels, and the part of the destination it goes to.
+  const IRect want = ToIRect(srcRect);
+  const IRect have = SectIRect(want, src.bounds);
+  if (have.Empty() || ToIRect(dstRect).Empty()) return;
+  const int64_t sw = int64_t{want.right} - want.left, sh = int64_t{want.bottom} - want.top;
+  const int64_t dw = int64_t{dstRect.right} - dstRect.left, dh = int64_t{dstRect.bottom} - dstRect.top;
+  const Rect dst{Clamp16(dstRect.top + FloorDiv((int64_t{have.top} - want.top) * dh, sh)),
+                 Clamp16(dstRect.left + FloorDiv((int64_t{have.left} - want.left) * dw, sw)),
+                 Clamp16(dstRect.top + FloorDiv((int64_t{have.bottom} - want.top) * dh, sh)),
+                 Clamp16(dstRect.left + FloorDiv((int64_t{have.right} - want.left) * dw, sw))};
+  const int32_t w = have.right - have.left, h = have.bottom - have.top;
+  const bool oneBit = src.depth == 1 && !src.direct;
+  const int64_t rowBytes = oneBit ? (int64_t{w} + 31) / 32 * 4 : int64_t{w} * 4;
+  const int32_t tableBytes = oneBit ? 8 : 0;
+  const int64_t dibBytes = emu::kDIBInfoSize + tableBytes + rowBytes * h;
+  if (!RecordFits(port, static_cast<size_t>(dibBytes + kBitsRecordHead))) return;
+  // The bitmap, its rows from the top down.
+  std::vector<uint8_t> dib;
+  const w32::BITMAPINFOHEADER info{static_cast<uint32_t>(emu::kDIBInfoSize), w, -h, 1,
+                                   static_cast<uint16_t>(oneBit ? 1 : 32), w32::BI_RGB,
+                                   static_cast<uint32_t>(rowBytes * h), 0, 0, oneBit ? 2u : 0u, 0};
+  const auto* ip = reinterpret_cast<const uint8_t*>(&info);
+  dib.insert(dib.end(), ip, ip + sizeof info);
+  if (oneBit) {
+    PutColorEntry(&dib, port->rgbBkColor);
+    PutColorEntry(&dib, port->rgbFgColor);
+  }
+  const size_t pixels = dib.size();
+  dib.resize(static_cast<size_t>(dibBytes), 0);
+  if (oneBit) {
+    for (int32_t y = 0; y < h; ++y) {
+      uint8_t* row = dib.data() + pixels + static_cast<size_t>(y) * rowBytes;
+      for (int32_t x = 0; x < w; ++x) {
+        if (GetPixel(src, have.left - src.bounds.left + x, have.top - src.bounds.top + y) != 0) {
+          row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | (0x80 >> (x & 7)));
+        }
+      }
+    }
+  } else {
+    // Any other depth through the pixel copy into 32-bit pixels (pad, red, green, blue), then turned
+    // into the bitmap's blue, green, red, pad.
+    std::vector<uint8_t> work(static_cast<size_t>(rowBytes) * h, 0);
+    const PixView to{work.data(), static_cast<int32_t>(rowBytes), IRect{0, 0, h, w}, 32, true, nullptr};
+    CopyPixels(src, have, to, IRect{0, 0, h, w}, srcCopy, nullptr, port->rgbFgColor, port->rgbBkColor);
+    for (size_t i = 0; i + 3 < work.size(); i += 4) {
+      uint8_t* out = dib.data() + pixels + i;
+      out[0] = work[i + 3];
+      out[1] = work[i + 2];
+      out[2] = work[i + 1];
+      out[3] = 0;
+    }
+  }
+  const bool masked = maskRgn != nullptr;
+  SpanSet mask;
+  if (masked) mask = RgnSpans(maskRgn);
+  RecordState(port, kQDGrafVerbPaint);
+  if (masked) RecordClipRgn(port, &mask);
+  AddBitsRecord(port, dib.data(), dibBytes, tableBytes, w, h, dst, mode);
+  if (masked) RecordClipRgn(port, nullptr);
+}
 
 void RecordPictLine(GrafPtr port, Point from, Point to) {
   RecordState(port, kQDGrafVerbFrame);

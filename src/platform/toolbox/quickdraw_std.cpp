@@ -127,6 +127,7 @@ void StdPoly(GrafVerb verb, PolyHandle poly) {
 void StdRgn(GrafVerb verb, RgnHandle rgn) {
   GrafPtr port = qd.thePort;
   if (port == nullptr || rgn == nullptr) return;
+  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictRgn(port, verb, qdraw::RgnSpans(rgn));
   // A region that is one rectangle is painted, erased, inverted or filled as the rectangle is.
   if (verb != kQDGrafVerbFrame && *rgn != nullptr && GetHandleSize(reinterpret_cast<Handle>(rgn)) >= 10 &&
       (*rgn)->rgnSize == 10) {
