@@ -12,6 +12,7 @@
 #include "library/sym2d_data.h"
 #include "plandraw/symbol_data.h"
 #include "platform/toolbox/memory.h"
+#include "scripthost/binary_replay.h"
 #include "scripthost/part_receivers.h"
 
 namespace {
@@ -401,6 +402,30 @@ int16_t Out2DSpline(uint8_t pen, int16_t layer, int16_t lineType, int16_t flags,
   return Out2DElement(kSym2DSpline, rec.data(), r.length);
 }
 
+int16_t Out2DPicture(uint8_t pen, int16_t layer, tb::Handle picture, const Box& box, uint8_t mirror, double angle) {
+  if (picture == nullptr || *picture == nullptr || !Finite({box.xMin, box.yMin, box.xMax, box.yMax, angle})) return 0;
+  const int32_t bytes = GetHdlSize(picture);
+  if (bytes <= 0) return 0;
+  if (static_cast<size_t>(bytes) + 64 + 8 > kMaxRecordBytes) return kNotMade;
+  Sym2DPictRec r{};
+  r.kind = kSym2DPict;
+  r.pen = pen;
+  r.mirror = mirror != 0 ? 1 : 0;
+  r.layer = layer;
+  r.x1 = std::min(box.xMin, box.xMax);
+  r.y1 = std::min(box.yMin, box.yMax);
+  r.x2 = std::max(box.xMin, box.xMax);
+  r.y2 = std::max(box.yMin, box.yMax);
+  r.angle = angle;
+  r.dataBytes = bytes;
+  r.dataOffset = sizeof r;
+  r.length = r.dataOffset + RoundUp8(bytes);
+  std::vector<char> rec(static_cast<size_t>(r.length), 0);
+  std::memcpy(rec.data(), &r, sizeof r);
+  std::memcpy(rec.data() + r.dataOffset, *picture, static_cast<size_t>(bytes));
+  return Out2DElement(kSym2DPict, rec.data(), r.length);
+}
+
 int16_t ReplaySym2DFragments(bool useAttrs, int16_t fragment, int16_t pen, int16_t lineType, int16_t fill) {
   tb::Handle sym = GetCallerSym2D();
   if (sym == nullptr || GetHdlSize(sym) < kSym2DHeaderSize) return 0;
@@ -546,6 +571,21 @@ int16_t RecvFragment(int16_t flag, int16_t fragment, int16_t pen, int16_t lineTy
   return ReplaySym2DFragments(flag != 0, fragment, pen, lineType, fill);
 }
 
+// The picture a 2D script names: a picture file (index -1) or a picture stored in the running part's
+// file. One that cannot be read draws nothing; the script goes on.
+int16_t RecvPicture(const QZLSource* source, int16_t index, const Box* frame, bool mirrored, double angle, int16_t) {
+  if (source == nullptr || frame == nullptr) return 0;
+  tb::Handle picture = nullptr;
+  const int16_t err = index < 0 ? ReadPartPicture(source, &picture) : ReadPartGIF(source, index, &picture);
+  if (err != 0 || picture == nullptr) {
+    if (picture != nullptr) DisposeHdl(picture);
+    return 0;
+  }
+  const int16_t r = Out2DPicture(1, 1, picture, *frame, mirrored ? 1 : 0, angle);
+  DisposeHdl(picture);
+  return r;
+}
+
 }  // namespace
 
 void InstallOut2DReceivers() {
@@ -559,5 +599,6 @@ void InstallOut2DReceivers() {
   r.AddPolyFill2D = RecvPolyFill;
   r.AddFill2D = RecvFill;
   r.AddFragment2D = RecvFragment;
+  r.AddPicture2D = RecvPicture;
   SetPartReceivers(&r);
 }

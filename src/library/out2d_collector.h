@@ -1,5 +1,5 @@
 // The receivers of everything a 2D drawing source produces (a part's 2D script run, a master script):
-// one call per hotspot, line, circle, arc, text, fill or spline. Where an item goes depends on the
+// one call per hotspot, line, circle, arc, text, fill, spline or picture. Where an item goes depends on the
 // mode of the current output context: in collect mode it becomes one record of 2D symbol data
 // (library/sym2d_data.h) in a handle the context owns; in measure mode lines, circles and arcs are
 // kept as bare geometry with the largest extent seen. Contexts nest (a run may start another run) in
@@ -67,6 +67,11 @@ int16_t Out2DFill(uint8_t pen100, uint8_t pen101, int16_t layer, int16_t fill104
 // A spline of n points with their items (directions); flags bit 0 closed.
 int16_t Out2DSpline(uint8_t pen, int16_t layer, int16_t lineType, int16_t flags, int32_t n, const Coord* points,
                     const Sym2DSplineItem* items);
+// A picture element's record: the picture (a copy of its bytes), its box (set in order: the anchor its
+// smaller corner), mirrored in x about the anchor when mirror is set, turned by angle (radians) about
+// the anchor. A nil or empty picture or a box or angle that is no number draws nothing; a picture
+// larger than a symbol holds, -19.
+int16_t Out2DPicture(uint8_t pen, int16_t layer, tb::Handle picture, const Box& box, uint8_t mirror, double angle);
 // One ready record (kind 2 to 9) to the current context.
 int16_t Out2DElement(uint8_t kind, const void* record, int32_t length);
 // Replays the running part's stored records of the fragment (0: all) into the current context, with

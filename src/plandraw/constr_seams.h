@@ -1,6 +1,6 @@
 // Stand-ins, under their owners' names, for the routines that the construction and symbol drawers
-// call and whose modules are not built yet: the texts and pictures of symbols, the DXF/DWG export
-// blocks of library parts and polygons with arcs, and the writer of the QZL script and the plan dump
+// call and whose modules are not built yet: the DXF/DWG export blocks
+// of library parts and polygons with arcs, and the writer of the QZL script and the plan dump
 // for library parts. Each notes the call in the stand-in log
 // (base/standin_calls.h) and goes when its owner's routine is in.
 #pragma once
@@ -11,8 +11,6 @@
 
 namespace seam {
 
-// A picture record of a symbol (its sub-index) drawn or kept as a window image.
-inline void DrwSymbolPicture(int32_t subIndex) { RecordStandInCall("DrwSymbolPicture", subIndex); }
 // The DXF/DWG export: a polygon with arcs, and the block of one library-part element.
 inline void ExpPolyWithArcs(int32_t pointCount) { RecordStandInCall("ExpPolyWithArcs", pointCount); }
 inline bool BegExpBlock(int16_t kind) {

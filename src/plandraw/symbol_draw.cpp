@@ -22,6 +22,7 @@
 #include "geom/transformations.h"
 #include "geom/wall_geometry.h"
 #include "base/core_hooks.h"
+#include "base/draw_modes.h"
 #include "plandraw/export_sinks.h"
 #include "plandraw/lib_part_symbols.h"
 #include "plandraw/plot_sinks.h"
@@ -35,11 +36,14 @@
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/line_types.h"
+#include "plandraw/pict_draw.h"
+#include "plandraw/pict_obj_draw.h"
 #include "plandraw/plan_primitives.h"
 #include "plandraw/poly_fill.h"
 #include "plandraw/story_tests.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "windows/window_images.h"
 
 namespace ef = elemfields;
 
@@ -413,9 +417,67 @@ void DrwMissingPartMark(int16_t pen, const Transf* transf, int32_t key) {
   }
 }
 
+namespace {
+
+// The picture element that covers a symbol picture's placed corners (anchor, along its width, the
+// opposite corner, along its height): its anchor the first corner, its sides their lengths, its
+// angle the direction of its height side less a quarter turn; mirrored when the corners turn the
+// other way round, as a mirrored placement leaves them.
+PictObj PictObjOfCorners(const Coord c[4]) {
+  PictObj rec{};
+  rec.head.state = 1;
+  const double ux = c[1].x - c[0].x, uy = c[1].y - c[0].y, vx = c[3].x - c[0].x, vy = c[3].y - c[0].y;
+  rec.anchor = c[0];
+  rec.corner = Coord{c[0].x + std::hypot(ux, uy), c[0].y + std::hypot(vx, vy)};
+  rec.angle = std::atan2(-vx, vy);
+  rec.mirror = ux * vy - uy * vx < 0.0 ? 1 : 0;
+  return rec;
+}
+
+// A picture of a symbol. While recording (on the screen) it is kept as a window image that a display
+// list record names, drawn at the next update, and its area is invalidated (erased when the symbol
+// is removed); otherwise it is drawn at once.
+void DrwSymbolPicture(tb::GrafPtr port, const SymbolPicture& pict, int32_t key, int32_t number) {
+  const PictObj rec = PictObjOfCorners(pict.corners);
+  tb::GrafPtr into = port;
+  if (into == nullptr) tb::GetPort(&into);
+  const bool screenRecord = gRecording() != 0 && gPrinting() == 0 && gDrawToPicture() == 0 && IsScreenTarget();
+  if (!screenRecord) {
+    if (gRemoving() == 0) DrwPictElem(into, reinterpret_cast<tb::PicHandle>(pict.data), rec);
+    return;
+  }
+  if (gRemoving() == 0) {
+    tb::Handle copy = pict.data;
+    if (tb::HandToHand(&copy) != tb::noErr || copy == nullptr) return;
+    // The image file owns the copy from here on, stored or not.
+    const int16_t image = AddWinImageRes(reinterpret_cast<tb::PicHandle>(copy));
+    if (image == 0) return;
+    DispSymbPictRec r{};
+    r.h.opcode = kDispSymbPict;
+    r.h.pen = 1;
+    r.h.key = key;
+    r.h.size = sizeof r;
+    static_assert(sizeof(PictObj) == sizeof r.pictObj);
+    std::memcpy(r.pictObj, &rec, sizeof rec);
+    r.imageId = image;
+    r.subIndex = static_cast<int16_t>(-std::clamp<int32_t>(number, 0, 32767));
+    if (AddDispRec(&gMainDispList(), &r, sizeof r, false) != 0) DeleteWinImageRes(image);
+  }
+  tb::RgnHandle rgn = GetPictObjRgn(into, rec);
+  if (rgn == nullptr) return;
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  if (into != nullptr) tb::SetPort(into);
+  tb::InvalRgn(rgn);
+  if (gRemoving() != 0) FillRgnWhite(rgn);
+  if (saved != nullptr) tb::SetPort(saved);
+  tb::DisposeRgn(rgn);
+}
+
+}  // namespace
+
 void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, SnapRef ref, int16_t pen,
                    int16_t layer, bool usePenWidths, bool boxSnapsFirst, int16_t kind, int16_t flag) {
-  (void)port;
   (void)flag;
   SymbolHeader header{};
   if (!GetSymbolHeader(symbol, &header)) return;
@@ -500,7 +562,7 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
         ++picts;
         if (target == kTargetExport || target == kTargetPagemonde || target == kTargetNone) break;
         SymbolPicture pict;
-        if (PictFromSym2D(symbol, at, &pict, tr)) seam::DrwSymbolPicture(recording ? -picts : 0);
+        if (PictFromSym2D(symbol, at, &pict, tr)) DrwSymbolPicture(port, pict, ref.index, picts);
         if (pict.data != nullptr) DisposeHdl(pict.data);
         ForgetPenFore();
         SetPenFore(255);

@@ -52,8 +52,11 @@ struct PartReceivers {
                            const double* arcs, int32_t contours, const int32_t* contourEnds);
   int16_t (*AddFill2D)(int16_t fillPen, int16_t fill, int32_t n, const Coord* points);
   int16_t (*AddFragment2D)(int16_t flag, int16_t fragment, int16_t pen, int16_t lineType, int16_t fill);
-  // The picture of the run's part (by index) or of another part (source given, index -1) in frame.
-  int16_t (*AddPicture2D)(const QZLSource* source, int16_t index, const Box* frame, bool mirrored, int16_t mask);
+  // The picture of the running part (source its file, index the number of its picture) or a picture
+  // file (source, index -1), in frame: its anchor the frame's lower left corner, its sides the frame's,
+  // turned by angle (radians) about the anchor, mirrored in x about it when asked.
+  int16_t (*AddPicture2D)(const QZLSource* source, int16_t index, const Box* frame, bool mirrored, double angle,
+                          int16_t mask);
 
   // Part-output receivers of the drawing conversion.
   int16_t (*BeginPartOutput)();

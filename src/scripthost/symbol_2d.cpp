@@ -316,11 +316,19 @@ int16_t MakePicture2D(int16_t, int16_t, int16_t, const QZLSource* source, int16_
                       int16_t mask, const Transf* tr, BodyBuildState*) {
   double sx = 1.0, sy = 1.0;
   if (!Scales(tr, &sx, &sy) || !std::isfinite(width) || !std::isfinite(height)) return 0;
+  // The picture's sides run along the transformed axes from the transformed origin: their lengths
+  // are the axes' scales; its turn is that of the transformed y axis, which a mirroring in x leaves
+  // as it is.
+  const double ax = tr != nullptr ? tr->m11 : 1.0, ay = tr != nullptr ? tr->m21 : 0.0;
+  const double bx = tr != nullptr ? tr->m12 : 0.0, by = tr != nullptr ? tr->m22 : 1.0;
+  const double w = width * std::hypot(ax, ay), h = height * std::hypot(bx, by);
+  const double angle = bx == 0.0 && by == 0.0 ? 0.0 : std::atan2(-bx, by);
   const Coord o = Apply(tr, 0.0, 0.0);
-  const Box frame{o.x, o.y, o.x + width * std::fabs(sx), o.y + height * std::fabs(sy)};
+  const Box frame{o.x, o.y, o.x + w, o.y + h};
+  if (!std::isfinite(frame.xMax) || !std::isfinite(frame.yMax) || !std::isfinite(angle)) return 0;
   const PartReceivers& r = GetPartReceivers();
   if (r.AddPicture2D == nullptr) return 0;
-  return Mapped(r.AddPicture2D(source, index, &frame, Det(tr) < 0.0, mask));
+  return Mapped(r.AddPicture2D(source, index, &frame, Det(tr) < 0.0, angle, mask));
 }
 
 void Fill2DSymbolSlots(HostCallbacks* slots) {

@@ -63,6 +63,8 @@ TEST_F(TestLibrary, TheCommittedPartsAreWhatTheWritersWrite) {
       {"macros", "MX_WRITE_TEST_MACROS", WriteTestMacroLibrary, TestMacroParts(), TestMacroLibraryPath()},
       {"binary", "MX_WRITE_TEST_BINARY", WriteTestBinaryLibrary, TestBinaryParts(), TestBinaryLibraryPath()},
       {"pictures", "MX_WRITE_TEST_PICTURES", WriteTestPictureLibrary, TestPictureParts(), TestPictureLibraryPath()},
+      {"painting", "MX_WRITE_TEST_PAINTING", WriteTestPainting2DLibrary, TestPainting2DParts(),
+       TestPainting2DLibraryPath()},
   };
   for (const Library& lib : libraries) {
     SCOPED_TRACE(lib.folder);
@@ -84,6 +86,7 @@ TEST_F(TestLibrary, TheCommittedPartsAreWhatTheWritersWrite) {
   const std::string canvas = ReadFile(root_ + "/pictures/Test Canvas.bmp");
   ASSERT_FALSE(canvas.empty());
   EXPECT_EQ(canvas, ReadFile(TestPictureLibraryPath() + "/Test Canvas.bmp"));
+  EXPECT_EQ(ReadFile(root_ + "/painting/Test Canvas.bmp"), ReadFile(TestPainting2DLibraryPath() + "/Test Canvas.bmp"));
   // The macro library's master script.
   const std::string master = ReadFile(root_ + "/macros/MASTER_QZL.qzl");
   ASSERT_FALSE(master.empty());

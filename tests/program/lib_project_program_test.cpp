@@ -4,7 +4,7 @@
 // cuts through it (CUTPOLY), so the hole's edges show only when the cut was made; a third's is a thin
 // box with a picture lying where the slab would be; a fourth's a box with a slot across its top
 // (CUTSHAPE), whose sides show only when that cut was made; a fifth's a curved wall whose slanted
-// start is cut by a slab.
+// start is cut by a slab; a sixth's 2D script places a picture of four colours over its size.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -44,6 +44,10 @@ const std::vector<Probe> kBoxProbes = {
 // wall would start square to its arcs, along x = 0 from y 0 to 0.5.
 const std::vector<Probe> kArcWallProbes = {{"slanted end", 0.40, 0.27, 0.47, 0.34},
                                            {"square end", -0.04, 0.15, 0.04, 0.35}};
+// The painting's picture: red and green over blue and white, each colour a quarter of its 2 by 1.
+const std::vector<Probe> kPaintingProbes = {{"red quarter", 0.2, 0.6, 0.8, 0.9},
+                                            {"blue quarter", 0.2, 0.1, 0.8, 0.4},
+                                            {"white quarter", 1.2, 0.1, 1.8, 0.4}};
 const std::vector<Probe>* gProbes = &kBoxProbes;
 
 void NoteInk(const std::string& key, Coord p) {
@@ -132,6 +136,17 @@ TEST_F(LibProjectProgramTest, AProjectionDrawsTheModelThatBinaryReplays) {
 // part's 3D script made the picture as a rectangle of the model.
 TEST_F(LibProjectProgramTest, APictureOfThePartsModelShowsInItsProjection) {
   PlaceFrom(TestPictureLibraryPath(), "Test Easel");
+}
+
+// "Test Painting"'s 2D script places the picture "Test Canvas.bmp" over the part: its coloured
+// quarters show on the plan where the script put them, its white quarter stays white.
+TEST_F(LibProjectProgramTest, APartsPictureFromIts2DScriptShowsOnThePlan) {
+  gProbes = &kPaintingProbes;
+  const e2e::RunResult r = Place(TestPainting2DLibraryPath(), "Test Painting");
+  if (HasFailure()) return;
+  EXPECT_GT(r.Int("after red quarter"), r.Int("before red quarter")) << r.Describe();
+  EXPECT_GT(r.Int("after blue quarter"), r.Int("before blue quarter")) << r.Describe();
+  EXPECT_EQ(r.Int("after white quarter"), r.Int("before white quarter")) << r.Describe();
 }
 
 }  // namespace

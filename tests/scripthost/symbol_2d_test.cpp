@@ -232,6 +232,21 @@ TEST_F(Symbol2DTest, PicturesAndFragmentsReachTheirReceivers) {
   EXPECT_TRUE(pics[0].flag);
   ExpectPoint(pics[0].pts[0], 1, 1);
   ExpectPoint(pics[0].pts[1], 3, 7);
+  EXPECT_NEAR(pics[0].angle, 0.0, 1e-12);
+  // Turned a quarter and doubled: the frame keeps its sides' lengths, the turn is the angle; turned
+  // a quarter and mirrored in x, the same turn.
+  const Transf turned = Matrix(0, -2, 2, 0, 5, 0);
+  const Transf turnedMirror = Matrix(0, -2, -2, 0, 5, 0);
+  ASSERT_EQ(MakePicture2D(1, 1, 0, nullptr, 4, 1.0, 3.0, 0, &turned, &st_), 0);
+  ASSERT_EQ(MakePicture2D(1, 1, 0, nullptr, 4, 1.0, 3.0, 0, &turnedMirror, &st_), 0);
+  const auto more = SymbolRecorder::Of("picture");
+  ASSERT_EQ(more.size(), 3u);
+  for (size_t k : {size_t{1}, size_t{2}}) {
+    ExpectPoint(more[k].pts[0], 5, 0);
+    ExpectPoint(more[k].pts[1], 7, 6);
+    EXPECT_NEAR(more[k].angle, 1.5707963267948966, 1e-12) << k;
+    EXPECT_EQ(more[k].flag, k == 2) << k;
+  }
   ASSERT_EQ(DrawFragment2(1, 5, 2, 1, 0, &mirror), 0);
   ASSERT_EQ(SymbolRecorder::Of("fragment").size(), 1u);
   EXPECT_EQ(SymbolRecorder::Of("fragment")[0].value, 5);

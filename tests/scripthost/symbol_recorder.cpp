@@ -91,9 +91,11 @@ PartReceivers Recording() {
     i.flag = flag != 0;
     return Put(i);
   };
-  r.AddPicture2D = [](const QZLSource*, int16_t index, const Box* frame, bool mirrored, int16_t) -> int16_t {
+  r.AddPicture2D = [](const QZLSource*, int16_t index, const Box* frame, bool mirrored, double angle,
+                      int16_t) -> int16_t {
     RecordedItem i = Item("picture");
     i.value = index;
+    i.angle = angle;
     i.pts = {Coord{frame->xMin, frame->yMin}, Coord{frame->xMax, frame->yMax}};
     i.flag = mirrored;
     return Put(i);

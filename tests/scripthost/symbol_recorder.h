@@ -16,7 +16,7 @@ struct RecordedItem {
   int32_t value = 0;
   std::vector<Coord> pts;  // line ends; arc centre, start, end; circle centre
   double r = 0.0;          // circle radius, text size, placement angle
-  double angle = 0.0;      // text angle
+  double angle = 0.0;      // text angle, picture angle
   bool flag = false;       // spline closed, picture mirrored
   std::string text;
   std::vector<double> extra;  // spline handles (angle, in, out per point); placement sx, sy

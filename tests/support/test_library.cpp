@@ -149,6 +149,12 @@ constexpr unsigned char kCanvasBytes[] = {
     0, 0, 255, 0, 255, 0, 0, 0,      // top row: red, green
 };
 
+// The painting library: "Test Painting", whose 2D script places the picture "Test Canvas.bmp" (beside
+// it) over its whole size, and whose 3D script is a thin board.
+const PartText kPainting2DTexts[] = {
+    {2.0, 1.0, "depth", 0.02, "finish", "Oak", "PICTURE2 \"Test Canvas.bmp\", A, B, 0\n", "BLOCK A, B, depth\n"},
+};
+
 // The current model made anew: a box of 2 by 1 by 0.75 with a slab of 1 by 0.5 by 0.1 on top, a quarter
 // in from its sides (what the plinth's script builds), as two bodies.
 int16_t BuildStoredModel() {
@@ -430,3 +436,19 @@ int16_t WriteTestPictureLibrary(int16_t vRefNum, int32_t dirId) {
 }
 
 std::string TestPictureLibraryPath() { return DataPath("library_pictures"); }
+
+const std::vector<TestLibPart>& TestPainting2DParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Painting.mpo", "Test Painting", 3, 22}};
+  return kParts;
+}
+
+int16_t WriteTestPainting2DLibrary(int16_t vRefNum, int32_t dirId) {
+  const int16_t err = WriteParts(TestPainting2DParts(), kPainting2DTexts, vRefNum, dirId);
+  if (err != 0) return err;
+  int32_t creator = 0, type = 0;
+  GetFileKindInfo(50, nullptr, nullptr, &creator, &type, nullptr);  // a Windows bitmap
+  return WriteLibFile(vRefNum, dirId, kCanvasName, static_cast<tb::OSType>(creator), static_cast<tb::OSType>(type),
+                      kCanvasBytes, static_cast<int32_t>(sizeof kCanvasBytes));
+}
+
+std::string TestPainting2DLibraryPath() { return DataPath("library_painting"); }

@@ -116,3 +116,10 @@ std::string TestBinaryLibraryPath();
 const std::vector<TestLibPart>& TestPictureParts();
 int16_t WriteTestPictureLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestPictureLibraryPath();
+
+// An eleventh library: "Test Painting", 2 by 1, its 2D script PICTURE2 of "Test Canvas.bmp" (beside
+// it, as in the tenth) over its whole size, its 3D script a thin board. tests/data/library_painting/
+// holds both as written here (MX_WRITE_TEST_PAINTING names a folder to write them to again).
+const std::vector<TestLibPart>& TestPainting2DParts();
+int16_t WriteTestPainting2DLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestPainting2DLibraryPath();
