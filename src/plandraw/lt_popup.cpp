@@ -11,8 +11,10 @@
 #include "base/cursors.h"
 #include "base/string_lists.h"
 #include "plandraw/line_types.h"
+#include "platform/toolbox/gworld.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
 
 namespace {
 
@@ -146,6 +148,50 @@ bool DrwLTPopupSample(const LTPopupObj* obj, int32_t item, const tb::Rect* rect)
   LTSampleRec sample{2, nullptr, e->index, *rect, nullptr, 0, 1.0};
   DrwLineTypeSample(&sample);
   return true;
+}
+
+int16_t RecordLTPopupPict(LTPopupObj* obj, int16_t width, int16_t height) {
+  if (obj == nullptr || width <= 0 || height <= 0) return tb::paramErr;
+  if (obj->pict != nullptr) tb::KillPicture(obj->pict);
+  obj->pict = nullptr;
+  // The samples are drawn into a port of their own, which only records: a one-pixel world whose clip
+  // is the frame.
+  const tb::Rect frame{0, 0, height, width};
+  const tb::Rect one{0, 0, 1, 1};
+  tb::GWorldPtr world = nullptr;
+  if (tb::NewGWorld(&world, 1, &one, nullptr, nullptr, 0) != tb::noErr || world == nullptr) return tb::memFullErr;
+  tb::CGrafPtr savedPort = nullptr;
+  tb::GDHandle savedDevice = nullptr;
+  tb::GetGWorld(&savedPort, &savedDevice);
+  tb::SetGWorld(world, nullptr);
+  tb::ClipRect(&frame);
+  tb::PicHandle pict = tb::OpenPicture(&frame);
+  if (pict != nullptr) {
+    int32_t top = 0;
+    for (int32_t i = 0; i < obj->count && top < height; ++i) {
+      const LTPopupEntry* e = EntryAt(obj, i);
+      if (e == nullptr) break;
+      const int32_t bottom = std::min<int32_t>(top + std::max<int16_t>(e->rowHeight, 1), height);
+      const tb::Rect row{static_cast<int16_t>(top), 0, static_cast<int16_t>(bottom), width};
+      DrwLTPopupSample(obj, i, &row);
+      top = bottom;
+    }
+    tb::ClosePicture();
+  }
+  tb::SetGWorld(savedPort, savedDevice);
+  tb::DisposeGWorld(world);
+  if (pict == nullptr) return tb::memFullErr;
+  obj->pict = pict;
+  return 0;
+}
+
+int16_t RebuildLTPopup(LTPopupObj* obj, int16_t width, int16_t height, uint8_t flag) {
+  if (obj == nullptr) return tb::paramErr;
+  obj->flag = flag;
+  const int16_t err = BuildLTPopupList(obj);
+  LayoutLTPopup(obj);
+  if (err != 0) return err;
+  return RecordLTPopupPict(obj, width, height);
 }
 
 void DisposeLTPopup(LTPopupObj* obj) {

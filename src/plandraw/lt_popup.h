@@ -2,8 +2,8 @@
 // first, then dashed, then symbol ones, each group by index), the layout of its rows and samples, the
 // sample of one entry, and the actions through which the settings-dialog library asks for them.
 //
-// The library shows the pop-up and draws each row by asking for its sample (action 2); the pop-up's
-// picture of all samples at once is not recorded, the platform having no picture recording.
+// The library shows the pop-up and draws each row by asking for its sample (action 2). The picture of
+// all samples at once, one row under the other, is recorded for the link's partners ('glcd').
 #pragma once
 
 #include <cstddef>
@@ -37,7 +37,7 @@ struct LTPopupObj {
   int32_t count;
   int16_t sampleWidth;  // pixels
   int32_t listHeight;   // the sum of the row heights
-  tb::PicHandle pict;   // the picture of all samples (not recorded here)
+  tb::PicHandle pict;   // the picture of all samples (RecordLTPopupPict), or nil
 };
 
 // Fills an entry from a line type: 0, or the attribute store's error (1907 for a deleted one).
@@ -50,6 +50,13 @@ int16_t BuildLTPopupList(LTPopupObj* obj);
 void LayoutLTPopup(LTPopupObj* obj);
 // Draws entry item (from 0) of the list as a sample into the rectangle of the current port.
 bool DrwLTPopupSample(const LTPopupObj* obj, int32_t item, const tb::Rect* rect);
+// Records the object's picture (replacing the one it had): a frame of width by height pixels from
+// (0, 0), each entry's sample in its row, the rows one under the other from the top, clipped to the
+// frame. 0, paramErr for an empty frame, or memFullErr (no picture then).
+int16_t RecordLTPopupPict(LTPopupObj* obj, int16_t width, int16_t height);
+// Builds the list, lays it out and records its picture of width by height pixels; the flag byte is
+// kept with the object. 0 or the first error.
+int16_t RebuildLTPopup(LTPopupObj* obj, int16_t width, int16_t height, uint8_t flag);
 // Disposes the object's list and picture.
 void DisposeLTPopup(LTPopupObj* obj);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "base/number_texts.h"
 #include "base/folder_lists.h"
 #include "base/standin_calls.h"
+#include "plandraw/lt_popup.h"
 #include "shell/editor_hooks.h"
 #include "platform/backend/display.h"
 #include "platform/emulation/startup.h"
@@ -170,6 +172,44 @@ int16_t MaterialListReply(tb::Handle payload, tb::Handle reply) {
   return result;
 }
 
+// 'glcd' (16-bit width, height and flags): the line-type pop-up's list, made for a picture 12 pixels
+// narrower and 30 lower than asked, with its picture, behind a 32-byte header: total size, the
+// entries' offset (32) and size, the picture's offset and size, then the entry count, the sample width
+// and the list height. A size that leaves no picture is refused.
+constexpr tb::Size kLineListHeader = 32;
+int16_t LineTypeListReply(tb::Handle payload, tb::Handle reply) {
+  int16_t values[3] = {};
+  std::memcpy(values, *payload, sizeof values);
+  const int32_t width = int32_t{values[0]} - 12, height = int32_t{values[1]} - 30;
+  if (width <= 0 || height <= 0) return tb::paramErr;
+  LTPopupObj list{};
+  int16_t err = RebuildLTPopup(&list, static_cast<int16_t>(width), static_cast<int16_t>(height),
+                               static_cast<uint8_t>(values[2] & 1));
+  if (err == 0) {
+    const tb::Size entries = static_cast<tb::Size>(list.count * static_cast<int32_t>(sizeof(LTPopupEntry)));
+    auto pict = reinterpret_cast<tb::Handle>(list.pict);
+    const tb::Size pictSize = tb::GetHandleSize(pict);
+    err = tb::memFullErr;
+    if (entries <= tb::GetHandleSize(list.entries) && pictSize > 0 &&
+        int64_t{kLineListHeader} + entries + pictSize <= kLinkMaxReplySize &&
+        SizeReply(reply, kLineListHeader + entries + pictSize)) {
+      Put32(reply, 0, kLineListHeader + entries + pictSize);
+      Put32(reply, 4, kLineListHeader);
+      Put32(reply, 8, entries);
+      Put32(reply, 12, kLineListHeader + entries);
+      Put32(reply, 16, pictSize);
+      const int16_t reported[3] = {static_cast<int16_t>(std::min<int32_t>(list.count, 32767)), list.sampleWidth,
+                                   static_cast<int16_t>(std::min<int32_t>(list.listHeight, 32767))};
+      std::memcpy(*reply + 24, reported, sizeof reported);
+      if (entries > 0) std::memcpy(*reply + kLineListHeader, *list.entries, static_cast<size_t>(entries));
+      std::memcpy(*reply + kLineListHeader + entries, *pict, static_cast<size_t>(pictSize));
+      err = 0;
+    }
+  }
+  DisposeLTPopup(&list);
+  return err;
+}
+
 }  // namespace
 
 int16_t InitLinkServer() {
@@ -286,6 +326,9 @@ int16_t DoLinkMessage(tb::OSType code, tb::Handle payload, tb::Handle reply) {
   }
   if (code == tb::FourCC("mxen")) return WorkingUnitsReply(reply);
   if (code == tb::FourCC("glin")) return LineTypesReply(reply);
+  if (code == tb::FourCC("glcd")) return payload != nullptr && tb::GetHandleSize(payload) >= 6
+                                             ? LineTypeListReply(payload, reply)
+                                             : tb::paramErr;
   if (code == tb::FourCC("gmcd")) return payload != nullptr && tb::GetHandleSize(payload) >= 2
                                              ? MaterialListReply(payload, reply)
                                              : tb::paramErr;

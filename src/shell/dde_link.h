@@ -3,9 +3,10 @@
 // pokes a message (a four-character code, the size of the reply it reads, the payload) and then
 // requests the reply in the same conversation; one message is pending at a time, a poke from another
 // conversation meanwhile is answered busy. The server answers the link version, the program's
-// version, the working units, the line types and the material list of the material pop-ups, notes
-// changed library part files for the next return to the front, and takes documents handed over by
-// another start ('mact', then 'odoc' with the file's full path).
+// version, the working units, the line types, the line-type pop-up's list with its picture and the
+// material list of the material pop-ups, notes changed library part files for the next return to the
+// front, and takes documents handed over by another start ('mact', then 'odoc' with the file's full
+// path).
 //
 // Every poke is checked before anything is kept: the announced reply size is at most
 // kLinkMaxReplySize, each code needs its payload ('dchg' and 'odoc' a path of 1 to 256 bytes, cut
