@@ -23,8 +23,14 @@
 #include "attributes/attr_store.h"
 #include "attributes/dialogs/settings_callbacks.h"
 #include "base/number_texts.h"
+#include "plandraw/lt_popup.h"
+#include "platform/backend/framebuffer.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/apple_events.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/types.h"
 #include "platform/win32/dde.h"
 #include "support/attr_store_reset.h"
@@ -330,6 +336,111 @@ TEST_F(LinkServer, WorkingUnitsAndTheMaterialListAreAnswered) {
     EXPECT_EQ(got, c.indexes) << c.flags;
   }
   ResetAttrStore();
+}
+
+// A line type of a kind (1 solid, 2 dashed) and period (millimetres), with the dash item of a dashed
+// one (a dash of half the period); its index.
+int16_t AddLineType(const char* name, int16_t kind, double period) {
+  const double dash[2] = {0.0, period / 2.0};
+  const int32_t items = kind == 2 ? 1 : 0;
+  std::vector<char> rec(sizeof(LineTypeRec) + items * (sizeof(LineItem) + sizeof dash), 0);
+  LineTypeRec head{};
+  head.head.length = static_cast<int32_t>(rec.size());
+  head.defineScale = 100.0;
+  head.linePeriod = period;
+  head.lineType = kind;
+  head.lineFlags = 1;
+  head.numberOfLItems = static_cast<int16_t>(items);
+  if (items > 0) {
+    head.longOffs[3] = sizeof(LineTypeRec);
+    const LineItem item{0, 3, 2};
+    std::memcpy(rec.data() + sizeof head, &item, sizeof item);
+    std::memcpy(rec.data() + sizeof head + sizeof item, dash, sizeof dash);
+  }
+  std::memcpy(rec.data(), &head, sizeof head);
+  int16_t index = 0;
+  EXPECT_EQ(AddAttrWith(kAttrLineType, name, 0, rec.data() + kAttrHeadSize,
+                        static_cast<int32_t>(rec.size()) - kAttrHeadSize, &index),
+            0)
+      << name;
+  return index;
+}
+
+// 'glcd': the line-type pop-up's entries (solid ones before dashed ones) and the picture of their
+// samples, one row under the other in a frame 12 pixels narrower and 30 lower than asked, behind the
+// 32-byte header; a size that leaves no picture gets no data.
+TEST_F(LinkServer, TheLineTypeListComesWithThePictureOfItsSamples) {
+  ASSERT_TRUE(tb::StartScreen(320, 240));
+  tb::InitGraf(nullptr);
+  ResetAttrStore();
+  const int16_t dashed = AddLineType("dashed", 2, 10.0);
+  const int16_t solid = AddLineType("solid", 1, 0.0);
+  Start();
+  Partner partner(path_);
+  ASSERT_TRUE(partner.Connect());
+  ASSERT_EQ(partner.Poke(Message("glcd", 0, {212, 0, 230, 0, 0, 0})), w32::DDE_FACK);
+  const Answer a = partner.Request();
+  ASSERT_EQ(a.result, 1u);
+  ASSERT_GE(a.data.size(), 32u);
+  const uint32_t entries = Get32(a.data.data() + 8), pictSize = Get32(a.data.data() + 16);
+  EXPECT_EQ(Get32(a.data.data()), a.data.size());
+  EXPECT_EQ(Get32(a.data.data() + 4), 32u);
+  EXPECT_EQ(entries, 2 * sizeof(LTPopupEntry));
+  EXPECT_EQ(Get32(a.data.data() + 12), 32 + entries);
+  ASSERT_EQ(a.data.size(), 32 + entries + pictSize);
+  int16_t reported[3] = {};
+  std::memcpy(reported, a.data.data() + 24, sizeof reported);
+  EXPECT_EQ(reported[0], 2) << "the number of entries";
+  LTPopupEntry first{}, second{};
+  std::memcpy(&first, a.data.data() + 32, sizeof first);
+  std::memcpy(&second, a.data.data() + 32 + sizeof first, sizeof second);
+  EXPECT_EQ(first.index, solid);
+  EXPECT_EQ(second.index, dashed);
+  EXPECT_STREQ(second.name, "dashed");
+
+  // The picture, drawn at its frame: the solid sample's row has a line across, the dashed one's a
+  // line with gaps, and nothing lies below the rows.
+  tb::Handle pict = tb::NewHandle(static_cast<tb::Size>(pictSize));
+  std::memcpy(*pict, a.data.data() + 32 + entries, pictSize);
+  tb::Rect frame{};
+  ASSERT_TRUE(tb::GetPictureFrame(reinterpret_cast<tb::PicHandle>(pict), &frame));
+  EXPECT_EQ(frame.right - frame.left, 200);
+  EXPECT_EQ(frame.bottom - frame.top, 200);
+  tb::GWorldPtr world = nullptr;
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &frame, nullptr, nullptr, 0), tb::noErr);
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(world, nullptr);
+  tb::EraseRect(&frame);
+  EXPECT_TRUE(tb::DrawPictureChecked(reinterpret_cast<tb::PicHandle>(pict), &frame));
+  tb::PixMapHandle pm = tb::GetGWorldPixMap(world);
+  auto inkIn = [&](int top, int bottom) {
+    int n = 0;
+    const int32_t rowBytes = (*pm)->rowBytes & 0x3FFF;
+    for (int v = top; v < bottom; ++v) {
+      const auto* row = reinterpret_cast<const uint8_t*>((*pm)->baseAddr) + static_cast<size_t>(v) * rowBytes;
+      for (int h = 0; h < 200; ++h) n += row[4 * h + 1] != 0xFF || row[4 * h + 2] != 0xFF || row[4 * h + 3] != 0xFF;
+    }
+    return n;
+  };
+  const int solidInk = inkIn(0, first.rowHeight);
+  const int dashedInk = inkIn(first.rowHeight, first.rowHeight + second.rowHeight);
+  EXPECT_GT(solidInk, 100);
+  EXPECT_GT(dashedInk, 20);
+  EXPECT_LT(dashedInk, solidInk) << "the dashes leave gaps";
+  EXPECT_EQ(inkIn(first.rowHeight + second.rowHeight, 200), 0);
+  tb::SetGWorld(port, device);
+  tb::DisposeGWorld(world);
+  tb::DisposeHandle(pict);
+
+  for (const std::vector<uint8_t>& small : {std::vector<uint8_t>{12, 0, 230, 0, 0, 0},
+                                            std::vector<uint8_t>{212, 0, 30, 0, 0, 0}}) {
+    ASSERT_EQ(partner.Poke(Message("glcd", 0, small)), w32::DDE_FACK);
+    EXPECT_EQ(partner.Request().result, 0u) << "no picture can be had";
+  }
+  ResetAttrStore();
+  tb::StopScreen();
 }
 
 TEST_F(LinkServer, ChangedFilesOutsideTheLibraryFoldersAreRefused) {
