@@ -17,7 +17,6 @@
 #include "base/number_texts.h"
 #include "base/folder_lists.h"
 #include "base/standin_calls.h"
-#include "plandraw/lt_popup.h"
 #include "shell/editor_hooks.h"
 #include "platform/backend/display.h"
 #include "platform/emulation/startup.h"
@@ -177,20 +176,23 @@ int16_t MaterialListReply(tb::Handle payload, tb::Handle reply) {
 // entries' offset (32) and size, the picture's offset and size, then the entry count, the sample width
 // and the list height. A size that leaves no picture is refused.
 constexpr tb::Size kLineListHeader = 32;
+constexpr tb::Size kLineEntryBytes = 298;
 int16_t LineTypeListReply(tb::Handle payload, tb::Handle reply) {
   int16_t values[3] = {};
   std::memcpy(values, *payload, sizeof values);
   const int32_t width = int32_t{values[0]} - 12, height = int32_t{values[1]} - 30;
   if (width <= 0 || height <= 0) return tb::paramErr;
-  LTPopupObj list{};
-  int16_t err = RebuildLTPopup(&list, static_cast<int16_t>(width), static_cast<int16_t>(height),
-                               static_cast<uint8_t>(values[2] & 1));
-  if (err == 0) {
-    const tb::Size entries = static_cast<tb::Size>(list.count * static_cast<int32_t>(sizeof(LTPopupEntry)));
-    auto pict = reinterpret_cast<tb::Handle>(list.pict);
+  tb::Handle list = nullptr;
+  tb::PicHandle picture = nullptr;
+  int16_t reported[3] = {};
+  int16_t err = GetEditorHooks().linkLineTypeList(static_cast<int16_t>(width), static_cast<int16_t>(height),
+                                                  static_cast<uint8_t>(values[2] & 1), &list, reported, &picture);
+  if (err == 0 && list != nullptr && picture != nullptr) {
+    const tb::Size entries = static_cast<tb::Size>(reported[0]) * kLineEntryBytes;
+    auto pict = reinterpret_cast<tb::Handle>(picture);
     const tb::Size pictSize = tb::GetHandleSize(pict);
     err = tb::memFullErr;
-    if (entries <= tb::GetHandleSize(list.entries) && pictSize > 0 &&
+    if (reported[0] >= 0 && entries <= tb::GetHandleSize(list) && pictSize > 0 &&
         int64_t{kLineListHeader} + entries + pictSize <= kLinkMaxReplySize &&
         SizeReply(reply, kLineListHeader + entries + pictSize)) {
       Put32(reply, 0, kLineListHeader + entries + pictSize);
@@ -198,15 +200,16 @@ int16_t LineTypeListReply(tb::Handle payload, tb::Handle reply) {
       Put32(reply, 8, entries);
       Put32(reply, 12, kLineListHeader + entries);
       Put32(reply, 16, pictSize);
-      const int16_t reported[3] = {static_cast<int16_t>(std::min<int32_t>(list.count, 32767)), list.sampleWidth,
-                                   static_cast<int16_t>(std::min<int32_t>(list.listHeight, 32767))};
       std::memcpy(*reply + 24, reported, sizeof reported);
-      if (entries > 0) std::memcpy(*reply + kLineListHeader, *list.entries, static_cast<size_t>(entries));
+      if (entries > 0) std::memcpy(*reply + kLineListHeader, *list, static_cast<size_t>(entries));
       std::memcpy(*reply + kLineListHeader + entries, *pict, static_cast<size_t>(pictSize));
       err = 0;
     }
+  } else if (err == 0) {
+    err = tb::memFullErr;
   }
-  DisposeLTPopup(&list);
+  if (list != nullptr) tb::DisposeHandle(list);
+  if (picture != nullptr) tb::KillPicture(picture);
   return err;
 }
 

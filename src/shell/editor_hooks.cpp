@@ -110,6 +110,7 @@ constexpr EditorHooks kDefaults = {
     .elemOptionClick = [](int16_t, const SelItem&) {},
     .commandClick = [](double, double, bool) {},
     .linkMaterialList = [](bool, tb::Handle, int32_t*, char*) { return false; },
+    .linkLineTypeList = [](int16_t, int16_t, uint8_t, tb::Handle*, int16_t*, tb::PicHandle*) -> int16_t { return -1; },
 };
 EditorHooks gHooks = kDefaults;
 
@@ -193,6 +194,7 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.elemOptionClick, hooks.elemOptionClick, kDefaults.elemOptionClick);
   Take(gHooks.commandClick, hooks.commandClick, kDefaults.commandClick);
   Take(gHooks.linkMaterialList, hooks.linkMaterialList, kDefaults.linkMaterialList);
+  Take(gHooks.linkLineTypeList, hooks.linkLineTypeList, kDefaults.linkLineTypeList);
 }
 
 void ResetEditorHooks() { gHooks = kDefaults; }

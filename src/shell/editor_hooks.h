@@ -140,6 +140,12 @@ struct EditorHooks {
   // first with withNone) into list, their count, and the name shown for no material (256 bytes);
   // false when it cannot be made. Without the settings dialogs there is none.
   bool (*linkMaterialList)(bool withNone, tb::Handle list, int32_t* count, char* noneName);
+  // The line-type pop-up's list for a partner program, made for a picture of width by height pixels
+  // with the flag: its 298-byte entries (a new handle), the three values it reports (the count of
+  // entries, the sample width, the list height) and the picture of its samples (a new picture); both
+  // handles the caller's. 0, or an error with nothing made. Without the drawing there is none (-1).
+  int16_t (*linkLineTypeList)(int16_t width, int16_t height, uint8_t flag, tb::Handle* entries, int16_t* reported,
+                              tb::PicHandle* picture);
 };
 
 // The table in use; entries never null.

@@ -54,6 +54,7 @@
 #include "plandraw/draw_procs.h"
 #include "plandraw/export_sinks.h"
 #include "plandraw/lib_part_symbols.h"
+#include "plandraw/lt_popup.h"
 #include "settings/dialogs/apply/camera_apply.h"
 #include "settings/dialogs/apply/info_box_apply.h"
 #include "plandraw/plot_sinks.h"
@@ -242,6 +243,21 @@ void InstallEditorHooks() {
     none.action = 4;
     none.entry = noneName;
     return Mat1CallBack(&none) == 1;
+  };
+  hooks.linkLineTypeList = [](int16_t width, int16_t height, uint8_t flag, tb::Handle* entries, int16_t* reported,
+                              tb::PicHandle* picture) -> int16_t {
+    LTPopupObj list{};
+    const int16_t err = RebuildLTPopup(&list, width, height, flag);
+    if (err != 0 || list.entries == nullptr || list.pict == nullptr) {
+      DisposeLTPopup(&list);
+      return err != 0 ? err : tb::memFullErr;
+    }
+    reported[0] = static_cast<int16_t>(std::min<int32_t>(list.count, 32767));
+    reported[1] = list.sampleWidth;
+    reported[2] = static_cast<int16_t>(std::min<int32_t>(list.listHeight, 32767));
+    *entries = list.entries;
+    *picture = list.pict;
+    return 0;
   };
   SetEditorHooks(hooks);
   InstallModelSketch();
