@@ -27,24 +27,7 @@
 namespace tb::qdraw {
 namespace {
 
-constexpr uint32_t kEmrMoveToEx = 27;
-constexpr uint32_t kEmrLineTo = 54;
-constexpr uint32_t kEmrEllipse = 42;
-constexpr uint32_t kEmrRectangle = 43;
-constexpr uint32_t kEmrRoundRect = 44;
-constexpr uint32_t kEmrArc = 45;
-constexpr uint32_t kEmrGdiComment = 70;
-constexpr uint32_t kEmrExtTextOutA = 83;
-constexpr uint32_t kEmrPolygon16 = 86;
-constexpr uint32_t kEmrPolyline16 = 87;
-constexpr uint32_t kEmrFillRgn = 71;
-constexpr uint32_t kEmrFrameRgn = 72;
-constexpr uint32_t kEmrInvertRgn = 73;
-constexpr uint32_t kEmrPaintRgn = 74;
-constexpr uint32_t kEmrExtSelectClipRgn = 75;
-constexpr uint32_t kEmrStretchDIBits = 81;
 constexpr int32_t kMaxPolyPoints = (0x7FFF - 10) / 4;
-constexpr int64_t kRgnDataHeaderSize = 32;
 // More rectangles than this in one region record are not drawn (a region of the 16-bit plane needs
 // far fewer).
 constexpr int64_t kMaxRgnRects = 1 << 20;

@@ -81,6 +81,26 @@ void PausePictRecording(GrafPtr port, bool paused);
 uint32_t PictRopOfMode(int16_t mode);
 int16_t PictModeOfRop(uint32_t rop);
 
+// The metafile record kinds pictures are recorded in and played from.
+constexpr uint32_t kEmrMoveToEx = 27;
+constexpr uint32_t kEmrEllipse = 42;
+constexpr uint32_t kEmrRectangle = 43;
+constexpr uint32_t kEmrRoundRect = 44;
+constexpr uint32_t kEmrArc = 45;
+constexpr uint32_t kEmrLineTo = 54;
+constexpr uint32_t kEmrGdiComment = 70;
+constexpr uint32_t kEmrFillRgn = 71;
+constexpr uint32_t kEmrFrameRgn = 72;
+constexpr uint32_t kEmrInvertRgn = 73;
+constexpr uint32_t kEmrPaintRgn = 74;
+constexpr uint32_t kEmrExtSelectClipRgn = 75;
+constexpr uint32_t kEmrStretchDIBits = 81;
+constexpr uint32_t kEmrExtTextOutA = 83;
+constexpr uint32_t kEmrPolygon16 = 86;
+constexpr uint32_t kEmrPolyline16 = 87;
+// A region's data: a 32-byte header, then its rectangles.
+constexpr uint32_t kRgnDataHeaderSize = 32;
+
 constexpr uint32_t kPictStateTag = 0x54534451;  // the bytes "QDST"
 struct PictState {
   int16_t verb;

@@ -25,25 +25,10 @@
 namespace tb {
 namespace {
 
+using namespace qdraw;  // the record kinds
+
 constexpr int32_t kPictHeaderBytes = 24;
-constexpr uint32_t kEmrPolygon16 = 86;
-constexpr uint32_t kEmrPolyline16 = 87;
-constexpr uint32_t kEmrMoveToEx = 27;
-constexpr uint32_t kEmrLineTo = 54;
-constexpr uint32_t kEmrEllipse = 42;
-constexpr uint32_t kEmrRectangle = 43;
-constexpr uint32_t kEmrGdiComment = 70;
-constexpr uint32_t kEmrRoundRect = 44;
-constexpr uint32_t kEmrArc = 45;
-constexpr uint32_t kEmrExtTextOutA = 83;
-constexpr uint32_t kEmrFillRgn = 71;
-constexpr uint32_t kEmrFrameRgn = 72;
-constexpr uint32_t kEmrInvertRgn = 73;
-constexpr uint32_t kEmrPaintRgn = 74;
-constexpr uint32_t kEmrExtSelectClipRgn = 75;
-constexpr uint32_t kEmrStretchDIBits = 81;
 constexpr uint32_t kRgnCopy = 5;
-constexpr uint32_t kRgnDataHeaderSize = 32;
 constexpr uint32_t kRdhRectangles = 1;
 constexpr uint32_t kBitsRecordHead = 80;  // type, size and the fixed fields before the bitmap
 // The largest picture a recording makes; drawing past it is not recorded.
