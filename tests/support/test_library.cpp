@@ -426,13 +426,21 @@ const std::vector<TestLibPart>& TestPictureParts() {
   return kParts;
 }
 
-int16_t WriteTestPictureLibrary(int16_t vRefNum, int32_t dirId) {
-  const int16_t err = WriteParts(TestPictureParts(), kPictureTexts, vRefNum, dirId);
-  if (err != 0) return err;
+namespace {
+
+// The bitmap "Test Canvas.bmp" beside a library's parts.
+int16_t WriteCanvas(int16_t vRefNum, int32_t dirId) {
   int32_t creator = 0, type = 0;
   GetFileKindInfo(50, nullptr, nullptr, &creator, &type, nullptr);  // a Windows bitmap
   return WriteLibFile(vRefNum, dirId, kCanvasName, static_cast<tb::OSType>(creator), static_cast<tb::OSType>(type),
                       kCanvasBytes, static_cast<int32_t>(sizeof kCanvasBytes));
+}
+
+}  // namespace
+
+int16_t WriteTestPictureLibrary(int16_t vRefNum, int32_t dirId) {
+  const int16_t err = WriteParts(TestPictureParts(), kPictureTexts, vRefNum, dirId);
+  return err != 0 ? err : WriteCanvas(vRefNum, dirId);
 }
 
 std::string TestPictureLibraryPath() { return DataPath("library_pictures"); }
@@ -444,11 +452,7 @@ const std::vector<TestLibPart>& TestPainting2DParts() {
 
 int16_t WriteTestPainting2DLibrary(int16_t vRefNum, int32_t dirId) {
   const int16_t err = WriteParts(TestPainting2DParts(), kPainting2DTexts, vRefNum, dirId);
-  if (err != 0) return err;
-  int32_t creator = 0, type = 0;
-  GetFileKindInfo(50, nullptr, nullptr, &creator, &type, nullptr);  // a Windows bitmap
-  return WriteLibFile(vRefNum, dirId, kCanvasName, static_cast<tb::OSType>(creator), static_cast<tb::OSType>(type),
-                      kCanvasBytes, static_cast<int32_t>(sizeof kCanvasBytes));
+  return err != 0 ? err : WriteCanvas(vRefNum, dirId);
 }
 
 std::string TestPainting2DLibraryPath() { return DataPath("library_painting"); }
