@@ -312,7 +312,10 @@ int64_t RedInClipboardPicture() {
   tb::Rect frame{};
   int64_t red = -2;
   tb::GWorldPtr world = nullptr;
-  if (tb::GetPictureFrame(pict, &frame) && frame.right - frame.left < 4000 && frame.bottom - frame.top < 4000) {
+  const bool framed = tb::GetPictureFrame(pict, &frame);
+  Finding("copied frame", std::to_string(framed) + " " + std::to_string(frame.right - frame.left) + "x" +
+                              std::to_string(frame.bottom - frame.top));
+  if (framed && frame.right - frame.left < 4000 && frame.bottom - frame.top < 4000) {
     const tb::Rect bounds{0, 0, static_cast<int16_t>(frame.bottom - frame.top),
                           static_cast<int16_t>(frame.right - frame.left)};
     if (tb::NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) == 0 && world != nullptr) {
