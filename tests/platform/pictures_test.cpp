@@ -466,6 +466,54 @@ TEST_F(Pictures, RecordedPictureHoldsCommentsAndDrawingAsMetafileRecords) {
 }
 
 
+// A region made while a picture records (a clip outline of something drawn into the picture) leaves
+// the picture open: what is drawn before and after it is in the picture, the lines and framed shapes
+// that outline the region are the region's alone, and the region is what they outline.
+TEST_F(Pictures, ARegionMadeWhileAPictureRecordsLeavesThePictureOpen) {
+  const tb::Rect frame{0, 0, 30, 40};
+  tb::PicHandle pict = tb::OpenPicture(&frame);
+  ASSERT_NE(pict, nullptr);
+  const tb::Rect before{1, 1, 5, 5}, after{20, 20, 25, 30};
+  tb::PaintRect(&before);
+  tb::RgnHandle rgn = tb::NewRgn();
+  tb::OpenRgn();
+  tb::MoveTo(10, 10);
+  tb::LineTo(30, 10);
+  tb::LineTo(30, 20);
+  tb::LineTo(10, 20);
+  tb::LineTo(10, 10);
+  const tb::Rect inside{12, 12, 14, 14};
+  tb::FrameRect(&inside);
+  tb::CloseRgn(rgn);
+  tb::PaintRect(&after);
+  tb::ClosePicture();
+  tb::Rect got{};
+  ASSERT_TRUE(tb::GetPictureFrame(pict, &got)) << "the picture was closed with its header";
+  EXPECT_EQ(got.right, 40);
+  EXPECT_EQ(got.bottom, 30);
+  // The drawing records (state and comment records and the end left out): the two painted rectangles.
+  tb::Handle h = reinterpret_cast<tb::Handle>(pict);
+  const int32_t size = tb::GetHandleSize(h);
+  std::vector<uint32_t> drawn;
+  for (int32_t at = 24 + 88; at + 8 <= size;) {
+    uint32_t type = 0, len = 0;
+    std::memcpy(&type, *h + at, 4);
+    std::memcpy(&len, *h + at + 4, 4);
+    if (type != 70 && type != 14) drawn.push_back(type);
+    if (len < 8) break;
+    at += static_cast<int32_t>(len);
+  }
+  EXPECT_EQ(drawn, (std::vector<uint32_t>{43, 43}));
+  tb::Rect box{};
+  tb::GetRegionBounds(rgn, &box);
+  EXPECT_EQ(box.top, 10);
+  EXPECT_EQ(box.left, 10);
+  EXPECT_EQ(box.bottom, 20);
+  EXPECT_EQ(box.right, 30);
+  tb::DisposeRgn(rgn);
+  tb::KillPicture(pict);
+}
+
 // What the bottleneck procedures see while a picture plays: one line per call.
 std::vector<std::string> gCalls;
 

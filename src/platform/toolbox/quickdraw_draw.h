@@ -48,6 +48,8 @@ bool IsRecordingPoly(GrafPtr port);
 void RecordPolyLine(GrafPtr port, Point from, Point to);
 // Forgets any recording of a port that is being closed.
 void DropRecordings(GrafPtr port);
+// Forgets the port's region recording alone.
+void DropRgnRecording(GrafPtr port);
 
 // An open picture of the port (OpenPicture) records what is drawn. Each drawing record is preceded,
 // when it changed since the last one, by the port's drawing state (a comment record tagged

@@ -78,8 +78,7 @@ void RecordPolyLine(GrafPtr port, Point from, Point to) {
   (*poly)->polySize = static_cast<int16_t>(10 + 4 * n);
 }
 
-void DropRecordings(GrafPtr port) {
-  DropPictRecording(port);
+void DropRgnRecording(GrafPtr port) {
   for (size_t i = 0; i < gRgnRecorders.size(); ++i) {
     if (gRgnRecorders[i].port == port) {
       DisposeHandle(gRgnRecorders[i].marker);
@@ -87,11 +86,16 @@ void DropRecordings(GrafPtr port) {
       break;
     }
   }
+  if (port != nullptr) port->rgnSave = nullptr;
+}
+
+void DropRecordings(GrafPtr port) {
+  DropPictRecording(port);
+  DropRgnRecording(port);
   if (port != nullptr && port->polySave != nullptr) {
     DisposeHandle(port->polySave);
     port->polySave = nullptr;
   }
-  if (port != nullptr) port->rgnSave = nullptr;
 }
 
 bool PolyPoints(PolyHandle poly, std::vector<Point>* pts) {
@@ -123,7 +127,9 @@ std::vector<Edge> PolyEdges(const std::vector<Point>& pts) {
 void OpenRgn() {
   GrafPtr port = qd.thePort;
   if (port == nullptr) return;
-  qdraw::DropRecordings(port);
+  // A region opened again starts afresh; a picture or polygon the port records goes on (a region
+  // made while a picture records, e.g. a clip outline, must not end that picture).
+  qdraw::DropRgnRecording(port);
   Handle marker = NewHandle(0);
   if (marker == nullptr) {
     qdraw::SetQDErr(MemError());

@@ -16,6 +16,13 @@ bool PenShows(GrafPtr port, GrafVerb verb) {
   return !((verb == kQDGrafVerbFrame || verb == kQDGrafVerbPaint) && port->pnVis < 0);
 }
 
+// Whether a shape drawn with the verb goes into the port's open picture: a framed shape that
+// outlines a region being recorded is the region's, not the picture's.
+bool RecordsInPict(GrafPtr port, GrafVerb verb) {
+  if (port->picSave == nullptr || !qdraw::IsRecordingPict(port)) return false;
+  return verb != kQDGrafVerbFrame || port->rgnSave == nullptr || !qdraw::IsRecordingRgn(port);
+}
+
 }  // namespace
 
 void StdLine(Point newPt) {
@@ -23,11 +30,13 @@ void StdLine(Point newPt) {
   if (port == nullptr) return;
   const Point from = port->pnLoc;
   // Most lines are drawn while nothing is recorded: the saved handles tell that without a call.
-  // The lines that define a polygon are not the picture's: the polygon is, when it is drawn.
+  // The lines that define a polygon or a region are not the picture's: the polygon is, when it is
+  // drawn, and the region, when it is.
   const bool inPoly = port->polySave != nullptr && qdraw::IsRecordingPoly(port);
   if (inPoly) qdraw::RecordPolyLine(port, from, newPt);
-  if (port->rgnSave != nullptr && qdraw::IsRecordingRgn(port)) qdraw::RecordRgnLine(port, from, newPt);
-  if (!inPoly && port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictLine(port, from, newPt);
+  const bool inRgn = port->rgnSave != nullptr && qdraw::IsRecordingRgn(port);
+  if (inRgn) qdraw::RecordRgnLine(port, from, newPt);
+  if (!inPoly && !inRgn && port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictLine(port, from, newPt);
   if (port->pnVis >= 0 && !qdraw::FastLine(port, from, newPt)) {
     DrawTarget t;
     if (qdraw::BeginDraw(port, &t)) {
@@ -44,7 +53,7 @@ void StdRect(GrafVerb verb, const Rect* r) {
   if (verb == kQDGrafVerbFrame && qdraw::IsRecordingRgn(port)) {
     qdraw::RecordRgnShape(port, qdraw::RectSpans(qdraw::ToIRect(*r)));
   }
-  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictShape(port, verb, false, *r);
+  if (RecordsInPict(port, verb)) qdraw::RecordPictShape(port, verb, false, *r);
   if (!PenShows(port, verb)) return;
   if (verb != kQDGrafVerbFrame && qdraw::FastRectVerb(port, verb, *r)) return;
   DrawTarget t;
@@ -58,7 +67,7 @@ void StdOval(GrafVerb verb, const Rect* r) {
   if (verb == kQDGrafVerbFrame && qdraw::IsRecordingRgn(port)) {
     qdraw::RecordRgnShape(port, qdraw::OvalSpans(qdraw::ToIRect(*r), nullptr));
   }
-  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictShape(port, verb, true, *r);
+  if (RecordsInPict(port, verb)) qdraw::RecordPictShape(port, verb, true, *r);
   if (!PenShows(port, verb) || qdraw::FastOvalVerb(port, verb, *r, 0, 360)) return;
   DrawTarget t;
   if (!qdraw::BeginDraw(port, &t)) return;
@@ -71,7 +80,7 @@ void StdRRect(GrafVerb verb, const Rect* r, int16_t ovalWidth, int16_t ovalHeigh
   if (verb == kQDGrafVerbFrame && qdraw::IsRecordingRgn(port)) {
     qdraw::RecordRgnShape(port, qdraw::RoundRectSpans(qdraw::ToIRect(*r), ovalWidth, ovalHeight, nullptr));
   }
-  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictRRect(port, verb, *r, ovalWidth, ovalHeight);
+  if (RecordsInPict(port, verb)) qdraw::RecordPictRRect(port, verb, *r, ovalWidth, ovalHeight);
   if (!PenShows(port, verb)) return;
   DrawTarget t;
   if (!qdraw::BeginDraw(port, &t)) return;
@@ -94,7 +103,7 @@ void StdPoly(GrafVerb verb, PolyHandle poly) {
   if (port == nullptr) return;
   std::vector<Point> pts;
   if (!qdraw::PolyPoints(poly, &pts) || pts.empty()) return;
-  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) {
+  if (RecordsInPict(port, verb)) {
     qdraw::RecordPictPoly(port, verb, pts);
   }
   if (verb == kQDGrafVerbFrame) {
@@ -127,7 +136,7 @@ void StdPoly(GrafVerb verb, PolyHandle poly) {
 void StdRgn(GrafVerb verb, RgnHandle rgn) {
   GrafPtr port = qd.thePort;
   if (port == nullptr || rgn == nullptr) return;
-  if (port->picSave != nullptr && qdraw::IsRecordingPict(port)) qdraw::RecordPictRgn(port, verb, qdraw::RgnSpans(rgn));
+  if (RecordsInPict(port, verb)) qdraw::RecordPictRgn(port, verb, qdraw::RgnSpans(rgn));
   // A region that is one rectangle is painted, erased, inverted or filled as the rectangle is.
   if (verb != kQDGrafVerbFrame && *rgn != nullptr && GetHandleSize(reinterpret_cast<Handle>(rgn)) >= 10 &&
       (*rgn)->rgnSize == 10) {
