@@ -66,7 +66,9 @@ void PlaceThePart() {
     e2e::MoveTo(pt);
     e2e::Pause(2);
     if (!ClickPlan(at)) return e2e::QuitByMenu();
-    Then([] {
+    // Looked at once the plan is drawn: a picture of the symbol, like a picture element, is drawn by
+    // the update that follows the placement.
+    e2e::AfterUpdates([] {
       Finding("objects", e2e::CountLiveElems(kSymbType));
       const int32_t ind = e2e::FirstLiveElem(kSymbType);
       if (ind > 0) {

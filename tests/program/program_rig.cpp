@@ -29,6 +29,7 @@
 #include "platform/backend/png_dump.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/events.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/windows.h"
@@ -490,6 +491,26 @@ void Then(std::function<void()> fn) {
   gSteps.push_back(std::move(fn));
   tb::ScriptCall(RunStep, &gSteps.back());
 }
+
+namespace {
+
+constexpr int kMaxUpdateWaits = 500;
+
+// One poll more while an update waits (the step is asked again at the program's next poll for input).
+void AfterUpdatesWithin(const std::function<void()>& fn, int left) {
+  Then([fn, left] {
+    tb::EventRecord e{};
+    if (tb::EventAvail(tb::updateMask, &e)) {
+      if (left > 0) return AfterUpdatesWithin(fn, left - 1);
+      Finding("updates never drawn", "");
+    }
+    fn();
+  });
+}
+
+}  // namespace
+
+void AfterUpdates(std::function<void()> fn) { AfterUpdatesWithin(fn, kMaxUpdateWaits); }
 
 void Finding(const std::string& key, const std::string& value) {
   if (gFindingsFd < 0) return;

@@ -88,6 +88,10 @@ class ProgramTest : public ::testing::Test {
 // A step that runs fn when the program polls for it once it has taken the events the steps before
 // posted (reads state, writes findings, adds steps).
 void Then(std::function<void()> fn);
+// A step like Then that waits, besides, until the program has drawn every window's pending update
+// (what a user sees once the program is idle: drawing that a command leaves to the update, as a
+// picture on the plan). Gone on regardless after many polls, noting "updates never drawn".
+void AfterUpdates(std::function<void()> fn);
 // Findings, written to the parent at once.
 void Finding(const std::string& key, const std::string& value);
 void Finding(const std::string& key, int64_t value);
