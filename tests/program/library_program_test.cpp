@@ -107,10 +107,12 @@ TEST_F(LibraryProgramTest, APlacedObjectIsDrawnByItsPartFromTheLibraryFolder) {
   options.libraryFolders = {TestLibraryPath()};
   const e2e::RunResult r = Run(PlaceATable, options);
   ASSERT_TRUE(r.exited) << r.Describe();
-  EXPECT_EQ(r.Int("parts"), 4) << r.Describe();
+  // The folder's four parts and the program's own room stamp, which the room tool's default names.
+  EXPECT_EQ(r.Int("parts"), 5) << r.Describe();
   std::vector<std::string> titles = r.All("part");
   std::sort(titles.begin(), titles.end());
-  EXPECT_EQ(titles, (std::vector<std::string>{"Test Door", "Test Lamp", "Test Table", "Test Window"}));
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"Room Stamp", "Test Door", "Test Lamp", "Test Table", "Test Window"}));
   EXPECT_EQ(r.Get("door default"), "Test Door");
   EXPECT_EQ(r.Get("object default"), "Test Table");
   ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
