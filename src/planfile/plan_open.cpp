@@ -392,6 +392,9 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   if (CountMissingParts() > 0) ShowMissingReport(false, fileName.c_str());
   CheckRoomStampPart();
   ApplyDocSettings(plan);
+  // The window's display lists hold what the previous plan drew: the plan read is drawn anew, its
+  // placed parts by the library now loaded.
+  SetWinRebuild(plan, 1);
   UpdPlanWindow();
   // A member's copy: the member's state follows the project.
   if (header.shareKind == 'C' && share.err == 0 && GetProjectShareHooks().refreshMemberState != nullptr) {
