@@ -82,19 +82,20 @@ void PlaceAndSave() {
   });
 }
 
-// ---- Second run: the plan named on the command line ----
+// ---- Second run: the plan opened ----
 
-void LookAtTheStartPlan() {
-  // Should the plan's library folders not be found, the list is confirmed as it is.
+// Once the plan is open (or after some hundred polls) and a few idle passes have run the updates it
+// left pending, the table is noted and the run quits. Should the plan's library folders not be
+// found, the list is confirmed as it is.
+void NoteTableOnceOpen(bool (*open)()) {
   tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
   static std::function<void()> step;
   static int tries = 0;
-  step = [] {
-    if (StartupRunning() && ++tries < 500) {
+  step = [open] {
+    if (!open() && ++tries < 500) {
       e2e::Pause(1);
       return Then(step);
     }
-    // A few idle passes for the updates the start left pending.
     e2e::Pause(5);
     Then([] {
       NoteTable("opened");
@@ -105,27 +106,16 @@ void LookAtTheStartPlan() {
   Then(step);
 }
 
-// ---- Or through File > Open, in a run started with a new plan ----
+// The plan named on the command line: it is open when the start has ended.
+void LookAtTheStartPlan() {
+  NoteTableOnceOpen([] { return !StartupRunning(); });
+}
 
+// Or through File > Open, in a run started with a new plan.
 void OpenByTheFileMenu() {
   tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kPlanName), tb::ClickItem(1)});
-  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
-  static std::function<void()> step;
-  static int tries = 0;
-  step = [] {
-    if (e2e::CountLiveElems(kSymbType) == 0 && ++tries < 500) {
-      e2e::Pause(1);
-      return Then(step);
-    }
-    e2e::Pause(5);
-    Then([] {
-      NoteTable("opened");
-      e2e::NoteModals();
-      e2e::QuitByMenu();
-    });
-  };
-  Then(step);
+  NoteTableOnceOpen([] { return e2e::CountLiveElems(kSymbType) > 0; });
 }
 
 class StartPlanPartsProgram : public e2e::ProgramTest {
