@@ -170,6 +170,54 @@ TEST_F(Edit3DLists, SeveralElementsShowTheirBoxAndAFlatOrImpossibleOutlineIsHand
 
 // One listed wall or second-kind wall stands from its bottom up by its height; an old roof has no
 // outline of its own.
+// A new roof lies on its plane: the pivot line at the story level + the pivot height, rising at the
+// slope towards its side; a roof without a pivot direction or with an upright slope has no plane.
+TEST_F(Edit3DLists, ANewRoofShowsItsPolygonOnItsPlane) {
+  const int32_t roof = AddElem(kNewRoofType);
+  NewRoof* r = R<NewRoof>(kNewRoofType, roof);
+  r->poly.poly = AddPolyBlock(5, 0, 0);
+  r->poly.pointCount = 5;
+  r->poly.contourCount = 1;
+  Coord* pts = GetPolyCoords(r->poly.poly);
+  const Coord sq[6] = {{0, 0}, {0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}};
+  for (int i = 1; i <= 5; ++i) pts[i] = sq[i];
+  const double level = GetStoryLevel(GetElemRec(kNewRoofType, roof)->story);
+  list_ = NewHdlClear(sizeof(Edit3DEntry));
+  const Edit3DEntry e{kNewRoofType, 1, roof, 1, 0};
+  std::memcpy(*list_, &e, sizeof e);
+  const struct {
+    Coord beg, end;
+    int16_t side;
+    double slope;
+    bool made;
+    double zFar;  // at y = 3, the pivot line being y = 0
+  } cases[] = {
+      {{0, 0}, {4, 0}, 1, 45.0, true, 1.0 + 3.0},    // rising to the left of the pivot line
+      {{0, 0}, {4, 0}, -1, 45.0, true, 1.0 - 3.0},   // the other side falls
+      {{4, 0}, {0, 0}, -1, 45.0, true, 1.0 + 3.0},   // the pivot turned round, the side with it
+      {{0, 0}, {4, 0}, 1, 30.0, true, 1.0 + 3.0 * std::tan(M_PI / 6)},
+      {{2, 0}, {2, 0}, 1, 45.0, false, 0.0},         // no direction
+      {{0, 0}, {4, 0}, 1, 90.0, false, 0.0},         // upright
+  };
+  for (const auto& c : cases) {
+    r = R<NewRoof>(kNewRoofType, roof);
+    r->pivotBeg = c.beg;
+    r->pivotEnd = c.end;
+    r->side = c.side;
+    r->slopeAngle = c.slope;
+    r->pivotHeight = 1.0;
+    Stamp();
+    ASSERT_EQ(BuildOutline3D(Box3D{}, 1, list_), c.made) << c.side << " " << c.slope;
+    if (!c.made) continue;
+    const std::vector<Coord3D> out = Outline();
+    ASSERT_EQ(out.size(), 4u) << "a flat outline: the contour's points";
+    for (const Coord3D& p : out) {
+      const double want = level + 1.0 + (c.zFar - 1.0) * p.y / 3.0;
+      EXPECT_NEAR(p.z, want, 1e-9) << c.side << " " << c.slope << " at " << p.x << "," << p.y;
+    }
+  }
+}
+
 TEST_F(Edit3DLists, OneWallShowsItsCornersFromItsBottomUpAndAnOldRoofHasNoOutline) {
   const int32_t wall = AddWallAt({0, 0}, {4, 0});
   R<Wall>(kWallType, wall)->height = 3.0;

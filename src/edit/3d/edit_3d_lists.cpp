@@ -121,9 +121,27 @@ bool CeilOutline3D(int32_t ind) {
 // An old roof gets no outline: the command then ends without input.
 bool OldRoofOutline3D(int32_t) { return false; }
 
-// A new roof's outline lies on its own plane, which the element primitives give; until they do
-// it has none.
-bool NewRoofOutline3D(int32_t) { return false; }
+// A new roof: the first contour of its polygon on the roof's plane, which holds the pivot line at the
+// story level + the pivot height and rises at the slope angle towards the roof's side (side 1: the
+// left of the pivot line from its begin to its end). No plane without a pivot direction, or for a
+// slope at or beyond the vertical.
+bool NewRoofOutline3D(int32_t ind) {
+  const NewRoof r = Read<NewRoof>(kNewRoofType, ind);
+  const std::vector<Coord> pts = FirstContour(r.poly);
+  if (pts.empty()) return false;
+  double ux = r.pivotEnd.x - r.pivotBeg.x, uy = r.pivotEnd.y - r.pivotBeg.y;
+  const double len = std::hypot(ux, uy);
+  const double slope = r.slopeAngle * (M_PI / 180.0);
+  if (!(len > 1e-9) || !std::isfinite(slope) || !(std::cos(slope) > 1e-6)) return false;
+  ux /= len;
+  uy /= len;
+  const double k = r.side > 0 ? 1.0 : -1.0;
+  Plane3D plane{k * std::sin(slope) * uy, -k * std::sin(slope) * ux, std::cos(slope), 0.0};
+  const double pivotZ = GetStoryLevel(r.head.story) + r.pivotHeight;
+  plane.d = plane.nx * r.pivotBeg.x + plane.ny * r.pivotBeg.y + plane.nz * pivotZ;
+  if (!std::isfinite(plane.d)) return false;
+  return BuildPrismOutline(pts.data(), static_cast<int32_t>(pts.size()), plane, 0.0);
+}
 
 bool OneOutline(const Edit3DEntry& e) {
   const ElemTypeCode type = static_cast<ElemTypeCode>(e.type);
