@@ -19,6 +19,7 @@
 #include "base/handle_utils.h"
 #include "base/number_texts.h"
 #include "base/tools_typesets.h"
+#include "plandraw/disp_list.h"
 #include "plandraw/window_redraw.h"
 #include "base/standin_calls.h"
 #include "dialogs/files/folder_dialogs.h"
@@ -108,6 +109,8 @@ class NewPlan : public PlanFileFixtureOn<UndoFixture> {
   }
   void TearDown() override {
     UnmarkInUse();
+    // An opened plan is drawn anew, which gives the plan window's display lists their blocks.
+    DisposeDispLists();
     if (plan_ != nullptr) RemoveFromWinList(plan_);
     ResetSettingSects();
     UnpackAddOnData(nullptr);
