@@ -35,7 +35,7 @@ bool IsWall2Kind() { return Wall2Switch() != 0; }
 
 void CopyId(char* dst, const char* src, size_t size) {
   std::memset(dst, 0, size);
-  std::strncpy(dst, src, size - 1);
+  std::memcpy(dst, src, strnlen(src, size - 1));
 }
 
 // A node of one wall at pos on the current story, stored at once so that the next reservation

@@ -21,7 +21,9 @@ WinDocRec* DocOf(tb::WindowPtr window) {
 }
 
 void CopyCut(char* dst, const char* src) {
-  std::snprintf(dst, kNameMax + 1, "%s", src != nullptr ? src : "");
+  const size_t n = src != nullptr ? strnlen(src, kNameMax) : 0;
+  if (n > 0) std::memcpy(dst, src, n);
+  dst[n] = 0;
 }
 
 void ListText(int16_t index, char* out) {

@@ -201,7 +201,7 @@ void ChCamera_Elem(int32_t mode, int32_t camIndex, CamChangeFlags flags, const N
     if (rec->kind == kCamSetOrbit) PlaceOrbitCam(&c, dir, elev);
   } else if (mode < 0) {
     const PenLayerChange& pl = SelPenLayerChange();
-    if (pl.pen > 0 && pl.pen <= 127) c.head.state = static_cast<int8_t>(pl.pen);
+    if (pl.pen > 0) c.head.state = static_cast<int8_t>(pl.pen);
   }
   PutCameraRec(now, &c);
   SetElemSelFlag(kCameraType, camIndex, true);
