@@ -169,6 +169,46 @@ int16_t CheckLibItemName(const char* item, bool isFolder) {
   return DoAlertText(isFolder ? kFolderNameAlert : kFileNameAlert, kCautionAlertKind, item, nullptr, nullptr, true);
 }
 
+int32_t ReloadLibPart(const tb::FSSpec& spec, int16_t* kindOut, bool* isNewOut) {
+  if (kindOut != nullptr) *kindOut = 0;
+  if (isNewOut != nullptr) *isNewOut = false;
+  const size_t len = spec.name[0];
+  if (len == 0 || len > static_cast<size_t>(kLibTitleMax)) return 0;
+  unsigned char name[256] = {};
+  std::memcpy(name, spec.name, len + 1);
+  tb::CInfoPBRec pb{};
+  pb.hFileInfo.ioNamePtr = name;
+  pb.hFileInfo.ioVRefNum = spec.vRefNum;
+  pb.hFileInfo.ioDirID = spec.parID;
+  if (tb::PBGetCatInfoSync(&pb) != tb::noErr || (pb.hFileInfo.ioFlAttrib & tb::kioFlAttribDirMask) != 0) return 0;
+  const int16_t kind = LibPartKindOfType(pb.hFileInfo.ioFlFndrInfo.fdType);
+  if (kind == 0) return 0;
+  if (kindOut != nullptr) *kindOut = kind;
+  const std::string item(reinterpret_cast<const char*>(spec.name + 1), len);
+  // The entry that has this very file: read again at its next use.
+  for (int32_t i = 1; i <= CountLoadedLibParts(); ++i) {
+    LoadedLibPartInfo info{};
+    if (GetLoadedLibPart(i, &info) && info.vRefNum == spec.vRefNum && info.dirID == spec.parID &&
+        item == info.fileName) {
+      ResetLibPartData(i);
+      RefreshElemsOfPart(i);
+      return i;
+    }
+  }
+  const int32_t before = CountLoadedLibParts();
+  const std::string title = PartTitle(kind, spec.vRefNum, spec.parID, spec.name, item);
+  const int32_t index =
+      EnterLibPartFile(title.c_str(), item.c_str(), spec.vRefNum, spec.parID, kind, pb.hFileInfo.ioFlMdDat);
+  if (index <= 0) return 0;
+  if (index > before) {
+    if (isNewOut != nullptr) *isNewOut = true;
+  } else if (LoadedLibPartInfo info{}; GetLoadedLibPart(index, &info) && item == info.fileName) {
+    // A part of that title had another file, or was missing: this file now stands for it.
+    RefreshElemsOfPart(index);
+  }
+  return index;
+}
+
 int16_t LibPartKindOfType(tb::OSType type) {
   struct Row {
     tb::OSType type;

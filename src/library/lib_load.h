@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/types.h"
 
 constexpr int32_t kLibScanDepth = 32;
@@ -51,5 +52,11 @@ int32_t LoadLibraries(tb::Handle folderList);
 // = 2), its 2D output collected and dropped. A script that fails is named in the run's report and
 // the next one runs. The number of scripts run. Every scan ends with it.
 int32_t RunMasterScripts();
+// Loads the part file at spec again after another program changed or added it: a part entered
+// with that very file drops its data in memory and its placed elements are bound again (their
+// evaluated data freed), so the next drawing reads the file; a file the list does not hold yet is
+// entered under its title. The part's index (*kindOut its part kind, *isNewOut tells a new entry), or 0 when spec names no
+// library part file (missing, a folder, another file type or a title that cannot be entered).
+int32_t ReloadLibPart(const tb::FSSpec& spec, int16_t* kindOut, bool* isNewOut);
 // The plan-file code's name for it.
 void LoadLibFolders(tb::Handle folderList);

@@ -236,6 +236,10 @@ int32_t FindOrAddLibPart(const char* title, int16_t kind, bool report) {
   return PushEntry(std::move(e));
 }
 
+void ResetLibPartData(int32_t index) {
+  if (index >= 1 && index < static_cast<int32_t>(gParts.size())) DisposeLibPartData(&gParts[static_cast<size_t>(index)].data);
+}
+
 void ResetAllLibPartData() {
   for (Entry& e : gParts) DisposeLibPartData(&e.data);
 }

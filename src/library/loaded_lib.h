@@ -59,6 +59,8 @@ LibPartData* GetLibPartDataSlot(int32_t index);
 bool SetLoadedLibPartFlags(int32_t index, uint16_t flags);
 // Empties the list (entry 0 stays) before a scan; the entries' data are disposed.
 void ClearLoadedLibParts();
+// Drops the data in memory of entry index (1 .. count), so that its next use reads its file again.
+void ResetLibPartData(int32_t index);
 // Drops the data in memory of every entry, the entries and their flags kept, so that the next use
 // of each part reads its file again (the plan's rebuild).
 void ResetAllLibPartData();

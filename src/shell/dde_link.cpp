@@ -371,11 +371,23 @@ int16_t AddLinkChange(tb::Handle payload) {
 int32_t CountLinkChanges() { return gChanges != nullptr ? tb::GetHandleSize(gChanges) / kLinkChangeSize : 0; }
 
 int32_t ReloadChangedParts(int16_t kind) {
-  // Loading the changed parts again belongs to the library loader, which does not take single files
-  // yet: the list is emptied so that the next return to the front does not meet it again.
-  if (CountLinkChanges() > 0) RecordStandInCall("ReloadChangedParts", kind);
+  const int32_t count = CountLinkChanges();
+  int32_t result = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    char path[kLinkChangeSize + 1] = {};
+    std::memcpy(path, *gChanges + static_cast<tb::Size>(i) * kLinkChangeSize, kLinkChangeSize);
+    // The folder may have been taken out of the library since the path was noted.
+    tb::FSSpec spec{};
+    if (!InLibraryFolder(path) || tb::HostPathToFSSpec(path, &spec) != tb::noErr) continue;
+    int16_t partKind = 0;
+    bool isNew = false;
+    const int32_t index =
+        GetEditorHooks().reloadLibPart != nullptr ? GetEditorHooks().reloadLibPart(spec, &partKind, &isNew) : 0;
+    if (index <= 0) continue;
+    if (isNew && result == 0 && kind != 0 && partKind == kind) result = index;
+  }
   if (gChanges != nullptr) tb::SetHandleSize(gChanges, 0);
-  return 0;
+  return result;
 }
 
 bool TakeLinkPartnerReturned() {

@@ -51,6 +51,9 @@ int16_t DoLinkMessage(tb::OSType code, tb::Handle payload, tb::Handle reply);
 // program comes to the front.
 int16_t AddLinkChange(tb::Handle payload);
 int32_t CountLinkChanges();
+// Loads each noted part file again (still inside a library folder) through the editor's hook and
+// empties the list: changed parts are drawn anew. The first new part of the kind (0: none wanted),
+// else 0.
 int32_t ReloadChangedParts(int16_t kind);
 // Whether a partner said it returned ('retn') since the last call.
 bool TakeLinkPartnerReturned();

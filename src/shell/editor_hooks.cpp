@@ -111,6 +111,7 @@ constexpr EditorHooks kDefaults = {
     .commandClick = [](double, double, bool) {},
     .linkMaterialList = [](bool, tb::Handle, int32_t*, char*) { return false; },
     .linkLineTypeList = [](int16_t, int16_t, uint8_t, tb::Handle*, int16_t*, tb::PicHandle*) -> int16_t { return -1; },
+    .reloadLibPart = [](const tb::FSSpec&, int16_t*, bool*) -> int32_t { return 0; },
 };
 EditorHooks gHooks = kDefaults;
 
@@ -195,6 +196,7 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.commandClick, hooks.commandClick, kDefaults.commandClick);
   Take(gHooks.linkMaterialList, hooks.linkMaterialList, kDefaults.linkMaterialList);
   Take(gHooks.linkLineTypeList, hooks.linkLineTypeList, kDefaults.linkLineTypeList);
+  Take(gHooks.reloadLibPart, hooks.reloadLibPart, kDefaults.reloadLibPart);
 }
 
 void ResetEditorHooks() { gHooks = kDefaults; }

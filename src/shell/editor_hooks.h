@@ -146,6 +146,9 @@ struct EditorHooks {
   // handles the caller's. 0, or an error with nothing made. Without the drawing there is none (-1).
   int16_t (*linkLineTypeList)(int16_t width, int16_t height, uint8_t flag, tb::Handle* entries, int16_t* reported,
                               tb::PicHandle* picture);
+  // A library part file another program changed or added, loaded again: the part's index, its kind
+  // and whether it is a new entry; 0 for a file that is no library part. Without the library, 0.
+  int32_t (*reloadLibPart)(const tb::FSSpec& spec, int16_t* kindOut, bool* isNewOut);
 };
 
 // The table in use; entries never null.

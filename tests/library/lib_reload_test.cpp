@@ -246,6 +246,41 @@ TEST_F(LibReloadTest, APartsElementsAreBoundAgainWithTheirEvaluatedDataFreed) {
   EXPECT_EQ(GetElemLibFlags(a, 5), 0);
 }
 
+// A part file another program changed or added, loaded again by its location: a file the list holds
+// keeps its entry (its data read again), a new file is a new entry of its kind, and a file that is no
+// library part, or no file at all, is not entered.
+TEST_F(LibReloadTest, APartFileLoadedAgainKeepsItsEntryAndANewOneIsEntered) {
+  Load({"lib"});
+  const int32_t count = CountLoadedLibParts();
+  const int32_t table = FindLibPartByName("Test Table", kLibKindObject, false);
+  ASSERT_GT(table, 0);
+  ASSERT_EQ(LoadLibPartData(table), 0);
+  // A file that is not there still has its location (as the file layer answers for a new file).
+  auto specOf = [&](const std::string& name, tb::OSErr expected = tb::noErr) {
+    tb::FSSpec spec{};
+    EXPECT_EQ(tb::HostPathToFSSpec(root_ + "/lib/" + name, &spec), expected) << name;
+    return spec;
+  };
+  int16_t kind = 0;
+  bool isNew = true;
+  EXPECT_EQ(ReloadLibPart(specOf("Test Table.mpo"), &kind, &isNew), table);
+  EXPECT_EQ(kind, kLibKindObject);
+  EXPECT_FALSE(isNew);
+  EXPECT_EQ(CountLoadedLibParts(), count);
+
+  PartFile("lib", "Bench.gsm", "GSYM", 1000);
+  const int32_t bench = ReloadLibPart(specOf("Bench.gsm"), &kind, &isNew);
+  EXPECT_EQ(bench, count + 1);
+  EXPECT_TRUE(isNew);
+  EXPECT_EQ(Part(bench), "Bench/3");
+
+  PartFile("lib", "notes.txt", "TEXT", 1000);
+  EXPECT_EQ(ReloadLibPart(specOf("notes.txt"), &kind, &isNew), 0);
+  EXPECT_EQ(kind, 0);
+  EXPECT_EQ(ReloadLibPart(specOf("Gone.gsm", tb::fnfErr), &kind, &isNew), 0);
+  EXPECT_EQ(CountLoadedLibParts(), count + 1);
+}
+
 }  // namespace
 
 }  // namespace lib_reload_test

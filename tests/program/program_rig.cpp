@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -33,6 +35,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/windows.h"
+#include "platform/win32/dde.h"
 #include "shell/main_loop.h"
 #include "shell/menu_bar.h"
 #include "shell/app/prefs_file.h"
@@ -953,6 +956,65 @@ std::string ProgramFolderFile(const std::string& name) {
   exe[n] = '\0';
   const std::string path = exe;
   return path.substr(0, path.find_last_of('/') + 1) + name;
+}
+
+int LinkMessages(const std::string& socketPath, const std::vector<std::pair<std::string, std::string>>& messages) {
+  // The socket by its name in its folder: the run's folders lie too deep for a socket address.
+  const size_t slash = socketPath.find_last_of('/');
+  if (slash == std::string::npos || chdir(socketPath.substr(0, slash).c_str()) != 0) return 1;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", socketPath.substr(slash + 1).c_str());
+  if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return 1;
+  auto put32 = [](std::vector<uint8_t>* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  // One frame out, the answer's result back (-1: none within 30 s).
+  auto exchange = [&](uint32_t type, uint32_t format, const std::string& item, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> f;
+    put32(&f, type);
+    put32(&f, format);
+    put32(&f, static_cast<uint32_t>(item.size()));
+    put32(&f, static_cast<uint32_t>(data.size()));
+    f.insert(f.end(), item.begin(), item.end());
+    f.insert(f.end(), data.begin(), data.end());
+    if (send(fd, f.data(), f.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(f.size())) return int64_t{-1};
+    std::vector<uint8_t> in;
+    while (in.size() < 8 || in.size() < 8 + (in[4] | in[5] << 8 | in[6] << 16 | static_cast<uint32_t>(in[7]) << 24)) {
+      pollfd p{fd, POLLIN, 0};
+      uint8_t buf[256];
+      if (poll(&p, 1, 30000) <= 0) return int64_t{-1};
+      const ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return int64_t{-1};
+      in.insert(in.end(), buf, buf + n);
+    }
+    return static_cast<int64_t>(in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24);
+  };
+  const std::string service = "Murvidax";
+  int result = 0;
+  if (exchange(w32::XTYP_CONNECT, 0, "MXLink", std::vector<uint8_t>(service.begin(), service.end())) != 1) result = 2;
+  const std::string item = "Murvidax Message";
+  for (size_t k = 0; k < messages.size() && result == 0; ++k) {
+    const std::string& code = messages[k].first;
+    const std::string& path = messages[k].second;
+    std::vector<uint8_t> m(code.begin(), code.end());
+    m.resize(4, ' ');
+    m.insert(m.end(), 4, 0);  // no reply bytes wanted
+    if (!path.empty()) {
+      std::vector<uint8_t> payload(256, 0);
+      std::memcpy(payload.data(), path.data(), std::min<size_t>(path.size(), 255));
+      m.insert(m.end(), payload.begin(), payload.end());
+    }
+    const int step = 2 * static_cast<int>(k + 1) + 1;
+    if (exchange(w32::XTYP_POKE, w32::CF_PRIVATEFIRST, item, m) != w32::DDE_FACK) {
+      result = step;
+    } else if (exchange(w32::XTYP_REQUEST, w32::CF_PRIVATEFIRST, item, {}) != 1) {
+      result = step + 1;
+    }
+  }
+  close(fd);
+  return result;
 }
 
 }  // namespace e2e

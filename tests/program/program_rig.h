@@ -194,4 +194,11 @@ void SavePlanAs(const std::string& name, std::function<void()> next);
 void OpenPlanFile(const std::string& fileName, std::function<void()> next);
 std::string ProgramFolderFile(const std::string& name);
 
+// Another process talking to the running program over its link socket, as a partner program or a
+// second start does: it connects to the link topic, then pokes each message (a four-letter code and
+// a path, "" for none) and requests its reply. Call it in a forked child. 0 when every step was
+// answered as it should be, else the number of the step that was not (1 the socket, 2 the topic,
+// 2k + 1 and 2k + 2 the poke and the request of the k-th message from 1).
+int LinkMessages(const std::string& socketPath, const std::vector<std::pair<std::string, std::string>>& messages);
+
 }  // namespace e2e

@@ -6,11 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,61 +157,9 @@ void ChooseTheLastPlan() {
 // ---- A document handed over by another program through the link ----
 
 // Another process, as a second start of the program is: on the running program's link socket it
-// connects to the link topic, asks the program to the front ('mact') and hands over the plan
-// ('odoc' with its full path), each message poked and its reply requested. Its exit status: 0 when
-// every step was answered as it should be, else the number of the step that was not.
+// asks the program to the front ('mact') and hands over the plan ('odoc' with its full path).
 int HandOverByLink(const std::string& socketPath, const std::string& plan) {
-  // The socket by its name in its folder: the run's folders lie too deep for a socket address.
-  const size_t slash = socketPath.find_last_of('/');
-  if (slash == std::string::npos || chdir(socketPath.substr(0, slash).c_str()) != 0) return 7;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", socketPath.substr(slash + 1).c_str());
-  if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return 1;
-  auto put32 = [](std::vector<uint8_t>* out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-  };
-  // One frame out, the answer's result back (-1: none within 30 s).
-  auto exchange = [&](uint32_t type, uint32_t format, const std::string& item, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> f;
-    put32(&f, type);
-    put32(&f, format);
-    put32(&f, static_cast<uint32_t>(item.size()));
-    put32(&f, static_cast<uint32_t>(data.size()));
-    f.insert(f.end(), item.begin(), item.end());
-    f.insert(f.end(), data.begin(), data.end());
-    if (send(fd, f.data(), f.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(f.size())) return int64_t{-1};
-    std::vector<uint8_t> in;
-    while (in.size() < 8 || in.size() < 8 + (in[4] | in[5] << 8 | in[6] << 16 | static_cast<uint32_t>(in[7]) << 24)) {
-      pollfd p{fd, POLLIN, 0};
-      uint8_t buf[256];
-      if (poll(&p, 1, 30000) <= 0) return int64_t{-1};
-      const ssize_t n = recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) return int64_t{-1};
-      in.insert(in.end(), buf, buf + n);
-    }
-    return static_cast<int64_t>(in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24);
-  };
-  const std::string service = "Murvidax";
-  if (exchange(w32::XTYP_CONNECT, 0, "MXLink", std::vector<uint8_t>(service.begin(), service.end())) != 1) return 2;
-  auto message = [](const char* code, const std::string& path) {
-    std::vector<uint8_t> m(code, code + 4);
-    m.insert(m.end(), 4, 0);  // no reply bytes wanted
-    if (!path.empty()) {
-      std::vector<uint8_t> payload(256, 0);
-      std::memcpy(payload.data(), path.data(), std::min<size_t>(path.size(), 255));
-      m.insert(m.end(), payload.begin(), payload.end());
-    }
-    return m;
-  };
-  const std::string item = "Murvidax Message";
-  if (exchange(w32::XTYP_POKE, w32::CF_PRIVATEFIRST, item, message("mact", "")) != w32::DDE_FACK) return 3;
-  if (exchange(w32::XTYP_REQUEST, w32::CF_PRIVATEFIRST, item, {}) != 1) return 4;
-  if (exchange(w32::XTYP_POKE, w32::CF_PRIVATEFIRST, item, message("odoc", plan)) != w32::DDE_FACK) return 5;
-  if (exchange(w32::XTYP_REQUEST, w32::CF_PRIVATEFIRST, item, {}) != 1) return 6;
-  close(fd);
-  return 0;
+  return e2e::LinkMessages(socketPath, {{"mact", ""}, {"odoc", plan}});
 }
 
 // The program runs with a new plan; another process hands it the saved plan over the link, and the

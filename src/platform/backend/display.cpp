@@ -57,6 +57,11 @@ void HostCloseRequested() {
   if (gCloseProc != nullptr) gCloseProc();
 }
 
+void HostFocusChanged(bool gained) {
+  constexpr uint32_t kSuspendResumeMessage = 0x01000000;
+  PostEvent(osEvt, kSuspendResumeMessage | (gained ? 1u : 0u));
+}
+
 void RaiseHostWindow() {
   if (gKind == DisplayKind::sdl) {
     RaiseSDLWindow();

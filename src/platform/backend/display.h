@@ -41,6 +41,10 @@ using HostCloseProc = void (*)();
 void SetHostCloseProc(HostCloseProc proc);
 void HostCloseRequested();
 
+// The host window gained (the program comes to the front) or lost the input focus: a resume or a
+// suspend event (osEvt, suspend/resume message) is posted, as the backend's input pump sees it.
+void HostFocusChanged(bool gained);
+
 // The cursor the screen shows: the 16 x 16 data, mask and hot spot, and whether it is visible. The
 // Cursor calls tell the running backend of every change; SDL shows it, headless keeps it.
 void ShowDisplayCursor(const Cursor& cursor, bool visible);

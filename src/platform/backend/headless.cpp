@@ -11,7 +11,7 @@
 namespace tb {
 namespace {
 
-enum class StepKind : uint8_t { move, down, up, keyDown, keyUp, wait, rightDown, rightUp, call, hostClose };
+enum class StepKind : uint8_t { move, down, up, keyDown, keyUp, wait, rightDown, rightUp, call, hostClose, focusIn, focusOut };
 
 struct Step {
   StepKind kind;
@@ -69,6 +69,8 @@ void Apply(const Step& s) {
       break;
 
     case StepKind::hostClose: HostCloseRequested(); break;
+    case StepKind::focusIn: HostFocusChanged(true); break;
+    case StepKind::focusOut: HostFocusChanged(false); break;
   }
 }
 
@@ -138,6 +140,7 @@ void SetHeadlessStartProc(ScriptProc proc, void* data) {
 }
 
 void ScriptHostClose() { Add(Step{StepKind::hostClose, {}, 0, 0, 0}); }
+void ScriptHostFocus(bool gained) { Add(Step{gained ? StepKind::focusIn : StepKind::focusOut, {}, 0, 0, 0}); }
 
 void ScriptClick(Point where) {
   ScriptMouseMove(where);

@@ -48,6 +48,7 @@ void ScriptCallFirst(ScriptProc proc, void* data);
 void SetHeadlessStartProc(ScriptProc proc, void* data);
 
 void ScriptHostClose();                     // the host window's close box is clicked
+void ScriptHostFocus(bool gained);          // the host window gains or loses the input focus
 // Helpers made of the steps above.
 void ScriptClick(Point where);              // move, down, up
 // A click with modifier keys held: for each of the bits cmdKey, shiftKey, alphaLock, optionKey and

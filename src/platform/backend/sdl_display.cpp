@@ -148,6 +148,8 @@ void SDLPump() {
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE) HostCloseRequested();
         if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) gExposed = true;
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) HostFocusChanged(true);
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) HostFocusChanged(false);
         break;
       default: break;
     }

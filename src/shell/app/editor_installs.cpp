@@ -38,6 +38,7 @@
 #include "database/elem_links.h"
 #include "library/eval_cache.h"
 #include "library/lib_copy.h"
+#include "library/lib_load.h"
 #include "library/lib_maker_sinks.h"
 #include "library/lib_part_names.h"
 #include "library/lib_reload.h"
@@ -68,6 +69,7 @@
 #include "planfile/plan_save.h"
 #include "shell/app/periodic_save.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
 #include "windows/open_windows.h"
 #include "plandraw/plan_redraw.h"
 #include "plandraw/selection_marks.h"
@@ -258,6 +260,14 @@ void InstallEditorHooks() {
     *entries = list.entries;
     *picture = list.pict;
     return 0;
+  };
+  hooks.reloadLibPart = [](const tb::FSSpec& spec, int16_t* kindOut, bool* isNewOut) {
+    const int32_t index = ReloadLibPart(spec, kindOut, isNewOut);
+    // The plan's placed parts whose file changed are drawn anew.
+    if (index > 0 && !*isNewOut) {
+      if (tb::WindowPtr plan = FindWin(kFloorPlanWinKind); plan != nullptr) SetWinRebuild(plan, 1);
+    }
+    return index;
   };
   SetEditorHooks(hooks);
   InstallModelSketch();
