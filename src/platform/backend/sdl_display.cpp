@@ -113,6 +113,8 @@ void PresentIfChanged() {
   PresentDisplay();
 }
 
+bool gInBackground = false;  // the window lost the input focus and has not got it back
+
 // Takes the window system's input into the Event Manager. A press or a release of the main button
 // ends the run: what follows waits for the next poll, so that a click whose press and release came
 // within one frame is still seen pressed by the poll after the press (a menu or a button tracking
@@ -148,8 +150,15 @@ void SDLPump() {
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE) HostCloseRequested();
         if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) gExposed = true;
-        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) HostFocusChanged(true);
-        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) HostFocusChanged(false);
+        // The program starts in front: only a focus lost earlier makes a later gain a resume.
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !gInBackground) {
+          gInBackground = true;
+          HostFocusChanged(false);
+        }
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && gInBackground) {
+          gInBackground = false;
+          HostFocusChanged(true);
+        }
         break;
       default: break;
     }
