@@ -87,9 +87,9 @@ foreach(dir ${MX_TEST_DIRS})
     endif()
     set(home ${CMAKE_BINARY_DIR}/test-home/${test_name})
     add_test(NAME ${test_name}
-             COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1/config\" \"$1/cache\" && exec \"$2\" --gtest_brief=1"
+             COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1/config\" \"$1/cache\" && mkdir -m 700 \"$1/run\" && exec \"$2\" --gtest_brief=1"
                      sh ${home} $<TARGET_FILE:test_${name}>)
-    set(env "MX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;MX_RESOURCE_DIR=${CMAKE_BINARY_DIR}/resources;MX_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache")
+    set(env "MX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;MX_RESOURCE_DIR=${CMAKE_BINARY_DIR}/resources;MX_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/run")
     if(shards GREATER 1)
       list(APPEND env "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${shard}")
     endif()
@@ -168,7 +168,7 @@ endif()
 
 # The program's end-to-end tests run the whole program with its compiled resources.
 if(TARGET test_program)
-  add_dependencies(test_program mx_resources)
+  add_dependencies(test_program mx_resources murvidax)
 endif()
 
 # The Split command's geometry oracle: the slab pieces that the test wrote cover the old slab

@@ -487,29 +487,80 @@ int16_t SendLinkMessageLaunch(int16_t kind, tb::OSType code, const void* payload
   return SendLinkMessage(kind, code, payload, size, buffer, replySize, replyLength, true);
 }
 
-int16_t LinkClientPoke(w32::HCONV conv, tb::OSType code, const void* payload, int32_t size, int32_t replySize) {
+namespace {
+
+// A message (its code, the reply size wanted and the payload) poked on the item; 0, -1 for a bad
+// payload, -2 when the partner did not take it.
+int16_t PokeMessage(w32::HCONV conv, w32::HSZ item, tb::OSType code, const void* payload, int32_t size,
+                    int32_t replySize) {
   if (size < 0 || static_cast<uint32_t>(size) > w32::kDdeMaxPokeSize - 8 || (size > 0 && payload == nullptr)) return -1;
   std::vector<uint8_t> data(static_cast<size_t>(size) + 8);
   for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>(code >> (24 - 8 * i));
   std::memcpy(data.data() + 4, &replySize, 4);
   if (size > 0) std::memcpy(data.data() + 8, payload, static_cast<size_t>(size));
   w32::DWORD flags = 0;
-  const w32::HDDEDATA r = w32::DdeClientTransaction(data.data(), static_cast<w32::DWORD>(data.size()), conv, gItem,
+  const w32::HDDEDATA r = w32::DdeClientTransaction(data.data(), static_cast<w32::DWORD>(data.size()), conv, item,
                                                     kLinkFormat, w32::XTYP_POKE, kLinkTimeoutMs, &flags);
   return r != nullptr ? 0 : -2;
 }
 
-int16_t LinkClientRequest(w32::HCONV conv, void* buffer, int32_t maximum, int32_t* length) {
+// The reply of the message poked last: up to maximum bytes into buffer, its whole length; 0, or -1
+// when there is none.
+int16_t RequestReply(w32::HCONV conv, w32::HSZ item, void* buffer, int32_t maximum, int32_t* length) {
   if (length != nullptr) *length = 0;
   w32::DWORD flags = 0;
   const w32::HDDEDATA r =
-      w32::DdeClientTransaction(nullptr, 0, conv, gItem, kLinkFormat, w32::XTYP_REQUEST, kLinkTimeoutMs, &flags);
+      w32::DdeClientTransaction(nullptr, 0, conv, item, kLinkFormat, w32::XTYP_REQUEST, kLinkTimeoutMs, &flags);
   if (r == nullptr) return -1;
   const w32::DWORD whole = w32::DdeGetData(r, nullptr, 0, 0);
   if (length != nullptr) *length = static_cast<int32_t>(whole);
   if (buffer != nullptr && maximum > 0) w32::DdeGetData(r, static_cast<uint8_t*>(buffer), static_cast<w32::DWORD>(maximum), 0);
   w32::DdeFreeDataHandle(r);
   return 0;
+}
+
+w32::HDDEDATA NoServerCallback(w32::UINT, w32::UINT, w32::HCONV, w32::HSZ, w32::HSZ, w32::HDDEDATA, w32::ULONG_PTR,
+                               w32::ULONG_PTR) {
+  return nullptr;
+}
+
+}  // namespace
+
+int16_t LinkClientPoke(w32::HCONV conv, tb::OSType code, const void* payload, int32_t size, int32_t replySize) {
+  return PokeMessage(conv, gItem, code, payload, size, replySize);
+}
+
+int16_t LinkClientRequest(w32::HCONV conv, void* buffer, int32_t maximum, int32_t* length) {
+  return RequestReply(conv, gItem, buffer, maximum, length);
+}
+
+bool HandDocsToRunningCopy(const std::vector<std::string>& documents) {
+  if (gInst != 0) return false;  // this copy serves the link itself
+  uint32_t inst = 0;
+  if (w32::DdeInitializeA(&inst, NoServerCallback, 0, 0) != w32::DMLERR_NO_ERROR) return false;
+  const w32::HSZ service = w32::DdeCreateStringHandleA(inst, kLinkService, w32::CP_WINANSI);
+  const w32::HSZ topic = w32::DdeCreateStringHandleA(inst, kLinkTopic, w32::CP_WINANSI);
+  const w32::HSZ item = w32::DdeCreateStringHandleA(inst, kLinkItem, w32::CP_WINANSI);
+  const w32::HCONV conv = service != 0 && topic != 0 && item != 0 ? w32::DdeConnect(inst, service, topic, nullptr) : 0;
+  if (conv != 0) {
+    int32_t length = 0;
+    if (PokeMessage(conv, item, tb::FourCC("mact"), nullptr, 0, 0) == 0) RequestReply(conv, item, nullptr, 0, &length);
+    for (const std::string& doc : documents) {
+      char path[kPathPayload] = {};
+      const bool fits = doc.size() < kPathPayload;
+      if (fits) std::memcpy(path, doc.data(), doc.size());
+      if (!fits || PokeMessage(conv, item, tb::FourCC("odoc"), path, sizeof path, 0) != 0 ||
+          RequestReply(conv, item, nullptr, 0, &length) != 0) {
+        std::fprintf(stderr, "murvidax: the running copy did not take %s\n", doc.c_str());
+      }
+    }
+    w32::DdeDisconnect(conv);
+  }
+  for (w32::HSZ h : {service, topic, item}) {
+    if (h != 0) w32::DdeFreeStringHandle(inst, h);
+  }
+  w32::DdeUninitialize(inst);
+  return conv != 0;
 }
 
 int16_t SendLinkDocMessage(int16_t kind, tb::OSType code, const char* fileName, bool launch) {

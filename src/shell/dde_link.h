@@ -16,6 +16,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/toolbox/types.h"
 #include "platform/win32/dde.h"
@@ -94,6 +96,11 @@ int16_t SendLinkMessageLaunch(int16_t kind, tb::OSType code, const void* payload
 int16_t LinkClientPoke(w32::HCONV conv, tb::OSType code, const void* payload, int32_t size, int32_t replySize);
 int16_t LinkClientRequest(w32::HCONV conv, void* buffer, int32_t maximum, int32_t* length);
 // 'mact' (the partner started when needed), then the document code with the 256-byte file name.
+// A start while another copy of the program runs for this user: when that copy serves the link, it
+// is asked to the front ('mact') and handed each document (a full path, 'odoc'); a document it does
+// not take is named on the error output. True when a running copy was reached (this start then
+// ends); false when none serves the link, or this copy serves it itself.
+bool HandDocsToRunningCopy(const std::vector<std::string>& documents);
 int16_t SendLinkDocMessage(int16_t kind, tb::OSType code, const char* fileName, bool launch);
 int16_t SendLinkNewDoc(int16_t kind, const char* fileName, bool launch);
 int16_t SendLinkOpenDoc(int16_t kind, const char* fileName, bool launch);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -162,6 +163,9 @@ class SDLProgram : public ::testing::Test {
       setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
       setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
       setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+      // A link folder of its own: no other program of the tests is taken for a running copy.
+      mkdir((root_ + "/run").c_str(), 0700);
+      setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
       setenv("DISPLAY", display_.c_str(), 1);
       unsetenv("WAYLAND_DISPLAY");
       // The desktop libraries under SDL keep allocations to the end of the process.

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "platform/backend/headless.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/windows.h"
 #include "platform/win32/dde.h"
 #include "program/program_rig.h"
@@ -162,20 +164,35 @@ int HandOverByLink(const std::string& socketPath, const std::string& plan) {
   return e2e::LinkMessages(socketPath, {{"mact", ""}, {"odoc", plan}});
 }
 
+// A second start of the program itself, as a file manager makes it for a plan a user opens: the
+// program's own binary with the plan's full path and no display. It hands the plan to the running
+// program and ends with 0 (without the hand-over it would end for want of a display).
+bool gBySecondStart = false;
+[[noreturn]] void StartAgainWith(const std::string& plan) {
+  const std::string exe = tb::GetProgramFolderPath() + "/murvidax";
+  execl(exe.c_str(), exe.c_str(), plan.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
 // The program runs with a new plan; another process hands it the saved plan over the link, and the
 // plan window shows that plan.
 void TakeAPlanOverTheLink() {
   tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
   static pid_t client = -1;
   static std::function<void()> step;
-  static int tries = 0;
+  // The other process gets half a minute of real time (a second start loads a whole program).
+  static std::chrono::steady_clock::time_point deadline;
   Then([] {
     NoteTitle("before");
     Finding("raises before", static_cast<int>(tb::GetHeadlessRaiseCount()));
     const std::string socketPath = w32::DdeBoundPath();
     Finding("link socket", socketPath);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     client = fork();
-    if (client == 0) _exit(HandOverByLink(socketPath, ProgramFolderFile(kPlanName)));
+    if (client == 0) {
+      if (gBySecondStart) StartAgainWith(ProgramFolderFile(kPlanName));
+      _exit(HandOverByLink(socketPath, ProgramFolderFile(kPlanName)));
+    }
     step = [] {
       int status = 0;
       const bool ended = client > 0 && waitpid(client, &status, WNOHANG) == client;
@@ -187,7 +204,7 @@ void TakeAPlanOverTheLink() {
       tb::Str255 title{};
       if (plan != nullptr) tb::GetWTitle(plan, title);
       const bool handed = std::string(reinterpret_cast<const char*>(title + 1), title[0]).rfind("startdoc", 0) == 0;
-      if ((!handed || client > 0) && ++tries < 3000) {
+      if ((!handed || client > 0) && std::chrono::steady_clock::now() < deadline) {
         e2e::Pause(1);
         return Then(step);
       }
@@ -389,6 +406,26 @@ TEST_F(StartQuitProgram, APlanHandedOverByAnotherProcessThroughTheLinkOpens) {
   EXPECT_NE(second.Get("before title"), "startdoc") << second.Describe();
   EXPECT_NE(second.Get("link socket"), "") << "the running program serves the link\n" << second.Describe();
   EXPECT_EQ(second.Int("client status"), 0) << "every message was acknowledged and answered\n" << second.Describe();
+  EXPECT_EQ(second.Get("handed title"), "startdoc") << second.Describe();
+  EXPECT_EQ(second.Int("handed columns"), 1) << second.Describe();
+  // 'mact' brought the program's window to the front.
+  EXPECT_EQ(second.Int("raises after") - second.Int("raises before"), 1) << second.Describe();
+}
+
+TEST_F(StartQuitProgram, ASecondStartWithAPlanHandsItToTheRunningProgram) {
+  const e2e::RunResult first = Run(SaveAPlan);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  ASSERT_EQ(first.Get("saved title"), "startdoc") << first.Describe();
+
+  e2e::RunOptions options;
+  options.home = first.home;
+  gBySecondStart = true;
+  const e2e::RunResult second = Run(TakeAPlanOverTheLink, options);
+  gBySecondStart = false;
+  EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  EXPECT_NE(second.Get("before title"), "startdoc") << second.Describe();
+  EXPECT_NE(second.Get("link socket"), "") << "the running program serves the link\n" << second.Describe();
+  EXPECT_EQ(second.Int("client status"), 0) << "the second start handed the plan over and ended\n" << second.Describe();
   EXPECT_EQ(second.Get("handed title"), "startdoc") << second.Describe();
   EXPECT_EQ(second.Int("handed columns"), 1) << second.Describe();
   // 'mact' brought the program's window to the front.

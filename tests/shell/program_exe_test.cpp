@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +56,9 @@ class ProgramProcess : public ::testing::Test {
       setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
       setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
       setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+      // A link folder of its own: no other program of the tests is taken for a running copy.
+      mkdir((root_ + "/run").c_str(), 0700);
+      setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
       if (!display.empty()) {

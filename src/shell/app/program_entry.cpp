@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "shell/appl_interface.h"
 #include "shell/app/command_line.h"
 #include "shell/app/start_trace.h"
+#include "shell/dde_link.h"
 
 namespace {
 
@@ -149,6 +151,17 @@ int ProgramMain(int argc, const char* const* argv) {
     if (!problem.empty()) {
       std::fprintf(stderr, "%s\n", problem.c_str());
       return kDocumentExitStatus;
+    }
+    // A start while the program already runs hands its documents to that copy, as a user who opens
+    // a plan from the file manager expects; a headless run is always a program of its own.
+    if (!line.headless) {
+      std::vector<std::string> full;
+      for (const std::string& doc : line.documents) {
+        std::error_code ec;
+        const std::filesystem::path p = std::filesystem::absolute(doc, ec);
+        full.push_back(ec ? doc : p.lexically_normal().string());
+      }
+      if (HandDocsToRunningCopy(full)) return 0;
     }
   }
   // The emulation reads the same arguments, with the documents after "--".
