@@ -49,6 +49,11 @@
 #include "tools/text_tool.h"
 #include "tools/tool_defaults.h"
 #include "windows/view_contexts.h"
+#include "windows/scroll_bars.h"
+#include "windows/window_images.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
+#include "platform/emulation/dib_pictures.h"
 
 namespace {
 
@@ -865,4 +870,58 @@ void PastePlanPicture() {
   KillMarquee();
   tb::DisposeHandle(h);
   UpdMenusForWindow(false);
+}
+
+tb::Rect PreviewImageRect(const tb::Rect& rect) {
+  constexpr int32_t kSide = 128;
+  const int32_t w = static_cast<int32_t>(rect.right) - rect.left;
+  const int32_t h = static_cast<int32_t>(rect.bottom) - rect.top;
+  if (w <= 0 || h <= 0) return tb::Rect{0, 0, kSide, kSide};
+  if (w <= kSide && h <= kSide) return tb::Rect{0, 0, static_cast<int16_t>(h), static_cast<int16_t>(w)};
+  // The shorter side keeps at least one pixel, so that a thin picture still has an image.
+  if (w >= h) return tb::Rect{0, 0, static_cast<int16_t>(std::max<int32_t>(1, h * kSide / w)), kSide};
+  return tb::Rect{0, 0, kSide, static_cast<int16_t>(std::max<int32_t>(1, w * kSide / h))};
+}
+
+void PasteIntoPreviewWin(tb::GrafPtr window) {
+  if (window == nullptr || GetWinKind(window) != kWinKindPicture2) return;
+  tb::Handle h = tb::NewHandle(0);
+  const int32_t size = h != nullptr ? tb::GetScrap(h, tb::FourCC("PICT"), nullptr) : tb::memFullErr;
+  if (size < static_cast<int32_t>(sizeof(tb::Picture))) {
+    if (h != nullptr) tb::DisposeHandle(h);
+    StopAlertInd(kStopTexts, kNoPasteData, nullptr, static_cast<int16_t>(size < 0 ? size : tb::noTypeErr), false);
+    return;
+  }
+  auto picture = reinterpret_cast<tb::PicHandle>(h);
+  tb::Rect rect{};
+  if (!TakeMarqueeRect(&rect)) rect = (*picture)->picFrame;
+  const tb::Rect bounds = PreviewImageRect(rect);
+  // The picture drawn on white into a world of the image's size, kept as a bitmap picture.
+  tb::GWorldPtr world = nullptr;
+  tb::PicHandle image = nullptr;
+  if (tb::NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) == 0 && world != nullptr) {
+    tb::CGrafPtr savedPort = nullptr;
+    tb::GDHandle savedDevice = nullptr;
+    tb::GetGWorld(&savedPort, &savedDevice);
+    tb::SetGWorld(world, nullptr);
+    const tb::RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
+    tb::RGBForeColor(&white);
+    tb::PaintRect(&bounds);
+    tb::RGBForeColor(&black);
+    tb::DrawPicture(picture, &bounds);
+    tb::SetGWorld(savedPort, savedDevice);
+    image = reinterpret_cast<tb::PicHandle>(
+        emu::PixMapToDIBPict(tb::GetGWorldPixMap(world), &bounds, emu::kDIBPictValue, 0));
+    tb::DisposeGWorld(world);
+  }
+  tb::DisposeHandle(h);
+  // The old image gives way only to a new one: a paste that could not be drawn leaves it.
+  if (image == nullptr) {
+    NoteAlertInd(kClipTexts, kNoImageMemory, nullptr, false);
+    return;
+  }
+  SaveWinImage(window, image, &bounds);
+  ResizeWinByClass(window, GetWinClass(kWinKindPicture2));
+  DrawImageWin(window);
+  SetWinChanged(window, true);
 }

@@ -26,6 +26,15 @@ constexpr int16_t kPastePictCmd = 1025;
 // place. Everything it makes is one undo step.
 void PastePlanPicture();
 
+// Paste in the preview picture window (kind 31; other windows are left alone): the clipboard's picture
+// becomes the window's image, drawn on white at the size of the marquee drawn in it (else at its own
+// frame size), brought down to 128 pixels on its longer side (an empty size gives 128 x 128). No
+// picture on the clipboard: stop alert; no memory for the drawing: note alert, the old image kept.
+void PasteIntoPreviewWin(tb::GrafPtr window);
+// The size of a preview window's image for a picture of the rectangle's size: 128 x 128 for an
+// empty one, else the size with its longer side brought down to 128 (the other side in proportion).
+tb::Rect PreviewImageRect(const tb::Rect& rect);
+
 // Fills the two procedure tables (the first call) and sets the text comment state to its defaults.
 void InstallPictProcs();
 void ResetTextComment();

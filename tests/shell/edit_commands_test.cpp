@@ -129,7 +129,7 @@ TEST_F(EditCommandsTest, ClipboardCommandsGoToTheOwnerOfTheFrontWindow) {
       {23, 6, "PlanEditCmd", 6, false},  {23, 5, nullptr, 0, true},         {23, 7, nullptr, 0, true},
       {23, 8, nullptr, 0, true},         {27, 5, "SetVectOut3D", 1, false}, {28, 7, nullptr, 0, true},
       {28, 6, "SetVectOut3D", 1, false}, {30, 6, nullptr, 0, true},  {30, 8, nullptr, 0, true},
-      {31, 5, "ClearPictWin", 31, true}, {31, 7, "PastePictWin", 31, false}, {40, 5, nullptr, 0, true},
+      {31, 5, "ClearPictWin", 31, true}, {31, 7, nullptr, 0, false}, {40, 5, nullptr, 0, true},
       {50, 5, "PartEdCut", 0, false},    {50, 7, "PartEdPaste", 0, false},  {53, 6, "DataWinCopy", 53, false},
       {56, 8, "DataWinClear", 56, false}, {25, 5, nullptr, 0, false},       {33, 7, nullptr, 0, false},
   };

@@ -23,6 +23,7 @@
 #include "edit/xform_commands.h"
 #include "planfile/clip_commands.h"
 #include "planfile/plan_edit_seams.h"
+#include "planfile/pict_paste.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/scrap.h"
@@ -152,7 +153,7 @@ void PasteCmd() {
              kind == kReadOnlyTextKind) {
     Beep(1);
   } else if (kind == 31) {
-    Record("PastePictWin", kind);
+    PasteIntoPreviewWin(tb::FrontWindow());
   } else if (IsTextKind(kind)) {
     PasteTextWin();
   } else if (kind == kLibPartEdKind) {
