@@ -200,10 +200,12 @@ void ReadPlanSections(tb::WindowPtr planWindow, const PlanFileHeader& header, in
     info.first = info.last = info.current = windowId;
   } else {
     // Story numbers from the file are untrusted: outside the range a story can have, the plan gets
-    // the one story 0 and the database check takes it from there.
-    const bool sound = header.bottomStory <= 0 && header.topStory >= 0 && header.bottomStory >= -32000 &&
-                       header.topStory <= 32000 && header.currentStory >= header.bottomStory &&
-                       header.currentStory <= header.topStory;
+    // the one story 0 and the database check takes it from there. A plan reaches from story 0 up or
+    // down; clipboard data hold the copied stories alone (one story above the ground floor, say).
+    const bool clipData = header.fileType == kFileTypeClipData;
+    const bool sound = (clipData || (header.bottomStory <= 0 && header.topStory >= 0)) &&
+                       header.bottomStory >= -32000 && header.topStory <= 32000 &&
+                       header.currentStory >= header.bottomStory && header.currentStory <= header.topStory;
     info.first = sound ? static_cast<int16_t>(header.bottomStory) : 0;
     info.last = sound ? static_cast<int16_t>(header.topStory) : 0;
     info.current = sound ? static_cast<int16_t>(header.currentStory) : 0;
