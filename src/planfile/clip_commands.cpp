@@ -175,8 +175,11 @@ Box CopyBox(bool fromList) {
 enum class CopyResult { kCopied, kNotCopied, kNothing };
 
 // The selection as a picture and as plan data on an emptied clipboard: kCopied when the plan data
-// reached it, kNothing (the clipboard untouched) when the picture's frame is empty.
-CopyResult CopySelection(bool fromList) {
+// reached it, kNothing (the clipboard untouched) when the picture's frame is empty. What the marquee
+// held (fromList false) travels as selected flags alone: with the all-stories marquee in the floor
+// plan the plan data then take what lies inside it on every story (the picture shows the current
+// story). For a Cut, the selection list names afterwards what was copied.
+CopyResult CopySelection(bool fromList, bool cut) {
   const Box box = CopyBox(fromList);
   tb::Rect pix{};
   BoxToPixRect(&pix, box.xMin, box.yMin, box.xMax, box.yMax);
@@ -193,7 +196,13 @@ CopyResult CopySelection(bool fromList) {
     tb::HUnlock(h);
     tb::KillPicture(pict);
   }
+  if (!fromList) {
+    ClearSelList();
+    const StoryInfo& stories = CurStoryInfo();
+    if (CopiesAllStories() && stories.last > stories.first) SelectAreaForCopy(&CurMarquee().area, cut ? 1 : 0);
+  }
   const bool copied = CopySelAsPlan() == kCopyDone;
+  if (!fromList && cut) SelFlagsToList();
   DisposeSelFlags();
   PopCursor();
   return copied ? CopyResult::kCopied : CopyResult::kNotCopied;
@@ -359,7 +368,7 @@ void CutCopyClear(int16_t command) {
     tb::SysBeep(1);
     return;
   }
-  const CopyResult result = CopySelection(fromList);
+  const CopyResult result = CopySelection(fromList, command == kCutCmd);
   const bool cut = command == kCutCmd && result == CopyResult::kCopied;
   if (cut) DeleteSelection();
   // What the marquee held was taken for the command alone: the selection stays as empty as it was.
@@ -446,6 +455,19 @@ void Copy3DView() {
   PopCursor();
   tb::SetPort(savedPort);
   if (!zeroed || !dataPut || !put) NoteAlertInd(kClipTexts, kCopyFailedText, nullptr, false);
+}
+
+void SelectAreaForCopy(const AreaShape* marquee, int16_t mode) {
+  // The kinds a copy across stories takes: the elements of their own (openings, dimension points and
+  // texts come with their owners).
+  static constexpr int16_t kKinds[] = {1,  10, 11, 15, 20, 22, 25, 27, 29, 31, 32, 35, 37,
+                                       38, 39, 40, 44, 46, 47, 50, 51, 52, 53, 54, 55};
+  if (marquee == nullptr || marquee->empty != 0) return;
+  TypeSet kinds;
+  EmptyTypeSet(&kinds);
+  for (int16_t k : kKinds) AddToTypeSet(&kinds, k);
+  SelectByCriteria(marquee, kinds, kNoStory, 2, mode == 1, false, 0);
+  PropagateGroupSel(false, nullptr, nullptr, nullptr, nullptr);
 }
 
 void PicturePenReset(int16_t mode) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "geom/elem_edges.h"
 #include "geom/geom_types.h"
 #include "platform/toolbox/types.h"
 
@@ -41,6 +42,11 @@ void Copy3DView();
 // shows the pen; mode 1 puts the noted visibility back and hides the pen (the copy's drawing is then
 // recorded into its picture without reaching the screen; the copy shows the pen again afterwards).
 void PicturePenReset(int16_t mode);
+
+// Adds to the selected flags the elements inside the marquee on every story of the plan, of the kinds
+// a copy across stories takes, with the other members of their groups; mode 1 (Cut) only editable
+// ones, mode 0 (Copy) all. Nothing for an empty marquee.
+void SelectAreaForCopy(const AreaShape* marquee, int16_t mode);
 
 // The box of the selection list's elements with a margin of a pixel or two (the whole drawing's
 // extent when none adds to it; all zeros when the box comes out empty).

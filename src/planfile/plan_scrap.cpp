@@ -4,6 +4,7 @@
 #include "base/cursors.h"
 #include "database/change_notify.h"
 #include "database/plan_stream.h"
+#include "database/selection.h"
 #include "database/stories.h"
 #include "planfile/attr_use.h"
 #include "planfile/plan_format.h"
@@ -13,6 +14,7 @@
 #include "planfile/settings_sects.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/scrap.h"
+#include "windows/view_contexts.h"
 
 namespace {
 
@@ -108,11 +110,15 @@ int16_t CopySelAsPlanData(bool withAttrs) {
   return put ? kCopyDone : kCopyFailed;
 }
 
+bool CopiesAllStories() {
+  return FrontWinKind() == kFloorPlanKind && GetLiveView().marqueeKind == 2 && CountSelEntries(nullptr) == 0;
+}
+
 int16_t CopySelAsPlan() {
   const int16_t kind = FrontWinKind();
   const bool withAttrs = kind == kFloorPlanKind || kind == kSectionKind;
   SelExtraction extraction;
-  if (!ExtractSelection(&extraction, true)) return kCopyFailed;
+  if (!ExtractSelection(&extraction, !CopiesAllStories())) return kCopyFailed;
   const int16_t result = CopySelAsPlanData(withAttrs);
   EndSelExtraction(&extraction);
   return result;

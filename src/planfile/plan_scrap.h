@@ -23,10 +23,16 @@ int16_t WritePlanScrapData(bool withAttributes);
 // took it. The clipboard is not emptied here (the caller does that when it starts a new content).
 bool PutPlanScrap(bool withAttributes);
 
+// Whether a copy in the front window takes the whole plan's stories: the floor plan in front, its
+// marquee the all-stories one (marquee kind 2) and nothing in the selection list (what the marquee
+// holds is copied).
+bool CopiesAllStories();
+
 // The selection of the plan-type window in front as plan data on the clipboard, with the attribute
 // sections in the floor plan and section windows (only the attributes its elements use, and layer
-// 1). The selected flags (CurSelFlags) name what is copied; the caller made and fills them. 100 when the data reached the clipboard, 50 otherwise;
-// the plan, its selection and its attributes are as before in every case.
+// 1). The selected flags (CurSelFlags) name what is copied; the caller made and fills them. The data
+// cover the current story alone, or every story when CopiesAllStories. 100 when the data reached the
+// clipboard, 50 otherwise; the plan, its selection and its attributes are as before in every case.
 int16_t CopySelAsPlan();
 // The write of CopySelAsPlan while the extraction of the selection is current: the attributes
 // trimmed (withAttrs), the data put on the clipboard, the attributes given back. 100 or 50.

@@ -16,6 +16,7 @@
 #include "shell/loop_tool_state.h"
 #include "shell/main_loop.h"
 #include "tools/input_feedback.h"
+#include "windows/view_contexts.h"
 #include "tools/input_services.h"
 #include "windows/control_box.h"
 #include "windows/input_stack.h"
@@ -455,6 +456,8 @@ void InfoBoxItemHit(int16_t item, int16_t x) {
         const bool shown = IsMarqueeShown();
         if (shown) HideMarquee();
         MarqueeStyle() = x;
+        // The thick marquee is the all-stories one: the window's view keeps it as its marquee kind.
+        GetLiveView().marqueeKind = x;
         if (shown) ShowMarquee();
       }
       break;

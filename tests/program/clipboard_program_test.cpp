@@ -4,9 +4,11 @@
 // removes the elements and Paste brings them back; the copy is a picture (its first comments -886 and
 // -888) beside the plan data; Paste on a second story puts the copies there; a
 // Cut whose data the clipboard refuses deletes nothing; elements copied in one plan paste into a new
-// plan.
+// plan; the thin marquee copies its story alone (pasted back onto that story), the thick one every
+// story.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +42,7 @@ constexpr int16_t kArrowTool = 1;
 constexpr int16_t kMarqueeTool = 2;
 constexpr int16_t kWallTool = 3;
 constexpr int16_t kMarqueeMethodRef = 1149;  // 1 polygon, 2 box, 3 rotated box
+constexpr int16_t kMarqueeShapeRef = 1119;   // 1 thin (the current story), 2 thick (every story)
 constexpr int16_t kColumnTool = 4;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kEditMenu = 130;
@@ -49,6 +52,7 @@ constexpr int16_t kNewStoryAlert = 838;
 constexpr int16_t kTextAlertId = 697;
 constexpr int16_t kFileMenu = 129, kNewItem = 1;
 constexpr int16_t kSaveQuestion = 698, kDontSave = 3;
+constexpr int16_t kMergeStoriesDialog = 1251;
 
 std::string Bytes(tb::Handle h, int64_t n = -1) {
   if (h == nullptr || *h == nullptr) return {};
@@ -391,6 +395,138 @@ void DrawTwoWallsForMarquee() {
   });
 }
 
+// The entries of a space-separated list in sorted order.
+std::string Sorted(const std::string& list) {
+  std::vector<std::string> items;
+  size_t at = 0;
+  while (at < list.size()) {
+    const size_t end = list.find(' ', at);
+    const std::string item = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!item.empty()) items.push_back(item);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  std::sort(items.begin(), items.end());
+  std::string out;
+  for (const std::string& item : items) out += item + " ";
+  return out;
+}
+
+// The plan data's story range ("bottom top") from the clipboard's header, empty without plan data.
+std::string ClipStoryRange() {
+  tb::Handle h = tb::NewHandle(0);
+  const int32_t n = tb::GetScrap(h, tb::FourCC("PLAN"), nullptr);
+  std::string out;
+  if (n >= 100) {
+    int32_t bottom = 0, top = 0;
+    std::memcpy(&bottom, *h + 92, 4);
+    std::memcpy(&top, *h + 96, 4);
+    out = std::to_string(bottom) + " " + std::to_string(top);
+  }
+  tb::DisposeHandle(h);
+  return out;
+}
+
+// The marquee with the thick (all-stories) shape: Copy with nothing selected takes the walls inside it
+// on both stories, the plan unchanged; Cut takes them out of both stories; Paste (its data's current
+// story kept on the current one) brings both back, each on its story.
+void CopyCutPasteAllStories() {
+  Menu(kCopyItem, "copy");
+  Settled([] {
+    NotePlan("thick copied");
+    NoteClipboard("thick copied");
+    Finding("thick copied range", ClipStoryRange());
+    Finding("thick copied walls sorted", Sorted(WithoutIds(LiveWalls())));
+    Finding("thick copied selected", SelListCount());
+    Menu(kCutItem, "cut");
+    Settled([] {
+      Finding("thick cut walls sorted", Sorted(WithoutIds(LiveWalls())));
+      Finding("thick cut range", ClipStoryRange());
+      Finding("thick cut selected", SelListCount());
+      tb::AnswerModal(kMergeStoriesDialog, {tb::ClickItem(1)});
+      PasteAndPlace(Coord{0, 0}, Coord{0, 0}, [] {
+        e2e::NoteModals();
+        NotePlan("thick pasted");
+        Finding("thick pasted wall stories", LiveStories(kWallType));
+        Finding("thick pasted walls sorted", Sorted(WithoutIds(LiveWalls())));
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+// The thick marquee drawn around both stories' walls at y 0 and 1 (begun outside the first marquee:
+// a click inside it would drag what it holds).
+void DrawThickMarquee() {
+  if (!e2e::ClickTool(kMarqueeTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kMarqueeShapeRef, 2)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan(Coord{-2, -2}) || !ClickPlan(Coord{8, 3})) return e2e::QuitByMenu();
+      Settled(CopyCutPasteAllStories);
+    });
+  });
+}
+
+// The thin marquee's copy pasted 5 m up on the story it came from (outside the marquee drawn next);
+// the pasted wall, selected, is let go by a click on an empty place.
+void PasteThinCopy() {
+  PasteAndPlace(Coord{0, 0}, Coord{0, 5}, [] {
+    Finding("thin pasted wall list", Sorted(WithoutIds(LiveWalls())));
+    if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan(Coord{3, -3})) return e2e::QuitByMenu();
+      Settled([] {
+        Finding("thin deselected", SelListCount());
+        DrawThickMarquee();
+      });
+    });
+  });
+}
+
+void CopyWithThinThenThickMarquee() {
+  if (!e2e::ClickTool(kMarqueeTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kMarqueeMethodRef, 2)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan(Coord{-1, -1}) || !ClickPlan(Coord{7, 2})) return e2e::QuitByMenu();
+      Settled([] {
+        Menu(kCopyItem, "copy");
+        Settled([] {
+          Finding("thin copied range", ClipStoryRange());
+          PasteThinCopy();
+        });
+      });
+    });
+  });
+}
+
+// A wall on story 0 and one on a new story above it, the second story current.
+void DrawWallsOnTwoStories() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan(Coord{0, 0}) || !ClickPlan(Coord{6, 0})) return e2e::QuitByMenu();
+      Settled([] {
+        tb::AnswerModal(kNewStoryAlert, {tb::ClickItem(1)});
+        if (!e2e::ScriptSubmenuChoice(kViewMenu, kStoriesItem, kStoryMenu, kGoUpItem)) Finding("no go up item", "");
+        Settled([] {
+          if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+          Then([] {
+            if (!ClickPlan(Coord{0, 1}) || !ClickPlan(Coord{6, 1})) return e2e::QuitByMenu();
+            Settled([] {
+              Finding("two stories current", CurStoryInfo().current);
+              Finding("two stories wall list", WithoutIds(LiveWalls()));
+              CopyWithThinThenThickMarquee();
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 class ClipboardProgram : public e2e::ProgramTest {};
 
 TEST_F(ClipboardProgram, CopyAndCutWithNothingSelectedTakeTheElementsInsideTheMarquee) {
@@ -416,6 +552,30 @@ TEST_F(ClipboardProgram, CopyAndCutWithNothingSelectedTakeTheElementsInsideTheMa
 }
 
 
+
+TEST_F(ClipboardProgram, TheThickMarqueeCopiesAndCutsOnEveryStory) {
+  const e2e::RunResult r = Run(DrawWallsOnTwoStories);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Get("two stories wall list"), "0:0.00,0.00-6.00,0.00 1:0.00,1.00-6.00,1.00 ") << r.Describe();
+  ASSERT_EQ(r.Int("two stories current"), 1) << r.Describe();
+  // The thin marquee copies the current story alone, and its copy pastes onto that story.
+  EXPECT_EQ(r.Get("thin copied range"), "1 1") << r.Describe();
+  EXPECT_EQ(r.Get("thin pasted wall list"),
+            "0:0.00,0.00-6.00,0.00 1:0.00,1.00-6.00,1.00 1:0.00,6.00-6.00,6.00 ") << r.Describe();
+  ASSERT_EQ(r.Int("thin deselected"), 0) << r.Describe();
+  // The thick one copies both stories' walls inside it, the plan and the selection unchanged.
+  const std::string all = r.Get("thin pasted wall list");
+  EXPECT_EQ(r.Get("thick copied range"), "0 1") << r.Describe();
+  EXPECT_EQ(r.Get("thick copied walls sorted"), all) << r.Describe();
+  EXPECT_EQ(r.Int("thick copied selected"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("thick copied picture comments"), "-886 -888=4 ") << r.Describe();
+  // Cut takes both out (the wall outside the marquee stays) and leaves nothing selected.
+  EXPECT_EQ(r.Get("thick cut walls sorted"), "1:0.00,6.00-6.00,6.00 ") << r.Describe();
+  EXPECT_EQ(r.Get("thick cut range"), "0 1") << r.Describe();
+  EXPECT_EQ(r.Int("thick cut selected"), 0) << r.Describe();
+  // Paste brings both back, each on its own story.
+  EXPECT_EQ(r.Get("thick pasted walls sorted"), all) << r.Describe();
+}
 
 TEST_F(ClipboardProgram, ElementsCopiedInOnePlanArePastedIntoANewPlan) {
   const e2e::RunResult r = Run(DrawAndCopyIntoNewPlan);
