@@ -150,8 +150,8 @@ tb::PicHandle SelectionPicture(const Box& box, const tb::Rect& frame) {
   return pict;
 }
 
-// The box a copy takes: the selection's extent when the selection list named it, else the
-// marquee's box.
+// The box a copy takes: the selection's extent when the selection list named it, else the box
+// around the marquee in plan coordinates (a rotated marquee keeps its own box in its turned frame).
 Box CopyBox(bool fromList) {
   Box box{};
   if (fromList) {
@@ -159,17 +159,9 @@ Box CopyBox(bool fromList) {
     return box;
   }
   const AreaShape& area = CurMarquee().area;
-  if (area.kind == 1 || area.kind == 2) return area.box;
-  box = Box{1e300, 1e300, -1e300, -1e300};
-  if (area.points != nullptr) {
-    const int32_t n = std::min(area.count, tb::GetHandleSize(area.points) / static_cast<int32_t>(sizeof(Coord)));
-    for (int32_t i = 0; i < n; ++i) {
-      Coord c;
-      std::memcpy(&c, *area.points + i * static_cast<int32_t>(sizeof(Coord)), sizeof c);
-      box = Box{std::min(box.xMin, c.x), std::min(box.yMin, c.y), std::max(box.xMax, c.x), std::max(box.yMax, c.y)};
-    }
-  }
-  return box.xMin <= box.xMax ? box : Box{};
+  if (area.kind > 2) return Box{};
+  GetAreaShapeBox(&area, &box);
+  return box.xMin <= box.xMax && box.yMin <= box.yMax ? box : Box{};
 }
 
 enum class CopyResult { kCopied, kNotCopied, kNothing };

@@ -5,7 +5,7 @@
 // -888) beside the plan data; Paste on a second story puts the copies there; a
 // Cut whose data the clipboard refuses deletes nothing; elements copied in one plan paste into a new
 // plan; the thin marquee copies its story alone (pasted back onto that story), the thick one every
-// story.
+// story; a rotated marquee's copy shows the marquee's surroundings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -527,6 +527,38 @@ void DrawWallsOnTwoStories() {
   });
 }
 
+// A wall drawn at 45 degrees and a rotated marquee along it: Copy with nothing selected takes the
+// wall, and the picture shows the marquee's square surroundings, not its box in its turned frame.
+void CopyInsideRotatedMarquee() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan(Coord{0, 0}) || !ClickPlan(Coord{4, 4})) return e2e::QuitByMenu();
+      Settled([] {
+        if (!e2e::ClickTool(kMarqueeTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickInfoBoxChoice(kMarqueeMethodRef, 3)) return e2e::QuitByMenu();
+          Then([] {
+            if (!ClickPlan(Coord{0.5, -1.5}) || !ClickPlan(Coord{5.5, 3.5}) || !ClickPlan(Coord{3.5, 5.5})) {
+              return e2e::QuitByMenu();
+            }
+            Settled([] {
+              Finding("rotated marquee kind", CurMarquee().area.empty == 0 ? CurMarquee().area.kind : -1);
+              Menu(kCopyItem, "copy");
+              Settled([] {
+                NoteClipboard("rotated");
+                Finding("rotated plan data", tb::GetScrap(nullptr, tb::FourCC("PLAN"), nullptr));
+                e2e::QuitByMenu();
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 class ClipboardProgram : public e2e::ProgramTest {};
 
 TEST_F(ClipboardProgram, CopyAndCutWithNothingSelectedTakeTheElementsInsideTheMarquee) {
@@ -575,6 +607,21 @@ TEST_F(ClipboardProgram, TheThickMarqueeCopiesAndCutsOnEveryStory) {
   EXPECT_EQ(r.Int("thick cut selected"), 0) << r.Describe();
   // Paste brings both back, each on its own story.
   EXPECT_EQ(r.Get("thick pasted walls sorted"), all) << r.Describe();
+}
+
+TEST_F(ClipboardProgram, ARotatedMarqueesCopyShowsItsSurroundings) {
+  const e2e::RunResult r = Run(CopyInsideRotatedMarquee);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("rotated marquee kind"), 2) << r.Describe();
+  EXPECT_GT(r.Int("rotated plan data"), 0) << r.Describe();
+  // The marquee's corners span 7 m both ways: the picture is square (its box in its turned frame is
+  // 7.07 m by 2.83 m).
+  const std::string frame = r.Get("rotated picture frame");
+  const size_t x = frame.find('x');
+  ASSERT_NE(x, std::string::npos) << r.Describe();
+  const double h = std::atof(frame.substr(0, x).c_str()), w = std::atof(frame.substr(x + 1).c_str());
+  ASSERT_GT(h, 0) << r.Describe();
+  EXPECT_NEAR(w / h, 1.0, 0.05) << frame << "\n" << r.Describe();
 }
 
 TEST_F(ClipboardProgram, ElementsCopiedInOnePlanArePastedIntoANewPlan) {
