@@ -5,7 +5,8 @@
 // -888) beside the plan data; Paste on a second story puts the copies there; a
 // Cut whose data the clipboard refuses deletes nothing; elements copied in one plan paste into a new
 // plan; the thin marquee copies its story alone (pasted back onto that story), the thick one every
-// story; a rotated marquee's copy shows the marquee's surroundings.
+// story; a rotated marquee's copy shows the marquee's surroundings; two walls with a door and a
+// dimension, copied with the marquee, paste into a new plan as they were.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "attributes/attr_store.h"
+#include "base/tools_typesets.h"
 #include "database/element_tables.h"
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
@@ -44,6 +46,8 @@ constexpr int16_t kWallTool = 3;
 constexpr int16_t kMarqueeMethodRef = 1149;  // 1 polygon, 2 box, 3 rotated box
 constexpr int16_t kMarqueeShapeRef = 1119;   // 1 thin (the current story), 2 thick (every story)
 constexpr int16_t kColumnTool = 4;
+constexpr int16_t kDoorTool = 6;
+constexpr int16_t kDimTool = 12;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kEditMenu = 130;
 constexpr int16_t kUndoItem = 1, kCutItem = 5, kCopyItem = 6, kPasteItem = 7, kSelectAllItem = 9;
@@ -559,6 +563,109 @@ void CopyInsideRotatedMarquee() {
   });
 }
 
+// The wall's ends by its nodes as "x,y-x,y" ("?" for a wall index that is not a live wall).
+std::string WallEnds(int32_t index) {
+  if (index < 1 || index > GetElemCount(kWallType, nullptr, false)) return "?";
+  Wall w;
+  std::memcpy(&w, GetElemRec(kWallType, index), sizeof w);
+  if (w.head.state <= 0) return "?";
+  Node a{}, b{};
+  const int32_t nodes = GetElemCount(kNodeType, nullptr, false);
+  if (w.begNode >= 1 && w.begNode <= nodes) std::memcpy(&a, GetElemRec(kNodeType, w.begNode), sizeof a);
+  if (w.endNode >= 1 && w.endNode <= nodes) std::memcpy(&b, GetElemRec(kNodeType, w.endNode), sizeof b);
+  char t[96];
+  std::snprintf(t, sizeof t, "%.2f,%.2f-%.2f,%.2f", a.pos.x, a.pos.y, b.pos.x, b.pos.y);
+  return t;
+}
+
+// The plan's walls, doors and dimension points by what they are, not by their indexes or ids: each
+// door with its place in its wall and that wall's ends, each dimension point with the ends of the
+// wall it measures and the measured point; the attribute blocks as fingerprints.
+void NoteDrawing(const std::string& key) {
+  std::string walls;
+  for (int32_t i = 1; i <= GetElemCount(kWallType, nullptr, false); ++i) {
+    if (GetElemRec(kWallType, i)->state > 0) walls += WallEnds(i) + " ";
+  }
+  Finding(key + " walls", Sorted(walls));
+  std::string doors;
+  for (int32_t i = 1; i <= GetElemCount(kDoorType, nullptr, false); ++i) {
+    Door d;
+    std::memcpy(&d, GetElemRec(kDoorType, i), sizeof d);
+    if (d.head.state <= 0) continue;
+    // The first opening of a wall names it as minus its index.
+    char t[160];
+    std::snprintf(t, sizeof t, "%d@%.2f/%.2f/%.2f-in-%s", d.kind, d.pos, d.width, d.height,
+                  d.ownerLink < 0 ? WallEnds(-d.ownerLink).c_str() : "?");
+    doors += std::string(t) + " ";
+  }
+  Finding(key + " doors", Sorted(doors));
+  std::string points;
+  for (int32_t i = 1; i <= GetElemCount(kDimElemType, nullptr, false); ++i) {
+    DimElem p;
+    std::memcpy(&p, GetElemRec(kDimElemType, i), sizeof p);
+    if (p.head.state <= 0) continue;
+    char t[160];
+    std::snprintf(t, sizeof t, "%.3f,%.3f-on-%s", p.measuredPt.x, p.measuredPt.y,
+                  KindToTypeCode(p.ref.kind) == kWallType ? WallEnds(p.ref.index).c_str() : "?");
+    points += std::string(t) + " ";
+  }
+  Finding(key + " dimension points", Sorted(points));
+  Finding(key + " dimensions", e2e::CountLiveElems(kDimType));
+  std::string attrs;
+  for (AttrKind k = 1; k <= kAttrKindCount; ++k) attrs += "attr" + std::to_string(k) + "=" + Fingerprint(Bytes(GetAttrBlockHdl(k))) + " ";
+  Finding(key + " attributes", attrs);
+}
+
+// Two walls, a door in the first and a dimension of it; the marquee drawn around them with nothing
+// selected; Copy; File > New; Paste where they were.
+void CopyDrawingIntoNewPlan() {
+  if (!e2e::ClickTool(kMarqueeTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kMarqueeMethodRef, 2)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan(Coord{-1, -2}) || !ClickPlan(Coord{6, 5})) return e2e::QuitByMenu();
+      Settled([] {
+        NoteDrawing("drawn");
+        Menu(kCopyItem, "copy");
+        Settled([] {
+          NoteDrawing("copied");
+          tb::AnswerModal(kSaveQuestion, {tb::ClickItem(kDontSave)});
+          if (!e2e::ScriptMenuChoice(kFileMenu, kNewItem)) Finding("no new item", "");
+          Settled([] {
+            NoteDrawing("new plan");
+            PasteAndPlace(Coord{0, 0}, Coord{0, 0}, [] {
+              e2e::NoteModals();
+              NoteDrawing("pasted");
+              e2e::QuitByMenu();
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+void DrawWallsDoorAndDimension() {
+  e2e::PlaceOpeningInWall(kDoorTool, [] {
+    if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan(Coord{5, 0}) || !ClickPlan(Coord{5, 4})) return e2e::QuitByMenu();
+      Settled([] {
+        if (!e2e::ClickTool(kDimTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!ClickPlan(Coord{0, 0}) || !e2e::DoubleClickPlan(Coord{5, 0}) || !ClickPlan(Coord{2.5, -1})) {
+            return e2e::QuitByMenu();
+          }
+          Then([] {
+            e2e::PressKey(27);
+            Settled(CopyDrawingIntoNewPlan);
+          });
+        });
+      });
+    });
+  });
+}
+
 class ClipboardProgram : public e2e::ProgramTest {};
 
 TEST_F(ClipboardProgram, CopyAndCutWithNothingSelectedTakeTheElementsInsideTheMarquee) {
@@ -622,6 +729,25 @@ TEST_F(ClipboardProgram, ARotatedMarqueesCopyShowsItsSurroundings) {
   const double h = std::atof(frame.substr(0, x).c_str()), w = std::atof(frame.substr(x + 1).c_str());
   ASSERT_GT(h, 0) << r.Describe();
   EXPECT_NEAR(w / h, 1.0, 0.05) << frame << "\n" << r.Describe();
+}
+
+TEST_F(ClipboardProgram, WallsWithADoorAndTheirDimensionCopyIntoANewPlan) {
+  const e2e::RunResult r = Run(DrawWallsDoorAndDimension);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Get("drawn walls"), "0.00,0.00-5.00,0.00 5.00,0.00-5.00,4.00 ") << r.Describe();
+  ASSERT_FALSE(r.Get("drawn doors").empty()) << r.Describe();
+  ASSERT_EQ(r.Int("drawn dimensions"), 1) << r.Describe();
+  // The copy leaves the source's attribute lists as they were.
+  EXPECT_EQ(r.Get("copied attributes"), r.Get("drawn attributes")) << r.Describe();
+  EXPECT_EQ(r.Get("new plan walls"), "") << r.Describe();
+  // The new plan holds the same walls, the door in the same wall at the same place, and the
+  // dimension measuring the pasted wall's ends.
+  EXPECT_EQ(r.Get("pasted walls"), r.Get("drawn walls")) << r.Describe();
+  EXPECT_EQ(r.Get("pasted doors"), r.Get("drawn doors")) << r.Describe();
+  EXPECT_EQ(r.Int("pasted dimensions"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("pasted dimension points"), r.Get("drawn dimension points")) << r.Describe();
+  EXPECT_EQ(r.Get("pasted dimension points"), "0.000,0.000-on-0.00,0.00-5.00,0.00 5.000,0.000-on-0.00,0.00-5.00,0.00 ")
+      << r.Describe();
 }
 
 TEST_F(ClipboardProgram, ElementsCopiedInOnePlanArePastedIntoANewPlan) {
