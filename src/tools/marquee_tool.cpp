@@ -24,6 +24,7 @@
 #include "windows/prompt_stack.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
+#include "windows/window_seams.h"
 #include "windows/window_updates.h"
 #include "windows/zoom_history.h"
 
@@ -202,4 +203,8 @@ void MarqueeToolClick(Coord click) {
   UpdElemListPalette();
 }
 
-void InstallMarqueeTool() { ToolRoutines().marquee = MarqueeToolClick; }
+void InstallMarqueeTool() {
+  ToolRoutines().marquee = MarqueeToolClick;
+  // A window's view keeping marquee kind 2 brings back the thick (all-stories) marquee.
+  SetMarqueeKind2Proc([](bool on) { MarqueeStyle() = on ? 2 : 1; });
+}

@@ -7,7 +7,6 @@
 #include "base/file_layer.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
-#include "tools/input_feedback.h"
 #include "windows/info_box.h"
 #include "windows/window_create.h"
 #include "windows/window_menu.h"
@@ -103,7 +102,14 @@ void RefreshToolMenuItems() {}
 void ForgetToolMenuTexts() {}
 void SetImageViewFeedback(bool) {}
 // The marquee of the window made current: the all-stories (thick) marquee when its view keeps kind 2.
-void SetMarqueeKind2(bool on) { MarqueeStyle() = on ? 2 : 1; }
+// The input tools install what shows it.
+namespace {
+void (*gMarqueeKind2Proc)(bool) = nullptr;
+}  // namespace
+void SetMarqueeKind2Proc(void (*proc)(bool on)) { gMarqueeKind2Proc = proc; }
+void SetMarqueeKind2(bool on) {
+  if (gMarqueeKind2Proc != nullptr) gMarqueeKind2Proc(on);
+}
 void UseAltLayerSet(bool) {}
 bool GetCurFileRef(int16_t docKind, int16_t* vRefNum, int32_t* dirId) {
   // The folder of a kind's current file is the kind's folder reference, which the file dialogs set

@@ -85,6 +85,8 @@ void RefreshToolMenuItems();
 void ForgetToolMenuTexts();
 void SetImageViewFeedback(bool on);
 void SetMarqueeKind2(bool on);
+// What SetMarqueeKind2 calls (the input tools' marquee style), installed at start-up; none by default.
+void SetMarqueeKind2Proc(void (*proc)(bool on));
 // The attribute layer set of library-part drawing windows (alternative) or of the plan (main).
 void UseAltLayerSet(bool alt);
 // The current file of a document kind (false when none).
