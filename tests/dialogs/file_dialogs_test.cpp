@@ -428,6 +428,81 @@ TEST_F(FileDialogs, SavingTheWindowBehindProposesItsNameAndTheFrontOnesForOtherK
   tb::DisposeWindow(plan);
 }
 
+
+// The calculation windows' Save dialog: each window kind offers its own formats and preselects the
+// one it chose last; no window, or a window of another kind, only beeps.
+TEST_F(FileDialogs, EachCalculationWindowKindOffersItsFormatsAndKeepsItsLastChoice) {
+  UseFolder(folder_, {19, 32, 34, 35, 36, 37});
+  static tb::WindowPtr calc = nullptr;
+  static tb::WindowPtr listing = nullptr;
+  static tb::WindowPtr plan = nullptr;
+  const tb::Rect bounds{60, 60, 160, 260};
+  const unsigned char title[] = {4, 'C', 'a', 'l', 'c'};
+  calc = tb::NewCWindow(nullptr, &bounds, title, tb::kTrue, tb::documentProc, tb::kFrontmost, tb::kFalse, 0);
+  listing = tb::NewCWindow(nullptr, &bounds, title, tb::kTrue, tb::documentProc, tb::kFrontmost, tb::kFalse, 0);
+  plan = tb::NewCWindow(nullptr, &bounds, title, tb::kTrue, tb::documentProc, tb::kFrontmost, tb::kFalse, 0);
+  FileDlgServices s{};
+  s.winKind = [](tb::WindowPtr w) -> int16_t { return w == calc ? 23 : w == listing ? 37 : w == plan ? 20 : 0; };
+  s.winFileName = [](tb::WindowPtr w, char* name, char* t) {
+    std::strcpy(name, "");
+    std::strcpy(t, w == calc ? "Areas" : "Doors");
+  };
+  s.storyName = [](char* name) { std::strcpy(name, "Ground"); };
+  SetFileDlgServices(s);
+  auto save = [](tb::WindowPtr w, const std::vector<tb::ModalStep>& steps, int16_t* kind) {
+    tb::AnswerModal(175, steps);
+    unsigned char name[64] = {};
+    if (!PutCalcListDlg(w, kind, name)) return std::string();
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+  };
+  int16_t kind = 0;
+  EXPECT_EQ(save(calc, {tb::ClickItem(1)}, &kind), "Areas.rtf");
+  EXPECT_EQ(kind, 35);
+  EXPECT_EQ(save(calc, {tb::PickComboRow(1136, "Page drawing (*.mpg)"), tb::ClickItem(1)}, &kind), "Areas-Ground.mpg");
+  EXPECT_EQ(kind, 32);
+  EXPECT_EQ(save(calc, {tb::PickComboRow(1136, "Calculation table (*.mct)"), tb::ClickItem(2)}, &kind), "");
+  EXPECT_EQ(save(calc, {tb::ClickItem(1)}, &kind), "Areas-Ground.mpg") << "the last format chosen, not the cancelled one";
+  EXPECT_EQ(kind, 32);
+  // A listing has its own formats and its own last choice.
+  EXPECT_EQ(save(listing, {tb::ClickItem(1)}, &kind), "Doors.lst");
+  EXPECT_EQ(kind, 34);
+  EXPECT_EQ(save(listing, {tb::PickComboRow(1136, "Listing RTF text (*.rtf)"), tb::ClickItem(1)}, &kind), "Doors.rtf");
+  EXPECT_EQ(kind, 35);
+  EXPECT_EQ(save(calc, {tb::ClickItem(1)}, &kind), "Areas-Ground.mpg");
+  const int32_t beeps = tb::GetSysBeepCount();
+  unsigned char name[64] = {};
+  EXPECT_FALSE(PutCalcListDlg(plan, &kind, name));
+  EXPECT_FALSE(PutCalcListDlg(nullptr, &kind, name));
+  EXPECT_EQ(tb::GetSysBeepCount(), beeps + 2);
+  ResetFileDlgServices();
+  tb::DisposeWindow(plan);
+  tb::DisposeWindow(listing);
+  tb::DisposeWindow(calc);
+}
+
+// The plan's copy is a shared plan (kind 13, whose folder the plan document kinds share) for a
+// member's copy of a shared project, else a plan document.
+TEST_F(FileDialogs, APlanCopyFollowsThePlansSharedProjectKind) {
+  const std::string other = MakeFolder("other");
+  FileDlgServices s{};
+  static uint8_t share = 'C';
+  s.planShareKind = [] { return share; };
+  SetFileDlgServices(s);
+  for (const uint8_t mode : {uint8_t{'C'}, uint8_t{'V'}, uint8_t{0}}) {
+    share = mode;
+    UseFolder(folder_, {8, 13});
+    UseFolder(other, {67});
+    tb::AnswerModal(178, {tb::TypeIntoItem(2003, "copy"), tb::ClickItem(1)});
+    unsigned char name[64] = {};
+    int16_t kind = 0;
+    ASSERT_TRUE(PutPlanFileDlg(name, &kind)) << mode;
+    EXPECT_EQ(kind, mode == 'C' ? 13 : 8) << mode;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), mode == 'C' ? "copy.msq" : "copy.mvd");
+    for (int16_t k : {8, 13, 67}) EXPECT_EQ(FolderOf(k), emu::HostPathToWin(folder_)) << k;
+  }
+  ResetFileDlgServices();
+}
+
 }  // namespace
 
 }  // namespace file_dialogs_test

@@ -1,9 +1,10 @@
 // The area calculation through the real program: four walls clicked as a ring of 4 m by 3 m, a room
 // made by a click inside, everything selected with Command-A, Calculate > Area Calculation from the
 // menu. The result window's texts are read from its database; File > Save As with a name typed into
-// the Save dialog writes the RTF file, which is read back (and, where soffice is installed, converted
-// to a text document whose texts are found again). A break typed behind the menu choice leaves the
-// window empty.
+// the calculation Save dialog writes the RTF file, which is read back (and, where soffice is
+// installed, converted to a text document whose texts are found again); a format whose writer the
+// program lacks is chosen in the type list: an error is shown and no file is left. A break typed
+// behind the menu choice leaves the window empty.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
@@ -50,7 +52,8 @@ constexpr int16_t kAreaCalcSetupDlg = 1307;
 constexpr int16_t kByMarqueeItem = 4;
 constexpr int16_t kMarqueeTool = 2;
 constexpr int16_t kMarqueeMethodRef = 1149;  // 1 polygon, 2 box, 3 rotated box
-constexpr int16_t kPutFileDlg = 174;
+constexpr int16_t kPutCalcDlg = 175;
+constexpr int16_t kTextAlert = 697;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kRoomMethodRef = 1151;
 
@@ -77,13 +80,20 @@ void NoteResult() {
   Finding("lines", e2e::CountLiveElems(kLineType));
 }
 
-// The host path of the RTF file the scenario saves (empty when the folder is unknown).
-std::string RtfHostPath() {
-  const char* folder = GetKindFolderPath(35);
+// The host path of the file of the kind's folder (empty when the folder is unknown).
+std::string KindHostPath(int16_t kind, const char* name) {
+  const char* folder = GetKindFolderPath(kind);
   std::string host;
-  if (folder == nullptr || !emu::WinPathToHost((std::string(folder) + "calc.rtf").c_str(), &host)) return "";
+  if (folder == nullptr || !emu::WinPathToHost((std::string(folder) + name).c_str(), &host)) return "";
   return host;
 }
+
+// The host path of the RTF file the scenario saves (empty when the folder is unknown).
+std::string RtfHostPath() { return KindHostPath(35, "calc.rtf"); }
+
+// The answer of the calculation Save dialog: the type list's row (empty: the one preselected), then
+// the name and OK.
+std::string gTypeRow;
 
 void NoteRtfFile() {
   const std::string host = RtfHostPath();
@@ -116,11 +126,19 @@ void CalcAndSave() {
                     NoteResult();
                     // A file a run stopped before its end left behind would bring the replace question.
                     if (const std::string left = RtfHostPath(); !left.empty()) std::remove(left.c_str());
-                    tb::AnswerModal(kPutFileDlg, {tb::TypeIntoItem(2003, "calc"), tb::ClickItem(1)});
+                    std::vector<tb::ModalStep> steps;
+                    if (!gTypeRow.empty()) steps.push_back(tb::PickComboRow(1136, gTypeRow));
+                    steps.push_back(tb::TypeIntoItem(2003, "calc"));
+                    steps.push_back(tb::ClickItem(1));
+                    tb::AnswerModal(kPutCalcDlg, steps);
+                    if (!gTypeRow.empty()) tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
                     if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
-                    e2e::AfterModal(kPutFileDlg, 0, [] {
+                    e2e::AfterModal(kPutCalcDlg, 0, [] {
                       e2e::NoteModals();
                       NoteRtfFile();
+                      if (const std::string page = KindHostPath(32, "calc.mpg"); !page.empty()) {
+                        Finding("page drawing exists", access(page.c_str(), F_OK) == 0 ? 1 : 0);
+                      }
                       e2e::QuitByMenu();
                     });
                   });
@@ -312,7 +330,24 @@ class AreaCalcProgram : public e2e::ProgramTest {
   std::string rtf_;
 };
 
+// A format of the calculation Save dialog whose writer the program does not have: the save fails
+// with the write error alert, and neither the file nor its temporary stays behind.
+TEST_F(AreaCalcProgram, APageDrawingWithoutItsWriterShowsTheErrorAndLeavesNoFile) {
+  gTypeRow = "Page drawing (*.mpg)";
+  const e2e::RunResult r = Run(CalcAndSave);
+  gTypeRow.clear();
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("result window"), 1) << r.Describe();
+  bool errorShown = false;
+  for (const std::string& m : r.All("modal")) {
+    if (m.find(" 697 ") != std::string::npos) errorShown = true;
+  }
+  EXPECT_TRUE(errorShown) << r.Describe();
+  EXPECT_EQ(r.Int("page drawing exists"), 0) << r.Describe();
+}
+
 TEST_F(AreaCalcProgram, TheMenuCalculatesTheRoomAndSaveAsWritesTheRtfFile) {
+  gTypeRow.clear();
   const e2e::RunResult r = Run(CalcAndSave);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("rooms"), 1) << r.Describe();

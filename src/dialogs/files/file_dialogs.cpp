@@ -181,7 +181,7 @@ w32::BOOL RunOpenFileDlg(w32::OPENFILENAMEA* ofn, w32::LPOFNHOOKPROC hook) {
   if (ofn == nullptr || hook == nullptr) return 0;
   ofn->lStructSize = 76;
   ofn->hwndOwner = emu::GetDialogParentWindow();
-  ofn->hInstance = nullptr;
+  ofn->hInstance = emu::GetResInstance();
   ofn->lpfnHook = hook;
   ofn->Flags = w32::OFN_EXPLORER | w32::OFN_ENABLETEMPLATE | w32::OFN_ENABLEHOOK | w32::OFN_NOCHANGEDIR |
                w32::OFN_HIDEREADONLY;
@@ -192,7 +192,7 @@ w32::BOOL RunSaveFileDlg(w32::OPENFILENAMEA* ofn, w32::LPOFNHOOKPROC hook) {
   if (ofn == nullptr || hook == nullptr) return 0;
   ofn->lStructSize = 76;
   ofn->hwndOwner = emu::GetDialogParentWindow();
-  ofn->hInstance = nullptr;
+  ofn->hInstance = emu::GetResInstance();
   ofn->lpfnHook = hook;
   ofn->Flags = w32::OFN_EXPLORER | w32::OFN_ENABLETEMPLATE | w32::OFN_ENABLEHOOK | w32::OFN_NOCHANGEDIR |
                w32::OFN_HIDEREADONLY;
@@ -444,9 +444,12 @@ bool PutLibPartDlg(unsigned char* name, int16_t* kind, uint8_t* option) {
   return ok;
 }
 
-bool PutPlanFileDlg(unsigned char* name, int16_t* kind, char shareKind) {
+uint8_t PlanShareKind() { return GetFileDlgServices().planShareKind(); }
+
+bool PutPlanFileDlg(unsigned char* name, int16_t* kind) {
   if (name == nullptr) return false;
-  return RunOneKindSave(shareKind == 'C' ? 13 : 8, name, shareKind == 'C' ? 24 : 4, 178, kind);
+  const bool member = PlanShareKind() == 'C';
+  return RunOneKindSave(member ? 13 : 8, name, member ? 24 : 4, 178, kind);
 }
 
 bool PutPictFileDlg(int16_t* kind, unsigned char* name) {
@@ -462,6 +465,38 @@ bool PutPictFileDlg(int16_t* kind, unsigned char* name) {
   if (name[0] > 0) std::snprintf(suggested, sizeof suggested, "%s", PathOfPName(name).c_str());
   else if (docTitle[0] != '\0') std::snprintf(suggested, sizeof suggested, "%s", docTitle);
   return RunSave(n, gWinAsKind, name, suggested, nullptr, 175, 1, kind);
+}
+
+namespace {
+
+// The kind each calculation window kind chose last (the first of its list at start).
+int16_t gCalcKind23 = 35, gCalcKind37 = 34, gCalcKind38 = 34;
+
+}  // namespace
+
+bool PutCalcListDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name) {
+  const int16_t winKind = window != nullptr ? GetFileDlgServices().winKind(window) : 0;
+  int16_t* remembered = winKind == 23 ? &gCalcKind23 : winKind == 37 ? &gCalcKind37 : winKind == 38 ? &gCalcKind38 : nullptr;
+  if (remembered == nullptr || name == nullptr) {
+    w32::MessageBeep(0);
+    return false;
+  }
+  // The area calculation's RTF document comes first: it is the format the window's own writer makes.
+  int16_t n = 0;
+  if (winKind == 23) {
+    for (int16_t k : {35, 36, 19, 32}) DlgKindTable[n++] = k;
+  } else {
+    for (int16_t k : {34, 37, 35}) DlgKindTable[n++] = k;
+  }
+  char suggested[32] = "";
+  char docTitle[32] = "";
+  GetFileDlgServices().winFileName(window, suggested, docTitle);
+  if (docTitle[0] != '\0') std::snprintf(suggested, sizeof suggested, "%s", docTitle);
+  int16_t chosen = 0;
+  if (!RunSave(n, *remembered, name, suggested, nullptr, 175, 1, &chosen)) return false;
+  *remembered = chosen;
+  if (kind != nullptr) *kind = chosen;
+  return true;
 }
 
 bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name) {

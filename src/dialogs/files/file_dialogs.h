@@ -45,8 +45,17 @@ void SetFileDlgOption(int16_t kind);
 // Save: name is in-out, length-prefixed (at most 31 characters); the folder goes to the chosen kind's
 // folder reference (kinds 8, 13 and 67 share one folder).
 bool PutFileDlg(int16_t kind, unsigned char* name, int16_t titleIndex);
-bool PutPlanFileDlg(unsigned char* name, int16_t* kind, char shareKind);
+// The plan's shared-project kind ('C' a member's copy, 'V' a copy to view, 0 a plan of its own).
+uint8_t PlanShareKind();
+// A copy of the plan: kind 13 (the shared plan, title 502/24) for a member's copy of a shared
+// project, else kind 8 (title 502/4); kind 67 shares their folder and is offered after them.
+bool PutPlanFileDlg(unsigned char* name, int16_t* kind);
 bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name);
+// The formats of a calculation window: the area calculation (window kind 23) as an RTF document (35),
+// a text (36), a plan (19) or a page drawing (32); the listings (37, 38) as a listing text (34), 37
+// or 35. Each window kind preselects the kind last chosen for it. No window, or a window of another
+// kind: a beep and false. name out (length-prefixed, at most 31 characters); the kind chosen out.
+bool PutCalcListDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name);
 // The picture formats (bitmap, GIF, TIFF, and JPEG while its library is loaded) with the colour
 // depth options; the kind SetFileDlgOption names is preselected when it is one of them. name in-out
 // as for PutFileDlg (the current window's title when empty); the kind chosen out.

@@ -18,9 +18,13 @@ void NoFileName(tb::WindowPtr, char* name, char* title) {
   if (title != nullptr) title[0] = '\0';
 }
 
+int16_t NoWinKind(tb::WindowPtr) { return 0; }
+
 void NoStory(char* name) {
   if (name != nullptr) name[0] = '\0';
 }
+
+uint8_t NoShare() { return 0; }
 
 tb::Handle NoPartPreview(int16_t, int16_t* version) {
   if (version != nullptr) *version = 0;
@@ -35,8 +39,8 @@ tb::Handle NoClipPreview(int16_t, int16_t* form) {
 int16_t NoPictInfo(int16_t, int16_t, int32_t*, int32_t*, int16_t*) { return -1111; }
 
 constexpr FileDlgServices kDefaults{NoPlanHead, NoPlanPreview, NoJpeg,        NoWin,
-                                    NoFileName, NoStory,       NoPartPreview, NoClipPreview,
-                                    NoPictInfo};
+                                    NoFileName, NoWinKind,     NoStory,       NoShare,
+                                    NoPartPreview, NoClipPreview, NoPictInfo};
 FileDlgServices gServices = kDefaults;
 
 }  // namespace
@@ -49,7 +53,9 @@ void SetFileDlgServices(const FileDlgServices& s) {
   gServices.hasJpegLib = s.hasJpegLib != nullptr ? s.hasJpegLib : kDefaults.hasJpegLib;
   gServices.curWin = s.curWin != nullptr ? s.curWin : kDefaults.curWin;
   gServices.winFileName = s.winFileName != nullptr ? s.winFileName : kDefaults.winFileName;
+  gServices.winKind = s.winKind != nullptr ? s.winKind : kDefaults.winKind;
   gServices.storyName = s.storyName != nullptr ? s.storyName : kDefaults.storyName;
+  gServices.planShareKind = s.planShareKind != nullptr ? s.planShareKind : kDefaults.planShareKind;
   gServices.readLibPartPreview = s.readLibPartPreview != nullptr ? s.readLibPartPreview : kDefaults.readLibPartPreview;
   gServices.readClipPreview = s.readClipPreview != nullptr ? s.readClipPreview : kDefaults.readClipPreview;
   gServices.readPictInfo = s.readPictInfo != nullptr ? s.readPictInfo : kDefaults.readPictInfo;

@@ -21,8 +21,13 @@ struct FileDlgServices {
   // name and title (32 bytes each; empty without a window).
   tb::WindowPtr (*curWin)();
   void (*winFileName)(tb::WindowPtr window, char* name, char* title);
+  // The window's kind (0 without a window).
+  int16_t (*winKind)(tb::WindowPtr window) = nullptr;
   // The current story's name (32 bytes; empty without a plan).
   void (*storyName)(char* name);
+  // The plan's shared-project kind: 'C' a member's copy of a shared project, 'V' a copy that may
+  // only be viewed, 0 for a plan of its own.
+  uint8_t (*planShareKind)() = nullptr;
   // The preview of the library part file open at refNum: a new picture handle or nil; version the
   // file's format version (0 when its header cannot be read).
   tb::Handle (*readLibPartPreview)(int16_t refNum, int16_t* version) = nullptr;

@@ -59,6 +59,8 @@ w32::HWND GetDialogParentWindow() {
   return w32::GetFrameWindow();
 }
 
+w32::HINSTANCE GetResInstance() { return nullptr; }
+
 tb::Boolean GetDialogPosition(int16_t placementKind, w32::POINT* position) {
   auto it = gPositions.find(placementKind);
   if (it == gPositions.end()) return tb::kFalse;

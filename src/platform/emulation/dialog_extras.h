@@ -5,6 +5,7 @@
 
 #include "platform/toolbox/dialogs.h"
 #include "platform/win32/host_windows.h"
+#include "platform/win32/modules.h"
 
 namespace emu {
 
@@ -24,6 +25,10 @@ void MShowWindow(tb::WindowPtr window);
 tb::Boolean IsEMUDIALOGClass(w32::HWND window);
 // The owner of a Windows dialog or message box: the front dialog's window, else the frame.
 w32::HWND GetDialogParentWindow();
+// The instance whose resources the Windows dialogs' templates and strings come from: the national
+// support library. The layer serves it through the program's resource chain (SetResLibrary places the
+// national file there), whose instance is nil, as LoadStringA and DialogBoxParamA take it.
+w32::HINSTANCE GetResInstance();
 // The position kept for a placement kind (true when one is kept); SetDialogPositionFor keeps one
 // (the layer's own call, made when the user leaves such a dialog at a new place).
 tb::Boolean GetDialogPosition(int16_t placementKind, w32::POINT* position);

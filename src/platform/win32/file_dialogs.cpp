@@ -369,6 +369,7 @@ BOOL GetSaveFileNameA(OPENFILENAMEA* ofn) { return RunFileDialog(ofn, true); }
 DWORD CommDlgExtendedError() { return gExtError; }
 
 LONG SetWindowLongA(HWND window, int index, LONG value) {
+  if (index == GWL_WNDPROC) return 0;
   LONG& slot = gLongs[window][index];
   const LONG old = slot;
   slot = value;

@@ -83,6 +83,15 @@ constexpr UINT CDN_HELP = static_cast<UINT>(-605);
 constexpr UINT CDN_FILEOK = static_cast<UINT>(-606);
 constexpr UINT CDN_TYPECHANGE = static_cast<UINT>(-607);
 constexpr int DWLP_MSGRESULT = 0;
+// The window-procedure slot of SetWindowLongA. A procedure address does not fit the 32-bit value
+// here, and the hook's dialog and the system's dialog are one window (the hook already sees every
+// message the layer does not take): SetWindowLongA refuses this slot, answering 0 and storing nothing.
+constexpr int GWL_WNDPROC = -4;
+// The message with which the old-style dialogs ask their hook to accept a file (the hook answers
+// non-zero to keep the dialog open). The layer's dialogs are Explorer-style and ask with CDN_FILEOK
+// instead, so they never send it; the id lies in the range of registered messages.
+constexpr char FILEOKSTRING[] = "commdlg_FileNameOK";
+constexpr UINT FILEOKMSG = 0xC000;
 constexpr WORD EN_CHANGE = 0x0300;
 
 // The system's controls.

@@ -300,10 +300,12 @@ void InstallEditorHooks() {
   files.readPictInfo = ReadPictFileInfo;
   files.curWin = [] { return reinterpret_cast<tb::WindowPtr>(CurWin()); };
   files.winFileName = GetWinFileName;
+  files.winKind = [](tb::WindowPtr window) { return static_cast<int16_t>(GetWinKind(window)); };
   files.storyName = [](char* name) {
     char number[32];
     GetCurrStoryName(name, number);
   };
+  files.planShareKind = ShareMode;
   SetFileDlgServices(files);
   InstallPlotSinks();
   InstallDrawSinks();

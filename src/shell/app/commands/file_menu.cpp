@@ -50,9 +50,11 @@ tb::WindowPtr Front() { return reinterpret_cast<tb::WindowPtr>(CurWin()); }
 int16_t WriteKind(int16_t kind, int16_t ref) {
   (void)ref;
   switch (kind) {
+    case 19: RecordStandInCall("SavePlanAsKind", ref); return kNotWritable;
     case 21: RecordStandInCall("SaveWinKind21", ref); return kNotWritable;
     case 28: RecordStandInCall("WriteQZLFromSel", ref); return kNotWritable;
     case 32: RecordStandInCall("WritePQDrawing", ref); return kNotWritable;
+    case 36: RecordStandInCall("ExportAreaCalcText", ref); return kNotWritable;
     case 48: case 50: case 52: case 53: case 54: case 55: case 63:
       RecordStandInCall("SaveWinAsPict", kind);
       return kNotWritable;
@@ -182,9 +184,10 @@ void SaveAs3DWin() {
   SaveImageWinAs(front);
 }
 
-// The calculation windows' Save: the area calculation window (23) is written as an RTF document to
-// the name chosen in the Save dialog of the RTF kind. The listing windows (37, 38) have no writers
-// yet: their call is noted.
+// The calculation windows' Save: the area calculation window (23) chooses its format in the
+// calculation Save dialog; its RTF document (35) is written by the window's own writer, the other
+// formats by writers this program does not have yet, which fail with an error (nothing replaced).
+// The listing windows (37, 38) have no writers of their own yet: their call is noted.
 void SaveCalcWin() {
   tb::WindowPtr front = Front();
   const int16_t kind = GetWinKind(front);
@@ -193,16 +196,16 @@ void SaveCalcWin() {
     return;
   }
   constexpr int16_t kRtfKind = 35;
-  char fileName[32] = "", title[32] = "";
-  GetWinFileName(front, fileName, title);
   unsigned char name[64] = {};
-  const size_t n = std::min<size_t>(std::strlen(title), 31);
-  name[0] = static_cast<unsigned char>(n);
-  std::memcpy(name + 1, title, n);
-  if (!PutFileDlg(kRtfKind, name, 2)) return;
-  char cname[32];
-  PStrToCName31(cname, name);
-  SaveAreaCalcRTF(cname, kRtfKind);
+  int16_t chosen = 0;
+  if (!PutCalcListDlg(front, &chosen, name)) return;
+  if (chosen == kRtfKind) {
+    char cname[32];
+    PStrToCName31(cname, name);
+    SaveAreaCalcRTF(cname, kRtfKind);
+    return;
+  }
+  SafeSaveKind(chosen, name, WriteKind);
 }
 
 void DoFileMenu(int16_t item) {
@@ -251,7 +254,7 @@ void SavePlanCopyCmd(tb::WindowPtr plan) {
   unsigned char name[64];
   PlanNameProposal(plan, name);
   int16_t kind = 0;
-  if (!PutPlanFileDlg(name, &kind, 0)) return;
+  if (!PutPlanFileDlg(name, &kind)) return;
   int16_t vol = 0;
   int32_t dir = 0;
   GetDirRefLoc(kind, &vol, &dir);
