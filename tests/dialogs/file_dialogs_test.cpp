@@ -21,6 +21,7 @@
 #include "dialogs/files/file_dlg_helpers.h"
 #include "dialogs/files/file_dlg_services.h"
 #include "dialogs/files/file_preview.h"
+#include "dialogs/files/folder_dialogs.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/dialog_extras.h"
 #include "platform/emulation/paths.h"
@@ -501,6 +502,53 @@ TEST_F(FileDialogs, APlanCopyFollowsThePlansSharedProjectKind) {
     for (int16_t k : {8, 13, 67}) EXPECT_EQ(FolderOf(k), emu::HostPathToWin(folder_)) << k;
   }
   ResetFileDlgServices();
+}
+
+
+// The output of a kind: a kind of one file takes its Save dialog; a folder-output kind names a new
+// folder beside its last one, and its main file is the document's name in it; folderOnly names the
+// folder alone. The kind's folder follows the choice.
+TEST_F(FileDialogs, AKindsOutputIsAFileOrANewFolderOfTheDocumentsName) {
+  const std::string last = MakeFolder("plans/last");
+  UseFolder(last, {50});
+  UseFolder(folder_, {35});
+  static tb::WindowPtr plan = nullptr;
+  const tb::Rect bounds{60, 60, 160, 260};
+  const unsigned char title[] = {4, 'P', 'l', 'a', 'n'};
+  plan = tb::NewCWindow(nullptr, &bounds, title, tb::kTrue, tb::documentProc, tb::kFrontmost, tb::kFalse, 0);
+  FileDlgServices s{};
+  s.findWin = [](int16_t kind) { return kind == 20 ? plan : nullptr; };
+  s.winFileName = [](tb::WindowPtr, char* name, char* t) {
+    std::strcpy(name, "house.mvp");
+    std::strcpy(t, "house");
+  };
+  SetFileDlgServices(s);
+  auto text = [](const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); };
+  unsigned char name[64] = {};
+  // A series of bitmaps: the folder "Series" is made beside "last".
+  tb::AnswerModal(kFolderNamePanel, {tb::TypeIntoItem(kFolderNameField, "Series"), tb::ClickItem(1)});
+  ASSERT_TRUE(PutKindOutput(50, name, false));
+  EXPECT_EQ(text(name), "house_.bmp");
+  EXPECT_EQ(FolderOf(50), emu::HostPathToWin(folder_ + "/Series"));
+  EXPECT_STREQ(LastSavedTitle(), "house");
+  struct stat st {};
+  EXPECT_EQ(stat((folder_ + "/Series").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  // The folder alone, named inside the kind's folder.
+  tb::AnswerModal(kFolderNamePanel, {tb::TypeIntoItem(kFolderNameField, "Only"), tb::ClickItem(1)});
+  ASSERT_TRUE(PutKindOutput(50, name, true));
+  EXPECT_EQ(text(name), "Only");
+  EXPECT_EQ(FolderOf(50), emu::HostPathToWin(folder_ + "/Series"));
+  // Cancel leaves the kind's folder.
+  tb::AnswerModal(kFolderNamePanel, {tb::ClickItem(2)});
+  EXPECT_FALSE(PutKindOutput(50, name, false));
+  EXPECT_EQ(FolderOf(50), emu::HostPathToWin(folder_ + "/Series"));
+  // A kind of one file: its Save dialog, with an empty name proposed.
+  tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(2003, "list"), tb::ClickItem(1)});
+  ASSERT_TRUE(PutKindOutput(35, name, false));
+  EXPECT_EQ(text(name), "list.rtf");
+  ResetFileDlgServices();
+  tb::DisposeWindow(plan);
 }
 
 }  // namespace

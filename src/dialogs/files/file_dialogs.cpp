@@ -6,11 +6,13 @@
 #include <string>
 
 #include "base/file_layer.h"
+#include "base/fs_queries.h"
 #include "base/platform_helpers.h"
 #include "base/string_lists.h"
 #include "dialogs/files/file_dlg_helpers.h"
 #include "dialogs/files/file_dlg_services.h"
 #include "dialogs/files/file_hooks.h"
+#include "dialogs/files/folder_dialogs.h"
 #include "platform/emulation/dialog_extras.h"
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/misc.h"
@@ -522,4 +524,53 @@ bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name) {
   const bool ok = RunSave(n, gWinAsKind, name, suggested, nullptr, 175, 1, kind);
   SetSaveDefaultNameWindow(nullptr);
   return ok;
+}
+
+bool PutKindOutput(int16_t kind, unsigned char* name, bool folderOnly) {
+  if (name == nullptr) return false;
+  if (!folderOnly && !IsFolderOutputKind(kind)) {
+    name[0] = 0;
+    return PutFileDlg(kind, name, 14);
+  }
+  char kindName[64] = "";
+  char ext[16] = "";
+  GetFileKindInfo(kind, kindName, nullptr, nullptr, nullptr, nullptr);
+  GetFileKindExt(kind, ext);
+  // The browser starts in the kind's folder; a new output folder is made beside the last one, so
+  // without folderOnly it starts in the parent of that folder.
+  int16_t vol = 0;
+  int32_t dir = 0;
+  GetDirRefLoc(kind > 0 && kind <= kLastFixedDirRef ? kind : kDefaultDirRef, &vol, &dir);
+  int32_t parent = 0;
+  if (!folderOnly && dir != 0 && GetParentDirID(vol, dir, &parent) == 0 && parent != 0) dir = parent;
+  char path[kPathRoom] = "";
+  if (dir == 0 || !emu::GetDirectory(vol, dir, path)) {
+    const char* fallback = GetKindFolderPath(kDefaultDirRef);
+    std::snprintf(path, sizeof path, "%s", fallback != nullptr ? fallback : "\\");
+  }
+  // The document whose output it is: the 3D window's, else the plan's.
+  char docName[32] = "";
+  char docTitle[32] = "";
+  tb::WindowPtr doc = GetFileDlgServices().findWin(27);
+  if (doc == nullptr) doc = GetFileDlgServices().findWin(20);
+  if (doc != nullptr) GetFileDlgServices().winFileName(doc, docName, docTitle);
+  StripExt(docName);
+  char chosen[32] = "";
+  SetBrowseFolderModes(false, true, true);
+  const std::string suffix = std::string(" ") + kindName;
+  if (!BrowseFolderDlg(folderOnly ? 32209 : 32210, suffix.c_str(), path, chosen)) return false;
+  std::string result = path;
+  if (!folderOnly) {
+    char series[32] = "";
+    GetIndStr(series, 529, 5);
+    if (result.empty() || result.back() != '\\') result += '\\';
+    result += std::string(docName) + series + ext;
+  }
+  if (result.size() >= kPathRoom) return false;
+  char out[32];
+  if (!SplitChosen(result.c_str(), &vol, &dir, out)) return false;
+  StoreKindFolder(kind, vol, dir);
+  std::snprintf(gLastSavedTitle, sizeof gLastSavedTitle, "%s", docName);
+  ToPName(out, name);
+  return true;
 }

@@ -72,6 +72,16 @@ bool PutLibPartDlg(unsigned char* name, int16_t* kind, uint8_t* option);
 uint8_t* SaveDlgDumpOpts();
 uint8_t* SaveDlgLibPartOption();
 
+// The output of a kind. A kind that writes one file (without folderOnly): the kind's Save dialog
+// (title 502/14). A folder-output kind (20, 32, 50, 53), whose output is a series of files in a
+// folder: the folder browser ("Choose the output of" and the kind's name) names a folder in the
+// parent of the kind's folder (names of at most 22 characters), and name (length-prefixed, out) is
+// the main file inside it: the document's name (of the 3D window, else of the plan window), item 5
+// of list 529 and the kind's extension. With folderOnly the browser ("Choose a folder for") starts in
+// the kind's folder and name is the folder chosen. The kind's folder reference takes the folder that
+// holds name; LastSavedTitle the document's name. False on Cancel or when the result does not fit.
+bool PutKindOutput(int16_t kind, unsigned char* name, bool folderOnly);
+
 // The runs and the filter.
 w32::BOOL RunOpenFileDlg(w32::OPENFILENAMEA* ofn, w32::LPOFNHOOKPROC hook);
 w32::BOOL RunSaveFileDlg(w32::OPENFILENAMEA* ofn, w32::LPOFNHOOKPROC hook);

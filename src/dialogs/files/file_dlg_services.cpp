@@ -19,6 +19,7 @@ void NoFileName(tb::WindowPtr, char* name, char* title) {
 }
 
 int16_t NoWinKind(tb::WindowPtr) { return 0; }
+tb::WindowPtr NoWinOfKind(int16_t) { return nullptr; }
 
 void NoStory(char* name) {
   if (name != nullptr) name[0] = '\0';
@@ -39,7 +40,7 @@ tb::Handle NoClipPreview(int16_t, int16_t* form) {
 int16_t NoPictInfo(int16_t, int16_t, int32_t*, int32_t*, int16_t*) { return -1111; }
 
 constexpr FileDlgServices kDefaults{NoPlanHead, NoPlanPreview, NoJpeg,        NoWin,
-                                    NoFileName, NoWinKind,     NoStory,       NoShare,
+                                    NoFileName, NoWinKind,     NoWinOfKind,   NoStory,       NoShare,
                                     NoPartPreview, NoClipPreview, NoPictInfo};
 FileDlgServices gServices = kDefaults;
 
@@ -54,6 +55,7 @@ void SetFileDlgServices(const FileDlgServices& s) {
   gServices.curWin = s.curWin != nullptr ? s.curWin : kDefaults.curWin;
   gServices.winFileName = s.winFileName != nullptr ? s.winFileName : kDefaults.winFileName;
   gServices.winKind = s.winKind != nullptr ? s.winKind : kDefaults.winKind;
+  gServices.findWin = s.findWin != nullptr ? s.findWin : kDefaults.findWin;
   gServices.storyName = s.storyName != nullptr ? s.storyName : kDefaults.storyName;
   gServices.planShareKind = s.planShareKind != nullptr ? s.planShareKind : kDefaults.planShareKind;
   gServices.readLibPartPreview = s.readLibPartPreview != nullptr ? s.readLibPartPreview : kDefaults.readLibPartPreview;

@@ -21,8 +21,9 @@ struct FileDlgServices {
   // name and title (32 bytes each; empty without a window).
   tb::WindowPtr (*curWin)();
   void (*winFileName)(tb::WindowPtr window, char* name, char* title);
-  // The window's kind (0 without a window).
+  // The window's kind (0 without a window), and the frontmost window of a kind (nil when none).
   int16_t (*winKind)(tb::WindowPtr window) = nullptr;
+  tb::WindowPtr (*findWin)(int16_t kind) = nullptr;
   // The current story's name (32 bytes; empty without a plan).
   void (*storyName)(char* name);
   // The plan's shared-project kind: 'C' a member's copy of a shared project, 'V' a copy that may

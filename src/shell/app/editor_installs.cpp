@@ -301,6 +301,7 @@ void InstallEditorHooks() {
   files.curWin = [] { return reinterpret_cast<tb::WindowPtr>(CurWin()); };
   files.winFileName = GetWinFileName;
   files.winKind = [](tb::WindowPtr window) { return static_cast<int16_t>(GetWinKind(window)); };
+  files.findWin = [](int16_t kind) { return FindWin(kind); };
   files.storyName = [](char* name) {
     char number[32];
     GetCurrStoryName(name, number);
