@@ -551,6 +551,32 @@ TEST_F(FileDialogs, AKindsOutputIsAFileOrANewFolderOfTheDocumentsName) {
   tb::DisposeWindow(plan);
 }
 
+
+// The Open dialog of a kind whose files the extension alone does not tell (a script text must break
+// its lines within its first 260 bytes) lists only the files that pass the content test.
+TEST_F(FileDialogs, TheOpenListOfAnOptionKindShowsOnlyFilesWhoseContentsFit) {
+  UseFolder(folder_, {28});
+  std::ofstream(folder_ + "/lines.qzl") << "a = 1\nb = 2\n";
+  std::ofstream(folder_ + "/blob.qzl") << std::string(300, 'x');
+  const int16_t kinds[] = {28};
+  int16_t kind = 28;
+  int16_t ref = 0;
+  // The file that does not fit is not in the list: the click on its row finds nothing, OK with an
+  // empty name does nothing, and Cancel ends the dialog. (Were it listed, OK would refuse it with
+  // the message dialog, which is answered.)
+  tb::AnswerModal(172, {tb::ClickListRow(1120, "blob.qzl"), tb::ClickItem(1), tb::ClickItem(2)});
+  tb::AnswerModal(169, {tb::ClickItem(1)});
+  EXPECT_FALSE(GetFileDlg(1, kinds, 0, &kind, &ref));
+  EXPECT_EQ(ref, 0);
+  EXPECT_EQ(tb::CountModalAnswers(), 1) << "the message dialog of a file of another kind was never shown";
+  tb::AnswerModal(172, {tb::ClickListRow(1120, "lines.qzl"), tb::ClickItem(1)});
+  ASSERT_TRUE(GetFileDlg(1, kinds, 0, &kind, &ref));
+  char name[64] = "";
+  GetFileRefName(ref, name);
+  EXPECT_STREQ(name, "lines.qzl");
+  FreeFileRef(&ref);
+}
+
 }  // namespace
 
 }  // namespace file_dialogs_test

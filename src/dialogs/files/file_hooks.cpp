@@ -128,6 +128,35 @@ void ShowFolder() {
   SetText(kHookFolderPath, shown);
 }
 
+// The file list of an option kind or an add-on kind shows only the files whose contents fit the
+// kind (their extension alone does not tell): rows that fail the content test are taken out.
+void FilterFileList() {
+  const int16_t kind = gRun.kind;
+  if (!IsOptionKind(kind) && !(kind >= 76 && kind <= 9999)) return;
+  w32::HWND list = w32::GetDlgItem(gRun.dialog, w32::kCtlFileList);
+  if (list == nullptr) return;
+  const std::string folder = Folder();
+  SetDlgCurFolder(folder.c_str());
+  w32::LRESULT count = w32::SendMessageA(list, w32::LB_GETCOUNT, 0, 0);
+  for (w32::LRESULT i = 0; i < count;) {
+    char name[kPathRoom] = "";
+    const w32::LRESULT len = w32::SendMessageA(list, w32::LB_GETTEXTLEN, static_cast<w32::WPARAM>(i), 0);
+    if (len < 0 || static_cast<size_t>(len) >= sizeof name) {
+      ++i;
+      continue;
+    }
+    w32::SendMessageA(list, w32::LB_GETTEXT, static_cast<w32::WPARAM>(i), reinterpret_cast<w32::LPARAM>(name));
+    FixListName(gRun.dialog, name, sizeof name, false);
+    // A name whose path would be too long is left for the checks at OK.
+    if (folder.size() + 1 + std::strlen(name) > kPathRoom - 1 || FileMatchesKind(gRun.dialog, name, kind, false)) {
+      ++i;
+      continue;
+    }
+    w32::SendMessageA(list, w32::LB_DELETESTRING, static_cast<w32::WPARAM>(i), 0);
+    --count;
+  }
+}
+
 // ---- Open ----
 
 // The preview of the selected file: read at once (the layer's lists choose by click, not by a
@@ -196,6 +225,19 @@ bool OpenFileOk() {
 
 }  // namespace
 
+void FixListName(w32::HWND dialog, char* name, size_t room, bool skipLinks) {
+  if (name == nullptr || room == 0) return;
+  char spec[kPathRoom] = "";
+  if (w32::SendMessageA(dialog, w32::CDM_GETSPEC, sizeof spec, reinterpret_cast<w32::LPARAM>(spec)) <= 0) return;
+  const size_t n = std::strlen(name);
+  const size_t s = std::strlen(spec);
+  if (s <= n + 1 || spec[n] != '.' || std::strchr(spec + n + 1, '.') != nullptr) return;
+  if (w32::lstrcmpiA(std::string(spec, n).c_str(), name) != 0) return;
+  if (skipLinks && w32::lstrcmpiA(spec + n, ".lnk") == 0) return;
+  if (s + 1 > room) return;
+  std::memcpy(name, spec, s + 1);
+}
+
 w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM, w32::LPARAM lParam) {
   if (message == w32::WM_INITDIALOG) {
     Start(dialog, lParam);
@@ -216,6 +258,8 @@ w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM, w32
       if (!gRun.starting) GoToKindFolder();
       gRun.folderPending = false;
       gRun.starting = false;
+      // The list was made anew for the kind (in this folder or the kind's own).
+      FilterFileList();
       return 1;
     }
     case w32::CDN_FOLDERCHANGE:
@@ -224,6 +268,7 @@ w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM, w32
       ShowFolder();
       SetText(kOpenFileName, "");
       SetText(kOpenInnerName, "");
+      FilterFileList();
       return 1;
     case w32::CDN_SELCHANGE: OpenSelChange(); return 1;
     case w32::CDN_FILEOK:

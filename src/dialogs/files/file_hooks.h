@@ -6,6 +6,7 @@
 // is replaced; and every choice is checked before the dialog closes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/toolbox/windows.h"
@@ -38,6 +39,11 @@ constexpr int kSaveLibPartBox = 2033;
 // other kinds empty and dim them.
 void SetDepthOptions(int16_t kind, w32::HWND dialog, int label, int list, int box);
 void FillDepthList(int16_t kind, w32::HWND list);
+
+// The full name of a file list row: when the dialog's name field holds the row's name followed by an
+// extension, the field's text (with skipLinks, a field text ending in ".lnk" is left alone). name
+// holds room bytes.
+void FixListName(w32::HWND dialog, char* name, size_t room, bool skipLinks);
 
 w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam);
 w32::UINT_PTR SaveHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam);
