@@ -26,6 +26,7 @@
 #include "platform/emulation/dialog_extras.h"
 #include "platform/emulation/paths.h"
 #include "platform/emulation/run_folder.h"
+#include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/windows.h"
 #include "platform/win32/host_windows.h"
@@ -575,6 +576,36 @@ TEST_F(FileDialogs, TheOpenListOfAnOptionKindShowsOnlyFilesWhoseContentsFit) {
   GetFileRefName(ref, name);
   EXPECT_STREQ(name, "lines.qzl");
   FreeFileRef(&ref);
+}
+
+
+// The formats of the formats menu: one entry for each item, named after it; the entry chosen is the
+// item less one. A menu without items, or with more than the type list holds, shows no dialog.
+TEST_F(FileDialogs, TheFormatsMenuGivesOneEntryForEachItem) {
+  UseFolder(folder_, {29});
+  const unsigned char title[] = {7, 'F', 'o', 'r', 'm', 'a', 't', 's'};
+  tb::MenuHandle menu = tb::NewMenu(kFormatsMenuId, title);
+  ASSERT_NE(menu, nullptr);
+  tb::InsertMenu(menu, -1);
+  int16_t kind = 0, item = -1;
+  char name[32] = "";
+  EXPECT_FALSE(PutMenuKindDlg(&kind, name, &item)) << "no items";
+  for (const char* text : {"\x05Lines", "\x06Shaded", "\x07Outline"}) {
+    tb::AppendMenu(menu, reinterpret_cast<const unsigned char*>(text));
+  }
+  tb::AnswerModal(175, {tb::PickComboRow(1136, "Shaded (*.mve)"), tb::TypeIntoItem(2003, "view"), tb::ClickItem(1)});
+  ASSERT_TRUE(PutMenuKindDlg(&kind, name, &item));
+  EXPECT_EQ(kind, kMenuFormatKind);
+  EXPECT_EQ(item, 1);
+  EXPECT_STREQ(name, "view.mve");
+  EXPECT_EQ(FolderOf(29), emu::HostPathToWin(folder_));
+  // 101 items: more than the type list holds.
+  for (int i = 3; i < 101; ++i) tb::AppendMenu(menu, reinterpret_cast<const unsigned char*>("\x01x"));
+  ASSERT_EQ(tb::CountMItems(menu), 101);
+  EXPECT_FALSE(PutMenuKindDlg(&kind, name, &item));
+  EXPECT_EQ(tb::CountModalAnswers(), 0);
+  tb::DeleteMenu(kFormatsMenuId);
+  tb::DisposeMenu(menu);
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include "dialogs/files/folder_dialogs.h"
 #include "platform/emulation/dialog_extras.h"
 #include "platform/emulation/paths.h"
+#include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
+#include "platform/toolbox/resources.h"
 #include "platform/win32/modules.h"
 
 namespace {
@@ -64,6 +66,19 @@ void ToPName(const char* c, unsigned char* p) {
   std::memcpy(p + 1, c, n);
 }
 
+// The formats menu: the one in the menu list, else the resource (released after use).
+tb::MenuHandle FormatsMenu(bool* release) {
+  *release = false;
+  if (tb::MenuHandle m = tb::GetMenuHandle(kFormatsMenuId); m != nullptr) return m;
+  tb::MenuHandle m = tb::GetMenu(kFormatsMenuId);
+  *release = m != nullptr;
+  return m;
+}
+
+void ReleaseFormatsMenu(tb::MenuHandle menu, bool release) {
+  if (menu != nullptr && release) tb::ReleaseResource(reinterpret_cast<tb::Handle>(menu));
+}
+
 void StripExt(char* name) {
   char* dot = std::strrchr(name, '.');
   if (dot != nullptr) *dot = '\0';
@@ -90,7 +105,7 @@ void StoreKindFolder(int16_t kind, int16_t vol, int32_t dir) {
 // The common part of the Save entry points: the dialog over the kinds of DlgKindTable[0..count),
 // with `selected` preselected; name in-out (length-prefixed), the kind chosen out.
 bool RunSave(int16_t count, int16_t selected, unsigned char* name, const char* suggested, const char* title,
-             int16_t templateId, int16_t variant, int16_t* kindOut) {
+             int16_t templateId, int16_t variant, int16_t* kindOut, int16_t* indexOut = nullptr) {
   static char filter[kFilterRoom];
   filter[0] = '\0';
   int16_t position = 0;
@@ -129,6 +144,7 @@ bool RunSave(int16_t count, int16_t selected, unsigned char* name, const char* s
   std::snprintf(gLastSavedTitle, sizeof gLastSavedTitle, "%s", fileTitle);
   ToPName(chosen, name);
   if (kindOut != nullptr) *kindOut = kind;
+  if (indexOut != nullptr) *indexOut = index >= 0 && index < count ? index : 0;
   return true;
 }
 
@@ -250,9 +266,27 @@ bool BuildKindFilter(int16_t selected, int16_t count, int16_t* position, char* f
   *position = 0;
   if (start == 0) filter[0] = '\0';
   count = std::min<int16_t>(count, static_cast<int16_t>(kDlgKindMax));
+  // The entries of kind 29 are named after the items of the formats menu, entry i after item i + 1.
+  tb::MenuHandle formats = nullptr;
+  bool releaseFormats = false;
   for (int16_t i = start; i < count; ++i) {
     const int16_t k = DlgKindTable[i];
     char name[64] = "";
+    if (k == kMenuFormatKind) {
+      if (formats == nullptr) formats = FormatsMenu(&releaseFormats);
+      tb::Str255 item{};
+      if (formats != nullptr && i + 1 <= tb::CountMItems(formats)) tb::GetMenuItemText(formats, static_cast<int16_t>(i + 1), item);
+      const size_t n = std::min<size_t>(item[0], sizeof name - 1);
+      std::memcpy(name, item + 1, n);
+      name[n] = '\0';
+      const int16_t pats[1] = {k};
+      if (!AddFilterEntry(pats, 1, name, filter, room)) {
+        ReleaseFormatsMenu(formats, releaseFormats);
+        return false;
+      }
+      if (k == selected && *position == 0) *position = i;
+      continue;
+    }
     if (k == kAllPicturesKind) {
       LoadText(32213, name, sizeof name, "All image files");
       int16_t pictures[5] = {50, 54, 52};
@@ -271,9 +305,13 @@ bool BuildKindFilter(int16_t selected, int16_t count, int16_t* position, char* f
     int16_t pats[2] = {k, 0};
     int16_t n = 1;
     if (addEsm && k >= 22 && k <= 25) pats[n++] = kEsmPseudoKind;
-    if (!AddFilterEntry(pats, n, name, filter, room)) return false;
+    if (!AddFilterEntry(pats, n, name, filter, room)) {
+      ReleaseFormatsMenu(formats, releaseFormats);
+      return false;
+    }
     if (k == selected) *position = i;
   }
+  ReleaseFormatsMenu(formats, releaseFormats);
   return true;
 }
 
@@ -572,5 +610,28 @@ bool PutKindOutput(int16_t kind, unsigned char* name, bool folderOnly) {
   StoreKindFolder(kind, vol, dir);
   std::snprintf(gLastSavedTitle, sizeof gLastSavedTitle, "%s", docName);
   ToPName(out, name);
+  return true;
+}
+
+bool PutMenuKindDlg(int16_t* kind, char* name, int16_t* item) {
+  if (name == nullptr) return false;
+  bool release = false;
+  tb::MenuHandle formats = FormatsMenu(&release);
+  const int16_t n = formats != nullptr ? tb::CountMItems(formats) : 0;
+  ReleaseFormatsMenu(formats, release);
+  if (n < 1 || n > kDlgKindMax) return false;
+  for (int16_t i = 0; i < n; ++i) DlgKindTable[i] = kMenuFormatKind;
+  char suggested[32] = "";
+  char docTitle[32] = "";
+  if (tb::WindowPtr cur = GetFileDlgServices().curWin(); cur != nullptr) {
+    GetFileDlgServices().winFileName(cur, suggested, docTitle);
+  }
+  char title[256] = "";
+  if (GetIndStr(title, 502, 7) && title[0] != '\0') title[std::strlen(title) - 1] = ' ';
+  unsigned char pname[64] = {};
+  int16_t index = 0;
+  if (!RunSave(n, kMenuFormatKind, pname, suggested, title, 175, 1, kind, &index)) return false;
+  PNameToC(name, pname);
+  if (item != nullptr) *item = index;
   return true;
 }

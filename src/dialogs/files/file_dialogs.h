@@ -16,6 +16,9 @@
 constexpr int16_t kEsmPseudoKind = 10000;
 constexpr int16_t kAllPicturesKind = 10001;
 constexpr int16_t kAllFilesKind = 10002;
+// The family of formats named by the items of the formats menu (541), one type-list entry each.
+constexpr int16_t kMenuFormatKind = 29;
+constexpr int16_t kFormatsMenuId = 541;
 
 // The title of the last successful Save dialog: the chosen name without its extension.
 const char* LastSavedTitle();
@@ -71,6 +74,11 @@ bool PutLibPartDlg(unsigned char* name, int16_t* kind, uint8_t* option);
 // The options the running Save dialog shows (set by the entry point, nil outside its run).
 uint8_t* SaveDlgDumpOpts();
 uint8_t* SaveDlgLibPartOption();
+
+// The formats of the formats menu (541), one entry of kind 29 for each of its items, named after
+// it; the menu must have 1 to 100 items (else false, no dialog). name (zero-terminated, 32 bytes) and
+// the kind out, and item the entry chosen (from 0, the menu's item less one).
+bool PutMenuKindDlg(int16_t* kind, char* name, int16_t* item);
 
 // The output of a kind. A kind that writes one file (without folderOnly): the kind's Save dialog
 // (title 502/14). A folder-output kind (20, 32, 50, 53), whose output is a series of files in a
