@@ -608,6 +608,44 @@ TEST_F(FileDialogs, TheFormatsMenuGivesOneEntryForEachItem) {
   tb::DisposeMenu(menu);
 }
 
+
+// The Open dialog for a loaded library part takes only the file of a part the library loaded from
+// that folder: another file of the kind shows message dialog 168 and the dialog stays.
+TEST_F(FileDialogs, TheLoadedPartDialogTakesOnlyALoadedPartsFile) {
+  UseFolder(folder_, {22});
+  std::ofstream(folder_ + "/Chair.mpo") << "part";
+  std::ofstream(folder_ + "/Table.mpo") << "part";
+  static int16_t loadedVol = 0;
+  static int32_t loadedDir = 0;
+  ASSERT_TRUE(emu::InsertDirectory(emu::HostPathToWin(folder_).c_str(), &loadedVol, nullptr, &loadedDir));
+  FileDlgServices s{};
+  s.loadedPartAt = [](const char* name, int16_t vol, int32_t dir) {
+    return std::strcmp(name, "Chair.mpo") == 0 && vol == loadedVol && dir == loadedDir;
+  };
+  SetFileDlgServices(s);
+  const int16_t kinds[] = {22};
+  int16_t kind = 22, ref = 0;
+  tb::AnswerModal(172, {tb::ClickListRow(1120, "Table.mpo"), tb::ClickItem(1), tb::ClickItem(2)});
+  tb::AnswerModal(168, {tb::ClickItem(1)});
+  EXPECT_FALSE(GetLoadedPartDlg(1, kinds, &kind, &ref, true)) << "the other file is refused: the dialog stays";
+  EXPECT_EQ(tb::CountModalAnswers(), 0) << "message dialog 168 was shown for the other file";
+  EXPECT_EQ(ref, 0);
+  tb::AnswerModal(172, {tb::ClickListRow(1120, "Chair.mpo"), tb::ClickItem(1)});
+  ASSERT_TRUE(GetLoadedPartDlg(1, kinds, &kind, &ref, true));
+  char name[64] = "";
+  GetFileRefName(ref, name);
+  EXPECT_STREQ(name, "Chair.mpo");
+  FreeFileRef(&ref);
+  // Without the flag any file of the kind is taken, and the flag does not outlast its dialog.
+  EXPECT_FALSE(LoadedPartOnly());
+  tb::AnswerModal(172, {tb::ClickListRow(1120, "Table.mpo"), tb::ClickItem(1)});
+  ASSERT_TRUE(GetLoadedPartDlg(1, kinds, &kind, &ref, false));
+  GetFileRefName(ref, name);
+  EXPECT_STREQ(name, "Table.mpo");
+  FreeFileRef(&ref);
+  ResetFileDlgServices();
+}
+
 }  // namespace
 
 }  // namespace file_dialogs_test

@@ -34,6 +34,7 @@ int16_t gOpenClass1 = 7, gOpenClass2 = 11;
 int16_t gWinAsKind = 7;
 uint8_t* gDumpOpts = nullptr;
 uint8_t* gLibPartOption = nullptr;
+bool gLoadedPartOnly = false;
 
 void LoadText(uint32_t id, char* out, int room, const char* fallback) {
   if (w32::LoadStringA(nullptr, id, out, room) <= 0) {
@@ -343,6 +344,15 @@ bool GetFileDlg(int16_t count, const int16_t* kinds, int16_t mode, int16_t* kind
   if (kind != nullptr) *kind = chosen;
   return true;
 }
+
+bool GetLoadedPartDlg(int16_t count, const int16_t* kinds, int16_t* kind, int16_t* fileRef, bool loadedOnly) {
+  gLoadedPartOnly = loadedOnly;
+  const bool ok = GetFileDlg(count, kinds, 1, kind, fileRef);
+  gLoadedPartOnly = false;
+  return ok;
+}
+
+bool LoadedPartOnly() { return gLoadedPartOnly; }
 
 bool GetKindFileDlg(int16_t kind, int16_t* fileRef) {
   if (fileRef == nullptr) return false;

@@ -38,6 +38,11 @@ bool& PictSaveFlag();
 // GetOpenDocDlg). fileRef and kind are 0 when the user cancels.
 bool GetFileDlg(int16_t count, const int16_t* kinds, int16_t mode, int16_t* kind, int16_t* fileRef);
 bool GetOpenDocDlg(int16_t* fileRef, int16_t* kind);
+// GetFileDlg (mode 1); with loadedOnly the dialog accepts only the file of a loaded library part (in
+// the folder it was loaded from), else message dialog 168 and the dialog stays.
+bool GetLoadedPartDlg(int16_t count, const int16_t* kinds, int16_t* kind, int16_t* fileRef, bool loadedOnly);
+// The running Open dialog accepts only loaded library parts.
+bool LoadedPartOnly();
 // The same for the Merge command: the plan kinds and kind 20 are offered.
 bool GetMergeDocDlg(int16_t* fileRef, int16_t* kind);
 // One kind (title 32203); a file reference in *fileRef (not 0) is freed and replaced on success.

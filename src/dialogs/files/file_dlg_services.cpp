@@ -26,6 +26,7 @@ void NoStory(char* name) {
 }
 
 uint8_t NoShare() { return 0; }
+bool NoLoadedPart(const char*, int16_t, int32_t) { return false; }
 
 tb::Handle NoPartPreview(int16_t, int16_t* version) {
   if (version != nullptr) *version = 0;
@@ -40,7 +41,7 @@ tb::Handle NoClipPreview(int16_t, int16_t* form) {
 int16_t NoPictInfo(int16_t, int16_t, int32_t*, int32_t*, int16_t*) { return -1111; }
 
 constexpr FileDlgServices kDefaults{NoPlanHead, NoPlanPreview, NoJpeg,        NoWin,
-                                    NoFileName, NoWinKind,     NoWinOfKind,   NoStory,       NoShare,
+                                    NoFileName, NoWinKind,     NoWinOfKind,   NoLoadedPart,  NoStory,       NoShare,
                                     NoPartPreview, NoClipPreview, NoPictInfo};
 FileDlgServices gServices = kDefaults;
 
@@ -56,6 +57,7 @@ void SetFileDlgServices(const FileDlgServices& s) {
   gServices.winFileName = s.winFileName != nullptr ? s.winFileName : kDefaults.winFileName;
   gServices.winKind = s.winKind != nullptr ? s.winKind : kDefaults.winKind;
   gServices.findWin = s.findWin != nullptr ? s.findWin : kDefaults.findWin;
+  gServices.loadedPartAt = s.loadedPartAt != nullptr ? s.loadedPartAt : kDefaults.loadedPartAt;
   gServices.storyName = s.storyName != nullptr ? s.storyName : kDefaults.storyName;
   gServices.planShareKind = s.planShareKind != nullptr ? s.planShareKind : kDefaults.planShareKind;
   gServices.readLibPartPreview = s.readLibPartPreview != nullptr ? s.readLibPartPreview : kDefaults.readLibPartPreview;

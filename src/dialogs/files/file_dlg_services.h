@@ -24,6 +24,8 @@ struct FileDlgServices {
   // The window's kind (0 without a window), and the frontmost window of a kind (nil when none).
   int16_t (*winKind)(tb::WindowPtr window) = nullptr;
   tb::WindowPtr (*findWin)(int16_t kind) = nullptr;
+  // A loaded library part (not a missing one) has the file of that name in that folder.
+  bool (*loadedPartAt)(const char* fileName, int16_t vRefNum, int32_t dirID) = nullptr;
   // The current story's name (32 bytes; empty without a plan).
   void (*storyName)(char* name);
   // The plan's shared-project kind: 'C' a member's copy of a shared project, 'V' a copy that may

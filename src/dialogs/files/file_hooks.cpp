@@ -9,6 +9,7 @@
 #include "dialogs/alerts.h"
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_helpers.h"
+#include "dialogs/files/file_dlg_services.h"
 #include "dialogs/files/file_preview.h"
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/dialogs.h"
@@ -220,6 +221,17 @@ bool OpenFileOk() {
   bool toFolder = false;
   if (!ResolveDlgShortcut(gRun.dialog, full, kind, &toFolder) || toFolder) return false;
   if ((kind == 7 || kind == 11) && !CheckPlanBeforeOpen(full)) return false;
+  if (LoadedPartOnly()) {
+    int16_t vol = 0;
+    int32_t dir = 0;
+    tb::Str63 pname;
+    char cname[64] = "";
+    if (emu::InsertFile(full, &vol, &dir, pname)) PNameToC(cname, pname);
+    if (cname[0] == '\0' || !GetFileDlgServices().loadedPartAt(cname, vol, dir)) {
+      RunMsgDialog(gRun.dialog, 168, 32513);
+      return false;
+    }
+  }
   return true;
 }
 

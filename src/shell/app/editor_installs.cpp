@@ -47,6 +47,7 @@
 #include "library/library_services.h"
 #include "library/lib_part_data.h"
 #include "library/loaded_lib.h"
+#include "platform/win32/file_find.h"
 #include "library/room_stamp_part.h"
 #include "library/room_sym2d.h"
 #include "listing/listing_seams.h"
@@ -307,6 +308,16 @@ void InstallEditorHooks() {
     GetCurrStoryName(name, number);
   };
   files.planShareKind = ShareMode;
+  files.loadedPartAt = [](const char* fileName, int16_t vRefNum, int32_t dirID) {
+    for (int32_t i = 1; i <= CountLoadedLibParts(); ++i) {
+      LoadedLibPartInfo part{};
+      if (GetLoadedLibPart(i, &part) && part.vRefNum == vRefNum && part.dirID == dirID && part.fileName[0] != '\0' &&
+          w32::lstrcmpiA(part.fileName, fileName) == 0) {
+        return true;
+      }
+    }
+    return false;
+  };
   SetFileDlgServices(files);
   InstallPlotSinks();
   InstallDrawSinks();
