@@ -61,6 +61,12 @@ class FileDialogs : public ::testing::Test {
     mkdir(host.c_str(), 0700);
     return host;
   }
+  // A document window for the dialogs to save (titled "Plan").
+  static tb::WindowPtr NewDocWindow() {
+    const tb::Rect bounds{60, 60, 160, 260};
+    const unsigned char title[] = {4, 'P', 'l', 'a', 'n'};
+    return tb::NewCWindow(nullptr, &bounds, title, tb::kTrue, tb::documentProc, tb::kFrontmost, tb::kFalse, 0);
+  }
   // Every kind given opens the folder first.
   static void UseFolder(const std::string& host, std::initializer_list<int16_t> kinds) {
     int16_t vol = 0;
@@ -341,10 +347,7 @@ TEST_F(FileDialogs, OKIsDimmedInsideTheTemporaryFolderAndEnabledOutsideIt) {
 
 TEST_F(FileDialogs, APictureKindOffersItsDepthsAndAnotherKindTakesItsOwnDefault) {
   UseFolder(folder_, {7, 50, 52, 54});
-  const tb::Rect bounds{60, 60, 160, 260};
-  const unsigned char title[] = {4, 'P', 'l', 'a', 'n'};
-  tb::WindowPtr window = tb::NewCWindow(nullptr, &bounds, title, tb::kTrue, tb::documentProc, tb::kFrontmost,
-                                        tb::kFalse, 0);
+  tb::WindowPtr window = NewDocWindow();
   ASSERT_NE(window, nullptr);
   auto saveAs = [&](const std::vector<tb::ModalStep>& steps, int16_t* kind) {
     tb::AnswerModal(175, steps);
@@ -394,10 +397,8 @@ TEST_F(FileDialogs, SavingTheWindowBehindProposesItsNameAndTheFrontOnesForOtherK
   UseFolder(folder_, {7, 50});
   static tb::WindowPtr plan = nullptr;
   static tb::WindowPtr front = nullptr;
-  const tb::Rect bounds{60, 60, 160, 260};
-  const unsigned char title[] = {4, 'P', 'l', 'a', 'n'};
-  plan = tb::NewCWindow(nullptr, &bounds, title, tb::kTrue, tb::documentProc, tb::kFrontmost, tb::kFalse, 0);
-  front = tb::NewCWindow(nullptr, &bounds, title, tb::kTrue, tb::documentProc, tb::kFrontmost, tb::kFalse, 0);
+  plan = NewDocWindow();
+  front = NewDocWindow();
   ASSERT_NE(plan, nullptr);
   ASSERT_NE(front, nullptr);
   FileDlgServices s{};
@@ -438,11 +439,9 @@ TEST_F(FileDialogs, EachCalculationWindowKindOffersItsFormatsAndKeepsItsLastChoi
   static tb::WindowPtr calc = nullptr;
   static tb::WindowPtr listing = nullptr;
   static tb::WindowPtr plan = nullptr;
-  const tb::Rect bounds{60, 60, 160, 260};
-  const unsigned char title[] = {4, 'C', 'a', 'l', 'c'};
-  calc = tb::NewCWindow(nullptr, &bounds, title, tb::kTrue, tb::documentProc, tb::kFrontmost, tb::kFalse, 0);
-  listing = tb::NewCWindow(nullptr, &bounds, title, tb::kTrue, tb::documentProc, tb::kFrontmost, tb::kFalse, 0);
-  plan = tb::NewCWindow(nullptr, &bounds, title, tb::kTrue, tb::documentProc, tb::kFrontmost, tb::kFalse, 0);
+  calc = NewDocWindow();
+  listing = NewDocWindow();
+  plan = NewDocWindow();
   FileDlgServices s{};
   s.winKind = [](tb::WindowPtr w) -> int16_t { return w == calc ? 23 : w == listing ? 37 : w == plan ? 20 : 0; };
   s.winFileName = [](tb::WindowPtr w, char* name, char* t) {
@@ -514,9 +513,7 @@ TEST_F(FileDialogs, AKindsOutputIsAFileOrANewFolderOfTheDocumentsName) {
   UseFolder(last, {50});
   UseFolder(folder_, {35});
   static tb::WindowPtr plan = nullptr;
-  const tb::Rect bounds{60, 60, 160, 260};
-  const unsigned char title[] = {4, 'P', 'l', 'a', 'n'};
-  plan = tb::NewCWindow(nullptr, &bounds, title, tb::kTrue, tb::documentProc, tb::kFrontmost, tb::kFalse, 0);
+  plan = NewDocWindow();
   FileDlgServices s{};
   s.findWin = [](int16_t kind) { return kind == 20 ? plan : nullptr; };
   s.winFileName = [](tb::WindowPtr, char* name, char* t) {
