@@ -130,7 +130,7 @@ void ClearDirList(tb::Handle* list) {
   WriteList(*list, {});
 }
 
-tb::Handle LibFolderList() { return gLibFolders; }
+tb::Handle ActiveLibList() { return gLibFolders; }
 
 void SetLibFolderList(tb::Handle* list) {
   if (list == nullptr || *list == nullptr || *list == gLibFolders) return;

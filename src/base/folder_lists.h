@@ -35,14 +35,14 @@ tb::Handle NewDirList();
 // Sets the list to the count 0, creating it when *list is nil.
 void ClearDirList(tb::Handle* list);
 
-// The folders of the loaded library (nil until set).
-tb::Handle LibFolderList();
-// Copies the list into LibFolderList (nothing for nil or LibFolderList itself; LibFolderList is
+// The folders of the library in use (nil until set).
+tb::Handle ActiveLibList();
+// Copies the list into ActiveLibList (nothing for nil or ActiveLibList itself; ActiveLibList is
 // emptied when it cannot take the copy), then disposes the list and clears *list.
 void SetLibFolderList(tb::Handle* list);
-// A new copy of LibFolderList; nil when there is none or memory runs out.
+// A new copy of ActiveLibList; nil when there is none or memory runs out.
 tb::Handle CopyLibFolderList();
-// Disposes LibFolderList.
+// Disposes ActiveLibList.
 void DisposeLibFolderList();
 
 int32_t CountDirList(tb::Handle list);

@@ -66,7 +66,7 @@ int32_t FindFile(const char* title) {
   return found - 1;
 }
 
-void Reload() { ReloadLibrary(LibFolderList(), false, false); }
+void Reload() { ReloadLibrary(ActiveLibList(), false, false); }
 
 void ReloadFrom(tb::Handle folderList) { ReloadLibrary(folderList, true, false); }
 

@@ -177,7 +177,7 @@ bool FileExists(int16_t vol, int32_t dir, const std::string& name) {
 
 // The library folder of the list named name (without case) that can be reached: its place.
 bool FindLibFolder(const std::string& name, int16_t* vol, int32_t* dir) {
-  tb::Handle list = LibFolderList();
+  tb::Handle list = ActiveLibList();
   const int32_t n = CountDirList(list);
   for (int32_t i = 0; i < n; ++i) {
     char entry[kDirListNameBytes] = {};
@@ -437,7 +437,7 @@ int16_t ResolveQueuedPath(tb::FSSpec* specOut, const CopyPathNames& path, const 
 bool LibCopyPath(const tb::FSSpec& file, CopyPathNames* pathOut, bool* insideCopyOut) {
   pathOut->clear();
   *insideCopyOut = false;
-  tb::Handle list = LibFolderList();
+  tb::Handle list = ActiveLibList();
   const int32_t n = CountDirList(list);
   std::vector<std::pair<int16_t, int32_t>> libs;
   for (int32_t i = 0; i < n; ++i) {
@@ -610,7 +610,7 @@ bool UpdateLibCopy() {
   // A break given to an earlier operation is not this one's.
   ClearUserBreak();
   PushCursor(kWatchCursorKind);
-  tb::Handle list = LibFolderList();
+  tb::Handle list = ActiveLibList();
   const int32_t n = CountDirList(list);
   // One phase per library folder; the window shows once the copy lasts.
   StartProgress(kCopyProgressTitle, static_cast<int16_t>(std::clamp<int32_t>(n, 1, INT16_MAX)), kCopyProgressDelay);
@@ -653,7 +653,7 @@ bool UpdateLibCopy() {
 void CheckLibCopyCurrent() {
   if (CopyFolder() == 0) return;
   const uint32_t copyDate = GetLibMarkerDate(CopyVolume(), CopyFolder(), true);
-  tb::Handle list = LibFolderList();
+  tb::Handle list = ActiveLibList();
   ResolveLibFolderList(list);
   const int32_t n = CountDirList(list);
   for (int32_t i = 0; i < n; ++i) {
@@ -663,7 +663,7 @@ void CheckLibCopyCurrent() {
     if (GetLibMarkerDate(vol, dir, false) <= copyDate) continue;
     if (CautionAlertId(kCopyOutdatedAlert) == 1) {
       UpdateLibCopy();
-      ReloadLibrary(LibFolderList(), true, false);
+      ReloadLibrary(ActiveLibList(), true, false);
     }
     return;
   }

@@ -289,11 +289,11 @@ void AdjustLibSaveFolders() {
 }
 
 int32_t ScanLibraries(tb::Handle folderList) {
-  if (folderList != nullptr && folderList != LibFolderList()) {
+  if (folderList != nullptr && folderList != ActiveLibList()) {
     tb::Handle copy = folderList;
     if (tb::HandToHand(&copy) == tb::noErr) SetLibFolderList(&copy);
   }
-  SetLibSaveFolders(LibFolderList());
+  SetLibSaveFolders(ActiveLibList());
   PushCursor(kWatchCursorKind);
   // The tools' default parts are named by index: they are found again by title after the scan.
   const std::vector<LibDefaultPartNote> toolDefaults = NoteLibDefaultParts();
@@ -301,7 +301,7 @@ int32_t ScanLibraries(tb::Handle folderList) {
   ClearLibFiles();
   SetLibLoadedFlag(true);
   ScanState state;
-  tb::Handle list = LibFolderList();
+  tb::Handle list = ActiveLibList();
   const int32_t folders = CountDirList(list);
   if (LibCopyInUse()) {
     // The library is loaded from its copy alone (nothing when the copy's folder is not known).

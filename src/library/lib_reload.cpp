@@ -310,7 +310,7 @@ bool ReloadLibrary(tb::Handle folderList, bool remap, bool stamp) {
   }
   const bool dialog = folderList == nullptr;
   if (dialog) {
-    const int16_t answer = ChooseLibFolders(4, LibFolderList(), nullptr);
+    const int16_t answer = ChooseLibFolders(4, ActiveLibList(), nullptr);
     if (answer == 0 || answer == 1) {
       DisposePartNames(&offsets, &pool, &cache);
       return false;

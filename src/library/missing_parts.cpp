@@ -143,7 +143,7 @@ void CollectLibFiles(int16_t vRefNum, int32_t dirID, int32_t depth, std::set<std
 std::map<std::string, LibFileLoc> LibFiles() {
   std::map<std::string, LibFileLoc> files;
   std::set<std::pair<int16_t, int32_t>> seen;
-  tb::Handle list = LibFolderList();
+  tb::Handle list = ActiveLibList();
   const int32_t folders = CountDirList(list);
   for (int32_t i = 0; i < folders; ++i) {
     int32_t dirID = 0;
@@ -220,7 +220,7 @@ std::string BuildMissingReport(const char* planName) {
     Line(&out, std::string(kIndent) + planName);
     Line(&out, "");
   }
-  tb::Handle folders = LibFolderList();
+  tb::Handle folders = ActiveLibList();
   const int32_t folderCount = CountDirList(folders);
   if (folderCount > 0) {
     Line(&out, ListItem(folderCount == 1 ? 6 : 7));

@@ -119,7 +119,7 @@ int16_t ExtractArchiveParts(const PlanFileHeader& header, uint8_t* partsMissing,
   // be placed: the section is passed over and its file counts as missing.
   int32_t libFolder = 0;
   int16_t volume = 0;
-  if (FindValidDirListItem(LibFolderList(), 0, &libFolder, &volume, nullptr) < 0 || libFolder == 0) {
+  if (FindValidDirListItem(ActiveLibList(), 0, &libFolder, &volume, nullptr) < 0 || libFolder == 0) {
     if (partsMissing != nullptr) *partsMissing = 1;
     return StreamSkip(length);
   }

@@ -75,7 +75,7 @@ int16_t Write(const void* data, int32_t n) { return StreamWrite(PlanRefNum(), &n
 // folder until one of the library folders; when the walk ends elsewhere only the file's own name.
 std::vector<std::string> PathComponents(int16_t volume, int32_t folderId, const unsigned char* name) {
   std::vector<std::string> folders;
-  tb::Handle libs = LibFolderList();
+  tb::Handle libs = ActiveLibList();
   int32_t dir = folderId;
   bool reached = false;
   for (int32_t depth = 0; depth < kMaxPathDepth; ++depth) {

@@ -53,7 +53,7 @@ bool IsPositionAt(int32_t promised) {
 
 // The folder list as written: every folder by its full path.
 tb::Handle FolderListToWrite(tb::Handle given) {
-  tb::Handle list = given != nullptr ? given : LibFolderList();
+  tb::Handle list = given != nullptr ? given : ActiveLibList();
   if (list == nullptr || CountDirList(list) <= 0) return nullptr;
   return DirListToPaths(list);
 }

@@ -79,10 +79,10 @@ bool ChooseArchiveLibs(const unsigned char* name, tb::Handle folderList, bool vi
     case 1: on = false; break;
     case 2:
       on = false;
-      LoadLibFolders(LibFolderList());
+      LoadLibFolders(ActiveLibList());
       break;
     case 3:
-    case 4: LoadLibFolders(LibFolderList()); break;
+    case 4: LoadLibFolders(ActiveLibList()); break;
     default: ok = false; break;
   }
   if (extract != nullptr) *extract = ok && on;
@@ -102,7 +102,7 @@ bool ReconcileLibFolders(const unsigned char* name, tb::Handle folderList, const
   const int32_t existing = folderList != nullptr ? CountDirListAliases(folderList, &listed) : 0;
   if (listed > 0 && existing == listed && usable) {
     const bool keep = !PlanRecoveryOpen() && !viaDocEvent && IsLibLoaded() && sameLibrary &&
-                      EqualDirLists(folderList, LibFolderList());
+                      EqualDirLists(folderList, ActiveLibList());
     if (!keep) LoadFrom(folderList, loadAtOnce);
     return true;
   }
@@ -120,7 +120,7 @@ bool ReconcileLibFolders(const unsigned char* name, tb::Handle folderList, const
   const int16_t mode = viaDocEvent ? 2 : loadAtOnce ? 5 : 3;
   const int16_t answer = ChooseLibFolders(mode, folderList, NameOf(name).c_str());
   if (answer == 0) return false;
-  if (answer == 2) LoadFrom(LibFolderList(), loadAtOnce);
+  if (answer == 2) LoadFrom(ActiveLibList(), loadAtOnce);
   return true;
 }
 

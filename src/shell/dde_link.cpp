@@ -81,7 +81,7 @@ bool InLibraryFolder(const std::string& path) {
       path.find("/./") != std::string::npos || path.size() < 3 || path.compare(path.size() - 3, 3, "/..") == 0) {
     return false;
   }
-  tb::Handle list = LibFolderList();
+  tb::Handle list = ActiveLibList();
   for (int32_t i = 0; list != nullptr && i < CountDirList(list);) {
     int32_t dirID = 0;
     int16_t vRefNum = 0;

@@ -109,7 +109,7 @@ bool FirstLibFolder(int16_t* volume, int32_t* folderId) {
   char name[kDirListNameBytes] = {};
   int32_t dir = 0;
   int16_t vol = 0;
-  if (FindValidDirListItem(LibFolderList(), 0, &dir, &vol, name) < 0) return false;
+  if (FindValidDirListItem(ActiveLibList(), 0, &dir, &vol, name) < 0) return false;
   *volume = vol;
   *folderId = dir;
   return true;

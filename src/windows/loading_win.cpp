@@ -50,7 +50,7 @@ void SetListText(tb::WindowPtr w, int16_t item, int16_t index) {
 // cut to the item's width.
 void SetFolderText(tb::WindowPtr w, int16_t item) {
   std::string joined;
-  tb::Handle list = LibFolderList();
+  tb::Handle list = ActiveLibList();
   const int32_t count = list != nullptr ? CountDirList(list) : 0;
   for (int32_t i = 0; i < count; ++i) {
     int32_t dirID = 0;

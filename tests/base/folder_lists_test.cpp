@@ -178,12 +178,12 @@ TEST_F(FolderLists, LibraryListTakesACopy) {
   tb::Handle given = list_;
   SetLibFolderList(&list_);
   EXPECT_EQ(list_, nullptr) << "the given handle is disposed";
-  ASSERT_NE(LibFolderList(), nullptr);
-  EXPECT_NE(LibFolderList(), given);
-  EXPECT_EQ(Names(LibFolderList()), std::vector<std::string>{"Doors"});
-  tb::Handle lib = LibFolderList();
+  ASSERT_NE(ActiveLibList(), nullptr);
+  EXPECT_NE(ActiveLibList(), given);
+  EXPECT_EQ(Names(ActiveLibList()), std::vector<std::string>{"Doors"});
+  tb::Handle lib = ActiveLibList();
   SetLibFolderList(&lib);
-  EXPECT_EQ(lib, LibFolderList()) << "the list itself is left alone";
+  EXPECT_EQ(lib, ActiveLibList()) << "the list itself is left alone";
   tb::Handle copy = CopyLibFolderList();
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(Names(copy), std::vector<std::string>{"Doors"});

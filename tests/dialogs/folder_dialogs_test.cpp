@@ -61,11 +61,11 @@ class FolderDialogs : public ::testing::Test {
   // The library folder list's entries as full paths.
   static std::vector<std::string> LibPaths() {
     std::vector<std::string> out;
-    for (int32_t i = 0; i < CountDirList(LibFolderList()); ++i) {
+    for (int32_t i = 0; i < CountDirList(ActiveLibList()); ++i) {
       int32_t dirID = 0;
       int16_t volume = 0;
       char path[emu::kMaxPathText] = "";
-      GetDirListItem(LibFolderList(), i, nullptr, &dirID, &volume, nullptr, nullptr);
+      GetDirListItem(ActiveLibList(), i, nullptr, &dirID, &volume, nullptr, nullptr);
       out.push_back(emu::GetDirectory(volume, dirID, path) ? path : "?");
     }
     return out;
@@ -97,7 +97,7 @@ TEST_F(FolderDialogs, CancelInTheLibraryFolderListAnswersByMode) {
   for (int16_t mode = 1; mode <= 5; ++mode) {
     tb::AnswerModal(kLibListPanel, {tb::ClickItem(2)});
     ClearShownAlerts();
-    EXPECT_EQ(ChooseLibFolders(mode, LibFolderList(), "Plan"), expected[mode]) << mode;
+    EXPECT_EQ(ChooseLibFolders(mode, ActiveLibList(), "Plan"), expected[mode]) << mode;
     EXPECT_EQ(Shown(), "170") << mode;
     EXPECT_EQ(LibPaths(), std::vector<std::string>{Win("Lib")}) << mode;
   }
@@ -117,8 +117,8 @@ TEST_F(FolderDialogs, RemovingTheLastEntryLeavesAnEmptyList) {
   UseLibrary({"Lib"});
   tb::AnswerModal(kLibListPanel, {tb::ClickListRow(kLibFolderList, "Lib"), tb::ClickItem(kLibRemoveButton),
                                   tb::ClickItem(kLibRemoveButton), tb::ClickItem(1)});
-  EXPECT_EQ(ChooseLibFolders(3, LibFolderList(), nullptr), 2);
-  EXPECT_EQ(CountDirList(LibFolderList()), 0);
+  EXPECT_EQ(ChooseLibFolders(3, ActiveLibList(), nullptr), 2);
+  EXPECT_EQ(CountDirList(ActiveLibList()), 0);
 }
 
 TEST_F(FolderDialogs, RootsAndLongNamesAreNotAdded) {

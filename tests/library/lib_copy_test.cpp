@@ -313,12 +313,12 @@ TEST_F(LibCopyTest, TheCopyMayNotBeALibraryFolderNorLieInsideOne) {
                         {"elsewhere/L", true}};
   for (const Case& c : cases) {
     ClearShownAlerts();
-    EXPECT_EQ(CheckExtraFolder(vol_, Folder(c.folder), LibFolderList(), true), c.allowed) << c.folder;
+    EXPECT_EQ(CheckExtraFolder(vol_, Folder(c.folder), ActiveLibList(), true), c.allowed) << c.folder;
     // Refused with the note that says why.
     EXPECT_EQ(ShownAlerts().size(), c.allowed ? 0u : 1u) << c.folder;
   }
   ClearShownAlerts();
-  EXPECT_FALSE(CheckExtraFolder(vol_, Folder("shared/L"), LibFolderList(), false));
+  EXPECT_FALSE(CheckExtraFolder(vol_, Folder("shared/L"), ActiveLibList(), false));
   EXPECT_TRUE(ShownAlerts().empty());
 }
 
@@ -382,7 +382,7 @@ TEST_F(LibCopyTest, TheCopysSwitchAndFolderComeBackFromThePreferencesAndDamageIs
   uint8_t block[kLibCopyPrefsSize];
   PackLibCopyPrefs(block);
   LibExtraFolder() = LibExtraFolderRec{};
-  ASSERT_TRUE(UnpackLibCopyPrefs(block, kLibCopyPrefsSize, LibFolderList()));
+  ASSERT_TRUE(UnpackLibCopyPrefs(block, kLibCopyPrefsSize, ActiveLibList()));
   EXPECT_TRUE(LibCopyInUse());
   EXPECT_EQ(LibExtraFolder().folderId, copyDir_);
   EXPECT_EQ(LibExtraFolder().volume, vol_);
@@ -407,7 +407,7 @@ TEST_F(LibCopyTest, TheCopysSwitchAndFolderComeBackFromThePreferencesAndDamageIs
     if (c.at >= 0) bad[c.at] = c.value;
     if (c.at == -2) std::memset(bad + 4, c.value, kLibCopyPrefsSize - 4);
     LibExtraFolder().use = true;
-    EXPECT_EQ(UnpackLibCopyPrefs(bad, c.size, LibFolderList()), c.sound) << c.what;
+    EXPECT_EQ(UnpackLibCopyPrefs(bad, c.size, ActiveLibList()), c.sound) << c.what;
     EXPECT_FALSE(LibCopyInUse()) << c.what;
     EXPECT_EQ(LibExtraFolder().folderId, 0) << c.what;
     EXPECT_EQ(LibExtraFolder().path[0], '\0') << c.what;
@@ -419,7 +419,7 @@ TEST_F(LibCopyTest, TheCopysSwitchAndFolderComeBackFromThePreferencesAndDamageIs
     uint8_t other[kLibCopyPrefsSize] = {};
     other[0] = 1;
     std::memcpy(other + 4, winPath.c_str(), winPath.size() + 1);
-    EXPECT_TRUE(UnpackLibCopyPrefs(other, kLibCopyPrefsSize, LibFolderList())) << folder;
+    EXPECT_TRUE(UnpackLibCopyPrefs(other, kLibCopyPrefsSize, ActiveLibList())) << folder;
     EXPECT_FALSE(LibCopyInUse()) << folder;
     EXPECT_EQ(LibExtraFolder().folderId, 0) << folder;
     EXPECT_STREQ(LibExtraFolder().path, winPath.c_str()) << folder;

@@ -230,7 +230,7 @@ TEST_F(LoadedLib, LoadingWalksTheFoldersAndEntersThePartFiles) {
   EXPECT_EQ(ShownAlerts()[0].id, 835);
   EXPECT_EQ(ShownAlerts()[0].params[0], std::string(32, 'c') + ".gsm");
   // The list became the current one; the caller keeps its own.
-  EXPECT_EQ(CountDirList(LibFolderList()), 2);
+  EXPECT_EQ(CountDirList(ActiveLibList()), 2);
   tb::DisposeHandle(list);
   std::vector<std::string> parts;
   for (int32_t i = 1; i <= CountLoadedLibParts(); ++i) parts.push_back(Part(i));

@@ -109,9 +109,9 @@ TEST_F(LibStep, AOneFolderPlanFindsItsFolderBesideThePlanFile) {
   EXPECT_TRUE(Reconcile(plan, nullptr, false));
   EXPECT_EQ(AskedPanels(), "");
   EXPECT_TRUE(Has("Stool"));
-  ASSERT_EQ(CountDirList(LibFolderList()), 1);
+  ASSERT_EQ(CountDirList(ActiveLibList()), 1);
   int32_t dir = 0;
-  GetDirListItem(LibFolderList(), 0, nullptr, &dir, nullptr, nullptr, nullptr);
+  GetDirListItem(ActiveLibList(), 0, nullptr, &dir, nullptr, nullptr, nullptr);
   EXPECT_EQ(dir, Folder("Plan/Lib"));
   tb::DisposeHandle(plan);
 }
@@ -147,9 +147,9 @@ TEST_F(LibStep, WithoutUsableFoldersTheUserChooses) {
     EXPECT_EQ(Has("Table"), c.confirm) << c.name;
     EXPECT_FALSE(Has("Chair")) << c.name;
     if (c.confirm) {
-      ASSERT_EQ(CountDirList(LibFolderList()), 1) << c.name;
+      ASSERT_EQ(CountDirList(ActiveLibList()), 1) << c.name;
       int32_t dir = 0;
-      GetDirListItem(LibFolderList(), 0, nullptr, &dir, nullptr, nullptr, nullptr);
+      GetDirListItem(ActiveLibList(), 0, nullptr, &dir, nullptr, nullptr, nullptr);
       EXPECT_EQ(dir, Folder("B")) << c.name;
     }
     tb::DisposeHandle(plan);
@@ -209,9 +209,9 @@ TEST_F(LibStep, TheArchiveChoiceDecidesExtractionAndLoading) {
   EXPECT_TRUE(extract);
   struct stat st {};
   EXPECT_EQ(stat((root_ + "/Fresh.LIB").c_str(), &st), 0);
-  ASSERT_EQ(CountDirList(LibFolderList()), 1);
+  ASSERT_EQ(CountDirList(ActiveLibList()), 1);
   char name[kDirListNameBytes] = "";
-  GetDirListItem(LibFolderList(), 0, nullptr, nullptr, nullptr, name, nullptr);
+  GetDirListItem(ActiveLibList(), 0, nullptr, nullptr, nullptr, name, nullptr);
   EXPECT_STREQ(name, "Fresh.LIB");
 }
 

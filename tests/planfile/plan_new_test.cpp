@@ -731,9 +731,9 @@ TEST_F(OpenPlanLibrary, ThePlansFoldersAreLoadedAndOnlyItsOwnMissingPartsReporte
   // The plan's own folders were loaded without asking; its chair is there.
   EXPECT_EQ(ShownCount(kLibListPanel), 0);
   EXPECT_EQ(TitleOfObject(1), "Chair");
-  ASSERT_EQ(CountDirList(LibFolderList()), 1);
+  ASSERT_EQ(CountDirList(ActiveLibList()), 1);
   int32_t dir = 0;
-  GetDirListItem(LibFolderList(), 0, nullptr, &dir, nullptr, nullptr, nullptr);
+  GetDirListItem(ActiveLibList(), 0, nullptr, &dir, nullptr, nullptr, nullptr);
   EXPECT_EQ(dir, Folder("A"));
   // The bench of the plan that was replaced is no missing part of this one.
   for (const tb::ModalRecord& m : ShownAlerts()) EXPECT_NE(m.id, 837);

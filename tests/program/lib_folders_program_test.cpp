@@ -43,7 +43,7 @@ const char* ObjectTitle() {
 
 // The library folder list as findings: its count and each entry's full path.
 void NoteLibFolders(const std::string& key) {
-  tb::Handle list = LibFolderList();
+  tb::Handle list = ActiveLibList();
   const int32_t n = CountDirList(list);
   Finding(key + " folders", n);
   for (int32_t i = 0; i < n; ++i) {

@@ -313,7 +313,7 @@ void TakeLibCopyChoice() {
     extra = LibExtraFolderRec{};
     return;
   }
-  if (!CheckExtraFolder(volume, dirID, LibFolderList(), true)) {
+  if (!CheckExtraFolder(volume, dirID, ActiveLibList(), true)) {
     extra = LibExtraFolderRec{};
     return;
   }
@@ -459,7 +459,7 @@ w32::INT_PTR ListPanelProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wPar
       return 1;
     }
     case kLibResetButton:
-      FillLibFolderList(dialog, LibFolderList());
+      FillLibFolderList(dialog, ActiveLibList());
       ClearEntrySelection(dialog);
       return 1;
     case kLibCopyFolderButton:
@@ -538,7 +538,7 @@ bool BrowseFolderDlg(int16_t titleId, const char* suffix, char* path, char* name
 int16_t ChooseLibFolder(int16_t mode, char* name, tb::Handle list) {
   if (name == nullptr || mode < 0 || mode > 4) return 0;
   // The start: the parent of the library's first folder, else the program's folder.
-  std::string start = CountDirList(LibFolderList()) > 0 ? EntryPath(LibFolderList(), 0) : "";
+  std::string start = CountDirList(ActiveLibList()) > 0 ? EntryPath(ActiveLibList(), 0) : "";
   if (!start.empty()) {
     const size_t at = start.find_last_of('\\');
     if (at != std::string::npos && at > 0 && !(at == 2 && start[1] == ':')) start.resize(at);

@@ -156,7 +156,7 @@ void WriteStateSection() {
   // The folders of the library in use (chosen by the user or loaded with a plan); before any library
   // was loaded, the list that was read. Folder ids hold only for the run: the folders are written by
   // their full paths.
-  tb::Handle current = LibFolderList() != nullptr ? LibFolderList() : *LibraryFolderListVar();
+  tb::Handle current = ActiveLibList() != nullptr ? ActiveLibList() : *LibraryFolderListVar();
   tb::Handle list = current != nullptr ? DirListToPaths(current) : nullptr;
   if (list != nullptr) {
     tb::HLock(list);
