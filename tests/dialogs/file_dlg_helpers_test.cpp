@@ -688,6 +688,12 @@ TEST_F(FileDlgHelpers, TheStoryNameFollowsTheNamesOfTheOutputKindsThatCarryIt) {
     AddStorySuffix(c.kind, name);
     EXPECT_STREQ(name, c.result) << c.kind << " " << c.name;
   }
+  // An unnamed story adds nothing.
+  s.storyName = [](char* name) { name[0] = '\0'; };
+  SetFileDlgServices(s);
+  char name[64] = "house";
+  AddStorySuffix(32, name);
+  EXPECT_STREQ(name, "house");
 }
 
 TEST_F(FileDlgHelpers, TheDefaultSaveNameChangesWithTheKindsGroup) {

@@ -371,8 +371,9 @@ void AddStorySuffix(int16_t kind, char* name) {
   char story[32] = "";
   GetFileDlgServices().storyName(story);
   story[31] = '\0';
+  // An unnamed story adds nothing (a lone "-" would tell nothing).
   const size_t n = std::strlen(name);
-  if (n + 1 + std::strlen(story) > 27) return;
+  if (story[0] == '\0' || n + 1 + std::strlen(story) > 27) return;
   name[n] = '-';
   std::strcpy(name + n + 1, story);
 }

@@ -70,7 +70,7 @@ void CleanDlgFileName(int16_t kind, char* name, char* copy);
 // While a folder-output kind's output is chosen, names are cut to 22.
 void SetKindOutputRunning(bool on);
 // For kinds 32, 60 and 61: "-" and the current story's name are appended to name (room 28 or more)
-// when the whole stays within 27 characters; other kinds keep the name.
+// when the story has a name and the whole stays within 27 characters; other kinds keep the name.
 void AddStorySuffix(int16_t kind, char* name);
 // The proposal of a Save dialog whose kind changes between the plan group (7, 11, 28, 66) and the
 // others, or always when forced: the document name of a window (window, the one PutWinAsDlg saves,
