@@ -14,6 +14,7 @@
 #include "dialogs/alerts.h"
 #include "database/shell_services.h"
 #include "dialogs/files/folder_dialogs.h"
+#include "library/lib_file_info.h"
 #include "library/lib_files.h"
 #include "library/lib_load.h"
 #include "library/lib_part_data.h"
@@ -291,22 +292,41 @@ uint32_t GetLibMarkerDate(int16_t volume, int32_t folderId, bool inCopy) {
   return ModDate(volume, folderId, inCopy ? kCopyMarkerName : kLibMarkerName);
 }
 
+int32_t FindCopyIndexRec(int16_t refNum, bool byCopyName, std::string* libraryName, std::string* copyName,
+                         uint32_t* dateOut, int16_t* byteOrderOut) {
+  const std::string* key = byCopyName ? copyName : libraryName;
+  if (key == nullptr) return -1;
+  const int32_t length = FileLength(refNum);
+  const int32_t count = length >= kCopyFileHeader ? (length - kCopyFileHeader) / kCopyIndexRecSize : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t at = kCopyFileHeader + i * kCopyIndexRecSize;
+    char rec[kCopyIndexRecSize];
+    if (ReadAt(refNum, at, kCopyIndexRecSize, rec) != 0) break;
+    std::string lib, copy;
+    // A record whose names are no path items is passed over: it names nothing that may be used.
+    if (!NameField(rec, &lib) || !NameField(rec + kNameField, &copy)) continue;
+    if (!EqualStrNoCase((byCopyName ? copy : lib).c_str(), key->c_str())) continue;
+    if (libraryName != nullptr) *libraryName = lib;
+    if (copyName != nullptr) *copyName = copy;
+    if (dateOut != nullptr) std::memcpy(dateOut, rec + 64, 4);
+    if (byteOrderOut != nullptr) std::memcpy(byteOrderOut, rec + 68, 2);
+    return at;
+  }
+  return -1;
+}
+
 int16_t PutCopyIndexRec(const std::string& libraryName, const std::string& copyName, uint32_t date, int16_t byteOrder) {
   if (!IsCopyItemName(libraryName) || !IsCopyItemName(copyName)) return -1;
   int16_t ref = 0;
   int16_t err = OpenCopyFile(kCopyIndexName, true, &ref);
   if (err != 0) return err;
-  const int32_t length = FileLength(ref);
-  const int32_t count = length >= kCopyFileHeader ? (length - kCopyFileHeader) / kCopyIndexRecSize : 0;
-  int32_t at = kCopyFileHeader + count * kCopyIndexRecSize;
-  for (int32_t i = 0; i < count; ++i) {
-    char rec[kCopyIndexRecSize];
-    if (ReadAt(ref, kCopyFileHeader + i * kCopyIndexRecSize, kCopyIndexRecSize, rec) != 0) break;
-    std::string lib;
-    if (NameField(rec, &lib) && EqualStrNoCase(lib.c_str(), libraryName.c_str())) {
-      at = kCopyFileHeader + i * kCopyIndexRecSize;
-      break;
-    }
+  // The record of the library name is replaced; a new one goes after the last whole record.
+  std::string lib = libraryName;
+  int32_t at = FindCopyIndexRec(ref, false, &lib, nullptr, nullptr, nullptr);
+  if (at < 0) {
+    const int32_t length = FileLength(ref);
+    at = kCopyFileHeader + (length >= kCopyFileHeader ? (length - kCopyFileHeader) / kCopyIndexRecSize : 0) *
+                               kCopyIndexRecSize;
   }
   char rec[kCopyIndexRecSize] = {};
   std::memcpy(rec, libraryName.data(), libraryName.size());
@@ -323,25 +343,9 @@ int16_t LookupCopyIndex(bool byCopyName, std::string* libraryName, std::string* 
   int16_t ref = 0;
   const int16_t err = OpenCopyFile(kCopyIndexName, false, &ref);
   if (err != 0) return err;
-  const int32_t length = FileLength(ref);
-  const int32_t count = length >= kCopyFileHeader ? (length - kCopyFileHeader) / kCopyIndexRecSize : 0;
-  const std::string& key = byCopyName ? *copyName : *libraryName;
-  int16_t result = -1;
-  for (int32_t i = 0; i < count && result != 0; ++i) {
-    char rec[kCopyIndexRecSize];
-    if (ReadAt(ref, kCopyFileHeader + i * kCopyIndexRecSize, kCopyIndexRecSize, rec) != 0) break;
-    std::string lib, copy;
-    // A record whose names are no path items is passed over: it names nothing that may be used.
-    if (!NameField(rec, &lib) || !NameField(rec + kNameField, &copy)) continue;
-    if (!EqualStrNoCase((byCopyName ? copy : lib).c_str(), key.c_str())) continue;
-    *libraryName = lib;
-    *copyName = copy;
-    if (dateOut != nullptr) std::memcpy(dateOut, rec + 64, 4);
-    if (byteOrderOut != nullptr) std::memcpy(byteOrderOut, rec + 68, 2);
-    result = 0;
-  }
+  const int32_t at = FindCopyIndexRec(ref, byCopyName, libraryName, copyName, dateOut, byteOrderOut);
   tb::FSClose(ref);
-  return result;
+  return at < 0 ? -1 : 0;
 }
 
 int16_t QueueCopyBack(const CopyPathNames& path, const std::string& fileName) {
@@ -504,9 +508,7 @@ int16_t CopyToLibCopy(const tb::FSSpec& source, int16_t targetVolume, int32_t ta
   int16_t err = GetFileDates(source.vRefNum, source.parID, source.name, &created, &modified);
   if (err != 0) return err;
   std::string copyName;
-  uint32_t recorded = 0;
-  int16_t order = kOwnOrder;
-  if (LookupCopyIndex(false, &libName, &copyName, &recorded, &order) != 0) copyName = libName;
+  if (LookupCopyIndex(false, &libName, &copyName, nullptr, nullptr) != 0) copyName = libName;
   const bool hasTarget = FileExists(targetVolume, targetFolder, copyName);
   const uint32_t targetDate = hasTarget ? ModDate(targetVolume, targetFolder, copyName) : 0;
   if (modified == 0 || (hasTarget && targetDate >= modified)) return 0;
@@ -517,8 +519,13 @@ int16_t CopyToLibCopy(const tb::FSSpec& source, int16_t targetVolume, int32_t ta
   err = CopyFileForks(&source, &target, false);
   if (err != 0) return err;
   KeepFinderInfo(source, targetVolume, targetFolder, pn.p());
+  // The index keeps the byte order the library file is stored in (a part's header tells it), so that
+  // a part of the other order is known as such when it is carried back. Such a part is copied as it
+  // is: the loader refuses it in the copy as in the library folder.
+  int16_t order = kOwnOrder;
+  if (GetLibFileInfo(source, nullptr, nullptr, &order, nullptr, nullptr, nullptr) != 0) order = kOwnOrder;
   SetFileDates(targetVolume, targetFolder, pn.p(), created, modified);
-  return PutCopyIndexRec(libName, copyName, modified, kOwnOrder);
+  return PutCopyIndexRec(libName, copyName, modified, order);
 }
 
 int16_t CopyBackChecked(const tb::FSSpec& copyFile, int16_t libVolume, int32_t libFolder) {

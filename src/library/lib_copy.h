@@ -67,6 +67,11 @@ bool IsCopyItemName(const std::string& name);
 int16_t TouchLibMarker(int16_t volume, int32_t folderId, bool inCopy);
 uint32_t GetLibMarkerDate(int16_t volume, int32_t folderId, bool inCopy);
 
+// The record of an open index file found by the library name (byCopyName false) or the copy name,
+// without case: its file offset, with both names, the date and the byte-order word given; -1 when
+// there is none. Records whose names are no path items are passed over.
+int32_t FindCopyIndexRec(int16_t refNum, bool byCopyName, std::string* libraryName, std::string* copyName,
+                         uint32_t* dateOut, int16_t* byteOrderOut);
 // The index: the record of the library name is written (replaced when there is one). Lookup by the
 // library name (byCopyName false) or the copy name: the other name, the date and the byte-order word;
 // 0, -1 when there is none, or the file's error.

@@ -16,6 +16,7 @@
 #include "base/file_layer.h"
 #include "base/folder_lists.h"
 #include "base/memory_blocks.h"
+#include "base/string_compare.h"
 #include "dialogs/files/folder_dialogs.h"
 #include "library/lib_copy.h"
 #include "library/lib_folder_fixture.h"
@@ -26,7 +27,10 @@
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
+#include "library/lib_file_info.h"
 #include "support/alert_rig.h"
+#include "support/other_order_part.h"
+#include "support/test_library.h"
 #include "windows/progress_win.h"
 
 namespace lib_copy_test {
@@ -160,6 +164,117 @@ TEST_F(LibCopyTest, AnUnreachableLibraryFolderQueuesTheCarryBackForTheNextPass) 
   EXPECT_EQ(ReadHost(Host("shared/L/Doors/Oak.mpd")), "queued door");
   EXPECT_EQ(CountQueuedCopies(), 0);
   EXPECT_EQ(ReadHost(Host("copy/") + kCopyQueueName).size(), 8u);
+}
+
+TEST_F(LibCopyTest, AFilesTypeComesFromItsExtensionWhenAFileKindHasIt) {
+  const struct {
+    const char* name;
+    tb::OSType type;  // 0 for none
+  } cases[] = {
+      {"Oak.mpd", tb::FourCC("DSYM")},      {"OAK.MPW", tb::FourCC("WSYM")},
+      {"Table.mpo", tb::FourCC("GSYM")},    {"Lamp.mpl", tb::FourCC("LSYM")},
+      {"Stamp.mpr", tb::FourCC("RSYM")},    {"Walls.wps", tb::FourCC(".WPS")},
+      {"Addon.ESM", tb::FourCC("ESYM")},    {"noextension", 0},
+      {"dot.", 0},                          {"strange.qqq", 0},
+      {"two.dots.mpd", tb::FourCC("DSYM")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileTypeByExt(c.name), c.type) << c.name;
+  }
+}
+
+TEST_F(LibCopyTest, AFilesInformationTellsTheByteOrderItsPartHeaderIsStoredIn) {
+  const int32_t shared = Folder("shared/L");
+  ASSERT_EQ(WriteTestLibrary(vol_, shared), 0);
+  // The same door as the Macintosh writes it, under a name without an extension the program knows.
+  const std::string own = ReadHost(Host("shared/L/Test Door.mpd"));
+  const std::string mac = PartFileToOtherOrder(own, kLibMacOrder);
+  ASSERT_FALSE(mac.empty());
+  {
+    const std::string pn = "\x07Mac.dor";
+    ASSERT_EQ(tb::HCreate(vol_, shared, reinterpret_cast<const unsigned char*>(pn.c_str()), tb::FourCC("CVMX"),
+                          tb::FourCC("DSYM")),
+              tb::noErr);
+    WriteHost(Host("shared/L/Mac.dor"), mac, 1700000000);
+  }
+  WriteHost(Host("shared/L/notes.bin"), "no part header here", 1700000000);
+  const struct {
+    const char* file;
+    tb::OSType type;
+    int16_t order;
+    const char* name;
+    int16_t kind;
+  } cases[] = {
+      {"Test Door.mpd", tb::FourCC("DSYM"), kLibOwnOrder, "Test Door", 1},
+      {"Test Window.mpw", tb::FourCC("WSYM"), kLibOwnOrder, "Test Window", 2},
+      {"Test Table.mpo", tb::FourCC("GSYM"), kLibOwnOrder, "Test Table", 3},
+      {"Test Lamp.mpl", tb::FourCC("LSYM"), kLibOwnOrder, "Test Lamp", 4},
+      // Its Finder type names a part; the header tells the order.
+      {"Mac.dor", tb::FourCC("DSYM"), kLibMacOrder, "Test Door", 1},
+  };
+  for (const auto& c : cases) {
+    tb::OSType type = 0, creator = 0;
+    int16_t order = 0, id = -1, kind = -1;
+    char name[32] = "unchanged";
+    ASSERT_EQ(GetLibFileInfo(Spec("shared/L", c.file), &creator, &type, &order, name, &id, &kind), 0) << c.file;
+    EXPECT_EQ(type, c.type) << c.file;
+    EXPECT_EQ(order, c.order) << c.file;
+    EXPECT_STREQ(name, c.name) << c.file;
+    EXPECT_EQ(kind, c.kind) << c.file;
+    EXPECT_EQ(id, c.kind) << c.file;
+  }
+  // A file of no known type is asked for a part header: without one its error comes back and no
+  // output is touched.
+  int16_t order = 7;
+  char name[32] = "unchanged";
+  EXPECT_NE(GetLibFileInfo(Spec("shared/L", "notes.bin"), nullptr, nullptr, &order, name, nullptr, nullptr), 0);
+  EXPECT_EQ(order, 7);
+  EXPECT_STREQ(name, "unchanged");
+  // A file that is not there: the file system's error.
+  EXPECT_EQ(GetLibFileInfo(Spec("shared/L", "gone.mpd"), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            tb::fnfErr);
+}
+
+TEST_F(LibCopyTest, TheIndexRecordsEachCopiedFilesByteOrderAndIsFoundByEitherName) {
+  UseLibrary();
+  const int32_t shared = Folder("shared/L");
+  ASSERT_EQ(WriteTestLibrary(vol_, shared), 0);
+  const std::string mac = PartFileToOtherOrder(ReadHost(Host("shared/L/Test Table.mpo")), kLibMacOrder);
+  ASSERT_FALSE(mac.empty());
+  WriteHost(Host("shared/L/Test Table.mpo"), mac, 1700000000);
+  for (const char* file : {"Test Door.mpd", "Test Table.mpo"}) {
+    CopyPathNames path;
+    bool inside = true;
+    ASSERT_TRUE(LibCopyPath(Spec("shared/L", file), &path, &inside)) << file;
+    ASSERT_FALSE(inside);
+    ASSERT_EQ(CopyIntoLibCopy(Spec("shared/L", file), path, inside, false), 0) << file;
+  }
+  // The Macintosh part is copied as it is (its bytes unchanged) and known as such by the index.
+  EXPECT_EQ(ReadHost(Host("copy/L/Test Table.mpo")), mac);
+  int16_t ref = 0;
+  const std::string pn = std::string(1, static_cast<char>(std::strlen(kCopyIndexName))) + kCopyIndexName;
+  ASSERT_EQ(tb::HOpenDF(vol_, copyDir_, reinterpret_cast<const unsigned char*>(pn.c_str()), tb::fsRdPerm, &ref), 0);
+  const struct {
+    bool byCopyName;
+    const char* key;
+    int32_t offset;
+    int16_t order;
+  } cases[] = {
+      {false, "Test Door.mpd", 8, kLibOwnOrder},
+      {true, "test table.MPO", 8 + kCopyIndexRecSize, kLibMacOrder},
+      {false, "Test Lamp.mpl", -1, 0},
+  };
+  for (const auto& c : cases) {
+    std::string lib = c.key, copy = c.key;
+    uint32_t date = 0;
+    int16_t order = 0;
+    EXPECT_EQ(FindCopyIndexRec(ref, c.byCopyName, &lib, &copy, &date, &order), c.offset) << c.key;
+    if (c.offset < 0) continue;
+    EXPECT_EQ(order, c.order) << c.key;
+    EXPECT_GT(date, 0u) << c.key;
+    EXPECT_TRUE(EqualStrNoCase(lib.c_str(), c.key)) << lib;
+  }
+  tb::FSClose(ref);
 }
 
 TEST_F(LibCopyTest, QueueRecordsAreReadOnlyWhenEveryNameStaysInsideTheCopy) {
