@@ -231,6 +231,19 @@ int16_t AskChoiceDlg(int16_t dialogId, const char* text) {
 
 int16_t LayerProblemDialog(const char* layerName, int16_t dialogId) { return AskChoiceDlg(dialogId, layerName); }
 
+int16_t GetByteOrderText(const char* fileName, const unsigned char* pName, int16_t fileOrder) {
+  constexpr int16_t kByteOrderAlert = 832;
+  constexpr int16_t kByteOrderList = 536;  // 1 the Macintosh order, 2 the Windows order
+  char name[256] = {};
+  if (fileName != nullptr) std::snprintf(name, sizeof name, "%s", fileName);
+  else if (pName != nullptr) std::memcpy(name, pName + 1, pName[0]);
+  const bool windows = fileOrder == 0x5757;
+  char stored[256] = {}, wanted[256] = {};
+  tb::getindstring(stored, kByteOrderList, windows ? 2 : 1);
+  tb::getindstring(wanted, kByteOrderList, windows ? 1 : 2);
+  return DoAlertText(kByteOrderAlert, kStopAlertKind, name, stored, wanted, true);
+}
+
 // ---- Texts ----
 
 void GetAlertText(int16_t listId, int16_t index, const char* text, char* out) {

@@ -81,6 +81,12 @@ int16_t AskChoiceDlg(int16_t dialogId, const char* text);
 // The layer dialogs 1234 to 1237 and 1246 with the layer's name.
 int16_t LayerProblemDialog(const char* layerName, int16_t dialogId);
 
+// The forced stop alert 832 for the file (fileName, or the length-prefixed pName when it is nil) that
+// is stored in another byte order than the program's: ^1 names the order of fileOrder ("MM" the
+// Macintosh's, "WW" the Windows one) and ^2 the other (list 536); any other word reads as "MM".
+// The item hit.
+int16_t GetByteOrderText(const char* fileName, const unsigned char* pName, int16_t fileOrder);
+
 // ---- Texts ----
 
 // The list text (list id and index not 0), or for list id 0 the 'STR ' resource of that index, a

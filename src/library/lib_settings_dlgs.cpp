@@ -13,12 +13,14 @@
 #include "base/story_lookups.h"
 #include "base/string_lists.h"
 #include "base/file_layer.h"
+#include "dialogs/alerts.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "dialogs/dialog_utils.h"
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/font_menus.h"
+#include "library/lib_part_file.h"
 #include "dialogs/number_fields.h"
 #include "library/lib_par_list.h"
 #include "library/lib_part_data.h"
@@ -173,16 +175,22 @@ int32_t PrevLibPartOfKind(int16_t kind, int32_t fromIndex) {
 }
 
 bool CheckLibPartUsable(int32_t partIndex, bool initial) {
-  if (initial || partIndex == 0) return true;
+  if (partIndex == 0) return true;
   LoadedLibPartInfo info{};
   if (!GetLoadedLibPart(partIndex, &info) || LoadLibPartData(partIndex) != 0) {
-    Beep(1);
-    return false;
+    if (!initial) Beep(1);
+    return initial;
   }
   GetLoadedLibPart(partIndex, &info);
-  if ((info.flags & (kLibPartForeignOrder | kLibPartMissing)) != 0) {
-    Beep(1);
-    return false;
+  // A part stored in the other byte order is refused with a message that says why, also when the
+  // dialog opens on an element of it (the dialog then shows the element's part all the same).
+  if ((info.flags & kLibPartForeignOrder) != 0) {
+    GetByteOrderText(info.fileName, nullptr, kLibMacOrder);
+    return initial;
+  }
+  if ((info.flags & kLibPartMissing) != 0) {
+    if (!initial) Beep(1);
+    return initial;
   }
   return true;
 }

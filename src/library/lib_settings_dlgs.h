@@ -24,8 +24,10 @@ double SizeToScaleB(int32_t partIndex, double size);
 // The next or previous part of the kind from an index (loaded, not missing); 0 when there is none.
 int32_t NextLibPartOfKind(int16_t kind, int32_t fromIndex);
 int32_t PrevLibPartOfKind(int16_t kind, int32_t fromIndex);
-// Whether the dialog may switch to a part: it loads, is in this byte order and is not missing. The
-// initial call always passes (the dialog opens on the element's part even when it is missing).
+// Whether the dialog may switch to a part: it loads, is in this byte order and is not missing. A part
+// of the other byte order is named in the byte-order alert (832); others that fail beep. The initial
+// call always passes (the dialog opens on the element's part even when it is missing), but the
+// byte-order alert is shown then too.
 bool CheckLibPartUsable(int32_t partIndex, bool initial);
 
 // The part pop-up of the library-part dialogs: a program-wide menu block, rebuilt for each choice and

@@ -17,6 +17,7 @@
 #include "library/lib_load.h"
 #include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
+#include "library/lib_settings_dlgs.h"
 #include "library/lib_part_names.h"
 #include "library/lib_part_swap.h"
 #include "library/lib_symbols.h"
@@ -700,6 +701,29 @@ TEST_F(LibPartDataTest, APartFileOfTheOtherByteOrderIsRefusedAndItsKindsDefaults
   DisposeHdl(symbol);
   DisposeHdl(params);
   EXPECT_TRUE(ShownAlerts().empty()) << "a part refused for its byte order shows no alert";
+
+  // The settings dialogs' check names the byte order once for each part the user picks, and once
+  // when a dialog opens on an element of such a part (which it shows all the same).
+  const struct {
+    const char* title;
+    bool initial;
+    bool usable;
+    int alerts;
+  } checks[] = {
+      {"Own", false, true, 0}, {"Mac", false, false, 1}, {"Unix", false, false, 1}, {"Mac", true, true, 1},
+  };
+  for (const auto& c : checks) {
+    ClearShownAlerts();
+    EXPECT_EQ(CheckLibPartUsable(IndexOf(c.title), c.initial), c.usable) << c.title;
+    ASSERT_EQ(static_cast<int>(ShownAlerts().size()), c.alerts) << c.title;
+    if (c.alerts == 0) continue;
+    const tb::ModalRecord& a = ShownAlerts().front();
+    EXPECT_EQ(a.id, 832) << c.title;
+    EXPECT_EQ(a.params[0], std::string(c.title) + ".mpo");
+    EXPECT_EQ(a.params[1], ListItemText(536, 1));
+    EXPECT_EQ(a.params[2], ListItemText(536, 2));
+    EXPECT_EQ(a.params[1], "Macintosh");
+  }
 }
 
 // A first-format part of version 12 written on the Macintosh (version word below 100, its parameter
