@@ -11,13 +11,18 @@
 #include "library/lib_files.h"
 #include "library/loaded_lib.h"
 #include "library/script_globals.h"
+#include "base/file_layer.h"
 #include "windows/doc_titles.h"
+#include "windows/text_win_cmds.h"
 #include "windows/window_list.h"
 
 namespace {
 
 constexpr int16_t kNameClashAlert = 766;
 constexpr size_t kNameMax = 31;
+constexpr WinKind kWinKindScriptText = 44;  // a QZL text window
+constexpr WinKind kWinKindEditor = 50;      // the library part editor
+constexpr int16_t kScriptTextFileKind = 28;
 
 LibLookupHooks gHooks{};
 // The names a script asked for in this run that the library lacks, each once.
@@ -260,14 +265,37 @@ void ResolveWDRef(int16_t* volume, int32_t* folderId) {
   *folderId = pb.ioWDDirID;
 }
 
+bool TempPartFromOpenWin(tb::FSSpec* spec) {
+  if (spec == nullptr || spec->vRefNum != 0 || spec->parID != 0 || spec->name[0] == 0 || spec->name[0] > kNameMax) {
+    return false;
+  }
+  const std::string wanted(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
+  const int32_t count = CountWinList();
+  for (int32_t i = 0; i < count; ++i) {
+    tb::WindowPtr window = GetWinListWindow(i);
+    const WinKind kind = GetWinKind(window);
+    if (kind != kWinKindEditor && kind != kWinKindScriptText) continue;
+    char fileName[kNameMax + 1] = {};
+    GetWinFileName(window, fileName, nullptr);
+    if (!EqualStrNoCase(fileName, wanted.c_str())) continue;
+    // The part editor's window writes its part through the editor, which this program does not have
+    // yet: such a window gives no temporary part.
+    if (kind == kWinKindEditor) return false;
+    tb::FSSpec made{};
+    if (tb::FindFolder(0, tb::kTemporaryFolderType, true, &made.vRefNum, &made.parID) != tb::noErr) return false;
+    std::memcpy(made.name, spec->name, static_cast<size_t>(spec->name[0]) + 1);
+    int32_t creator = 0, type = 0;
+    if (!GetFileKindInfo(kScriptTextFileKind, nullptr, nullptr, &creator, &type, nullptr)) return false;
+    if (SaveTextWinFile(window, &made, type, creator, nullptr) != tb::noErr) return false;
+    *spec = made;
+    return true;
+  }
+  return false;
+}
+
 int16_t MakeTempPartOfWin(tb::FSSpec* spec) {
   if (spec == nullptr || spec->vRefNum != 0 || spec->parID != 0) return 0;
-  if (gHooks.tempPartFromOpenWin == nullptr) return tb::fnfErr;
-  const std::string name(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
-  tb::FSSpec made{};
-  const int16_t err = gHooks.tempPartFromOpenWin(name.c_str(), &made);
-  if (err == 0) *spec = made;
-  return err;
+  return TempPartFromOpenWin(spec) ? 0 : tb::fnfErr;
 }
 
 void DeleteTempLibFile(tb::FSSpec* spec) {

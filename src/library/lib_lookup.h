@@ -18,8 +18,6 @@ struct LibLookupHooks {
   // The text of the open editor or script text window whose document has that file name: a new
   // handle and its file type ("TEXT" for a plain text window). False when no window has it.
   bool (*openScriptText)(const char* fileName, int16_t scriptKind, tb::Handle* textOut, uint32_t* typeOut);
-  // Writes the part of the open editor window of that name to a temporary file: 0 with its place.
-  int16_t (*tempPartFromOpenWin)(const char* fileName, tb::FSSpec* spec);
 };
 void SetLibLookupHooks(const LibLookupHooks& hooks);
 
@@ -66,8 +64,14 @@ int32_t NextLibPictureFile(char* nameOut, int32_t after, bool byFileName, int16_
 bool CheckLibPartNameClash(int16_t searchKind, int16_t volume, int32_t folderId, const char* fileName);
 // A working-directory reference (folder id 0) turned into volume and folder id; others stay.
 void ResolveWDRef(int16_t* volume, int32_t* folderId);
-// For a file reference without volume and folder: the part of the open editor window of its name
-// written to a temporary file, the reference pointed at it. 0, or the error.
+// For a file reference without volume and folder: the text of the open QZL text window (kind 44)
+// whose document has that name (without case) written into the temporary folder as a script text
+// file, the reference pointed at it: true. The caller deletes the file after its run
+// (DeleteTempLibFile). A library part editor window of the name gives no file, nor does any other
+// window.
+bool TempPartFromOpenWin(tb::FSSpec* spec);
+// For a file reference without volume and folder: TempPartFromOpenWin; 0, or fnfErr when no open
+// window gave a file. A reference with a place is left as it is (0).
 int16_t MakeTempPartOfWin(tb::FSSpec* spec);
 // Deletes the file when the file reference has a volume or folder, and clears them.
 void DeleteTempLibFile(tb::FSSpec* spec);

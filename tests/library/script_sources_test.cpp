@@ -19,6 +19,8 @@
 #include "platform/toolbox/files.h"
 #include "shell/appl_interface.h"
 #include "support/alert_rig.h"
+#include "windows/text_win_doc.h"
+#include "windows/window_create.h"
 #include "support/test_library.h"
 
 namespace script_sources_test {
@@ -383,6 +385,45 @@ TEST_F(ScriptSources, BinarySectionsAreFoundBySubIndex) {
   const tb::FSSpec absent = File("absent.mpo", "GSYM", "");
   tb::FSpDelete(&absent);
   EXPECT_NE(Get3DBinaryIds(&absent, &count, ids), 0);
+}
+
+// A script that names a file without a folder gets the text of an open QZL text window of that name:
+// written into the temporary folder with DOS line ends, for the run that asked (which deletes it).
+TEST_F(ScriptSources, AnOpenScriptTextWindowOfTheNameBecomesATemporaryScriptFile) {
+  tb::WindowPtr w = OpenWinOfKind("Probe.gsm", "Probe.gsm", 44, nullptr);
+  ASSERT_NE(w, nullptr);
+  const std::string text = "LINE2 0, 0, A, B\rHOTSPOT2 0, 0\r";
+  ASSERT_TRUE(InsertTextWin(text.data(), static_cast<int32_t>(text.size()), w));
+  tb::FSSpec spec{};
+  std::memcpy(spec.name, "\x09probe.GSM", 10);
+  ASSERT_EQ(MakeTempPartOfWin(&spec), 0);
+  EXPECT_NE(spec.parID, 0);
+  int16_t ref = 0;
+  ASSERT_EQ(tb::FSpOpenDF(&spec, tb::fsRdPerm, &ref), tb::noErr);
+  char buf[128] = {};
+  int32_t n = sizeof buf;
+  tb::FSRead(ref, &n, buf);
+  tb::FSClose(ref);
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "LINE2 0, 0, A, B\r\nHOTSPOT2 0, 0\r\n");
+  tb::FInfo info{};
+  ASSERT_EQ(tb::FSpGetFInfo(&spec, &info), tb::noErr);
+  int32_t type = 0;
+  ASSERT_TRUE(GetFileKindInfo(28, nullptr, nullptr, nullptr, &type, nullptr));
+  EXPECT_EQ(info.fdType, static_cast<tb::OSType>(type));
+  // The run deletes it.
+  const tb::FSSpec made = spec;
+  DeleteTempLibFile(&spec);
+  EXPECT_EQ(spec.parID, 0);
+  EXPECT_EQ(tb::FSpGetFInfo(&made, &info), tb::fnfErr);
+  // No window of another name; a reference that has its place is left alone.
+  tb::FSSpec other{};
+  std::memcpy(other.name, "\x05Other", 6);
+  EXPECT_FALSE(TempPartFromOpenWin(&other));
+  EXPECT_EQ(MakeTempPartOfWin(&other), tb::fnfErr);
+  EXPECT_EQ(other.parID, 0);
+  tb::FSSpec placed = made;
+  EXPECT_FALSE(TempPartFromOpenWin(&placed));
+  DisposeWin(w);
 }
 
 }  // namespace
