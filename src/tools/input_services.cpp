@@ -188,7 +188,7 @@ void IncElemIdText(char* text) {
   }
 }
 
-void IncrLibDefaultId(int16_t id) { IncElemIdText(LibDefaultIdText(id)); }
+void IncrLibDefaultId(int16_t id) { IncrIdText(LibDefaultIdText(id)); }
 
 void CopyStrMax(char* dst, const char* src, int32_t size) {
   if (dst == nullptr || size <= 0) return;

@@ -38,7 +38,9 @@ int32_t AutoGroupId();
 // 12b to 13b); the text never grows. Nothing in windows of kinds 21, 23 and 24 or while unique ids
 // are off.
 void IncElemIdText(char* text);
-// Advances the element id text of a library-part tool's default record (IncElemIdText).
+// The same counter under the name the library's tool records use for it.
+inline void IncrIdText(char* text) { IncElemIdText(text); }
+// Advances the element id text of a library-part tool's default record (IncrIdText).
 void IncrLibDefaultId(int16_t id);
 // Clears size bytes of dst and copies at most size - 1 characters of src: dst is always terminated.
 void CopyStrMax(char* dst, const char* src, int32_t size);
