@@ -12,11 +12,13 @@
 #include <string>
 
 #include "database/element_tables.h"
+#include "database/selection.h"
 #include "database/record_layouts.h"
 #include "library/lib_symbols.h"
 #include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
 #include "library/loaded_lib.h"
+#include "platform/backend/headless.h"
 #include "program/program_rig.h"
 #include "shell/run_state.h"
 #include "support/other_order_part.h"
@@ -141,6 +143,37 @@ void LookAtTablePlan() {
   e2e::QuitByMenu();
 }
 
+constexpr int16_t kArrowToolButton = 1;
+constexpr int16_t kOptionsMenu = 131;
+constexpr int16_t kSettingsItem = 22;
+constexpr int16_t kObjectDlg = 1200;
+constexpr int16_t kByteOrderAlert = 832;
+
+// The plan opened at start: the object selected with the arrow tool by a click on its origin, and
+// Options > the settings of the selection, answered OK on the byte-order alert and Cancel in the
+// object dialog.
+void OpenSettingsOfTablePlan() {
+  static int tries = 0;
+  if (StartupRunning() && ++tries < 500) {
+    e2e::Pause(1);
+    return Then(OpenSettingsOfTablePlan);
+  }
+  if (!ClickTool(kArrowToolButton)) return e2e::QuitByMenu();
+  Then([] {
+    if (!ClickPlan(Coord{3.0, 2.0})) return e2e::QuitByMenu();
+    Then([] {
+      Finding("selected", SelListCount());
+      tb::AnswerModal(kByteOrderAlert, {tb::ClickItem(1)});
+      tb::AnswerModal(kObjectDlg, {tb::ClickItem(2)});
+      if (!e2e::ScriptMenuChoice(kOptionsMenu, kSettingsItem)) return e2e::QuitByMenu();
+      e2e::AfterModal(kObjectDlg, 0, [] {
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
 class LibOldPartMacOrderProgramTest : public e2e::ProgramTest {
  protected:
   void SetUp() override {
@@ -149,6 +182,7 @@ class LibOldPartMacOrderProgramTest : public e2e::ProgramTest {
   }
   void TearDown() override {
     RemovePlan();
+    if (!library_.empty()) std::filesystem::remove_all(library_);
     e2e::ProgramTest::TearDown();
   }
   static void RemovePlan() {
@@ -158,6 +192,35 @@ class LibOldPartMacOrderProgramTest : public e2e::ProgramTest {
       }
     }
   }
+  // A copy of the test library (named folder) from which the plan kMacPlan gets a table placed and
+  // saved; the table's part file is then replaced by the same part in the Macintosh byte order. The
+  // run that placed the table is given back.
+  e2e::RunResult PlaceTableThenMakeItsPartMacintosh(const std::string& folder) {
+    library_ = e2e::CopyTestLibrary(folder);
+    EXPECT_FALSE(library_.empty());
+    e2e::RunOptions options;
+    options.libraryFolders = {library_};
+    const e2e::RunResult placed = Run(PlaceTableAndSave, options);
+    const std::string table = library_ + "/Test Table.mpo";
+    std::string bytes;
+    {
+      std::ifstream in(table, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string mac = PartFileToOtherOrder(bytes, kLibMacOrder);
+    EXPECT_FALSE(mac.empty());
+    std::ofstream out(table, std::ios::binary | std::ios::trunc);
+    out.write(mac.data(), static_cast<std::streamsize>(mac.size()));
+    return placed;
+  }
+  // The plan opened again at start in the home of the run that placed the table.
+  e2e::RunResult ReopenPlan(const e2e::RunResult& placed, void (*steps)()) {
+    e2e::RunOptions again;
+    again.home = placed.home;
+    again.arguments = {e2e::ProgramFolderFile(std::string(kMacPlan) + ".mvp")};
+    return Run(steps, again);
+  }
+  std::string library_;
 };
 
 // A plan holds an object placed from "Test Table"; the library's file of that part is then replaced
@@ -165,37 +228,15 @@ class LibOldPartMacOrderProgramTest : public e2e::ProgramTest {
 // refuses the file: the object of the plan opened again stands missing for its byte order with the
 // default object's symbol data, and no alert comes up.
 TEST_F(LibOldPartMacOrderProgramTest, APartFileOfTheMacintoshByteOrderStandsMissingWithTheDefaultObject) {
-  const std::string library = e2e::CopyTestLibrary("mxmacorder");
-  ASSERT_FALSE(library.empty());
-  e2e::RunOptions options;
-  options.libraryFolders = {library};
-  const e2e::RunResult placed = Run(PlaceTableAndSave, options);
+  const e2e::RunResult placed = PlaceTableThenMakeItsPartMacintosh("mxmacorder");
   ASSERT_TRUE(placed.exited) << placed.Describe();
   ASSERT_EQ(placed.Int("objects"), 1) << placed.Describe();
   ASSERT_EQ(placed.Get("object part"), "Test Table") << placed.Describe();
   ASSERT_EQ(placed.Int("flags"), 0) << placed.Describe();
   ASSERT_GT(placed.Int("after bottom"), 0) << "the table draws itself; " << placed.Describe();
   ASSERT_GT(placed.Int("after right"), 0) << placed.Describe();
-
-  const std::string table = library + "/Test Table.mpo";
-  std::string bytes;
-  {
-    std::ifstream in(table, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  const std::string mac = PartFileToOtherOrder(bytes, kLibMacOrder);
-  ASSERT_FALSE(mac.empty());
-  {
-    std::ofstream out(table, std::ios::binary | std::ios::trunc);
-    out.write(mac.data(), static_cast<std::streamsize>(mac.size()));
-  }
-  const std::string plan = e2e::ProgramFolderFile(std::string(kMacPlan) + ".mvp");
-  ASSERT_TRUE(std::filesystem::exists(plan)) << placed.Describe();
-  e2e::RunOptions again;
-  again.home = placed.home;
-  again.arguments = {plan};
-  const e2e::RunResult r = Run(LookAtTablePlan, again);
-  std::filesystem::remove_all(library);
+  ASSERT_TRUE(std::filesystem::exists(e2e::ProgramFolderFile(std::string(kMacPlan) + ".mvp"))) << placed.Describe();
+  const e2e::RunResult r = ReopenPlan(placed, LookAtTablePlan);
   ASSERT_TRUE(r.exited) << r.Describe();
   ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
   EXPECT_EQ(r.Get("object part"), "Test Table");
@@ -206,6 +247,29 @@ TEST_F(LibOldPartMacOrderProgramTest, APartFileOfTheMacintoshByteOrderStandsMiss
   for (const std::string& m : r.All("modal")) {
     EXPECT_EQ(m.find("708"), std::string::npos) << "no alert for a file of the other byte order: " << m;
   }
+}
+
+// The settings of an object whose part file is in the Macintosh byte order: the dialog opens on the
+// element's part all the same, after one alert that names the file and its byte order.
+TEST_F(LibOldPartMacOrderProgramTest, TheSettingsOfAnObjectOfAMacintoshPartNameItsByteOrderOnce) {
+  const e2e::RunResult placed = PlaceTableThenMakeItsPartMacintosh("mxmacorderdlg");
+  ASSERT_TRUE(placed.exited) << placed.Describe();
+  ASSERT_EQ(placed.Int("objects"), 1) << placed.Describe();
+  const e2e::RunResult r = ReopenPlan(placed, OpenSettingsOfTablePlan);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("selected"), 1) << r.Describe();
+  int byteOrder = 0, dialog = 0;
+  for (const std::string& m : r.All("modal")) {
+    if (m.find(" " + std::to_string(kByteOrderAlert) + " ") != std::string::npos) {
+      ++byteOrder;
+      EXPECT_NE(m.find("[Test Table.mpo]"), std::string::npos) << m;
+      EXPECT_NE(m.find("[Macintosh]"), std::string::npos) << m;
+      EXPECT_EQ(dialog, 0) << "the alert comes before the dialog: " << m;
+    }
+    if (m.find(" " + std::to_string(kObjectDlg) + " ") != std::string::npos) ++dialog;
+  }
+  EXPECT_EQ(byteOrder, 1) << r.Describe();
+  EXPECT_EQ(dialog, 1) << r.Describe();
 }
 
 }  // namespace
