@@ -28,6 +28,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "library/lib_file_info.h"
+#include "settings/lib_default_recs.h"
 #include "support/alert_rig.h"
 #include "support/other_order_part.h"
 #include "support/test_library.h"
@@ -233,6 +234,39 @@ TEST_F(LibCopyTest, AFilesInformationTellsTheByteOrderItsPartHeaderIsStoredIn) {
   // A file that is not there: the file system's error.
   EXPECT_EQ(GetLibFileInfo(Spec("shared/L", "gone.mpd"), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
             tb::fnfErr);
+}
+
+// A part of an add-on's kind: its header names the add-on as owner. Its kind and id come from the
+// add-on's tool record, whether its Finder type says "ESYM" or nothing the program knows.
+TEST_F(LibCopyTest, AnAddOnsPartIsKnownByTheToolRecordOfItsOwner) {
+  constexpr int16_t kAddOnId = 40;
+  InitLibDefaultRecs();
+  ASSERT_TRUE(AddLibDefault(tb::FourCC("XTRA"), tb::FourCC("GSYM"), kAddOnId, 7, 90));
+  const int32_t shared = Folder("shared/L");
+  ASSERT_EQ(WriteTestLibrary(vol_, shared), 0);
+  std::string bytes = ReadHost(Host("shared/L/Test Table.mpo"));
+  ASSERT_GE(bytes.size(), sizeof(LibPartFileHeader));
+  const uint32_t owner = tb::FourCC("XTRA");
+  std::memcpy(&bytes[offsetof(LibPartFileHeader, ownerCreator)], &owner, 4);
+  const struct {
+    const char* file;
+    tb::OSType finder;
+  } cases[] = {
+      {"Extra.esm", tb::FourCC("TEXT")}, {"Extra.xtr", tb::FourCC("ESYM")}, {"Extra.zzz", tb::FourCC("????")}};
+  for (const auto& c : cases) {
+    const std::string pn = std::string(1, static_cast<char>(std::strlen(c.file))) + c.file;
+    ASSERT_EQ(tb::HCreate(vol_, shared, reinterpret_cast<const unsigned char*>(pn.c_str()), tb::FourCC("XTRA"), c.finder),
+              tb::noErr);
+    WriteHost(Host(std::string("shared/L/") + c.file), bytes, 1700000000);
+    tb::OSType type = 0;
+    int16_t order = 0, id = 0, kind = 0;
+    ASSERT_EQ(GetLibFileInfo(Spec("shared/L", c.file), nullptr, &type, &order, nullptr, &id, &kind), 0) << c.file;
+    EXPECT_EQ(type, tb::FourCC("ESYM")) << c.file;
+    EXPECT_EQ(order, kLibOwnOrder) << c.file;
+    EXPECT_EQ(kind, 3) << c.file;
+    EXPECT_EQ(id, kAddOnId) << c.file;
+  }
+  InitLibDefaultRecs();
 }
 
 TEST_F(LibCopyTest, TheIndexRecordsEachCopiedFilesByteOrderAndIsFoundByEitherName) {
