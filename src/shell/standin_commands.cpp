@@ -16,7 +16,6 @@ constexpr StandInCommand kStandIns[] = {
     {132, 14, 14, false},              // photo rendering
     {132, 17, 17, false},              // the frame series
     {133, 13, 13, false},              // View: Full Screen (the drawing scale, 15, is built)
-    {135, 1, 1, false},                // Palettes: Palette Options (InfoBoxOptionsDlg)
     {139, 2, kToLastItem, false},      // Sharing but Open Shared Project (DoSharedProjectMenu)
     {144, 1, 4, false},                // Special: the 3D engine's reports,
     {144, 6, 7, false},                // the 3D picture and display settings,
@@ -26,8 +25,8 @@ constexpr StandInCommand kStandIns[] = {
     {144, 24, 27, false},              // placing, resaving and checking library parts (28 to 32
                                        // and 34 are built)
     {145, 1, kToLastItem, false},      // Add-On Commands (RunMenuAddOn)
-    {149, 1, 2, false},                // Calculate: the first listing's setup and run
-    {149, 4, 5, false},                // the second listing's
+    {149, 2, 2, false},                // Calculate: making the first listing
+    {149, 5, 5, false},                // and the second (their setups, 1 and 4, are built)
     {150, 2, 2, false},                // Save Special: Export for Sharing (ExportSharedDlg)
     {153, 1, kToLastItem, false},      // Members (MemberAccessCmd)
     {154, 6, 7, false},                // Arrange: Reserve and Release Selection (SetSelOwnerCmd)

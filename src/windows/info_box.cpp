@@ -270,6 +270,13 @@ const InfoBoxItem& GetInfoBoxItem(int16_t item) {
 
 const InfoBoxLook& InfoBoxPaletteLook() { return gLook; }
 
+void SetInfoBoxPaletteLook(const InfoBoxLook& look) {
+  const InfoBoxLook next{static_cast<uint8_t>(look.large != 0 ? 1 : 0), static_cast<uint8_t>(look.promptLine != 0 ? 1 : 0)};
+  // Other settings are another dialog: its items are laid out anew.
+  if (next.large != gLook.large || next.promptLine != gLook.promptLine) gLastKind = -1;
+  gLook = next;
+}
+
 int16_t InfoBoxDialogId() {
   return static_cast<int16_t>(kFirstDialogId + (gLook.large != 0 ? 1 : 0) + (gLook.promptLine != 0 ? 2 : 0));
 }

@@ -47,13 +47,15 @@ struct InfoBoxItem {
 const InfoBoxItem& GetInfoBoxItem(int16_t item);
 
 // The palette settings: its size (0 small, 1 large) and the prompt line (0 off, 1 on), which choose
-// the dialog 4025 .. 4028. The size option has no control yet, so the palette is always the small
-// one (large stays 0); the prompt line follows its switch (item 9).
+// the dialog 4025 .. 4028. Both are set in the palette options dialog; the prompt line also follows
+// its switch (item 9).
 struct InfoBoxLook {
   uint8_t large = 0;
   uint8_t promptLine = 0;
 };
 const InfoBoxLook& InfoBoxPaletteLook();
+// Takes new settings (values above 1 count as 1); the palette shows them when it is opened again.
+void SetInfoBoxPaletteLook(const InfoBoxLook& look);
 int16_t InfoBoxDialogId();
 
 // The method variables of the input tools, one per method row of the Info box.

@@ -32,7 +32,6 @@
 #include "edit/xform_selection.h"
 #include "addons/elem_change_log.h"
 #include "dialogs/files/file_dlg_services.h"
-#include "dialogs/settings/command_dialog_seams.h"
 #include "dialogs/settings/preferences_dlg.h"
 #include "dialogs/settings/value_dialogs.h"
 #include "database/elem_links.h"

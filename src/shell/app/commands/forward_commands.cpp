@@ -11,9 +11,10 @@
 #include "plandraw/window_redraw.h"
 #include "database/groups.h"
 #include "database/selection.h"
-#include "dialogs/settings/command_dialog_seams.h"
+#include "dialogs/settings/palette_options_dlg.h"
 #include "dialogs/settings/grid_background_dlg.h"
 #include "listing/calc_setup_dlg.h"
+#include "listing/list_setup_dlgs.h"
 #include "dialogs/settings/value_dialogs.h"
 #include "dimensions/area_calc_win.h"
 #include "edit/label_selection.h"
@@ -113,7 +114,7 @@ void DoOptionsMenu(int16_t item) {
 
 void DoPaletteMenu(int16_t item) {
   switch (item) {
-    case 1: InfoBoxOptionsDlg(); break;
+    case 1: DoPaletteOptionsDlg(); break;
     case 2: ToggleAllPalettes(); break;
     case 3: TogglePalette(10, 4, 1, 0, 1); break;
     case 4: TogglePalette(10, 1, 1, 0, 1); break;
@@ -157,11 +158,11 @@ void DoLineTransformMenu(int16_t item) {
 void DoCalcMenu(int16_t item) {
   switch (item) {
     case 1:
-      if (ListingSetupDlg(1) && CurWinKind() == 37) UpdListing1();
+      if (DoListing1SetupDlg() && CurWinKind() == 37) UpdListing1();
       break;
     case 2: DoListing1(); break;
     case 4:
-      if (ListingSetupDlg(2) && CurWinKind() == 38) UpdListing2();
+      if (DoListing2SetupDlg() && CurWinKind() == 38) UpdListing2();
       break;
     case 5: DoListing2(); break;
     case 7:

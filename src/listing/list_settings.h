@@ -1,0 +1,52 @@
+// The user's settings of the two quantity listings: the element listing's `ListSettings` (dialog
+// 230) and the room list's `RoomListOpts` with its chosen room categories (dialog 1304). The
+// listings read them when they run; the setup dialogs of the Calculate menu edit them
+// (listing/list_setup_dlgs.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The element listing's settings, 88 bytes. Flag n belongs to check box n of dialog 230 (3 .. 63)
+// and is on when not 0.
+struct ListSettings {
+  float areaLimit;     // square metres: smaller openings are not deducted from wall surfaces
+  int16_t firstStory;  // the listed story range (with flag 11)
+  int16_t lastStory;
+  uint8_t unused[3];
+  uint8_t flags[61];   // flags[n - 3] is flag n
+  uint8_t reserved[16];
+};
+static_assert(sizeof(ListSettings) == 88 && offsetof(ListSettings, firstStory) == 4 &&
+              offsetof(ListSettings, flags) == 11 && offsetof(ListSettings, reserved) == 72);
+
+constexpr int16_t kListFirstFlag = 3;
+constexpr int16_t kListLastFlag = 63;
+
+// The room list's settings, 48 bytes. Flag n belongs to check box n of dialog 1304 (5 .. 24).
+struct RoomListOpts {
+  int16_t firstStory;  // the listed story range (with flag 24)
+  int16_t lastStory;
+  uint8_t unused[12];
+  uint8_t flags[32];   // flags[n] is flag n
+};
+static_assert(sizeof(RoomListOpts) == 48 && offsetof(RoomListOpts, flags) == 16);
+
+constexpr int16_t kRoomListFirstFlag = 5;
+constexpr int16_t kRoomListLastFlag = 24;
+
+ListSettings& ListSets();
+RoomListOpts& RoomListSets();
+// The room categories (attribute indices) the room list takes with flag 22.
+std::vector<int16_t>& RoomListCats();
+
+// Flag n of a record; false (and nothing set) for an n outside the record's flags.
+bool GetListFlag(const ListSettings& sets, int16_t n);
+void SetListFlag(ListSettings* sets, int16_t n, bool on);
+bool GetRoomListFlag(const RoomListOpts& sets, int16_t n);
+void SetRoomListFlag(RoomListOpts* sets, int16_t n, bool on);
+
+// The settings of a new run: every element kind listed with its properties; the rooms with their
+// base values; all stories.
+void ResetListSettings();
