@@ -22,8 +22,8 @@ constexpr StandInCommand kStandIns[] = {
     {144, 10, 10, false},              // the 3D contents,
     {144, 12, 20, false},              // the 3D engine's and the renderer's switches,
     {144, 22, 22, false},              // the renderer's option,
-    {144, 24, 27, false},              // placing, resaving and checking library parts (28 to 32
-                                       // and 34 are built)
+    {144, 24, 26, false},              // placing and resaving library parts (27 to 32 and 34
+                                       // are built)
     {145, 1, kToLastItem, false},      // Add-On Commands (RunMenuAddOn)
     {149, 2, 2, false},                // Calculate: making the first listing
     {149, 5, 5, false},                // and the second (their setups, 1 and 4, are built)

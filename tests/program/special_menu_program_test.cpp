@@ -47,7 +47,7 @@ void UseTheMenu() {
     tb::MenuHandle m = FindMenuById(kSpecialMenu);
     Finding("in bar", m != nullptr ? 1 : 0);
     if (m == nullptr) return e2e::QuitByMenu();
-    for (int16_t item : {1, 12, 17, 26, 28, 30, 31, 34}) Finding("enabled " + std::to_string(item), tb::IsMenuItemEnabled(m, item) ? 1 : 0);
+    for (int16_t item : {1, 12, 17, 26, 27, 28, 30, 31, 34}) Finding("enabled " + std::to_string(item), tb::IsMenuItemEnabled(m, item) ? 1 : 0);
     tb::AnswerModal(kUndoHistoryDlg, {tb::ClickItem(2)});
     if (!e2e::ScriptMenuChoice(kSpecialMenu, kUndoHistoryItem)) Finding("no undo history item", "");
     e2e::AfterModal(kUndoHistoryDlg, 0, [] {
@@ -162,10 +162,10 @@ TEST_F(SpecialMenuProgram, TheRegistryValueBringsTheMenuAndItsUndoHistoryItemOpe
   ASSERT_EQ(r.Int("in bar"), 1) << r.Describe();
   EXPECT_FALSE(r.Has("no undo history item")) << r.Describe();
   EXPECT_EQ(r.Int("undo history shown"), 1) << r.Describe();
-  // The 3D engine's reports and switches and the library part editor's runs wait for their
-  // subsystems; the search of the library's scripts, the beep and the dump are there.
+  // The 3D engine's reports and switches and the library part editor's resave wait for their
+  // subsystems; the check and the search of the library's scripts, the beep and the dump are there.
   for (int item : {1, 12, 17, 26}) EXPECT_EQ(r.Int("enabled " + std::to_string(item)), 0) << item << "\n" << r.Describe();
-  for (int item : {28, 30, 31, 34}) EXPECT_EQ(r.Int("enabled " + std::to_string(item)), 1) << item << "\n" << r.Describe();
+  for (int item : {27, 28, 30, 31, 34}) EXPECT_EQ(r.Int("enabled " + std::to_string(item)), 1) << item << "\n" << r.Describe();
 }
 
 }  // namespace

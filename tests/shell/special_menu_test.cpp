@@ -1,6 +1,7 @@
 // The Special menu: the search of the library's scripts for the word selected in a text window
-// (what it reports, what it passes over, a run with nothing selected), the report lines' texts and
-// the undo history reached by its item.
+// (what it reports, what it passes over, a run with nothing selected), the check of the library's
+// scripts (each part reported Ok or Error, the parts kept out of batch runs passed over), the report
+// lines' texts and the undo history reached by its item.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,9 +11,22 @@
 #include "base/standin_calls.h"
 #include "dialogs/error_alerts.h"
 #include "dialogs/files/folder_dialogs.h"
+#include "base/file_layer.h"
+#include "base/memory_blocks.h"
 #include "library/lib_folder_fixture.h"
+#include "library/lib_load.h"
+#include "library/lib_part_data.h"
+#include "library/lib_part_file.h"
+#include "library/lib_tool_defaults.h"
 #include "library/loaded_lib.h"
+#include "library/out2d_collector.h"
+#include "library/par_lists.h"
 #include "library/script_sources.h"
+#include "library/sym2d_data.h"
+#include "settings/lib_default_recs.h"
+#include "shell/appl_interface.h"
+#include "support/alert_rig.h"
+#include "support/test_library.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -142,6 +156,88 @@ TEST_F(SpecialMenu, TheUndoHistoryIsItem32AndItem34AsksForAFolder) {
   // A separator does nothing.
   DoSpecialMenu(29);
   EXPECT_EQ(tb::GetSysBeepCount(), beeps);
+}
+
+// The check runs over real part files: the test library's four parts and parts written here.
+class CheckLibParts : public LibFolderFixtureOn<> {
+ protected:
+  void SetUp() override {
+    LibFolderFixtureOn<>::SetUp();
+    InitLibDefaultRecs();
+    StartAlertRig();
+    ASSERT_EQ(InitFileRefs(), 0);
+    InstallLibPartFiles();
+    RegisterApplInterface();
+    InstallOut2DReceivers();
+    ASSERT_EQ(InitLibPartDefaults(), 0);
+    dir_ = Folder("lib");
+    gLines.clear();
+    SetReportWinProc(CaptureLine);
+  }
+  void TearDown() override {
+    SetReportWinProc(nullptr);
+    ResetLoadedLib();
+    DisposeLibPartDefaults();
+    DisposeLibDefaultRecs();
+    DisposeFileRefs();
+    StopAlertRig();
+    LibFolderFixtureOn<>::TearDown();
+  }
+  // An object part whose 2D script is the text given.
+  void WriteObject(const std::string& fileName, const char* title, const std::string& script) {
+    tb::Handle sym = NewHdl(0);
+    ASSERT_EQ(NewSym2DData(sym, true), 0);
+    tb::Handle pard = NewParList(kLibKindObject, 1.0, 0.5);
+    tb::Handle text = NewHdl(static_cast<int32_t>(script.size()));
+    std::memcpy(*text, script.data(), script.size());
+    const std::string pn = std::string(1, static_cast<char>(fileName.size())) + fileName;
+    EXPECT_EQ(WriteLibPartFile(22, sym, text, pard, title, vol_, dir_, reinterpret_cast<const unsigned char*>(pn.c_str())), 0);
+    DisposeHdl(sym);
+    DisposeHdl(pard);
+    DisposeHdl(text);
+  }
+  int32_t LoadFolder() {
+    tb::Handle list = ListOf({"lib"});
+    const int32_t n = LoadLibraries(list);
+    DisposeHdl(list);
+    return n;
+  }
+  int32_t dir_ = 0;
+};
+
+TEST_F(CheckLibParts, EveryPartIsReportedOkOrErrorButThoseKeptOutOfBatchRuns) {
+  ASSERT_EQ(WriteTestLibrary(vol_, dir_), 0);
+  WriteObject("Broken.mpo", "Broken", "LINE2 0, 0,\n");
+  WriteObject("Kept Out.mpo", "Kept Out", "LINE2 0, 0,\n");
+  WriteObject("Blank.mpo", "Blank", "! draws nothing\n");
+  ASSERT_EQ(LoadFolder(), 7);
+  const int32_t keptOut = FindLibPartByName("Kept Out", 0, false);
+  ASSERT_GT(keptOut, 0);
+  LoadedLibPartInfo info{};
+  ASSERT_TRUE(GetLoadedLibPart(keptOut, &info));
+  ASSERT_TRUE(SetLoadedLibPartFlags(keptOut, static_cast<uint16_t>(info.flags | 0x08)));
+
+  DoSpecialMenu(27);
+
+  // The expected lines in the library's order, numbered as reported.
+  std::vector<std::string> want = {LibBatchLine(kSpecialCheckHeader, nullptr, nullptr)};
+  int number = 0;
+  for (int32_t i = 1; i <= CountLoadedLibParts(); ++i) {
+    ASSERT_TRUE(GetLoadedLibPart(i, &info));
+    if (i == keptOut) continue;
+    char n[8];
+    std::snprintf(n, sizeof n, "%3d", ++number);
+    const bool broken = std::string(info.title) == "Broken";
+    want.push_back(LibBatchLine(broken ? kSpecialCheckError : kSpecialCheckOk, n, info.title));
+  }
+  EXPECT_EQ(number, 6);
+  EXPECT_EQ(gLines, want);
+  EXPECT_EQ(LibBatchLine(kSpecialCheckError, "  7", "Broken"), "  7. Error:  Broken");
+}
+
+TEST_F(CheckLibParts, AnEmptyLibraryGivesTheHeaderOnly) {
+  DoSpecialMenu(27);
+  EXPECT_EQ(gLines, (std::vector<std::string>{LibBatchLine(kSpecialCheckHeader, nullptr, nullptr)}));
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 #include "shell/app/commands/special_menu.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "attributes/dialogs/defaults_dump.h"
 #include "base/cursors.h"
 #include "base/file_layer.h"
+#include "base/memory_blocks.h"
 #include "base/standin_calls.h"
 #include "base/string_lists.h"
 #include "dialogs/error_alerts.h"
 #include "dialogs/files/folder_dialogs.h"
 #include "dialogs/settings/value_dialogs.h"
+#include "library/lib_part_data.h"
+#include "library/lib_symbols.h"
 #include "library/loaded_lib.h"
 #include "library/prop_parts.h"
 #include "library/script_sources.h"
@@ -50,6 +54,18 @@ bool PartHasWord(const LoadedLibPartInfo& part, const char* word) {
   tb::FSSpec spec{};
   if (tb::FSMakeFSSpec(part.vRefNum, part.dirID, pname, &spec) != tb::noErr) return false;
   return SourceHasWord(&spec, word);
+}
+
+// A part's scripts run once for the part itself (no placed element, its own parameters): false when
+// its data cannot be loaded or its 2D script stops with an error. A part without a 2D script has
+// nothing to run. The 3D, properties and interface scripts wait for their engines.
+bool PartScriptsRun(int32_t index, int16_t kind) {
+  if (LoadLibPartData(index) != 0) return false;
+  if (LibPartScript2D(index) == nullptr) return true;
+  tb::Handle drawn = RunLibPart2D(index, kind, 0, nullptr);
+  if (drawn == nullptr) return false;
+  DisposeHdl(drawn);
+  return true;
 }
 
 }  // namespace
@@ -99,6 +115,29 @@ void FindInLibPartsCmd() {
   PutLine(LibBatchLine(kSpecialFindFooter, word.c_str(), nullptr));
 }
 
+void CheckLibPartsCmd() {
+  tb::HiliteMenu(0);
+  WatchCursor watch;
+  PutLine(LibBatchLine(kSpecialCheckHeader, nullptr, nullptr));
+  const int32_t count = CountLoadedLibParts();
+  int32_t reported = 0;
+  for (int32_t i = 1; i <= count; ++i) {
+    LoadedLibPartInfo part{};
+    if (!GetLoadedLibPart(i, &part) || !HasScripts(part.kind)) continue;
+    if (CheckUserBreak()) {
+      PutLine(LibBatchLine(kSpecialBreakLine, nullptr, nullptr));
+      return;
+    }
+    if ((part.flags & kLibPartNoBatch) != 0 || part.title[0] == '\0') continue;
+    const bool ran = PartScriptsRun(i, part.kind);
+    char number[16];
+    std::snprintf(number, sizeof number, "%3d", static_cast<int>(++reported));
+    const std::string title(part.title, strnlen(part.title, sizeof part.title));
+    PutLine(LibBatchLine(ran ? kSpecialCheckOk : kSpecialCheckError, number, title.c_str()));
+  }
+  // The second list, the loose part files of file kind 28, is not kept by the library yet.
+}
+
 void WriteKindPartsCmd() {
   char name[32] = "";
   if (!ChooseKindFolder(kWallPropsKind, name)) return;
@@ -118,6 +157,7 @@ void WriteKindPartsCmd() {
 void DoSpecialMenu(int16_t item) {
   switch (item) {
     case 9: CutAlongSectionMarkers(); break;
+    case 27: CheckLibPartsCmd(); break;
     case 28: FindInLibPartsCmd(); break;
     case 30: BeepCommand(); break;
     case 31: WriteDefaultsDump(); break;

@@ -2,9 +2,9 @@
 //
 // The menu is in the menu bar only when start-up hands it in (the program's registry value 32001,
 // or key 61 held at start). Its items that report on or switch the 3D engine and the renderer (1-22),
-// place library parts (24, 25) and resave, open or check the library's parts in the part editor or by
-// running their scripts (26, 27) wait for those subsystems: they stay dimmed. Built: cutting along
-// the section markers (9), the search of the library's scripts (28), the beep (30), the defaults dump
+// place library parts (24, 25) and resave the library's parts in the part editor (26) wait for those
+// subsystems: they stay dimmed. Built: cutting along the section markers (9), the check of the
+// library's scripts (27), the search of the library's scripts (28), the beep (30), the defaults dump
 // (31), the undo history (32) and the writing of the properties parts of the criteria tools (34).
 #pragma once
 
@@ -14,6 +14,9 @@
 // String list of the batch runs' report lines; ^0 stands for the running number (or the searched
 // word), ^1 for the part's name.
 constexpr int16_t kLibBatchTexts = 2520;
+constexpr int16_t kSpecialCheckOk = 3;
+constexpr int16_t kSpecialCheckError = 4;
+constexpr int16_t kSpecialCheckHeader = 7;
 constexpr int16_t kSpecialFindHeader = 12;
 constexpr int16_t kSpecialFindBetween = 13;
 constexpr int16_t kSpecialFindFooter = 14;
@@ -28,6 +31,11 @@ void DoSpecialMenu(int16_t item);
 // folder) becomes the folder of the five properties parts (file kinds 70-74), made when it is not
 // there, and the parts are written into it from the criteria files. Nothing on Cancel.
 void WriteKindPartsCmd();
+
+// Item 27: the scripts of every library part of kinds 1-4 and 6-12 run once for the part itself,
+// each part reported after a header with its running number as "Ok" or "Error" (an error: its data
+// cannot be read or its 2D script stops). A user break ends the run with the break line.
+void CheckLibPartsCmd();
 
 // Item 28: the word selected in the current text window (its first line, blanks at its ends
 // dropped, at most 31 characters) searched in the scripts of every library part of kinds 1-4 and
