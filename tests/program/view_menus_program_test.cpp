@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/number_texts.h"
+#include "dialogs/dialog_items.h"
 #include "database/plan_db.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/controls.h"
@@ -179,6 +180,56 @@ void ChangeTheScale() {
       });
     });
   });
+}
+
+// View > Scale with a scale typed into its field, the preset pop-up of the length unit read while
+// the dialog is up, then Cancel.
+// The scale typed with a metric and with an imperial length unit.
+const char* gMetricScale = "";
+const char* gImperialScale = "";
+
+void TypeAScale() {
+  Then([] {
+    const bool imperial = GetWorkingUnits().lengthUnit >= 5;
+    Finding("imperial", imperial ? 1 : 0);
+    const char* typed = imperial ? gImperialScale : gMetricScale;
+    Finding("typed", typed);
+    // The typed text is taken over after a pause.
+    tb::AnswerModal(kScaleDlg, {tb::TypeIntoItem(kScaleField, typed), tb::PauseModal(90)});
+    if (!e2e::ScriptMenuChoice(kViewMenu, kScaleItem)) Finding("no scale item", "");
+    e2e::WhenModalInFront(kScaleDlg, [] {
+      e2e::Pause(120);
+      Then([] {
+        const bool imperial = GetWorkingUnits().lengthUnit >= 5;
+        Finding("entry", static_cast<int64_t>(GetDItemValue(imperial ? kImperialPresets : kMetricPresets)));
+        Finding("field", static_cast<int64_t>(GetDItemValue(kScaleField)));
+        e2e::ClickModalItem(2);
+        e2e::AfterModal(kScaleDlg, 0, [] { e2e::QuitByMenu(); });
+      });
+    });
+  });
+}
+
+TEST_F(ViewMenusProgram, ATypedScaleChoosesItsStandardScaleInThePresetsOrTheCustomEntry) {
+  // Metric standards 1:25, 50, 100, ... are entries 2, 3, 4, ...; imperial 1:4, 8, 12, 16, 24, 32,
+  // 48, 64, 96 entries 2 to 10. Entry 1 stands for a scale that is not a standard one.
+  const struct {
+    const char* metric;
+    const char* imperial;
+    int entry;
+  } kCases[] = {{"100", "96", -1}, {"120", "100", 1}};
+  for (const auto& c : kCases) {
+    gMetricScale = c.metric;
+    gImperialScale = c.imperial;
+    const e2e::RunResult r = Run(TypeAScale);
+    SCOPED_TRACE(r.Get("typed"));
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    ASSERT_FALSE(r.Has("no scale item")) << r.Describe();
+    const bool imperial = r.Int("imperial") == 1;
+    EXPECT_EQ(r.Int("field"), std::stoi(imperial ? c.imperial : c.metric)) << r.Describe();
+    const int want = c.entry > 0 ? c.entry : (imperial ? 10 : 4);
+    EXPECT_EQ(r.Int("entry"), want) << r.Describe();
+  }
 }
 
 TEST_F(ViewMenusProgram, TheScaleDialogChangesTheDrawingScaleAndKeepsTheDrawingsSizeOnScreen) {
