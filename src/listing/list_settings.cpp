@@ -1,5 +1,10 @@
 #include "listing/list_settings.h"
 
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 namespace {
 
 ListSettings gList{};
@@ -41,4 +46,36 @@ void ResetListSettings() {
   gRooms = RoomListOpts{};
   for (int16_t n : kRoomListDefaultFlags) SetRoomListFlag(&gRooms, n, true);
   gRoomCats.clear();
+}
+
+std::vector<uint8_t> PackListSettings() {
+  const auto count = static_cast<int16_t>(std::min<size_t>(gRoomCats.size(), 32767));
+  std::vector<uint8_t> block(static_cast<size_t>(kListSettingsBlockMin) + 2 * static_cast<size_t>(count));
+  uint8_t* at = block.data();
+  std::memcpy(at, &gList, sizeof gList);
+  at += sizeof gList;
+  std::memcpy(at, &gRooms, sizeof gRooms);
+  at += sizeof gRooms;
+  std::memcpy(at, &count, 2);
+  at += 2;
+  if (count > 0) std::memcpy(at, gRoomCats.data(), 2 * static_cast<size_t>(count));
+  return block;
+}
+
+bool UnpackListSettings(const uint8_t* data, int32_t size) {
+  if (data == nullptr || size < kListSettingsBlockMin) return false;
+  ListSettings list{};
+  RoomListOpts rooms{};
+  int16_t count = 0;
+  std::memcpy(&list, data, sizeof list);
+  std::memcpy(&rooms, data + sizeof list, sizeof rooms);
+  std::memcpy(&count, data + sizeof list + sizeof rooms, 2);
+  if (count < 0 || size != kListSettingsBlockMin + 2 * static_cast<int32_t>(count)) return false;
+  if (!std::isfinite(list.areaLimit) || list.areaLimit < 0.0f) return false;
+  std::vector<int16_t> cats(static_cast<size_t>(count));
+  if (count > 0) std::memcpy(cats.data(), data + kListSettingsBlockMin, 2 * static_cast<size_t>(count));
+  gList = list;
+  gRooms = rooms;
+  gRoomCats = std::move(cats);
+  return true;
 }

@@ -50,3 +50,11 @@ void SetRoomListFlag(RoomListOpts* sets, int16_t n, bool on);
 // The settings of a new run: every element kind listed with its properties; the rooms with their
 // base values; all stories.
 void ResetListSettings();
+
+// The settings as the preferences keep them, in this machine's byte order: the two records, then the
+// number of the room list's categories (int16) and the categories (int16 each).
+constexpr int32_t kListSettingsBlockMin = static_cast<int32_t>(sizeof(ListSettings) + sizeof(RoomListOpts) + 2);
+std::vector<uint8_t> PackListSettings();
+// Takes stored settings. A block whose size does not match its category count, a negative count or
+// an area limit that is no finite number of 0 or more is refused (false): the settings stay.
+bool UnpackListSettings(const uint8_t* data, int32_t size);

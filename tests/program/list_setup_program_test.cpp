@@ -3,7 +3,8 @@
 // answered, then the settings the listings run with are read. OK stores the check boxes as the
 // listing's flags, the story range and the area limit; the group buttons switch a whole column; a
 // typed story turns the story range on and a first story above the last is refused with a beep;
-// Cancel stores nothing.
+// Cancel stores nothing. The settings are in the preferences file after quit and come back at the
+// next start.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -156,6 +157,35 @@ TEST_F(ListSetupProgram, OkStoresTheItemsAsTheListingsSettingsAndCancelNothing) 
     const std::string other = first ? "2" : "1";
     EXPECT_EQ(r.Get("after flags " + other), r.Get("before flags " + other)) << r.Describe();
   }
+}
+
+void NoteAtStart() {
+  Then([] {
+    NoteSettings("start");
+    e2e::QuitByMenu();
+  });
+}
+
+TEST_F(ListSetupProgram, TheSettingsAreKeptInThePreferencesForTheNextStart) {
+  gDialog = kListing1SetupDlg;
+  gSteps = {tb::ClickItem(kList1LayerButton), tb::TypeIntoItem(kList1LastStory, "1"), tb::TypeIntoItem(kList1AreaLimit, "2.5"),
+            tb::ClickItem(1)};
+  const e2e::RunResult first = Run(StoryOneThenSetup);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  ASSERT_EQ(first.Get("after flags 1"), "3 11 12 13 14 15 16 17 18 19 28 29 30 31 32 33 34 35 ") << first.Describe();
+  gDialog = kListing2SetupDlg;
+  gSteps = {tb::ClickItem(14), tb::ClickItem(1)};
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult second = Run(StoryOneThenSetup, again);
+  ASSERT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  const e2e::RunResult r = Run(NoteAtStart, again);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("start flags 1"), first.Get("after flags 1")) << r.Describe();
+  EXPECT_EQ(r.Get("start range 1"), "0..1") << r.Describe();
+  EXPECT_NEAR(r.Real("start area 1"), first.Real("after area 1"), 1e-6) << r.Describe();
+  EXPECT_GT(r.Real("start area 1"), 0.0) << r.Describe();
+  EXPECT_EQ(r.Get("start flags 2"), "5 14 ") << r.Describe();
 }
 
 }  // namespace

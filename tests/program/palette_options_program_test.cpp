@@ -1,7 +1,8 @@
 // The palette options through the real program: Options > Palettes > Palette Options (dialog 699)
 // answered. On OK the palettes whose options changed are opened again with the dialog of their new
 // size and layout (the toolbox with large icons in two columns is another window than the small one
-// in one column); Cancel changes nothing; a click on the text beside a radio chooses that radio.
+// in one column); Cancel changes nothing; a click on the text beside a radio chooses that radio. The
+// options are in the preferences file after quit and open the palettes so at the next start.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -107,6 +108,25 @@ TEST_F(PaletteOptionsProgram, OkOpensThePalettesAgainWithTheirNewLookCancelKeeps
       EXPECT_EQ(r.Int("after " + name + " dialog"), r.Int("before " + name + " dialog")) << r.Describe();
     }
   }
+}
+
+void NoteAtStart() {
+  Then([] {
+    NotePalettes("start");
+    e2e::QuitByMenu();
+  });
+}
+
+TEST_F(PaletteOptionsProgram, TheOptionsAreKeptInThePreferencesForTheNextStart) {
+  gSteps = {tb::ClickItem(kPalToolLarge), tb::ClickItem(kTwoColumnsLabel), tb::ClickItem(kPalInfoLarge), tb::ClickItem(1)};
+  const e2e::RunResult first = Run(AnswerPaletteOptions);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult r = Run(NoteAtStart, again);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("start " + std::to_string(kToolboxPalette) + " dialog"), kToolboxFirstDialog + 3) << r.Describe();
+  EXPECT_EQ(r.Int("start " + std::to_string(kInfoBoxPalette) + " dialog"), 4026) << r.Describe();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "dialogs/settings/palette_options_dlg.h"
 
+#include <cstring>
+
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_context.h"
 #include "dialogs/dialog_items.h"
@@ -91,6 +93,20 @@ void SetInfoBoxOptions(const InfoBoxOptions& options) {
   p.viewsA = Bit(v[6]);
   p.viewsB = v[7] >= 0 && v[7] <= 2 ? v[7] : int16_t{0};
   SetInfoBoxPaletteLook(InfoBoxLook{static_cast<uint8_t>(Bit(v[8])), static_cast<uint8_t>(Bit(v[9]))});
+}
+
+void PackInfoBoxOptions(uint8_t block[kInfoBoxOptionsSize]) {
+  const InfoBoxOptions now = GetInfoBoxOptions();
+  static_assert(sizeof now.values == kInfoBoxOptionsSize);
+  std::memcpy(block, now.values, kInfoBoxOptionsSize);
+}
+
+bool UnpackInfoBoxOptions(const uint8_t* data, int32_t size) {
+  if (data == nullptr || size != kInfoBoxOptionsSize) return false;
+  InfoBoxOptions stored{};
+  std::memcpy(stored.values, data, kInfoBoxOptionsSize);
+  SetInfoBoxOptions(stored);
+  return true;
 }
 
 bool DoPaletteOptionsDlg() {

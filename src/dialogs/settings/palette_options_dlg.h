@@ -37,6 +37,11 @@ struct InfoBoxOptions {
 InfoBoxOptions GetInfoBoxOptions();
 // Stores the values into the palettes' settings (each kept to the values its palette knows).
 void SetInfoBoxOptions(const InfoBoxOptions& options);
+// The record as the preferences keep it: the ten values in this machine's byte order. A stored
+// block of another size is refused (false); stored values are kept to those the palettes know.
+constexpr int32_t kInfoBoxOptionsSize = 20;
+void PackInfoBoxOptions(uint8_t block[kInfoBoxOptionsSize]);
+bool UnpackInfoBoxOptions(const uint8_t* data, int32_t size);
 
 // Loads the items, runs until OK or Cancel and, on OK only, stores every value and opens again the
 // palettes whose settings changed. True on OK.

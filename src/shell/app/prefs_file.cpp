@@ -8,7 +8,9 @@
 #include "base/file_layer.h"
 #include "base/folder_lists.h"
 #include "base/handle_utils.h"
+#include "dialogs/settings/palette_options_dlg.h"
 #include "library/lib_copy.h"
+#include "listing/list_settings.h"
 #include "M/env_prefs.h"
 #include "planfile/prefs_blocks.h"
 #include "platform/emulation/paths.h"
@@ -477,6 +479,57 @@ void ReadLibCopyResource(int16_t resFile) {
   tb::UseResFile(saved);
 }
 
+// Settings kept as resources of their own beside the attributes: a file written before they were
+// kept simply lacks them, and the settings stay as they start.
+constexpr tb::OSType kListSettingsType = tb::FourCC("LSTS");
+constexpr tb::OSType kPaletteOptionsType = tb::FourCC("PALO");
+constexpr int16_t kOwnPrefsResId = 128;
+// A stored block larger than this is refused before it is used.
+constexpr int32_t kMaxOwnPrefsBlock = 1 << 20;
+
+void WriteBlockResource(int16_t resFile, tb::OSType type, const uint8_t* data, int32_t size) {
+  const int16_t saved = tb::CurResFile();
+  tb::UseResFile(resFile);
+  tb::Handle h = tb::NewHandle(size);
+  if (h == nullptr) {
+    Fail();
+  } else {
+    if (size > 0) std::memcpy(*h, data, static_cast<size_t>(size));
+    const unsigned char noName[1] = {0};
+    tb::AddResource(h, type, kOwnPrefsResId, noName);
+    if (tb::ResError() != tb::noErr) {
+      tb::DisposeHandle(h);
+      Fail();
+    }
+  }
+  tb::UseResFile(saved);
+}
+
+// Hands the stored block of the type to take (which checks it); nothing when there is none.
+void ReadBlockResource(int16_t resFile, tb::OSType type, bool (*take)(const uint8_t*, int32_t)) {
+  const int16_t saved = tb::CurResFile();
+  tb::UseResFile(resFile);
+  tb::Handle h = tb::Get1Resource(type, kOwnPrefsResId);
+  if (h != nullptr && *h != nullptr && tb::GetHandleSize(h) <= kMaxOwnPrefsBlock) {
+    take(reinterpret_cast<const uint8_t*>(*h), tb::GetHandleSize(h));
+  }
+  if (h != nullptr) tb::ReleaseResource(h);
+  tb::UseResFile(saved);
+}
+
+void WriteOwnPrefsResources(int16_t resFile) {
+  const std::vector<uint8_t> list = PackListSettings();
+  WriteBlockResource(resFile, kListSettingsType, list.data(), static_cast<int32_t>(list.size()));
+  uint8_t palettes[kInfoBoxOptionsSize];
+  PackInfoBoxOptions(palettes);
+  if (!gError) WriteBlockResource(resFile, kPaletteOptionsType, palettes, kInfoBoxOptionsSize);
+}
+
+void ReadOwnPrefsResources(int16_t resFile) {
+  ReadBlockResource(resFile, kListSettingsType, UnpackListSettings);
+  ReadBlockResource(resFile, kPaletteOptionsType, UnpackInfoBoxOptions);
+}
+
 void CloseReadRef() {
   if (gReadRef == 0) return;
   CloseResFileRef(gReadRef);
@@ -564,6 +617,7 @@ int16_t ReadPrefsFile(int32_t* startFlags) {
   step(kPrefsSectPrint, ReadPrintSection);
   SetParamPrefsMode(false);
   ReadLibCopyResource(PrefsResFile());
+  ReadOwnPrefsResources(PrefsResFile());
   CompleteWinFonts();
   gIoRef = 0;
   return failed;
@@ -584,6 +638,7 @@ int16_t WritePrefsFile(const char* name) {
     GetFileRefResRefNum(ref, &res);
     if (WriteAttrResources(res, 128, false, true) != 0) Fail();
     if (!gError) WriteLibCopyResource(res);
+    if (!gError) WriteOwnPrefsResources(res);
     if (CloseResFileRef(ref) != 0) Fail();
   }
   if (!gError && (OpenFileRef(ref, tb::fsWrPerm) != 0 || SetFileRefBuffer(ref, kPrefsBufferSize) != 0)) Fail();
