@@ -56,6 +56,25 @@ bool PartHasWord(const LoadedLibPartInfo& part, const char* word) {
   return SourceHasWord(&spec, word);
 }
 
+// Walks the library list for a batch run over the parts with scripts: a user break is tested before
+// each of them and ends the walk with the break line (false); the parts kept out of batch runs and
+// those without a name are passed over. visit gets the index, the entry and its name.
+template <typename Visit>
+bool WalkBatchParts(Visit&& visit) {
+  const int32_t count = CountLoadedLibParts();
+  for (int32_t i = 1; i <= count; ++i) {
+    LoadedLibPartInfo part{};
+    if (!GetLoadedLibPart(i, &part) || !HasScripts(part.kind)) continue;
+    if (CheckUserBreak()) {
+      PutLine(LibBatchLine(kSpecialBreakLine, nullptr, nullptr));
+      return false;
+    }
+    if ((part.flags & kLibPartNoBatch) != 0 || part.title[0] == '\0') continue;
+    visit(i, part, std::string(part.title, strnlen(part.title, sizeof part.title)));
+  }
+  return true;
+}
+
 // A part's scripts run once for the part itself (no placed element, its own parameters): false when
 // its data cannot be loaded or its 2D script stops with an error. A part without a 2D script has
 // nothing to run. The 3D, properties and interface scripts wait for their engines.
@@ -98,17 +117,10 @@ void FindInLibPartsCmd() {
   tb::HiliteMenu(0);
   WatchCursor watch;
   PutLine(LibBatchLine(kSpecialFindHeader, word.c_str(), nullptr));
-  const int32_t count = CountLoadedLibParts();
-  for (int32_t i = 1; i <= count; ++i) {
-    LoadedLibPartInfo part{};
-    if (!GetLoadedLibPart(i, &part) || !HasScripts(part.kind)) continue;
-    if (CheckUserBreak()) {
-      PutLine(LibBatchLine(kSpecialBreakLine, nullptr, nullptr));
-      return;
-    }
-    if ((part.flags & kLibPartNoBatch) != 0 || part.title[0] == '\0') continue;
-    if (PartHasWord(part, word.c_str())) PutLine(std::string(part.title, strnlen(part.title, sizeof part.title)));
-  }
+  const bool whole = WalkBatchParts([&](int32_t, const LoadedLibPartInfo& part, const std::string& title) {
+    if (PartHasWord(part, word.c_str())) PutLine(title);
+  });
+  if (!whole) return;
   PutLine(LibBatchLine(kSpecialFindBetween, nullptr, nullptr));
   // The second list, the loose part files of file kind 28, is not kept by the library yet: there is
   // nothing to search between the two lines.
@@ -119,22 +131,13 @@ void CheckLibPartsCmd() {
   tb::HiliteMenu(0);
   WatchCursor watch;
   PutLine(LibBatchLine(kSpecialCheckHeader, nullptr, nullptr));
-  const int32_t count = CountLoadedLibParts();
   int32_t reported = 0;
-  for (int32_t i = 1; i <= count; ++i) {
-    LoadedLibPartInfo part{};
-    if (!GetLoadedLibPart(i, &part) || !HasScripts(part.kind)) continue;
-    if (CheckUserBreak()) {
-      PutLine(LibBatchLine(kSpecialBreakLine, nullptr, nullptr));
-      return;
-    }
-    if ((part.flags & kLibPartNoBatch) != 0 || part.title[0] == '\0') continue;
-    const bool ran = PartScriptsRun(i, part.kind);
+  WalkBatchParts([&](int32_t index, const LoadedLibPartInfo& part, const std::string& title) {
+    const bool ran = PartScriptsRun(index, part.kind);
     char number[16];
     std::snprintf(number, sizeof number, "%3d", static_cast<int>(++reported));
-    const std::string title(part.title, strnlen(part.title, sizeof part.title));
     PutLine(LibBatchLine(ran ? kSpecialCheckOk : kSpecialCheckError, number, title.c_str()));
-  }
+  });
   // The second list, the loose part files of file kind 28, is not kept by the library yet.
 }
 
