@@ -29,6 +29,12 @@ void MarkFontItemScript(tb::MenuHandle menu, int16_t item, int16_t script);
 void ClassicFontName(int16_t font, tb::StringPtr name);
 // The font pop-up of the system services under its older name: SetupFontPopup on the menu alone.
 void SetupLayerPopup(tb::MenuHandle menu, int16_t layer, int16_t* item);
+// The font pop-up of a dialog or palette (its menu: the two fixed fonts and a line): the font list is
+// added after them, the pop-up set to the font's entry, which is returned in entry.
+void SetUpDlgFontPopup(int16_t popup, int16_t font, int16_t* entry);
+// The font of an entry of such a pop-up: entries 1 and 2 the fixed fonts, from 4 the font list;
+// false for the line or an entry past the list.
+bool FontOfDlgFontEntry(int32_t entry, int16_t* font);
 
 // ---- Pens ----
 

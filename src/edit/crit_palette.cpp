@@ -16,6 +16,7 @@
 #include "dialogs/dialog_context.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
+#include "dialogs/font_menus.h"
 #include "edit/select_criteria.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/emulation/ui_settings.h"
@@ -230,7 +231,9 @@ void WritePalette(const FindCriteriaRec& r, int32_t count) {
   text[sizeof r.idPattern - 1] = '\0';
   SetDItemText(31, text);
   SetBox(33, r.fontOn != 0);
-  SetDItemValue(34, false, r.font);
+  // A record that never had a font (a cleared one) shows the default font.
+  int16_t fontEntry = 0;
+  SetUpDlgFontPopup(34, r.font != 0 ? r.font : kDefaultFontId, &fontEntry);
   HideDItem(5, !MarqueeServes());
   SetBox(5, MarqueeServes());
   WriteStoryLabel();
@@ -312,7 +315,9 @@ void ReadCriteria() {
   GetDItemText(31, text);
   std::snprintf(r->idPattern, sizeof r->idPattern, "%s", text);
   r->fontOn = On(33) ? 1 : 0;
-  r->font = Clamp(GetDItemLong(34), 0, 32767);
+  // The line between the fixed fonts and the font list names no font: the font stays as it was.
+  int16_t font = 0;
+  if (FontOfDlgFontEntry(GetDItemLong(34), &font)) r->font = font;
 }
 
 void OpenCriteriaPalette(int32_t count) {

@@ -10,7 +10,7 @@
 //   14 / 15 -> materialOn, material         16 / 17 layer list (1305) -> layerOn, layer (19 its name)
 //   18 / 21, 23, 25 -> elevOn, elevCmp, elev
 //   26 / 28, 30 -> nameMode, namePattern (32 the name list, 1306)
-//   27 / 29, 31 -> idMode, idPattern        33 / 34 -> fontOn, font
+//   27 / 29, 31 -> idMode, idPattern        33 / 34 font pop-up -> fontOn, font
 // Item 23 shows the elevation above the current story, 25 the absolute one; 22 names the current
 // story; 39 counts the selection; 5 (only with the marquee tool and a marquee drawn) keeps the search
 // inside the marquee; 3 selects and 2 deselects.

@@ -19,6 +19,7 @@
 #include "attributes/attr_store.h"
 #include "database/element_tables.h"
 #include "database/selection.h"
+#include "base/story_lookups.h"
 #include "dialogs/dialog_items.h"
 #include "database/record_layouts.h"
 #include "edit/select_criteria.h"
@@ -538,6 +539,147 @@ TEST_F(CritPaletteProgram, WithADrawnMarqueeSelectTakesOnlyTheWallsInside) {
   // The lower wall and the two side walls that reach into the box; the upper wall lies outside.
   EXPECT_EQ(r.Int("in marquee walls"), 3) << r.Describe();
   EXPECT_EQ(r.Int("in marquee others"), 0) << r.Describe();
+}
+
+// ---- The type and font pop-ups and the story label ----
+
+// The popped-up menu of a palette pop-up and the place PopUpMenuSelect puts it; false when missing.
+bool PopupOf(int16_t item, tb::MenuHandle* menu, tb::Point* at, int16_t* value, tb::Point* click) {
+  tb::WindowPtr w = FindPaletteWin(kPalette);
+  if (w == nullptr) return false;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect r{};
+  tb::GetDialogItem(w, item, &type, &h, &r);
+  auto c = reinterpret_cast<tb::ControlHandle>(h);
+  if (c == nullptr || (*menu = tb::GetControlPopupMenuHandle(c)) == nullptr) return false;
+  const tb::Rect box = (**c).contrlRect;
+  *at = e2e::GlobalOf(w, tb::Point{box.top, box.left});
+  *value = tb::GetControlValue(c);
+  *click = e2e::GlobalOf(w, tb::Point{static_cast<int16_t>((box.top + box.bottom) / 2), static_cast<int16_t>(box.left + 6)});
+  return true;
+}
+
+// Picks an entry of a palette pop-up as the user does: a click pops the menu up (it stays up with
+// the button released) and a click on the entry chooses it.
+bool PickEntry(int16_t item, int16_t entry) {
+  tb::MenuHandle menu = nullptr;
+  tb::Point at{}, click{};
+  int16_t value = 0;
+  tb::Rect pane{};
+  if (!PopupOf(item, &menu, &at, &value, &click) ||
+      !tb::GetPopUpItemRect(menu, static_cast<int16_t>(at.v + 2), static_cast<int16_t>(at.h + 2), value, entry, &pane)) {
+    Finding("missing entry", item * 100 + entry);
+    return false;
+  }
+  e2e::ClickAt(click);
+  e2e::Pause(2);
+  e2e::ClickAt(tb::Point{static_cast<int16_t>((pane.top + pane.bottom) / 2), static_cast<int16_t>(pane.left + 10)});
+  e2e::Pause(tb::GetDblTime() + 1);
+  return true;
+}
+
+std::string MenuItemText(int16_t item, int16_t entry) {
+  tb::MenuHandle menu = nullptr;
+  tb::Point at{}, click{};
+  int16_t value = 0;
+  if (!PopupOf(item, &menu, &at, &value, &click) || entry > tb::CountMItems(menu)) return "<none>";
+  unsigned char text[256];
+  tb::GetMenuItemText(menu, entry, text);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+void NoteCriteria(const std::string& key) {
+  const FindCriteriaRec* c = FindCriteria();
+  if (c == nullptr) return Finding(key + " record", "none");
+  Finding(key + " type on", c->typeOn);
+  Finding(key + " kind", c->tool);
+  Finding(key + " font on", c->fontOn);
+  Finding(key + " font", c->font);
+}
+
+void StoryGoneUp() {
+  Finding("story label above", ItemText(22));
+  e2e::QuitByMenu();
+}
+
+// Polls until the new story is the current one (the command's nested loops poll too), then notes
+// the label.
+void WhenStoryAbove(int polls) {
+  Then([polls] {
+    if (GetCurStory() != 1 && polls > 0) return WhenStoryAbove(polls - 1);
+    Then(StoryGoneUp);
+  });
+}
+
+void FontSelected() {
+  NoteCriteria("font");
+  // Go Up at the only story makes a new story (alert 838): the label follows the current story.
+  tb::AnswerModal(838, {tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(133, 3, 138, 2)) return e2e::QuitByMenu();
+  WhenStoryAbove(500);
+}
+
+void FontPicked() {
+  Finding("font box", ItemValue(33));
+  Finding("font entry", ItemValue(34));
+  if (!ClickItem(3)) return e2e::QuitByMenu();
+  Then(FontSelected);
+}
+
+void RoomsSelected() {
+  NoteCriteria("rooms");
+  // Entry 1 of the font pop-up: the plotter font.
+  if (!PickEntry(34, 1)) return e2e::QuitByMenu();
+  Then(FontPicked);
+}
+
+void RoomsPicked() {
+  Finding("type box", ItemValue(35));
+  Finding("type entry", ItemValue(36));
+  if (!ClickItem(3)) return e2e::QuitByMenu();
+  Then(RoomsSelected);
+}
+
+void PopupsOpen() {
+  Finding("story label", ItemText(22));
+  Finding("font entry before", ItemValue(34));
+  Finding("font box before", ItemValue(33));
+  Finding("font entry 1", MenuItemText(34, 1));
+  Finding("font entry 2", MenuItemText(34, 2));
+  // Entry 10 of the type pop-up: rooms.
+  if (!PickEntry(36, 10)) return e2e::QuitByMenu();
+  Then(RoomsPicked);
+}
+
+void OpenForPopups() {
+  if (!e2e::ScriptMenuChoice(kEditMenu, kCriteriaItem)) return e2e::QuitByMenu();
+  Then(PopupsOpen);
+}
+
+TEST_F(CritPaletteProgram, TypeAndFontPopUpsStoreTheirKindsAndTheStoryLabelFollowsTheStory) {
+  const e2e::RunResult r = Run(OpenForPopups);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_FALSE(r.Has("missing entry")) << r.Describe();
+  // The resource's "Story 1" gets the current story's number.
+  EXPECT_EQ(r.Get("story label"), "Story 0") << r.Describe();
+  EXPECT_EQ(r.Get("story label above"), "Story 1") << r.Describe();
+  // The type pop-up's entry 10 is the room tool's kind 19, and picking it checks the type box.
+  EXPECT_EQ(r.Int("type box"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("type entry"), 10) << r.Describe();
+  EXPECT_EQ(r.Int("rooms type on"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("rooms kind"), 19) << r.Describe();
+  // The font criterion is a pop-up of fonts: a cleared record shows the default font, the plotter
+  // font picked checks the font box and is stored as its font number.
+  EXPECT_EQ(r.Get("font entry 1"), "Plotter font") << r.Describe();
+  EXPECT_EQ(r.Get("font entry 2"), "Default font") << r.Describe();
+  EXPECT_EQ(r.Int("font entry before"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("font box before"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("font box"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("font entry"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("font font on"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("font font"), -1) << "the plotter font's number\n" << r.Describe();
+  EXPECT_EQ(r.Int("font kind"), 19) << "the type criterion stays\n" << r.Describe();
 }
 
 }  // namespace

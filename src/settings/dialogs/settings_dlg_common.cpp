@@ -280,23 +280,3 @@ void ShowOnAllItemProc(int16_t item, double oldValue, double newValue) {
   }
 }
 
-void SetUpDlgFontPopup(int16_t popup, int16_t font, int16_t* entry) {
-  // The menu is shared by the dialogs: the fonts added the time before are taken away first.
-  tb::ControlHandle control = nullptr;
-  tb::MenuHandle menu = GetPopupMenuHdl(GetCurrDlgWin(), popup, &control);
-  if (menu != nullptr) {
-    while (tb::CountMItems(menu) > 3) tb::DeleteMenuItem(menu, tb::CountMItems(menu));
-  }
-  int16_t selected = 1;
-  bool missing = false;
-  SetupFontPopup(popup, font, menu, &selected, &missing);
-  SetDItemValue(popup, false, selected);
-  *entry = selected;
-}
-
-bool FontOfDlgFontEntry(int32_t entry, int16_t* font) {
-  if (entry == 1) return *font = kPlotterFontId, true;
-  if (entry == 2) return *font = kDefaultFontId, true;
-  char name[256];
-  return entry >= 4 && entry - 4 <= INT16_MAX && GetFontListEntry(static_cast<int16_t>(entry - 4), font, name);
-}

@@ -106,9 +106,3 @@ void ShowCompositeThick(int16_t fill, int16_t field, int16_t staticItem, bool at
 // below); off, it enables them. An item procedure; called once after priming with old -1.
 void ShowOnAllItemProc(int16_t item, double oldValue, double newValue);
 
-// The font pop-up of a settings dialog (its menu: the two fixed fonts and a line): the font list is
-// added after them, the pop-up set to the font's entry, which is returned in entry.
-void SetUpDlgFontPopup(int16_t popup, int16_t font, int16_t* entry);
-// The font of an entry of such a pop-up: entries 1 and 2 the fixed fonts, from 4 the font list;
-// false for the line or an entry past the list.
-bool FontOfDlgFontEntry(int32_t entry, int16_t* font);

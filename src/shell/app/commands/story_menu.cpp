@@ -20,6 +20,7 @@
 #include "dialogs/alerts.h"
 #include "dialogs/dialog_utils.h"
 #include "dialogs/story_dialog.h"
+#include "edit/crit_palette.h"
 #include "edit/story_settings.h"
 #include "plandraw/plan_redraw.h"
 #include "plandraw/selection_marks.h"
@@ -66,6 +67,8 @@ void StorySettings(int16_t mode) {
   StorySettingsCmd(mode);
   BuildStoryMenu();
   RedrawPalettes(mode == 0);
+  // The current story or its level may have changed.
+  UpdSelCritPalette();
 }
 
 // Going past the top or the bottom story offers a new story, unless the shared project's palette is
@@ -89,6 +92,8 @@ void SelectStory(int16_t oldStory, int16_t newStory, bool redraw) {
   info.current = newStory;
   StoryEntry e{};
   SetPlanWinTitle(GetStoryEntry(info, newStory, &e) ? e.key : newStory);
+  // The criteria palette names the current story and shows the elevation above it.
+  UpdSelCritPalette();
   if (!redraw) return;
   tb::WindowPtr plan = FindWin(kFloorPlan);
   if (plan == nullptr) return;
