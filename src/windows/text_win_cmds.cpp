@@ -24,6 +24,7 @@
 #include "shell/main_loop.h"
 #include "tools/cursor_track.h"
 #include "windows/activate_seams.h"
+#include "windows/doc_titles.h"
 #include "windows/loop_windows.h"
 #include "windows/text_win_te.h"
 #include "windows/window_activate.h"
@@ -855,7 +856,14 @@ void DoTextMenu(int16_t item) {
       else CheckLibPartScript((*doc)->window, kind);
       break;
     }
-    case 25: OpenWatchPalette(""); break;
+    case 25: {
+      // The palette names the script it watches: the part's name (the base of the script window's
+      // title, without the script's own suffix) and the script's kind (2D or 3D).
+      char file[32] = {}, title[32] = {};
+      GetWinFileName((*doc)->window, file, title);
+      OpenWatchPalette(title[0] != '\0' ? title : file, ScriptKindOfTextWin(GetWinKind((*doc)->window)));
+      break;
+    }
     default: break;
   }
 }

@@ -27,6 +27,8 @@
 #include "windows/text_win_te.h"
 #include "windows/text_win_doc.h"
 #include "windows/loop_windows.h"
+#include "windows/palettes.h"
+#include "windows/watch_palette.h"
 #include "windows/window_activate.h"
 #include "windows/window_close.h"
 #include "windows/window_create.h"
@@ -557,6 +559,30 @@ TEST_F(TextWinCmds, AWriteErrorIsReportedAndClosesTheFile) {
   int16_t none = 0;
   EXPECT_TRUE(SaveTextWinAsDos(empty, &none));
   EXPECT_EQ(tb::GetModalLog().size(), 1u);
+}
+
+TEST_F(TextWinCmds, WatchVariablesNamesTheScriptsKind) {
+  // A part's 3D and 2D script windows open the watch palette titled with the script's kind (the
+  // part's name, from its document, stands in front; these windows have none).
+  const struct {
+    WinKind kind;
+    const char* title;
+  } cases[] = {{46, "  : 3D"}, {45, "  : Part"}};
+  for (const auto& c : cases) {
+    tb::WindowPtr w = Open("A_ = 1\n", c.kind);
+    ASSERT_NE(w, nullptr);
+    DoTextMenu(25);
+    tb::WindowPtr palette = FindPaletteWin(kWatchPaletteId);
+    ASSERT_NE(palette, nullptr) << c.kind;
+    int16_t type = 0;
+    tb::Handle h = nullptr;
+    tb::Rect r{};
+    tb::GetDialogItem(palette, 13, &type, &h, &r);
+    tb::Str255 text{};
+    tb::GetDialogItemText(h, text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), c.title) << c.kind;
+    CloseWin(w);
+  }
 }
 
 }  // namespace
