@@ -31,6 +31,7 @@
 #include "windows/shared_palette.h"
 #include "windows/view_camera_values.h"
 #include "windows/window_records.h"
+#include "windows/window_seams.h"
 
 namespace {
 
@@ -446,7 +447,9 @@ void EnablePaletteCmds(bool enable) {
     if (path) GrayDItem(39, !enable);
     if (path) GrayDItem(41, !enable || gNoFrames);
     if (!enable) continue;
-    if (mode == 'V') {
+    // A visitor, and anyone while the shared-project palette is open, changes no camera set. A plan
+    // that is not shared (mode 0, the palette never opened) keeps every command.
+    if (mode == 'V' || SharedProject().active) {
       for (int16_t item : {3, 4, 5}) GrayDItem(item, true);
       if (path) GrayDItem(41, true);
     }

@@ -59,8 +59,9 @@ void ApplyNavValues(int16_t dialogId, const NavPaletteRec& rec, uint32_t mask);
 
 // Enables or dims the commands of the open modeless palettes that change the plan (the menu
 // updaters call it with false while a point input runs): the navigation palettes' set and camera
-// commands (also dimmed for a visitor of a shared project, and the set's rename and delete for a
-// set another member owns), the criteria palette's Select and Deselect. The watch palette has
+// commands (also dimmed for a visitor of a shared project and while the shared-project palette is
+// open, and the set's rename and delete for a set another member owns), the criteria palette's
+// Select and Deselect. The watch palette has
 // nothing to dim.
 void EnablePaletteCmds(bool enable);
 
