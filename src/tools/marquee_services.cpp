@@ -30,7 +30,12 @@ void SetMarquee(const tb::Rect* area, void* window, bool first, bool second) {
   if (area == nullptr || area->right <= area->left || area->bottom <= area->top) gMarquee.shown = 0;
 }
 
-void ResetMarquee() { gMarquee = MarqueeRec{}; }
+void ResetMarquee() {
+  // A reset marquee is an empty one: a cleared record (empty 0) would read as a drawn polygon while
+  // the marquee feedback is enabled, and limit a search to nothing.
+  gMarquee = MarqueeRec{};
+  gMarquee.area.empty = 1;
+}
 
 bool DragSelRect(tb::Point click, tb::Rect* pixRect) {
   // The rectangle follows the mouse in XOR while the button stays down; a release within the drag
