@@ -19,7 +19,10 @@
 #include "plandraw/symbol_data.h"
 #include "plandraw/symbol_draw.h"
 #include "platform/toolbox/color.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/fonts.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
 #include "platform/toolbox/resources.h"
@@ -32,6 +35,14 @@ constexpr double kSame = 0.0001;
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr int16_t kTextInset = 7;
 constexpr int16_t kNoteHeight = 12;
+// The anchor square: 12 pixels a side, framed with a 2-pixel pen; a click picks a hotspot whose
+// squared pixel distance is below 26.
+constexpr int16_t kAnchorHalf = 6;
+constexpr int32_t kPickDist2 = 26;
+
+// The screen mapping of the last 2D preview, by which its anchors are found on the screen.
+ScreenMappingRec gLastMapping{};
+bool gHaveMapping = false;
 
 int32_t Size(tb::Handle h) { return h != nullptr && *h != nullptr ? GetHdlSize(h) : 0; }
 
@@ -163,6 +174,14 @@ void DrawPreview2D(LibSetDlgState* state, const LibPreviewArgs& a, const tb::Rec
   tb::GrafPtr port = nullptr;
   tb::GetPort(&port);
   DrwSymbolRecs(port, state->symbolCache, &tr, SnapRef{0, 0, 0, 0}, a.pen, 1, true, false, a.kind, 0);
+  gLastMapping = ScreenMapping();
+  gHaveMapping = true;
+  if (a.anchors != nullptr && (a.kind == 3 || a.kind == 4)) {
+    // The hotspots as the placed symbol has them (the box points when it has none), transformed.
+    int32_t count = 0, second = 0;
+    tb::SetHandleSize(a.anchors, 0);
+    GetLibElemHotspots(state->symbolCache, &tr, a.kind, &count, &second, a.anchors, false);
+  }
   gRecording() = savedRecording;
   gDrawTarget() = savedTarget;
   ScreenMapping() = savedMapping;
@@ -292,6 +311,8 @@ void DrawLibPreview(LibSetDlgState* state, const LibPreviewArgs& args) {
   tb::InsetRect(&area, 2, 2);
   tb::ClipRect(&area);
 
+  gHaveMapping = false;
+  if (args.anchors != nullptr) tb::SetHandleSize(args.anchors, 0);
   LoadedLibPartInfo info{};
   const bool usable = args.part > 0 && GetLoadedLibPart(args.part, &info) && LoadLibPartData(args.part) == 0 &&
                       GetLoadedLibPart(args.part, &info) &&
@@ -302,6 +323,9 @@ void DrawLibPreview(LibSetDlgState* state, const LibPreviewArgs& args) {
     DrawPreview2D(state, args, area);
   } else if (args.mode == kPreviewComment) {
     DrawPreviewComment(args.part, area);
+  } else if (args.mode == kPreviewPicture) {
+    if (state->pictGIF == nullptr) LoadPartGifPreview(&args.part, state);
+    DrawPreviewPicture(state, args.part, args.kind, args.pen, area);
   } else {
     // The 3D and picture views are not made by this program.
     tb::EraseRect(&area);
@@ -316,4 +340,133 @@ void DrawLibPreview(LibSetDlgState* state, const LibPreviewArgs& args) {
   tb::ForeColor(tb::blackColor);
   tb::RGBBackColor(&savedBack);
   RestoreText(text);
+}
+
+void LoadPartGifPreview(const int32_t* partIndex, LibSetDlgState* state) {
+  if (state == nullptr) return;
+  if (state->pictGIF != nullptr) {
+    tb::KillPicture(state->pictGIF);
+    state->pictGIF = nullptr;
+  }
+  LoadedLibPartInfo info{};
+  if (partIndex == nullptr || *partIndex <= 0 || !GetLoadedLibPart(*partIndex, &info) ||
+      (info.flags & (kLibPartMissing | kLibPartForeignOrder)) != 0 || info.vRefNum == 0) {
+    return;
+  }
+  // A file name that does not fit a file-system name is refused, never cut (a cut name would open
+  // another file).
+  const size_t n = strnlen(info.fileName, sizeof info.fileName);
+  if (n == 0 || n > 63) return;
+  unsigned char pname[64];
+  pname[0] = static_cast<unsigned char>(n);
+  std::memcpy(pname + 1, info.fileName, n);
+  int16_t ref = 0;
+  if (tb::HOpenDF(info.vRefNum, info.dirID, pname, tb::fsRdPerm, &ref) != tb::noErr) return;
+  // The reader checks the section against the file and the 16 MB limit before it takes memory, and
+  // the GIF decoder checks every size of the picture.
+  tb::Handle picture = ReadLibPartPreview(ref, nullptr);
+  tb::FSClose(ref);
+  if (picture != nullptr && tb::GetHandleSize(picture) < static_cast<int32_t>(sizeof(tb::Picture))) {
+    tb::DisposeHandle(picture);
+    picture = nullptr;
+  }
+  state->pictGIF = reinterpret_cast<tb::PicHandle>(picture);
+}
+
+void DrawPreviewPicture(LibSetDlgState* state, int32_t part, int16_t kind, int16_t pen, const tb::Rect& area) {
+  tb::EraseRect(&area);
+  if (state == nullptr || state->pictGIF == nullptr) {
+    DrawPreviewEmpty(part, kind, pen, area);
+    return;
+  }
+  const tb::Rect frame = (**state->pictGIF).picFrame;
+  const int32_t w = frame.right - frame.left, h = frame.bottom - frame.top;
+  if (w <= 0 || h <= 0) {
+    DrawPreviewEmpty(part, kind, pen, area);
+    return;
+  }
+  // Never enlarged: at its own size, centred where it is smaller than the area, else from the
+  // area's edge and cut by the clip.
+  const int32_t aw = area.right - area.left, ah = area.bottom - area.top;
+  const int32_t left = w < aw ? area.left + (aw - w) / 2 : area.left;
+  const int32_t top = h < ah ? area.top + (ah - h) / 2 : area.top;
+  const tb::Rect dst{static_cast<int16_t>(top), static_cast<int16_t>(left),
+                     static_cast<int16_t>(std::min<int32_t>(top + h, 32767)),
+                     static_cast<int16_t>(std::min<int32_t>(left + w, 32767))};
+  tb::DrawPicture(state->pictGIF, &dst);
+}
+
+bool PreviewPixelOf(Coord c, tb::Point* pt) {
+  if (!gHaveMapping || pt == nullptr) return false;
+  const ScreenMappingRec saved = ScreenMapping();
+  ScreenMapping() = gLastMapping;
+  *pt = CoordToPt(c);
+  ScreenMapping() = saved;
+  return true;
+}
+
+namespace {
+
+bool AnchorsShown(int32_t part, int32_t selCount, tb::Handle anchors, int16_t mode) {
+  return part > 0 && selCount == 0 && mode == kPreviewSymbol2D && anchors != nullptr && gHaveMapping;
+}
+
+bool AnchorAt(tb::Handle anchors, int32_t index, Coord* c) {
+  const int32_t count = Size(anchors) / static_cast<int32_t>(sizeof(Coord));
+  if (index < 1 || index > count) return false;
+  std::memcpy(c, *anchors + (index - 1) * static_cast<int32_t>(sizeof(Coord)), sizeof *c);
+  return true;
+}
+
+void XorAnchorSquare(const tb::Rect& rect, tb::Handle anchors, int32_t index) {
+  Coord c{};
+  tb::Point pt{};
+  if (!AnchorAt(anchors, index, &c) || !PreviewPixelOf(c, &pt)) return;
+  tb::RgnHandle clip = tb::NewRgn();
+  if (clip != nullptr) tb::GetClip(clip);
+  tb::Rect area = rect;
+  tb::InsetRect(&area, 2, 2);
+  tb::ClipRect(&area);
+  tb::PenState pen{};
+  tb::GetPenState(&pen);
+  tb::PenNormal();
+  tb::PenSize(2, 2);
+  tb::PenMode(tb::patXor);
+  const tb::Rect square{static_cast<int16_t>(pt.v - kAnchorHalf), static_cast<int16_t>(pt.h - kAnchorHalf),
+                        static_cast<int16_t>(pt.v + kAnchorHalf), static_cast<int16_t>(pt.h + kAnchorHalf)};
+  tb::FrameRect(&square);
+  tb::SetPenState(&pen);
+  if (clip != nullptr) {
+    tb::SetClip(clip);
+    tb::DisposeRgn(clip);
+  }
+}
+
+}  // namespace
+
+void DrawAnchorMark(const tb::Rect& rect, int32_t part, int32_t selCount, int32_t anchorIndex, tb::Handle anchors,
+                    int16_t mode) {
+  if (!AnchorsShown(part, selCount, anchors, mode)) return;
+  XorAnchorSquare(rect, anchors, anchorIndex);
+}
+
+bool PickAnchorHotspot(int32_t part, int32_t selCount, tb::Point where, int32_t* anchorIndex, const tb::Rect& rect,
+                       tb::Handle anchors, int16_t mode) {
+  if (anchorIndex == nullptr || !AnchorsShown(part, selCount, anchors, mode) || !tb::PtInRect(where, &rect)) {
+    return false;
+  }
+  const int32_t count = Size(anchors) / static_cast<int32_t>(sizeof(Coord));
+  for (int32_t i = 1; i <= count; ++i) {
+    Coord c{};
+    tb::Point pt{};
+    if (!AnchorAt(anchors, i, &c) || !PreviewPixelOf(c, &pt)) continue;
+    const int32_t dh = pt.h - where.h, dv = pt.v - where.v;
+    if (dh * dh + dv * dv >= kPickDist2) continue;
+    if (i == *anchorIndex) return false;
+    XorAnchorSquare(rect, anchors, *anchorIndex);
+    *anchorIndex = i;
+    XorAnchorSquare(rect, anchors, i);
+    return true;
+  }
+  return false;
 }

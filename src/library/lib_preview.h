@@ -14,8 +14,9 @@
 #include "settings/lib_settings_records.h"
 
 // What the preview shows (the value of the dialogs' preview pop-up): 1 the 2D symbol, 2 to 4 the 3D
-// views and 5 the stored preview picture (not made here: the box says so), 6 the part's comment.
+// views (not made here: the box says so), 5 the part's stored preview picture, 6 the part's comment.
 constexpr int16_t kPreviewSymbol2D = 1;
+constexpr int16_t kPreviewPicture = 5;
 constexpr int16_t kPreviewComment = 6;
 // The most of a comment that the box shows.
 constexpr int32_t kPreviewCommentMax = 4096;
@@ -40,6 +41,10 @@ struct LibPreviewArgs {
   bool scaleMode = true;    // objects and lamps: A and B are the part's own times the factors
   bool mirrored = false;
   int16_t mode = kPreviewSymbol2D;
+  // Objects and lamps in mode 1: when given, receives the symbol's hotspots as Coords in model units
+  // of the symbol placed at the origin with the preview's angle, factors and mirror (the offsets of
+  // the insertion point that the object tool keeps); emptied otherwise.
+  tb::Handle anchors = nullptr;
 };
 
 // Draws the preview into the current port (the dialog's); the port's clip, pen, text settings and
@@ -66,3 +71,25 @@ Box PreviewBox(const Box& symbolBox, const Transf& tr, bool objectLike);
 // centred in area with its proportions kept.
 void PreviewMapping(const Box& box, const tb::Rect& area, double* scaleH, double* scaleV, double* originX,
                     double* originY);
+
+// The part's stored preview picture (its "GIFF" section, a GIF of at most 16 MB) decoded into the
+// state's pictGIF, which is freed first; nil when the part has none, is missing or does not decode.
+// *partIndex is the part (0: none).
+void LoadPartGifPreview(const int32_t* partIndex, LibSetDlgState* state);
+// The stored picture in the area at its own size, centred on each axis where it is smaller and cut
+// to the area where it is larger; the empty-preview text of STR# 538 when there is none.
+void DrawPreviewPicture(LibSetDlgState* state, int32_t part, int16_t kind, int16_t pen, const tb::Rect& area);
+
+// The anchor square of the object dialog in tool mode (selCount 0, a part, mode 1): a 12 x 12 frame
+// centred where the last 2D preview drew anchor anchorIndex (1-based) of the list, drawn in XOR mode
+// with a 2-pixel pen, so that drawing it twice leaves the pixels as they were. Nothing otherwise.
+void DrawAnchorMark(const tb::Rect& rect, int32_t part, int32_t selCount, int32_t anchorIndex, tb::Handle anchors,
+                    int16_t mode);
+// A click at where (local coordinates of the dialog) in the preview rect: the first anchor drawn
+// within 5 pixels of it (squared distance below 26) becomes the anchor, its square replacing the old
+// one. True when the anchor changed. Tool mode, a part and mode 1 only, as DrawAnchorMark.
+bool PickAnchorHotspot(int32_t part, int32_t selCount, tb::Point where, int32_t* anchorIndex, const tb::Rect& rect,
+                       tb::Handle anchors, int16_t mode);
+// Where the last 2D preview drew a model point of its symbol (local coordinates of its port); false
+// when the last preview drew no symbol.
+bool PreviewPixelOf(Coord c, tb::Point* pt);

@@ -374,8 +374,25 @@ struct SymbDlg {
   int32_t chosen = 0;
   int16_t kind = 3;
   bool partChosen = false;  // the user chose another part
+  // Tool defaults only: the preview's hotspots (Coords, model units from the placement point) and
+  // the one chosen as the insertion point (1-based; 0 none; -1 still to be found at anchorWanted).
+  bool toolMode = false;
+  tb::Handle anchors = nullptr;
+  int32_t anchorIndex = -1;
+  Coord anchorWanted{0.0, 0.0};
 };
 SymbDlg* gSymb = nullptr;
+
+// The anchor list's entry at the point (within 0.0001), 0 when none is there.
+int32_t FindAnchor(tb::Handle anchors, Coord at) {
+  const int32_t count = Size(anchors) / static_cast<int32_t>(sizeof(Coord));
+  for (int32_t i = 0; i < count; ++i) {
+    Coord c{};
+    std::memcpy(&c, *anchors + i * static_cast<int32_t>(sizeof(Coord)), sizeof c);
+    if (std::fabs(c.x - at.x) <= kSame && std::fabs(c.y - at.y) <= kSame) return i + 1;
+  }
+  return 0;
+}
 
 // The preview item: the chosen part with the dialog's pen, sizes, angle and mirror.
 void DrawSymbPreview(tb::DialogPtr dialog, int16_t item) {
@@ -390,7 +407,13 @@ void DrawSymbPreview(tb::DialogPtr dialog, int16_t item) {
   a.scaleMode = true;
   a.mirrored = GetDItemValue(kSMirror) != 0;
   a.mode = SymbPreviewMode();
+  a.anchors = d->toolMode ? d->anchors : nullptr;
   DrawLibPreview(&d->state, a);
+  if (!d->toolMode) return;
+  // The insertion point the tool has (or the placement point of a newly chosen part) is marked once
+  // the preview has shown where the hotspots lie.
+  if (d->anchorIndex < 0 && Size(d->anchors) > 0) d->anchorIndex = FindAnchor(d->anchors, d->anchorWanted);
+  DrawAnchorMark(a.rect, d->chosen, 0, d->anchorIndex, d->anchors, a.mode);
 }
 
 void SymbElevProc(int16_t item, double, double value) {
@@ -406,6 +429,9 @@ bool SwitchLibPart(SymbDlg* d, int16_t kind, int32_t part, bool initial, tb::Han
     FreeLibPreviewCache(&d->state);
     d->state.selRow = -1;
     d->state.editItem = 0;
+    // Another part starts with its placement point as the insertion point.
+    d->anchorIndex = -1;
+    d->anchorWanted = Coord{0.0, 0.0};
   }
   BuildParList(&d->state, part, initial, kind, elemPars);
   d->scaleA = initial && std::fabs(s.sizeX) >= 1e-100 ? std::fabs(s.sizeX) : 1.0;
@@ -469,6 +495,11 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
   gSymb = d;
   d->kind = kind;
   const SymbSettings in = *settings;
+  d->toolMode = selCount == 0;
+  if (d->toolMode) {
+    d->anchors = tb::NewHandle(0);
+    d->anchorWanted = in.anchorOffs;
+  }
   SetDItemNumText(dlg, kSCount, selCount, editCount);
   ShowKindName(kSKindName, kind);
   SetDItemValue(kSValue7, false, in.material);
@@ -536,6 +567,17 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
       case kSTurnRight:
         SetDItemValue(kSAngle, true, TurnAngleDeg(GetDItemValue(kSAngle), hit == kSTurnLeft ? -90.0 : 90.0));
         break;
+      case kSPreview: {
+        // Tool defaults: a click on a hotspot of the symbol makes it the insertion point; the
+        // squares are moved in place, the preview is not drawn again.
+        tb::Point where{};
+        tb::SetPort(dlg);
+        tb::GetMouse(&where);
+        if (d->toolMode && d->anchorIndex < 0) d->anchorIndex = 0;
+        PickAnchorHotspot(d->chosen, selCount, where, &d->anchorIndex, DItemRectOf(dlg, kSPreview), d->anchors,
+                          SymbPreviewMode());
+        break;
+      }
       case kSParList: {
         tb::Point where{};
         tb::SetPort(dlg);
@@ -563,6 +605,7 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
     }
     EnableSettingsOK(kSLayers, layers, kSymbLayerType, selCount, editCount);
     if (hit == 1) break;
+    if (hit == kSPreview) continue;
     // The preview follows every change; it runs the part's script only when the list, the sizes or
     // the identifier changed.
     tb::SetPort(dlg);
@@ -613,10 +656,21 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
       s.mirror = GetDItemValue(kSMirror) > 0 ? 1 : 0;
       CopyParsToElem(&d->state, elemPars);
     }
+    // Tool defaults: the hotspot chosen in the preview, as the symbol now lies, is the insertion
+    // point; without one shown (another view, no part) the tool keeps its offset.
+    Coord anchor{};
+    if (d->toolMode && d->chosen > 0 && d->anchorIndex > 0 &&
+        d->anchorIndex <= Size(d->anchors) / static_cast<int32_t>(sizeof(Coord))) {
+      std::memcpy(&anchor, *d->anchors + (d->anchorIndex - 1) * static_cast<int32_t>(sizeof(Coord)), sizeof anchor);
+      s.anchorOffs = anchor;
+    } else if (d->toolMode && d->chosen <= 0) {
+      s.anchorOffs = Coord{0.0, 0.0};
+    }
     if (mask != nullptr) *mask = m;
     if (parFlags != nullptr) *parFlags = d->flags;
   }
   gSymb = nullptr;
+  if (d->anchors != nullptr) tb::DisposeHandle(d->anchors);
   FreeLibPartMenu();
   DoneLibSetDlgState(&d->state);
   CloseSettingsDlg(&layers);
