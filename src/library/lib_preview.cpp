@@ -11,11 +11,13 @@
 #include "base/memory_blocks.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
+#include "base/story_lookups.h"
 #include "library/lib_par_list.h"
 #include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
 #include "library/lib_symbols.h"
 #include "library/loaded_lib.h"
+#include "library/script_globals.h"
 #include "plandraw/symbol_data.h"
 #include "plandraw/symbol_draw.h"
 #include "platform/toolbox/color.h"
@@ -106,7 +108,10 @@ bool MakePreviewSymbol(LibSetDlgState* state, int32_t part, int16_t kind, bool s
   if (state->symbolCache != nullptr) return true;
   if (scripted) {
     PushCursor(2);
-    state->symbolCache = RunLibPart2D(part, kind, 0, state->previewPars);
+    char idText[sizeof state->idText + 1] = {};
+    std::memcpy(idText, state->idText, sizeof state->idText);
+    state->symbolCache = RunLibPartPreview2D(part, kind, state->previewPars, state->elemId != 0 ? state->elemId : 1,
+                                             idText, &state->usedGlobals[0], &state->usedGlobals[1]);
     PopCursor();
     if (state->symbolCache != nullptr) {
       *ranScript = true;
@@ -120,12 +125,32 @@ bool MakePreviewSymbol(LibSetDlgState* state, int32_t part, int16_t kind, bool s
   return state->symbolCache != nullptr;
 }
 
+// The globals of a preview run: the tool's defaults of the kind on the current story with the wall
+// tool's defaults as host, then the dialog's values (runKind 2.0 for a 2D run, 3.0 for 3D).
+void SetPreviewGlobals(const LibPreviewArgs& a, bool objectLike, double runKind) {
+  FillScriptGlobals(a.kind, a.part, nullptr, false, false, 2, false);
+  SetOpeningHostGlobals(0, GetCurStory());
+  double* g = ScriptGlobals();
+  g[9] = a.firstValue;
+  g[10] = objectLike ? 0.0 : a.secondValue;
+  g[11] = std::abs(a.pen);
+  g[12] = a.value7;
+  g[45] = runKind;
+  g[47] = a.mirrored ? 1.0 : 0.0;
+  g[48] = objectLike ? a.angleDeg : 0.0;
+  if (!objectLike) SetInsetGlobals(a.inset[0], a.inset[1], a.inset[2]);
+}
+
 void DrawPreview2D(LibSetDlgState* state, const LibPreviewArgs& a, const tb::Rect& area) {
   LoadedLibPartInfo info{};
   GetLoadedLibPart(a.part, &info);
   const bool scripted = (info.flags & kLibPartHasScript2D) != 0;
   const bool objectLike = a.kind == 3 || a.kind == 4 || a.kind == 6;
+  // The globals are shared with the plan's drawing: the preview leaves them as it found them.
+  double savedGlobals[kScriptGlobalCount];
+  std::memcpy(savedGlobals, ScriptGlobals(), sizeof savedGlobals);
   if (scripted) {
+    SetPreviewGlobals(a, objectLike, 2.0);
     const bool scaled = a.scaleMode;
     double partA = 1.0, partB = 1.0;
     if (scaled) {
@@ -136,7 +161,9 @@ void DrawPreview2D(LibSetDlgState* state, const LibPreviewArgs& a, const tb::Rec
     PreparePreviewPars(state, scaled ? partA * a.scaleA : a.sizeA, scaled ? partB * a.scaleB : a.sizeB);
   }
   bool ran = false;
-  if (!MakePreviewSymbol(state, a.part, a.kind, scripted, &ran)) {
+  const bool made = MakePreviewSymbol(state, a.part, a.kind, scripted, &ran);
+  std::memcpy(ScriptGlobals(), savedGlobals, sizeof savedGlobals);
+  if (!made) {
     DrawPreviewEmpty(a.part, a.kind, a.pen, area);
     return;
   }
@@ -253,6 +280,23 @@ bool PreparePreviewPars(LibSetDlgState* state, double a, double b) {
   } else if (size > 0) {
     changed = true;  // memory is short: made anew
   }
+  // A global that the last run read and that changed since; the others cannot change its symbol.
+  const double* g = ScriptGlobals();
+  if (!changed && Size(state->globalsSnap) >= kScriptGlobalBytes) {
+    double snap[kScriptGlobalCount];
+    std::memcpy(snap, *state->globalsSnap, sizeof snap);
+    for (int32_t i = 0; i < kScriptGlobalCount && !changed; ++i) {
+      const uint32_t word = state->usedGlobals[i < 26 ? 0 : 1];
+      if ((word & (1u << (i % 26))) != 0 && !(std::fabs(g[i] - snap[i]) <= kSame)) changed = true;
+    }
+  } else if (Size(state->globalsSnap) < kScriptGlobalBytes) {
+    changed = true;
+  }
+  if (Size(state->globalsSnap) != kScriptGlobalBytes) {
+    KillHdl(&state->globalsSnap);
+    state->globalsSnap = NewHdl(kScriptGlobalBytes);
+  }
+  if (state->globalsSnap != nullptr) std::memcpy(*state->globalsSnap, g, kScriptGlobalBytes);
   if (std::memcmp(state->idText, state->prevIdText, sizeof state->idText) != 0) {
     changed = true;
     std::memcpy(state->prevIdText, state->idText, sizeof state->prevIdText);

@@ -41,6 +41,13 @@ struct LibPreviewArgs {
   bool scaleMode = true;    // objects and lamps: A and B are the part's own times the factors
   bool mirrored = false;
   int16_t mode = kPreviewSymbol2D;
+  // The values the script sees besides its parameters: objects and lamps their elevation (first),
+  // doors and windows their sill height (first) and inset depth (second); the material item's value;
+  // the shaped inset's three values (doors and windows with a shaped inset, else 0).
+  double firstValue = 0.0;
+  double secondValue = 0.0;
+  int16_t value7 = 0;
+  double inset[3] = {0.0, 0.0, 0.0};
   // Objects and lamps in mode 1: when given, receives the symbol's hotspots as Coords in model units
   // of the symbol placed at the origin with the preview's angle, factors and mirror (the offsets of
   // the insertion point that the object tool keeps); emptied otherwise.
@@ -57,8 +64,9 @@ void DrawLibPreview(LibSetDlgState* state, const LibPreviewArgs& args);
 void DrawPreviewComment(int32_t part, const tb::Rect& area);
 
 // Makes the state's preview list (the working list with the preview's A and B) and frees the cached
-// symbol when the list, the identifier text or the generation number differ from the ones it was
-// made with; true then.
+// symbol when the list, a script global that the last run read (a bit of usedGlobals set, compared
+// within 0.0001 with the snapshot taken then), the identifier text or the generation number differ
+// from the ones it was made with; true then. A new snapshot of the globals is taken each time.
 bool PreparePreviewPars(LibSetDlgState* state, double a, double b);
 
 // The model box the preview shows for a symbol box placed by tr: the four corners transformed;

@@ -407,6 +407,8 @@ void DrawSymbPreview(tb::DialogPtr dialog, int16_t item) {
   a.scaleMode = true;
   a.mirrored = GetDItemValue(kSMirror) != 0;
   a.mode = SymbPreviewMode();
+  a.firstValue = GetDItemValue(kSElev);
+  a.value7 = GetDItemShort(kSValue7);
   a.anchors = d->toolMode ? d->anchors : nullptr;
   DrawLibPreview(&d->state, a);
   if (!d->toolMode) return;
@@ -722,6 +724,14 @@ void DrawOpeningPreview(tb::DialogPtr dialog, int16_t item) {
   a.angleDeg = d->state.rotated180 ? 180.0 : 0.0;
   a.mirrored = d->mirror;
   a.mode = OpeningPreviewMode();
+  a.firstValue = GetDItemValue(kOSill);
+  a.secondValue = GetDItemValue(kODepth);
+  a.value7 = GetDItemShort(kOValue7);
+  if (d->insetMode == 2) {
+    a.inset[0] = d->upper;
+    a.inset[1] = d->lower;
+    a.inset[2] = d->side;
+  }
   DrawLibPreview(&d->state, a);
 }
 

@@ -200,6 +200,49 @@ tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handl
   return GetLibPartInst2D(libInd, kind, elemInd, params);
 }
 
+namespace {
+
+// The box of a symbol a script drew is the stored symbol's; the drawing takes its extent from the
+// records.
+void TakeStoredSymbolBox(int32_t libInd, tb::Handle result) {
+  Box box{0.0, 0.0, 0.0, 0.0};
+  if (tb::Handle stored = LibPartSymbolData(libInd); stored != nullptr && GetHdlSize(stored) >= kSym2DHeaderSize) {
+    Sym2DHeader head{};
+    std::memcpy(&head, *stored, sizeof head);
+    box = Box{head.box[0], head.box[1], head.box[2], head.box[3]};
+  }
+  Sym2DHeader head;
+  std::memcpy(&head, *result, sizeof head);
+  std::memcpy(head.box, &box, sizeof head.box);
+  std::memcpy(*result, &head, sizeof head);
+}
+
+}  // namespace
+
+tb::Handle RunLibPartPreview2D(int32_t libInd, int16_t kind, tb::Handle params, int32_t unId, const char* idText,
+                               uint32_t* mask1, uint32_t* mask2) {
+  if (mask1 != nullptr) *mask1 = 0;
+  if (mask2 != nullptr) *mask2 = 0;
+  const LibPartData* data = GetLibPartDataSlot(libInd);
+  if (data == nullptr) return nullptr;
+  if (data->drawInstance != nullptr) return data->drawInstance(kind, 0);
+  // The run may change its list: it runs with a copy (without one, with the part's own list).
+  tb::Handle records = params;
+  if (params != nullptr && GetHdlSize(params) > 0) {
+    if (tb::HandToHand(&records) != tb::noErr) return nullptr;
+  } else if (records = nullptr; !GetPartParList(libInd, 0, &records)) {
+    DisposeHdl(records);
+    return nullptr;
+  }
+  tb::Handle result = nullptr;
+  SetCurLibInstance(0, 0);
+  const bool ran = RunPart2DScript(libInd, records, &result, unId, idText, mask1, mask2, nullptr);
+  DisposeHdl(records);
+  if (!ran || result == nullptr) return nullptr;
+  TakeStoredSymbolBox(libInd, result);
+  return result;
+}
+
 tb::Handle GetLibPartInst2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handle params) {
   if (LibPartScript2D(libInd) == nullptr) return nullptr;
   // The element's own parameter values, its sizes as A and B, and the globals filled for it; without
@@ -248,22 +291,12 @@ tb::Handle GetLibPartInst2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::H
     if (elemInd > 0 && newSlot != slot) FreeElemBinData(kind, elemInd, newSlot);
     return finish(cached);
   }
-  // The box of the result is the stored symbol's; the drawing takes its extent from the records.
-  Box box{0.0, 0.0, 0.0, 0.0};
-  if (tb::Handle stored = LibPartSymbolData(libInd); stored != nullptr && GetHdlSize(stored) >= kSym2DHeaderSize) {
-    Sym2DHeader head{};
-    std::memcpy(&head, *stored, sizeof head);
-    box = Box{head.box[0], head.box[1], head.box[2], head.box[3]};
-  }
   double filled[kScriptGlobalCount];
   std::memcpy(filled, ScriptGlobals(), sizeof filled);
   tb::Handle result = nullptr, log = nullptr;
   uint32_t mask1 = 0, mask2 = 0;
   if (!RunPart2DScript(libInd, records, &result, unId, idText, &mask1, &mask2, &log)) return finish(nullptr);
-  Sym2DHeader head;
-  std::memcpy(&head, *result, sizeof head);
-  std::memcpy(head.box, &box, sizeof head.box);
-  std::memcpy(*result, &head, sizeof head);
+  TakeStoredSymbolBox(libInd, result);
   if (elemInd > 0) {
     // The key is the globals as they were filled for the instance, not as the run left them.
     std::memcpy(ScriptGlobals(), filled, sizeof filled);

@@ -35,6 +35,12 @@ tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handl
 // and the element bound to it. Without an element, params (when given; the caller keeps it) is the
 // parameter list to run with. A new handle, or nil.
 tb::Handle GetLibPartInst2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handle params = nullptr);
+// A settings dialog's preview: the part's 2D script run with a copy of params and the script globals
+// as the caller set them, outside every cache; the box is the stored symbol's. mask1 and mask2 (may
+// be nil) receive the globals the run read. A part drawn by the program draws its default for the kind. A new
+// handle, or nil when the run failed or ran too long.
+tb::Handle RunLibPartPreview2D(int32_t libInd, int16_t kind, tb::Handle params, int32_t unId, const char* idText,
+                               uint32_t* mask1, uint32_t* mask2);
 // Runs the part's 2D script with the parameter list and the script globals as they are: true with the
 // new symbol data in *out. mask1 and mask2 (may be nil) receive the globals the run read (globals 0..17
 // and 26..51), requestLog (may be nil) a new handle with the run's request answers (nil for none).

@@ -75,6 +75,17 @@ void WallSideMaterials(const Wall& wall, bool swap, double* first, double* secon
   *second = takeB ? wall.material1 : wall.material2;
 }
 
+// A wall's own values (globals 2 to 8): a wall on its own lists its side B material first when its
+// last skin is side A.
+void FillWallValues(double* g, const Wall& wall) {
+  g[2] = wall.thick;
+  g[3] = wall.height;
+  g[4] = static_cast<uint8_t>(wall.head.state);
+  g[5] = wall.fillPen;
+  g[8] = wall.material3;
+  WallSideMaterials(wall, true, &g[6], &g[7]);
+}
+
 void FillOpening(double* g, int16_t kind, int32_t libInd, const Wind* op, bool withHeaderValue, bool withCurveCheck) {
   const int32_t wallInd = OpeningWall(kind, op);
   Wall wall{};
@@ -218,13 +229,7 @@ void FillScriptGlobals(int16_t kind, int32_t libInd, const void* rec, bool withH
     case 8: {
       Wall wall{};
       std::memcpy(&wall, rec, sizeof wall);
-      g[2] = wall.thick;
-      g[3] = wall.height;
-      g[4] = static_cast<uint8_t>(wall.head.state);
-      g[5] = wall.fillPen;
-      g[8] = wall.material3;
-      // A wall on its own lists its side B material first when its last skin is side A.
-      WallSideMaterials(wall, true, &g[6], &g[7]);
+      FillWallValues(g, wall);
       if (std::fabs(wall.arcAngle) > 0.0001) {
         Node a{}, b{};
         std::memcpy(&a, GetNodeRec(wall.begNode), sizeof a);
@@ -256,4 +261,44 @@ void FillScriptGlobals(int16_t kind, int32_t libInd, const void* rec, bool withH
     default:
       break;
   }
+}
+
+void SetOpeningHostGlobals(int32_t wallIndex, int16_t story) {
+  double* g = gGlobals;
+  double level = 0.0, height = 0.0;
+  StoryValues(story, &level, &height);
+  g[0] = CurDrawScale().denom;
+  g[1] = level;
+  g[16] = height;
+  // The host wall: a live wall of the table, else the wall tool's defaults.
+  const ElemHead* head = nullptr;
+  int32_t recSize = 0;
+  if (wallIndex > 0 && wallIndex <= GetElemCount(kWallType, nullptr, false)) {
+    head = GetElemRecSized(kWallType, wallIndex, &recSize);
+  }
+  if (head != nullptr && head->state > 0 && recSize >= static_cast<int32_t>(sizeof(Wall))) {
+    Wall wall{};
+    std::memcpy(&wall, head, sizeof wall);
+    FillWallValues(g, wall);
+    g[26] = ResolveCompositeFill(wall.fillInd, true);
+  } else {
+    FillWallDefaults(g);
+    g[26] = ResolveCompositeFill(ToolDefaults().wall.fill, true);
+  }
+  // The 3D projection's values are the 3D views' own; the previews run without them.
+  for (int32_t i = 36; i <= 41; ++i) g[i] = 0.0;
+  const int16_t cur = GetCurStory();
+  g[42] = level;
+  g[43] = height;
+  if (cur != story) StoryValues(cur, &g[42], &g[43]);
+  g[44] = cur - story;
+  double north = 0.0;
+  GetNorthAngle(&north);
+  g[46] = north;
+}
+
+void SetInsetGlobals(double first, double second, double third) {
+  gGlobals[27] = first;
+  gGlobals[28] = second;
+  gGlobals[29] = third;
 }

@@ -29,3 +29,12 @@ void FillScriptGlobals(int16_t kind, int32_t libInd, const void* rec, bool withH
 // minus the value is a composite index, and the answer is the composite's first skin fill (first
 // choice) or its last one. The value itself when the composite does not exist or has no skins.
 int16_t ResolveCompositeFill(int16_t fill, bool firstChoice);
+
+// The globals of an element about to be placed on the story with the wall wallIndex as its host (0,
+// or an index that names no live wall: the wall tool's defaults serve): the plan scale (0), the
+// story's level and height (1, 16), the host wall's thickness, height, pens, materials and fill (2 to
+// 8, 26), the 3D projection's values (36 to 41, 0 here), the current story's level and height when
+// it is another (42, 43) and the stories between (44), the north angle (46). Slot 45 is the caller's.
+void SetOpeningHostGlobals(int32_t wallIndex, int16_t story);
+// A door's or window's shaped inset: globals 27, 28 and 29 (0 each when the inset is not shaped).
+void SetInsetGlobals(double first, double second, double third);

@@ -16,6 +16,7 @@
 #include "library/loaded_lib.h"
 #include "library/par_lists.h"
 #include "library/room_settings.h"
+#include "library/script_globals.h"
 
 namespace lib_settings_test {
 
@@ -351,6 +352,44 @@ TEST(Preview, TheCachedSymbolIsKeptUntilTheListOrTheIdChanges) {
   EXPECT_TRUE(PreparePreviewPars(&state, 2.5, 0.6));
   EXPECT_FALSE(PreparePreviewPars(&state, 2.5, 0.6));
   DoneLibSetDlgState(&state);
+}
+
+TEST(Preview, OnlyAGlobalTheScriptReadMakesTheSymbolAnew) {
+  double saved[kScriptGlobalCount];
+  std::memcpy(saved, ScriptGlobals(), sizeof saved);
+  LibSetDlgState state;
+  InitLibSetDlgState(&state);
+  state.pars = HandleOf(WorkingList());
+  // The last run read global 9 (the elevation) and global 27 (the first inset value).
+  state.usedGlobals[0] = 1u << 9;
+  state.usedGlobals[1] = 1u << 1;
+  EXPECT_TRUE(PreparePreviewPars(&state, 1.0, 0.6));
+  struct Case {
+    int32_t global;
+    double value;
+    bool anew;
+  };
+  const Case cases[] = {
+      {10, 4.0, false},     // not read: the symbol stays
+      {9, 9.0 + 0.00005, false},  // read, but within a ten-thousandth
+      {9, 1.5, true},
+      {26, 3.0, false},
+      {27, 0.25, true},
+  };
+  ScriptGlobals()[9] = 9.0;
+  EXPECT_TRUE(PreparePreviewPars(&state, 1.0, 0.6));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.global);
+    state.symbolCache = state.symbolCache != nullptr ? state.symbolCache : NewHdl(8);
+    ScriptGlobals()[c.global] = c.value;
+    EXPECT_EQ(PreparePreviewPars(&state, 1.0, 0.6), c.anew);
+    EXPECT_EQ(state.symbolCache == nullptr, c.anew);
+    // The snapshot is taken anew each time: the same values again change nothing.
+    if (state.symbolCache == nullptr) state.symbolCache = NewHdl(8);
+    EXPECT_FALSE(PreparePreviewPars(&state, 1.0, 0.6));
+  }
+  DoneLibSetDlgState(&state);
+  std::memcpy(ScriptGlobals(), saved, sizeof saved);
 }
 
 }  // namespace lib_settings_test

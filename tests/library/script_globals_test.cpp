@@ -171,6 +171,43 @@ TEST_F(ScriptGlobalsTest, AnObjectOnAnotherStoryGetsItsOwnAndTheCurrentStorysVal
   EXPECT_EQ(g[44], 0.0);
 }
 
+TEST_F(ScriptGlobalsTest, APreviewsHostIsTheGivenWallOrTheWallToolsDefaults) {
+  const int32_t door = DoorInWall(2, 0);
+  const int32_t wall = -OpeningAt(kDoorType, door)->ownerLink;
+  CurStoryInfo().current = 2;
+  double* g = ScriptGlobals();
+  for (int32_t i = 0; i < kScriptGlobalCount; ++i) g[i] = 7.5;
+  struct Case {
+    int32_t wallIndex;
+    double thick, height, fillPen, material3, fill;
+  };
+  // A live wall gives its own values; none, or an index past the table, the wall tool's defaults.
+  const Case cases[] = {{wall, 0.25, 3.1, 7.0, 33.0, 4.0}, {0, 0.3, 2.7, 6.0, 23.0, -1.0}, {wall + 9, 0.3, 2.7, 6.0, 23.0, -1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wallIndex);
+    SetOpeningHostGlobals(c.wallIndex, 1);
+    EXPECT_EQ(g[0], 50.0);
+    EXPECT_EQ(g[1], 3.0);  // the element's story
+    EXPECT_EQ(g[16], 3.0);
+    EXPECT_EQ(g[2], c.thick);
+    EXPECT_EQ(g[3], c.height);
+    EXPECT_EQ(g[5], c.fillPen);
+    EXPECT_EQ(g[8], c.material3);
+    if (c.fill >= 0.0) EXPECT_EQ(g[26], c.fill);
+    EXPECT_EQ(g[42], 6.0);  // the current story is another
+    EXPECT_EQ(g[44], 1.0);
+    for (int32_t i = 36; i <= 41; ++i) EXPECT_EQ(g[i], 0.0) << i;
+    // What the host does not describe is the caller's.
+    EXPECT_EQ(g[9], 7.5);
+    EXPECT_EQ(g[45], 7.5);
+  }
+  SetInsetGlobals(0.1, 0.2, 0.3);
+  EXPECT_EQ(g[27], 0.1);
+  EXPECT_EQ(g[28], 0.2);
+  EXPECT_EQ(g[29], 0.3);
+  EXPECT_EQ(g[30], 7.5);
+}
+
 TEST_F(ScriptGlobalsTest, TheObjectToolsDefaultsWithoutAnElement) {
   SymbSettings& obj = ToolDefaults().obj[0];
   const SymbSettings saved = obj;
