@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/cursors.h"
 #include "base/draw_modes.h"
@@ -18,8 +19,10 @@
 #include "library/lib_symbols.h"
 #include "library/loaded_lib.h"
 #include "library/script_globals.h"
+#include "M/store/model_arrays.h"
 #include "plandraw/symbol_data.h"
 #include "plandraw/symbol_draw.h"
+#include "scripthost/projection_2d.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/fonts.h"
@@ -217,6 +220,155 @@ void DrawPreview2D(LibSetDlgState* state, const LibPreviewArgs& a, const tb::Rec
   (void)ran;
 }
 
+// ---- The 3D views ----
+
+// An edge of the preview model projected onto the view plane (u to the right, v upwards).
+struct ViewLine {
+  double u1, v1, u2, v2;
+};
+
+// The preview model's point placed as the dialog places the part, then seen from the view: code 0
+// from the south-west and above (an isometric view), any other code from the south, 20 degrees
+// above the horizon.
+void ProjectPreviewPoint(const LibPreviewArgs& a, bool objectLike, int16_t code, ModelVert p, double* u, double* v) {
+  double x = p.x, y = p.y, z = p.z;
+  const double turn = a.angleDeg * kDegToRad;
+  if (objectLike) {
+    if (a.mirrored) x = -x;
+    const double cx = x * std::cos(turn) - y * std::sin(turn), cy = x * std::sin(turn) + y * std::cos(turn);
+    x = cx;
+    y = cy;
+  } else {
+    // Doors and windows are modelled lying in their wall's plane: stood up, then turned about the
+    // vertical.
+    const double sy = -z, sz = y;
+    y = sy;
+    z = sz;
+    if (a.mirrored) x = -x;
+    const double cx = x * std::cos(turn) + y * std::sin(turn), cy = -x * std::sin(turn) + y * std::cos(turn);
+    x = cx;
+    y = cy;
+  }
+  const double azimuth = code == 0 ? -0.5235987755982988 : 0.0;
+  const double elevation = code == 0 ? 0.6154797086703874 : 0.3490658503988659;
+  const double rx = x * std::cos(azimuth) - y * std::sin(azimuth);
+  const double ry = x * std::sin(azimuth) + y * std::cos(azimuth);
+  *u = rx;
+  *v = z * std::cos(elevation) + ry * std::sin(elevation);
+}
+
+// Every edge of the live bodies of the current model, projected.
+void CollectViewLines(const LibPreviewArgs& a, bool objectLike, int16_t code, std::vector<ViewLine>* lines) {
+  const int32_t bodies = GetBodyNum();
+  for (int32_t b = 1; b <= bodies; ++b) {
+    ModelBody* body = nullptr;
+    if (GetBody(&body, b) == nullptr) continue;
+    const ModelBody copy = *body;
+    if ((copy.status & kBodyDeleted) != 0 || copy.edgeFirst <= 0) continue;
+    for (int32_t e = copy.edgeFirst; e <= copy.edgeLast; ++e) {
+      ModelEdge* edge = nullptr;
+      if (GetEdge(&edge, e) == nullptr) continue;
+      const int32_t v1 = copy.vertFirst + edge->v1, v2 = copy.vertFirst + edge->v2;
+      if (edge->v1 < 0 || edge->v2 < 0 || v1 > copy.vertLast || v2 > copy.vertLast) continue;
+      ModelVert* p = nullptr;
+      GetVert(&p, v1);
+      const ModelVert pa = *p;
+      GetVert(&p, v2);
+      const ModelVert pb = *p;
+      ViewLine l{};
+      ProjectPreviewPoint(a, objectLike, code, pa, &l.u1, &l.v1);
+      ProjectPreviewPoint(a, objectLike, code, pb, &l.u2, &l.v2);
+      if (std::isfinite(l.u1) && std::isfinite(l.v1) && std::isfinite(l.u2) && std::isfinite(l.v2)) lines->push_back(l);
+    }
+  }
+}
+
+// The lines fitted into the area with their proportions kept, in the pen's colour.
+void DrawViewLines(const std::vector<ViewLine>& lines, int16_t pen, const tb::Rect& area) {
+  Box box{1e300, 1e300, -1e300, -1e300};
+  for (const ViewLine& l : lines) {
+    box.xMin = std::min({box.xMin, l.u1, l.u2});
+    box.xMax = std::max({box.xMax, l.u1, l.u2});
+    box.yMin = std::min({box.yMin, l.v1, l.v2});
+    box.yMax = std::max({box.yMax, l.v1, l.v2});
+  }
+  const Transf unit = [] {
+    Transf t;
+    const Coord o{0.0, 0.0};
+    BuildSymbolTransf(&o, &t, 0.0, 1.0, 1.0);
+    return t;
+  }();
+  box = PreviewBox(box, unit, true);
+  tb::Rect view = area;
+  tb::InsetRect(&view, 4, 4);
+  double sh = 1.0, sv = 1.0, ox = 0.0, oy = 0.0;
+  PreviewMapping(box, view, &sh, &sv, &ox, &oy);
+  if (!(sh > 0.0) || !(sv > 0.0)) return;
+  if (pen != 0) SetPenFore(static_cast<int16_t>(std::abs(pen)));
+  auto pix = [&](double u, double v) {
+    const double h = std::clamp((u - ox) / sh, -30000.0, 30000.0), w = std::clamp((oy - v) / sv, -30000.0, 30000.0);
+    return tb::Point{static_cast<int16_t>(std::lround(w)), static_cast<int16_t>(std::lround(h))};
+  };
+  for (const ViewLine& l : lines) {
+    const tb::Point p1 = pix(l.u1, l.v1), p2 = pix(l.u2, l.v2);
+    tb::MoveTo(p1.h, p1.v);
+    tb::LineTo(p2.h, p2.v);
+  }
+  tb::ForeColor(tb::blackColor);
+}
+
+void DrawPreview3D(LibSetDlgState* state, const LibPreviewArgs& a, const tb::Rect& area, int16_t code, int16_t method) {
+  tb::EraseRect(&area);
+  const bool objectLike = a.kind == 3 || a.kind == 4 || a.kind == 6;
+  double savedGlobals[kScriptGlobalCount];
+  std::memcpy(savedGlobals, ScriptGlobals(), sizeof savedGlobals);
+  SetPreviewGlobals(a, objectLike, 3.0);
+  const bool scaled = a.scaleMode;
+  double partA = 1.0, partB = 1.0;
+  if (scaled) {
+    const int32_t aAt = FindParRecord(state->pars, 0), bAt = FindParRecord(state->pars, 1);
+    if (aAt >= 0) partA = ParRecordValue(*state->pars + aAt);
+    if (bAt >= 0) partB = ParRecordValue(*state->pars + bAt);
+  }
+  PreparePreviewPars(state, scaled ? partA * a.scaleA : a.sizeA, scaled ? partB * a.scaleB : a.sizeB);
+  const bool keysSame = state->picture3D != nullptr && std::fabs(state->cacheAngle - a.angleDeg) <= kSame &&
+                        state->cachePens[0] == a.pen && state->cachePens[1] == a.value7 &&
+                        state->cacheMirror == (a.mirrored ? 1 : 0) && state->cacheProjection == code &&
+                        state->cacheMethod == method;
+  if (!keysSame) {
+    if (state->picture3D != nullptr) {
+      tb::KillPicture(state->picture3D);
+      state->picture3D = nullptr;
+    }
+    PushCursor(2);
+    std::vector<ViewLine> lines;
+    bool failed = true;
+    if (SetProjection2D(code, method, 270.0) == 0) {
+      char idText[sizeof state->idText + 1] = {};
+      std::memcpy(idText, state->idText, sizeof state->idText);
+      failed = RunLibPartPreview3D(a.part, state->previewPars, static_cast<int16_t>(std::abs(a.pen)), a.value7,
+                                   state->elemId != 0 ? state->elemId : 1, idText, state->usedGlobals) != 0;
+      CollectViewLines(a, objectLike, code, &lines);
+      CloseScratchModel();
+      ReselectEnvModel3D();
+    }
+    PopCursor();
+    // The picture of the view, drawn again while its keys stay the same.
+    state->picture3D = tb::OpenPicture(&area);
+    DrawViewLines(lines, a.pen, area);
+    if (failed) DrawPreviewNote(2, area);
+    if (state->picture3D != nullptr) tb::ClosePicture();
+    state->cacheAngle = a.angleDeg;
+    state->cachePens[0] = a.pen;
+    state->cachePens[1] = a.value7;
+    state->cacheMirror = a.mirrored ? 1 : 0;
+    state->cacheProjection = code;
+    state->cacheMethod = method;
+  }
+  std::memcpy(ScriptGlobals(), savedGlobals, sizeof savedGlobals);
+  if (state->picture3D != nullptr) tb::DrawPicture(state->picture3D, &area);
+}
+
 }  // namespace
 
 Box PreviewBox(const Box& symbolBox, const Transf& tr, bool objectLike) {
@@ -367,6 +519,9 @@ void DrawLibPreview(LibSetDlgState* state, const LibPreviewArgs& args) {
     DrawPreview2D(state, args, area);
   } else if (args.mode == kPreviewComment) {
     DrawPreviewComment(args.part, area);
+  } else if (args.mode >= 2 && args.mode <= 4) {
+    // Mode 2: view set-up code 0, method 2; 3: code 9, method 2; 4: code 9, method 3.
+    DrawPreview3D(state, args, area, args.mode == 2 ? 0 : 9, args.mode == 4 ? 3 : 2);
   } else if (args.mode == kPreviewPicture) {
     if (state->pictGIF == nullptr) LoadPartGifPreview(&args.part, state);
     DrawPreviewPicture(state, args.part, args.kind, args.pen, area);

@@ -14,7 +14,10 @@
 #include "settings/lib_settings_records.h"
 
 // What the preview shows (the value of the dialogs' preview pop-up): 1 the 2D symbol, 2 to 4 the 3D
-// views (not made here: the box says so), 5 the part's stored preview picture, 6 the part's comment.
+// views (the part's 3D script built into the scratch model and its edges drawn, seen from the
+// south-west and above for 2, from the south for 3 and 4; recorded as a picture that is drawn again
+// while the angle, pen, material, mirror and view stay the same), 5 the part's stored preview
+// picture, 6 the part's comment; any other value names itself not made.
 constexpr int16_t kPreviewSymbol2D = 1;
 constexpr int16_t kPreviewPicture = 5;
 constexpr int16_t kPreviewComment = 6;

@@ -40,6 +40,8 @@ std::array<unsigned char, 64> PartFileName(const LoadedLibPartInfo& info) {
 
 // A 2D script of a placed part draws a symbol: far fewer steps than a model. A runaway one stops here.
 constexpr int64_t kRun2DBudget = 5000000;
+constexpr int64_t kRun3DBudget = 20000000;
+constexpr int16_t kFailed = -1111;
 
 template <typename T>
 T At(const char* base, int32_t offset) {
@@ -241,6 +243,24 @@ tb::Handle RunLibPartPreview2D(int32_t libInd, int16_t kind, tb::Handle params, 
   if (!ran || result == nullptr) return nullptr;
   TakeStoredSymbolBox(libInd, result);
   return result;
+}
+
+int16_t RunLibPartPreview3D(int32_t libInd, tb::Handle params, int16_t pen, int16_t material, int32_t unId,
+                            const char* idText, uint32_t* masks) {
+  if (masks != nullptr) masks[0] = masks[1] = 0;
+  LoadedLibPartInfo info{};
+  if (!GetLoadedLibPart(libInd, &info) || info.vRefNum == 0 || (info.flags & kLibPartMissing) != 0) return kFailed;
+  if (!StartEngineOnce()) return kFailed;
+  tb::FSSpec where{};
+  if (tb::FSMakeFSSpec(info.vRefNum, info.dirID, PartFileName(info).data(), &where) != tb::noErr) return kFailed;
+  const int32_t paramLen = params != nullptr && *params != nullptr ? GetHdlSize(params) : 0;
+  // A model takes more steps than a symbol, but a runaway preview still stops.
+  SetQZLInstructionBudget(kRun3DBudget);
+  const int16_t r = RunQZLPreview(&where, nullptr, LibKindToTypeCode(info.kind), ScriptGlobals(),
+                                  paramLen > 0 ? params : nullptr, paramLen, nullptr, pen, material, masks, false, true,
+                                  unId, idText);
+  SetQZLInstructionBudget(0);
+  return r < 0 ? kFailed : 0;
 }
 
 tb::Handle GetLibPartInst2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handle params) {

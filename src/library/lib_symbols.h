@@ -41,6 +41,12 @@ tb::Handle GetLibPartInst2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::H
 // handle, or nil when the run failed or ran too long.
 tb::Handle RunLibPartPreview2D(int32_t libInd, int16_t kind, tb::Handle params, int32_t unId, const char* idText,
                                uint32_t* mask1, uint32_t* mask2);
+// A settings dialog's 3D preview: the part's 3D script built, with params (nil: the part's own) and
+// the script globals as the caller set them, into the current model (the caller selects and
+// releases it), under an instruction budget. masks (two words, may be nil) receive the globals the
+// run read. 0, or -1111 when the part has no file or the run failed.
+int16_t RunLibPartPreview3D(int32_t libInd, tb::Handle params, int16_t pen, int16_t material, int32_t unId,
+                            const char* idText, uint32_t* masks);
 // Runs the part's 2D script with the parameter list and the script globals as they are: true with the
 // new symbol data in *out. mask1 and mask2 (may be nil) receive the globals the run read (globals 0..17
 // and 26..51), requestLog (may be nil) a new handle with the run's request answers (nil for none).

@@ -70,6 +70,13 @@ tb::Rect ItemRect(tb::DialogPtr dialog, int16_t item) {
   return box;
 }
 
+// The preview box without its frame.
+tb::Rect Inside(tb::DialogPtr dialog) {
+  tb::Rect box = ItemRect(dialog, kPreviewItem);
+  tb::InsetRect(&box, 3, 3);
+  return box;
+}
+
 // Every pixel of the preview box of the dialog in front, as one text (equal texts: equal pictures).
 std::string PreviewPixels(tb::DialogPtr dialog) {
   const tb::Rect box = ItemRect(dialog, kPreviewItem);
@@ -247,6 +254,53 @@ TEST_F(LibPreviewProgram, ThePreviewOfASelectedObjectHasNoInsertionPoint) {
   ASSERT_FALSE(r.Get("opened").empty()) << r.Describe();
   EXPECT_EQ(r.Get("clicked"), r.Get("opened")) << "no square is drawn for a selection";
   EXPECT_DOUBLE_EQ(r.Real("after anchor x"), 0.0);
+}
+
+// ---- The 3D views ----
+
+// The object tool's defaults with the preview pop-up on each 3D view in turn (the table's 3D script
+// is a block of its size), each noted, then Cancel; the next opening keeps the last view.
+void Preview3DViews() {
+  tb::AnswerModal(kObjectDlg, {tb::PickPopupEntry(kPreviewModeItem, 2)});
+  tb::SetModalWaits(true);
+  if (!e2e::ScriptMenuChoice(kOptionsMenu, kObjectDefaultsItem)) return e2e::QuitByMenu();
+  WhenDialogUp([](tb::DialogPtr dialog) {
+    Finding("view 2", PreviewPixels(dialog));
+    Finding("view 2 ink", e2e::InkInWindow(reinterpret_cast<tb::WindowPtr>(dialog), Inside(dialog)));
+    ClickDlgItem(dialog, 2);
+  });
+  e2e::AfterModal(kObjectDlg, 0, [] {
+    tb::AnswerModal(kObjectDlg, {tb::PickPopupEntry(kPreviewModeItem, 3)});
+    tb::SetModalWaits(true);
+    if (!e2e::ScriptMenuChoice(kOptionsMenu, kObjectDefaultsItem)) return e2e::QuitByMenu();
+    WhenDialogUp([](tb::DialogPtr dialog) {
+      Finding("view 3", PreviewPixels(dialog));
+      Finding("view 3 ink", e2e::InkInWindow(reinterpret_cast<tb::WindowPtr>(dialog), Inside(dialog)));
+      ClickDlgItem(dialog, 2);
+    });
+    e2e::AfterModal(kObjectDlg, 1, [] {
+      tb::SetModalWaits(true);
+      if (!e2e::ScriptMenuChoice(kOptionsMenu, kObjectDefaultsItem)) return e2e::QuitByMenu();
+      WhenDialogUp([](tb::DialogPtr dialog) {
+        Finding("kept", PreviewPixels(dialog));
+        ClickDlgItem(dialog, 2);
+      });
+      e2e::AfterModal(kObjectDlg, 2, [] { e2e::QuitByMenu(); });
+    });
+  });
+}
+
+TEST_F(LibPreviewProgram, TheThreeDViewsDrawThePartsModel) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run(Preview3DViews, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Get("view 2").empty()) << r.Describe();
+  // The block's twelve edges are drawn, and the two views see it from different sides.
+  EXPECT_GT(r.Int("view 2 ink"), 150) << r.Describe();
+  EXPECT_GT(r.Int("view 3 ink"), 150);
+  EXPECT_NE(r.Get("view 2"), r.Get("view 3"));
+  EXPECT_EQ(r.Get("kept"), r.Get("view 3")) << "the view is kept for the next opening, drawn alike";
 }
 
 // ---- The stored preview picture ----
