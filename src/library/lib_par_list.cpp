@@ -202,6 +202,29 @@ tb::Handle ReadPartParRecords(int32_t partIndex, tb::Handle* descriptions, int32
 
 // ---- The list in a dialog ----
 
+void InitAttrPopups(LibSetDlgState* state, int16_t materialItem) {
+  if (state == nullptr) return;
+  state->materialPopupItem = materialItem;
+  state->lineTypePopupItem = static_cast<int16_t>(materialItem + 1);
+  // The pop-ups start on their first entry; an item that is no control (a dialog that types these
+  // rows as numbers) is left alone.
+  tb::DialogPtr dialog = state->dialog;
+  if (dialog == nullptr) {
+    tb::GrafPtr port = nullptr;
+    tb::GetPort(&port);
+    dialog = reinterpret_cast<tb::DialogPtr>(port);
+  }
+  for (int16_t item : {state->materialPopupItem, state->lineTypePopupItem}) {
+    int16_t type = 0;
+    tb::Handle h = nullptr;
+    tb::Rect box{};
+    if (dialog == nullptr || item <= 0 || item > tb::CountDITL(dialog)) continue;
+    tb::GetDialogItem(dialog, item, &type, &h, &box);
+    const int16_t kind = static_cast<int16_t>(type & 0x7F);
+    if (kind >= tb::ctrlItem && kind <= tb::ctrlItem + tb::resCtrl) SetDItemValue(item, false, 1);
+  }
+}
+
 void NewParList(LibSetDlgState* state, const ParListItems& items) {
   gItems = items;
   int16_t font = 0, size = 0;

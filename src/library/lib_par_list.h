@@ -66,6 +66,9 @@ struct ParListItems {
   int16_t material;
   int16_t lineType;
 };
+// Records the material pop-up item of the list's rows and the line-type pop-up after it in the state
+// and sets both to their first entry (only items that are controls).
+void InitAttrPopups(LibSetDlgState* state, int16_t materialItem);
 // Makes the list in the list item (list definition 4, rows of the number-field font plus 7 pixels).
 void NewParList(LibSetDlgState* state, const ParListItems& items);
 // Fills the working list of the part (keepValues: with the element's values) and its rows.

@@ -12,8 +12,10 @@
 #include "base/memory_blocks.h"
 #include "base/story_lookups.h"
 #include "base/string_lists.h"
+#include "base/tools_typesets.h"
 #include "base/file_layer.h"
 #include "dialogs/alerts.h"
+#include "database/stories.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
@@ -527,6 +529,9 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
   SetDItemValue(kSFlag54, false, in.name.flags[1]);
   SetDItemValue(kSFlag55, false, in.name.flags[2]);
   NewParList(&d->state, ParListItems{kSParList, kSParBase, kSParBase, kSParBase, kSParBase});
+  InitAttrPopups(&d->state, kSParBase + 6);
+  // The layer list of the settings library shows the layer modes of what the dialog places.
+  SetObjSelElemType(DefaultToolOfKind(kind), 0);
   d->chosen = *partIndex;
   ShowLibPartName(kind, d->chosen, kSPart);
   if (!SwitchLibPart(d, kind, d->chosen, true, elemPars, in)) SwitchLibPart(d, kind, 0, true, elemPars, in);
@@ -829,6 +834,8 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
   ShowInsetMode(d, d->insetMode);
   for (int16_t item : {kOHeight, kOSill, kOHead}) SetDItemProc(item, OpeningHeightProc);
   NewParList(&d->state, ParListItems{kOParList, kOParBase, kOParBase, kOParBase, kOParBase});
+  InitAttrPopups(&d->state, kOParBase + 6);
+  SetObjSelElemType(DefaultToolOfKind(kind), 0);
   d->chosen = *partIndex;
   ShowLibPartName(kind, d->chosen, kOPart);
   if (!SwitchOpeningPart(d, kind, d->chosen, true, elemPars, in)) SwitchOpeningPart(d, kind, 0, true, elemPars, in);
@@ -1118,7 +1125,8 @@ constexpr uint16_t kEntryCommand = 0x00C0, kEntrySeparator = 0x8000, kEntryFolde
                    kEntryFirstPart = 0x0100, kEntryLastPart = 0x0200, kEntryNoChoice = 0x0008;
 constexpr int16_t kTextSize = 64;
 
-tb::Handle gPartMenu = nullptr;  // LibPartMenuHeader, then LibPartMenuItem entries
+// The part pop-up's menu block: LibPartMenuHeader, then LibPartMenuItem entries.
+tb::Handle LibPartMenu = nullptr;
 // The pop-up's items: the menu entry each one stands for.
 std::vector<int16_t> gPopupEntries;
 
@@ -1155,11 +1163,11 @@ std::string FolderName(int16_t volume, int32_t folderId) {
 }
 
 const LibPartMenuItem* MenuItems(const LibPartMenuHeader** header) {
-  if (gPartMenu == nullptr || *gPartMenu == nullptr || GetHdlSize(gPartMenu) < static_cast<int32_t>(sizeof(LibPartMenuHeader))) {
+  if (LibPartMenu == nullptr || *LibPartMenu == nullptr || GetHdlSize(LibPartMenu) < static_cast<int32_t>(sizeof(LibPartMenuHeader))) {
     return nullptr;
   }
-  *header = reinterpret_cast<const LibPartMenuHeader*>(*gPartMenu);
-  return reinterpret_cast<const LibPartMenuItem*>(*gPartMenu + sizeof(LibPartMenuHeader));
+  *header = reinterpret_cast<const LibPartMenuHeader*>(*LibPartMenu);
+  return reinterpret_cast<const LibPartMenuItem*>(*LibPartMenu + sizeof(LibPartMenuHeader));
 }
 
 }  // namespace
@@ -1214,17 +1222,17 @@ bool BuildLibPartMenu(int16_t kind, int16_t volume, int32_t folderId, const char
   header.current = current;
   CopyText(header.kindName, kindName.c_str());
   const int32_t bytes = static_cast<int32_t>(sizeof header + items.size() * sizeof(LibPartMenuItem));
-  gPartMenu = NewHdl(bytes);
-  if (gPartMenu == nullptr) return false;
-  std::memcpy(*gPartMenu, &header, sizeof header);
-  std::memcpy(*gPartMenu + sizeof header, items.data(), items.size() * sizeof(LibPartMenuItem));
+  LibPartMenu = NewHdl(bytes);
+  if (LibPartMenu == nullptr) return false;
+  std::memcpy(*LibPartMenu, &header, sizeof header);
+  std::memcpy(*LibPartMenu + sizeof header, items.data(), items.size() * sizeof(LibPartMenuItem));
   return true;
 }
 
-tb::Handle GetLibPartMenu() { return gPartMenu; }
+tb::Handle GetLibPartMenu() { return LibPartMenu; }
 
 void FreeLibPartMenu() {
-  KillHdl(&gPartMenu);
+  KillHdl(&LibPartMenu);
   gPopupEntries.clear();
 }
 
@@ -1390,6 +1398,40 @@ bool DoLibPartPopup(int16_t popupItem, int16_t kind, int32_t* chosenPart) {
   return true;
 }
 
+namespace {
+
+// The element type whose layer modes the settings library's layer list shows.
+int16_t gObjSelElemType = 10;
+
+// The stories of the plan from the highest down, one entry each: its index as the code, the current
+// story flagged 0x02, its name (or shown number) as both texts.
+bool FillStoryEntries(ObjSelRequest* request) {
+  const StoryInfo& info = CurStoryInfo();
+  if (info.last < info.first || info.last - info.first + 1 > kMaxFolderParts) return false;
+  const int32_t count = info.last - info.first + 1;
+  if (SetHandleSizeErr(request->entries, count * static_cast<int32_t>(sizeof(LibPartMenuItem))) != 0) return false;
+  int32_t at = 0;
+  for (int32_t story = info.last; story >= info.first; --story, ++at) {
+    char name[256] = "", number[256] = "";
+    GetStoryName(static_cast<int16_t>(story), name, number);
+    LibPartMenuItem item = Entry(static_cast<int16_t>(story), story == info.current ? 0x02 : 0,
+                                 name[0] != 0 ? name : number, name[0] != 0 ? name : number);
+    std::memcpy(*request->entries + at * static_cast<int32_t>(sizeof item), &item, sizeof item);
+  }
+  request->count = request->shown = static_cast<int16_t>(count);
+  request->current = static_cast<int16_t>(info.last - info.current);
+  return true;
+}
+
+}  // namespace
+
+void SetObjSelElemType(int16_t tool, int16_t type) {
+  const int16_t t = tool > 0 ? ToolToTypeCode(tool) : type;
+  gObjSelElemType = t > 0 ? t : 10;
+}
+
+int16_t GetObjSelElemType() { return gObjSelElemType; }
+
 int32_t ObjSelCallBack(ObjSelRequest* request) {
   if (request == nullptr) {
     Beep(1);
@@ -1413,8 +1455,9 @@ int32_t ObjSelCallBack(ObjSelRequest* request) {
     request->current = h->current;
     return 1;
   }
-  // The layer and story lists (actions 2 and 3) are not served: the library shows none yet.
-  if (request->action == 2 || request->action == 3) return 0;
+  if (request->action == 3) return FillStoryEntries(request) ? 1 : 0;
+  // The layer list (action 2) is not served: the layers' modes per element type are not kept yet.
+  if (request->action == 2) return 0;
   if (request->action != 1) {
     SetHandleSizeErr(request->entries, 0);
     request->count = request->shown = request->current = 0;

@@ -84,7 +84,8 @@ int32_t LoadLibPartFile(int16_t volume, int32_t folderId, const char* fileName, 
 int32_t ChooseLibPartFile(int16_t kind);
 
 // The settings-dialog library's request for pop-up entries (slot 16): action 1 the library-part
-// menu; other actions get no entries. 1 when served.
+// menu; action 3 the stories from the highest down (the current one flagged 0x02 and the current
+// entry); action 2 (layers) is not served (0); other actions get no entries. 1 when served.
 struct ObjSelRequest {
   int32_t context;  // 1 .. 3
   int32_t action;   // 1 library parts, 2 layers, 3 stories
@@ -95,6 +96,10 @@ struct ObjSelRequest {
   tb::Handle entries;  // 136-byte entries
 };
 int32_t ObjSelCallBack(ObjSelRequest* request);
+// The element type whose layer modes the layer list shows: the type the tool makes when a tool is
+// given, else type; 0 or below gives walls (10).
+void SetObjSelElemType(int16_t tool, int16_t type);
+int16_t GetObjSelElemType();
 
 // Object (kind 3, dialog 1200) or lamp (4, 1218) settings. partIndex in/out; settings read at start
 // and written on OK; elemPars receives the parameters without A and B on OK. selCount 0: the tool
