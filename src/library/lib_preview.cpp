@@ -144,6 +144,18 @@ void SetPreviewGlobals(const LibPreviewArgs& a, bool objectLike, double runKind)
   if (!objectLike) SetInsetGlobals(a.inset[0], a.inset[1], a.inset[2]);
 }
 
+// The preview list for the dialog's sizes: objects and lamps scale the working A and B by their
+// factors, doors and windows take the sizes themselves.
+void PrepareForPreview(LibSetDlgState* state, const LibPreviewArgs& a) {
+  double partA = 1.0, partB = 1.0;
+  if (a.scaleMode) {
+    const int32_t aAt = FindParRecord(state->pars, 0), bAt = FindParRecord(state->pars, 1);
+    if (aAt >= 0) partA = ParRecordValue(*state->pars + aAt);
+    if (bAt >= 0) partB = ParRecordValue(*state->pars + bAt);
+  }
+  PreparePreviewPars(state, a.scaleMode ? partA * a.scaleA : a.sizeA, a.scaleMode ? partB * a.scaleB : a.sizeB);
+}
+
 void DrawPreview2D(LibSetDlgState* state, const LibPreviewArgs& a, const tb::Rect& area) {
   LoadedLibPartInfo info{};
   GetLoadedLibPart(a.part, &info);
@@ -154,14 +166,7 @@ void DrawPreview2D(LibSetDlgState* state, const LibPreviewArgs& a, const tb::Rec
   std::memcpy(savedGlobals, ScriptGlobals(), sizeof savedGlobals);
   if (scripted) {
     SetPreviewGlobals(a, objectLike, 2.0);
-    const bool scaled = a.scaleMode;
-    double partA = 1.0, partB = 1.0;
-    if (scaled) {
-      const int32_t aAt = FindParRecord(state->pars, 0), bAt = FindParRecord(state->pars, 1);
-      if (aAt >= 0) partA = ParRecordValue(*state->pars + aAt);
-      if (bAt >= 0) partB = ParRecordValue(*state->pars + bAt);
-    }
-    PreparePreviewPars(state, scaled ? partA * a.scaleA : a.sizeA, scaled ? partB * a.scaleB : a.sizeB);
+    PrepareForPreview(state, a);
   }
   bool ran = false;
   const bool made = MakePreviewSymbol(state, a.part, a.kind, scripted, &ran);
@@ -323,14 +328,7 @@ void DrawPreview3D(LibSetDlgState* state, const LibPreviewArgs& a, const tb::Rec
   double savedGlobals[kScriptGlobalCount];
   std::memcpy(savedGlobals, ScriptGlobals(), sizeof savedGlobals);
   SetPreviewGlobals(a, objectLike, 3.0);
-  const bool scaled = a.scaleMode;
-  double partA = 1.0, partB = 1.0;
-  if (scaled) {
-    const int32_t aAt = FindParRecord(state->pars, 0), bAt = FindParRecord(state->pars, 1);
-    if (aAt >= 0) partA = ParRecordValue(*state->pars + aAt);
-    if (bAt >= 0) partB = ParRecordValue(*state->pars + bAt);
-  }
-  PreparePreviewPars(state, scaled ? partA * a.scaleA : a.sizeA, scaled ? partB * a.scaleB : a.sizeB);
+  PrepareForPreview(state, a);
   const bool keysSame = state->picture3D != nullptr && std::fabs(state->cacheAngle - a.angleDeg) <= kSame &&
                         state->cachePens[0] == a.pen && state->cachePens[1] == a.value7 &&
                         state->cacheMirror == (a.mirrored ? 1 : 0) && state->cacheProjection == code &&

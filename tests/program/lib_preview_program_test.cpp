@@ -310,28 +310,6 @@ const std::string kGif("GIF89a\x02\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x
                        ",\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x44\x0a\x00;",
                        35);
 
-// Gives a part file a section at its end and writes its directory again.
-bool AddPartSection(const std::string& folder, const std::string& file, uint32_t tag, const std::string& bytes) {
-  int16_t vol = 0;
-  int32_t dir = 0;
-  if (tb::HostPathToDirID(folder, &vol, &dir) != tb::noErr) return false;
-  unsigned char pname[64] = {};
-  pname[0] = static_cast<unsigned char>(file.size());
-  std::memcpy(pname + 1, file.data(), file.size());
-  int16_t ref = 0;
-  if (tb::HOpenDF(vol, dir, pname, tb::fsRdWrPerm, &ref) != tb::noErr) return false;
-  LibPartFileHeader header{};
-  tb::Handle directory = nullptr;
-  int32_t eof = 0;
-  bool ok = ReadLibSectDirCopy(ref, &header, &directory) == 0 && directory != nullptr &&
-            tb::GetEOF(ref, &eof) == tb::noErr && tb::SetFPos(ref, tb::fsFromStart, eof) == tb::noErr;
-  ok = ok && AddLibSectFromBytes(ref, tag, 0, bytes.data(), static_cast<int32_t>(bytes.size()), &header, directory) == 0;
-  ok = ok && WriteLibPartDir(ref, &header, directory) == 0;
-  tb::FSClose(ref);
-  if (directory != nullptr) tb::DisposeHandle(directory);
-  return ok;
-}
-
 std::string gPictureLibrary;  // the copy of the test library whose table has a preview picture
 
 // The preview pixels at the box's centre row: "R G B" of the two pixels left and right of the middle.
@@ -355,7 +333,7 @@ void NoteMiddle(const std::string& key, tb::DialogPtr dialog) {
 
 // The table's dialog with "Picture" chosen in the preview pop-up, then Cancel.
 void PreviewPicture() {
-  Finding("picture added", AddPartSection(gPictureLibrary, "Test Table.mpo", kSectGIFF, kGif) ? 1 : 0);
+  Finding("picture added", AddTestPartSection(gPictureLibrary, "Test Table.mpo", kSectGIFF, kGif) ? 1 : 0);
   tb::AnswerModal(kObjectDlg, {tb::PickPopupEntry(kPreviewModeItem, 5)});
   tb::SetModalWaits(true);
   if (!e2e::ScriptMenuChoice(kOptionsMenu, kObjectDefaultsItem)) return e2e::QuitByMenu();

@@ -410,35 +410,12 @@ TEST_F(LibSettingsProgram, ThePreviewShowsTheChosenPartsSymbol) {
   EXPECT_EQ(r.Int("chosen objects"), 1);
 }
 
-// Gives a part file a comment section at its end and writes its directory again.
-bool AddPartComment(const std::string& folder, const std::string& file, const std::string& text) {
-  int16_t vol = 0;
-  int32_t dir = 0;
-  if (tb::HostPathToDirID(folder, &vol, &dir) != tb::noErr) return false;
-  unsigned char pname[64] = {};
-  pname[0] = static_cast<unsigned char>(file.size());
-  std::memcpy(pname + 1, file.data(), file.size());
-  int16_t ref = 0;
-  if (tb::HOpenDF(vol, dir, pname, tb::fsRdWrPerm, &ref) != tb::noErr) return false;
-  LibPartFileHeader header{};
-  tb::Handle directory = nullptr;
-  int32_t eof = 0;
-  bool ok = ReadLibSectDirCopy(ref, &header, &directory) == 0 && directory != nullptr &&
-            tb::GetEOF(ref, &eof) == tb::noErr && tb::SetFPos(ref, tb::fsFromStart, eof) == tb::noErr;
-  ok = ok && AddLibSectFromBytes(ref, kSectCTXT, 0, text.data(), static_cast<int32_t>(text.size()), &header,
-                                 directory) == 0;
-  ok = ok && WriteLibPartDir(ref, &header, directory) == 0;
-  tb::FSClose(ref);
-  if (directory != nullptr) DisposeHdl(directory);
-  return ok;
-}
-
 std::string gCommentLibrary;  // the copy of the test library whose table has a comment
 
 // The table's dialog with "Comment" chosen in the preview pop-up: the box shows the comment; the next
 // opening keeps that view; "2D Symbol" brings the symbol back. Each round ends with Cancel.
 void PreviewModes() {
-  Finding("comment added", AddPartComment(gCommentLibrary, "Test Table.mpo", "An oak table\nfor four people") ? 1 : 0);
+  Finding("comment added", AddTestPartSection(gCommentLibrary, "Test Table.mpo", kSectCTXT, "An oak table\nfor four people") ? 1 : 0);
   tb::AnswerModal(kObjectDlg, {tb::PickPopupEntry(44, 6)});
   tb::SetModalWaits(true);
   if (!OpenSettings()) return e2e::QuitByMenu();

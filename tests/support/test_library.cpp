@@ -456,3 +456,24 @@ int16_t WriteTestPainting2DLibrary(int16_t vRefNum, int32_t dirId) {
 }
 
 std::string TestPainting2DLibraryPath() { return DataPath("library_painting"); }
+
+bool AddTestPartSection(const std::string& folder, const std::string& file, uint32_t tag, const std::string& bytes) {
+  int16_t vol = 0;
+  int32_t dir = 0;
+  if (tb::HostPathToDirID(folder, &vol, &dir) != tb::noErr) return false;
+  unsigned char pname[64] = {};
+  pname[0] = static_cast<unsigned char>(file.size());
+  std::memcpy(pname + 1, file.data(), file.size());
+  int16_t ref = 0;
+  if (tb::HOpenDF(vol, dir, pname, tb::fsRdWrPerm, &ref) != tb::noErr) return false;
+  LibPartFileHeader header{};
+  tb::Handle directory = nullptr;
+  int32_t eof = 0;
+  bool ok = ReadLibSectDirCopy(ref, &header, &directory) == 0 && directory != nullptr &&
+            tb::GetEOF(ref, &eof) == tb::noErr && tb::SetFPos(ref, tb::fsFromStart, eof) == tb::noErr;
+  ok = ok && AddLibSectFromBytes(ref, tag, 0, bytes.data(), static_cast<int32_t>(bytes.size()), &header, directory) == 0;
+  ok = ok && WriteLibPartDir(ref, &header, directory) == 0;
+  tb::FSClose(ref);
+  if (directory != nullptr) tb::DisposeHandle(directory);
+  return ok;
+}

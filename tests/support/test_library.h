@@ -123,3 +123,7 @@ std::string TestPictureLibraryPath();
 const std::vector<TestLibPart>& TestPainting2DParts();
 int16_t WriteTestPainting2DLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestPainting2DLibraryPath();
+
+// Gives a part file in a host folder a section (tag, bytes) at its end and writes its directory
+// again; false when the file does not open or the section is not added.
+bool AddTestPartSection(const std::string& folder, const std::string& file, uint32_t tag, const std::string& bytes);
