@@ -5,11 +5,13 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 # TIFF pictures (the portable form of pictures in plan files) are encoded and decoded by libtiff.
 pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)
+# JPEG pictures are coded by libjpeg-turbo, linked into the program as its JPEG library.
+pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(SDL2 IMPORTED_TARGET sdl2)
 find_package(GIF REQUIRED)
 
 add_library(mx_platform_deps INTERFACE)
-target_link_libraries(mx_platform_deps INTERFACE PkgConfig::FREETYPE PkgConfig::LIBPNG PkgConfig::LIBTIFF GIF::GIF Threads::Threads ${CMAKE_DL_LIBS})
+target_link_libraries(mx_platform_deps INTERFACE PkgConfig::FREETYPE PkgConfig::LIBPNG PkgConfig::LIBTIFF PkgConfig::LIBJPEG GIF::GIF Threads::Threads ${CMAKE_DL_LIBS})
 if(SDL2_FOUND)
   target_link_libraries(mx_platform_deps INTERFACE PkgConfig::SDL2)
   target_compile_definitions(mx_platform_deps INTERFACE MX_HAVE_SDL2=1)

@@ -219,7 +219,9 @@ int16_t WritePictFile(int16_t ref, char kind, tb::Handle image, tb::Handle pictu
   } else {
     int16_t refNum = 0;
     err = GetFileRefRefNum(ref, &refNum);
-    tb::Handle what = kind == '5' ? image : picture;
+    // The JPEG writer takes the image when there is one; a picture alone (the Save dialog's window
+    // contents) goes to it too, rather than leaving it nothing to write.
+    tb::Handle what = kind == '5' && image != nullptr ? image : picture;
     if (err == 0) err = gProcs.write[idx](refNum, what, gProcs.exportSetting1, kind == '5' ? 0 : gProcs.exportSetting2);
   }
   EndInterruptible(false);

@@ -12,6 +12,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/win32/dib_types.h"
 #include "render/gif_reader.h"
+#include "render/jpeg_files.h"
 #include "render/tiff_pictures.h"
 
 namespace {
@@ -246,6 +247,11 @@ void InstallPictFileWriters() {
   PictFileProcs procs{};
   procs.read['2' - '0'] = ReadBMPFile;
   procs.read['4' - '0'] = ReadTIFFFile;
+  procs.read['5' - '0'] = ReadJPEGFile;
+  // The JPEG writer is handed a picture; the depth code is the export setting's first value.
+  procs.write['5' - '0'] = [](int16_t refNum, tb::Handle picture, int32_t depth, int32_t) {
+    return WriteJPEGFile(refNum, nullptr, picture, depth);
+  };
   procs.write['2' - '0'] = WriteBMPFile;
   procs.readGif = [](int16_t refNum) {
     tb::Handle picture = nullptr;

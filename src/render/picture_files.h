@@ -7,9 +7,10 @@
 // and white), 4 bits (the 16 VGA colours), 8 bits (a 6 x 6 x 6 colour cube) and 4 or 8 bits of grey
 // (codes 36, 40) by the nearest colour of a fixed palette, without dithering.
 //
-// TIFF ('4') is read through render/tiff_pictures.h.
+// TIFF ('4') is read through render/tiff_pictures.h, JPEG ('5') read and written through
+// render/jpeg_files.h.
 //
-// Not built yet: JPEG and the metafile kinds have no reader or writer, TIFF and GIF no writer.
+// Not built yet: the metafile kinds have no reader or writer, TIFF and GIF no writer.
 #pragma once
 
 #include <cstdint>

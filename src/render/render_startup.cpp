@@ -2,9 +2,6 @@
 
 #include "base/standin_calls.h"
 
-void LoadJPEGLib() { RecordStandInCall("LoadJPEGLib"); }
-void UnloadJPEGLib() { RecordStandInCall("UnloadJPEGLib"); }
-bool HasJPEGLib() { return false; }
 void SelectMovieWriter(int16_t n) { RecordStandInCall("SelectMovieWriter", n); }
 
 int16_t SetMovieWriterDefaults(bool quickTimePresent) {

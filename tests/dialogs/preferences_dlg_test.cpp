@@ -23,6 +23,7 @@
 #include "dimensions/dim_texts.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
 #include "settings/work_prefs.h"
 #include "shell/run_settings.h"
 #include "support/alert_rig.h"

@@ -20,12 +20,20 @@ struct ModuleRec {
   int16_t resFile;
   bool openedHere;  // the load opened the file (it was not open in the chain before)
   int loads;
+  std::string builtInName;          // a library linked into the program: its file name
+  std::vector<BuiltInProc> procs;   // and its entries, as registered when it was loaded
 };
 
 namespace {
 
 ModuleRec gProgram{true, {}, 0, false, 1};
 std::vector<std::unique_ptr<ModuleRec>> gModules;
+
+struct BuiltInLib {
+  std::string name;
+  std::vector<BuiltInProc> procs;
+};
+std::vector<BuiltInLib> gBuiltIns;
 
 bool IsLoaded(HMODULE m) {
   for (const auto& p : gModules) {
@@ -145,7 +153,50 @@ bool NationalFileHostPath(const char* name, std::string* hostPath) {
   return true;
 }
 
+namespace {
+
+// The registered library of that plain file name (any case), or nil.
+const BuiltInLib* FindBuiltIn(LPCSTR name) {
+  if (name == nullptr) return nullptr;
+  for (const BuiltInLib& lib : gBuiltIns) {
+    if (lib.name.size() == std::strlen(name) && EndsWithNoCase(name, lib.name)) return &lib;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void RegisterBuiltInLibrary(const char* fileName, const BuiltInProc* procs, int count) {
+  if (fileName == nullptr || fileName[0] == '\0') return;
+  for (size_t i = 0; i < gBuiltIns.size(); ++i) {
+    if (gBuiltIns[i].name == fileName) gBuiltIns.erase(gBuiltIns.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  if (procs == nullptr || count <= 0) return;
+  gBuiltIns.push_back(BuiltInLib{fileName, std::vector<BuiltInProc>(procs, procs + count)});
+}
+
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+  if (lpProcName != nullptr && hModule != nullptr && IsLoaded(hModule)) {
+    for (const BuiltInProc& p : hModule->procs) {
+      if (p.name != nullptr && std::strcmp(p.name, lpProcName) == 0) return p.proc;
+    }
+  }
+  SetLastError(ERROR_PROC_NOT_FOUND);
+  return nullptr;
+}
+
 HMODULE LoadLibraryA(LPCSTR lpLibFileName) {
+  if (const BuiltInLib* lib = FindBuiltIn(lpLibFileName)) {
+    for (const auto& m : gModules) {
+      if (m->builtInName == lib->name) {
+        ++m->loads;
+        return m.get();
+      }
+    }
+    const std::string host = tb::GetProgramResourcePath() + "/" + lib->name;
+    gModules.push_back(std::make_unique<ModuleRec>(ModuleRec{false, host, 0, false, 1, lib->name, lib->procs}));
+    return gModules.back().get();
+  }
   std::string path;
   if (!NationalFileHostPath(lpLibFileName, &path)) {
     SetLastError(ERROR_MOD_NOT_FOUND);

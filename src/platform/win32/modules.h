@@ -8,6 +8,11 @@
 // is no sound resource file (a program, a damaged map) fails with ERROR_BAD_FORMAT. Any other name
 // fails with ERROR_MOD_NOT_FOUND.
 //
+// Libraries linked into the program (the JPEG library) are made loadable under their file names by
+// RegisterBuiltInLibrary; LoadLibraryA of such a name (any case, no folder) answers a module whose
+// GetProcAddress gives the registered entries. A name that was never registered is missing, as a
+// library file that is not there.
+//
 // String tables: string n (0 to 65535) of a module is its 'WSTR' resource whose 16-bit id holds n (a
 // little-endian count of UTF-16 units, then the units); LoadStringA gives it in Windows-1252.
 #pragma once
@@ -27,11 +32,21 @@ using WCHAR = char16_t;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_BAD_FORMAT = 11;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+
+using FARPROC = void (*)();
+struct BuiltInProc {
+  const char* name;
+  FARPROC proc;
+};
 
 HMODULE LoadLibraryA(LPCSTR lpLibFileName);
 // Releases one load; the file closes with the last one (a file the resource chain uses as its
 // national file stays open).
 BOOL FreeLibrary(HMODULE hLibModule);
+// The entry of that name (exact case) of a library linked into the program; nil with
+// ERROR_PROC_NOT_FOUND for a name it lacks and for every other module.
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 // The module's full path as a Windows path text (nil: the program's). Returns the characters
 // copied; a buffer too small gets the path cut with its zero, the result nSize and
 // ERROR_INSUFFICIENT_BUFFER.
@@ -44,6 +59,10 @@ int LoadStringW(HINSTANCE hInstance, uint32_t uID, WCHAR* lpBuffer, int cchBuffe
 BOOL SetMessageQueue(int cMessagesMax);
 
 // The layer's own calls.
+// Makes a library linked into the program loadable under fileName with count entries (the table
+// is copied when a load takes it; the names must stay). A later registration of the same name
+// replaces it for later loads; count 0 removes it.
+void RegisterBuiltInLibrary(const char* fileName, const BuiltInProc* procs, int count);
 HMODULE GetProgramModule();
 // The resource file of a module (0 when there is none).
 int16_t GetModuleResFile(HMODULE hModule);

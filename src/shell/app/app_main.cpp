@@ -24,6 +24,7 @@
 #include "M/store/model_store.h"
 #include "planfile/planfile_startup.h"
 #include "platform/emulation/prog_registry.h"
+#include "platform/jpeg/jpeg_dib.h"
 #include "platform/toolbox/apple_events.h"
 #include "platform/toolbox/cursors.h"
 #include "platform/toolbox/datetime.h"
@@ -45,6 +46,7 @@
 #include "plandraw/selection_marks.h"
 #include "primitives/prim_startup.h"
 #include "render/picture_files.h"
+#include "render/jpeg_files.h"
 #include "render/render_startup.h"
 #include "shell/apple_event_handlers.h"
 #include "shell/dde_link.h"
@@ -334,6 +336,8 @@ void InitApplication() {
   Step(kRoutine, 19);
   InitLibTables();
   InstallPictFileWriters();
+  // The JPEG library is linked into the program: it becomes loadable under its name first.
+  w32::RegisterJPEGLibrary();
   LoadJPEGLib();
   if (!HasJPEGLib()) SetStartFlag(kStartFlagNoJPEG);
 

@@ -82,7 +82,7 @@
 #include "primitives/qzl_sinks.h"
 #include "primitives/qzl_text_sinks.h"
 #include "render/picture_files.h"
-#include "render/render_startup.h"
+#include "render/jpeg_files.h"
 #include "shared/member_names.h"
 #include "shared/share_services.h"
 #include "M/model_build_seams.h"

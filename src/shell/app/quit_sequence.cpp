@@ -10,6 +10,7 @@
 #include "library/room_sym2d.h"
 #include "plandraw/selection_marks.h"
 #include "platform/toolbox/files.h"
+#include "render/jpeg_files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
 #include "shell/app/app_main.h"
@@ -87,6 +88,7 @@ void QuitApplication(bool saveState) {
   }
   DisposeWorkRecords();
   EndMovieWriters();
+  FreeJPEGLib();
   CloseBinCache();
   DisposeRoomSym2D();
   DeleteTempFolder(true);
