@@ -23,6 +23,7 @@
 #include "dialogs/alerts.h"
 #include "planfile/archive_write.h"
 #include "planfile/plan_format.h"
+#include "planfile/plan_preview.h"
 #include "planfile/preview_sections.h"
 #include "planfile/plan_services.h"
 #include "planfile/portable_picts.h"
@@ -40,7 +41,6 @@
 #include "shared/share_services.h"
 #include "windows/doc_titles.h"
 #include "windows/window_frames.h"
-#include "windows/window_images.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_seams.h"
@@ -268,8 +268,9 @@ int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, c
     err = RewritePlanHeader(h);
   }
   if (err == 0) err = WriteFontTableSect();
-  tb::Handle image = window != nullptr ? GetWinImage(window) : nullptr;
-  if (err == 0 && image != nullptr && tb::GetHandleSize(image) > 0) {
+  // The window image: the picture the Open dialogs show for the plan.
+  tb::Handle image = err == 0 && window != nullptr ? MakePlanFilePreview(window, stories.current) : nullptr;
+  if (image != nullptr && tb::GetHandleSize(image) > 0) {
     err = StreamGetPos(PlanRefNum(), &pos);
     if (err == 0) {
       h.winImagePos = pos;
@@ -278,6 +279,7 @@ int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, c
     if (err == 0) err = PutSectHead(kSectWinImage, tb::GetHandleSize(image));
     if (err == 0) err = WriteHandleBody(image);
   }
+  if (image != nullptr) tb::DisposeHandle(image);
   if (err == 0) err = WriteSettingSects(false);
   if (err == 0 && archive) {
     // The library parts the plan uses; without the used-part tables a plan placing any counts one

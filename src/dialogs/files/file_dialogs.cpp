@@ -290,7 +290,7 @@ bool BuildKindFilter(int16_t selected, int16_t count, int16_t* position, char* f
     }
     if (k == kAllPicturesKind) {
       LoadText(32213, name, sizeof name, "All image files");
-      int16_t pictures[5] = {50, 54, 52};
+      int16_t pictures[6] = {50, 54, 52};  // with JPEG, six kinds
       int16_t n = 3;
       if (GetFileDlgServices().hasJpegLib()) pictures[n++] = 53;
       pictures[n++] = 55;
