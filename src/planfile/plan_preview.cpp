@@ -1,5 +1,7 @@
 #include "planfile/plan_preview.h"
 
+#include <cmath>
+
 #include "geom/geom_types.h"
 #include "plandraw/plan_pictures.h"
 #include "platform/toolbox/memory.h"
@@ -20,13 +22,12 @@ tb::Handle MakePlanFilePreview(tb::WindowPtr planWindow, int16_t story) {
       if (copied) return copy;
     }
   }
-  // The plan's extent with a twentieth of its size to spare, so that lines at its edge stay whole.
+  // The plan's whole extent (widened to the window's proportions, with a margin); nothing to show
+  // for a plan without elements on the story.
   Box extent{};
-  GetDrawingExtent(false, &extent);
+  GetDrawingExtent(true, &extent);
   const double w = extent.xMax - extent.xMin, h = extent.yMax - extent.yMin;
-  if (!(w > 0.0 || h > 0.0)) return nullptr;
-  const double margin = (w > h ? w : h) / 20.0;
-  Box box{extent.xMin - margin, extent.yMin - margin, extent.xMax + margin, extent.yMax + margin};
+  if (!std::isfinite(w) || !std::isfinite(h) || !(w > 0.0 || h > 0.0)) return nullptr;
   const tb::Rect rect{0, 0, kPlanPreviewSize, kPlanPreviewSize};
-  return RenderPlanPicture(&rect, &box, nullptr);
+  return RenderPlanPicture(&rect, nullptr, nullptr);
 }

@@ -1,6 +1,6 @@
 // The picture a saved plan carries for the Open dialogs' previews (the window image section): the
 // plan window's QuickViews preview of its current story when the user made one, otherwise the plan as
-// it stands now, its whole extent drawn into a 128 x 128 bitmap picture.
+// it stands now, its whole extent drawn into a 128 x 128 bitmap picture (none for an empty plan).
 #pragma once
 
 #include <cstdint>

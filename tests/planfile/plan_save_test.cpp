@@ -38,6 +38,7 @@
 #include "planfile/settings_files.h"
 #include "planfile/settings_sects.h"
 #include "platform/backend/framebuffer.h"
+#include "platform/emulation/dib_pictures.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
@@ -114,7 +115,7 @@ class PlanSave : public PlanFileFixtureOn<UndoFixture> {
 };
 
 TEST_F(PlanSave, APlanIsSavedWholeAndMarkedAsInUseByThisUser) {
-  // The plan window keeps no window image, so the file has no preview.
+  // The fixture's line has no length: nothing shows, so the file has no preview.
   ASSERT_TRUE(Save("House.pln", 7)) << LastSaveError() << " " << GetWinKind(FindWin(20));
   const int16_t ref = OpenFile("House.pln");
   int32_t version = 0, a = 0, b = 0;
@@ -136,6 +137,29 @@ TEST_F(PlanSave, APlanIsSavedWholeAndMarkedAsInUseByThisUser) {
   char other[64] = "x";
   EXPECT_FALSE(IsInUseByOther(vol_, dir_, "House.pln", other));
   EXPECT_STREQ(other, "");
+}
+
+// A plan with something to show carries its drawing for the Open dialogs: a 128 x 128 bitmap picture
+// found through the header, after the font table. (The drawing in it is checked through the real
+// program: this fixture draws no elements.)
+TEST_F(PlanSave, APlanWithADrawingCarriesItsPreviewPicture) {
+  Line* line = R<Line>(kLineType, 1);
+  line->beg = Coord{0, 0};
+  line->end = Coord{4, 3};
+  ASSERT_TRUE(Save("Drawn.pln", 7)) << LastSaveError();
+  const int16_t ref = OpenFile("Drawn.pln");
+  int32_t version = 0, a = 0, b = 0;
+  int16_t order = 0;
+  tb::Handle preview = ReadPlanPreviewInfo(ref, &version, &a, &b, &order);
+  CloseFile(ref);
+  ASSERT_NE(preview, nullptr);
+  ASSERT_TRUE(emu::IsDIBPictValid(preview));
+  tb::Rect frame{};
+  EXPECT_TRUE(emu::GetDIBPictFrame(preview, &frame));
+  EXPECT_EQ(frame.right - frame.left, 128);
+  EXPECT_EQ(frame.bottom - frame.top, 128);
+  EXPECT_GT(Header("Drawn.pln").winImagePos, Header("Drawn.pln").fontTablePos);
+  tb::DisposeHandle(preview);
 }
 
 TEST_F(PlanSave, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {

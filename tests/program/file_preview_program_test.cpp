@@ -2,8 +2,10 @@
 // folder of the test's files typed into the name field and opened with OK; a TIFF's row clicked shows
 // its picture in the preview frame and its pixel size and stored depth in the rows, a damaged one
 // "Invalid File" and empty rows. A name longer than 31 characters chosen with OK brings the message
-// dialog 166, which stands centred over the screen.
+// dialog 166, which stands centred over the screen. A JPEG's row shows its picture, size and depth,
+// a cut-off JPEG "Invalid File"; a plan saved with a wall previews with its drawing, not "No Preview".
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <tiffio.h>
 
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -193,6 +196,159 @@ TEST_F(FilePreviewProgram, TheOpenDialogPreviewsTIFFPicturesAndCentresItsMessage
   EXPECT_LE(std::abs(r.Int("message centre h")), 1) << r.Describe();
   EXPECT_LE(std::abs(r.Int("message centre v")), 1) << r.Describe();
   EXPECT_TRUE(r.Has("open dialog again")) << r.Describe();
+}
+
+// ---- JPEG pictures and saved plans ----
+
+constexpr int16_t kWallTool = 3, kWallMethodRef = 1121;
+constexpr char kPlanName[] = "previewed house";
+
+// A JPEG of w x h pixels all of one colour, written with the codec directly (not the program's).
+bool WriteJpeg(const std::string& path, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, f);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row;
+  for (int x = 0; x < w; ++x) row.insert(row.end(), {r, g, b});
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  return std::fclose(f) == 0;
+}
+
+// The screen pixel at a global point as "r g b".
+std::string ScreenColour(int h, int v) {
+  tb::PixMapHandle pm = tb::GetScreenPixMap();
+  const tb::PixMap& m = **pm;
+  const auto* px = reinterpret_cast<const uint8_t*>(m.baseAddr) + (v - m.bounds.top) * (m.rowBytes & tb::kRowBytesMask) +
+                   (h - m.bounds.left) * 4;
+  return std::to_string(px[1]) + " " + std::to_string(px[2]) + " " + std::to_string(px[3]);
+}
+
+// The pixels inside the preview frame (its border left out) that are not white.
+int64_t InkInPreview() {
+  tb::DialogPtr d = FrontDialog();
+  tb::Rect frame{};
+  if (d == nullptr || !tb::GetDialogItemGlobalRect(d, kOpenPreviewFrame, &frame)) return -1;
+  int64_t ink = 0;
+  for (int v = frame.top + 2; v < frame.bottom - 2; ++v) {
+    for (int h = frame.left + 2; h < frame.right - 2; ++h) ink += ScreenColour(h, v) != "255 255 255";
+  }
+  return ink;
+}
+
+// NotePreview's rows, and whether a picture was read and how much ink the frame shows.
+void NoteShownPreview(const std::string& key) {
+  NotePreview(key);
+  Finding(key + " picture", PreviewPict() != nullptr ? 1 : 0);
+  Finding(key + " ink", InkInPreview());
+}
+
+// Cancels the Open dialog and quits.
+void CancelAndQuit() {
+  tb::SetModalWaits(false);
+  if (!e2e::ClickModalItem(2)) return e2e::QuitByMenu();
+  e2e::AfterModal(kOpenDlg, 0, [] { e2e::QuitByMenu(); });
+}
+
+void PreviewJpegs() {
+  tb::SetModalWaits(true);
+  tb::AnswerModal(kOpenDlg, {tb::PickComboRow(w32::kCtlTypeList, "All files (*.*)"),
+                             tb::TypeIntoItem(w32::kCtlNameField, emu::HostPathToWin(gFolder)), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
+  ClickRowThen("green.jpg", [] {
+    NoteShownPreview("green");
+    ClickRowThen("cut.jpg", [] {
+      NoteShownPreview("cut");
+      CancelAndQuit();
+    });
+  });
+}
+
+void PreviewSavedPlan() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan(Coord{0, 0}) || !e2e::ClickPlan(Coord{6, 0})) return e2e::QuitByMenu();
+      Then([] {
+        e2e::SavePlanAs(kPlanName, [] {
+          tb::SetModalWaits(true);
+          if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
+          ClickRowThen(std::string(kPlanName) + ".mvp", [] {
+            NoteShownPreview("plan");
+            e2e::DumpScreen();
+            CancelAndQuit();
+          });
+        });
+      });
+    });
+  });
+}
+
+class OpenPreviewsProgram : public e2e::ProgramTest {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/mx_jpeg_preview_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    gFolder = folder;
+    ASSERT_TRUE(WriteJpeg(gFolder + "/green.jpg", 60, 45, 0, 200, 0));
+    std::ifstream in(gFolder + "/green.jpg", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::ofstream(gFolder + "/cut.jpg", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    RemovePlan();
+  }
+  void TearDown() override {
+    for (const char* name : {"green.jpg", "cut.jpg"}) std::remove((gFolder + "/" + name).c_str());
+    rmdir(gFolder.c_str());
+    RemovePlan();
+    e2e::ProgramTest::TearDown();
+  }
+  static void RemovePlan() {
+    for (const char* prefix : {"", "._"}) {
+      std::remove(e2e::ProgramFolderFile(std::string(prefix) + kPlanName + ".mvp").c_str());
+    }
+  }
+};
+
+TEST_F(OpenPreviewsProgram, TheOpenDialogPreviewsJPEGPicturesAndRefusesACutOne) {
+  const e2e::RunResult r = Run(PreviewJpegs);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("green size"), "60 x 45") << r.Describe();
+  EXPECT_EQ(r.Get("green depth"), "24") << r.Describe();
+  EXPECT_EQ(r.Int("green status"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("green picture"), 1) << r.Describe();
+  // The picture drawn in the frame: green (the codec's rounding aside).
+  int red = -1, green = -1, blue = -1;
+  ASSERT_EQ(std::sscanf(r.Get("green centre").c_str(), "%d %d %d", &red, &green, &blue), 3) << r.Describe();
+  EXPECT_LT(red, 40) << r.Describe();
+  EXPECT_GT(green, 160) << r.Describe();
+  EXPECT_LT(blue, 40) << r.Describe();
+  EXPECT_EQ(r.Int("cut status"), 2) << "Invalid File\n" << r.Describe();
+  EXPECT_EQ(r.Int("cut picture"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("cut size"), "") << r.Describe();
+}
+
+TEST_F(OpenPreviewsProgram, ASavedPlanPreviewsWithItsDrawing) {
+  const e2e::RunResult r = Run(PreviewSavedPlan);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("plan status"), 0) << "a picture, not \"No Preview\"\n" << r.Describe();
+  EXPECT_EQ(r.Int("plan picture"), 1) << r.Describe();
+  EXPECT_GT(r.Int("plan ink"), 20) << "the wall drawn in the preview\n" << r.Describe();
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ void Put32(uint8_t* p, uint32_t v) {
   Put16(p + 2, v >> 16);
 }
 
+uint32_t Get24(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16; }
+
 uint32_t Get32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
@@ -105,7 +107,9 @@ bool DecodeFile(std::FILE* file, JPEGDIBBuf* out) {
   else ERREXIT(&cinfo, JERR_BAD_J_COLORSPACE);
   jpeg_calc_output_dimensions(&cinfo);
   const int64_t width = cinfo.output_width, height = cinfo.output_height;
-  if (width < 1 || height < 1 || width > emu::kMaxDIBSide || height > emu::kMaxDIBSide) ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
+  if (width < 1 || height < 1 || width > emu::kMaxDIBSide || height > emu::kMaxDIBSide) {
+    ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
+  }
   const bool grey = cinfo.out_color_space == JCS_GRAYSCALE;
   const int64_t bits = grey ? 8 : 24;
   const int64_t rowBytes = (width * bits + 31) / 32 * 4;
@@ -205,7 +209,7 @@ void DecodeDIBRow(const DIBLayout& l, int32_t y, uint8_t* bgr) {
     }
     uint32_t pixel = 0;
     if (l.bits == 16) pixel = uint32_t{row[2 * x]} | uint32_t{row[2 * x + 1]} << 8;
-    else if (l.bits == 24) pixel = uint32_t{row[3 * x]} | uint32_t{row[3 * x + 1]} << 8 | uint32_t{row[3 * x + 2]} << 16;
+    else if (l.bits == 24) pixel = Get24(row + 3 * x);
     else pixel = Get32(row + 4 * x);
     d[0] = MaskValue(pixel, l.masks[2]);
     d[1] = MaskValue(pixel, l.masks[1]);

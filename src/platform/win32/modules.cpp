@@ -26,7 +26,7 @@ struct ModuleRec {
 
 namespace {
 
-ModuleRec gProgram{true, {}, 0, false, 1};
+ModuleRec gProgram{true, {}, 0, false, 1, {}, {}};
 std::vector<std::unique_ptr<ModuleRec>> gModules;
 
 struct BuiltInLib {
@@ -225,7 +225,8 @@ HMODULE LoadLibraryA(LPCSTR lpLibFileName) {
     SetLastError(err == tb::fnfErr || err == tb::dirNFErr ? ERROR_MOD_NOT_FOUND : ERROR_BAD_FORMAT);
     return nullptr;
   }
-  gModules.push_back(std::make_unique<ModuleRec>(ModuleRec{false, path, ref, tb::CountOpenResFiles() > before, 1}));
+  gModules.push_back(
+      std::make_unique<ModuleRec>(ModuleRec{false, path, ref, tb::CountOpenResFiles() > before, 1, {}, {}}));
   return gModules.back().get();
 }
 
