@@ -93,7 +93,10 @@ int16_t ReadJPEGFile(int16_t refNum, tb::Handle* picture) {
   }
   std::memcpy(*h + emu::kPictHeaderSize, buf.dib, static_cast<size_t>(length));
   gFreeDIB(&buf);
-  emu::SetDIBPictureHeader(h, emu::kDIBPictValue);
+  if (!emu::SetDIBPictureHeader(h, emu::kDIBPictValue)) {
+    tb::DisposeHandle(h);
+    return kCannot;
+  }
   *picture = h;
   return 0;
 }
