@@ -1,6 +1,7 @@
 // The JPEG library's conversions: bitmaps of every uncompressed layout written as JPEG files and read
 // back (colours, orientation, grey), its module binding, and damaged files that must fail cleanly.
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -276,6 +277,41 @@ TEST_F(JpegDib, DamagedFilesFailWithNothingLeftAllocated) {
   // The untouched file still reads.
   PutFile(good);
   ASSERT_NE(w32::ConvertJPEGFileToDIB(path_.c_str(), &buf), 0);
+  w32::FreeDIBBuffer(&buf);
+}
+
+// A CMYK JPEG as print programs write it (an Adobe marker, the inks stored inverted: 255 no ink),
+// made with the codec directly: it reads as colour.
+TEST_F(JpegDib, ACMYKFileReadsAsItsColours) {
+  std::FILE* f = std::fopen(host_.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, f);
+  c.image_width = 16;
+  c.image_height = 8;
+  c.input_components = 4;
+  c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_start_compress(&c, TRUE);
+  // Red: no cyan, full magenta and yellow, no black; inverted.
+  std::vector<JSAMPLE> row;
+  for (int x = 0; x < 16; ++x) row.insert(row.end(), {255, 0, 0, 255});
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::fclose(f);
+  w32::JPEGDIBBuf buf{};
+  ASSERT_NE(w32::ConvertJPEGFileToDIB(path_.c_str(), &buf), 0);
+  w32::BITMAPINFOHEADER info;
+  std::memcpy(&info, buf.dib, sizeof info);
+  EXPECT_EQ(info.biBitCount, 24);
+  ExpectNear(PixelOf(buf, 8, 4), Rgb{255, 0, 0}, "CMYK red");
   w32::FreeDIBBuffer(&buf);
 }
 
