@@ -4,7 +4,11 @@
 #include <cstring>
 
 #include "base/file_layer.h"
+#include "base/cursors.h"
 #include "base/story_lookups.h"
+#include "database/plan_db.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
 #include "database/stories.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/quickdraw.h"
@@ -17,6 +21,7 @@
 #include "windows/window_images.h"
 #include "windows/window_menu.h"
 #include "windows/window_records.h"
+#include "windows/view_contexts.h"
 #include "windows/window_updates.h"
 #include "windows/zoom_display.h"
 
@@ -37,6 +42,8 @@ char gPendingPictTitle[32] = {};
 constexpr int16_t kMinPictWidth = 106;
 constexpr int16_t kMax3DSize = 4096;
 constexpr int16_t kMinWinSize = 80;
+constexpr int16_t kPreviewSide = 128;
+constexpr int16_t kMinPreviewHeight = 92;
 
 bool IsListed(tb::WindowPtr w) { return w != nullptr && GetWinListIndex(w) >= 0; }
 
@@ -61,6 +68,20 @@ void Mark3DForRedraw(tb::WindowPtr window) {
   tb::SetPort(window);
   tb::InvalRect(&window->portRect);
   tb::SetPort(old);
+}
+
+// A drawing window's element database starts again empty: the old one is disposed and a new one
+// made in its place, in the window's own context, loaded quietly; the context in use comes back.
+void EmptyWinDatabase(tb::WindowPtr window, WinKind kind) {
+  if (GetViewHolder(window) == nullptr) return;
+  tb::WindowPtr cur = CurWin();
+  StoreWinContext(cur);
+  LoadWinContext(window, true);
+  DisposePlanDb(kind);
+  NewPlanDb(window, kind, 0);
+  ViewHolder* h = GetViewHolder(window);
+  StoreDbContext(kind, h->db, h->spare, h->sel);
+  if (cur != window) LoadWinContext(cur, true);
 }
 
 }  // namespace
@@ -231,6 +252,64 @@ tb::WindowPtr OpenPictWin(int16_t width, int16_t height, const char* title) {
   gPendingPictTitle[0] = '\0';
   ActivateWin(window, false);
   return window;
+}
+
+tb::WindowPtr OpenPreviewWin(const char* docName, const char* title, tb::PicHandle picture, tb::WindowPtr owner) {
+  int16_t width = kPreviewSide;
+  int16_t height = kPreviewSide;
+  if (picture != nullptr && *picture != nullptr && tb::GetHandleSize(reinterpret_cast<tb::Handle>(picture)) >= 24) {
+    // A frame read from a file may be turned over or empty: such a picture gets the plain size.
+    const tb::Rect frame = (*picture)->picFrame;
+    const int32_t w = static_cast<int32_t>(frame.right) - frame.left;
+    const int32_t h = static_cast<int32_t>(frame.bottom) - frame.top;
+    if (w > 0 && h > 0 && w <= 32767 && h <= 32767) {
+      width = static_cast<int16_t>(w);
+      height = static_cast<int16_t>(h);
+    }
+  }
+  if (height < kMinPreviewHeight) height = kMinPreviewHeight;
+  if (owner == nullptr) owner = FindWin(20);
+  const bool beside = GetWinKind(owner) == 50;
+  tb::Rect r{0, 0, height, width};
+  if (beside) {
+    tb::Rect place{};
+    GetDefaultWinRect(31, &place);
+    if (!tb::EmptyRect(&place))
+      r = tb::Rect{place.top, place.left, static_cast<int16_t>(place.top + height), static_cast<int16_t>(place.left + width)};
+  }
+  FitWinRect(31, &r, true);
+  char name[32] = {};
+  char ttl[32] = {};
+  TakeNames(docName, title, owner, name, ttl);
+  const tb::Rect pict{0, 0, height, width};
+  tb::WindowPtr window =
+      CreateWin(&r, name, ttl, tb::zoomDocProc, beside ? CurWin() : nullptr, 31, 0, &pict, 0, owner);
+  if (window == nullptr) {
+    if (picture != nullptr) tb::KillPicture(picture);
+    return nullptr;
+  }
+  if (picture != nullptr) SaveWinImage(window, picture);
+  if (!beside) ActivateWin(window, false);
+  return window;
+}
+
+tb::WindowPtr OpenLibPartDrawWin(const char* docName, const char* title, WinKind kind, tb::WindowPtr owner) {
+  if (owner == nullptr || GetWinListIndex(owner) < 0) {
+    Beep(1);
+    return nullptr;
+  }
+  if (kind != 21 && kind != 24) return nullptr;
+  if (tb::WindowPtr window = FindWinOfOwner(kind, owner); window != nullptr) {
+    EmptyWinDatabase(window, kind);
+    return window;
+  }
+  tb::Rect r{};
+  GetDefaultWinRect(kind, &r);
+  FitWinRect(kind, &r, false);
+  char name[32] = {};
+  char ttl[32] = {};
+  TakeNames(docName, title, owner, name, ttl);
+  return CreateWin(&r, name, ttl, tb::zoomDocProc, nullptr, kind, 0, nullptr, 0, owner);
 }
 
 bool ActivateIfPictWin(tb::WindowPtr window) {

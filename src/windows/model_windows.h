@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/windows.h"
 #include "windows/window_list.h"
 
@@ -51,6 +52,15 @@ bool GetPictWinReuse();
 void SetPendingPictTitle(const char* title);  // the title the next picture window takes (nil: none)
 tb::WindowPtr OpenPictWin(int16_t width, int16_t height, const char* title);
 tb::WindowPtr GetLastPictWin();
+// The preview picture window (kind 31) of a window: the picture's frame as its size (128 x 128
+// without a picture), at least 92 high. The picture becomes the window's stored image (it passes to
+// the window). Beside a library part window (kind 50) it takes the remembered place of its kind and
+// lies behind the current window; otherwise it is activated. Nil when it could not be made.
+tb::WindowPtr OpenPreviewWin(const char* docName, const char* title, tb::PicHandle picture, tb::WindowPtr owner);
+// A drawing window (kind 21 or 24) of a library part window. Without an owner the system beeps and
+// nil is the answer; an owner that has such a window already gets it back with its element database
+// emptied.
+tb::WindowPtr OpenLibPartDrawWin(const char* docName, const char* title, WinKind kind, tb::WindowPtr owner);
 // Activates a picture window; true when it was one.
 bool ActivateIfPictWin(tb::WindowPtr window);
 

@@ -17,6 +17,13 @@
 #include "windows/window_close.h"
 #include "windows/window_menu.h"
 #include "windows/windows_fixture.h"
+#include "support/image_store.h"
+#include "windows/window_images.h"
+#include "windows/zoom_display.h"
+#include "windows/view_contexts.h"
+#include "database/element_tables.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
 
 namespace model_windows_test {
 
@@ -198,6 +205,71 @@ TEST_F(ModelWindows, PictureRectanglesFollowTheScrollBarsOnlyInPictureWindows) {
   ASSERT_NE(pict, nullptr);
   GetPictWinTitle(30, pict, title, sizeof title);
   EXPECT_NE(std::string(title).find(" : Picture"), std::string::npos) << title;
+}
+
+tb::PicHandle PictureOf(int16_t width, int16_t height) {
+  const tb::Rect frame{0, 0, height, width};
+  tb::PicHandle pict = tb::OpenPicture(&frame);
+  tb::PaintRect(&frame);
+  tb::ClosePicture();
+  return pict;
+}
+
+int16_t Height(tb::WindowPtr w) { return static_cast<int16_t>(w->portRect.bottom - w->portRect.top); }
+
+TEST_F(ModelWindows, APreviewWindowTakesItsPictureAndIsAtLeast92High) {
+  TempResFileRig images;  // the image store
+  ASSERT_EQ(images.Error(), 0);
+  tb::WindowPtr owner = OpenWinOfKind("Part", "Part", 44, nullptr);
+  ASSERT_NE(owner, nullptr);
+  tb::WindowPtr low = OpenPreviewWin(nullptr, nullptr, PictureOf(160, 20), owner);
+  ASSERT_NE(low, nullptr);
+  EXPECT_EQ(GetWinKind(low), 31);
+  EXPECT_EQ(GetLinkedWin(low), owner);
+  EXPECT_GE(Height(low), 92);
+  EXPECT_GE(Width(low), 160);
+  EXPECT_NE(GetWinImage(low), nullptr) << "the picture is the window's image";
+  tb::Rect view{}, pict{};
+  GetPictWinRects(low, &view, &pict);
+  EXPECT_EQ(pict.right - pict.left, 160);
+  EXPECT_EQ(CurWin(), low) << "beside a window that is no library part window it comes forward";
+  // Without a picture, or with a frame turned over, the plain 128 x 128.
+  tb::WindowPtr plain = OpenPreviewWin("Doc", "Plain", nullptr, nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(GetLinkedWin(plain), plan_) << "no owner: the plan window's";
+  EXPECT_NE(Title(plain).find("Plain"), std::string::npos) << Title(plain);
+  tb::PicHandle bad = PictureOf(50, 50);
+  (*bad)->picFrame = tb::Rect{40, 300, -20000, 10};
+  tb::WindowPtr turned = OpenPreviewWin(nullptr, nullptr, bad, owner);
+  ASSERT_NE(turned, nullptr);
+  EXPECT_EQ(Width(turned), Width(plain));
+  EXPECT_EQ(Height(turned), Height(plain));
+  for (tb::WindowPtr w : {turned, plain, low}) CloseOneWin(w, false);  // before the image store goes
+}
+
+TEST_F(ModelWindows, ALibraryPartDrawingWindowNeedsAnOwnerAndIsEmptiedWhenOpenedAgain) {
+  EXPECT_EQ(OpenLibPartDrawWin("P", "P", 21, nullptr), nullptr) << "no owner: a beep";
+  tb::WindowPtr owner = OpenWinOfKind("Part", "Part", 44, nullptr);
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(OpenLibPartDrawWin(nullptr, nullptr, 30, owner), nullptr) << "only drawing kinds";
+  tb::WindowPtr draw = OpenLibPartDrawWin(nullptr, nullptr, 21, owner);
+  ASSERT_NE(draw, nullptr);
+  EXPECT_EQ(GetWinKind(draw), 21);
+  EXPECT_EQ(GetLinkedWin(draw), owner);
+  ActivateWin(draw, true);
+  AddRecord(kLineType, 1);
+  AddRecord(kLineType, 1);
+  ActivateWin(plan_, true);
+  AddRecord(kLineType, 1);
+  EXPECT_EQ(OpenLibPartDrawWin(nullptr, nullptr, 21, owner), draw) << "the owner's window again";
+  EXPECT_EQ(DbWinRef(), plan_) << "the context in use comes back";
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 1) << "the plan keeps its drawing";
+  ActivateWin(draw, true);
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 0) << "the drawing window starts empty";
+  AddRecord(kLineType, 1);
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 1);
+  ActivateWin(plan_, true);
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 1);
 }
 
 }  // namespace
