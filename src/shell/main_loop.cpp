@@ -17,6 +17,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
+#include "windows/quick_views_palette.h"
 #include "base/reserve_block.h"
 #include "shell/editor_hooks.h"
 #include "shell/dde_link.h"
@@ -317,8 +318,7 @@ void DispatchInputState() {
       DoZoomKey(CurWin(), gLoop.state);
       break;
     case kStateControl19:
-      if (LoopWin().win19Exists) ControlWinCommand();
-      else Beep(1);
+      ShowQuickViewsPalette();
       break;
     case kStateStoredViews:
       StoredViewsClick();

@@ -60,7 +60,6 @@ int16_t LoopRawFrontKind() { return GetWinKind(tb::FrontWindow()); }
 
 bool LoopHasPlanWin() { return FindWin(kWinKindPlan) != nullptr; }
 
-void ControlWinCommand() { RecordStandInCall("ControlWinCommand"); }
 void StoredViewsClick() { QuickViewsClick(); }
 void ListWinClick() { PicViewerClick(CurWin(), LoopState().event); }
 void TextWinClick(bool shift) { ClickTextWin(LoopState().event.where, shift); }

@@ -24,7 +24,6 @@ struct LoopWinState {
   bool toolBoxRedraw = false;         // the toolbox is marked for redrawing
   bool paletteFinishing = false;      // the palette reported a finishing click
   bool paletteCancel = false;         // ... on its cancel button (else on its done button)
-  bool win19Exists = true;            // the window that control 19 commands exists
   bool fullScreen = false;            // full-screen mode
   bool sectionForeign = false;        // the front section window's marker belongs to another member
   bool projForWin = true;             // the 3D window of the current window takes a projection
@@ -70,7 +69,6 @@ bool LoopHasPlanWin();
 
 // Recorded window services.
 void DispatchPaletteEvent(tb::WindowPtr palette, const tb::EventRecord& event);
-void ControlWinCommand();
 void StoredViewsClick();
 // A click in the picture guide viewer (kind 57), the current window.
 void ListWinClick();

@@ -205,6 +205,12 @@ tb::Rect QuickViewsRowRect(int32_t entry) {
   return RowOf(ListArea(w->portRect), entry);
 }
 
+void ShowQuickViewsPalette() {
+  tb::WindowPtr w = FindWin(kQuickViewsKind);
+  if (w == nullptr || !reinterpret_cast<tb::WindowPeek>(w)->visible) ShowHidePalette(kQuickViewsKind, 0, false, true, true);
+  if (!AreWinsOrdered()) SortWinLayers();
+}
+
 void RefreshQuickViewsPalette() { Redraw(); }
 
 tb::Rect QuickViewsPreviewRect() {

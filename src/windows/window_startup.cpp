@@ -57,7 +57,6 @@ void InitViewStateModule() {
 }
 void ResetViewState() { RecordStandInCall("ResetViewState"); }
 void InitExtentsModule() { RecordStandInCall("InitExtentsModule"); }
-void InitStoredViewsModule() { RecordStandInCall("InitStoredViewsModule"); }
 void InitSmallWins() { RecordStandInCall("InitSmallWins"); }
 void OpenStoredViewsPalette() { RecordStandInCall("OpenStoredViewsPalette"); }
 void SetPaletteItemTexts() { RecordStandInCall("SetPaletteItemTexts"); }

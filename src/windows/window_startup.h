@@ -23,7 +23,6 @@ void DisposeWinStartRecords();
 void InitViewStateModule();
 void ResetViewState();
 void InitExtentsModule();
-void InitStoredViewsModule();
 void InitTextWins();
 void InitSmallWins();
 void OpenStoredViewsPalette();

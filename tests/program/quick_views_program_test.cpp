@@ -18,6 +18,9 @@
 #include "windows/view_lists.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
+#include "windows/window_create.h"
+#include "windows/zoom_display.h"
+#include "platform/toolbox/controls.h"
 
 namespace quick_views_program_test {
 
@@ -166,6 +169,50 @@ void StoreTwiceThenDelete() {
   });
 }
 
+// The plan window's views button: the control in its slot 3, beside the scroll bars.
+tb::Point ViewsButtonPoint() {
+  tb::WindowPtr plan = FindWin(20);
+  tb::ControlHandle button = plan != nullptr ? GetWinControl(plan, kBarExtraSlot) : nullptr;
+  if (button == nullptr) return tb::Point{-1, -1};
+  const tb::Rect r = (*button)->contrlRect;
+  return e2e::GlobalOf(plan, tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)});
+}
+
+// A click on the views button opens the palette; a view stored from its pop-up; the palette hidden from
+// the Palettes menu and the button shows it again.
+void ViewsButtonShowsThePalette() {
+  Then([] {
+    Finding("palette before", FindWin(14) != nullptr ? 1 : 0);
+    const tb::Point p = ViewsButtonPoint();
+    if (p.h < 0) return e2e::QuitByMenu();
+    e2e::ClickAt(p);
+    e2e::Pause(kLongPause);
+    Then([] {
+      tb::WindowPtr w = FindWin(14);
+      Finding("palette after click", w != nullptr && reinterpret_cast<tb::WindowPeek>(w)->visible ? 1 : 0);
+      if (w == nullptr) return e2e::QuitByMenu();
+      Finding("entries", CurViewCount());
+      tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "Entrance"), tb::ClickItem(1)});
+      ChoosePopupItem(1);
+      e2e::AfterModal(kNameDlg, 0, [] {
+        NoteViews("stored");
+        if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPalettesItem, kPaletteMenu, kQuickViewsItem)) Finding("no palette item", "");
+        Then([] {
+          Finding("visible after menu", reinterpret_cast<tb::WindowPeek>(FindWin(14))->visible ? 1 : 0);
+          e2e::ClickAt(ViewsButtonPoint());
+          e2e::Pause(kLongPause);
+          Then([] {
+            Finding("visible after second click", reinterpret_cast<tb::WindowPeek>(FindWin(14))->visible ? 1 : 0);
+            Finding("count after second click", CurViewCount());
+            Finding("plan in front", CurWinKind());
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
 constexpr int16_t kStoryMenu = 138;
 constexpr int16_t kStoriesItem = 3;
 constexpr int16_t kNewStoryAlert = 838;
@@ -287,6 +334,21 @@ TEST_F(QuickViewsProgram, PopupStoresViewsUnderNumberedNamesAndDeletesTheSelecte
   EXPECT_EQ(r.Int("delete selected"), 0) << r.Describe();
   EXPECT_EQ(r.Get("delete last name"), "#0 View") << r.Describe();
   EXPECT_GT(r.Int("stored row ink"), 0) << r.Describe();
+}
+
+TEST_F(QuickViewsProgram, ThePlanWindowsViewsButtonShowsThePalette) {
+  const e2e::RunResult r = Run(ViewsButtonShowsThePalette);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("palette before"), 0) << r.Describe();
+  ASSERT_EQ(r.Int("palette after click"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("entries"), 2) << "the current and the base view\n" << r.Describe();
+  EXPECT_EQ(r.Int("stored count"), 3) << r.Describe();
+  EXPECT_EQ(r.Get("stored last name"), "Entrance") << r.Describe();
+  EXPECT_FALSE(r.Has("no palette item")) << r.Describe();
+  EXPECT_EQ(r.Int("visible after menu"), 0) << "the Palettes menu item hides the shown palette\n" << r.Describe();
+  EXPECT_EQ(r.Int("visible after second click"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("count after second click"), 3) << r.Describe();
+  EXPECT_EQ(r.Int("plan in front"), 20) << r.Describe();
 }
 
 TEST_F(QuickViewsProgram, StoredViewsAndPreviewsGoWithThePlanFileAndPreviewsWithTheirStory) {

@@ -70,6 +70,7 @@
 #include "windows/pic_viewer.h"
 #include "windows/snap_grid.h"
 #include "windows/window_startup.h"
+#include "windows/view_lists.h"
 
 namespace {
 
@@ -309,7 +310,7 @@ void InitApplication() {
 
   Step(kRoutine, 12);
   DrawSplashEdition(true);
-  InitStoredViewsModule();
+  InitQuickViews();
   InitPrimConversion();
   ResetBreakTest();
 
