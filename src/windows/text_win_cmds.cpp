@@ -1,4 +1,5 @@
 #include "windows/text_win_cmds.h"
+#include "windows/put_files.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -248,22 +249,6 @@ bool AppendReportLine(const char* line) {
   return report != nullptr && AppendTextWin(report, line, true);
 }
 
-// A free temporary name beside the target file (nothing of the user's is ever replaced by it).
-bool FreeTempName(int16_t vRefNum, int32_t dirID, unsigned char* pname) {
-  for (int i = 1; i < 1000; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "~mxtext%d.tmp", i);
-    pname[0] = static_cast<unsigned char>(std::strlen(name));
-    std::memcpy(pname + 1, name, pname[0]);
-    tb::HParamBlockRec pb{};
-    pb.fileParam.ioNamePtr = pname;
-    pb.fileParam.ioVRefNum = vRefNum;
-    pb.fileParam.ioDirID = dirID;
-    if (tb::PBHGetFInfoSync(&pb) == tb::fnfErr) return true;
-  }
-  return false;
-}
-
 // ---- dialogs -----------------------------------------------------------------------------------------
 
 void FontDialog(TextDocHandle doc);
@@ -284,6 +269,7 @@ void SetFindText(const char* text) { SetHandleText(&gFind.findText, text); }
 void SetReplaceText(const char* text) { SetHandleText(&gFind.replaceText, text); }
 
 void InitTextWins() {
+  InitTextFontTable();
   WindowCursors().textWindow = TextCursorKind;
   SetReportWinProc(AppendReportLine);
   ClearReportLog();
@@ -1003,31 +989,26 @@ int16_t SaveTextWinFile(tb::WindowPtr window, const tb::FSSpec* spec) {
 
 int16_t SaveTextWinFile(tb::WindowPtr window, const tb::FSSpec* spec, int32_t type, int32_t creator, const char* header) {
   if (spec == nullptr || GetTextDoc(window) == nullptr) return tb::paramErr;
-  tb::FSSpec temp = *spec;
-  if (!FreeTempName(spec->vRefNum, spec->parID, temp.name)) return tb::dupFNErr;
   int16_t ref = 0;
-  int16_t err = ReplaceFile(&temp, &ref, type, creator);
-  if (err != tb::noErr) return err;
+  if (!MyHOpenPutFile(spec->vRefNum, spec->parID, spec->name, creator, type, &ref)) return tb::ioErr;  // reported
+  const int16_t put = ref;
+  int16_t err = tb::noErr;
   if (header != nullptr && header[0] != '\0') {
     int32_t n = static_cast<int32_t>(std::strlen(header));
     err = tb::FSWrite(ref, &n, header);
     if (err != tb::noErr) {
       ErrorAlert(kAlertList, kWriteErrorItem, err);
-      tb::FSClose(ref);
-      tb::FSpDelete(&temp);
+      ClosePutFile(put, false);
       return tb::ioErr;  // reported
     }
   }
   if (!SaveTextWinAsDos(window, &ref)) err = tb::memFullErr;
   if (ref == 0 && err == tb::noErr) err = tb::ioErr;  // the write failed (and was reported)
   if (err != tb::noErr) {
-    if (ref != 0) tb::FSClose(ref);
-    tb::FSpDelete(&temp);
+    ClosePutFile(put, false);
     return err;
   }
-  err = FinishReplaceFile(&temp, ref, spec->name);
-  if (err != tb::noErr) tb::FSpDelete(&temp);
-  return err;
+  return ClosePutFile(put, true);
 }
 
 // ---- the dialogs -------------------------------------------------------------------------------------

@@ -182,6 +182,36 @@ bool TextKindDisposesText(WinKind kind) {
 bool IsTextWinKind(WinKind kind) { return (kind >= 35 && kind <= 49) || kind == 51; }
 
 TextFontEntry* GetTextFontTable() { return gFontTable; }
+
+void InitTextFontTable() {
+  static constexpr int16_t kKinds[kTextFontEntries] = {36, 37, 38, 39, 45, 46, 47, 49, 44, 43, 42, 35, 41, 40, 0, 0};
+  constexpr int16_t kAppFont = 1;
+  for (int32_t i = 0; i < kTextFontEntries; ++i) {
+    TextFontEntry& e = gFontTable[i];
+    e.kind = kKinds[i];
+    if (e.kind == 0) {
+      e = TextFontEntry{};
+      continue;
+    }
+    e.name[sizeof e.name - 1] = '\0';
+    int16_t font = 0;
+    unsigned char pname[256] = {};
+    if (e.name[0] != '\0') {
+      pname[0] = static_cast<unsigned char>(std::strlen(e.name));
+      std::memcpy(pname + 1, e.name, pname[0]);
+      tb::GetFNum(pname, &font);
+    }
+    if (font == 0) {
+      font = kAppFont;
+      tb::GetFontName(kAppFont, pname);
+      const size_t n = std::min<size_t>(pname[0], sizeof e.name - 1);
+      std::memset(e.name, 0, sizeof e.name);
+      std::memcpy(e.name, pname + 1, n);
+    }
+    e.font = font;
+    if (e.size < 1) e.size = 12;
+  }
+}
 bool& TextOutlineHilite() { return gOutlineHilite; }
 
 void SetPendingWinText(tb::Handle text) { gPendingText = text; }

@@ -63,6 +63,10 @@ struct TextFontEntry {
 static_assert(sizeof(TextFontEntry) == 38);
 constexpr int32_t kTextFontEntries = 16;
 TextFontEntry* GetTextFontTable();
+// Start-up: the entries take the text window kinds in their fixed order; an entry's font is found by
+// its name (kept with the preferences), the application font when the name is empty or names no
+// font there is (its name is then stored); a size below 1 becomes 12.
+void InitTextFontTable();
 
 // Limits of the slice.
 constexpr int32_t kTextSliceSize = 25000;

@@ -2,7 +2,7 @@
 // Libraries) through the real program: File > Save As saves it under a name typed into the Save
 // dialog, as a text file with DOS line ends in its kind's folder, and the window's document takes the
 // file; File > Save then writes the same file again without a dialog. Its font dialog sets the size
-// chosen in the size pop-up.
+// chosen in the size pop-up, which the next report window of the kind takes.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -99,8 +99,21 @@ void SetSizeByDialog() {
   e2e::AfterModal(kFontDlg, 0, [] {
     tb::WindowPtr w = FindWin(kMissingReportWin);
     Finding("size after", GetTextDoc(w) != nullptr ? (**(**GetTextDoc(w)).te).txSize : -1);
-    e2e::NoteModals();
-    e2e::QuitByMenu();
+    // The next report of the kind opens in the size chosen: File > Reload Libraries again.
+    tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
+    tb::AnswerModal(kMissingAlert, {tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kFileMenu, kReloadItem)) return e2e::QuitByMenu();
+    e2e::AfterModal(kLibListPanel, 1, [] {
+      e2e::AfterModal(kMissingAlert, 1, [] {
+        Then([] {
+          tb::WindowPtr again = FindWin(kMissingReportWin);
+          Finding("new report", again != nullptr ? 1 : 0);
+          Finding("size of the next report", GetTextDoc(again) != nullptr ? (**(**GetTextDoc(again)).te).txSize : -1);
+          e2e::NoteModals();
+          e2e::QuitByMenu();
+        });
+      });
+    });
   });
 }
 
@@ -210,6 +223,9 @@ TEST_F(ReportWinProgram, TheFontDialogSetsTheSizeChosenInItsPopUp) {
   ASSERT_EQ(r.Int("report in front"), 1) << r.Describe();
   EXPECT_NE(r.Int("size before"), 14) << r.Describe();
   EXPECT_EQ(r.Int("size after"), 14) << r.Describe();
+  // The size is kept for the kind: the next report window opens with it.
+  EXPECT_EQ(r.Int("new report"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("size of the next report"), 14) << r.Describe();
   const std::vector<std::string> modals = r.All("modal");
   EXPECT_NE(std::find(modals.begin(), modals.end(), "D 815 item 1"), modals.end()) << r.Describe();
 }
