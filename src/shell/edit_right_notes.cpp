@@ -6,7 +6,7 @@
 #include "dialogs/alerts.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/resources.h"
-#include "windows/loop_windows.h"
+#include "windows/tip_balloon.h"
 #include "shell/editor_hooks.h"
 
 namespace {
@@ -30,7 +30,7 @@ int16_t ReportEditRight(int16_t code, int16_t layer, int16_t owner, int16_t shar
   char note[256] = {0};
   tb::getindstring(text, kEditNoteList, EditRightNoteItem(code, owner, share, allowLocked));
   SubstParamText(text, name, nullptr, nullptr, nullptr, note);
-  ShowCursorNote(note);
+  ShowTipText(note);
   return code;
 }
 
@@ -38,5 +38,5 @@ void ShowNoEditNote() {
   if (!tb::Button()) return;
   char text[256] = {0};
   tb::getindstring(text, kEditNoteList, kNoEditItem);
-  ShowCursorNote(text);
+  ShowTipText(text);
 }

@@ -27,14 +27,12 @@
 
 namespace {
 LoopWinState gWin;
-std::string gLastNote;
 }  // namespace
 
 LoopWinState& LoopWin() { return gWin; }
 bool CurWinNeedsRebuild() { return CurWin() != nullptr && GetWinRebuild(CurWin()) != 0; }
 void ResetLoopWin() {
   gWin = LoopWinState{};
-  gLastNote.clear();
 }
 
 tb::WindowPtr FrontPalette() {
@@ -106,11 +104,6 @@ bool PaletteContextClick(tb::WindowPtr) {
   RecordStandInCall("PaletteContextClick");
   return false;
 }
-void ShowCursorNote(const char* text) {
-  RecordStandInCall("ShowCursorNote");
-  gLastNote = text != nullptr ? text : "";
-}
-const char* LastCursorNote() { return gLastNote.c_str(); }
 void EnablePalettes(bool on) {
   gWin.palettesEnabled = on;
   EnableCtlBoxCmds(on);

@@ -92,8 +92,6 @@ void UpdateTextCaret();
 // activated; the written flag is cleared.
 void BeepOnReport();
 // A short note beside the cursor (the last one shown is kept for tests).
-void ShowCursorNote(const char* text);
-const char* LastCursorNote();
 // A context click in the control box or the toolbox: true when the palette handled it itself.
 bool PaletteContextClick(tb::WindowPtr palette);
 // Window services the menu updates call.

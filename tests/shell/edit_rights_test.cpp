@@ -17,6 +17,8 @@
 #include "support/attr_store_reset.h"
 #include "support/database_fixture.h"
 #include "windows/loop_windows.h"
+#include "windows/tip_balloon.h"
+#include "platform/backend/headless.h"
 
 namespace edit_rights_test {
 
@@ -130,21 +132,40 @@ TEST_F(EditRightsTest, SelectionEntriesAndTheirCount) {
   EXPECT_EQ(index, onPlain);
 }
 
+// The mouse pressed where it is (the press taken, as the event loop takes it), held a moment and
+// released: a tip balloon shown meanwhile goes with the release.
+void PressAndRelease() {
+  tb::ScriptMouseDown();
+  (void)tb::Button();
+  tb::FlushEvents(tb::everyEvent, 0);
+  for (int i = 0; i < 3; ++i) tb::ScriptWait(1);
+  tb::ScriptMouseUp();
+}
+
 TEST_F(EditRightsTest, NotesOnlyWhileTheButtonIsDown) {
+  ASSERT_TRUE(tb::StartHeadless(640, 480));
+  struct Stop {
+    ~Stop() { tb::StopHeadless(); }
+  } stop;
+  const int32_t shown = TipsShown();
   // Button up: the code, and nothing shown.
   EXPECT_EQ(CheckEditRight(locked_, 0, 0, kLineType, false, false, true), kEditRightLocked);
   ShowNoEditNote();
-  EXPECT_EQ(CountStandInCalls("ShowCursorNote"), 0);
-  // Button down: one note per refusal, none for a strict pass.
-  tb::SetMouseButton(true);
+  EXPECT_EQ(TipsShown(), shown);
+  // Button down: one note per refusal, shown until the button comes up.
+  PressAndRelease();
   EXPECT_EQ(CheckEditRight(locked_, 0, 0, kLineType, false, false, true), kEditRightLocked);
-  EXPECT_EQ(CountStandInCalls("ShowCursorNote"), 1);
+  EXPECT_EQ(TipsShown(), shown + 1);
+  EXPECT_FALSE(tb::Button()) << "the note stayed until the release";
+  tb::SetMouseButton(true);
   EXPECT_EQ(CheckEditRight(plain_, 0, 0, kLineType, false, true, true), kEditRightStrict);
-  EXPECT_EQ(CountStandInCalls("ShowCursorNote"), 1) << "a strict check shows no note";
+  EXPECT_EQ(TipsShown(), shown + 1) << "a strict check shows no note";
   EXPECT_EQ(CheckEditRight(locked_, 0, 0, kLineType, false, false, false), kEditRightLocked);
-  EXPECT_EQ(CountStandInCalls("ShowCursorNote"), 1) << "no note unless asked to report";
+  EXPECT_EQ(TipsShown(), shown + 1) << "no note unless asked to report";
+  tb::SetMouseButton(false);
+  PressAndRelease();
   ShowNoEditNote();
-  EXPECT_EQ(CountStandInCalls("ShowCursorNote"), 2);
+  EXPECT_EQ(TipsShown(), shown + 2);
 }
 
 TEST_F(EditRightsTest, NoteItemsByCodeStateAndAllowLocked) {
