@@ -182,7 +182,7 @@ int16_t TrackWinControls(tb::WindowPtr window, tb::Point point) {
             ShowInputPoly();
             tb::ClipRect(&window->portRect);
           } else {
-            ShowInputPoly();
+            SetFeedbackInWin(window, true, true);
           }
         }
         if (gUpdRgn == nullptr) gUpdRgn = tb::NewRgn();
@@ -245,6 +245,29 @@ int16_t TrackWinControls(tb::WindowPtr window, tb::Point point) {
   }
   tb::SetPort(savedPort);
   return result;
+}
+
+void SetFeedbackInWin(tb::WindowPtr window, bool polygon, bool on) {
+  if (window == nullptr) return;
+  tb::GrafPtr savedPort = nullptr;
+  tb::GetPort(&savedPort);
+  tb::SetPort(window);
+  tb::RgnHandle savedClip = tb::NewRgn();
+  if (savedClip != nullptr) tb::GetClip(savedClip);
+  ClipToContent(window);
+  if (polygon) {
+    if (on) ShowInputPoly();
+    else HideInputPoly();
+  } else if (on) {
+    ShowMarquee();
+  } else {
+    HideMarquee();
+  }
+  if (savedClip != nullptr) {
+    tb::SetClip(savedClip);
+    tb::DisposeRgn(savedClip);
+  }
+  tb::SetPort(savedPort);
 }
 
 void ScrollActionProc(tb::ControlHandle control, int16_t part) {
@@ -313,7 +336,7 @@ void ScrollActionProc(tb::ControlHandle control, int16_t part) {
   const int16_t dv = vertical ? static_cast<int16_t>(-step) : 0;
   if (gUpdRgn != nullptr && !tb::EmptyRgn(gUpdRgn)) tb::OffsetRgn(gUpdRgn, dh, dv);
   const bool poly = PolygonInputRuns();
-  if (poly) HideInputPoly();
+  if (poly) SetFeedbackInWin(window, true, false);
   tb::GrafPtr savedPort = nullptr;
   tb::GetPort(&savedPort);
   tb::SetPort(window);
@@ -325,7 +348,7 @@ void ScrollActionProc(tb::ControlHandle control, int16_t part) {
     tb::DisposeRgn(uncovered);
   }
   tb::SetPort(savedPort);
-  if (poly) ShowInputPoly();
+  if (poly) SetFeedbackInWin(window, true, true);
   if (!placed) {
     modelStep = step * shownSize / areaSize;
     placeAt(startPos() + modelStep);

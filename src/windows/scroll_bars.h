@@ -25,6 +25,9 @@ void SetScrollBars(const Box* shown, tb::GrafPtr window);
 // or 0) that the event loop turns into its next input.
 int16_t TrackWinControls(tb::WindowPtr window, tb::Point point);
 void ScrollActionProc(tb::ControlHandle control, int16_t part);
+// Shows or hides the running input's feedback in the window's port, clipped to its content (the
+// clip and port come back afterwards): the input polygon when polygon is set, else the marquee.
+void SetFeedbackInWin(tb::WindowPtr window, bool polygon, bool on);
 // What a scroll leaves for the redraw after it: the target rectangle, the count of nested scrolls and
 // the update region collected while scrolling (nil when none).
 Box& ScrollTarget();

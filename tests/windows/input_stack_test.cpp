@@ -4,6 +4,8 @@
 // command and shown again after it.
 #include <gtest/gtest.h>
 
+#include "windows/scroll_bars.h"
+
 #include <cmath>
 
 #include "base/screen_mapping.h"
@@ -246,6 +248,57 @@ TEST_F(InputStack, AMarqueeLeftDrawnIsHiddenForTheViewCommandAndShownAfterIt) {
   EXPECT_TRUE(IsMarqueeShown());
   EXPECT_EQ(ink(), shown) << "and drawn again after it";
   HideMarquee();
+  EnableMarquee(false);
+  ResetMarquee();
+}
+
+// The feedback shown from another port: drawn in the window's port, only inside its drawing area
+// (a marquee reaching under the scroll bar leaves the bar alone), the caller's port and clip kept.
+TEST_F(InputStack, FeedbackInAWindowIsClippedToItsContentAndLeavesThePortAsItWas) {
+  tb::ShowWindow(plan_);
+  tb::SelectWindow(plan_);
+  tb::SetPort(plan_);
+  StartInputFeedback();
+  SetToolCode(2);
+  GetLiveView().toolCode = 2;
+  const tb::Rect draw = GetWinDrawRect(plan_, 20);
+  const tb::Point a{40, 40};
+  const tb::Point b{static_cast<int16_t>(draw.bottom + 30), static_cast<int16_t>(draw.right - 60)};
+  MarqueeRec& m = CurMarquee();
+  m.area.empty = 0;
+  m.area.kind = 1;
+  m.area.box = Box{std::fmin(PtToCoord(a).x, PtToCoord(b).x), std::fmin(PtToCoord(a).y, PtToCoord(b).y),
+                   std::fmax(PtToCoord(a).x, PtToCoord(b).x), std::fmax(PtToCoord(a).y, PtToCoord(b).y)};
+  m.shown = 0;
+  auto column = [&](int16_t h, int16_t from, int16_t to) {
+    tb::SetPort(plan_);
+    int64_t n = 0;
+    for (int16_t v = from; v < to; ++v) n += tb::GetPixel(h, v) ? 1 : 0;
+    return n;
+  };
+  // The marquee's left edge, inside the drawing area and below it.
+  const int16_t edge = CoordToPt(Coord{m.area.box.xMin, 0}).h;
+  const int64_t inBefore = column(edge, 60, static_cast<int16_t>(draw.bottom - 5));
+  const int64_t outBefore = column(edge, draw.bottom, static_cast<int16_t>(draw.bottom + 20));
+  EnableMarquee(true);
+  tb::GrafPort other{};
+  tb::OpenPort(&other);
+  const tb::Rect small{0, 0, 5, 5};
+  tb::ClipRect(&small);
+  SetFeedbackInWin(plan_, false, true);
+  tb::GrafPtr now = nullptr;
+  tb::GetPort(&now);
+  EXPECT_EQ(now, &other) << "the caller's port again";
+  EXPECT_EQ((*other.clipRgn)->rgnBBox.right, 5) << "and its clip";
+  EXPECT_TRUE(IsMarqueeShown());
+  EXPECT_NE(column(edge, 60, static_cast<int16_t>(draw.bottom - 5)), inBefore) << "drawn in the window";
+  EXPECT_EQ(column(edge, draw.bottom, static_cast<int16_t>(draw.bottom + 20)), outBefore) << "not below its drawing area";
+  tb::SetPort(&other);
+  SetFeedbackInWin(plan_, false, false);
+  EXPECT_FALSE(IsMarqueeShown());
+  EXPECT_EQ(column(edge, 60, static_cast<int16_t>(draw.bottom - 5)), inBefore) << "hidden again";
+  tb::SetPort(plan_);
+  tb::ClosePort(&other);
   EnableMarquee(false);
   ResetMarquee();
 }
