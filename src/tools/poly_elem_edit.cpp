@@ -57,6 +57,7 @@
 #include "tools/tool_dispatch.h"
 #include "walls/wall2_links.h"
 #include "windows/info_box.h"
+#include "windows/option_popup.h"
 #include "windows/prompt_stack.h"
 
 int32_t ContourOfVertexIn(const PolyBufs& p, int32_t v);
@@ -71,13 +72,9 @@ constexpr int16_t kWallTool = 3, kWindowTool = 5, kDoorTool = 6, kSlabTool = 9, 
 // Item kinds of the polygon elements.
 constexpr uint8_t kSlabKind = 11, kNewRoofKind = 15, kPivotKind = 17, kFillKind = 22, kRoomStampKind = 33,
                   kRoomKind = 47, kWall2Kind = 55, kWall2VertexKind = 56;
-constexpr int16_t kEdgeMenuId = 1166;
-constexpr int16_t kVertexMenuId = 1168;
 constexpr int32_t kRoomDataEntry = 32;
 constexpr int32_t kRoofSideEntry = 16;
 
-int16_t gEdgeChoice = 1;
-int16_t gVertexChoice = 5;
 uint8_t gDropMark = 0;
 
 int16_t UndoNameOf(int16_t tool) {
@@ -746,50 +743,16 @@ int32_t ContourOfVertexIn(const PolyBufs& p, int32_t v) {
   return p.ContourCount();
 }
 
-int16_t& PolyEditEdgeChoice() { return gEdgeChoice; }
-int16_t& PolyEditVertexChoice() { return gVertexChoice; }
+int16_t& PolyEditEdgeChoice() { return RememberedOption(true); }
+int16_t& PolyEditVertexChoice() { return RememberedOption(false); }
 uint8_t& DropVertexMark() { return gDropMark; }
 
-void ResetPolyEditChoices() {
-  gEdgeChoice = 1;
-  gVertexChoice = 5;
-}
+void ResetPolyEditChoices() { ResetOptionPopup(); }
 
 int16_t PolyEditChoice(bool edgeMode) {
-  const bool roofTool = ToolCode() == kNewRoofTool;
-  if (edgeMode && !roofTool && gEdgeChoice > 3) gEdgeChoice = 1;
-  int16_t& remembered = edgeMode ? gEdgeChoice : gVertexChoice;
-  tb::Point down{};
-  tb::GetMouse(&down);
-  if (!tb::StillDown()) return remembered;
-  // A press that is dragged away is a move of the vertex or edge, not a pick from the palette.
-  tb::Point now{};
-  tb::GetMouse(&now);
-  if (std::abs(now.h - down.h) > 2 && std::abs(now.v - down.v) > 2) return remembered;
-  const int16_t id = edgeMode ? kEdgeMenuId : kVertexMenuId;
-  const int items = edgeMode ? (roofTool ? 4 : 3) : 3;
-  tb::MenuHandle menu = tb::NewMenu(id, reinterpret_cast<const unsigned char*>("\0"));
-  if (menu == nullptr) return remembered;
-  for (int i = 1; i <= items; ++i) {
-    unsigned char text[256];
-    tb::GetIndString(text, id, static_cast<int16_t>(i));
-    if (text[0] == 0) {
-      text[0] = 1;
-      text[1] = static_cast<unsigned char>('0' + i);
-    }
-    tb::AppendMenu(menu, reinterpret_cast<const unsigned char*>("\001 "));
-    tb::SetMenuItemText(menu, static_cast<int16_t>(i), text);
-  }
-  tb::InsertMenu(menu, tb::hierMenu);
-  tb::Point g = down;
-  tb::LocalToGlobal(&g);
-  const int16_t first = static_cast<int16_t>(edgeMode ? remembered : remembered - 4);
-  const int32_t chosen = tb::PopUpMenuSelect(menu, static_cast<int16_t>(g.v - 10), static_cast<int16_t>(g.h - 10), first);
-  tb::DeleteMenu(id);
-  tb::DisposeMenu(menu);
-  const int16_t item = static_cast<int16_t>(chosen & 0xFFFF);
-  if (item >= 1 && item <= items) remembered = static_cast<int16_t>(edgeMode ? item : item + 4);
-  return remembered;
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  return TrackOptionPopup(port, edgeMode);
 }
 
 bool EdgeHasArc(const PolyBufs& p, int32_t v) {
