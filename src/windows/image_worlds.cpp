@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/date_texts.h"
+#include "base/report_lines.h"
 #include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/copybits.h"
@@ -182,6 +183,37 @@ bool CopyImageToWindowAt(bool force, int32_t nowMs) {
 
 bool CopyImageToWindow(bool force) { return CopyImageToWindowAt(force, GetMsClock()); }
 
+namespace {
+
+// The finished picture of a width x height image shown in the window: the image palette, drawn at
+// its size at the top left of the drawing area (which is then valid), kept as the window's image.
+void DrawAndKeepImage(tb::WindowPtr window, tb::PicHandle picture, int32_t width, int32_t height) {
+  const tb::Rect rect{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
+  tb::GrafPtr save = nullptr;
+  tb::GetPort(&save);
+  tb::SetPort(window);
+  SetWinImagePalette(window);
+  ActivateWinPalette(window, false);
+  const tb::Rect area = GetWinDrawRect(window, 0);
+  tb::Rect at{area.top, area.left, static_cast<int16_t>(std::min<int32_t>(area.top + height, 32767)),
+              static_cast<int16_t>(std::min<int32_t>(area.left + width, 32767))};
+  tb::ClipRect(&area);
+  SetBlackOnWhite();
+  tb::DrawPicture(picture, &at);
+  tb::ValidRect(&area);
+  // The window keeps the picture as its image (a window that keeps none disposes of it).
+  SaveWinImage(window, picture, &rect);
+  tb::SetPort(save);
+}
+
+// Messages of the banded image: status texts (list 2006) and error texts (list 2005).
+constexpr int16_t kBandNotRenderedMsg = 56;
+constexpr int16_t kNoPictureMsg = 54;
+constexpr int16_t kNoScratchWorldErr = 14;
+constexpr int32_t kBands = 4;
+
+}  // namespace
+
 bool ShowImageInWindow(tb::WindowPtr window, tb::PixMapHandle pixmap, int32_t width, int32_t height) {
   if (window == nullptr || pixmap == nullptr || !IsImageSizeSound(width, height)) return false;
   const tb::Rect from = (**pixmap).bounds;
@@ -196,22 +228,46 @@ bool ShowImageInWindow(tb::WindowPtr window, tb::PixMapHandle pixmap, int32_t wi
   const int16_t err = PixelsToDIB(scratch, &rect, &picture, nullptr, 32);
   UnlockAndDisposeScratch(scratch);
   if (err != 0 || picture == nullptr) return false;
-  tb::GrafPtr save = nullptr;
-  tb::GetPort(&save);
-  tb::SetPort(window);
-  SetWinImagePalette(window);
-  ActivateWinPalette(window, false);
-  // The image is drawn at its size at the top left of the drawing area, which is then valid.
-  const tb::Rect area = GetWinDrawRect(window, 0);
-  tb::Rect at{area.top, area.left, static_cast<int16_t>(std::min<int32_t>(area.top + height, 32767)),
-              static_cast<int16_t>(std::min<int32_t>(area.left + width, 32767))};
-  tb::ClipRect(&area);
-  SetBlackOnWhite();
-  tb::DrawPicture(picture, &at);
-  tb::ValidRect(&area);
-  // The window keeps the picture as its image (a window that keeps none disposes of it).
-  SaveWinImage(window, picture, &rect);
-  tb::SetPort(save);
+  DrawAndKeepImage(window, picture, width, height);
+  return true;
+}
+
+bool ShowImageInBands(tb::WindowPtr window, int32_t width, int32_t height, BandRenderer render, void* data) {
+  if (window == nullptr || render == nullptr || !IsImageSizeSound(width, height)) return false;
+  // The whole bitmap picture, filled band by band: rows are kept bottom first, so band rows
+  // [top, top + rows) lie at bitmap rows height - top - rows onwards.
+  const int64_t pixelBytes = int64_t{width} * 4 * height;
+  tb::Handle pict = tb::NewHandleClear(static_cast<tb::Size>(emu::kDIBPictValue + pixelBytes));
+  if (pict == nullptr) {
+    ReportMsgInd(kNoPictureMsg);
+    return false;
+  }
+  WriteDIBHeader(reinterpret_cast<uint8_t*>(*pict) + emu::kPictHeaderSize, width, height);
+  const int32_t bandRows = height / kBands;
+  for (int32_t band = 0; band < kBands; ++band) {
+    const int32_t top = band * bandRows;
+    const int32_t rows = band == kBands - 1 ? height - top : bandRows;
+    if (rows <= 0) continue;
+    const tb::Rect rect{0, 0, static_cast<int16_t>(rows), static_cast<int16_t>(width)};
+    tb::PixMapHandle world = NewLockedGWorld(&rect, 32, 0, nullptr);
+    if (world == nullptr) {
+      ReportError(kNoScratchWorldErr, 0);
+      tb::DisposeHandle(pict);
+      return false;
+    }
+    if (!render(data, world, top, rows, width)) {
+      UnlockAndDisposeScratch(world);
+      ReportMsgInd(kBandNotRenderedMsg);
+      tb::DisposeHandle(pict);
+      return false;
+    }
+    const int64_t at = emu::kDIBPictValue + int64_t{height - top - rows} * width * 4;
+    WriteDIBPixels(world, rect, reinterpret_cast<uint8_t*>(*pict) + at);
+    UnlockAndDisposeScratch(world);
+    if (band == 0) SetWinImagePalette(window);
+  }
+  emu::SetDIBPictureHeader(pict, emu::kDIBPictValue);
+  DrawAndKeepImage(window, reinterpret_cast<tb::PicHandle>(pict), width, height);
   return true;
 }
 

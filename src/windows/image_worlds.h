@@ -46,6 +46,13 @@ int16_t PaintImageBackground();
 // its drawing area, and keeps it as its image. False, the window unchanged, for a size that is not
 // sound or larger than the pixel map, or when memory is short.
 bool ShowImageInWindow(tb::WindowPtr window, tb::PixMapHandle pixmap, int32_t width, int32_t height);
+// The same for an image made in four horizontal bands of height / 4 rows (the last takes the rest),
+// so that only one band's pixels are at hand at a time: render fills a scratch world of width x rows
+// with rows [top, top + rows) of the image and answers whether it could. A band that could not be
+// rendered (status 56), a picture or band world that cannot be had (status 54, error 14) are
+// reported and false is the answer, the window unchanged.
+using BandRenderer = bool (*)(void* data, tb::PixMapHandle band, int32_t top, int32_t rows, int32_t width);
+bool ShowImageInBands(tb::WindowPtr window, int32_t width, int32_t height, BandRenderer render, void* data);
 // The world as a bitmap picture (the world is disposed); -1111 without a world or picture.
 int16_t ImageWorldToPict(tb::GrafPtr port, tb::PicHandle* picture);
 

@@ -259,6 +259,75 @@ TEST_F(ImageWorlds, AFinishedImageIsShownInItsWindowAndKeptAsItsImage) {
   EXPECT_EQ(shown.blue >> 8, 200);
 }
 
+// A renderer of bands: row y of the image gets red y, green 7 x (the band's number + 1), blue 200;
+// the band numbered fail (0-based) cannot be rendered.
+struct BandRun {
+  int32_t calls = 0;
+  int32_t fail = -1;
+  std::vector<std::array<int32_t, 2>> bands;  // top, rows
+};
+
+bool RenderBand(void* data, tb::PixMapHandle band, int32_t top, int32_t rows, int32_t width) {
+  auto* run = static_cast<BandRun*>(data);
+  const int32_t number = run->calls++;
+  run->bands.push_back({top, rows});
+  if (number == run->fail) return false;
+  const int32_t rowBytes = (**band).rowBytes & tb::kRowBytesMask;
+  for (int32_t y = 0; y < rows; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t* p = reinterpret_cast<uint8_t*>((**band).baseAddr) + y * rowBytes + x * 4;
+      p[0] = 0;
+      p[1] = static_cast<uint8_t>(top + y);
+      p[2] = static_cast<uint8_t>(7 * (number + 1));
+      p[3] = 200;
+    }
+  }
+  return true;
+}
+
+TEST_F(ImageWorlds, AnImageMadeInFourBandsIsShownWholeWithTheLastBandTakingTheRest) {
+  TempResFileRig store;
+  tb::WindowPtr w = OpenPictWin(150, 90, "Bands");
+  ASSERT_NE(w, nullptr);
+  BandRun run;
+  ASSERT_TRUE(ShowImageInBands(w, 5, 10, RenderBand, &run));
+  ASSERT_EQ(run.bands.size(), 4u);
+  const std::array<int32_t, 2> want[4] = {{0, 2}, {2, 2}, {4, 2}, {6, 4}};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(run.bands[i], want[i]) << "band " << i;
+  tb::Handle image = GetWinImage(w);
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(tb::GetHandleSize(image), 64 + 5 * 4 * 10);
+  const auto* px = reinterpret_cast<const uint8_t*>(*image) + 64;
+  // Bitmap rows bottom first: stored row r is image row 9 - r, with the green of its band.
+  for (int32_t r = 0; r < 10; ++r) {
+    const int32_t y = 9 - r;
+    const int32_t band = y < 6 ? y / 2 : 3;
+    EXPECT_EQ(px[r * 20 + 2], y) << "red of row " << y;
+    EXPECT_EQ(px[r * 20 + 1], 7 * (band + 1)) << "green of row " << y;
+    EXPECT_EQ(px[r * 20 + 0], 200);
+  }
+  const tb::Rect area = GetWinDrawRect(w, 0);
+  const tb::RGBColor shown = ScreenColorAt(w, static_cast<int16_t>(area.left + 1), static_cast<int16_t>(area.top + 7));
+  EXPECT_EQ(shown.red >> 8, 7);
+  EXPECT_EQ(shown.green >> 8, 28);
+}
+
+TEST_F(ImageWorlds, ABandThatCannotBeRenderedLeavesTheWindowAsItWas) {
+  TempResFileRig store;
+  tb::WindowPtr w = OpenPictWin(150, 90, "Bands");
+  ASSERT_NE(w, nullptr);
+  BandRun run;
+  run.fail = 2;
+  EXPECT_FALSE(ShowImageInBands(w, 5, 10, RenderBand, &run));
+  EXPECT_EQ(run.calls, 3) << "no band after the one that failed";
+  EXPECT_EQ(GetWinImage(w), nullptr);
+  BandRun none;
+  EXPECT_FALSE(ShowImageInBands(w, 0, 10, RenderBand, &none));
+  EXPECT_FALSE(ShowImageInBands(w, 40000, 10, RenderBand, &none));
+  EXPECT_FALSE(ShowImageInBands(w, 5, 10, nullptr, &none));
+  EXPECT_EQ(none.calls, 0) << "unsound sizes are refused before any band";
+}
+
 TEST_F(ImageWorlds, PolygonsFillInTheirColourAndKeepThePenColour) {
   tb::CGrafPtr port = nullptr;
   tb::GDHandle dev = nullptr;
