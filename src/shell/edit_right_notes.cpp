@@ -6,7 +6,7 @@
 #include "dialogs/alerts.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/resources.h"
-#include "windows/tip_balloon.h"
+#include "windows/loop_windows.h"
 #include "shell/editor_hooks.h"
 
 namespace {

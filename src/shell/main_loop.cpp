@@ -17,7 +17,6 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
-#include "windows/quick_views_palette.h"
 #include "base/reserve_block.h"
 #include "shell/editor_hooks.h"
 #include "shell/dde_link.h"

@@ -133,3 +133,10 @@ void ActivatePaletteDlg(tb::WindowPtr palette);
 // The navigation palette filled with the cameras, and brought up to date.
 void FillNavPalette();
 void UpdViewPalette();
+
+// The plan window's views button (input state 48): the QuickViews palette is made and shown when it
+// is not visible, and the window layers put in order again (windows/quick_views_palette.cpp).
+void ShowQuickViewsPalette();
+// A tip balloon with the text at the cursor until the mouse button is released or the cursor moves
+// away from where it was; nothing without the button down (windows/tip_balloon.cpp).
+void ShowTipText(const char* text);

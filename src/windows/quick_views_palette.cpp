@@ -1,4 +1,5 @@
 #include "windows/quick_views_palette.h"
+#include "windows/loop_windows.h"
 
 #include <algorithm>
 #include <cstdio>

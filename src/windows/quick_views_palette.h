@@ -15,9 +15,7 @@
 tb::WindowPtr OpenQuickViewsPalette(bool reopen);
 // The palette's update: nothing while hidden; only validated while the palette is suspended.
 void DrawQuickViewsPalette(tb::WindowPtr window);
-// The plan window's views button (input state 48): the palette is made and shown when it is not
-// visible, and the window layers put in order again.
-void ShowQuickViewsPalette();
+// ShowQuickViewsPalette (windows/loop_windows.h) is the plan window's views button.
 // Draws the open palette again (after its lists or previews changed behind it).
 void RefreshQuickViewsPalette();
 // A content height cut to whole rows below the top bar and to the main screen's usable area.

@@ -1,4 +1,5 @@
 #include "windows/tip_balloon.h"
+#include "windows/loop_windows.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -13,9 +13,7 @@ tb::Rect PlaceTipRect(tb::Point at, int16_t width, int16_t height, const tb::Rec
 // The balloon's size for a text: the text word-wrapped within 160 x 160 pixels in the tip font, 6
 // pixels wider and 4 higher.
 void MeasureTipText(const char* text, int16_t* width, int16_t* height);
-// Shows the balloon at the cursor until the button is released or the cursor moves away from where
-// it was; nothing without the button down.
-void ShowTipText(const char* text);
+// ShowTipText (windows/loop_windows.h) shows the balloon.
 // The rectangle (global) of the last balloon shown, and how many were shown.
 tb::Rect LastTipRect();
 int32_t TipsShown();

@@ -1,6 +1,7 @@
 // The tip balloon: its place beside the cursor within the screen, its size from the wrapped text,
 // and the screen under it put back when the button comes up.
 #include "windows/tip_balloon.h"
+#include "windows/loop_windows.h"
 
 #include <gtest/gtest.h>
 
