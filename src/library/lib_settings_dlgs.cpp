@@ -26,6 +26,7 @@
 #include "dialogs/number_fields.h"
 #include "library/lib_par_list.h"
 #include "library/lib_part_data.h"
+#include "library/lib_part_edit.h"
 #include "library/lib_preview.h"
 #include "library/loaded_lib.h"
 #include "library/sym2d_data.h"
@@ -541,7 +542,7 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
   ShowDlg();
   int16_t hit = 0;
   for (;;) {
-    tb::ModalDialog(GetDlgFilter(), &hit);
+    tb::ModalDialog(LibDlgFilter, &hit);
     if (hit == 2) break;
     auto choose = [&](int32_t part) {
       if (part == d->chosen) return;
@@ -557,6 +558,13 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
         int32_t part = d->chosen;
         if (DoLibPartPopup(kSPart, kind, &part) && part != d->chosen) choose(part);
         else ShowLibPartName(kind, d->chosen, kSPart);
+        break;
+      }
+      case kReloadLinkedItem: {
+        int32_t part = d->chosen;
+        bool changed = false;
+        ReloadLinkedParts(dlg, kSPart, kind, d->chosen, &part, &changed, &d->state);
+        if (part != d->chosen) choose(part);
         break;
       }
       case kSNext:
@@ -856,7 +864,7 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
   ShowDlg();
   int16_t hit = 0;
   for (;;) {
-    tb::ModalDialog(GetDlgFilter(), &hit);
+    tb::ModalDialog(LibDlgFilter, &hit);
     if (hit == 2) break;
     auto choose = [&](int32_t part) {
       if (part != d->chosen && SwitchOpeningPart(d, kind, part, false, elemPars, in)) {
@@ -871,6 +879,13 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
         int32_t part = d->chosen;
         if (DoLibPartPopup(kOPart, kind, &part) && part != d->chosen) choose(part);
         else ShowLibPartName(kind, d->chosen, kOPart);
+        break;
+      }
+      case kReloadLinkedItem: {
+        int32_t part = d->chosen;
+        bool changed = false;
+        ReloadLinkedParts(dlg, kOPart, kind, d->chosen, &part, &changed, &d->state);
+        if (part != d->chosen) choose(part);
         break;
       }
       case kONoPart: choose(0); break;

@@ -1,0 +1,31 @@
+// Library parts edited in their partner program from the settings dialogs of doors, windows,
+// objects and lamps. The partner edits a part file (or makes a new one) and tells the program over
+// the link which files it changed (shell/dde_link.h); when the program comes to the front again
+// while a library-part dialog is open, the dialog's filter reports the reload item and the dialog
+// reads the changed files back and takes the part that came back.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/events.h"
+#include "settings/lib_settings_records.h"
+
+// The item the library-part dialogs' filter reports when the partner's changed files wait.
+constexpr int16_t kReloadLinkedItem = 9999;
+
+// The number of live doors, windows, objects or lamps (by the part's kind) placed with the part.
+int32_t CountPartUses(int32_t partIndex);
+
+// The modal filter of the library-part dialogs: the program's return to the front while the
+// partner has changed files waiting reports kReloadLinkedItem; every other event goes to the common
+// dialog filter.
+tb::Boolean LibDlgFilter(tb::DialogPtr dialog, tb::EventRecord* event, int16_t* itemHit);
+
+// The dialog's answer to kReloadLinkedItem: the partner's changed files of the kind are loaded
+// again; a new part of the kind among them becomes *chosenPart; *changed is set when the choice is
+// still the dialog's current part (its files may have changed under it), and then the preview cache
+// of state is freed so that the preview runs the part as it is now. The part pop-up (popupItem) is
+// rebuilt for the choice.
+void ReloadLinkedParts(tb::DialogPtr dialog, int16_t popupItem, int16_t kind, int32_t currentPart, int32_t* chosenPart,
+                       bool* changed, LibSetDlgState* state);
