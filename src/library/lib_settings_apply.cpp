@@ -63,6 +63,18 @@ void CopyIdField(char* to, const char* from) {
   to[15] = 0;
 }
 
+// The indices (ended by -1) of the elements the running library-part dialog edits; nil while none
+// runs. The caller's handle: it is only lent for the dialog's run.
+tb::Handle gEditList = nullptr;
+
+// Lends the settings command's index list to the dialog's run.
+struct EditListScope {
+  explicit EditListScope(tb::Handle list) { gEditList = list; }
+  ~EditListScope() { gEditList = nullptr; }
+  EditListScope(const EditListScope&) = delete;
+  EditListScope& operator=(const EditListScope&) = delete;
+};
+
 void DrawUnlessHidden(ElemTypeCode type, int32_t ind) {
   const ElemHead* head = GetElemRec(type, ind);
   if (head == nullptr || IsToolLayerHidden(head->layer)) return;
@@ -342,9 +354,16 @@ bool ChSymb_Elem(int16_t kind, int32_t mode, int32_t editable, int32_t prime, co
       c.set.elev = ovr->bottom;
       if (primeRec.head.story < kSectionStories) c.set.elev -= GetCurStoryLevel();
     }
-  } else if (!LibPartSettingsDlg(kind, &c.part, &c.set, c.pars, mode, editable, &c.mask, &c.flags)) {
-    KillHdl(&c.pars);
-    return false;
+  } else {
+    bool ok = false;
+    {
+      const EditListScope edited(list);
+      ok = LibPartSettingsDlg(kind, &c.part, &c.set, c.pars, mode, editable, &c.mask, &c.flags);
+    }
+    if (!ok) {
+      KillHdl(&c.pars);
+      return false;
+    }
   }
   double a = 1.0, b = 1.0;
   GetLibPartNominalSizes(c.part, &a, &b);
@@ -390,9 +409,16 @@ bool ChWindDoor_Elem(int16_t kind, int32_t mode, int32_t editable, int32_t prime
   if (ovr != nullptr) {
     if (ovr->setTop) c.mask |= 0x4, c.set.height = ovr->top;
     if (ovr->setBottom) c.mask |= 0x8, c.set.sill = ovr->bottom;
-  } else if (!OpeningSettingsDlg(kind, &c.part, &c.set, c.pars, mode, editable, &c.mask, &c.flags, &c.turn)) {
-    KillHdl(&c.pars);
-    return false;
+  } else {
+    bool ok = false;
+    {
+      const EditListScope edited(list);
+      ok = OpeningSettingsDlg(kind, &c.part, &c.set, c.pars, mode, editable, &c.mask, &c.flags, &c.turn);
+    }
+    if (!ok) {
+      KillHdl(&c.pars);
+      return false;
+    }
   }
   if (c.flags.any != 0) c.mask |= 0x20000;
   LastSettingsMask() = c.mask;
@@ -437,6 +463,48 @@ bool ChWindDoor_Elem(int16_t kind, int32_t mode, int32_t editable, int32_t prime
   EndLongOper();
   KillHdl(&c.pars);
   return ok && MemFullFlag() == 0;
+}
+
+int32_t CountLibPartUsers(int16_t kind, int32_t partIndex, bool includeDeleted, bool countOnly, int32_t tableCount,
+                          tb::Handle* flags) {
+  if (flags != nullptr) *flags = nullptr;
+  if (kind < 1 || kind > 4 || tableCount < 0 || tableCount == INT32_MAX) return 0;
+  const ElemTypeCode type = kind == 1 ? kDoorType : kind == 2 ? kWindType : kind == 3 ? kSymbType : kLightType;
+  tb::Handle marks = NewHdlClear(tableCount + 1);
+  if (marks == nullptr) return 0;
+  const int32_t live = GetElemCount(type, nullptr, false);
+  int32_t users = 0;
+  auto consider = [&](int32_t ind) {
+    if (ind < 1 || ind > tableCount || ind > live || (*marks)[ind] != 0) return;
+    const ElemHead* head = GetElemRec(type, ind);
+    if (head == nullptr || (head->state <= 0 && !includeDeleted)) return;
+    const int32_t part = kind <= 2 ? ReadRec<Wind>(type, ind).libInd : ReadRec<Symb>(type, ind).libInd;
+    if (part != partIndex) return;
+    (*marks)[ind] = 1;
+    ++users;
+  };
+  if (gEditList != nullptr && *gEditList != nullptr) {
+    const int32_t n = GetHdlSize(gEditList) / static_cast<int32_t>(sizeof(int32_t));
+    for (int32_t i = 0; i < n; ++i) {
+      int32_t ind;
+      std::memcpy(&ind, *gEditList + i * sizeof(int32_t), sizeof ind);
+      if (ind == -1) break;
+      consider(ind);
+    }
+  } else {
+    const uint8_t first = kind == 1 ? 7 : kind == 2 ? 4 : kind == 3 ? 10 : 39;
+    const uint8_t second = kind == 1 ? 8 : kind == 2 ? 5 : first;
+    for (int32_t pos = 1; pos <= SelListCount(); ++pos) {
+      SelItem e{};
+      if (GetSelItem(pos, &e) && e.kind != 0 && (e.kind == first || e.kind == second)) consider(e.index);
+    }
+  }
+  if (users == 0 || countOnly || flags == nullptr) {
+    DisposeHdl(marks);
+  } else {
+    *flags = marks;
+  }
+  return users;
 }
 
 namespace {

@@ -34,6 +34,15 @@ bool MergeParRecords(tb::Handle elem, const ParChangeFlags& flags, tb::Handle pa
 // The same on an element's parameter block (record-heap index, possibly renewed).
 void MergeChangedPars(int32_t* memoInd, const ParChangeFlags& flags, tb::Handle pars);
 
+// The elements of a kind (1 door, 2 window, 3 object, 4 lamp) among those being edited that use a
+// library part. The candidates are the indices of the edit list while a library-part dialog of the
+// settings command runs (the elements that command changes), else the selection's entries of the
+// kind. A candidate in 1..tableCount counts when it uses the part and is live (or includeDeleted).
+// *flags gets a cleared handle of tableCount + 1 bytes with the counted indices set to 1; nil when
+// none counts, with countOnly, or when memory is short (then the result is 0).
+int32_t CountLibPartUsers(int16_t kind, int32_t partIndex, bool includeDeleted, bool countOnly, int32_t tableCount,
+                          tb::Handle* flags);
+
 // Fills the settings command's table with the apply functions of this module, and the tools' settings
 // with the library-part tools' dialogs.
 void InstallLibSettingsApply();
