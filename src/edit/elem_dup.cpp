@@ -13,6 +13,7 @@
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "database/selection.h"
 #include "database/undo_log.h"
 #include "database/wall_node_index.h"
 #include "geom/elem_record_fields.h"
@@ -715,6 +716,66 @@ void RenewOpening(int32_t opening, int32_t* newInd, int16_t kind) {
   LogElemChange(kind == kWindKind ? kWindChange : kDoorChange, ind);
   MapElemIndex(type, opening, ind);
   *newInd = ind;
+}
+
+namespace {
+
+// Points the chain of an opening's wall at ind: the wall's first opening of the kind or the next link
+// of the opening before it, and the previous link of the one after it.
+void RelinkOpening(const Wind& o, int32_t ind, int16_t kind) {
+  const ElemTypeCode type = kind == kWindKind ? kWindType : kDoorType;
+  if (o.ownerLink < 0) {
+    if (o.ownerLink != INT32_MIN && InTable(kWallType, -o.ownerLink)) {
+      Wall* w = reinterpret_cast<Wall*>(GetElemRec(kWallType, -o.ownerLink));
+      (kind == kWindKind ? w->firstWind : w->firstDoor) = ind;
+      UpdElemCheckSum(w, false);
+    }
+  } else if (InTable(type, o.ownerLink)) {
+    Wind* prev = reinterpret_cast<Wind*>(GetElemRec(type, o.ownerLink));
+    prev->nextLink = ind;
+    UpdElemCheckSum(prev, false);
+  }
+  if (InTable(type, o.nextLink)) {
+    Wind* next = reinterpret_cast<Wind*>(GetElemRec(type, o.nextLink));
+    next->ownerLink = ind;
+    UpdElemCheckSum(next, false);
+  }
+}
+
+}  // namespace
+
+void RevertRenewedOpening(int32_t oldInd, int32_t newInd, int16_t kind) {
+  const ElemTypeCode type = kind == kWindKind ? kWindType : kDoorType;
+  if (oldInd == newInd || !InTable(type, oldInd) || !InTable(type, newInd)) return;
+  if (GetElemRec(type, oldInd)->state >= 0 || GetElemRec(type, newInd)->state <= 0) return;
+  const int16_t change = kind == kWindKind ? kWindChange : kDoorChange;
+  // The copy and everything made for it, its label too: a live label would name a freed slot.
+  const Wind copy = ReadRec<Wind>(type, newInd);
+  FreeSlot(type, newInd);
+  if (copy.addPar > 0) FreeMemoInd(copy.addPar);
+  if (copy.winDim > 0) FreeWinDim(copy.winDim);
+  if (copy.label > 0) FreeSlot(kLabelType, copy.label);
+  // The old opening and its blocks live again, back in its wall's chain.
+  ElemHead* head = GetElemRec(type, oldInd);
+  head->state = static_cast<int8_t>(head->state == INT8_MIN ? INT8_MAX : -head->state);
+  const Wind old = ReadRec<Wind>(type, oldInd);
+  if (old.addPar > 0 && MemoIndexHdl() != nullptr) SetMemoOwner(old.addPar, old.addPar);
+  if (old.winDim > 0) NegateWinDim(old.winDim);
+  if (InTable(kLabelType, old.label) && GetElemRec(kLabelType, old.label)->state < 0) {
+    ElemHead* label = GetElemRec(kLabelType, old.label);
+    label->state = static_cast<int8_t>(label->state == INT8_MIN ? INT8_MAX : -label->state);
+  }
+  RelinkOpening(old, oldInd, kind);
+  MapElemIndex(type, oldInd, 0);
+  SetElemSelFlag(type, oldInd, false);
+  // The renewal logged the removal of the old index and then the new one: both go.
+  UndoLogRec& log = CurUndoLog();
+  UndoEntry removal{}, creation{};
+  // They lie in the open step, above its begin entry (at the log's position).
+  if (log.count - 2 > log.position && GetUndoEntry(log.count - 2, &removal) && GetUndoEntry(log.count - 1, &creation) &&
+      removal.code == change && removal.value == -oldInd && creation.code == change && creation.value == newInd) {
+    log.count -= 2;
+  }
 }
 
 namespace {

@@ -70,6 +70,11 @@ void CircToArc(int32_t circ, int32_t* arc, bool renew);
 void RenewLabel(int32_t label, int32_t* newInd);
 // Replaces a door (kind 1) or window (kind 2) by a copy in a new slot, relinked in its wall's chain.
 void RenewOpening(int32_t opening, int32_t* newInd, int16_t kind);
+// Takes one RenewOpening back: the copy's slot is freed with its parameter block, its marker and its
+// label; the old opening is live again with its blocks and label, named again by its wall or the
+// opening before it and by the one after it; its map entry and its mark are cleared and the
+// renewal's two undo entries (the removal and the creation) are dropped.
+void RevertRenewedOpening(int32_t oldInd, int32_t newInd, int16_t kind);
 // Without copy the camera is renewed (tools/camera_edit.h RenewCamera) and *after takes its new index.
 // With copy a new camera (a new unique id) goes into the camera's set right after the camera *after
 // names, which then names the copy; the set counts one camera more and its movie frame range is

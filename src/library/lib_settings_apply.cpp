@@ -429,17 +429,7 @@ bool ChWindDoor_Elem(int16_t kind, int32_t mode, int32_t editable, int32_t prime
   for (int32_t i = 1; i <= count && ok; ++i) {
     if (!IsElemSelFlagged(type, i)) continue;
     CheckLongOper();
-    // The fit test comes before the opening is renewed: an opening the user keeps is left exactly
-    // as it was, with no copy, label or undo entry made for it.
-    Wind trial = ReadRec<Wind>(type, i);
-    WriteOpeningFields(&trial, OpeningChange{c.kind, c.set, c.mask & ~0x1u, c.flags, c.part, nullptr, false});
-    if ((c.mask & 0x1) != 0 && c.part != 0) trial.width = c.set.width, trial.height = c.set.height;
     const int32_t wall = GetOpeningWall(i, kind);
-    if (wall > 0 && !OpeningFits(wall, trial.pos, trial.width, trial.sillHeight, trial.height) &&
-        !AskOpeningMisfit(kind)) {
-      SetElemSelFlag(type, i, false);
-      continue;
-    }
     if (wall > 0) {
       DrawElemAs(kWallType, wall, true);
       ClearMemFullFlag();
@@ -452,6 +442,16 @@ bool ChWindDoor_Elem(int16_t kind, int32_t mode, int32_t editable, int32_t prime
       SetMemFullFlag();
       ok = false;
       break;
+    }
+    // The new sizes must fit the wall; an opening the user keeps is taken back exactly as it was.
+    Wind trial = ReadRec<Wind>(type, renewed);
+    WriteOpeningFields(&trial, OpeningChange{c.kind, c.set, c.mask & ~0x1u, c.flags, c.part, nullptr, false});
+    if ((c.mask & 0x1) != 0 && c.part != 0) trial.width = c.set.width, trial.height = c.set.height;
+    if (wall > 0 && !OpeningFits(wall, trial.pos, trial.width, trial.sillHeight, trial.height) &&
+        !AskOpeningMisfit(kind)) {
+      RevertRenewedOpening(i, renewed, kind);
+      DrawUnlessHidden(kWallType, wall);
+      continue;
     }
     Wind rec = ReadRec<Wind>(type, renewed);
     WriteOpeningFields(&rec, c);

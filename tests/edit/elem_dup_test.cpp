@@ -10,6 +10,7 @@
 #include "database/elem_links.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "database/undo_log.h"
 #include "database/elem_index_maps.h"
 #include "edit/elem_dup.h"
 #include "database/heap_blocks.h"
@@ -415,6 +416,42 @@ TEST_F(ElemDupTest, RenewedOpeningTakesItsPlaceInTheChain) {
   int32_t na = 0;
   RenewOpening(a, &na, kWindKind);
   EXPECT_EQ(R<Wall>(kWallType, wall)->firstWind, na);
+}
+
+TEST_F(ElemDupTest, ARevertedRenewalLeavesTheOpeningAsItWasAndNothingOfTheCopy) {
+  const int32_t wall = AddWall();
+  const int32_t a = AddOpening(wall, kWindKind);
+  const int32_t b = AddOpening(wall, kWindKind);
+  const int32_t c = AddOpening(wall, kWindKind);
+  ASSERT_TRUE(NewElemIndexMaps());
+  BegUndoStep(505);
+  const auto loggedBefore = LoggedChanges();
+  const Wind before = *R<Wind>(kWindType, b);
+  const int32_t labels = Live(kLabelType), dims = Live(kWinDimType), notes = Live(kNoteType);
+  ASSERT_GT(before.label, 0);
+  ASSERT_GT(before.winDim, 0);
+  ASSERT_GT(before.addPar, 0);
+  for (int32_t opening : {b, a}) {
+    const Wind kept = *R<Wind>(kWindType, opening);
+    int32_t renewed = 0;
+    RenewOpening(opening, &renewed, kWindKind);
+    ASSERT_GT(renewed, 0);
+    const Wind copy = *R<Wind>(kWindType, renewed);
+    ASSERT_NE(copy.label, kept.label);
+    RevertRenewedOpening(opening, renewed, kWindKind);
+    EXPECT_EQ(std::memcmp(R<Wind>(kWindType, opening), &kept, sizeof kept), 0) << opening;
+    EXPECT_EQ(State(kWindType, renewed), 0);
+    EXPECT_EQ(State(kLabelType, copy.label), 0) << "the copied label is freed with its opening";
+    EXPECT_GT(State(kLabelType, kept.label), 0);
+    EXPECT_GT(State(kWinDimType, kept.winDim), 0);
+    EXPECT_EQ(BlockOwner(kept.addPar), kept.addPar);
+    EXPECT_EQ(MappedElemIndex(kWindType, opening), 0);
+  }
+  EXPECT_EQ(Chain(wall, kWindKind), (std::vector<int32_t>{a, b, c}));
+  EXPECT_EQ(Live(kLabelType), labels);
+  EXPECT_EQ(Live(kWinDimType), dims);
+  EXPECT_EQ(Live(kNoteType), notes);
+  EXPECT_EQ(LoggedChanges(), loggedBefore) << "the renewals' entries are dropped";
 }
 
 TEST_F(ElemDupTest, CircleBecomesAFullTurnArc) {

@@ -501,6 +501,7 @@ void NoteWindow(const std::string& key) {
   const int32_t ind = e2e::FirstLiveElem(kWindType);
   Finding(key + " windows", e2e::CountLiveElems(kWindType));
   Finding(key + " doors", e2e::CountLiveElems(kDoorType));
+  Finding(key + " labels", e2e::CountLiveElems(kLabelType));
   if (ind <= 0) return;
   Wind w;
   std::memcpy(&w, GetElemRec(kWindType, ind), sizeof w);
@@ -571,10 +572,13 @@ void TooWideCancelled() {
   tb::AnswerModal(kWindowDlg, {tb::TypeIntoItem(16, "100"), tb::ClickItem(1)});
   tb::AnswerModal(257, {tb::ClickItem(2)});
   if (!OpenSettings()) return e2e::QuitByMenu();
+  // The command ends with the caution's answer.
   e2e::AfterModal(kWindowDlg, 0, [] {
-    e2e::NoteModals();
-    NoteWindow("after");
-    e2e::QuitByMenu();
+    e2e::AfterModal(257, 0, [] {
+      e2e::NoteModals();
+      NoteWindow("after");
+      e2e::QuitByMenu();
+    });
   });
 }
 
@@ -642,6 +646,8 @@ TEST_F(LibSettingsProgram, AWindowWiderThanItsWallAsksAndCancelKeepsIt) {
   ASSERT_EQ(r.Int("before windows"), 1) << r.Describe();
   EXPECT_EQ(r.Get("after bytes"), r.Get("before bytes")) << r.Describe();
   EXPECT_EQ(r.Int("after label"), r.Int("before label"));
+  EXPECT_EQ(r.Int("after labels"), r.Int("before labels")) << "no label is left over";
+  EXPECT_EQ(r.Get("after steps"), r.Get("before steps")) << "nothing to undo";
   // The caution was asked once.
   int cautions = 0;
   for (const std::string& m : r.All("modal")) cautions += m.find("257") != std::string::npos ? 1 : 0;
