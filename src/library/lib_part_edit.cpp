@@ -4,16 +4,25 @@
 
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "dialogs/alerts.h"
+#include "dialogs/dialog_bracket.h"
+#include "dialogs/dialog_context.h"
 #include "dialogs/dialog_filter.h"
+#include "dialogs/dialog_items.h"
 #include "library/lib_settings_dlgs.h"
 #include "library/loaded_lib.h"
 #include "platform/toolbox/windows.h"
+#include "platform/toolbox/files.h"
 #include "shell/dde_link.h"
 
 namespace {
 
 constexpr uint32_t kSuspendResumeMessage = 1;  // in the top byte of an operating-system event
 constexpr uint32_t kResumeFlag = 1;
+constexpr int16_t kCopyNameDlg = 1103;
+constexpr int16_t kCopyNameItem = 5;
+constexpr int16_t kNameTakenAlert = 827;
+constexpr size_t kCopyNameMax = 31;
 
 ElemTypeCode KindElemType(int16_t kind) {
   switch (kind) {
@@ -49,6 +58,55 @@ int32_t CountPartUses(int32_t partIndex) {
     if (part == partIndex) ++uses;
   }
   return uses;
+}
+
+bool IsPartCopyNameFree(int16_t volume, int32_t folderId, const char* oldName, const char* name) {
+  const size_t length = name != nullptr ? strnlen(name, kCopyNameMax + 1) : 0;
+  if (length == 0 || length > kCopyNameMax || std::strchr(name, '/') != nullptr) return false;
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  if (oldName != nullptr && std::strcmp(name, oldName) == 0) return false;
+  // The File Manager finds a name also in another case: such a file is taken too.
+  unsigned char pName[64] = {};
+  pName[0] = static_cast<unsigned char>(length);
+  std::memcpy(pName + 1, name, length);
+  tb::CInfoPBRec pb{};
+  pb.hFileInfo.ioNamePtr = pName;
+  pb.hFileInfo.ioVRefNum = volume;
+  pb.hFileInfo.ioDirID = folderId;
+  if (tb::PBGetCatInfoSync(&pb) != tb::fnfErr) return false;
+  return FindLibPartByFileName(name, true) == 0;
+}
+
+bool AskPartCopyName(int16_t volume, int32_t folderId, const char* oldName, char* newName) {
+  tb::DialogPtr dlg = OpenDlg(kCopyNameDlg, kPlaceStored);
+  if (dlg == nullptr) {
+    CloseDlg();
+    return false;
+  }
+  char text[256] = {};
+  std::strncpy(text, oldName != nullptr ? oldName : "", kCopyNameMax);
+  SetDItemText(kCopyNameItem, text);
+  tb::SelectDialogItemText(dlg, kCopyNameItem, 0, 32767);
+  ShowDlg();
+  bool ok = false;
+  for (;;) {
+    int16_t hit = 0;
+    tb::ModalDialog(GetDlgFilter(), &hit);
+    if (hit == 2) break;
+    if (hit != 1) continue;
+    GetDItemText(kCopyNameItem, text);
+    // The name is cut before it is checked, and the user sees the name that is checked.
+    text[kCopyNameMax] = 0;
+    SetDItemText(kCopyNameItem, text);
+    if (IsPartCopyNameFree(volume, folderId, oldName, text)) {
+      std::memcpy(newName, text, kCopyNameMax + 1);
+      ok = true;
+      break;
+    }
+    DoAlertText(kNameTakenAlert, kStopAlertKind, text, "", "", true);
+  }
+  CloseDlg();
+  return ok;
 }
 
 tb::Boolean LibDlgFilter(tb::DialogPtr dialog, tb::EventRecord* event, int16_t* itemHit) {

@@ -17,6 +17,15 @@ constexpr int16_t kReloadLinkedItem = 9999;
 // The number of live doors, windows, objects or lamps (by the part's kind) placed with the part.
 int32_t CountPartUses(int32_t partIndex);
 
+// Dialog 1103: the file name of a copy of a part, starting with the old name. OK takes the text cut
+// to 31 characters (the field shows the cut text) when it is a name a copy may have: not empty, not
+// "." or "..", without '/', other than the old name, and no file of the folder nor any loaded part
+// has it; else stop alert 827 and the dialog stays. newName (32 bytes) gets the name; false for
+// Cancel.
+bool AskPartCopyName(int16_t volume, int32_t folderId, const char* oldName, char* newName);
+// Whether a copy of the part oldName may take name in the folder (the rules of AskPartCopyName).
+bool IsPartCopyNameFree(int16_t volume, int32_t folderId, const char* oldName, const char* name);
+
 // The modal filter of the library-part dialogs: the program's return to the front while the
 // partner has changed files waiting reports kReloadLinkedItem; every other event goes to the common
 // dialog filter.
