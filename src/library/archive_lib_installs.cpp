@@ -75,5 +75,5 @@ void ReloadFrom(tb::Handle folderList) { ReloadLibrary(folderList, true, false);
 void InstallArchiveLibHooks() {
   SetArchiveLibHooks(ArchiveLibHooks{CountLoadedLibParts, GetPart, FindPart, Reload, ReloadFrom, ConvertLibPartFile,
                                      DropAllBinData, FindTextureFile, GetSpecialFile, CountLibFiles, GetFile,
-                                     FindFile});
+                                     FindFile, CheckMissingItems});
 }

@@ -21,6 +21,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/windows.h"
+#include "windows/doc_titles.h"
 #include "windows/text_win_doc.h"
 #include "windows/window_create.h"
 #include "windows/window_list.h"
@@ -161,9 +162,13 @@ std::string UpperName(const char* name) {
   return key;
 }
 
+// The plan's file name; its window's title for a plan that has no file yet.
 std::string PlanWindowName() {
   tb::WindowPtr plan = FindWin(kFloorPlanWinKind);
   if (plan == nullptr) return {};
+  char fileName[256] = {};
+  GetWinFileName(plan, fileName, nullptr);
+  if (fileName[0] != '\0') return fileName;
   unsigned char title[256] = {};
   tb::GetWTitle(plan, title);
   return std::string(reinterpret_cast<const char*>(title + 1), title[0]);

@@ -33,8 +33,8 @@ int32_t CountMissingParts();
 // name of the kind instead.
 std::string BuildMissingReport(const char* planName);
 // Nothing when the list is empty. quiet with the library copy in use: only the missing-with-copy flag
-// is set. Otherwise caution alert 837, then the report (planName nil: the plan window's title, when
-// there is a plan window) becomes the contents of the missing-items window (kind 41), the current port
+// is set. Otherwise caution alert 837, then the report (planName nil: the plan window's file name, its
+// title while it has none, when there is a plan window) becomes the contents of the missing-items window (kind 41), the current port
 // kept; the list is emptied.
 void ShowMissingReport(bool quiet, const char* planName = nullptr);
 

@@ -49,6 +49,11 @@ struct ArchiveLibHooks {
   int32_t (*countFiles)() = nullptr;
   bool (*getFile)(int32_t index, ArchivePartInfo* out) = nullptr;
   int32_t (*findFile)(const char* title) = nullptr;
+  // The checks after a plan was opened, made new or merged: the materials' textures, the room
+  // categories' stamp parts and the background picture the library or the disk lacks are added to
+  // the missing items (emptied first with clearFirst); with show the report of what is missing is
+  // shown when anything is, else the list is emptied again.
+  void (*checkMissingItems)(bool clearFirst, bool show) = nullptr;
 };
 
 void SetArchiveLibHooks(const ArchiveLibHooks& hooks);

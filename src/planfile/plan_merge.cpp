@@ -23,6 +23,7 @@
 #include "plandraw/plan_redraw.h"
 #include "plandraw/redraw_seams.h"
 #include "plandraw/window_redraw.h"
+#include "planfile/archive_lib_hooks.h"
 #include "planfile/attr_merge.h"
 #include "planfile/merge_read.h"
 #include "planfile/model_append.h"
@@ -544,7 +545,8 @@ void DoMergePlan(const unsigned char* name, int16_t dirRef) {
   SetPlaceMergedProc(nullptr);
   // The placed elements are drawn anew where they landed, which also renews what their drawing
   // caches (a failed or cancelled merge left the counts).
-  if (std::memcmp(before, ElemCounts(), sizeof before) != 0) RedrawWindow(6, DbWinRef());
+  const bool merged = std::memcmp(before, ElemCounts(), sizeof before) != 0;
+  if (merged) RedrawWindow(6, DbWinRef());
   // The menus, the 3D view settings, the story items and the section markers follow the merged plan.
   const EditorHooks& hooks = GetEditorHooks();
   hooks.setView3DMethod(method);
@@ -552,4 +554,7 @@ void DoMergePlan(const unsigned char* name, int16_t dirRef) {
   if (hooks.init3DViewSettings != nullptr) hooks.init3DViewSettings();
   BuildStoryMenu();
   RelinkSectMarkers();
+  // The merged elements' parts the library lacks were noted while they were bound; the materials and
+  // room categories that came with them may name textures and stamps it lacks too.
+  if (merged && GetArchiveLibHooks().checkMissingItems != nullptr) GetArchiveLibHooks().checkMissingItems(false, true);
 }

@@ -74,4 +74,8 @@ void NewPlanDoc(bool withDefaults) {
   SetDocChanged(plan, false);
   UpdDocTitles(plan);
   UpdPlanWindow();
+  // The default materials and room categories may name textures and stamps the library lacks.
+  if (withDefaults && GetArchiveLibHooks().checkMissingItems != nullptr) {
+    GetArchiveLibHooks().checkMissingItems(true, true);
+  }
 }

@@ -388,8 +388,9 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
     SetDocChanged(plan, false);
   }
   UpdDocTitles(plan);
-  // The parts that the plan places and the library lacks are listed for the user.
-  if (CountMissingParts() > 0) ShowMissingReport(false, fileName.c_str());
+  // What the plan needs and the library or the disk lacks (the parts its elements place, found while
+  // they were bound, and its textures, room stamps and background picture) is listed for the user.
+  if (GetArchiveLibHooks().checkMissingItems != nullptr) GetArchiveLibHooks().checkMissingItems(false, true);
   CheckRoomStampPart();
   ApplyDocSettings(plan);
   // The window's display lists hold what the previous plan drew: the plan read is drawn anew, its

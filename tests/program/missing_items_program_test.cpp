@@ -1,0 +1,169 @@
+// The report of missing items after File > Open through the real program: a first start chooses a
+// bitmap as the 3D background picture (3D > Rendering Settings > Size and Background, Picture) and
+// saves the plan. When the bitmap is gone before the second start opens the plan, the missing-items
+// alert comes and the report window lists the picture's file name under the background picture's
+// heading, with the plan's file name; when the bitmap is still there, neither comes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/string_lists.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/memory.h"
+#include "program/program_rig.h"
+#include "windows/text_win_doc.h"
+#include "windows/window_list.h"
+
+namespace missing_items_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t k3DMenu = 132, kRenderingItem = 13, kRenderMenu = 141, kSizePage = 2;
+constexpr int16_t kRenderDlg = 751, kPictureButton = 54;
+constexpr int16_t kOpenDlg = 172, kFileListItem = 1120;
+constexpr int16_t kMissingAlert = 837;
+constexpr int16_t kMissingReportWin = 41;
+constexpr int16_t kReportList = 421, kBackgroundHeading = 20;
+constexpr const char* kBitmapName = "missbg.bmp";
+constexpr const char* kPlanName = "missbg";
+constexpr const char* kPlanFile = "missbg.mvp";
+
+// A 2 x 2 pixel bitmap (24 bits, bottom-up rows padded to 4 bytes).
+bool WriteBitmap(const std::string& path) {
+  const int32_t w = 2, h = 2, row = 8, data = row * h;
+  std::vector<uint8_t> b(54 + data, 0);
+  auto put16 = [&](size_t at, uint16_t v) { b[at] = v & 0xFF, b[at + 1] = v >> 8; };
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<uint32_t>(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, w);
+  put32(22, h);
+  put16(26, 1);
+  put16(28, 24);
+  put32(34, data);
+  for (int32_t i = 0; i < data; ++i) b[54 + i] = static_cast<uint8_t>(i * 15);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  return static_cast<bool>(out);
+}
+
+// The text of the missing-items window ("" when it is not open).
+std::string ReportText() {
+  tb::WindowPtr report = FindWin(kMissingReportWin);
+  std::string text;
+  if (tb::Handle h = report != nullptr ? GetTextHandle(report) : nullptr; h != nullptr && *h != nullptr) {
+    text.assign(*h, static_cast<size_t>(tb::GetHandleSize(h)));
+  }
+  return text;
+}
+
+// ---- First start: the bitmap becomes the background picture, the plan is saved ----
+
+void ChoosePictureAndSave() {
+  tb::AnswerModal(kRenderDlg, {tb::ClickItem(kPictureButton)});
+  tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kBitmapName), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kSizePage)) Finding("no size item", "");
+  e2e::AfterModal(kOpenDlg, 0, [] {
+    if (!e2e::ClickModalItem(1)) return e2e::QuitByMenu();
+    e2e::AfterModal(kRenderDlg, 0, [] {
+      e2e::SavePlanAs(kPlanName, [] {
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+// ---- Second start: File > Open ----
+
+void NoteOpened() {
+  Finding("report", ReportText());
+  Finding("report open", FindWin(kMissingReportWin) != nullptr ? 1 : 0);
+  char heading[256] = {};
+  if (GetIndStr(heading, kReportList, kBackgroundHeading)) Finding("background heading", heading);
+  e2e::NoteModals();
+  e2e::QuitByMenu();
+}
+
+void OpenPlan() {
+  // The missing-items alert, should it come, is confirmed.
+  tb::AnswerModal(kMissingAlert, {tb::ClickItem(1)});
+  e2e::OpenPlanFile(kPlanFile, [] {
+    e2e::Pause(2);
+    Then([] { Then(NoteOpened); });
+  });
+}
+
+class MissingItemsProgram : public e2e::ProgramTest {
+ protected:
+  void SetUp() override {
+    e2e::ProgramTest::SetUp();
+    Clean();
+  }
+  void TearDown() override {
+    Clean();
+    e2e::ProgramTest::TearDown();
+  }
+  static void Clean() {
+    for (const std::string name : {std::string(kPlanFile), std::string("._") + kPlanFile, std::string(kBitmapName)}) {
+      std::remove(e2e::ProgramFolderFile(name).c_str());
+    }
+  }
+  // The plan saved by a first start with the bitmap as its background picture.
+  void SavePlanWithPicture() {
+    ASSERT_TRUE(WriteBitmap(e2e::ProgramFolderFile(kBitmapName)));
+    const e2e::RunResult first = Run(ChoosePictureAndSave);
+    ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+    std::ifstream saved(e2e::ProgramFolderFile(kPlanFile), std::ios::binary);
+    ASSERT_TRUE(saved.good()) << first.Describe();
+  }
+};
+
+bool AlertShown(const e2e::RunResult& r) {
+  for (const std::string& m : r.All("modal")) {
+    if (m.find(" " + std::to_string(kMissingAlert) + " item") == 1) return true;
+  }
+  return false;
+}
+
+TEST_F(MissingItemsProgram, APlanWhoseBackgroundPictureIsGoneReportsItWhenOpened) {
+  SavePlanWithPicture();
+  ASSERT_EQ(std::remove(e2e::ProgramFolderFile(kBitmapName).c_str()), 0);
+  const e2e::RunResult r = Run(OpenPlan);
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_TRUE(AlertShown(r)) << "the missing-items alert came\n" << r.Describe();
+  ASSERT_EQ(r.Int("report open"), 1) << r.Describe();
+  const std::string report = r.Get("report");
+  const std::string heading = r.Get("background heading");
+  ASSERT_FALSE(heading.empty()) << r.Describe();
+  // The picture's name, once, on the line after its heading; the plan named by its file.
+  const std::string entry = "\r" + heading + "\r     " + kBitmapName + "\r";
+  EXPECT_NE(report.find(entry), std::string::npos) << report;
+  EXPECT_EQ(report.find(kBitmapName), report.rfind(kBitmapName)) << report;
+  EXPECT_NE(report.find(std::string("\r     ") + kPlanFile + "\r"), std::string::npos) << report;
+}
+
+TEST_F(MissingItemsProgram, APlanWithNothingMissingOpensWithoutAReport) {
+  SavePlanWithPicture();
+  const e2e::RunResult r = Run(OpenPlan);
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_FALSE(AlertShown(r)) << r.Describe();
+  EXPECT_EQ(r.Int("report open"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("report"), "") << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace missing_items_program_test
