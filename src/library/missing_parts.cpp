@@ -17,6 +17,7 @@
 #include "library/lib_copy.h"
 #include "library/lib_load.h"
 #include "library/room_stamp_part.h"
+#include "library/script_sources.h"
 #include "M/store/env_record.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/quickdraw.h"
@@ -288,19 +289,17 @@ void CheckMissingItems(bool clearFirst, bool show) {
 void CheckMaterialTextures() {
   int16_t max = 0;
   if (GetAttrMaxInd(kAttrMaterial, &max) != 0 || max < 1) return;
-  std::map<std::string, LibFileLoc> files;
-  bool walked = false;
   for (int16_t i = 1; i <= max; ++i) {
     const char* rec = GetAttrRec(kAttrMaterial, i);
     if (rec == nullptr) continue;
     char tex[sizeof(MaterialRec::texName) + 1] = {};
     std::memcpy(tex, rec + offsetof(MaterialRec, texName), sizeof(MaterialRec::texName));
     if (tex[0] == '\0') continue;
-    if (!walked) {
-      files = LibFiles();
-      walked = true;
-    }
-    if (files.count(UpperName(tex)) == 0) AddMissingItem(kMissingTexture, tex);
+    // The texture is one of the library's picture files (by its file name, or its title without the
+    // extension); a file of that name that is no picture does not serve either.
+    tb::FSSpec location{};
+    int16_t status = 0;
+    if (FindPictureSource(tex, &location, &status) != 0) AddMissingItem(kMissingTexture, tex);
   }
 }
 

@@ -42,8 +42,8 @@ void ShowMissingReport(bool quiet, const char* planName = nullptr);
 // (the list emptied first with clearFirst); without show the list is emptied again (missing entries
 // the room-stamp check added to the loaded part list stay), with it the report is shown.
 void CheckMissingItems(bool clearFirst, bool show);
-// Each material's texture (index 1 to the highest) that no library folder holds as a file (its name
-// with or without an extension, without case) is reported as kind 1001.
+// Each material's texture (index 1 to the highest) that the loaded library does not hold as a picture
+// file (its file name, or its title without the extension, without case) is reported as kind 1001.
 void CheckMaterialTextures();
 // The file of a texture picture in the library folders: the first file whose name, with or without its
 // extension, equals name without regard to case. fileName (256 bytes) gets its name as on disk,

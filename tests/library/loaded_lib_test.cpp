@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <fstream>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
 #include "base/file_layer.h"
 #include "database/record_store.h"
 #include "dialogs/files/folder_dialogs.h"
@@ -16,11 +19,18 @@
 #include "library/lib_lookup.h"
 #include "library/lib_part_list.h"
 #include "library/lib_reload.h"
+#include "library/lib_symbols.h"
 #include "library/library_services.h"
+#include "library/missing_parts.h"
+#include "library/room_cat_dlg.h"
 #include "M/store/env_record.h"
+#include "platform/toolbox/memory.h"
 #include "settings/lib_default_recs.h"
 #include "library/lib_folder_fixture.h"
 #include "support/alert_rig.h"
+#include "support/attr_store_reset.h"
+#include "support/room_cat_records.h"
+#include "windows/text_win_doc.h"
 #include "windows/window_close.h"
 #include "windows/window_list.h"
 #include "support/test_old_library.h"
@@ -208,6 +218,133 @@ TEST_F(LoadedLib, ABackgroundPictureWhoseFileIsGoneIsReportedByItsName) {
   // Its heading has no number: it is shown as the text stands.
   EXPECT_EQ(report.find("\r" + ListItemText(421, 20) + "\r") + ListItemText(421, 20).size() + 1, picture) << report;
   SetEnvSettings(saved);
+}
+
+// A material of that texture name (empty: none); its index.
+int16_t AddTexturedMaterial(const char* name, const char* texture) {
+  MaterialRec m{};
+  std::snprintf(m.texName, sizeof m.texName, "%s", texture);
+  int16_t index = 0;
+  EXPECT_EQ(AddAttrWith(kAttrMaterial, name, 0, reinterpret_cast<const char*>(&m) + sizeof(AttrRecHeader),
+                        sizeof m - sizeof(AttrRecHeader), &index),
+            0);
+  return index;
+}
+
+std::vector<std::string> MissingList() {
+  std::vector<std::string> items;
+  for (int32_t i = 0; i < CountMissingItems(); ++i) {
+    char name[32];
+    int16_t kind = 0;
+    if (GetMissingItem(i, &kind, nullptr, name)) items.push_back(std::to_string(kind) + ":" + name);
+  }
+  return items;
+}
+
+std::string ReportWinText() {
+  tb::WindowPtr report = FindWin(41);
+  tb::Handle h = report != nullptr ? GetTextHandle(report) : nullptr;
+  return h != nullptr && *h != nullptr ? std::string(*h, static_cast<size_t>(tb::GetHandleSize(h))) : std::string();
+}
+
+// The checks after a plan was opened: textures the library holds as pictures (by file name or by
+// title), room stamps it has, and what it lacks.
+TEST_F(LoadedLib, TheChecksReportTexturesAndRoomStampsTheLibraryLacks) {
+  ResetAttrStore();
+  PartFile("A", "Brick.jpg", "JPEG", 1000);
+  PartFile("A", "Sky.bmp", "BMP ", 1000);
+  PartFile("A", "Notes.txt", "TEXT", 1000);
+  PartFile("A", "Stamp.rms", "RSYM", 1000);
+  tb::Handle list = ListOf({"A"});
+  LoadLibraries(list);
+  tb::DisposeHandle(list);
+  struct Case {
+    const char* material;
+    const char* texture;
+    bool missing;
+  };
+  const Case textures[] = {
+      {"Wall", "Brick.jpg", false},  // by its file name
+      {"Path", "BRICK", false},      // by its title, in other case
+      {"Sky", "sky", false},
+      {"Roof", "Nowhere", true},     // no such file
+      {"Note", "Notes", true},       // a file of that title, but no picture
+      {"Glass", "", false},          // no texture
+  };
+  for (const Case& c : textures) {
+    const int16_t index = AddTexturedMaterial(c.material, c.texture);
+    ClearMissingItems();
+    CheckMaterialTextures();
+    EXPECT_EQ(CountMissingItems(), c.missing ? 1 : 0) << c.texture;
+    if (c.missing) EXPECT_EQ(MissingList(), (std::vector<std::string>{"1001:" + std::string(c.texture)}));
+    DeleteAttr(kAttrMaterial, index);
+  }
+  // Room categories: a stamp the library has is found; one it lacks is reported and stays in the part
+  // list as a missing room stamp (its rooms draw the missing part's stamp).
+  const int16_t present = testroomcats::AddRoomCatRecord("Office", "stamp");
+  const int16_t lost = testroomcats::AddRoomCatRecord("Hall", "Lost Stamp");
+  const int16_t none = testroomcats::AddRoomCatRecord("Store", "");
+  ClearMissingItems();
+  CheckZoneStamps();
+  EXPECT_EQ(MissingList(), (std::vector<std::string>{"6:Lost Stamp"}));
+  // The missing entry is there already: looking it up again adds none.
+  const int32_t parts = CountLoadedLibParts();
+  const int32_t entry = FindOrAddLibPart("Lost Stamp", kLibKindRoomStamp, false);
+  ASSERT_GT(entry, 0);
+  EXPECT_EQ(CountLoadedLibParts(), parts);
+  EXPECT_NE(GetLibPartFlags(entry) & kLibPartMissing, 0);
+  EXPECT_EQ(GetLibPartFlags(FindLibPartByName("Stamp", kLibKindRoomStamp, false)) & kLibPartMissing, 0);
+  for (int16_t cat : {present, lost, none}) DeleteAttr(kAttrRoomCat, cat);
+  ClearMissingItems();
+  ResetAttrStore();
+}
+
+// CheckMissingItems: clearFirst forgets what was noted before; without show the list is emptied and
+// nothing is shown; with show the alert and the report come when anything is missing, and only then.
+TEST_F(LoadedLib, CheckingMissingItemsShowsTheReportOnlyWhenSomethingIsMissing) {
+  ResetAttrStore();
+  EnvSettings savedEnv{};
+  GetEnvSettings(&savedEnv);
+  EnvSettings env = savedEnv;
+  env.useBgPicture = 0;
+  SetEnvSettings(env);
+  PartFile("A", "Brick.jpg", "JPEG", 1000);
+  tb::Handle list = ListOf({"A"});
+  LoadLibraries(list);
+  tb::DisposeHandle(list);
+  const int16_t brick = AddTexturedMaterial("Wall", "Brick");
+  // Nothing missing: no alert, no report, whatever was noted before cleared first.
+  AddMissingItem(kLibKindDoor, "Old Door");
+  ClearShownAlerts();
+  CheckMissingItems(true, true);
+  EXPECT_TRUE(ShownAlerts().empty());
+  EXPECT_EQ(FindWin(41), nullptr);
+  EXPECT_EQ(CountMissingItems(), 0);
+  // A texture missing, not shown: the list is emptied again.
+  const int16_t gone = AddTexturedMaterial("Roof", "Nowhere");
+  AddMissingItem(kLibKindDoor, "Old Door");
+  CheckMissingItems(false, false);
+  EXPECT_TRUE(ShownAlerts().empty());
+  EXPECT_EQ(FindWin(41), nullptr);
+  EXPECT_EQ(CountMissingItems(), 0);
+  // Shown, the parts noted before kept (a plan's elements bound to parts the library lacks): the alert,
+  // then the report listing both; the list is emptied.
+  AddMissingItem(kLibKindDoor, "Old Door");
+  CheckMissingItems(false, true);
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].id, 837);
+  const std::string report = ReportWinText();
+  const size_t door = report.find("\r     Old Door\r");
+  const size_t texture = report.find("\r     Nowhere\r");
+  EXPECT_NE(door, std::string::npos) << report;
+  EXPECT_NE(texture, std::string::npos) << report;
+  EXPECT_LT(door, texture) << report;
+  EXPECT_EQ(report.find("Brick"), std::string::npos) << report;
+  EXPECT_EQ(CountMissingItems(), 0);
+  DeleteAttr(kAttrMaterial, gone);
+  DeleteAttr(kAttrMaterial, brick);
+  SetEnvSettings(savedEnv);
+  ResetAttrStore();
 }
 
 TEST_F(LoadedLib, LoadingWalksTheFoldersAndEntersThePartFiles) {
