@@ -621,6 +621,8 @@ class OpenPlanParts : public OpenPlan {
     OpenPlan::SetUp();
     ResetLoadedLib();
     ClearMissingItems();
+    // The plan files reach the library's checks of missing items through these, as at start-up.
+    InstallArchiveLibHooks();
   }
   void TearDown() override {
     ResetLoadedLib();
