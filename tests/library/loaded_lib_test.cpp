@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -165,6 +166,32 @@ TEST_F(LoadedLib, TheReportListsTheMissingItemsByKindAndName) {
   EXPECT_EQ(CountMissingParts(), 0);
   ShowMissingReport(false, "Home.pln");
   EXPECT_EQ(ShownAlerts().size(), 1u);
+}
+
+// Every kind the report knows, added in the reverse of the report's order: the report lists doors,
+// windows, objects, lamps, room stamps, textures, the background picture, then the properties kinds,
+// each under its own heading (in the singular form for one item).
+TEST_F(LoadedLib, TheReportListsEveryKindInItsOrder) {
+  struct KindItem {
+    int16_t kind;
+    int16_t heading;  // the item of list 421 for one item
+  };
+  const KindItem kOrder[] = {{kLibKindDoor, 8},      {kLibKindWindow, 10},      {kLibKindObject, 12},
+                             {kLibKindLamp, 14},     {kLibKindRoomStamp, 16},   {kMissingTexture, 18},
+                             {kMissingBackground, 20}, {8, 21}, {9, 23}, {10, 25}, {11, 27}, {12, 29}};
+  for (size_t i = std::size(kOrder); i-- > 0;) AddMissingItem(kOrder[i].kind, ("Item " + std::to_string(kOrder[i].kind)).c_str());
+  const std::string report = BuildMissingReport(nullptr);
+  size_t last = 0;
+  for (const KindItem& k : kOrder) {
+    std::string heading = ListItemText(421, k.heading);
+    ASSERT_FALSE(heading.empty()) << k.heading;
+    if (const size_t at = heading.find("%d"); at != std::string::npos) heading.replace(at, 2, "1");
+    const std::string entry = "\r" + heading + "\r     Item " + std::to_string(k.kind) + "\r";
+    const size_t at = report.find(entry);
+    ASSERT_NE(at, std::string::npos) << entry << "\n" << report;
+    EXPECT_GT(at, last) << k.kind;
+    last = at;
+  }
 }
 
 TEST_F(LoadedLib, ABackgroundPictureWhoseFileIsGoneIsReportedByItsName) {
