@@ -2,16 +2,20 @@
 // bitmap as the 3D background picture (3D > Rendering Settings > Size and Background, Picture) and
 // saves the plan. When the bitmap is gone before the second start opens the plan, the missing-items
 // alert comes and the report window lists the picture's file name under the background picture's
-// heading, with the plan's file name; when the bitmap is still there, neither comes.
+// heading, with the plan's file name; when the bitmap is still there, neither comes. File > Merge of
+// a plan whose door part the library no longer has reports the door once the merged elements are
+// placed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/string_lists.h"
+#include "database/element_tables.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/memory.h"
 #include "program/program_rig.h"
@@ -106,6 +110,50 @@ void OpenPlan() {
   });
 }
 
+// ---- Merging a plan whose door part is gone ----
+
+constexpr int16_t kDoorTool = 6;
+constexpr int16_t kFileMenu = 129, kMergeItem = 3;
+constexpr const char* kDoorPlanName = "missdoor";
+constexpr const char* kDoorPlanFile = "missdoor.mvp";
+std::string gLibrary;  // the copy of the test library the runs use
+
+void PlaceDoorAndSave() {
+  e2e::PlaceOpeningInWall(kDoorTool, [] {
+    Finding("doors placed", e2e::CountLiveElems(kDoorType));
+    e2e::SavePlanAs(kDoorPlanName, [] {
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+void NoteMerged() {
+  Finding("merged doors", e2e::CountLiveElems(kDoorType));
+  Finding("merge report", ReportText());
+  e2e::NoteModals();
+  e2e::QuitByMenu();
+}
+
+// File > Merge with the plan's row chosen and OK, the merged elements placed by a reference point and
+// its new place.
+void MergeDoorPlan() {
+  Finding("report before merge", ReportText());
+  tb::AnswerModal(kMissingAlert, {tb::ClickItem(1)});
+  tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kDoorPlanFile), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kMergeItem)) Finding("no merge item", "");
+  e2e::AfterModal(kOpenDlg, 0, [] {
+    Then([] {
+      if (!e2e::ClickPlan(Coord{0, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!e2e::ClickPlan(Coord{0, 4})) return e2e::QuitByMenu();
+        e2e::Pause(10);
+        Then([] { Then(NoteMerged); });
+      });
+    });
+  });
+}
+
 class MissingItemsProgram : public e2e::ProgramTest {
  protected:
   void SetUp() override {
@@ -117,7 +165,8 @@ class MissingItemsProgram : public e2e::ProgramTest {
     e2e::ProgramTest::TearDown();
   }
   static void Clean() {
-    for (const std::string name : {std::string(kPlanFile), std::string("._") + kPlanFile, std::string(kBitmapName)}) {
+    for (const std::string name : {std::string(kPlanFile), std::string("._") + kPlanFile, std::string(kBitmapName),
+                                   std::string(kDoorPlanFile), std::string("._") + kDoorPlanFile}) {
       std::remove(e2e::ProgramFolderFile(name).c_str());
     }
   }
@@ -162,6 +211,26 @@ TEST_F(MissingItemsProgram, APlanWithNothingMissingOpensWithoutAReport) {
   EXPECT_FALSE(AlertShown(r)) << r.Describe();
   EXPECT_EQ(r.Int("report open"), 0) << r.Describe();
   EXPECT_EQ(r.Get("report"), "") << r.Describe();
+}
+
+TEST_F(MissingItemsProgram, MergingAPlanWhoseDoorPartIsGoneReportsTheDoor) {
+  gLibrary = e2e::CopyTestLibrary("mxmissing");
+  ASSERT_FALSE(gLibrary.empty());
+  e2e::RunOptions options;
+  options.libraryFolders = {gLibrary};
+  const e2e::RunResult first = Run(PlaceDoorAndSave, options);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  ASSERT_EQ(first.Int("doors placed"), 1) << first.Describe();
+  std::filesystem::rename(gLibrary + "/Test Door.mpd", gLibrary + "/Test Door.old");
+  const e2e::RunResult r = Run(MergeDoorPlan, options);
+  std::filesystem::remove_all(gLibrary);
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("report before merge"), "") << r.Describe();
+  ASSERT_EQ(r.Int("merged doors"), 1) << r.Describe();
+  EXPECT_TRUE(AlertShown(r)) << "the missing-items alert came\n" << r.Describe();
+  const std::string report = r.Get("merge report");
+  EXPECT_NE(report.find("\r     Test Door\r"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Test Door"), report.rfind("Test Door")) << report;
 }
 
 }  // namespace
