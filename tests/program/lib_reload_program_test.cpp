@@ -23,7 +23,6 @@
 #include "platform/toolbox/memory.h"
 #include "program/program_rig.h"
 #include "settings/lib_default_recs.h"
-#include "windows/text_win_doc.h"
 #include "windows/window_list.h"
 
 namespace lib_reload_program_test {
@@ -36,20 +35,9 @@ using e2e::Then;
 constexpr int16_t kDoorTool = 6;
 constexpr int16_t kFileMenu = 129;
 constexpr int16_t kReloadItem = 12;
-constexpr int16_t kMissingReportWin = 41;
 constexpr int16_t kMissingAlert = 837;
 
 std::string gLibrary;  // the copy of the test library the run uses
-
-// The text of the missing-items window ("" when it is not open).
-std::string ReportText() {
-  tb::WindowPtr report = FindWin(kMissingReportWin);
-  std::string text;
-  if (tb::Handle h = report != nullptr ? GetTextHandle(report) : nullptr; h != nullptr && *h != nullptr) {
-    text.assign(*h, static_cast<size_t>(tb::GetHandleSize(h)));
-  }
-  return text;
-}
 
 // The door's part as "title" or "title/missing", and the text of the missing-items window.
 void NoteDoor(const std::string& key) {
@@ -63,7 +51,7 @@ void NoteDoor(const std::string& key) {
     Finding(key + " door part", std::string(known ? info.title : "") +
                                     ((GetLibPartFlags(d.libInd) & kLibPartMissing) != 0 ? "/missing" : ""));
   }
-  Finding(key + " report", ReportText());
+  Finding(key + " report", e2e::MissingReportText());
   Finding(key + " change log", GetChangeLogStarts());
 }
 

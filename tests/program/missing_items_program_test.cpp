@@ -7,19 +7,15 @@
 // placed.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "base/string_lists.h"
 #include "database/element_tables.h"
 #include "platform/backend/headless.h"
-#include "platform/toolbox/memory.h"
 #include "program/program_rig.h"
-#include "windows/text_win_doc.h"
 #include "windows/window_list.h"
 
 namespace missing_items_program_test {
@@ -38,40 +34,6 @@ constexpr int16_t kReportList = 421, kBackgroundHeading = 20;
 constexpr const char* kBitmapName = "missbg.bmp";
 constexpr const char* kPlanName = "missbg";
 constexpr const char* kPlanFile = "missbg.mvp";
-
-// A 2 x 2 pixel bitmap (24 bits, bottom-up rows padded to 4 bytes).
-bool WriteBitmap(const std::string& path) {
-  const int32_t w = 2, h = 2, row = 8, data = row * h;
-  std::vector<uint8_t> b(54 + data, 0);
-  auto put16 = [&](size_t at, uint16_t v) { b[at] = v & 0xFF, b[at + 1] = v >> 8; };
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, static_cast<uint32_t>(b.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, w);
-  put32(22, h);
-  put16(26, 1);
-  put16(28, 24);
-  put32(34, data);
-  for (int32_t i = 0; i < data; ++i) b[54 + i] = static_cast<uint8_t>(i * 15);
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  return static_cast<bool>(out);
-}
-
-// The text of the missing-items window ("" when it is not open).
-std::string ReportText() {
-  tb::WindowPtr report = FindWin(kMissingReportWin);
-  std::string text;
-  if (tb::Handle h = report != nullptr ? GetTextHandle(report) : nullptr; h != nullptr && *h != nullptr) {
-    text.assign(*h, static_cast<size_t>(tb::GetHandleSize(h)));
-  }
-  return text;
-}
 
 // ---- First start: the bitmap becomes the background picture, the plan is saved ----
 
@@ -93,7 +55,7 @@ void ChoosePictureAndSave() {
 // ---- Second start: File > Open ----
 
 void NoteOpened() {
-  Finding("report", ReportText());
+  Finding("report", e2e::MissingReportText());
   Finding("report open", FindWin(kMissingReportWin) != nullptr ? 1 : 0);
   char heading[256] = {};
   if (GetIndStr(heading, kReportList, kBackgroundHeading)) Finding("background heading", heading);
@@ -130,7 +92,7 @@ void PlaceDoorAndSave() {
 
 void NoteMerged() {
   Finding("merged doors", e2e::CountLiveElems(kDoorType));
-  Finding("merge report", ReportText());
+  Finding("merge report", e2e::MissingReportText());
   e2e::NoteModals();
   e2e::QuitByMenu();
 }
@@ -138,7 +100,7 @@ void NoteMerged() {
 // File > Merge with the plan's row chosen and OK, the merged elements placed by a reference point and
 // its new place.
 void MergeDoorPlan() {
-  Finding("report before merge", ReportText());
+  Finding("report before merge", e2e::MissingReportText());
   tb::AnswerModal(kMissingAlert, {tb::ClickItem(1)});
   tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kDoorPlanFile), tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kMergeItem)) Finding("no merge item", "");
@@ -172,7 +134,7 @@ class MissingItemsProgram : public e2e::ProgramTest {
   }
   // The plan saved by a first start with the bitmap as its background picture.
   void SavePlanWithPicture() {
-    ASSERT_TRUE(WriteBitmap(e2e::ProgramFolderFile(kBitmapName)));
+    ASSERT_TRUE(e2e::WriteBitmapFile(e2e::ProgramFolderFile(kBitmapName), 2, 2));
     const e2e::RunResult first = Run(ChoosePictureAndSave);
     ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
     std::ifstream saved(e2e::ProgramFolderFile(kPlanFile), std::ios::binary);

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <dirent.h>
 
@@ -46,6 +47,7 @@
 #include "windows/info_box.h"
 #include "windows/palettes.h"
 #include "windows/toolbox_pal.h"
+#include "windows/text_win_doc.h"
 #include "windows/view_prefs.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -1018,6 +1020,40 @@ int LinkMessages(const std::string& socketPath, const std::vector<std::pair<std:
   }
   close(fd);
   return result;
+}
+
+bool WriteBitmapFile(const std::string& path, int32_t w, int32_t h) {
+  if (w < 1 || h < 1 || w > 4096 || h > 4096) return false;
+  const int32_t row = (3 * w + 3) / 4 * 4, data = row * h;
+  std::vector<uint8_t> b(54 + static_cast<size_t>(data), 0);
+  auto put16 = [&](size_t at, uint16_t v) { b[at] = v & 0xFF, b[at + 1] = v >> 8; };
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<uint32_t>(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(w));
+  put32(22, static_cast<uint32_t>(h));
+  put16(26, 1);
+  put16(28, 24);
+  put32(34, static_cast<uint32_t>(data));
+  for (int32_t i = 0; i < data; ++i) b[54 + static_cast<size_t>(i)] = static_cast<uint8_t>(i * 20);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  return static_cast<bool>(out);
+}
+
+std::string MissingReportText() {
+  constexpr int16_t kMissingReportWin = 41;
+  tb::WindowPtr report = FindWin(kMissingReportWin);
+  std::string text;
+  if (tb::Handle h = report != nullptr ? GetTextHandle(report) : nullptr; h != nullptr && *h != nullptr) {
+    text.assign(*h, static_cast<size_t>(tb::GetHandleSize(h)));
+  }
+  return text;
 }
 
 }  // namespace e2e

@@ -193,6 +193,11 @@ void SavePlanAs(const std::string& name, std::function<void()> next);
 // plan is read.
 void OpenPlanFile(const std::string& fileName, std::function<void()> next);
 std::string ProgramFolderFile(const std::string& name);
+// A bitmap file (24 bits a pixel, bottom row first, rows padded to 4 bytes) of w x h pixels at the
+// host path; false when it cannot be written.
+bool WriteBitmapFile(const std::string& path, int32_t w, int32_t h);
+// The text of the missing-items report window ("" when it is not open).
+std::string MissingReportText();
 
 // Another process talking to the running program over its link socket, as a partner program or a
 // second start does: it connects to the link topic, then pokes each message (a four-letter code and

@@ -173,30 +173,6 @@ TEST_F(RenderSettingsProgram, SizeAndDrawingMethodAreKeptWithThePlan) {
 constexpr const char* kBitmapName = "bgpicture.bmp";
 constexpr int16_t kPictureButton = 54, kFileNameItem = 58;
 
-// A 4 x 3 pixel bitmap (24 bits, bottom-up rows padded to 4 bytes).
-bool WriteBitmap(const std::string& path) {
-  const int32_t w = 4, h = 3, row = 12, data = row * h;
-  std::vector<uint8_t> b(54 + data, 0);
-  auto put16 = [&](size_t at, uint16_t v) { b[at] = v & 0xFF, b[at + 1] = v >> 8; };
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
-  };
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(2, static_cast<uint32_t>(b.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, w);
-  put32(22, h);
-  put16(26, 1);
-  put16(28, 24);
-  put32(34, data);
-  for (int32_t i = 0; i < data; ++i) b[54 + i] = static_cast<uint8_t>(i * 20);
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-  return static_cast<bool>(out);
-}
-
 void ChooseBackgroundPicture() {
   NoteSettings("before picture");
   tb::AnswerModal(kRenderDlg, {tb::ClickItem(kPictureButton)});
@@ -229,7 +205,7 @@ class RenderPictureProgram : public e2e::ProgramTest {
 };
 
 TEST_F(RenderPictureProgram, ThePictureButtonChoosesABitmapThroughTheOpenDialog) {
-  ASSERT_TRUE(WriteBitmap(ProgramFolderFile(kBitmapName)));
+  ASSERT_TRUE(e2e::WriteBitmapFile(ProgramFolderFile(kBitmapName), 4, 3));
   const e2e::RunResult r = Run(ChooseBackgroundPicture);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   bool openShown = false;
