@@ -13,6 +13,7 @@
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "base/story_lookups.h"
+#include "base/user_break.h"
 #include "library/lib_par_list.h"
 #include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
@@ -23,7 +24,9 @@
 #include "plandraw/symbol_data.h"
 #include "plandraw/symbol_draw.h"
 #include "scripthost/projection_2d.h"
+#include "shell/main_loop.h"
 #include "platform/toolbox/color.h"
+#include "platform/toolbox/events.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/memory.h"
@@ -105,19 +108,23 @@ void DrawPreviewNote(int16_t note, const tb::Rect& area) {
 
 // The symbol the preview draws, made once per state of the preview list: the part's 2D script run
 // with that list, or the stored symbol. A failed run beeps once, is remembered until a run
-// succeeds, and leaves the stored symbol.
+// succeeds, and leaves the stored symbol; a run the user broke off leaves it too, without the beep.
 bool MakePreviewSymbol(LibSetDlgState* state, int32_t part, int16_t kind, bool scripted, bool* ranScript) {
   *ranScript = false;
   if (state->symbolCache != nullptr) return true;
   if (scripted) {
-    PushCursor(2);
+    // The busy cursor turns and Command-period or Escape stops the script.
+    BeginInterruptible(true);
     char idText[sizeof state->idText + 1] = {};
     std::memcpy(idText, state->idText, sizeof state->idText);
     state->symbolCache = RunLibPartPreview2D(part, kind, state->previewPars, state->elemId != 0 ? state->elemId : 1,
                                              idText, &state->usedGlobals[0], &state->usedGlobals[1]);
-    PopCursor();
+    EndInterruptible(false);
     if (state->symbolCache != nullptr) {
       *ranScript = true;
+      state->scriptFailed = false;
+    } else if (IsInterrupted() || IsUserBreak()) {
+      // Stopped by the user: no fault of the part, so no beep and no failure remembered.
       state->scriptFailed = false;
     } else {
       Beep(1);
@@ -221,7 +228,11 @@ void DrawPreview2D(LibSetDlgState* state, const LibPreviewArgs& a, const tb::Rec
   gDrawTarget() = savedTarget;
   ScreenMapping() = savedMapping;
   tb::ForeColor(tb::blackColor);
-  if (state->scriptFailed) DrawPreviewNote(1, area);
+  if (IsInterrupted() || IsUserBreak()) {
+    DrawPreviewNote(3, area);
+  } else if (state->scriptFailed) {
+    DrawPreviewNote(1, area);
+  }
   (void)ran;
 }
 
@@ -338,9 +349,10 @@ void DrawPreview3D(LibSetDlgState* state, const LibPreviewArgs& a, const tb::Rec
       tb::KillPicture(state->picture3D);
       state->picture3D = nullptr;
     }
-    PushCursor(2);
     std::vector<ViewLine> lines;
     bool failed = true;
+    // The run may be long: the busy cursor turns and Command-period or Escape stops the script.
+    BeginInterruptible(true);
     if (SetProjection2D(code, method, 270.0) == 0) {
       char idText[sizeof state->idText + 1] = {};
       std::memcpy(idText, state->idText, sizeof state->idText);
@@ -350,11 +362,16 @@ void DrawPreview3D(LibSetDlgState* state, const LibPreviewArgs& a, const tb::Rec
       CloseScratchModel();
       ReselectEnvModel3D();
     }
-    PopCursor();
+    const bool broken = IsInterrupted() || IsUserBreak();
+    EndInterruptible(broken);
     // The picture of the view, drawn again while its keys stay the same.
     state->picture3D = tb::OpenPicture(&area);
     DrawViewLines(lines, a.pen, area);
-    if (failed) DrawPreviewNote(2, area);
+    if (broken) {
+      DrawPreviewNote(3, area);
+    } else if (failed) {
+      DrawPreviewNote(2, area);
+    }
     if (state->picture3D != nullptr) tb::ClosePicture();
     state->cacheAngle = a.angleDeg;
     state->cachePens[0] = a.pen;
@@ -487,9 +504,9 @@ void DrawPreviewComment(int32_t part, const tb::Rect& area) {
   if (!shown.empty()) tb::TETextBox(shown.data(), static_cast<int32_t>(shown.size()), &box, tb::teJustLeft);
 }
 
-void DrawLibPreview(LibSetDlgState* state, const LibPreviewArgs& args) {
+bool DrawLibPreview(LibSetDlgState* state, const LibPreviewArgs& args) {
   tb::Rect frame = args.rect;
-  if (frame.right <= frame.left || frame.bottom <= frame.top) return;
+  if (frame.right <= frame.left || frame.bottom <= frame.top) return false;
   const TextState text = SaveText();
   tb::RgnHandle clip = tb::NewRgn();
   if (clip != nullptr) tb::GetClip(clip);
@@ -537,6 +554,15 @@ void DrawLibPreview(LibSetDlgState* state, const LibPreviewArgs& args) {
   tb::ForeColor(tb::blackColor);
   tb::RGBBackColor(&savedBack);
   RestoreText(text);
+  // A break asked for during the drawing ends with it: the keys and clicks that asked are dropped so
+  // that the dialog does not act on them too.
+  const bool broken = IsInterrupted() || IsUserBreak();
+  if (broken) {
+    tb::FlushEvents(tb::mDownMask | tb::mUpMask | tb::keyDownMask | tb::keyUpMask | tb::autoKeyMask, 0);
+    ClearInterrupted();
+    ClearUserBreak();
+  }
+  return broken;
 }
 
 void LoadPartGifPreview(const int32_t* partIndex, LibSetDlgState* state) {

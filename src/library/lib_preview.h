@@ -58,8 +58,10 @@ struct LibPreviewArgs {
 };
 
 // Draws the preview into the current port (the dialog's); the port's clip, pen, text settings and
-// the plan drawing's screen mapping are as before afterwards.
-void DrawLibPreview(LibSetDlgState* state, const LibPreviewArgs& args);
+// the plan drawing's screen mapping are as before afterwards. True when the user broke off the
+// drawing (Command-period or Escape during a script run); the break is cleared and the input that
+// asked for it dropped. A broken 3D run shows note 3 of STR# 539 in its picture.
+bool DrawLibPreview(LibSetDlgState* state, const LibPreviewArgs& args);
 
 // The part's comment (its "CTXT" section) in the area inset by 7 and moved 7 down, in the 9-point
 // application font; at most kPreviewCommentMax characters, control characters other than returns

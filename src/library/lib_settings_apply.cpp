@@ -34,6 +34,7 @@
 #include "settings/lib_default_recs.h"
 #include "tools/opening_place.h"
 #include "tools/tool_records.h"
+#include "windows/toolbox_pal.h"
 
 namespace {
 
@@ -529,4 +530,6 @@ void InstallLibSettingsApply() {
   SetLibToolSettingsProc(LibToolSettings);
   // The settings-dialog library asks for the part pop-up's entries through slot 16.
   ZuntCallbackTable().objSelCallBack = ObjSelCallBack;
+  // The layer list shows the layers' modes for the type of element the current tool places.
+  SetToolChangeProc([](int16_t tool) { SetObjSelElemType(tool, 0); });
 }

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "attributes/attr_menus.h"
+#include "attributes/attr_store.h"
 #include "base/cursors.h"
+#include "base/layer_checks.h"
 #include "base/memory_blocks.h"
 #include "base/story_lookups.h"
 #include "base/string_lists.h"
@@ -1438,6 +1441,63 @@ bool FillStoryEntries(ObjSelRequest* request) {
   return true;
 }
 
+// The layer list's icons: a layer the element type may not be edited on by the lock alone, one the
+// shared project keeps from this member, and a free one.
+constexpr int16_t kLayerIconLocked = 990;
+constexpr int16_t kLayerIconReserved = 989;
+constexpr int16_t kLayerIconFree = 992;
+
+// One layer's entry: hidden 0x08, client-made 0x04; a layer the element type may not be edited on
+// is flagged 0x02 (the current layer) or 0x20 (the others), with the reserved icon and 0x10 when the
+// shared project keeps it, the locked icon otherwise; a free layer has the free icon.
+LibPartMenuItem LayerEntry(int16_t layer, int16_t current, int16_t elemType) {
+  char name[32] = {};
+  GetAttrName(kAttrLayer, layer, name);
+  const int16_t flags = GetLayerFlags(layer);
+  const int16_t mode = GetLayerElemMode(flags, elemType);
+  uint16_t entryFlags = (flags & kLayerHidden) != 0 ? 0x08 : 0;
+  int16_t icon = kLayerIconFree;
+  if ((mode & (2 | 4)) != 0) {
+    entryFlags |= layer == current ? 0x02 : 0x20;
+    if ((mode & 4) != 0) {
+      entryFlags |= 0x10;
+      icon = kLayerIconReserved;
+    } else {
+      icon = kLayerIconLocked;
+    }
+  }
+  if ((static_cast<uint16_t>(flags) & kAttrClientFlag) != 0) entryFlags |= 0x04;
+  LibPartMenuItem item = Entry(layer, entryFlags, name, name);
+  item.icon = icon;
+  return item;
+}
+
+// The layers by name (context 3: only the request's current layer), one entry each with the layer's
+// index as its code; the current entry stays the current layer's index.
+bool FillLayerEntries(ObjSelRequest* request) {
+  const int16_t current = request->current;
+  std::vector<int16_t> layers;
+  if (request->context == 3) {
+    if (GetAttrRec(kAttrLayer, current) != nullptr) layers.push_back(current);
+  } else {
+    int16_t count = 0;
+    tb::Handle sorted = nullptr;
+    if (CollectAttrInds(kAttrLayer, 1, nullptr, &count, &sorted) != 0) return false;
+    layers.resize(static_cast<size_t>(count));
+    if (count > 0) std::memcpy(layers.data(), *sorted, layers.size() * sizeof(int16_t));
+    tb::DisposeHandle(sorted);
+  }
+  const int32_t bytes = static_cast<int32_t>(layers.size() * sizeof(LibPartMenuItem));
+  if (SetHandleSizeErr(request->entries, bytes) != 0) return false;
+  const int16_t elemType = GetObjSelElemType();
+  for (size_t at = 0; at < layers.size(); ++at) {
+    const LibPartMenuItem item = LayerEntry(layers[at], current, elemType);
+    std::memcpy(*request->entries + at * sizeof item, &item, sizeof item);
+  }
+  request->count = request->shown = static_cast<int16_t>(layers.size());
+  return true;
+}
+
 }  // namespace
 
 void SetObjSelElemType(int16_t tool, int16_t type) {
@@ -1471,8 +1531,7 @@ int32_t ObjSelCallBack(ObjSelRequest* request) {
     return 1;
   }
   if (request->action == 3) return FillStoryEntries(request) ? 1 : 0;
-  // The layer list (action 2) is not served: the layers' modes per element type are not kept yet.
-  if (request->action == 2) return 0;
+  if (request->action == 2) return FillLayerEntries(request) ? 1 : 0;
   if (request->action != 1) {
     SetHandleSizeErr(request->entries, 0);
     request->count = request->shown = request->current = 0;

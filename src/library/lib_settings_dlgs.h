@@ -84,8 +84,10 @@ int32_t LoadLibPartFile(int16_t volume, int32_t folderId, const char* fileName, 
 int32_t ChooseLibPartFile(int16_t kind);
 
 // The settings-dialog library's request for pop-up entries (slot 16): action 1 the library-part
-// menu; action 3 the stories from the highest down (the current one flagged 0x02 and the current
-// entry); action 2 (layers) is not served (0); other actions get no entries. 1 when served.
+// menu; action 2 the layers by name (context 3: only the current layer, which current names on the
+// way in and out), each with its flags and icon (in the entry's icon field) by the layer's mode for
+// the element type of SetObjSelElemType; action 3 the stories from the highest down (the current one
+// flagged 0x02 and the current entry); other actions get no entries. 1 when served.
 struct ObjSelRequest {
   int32_t context;  // 1 .. 3
   int32_t action;   // 1 library parts, 2 layers, 3 stories

@@ -64,6 +64,7 @@ void AfterToolChange(int16_t oldTool) {
 
 // The selection criteria palette lives above this layer; it installs its refresh at start-up.
 void (*gSelCritProc)() = nullptr;
+void (*gToolChangeProc)(int16_t tool) = nullptr;
 void RefreshSelCritPalette() {
   if (gSelCritProc != nullptr) gSelCritProc();
 }
@@ -140,6 +141,7 @@ void DrawCell(const ToolEntry& e, bool pressed, bool available, bool largeIcons)
 void SwitchToolButton(int16_t tool) {
   const int16_t old = ToolCode();
   SetToolCode(tool);
+  if (gToolChangeProc != nullptr) gToolChangeProc(tool);
   RedrawToolBoxItem();
   UpdToolAfterSel(old, CurWin());
   UpdMenusForWindow(false);
@@ -398,3 +400,4 @@ void SetToolboxTips() {
 void OpenToolSettings(int16_t tool) { GetEditorHooks().toolSettings(tool); }
 
 void SetSelCritPaletteProc(void (*proc)()) { gSelCritProc = proc; }
+void SetToolChangeProc(void (*proc)(int16_t tool)) { gToolChangeProc = proc; }

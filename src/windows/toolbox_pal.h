@@ -63,8 +63,12 @@ bool UpdToolTableAvailability();
 void RedrawToolBoxItem();
 // A click in the toolbox: true when the event was the toolbox's.
 bool HandleToolboxEvent(tb::WindowPtr window, const tb::EventRecord& event);
-// Makes the tool current with its button and menus (the Info box is left to the caller).
+// Makes the tool current with its button and menus (the Info box is left to the caller), and tells
+// the tool-change procedure.
 void SwitchToolButton(int16_t tool);
+// Called with the new tool whenever the toolbox makes a tool current (installed by the library-part
+// settings at start-up, which show the layers' modes for the type the tool places; nothing until then).
+void SetToolChangeProc(void (*proc)(int16_t tool));
 // The arrow keys of the event loop (28 left, 29 right, 30 up, 31 down).
 void SelectToolByArrow(uint8_t key);
 // One tip per button: text 6000 + (icon id mod 100) for every icon id whose last two digits are not 00.
