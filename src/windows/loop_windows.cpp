@@ -23,7 +23,6 @@
 #include "database/window_services.h"
 #include "windows/zoom_history.h"
 #include "windows/coord_box_window.h"
-#include "windows/window_startup.h"
 
 namespace {
 LoopWinState gWin;

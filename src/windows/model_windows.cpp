@@ -97,6 +97,12 @@ int16_t ModelSlotOfKind(WinKind kind) {
   }
 }
 
+void Set3DModeForKind(tb::GrafPtr window, int16_t kind) {
+  if (ModelSlotOfKind(kind) < 0 && window != nullptr) kind = GetWinKind(window);
+  const int16_t slot = ModelSlotOfKind(kind);
+  if (slot >= 0) gHooks.selectModelSlot(slot);
+}
+
 tb::WindowPtr OpenNamedWin(const char* docName, const char* title, WinKind kind, tb::WindowPtr owner, bool activate,
                            bool keepImage) {
   if (kind != 27 && kind != 28) return nullptr;

@@ -41,6 +41,9 @@ tb::WindowPtr Get3DWinFor(tb::WindowPtr window, WinKind kind);
 bool Has3DModelForWin(tb::WindowPtr window);
 // The model slot of a kind (0 the plan's, 1 the library part's, -1 none).
 int16_t ModelSlotOfKind(WinKind kind);
+// Makes the model slot of the kind the current one (a kind without a slot: the window's kind);
+// neither with a slot: nothing changes.
+void Set3DModeForKind(tb::GrafPtr window, int16_t kind);
 // Sets the size of a 3D window (nil: the remembered place of kind 27). Sizes outside the minimum
 // window size .. 4096 are refused.
 void Set3DWinSize(tb::WindowPtr window, bool fitToContent, int16_t width, int16_t height);

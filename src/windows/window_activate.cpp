@@ -27,7 +27,7 @@
 #include "windows/window_records.h"
 #include "windows/window_seams.h"
 #include "database/window_services.h"
-#include "windows/window_startup.h"
+#include "windows/model_windows.h"
 #include "windows/window_updates.h"
 #include "windows/zoom_display.h"
 

@@ -60,7 +60,6 @@ void InitExtentsModule() { RecordStandInCall("InitExtentsModule"); }
 void InitSmallWins() { RecordStandInCall("InitSmallWins"); }
 void OpenStoredViewsPalette() { RecordStandInCall("OpenStoredViewsPalette"); }
 void SetPaletteItemTexts() { RecordStandInCall("SetPaletteItemTexts"); }
-void Set3DModeForKind(tb::GrafPtr, int16_t kind) { RecordStandInCall("Set3DModeForKind", kind); }
 
 void SetTextDelimiters(const TextDelimiters& delimiters) { gDelimiters = delimiters; }
 const TextDelimiters& GetTextDelimiters() { return gDelimiters; }

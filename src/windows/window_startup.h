@@ -27,8 +27,6 @@ void InitTextWins();
 void InitSmallWins();
 void OpenStoredViewsPalette();
 void SetPaletteItemTexts();
-// Selects the 3D display mode of a window's kind (nil window: of the kind given).
-void Set3DModeForKind(tb::GrafPtr window, int16_t kind);
 
 // The delimiter tables of the text windows: the word delimiters, the bracket pairs (each character
 // after the escape character 27) and the special characters, each a zero-terminated string.

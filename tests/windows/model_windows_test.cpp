@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "database/stories.h"
 #include "support/stories_fixture.h"
@@ -98,6 +99,41 @@ TEST_F(ModelWindows, TheThreeDWindowOfAWindow) {
   EXPECT_EQ(ModelSlotOfKind(30), -1);
   EXPECT_FALSE(Has3DModelForWin(plan_));
   EXPECT_FALSE(Has3DModelForWin(nullptr));
+}
+
+std::vector<int16_t> gSelected;
+void RecordSlot(int16_t slot) { gSelected.push_back(slot); }
+
+TEST_F(ModelWindows, EachKindSelectsItsModelSlotAndOtherKindsTakeTheWindows) {
+  ModelWinHooks hooks = GetModelWinHooks();
+  hooks.selectModelSlot = RecordSlot;
+  SetModelWinHooks(&hooks);
+  tb::WindowPtr part = OpenWinOfKind("P", "P", 44, nullptr);
+  ASSERT_NE(part, nullptr);
+  struct Case {
+    tb::WindowPtr window;
+    int16_t kind;
+    int16_t slot;  // -1: nothing selected
+  };
+  const Case cases[] = {
+      {nullptr, 20, 0}, {nullptr, 27, 0}, {nullptr, 39, 0}, {nullptr, 40, 0}, {nullptr, 41, 0},
+      {nullptr, 21, 1}, {nullptr, 24, 1}, {nullptr, 28, 1}, {nullptr, 44, 1}, {nullptr, 45, 1},
+      {nullptr, 49, 1}, {nullptr, 50, 1}, {nullptr, 51, 1},
+      // Kinds without a slot: the window's kind decides; without a window nothing happens.
+      {nullptr, 30, -1}, {nullptr, 0, -1}, {part, 30, 1}, {part, 0, 1}, {plan_, 23, 0},
+      // A listed kind wins over the window's.
+      {plan_, 28, 1}, {part, 27, 0},
+  };
+  for (const Case& c : cases) {
+    gSelected.clear();
+    Set3DModeForKind(c.window, c.kind);
+    if (c.slot < 0) {
+      EXPECT_TRUE(gSelected.empty()) << c.kind;
+    } else {
+      EXPECT_EQ(gSelected, std::vector<int16_t>{c.slot}) << c.kind;
+    }
+  }
+  SetModelWinHooks(nullptr);
 }
 
 TEST_F(ModelWindows, The3DWindowSizeStaysWithinItsLimits) {

@@ -9,6 +9,7 @@
 #include "platform/toolbox/balloons.h"
 #include "platform/toolbox/events.h"
 #include "shell/main_loop.h"
+#include "windows/model_windows.h"
 #include "windows/window_activate.h"
 #include "windows/window_frames.h"
 #include "windows_fixture.h"
@@ -16,6 +17,10 @@
 namespace window_activate_test {
 
 namespace {
+
+// Model slot selections, counted by the hooks a test installs.
+int gSlotSelections = 0;
+void CountSlot(int16_t) { ++gSlotSelections; }
 
 bool Hilited(tb::WindowPtr w) { return reinterpret_cast<tb::WindowPeek>(w)->hilited != 0; }
 bool Visible(tb::WindowPtr w) { return reinterpret_cast<tb::WindowPeek>(w)->visible != 0; }
@@ -214,7 +219,10 @@ TEST_F(WindowActivate, ReactivationLeavesTheContextWindowAlone) {
   ASSERT_NE(calc, nullptr);
   ActivateWin(calc, true);
   ASSERT_EQ(CurWin(), calc);
-  const int modeSwitches = CountStandInCalls("Set3DModeForKind");
+  ModelWinHooks hooks = GetModelWinHooks();
+  hooks.selectModelSlot = CountSlot;
+  SetModelWinHooks(&hooks);
+  gSlotSelections = 0;
   // Work on the plan loads its context quietly; a reactivation meanwhile keeps it loaded.
   StoreWinContext(DbWinRef());
   LoadWinContext(plan_, true);
@@ -223,8 +231,11 @@ TEST_F(WindowActivate, ReactivationLeavesTheContextWindowAlone) {
   EXPECT_EQ(CurWin(), calc);
   EXPECT_EQ(DbWinRef(), plan_);
   EXPECT_EQ(QuietActivation(), 0);
-  EXPECT_EQ(CountStandInCalls("Set3DModeForKind"), modeSwitches) << "the quiet reactivation kept the 3D display mode";
+  EXPECT_EQ(gSlotSelections, 0) << "the quiet reactivation kept the 3D model slot";
   EXPECT_TRUE(Hilited(calc));
+  ActivateWin(plan_, true);
+  EXPECT_GE(gSlotSelections, 1) << "a plain activation of the plan window selects the plan's model";
+  SetModelWinHooks(nullptr);
 }
 
 TEST_F(WindowActivate, PlanWindowPendingWorkIsDoneOnActivation) {

@@ -35,6 +35,7 @@
 #include "shell/factory_settings.h"
 #include "tools/tool_startup.h"
 #include "windows/coord_box_window.h"
+#include "windows/model_windows.h"
 #include "windows/window_startup.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "windows/window_activate.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
-#include "windows/window_startup.h"
+#include "windows/model_windows.h"
 #include "windows/window_updates.h"
 #include "plandraw/window_redraw.h"
 #include "plandraw/draw_startup.h"
