@@ -430,6 +430,29 @@ tb::Rect GetPalettePlace(int16_t subKind, int16_t dialogId, int16_t width, int16
 bool IsPaletteShown(int16_t winKind, int16_t subKind) { return GetPaletteShownFlag(winKind, subKind); }
 bool AllPalettesShown() { return gAllShown; }
 
+namespace {
+constexpr int16_t kShownOrder[4] = {kCoordBoxPalette, kInfoBoxPalette, kToolboxPalette, kControlBoxPalette};
+}  // namespace
+
+void PackPaletteShownFlags(uint8_t block[kPaletteShownSize]) {
+  for (int32_t i = 0; i < 4; ++i) block[i] = IsPaletteShown(kPaletteWinKind, kShownOrder[i]) ? 1 : 0;
+  // The QuickViews palette's flag is set only while it is made (its window may be gone by quit).
+  block[4] = IsPaletteShown(kQuickViewsKind, 0) ? 1 : 0;
+  block[5] = gAllShown ? 1 : 0;
+}
+
+bool UnpackPaletteShownFlags(const uint8_t* data, int32_t size) {
+  if (data == nullptr || size != kPaletteShownSize) return false;
+  for (int32_t i = 0; i < kPaletteShownSize; ++i) {
+    if (data[i] > 1) return false;
+  }
+  for (int32_t i = 0; i < 4; ++i) SetPaletteShownFlag(kPaletteWinKind, kShownOrder[i], data[i] != 0);
+  SetPaletteShownFlag(kQuickViewsKind, 0, data[4] != 0);
+  // Whether all are shown follows from the palettes themselves once they are open.
+  gAllShown = data[5] != 0;
+  return true;
+}
+
 bool PaletteSuitsFront(int16_t winKind, int16_t subKind, int16_t front) {
   if (front == 23 || front == 0) return false;
   const int16_t cls = GetWinClass(front);

@@ -84,6 +84,14 @@ void ToggleAllPalettesCmd();
 void SetPaletteShown(tb::WindowPtr window, bool shown);
 bool IsPaletteShown(int16_t winKind, int16_t subKind);
 bool AllPalettesShown();
+
+// The palettes' shown flags as the preferences keep them: one byte (0 or 1) each for the coordinate
+// box, the Info box, the toolbox, the control box, the QuickViews palette, and whether all are
+// shown. Unpack refuses a block of another size or with another byte
+// value, and then changes nothing.
+constexpr int32_t kPaletteShownSize = 6;
+void PackPaletteShownFlags(uint8_t block[kPaletteShownSize]);
+bool UnpackPaletteShownFlags(const uint8_t* data, int32_t size);
 // Whether the window in front suits the palette (it is then made visible when shown).
 bool PaletteSuitsFront(int16_t winKind, int16_t subKind, int16_t frontKind);
 // The palette's Palettes-menu text (all: the show/hide-all item).

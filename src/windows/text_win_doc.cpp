@@ -34,6 +34,16 @@ constexpr int32_t kWholeInsertLimit = 32000;
 tb::Handle gPendingText = nullptr;
 bool gOutlineHilite = false;
 TextFontEntry gFontTable[kTextFontEntries] = {};
+// The kinds of the font table's entries, in their fixed order.
+constexpr int16_t kFontTableKinds[kTextFontEntries] = {36, 37, 38, 39, 45, 46, 47, 49, 44, 43, 42, 35, 41, 40, 0, 0};
+// The largest text size kept from the preferences; a larger one is taken as none.
+constexpr int16_t kMaxKeptTextSize = 255;
+
+void PutLE16(uint8_t* p, int16_t v) {
+  p[0] = static_cast<uint8_t>(v & 0xFF);
+  p[1] = static_cast<uint8_t>((static_cast<uint16_t>(v) >> 8) & 0xFF);
+}
+int16_t GetLE16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
 
 // CRs in TextEdit's text: every laid-out line but a last one without CR ends with one.
 int32_t TECRCount(const tb::TERec& t) {
@@ -184,11 +194,10 @@ bool IsTextWinKind(WinKind kind) { return (kind >= 35 && kind <= 49) || kind == 
 TextFontEntry* GetTextFontTable() { return gFontTable; }
 
 void InitTextFontTable() {
-  static constexpr int16_t kKinds[kTextFontEntries] = {36, 37, 38, 39, 45, 46, 47, 49, 44, 43, 42, 35, 41, 40, 0, 0};
   constexpr int16_t kAppFont = 1;
   for (int32_t i = 0; i < kTextFontEntries; ++i) {
     TextFontEntry& e = gFontTable[i];
-    e.kind = kKinds[i];
+    e.kind = kFontTableKinds[i];
     if (e.kind == 0) {
       e = TextFontEntry{};
       continue;
@@ -212,6 +221,40 @@ void InitTextFontTable() {
     if (e.size < 1) e.size = 12;
   }
 }
+
+void PackTextFontTable(uint8_t block[kTextFontTableSize]) {
+  for (int32_t i = 0; i < kTextFontEntries; ++i) {
+    const TextFontEntry& e = gFontTable[i];
+    uint8_t* p = block + i * kTextFontEntrySize;
+    PutLE16(p, e.kind);
+    PutLE16(p + 2, e.font);
+    PutLE16(p + 4, e.size);
+    std::memset(p + 6, 0, sizeof e.name);
+    std::memcpy(p + 6, e.name, strnlen(e.name, sizeof e.name - 1));
+  }
+}
+
+bool UnpackTextFontTable(const uint8_t* data, int32_t size) {
+  if (data == nullptr || size != kTextFontTableSize) return false;
+  // Every entry must stand at its kind's place, else the block is not a font table.
+  for (int32_t i = 0; i < kTextFontEntries; ++i) {
+    if (GetLE16(data + i * kTextFontEntrySize) != kFontTableKinds[i]) return false;
+  }
+  for (int32_t i = 0; i < kTextFontEntries; ++i) {
+    const uint8_t* p = data + i * kTextFontEntrySize;
+    TextFontEntry& e = gFontTable[i];
+    e = TextFontEntry{};
+    e.kind = kFontTableKinds[i];
+    if (e.kind == 0) continue;
+    // The font is found again by its name at start-up: the stored number may name another font here.
+    const int16_t textSize = GetLE16(p + 4);
+    e.size = textSize >= 1 && textSize <= kMaxKeptTextSize ? textSize : 0;
+    std::memcpy(e.name, p + 6, sizeof e.name - 1);
+    e.name[sizeof e.name - 1] = '\0';
+  }
+  return true;
+}
+
 bool& TextOutlineHilite() { return gOutlineHilite; }
 
 void SetPendingWinText(tb::Handle text) { gPendingText = text; }

@@ -67,6 +67,14 @@ TextFontEntry* GetTextFontTable();
 // its name (kept with the preferences), the application font when the name is empty or names no
 // font there is (its name is then stored); a size below 1 becomes 12.
 void InitTextFontTable();
+// The font table as the preferences keep it: per entry its kind, font number and size (16 bits,
+// low byte first) and its name (32 bytes, zero-filled). Unpack takes the kinds' sizes and names
+// (the fonts are found by name by InitTextFontTable); a block of another size or with an entry out
+// of its kind's place is refused and changes nothing; a size outside 1..255 is taken as none.
+constexpr int32_t kTextFontEntrySize = 38;
+constexpr int32_t kTextFontTableSize = kTextFontEntries * kTextFontEntrySize;
+void PackTextFontTable(uint8_t block[kTextFontTableSize]);
+bool UnpackTextFontTable(const uint8_t* data, int32_t size);
 
 // Limits of the slice.
 constexpr int32_t kTextSliceSize = 25000;

@@ -52,7 +52,9 @@ void RefreshSharedPalette() {}
 
 
 namespace {
-bool gPaletteShown[5] = {true, true, true, true, true};  // kind 10 numbers 1-4, then kind 14
+// Kind 10 numbers 1-4 shown, then kind 14: the QuickViews palette is not open until asked for.
+constexpr bool kShownAtStart[5] = {true, true, true, true, false};
+bool gPaletteShown[5] = {true, true, true, true, false};
 ContextRefreshCounts gRefresh;
 int16_t gLastToolKind = 0;
 
@@ -72,7 +74,7 @@ void SetPaletteShownFlag(int16_t kind, int16_t number, bool shown) {
   if (i >= 0) gPaletteShown[i] = shown;
 }
 void ResetPaletteShownFlags() {
-  for (bool& b : gPaletteShown) b = true;
+  for (int i = 0; i < 5; ++i) gPaletteShown[i] = kShownAtStart[i];
 }
 
 const ContextRefreshCounts& GetContextRefreshCounts() { return gRefresh; }

@@ -7,9 +7,12 @@
 #include "base/standin_calls.h"
 #include "platform/toolbox/memory.h"
 #include "windows/input_stack.h"
+#include "windows/palettes.h"
+#include "windows/quick_views_palette.h"
 #include "windows/scroll_bars.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
+#include "windows/window_seams.h"
 
 namespace {
 
@@ -58,7 +61,11 @@ void InitViewStateModule() {
 void ResetViewState() { RecordStandInCall("ResetViewState"); }
 void InitExtentsModule() { RecordStandInCall("InitExtentsModule"); }
 void InitSmallWins() { RecordStandInCall("InitSmallWins"); }
-void OpenStoredViewsPalette() { RecordStandInCall("OpenStoredViewsPalette"); }
+void OpenStoredViewsPalette() {
+  // Left open at the last quit (its shown flag read with the preferences): made again now, shown
+  // when a window it suits comes in front.
+  if (GetPaletteShownFlag(kQuickViewsKind, 0)) OpenQuickViewsPalette(false);
+}
 void SetPaletteItemTexts() { RecordStandInCall("SetPaletteItemTexts"); }
 
 void SetTextDelimiters(const TextDelimiters& delimiters) { gDelimiters = delimiters; }

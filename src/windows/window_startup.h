@@ -1,8 +1,9 @@
 // The window system's part of the program's start: its work records, its modules' start, the
 // palettes and the small windows opened at start-up, and the numbered entries of a menu.
 //
-// The tool palettes are opened by windows/palettes.h; the text windows and the other small windows
-// are not built yet: these calls are recorded (see base/standin_calls.h) and open nothing.
+// The tool palettes are opened by windows/palettes.h; OpenStoredViewsPalette makes the QuickViews
+// palette again when it was shown at the last quit. The view state reset, the extents module and
+// the other small windows are not built yet: those calls are recorded (see base/standin_calls.h).
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/windows.h"
 #include "program/program_rig.h"
+#include "shell/menu_state.h"
 #include "database/stories.h"
 #include "windows/quick_views_palette.h"
 #include "windows/quick_views_previews.h"
@@ -301,7 +302,53 @@ void PreviewSaveOpenDeleteStory() {
   });
 }
 
+// The palette's state at start: made, visible (the plan window in front suits it) and the Palettes
+// menu's item text for it.
+void NotePaletteAtStart(const std::string& key) {
+  tb::WindowPtr w = FindWin(14);
+  Finding(key + " made", w != nullptr ? 1 : 0);
+  Finding(key + " visible", w != nullptr && reinterpret_cast<tb::WindowPeek>(w)->visible ? 1 : 0);
+  char text[256] = {};
+  tb::getmenuitemtext(FindMenuById(kPaletteMenu), kQuickViewsItem, text);
+  Finding(key + " item", text);
+}
+
+// Options > Palettes > QuickViews toggles the palette; the program quits with it as it then is.
+void ToggleThePaletteAndQuit() {
+  Then([] {
+    NotePaletteAtStart("start");
+    if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPalettesItem, kPaletteMenu, kQuickViewsItem)) Finding("no palette item", "");
+    Then([] {
+      tb::WindowPtr w = FindWin(14);
+      Finding("visible after toggle", w != nullptr && reinterpret_cast<tb::WindowPeek>(w)->visible ? 1 : 0);
+      e2e::QuitByMenu();
+    });
+  });
+}
+
 class QuickViewsProgram : public e2e::ProgramTest {};
+
+TEST_F(QuickViewsProgram, APaletteLeftOpenAtQuitComesBackAtTheNextStartAndAHiddenOneDoesNot) {
+  // A first start has no palette: it is opened from the menu and left open.
+  const e2e::RunResult first = Run(ToggleThePaletteAndQuit);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  EXPECT_EQ(first.Int("start made"), 0) << first.Describe();
+  ASSERT_EQ(first.Int("visible after toggle"), 1) << first.Describe();
+  // The next start opens it with the plan window; the menu offers to hide it. Hidden, then quit.
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult second = Run(ToggleThePaletteAndQuit, again);
+  ASSERT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  EXPECT_EQ(second.Int("start made"), 1) << second.Describe();
+  EXPECT_EQ(second.Int("start visible"), 1) << second.Describe();
+  EXPECT_NE(second.Get("start item"), first.Get("start item")) << "the item says hide, not show\n" << second.Describe();
+  EXPECT_EQ(second.Int("visible after toggle"), 0) << "the menu item hides it\n" << second.Describe();
+  // Hidden at quit: not there at the start after.
+  const e2e::RunResult third = Run(ToggleThePaletteAndQuit, again);
+  ASSERT_TRUE(third.exited && third.exitStatus == 0) << third.Describe();
+  EXPECT_EQ(third.Int("start visible"), 0) << third.Describe();
+  EXPECT_EQ(third.Get("start item"), first.Get("start item")) << third.Describe();
+}
 
 TEST_F(QuickViewsProgram, PaletteMenuOpensThePaletteAndItsRowsSelectAndShowViews) {
   const e2e::RunResult r = Run(OpenPaletteAndClickRows);

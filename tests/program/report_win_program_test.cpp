@@ -228,6 +228,21 @@ TEST_F(ReportWinProgram, TheFontDialogSetsTheSizeChosenInItsPopUp) {
   EXPECT_EQ(r.Int("size of the next report"), 14) << r.Describe();
   const std::vector<std::string> modals = r.All("modal");
   EXPECT_NE(std::find(modals.begin(), modals.end(), "D 815 item 1"), modals.end()) << r.Describe();
+  // The size is in the preferences: the next start gives the kind's windows the same size.
+  e2e::RunOptions again = options;
+  again.home = r.home;
+  const e2e::RunResult next = Run([] {
+    Then([] {
+      int16_t font = 0, size = 0;
+      GetTextWinFont(kMissingReportWin, &font, &size);
+      Finding("report size at start", size);
+      Finding("report font at start", font);
+      e2e::QuitByMenu();
+    });
+  }, again);
+  EXPECT_TRUE(next.exited && next.exitStatus == 0) << next.Describe();
+  EXPECT_EQ(next.Int("report size at start"), 14) << next.Describe();
+  EXPECT_GT(next.Int("report font at start"), 0) << next.Describe();
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
@@ -126,6 +128,59 @@ TEST_F(MessageWindows, ATextWindowIsFoundByItsFileNameWithItsEditsWrittenBack) {
   ASSERT_TRUE(CloseOneWin(doc, false));
   ASSERT_NE(OpenWinOfKind("Macro.txt", "Macro", 43, nullptr), nullptr);
   EXPECT_EQ(FindTextWinByFile("Macro.txt", &type, &text, 0), nullptr);
+}
+
+TEST_F(MessageWindows, TheFontTableKeptInItsBlockComesBackByNameAndABadBlockIsRefused) {
+  TextFontEntry* table = GetTextFontTable();
+  InitTextFontTable();
+  StoreTextWinFont(41, tb::kFontIDMonaco, 14);
+  std::vector<uint8_t> block(kTextFontTableSize);
+  PackTextFontTable(block.data());
+  // Entry 12 is kind 41: kind, font, size low byte first, then the name.
+  const uint8_t* e = block.data() + 12 * kTextFontEntrySize;
+  EXPECT_EQ(e[0] | (e[1] << 8), 41);
+  EXPECT_EQ(e[4] | (e[5] << 8), 14);
+  EXPECT_STREQ(reinterpret_cast<const char*>(e + 6), "Monaco");
+
+  // Another start: the table begins empty and takes the block before it is filled.
+  for (int32_t i = 0; i < kTextFontEntries; ++i) table[i] = TextFontEntry{};
+  ASSERT_TRUE(UnpackTextFontTable(block.data(), kTextFontTableSize));
+  InitTextFontTable();
+  int16_t font = 0, size = 0;
+  GetTextWinFont(41, &font, &size);
+  EXPECT_EQ(font, tb::kFontIDMonaco) << "found again by its name";
+  EXPECT_EQ(size, 14);
+
+  // Damaged blocks leave the table as it is.
+  struct Damage {
+    int32_t at;
+    uint8_t value;
+    int32_t size;
+    const char* what;
+  };
+  const Damage damages[] = {{0, 0, kTextFontTableSize - 1, "short"},
+                            {0, 0, kTextFontTableSize + 1, "long"},
+                            {12 * kTextFontEntrySize, 42, kTextFontTableSize, "an entry out of its kind's place"},
+                            {15 * kTextFontEntrySize, 36, kTextFontTableSize, "a kind in an empty entry"}};
+  for (const Damage& d : damages) {
+    std::vector<uint8_t> bad = block;
+    bad.resize(static_cast<size_t>(std::max(d.size, kTextFontTableSize)));
+    bad[static_cast<size_t>(d.at)] = d.value;
+    EXPECT_FALSE(UnpackTextFontTable(bad.data(), d.size)) << d.what;
+    GetTextWinFont(41, &font, &size);
+    EXPECT_EQ(size, 14) << d.what;
+  }
+  // Sizes outside 1..255 and names without their end: 12 and a name cut to 31 characters.
+  std::vector<uint8_t> odd = block;
+  uint8_t* f = odd.data() + 12 * kTextFontEntrySize;
+  f[4] = 0x00;
+  f[5] = 0x7F;  // 32512
+  std::memset(f + 6, 'x', 32);
+  ASSERT_TRUE(UnpackTextFontTable(odd.data(), kTextFontTableSize));
+  InitTextFontTable();
+  EXPECT_EQ(table[12].size, 12);
+  EXPECT_EQ(table[12].font, 1) << "no such font: the application font";
+  EXPECT_LT(std::strlen(table[12].name), sizeof table[12].name);
 }
 
 TEST_F(MessageWindows, TheFontTableTakesTheKindsAndFindsItsFontsByName) {

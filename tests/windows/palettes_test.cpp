@@ -782,6 +782,39 @@ TEST_F(PaletteShowHide, HidingAndShowingFollowTheFlagsAndTheMenuTexts) {
   EXPECT_EQ(ItemText(2), Entry(7));
 }
 
+TEST_F(PaletteShowHide, TheShownFlagsGoIntoTheirBlockAndComeBackAndABadBlockChangesNothing) {
+  uint8_t block[kPaletteShownSize] = {};
+  PackPaletteShownFlags(block);
+  EXPECT_EQ(std::vector<uint8_t>(block, block + kPaletteShownSize), (std::vector<uint8_t>{1, 1, 1, 1, 0, 1}))
+      << "the four palettes shown, the QuickViews palette not made";
+  ShowHidePalette(10, kInfoBoxPalette, false, false, false);
+  ShowHidePalette(14, 0, false, true, false);
+  ASSERT_NE(FindWin(14), nullptr);
+  PackPaletteShownFlags(block);
+  // Order: coordinate box, Info box, toolbox, control box, QuickViews, all shown.
+  EXPECT_EQ(std::vector<uint8_t>(block, block + kPaletteShownSize), (std::vector<uint8_t>{1, 0, 1, 1, 1, 0}));
+
+  const uint8_t stored[kPaletteShownSize] = {0, 1, 1, 0, 1, 0};
+  const struct {
+    std::vector<uint8_t> data;
+    const char* what;
+  } bad[] = {{{0, 0, 0, 0, 0}, "short"}, {{0, 0, 0, 0, 0, 0, 0}, "long"}, {{0, 0, 2, 0, 0, 0}, "a byte of 2"}, {{}, "empty"}};
+  for (const auto& b : bad) {
+    EXPECT_FALSE(UnpackPaletteShownFlags(b.data.data(), static_cast<int32_t>(b.data.size()))) << b.what;
+    EXPECT_FALSE(IsPaletteShown(10, kInfoBoxPalette)) << b.what;
+    EXPECT_TRUE(IsPaletteShown(10, kCoordBoxPalette)) << b.what;
+  }
+  EXPECT_FALSE(UnpackPaletteShownFlags(nullptr, kPaletteShownSize));
+  ASSERT_TRUE(UnpackPaletteShownFlags(stored, kPaletteShownSize));
+  EXPECT_FALSE(IsPaletteShown(10, kCoordBoxPalette));
+  EXPECT_TRUE(IsPaletteShown(10, kInfoBoxPalette));
+  EXPECT_TRUE(IsPaletteShown(10, kToolboxPalette));
+  EXPECT_FALSE(IsPaletteShown(10, kControlBoxPalette));
+  EXPECT_TRUE(IsPaletteShown(14, 0));
+  PackPaletteShownFlags(block);
+  EXPECT_EQ(std::vector<uint8_t>(block, block + kPaletteShownSize), std::vector<uint8_t>(stored, stored + kPaletteShownSize));
+}
+
 TEST_F(PaletteShowHide, APaletteShownBehindAnUnsuitedWindowWaitsForASuitedOne) {
   ShowHidePalette(10, kControlBoxPalette, false, false, false);
   tb::WindowPtr threeD = OpenWinOfKind(nullptr, "3D", 27, nullptr);

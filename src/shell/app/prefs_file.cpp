@@ -23,6 +23,8 @@
 #include "shell/app/start_document.h"
 #include "shell/app/start_settings.h"
 #include "shell/scratch_prefs.h"
+#include "windows/palettes.h"
+#include "windows/text_win_doc.h"
 #include "windows/view_prefs.h"
 
 namespace {
@@ -483,6 +485,8 @@ void ReadLibCopyResource(int16_t resFile) {
 // kept simply lacks them, and the settings stay as they start.
 constexpr tb::OSType kListSettingsType = tb::FourCC("LSTS");
 constexpr tb::OSType kPaletteOptionsType = tb::FourCC("PALO");
+constexpr tb::OSType kPaletteShownType = tb::FourCC("PALS");
+constexpr tb::OSType kTextFontsType = tb::FourCC("TXFT");
 constexpr int16_t kOwnPrefsResId = 128;
 // A stored block larger than this is refused before it is used.
 constexpr int32_t kMaxOwnPrefsBlock = 1 << 20;
@@ -523,11 +527,19 @@ void WriteOwnPrefsResources(int16_t resFile) {
   uint8_t palettes[kInfoBoxOptionsSize];
   PackInfoBoxOptions(palettes);
   if (!gError) WriteBlockResource(resFile, kPaletteOptionsType, palettes, kInfoBoxOptionsSize);
+  uint8_t shown[kPaletteShownSize];
+  PackPaletteShownFlags(shown);
+  if (!gError) WriteBlockResource(resFile, kPaletteShownType, shown, kPaletteShownSize);
+  std::vector<uint8_t> fonts(kTextFontTableSize);
+  PackTextFontTable(fonts.data());
+  if (!gError) WriteBlockResource(resFile, kTextFontsType, fonts.data(), kTextFontTableSize);
 }
 
 void ReadOwnPrefsResources(int16_t resFile) {
   ReadBlockResource(resFile, kListSettingsType, UnpackListSettings);
   ReadBlockResource(resFile, kPaletteOptionsType, UnpackInfoBoxOptions);
+  ReadBlockResource(resFile, kPaletteShownType, UnpackPaletteShownFlags);
+  ReadBlockResource(resFile, kTextFontsType, UnpackTextFontTable);
 }
 
 void CloseReadRef() {
