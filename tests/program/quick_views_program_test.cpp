@@ -14,6 +14,8 @@
 #include "program/program_rig.h"
 #include "shell/menu_state.h"
 #include "database/stories.h"
+#include "dialogs/settings/palette_options_dlg.h"
+#include "windows/palettes.h"
 #include "windows/quick_views_palette.h"
 #include "windows/quick_views_previews.h"
 #include "windows/view_lists.h"
@@ -326,7 +328,47 @@ void ToggleThePaletteAndQuit() {
   });
 }
 
+// Layout 1 (the preview only) chosen in the palette options; the palette opened, a view stored, then
+// the views chosen from the pop-up, where they follow the commands from item 6 on.
+void PreviewOnlyLayoutListsTheViewsInThePopup() {
+  tb::AnswerModal(kPaletteOptionsDlg, {tb::ClickItem(kPalViewsPreview), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPalettesItem, kPaletteMenu, 1)) Finding("no options item", "");
+  e2e::AfterModal(kPaletteOptionsDlg, 0, [] {
+    Finding("layout", GetPaletteSettings().viewsB);
+    if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPalettesItem, kPaletteMenu, kQuickViewsItem)) Finding("no palette item", "");
+    Then([] {
+      if (FindWin(14) == nullptr) return e2e::QuitByMenu();
+      tb::AnswerModal(kNameDlg, {tb::ClickItem(1)});
+      ChoosePopupItem(1);
+      e2e::AfterModal(kNameDlg, 0, [] {
+        NoteViews("stored");
+        ChoosePopupItem(6 + 1);  // the base view: shown, then the current view selected
+        Then([] {
+          NoteViews("base chosen");
+          ChoosePopupItem(6 + 2);  // the stored view
+          Then([] {
+            NoteViews("stored chosen");
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
 class QuickViewsProgram : public e2e::ProgramTest {};
+
+TEST_F(QuickViewsProgram, InThePreviewOnlyLayoutThePopupListsTheViewsFromItemSix) {
+  const e2e::RunResult r = Run(PreviewOnlyLayoutListsTheViewsInThePopup);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("layout"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("stored count"), 3) << r.Describe();
+  EXPECT_EQ(r.Int("stored selected"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("base chosen selected"), 0) << "entry 1 shows the base view, then the current view is selected\n"
+                                              << r.Describe();
+  EXPECT_EQ(r.Int("stored chosen selected"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("stored chosen count"), 3) << r.Describe();
+}
 
 TEST_F(QuickViewsProgram, APaletteLeftOpenAtQuitComesBackAtTheNextStartAndAHiddenOneDoesNot) {
   // A first start has no palette: it is opened from the menu and left open.
