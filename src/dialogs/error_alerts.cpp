@@ -98,7 +98,11 @@ void ReportLine(const char* text) {
 void PutReportWinLine(const char* text) {
   char line[kLineMax + 1];
   std::snprintf(line, sizeof line, "%s%s", gIndent ? "    " : "", text != nullptr ? text : "");
-  if (AppendToReportWin(line)) return;
+  // A line placed in the report window is signalled (BeepOnReport brings the window forward).
+  if (AppendToReportWin(line)) {
+    gReportWritten = 1;
+    return;
+  }
   char debug[kLineMax + 3];
   std::snprintf(debug, sizeof debug, "==%s", line);
   WriteDebugMsg(debug);

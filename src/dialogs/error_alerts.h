@@ -20,7 +20,7 @@ void SetReportMode(int16_t mode);
 // Set by ReportMessage in report mode 0; the event loop and the file readers test and clear it.
 uint8_t MissedMsgFlag();
 void ClearMissedMsgFlag();
-// Set when a message reached the report window.
+// Set when a message or a report line reached the report window; BeepOnReport tests and clears it.
 uint8_t ReportWrittenFlag();
 void ClearReportWrittenFlag();
 // While set, every report-window line is indented by four blanks.

@@ -25,6 +25,7 @@
 #include "windows/coord_box_window.h"
 #include "windows/info_box.h"
 #include "windows/open_windows.h"
+#include "windows/report_win.h"
 #include "windows/view_contexts.h"
 #include "windows/window_frames.h"
 #include "windows/window_list.h"
@@ -88,7 +89,7 @@ void ApplyDocSettings(tb::WindowPtr window) {
 
   // 3: snap directions, report window, layer combinations and the zoom history.
   SetupSnapDirs();
-  RecordStandInCall("ShowReportWin");
+  ShowReportWin();
   SetLayerComboMenu(tb::GetMenuHandle(kLayerCombMenuId));
   RebuildLayerComboMenu();
   BuildStoryMenu();

@@ -79,26 +79,9 @@ void EndPromptInput() { RecordStandInCall("EndPromptInput"); }
 void Switch3DMode(tb::WindowPtr window) { Set3DModeForKind(window, GetWinKind(window)); }
 void RefreshWinOfKind(int16_t kind) { RecordStandInCall("RefreshWinOfKind", kind); }
 void UpdateTextCaret() { IdleTextWin(CurWin()); }
-namespace {
-constexpr WinKind kReportWinKind = 42;
-}  // namespace
-
 bool Select3DOn() { return false; }
 bool PictureGuidesOpen() { return PicSeriesFileOpen(); }
 
-bool ReportWinInUse() {
-  const int16_t mode = GetReportMode();
-  return mode == kReportWindow || mode == kReportBoth;
-}
-
-void BeepOnReport() {
-  if (!ReportWinInUse() || ReportWrittenFlag() == 0) return;
-  ClearReportWrittenFlag();
-  tb::WindowPtr report = FindWin(kReportWinKind);
-  if (report == nullptr || GetTextLength(report) <= 0) return;
-  Beep(1);
-  ActivateWin(report, true);
-}
 bool PaletteContextClick(tb::WindowPtr) {
   RecordStandInCall("PaletteContextClick");
   return false;

@@ -12,6 +12,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/windows.h"
 #include "windows/prompt_stack.h"  // UpdPrompt
+#include "windows/report_win.h"  // ReportWinInUse, BeepOnReport
 #include "windows/toolbox_pal.h"  // SelectToolByArrow
 #include "windows/window_activate.h"
 #include "windows/window_drag.h"
@@ -39,8 +40,6 @@ void ResetLoopWin();
 // The current window is marked to be drawn anew (its window record's rebuild flag).
 bool CurWinNeedsRebuild();
 
-// The report mode (dialogs/error_alerts.h) writes messages into the report window: modes 2 and 3.
-bool ReportWinInUse();
 // Elements are selected in the plan's 3D window. The program turns this off at start and nothing
 // turns it on: selection in the 3D window is not offered, so the answer is false.
 bool Select3DOn();
@@ -87,10 +86,6 @@ void EndPromptInput();
 void Switch3DMode(tb::WindowPtr window);
 void RefreshWinOfKind(int16_t kind);
 void UpdateTextCaret();
-// The main loop's attention signal of the report window: with the report window in use, a report
-// written since the last pass and a report window that holds text, one beep and the report window
-// activated; the written flag is cleared.
-void BeepOnReport();
 // A short note beside the cursor (the last one shown is kept for tests).
 // A context click in the control box or the toolbox: true when the palette handled it itself.
 bool PaletteContextClick(tb::WindowPtr palette);

@@ -9,11 +9,13 @@
 #include "database/plan_db.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "dialogs/alerts.h"
 #include "database/stories.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/quickdraw.h"
 #include "windows/activate_seams.h"
 #include "windows/doc_titles.h"
+#include "windows/report_win.h"
 #include "windows/window_activate.h"
 #include "windows/window_close.h"
 #include "windows/window_create.h"
@@ -145,6 +147,7 @@ tb::WindowPtr OpenNamedWin(const char* docName, const char* title, WinKind kind,
     Store3DImageSize(GetWinDrawRect(window, kind));
   }
   gHooks.win3DOpened();
+  if (ReportWinInUse() && MessagesOff() == 0) ShowReportWin();
   return window;
 }
 

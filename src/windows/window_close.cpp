@@ -40,7 +40,6 @@ bool PointInputRuns() {
 bool IsLinkedKind(WinKind kind) {
   return kind == 21 || kind == 24 || kind == 31 || (kind >= 45 && kind <= 49) || kind == 51;
 }
-bool Has3DWin() { return FindWin(27) != nullptr || FindWin(28) != nullptr; }
 
 int16_t TemplateOf(tb::WindowPtr window) {
   const WinRec* r = GetWinRec(window);

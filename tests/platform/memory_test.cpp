@@ -1,6 +1,7 @@
 // The Memory Manager behaviour the system's wrappers rely on.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -99,6 +100,29 @@ TEST_F(MemoryManager, CeilingMakesAllocationsFailWithMemFull) {
   tb::Handle small = tb::NewHandle(200);
   EXPECT_NE(small, nullptr);
   tb::DisposeHandle(small);
+  tb::DisposeHandle(keep);
+}
+
+// Sizes whose 16-byte rounding would pass the 32-bit range: refused as memory full, whatever the
+// ceiling, and a resize that asks for one keeps the block.
+TEST_F(MemoryManager, SizesPastTheLargestBlockAreRefusedAsMemFull) {
+  tb::Handle keep = tb::NewHandle(32);
+  std::memset(*keep, 5, 32);
+  for (tb::Size size : {tb::Size{INT32_MAX}, tb::Size{INT32_MAX - 1}, tb::Size{INT32_MAX - 14}}) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(tb::NewHandle(size), nullptr);
+    EXPECT_EQ(tb::MemError(), tb::memFullErr);
+    EXPECT_EQ(tb::NewHandleClear(size), nullptr);
+    EXPECT_EQ(tb::MemError(), tb::memFullErr);
+    EXPECT_EQ(tb::NewPtr(size), nullptr);
+    EXPECT_EQ(tb::MemError(), tb::memFullErr);
+    tb::SetHandleSize(keep, size);
+    EXPECT_EQ(tb::MemError(), tb::memFullErr);
+    tb::SetHandleSizeFront(keep, size);
+    EXPECT_EQ(tb::MemError(), tb::memFullErr);
+    ASSERT_EQ(tb::GetHandleSize(keep), 32);
+    EXPECT_EQ((*keep)[31], 5);
+  }
   tb::DisposeHandle(keep);
 }
 

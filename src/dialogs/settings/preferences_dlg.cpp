@@ -6,7 +6,6 @@
 
 #include "base/core_hooks.h"
 #include "base/number_texts.h"
-#include "base/standin_calls.h"
 #include "database/change_notify.h"
 #include "database/db_temp_files.h"
 #include "database/shell_services.h"
@@ -31,7 +30,9 @@
 #include "shell/scratch_prefs.h"
 #include "shell/temp_folder.h"
 #include "tools/snap_dirs.h"
+#include "dialogs/error_alerts.h"
 #include "windows/coord_box_window.h"
+#include "windows/report_win.h"
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
 #include "windows/zoom_display.h"
@@ -521,7 +522,9 @@ void DoPreferencesDlg(int16_t startPage) {
     DrawCoordBoxFields();
   }
   if (reportMode != w.reportMode) {
-    RecordStandInCall("ShowReportWin", w.reportMode);
+    // The report lines follow the new mode at once; the report window opens or closes with it.
+    SetReportMode(w.reportMode);
+    ShowReportWin();
     UpdMenusForWindow(false);
   }
 }

@@ -136,6 +136,11 @@ void FillUndefined(char* at, int64_t n) {
   for (int64_t i = 0; i < n; ++i) at[i] = bytes[i & 7];
 }
 
+// The largest block: its capacity, rounded up to 16 bytes, still fits a 32-bit size. A bigger request
+// can never be met and is refused as memory full before any rounding.
+constexpr Size kMaxBlockSize = INT32_MAX - 15;
+bool TooBig(Size size) { return size > kMaxBlockSize; }
+
 int32_t RoundCap(Size size) { return (size + 15) & ~15; }
 int64_t Footprint(int32_t cap) { return int64_t{cap} + int64_t{sizeof(BlockHeader)}; }
 int64_t BlockFootprint(const BlockHeader* hdr) { return Footprint(hdr->cap) + hdr->front; }
@@ -335,6 +340,10 @@ Handle NewHandleCommon(Size byteCount, bool clear, MemCall call) {
     gMemErr = memSCErr;
     return nullptr;
   }
+  if (TooBig(byteCount)) {
+    gMemErr = memFullErr;
+    return nullptr;
+  }
   switch (AskFault(call, byteCount)) {
     case MemFault::kFail:
       gMemErr = memFullErr;
@@ -364,6 +373,10 @@ Handle NewHandleCommon(Size byteCount, bool clear, MemCall call) {
 Ptr NewPtrCommon(Size byteCount, bool clear, MemCall call) {
   if (byteCount < 0) {
     gMemErr = memSCErr;
+    return nullptr;
+  }
+  if (TooBig(byteCount)) {
+    gMemErr = memFullErr;
     return nullptr;
   }
   switch (AskFault(call, byteCount)) {
@@ -509,6 +522,10 @@ MasterEntry* BeginResize(Handle h, Size* newSize) {
   }
   if (*newSize < 0) {
     gMemErr = memSCErr;
+    return nullptr;
+  }
+  if (TooBig(*newSize)) {
+    gMemErr = memFullErr;
     return nullptr;
   }
   switch (AskFault(MemCall::kSetHandleSize, *newSize)) {

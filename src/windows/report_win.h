@@ -1,0 +1,19 @@
+// The report window (kind 42): the text window that collects the report lines of long and batch
+// operations. It follows the report mode: in modes 2 (report window) and 3 (both) it is kept while a
+// 3D window runs; in modes 0 (none) and 1 (alerts) it is closed.
+#pragma once
+
+#include "platform/toolbox/types.h"
+
+// A 3D window (the plan's, 27, or a library part's, 28) is open.
+bool Has3DWin();
+// Report mode 2 or 3: report lines go to the report window.
+bool ReportWinInUse();
+// Brings the report window in line with the report mode: closes it (with the save question) in modes 0
+// and 1; in modes 2 and 3, while a 3D window (27 or 28) exists, opens it with the date line and the
+// memory figures, or starts an open one with a fresh text. The window in front stays in front.
+// Clears the report-written flag.
+void ShowReportWin();
+// The main loop's hook: after a report line reached the report window (modes 2 and 3), one beep and the
+// report window comes to the front; the report-written flag is cleared.
+void BeepOnReport();

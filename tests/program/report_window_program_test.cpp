@@ -1,0 +1,227 @@
+// The report window through the real program: the report item of Options > Preferences sets the
+// report mode; with "report window" the plan's 3D window brings the report window along (behind it,
+// with the date line), Special > Find in Library Parts writes its lines into it, and File > Close only
+// hides it while the 3D window runs; switching to "alerts" closes it. With "alerts" from the start
+// the 3D window opens no report window.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dialogs/error_alerts.h"
+#include "dialogs/settings/preferences_dlg.h"
+#include "platform/backend/headless.h"
+#include "platform/emulation/prog_registry.h"
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/windows.h"
+#include "program/program_rig.h"
+#include "shell/app/commands/special_menu.h"
+#include "windows/text_win_doc.h"
+#include "windows/window_list.h"
+#include "windows/window_menu.h"
+#include "windows/window_updates.h"
+
+namespace report_window_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kFileMenu = 129, kCloseItem = 4;
+// The Edit menu of text windows.
+constexpr int16_t kTextEditMenu = 230, kSelectAllItem = 9;
+constexpr int16_t kOptionsMenu = 131, kPreferencesItem = 18, kPreferencesMenu = 137, kReportPageItem = 5;
+constexpr int16_t kWindowMenu = 134;
+constexpr int16_t kSpecialMenu = 144, kFindInPartsItem = 28;
+// The machine's setting that shows the Special menu at the next start.
+constexpr uint32_t kSpecialMenuValue = 32001;
+// The report page's two check boxes: report by alerts, report in the report window.
+constexpr int16_t kAlertsBox = 68, kReportWinBox = 69;
+
+std::string ReportText() {
+  tb::WindowPtr w = FindWin(42);
+  TextDocHandle doc = w != nullptr ? GetTextDoc(w) : nullptr;
+  if (doc == nullptr) return {};
+  NoteTextEdits(doc, true, false);
+  SyncTextSlice(doc);
+  const TextDoc* d = *doc;
+  if (d->wholeText == nullptr || d->storedLength <= 0) return {};
+  return std::string(*d->wholeText, static_cast<size_t>(d->storedLength));
+}
+
+void NoteReport(const std::string& key) {
+  tb::WindowPtr w = FindWin(42);
+  Finding(key + " report open", w != nullptr ? 1 : 0);
+  Finding(key + " front kind", CurWin() != nullptr ? GetWinKind(CurWin()) : 0);
+  Finding(key + " mode", GetReportMode());
+  if (w == nullptr) return;
+  Finding(key + " report visible", reinterpret_cast<tb::WindowPeek>(w)->visible ? 1 : 0);
+  Finding(key + " report text", ReportText());
+}
+
+int16_t WinMenuItemOf(WinKind kind) {
+  for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
+    const WinMenuEntry* e = GetWinMenuEntry(i);
+    if (e != nullptr && e->kind == kind && e->menuId == kWindowMenu) return e->item;
+  }
+  return 0;
+}
+
+// The report page of the preferences answered with the given check box clicked, then OK.
+void ClickReportBox(const std::string& key, int16_t box, std::function<void()> next) {
+  tb::AnswerModal(kPreferencesDlg, {tb::ClickItem(box), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPreferencesItem, kPreferencesMenu, kReportPageItem)) {
+    Finding(key + " no preferences item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterModal(kPreferencesDlg, 0, [key, next] {
+    NoteReport(key);
+    next();
+  });
+}
+
+void Open3DWindow(const std::string& key, std::function<void()> next) {
+  const int16_t item = WinMenuItemOf(27);
+  if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) {
+    Finding(key + " no 3D window item", "");
+    return e2e::QuitByMenu();
+  }
+  Then([key, next] {
+    NoteReport(key);
+    next();
+  });
+}
+
+void SwitchToAlerts() {
+  // Both boxes on the page: the report window one off, the alerts one on.
+  // A left arrow between the two clicks, which would otherwise make a double click of them.
+  tb::AnswerModal(kPreferencesDlg, {tb::ClickItem(kReportWinBox), tb::PressModalKey(28), tb::ClickItem(kAlertsBox),
+                                    tb::PressModalKey(28), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPreferencesItem, kPreferencesMenu, kReportPageItem)) {
+    Finding("alerts no preferences item", "");
+    return e2e::QuitByMenu();
+  }
+  // The second preferences dialog of the run.
+  e2e::AfterModal(kPreferencesDlg, 1, [] {
+    NoteReport("alerts");
+    e2e::QuitByMenu();
+  });
+}
+
+void CloseTheReport() {
+  if (!e2e::ScriptMenuChoice(kFileMenu, kCloseItem)) Finding("no close item", "");
+  Then([] {
+    NoteReport("closed");
+    Finding("closed 3D open", FindWin(27) != nullptr ? 1 : 0);
+    // The preferences are offered over the plan window (the 3D window's menus leave them out).
+    const int16_t plan = WinMenuItemOf(20);
+    if (plan <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, plan)) Finding("no plan item", "");
+    Then(SwitchToAlerts);
+  });
+}
+
+void SearchTheSelection();
+
+void FindInPartsFromTheReport() {
+  const int16_t item = WinMenuItemOf(42);
+  if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) {
+    Finding("no report item", "");
+    return e2e::QuitByMenu();
+  }
+  Then([] {
+    NoteReport("forward");
+    // The word to search typed over the whole text, then selected.
+    if (!e2e::ScriptMenuChoice(kTextEditMenu, kSelectAllItem)) Finding("no select all", "");
+    Then([] {
+      e2e::TypeText("Wall");
+      Then([] {
+        if (!e2e::ScriptMenuChoice(kTextEditMenu, kSelectAllItem)) Finding("no select all", "");
+        Then(SearchTheSelection);
+      });
+    });
+  });
+}
+
+void SearchTheSelection() {
+  const std::string word = SearchWordOf(ReportText().c_str());
+  Finding("search word", word);
+  Finding("expected header", LibBatchLine(kSpecialFindHeader, word.c_str(), nullptr));
+  Finding("expected footer", LibBatchLine(kSpecialFindFooter, word.c_str(), nullptr));
+  if (!e2e::ScriptMenuChoice(kSpecialMenu, kFindInPartsItem)) Finding("no find item", "");
+  Then([] {
+    NoteReport("found");
+    CloseTheReport();
+  });
+}
+
+void ReportWindowMode() {
+  ClickReportBox("prefs", kReportWinBox, [] { Open3DWindow("3D", FindInPartsFromTheReport); });
+}
+
+void AlertMode() {
+  ClickReportBox("prefs", kAlertsBox, [] {
+    Open3DWindow("3D", [] { e2e::QuitByMenu(); });
+  });
+}
+
+void FirstStart() {
+  Then([] {
+    emu::GetRegistryDword(nullptr, kSpecialMenuValue, 1, 1);
+    e2e::QuitByMenu();
+  });
+}
+
+class ReportWindowProgram : public e2e::ProgramTest {
+ protected:
+  // A first start in which the machine's setting for the Special menu is made (as in the section cut
+  // test); the next start in the same home shows the menu.
+  e2e::RunOptions SecondStart() {
+    const e2e::RunResult first = Run(FirstStart);
+    EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+    e2e::RunOptions again;
+    again.home = first.home;
+    return again;
+  }
+};
+
+TEST_F(ReportWindowProgram, TheReportWindowComesWithThe3DWindowAndTakesTheReportLines) {
+  const e2e::RunResult r = Run(ReportWindowMode, SecondStart());
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("prefs no preferences item")) << r.Describe();
+  // Without a 3D window the new mode opens nothing.
+  EXPECT_EQ(r.Int("prefs report open"), 0) << r.Describe();
+  // The 3D window brings the report window along, behind it, started with the date line.
+  ASSERT_EQ(r.Int("3D report open"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("3D front kind"), 27) << r.Describe();
+  const std::string started = r.Get("3D report text");
+  EXPECT_NE(started.find("20"), std::string::npos) << "a date line\n" << r.Describe();
+  EXPECT_NE(started.find("Free memory"), std::string::npos) << r.Describe();
+
+  ASSERT_FALSE(r.Has("no report item")) << r.Describe();
+  EXPECT_EQ(r.Int("forward front kind"), 42) << r.Describe();
+  ASSERT_FALSE(r.Has("no find item")) << r.Describe();
+  EXPECT_EQ(r.Get("search word"), "Wall") << r.Describe();
+  const std::string found = r.Get("found report text");
+  EXPECT_NE(found.find(r.Get("expected header")), std::string::npos) << r.Describe();
+  EXPECT_NE(found.find(r.Get("expected footer")), std::string::npos) << r.Describe();
+  EXPECT_EQ(r.Int("found front kind"), 42) << r.Describe();
+
+  // Closing it while the 3D window runs only hides it.
+  EXPECT_EQ(r.Int("closed 3D open"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("closed report open"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("closed report visible"), 0) << r.Describe();
+  // Alerts only: the report window goes.
+  EXPECT_EQ(r.Int("alerts report open"), 0) << r.Describe();
+}
+
+TEST_F(ReportWindowProgram, InAlertModeThe3DWindowOpensNoReportWindow) {
+  const e2e::RunResult r = Run(AlertMode, SecondStart());
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("3D no 3D window item")) << r.Describe();
+  EXPECT_EQ(r.Int("3D front kind"), 27) << r.Describe();
+  EXPECT_EQ(r.Int("3D report open"), 0) << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace report_window_program_test
