@@ -2,7 +2,7 @@
 // report mode; with "report window" the plan's 3D window brings the report window along (behind it,
 // with the date line), Special > Find in Library Parts writes its lines into it, and File > Close only
 // hides it while the 3D window runs; switching to "alerts" closes it. With "alerts" from the start
-// the 3D window opens no report window.
+// the 3D window opens no report window until the report window mode is chosen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -158,10 +158,27 @@ void ReportWindowMode() {
   ClickReportBox("prefs", kReportWinBox, [] { Open3DWindow("3D", FindInPartsFromTheReport); });
 }
 
-void AlertMode() {
-  ClickReportBox("prefs", kAlertsBox, [] {
-    Open3DWindow("3D", [] { e2e::QuitByMenu(); });
+// Back to the plan window and the report window mode chosen in place of alerts: the running 3D window
+// now brings the report window.
+void SwitchToReportWindow() {
+  const int16_t plan = WinMenuItemOf(20);
+  if (plan <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, plan)) Finding("no plan item", "");
+  Then([] {
+    tb::AnswerModal(kPreferencesDlg, {tb::ClickItem(kAlertsBox), tb::PressModalKey(28), tb::ClickItem(kReportWinBox),
+                                      tb::PressModalKey(28), tb::ClickItem(1)});
+    if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPreferencesItem, kPreferencesMenu, kReportPageItem)) {
+      Finding("switched no preferences item", "");
+      return e2e::QuitByMenu();
+    }
+    e2e::AfterModal(kPreferencesDlg, 1, [] {
+      NoteReport("switched");
+      e2e::QuitByMenu();
+    });
   });
+}
+
+void AlertMode() {
+  ClickReportBox("prefs", kAlertsBox, [] { Open3DWindow("3D", SwitchToReportWindow); });
 }
 
 void FirstStart() {
@@ -214,12 +231,16 @@ TEST_F(ReportWindowProgram, TheReportWindowComesWithThe3DWindowAndTakesTheReport
   EXPECT_EQ(r.Int("alerts report open"), 0) << r.Describe();
 }
 
-TEST_F(ReportWindowProgram, InAlertModeThe3DWindowOpensNoReportWindow) {
+TEST_F(ReportWindowProgram, InAlertModeThe3DWindowOpensNoReportWindowUntilTheModeSwitches) {
   const e2e::RunResult r = Run(AlertMode, SecondStart());
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_FALSE(r.Has("3D no 3D window item")) << r.Describe();
   EXPECT_EQ(r.Int("3D front kind"), 27) << r.Describe();
   EXPECT_EQ(r.Int("3D report open"), 0) << r.Describe();
+  ASSERT_FALSE(r.Has("switched no preferences item")) << r.Describe();
+  EXPECT_EQ(r.Int("switched mode"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("switched report open"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("switched front kind"), 20) << "the report window opens behind\n" << r.Describe();
 }
 
 }  // namespace
