@@ -27,6 +27,7 @@
 #include "database/plan_read_state.h"
 #include "database/shell_services.h"
 #include "database/settings_values.h"
+#include "database/elem_ind_checks.h"
 
 namespace {
 
@@ -54,8 +55,6 @@ T* Rec(ElemTypeCode type, int32_t ind) {
   return reinterpret_cast<T*>(GetElemRec(type, ind));
 }
 
-bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= Count(type); }
-bool IsLiveRec(ElemTypeCode type, int32_t ind) { return InTable(type, ind) && GetElemRec(type, ind)->state > 0; }
 bool Broken(const uint8_t* breakFlag) { return breakFlag != nullptr && *breakFlag != 0; }
 
 // The records the per-type checks look at: the live ones (the wall check reads its own table).
@@ -73,7 +72,7 @@ void IndexTest(int32_t* ind, ElemTypeCode type) {
 // offset, and the reference goes. The first slab of those plans is never a wall's base.
 void ConvertOldSlabRef(int32_t* ref, double* bottom, int16_t version) {
   if (*ref == 0 || version > 4603) return;
-  if (version <= 4500 && *ref > 1 && InTable(kCeilType, *ref)) {
+  if (version <= 4500 && *ref > 1 && IsInElemTable(kCeilType, *ref)) {
     const Ceil* c = Rec<Ceil>(kCeilType, *ref);
     if (c->head.state == 1) *bottom += c->elev;
   }
@@ -82,8 +81,8 @@ void ConvertOldSlabRef(int32_t* ref, double* bottom, int16_t version) {
 
 double OpeningWallLength(const Wall& w) {
   Coord beg{}, end{};
-  if (InTable(kNodeType, w.begNode)) beg = Rec<Node>(kNodeType, w.begNode)->pos;
-  if (InTable(kNodeType, w.endNode)) end = Rec<Node>(kNodeType, w.endNode)->pos;
+  if (IsInElemTable(kNodeType, w.begNode)) beg = Rec<Node>(kNodeType, w.begNode)->pos;
+  if (IsInElemTable(kNodeType, w.endNode)) end = Rec<Node>(kNodeType, w.endNode)->pos;
   if (std::fabs(w.arcAngle) < kArcWallMin) return DistCoord(&beg, &end);
   Coord centre{};
   CalcArcCenter(&beg, &end, w.arcAngle, &centre);
@@ -491,7 +490,7 @@ void CheckLabelOwners() {
       default:
         continue;
     }
-    if (IsLiveRec(l.ownerKind, l.owner)) continue;
+    if (IsLiveElem(l.ownerKind, l.owner)) continue;
     l.ownerKind = 9;
     l.owner = 0;
     l.byte171 = 0;

@@ -14,6 +14,7 @@
 #include "geom/elem_extents.h"
 #include "database/shell_services.h"
 #include "database/settings_values.h"
+#include "database/elem_ind_checks.h"
 
 namespace {
 
@@ -36,7 +37,6 @@ T* Rec(ElemTypeCode type, int32_t ind) {
   return reinterpret_cast<T*>(GetElemRec(type, ind));
 }
 
-bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= Count(type); }
 
 tb::Handle MarksOf(ElemTypeCode type) {
   for (int k = 0; k < kClaimedNum; ++k) {
@@ -99,7 +99,7 @@ void CheckRef(StoredElemRef* ref) {
   if (ref->index == 0) return;
   const ElemTypeCode type = DimRefType(ref->kind);
   if (type == 0) return;
-  if (!InTable(type, ref->index) || GetElemRec(type, ref->index)->state == 0) ref->kind = 0;
+  if (!IsInElemTable(type, ref->index) || GetElemRec(type, ref->index)->state == 0) ref->kind = 0;
 }
 
 // Step 1: the window dimension link of every opening in a live wall's chains stays only when it
@@ -186,7 +186,7 @@ void ClaimWinDim(int32_t i) {
     return;
   }
   const int16_t kind = d.openingKind != 0 ? kWindKind : kDoorKind;
-  if (InTable(kind == kWindKind ? kWindType : kDoorType, d.opening)) {
+  if (IsInElemTable(kind == kWindKind ? kWindType : kDoorType, d.opening)) {
     SetWindDoorField(d.opening, kClearWinDim, nullptr, kind);
   }
 }
@@ -209,7 +209,7 @@ void ConvertDimTextOffsets() {
   const int32_t n = Count(kDimElemType);
   for (int32_t i = 1; i <= n; ++i) {
     DimElem e = *Rec<DimElem>(kDimElemType, i);
-    if (e.head.state <= 0 || e.flag193 == 0 || !InTable(kNoteType, e.note1) || !InTable(kDimType, e.dim)) continue;
+    if (e.head.state <= 0 || e.flag193 == 0 || !IsInElemTable(kNoteType, e.note1) || !IsInElemTable(kDimType, e.dim)) continue;
     const Coord d = Rec<Dim>(kDimType, e.dim)->dir;
     const Note* note = Rec<Note>(kNoteType, e.note1);
     const double t = d.x * (note->pos.x - e.pt.x) + d.y * (note->pos.y - e.pt.y);
@@ -289,7 +289,7 @@ void CheckDimRefs() {
 }
 
 bool ClaimNote(int32_t note, int32_t owner, uint8_t subKind, uint8_t ownerKind, int16_t story) {
-  if (!InTable(kNoteType, note) || Marked(kNoteType, note)) return false;
+  if (!IsInElemTable(kNoteType, note) || Marked(kNoteType, note)) return false;
   Note n = *Rec<Note>(kNoteType, note);
   if (n.head.state <= 0) return false;
   if (ownerKind == 0 || ownerKind == 1) {
@@ -305,7 +305,7 @@ bool ClaimNote(int32_t note, int32_t owner, uint8_t subKind, uint8_t ownerKind, 
 }
 
 void CheckDim(int32_t dim, int16_t version) {
-  if (!InTable(kDimType, dim) || GetDimRec(dim)->state <= 0) return;
+  if (!IsInElemTable(kDimType, dim) || GetDimRec(dim)->state <= 0) return;
   if (version < 4175) UpdDimBox(dim);
   Dim d = *Rec<Dim>(kDimType, dim);
   if (!CheckRecLayer(&d.head)) {
@@ -314,9 +314,9 @@ void CheckDim(int32_t dim, int16_t version) {
   }
   PutDimRec(dim, &d);
   const int32_t first = d.firstDimElem;
-  if (!InTable(kDimElemType, first) || Marked(kDimElemType, first)) return;
+  if (!IsInElemTable(kDimElemType, first) || Marked(kDimElemType, first)) return;
   const int32_t second = Rec<DimElem>(kDimElemType, first)->nextLink;
-  if (second == first || !InTable(kDimElemType, second) || Marked(kDimElemType, second)) return;
+  if (second == first || !IsInElemTable(kDimElemType, second) || Marked(kDimElemType, second)) return;
   Mark(kDimType, dim);
   Mark(kDimElemType, first);
   int32_t kept = 0;
@@ -339,7 +339,7 @@ void CheckDim(int32_t dim, int16_t version) {
       break;
     }
     const int32_t next = e.nextLink;
-    const bool goOn = InTable(kDimElemType, next) && !Marked(kDimElemType, next);
+    const bool goOn = IsInElemTable(kDimElemType, next) && !Marked(kDimElemType, next);
     if (!goOn) e.nextLink = 0;
     PutDimElemRec(cur, &e);
     Mark(kDimElemType, cur);

@@ -13,6 +13,7 @@
 #include "database/record_store.h"
 #include "database/undo_log.h"
 #include "database/wall_node_index.h"
+#include "database/elem_ind_checks.h"
 
 namespace {
 
@@ -29,28 +30,26 @@ constexpr int16_t kSetFirstCamera = 1225;
 constexpr int16_t kClearLastCamera = 2222;
 
 int32_t Count(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
-bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= Count(type); }
 
 template <typename T>
 T* Rec(ElemTypeCode type, int32_t ind) {
   return reinterpret_cast<T*>(GetElemRec(type, ind));
 }
 
-bool IsLive(ElemTypeCode type, int32_t ind) { return InTable(type, ind) && GetElemRec(type, ind)->state > 0; }
 
 int8_t Negated(int8_t state) { return state == INT8_MIN ? INT8_MAX : static_cast<int8_t>(-state); }
 
 // Flips the state of a record within its table; returns the direction of the change (+1 live again,
 // -1 deleted), 0 when the index lies outside the table.
 int NegateRec(ElemTypeCode type, int32_t ind) {
-  if (!InTable(type, ind)) return 0;
+  if (!IsInElemTable(type, ind)) return 0;
   ElemHead* head = GetElemRec(type, ind);
   head->state = Negated(head->state);
   return head->state > 0 ? 1 : -1;
 }
 
 void FreeRec(ElemTypeCode type, int32_t ind) {
-  if (InTable(type, ind)) GetElemRec(type, ind)->state = 0;
+  if (IsInElemTable(type, ind)) GetElemRec(type, ind)->state = 0;
 }
 
 // Marks a record-heap block of an element: dir -1 deleted, +1 live again. Nothing happens while the
@@ -124,22 +123,22 @@ void UnlinkOpening(int32_t ind, int16_t kind) {
     int32_t wall = prev == INT32_MIN ? 0 : -prev;
     int16_t code = kind == kWindKind ? kSetFirstWind : kSetFirstDoor;
     // The owner is a Wall, or a Wall2 whose chain starts here.
-    if (InTable(kWallType, wall)) {
+    if (IsInElemTable(kWallType, wall)) {
       const Wall* w = Rec<Wall>(kWallType, wall);
       if ((kind == kWindKind ? w->firstWind : w->firstDoor) == ind) {
         SetWallField(wall, code, &next);
-      } else if (InTable(kWall2Type, wall)) {
+      } else if (IsInElemTable(kWall2Type, wall)) {
         const Wall2* w2 = Rec<Wall2>(kWall2Type, wall);
         if ((kind == kWindKind ? w2->firstWind : w2->firstDoor) == ind) SetWall2Field(wall, code, &next);
       }
-    } else if (InTable(kWall2Type, wall)) {
+    } else if (IsInElemTable(kWall2Type, wall)) {
       const Wall2* w2 = Rec<Wall2>(kWall2Type, wall);
       if ((kind == kWindKind ? w2->firstWind : w2->firstDoor) == ind) SetWall2Field(wall, code, &next);
     }
-  } else if (InTable(type, prev)) {
+  } else if (IsInElemTable(type, prev)) {
     SetWindDoorField(prev, kSetNextLink, &next, kind);
   }
-  if (next > 0 && InTable(type, next)) SetWindDoorField(next, kSetPrevLink, &prev, kind);
+  if (next > 0 && IsInElemTable(type, next)) SetWindDoorField(next, kSetPrevLink, &prev, kind);
 }
 
 void NegateWallLinks(int32_t label, int32_t firstGable, int32_t firstDoor, int32_t firstWind, int dir) {
@@ -156,7 +155,7 @@ void NegateNotes(int32_t a, int32_t b) {
 
 void FreeOpeningParts(int32_t ind, int16_t kind, bool withWinDim) {
   ElemTypeCode type = OpeningType(kind);
-  if (!InTable(type, ind)) return;
+  if (!IsInElemTable(type, ind)) return;
   Wind* o = Rec<Wind>(type, ind);
   o->head.state = 0;
   int32_t addPar = o->addPar;
@@ -171,7 +170,7 @@ void FreeOpeningParts(int32_t ind, int16_t kind, bool withWinDim) {
 
 // Frees a slab, a roof or a room: the record, its blocks and its Label.
 void FreeWithBlocks(ElemTypeCode type, int32_t ind, std::initializer_list<int32_t> blocks, int32_t label) {
-  if (!InTable(type, ind)) return;
+  if (!IsInElemTable(type, ind)) return;
   GetElemRec(type, ind)->state = 0;
   for (int32_t block : blocks) FreeMemo(block);
   FreeRec(kLabelType, label);
@@ -226,7 +225,7 @@ void NegateColu(int32_t ind) {
 
 bool NegateOpening(int32_t ind, int16_t kind) {
   ElemTypeCode type = OpeningType(kind);
-  if (!IsLive(type, ind)) return false;
+  if (!IsLiveElem(type, ind)) return false;
   UnlinkOpening(ind, kind);
   NegateRec(type, ind);
   const Wind* o = Rec<Wind>(type, ind);
@@ -278,26 +277,26 @@ void NegateCamSet(int32_t ind) {
 }
 
 void NegateCamera(int32_t ind) {
-  if (!IsLive(kCameraType, ind)) return;
+  if (!IsLiveElem(kCameraType, ind)) return;
   const Camera* cam = Rec<Camera>(kCameraType, ind);
   int32_t prev = cam->prevCam;
   int32_t next = cam->nextCam;
   int32_t setInd = cam->camSet;
-  if (InTable(kCamSetType, setInd)) {
+  if (IsInElemTable(kCamSetType, setInd)) {
     const CamSet* set = Rec<CamSet>(kCamSetType, setInd);
     int32_t first = set->firstCam;
     bool wasLast = set->lastCam == ind;
-    int32_t counter = InTable(kCameraType, first) ? Rec<Camera>(kCameraType, first)->prevCam : 0;
+    int32_t counter = IsInElemTable(kCameraType, first) ? Rec<Camera>(kCameraType, first)->prevCam : 0;
     if (prev <= 0) {
       SetCamSetField(setInd, kSetFirstCamera, &next);
-    } else if (InTable(kCameraType, prev)) {
+    } else if (IsInElemTable(kCameraType, prev)) {
       SetCameraField(prev, kSetNextLink, &next);
     }
-    if (InTable(kCameraType, next)) SetCameraField(next, kSetPrevLink, &prev);
+    if (IsInElemTable(kCameraType, next)) SetCameraField(next, kSetPrevLink, &prev);
     // The first camera's previous word is a counter of 0 or less; a positive value would read as a
     // link, so it stops at 0.
     int32_t newFirst = Rec<CamSet>(kCamSetType, setInd)->firstCam;
-    if (InTable(kCameraType, newFirst)) {
+    if (IsInElemTable(kCameraType, newFirst)) {
       int32_t raised = counter < 0 ? counter + 1 : 0;
       SetCameraField(newFirst, kSetPrevLink, &raised);
     }
@@ -309,7 +308,7 @@ void NegateCamera(int32_t ind) {
 // ---- Undoable removals ----
 
 void RmveWall(int32_t ind) {
-  if (!IsLive(kWallType, ind)) return;
+  if (!IsLiveElem(kWallType, ind)) return;
   NegateWall(ind);
   const Wall* w = Rec<Wall>(kWallType, ind);
   UpdNodesCheckSum(w->begNode, w->endNode, -1, nullptr);
@@ -328,7 +327,7 @@ void RmveWall(int32_t ind) {
 }
 
 void RmveWall2(int32_t ind) {
-  if (!IsLive(kWall2Type, ind)) return;
+  if (!IsLiveElem(kWall2Type, ind)) return;
   NegateWall2(ind);
   const Wall2* w = Rec<Wall2>(kWall2Type, ind);
   MarkMemo(w->baseOutline.poly, -1);
@@ -338,7 +337,7 @@ void RmveWall2(int32_t ind) {
 }
 
 void RmveColu(int32_t ind) {
-  if (!IsLive(kColuType, ind)) return;
+  if (!IsLiveElem(kColuType, ind)) return;
   NegateColu(ind);
   LogElemChange(kColuChange, -ind);
 }
@@ -352,7 +351,7 @@ bool RmveOpening(int32_t ind, int16_t kind) {
 void RmveSymbKind(int32_t ind, int16_t kind) {
   if (kind != 3 && kind != 4) return;
   ElemTypeCode type = kind == 3 ? kSymbType : kLightType;
-  if (!IsLive(type, ind)) return;
+  if (!IsLiveElem(type, ind)) return;
   NegateRec(type, ind);
   const Symb* s = Rec<Symb>(type, ind);
   MarkMemo(s->addPar, -1);
@@ -364,7 +363,7 @@ void RmveSymb(int32_t ind) { RmveSymbKind(ind, 3); }
 void RmveLight(int32_t ind) { RmveSymbKind(ind, 4); }
 
 void RmveVirtSy(int32_t ind) {
-  if (!IsLive(kVirtSyType, ind)) return;
+  if (!IsLiveElem(kVirtSyType, ind)) return;
   NegateRec(kVirtSyType, ind);
   const VirtSy* s = Rec<VirtSy>(kVirtSyType, ind);
   MarkMemo(s->symbImage, -1);
@@ -373,7 +372,7 @@ void RmveVirtSy(int32_t ind) {
 }
 
 void RmveCeil(int32_t ind) {
-  if (!IsLive(kCeilType, ind)) return;
+  if (!IsLiveElem(kCeilType, ind)) return;
   Ceil* c = Rec<Ceil>(kCeilType, ind);
   c->head.state = -1;
   MarkMemo(c->poly.poly, -1);
@@ -386,7 +385,7 @@ void RmveCeil(int32_t ind) {
 }
 
 void RmveOldRoof(int32_t ind) {
-  if (!IsLive(kOldRoofType, ind)) return;
+  if (!IsLiveElem(kOldRoofType, ind)) return;
   NegateRec(kOldRoofType, ind);
   const OldRoof* r = Rec<OldRoof>(kOldRoofType, ind);
   MarkMemo(r->pointBlock, -1);
@@ -395,7 +394,7 @@ void RmveOldRoof(int32_t ind) {
 }
 
 void RmveNewRoof(int32_t ind) {
-  if (!IsLive(kNewRoofType, ind)) return;
+  if (!IsLiveElem(kNewRoofType, ind)) return;
   NewRoof* r = Rec<NewRoof>(kNewRoofType, ind);
   r->head.state = -1;
   MarkMemo(r->poly.poly, -1);
@@ -405,20 +404,20 @@ void RmveNewRoof(int32_t ind) {
 }
 
 void RmveDim(int32_t ind) {
-  if (!IsUndoLogging() || !IsLive(kDimType, ind)) return;
+  if (!IsUndoLogging() || !IsLiveElem(kDimType, ind)) return;
   NegateDim(ind);
   LogElemChange(kDimChange, -ind);
 }
 
 void RmveRadDim(int32_t ind) {
-  if (!IsUndoLogging() || !IsLive(kRadDimType, ind)) return;
+  if (!IsUndoLogging() || !IsLiveElem(kRadDimType, ind)) return;
   NegateRec(kRadDimType, ind);
   NegateRec(kNoteType, Rec<RadDim>(kRadDimType, ind)->note);
   LogElemChange(kRadDimChange, -ind);
 }
 
 void RmveLevDim(int32_t ind) {
-  if (!IsUndoLogging() || !IsLive(kLevDimType, ind)) return;
+  if (!IsUndoLogging() || !IsLiveElem(kLevDimType, ind)) return;
   NegateRec(kLevDimType, ind);
   const LevDim* d = Rec<LevDim>(kLevDimType, ind);
   NegateNotes(d->note1, d->note2);
@@ -426,41 +425,41 @@ void RmveLevDim(int32_t ind) {
 }
 
 void RmveElDim(int32_t ind) {
-  if (!IsLive(kElDimType, ind)) return;
+  if (!IsLiveElem(kElDimType, ind)) return;
   NegateRec(kElDimType, ind);
   NegateRec(kNoteType, Rec<ElDim>(kElDimType, ind)->note);
   LogElemChange(kElDimChange, -ind);
 }
 
 void RmveAngDim(int32_t ind) {
-  if (!IsUndoLogging() || !IsLive(kAngDimType, ind)) return;
+  if (!IsUndoLogging() || !IsLiveElem(kAngDimType, ind)) return;
   NegateRec(kAngDimType, ind);
   NegateRec(kNoteType, Rec<AngDim>(kAngDimType, ind)->noteInd);
   LogElemChange(kAngDimChange, -ind);
 }
 
 void RmveWord(int32_t ind) {
-  if (!IsLive(kWordType, ind)) return;
+  if (!IsLiveElem(kWordType, ind)) return;
   NegateRec(kWordType, ind);
   MarkMemo(Rec<Word>(kWordType, ind)->text, -1);
   LogElemChange(kWordChange, -ind);
 }
 
 void RmveLabel(int32_t ind) {
-  if (!IsLive(kLabelType, ind)) return;
+  if (!IsLiveElem(kLabelType, ind)) return;
   NegateRec(kLabelType, ind);
   LogElemChange(kLabelChange, -ind);
 }
 
 bool RmveRoom(int32_t ind) {
-  if (!IsUndoLogging() || !IsLive(kRoomType, ind)) return false;
+  if (!IsUndoLogging() || !IsLiveElem(kRoomType, ind)) return false;
   NegateRoom(ind);
   LogElemChange(kRoomChange, -ind);
   return true;
 }
 
 void RmveHatch(int32_t ind) {
-  if (!IsLive(kHatchType, ind)) return;
+  if (!IsLiveElem(kHatchType, ind)) return;
   tb::SignedByte lock;
   LockTables({kHatchType}, &lock);
   Hatch* h = Rec<Hatch>(kHatchType, ind);
@@ -473,7 +472,7 @@ void RmveHatch(int32_t ind) {
 }
 
 void RmveLine(int32_t ind) {
-  if (!IsLive(kLineType, ind)) return;
+  if (!IsLiveElem(kLineType, ind)) return;
   GetCoreHooks().forgetSnapElem(kLineType, ind);
   NegateRec(kLineType, ind);
   NegateRec(kArrowType, Rec<Line>(kLineType, ind)->arrow);
@@ -481,7 +480,7 @@ void RmveLine(int32_t ind) {
 }
 
 void RmveArc(int32_t ind) {
-  if (!IsLive(kArcType, ind)) return;
+  if (!IsLiveElem(kArcType, ind)) return;
   GetCoreHooks().forgetSnapElem(kArcType, ind);
   NegateRec(kArcType, ind);
   NegateRec(kArrowType, Rec<Arc>(kArcType, ind)->arrow);
@@ -489,7 +488,7 @@ void RmveArc(int32_t ind) {
 }
 
 void RmveSpline(int32_t ind) {
-  if (!IsLive(kSplineType, ind)) return;
+  if (!IsLiveElem(kSplineType, ind)) return;
   NegateRec(kSplineType, ind);
   const Spline* s = Rec<Spline>(kSplineType, ind);
   MarkMemo(s->bezier, -1);
@@ -498,29 +497,29 @@ void RmveSpline(int32_t ind) {
 }
 
 void RmveHot(int32_t ind) {
-  if (!IsLive(kHotType, ind)) return;
+  if (!IsLiveElem(kHotType, ind)) return;
   NegateRec(kHotType, ind);
   LogElemChange(kHotChange, -ind);
 }
 
 void RmveCutPlane(int32_t ind) {
-  if (!IsLive(kCutPlaneType, ind)) return;
+  if (!IsLiveElem(kCutPlaneType, ind)) return;
   NegateRec(kCutPlaneType, ind);
   LogElemChange(kCutPlaneChange, -ind);
   gSectionMarkersChanged = true;
 }
 
 void RmveCamera(int32_t ind) {
-  if (!IsLive(kCameraType, ind)) return;
+  if (!IsLiveElem(kCameraType, ind)) return;
   const int32_t set = Rec<Camera>(kCameraType, ind)->camSet;
-  const bool current = InTable(kCamSetType, set) && Rec<CamSet>(kCamSetType, set)->lastCam == ind;
+  const bool current = IsInElemTable(kCamSetType, set) && Rec<CamSet>(kCamSetType, set)->lastCam == ind;
   NegateCamera(ind);
   LogElemChange(kCameraChange, -ind);
   if (current) MarkLastUndoEntry(1);
 }
 
 void RmvePictObj(int32_t ind) {
-  if (!IsLive(kPictObjType, ind)) return;
+  if (!IsLiveElem(kPictObjType, ind)) return;
   PictObj* p = Rec<PictObj>(kPictObjType, ind);
   p->head.state = -1;
   MarkMemo(p->pict, -1);
@@ -528,30 +527,30 @@ void RmvePictObj(int32_t ind) {
 }
 
 void RmveNote(int32_t ind) {
-  if (!IsLive(kNoteType, ind)) return;
+  if (!IsLiveElem(kNoteType, ind)) return;
   NegateRec(kNoteType, ind);
   LogElemChange(kNoteChange, -ind);
 }
 
 void RmveCamSet(int32_t ind) {
-  if (!IsLive(kCamSetType, ind)) return;
+  if (!IsLiveElem(kCamSetType, ind)) return;
   NegateCamSet(ind);
   LogElemChange(kCamSetChange, -ind);
 }
 
 void RmveCirc(int32_t ind) {
-  if (!IsLive(kCircType, ind)) return;
+  if (!IsLiveElem(kCircType, ind)) return;
   GetCoreHooks().forgetSnapElem(kCircType, ind);
   NegateRec(kCircType, ind);
   LogElemChange(kCircChange, -ind);
 }
 
 void RmveWinDim(int32_t ind) {
-  if (!IsLive(kWinDimType, ind)) return;
+  if (!IsLiveElem(kWinDimType, ind)) return;
   const WinDim* d = Rec<WinDim>(kWinDimType, ind);
   int16_t kind = d->openingKind != 0 ? kWindKind : kDoorKind;
   int32_t opening = d->opening;
-  if (InTable(OpeningType(kind), opening)) SetWindDoorField(opening, kClearWinDim, nullptr, kind);
+  if (IsInElemTable(OpeningType(kind), opening)) SetWindDoorField(opening, kClearWinDim, nullptr, kind);
   NegateWinDim(ind);
   LogElemChange(kWinDimChange, -ind);
 }
@@ -568,13 +567,13 @@ void FreeOpeningChain(int32_t first, int16_t kind, bool withWinDims) {
 
 void FreeOpening(int32_t ind, bool unlink, int16_t kind) {
   ElemTypeCode type = OpeningType(kind);
-  if (!InTable(type, ind)) return;
+  if (!IsInElemTable(type, ind)) return;
   if (unlink) UnlinkOpening(ind, kind);
   FreeOpeningParts(ind, kind, true);
 }
 
 void FreeWall(int32_t ind, bool withWinDims) {
-  if (!InTable(kWallType, ind)) return;
+  if (!IsInElemTable(kWallType, ind)) return;
   tb::SignedByte states[3];
   LockTables({kWallType, kWindType, kDoorType}, states);
   Wall* w = Rec<Wall>(kWallType, ind);
@@ -587,7 +586,7 @@ void FreeWall(int32_t ind, bool withWinDims) {
 }
 
 void FreeWall2(int32_t ind, bool withWinDims) {
-  if (!InTable(kWall2Type, ind)) return;
+  if (!IsInElemTable(kWall2Type, ind)) return;
   tb::SignedByte states[3];
   LockTables({kWall2Type, kWindType, kDoorType}, states);
   Wall2* w = Rec<Wall2>(kWall2Type, ind);
@@ -603,7 +602,7 @@ void FreeWall2(int32_t ind, bool withWinDims) {
 }
 
 void FreeColu(int32_t ind) {
-  if (!InTable(kColuType, ind)) return;
+  if (!IsInElemTable(kColuType, ind)) return;
   Colu* c = Rec<Colu>(kColuType, ind);
   c->head.state = 0;
   FreeRec(kLabelType, c->label);
@@ -611,14 +610,14 @@ void FreeColu(int32_t ind) {
 }
 
 void FreeWinDim(int32_t ind) {
-  if (!InTable(kWinDimType, ind)) return;
+  if (!IsInElemTable(kWinDimType, ind)) return;
   WinDim* d = Rec<WinDim>(kWinDimType, ind);
   d->head.state = 0;
   for (int32_t note : {d->note1, d->note2, d->note3, d->note4}) FreeRec(kNoteType, note);
 }
 
 void FreeDim(int32_t ind) {
-  if (!InTable(kDimType, ind)) return;
+  if (!IsInElemTable(kDimType, ind)) return;
   Dim* dim = Rec<Dim>(kDimType, ind);
   dim->head.state = 0;
   int32_t count = Count(kDimElemType);
@@ -634,7 +633,7 @@ void FreeDim(int32_t ind) {
 
 void FreeSymbKind(int32_t ind, int16_t kind) {
   ElemTypeCode type = kind == 3 ? kSymbType : kind == 4 ? kLightType : kind == 5 ? kVirtSyType : 0;
-  if (type == 0 || !InTable(type, ind)) return;
+  if (type == 0 || !IsInElemTable(type, ind)) return;
   Symb copy = *Rec<Symb>(type, ind);
   if (kind == 5) {
     FreeMemo(copy.symbImage);
@@ -653,7 +652,7 @@ void FreeSymbKind(int32_t ind, int16_t kind) {
 }
 
 void ClearArrowRec(int32_t ind) {
-  if (!InTable(kArrowType, ind)) return;
+  if (!IsInElemTable(kArrowType, ind)) return;
   Arrow copy = *Rec<Arrow>(kArrowType, ind);
   copy.head.state = 0;
   copy.end1.kind = 0;
@@ -662,7 +661,7 @@ void ClearArrowRec(int32_t ind) {
 }
 
 void FreeArrow(int32_t ind) {
-  if (!InTable(kArrowType, ind)) return;
+  if (!IsInElemTable(kArrowType, ind)) return;
   ClearArrowRec(ind);
   // Freed for good: the second arrowhead's type bytes go too.
   Arrow copy = *Rec<Arrow>(kArrowType, ind);
@@ -671,7 +670,7 @@ void FreeArrow(int32_t ind) {
 }
 
 void FreeLine(int32_t ind) {
-  if (!InTable(kLineType, ind)) return;
+  if (!IsInElemTable(kLineType, ind)) return;
   Line copy = *Rec<Line>(kLineType, ind);
   FreeArrow(copy.arrow);
   copy.head.state = 0;
@@ -680,7 +679,7 @@ void FreeLine(int32_t ind) {
 }
 
 void FreeArc(int32_t ind) {
-  if (!InTable(kArcType, ind)) return;
+  if (!IsInElemTable(kArcType, ind)) return;
   Arc copy = *Rec<Arc>(kArcType, ind);
   FreeArrow(copy.arrow);
   copy.head.state = 0;
@@ -689,7 +688,7 @@ void FreeArc(int32_t ind) {
 }
 
 void FreeHatch(int32_t ind) {
-  if (!InTable(kHatchType, ind)) return;
+  if (!IsInElemTable(kHatchType, ind)) return;
   Hatch copy = *Rec<Hatch>(kHatchType, ind);
   FreeMemo(copy.poly.poly);
   FreeRec(kNoteType, copy.areaNote);
@@ -701,7 +700,7 @@ void FreeHatch(int32_t ind) {
 }
 
 void FreeCamSet(int32_t ind) {
-  if (!InTable(kCamSetType, ind)) return;
+  if (!IsInElemTable(kCamSetType, ind)) return;
   CamSet* set = Rec<CamSet>(kCamSetType, ind);
   set->head.state = 0;
   if (set->kind == 10 && set->link > 0) DisposeLinkMemo(set->link);
@@ -723,38 +722,38 @@ void FreeRemovedElem(int16_t code, int32_t ind) {
     case kLightChange: FreeSymbKind(ind, 4); break;
     case kVirtSyChange: FreeSymbKind(ind, 5); break;
     case kCeilChange:
-      if (InTable(kCeilType, ind)) {
+      if (IsInElemTable(kCeilType, ind)) {
         const Ceil* c = Rec<Ceil>(kCeilType, ind);
         FreeWithBlocks(kCeilType, ind, {c->poly.poly}, c->label);
       }
       break;
     case kOldRoofChange:
-      if (InTable(kOldRoofType, ind)) {
+      if (IsInElemTable(kOldRoofType, ind)) {
         const OldRoof* r = Rec<OldRoof>(kOldRoofType, ind);
         FreeWithBlocks(kOldRoofType, ind, {r->pointBlock}, r->label);
       }
       break;
     case kNewRoofChange:
-      if (InTable(kNewRoofType, ind)) {
+      if (IsInElemTable(kNewRoofType, ind)) {
         const NewRoof* r = Rec<NewRoof>(kNewRoofType, ind);
         FreeWithBlocks(kNewRoofType, ind, {r->poly.poly, r->roofSide}, r->label);
       }
       break;
     case kDimChange: FreeDim(ind); break;
     case kRadDimChange:
-      if (InTable(kRadDimType, ind)) {
+      if (IsInElemTable(kRadDimType, ind)) {
         FreeRec(kNoteType, Rec<RadDim>(kRadDimType, ind)->note);
         FreeRec(kRadDimType, ind);
       }
       break;
     case kAngDimChange:
-      if (InTable(kAngDimType, ind)) {
+      if (IsInElemTable(kAngDimType, ind)) {
         FreeRec(kNoteType, Rec<AngDim>(kAngDimType, ind)->noteInd);
         FreeRec(kAngDimType, ind);
       }
       break;
     case kLevDimChange:
-      if (InTable(kLevDimType, ind)) {
+      if (IsInElemTable(kLevDimType, ind)) {
         const LevDim* d = Rec<LevDim>(kLevDimType, ind);
         FreeRec(kNoteType, d->note1);
         FreeRec(kNoteType, d->note2);
@@ -762,20 +761,20 @@ void FreeRemovedElem(int16_t code, int32_t ind) {
       }
       break;
     case kElDimChange:
-      if (InTable(kElDimType, ind)) {
+      if (IsInElemTable(kElDimType, ind)) {
         FreeRec(kNoteType, Rec<ElDim>(kElDimType, ind)->note);
         FreeRec(kElDimType, ind);
       }
       break;
     case kWordChange:
-      if (InTable(kWordType, ind)) {
+      if (IsInElemTable(kWordType, ind)) {
         FreeMemo(Rec<Word>(kWordType, ind)->text);
         FreeRec(kWordType, ind);
       }
       break;
     case kLabelChange: FreeRec(kLabelType, ind); break;
     case kRoomChange:
-      if (InTable(kRoomType, ind)) {
+      if (IsInElemTable(kRoomType, ind)) {
         const Room* r = Rec<Room>(kRoomType, ind);
         int32_t binSlot = r->binSlot;
         FreeWithBlocks(kRoomType, ind, {r->addPar, r->poly.poly, r->roomData}, 0);
@@ -786,7 +785,7 @@ void FreeRemovedElem(int16_t code, int32_t ind) {
     case kLineChange: FreeLine(ind); break;
     case kArcChange: FreeArc(ind); break;
     case kSplineChange:
-      if (InTable(kSplineType, ind)) {
+      if (IsInElemTable(kSplineType, ind)) {
         const Spline* s = Rec<Spline>(kSplineType, ind);
         FreeMemo(s->bezier);
         FreeArrow(s->arrow);
@@ -800,7 +799,7 @@ void FreeRemovedElem(int16_t code, int32_t ind) {
       break;
     case kCameraChange: FreeRec(kCameraType, ind); break;
     case kPictObjChange:
-      if (InTable(kPictObjType, ind)) {
+      if (IsInElemTable(kPictObjType, ind)) {
         FreeMemo(Rec<PictObj>(kPictObjType, ind)->pict);
         FreeRec(kPictObjType, ind);
       }

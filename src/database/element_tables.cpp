@@ -11,6 +11,7 @@
 
 #include "base/story_lookups.h"
 #include "platform/toolbox/memory.h"
+#include "database/record_layouts.h"
 #include "database/wall_node_index.h"
 #include "database/window_services.h"
 
@@ -102,6 +103,14 @@ inline ElemHead* RecAt(tb::Handle h, int32_t count, int32_t ind, int32_t recSize
 inline ElemHead* CurRec(int slot, int32_t ind) {
   const ElemTableInfo& t = kTables[slot];
   return RecAt(gCur.hdls[slot], gCur.counts[t.countWord], ind, t.recSize);
+}
+
+// A copy of node record `node` of the current tables; false for an index outside 1..count. A copy,
+// not the address: the caller's next allocation may move the table.
+bool ReadCurNode(int32_t node, Node* out) {
+  if (node < 1 || node > gCur.counts[kTables[kNodeSlot].countWord]) return false;
+  std::memcpy(out, CurRec(kNodeSlot, node), sizeof *out);
+  return true;
 }
 
 inline int SlotOf(ElemTypeCode typeCode) {
@@ -319,6 +328,32 @@ ElemHead* GetGroupRec(int32_t ind) { return CurRec(kGroupSlot, ind); }
 ElemHead* GetElemRec(ElemTypeCode typeCode, int32_t ind) {
   int slot = SlotOf(typeCode);
   return slot < 0 ? nullptr : CurRec(slot, ind);
+}
+
+bool NodePos(int32_t node, Coord* out) {
+  Node n;
+  if (!ReadCurNode(node, &n)) return false;
+  *out = n.pos;
+  return true;
+}
+
+Coord NodePos(int32_t node) {
+  Coord pos{0.0, 0.0};
+  NodePos(node, &pos);
+  return pos;
+}
+
+bool LiveNodePos(int32_t node, Coord* out) {
+  Node n;
+  if (!ReadCurNode(node, &n) || n.head.state <= 0) return false;
+  *out = n.pos;
+  return true;
+}
+
+Coord LiveNodePos(int32_t node) {
+  Coord pos{0.0, 0.0};
+  LiveNodePos(node, &pos);
+  return pos;
 }
 
 bool GetElemTableView(ElemTypeCode typeCode, tb::Handle* block, int32_t* count, int32_t* recSize) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "database/elem_head.h"
+#include "geom/geom_types.h"
 #include "platform/toolbox/types.h"
 
 // Element type codes.
@@ -199,6 +200,16 @@ ElemHead* GetGroupRec(int32_t ind);
 
 // By type code; null for a code outside 10..45.
 ElemHead* GetElemRec(ElemTypeCode typeCode, int32_t ind);
+
+// The place of wall node `node` of the current tables. The first form is false (leaving *out as it
+// was) for an index outside 1..count, the second gives the origin then. A deleted node keeps its place
+// and is answered like a live one: walls of any state still name it.
+bool NodePos(int32_t node, Coord* out);
+Coord NodePos(int32_t node);
+// As NodePos, but a deleted or free node (state 0 or below) is answered like one outside the table:
+// for the snaps and edits that look at live elements only.
+bool LiveNodePos(int32_t node, Coord* out);
+Coord LiveNodePos(int32_t node);
 // GetElemRec with the type's record size (GetElemRecSize) in one look-up, for the drawers' prologue.
 const ElemHead* GetElemRecSized(ElemTypeCode typeCode, int32_t ind, int32_t* recSize);
 // The block, count and record size of a type's current table, for reading many records by index while

@@ -83,14 +83,6 @@ Wall ReadWall(int32_t ind) {
   return w;
 }
 
-bool NodePos(int32_t node, Coord* out) {
-  if (node < 1 || node > NodeCount()) return false;
-  Node n;
-  std::memcpy(&n, GetNodeRec(node), sizeof n);
-  *out = n.pos;
-  return true;
-}
-
 bool Finite(const Box& b) {
   return std::isfinite(b.xMin) && std::isfinite(b.yMin) && std::isfinite(b.xMax) && std::isfinite(b.yMax);
 }

@@ -94,6 +94,3 @@ double WrapAng2Pi(double a) {
   return a >= kTwoPi ? 0.0 : a;
 }
 
-bool IsInElemTable(ElemTypeCode type, int32_t ind) {
-  return ind >= 1 && ind <= GetElemCount(type, nullptr, false);
-}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "database/elem_ind_checks.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "geom/geom_types.h"
@@ -31,6 +32,3 @@ void SetNoteUpright(Note* note, Coord p, double angle);
 
 // An angle brought into [0, 2 pi).
 double WrapAng2Pi(double a);
-// Whether ind names a record of the current database's table of the type (records read from a plan
-// file name others by index, so every index is checked before it is used).
-bool IsInElemTable(ElemTypeCode type, int32_t ind);

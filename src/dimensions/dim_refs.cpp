@@ -49,11 +49,6 @@ bool Valid(ElemTypeCode type, int32_t ind) {
 
 double Dist(Coord a, Coord b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-Coord NodePos(int32_t node) {
-  if (!IsInElemTable(kNodeType, node)) return Coord{};
-  return RecAt<Node>(kNodeType, node)->pos;
-}
-
 // The pieces the split-log record at 0-based slot `entry` names, in order; a record of another
 // element type beeps and names none.
 std::vector<int32_t> SplitPieces(int16_t code, int32_t entry) {

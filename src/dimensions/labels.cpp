@@ -6,6 +6,7 @@
 #include "database/element_tables.h"
 #include "database/plan_db.h"
 #include "database/record_store.h"
+#include "database/elem_ind_checks.h"
 #include "dimensions/dim_markers.h"
 #include "dimensions/dim_services.h"
 #include "geom/geom_tolerances.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr uint8_t kFreeOwner = 9;
 
-bool Live(ElemTypeCode type, int32_t i) { return IsInElemTable(type, i) && GetElemRec(type, i)->state > 0; }
 
 double PositiveAng(double a) { return a < 0.0 ? a + kTwoPi : a; }
 
@@ -30,8 +30,8 @@ bool OwnerAngle(const Label& l, double* out) {
     case kWindType:
     case kDoorType: {
       int32_t wall = owner;
-      if (l.ownerKind == kWindType) wall = Live(kWindType, owner) ? GetWindWall(owner) : 0;
-      if (l.ownerKind == kDoorType) wall = Live(kDoorType, owner) ? GetDoorWall(owner) : 0;
+      if (l.ownerKind == kWindType) wall = IsLiveElem(kWindType, owner) ? GetWindWall(owner) : 0;
+      if (l.ownerKind == kDoorType) wall = IsLiveElem(kDoorType, owner) ? GetDoorWall(owner) : 0;
       if (!IsInElemTable(kWallType, wall)) return false;
       const Wall* w = reinterpret_cast<const Wall*>(GetWallRec(wall));
       *out = PositiveAng(std::atan2(w->dirY, w->dirX));
@@ -68,7 +68,7 @@ void SetLabelGap(int16_t percent) {
   if (ToolDefaults().labelGap == percent) return;
   ToolDefaults().labelGap = percent;
   for (int32_t i = 1, n = GetElemCount(kLabelType, nullptr, false); i <= n; ++i) {
-    if (!Live(kLabelType, i)) continue;
+    if (!IsLiveElem(kLabelType, i)) continue;
     Label l;
     std::memcpy(&l, GetLabelRec(i), sizeof l);
     UpdLabelGeom(&l);

@@ -21,10 +21,10 @@
 #include "geom/elem_extents.h"
 #include "geom/geom_tolerances.h"
 #include "database/window_services.h"
+#include "database/elem_ind_checks.h"
 
 namespace {
 
-bool Live(ElemTypeCode type, int32_t i) { return IsInElemTable(type, i) && GetElemRec(type, i)->state > 0; }
 RadDim* RadAt(int32_t i) { return reinterpret_cast<RadDim*>(GetRadDimRec(i)); }
 
 double DirAng(Coord from, Coord to) {
@@ -43,7 +43,7 @@ uint8_t TextDirOf(const RadDim& d) { return d.textDir == 1 || d.textDir == 2 ? d
 // The element edge a reference of one of the polygon or wall kinds names, as a counter-clockwise arc.
 bool EdgeArc(const DimRef& ref, ElemEdge* arc) {
   const ElemTypeCode type = DimRefTableType(ref.kind);
-  if (type == 0 || !Live(type, ref.index)) return false;
+  if (type == 0 || !IsLiveElem(type, ref.index)) return false;
   if (type == kWallType) {
     const Wall* w = reinterpret_cast<const Wall*>(GetWallRec(ref.index));
     if (!IsInElemTable(kNodeType, w->begNode) || !IsInElemTable(kNodeType, w->endNode)) return false;
@@ -88,11 +88,11 @@ bool GetRadDimArc(const RadDim* d, ElemEdge* arc) {
     case 21:
     case 23: return EdgeArc(ref, arc);
     case 28:
-      if (!Live(kArcType, ref.index)) return false;
+      if (!IsLiveElem(kArcType, ref.index)) return false;
       std::memcpy(arc, GetArcRec(ref.index), sizeof *arc);
       return arc->radius > 0.0;
     case 30:
-      if (!Live(kCircType, ref.index)) return false;
+      if (!IsLiveElem(kCircType, ref.index)) return false;
       std::memcpy(arc, GetCircRec(ref.index), sizeof *arc);
       arc->begAng = 0.0;
       arc->endAng = kTwoPi;
@@ -166,7 +166,7 @@ bool RecalcRadDim(RadDim* d, bool keepRel) {
 }
 
 void UpdRadDim(int32_t index) {
-  if (!Live(kRadDimType, index)) return;
+  if (!IsLiveElem(kRadDimType, index)) return;
   RadDim d;
   std::memcpy(&d, RadAt(index), sizeof d);
   if (!IsInElemTable(kNoteType, d.note) || d.note <= 0) return;
@@ -233,7 +233,7 @@ void DupRadDim(int32_t index, int32_t* newInd, bool remapRefs, bool newIds) {
     return;
   }
   *newInd = 0;
-  if (!Live(kRadDimType, index)) return;
+  if (!IsLiveElem(kRadDimType, index)) return;
   RadDim copy;
   std::memcpy(&copy, RadAt(index), sizeof copy);
   if (!IsInElemTable(kNoteType, copy.note) || copy.note <= 0) return;
@@ -263,7 +263,7 @@ void DupRadDim(int32_t index, int32_t* newInd, bool remapRefs, bool newIds) {
 void UpdRadDims(bool followRefs, bool makeCopies, int32_t count) {
   count = std::min(count, GetElemCount(kRadDimType, nullptr, false));
   for (int32_t i = 1; i <= count && MemFullFlag() == 0; ++i) {
-    if (!Live(kRadDimType, i) || RadAt(i)->linkChanged == 0) continue;
+    if (!IsLiveElem(kRadDimType, i) || RadAt(i)->linkChanged == 0) continue;
     if (!makeCopies) DrawDimElem(kRadDimType, i, true);
     int32_t n = 0;
     DupRadDim(i, &n, followRefs, makeCopies);
@@ -300,7 +300,7 @@ void UpdRadDims(bool followRefs, bool makeCopies, int32_t count) {
 void UpdStoryRadDims(bool followRefs, bool newTexts, int32_t oldScale, int16_t story) {
   const int32_t count = GetElemCount(kRadDimType, nullptr, false);
   for (int32_t i = 1; i <= count && MemFullFlag() == 0; ++i) {
-    if (!Live(kRadDimType, i)) continue;
+    if (!IsLiveElem(kRadDimType, i)) continue;
     if (story != kNoStory && GetRadDimRec(i)->story != story) continue;
     RadDim d;
     std::memcpy(&d, RadAt(i), sizeof d);

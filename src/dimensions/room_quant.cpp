@@ -74,12 +74,6 @@ bool ReadWall(int32_t ind, Wall* out) {
   return true;
 }
 
-bool NodePos(int32_t node, Coord* out) {
-  if (node < 1 || node > GetElemCount(kNodeType, nullptr, false)) return false;
-  *out = reinterpret_cast<const Node*>(GetNodeRec(node))->pos;
-  return true;
-}
-
 // The first face runs from corner 1 to corner 2, the second from corner 4 to corner 3: both in the
 // wall's direction.
 void WallFace(const Wall& w, int32_t side, Coord* beg, Coord* end) {

@@ -41,13 +41,6 @@ Wall WallAt(int32_t w) {
   return rec;
 }
 
-Coord NodeAt(int32_t n) {
-  if (n < 1 || n > GetElemCount(kNodeType, nullptr, false)) return Coord{0.0, 0.0};
-  Node rec;
-  std::memcpy(&rec, GetNodeRec(n), sizeof rec);
-  return rec.pos;
-}
-
 bool ReadRoom(int32_t i, Room* out) {
   if (i < 1 || i > RoomCount()) return false;
   std::memcpy(out, GetRoomRec(i), sizeof *out);
@@ -127,7 +120,7 @@ Coord CornerPos(const RoomEdgeRef& h) {
 // distances from the wall's begin and end (sweep angles on a curved wall).
 Coord SlideAlongFace(const RoomEdgeRef& face, const RoomEdgeRef& values) {
   const Wall w = WallAt(face.wall);
-  const Coord b = NodeAt(w.begNode), e = NodeAt(w.endNode);
+  const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
   const double p = HalfFloat(values.wall), s = HalfFloat(values.unId);
   const double total = p + s;
   const bool firstFace = face.part == kRoomFirstFace;
@@ -272,7 +265,7 @@ int32_t PickSplitWall(int32_t splitInd, const Coord* vertex) {
   const int32_t second = GetSplitPiece(kWallChange, splitInd, false);
   if (first == 0 || !ValidWall(first)) return 0;
   const Wall w = WallAt(first);
-  const Coord b = NodeAt(w.begNode), e = NodeAt(w.endNode);
+  const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
   const double len = std::hypot(e.x - b.x, e.y - b.y);
   const double toVertex = std::hypot(vertex->x - b.x, vertex->y - b.y);
   return len > toVertex ? first : second;
@@ -380,7 +373,7 @@ void RecalcRoomArcAng(const RoomDataEntry* entries, PolyArc* arcs, int32_t arcCo
   if (firstBegin == IsBeginSideCorner(second.part)) return;
   for (int32_t k = 0; k < arcCount; ++k) {
     if (arcs[k].begInd != i) continue;
-    const Coord b = NodeAt(w.begNode), e = NodeAt(w.endNode);
+    const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
     Coord c{};
     CalcArcCenter(&b, &e, w.arcAngle, &c);
     const Coord p1 = CornerPos(first), p2 = CornerPos(second);

@@ -47,11 +47,6 @@ void TakePen(ElemHead* head, int32_t pen) {
   if (pen >= 1 && pen <= 127) head->state = static_cast<int8_t>(pen);
 }
 
-Coord NodeAt(int32_t ind) {
-  if (!IsInElemTable(kNodeType, ind)) return Coord{0.0, 0.0};
-  return reinterpret_cast<const Node*>(GetNodeRec(ind))->pos;
-}
-
 // One Note of a WinDim as placed: its record, whether it exists, and its half width and height in
 // model units.
 struct PlacedNote {
@@ -197,7 +192,7 @@ void UpdWinDimTexts(int32_t winDimInd, const Wind* opening, bool label, bool siz
 
 double WallTangentAng(const Wall* wall, double t) {
   if (wall == nullptr) return 0.0;
-  const Coord b = NodeAt(wall->begNode), e = NodeAt(wall->endNode);
+  const Coord b = NodePos(wall->begNode), e = NodePos(wall->endNode);
   Coord c;
   if (!CalcArcCenter(&b, &e, wall->arcAngle, &c)) return CalcAng(&b, &e);
   const double r = std::hypot(b.x - c.x, b.y - c.y);
@@ -225,7 +220,7 @@ void UpdWinDim(int32_t winDimInd) {
 
   double f;
   if (std::fabs(wall.arcAngle) < kWallArcEps) {
-    const Coord b = NodeAt(wall.begNode), e = NodeAt(wall.endNode);
+    const Coord b = NodePos(wall.begNode), e = NodePos(wall.endNode);
     f = CalcAng(&b, &e);
   } else {
     f = WallTangentAng(&wall, along);

@@ -40,8 +40,6 @@ T ReadRec(ElemTypeCode type, int32_t ind) {
 }
 Coord Sub(Coord a, Coord b) { return Coord{a.x - b.x, a.y - b.y}; }
 
-Coord NodePos(int32_t node) { return ReadRec<Node>(kNodeType, node).pos; }
-
 // Which end of a wall from b to e (arc angle alpha) moves to p, and whether the wall remains: a
 // straight wall lying wholly on the cut side (direction d) goes; a curved wall whose staying end is p
 // goes, and one that p lies off its arc remains only when the move extends it.

@@ -43,6 +43,7 @@
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "database/window_services.h"
+#include "database/elem_ind_checks.h"
 
 namespace {
 
@@ -63,8 +64,6 @@ tb::Handle gDimsToRebuild = nullptr;
 bool gCamRangeEmptied = false;
 
 int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
-bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= CountOf(type); }
-bool IsLive(ElemTypeCode type, int32_t ind) { return InTable(type, ind) && GetElemRec(type, ind)->state > 0; }
 
 template <typename T>
 T* Rec(ElemTypeCode type, int32_t ind) {
@@ -138,7 +137,7 @@ void NoteLastChanged(int16_t kind, int32_t newInd) {
 }  // namespace
 
 int32_t CopyNote(int32_t note, int32_t owner, uint8_t ownerKind) {
-  if (!InTable(kNoteType, note)) return 0;
+  if (!IsInElemTable(kNoteType, note)) return 0;
   Note copy;
   std::memcpy(&copy, GetNoteRec(note), sizeof copy);
   int32_t ind = NewNoteInd();
@@ -153,9 +152,9 @@ namespace {
 
 // The camera set of a camera, when it lies in the table.
 int32_t CamSetOf(int32_t camera) {
-  if (!InTable(kCameraType, camera)) return 0;
+  if (!IsInElemTable(kCameraType, camera)) return 0;
   int32_t set = Rec<Camera>(kCameraType, camera)->camSet;
-  return InTable(kCamSetType, set) ? set : 0;
+  return IsInElemTable(kCamSetType, set) ? set : 0;
 }
 
 int32_t RangeStart(const CamSet* s) {
@@ -329,7 +328,7 @@ void SetLabelRefOfElem(ElemTypeCode type, int32_t ind, int16_t code, int32_t lab
     case kVirtSyType:
     case kColuType:
     case kWall2Type:
-      if (InTable(type, ind)) SetElemField(type, ind, code, &label);
+      if (IsInElemTable(type, ind)) SetElemField(type, ind, code, &label);
       break;
     default:
       break;
@@ -377,7 +376,7 @@ void ReplacePolyElemByCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd) {
 }
 
 void DelCeilContour(int32_t ind, int32_t vertex) {
-  if (!IsLive(kCeilType, ind)) return;
+  if (!IsLiveElem(kCeilType, ind)) return;
   int32_t newInd, newMemo;
   if (!NewCopySlots(kCeilType, &newInd, &newMemo)) return;
   Ceil copy;
@@ -392,7 +391,7 @@ void DelCeilContour(int32_t ind, int32_t vertex) {
 }
 
 void DelNewRoofContour(int32_t ind, int32_t vertex) {
-  if (!IsLive(kNewRoofType, ind)) return;
+  if (!IsLiveElem(kNewRoofType, ind)) return;
   int32_t newInd, newMemo;
   if (!NewCopySlots(kNewRoofType, &newInd, &newMemo)) return;
   NewRoof copy;
@@ -425,7 +424,7 @@ void DelNewRoofContour(int32_t ind, int32_t vertex) {
 }
 
 void DelHatchContour(int32_t ind, int32_t vertex) {
-  if (!IsLive(kHatchType, ind)) return;
+  if (!IsLiveElem(kHatchType, ind)) return;
   int32_t newInd, newMemo;
   if (!NewCopySlots(kHatchType, &newInd, &newMemo)) return;
   Hatch copy;
@@ -442,7 +441,7 @@ void DelHatchContour(int32_t ind, int32_t vertex) {
 }
 
 void DelRoomContour(int32_t ind, int32_t vertex) {
-  if (!IsLive(kRoomType, ind)) return;
+  if (!IsLiveElem(kRoomType, ind)) return;
   int32_t newInd, newMemo;
   if (!NewCopySlots(kRoomType, &newInd, &newMemo)) return;
   Room copy;
@@ -523,10 +522,10 @@ void MarkDelDependants(bool drawEach, bool selectOpenings) {
   }
   if (drawEach) {
     for (int32_t d = 1; d <= CountOf(kDimType); ++d) {
-      if (IsFlagSet(gDimsToRebuild, d) && IsLive(kDimType, d)) Erase(kDimType, d);
+      if (IsFlagSet(gDimsToRebuild, d) && IsLiveElem(kDimType, d)) Erase(kDimType, d);
     }
     for (int32_t r = 1; r <= CountOf(kRoomType); ++r) {
-      if (IsLive(kRoomType, r) && RoomEdgesChanged(r)) DrwRoom(r, 1, 1);
+      if (IsLiveElem(kRoomType, r) && RoomEdgesChanged(r)) DrwRoom(r, 1, 1);
     }
   }
 
@@ -580,7 +579,7 @@ void DelSelCutPlanes(bool drawEach) {
   bool asked = false;
   bool keep = false;
   for (int32_t i = 1; i <= CountOf(kCutPlaneType); ++i) {
-    if (!Selected(kCutPlaneType, i) || !IsLive(kCutPlaneType, i)) continue;
+    if (!Selected(kCutPlaneType, i) || !IsLiveElem(kCutPlaneType, i)) continue;
     const CutPlane* c = Rec<CutPlane>(kCutPlaneType, i);
     if (c->winId >= kSectionKeyBase) {
       if (!asked) {
@@ -599,7 +598,7 @@ void UnlinkSelCameras(bool drawEach) {
   tb::Handle camFlags = Flags(kCameraType);
   int32_t firstSel = 0;
   for (int32_t i = 1; i <= CountOf(kCameraType) && firstSel == 0; ++i) {
-    if (IsFlagSet(camFlags, i) && IsLive(kCameraType, i)) firstSel = i;
+    if (IsFlagSet(camFlags, i) && IsLiveElem(kCameraType, i)) firstSel = i;
   }
   int32_t set = CamSetOf(firstSel);
   if (set == 0) return;
@@ -611,7 +610,7 @@ void UnlinkSelCameras(bool drawEach) {
   n = std::min(n, GetHdlSize(entries) / kLinkEntrySize);
   bool changed = false;
   for (int32_t i = 1; i <= CountOf(kCameraType); ++i) {
-    if (!IsFlagSet(camFlags, i) || !IsLive(kCameraType, i)) continue;
+    if (!IsFlagSet(camFlags, i) || !IsLiveElem(kCameraType, i)) continue;
     if (UnlinkCamFromEntries(entries, n, GetCameraRec(i)->unId)) {
       changed = true;
       if (drawEach) Erase(kCameraType, i);
@@ -630,7 +629,7 @@ void DelSelElems(bool drawEach) {
 
   auto each = [](ElemTypeCode type, auto fn) {
     for (int32_t i = 1; i <= CountOf(type); ++i) {
-      if (Selected(type, i) && IsLive(type, i)) fn(i);
+      if (Selected(type, i) && IsLiveElem(type, i)) fn(i);
     }
   };
   each(kWallType, [](int32_t i) {
@@ -695,7 +694,7 @@ void DelSelElems(bool drawEach) {
 }
 
 void SplitDimChain(int32_t dim) {
-  if (!InTable(kDimType, dim)) return;
+  if (!IsInElemTable(kDimType, dim)) return;
   tb::Handle de1 = CurSelFlags().flags[kSfDimElem];
   tb::Handle de2 = CurSelFlags().flags[kSfDimElem2];
   int32_t limit = CountOf(kDimElemType);
@@ -784,24 +783,24 @@ void DelSelDims(bool drawEach) {
   InvalGather gather;
   EraseMode() = 1;
   for (int32_t i = 1; i <= CountOf(kLevDimType); ++i) {
-    if (!Selected(kLevDimType, i) || !IsLive(kLevDimType, i)) continue;
+    if (!Selected(kLevDimType, i) || !IsLiveElem(kLevDimType, i)) continue;
     if (drawEach) Erase(kLevDimType, i);
     RmveLevDim(i);
   }
   for (int32_t i = 1; i <= CountOf(kRadDimType); ++i) {
-    if (!Selected(kRadDimType, i) || !IsLive(kRadDimType, i)) continue;
+    if (!Selected(kRadDimType, i) || !IsLiveElem(kRadDimType, i)) continue;
     if (drawEach) Erase(kRadDimType, i);
     RmveRadDim(i);
   }
   for (int32_t i = 1; i <= CountOf(kAngDimType); ++i) {
-    if (!Selected(kAngDimType, i) || !IsLive(kAngDimType, i)) continue;
+    if (!Selected(kAngDimType, i) || !IsLiveElem(kAngDimType, i)) continue;
     if (drawEach) Erase(kAngDimType, i);
     RmveAngDim(i);
   }
   EraseMode() = 0;
   int32_t dims = CountOf(kDimType);  // dimensions split off are not rebuilt again
   for (int32_t d = 1; d <= dims; ++d) {
-    if (!IsFlagSet(gDimsToRebuild, d) || !IsLive(kDimType, d)) continue;
+    if (!IsFlagSet(gDimsToRebuild, d) || !IsLiveElem(kDimType, d)) continue;
     LogElemChange(kDimChange, -d);
     if (!Selected(kDimType, d)) SplitDimChain(d);
     NegateDim(d);
@@ -824,7 +823,7 @@ void DelSelDims(bool drawEach) {
 }
 
 void HideOldRoofEdge(int32_t roof, int16_t pointA, int16_t pointB) {
-  if (!IsLive(kOldRoofType, roof)) return;
+  if (!IsLiveElem(kOldRoofType, roof)) return;
   OldRoof copy;
   std::memcpy(&copy, GetOldRoofRec(roof), sizeof copy);
   tb::Handle a1 = nullptr, a2 = nullptr, a3 = nullptr, a4 = nullptr;
@@ -924,7 +923,7 @@ void DeleteSubItems(bool drawEach) {
   SelItem item;
   for (int32_t pos = 1; pos <= SelListCount(); ++pos) {
     if (!GetSelItem(pos, &item) || item.kind == 0) continue;
-    if (item.kind == 14 && IsLive(kOldRoofType, item.index)) {
+    if (item.kind == 14 && IsLiveElem(kOldRoofType, item.index)) {
       int16_t a = static_cast<int16_t>(static_cast<uint16_t>(item.part) & 0xFF);
       int16_t b = static_cast<int16_t>((static_cast<uint16_t>(item.part) >> 8) & 0xFF);
       HideOldRoofEdge(item.index, a, b);
@@ -940,7 +939,7 @@ void DeleteSubItems(bool drawEach) {
       CurMarquee().shown = 0;
       tb::Rect empty{0, 0, 0, 0};
       SetMarquee(&empty, nullptr, true, false);
-    } else if (item.kind == 51 && item.index == GetCurCamSet() && item.part >= 0 && InTable(kCamSetType, item.index)) {
+    } else if (item.kind == 51 && item.index == GetCurCamSet() && item.part >= 0 && IsInElemTable(kCamSetType, item.index)) {
       const CamSet* s = Rec<CamSet>(kCamSetType, item.index);
       int32_t value = 0, n = 0;
       tb::Handle entries = nullptr;
@@ -1047,7 +1046,7 @@ bool LayerFlagged(int16_t layer, int32_t layerCount, tb::Handle flags) {
 }
 
 void ZeroRec(ElemTypeCode type, int32_t ind) {
-  if (InTable(type, ind)) GetElemRec(type, ind)->state = 0;
+  if (IsInElemTable(type, ind)) GetElemRec(type, ind)->state = 0;
 }
 
 }  // namespace

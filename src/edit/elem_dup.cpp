@@ -16,6 +16,7 @@
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "database/wall_node_index.h"
+#include "database/elem_ind_checks.h"
 #include "geom/elem_record_fields.h"
 #include "tools/camera_edit.h"
 
@@ -29,7 +30,6 @@ constexpr double kFullTurn = 6.283185307179586;
 tb::Handle gExtraMaps[2];  // the memo-index map and the group-id map of a saved set
 
 int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
-bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= CountOf(type); }
 
 template <class T>
 T ReadRec(ElemTypeCode type, int32_t ind) {
@@ -52,12 +52,12 @@ void Renew(ElemHead* head) {
 
 // Frees a slot that was reserved and stored but is given up again.
 void FreeSlot(ElemTypeCode type, int32_t ind) {
-  if (!InTable(type, ind)) return;
+  if (!IsInElemTable(type, ind)) return;
   GetElemRec(type, ind)->state = 0;
 }
 
 void FreeWallCopy(int32_t ind) {
-  if (!InTable(kWallType, ind)) return;
+  if (!IsInElemTable(kWallType, ind)) return;
   const Wall w = ReadRec<Wall>(kWallType, ind);
   FreeSlot(kNodeType, w.begNode);
   FreeSlot(kNodeType, w.endNode);
@@ -128,7 +128,7 @@ int32_t MappedElemIndex(ElemTypeCode type, int32_t oldInd) {
 }
 
 int32_t DupLabel(int32_t label, int32_t newOwner, int32_t number, bool renew) {
-  if (!InTable(kLabelType, label)) return 0;
+  if (!IsInElemTable(kLabelType, label)) return 0;
   Label c = ReadRec<Label>(kLabelType, label);
   const int32_t ind = NewLabelInd();
   if (ind == 0) {
@@ -158,7 +158,7 @@ int32_t DupLabel(int32_t label, int32_t newOwner, int32_t number, bool renew) {
 
 void DupWinDim(int32_t* winDim, int32_t newOpening, bool renew) {
   if (winDim == nullptr) return;
-  if (!InTable(kWinDimType, *winDim)) {
+  if (!IsInElemTable(kWinDimType, *winDim)) {
     *winDim = 0;
     return;
   }
@@ -186,7 +186,7 @@ void DupWinDim(int32_t* winDim, int32_t newOpening, bool renew) {
   PutWinDimRec(ind, &c);
   for (int k = 0; k < 4; ++k) {
     Note n{};
-    if (InTable(kNoteType, oldNotes[k])) n = ReadRec<Note>(kNoteType, oldNotes[k]);
+    if (IsInElemTable(kNoteType, oldNotes[k])) n = ReadRec<Note>(kNoteType, oldNotes[k]);
     n.owner = ind;
     if (renew) Renew(&n.head);
     PutNoteRec(notes[k], &n);
@@ -201,7 +201,7 @@ namespace {
 // heads have the same names) still names, copied onto it.
 template <class W>
 void DupOpeningChainOf(ElemTypeCode ownerType, int32_t newWall, bool renew, bool withWinDims, int16_t kind) {
-  if (!InTable(ownerType, newWall)) return;
+  if (!IsInElemTable(ownerType, newWall)) return;
   const ElemTypeCode type = kind == kWindKind ? kWindType : kDoorType;
   W w = ReadRec<W>(ownerType, newWall);
   const int32_t head = kind == kWindKind ? w.firstWind : w.firstDoor;
@@ -255,7 +255,7 @@ void DupOpeningChainOf(ElemTypeCode ownerType, int32_t newWall, bool renew, bool
 // their owner by its negated index.
 template <class O>
 void DupGableChainOf(ElemTypeCode ownerType, int32_t owner, bool renew) {
-  if (!InTable(ownerType, owner)) return;
+  if (!IsInElemTable(ownerType, owner)) return;
   O* o = reinterpret_cast<O*>(GetElemRec(ownerType, owner));
   const int32_t head = o->firstGable;
   o->firstGable = 0;
@@ -289,7 +289,7 @@ void DupGableChainOf(ElemTypeCode ownerType, int32_t owner, bool renew) {
 // it never frees what the original owns.
 template <class W>
 void DropUncopiedChains(ElemTypeCode type, int32_t copy, const W& original) {
-  if (!InTable(type, copy)) return;
+  if (!IsInElemTable(type, copy)) return;
   W* c = reinterpret_cast<W*>(GetElemRec(type, copy));
   if (c->firstGable == original.firstGable) c->firstGable = 0;
   if (c->firstDoor == original.firstDoor) c->firstDoor = 0;
@@ -319,7 +319,7 @@ void FreeWall2Copy(int32_t ind) { FreeWall2(ind, true); }
 }  // namespace
 
 bool DupWall2Dependants(int32_t newWall2, int32_t oldWall2, bool renew) {
-  if (!InTable(kWall2Type, newWall2) || !InTable(kWall2Type, oldWall2)) return false;
+  if (!IsInElemTable(kWall2Type, newWall2) || !IsInElemTable(kWall2Type, oldWall2)) return false;
   int32_t ind = newWall2;
   DupWallDependants(kWall2Type, newWall2, ReadRec<Wall2>(kWall2Type, oldWall2), renew, &ind, FreeWall2Copy);
   return ind != 0;
@@ -337,7 +337,7 @@ void DupGables(int32_t wall, int32_t colu, bool renew) {
 void DupWall(int32_t wall, int32_t* newInd, bool renew) {
   if (newInd == nullptr) return;
   *newInd = 0;
-  if (!InTable(kWallType, wall)) return;
+  if (!IsInElemTable(kWallType, wall)) return;
   Wall c = ReadRec<Wall>(kWallType, wall);
   c.conWall1 = 0;
   c.conWall2 = 0;
@@ -349,7 +349,7 @@ void DupWall(int32_t wall, int32_t* newInd, bool renew) {
     nodes[k].head.story = c.head.story;
     nodes[k].head.unId = GetNewUnId();
     nodes[k].useCount = 1;
-    if (InTable(kNodeType, oldNodes[k])) nodes[k].pos = ReadRec<Node>(kNodeType, oldNodes[k]).pos;
+    if (IsInElemTable(kNodeType, oldNodes[k])) nodes[k].pos = ReadRec<Node>(kNodeType, oldNodes[k]).pos;
   }
   const int32_t n1 = NewNodeInd();
   const int32_t n2 = n1 != 0 ? NewNodeInd() : 0;
@@ -374,7 +374,7 @@ void DupWall(int32_t wall, int32_t* newInd, bool renew) {
 void DupWall2(int32_t wall2, int32_t* newInd, bool renew) {
   if (newInd == nullptr) return;
   *newInd = 0;
-  if (!InTable(kWall2Type, wall2)) return;
+  if (!IsInElemTable(kWall2Type, wall2)) return;
   Wall2 c = ReadRec<Wall2>(kWall2Type, wall2);
   const int32_t ind = Reserve(NewWall2Ind());
   if (ind == 0 || !DupMemoRef(CopyPoly, &c.baseOutline.poly)) return;
@@ -393,7 +393,7 @@ void DupWall2(int32_t wall2, int32_t* newInd, bool renew) {
 void DupColu(int32_t colu, int32_t* newInd, bool renew) {
   if (newInd == nullptr) return;
   *newInd = 0;
-  if (!InTable(kColuType, colu)) return;
+  if (!IsInElemTable(kColuType, colu)) return;
   Colu c = ReadRec<Colu>(kColuType, colu);
   const int32_t ind = *newInd = Reserve(NewColuInd());
   if (ind == 0) return;
@@ -409,7 +409,7 @@ void DupSymbKind(int32_t symb, int32_t* newInd, bool renew, int16_t kind) {
   if (newInd == nullptr) return;
   *newInd = 0;
   const ElemTypeCode type = kind == 4 ? kLightType : kind == 5 ? kVirtSyType : kSymbType;
-  if ((kind < 3 || kind > 5) || !InTable(type, symb)) return;
+  if ((kind < 3 || kind > 5) || !IsInElemTable(type, symb)) return;
   Symb c = ReadRec<Symb>(type, symb);
   const int32_t ind = Reserve(kind == 4 ? NewLightInd() : kind == 5 ? NewVirtSyInd() : NewSymbInd());
   if (ind == 0) return;
@@ -423,7 +423,7 @@ void DupLight(int32_t light, int32_t* newInd, bool renew) { DupSymbKind(light, n
 void DupCeil(int32_t ceil, int32_t* newInd, bool renew) {
   if (newInd == nullptr) return;
   *newInd = 0;
-  if (!InTable(kCeilType, ceil)) return;
+  if (!IsInElemTable(kCeilType, ceil)) return;
   Ceil c = ReadRec<Ceil>(kCeilType, ceil);
   const int32_t ind = *newInd = Reserve(NewCeilInd());
   if (ind == 0 || !DupMemoRef(CopyPoly, &c.poly.poly)) return;
@@ -433,7 +433,7 @@ void DupCeil(int32_t ceil, int32_t* newInd, bool renew) {
 void DupOldRoof(int32_t roof, int32_t* newInd, bool renew) {
   if (newInd == nullptr) return;
   *newInd = 0;
-  if (!InTable(kOldRoofType, roof)) return;
+  if (!IsInElemTable(kOldRoofType, roof)) return;
   OldRoof c = ReadRec<OldRoof>(kOldRoofType, roof);
   const int32_t ind = *newInd = Reserve(NewOldRoofInd());
   // An old roof's points are a net block (points, edges, faces), not a polygon.
@@ -444,7 +444,7 @@ void DupOldRoof(int32_t roof, int32_t* newInd, bool renew) {
 void DupNewRoof(int32_t roof, int32_t* newInd, bool renew) {
   if (newInd == nullptr) return;
   *newInd = 0;
-  if (!InTable(kNewRoofType, roof)) return;
+  if (!IsInElemTable(kNewRoofType, roof)) return;
   NewRoof c = ReadRec<NewRoof>(kNewRoofType, roof);
   const int32_t ind = *newInd = Reserve(NewNewRoofInd());
   if (ind == 0 || !DupMemoRef(CopyPoly, &c.poly.poly)) return;
@@ -461,12 +461,12 @@ void DupNewRoof(int32_t roof, int32_t* newInd, bool renew) {
 void DupHatch(int32_t hatch, int32_t* newInd, bool renew) {
   if (newInd == nullptr) return;
   *newInd = 0;
-  if (!InTable(kHatchType, hatch)) return;
+  if (!IsInElemTable(kHatchType, hatch)) return;
   Hatch c = ReadRec<Hatch>(kHatchType, hatch);
   const int32_t ind = *newInd = Reserve(NewHatchInd());
   if (ind == 0 || !DupMemoRef(CopyPoly, &c.poly.poly)) return;
   if (renew) c.word172 = 0;
-  if (InTable(kNoteType, c.areaNote)) {
+  if (IsInElemTable(kNoteType, c.areaNote)) {
     const int32_t noteInd = NewNoteInd();
     if (noteInd == 0) {
       SetMemFullFlag();
@@ -490,7 +490,7 @@ void DupPlain(ElemTypeCode type, int32_t old, int32_t* newInd, bool renew, int32
               void (*memo)(int32_t*), int32_t T::*memoField, int32_t T::*arrowField, Put put, bool resetOnFail) {
   if (newInd == nullptr) return;
   *newInd = 0;
-  if (!InTable(type, old)) return;
+  if (!IsInElemTable(type, old)) return;
   T c = ReadRec<T>(type, old);
   const int32_t ind = Reserve(reserve());
   if (ind == 0) return;
@@ -542,13 +542,13 @@ void DupCutPlane(int32_t cutPlane, int32_t* newInd, bool renew) {
 void DupElDim(int32_t elDim, int32_t* newInd, bool renew) {
   if (newInd == nullptr) return;
   *newInd = 0;
-  if (!InTable(kElDimType, elDim)) return;
+  if (!IsInElemTable(kElDimType, elDim)) return;
   ElDim c = ReadRec<ElDim>(kElDimType, elDim);
   const int32_t noteInd = NewNoteInd();
   const int32_t ind = noteInd != 0 ? NewElDimInd() : 0;
   if (Reserve(ind) == 0) return;
   Note n{};
-  if (InTable(kNoteType, c.note)) n = ReadRec<Note>(kNoteType, c.note);
+  if (IsInElemTable(kNoteType, c.note)) n = ReadRec<Note>(kNoteType, c.note);
   n.owner = ind;
   if (renew) {
     Renew(&n.head);
@@ -562,7 +562,7 @@ void DupElDim(int32_t elDim, int32_t* newInd, bool renew) {
 }
 
 int32_t DupArrow(int32_t arrow, bool renew) {
-  if (!InTable(kArrowType, arrow)) return 0;
+  if (!IsInElemTable(kArrowType, arrow)) return 0;
   Arrow c = ReadRec<Arrow>(kArrowType, arrow);
   const int32_t ind = NewArrowInd();
   if (ind == 0) return 0;
@@ -574,7 +574,7 @@ int32_t DupArrow(int32_t arrow, bool renew) {
 void CircToArc(int32_t circ, int32_t* arc, bool renew) {
   if (arc == nullptr) return;
   *arc = 0;
-  if (!InTable(kCircType, circ)) return;
+  if (!IsInElemTable(kCircType, circ)) return;
   Arc c = ReadRec<Circ>(kCircType, circ);
   const int32_t ind = *arc = Reserve(NewArcInd());
   if (ind == 0) return;
@@ -590,7 +590,7 @@ void CircToArc(int32_t circ, int32_t* arc, bool renew) {
 void RenewLabel(int32_t label, int32_t* newInd) {
   if (newInd == nullptr) return;
   *newInd = 0;
-  if (!InTable(kLabelType, label)) return;
+  if (!IsInElemTable(kLabelType, label)) return;
   Label c = ReadRec<Label>(kLabelType, label);
   const int32_t ind = NewLabelInd();
   if (ind == 0) return;
@@ -603,7 +603,7 @@ void RenewLabel(int32_t label, int32_t* newInd) {
       break;
     default: break;
   }
-  if (ownerType != 0 && InTable(ownerType, c.owner)) {
+  if (ownerType != 0 && IsInElemTable(ownerType, c.owner)) {
     // Every labelled record keeps its label index at the offset the field code 1207 names.
     ElemHead* o = GetElemRec(ownerType, c.owner);
     int32_t* field = nullptr;
@@ -638,7 +638,7 @@ void DupCameraInSet(int32_t camera, int32_t* after, bool copy) {
   }
   const int32_t behind = *after;
   *after = 0;
-  if (!InTable(kCameraType, camera) || !InTable(kCameraType, behind)) return;
+  if (!IsInElemTable(kCameraType, camera) || !IsInElemTable(kCameraType, behind)) return;
   Camera c = ReadRec<Camera>(kCameraType, camera);
   const Camera b = ReadRec<Camera>(kCameraType, behind);
   c.nextCam = b.nextCam;
@@ -652,12 +652,12 @@ void DupCameraInSet(int32_t camera, int32_t* after, bool copy) {
   LogElemChange(kCameraChange, ind);
   constexpr int16_t kPrevField = 1220, kNextField = 1221;
   SetCameraField(behind, kNextField, &ind);
-  if (InTable(kCameraType, c.nextCam) && c.nextCam != ind) SetCameraField(c.nextCam, kPrevField, &ind);
+  if (IsInElemTable(kCameraType, c.nextCam) && c.nextCam != ind) SetCameraField(c.nextCam, kPrevField, &ind);
   const int32_t setInd = c.camSet;
-  if (!InTable(kCamSetType, setInd)) return;
+  if (!IsInElemTable(kCamSetType, setInd)) return;
   CamSet set = ReadRec<CamSet>(kCamSetType, setInd);
   // The first camera's previous word counts the set's cameras, negated: one more now.
-  if (InTable(kCameraType, set.firstCam)) {
+  if (IsInElemTable(kCameraType, set.firstCam)) {
     const int32_t counter = ReadRec<Camera>(kCameraType, set.firstCam).prevCam;
     if (counter <= 0 && counter > INT32_MIN) {
       const int32_t lowered = counter - 1;
@@ -676,7 +676,7 @@ void RenewOpening(int32_t opening, int32_t* newInd, int16_t kind) {
   if (newInd == nullptr) return;
   *newInd = 0;
   const ElemTypeCode type = kind == kWindKind ? kWindType : kDoorType;
-  if (!InTable(type, opening)) return;
+  if (!IsInElemTable(type, opening)) return;
   Wind c = ReadRec<Wind>(type, opening);
   const int32_t ind = Reserve(kind == kWindKind ? NewWindInd() : NewDoorInd());
   if (ind == 0 || !DupMemoRef(DupAddParMemo, &c.addPar)) return;
@@ -696,17 +696,17 @@ void RenewOpening(int32_t opening, int32_t* newInd, int16_t kind) {
   RmveOpening(opening, kind);
   const int32_t wallInd = -c.ownerLink;
   if (c.ownerLink < 0) {
-    if (InTable(kWallType, wallInd)) {
+    if (IsInElemTable(kWallType, wallInd)) {
       Wall* w = reinterpret_cast<Wall*>(GetElemRec(kWallType, wallInd));
       (kind == kWindKind ? w->firstWind : w->firstDoor) = ind;
       UpdElemCheckSum(w, false);
     }
-  } else if (InTable(type, c.ownerLink)) {
+  } else if (IsInElemTable(type, c.ownerLink)) {
     Wind* prev = reinterpret_cast<Wind*>(GetElemRec(type, c.ownerLink));
     prev->nextLink = ind;
     UpdElemCheckSum(prev, false);
   }
-  if (InTable(type, c.nextLink)) {
+  if (IsInElemTable(type, c.nextLink)) {
     Wind* next = reinterpret_cast<Wind*>(GetElemRec(type, c.nextLink));
     next->ownerLink = ind;
     UpdElemCheckSum(next, false);
@@ -793,7 +793,7 @@ bool DropLinkTo(int32_t other, int32_t wall) {
 }  // namespace
 
 void UnlinkWall(int32_t wall) {
-  if (!InTable(kWallType, wall)) return;
+  if (!IsInElemTable(kWallType, wall)) return;
   Wall* w = reinterpret_cast<Wall*>(GetElemRec(kWallType, wall));
   w->conWall1 = 0;
   w->conWall2 = 0;

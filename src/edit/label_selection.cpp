@@ -13,6 +13,7 @@
 #include "database/record_layouts.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
+#include "database/elem_ind_checks.h"
 #include "edit/delete_elems.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/plan_draw_services.h"
@@ -25,10 +26,6 @@ constexpr int16_t kLabelTool = 18;
 constexpr int16_t kClearLabelField = 2207;
 
 int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
-
-bool IsLiveElem(ElemTypeCode type, int32_t ind) {
-  return ind >= 1 && ind <= CountOf(type) && GetElemRec(type, ind)->state > 0;
-}
 
 // The label link of a labelled element (0 for none or a type without one).
 int32_t LabelOfElem(ElemTypeCode type, int32_t ind) {

@@ -40,6 +40,7 @@
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
 #include "database/window_services.h"
+#include "database/elem_ind_checks.h"
 #include "plandraw/plan_redraw.h"
 #include "plandraw/selection_marks.h"
 #include "shell/loop_tool_state.h"
@@ -56,8 +57,6 @@ constexpr int16_t kResizeStep = 1006;
 constexpr double kEps = 0.0001;
 
 int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
-bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= CountOf(type); }
-bool Live(ElemTypeCode type, int32_t ind) { return InTable(type, ind) && GetElemRec(type, ind)->state > 0; }
 
 template <class T>
 T Read(ElemTypeCode type, int32_t ind) {
@@ -65,8 +64,6 @@ T Read(ElemTypeCode type, int32_t ind) {
   std::memcpy(&r, GetElemRec(type, ind), sizeof r);
   return r;
 }
-
-Coord NodePos(int32_t node) { return InTable(kNodeType, node) ? Read<Node>(kNodeType, node).pos : Coord{}; }
 
 void ClearFlagsOf(ElemTypeCode type) {
   tb::Handle h = GetSelFlagsOfType(type, nullptr);
@@ -122,9 +119,9 @@ void ScaleOpeningPositions(double factor, int32_t firstOpening, int16_t openingK
 }
 
 void ScaleCurvedWall(int32_t wall, double factor) {
-  if (!InTable(kWallType, wall) || factor < kEps) return;
+  if (!IsInElemTable(kWallType, wall) || factor < kEps) return;
   Wall w = Read<Wall>(kWallType, wall);
-  if (std::fabs(w.arcAngle) < kEps || !InTable(kNodeType, w.begNode) || !InTable(kNodeType, w.endNode)) return;
+  if (std::fabs(w.arcAngle) < kEps || !IsInElemTable(kNodeType, w.begNode) || !IsInElemTable(kNodeType, w.endNode)) return;
   Coord centre{};
   const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
   if (!CalcArcCenter(&b, &e, w.arcAngle, &centre)) return;
@@ -141,7 +138,7 @@ void ScaleCurvedWall(int32_t wall, double factor) {
 }
 
 bool ResizeWall(int32_t i, Coord from, Coord to) {
-  if (!Live(kWallType, i)) return false;
+  if (!IsLiveElem(kWallType, i)) return false;
   const Wall w = Read<Wall>(kWallType, i);
   const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
   const bool curved = std::fabs(w.arcAngle) > kEps;
@@ -187,7 +184,7 @@ bool ResizeWall(int32_t i, Coord from, Coord to) {
 }
 
 void ScaleCurvedWall2(int32_t wall2, double factor) {
-  if (!InTable(kWall2Type, wall2) || factor < kEps) return;
+  if (!IsInElemTable(kWall2Type, wall2) || factor < kEps) return;
   Wall2 w = Read<Wall2>(kWall2Type, wall2);
   if (std::fabs(w.arcAngle) < kEps) return;
   Coord centre{};
@@ -209,7 +206,7 @@ void ScaleCurvedWall2(int32_t wall2, double factor) {
 
 int16_t PrepWall2Resize(int32_t i, Coord from, Coord to, Wall2Resize* out) {
   *out = Wall2Resize{};
-  if (!Live(kWall2Type, i)) return kWall2ResizeNotHere;
+  if (!IsLiveElem(kWall2Type, i)) return kWall2ResizeNotHere;
   const Wall2 w = Read<Wall2>(kWall2Type, i);
   // A free outline has no ends to drag.
   if (w.outlineKind >= 2) return kWall2ResizeNotHere;
@@ -252,7 +249,7 @@ int16_t PrepWall2Resize(int32_t i, Coord from, Coord to, Wall2Resize* out) {
   for (const int32_t list : w.conn) {
     for (const int32_t entry : GetWall2LinkList(list)) {
       const int32_t partner = entry < 0 ? -entry : entry;
-      if (partner != i && Live(kWall2Type, partner) &&
+      if (partner != i && IsLiveElem(kWall2Type, partner) &&
           std::find(out->partners.begin(), out->partners.end(), partner) == out->partners.end()) {
         out->partners.push_back(partner);
       }
@@ -284,14 +281,14 @@ bool ResizeWall2(int32_t i, Coord from, Coord to) {
   LogElemChange(kWall2Change, j);
   UpdWall2Links(j, 1, 0);
   for (const int32_t p : prep.partners) {
-    if (Live(kWall2Type, p)) DrawElemAs(kWall2Type, p, false);
+    if (IsLiveElem(kWall2Type, p)) DrawElemAs(kWall2Type, p, false);
   }
   DrawElemAs(kWall2Type, j, false);
   return false;
 }
 
 bool ResizeLine(int32_t i, Coord from, Coord to) {
-  if (!Live(kLineType, i)) return false;
+  if (!IsLiveElem(kLineType, i)) return false;
   const Line l = Read<Line>(kLineType, i);
   int16_t end = 0;
   if (EqualCoord(&from, &l.beg)) end = 1;
@@ -317,7 +314,7 @@ bool ResizeLine(int32_t i, Coord from, Coord to) {
 }
 
 bool ResizeArc(int32_t i, Coord from, Coord to) {
-  if (!Live(kArcType, i)) return false;
+  if (!IsLiveElem(kArcType, i)) return false;
   const Arc a = Read<Arc>(kArcType, i);
   int16_t end = 0;
   if (EqualCoord(&from, &a.beg)) end = 1;
@@ -408,7 +405,7 @@ bool ResizeArc(int32_t i, Coord from, Coord to) {
 }
 
 bool ResizeCirc(int32_t i, Coord from, Coord to) {
-  if (!Live(kCircType, i)) return false;
+  if (!IsLiveElem(kCircType, i)) return false;
   const Circ c = Read<Circ>(kCircType, i);
   const double r = c.radius;
   const Coord quads[4] = {{c.centre.x + r, c.centre.y}, {c.centre.x, c.centre.y + r},
@@ -484,7 +481,7 @@ Coord PictFromLocal(const PictObj* p, Coord pt) {
 }
 
 void SetPictObjCorner(int32_t pict, int16_t corner, Coord pt) {
-  if (!InTable(kPictObjType, pict) || corner < 0 || corner > 3) return;
+  if (!IsInElemTable(kPictObjType, pict) || corner < 0 || corner > 3) return;
   PictObj p = Read<PictObj>(kPictObjType, pict);
   const Coord t = PictToLocal(&p, pt);
   const Coord size0{p.corner.x - p.anchor.x, p.corner.y - p.anchor.y};
@@ -547,7 +544,7 @@ bool ResizeCornerCopy(ElemTypeCode type, int32_t i, bool degenerate, void (*dup)
 }  // namespace
 
 bool ResizePictObj(int32_t i, Coord from, Coord to) {
-  if (!Live(kPictObjType, i)) return false;
+  if (!IsLiveElem(kPictObjType, i)) return false;
   const PictObj p = Read<PictObj>(kPictObjType, i);
   Coord corners[4];
   GetPictObjCorners(&p, corners);
@@ -578,7 +575,7 @@ void LocalBoxCorners(Coord o, Coord side, double w, double h, Coord c[4]) {
 }  // namespace
 
 void SetWordCorner(int32_t word, int16_t corner, Coord pt) {
-  if (!InTable(kWordType, word) || corner < 0 || corner > 3) return;
+  if (!IsInElemTable(kWordType, word) || corner < 0 || corner > 3) return;
   Word w = Read<Word>(kWordType, word);
   TextBoxRec box{};
   CalcWordBox(&box, &w, false);
@@ -616,7 +613,7 @@ void SetWordCorner(int32_t word, int16_t corner, Coord pt) {
 }
 
 bool ResizeWord(int32_t i, Coord from, Coord to) {
-  if (!Live(kWordType, i)) return false;
+  if (!IsLiveElem(kWordType, i)) return false;
   const Word w = Read<Word>(kWordType, i);
   TextBoxRec box{};
   CalcWordBox(&box, &w, false);
@@ -629,7 +626,7 @@ bool ResizeWord(int32_t i, Coord from, Coord to) {
 }
 
 bool ResizeCutPlane(int32_t i, Coord from, Coord to) {
-  if (!Live(kCutPlaneType, i)) return false;
+  if (!IsLiveElem(kCutPlaneType, i)) return false;
   CutPlane c = Read<CutPlane>(kCutPlaneType, i);
   int32_t n = c.pointCount;
   // The count comes from the plan file: the points are walked only for a count the record can hold.
@@ -719,7 +716,7 @@ bool ResizeCutPlane(int32_t i, Coord from, Coord to) {
 
 bool ResizeSymbKind(int32_t i, int16_t kind, Coord from, Coord to) {
   const ElemTypeCode type = kind == 4 ? kLightType : kind == 5 ? kVirtSyType : kSymbType;
-  if (!Live(type, i)) return false;
+  if (!IsLiveElem(type, i)) return false;
   int16_t grabbed = -1, xOpp = -1, yOpp = -1;
   if (!FindStretchHotspots(i, kind, from, nullptr, &grabbed, &xOpp, &yOpp)) return false;
   Coord h{};

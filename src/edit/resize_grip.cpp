@@ -51,10 +51,6 @@ T Read(ElemTypeCode type, int32_t ind) {
   return r;
 }
 
-Coord NodePos(int32_t node) {
-  return node >= 1 && node <= CountOf(kNodeType) ? Read<Node>(kNodeType, node).pos : Coord{};
-}
-
 bool IsOnArcRec(const Arc& a, Coord pt) {
   ElemEdge e;
   static_assert(sizeof(ElemEdge) == sizeof(Arc));

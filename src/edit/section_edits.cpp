@@ -27,6 +27,7 @@
 #include "platform/toolbox/misc.h"
 #include "plandraw/plan_draw_services.h"
 #include "database/change_notify.h"
+#include "database/elem_ind_checks.h"
 #include "windows/section_windows.h"
 #include "windows/view_contexts.h"
 
@@ -37,7 +38,6 @@ constexpr int32_t kEntrySize = static_cast<int32_t>(sizeof(SectListEntry));
 constexpr int32_t kIdGrowth = 100;
 
 int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
-bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= CountOf(type); }
 
 int32_t Entries(tb::Handle list, int32_t n) {
   const int32_t held = list != nullptr ? GetHdlSize(list) / kEntrySize : 0;
@@ -208,7 +208,7 @@ bool ListSelVirtSyElems(int32_t virtSyCount, int32_t* n, tb::Handle* list) {
 }
 
 bool AddWallOpeningIds(int32_t wall, int32_t* count, tb::Handle* ids, int32_t* capacity) {
-  if (!InTable(kWallType, wall) || count == nullptr || ids == nullptr || capacity == nullptr) return false;
+  if (!IsInElemTable(kWallType, wall) || count == nullptr || ids == nullptr || capacity == nullptr) return false;
   Wall w;
   std::memcpy(&w, GetElemRec(kWallType, wall), sizeof w);
   for (ElemTypeCode type : {kWindType, kDoorType}) {
@@ -250,15 +250,15 @@ int16_t FilterListedElems(int32_t* openingCount, int32_t* n, tb::Handle list, in
     if (!IsOpeningType(e.typeCode)) result = 1;
     switch (e.typeCode) {
       case kWallType:
-        if (!InTable(kWallType, e.planInd)) e.typeCode = 0;
+        if (!IsInElemTable(kWallType, e.planInd)) e.typeCode = 0;
         else AddWallOpeningIds(e.planInd, idCount, ids, &capacity);
         break;
       case kWindType:
       case kDoorType: {
-        const int32_t wall = InTable(static_cast<ElemTypeCode>(e.typeCode), e.planInd)
+        const int32_t wall = IsInElemTable(static_cast<ElemTypeCode>(e.typeCode), e.planInd)
                                  ? GetOpeningWall(e.planInd, OpeningKindOf(e.typeCode))
                                  : 0;
-        if (!InTable(kWallType, wall) || wallListed(wall)) {
+        if (!IsInElemTable(kWallType, wall) || wallListed(wall)) {
           e.typeCode = 0;
         } else {
           e.wall = wall;
@@ -267,7 +267,7 @@ int16_t FilterListedElems(int32_t* openingCount, int32_t* n, tb::Handle list, in
         break;
       }
       case kSymbType: case kLightType: case kCeilType: case kOldRoofType: case kNewRoofType: case kColuType:
-        if (!InTable(static_cast<ElemTypeCode>(e.typeCode), e.planInd)) e.typeCode = 0;
+        if (!IsInElemTable(static_cast<ElemTypeCode>(e.typeCode), e.planInd)) e.typeCode = 0;
         break;
       default: break;
     }
@@ -288,7 +288,7 @@ void SelectListedElems(int32_t n, tb::Handle list, bool withOpenings) {
   for (int32_t k = 0; k < Entries(list, n); ++k) {
     const SectListEntry e = GetEntry(list, k);
     const ElemTypeCode type = static_cast<ElemTypeCode>(e.typeCode);
-    if (e.typeCode == 0 || !InTable(type, e.planInd)) continue;
+    if (e.typeCode == 0 || !IsInElemTable(type, e.planInd)) continue;
     SetElemSelFlag(type, e.planInd, true);
     if (withOpenings && type == kWallType) SelWallOpenings(e.planInd);
     grouped = grouped || e.topGroup != 0;
@@ -490,7 +490,7 @@ void XformInPlanFromSection(XformKind kind, int32_t count, bool inPlace, SectSym
 }
 
 bool CalcVirtSyResize(int32_t oldSy, int32_t newSy, VirtSyResize* out) {
-  if (out == nullptr || !InTable(kVirtSyType, oldSy) || !InTable(kVirtSyType, newSy)) return false;
+  if (out == nullptr || !IsInElemTable(kVirtSyType, oldSy) || !IsInElemTable(kVirtSyType, newSy)) return false;
   const VirtSy o = ReadSy(oldSy), r = ReadSy(newSy);
   if (r.head.state <= 0 || !IsOpeningType(r.vsTypeCode)) return false;
   if (r.mirror != 0 || std::fabs(r.angle) > kEps) return false;
@@ -528,7 +528,7 @@ bool CalcVirtSyResize(int32_t oldSy, int32_t newSy, VirtSyResize* out) {
 
 void ResizeOpeningInPlan(const VirtSyResize& r) {
   const ElemTypeCode type = r.kind == 2 ? kWindType : kDoorType;
-  if (!InTable(type, r.opening) || !InTable(kWallType, r.wall)) return;
+  if (!IsInElemTable(type, r.opening) || !IsInElemTable(kWallType, r.wall)) return;
   PlanFlags flags;
   if (!flags.ok()) {
     SetMemFullFlag();
@@ -563,7 +563,7 @@ void ResizeOpeningInPlan(const VirtSyResize& r) {
     if ((!grows && r.shift.y > 0.0) || (grows && r.shift.y < 0.0)) o.sillHeight += r.shift.y;
   }
   PutWindDoorRec(j, &o, r.kind);
-  if (InTable(kWinDimType, o.winDim)) UpdWinDimFromOpening(o.winDim, &o, widthChanged, heightChanged, heightChanged);
+  if (IsInElemTable(kWinDimType, o.winDim)) UpdWinDimFromOpening(o.winDim, &o, widthChanged, heightChanged, heightChanged);
   if (widthChanged && o.label > 0) {
     const Coord p0 = WallPointAt(w, oldPos), p1 = WallPointAt(w, o.pos);
     OffsetLabelParts(o.label, Coord{p1.x - p0.x, p1.y - p0.y}, true, true);
@@ -589,7 +589,7 @@ bool ResizeOpeningFromSection(int32_t oldSy, int32_t newSy) {
 }
 
 bool UpdateWith3DEngine(int32_t virtSy) {
-  if (!InTable(kVirtSyType, virtSy)) return false;
+  if (!IsInElemTable(kVirtSyType, virtSy)) return false;
   const VirtSy vs = ReadSy(virtSy);
   int32_t planInd = 0;
   if (FindPlanElemByUnId(vs.vsTypeCode, vs.vsElemInd, &planInd) == nullptr) return false;

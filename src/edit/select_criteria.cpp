@@ -40,6 +40,7 @@
 #include "windows/window_records.h"
 #include "database/window_services.h"
 #include "database/edit_rights.h"
+#include "database/elem_ind_checks.h"
 #include "base/core_hooks.h"
 #include "shell/editor_hooks.h"
 
@@ -73,7 +74,6 @@ FindScope gScope{0, nullptr, 1, 0, 0, true, false};
 bool In3DWindow() { return FrontWinKind() == k3DWinKind; }
 
 int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
-bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= CountOf(type); }
 
 template <typename T>
 const T* Rec(ElemTypeCode type, int32_t ind) {
@@ -239,7 +239,7 @@ void LibPartName(int32_t libInd, char* out) {
 }
 
 void NoteVals(int32_t note, CritVals* v) {
-  if (!InTable(kNoteType, note)) return;
+  if (!IsInElemTable(kNoteType, note)) return;
   const Note* n = Rec<Note>(kNoteType, note);
   v->PenByte(n->head.state);
   v->Font(n->font);
@@ -414,7 +414,7 @@ bool HatchMeetsCrit(const Hatch* hatch) {
 }
 
 bool RoomMeetsCrit(int32_t room) {
-  if (!InTable(kRoomType, room)) return false;
+  if (!IsInElemTable(kRoomType, room)) return false;
   const Room* r = Rec<Room>(kRoomType, room);
   CritVals v;
   v.PenByte(r->head.state);
@@ -565,7 +565,7 @@ bool CameraMeetsCrit(const Camera* camera) {
 bool IsHiddenWinDimNote(const Note* note) {
   if (note->ownerKind != 4) return false;
   int32_t owner = note->owner;
-  if (!InTable(kWinDimType, owner)) return true;
+  if (!IsInElemTable(kWinDimType, owner)) return true;
   const WinDim* d = Rec<WinDim>(kWinDimType, owner);
   switch (note->ownerSubKind) {
     case 1: return d->display[0] == 0;
@@ -944,7 +944,7 @@ void SelCutPlanesByCrit(int16_t mode, const AreaShape* area, int16_t mask, bool 
 
 void SelCamerasByCrit(int16_t mode, const AreaShape* area, int16_t mask, bool withCriteria, int16_t op) {
   int32_t set = GetCurCamSet();
-  if (!InTable(kCamSetType, set)) return;
+  if (!IsInElemTable(kCamSetType, set)) return;
   int16_t shownInSet;
   std::memcpy(&shownInSet, reinterpret_cast<const char*>(GetCamSetRec(set)) + 82, sizeof shownInSet);
   if (PlanViewSettings().camerasShown == 0 && shownInSet == 0) return;
@@ -1337,7 +1337,7 @@ std::vector<std::string> CollectCritNames(int16_t tool) {
       }
     }
     const int32_t set = GetCurCamSet();
-    if (wants(26) && InTable(kCamSetType, set)) {
+    if (wants(26) && IsInElemTable(kCamSetType, set)) {
       for (int32_t i = 1, n = CountOf(kCameraType); i <= n; ++i) {
         const Camera* c = Rec<Camera>(kCameraType, i);
         if (c->head.state <= 0 || c->camSet != set || c->kind != 10) continue;

@@ -19,6 +19,7 @@
 #include "database/selection.h"
 #include "database/split_log.h"
 #include "database/undo_log.h"
+#include "database/elem_ind_checks.h"
 #include "edit/elem_dup.h"
 #include "edit/edit_xform.h"
 #include "edit/wall_ends.h"
@@ -46,11 +47,10 @@ constexpr int16_t kSplitWallStep = 1037;
 constexpr int16_t kPromptList = 527;
 constexpr double kEps = 0.0001;
 
-bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= GetElemCount(type, nullptr, false); }
 
 template <class T>
 bool ReadRec(ElemTypeCode type, int32_t ind, T* out) {
-  if (!InTable(type, ind)) return false;
+  if (!IsInElemTable(type, ind)) return false;
   std::memcpy(out, GetElemRec(type, ind), sizeof *out);
   return out->head.state > 0;
 }
@@ -81,7 +81,7 @@ bool TwoCopies(int32_t elem, void (*dup)(int32_t, int32_t*, bool), void (*freeCo
 
 void FreeSpline(int32_t ind) {
   Spline s;
-  if (!InTable(kSplineType, ind)) return;
+  if (!IsInElemTable(kSplineType, ind)) return;
   std::memcpy(&s, GetElemRec(kSplineType, ind), sizeof s);
   if (s.bezier > 0) DisposeBezierMemo(s.bezier);
   FreeArrow(s.arrow);
@@ -95,15 +95,11 @@ void FreeWallCopy(int32_t ind) { FreeWall(ind, true); }
 void FreeWall2Copy(int32_t ind) { FreeWall2(ind, true); }
 
 void FreeLabelRec(int32_t label) {
-  if (InTable(kLabelType, label)) GetElemRec(kLabelType, label)->state = 0;
+  if (IsInElemTable(kLabelType, label)) GetElemRec(kLabelType, label)->state = 0;
 }
 
-Coord NodePos(int32_t node) {
-  Node n;
-  return ReadRec(kNodeType, node, &n) ? n.pos : Coord{0, 0};
-}
 void SetNodePos(int32_t node, Coord pt) {
-  if (!InTable(kNodeType, node)) return;
+  if (!IsInElemTable(kNodeType, node)) return;
   Node n;
   std::memcpy(&n, GetElemRec(kNodeType, node), sizeof n);
   n.pos = pt;
@@ -130,7 +126,7 @@ void SplitOpenings(int32_t oldFirst, int32_t firstA, int32_t firstB, double l1, 
   const ElemTypeCode type = kind == kWindKind ? kWindType : kDoorType;
   const int32_t steps = GetElemCount(type, nullptr, false);
   int32_t o = oldFirst, a = firstA, b = firstB;
-  for (int32_t n = 0; n < steps && InTable(type, o) && InTable(type, a) && InTable(type, b); ++n) {
+  for (int32_t n = 0; n < steps && IsInElemTable(type, o) && IsInElemTable(type, a) && IsInElemTable(type, b); ++n) {
     Wind old, ca, cb;
     std::memcpy(&old, GetElemRec(type, o), sizeof old);
     std::memcpy(&ca, GetElemRec(type, a), sizeof ca);
@@ -201,7 +197,7 @@ bool LogTwoPieces(ElemTypeCode type, int16_t code, int32_t elem, uint8_t keepFir
 void ShiftGableChain(int32_t firstGable, double along) {
   const int32_t steps = GetElemCount(kGableType, nullptr, false);
   int32_t g = firstGable;
-  for (int32_t n = 0; n < steps && InTable(kGableType, g); ++n) {
+  for (int32_t n = 0; n < steps && IsInElemTable(kGableType, g); ++n) {
     Gable* rec = reinterpret_cast<Gable*>(GetElemRec(kGableType, g));
     rec->plane[3] -= rec->plane[0] * along;
     UpdElemCheckSum(rec, false);
@@ -210,7 +206,7 @@ void ShiftGableChain(int32_t firstGable, double along) {
 }
 
 void SetWallPieceArc(Wall* w, Coord centre, double oldAngle) {
-  const Coord b = NodePos(w->begNode), e = NodePos(w->endNode);
+  const Coord b = LiveNodePos(w->begNode), e = LiveNodePos(w->endNode);
   w->arcAngle = CalcArcSweep(&centre, &b, &e, oldAngle < 0.0);
   Coord u;
   UnitVect(&u, e.x - b.x, e.y - b.y);
@@ -303,7 +299,7 @@ void FollowLabel(int32_t label) {
 
 bool SplitLineAt(int32_t line, Coord pt, uint8_t keepFirst) {
   int32_t a = 0, b = 0;
-  if (!InTable(kLineType, line) || !TwoCopies(line, DupLine, FreeLine, &a, &b)) return false;
+  if (!IsInElemTable(kLineType, line) || !TwoCopies(line, DupLine, FreeLine, &a, &b)) return false;
   if (!LogTwoPieces(kLineType, kLineChange, line, keepFirst, a, b)) {
     FreeLine(a);
     FreeLine(b);
@@ -328,7 +324,7 @@ bool SplitLineAt(int32_t line, Coord pt, uint8_t keepFirst) {
 
 bool SplitArcAt(int32_t arc, Coord pt, uint8_t keepFirst) {
   int32_t a = 0, b = 0;
-  if (!InTable(kArcType, arc) || !TwoCopies(arc, DupArc, FreeArc, &a, &b)) return false;
+  if (!IsInElemTable(kArcType, arc) || !TwoCopies(arc, DupArc, FreeArc, &a, &b)) return false;
   if (!LogTwoPieces(kArcType, kArcChange, arc, keepFirst, a, b)) {
     FreeArc(a);
     FreeArc(b);
@@ -358,7 +354,7 @@ bool SplitArcAt(int32_t arc, Coord pt, uint8_t keepFirst) {
 bool SplitWallAt(int32_t wall, Coord pt, uint8_t keepFirst) {
   Wall old;
   if (!ReadRec(kWallType, wall, &old)) return false;
-  const Coord beg = NodePos(old.begNode), end = NodePos(old.endNode);
+  const Coord beg = LiveNodePos(old.begNode), end = LiveNodePos(old.endNode);
   const bool curved = !(std::fabs(old.arcAngle) < CoordEps);
   Coord centre{0, 0};
   if (curved) CalcArcCenter(&beg, &end, old.arcAngle, &centre);
@@ -584,7 +580,7 @@ void SplitWallUndoable(int32_t wall, Coord pt) {
     ShowNoEditNote();
     return;
   }
-  const Coord beg = NodePos(w.begNode), end = NodePos(w.endNode);
+  const Coord beg = LiveNodePos(w.begNode), end = LiveNodePos(w.endNode);
   if (EqualCoord(&pt, &beg) || EqualCoord(&pt, &end)) return;
   if (!NewSplitLog()) return;
   BegUndoStep(kSplitWallStep);

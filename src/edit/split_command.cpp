@@ -19,6 +19,7 @@
 #include "base/core_hooks.h"
 #include "database/split_log.h"
 #include "database/undo_log.h"
+#include "database/elem_ind_checks.h"
 #include "edit/cut_refs.h"
 #include "edit/edit_dim_procs.h"
 #include "edit/elem_dup.h"
@@ -39,8 +40,6 @@ constexpr int16_t kSplitStep = 1039;
 constexpr int32_t kRoofSideRec = 16;
 constexpr int32_t kRoomDataRec = 32;
 
-bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= GetElemCount(type, nullptr, false); }
-bool Live(ElemTypeCode type, int32_t ind) { return InTable(type, ind) && GetElemRec(type, ind)->state > 0; }
 
 template <class T>
 T ReadRec(ElemTypeCode type, int32_t ind) {
@@ -61,7 +60,7 @@ struct PolyType {
 // copied, its label duplicated for it (with an id of its own: each piece owns its label).
 void DupRoomPiece(int32_t room, int32_t* newInd, bool /*renew*/) {
   *newInd = 0;
-  if (!Live(kRoomType, room)) return;
+  if (!IsLiveElem(kRoomType, room)) return;
   Room rec = ReadRec<Room>(kRoomType, room);
   const int32_t ind = NewRoomInd();
   if (ind == 0) {
@@ -185,7 +184,7 @@ bool PositionPoint(ElemTypeCode type, int32_t ind, Coord* pt) {
   switch (type) {
     case kWallType: {
       const Wall w = ReadRec<Wall>(type, ind);
-      if (!InTable(kNodeType, w.begNode)) return false;
+      if (!IsInElemTable(kNodeType, w.begNode)) return false;
       *pt = ReadRec<Node>(kNodeType, w.begNode).pos;
       return true;
     }
@@ -280,7 +279,7 @@ void SplitSelRooms(const CutRef& ref) {
     item->inHole = 0;
     const SelItem entry = *item;
     bool split = false;
-    if (Live(kRoomType, entry.index) && CheckElemEditRight(kRoomType, entry.index, 2, false) == 0 &&
+    if (IsLiveElem(kRoomType, entry.index) && CheckElemEditRight(kRoomType, entry.index, 2, false) == 0 &&
         GetElemTopGroup(kRoomType, entry.index) == 0 && IsLineRef(ref)) {
       split = SplitPolyElem(entry.kind, entry.index, ref.geom, ref.side);
     }
@@ -288,7 +287,7 @@ void SplitSelRooms(const CutRef& ref) {
     Coord pt;
     item = GetSelItemPtr(i);
     if (item != nullptr &&
-        (!Live(kRoomType, entry.index) || !PositionPoint(kRoomType, entry.index, &pt) || !IsSameRefSide(ref, pt, ref.side))) {
+        (!IsLiveElem(kRoomType, entry.index) || !PositionPoint(kRoomType, entry.index, &pt) || !IsSameRefSide(ref, pt, ref.side))) {
       item->kind = 0;
     }
   }
@@ -450,7 +449,7 @@ void ClipRoofPivot(LineSeg cut, NewRoof* roof, double a, double b, double c) {
 
 bool SplitPolyElem(uint8_t kind, int32_t elem, LineSeg cut, Coord side) {
   PolyType t;
-  if (!PolyTypeOfKind(kind, &t) || !Live(t.type, elem)) return false;
+  if (!PolyTypeOfKind(kind, &t) || !IsLiveElem(t.type, elem)) return false;
   std::vector<char> old(static_cast<size_t>(GetElemRecSize(t.type)));
   std::memcpy(old.data(), GetElemRec(t.type, elem), old.size());
   if (t.type == kWall2Type && reinterpret_cast<const Wall2*>(old.data())->outlineKind < 2) return false;
@@ -564,7 +563,7 @@ bool SplitPolyElem(uint8_t kind, int32_t elem, LineSeg cut, Coord side) {
           GetPolyBoxCenter(&h->poly, &h->textPt);
           PutHatchRec(ne, h);
           // The area text stands at the piece's centre and shows the piece's area.
-          if (h->areaNote > 0 && InTable(kNoteType, h->areaNote)) {
+          if (h->areaNote > 0 && IsInElemTable(kNoteType, h->areaNote)) {
             Note note = ReadRec<Note>(kNoteType, h->areaNote);
             note.pos = h->textPt;
             PutNoteRec(h->areaNote, &note);
@@ -625,7 +624,7 @@ void DoSplitCmd() {
     SelItem item = *at;
     if (item.kind == 0) continue;
     const ElemTypeCode type = KindToTypeCode(item.kind);
-    bool drop = item.kind == 43 || item.kind == 51 || type == 0 || !Live(type, item.index) ||
+    bool drop = item.kind == 43 || item.kind == 51 || type == 0 || !IsLiveElem(type, item.index) ||
                 CheckElemEditRight(type, item.index, 2, false) != 0 || GetElemTopGroup(type, item.index) != 0;
     bool keep = false;
     if (!drop) {

@@ -29,6 +29,7 @@
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
 #include "database/window_services.h"
+#include "database/elem_ind_checks.h"
 #include "plandraw/plan_redraw.h"
 #include "plandraw/window_redraw.h"
 #include "shell/loop_tool_state.h"
@@ -45,7 +46,6 @@ constexpr int16_t kStretchStep = 1006;
 const AreaShape* gArea = nullptr;
 
 int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
-bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= CountOf(type); }
 
 template <class T>
 T Read(ElemTypeCode type, int32_t ind) {
@@ -55,7 +55,6 @@ T Read(ElemTypeCode type, int32_t ind) {
 }
 
 bool Selected(ElemTypeCode type, int32_t ind) { return IsFlagSet(GetSelFlagsOfType(type, nullptr), ind); }
-bool Live(ElemTypeCode type, int32_t ind) { return InTable(type, ind) && GetElemRec(type, ind)->state > 0; }
 bool Grouped(ElemTypeCode type, int32_t ind) { return GetElemTopGroup(type, ind) > 0; }
 
 bool InArea(Coord pt, const AreaShape* area) {
@@ -80,7 +79,7 @@ void MovingEnds(ElemTypeCode type, int32_t ind, Coord beg, Coord end, const Area
 const AreaShape* CurStretchArea() { return gArea; }
 
 bool StretchLine(int32_t i, const AreaShape* area) {
-  if (!Live(kLineType, i)) return false;
+  if (!IsLiveElem(kLineType, i)) return false;
   Line l = Read<Line>(kLineType, i);
   bool mb = false, me = false;
   MovingEnds(kLineType, i, l.beg, l.end, area, &mb, &me);
@@ -109,7 +108,7 @@ bool StretchLine(int32_t i, const AreaShape* area) {
 }
 
 bool StretchArc(int32_t i, const AreaShape* area) {
-  if (!Live(kArcType, i)) return false;
+  if (!IsLiveElem(kArcType, i)) return false;
   Arc a = Read<Arc>(kArcType, i);
   bool mb = false, me = false;
   MovingEnds(kArcType, i, a.beg, a.end, area, &mb, &me);
@@ -149,9 +148,9 @@ bool StretchArc(int32_t i, const AreaShape* area) {
 
 void StretchWall(int32_t i, const AreaShape* area) {
   const int32_t j = MappedElemIndex(kWallType, i);
-  if (j < 1 || !InTable(kWallType, j)) return;
+  if (j < 1 || !IsInElemTable(kWallType, j)) return;
   Wall w = Read<Wall>(kWallType, j);
-  if (!InTable(kNodeType, w.begNode) || !InTable(kNodeType, w.endNode)) return;
+  if (!IsInElemTable(kNodeType, w.begNode) || !IsInElemTable(kNodeType, w.endNode)) return;
   const Coord b = Read<Node>(kNodeType, w.begNode).pos, e = Read<Node>(kNodeType, w.endNode).pos;
   bool mb = false, me = false;
   MovingEnds(kWallType, i, b, e, area, &mb, &me);
@@ -191,7 +190,7 @@ void StretchWall(int32_t i, const AreaShape* area) {
 
 void StretchWall2(int32_t i, const AreaShape* area) {
   const int32_t j = MappedElemIndex(kWall2Type, i);
-  if (j < 1 || !InTable(kWall2Type, j)) return;
+  if (j < 1 || !IsInElemTable(kWall2Type, j)) return;
   Wall2 w = Read<Wall2>(kWall2Type, j);
   const bool whole = Grouped(kWall2Type, i);
   if (w.outlineKind >= 2) {
@@ -286,7 +285,7 @@ void StretchSelection(const AreaShape* area) {
   SelOpeningsOfSelWalls(nWalls);
   std::vector<int32_t> stretched;
   for (int32_t i = 1; i <= nWalls && MemFullFlag() == 0; ++i) {
-    if (!Selected(kWallType, i) || !Live(kWallType, i)) continue;
+    if (!Selected(kWallType, i) || !IsLiveElem(kWallType, i)) continue;
     DrawElemAs(kWallType, i, true);
     UnlinkWall(i);
     int32_t j = 0;
@@ -301,18 +300,18 @@ void StretchSelection(const AreaShape* area) {
   }
   for (int32_t i : stretched) {
     const int32_t j = MappedElemIndex(kWallType, i);
-    if (Live(kWallType, j)) JoinWallNodes(j, 1, false);
+    if (IsLiveElem(kWallType, j)) JoinWallNodes(j, 1, false);
   }
   for (int32_t i : stretched) {
     const int32_t j = MappedElemIndex(kWallType, i);
-    if (Live(kWallType, j)) DrawElemAs(kWallType, j, false);
+    if (IsLiveElem(kWallType, j)) DrawElemAs(kWallType, j, false);
   }
   // Wall2s the same way: unlinked copies first, stretched, then linked again.
   const int32_t nWall2s = saved(kWall2Type);
   SelOpeningsOfSelWall2s(nWall2s);
   std::vector<int32_t> stretched2;
   for (int32_t i = 1; i <= nWall2s && MemFullFlag() == 0; ++i) {
-    if (!Selected(kWall2Type, i) || !Live(kWall2Type, i)) continue;
+    if (!Selected(kWall2Type, i) || !IsLiveElem(kWall2Type, i)) continue;
     DrawElemAs(kWall2Type, i, true);
     UnlinkWall2(i);
     int32_t j = 0;
@@ -327,11 +326,11 @@ void StretchSelection(const AreaShape* area) {
   }
   for (int32_t i : stretched2) {
     const int32_t j = MappedElemIndex(kWall2Type, i);
-    if (Live(kWall2Type, j)) UpdWall2Links(j, 1, 0);
+    if (IsLiveElem(kWall2Type, j)) UpdWall2Links(j, 1, 0);
   }
   for (int32_t i : stretched2) {
     const int32_t j = MappedElemIndex(kWall2Type, i);
-    if (Live(kWall2Type, j)) DrawElemAs(kWall2Type, j, false);
+    if (IsLiveElem(kWall2Type, j)) DrawElemAs(kWall2Type, j, false);
   }
   // The plan window is drawn anew once: the copies' drawing lists replace the old ones.
   RedrawWindow(6, DbWinRef());

@@ -20,6 +20,7 @@
 #include "database/selection.h"
 #include "database/split_log.h"
 #include "database/undo_log.h"
+#include "database/elem_ind_checks.h"
 #include "edit/cut_refs.h"
 #include "edit/elem_dup.h"
 #include "edit/split_at_point.h"
@@ -46,8 +47,6 @@ constexpr int16_t kTrimStep = 1049;
 constexpr double kEps = 0.0001;
 constexpr int16_t kMaxRing = 36;  // 37 rings at most
 
-bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= GetElemCount(type, nullptr, false); }
-bool Live(ElemTypeCode type, int32_t ind) { return InTable(type, ind) && GetElemRec(type, ind)->state > 0; }
 template <class T>
 T ReadRec(ElemTypeCode type, int32_t ind) {
   T r;
@@ -55,7 +54,6 @@ T ReadRec(ElemTypeCode type, int32_t ind) {
   return r;
 }
 double Dist(Coord a, Coord b) { return DistCoord(&a, &b); }
-Coord NodePos(int32_t node) { return ReadRec<Node>(kNodeType, node).pos; }
 void SetNodePos(int32_t node, Coord pt) {
   Node n = ReadRec<Node>(kNodeType, node);
   n.pos = pt;
@@ -86,7 +84,7 @@ bool OnArcOf(const Circle& c, const LineSeg& seg, Coord pt) {
 // circle; none when its data cannot be read or the result list cannot be had.
 std::vector<Coord> SplineSegHits(const SnapRef& other, const LineSeg* line, const Circle* circle) {
   std::vector<Coord> out;
-  if (!Live(kSplineType, other.index)) return out;
+  if (!IsLiveElem(kSplineType, other.index)) return out;
   const Spline sp = ReadRec<Spline>(kSplineType, other.index);
   tb::Handle pts = nullptr, dirs = nullptr;
   if (sp.bezier < 1 || !GetBezierMemo(sp.bezier, &pts, &dirs) || pts == nullptr || dirs == nullptr) {
@@ -148,12 +146,12 @@ void TrimOpenings(int32_t oldFirst, int32_t firstO, int32_t firstN, bool onlySec
   const ElemTypeCode type = kind == kWindKind ? kWindType : kDoorType;
   const int32_t steps = GetElemCount(type, nullptr, false);
   int32_t o = oldFirst, co = firstO, cn = firstN;
-  for (int32_t n = 0; n < steps && InTable(type, o) && InTable(type, co); ++n) {
+  for (int32_t n = 0; n < steps && IsInElemTable(type, o) && IsInElemTable(type, co); ++n) {
     const int32_t nextO = ReadRec<Wind>(type, o).nextLink;
     const int32_t nextCo = ReadRec<Wind>(type, co).nextLink;
-    const int32_t nextCn = InTable(type, cn) ? ReadRec<Wind>(type, cn).nextLink : 0;
+    const int32_t nextCn = IsInElemTable(type, cn) ? ReadRec<Wind>(type, cn).nextLink : 0;
     bool nKept = false;
-    if (InTable(type, cn)) {
+    if (IsInElemTable(type, cn)) {
       Wind w = ReadRec<Wind>(type, cn);
       w.pos -= u;
       PutWindDoorRec(cn, &w, kind);
@@ -326,7 +324,7 @@ void CollectRingInters(int16_t d, int16_t row, int16_t col, Coord p, const SnapR
 }
 
 void TrimLine(int32_t line, TrimNeighbours nb) {
-  if (!Live(kLineType, line)) return;
+  if (!IsLiveElem(kLineType, line)) return;
   const Line old = ReadRec<Line>(kLineType, line);
   if (nb.hasFirst != 0 && EqualCoord(&nb.first, &old.beg)) nb.hasFirst = 0;
   if (nb.hasSecond != 0 && EqualCoord(&nb.second, &old.end)) nb.hasSecond = 0;
@@ -366,7 +364,7 @@ void TrimLine(int32_t line, TrimNeighbours nb) {
 }
 
 void TrimArc(int32_t arc, TrimNeighbours nb) {
-  if (!Live(kArcType, arc)) return;
+  if (!IsLiveElem(kArcType, arc)) return;
   const bool both = nb.hasFirst != 0 && nb.hasSecond != 0;
   if (nb.hasFirst == 0 && nb.hasSecond == 0) return;
   int32_t a = 0, b = 0;
@@ -408,7 +406,7 @@ void TrimArc(int32_t arc, TrimNeighbours nb) {
 }
 
 void TrimCirc(int32_t circ, TrimNeighbours nb) {
-  if (!Live(kCircType, circ) || nb.hasFirst == 0 || nb.hasSecond == 0) return;
+  if (!IsLiveElem(kCircType, circ) || nb.hasFirst == 0 || nb.hasSecond == 0) return;
   int32_t arc = 0;
   CircToArc(circ, &arc, true);
   if (arc == 0) {
@@ -438,7 +436,7 @@ void TrimCirc(int32_t circ, TrimNeighbours nb) {
 }
 
 void TrimWall(int32_t wall, TrimNeighbours nb) {
-  if (!Live(kWallType, wall)) return;
+  if (!IsLiveElem(kWallType, wall)) return;
   const Wall old = ReadRec<Wall>(kWallType, wall);
   const Coord b = NodePos(old.begNode), e = NodePos(old.endNode);
   const bool curved = !(std::fabs(old.arcAngle) < kEps);
@@ -522,7 +520,7 @@ void TrimWall(int32_t wall, TrimNeighbours nb) {
 }
 
 void TrimWall2(int32_t wall2, TrimNeighbours nb) {
-  if (!Live(kWall2Type, wall2)) return;
+  if (!IsLiveElem(kWall2Type, wall2)) return;
   const Wall2 old = ReadRec<Wall2>(kWall2Type, wall2);
   if (old.outlineKind >= 2) return;  // polygonal Wall2s are left alone
   const bool curved = !(std::fabs(old.arcAngle) < kEps);
@@ -631,7 +629,7 @@ void DoTrimCmd(bool pointGiven, Coord pt) {
     }
   }
   const ElemTypeCode type = KindToTypeCode(hit.kind);
-  if (!trimmable(hit.kind) || type == 0 || !Live(type, hit.index) || CheckElemEditRight(type, hit.index, 2, true) != 0) {
+  if (!trimmable(hit.kind) || type == 0 || !IsLiveElem(type, hit.index) || CheckElemEditRight(type, hit.index, 2, true) != 0) {
     Beep(1);
     return;
   }

@@ -94,12 +94,6 @@ bool ReadLive(ElemTypeCode type, int32_t ind, T* out) {
   return out->head.state > 0;
 }
 
-Coord NodePos(int32_t node) {
-  Node n{};
-  if (node >= 1 && node <= GetElemCount(kNodeType, nullptr, false)) std::memcpy(&n, GetElemRec(kNodeType, node), sizeof n);
-  return n.pos;
-}
-
 // Frame coordinates of a plan point.
 P2 ToFrame(const TrimFrame& f, Coord p) {
   const double dx = p.x - f.ox, dy = p.y - f.oy;

@@ -37,6 +37,7 @@
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "database/window_services.h"
+#include "database/elem_ind_checks.h"
 
 namespace {
 
@@ -64,10 +65,8 @@ struct ReplayState {
 ReplayState gReplay;
 
 int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
-bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= CountOf(type); }
-int8_t StateOf(ElemTypeCode type, int32_t ind) { return InTable(type, ind) ? GetElemRec(type, ind)->state : 0; }
+int8_t StateOf(ElemTypeCode type, int32_t ind) { return IsInElemTable(type, ind) ? GetElemRec(type, ind)->state : 0; }
 bool IsDeleted(ElemTypeCode type, int32_t ind) { return StateOf(type, ind) < 0; }
-bool IsLive(ElemTypeCode type, int32_t ind) { return StateOf(type, ind) > 0; }
 
 template <typename T>
 T* Rec(ElemTypeCode type, int32_t ind) {
@@ -78,7 +77,7 @@ int8_t Negated(int8_t s) { return s == INT8_MIN ? INT8_MAX : static_cast<int8_t>
 
 // Flips the state of a record (its table's own; nothing outside the table).
 void Flip(ElemTypeCode type, int32_t ind) {
-  if (InTable(type, ind)) GetElemRec(type, ind)->state = Negated(GetElemRec(type, ind)->state);
+  if (IsInElemTable(type, ind)) GetElemRec(type, ind)->state = Negated(GetElemRec(type, ind)->state);
 }
 
 // Flips a dependant (label, note) together with its owner when its reference is above 0.
@@ -124,17 +123,17 @@ void EraseIfWindow(ElemTypeCode type, int32_t ind) {
 // A WinDim's note is covered by the redraw of the wall that holds its opening.
 bool NoteCoveredByWall(const Note* n) {
   if (n->ownerKind != 4 || WallsToRedraw() == nullptr || Wall2sToRedraw() == nullptr) return false;
-  if (!InTable(kWinDimType, n->owner)) return false;
+  if (!IsInElemTable(kWinDimType, n->owner)) return false;
   const WinDim* d = Rec<WinDim>(kWinDimType, n->owner);
   int32_t wall = d->openingKind != 0 ? GetWindWall(d->opening) : GetDoorWall(d->opening);
   return IsFlagSet(WallsToRedraw(), wall);
 }
 
 void DrawNote(int32_t note) {
-  if (MemFullFlag() != 0 || !HasCurrentWindow() || !InTable(kNoteType, note)) return;
+  if (MemFullFlag() != 0 || !HasCurrentWindow() || !IsInElemTable(kNoteType, note)) return;
   EraseMode() = 0;
   const Note* n = Rec<Note>(kNoteType, note);
-  if (n->ownerKind == 1 && InTable(kLevDimType, n->owner) && Rec<LevDim>(kLevDimType, n->owner)->display == 3) {
+  if (n->ownerKind == 1 && IsInElemTable(kLevDimType, n->owner) && Rec<LevDim>(kLevDimType, n->owner)->display == 3) {
     DrwElem(kLevDimType, n->owner);
   } else if (!NoteCoveredByWall(n)) {
     DrwDimNote(note);
@@ -142,11 +141,11 @@ void DrawNote(int32_t note) {
 }
 
 void EraseNote(int32_t note) {
-  if (!HasCurrentWindow() || !InTable(kNoteType, note)) return;
+  if (!HasCurrentWindow() || !IsInElemTable(kNoteType, note)) return;
   const Note* n = Rec<Note>(kNoteType, note);
   if (n->ownerKind == 4 && WallsToRedraw() == nullptr && Wall2sToRedraw() != nullptr) return;
   EraseMode() = 1;
-  if (n->ownerKind == 1 && InTable(kLevDimType, n->owner) && Rec<LevDim>(kLevDimType, n->owner)->display == 3) {
+  if (n->ownerKind == 1 && IsInElemTable(kLevDimType, n->owner) && Rec<LevDim>(kLevDimType, n->owner)->display == 3) {
     DrwElem(kLevDimType, n->owner);
   } else if (!NoteCoveredByWall(n)) {
     DrwDimNote(note);
@@ -161,25 +160,25 @@ void SetNoteOwnerField(int32_t note) {
   int32_t value = note;
   switch (n->ownerKind) {
     case 0:
-      if (InTable(kDimElemType, owner)) SetDimElemField(owner, n->ownerSubKind == 1 ? kSetNote1 : kSetNote2, &value);
+      if (IsInElemTable(kDimElemType, owner)) SetDimElemField(owner, n->ownerSubKind == 1 ? kSetNote1 : kSetNote2, &value);
       break;
     case 1:
-      if (InTable(kLevDimType, owner)) SetLevDimField(owner, n->ownerSubKind == 1 ? kSetNote1 : kSetNote2, &value);
+      if (IsInElemTable(kLevDimType, owner)) SetLevDimField(owner, n->ownerSubKind == 1 ? kSetNote1 : kSetNote2, &value);
       break;
     case 2:
-      if (InTable(kElDimType, owner)) SetElDimField(owner, kSetNote1, &value);
+      if (IsInElemTable(kElDimType, owner)) SetElDimField(owner, kSetNote1, &value);
       break;
     case 3:
-      if (InTable(kHatchType, owner)) SetHatchField(owner, kSetNote1, &value);
+      if (IsInElemTable(kHatchType, owner)) SetHatchField(owner, kSetNote1, &value);
       break;
     case 5:
-      if (InTable(kAngDimType, owner)) SetAngDimField(owner, kSetNote1, &value);
+      if (IsInElemTable(kAngDimType, owner)) SetAngDimField(owner, kSetNote1, &value);
       break;
     case 6:
-      if (InTable(kRadDimType, owner)) SetRadDimField(owner, kSetNote1, &value);
+      if (IsInElemTable(kRadDimType, owner)) SetRadDimField(owner, kSetNote1, &value);
       break;
     case 4:
-      if (InTable(kWinDimType, owner) && n->ownerSubKind >= 1 && n->ownerSubKind <= 4) {
+      if (IsInElemTable(kWinDimType, owner) && n->ownerSubKind >= 1 && n->ownerSubKind <= 4) {
         SetWinDimField(owner, static_cast<int16_t>(1214 + n->ownerSubKind), &value);
       }
       break;
@@ -197,7 +196,7 @@ int32_t LinkOwnerSet(int32_t memo, bool clearedOnly) {
   }
   if (clearedOnly) return 0;
   int32_t cur = GetCurCamSet();
-  if (InTable(kCamSetType, cur) && Rec<CamSet>(kCamSetType, cur)->kind == 10 && Rec<CamSet>(kCamSetType, cur)->link == 0) {
+  if (IsInElemTable(kCamSetType, cur) && Rec<CamSet>(kCamSetType, cur)->kind == 10 && Rec<CamSet>(kCamSetType, cur)->link == 0) {
     return cur;
   }
   for (int32_t s = 1; s <= n; ++s) {
@@ -223,7 +222,7 @@ void SetCamSetLink(int32_t set, int32_t memo) {
 }  // namespace
 
 void LinkNoteToOwner(int32_t note) {
-  if (InTable(kNoteType, note)) SetNoteOwnerField(note);
+  if (IsInElemTable(kNoteType, note)) SetNoteOwnerField(note);
 }
 
 void ReviveMemo(int32_t memo) {
@@ -246,22 +245,22 @@ void RestoreOpening(int32_t opening, int16_t kind) {
     int16_t code = kind == kWindKind ? kSetFirstWind : kSetFirstDoor;
     // The owner is the Wall, unless only a Wall2 of that index has the opening's successor first.
     bool wall2 = false;
-    if (InTable(kWall2Type, wall)) {
+    if (IsInElemTable(kWall2Type, wall)) {
       const Wall2* w2 = Rec<Wall2>(kWall2Type, wall);
       int32_t first2 = kind == kWindKind ? w2->firstWind : w2->firstDoor;
       bool wallFits = false;
-      if (InTable(kWallType, wall)) {
+      if (IsInElemTable(kWallType, wall)) {
         const Wall* w = Rec<Wall>(kWallType, wall);
         wallFits = (kind == kWindKind ? w->firstWind : w->firstDoor) == next;
       }
       wall2 = !wallFits && first2 == next;
     }
     if (wall2) SetWall2Field(wall, code, &value);
-    else if (InTable(kWallType, wall)) SetWallField(wall, code, &value);
-  } else if (InTable(type, prev)) {
+    else if (IsInElemTable(kWallType, wall)) SetWallField(wall, code, &value);
+  } else if (IsInElemTable(type, prev)) {
     SetWindDoorField(prev, kSetNextLink, &value, kind);
   }
-  if (next > 0 && InTable(type, next)) SetWindDoorField(next, kSetPrevLink, &value, kind);
+  if (next > 0 && IsInElemTable(type, next)) SetWindDoorField(next, kSetPrevLink, &value, kind);
   Flip(type, opening);
   o = Rec<Wind>(type, opening);
   NegateWinDim(o->winDim);
@@ -275,24 +274,24 @@ void RestoreCamera(int32_t camera, bool current) {
   const Camera* cam = Rec<Camera>(kCameraType, camera);
   int32_t prev = cam->prevCam, next = cam->nextCam, set = cam->camSet;
   int32_t value = camera;
-  if (InTable(kCamSetType, set)) {
+  if (IsInElemTable(kCamSetType, set)) {
     int32_t oldFirst = Rec<CamSet>(kCamSetType, set)->firstCam;
-    int32_t counter = InTable(kCameraType, oldFirst) ? Rec<Camera>(kCameraType, oldFirst)->prevCam : 0;
+    int32_t counter = IsInElemTable(kCameraType, oldFirst) ? Rec<Camera>(kCameraType, oldFirst)->prevCam : 0;
     if (prev <= 0) {
       SetCamSetField(set, kSetFirstCamera, &value);
-    } else if (InTable(kCameraType, prev)) {
+    } else if (IsInElemTable(kCameraType, prev)) {
       SetCameraField(prev, kSetNextLink, &value);
     }
-    if (InTable(kCameraType, next)) SetCameraField(next, kSetPrevLink, &value);
+    if (IsInElemTable(kCameraType, next)) SetCameraField(next, kSetPrevLink, &value);
     // The first camera's previous word counts the cameras of the chain, negated.
     int32_t first = Rec<CamSet>(kCamSetType, set)->firstCam;
-    if (InTable(kCameraType, first)) {
+    if (IsInElemTable(kCameraType, first)) {
       int32_t lowered = counter > INT32_MIN ? counter - 1 : counter;
       SetCameraField(first, kSetPrevLink, &lowered);
     }
   }
   Flip(kCameraType, camera);
-  if (current && IsLive(kCamSetType, set)) SetCamSetField(set, kSetCurCamera, &value);
+  if (current && IsLiveElem(kCamSetType, set)) SetCamSetField(set, kSetCurCamera, &value);
 }
 
 void RestoreCamSetLink(int32_t memo) {
@@ -308,7 +307,7 @@ void ClearCamSetLink(int32_t memo) {
 }
 
 void UnhideOldRoofEdge(int32_t roof) {
-  if (!IsLive(kOldRoofType, roof)) return;
+  if (!IsLiveElem(kOldRoofType, roof)) return;
   int32_t block = Rec<OldRoof>(kOldRoofType, roof)->pointBlock;
   tb::Handle a1 = nullptr, a2 = nullptr, a3 = nullptr, a4 = nullptr;
   if (!GetNetMemo(block, &a1, &a2, &a3, &a4)) {
@@ -543,7 +542,7 @@ void UndoRestoreElem(int32_t index, int16_t code, int16_t aux) {
       const WinDim* d = Rec<WinDim>(kWinDimType, index);
       int16_t kind = d->openingKind != 0 ? kWindKind : kDoorKind;
       int32_t value = index;
-      if (InTable(OpeningType(kind), d->opening)) SetWindDoorField(d->opening, kSetWinDim, &value, kind);
+      if (IsInElemTable(OpeningType(kind), d->opening)) SetWindDoorField(d->opening, kSetWinDim, &value, kind);
       DrawIfAllowed(kWinDimType, index);
       return;
     }
@@ -574,7 +573,7 @@ void UndoRemoveElem(int32_t index, int16_t code, int32_t entry) {
   EraseMode() = 1;
   switch (code) {
     case kWallChange: {
-      if (!IsLive(kWallType, index)) return;
+      if (!IsLiveElem(kWallType, index)) return;
       UnlinkWall(index);
       NegateWall(index);
       const Wall* w = Rec<Wall>(kWallType, index);
@@ -582,7 +581,7 @@ void UndoRemoveElem(int32_t index, int16_t code, int32_t entry) {
       return;
     }
     case kColuChange:
-      if (!IsLive(kColuType, index)) return;
+      if (!IsLiveElem(kColuType, index)) return;
       EraseIfWindow(kColuType, index);
       NegateColu(index);
       return;
@@ -594,7 +593,7 @@ void UndoRemoveElem(int32_t index, int16_t code, int32_t entry) {
     case kLightChange:
     case kVirtSyChange: {
       ElemTypeCode type = code == kSymbChange ? kSymbType : code == kLightChange ? kLightType : kVirtSyType;
-      if (!IsLive(type, index)) return;
+      if (!IsLiveElem(type, index)) return;
       EraseIfWindow(type, index);
       Flip(type, index);
       const Symb* s = Rec<Symb>(type, index);
@@ -603,7 +602,7 @@ void UndoRemoveElem(int32_t index, int16_t code, int32_t entry) {
       return;
     }
     case kCeilChange: {
-      if (!IsLive(kCeilType, index)) return;
+      if (!IsLiveElem(kCeilType, index)) return;
       EraseIfWindow(kCeilType, index);
       Ceil* c = Rec<Ceil>(kCeilType, index);
       c->head.state = -1;
@@ -612,7 +611,7 @@ void UndoRemoveElem(int32_t index, int16_t code, int32_t entry) {
       return;
     }
     case kOldRoofChange: {
-      if (!IsLive(kOldRoofType, index)) return;
+      if (!IsLiveElem(kOldRoofType, index)) return;
       EraseIfWindow(kOldRoofType, index);
       Flip(kOldRoofType, index);
       const OldRoof* r = Rec<OldRoof>(kOldRoofType, index);
@@ -621,7 +620,7 @@ void UndoRemoveElem(int32_t index, int16_t code, int32_t entry) {
       return;
     }
     case kNewRoofChange: {
-      if (!IsLive(kNewRoofType, index)) return;
+      if (!IsLiveElem(kNewRoofType, index)) return;
       EraseIfWindow(kNewRoofType, index);
       NewRoof* r = Rec<NewRoof>(kNewRoofType, index);
       r->head.state = -1;
@@ -631,18 +630,18 @@ void UndoRemoveElem(int32_t index, int16_t code, int32_t entry) {
       return;
     }
     case kDimChange:
-      if (!IsLive(kDimType, index)) return;
+      if (!IsLiveElem(kDimType, index)) return;
       EraseIfWindow(kDimType, index);
       NegateDim(index);
       return;
     case kRadDimChange:
-      if (!IsLive(kRadDimType, index)) return;
+      if (!IsLiveElem(kRadDimType, index)) return;
       EraseIfWindow(kRadDimType, index);
       Flip(kRadDimType, index);
       FlipDep(kNoteType, Rec<RadDim>(kRadDimType, index)->note);
       return;
     case kLevDimChange: {
-      if (!IsLive(kLevDimType, index)) return;
+      if (!IsLiveElem(kLevDimType, index)) return;
       EraseIfWindow(kLevDimType, index);
       Flip(kLevDimType, index);
       const LevDim* d = Rec<LevDim>(kLevDimType, index);
@@ -651,25 +650,25 @@ void UndoRemoveElem(int32_t index, int16_t code, int32_t entry) {
       return;
     }
     case kElDimChange:
-      if (!IsLive(kElDimType, index)) return;
+      if (!IsLiveElem(kElDimType, index)) return;
       EraseIfWindow(kElDimType, index);
       Flip(kElDimType, index);
       FlipDep(kNoteType, Rec<ElDim>(kElDimType, index)->note);
       return;
     case kAngDimChange:
-      if (!IsLive(kAngDimType, index)) return;
+      if (!IsLiveElem(kAngDimType, index)) return;
       EraseIfWindow(kAngDimType, index);
       Flip(kAngDimType, index);
       FlipDep(kNoteType, Rec<AngDim>(kAngDimType, index)->noteInd);
       return;
     case kWordChange:
-      if (!IsLive(kWordType, index)) return;
+      if (!IsLiveElem(kWordType, index)) return;
       EraseIfWindow(kWordType, index);
       Flip(kWordType, index);
       KillMemo(Rec<Word>(kWordType, index)->text);
       return;
     case kLabelChange: {
-      if (!IsLive(kLabelType, index)) return;
+      if (!IsLiveElem(kLabelType, index)) return;
       if (MemFullFlag() == 0) EraseIfWindow(kLabelType, index);
       Flip(kLabelType, index);
       const Label* l = Rec<Label>(kLabelType, index);
@@ -677,12 +676,12 @@ void UndoRemoveElem(int32_t index, int16_t code, int32_t entry) {
       return;
     }
     case kRoomChange:
-      if (!IsLive(kRoomType, index)) return;
+      if (!IsLiveElem(kRoomType, index)) return;
       EraseIfWindow(kRoomType, index);
       NegateRoom(index);
       return;
     case kHatchChange: {
-      if (!IsLive(kHatchType, index)) return;
+      if (!IsLiveElem(kHatchType, index)) return;
       EraseIfWindow(kHatchType, index);
       tb::Handle table = ElemHdls()[kHatchSlot];
       tb::SignedByte lock = LockHdlState(table);
@@ -697,7 +696,7 @@ void UndoRemoveElem(int32_t index, int16_t code, int32_t entry) {
     case kLineChange:
     case kArcChange: {
       ElemTypeCode type = code == kLineChange ? kLineType : kArcType;
-      if (!IsLive(type, index)) return;
+      if (!IsLiveElem(type, index)) return;
       EraseIfWindow(type, index);
       Flip(type, index);
       int32_t arrow = type == kLineType ? Rec<Line>(type, index)->arrow : Rec<Arc>(type, index)->arrow;
@@ -705,7 +704,7 @@ void UndoRemoveElem(int32_t index, int16_t code, int32_t entry) {
       return;
     }
     case kSplineChange: {
-      if (!IsLive(kSplineType, index)) return;
+      if (!IsLiveElem(kSplineType, index)) return;
       EraseIfWindow(kSplineType, index);
       Flip(kSplineType, index);
       const Spline* s = Rec<Spline>(kSplineType, index);
@@ -716,25 +715,25 @@ void UndoRemoveElem(int32_t index, int16_t code, int32_t entry) {
     case kHotChange:
     case kCircChange: {
       ElemTypeCode type = code == kHotChange ? kHotType : kCircType;
-      if (!IsLive(type, index)) return;
+      if (!IsLiveElem(type, index)) return;
       EraseIfWindow(type, index);
       Flip(type, index);
       return;
     }
     case kCutPlaneChange:
-      if (!IsLive(kCutPlaneType, index)) return;
+      if (!IsLiveElem(kCutPlaneType, index)) return;
       EraseIfWindow(kCutPlaneType, index);
       Flip(kCutPlaneType, index);
       SetSectionMarkersChanged(true);
       return;
     case kCameraChange:
-      if (!IsLive(kCameraType, index)) return;
+      if (!IsLiveElem(kCameraType, index)) return;
       EraseIfWindow(kCameraType, index);
       NegateCamera(index);
       UpdCamSetRange(index, true);
       return;
     case kPictObjChange: {
-      if (!IsLive(kPictObjType, index)) return;
+      if (!IsLiveElem(kPictObjType, index)) return;
       EraseIfWindow(kPictObjType, index);
       PictObj* p = Rec<PictObj>(kPictObjType, index);
       p->head.state = -1;
@@ -742,19 +741,19 @@ void UndoRemoveElem(int32_t index, int16_t code, int32_t entry) {
       return;
     }
     case kNoteChange:
-      if (!IsLive(kNoteType, index)) return;
+      if (!IsLiveElem(kNoteType, index)) return;
       EraseNote(index);
       Flip(kNoteType, index);
       return;
     case kCamSetChange: {
-      if (!IsLive(kCamSetType, index)) return;
+      if (!IsLiveElem(kCamSetType, index)) return;
       bool current = index == GetCurCamSet();
       if (current) EraseIfWindow(kCamSetType, index);
       NegateCamSet(index);
       if (current) {
         int32_t n = CountOf(kCamSetType), next = n + 1;
         for (int32_t s = 1; s <= n; ++s) {
-          if (IsLive(kCamSetType, s)) {
+          if (IsLiveElem(kCamSetType, s)) {
             next = s;
             break;
           }
@@ -769,16 +768,16 @@ void UndoRemoveElem(int32_t index, int16_t code, int32_t entry) {
     }
     case kRoofEdgeHiddenChange: {
       UndoEntry e;
-      if (IsLive(kOldRoofType, index) && GetUndoEntry(entry, &e)) HideOldRoofEdge(index, e.storyKey, e.aux);
+      if (IsLiveElem(kOldRoofType, index) && GetUndoEntry(entry, &e)) HideOldRoofEdge(index, e.storyKey, e.aux);
       return;
     }
     case kWinDimChange: {
-      if (!IsLive(kWinDimType, index)) return;
+      if (!IsLiveElem(kWinDimType, index)) return;
       EraseIfWindow(kWinDimType, index);
       // The opening no longer names it, as when it was first removed.
       const WinDim* d = Rec<WinDim>(kWinDimType, index);
       int16_t kind = d->openingKind != 0 ? kWindKind : kDoorKind;
-      if (InTable(OpeningType(kind), d->opening)) SetWindDoorField(d->opening, kClearWinDim, nullptr, kind);
+      if (IsInElemTable(OpeningType(kind), d->opening)) SetWindDoorField(d->opening, kClearWinDim, nullptr, kind);
       NegateWinDim(index);
       return;
     }
@@ -786,10 +785,10 @@ void UndoRemoveElem(int32_t index, int16_t code, int32_t entry) {
       ClearCamSetLink(index);
       return;
     case kGroupChange:
-      if (IsLive(kGroupType, index)) NegateGroup(index);
+      if (IsLiveElem(kGroupType, index)) NegateGroup(index);
       return;
     case kWall2Change: {
-      if (!IsLive(kWall2Type, index)) return;
+      if (!IsLiveElem(kWall2Type, index)) return;
       UnlinkWall2(index);
       NegateWall2(index);
       const Wall2* w = Rec<Wall2>(kWall2Type, index);

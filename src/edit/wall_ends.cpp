@@ -12,6 +12,7 @@
 #include "database/heap_blocks.h"
 #include "database/record_store.h"
 #include "database/selection.h"
+#include "database/elem_ind_checks.h"
 #include "edit/edit_xform.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_extents.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr double kEps = 0.0001;
 
 int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
-bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= CountOf(type); }
 
 template <class T>
 T* Rec(ElemTypeCode type, int32_t ind) {
@@ -140,10 +140,10 @@ void ShiftGableChain(int32_t* firstField, void* owner, int16_t end, double lenCh
 void MoveWallEnd(int32_t wall, int16_t end, Coord pt, bool rotateGables, bool useDir, bool keepCentre,
                  int16_t* status) {
   if (status != nullptr) *status = 0;
-  if (!InTable(kWallType, wall)) return;
+  if (!IsInElemTable(kWallType, wall)) return;
   Wall w;
   std::memcpy(&w, GetElemRec(kWallType, wall), sizeof w);
-  if (!InTable(kNodeType, w.begNode) || !InTable(kNodeType, w.endNode)) return;
+  if (!IsInElemTable(kNodeType, w.begNode) || !IsInElemTable(kNodeType, w.endNode)) return;
   EndMove m;
   m.p0 = Rec<Node>(kNodeType, w.begNode)->pos;
   m.p1 = Rec<Node>(kNodeType, w.endNode)->pos;
@@ -174,7 +174,7 @@ void MoveWallEnd(int32_t wall, int16_t end, Coord pt, bool rotateGables, bool us
 void MoveWall2End(int32_t wall2, int16_t end, Coord pt, bool rotateGables, bool useDir, bool keepCentre,
                   bool interpolWidths, int16_t* status) {
   if (status != nullptr) *status = 0;
-  if (!InTable(kWall2Type, wall2)) return;
+  if (!IsInElemTable(kWall2Type, wall2)) return;
   Wall2 w;
   std::memcpy(&w, GetElemRec(kWall2Type, wall2), sizeof w);
   EndMove m;
@@ -254,13 +254,13 @@ void ShiftWallOpenings(int16_t end, int32_t firstOpening, double newLen, double 
 }
 
 void ShiftWallGables(int32_t wall, int16_t end, double lenChange, double newLen, bool keepAll) {
-  if (!InTable(kWallType, wall)) return;
+  if (!IsInElemTable(kWallType, wall)) return;
   Wall* w = Rec<Wall>(kWallType, wall);
   ShiftGableChain(&w->firstGable, w, end, lenChange, newLen, w->height, keepAll);
 }
 
 void ShiftWall2Gables(int32_t wall2, int16_t end, double lenChange, double newLen, bool keepAll) {
-  if (!InTable(kWall2Type, wall2)) return;
+  if (!IsInElemTable(kWall2Type, wall2)) return;
   Wall2* w = Rec<Wall2>(kWall2Type, wall2);
   ShiftGableChain(&w->firstGable, w, end, lenChange, newLen, w->height, keepAll);
 }
@@ -307,7 +307,7 @@ void UpdWinDimsOf(const W& w) {
     int32_t e = kind == 2 ? w.firstWind : w.firstDoor;
     for (int32_t steps = 0; steps < n && e >= 1 && e <= n; ++steps) {
       const Wind* o = Rec<Wind>(type, e);
-      if (InTable(kWinDimType, o->winDim)) EditUpdWinDim(o->winDim);
+      if (IsInElemTable(kWinDimType, o->winDim)) EditUpdWinDim(o->winDim);
       e = o->nextLink;
     }
   }
@@ -315,14 +315,14 @@ void UpdWinDimsOf(const W& w) {
 }  // namespace
 
 void UpdWallWinDims(int32_t wall) {
-  if (InTable(kWallType, wall)) UpdWinDimsOf(*Rec<Wall>(kWallType, wall));
+  if (IsInElemTable(kWallType, wall)) UpdWinDimsOf(*Rec<Wall>(kWallType, wall));
 }
 
 void UpdWall2WinDims(int32_t wall2) {
-  if (InTable(kWall2Type, wall2)) UpdWinDimsOf(*Rec<Wall2>(kWall2Type, wall2));
+  if (IsInElemTable(kWall2Type, wall2)) UpdWinDimsOf(*Rec<Wall2>(kWall2Type, wall2));
 }
 
 void UpdWinDimFromOpening(int32_t winDim, const Wind* opening, bool width, bool height, bool sill) {
-  if (!InTable(kWinDimType, winDim) || opening == nullptr) return;
+  if (!IsInElemTable(kWinDimType, winDim) || opening == nullptr) return;
   EditUpdWinDimTexts(winDim, opening, false, width || height, sill);
 }

@@ -25,6 +25,7 @@
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "database/window_services.h"
+#include "database/elem_ind_checks.h"
 #include "edit/contour_xform.h"
 #include "edit/elem_dup.h"
 #include "edit/section_edits.h"
@@ -65,7 +66,6 @@ bool gInProgress = false;
 bool gCameraStop = false;
 
 int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
-bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= CountOf(type); }
 
 template <class T>
 T Read(ElemTypeCode type, int32_t ind) {
@@ -155,7 +155,7 @@ void ToggleByte(void* rec, int offset) {
 bool XformInProgress() { return gInProgress; }
 
 void XformLabel(int32_t label) {
-  if (!InTable(kLabelType, label)) return;
+  if (!IsInElemTable(kLabelType, label)) return;
   Label l = Read<Label>(kLabelType, label);
   XformCoord(&l.pointerPt1);
   XformCoord(&l.elbow);
@@ -176,7 +176,7 @@ namespace {
 // The labels of a wall (Wall or Wall2) and of its windows, then its doors.
 template <class W>
 void XformLabelsOfWall(ElemTypeCode wallType, int32_t wall) {
-  if (!InTable(wallType, wall)) return;
+  if (!IsInElemTable(wallType, wall)) return;
   const W w = Read<W>(wallType, wall);
   XformLabel(w.label);
   for (int16_t kind : {int16_t{2}, int16_t{1}}) {
@@ -196,7 +196,7 @@ void XformWallLabels(int32_t wall) { XformLabelsOfWall<Wall>(kWallType, wall); }
 void XformWall2Labels(int32_t wall2) { XformLabelsOfWall<Wall2>(kWall2Type, wall2); }
 
 void MirrorWallOpenings(int32_t wall, bool curved, double arcLen) {
-  if (!InTable(kWallType, wall)) return;
+  if (!IsInElemTable(kWallType, wall)) return;
   const Wall w = Read<Wall>(kWallType, wall);
   for (int16_t kind : {int16_t{1}, int16_t{2}}) {
     const ElemTypeCode type = kind == 2 ? kWindType : kDoorType;
@@ -231,7 +231,7 @@ void XformWalls(int32_t count, bool inPlace, XformKind kind, bool quiet, bool re
       if (MemFullFlag() != 0 || j == 0) break;
     }
     Wall w = Read<Wall>(kWallType, j);
-    if (!InTable(kNodeType, w.begNode) || !InTable(kNodeType, w.endNode)) continue;
+    if (!IsInElemTable(kNodeType, w.begNode) || !IsInElemTable(kNodeType, w.endNode)) continue;
     if (logging && !inPlace) RemapCopyGroupIds(&w.head);
     if (!logging) {
       // Walls that shared the old nodes stay where they are: this one gets nodes of its own.
@@ -323,7 +323,7 @@ void XformWalls(int32_t count, bool inPlace, XformKind kind, bool quiet, bool re
 
 void MirrorWall2Openings(int32_t wall2, bool curved, double len) {
   (void)curved;
-  if (!InTable(kWall2Type, wall2)) return;
+  if (!IsInElemTable(kWall2Type, wall2)) return;
   const Wall2 w = Read<Wall2>(kWall2Type, wall2);
   for (int16_t kind : {int16_t{1}, int16_t{2}}) {
     const ElemTypeCode type = kind == 2 ? kWindType : kDoorType;
@@ -463,7 +463,7 @@ void CopyOpening(int32_t opening, int32_t* newInd, int16_t openingKind) {
   if (newInd == nullptr) return;
   *newInd = 0;
   const ElemTypeCode type = openingKind == 2 ? kWindType : kDoorType;
-  if (!InTable(type, opening)) return;
+  if (!IsInElemTable(type, opening)) return;
   Wind c = Read<Wind>(type, opening);
   const int32_t ind = openingKind == 2 ? NewWindInd() : NewDoorInd();
   if (ind == 0) {
@@ -487,7 +487,7 @@ void CopyOpening(int32_t opening, int32_t* newInd, int16_t openingKind) {
   Wind* src = reinterpret_cast<Wind*>(GetElemRec(type, opening));
   src->nextLink = ind;
   UpdElemCheckSum(src, false);
-  if (InTable(type, next)) {
+  if (IsInElemTable(type, next)) {
     Wind* after = reinterpret_cast<Wind*>(GetElemRec(type, next));
     after->ownerLink = ind;
     UpdElemCheckSum(after, false);
@@ -516,13 +516,13 @@ bool XformOpeningInWall(int32_t opening, int32_t wallInd, int16_t openingKind, b
                         XformKind kind, bool* notDone) {
   if (notDone != nullptr) *notDone = true;
   const ElemTypeCode type = openingKind == 2 ? kWindType : kDoorType;
-  if (!InTable(type, opening)) return false;
+  if (!IsInElemTable(type, opening)) return false;
   const EditXform& xf = CurEditXform();
   Wind o = Read<Wind>(type, opening);
   const int32_t ownWall = wallInd >= 1 ? wallInd : GetOpeningWall(opening, openingKind);
-  if (!InTable(kWallType, ownWall)) return false;
+  if (!IsInElemTable(kWallType, ownWall)) return false;
   const Wall w = Read<Wall>(kWallType, ownWall);
-  if (!InTable(kNodeType, w.begNode) || !InTable(kNodeType, w.endNode)) return false;
+  if (!IsInElemTable(kNodeType, w.begNode) || !IsInElemTable(kNodeType, w.endNode)) return false;
   const Coord b = Read<Node>(kNodeType, w.begNode).pos, e = Read<Node>(kNodeType, w.endNode).pos;
   // The wall's length along its reference line (along the arc for a curved wall); the movement
   // along it only when the openings move within a given wall.
@@ -577,7 +577,7 @@ bool XformOpeningInWall(int32_t opening, int32_t wallInd, int16_t openingKind, b
   }
   if (withElev) r.sillHeight = sill;
   PutWindDoorRec(j, &r, openingKind);
-  if (InTable(kWinDimType, r.winDim)) {
+  if (IsInElemTable(kWinDimType, r.winDim)) {
     if (!withElev) EditUpdWinDim(r.winDim);
     else UpdWinDimFromOpening(r.winDim, &r, false, false, true);
   }
@@ -780,7 +780,7 @@ void XformHatches(int32_t count, bool inPlace, XformKind kind, bool redrawEach) 
             [&](int32_t j, Hatch* h) {
               PutHatchRec(j, h);
               if (all) XformLabel(h->label);
-              if (InTable(kNoteType, h->areaNote)) {
+              if (IsInElemTable(kNoteType, h->areaNote)) {
                 Note n = Read<Note>(kNoteType, h->areaNote);
                 if (!StretchesPart(h->head) || InStretchArea(n.pos)) {
                   XformNote(&n);
@@ -801,7 +801,7 @@ void XformLines(int32_t count, bool inPlace, bool redrawEach) {
 }
 
 void SwapArrowEnds(int32_t arrowInd) {
-  if (!InTable(kArrowType, arrowInd)) return;
+  if (!IsInElemTable(kArrowType, arrowInd)) return;
   Arrow a = Read<Arrow>(kArrowType, arrowInd);
   std::swap(a.end1, a.end2);
   // The state byte holds the kind: 1 a head at the begin, 2 at the end, 3 at both.
@@ -1015,7 +1015,7 @@ void XformElDims(int32_t count, bool inPlace, bool redrawEach) {
             [](ElDim* e, int32_t) {
               if (StretchKeeps(e->head, &e->pt, 1)) return;
               XformCoord(&e->pt);
-              if (InTable(kNoteType, e->note)) {
+              if (IsInElemTable(kNoteType, e->note)) {
                 Note n = Read<Note>(kNoteType, e->note);
                 XformCoord(&n.pos);
                 PutNoteRec(e->note, &n);
@@ -1029,9 +1029,9 @@ void XformElDims(int32_t count, bool inPlace, bool redrawEach) {
 }
 
 void UpdDimElemTextOffs(const Note& note) {
-  if (note.ownerKind != 0 || !InTable(kDimElemType, note.owner)) return;
+  if (note.ownerKind != 0 || !IsInElemTable(kDimElemType, note.owner)) return;
   DimElem e = Read<DimElem>(kDimElemType, note.owner);
-  if (!InTable(kDimType, e.dim)) return;
+  if (!IsInElemTable(kDimType, e.dim)) return;
   const Coord u = Read<Dim>(kDimType, e.dim).dir;
   const Coord d{note.pos.x - e.pt.x, note.pos.y - e.pt.y};
   const double along = u.x * d.x + u.y * d.y;
@@ -1056,14 +1056,14 @@ namespace {
 // MemFullFlag set, when the copy cannot be made.
 bool MoveDimValueText(int32_t c, const Note& moved) {
   const int32_t point = moved.owner;
-  if (!InTable(kDimElemType, point)) return true;
+  if (!IsInElemTable(kDimElemType, point)) return true;
   const int32_t dim = Read<DimElem>(kDimElemType, point).dim;
-  if (!InTable(kDimType, dim)) return true;
+  if (!IsInElemTable(kDimType, dim)) return true;
   // The point's place in its chain (the copy keeps the order).
   int32_t place = 0;
   bool found = false;
   const int32_t limit = CountOf(kDimElemType);
-  for (int32_t p = Read<Dim>(kDimType, dim).firstDimElem; InTable(kDimElemType, p) && place < limit; ++place) {
+  for (int32_t p = Read<Dim>(kDimType, dim).firstDimElem; IsInElemTable(kDimElemType, p) && place < limit; ++place) {
     if (p == point) {
       found = true;
       break;
@@ -1079,9 +1079,9 @@ bool MoveDimValueText(int32_t c, const Note& moved) {
     return false;
   }
   int32_t p = Read<Dim>(kDimType, copy).firstDimElem;
-  for (int32_t k = 0; k < place && InTable(kDimElemType, p); ++k) p = Read<DimElem>(kDimElemType, p).nextLink;
-  const int32_t note = InTable(kDimElemType, p) ? Read<DimElem>(kDimElemType, p).note1 : 0;
-  if (InTable(kNoteType, note)) {
+  for (int32_t k = 0; k < place && IsInElemTable(kDimElemType, p); ++k) p = Read<DimElem>(kDimElemType, p).nextLink;
+  const int32_t note = IsInElemTable(kDimElemType, p) ? Read<DimElem>(kDimElemType, p).note1 : 0;
+  if (IsInElemTable(kNoteType, note)) {
     Note n = Read<Note>(kNoteType, note);
     n.pos = moved.pos;
     n.angle = moved.angle;
@@ -1267,7 +1267,7 @@ void XformCutPlanes(int32_t count, bool inPlace, bool redrawEach) {
 
 void XformCameras(int32_t count, bool inPlace, int32_t copyNo, bool redrawEach) {
   const int32_t setInd = GetCurCamSet();
-  if (!InTable(kCamSetType, setInd) || MemFullFlag() != 0 || gCameraStop) return;
+  if (!IsInElemTable(kCamSetType, setInd) || MemFullFlag() != 0 || gCameraStop) return;
   if (count > CountOf(kCameraType)) count = CountOf(kCameraType);
   const EditXform& xf = CurEditXform();
   auto picked = [](int32_t i) { return Selected(kCameraType, i); };
@@ -1310,7 +1310,7 @@ void XformCameras(int32_t count, bool inPlace, int32_t copyNo, bool redrawEach) 
         int32_t behind = i;
         for (int32_t step = 1; step < copyNo; ++step) {
           const int32_t next = Read<Camera>(kCameraType, behind).nextCam;
-          if (!InTable(kCameraType, next)) break;
+          if (!IsInElemTable(kCameraType, next)) break;
           behind = next;
         }
         k = behind;
@@ -1508,7 +1508,7 @@ void XformSelection(XformKind kind, int32_t n, bool inPlace, bool withElev, int3
     if (MemFullFlag() != 0) break;
     if (inPlace) {
       bool curvedOpenings = false;
-      if (op == kXformOpOpenings && kind == kXformMove && !quiet && InTable(kWallType, wallInd)) {
+      if (op == kXformOpOpenings && kind == kXformMove && !quiet && IsInElemTable(kWallType, wallInd)) {
         curvedOpenings = std::fabs(Read<Wall>(kWallType, wallInd).arcAngle) >= kEps;
       }
       if (curvedOpenings) xf.kind = kXformRotate;

@@ -32,8 +32,6 @@ Coord LeftNormal(Coord u) { return {-u.y, u.x}; }
 
 Coord Along(Coord p, Coord dir, double k) { return {p.x + k * dir.x, p.y + k * dir.y}; }
 
-Coord NodePos(int32_t nodeInd) { return reinterpret_cast<const Node*>(GetNodeRec(nodeInd))->pos; }
-
 // Node points as an opening placement reads them: the floor plan's tables (the current ones while the
 // floor plan is the current database, which GetPlanNodeRec settles itself).
 Coord PlanNodePos(int32_t nodeInd) {

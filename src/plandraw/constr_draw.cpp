@@ -13,6 +13,7 @@
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "database/stories.h"
+#include "database/elem_ind_checks.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_record_fields.h"
 #include "geom/wall_geometry.h"
@@ -54,7 +55,6 @@ constexpr uint8_t kNewRoofVertexKind = 15;
 constexpr uint8_t kNewRoofEdgeKind = 16;
 constexpr uint8_t kPivotKind = 17;
 
-bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= GetElemCount(type, nullptr, false); }
 
 bool CullsHere() { return gPlotPass() == 0 && IsScreenTarget(); }
 
@@ -178,7 +178,7 @@ void ResetConstrDrawOptions() {
 // Walls
 
 void DrwWall(int32_t wallInd) {
-  if (!InTable(kWallType, wallInd)) return;
+  if (!IsInElemTable(kWallType, wallInd)) return;
   Wall wall;
   std::memcpy(&wall, GetWallRec(wallInd), sizeof wall);
   if (wall.head.story != GetCurStory()) return;
@@ -190,7 +190,7 @@ void DrwWall(int32_t wallInd) {
 }
 
 void DrwWallMini(int32_t wallInd) {
-  if (!InTable(kWallType, wallInd)) return;
+  if (!IsInElemTable(kWallType, wallInd)) return;
   Wall wall;
   std::memcpy(&wall, GetWallRec(wallInd), sizeof wall);
   ForgetPenFore();

@@ -114,13 +114,6 @@ bool InTable(ElemTypeCode type, int32_t ind) {
 
 bool IsPlacedKind(int16_t kind) { return kind >= kLibElemSymb && kind <= kLibElemRoom; }
 
-Coord NodePosOf(int32_t node) {
-  if (!InTable(kNodeType, node)) return Coord{0.0, 0.0};
-  Node n;
-  std::memcpy(&n, GetNodeRec(node), sizeof n);
-  return n.pos;
-}
-
 Coord Unit(double x, double y) {
   const double len = std::hypot(x, y);
   return len > 0.0 ? Coord{x / len, y / len} : Coord{1.0, 0.0};
@@ -145,7 +138,7 @@ OpeningPlacement PlaceOpening(const Wind& op, const Wall& wall, int16_t kind, in
   out.sx = raw ? op.width : op.width / nominal;
   out.sy = kind == kLibElemDoor ? out.sx : 1.0;
 
-  const Coord beg = NodePosOf(wall.begNode), end = NodePosOf(wall.endNode);
+  const Coord beg = NodePos(wall.begNode), end = NodePos(wall.endNode);
   const bool curved = std::fabs(wall.arcAngle) >= kWallArcEps;
   Coord p{}, dir{}, centre{};
   if (!curved) {

@@ -183,11 +183,6 @@ bool AxisHitsArea(Coord beg, Coord end, double arcAngle, const AreaShape* area, 
   return SegHitsArea(mode, &beg, &end, &centre, area);
 }
 
-Coord NodePos(int32_t node) {
-  if (node < 1 || node > GetElemCount(kNodeType, nullptr, false)) return {0.0, 0.0};
-  return RecAt<Node>(kNodeType, node)->pos;
-}
-
 }  // namespace
 
 bool WallHitsArea(const Wall* wall, const AreaShape* area, int16_t mode) {

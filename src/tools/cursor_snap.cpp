@@ -41,19 +41,12 @@ bool InGravity(const SnapPointEntry& e, tb::Point pt, int16_t gravity) {
   return std::abs(e.h - pt.h) <= gravity && std::abs(e.v - pt.v) <= gravity;
 }
 
-bool NodePos(int32_t node, Coord* out) {
-  const Node* n = Rec<Node>(kNodeType, node);
-  if (n == nullptr) return false;
-  *out = n->pos;
-  return true;
-}
-
 // The model point of a wall, line or Wall2 end (kinds 1, 25, 55); false for other kinds and points.
 bool ExactEndPoint(const SnapRef& ref, Coord* out) {
   switch (ref.kind) {
     case 1: {
       const Wall* w = Rec<Wall>(kWallType, ref.index);
-      return w != nullptr && NodePos(ref.sub == 1 ? w->begNode : w->endNode, out);
+      return w != nullptr && LiveNodePos(ref.sub == 1 ? w->begNode : w->endNode, out);
     }
     case 25: {
       const Line* l = Rec<Line>(kLineType, ref.index);

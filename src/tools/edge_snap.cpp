@@ -43,13 +43,6 @@ const T* Rec(ElemTypeCode type, int32_t index) {
   return h != nullptr && h->state > 0 ? reinterpret_cast<const T*>(h) : nullptr;
 }
 
-bool NodePos(int32_t node, Coord* out) {
-  const Node* n = Rec<Node>(kNodeType, node);
-  if (n == nullptr) return false;
-  *out = n->pos;
-  return true;
-}
-
 // A handle of doubles for the parameters a spline search finds; null when it cannot be had.
 class ParamHdl {
  public:
@@ -270,7 +263,7 @@ int16_t ReadEdge(const SnapRef& ref, Edge* e) {
     case 2: {
       const Wall* w = Rec<Wall>(kWallType, ref.index);
       Coord a, b;
-      if (w == nullptr || !NodePos(w->begNode, &a) || !NodePos(w->endNode, &b)) return e->shape = kEdgeNone;
+      if (w == nullptr || !LiveNodePos(w->begNode, &a) || !LiveNodePos(w->endNode, &b)) return e->shape = kEdgeNone;
       return e->shape = ArcOnChord(a, b, w->arcAngle, e);
     }
     case 6:

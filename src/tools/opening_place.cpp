@@ -13,6 +13,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/undo_log.h"
+#include "database/elem_ind_checks.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_record_fields.h"
 #include "geom/points_boxes.h"
@@ -52,18 +53,11 @@ std::unique_ptr<OpeningPlacement> gPlacement;
 ElemTypeCode OpeningType(int16_t kind) { return kind == kWindKind ? kWindType : kDoorType; }
 
 int32_t Count(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
-bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= Count(type); }
-bool IsLive(ElemTypeCode type, int32_t ind) { return InTable(type, ind) && GetElemRec(type, ind)->state > 0; }
 
-const Wall* WallOf(int32_t ind) { return IsLive(kWallType, ind) ? reinterpret_cast<const Wall*>(GetWallRec(ind)) : nullptr; }
+const Wall* WallOf(int32_t ind) { return IsLiveElem(kWallType, ind) ? reinterpret_cast<const Wall*>(GetWallRec(ind)) : nullptr; }
 Wind* OpeningRec(int32_t ind, int16_t kind) {
   const ElemTypeCode type = OpeningType(kind);
-  return InTable(type, ind) ? reinterpret_cast<Wind*>(GetElemRec(type, ind)) : nullptr;
-}
-
-Coord NodePos(int32_t node) {
-  if (!InTable(kNodeType, node)) return Coord{0.0, 0.0};
-  return reinterpret_cast<const Node*>(GetNodeRec(node))->pos;
+  return IsInElemTable(type, ind) ? reinterpret_cast<Wind*>(GetElemRec(type, ind)) : nullptr;
 }
 
 // The first opening's half width: from its record, or from its defaults before it has one.
@@ -80,7 +74,7 @@ int32_t LastInChain(int32_t first, int16_t kind) {
   const ElemTypeCode type = OpeningType(kind);
   int32_t last = 0;
   int32_t at = first;
-  for (int32_t steps = Count(type); at > 0 && InTable(type, at) && steps > 0; --steps) {
+  for (int32_t steps = Count(type); at > 0 && IsInElemTable(type, at) && steps > 0; --steps) {
     last = at;
     at = OpeningRec(at, kind)->nextLink;
   }
@@ -234,7 +228,7 @@ bool OpeningFits(int32_t wallInd, double centre, double width, double sill, doub
 }
 
 double WallRefLength(int32_t wallInd) {
-  if (!InTable(kWallType, wallInd)) return 0.0;
+  if (!IsInElemTable(kWallType, wallInd)) return 0.0;
   const Wall* wall = reinterpret_cast<const Wall*>(GetWallRec(wallInd));
   const Coord b = NodePos(wall->begNode), e = NodePos(wall->endNode);
   const double chord = DistCoord(&b, &e);
@@ -249,7 +243,7 @@ double AngleDistance(const Coord* from, const Coord* to, double angle) {
 }
 
 void DrawWallSnapMode(int32_t wallInd, WallSnapDraw mode) {
-  if (!IsLive(kWallType, wallInd)) return;
+  if (!IsLiveElem(kWallType, wallInd)) return;
   const uint8_t savedRemoving = gRemoving(), savedRecording = gRecording();
   gRemoving() = mode == SnapUnregMode ? 1 : 0;
   gRecording() = 1;

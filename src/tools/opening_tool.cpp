@@ -24,6 +24,7 @@
 #include "plandraw/text_draw.h"
 #include "settings/default_settings.h"
 #include "database/edit_rights.h"
+#include "database/elem_ind_checks.h"
 #include "tools/coord_lock.h"
 #include "tools/cursor_snap.h"
 #include "tools/elem_labels.h"
@@ -82,17 +83,16 @@ constexpr size_t kAutoWinDimByte = 6;
 
 ElemTypeCode TypeOf(int16_t kind) { return kind == kWindKind ? kWindType : kDoorType; }
 
-bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= GetElemCount(type, nullptr, false); }
 
 // A copy of the opening record of the placement; false when it is gone.
 bool ReadOpening(const OpeningPlacement& p, Wind* out) {
-  if (p.opening == 0 || !InTable(TypeOf(p.kind), p.opening)) return false;
+  if (p.opening == 0 || !IsInElemTable(TypeOf(p.kind), p.opening)) return false;
   std::memcpy(out, GetElemRec(TypeOf(p.kind), p.opening), sizeof *out);
   return true;
 }
 
 bool ReadWall(int32_t ind, Wall* out) {
-  if (!InTable(kWallType, ind)) return false;
+  if (!IsInElemTable(kWallType, ind)) return false;
   std::memcpy(out, GetWallRec(ind), sizeof *out);
   return out->head.state > 0;
 }
@@ -129,11 +129,11 @@ bool FindClickedWalls(Coord click, int32_t* wallA, SnapRef* endB) {
     const SnapRef c = SnapOver(click, {kWindItem, kDoorItem});
     if (c.kind == 0 || c.sub >= kOpeningCornerSubs) return false;
     wall = c.kind == kWindItem ? GetWindWall(c.index) : GetDoorWall(c.index);
-    if (!InTable(kWallType, wall)) return false;
+    if (!IsInElemTable(kWallType, wall)) return false;
   }
   const bool hasA = wall != 0 || a.kind == kWallBodyItem;
   const bool hasB = b.kind != 0;
-  if ((hasA && !InTable(kWallType, wall)) || (hasB && !InTable(kWallType, b.index))) return false;
+  if ((hasA && !IsInElemTable(kWallType, wall)) || (hasB && !IsInElemTable(kWallType, b.index))) return false;
   if (hasA && hasB) {
     if (Refused(wall)) wall = 0;
     if (Refused(b.index)) {

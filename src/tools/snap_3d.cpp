@@ -36,13 +36,6 @@ const T* Rec(ElemTypeCode type, int32_t index) {
 
 double Level(const ElemHead& h) { return GetStoryLevel(h.story); }
 
-bool NodeAt(int32_t node, Coord* out) {
-  const Node* n = Rec<Node>(kNodeType, node);
-  if (n == nullptr) return false;
-  *out = n->pos;
-  return true;
-}
-
 Coord3D At(Coord c, double z) { return Coord3D{c.x, c.y, z}; }
 
 bool PolyVertex(int32_t poly, int32_t i, Coord* out) { return poly > 0 && i >= 0 && GetPolyCoord(poly, i, out); }
@@ -56,7 +49,7 @@ bool WallEnd3D(const SnapRef& ref, Coord3D* out) {
   if (ref.kind == 1 && ref.sub <= 2) {
     const Wall* w = Rec<Wall>(kWallType, ref.index);
     Coord c{};
-    if (w == nullptr || !NodeAt(ref.sub == 1 ? w->begNode : w->endNode, &c)) return false;
+    if (w == nullptr || !LiveNodePos(ref.sub == 1 ? w->begNode : w->endNode, &c)) return false;
     *out = At(c, Level(w->head) + w->bottom);
     return true;
   }

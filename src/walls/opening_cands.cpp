@@ -9,6 +9,7 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/wall_node_index.h"
+#include "database/elem_ind_checks.h"
 #include "geom/angles_arcs.h"
 #include "geom/geom_tolerances.h"
 #include "geom/points_boxes.h"
@@ -19,21 +20,12 @@ namespace {
 // Coinciding points, feet within a wall and the line-circle intersection.
 constexpr double kCandEps = 0.0001;
 
-bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= GetElemCount(type, nullptr, false); }
 
 // A copy of a live wall (records may sit unaligned in their table); false when there is none.
 bool ReadWall(int32_t ind, Wall* out) {
-  if (!InTable(kWallType, ind)) return false;
+  if (!IsInElemTable(kWallType, ind)) return false;
   std::memcpy(out, GetWallRec(ind), sizeof *out);
   return out->head.state > 0;
-}
-
-bool ReadNodePos(int32_t ind, Coord* out) {
-  if (!InTable(kNodeType, ind)) return false;
-  Node node;
-  std::memcpy(&node, GetNodeRec(ind), sizeof node);
-  *out = node.pos;
-  return true;
 }
 
 // A wall that may take an opening at a node: it has a pen and its layer is shown and open to walls.
@@ -81,8 +73,8 @@ bool AddOpeningCandidate(int32_t wallInd, int32_t nodeInd, OpeningPlacement* pla
   if (place == nullptr) return false;
   Wall wall;
   Coord beg, end;
-  if (!ReadWall(wallInd, &wall) || !ReadNodePos(wall.begNode, &beg) || !ReadNodePos(wall.endNode, &end)) return false;
-  if (nodeInd != 0 && !InTable(kNodeType, nodeInd)) return false;
+  if (!ReadWall(wallInd, &wall) || !NodePos(wall.begNode, &beg) || !NodePos(wall.endNode, &end)) return false;
+  if (nodeInd != 0 && !IsInElemTable(kNodeType, nodeInd)) return false;
   const Coord click = place->refPt;
   Coord centre{};
   const bool curved = std::fabs(wall.arcAngle) >= kWallArcEps && CalcArcCenter(&beg, &end, wall.arcAngle, &centre);

@@ -39,14 +39,6 @@ uint8_t gConvFilter = 0;
 
 bool LayerHidden(int16_t layer) { return (GetLayerFlags(layer) & 1) != 0; }
 
-bool NodeCoord(int32_t node, Coord* out) {
-  if (node < 1 || node > GetElemCount(kNodeType, nullptr, false)) return false;
-  Node rec;
-  std::memcpy(&rec, GetNodeRec(node), sizeof rec);
-  *out = rec.pos;
-  return true;
-}
-
 JunctionEntry& PushEntry(std::vector<JunctionEntry>* list) {
   if (list->empty()) list->push_back(JunctionEntry{});  // entry 0 is never used
   list->push_back(JunctionEntry{});
@@ -88,7 +80,7 @@ bool ReadWallRec(int32_t wallInd, Wall* out) {
 
 bool ReadWallNodes(const Wall& wall, Coord* begOut, Coord* endOut) {
   Coord b, e;
-  if (!NodeCoord(wall.begNode, &b) || !NodeCoord(wall.endNode, &e)) return false;
+  if (!NodePos(wall.begNode, &b) || !NodePos(wall.endNode, &e)) return false;
   *begOut = b;
   *endOut = e;
   return true;

@@ -158,13 +158,6 @@ bool ReadLive(ElemTypeCode type, int32_t ind, T* out) {
   return out->head.state > 0;
 }
 
-Coord NodePos(int32_t node) {
-  Node n{};
-  if (node < 1 || node > GetElemCount(kNodeType, nullptr, false)) return Coord{};
-  std::memcpy(&n, GetElemRec(kNodeType, node), sizeof n);
-  return n.pos;
-}
-
 int16_t CollectWall(Collector* c, int32_t ind) {
   Wall w{};
   if (!ReadLive(kWallType, ind, &w)) return -1111;

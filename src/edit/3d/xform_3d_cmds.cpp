@@ -64,14 +64,6 @@ void ClearTypeFlags(std::initializer_list<ElemTypeCode> types) {
 
 Coord PlanOf(const Coord3D& p) { return Coord{p.x, p.y}; }
 
-// A node's position; the origin for an index outside the node table.
-Coord NodePos(int32_t node) {
-  if (node < 1 || node > CountOf(kNodeType)) return Coord{};
-  Node n;
-  std::memcpy(&n, GetElemRec(kNodeType, node), sizeof n);
-  return n.pos;
-}
-
 // A further point from the reference on the input plane: its view point and the 3D point under it.
 bool PointFrom3D(const Xform3DRef& ref, Coord3D* out) {
   SnapInfo startSnap{};

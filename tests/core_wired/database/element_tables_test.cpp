@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
 #include "base/string_lists.h"
 #include "database/elem_index_maps.h"
+#include "database/record_layouts.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
 #include "base/reserve_block.h"
@@ -130,6 +132,59 @@ TEST_F(ElementTables, BadIndexGivesTheClearedDummy) {
   EXPECT_EQ(GetElemRec(9, 1), nullptr);
   EXPECT_EQ(GetElemRec(46, 1), nullptr);
   EXPECT_EQ(GetElemCount(46, nullptr, false), -1);
+}
+
+// A node's place comes from the current tables. An index outside the table is refused (the place
+// asked for is left as it was, the origin where a place is returned), also when a careless caller has
+// written into the dummy record; a deleted node still has its place, but not for the live reader.
+TEST_F(ElementTables, NodePlacesAreReadOnlyInsideTheTableAndLiveOnesApart) {
+  const int32_t live = AddRecord(kNodeType, 1, 31);
+  const int32_t gone = AddRecord(kNodeType, 0, 32);
+  ASSERT_EQ(live, 1);
+  ASSERT_EQ(gone, 2);
+  reinterpret_cast<Node*>(GetNodeRec(live))->pos = Coord{1.5, -2.0};
+  reinterpret_cast<Node*>(GetNodeRec(gone))->pos = Coord{4.0, 8.0};
+  const Coord kept{7.0, 7.0};
+
+  Coord out = kept;
+  EXPECT_TRUE(NodePos(live, &out));
+  EXPECT_EQ(out.x, 1.5);
+  EXPECT_EQ(out.y, -2.0);
+  out = kept;
+  EXPECT_TRUE(LiveNodePos(live, &out));
+  EXPECT_EQ(out.y, -2.0);
+  EXPECT_EQ(LiveNodePos(live).x, 1.5);
+
+  out = kept;
+  EXPECT_TRUE(NodePos(gone, &out));
+  EXPECT_EQ(out.x, 4.0);
+  EXPECT_EQ(NodePos(gone).y, 8.0);
+  out = kept;
+  EXPECT_FALSE(LiveNodePos(gone, &out));
+  EXPECT_EQ(out.x, kept.x);
+  EXPECT_EQ(LiveNodePos(gone).x, 0.0);
+  EXPECT_EQ(LiveNodePos(gone).y, 0.0);
+
+  std::memset(DummyElemRec(), 0x5A, kDummyElemRecSize);
+  for (int32_t bad : {0, -1, 3, INT32_MAX, INT32_MIN}) {
+    SCOPED_TRACE(bad);
+    out = kept;
+    EXPECT_FALSE(NodePos(bad, &out));
+    EXPECT_FALSE(LiveNodePos(bad, &out));
+    EXPECT_EQ(out.x, kept.x);
+    EXPECT_EQ(out.y, kept.y);
+    EXPECT_EQ(NodePos(bad).x, 0.0);
+    EXPECT_EQ(NodePos(bad).y, 0.0);
+    EXPECT_EQ(LiveNodePos(bad).x, 0.0);
+  }
+
+  // Another window's database is current: its tables are the ones read, not the saved floor plan's.
+  BeginOtherDatabase();
+  out = kept;
+  EXPECT_FALSE(NodePos(live, &out));
+  EXPECT_EQ(out.x, kept.x);
+  EndOtherDatabase();
+  EXPECT_EQ(NodePos(live).x, 1.5);
 }
 
 TEST_F(ElementTables, TableGrowsByFiftyRecords) {
