@@ -725,17 +725,17 @@ namespace {
 void RelinkOpening(const Wind& o, int32_t ind, int16_t kind) {
   const ElemTypeCode type = kind == kWindKind ? kWindType : kDoorType;
   if (o.ownerLink < 0) {
-    if (o.ownerLink != INT32_MIN && InTable(kWallType, -o.ownerLink)) {
+    if (o.ownerLink != INT32_MIN && IsInElemTable(kWallType, -o.ownerLink)) {
       Wall* w = reinterpret_cast<Wall*>(GetElemRec(kWallType, -o.ownerLink));
       (kind == kWindKind ? w->firstWind : w->firstDoor) = ind;
       UpdElemCheckSum(w, false);
     }
-  } else if (InTable(type, o.ownerLink)) {
+  } else if (IsInElemTable(type, o.ownerLink)) {
     Wind* prev = reinterpret_cast<Wind*>(GetElemRec(type, o.ownerLink));
     prev->nextLink = ind;
     UpdElemCheckSum(prev, false);
   }
-  if (InTable(type, o.nextLink)) {
+  if (IsInElemTable(type, o.nextLink)) {
     Wind* next = reinterpret_cast<Wind*>(GetElemRec(type, o.nextLink));
     next->ownerLink = ind;
     UpdElemCheckSum(next, false);
@@ -746,7 +746,7 @@ void RelinkOpening(const Wind& o, int32_t ind, int16_t kind) {
 
 void RevertRenewedOpening(int32_t oldInd, int32_t newInd, int16_t kind) {
   const ElemTypeCode type = kind == kWindKind ? kWindType : kDoorType;
-  if (oldInd == newInd || !InTable(type, oldInd) || !InTable(type, newInd)) return;
+  if (oldInd == newInd || !IsInElemTable(type, oldInd) || !IsInElemTable(type, newInd)) return;
   if (GetElemRec(type, oldInd)->state >= 0 || GetElemRec(type, newInd)->state <= 0) return;
   const int16_t change = kind == kWindKind ? kWindChange : kDoorChange;
   // The copy and everything made for it, its label too: a live label would name a freed slot.
@@ -761,7 +761,7 @@ void RevertRenewedOpening(int32_t oldInd, int32_t newInd, int16_t kind) {
   const Wind old = ReadRec<Wind>(type, oldInd);
   if (old.addPar > 0 && MemoIndexHdl() != nullptr) SetMemoOwner(old.addPar, old.addPar);
   if (old.winDim > 0) NegateWinDim(old.winDim);
-  if (InTable(kLabelType, old.label) && GetElemRec(kLabelType, old.label)->state < 0) {
+  if (IsInElemTable(kLabelType, old.label) && GetElemRec(kLabelType, old.label)->state < 0) {
     ElemHead* label = GetElemRec(kLabelType, old.label);
     label->state = static_cast<int8_t>(label->state == INT8_MIN ? INT8_MAX : -label->state);
   }
