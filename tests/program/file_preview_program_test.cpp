@@ -6,7 +6,6 @@
 // a cut-off JPEG "Invalid File"; a plan saved with a wall previews with its drawing, not "No Preview".
 #include <gtest/gtest.h>
 #include <jpeglib.h>
-#include <tiffio.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +30,7 @@
 #include "platform/win32/file_dialogs.h"
 #include "platform/win32/host_windows.h"
 #include "program/program_rig.h"
+#include "support/tiff_file.h"
 
 namespace file_preview_program_test {
 
@@ -45,25 +45,6 @@ const char kLongName[] = "a picture named longer than the limit.tif";
 
 // The folder of the test's pictures (a host path; the run is a fork of the test, so it sees it).
 std::string gFolder;
-
-// A TIFF of w x h pixels of 8-bit RGB, all of one colour.
-bool WriteTiff(const std::string& path, uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b) {
-  TIFF* t = TIFFOpen(path.c_str(), "w");
-  if (t == nullptr) return false;
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-  std::vector<uint8_t> row;
-  for (uint32_t x = 0; x < w; ++x) row.insert(row.end(), {r, g, b});
-  bool ok = true;
-  for (uint32_t y = 0; y < h; ++y) ok = ok && TIFFWriteScanline(t, row.data(), y, 0) == 1;
-  TIFFClose(t);
-  return ok;
-}
 
 tb::DialogPtr FrontDialog() {
   tb::WindowPtr w = tb::FrontWindow();

@@ -1,5 +1,6 @@
 #include "dialogs/files/file_hooks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr size_t kPathRoom = emu::kMaxPathText;
+constexpr int kOutOfSight = 5000;  // where controls the dialog does not show are put
 
 // One dialog run (one file dialog at a time).
 struct HookRun {
@@ -33,6 +35,7 @@ struct HookRun {
   bool okDisabled = false;
   int16_t depth = 0;  // Save: working copies of the picture options, committed when the dialog succeeds
   bool dither = false;
+  std::string shown;  // Open: the path of the file whose preview is asked for ("" none)
 };
 
 HookRun gRun;
@@ -166,8 +169,13 @@ void OpenRows(const std::string& path) {
   ClearPreview();
   int16_t kind = gRun.kind;
   if (kind >= kEsmPseudoKind || KindClass(kind) != 0) RecogniseFileKind(path.c_str(), &kind, 0, nullptr);
-  if (!path.empty() && HasPreview(kind)) LoadPreview(kind, path.c_str());
+  gRun.shown = path;
+  w32::HWND button = w32::GetDlgItem(gRun.dialog, kOpenPreviewButton);
+  // Without the preview box (templates that lack it) the preview is always shown.
+  const bool on = button == nullptr || (w32::IsWindowEnabled(button) && w32::IsDlgButtonChecked(gRun.dialog, kOpenPreviewButton) == w32::BST_CHECKED);
+  if (on && !path.empty() && HasPreview(kind)) LoadPreview(kind, path.c_str());
   DrawPreviewRows(w32::GetDlgItem(gRun.dialog, kOpenPreviewFrame), path.c_str(), kind, false);
+  if (!on) return;
   tb::DialogPtr d = w32::GetHWNDWindow(gRun.dialog);
   int16_t type = 0;
   tb::Handle h = nullptr;
@@ -188,6 +196,55 @@ void OpenSelChange() {
   const char* inner = GetFileInnerName(gRun.dialog, name.c_str(), gRun.kind >= kEsmPseudoKind ? 7 : gRun.kind);
   SetText(kOpenInnerName, inner != nullptr ? inner : "");
   OpenRows(path);
+}
+
+// The preview frame draws the preview whenever the dialog is drawn (while it is in sight).
+void DrawPreviewFrame(tb::DialogPtr d, int16_t item) {
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect frame{};
+  tb::GetDialogItem(d, item, &type, &h, &frame);
+  if (frame.left < kOutOfSight) DrawPreview(d, &frame, true);
+}
+
+// The list area only marks where the lists go: the lists and the frame lying over it draw themselves
+// (as an empty static text it would erase them).
+void DrawListArea(tb::DialogPtr, int16_t) {}
+
+void SetItemDrawer(tb::DialogPtr d, int16_t item, void (*draw)(tb::DialogPtr, int16_t)) {
+  if (d == nullptr || item > tb::CountDITL(d)) return;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect r{};
+  tb::GetDialogItem(d, item, &type, &h, &r);
+  tb::SetDialogItem(d, item, tb::userItem | tb::itemDisable, reinterpret_cast<tb::Handle>(draw), &r);
+}
+
+void InstallPreviewFrame() {
+  tb::DialogPtr d = w32::GetHWNDWindow(gRun.dialog);
+  SetItemDrawer(d, kOpenPreviewFrame, DrawPreviewFrame);
+  if (w32::GetDlgItem(gRun.dialog, kOpenListArea) != nullptr) SetItemDrawer(d, kOpenListArea, DrawListArea);
+}
+
+// The preview box follows the kind: it is enabled for kinds with previews (and for the entries of
+// several kinds, whose files may have them); the lists leave the preview its third while it is on.
+void ApplyPreviewBox() {
+  w32::HWND button = w32::GetDlgItem(gRun.dialog, kOpenPreviewButton);
+  if (button == nullptr) return;
+  const bool can = HasPreview(gRun.kind) || gRun.kind >= kEsmPseudoKind;
+  w32::EnableWindow(button, can ? 1 : 0);
+  const bool on = can && w32::IsDlgButtonChecked(gRun.dialog, kOpenPreviewButton) == w32::BST_CHECKED;
+  SplitListArea(gRun.dialog, !on);
+  if (!on) ClearPreview();
+}
+
+// The preview box clicked: on, the lists make room and the chosen file's preview shows; off, the
+// lists take the whole area and the preview is dropped.
+void PreviewBoxClicked() {
+  ApplyPreviewBox();
+  if (w32::IsDlgButtonChecked(gRun.dialog, kOpenPreviewButton) == w32::BST_CHECKED && !gRun.shown.empty()) {
+    OpenRows(gRun.shown);
+  }
 }
 
 bool OpenFileOk() {
@@ -250,9 +307,47 @@ void FixListName(w32::HWND dialog, char* name, size_t room, bool skipLinks) {
   std::memcpy(name, spec, s + 1);
 }
 
-w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM, w32::LPARAM lParam) {
+w32::HWND AddPreviewButton(w32::HWND dialog, int id) {
+  w32::HWND button = w32::GetDlgItem(dialog, id);
+  w32::HWND up = w32::GetDlgItem(dialog, w32::kCtlUpFolder);
+  tb::Rect upRect{}, box{};
+  w32::RECT client{};
+  if (button == nullptr || up == nullptr || !w32::GetChildRect(up, &upRect) || !w32::GetChildRect(button, &box) ||
+      !w32::GetClientRect(dialog, &client)) {
+    return nullptr;
+  }
+  const int left = upRect.right + 4;
+  const int width = std::min<int>(box.right - box.left, client.right - 5 - left);
+  if (width <= 0) return nullptr;
+  w32::SetWindowPos(button, nullptr, left, upRect.top, width, upRect.bottom - upRect.top, w32::SWP_NOZORDER);
+  w32::CheckDlgButton(dialog, id, w32::BST_CHECKED);
+  return button;
+}
+
+void SplitListArea(w32::HWND dialog, bool full) {
+  tb::Rect area{};
+  w32::HWND areaItem = w32::GetDlgItem(dialog, kOpenListArea);
+  if (areaItem == nullptr || !w32::GetChildRect(areaItem, &area)) return;
+  constexpr int kGap = 5;
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  const int lists = full ? width : width * 2 / 3;
+  const int folders = (lists - kGap) * 3 / 8;
+  w32::SetWindowPos(w32::GetDlgItem(dialog, w32::kCtlFolderList), nullptr, area.left, area.top, folders, height, w32::SWP_NOZORDER);
+  w32::SetWindowPos(w32::GetDlgItem(dialog, w32::kCtlFileList), nullptr, area.left + folders + kGap, area.top,
+                    lists - folders - kGap, height, w32::SWP_NOZORDER);
+  // The frame takes the third the lists leave; with the lists over the whole area it goes out of sight.
+  w32::SetWindowPos(w32::GetDlgItem(dialog, kOpenPreviewFrame), nullptr, full ? kOutOfSight : area.left + lists + kGap, area.top,
+                    width - width * 2 / 3 - kGap, height, w32::SWP_NOZORDER);
+}
+
+w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam) {
   if (message == w32::WM_INITDIALOG) {
     Start(dialog, lParam);
+    return 1;
+  }
+  if (message == w32::WM_COMMAND && gRun.dialog == dialog && w32::LOWORD(wParam) == kOpenPreviewButton &&
+      w32::HIWORD(wParam) == w32::BN_CLICKED) {
+    PreviewBoxClicked();
     return 1;
   }
   if (message != w32::WM_NOTIFY || gRun.dialog != dialog) return 0;
@@ -261,12 +356,15 @@ w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM, w32
     case w32::CDN_INITDONE:
       InitDone();
       if (!gRun.title.empty()) w32::SetWindowTextA(w32::GetDlgItem(dialog, w32::IDOK), gRun.title.c_str());
+      AddPreviewButton(dialog, kOpenPreviewButton);
+      InstallPreviewFrame();
       [[fallthrough]];
     case w32::CDN_TYPECHANGE: {
       gRun.kind = KindOfEntry();
       std::string title = gRun.title;
       if (gRun.kind < kEsmPseudoKind) title += EntryName(static_cast<int>(gRun.ofn->nFilterIndex) - 1);
       w32::SetWindowTextA(dialog, title.c_str());
+      ApplyPreviewBox();
       if (!gRun.starting) GoToKindFolder();
       gRun.folderPending = false;
       gRun.starting = false;
@@ -277,6 +375,7 @@ w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM, w32
     case w32::CDN_FOLDERCHANGE:
       if (!gRun.starting) gRun.folderPending = true;
       ClearPreview();
+      gRun.shown.clear();
       ShowFolder();
       SetText(kOpenFileName, "");
       SetText(kOpenInnerName, "");

@@ -20,6 +20,8 @@ constexpr int kOpenFileName = 2003;
 constexpr int kOpenInnerLabel = 2004;
 constexpr int kOpenInnerName = 2005;
 constexpr int kOpenPreviewFrame = 2009;
+constexpr int kOpenPreviewButton = 2010;
+constexpr int kOpenListArea = 2099;
 constexpr int kOpenRowLabel1 = 2011;
 constexpr int kOpenRowValue1 = 2012;
 constexpr int kOpenRowLabel2 = 2013;
@@ -44,6 +46,14 @@ void FillDepthList(int16_t kind, w32::HWND list);
 // extension, the field's text (with skipLinks, a field text ending in ".lnk" is left alone). name
 // holds room bytes.
 void FixListName(w32::HWND dialog, char* name, size_t room, bool skipLinks);
+
+// The preview box of the hook's template put on the dialog's toolbar row: after the row's Up button,
+// 4 pixels apart, kept 5 pixels short of the dialog's right edge, and checked. The box; nil when the
+// dialog has no toolbar row or the template no such box.
+w32::HWND AddPreviewButton(w32::HWND dialog, int id);
+// Lays the folder and file lists out in the list area (2099): over its whole width when full, else
+// over its left two thirds, with the preview frame in the right third (out of sight when full).
+void SplitListArea(w32::HWND dialog, bool full);
 
 w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam);
 w32::UINT_PTR SaveHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam);

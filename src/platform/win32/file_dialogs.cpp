@@ -27,7 +27,8 @@ constexpr int16_t kSysWidth = 280, kSysHeight = 176;
 
 std::string SysTemplate(int16_t cx, int16_t cy, bool help) {
   const SysControl controls[] = {
-      {kCtlLookIn, 0x82, kChild, 7, 6, 266, 10, ""},
+      {kCtlLookIn, 0x85, kChild | CBS_DROPDOWNLIST | WS_VSCROLL, 7, 3, 186, 100, ""},
+      {kCtlUpFolder, 0x80, kChild, 197, 3, 24, 13, "Up"},
       {kCtlFolderList, 0x83, kList, 7, 18, 100, 100, ""},
       {kCtlFileList, 0x83, kList | LBS_SORT, 112, 18, 161, 100, ""},
       {kCtlNameLabel, 0x82, kChild, 7, 124, 42, 10, "File name:"},
@@ -38,7 +39,7 @@ std::string SysTemplate(int16_t cx, int16_t cy, bool help) {
       {2, 0x80, kChild, 210, 140, 60, 14, "Cancel"},
       {kCtlHelp, 0x80, kChild, 210, 158, 60, 14, "Help"},
   };
-  return BuildSysTemplate(controls, help ? 10 : 9, cx, cy);
+  return BuildSysTemplate(controls, help ? 11 : 10, cx, cy);
 }
 
 // ---- One run (one file dialog at a time) ----
@@ -49,6 +50,7 @@ struct Run {
   HWND dialog = nullptr;
   std::string folder;  // the current folder, without a trailing "\" (the root: "\")
   std::vector<std::vector<std::string>> patterns;  // of each filter entry
+  std::vector<std::string> lookIn;  // the folders of the look-in list, the root first
 };
 
 Run* gRun = nullptr;
@@ -127,13 +129,38 @@ int CurrentType() {
   return r == CB_ERR ? 0 : static_cast<int>(r);
 }
 
+// The look-in list: the current folder and every folder above it up to the root (or the drive),
+// the root first, each name indented by its depth; the current folder is the row shown. A row's data
+// is its index in the run's list of their paths.
+void FillLookIn() {
+  HWND combo = GetDlgItem(gRun->dialog, kCtlLookIn);
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  gRun->lookIn.clear();
+  for (std::string f = gRun->folder;; f = ParentOf(f)) {
+    gRun->lookIn.insert(gRun->lookIn.begin(), f);
+    if (ParentOf(f) == f || gRun->lookIn.size() >= 128) break;
+  }
+  constexpr size_t kIndentLevels = 12, kMaxRowText = 255;
+  for (size_t i = 0; i < gRun->lookIn.size(); ++i) {
+    const std::string& f = gRun->lookIn[i];
+    const size_t at = f.find_last_of('\\');
+    std::string name = i == 0 || at == std::string::npos ? f : f.substr(at + 1);
+    std::string row = std::string(2 * std::min(i, kIndentLevels), ' ') + name;
+    if (row.size() > kMaxRowText) row.resize(kMaxRowText);
+    const LRESULT r = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+    if (r == CB_ERR) continue;
+    SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(r), static_cast<LPARAM>(i));
+    if (i + 1 == gRun->lookIn.size()) SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(r), 0);
+  }
+}
+
 // The folder's sub-folders (with ".." below the root) and its files matching the current type.
 void FillLists() {
   HWND folders = GetDlgItem(gRun->dialog, kCtlFolderList);
   HWND files = GetDlgItem(gRun->dialog, kCtlFileList);
   SendMessageA(folders, LB_RESETCONTENT, 0, 0);
   SendMessageA(files, LB_RESETCONTENT, 0, 0);
-  SetWindowTextA(GetDlgItem(gRun->dialog, kCtlLookIn), gRun->folder.c_str());
+  FillLookIn();
   if (gRun->folder != "\\" && !(gRun->folder.size() <= 3 && gRun->folder.size() >= 2 && gRun->folder[1] == ':')) {
     SendMessageA(folders, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(".."));
   }
@@ -298,6 +325,18 @@ INT_PTR Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             const std::string name = text;
             OpenFolder(name == ".." ? ParentOf(gRun->folder) : Join(gRun->folder, name));
           }
+        }
+      } else if (id == kCtlUpFolder) {
+        if (ParentOf(gRun->folder) != gRun->folder) OpenFolder(ParentOf(gRun->folder));
+      } else if (id == kCtlLookIn) {
+        // A folder chosen in the look-in list opens.
+        HWND combo = GetDlgItem(dialog, id);
+        const LRESULT row = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+        const LRESULT index = row == CB_ERR ? -1 : SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(row), 0);
+        if (index >= 0 && static_cast<size_t>(index) < gRun->lookIn.size() &&
+            gRun->lookIn[static_cast<size_t>(index)] != gRun->folder) {
+          const std::string folder = gRun->lookIn[static_cast<size_t>(index)];
+          OpenFolder(folder);
         }
       } else if (id == kCtlTypeList) {
         gRun->ofn->nFilterIndex = static_cast<DWORD>(CurrentType() + 1);

@@ -1,6 +1,6 @@
 // The common Open and Save dialogs (Explorer style only), as modal dialogs of the layer.
 //
-// The layer makes one dialog of the system's controls (1137 the folder shown, 1121 the folder list,
+// The layer makes one dialog of the system's controls (1137 the look-in list, 1121 the folder list,
 // 1120 the file list, 1090 and 1152 the name label and field, 1089 and 1136 the type label and list,
 // 1 OK, 2 Cancel, and 1038 Help with OFN_SHOWHELP) and of the controls of the caller's template
 // (OFN_ENABLETEMPLATE: the 'WDLG' resource lpTemplateName of the resource chain, laid out in the same
@@ -12,6 +12,9 @@
 // value at DWLP_MSGRESULT (SetWindowLongA); its return value (1: the message was taken) refuses nothing. The layer answers CDM_GETSPEC,
 // CDM_GETFILEPATH, CDM_GETFOLDERPATH and CDM_SETCONTROLTEXT sent to the dialog.
 //
+// The look-in list is a drop-down list of the current folder and the folders above it, the root
+// first and each name indented by its depth; choosing one of them opens it. The toolbar row to its
+// right starts with the Up button (1141), which opens the folder above.
 // Folders are Windows path texts of the emulation (platform/emulation/paths.h). OK with a name that
 // is a folder of the current folder, "..", or a full path of a folder opens that folder (as does a
 // double click in the folder list); otherwise the path goes to lpstrFile after the hook accepted it.
@@ -96,6 +99,9 @@ constexpr WORD EN_CHANGE = 0x0300;
 
 // The system's controls.
 constexpr int kCtlLookIn = 1137;
+// The toolbar row beside the look-in list: the button that opens the folder above; a hook may put
+// buttons of its own template after it (they are the hook's controls, told to the hook).
+constexpr int kCtlUpFolder = 1141;
 constexpr int kCtlFolderList = 1121;
 constexpr int kCtlFileList = 1120;
 constexpr int kCtlTypeList = 1136;

@@ -1,0 +1,293 @@
+// The Open dialog's layout through the real program: File > Open, "All files", a folder typed into the
+// name field and opened with OK.
+// - The look-in list holds the folder and every folder above it, the root first, with the folder
+//   shown; choosing the folder above it in the list opens that folder: the folder line names it and
+//   the file list shows its files.
+// - The preview box sits on the toolbar row after the Up button, checked: the lists take the left two
+//   thirds of the list area and a TIFF's picture shows in the right third; unchecked, the lists take
+//   the whole area and the picture is gone; checked again, the chosen file's picture is back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "dialogs/files/file_hooks.h"
+#include "dialogs/files/file_preview.h"
+#include "platform/backend/framebuffer.h"
+#include "platform/backend/headless.h"
+#include "platform/emulation/paths.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/windows.h"
+#include "platform/win32/dialog_boxes.h"
+#include "platform/win32/file_dialogs.h"
+#include "platform/win32/host_windows.h"
+#include "platform/toolbox/quickdraw.h"
+#include "program/program_rig.h"
+#include "support/tiff_file.h"
+
+namespace open_dialog_layout_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kFileMenu = 129, kOpenItem = 2, kOpenDlg = 172;
+
+std::string gFolder;  // the test's folder (a host path)
+
+tb::DialogPtr FrontDialog() {
+  tb::WindowPtr w = tb::FrontWindow();
+  return w != nullptr && tb::IsDialog(w) ? reinterpret_cast<tb::DialogPtr>(w) : nullptr;
+}
+
+w32::HWND Item(int16_t item) {
+  tb::DialogPtr d = FrontDialog();
+  return d != nullptr ? w32::GetDlgItem(w32::GetWindowHWND(d), item) : nullptr;
+}
+
+std::string ItemText(int16_t item) {
+  char text[256] = "";
+  if (w32::HWND h = Item(item)) w32::GetWindowTextA(h, text, sizeof text);
+  return text;
+}
+
+std::string ComboRow(int row) {
+  char text[256] = "";
+  w32::HWND combo = Item(w32::kCtlLookIn);
+  if (row < 0 || w32::SendMessageA(combo, w32::CB_GETLBTEXTLEN, static_cast<w32::WPARAM>(row), 0) >= 256) return "?";
+  w32::SendMessageA(combo, w32::CB_GETLBTEXT, static_cast<w32::WPARAM>(row), reinterpret_cast<w32::LPARAM>(text));
+  return text;
+}
+
+// The look-in row of the folder "upper": its name indented by its depth below the root.
+std::string UpperRow() {
+  size_t depth = 0;
+  for (char c : emu::HostPathToWin(gFolder + "/upper")) depth += c == '\\' ? 1 : 0;
+  return std::string(2 * std::min<size_t>(depth, 12), ' ') + "upper";
+}
+
+void NoteLookIn(const std::string& key) {
+  w32::HWND combo = Item(w32::kCtlLookIn);
+  const w32::LRESULT count = w32::SendMessageA(combo, w32::CB_GETCOUNT, 0, 0);
+  Finding(key + " rows", count);
+  Finding(key + " first", ComboRow(0));
+  Finding(key + " last", ComboRow(static_cast<int>(count) - 1));
+  Finding(key + " shown", ComboRow(static_cast<int>(w32::SendMessageA(combo, w32::CB_GETCURSEL, 0, 0))));
+}
+
+bool ListHas(int16_t item, const std::string& text) {
+  tb::Rect r{};
+  tb::DialogPtr d = FrontDialog();
+  return d != nullptr && w32::GetListRowGlobalRect(d, item, text, &r);
+}
+
+// Chooses a row of the look-in list as a user does: a press on the list drops its rows, the mouse
+// goes down to the row, held there a moment, and the button comes up on it.
+bool PickLookInRow(const std::string& text) {
+  tb::DialogPtr d = FrontDialog();
+  tb::Rect box{}, entry{};
+  const int row = d != nullptr ? w32::GetComboRowIndex(d, w32::kCtlLookIn, text) : -1;
+  tb::MenuHandle menu = row >= 0 ? w32::GetComboMenu(d, w32::kCtlLookIn) : nullptr;
+  if (menu == nullptr || !tb::GetDialogItemGlobalRect(d, w32::kCtlLookIn, &box) ||
+      !tb::GetPopUpItemRect(menu, box.bottom, box.left, 0, static_cast<int16_t>(row + 1), &entry)) {
+    Finding("no look-in row", text);
+    return false;
+  }
+  tb::ScriptMouseMove(tb::Point{static_cast<int16_t>((box.top + box.bottom) / 2), static_cast<int16_t>((box.left + box.right) / 2)});
+  tb::ScriptMouseDown();
+  tb::ScriptWait(8);
+  tb::ScriptMouseMove(tb::Point{static_cast<int16_t>((entry.top + entry.bottom) / 2), static_cast<int16_t>(entry.left + 10)});
+  tb::ScriptWait(8);
+  tb::ScriptMouseUp();
+  return true;
+}
+
+// Waits until the file list shows name, then runs fn.
+void WhenListed(const std::string& name, std::function<void()> fn, int tries = 0) {
+  Then([name, fn, tries] {
+    if (!ListHas(w32::kCtlFileList, name)) {
+      if (tries > 200) {
+        Finding("never listed", name);
+        return e2e::QuitByMenu();
+      }
+      e2e::Pause(2);
+      return WhenListed(name, fn, tries + 1);
+    }
+    fn();
+  });
+}
+
+void ChooseInLookIn() {
+  tb::SetModalWaits(true);
+  const std::string lower = emu::HostPathToWin(gFolder + "/upper/lower");
+  tb::AnswerModal(kOpenDlg, {tb::PickComboRow(w32::kCtlTypeList, "All files (*.*)"),
+                             tb::TypeIntoItem(w32::kCtlNameField, lower), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
+  WhenListed("deep.txt", [] {
+    NoteLookIn("lower");
+    Finding("lower folder line", ItemText(kHookFolderPath));
+    if (!PickLookInRow(UpperRow())) return e2e::QuitByMenu();
+    WhenListed("top.txt", [] {
+      NoteLookIn("upper");
+      Finding("upper folder line", ItemText(kHookFolderPath));
+      Finding("upper lists deep", ListHas(w32::kCtlFileList, "deep.txt") ? 1 : 0);
+      Finding("upper lists lower", ListHas(w32::kCtlFolderList, "lower") ? 1 : 0);
+      tb::SetModalWaits(false);
+      if (!e2e::ClickModalItem(2)) return e2e::QuitByMenu();
+      e2e::AfterModal(kOpenDlg, 0, [] { e2e::QuitByMenu(); });
+    });
+  });
+}
+
+// ---- The preview box and the list area ----
+
+tb::Rect ChildRect(int16_t item) {
+  tb::Rect r{};
+  if (w32::HWND h = Item(item)) w32::GetChildRect(h, &r);
+  return r;
+}
+
+// The red, green and blue of the screen's pixel at a global point, as "r g b".
+std::string ScreenColour(int16_t v, int16_t h) {
+  tb::PixMapHandle pm = tb::GetScreenPixMap();
+  const tb::PixMap& m = **pm;
+  const auto* px = reinterpret_cast<const uint8_t*>(m.baseAddr) + (v - m.bounds.top) * (m.rowBytes & tb::kRowBytesMask) +
+                   (h - m.bounds.left) * 4;
+  return std::to_string(px[1]) + " " + std::to_string(px[2]) + " " + std::to_string(px[3]);
+}
+
+tb::Rect gFrameOn{};  // the preview frame's global rectangle while the preview is on
+
+void NoteLayout(const std::string& key) {
+  const tb::Rect area = ChildRect(kOpenListArea), files = ChildRect(w32::kCtlFileList);
+  const tb::Rect folders = ChildRect(w32::kCtlFolderList), frame = ChildRect(kOpenPreviewFrame);
+  Finding(key + " box", w32::IsDlgButtonChecked(w32::GetParent(Item(kOpenPreviewButton)), kOpenPreviewButton));
+  Finding(key + " area width", area.right - area.left);
+  Finding(key + " folders left", folders.left - area.left);
+  Finding(key + " files right", files.right - area.left);
+  Finding(key + " frame left", frame.left - area.left);
+  Finding(key + " frame right", frame.right - area.left);
+  Finding(key + " status", PreviewStatus());
+  Finding(key + " centre", ScreenColour(static_cast<int16_t>((gFrameOn.top + gFrameOn.bottom) / 2),
+                                        static_cast<int16_t>((gFrameOn.left + gFrameOn.right) / 2)));
+}
+
+void ClickRow(const std::string& name) {
+  tb::Rect row{};
+  if (FrontDialog() == nullptr || !w32::GetListRowGlobalRect(FrontDialog(), w32::kCtlFileList, name, &row)) {
+    Finding("no row", name);
+    return;
+  }
+  e2e::ClickAt(tb::Point{static_cast<int16_t>((row.top + row.bottom) / 2), static_cast<int16_t>((row.left + row.right) / 2)});
+}
+
+void TogglePreview() {
+  tb::SetModalWaits(true);
+  tb::AnswerModal(kOpenDlg, {tb::PickComboRow(w32::kCtlTypeList, "All files (*.*)"),
+                             tb::TypeIntoItem(w32::kCtlNameField, emu::HostPathToWin(gFolder)), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
+  WhenListed("red.tif", [] {
+    const tb::Rect up = ChildRect(w32::kCtlUpFolder), box = ChildRect(kOpenPreviewButton);
+    Finding("box after up", box.left > up.right && box.top == up.top ? 1 : 0);
+    tb::GetDialogItemGlobalRect(FrontDialog(), kOpenPreviewFrame, &gFrameOn);
+    ClickRow("red.tif");
+    e2e::Pause(40);
+    Then([] {
+      NoteLayout("on");
+      if (!e2e::ClickModalItem(kOpenPreviewButton)) return e2e::QuitByMenu();
+      e2e::Pause(40);
+      Then([] {
+        NoteLayout("off");
+        if (!e2e::ClickModalItem(kOpenPreviewButton)) return e2e::QuitByMenu();
+        e2e::Pause(40);
+        Then([] {
+          NoteLayout("again");
+          tb::SetModalWaits(false);
+          if (!e2e::ClickModalItem(2)) return e2e::QuitByMenu();
+          e2e::AfterModal(kOpenDlg, 0, [] { e2e::QuitByMenu(); });
+        });
+      });
+    });
+  });
+}
+
+class OpenDialogLayoutProgram : public e2e::ProgramTest {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/mx_lookin_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    gFolder = folder;
+    ASSERT_EQ(mkdir((gFolder + "/upper").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((gFolder + "/upper/lower").c_str(), 0700), 0);
+    std::ofstream(gFolder + "/upper/top.txt") << "top\n";
+    std::ofstream(gFolder + "/upper/lower/deep.txt") << "deep\n";
+    ASSERT_TRUE(WriteTiff(gFolder + "/red.tif", 40, 30, 255, 0, 0));
+  }
+  void TearDown() override {
+    std::remove((gFolder + "/upper/lower/deep.txt").c_str());
+    std::remove((gFolder + "/upper/top.txt").c_str());
+    rmdir((gFolder + "/upper/lower").c_str());
+    rmdir((gFolder + "/upper").c_str());
+    std::remove((gFolder + "/red.tif").c_str());
+    rmdir(gFolder.c_str());
+    e2e::ProgramTest::TearDown();
+  }
+};
+
+TEST_F(OpenDialogLayoutProgram, TheLookInListHoldsTheFoldersAboveAndOpensTheOneChosen) {
+  const e2e::RunResult r = Run(ChooseInLookIn);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  const std::string lower = emu::HostPathToWin(gFolder + "/upper/lower");
+  const std::string upper = emu::HostPathToWin(gFolder + "/upper");
+  // The root, each folder above, and the folder itself.
+  ASSERT_TRUE(r.Has("lower rows")) << r.Describe();
+  EXPECT_GE(r.Int("lower rows"), 4) << r.Describe();
+  EXPECT_EQ(r.Get("lower shown"), r.Get("lower last")) << "the current folder is the row shown\n" << r.Describe();
+  EXPECT_NE(r.Get("lower last").find("lower"), std::string::npos) << r.Describe();
+  EXPECT_EQ(r.Get("lower last").find_first_not_of(' '), r.Get("lower last").size() - 5) << r.Describe();
+  EXPECT_EQ(r.Get("lower first").find_first_not_of(' '), 0u) << "the root is not indented\n" << r.Describe();
+  EXPECT_EQ(r.Get("lower folder line"), lower) << r.Describe();
+  ASSERT_TRUE(r.Has("upper rows")) << "choosing a folder of the look-in list opens it\n" << r.Describe();
+  EXPECT_EQ(r.Int("upper rows"), r.Int("lower rows") - 1) << r.Describe();
+  EXPECT_EQ(r.Get("upper shown"), UpperRow()) << r.Describe();
+  EXPECT_EQ(r.Get("upper folder line"), upper) << r.Describe();
+  EXPECT_EQ(r.Int("upper lists deep"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("upper lists lower"), 1) << r.Describe();
+}
+
+TEST_F(OpenDialogLayoutProgram, ThePreviewBoxOnTheToolbarRowSplitsTheListArea) {
+  const e2e::RunResult r = Run(TogglePreview);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_TRUE(r.Has("on box")) << r.Describe();
+  EXPECT_EQ(r.Int("box after up"), 1) << "the box on the toolbar row, after the Up button\n" << r.Describe();
+  const int width = r.Int("on area width");
+  EXPECT_EQ(r.Int("on box"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("on folders left"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("on files right"), width * 2 / 3) << "the lists in two thirds\n" << r.Describe();
+  EXPECT_GT(r.Int("on frame left"), r.Int("on files right")) << "the preview beside the lists\n" << r.Describe();
+  EXPECT_EQ(r.Int("on frame right"), width) << r.Describe();
+  EXPECT_EQ(r.Int("on status"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("on centre"), "255 0 0") << "the picture in the right third\n" << r.Describe();
+  ASSERT_TRUE(r.Has("off box")) << r.Describe();
+  EXPECT_EQ(r.Int("off box"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("off files right"), width) << "the lists over the whole area\n" << r.Describe();
+  EXPECT_GE(r.Int("off frame left"), 4000) << r.Describe();
+  EXPECT_NE(r.Get("off centre"), "255 0 0") << "the picture is gone\n" << r.Describe();
+  ASSERT_TRUE(r.Has("again box")) << r.Describe();
+  EXPECT_EQ(r.Int("again box"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("again files right"), width * 2 / 3) << r.Describe();
+  EXPECT_EQ(r.Get("again centre"), "255 0 0") << "the chosen file's picture is back\n" << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace open_dialog_layout_program_test
+
