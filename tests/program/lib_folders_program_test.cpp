@@ -3,21 +3,29 @@
 // twice stays one entry), one is removed again, and OK loads the library (the test library's parts)
 // from the list. A second
 // start finds the list kept in the preferences and the library loaded from it; Cancel there changes
-// nothing.
+// nothing. The list's rows are drawn by the dialog: a folder that went away is dimmed, the chosen row
+// stands on the highlight colour.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "base/folder_lists.h"
 #include "dialogs/files/folder_dialogs.h"
 #include "library/loaded_lib.h"
+#include "platform/backend/framebuffer.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/paths.h"
+#include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/files.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/windows.h"
 #include "platform/win32/folder_browser.h"
+#include "platform/win32/system_info.h"
 #include "program/program_rig.h"
 #include "support/test_library.h"
 
@@ -94,6 +102,118 @@ void StartAgainAndCancel() {
   });
 }
 
+// ---- The rows as the dialog draws them ----
+
+tb::DialogPtr FrontDialog() {
+  tb::WindowPtr w = tb::FrontWindow();
+  return w != nullptr && tb::IsDialog(w) ? reinterpret_cast<tb::DialogPtr>(w) : nullptr;
+}
+
+std::string Rgb(uint32_t r, uint32_t g, uint32_t b) { return std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b); }
+
+std::string SysColour(int index) {
+  const w32::COLORREF c = w32::GetSysColor(index);
+  return Rgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// The darkest pixel of a row's text (its ink) and the colour right of its text (its ground), from
+// the screen.
+void NoteRow(const std::string& key, const tb::Rect& row) {
+  const tb::PixMap& m = **tb::GetScreenPixMap();
+  auto px = [&m](int v, int h) {
+    return reinterpret_cast<const uint8_t*>(m.baseAddr) + (v - m.bounds.top) * (m.rowBytes & tb::kRowBytesMask) + (h - m.bounds.left) * 4;
+  };
+  int darkest = 1000;
+  std::string ink;
+  for (int v = row.top + 1; v < row.bottom - 1; ++v) {
+    for (int h = row.left + 1; h < row.left + 80; ++h) {
+      const uint8_t* p = px(v, h);
+      if (p[1] + p[2] + p[3] < darkest) {
+        darkest = p[1] + p[2] + p[3];
+        ink = Rgb(p[1], p[2], p[3]);
+      }
+    }
+  }
+  const uint8_t* ground = px((row.top + row.bottom) / 2, row.right - 20);
+  Finding(key + " ink", ink);
+  Finding(key + " ground", Rgb(ground[1], ground[2], ground[3]));
+}
+
+w32::LRESULT RowCount() {
+  tb::DialogPtr d = FrontDialog();
+  return d != nullptr ? w32::SendDlgItemMessageA(w32::GetWindowHWND(d), kLibFolderList, w32::LB_GETCOUNT, 0, 0) : 0;
+}
+
+tb::Rect gMine{}, gOther{};  // the rows' screen rectangles
+
+// The rows' places (looking a row up scrolls to it and chooses it, as a user's click would), then a
+// click on MyParts, so that Other is the row not chosen.
+void ChooseMine(std::function<void()> fn) {
+  tb::DialogPtr d = FrontDialog();
+  if (d == nullptr || !w32::GetListRowGlobalRect(d, kLibFolderList, "Other", &gOther) ||
+      !w32::GetListRowGlobalRect(d, kLibFolderList, "MyParts", &gMine)) {
+    Finding("rows missing", RowCount());
+    return e2e::QuitByMenu();
+  }
+  e2e::ClickAt(tb::Point{static_cast<int16_t>((gMine.top + gMine.bottom) / 2), static_cast<int16_t>(gMine.right - 10)});
+  e2e::Pause(20);
+  Then(fn);
+}
+
+// Waits until the list holds n rows.
+void WhenRows(int n, std::function<void()> fn, int tries = 0) {
+  Then([n, fn, tries] {
+    if (RowCount() < n && tries < 200) {
+      e2e::Pause(2);
+      return WhenRows(n, fn, tries + 1);
+    }
+    fn();
+  });
+}
+
+// MyParts and Other added; Other goes away while the dialog is up, and adding it again redraws the
+// list: its row is dimmed. MyParts is chosen by a click each time.
+void DimAFolderThatWentAway() {
+  MakeFolders();
+  tb::SetModalWaits(true);
+  tb::AnswerModal(kLibListPanel, {tb::TypeIntoItem(w32::kBrowseAddress, emu::HostPathToWin(HostFolder("Parts/MyParts"))),
+                                  tb::ClickItem(kLibAddButton)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kReloadItem)) Finding("no reload item", "");
+  WhenRows(1, [] {
+    // Other chosen in the browser's folder list, and added.
+    tb::Rect row{};
+    if (FrontDialog() == nullptr || !w32::GetListRowGlobalRect(FrontDialog(), w32::kBrowseTree, "Other", &row)) {
+      Finding("no browser row", "Other");
+      return e2e::QuitByMenu();
+    }
+    e2e::ClickAt(tb::Point{static_cast<int16_t>((row.top + row.bottom) / 2), static_cast<int16_t>(row.left + 20)});
+    e2e::Pause(40);
+    Then([] {
+      if (!e2e::ClickModalItem(kLibAddButton)) return e2e::QuitByMenu();
+      WhenRows(2, [] {
+    ChooseMine([] {
+      NoteRow("present", gOther);
+      rmdir(HostFolder("Parts/Other").c_str());
+      if (!e2e::ClickModalItem(kLibAddButton)) return e2e::QuitByMenu();
+      Then([] {
+        ChooseMine([] {
+          NoteRow("gone", gOther);
+          NoteRow("chosen", gMine);
+          Finding("window", SysColour(w32::COLOR_WINDOW));
+          Finding("text", SysColour(w32::COLOR_WINDOWTEXT));
+          Finding("gray text", SysColour(w32::COLOR_GRAYTEXT));
+          Finding("highlight", SysColour(w32::COLOR_HIGHLIGHT));
+          tb::SetModalWaits(false);
+          if (!e2e::ClickModalItem(2)) return e2e::QuitByMenu();
+          e2e::AfterModal(kLibListPanel, 0, [] { e2e::QuitByMenu(); });
+        });
+      });
+    });
+  });
+    });
+  });
+}
+
 bool Shown(const e2e::RunResult& r, const std::string& prefix) {
   for (const std::string& m : r.All("modal")) {
     if (m.compare(0, prefix.size(), prefix) == 0) return true;
@@ -125,6 +245,18 @@ TEST_F(LibFoldersProgram, TheChosenLibraryFoldersAreLoadedAndKeptForTheNextStart
   EXPECT_TRUE(Shown(second, "D 170 item 2")) << second.Describe();
   EXPECT_EQ(second.Int("cancelled folders"), 1) << second.Describe();
   EXPECT_EQ(second.Int("cancelled object"), 1) << second.Describe();
+}
+
+TEST_F(LibFoldersProgram, AFolderThatWentAwayIsDimmedAndTheChosenRowHighlighted) {
+  const e2e::RunResult r = Run(DimAFolderThatWentAway);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_TRUE(r.Has("present ink")) << r.Describe();
+  EXPECT_EQ(r.Get("present ink"), r.Get("text")) << r.Describe();
+  EXPECT_EQ(r.Get("present ground"), r.Get("window")) << r.Describe();
+  ASSERT_TRUE(r.Has("gone ink")) << r.Describe();
+  EXPECT_EQ(r.Get("gone ink"), r.Get("gray text")) << "the folder that went away is dimmed\n" << r.Describe();
+  EXPECT_EQ(r.Get("gone ground"), r.Get("window")) << r.Describe();
+  EXPECT_EQ(r.Get("chosen ground"), r.Get("highlight")) << "the chosen row on the highlight colour\n" << r.Describe();
 }
 
 }  // namespace lib_folders_program_test

@@ -18,8 +18,13 @@
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
+#include "platform/toolbox/text.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/color.h"
 #include "platform/win32/file_find.h"
 #include "platform/win32/folder_browser.h"
+#include "platform/win32/system_info.h"
+#include "platform/win32/gdi_dc.h"
 
 namespace {
 
@@ -330,12 +335,17 @@ int SelectedEntry(w32::HWND dialog) {
   return row == w32::LB_ERR || row >= static_cast<w32::LRESULT>(gList.entries.size()) ? -1 : static_cast<int>(row);
 }
 
+// Each entry's row shows the folder's name; its value is the entry's flags (1 for one added here),
+// 0 for a folder that is not there, which is drawn dimmed.
 void ShowEntries(w32::HWND dialog) {
   w32::HWND box = ListBox(dialog);
   w32::SendMessageA(box, w32::LB_RESETCONTENT, 0, 0);
   for (const LibEntry& e : gList.entries) {
     const std::string leaf = Leaf(e.path);
-    w32::SendMessageA(box, w32::LB_ADDSTRING, 0, reinterpret_cast<w32::LPARAM>(leaf.c_str()));
+    const w32::LRESULT row = w32::SendMessageA(box, w32::LB_ADDSTRING, 0, reinterpret_cast<w32::LPARAM>(leaf.c_str()));
+    if (row == w32::LB_ERR) continue;
+    const w32::LPARAM value = GetPathKind(e.path) != 2 ? 0 : e.flags == 1 ? 1 : (e.listFlags != 0 ? e.listFlags : kDirValid);
+    w32::SendMessageA(box, w32::LB_SETITEMDATA, static_cast<w32::WPARAM>(row), value);
   }
 }
 
@@ -443,7 +453,11 @@ int ListCallback(w32::HWND browser, w32::UINT message, w32::LPARAM lParam, w32::
   return 0;
 }
 
-w32::INT_PTR ListPanelProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM) {
+w32::INT_PTR ListPanelProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam) {
+  if (message == w32::WM_DRAWITEM && wParam == static_cast<w32::WPARAM>(kLibFolderList)) {
+    DrawLibFolderItem(reinterpret_cast<const w32::DRAWITEMSTRUCT*>(lParam));
+    return 1;
+  }
   if (message != w32::WM_COMMAND) return 0;
   switch (w32::LOWORD(wParam)) {
     case kLibAddButton:
@@ -675,4 +689,62 @@ bool ChooseKindFolder(int16_t kind, char* name) {
   SetDirRefLoc(kind, volume, parentID);
   std::memcpy(name, chosen, std::strlen(chosen) + 1);
   return true;
+}
+
+namespace {
+
+tb::RGBColor SysRGB(int index) {
+  const w32::COLORREF c = w32::GetSysColor(index);
+  auto wide = [](uint32_t v) { return static_cast<uint16_t>((v & 0xFF) * 0x101); };
+  return tb::RGBColor{wide(c), wide(c >> 8), wide(c >> 16)};
+}
+
+}  // namespace
+
+void DrawLibFolderItem(const w32::DRAWITEMSTRUCT* item) {
+  if (item == nullptr || item->CtlType != w32::ODT_LISTBOX) return;
+  tb::GrafPtr port = w32::GetContextPort(item->hDC);
+  const w32::LRESULT len = w32::SendMessageA(item->hwndItem, w32::LB_GETTEXTLEN, item->itemID, 0);
+  if (port == nullptr || len < 0 || len > 255) return;
+  char text[256] = "";
+  w32::SendMessageA(item->hwndItem, w32::LB_GETTEXT, item->itemID, reinterpret_cast<w32::LPARAM>(text));
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(port);
+  tb::RGBColor savedFore{};
+  tb::GetForeColor(&savedFore);
+  tb::PenState pen{};
+  tb::GetPenState(&pen);
+  tb::PenNormal();
+  const tb::Rect r{static_cast<int16_t>(item->rcItem.top), static_cast<int16_t>(item->rcItem.left),
+                   static_cast<int16_t>(item->rcItem.bottom), static_cast<int16_t>(item->rcItem.right)};
+  const bool selected = (item->itemState & w32::ODS_SELECTED) != 0;
+  const tb::RGBColor back = SysRGB(selected ? w32::COLOR_HIGHLIGHT : w32::COLOR_WINDOW);
+  tb::RGBForeColor(&back);
+  tb::PaintRect(&r);
+  tb::RGBColor ink = SysRGB(selected ? w32::COLOR_HIGHLIGHTTEXT : w32::COLOR_WINDOWTEXT);
+  if (item->itemData == 0) {
+    // A folder that is not there: the gray-text colour, or halfway between the text and the window
+    // colour where the gray text would not show.
+    const tb::RGBColor gray = SysRGB(w32::COLOR_GRAYTEXT);
+    const tb::RGBColor window = SysRGB(w32::COLOR_WINDOW);
+    if (gray.red != window.red || gray.green != window.green || gray.blue != window.blue) {
+      ink = gray;
+    } else {
+      ink = tb::RGBColor{static_cast<uint16_t>((ink.red + back.red) / 2), static_cast<uint16_t>((ink.green + back.green) / 2),
+                         static_cast<uint16_t>((ink.blue + back.blue) / 2)};
+    }
+  }
+  tb::FontInfo fi{};
+  tb::GetFontInfo(&fi);
+  tb::RGBForeColor(&ink);
+  tb::MoveTo(static_cast<int16_t>(r.left + 2), static_cast<int16_t>((r.top + r.bottom + fi.ascent - fi.descent) / 2));
+  tb::DrawText(text, 0, static_cast<int16_t>(std::strlen(text)));
+  if ((item->itemState & w32::ODS_FOCUS) != 0) {
+    tb::PenPat(&tb::qd.gray);
+    tb::FrameRect(&r);
+  }
+  tb::SetPenState(&pen);
+  tb::RGBForeColor(&savedFore);
+  tb::SetPort(saved);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "platform/toolbox/types.h"
+#include "platform/win32/dialog_boxes.h"
 
 // Panels of the browser and the message dialogs of the folder choice.
 constexpr int16_t kLibListPanel = 170;
@@ -90,6 +91,11 @@ int16_t ChooseLibFolder(int16_t mode, char* name, tb::Handle list);
 // else 0 (1 in modes 1 and 4). The dialog also switches the library copy and chooses its folder: a
 // confirmed copy is made when missing, must lie outside the library folders and is brought up to date.
 int16_t ChooseLibFolders(int16_t mode, tb::Handle list, const char* name);
+
+// Draws a row of the library folder list (owner-drawn): a selected row on the highlight colour,
+// others on the window colour, the folder's name 2 pixels in and centred in height, a folder that was
+// not found (row value 0) dimmed, and a focus frame round the row that has the focus.
+void DrawLibFolderItem(const w32::DRAWITEMSTRUCT* item);
 
 // The folder of a file kind's documents, chosen or named in the browser (title "Choose a folder for"
 // and the kind's name), which starts at the parent of the kind's folder (at the folder itself when it

@@ -17,6 +17,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/resources.h"
 #include "platform/win32/file_find.h"
+#include "platform/win32/gdi_dc.h"
 
 namespace w32 {
 namespace {
@@ -454,6 +455,38 @@ void SetRow(ListBox* l, int row) {
   }
 }
 
+// The list definition of owner-drawn list boxes: a row is drawn by the dialog procedure (the list's
+// refCon names its list box, which is looked up among the boxes up before it is used).
+constexpr int16_t kOwnerDrawListDef = 310;
+
+void OwnerDrawListDef(int16_t message, tb::Boolean select, tb::Rect* rect, tb::Cell cell, int16_t, int16_t,
+                      tb::ListHandle list) {
+  if ((message != tb::lDrawMsg && message != tb::lHiliteMsg) || rect == nullptr || list == nullptr) return;
+  DialogBox* owner = nullptr;
+  ListBox* l = nullptr;
+  for (DialogBox* b : gBoxes) {
+    for (const auto& one : b->lists) {
+      if (one->list == list) {
+        owner = b;
+        l = one.get();
+      }
+    }
+  }
+  const int row = cell.v;
+  if (l == nullptr || owner->proc == nullptr || row < 0 || row >= static_cast<int>(l->texts.size())) return;
+  DRAWITEMSTRUCT dis{};
+  dis.CtlType = ODT_LISTBOX;
+  dis.CtlID = static_cast<UINT>(l->id);
+  dis.itemID = static_cast<UINT>(row);
+  dis.itemAction = message == tb::lDrawMsg ? ODA_DRAWENTIRE : ODA_SELECT;
+  dis.itemState = select ? ODS_SELECTED | ODS_FOCUS : 0;
+  dis.hwndItem = l->hwnd;
+  dis.hDC = GetPortContext(owner->dialog, 0);
+  dis.rcItem = RECT{rect->left, rect->top, rect->right, rect->bottom};
+  dis.itemData = static_cast<uintptr_t>(l->data[static_cast<size_t>(row)]);
+  owner->proc(owner->hwnd, WM_DRAWITEM, static_cast<WPARAM>(l->id), reinterpret_cast<LPARAM>(&dis));
+}
+
 LRESULT ListMessage(ListBox* l, UINT message, WPARAM wParam, LPARAM lParam, bool wide) {
   const int count = static_cast<int>(l->texts.size());
   const bool inRange = static_cast<intptr_t>(wParam) >= 0 && static_cast<intptr_t>(wParam) < count;
@@ -463,22 +496,27 @@ LRESULT ListMessage(ListBox* l, UINT message, WPARAM wParam, LPARAM lParam, bool
       std::string text;
       if (count >= tb::kMaxListCells - 1 || !RowTextArg(lParam, wide, &text)) return LB_ERR;
       const int at = RowPlace(l->texts, text, (l->style & LBS_SORT) != 0);
-      if (tb::LAddRow(1, static_cast<int16_t>(at), l->list) < 0) return LB_ERR;
-      tb::LSetCell(text.data(), static_cast<int16_t>(text.size()), tb::Cell{static_cast<int16_t>(at), 0}, l->list);
+      // The row is known before the list draws it (an owner-drawn row is drawn from it).
       l->texts.insert(l->texts.begin() + at, text);
       l->data.insert(l->data.begin() + at, 0);
+      if (tb::LAddRow(1, static_cast<int16_t>(at), l->list) < 0) {
+        l->texts.erase(l->texts.begin() + at);
+        l->data.erase(l->data.begin() + at);
+        return LB_ERR;
+      }
+      tb::LSetCell(text.data(), static_cast<int16_t>(text.size()), tb::Cell{static_cast<int16_t>(at), 0}, l->list);
       return at;
     }
     case LB_DELETESTRING:
       if (!inRange) return LB_ERR;
-      tb::LDelRow(1, static_cast<int16_t>(row), l->list);
       l->texts.erase(l->texts.begin() + row);
       l->data.erase(l->data.begin() + row);
+      tb::LDelRow(1, static_cast<int16_t>(row), l->list);
       return count - 1;
     case LB_RESETCONTENT:
-      tb::LDelRow(0, 0, l->list);
       l->texts.clear();
       l->data.clear();
+      tb::LDelRow(0, 0, l->list);
       return 0;
     case LB_GETCOUNT: return count;
     case LB_SETCURSEL:
@@ -496,6 +534,8 @@ LRESULT ListMessage(ListBox* l, UINT message, WPARAM wParam, LPARAM lParam, bool
     case LB_SETITEMDATA:
       if (!inRange) return LB_ERR;
       l->data[static_cast<size_t>(row)] = lParam;
+      // An owner-drawn row may look different with its new value.
+      if (l->style & LBS_OWNERDRAWFIXED) tb::LDraw(tb::Cell{static_cast<int16_t>(row), 0}, l->list);
       return 0;
     case LB_GETITEMDATA: return inRange ? l->data[static_cast<size_t>(row)] : LB_ERR;
     case LB_GETTEXTLEN: return inRange ? RowTextLen(l->texts[static_cast<size_t>(row)], wide) : LB_ERR;
@@ -720,7 +760,10 @@ INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC p
     if (c.style & WS_VSCROLL) view.right = static_cast<int16_t>(view.right - kScrollBarWidth);
     const tb::ListBounds none{0, 0, 0, 1};
     const tb::Point cell{static_cast<int16_t>(std::max<LONG>(tm.tmHeight, 12)), static_cast<int16_t>(view.right - view.left)};
-    l->list = tb::LNew(&view, &none, cell, 0, d, tb::kTrue, tb::kFalse, tb::kFalse, (c.style & WS_VSCROLL) ? tb::kTrue : tb::kFalse);
+    const bool ownerDrawn = (c.style & LBS_OWNERDRAWFIXED) != 0;
+    if (ownerDrawn) tb::RegisterListDef(kOwnerDrawListDef, OwnerDrawListDef);
+    l->list = tb::LNew(&view, &none, cell, ownerDrawn ? kOwnerDrawListDef : 0, d, tb::kTrue, tb::kFalse, tb::kFalse,
+                       (c.style & WS_VSCROLL) ? tb::kTrue : tb::kFalse);
     if (l->list == nullptr) continue;
     (*l->list)->selFlags = tb::lOnlyOne;
     box.lists.push_back(std::move(l));

@@ -13,6 +13,11 @@
 // LBS_SORT a new text goes in order ignoring case and accents. Buttons, check boxes, radio buttons, static and
 // edit texts become the dialog's own items.
 //
+// A list box with LBS_OWNERDRAWFIXED draws no text of its own: each row that shows is drawn by the
+// dialog procedure, which is sent WM_DRAWITEM with a DRAWITEMSTRUCT (the row, its state, its 32-bit
+// value, its rectangle in the dialog and the dialog's device context) whenever the row is drawn or its
+// selection changes. A selected row has the focus (one row is chosen at a time).
+//
 // A combo box (drop-down list, class 0x85) holds rows the same way (CBS_SORT sorts them) and shows the
 // chosen one in a box one line high; a click pops its rows up as a menu. Once clicked it has the
 // keyboard: the up and down arrows, Home and End, and a letter (the next row that starts with it)
@@ -101,6 +106,26 @@ constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
 constexpr DWORD DS_SETFONT = 0x0040;
 constexpr DWORD DS_CENTER = 0x0800;
+
+constexpr DWORD LBS_OWNERDRAWFIXED = 0x0010;
+constexpr UINT WM_DRAWITEM = 0x002B;
+constexpr UINT ODT_LISTBOX = 2;
+constexpr UINT ODA_DRAWENTIRE = 0x0001;
+constexpr UINT ODA_SELECT = 0x0002;
+constexpr UINT ODS_SELECTED = 0x0001;
+constexpr UINT ODS_FOCUS = 0x0010;
+
+struct DRAWITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  UINT itemID;
+  UINT itemAction;
+  UINT itemState;
+  HWND hwndItem;
+  HDC hDC;
+  RECT rcItem;
+  uintptr_t itemData;
+};
 
 constexpr WORD LOWORD(uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
 constexpr WORD HIWORD(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
