@@ -1,15 +1,29 @@
 #include "library/out2d_collector.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "base/text_measure.h"
+#include "database/element_tables.h"
+#include "database/groups.h"
+#include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "database/stories.h"
+#include "dialogs/alerts.h"
+#include "dialogs/error_alerts.h"
+#include "edit/explode_lib_parts.h"
+#include "geom/transformations.h"
 #include "library/lib_part_data.h"
 #include "library/loaded_lib.h"
+#include "library/part_eval.h"
 #include "library/sym2d_data.h"
+#include "plandraw/redraw_seams.h"
 #include "plandraw/symbol_data.h"
 #include "platform/toolbox/memory.h"
 #include "scripthost/binary_replay.h"
@@ -23,6 +37,12 @@ constexpr double kMinArcAngle = 0.0001;
 constexpr int16_t kNoMemory = -108;
 constexpr int16_t kNotMade = -19;
 constexpr int16_t kNoElementMode = -1002;
+constexpr int16_t kBadArgument = -1111;
+// The program's text naming a drawing item that could not be taken.
+constexpr int16_t kOut2DErrorText = 706;
+// A group's info block: 14 int32 values, then a C text.
+constexpr int32_t kGroupInfoSize = 312;
+constexpr int32_t kGroupInfoValues = 14;
 
 struct Out2DCall {
   tb::Handle sym2D = nullptr;  // owned
@@ -51,6 +71,9 @@ struct Out2DContext {
   bool measuring = false;
   std::vector<double> measLines, measCircles, measArcs;
   double measExtent = 0.0;
+  // The open outermost group of the drawing received (0 none) and how deep its begins nest.
+  int32_t groupId = 0;
+  int16_t groupDepth = 0;
 };
 
 Out2DContext gLevels[kOut2DLevels];
@@ -90,6 +113,68 @@ void Measure(Out2DContext* c, uint8_t kind, const void* record) {
     c->measExtent = std::max(c->measExtent, std::fabs(a.centreY) + std::fabs(a.radius));
   }
 }
+
+// The layer field of a symbol record of kinds 2 to 7 and 9 (the record at least its kind's head).
+int16_t RecordLayer(uint8_t kind, const char* p) {
+  size_t at = 0;
+  switch (kind) {
+    case kSym2DHot: at = offsetof(Sym2DHotRec, layer); break;
+    case kSym2DLine: at = offsetof(Sym2DLineRec, layer); break;
+    case kSym2DArc: at = offsetof(Sym2DArcRec, layer); break;
+    case kSym2DText: at = offsetof(Sym2DTextRec, layer); break;
+    case kSym2DFill: at = offsetof(Sym2DFillRec, layer); break;
+    case kSym2DSpline: at = offsetof(Sym2DSplineRec, layer); break;
+    case kSym2DPict: at = offsetof(Sym2DPictRec, layer); break;
+    default: return 0;
+  }
+  int16_t layer = 0;
+  std::memcpy(&layer, p + at, sizeof layer);
+  return layer;
+}
+
+// The record as a plan element of the current story, in the context's group: it is made as the
+// elements of a one-record symbol are, each keeping the record's pen and layer.
+int16_t PlaceRecord(const Out2DContext& c, uint8_t kind, const void* record, int32_t length) {
+  if (kind == kSym2DFont) return 0;
+  if (kind == kSym2DSpline || kind == kSym2DPict || kind == kSym2DEnd || Sym2DHeadSize(kind) == 0) {
+    return kNoElementMode;
+  }
+  if (record == nullptr || length < Sym2DHeadSize(kind) || length % 8 != 0) return kNotMade;
+  tb::Handle sym = NewHdl(kSym2DHeaderSize + length + kSym2DEndSize);
+  if (sym == nullptr) return kNotMade;
+  Sym2DHeader head{};
+  head.headerLength = kSym2DHeaderSize;
+  head.one = 1;
+  head.version = kSym2DVersion;
+  head.byteOrder = kSym2DByteOrder;
+  head.endOffset = kSym2DHeaderSize + length;
+  head.counts[kind - 2] = 1;
+  std::memcpy(*sym, &head, sizeof head);
+  char* rec = *sym + kSym2DHeaderSize;
+  std::memcpy(rec, record, static_cast<size_t>(length));
+  std::memcpy(rec, &length, sizeof length);
+  rec[4] = static_cast<char>(kind);
+  const Sym2DEndRec end{kSym2DEndSize, kSym2DEnd, {0, 0, 0}};
+  std::memcpy(rec + length, &end, sizeof end);
+  struct LibPartSymbolData data;  // the type, not the library query of the same name
+  data.symbol = sym;
+  InitTransf(&data.transf);
+  data.pen = -1;  // each record keeps its own pen
+  data.layer = RecordLayer(kind, rec);
+  data.story = CurStoryInfo().current;
+  ClearMemFullFlag();
+  PlaceSym2DElements(data, c.groupId, c.groupId);
+  DisposeHdl(sym);
+  return MemFullFlag() != 0 ? kNotMade : 0;
+}
+
+bool DefaultHatchOption() {
+  VectOutSettings s{};
+  GetVectOut3D(&s);
+  return s.hatchFlag == 1;
+}
+
+Out2DHatchOptionProc gHatchOption = DefaultHatchOption;
 
 Sym2DArcRec ArcRecord(uint8_t pen, int16_t lineType, int16_t layer, Coord centre, double radius) {
   Sym2DArcRec r{};
@@ -196,9 +281,10 @@ tb::Handle GetCallerSym2D() {
   return nullptr;
 }
 
-int16_t Out2DElement(uint8_t kind, const void* record, int32_t length) {
-  Out2DContext* c = Current();
-  if (c == nullptr) return kOut2DStackFull;
+namespace {
+
+// One item to the context by its mode; *quiet set when the failure is the symbol's ceiling.
+int16_t Dispatch(Out2DContext* c, uint8_t kind, const void* record, int32_t length, bool* quiet) {
   if (c->toData) {
     if (record == nullptr || Sym2DHeadSize(kind) == 0 || kind == kSym2DEnd || length < Sym2DHeadSize(kind) ||
         length % 8 != 0) {
@@ -206,6 +292,7 @@ int16_t Out2DElement(uint8_t kind, const void* record, int32_t length) {
     }
     if (c->recordCount >= kMaxRecords || c->records.size() + static_cast<size_t>(length) > kMaxRecordBytes) {
       c->overflowed = true;
+      *quiet = true;
       return kNotMade;
     }
     const size_t at = c->records.size();
@@ -218,11 +305,30 @@ int16_t Out2DElement(uint8_t kind, const void* record, int32_t length) {
     return 0;
   }
   if (c->measuring) {
-    Measure(c, kind, record);
+    if (record != nullptr && Sym2DHeadSize(kind) > 0 && length >= Sym2DHeadSize(kind)) Measure(c, kind, record);
     return 0;
   }
-  // Drawing into plan elements is the import's; no receiver of it is open here.
-  return kNoElementMode;
+  return PlaceRecord(*c, kind, record, length);
+}
+
+}  // namespace
+
+int16_t Out2DElement(uint8_t kind, const void* record, int32_t length) {
+  Out2DContext* c = Current();
+  if (c == nullptr) return kOut2DStackFull;
+  bool quiet = false;
+  const int16_t err = Dispatch(c, kind, record, length, &quiet);
+  if (err != 0 && !quiet) AlertOut2DError(err);
+  return err;
+}
+
+void AlertOut2DError(int16_t code) {
+  char reason[256] = "";
+  GetErrorText(reason, code);
+  char text[320];
+  if (reason[0] != 0) std::snprintf(text, sizeof text, "%s (error %d)", reason, code);
+  else std::snprintf(text, sizeof text, "Error %d.", code);
+  StopAlertInd(0, kOut2DErrorText, text, false);
 }
 
 int16_t Out2DHotspot(uint8_t pen, int16_t layer, double x, double y) {
@@ -324,8 +430,19 @@ int16_t Out2DText(uint8_t pen, int16_t layer, uint8_t anchor, int16_t value114, 
   return Out2DElement(kSym2DText, rec.data(), r.length);
 }
 
-int16_t Out2DFill(uint8_t pen100, uint8_t pen101, int16_t layer, int16_t fill104, int32_t contours,
-                  const int32_t* ends, int32_t count, const Coord* coords, const double* angles) {
+namespace {
+
+// The area text of a fill record: hidden, or at a point under an angle.
+struct FillArea {
+  bool hidden = true;
+  Coord pt{0.0, 0.0};
+  double angle = 0.0;
+};
+
+// A fill of coords 0..count (entry 0 unused) in contours whose ends rise from 0 to count, with the arcs
+// of the angles (the arc from coordinate i to i + 1) when given.
+int16_t SendFill(uint8_t pen100, uint8_t pen101, int16_t layer, int16_t fill104, int32_t contours,
+                 const int32_t* ends, int32_t count, const Coord* coords, const double* angles, const FillArea& area) {
   if (contours < 1 || count < 1 || ends == nullptr || coords == nullptr || count > (1 << 24) || contours > count) {
     return 0;
   }
@@ -347,7 +464,12 @@ int16_t Out2DFill(uint8_t pen100, uint8_t pen101, int16_t layer, int16_t fill104
   r.field104 = fill104;
   r.field102 = 1;
   r.layer = layer;
-  r.areaHidden = 1;
+  r.areaHidden = area.hidden ? 1 : 0;
+  if (!area.hidden) {
+    r.areaX = area.pt.x;
+    r.areaY = area.pt.y;
+    std::memcpy(r.field152, &area.angle, sizeof area.angle);
+  }
   r.coordCount = count;
   r.contourCount = contours;
   r.coordsBytes = (count + 1) * 16;
@@ -365,6 +487,37 @@ int16_t Out2DFill(uint8_t pen100, uint8_t pen101, int16_t layer, int16_t fill104
   if (!arcs.empty()) std::memcpy(rec.data() + r.arcsOffset, arcs.data(), static_cast<size_t>(r.arcsBytes));
   return Out2DElement(kSym2DFill, rec.data(), r.length);
 }
+
+}  // namespace
+
+int16_t Out2DFill(uint8_t pen100, uint8_t pen101, int16_t layer, int16_t fill104, int32_t contours,
+                  const int32_t* ends, int32_t count, const Coord* coords, const double* angles) {
+  return SendFill(pen100, pen101, layer, fill104, contours, ends, count, coords, angles, FillArea{});
+}
+
+// The word at +172 has no place in a symbol record or in the elements made from one: it is taken and
+// not kept.
+int16_t Out2DViewFill(uint8_t pen100, uint8_t pen101, int16_t layer, int32_t, int16_t fill104, int32_t contours,
+                      const int32_t* ends, int32_t count, const Coord* vertices) {
+  if (count < 3) return 0;
+  const uint8_t kept100 = gHatchOption != nullptr && gHatchOption() ? pen100 : 0;
+  return SendFill(kept100, pen101, layer, fill104, contours, ends, count, vertices, nullptr, FillArea{});
+}
+
+int16_t Out2DViewFillEx(uint8_t pen100, uint8_t pen101, int16_t layer, int32_t, int16_t fill104, int32_t contours,
+                        const int32_t* ends, int32_t count, const Coord* vertices, bool areaHidden,
+                        int16_t angleCode, Coord areaPt) {
+  if (count < 3) return 0;
+  FillArea area;
+  if (!areaHidden && std::isfinite(areaPt.x) && std::isfinite(areaPt.y)) {
+    area.hidden = false;
+    area.pt = areaPt;
+    area.angle = angleCode == 1 ? kTwoPi / 2.0 : angleCode == -1 ? 0.0 : kTwoPi / 4.0;
+  }
+  return SendFill(pen100, pen101, layer, fill104, contours, ends, count, vertices, nullptr, area);
+}
+
+void SetOut2DHatchOptionProc(Out2DHatchOptionProc proc) { gHatchOption = proc != nullptr ? proc : DefaultHatchOption; }
 
 int16_t Out2DPolyFill(uint8_t pen100, uint8_t pen101, int16_t layer, int16_t fill104, int32_t count,
                       const Coord* points, const double* angles) {
@@ -440,18 +593,12 @@ int16_t ReplaySym2DFragments(bool useAttrs, int16_t fragment, int16_t pen, int16
     if (CheckSym2DRecord(*sym, GetHdlSize(sym), at) == 0) break;
     rec.assign(*sym + at, *sym + at + head.length);
     char* p = rec.data();
-    int16_t layer = 0;
-    switch (head.kind) {
-      case kSym2DHot: std::memcpy(&layer, p + offsetof(Sym2DHotRec, layer), 2); break;
-      case kSym2DLine: std::memcpy(&layer, p + offsetof(Sym2DLineRec, layer), 2); break;
-      case kSym2DArc: std::memcpy(&layer, p + offsetof(Sym2DArcRec, layer), 2); break;
-      case kSym2DText: std::memcpy(&layer, p + offsetof(Sym2DTextRec, layer), 2); break;
-      case kSym2DFill: std::memcpy(&layer, p + offsetof(Sym2DFillRec, layer), 2); break;
-      case kSym2DSpline: std::memcpy(&layer, p + offsetof(Sym2DSplineRec, layer), 2); break;
-      case kSym2DPict: std::memcpy(&layer, p + offsetof(Sym2DPictRec, layer), 2); break;
-      case kSym2DFont: err = Out2DElement(head.kind, p, head.length); continue;
-      default: continue;
+    if (head.kind == kSym2DFont) {
+      err = Out2DElement(head.kind, p, head.length);
+      continue;
     }
+    if (head.kind < kSym2DHot || head.kind > kSym2DPict) continue;
+    const int16_t layer = RecordLayer(head.kind, p);
     if (fragment != 0 && layer != fragment) continue;
     if (useAttrs && pen > 0 && pen <= 255 && head.kind != kSym2DPict) {
       p[5] = static_cast<char>(pen);
@@ -493,6 +640,72 @@ void EndOut2DMeasure() {
 double GetOut2DMeasExtent() {
   const Out2DContext* c = Current();
   return c != nullptr ? c->measExtent : 0.0;
+}
+
+int16_t BeginOut2DGroup(const char* groupName, const char* infoText, const int32_t info[14]) {
+  Out2DContext* c = Current();
+  if (c == nullptr) return kBadArgument;
+  if (c->groupDepth == INT16_MAX) return kBadArgument;
+  ++c->groupDepth;
+  if (c->groupDepth != 1 || c->groupId != 0) return 0;
+  tb::Handle block = NewHdl(kGroupInfoSize);
+  if (block == nullptr) {
+    --c->groupDepth;
+    return kNoMemory;
+  }
+  std::memset(*block, 0, kGroupInfoSize);
+  if (info != nullptr) std::memcpy(*block, info, kGroupInfoValues * sizeof(int32_t));
+  if (infoText != nullptr) {
+    const size_t room = kGroupInfoSize - kGroupInfoValues * sizeof(int32_t) - 1;
+    std::memcpy(*block + kGroupInfoValues * sizeof(int32_t), infoText, std::min(std::strlen(infoText), room));
+  }
+  const int32_t maxId = GetMaxGroupId();
+  if (maxId < 0 || maxId == INT32_MAX) {
+    DisposeHdl(block);
+    --c->groupDepth;
+    return kNoMemory;
+  }
+  const int32_t id = maxId + 1;
+  // The group record takes the info block, whatever the outcome.
+  const int32_t ind = NewGroup(id, id, 0, block, true);
+  if (ind <= 0) {
+    --c->groupDepth;
+    return kNoMemory;
+  }
+  Group rec;
+  std::memcpy(&rec, GetElemRec(kGroupType, ind), sizeof rec);
+  std::memset(rec.name, 0, sizeof rec.name);
+  if (groupName != nullptr) std::memcpy(rec.name, groupName, std::min(std::strlen(groupName), sizeof rec.name - 1));
+  PutGroupRec(ind, &rec);
+  c->groupId = id;
+  return 0;
+}
+
+void EndOut2DGroup() {
+  Out2DContext* c = Current();
+  if (c == nullptr) return;
+  if (c->groupDepth > 0) --c->groupDepth;
+  if (c->groupDepth == 0) c->groupId = 0;
+}
+
+int32_t Out2DGroupId() {
+  const Out2DContext* c = Current();
+  return c != nullptr ? c->groupId : 0;
+}
+
+int16_t GetObjPartBoxAndFile(const char* partName, Box* box, char* fileName, size_t fileNameRoom) {
+  if (partName == nullptr || partName[0] == 0 || box == nullptr || fileName == nullptr || fileNameRoom == 0) {
+    return kBadArgument;
+  }
+  const int32_t ind = FindLibPartByName(partName, kLibKindObject, false);
+  Box found{};
+  LoadedLibPartInfo info{};
+  if (ind <= 0 || !GetLibPartDef2DBox(ind, &found) || !GetLoadedLibPart(ind, &info)) return kBadArgument;
+  *box = found;
+  const size_t n = std::min(strnlen(info.fileName, sizeof info.fileName), fileNameRoom - 1);
+  std::memcpy(fileName, info.fileName, n);
+  fileName[n] = 0;
+  return 0;
 }
 
 // ---- The script host's receiver entries ----

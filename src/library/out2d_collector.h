@@ -2,7 +2,8 @@
 // one call per hotspot, line, circle, arc, text, fill, spline or picture. Where an item goes depends on the
 // mode of the current output context: in collect mode it becomes one record of 2D symbol data
 // (library/sym2d_data.h) in a handle the context owns; in measure mode lines, circles and arcs are
-// kept as bare geometry with the largest extent seen. Contexts nest (a run may start another run) in
+// kept as bare geometry with the largest extent seen; in element mode (neither) it becomes a new
+// drafting element of the plan on the current story. Contexts nest (a run may start another run) in
 // a stack of five levels; each keeps a stack of the parts being run, so that the fragment replay
 // finds the running part's stored symbol.
 //
@@ -10,6 +11,7 @@
 // InstallOut2DReceivers fills at start-up.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "database/sym2d_layout.h"
@@ -72,8 +74,32 @@ int16_t Out2DSpline(uint8_t pen, int16_t layer, int16_t lineType, int16_t flags,
 // the anchor. A nil or empty picture or a box or angle that is no number draws nothing; a picture
 // larger than a symbol holds, -19.
 int16_t Out2DPicture(uint8_t pen, int16_t layer, tb::Handle picture, const Box& box, uint8_t mirror, double angle);
-// One ready record (kind 2 to 9) to the current context.
+// Fills from the 3D view's output: vertices[1..count] (entry 0 unused), contour ends as for Out2DFill,
+// no arcs. Fewer than 3 points draw nothing. The pen at +100 is kept only while the hatch option of
+// the 3D vector output is on; the area text is hidden. value172 is the Hatch's word at +172, which
+// symbol records do not hold: only plan elements could keep it.
+int16_t Out2DViewFill(uint8_t pen100, uint8_t pen101, int16_t layer, int32_t value172, int16_t fill104,
+                      int32_t contours, const int32_t* ends, int32_t count, const Coord* vertices);
+// The same with the pen at +100 always kept and the area text as given: with areaHidden clear the
+// point is kept and the text's angle is pi for angleCode 1, 0 for -1 and pi/2 for any other code;
+// with it set point and angle are 0.
+int16_t Out2DViewFillEx(uint8_t pen100, uint8_t pen101, int16_t layer, int32_t value172, int16_t fill104,
+                        int32_t contours, const int32_t* ends, int32_t count, const Coord* vertices,
+                        bool areaHidden, int16_t angleCode, Coord areaPt);
+// The hatch option of the 3D vector output, asked by Out2DViewFill. The default reads the 3D view
+// settings (the hatch flag set, code 1); start-up or a test may give another source.
+using Out2DHatchOptionProc = bool (*)();
+void SetOut2DHatchOptionProc(Out2DHatchOptionProc proc);
+
+// One ready record (kind 2 to 9) to the current context: a symbol record in collect mode, bare
+// geometry in measure mode, a plan element (hotspot, line, arc or circle, text, fill; the record's
+// layer, the current story, a new unique id, the open group's id in both group fields) in element
+// mode, where splines and pictures are refused with -1002. A failure is shown with AlertOut2DError
+// and returned; a symbol that outgrew its ceiling (a runaway run, named by whoever ran it) and a call
+// without a context (-1111) are returned without an alert.
 int16_t Out2DElement(uint8_t kind, const void* record, int32_t length);
+// The stop alert of a drawing item that could not be taken, naming the code.
+void AlertOut2DError(int16_t code);
 // Replays the running part's stored records of the fragment (0: all) into the current context, with
 // the pen, line type and fill when useAttrs is set.
 int16_t ReplaySym2DFragments(bool useAttrs, int16_t fragment, int16_t pen, int16_t lineType, int16_t fill);
@@ -82,6 +108,21 @@ int16_t ReplaySym2DFragments(bool useAttrs, int16_t fragment, int16_t pen, int16
 int16_t BeginOut2DMeasure();
 void EndOut2DMeasure();
 double GetOut2DMeasExtent();
+
+// Groups of the drawing received (an import): the first begin of the current context makes a Group
+// record of the plan under the next free id (its name cut to 31 characters, its info block the 14
+// values and the text, cut to 255 characters); nested begins only count, so that every item received
+// until the outermost end carries that id in both group fields. 0, -108 when the group cannot be made,
+// -1111 without a context.
+int16_t BeginOut2DGroup(const char* groupName, const char* infoText, const int32_t info[14]);
+void EndOut2DGroup();
+// The id of the group items now receive, 0 none.
+int32_t Out2DGroupId();
+
+// A called object part's default box and file name: partName an object's title. 0, or -1111 for a
+// missing argument, an unknown title or a part without a box. The file name is copied as a C text
+// cut to fileNameRoom - 1 characters.
+int16_t GetObjPartBoxAndFile(const char* partName, Box* box, char* fileName, size_t fileNameRoom);
 
 // Fills the script host's receiver table with these receivers (the program's start-up).
 void InstallOut2DReceivers();

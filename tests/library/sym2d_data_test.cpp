@@ -248,7 +248,6 @@ TEST(Out2DCollector, MeasureModeKeepsTheLargestExtent) {
   EXPECT_EQ(Out2DCircle(1, 1, 1, 0, 1.5, 1.0), 0);
   EXPECT_DOUBLE_EQ(GetOut2DMeasExtent(), 2.5);
   EndOut2DMeasure();
-  EXPECT_EQ(Out2DLine(1, 1, 1, 0, 0, 1, 1), -1002) << "no plan elements from here";
   PopOut2DContext();
 }
 
