@@ -168,13 +168,13 @@ int16_t PlaceRecord(const Out2DContext& c, uint8_t kind, const void* record, int
   return MemFullFlag() != 0 ? kNotMade : 0;
 }
 
-bool DefaultHatchOption() {
+// The hatch option of the 3D vector output: its hatch flag set (code 1; 2 and a setting never made
+// are off).
+bool HatchOptionOn() {
   VectOutSettings s{};
   GetVectOut3D(&s);
   return s.hatchFlag == 1;
 }
-
-Out2DHatchOptionProc gHatchOption = DefaultHatchOption;
 
 Sym2DArcRec ArcRecord(uint8_t pen, int16_t lineType, int16_t layer, Coord centre, double radius) {
   Sym2DArcRec r{};
@@ -500,7 +500,7 @@ int16_t Out2DFill(uint8_t pen100, uint8_t pen101, int16_t layer, int16_t fill104
 int16_t Out2DViewFill(uint8_t pen100, uint8_t pen101, int16_t layer, int32_t, int16_t fill104, int32_t contours,
                       const int32_t* ends, int32_t count, const Coord* vertices) {
   if (count < 3) return 0;
-  const uint8_t kept100 = gHatchOption != nullptr && gHatchOption() ? pen100 : 0;
+  const uint8_t kept100 = HatchOptionOn() ? pen100 : 0;
   return SendFill(kept100, pen101, layer, fill104, contours, ends, count, vertices, nullptr, FillArea{});
 }
 
@@ -516,8 +516,6 @@ int16_t Out2DViewFillEx(uint8_t pen100, uint8_t pen101, int16_t layer, int32_t, 
   }
   return SendFill(pen100, pen101, layer, fill104, contours, ends, count, vertices, nullptr, area);
 }
-
-void SetOut2DHatchOptionProc(Out2DHatchOptionProc proc) { gHatchOption = proc != nullptr ? proc : DefaultHatchOption; }
 
 int16_t Out2DPolyFill(uint8_t pen100, uint8_t pen101, int16_t layer, int16_t fill104, int32_t count,
                       const Coord* points, const double* angles) {

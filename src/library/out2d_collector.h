@@ -76,7 +76,7 @@ int16_t Out2DSpline(uint8_t pen, int16_t layer, int16_t lineType, int16_t flags,
 int16_t Out2DPicture(uint8_t pen, int16_t layer, tb::Handle picture, const Box& box, uint8_t mirror, double angle);
 // Fills from the 3D view's output: vertices[1..count] (entry 0 unused), contour ends as for Out2DFill,
 // no arcs. Fewer than 3 points draw nothing. The pen at +100 is kept only while the hatch option of
-// the 3D vector output is on; the area text is hidden. value172 is the Hatch's word at +172, which
+// the 3D vector output is on (its hatch flag set, code 1); the area text is hidden. value172 is the Hatch's word at +172, which
 // symbol records do not hold: only plan elements could keep it.
 int16_t Out2DViewFill(uint8_t pen100, uint8_t pen101, int16_t layer, int32_t value172, int16_t fill104,
                       int32_t contours, const int32_t* ends, int32_t count, const Coord* vertices);
@@ -86,10 +86,6 @@ int16_t Out2DViewFill(uint8_t pen100, uint8_t pen101, int16_t layer, int32_t val
 int16_t Out2DViewFillEx(uint8_t pen100, uint8_t pen101, int16_t layer, int32_t value172, int16_t fill104,
                         int32_t contours, const int32_t* ends, int32_t count, const Coord* vertices,
                         bool areaHidden, int16_t angleCode, Coord areaPt);
-// The hatch option of the 3D vector output, asked by Out2DViewFill. The default reads the 3D view
-// settings (the hatch flag set, code 1); start-up or a test may give another source.
-using Out2DHatchOptionProc = bool (*)();
-void SetOut2DHatchOptionProc(Out2DHatchOptionProc proc);
 
 // One ready record (kind 2 to 9) to the current context: a symbol record in collect mode, bare
 // geometry in measure mode, a plan element (hotspot, line, arc or circle, text, fill; the record's
