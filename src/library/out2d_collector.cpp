@@ -699,6 +699,8 @@ int16_t GetObjPartBoxAndFile(const char* partName, Box* box, char* fileName, siz
   Box found{};
   LoadedLibPartInfo info{};
   if (ind <= 0 || !GetLibPartDef2DBox(ind, &found) || !GetLoadedLibPart(ind, &info)) return kBadArgument;
+  // A part whose file went since the scan is drawn by its kind's default: it has no box of its own.
+  if ((info.flags & kLibPartMissing) != 0) return kBadArgument;
   *box = found;
   const size_t n = std::min(strnlen(info.fileName, sizeof info.fileName), fileNameRoom - 1);
   std::memcpy(fileName, info.fileName, n);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -187,6 +188,47 @@ TEST_F(LibPartDataTest, IndexRangeTheLastPartLoadsOneAboveIsRefused) {
   EXPECT_EQ(LoadLibPartData(n), 0);
   EXPECT_EQ(LoadLibPartData(n + 1), -43);
   EXPECT_EQ(LoadLibPartData(-1), -43);
+}
+
+TEST_F(LibPartDataTest, ACalledObjectGivesItsStoredBoxAndItsFileName) {
+  ASSERT_EQ(LoadTestLibrary(), 4);
+  Box box{9, 9, 9, 9};
+  char fileName[64] = "unchanged";
+  ASSERT_EQ(GetObjPartBoxAndFile("test table", &box, fileName, sizeof fileName), 0) << "titles without case";
+  EXPECT_DOUBLE_EQ(box.xMin, 0.0);
+  EXPECT_DOUBLE_EQ(box.yMin, 0.0);
+  EXPECT_DOUBLE_EQ(box.xMax, 1.0);
+  EXPECT_DOUBLE_EQ(box.yMax, 0.6);
+  EXPECT_STREQ(fileName, "Test Table.mpo");
+  char shortRoom[5] = "";
+  ASSERT_EQ(GetObjPartBoxAndFile("Test Table", &box, shortRoom, sizeof shortRoom), 0);
+  EXPECT_STREQ(shortRoom, "Test") << "cut to the room given";
+
+  // A part whose file went after the scan is drawn by its kind's default: it has no box of its own.
+  WritePart("Gone.mpo", "Gone", kLibKindObject, Sections{});
+  ASSERT_EQ(LoadFolder(), 5);
+  ASSERT_EQ(std::remove(HostPath("Gone.mpo").c_str()), 0);
+  ResetAllLibPartData();  // as the plan's rebuild drops what the parts had read
+  struct Case {
+    const char* what;
+    const char* name;
+    Box* box;
+    char* file;
+  };
+  const Case cases[] = {
+      {"no name", nullptr, &box, fileName},
+      {"an empty name", "", &box, fileName},
+      {"no box", "Test Table", nullptr, fileName},
+      {"no file name", "Test Table", &box, nullptr},
+      {"an unknown title", "Test Chair", &box, fileName},
+      {"a door, not an object", "Test Door", &box, fileName},
+      {"a part that does not load", "Gone", &box, fileName},
+  };
+  for (const Case& c : cases) {
+    std::strcpy(fileName, "unchanged");
+    EXPECT_EQ(GetObjPartBoxAndFile(c.name, c.box, c.file, sizeof fileName), -1111) << c.what;
+    EXPECT_STREQ(fileName, "unchanged") << c.what;
+  }
 }
 
 TEST_F(LibPartDataTest, SectionsLeftOutOrBlankGiveTheirDefaults) {
