@@ -162,10 +162,15 @@ int16_t PlaceRecord(const Out2DContext& c, uint8_t kind, const void* record, int
   data.pen = -1;  // each record keeps its own pen
   data.layer = RecordLayer(kind, rec);
   data.story = CurStoryInfo().current;
+  // The maker stops at a raised memory-full flag: it is lowered for this record and raised again
+  // when the caller had it up.
+  const bool wasFull = MemFullFlag() != 0;
   ClearMemFullFlag();
   PlaceSym2DElements(data, c.groupId, c.groupId);
   DisposeHdl(sym);
-  return MemFullFlag() != 0 ? kNotMade : 0;
+  const bool full = MemFullFlag() != 0;
+  if (wasFull) SetMemFullFlag();
+  return full ? kNotMade : 0;
 }
 
 // The hatch option of the 3D vector output: its hatch flag set (code 1; 2 and a setting never made
