@@ -7,20 +7,17 @@
 #include <cstring>
 #include <vector>
 
-#include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "base/text_measure.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
-#include "database/stories.h"
 #include "dialogs/alerts.h"
 #include "dialogs/error_alerts.h"
-#include "edit/explode_lib_parts.h"
-#include "geom/transformations.h"
 #include "library/lib_part_data.h"
 #include "library/loaded_lib.h"
+#include "library/out2d_elements.h"
 #include "library/part_eval.h"
 #include "library/sym2d_data.h"
 #include "plandraw/redraw_seams.h"
@@ -112,65 +109,6 @@ void Measure(Out2DContext* c, uint8_t kind, const void* record) {
     else c->measArcs.insert(c->measArcs.end(), {a.centreX, a.centreY, a.radius, a.begAng, a.endAng});
     c->measExtent = std::max(c->measExtent, std::fabs(a.centreY) + std::fabs(a.radius));
   }
-}
-
-// The layer field of a symbol record of kinds 2 to 7 and 9 (the record at least its kind's head).
-int16_t RecordLayer(uint8_t kind, const char* p) {
-  size_t at = 0;
-  switch (kind) {
-    case kSym2DHot: at = offsetof(Sym2DHotRec, layer); break;
-    case kSym2DLine: at = offsetof(Sym2DLineRec, layer); break;
-    case kSym2DArc: at = offsetof(Sym2DArcRec, layer); break;
-    case kSym2DText: at = offsetof(Sym2DTextRec, layer); break;
-    case kSym2DFill: at = offsetof(Sym2DFillRec, layer); break;
-    case kSym2DSpline: at = offsetof(Sym2DSplineRec, layer); break;
-    case kSym2DPict: at = offsetof(Sym2DPictRec, layer); break;
-    default: return 0;
-  }
-  int16_t layer = 0;
-  std::memcpy(&layer, p + at, sizeof layer);
-  return layer;
-}
-
-// The record as a plan element of the current story, in the context's group: it is made as the
-// elements of a one-record symbol are, each keeping the record's pen and layer.
-int16_t PlaceRecord(const Out2DContext& c, uint8_t kind, const void* record, int32_t length) {
-  if (kind == kSym2DFont) return 0;
-  if (kind == kSym2DSpline || kind == kSym2DPict || kind == kSym2DEnd || Sym2DHeadSize(kind) == 0) {
-    return kNoElementMode;
-  }
-  if (record == nullptr || length < Sym2DHeadSize(kind) || length % 8 != 0) return kNotMade;
-  tb::Handle sym = NewHdl(kSym2DHeaderSize + length + kSym2DEndSize);
-  if (sym == nullptr) return kNotMade;
-  Sym2DHeader head{};
-  head.headerLength = kSym2DHeaderSize;
-  head.one = 1;
-  head.version = kSym2DVersion;
-  head.byteOrder = kSym2DByteOrder;
-  head.endOffset = kSym2DHeaderSize + length;
-  head.counts[kind - 2] = 1;
-  std::memcpy(*sym, &head, sizeof head);
-  char* rec = *sym + kSym2DHeaderSize;
-  std::memcpy(rec, record, static_cast<size_t>(length));
-  std::memcpy(rec, &length, sizeof length);
-  rec[4] = static_cast<char>(kind);
-  const Sym2DEndRec end{kSym2DEndSize, kSym2DEnd, {0, 0, 0}};
-  std::memcpy(rec + length, &end, sizeof end);
-  struct LibPartSymbolData data;  // the type, not the library query of the same name
-  data.symbol = sym;
-  InitTransf(&data.transf);
-  data.pen = -1;  // each record keeps its own pen
-  data.layer = RecordLayer(kind, rec);
-  data.story = CurStoryInfo().current;
-  // The maker stops at a raised memory-full flag: it is lowered for this record and raised again
-  // when the caller had it up.
-  const bool wasFull = MemFullFlag() != 0;
-  ClearMemFullFlag();
-  PlaceSym2DElements(data, c.groupId, c.groupId);
-  DisposeHdl(sym);
-  const bool full = MemFullFlag() != 0;
-  if (wasFull) SetMemFullFlag();
-  return full ? kNotMade : 0;
 }
 
 // The hatch option of the 3D vector output: its hatch flag set (code 1; 2 and a setting never made
@@ -289,7 +227,7 @@ tb::Handle GetCallerSym2D() {
 namespace {
 
 // One item to the context by its mode; *quiet set when the failure is the symbol's ceiling.
-int16_t Dispatch(Out2DContext* c, uint8_t kind, const void* record, int32_t length, bool* quiet) {
+int16_t Dispatch(Out2DContext* c, uint8_t kind, const void* record, int32_t length, uint32_t word172, bool* quiet) {
   if (c->toData) {
     if (record == nullptr || Sym2DHeadSize(kind) == 0 || kind == kSym2DEnd || length < Sym2DHeadSize(kind) ||
         length % 8 != 0) {
@@ -313,19 +251,22 @@ int16_t Dispatch(Out2DContext* c, uint8_t kind, const void* record, int32_t leng
     if (record != nullptr && Sym2DHeadSize(kind) > 0 && length >= Sym2DHeadSize(kind)) Measure(c, kind, record);
     return 0;
   }
-  return PlaceRecord(*c, kind, record, length);
+  return MakeOut2DElement(kind, record, length, c->groupId, word172);
+}
+
+// An item to the current context; a failure is shown but for the symbol's ceiling.
+int16_t Receive(uint8_t kind, const void* record, int32_t length, uint32_t word172) {
+  Out2DContext* c = Current();
+  if (c == nullptr) return kOut2DStackFull;
+  bool quiet = false;
+  const int16_t err = Dispatch(c, kind, record, length, word172, &quiet);
+  if (err != 0 && !quiet) AlertOut2DError(err);
+  return err;
 }
 
 }  // namespace
 
-int16_t Out2DElement(uint8_t kind, const void* record, int32_t length) {
-  Out2DContext* c = Current();
-  if (c == nullptr) return kOut2DStackFull;
-  bool quiet = false;
-  const int16_t err = Dispatch(c, kind, record, length, &quiet);
-  if (err != 0 && !quiet) AlertOut2DError(err);
-  return err;
-}
+int16_t Out2DElement(uint8_t kind, const void* record, int32_t length) { return Receive(kind, record, length, 0); }
 
 void AlertOut2DError(int16_t code) {
   char reason[256] = "";
@@ -447,7 +388,8 @@ struct FillArea {
 // A fill of coords 0..count (entry 0 unused) in contours whose ends rise from 0 to count, with the arcs
 // of the angles (the arc from coordinate i to i + 1) when given.
 int16_t SendFill(uint8_t pen100, uint8_t pen101, int16_t layer, int16_t fill104, int32_t contours,
-                 const int32_t* ends, int32_t count, const Coord* coords, const double* angles, const FillArea& area) {
+                 const int32_t* ends, int32_t count, const Coord* coords, const double* angles, const FillArea& area,
+                 uint32_t word172) {
   if (contours < 1 || count < 1 || ends == nullptr || coords == nullptr || count > (1 << 24) || contours > count) {
     return 0;
   }
@@ -490,26 +432,26 @@ int16_t SendFill(uint8_t pen100, uint8_t pen101, int16_t layer, int16_t fill104,
   std::memcpy(rec.data() + r.coordsOffset, coords, static_cast<size_t>(r.coordsBytes));
   std::memcpy(rec.data() + r.endsOffset, ends, static_cast<size_t>(r.endsBytes));
   if (!arcs.empty()) std::memcpy(rec.data() + r.arcsOffset, arcs.data(), static_cast<size_t>(r.arcsBytes));
-  return Out2DElement(kSym2DFill, rec.data(), r.length);
+  return Receive(kSym2DFill, rec.data(), r.length, word172);
 }
 
 }  // namespace
 
 int16_t Out2DFill(uint8_t pen100, uint8_t pen101, int16_t layer, int16_t fill104, int32_t contours,
                   const int32_t* ends, int32_t count, const Coord* coords, const double* angles) {
-  return SendFill(pen100, pen101, layer, fill104, contours, ends, count, coords, angles, FillArea{});
+  return SendFill(pen100, pen101, layer, fill104, contours, ends, count, coords, angles, FillArea{}, 0);
 }
 
-// The word at +172 has no place in a symbol record or in the elements made from one: it is taken and
-// not kept.
-int16_t Out2DViewFill(uint8_t pen100, uint8_t pen101, int16_t layer, int32_t, int16_t fill104, int32_t contours,
+int16_t Out2DViewFill(uint8_t pen100, uint8_t pen101, int16_t layer, int32_t value172, int16_t fill104, int32_t contours,
                       const int32_t* ends, int32_t count, const Coord* vertices) {
   if (count < 3) return 0;
   const uint8_t kept100 = HatchOptionOn() ? pen100 : 0;
-  return SendFill(kept100, pen101, layer, fill104, contours, ends, count, vertices, nullptr, FillArea{});
+  return SendFill(kept100, pen101, layer, fill104, contours, ends, count, vertices, nullptr, FillArea{},
+                  static_cast<uint32_t>(value172));
 }
 
-int16_t Out2DViewFillEx(uint8_t pen100, uint8_t pen101, int16_t layer, int32_t, int16_t fill104, int32_t contours,
+int16_t Out2DViewFillEx(uint8_t pen100, uint8_t pen101, int16_t layer, int32_t value172, int16_t fill104,
+                        int32_t contours,
                         const int32_t* ends, int32_t count, const Coord* vertices, bool areaHidden,
                         int16_t angleCode, Coord areaPt) {
   if (count < 3) return 0;
@@ -519,7 +461,10 @@ int16_t Out2DViewFillEx(uint8_t pen100, uint8_t pen101, int16_t layer, int32_t, 
     area.pt = areaPt;
     area.angle = angleCode == 1 ? kTwoPi / 2.0 : angleCode == -1 ? 0.0 : kTwoPi / 4.0;
   }
-  return SendFill(pen100, pen101, layer, fill104, contours, ends, count, vertices, nullptr, area);
+  // The word at +172 only for plan elements: collected symbols have no place for it.
+  const bool collecting = Current() != nullptr && Current()->toData;
+  return SendFill(pen100, pen101, layer, fill104, contours, ends, count, vertices, nullptr, area,
+                  collecting ? 0u : static_cast<uint32_t>(value172));
 }
 
 int16_t Out2DPolyFill(uint8_t pen100, uint8_t pen101, int16_t layer, int16_t fill104, int32_t count,
@@ -601,7 +546,7 @@ int16_t ReplaySym2DFragments(bool useAttrs, int16_t fragment, int16_t pen, int16
       continue;
     }
     if (head.kind < kSym2DHot || head.kind > kSym2DPict) continue;
-    const int16_t layer = RecordLayer(head.kind, p);
+    const int16_t layer = Sym2DRecordLayer(head.kind, p);
     if (fragment != 0 && layer != fragment) continue;
     if (useAttrs && pen > 0 && pen <= 255 && head.kind != kSym2DPict) {
       p[5] = static_cast<char>(pen);

@@ -76,11 +76,12 @@ int16_t Out2DSpline(uint8_t pen, int16_t layer, int16_t lineType, int16_t flags,
 int16_t Out2DPicture(uint8_t pen, int16_t layer, tb::Handle picture, const Box& box, uint8_t mirror, double angle);
 // Fills from the 3D view's output: vertices[1..count] (entry 0 unused), contour ends as for Out2DFill,
 // no arcs. Fewer than 3 points draw nothing. The pen at +100 is kept only while the hatch option of
-// the 3D vector output is on (its hatch flag set, code 1); the area text is hidden. value172 is the Hatch's word at +172, which
-// symbol records do not hold: only plan elements could keep it.
+// the 3D vector output is on (its hatch flag set, code 1); the area text is hidden. value172 is the
+// Hatch's word at +172, kept by plan elements (symbol records have no place for it).
 int16_t Out2DViewFill(uint8_t pen100, uint8_t pen101, int16_t layer, int32_t value172, int16_t fill104,
                       int32_t contours, const int32_t* ends, int32_t count, const Coord* vertices);
-// The same with the pen at +100 always kept and the area text as given: with areaHidden clear the
+// The same with the pen at +100 always kept, value172 only outside collect mode and the area text as
+// given: with areaHidden clear the
 // point is kept and the text's angle is pi for angleCode 1, 0 for -1 and pi/2 for any other code;
 // with it set point and angle are 0.
 int16_t Out2DViewFillEx(uint8_t pen100, uint8_t pen101, int16_t layer, int32_t value172, int16_t fill104,
@@ -88,11 +89,10 @@ int16_t Out2DViewFillEx(uint8_t pen100, uint8_t pen101, int16_t layer, int32_t v
                         bool areaHidden, int16_t angleCode, Coord areaPt);
 
 // One ready record (kind 2 to 9) to the current context: a symbol record in collect mode, bare
-// geometry in measure mode, a plan element (hotspot, line, arc or circle, text, fill; the record's
-// layer, the current story, a new unique id, the open group's id in both group fields) in element
-// mode, where splines and pictures are refused with -1002. A failure is shown with AlertOut2DError
-// and returned; a symbol that outgrew its ceiling (a runaway run, named by whoever ran it) and a call
-// without a context (-1111) are returned without an alert.
+// geometry in measure mode, a plan element in element mode (library/out2d_elements.h: the record's
+// layer, the current story, a new unique id, the open group's id in both group fields). A failure is
+// shown with AlertOut2DError and returned; a symbol that outgrew its ceiling (a runaway run, named by
+// whoever ran it) and a call without a context (-1111) are returned without an alert.
 int16_t Out2DElement(uint8_t kind, const void* record, int32_t length);
 // The stop alert of a drawing item that could not be taken, naming the code.
 void AlertOut2DError(int16_t code);

@@ -142,10 +142,9 @@ TEST_F(Out2DElements, AnElementTakesTheGivenLayerTheCurrentStoryAndANewUniqueId)
   EXPECT_EQ(Live<Line>(kLineType).size(), 2u) << "collecting makes no element";
 }
 
-int16_t DrawSpline() {
-  const Sym2DSplineItem items[3] = {};
-  const Coord pts[3] = {{0, 0}, {1, 1}, {2, 0}};
-  return Out2DSpline(1, 1, 1, 0, 3, pts, items);
+int16_t DrawUnknownKind() {
+  const char record[24] = {};
+  return Out2DElement(1, record, sizeof record);
 }
 int16_t DrawShortArcRecord() {
   Sym2DArcRec arc{};
@@ -162,7 +161,7 @@ TEST_F(Out2DElements, ARefusedItemShowsTheStopAlertWithItsCode) {
     bool alert;
   };
   const Case cases[] = {
-      {"a spline as a plan element", false, DrawSpline, -1002, true},
+      {"a kind plan elements do not know", false, DrawUnknownKind, -1002, true},
       {"a record shorter than its kind's head, collected", true, DrawShortArcRecord, -19, true},
       {"a radius below 0.0001", true, DrawTinyCircle, 0, false},
   };
@@ -182,7 +181,76 @@ TEST_F(Out2DElements, ARefusedItemShowsTheStopAlertWithItsCode) {
     EXPECT_NE(text.find("could not be made"), std::string::npos) << c.what << ": " << text;
     EXPECT_NE(text.find(std::to_string(c.expected)), std::string::npos) << c.what << ": " << text;
   }
-  EXPECT_TRUE(Live<Spline>(kSplineType).empty());
+}
+
+TEST_F(Out2DElements, FillsSplinesAndPicturesBecomeTheirElementsWithTheirOwnData) {
+  ASSERT_EQ(PushOut2DContext(false, true, 0, "section", 3), 0);
+  const int32_t info[14] = {};
+  ASSERT_EQ(BeginOut2DGroup("View", "", info), 0);
+  const int32_t group = Out2DGroupId();
+  const Coord square[5] = {{0, 0}, {0, 0}, {2, 0}, {2, 2}, {0, 2}};
+  const int32_t ends[2] = {0, 4};
+  ASSERT_EQ(Out2DViewFillEx(9, 6, 3, 0x12345, 12, 1, ends, 4, square, false, 1, Coord{1, 1}), 0);
+  const Coord pts[3] = {{0, 0}, {1, 1}, {2, 0}};
+  const Sym2DSplineItem items[3] = {{0.1, 0.2, 0.0}, {0.3, 0.4, 0.5}, {0.6, 0.7, 1.0}};
+  ASSERT_EQ(Out2DSpline(5, 3, 2, 1, 3, pts, items), 0);
+  tb::Handle picture = NewHdl(40);
+  std::memset(*picture, 7, 40);
+  ASSERT_EQ(Out2DPicture(4, 3, picture, Box{1, 1, 3, 2}, 1, 0.5), 0);
+  DisposeHdl(picture);
+  EndOut2DGroup();
+  PopOut2DContext();
+  EXPECT_TRUE(ShownAlerts().empty());
+
+  const std::vector<Hatch> fills = Live<Hatch>(kHatchType);
+  ASSERT_EQ(fills.size(), 1u);
+  const Hatch& f = fills[0];
+  EXPECT_EQ(f.head.state, 1);
+  EXPECT_EQ(f.head.layer, 3);
+  EXPECT_EQ(f.head.topGroup, group);
+  EXPECT_EQ(f.poly.pen, 9);
+  EXPECT_EQ(f.poly.pen2, 6);
+  EXPECT_EQ(f.poly.fill, 12);
+  EXPECT_EQ(f.poly.pointCount, 4);
+  EXPECT_EQ(f.hideArea, 0);
+  EXPECT_EQ(f.textPt.x, 1.0);
+  EXPECT_DOUBLE_EQ(f.value205, kPi) << "the area text's angle for code 1";
+  EXPECT_EQ(f.word172, 0x12345u);
+  EXPECT_EQ(f.areaNote, 0);
+  EXPECT_DOUBLE_EQ(f.box.xMax, 2.0);
+
+  const std::vector<Spline> splines = Live<Spline>(kSplineType);
+  ASSERT_EQ(splines.size(), 1u);
+  EXPECT_EQ(splines[0].head.state, 5);
+  EXPECT_EQ(splines[0].head.layer, 3);
+  EXPECT_EQ(splines[0].head.group, group);
+  EXPECT_EQ(splines[0].lineType, 2);
+  EXPECT_EQ(splines[0].bytes104[0], 1) << "closed";
+  tb::Handle points = nullptr, dirs = nullptr;
+  ASSERT_TRUE(GetBezierMemo(splines[0].bezier, &points, &dirs));
+  ASSERT_EQ(GetHdlSize(points), 48);
+  ASSERT_EQ(GetHdlSize(dirs), 72);
+  Coord second{};
+  std::memcpy(&second, *points + 16, sizeof second);
+  EXPECT_EQ(second.x, 1.0);
+  Sym2DSplineItem item{};
+  std::memcpy(&item, *dirs + 24, sizeof item);
+  EXPECT_EQ(item.dirAng, 0.5);
+  DisposeHdl(points);
+  DisposeHdl(dirs);
+
+  const std::vector<PictObj> pictures = Live<PictObj>(kPictObjType);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].head.group, group);
+  EXPECT_EQ(pictures[0].anchor.x, 1.0);
+  EXPECT_EQ(pictures[0].corner.y, 2.0);
+  EXPECT_EQ(pictures[0].angle, 0.5);
+  EXPECT_EQ(pictures[0].mirror, 1);
+  tb::Handle data = nullptr;
+  ASSERT_TRUE(GetPictMemo(pictures[0].pict, &data));
+  ASSERT_EQ(GetHdlSize(data), 40);
+  EXPECT_EQ((*data)[39], 7);
+  DisposeHdl(data);
 }
 
 TEST_F(Out2DElements, ARunawaySymbolIsRefusedWithoutAnAlertItsRunnerNamesIt) {
