@@ -146,6 +146,19 @@ TEST_F(EvalCacheTest, RecordsTooLargeOrOfPartsWithTooManyParametersAreNotKept) {
   // Above 262144 bytes: refused at the begin, nothing stored.
   EXPECT_EQ(BeginBin3DRecord(1, 20000, 0, 0, 0, 0, 0), -1);
   EXPECT_EQ(StoreBin3D(1, 2, 0, 0, 0, 1, 1, 41, 3, 7, nullptr, globals_, false, -1), 0);
+  // At the ceiling: the 32-byte head and 65528 polygon-edge words make 262144 bytes, which are kept;
+  // one word more is not begun.
+  tb::Handle edgeList = List(3.0, "Oak");
+  ASSERT_EQ(BeginBin3DRecord(0, 0, 0, 0, 65528, 0, 0), 0);
+  const std::string full(262144 - 32, 'e');
+  ASSERT_EQ(WriteBin3DBytes(static_cast<int32_t>(full.size()), full.data()), 0);
+  const int32_t fullSlot = StoreBin3D(1, 2, 0, 0, 0, 1, 1, 43, 3, 7, edgeList, globals_, false, 0);
+  EXPECT_GT(fullSlot, 0);
+  EXPECT_GE(LookupBin3D(fullSlot, 43, 3, 7, 1, 2, 0, 0, edgeList, globals_, false), 0);
+  EXPECT_TRUE(FreeBinSlot(fullSlot, -1, 43, false, true));
+  EXPECT_EQ(BeginBin3DRecord(0, 0, 0, 0, 65529, 0, 0), -1);
+  EXPECT_EQ(StoreBin3D(1, 2, 0, 0, 0, 1, 1, 44, 3, 7, edgeList, globals_, false, 0), 0);
+  DisposeHdl(edgeList);
   // A payload shorter than its counts say is abandoned.
   ASSERT_EQ(BeginBin3DRecord(1, 3, 0, 0, 0, 0, 0), 0);
   EXPECT_EQ(WriteBin3DBytes(8, "12345678"), 0);
