@@ -42,26 +42,12 @@ void SetHead(ElemHead* head, int pen, const Placing& p) {
   head->topGroup = p.group;
 }
 
-}  // namespace
-
-int16_t Sym2DRecordLayer(uint8_t kind, const char* p) {
-  size_t at = 0;
-  switch (kind) {
-    case kSym2DHot: at = offsetof(Sym2DHotRec, layer); break;
-    case kSym2DLine: at = offsetof(Sym2DLineRec, layer); break;
-    case kSym2DArc: at = offsetof(Sym2DArcRec, layer); break;
-    case kSym2DText: at = offsetof(Sym2DTextRec, layer); break;
-    case kSym2DFill: at = offsetof(Sym2DFillRec, layer); break;
-    case kSym2DSpline: at = offsetof(Sym2DSplineRec, layer); break;
-    case kSym2DPict: at = offsetof(Sym2DPictRec, layer); break;
-    default: return 0;
-  }
-  int16_t layer = 0;
-  std::memcpy(&layer, p + at, sizeof layer);
-  return layer;
+// A new element is drawn and logged in the open undo step.
+void Announce(ElemTypeCode type, int16_t change, int32_t ind) {
+  DrawNewElem(type, ind);
+  LogElemChange(change, ind);
 }
 
-namespace {
 
 // A fill keeps its area text and the word at +172; the area note is cleared.
 int16_t MakeFill(tb::Handle sym, int32_t at, const Placing& p, uint32_t word172) {
@@ -78,6 +64,7 @@ int16_t MakeFill(tb::Handle sym, int32_t at, const Placing& p, uint32_t word172)
   if (memo <= 0) return kNotMade;
   if (!WritePolyMemoFromPtrs(memo, read.coords.data(), read.ends.data(), read.arcs.empty() ? nullptr : read.arcs.data(),
                              read.desc.pointCount, read.desc.contourCount, read.desc.arcCount)) {
+    FreeMemoInd(memo);
     return kNotMade;
   }
   Hatch rec;
@@ -94,8 +81,7 @@ int16_t MakeFill(tb::Handle sym, int32_t at, const Placing& p, uint32_t word172)
   rec.word172 = word172;
   UpdHatchBox(&rec);
   PutHatchRec(ind, &rec);
-  DrawNewElem(kHatchType, ind);
-  LogElemChange(kHatchChange, ind);
+  Announce(kHatchType, kHatchChange, ind);
   return 0;
 }
 
@@ -109,6 +95,7 @@ int16_t MakeSpline(const char* record, const Placing& p) {
   const int32_t memo = NewBezierMemoInd();
   if (memo <= 0) return kNotMade;
   if (!PutBezierMemoPtrs(memo, record + r.pointsOffset, record + r.itemsOffset, r.pointsBytes, r.itemsBytes)) {
+    FreeMemoInd(memo);
     return kNotMade;
   }
   Spline rec;
@@ -119,8 +106,7 @@ int16_t MakeSpline(const char* record, const Placing& p) {
   rec.bytes104[0] = r.closed != 0 ? 1 : 0;
   rec.bytes104[1] = r.byte105;
   PutSplineRec(ind, &rec);
-  DrawNewElem(kSplineType, ind);
-  LogElemChange(kSplineChange, ind);
+  Announce(kSplineType, kSplineChange, ind);
   return 0;
 }
 
@@ -149,8 +135,7 @@ int16_t MakePicture(const char* record, const Placing& p) {
   rec.pict = memo;
   rec.mirror = r.mirror;
   PutPictObjRec(ind, &rec);
-  DrawNewElem(kPictObjType, ind);
-  LogElemChange(kPictObjChange, ind);
+  Announce(kPictObjType, kPictObjChange, ind);
   return 0;
 }
 
@@ -211,4 +196,21 @@ int16_t MakeOut2DElement(uint8_t kind, const void* record, int32_t length, int32
   if (err == 0 && MemFullFlag() != 0) err = kNotMade;
   if (wasFull) SetMemFullFlag();
   return err;
+}
+
+int16_t Sym2DRecordLayer(uint8_t kind, const char* p) {
+  size_t at = 0;
+  switch (kind) {
+    case kSym2DHot: at = offsetof(Sym2DHotRec, layer); break;
+    case kSym2DLine: at = offsetof(Sym2DLineRec, layer); break;
+    case kSym2DArc: at = offsetof(Sym2DArcRec, layer); break;
+    case kSym2DText: at = offsetof(Sym2DTextRec, layer); break;
+    case kSym2DFill: at = offsetof(Sym2DFillRec, layer); break;
+    case kSym2DSpline: at = offsetof(Sym2DSplineRec, layer); break;
+    case kSym2DPict: at = offsetof(Sym2DPictRec, layer); break;
+    default: return 0;
+  }
+  int16_t layer = 0;
+  std::memcpy(&layer, p + at, sizeof layer);
+  return layer;
 }
