@@ -49,6 +49,21 @@ void Announce(ElemTypeCode type, int16_t change, int32_t ind) {
 }
 
 
+// A hotspot keeps its record's pen.
+int16_t MakeHotspot(const char* record, const Placing& p) {
+  Sym2DHotRec r;
+  std::memcpy(&r, record, sizeof r);
+  const int32_t ind = NewHotInd();
+  if (ind <= 0) return kNotMade;
+  Hot rec;
+  std::memset(&rec, 0, sizeof rec);
+  SetHead(&rec.head, r.pen, p);
+  rec.pt = Coord{r.x, r.y};
+  PutHotRec(ind, &rec);
+  Announce(kHotType, kHotChange, ind);
+  return 0;
+}
+
 // A fill keeps its area text and the word at +172; the area note is cleared.
 int16_t MakeFill(tb::Handle sym, int32_t at, const Placing& p, uint32_t word172) {
   Transf identity;
@@ -139,7 +154,7 @@ int16_t MakePicture(const char* record, const Placing& p) {
   return 0;
 }
 
-// Hotspots, lines, arcs, circles and texts are made as the elements of a placed symbol are.
+// Lines, arcs, circles and texts are made as the elements of a placed symbol are.
 int16_t MakeAsSymbol(tb::Handle sym, const Placing& p) {
   struct LibPartSymbolData data;  // the type, not the library query of the same name
   data.symbol = sym;
@@ -186,6 +201,7 @@ int16_t MakeOut2DElement(uint8_t kind, const void* record, int32_t length, int32
   tb::HLock(sym);
   int16_t err = 0;
   switch (kind) {
+    case kSym2DHot: err = MakeHotspot(*sym + kSym2DHeaderSize, p); break;
     case kSym2DFill: err = MakeFill(sym, kSym2DHeaderSize, p, word172); break;
     case kSym2DSpline: err = MakeSpline(*sym + kSym2DHeaderSize, p); break;
     case kSym2DPict: err = MakePicture(*sym + kSym2DHeaderSize, p); break;

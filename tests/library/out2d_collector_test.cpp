@@ -95,6 +95,8 @@ TEST_F(Out2DElements, ItemsBetweenNestedGroupBeginsCarryTheOuterGroupsId) {
   const std::vector<Hot> hots = Live<Hot>(kHotType);
   ASSERT_EQ(hots.size(), 1u);
   EXPECT_EQ(hots[0].head.topGroup, outer);
+  EXPECT_EQ(hots[0].head.state, 2) << "its own pen";
+  EXPECT_EQ(hots[0].pt.x, 3.0);
 
   // One group record: the outer one, with its name and its info block.
   const std::vector<Group> groups = Live<Group>(kGroupType);
