@@ -38,3 +38,18 @@ foreach(folder ${MX_RESOURCE_FOLDERS})
 endforeach()
 add_custom_target(mx_resources ALL DEPENDS ${MX_RESOURCE_FILES})
 add_dependencies(murvidax mx_resources)
+
+# The help file of the dialogs' context help (resources/help/, the program's own text format) goes
+# beside the executable under the executable's name with the extension ".hlp", where the program
+# looks for it. The end-to-end tests run the program as their test binary: it gets the same file
+# under its name.
+set(MX_HELP_SOURCE ${CMAKE_SOURCE_DIR}/resources/help/murvidax.hlp)
+set(MX_HELP_FILES ${CMAKE_BINARY_DIR}/murvidax.hlp ${CMAKE_BINARY_DIR}/test_program.hlp)
+add_custom_command(OUTPUT ${MX_HELP_FILES}
+  COMMAND ${CMAKE_COMMAND} -E copy ${MX_HELP_SOURCE} ${CMAKE_BINARY_DIR}/murvidax.hlp
+  COMMAND ${CMAKE_COMMAND} -E copy ${MX_HELP_SOURCE} ${CMAKE_BINARY_DIR}/test_program.hlp
+  DEPENDS ${MX_HELP_SOURCE}
+  COMMENT "Copying the help file"
+  VERBATIM)
+add_custom_target(mx_help ALL DEPENDS ${MX_HELP_FILES})
+add_dependencies(murvidax mx_help)

@@ -168,7 +168,7 @@ endif()
 
 # The program's end-to-end tests run the whole program with its compiled resources.
 if(TARGET test_program)
-  add_dependencies(test_program mx_resources murvidax)
+  add_dependencies(test_program mx_resources murvidax mx_help)
 endif()
 
 # The Split command's geometry oracle: the slab pieces that the test wrote cover the old slab

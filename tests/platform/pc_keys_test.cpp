@@ -51,6 +51,7 @@ TEST(PCKeys, ModifierKeysGiveTheModifiersOfTheClassicKeyboard) {
   }
   EXPECT_EQ(tb::VirtualKeyCode(tb::PCKey::leftCtrl), tb::kCommandKeyCode) << "Control is the command key";
   EXPECT_EQ(tb::VirtualKeyCode(tb::PCKey::menu), 54) << "the Menu key is key 54, the tools' tracing key";
+  EXPECT_EQ(tb::VirtualKeyCode(tb::PCKey::f1), 0x7A) << "F1 is key 0x7A, the key dialogs take as a help request";
   tb::PressKey(0, tb::VirtualKeyCode(tb::PCKey::menu));
   tb::KeyMap keys{};
   tb::GetKeys(keys);
@@ -67,7 +68,7 @@ TEST(PCKeys, CharactersFollowTheStandardLayout) {
       {tb::PCKey::z, 'z', 'Z'},        {tb::PCKey::d1, '1', '!'},       {tb::PCKey::period, '.', '>'},
       {tb::PCKey::enter, 13, 13},      {tb::PCKey::escape, 27, 27},     {tb::PCKey::left, 28, 28},
       {tb::PCKey::up, 30, 30},         {tb::PCKey::forwardDelete, 127, 127},
-      {tb::PCKey::keypadEnter, 3, 3},  {tb::PCKey::leftCtrl, 0, 0},
+      {tb::PCKey::keypadEnter, 3, 3},  {tb::PCKey::leftCtrl, 0, 0},     {tb::PCKey::f1, 16, 16},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(tb::CharCodeOf(c.key, false), c.plain) << static_cast<int>(c.key);

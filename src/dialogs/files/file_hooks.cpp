@@ -8,6 +8,7 @@
 #include "base/file_layer.h"
 #include "base/platform_helpers.h"
 #include "dialogs/alerts.h"
+#include "dialogs/files/ctrl_help.h"
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_helpers.h"
 #include "dialogs/files/file_dlg_services.h"
@@ -350,6 +351,7 @@ w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wPar
     PreviewBoxClicked();
     return 1;
   }
+  if (gRun.dialog == dialog && HandleHelpMessage(dialog, nullptr, message, lParam)) return 1;
   if (message != w32::WM_NOTIFY || gRun.dialog != dialog) return 0;
   const auto* n = reinterpret_cast<const w32::OFNOTIFYA*>(lParam);
   switch (n->hdr.code) {
@@ -626,6 +628,7 @@ w32::UINT_PTR SaveHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wPar
     return 1;
   }
   if (gRun.dialog != dialog) return 0;
+  if (HandleHelpMessage(dialog, nullptr, message, lParam)) return 1;
   if (message == w32::WM_COMMAND) {
     if (w32::LOWORD(wParam) == kSaveNameField && w32::HIWORD(wParam) == w32::EN_CHANGE) {
       SaveNameChanged();

@@ -10,6 +10,7 @@
 #include "base/folder_lists.h"
 #include "base/string_lists.h"
 #include "dialogs/alerts.h"
+#include "dialogs/files/ctrl_help.h"
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_helpers.h"
 #include "platform/emulation/dialog_extras.h"
@@ -252,7 +253,8 @@ void BrowseOk(w32::HWND dialog) {
   Accept(dialog, path, 0);
 }
 
-w32::INT_PTR BrowsePanelProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM) {
+w32::INT_PTR BrowsePanelProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam) {
+  if (HandleHelpMessage(dialog, nullptr, message, lParam)) return 1;
   if (message != w32::WM_COMMAND) return 0;
   const int id = w32::LOWORD(wParam);
   if (id == w32::IDOK) {
@@ -454,6 +456,7 @@ int ListCallback(w32::HWND browser, w32::UINT message, w32::LPARAM lParam, w32::
 }
 
 w32::INT_PTR ListPanelProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam) {
+  if (HandleHelpMessage(dialog, nullptr, message, lParam)) return 1;
   if (message == w32::WM_DRAWITEM && wParam == static_cast<w32::WPARAM>(kLibFolderList)) {
     DrawLibFolderItem(reinterpret_cast<const w32::DRAWITEMSTRUCT*>(lParam));
     return 1;

@@ -36,6 +36,7 @@ constexpr KeyRow kRows[] = {
     {PCKey::pageUp, 116, 11, 11},     {PCKey::forwardDelete, 117, 127, 127}, {PCKey::end, 119, 4, 4},
     {PCKey::pageDown, 121, 12, 12},   {PCKey::left, 123, 28, 28},       {PCKey::right, 124, 29, 29},
     {PCKey::down, 125, 31, 31},       {PCKey::up, 126, 30, 30},
+    {PCKey::f1, 122, 16, 16},  // function keys type the function-key character
     {PCKey::leftCtrl, kCommandKeyCode, 0, 0},     {PCKey::rightCtrl, kRightCommandKeyCode, 0, 0},
     {PCKey::leftShift, kShiftKeyCode, 0, 0},      {PCKey::rightShift, kRightShiftKeyCode, 0, 0},
     {PCKey::leftAlt, kOptionKeyCode, 0, 0},       {PCKey::rightAlt, kRightOptionKeyCode, 0, 0},

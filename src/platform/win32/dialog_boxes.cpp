@@ -18,6 +18,7 @@
 #include "platform/toolbox/resources.h"
 #include "platform/win32/file_find.h"
 #include "platform/win32/gdi_dc.h"
+#include "platform/win32/win_help.h"
 
 namespace w32 {
 namespace {
@@ -37,6 +38,7 @@ struct ControlTemplate {
   int16_t x = 0, y = 0, cx = 0, cy = 0;
   WORD id = 0;
   WORD atom = 0;  // 0: a class given by name
+  std::string className;  // that name
   std::string text;
 };
 
@@ -143,6 +145,7 @@ bool ParseTemplate(const uint8_t* p, size_t n, DialogTemplate* t,
     if (c.cx < 0 || c.cy < 0) return false;
     if (spans != nullptr) spans->emplace_back(start, r.At());
     c.text = WideToWin1252(title);
+    c.className = WideToWin1252(className);
     t->controls.push_back(c);
   }
   return true;
@@ -553,10 +556,58 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool wide)
   return 0;
 }
 
-// Clicks in list boxes and the close box, and the Escape key, are the dialog box's own.
+// The control that has the keyboard: the combo box that took it, else the edit text with the caret;
+// nil when none has.
+HWND FocusedControl(DialogBox* b) {
+  if (b->comboFocus != 0) return GetDlgItem(b->hwnd, b->comboFocus);
+  const int16_t edit = reinterpret_cast<tb::DialogPeek>(b->dialog)->editField;
+  return edit >= 0 ? GetDlgItem(b->hwnd, edit + 1) : nullptr;
+}
+
+// Help requests go to the dialog procedure: the release of the secondary button over the dialog as
+// WM_CONTEXTMENU (the control under the mouse, else the dialog, and the mouse's place), and the F1
+// key as WM_HELP with the control that has the keyboard and the middle of that control (the mouse's
+// place when no control has it). The popup that help may show goes to that place.
+bool DeliverHelp(DialogBox* b, const tb::EventRecord& e) {
+  constexpr uint8_t kF1KeyCode = 0x7A;
+  if (e.what == tb::app2Evt) {
+    tb::WindowPtr w = nullptr;
+    if (tb::FindWindow(e.where, &w) != tb::inContent || w != b->dialog) return false;
+    tb::GrafPtr saved = nullptr;
+    tb::GetPort(&saved);
+    tb::SetPort(b->dialog);
+    tb::Point local = e.where;
+    tb::GlobalToLocal(&local);
+    tb::SetPort(saved);
+    const int16_t item = static_cast<int16_t>(tb::FindDialogItem(b->dialog, local) + 1);
+    HWND target = item >= 1 ? GetDlgItem(b->hwnd, item) : nullptr;
+    SetHelpPopupPlace(e.where);
+    b->proc(b->hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target != nullptr ? target : b->hwnd),
+            MAKELPARAM(e.where.h, e.where.v));
+    return true;
+  }
+  if (e.what != tb::keyDown || ((e.message & tb::keyCodeMask) >> 8) != kF1KeyCode) return false;
+  HWND focus = FocusedControl(b);
+  tb::Point at = e.where;
+  tb::Rect r{};
+  if (focus != nullptr && tb::GetDialogItemGlobalRect(b->dialog, static_cast<int16_t>(GetDlgCtrlID(focus)), &r)) {
+    at = tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)};
+  }
+  HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, focus != nullptr ? GetDlgCtrlID(focus) : 0,
+                focus != nullptr ? static_cast<HANDLE>(focus) : static_cast<HANDLE>(b->hwnd), 0, POINT{at.h, at.v}};
+  SetHelpPopupPlace(at);
+  b->proc(b->hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+  return true;
+}
+
+// Clicks in list boxes and the close box, the Escape key and help requests are the dialog box's own.
 tb::Boolean Filter(tb::DialogPtr d, tb::EventRecord* e, int16_t* itemHit) {
   if (gBoxes.empty() || gBoxes.back()->dialog != d) return tb::kFalse;
   DialogBox* b = gBoxes.back();
+  if (DeliverHelp(b, *e)) {
+    *itemHit = 0;
+    return tb::kTrue;
+  }
   if (e->what == tb::mouseDown) {
     tb::WindowPtr w = nullptr;
     const int16_t part = tb::FindWindow(e->where, &w);
@@ -984,6 +1035,14 @@ BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
 }
 
 HWND GetWindow(HWND window, UINT relation) {
+  if (relation == GW_CHILD) {
+    DialogBox* b = BoxOf(window);
+    for (size_t j = 0; b != nullptr && j < b->controls.size(); ++j) {
+      const int id = b->controls[j].id;
+      if (id >= 1 && id <= kMaxItemId) return GetDlgItem(b->hwnd, id);
+    }
+    return nullptr;
+  }
   if (relation != GW_HWNDNEXT || !IsWindow(window)) return nullptr;
   DialogBox* b = BoxOf(GetParent(window));
   if (b == nullptr) return nullptr;
@@ -998,6 +1057,45 @@ HWND GetWindow(HWND window, UINT relation) {
     return nullptr;
   }
   return nullptr;
+}
+
+namespace {
+
+// The template of a control of a dialog box up; nil for another window.
+const ControlTemplate* TemplateOf(HWND window) {
+  if (!IsWindow(window)) return nullptr;
+  DialogBox* b = BoxOf(GetParent(window));
+  if (b == nullptr) return nullptr;
+  const int id = GetDlgCtrlID(window);
+  for (const ControlTemplate& c : b->controls) {
+    if (c.id == id && id >= 1 && id <= kMaxItemId) return &c;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int GetClassNameA(HWND window, char* name, int room) {
+  const ControlTemplate* c = TemplateOf(window);
+  if (c == nullptr || name == nullptr || room <= 0) return 0;
+  const char* text = "";
+  switch (c->atom) {
+    case kButtonClass: text = "Button"; break;
+    case kEditClass: text = "Edit"; break;
+    case kStaticClass: text = "Static"; break;
+    case kListBoxClass: text = "ListBox"; break;
+    case kComboBoxClass: text = "ComboBox"; break;
+    default: text = c->className.c_str(); break;
+  }
+  const size_t n = std::min<size_t>(std::strlen(text), static_cast<size_t>(room - 1));
+  std::memcpy(name, text, n);
+  name[n] = '\0';
+  return static_cast<int>(n);
+}
+
+DWORD GetDlgControlStyle(HWND window) {
+  const ControlTemplate* c = TemplateOf(window);
+  return c != nullptr ? c->style : 0;
 }
 
 }  // namespace w32

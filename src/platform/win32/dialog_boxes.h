@@ -159,10 +159,18 @@ BOOL EndDialog(HWND dialog, INT_PTR result);
 // turns itself on and off as it is clicked), and setting it.
 UINT IsDlgButtonChecked(HWND dialog, int id);
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
-// The control that follows a control of a dialog box up in the template's order (GW_HWNDNEXT, the only
-// relation answered); nil after the last one and for a window that is no control of a dialog box.
+// The control that follows a control of a dialog box up in the template's order (GW_HWNDNEXT), and a
+// dialog box's first control (GW_CHILD), the only relations answered; nil after the last one and for
+// a window that is no control (GW_HWNDNEXT) or no dialog box (GW_CHILD) up.
 constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_CHILD = 5;
 HWND GetWindow(HWND window, UINT relation);
+// The window class of a control of a dialog box up ("Button", "Edit", "Static", "ListBox",
+// "ComboBox"; other classes by their name in the template): its length, 0 for another window.
+int GetClassNameA(HWND window, char* name, int room);
+// The layer's own: the style of a control of a dialog box up as its template gives it (0 for another
+// window); GetWindowLongA answers GWL_STYLE with it.
+DWORD GetDlgControlStyle(HWND window);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);

@@ -409,6 +409,7 @@ DWORD CommDlgExtendedError() { return gExtError; }
 
 LONG SetWindowLongA(HWND window, int index, LONG value) {
   if (index == GWL_WNDPROC) return 0;
+  if (index == GWL_STYLE) return static_cast<LONG>(GetDlgControlStyle(window));
   LONG& slot = gLongs[window][index];
   const LONG old = slot;
   slot = value;
@@ -416,6 +417,7 @@ LONG SetWindowLongA(HWND window, int index, LONG value) {
 }
 
 LONG GetWindowLongA(HWND window, int index) {
+  if (index == GWL_STYLE) return static_cast<LONG>(GetDlgControlStyle(window));
   auto w = gLongs.find(window);
   if (w == gLongs.end()) return 0;
   auto v = w->second.find(index);

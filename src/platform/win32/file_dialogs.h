@@ -90,6 +90,8 @@ constexpr int DWLP_MSGRESULT = 0;
 // here, and the hook's dialog and the system's dialog are one window (the hook already sees every
 // message the layer does not take): SetWindowLongA refuses this slot, answering 0 and storing nothing.
 constexpr int GWL_WNDPROC = -4;
+// The style slot: a control's style as its dialog template gives it (SetWindowLongA does not change it).
+constexpr int GWL_STYLE = -16;
 // The message with which the old-style dialogs ask their hook to accept a file (the hook answers
 // non-zero to keep the dialog open). The layer's dialogs are Explorer-style and ask with CDN_FILEOK
 // instead, so they never send it; the id lies in the range of registered messages.

@@ -157,6 +157,23 @@ BOOL EnableWindow(HWND window, BOOL enable) {
 
 BOOL IsWindowEnabled(HWND window) { return Live(window) && window->enabled ? 1 : 0; }
 
+BOOL IsWindowVisible(HWND window) {
+  if (!Live(window)) return 0;
+  if (window == &gFrame) return 1;
+  if (window->parent == nullptr) return window->window != nullptr && reinterpret_cast<tb::WindowPeek>(window->window)->visible ? 1 : 0;
+  if (!IsWindowVisible(window->parent)) return 0;
+  // A hidden dialog item lies far to the right of every dialog (HideDialogItem moves it there).
+  constexpr int16_t kHiddenItemEdge = 8192;
+  tb::DialogPtr d = nullptr;
+  int16_t item = 0;
+  if (!ItemOfChild(window, &d, &item)) return 1;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect r{};
+  tb::GetDialogItem(d, item, &type, &h, &r);
+  return r.left <= kHiddenItemEdge ? 1 : 0;
+}
+
 BOOL GetClientRect(HWND window, RECT* rect) {
   if (!Live(window) || rect == nullptr) return 0;
   tb::Rect r{};

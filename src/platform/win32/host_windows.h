@@ -48,6 +48,9 @@ HWND GetParent(HWND window);
 BOOL IsWindow(HWND window);
 BOOL EnableWindow(HWND window, BOOL enable);  // nonzero when it was disabled before
 BOOL IsWindowEnabled(HWND window);
+// The window shows: an emulated window that is visible, a child of a visible window that is not a
+// hidden dialog item.
+BOOL IsWindowVisible(HWND window);
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL GetWindowRect(HWND window, RECT* rect);  // screen coordinates
 BOOL GetClientRect(HWND window, RECT* rect);  // (0, 0, width, height)

@@ -13,6 +13,7 @@
 #include "render/jpeg_files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
+#include "platform/win32/win_help.h"
 #include "shell/app/app_main.h"
 #include "shell/app/prefs_file.h"
 #include "shell/dde_link.h"
@@ -93,4 +94,6 @@ void QuitApplication(bool saveState) {
   DisposeRoomSym2D();
   DeleteTempFolder(true);
   DisposeFileRefs();
+  // The help engine ends with the program (a help popup still up goes).
+  w32::WinHelpA(w32::GetFrameWindow(), "", w32::HELP_QUIT, 0);
 }
