@@ -144,9 +144,11 @@ void ShowPopup(const std::string& text, tb::Point at) {
 
 // Waits for the click or key that ends the popup and takes it: a press of the main button or a
 // key, or the release of the secondary button (its press is taken too, so that the click does not
-// ask for a context menu of what lies below).
+// ask for a context menu of what lies below). Releases of buttons and keys while it is up are its
+// own as well (the key that asked for help is let go while the popup shows).
 void WaitForDismissal() {
-  constexpr tb::EventMask kMask = tb::mDownMask | tb::keyDownMask | tb::autoKeyMask | (1 << tb::app1Evt) | (1 << tb::app2Evt);
+  constexpr tb::EventMask kMask = tb::mDownMask | tb::mUpMask | tb::keyDownMask | tb::keyUpMask | tb::autoKeyMask |
+                                  (1 << tb::app1Evt) | (1 << tb::app2Evt);
   for (;;) {
     tb::EventRecord e{};
     if (!tb::WaitNextEvent(kMask, &e, 30, nullptr)) continue;
