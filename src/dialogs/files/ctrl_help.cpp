@@ -39,13 +39,19 @@ w32::HWND HelpControlAt(w32::HWND parent, w32::HWND hookDialog, int x, int y, in
 
 }  // namespace
 
-void ShowCtrlHelp(w32::HWND dialog, w32::HWND hookDialog, int x, int y) {
-  char help[emu::kMaxPathText] = "";
-  if (dialog == nullptr || !GetHelpFilePath(help, sizeof help)) return;
+w32::HWND FindHelpCtrl(w32::HWND dialog, w32::HWND hookDialog, int x, int y) {
+  if (dialog == nullptr) return nullptr;
   w32::HWND control = HelpControlAt(dialog, hookDialog, x, y, 0);
   if (control == nullptr && hookDialog != nullptr && hookDialog != AnyLabelHelp() && hookDialog != dialog) {
     control = HelpControlAt(hookDialog, hookDialog, x, y, kTemplatePlaceholder);
   }
+  return control;
+}
+
+void ShowCtrlHelp(w32::HWND dialog, w32::HWND hookDialog, int x, int y) {
+  char help[emu::kMaxPathText] = "";
+  if (dialog == nullptr || !GetHelpFilePath(help, sizeof help)) return;
+  w32::HWND control = FindHelpCtrl(dialog, hookDialog, x, y);
   if (control == nullptr) return;
   // The template id is a 16-bit resource id kept in the property's value.
   const auto templateId = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(w32::GetPropA(dialog, "DLGID")));

@@ -20,6 +20,8 @@ inline w32::HWND AnyLabelHelp() { return reinterpret_cast<w32::HWND>(intptr_t{-1
 // dialog; when the dialog has none, the hook dialog's controls the same way, skipping 1119.
 // hookDialog: the hook's own dialog, nil for none.
 void ShowCtrlHelp(w32::HWND dialog, w32::HWND hookDialog, int x, int y);
+// The control ShowCtrlHelp shows the help of (nil for none).
+w32::HWND FindHelpCtrl(w32::HWND dialog, w32::HWND hookDialog, int x, int y);
 // A help message of a dialog procedure: WM_HELP (at the point it names) and WM_CONTEXTMENU (at the
 // click's point) show the help of the control there. False for other messages.
 bool HandleHelpMessage(w32::HWND dialog, w32::HWND hookDialog, w32::UINT message, w32::LPARAM lParam);
