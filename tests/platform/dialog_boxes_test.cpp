@@ -177,7 +177,49 @@ constexpr char kComboTemplate[] =
 
 std::vector<tb::ModalStep> gComboSteps;
 
-// Plays the steps on the dialog up (the test rig's answers, without the rig of the program).
+// Plays the steps on the dialog up one at a time (the test rig's answers, without the rig of the
+// program): a combo step clicks the box, and once its list has dropped, clicks the row in it.
+size_t gComboNext = 0;
+
+void PlayNextComboStep(void*);
+
+tb::DialogPtr ComboDialog() {
+  for (tb::WindowPtr w = tb::FrontWindow(); w != nullptr; w = tb::GetNextWindow(w)) {
+    if (tb::IsDialog(w)) return w;
+  }
+  return nullptr;
+}
+
+void ClickDroppedRow(void* text) {
+  tb::Rect r{};
+  EXPECT_TRUE(w32::GetDroppedRowGlobalRect(*static_cast<const std::string*>(text), &r)) << "the list has dropped";
+  tb::ScriptClick(Mid(r));
+  tb::ScriptCall(PlayNextComboStep, nullptr);
+}
+
+void PlayNextComboStep(void*) {
+  tb::DialogPtr d = ComboDialog();
+  ASSERT_TRUE(d != nullptr);
+  if (gComboNext >= gComboSteps.size()) {
+    tb::ScriptType(13, 36);
+    return;
+  }
+  const tb::ModalStep& s = gComboSteps[gComboNext++];
+  tb::Rect r{};
+  if (s.kind == tb::ModalStep::Kind::combo) {
+    ASSERT_TRUE(tb::GetDialogItemGlobalRect(d, s.item, &r));
+    tb::ScriptClick(tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>(r.left + 10)});
+    tb::ScriptCall(ClickDroppedRow, const_cast<std::string*>(&s.text));
+    return;
+  }
+  if (s.kind == tb::ModalStep::Kind::key) tb::ScriptType(s.charCode, 0);
+  if (s.kind == tb::ModalStep::Kind::click) {
+    ASSERT_TRUE(tb::GetDialogItemGlobalRect(d, s.item, &r));
+    tb::ScriptClick(Mid(r));
+  }
+  tb::ScriptCall(PlayNextComboStep, nullptr);
+}
+
 void PlayCombo(void*) {
   tb::DialogPtr d = tb::FrontWindow();
   ASSERT_TRUE(tb::IsDialog(d));
@@ -191,25 +233,8 @@ void PlayCombo(void*) {
   tb::Rect box{};
   ASSERT_TRUE(tb::GetDialogItemGlobalRect(d, 3, &box));
   EXPECT_LT(box.bottom - box.top, 30) << "the box is one line high";
-  for (const tb::ModalStep& s : gComboSteps) {
-    if (s.kind == tb::ModalStep::Kind::combo) {
-      tb::MenuHandle m = w32::GetComboMenu(d, s.item);
-      const int row = w32::GetComboRowIndex(d, s.item, s.text);
-      tb::Rect r{};
-      ASSERT_TRUE(m != nullptr && tb::GetPopUpItemRect(m, box.bottom, box.left, 0, static_cast<int16_t>(row + 1), &r));
-      tb::ScriptMouseMove(tb::Point{static_cast<int16_t>((box.top + box.bottom) / 2), static_cast<int16_t>(box.left + 10)});
-      tb::ScriptMouseDown();
-      tb::ScriptMouseMove(Mid(r));
-      tb::ScriptMouseUp();
-    } else if (s.kind == tb::ModalStep::Kind::key) {
-      tb::ScriptType(s.charCode, 0);
-    } else if (s.kind == tb::ModalStep::Kind::click) {
-      tb::Rect r{};
-      ASSERT_TRUE(tb::GetDialogItemGlobalRect(d, s.item, &r));
-      tb::ScriptClick(Mid(r));
-    }
-  }
-  tb::ScriptType(13, 36);
+  gComboNext = 0;
+  PlayNextComboStep(nullptr);
 }
 
 TEST_F(DialogBoxes, AComboBoxIsChosenByClickOrByKeyboard) {

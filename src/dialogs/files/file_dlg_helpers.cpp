@@ -18,6 +18,7 @@
 #include "dialogs/files/file_dlg_services.h"
 #include "platform/emulation/dialog_extras.h"
 #include "platform/emulation/paths.h"
+#include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
@@ -678,6 +679,41 @@ bool ResolveDlgShortcut(w32::HWND dialog, char* path, int16_t kind, bool* isFold
     return false;
   }
   return true;
+}
+
+namespace {
+
+struct DropFit {
+  w32::LONG width;
+  int height;
+};
+
+w32::BOOL FitOneDropList(w32::HWND window, w32::LPARAM lParam) {
+  const auto* fit = reinterpret_cast<const DropFit*>(lParam);
+  char name[32] = "";
+  w32::RECT r{};
+  if (w32::GetClassNameA(window, name, sizeof name) > 0 && std::strcmp(name, "ComboLBox") == 0 &&
+      w32::GetWindowRect(window, &r) && r.right - r.left == fit->width) {
+    w32::SetWindowPos(window, nullptr, 0, 0, fit->width, fit->height, w32::SWP_NOMOVE | w32::SWP_NOZORDER | w32::SWP_NOACTIVATE);
+  }
+  return 1;
+}
+
+}  // namespace
+
+void FitComboDropList(w32::HWND combo) {
+  w32::RECT box{}, screen{};
+  if (!w32::GetWindowRect(combo, &box) || !w32::GetWindowRect(w32::GetFrameWindow(), &screen)) return;
+  const w32::LRESULT itemHeight = w32::SendMessageA(combo, w32::CB_GETITEMHEIGHT, 0, 0);
+  const w32::LRESULT count = w32::SendMessageA(combo, w32::CB_GETCOUNT, 0, 0);
+  if (itemHeight <= 0 || count < 0) return;
+  const w32::LONG below = screen.bottom - (box.bottom + 1), above = box.top - 1 - screen.top;
+  int64_t rows = std::max(below, above) / itemHeight - 1;
+  if (count < rows) rows = count + (emu::IsNewShell() ? 1 : 0);
+  // A list keeps one row however little room the screen leaves.
+  rows = std::clamp<int64_t>(rows, 1, 32000 / itemHeight);
+  DropFit fit{box.right - box.left, static_cast<int>(rows * itemHeight)};
+  w32::EnumThreadWindows(w32::GetCurrentThreadId(), FitOneDropList, reinterpret_cast<w32::LPARAM>(&fit));
 }
 
 void ShortenPathText(w32::HWND control, char* path, size_t size) {

@@ -119,6 +119,12 @@ int RunMsgDialog(w32::HWND owner, int16_t templateId, int16_t iconId);
 // A path (in a buffer of size bytes) shortened in place to the control's client width, measured in
 // the font of the dialog that holds it: folders after the drive part first, then the name.
 void ShortenPathText(w32::HWND control, char* path, size_t size);
+// Sizes the dropped list of a combo box (a drop-down list) to the screen: every top-level window of
+// class "ComboLBox" of the thread as wide as the box gets the height of n rows, n being the rows that
+// fit whole in the larger of the spaces below and above the box (from one pixel beyond it) less one,
+// or, when the box holds fewer rows than that, its rows plus one on the newer shell. Meant for the
+// box's CBN_DROPDOWN, when its list is about to show.
+void FitComboDropList(w32::HWND combo);
 // Places the window over another (the frame window: the whole screen) without resizing it: centred
 // horizontally on the other's rectangle, whose width counts at most 4/3 of its height, with
 // 1/divisor of the free height above it; the position the emulation keeps for the placement kind

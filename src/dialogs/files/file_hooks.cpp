@@ -341,9 +341,24 @@ void SplitListArea(w32::HWND dialog, bool full) {
                     width - width * 2 / 3 - kGap, height, w32::SWP_NOZORDER);
 }
 
+void FitLookInList(w32::HWND dialog) {
+  w32::HWND combo = w32::GetDlgItem(dialog, w32::kCtlLookIn);
+  tb::Rect r{};
+  w32::RECT client{};
+  if (combo == nullptr || !w32::GetChildRect(combo, &r) || !w32::GetClientRect(dialog, &client)) return;
+  const int height = client.bottom - 5 - r.top;
+  if (height > 0) w32::SetWindowPos(combo, nullptr, 0, 0, r.right - r.left, height, w32::SWP_NOMOVE | w32::SWP_NOZORDER);
+}
+
 w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam) {
   if (message == w32::WM_INITDIALOG) {
     Start(dialog, lParam);
+    return 1;
+  }
+  // The type list's rows drop as far as the screen has room for them.
+  if (message == w32::WM_COMMAND && gRun.dialog == dialog && w32::LOWORD(wParam) == w32::kCtlTypeList &&
+      w32::HIWORD(wParam) == w32::CBN_DROPDOWN) {
+    FitComboDropList(w32::GetDlgItem(dialog, w32::kCtlTypeList));
     return 1;
   }
   if (message == w32::WM_COMMAND && gRun.dialog == dialog && w32::LOWORD(wParam) == kOpenPreviewButton &&
@@ -358,6 +373,7 @@ w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wPar
     case w32::CDN_INITDONE:
       InitDone();
       if (!gRun.title.empty()) w32::SetWindowTextA(w32::GetDlgItem(dialog, w32::IDOK), gRun.title.c_str());
+      FitLookInList(dialog);
       AddPreviewButton(dialog, kOpenPreviewButton);
       InstallPreviewFrame();
       [[fallthrough]];

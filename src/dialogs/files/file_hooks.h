@@ -55,6 +55,10 @@ w32::HWND AddPreviewButton(w32::HWND dialog, int id);
 // over its left two thirds, with the preview frame in the right third (out of sight when full).
 void SplitListArea(w32::HWND dialog, bool full);
 
+// Gives the look-in list (1137) the height that takes its dropped list down to 5 pixels above the
+// bottom of the dialog.
+void FitLookInList(w32::HWND dialog);
+
 w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam);
 w32::UINT_PTR SaveHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam);
 

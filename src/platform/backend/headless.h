@@ -134,7 +134,7 @@ ModalStep ClickListRow(int16_t item, const std::string& text);
 // opened so), then the pause.
 ModalStep DoubleClickListRow(int16_t item, const std::string& text);
 // The row of a Windows dialog's combo box (item: its id) whose text is `text` (ignoring case), chosen
-// with the mouse: a press on the box, the release on the row in the menu it pops up.
+// in its dropped list: a click on the box drops the list, the keys go to the row and Return takes it.
 ModalStep PickComboRow(int16_t item, const std::string& text);
 void AnswerModal(int16_t id, const std::vector<ModalStep>& steps);
 void SetModalWaits(bool wait);

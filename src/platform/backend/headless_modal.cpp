@@ -26,6 +26,7 @@ bool gWaits = false;
 // Virtual key codes of the keys the steps press.
 uint8_t KeyCodeOf(uint8_t ch) {
   switch (ch) {
+    case 1: return 115;    // home
     case 3: return 76;     // enter
     case 8: return 51;     // backspace
     case 9: return 48;     // tab
@@ -33,6 +34,7 @@ uint8_t KeyCodeOf(uint8_t ch) {
     case 27: return 53;    // escape
     case 28: return 123;   // left arrow
     case 29: return 124;   // right arrow
+    case 31: return 125;   // down arrow
     case 127: return 117;  // forward delete
     default: return 0x7F;
   }
@@ -82,22 +84,24 @@ void Play(DialogPtr d, const std::vector<ModalStep>& steps) {
         break;
       }
       case ModalStep::Kind::combo: {
-        // The rows drop below the box, whichever row is shown.
+        // A click on the box drops its list (the release on the box leaves it open), Home goes to
+        // the first row, the down arrow to the row, and Return chooses it: wherever the dialog has
+        // placed and sized the list, and however far it must scroll.
         const int row = hasItem ? w32::GetComboRowIndex(d, s.item, s.text) : -1;
-        MenuHandle m = row >= 0 ? w32::GetComboMenu(d, s.item) : nullptr;
-        Rect entryRect{};
-        if (m == nullptr || !GetPopUpItemRect(m, r.bottom, r.left, 0, static_cast<int16_t>(row + 1), &entryRect)) break;
+        if (row < 0) break;
         // Each place is held for some polls: the dialog may take the press only after work of its own
-        // (a hook's posted messages), and the menu must see the mouse on the row before the release.
+        // (a hook's posted messages).
         auto hold = [] {
           for (int i = 0; i < 8; ++i) ScriptWait(1);
         };
         ScriptMouseMove(Mid(r));
         ScriptMouseDown();
         hold();
-        ScriptMouseMove(Mid(entryRect));
-        hold();
         ScriptMouseUp();
+        hold();
+        ScriptType(1, KeyCodeOf(1));
+        for (int i = 0; i < row; ++i) ScriptType(0x1F, KeyCodeOf(0x1F));
+        ScriptType(13, KeyCodeOf(13));
         break;
       }
       case ModalStep::Kind::pick: {

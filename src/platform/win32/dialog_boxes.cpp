@@ -16,6 +16,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/resources.h"
+#include "platform/toolbox/text.h"
 #include "platform/win32/file_find.h"
 #include "platform/win32/gdi_dc.h"
 #include "platform/win32/win_help.h"
@@ -32,6 +33,7 @@ constexpr int kMaxComboRows = 4096;
 constexpr int16_t kFirstComboMenuId = 30000;  // the combo boxes' menus take free ids from here
 constexpr int16_t kScrollBarWidth = 16;
 constexpr WORD kEditChange = 0x0300;  // EN_CHANGE
+constexpr uint8_t kF4KeyCode = 0x76;  // the virtual key code of F4
 
 struct ControlTemplate {
   DWORD style = 0;
@@ -191,6 +193,12 @@ struct ComboBox {
   std::vector<std::string> texts;
   std::vector<LPARAM> data;
   int cur = -1;  // the row shown, -1 none
+  // The height the box was given (its template's, or a SetWindowPos size): the box itself stays one
+  // line high and its list drops to fill the rest, as far as it has rows.
+  int16_t dropped = 0;
+  int16_t itemHeight = 12;  // a row of the list
+  tb::WindowPtr dropWindow = nullptr;  // the list's window while it is dropped
+  tb::ListHandle dropList = nullptr;
 };
 
 struct DialogBox {
@@ -343,8 +351,28 @@ LRESULT ComboMessage(ComboBox* c, UINT message, WPARAM wParam, LPARAM lParam, bo
     case CB_GETLBTEXT:
       if (!inRange || lParam == 0) return CB_ERR;
       return RowTextOut(c->texts[static_cast<size_t>(row)], lParam, wide);
+    case CB_GETITEMHEIGHT: return c->itemHeight;
+    case CB_GETDROPPEDSTATE: return c->dropWindow != nullptr ? 1 : 0;
+    case CB_GETDROPPEDCONTROLRECT: {
+      // The box with its list dropped, in screen coordinates.
+      RECT* out = reinterpret_cast<RECT*>(lParam);
+      if (out == nullptr || !GetWindowRect(c->hwnd, out)) return CB_ERR;
+      out->bottom = std::max<LONG>(out->bottom, out->top + c->dropped);
+      return 1;
+    }
     default: return 0;
   }
+}
+
+// A size given to a combo box (SetWindowPos) is the height of the box with its list dropped; the box
+// keeps its height.
+void ComboSizeHook(HWND child, int* cy) {
+  ComboBox* c = ComboOf(child);
+  if (c == nullptr) return;
+  c->dropped = static_cast<int16_t>(std::clamp(*cy, 0, 16000));
+  tb::Rect r{};
+  GetChildRect(child, &r);
+  *cy = r.bottom - r.top;
 }
 
 // The combo box's rectangle: its item's, which the dialog may have moved (SetWindowPos); the control
@@ -359,58 +387,6 @@ tb::Rect ComboRect(ComboBox* c) {
     tb::SizeControl(c->control, static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top));
   }
   return r;
-}
-
-// A click in a combo box: its rows drop below it as a menu, followed until the button comes up; a
-// row chosen that is not the one shown is shown and told.
-void DropCombo(DialogBox* b, ComboBox* c, const tb::Rect& local) {
-  if (c->menu == nullptr || c->texts.empty()) return;
-  tb::GrafPtr saved = nullptr;
-  tb::GetPort(&saved);
-  tb::SetPort(b->dialog);
-  tb::Point below{local.bottom, local.left};
-  tb::LocalToGlobal(&below);
-  tb::SetPort(saved);
-  tb::HiliteControl(c->control, tb::inPopUpMenu);
-  const int32_t choice = tb::PopUpMenuSelect(c->menu, below.v, below.h, 0);
-  if (tb::IsValidControl(c->control)) tb::HiliteControl(c->control, 0);
-  if (static_cast<int16_t>(choice >> 16) != c->menuId) return;
-  const int row = (choice & 0xFFFF) - 1;
-  if (row < 0 || row == c->cur) return;
-  ShowComboRow(c, row);
-  b->proc(b->hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c->id), CBN_SELCHANGE), reinterpret_cast<LPARAM>(c->hwnd));
-}
-
-// The keyboard of the combo box that has it: the arrows move one row, Home and End to the first and
-// the last, a letter to the next row that starts with it. True when the key was the combo box's.
-bool ComboKey(DialogBox* b, uint8_t ch) {
-  ComboBox* c = ComboOfItem(*b, b->comboFocus);
-  if (c == nullptr || !IsWindowEnabled(c->hwnd)) return false;
-  const int count = static_cast<int>(c->texts.size());
-  int row = -2;
-  switch (ch) {
-    case 0x1E: row = std::max(c->cur - 1, 0); break;  // up arrow
-    case 0x1F: row = std::min(c->cur + 1, count - 1); break;  // down arrow
-    case 0x01: row = 0; break;  // Home
-    case 0x04: row = count - 1; break;  // End
-    default:
-      if (ch > 0x20 && ch != 0x7F) {
-        const auto wanted = tb::Win1252Upper(ch);
-        for (int k = 1; k <= count && row == -2; ++k) {
-          const int r = (c->cur + k) % count;
-          const std::string& t = c->texts[static_cast<size_t>(r)];
-          if (!t.empty() && tb::Win1252Upper(static_cast<unsigned char>(t[0])) == wanted) row = r;
-        }
-        if (row == -2) row = c->cur;  // no row starts with it: the key is still the box's
-      }
-      break;
-  }
-  if (row == -2) return false;
-  if (count > 0 && row >= 0 && row != c->cur) {
-    ShowComboRow(c, row);
-    b->proc(b->hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c->id), CBN_SELCHANGE), reinterpret_cast<LPARAM>(c->hwnd));
-  }
-  return true;
 }
 
 // The list box's rectangle: its item's, which the dialog may have moved (SetWindowPos); the list,
@@ -446,17 +422,20 @@ void DrawListBox(tb::DialogPtr d, int16_t item) {
   if ((*l->list)->vScroll != nullptr) tb::Draw1Control((*l->list)->vScroll);
 }
 
-void SetRow(ListBox* l, int row) {
+// The one selected row of a list of count rows (none for -1), scrolled into view.
+void SelectListRow(tb::ListHandle list, int row, int count) {
   tb::Cell c{0, 0};
-  while (tb::LGetSelect(true, &c, l->list)) {
-    tb::LSetSelect(false, c, l->list);
+  while (tb::LGetSelect(true, &c, list)) {
+    tb::LSetSelect(false, c, list);
     ++c.v;
   }
-  if (row >= 0 && row < static_cast<int>(l->texts.size())) {
-    tb::LSetSelect(true, tb::Cell{static_cast<int16_t>(row), 0}, l->list);
-    tb::LAutoScroll(l->list);
+  if (row >= 0 && row < count) {
+    tb::LSetSelect(true, tb::Cell{static_cast<int16_t>(row), 0}, list);
+    tb::LAutoScroll(list);
   }
 }
+
+void SetRow(ListBox* l, int row) { SelectListRow(l->list, row, static_cast<int>(l->texts.size())); }
 
 // The list definition of owner-drawn list boxes: a row is drawn by the dialog procedure (the list's
 // refCon names its list box, which is looked up among the boxes up before it is used).
@@ -465,29 +444,38 @@ constexpr int16_t kOwnerDrawListDef = 310;
 void OwnerDrawListDef(int16_t message, tb::Boolean select, tb::Rect* rect, tb::Cell cell, int16_t, int16_t,
                       tb::ListHandle list) {
   if ((message != tb::lDrawMsg && message != tb::lHiliteMsg) || rect == nullptr || list == nullptr) return;
+  // The list is a list box's, or the dropped list of a combo box (drawn in the list's own window).
   DialogBox* owner = nullptr;
-  ListBox* l = nullptr;
+  DRAWITEMSTRUCT dis{};
+  const std::vector<LPARAM>* data = nullptr;
   for (DialogBox* b : gBoxes) {
     for (const auto& one : b->lists) {
-      if (one->list == list) {
-        owner = b;
-        l = one.get();
-      }
+      if (one->list != list) continue;
+      owner = b;
+      data = &one->data;
+      dis.CtlType = ODT_LISTBOX;
+      dis.CtlID = static_cast<UINT>(one->id);
+      dis.hwndItem = one->hwnd;
+      dis.hDC = GetPortContext(b->dialog, 0);
+    }
+    for (const auto& one : b->combos) {
+      if (one->dropList != list || one->dropWindow == nullptr) continue;
+      owner = b;
+      data = &one->data;
+      dis.CtlType = ODT_COMBOBOX;
+      dis.CtlID = static_cast<UINT>(one->id);
+      dis.hwndItem = one->hwnd;
+      dis.hDC = GetPortContext(one->dropWindow, 0);
     }
   }
   const int row = cell.v;
-  if (l == nullptr || owner->proc == nullptr || row < 0 || row >= static_cast<int>(l->texts.size())) return;
-  DRAWITEMSTRUCT dis{};
-  dis.CtlType = ODT_LISTBOX;
-  dis.CtlID = static_cast<UINT>(l->id);
+  if (owner == nullptr || owner->proc == nullptr || row < 0 || row >= static_cast<int>(data->size())) return;
   dis.itemID = static_cast<UINT>(row);
   dis.itemAction = message == tb::lDrawMsg ? ODA_DRAWENTIRE : ODA_SELECT;
   dis.itemState = select ? ODS_SELECTED | ODS_FOCUS : 0;
-  dis.hwndItem = l->hwnd;
-  dis.hDC = GetPortContext(owner->dialog, 0);
   dis.rcItem = RECT{rect->left, rect->top, rect->right, rect->bottom};
-  dis.itemData = static_cast<uintptr_t>(l->data[static_cast<size_t>(row)]);
-  owner->proc(owner->hwnd, WM_DRAWITEM, static_cast<WPARAM>(l->id), reinterpret_cast<LPARAM>(&dis));
+  dis.itemData = static_cast<uintptr_t>((*data)[static_cast<size_t>(row)]);
+  owner->proc(owner->hwnd, WM_DRAWITEM, static_cast<WPARAM>(dis.CtlID), reinterpret_cast<LPARAM>(&dis));
 }
 
 LRESULT ListMessage(ListBox* l, UINT message, WPARAM wParam, LPARAM lParam, bool wide) {
@@ -547,6 +535,235 @@ LRESULT ListMessage(ListBox* l, UINT message, WPARAM wParam, LPARAM lParam, bool
       return RowTextOut(l->texts[static_cast<size_t>(row)], lParam, wide);
     default: return 0;
   }
+}
+
+// ---- The dropped list of a combo box ----
+
+// The next row after `from` (going round) whose text starts with the letter ch, whatever its case;
+// `from` when none does.
+int NextRowStartingWith(const ComboBox* c, int from, uint8_t ch) {
+  const int count = static_cast<int>(c->texts.size());
+  const auto wanted = tb::Win1252Upper(ch);
+  for (int k = 1; k <= count; ++k) {
+    const int r = ((from < 0 ? -1 : from) + k + count) % count;
+    const std::string& t = c->texts[static_cast<size_t>(r)];
+    if (!t.empty() && tb::Win1252Upper(static_cast<unsigned char>(t[0])) == wanted) return r;
+  }
+  return from;
+}
+
+
+void DrawDropList(ComboBox* c) {
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(c->dropWindow);
+  tb::EraseRect(&c->dropWindow->portRect);
+  tb::LUpdate(nullptr, c->dropList);
+  if ((*c->dropList)->vScroll != nullptr) tb::Draw1Control((*c->dropList)->vScroll);
+  tb::SetPort(saved);
+}
+
+// The row of the dropped list under a global point, -1 when the point is not on a row.
+int DropRowAt(ComboBox* c, tb::Point where) {
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(c->dropWindow);
+  tb::GlobalToLocal(&where);
+  tb::SetPort(saved);
+  const tb::ListRec& l = **c->dropList;
+  if (!tb::PtInRect(where, &l.rView) || l.cellSize.v <= 0) return -1;
+  const int row = l.visible.top + (where.v - l.rView.top) / l.cellSize.v;
+  return row >= 0 && row < static_cast<int>(c->texts.size()) ? row : -1;
+}
+
+int DropRow(ComboBox* c) {
+  tb::Cell cell{0, 0};
+  return tb::LGetSelect(true, &cell, c->dropList) ? cell.v : -1;
+}
+
+// The list window: its rows, the row shown selected and in view, and a scroll bar when they do not
+// all fit. False when it cannot be made.
+bool MakeDropList(DialogBox* b, ComboBox* c) {
+  const int count = static_cast<int>(c->texts.size());
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(c->dropWindow);
+  tb::TextFont(b->dialog->txFont);
+  tb::TextSize(b->dialog->txSize);
+  tb::Rect view = c->dropWindow->portRect;
+  const bool scroll = count * c->itemHeight > view.bottom - view.top;
+  if (scroll) view.right = static_cast<int16_t>(view.right - kScrollBarWidth);
+  const tb::ListBounds none{0, 0, 0, 1};
+  const tb::Point cell{c->itemHeight, static_cast<int16_t>(std::max(1, view.right - view.left))};
+  const bool ownerDrawn = (c->style & CBS_OWNERDRAWFIXED) != 0;
+  if (ownerDrawn) tb::RegisterListDef(kOwnerDrawListDef, OwnerDrawListDef);
+  c->dropList = tb::LNew(&view, &none, cell, ownerDrawn ? kOwnerDrawListDef : 0, c->dropWindow, tb::kFalse, tb::kFalse,
+                         tb::kFalse, scroll ? tb::kTrue : tb::kFalse);
+  tb::SetPort(saved);
+  if (c->dropList == nullptr) return false;
+  (*c->dropList)->selFlags = tb::lOnlyOne;
+  if (count > 0 && tb::LAddRow(static_cast<int16_t>(count), 0, c->dropList) < 0) return false;
+  for (int i = 0; i < count; ++i) {
+    const std::string& t = c->texts[static_cast<size_t>(i)];
+    tb::LSetCell(t.data(), static_cast<int16_t>(t.size()), tb::Cell{static_cast<int16_t>(i), 0}, c->dropList);
+  }
+  SelectListRow(c->dropList, c->cur, count);
+  tb::LSetDrawingMode(tb::kTrue, c->dropList);
+  return true;
+}
+
+// The combo box drops its list: the dialog hears CBN_DROPDOWN first (it may size the list's window,
+// a top-level window of class "ComboLBox" as wide as the box), then the list shows below the box, or
+// above it when it does not fit below and there is more room above. The list follows the mouse and
+// the keys until it closes: a click on a row (or a release on one, after the press that dropped it)
+// chooses the row, Return (or Alt+Up, Alt+Down, F4) the highlighted one; Escape or a click anywhere
+// else closes it as it was. A row chosen that is not the one shown is shown and told with
+// CBN_SELCHANGE; CBN_CLOSEUP follows whenever the list closes.
+void DropCombo(DialogBox* b, ComboBox* c, const tb::Rect& local, bool pressed) {
+  if (c->dropWindow != nullptr) return;
+  const int count = static_cast<int>(c->texts.size());
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(b->dialog);
+  tb::Point tl{local.top, local.left}, br{local.bottom, local.right};
+  tb::LocalToGlobal(&tl);
+  tb::LocalToGlobal(&br);
+  tb::SetPort(saved);
+  const int boxHeight = br.v - tl.v;
+  // As many rows as the dropped height leaves room for below the box, at least one, at most all.
+  const int rows = std::clamp((c->dropped - boxHeight - 2) / std::max<int>(c->itemHeight, 1), 1, std::max(count, 1));
+  const tb::Rect content{static_cast<int16_t>(br.v + 1), static_cast<int16_t>(tl.h + 1),
+                         static_cast<int16_t>(br.v + 1 + rows * c->itemHeight), static_cast<int16_t>(br.h - 1)};
+  static const unsigned char kNoTitle[1] = {0};
+  c->dropWindow = tb::NewCWindow(nullptr, &content, kNoTitle, tb::kFalse, tb::plainDBox, tb::kFrontmost, tb::kFalse, 0);
+  if (c->dropWindow == nullptr) return;
+  HWND list = GetWindowHWND(c->dropWindow);
+  SetHostWindowClass(list, "ComboLBox");
+  if (tb::IsValidControl(c->control)) tb::HiliteControl(c->control, tb::inPopUpMenu);
+  b->proc(b->hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c->id), CBN_DROPDOWN), reinterpret_cast<LPARAM>(c->hwnd));
+  // Placed where its height (as the dialog may have set it) fits on the screen.
+  const tb::Rect screen = tb::qd.screenBits.bounds;
+  RECT r{};
+  GetWindowRect(list, &r);
+  int height = std::max<int>(r.bottom - r.top, 3);
+  const int below = screen.bottom - br.v, above = tl.v - screen.top;
+  int top = br.v;
+  if (height > below && above > below) {
+    height = std::min(height, above);
+    top = tl.v - height;
+  } else {
+    height = std::min(height, std::max(below, 3));
+  }
+  SetWindowPos(list, nullptr, tl.h, top, br.h - tl.h, height, SWP_NOZORDER);
+  int chosen = -1;
+  if (!b->ended && MakeDropList(b, c)) {
+    tb::ShowWindow(c->dropWindow);
+    DrawDropList(c);
+    const tb::EventMask mask = static_cast<tb::EventMask>(tb::mDownMask | tb::mUpMask | tb::keyDownMask | tb::autoKeyMask);
+    auto highlight = [&](int row) {
+      if (row < 0 || row >= count || row == DropRow(c)) return;
+      SelectListRow(c->dropList, row, count);
+      DrawDropList(c);
+    };
+    for (bool open = true; open;) {
+      tb::EventRecord e{};
+      if (!tb::WaitNextEvent(mask, &e, 1, nullptr)) continue;
+      if (e.what == tb::mouseDown) {
+        tb::WindowPtr w = nullptr;
+        tb::FindWindow(e.where, &w);
+        if (w != c->dropWindow) {
+          open = false;  // a click elsewhere closes the list as it was
+        } else if (DropRowAt(c, e.where) >= 0) {
+          pressed = true;
+          highlight(DropRowAt(c, e.where));
+        } else {
+          tb::Point at = e.where;
+          tb::SetPort(c->dropWindow);
+          tb::GlobalToLocal(&at);
+          tb::LClick(at, e.modifiers, c->dropList);  // the scroll bar
+          tb::SetPort(saved);
+          DrawDropList(c);
+        }
+      } else if (e.what == tb::mouseUp) {
+        // A release on a row chooses it; the release of the press that dropped the list, anywhere
+        // else, leaves it open.
+        const int row = pressed ? DropRowAt(c, e.where) : -1;
+        pressed = false;
+        if (row >= 0) {
+          chosen = row;
+          open = false;
+        }
+      } else {
+        const auto ch = static_cast<uint8_t>(e.message & tb::charCodeMask);
+        const auto key = static_cast<uint8_t>((e.message & tb::keyCodeMask) >> 8);
+        const int at = DropRow(c);
+        const int page = std::max(1, (*c->dropList)->visible.bottom - (*c->dropList)->visible.top - 1);
+        const bool alt = (e.modifiers & tb::optionKey) != 0;
+        if (ch == 27) {
+          open = false;
+        } else if (ch == 13 || ch == 3 || key == kF4KeyCode || (alt && (ch == 0x1E || ch == 0x1F))) {
+          chosen = at;
+          open = false;
+        } else if (ch == 0x1E) {
+          highlight(std::max(at - 1, 0));
+        } else if (ch == 0x1F) {
+          highlight(std::min(at + 1, count - 1));
+        } else if (ch == 0x0B) {
+          highlight(std::max(at - page, 0));
+        } else if (ch == 0x0C) {
+          highlight(std::min(at + page, count - 1));
+        } else if (ch == 0x01) {
+          highlight(0);
+        } else if (ch == 0x04) {
+          highlight(count - 1);
+        } else if (ch > 0x20 && ch != 0x7F) {
+          highlight(NextRowStartingWith(c, at, ch));
+        }
+      }
+    }
+  }
+  if (c->dropList != nullptr) tb::LDispose(c->dropList);
+  c->dropList = nullptr;
+  tb::DisposeWindow(c->dropWindow);
+  c->dropWindow = nullptr;
+  tb::SetPort(saved);
+  if (tb::IsValidControl(c->control)) tb::HiliteControl(c->control, 0);
+  if (chosen >= 0 && chosen != c->cur) {
+    ShowComboRow(c, chosen);
+    b->proc(b->hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c->id), CBN_SELCHANGE), reinterpret_cast<LPARAM>(c->hwnd));
+  }
+  if (!b->ended) {
+    b->proc(b->hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c->id), CBN_CLOSEUP), reinterpret_cast<LPARAM>(c->hwnd));
+  }
+}
+
+// The keyboard of the combo box that has it: the arrows move one row, Home and End to the first and
+// the last, a letter to the next row that starts with it; Alt+Down (or F4) drops the list. True when
+// the key was the combo box's.
+bool ComboKey(DialogBox* b, uint8_t ch, uint8_t key, tb::EventModifiers modifiers) {
+  ComboBox* c = ComboOfItem(*b, b->comboFocus);
+  if (c == nullptr || !IsWindowEnabled(c->hwnd)) return false;
+  if (key == kF4KeyCode || ((modifiers & tb::optionKey) != 0 && ch == 0x1F)) {
+    DropCombo(b, c, ComboRect(c), false);
+    return true;
+  }
+  const int count = static_cast<int>(c->texts.size());
+  int row = -2;
+  switch (ch) {
+    case 0x1E: row = std::max(c->cur - 1, 0); break;  // up arrow
+    case 0x1F: row = std::min(c->cur + 1, count - 1); break;  // down arrow
+    case 0x01: row = 0; break;  // Home
+    case 0x04: row = count - 1; break;  // End
+    default:
+      if (ch > 0x20 && ch != 0x7F) row = NextRowStartingWith(c, c->cur, ch);
+      break;
+  }
+  if (row == -2) return false;
+  if (count > 0 && row >= 0 && row != c->cur) {
+    ShowComboRow(c, row);
+    b->proc(b->hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c->id), CBN_SELCHANGE), reinterpret_cast<LPARAM>(c->hwnd));
+  }
+  return true;
 }
 
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool wide) {
@@ -632,7 +849,7 @@ tb::Boolean Filter(tb::DialogPtr d, tb::EventRecord* e, int16_t* itemHit) {
         const tb::Rect box = ComboRect(c.get());
         if (!tb::PtInRect(local, &box)) continue;
         b->comboFocus = c->id;
-        DropCombo(b, c.get(), box);
+        DropCombo(b, c.get(), box, true);
         *itemHit = 0;
         return tb::kTrue;
       }
@@ -649,7 +866,8 @@ tb::Boolean Filter(tb::DialogPtr d, tb::EventRecord* e, int16_t* itemHit) {
   if ((e->what == tb::keyDown || e->what == tb::autoKey) && b->comboFocus != 0) {
     const auto ch = static_cast<uint8_t>(e->message & tb::charCodeMask);
     if (ch == 9) b->comboFocus = 0;  // Tab gives the keyboard back
-    if ((e->modifiers & tb::cmdKey) == 0 && ComboKey(b, ch)) {
+    const auto key = static_cast<uint8_t>((e->message & tb::keyCodeMask) >> 8);
+    if ((e->modifiers & tb::cmdKey) == 0 && ComboKey(b, ch, key, e->modifiers)) {
       *itemHit = 0;
       return tb::kTrue;
     }
@@ -826,6 +1044,8 @@ INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC p
     cb->id = c.id;
     cb->style = c.style;
     cb->hwnd = GetDlgItem(box.hwnd, c.id);
+    cb->dropped = Y(c.cy);
+    cb->itemHeight = static_cast<int16_t>(std::clamp<LONG>(tm.tmHeight, 12, 200));
     int16_t type = 0;
     tb::Handle unused = nullptr;
     tb::Rect r{};
@@ -846,6 +1066,7 @@ INT_PTR DialogBoxTemplateA(const void* bytes, size_t size, HWND owner, DLGPROC p
   }
   tb::SetPort(savedPort);
 
+  SetChildSizeHook(ComboSizeHook);
   gBoxes.push_back(&box);
   HWND focus = nullptr;
   for (const ControlTemplate& c : t.controls) {
@@ -974,12 +1195,32 @@ int GetComboRowIndex(tb::DialogPtr dialog, int16_t item, const std::string& text
   return -1;
 }
 
-tb::MenuHandle GetComboMenu(tb::DialogPtr dialog, int16_t item) {
+bool GetDroppedRowGlobalRect(const std::string& text, tb::Rect* rect) {
   for (DialogBox* b : gBoxes) {
-    if (b->dialog != dialog) continue;
-    if (const ComboBox* c = ComboOfItem(*b, item)) return c->menu;
+    for (const auto& c : b->combos) {
+      if (c->dropWindow == nullptr || c->dropList == nullptr || rect == nullptr) continue;
+      for (size_t row = 0; row < c->texts.size(); ++row) {
+        if (lstrcmpiA(c->texts[row].c_str(), text.c_str()) != 0) continue;
+        // Scrolled into view as a user scrolls to it, the highlight left where it is.
+        tb::ListRec& l = **c->dropList;
+        const int r = static_cast<int>(row);
+        if (r < l.visible.top) tb::LScroll(0, static_cast<int16_t>(r - l.visible.top), c->dropList);
+        if (r >= l.visible.bottom) tb::LScroll(0, static_cast<int16_t>(r - l.visible.bottom + 1), c->dropList);
+        tb::Rect cell{};
+        tb::LRect(&cell, tb::Cell{static_cast<int16_t>(row), 0}, c->dropList);
+        tb::GrafPtr saved = nullptr;
+        tb::GetPort(&saved);
+        tb::SetPort(c->dropWindow);
+        tb::Point tl{cell.top, cell.left}, br{cell.bottom, cell.right};
+        tb::LocalToGlobal(&tl);
+        tb::LocalToGlobal(&br);
+        tb::SetPort(saved);
+        *rect = tb::Rect{tl.v, tl.h, br.v, br.h};
+        return true;
+      }
+    }
   }
-  return nullptr;
+  return false;
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {

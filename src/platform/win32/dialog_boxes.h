@@ -19,10 +19,20 @@
 // selection changes. A selected row has the focus (one row is chosen at a time).
 //
 // A combo box (drop-down list, class 0x85) holds rows the same way (CBS_SORT sorts them) and shows the
-// chosen one in a box one line high; a click pops its rows up as a menu. Once clicked it has the
-// keyboard: the up and down arrows, Home and End, and a letter (the next row that starts with it)
-// choose a row; a click on another item or Tab gives the keyboard back. A choice that changes the row
-// sends CBN_SELCHANGE; the messages set no row as chosen.
+// chosen one in a box one line high. The height it was given (its template's, or one set with
+// SetWindowPos) is that of the box with its list dropped. A click on it (or Alt+Down or F4 while it
+// has the keyboard) sends CBN_DROPDOWN and then drops its list: a top-level window of class
+// "ComboLBox" as wide as the box, below it (above it when it fits better there), as high as the
+// given height leaves room for and no higher than its rows need, with a scroll bar when they do not
+// all show; the dialog may size that window while it hears CBN_DROPDOWN (CB_GETITEMHEIGHT gives a
+// row's height). In the list the row shown is highlighted; the arrows, Page Up and Page Down, Home,
+// End and a letter move the highlight; a click on a row (or the release of the press that dropped
+// the list on a row) or Return chooses; Escape or a click anywhere else closes the list unchanged.
+// With CBS_OWNERDRAWFIXED its rows are drawn by the dialog procedure (WM_DRAWITEM, ODT_COMBOBOX, in
+// the list window's device context). Once clicked the box has the keyboard: the up and down arrows,
+// Home and End, and a letter (the next row that starts with it) choose a row without dropping the
+// list; a click on another item or Tab gives the keyboard back. A choice that changes the row sends
+// CBN_SELCHANGE, and a list that closes CBN_CLOSEUP; the messages set no row as chosen.
 #pragma once
 
 #include <cstdint>
@@ -89,8 +99,15 @@ constexpr UINT CB_SETCURSEL = 0x014E;
 constexpr UINT CB_GETITEMDATA = 0x0150;
 constexpr UINT CB_SETITEMDATA = 0x0151;
 constexpr LRESULT CB_ERR = -1;
+constexpr UINT CB_GETDROPPEDCONTROLRECT = 0x0152;
+constexpr UINT CB_GETITEMHEIGHT = 0x0154;
+constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 constexpr WORD CBN_SELCHANGE = 1;
+constexpr WORD CBN_DROPDOWN = 7;
+constexpr WORD CBN_CLOSEUP = 8;
+constexpr DWORD CBS_DROPDOWN = 0x0002;
 constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+constexpr DWORD CBS_OWNERDRAWFIXED = 0x0010;
 constexpr DWORD CBS_SORT = 0x0100;
 constexpr WORD BN_CLICKED = 0;
 constexpr WORD LBN_SELCHANGE = 1;
@@ -110,6 +127,7 @@ constexpr DWORD DS_CENTER = 0x0800;
 constexpr DWORD LBS_OWNERDRAWFIXED = 0x0010;
 constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT ODT_LISTBOX = 2;
+constexpr UINT ODT_COMBOBOX = 3;
 constexpr UINT ODA_DRAWENTIRE = 0x0001;
 constexpr UINT ODA_SELECT = 0x0002;
 constexpr UINT ODS_SELECTED = 0x0001;
@@ -146,9 +164,10 @@ bool GetListRowGlobalRect(tb::DialogPtr dialog, int16_t item, const std::string&
 // The layer's own: the row (from 0) of combo box `item` of a dialog box up whose text is `text`
 // (ignoring case); -1 when there is none.
 int GetComboRowIndex(tb::DialogPtr dialog, int16_t item, const std::string& text);
-// The layer's own: the menu whose items are the rows of combo box `item` (nil when there is none); it
-// drops with its first row just below the box's global rectangle.
-tb::MenuHandle GetComboMenu(tb::DialogPtr dialog, int16_t item);
+// The layer's own: the screen rectangle of the row whose text is `text` (ignoring case) in the list
+// of the combo box whose list is dropped, scrolled into view first; false when no list is dropped or
+// it has no such row.
+bool GetDroppedRowGlobalRect(const std::string& text, tb::Rect* rect);
 // The layer's own: appends the controls of a page's template behind those of a joined template (its
 // bytes), each control on a 4-byte boundary with its id raised by idOffset, and raises the joined
 // template's control count. False, the joined bytes unchanged, when either template is damaged or the

@@ -328,6 +328,8 @@ INT_PTR Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         }
       } else if (id == kCtlUpFolder) {
         if (ParentOf(gRun->folder) != gRun->folder) OpenFolder(ParentOf(gRun->folder));
+      } else if ((id == kCtlLookIn || id == kCtlTypeList) && code != CBN_SELCHANGE) {
+        // The lists' other news (dropped, closed) change nothing.
       } else if (id == kCtlLookIn) {
         // A folder chosen in the look-in list opens.
         HWND combo = GetDlgItem(dialog, id);

@@ -26,12 +26,14 @@ struct HostWindow {
   bool enabled = true;
   std::map<std::string, HANDLE> props;
   std::string text;
+  std::string className;
 };
 
 namespace {
 
 std::vector<std::unique_ptr<HostWindow>> gWindows;
 HostWindow gFrame;
+ChildSizeHook gChildSizeHook = nullptr;
 
 int16_t Clamp16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32767, 32767)); }
 
@@ -120,6 +122,36 @@ HWND GetDlgItem(HWND dialog, int id) {
   child.dialogItem = true;
   return Add(std::move(child));
 }
+
+int GetClassNameA(HWND window, char* name, int room) {
+  if (name == nullptr || room <= 0) return 0;
+  name[0] = '\0';
+  if (!Live(window)) return 0;
+  const size_t n = std::min<size_t>(window->className.size(), static_cast<size_t>(room - 1));
+  std::memcpy(name, window->className.data(), n);
+  name[n] = '\0';
+  return static_cast<int>(n);
+}
+
+void SetHostWindowClass(HWND window, const char* name) {
+  if (Live(window) && window != &gFrame) window->className = name != nullptr ? name : "";
+}
+
+DWORD GetCurrentThreadId() { return 1; }
+
+BOOL EnumThreadWindows(DWORD thread, WNDENUMPROC proc, LPARAM lParam) {
+  if (thread != GetCurrentThreadId() || proc == nullptr) return 0;
+  std::vector<HWND> tops;
+  for (const auto& p : gWindows) {
+    if (p->parent == nullptr && p->window != nullptr) tops.push_back(p.get());
+  }
+  for (HWND h : tops) {
+    if (Live(h) && proc(h, lParam) == 0) break;
+  }
+  return 1;
+}
+
+void SetChildSizeHook(ChildSizeHook hook) { gChildSizeHook = hook; }
 
 HWND CreateChildWindow(HWND parent, int id, const tb::Rect& rect) {
   if (!Live(parent)) return nullptr;
@@ -225,6 +257,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
   tb::Rect r{};
   GetChildRect(window, &r);
   if ((flags & SWP_NOMOVE) == 0) tb::OffsetRect(&r, Clamp16(x - r.left), Clamp16(y - r.top));
+  if ((flags & SWP_NOSIZE) == 0 && window->dialogItem && gChildSizeHook != nullptr) gChildSizeHook(window, &cy);
   if ((flags & SWP_NOSIZE) == 0) {
     r.right = Clamp16(int32_t{r.left} + cx);
     r.bottom = Clamp16(int32_t{r.top} + cy);

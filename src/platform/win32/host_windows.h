@@ -68,6 +68,20 @@ LONG GetDialogBaseUnits();
 HWND GetWindowHWND(tb::WindowPtr window);  // made on first use; nil for no window
 tb::WindowPtr GetHWNDWindow(HWND window);  // the emulated window (a child's parent's for children)
 HWND GetFrameWindow();
+// The class name a window of the layer was given ("" for the emulated windows, whose class the
+// system never asks for), and the name set for a window the layer makes of its own.
+int GetClassNameA(HWND window, char* name, int room);
+void SetHostWindowClass(HWND window, const char* name);
+// The top-level windows of the program's one thread (the frame window is none of them), each handed
+// to the procedure until it answers 0. Windows made or removed by the procedure do not disturb it.
+using WNDENUMPROC = BOOL (*)(HWND window, LPARAM lParam);
+DWORD GetCurrentThreadId();
+BOOL EnumThreadWindows(DWORD thread, WNDENUMPROC proc, LPARAM lParam);
+// A procedure told of the size a dialog item's child is given (SetWindowPos) before the item takes
+// it; it may change the height the item takes (a drop-down list keeps its box one line high and takes
+// the height as that of the box with its list dropped). nullptr: none.
+using ChildSizeHook = void (*)(HWND child, int* cy);
+void SetChildSizeHook(ChildSizeHook hook);
 // A child window of the layer's own (a list's window), at a rectangle of the parent's client area.
 HWND CreateChildWindow(HWND parent, int id, const tb::Rect& rect);
 bool GetChildRect(HWND child, tb::Rect* rect);  // in the parent's client coordinates
