@@ -3,6 +3,7 @@
 // the close box), list box messages, and damaged templates.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -270,6 +271,252 @@ TEST_F(DialogBoxes, AComboBoxIsChosenByClickOrByKeyboard) {
     EXPECT_EQ(tb::FrontWindow(), nullptr) << c.what;
     EXPECT_EQ(tb::GetMenuHandle(30000), nullptr) << "the rows' menu goes with the dialog: " << c.what;
   }
+}
+
+// ---- The dropped list ----
+
+// Forty owner-drawn rows "Row 00" to "Row 39" whose values are their numbers, "Row 05" shown. The
+// procedure writes down what it hears: "drop" with the number of list windows as wide as the box,
+// "sel" with the row, "close"; OK ends with the row shown, Cancel (Escape reaching the dialog) with
+// -2, the button 4 with -3. With gDropResize it sizes the list to that height at CBN_DROPDOWN; with
+// gComboGiven it gives the box that height at the start.
+std::string gDropLog;
+int gDropResize = 0;
+int gComboGiven = 0;
+int gComboDraws = 0;
+
+struct ListFind {
+  w32::LONG width;
+  int found;
+  w32::HWND last;
+};
+
+w32::BOOL FindDropList(w32::HWND w, w32::LPARAM lParam) {
+  auto* f = reinterpret_cast<ListFind*>(lParam);
+  char name[32] = "";
+  w32::RECT r{};
+  if (w32::GetClassNameA(w, name, sizeof name) > 0 && std::strcmp(name, "ComboLBox") == 0 && w32::GetWindowRect(w, &r)) {
+    ++f->found;
+    if (r.right - r.left == f->width) f->last = w;
+  }
+  return 1;
+}
+
+ListFind FindDropLists(w32::HWND combo) {
+  w32::RECT box{};
+  w32::GetWindowRect(combo, &box);
+  ListFind f{box.right - box.left, 0, nullptr};
+  w32::EnumThreadWindows(w32::GetCurrentThreadId(), FindDropList, reinterpret_cast<w32::LPARAM>(&f));
+  return f;
+}
+
+w32::INT_PTR DropProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam) {
+  w32::HWND combo = w32::GetDlgItem(dialog, 3);
+  switch (message) {
+    case w32::WM_INITDIALOG:
+      for (int i = 0; i < 40; ++i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "Row %02d", i);
+        const w32::LRESULT row = w32::SendMessageA(combo, w32::CB_ADDSTRING, 0, reinterpret_cast<w32::LPARAM>(text));
+        w32::SendMessageA(combo, w32::CB_SETITEMDATA, static_cast<w32::WPARAM>(row), i);
+      }
+      w32::SendMessageA(combo, w32::CB_SETCURSEL, 5, 0);
+      if (gComboGiven > 0) w32::SetWindowPos(combo, nullptr, 0, 0, 120, gComboGiven, w32::SWP_NOMOVE | w32::SWP_NOZORDER);
+      return 1;
+    case w32::WM_DRAWITEM: {
+      const auto* dis = reinterpret_cast<const w32::DRAWITEMSTRUCT*>(lParam);
+      if (dis->CtlType == w32::ODT_COMBOBOX && dis->CtlID == 3 && dis->itemID < 40 && dis->itemData == dis->itemID &&
+          dis->hDC != nullptr) {
+        ++gComboDraws;
+      }
+      return 1;
+    }
+    case w32::WM_COMMAND:
+      if (w32::LOWORD(wParam) == 3) {
+        const w32::WORD code = w32::HIWORD(wParam);
+        if (code == w32::CBN_DROPDOWN) {
+          const ListFind f = FindDropLists(combo);
+          gDropLog += "drop " + std::to_string(f.last != nullptr ? f.found : 0) + ";";
+          if (gDropResize > 0 && f.last != nullptr) {
+            w32::RECT r{};
+            w32::GetWindowRect(f.last, &r);
+            w32::SetWindowPos(f.last, nullptr, 0, 0, r.right - r.left, gDropResize, w32::SWP_NOMOVE | w32::SWP_NOZORDER);
+          }
+        }
+        if (code == w32::CBN_SELCHANGE) {
+          gDropLog += "sel " + std::to_string(w32::SendMessageA(combo, w32::CB_GETCURSEL, 0, 0)) + ";";
+        }
+        if (code == w32::CBN_CLOSEUP) gDropLog += "close;";
+      }
+      if (w32::LOWORD(wParam) == 1) w32::EndDialog(dialog, w32::SendMessageA(combo, w32::CB_GETCURSEL, 0, 0));
+      if (w32::LOWORD(wParam) == 2) w32::EndDialog(dialog, -2);
+      if (w32::LOWORD(wParam) == 4) w32::EndDialog(dialog, -3);
+      return 1;
+    default: return 0;
+  }
+}
+
+constexpr char kDropTemplate[] =
+    "WDLG 802\n    style 0x80C80000\n    rect 0 0 200 120\n    title \"Rows\"\n"
+    "    control 1 button rect 140 100 50 14 \"OK\" style 0x50010001\n"
+    "    control 4 button rect 140 80 50 14 \"Other\" style 0x50010000\n"
+    "    control 3 combobox rect 10 10 120 80 \"\" style 0x50200113\n";
+
+// What the case does once the list has dropped (after the press on the box, and its release when
+// `release`), and what it saw of the list: its place against the box and its height.
+enum class After { row7, escape, other, arrows, pageDown, end, dragTo8, stayOpen };
+After gAfter = After::row7;
+bool gRelease = true;
+tb::Rect gBox{}, gList{};
+int gListsUp = 0;
+int gItemHeight = 0;
+
+w32::HWND DropCombo() {
+  tb::DialogPtr d = nullptr;
+  for (tb::WindowPtr w = tb::FrontWindow(); w != nullptr; w = tb::GetNextWindow(w)) {
+    if (tb::IsDialog(w)) d = w;
+  }
+  return d != nullptr ? w32::GetDlgItem(w32::GetWindowHWND(d), 3) : nullptr;
+}
+
+void ActOnDroppedList(void*) {
+  w32::HWND combo = DropCombo();
+  const ListFind f = FindDropLists(combo);
+  gListsUp = f.found;
+  w32::RECT r{};
+  if (f.last != nullptr) w32::GetWindowRect(f.last, &r);
+  gList = tb::Rect{static_cast<int16_t>(r.top), static_cast<int16_t>(r.left), static_cast<int16_t>(r.bottom),
+                   static_cast<int16_t>(r.right)};
+  gItemHeight = static_cast<int>(w32::SendMessageA(combo, w32::CB_GETITEMHEIGHT, 0, 0));
+  tb::Rect row{};
+  switch (gAfter) {
+    case After::row7:
+      EXPECT_TRUE(w32::GetDroppedRowGlobalRect("row 07", &row));
+      tb::ScriptClick(Mid(row));
+      break;
+    case After::escape: tb::ScriptType(27, 53); break;
+    case After::other: {
+      tb::Rect other{};
+      for (tb::WindowPtr w = tb::FrontWindow(); w != nullptr; w = tb::GetNextWindow(w)) {
+        if (tb::IsDialog(w)) tb::GetDialogItemGlobalRect(w, 4, &other);
+      }
+      tb::ScriptClick(Mid(other));
+      break;
+    }
+    case After::arrows:
+      tb::ScriptType(0x1F, 125);
+      tb::ScriptType(0x1F, 125);
+      tb::ScriptType(0x1E, 126);
+      tb::ScriptType(0x1F, 125);
+      tb::ScriptType(13, 36);
+      break;
+    case After::pageDown: tb::ScriptPCKeyType(tb::PCKey::pageDown); tb::ScriptType(13, 36); break;
+    case After::end: tb::ScriptPCKeyType(tb::PCKey::end); tb::ScriptType(13, 36); break;
+    case After::dragTo8:
+      EXPECT_TRUE(w32::GetDroppedRowGlobalRect("Row 08", &row));
+      tb::ScriptMouseMove(Mid(row));
+      tb::ScriptMouseUp();
+      break;
+    case After::stayOpen:
+      // Still up a while later; Escape then closes it, and Return is OK's.
+      tb::ScriptWait(30);
+      tb::ScriptCall(
+          [](void*) {
+            gListsUp = FindDropLists(DropCombo()).found;
+            tb::ScriptType(27, 53);
+            tb::ScriptType(13, 36);
+          },
+          nullptr);
+      return;
+  }
+  // Then OK, by Return once the list has gone.
+  tb::ScriptType(13, 36);
+}
+
+void PressCombo(void*) {
+  tb::DialogPtr d = tb::FrontWindow();
+  ASSERT_TRUE(tb::IsDialog(d));
+  ASSERT_TRUE(tb::GetDialogItemGlobalRect(d, 3, &gBox));
+  tb::ScriptMouseMove(tb::Point{static_cast<int16_t>((gBox.top + gBox.bottom) / 2), static_cast<int16_t>(gBox.left + 10)});
+  tb::ScriptMouseDown();
+  if (gRelease) tb::ScriptMouseUp();
+  tb::ScriptCall(ActOnDroppedList, nullptr);
+}
+
+TEST_F(DialogBoxes, TheDroppedListIsAWindowUnderTheBoxThatChoosesOrClosesUnchanged) {
+  Load(kDropTemplate);
+  tb::Handle h = tb::Get1Resource(tb::FourCC("WDLG"), 802);
+  ASSERT_NE(h, nullptr);
+  const std::string bytes(*h, static_cast<size_t>(tb::GetHandleSize(h)));
+  struct Case {
+    const char* what;
+    After after;
+    bool release;
+    w32::INT_PTR result;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"a click on a row", After::row7, true, 7, "drop 1;sel 7;close;"},
+      {"Escape", After::escape, true, 5, "drop 1;close;"},
+      {"a click elsewhere reaches nothing", After::other, true, 5, "drop 1;close;"},
+      {"the arrows move the highlight, Return takes it", After::arrows, true, 7, "drop 1;sel 7;close;"},
+      {"End scrolls to the last row", After::end, true, 39, "drop 1;sel 39;close;"},
+      {"the press that dropped it released on a row", After::dragTo8, false, 8, "drop 1;sel 8;close;"},
+      {"released on the box it stays open", After::stayOpen, true, 5, "drop 1;close;"},
+  };
+  for (const Case& c : cases) {
+    gAfter = c.after;
+    gRelease = c.release;
+    gDropLog.clear();
+    gComboDraws = 0;
+    gListsUp = 0;
+    tb::ScriptCall(PressCombo, nullptr);
+    EXPECT_EQ(w32::DialogBoxTemplateA(bytes.data(), bytes.size(), nullptr, DropProc, 0, 802), c.result) << c.what;
+    EXPECT_EQ(gDropLog, c.log) << c.what;
+    EXPECT_EQ(gListsUp, 1) << "one list up while dropped: " << c.what;
+    EXPECT_EQ(tb::FrontWindow(), nullptr) << "the list goes with the choice: " << c.what;
+    EXPECT_GT(gComboDraws, 0) << "owner-drawn rows: " << c.what;
+    // Under the box, as wide, and as high as the box's height leaves room for (whole rows and a border).
+    EXPECT_EQ(gList.top, gBox.bottom) << c.what;
+    EXPECT_EQ(gList.left, gBox.left) << c.what;
+    EXPECT_EQ(gList.right, gBox.right) << c.what;
+    ASSERT_GT(gItemHeight, 0);
+    EXPECT_EQ((gList.bottom - gList.top - 2) % gItemHeight, 0) << c.what;
+    EXPECT_LE(gList.bottom - gBox.top, tb::qd.screenBits.bounds.bottom) << c.what;
+  }
+}
+
+TEST_F(DialogBoxes, TheDroppedListTakesTheHeightTheBoxWasGivenOrTheDialogSets) {
+  Load(kDropTemplate);
+  tb::Handle h = tb::Get1Resource(tb::FourCC("WDLG"), 802);
+  ASSERT_NE(h, nullptr);
+  const std::string bytes(*h, static_cast<size_t>(tb::GetHandleSize(h)));
+  gAfter = After::pageDown;
+  gRelease = true;
+  auto run = [&](int given, int resize) {
+    gComboGiven = given;
+    gDropResize = resize;
+    gDropLog.clear();
+    tb::ScriptCall(PressCombo, nullptr);
+    const w32::INT_PTR result = w32::DialogBoxTemplateA(bytes.data(), bytes.size(), nullptr, DropProc, 0, 802);
+    gComboGiven = gDropResize = 0;
+    return result;
+  };
+  // The template's height: the box with a list of whole rows under it.
+  const w32::INT_PTR byTemplate = run(0, 0);
+  const int templateRows = (gList.bottom - gList.top - 2) / gItemHeight;
+  EXPECT_LT(gBox.bottom - gBox.top, 30) << "the box stays one line high";
+  EXPECT_GE(templateRows, 2);
+  EXPECT_EQ(byTemplate, 5 + templateRows - 1) << "Page Down moves by the rows shown less one";
+  // A height given with SetWindowPos: the box keeps its line, the list takes the rest.
+  const int given = (gBox.bottom - gBox.top) + 2 + 12 * gItemHeight;
+  const w32::INT_PTR byGiven = run(given, 0);
+  EXPECT_LT(gBox.bottom - gBox.top, 30) << "the box stays one line high";
+  EXPECT_EQ(gList.bottom - gList.top, 12 * gItemHeight + 2);
+  EXPECT_EQ(byGiven, 5 + 11);
+  // The dialog sizes the list while it hears CBN_DROPDOWN: the list shows at that height.
+  run(0, 4 * gItemHeight + 2);
+  EXPECT_EQ(gList.bottom - gList.top, 4 * gItemHeight + 2) << gDropLog;
 }
 
 TEST_F(DialogBoxes, DamagedTemplatesGiveMinusOne) {
