@@ -89,24 +89,23 @@ bool ListHas(int16_t item, const std::string& text) {
   return d != nullptr && w32::GetListRowGlobalRect(d, item, text, &r);
 }
 
-// Chooses a row of the look-in list as a user does: a press on the list drops its rows, the mouse
-// goes down to the row, held there a moment, and the button comes up on it.
+// Chooses a row of the look-in list as a user does: a click on the box drops its list, and once it
+// shows, a click on the row.
 bool PickLookInRow(const std::string& text) {
-  tb::DialogPtr d = FrontDialog();
-  tb::Rect box{}, entry{};
-  const int row = d != nullptr ? w32::GetComboRowIndex(d, w32::kCtlLookIn, text) : -1;
-  tb::MenuHandle menu = row >= 0 ? w32::GetComboMenu(d, w32::kCtlLookIn) : nullptr;
-  if (menu == nullptr || !tb::GetDialogItemGlobalRect(d, w32::kCtlLookIn, &box) ||
-      !tb::GetPopUpItemRect(menu, box.bottom, box.left, 0, static_cast<int16_t>(row + 1), &entry)) {
-    Finding("no look-in row", text);
+  tb::Rect box{};
+  if (FrontDialog() == nullptr || !tb::GetDialogItemGlobalRect(FrontDialog(), w32::kCtlLookIn, &box)) {
+    Finding("no look-in list", text);
     return false;
   }
-  tb::ScriptMouseMove(tb::Point{static_cast<int16_t>((box.top + box.bottom) / 2), static_cast<int16_t>((box.left + box.right) / 2)});
-  tb::ScriptMouseDown();
-  tb::ScriptWait(8);
-  tb::ScriptMouseMove(tb::Point{static_cast<int16_t>((entry.top + entry.bottom) / 2), static_cast<int16_t>(entry.left + 10)});
-  tb::ScriptWait(8);
-  tb::ScriptMouseUp();
+  e2e::ClickAt(tb::Point{static_cast<int16_t>((box.top + box.bottom) / 2), static_cast<int16_t>((box.left + box.right) / 2)});
+  Then([text] {
+    tb::Rect row{};
+    if (!w32::GetDroppedRowGlobalRect(text, &row)) {
+      Finding("no look-in row", text);
+      return e2e::PressKey(27);
+    }
+    e2e::ClickAt(tb::Point{static_cast<int16_t>((row.top + row.bottom) / 2), static_cast<int16_t>(row.left + 10)});
+  });
   return true;
 }
 
@@ -219,6 +218,155 @@ void TogglePreview() {
   });
 }
 
+// ---- The type list's and the look-in list's dropped lists ----
+
+struct DropLists {
+  int count;
+  w32::RECT rect;
+};
+
+w32::BOOL CountDropList(w32::HWND w, w32::LPARAM lParam) {
+  auto* f = reinterpret_cast<DropLists*>(lParam);
+  char name[32] = "";
+  if (w32::GetClassNameA(w, name, sizeof name) > 0 && std::string(name) == "ComboLBox") {
+    ++f->count;
+    w32::GetWindowRect(w, &f->rect);
+  }
+  return 1;
+}
+
+// The lists dropped now (windows of class "ComboLBox"): how many, and where the last one lies.
+void NoteDropLists(const std::string& key) {
+  DropLists f{0, {}};
+  w32::EnumThreadWindows(w32::GetCurrentThreadId(), CountDropList, reinterpret_cast<w32::LPARAM>(&f));
+  Finding(key + " lists", f.count);
+  Finding(key + " top", f.rect.top);
+  Finding(key + " left", f.rect.left);
+  Finding(key + " right", f.rect.right);
+  Finding(key + " bottom", f.rect.bottom);
+}
+
+// A combo box's place, rows and row height, and the screen's top and bottom.
+void NoteCombo(const std::string& key, int16_t item) {
+  w32::HWND combo = Item(item);
+  w32::RECT box{}, screen{};
+  w32::GetWindowRect(combo, &box);
+  w32::GetWindowRect(w32::GetFrameWindow(), &screen);
+  Finding(key + " box top", box.top);
+  Finding(key + " box left", box.left);
+  Finding(key + " box right", box.right);
+  Finding(key + " box bottom", box.bottom);
+  Finding(key + " screen top", screen.top);
+  Finding(key + " screen bottom", screen.bottom);
+  Finding(key + " rows", w32::SendMessageA(combo, w32::CB_GETCOUNT, 0, 0));
+  Finding(key + " row height", w32::SendMessageA(combo, w32::CB_GETITEMHEIGHT, 0, 0));
+  Finding(key + " shown", w32::SendMessageA(combo, w32::CB_GETCURSEL, 0, 0));
+}
+
+void ClickItemBox(int16_t item) {
+  tb::Rect box{};
+  if (FrontDialog() == nullptr || !tb::GetDialogItemGlobalRect(FrontDialog(), item, &box)) {
+    Finding("no combo box", item);
+    return;
+  }
+  e2e::ClickAt(tb::Point{static_cast<int16_t>((box.top + box.bottom) / 2), static_cast<int16_t>((box.left + box.right) / 2)});
+}
+
+// Waits until the folder line names the folder (a Windows path), then runs fn.
+void WhenFolderShown(const std::string& folder, std::function<void()> fn, int tries = 0) {
+  Then([folder, fn, tries] {
+    if (FrontDialog() == nullptr || ItemText(kHookFolderPath) != folder) {
+      if (tries > 200) {
+        Finding("never in folder", folder);
+        return e2e::QuitByMenu();
+      }
+      e2e::Pause(2);
+      return WhenFolderShown(folder, fn, tries + 1);
+    }
+    fn();
+  });
+}
+
+int TypeShown() { return static_cast<int>(w32::SendMessageA(Item(w32::kCtlTypeList), w32::CB_GETCURSEL, 0, 0)); }
+
+// In the folder "upper" with the plan kind: the type list dropped (noted, the screen dumped), "All
+// files" clicked in it; then dropped again and closed with Escape; Cancel.
+void DropTypeList() {
+  tb::SetModalWaits(true);
+  const std::string upper = emu::HostPathToWin(gFolder + "/upper");
+  tb::AnswerModal(kOpenDlg, {tb::TypeIntoItem(w32::kCtlNameField, upper), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
+  WhenFolderShown(upper, [] {
+    Finding("before lists top", ListHas(w32::kCtlFileList, "top.txt") ? 1 : 0);
+    NoteCombo("type", w32::kCtlTypeList);
+    ClickItemBox(w32::kCtlTypeList);
+    Then([] {
+      NoteDropLists("dropped");
+      e2e::DumpScreen();
+      tb::Rect row{};
+      if (!w32::GetDroppedRowGlobalRect("All files (*.*)", &row)) {
+        Finding("no all files row", "");
+        return e2e::QuitByMenu();
+      }
+      e2e::ClickAt(tb::Point{static_cast<int16_t>((row.top + row.bottom) / 2), static_cast<int16_t>(row.left + 10)});
+      WhenListed("top.txt", [] {
+        NoteDropLists("chosen");
+        Finding("chosen shown", TypeShown());
+        ClickItemBox(w32::kCtlTypeList);
+        Then([] {
+          NoteDropLists("again");
+          e2e::PressKey(27);
+          Then([] {
+            NoteDropLists("escaped");
+            Finding("escaped shown", TypeShown());
+            Finding("escaped dialog", FrontDialog() != nullptr ? reinterpret_cast<tb::DialogPeek>(FrontDialog())->resID : 0);
+            tb::SetModalWaits(false);
+            if (!e2e::ClickModalItem(2)) return e2e::QuitByMenu();
+            e2e::AfterModal(kOpenDlg, 0, [] { e2e::QuitByMenu(); });
+          });
+        });
+      });
+    });
+  });
+}
+
+constexpr int kDeepLevels = 16;
+
+std::string DeepFolder() {
+  std::string f = gFolder + "/upper";
+  for (int i = 0; i < kDeepLevels; ++i) f += "/d" + std::to_string(i);
+  return f;
+}
+
+// In a folder many levels down, the look-in list dropped (noted) and closed with Escape; Cancel.
+void DropLookInList() {
+  tb::SetModalWaits(true);
+  tb::AnswerModal(kOpenDlg, {tb::PickComboRow(w32::kCtlTypeList, "All files (*.*)"),
+                             tb::TypeIntoItem(w32::kCtlNameField, emu::HostPathToWin(DeepFolder())), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
+  WhenListed("bottom.txt", [] {
+    NoteCombo("lookin", w32::kCtlLookIn);
+    w32::HWND combo = Item(w32::kCtlLookIn);
+    w32::RECT dropped{}, client{};
+    tb::Rect child{};
+    w32::SendMessageA(combo, w32::CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<w32::LPARAM>(&dropped));
+    w32::GetClientRect(w32::GetParent(combo), &client);
+    w32::GetChildRect(combo, &child);
+    Finding("lookin given", dropped.bottom - dropped.top);
+    Finding("lookin room", client.bottom - child.top);
+    ClickItemBox(w32::kCtlLookIn);
+    Then([] {
+      NoteDropLists("lookin");
+      e2e::PressKey(27);
+      Then([] {
+        tb::SetModalWaits(false);
+        if (!e2e::ClickModalItem(2)) return e2e::QuitByMenu();
+        e2e::AfterModal(kOpenDlg, 0, [] { e2e::QuitByMenu(); });
+      });
+    });
+  });
+}
+
 class OpenDialogLayoutProgram : public e2e::ProgramTest {
  protected:
   void SetUp() override {
@@ -230,8 +378,17 @@ class OpenDialogLayoutProgram : public e2e::ProgramTest {
     std::ofstream(gFolder + "/upper/top.txt") << "top\n";
     std::ofstream(gFolder + "/upper/lower/deep.txt") << "deep\n";
     ASSERT_TRUE(WriteTiff(gFolder + "/red.tif", 40, 30, 255, 0, 0));
+    std::string deep = gFolder + "/upper";
+    for (int i = 0; i < kDeepLevels; ++i) {
+      deep += "/d" + std::to_string(i);
+      ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    }
+    std::ofstream(deep + "/bottom.txt") << "bottom\n";
   }
   void TearDown() override {
+    std::string deep = DeepFolder();
+    std::remove((deep + "/bottom.txt").c_str());
+    for (int i = 0; i < kDeepLevels; ++i, deep = deep.substr(0, deep.find_last_of('/'))) rmdir(deep.c_str());
     std::remove((gFolder + "/upper/lower/deep.txt").c_str());
     std::remove((gFolder + "/upper/top.txt").c_str());
     rmdir((gFolder + "/upper/lower").c_str());
@@ -291,3 +448,59 @@ TEST_F(OpenDialogLayoutProgram, ThePreviewBoxOnTheToolbarRowSplitsTheListArea) {
 
 }  // namespace open_dialog_layout_program_test
 
+
+namespace open_dialog_layout_program_test {
+
+namespace {
+
+// The rows FitComboDropList gives a list: the whole rows in the larger space beside the box less one,
+// or all rows and one more when there are fewer.
+int64_t FittedRows(const e2e::RunResult& r, const std::string& key) {
+  const int64_t h = r.Int(key + " row height");
+  const int64_t below = r.Int(key + " screen bottom") - (r.Int(key + " box bottom") + 1);
+  const int64_t above = r.Int(key + " box top") - 1 - r.Int(key + " screen top");
+  const int64_t rows = std::max(below, above) / h - 1;
+  return r.Int(key + " rows") < rows ? r.Int(key + " rows") + 1 : rows;
+}
+
+TEST_F(OpenDialogLayoutProgram, TheTypeListDropsAListSizedToTheScreenThatChoosesTheKind) {
+  const e2e::RunResult r = Run(DropTypeList);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_TRUE(r.Has("dropped lists")) << r.Describe();
+  EXPECT_EQ(r.Int("before lists top"), 0) << "the plan kind lists no text file\n" << r.Describe();
+  // One list under the box, as wide, as high as the rows the screen leaves room for.
+  ASSERT_GT(r.Int("type row height"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("dropped lists"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("dropped top"), r.Int("type box bottom")) << r.Describe();
+  EXPECT_EQ(r.Int("dropped left"), r.Int("type box left")) << r.Describe();
+  EXPECT_EQ(r.Int("dropped right"), r.Int("type box right")) << r.Describe();
+  EXPECT_EQ(r.Int("dropped bottom") - r.Int("dropped top"), FittedRows(r, "type") * r.Int("type row height"))
+      << "the list fitted to the screen\n" << r.Describe();
+  // A click on "All files" chooses it: the list goes and the file list shows the text file.
+  ASSERT_TRUE(r.Has("chosen lists")) << "the kind chosen in the list lists the text file\n" << r.Describe();
+  EXPECT_EQ(r.Int("chosen lists"), 0) << r.Describe();
+  EXPECT_NE(r.Int("chosen shown"), r.Int("type shown")) << r.Describe();
+  // Escape closes the list again and changes nothing; the dialog stays.
+  ASSERT_TRUE(r.Has("escaped lists")) << r.Describe();
+  EXPECT_EQ(r.Int("again lists"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("escaped lists"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("escaped shown"), r.Int("chosen shown")) << r.Describe();
+  EXPECT_EQ(r.Int("escaped dialog"), kOpenDlg) << "Escape closed the list, not the dialog\n" << r.Describe();
+}
+
+TEST_F(OpenDialogLayoutProgram, TheLookInListReachesDownToTheDialogsBottom) {
+  const e2e::RunResult r = Run(DropLookInList);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_TRUE(r.Has("lookin lists")) << r.Describe();
+  EXPECT_EQ(r.Int("lookin given"), r.Int("lookin room") - 5) << "5 pixels above the dialog's bottom\n" << r.Describe();
+  // The root, the folders above and the sixteen levels: every row shows in the list.
+  const int64_t rows = r.Int("lookin rows"), h = r.Int("lookin row height");
+  EXPECT_GE(rows, kDeepLevels + 3) << r.Describe();
+  EXPECT_EQ(r.Int("lookin lists"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("lookin top"), r.Int("lookin box bottom")) << r.Describe();
+  EXPECT_EQ(r.Int("lookin bottom") - r.Int("lookin top"), rows * h + 2) << "every row in sight\n" << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace open_dialog_layout_program_test

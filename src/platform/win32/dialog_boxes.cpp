@@ -657,6 +657,10 @@ void DropCombo(DialogBox* b, ComboBox* c, const tb::Rect& local, bool pressed) {
   SetWindowPos(list, nullptr, tl.h, top, br.h - tl.h, height, SWP_NOZORDER);
   int chosen = -1;
   if (!b->ended && MakeDropList(b, c)) {
+    // What the dialog has still to draw is drawn first: its updates wait while the list is up.
+    tb::BeginUpdate(b->dialog);
+    tb::UpdateDialog(b->dialog, b->dialog->visRgn);
+    tb::EndUpdate(b->dialog);
     tb::ShowWindow(c->dropWindow);
     DrawDropList(c);
     const tb::EventMask mask = static_cast<tb::EventMask>(tb::mDownMask | tb::mUpMask | tb::keyDownMask | tb::autoKeyMask);
