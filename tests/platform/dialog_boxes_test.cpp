@@ -364,7 +364,7 @@ constexpr char kDropTemplate[] =
 
 // What the case does once the list has dropped (after the press on the box, and its release when
 // `release`), and what it saw of the list: its place against the box and its height.
-enum class After { row7, escape, other, arrows, pageDown, end, dragTo8, stayOpen };
+enum class After { row7, escape, other, arrows, pageDown, end, dragTo8, stayOpen, altDown };
 After gAfter = After::row7;
 bool gRelease = true;
 tb::Rect gBox{}, gList{};
@@ -417,6 +417,21 @@ void ActOnDroppedList(void*) {
       tb::ScriptMouseMove(Mid(row));
       tb::ScriptMouseUp();
       break;
+    case After::altDown:
+      // Closed, the box keeps the keyboard: Alt+Down drops the list again, and a row is taken in it.
+      tb::ScriptType(27, 53);
+      tb::ScriptPCKeyDown(tb::PCKey::leftAlt);
+      tb::ScriptPCKeyType(tb::PCKey::down);
+      tb::ScriptPCKeyUp(tb::PCKey::leftAlt);
+      tb::ScriptCall(
+          [](void*) {
+            gListsUp = FindDropLists(DropCombo()).found;
+            tb::ScriptType(0x1F, 125);
+            tb::ScriptType(13, 36);
+            tb::ScriptType(13, 36);
+          },
+          nullptr);
+      return;
     case After::stayOpen:
       // Still up a while later; Escape then closes it, and Return is OK's.
       tb::ScriptWait(30);
@@ -463,6 +478,7 @@ TEST_F(DialogBoxes, TheDroppedListIsAWindowUnderTheBoxThatChoosesOrClosesUnchang
       {"End scrolls to the last row", After::end, true, 39, "drop 1;sel 39;close;"},
       {"the press that dropped it released on a row", After::dragTo8, false, 8, "drop 1;sel 8;close;"},
       {"released on the box it stays open", After::stayOpen, true, 5, "drop 1;close;"},
+      {"Alt+Down drops it from the keyboard", After::altDown, true, 6, "drop 1;close;drop 1;sel 6;close;"},
   };
   for (const Case& c : cases) {
     gAfter = c.after;

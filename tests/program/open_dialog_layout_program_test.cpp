@@ -235,15 +235,19 @@ w32::BOOL CountDropList(w32::HWND w, w32::LPARAM lParam) {
   return 1;
 }
 
+void NoteRect(const std::string& key, const w32::RECT& r) {
+  Finding(key + " top", r.top);
+  Finding(key + " left", r.left);
+  Finding(key + " right", r.right);
+  Finding(key + " bottom", r.bottom);
+}
+
 // The lists dropped now (windows of class "ComboLBox"): how many, and where the last one lies.
 void NoteDropLists(const std::string& key) {
   DropLists f{0, {}};
   w32::EnumThreadWindows(w32::GetCurrentThreadId(), CountDropList, reinterpret_cast<w32::LPARAM>(&f));
   Finding(key + " lists", f.count);
-  Finding(key + " top", f.rect.top);
-  Finding(key + " left", f.rect.left);
-  Finding(key + " right", f.rect.right);
-  Finding(key + " bottom", f.rect.bottom);
+  NoteRect(key, f.rect);
 }
 
 // A combo box's place, rows and row height, and the screen's top and bottom.
@@ -252,10 +256,7 @@ void NoteCombo(const std::string& key, int16_t item) {
   w32::RECT box{}, screen{};
   w32::GetWindowRect(combo, &box);
   w32::GetWindowRect(w32::GetFrameWindow(), &screen);
-  Finding(key + " box top", box.top);
-  Finding(key + " box left", box.left);
-  Finding(key + " box right", box.right);
-  Finding(key + " box bottom", box.bottom);
+  NoteRect(key + " box", box);
   Finding(key + " screen top", screen.top);
   Finding(key + " screen bottom", screen.bottom);
   Finding(key + " rows", w32::SendMessageA(combo, w32::CB_GETCOUNT, 0, 0));

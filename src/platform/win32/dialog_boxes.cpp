@@ -171,6 +171,18 @@ void PutBE16(std::string& d, int32_t v) {
   d += static_cast<char>(v & 0xFF);
 }
 
+// A rectangle of a port's local coordinates in global ones.
+tb::Rect GlobalRectOf(tb::GrafPtr port, const tb::Rect& local) {
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(port);
+  tb::Point tl{local.top, local.left}, br{local.bottom, local.right};
+  tb::LocalToGlobal(&tl);
+  tb::LocalToGlobal(&br);
+  tb::SetPort(saved);
+  return tb::Rect{tl.v, tl.h, br.v, br.h};
+}
+
 struct ListBox {
   int id = 0;
   HWND hwnd = nullptr;
@@ -624,11 +636,8 @@ void DropCombo(DialogBox* b, ComboBox* c, const tb::Rect& local, bool pressed) {
   const int count = static_cast<int>(c->texts.size());
   tb::GrafPtr saved = nullptr;
   tb::GetPort(&saved);
-  tb::SetPort(b->dialog);
-  tb::Point tl{local.top, local.left}, br{local.bottom, local.right};
-  tb::LocalToGlobal(&tl);
-  tb::LocalToGlobal(&br);
-  tb::SetPort(saved);
+  const tb::Rect global = GlobalRectOf(b->dialog, local);
+  const tb::Point tl{global.top, global.left}, br{global.bottom, global.right};
   const int boxHeight = br.v - tl.v;
   // As many rows as the dropped height leaves room for below the box, at least one, at most all.
   const int rows = std::clamp((c->dropped - boxHeight - 2) / std::max<int>(c->itemHeight, 1), 1, std::max(count, 1));
@@ -1175,14 +1184,7 @@ bool GetListRowGlobalRect(tb::DialogPtr dialog, int16_t item, const std::string&
     SetRow(l, static_cast<int>(row));
     tb::Rect r{};
     tb::LRect(&r, cell, l->list);
-    tb::GrafPtr saved = nullptr;
-    tb::GetPort(&saved);
-    tb::SetPort(dialog);
-    tb::Point tl{r.top, r.left}, br{r.bottom, r.right};
-    tb::LocalToGlobal(&tl);
-    tb::LocalToGlobal(&br);
-    tb::SetPort(saved);
-    *rect = tb::Rect{tl.v, tl.h, br.v, br.h};
+    *rect = GlobalRectOf(dialog, r);
     return true;
   }
   return false;
@@ -1212,14 +1214,7 @@ bool GetDroppedRowGlobalRect(const std::string& text, tb::Rect* rect) {
         if (r >= l.visible.bottom) tb::LScroll(0, static_cast<int16_t>(r - l.visible.bottom + 1), c->dropList);
         tb::Rect cell{};
         tb::LRect(&cell, tb::Cell{static_cast<int16_t>(row), 0}, c->dropList);
-        tb::GrafPtr saved = nullptr;
-        tb::GetPort(&saved);
-        tb::SetPort(c->dropWindow);
-        tb::Point tl{cell.top, cell.left}, br{cell.bottom, cell.right};
-        tb::LocalToGlobal(&tl);
-        tb::LocalToGlobal(&br);
-        tb::SetPort(saved);
-        *rect = tb::Rect{tl.v, tl.h, br.v, br.h};
+        *rect = GlobalRectOf(c->dropWindow, cell);
         return true;
       }
     }
