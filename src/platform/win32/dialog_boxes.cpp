@@ -460,24 +460,22 @@ void OwnerDrawListDef(int16_t message, tb::Boolean select, tb::Rect* rect, tb::C
   DialogBox* owner = nullptr;
   DRAWITEMSTRUCT dis{};
   const std::vector<LPARAM>* data = nullptr;
+  auto take = [&](DialogBox* b, UINT type, int id, HWND hwnd, const std::vector<LPARAM>& values, tb::GrafPtr port) {
+    owner = b;
+    data = &values;
+    dis.CtlType = type;
+    dis.CtlID = static_cast<UINT>(id);
+    dis.hwndItem = hwnd;
+    dis.hDC = GetPortContext(port, 0);
+  };
   for (DialogBox* b : gBoxes) {
     for (const auto& one : b->lists) {
-      if (one->list != list) continue;
-      owner = b;
-      data = &one->data;
-      dis.CtlType = ODT_LISTBOX;
-      dis.CtlID = static_cast<UINT>(one->id);
-      dis.hwndItem = one->hwnd;
-      dis.hDC = GetPortContext(b->dialog, 0);
+      if (one->list == list) take(b, ODT_LISTBOX, one->id, one->hwnd, one->data, b->dialog);
     }
     for (const auto& one : b->combos) {
-      if (one->dropList != list || one->dropWindow == nullptr) continue;
-      owner = b;
-      data = &one->data;
-      dis.CtlType = ODT_COMBOBOX;
-      dis.CtlID = static_cast<UINT>(one->id);
-      dis.hwndItem = one->hwnd;
-      dis.hDC = GetPortContext(one->dropWindow, 0);
+      if (one->dropList == list && one->dropWindow != nullptr) {
+        take(b, ODT_COMBOBOX, one->id, one->hwnd, one->data, one->dropWindow);
+      }
     }
   }
   const int row = cell.v;
