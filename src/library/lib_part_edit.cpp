@@ -4,11 +4,17 @@
 
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "base/memory_blocks.h"
 #include "dialogs/alerts.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_context.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
+#include "database/record_store.h"
+#include "library/eval_cache.h"
+#include "library/lib_part_data.h"
+#include "library/lib_part_file.h"
+#include "library/lib_settings_apply.h"
 #include "library/lib_settings_dlgs.h"
 #include "library/loaded_lib.h"
 #include "platform/toolbox/windows.h"
@@ -60,6 +66,20 @@ int32_t CountPartUses(int32_t partIndex) {
   return uses;
 }
 
+void PartCopyTitle(const char* name, char* title) {
+  const size_t length = name != nullptr ? strnlen(name, kCopyNameMax) : 0;
+  size_t keep = length;
+  for (size_t i = length; i > 0; --i) {
+    if (name[i - 1] == '.') {
+      keep = i - 1;
+      break;
+    }
+  }
+  if (keep == 0) keep = length;
+  std::memset(title, 0, kCopyNameMax + 1);
+  if (keep > 0) std::memcpy(title, name, keep);
+}
+
 bool IsPartCopyNameFree(int16_t volume, int32_t folderId, const char* oldName, const char* name) {
   const size_t length = name != nullptr ? strnlen(name, kCopyNameMax + 1) : 0;
   if (length == 0 || length > kCopyNameMax || std::strchr(name, '/') != nullptr) return false;
@@ -74,7 +94,94 @@ bool IsPartCopyNameFree(int16_t volume, int32_t folderId, const char* oldName, c
   pb.hFileInfo.ioVRefNum = volume;
   pb.hFileInfo.ioDirID = folderId;
   if (tb::PBGetCatInfoSync(&pb) != tb::fnfErr) return false;
-  return FindLibPartByFileName(name, true) == 0;
+  if (FindLibPartByFileName(name, true) != 0) return false;
+  // The library finds a part by its title: a copy titled as a loaded part would be taken for it.
+  char title[kCopyNameMax + 1] = {};
+  PartCopyTitle(name, title);
+  return FindLibPartByName(title, 0, true) == 0;
+}
+
+namespace {
+
+constexpr int16_t kEditOrCopyAlert = 1102;
+constexpr int16_t kCopyFailedAlert = 1105;
+constexpr int16_t kEditItself = 1;
+constexpr int16_t kEditCopy = 2;
+constexpr int16_t kSetLibPart = 1238;    // the element's library-part index
+
+// Copies the part's file under newName in its folder and titles the copy; the copy's index in the
+// library, or 0 with no copy left behind.
+int32_t MakePartCopy(const LoadedLibPartInfo& info, const char* newName) {
+  unsigned char oldP[64] = {}, newP[64] = {};
+  const size_t oldLength = strnlen(info.fileName, 63), newLength = std::strlen(newName);
+  oldP[0] = static_cast<unsigned char>(oldLength);
+  std::memcpy(oldP + 1, info.fileName, oldLength);
+  newP[0] = static_cast<unsigned char>(newLength);
+  std::memcpy(newP + 1, newName, newLength);
+  tb::FSSpec from{}, to{};
+  if (tb::FSMakeFSSpec(info.vRefNum, info.dirID, oldP, &from) != tb::noErr) return 0;
+  if (tb::FSMakeFSSpec(info.vRefNum, info.dirID, newP, &to) != tb::fnfErr) return 0;
+  if (CopyFileForks(&from, &to, true) != 0) {
+    tb::FSpDelete(&to);
+    return 0;
+  }
+  // A byte copy still carries the old part's title, under which the library would take it for the
+  // old part: the copy gets its own before it is entered.
+  char title[kCopyNameMax + 1] = {};
+  PartCopyTitle(newName, title);
+  int32_t copy = 0;
+  if (SetLibPartTitle(info.vRefNum, info.dirID, newP, title) == 0) {
+    copy = LoadLibPartFile(info.vRefNum, info.dirID, newName, title, info.kind);
+  }
+  LoadedLibPartInfo loaded{};
+  if (copy > 0 && (!GetLoadedLibPart(copy, &loaded) || std::strcmp(loaded.fileName, newName) != 0 ||
+                   loaded.vRefNum != info.vRefNum || loaded.dirID != info.dirID)) {
+    copy = 0;  // another part answered for the copy
+  }
+  if (copy <= 0) tb::FSpDelete(&to);
+  return copy > 0 ? copy : 0;
+}
+
+// The selected elements of the part's kind that use the old part take the copy.
+void SwitchSelectedUsers(int16_t kind, int32_t oldPart, int32_t newPart) {
+  const ElemTypeCode type = KindElemType(kind);
+  const int32_t count = GetElemCount(type, nullptr, false);
+  tb::Handle flags = nullptr;
+  if (CountLibPartUsers(kind, oldPart, false, false, count, &flags) <= 0 || flags == nullptr) return;
+  for (int32_t i = 1; i <= count && i < GetHdlSize(flags); ++i) {
+    if ((*flags)[i] == 0) continue;
+    if (kind <= 2) {
+      SetWindDoorField(i, kSetLibPart, &newPart, kind);
+    } else {
+      SetSymbKindField(i, kSetLibPart, &newPart, kind);
+    }
+    // What was evaluated for the old part is not the copy's.
+    FreeElemBinData(kind, i, 0);
+  }
+  DisposeHdl(flags);
+}
+
+}  // namespace
+
+bool CopyLibPartForEdit(int32_t* chosenPart) {
+  if (chosenPart == nullptr) return false;
+  const int32_t part = *chosenPart;
+  if (CountPartUses(part) == 0) return true;
+  LoadedLibPartInfo info{};
+  if (!GetLoadedLibPart(part, &info)) return false;
+  const int16_t answer = DoAlertText(kEditOrCopyAlert, kCautionAlertKind, info.fileName, "", "", true);
+  if (answer == kEditItself) return true;
+  if (answer != kEditCopy) return false;
+  char newName[kCopyNameMax + 1] = {};
+  if (!AskPartCopyName(info.vRefNum, info.dirID, info.fileName, newName)) return false;
+  const int32_t copy = MakePartCopy(info, newName);
+  if (copy == 0) {
+    DoAlertText(kCopyFailedAlert, kCautionAlertKind, newName, "", "", true);
+    return false;
+  }
+  SwitchSelectedUsers(info.kind, part, copy);
+  *chosenPart = copy;
+  return true;
 }
 
 bool AskPartCopyName(int16_t volume, int32_t folderId, const char* oldName, char* newName) {

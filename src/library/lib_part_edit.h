@@ -17,10 +17,23 @@ constexpr int16_t kReloadLinkedItem = 9999;
 // The number of live doors, windows, objects or lamps (by the part's kind) placed with the part.
 int32_t CountPartUses(int32_t partIndex);
 
+// Decides whether the part *chosenPart is edited as it is or as a copy, before the partner program
+// opens it. A part no placed element uses is edited as it is (true). Otherwise caution alert 1102
+// asks: Cancel (3) stops (false); Edit (1) edits the part itself, every element using it following
+// (true); Copy (2) asks the copy's file name (dialog 1103), copies the part's file under it in the
+// part's folder, gives the copy the new name (without its extension) as its title, loads it into
+// the library as *chosenPart and switches the selected elements that use the old part to the copy
+// (true). A copy that cannot be made, titled or loaded is deleted and caution alert 1105 names it;
+// nothing is switched (false).
+bool CopyLibPartForEdit(int32_t* chosenPart);
+// The title of a copy of a part named name: the file name without its extension (the whole name when
+// that leaves nothing). title holds 32 bytes.
+void PartCopyTitle(const char* name, char* title);
+
 // Dialog 1103: the file name of a copy of a part, starting with the old name. OK takes the text cut
 // to 31 characters (the field shows the cut text) when it is a name a copy may have: not empty, not
 // "." or "..", without '/', other than the old name, and no file of the folder nor any loaded part
-// has it; else stop alert 827 and the dialog stays. newName (32 bytes) gets the name; false for
+// has it, nor has a loaded part its title (PartCopyTitle); else stop alert 827 and the dialog stays. newName (32 bytes) gets the name; false for
 // Cancel.
 bool AskPartCopyName(int16_t volume, int32_t folderId, const char* oldName, char* newName);
 // Whether a copy of the part oldName may take name in the folder (the rules of AskPartCopyName).

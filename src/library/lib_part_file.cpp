@@ -75,13 +75,23 @@ int16_t WriteBytes(int16_t refNum, int32_t count, const void* src) {
   return n == count ? 0 : tb::ioErr;
 }
 
+// Whether a header (in the own order) frames its directory inside a file of fileLength bytes.
+bool IsLibDirFrameOK(const LibPartFileHeader& header, int32_t fileLength) {
+  return header.tag == kSectHEAD && header.dirOffset >= kLibHeaderSize && header.dirSize >= 0 &&
+         header.dirSize % kLibDirEntrySize == 0 &&
+         static_cast<int64_t>(header.dirOffset) + header.dirSize <= fileLength;
+}
+
+// Whether a title is one the title reader takes back: 1 to 31 characters, one item name.
+bool IsLibItemTitle(const char* title) {
+  const size_t n = title != nullptr ? strnlen(title, kLibPartNameMax + 1) : 0;
+  if (n == 0 || n > kLibPartNameMax) return false;
+  return std::strchr(title, '/') == nullptr && std::strcmp(title, ".") != 0 && std::strcmp(title, "..") != 0;
+}
+
 // Reads and checks the directory into the work directory (swapped to the own order).
 int16_t ReadLibSectDir(int16_t refNum, int32_t fileLength, const LibPartFileHeader& header, bool swap) {
-  if (header.tag != kSectHEAD || header.dirOffset < kLibHeaderSize || header.dirSize < 0 ||
-      header.dirSize % kLibDirEntrySize != 0 ||
-      static_cast<int64_t>(header.dirOffset) + header.dirSize > fileLength) {
-    return kLibPartBadFrame;
-  }
+  if (!IsLibDirFrameOK(header, fileLength)) return kLibPartBadFrame;
   if (gWorkDir == nullptr && InitLibWorkDir() != 0) return kLibPartNoMemory;
   if (GetHdlSize(gWorkDir) < header.dirSize) {
     SetHdlSize(gWorkDir, header.dirSize);
@@ -521,6 +531,41 @@ int16_t SetLibPartFileName(int16_t vRefNum, int32_t dirId, const unsigned char* 
   return err != 0 ? err : closeErr;
 }
 
+int16_t SetLibPartTitle(int16_t vRefNum, int32_t dirId, const unsigned char* fileName, const char* title) {
+  if (!IsLibItemTitle(title)) return kLibPartRefused;
+  const size_t n = std::strlen(title);
+  int16_t refNum = 0;
+  int16_t err = OpenAt(vRefNum, dirId, fileName, tb::fsRdWrPerm, &refNum);
+  if (err != 0) return err;
+  int32_t fileLength = 0;
+  err = tb::GetEOF(refNum, &fileLength);
+  LibPartFileHeader raw{};
+  if (err == 0) err = fileLength < kLibHeaderSize ? kLibPartShort : ReadAt(refNum, 0, kLibHeaderSize, &raw);
+  if (err == 0) {
+    const bool swap = LibOrderSwaps(raw.byteOrder);
+    LibPartFileHeader header = raw;
+    if (swap) SwapLibPartHeader(&header);
+    // Only a header of the current format has a name field here: a file of the first format, or no
+    // part file at all, is left untouched.
+    if (raw.byteOrder != kLibOwnOrder && !swap) {
+      err = kLibPartRefused;
+    } else if (!IsLibDirFrameOK(header, fileLength)) {
+      err = kLibPartBadFrame;
+    } else if (swap && std::any_of(title, title + n, [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+      // The name of a Macintosh-order file is read through the Macintosh character table: only plain
+      // ASCII reads back as written.
+      err = kLibPartRefused;
+    } else {
+      std::memset(raw.name, 0, sizeof raw.name);
+      std::memcpy(raw.name, title, n);
+      err = tb::SetFPos(refNum, tb::fsFromStart, 0);
+      if (err == 0) err = WriteBytes(refNum, kLibHeaderSize, &raw);
+    }
+  }
+  const tb::OSErr closeErr = tb::FSClose(refNum);
+  return err != 0 ? err : closeErr;
+}
+
 int16_t GetLibPart3DBinIds(int16_t refNum, int16_t* countOut, int16_t* idsOut) {
   if (countOut == nullptr || idsOut == nullptr) return 0;
   *countOut = 0;
@@ -638,11 +683,8 @@ int16_t ReadLibPartTitle(int16_t vRefNum, int32_t dirId, const unsigned char* na
   const int16_t err = ReadLibPartHeaderAt(vRefNum, dirId, name, &header);
   if (err != 0) return err;
   // A name from a file is used whole or not at all: terminated inside its field, one item name.
-  const size_t n = strnlen(header.name, sizeof header.name);
-  if (n == sizeof header.name || n == 0) return -1;
-  const std::string text(header.name, n);
-  if (text.find('/') != std::string::npos || text == "." || text == "..") return -1;
-  std::memcpy(title, header.name, n + 1);
+  if (!IsLibItemTitle(header.name)) return -1;
+  std::memcpy(title, header.name, std::strlen(header.name) + 1);
   return 0;
 }
 

@@ -142,6 +142,13 @@ int16_t ReadLibSectsOfTag(int16_t refNum, uint32_t tag, int32_t count, LibSectDi
 int16_t ReadLibPartHeaderAt(int16_t vRefNum, int32_t dirId, const unsigned char* name, LibPartFileHeader* headerOut);
 // Stores at most 31 characters of name in the file's header name (own- and Macintosh-order files).
 int16_t SetLibPartFileName(int16_t vRefNum, int32_t dirId, const unsigned char* fileName, const char* name);
+// Makes title the part's title: the name in the header of a part file of the current format, in
+// either byte order. The file is checked before anything is written: a header of the current format
+// whose directory lies inside the file (kLibPartBadFrame otherwise); a title the title reader takes
+// back, 1 to 31 characters and one item name, plain ASCII in a Macintosh-order file (else
+// kLibPartRefused, as for a first-format file or no part file). 0, or the first error, and then the
+// file is as it was.
+int16_t SetLibPartTitle(int16_t vRefNum, int32_t dirId, const unsigned char* fileName, const char* title);
 // The sub-indices above 0 of the "3DBN" sections, at most 16.
 int16_t GetLibPart3DBinIds(int16_t refNum, int16_t* countOut, int16_t* idsOut);
 // The data of a section (sub-index 0) of an open file, head skipped, in a new handle; nil when the

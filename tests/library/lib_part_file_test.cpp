@@ -401,6 +401,76 @@ TEST_F(LibPartFile, TheStoredNameIsAtMost31Characters) {
   EXPECT_EQ(h.tag, 0u);
 }
 
+// A part's title is the name in its header: a copy of a part file becomes a part of its own only
+// once it carries a title of its own, which the title reader then gives back.
+TEST_F(LibPartFile, ATitleWrittenToAPartFileIsTheTitleReadBack) {
+  for (const bool bigEndian : {false, true}) {
+    ASSERT_EQ(WriteDoor("door.mpd", "LINE2 0,0,1,1"), 0);
+    if (bigEndian) Write("door.mpd", ToBigEndian(Read("door.mpd")));
+    const Bytes before = Read("door.mpd");
+    const std::string pn = PName("door.mpd");
+    ASSERT_EQ(SetLibPartTitle(vol_, dir_, P(pn), "Hall door copy"), 0) << bigEndian;
+    char title[32] = {};
+    ASSERT_EQ(ReadLibPartTitle(vol_, dir_, P(pn), title), 0);
+    EXPECT_STREQ(title, "Hall door copy");
+    // Nothing but the name field changed; a longer old name leaves no tail behind.
+    const Bytes after = Read("door.mpd");
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+      if (i < 4 || i >= 36) {
+        EXPECT_EQ(after[i], before[i]) << "byte " << i << (bigEndian ? " MM" : " WW");
+      }
+    }
+    ASSERT_EQ(SetLibPartTitle(vol_, dir_, P(pn), "D"), 0);
+    ASSERT_EQ(ReadLibPartTitle(vol_, dir_, P(pn), title), 0);
+    EXPECT_STREQ(title, "D");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Read("door.mpd").data()) + 4, 32), std::string("D") + std::string(31, '\0'));
+  }
+}
+
+// The file is checked before it is written: a refused title or file leaves every byte as it was.
+TEST_F(LibPartFile, ATitleIsWrittenOnlyIntoACheckedHeader) {
+  ASSERT_EQ(WriteDoor("door.mpd", "LINE2 0,0,1,1"), 0);
+  const Bytes good = Read("door.mpd");
+  const std::string pn = PName("door.mpd");
+  struct Case {
+    const char* what;
+    Bytes file;
+    const char* title;
+    int16_t result;
+  };
+  Bytes firstFormat = good;
+  firstFormat[0] = 0;
+  firstFormat[1] = 12;  // a version word of the first format, most significant byte first
+  Bytes unknown = good;
+  unknown[0] = unknown[1] = 'Q';
+  Bytes badTag = good;
+  badTag[48] ^= 0x20;
+  Bytes pastEnd = good;
+  PutLongAt(pastEnd.data() + 56, 0x7FFFFFF0);
+  const Bytes shortFile(good.begin(), good.begin() + 63);
+  const std::string longTitle(32, 't');
+  const Case cases[] = {
+      {"first format", firstFormat, "New", kLibPartRefused},
+      {"no part file", unknown, "New", kLibPartRefused},
+      {"tag not HEAD", badTag, "New", kLibPartBadFrame},
+      {"directory past the end", pastEnd, "New", kLibPartBadFrame},
+      {"shorter than a header", shortFile, "New", kLibPartShort},
+      {"empty title", good, "", kLibPartRefused},
+      {"32 characters", good, longTitle.c_str(), kLibPartRefused},
+      {"a path", good, "../door", kLibPartRefused},
+      {"dot dot", good, "..", kLibPartRefused},
+      {"accented title in a Macintosh-order file", ToBigEndian(good), "Caf\xE9", kLibPartRefused},
+  };
+  for (const Case& c : cases) {
+    Write("door.mpd", c.file);
+    EXPECT_EQ(SetLibPartTitle(vol_, dir_, P(pn), c.title), c.result) << c.what;
+    EXPECT_EQ(Read("door.mpd"), c.file) << c.what;
+  }
+  const std::string none = PName("none.mpd");
+  EXPECT_NE(SetLibPartTitle(vol_, dir_, P(none), "New"), 0);
+}
+
 }  // namespace
 
 }  // namespace lib_part_file_test
