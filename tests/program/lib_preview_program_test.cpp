@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 
@@ -21,6 +23,12 @@
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/files.h"
+#include "platform/toolbox/fonts.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/misc.h"
+#include "platform/toolbox/resources.h"
+#include "platform/toolbox/text.h"
+#include "platform/toolbox/textedit.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "program/program_rig.h"
@@ -357,6 +365,120 @@ TEST_F(LibPreviewProgram, ThePictureViewShowsThePartsStoredGIFAtItsOwnSize) {
   EXPECT_EQ(r.Get("picture pixel 1"), "0 0 255");
   // Never enlarged: the two pixels are all the ink the box holds.
   EXPECT_EQ(r.Int("picture ink"), 2);
+}
+
+// ---- A 2D script that fails ----
+
+std::string gBrokenLibrary;  // the copy of the test library whose table's 2D script fails
+
+constexpr int16_t kMirrorItem = 38;
+constexpr int16_t kPreviewNotes = 539;
+constexpr int16_t kNoteHeight = 12;
+
+// The pixels of a rectangle of the dialog (local coordinates) as one text.
+std::string DialogPixels(tb::DialogPtr dialog, const tb::Rect& local) {
+  const tb::Point tl = e2e::GlobalOf(reinterpret_cast<tb::WindowPtr>(dialog), tb::Point{local.top, local.left});
+  std::string pixels;
+  char b[12];
+  for (int16_t v = 0; v < local.bottom - local.top; ++v) {
+    for (int16_t h = 0; h < local.right - local.left; ++h) {
+      std::snprintf(b, sizeof b, "%08x", ScreenPixel(tb::Point{static_cast<int16_t>(tl.v + v), static_cast<int16_t>(tl.h + h)}));
+      pixels += b;
+    }
+  }
+  return pixels;
+}
+
+// A note of the preview notes list as the preview writes it (the application font at 9 points,
+// black on white) into a box of the size of the note strip, as the same text of pixels.
+std::string NotePixels(int16_t index, int16_t width) {
+  const tb::Rect box{0, 0, kNoteHeight, width};
+  tb::GWorldPtr world = nullptr;
+  if (tb::NewGWorld(&world, 32, &box, nullptr, nullptr, 0) != 0 || world == nullptr) return "";
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(world, nullptr);
+  tb::EraseRect(&box);
+  tb::Str255 text{};
+  tb::GetIndString(text, kPreviewNotes, index);
+  tb::TextFont(tb::applFont);
+  tb::TextSize(9);
+  tb::TextFace(0);
+  tb::ForeColor(tb::blackColor);
+  tb::TETextBox(text + 1, text[0], &box, tb::teJustLeft);
+  const tb::PixMap& m = **tb::GetGWorldPixMap(world);
+  std::string pixels;
+  char b[12];
+  for (int16_t v = 0; v < kNoteHeight; ++v) {
+    for (int16_t h = 0; h < width; ++h) {
+      uint32_t p = 0;
+      std::memcpy(&p, reinterpret_cast<const uint8_t*>(m.baseAddr) + v * (m.rowBytes & tb::kRowBytesMask) + h * 4, 4);
+      std::snprintf(b, sizeof b, "%08x", p & 0xFFFFFF00u);
+      pixels += b;
+    }
+  }
+  tb::SetGWorld(port, device);
+  tb::DisposeGWorld(world);
+  return pixels;
+}
+
+// The object tool's dialog opens on the table whose 2D script cannot run; its "Mirrored" box is
+// clicked (the preview is drawn again), then Cancel.
+void BrokenScriptPreview() {
+  static int32_t beeps = 0;
+  beeps = tb::GetSysBeepCount();
+  tb::AnswerModal(kObjectDlg, {tb::ClickItem(kMirrorItem)});
+  tb::SetModalWaits(true);
+  if (!e2e::ScriptMenuChoice(kOptionsMenu, kObjectDefaultsItem)) return e2e::QuitByMenu();
+  WhenDialogUp([](tb::DialogPtr dialog) {
+    e2e::Pause(5);
+    Then([dialog] {
+      Finding("beeps", tb::GetSysBeepCount() - beeps);
+      tb::Rect area = ItemRect(dialog, kPreviewItem);
+      tb::InsetRect(&area, 2, 2);
+      const tb::Rect strip{area.top, area.left, static_cast<int16_t>(area.top + kNoteHeight), area.right};
+      const int16_t width = static_cast<int16_t>(strip.right - strip.left);
+      const std::string shown = DialogPixels(dialog, strip);
+      Finding("note 1", shown == NotePixels(1, width) ? 1 : 0);
+      Finding("note 2", shown == NotePixels(2, width) ? 1 : 0);
+      Finding("note ink", e2e::InkInWindow(reinterpret_cast<tb::WindowPtr>(dialog), strip));
+      // The stored symbol is drawn below the note.
+      tb::Rect below = area;
+      below.top = strip.bottom;
+      Finding("symbol ink", e2e::InkInWindow(reinterpret_cast<tb::WindowPtr>(dialog), below));
+      ClickDlgItem(dialog, 2);
+    });
+  });
+  e2e::AfterModal(kObjectDlg, 0, [] { e2e::QuitByMenu(); });
+}
+
+TEST_F(LibPreviewProgram, AFailed2DRunBeepsOnceAndSaysTheStoredSymbolIsShown) {
+  gBrokenLibrary = e2e::CopyTestLibrary("mxbroken2d");
+  ASSERT_FALSE(gBrokenLibrary.empty());
+  // The table's 2D script, "RECT2 0, 0, A, B", made one that does not parse (same length, so the
+  // file's sections stay where its directory says).
+  const std::string file = gBrokenLibrary + "/Test Table.mpo";
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string script = "RECT2 0, 0, A, B\n";
+  const size_t at = bytes.find(script);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, script.size(), "RECT2 0, 0, A, (\n");
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  e2e::RunOptions options;
+  options.libraryFolders = {gBrokenLibrary};
+  const e2e::RunResult r = Run(BrokenScriptPreview, options);
+  std::filesystem::remove_all(gBrokenLibrary);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("beeps"), 1) << "one beep for the failed run, none when the preview is drawn again\n" << r.Describe();
+  EXPECT_GT(r.Int("note ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("note 1"), 1) << "the note of the failed 2D run at the top of the preview\n" << r.Describe();
+  EXPECT_EQ(r.Int("note 2"), 0);
+  EXPECT_GT(r.Int("symbol ink"), 0) << "the stored symbol is shown instead";
 }
 
 }  // namespace lib_preview_program_test
