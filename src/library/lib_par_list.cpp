@@ -1,10 +1,13 @@
 #include "library/lib_par_list.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "attributes/attr_menus.h"
 #include "attributes/attr_store.h"
 #include "base/handle_utils.h"
 #include "base/string_compare.h"
@@ -50,6 +53,68 @@ int16_t EditItemOfType(int16_t type) {
     case 13: return 0;
     default: return gItems.base;  // integers, fills and the bad types
   }
+}
+
+// The attribute pop-ups of the list: entry n of a pop-up's menu stands for attribute index
+// entries[n - 1] (the menus list the attributes as FillAttrMenu sorts and filters them, so an
+// entry number is no index).
+struct AttrPopup {
+  int16_t item = 0;
+  AttrKind kind = 0;
+  std::vector<int16_t> entries;
+};
+AttrPopup gMaterialPopup, gLineTypePopup;
+
+bool IsPopupItem(tb::DialogPtr dialog, int16_t item) {
+  if (dialog == nullptr || item <= 0 || item > tb::CountDITL(dialog)) return false;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect box{};
+  tb::GetDialogItem(dialog, item, &type, &h, &box);
+  return (type & 0x7F) == tb::ctrlItem + tb::resCtrl;
+}
+
+// The pop-up that edits rows of a record type (8 line type, 9 material); nil when the row's edit
+// item is no such pop-up.
+AttrPopup* PopupOfType(int16_t type, int16_t editItem) {
+  AttrPopup* p = type == 8 ? &gLineTypePopup : type == 9 ? &gMaterialPopup : nullptr;
+  return p != nullptr && p->item != 0 && p->item == editItem ? p : nullptr;
+}
+
+// Fills the pop-up's menu with the attributes of its kind and starts it on its first entry.
+void FillAttrPopup(tb::DialogPtr dialog, int16_t item, AttrKind kind, AttrPopup* popup) {
+  popup->item = 0;
+  popup->kind = kind;
+  popup->entries.clear();
+  if (!IsPopupItem(dialog, item)) return;
+  tb::ControlHandle control = nullptr;
+  tb::MenuHandle menu = GetPopupMenuHdl(dialog, item, &control);
+  if (menu == nullptr) return;
+  while (tb::CountMItems(menu) > 0) tb::DeleteMenuItem(menu, 1);
+  int16_t count = 0;
+  tb::Handle inds = nullptr;
+  if (FillAttrMenu(kind, menu, 1, "", &count, &inds) == 0 && inds != nullptr && count > 0 &&
+      GetHdlSize(inds) >= count * static_cast<int32_t>(sizeof(int16_t))) {
+    popup->entries.assign(static_cast<size_t>(count), 0);
+    std::memcpy(popup->entries.data(), *inds, popup->entries.size() * sizeof(int16_t));
+  }
+  if (inds != nullptr) DisposeHdl(inds);
+  if (control != nullptr) tb::SetControlMaximum(control, static_cast<int16_t>(std::max<size_t>(popup->entries.size(), 1)));
+  popup->item = item;
+  SetDItemValue(item, false, 1);
+}
+
+// The entry of an attribute index (0 when the menu lacks it) and the index of an entry (0 for none).
+int16_t EntryOfAttr(const AttrPopup& popup, double index) {
+  const long wanted = std::lround(index);
+  for (size_t i = 0; i < popup.entries.size(); ++i) {
+    if (popup.entries[i] == wanted) return static_cast<int16_t>(i + 1);
+  }
+  return 0;
+}
+int16_t AttrOfEntry(const AttrPopup& popup, double entry) {
+  const long e = std::lround(entry);
+  return e >= 1 && e <= static_cast<long>(popup.entries.size()) ? popup.entries[static_cast<size_t>(e - 1)] : 0;
 }
 
 tb::Rect ListRect(const LibSetDlgState* s) {
@@ -214,15 +279,8 @@ void InitAttrPopups(LibSetDlgState* state, int16_t materialItem) {
     tb::GetPort(&port);
     dialog = reinterpret_cast<tb::DialogPtr>(port);
   }
-  for (int16_t item : {state->materialPopupItem, state->lineTypePopupItem}) {
-    int16_t type = 0;
-    tb::Handle h = nullptr;
-    tb::Rect box{};
-    if (dialog == nullptr || item <= 0 || item > tb::CountDITL(dialog)) continue;
-    tb::GetDialogItem(dialog, item, &type, &h, &box);
-    const int16_t kind = static_cast<int16_t>(type & 0x7F);
-    if (kind >= tb::ctrlItem && kind <= tb::ctrlItem + tb::resCtrl) SetDItemValue(item, false, 1);
-  }
+  FillAttrPopup(dialog, state->materialPopupItem, kAttrMaterial, &gMaterialPopup);
+  FillAttrPopup(dialog, state->lineTypePopupItem, kAttrLineType, &gLineTypePopup);
 }
 
 void NewParList(LibSetDlgState* state, const ParListItems& items) {
@@ -311,8 +369,10 @@ bool StoreParEdit(LibSetDlgState* state, ParChangeFlags* flags, bool force) {
     char text[256] = "";
     GetDItemText(state->editItem, text);
     changed = ChangeParValue(state->pars, position, 0.0, text);
-  } else if (type == 8 || type == 9 || type == 11) {
-    changed = ChangeParValue(state->pars, position, GetDItemValue(state->editItem), nullptr);
+  } else if (const AttrPopup* popup = PopupOfType(type, state->editItem)) {
+    // The pop-up's entry stands for an attribute index; an entry that stands for none keeps the value.
+    const int16_t index = AttrOfEntry(*popup, GetDItemValue(state->editItem));
+    if (index != 0) changed = ChangeParValue(state->pars, position, index, nullptr);
   } else {
     changed = ChangeParValue(state->pars, position, GetDItemValue(state->editItem), nullptr);
   }
@@ -331,14 +391,26 @@ void PlaceParEditField(LibSetDlgState* state, bool always) {
   if (shown) tb::OffsetRect(&place, 0, static_cast<int16_t>((state->selRow - first) * h));
   const bool whole = shown && place.bottom <= l.rView.bottom;
   const int16_t valueLeft = static_cast<int16_t>(l.rView.left + static_cast<int32_t>(0.64 * (l.rView.right - l.rView.left - 28)));
+  const bool popup = IsPopupItem(GetCurrDlgWin(), state->editItem);
   if (!always && whole) {
-    // Already over its row (a hidden item lies far outside the dialog): nothing to redo.
+    // Already over its row (a hidden item lies far outside the dialog): nothing to redo. A pop-up
+    // sits centred on its row.
     const tb::Rect now = DItemRectOf(GetCurrDlgWin(), state->editItem);
-    if (now.left == valueLeft && now.top == place.top) return;
+    const int16_t top = popup ? static_cast<int16_t>(place.top + (h - (now.bottom - now.top)) / 2) : place.top;
+    if (now.left == valueLeft && now.top == top) return;
   }
   for (int16_t i = gItems.base; i <= gItems.base + 3; ++i) HideDItem(i, true);
   for (int16_t i : {gItems.pen, gItems.material, gItems.lineType}) HideDItem(i, true);
   if (!whole) return;
+  if (popup) {
+    // A pop-up is shown first (a hidden control lies far outside) and then centred on the row.
+    HideDItem(state->editItem, false);
+    const tb::Rect now = DItemRectOf(GetCurrDlgWin(), state->editItem);
+    const int16_t top = static_cast<int16_t>(place.top + (h - (now.bottom - now.top)) / 2);
+    MoveDItem(state->editItem, static_cast<int16_t>(valueLeft - now.left), static_cast<int16_t>(top - now.top));
+    SetParListCell(state, state->selRow + state->firstPar, true);
+    return;
+  }
   const tb::Rect now = DItemRectOf(GetCurrDlgWin(), state->editItem);
   MoveDItem(state->editItem, static_cast<int16_t>(valueLeft - now.left), static_cast<int16_t>(place.top - now.top));
   SetParListCell(state, state->selRow + state->firstPar, true);
@@ -385,6 +457,7 @@ void ParListClick(LibSetDlgState* state, ParChangeFlags* flags, tb::Point where,
   }
   state->editItem = EditItemOfType(type);
   if (type == kParTypeText) SetDItemText(state->editItem, ParRecordString(rec));
+  else if (const AttrPopup* popup = PopupOfType(type, state->editItem)) SetDItemValue(state->editItem, false, EntryOfAttr(*popup, ParRecordValue(rec)));
   else SetDItemValue(state->editItem, false, ParRecordValue(rec));
   PlaceParEditField(state, true);
 }

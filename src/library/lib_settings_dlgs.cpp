@@ -532,7 +532,7 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
   SetDItemValue(kSFlag53, false, in.name.flags[0]);
   SetDItemValue(kSFlag54, false, in.name.flags[1]);
   SetDItemValue(kSFlag55, false, in.name.flags[2]);
-  NewParList(&d->state, ParListItems{kSParList, kSParBase, kSParBase, kSParBase, kSParBase});
+  NewParList(&d->state, ParListItems{kSParList, kSParBase, kSParBase, kSParBase + 6, kSParBase + 7});
   InitAttrPopups(&d->state, kSParBase + 6);
   // The layer list of the settings library shows the layer modes of what the dialog places.
   SetObjSelElemType(DefaultToolOfKind(kind), 0);
@@ -607,7 +607,9 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
       case kSParBase:
       case kSParBase + 1:
       case kSParBase + 2:
-      case kSParBase + 3: StoreParEdit(&d->state, &d->flags, false); break;
+      case kSParBase + 3:
+      case kSParBase + 6:
+      case kSParBase + 7: StoreParEdit(&d->state, &d->flags, false); break;
       case kSSizeA:
       case kSSizeB: {
         const double a = GetDItemValue(kSSizeA), b = GetDItemValue(kSSizeB);
@@ -844,7 +846,7 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
   d->shownMode = d->insetMode;
   ShowInsetMode(d, d->insetMode);
   for (int16_t item : {kOHeight, kOSill, kOHead}) SetDItemProc(item, OpeningHeightProc);
-  NewParList(&d->state, ParListItems{kOParList, kOParBase, kOParBase, kOParBase, kOParBase});
+  NewParList(&d->state, ParListItems{kOParList, kOParBase, kOParBase, kOParBase + 6, kOParBase + 7});
   InitAttrPopups(&d->state, kOParBase + 6);
   SetObjSelElemType(DefaultToolOfKind(kind), 0);
   d->chosen = *partIndex;
@@ -919,7 +921,9 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
       case kOParBase:
       case kOParBase + 1:
       case kOParBase + 2:
-      case kOParBase + 3: StoreParEdit(&d->state, &d->flags, false); break;
+      case kOParBase + 3:
+      case kOParBase + 6:
+      case kOParBase + 7: StoreParEdit(&d->state, &d->flags, false); break;
       case kODepth: {
         const double depth = GetDItemValue(kODepth);
         if (std::fabs(depth) > kSame) d->lastDepth = depth;

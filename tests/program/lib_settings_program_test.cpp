@@ -10,10 +10,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "attributes/attr_menus.h"
+#include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
 #include "base/tools_typesets.h"
 #include "database/element_tables.h"
@@ -28,9 +32,12 @@
 #include "platform/backend/headless.h"
 #include "platform/emulation/paths.h"
 #include "platform/win32/file_dialogs.h"
+#include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/files.h"
+#include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
+#include "platform/toolbox/windows.h"
 #include "program/program_rig.h"
 #include "settings/default_settings.h"
 #include "settings/lib_default_recs.h"
@@ -213,6 +220,150 @@ TEST_F(LibSettingsProgram, TheObjectDialogChangesTheSelectedObjectInOneUndoStep)
   EXPECT_NEAR(r.Real("undone own size"), r.Real("before own size"), 1e-12);
   EXPECT_DOUBLE_EQ(r.Real("redone sizeX"), r.Real("after sizeX")) << r.Describe();
   EXPECT_DOUBLE_EQ(r.Real("redone own size"), r.Real("after own size"));
+}
+
+// ---- Material and line-type rows ----
+
+// The attribute index that entry of the pop-ups of a kind stands for (their menus list the
+// attributes in the order the attribute menus give them), 0 when there is none.
+int32_t AttrOfEntry(AttrKind kind, int16_t entry) {
+  int16_t count = 0;
+  tb::Handle inds = nullptr;
+  int32_t index = 0;
+  if (CollectAttrInds(kind, 1, "", &count, &inds) == 0 && inds != nullptr && entry >= 1 && entry <= count) {
+    int16_t v = 0;
+    std::memcpy(&v, *inds + (entry - 1) * 2, sizeof v);
+    index = v;
+  }
+  if (inds != nullptr) DisposeHdl(inds);
+  return index;
+}
+
+// A press on a pop-up of the dialog in front and the release on one of its entries.
+bool PickFrontPopup(int16_t item, int16_t entry) {
+  tb::WindowPtr front = tb::FrontWindow();
+  if (front == nullptr || !tb::IsDialog(front)) return false;
+  tb::DialogPtr d = reinterpret_cast<tb::DialogPtr>(front);
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect local{}, global{};
+  tb::GetDialogItem(d, item, &type, &h, &local);
+  if ((type & 0x7F) != tb::ctrlItem + tb::resCtrl || !tb::GetDialogItemGlobalRect(d, item, &global)) return false;
+  auto c = reinterpret_cast<tb::ControlHandle>(h);
+  tb::MenuHandle menu = tb::GetControlPopupMenuHandle(c);
+  tb::Rect box{}, entryRect{};
+  if (menu == nullptr || !tb::GetControlPartRect(c, tb::inPopUpMenu, &box)) return false;
+  tb::OffsetRect(&box, static_cast<int16_t>(global.left - local.left), static_cast<int16_t>(global.top - local.top));
+  if (!tb::GetPopUpItemRect(menu, static_cast<int16_t>(box.top + 2), static_cast<int16_t>(box.left + 2),
+                            tb::GetControlValue(c), entry, &entryRect)) {
+    return false;
+  }
+  auto mid = [](const tb::Rect& r) {
+    return tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)};
+  };
+  tb::ScriptMouseMove(mid(box));
+  tb::ScriptMouseDown();
+  tb::ScriptMouseMove(mid(entryRect));
+  tb::ScriptMouseUp();
+  return true;
+}
+
+// A click on a row of the object dialog's parameter list (0: the first), 20 pixels in.
+bool ClickParRow(int16_t row) {
+  constexpr int16_t kRowHeight = 19;  // the number-field font's 12 points and 7
+  tb::WindowPtr front = tb::FrontWindow();
+  tb::Rect list{};
+  if (front == nullptr || !tb::IsDialog(front) ||
+      !tb::GetDialogItemGlobalRect(reinterpret_cast<tb::DialogPtr>(front), 35, &list)) {
+    return false;
+  }
+  e2e::ClickAt(tb::Point{static_cast<int16_t>(list.top + 8 + row * kRowHeight), static_cast<int16_t>(list.left + 20)});
+  e2e::Pause(tb::GetDblTime() + 1);
+  return true;
+}
+
+// The material row (the list's first) set through its pop-up to the third material, the line-type
+// row (the second) to the second line type, OK.
+void MaterialAndLineTypeRows() {
+  tb::SetModalWaits(true);
+  if (!OpenSettings()) return e2e::QuitByMenu();
+  e2e::WhenModalInFront(kObjectDlg, [] {
+    Finding("material row", ClickParRow(0) ? 1 : 0);
+    Then([] {
+      Finding("material picked", PickFrontPopup(33, 3) ? 1 : 0);
+      e2e::Pause(3);
+      Then([] {
+        Finding("line type row", ClickParRow(1) ? 1 : 0);
+        Then([] {
+          Finding("line type picked", PickFrontPopup(34, 2) ? 1 : 0);
+          e2e::Pause(3);
+          Then([] {
+            tb::SetModalWaits(false);
+            if (!e2e::ClickModalItem(1)) return e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+  e2e::AfterModal(kObjectDlg, 0, [] {
+    const int32_t ind = e2e::FirstLiveElem(kSymbType);
+    Symb s{};
+    if (ind > 0) std::memcpy(&s, GetElemRec(kSymbType, ind), sizeof s);
+    FindingReal("after material", ElemParValue(s.addPar, 0));
+    FindingReal("after line type", ElemParValue(s.addPar, 1));
+    Finding("material 3", AttrOfEntry(kAttrMaterial, 3));
+    Finding("line type 2", AttrOfEntry(kAttrLineType, 2));
+    e2e::QuitByMenu();
+  });
+}
+
+// The test library's table with its two own parameters made a material (height) and a line type
+// (finish), both of index 1: their records' type and value rewritten in the copied part file.
+bool MakeAttrRows(const std::string& library) {
+  const std::string file = library + "/Test Table.mpo";
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const struct {
+    const char* name;
+    int16_t from, to;
+  } rows[] = {{"height", kParTypeLength, 9}, {"finish", kParTypeText, 8}};
+  for (const auto& row : rows) {
+    const size_t at = bytes.find(std::string(row.name) + '\0');
+    if (at == std::string::npos || at < 16) return false;
+    char* rec = bytes.data() + at - 16;
+    int16_t type = 0;
+    std::memcpy(&type, rec + 4, sizeof type);
+    if (type != row.from) return false;
+    const double one = 1.0;
+    std::memcpy(rec + 4, &row.to, sizeof row.to);
+    std::memcpy(rec + 8, &one, sizeof one);
+  }
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  return true;
+}
+
+TEST_F(LibSettingsProgram, AMaterialAndALineTypeArePickedForTheirRowsFromPopups) {
+  const std::string library = e2e::CopyTestLibrary("mxattrrows");
+  ASSERT_FALSE(library.empty());
+  ASSERT_TRUE(MakeAttrRows(library));
+  e2e::RunOptions options;
+  options.libraryFolders = {library};
+  const e2e::RunResult r = Run([] { PlaceAndSelectTable(MaterialAndLineTypeRows); }, options);
+  std::filesystem::remove_all(library);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before objects"), 1) << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("before own size"), 1.0) << "the placed table's material row holds index 1\n" << r.Describe();
+  EXPECT_EQ(r.Int("material picked"), 1) << "the material row shows its pop-up\n" << r.Describe();
+  EXPECT_EQ(r.Int("line type picked"), 1) << "the line-type row shows its pop-up";
+  // The pop-ups' entries stand for attribute indexes, not for themselves.
+  ASSERT_GT(r.Int("material 3"), 0) << r.Describe();
+  ASSERT_GT(r.Int("line type 2"), 0);
+  EXPECT_DOUBLE_EQ(r.Real("after material"), static_cast<double>(r.Int("material 3"))) << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("after line type"), static_cast<double>(r.Int("line type 2"))) << r.Describe();
+  EXPECT_NE(r.Int("material 3"), 1) << "the test needs a material other than the row's own";
 }
 
 // Nothing selected: with the object tool the settings command opens the object dialog on the tool's
