@@ -1,6 +1,7 @@
 #include "library/lib_part_edit.h"
 
 #include <cstring>
+#include <string>
 
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
@@ -214,6 +215,40 @@ bool AskPartCopyName(int16_t volume, int32_t folderId, const char* oldName, char
   }
   CloseDlg();
   return ok;
+}
+
+bool EditLibPartWithPartner(bool newPart, int16_t kind, int16_t volume, int32_t folderId, int32_t* chosenPart) {
+  constexpr int16_t kLibDlgTexts = 1102;
+  constexpr size_t kLinkPathMax = 255;  // the link's path field holds 256 bytes with its zero
+  if (chosenPart == nullptr) return false;
+  const int32_t before = *chosenPart;
+  std::string path;
+  tb::OSErr err = tb::noErr;
+  if (newPart) {
+    err = tb::DirIDToHostPath(volume, folderId, nullptr, &path);
+  } else {
+    if (!CopyLibPartForEdit(chosenPart)) return false;
+    LoadedLibPartInfo info{};
+    unsigned char name[64] = {};
+    if (!GetLoadedLibPart(*chosenPart, &info)) return *chosenPart != before;
+    name[0] = static_cast<unsigned char>(strnlen(info.fileName, 63));
+    std::memcpy(name + 1, info.fileName, name[0]);
+    err = tb::DirIDToHostPath(info.vRefNum, info.dirID, name, &path);
+  }
+  // A path the link cannot carry whole is not sent cut: a cut path would name another file.
+  int16_t result = err != tb::noErr || path.empty() || path.size() > kLinkPathMax ? -1 : 0;
+  if (result == 0) result = newPart ? SendLinkNewDoc(kind, path.c_str(), true) : SendLinkOpenDoc(kind, path.c_str(), true);
+  if (result != 0) {
+    LinkFileKind rec{};
+    MakeLinkFileKind(kind, &rec);
+    char kindName[sizeof rec.kindName + 1] = {};
+    std::memcpy(kindName, rec.kindName, sizeof rec.kindName);
+    NoteAlertSubst(kLibDlgTexts, result == -108 ? 6 : 7, kindName, true);
+    return *chosenPart != before;
+  }
+  const int32_t back = ReloadChangedParts(kind);
+  if (back > 0) *chosenPart = back;
+  return true;
 }
 
 tb::Boolean LibDlgFilter(tb::DialogPtr dialog, tb::EventRecord* event, int16_t* itemHit) {

@@ -26,6 +26,12 @@ int32_t CountPartUses(int32_t partIndex);
 // (true). A copy that cannot be made, titled or loaded is deleted and caution alert 1105 names it;
 // nothing is switched (false).
 bool CopyLibPartForEdit(int32_t* chosenPart);
+// Pop-up values -4 (edit the part *chosenPart) and -5 (a new part in the menu's folder): the work is
+// handed to the kind's partner program over the link (an edit asks CopyLibPartForEdit first), then the
+// files the partner changed are read back and the first new part of the kind becomes *chosenPart.
+// A link failure shows note alert STR# 1102 string 6 (memory) or 7 with the kind's name. True when
+// *chosenPart may have changed.
+bool EditLibPartWithPartner(bool newPart, int16_t kind, int16_t volume, int32_t folderId, int32_t* chosenPart);
 // The title of a copy of a part named name: the file name without its extension (the whole name when
 // that leaves nothing). title holds 32 bytes.
 void PartCopyTitle(const char* name, char* title);

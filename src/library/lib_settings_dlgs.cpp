@@ -40,6 +40,7 @@
 #include "platform/toolbox/resources.h"
 #include "settings/dialogs/dim_dlgs.h"
 #include "settings/lib_default_recs.h"
+#include "shell/dde_link.h"
 
 namespace {
 
@@ -1203,7 +1204,14 @@ bool BuildLibPartMenu(int16_t kind, int16_t volume, int32_t folderId, const char
   std::vector<LibPartMenuItem> items;
   items.push_back(Entry(kPartMenuOpen, kEntryCommand, Formatted(2, kindName), ""));
   items.push_back(Entry(0, kEntrySeparator, "-", ""));
-  // Editing parts through the partner program is not offered: no kind allows it yet.
+  // Editing through the partner program, for the kinds whose file-kind record allows it (flag bit 0;
+  // none of the built-in kinds does).
+  LinkFileKind fileKind{};
+  if (MakeLinkFileKind(kind, &fileKind) && (fileKind.docKind & 1) != 0) {
+    items.push_back(Entry(kPartMenuEdit, kEntryCommand, Formatted(4, currentFileName != nullptr ? currentFileName : ""), ""));
+    items.push_back(Entry(kPartMenuNew, kEntryCommand, Formatted(5, kindName), ""));
+    items.push_back(Entry(0, kEntrySeparator, "-", ""));
+  }
   if (withNone) items.push_back(Entry(kPartMenuNone, 0, none, none));
   items.push_back(Entry(0, kEntryFolder, FolderName(volume, folderId), ""));
   tb::Handle names = nullptr;
@@ -1404,6 +1412,9 @@ bool DoLibPartPopup(int16_t popupItem, int16_t kind, int32_t* chosenPart) {
     if (part == 0) return false;
     *chosenPart = part;
     return true;
+  }
+  if (e.code == kPartMenuEdit || e.code == kPartMenuNew) {
+    return EditLibPartWithPartner(e.code == kPartMenuNew, kind, h->volume, h->folderId, chosenPart);
   }
   if (e.code < 0 || e.code >= h->parts) return false;  // the path entry, the current part's own entry
   const std::string none = NoneText(kind);

@@ -176,6 +176,26 @@ TEST_F(PartCopy, ACopyThatCannotBeTitledIsDeletedAndNothingSwitches) {
   EXPECT_EQ(failed, "Hall Table.mpo");
 }
 
+// Without a partner program to hand the part to, the edit ends in the note that names the kind; a
+// copy made before stays made and is the part the dialog takes.
+TEST_F(PartCopy, AnEditThatNoPartnerTakesSaysSoAndKeepsTheCopy) {
+  int32_t lamp = FindLibPartByName("Test Lamp", 4, false);
+  const int32_t unused = lamp;
+  ClearShownAlerts();
+  EXPECT_FALSE(EditLibPartWithPartner(false, 4, vol_, dir_, &lamp));
+  EXPECT_EQ(lamp, unused);
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].params[0], "The Lamp could not be handed to its editing program.");
+
+  tb::AnswerModal(kEditOrCopyAlert, {tb::ClickItem(2)});
+  tb::AnswerModal(kCopyNameDlg, {tb::TypeIntoItem(kNameItem, "Hall Table.mpo"), tb::ClickItem(1)});
+  int32_t chosen = table_;
+  EXPECT_TRUE(EditLibPartWithPartner(false, 3, vol_, dir_, &chosen));
+  EXPECT_NE(chosen, table_);
+  EXPECT_EQ(PartOf(tables_[0]), chosen);
+  EXPECT_TRUE(Exists("Hall Table.mpo"));
+}
+
 // A name whose title a loaded part already has would make the library take the copy for that part:
 // it is refused like a taken file name.
 TEST_F(PartCopy, ANameWithALoadedPartsTitleIsTaken) {
