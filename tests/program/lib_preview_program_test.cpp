@@ -85,20 +85,22 @@ tb::Rect Inside(tb::DialogPtr dialog) {
   return box;
 }
 
-// Every pixel of the preview box of the dialog in front, as one text (equal texts: equal pictures).
-std::string PreviewPixels(tb::DialogPtr dialog) {
-  const tb::Rect box = ItemRect(dialog, kPreviewItem);
-  const tb::Point tl = e2e::GlobalOf(reinterpret_cast<tb::WindowPtr>(dialog), tb::Point{box.top, box.left});
+// The pixels of a rectangle of the dialog (local coordinates) as one text.
+std::string DialogPixels(tb::DialogPtr dialog, const tb::Rect& local) {
+  const tb::Point tl = e2e::GlobalOf(reinterpret_cast<tb::WindowPtr>(dialog), tb::Point{local.top, local.left});
   std::string pixels;
   char b[12];
-  for (int16_t v = 0; v < box.bottom - box.top; ++v) {
-    for (int16_t h = 0; h < box.right - box.left; ++h) {
+  for (int16_t v = 0; v < local.bottom - local.top; ++v) {
+    for (int16_t h = 0; h < local.right - local.left; ++h) {
       std::snprintf(b, sizeof b, "%08x", ScreenPixel(tb::Point{static_cast<int16_t>(tl.v + v), static_cast<int16_t>(tl.h + h)}));
       pixels += b;
     }
   }
   return pixels;
 }
+
+// Every pixel of the preview box of the dialog in front, as one text (equal texts: equal pictures).
+std::string PreviewPixels(tb::DialogPtr dialog) { return DialogPixels(dialog, ItemRect(dialog, kPreviewItem)); }
 
 // fn once the object dialog is in front with its answers played and its preview drawn.
 void WhenDialogUp(std::function<void(tb::DialogPtr)> fn, int tries = 0) {
@@ -374,20 +376,6 @@ std::string gBrokenLibrary;  // the copy of the test library whose table's 2D sc
 constexpr int16_t kMirrorItem = 38;
 constexpr int16_t kPreviewNotes = 539;
 constexpr int16_t kNoteHeight = 12;
-
-// The pixels of a rectangle of the dialog (local coordinates) as one text.
-std::string DialogPixels(tb::DialogPtr dialog, const tb::Rect& local) {
-  const tb::Point tl = e2e::GlobalOf(reinterpret_cast<tb::WindowPtr>(dialog), tb::Point{local.top, local.left});
-  std::string pixels;
-  char b[12];
-  for (int16_t v = 0; v < local.bottom - local.top; ++v) {
-    for (int16_t h = 0; h < local.right - local.left; ++h) {
-      std::snprintf(b, sizeof b, "%08x", ScreenPixel(tb::Point{static_cast<int16_t>(tl.v + v), static_cast<int16_t>(tl.h + h)}));
-      pixels += b;
-    }
-  }
-  return pixels;
-}
 
 // A note of the preview notes list as the preview writes it (the application font at 9 points,
 // black on white) into a box of the size of the note strip, as the same text of pixels.
