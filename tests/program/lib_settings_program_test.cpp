@@ -268,16 +268,56 @@ bool PickFrontPopup(int16_t item, int16_t entry) {
   return true;
 }
 
-// A click on a row of the object dialog's parameter list (0: the first), 20 pixels in.
-bool ClickParRow(int16_t row) {
+// A click on a row of the parameter list (item list) of the dialog in front (0: the first row), 20
+// pixels in.
+bool ClickParRow(int16_t list, int16_t row) {
   constexpr int16_t kRowHeight = 19;  // the number-field font's 12 points and 7
   tb::WindowPtr front = tb::FrontWindow();
-  tb::Rect list{};
+  tb::Rect r{};
   if (front == nullptr || !tb::IsDialog(front) ||
-      !tb::GetDialogItemGlobalRect(reinterpret_cast<tb::DialogPtr>(front), 35, &list)) {
+      !tb::GetDialogItemGlobalRect(reinterpret_cast<tb::DialogPtr>(front), list, &r)) {
     return false;
   }
-  e2e::ClickAt(tb::Point{static_cast<int16_t>(list.top + 8 + row * kRowHeight), static_cast<int16_t>(list.left + 20)});
+  e2e::ClickAt(tb::Point{static_cast<int16_t>(r.top + 8 + row * kRowHeight), static_cast<int16_t>(r.left + 20)});
+  e2e::Pause(tb::GetDblTime() + 1);
+  return true;
+}
+
+// The items of a library-part dialog's parameter list and its attribute pop-ups, how the dialog is
+// opened and where the values it stores are read.
+struct AttrRowItems {
+  int16_t dialog, list, material, lineType;
+  bool (*open)();
+  double (*value)(int32_t row);  // the stored value of the list's row (0: its first)
+};
+AttrRowItems gAttrRows{};
+
+// The value of the first live object's parameter shown in a row of the list (its block has no A
+// and B, which the list does not show either).
+double FirstObjectPar(int32_t row) {
+  const int32_t ind = e2e::FirstLiveElem(kSymbType);
+  if (ind <= 0) return -1.0;
+  Symb s{};
+  std::memcpy(&s, GetElemRec(kSymbType, ind), sizeof s);
+  return ElemParValue(s.addPar, row);
+}
+
+// The value of the window tool's parameter of that name.
+double WindowToolPar(const char* name) {
+  tb::Handle pars = nullptr;
+  if (!GetLibDefault(kLibDefaultWindow, &pars, nullptr, nullptr) || pars == nullptr) return -1.0;
+  const int32_t at = FindParInList(pars, name);
+  return at >= 0 ? ParRecordValue(*pars + at) : -1.0;
+}
+double WindowToolRow(int32_t row) { return WindowToolPar(row == 0 ? "sashW" : "glass"); }
+
+// A double click on the window tool's button opens its dialog.
+bool OpenWindowTool() {
+  tb::Point p{};
+  if (!e2e::ToolButtonPoint(kWindowTool, &p)) return false;
+  e2e::MoveTo(p);
+  e2e::ClickAt(p);
+  e2e::ClickAt(p);
   e2e::Pause(tb::GetDblTime() + 1);
   return true;
 }
@@ -286,16 +326,17 @@ bool ClickParRow(int16_t row) {
 // row (the second) to the second line type, OK.
 void MaterialAndLineTypeRows() {
   tb::SetModalWaits(true);
-  if (!OpenSettings()) return e2e::QuitByMenu();
-  e2e::WhenModalInFront(kObjectDlg, [] {
-    Finding("material row", ClickParRow(0) ? 1 : 0);
+  FindingReal("before material", gAttrRows.value(0));
+  if (!gAttrRows.open()) return e2e::QuitByMenu();
+  e2e::WhenModalInFront(gAttrRows.dialog, [] {
+    Finding("material row", ClickParRow(gAttrRows.list, 0) ? 1 : 0);
     Then([] {
-      Finding("material picked", PickFrontPopup(33, 3) ? 1 : 0);
+      Finding("material picked", PickFrontPopup(gAttrRows.material, 3) ? 1 : 0);
       e2e::Pause(3);
       Then([] {
-        Finding("line type row", ClickParRow(1) ? 1 : 0);
+        Finding("line type row", ClickParRow(gAttrRows.list, 1) ? 1 : 0);
         Then([] {
-          Finding("line type picked", PickFrontPopup(34, 2) ? 1 : 0);
+          Finding("line type picked", PickFrontPopup(gAttrRows.lineType, 2) ? 1 : 0);
           e2e::Pause(3);
           Then([] {
             tb::SetModalWaits(false);
@@ -305,22 +346,19 @@ void MaterialAndLineTypeRows() {
       });
     });
   });
-  e2e::AfterModal(kObjectDlg, 0, [] {
-    const int32_t ind = e2e::FirstLiveElem(kSymbType);
-    Symb s{};
-    if (ind > 0) std::memcpy(&s, GetElemRec(kSymbType, ind), sizeof s);
-    FindingReal("after material", ElemParValue(s.addPar, 0));
-    FindingReal("after line type", ElemParValue(s.addPar, 1));
+  e2e::AfterModal(gAttrRows.dialog, 0, [] {
+    FindingReal("after material", gAttrRows.value(0));
+    FindingReal("after line type", gAttrRows.value(1));
     Finding("material 3", AttrOfEntry(kAttrMaterial, 3));
     Finding("line type 2", AttrOfEntry(kAttrLineType, 2));
     e2e::QuitByMenu();
   });
 }
 
-// The test library's table with its two own parameters made a material (height) and a line type
-// (finish), both of index 1: their records' type and value rewritten in the copied part file.
-bool MakeAttrRows(const std::string& library) {
-  const std::string file = library + "/Test Table.mpo";
+// A part of the copied test library with its two own parameters made a material (the first) and a
+// line type (the second), both of index 1: their records' type and value rewritten in the part file.
+bool MakeAttrRows(const std::string& library, const std::string& part, const char* length, const char* text) {
+  const std::string file = library + "/" + part;
   std::string bytes;
   {
     std::ifstream in(file, std::ios::binary);
@@ -329,7 +367,7 @@ bool MakeAttrRows(const std::string& library) {
   const struct {
     const char* name;
     int16_t from, to;
-  } rows[] = {{"height", kParTypeLength, 9}, {"finish", kParTypeText, 8}};
+  } rows[] = {{length, kParTypeLength, 9}, {text, kParTypeText, 8}};
   for (const auto& row : rows) {
     const size_t at = bytes.find(std::string(row.name) + '\0');
     if (at == std::string::npos || at < 16) return false;
@@ -345,25 +383,53 @@ bool MakeAttrRows(const std::string& library) {
   return true;
 }
 
-TEST_F(LibSettingsProgram, AMaterialAndALineTypeArePickedForTheirRowsFromPopups) {
-  const std::string library = e2e::CopyTestLibrary("mxattrrows");
-  ASSERT_FALSE(library.empty());
-  ASSERT_TRUE(MakeAttrRows(library));
-  e2e::RunOptions options;
-  options.libraryFolders = {library};
-  const e2e::RunResult r = Run([] { PlaceAndSelectTable(MaterialAndLineTypeRows); }, options);
-  std::filesystem::remove_all(library);
+void ExpectAttrRowsPicked(const e2e::RunResult& r) {
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-  ASSERT_EQ(r.Int("before objects"), 1) << r.Describe();
-  EXPECT_DOUBLE_EQ(r.Real("before own size"), 1.0) << "the placed table's material row holds index 1\n" << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("before material"), 1.0) << "the placed part's material row holds index 1\n" << r.Describe();
   EXPECT_EQ(r.Int("material picked"), 1) << "the material row shows its pop-up\n" << r.Describe();
   EXPECT_EQ(r.Int("line type picked"), 1) << "the line-type row shows its pop-up";
   // The pop-ups' entries stand for attribute indexes, not for themselves.
   ASSERT_GT(r.Int("material 3"), 0) << r.Describe();
   ASSERT_GT(r.Int("line type 2"), 0);
+  EXPECT_NE(r.Int("material 3"), 1) << "the test needs a material other than the row's own";
   EXPECT_DOUBLE_EQ(r.Real("after material"), static_cast<double>(r.Int("material 3"))) << r.Describe();
   EXPECT_DOUBLE_EQ(r.Real("after line type"), static_cast<double>(r.Int("line type 2"))) << r.Describe();
-  EXPECT_NE(r.Int("material 3"), 1) << "the test needs a material other than the row's own";
+}
+
+// A copy of the test library whose part has its two own parameters made a material and a line type
+// (MakeAttrRows), as the run's library folder; the copy is removed when the value goes.
+struct AttrRowsLibrary {
+  std::string folder;
+  bool made = false;
+  AttrRowsLibrary(const char* copyName, const std::string& part, const char* length, const char* text)
+      : folder(e2e::CopyTestLibrary(copyName)) {
+    made = !folder.empty() && MakeAttrRows(folder, part, length, text);
+  }
+  ~AttrRowsLibrary() {
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+  e2e::RunOptions Options() const {
+    e2e::RunOptions options;
+    options.libraryFolders = {folder};
+    return options;
+  }
+};
+
+TEST_F(LibSettingsProgram, AMaterialAndALineTypeArePickedForTheirRowsFromPopups) {
+  const AttrRowsLibrary library("mxattrrows", "Test Table.mpo", "height", "finish");
+  ASSERT_TRUE(library.made);
+  gAttrRows = AttrRowItems{kObjectDlg, 35, 33, 34, OpenSettings, FirstObjectPar};
+  const e2e::RunResult r = Run([] { PlaceAndSelectTable(MaterialAndLineTypeRows); }, library.Options());
+  ASSERT_EQ(r.Int("before objects"), 1) << r.Describe();
+  ExpectAttrRowsPicked(r);
+}
+
+// The window tool's own dialog: the tool keeps the values picked for its rows.
+TEST_F(LibSettingsProgram, TheWindowToolsMaterialAndLineTypeRowsArePickedFromPopups) {
+  const AttrRowsLibrary library("mxattrwin", "Test Window.mpw", "sashW", "glass");
+  ASSERT_TRUE(library.made);
+  gAttrRows = AttrRowItems{kWindowDlg, 41, 39, 40, OpenWindowTool, WindowToolRow};
+  ExpectAttrRowsPicked(Run(MaterialAndLineTypeRows, library.Options()));
 }
 
 // Nothing selected: with the object tool the settings command opens the object dialog on the tool's
