@@ -11,6 +11,7 @@
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
+#include "settings/work_prefs.h"
 
 namespace {
 
@@ -18,7 +19,6 @@ constexpr int16_t kAlertTextList = 708;
 constexpr int16_t kMemFullItem = 4;
 constexpr size_t kLineMax = 511;
 
-int16_t gReportMode = kReportBoth;
 uint8_t gMissedMsg = 0;
 uint8_t gReportWritten = 0;
 uint8_t gIndent = 0;
@@ -34,8 +34,11 @@ bool AppendToReportWin(const char* line) { return gReportWin != nullptr && gRepo
 
 }  // namespace
 
-int16_t GetReportMode() { return gReportMode; }
-void SetReportMode(int16_t mode) { gReportMode = mode; }
+// The live mode is the preference itself: what the preferences file brought at start is the mode the
+// run reports by, and a mode set while the program runs is what the preferences keep at quit. Only
+// the two low bits count (a preference read from a file may hold anything).
+int16_t GetReportMode() { return static_cast<int16_t>(WorkPrefs().reportMode & 3); }
+void SetReportMode(int16_t mode) { WorkPrefs().reportMode = static_cast<int16_t>(mode & 3); }
 uint8_t MissedMsgFlag() { return gMissedMsg; }
 void ClearMissedMsgFlag() { gMissedMsg = 0; }
 uint8_t ReportWrittenFlag() { return gReportWritten; }
@@ -74,24 +77,26 @@ void MemFullAlert(tb::Handle h) {
 void ReportMessage(const char* text) {
   if (MessagesOff()) return;
   if (text == nullptr) text = "";
-  if (gReportMode == kNoReports) {
+  const int16_t mode = GetReportMode();
+  if (mode == kNoReports) {
     gMissedMsg = 1;
     return;
   }
   bool placed = false;
-  if (gReportMode == kReportWindow || gReportMode == kReportBoth) {
+  if (mode == kReportWindow || mode == kReportBoth) {
     if (AppendToReportWin(text)) {
       gReportWritten = 1;
       placed = true;
     }
   }
-  if (gReportMode == kReportAlerts || gReportMode == kReportBoth) CautionAlertText(text);
+  if (mode == kReportAlerts || mode == kReportBoth) CautionAlertText(text);
   if (!placed) PutReportWinLine(text);
 }
 
 void ReportLine(const char* text) {
   if (text == nullptr) text = "";
-  if (gReportMode == kReportAlerts || gReportMode == kReportBoth) StopAlertText(text);
+  const int16_t mode = GetReportMode();
+  if (mode == kReportAlerts || mode == kReportBoth) StopAlertText(text);
   PutReportWinLine(text);
 }
 
@@ -113,7 +118,7 @@ bool ReportContinue(const char* text) { return WriteDebugMsg(text); }
 void InstallReportProcs() { SetReportProcs(ReportMessage, ReportLine, PutReportWinLine, ReportContinue); }
 
 void ResetErrorAlerts() {
-  gReportMode = kReportBoth;
+  SetReportMode(kReportBoth);
   gMissedMsg = 0;
   gReportWritten = 0;
   gIndent = 0;

@@ -1,7 +1,8 @@
 // Error texts, the error alerts, the memory-full alert and the four report procedures.
 //
 // Which way a message goes is decided by the report mode: 0 no messages, 1 alerts only, 2 report
-// window only, 3 both (the mode after start-up). The report window (window kind 42) belongs to the
+// window only, 3 both. The mode is the report-mode preference (settings/work_prefs.h), 3 from the
+// factory: it comes from the preferences at start and goes back into them at quit. The report window (window kind 42) belongs to the
 // windows subsystem, which installs an appender with SetReportWinProc; without one there is no report
 // window and report lines go to the debug sink, which discards them.
 #pragma once

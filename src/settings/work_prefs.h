@@ -28,7 +28,7 @@ struct WorkPrefsRec {
   uint8_t auto3DWindow = 1;        // a 3D command opens the 3D window when there is none
   uint8_t progressFlag = 1;        // the progress window is shown
   uint8_t keep3DViewOnRebuild = 0; // a rebuilt 3D model keeps its view
-  int16_t reportMode = 0;          // bit 0 write reports, bit 1 show the report window
+  int16_t reportMode = 3;          // bit 0 report by alerts, bit 1 in the report window
   int16_t envOption = 0;           // the short option of the 3D environment
   int16_t periodicSave = 0;        // 1: the plan's global data is saved periodically
   int16_t saveByCount = 0;         // 0 after a time, 1 after a number of changes

@@ -205,7 +205,8 @@ TEST_F(PreferencesDlg, TypingASnapAngleTurnsItOn) {
 TEST_F(PreferencesDlg, OptionPagesStoreTheirItems) {
   tb::AnswerModal(kPreferencesDlg, {tb::TypeIntoItem(64, "7"), Apart(), tb::ClickItem(1)});
   DoPreferencesDlg(4);
-  tb::AnswerModal(kPreferencesDlg, {tb::ClickItem(69), Apart(), tb::ClickItem(1)});
+  // The factory mode reports both ways; the alerts box switched off leaves the report window.
+  tb::AnswerModal(kPreferencesDlg, {tb::ClickItem(68), Apart(), tb::ClickItem(1)});
   DoPreferencesDlg(5);
   tb::AnswerModal(kPreferencesDlg, {tb::ClickItem(98), Apart(), tb::ClickItem(104), Apart(), tb::ClickItem(107), Apart(),
                                     tb::ClickItem(1)});

@@ -154,8 +154,9 @@ void SearchTheSelection() {
   });
 }
 
+// The factory mode reports both ways: the alerts box switched off leaves the report window alone.
 void ReportWindowMode() {
-  ClickReportBox("prefs", kReportWinBox, [] { Open3DWindow("3D", FindInPartsFromTheReport); });
+  ClickReportBox("prefs", kAlertsBox, [] { Open3DWindow("3D", FindInPartsFromTheReport); });
 }
 
 // Back to the plan window and the report window mode chosen in place of alerts: the running 3D window
@@ -177,14 +178,32 @@ void SwitchToReportWindow() {
   });
 }
 
+// From the factory mode, the report window box switched off leaves the alerts alone.
 void AlertMode() {
-  ClickReportBox("prefs", kAlertsBox, [] { Open3DWindow("3D", SwitchToReportWindow); });
+  ClickReportBox("prefs", kReportWinBox, [] { Open3DWindow("3D", SwitchToReportWindow); });
 }
 
 void FirstStart() {
   Then([] {
     emu::GetRegistryDword(nullptr, kSpecialMenuValue, 1, 1);
     e2e::QuitByMenu();
+  });
+}
+
+// The mode is a preference: a fresh start reports both ways; the report window box switched off in
+// the preferences dialog leaves alerts only, which the next start reports by again.
+void AlertsOnlyFromTheFactoryMode() {
+  Then([] {
+    Finding("start mode", GetReportMode());
+    ClickReportBox("prefs", kReportWinBox, [] { e2e::QuitByMenu(); });
+  });
+}
+
+void LookAtTheModeAfterTheRestart() {
+  Then([] {
+    Finding("restart mode", GetReportMode());
+    // Alerts only: the 3D window comes without the report window.
+    Open3DWindow("restart 3D", [] { e2e::QuitByMenu(); });
   });
 }
 
@@ -241,6 +260,23 @@ TEST_F(ReportWindowProgram, InAlertModeThe3DWindowOpensNoReportWindowUntilTheMod
   EXPECT_EQ(r.Int("switched mode"), 2) << r.Describe();
   EXPECT_EQ(r.Int("switched report open"), 1) << r.Describe();
   EXPECT_EQ(r.Int("switched front kind"), 20) << "the report window opens behind\n" << r.Describe();
+}
+
+TEST_F(ReportWindowProgram, TheReportModeChosenInThePreferencesHoldsAfterARestart) {
+  const e2e::RunResult first = Run(AlertsOnlyFromTheFactoryMode);
+  EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  ASSERT_FALSE(first.Has("prefs no preferences item")) << first.Describe();
+  EXPECT_EQ(first.Int("start mode"), 3) << "alerts and the report window from the factory\n" << first.Describe();
+  EXPECT_EQ(first.Int("prefs mode"), 1) << "the report window box was on in the dialog\n" << first.Describe();
+
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult second = Run(LookAtTheModeAfterTheRestart, again);
+  EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  EXPECT_EQ(second.Int("restart mode"), 1) << second.Describe();
+  ASSERT_FALSE(second.Has("restart 3D no 3D window item")) << second.Describe();
+  EXPECT_EQ(second.Int("restart 3D front kind"), 27) << second.Describe();
+  EXPECT_EQ(second.Int("restart 3D report open"), 0) << second.Describe();
 }
 
 }  // namespace
