@@ -27,6 +27,7 @@
 #include "windows/quick_views_palette.h"
 #include "windows/toolbox_pal.h"
 #include "windows/view_contexts.h"
+#include "windows/watch_palette.h"
 #include "windows/window_activate.h"
 #include "windows/window_create.h"
 #include "windows/window_list.h"
@@ -559,7 +560,7 @@ void UpdPaletteMenuText(int16_t winKind, int16_t subKind, bool shown, bool all) 
   tb::setmenuitemtext(menu, item, text);
 }
 
-void UpdAllPaletteMenuTexts() {
+void SetPaletteItemTexts() {
   for (int16_t sub = 1; sub <= kPaletteCount; ++sub) {
     UpdPaletteMenuText(kPaletteWinKind, sub, IsPaletteShown(kPaletteWinKind, sub), false);
   }
@@ -650,7 +651,7 @@ void ForgetPaletteWin(tb::WindowPtr window) {
 void PaletteToolTipProc() {
   for (int16_t sub = 1; sub <= kPaletteCount; ++sub) RebuildTips(sub);
   // The script watch palette and the QuickViews palette build their own tips.
-  RecordStandInCall("SetWatchPaletteTips");
+  SetWatchPaletteTips();
   RecordStandInCall("SetQuickViewsTip");
 }
 
@@ -667,7 +668,14 @@ int16_t PictureIdTip(int16_t id) {
 }
 
 void DisposePalettes() {
-  for (int16_t sub = 1; sub <= kPaletteCount; ++sub) ClosePalette(sub);
+  for (int16_t sub = 1; sub <= kPaletteCount; ++sub) {
+    // Where the user left each palette (dragged since it opened) is where it opens at the next start.
+    if (tb::WindowPtr w = PaletteWin(sub); w != nullptr) {
+      const tb::Rect place = GlobalRectOf(w);
+      StoreWinPlaceById(kPaletteWinKind, gWork.openedId[sub], &place);
+    }
+    ClosePalette(sub);
+  }
   DisposeToolTable();
 }
 

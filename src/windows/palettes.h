@@ -96,7 +96,9 @@ bool UnpackPaletteShownFlags(const uint8_t* data, int32_t size);
 bool PaletteSuitsFront(int16_t winKind, int16_t subKind, int16_t frontKind);
 // The palette's Palettes-menu text (all: the show/hide-all item).
 void UpdPaletteMenuText(int16_t winKind, int16_t subKind, bool shown, bool all);
-void UpdAllPaletteMenuTexts();
+// At start-up, once the palettes are open: the show or hide text of each palette's item and of the
+// show/hide-all item, by the shown flags the preferences brought.
+void SetPaletteItemTexts();
 
 // The control of a palette dialog's item (nil when the item is no control).
 tb::ControlHandle PaletteItemControl(tb::DialogPtr dialog, int16_t item);
@@ -133,7 +135,8 @@ void PaletteToolTipProc();
 // The control box's tip of a picture id (0: none).
 int16_t PictureIdTip(int16_t pictureId);
 
-// At quit: every palette window disposed with its dialog, and the tool table.
+// At quit: each palette's place remembered for the next start, every palette window disposed with
+// its dialog, and the tool table.
 void DisposePalettes();
 // Every palette forgotten (windows disposed), settings and flags back to the start (tests).
 void ResetPaletteSet();

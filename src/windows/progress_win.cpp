@@ -471,6 +471,15 @@ void FillBar(const tb::Rect* rect, int16_t pixels) {
   tb::EraseRect(&rest);
 }
 
+bool InitProgressState() {
+  gOff = false;
+  gTitle[0] = gObject[0] = '\0';
+  ProgressRec* r = Rec();
+  if (r == nullptr) return false;
+  if (gWin == nullptr) r->showAt = -1;
+  return true;
+}
+
 void ResetProgress() {
   CloseProgressWin();
   if (gRecHandle != nullptr) tb::DisposeHandle(gRecHandle);

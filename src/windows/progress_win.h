@@ -102,5 +102,8 @@ const char* GetRemainingTimeText();
 void FrameBar(const tb::Rect* rect);
 void FillBar(const tb::Rect* rect, int16_t pixels);
 
+// At start-up: the progress record made (no progress running: showAt -1), the progress not switched
+// off, no title or object text. False when memory is short (the progress then shows nothing).
+bool InitProgressState();
 // Closes the window and forgets every progress value (tests and quit).
 void ResetProgress();

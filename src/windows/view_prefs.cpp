@@ -45,7 +45,7 @@ void GetWinListHdl(tb::Handle* handle, int32_t* minSize, int32_t* maxSize) {
 
 void CompleteWinFonts() { RecordStandInCall("CompleteWinFonts"); }
 
-void ResetViewPrefs() {
+void ResetViewState() {
   std::memset(gViewFirst, 0, sizeof gViewFirst);
   std::memset(gViewSecond, 0, sizeof gViewSecond);
   std::memset(gDisplay, 0, sizeof gDisplay);

@@ -28,5 +28,7 @@ tb::Handle GetWinStateHdl();
 void GetWinListHdl(tb::Handle* handle, int32_t* minSize, int32_t* maxSize);
 // Completes the table of window text fonts after the preferences were read.
 void CompleteWinFonts();
-// The blocks back to zero (no preferences read) and the window places cleared.
-void ResetViewPrefs();
+// When no preferences were read (none there, or a damaged file given up part way): the plan view
+// blocks and the display options back to zero and the window and palette places cleared, so that
+// nothing a damaged file brought before its damage places a window.
+void ResetViewState();

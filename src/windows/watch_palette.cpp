@@ -12,6 +12,7 @@
 #include "dialogs/dialog_context.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
+#include "platform/emulation/tool_tips.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/port_state.h"
@@ -35,6 +36,7 @@ constexpr int32_t kMaxRefreshBytes = 32767;  // a refreshed row must keep the li
 constexpr int16_t kList = 2, kAddName = 3, kAddAll = 4, kRemove = 5, kTextEdit = 6, kNumberEdit = 7;
 constexpr int16_t kStop = 8, kStepInto = 9, kStepOver = 10, kStepOut = 11, kRun = 12, kTitle = 13, kWhere = 14;
 constexpr int16_t kBreaks = 16;
+constexpr int16_t kWatchTips = 6400;  // the buttons 8 to 12, then the breakpoints box
 
 bool gStopped = true;  // no debugging run is going on for the palette
 
@@ -437,9 +439,26 @@ void OpenWatchPalette(const char* name, int16_t kind) {
   std::snprintf(title, sizeof title, "%s %s", name, kind < 1 ? "" : ending);
   SetDItemText(kTitle, title);
   SetDItemText(kWhere, name);
+  if (fresh) SetWatchPaletteTips();
   tb::ShowWindow(w);
   BringPaletteForward(w, true);
   if (old != nullptr) tb::SetPort(old);
+}
+
+void SetWatchPaletteTips() {
+  if (!emu::AreToolTipsEnabled()) return;
+  tb::WindowPtr w = FindPaletteWin(kWatchPaletteId);
+  if (w == nullptr) return;
+  emu::RemoveToolTips(w);
+  // The stop, step into, step over, step out and run buttons, and the breakpoints box.
+  for (int16_t item = kStop; item <= kRun; ++item) {
+    if (tb::ControlHandle c = PaletteItemControl(w, item); c != nullptr) {
+      emu::AssociateToolTipToCntl(c, kWatchTips + item - kStop, nullptr);
+    }
+  }
+  if (tb::ControlHandle c = PaletteItemControl(w, kBreaks); c != nullptr) {
+    emu::AssociateToolTipToCntl(c, kWatchTips + 5, nullptr);
+  }
 }
 
 tb::ListHandle WatchPaletteList() {

@@ -90,5 +90,8 @@ void WatchPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event);
 void FitWatchPaletteList(tb::WindowPtr window);
 // The list of the open palette, nil when it is not open.
 tb::ListHandle WatchPaletteList();
+// While tool tips are on and the palette is open: its tips made anew, 6400 to 6404 over the buttons
+// 8 to 12 and 6405 over the breakpoints box 16.
+void SetWatchPaletteTips();
 // Fills the dispatcher's seams of the palette.
 void InstallWatchPalette();

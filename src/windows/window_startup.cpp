@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "base/handle_utils.h"
-#include "base/standin_calls.h"
 #include "platform/toolbox/memory.h"
 #include "windows/input_stack.h"
 #include "windows/palettes.h"
+#include "windows/progress_win.h"
 #include "windows/quick_views_palette.h"
 #include "windows/scroll_bars.h"
 #include "windows/view_contexts.h"
@@ -54,19 +54,20 @@ void DisposeWinStartRecords() {
   KillHandle(&gPromptTable);
 }
 
-void InitViewStateModule() {
-  InitInputStateStack();
+void InitViewStateModule() { InitInputStateStack(); }
+
+void InitSmallWins() {
+  // The progress window's record and texts, and the scrolling's nested count, update region and
+  // steps (10 pixels an arrow, 45 % a page). The loading window, the picture viewers and the
+  // QuickViews palette are windows of the window list, made when first asked for.
+  InitProgressState();
   ResetScrollBars();
 }
-void ResetViewState() { RecordStandInCall("ResetViewState"); }
-void InitExtentsModule() { RecordStandInCall("InitExtentsModule"); }
-void InitSmallWins() { RecordStandInCall("InitSmallWins"); }
 void OpenStoredViewsPalette() {
   // Left open at the last quit (its shown flag read with the preferences): made again now, shown
   // when a window it suits comes in front.
   if (GetPaletteShownFlag(kQuickViewsKind, 0)) OpenQuickViewsPalette(false);
 }
-void SetPaletteItemTexts() { RecordStandInCall("SetPaletteItemTexts"); }
 
 void SetTextDelimiters(const TextDelimiters& delimiters) { gDelimiters = delimiters; }
 const TextDelimiters& GetTextDelimiters() { return gDelimiters; }

@@ -2,8 +2,8 @@
 // palettes and the small windows opened at start-up, and the numbered entries of a menu.
 //
 // The tool palettes are opened by windows/palettes.h; OpenStoredViewsPalette makes the QuickViews
-// palette again when it was shown at the last quit. The view state reset, the extents module and
-// the other small windows are not built yet: those calls are recorded (see base/standin_calls.h).
+// palette again when it was shown at the last quit. The view state without preferences is reset by
+// windows/view_prefs.h, the extents module started by windows/zoom_history.h.
 #pragma once
 
 #include <cstdint>
@@ -22,12 +22,11 @@ tb::Handle PromptTableRecord();
 void DisposeWinStartRecords();
 
 void InitViewStateModule();
-void ResetViewState();
-void InitExtentsModule();
 void InitTextWins();
+// The small windows' state at start-up (windows/progress_win.h InitProgressState, the scrolling of
+// windows/scroll_bars.h), before the palettes open.
 void InitSmallWins();
 void OpenStoredViewsPalette();
-void SetPaletteItemTexts();
 
 // The delimiter tables of the text windows: the word delimiters, the bracket pairs (each character
 // after the escape character 27) and the special characters, each a zero-terminated string.

@@ -482,6 +482,13 @@ void DoZoomKey(tb::WindowPtr window, int16_t key) {
   tb::SetPort(savedPort);
 }
 
+void InitExtentsModule() {
+  gZoomPoint = Coord{};
+  gZoomPointPending = false;
+  DrawnBox() = Box{};
+  DrawnBoxValid() = 0;
+}
+
 void SetPendingZoomPoint(const Coord& point) {
   gZoomPoint = point;
   gZoomPointPending = true;

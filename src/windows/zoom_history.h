@@ -50,6 +50,8 @@ bool GetZoomRectInput(int16_t cmd, tb::Rect* out);
 // The redraw after a scroll or zoom key (input states 46 and 47, whose numbers are the keys '.' and
 // '/'): the scroll target is pushed and the collected region redrawn.
 void DoZoomKey(tb::WindowPtr window, int16_t key);
+// At start-up: no zoom point pending and no drawn box (the first extent is computed afresh).
+void InitExtentsModule();
 // A model point the next zoom is centred on (set by the key handling of the tools).
 void SetPendingZoomPoint(const Coord& point);
 bool IsZoomPointPending();

@@ -82,7 +82,7 @@ class PrefsFile : public ::testing::Test {
     InitLibDefaultRecs();
     ResetFactorySettings();
     ResetAttrStore();
-    ResetViewPrefs();
+    ResetViewState();
     Reset3DEnvPrefs();
     ResetPlanFilePrefs();
     UnpackAddOnData(nullptr);
@@ -103,7 +103,7 @@ class PrefsFile : public ::testing::Test {
     DisposeStartRecords();
     DisposeFileRefs();
     ResetFactorySettings();
-    ResetViewPrefs();
+    ResetViewState();
     UnpackAddOnData(nullptr);
     home_.reset();
   }
@@ -195,7 +195,7 @@ TEST_F(PrefsFile, EverySectionReadsBackAsWritten) {
   // Everything back to its start-up state, then read.
   ClearStartFlags();
   std::memset(*StartChoiceRecord(), 0, 720);
-  ResetViewPrefs();
+  ResetViewState();
   Reset3DEnvPrefs();
   ResetPlanFilePrefs();
   ResetParamSettings();

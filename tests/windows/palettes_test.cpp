@@ -33,6 +33,7 @@
 #include "windows/info_box.h"
 #include "windows/palettes.h"
 #include "windows/toolbox_pal.h"
+#include "windows/watch_palette.h"
 #include "windows/window_activate.h"
 #include "windows/window_close.h"
 #include "windows/window_create.h"
@@ -860,6 +861,33 @@ TEST_F(PaletteSet, TipsOfButtonsAndPictures) {
   emu::EnableToolTips(false);
   SetToolboxTips();
   EXPECT_EQ(emu::CountToolTips(PaletteWin(kToolboxPalette)), 0);
+}
+
+// The script watch palette's five buttons and its breakpoints box get their tips with the others
+// when tips are switched on, and when the palette opens while they are on.
+TEST_F(PaletteSet, TheWatchPaletteTipsComeWithTheOthers) {
+  OpenWatchPalette("Door", 2);
+  tb::WindowPtr w = FindPaletteWin(kWatchPaletteId);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(emu::CountToolTips(w), 0) << "tips are off";
+  emu::EnableToolTips(true);
+  EXPECT_EQ(emu::CountToolTips(w), 6);
+  emu::RebuildToolTips();
+  EXPECT_EQ(emu::CountToolTips(w), 6) << "a rebuild makes them anew, not twice";
+
+  // Each tip has its text in the resources.
+  for (int32_t id = 6400; id <= 6405; ++id) {
+    char text[256];
+    emu::GetToolTipText(id, text);
+    EXPECT_STRNE(text, "") << id;
+  }
+
+  // Closed and opened again while tips are on: its tips come with it.
+  ClosePaletteWin(w, true);
+  ASSERT_EQ(FindPaletteWin(kWatchPaletteId), nullptr);
+  OpenWatchPalette("Door", 3);
+  EXPECT_EQ(emu::CountToolTips(FindPaletteWin(kWatchPaletteId)), 6);
+  emu::EnableToolTips(false);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/resources.h"
 #include "support/screen_pixels.h"
+#include "windows/scroll_bars.h"
+#include "windows/window_startup.h"
 #include "windows/windows_fixture.h"
 
 namespace progress_win_test {
@@ -73,6 +75,22 @@ TEST_F(Progress, NoWindowBeforeTheDelayNorForAnOperationThatEndsBeforeIt) {
   tb::AdvanceTicks(200);
   StepProgress(6);
   EXPECT_EQ(GetProgressWin(), nullptr) << "a stopped progress never shows";
+}
+
+// The small windows' start: a progress switched off by an earlier start is on again, with its record
+// made and nothing running, and the scrolling forgets a nested count left behind.
+TEST_F(Progress, TheSmallWindowsStartAfresh) {
+  SetProgressOff(true);
+  StartProgressSteps(1, 1, 10, 0);
+  EXPECT_FALSE(IsProgressRunning()) << "switched off";
+  NestedScrollCount() = 3;
+  InitSmallWins();
+  EXPECT_EQ(NestedScrollCount(), 0);
+  EXPECT_EQ(State().showAt, -1);
+  EXPECT_FALSE(IsProgressRunning());
+  StartProgressSteps(1, 1, 10, 0);
+  EXPECT_TRUE(IsProgressRunning());
+  StopProgress();
 }
 
 TEST_F(Progress, TheWindowOpensAtTheFirstStepAfterTheDelay) {

@@ -286,6 +286,16 @@ TEST_F(ZoomHistory, ActualSizeAndScaleChanges) {
       << "fitted to the drawing area";
 }
 
+TEST_F(ZoomHistory, TheExtentsModuleStartsWithoutAPendingPointOrADrawnBox) {
+  SetPendingZoomPoint(Coord{1, 2});
+  DrawnBox() = Box{0, 0, 5, 5};
+  DrawnBoxValid() = 1;
+  InitExtentsModule();
+  EXPECT_FALSE(IsZoomPointPending());
+  EXPECT_EQ(DrawnBoxValid(), 0);
+  EXPECT_EQ(DrawnBox().xMax, 0.0);
+}
+
 TEST_F(ZoomHistory, ZoomingInOnAPendingPointTakesAQuarterOrBeepsAtTheLimit) {
   SetCurWin(plan_);
   const tb::Rect area = GetWinDrawRect(plan_, 0);

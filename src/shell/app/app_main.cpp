@@ -71,6 +71,8 @@
 #include "windows/snap_grid.h"
 #include "windows/window_startup.h"
 #include "windows/view_lists.h"
+#include "windows/view_prefs.h"
+#include "windows/zoom_history.h"
 
 namespace {
 

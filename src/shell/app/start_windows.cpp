@@ -58,7 +58,6 @@ void OpenStartWindows() {
   }
   OpenStoredViewsPalette();
   SetPaletteItemTexts();
-  UpdAllPaletteMenuTexts();
 
   gPlanWin = OpenWinOfKind(nullptr, nullptr, kFloorPlanKind, nullptr);
   if (gPlanWin == nullptr) return;
