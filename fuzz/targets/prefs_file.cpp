@@ -66,7 +66,7 @@ bool BeginPrefs() {
   InitLibDefaultRecs();
   ResetFactorySettings();
   ResetAttrs();
-  ResetViewPrefs();
+  ResetViewState();
   Reset3DEnvPrefs();
   ResetPlanFilePrefs();
   UnpackAddOnData(nullptr);
@@ -89,7 +89,7 @@ void EndPrefs() {
   KillHandle(LibraryFolderListVar());
   DisposeFileRefs();
   ResetFactorySettings();
-  ResetViewPrefs();
+  ResetViewState();
   UnpackAddOnData(nullptr);
   SetToolDefaultList(nullptr, ToolDefaultListHead{});
   DisposeAttrManager();
