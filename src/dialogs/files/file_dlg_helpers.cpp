@@ -25,6 +25,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/resources.h"
 #include "platform/toolbox/text.h"
+#include "platform/win32/dialog_boxes.h"
 #include "platform/win32/file_find.h"
 #include "platform/win32/host_windows.h"
 #include "platform/win32/modules.h"

@@ -1315,7 +1315,8 @@ const ControlTemplate* TemplateOf(HWND window) {
 
 int GetClassNameA(HWND window, char* name, int room) {
   const ControlTemplate* c = TemplateOf(window);
-  if (c == nullptr || name == nullptr || room <= 0) return 0;
+  if (c == nullptr) return HostWindowClassName(window, name, room);
+  if (name == nullptr || room <= 0) return 0;
   const char* text = "";
   switch (c->atom) {
     case kButtonClass: text = "Button"; break;

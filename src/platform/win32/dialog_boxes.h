@@ -185,7 +185,8 @@ constexpr UINT GW_HWNDNEXT = 2;
 constexpr UINT GW_CHILD = 5;
 HWND GetWindow(HWND window, UINT relation);
 // The window class of a control of a dialog box up ("Button", "Edit", "Static", "ListBox",
-// "ComboBox"; other classes by their name in the template): its length, 0 for another window.
+// "ComboBox"; other classes by their name in the template), or the class a window the layer made
+// of its own was given ("ComboLBox" for a dropped list): its length, 0 for another window.
 int GetClassNameA(HWND window, char* name, int room);
 // The layer's own: the style of a control of a dialog box up as its template gives it (0 for another
 // window); GetWindowLongA answers GWL_STYLE with it.

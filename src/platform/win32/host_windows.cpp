@@ -123,7 +123,7 @@ HWND GetDlgItem(HWND dialog, int id) {
   return Add(std::move(child));
 }
 
-int GetClassNameA(HWND window, char* name, int room) {
+int HostWindowClassName(HWND window, char* name, int room) {
   if (name == nullptr || room <= 0) return 0;
   name[0] = '\0';
   if (!Live(window)) return 0;

@@ -69,8 +69,9 @@ HWND GetWindowHWND(tb::WindowPtr window);  // made on first use; nil for no wind
 tb::WindowPtr GetHWNDWindow(HWND window);  // the emulated window (a child's parent's for children)
 HWND GetFrameWindow();
 // The class name a window of the layer was given ("" for the emulated windows, whose class the
-// system never asks for), and the name set for a window the layer makes of its own.
-int GetClassNameA(HWND window, char* name, int room);
+// system never asks for), and the name set for a window the layer makes of its own. GetClassNameA
+// (dialog_boxes.h) answers with it for windows that are no dialog controls.
+int HostWindowClassName(HWND window, char* name, int room);
 void SetHostWindowClass(HWND window, const char* name);
 // The top-level windows of the program's one thread (the frame window is none of them), each handed
 // to the procedure until it answers 0. Windows made or removed by the procedure do not disturb it.
