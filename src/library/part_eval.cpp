@@ -130,11 +130,11 @@ void GetCurLibInstance(int16_t* kind, int32_t* elemInd) {
 
 void SetCurRoomCategory(int16_t index) { gCurRoomCategory = index; }
 
-bool GetCurRoomCategory(char* name, char* code) {
+bool GetRoomCategoryTexts(int16_t index, char* name, char* code) {
   if (name != nullptr) name[0] = 0;
   if (code != nullptr) code[0] = 0;
-  if (gCurRoomCategory <= 0) return false;
-  const char* rec = GetAttrRec(kAttrRoomCat, gCurRoomCategory);
+  if (index <= 0) return false;
+  const char* rec = GetAttrRec(kAttrRoomCat, index);
   RoomCatRec cat{};
   if (rec == nullptr) return false;
   std::memcpy(&cat.head, rec, sizeof cat.head);
@@ -153,6 +153,8 @@ bool GetCurRoomCategory(char* name, char* code) {
   }
   return true;
 }
+
+bool GetCurRoomCategory(char* name, char* code) { return GetRoomCategoryTexts(gCurRoomCategory, name, code); }
 
 void SetRunReportMode(int16_t mode, int16_t* savedOut) {
   const int16_t current = GetReportMode();

@@ -35,6 +35,8 @@ void SetCurRoomCategory(int16_t index);
 // The recorded room category's name (at most 31 characters) and code (at most 15) into 256-byte
 // texts; false, with both empty, when none is recorded or the category does not exist.
 bool GetCurRoomCategory(char* name, char* code);
+// The same for the room category of the index (attribute kind 10).
+bool GetRoomCategoryTexts(int16_t index, char* name, char* code);
 
 // The report mode of a part's run: 0 suppresses its messages (a run made for a symbol); 1 to 3 set
 // that mode while reports are on at all. savedOut receives what RestoreRunReportMode gives back.

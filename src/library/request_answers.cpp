@@ -16,6 +16,7 @@
 #include "database/record_layouts.h"
 #include "dimensions/dim_texts.h"
 #include "library/part_eval.h"
+#include "library/zone_relations.h"
 #include "script/value_format.h"
 #include "scripthost/run_drivers.h"
 #include "windows/extent_services.h"
@@ -168,6 +169,34 @@ int16_t AnswerRequest(int32_t req, const char* argument, int32_t n, int32_t unId
       const int16_t r = GetAttrName(attr, static_cast<int16_t>(i), name);
       if (req != 20) result = r;
       if (r == 0) a.Text(name);
+      break;
+    }
+    case 26: {
+      // The rooms around the instance: their numbers first, then the texts, each only when that many
+      // values are asked (the layout a run records).
+      char t[8][256] = {};
+      char* const texts[8] = {t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7]};
+      GetZoneRelations(texts);
+      if (t[0][0] == 0 && t[1][0] == 0) break;
+      const bool second = t[4][0] != 0 || t[5][0] != 0;
+      auto number = [&](const char* text) {
+        int32_t v = 0;
+        if (!ReadIndex(text, &v)) v = 0;
+        const double d = v;
+        a.numbers.append(reinterpret_cast<const char*>(&d), sizeof d);
+      };
+      auto text = [&](const char* s) {
+        a.texts.append(s, strnlen(s, 255));
+        a.texts.push_back('\0');
+      };
+      if (n > 3) number(t[2]);
+      if (second && n > 7) number(t[6]);
+      const int32_t firsts[3] = {0, 1, 3};
+      for (int32_t i = 0; i < 3 && i < n; ++i) text(t[firsts[i]]);
+      if (second) {
+        const int32_t seconds[3] = {4, 5, 7};
+        for (int32_t i = 0; i < 3 && i + 4 < n; ++i) text(t[seconds[i]]);
+      }
       break;
     }
     case 24:
@@ -341,6 +370,7 @@ void FillLibHostServices(HostCallbacks* slots, int16_t scriptKind) {
   slots->GetCurStoryName = GetScriptStoryName;
   slots->GetZoneCategory = GetCurRoomCategory;
   slots->FindOpeningByUnId = FindInstanceStory;
+  slots->GetZoneRelations = GetZoneRelations;
 }
 
 void InstallLibRequestAnswers() {

@@ -1,8 +1,8 @@
 // The library parts' answers to a running script's requests about its surroundings: the dimension
 // unit formats of the plan's dimension standard, the current story, and the room category of the
-// room being evaluated (library/part_eval.h). They reach the script engine
-// as host service slots, which the run drivers ask for every run (FillLibHostServices, installed by
-// the program at start-up).
+// room being evaluated (library/part_eval.h) and the rooms around it (library/zone_relations.h).
+// They reach the script engine as host service slots, which the run drivers ask for every run
+// (FillLibHostServices, installed by the program at start-up).
 #pragma once
 
 #include <cstdint>
@@ -29,11 +29,11 @@ void InstallLibRequestAnswers();
 
 // The answer to request number req (its position in the request-name list: 8 "ID_OF_MAIN", 9
 // "ZONE_CATEGORY", 10..18 the dimension formats, 20..22 the names of a material, fill or line type by
-// index, 24 "STORY", 27 "HOME_STORY") for the instance being evaluated (library/part_eval.h), with
-// at most n values, laid out as a run records it: the numbers (8-byte doubles) first, then the texts,
-// each with its terminator. *block gets a new handle (nil when nothing is answered), numBytes and
-// textBytes the two parts' sizes. Requests answered from elsewhere answer nothing. 0; -1111 for a nil
-// argument or out pointer.
+// index, 24 "STORY", 26 "ZONE_RELATIONS", 27 "HOME_STORY") for the instance being evaluated
+// (library/part_eval.h), with at most n values, laid out as a run records it: the numbers (8-byte
+// doubles) first, then the texts, each with its terminator. *block gets a new handle (nil when
+// nothing is answered), numBytes and textBytes the two parts' sizes. Requests answered from
+// elsewhere answer nothing. 0; -1111 for a nil argument or out pointer.
 int16_t AnswerRequest(int32_t req, const char* argument, int32_t n, int32_t unId, int16_t kind, tb::Handle* block,
                       int32_t* numBytes, int32_t* textBytes);
 // The home story (index and name, 256 bytes) of the placed instance of the kind (1 door, 2 window, 4

@@ -9,6 +9,7 @@ uint8_t NoBoxHotspots(int32_t) { return 0; }
 tb::Handle NoSymbol(int32_t) { return nullptr; }
 tb::Handle NoScript(int32_t, int16_t, int32_t, tb::Handle) { return nullptr; }
 tb::Handle NoRoomStamp(const Room*) { return nullptr; }
+void NoDrawPass(bool) {}
 
 constexpr LibPartSymbolServices kDefaults = {
     .loadLibPartData = NoPartLoads,
@@ -18,6 +19,7 @@ constexpr LibPartSymbolServices kDefaults = {
     .copyLibPartSymbol = NoSymbol,
     .runLibPart2D = NoScript,
     .roomStampSymbol = NoRoomStamp,
+    .planDrawPass = NoDrawPass,
 };
 LibPartSymbolServices gServices = kDefaults;
 
@@ -38,6 +40,7 @@ void SetLibPartSymbolServices(const LibPartSymbolServices& services) {
   Take(gServices.copyLibPartSymbol, services.copyLibPartSymbol, kDefaults.copyLibPartSymbol);
   Take(gServices.runLibPart2D, services.runLibPart2D, kDefaults.runLibPart2D);
   Take(gServices.roomStampSymbol, services.roomStampSymbol, kDefaults.roomStampSymbol);
+  Take(gServices.planDrawPass, services.planDrawPass, kDefaults.planDrawPass);
 }
 
 void ResetLibPartSymbolServices() { gServices = kDefaults; }

@@ -37,6 +37,9 @@ struct LibPartSymbolServices {
   // The program's own stamp of a room without its stamp part (its name, number and area): a new
   // handle, or null.
   tb::Handle (*roomStampSymbol)(const Room* room);
+  // A drawing of the plan's elements begins (true) or ends (false): what the parts' scripts ask about
+  // the plan may be kept in between, since drawing changes nothing.
+  void (*planDrawPass)(bool begin);
 };
 
 // The table in use; entries never null.

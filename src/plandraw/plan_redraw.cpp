@@ -10,6 +10,7 @@
 #include "base/story_lookups.h"
 #include "base/text_measure.h"
 #include "plandraw/drawn_box.h"
+#include "plandraw/lib_part_symbols.h"
 #include "plandraw/window_redraw.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
@@ -202,6 +203,7 @@ void DrwLabelsAndAreaTexts() {
 }
 
 void DrwPlanElems(tb::GrafPtr window) {
+  GetLibPartSymbolServices().planDrawPass(true);
   const bool fract = SetPlanFractFonts(true);
   const WinKind kind = GetWinKind(window);
   const uint8_t target = gDrawTarget();
@@ -250,6 +252,7 @@ void DrwPlanElems(tb::GrafPtr window) {
     if (screen && !toPicture && gOpAborted() == 0 && !gUserBreak()) UpdSelMarks();
   }
   if (fract) SetPlanFractFonts(false);
+  GetLibPartSymbolServices().planDrawPass(false);
 }
 
 void DrwMarkedElems() {

@@ -45,10 +45,12 @@
 #include "library/out2d_collector.h"
 #include "library/library_services.h"
 #include "library/lib_part_data.h"
+#include "library/zone_relations.h"
 #include "library/loaded_lib.h"
 #include "platform/win32/file_find.h"
 #include "library/room_stamp_part.h"
 #include "library/room_sym2d.h"
+#include "library/zone_relations.h"
 #include "listing/listing_seams.h"
 #include "M/env_models.h"
 #include "output/plot_driver.h"
@@ -427,6 +429,7 @@ void InstallDrawSinks() {
   parts.copyLibPartSymbol = CopyLibPartSymbol;
   parts.runLibPart2D = RunLibPart2D;
   parts.roomStampSymbol = [](const Room* room) { return GetRoomSym2D(room, nullptr, kRoomStampFull, true); };
+  parts.planDrawPass = ZoneRelationsDrawPass;
   SetLibPartSymbolServices(parts);
   InstallOut2DReceivers();
   // Reloading the library empties the evaluated-data cache; a part swapped for another frees the
