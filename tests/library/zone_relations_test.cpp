@@ -14,13 +14,18 @@
 #include "base/report_lines.h"
 #include "dimensions/room_fixture.h"
 #include "geom/elem_record_fields.h"
+#include "library/lib_part_data.h"
+#include "library/lib_symbols.h"
+#include "library/loaded_lib.h"
 #include "library/part_eval.h"
+#include "library/sym2d_data.h"
 #include "library/request_answers.h"
 #include "library/zone_relations.h"
 #include "platform/toolbox/types.h"
 #include "script/debugger.h"
 #include "script/engine.h"
 #include "scripthost/run_drivers.h"
+#include "support/script_parts.h"
 
 namespace zone_relations_test {
 
@@ -64,6 +69,7 @@ class ZoneRelationsTest : public RoomFixture {
     MakeOpening(wall_, door_, 1.5, 0.9, 1);
   }
   void TearDown() override {
+    ClearScriptParts();
     SetCurLibInstance(0, 0);
     SetRunDriverHooks(nullptr);
     SetReportProcs(nullptr, nullptr, nullptr, nullptr);
@@ -312,6 +318,34 @@ TEST_F(ZoneRelationsTest, ADrawingPassKeepsTheRoomsListsUntilItEnds) {
   EndZoneRelationsPass();  // an end without a begin changes nothing
   Rec<Symb>(kSymbType, chair)->pos = {20, 1};
   EXPECT_EQ(room(), "");
+}
+
+// A placed door of a part whose 2D script asks for its rooms: the evaluation records the door as the
+// instance, so the line the script draws to (first room's number, second room's number) spans the
+// box of the symbol's records.
+TEST_F(ZoneRelationsTest, APlacedDoorsScriptGetsItsRoomsWhenItIsEvaluated) {
+  Living();
+  Kitchen();
+  tb::FSSpec spec{};
+  ASSERT_EQ(AddScriptPart("Zone Door.dsym", tb::FourCC("DSYM"), &spec), 0);
+  SetScriptPartText(&spec, 2,
+                    "N = REQUEST(\"ZONE_RELATIONS\", \"\", C1, K1, R1, U1, C2, K2, R2, U2)\n"
+                    "LINE2 0, 0, U1, U2\n");
+  const int32_t part = FindLibPartByFileName("Zone Door.dsym", true);
+  ASSERT_GT(part, 0);
+  ASSERT_EQ(LoadLibPartData(part), 0);
+  Rec<Door>(kDoorType, door_)->libInd = part;
+  tb::Handle symbol = GetLibPartInst2D(part, 1, door_, nullptr);
+  ASSERT_NE(symbol, nullptr);
+  CalcSym2DBox(symbol);
+  Box box{};
+  ASSERT_TRUE(GetSym2DBox(symbol, &box));
+  EXPECT_DOUBLE_EQ(box.xMax, 12.0);
+  EXPECT_DOUBLE_EQ(box.yMax, 7.0);
+  DisposeHdl(symbol);
+  // The instance is recorded only while it is evaluated.
+  Eight e;
+  EXPECT_EQ(e.Get(), std::vector<std::string>(8, ""));
 }
 
 }  // namespace
