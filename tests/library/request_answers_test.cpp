@@ -12,6 +12,7 @@
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "dimensions/dim_texts.h"
+#include "library/params_script_run.h"
 #include "library/part_eval.h"
 #include "library/request_answers.h"
 #include "platform/toolbox/types.h"
@@ -49,13 +50,7 @@ class RequestAnswersTest : public StoriesFixture {
   // The lines the script printed.
   std::vector<std::string> Run(const std::string& script) {
     gLines.clear();
-    tb::Handle h = NewHdl(static_cast<int32_t>(script.size()));
-    std::memcpy(*h, script.data(), script.size());
-    double letters[52] = {};
-    EXPECT_EQ(RunQZLParams(nullptr, h, nullptr, tb::FourCC("GSYM"), letters, nullptr, 0, nullptr, 1, 0, 1, false,
-                           nullptr),
-              0);
-    DisposeHdl(h);
+    RunParamsScriptText(script);
     return gLines;
   }
 

@@ -17,6 +17,7 @@
 #include "library/lib_part_data.h"
 #include "library/lib_symbols.h"
 #include "library/loaded_lib.h"
+#include "library/params_script_run.h"
 #include "library/part_eval.h"
 #include "library/sym2d_data.h"
 #include "library/request_answers.h"
@@ -104,13 +105,7 @@ class ZoneRelationsTest : public RoomFixture {
   // Runs the script; the lines it printed and the requests it recorded.
   std::vector<std::string> Run(const std::string& script, std::vector<Recorded>* recorded) {
     gLines.clear();
-    tb::Handle h = NewHdl(static_cast<int32_t>(script.size()));
-    std::memcpy(*h, script.data(), script.size());
-    double letters[52] = {};
-    EXPECT_EQ(RunQZLParams(nullptr, h, nullptr, tb::FourCC("GSYM"), letters, nullptr, 0, nullptr, 1, 0, 1, false,
-                           nullptr),
-              0);
-    DisposeHdl(h);
+    RunParamsScriptText(script);
     tb::Handle log = nullptr;
     EXPECT_EQ(GetRequestAnswers(&log), 0);
     for (int32_t at = 0; log != nullptr && at + 280 <= GetHdlSize(log);) {
