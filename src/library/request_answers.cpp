@@ -80,7 +80,7 @@ static_assert(offsetof(Wind, idText) == kElemIdTextOffset && offsetof(Symb, idTe
 
 // Answers in the order given, at most n of them, laid out numbers first.
 struct AnswerBytes {
-  int32_t n;
+  int32_t n = 0;
   int32_t given = 0;
   std::string numbers;
   std::string texts;
@@ -107,7 +107,7 @@ bool ReadIndex(const char* text, int32_t* out) {
 
 int16_t FindInstanceStory(int32_t unId, int16_t kind, int16_t* index, char* name) {
   const ElemTypeCode type = kind == 1 ? kDoorType : kind == 2 ? kWindType : kind == 4 ? kLightType : kSymbType;
-  const ElemTypeCode types[2] = {type, kind == 6 ? kRoomType : type};
+  const ElemTypeCode types[2] = {type, kind == 6 ? static_cast<ElemTypeCode>(kRoomType) : type};
   for (ElemTypeCode t : types) {
     const int32_t count = GetElemCount(t, nullptr, false);
     for (int32_t i = 1; i <= count; ++i) {
@@ -126,7 +126,8 @@ int16_t AnswerRequest(int32_t req, const char* argument, int32_t n, int32_t unId
   if (argument == nullptr || block == nullptr || numBytes == nullptr || textBytes == nullptr) return -1111;
   *block = nullptr;
   *numBytes = *textBytes = 0;
-  AnswerBytes a{n};
+  AnswerBytes a;
+  a.n = n;
   int16_t result = 0;
   switch (req) {
     case 8: {
