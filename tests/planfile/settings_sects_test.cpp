@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "planfile/plan_format.h"
 #include "database/plan_stream.h"
 #include "planfile/prefs_blocks.h"
+#include "platform/emulation/paths.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/print.h"
 #include "settings/default_settings.h"
@@ -26,6 +29,7 @@
 #include "settings/plan_settings.h"
 #include "shell/app/app_main.h"
 #include "support/drafting_tools_reset.h"
+#include "support/test_output.h"
 #include "tools/ang_rad_dim_tool.h"
 #include "tools/fill_tool.h"
 #include "tools/hotspot_tool.h"
@@ -671,6 +675,72 @@ TEST_F(SettingsSects, TheThreeDEnvironmentRecordReadsBackAndOtherFormsLeaveIt) {
   SetEnvDrawMethod(10);
   ASSERT_EQ(Read({{kSect3DEnvironment, env}}, true), 0);
   EXPECT_EQ(GetEnvDrawMethod(), 10) << "the other byte order";
+  ResetEnv3D();
+}
+
+
+// The background picture's reference names a folder by an id that holds only for the run that made
+// it: the section carries the picture's full path, and the reader finds the folder again by it.
+TEST_F(SettingsSects, TheBackgroundPictureIsFoundAgainByItsPath) {
+  const std::string folder = TestOutputPath("envpath_pictures");
+  std::filesystem::create_directories(folder);
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  ASSERT_EQ(tb::HostPathToDirID(folder, &volume, &folderId), tb::noErr);
+  char folderText[emu::kMaxPathText] = {};
+  ASSERT_TRUE(emu::GetDirectory(volume, folderId, folderText));
+  const unsigned char name[] = "\x07sky.bmp";
+  ResetEnv3D();
+  EnvSettings s{};
+  GetEnvSettings(&s);
+  s.useBgPicture = s.useBgPictureCopy = 1;
+  SetEnvSettings(s);
+  SetBackgroundSpec(volume, folderId, name);
+  std::string env;
+  for (const Sect& sect : Write(false)) {
+    if (sect.id == kSect3DEnvironment) env = sect.body;
+  }
+  ASSERT_EQ(env.size(), static_cast<size_t>(kEnvSectionSize));
+  const size_t pathAt = 4 + kEnv3DRecSize;
+  const std::string path = std::string(folderText) + "\\sky.bmp";
+  EXPECT_EQ(env.substr(pathAt, path.size() + 1), path + std::string(1, '\0'));
+
+  // The stored folder id as another run could have it: the path decides.
+  std::string otherRun = env;
+  const int32_t stale = folderId + 1000;
+  std::memcpy(otherRun.data() + 4 + 296 + offsetof(EnvSettings, bgPictureRef) + offsetof(EnvFileRef, folderId),
+              &stale, 4);
+  struct Case {
+    const char* what;
+    std::string field;  // the path field, 256 bytes
+    bool on;            // the picture stays on
+    int32_t folder;     // the folder id the reference ends with
+  };
+  const std::string noEnd(256, 'a');
+  const std::string longName = std::string(folderText) + "\\" + std::string(40, 'n') + ".bmp";
+  const std::string noFolder = std::string(folderText) + "\\gone\\sky.bmp";
+  const std::vector<Case> cases = {
+      {"the path", otherRun.substr(pathAt), true, folderId},
+      {"an empty field keeps the stored reference", std::string(256, '\0'), true, stale},
+      {"a path without its end", noEnd, false, stale},
+      {"a name longer than the reference holds", longName + std::string(256 - longName.size(), '\0'), false, stale},
+      {"a folder that is not there", noFolder + std::string(256 - noFolder.size(), '\0'), false, stale},
+  };
+  for (const Case& c : cases) {
+    ResetEnv3D();
+    const std::string body = otherRun.substr(0, pathAt) + c.field;
+    ASSERT_EQ(Read({{kSect3DEnvironment, body}}, false), 0) << c.what;
+    EnvSettings back{};
+    GetEnvSettings(&back);
+    EXPECT_EQ(back.useBgPicture, c.on ? 1 : 0) << c.what;
+    EXPECT_EQ(back.useBgPictureCopy, c.on ? 1 : 0) << c.what;
+    int16_t v = 0;
+    int32_t d = 0;
+    unsigned char n[32] = {};
+    GetBackgroundSpec(&v, &d, n);
+    EXPECT_EQ(d, c.folder) << c.what;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(n + 1), n[0]), "sky.bmp") << c.what;
+  }
   ResetEnv3D();
 }
 

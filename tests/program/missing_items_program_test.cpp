@@ -2,7 +2,8 @@
 // bitmap as the 3D background picture (3D > Rendering Settings > Size and Background, Picture) and
 // saves the plan. When the bitmap is gone before the second start opens the plan, the missing-items
 // alert comes and the report window lists the picture's file name under the background picture's
-// heading, with the plan's file name; when the bitmap is still there, neither comes. File > Merge of
+// heading, with the plan's file name; when the bitmap is still there, neither comes, also when it
+// lies in a folder that the second start has not met before opening the plan. File > Merge of
 // a plan whose door part the library no longer has reports the door once the merged elements are
 // placed.
 #include <gtest/gtest.h>
@@ -27,7 +28,8 @@ using e2e::Then;
 
 constexpr int16_t k3DMenu = 132, kRenderingItem = 13, kRenderMenu = 141, kSizePage = 2;
 constexpr int16_t kRenderDlg = 751, kPictureButton = 54;
-constexpr int16_t kOpenDlg = 172, kFileListItem = 1120;
+constexpr int16_t kOpenDlg = 172, kFileListItem = 1120, kFolderListItem = 1121;
+constexpr int16_t kFileNameField = 1152, kUpButton = 1141;
 constexpr int16_t kMissingAlert = 837;
 constexpr int16_t kMissingReportWin = 41;
 constexpr int16_t kReportList = 421, kBackgroundHeading = 20;
@@ -40,6 +42,30 @@ constexpr const char* kPlanFile = "missbg.mvp";
 void ChoosePictureAndSave() {
   tb::AnswerModal(kRenderDlg, {tb::ClickItem(kPictureButton)});
   tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kBitmapName), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kSizePage)) Finding("no size item", "");
+  e2e::AfterModal(kOpenDlg, 0, [] {
+    if (!e2e::ClickModalItem(1)) return e2e::QuitByMenu();
+    e2e::AfterModal(kRenderDlg, 0, [] {
+      e2e::SavePlanAs(kPlanName, [] {
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+// The same with the bitmap in a folder of its own, opened in the Open dialog after a look into
+// another folder that is gone by the next start: folders get their ids as they are met, so the next
+// start knows the picture's folder by another id.
+constexpr const char* kPictureFolder = "missbgpics";
+constexpr const char* kOtherFolder = "missbgother";
+
+void ChoosePictureInFolderAndSave() {
+  tb::AnswerModal(kRenderDlg, {tb::ClickItem(kPictureButton)});
+  // The folder's file rows are not there before it opens: the name is typed.
+  tb::AnswerModal(kOpenDlg, {tb::DoubleClickListRow(kFolderListItem, kOtherFolder), tb::ClickItem(kUpButton),
+                             tb::DoubleClickListRow(kFolderListItem, kPictureFolder),
+                             tb::TypeIntoItem(kFileNameField, kBitmapName), tb::ClickItem(1)});
   if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kSizePage)) Finding("no size item", "");
   e2e::AfterModal(kOpenDlg, 0, [] {
     if (!e2e::ClickModalItem(1)) return e2e::QuitByMenu();
@@ -131,6 +157,8 @@ class MissingItemsProgram : public e2e::ProgramTest {
                                    std::string(kDoorPlanFile), std::string("._") + kDoorPlanFile}) {
       std::remove(e2e::ProgramFolderFile(name).c_str());
     }
+    std::filesystem::remove_all(e2e::ProgramFolderFile(kPictureFolder));
+    std::filesystem::remove_all(e2e::ProgramFolderFile(kOtherFolder));
   }
   // The plan saved by a first start with the bitmap as its background picture.
   void SavePlanWithPicture() {
@@ -173,6 +201,28 @@ TEST_F(MissingItemsProgram, APlanWithNothingMissingOpensWithoutAReport) {
   EXPECT_FALSE(AlertShown(r)) << r.Describe();
   EXPECT_EQ(r.Int("report open"), 0) << r.Describe();
   EXPECT_EQ(r.Get("report"), "") << r.Describe();
+}
+
+TEST_F(MissingItemsProgram, ABackgroundPictureInAFolderOfItsOwnIsFoundByTheNextStart) {
+  const std::string folder = e2e::ProgramFolderFile(kPictureFolder);
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  ASSERT_TRUE(std::filesystem::create_directory(e2e::ProgramFolderFile(kOtherFolder)));
+  ASSERT_TRUE(e2e::WriteBitmapFile(folder + "/" + kBitmapName, 2, 2));
+  const e2e::RunResult first = Run(ChoosePictureInFolderAndSave);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  ASSERT_TRUE(std::filesystem::exists(e2e::ProgramFolderFile(kPlanFile))) << first.Describe();
+  std::filesystem::remove_all(e2e::ProgramFolderFile(kOtherFolder));
+  const e2e::RunResult r = Run(OpenPlan);
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_FALSE(AlertShown(r)) << r.Describe();
+  EXPECT_EQ(r.Int("report open"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("report"), "") << r.Describe();
+  // Gone from its folder, the picture is reported by its name.
+  ASSERT_EQ(std::remove((folder + "/" + kBitmapName).c_str()), 0);
+  const e2e::RunResult gone = Run(OpenPlan);
+  ASSERT_TRUE(gone.exited && gone.exitStatus == 0) << gone.Describe();
+  EXPECT_TRUE(AlertShown(gone)) << gone.Describe();
+  EXPECT_NE(gone.Get("report").find(std::string("\r     ") + kBitmapName + "\r"), std::string::npos) << gone.Describe();
 }
 
 TEST_F(MissingItemsProgram, MergingAPlanWhoseDoorPartIsGoneReportsTheDoor) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/date_texts.h"
+#include "platform/emulation/paths.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ constexpr int32_t kSettingsAt = 296;
 constexpr int32_t kTailAt = 412;
 constexpr int16_t kStartMethod = 16;
 constexpr uint8_t kTag[4] = {'E', 'N', 'V', '5'};
+constexpr int32_t kPathAt = 4 + kEnv3DRecSize;  // the path field of section 303
+constexpr int32_t kPathField = kEnvSectionSize - kPathAt;
 
 uint8_t gRec[kEnv3DRecSize];
 bool gMade = false;
@@ -160,6 +163,18 @@ void PackEnvSection(uint8_t out[kEnvSectionSize]) {
   std::memset(out, 0, kEnvSectionSize);
   std::memcpy(out, kTag, 4);
   std::memcpy(out + 4, Rec(), kEnv3DRecSize);
+  // Folder ids hold only for the run that made them: the background picture's full path goes with
+  // the record, so that a later run finds the file again. A path that does not fit leaves the field
+  // empty.
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  unsigned char name[32] = {};
+  GetBackgroundSpec(&volume, &folderId, name);
+  if (name[0] == 0 || folderId == 0) return;
+  char path[emu::kMaxPathText] = {};
+  if (!emu::GetFilePath(volume, folderId, name, path)) return;
+  const size_t length = std::strlen(path);
+  if (length < static_cast<size_t>(kPathField)) std::memcpy(out + kPathAt, path, length);
 }
 
 bool TakeEnvSection(const uint8_t* body, int32_t length) {
@@ -167,5 +182,25 @@ bool TakeEnvSection(const uint8_t* body, int32_t length) {
   if (std::memcmp(body, kTag, 4) != 0) return false;
   gMade = true;
   std::memcpy(gRec, body + 4, kEnv3DRecSize);
+  if (length != kEnvSectionSize) return true;
+  // The path field names the background picture for this run. An empty field (a record written
+  // without one) keeps the reference as stored; a path without its end or that names no folder of
+  // this machine, or a name longer than the reference holds, turns the picture off.
+  const uint8_t* field = body + kPathAt;
+  if (field[0] == 0) return true;
+  const void* end = std::memchr(field, 0, static_cast<size_t>(kPathField));
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  unsigned char name[64] = {};
+  if (end != nullptr && emu::InsertFile(reinterpret_cast<const char*>(field), &volume, &folderId, name) &&
+      name[0] > 0 && name[0] <= 31) {
+    SetBackgroundSpec(volume, folderId, name);
+    return true;
+  }
+  EnvSettings s{};
+  GetEnvSettings(&s);
+  s.useBgPicture = 0;
+  s.useBgPictureCopy = 0;
+  SetEnvSettings(s);
   return true;
 }

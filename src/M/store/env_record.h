@@ -102,8 +102,11 @@ void SetEnv3DRecRange(int32_t from, int32_t n, const uint8_t* in);
 // The factory record: creator block, view state (drawing method 16), rendering settings, tail.
 void ResetEnv3D();
 
-// Section 303: writes kEnvSectionSize bytes into out.
+// Section 303: writes kEnvSectionSize bytes into out, the path field holding the background
+// picture's full path (zero-terminated; empty when there is no picture name or the path is too long).
 void PackEnvSection(uint8_t out[kEnvSectionSize]);
 // Takes a section body read from a plan: "ENV5" and the record, with or without the path field.
+// A path in the field becomes the picture's volume, folder id and name of this run; one that cannot
+// be resolved turns the background picture off; an empty field keeps the stored reference.
 // False (the record unchanged) for any other form.
 bool TakeEnvSection(const uint8_t* body, int32_t length);
