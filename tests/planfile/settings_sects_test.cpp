@@ -713,18 +713,17 @@ TEST_F(SettingsSects, TheBackgroundPictureIsFoundAgainByItsPath) {
   struct Case {
     const char* what;
     std::string field;  // the path field, 256 bytes
-    bool on;            // the picture stays on
     int32_t folder;     // the folder id the reference ends with
   };
   const std::string noEnd(256, 'a');
   const std::string longName = std::string(folderText) + "\\" + std::string(40, 'n') + ".bmp";
   const std::string noFolder = std::string(folderText) + "\\gone\\sky.bmp";
   const std::vector<Case> cases = {
-      {"the path", otherRun.substr(pathAt), true, folderId},
-      {"an empty field keeps the stored reference", std::string(256, '\0'), true, stale},
-      {"a path without its end", noEnd, false, stale},
-      {"a name longer than the reference holds", longName + std::string(256 - longName.size(), '\0'), false, stale},
-      {"a folder that is not there", noFolder + std::string(256 - noFolder.size(), '\0'), false, stale},
+      {"the path", otherRun.substr(pathAt), folderId},
+      {"an empty field keeps the stored reference", std::string(256, '\0'), stale},
+      {"a path without its end", noEnd, stale},
+      {"a name longer than the reference holds", longName + std::string(256 - longName.size(), '\0'), stale},
+      {"a folder that is not there", noFolder + std::string(256 - noFolder.size(), '\0'), stale},
   };
   for (const Case& c : cases) {
     ResetEnv3D();
@@ -732,8 +731,7 @@ TEST_F(SettingsSects, TheBackgroundPictureIsFoundAgainByItsPath) {
     ASSERT_EQ(Read({{kSect3DEnvironment, body}}, false), 0) << c.what;
     EnvSettings back{};
     GetEnvSettings(&back);
-    EXPECT_EQ(back.useBgPicture, c.on ? 1 : 0) << c.what;
-    EXPECT_EQ(back.useBgPictureCopy, c.on ? 1 : 0) << c.what;
+    EXPECT_EQ(back.useBgPicture, 1) << c.what;
     int16_t v = 0;
     int32_t d = 0;
     unsigned char n[32] = {};

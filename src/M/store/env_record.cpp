@@ -184,23 +184,17 @@ bool TakeEnvSection(const uint8_t* body, int32_t length) {
   std::memcpy(gRec, body + 4, kEnv3DRecSize);
   if (length != kEnvSectionSize) return true;
   // The path field names the background picture for this run. An empty field (a record written
-  // without one) keeps the reference as stored; a path without its end or that names no folder of
-  // this machine, or a name longer than the reference holds, turns the picture off.
+  // without one), a path without its end, one that names no folder of this machine or a name longer
+  // than the reference holds keeps the reference as stored: the missing-items check then reports the
+  // picture, and an archive's reader puts its extracted copy there.
   const uint8_t* field = body + kPathAt;
-  if (field[0] == 0) return true;
-  const void* end = std::memchr(field, 0, static_cast<size_t>(kPathField));
+  if (std::memchr(field, 0, static_cast<size_t>(kPathField)) == nullptr || field[0] == 0) return true;
   int16_t volume = 0;
   int32_t folderId = 0;
   unsigned char name[64] = {};
-  if (end != nullptr && emu::InsertFile(reinterpret_cast<const char*>(field), &volume, &folderId, name) &&
-      name[0] > 0 && name[0] <= 31) {
+  if (emu::InsertFile(reinterpret_cast<const char*>(field), &volume, &folderId, name) && name[0] > 0 &&
+      name[0] <= 31) {
     SetBackgroundSpec(volume, folderId, name);
-    return true;
   }
-  EnvSettings s{};
-  GetEnvSettings(&s);
-  s.useBgPicture = 0;
-  s.useBgPictureCopy = 0;
-  SetEnvSettings(s);
   return true;
 }

@@ -106,7 +106,7 @@ void ResetEnv3D();
 // picture's full path (zero-terminated; empty when there is no picture name or the path is too long).
 void PackEnvSection(uint8_t out[kEnvSectionSize]);
 // Takes a section body read from a plan: "ENV5" and the record, with or without the path field.
-// A path in the field becomes the picture's volume, folder id and name of this run; one that cannot
-// be resolved turns the background picture off; an empty field keeps the stored reference.
+// A path in the field becomes the picture's volume, folder id and name of this run; an empty field or
+// a path that cannot be resolved keeps the stored reference.
 // False (the record unchanged) for any other form.
 bool TakeEnvSection(const uint8_t* body, int32_t length);
