@@ -213,12 +213,16 @@ int16_t IsPictureFile(int16_t volume, int32_t folderId, const unsigned char* nam
   tb::FInfo info{};
   const tb::OSErr err = tb::HGetFInfo(volume, folderId, name, &info);
   if (err != tb::noErr) return err;
-  static constexpr uint32_t kPictureTypes[] = {tb::FourCC("BMP "), tb::FourCC("PICT"), tb::FourCC("GIFF"),
-                                               tb::FourCC("TIFF"), tb::FourCC("JPEG")};
-  for (const uint32_t t : kPictureTypes) {
-    if (info.fdType == t) return 0;
+  return IsPictureFileType(info.fdType) ? 0 : 1;
+}
+
+bool IsPictureFileType(tb::OSType type) {
+  static constexpr tb::OSType kPictureTypes[] = {tb::FourCC("BMP "), tb::FourCC("PICT"), tb::FourCC("GIFF"),
+                                                 tb::FourCC("TIFF"), tb::FourCC("JPEG")};
+  for (const tb::OSType t : kPictureTypes) {
+    if (type == t) return true;
   }
-  return 1;
+  return false;
 }
 
 int32_t NextLibPictureFile(char* nameOut, int32_t after, bool byFileName, int16_t* volumeOut, int32_t* folderIdOut) {

@@ -54,6 +54,8 @@ bool FindLibPartOrFile(const char* fileName, const char* title, int32_t* indexOu
 // 0 when the file's type is a picture ("BMP ", "PICT", "GIFF", "TIFF", "JPEG"); 1 for another type;
 // the error when its information cannot be read.
 int16_t IsPictureFile(int16_t volume, int32_t folderId, const unsigned char* name);
+// True for the Finder types of picture files that IsPictureFile takes.
+bool IsPictureFileType(tb::OSType type);
 // The index (0-based, in the other-file list) of the first other file after index after (every one
 // for a negative after) that is a picture: its title (byFileName: its file name; nameOut nil:
 // nothing; 32 bytes) and place. -1 when there is none.

@@ -16,6 +16,7 @@
 #include "database/window_services.h"
 #include "library/lib_copy.h"
 #include "library/lib_load.h"
+#include "library/lib_lookup.h"
 #include "library/room_stamp_part.h"
 #include "library/script_sources.h"
 #include "M/store/env_record.h"
@@ -115,9 +116,10 @@ struct LibFileLoc {
   std::string name;
 };
 
-// The files in the library folders and their subfolders by their names upper-cased, with and without
-// their extensions; the first file found keeps a name.
-void CollectLibFiles(int16_t vRefNum, int32_t dirID, int32_t depth, std::set<std::pair<int16_t, int32_t>>* seen,
+// The picture files in the library folders and their subfolders by their names upper-cased, with and
+// without their extensions; the first picture found keeps a name. Files of other types are passed
+// over, so that a text of a picture's title does not stand in for it.
+void CollectLibPictures(int16_t vRefNum, int32_t dirID, int32_t depth, std::set<std::pair<int16_t, int32_t>>* seen,
                      std::map<std::string, LibFileLoc>* files) {
   if (depth >= kLibScanDepth || !seen->insert({vRefNum, dirID}).second) return;
   for (int16_t index = 1; index > 0; ++index) {
@@ -130,9 +132,10 @@ void CollectLibFiles(int16_t vRefNum, int32_t dirID, int32_t depth, std::set<std
     if (tb::PBGetCatInfoSync(&pb) != tb::noErr) return;
     const std::string onDisk(reinterpret_cast<const char*>(name + 1), name[0]);
     if ((pb.hFileInfo.ioFlAttrib & tb::kioFlAttribDirMask) != 0) {
-      CollectLibFiles(vRefNum, pb.dirInfo.ioDrDirID, depth + 1, seen, files);
+      CollectLibPictures(vRefNum, pb.dirInfo.ioDrDirID, depth + 1, seen, files);
       continue;
     }
+    if (!IsPictureFileType(pb.hFileInfo.ioFlFndrInfo.fdType)) continue;
     std::string item = onDisk;
     for (char& c : item) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const LibFileLoc loc{vRefNum, dirID, onDisk};
@@ -142,7 +145,7 @@ void CollectLibFiles(int16_t vRefNum, int32_t dirID, int32_t depth, std::set<std
   }
 }
 
-std::map<std::string, LibFileLoc> LibFiles() {
+std::map<std::string, LibFileLoc> LibPictures() {
   std::map<std::string, LibFileLoc> files;
   std::set<std::pair<int16_t, int32_t>> seen;
   tb::Handle list = ActiveLibList();
@@ -151,7 +154,7 @@ std::map<std::string, LibFileLoc> LibFiles() {
     int32_t dirID = 0;
     int16_t vRefNum = 0;
     if (GetDirListItem(list, i, nullptr, &dirID, &vRefNum, nullptr, nullptr) && dirID != 0) {
-      CollectLibFiles(vRefNum, dirID, 0, &seen, &files);
+      CollectLibPictures(vRefNum, dirID, 0, &seen, &files);
     }
   }
   return files;
@@ -305,7 +308,7 @@ void CheckMaterialTextures() {
 
 bool FindTextureFile(const char* name, int16_t* vRefNum, int32_t* dirID, unsigned char* fileName) {
   if (name == nullptr || name[0] == '\0') return false;
-  const std::map<std::string, LibFileLoc> files = LibFiles();
+  const std::map<std::string, LibFileLoc> files = LibPictures();
   const auto at = files.find(UpperName(name));
   if (at == files.end() || at->second.name.size() > 255) return false;
   *vRefNum = at->second.vRefNum;

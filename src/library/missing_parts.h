@@ -45,8 +45,8 @@ void CheckMissingItems(bool clearFirst, bool show);
 // Each material's texture (index 1 to the highest) that the loaded library does not hold as a picture
 // file (its file name, or its title without the extension, without case) is reported as kind 1001.
 void CheckMaterialTextures();
-// The file of a texture picture in the library folders: the first file whose name, with or without its
-// extension, equals name without regard to case. fileName (256 bytes) gets its name as on disk,
+// The file of a texture picture in the library folders: the first picture file (of a type that
+// IsPictureFile takes) whose name, with or without its extension, equals name without regard to case. fileName (256 bytes) gets its name as on disk,
 // length-prefixed. False when no library folder holds one.
 bool FindTextureFile(const char* name, int16_t* vRefNum, int32_t* dirID, unsigned char* fileName);
 // Each room category's stamp part name is looked up as a room stamp, reported when missing.

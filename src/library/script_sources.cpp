@@ -442,17 +442,6 @@ void MakeLocation(const char* name, int16_t volume, int32_t folderId, tb::FSSpec
   if (n > 0) std::memcpy(location->name + 1, name, n);
 }
 
-bool IsPictureType(uint32_t type) {
-  static constexpr uint32_t kTypes[] = {tb::FourCC("BMP "), tb::FourCC("PICT"), tb::FourCC("GIFF"),
-                                        tb::FourCC("TIFF"), tb::FourCC("JPEG")};
-  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
-}
-
-uint32_t FileTypeOf(const tb::FSSpec* location) {
-  tb::FInfo info{};
-  return tb::FSpGetFInfo(location, &info) == tb::noErr ? info.fdType : 0;
-}
-
 int16_t gProgressMode = 0;
 // Nested phases the engine opened in the progress window, closed again in order.
 int32_t gProgressDepth = 0;
@@ -511,7 +500,7 @@ int16_t FindMacroSource(const char* name, tb::FSSpec* location, int16_t* status,
   if (!LibFileNameForScript(name, fileName)) std::snprintf(fileName, sizeof fileName, "%s", name);
   MakeLocation(fileName, volume, folderId, location);
   if (asMacro) return 0;
-  if (IsPictureType(FileTypeOf(location))) return 0;
+  if (IsPictureFile(location->vRefNum, location->parID, location->name) == 0) return 0;
   if (status != nullptr) *status = kSourceNotPicture;
   return kFail;
 }
@@ -532,7 +521,7 @@ int16_t FindPictureSource(const char* name, tb::FSSpec* location, int16_t* statu
     return kFail;
   }
   MakeLocation(fileName, volume, folderId, location);
-  if (IsPictureType(FileTypeOf(location))) return 0;
+  if (IsPictureFile(location->vRefNum, location->parID, location->name) == 0) return 0;
   if (status != nullptr) *status = kSourceNotPicture;
   return kFail;
 }

@@ -282,9 +282,19 @@ TEST_F(LoadedLib, TheChecksReportTexturesAndRoomStampsTheLibraryLacks) {
   PartFile("A", "Sky.bmp", "BMP ", 1000);
   PartFile("A", "Notes.txt", "TEXT", 1000);
   PartFile("A", "Stamp.rms", "RSYM", 1000);
+  PartFile("A", "Tile.doc", "TEXT", 1000);
+  PartFile("A", "Tile.jpg", "JPEG", 1000);
   tb::Handle list = ListOf({"A"});
   LoadLibraries(list);
   tb::DisposeHandle(list);
+  // A file of the title that is no picture does not hide the picture from the texture lookup.
+  {
+    int16_t volume = 0;
+    int32_t folder = 0;
+    unsigned char file[256] = {};
+    ASSERT_TRUE(FindTextureFile("tile", &volume, &folder, file));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file + 1), file[0]), "Tile.jpg");
+  }
   struct Case {
     const char* material;
     const char* texture;
@@ -305,6 +315,12 @@ TEST_F(LoadedLib, TheChecksReportTexturesAndRoomStampsTheLibraryLacks) {
     EXPECT_EQ(CountMissingItems(), c.missing ? 1 : 0) << c.texture;
     if (c.missing) EXPECT_EQ(MissingList(), (std::vector<std::string>{"1001:" + std::string(c.texture)}));
     DeleteAttr(kAttrMaterial, index);
+    // The texture lookup of archived plans takes the files the check takes, and only those.
+    if (c.texture[0] == '\0') continue;
+    int16_t volume = 0;
+    int32_t folder = 0;
+    unsigned char file[256] = {};
+    EXPECT_EQ(FindTextureFile(c.texture, &volume, &folder, file), !c.missing) << c.texture;
   }
   // Room categories: a stamp the library has is found; one it lacks is reported and stays in the part
   // list as a missing room stamp (its rooms draw the missing part's stamp).
