@@ -4,7 +4,8 @@
 // from the list. A second
 // start finds the list kept in the preferences and the library loaded from it; Cancel there changes
 // nothing. The list's rows are drawn by the dialog: a folder that went away is dimmed, the chosen row
-// stands on the highlight colour.
+// stands on the highlight colour. A folder of the list that went away while the program ran, or
+// before the next start, stays in the list, dimmed.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -214,6 +215,64 @@ void DimAFolderThatWentAway() {
   });
 }
 
+// ---- A folder gone between two starts ----
+
+bool gRemoveInRun = false;  // Other goes while the first run is still on
+void ShowGoneFolder();
+
+// Both folders chosen and kept: MyParts by its path, Other by its row in the browser's folder list.
+void ChooseBothFolders() {
+  MakeFolders();
+  tb::SetModalWaits(true);
+  tb::AnswerModal(kLibListPanel, {tb::TypeIntoItem(w32::kBrowseAddress, emu::HostPathToWin(HostFolder("Parts/MyParts"))),
+                                  tb::ClickItem(kLibAddButton)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kReloadItem)) Finding("no reload item", "");
+  WhenRows(1, [] {
+    tb::Rect row{};
+    if (FrontDialog() == nullptr || !w32::GetListRowGlobalRect(FrontDialog(), w32::kBrowseTree, "Other", &row)) {
+      Finding("no browser row", "Other");
+      return e2e::QuitByMenu();
+    }
+    e2e::ClickAt(tb::Point{static_cast<int16_t>((row.top + row.bottom) / 2), static_cast<int16_t>(row.left + 20)});
+    e2e::Pause(40);
+    Then([] {
+      if (!e2e::ClickModalItem(kLibAddButton)) return e2e::QuitByMenu();
+      WhenRows(2, [] {
+        tb::SetModalWaits(false);
+        if (!e2e::ClickModalItem(1)) return e2e::QuitByMenu();
+        e2e::AfterModal(kLibListPanel, 0, [] {
+          NoteLibFolders("chosen");
+          if (!gRemoveInRun) return e2e::QuitByMenu();
+          rmdir(HostFolder("Parts/Other").c_str());
+          Then(ShowGoneFolder);
+        });
+      });
+    });
+  });
+}
+
+// The next start, Other gone: the library folder list as File > Reload Libraries shows it.
+void ShowGoneFolder() {
+  NoteLibFolders("restarted");
+  tb::SetModalWaits(true);
+  if (!e2e::ScriptMenuChoice(kFileMenu, kReloadItem)) Finding("no reload item", "");
+  WhenRows(2, [] {
+    Finding("rows", RowCount());
+    if (RowCount() < 2) {
+      tb::SetModalWaits(false);
+      if (!e2e::ClickModalItem(2)) return e2e::QuitByMenu();
+      return e2e::AfterModal(kLibListPanel, 0, [] { e2e::QuitByMenu(); });
+    }
+    ChooseMine([] {
+      NoteRow("gone", gOther);
+      Finding("gray text", SysColour(w32::COLOR_GRAYTEXT));
+      tb::SetModalWaits(false);
+      if (!e2e::ClickModalItem(2)) return e2e::QuitByMenu();
+      e2e::AfterModal(kLibListPanel, 0, [] { e2e::QuitByMenu(); });
+    });
+  });
+}
+
 bool Shown(const e2e::RunResult& r, const std::string& prefix) {
   for (const std::string& m : r.All("modal")) {
     if (m.compare(0, prefix.size(), prefix) == 0) return true;
@@ -257,6 +316,36 @@ TEST_F(LibFoldersProgram, AFolderThatWentAwayIsDimmedAndTheChosenRowHighlighted)
   EXPECT_EQ(r.Get("gone ink"), r.Get("gray text")) << "the folder that went away is dimmed\n" << r.Describe();
   EXPECT_EQ(r.Get("gone ground"), r.Get("window")) << r.Describe();
   EXPECT_EQ(r.Get("chosen ground"), r.Get("highlight")) << "the chosen row on the highlight colour\n" << r.Describe();
+}
+
+// A folder of the list that went away, before the next start or while the run that chose it was
+// still on, is listed by the next start's Reload Libraries, dimmed; the other folder's parts load.
+TEST_F(LibFoldersProgram, AFolderGoneBeforeTheNextStartStaysInTheListDimmed) {
+  for (const bool inRun : {false, true}) {
+    SCOPED_TRACE(inRun ? "gone while the first run was on" : "gone between the runs");
+    gRemoveInRun = inRun;
+    const e2e::RunResult first = Run(ChooseBothFolders);
+    ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+    ASSERT_EQ(first.Int("chosen folders"), 2) << first.Describe();
+    if (inRun) {
+      ASSERT_EQ(first.Int("rows"), 2) << "the folder that went is listed\n" << first.Describe();
+      EXPECT_EQ(first.Get("gone ink"), first.Get("gray text")) << first.Describe();
+    } else {
+      ASSERT_EQ(rmdir((first.home + "/Parts/Other").c_str()), 0) << first.home;
+    }
+    struct stat st {};
+    ASSERT_NE(stat((first.home + "/Parts/Other").c_str(), &st), 0);
+
+    e2e::RunOptions again;
+    again.home = first.home;
+    const e2e::RunResult second = Run(ShowGoneFolder, again);
+    EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+    EXPECT_EQ(second.Int("restarted object"), 1) << "the folder that is there is loaded\n" << second.Describe();
+    ASSERT_EQ(second.Int("rows"), 2) << "the folder that went is listed\n" << second.Describe();
+    ASSERT_TRUE(second.Has("gone ink")) << second.Describe();
+    EXPECT_EQ(second.Get("gone ink"), second.Get("gray text")) << second.Describe();
+  }
+  gRemoveInRun = false;
 }
 
 }  // namespace lib_folders_program_test

@@ -116,7 +116,9 @@ std::string EntryPath(tb::Handle list, int32_t index, int16_t* flags = nullptr) 
   if (!GetDirListItem(list, index, flags, &dirID, &volume, name, nullptr)) return "";
   char path[emu::kMaxPathText] = "";
   if (dirID != 0 && emu::GetDirectory(volume, dirID, path)) return path;
-  return dirID == 0 ? name : "";
+  // A folder that went away (its id leads nowhere now) stays listed by the name the entry keeps, so
+  // that the user sees what went; its row is drawn dimmed.
+  return name;
 }
 
 w32::LPITEMIDLIST RunBrowser(const char* title, int16_t panel, w32::BFFCALLBACK callback, w32::DLGPROC panelProc) {
