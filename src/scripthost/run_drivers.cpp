@@ -54,8 +54,10 @@ struct RunScope {
   RunScope& operator=(const RunScope&) = delete;
 };
 
-// The debug run of a 2D window keeps its part until RunQZLEditEnd.
+// The debug run of a 2D window keeps its part until RunQZLEditEnd; one of a 3D window its message
+// procedures.
 bool gDebug2DRun = false;
+bool gDebug3DRun = false;
 
 void CopyText(char* to, const char* from) {
   to[0] = 0;
@@ -469,6 +471,7 @@ int16_t RunQZLEdit3D(const QZLSource* source, tb::Handle sourceText, tb::OSType 
   Prepare3DRun(&env, keepDefs, seed, mainId);
   if (gHooks.FillDebugSlots != nullptr) gHooks.FillDebugSlots(&env.callbacks);
   // The message procedures stay until RunQZLEditEnd (3), also when the run cannot begin.
+  gDebug3DRun = true;
   if (SetRunEnv(kRunEnvMode, &env) != 0) return kFail;
   return DebugRunBegin(source, sourceText, nullptr, PartType(fileType), letterVars, paramList, paramLen, startTransf,
                        pen, material, storeCode);
@@ -501,9 +504,16 @@ int16_t RunQZLEditEnd(int16_t kind) {
     PopCollector2D();
     if (!gRuns.empty()) gRuns.pop_back();
   } else if (kind == kScript3D) {
+    gDebug3DRun = false;
     ClearBuildMsgProcs();
   }
   return 0;
+}
+
+int16_t EndQZLEditRun() {
+  if (gDebug2DRun) return RunQZLEditEnd(kScript2D);
+  if (gDebug3DRun) return RunQZLEditEnd(kScript3D);
+  return DebugRunActive() ? DebugRunEnd() : 0;
 }
 
 int16_t CalcSurfVol3D(const QZLSource* part, tb::Handle paramList, int32_t paramLen, double* surfaceOut,

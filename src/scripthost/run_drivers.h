@@ -115,6 +115,10 @@ int16_t RunQZLEdit2D(const QZLSource* source, tb::Handle sourceText, tb::OSType 
                      tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen, int16_t material,
                      bool keepDefs, int32_t seed, bool storeCode, const char* mainId);
 int16_t RunQZLEditEnd(int16_t kind);
+// Ends the debug run whatever began it: RunQZLEditEnd of the kind RunQZLEdit3D or RunQZLEdit2D
+// began (also when its script has come to its end), else the debugger's own end of a run begun
+// by DebugRunBegin. 0, or the debugger's result.
+int16_t EndQZLEditRun();
 
 // The surface and volume of a part's 3D model: its 3D script built into the scratch model
 // (scripthost/projection_2d.h) with these parameters and the library's global letter values, then

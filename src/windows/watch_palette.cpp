@@ -19,6 +19,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
 #include "script/debugger.h"
+#include "scripthost/run_drivers.h"
 #include "windows/palette_dispatch.h"
 #include "windows/palettes.h"
 #include "windows/window_activate.h"
@@ -249,7 +250,8 @@ bool DebugStep(int16_t operation, bool breaks, bool* stopped, char* text) {
 }
 
 void EndDebugRun() {
-  if (DebugRunActive()) DebugRunEnd();
+  // A run begun for an editor window gives back what its beginning prepared.
+  EndQZLEditRun();
   gStopped = true;
   tb::GrafPtr old = nullptr;
   tb::GetPort(&old);

@@ -49,7 +49,8 @@ bool DebugVarNames(tb::Handle* out, int32_t* count);
 // while breaks is set. stopped is set when the script has ended (or the step failed); text gets the
 // debugger's text (256 bytes). False when no run is active or the step failed.
 bool DebugStep(int16_t operation, bool breaks, bool* stopped, char* text);
-// Ends the debugging run and marks the palette stopped.
+// Ends the debugging run by the end call of what began it (scripthost/run_drivers.h EndQZLEditRun)
+// and marks the palette stopped.
 void EndDebugRun();
 // The starting of a debugging run of the 2D or 3D script window in front, filled by the library part
 // editor; false when it fails. Without it item 12 of a stopped palette beeps.

@@ -27,6 +27,7 @@
 #include "scripthost/run_drivers.h"
 #include "support/recording_host.h"
 #include "symbol_recorder.h"
+#include "windows/watch_palette.h"
 
 namespace run_drivers_test {
 
@@ -378,6 +379,37 @@ TEST_F(RunDriversTest, DebugRunsKeepTheirPreparationUntilTheyEnd) {
   // An end without a debug run undoes nothing it did not prepare.
   EXPECT_EQ(RunQZLEditEnd(kScript2D), 0);
   EXPECT_EQ(GetCollectorLevel(), -1);
+}
+
+// The watch palette's Stop ends a debug run by the end call of what began it: a 2D run gives back
+// its collector, also when its script had already come to its end; a 3D run closes its body.
+TEST_F(RunDriversTest, TheWatchPalettesStopEndsADebugRunAsItsBeginningAsks) {
+  SymbolRecorder rec;
+  tb::Handle h = Text("LINE2 0, 0, 1, 1\nLINE2 0, 0, 2, 2\n");
+  for (const bool ranToItsEnd : {false, true}) {
+    ASSERT_EQ(RunQZLEdit2D(nullptr, h, kObjectType, letters_, nullptr, 0, nullptr, 1, 0, false, 1, false, "id"), 0);
+    ASSERT_EQ(GetCollectorLevel(), 0);
+    if (ranToItsEnd) {
+      uint8_t ended = 0;
+      ASSERT_EQ(DebugContinue(nullptr, 0, &ended), 0);
+      ASSERT_EQ(ended, 1);
+    }
+    EndDebugRun();
+    EXPECT_FALSE(DebugRunActive()) << ranToItsEnd;
+    EXPECT_EQ(GetCollectorLevel(), -1) << ranToItsEnd;
+  }
+  DisposeHdl(h);
+
+  h = Text("BLOCK 1, 1, 1\nADDX 2\nBLOCK 1, 1, 1\n");
+  ASSERT_EQ(RunQZLEdit3D(nullptr, h, kTextType, letters_, nullptr, 0, nullptr, 1, 0, false, 1, false, "id"), 0);
+  uint8_t ended = 0;
+  ASSERT_EQ(DebugContinue(nullptr, 0, &ended), 0);
+  ASSERT_EQ(GetBodyNum(), 0);
+  EndDebugRun();
+  EXPECT_FALSE(DebugRunActive());
+  EXPECT_GE(GetBodyNum(), 1) << "the run's end closes the body";
+  EXPECT_EQ(GetCollectorLevel(), -1);
+  DisposeHdl(h);
 }
 
 TEST_F(RunDriversTest, SurfaceAndVolumeOfAPartAreCountedInAScratchModel) {
