@@ -117,8 +117,8 @@ TEST_F(LibStep, AOneFolderPlanFindsItsFolderBesideThePlanFile) {
 }
 
 TEST_F(LibStep, WithoutUsableFoldersTheUserChooses) {
-  // The list starts with the plan's folders that still exist; a confirmed list is loaded. The answer
-  // replaces the plan's folder A by the folder B in use.
+  // The list starts with the plan's folders, the one that went listed dimmed; a confirmed list is
+  // loaded. The answer replaces the plan's folder A by the folder B in use and keeps the gone one.
   const std::vector<tb::ModalStep> useB = {tb::ClickListRow(kLibFolderList, "A"), tb::ClickItem(kLibRemoveButton),
                                            tb::TypeIntoItem(1148, WinPath("B")), tb::ClickItem(kLibAddButton),
                                            tb::ClickItem(1)};
@@ -147,10 +147,17 @@ TEST_F(LibStep, WithoutUsableFoldersTheUserChooses) {
     EXPECT_EQ(Has("Table"), c.confirm) << c.name;
     EXPECT_FALSE(Has("Chair")) << c.name;
     if (c.confirm) {
-      ASSERT_EQ(CountDirList(ActiveLibList()), 1) << c.name;
+      ASSERT_EQ(CountDirList(ActiveLibList()), 2) << c.name;
       int32_t dir = 0;
       GetDirListItem(ActiveLibList(), 0, nullptr, &dir, nullptr, nullptr, nullptr);
       EXPECT_EQ(dir, Folder("B")) << c.name;
+      // The folder that went stays by its name, without a folder id.
+      char name[kDirListNameBytes] = {};
+      int16_t flags = -1;
+      GetDirListItem(ActiveLibList(), 1, &flags, &dir, nullptr, name, nullptr);
+      EXPECT_EQ(dir, 0) << c.name;
+      EXPECT_EQ(flags, 0) << c.name;
+      EXPECT_STREQ(name, "Gone") << c.name;
     }
     tb::DisposeHandle(plan);
   }
