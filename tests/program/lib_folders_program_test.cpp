@@ -172,16 +172,15 @@ void WhenRows(int n, std::function<void()> fn, int tries = 0) {
   });
 }
 
-// MyParts and Other added; Other goes away while the dialog is up, and adding it again redraws the
-// list: its row is dimmed. MyParts is chosen by a click each time.
-void DimAFolderThatWentAway() {
+// File > Reload Libraries with the list's dialog kept up: MyParts added by its path, then Other
+// chosen in the browser's folder list and added; fn once the list holds both.
+void AddBothFolders(std::function<void()> fn) {
   MakeFolders();
   tb::SetModalWaits(true);
   tb::AnswerModal(kLibListPanel, {tb::TypeIntoItem(w32::kBrowseAddress, emu::HostPathToWin(HostFolder("Parts/MyParts"))),
                                   tb::ClickItem(kLibAddButton)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kReloadItem)) Finding("no reload item", "");
-  WhenRows(1, [] {
-    // Other chosen in the browser's folder list, and added.
+  WhenRows(1, [fn] {
     tb::Rect row{};
     if (FrontDialog() == nullptr || !w32::GetListRowGlobalRect(FrontDialog(), w32::kBrowseTree, "Other", &row)) {
       Finding("no browser row", "Other");
@@ -189,9 +188,17 @@ void DimAFolderThatWentAway() {
     }
     e2e::ClickAt(tb::Point{static_cast<int16_t>((row.top + row.bottom) / 2), static_cast<int16_t>(row.left + 20)});
     e2e::Pause(40);
-    Then([] {
+    Then([fn] {
       if (!e2e::ClickModalItem(kLibAddButton)) return e2e::QuitByMenu();
-      WhenRows(2, [] {
+      WhenRows(2, fn);
+    });
+  });
+}
+
+// MyParts and Other added; Other goes away while the dialog is up, and adding it again redraws the
+// list: its row is dimmed. MyParts is chosen by a click each time.
+void DimAFolderThatWentAway() {
+  AddBothFolders([] {
     ChooseMine([] {
       NoteRow("present", gOther);
       rmdir(HostFolder("Parts/Other").c_str());
@@ -211,8 +218,6 @@ void DimAFolderThatWentAway() {
       });
     });
   });
-    });
-  });
 }
 
 // ---- A folder gone between two starts ----
@@ -222,31 +227,14 @@ void ShowGoneFolder();
 
 // Both folders chosen and kept: MyParts by its path, Other by its row in the browser's folder list.
 void ChooseBothFolders() {
-  MakeFolders();
-  tb::SetModalWaits(true);
-  tb::AnswerModal(kLibListPanel, {tb::TypeIntoItem(w32::kBrowseAddress, emu::HostPathToWin(HostFolder("Parts/MyParts"))),
-                                  tb::ClickItem(kLibAddButton)});
-  if (!e2e::ScriptMenuChoice(kFileMenu, kReloadItem)) Finding("no reload item", "");
-  WhenRows(1, [] {
-    tb::Rect row{};
-    if (FrontDialog() == nullptr || !w32::GetListRowGlobalRect(FrontDialog(), w32::kBrowseTree, "Other", &row)) {
-      Finding("no browser row", "Other");
-      return e2e::QuitByMenu();
-    }
-    e2e::ClickAt(tb::Point{static_cast<int16_t>((row.top + row.bottom) / 2), static_cast<int16_t>(row.left + 20)});
-    e2e::Pause(40);
-    Then([] {
-      if (!e2e::ClickModalItem(kLibAddButton)) return e2e::QuitByMenu();
-      WhenRows(2, [] {
-        tb::SetModalWaits(false);
-        if (!e2e::ClickModalItem(1)) return e2e::QuitByMenu();
-        e2e::AfterModal(kLibListPanel, 0, [] {
-          NoteLibFolders("chosen");
-          if (!gRemoveInRun) return e2e::QuitByMenu();
-          rmdir(HostFolder("Parts/Other").c_str());
-          Then(ShowGoneFolder);
-        });
-      });
+  AddBothFolders([] {
+    tb::SetModalWaits(false);
+    if (!e2e::ClickModalItem(1)) return e2e::QuitByMenu();
+    e2e::AfterModal(kLibListPanel, 0, [] {
+      NoteLibFolders("chosen");
+      if (!gRemoveInRun) return e2e::QuitByMenu();
+      rmdir(HostFolder("Parts/Other").c_str());
+      Then(ShowGoneFolder);
     });
   });
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "base/string_lists.h"
 #include "database/element_tables.h"
@@ -39,9 +40,11 @@ constexpr const char* kPlanFile = "missbg.mvp";
 
 // ---- First start: the bitmap becomes the background picture, the plan is saved ----
 
-void ChoosePictureAndSave() {
+// The Picture button of the rendering settings' size page, the bitmap chosen in the Open dialog by
+// the given steps, OK, and the plan saved.
+void ChoosePictureBy(const std::vector<tb::ModalStep>& openSteps) {
   tb::AnswerModal(kRenderDlg, {tb::ClickItem(kPictureButton)});
-  tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kBitmapName), tb::ClickItem(1)});
+  tb::AnswerModal(kOpenDlg, openSteps);
   if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kSizePage)) Finding("no size item", "");
   e2e::AfterModal(kOpenDlg, 0, [] {
     if (!e2e::ClickModalItem(1)) return e2e::QuitByMenu();
@@ -54,6 +57,8 @@ void ChoosePictureAndSave() {
   });
 }
 
+void ChoosePictureAndSave() { ChoosePictureBy({tb::ClickListRow(kFileListItem, kBitmapName), tb::ClickItem(1)}); }
+
 // The same with the bitmap in a folder of its own, opened in the Open dialog after a look into
 // another folder that is gone by the next start: folders get their ids as they are met, so the next
 // start knows the picture's folder by another id.
@@ -61,21 +66,10 @@ constexpr const char* kPictureFolder = "missbgpics";
 constexpr const char* kOtherFolder = "missbgother";
 
 void ChoosePictureInFolderAndSave() {
-  tb::AnswerModal(kRenderDlg, {tb::ClickItem(kPictureButton)});
   // The folder's file rows are not there before it opens: the name is typed.
-  tb::AnswerModal(kOpenDlg, {tb::DoubleClickListRow(kFolderListItem, kOtherFolder), tb::ClickItem(kUpButton),
-                             tb::DoubleClickListRow(kFolderListItem, kPictureFolder),
-                             tb::TypeIntoItem(kFileNameField, kBitmapName), tb::ClickItem(1)});
-  if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kSizePage)) Finding("no size item", "");
-  e2e::AfterModal(kOpenDlg, 0, [] {
-    if (!e2e::ClickModalItem(1)) return e2e::QuitByMenu();
-    e2e::AfterModal(kRenderDlg, 0, [] {
-      e2e::SavePlanAs(kPlanName, [] {
-        e2e::NoteModals();
-        e2e::QuitByMenu();
-      });
-    });
-  });
+  ChoosePictureBy({tb::DoubleClickListRow(kFolderListItem, kOtherFolder), tb::ClickItem(kUpButton),
+                   tb::DoubleClickListRow(kFolderListItem, kPictureFolder), tb::TypeIntoItem(kFileNameField, kBitmapName),
+                   tb::ClickItem(1)});
 }
 
 // ---- Second start: File > Open ----
@@ -153,7 +147,7 @@ class MissingItemsProgram : public e2e::ProgramTest {
     e2e::ProgramTest::TearDown();
   }
   static void Clean() {
-    for (const std::string name : {std::string(kPlanFile), std::string("._") + kPlanFile, std::string(kBitmapName),
+    for (const std::string& name : {std::string(kPlanFile), std::string("._") + kPlanFile, std::string(kBitmapName),
                                    std::string(kDoorPlanFile), std::string("._") + kDoorPlanFile}) {
       std::remove(e2e::ProgramFolderFile(name).c_str());
     }
