@@ -278,7 +278,7 @@ bool ReadWatchRow(tb::ListHandle list, int16_t row, WatchRow* out) {
   if (end == nullptr) return false;
   *out = WatchRow{};
   out->flags = static_cast<uint8_t>(cell[0]);
-  std::snprintf(out->name, sizeof out->name, "%s", cell + 1);
+  std::snprintf(out->name, sizeof out->name, "%.*s", static_cast<int>(sizeof out->name - 1), cell + 1);
   const int32_t valueAt = static_cast<int32_t>(end - cell) + 1;
   const int32_t valueLen = len - valueAt;
   std::snprintf(out->value, sizeof out->value, "%.*s", static_cast<int>(valueLen), cell + valueAt);

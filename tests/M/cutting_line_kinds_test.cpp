@@ -26,7 +26,7 @@ TEST(CuttingLineKinds, LoadedViewsComeFromTheLowThreeBits) {
     CutLineViews(c.kind, &a, &b);
     EXPECT_EQ(a, c.viewA) << c.kind;
     EXPECT_EQ(b, c.viewB) << c.kind;
-    if (a != 0) EXPECT_EQ(CutLineKind(a, b), c.kind & 7) << "stored again unchanged: " << c.kind;
+    if (a != 0) { EXPECT_EQ(CutLineKind(a, b), c.kind & 7) << "stored again unchanged: " << c.kind; }
   }
 }
 

@@ -166,8 +166,6 @@ struct ExactBuf {
 
 bool Has(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
 
-}  // namespace
-
 TEST_F(ValueTextsTest, ExtremeValuesGiveBoundedTextsWithTheOverflowMark) {
   struct Case {
     double x;
@@ -226,5 +224,7 @@ TEST_F(ValueTextsTest, ThousandsOfAPaddedNumberStayInTheBuffer) {
   FormatAreaStr(1, "", 1234567.0, 200, 2, false, false, t.get());
   EXPECT_EQ(std::string(190, ' ') + "1,234,567.00", t.get());
 }
+
+}  // namespace
 
 }  // namespace value_texts_test

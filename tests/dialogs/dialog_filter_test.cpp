@@ -308,7 +308,7 @@ TEST_F(Filter, QuickClicksEachCountAndOnlyTheSameItemMakesADoubleClick) {
       EXPECT_EQ(IsDlgDblClick(), t.dbl) << t.item;
       EXPECT_EQ(GetDItemLong(t.item), 1) << t.item;
     }
-    if (allTaken) EXPECT_EQ(nextHit(), last);
+    if (allTaken) { EXPECT_EQ(nextHit(), last); }
     tb::ClearScript();
     tb::FlushEvents(tb::everyEvent, 0);
   }

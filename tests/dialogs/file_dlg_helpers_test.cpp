@@ -342,7 +342,7 @@ TEST_F(FileDlgHelpers, ALinkIsFollowedToItsFileAndABrokenOrEndlessOneFails) {
   for (const Case& c : cases) {
     char target[260] = "";
     EXPECT_EQ(ResolveShortCut(Win(c.name).c_str(), target, sizeof target), c.result) << c.name;
-    if (c.result == 1) EXPECT_EQ(std::string(target), Win("plan.mvp")) << c.name;
+    if (c.result == 1) { EXPECT_EQ(std::string(target), Win("plan.mvp")) << c.name; }
   }
   char small[8] = "";
   EXPECT_EQ(ResolveShortCut(Win("one").c_str(), small, sizeof small), -1) << "no room for the target";

@@ -228,7 +228,7 @@ TEST_F(FolderDialogs, TheLibraryFolderOfALibrary) {
     EXPECT_EQ(ChooseLibFolder(0, name, nullptr), c.action) << c.name;
     const std::string folder = c.folder;
     EXPECT_EQ(LibPaths(), std::vector<std::string>{folder.empty() ? Win("Libs/Current") : Win(folder)}) << c.name;
-    if (!folder.empty()) EXPECT_EQ(std::string(name), folder.substr(folder.find('/') + 1)) << c.name;
+    if (!folder.empty()) { EXPECT_EQ(std::string(name), folder.substr(folder.find('/') + 1)) << c.name; }
   }
   // The action button of an archive plan's choice opens the folder list (mode 3 from the Open command).
   tb::AnswerModal(kLibFolderPanel, {tb::ClickItem(kFolderActionButton)});

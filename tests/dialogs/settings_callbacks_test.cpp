@@ -80,8 +80,6 @@ class SettingsCallbacks : public DlgLayerTest {
   }
 };
 
-}  // namespace
-
 TEST_F(SettingsCallbacks, PreviewSlotsAreHandedOutInTurnUpToTheThird) {
   std::vector<int16_t*> slots;
   for (int i = 0; i < 4; ++i) {
@@ -196,5 +194,7 @@ TEST_F(SettingsCallbacks, BadCallsAreRefused) {
   EXPECT_EQ(Mat1CallBack(&rec), 1);
   EXPECT_STREQ(text, "Deleted material");
 }
+
+}  // namespace
 
 }  // namespace settings_callbacks_test

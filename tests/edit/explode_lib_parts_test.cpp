@@ -115,7 +115,7 @@ TEST_F(SymbolToElems, EachKindOfRecordBecomesItsElementWhereTheSymbolIsPlaced) {
   EXPECT_NEAR(c3.x, 12.0, 1e-9);
   // The element's pen, its layer and the group pair on every element.
   for (const ElemHead* head : {&hot->head, &line->head, &arc->head, &circ->head, &word->head, &fill->head}) {
-    if (head != &fill->head) EXPECT_EQ(head->state, 5);
+    if (head != &fill->head) { EXPECT_EQ(head->state, 5); }
     EXPECT_EQ(head->layer, 1);
     EXPECT_EQ(head->group, 7);
     EXPECT_EQ(head->topGroup, 7);

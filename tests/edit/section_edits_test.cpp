@@ -93,8 +93,8 @@ class SectionEditsTest : public DbOpsFixture {
     // The point inputs' window, listed after the plan's so that the plan window is the one found.
     window_.Open(1);
     ASSERT_EQ(CurWinKind(), kSectionWinKind);
-    wallSy_ = AddSymbol(kWallType, wallId, {0, 0, 6, 3});
-    winSy_ = AddSymbol(kWindType, windowId, {2.5, 0.9, 3.5, 2.1});
+    wallSy_ = AddSymbol(kWallType, wallId, {0, 0, 6, 3, 0, 0});
+    winSy_ = AddSymbol(kWindType, windowId, {2.5, 0.9, 3.5, 2.1, 0, 0});
   }
   // Runs in the section's database.
   static int32_t AddSymbol(int16_t type, int32_t unId, Box3D box) {
@@ -266,10 +266,10 @@ TEST_F(SectionEditsTest, AResizedWindowSymbolResizesThePlanWindow) {
     double width, pos, height, sill;
   };
   const Case cases[] = {
-      {"right edge 0.2 m out", {2.5, 0.9, 3.7, 2.1}, 1.2, 3.1, 1.2, 0.9},
-      {"left edge 0.2 m out", {2.3, 0.9, 3.5, 2.1}, 1.2, 2.9, 1.2, 0.9},
-      {"bottom edge 0.1 m up", {2.5, 1.0, 3.5, 2.1}, 1.0, 3.0, 1.1, 1.0},
-      {"top edge 0.1 m up", {2.5, 0.9, 3.5, 2.2}, 1.0, 3.0, 1.3, 0.9},
+      {"right edge 0.2 m out", {2.5, 0.9, 3.7, 2.1, 0, 0}, 1.2, 3.1, 1.2, 0.9},
+      {"left edge 0.2 m out", {2.3, 0.9, 3.5, 2.1, 0, 0}, 1.2, 2.9, 1.2, 0.9},
+      {"bottom edge 0.1 m up", {2.5, 1.0, 3.5, 2.1, 0, 0}, 1.0, 3.0, 1.1, 1.0},
+      {"top edge 0.1 m up", {2.5, 0.9, 3.5, 2.2, 0, 0}, 1.0, 3.0, 1.3, 0.9},
   };
   MakeScene();
   for (const Case& c : cases) {
@@ -297,9 +297,9 @@ TEST_F(SectionEditsTest, AResizedWindowSymbolResizesThePlanWindow) {
 TEST_F(SectionEditsTest, AResizeThatIsAMoveOrOfAMirroredSymbolOrAcrossTheWallIsRefused) {
   MakeScene();
   const int32_t unId = R<VirtSy>(kVirtSyType, winSy_)->vsElemInd;
-  const int32_t moved = AddSymbol(kWindType, unId, {2.6, 1.0, 3.6, 2.2});
+  const int32_t moved = AddSymbol(kWindType, unId, {2.6, 1.0, 3.6, 2.2, 0, 0});
   EXPECT_FALSE(ResizeOpeningFromSection(winSy_, moved));
-  const int32_t mirrored = AddSymbol(kWindType, unId, {2.5, 0.9, 3.7, 2.1});
+  const int32_t mirrored = AddSymbol(kWindType, unId, {2.5, 0.9, 3.7, 2.1, 0, 0});
   R<VirtSy>(kVirtSyType, mirrored)->mirror = 1;
   EXPECT_FALSE(ResizeOpeningFromSection(winSy_, mirrored));
   // A section across the wall: the marker turned to run along y.
@@ -308,7 +308,7 @@ TEST_F(SectionEditsTest, AResizeThatIsAMoveOrOfAMirroredSymbolOrAcrossTheWallIsR
     c->pts[1] = Coord{0, 10};
     UpdElemCheckSum(c, false);
   });
-  const int32_t wider = AddSymbol(kWindType, unId, {2.5, 0.9, 3.7, 2.1});
+  const int32_t wider = AddSymbol(kWindType, unId, {2.5, 0.9, 3.7, 2.1, 0, 0});
   EXPECT_FALSE(ResizeOpeningFromSection(winSy_, wider));
   InPlan([&] { EXPECT_DOUBLE_EQ(R<Wind>(kWindType, window_ind_)->width, 1.0); });
 }
@@ -337,7 +337,7 @@ TEST_F(SectionEditsTest, DeletingAWallsSymbolDeletesThePlanWallWithItsWindowAndT
 TEST_F(SectionEditsTest, TheInfoBoxLayerOnTwoSymbolsOfOneWallChangesTheWallOnceAndRenewsBothSymbols) {
   const int16_t layer = AddLayer(0);
   MakeScene();
-  const int32_t second = AddSymbol(kWallType, R<VirtSy>(kVirtSyType, wallSy_)->vsElemInd, {0, 3, 6, 4});
+  const int32_t second = AddSymbol(kWallType, R<VirtSy>(kVirtSyType, wallSy_)->vsElemInd, {0, 3, 6, 4, 0, 0});
   ASSERT_EQ(AppendSelElem(kVirtSyType, wallSy_, 1), 0);
   ASSERT_EQ(AppendSelElem(kVirtSyType, second, 1), 0);
   int32_t wallsBefore = 0;
@@ -395,7 +395,7 @@ TEST_F(SectionEditsTest, TheInfoBoxTopAndBottomOfASlabsSymbolSetTheSlabAndScaleA
   const double level = GetStoryLevel(c->head.story);
   const int32_t slabId = c->head.unId;
   MakeScene();
-  const int32_t sy = AddSymbol(kCeilType, slabId, {0, level + 2.2, 6, level + 2.5});
+  const int32_t sy = AddSymbol(kCeilType, slabId, {0, level + 2.2, 6, level + 2.5, 0, 0});
   ASSERT_EQ(AppendSelElem(kVirtSyType, sy, 1), 0);
   SettingsOverride ovr{};
   ovr.setTop = true;

@@ -460,7 +460,7 @@ TEST_F(SelSettings, Wall2WriteBack) {
     EXPECT_NEAR(w.begOffset, c.begOffsetX, kEps) << c.what;
     EXPECT_NEAR(w.endOffset, c.endOffsetX, kEps) << c.what;
     EXPECT_EQ(w.outlineKind, c.outlineKindX) << c.what;
-    if (c.mask != 0x100) EXPECT_EQ(w.refFaceVertex, c.refFaceX) << c.what;
+    if (c.mask != 0x100) { EXPECT_EQ(w.refFaceVertex, c.refFaceX) << c.what; }
     EXPECT_EQ(w.head.state, c.mask == 0x100 ? 9 : 3) << c.what;
   }
 }

@@ -312,7 +312,7 @@ TEST_F(SplitCommand, RoomsAreCutLikeSlabsAndTheirPiecesKeepTheRoomsId) {
     const char mark = (*h)[v * 32];
     if (mark != 0) ++carried;
     // The old top edge from (2, 2) to (0, 2) started at vertex 3.
-    if (pts[static_cast<size_t>(v)].y == 2.0 && pts[static_cast<size_t>(v)].x == 2.0) EXPECT_EQ(mark, 3);
+    if (pts[static_cast<size_t>(v)].y == 2.0 && pts[static_cast<size_t>(v)].x == 2.0) { EXPECT_EQ(mark, 3); }
   }
   EXPECT_GE(carried, 1);
   KillHandle(&h);

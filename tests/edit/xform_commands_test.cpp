@@ -526,7 +526,7 @@ TEST_F(XformCommandsTest, OpeningsAloneFlipInTheirWallButAreNotCopiedTurned) {
   // Rotated as copies: one beep and nothing changes.
   ClearSelList();
   for (int32_t i = 1; i <= GetElemCount(kWindType, nullptr, false); ++i) {
-    if (State(kWindType, i) > 0) ASSERT_EQ(AppendSelElem(kWindType, i, 1), 0);
+    if (State(kWindType, i) > 0) { ASSERT_EQ(AppendSelElem(kWindType, i, 1), 0); }
   }
   const size_t steps = StepNames().size();
   const Records before = TakeRecords();
@@ -569,7 +569,7 @@ TEST_F(XformCommandsTest, TextsPicturesAndSectionLinesFollowTheTransformationAnd
     ClearSelList();
     for (ElemTypeCode t : {kWordType, kPictObjType, kCutPlaneType}) {
       for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) {
-        if (State(t, i) > 0) ASSERT_EQ(AppendSelElem(t, i, 1), 0);
+        if (State(t, i) > 0) { ASSERT_EQ(AppendSelElem(t, i, 1), 0); }
       }
     }
   };

@@ -647,7 +647,7 @@ TEST(TriangulatePoly, DroppedPointsLieWithinTheLimitAndTheKeptOutlineIsCoveredEx
     EXPECT_NEAR(sum, area, 1e-9 * area) << name;
     EXPECT_EQ(n, g.n - 2 - dropped) << name;
     // Up to 10,000 points every point of a circle takes more area than the drops may: all are kept.
-    if (g.n <= 10000) EXPECT_EQ(dropped, 0) << name;
+    if (g.n <= 10000) { EXPECT_EQ(dropped, 0) << name; }
   }
   // Points on a line at rounding distance from it still go, however dense the outline.
   for (int n : {1000, 10000}) {

@@ -313,7 +313,7 @@ TEST_F(LoadedLib, TheChecksReportTexturesAndRoomStampsTheLibraryLacks) {
     ClearMissingItems();
     CheckMaterialTextures();
     EXPECT_EQ(CountMissingItems(), c.missing ? 1 : 0) << c.texture;
-    if (c.missing) EXPECT_EQ(MissingList(), (std::vector<std::string>{"1001:" + std::string(c.texture)}));
+    if (c.missing) { EXPECT_EQ(MissingList(), (std::vector<std::string>{"1001:" + std::string(c.texture)})); }
     DeleteAttr(kAttrMaterial, index);
     // The texture lookup of archived plans takes the files the check takes, and only those.
     if (c.texture[0] == '\0') continue;

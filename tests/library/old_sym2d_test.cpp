@@ -105,7 +105,7 @@ TEST(OldSym2DTest, ArrayFormOfEveryVersionConvertsEachKind) {
     EXPECT_NEAR(arc.radius, 2.0, 1e-9);
     EXPECT_NEAR(arc.begAng, 0.0, 1e-6);
     EXPECT_NEAR(arc.endAng, kPi / 2, 1e-6);
-    if (version >= 9) EXPECT_EQ(arc.byte189, 9);
+    if (version >= 9) { EXPECT_EQ(arc.byte189, 9); }
     const Sym2DHeader head = d.Header();
     EXPECT_EQ(head.counts[kSym2DText - 2], version >= 7 ? 1 : 0);
     EXPECT_EQ(head.counts[kSym2DFill - 2], version >= 7 ? 1 : 0);

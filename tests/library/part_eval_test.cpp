@@ -199,8 +199,6 @@ void SetRingNominals(int32_t ring, const std::vector<std::string>& texts) {
   ASSERT_EQ(CheckParList(*pard, GetHdlSize(pard)), 0);
 }
 
-}  // namespace
-
 TEST_F(PartEvalTest, NominalSizesAreTheStoredFloatsOrTheirExpressionsOverTheInstance) {
   const int32_t ind = PlaceRing(0.8);  // sizes 2 and 0.5: the instance's A is 2, B 0.5
   double* g = ScriptGlobals();
@@ -530,5 +528,7 @@ TEST_F(PartEvalTest, AnElementsMemoFollowsItsPartsList) {
   EXPECT_EQ(MergeElemPars(bare, kept), kept);
   DisposeHdl(bare);
 }
+
+}  // namespace
 
 }  // namespace part_eval_test

@@ -118,7 +118,7 @@ TEST_F(RoomSym2D, LinesOfTheRoomsValues) {
       const size_t to = static_cast<size_t>(t.starts[i + 1]) - (i + 1 < c.lines.size() ? 1 : 0);
       const std::string line = t.chars.substr(from, to - from);
       EXPECT_EQ(line.rfind(c.lines[i], 0), 0u) << line;
-      if (i + 1 < c.lines.size()) EXPECT_EQ(t.chars[to], '\n');
+      if (i + 1 < c.lines.size()) { EXPECT_EQ(t.chars[to], '\n'); }
     }
     EXPECT_FLOAT_EQ(t.rec.size, static_cast<float>(c.size));
     if (c.lines.empty()) {

@@ -193,7 +193,7 @@ TEST_F(ScriptGlobalsTest, APreviewsHostIsTheGivenWallOrTheWallToolsDefaults) {
     EXPECT_EQ(g[3], c.height);
     EXPECT_EQ(g[5], c.fillPen);
     EXPECT_EQ(g[8], c.material3);
-    if (c.fill >= 0.0) EXPECT_EQ(g[26], c.fill);
+    if (c.fill >= 0.0) { EXPECT_EQ(g[26], c.fill); }
     EXPECT_EQ(g[42], 6.0);  // the current story is another
     EXPECT_EQ(g[44], 1.0);
     for (int32_t i = 36; i <= 41; ++i) EXPECT_EQ(g[i], 0.0) << i;

@@ -727,8 +727,6 @@ TEST_P(PlanFixtureKindTest, ReplayGivesThePixelsOfTheFullRedraw) {
 INSTANTIATE_TEST_SUITE_P(EveryKind, PlanFixtureKindTest, testing::ValuesIn(kElemKinds),
                          [](const testing::TestParamInfo<ElemKindCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
-
 // Everything the snap grid answers after a redraw: the point array and cell headers, the segment
 // slots, and what a scan of every cell finds.
 struct SnapGridState {
@@ -845,5 +843,7 @@ TEST_F(PlanFixtureTest, DeferredSnapRegistrationGivesTheGridOfEagerRegistration)
   EXPECT_EQ(ReadSnapGrid(), loggedThenRead);
   SetSnapRegistrationDeferred(true);
 }
+
+}  // namespace
 
 }  // namespace plan_fixture_test

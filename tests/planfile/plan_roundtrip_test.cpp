@@ -652,7 +652,7 @@ TEST_F(PortablePictures, APlacedPictureReachesTheOtherPlatformAsTIFF) {
     HostWrite("bad.pln", WithSection(mac, kSectPortablePict, c.body, true));
     ClearShownAlerts();
     EXPECT_EQ(Load("bad.pln"), c.failed);
-    if (c.failed == 0) EXPECT_EQ(HeapPicture(live), std::string(picture.size(), 'Z'));
+    if (c.failed == 0) { EXPECT_EQ(HeapPicture(live), std::string(picture.size(), 'Z')); }
   }
 }
 

@@ -543,7 +543,7 @@ TEST_F(SettingsSects, TheFactoryDraftingValuesReadBackUnchanged) {
   for (auto& [id, img] : factory) sects.push_back({id, id == 515 ? i515 : img});
   ASSERT_EQ(Read(sects, false), 0);
   for (auto& [id, img] : factory) {
-    if (id != 515) EXPECT_EQ(Image(id), img) << id;
+    if (id != 515) { EXPECT_EQ(Image(id), img) << id; }
   }
   EXPECT_EQ(ToolDefaults().labelGap, 5) << "the old plans' label values are taken";
   EXPECT_EQ(ToolDefaults().label.markerSize, 2.0);

@@ -213,7 +213,7 @@ TEST_F(EventRest, TheSleepIsWaitedInSlicesAndInputEndsTheRest) {
     tb::EventRecord e;
     const uint32_t start = tb::TickCount();
     EXPECT_EQ(tb::WaitNextEvent(tb::everyEvent, &e, c.sleep, nullptr) != 0, c.event);
-    if (c.event) EXPECT_EQ(e.what, tb::keyDown);
+    if (c.event) { EXPECT_EQ(e.what, tb::keyDown); }
     EXPECT_EQ(tb::TickCount() - start, c.rested);
     tb::ReleaseKey(40);
     while (tb::GetNextEvent(tb::everyEvent, &e)) {

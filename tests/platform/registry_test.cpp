@@ -204,8 +204,6 @@ std::string HexOf(const std::string& s) {
   return out;
 }
 
-}  // namespace
-
 TEST_F(RegistryTest, AKeyPathOfManyPartsIsOneKeyNotOnePerPrefix) {
   // 500 parts in one line: every parent opens, yet the file written back keeps the one line.
   std::string path = "p";
@@ -235,5 +233,7 @@ TEST_F(RegistryTest, AKeyPathOfManyPartsIsOneKeyNotOnePerPrefix) {
   w32::RegCloseKey(key);
   EXPECT_EQ(w32::RegOpenKeyExA(w32::HKEY_CURRENT_USER, path.c_str(), 0, w32::KEY_READ, &key), w32::ERROR_FILE_NOT_FOUND);
 }
+
+}  // namespace
 
 }  // namespace registry_test

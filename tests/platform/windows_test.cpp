@@ -330,8 +330,6 @@ TEST_F(Windows, TitleAndRefConRoundTrip) {
   EXPECT_EQ(tb::GetWRefCon(a), 3);
 }
 
-}  // namespace
-
 // Invalidations gathered by a loop: the update region comes out as the calls one by one leave it,
 // for rectangles and regions of two windows (the port switching between them), nested gathers, a
 // validation inside the gather (which takes the pending areas in first) and a window closed with
@@ -402,5 +400,7 @@ TEST_F(Windows, GatheredInvalidationsGiveTheUpdateRegionOfTheCallsOneByOne) {
   tb::DisposeRgn(oneByOne[0]);
   tb::DisposeRgn(oneByOne[1]);
 }
+
+}  // namespace
 
 }  // namespace windows_test

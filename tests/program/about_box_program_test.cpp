@@ -157,8 +157,6 @@ void HelpItem() {
 
 class AboutBoxProgram : public e2e::ProgramTest {};
 
-}  // namespace
-
 TEST_F(AboutBoxProgram, TheLastHelpItemShowsThePicturesAndScrollingCreditsUntilAClick) {
   const e2e::RunResult r = Run(AboutWithCredits);
   ASSERT_FALSE(r.Has("no about item")) << r.Describe();
@@ -190,5 +188,7 @@ TEST_F(AboutBoxProgram, AHelpItemNotesThatNoProgramOpensIt) {
   EXPECT_TRUE(noted) << r.Describe();
   EXPECT_TRUE(r.exited) << r.Describe();
 }
+
+}  // namespace
 
 }  // namespace about_box_program_test

@@ -379,8 +379,6 @@ TEST_F(CommandClickProgram, FilletMenuRoundsTheCornerOfTheSelectedLines) {
   EXPECT_NE(r.Get("steps").find("1026"), std::string::npos) << r.Describe();
 }
 
-}  // namespace
-
 TEST_F(CommandClickProgram, ChamferCutsEveryCornerOfAClosedSquare) {
   const e2e::RunResult r = Run(ChamferClosedSquare);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
@@ -418,5 +416,7 @@ TEST_F(CommandClickProgram, ChamferCutsEveryCornerOfAClosedSquare) {
   EXPECT_EQ(steps.find("1027"), steps.size() - 5) << "one step\n" << r.Describe();
   EXPECT_EQ(r.Get("lines undone"), r.Get("lines before")) << r.Describe();
 }
+
+}  // namespace
 
 }  // namespace command_click_program_test

@@ -735,8 +735,6 @@ TEST_F(FileMenuProgram, APlanDumpOrLibraryPartWhoseWriterFailsLeavesNoFileAndIsR
   EXPECT_EQ(r.Get("lib names after"), r.Get("lib names before")) << r.Describe();
 }
 
-}  // namespace
-
 TEST_F(FileMenuProgram, TheToolDefaultsAreSavedWithThePlanAndComeBackWhenItIsOpened) {
   const e2e::RunResult first = Run(SetWallThickThenSaveAs);
   EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
@@ -754,5 +752,7 @@ TEST_F(FileMenuProgram, TheToolDefaultsAreSavedWithThePlanAndComeBackWhenItIsOpe
   ASSERT_EQ(second.Int("walls"), 1) << second.Describe();
   EXPECT_NEAR(second.Real("drawn thick"), first.Real("set thick"), 1e-9) << second.Describe();
 }
+
+}  // namespace
 
 }  // namespace file_menu_program_test

@@ -186,8 +186,6 @@ void TwoGuides() {
 
 class PicViewerProgram : public e2e::ProgramTest {};
 
-}  // namespace
-
 TEST_F(PicViewerProgram, TheGuidePagesByItsButtonsAndDimsThemAtTheEnds) {
   const e2e::RunResult r = Run(Paging);
   ASSERT_FALSE(r.Has("no guide item")) << r.Describe();
@@ -235,5 +233,7 @@ TEST_F(PicViewerProgram, AnOpenGuideComesForwardAndAGuideWithoutPicturesOnlyBeep
   EXPECT_EQ(r.Int("tour top"), 60);
   EXPECT_EQ(r.Int("tour left"), 80);
 }
+
+}  // namespace
 
 }  // namespace pic_viewer_program_test

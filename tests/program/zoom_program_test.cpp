@@ -119,11 +119,6 @@ std::string PromptText() {
 
 bool PointInputRunning() { return LoopState().firstPointInput != 0 || LoopState().furtherPointInput != 0; }
 
-bool MenuEnabled(int16_t menuId, int16_t item) {
-  tb::MenuHandle m = GetSlotMenu(MenuSlotOf(menuId));
-  return m != nullptr && tb::IsMenuItemEnabled(m, 0) && tb::IsMenuItemEnabled(m, item);
-}
-
 // The enabled state of the File, Edit and View menus' items, one digit each.
 std::string MenuStates() {
   std::string s;

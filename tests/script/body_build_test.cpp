@@ -635,8 +635,6 @@ TEST_F(BodyBuildTest, WireModelKeepsEdgesOnly) {
   EXPECT_EQ(e->pgon2, -1);
 }
 
-}  // namespace
-
 // A flush of a large body polls the user break as the statement loop does: a Command-period posted
 // before the run ends the flush of a revolved body of 100 x 360 faces (a few statements, far fewer
 // steps than the loop's own poll needs), the run stops with the break error and no body is stored.
@@ -693,5 +691,7 @@ TEST_F(FlushBreakTest, CommandPeriodEndsALongFlushWithTheBreakError) {
     }
   }
 }
+
+}  // namespace
 
 }  // namespace body_build_test

@@ -361,12 +361,12 @@ TEST_F(BinaryReplay, ASectionThatDoesNotHoldWhatItsCountsSayFailsAndAppendsNothi
     InitTransf(&unit);
     const int16_t r = MakeBinary(0, 1, 0, &part, 1, 1, 0, 0, &unit, &st);
     // A section too short for its counts record ends the replay without an error.
-    if (k == 4) EXPECT_EQ(r, 0);
+    if (k == 4) { EXPECT_EQ(r, 0); }
     else EXPECT_NE(r, 0) << k;
     EXPECT_EQ(GetBodyNum(), 0) << k;
     EXPECT_EQ(GetVertNum(), 0) << k;
     EXPECT_EQ(GetPgonNum(), 0) << k;
-    if (k != 3) EXPECT_EQ(parsed, -1111) << k;
+    if (k != 3) { EXPECT_EQ(parsed, -1111) << k; }
   }
 }
 

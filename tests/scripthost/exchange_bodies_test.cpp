@@ -72,7 +72,7 @@ TEST_F(ExchangeBodies, FacesAreWholeWhenPlaneAndSplitOtherwise) {
     const BodyMeasure m = MeasureBody(b);
     EXPECT_TRUE(m.chained);
     EXPECT_TRUE(m.normalsAgree);
-    if (c.hidden == 0x2) EXPECT_EQ(b.Edge(1).status & 1, 1) << "the second edge is hidden";
+    if (c.hidden == 0x2) { EXPECT_EQ(b.Edge(1).status & 1, 1) << "the second edge is hidden"; }
     if (c.pgons == 2) {
       // The diagonal P3 -> P1 borders both triangles; the fourth edge P4 -> P1 is hidden.
       EXPECT_EQ(b.Edge(2).status, 3);

@@ -331,7 +331,7 @@ TEST_F(LinkServer, WorkingUnitsAndTheMaterialListAreAnswered) {
       MatEntry e{};
       std::memcpy(&e, a.data.data() + 48 + i * sizeof e, sizeof e);
       got.push_back(e.index);
-      if (e.index == glass) EXPECT_STREQ(e.name, "Glass");
+      if (e.index == glass) { EXPECT_STREQ(e.name, "Glass"); }
     }
     EXPECT_EQ(got, c.indexes) << c.flags;
   }

@@ -314,7 +314,7 @@ TEST_F(MenuStateTest, StandInCommandsStayDimmedInEveryWindowClass) {
       tb::MenuHandle m = FindMenuById(id);
       ASSERT_NE(m, nullptr) << id;
       for (int16_t item = 1; item <= std::min<int16_t>(tb::CountMItems(m), 31); ++item) {
-        if (StandIn(id, item)) EXPECT_FALSE(On(id, item)) << "kind " << kind << ": " << id << "/" << item;
+        if (StandIn(id, item)) { EXPECT_FALSE(On(id, item)) << "kind " << kind << ": " << id << "/" << item; }
       }
     }
     EXPECT_TRUE(On(129, 23)) << "Quit stays, kind " << kind;

@@ -134,10 +134,10 @@ TEST_F(ProgramProcess, CommandLinesThatAreNotRunSayWhyAndEndAtOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
     EXPECT_EQ(Wait(Start(c.args, buildRes_)), c.status);
-    if (!c.out.empty()) EXPECT_NE(Stdout().find(c.out), std::string::npos) << Stdout();
-    if (c.out.empty()) EXPECT_EQ(Stdout(), "");
-    if (!c.err.empty()) EXPECT_NE(Stderr().find(c.err), std::string::npos) << Stderr();
-    if (c.err.empty()) EXPECT_EQ(Stderr(), "");
+    if (!c.out.empty()) { EXPECT_NE(Stdout().find(c.out), std::string::npos) << Stdout(); }
+    if (c.out.empty()) { EXPECT_EQ(Stdout(), ""); }
+    if (!c.err.empty()) { EXPECT_NE(Stderr().find(c.err), std::string::npos) << Stderr(); }
+    if (c.err.empty()) { EXPECT_EQ(Stderr(), ""); }
     EXPECT_EQ(CountRunFolders(), 0) << "nothing of a run was started";
   }
 }

@@ -64,8 +64,6 @@ class SplashWindow : public UiTest {
   tb::WindowPtr window_ = nullptr;
 };
 
-}  // namespace
-
 TEST(SplashWindowSteps, InvertBytesTurnsEachByteAndStopsAtTheData) {
   tb::Handle h = tb::NewHandle(4);
   const unsigned char bytes[4] = {0, 1, 200, 255};
@@ -164,5 +162,7 @@ TEST_F(SplashWindow, TheCreditsComeAfter80TicksAndRunUntilAClick) {
   EXPECT_GE(tb::TickCount() - start, 500u);
   EXPECT_GT(CreditsGreyPixels(), 1000);
 }
+
+}  // namespace
 
 }  // namespace splash_window_test

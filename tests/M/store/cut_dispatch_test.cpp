@@ -303,7 +303,7 @@ TEST_F(Dispatch, ABodyOfAnotherStoreIsCutIntoTheAreaRecordAfterRecord) {
       }
       EXPECT_EQ(caps, c.caps);
       for (const ModelEdge& e : m.edges) {
-        if ((e.status & 0x1000) != 0) EXPECT_EQ(e.color, 4);
+        if ((e.status & 0x1000) != 0) { EXPECT_EQ(e.color, 4); }
       }
     }
     FreeBuildArea();

@@ -71,8 +71,8 @@ TEST_F(ModelLists, EachLightTakesItsKindFromItsFlagsAndValues) {
       EXPECT_EQ(r->pos[2], 3.0f);
       EXPECT_EQ(r->dir[0], 1.0f);
     }
-    if (c.type == 9200 || c.type == 9501) EXPECT_EQ(r->angleFalloff, 3.0f) << "the falloff is taken positive";
-    if (c.type == 9400) EXPECT_EQ(r->angleFalloff, 0.0f);
+    if (c.type == 9200 || c.type == 9501) { EXPECT_EQ(r->angleFalloff, 3.0f) << "the falloff is taken positive"; }
+    if (c.type == 9400) { EXPECT_EQ(r->angleFalloff, 0.0f); }
   }
   EXPECT_EQ(GetLGHTNum(), 6);
 }

@@ -401,7 +401,7 @@ TEST_F(GroupTreeTest, HugeIdsArePrunedAndRenumberedLikeSmallOnes) {
   EXPECT_EQ(Ids(kWallType, a), std::make_pair(2, 1));
   EXPECT_EQ(Ids(kWallType, b), std::make_pair(3, 3));
   for (int32_t i = 1; i <= GetElemCount(kGroupType, nullptr, false); ++i) {
-    if (State(kGroupType, i) > 0) EXPECT_TRUE(IsElemCheckSumOK(GetGroupRec(i))) << i;
+    if (State(kGroupType, i) > 0) { EXPECT_TRUE(IsElemCheckSumOK(GetGroupRec(i))) << i; }
   }
 }
 
