@@ -153,6 +153,16 @@ TEST_F(TextEdit, KeysEditMoveAndRefusePastTheLimit) {
   EXPECT_EQ(TextOf(te), "c");
   EXPECT_EQ(tb::GetSysBeepCount(), 0);
 
+  // Keys without a character (function keys give 0 or 0x10, Escape 27, Enter 3) type nothing; tab
+  // and return stay text.
+  SetText(te, "c");
+  tb::TESetSelect(1, 1, te);
+  for (int k : {0, 1, 3, 0x10, 27}) tb::TEKey(static_cast<int16_t>(k), te);
+  EXPECT_EQ(TextOf(te), "c");
+  tb::TEKey(9, te);
+  tb::TEKey(13, te);
+  EXPECT_EQ(TextOf(te), "c\t\r");
+
   // Up and down keep the horizontal place.
   SetText(te, "abcdef\rabcdef\rab");
   tb::TESetSelect(10, 10, te);

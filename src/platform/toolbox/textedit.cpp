@@ -1139,6 +1139,9 @@ void TEKey(int16_t key, TEHandle hTE) {
       return;
     }
     default: {
+      // Keys that carry no character (function keys, Escape, Enter, other control codes) type
+      // nothing; tab and return are text.
+      if (c < 32 && c != 9 && c != 13) return;
       const uint8_t ch = c;
       ReplaceRange(r, s, e, &ch, 1, nullptr, s + 1, s + 1, &scope);
       return;
