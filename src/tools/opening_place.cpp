@@ -9,6 +9,7 @@
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "database/elem_links.h"
+#include "database/memo_handles.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
@@ -21,6 +22,7 @@
 #include "settings/lib_default_recs.h"
 #include "base/core_hooks.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
@@ -310,7 +312,8 @@ void OpeningFromDefaults(int32_t opening, int16_t kind, int16_t libTool, bool wi
   (void)libTool;
   OpeningSettings def{};
   int32_t part = 0;
-  GetLibDefault(kind, nullptr, &part, &def);
+  tb::Handle defPars = nullptr;
+  GetLibDefault(kind, &defPars, &part, &def);
   rec.head.state = static_cast<int8_t>(def.pen > 0 ? def.pen : 1);
   rec.head.layer = def.layer;
   if (rec.head.story == 0) rec.head.story = UndoCurStory();
@@ -329,6 +332,9 @@ void OpeningFromDefaults(int32_t opening, int16_t kind, int16_t libTool, bool wi
   std::memcpy(rec.idText, def.id, sizeof def.id);
   rec.idText[sizeof rec.idText - 1] = 0;
   if (withId) rec.head.unId = GetNewUnId();
+  // The tool's parameters become the opening's own, so its settings can be edited and its scripts
+  // run with them; a memo the record has is written again in place.
+  if (defPars != nullptr && tb::GetHandleSize(defPars) > 0) StoreHandleMemo(&rec.addPar, defPars);
   double sizes[4] = {0.0, 0.0, 0.0, 0.0};
   GetCoreHooks().libPartSizes(part, &rec, &sizes[0], &sizes[1], &sizes[2], &sizes[3]);
   PutWindDoorRec(opening, &rec, kind);

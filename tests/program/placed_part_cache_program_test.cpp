@@ -11,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "database/elem_links.h"
 #include "database/element_tables.h"
+#include "database/memo_handles.h"
 #include "database/record_layouts.h"
 #include "database/shell_services.h"
 #include "library/eval_cache.h"
 #include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "settings/lib_default_recs.h"
 #include "program/program_rig.h"
 #include "shell/main_loop.h"
 #include "support/test_library.h"
@@ -56,6 +60,25 @@ int32_t SlotOf(ElemTypeCode type) {
   return w.binSlot;
 }
 
+// 1 when the placed opening's own parameters are the bytes of its tool's defaults, 0 when they
+// differ, -1 when it has none.
+int32_t ParsFromTool(ElemTypeCode type, int16_t kind) {
+  const int32_t ind = e2e::FirstLiveElem(type);
+  if (ind <= 0) return -1;
+  Wind w;
+  std::memcpy(&w, GetElemRec(type, ind), sizeof w);
+  if (w.addPar <= 0) return -1;
+  tb::Handle own = nullptr;
+  CopyMemoToHandle(w.addPar, &own);
+  tb::Handle def = nullptr;
+  GetLibDefault(kind, &def, nullptr, nullptr);
+  const int32_t size = own != nullptr ? tb::GetHandleSize(own) : 0;
+  const bool same = def != nullptr && size > 0 && size == tb::GetHandleSize(def) &&
+                    std::memcmp(*own, *def, static_cast<size_t>(size)) == 0;
+  if (own != nullptr) tb::DisposeHandle(own);
+  return same ? 1 : 0;
+}
+
 void Note(const std::string& key) {
   Finding(key + " doors", e2e::CountLiveElems(kDoorType));
   Finding(key + " windows", e2e::CountLiveElems(kWindType));
@@ -66,6 +89,8 @@ void Note(const std::string& key) {
   Finding(key + " hits", BinHits());
   Finding(key + " door slot", SlotOf(kDoorType));
   Finding(key + " window slot", SlotOf(kWindType));
+  Finding(key + " door pars", ParsFromTool(kDoorType, kDoorKind));
+  Finding(key + " window pars", ParsFromTool(kWindType, kWindKind));
 }
 
 // Moves the pointer to p first (the tools' feedback follows it), then clicks there.
@@ -134,6 +159,9 @@ TEST_F(PlacedPartCacheProgram, ADoorAndAWindowAreDrawnByTheirScriptsOnceAndThenF
   ASSERT_EQ(r.Int("placed doors"), 1) << r.Describe();
   ASSERT_EQ(r.Int("placed windows"), 1) << r.Describe();
   EXPECT_EQ(r.Int("cache file"), 1) << r.Describe();
+  // Each opening has its tool's parameters as its own.
+  EXPECT_EQ(r.Int("placed door pars"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("placed window pars"), 1) << r.Describe();
   // Drawn: the door's swing and the window's frame below the wall.
   EXPECT_GT(r.Int("placed door ink"), r.Int("wall door ink")) << r.Describe();
   EXPECT_GT(r.Int("placed window ink"), r.Int("wall window ink")) << r.Describe();
