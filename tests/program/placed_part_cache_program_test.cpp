@@ -2,7 +2,8 @@
 // a wall drawn, the door tool clicked on it, the window tool clicked on it. Each placement's symbol
 // is evaluated once and kept in the evaluated-data cache's file, the element bound to it by its slot;
 // the redraw after Undo takes the window back runs no script for the door; when a new step drops the
-// Redo, the window's cached result goes with the window.
+// Redo, the window's cached result goes with the window. A door made wider in its settings dialog is
+// drawn from a new run of its script while the window keeps its record.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -149,7 +150,77 @@ void DoorAndWindow() {
   RunSteps(steps);
 }
 
+constexpr int16_t kEditMenu = 130;
+constexpr int16_t kSelectAllItem = 9;
+constexpr int16_t kOptionsMenu = 131;
+constexpr int16_t kSettingsItem = 22;
+constexpr int16_t kDoorDlg = 1201;
+constexpr int16_t kOpeningWidthItem = 16;
+
+void NoteDoor(const std::string& key) {
+  Note(key);
+  const int32_t ind = e2e::FirstLiveElem(kDoorType);
+  Wind w{};
+  if (ind > 0) std::memcpy(&w, GetElemRec(kDoorType, ind), sizeof w);
+  e2e::FindingReal(key + " door width", w.width);
+}
+
+void QuitAfterWidening() {
+  e2e::AfterModal(kDoorDlg, 0, [] {
+    Then([] {
+      e2e::Pause(tb::GetDblTime() + 1);
+      Then([] {
+        NoteDoor("wider");
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+// The door and the window placed, then with the door tool chosen Edit > Select All Doors and the
+// settings of the selection: the door's width (its A) 4 ft, OK.
+void WidenTheDoor() {
+  auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+      [] { ClickTool(kWallTool); },
+      [] { e2e::ClickInfoBoxChoice(kWallMethodRef, 1); },
+      ClickAtPlan(Coord{0, 0}),
+      [] { ClickPlan(Coord{6, 0}); },
+      [] { ClickTool(kDoorTool); },
+      ClickAtPlan(Coord{1.5, 0}),
+      SideAt(Coord{1.5, -1}),
+      [] { ClickTool(kWindowTool); },
+      ClickAtPlan(Coord{4.5, 0}),
+      SideAt(Coord{4.5, -1}),
+      [] { e2e::Pause(tb::GetDblTime() + 1); },
+      [] { NoteDoor("placed"); },
+      [] { ClickTool(kDoorTool); },
+      [] { e2e::ScriptMenuChoice(kEditMenu, kSelectAllItem); },
+      [] {
+        tb::AnswerModal(kDoorDlg, {tb::TypeIntoItem(kOpeningWidthItem, "4"), tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kOptionsMenu, kSettingsItem)) return e2e::QuitByMenu();
+        QuitAfterWidening();
+      }});
+  RunSteps(steps);
+}
+
 class PlacedPartCacheProgram : public e2e::ProgramTest {};
+
+TEST_F(PlacedPartCacheProgram, AWiderDoorIsDrawnFromANewRunAndTheWindowFromItsCachedRecord) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run(WidenTheDoor, options);
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("placed doors"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("placed windows"), 1) << r.Describe();
+  EXPECT_NEAR(r.Real("wider door width"), 4 * 0.3048, 1e-6) << r.Describe();
+  EXPECT_LT(r.Real("placed door width"), 1.05) << r.Describe();
+  // The door is drawn anew from a new run of its script; the window's record is used again.
+  EXPECT_NE(r.Int("wider door ink"), r.Int("placed door ink")) << r.Describe();
+  EXPECT_GT(r.Int("wider misses"), r.Int("placed misses")) << r.Describe();
+  EXPECT_GT(r.Int("wider hits"), r.Int("placed hits")) << r.Describe();
+  EXPECT_EQ(r.Int("wider window ink"), r.Int("placed window ink")) << r.Describe();
+  EXPECT_EQ(r.Int("wider window slot"), r.Int("placed window slot")) << r.Describe();
+}
 
 TEST_F(PlacedPartCacheProgram, ADoorAndAWindowAreDrawnByTheirScriptsOnceAndThenFromTheCache) {
   e2e::RunOptions options;
