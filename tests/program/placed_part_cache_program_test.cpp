@@ -18,6 +18,7 @@
 #include "database/record_layouts.h"
 #include "database/shell_services.h"
 #include "library/eval_cache.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "settings/lib_default_recs.h"
