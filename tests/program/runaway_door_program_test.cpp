@@ -1,0 +1,161 @@
+// A door whose 2D script never ends, placed through the real program as a new user places one: a
+// wall drawn, the door tool clicked on it. The script is stopped by the engine's instruction budget
+// (never by a clock), the program stays responsive, the door is drawn with the symbol stored in its
+// part file, nothing is kept in the evaluated-data cache for it, and a second redraw of the plan
+// neither stores anything nor names the part a second time.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "library/eval_cache.h"
+#include "program/program_rig.h"
+#include "shell/main_loop.h"
+#include "support/test_library.h"
+
+namespace runaway_door_program_test {
+
+namespace {
+
+using e2e::ClickPlan;
+using e2e::ClickTool;
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kWallTool = 3;
+constexpr int16_t kDoorTool = 6;
+constexpr int16_t kWallMethodRef = 1121;
+constexpr int16_t kViewMenu = 133;
+constexpr int16_t kRebuildItem = 2;
+
+using Step = std::function<void()>;
+
+void RunSteps(std::shared_ptr<std::vector<Step>> steps, size_t i = 0) {
+  if (i >= steps->size()) return;
+  Then([steps, i] {
+    (*steps)[i]();
+    RunSteps(steps, i + 1);
+  });
+}
+
+// The door part's stored symbol is its sill line and a jamb line of the part's B (2.1 m) drawn across
+// the wall to the side the door opens to; its 2D script draws a swing arc of radius A (0.9 m) there.
+// Ink beyond the arc's reach is the stored symbol's.
+int64_t FarInk() { return e2e::InkIn(Coord{0.5, -2.3}, Coord{2.5, -1.3}); }
+int64_t NearInk() { return e2e::InkIn(Coord{0.6, -1.0}, Coord{2.4, -0.4}); }
+
+int32_t SlotOfDoor() {
+  const int32_t ind = e2e::FirstLiveElem(kDoorType);
+  if (ind <= 0) return -1;
+  Wind w;
+  std::memcpy(&w, GetElemRec(kDoorType, ind), sizeof w);
+  return w.binSlot;
+}
+
+void Note(const std::string& key) {
+  Finding(key + " doors", e2e::CountLiveElems(kDoorType));
+  Finding(key + " far ink", FarInk());
+  Finding(key + " near ink", NearInk());
+  Finding(key + " records", CountBinEntries());
+  Finding(key + " door slot", SlotOfDoor());
+}
+
+Step ClickAtPlan(Coord p) {
+  return [p] {
+    tb::Point at{};
+    if (e2e::PlanPoint(p, &at)) e2e::MoveTo(at);
+    e2e::Pause(2);
+    ClickPlan(p);
+  };
+}
+
+// The tool asks for the side the door opens to while its input still runs.
+Step SideAt(Coord p) {
+  return [p] {
+    if (LoopState().nesting > 1) ClickPlan(p);
+  };
+}
+
+void WallAndDoor() {
+  auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+      [] { ClickTool(kWallTool); },
+      [] { e2e::ClickInfoBoxChoice(kWallMethodRef, 1); },
+      ClickAtPlan(Coord{0, 0}),
+      [] { ClickPlan(Coord{6, 0}); },
+      [] { e2e::Pause(2); },
+      [] { Note("wall"); },
+      [] { ClickTool(kDoorTool); },
+      ClickAtPlan(Coord{1.5, 0}),
+      SideAt(Coord{1.5, -1}),
+      [] { e2e::Pause(tb::GetDblTime() + 1); },
+      [] { Note("placed"); },
+      // The plan drawn once more from scratch: the door's script is tried again and stopped again.
+      [] {
+        if (!e2e::ScriptMenuChoice(kViewMenu, kRebuildItem)) Finding("no rebuild item", 1);
+      },
+      [] { e2e::Pause(tb::GetDblTime() + 1); },
+      [] {
+        Note("rebuilt");
+        e2e::QuitByMenu();
+      }});
+  RunSteps(steps);
+}
+
+// The test library copied to a temporary folder with the door's 2D script made a loop that never
+// ends (the same length, so the file's sections stay where its directory says). "" on failure.
+std::string LibraryWithLoopingDoor() {
+  const std::string folder = e2e::CopyTestLibrary("mxloopdoor");
+  if (folder.empty()) return "";
+  const std::string file = folder + "/Test Door.mpd";
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string script = "LINE2 0, 0, A, 0\nLINE2 0, 0, 0, frameW\nLINE2 A, 0, A, frameW\nARC2 0, 0, A, 0, 90\n";
+  std::string loop = "n = 0\nWHILE n >= 0 DO\nn = n + 1\nENDWHILE\n";
+  const size_t at = bytes.find(script);
+  if (at == std::string::npos || loop.size() > script.size()) {
+    std::filesystem::remove_all(folder);
+    return "";
+  }
+  loop.append(script.size() - loop.size(), '\n');
+  bytes.replace(at, script.size(), loop);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  return folder;
+}
+
+class RunawayDoorProgram : public e2e::ProgramTest {};
+
+TEST_F(RunawayDoorProgram, ADoorWhose2DScriptNeverEndsIsDrawnWithItsStoredSymbol) {
+  const std::string library = LibraryWithLoopingDoor();
+  ASSERT_FALSE(library.empty());
+  e2e::RunOptions options;
+  options.libraryFolders = {library};
+  const e2e::RunResult r = Run(WallAndDoor, options);
+  std::filesystem::remove_all(library);
+  // Quit worked: the program did not hang in the script.
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("placed doors"), 1) << r.Describe();
+  // The stored symbol's jamb line reaches beyond where the script's arc would.
+  EXPECT_EQ(r.Int("wall far ink"), 0) << r.Describe();
+  EXPECT_GT(r.Int("placed far ink"), 0) << r.Describe();
+  EXPECT_GT(r.Int("rebuilt far ink"), 0) << r.Describe();
+  // Nothing cached for the stopped run, neither time; the door bound to no record.
+  EXPECT_EQ(r.Int("placed records"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("rebuilt records"), 0) << r.Describe();
+  EXPECT_LE(r.Int("placed door slot"), 0) << r.Describe();
+  EXPECT_LE(r.Int("rebuilt door slot"), 0) << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace runaway_door_program_test
