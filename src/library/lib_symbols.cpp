@@ -168,7 +168,9 @@ bool RunPart2DScript(int32_t libInd, tb::Handle params, tb::Handle* out, int32_t
                                      params, params != nullptr ? GetHdlSize(params) : 0, nullptr, pen, material, unId,
                                      false, idText);
     RestoreRunReportMode(savedMode);
-    if (ran == kErrBudgetSpent || ran == kErrRunTooLarge || (ran != 0 && Out2DOverflowed())) {
+    // The run answers only success or failure; why it stopped is in the engine's error record.
+    const int16_t why = ran != 0 ? GetLastQZLErrorId() : 0;
+    if (why == kErrBudgetSpent || why == kErrRunTooLarge || (ran != 0 && Out2DOverflowed())) {
       NoteRunawayScript(libInd, info.title);
     }
     if (ran == 0) {

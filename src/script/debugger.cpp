@@ -166,6 +166,11 @@ bool GetLastQZLError(int32_t* depth, QZLWhere* mainWhere, QZLWhere* where, char*
   return true;
 }
 
+int16_t GetLastQZLErrorId() {
+  const QZLErrRec* e = GetQZLErrRec();
+  return e != nullptr ? e->code : 0;
+}
+
 int16_t CollectPartNames(const QZLSource* source, tb::Handle* out, bool store) {
   if (out == nullptr) return kFail;
   *out = nullptr;

@@ -20,6 +20,10 @@
 // compile error's place), else the run's. text holds kErrTextSize bytes. False with depth 0, an empty
 // text and loadCode 0 when no error is known. Every out argument may be nil.
 bool GetLastQZLError(int32_t* depth, QZLWhere* mainWhere, QZLWhere* where, char* text, int16_t* loadCode);
+// The id of the last error the last run recorded (kErrBudgetSpent when its instruction budget was
+// spent, kErrRunTooLarge at a ceiling of its stacks or pools), 0 when it recorded none. The run
+// itself answers only 0 or -1111.
+int16_t GetLastQZLErrorId();
 // The merged feature flag word of the run's code.
 uint32_t GetRunFeatureFlags();
 // The merged letter-use masks of the run's code (letters A to Z, then the rest).

@@ -483,24 +483,39 @@ std::vector<std::string> gReportLines;
 void CaptureReportLine(const char* text) { gReportLines.push_back(text != nullptr ? text : ""); }
 
 TEST_F(LibPartDataTest, ARunawayScriptStopsDrawsNothingIsNotKeptAndIsNamedOnce) {
-  Sections loop;
-  loop.script2D = "10:\nLINE2 0, 0, 1, 0\nGOTO 10\n";
-  WritePart("Loop.mpo", "Loop", kLibKindObject, loop);
-  ASSERT_EQ(LoadFolder(), 1);
-  const int32_t i = IndexOf("Loop");
-  ASSERT_EQ(LoadLibPartData(i), 0);
-  gReportLines.clear();
-  SetReportProcs(nullptr, nullptr, CaptureReportLine, nullptr);
-  DropAllBinData();
-  EXPECT_EQ(RunLibPart2D(i, 3, 0, nullptr), nullptr);
-  EXPECT_EQ(RunLibPart2D(i, 3, 0, nullptr), nullptr);
-  EXPECT_EQ(CountBinEntries(), 0) << "a stopped run stores nothing";
-  EXPECT_EQ(gReportLines, (std::vector<std::string>{"2D script of Loop stopped: it ran too long"}));
-  // Once what placed parts draw is refreshed, the next stop is named again.
-  RefreshPlacedLibPartData();
-  EXPECT_EQ(RunLibPart2D(i, 3, 0, nullptr), nullptr);
-  EXPECT_EQ(gReportLines.size(), 2u);
-  SetReportProcs(nullptr, nullptr, nullptr, nullptr);
+  // One loop fills the 2D output's ceiling, the other draws nothing and spends the instruction budget.
+  struct Case {
+    const char* file;
+    const char* title;
+    const char* script;
+  };
+  const Case cases[] = {
+      {"Loop.mpo", "Loop", "10:\nLINE2 0, 0, 1, 0\nGOTO 10\n"},
+      {"Count.mpo", "Count", "n = 0\nWHILE n >= 0 DO\nn = n + 1\nENDWHILE\n"},
+  };
+  for (const Case& c : cases) {
+    Sections loop;
+    loop.script2D = c.script;
+    WritePart(c.file, c.title, kLibKindObject, loop);
+  }
+  ASSERT_EQ(LoadFolder(), 2);
+  for (const Case& c : cases) {
+    const int32_t i = IndexOf(c.title);
+    ASSERT_EQ(LoadLibPartData(i), 0) << c.title;
+    gReportLines.clear();
+    SetReportProcs(nullptr, nullptr, CaptureReportLine, nullptr);
+    DropAllBinData();
+    EXPECT_EQ(RunLibPart2D(i, 3, 0, nullptr), nullptr) << c.title;
+    EXPECT_EQ(RunLibPart2D(i, 3, 0, nullptr), nullptr) << c.title;
+    EXPECT_EQ(CountBinEntries(), 0) << "a stopped run stores nothing";
+    EXPECT_EQ(gReportLines, (std::vector<std::string>{std::string("2D script of ") + c.title +
+                                                      " stopped: it ran too long"}));
+    // Once what placed parts draw is refreshed, the next stop is named again.
+    RefreshPlacedLibPartData();
+    EXPECT_EQ(RunLibPart2D(i, 3, 0, nullptr), nullptr) << c.title;
+    EXPECT_EQ(gReportLines.size(), 2u) << c.title;
+    SetReportProcs(nullptr, nullptr, nullptr, nullptr);
+  }
 }
 
 TEST_F(LibPartDataTest, TheToolsTakeTheFirstPartOfTheirKind) {
