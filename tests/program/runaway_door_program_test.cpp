@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "database/element_tables.h"
+#include "windows/text_win_doc.h"
+#include "windows/window_list.h"
+#include "windows/window_menu.h"
 #include "database/record_layouts.h"
 #include "library/eval_cache.h"
 #include "program/program_rig.h"
@@ -35,6 +38,9 @@ constexpr int16_t kDoorTool = 6;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kViewMenu = 133;
 constexpr int16_t kRebuildItem = 2;
+constexpr int16_t kWindowMenu = 134;
+constexpr WinKind kPlanWin = 20, k3DWin = 27, kReportWin = 42;
+constexpr char kStoppedLine[] = "2D script of Test Door stopped: it ran too long";
 
 using Step = std::function<void()>;
 
@@ -84,6 +90,44 @@ Step SideAt(Coord p) {
   };
 }
 
+int16_t WinMenuItemOf(WinKind kind) {
+  for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
+    const WinMenuEntry* e = GetWinMenuEntry(i);
+    if (e != nullptr && e->kind == kind && e->menuId == kWindowMenu) return e->item;
+  }
+  return 0;
+}
+
+Step BringForward(WinKind kind) {
+  return [kind] {
+    const int16_t item = WinMenuItemOf(kind);
+    if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) Finding("no window item " + std::to_string(kind), 1);
+  };
+}
+
+std::string ReportText() {
+  tb::WindowPtr w = FindWin(kReportWin);
+  TextDocHandle doc = w != nullptr ? GetTextDoc(w) : nullptr;
+  if (doc == nullptr) return {};
+  NoteTextEdits(doc, true, false);
+  SyncTextSlice(doc);
+  const TextDoc* d = *doc;
+  if (d->wholeText == nullptr || d->storedLength <= 0) return {};
+  return std::string(*d->wholeText, static_cast<size_t>(d->storedLength));
+}
+
+int32_t CountStoppedLines() {
+  const std::string text = ReportText();
+  int32_t n = 0;
+  for (size_t at = text.find(kStoppedLine); at != std::string::npos; at = text.find(kStoppedLine, at + 1)) ++n;
+  return n;
+}
+
+void NoteReport(const std::string& key) {
+  Finding(key + " report open", FindWin(kReportWin) != nullptr ? 1 : 0);
+  Finding(key + " stopped lines", CountStoppedLines());
+}
+
 void WallAndDoor() {
   auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
       [] { ClickTool(kWallTool); },
@@ -104,6 +148,51 @@ void WallAndDoor() {
       [] { e2e::Pause(tb::GetDblTime() + 1); },
       [] {
         Note("rebuilt");
+        e2e::QuitByMenu();
+      }});
+  RunSteps(steps);
+}
+
+// The same with the plan's 3D window open first, which brings the report window along (the factory
+// report mode); the plan brought back to the front before the wall is drawn and again before the
+// rebuild (a report line brings the report window forward).
+void WallAndDoorWithReport() {
+  auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+      BringForward(k3DWin),
+      [] { e2e::Pause(2); },
+      [] { NoteReport("3D"); },
+      BringForward(kPlanWin),
+      [] { ClickTool(kWallTool); },
+      [] { e2e::ClickInfoBoxChoice(kWallMethodRef, 1); },
+      ClickAtPlan(Coord{0, 0}),
+      [] { ClickPlan(Coord{6, 0}); },
+      [] { e2e::Pause(2); },
+      [] { ClickTool(kDoorTool); },
+      ClickAtPlan(Coord{1.5, 0}),
+      SideAt(Coord{1.5, -1}),
+      [] { e2e::Pause(tb::GetDblTime() + 1); },
+      // The door tool's feedback already drew the door over the wall: the report line it wrote
+      // brought the report window forward, and the click only took the plan back to the front. The
+      // user clicks once more.
+      [] { Finding("first click doors", e2e::CountLiveElems(kDoorType)); },
+      BringForward(kPlanWin),
+      [] {
+        if (e2e::CountLiveElems(kDoorType) == 0) ClickAtPlan(Coord{1.5, 0})();
+      },
+      SideAt(Coord{1.5, -1}),
+      [] { e2e::Pause(tb::GetDblTime() + 1); },
+      [] {
+        Note("placed");
+        NoteReport("placed");
+      },
+      BringForward(kPlanWin),
+      [] {
+        if (!e2e::ScriptMenuChoice(kViewMenu, kRebuildItem)) Finding("no rebuild item", 1);
+      },
+      [] { e2e::Pause(tb::GetDblTime() + 1); },
+      [] {
+        Note("rebuilt");
+        NoteReport("rebuilt");
         e2e::QuitByMenu();
       }});
   RunSteps(steps);
@@ -154,6 +243,24 @@ TEST_F(RunawayDoorProgram, ADoorWhose2DScriptNeverEndsIsDrawnWithItsStoredSymbol
   EXPECT_EQ(r.Int("rebuilt records"), 0) << r.Describe();
   EXPECT_LE(r.Int("placed door slot"), 0) << r.Describe();
   EXPECT_LE(r.Int("rebuilt door slot"), 0) << r.Describe();
+}
+
+TEST_F(RunawayDoorProgram, TheStoppedScriptIsNamedOnceInTheReportWindow) {
+  const std::string library = LibraryWithLoopingDoor();
+  ASSERT_FALSE(library.empty());
+  e2e::RunOptions options;
+  options.libraryFolders = {library};
+  const e2e::RunResult r = Run(WallAndDoorWithReport, options);
+  std::filesystem::remove_all(library);
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("3D report open"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("placed doors"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("3D stopped lines"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("placed stopped lines"), 1) << r.Describe();
+  // The rebuild stops the script again without naming the part a second time.
+  EXPECT_EQ(r.Int("rebuilt stopped lines"), 1) << r.Describe();
+  EXPECT_GT(r.Int("rebuilt far ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("rebuilt records"), 0) << r.Describe();
 }
 
 }  // namespace
