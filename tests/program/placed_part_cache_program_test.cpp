@@ -22,8 +22,8 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "settings/lib_default_recs.h"
+#include "program/placed_door_steps.h"
 #include "program/program_rig.h"
-#include "shell/main_loop.h"
 #include "support/test_library.h"
 
 namespace placed_part_cache_program_test {
@@ -33,22 +33,15 @@ namespace {
 using e2e::ClickPlan;
 using e2e::ClickTool;
 using e2e::Finding;
-using e2e::Then;
+using placed_door_steps::ClickAtPlan;
+using placed_door_steps::RunSteps;
+using placed_door_steps::SideAt;
+using placed_door_steps::Step;
 
 constexpr int16_t kWallTool = 3;
 constexpr int16_t kWindowTool = 5;
 constexpr int16_t kDoorTool = 6;
 constexpr int16_t kWallMethodRef = 1121;
-
-using Step = std::function<void()>;
-
-void RunSteps(std::shared_ptr<std::vector<Step>> steps, size_t i = 0) {
-  if (i >= steps->size()) return;
-  Then([steps, i] {
-    (*steps)[i]();
-    RunSteps(steps, i + 1);
-  });
-}
 
 // The door's swing and the window's sash arc open below the wall, clear of the wall's body.
 int64_t DoorInk() { return e2e::InkIn(Coord{0.6, -1.0}, Coord{2.4, -0.4}); }
@@ -93,23 +86,6 @@ void Note(const std::string& key) {
   Finding(key + " window slot", SlotOf(kWindType));
   Finding(key + " door pars", ParsFromTool(kDoorType, kDoorKind));
   Finding(key + " window pars", ParsFromTool(kWindType, kWindKind));
-}
-
-// Moves the pointer to p first (the tools' feedback follows it), then clicks there.
-Step ClickAtPlan(Coord p) {
-  return [p] {
-    tb::Point at{};
-    if (e2e::PlanPoint(p, &at)) e2e::MoveTo(at);
-    e2e::Pause(2);
-    ClickPlan(p);
-  };
-}
-
-// The tool asks for the side an opening opens to while its input still runs.
-Step SideAt(Coord p) {
-  return [p] {
-    if (LoopState().nesting > 1) ClickPlan(p);
-  };
 }
 
 void DoorAndWindow() {

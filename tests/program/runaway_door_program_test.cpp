@@ -7,21 +7,17 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "database/element_tables.h"
-#include "windows/text_win_doc.h"
 #include "windows/window_list.h"
-#include "windows/window_menu.h"
 #include "database/record_layouts.h"
 #include "library/eval_cache.h"
+#include "program/placed_door_steps.h"
 #include "program/program_rig.h"
-#include "shell/main_loop.h"
 #include "support/test_library.h"
 
 namespace runaway_door_program_test {
@@ -31,7 +27,13 @@ namespace {
 using e2e::ClickPlan;
 using e2e::ClickTool;
 using e2e::Finding;
-using e2e::Then;
+using placed_door_steps::ClickAtPlan;
+using placed_door_steps::ReportWindowText;
+using placed_door_steps::RunSteps;
+using placed_door_steps::SideAt;
+using placed_door_steps::Step;
+using placed_door_steps::TestLibraryWithDoorScript;
+using placed_door_steps::WindowMenuItemOf;
 
 constexpr int16_t kWallTool = 3;
 constexpr int16_t kDoorTool = 6;
@@ -41,16 +43,6 @@ constexpr int16_t kRebuildItem = 2;
 constexpr int16_t kWindowMenu = 134;
 constexpr WinKind kPlanWin = 20, k3DWin = 27, kReportWin = 42;
 constexpr char kStoppedLine[] = "2D script of Test Door stopped: it ran too long";
-
-using Step = std::function<void()>;
-
-void RunSteps(std::shared_ptr<std::vector<Step>> steps, size_t i = 0) {
-  if (i >= steps->size()) return;
-  Then([steps, i] {
-    (*steps)[i]();
-    RunSteps(steps, i + 1);
-  });
-}
 
 // The door part's stored symbol is its sill line and a jamb line of the part's B (2.1 m) drawn across
 // the wall to the side the door opens to; its 2D script draws a swing arc of radius A (0.9 m) there.
@@ -74,50 +66,15 @@ void Note(const std::string& key) {
   Finding(key + " door slot", SlotOfDoor());
 }
 
-Step ClickAtPlan(Coord p) {
-  return [p] {
-    tb::Point at{};
-    if (e2e::PlanPoint(p, &at)) e2e::MoveTo(at);
-    e2e::Pause(2);
-    ClickPlan(p);
-  };
-}
-
-// The tool asks for the side the door opens to while its input still runs.
-Step SideAt(Coord p) {
-  return [p] {
-    if (LoopState().nesting > 1) ClickPlan(p);
-  };
-}
-
-int16_t WinMenuItemOf(WinKind kind) {
-  for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
-    const WinMenuEntry* e = GetWinMenuEntry(i);
-    if (e != nullptr && e->kind == kind && e->menuId == kWindowMenu) return e->item;
-  }
-  return 0;
-}
-
 Step BringForward(WinKind kind) {
   return [kind] {
-    const int16_t item = WinMenuItemOf(kind);
+    const int16_t item = WindowMenuItemOf(kind);
     if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) Finding("no window item " + std::to_string(kind), 1);
   };
 }
 
-std::string ReportText() {
-  tb::WindowPtr w = FindWin(kReportWin);
-  TextDocHandle doc = w != nullptr ? GetTextDoc(w) : nullptr;
-  if (doc == nullptr) return {};
-  NoteTextEdits(doc, true, false);
-  SyncTextSlice(doc);
-  const TextDoc* d = *doc;
-  if (d->wholeText == nullptr || d->storedLength <= 0) return {};
-  return std::string(*d->wholeText, static_cast<size_t>(d->storedLength));
-}
-
 int32_t CountStoppedLines() {
-  const std::string text = ReportText();
+  const std::string text = ReportWindowText();
   int32_t n = 0;
   for (size_t at = text.find(kStoppedLine); at != std::string::npos; at = text.find(kStoppedLine, at + 1)) ++n;
   return n;
@@ -199,27 +156,9 @@ void WallAndDoorWithReport() {
 }
 
 // The test library copied to a temporary folder with the door's 2D script made a loop that never
-// ends (the same length, so the file's sections stay where its directory says). "" on failure.
+// ends. "" on failure.
 std::string LibraryWithLoopingDoor() {
-  const std::string folder = e2e::CopyTestLibrary("mxloopdoor");
-  if (folder.empty()) return "";
-  const std::string file = folder + "/Test Door.mpd";
-  std::string bytes;
-  {
-    std::ifstream in(file, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  const std::string script = "LINE2 0, 0, A, 0\nLINE2 0, 0, 0, frameW\nLINE2 A, 0, A, frameW\nARC2 0, 0, A, 0, 90\n";
-  std::string loop = "n = 0\nWHILE n >= 0 DO\nn = n + 1\nENDWHILE\n";
-  const size_t at = bytes.find(script);
-  if (at == std::string::npos || loop.size() > script.size()) {
-    std::filesystem::remove_all(folder);
-    return "";
-  }
-  loop.append(script.size() - loop.size(), '\n');
-  bytes.replace(at, script.size(), loop);
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-  return folder;
+  return TestLibraryWithDoorScript("mxloopdoor", "n = 0\nWHILE n >= 0 DO\nn = n + 1\nENDWHILE\n");
 }
 
 class RunawayDoorProgram : public e2e::ProgramTest {};

@@ -9,9 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +20,8 @@
 #include "database/sym2d_layout.h"
 #include "library/lib_symbols.h"
 #include "plandraw/symbol_data.h"
+#include "program/placed_door_steps.h"
 #include "program/program_rig.h"
-#include "shell/main_loop.h"
 #include "support/test_library.h"
 
 namespace zone_relations_program_test {
@@ -34,23 +32,17 @@ using e2e::ClickPlan;
 using e2e::ClickTool;
 using e2e::Finding;
 using e2e::FindingReal;
-using e2e::Then;
+using placed_door_steps::ClickAtPlan;
+using placed_door_steps::RunSteps;
+using placed_door_steps::SideAt;
+using placed_door_steps::Step;
+using placed_door_steps::TestLibraryWithDoorScript;
 
 constexpr int16_t kWallTool = 3;
 constexpr int16_t kDoorTool = 6;
 constexpr int16_t kRoomTool = 19;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kRoomMethodRef = 1151;
-
-using Step = std::function<void()>;
-
-void RunSteps(std::shared_ptr<std::vector<Step>> steps, size_t i = 0) {
-  if (i >= steps->size()) return;
-  Then([steps, i] {
-    (*steps)[i]();
-    RunSteps(steps, i + 1);
-  });
-}
 
 // The longest line of the placed door's symbol as the plan drawing asks for it (from the evaluated-
 // data cache or a new run of its script; -1 without a door or symbol).
@@ -78,21 +70,6 @@ void Note(const std::string& key) {
   Finding(key + " doors", e2e::CountLiveElems(kDoorType));
   Finding(key + " rooms", e2e::CountLiveElems(kRoomType));
   FindingReal(key + " line", LongestDoorLine());
-}
-
-Step ClickAtPlan(Coord p) {
-  return [p] {
-    tb::Point at{};
-    if (e2e::PlanPoint(p, &at)) e2e::MoveTo(at);
-    e2e::Pause(2);
-    ClickPlan(p);
-  };
-}
-
-Step SideAt(Coord p) {
-  return [p] {
-    if (LoopState().nesting > 1) ClickPlan(p);
-  };
 }
 
 // The room tool, its method "from the walls" and a click inside them.
@@ -132,28 +109,11 @@ void DoorBetweenRooms() {
   RunSteps(steps);
 }
 
-// The test library copied to a temporary folder with the door's 2D script replaced (padded to the
-// same length, so the file's sections stay where its directory says). "" on failure.
+// The test library copied to a temporary folder with the door's 2D script asking for the rooms and
+// drawing a line of a quarter of the number of values answered. "" on failure.
 std::string LibraryWithRoomDoor() {
-  const std::string folder = e2e::CopyTestLibrary("mxzonedoor");
-  if (folder.empty()) return "";
-  const std::string file = folder + "/Test Door.mpd";
-  std::string bytes;
-  {
-    std::ifstream in(file, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  const std::string script = "LINE2 0, 0, A, 0\nLINE2 0, 0, 0, frameW\nLINE2 A, 0, A, frameW\nARC2 0, 0, A, 0, 90\n";
-  std::string asks = "N=REQUEST(\"ZONE_RELATIONS\",\"\",c1,c2,c3,c4,c5,c6,c7,c8)\nLINE2 0,0,0,N/4\n";
-  const size_t at = bytes.find(script);
-  if (at == std::string::npos || asks.size() > script.size()) {
-    std::filesystem::remove_all(folder);
-    return "";
-  }
-  asks.append(script.size() - asks.size(), '\n');
-  bytes.replace(at, script.size(), asks);
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-  return folder;
+  return TestLibraryWithDoorScript("mxzonedoor",
+                                   "N=REQUEST(\"ZONE_RELATIONS\",\"\",c1,c2,c3,c4,c5,c6,c7,c8)\nLINE2 0,0,0,N/4\n");
 }
 
 class ZoneRelationsProgram : public e2e::ProgramTest {};

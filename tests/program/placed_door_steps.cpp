@@ -1,0 +1,88 @@
+#include "program/placed_door_steps.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "program/program_rig.h"
+#include "shell/main_loop.h"
+#include "windows/text_win_doc.h"
+#include "windows/window_menu.h"
+
+namespace placed_door_steps {
+
+namespace {
+
+constexpr int16_t kWindowMenu = 134;
+constexpr WinKind kReportWin = 42;
+
+// Test Door's 2D script as the test library stores it.
+constexpr char kDoorScript[] = "LINE2 0, 0, A, 0\nLINE2 0, 0, 0, frameW\nLINE2 A, 0, A, frameW\nARC2 0, 0, A, 0, 90\n";
+
+}  // namespace
+
+void RunSteps(std::shared_ptr<std::vector<Step>> steps, size_t i) {
+  if (i >= steps->size()) return;
+  e2e::Then([steps, i] {
+    (*steps)[i]();
+    RunSteps(steps, i + 1);
+  });
+}
+
+Step ClickAtPlan(Coord p) {
+  return [p] {
+    tb::Point at{};
+    if (e2e::PlanPoint(p, &at)) e2e::MoveTo(at);
+    e2e::Pause(2);
+    e2e::ClickPlan(p);
+  };
+}
+
+Step SideAt(Coord p) {
+  return [p] {
+    if (LoopState().nesting > 1) e2e::ClickPlan(p);
+  };
+}
+
+std::string TestLibraryWithDoorScript(const std::string& prefix, const std::string& script) {
+  const std::string folder = e2e::CopyTestLibrary(prefix);
+  if (folder.empty()) return "";
+  const std::string file = folder + "/Test Door.mpd";
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string old = kDoorScript;
+  const size_t at = bytes.find(old);
+  if (at == std::string::npos || script.size() > old.size()) {
+    std::filesystem::remove_all(folder);
+    return "";
+  }
+  std::string text = script;
+  text.append(old.size() - text.size(), '\n');
+  bytes.replace(at, old.size(), text);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  return folder;
+}
+
+int16_t WindowMenuItemOf(WinKind kind) {
+  for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
+    const WinMenuEntry* e = GetWinMenuEntry(i);
+    if (e != nullptr && e->kind == kind && e->menuId == kWindowMenu) return e->item;
+  }
+  return 0;
+}
+
+std::string ReportWindowText() {
+  tb::WindowPtr w = FindWin(kReportWin);
+  TextDocHandle doc = w != nullptr ? GetTextDoc(w) : nullptr;
+  if (doc == nullptr) return {};
+  NoteTextEdits(doc, true, false);
+  SyncTextSlice(doc);
+  const TextDoc* d = *doc;
+  if (d->wholeText == nullptr || d->storedLength <= 0) return {};
+  return std::string(*d->wholeText, static_cast<size_t>(d->storedLength));
+}
+
+}  // namespace placed_door_steps

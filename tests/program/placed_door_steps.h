@@ -1,0 +1,35 @@
+// Steps shared by the program tests that place doors and windows as a user does: a list of steps
+// run one after another through the rig, a click at a plan point with the pointer moved there first,
+// the answer to the opening tools' side question, and a copy of the test library whose door has a
+// 2D script of the test's own.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geom/geom_types.h"
+#include "windows/window_list.h"
+
+namespace placed_door_steps {
+
+using Step = std::function<void()>;
+
+// Runs the steps from i on, each as a step of its own after the one before.
+void RunSteps(std::shared_ptr<std::vector<Step>> steps, size_t i = 0);
+// Moves the pointer to p first (the tools' feedback follows it), then clicks there.
+Step ClickAtPlan(Coord p);
+// A click at p when a tool's input still runs (an opening tool asks for the side it opens to).
+Step SideAt(Coord p);
+// The test library copied to a temporary folder (named from prefix) with Test Door's 2D script
+// replaced by script, padded to the old script's length so that the file's sections stay where its
+// directory says. The folder, or "" when the script is longer or the copy fails.
+std::string TestLibraryWithDoorScript(const std::string& prefix, const std::string& script);
+// The item of the Window menu that brings the window of the kind forward (0 when there is none).
+int16_t WindowMenuItemOf(WinKind kind);
+// The text of the report window ("" when it is not open).
+std::string ReportWindowText();
+
+}  // namespace placed_door_steps
