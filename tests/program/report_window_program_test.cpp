@@ -13,6 +13,7 @@
 #include "platform/emulation/prog_registry.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/windows.h"
+#include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "shell/app/commands/special_menu.h"
 #include "windows/text_win_doc.h"
@@ -38,16 +39,8 @@ constexpr uint32_t kSpecialMenuValue = 32001;
 // The report page's two check boxes: report by alerts, report in the report window.
 constexpr int16_t kAlertsBox = 68, kReportWinBox = 69;
 
-std::string ReportText() {
-  tb::WindowPtr w = FindWin(42);
-  TextDocHandle doc = w != nullptr ? GetTextDoc(w) : nullptr;
-  if (doc == nullptr) return {};
-  NoteTextEdits(doc, true, false);
-  SyncTextSlice(doc);
-  const TextDoc* d = *doc;
-  if (d->wholeText == nullptr || d->storedLength <= 0) return {};
-  return std::string(*d->wholeText, static_cast<size_t>(d->storedLength));
-}
+// The report window's text.
+std::string ReportText() { return placed_door_steps::ReportWindowText(); }
 
 void NoteReport(const std::string& key) {
   tb::WindowPtr w = FindWin(42);
@@ -59,13 +52,7 @@ void NoteReport(const std::string& key) {
   Finding(key + " report text", ReportText());
 }
 
-int16_t WinMenuItemOf(WinKind kind) {
-  for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
-    const WinMenuEntry* e = GetWinMenuEntry(i);
-    if (e != nullptr && e->kind == kind && e->menuId == kWindowMenu) return e->item;
-  }
-  return 0;
-}
+int16_t WinMenuItemOf(WinKind kind) { return placed_door_steps::WindowMenuItemOf(kind); }
 
 // The report page of the preferences answered with the given check box clicked, then OK.
 void ClickReportBox(const std::string& key, int16_t box, std::function<void()> next) {
