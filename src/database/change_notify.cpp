@@ -24,7 +24,7 @@ void SetWinChanged() { gDbChange.winChanged = 1; }
 void SetFrontWinKindProc(FrontWinKindProc proc) { gFrontWinKindProc = proc; }
 int16_t FrontWinKind() { return gFrontWinKindProc != nullptr ? gFrontWinKindProc() : DbWinKind(); }
 
-ElemTypeCode ChangeCodeToType(int16_t code, uint8_t* hatchFlag, uint8_t* roomFlag) {
+ElemTypeCode ChangeCodeToType(ChangeCode code, uint8_t* hatchFlag, uint8_t* roomFlag) {
   switch (code) {
     case 3: return kWallType;
     case 4: return kColuType;

@@ -35,10 +35,15 @@ using FrontWinKindProc = int16_t (*)();
 void SetFrontWinKindProc(FrontWinKindProc proc);
 int16_t FrontWinKind();
 
+// The code that names a kind of element in changes and settings: for codes 3 to 26 the tool code of
+// the tool that makes such elements (3 wall ... 26 camera); 401 picture, 402 dimension text, 406
+// virtual symbol, 410 wall of the second kind.
+using ChangeCode = int16_t;
+
 // The type code of a change code for the notification (walls, columns, openings, objects, lamps,
 // slabs, roofs, section markers, hidden roof edges and Wall2s); 0 otherwise. Code 19 sets *roomFlag,
 // code 20 *hatchFlag (either may be null).
-ElemTypeCode ChangeCodeToType(int16_t code, uint8_t* hatchFlag, uint8_t* roomFlag);
+ElemTypeCode ChangeCodeToType(ChangeCode code, uint8_t* hatchFlag, uint8_t* roomFlag);
 // Tells the dependent caches that element ind of the type changed.
 void NotifyElemChange(ElemTypeCode type, int32_t ind, bool set3DFlag);
 

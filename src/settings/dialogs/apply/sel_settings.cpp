@@ -86,7 +86,7 @@ SettingsMask& LastSettingsMask() { return gLastMask; }
 
 void SetLibApplyHooks(const LibApplyHooks& hooks) { gLibApply = hooks; }
 
-ApplySettingsProc GetApplySettingsProc(int16_t type) {
+ApplySettingsProc GetApplySettingsProc(ChangeCode type) {
   for (const ApplyRow& row : kApplyRows) {
     if (row.code == type) return row.proc;
   }
@@ -149,7 +149,7 @@ void DoSelSettings(bool inject, int16_t type, int16_t libTool) {
   else DoToolSettings(libTool);
 }
 
-void ApplySelSettings(int16_t type, int16_t undoBase, int32_t count, int32_t editable, int32_t primePos,
+void ApplySelSettings(ChangeCode type, int16_t undoBase, int32_t count, int32_t editable, int32_t primePos,
                       const SettingsOverride* ovr) {
   int32_t prime = CursorHit().index;
   SelItem entry{};

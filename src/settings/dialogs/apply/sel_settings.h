@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "database/change_notify.h"
 #include "database/elem_head.h"
 #include "platform/toolbox/types.h"
 #include "settings/dialogs/settings_dlg_common.h"
@@ -50,10 +51,10 @@ void DoSelSettings(bool inject, int16_t type, int16_t libTool);
 // Runs the kind's apply function inside the undo step 500 + undoBase. primePos is the selection
 // position of the prime element (0 or less: the element under the cursor). A kind whose apply
 // function is not there beeps and makes no undo step. ovr (may be null) replaces the dialog.
-void ApplySelSettings(int16_t type, int16_t undoBase, int32_t count, int32_t editable, int32_t primePos,
+void ApplySelSettings(ChangeCode type, int16_t undoBase, int32_t count, int32_t editable, int32_t primePos,
                       const SettingsOverride* ovr = nullptr);
 // The apply function of a change code; null when the kind has none yet.
-ApplySettingsProc GetApplySettingsProc(int16_t type);
+ApplySettingsProc GetApplySettingsProc(ChangeCode type);
 
 // The apply functions of the library-part kinds, which lie with the library above this layer: filled
 // at start-up; a null entry leaves its kind without one (the command beeps).
