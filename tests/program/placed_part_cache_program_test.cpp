@@ -33,6 +33,7 @@ namespace {
 using e2e::ClickPlan;
 using e2e::ClickTool;
 using e2e::Finding;
+using e2e::Then;
 using placed_door_steps::ClickAtPlan;
 using placed_door_steps::RunSteps;
 using placed_door_steps::SideAt;
