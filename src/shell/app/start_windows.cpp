@@ -5,6 +5,7 @@
 #include "edit/select_criteria.h"
 #include "base/standin_calls.h"
 #include "geom/geom_types.h"
+#include "platform/emulation/tool_tips.h"
 #include "platform/toolbox/quickdraw.h"
 #include "windows/open_windows.h"
 #include "windows/window_create.h"
@@ -55,6 +56,9 @@ void OpenStartWindows() {
     OpenInfoBox(false);
     OpenToolbox(false);
     OpenControlBox(false);
+    // The palettes' tip procedure is registered now: tips come on, which builds every open
+    // palette's tips, so that a tip shows when the mouse rests over a tool or a palette item.
+    emu::EnableToolTips(true);
   }
   OpenStoredViewsPalette();
   SetPaletteItemTexts();
