@@ -1,6 +1,6 @@
 // Tool tips through the real program: the mouse resting over a toolbox button for longer than the
 // rest time shows that tool's tip below the mouse; moving the mouse away takes it off the screen
-// again and the pixels it covered come back.
+// again and the pixels it covered come back. The coordinate box's buttons show theirs the same way.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "platform/emulation/tool_tips.h"
 #include "platform/toolbox/quickdraw.h"
 #include "program/program_rig.h"
+#include "windows/palettes.h"
 #include "windows/toolbox_pal.h"
 
 namespace tool_tips_program_test {
@@ -72,6 +73,35 @@ void WhenTipShownIs(bool shown, std::function<void()> fn, int left = 60) {
   });
 }
 
+// Rests the mouse over gToolPoint (found by the caller's step), notes the tip then shown and the
+// pixels below the point, moves the mouse onto the plan and notes them again, then quits.
+void RestAndMoveAway() {
+  gBefore = StripBelowTool();
+  e2e::MoveTo(gToolPoint);
+  e2e::Pause(emu::kRestTicks / 3);
+  Then([] {
+    NoteShownTip("early");
+    e2e::Pause(emu::kRestTicks * 2);
+    WhenTipShownIs(true, [] {
+      NoteShownTip("rested");
+      Finding("rested changed pixels", ChangedSinceBefore());
+      tb::Point away{};
+      if (!e2e::PlanPoint(Coord{0.0, 0.0}, &away)) {
+        Finding("plan point off the window", "");
+        return e2e::QuitByMenu();
+      }
+      e2e::MoveTo(away);
+      WhenTipShownIs(false, [] {
+        e2e::AfterUpdates([] {
+          NoteShownTip("moved away");
+          Finding("moved away changed pixels", ChangedSinceBefore());
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
 void RestOverTheWallToolAndMoveAway() {
   e2e::AfterUpdates([] {
     Finding("tips enabled", emu::AreToolTipsEnabled() ? 1 : 0);
@@ -79,49 +109,45 @@ void RestOverTheWallToolAndMoveAway() {
       Finding("missing tool button", "");
       return e2e::QuitByMenu();
     }
-    Finding("wall tip", ToolboxTipOfIcon(GetToolEntry(kWallTool).iconId));
-    gBefore = StripBelowTool();
-    e2e::MoveTo(gToolPoint);
-    e2e::Pause(emu::kRestTicks / 3);
-    Then([] {
-      NoteShownTip("early");
-      e2e::Pause(emu::kRestTicks * 2);
-      WhenTipShownIs(true, [] {
-        NoteShownTip("rested");
-        Finding("rested changed pixels", ChangedSinceBefore());
-        tb::Point away{};
-        if (!e2e::PlanPoint(Coord{0.0, 0.0}, &away)) {
-          Finding("plan point off the window", "");
-          return e2e::QuitByMenu();
-        }
-        e2e::MoveTo(away);
-        WhenTipShownIs(false, [] {
-          e2e::AfterUpdates([] {
-            NoteShownTip("moved away");
-            Finding("moved away changed pixels", ChangedSinceBefore());
-            e2e::QuitByMenu();
-          });
-        });
-      });
-    });
+    Finding("expected tip", ToolboxTipOfIcon(GetToolEntry(kWallTool).iconId));
+    RestAndMoveAway();
+  });
+}
+
+void RestOverTheCoordBoxButtonAndMoveAway() {
+  e2e::AfterUpdates([] {
+    Finding("tips enabled", emu::AreToolTipsEnabled() ? 1 : 0);
+    if (!e2e::PaletteItemPoint(kCoordBoxPalette, 1, &gToolPoint)) {
+      Finding("missing tool button", "");
+      return e2e::QuitByMenu();
+    }
+    Finding("expected tip", 6250);
+    RestAndMoveAway();
   });
 }
 
 class ToolTipsProgram : public e2e::ProgramTest {};
 
-TEST_F(ToolTipsProgram, RestingOverAToolShowsItsTipBelowTheMouseAndMovingAwayTakesItOff) {
-  const e2e::RunResult r = Run(RestOverTheWallToolAndMoveAway);
+void ExpectTipShownThenGone(const e2e::RunResult& r, const std::string& text) {
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_FALSE(r.Has("missing tool button")) << r.Describe();
   EXPECT_EQ(r.Int("tips enabled"), 1) << r.Describe();
-  const int64_t wallTip = r.Int("wall tip");
-  ASSERT_GT(wallTip, 0) << r.Describe();
+  const int64_t tip = r.Int("expected tip");
+  ASSERT_GT(tip, 0) << r.Describe();
   EXPECT_EQ(r.Int("early id"), 0) << "no tip before the mouse has rested\n" << r.Describe();
-  EXPECT_EQ(r.Int("rested id"), wallTip) << r.Describe();
-  EXPECT_EQ(r.Get("rested text"), "Wall") << r.Describe();
+  EXPECT_EQ(r.Int("rested id"), tip) << r.Describe();
+  EXPECT_EQ(r.Get("rested text"), text) << r.Describe();
   EXPECT_GT(r.Int("rested changed pixels"), 100) << "the tip is drawn below the mouse\n" << r.Describe();
   EXPECT_EQ(r.Int("moved away id"), 0) << r.Describe();
   EXPECT_EQ(r.Int("moved away changed pixels"), 0) << "what the tip covered is drawn again\n" << r.Describe();
+}
+
+TEST_F(ToolTipsProgram, RestingOverAToolShowsItsTipBelowTheMouseAndMovingAwayTakesItOff) {
+  ExpectTipShownThenGone(Run(RestOverTheWallToolAndMoveAway), "Wall");
+}
+
+TEST_F(ToolTipsProgram, TheCoordinateBoxButtonsHaveTipsToo) {
+  ExpectTipShownThenGone(Run(RestOverTheCoordBoxButtonAndMoveAway), "Relative x and y");
 }
 
 }  // namespace
