@@ -8,7 +8,8 @@ option(MX_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 
 file(GLOB MX_FUZZ_TARGETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/targets/*.cpp)
 list(SORT MX_FUZZ_TARGETS)
-set(MX_FUZZ_SUPPORT ${CMAKE_SOURCE_DIR}/fuzz/fuzz_support.cpp ${CMAKE_SOURCE_DIR}/fuzz/db_image.cpp)
+set(MX_FUZZ_SUPPORT ${CMAKE_SOURCE_DIR}/fuzz/fuzz_support.cpp ${CMAKE_SOURCE_DIR}/fuzz/db_image.cpp
+                    ${CMAKE_SOURCE_DIR}/fuzz/old_plan_run.cpp)
 # The resource compiler's modules beside its main file (which the rescomp_text target includes
 # without its main).
 file(GLOB MX_RESCOMP_MODULES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/rescomp/*.cpp)
