@@ -23,8 +23,12 @@ int32_t gRunMsgs = 0;
 int32_t gTotalMsgs = 0;
 bool gFramesOpen = false;
 
+// The most values one format takes.
+constexpr size_t kMaxValues = 8;
+
 // True when the format's conversions are, in order, at most the given kinds, each of the kind given
-// ('d' takes d i u x X o c; 's' takes s), with no '*', no %n and no length modifier.
+// ('d' takes d i u x X o c; 'g' takes e E f F g G; 's' takes s), with no '*', no %n, no length
+// modifier and no more than kMaxValues conversions.
 bool FormatFits(const char* fmt, const char* kinds) {
   size_t k = 0;
   for (const char* p = fmt; *p; ++p) {
@@ -37,10 +41,11 @@ bool FormatFits(const char* fmt, const char* kinds) {
       ++p;
       while (*p >= '0' && *p <= '9') ++p;
     }
-    if (*p == 0) return false;
+    if (*p == 0 || k >= kMaxValues) return false;
     char want = kinds[k];
     if (want == 0) return false;
     if (want == 'd' && !std::strchr("diuxXoc", *p)) return false;
+    if (want == 'g' && !std::strchr("eEfFgG", *p)) return false;
     if (want == 's' && *p != 's') return false;
     ++k;
   }
@@ -58,14 +63,17 @@ void VFormatFitting(char* out, const char* fmt, const char* kinds, va_list ap) {
     return;
   }
   // Every value is passed as the format's conversion expects it: ints widened for 'd'.
-  const void* args[8] = {};
-  int ints[8] = {};
+  const void* args[kMaxValues] = {};
+  int ints[kMaxValues] = {};
+  double reals[kMaxValues] = {};
   size_t n = std::strlen(kinds);
-  if (n > 8) n = 8;
+  if (n > kMaxValues) n = kMaxValues;
   for (size_t i = 0; i < n; ++i) {
     if (kinds[i] == 's') {
       const char* s = va_arg(ap, const char*);
       args[i] = s ? s : "";
+    } else if (kinds[i] == 'g') {
+      reals[i] = va_arg(ap, double);
     } else {
       ints[i] = static_cast<int>(va_arg(ap, int32_t));
     }
@@ -83,11 +91,12 @@ void VFormatFitting(char* out, const char* fmt, const char* kinds, va_list ap) {
       continue;
     }
     const char* start = p++;
-    while (*p && !std::strchr("diuxXocs", *p)) ++p;
+    while (*p && !std::strchr("diuxXocseEfFgG", *p)) ++p;
     std::string spec(start, static_cast<size_t>(p - start + 1));
     ++p;
     char piece[kBufSize];
     if (kinds[k] == 's') std::snprintf(piece, sizeof piece, spec.c_str(), static_cast<const char*>(args[k]));
+    else if (kinds[k] == 'g') std::snprintf(piece, sizeof piece, spec.c_str(), reals[k]);
     else std::snprintf(piece, sizeof piece, spec.c_str(), ints[k]);
     text += piece;
     ++k;

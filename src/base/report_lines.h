@@ -44,7 +44,7 @@ void PutReportLine(const char* text);
 bool AskReportContinue(const char* text);
 
 // Formats item `item` of string list `listId` into out (256 bytes) with the values described by
-// kinds ('d' an int32, 's' a C string), as described above. True when the item was found.
+// kinds ('d' an int32, 'g' a double, 's' a C string; at most 8), as described above. True when the item was found.
 bool FormatIndStr(char* out, int16_t listId, int16_t item, const char* kinds, ...);
 // The same for a format text from elsewhere (a message of a host): checked against the values first;
 // a format that does not fit is copied unformatted. out holds 256 bytes (fmt may be out).

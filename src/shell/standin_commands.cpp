@@ -17,8 +17,8 @@ constexpr StandInCommand kStandIns[] = {
     {132, 17, 17, false},              // the frame series
     {133, 13, 13, false},              // View: Full Screen (the drawing scale, 15, is built)
     {139, 2, kToLastItem, false},      // Sharing but Open Shared Project (DoSharedProjectMenu)
-    {144, 1, 4, false},                // Special: the 3D engine's reports,
-    {144, 6, 7, false},                // the 3D picture and display settings,
+    {144, 6, 7, false},                // Special: the 3D picture and display settings (the model
+                                       // reports, 1 to 4, are built),
     {144, 10, 10, false},              // the 3D contents,
     {144, 12, 20, false},              // the 3D engine's and the renderer's switches,
     {144, 22, 22, false},              // the renderer's option,

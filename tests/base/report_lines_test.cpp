@@ -99,6 +99,31 @@ TEST_F(ReportLines, ItemsThatDoNotFitTheirValuesAreNotFormatted) {
   EXPECT_STREQ(out, "STR#-2006/77\n");
 }
 
+TEST_F(ReportLines, RealValuesFitOnlyRealConversions) {
+  char out[256];
+  struct Case {
+    const char* fmt;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"min %12g  %5.3f", "min          1.5  0.250"},
+      {"%d of %e", "%d of %e"},  // a number wanted where a real is given
+      {"%g %g", "1.5 0.25"},
+      {"%s", "%s"},              // a text wanted where a real is given
+  };
+  for (const Case& c : cases) {
+    FormatFitting(out, c.fmt, "gg", 1.5, 0.25);
+    EXPECT_STREQ(out, c.want) << c.fmt;
+  }
+  FormatFitting(out, "#%-3d %g <%s>", "dgs", 7, -2.0, "name");
+  EXPECT_STREQ(out, "#7   -2 <name>");
+  // Nine conversions are more than any format may take, whatever the kinds say.
+  FormatFitting(out, "%d%d%d%d%d%d%d%d%d", "ddddddddd", 1, 2, 3, 4, 5, 6, 7, 8, 9);
+  EXPECT_STREQ(out, "%d%d%d%d%d%d%d%d%d");
+  FormatFitting(out, "%d%d%d%d%d%d%d%d", "dddddddd", 1, 2, 3, 4, 5, 6, 7, 8);
+  EXPECT_STREQ(out, "12345678");
+}
+
 TEST_F(ReportLines, ElapsedTimeChoosesItsItem) {
   char buf[256];
   FormatElapsed(1000, 1059, 3, buf);

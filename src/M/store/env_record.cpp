@@ -15,6 +15,7 @@ constexpr int32_t kMethodAt = kViewStateAt + 156;
 constexpr int32_t kViewColorAt = kViewStateAt + 184;
 constexpr int32_t kSettingsAt = 296;
 constexpr int32_t kTailAt = 412;
+constexpr int32_t kReportOptionAt = 452;
 constexpr int16_t kStartMethod = 16;
 constexpr uint8_t kTag[4] = {'E', 'N', 'V', '5'};
 constexpr int32_t kPathAt = 4 + kEnv3DRecSize;  // the path field of section 303
@@ -134,6 +135,12 @@ void SetEnv3DRecRange(int32_t from, int32_t n, const uint8_t* in) {
   std::memcpy(Rec() + from, in, static_cast<size_t>(n));
 }
 
+int16_t GetEnvOption() {
+  int16_t level = 0;
+  std::memcpy(&level, Rec() + kReportOptionAt, 2);
+  return level;
+}
+
 void ResetEnv3D() {
   gMade = true;
   uint16_t keep = 0;
@@ -155,7 +162,7 @@ void ResetEnv3D() {
   std::memcpy(gRec + kSettingsAt, &s, sizeof s);
   PutShort(kTailAt, 5);       // bands of the hidden-line passes
   PutShort(kTailAt + 4, 1);   // first display count
-  PutShort(452, 1);           // build report option
+  PutShort(kReportOptionAt, 1);  // build report option
   std::memcpy(gRec + 454, &keep, 2);
 }
 

@@ -94,6 +94,10 @@ void SetEnvDrawMethod(int16_t method);
 void GetViewColor(uint16_t rgb[3]);
 void SetViewColor(const uint16_t rgb[3]);
 
+// The short option at the end of the record (452): the detail level of the Special menu's model
+// reports (1 by default).
+int16_t GetEnvOption();
+
 // The whole record as bytes.
 const uint8_t* Env3DRecBytes();
 // The record's bytes from..from + n, copied out or replaced (a range outside the record does nothing).

@@ -12,6 +12,8 @@
 #include "dialogs/error_alerts.h"
 #include "dialogs/files/folder_dialogs.h"
 #include "dialogs/settings/value_dialogs.h"
+#include "M/model_check.h"
+#include "M/model_dumps.h"
 #include "library/lib_part_data.h"
 #include "library/lib_symbols.h"
 #include "library/loaded_lib.h"
@@ -159,6 +161,10 @@ void WriteKindPartsCmd() {
 
 void DoSpecialMenu(int16_t item) {
   switch (item) {
+    case 1: ReportModelMemoryCmd(); break;
+    case 2: CheckModel3DCmd(); break;
+    case 3: DumpModel3DCmd(); break;
+    case 4: DumpModelListsCmd(); break;
     case 9: CutAlongSectionMarkers(); break;
     case 27: CheckLibPartsCmd(); break;
     case 28: FindInLibPartsCmd(); break;
