@@ -1,6 +1,7 @@
 #include "M/dump_filter_dlg.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "dialogs/dialog_bracket.h"
@@ -51,8 +52,9 @@ void TakeMask(int16_t item, char* text, size_t size, int32_t* mask) {
   int32_t value = 0;
   if (!ParseStatusMask(typed, &value)) return;
   *mask = value;
-  std::strncpy(text, typed, size - 1);
-  text[size - 1] = 0;
+  const size_t n = strnlen(typed, size - 1);
+  std::memcpy(text, typed, n);
+  text[n] = 0;
 }
 
 }  // namespace

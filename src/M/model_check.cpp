@@ -35,7 +35,6 @@ constexpr uint16_t kEdgeDeleted = 0x8000;
 
 constexpr double kNoLength = 0.00001;
 constexpr double kUnitSlack = 0.00001;
-constexpr double kSameVertex = 0.00001;
 constexpr double kLongEdgeSq = 0.01;
 constexpr double kPlaneCos = 0.0001;
 constexpr double kBoxInside = 0.00001;

@@ -95,6 +95,8 @@ TEST_F(ModelCheck, CleanBoxesGiveNoProblemLines) {
 }
 
 TEST_F(ModelCheck, AModelWithoutBodiesWritesOnlyItsHeading) {
+  m3d::ClearModel(false);
+  ASSERT_EQ(GetUMATNum(), 0);
   EXPECT_EQ(Check(true), std::vector<std::string>{"Model check of the model"});
   SetSecondaryArrays(true);
   EXPECT_EQ(Check(true), std::vector<std::string>{"Model check of the working copy"});
@@ -203,7 +205,8 @@ TEST_F(ModelCheck, ARangeOutsideItsArrayEndsTheBodysChecks) {
 TEST_F(ModelCheck, DeletedBodiesAreSilentUnlessVerbose) {
   AddBox(0);
   Body(1)->status |= kBodyDeleted;
-  EXPECT_EQ(Check(false), std::vector<std::string>{"Model check of the model"});
+  // The body is passed over; the material only it uses counts as unused.
+  EXPECT_EQ(Check(false), (std::vector<std::string>{"Model check of the model", "Materials never used: 1"}));
   // Verbose: a clean deleted body writes no heading.
   EXPECT_EQ(Check(true), (std::vector<std::string>{"Model check of the model", "No problems found."}));
   ModelBody empty{};

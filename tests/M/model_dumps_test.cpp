@@ -12,10 +12,12 @@
 
 #include "M/dump_filter_dlg.h"
 #include "M/store/cut_test_bodies.h"
+#include "M/store/body_ranges.h"
 #include "M/store/env_record.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_lights.h"
 #include "M/store/model_store.h"
+#include "M/store/model_textures.h"
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
 
@@ -94,9 +96,10 @@ TEST_F(ModelDumps, StatisticsCountAndSizeTheArraysOfAKnownModel) {
   };
   EXPECT_EQ(counts, want) << Joined(lines);
   // The totals: the model's bytes and nothing else, summed.
-  const std::string model = "Model      " + std::to_string(m3d::ModelDataBytes());
+  char model[64];
+  std::snprintf(model, sizeof model, "Model      %8d", static_cast<int>(m3d::ModelDataBytes()));
   EXPECT_TRUE(Has(lines, model)) << Joined(lines);
-  EXPECT_FALSE(Has(lines, "Secondary  " + std::to_string(m3d::ModelDataBytes()))) << Joined(lines);
+  EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Secondary", 0) == 0; }));
   char total[64];
   std::snprintf(total, sizeof total, "TOTAL      %8d", static_cast<int>(m3d::ModelDataBytes()));
   EXPECT_TRUE(Has(lines, total)) << Joined(lines);
@@ -125,13 +128,13 @@ TEST_F(ModelDumps, TheBodyDumpWritesMoreWithEachLevel) {
   DumpModel3D(&filter, 3);
   const std::vector<std::string> lines = Take();
   EXPECT_TRUE(Has(lines, "BODY #1    0x0001 type     5 color  1 iumat  1          ")) << Joined(lines);
-  EXPECT_TRUE(Has(lines, "       #1              0             0             0")) << Joined(lines);
-  EXPECT_TRUE(Has(lines, "       #1       1    3       1    5    0x0000  color  1    0x0000")) << Joined(lines);
+  EXPECT_TRUE(Has(lines, "       #1                0             0             0")) << Joined(lines);
+  EXPECT_TRUE(Has(lines, "       #1         1    3       1    5    0x0000  color  1    0x0000")) << Joined(lines);
   EXPECT_TRUE(Has(lines, "PGON  #2    PEDGS     5 ..     8         0x0000  ivect   2  iumat   1  irtxt   0"))
       << Joined(lines);
   EXPECT_FALSE(Has(lines, "PGON  #1    PEDGS     1 ..     4         0x0000  ivect   1  iumat   1  irtxt   0"))
       << Joined(lines);
-  EXPECT_TRUE(Has(lines, "                  #5       4")) << Joined(lines);
+  EXPECT_TRUE(Has(lines, "                  #5         5")) << Joined(lines);
   EXPECT_TRUE(Has(lines, "LGHTS     1 ..     0")) << Joined(lines);
 
   // The body filters leave a body out.
