@@ -11,10 +11,14 @@
 #include "M/store/model_lights.h"
 #include "M/store/model_store.h"
 #include "M/store/model_textures.h"
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
+#include "base/pen_colours.h"
 #include "base/report_lines.h"
 #include "base/string_lists.h"
 #include "base/user_break.h"
+#include "scripthost/host_attrs.h"
 
 namespace {
 
@@ -265,6 +269,38 @@ void DumpLights(int16_t level) {
   }
 }
 
+// The lines of used material i: one keyed by a material attribute shows that material's colour, name
+// and (level 3 and up) the key and its surface factors; one keyed by a pen (a negative key) shows the
+// pen's colour and the pen material's name. The model keeps no texture per material: its index is 0.
+void DumpMaterial(int32_t i, int16_t level) {
+  const int32_t key = GetUMAT(i);
+  char name[32] = {};
+  if (i <= INT16_MAX) GetModelMaterialName(static_cast<int16_t>(i), name);
+  name[31] = 0;
+  tb::RGBColor rgb{};
+  MaterialRec m{};
+  bool hasRec = false;
+  if (key > 0 && key <= INT16_MAX) {
+    const char* rec = GetAttrRec(kAttrMaterial, static_cast<int16_t>(key));
+    if (rec != nullptr) {
+      std::memcpy(&m, rec, sizeof m);
+      rgb = tb::RGBColor{m.surfaceRGB[0], m.surfaceRGB[1], m.surfaceRGB[2]};
+      hasRec = true;
+    }
+  } else if (key < 0 && key >= -INT16_MAX) {
+    GetPenColor(static_cast<int16_t>(-key), &rgb);
+  }
+  ReportLine line;
+  line.Add(102, "dddds", i, static_cast<int32_t>(rgb.red), static_cast<int32_t>(rgb.green),
+           static_cast<int32_t>(rgb.blue), name);
+  if (level > 2) line.Add(103, "d", key);
+  line.Put();
+  if (level > 2 && hasRec) {
+    PutItem(104, "ggggggdd", m.ambientPc / 100.0, m.diffusePc / 100.0, m.specularPc / 100.0, m.transpPc / 100.0,
+            m.transpAtt / 100.0, m.shine / 100.0, static_cast<int32_t>(m.ifill), 0);
+  }
+}
+
 }  // namespace
 
 void InitDumpFilter(DumpFilter* filter, int32_t bodies) {
@@ -454,7 +490,12 @@ void DumpModelLists(int16_t level) {
   }
   PutItem(56, "");
   PutItem(98, "d", nFills);
-  PutItem(101, "d", GetUMATNum());
+  const int32_t materials = GetUMATNum();
+  PutItem(101, "d", materials);
+  for (int32_t i = 1; i <= materials; ++i) {
+    if (CheckInterrupt(false)) break;
+    DumpMaterial(i, level);
+  }
   if (level > 2) {
     PutItem(56, "");
     PutItem(105, "d", nFides);

@@ -9,8 +9,7 @@
 // ends with the error line.
 //
 // The model keeps no projected or hidden-line arrays, no fill list and no list of the text fields of
-// its polygons: their counts are shown as 0 and their lines are not written. The model's used
-// materials keep only the key each was made for, so the material list shows their count.
+// its polygons: their counts are shown as 0 and their lines are not written.
 #pragma once
 
 #include <cstdint>

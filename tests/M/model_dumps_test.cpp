@@ -19,6 +19,7 @@
 #include "M/store/model_store.h"
 #include "M/store/model_textures.h"
 #include "base/memory_blocks.h"
+#include "base/pen_colours.h"
 #include "base/report_lines.h"
 
 namespace model_dumps_test {
@@ -216,18 +217,30 @@ TEST_F(ModelDumps, TheClipPolygonSizeAddsTheListsOfThePolygons) {
   EXPECT_TRUE(Has(Take(), "Cpols            40"));
 }
 
-TEST_F(ModelDumps, TheListDumpShowsTexturesFromLevelThree) {
+TEST_F(ModelDumps, TheListDumpShowsMaterialsAtEveryLevelAndTexturesFromLevelThree) {
   const double pos[3] = {1, 2, 3}, dir[3] = {0, 0, -1};
   const uint16_t colour[3] = {100, 200, 300};
   m3d::AddLight(pos, dir, colour, 0, m3d::LightValues{}, 1);
   m3d::AddRtxtRec(16, 8, 2.0f, 1.0f, nullptr, 0);
+  // A material made for pen 3 beside the one made for material attribute 1.
+  ASSERT_EQ(AddUsedMaterial(-3), 2);
+  tb::RGBColor pen{};
+  GetPenColor(3, &pen);
+  char penLine[256];
+  std::snprintf(penLine, sizeof penLine, "       #2    R %5d  G %5d  B %5d  <PEN_MATERIAL3>", pen.red, pen.green, pen.blue);
   DumpModelLists(1);
-  const std::vector<std::string> brief = {"RTXTS     1 ..     1", "===", "UFILS     1 ..     0",
-                                          "UMATS     1 ..     1", "###"};
-  EXPECT_EQ(Take(), brief);
+  std::vector<std::string> lines = Take();
+  ASSERT_EQ(lines.size(), 7u) << Joined(lines);
+  EXPECT_EQ(lines[0], "RTXTS     1 ..     1");
+  EXPECT_EQ(lines[2], "UFILS     1 ..     0");
+  EXPECT_EQ(lines[3], "UMATS     1 ..     2");
+  EXPECT_EQ(lines[4].rfind("       #1    R ", 0), 0u) << lines[4];
+  EXPECT_EQ(lines[5], penLine);
+  EXPECT_EQ(lines[6], "###");
   DumpModelLists(3);
-  const std::vector<std::string> lines = Take();
+  lines = Take();
   EXPECT_TRUE(Has(lines, "       #1    0x0000 16 x 8  (0)  2 x 1  <>")) << Joined(lines);
+  EXPECT_TRUE(Has(lines, std::string(penLine) + "  genfrom -3")) << Joined(lines);
   EXPECT_TRUE(Has(lines, "FIDES     1 ..     0")) << Joined(lines);
 }
 
