@@ -4,7 +4,6 @@
 #include "shell/editor_hooks.h"
 #include "windows/window_updates.h"
 #include "windows/window_list.h"
-#include "windows/window_menu.h"
 #include "windows/pic_viewer.h"
 #include "windows/window_records.h"
 
@@ -16,10 +15,6 @@ int32_t KindOf(tb::WindowPtr window) { return GetWinKind(window); }
 
 }  // namespace
 
-void MarkWinMenu(tb::WindowPtr window) {
-  RecordStandInCall("MarkWinMenu", KindOf(window));
-  MarkWinMenuItems(window);
-}
 void UpdDisplayOptionMark() {
   RecordStandInCall("UpdDisplayOptionMark");
 }
@@ -82,15 +77,6 @@ int16_t SignOutShared() {
   return 0;
 }
 void ResetCohortixInfo() { RecordStandInCall("ResetCohortixInfo"); }
-void UnregisterWin(tb::WindowPtr window, bool keepSlot) {
-  RecordStandInCall("UnregisterWin", KindOf(window));
-  const WinRec* rec = GetWinRec(window);
-  UnregisterWin(window, GetLinkedWin(window), static_cast<int16_t>(KindOf(window)), rec != nullptr ? rec->ref : 0, keepSlot, true);
-}
-void SetWinMenuMark(tb::WindowPtr window) {
-  RecordStandInCall("SetWinMenuMark", KindOf(window));
-  SetWinMenuItemMark(window);
-}
 void PlanWinClosed(tb::WindowPtr window) { RecordStandInCall("PlanWinClosed", KindOf(window)); }
 void LibPartWinClosed(tb::WindowPtr, int16_t kind) { RecordStandInCall("LibPartWinClosed", kind); }
 void Close3DWin(tb::WindowPtr, int16_t kind) { RecordStandInCall("Close3DWin", kind); }

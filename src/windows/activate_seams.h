@@ -1,5 +1,5 @@
 // What activating, moving, resizing and updating windows call of modules that are not built yet:
-// the window palettes, the Window menu marks, stored-views lists, the text menus, the library part editor, the criteria windows,
+// the window palettes, stored-views lists, the text menus, the library part editor, the criteria windows,
 // the progress window, the QuickViews palette, the shared-project and watch palettes,
 // the prompt stack and the 3D window's refresh.
 //
@@ -14,8 +14,6 @@
 #include "windows/crit_win.h"      // the criteria windows' activation, update and closing
 #include "windows/text_win_doc.h"  // the text windows' activation, update and closing
 
-// Window menu: the current window's item marked.
-void MarkWinMenu(tb::WindowPtr window);
 // The display-option mark of the View menu.
 void UpdDisplayOptionMark();
 // The two deferred work flags of the plan window acted on.
@@ -56,9 +54,6 @@ int16_t AskLeaveSharedDlg();
 int16_t DoNewReserve();
 int16_t SignOutShared();
 void ResetCohortixInfo();
-// The Window menu: the window's entry removed (the slot kept for sections), the closed-window mark.
-void UnregisterWin(tb::WindowPtr window, bool keepSlot);
-void SetWinMenuMark(tb::WindowPtr window);
 // Modules told that their window goes: the plan file layer, stored views, the library part editor,
 // window images, the 3D model, text documents, criteria windows and the picture viewer.
 void PlanWinClosed(tb::WindowPtr window);

@@ -25,6 +25,7 @@
 #include "windows/window_frames.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
+#include "windows/window_menu.h"
 #include "windows/window_seams.h"
 #include "database/window_services.h"
 #include "windows/model_windows.h"

@@ -22,6 +22,7 @@
 #include "windows/window_images.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
+#include "windows/window_menu.h"
 #include "windows/window_seams.h"
 #include "windows/window_updates.h"
 
@@ -208,7 +209,11 @@ bool DisposeDocWin(tb::WindowPtr window, bool askSave) {
   }
   RememberPlace(window, kind);
   tb::HideWindow(window);
-  UnregisterWin(window, kind == 22);
+  {
+    // Section windows keep their entry: it stands for the marker, which outlives the window.
+    const WinRec* rec = GetWinRec(window);
+    UnregisterWin(window, GetLinkedWin(window), kind, rec != nullptr ? rec->ref : 0, kind == 22, true);
+  }
   switch (kind) {
     case 20:
     case 21:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/string_lists.h"
+#include "shell/menu_state.h"
 #include "windows/doc_titles.h"
 #include "windows/model_windows.h"
 #include "windows/window_activate.h"
@@ -258,7 +259,7 @@ bool DeleteEntryItem(size_t index) {
 
 int16_t GetEntryOwnerKind(tb::WindowPtr owner) { return owner != nullptr ? GetWinKind(owner) : 0; }
 
-void UpdateMenus() {}
+void UpdateMenus() { UpdMenusForWindow(false); }
 
 }  // namespace
 
@@ -305,7 +306,7 @@ void RegisterWinInMenu(tb::WindowPtr window, int16_t kind, int16_t suffix, int32
       if (e.kind != 22 || e.ref != ref || e.group != ownerKind || e.owner != owner) continue;
       if (e.window == nullptr && window != nullptr) {
         e.window = window;
-        MarkWinMenuItems(window);
+        MarkWinMenu(window);
       }
       if (std::strcmp(e.name, cut) != 0 || e.suffix != suffix) {
         CopyCut(e.name, cut);
@@ -381,21 +382,20 @@ void RegisterWinInMenu(tb::WindowPtr window, int16_t kind, int16_t suffix, int32
   if (kind == 22) {
     SortSectionEntries();
   }
-  if (!rebuilt) MarkWinMenuItems(window);
+  if (!rebuilt) MarkWinMenu(window);
   if (IsEnabledOnOpen(kind)) EnableWinMenuItem(window, true);
   UpdateMenus();
 }
 
 void UnregisterWin(tb::WindowPtr window, tb::WindowPtr owner, int16_t kind, int32_t ref, bool keepSlot,
                    bool updateMenus) {
-  (void)updateMenus;
   if (!Listable(kind) || !gHaveTable) return;
   size_t at = gTable.size();
   if (kind == 22 && keepSlot) {
     for (WinMenuEntry& e : gTable) {
       if (e.kind == 22 && ((window != nullptr && e.window == window) || (ref != 0 && e.ref == ref))) {
         e.window = nullptr;
-        SetWinMenuItemMark(nullptr);
+        SetWinMenuMark(nullptr);
         break;
       }
     }
@@ -427,6 +427,7 @@ void UnregisterWin(tb::WindowPtr window, tb::WindowPtr owner, int16_t kind, int3
         i = static_cast<size_t>(-1);  // the table changed: start over
       }
     }
+    if (updateMenus) UpdateMenus();
     return;
   }
   if (kind == 22 || kind == 30 || kind == 36 || kind == 43 || kind == 44) {
@@ -452,6 +453,7 @@ void UnregisterWin(tb::WindowPtr window, tb::WindowPtr owner, int16_t kind, int3
     e.window = nullptr;
   }
   if (changed) RebuildWinMenu();
+  if (updateMenus) UpdateMenus();
 }
 
 void RebuildWinMenu() {
@@ -518,10 +520,10 @@ void RebuildWinMenu() {
     }
   }
   gUnderlined = 0;
-  MarkWinMenuItems(GetFrontDocWin(false));
+  MarkWinMenu(GetFrontDocWin(false));
 }
 
-void MarkWinMenuItems(tb::WindowPtr current) {
+void MarkWinMenu(tb::WindowPtr current) {
   if (current == nullptr || !gHaveTable) return;
   tb::MenuHandle menu = WindowMenu();
   if (menu == nullptr) return;
@@ -545,7 +547,7 @@ void MarkWinMenuItems(tb::WindowPtr current) {
   }
 }
 
-void SetWinMenuItemMark(tb::WindowPtr window) {
+void SetWinMenuMark(tb::WindowPtr window) {
   if (!gHaveTable) return;
   const int16_t closed = ClosedMark();
   for (const WinMenuEntry& e : gTable) {

@@ -39,9 +39,9 @@ void UnregisterWin(tb::WindowPtr window, tb::WindowPtr owner, int16_t kind, int3
 void RebuildWinMenu();
 // The marks of the current window's item (check mark, its submenu's item underlined) and of the
 // others (none when visible, the closed-window mark when closed or hidden).
-void MarkWinMenuItems(tb::WindowPtr current);
+void MarkWinMenu(tb::WindowPtr current);
 // The mark of one window's item from its visibility.
-void SetWinMenuItemMark(tb::WindowPtr window);
+void SetWinMenuMark(tb::WindowPtr window);
 void EnableWinMenuKind(int16_t kind, tb::WindowPtr owner, bool enable);
 void EnableWinMenuItem(tb::WindowPtr window, bool enable);
 void SetWinMenuName(tb::WindowPtr window, const char* name);

@@ -1,6 +1,6 @@
 // The plan's 3D window through the real program: a wall drawn on the plan, Window > 3D Window opens
 // the 3D window in front with the wall drawn in it, the plan window's title names the story, and
-// File > Close closes the 3D window again, leaving the plan window.
+// File > Close closes the 3D window again, leaving the plan window; the Window menu marks follow.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -46,10 +46,23 @@ void Note3DWindow(const std::string& key) {
   Finding(key + " ink", e2e::InkInWindow(w, GetWinDrawRect(w, 27)));
 }
 
+// The marks of the plan's and the 3D window's items in the Window menu as the menu shows them now.
+void NoteWindowMarks(const std::string& key) {
+  tb::MenuHandle menu = tb::GetMenuHandle(kWindowMenu);
+  for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
+    const WinMenuEntry* e = GetWinMenuEntry(i);
+    if ((e->kind != 20 && e->kind != 27) || e->menuId != kWindowMenu || e->item <= 0) continue;
+    int16_t mark = 0;
+    tb::GetItemMark(menu, e->item, &mark);
+    Finding(key + (e->kind == 20 ? " plan mark" : " 3D mark"), mark);
+  }
+}
+
 void CloseAndCheck() {
   if (!e2e::ScriptMenuChoice(kFileMenu, kCloseItem)) Finding("no close item", "");
   Then([] {
     Note3DWindow("closed");
+    NoteWindowMarks("closed");
     Finding("plan after close", FindWin(20) != nullptr ? 1 : 0);
     Finding("wanted after close", Plan3DWinWanted() ? 1 : 0);
     e2e::QuitByMenu();
@@ -60,6 +73,7 @@ void Open3DWindowByMenu() {
   Then([] {
     Finding("plan title", TitleOf(FindWin(20)));
     Note3DWindow("before");
+    NoteWindowMarks("before");
     // The Window menu's item of the plan's 3D window, as the menu lists it now.
     int16_t item = 0;
     for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
@@ -72,6 +86,7 @@ void Open3DWindowByMenu() {
     if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) Finding("no 3D window item", "");
     Then([] {
       Note3DWindow("opened");
+      NoteWindowMarks("opened");
       CloseAndCheck();
     });
   });
@@ -112,6 +127,15 @@ TEST_F(ModelWindowProgram, WindowMenuOpensThe3DWindowWithTheWallAndCloseClosesIt
   EXPECT_EQ(r.Int("closed open"), 0) << r.Describe();
   EXPECT_EQ(r.Int("plan after close"), 1) << r.Describe();
   EXPECT_EQ(r.Int("wanted after close"), 0) << r.Describe();
+  // The Window menu marks the front window's item, and the closed-window mark (list 529 item 1)
+  // stands on the item of a view whose window is not open.
+  constexpr int64_t kCheck = 18, kClosed = 0x95;
+  EXPECT_EQ(r.Int("before plan mark"), kCheck) << r.Describe();
+  EXPECT_EQ(r.Int("before 3D mark"), kClosed) << r.Describe();
+  EXPECT_EQ(r.Int("opened plan mark"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("opened 3D mark"), kCheck) << r.Describe();
+  EXPECT_EQ(r.Int("closed plan mark"), kCheck) << r.Describe();
+  EXPECT_EQ(r.Int("closed 3D mark"), kClosed) << r.Describe();
 
   // The same window over an empty plan: what the wall adds is its drawing (the palettes in front of
   // the window count in both).

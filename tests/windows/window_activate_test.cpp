@@ -193,7 +193,6 @@ TEST_F(WindowActivate, ActivationInTheBackgroundDrawsTheWindowInactive) {
   ActivateWin(text, true);
   EXPECT_EQ(CurWin(), text);
   EXPECT_FALSE(Hilited(text));
-  EXPECT_EQ(CountStandInCalls("MarkWinMenu"), 1) << "only the foreground activation marked the menu";
 }
 
 TEST_F(WindowActivate, AResumeWhileAWindowIsDrawnIsReplayedLater) {

@@ -53,7 +53,6 @@ TEST_F(WindowClose, LinkedWindowsAreOnlyHidden) {
   EXPECT_TRUE(CloseOneWin(detail, true));
   EXPECT_TRUE(Listed(detail));
   EXPECT_FALSE(Visible(detail));
-  EXPECT_EQ(CountStandInCalls("SetWinMenuMark"), 1);
   EXPECT_EQ(CurWin(), plan_) << "the next document window is activated";
 
   tb::WindowPtr report = Open(42, "report");

@@ -193,6 +193,47 @@ TEST_F(WindowMenu, ChoosingAnItemBringsItsWindowToTheFrontAndMarksIt) {
   EXPECT_EQ(GetFrontDocWin(false), a);
 }
 
+// Activation marks the window it makes current, except while the program is in the background; a
+// view of the plan that closes keeps its item with the closed-window mark.
+TEST_F(WindowMenu, ActivationAndClosingSetTheMarks) {
+  tb::WindowPtr a = OpenWinOfKind("a.txt", "Notes", 44, nullptr);
+  tb::WindowPtr b = OpenWinOfKind("b.txt", "Specs", 44, nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  tb::ShowWindow(a);
+  tb::ShowWindow(b);
+  const int16_t itemA = ItemOf("Notes");
+  const int16_t itemB = ItemOf("Specs");
+  ASSERT_NE(itemA, 0);
+  ASSERT_NE(itemB, 0);
+  ActivateWin(a, true);
+  EXPECT_EQ(Mark(menu_, itemA), tb::checkMark);
+  EXPECT_EQ(Mark(menu_, itemB), 0);
+  SuspendApp();
+  ActivateWin(b, true);
+  EXPECT_EQ(Mark(menu_, itemA), tb::checkMark) << "a background activation leaves the marks";
+  EXPECT_EQ(Mark(menu_, itemB), 0);
+  ResumeApp(true, false);
+  ActivateWin(b, true);
+  EXPECT_EQ(Mark(menu_, itemB), tb::checkMark);
+  EXPECT_EQ(Mark(menu_, itemA), 0);
+
+  // A view of the plan that is closed keeps its item, with the closed-window mark.
+  tb::WindowPtr calc = OpenWinOfKind("c", "Areas", 23, plan_);
+  ASSERT_NE(calc, nullptr);
+  tb::ShowWindow(calc);
+  ASSERT_NE(EntryOf(calc), nullptr);
+  ActivateWin(calc, true);
+  const int16_t itemCalc = EntryOf(calc)->item;
+  ASSERT_GT(itemCalc, 0);
+  EXPECT_EQ(Mark(menu_, itemCalc), tb::checkMark);
+  ASSERT_TRUE(DisposeDocWin(calc, false));
+  EXPECT_EQ(EntryOf(calc), nullptr) << "the closed view's entry forgets its window";
+  const int16_t itemView = ItemOf(ListText(501, 5));
+  ASSERT_NE(itemView, 0) << "the plan's view is still listed";
+  EXPECT_EQ(Mark(menu_, itemView), 'o');
+}
+
 TEST_F(WindowMenu, TitlesAndItemsFollowASaveAs) {
   tb::WindowPtr doc = OpenWinOfKind("a.txt", "Notes", 44, nullptr);
   tb::WindowPtr text = OpenWinOfKind("t", "Memo", 36, nullptr);
