@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "base/handle_utils.h"
-#include "base/standin_calls.h"
 #include "platform/toolbox/memory.h"
+#include "windows/view_contexts.h"
+#include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_startup.h"
 
@@ -16,7 +17,15 @@ uint8_t gDisplay[kDisplayOptionsSize];
 
 }  // namespace
 
-void SaveViewStates() { RecordStandInCall("SaveViewStates"); }
+void SaveViewStates() {
+  // Only the context window's view lives in the globals; StoreWinContext passes over the others,
+  // whose records already hold their views.
+  for (int32_t i = 0; i < CountWinList(); ++i) {
+    tb::WindowPtr w = GetWinListWindow(i);
+    const int16_t kind = GetWinKind(w);
+    if (kind >= 20 && kind <= 24) StoreWinContext(w);
+  }
+}
 
 void GetPlanViewBlocks(uint8_t first[kPlanViewBlockSize], uint8_t second[kPlanViewBlockSize]) {
   std::memcpy(first, gViewFirst, kPlanViewBlockSize);
@@ -42,8 +51,6 @@ void GetWinListHdl(tb::Handle* handle, int32_t* minSize, int32_t* maxSize) {
   if (minSize != nullptr) *minSize = kWinListMinSize;
   if (maxSize != nullptr) *maxSize = kWinListMaxSize;
 }
-
-void CompleteWinFonts() { RecordStandInCall("CompleteWinFonts"); }
 
 void ResetViewState() {
   std::memset(gViewFirst, 0, sizeof gViewFirst);

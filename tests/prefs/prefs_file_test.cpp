@@ -34,6 +34,8 @@
 #include "shell/app/start_settings.h"
 #include "support/attr_store_reset.h"
 #include "support/fresh_home.h"
+#include "platform/toolbox/fonts.h"
+#include "windows/text_win_doc.h"
 #include "windows/view_prefs.h"
 #include "windows/window_startup.h"
 
@@ -152,6 +154,8 @@ TEST_F(PrefsFile, EverySectionReadsBackAsWritten) {
   ASSERT_GE(AddDirListItem(*LibraryFolderListVar(), 1, 0, 0, "Library One"), 0);
   ParamSettings().undoStepLimit = 37;
   SetTextFontSetting(1, 1024);
+  InitTextFontTable();
+  StoreTextWinFont(37, tb::kFontIDMonaco, 14);
   SetProgramSwitch(2, 5, true);
   ToolDefaultListHead head{};
   head.inUse = 3;
@@ -200,6 +204,7 @@ TEST_F(PrefsFile, EverySectionReadsBackAsWritten) {
   ResetPlanFilePrefs();
   ResetParamSettings();
   ResetFactorySettings();
+  StoreTextWinFont(37, tb::kFontIDGeneva, 9);
   InitToolDefaults(128);
   UnpackAddOnData(nullptr);
   std::memset(*PrintRecordHandle(), 0, 124);
@@ -231,6 +236,11 @@ TEST_F(PrefsFile, EverySectionReadsBackAsWritten) {
   EXPECT_EQ(CountDirList(*LibraryFolderListVar()), 1);
   EXPECT_EQ(ParamSettings().undoStepLimit, 37);
   EXPECT_EQ(GetTextFontSetting(1), 1024);
+  // The text windows' fonts are complete once the file is read: found again by their names.
+  int16_t textFont = 0, textSize = 0;
+  GetTextWinFont(37, &textFont, &textSize);
+  EXPECT_EQ(textFont, tb::kFontIDMonaco);
+  EXPECT_EQ(textSize, 14);
   EXPECT_TRUE(GetProgramSwitch(2, 5));
   EXPECT_EQ(ToolDefaultListInfo().inUse, 3);
   EXPECT_EQ(ToolDefaultListInfo().lastSlot, 12);

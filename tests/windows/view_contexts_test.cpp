@@ -8,6 +8,7 @@
 #include "platform/toolbox/memory.h"
 #include "windows/snap_grid.h"
 #include "windows/view_contexts.h"
+#include "windows/view_prefs.h"
 #include "windows/windows_fixture.h"
 
 namespace view_contexts_test {
@@ -169,6 +170,24 @@ TEST_F(ViewContexts, AShownRectangleOfAnotherAspectIsWidened) {
   EXPECT_NEAR((top.xMin + top.xMax) / 2, 5.0, 1e-9) << "widened about its centre";
   const ScreenMappingRec m = ScreenMapping();
   EXPECT_NEAR(m.scaleH, m.scaleV, 1e-9);
+}
+
+// Before the preferences are written the live view goes into the record of the plan window it
+// belongs to; a plan window whose view is not live keeps its record.
+TEST_F(ViewContexts, SavingTheViewStatesStoresTheLiveViewIntoItsWindow) {
+  LoadWinContext(plan_, true);
+  const Box shown{1, 2, 31, 22};
+  SetShownRect(shown);
+  auto* v = reinterpret_cast<ViewState*>(*GetViewHolder(plan_)->view);
+  const Box before = v->zoomHist[v->zoomCount - 1];
+  ASSERT_FALSE(before.xMin == shown.xMin && before.xMax == shown.xMax) << "the record differs from the live view";
+  SaveViewStates();
+  v = reinterpret_cast<ViewState*>(*GetViewHolder(plan_)->view);
+  const Box top = v->zoomHist[v->zoomCount - 1];
+  EXPECT_DOUBLE_EQ(top.xMin, shown.xMin);
+  EXPECT_DOUBLE_EQ(top.yMin, shown.yMin);
+  EXPECT_DOUBLE_EQ(top.xMax, shown.xMax);
+  EXPECT_DOUBLE_EQ(top.yMax, shown.yMax);
 }
 
 }  // namespace

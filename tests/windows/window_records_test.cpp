@@ -104,6 +104,25 @@ TEST_F(WindowRecords, PalettePlacesGrowByFive) {
   EXPECT_EQ(out, (tb::Rect{0, 0, 0, 0}));
 }
 
+// Before the preferences are written every window still open gives its place: the QuickViews
+// palette, which the quit only hides, among them.
+TEST_F(WindowRecords, StoringAllPlacesTakesThePlacesOfTheOpenWindows) {
+  tb::Rect r{100, 300, 260, 480};
+  tb::WindowPtr views = CreateWin(&r, nullptr, "views", tb::documentProc, tb::kFrontmost, 14, 0, nullptr, 0, nullptr);
+  ASSERT_NE(views, nullptr);
+  tb::MoveWindow(views, 220, 140, tb::kFalse);
+  tb::Rect kept{};
+  GetDefaultWinRect(14, &kept);
+  EXPECT_NE(kept.left, 220) << "nothing stored the moved place yet";
+  StoreAllWinPlaces();
+  tb::Rect g{};
+  GetWinGlobalRect(views, &g);
+  GetDefaultWinRect(14, &kept);
+  EXPECT_EQ(kept, g);
+  EXPECT_EQ(kept.left, 220);
+  EXPECT_EQ(kept.top, 140);
+}
+
 TEST_F(WindowRecords, DrawingRectanglesOfTheKinds) {
   const tb::Rect port = plan_->portRect;
   for (WinKind k : {20, 21, 24, 30, 31, 35, 42, 49, 51}) {

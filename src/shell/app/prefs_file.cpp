@@ -26,6 +26,7 @@
 #include "windows/palettes.h"
 #include "windows/text_win_doc.h"
 #include "windows/view_prefs.h"
+#include "windows/window_records.h"
 
 namespace {
 
@@ -152,7 +153,6 @@ void ReadFolderPlace(int16_t dirRef) {
 void WriteStateSection() {
   WriteLong(GetStartFlags());
   WriteHandleBlock(StartChoiceRecord());
-  SaveViewStates();
   uint8_t first[kPlanViewBlockSize], second[kPlanViewBlockSize];
   GetPlanViewBlocks(first, second);
   WritePrefsBytes(first, kPlanViewBlockSize);
@@ -630,7 +630,8 @@ int16_t ReadPrefsFile(int32_t* startFlags) {
   SetParamPrefsMode(false);
   ReadLibCopyResource(PrefsResFile());
   ReadOwnPrefsResources(PrefsResFile());
-  CompleteWinFonts();
+  // The text windows' fonts were read by name: each is found again among this run's fonts.
+  InitTextFontTable();
   gIoRef = 0;
   return failed;
 }
@@ -639,6 +640,10 @@ int16_t WritePrefsFile(const char* name) {
   if (name == nullptr || name[0] == '\0') return tb::bdNamErr;
   char wanted[32];
   std::snprintf(wanted, sizeof wanted, "%.31s", name);
+  // The open windows' views into their records, then the places of the windows still open (the plan's
+  // default view loaded for the plan view blocks).
+  SaveViewStates();
+  StoreAllWinPlaces();
   int16_t ref = 0;
   int16_t err = CreateSaveFileRef(kPrefsDirRef, wanted, &ref);
   if (err != 0) return err;
