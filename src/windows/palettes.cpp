@@ -5,7 +5,6 @@
 
 #include "base/cursors.h"
 #include "base/number_texts.h"
-#include "base/standin_calls.h"
 #include "base/string_lists.h"
 #include "platform/emulation/tool_tips.h"
 #include "platform/toolbox/dialogs.h"
@@ -652,7 +651,7 @@ void PaletteToolTipProc() {
   for (int16_t sub = 1; sub <= kPaletteCount; ++sub) RebuildTips(sub);
   // The script watch palette and the QuickViews palette build their own tips.
   SetWatchPaletteTips();
-  RecordStandInCall("SetQuickViewsTip");
+  SetQuickViewsTip();
 }
 
 int16_t PictureIdTip(int16_t id) {

@@ -9,6 +9,7 @@
 
 #include "base/string_lists.h"
 #include "dialogs/view_name_dlg.h"
+#include "platform/emulation/tool_tips.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
@@ -32,6 +33,7 @@ constexpr int16_t kRowGap = 2;        // between the two fixed rows and the stor
 constexpr int16_t kBottomRoom = 15;   // kept free above the bottom of the screen's usable area
 constexpr int16_t kPopupMenuId = 3991;
 constexpr int16_t kFirstEntryItem = 6;
+constexpr int16_t kTipBase = 6359;  // tip texts 6360-6362, one per layout
 
 struct PaletteState {
   tb::WindowPtr window = nullptr;
@@ -214,6 +216,16 @@ void ShowQuickViewsPalette() {
 
 void RefreshQuickViewsPalette() { Redraw(); }
 
+void SetQuickViewsTip() {
+  tb::WindowPtr w = Palette();
+  if (w == nullptr || !emu::AreToolTipsEnabled()) return;
+  emu::RemoveToolTips(w);
+  // The top bar is the palette's control: its tip names the layout shown (value 1-3, layouts 0-2).
+  const int16_t value = static_cast<int16_t>(std::clamp<int16_t>(Layout(), 0, 2) + 1);
+  const tb::Rect bar = QuickViewsTopBar();
+  emu::AddToolTip(w, kTipBase + value, &bar);
+}
+
 tb::Rect QuickViewsPreviewRect() {
   tb::WindowPtr w = Palette();
   return w != nullptr ? PreviewArea(w->portRect) : tb::Rect{};
@@ -226,6 +238,7 @@ tb::WindowPtr OpenQuickViewsPalette(bool reopen) {
     if (reopen) {
       const int16_t height = AdjustQuickViewsHeight(w, DefaultHeight());
       tb::SizeWindow(w, width, height, tb::kTrue);
+      SetQuickViewsTip();
       Redraw();
     }
     return w;
@@ -260,6 +273,7 @@ tb::WindowPtr OpenQuickViewsPalette(bool reopen) {
   gState.window = w;
   const int16_t height = AdjustQuickViewsHeight(w, static_cast<int16_t>(place.bottom - place.top));
   if (height != place.bottom - place.top) tb::SizeWindow(w, width, height, tb::kTrue);
+  SetQuickViewsTip();
   return w;
 }
 

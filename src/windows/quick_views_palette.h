@@ -16,6 +16,8 @@ tb::WindowPtr OpenQuickViewsPalette(bool reopen);
 // The palette's update: nothing while hidden; only validated while the palette is suspended.
 void DrawQuickViewsPalette(tb::WindowPtr window);
 // ShowQuickViewsPalette (windows/loop_windows.h) is the plan window's views button.
+// While tool tips are on, the open palette's tip anew: over its top bar, the text of its layout.
+void SetQuickViewsTip();
 // Draws the open palette again (after its lists or previews changed behind it).
 void RefreshQuickViewsPalette();
 // A content height cut to whole rows below the top bar and to the main screen's usable area.

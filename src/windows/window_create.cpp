@@ -7,6 +7,7 @@
 #include "windows/view_lists.h"
 #include "base/number_texts.h"
 #include "dialogs/dialog_context.h"
+#include "platform/emulation/tool_tips.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/color.h"
@@ -712,6 +713,8 @@ void DisposeWin(tb::WindowPtr window) {
   RemoveFromWinList(window);
   ForgetCurWin(window);
   if (emu::GetFullScreenWindow().window == window) emu::ForgetFullScreenWindow();
+  // Tips are kept by window: a later window at the same address must not inherit them.
+  emu::RemoveToolTips(window);
   if (kind == 10) {
     // The palette module keeps its windows' pointers: a later window may get the same address.
     ForgetPaletteWin(window);

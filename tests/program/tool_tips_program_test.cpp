@@ -1,6 +1,7 @@
 // Tool tips through the real program: the mouse resting over a toolbox button for longer than the
 // rest time shows that tool's tip below the mouse; moving the mouse away takes it off the screen
-// again and the pixels it covered come back. The coordinate box's buttons show theirs the same way.
+// again and the pixels it covered come back. The coordinate box's buttons, the control box's caption,
+// the Info box's prompt-line switch and the QuickViews palette's top bar show theirs the same way.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +15,8 @@
 #include "platform/toolbox/quickdraw.h"
 #include "program/program_rig.h"
 #include "windows/palettes.h"
+#include "windows/quick_views_palette.h"
+#include "windows/window_list.h"
 #include "windows/toolbox_pal.h"
 
 namespace tool_tips_program_test {
@@ -24,6 +27,7 @@ using e2e::Finding;
 using e2e::Then;
 
 constexpr int16_t kWallTool = 3;
+constexpr int16_t kOptionsMenu = 131, kPalettesItem = 16, kPaletteMenu = 135, kQuickViewsItem = 7;
 
 tb::Point gToolPoint{};
 std::vector<uint32_t> gBefore;
@@ -126,6 +130,42 @@ void RestOverTheCoordBoxButtonAndMoveAway() {
   });
 }
 
+// Rests over an item of a palette whose tip has a fixed text id.
+void RestOverPaletteItemAndMoveAway(int16_t palette, int16_t item, int32_t tip) {
+  e2e::AfterUpdates([palette, item, tip] {
+    Finding("tips enabled", emu::AreToolTipsEnabled() ? 1 : 0);
+    if (!e2e::PaletteItemPoint(palette, item, &gToolPoint)) {
+      Finding("missing tool button", "");
+      return e2e::QuitByMenu();
+    }
+    Finding("expected tip", tip);
+    RestAndMoveAway();
+  });
+}
+
+// The QuickViews palette opened from Options > Palettes; its top bar's tip names the layout.
+void RestOverTheQuickViewsBarAndMoveAway() {
+  e2e::AfterUpdates([] {
+    Finding("tips enabled", emu::AreToolTipsEnabled() ? 1 : 0);
+    if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPalettesItem, kPaletteMenu, kQuickViewsItem)) {
+      Finding("missing tool button", "");
+      return e2e::QuitByMenu();
+    }
+    e2e::AfterUpdates([] {
+      tb::WindowPtr w = FindWin(kQuickViewsKind);
+      if (w == nullptr) {
+        Finding("missing tool button", "");
+        return e2e::QuitByMenu();
+      }
+      const tb::Rect bar = QuickViewsTopBar();
+      gToolPoint = e2e::GlobalOf(w, tb::Point{static_cast<int16_t>((bar.top + bar.bottom) / 2),
+                                              static_cast<int16_t>(bar.left + 20)});
+      Finding("expected tip", 6360);
+      RestAndMoveAway();
+    });
+  });
+}
+
 class ToolTipsProgram : public e2e::ProgramTest {};
 
 void ExpectTipShownThenGone(const e2e::RunResult& r, const std::string& text) {
@@ -148,6 +188,16 @@ TEST_F(ToolTipsProgram, RestingOverAToolShowsItsTipBelowTheMouseAndMovingAwayTak
 
 TEST_F(ToolTipsProgram, TheCoordinateBoxButtonsHaveTipsToo) {
   ExpectTipShownThenGone(Run(RestOverTheCoordBoxButtonAndMoveAway), "Relative x and y");
+}
+
+TEST_F(ToolTipsProgram, TheControlBoxCaptionAndTheInfoBoxPromptSwitchHaveTheirTips) {
+  ExpectTipShownThenGone(Run([] { RestOverPaletteItemAndMoveAway(kControlBoxPalette, 1, 6260); }),
+                         "Selection or tool default shown");
+  ExpectTipShownThenGone(Run([] { RestOverPaletteItemAndMoveAway(kInfoBoxPalette, 9, 6050); }), "Prompt line");
+}
+
+TEST_F(ToolTipsProgram, TheQuickViewsPaletteBarHasTheTipOfItsLayout) {
+  ExpectTipShownThenGone(Run(RestOverTheQuickViewsBarAndMoveAway), "Stored views: list and preview");
 }
 
 }  // namespace
