@@ -118,18 +118,6 @@ void RestOverTheWallToolAndMoveAway() {
   });
 }
 
-void RestOverTheCoordBoxButtonAndMoveAway() {
-  e2e::AfterUpdates([] {
-    Finding("tips enabled", emu::AreToolTipsEnabled() ? 1 : 0);
-    if (!e2e::PaletteItemPoint(kCoordBoxPalette, 1, &gToolPoint)) {
-      Finding("missing tool button", "");
-      return e2e::QuitByMenu();
-    }
-    Finding("expected tip", 6250);
-    RestAndMoveAway();
-  });
-}
-
 // Rests over an item of a palette whose tip has a fixed text id.
 void RestOverPaletteItemAndMoveAway(int16_t palette, int16_t item, int32_t tip) {
   e2e::AfterUpdates([palette, item, tip] {
@@ -187,7 +175,7 @@ TEST_F(ToolTipsProgram, RestingOverAToolShowsItsTipBelowTheMouseAndMovingAwayTak
 }
 
 TEST_F(ToolTipsProgram, TheCoordinateBoxButtonsHaveTipsToo) {
-  ExpectTipShownThenGone(Run(RestOverTheCoordBoxButtonAndMoveAway), "Relative x and y");
+  ExpectTipShownThenGone(Run([] { RestOverPaletteItemAndMoveAway(kCoordBoxPalette, 1, 6250); }), "Relative x and y");
 }
 
 TEST_F(ToolTipsProgram, TheControlBoxCaptionAndTheInfoBoxPromptSwitchHaveTheirTips) {
