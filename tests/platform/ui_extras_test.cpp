@@ -217,7 +217,7 @@ TEST_F(Extras, ToolTipShowsWhenTheMouseRestsAndGoesWhenItMoves) {
   gInitCalls = 0;
   emu::RegisterToolTipInitProc([] {
     ++gInitCalls;
-    emu::AssociateToolTipToCntl(gTipControl, 6050, nullptr);
+    emu::AssociateToolTipToCntl(gTipControl, 30050, nullptr);
   });
   emu::EnableToolTips(true);
   EXPECT_EQ(gInitCalls, 1);
@@ -239,16 +239,16 @@ TEST_F(Extras, ToolTipShowsWhenTheMouseRestsAndGoesWhenItMoves) {
   EXPECT_EQ(emu::GetShownToolTip(), 0) << "not before the mouse rested";
   tb::ScriptWait(emu::kRestTicks);
   turns(2);
-  EXPECT_EQ(emu::GetShownToolTip(), 6050);
+  EXPECT_EQ(emu::GetShownToolTip(), 30050);
   Dump("tip");
   EXPECT_EQ(Pixel(Mid(g).h + 3, Mid(g).v + 24), Sys(w32::COLOR_INFOBK)) << "the tip below the mouse";
   tb::ScriptMouseMove(Point{static_cast<int16_t>(Mid(g).v), static_cast<int16_t>(Mid(g).h + 1)});
   turns(2);
   EXPECT_EQ(emu::GetShownToolTip(), 0);
   char text[256];
-  emu::GetToolTipText(6050, text);
+  emu::GetToolTipText(30050, text);
   EXPECT_STREQ(text, "Snap to the grid");
-  emu::GetToolTipText(6051, text);
+  emu::GetToolTipText(30051, text);
   EXPECT_STREQ(text, "K\xFC" "che") << "a string-table entry";
   tb::DisposeDialog(d);
   EXPECT_EQ(emu::CountToolTips(d), 0) << "the tips go with the window";
@@ -300,7 +300,7 @@ TEST_F(Extras, WindowsTemplatesAndStringEntriesAreCompiledInTheirPublishedLayout
   EXPECT_EQ(le16(at + 16), 1) << "its id";
   EXPECT_EQ(le16(at + 18), 0xFFFF);
   EXPECT_EQ(le16(at + 20), 0x80) << "the button class";
-  tb::Handle s = tb::GetResource(tb::FourCC("WSTR"), 6051);
+  tb::Handle s = tb::GetResource(tb::FourCC("WSTR"), 30051);
   ASSERT_NE(s, nullptr);
   const auto* w = reinterpret_cast<const unsigned char*>(*s);
   EXPECT_EQ(tb::GetHandleSize(s), 2 + 2 * 5);
