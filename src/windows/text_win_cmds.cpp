@@ -27,6 +27,7 @@
 #include "windows/activate_seams.h"
 #include "windows/doc_titles.h"
 #include "windows/loop_windows.h"
+#include "windows/report_win.h"
 #include "windows/text_win_te.h"
 #include "windows/window_activate.h"
 #include "windows/window_create.h"
@@ -243,12 +244,6 @@ bool ReportLogName(unsigned char* pname) {
   return true;
 }
 
-// The report procedures' line appender: the line goes to the report window when there is one.
-bool AppendReportLine(const char* line) {
-  tb::WindowPtr report = FindWin(42);
-  return report != nullptr && AppendTextWin(report, line, true);
-}
-
 // ---- dialogs -----------------------------------------------------------------------------------------
 
 void FontDialog(TextDocHandle doc);
@@ -271,7 +266,7 @@ void SetReplaceText(const char* text) { SetHandleText(&gFind.replaceText, text);
 void InitTextWins() {
   InitTextFontTable();
   WindowCursors().textWindow = TextCursorKind;
-  SetReportWinProc(AppendReportLine);
+  SetReportWinProc(AppendReportWinLine);
   ClearReportLog();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
 #include "windows/scroll_bars.h"
+#include "windows/report_win.h"
 #include "windows/text_win_cmds.h"
 #include "windows/text_win_te.h"
 #include "windows/window_create.h"
@@ -963,6 +964,7 @@ bool DeleteTextRange(TextDocHandle doc, int32_t from, int32_t to, bool keepTop, 
 
 void ResetTextWins() {
   ResetTextFind();
+  ResetReportWin();
   gPendingText = nullptr;
   gOutlineHilite = false;
   for (TextFontEntry& e : gFontTable) e = TextFontEntry{};

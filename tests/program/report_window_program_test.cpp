@@ -2,11 +2,19 @@
 // report mode; with "report window" the plan's 3D window brings the report window along (behind it,
 // with the date line), Special > Find in Library Parts writes its lines into it, and File > Close only
 // hides it while the 3D window runs; switching to "alerts" closes it. With "alerts" from the start
-// the 3D window opens no report window until the report window mode is chosen.
+// the 3D window opens no report window until the report window mode is chosen. Without a 3D window
+// a report (Special > Check Library Parts) opens the report window with its lines, and a click into
+// the plan window behind it brings the plan forward; the wall tool takes the clicks after it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "base/screen_mapping.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
 #include "dialogs/error_alerts.h"
 #include "dialogs/settings/preferences_dlg.h"
 #include "platform/backend/headless.h"
@@ -16,9 +24,12 @@
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "shell/app/commands/special_menu.h"
+#include "shell/main_loop.h"
+#include "windows/report_win.h"
 #include "windows/text_win_doc.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
+#include "windows/window_records.h"
 #include "windows/window_updates.h"
 
 namespace report_window_program_test {
@@ -33,7 +44,8 @@ constexpr int16_t kFileMenu = 129, kCloseItem = 4;
 constexpr int16_t kTextEditMenu = 230, kSelectAllItem = 9;
 constexpr int16_t kOptionsMenu = 131, kPreferencesItem = 18, kPreferencesMenu = 137, kReportPageItem = 5;
 constexpr int16_t kWindowMenu = 134;
-constexpr int16_t kSpecialMenu = 144, kFindInPartsItem = 28;
+constexpr int16_t kSpecialMenu = 144, kCheckPartsItem = 27, kFindInPartsItem = 28;
+constexpr int16_t kWallTool = 3, kWallMethodRef = 1121;
 // The machine's setting that shows the Special menu at the next start.
 constexpr uint32_t kSpecialMenuValue = 32001;
 // The report page's two check boxes: report by alerts, report in the report window.
@@ -194,6 +206,112 @@ void LookAtTheModeAfterTheRestart() {
   });
 }
 
+
+// ---- a report without a 3D window, and the click back into the plan ----
+
+// The model point and its screen pixel of a place in the plan window's drawing area that no other
+// window covers; the plan's mapping is the live one while a text window is in front.
+struct PlanSpot {
+  Coord model{};
+  tb::Point global{};
+};
+
+bool UncoveredPlanSpot(Coord model, PlanSpot* spot) {
+  tb::WindowPtr plan = FindWin(20);
+  if (plan == nullptr) return false;
+  const tb::Point local = CoordToPt(model);
+  const tb::Rect area = GetWinDrawRect(plan, 0);
+  if (!tb::PtInRect(local, &area)) return false;
+  const tb::Point global = e2e::GlobalOf(plan, local);
+  tb::WindowPtr hit = nullptr;
+  if (tb::FindWindow(global, &hit) != tb::inContent || hit != plan) return false;
+  *spot = PlanSpot{model, global};
+  return true;
+}
+
+PlanSpot gFirst, gStart, gEnd;
+
+// Three spots for the three clicks: the one that brings the plan forward and the wall's two ends,
+// all on whole metres of the plan and clear of the report window.
+bool FindThreeSpots() {
+  for (int y = 4; y >= -4; --y) {
+    for (int x = -8; x <= 4; ++x) {
+      if (UncoveredPlanSpot(Coord{double(x), double(y)}, &gFirst) &&
+          UncoveredPlanSpot(Coord{double(x + 2), double(y)}, &gStart) &&
+          UncoveredPlanSpot(Coord{double(x + 4), double(y)}, &gEnd)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void NoteWalls(const std::string& key) {
+  Finding(key + " walls", e2e::CountLiveElems(kWallType));
+  Finding(key + " front kind", CurWin() != nullptr ? GetWinKind(CurWin()) : 0);
+  Finding(key + " point input", LoopState().nesting > 1 ? 1 : 0);
+}
+
+void DrawTheWallAfterTheFirstClick() {
+  // The plan is in front now: the wall's two ends.
+  e2e::ClickAt(gStart.global);
+  e2e::Pause(tb::GetDblTime() + 1);
+  e2e::ClickAt(gEnd.global);
+  e2e::Pause(tb::GetDblTime() + 1);
+  Then([] {
+    NoteWalls("drawn");
+    const int32_t ind = e2e::FirstLiveElem(kWallType);
+    if (ind > 0) {
+      Wall w;
+      std::memcpy(&w, GetElemRec(kWallType, ind), sizeof w);
+      e2e::FindingReal("wall begin x", w.begC.x);
+      e2e::FindingReal("wall end x", w.endC.x);
+    }
+    e2e::FindingReal("start x", gStart.model.x);
+    e2e::FindingReal("end x", gEnd.model.x);
+    e2e::QuitByMenu();
+  });
+}
+
+void ClickIntoThePlan() {
+  if (!FindThreeSpots()) {
+    Finding("no uncovered plan spots", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::ClickAt(gFirst.global);
+  e2e::Pause(tb::GetDblTime() + 1);
+  Then([] {
+    NoteWalls("first click");
+    NoteReport("first click");
+    DrawTheWallAfterTheFirstClick();
+  });
+}
+
+void CheckThePartsWithoutA3DWindow() {
+  Then([] {
+    Finding("mode", GetReportMode());
+    Finding("3D open", Has3DWin() ? 1 : 0);
+    // The wall tool with the single-wall method, chosen while the plan is in front.
+    if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+      Then([] {
+        Finding("expected header", LibBatchLine(kSpecialCheckHeader, nullptr, nullptr));
+        Finding("expected ok", LibBatchLine(kSpecialCheckOk, "  1", ""));
+        Finding("expected error", LibBatchLine(kSpecialCheckError, "  1", ""));
+        if (!e2e::ScriptMenuChoice(kSpecialMenu, kCheckPartsItem)) {
+          Finding("no check item", "");
+          return e2e::QuitByMenu();
+        }
+        Then([] {
+          NoteReport("checked");
+          ClickIntoThePlan();
+        });
+      });
+    });
+  });
+}
+
 class ReportWindowProgram : public e2e::ProgramTest {
  protected:
   // A first start in which the machine's setting for the Special menu is made (as in the section cut
@@ -264,6 +382,44 @@ TEST_F(ReportWindowProgram, TheReportModeChosenInThePreferencesHoldsAfterARestar
   ASSERT_FALSE(second.Has("restart 3D no 3D window item")) << second.Describe();
   EXPECT_EQ(second.Int("restart 3D front kind"), 27) << second.Describe();
   EXPECT_EQ(second.Int("restart 3D report open"), 0) << second.Describe();
+}
+
+// No 3D window is open, so no report window: the check's report lines are not lost, they open the
+// report window, which comes forward with them. The click into the plan window behind it brings the
+// plan forward and is not a tool click (a click into a window that is not the front document window
+// only activates it); the wall tool takes the clicks after it.
+TEST_F(ReportWindowProgram, AReportWithoutA3DWindowOpensTheReportWindowAndTheWallToolTakesTheClicksAfterIt) {
+  const std::string library = e2e::CopyTestLibrary("mxreportcheck");
+  ASSERT_FALSE(library.empty());
+  e2e::RunOptions options = SecondStart();
+  options.libraryFolders = {library};
+  const e2e::RunResult r = Run(CheckThePartsWithoutA3DWindow, options);
+  std::filesystem::remove_all(library);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("3D open"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("mode"), 3) << r.Describe();
+  ASSERT_FALSE(r.Has("no check item")) << r.Describe();
+
+  ASSERT_EQ(r.Int("checked report open"), 1) << "the report lines open the report window\n" << r.Describe();
+  EXPECT_EQ(r.Int("checked front kind"), 42) << r.Describe();
+  const std::string text = r.Get("checked report text");
+  EXPECT_NE(text.find("Free memory"), std::string::npos) << r.Describe();
+  const size_t header = text.find(r.Get("expected header"));
+  ASSERT_NE(header, std::string::npos) << r.Describe();
+  // The first part's line follows the header, "Ok" or "Error" as its scripts ran.
+  const size_t ok = text.find(r.Get("expected ok"), header), error = text.find(r.Get("expected error"), header);
+  EXPECT_TRUE(ok != std::string::npos || error != std::string::npos) << r.Describe();
+
+  ASSERT_FALSE(r.Has("no uncovered plan spots")) << r.Describe();
+  EXPECT_EQ(r.Int("first click front kind"), 20) << r.Describe();
+  EXPECT_EQ(r.Int("first click walls"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("first click point input"), 0) << "the activating click starts no wall\n" << r.Describe();
+  EXPECT_EQ(r.Int("first click report open"), 1) << r.Describe();
+
+  EXPECT_EQ(r.Int("drawn walls"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("drawn front kind"), 20) << r.Describe();
+  EXPECT_NEAR(r.Real("wall begin x"), r.Real("start x"), 0.25) << r.Describe();
+  EXPECT_NEAR(r.Real("wall end x"), r.Real("end x"), 0.25) << r.Describe();
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "windows/text_win_doc.h"
 #include "windows/loop_windows.h"
 #include "windows/palettes.h"
+#include "windows/report_win.h"
 #include "windows/watch_palette.h"
 #include "windows/window_activate.h"
 #include "windows/window_close.h"
@@ -496,6 +497,69 @@ TEST_F(TextWinCmds, AReportWrittenIntoTheReportWindowBeepsOnceAndShowsIt) {
   EXPECT_EQ(ReportWrittenFlag(), 0);
   BeepOnReport();
   EXPECT_EQ(tb::GetSysBeepCount() - beeps, 1) << "one beep per report";
+}
+
+// Report lines written while there is no report window (no 3D window brought one) are kept: the next
+// report signal opens the report window with them after its memory figures and brings it forward.
+// Only the report window modes keep them; without a window to open they would be lost to the user.
+TEST_F(TextWinCmds, AReportWithoutAReportWindowOpensItWithTheLinesAtTheNextSignal) {
+  InitTextWins();
+  struct Case {
+    int16_t mode;
+    bool opens;
+  };
+  for (const Case c : {Case{kReportWindow, true}, Case{kReportBoth, true}, Case{kReportAlerts, false}, Case{kNoReports, false}}) {
+    SCOPED_TRACE(c.mode);
+    SetReportMode(c.mode);
+    tb::WindowPtr other = Open("other");
+    ClearReportWrittenFlag();
+    PutReportWinLine("first line");
+    PutReportWinLine("second line");
+    EXPECT_EQ(FindWin(42), nullptr) << "nothing opens in the middle of a run";
+    EXPECT_EQ(ReportWrittenFlag(), c.opens ? 1 : 0);
+    const int32_t beeps = tb::GetSysBeepCount();
+    BeepOnReport();
+    tb::WindowPtr report = FindWin(42);
+    if (!c.opens) {
+      EXPECT_EQ(report, nullptr);
+      EXPECT_EQ(CurWin(), other);
+      CloseOneWin(other, false);
+      continue;
+    }
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(CurWin(), report);
+    EXPECT_EQ(tb::GetSysBeepCount() - beeps, 1);
+    const std::string text = Whole(report);
+    const size_t memory = text.find("Free memory");
+    const size_t lines = text.find("first line\rsecond line\r");
+    ASSERT_NE(lines, std::string::npos) << text;
+    EXPECT_LT(memory, lines) << text;
+    // The window now takes the lines itself; nothing is kept twice.
+    PutReportWinLine("third line");
+    BeepOnReport();
+    EXPECT_EQ(Whole(report).find("first line"), Whole(report).rfind("first line"));
+    EXPECT_NE(Whole(report).find("second line\rthird line\r"), std::string::npos) << Whole(report);
+    CloseOneWin(report, false);
+    CloseOneWin(other, false);
+  }
+}
+
+// A run that reports far more than a window should take keeps a bounded amount; the rest goes to the
+// debug sink, and what was kept still opens the window.
+TEST_F(TextWinCmds, TheLinesKeptForTheReportWindowAreBounded) {
+  InitTextWins();
+  SetReportMode(kReportWindow);
+  const std::string filler(1000, 'x');
+  for (int i = 0; i < 400; ++i) PutReportWinLine(("line " + std::to_string(i) + " " + filler).c_str());
+  ASSERT_EQ(FindWin(42), nullptr);
+  BeepOnReport();
+  tb::WindowPtr report = FindWin(42);
+  ASSERT_NE(report, nullptr);
+  const std::string text = Whole(report);
+  EXPECT_NE(text.find("line 0 "), std::string::npos);
+  EXPECT_NE(text.find("line 200 "), std::string::npos);
+  EXPECT_EQ(text.find("line 399 "), std::string::npos);
+  EXPECT_LT(text.size(), 300u * 1024u);
 }
 
 TEST_F(TextWinCmds, SavingAsDosTextReplacesTheFileOnlyWhenComplete) {
