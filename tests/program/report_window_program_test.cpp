@@ -264,8 +264,13 @@ void DrawTheWallAfterTheFirstClick() {
     if (ind > 0) {
       Wall w;
       std::memcpy(&w, GetElemRec(kWallType, ind), sizeof w);
-      e2e::FindingReal("wall begin x", w.begC.x);
-      e2e::FindingReal("wall end x", w.endC.x);
+      const int32_t nodes = GetElemCount(kNodeType, nullptr, false);
+      for (const auto& [key, node] : {std::pair{"wall begin x", w.begNode}, std::pair{"wall end x", w.endNode}}) {
+        Node n{};
+        if (node < 1 || node > nodes) continue;
+        std::memcpy(&n, GetElemRec(kNodeType, node), sizeof n);
+        e2e::FindingReal(key, n.pos.x);
+      }
     }
     e2e::FindingReal("start x", gStart.model.x);
     e2e::FindingReal("end x", gEnd.model.x);

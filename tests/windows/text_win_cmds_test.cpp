@@ -549,16 +549,17 @@ TEST_F(TextWinCmds, AReportWithoutAReportWindowOpensItWithTheLinesAtTheNextSigna
 TEST_F(TextWinCmds, TheLinesKeptForTheReportWindowAreBounded) {
   InitTextWins();
   SetReportMode(kReportWindow);
-  const std::string filler(1000, 'x');
-  for (int i = 0; i < 400; ++i) PutReportWinLine(("line " + std::to_string(i) + " " + filler).c_str());
+  // A report line is at most 511 bytes: 800 of them are well over the bound.
+  const std::string filler(490, 'x');
+  for (int i = 0; i < 800; ++i) PutReportWinLine(("line " + std::to_string(i) + " " + filler).c_str());
   ASSERT_EQ(FindWin(42), nullptr);
   BeepOnReport();
   tb::WindowPtr report = FindWin(42);
   ASSERT_NE(report, nullptr);
   const std::string text = Whole(report);
   EXPECT_NE(text.find("line 0 "), std::string::npos);
-  EXPECT_NE(text.find("line 200 "), std::string::npos);
-  EXPECT_EQ(text.find("line 399 "), std::string::npos);
+  EXPECT_NE(text.find("line 400 "), std::string::npos);
+  EXPECT_EQ(text.find("line 799 "), std::string::npos);
   EXPECT_LT(text.size(), 300u * 1024u);
 }
 
