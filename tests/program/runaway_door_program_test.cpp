@@ -2,7 +2,8 @@
 // wall drawn, the door tool clicked on it. The script is stopped by the engine's instruction budget
 // (never by a clock), the program stays responsive, the door is drawn with the symbol stored in its
 // part file, nothing is kept in the evaluated-data cache for it, and a second redraw of the plan
-// neither stores anything nor names the part a second time.
+// neither stores anything nor names the part a second time. The stopped script is named in the report
+// window, which opens for it when no 3D window brought it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -97,7 +98,21 @@ void WallAndDoor() {
       ClickAtPlan(Coord{1.5, 0}),
       SideAt(Coord{1.5, -1}),
       [] { e2e::Pause(tb::GetDblTime() + 1); },
-      [] { Note("placed"); },
+      // The report line of the stopped script opens the report window (there is none without a 3D
+      // window) and brings it forward, which ends the door's input: the plan brought back and the
+      // door clicked once more.
+      [] { NoteReport("first click"); },
+      BringForward(kPlanWin),
+      [] {
+        if (e2e::CountLiveElems(kDoorType) == 0) ClickAtPlan(Coord{1.5, 0})();
+      },
+      SideAt(Coord{1.5, -1}),
+      [] { e2e::Pause(tb::GetDblTime() + 1); },
+      [] {
+        Note("placed");
+        NoteReport("placed");
+      },
+      BringForward(kPlanWin),
       // The plan drawn once more from scratch: the door's script is tried again and stopped again.
       [] {
         if (!e2e::ScriptMenuChoice(kViewMenu, kRebuildItem)) Finding("no rebuild item", 1);
@@ -173,6 +188,9 @@ TEST_F(RunawayDoorProgram, ADoorWhose2DScriptNeverEndsIsDrawnWithItsStoredSymbol
   // Quit worked: the program did not hang in the script.
   ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("placed doors"), 1) << r.Describe();
+  // The stopped script is named to the user even without a 3D window.
+  EXPECT_EQ(r.Int("first click report open"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("placed stopped lines"), 1) << r.Describe();
   // The stored symbol's jamb line reaches beyond where the script's arc would.
   EXPECT_EQ(r.Int("wall far ink"), 0) << r.Describe();
   EXPECT_GT(r.Int("placed far ink"), 0) << r.Describe();
