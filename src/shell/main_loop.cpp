@@ -31,6 +31,7 @@
 #include "windows/cut_plane_windows.h"
 #include "windows/loop_windows.h"
 #include "windows/palettes.h"
+#include "windows/window_activate.h"
 #include "windows/window_updates.h"
 #include "windows/open_windows.h"
 #include "windows/scroll_bars.h"
@@ -99,7 +100,7 @@ void CloseBoxClicked() {
 void ClickDialogWin() {
   const int16_t kind = CurWinKind();
   if (kind == 50) RecordStandInCall("LibPartEditorClick");
-  else if (kind >= 52 && kind <= 56 && DialogWinClick(kind, gLoop.shift != 0)) ShowHideWin(CurWin(), 1);
+  else if (kind >= 52 && kind <= 56 && DialogWinClick(kind, gLoop.shift != 0)) ShowHideWin(CurWin(), true);
   else if (kind == 57) ListWinClick();
 }
 
@@ -393,7 +394,7 @@ void NudgeMarquee(uint8_t arrow) {
   MoveMarqueeBox(dx, dy);
   ShowMarquee();
   tb::SetPort(old);
-  if (FrontClass() == 4) ScrollWinTo(CurWin());
+  if (FrontClass() == 4) ScrollWinToMarquee(CurWin());
 }
 
 void FlushPendingInput(bool mouse, bool keys) {

@@ -6,6 +6,7 @@
 #include "shell/menu_bar.h"
 #include "windows/loop_windows.h"
 #include "windows/open_windows.h"
+#include "windows/progress_win.h"
 #include "windows/text_win_cmds.h"
 
 namespace {
@@ -89,7 +90,7 @@ void DispatchMenu(int16_t menuId, int16_t item, bool fromKey) {
         if (item == 3) RepeatLastCommand();
         else if (!DoTextEditItem(item)) commands.editMenu(item, fromKey);
       } else {
-        TextWinMenuCmd(item);
+        DoTextMenu(item);
       }
       break;
     case 4099: commands.recentFileItem(item); break;

@@ -15,6 +15,7 @@
 #include "shell/menu_state.h"
 #include "tools/input_services.h"
 #include "windows/loop_windows.h"
+#include "windows/scroll_bars.h"
 #include "windows/window_updates.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
@@ -248,7 +249,7 @@ bool InputMarquee(const Coord& start) {
 uint8_t MoveMarquee(const Coord& start) {
   LoopToolState& tools = LoopTools();
   if (!tools.callerSetCursors) SetToolCursorKinds(1);
-  if (IsPictWinInFront()) ScrollWinTo(CurWin());
+  if (IsPictWinInFront()) ScrollWinToMarquee(CurWin());
   SetInputIndicators(1, 0);
   tools.feedbackMode = kModeMarqueeDrag;
   Coord last{};

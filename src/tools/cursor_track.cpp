@@ -11,12 +11,14 @@
 #include "base/user_break.h"
 #include "tools/area_tests.h"
 #include "platform/toolbox/cursors.h"
+#include "platform/toolbox/events.h"
 #include "platform/toolbox/regions.h"
 #include "tools/coord_lock.h"
 #include "tools/grid_snap.h"
 #include "tools/point_in_poly.h"
 #include "windows/window_updates.h"
 #include "windows/coord_box_window.h"
+#include "windows/scroll_bars.h"
 #include "windows/loop_windows.h"
 #include "windows/window_updates.h"
 #include "tools/input_feedback.h"
@@ -361,7 +363,17 @@ bool IdleWindowCursor(tb::Point where) {
     // A picture window follows the cursor, except while a rectangle is dragged over its marquee.
     const int16_t kind = PointInputKind();
     const bool marqueeDrag = CurMarquee().area.empty == 0 && gTrack.pointInputRunning && (kind == 1 || kind == 3);
-    if (!marqueeDrag) ScrollWinTo(CurWin());
+    // Only while the button is held (a drag): a cursor merely passing outside the window to reach a
+    // palette or a menu must not move the picture.
+    if (!marqueeDrag && tb::Button() && CurWin() != nullptr) {
+      tb::GrafPtr old = nullptr;
+      tb::GetPort(&old);
+      tb::SetPort(CurWin());
+      tb::Point local = where;
+      tb::GlobalToLocal(&local);
+      tb::SetPort(old);
+      ScrollWinTo(CurWin(), tb::Rect{local.v, local.h, static_cast<int16_t>(local.v + 1), static_cast<int16_t>(local.h + 1)});
+    }
   }
   tb::WindowPtr win = nullptr;
   const int16_t part = tb::FindWindow(where, &win);

@@ -10,6 +10,7 @@
 #include "dialogs/error_alerts.h"
 #include "shell/main_loop.h"
 #include "windows/control_box.h"
+#include "windows/elem_list_palette.h"
 #include "windows/info_box.h"
 #include "windows/open_windows.h"
 #include "windows/palettes.h"
@@ -17,9 +18,11 @@
 #include "windows/quick_views_palette.h"
 #include "windows/text_win_cmds.h"
 #include "windows/text_win_doc.h"
+#include "windows/toolbox_pal.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
 #include "windows/window_records.h"
+#include "windows/window_updates.h"
 #include "database/window_services.h"
 #include "windows/zoom_history.h"
 #include "windows/coord_box_window.h"
@@ -65,15 +68,12 @@ bool DialogWinClick(int16_t kind, bool shift) {
   CritWinClick(LoopState().event, shift);
   return false;
 }
-void ShowHideWin(tb::WindowPtr, int16_t show) { RecordStandInCall("ShowHideWin", show); }
 void DialogWinKey(int16_t kind, uint8_t ch) {
   if (kind >= 52 && kind <= 56 && SetCurrCritWin(CurWin())) CritWinKey(LoopState().event, ch);
   else if (kind == 57) PicViewerKey(CurWin(), ch);
-  else RecordStandInCall("DialogWinKey", kind);
 }
 void UpdToolBox() { RedrawToolBoxItem(); }
 void LayerRepaint() { RecordStandInCall("LayerRepaint"); }
-void ScrollWinTo(tb::WindowPtr) { RecordStandInCall("ScrollWinTo"); }
 void StartPromptInput() { RecordStandInCall("StartPromptInput"); }
 void EndPromptInput() { RecordStandInCall("EndPromptInput"); }
 void Switch3DMode(tb::WindowPtr window) { Set3DModeForKind(window, GetWinKind(window)); }
@@ -103,16 +103,12 @@ int32_t ZoomHistoryCount(tb::WindowPtr window) {
   return window != nullptr && window == DbWinRef() ? ZoomHistoryLength() : 0;
 }
 void RedrawToolButton() { RedrawToolBoxItem(); }
-void RedrawToolPalettes() { RecordStandInCall("RedrawToolPalettes"); }
+void RedrawToolPalettes() {
+  RedrawToolBoxItem();
+  DrawCtlBoxItem();
+  UpdElemListPalette();
+}
 bool IsWinListMenu(int16_t menuId) { return IsWinMenuId(menuId); }
-void ToggleAllPalettes() {
-  RecordStandInCall("ToggleAllPalettes");
-  ToggleAllPalettesCmd();
-}
-void TogglePalette(int16_t kind, int16_t number, int16_t toggle, int16_t show, int16_t updateMenu) {
-  RecordStandInCall("TogglePalette", kind * 100 + number);
-  ShowHidePalette(kind, number, toggle != 0, show != 0, updateMenu != 0);
-}
 void OpenElemDataWin(int16_t tool, int16_t volume, int16_t, int16_t) {
   // The menu asks for the tool's remembered or default file; an opened document names none here.
   (void)volume;
@@ -120,11 +116,6 @@ void OpenElemDataWin(int16_t tool, int16_t volume, int16_t, int16_t) {
 }
 int16_t FindPictureGuide(int16_t item) { return PictureGuidesOpen() ? FindPicSeries(item) : -1; }
 void ShowPictureGuide(int16_t item) { OpenPicViewer(item); }
-void TextWinMenuCmd(int16_t item) {
-  RecordStandInCall("TextWinMenuCmd", item);
-  DoTextMenu(item);
-}
-void SetProgressKind(int16_t kind) { RecordStandInCall("SetProgressKind", kind); }
 void ActivateInfoBox(uint8_t ch) {
   tb::WindowPtr target = nullptr;
   if (CoordFieldOfLetter(static_cast<char>(ch)) != 0) target = PaletteWin(kCoordBoxPalette);

@@ -75,11 +75,9 @@ void TextWinClick(bool shift);
 void TextWinKey(uint8_t ch);
 // A click in an element data window; true when the current window is to be shown again.
 bool DialogWinClick(int16_t kind, bool shift);
-void ShowHideWin(tb::WindowPtr window, int16_t show);
 void DialogWinKey(int16_t kind, uint8_t ch);
 void UpdToolBox();
 void LayerRepaint();
-void ScrollWinTo(tb::WindowPtr window);
 void StartPromptInput();
 
 void EndPromptInput();
@@ -98,23 +96,17 @@ int16_t Get3DWinKindFor(tb::WindowPtr window);
 bool TextWinCanUndo();
 int32_t ZoomHistoryCount(tb::WindowPtr window);
 // The current tool's button, and the toolbox, control box item, layer label and element list palette.
+// RedrawToolPalettes draws the toolbox, the control box's layer item and refreshes the element list.
 void RedrawToolButton();
 void RedrawToolPalettes();
 void UpdCameraPalette();
 // Menus the window system builds for window lists.
 bool IsWinListMenu(int16_t menuId);
-// Palettes: all shown (or all hidden when the first one is), one palette of a kind and number.
-void ToggleAllPalettes();
-void TogglePalette(int16_t kind, int16_t number, int16_t a, int16_t b, int16_t c);
 // The modeless element data window of a tool.
 void OpenElemDataWin(int16_t tool, int16_t a, int16_t b, int16_t c);
 // The picture guides: the index of a guide in the series table (negative: none) and its viewer.
 int16_t FindPictureGuide(int16_t item);
 void ShowPictureGuide(int16_t item);
-// The text windows' own commands (menu 230 from item 10).
-void TextWinMenuCmd(int16_t item);
-// The progress window's kind around a shared-project command.
-void SetProgressKind(int16_t kind);
 // The cursor over dialog windows and text windows follows the mouse.
 void TrackDialogCursor();
 void TrackTextCursor();

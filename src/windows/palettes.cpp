@@ -522,7 +522,7 @@ void HideAllPalettes() {
   DrawMenuBarPlainFonts();
 }
 
-void ToggleAllPalettesCmd() {
+void ToggleAllPalettes() {
   if (gAllShown) {
     HideAllPalettes();
   } else {

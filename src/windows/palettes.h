@@ -80,7 +80,7 @@ void ShowHidePalette(int16_t winKind, int16_t subKind, bool toggle, bool show, b
 void ShowAllPalettes();
 void HideAllPalettes();
 // The menu command: all shown or all hidden by the all-shown flag.
-void ToggleAllPalettesCmd();
+void ToggleAllPalettes();
 void SetPaletteShown(tb::WindowPtr window, bool shown);
 bool IsPaletteShown(int16_t winKind, int16_t subKind);
 bool AllPalettesShown();

@@ -1,6 +1,7 @@
 #include "windows/progress_win.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -45,6 +46,7 @@ constexpr const char* kFixedText = "Working";  // title or phase text index -1
 tb::Handle gRecHandle = nullptr;
 tb::WindowPtr gWin = nullptr;
 bool gOff = false;
+int16_t gKind = 0;
 uint8_t gShowSetting = 1;
 char gTitle[256] = {};
 char gObject[256] = {};
@@ -350,6 +352,14 @@ void StopProgress() {
 }
 
 void SetProgressOff(bool off) { gOff = off; }
+
+void SetProgressKind(int16_t n) {
+  static constexpr int16_t kKindOfItem[6] = {11, 12, 13, 14, 0, 15};
+  // -32768 has no positive counterpart in 16 bits: it is no kind.
+  if (n < 0) gKind = n == INT16_MIN ? 0 : static_cast<int16_t>(-n);
+  else gKind = n >= 1 && n <= 6 ? kKindOfItem[n - 1] : 0;
+}
+int16_t GetProgressKind() { return gKind; }
 void SetProgressTitle(const char* text) { CopyText(gTitle, text); }
 void SetProgressObjName(const char* text) {
   if (!Active()) return;
@@ -485,6 +495,7 @@ void ResetProgress() {
   if (gRecHandle != nullptr) tb::DisposeHandle(gRecHandle);
   gRecHandle = nullptr;
   gOff = false;
+  gKind = 0;
   gShowSetting = 1;
   gTitle[0] = gObject[0] = gCountTemplate[0] = gTimeText[0] = '\0';
 }

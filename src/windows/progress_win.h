@@ -60,6 +60,10 @@ bool IsProgressRunning();
 // Closes the window and ends the progress; the operation calls it when it ends or is cancelled.
 void StopProgress();
 void SetProgressOff(bool off);
+// The text kind of the progress window around a shared-project command, by the command's item: a
+// negative n gives -n; items 1 to 6 give 11, 12, 13, 14, 0 and 15; any other value 0 (no kind).
+void SetProgressKind(int16_t n);
+int16_t GetProgressKind();
 // The title text for title index 0, and the object text for phase text index 0 (length-prefixed or
 // zero-terminated texts; at most 255 bytes are kept).
 void SetProgressTitle(const char* text);

@@ -5,6 +5,7 @@
 
 #include "base/cursors.h"
 #include "base/platform_helpers.h"
+#include "base/screen_mapping.h"
 #include "plandraw/plan_output.h"
 #include "plandraw/redraw_seams.h"
 #include "platform/toolbox/memory.h"
@@ -555,10 +556,81 @@ void ImageScrollAction(tb::ControlHandle bar, int16_t part) {
 
 }  // namespace
 
+namespace {
+
+// Draws the band of the content that a scroll by change pixels along one bar brought into view,
+// limited to 15 pixels inside the port's right and bottom edges.
+void DrawImageBand(tb::WindowPtr window, bool vertical, int32_t change) {
+  if (change == 0) return;
+  tb::Rect band = ImageContentRect(window);
+  const int32_t n = std::abs(change);
+  if (vertical) {
+    if (change > 0) band.top = static_cast<int16_t>(std::max<int32_t>(band.top, band.bottom - n));
+    else band.bottom = static_cast<int16_t>(std::min<int32_t>(band.bottom, band.top + n));
+  } else {
+    if (change > 0) band.left = static_cast<int16_t>(std::max<int32_t>(band.left, band.right - n));
+    else band.right = static_cast<int16_t>(std::min<int32_t>(band.right, band.left + n));
+  }
+  band.right = std::min<int16_t>(band.right, static_cast<int16_t>(window->portRect.right - 15));
+  band.bottom = std::min<int16_t>(band.bottom, static_cast<int16_t>(window->portRect.bottom - 15));
+  tb::Handle image = GetWinImage(window);
+  DrawImageContent(window, reinterpret_cast<tb::PicHandle>(image), &band);
+  RestoreWinImageState(image);
+}
+
+bool IsImageKind(WinKind kind) { return kind == 27 || kind == 28 || kind == 30 || kind == 31; }
+
+// The shift of the content that brings [lo, hi) inside [from, to): none when it lies inside; a span
+// longer than the content shows its start.
+int32_t ShiftIntoView(int32_t lo, int32_t hi, int32_t from, int32_t to) {
+  if (lo < from) return lo - from;
+  if (hi > to) return std::min(hi - to, lo - from);
+  return 0;
+}
+
+// Moves one bar of an image window by up to want pixels within its range; the change made.
+int32_t MoveImageBar(tb::ControlHandle bar, int32_t want) {
+  if (bar == nullptr || want == 0) return 0;
+  const int32_t old = tb::GetControlValue(bar);
+  const int32_t now = std::clamp<int32_t>(old + want, tb::GetControlMinimum(bar), tb::GetControlMaximum(bar));
+  if (now != old) tb::SetControlValue(bar, static_cast<int16_t>(now));
+  return now - old;
+}
+
+}  // namespace
+
+void ScrollWinTo(tb::WindowPtr window, const tb::Rect& target) {
+  if (window == nullptr || !IsImageKind(GetWinKind(window)) || ControlsOf(window) == nullptr) return;
+  if (target.right < target.left || target.bottom < target.top) return;
+  const tb::Rect content = ImageContentRect(window);
+  if (tb::EmptyRect(&content)) return;
+  tb::GrafPtr savedPort = nullptr;
+  tb::GetPort(&savedPort);
+  tb::SetPort(window);
+  const int32_t dh = MoveImageBar(GetWinControl(window, kHorzBarSlot),
+                                  ShiftIntoView(target.left, std::max<int32_t>(target.right, target.left + 1), content.left, content.right));
+  const int32_t dv = MoveImageBar(GetWinControl(window, kVertBarSlot),
+                                  ShiftIntoView(target.top, std::max<int32_t>(target.bottom, target.top + 1), content.top, content.bottom));
+  if (dh != 0 || dv != 0) {
+    ScrollImageBy(window, static_cast<int16_t>(dh), static_cast<int16_t>(dv));
+    DrawImageBand(window, false, dh);
+    DrawImageBand(window, true, dv);
+  }
+  tb::SetPort(savedPort);
+}
+
+void ScrollWinToMarquee(tb::WindowPtr window) {
+  if (!IsMarqueeDrawn()) return;
+  const Box box = GetMarqueeBox();
+  const tb::Point a = CoordToPt(Coord{box.xMin, box.yMin});
+  const tb::Point b = CoordToPt(Coord{box.xMax, box.yMax});
+  const tb::Rect r{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
+  ScrollWinTo(window, r);
+}
+
 void TrackImageWinScroll(tb::Point globalPoint) {
   tb::WindowPtr window = CurWin();
-  const int16_t kind = GetWinKind(window);
-  if (window == nullptr || !(kind == 27 || kind == 28 || kind == 30 || kind == 31)) return;
+  if (window == nullptr || !IsImageKind(GetWinKind(window))) return;
   tb::GrafPtr savedPort = nullptr;
   tb::GetPort(&savedPort);
   tb::SetPort(window);
@@ -583,24 +655,7 @@ void TrackImageWinScroll(tb::Point globalPoint) {
     gImageBar = nullptr;
     gImagePart = 0;
   }
-  const int32_t change = tb::GetControlValue(bar) - before;
-  if (change != 0) {
-    // The band that came into view, limited to 15 pixels inside the port's right and bottom edges.
-    tb::Rect band = ImageContentRect(window);
-    const int32_t n = std::abs(change);
-    if (vertical) {
-      if (change > 0) band.top = static_cast<int16_t>(std::max<int32_t>(band.top, band.bottom - n));
-      else band.bottom = static_cast<int16_t>(std::min<int32_t>(band.bottom, band.top + n));
-    } else {
-      if (change > 0) band.left = static_cast<int16_t>(std::max<int32_t>(band.left, band.right - n));
-      else band.right = static_cast<int16_t>(std::min<int32_t>(band.right, band.left + n));
-    }
-    band.right = std::min<int16_t>(band.right, static_cast<int16_t>(window->portRect.right - 15));
-    band.bottom = std::min<int16_t>(band.bottom, static_cast<int16_t>(window->portRect.bottom - 15));
-    tb::Handle image = GetWinImage(window);
-    DrawImageContent(window, reinterpret_cast<tb::PicHandle>(image), &band);
-    RestoreWinImageState(image);
-  }
+  DrawImageBand(window, vertical, tb::GetControlValue(bar) - before);
   tb::SetPort(savedPort);
 }
 

@@ -49,6 +49,13 @@ void FitImageBars(tb::WindowPtr window);
 void DrawImageContent(tb::WindowPtr window, tb::PicHandle picture, const tb::Rect* rect);
 void DrawImageWin(tb::WindowPtr window);
 void TrackImageWinScroll(tb::Point globalPoint);
+// Scrolls an image window by the least amount (as far as its bars reach) that brings a rectangle of
+// local pixels into its content; a rectangle larger than the content shows its top-left part. The
+// picture and the marquee move together; only the uncovered bands are drawn. A point is a rectangle
+// one pixel wide and high.
+void ScrollWinTo(tb::WindowPtr window, const tb::Rect& target);
+// The same for the marquee's pixel rectangle; nothing while no marquee is drawn.
+void ScrollWinToMarquee(tb::WindowPtr window);
 void FitImageWinToPict(tb::WindowPtr window);
 
 // Back to the start state (no target, no nested scroll, no region, the standard steps).

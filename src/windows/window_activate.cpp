@@ -22,6 +22,8 @@
 #include "database/shell_services.h"
 #include "windows/activate_seams.h"
 #include "windows/view_contexts.h"
+#include "windows/palettes.h"
+#include "windows/window_close.h"
 #include "windows/window_frames.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -239,6 +241,32 @@ void BringPaletteForward(tb::WindowPtr window, bool refresh) {
     }
     if (refresh) ShowPalettesForKind(CurWinKind());
   }
+}
+
+void ShowHideWin(tb::WindowPtr window, bool show) {
+  if (window == nullptr || GetWinListIndex(window) < 0) return;
+  const WinKind kind = GetWinKind(window);
+  const int16_t number = GetWinNumber(window);
+  if (kind == kQuickViewsKind || (kind == kPaletteWinKind && number >= kCoordBoxPalette && number <= kToolboxPalette)) {
+    ShowHidePalette(kind, kind == kQuickViewsKind ? 0 : number, false, show, false);
+    return;
+  }
+  if (kind > 2 && kind <= kDocumentRank) {
+    if (!show) {
+      ClosePaletteWin(window, false);
+      return;
+    }
+    if (WinRec* rec = GetWinRec(window); rec != nullptr) rec->open = 1;
+    tb::ShowWindow(window);
+    return;
+  }
+  if (show) {
+    tb::ShowWindow(window);
+    return;
+  }
+  const bool wasCurrent = window == CurWin();
+  tb::HideWindow(window);
+  if (wasCurrent && kind > kDocumentRank) ActivateWin(GetFrontDocWin(true), false);
 }
 
 void ShowPalettesForKind(int16_t frontKind) {

@@ -26,6 +26,10 @@ void BringPaletteForward(tb::WindowPtr window, bool refresh);
 // Shows every palette whose kind set holds the front kind and whose open flag is set, hides the
 // others.
 void ShowPalettesForKind(int16_t frontKind);
+// Shows or hides a window by its kind. The tool palettes (kind 10, numbers 1-4) and the QuickViews
+// palette (14) are switched with their shown flag and menu text; hiding another palette closes it.
+// A document window that is hidden while current hands the activation to the next visible document.
+void ShowHideWin(tb::WindowPtr window, bool show);
 // Activates the current window again without disturbing the context window.
 void ReactivateCurWin();
 // Draws a window in its active or inactive look.

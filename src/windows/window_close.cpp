@@ -13,6 +13,7 @@
 #include "windows/doc_titles.h"
 #include "windows/loop_windows.h"
 #include "windows/palette_dispatch.h"
+#include "windows/palettes.h"
 #include "windows/save_contents.h"
 #include "windows/section_windows.h"
 #include "windows/view_contexts.h"
@@ -262,8 +263,8 @@ bool ClosePaletteWin(tb::WindowPtr window, bool force) {
   WinRec* rec = GetWinRec(window);
   const int16_t number = rec != nullptr ? rec->number : static_cast<int16_t>(0);
   if (!force && (kind == 14 || (kind == 10 && number >= 1 && number <= 4))) {
-    // Only hidden: the palette stays made, switched off with its shown flag.
-    SetPaletteShownFlag(kind, number, false);
+    // Only hidden: the palette stays made, switched off with its shown flag and its menu text.
+    ShowHidePalette(kind, kind == 14 ? 0 : number, false, false, false);
     if (rec != nullptr) rec->open = 0;
     tb::HideWindow(window);
     RedrawCurrentFrame();

@@ -1,5 +1,6 @@
 // Image windows: the stored picture drawn at the bars' offsets with erased bands beside a small
-// picture, and a thumb drag that scrolls the picture and draws only the band that came into view.
+// picture, a thumb drag that scrolls the picture and draws only the band that came into view, and
+// scrolling that brings a rectangle of the window into view.
 #include <gtest/gtest.h>
 
 #include "platform/backend/headless.h"
@@ -129,6 +130,43 @@ TEST_F(ImageWindows, DraggingTheThumbScrollsThePictureAndDrawsOnlyTheNewBand) {
   EXPECT_TRUE(Same(Pixel(50, 70), kRed)) << "row 190 of the picture moved up by 120";
   EXPECT_TRUE(Same(Pixel(50, 85), kBlue)) << "row 205";
   EXPECT_TRUE(Same(Pixel(50, 280), kBlue)) << "the band at the bottom is drawn";
+}
+
+TEST_F(ImageWindows, ScrollingToARectangleMovesTheLeastTheBarsAllow) {
+  // 405 rows: 120 more than the content's 285; red above row 200, blue below.
+  MakePicture(300, 405, 200);
+  OpenImageWin(300, 405);
+  tb::ControlHandle vbar = GetWinControl(window_, kVertBarSlot);
+  tb::ControlHandle hbar = GetWinControl(window_, kHorzBarSlot);
+  ASSERT_EQ(tb::GetControlMaximum(vbar), 120);
+  DrawImageWin(window_);
+  ASSERT_TRUE(Same(Pixel(50, 190), kRed));
+  struct Case {
+    tb::Rect target;
+    int16_t value;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{300, 50, 310, 60}, 25, "25 rows below the content: 25 down"},
+      {{100, 50, 110, 60}, 25, "inside: no move"},
+      {{-50, 50, -40, 60}, 0, "above: up, but not past the start"},
+      {{1000, 50, 1001, 51}, 120, "far below: to the bar's end"},
+      {{-30, 50, 600, 60}, 90, "taller than the content: its top shown"},
+  };
+  for (const Case& c : cases) {
+    ScrollWinTo(window_, c.target);
+    EXPECT_EQ(tb::GetControlValue(vbar), c.value) << c.what;
+    EXPECT_EQ(tb::GetControlValue(hbar), 0) << "the picture is no wider than the content: " << c.what;
+    // The shown rows follow the bar: local row v shows picture row v + value.
+    EXPECT_TRUE(Same(Pixel(50, static_cast<int16_t>(195 - c.value)), kRed)) << c.what;
+    EXPECT_TRUE(Same(Pixel(50, static_cast<int16_t>(205 - c.value)), kBlue)) << c.what;
+  }
+  ScrollWinTo(window_, tb::Rect{-200, 0, -199, 1});
+  EXPECT_EQ(tb::GetControlValue(vbar), 0);
+  EXPECT_TRUE(Same(Pixel(50, 190), kRed)) << "back at the start, the band at the top drawn again";
+  ScrollWinTo(window_, tb::Rect{305, 50, 306, 51});
+  ASSERT_EQ(tb::GetControlValue(vbar), 21);
+  EXPECT_TRUE(Same(Pixel(50, 280), kBlue)) << "the uncovered band at the bottom is drawn";
 }
 
 }  // namespace

@@ -769,7 +769,7 @@ TEST_F(PaletteShowHide, HidingAndShowingFollowTheFlagsAndTheMenuTexts) {
   EXPECT_EQ(ItemText(2), Entry(7));
 
   // Hide all and show all go by the all-shown flag.
-  ToggleAllPalettesCmd();
+  ToggleAllPalettes();
   for (int16_t sub = 1; sub <= 4; ++sub) {
     EXPECT_FALSE(Visible(sub)) << sub;
     EXPECT_FALSE(IsPaletteShown(10, sub)) << sub;
@@ -778,9 +778,34 @@ TEST_F(PaletteShowHide, HidingAndShowingFollowTheFlagsAndTheMenuTexts) {
   EXPECT_EQ(ItemText(4), Entry(4));
   EXPECT_EQ(ItemText(5), Entry(6));
   EXPECT_EQ(ItemText(6), Entry(12));
-  ToggleAllPalettesCmd();
+  ToggleAllPalettes();
   for (int16_t sub = 1; sub <= 4; ++sub) EXPECT_TRUE(Visible(sub)) << sub;
   EXPECT_EQ(ItemText(2), Entry(7));
+}
+
+TEST_F(PaletteShowHide, ShowingOrHidingAToolPaletteWindowOrClosingItKeepsItsMenuText) {
+  tb::WindowPtr info = PaletteWin(kInfoBoxPalette);
+  ShowHideWin(info, false);
+  EXPECT_EQ(PaletteWin(kInfoBoxPalette), info) << "hidden, not closed";
+  EXPECT_FALSE(Visible(kInfoBoxPalette));
+  EXPECT_FALSE(IsPaletteShown(10, kInfoBoxPalette));
+  EXPECT_EQ(ItemText(5), Entry(6));
+  EXPECT_EQ(ItemText(2), Entry(8));
+  ActivateWin(plan_, true);
+  EXPECT_FALSE(Visible(kInfoBoxPalette)) << "the front kind does not bring it back";
+  ShowHideWin(info, true);
+  EXPECT_TRUE(Visible(kInfoBoxPalette));
+  EXPECT_EQ(ItemText(5), Entry(5));
+  EXPECT_EQ(ItemText(2), Entry(7));
+
+  // The close box of the toolbox only hides it, and its item then offers to show it.
+  tb::WindowPtr toolbox = PaletteWin(kToolboxPalette);
+  CloseOneWin(toolbox, true);
+  EXPECT_EQ(PaletteWin(kToolboxPalette), toolbox);
+  EXPECT_FALSE(Visible(kToolboxPalette));
+  EXPECT_FALSE(IsPaletteShown(10, kToolboxPalette));
+  EXPECT_EQ(ItemText(3), Entry(2));
+  EXPECT_EQ(ItemText(2), Entry(8));
 }
 
 TEST_F(PaletteShowHide, TheShownFlagsGoIntoTheirBlockAndComeBackAndABadBlockChangesNothing) {

@@ -318,6 +318,21 @@ TEST_F(Progress, TheStopButtonAnswersItsReference) {
   EXPECT_EQ(TrackProgressClick(elsewhere), 0);
 }
 
+TEST_F(Progress, TheTextKindFollowsTheCommandItem) {
+  struct Case {
+    int16_t n, kind;
+  };
+  const Case cases[] = {{1, 11}, {2, 12}, {3, 13}, {4, 14}, {5, 0},  {6, 15},      {0, 0},
+                        {7, 0},  {-16, 16}, {-1, 1}, {-32767, 32767}, {-32768, 0}, {32767, 0}};
+  for (const Case& c : cases) {
+    SetProgressKind(3);
+    SetProgressKind(c.n);
+    EXPECT_EQ(GetProgressKind(), c.kind) << c.n;
+  }
+  ResetProgress();
+  EXPECT_EQ(GetProgressKind(), 0) << "a reset forgets the kind";
+}
+
 TEST(FormatMillis, DurationTexts) {
   struct Case {
     int32_t ms;

@@ -128,6 +128,36 @@ TEST_F(WindowActivate, PalettesFollowTheFrontKind) {
   }
 }
 
+// Showing and hiding by kind: a document hidden while current hands the activation to the next
+// visible document; another floating window that is hidden is closed.
+TEST_F(WindowActivate, ShowHideWinGoesByTheWindowsKind) {
+  tb::ShowWindow(plan_);
+  ActivateWin(plan_, true);
+  tb::WindowPtr text = OpenText("notes");
+  ShowHideWin(text, true);
+  EXPECT_TRUE(Visible(text));
+  ActivateWin(text, true);
+  ASSERT_EQ(CurWin(), text);
+  ShowHideWin(text, false);
+  EXPECT_FALSE(Visible(text));
+  EXPECT_EQ(CurWin(), plan_) << "the next visible document takes over";
+  EXPECT_GE(GetWinListIndex(text), 0) << "hidden, not closed";
+  // Hiding a window that is not current leaves the current one alone.
+  ShowHideWin(text, true);
+  EXPECT_TRUE(Visible(text));
+  EXPECT_EQ(CurWin(), plan_);
+  ShowHideWin(text, false);
+  EXPECT_EQ(CurWin(), plan_);
+
+  tb::WindowPtr pal = OpenPalette(6, {20}, false, 600);
+  ShowHideWin(pal, true);
+  EXPECT_TRUE(Visible(pal));
+  EXPECT_EQ(GetWinRec(pal)->open, 1) << "wanted from now on";
+  ShowHideWin(pal, false);
+  EXPECT_EQ(FindWin(6), nullptr) << "a hidden floating window that is no tool palette is closed";
+  ShowHideWin(nullptr, true);  // nothing to do
+}
+
 TEST_F(WindowActivate, ActivatingAPaletteKeepsTheCurrentWindow) {
   ActivateWin(plan_, true);
   tb::WindowPtr a = OpenPalette(6, {20}, true, 500);

@@ -199,7 +199,7 @@ void ShowStartPlanWin(tb::WindowPtr window) {
   if (current != nullptr && current != window) StoreWinContext(current);
   LoadWinContext(window, true);
   ResetDocState();
-  ShowHideWin(window, 1);
+  ShowHideWin(window, true);
   if (current != nullptr && current != window) {
     StoreWinContext(window);
     LoadWinContext(current, true);
@@ -232,7 +232,7 @@ void OpenStartOther(int16_t kind, int16_t elemKind, int16_t volume, int32_t fold
 void NewStartPlan(tb::WindowPtr window) {
   if (window == nullptr) return;
   ResetDocState();
-  ShowHideWin(window, 1);
+  ShowHideWin(window, true);
   ActivateWin(window, false);
 }
 

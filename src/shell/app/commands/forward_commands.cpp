@@ -28,6 +28,7 @@
 #include "plandraw/plan_redraw.h"
 #include "settings/dialogs/apply/pen_layer_change.h"
 #include "settings/dialogs/apply/sel_settings.h"
+#include "windows/palettes.h"
 #include "settings/dialogs/tool_settings_dlg.h"
 #include "shared/share_services.h"
 #include "shell/app/commands/menu_commands.h"
@@ -116,11 +117,11 @@ void DoPaletteMenu(int16_t item) {
   switch (item) {
     case 1: DoPaletteOptionsDlg(); break;
     case 2: ToggleAllPalettes(); break;
-    case 3: TogglePalette(10, 4, 1, 0, 1); break;
-    case 4: TogglePalette(10, 1, 1, 0, 1); break;
-    case 5: TogglePalette(10, 3, 1, 0, 1); break;
-    case 6: TogglePalette(10, 2, 1, 0, 1); break;
-    case 7: TogglePalette(14, 0, 1, 0, 1); break;
+    case 3: ShowHidePalette(kPaletteWinKind, kToolboxPalette, true, false, true); break;
+    case 4: ShowHidePalette(kPaletteWinKind, kCoordBoxPalette, true, false, true); break;
+    case 5: ShowHidePalette(kPaletteWinKind, kInfoBoxPalette, true, false, true); break;
+    case 6: ShowHidePalette(kPaletteWinKind, kControlBoxPalette, true, false, true); break;
+    case 7: ShowHidePalette(kQuickViewsKind, 0, true, false, true); break;
     default: break;
   }
 }
