@@ -31,7 +31,6 @@
 #include "windows/cut_plane_windows.h"
 #include "windows/loop_windows.h"
 #include "windows/palettes.h"
-#include "windows/window_activate.h"
 #include "windows/window_updates.h"
 #include "windows/open_windows.h"
 #include "windows/scroll_bars.h"

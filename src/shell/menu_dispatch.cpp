@@ -6,7 +6,6 @@
 #include "shell/menu_bar.h"
 #include "windows/loop_windows.h"
 #include "windows/open_windows.h"
-#include "windows/progress_win.h"
 #include "windows/text_win_cmds.h"
 
 namespace {

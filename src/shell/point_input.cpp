@@ -15,7 +15,6 @@
 #include "shell/menu_state.h"
 #include "tools/input_services.h"
 #include "windows/loop_windows.h"
-#include "windows/scroll_bars.h"
 #include "windows/window_updates.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"

@@ -76,6 +76,12 @@ void TextWinKey(uint8_t ch);
 // A click in an element data window; true when the current window is to be shown again.
 bool DialogWinClick(int16_t kind, bool shift);
 void DialogWinKey(int16_t kind, uint8_t ch);
+// The window modules' operations the loop and the point input call (each is described with its
+// module): ShowHideWin (windows/window_activate.h), ScrollWinToMarquee (windows/scroll_bars.h) and
+// SetProgressKind (windows/progress_win.h).
+void ShowHideWin(tb::WindowPtr window, bool show);
+void ScrollWinToMarquee(tb::WindowPtr window);
+void SetProgressKind(int16_t n);
 void UpdToolBox();
 void LayerRepaint();
 void StartPromptInput();
