@@ -315,23 +315,19 @@ bool ReadParList(const Room* room, tb::Handle* list) {
   return room->addPar > 0 && GetAddParMemo(room->addPar, list, &count, false) && *list != nullptr;
 }
 
+// On failure out stays empty: callers show the text as the room's name or number, match criteria
+// against it and sort by it, so a lookup message must never stand in for the user's text.
 bool GetRoomText(const Room* room, const char* name, char* out) {
   out[0] = 0;
   tb::Handle list = nullptr;
-  if (!ReadParList(room, &list)) {
-    std::strcpy(out, "Can't get room addPar");
-    return false;
-  }
+  if (!ReadParList(room, &list)) return false;
   const int32_t len = GetHdlSize(list);
   const int32_t off = FindParOffset(*list, len, name);
   int16_t type = 0;
   char text[256] = {0};
   const bool found = off >= 0 && ReadParRecord(*list, len, off, &type, nullptr, nullptr, text) && type == kParString;
   KillHandle(&list);
-  if (!found) {
-    std::snprintf(out, 256, "Can't get %s", name);
-    return false;
-  }
+  if (!found) return false;
   std::memcpy(out, text, sizeof text);
   out[255] = 0;
   return true;

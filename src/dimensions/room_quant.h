@@ -59,8 +59,7 @@ bool CalcRoomPolyQuant(Room* room, RoomPolyQuant* out);
 bool CalcRoomWallSurf(Room* room);
 
 // The texts of the room's "ROOM_NAME" / "ROOM_NUMBER" parameters (out holds 256 bytes). Without a
-// parameter list out reads "Can't get room addPar", without the parameter "Can't get ROOM_NAME" (or
-// "Can't get ROOM_NUMBER"); the result is then false.
+// parameter list, or without the string parameter, the result is false and out is empty.
 bool GetRoomName(const Room* room, char* out);
 bool GetRoomNumber(const Room* room, char* out);
 // The same by room index; an index outside the Room table gives false and an empty text.

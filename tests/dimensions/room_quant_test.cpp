@@ -2,6 +2,7 @@
 // the room, the polygon's measures and the parameters written into the room.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -337,12 +338,14 @@ TEST_F(RoomQuant, NameAndNumberComeFromTheParameters) {
     std::string number;
   } cases[] = {
       {named, true, "Hall", true, "1.04"},
-      {unnumbered, true, "Bath", false, "Can't get ROOM_NUMBER"},
-      {bare, false, "Can't get room addPar", false, "Can't get room addPar"},
+      // A failed lookup leaves the text empty: it is shown and matched as the room's own text.
+      {unnumbered, true, "Bath", false, ""},
+      {bare, false, "", false, ""},
   };
   for (const Case& c : cases) {
     const Room room = RoomCopy(c.room);
     char text[256];
+    std::memset(text, 'x', sizeof text);  // a stale buffer must not show through either
     EXPECT_EQ(GetRoomName(&room, text), c.nameOk);
     EXPECT_EQ(std::string(text), c.name);
     EXPECT_EQ(GetRoomNumber(&room, text), c.numberOk);

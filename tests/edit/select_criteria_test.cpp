@@ -167,6 +167,22 @@ TEST_F(SelectCriteriaTest, LibraryPartNamesFoldCaseButIdsDoNot) {
   SetEditorHooks(saved);
 }
 
+TEST_F(SelectCriteriaTest, ARoomWithoutANameMatchesNoNamePattern) {
+  // A room without a parameter list has no name: a name criterion must not find the words of the
+  // failed lookup in it.
+  const int32_t room = AddRecord(kRoomType, 1);
+  reinterpret_cast<Room*>(GetElemRec(kRoomType, room))->addPar = 0;
+  for (const char* pattern : {"GET", "ADDPAR", "ROOM"}) {
+    std::strcpy(Crit().namePattern, pattern);
+    for (int16_t mode : {1, 2, 3}) {
+      Crit().nameMode = mode;
+      EXPECT_FALSE(RoomMeetsCrit(room)) << pattern << " mode " << mode;
+    }
+  }
+  Crit().nameMode = 0;
+  EXPECT_TRUE(RoomMeetsCrit(room));
+}
+
 TEST_F(SelectCriteriaTest, SelectByCriteriaFiltersStoryLayerAndArea) {
   MakeStories(0, 2);
   Rect area(Box{0, 0, 10, 10});
