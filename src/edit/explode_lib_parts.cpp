@@ -52,15 +52,14 @@ void SetHead(ElemHead* head, int16_t pen, const LibPartSymbolData& data, int32_t
 // Each maker turns one record into an element: 1 made, 0 an unreadable record passed over, -1 no
 // free slot.
 int MakeHot(const LibPartSymbolData& data, int32_t at, int32_t group, int32_t topGroup) {
-  Coord pt{};
-  if (!HotFromSym2D(data.symbol, at, &pt, &data.transf)) return 0;
+  Hot read;
+  if (!HotFromSym2D(data.symbol, at, &read, data.pen, data.layer, &data.transf)) return 0;
   const int32_t ind = NewHotInd();
   if (ind <= 0) return -1;
   Hot rec;
   std::memset(&rec, 0, sizeof rec);
-  SetHead(&rec.head, data.pen > 0 ? data.pen : static_cast<int16_t>(std::max<int>(1, -data.pen)), data, group,
-          topGroup);
-  rec.pt = pt;
+  SetHead(&rec.head, read.head.state, data, group, topGroup);
+  rec.pt = read.pt;
   PutHotRec(ind, &rec);
   DrawNewElem(kHotType, ind);
   LogElemChange(kHotChange, ind);

@@ -179,6 +179,16 @@ bool HotFromSym2D(tb::Handle symbol, int32_t offset, Coord* hotspot, const Trans
   return true;
 }
 
+bool HotFromSym2D(tb::Handle symbol, int32_t offset, Hot* hot, int16_t pen, int16_t layer, const Transf* tr) {
+  Sym2DHotRec rec;
+  if (!ReadHead(symbol, offset, kSym2DHot, &rec)) return false;
+  std::memset(hot, 0, sizeof *hot);
+  hot->head.state = static_cast<int8_t>(std::clamp<int16_t>(UsePen(pen, rec.pen), 1, 127));
+  hot->head.layer = UseLayer(layer, rec.layer);
+  hot->pt = Apply(tr, Coord{rec.x, rec.y});
+  return true;
+}
+
 bool LineFromSym2D(tb::Handle symbol, int32_t offset, Line* line, int16_t pen, int16_t layer, const Transf* tr) {
   Sym2DLineRec rec;
   if (!ReadHead(symbol, offset, kSym2DLine, &rec)) return false;
@@ -402,11 +412,11 @@ void SymbolBuilder::Append(const void* p, size_t n) {
 
 void SymbolBuilder::Count(uint8_t kind) { ++header_.counts[kind - 2]; }
 
-SymbolBuilder& SymbolBuilder::AddHotspot(Coord pt) {
+SymbolBuilder& SymbolBuilder::AddHotspot(Coord pt, int16_t pen) {
   Sym2DHotRec r{};
   r.length = sizeof r;
   r.kind = kSym2DHot;
-  r.pen = 2;
+  r.pen = static_cast<uint8_t>(pen);
   r.layer = 1;
   r.x = pt.x;
   r.y = pt.y;

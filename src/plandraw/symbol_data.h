@@ -51,6 +51,8 @@ bool NextSymbolRec(tb::Handle symbol, int32_t* cursor, int32_t* offsetOut, Symbo
 // less becomes 1); a layer above 0 likewise. False when the record is not of the kind, is shorter
 // than its kind's head, or one of its blocks does not lie within it or disagrees with its count.
 bool HotFromSym2D(tb::Handle symbol, int32_t offset, Coord* hotspot, const Transf* tr);
+// The hotspot as a Hot element: its point, its pen and its layer as for the other kinds.
+bool HotFromSym2D(tb::Handle symbol, int32_t offset, Hot* hot, int16_t pen, int16_t layer, const Transf* tr);
 bool LineFromSym2D(tb::Handle symbol, int32_t offset, Line* line, int16_t pen, int16_t layer, const Transf* tr);
 // The arc's centre, radius, begin and end points and angles; a mirroring transform turns the arc
 // round, so the arc still runs counter-clockwise from begin to end.
@@ -111,7 +113,7 @@ tb::Handle SymbolBytesToHandle(const std::vector<char>& bytes);
 class SymbolBuilder {
  public:
   explicit SymbolBuilder(const Box& box);
-  SymbolBuilder& AddHotspot(Coord pt);
+  SymbolBuilder& AddHotspot(Coord pt, int16_t pen = 2);
   SymbolBuilder& AddLine(Coord a, Coord b, int16_t pen = 1, int16_t lineType = 1);
   SymbolBuilder& AddArc(Coord centre, double radius, double begAng, double endAng, int16_t pen = 1);
   SymbolBuilder& AddText(Coord pos, const char* text, double size, double angle = 0.0, int16_t pen = 1);

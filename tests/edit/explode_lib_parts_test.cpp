@@ -125,16 +125,30 @@ TEST_F(SymbolToElems, EachKindOfRecordBecomesItsElementWhereTheSymbolIsPlaced) {
 
 TEST_F(SymbolToElems, ANegativePenKeepsEachRecordsOwnPen) {
   SymbolBuilder b(Box{0, 0, 2, 1});
-  b.AddLine(Coord{0, 0}, Coord{2, 0}, 3).AddLine(Coord{0, 1}, Coord{2, 1}, 9);
+  b.AddLine(Coord{0, 0}, Coord{2, 0}, 3)
+      .AddLine(Coord{0, 1}, Coord{2, 1}, 9)
+      .AddHotspot(Coord{0, 0}, 4)
+      .AddHotspot(Coord{2, 1}, 11);
   tb::Handle h = b.ToHandle();
-  ASSERT_EQ(Made(Placed(h, -5), 0), 2);
-  std::vector<int> pens;
-  for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
-    const Line* l = reinterpret_cast<const Line*>(GetElemRec(kLineType, i));
-    if (l->head.state > 0) pens.push_back(l->head.state);
-    EXPECT_EQ(l->head.group, 0);
+  // No pen (0) and "each record's own" (a negative pen) both leave every record its pen: hotspots
+  // as well as lines.
+  for (int16_t pen : {-5, -1, 0}) {
+    ASSERT_EQ(Made(Placed(h, pen), 0), 4) << pen;
+    auto pensOf = [](ElemTypeCode type) {
+      std::vector<int> pens;
+      for (int32_t i = 1; i <= GetElemCount(type, nullptr, false); ++i) {
+        const ElemHead* e = GetElemRec(type, i);
+        if (e->state > 0) pens.push_back(e->state);
+        EXPECT_EQ(e->group, 0);
+      }
+      return pens;
+    };
+    EXPECT_EQ(pensOf(kLineType), (std::vector<int>{3, 9})) << pen;
+    EXPECT_EQ(pensOf(kHotType), (std::vector<int>{4, 11})) << pen;
+    for (ElemTypeCode type : {kLineType, kHotType}) {
+      for (int32_t i = 1; i <= GetElemCount(type, nullptr, false); ++i) GetElemRec(type, i)->state = -1;
+    }
   }
-  EXPECT_EQ(pens, (std::vector<int>{3, 9}));
   DisposeHdl(h);
 }
 
