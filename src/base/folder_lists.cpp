@@ -8,6 +8,7 @@
 #include "base/glyph_outlines.h"
 #include "base/memory_blocks.h"
 #include "base/string_compare.h"
+#include "platform/emulation/paths.h"
 #include "platform/toolbox/files.h"
 
 namespace {
@@ -313,8 +314,18 @@ tb::Handle DirListToPaths(tb::Handle list) {
   std::vector<Entry> entries = ReadList(list);
   for (Entry& e : entries) {
     char path[kDirListNameBytes];
-    if (e.vRefNum != 0 && e.dirID != 0 && GetDir(e.vRefNum, e.dirID, path)) {
+    const bool known = e.vRefNum != 0 && e.dirID != 0;
+    if (known && GetDir(e.vRefNum, e.dirID, path)) {
       e.name = path;
+      e.dirID = 0;
+      e.vRefNum = 0;
+      e.volName.clear();
+    } else if (known && emu::GetRegisteredDirectory(e.vRefNum, e.dirID, path) != 0) {
+      // A folder that went away during the run keeps the path it had, marked not found: a folder
+      // id means nothing to a later run and the bare name cannot be looked up, but the path can be
+      // shown and found again once the folder is back.
+      e.name = path;
+      e.flags = 0;
       e.dirID = 0;
       e.vRefNum = 0;
       e.volName.clear();

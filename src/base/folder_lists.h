@@ -76,7 +76,9 @@ int32_t ResolveDirList(tb::Handle list);
 // (0 on failure); the number of failures.
 int32_t RefreshDirListIds(tb::Handle list);
 // A new list with every entry that can be turned into a full path stored as that path (flags kept,
-// folder id and volume 0); the others keep their fields with flags 0. Nil when memory runs out.
+// folder id and volume 0); an entry whose folder is gone but whose folder id still names the path it
+// had is stored as that path with flags 0; the others keep their fields with flags 0. Nil when
+// memory runs out.
 tb::Handle DirListToPaths(tb::Handle list);
 // The reverse: every entry's name taken as a full path; a folder that exists gives its folder id,
 // volume and name (flags kept), the others keep only their name. Nil when memory runs out.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/fs_queries.h"
+#include "base/glyph_outlines.h"
 #include "base/memory_blocks.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -335,6 +336,48 @@ TEST_F(FolderListsOnDisk, PathsAndBack) {
   EXPECT_STREQ(name, "Unknown");
   KillHdl(&paths);
   KillHdl(&back);
+}
+
+TEST_F(FolderListsOnDisk, AFolderDeletedDuringTheRunKeepsItsPath) {
+  AddDirListItem(list_, 1, doorsId_, vol_, "Doors");
+  AddDirListItem(list_, 1, windowsId_, vol_, "Windows");
+  char doorsPath[kDirListNameBytes];
+  ASSERT_TRUE(GetDir(vol_, doorsId_, doorsPath));
+  fs::remove_all(fs::path(root_) / "Doors");
+  tb::Handle paths = DirListToPaths(list_);
+  ASSERT_NE(paths, nullptr);
+  char name[kDirListNameBytes];
+  int16_t flags = 1, vol = 1;
+  int32_t id = 1;
+  ASSERT_TRUE(GetDirListItem(paths, 0, &flags, &id, &vol, name, nullptr));
+  EXPECT_STREQ(name, doorsPath) << "the path it had, not its bare name";
+  EXPECT_EQ(flags, 0) << "not found now";
+  EXPECT_EQ(id, 0);
+  EXPECT_EQ(vol, 0);
+  ASSERT_TRUE(GetDirListItem(paths, 1, &flags, nullptr, nullptr, name, nullptr));
+  EXPECT_EQ(flags, 1);
+  EXPECT_EQ(name[0], '\\');
+
+  // Read back while the folder is missing, and written again: the path survives.
+  tb::Handle back = ExpandDirList(paths);
+  ASSERT_NE(back, nullptr);
+  ASSERT_TRUE(GetDirListItem(back, 0, &flags, &id, &vol, name, nullptr));
+  EXPECT_STREQ(name, doorsPath);
+  EXPECT_EQ(flags, 0);
+  tb::Handle again = DirListToPaths(back);
+  ASSERT_NE(again, nullptr);
+  ASSERT_TRUE(GetDirListItem(again, 0, &flags, nullptr, nullptr, name, nullptr));
+  EXPECT_STREQ(name, doorsPath);
+
+  // Once the folder is back, the stored path finds it.
+  fs::create_directory(fs::path(root_) / "Doors");
+  tb::Handle found = ExpandDirList(again);
+  ASSERT_NE(found, nullptr);
+  ASSERT_TRUE(GetDirListItem(found, 0, nullptr, &id, &vol, name, nullptr));
+  EXPECT_STREQ(name, "Doors");
+  EXPECT_NE(id, 0);
+  EXPECT_EQ(vol, vol_);
+  for (tb::Handle* h : {&paths, &back, &again, &found}) KillHdl(h);
 }
 
 }  // namespace

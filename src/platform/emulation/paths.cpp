@@ -86,6 +86,15 @@ tb::Boolean GetDirectory(int16_t vRefNum, int32_t dirID, char* path) {
   return CopyOut(HostPathToWin(host), path) ? 1 : 0;
 }
 
+tb::Boolean GetRegisteredDirectory(int16_t vRefNum, int32_t dirID, char* path) {
+  std::string host;
+  if (tb::DirIDToRegisteredPath(vRefNum, dirID, &host) != tb::noErr) {
+    if (path) path[0] = 0;
+    return 0;
+  }
+  return CopyOut(HostPathToWin(host), path) ? 1 : 0;
+}
+
 tb::Boolean GetFilePath(int16_t vRefNum, int32_t dirID, tb::ConstStringPtr name, char* path) {
   std::string host;
   tb::OSErr err = tb::DirIDToHostPath(vRefNum, dirID, name, &host);

@@ -21,6 +21,9 @@ tb::Boolean InsertDirectory(const char* path, int16_t* vRefNum, void* reserved, 
 tb::Boolean InsertFile(const char* path, int16_t* vRefNum, int32_t* dirID, tb::StringPtr name);
 // The full path of a folder, without a separator at the end (the root is "\"). Non-zero on success.
 tb::Boolean GetDirectory(int16_t vRefNum, int32_t dirID, char* path);
+// The full path a folder id was registered for, also when the folder has gone since (GetDirectory
+// answers only for folders that exist). Non-zero on success.
+tb::Boolean GetRegisteredDirectory(int16_t vRefNum, int32_t dirID, char* path);
 // The full path of an item of a folder. Non-zero on success.
 tb::Boolean GetFilePath(int16_t vRefNum, int32_t dirID, tb::ConstStringPtr name, char* path);
 

@@ -1833,6 +1833,11 @@ OSErr DirIDToHostPath(int16_t vRefNum, int32_t dirID, ConstStringPtr name, std::
   return err;
 }
 
+OSErr DirIDToRegisteredPath(int16_t vRefNum, int32_t dirID, std::string* hostPath) {
+  if (hostPath == nullptr) return paramErr;
+  return FolderPath(vRefNum, dirID, hostPath);
+}
+
 OSErr HostPathToFSSpec(const std::string& hostPath, FSSpec* spec) {
   if (spec == nullptr) return paramErr;
   std::memset(spec, 0, sizeof *spec);

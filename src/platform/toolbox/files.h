@@ -364,6 +364,9 @@ OSErr HostPathToDirID(const std::string& hostPath, int16_t* vRefNum, int32_t* di
 OSErr HostPathToFSSpec(const std::string& hostPath, FSSpec* spec);
 // The host path (UTF-8) of a folder, or of an item in it when name is given (nil: the folder).
 OSErr DirIDToHostPath(int16_t vRefNum, int32_t dirID, ConstStringPtr name, std::string* hostPath);
+// The host path a folder id was registered for, whether or not the folder is still there: a folder
+// deleted during the run keeps the path it had. No existence check, so no folder is opened by it.
+OSErr DirIDToRegisteredPath(int16_t vRefNum, int32_t dirID, std::string* hostPath);
 // The host path of an open fork's file.
 OSErr RefNumToHostPath(int16_t refNum, std::string* hostPath);
 // The Finder type and creator a file has when no side file says otherwise; the procedure gets the
