@@ -276,6 +276,13 @@ TEST_F(ResourcesTest, IndexedStringsStayInsideTheirList) {
   Close(ref);
 }
 
+// In a process of its own (the child runs this test alone, before anything else used the Resource
+// Manager): the program's file is known to the first caller that asks for it, whatever ran before.
+TEST(ProgramResourcesDeathTest, TheProgramsFileIsOpenForTheFirstQuestion) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(LMGetCurApRefNum() > 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(ProgramResources, CompiledResourcesAreReadAtRunTime) {
   ASSERT_EQ(OpenProgramResFiles(), noErr);
   EXPECT_GT(LMGetCurApRefNum(), 0);

@@ -60,7 +60,6 @@ FileTypeDeriveProc gDeriveProc = nullptr;
 FileFaultHook gFaultHook = nullptr;
 
 OSErr Fault(FileCall call, const std::string& path) { return gFaultHook != nullptr ? gFaultHook(call, path) : noErr; }
-int16_t gCurApRefNum = 0;
 
 std::string ParentPath(const std::string& path) {
   if (path == "/") return "/";
@@ -1810,8 +1809,6 @@ StringPtr LMGetCurApName() {
   return name;
 }
 
-int16_t LMGetCurApRefNum() { return gCurApRefNum; }
-void LMSetCurApRefNum(int16_t refNum) { gCurApRefNum = refNum; }
 
 OSErr HostPathToDirID(const std::string& hostPath, int16_t* vRefNum, int32_t* dirID) {
   std::string dir = Canonical(hostPath);

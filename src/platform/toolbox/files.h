@@ -350,7 +350,9 @@ OSErr FindFolder(int16_t vRefNum, OSType folderType, Boolean createFolder, int16
                  int32_t* foundDirID);
 
 // The application: its name (without folder) and its folder; the resource-file reference number of
-// the program's own resources once the Resource Manager opened them.
+// the program's own resources (the Resource Manager keeps it and opens those files when asked for
+// it first, as a launched application's resources are open from its start; 0 when they cannot be
+// opened or a tool skipped them).
 StringPtr LMGetCurApName();
 int16_t LMGetCurApRefNum();
 void LMSetCurApRefNum(int16_t refNum);

@@ -48,6 +48,7 @@ struct ResFile {
 
 std::vector<ResFile> gFiles;  // the chain, oldest first
 bool gLaunched = false;
+int16_t gCurApRefNum = 0;  // the program's own resource file once it is open
 int16_t gCur = 0;
 OSErr gResErr = noErr;
 bool gResLoad = true;
@@ -518,7 +519,7 @@ void CloseResFile(int16_t refNum) {
   OSErr cerr = FSClose(rf.refNum);
   gFiles.erase(gFiles.begin() + idx);
   if (gCur == refNum) gCur = gFiles.empty() ? 0 : gFiles.back().refNum;
-  if (LMGetCurApRefNum() == refNum) LMSetCurApRefNum(0);
+  if (gCurApRefNum == refNum) gCurApRefNum = 0;
   gResErr = err ? err : cerr;
 }
 
@@ -1014,6 +1015,14 @@ int16_t GetNationalResFile() {
 }
 
 void SkipProgramResFiles() { gLaunched = true; }
+
+// The application's resource file is open from its start: asking for it before any other use of the
+// Resource Manager opens the program's files first, so the answer does not depend on what ran before.
+int16_t LMGetCurApRefNum() {
+  Launch();
+  return gCurApRefNum;
+}
+void LMSetCurApRefNum(int16_t refNum) { gCurApRefNum = refNum; }
 
 int32_t CountOpenResFiles() {
   Launch();
