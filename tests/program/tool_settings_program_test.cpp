@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "attributes/attr_store.h"
 #include "base/tools_typesets.h"
 #include "base/wall_side_offsets.h"
 #include "database/element_tables.h"
@@ -32,6 +33,7 @@ constexpr int16_t kWallTool = 3;
 constexpr int16_t kWallDlg = 1231;
 constexpr int16_t kWallThickItem = 33;
 constexpr int16_t kWallRefOffsetItem = 35;
+constexpr int16_t kWallMat1Item = 8;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr double kFoot = 0.3048;
 constexpr int16_t kElDimTool = 15;
@@ -170,7 +172,63 @@ void TypeThicknessesThenDraw() {
   });
 }
 
+// The wall tool's outside material chosen by its name from the first material pop-up of the wall
+// settings, then a wall drawn: the placed wall has that material. The material picked is the first
+// of the plan's materials, by index, that the tool does not use already.
+void PickOutsideMaterialThenDraw() {
+  Then([] {
+    const ToolDefaultsRec& d = ToolDefaults();
+    const int16_t before = Wall2Switch() != 0 ? d.wall2.material1 : d.wall.material1;
+    int16_t max = 0;
+    GetAttrMaxInd(kAttrMaterial, &max);
+    int16_t pick = 0;
+    char name[32] = {};
+    for (int16_t i = 1; i <= max && pick == 0; ++i) {
+      if (i != before && CheckAttrInd(kAttrMaterial, i) == 0 && GetAttrName(kAttrMaterial, i, name) == 0) pick = i;
+    }
+    Finding("material before", before);
+    Finding("material picked", pick);
+    Finding("material name", name);
+    WallDialogAnswered(0, {tb::PickPopupEntryNamed(kWallMat1Item, name), tb::ClickItem(1)}, [] {
+      if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+      Then([] {
+        if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+        Then([] {
+          if (!ClickPlan({0, 0}) || !ClickPlan({4, 0})) return e2e::QuitByMenu();
+          Then([] {
+            const int32_t ind = e2e::FirstLiveElem(kWallType);
+            if (ind > 0) {
+              Wall w;
+              std::memcpy(&w, GetElemRec(kWallType, ind), sizeof w);
+              Finding("placed materials", std::to_string(w.material1) + " " + std::to_string(w.material2) + " " +
+                                              std::to_string(w.material3));
+            }
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
 class ToolSettingsProgram : public e2e::ProgramTest {};
+
+TEST_F(ToolSettingsProgram, AWallMaterialPickedByNameFromItsPopupIsThePlacedWalls) {
+  const e2e::RunResult r = Run(PickOutsideMaterialThenDraw);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_GT(r.Int("material picked"), 0) << "the plan needs a material the tool does not use\n" << r.Describe();
+  ASSERT_NE(r.Get("material name"), "") << r.Describe();
+  std::string shown;
+  for (const std::string& m : r.All("modal")) {
+    if (m.rfind("D 1231 ", 0) == 0) shown += m + ";";
+  }
+  EXPECT_EQ(shown, "D 1231 item 1;") << r.Describe();
+  // The outside face takes the picked material; the other faces keep theirs (the same-material box
+  // is off in the factory settings) unless they followed it.
+  ASSERT_TRUE(r.Has("placed materials")) << r.Describe();
+  const std::string placed = r.Get("placed materials");
+  EXPECT_EQ(placed.substr(0, placed.find(' ')), std::to_string(r.Int("material picked"))) << r.Describe();
+}
 
 TEST_F(ToolSettingsProgram, DoubleClickedWallToolTakesTheTypedThicknessOnOKOnly) {
   const e2e::RunResult r = Run(TypeThicknessesThenDraw);

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
+#include "attributes/attr_layouts.h"
+#include "attributes/dialogs/settings_callbacks.h"
+#include "platform/zunt/zunt.h"
 #include "settings/dialogs/settings_dlg_common.h"
 #include "settings/settings_dlg_rig.h"
 
@@ -34,6 +38,27 @@ class WallColuDlgs : public SettingsDlgTest {
     std::strcpy(s.idText, "W-1");
     std::memset(s.rsv72, 0x5A, sizeof s.rsv72);  // bytes the dialog does not show are carried
     return s;
+  }
+  // Materials 1 to 7 named "Material n", listed in the material pop-ups by the program's own
+  // callback, handed to the settings library as the start-up hands it.
+  void AddMaterials() {
+    for (int n = 1; n <= 7; ++n) {
+      MaterialRec m{};
+      m.surfaceRGB[0] = static_cast<uint16_t>(n * 0x1111);
+      const std::string name = "Material " + std::to_string(n);
+      int16_t index = 0;
+      ASSERT_EQ(AddAttrWith(kAttrMaterial, name.c_str(), 0, reinterpret_cast<const char*>(&m) + sizeof(AttrRecHeader),
+                            sizeof m - sizeof(AttrRecHeader), &index),
+                0);
+      ASSERT_EQ(index, n);
+    }
+    emu::SetZuntCallback(emu::kZuntMatSlot, reinterpret_cast<emu::ZuntProc>(+[](void* record) {
+                           return Mat1CallBack(static_cast<MatCtrlRec*>(record));
+                         }));
+  }
+  void TearDown() override {
+    emu::ClearZuntCallbacks();
+    SettingsDlgTest::TearDown();
   }
 };
 
@@ -175,15 +200,16 @@ TEST_F(WallColuDlgs, SameMaterialBoxLinksTheThreeMaterials) {
   bool redraw = false;
   SettingsMask mask = 0;
   // Off: one material changes alone.
+  AddMaterials();
   SameMatOptions() = 0;
-  tb::AnswerModal(1231, {tb::TypeIntoItem(9, "7"), tb::ClickItem(1)});
+  tb::AnswerModal(1231, {tb::PickPopupEntryNamed(9, "Material 7"), tb::ClickItem(1)});
   ASSERT_TRUE(WallSettingsDlg(&s, nullptr, 0, 0, &redraw, &mask));
   EXPECT_EQ(s.material[0], 1);
   EXPECT_EQ(s.material[1], 7);
   EXPECT_EQ(s.material[2], 1);
   // On: all three follow.
   SameMatOptions() = 1;
-  tb::AnswerModal(1231, {tb::TypeIntoItem(8, "5"), tb::ClickItem(1)});
+  tb::AnswerModal(1231, {tb::PickPopupEntryNamed(8, "Material 5"), tb::ClickItem(1)});
   ASSERT_TRUE(WallSettingsDlg(&s, nullptr, 0, 0, &redraw, &mask));
   EXPECT_EQ(s.material[0], 5);
   EXPECT_EQ(s.material[1], 5);

@@ -133,6 +133,10 @@ void ScriptRightDown() { Add(Step{StepKind::rightDown, {}, 0, 0, 0}); }
 void ScriptRightUp() { Add(Step{StepKind::rightUp, {}, 0, 0, 0}); }
 void ScriptCall(ScriptProc proc, void* data) { Add(Step{StepKind::call, {}, 0, 0, 0, proc, data}); }
 void ScriptCallFirst(ScriptProc proc, void* data) { gScript.push_front(Step{StepKind::call, {}, 0, 0, 0, proc, data}); }
+void ScriptReleaseAtFirst(Point where) {
+  gScript.push_front(Step{StepKind::up, {}, 0, 0, 0});
+  gScript.push_front(Step{StepKind::move, where, 0, 0, 0});
+}
 
 void SetHeadlessStartProc(ScriptProc proc, void* data) {
   gStartProc = proc;

@@ -43,6 +43,9 @@ void ScriptCall(ScriptProc proc, void* data);
 // A call step put in front of the script: the next poll runs it (a step that waits for the program
 // to take its events puts itself back this way).
 void ScriptCallFirst(ScriptProc proc, void* data);
+// A move to a global place and the button's release put in front of the script, in that order (a
+// call step that finds its target only once the program shows it scripts the release so).
+void ScriptReleaseAtFirst(Point where);
 // A procedure run each time the headless screen starts, right after the script was emptied: a whole
 // run of the program (started with --headless) gets its first steps from it. nullptr: none.
 void SetHeadlessStartProc(ScriptProc proc, void* data);
@@ -102,7 +105,7 @@ uint32_t GetHeadlessRaiseCount();
 // dialog; 'A', 'S', 'N', 'C' alerts; 'M' message box), the ParamText texts when it came up and the
 // item that ended it (-1 for an alert that its stage does not draw).
 struct ModalStep {
-  enum class Kind : uint8_t { click, type, pick, key, row, at, wait, drag, combo };
+  enum class Kind : uint8_t { click, type, pick, key, row, at, wait, drag, combo, pickNamed };
   Kind kind = Kind::click;
   int16_t item = 0;
   std::string text;
@@ -125,6 +128,9 @@ ModalStep DoubleClickItemAt(int16_t item, int16_t h, int16_t v);
 ModalStep DragInItem(int16_t item, int16_t fromH, int16_t fromV, int16_t toH, int16_t toV);
 ModalStep TypeIntoItem(int16_t item, const std::string& text);
 ModalStep PickPopupEntry(int16_t item, int16_t entry);
+// A press on an item that pops up a menu of its own making (its entries exist only while it is up)
+// and the release on the entry with that text; released where it was pressed when none has it.
+ModalStep PickPopupEntryNamed(int16_t item, const std::string& text);
 ModalStep PressModalKey(uint8_t charCode);
 // A pause of that many ticks (the dialog is drawn before the next step comes).
 ModalStep PauseModal(int16_t ticks);

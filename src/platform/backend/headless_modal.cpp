@@ -44,6 +44,34 @@ Point Mid(const Rect& r) {
   return Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)};
 }
 
+// A release still to be placed on a named entry of a pop-up that is not up yet, and the polls it
+// may still wait for it.
+struct NamedRelease {
+  std::string text;
+  Point pressed{};
+  int waits = 0;
+};
+std::deque<NamedRelease> gNamedReleases;  // a deque keeps the records in place while it grows
+constexpr int kNamedReleaseWaits = 200;
+
+void ReleaseOnNamedEntry(void* data) {
+  auto* n = static_cast<NamedRelease*>(data);
+  MenuHandle m = GetOpenPopUpMenu();
+  if (m == nullptr) {
+    // The press is not taken yet: the step waits for the pop-up, within bounds.
+    if (n->waits++ < kNamedReleaseWaits) ScriptCallFirst(ReleaseOnNamedEntry, data);
+    else ScriptReleaseAtFirst(n->pressed);
+    return;
+  }
+  for (int16_t k = 1; k <= CountMItems(m); ++k) {
+    char text[256];
+    getmenuitemtext(m, k, text);
+    Rect entry{};
+    if (n->text == text && GetOpenPopUpItemRect(k, &entry)) return ScriptReleaseAtFirst(Mid(entry));
+  }
+  ScriptReleaseAtFirst(n->pressed);
+}
+
 void Play(DialogPtr d, const std::vector<ModalStep>& steps) {
   for (const ModalStep& s : steps) {
     Rect r{};
@@ -125,6 +153,14 @@ void Play(DialogPtr d, const std::vector<ModalStep>& steps) {
         ScriptMouseDown();
         ScriptMouseMove(Mid(entryRect));
         ScriptMouseUp();
+        break;
+      }
+      case ModalStep::Kind::pickNamed: {
+        if (!hasItem) break;
+        gNamedReleases.push_back(NamedRelease{s.text, Mid(r), 0});
+        ScriptMouseMove(Mid(r));
+        ScriptMouseDown();
+        ScriptCall(ReleaseOnNamedEntry, &gNamedReleases.back());
         break;
       }
       case ModalStep::Kind::key: ScriptType(s.charCode, KeyCodeOf(s.charCode)); break;
@@ -251,6 +287,14 @@ ModalStep PickPopupEntry(int16_t item, int16_t entry) {
   return s;
 }
 
+ModalStep PickPopupEntryNamed(int16_t item, const std::string& text) {
+  ModalStep s;
+  s.kind = ModalStep::Kind::pickNamed;
+  s.item = item;
+  s.text = text;
+  return s;
+}
+
 ModalStep ClickListRow(int16_t item, const std::string& text) {
   ModalStep s;
   s.kind = ModalStep::Kind::row;
@@ -298,6 +342,7 @@ void ClearModalLog() { gLog.clear(); }
 
 void InstallModalAnswers() {
   gAnswers.clear();
+  gNamedReleases.clear();
   gOpen.clear();
   gUnanswered.clear();
   gLog.clear();

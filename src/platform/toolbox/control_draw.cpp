@@ -230,7 +230,9 @@ void DrawNow(ControlHandle c) {
       case scrollBarProc: DrawScrollBar(c); break;
       case popupMenuProc: DrawPopupMenu(c); break;
       case kPicturePopupProc: DrawPicturePopup(c); break;
-      default: break;
+      default:
+        if (const ControlDefinition* def = DefinitionOf(c); def != nullptr && def->draw != nullptr) def->draw(c);
+        break;
     }
   }
   SetPort(save);

@@ -8,6 +8,9 @@ namespace tb::ctl {
 
 int16_t KindOf(ControlHandle c);  // the procID without its variant bits (pop-ups keep theirs)
 
+// The definition installed for a kind defined outside the Control Manager (nil when none).
+const ControlDefinition* DefinitionOf(ControlHandle c);
+
 // Scroll bar parts, in the owner's local coordinates.
 struct ScrollGeometry {
   bool vertical = true;

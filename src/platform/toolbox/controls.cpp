@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "platform/toolbox/control_internal.h"
@@ -14,6 +15,7 @@ namespace tb {
 namespace {
 
 std::vector<ControlHandle> gLive;  // every control made and not yet disposed
+std::map<int16_t, ControlDefinition> gDefinitions;  // kinds defined outside, by procID
 
 int16_t Clamp16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32767, 32767)); }
 
@@ -225,6 +227,11 @@ bool TrackPicturePopup(ControlHandle c) {
 }  // namespace
 
 namespace ctl {
+
+const ControlDefinition* DefinitionOf(ControlHandle c) {
+  const auto found = gDefinitions.find(KindOf(c));
+  return found != gDefinitions.end() ? &found->second : nullptr;
+}
 
 int16_t KindOf(ControlHandle c) {
   const int16_t id = (*c)->procID;
@@ -485,7 +492,10 @@ int16_t TestControl(ControlHandle c, Point p) {
     case scrollBarProc: return ScrollPart(c, p);
     case popupMenuProc:
     case kPicturePopupProc: return inPopUpMenu;
-    default: return 0;
+    default: {
+      const ControlDefinition* def = ctl::DefinitionOf(c);
+      return def != nullptr && def->test != nullptr ? def->test(c, p) : 0;
+    }
   }
 }
 
@@ -509,7 +519,11 @@ int16_t TrackControl(ControlHandle c, Point startPt, ControlActionUPP actionProc
   switch (ctl::KindOf(c)) {
     case popupMenuProc: return TrackPopupMenu(c) ? part : 0;
     case kPicturePopupProc: return TrackPicturePopup(c) ? part : 0;
-    default: break;
+    default:
+      if (const ControlDefinition* def = ctl::DefinitionOf(c); def != nullptr) {
+        return def->track != nullptr && def->track(c, startPt) ? part : 0;
+      }
+      break;
   }
   if (part == inThumb) return TrackThumb(c, startPt) ? part : 0;
   return TrackPart(c, part, action) ? part : 0;
@@ -597,6 +611,21 @@ MenuHandle GetControlPopupMenuHandle(ControlHandle c) {
   PopupPrivateData d;
   std::memcpy(&d, *(*c)->contrlData, sizeof d);
   return d.mHandle;
+}
+
+void SetControlDefinition(int16_t procID, const ControlDefinition* definition) {
+  const int16_t kind = static_cast<int16_t>(procID & ~useWFont);
+  switch (kind) {
+    case pushButProc:
+    case checkBoxProc:
+    case radioButProc:
+    case scrollBarProc:
+    case kPicturePopupProc: return;
+    default: break;
+  }
+  if (kind >= popupMenuProc && kind < popupMenuProc + 16) return;
+  if (definition == nullptr) gDefinitions.erase(kind);
+  else gDefinitions[kind] = *definition;
 }
 
 void SetControlDefault(ControlHandle c, bool isDefault) {

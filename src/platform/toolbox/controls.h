@@ -126,6 +126,17 @@ void SetControlAction(ControlHandle theControl, ControlActionUPP actionProc);
 MenuHandle GetControlPopupMenuHandle(ControlHandle theControl);
 
 // The layer's own calls.
+// Kinds of control defined outside the Control Manager (a library's own controls), by procID: the
+// procedures that draw one in its owner's port (current, its state kept around the call), give the
+// part under a local point (0 none) and follow a press on a part (true when the value was changed).
+struct ControlDefinition {
+  void (*draw)(ControlHandle theControl);
+  int16_t (*test)(ControlHandle theControl, Point thePt);
+  bool (*track)(ControlHandle theControl, Point startPt);
+};
+// Installs the definition of a kind (nil removes it); the kinds the Control Manager draws itself
+// cannot be replaced.
+void SetControlDefinition(int16_t procID, const ControlDefinition* definition);
 // A push button with the default frame (dialogs mark their default item).
 void SetControlDefault(ControlHandle theControl, bool isDefault);
 // The rectangle of a part (an arrow, the thumb, a page area, the box of a pop-up menu, a picture

@@ -519,9 +519,30 @@ int32_t MenuSelect(Point startPt) {
 
 int32_t MenuChoice() { return gChoice; }
 
+namespace {
+// The pop-up menu up now and where PopUpMenuSelect placed it.
+struct OpenPopUp {
+  MenuHandle menu = nullptr;
+  int16_t top = 0, left = 0, popUpItem = 0;
+};
+OpenPopUp gOpenPopUp;
+}  // namespace
+
+MenuHandle GetOpenPopUpMenu() { return gOpenPopUp.menu; }
+
+bool GetOpenPopUpItemRect(int16_t item, Rect* r) {
+  const OpenPopUp& o = gOpenPopUp;
+  return o.menu != nullptr && GetPopUpItemRect(o.menu, o.top, o.left, o.popUpItem, item, r);
+}
+
 int32_t PopUpMenuSelect(MenuHandle menu, int16_t top, int16_t left, int16_t popUpItem) {
   gChoice = 0;
   if (menu == nullptr || *menu == nullptr) return 0;
+  // Pop-ups do not nest: the one up before this call is not up after it.
+  gOpenPopUp = OpenPopUp{menu, top, left, popUpItem};
+  struct Closed {
+    ~Closed() { gOpenPopUp = OpenPopUp{}; }
+  } closed;
   const Layout l = LayoutOf(menu);
   const int16_t at = (popUpItem >= 1 && popUpItem <= static_cast<int16_t>(l.tops.size()))
                          ? l.tops[static_cast<size_t>(popUpItem - 1)]

@@ -123,6 +123,9 @@ PixMapHandle GetMenuBarPixMap();
 // PopUpMenuSelect places it (false when the menu or item does not exist).
 bool GetMenuTitleRect(int16_t menuID, Rect* r);
 bool GetPopUpItemRect(MenuHandle menu, int16_t top, int16_t left, int16_t popUpItem, int16_t item, Rect* r);
+// The menu PopUpMenuSelect shows now (nil when none is up), and the global pane of one of its items.
+MenuHandle GetOpenPopUpMenu();
+bool GetOpenPopUpItemRect(int16_t item, Rect* r);
 // Empties the menu list (the menus are not disposed) and the state above.
 void ResetMenuManager();
 

@@ -1,5 +1,7 @@
 #include "platform/zunt/zunt.h"
 
+#include "platform/zunt/mat_popup.h"
+
 namespace emu {
 namespace {
 int16_t gAnswer = 1;
@@ -16,6 +18,8 @@ void SetDCVersionCheckAnswer(int16_t answer) { gAnswer = answer; }
 
 void SetZuntCallback(int16_t slot, ZuntProc proc) {
   if (slot < 1 || slot > kZuntSlotCount) return;
+  // The library's controls ask through the slots: they are ready once the program hands them over.
+  InstallMatPopupControl();
   gSlots[slot] = proc;
   gOrder.push_back(slot);
 }
