@@ -178,7 +178,7 @@ void TypeThicknessesThenDraw() {
 void PickOutsideMaterialThenDraw() {
   Then([] {
     const ToolDefaultsRec& d = ToolDefaults();
-    const int16_t before = Wall2Switch() != 0 ? d.wall2.material1 : d.wall.material1;
+    const int16_t before = Wall2Switch() != 0 ? d.wall2.material[0] : d.wall.material[0];
     int16_t max = 0;
     GetAttrMaxInd(kAttrMaterial, &max);
     int16_t pick = 0;

@@ -158,6 +158,8 @@ void Play(DialogPtr d, const std::vector<ModalStep>& steps) {
       case ModalStep::Kind::pickNamed: {
         if (!hasItem) break;
         gNamedReleases.push_back(NamedRelease{s.text, Mid(r), 0});
+        // A person presses only what the dialog shows: its drawing comes first.
+        for (int i = 0; i < 8; ++i) ScriptWait(1);
         ScriptMouseMove(Mid(r));
         ScriptMouseDown();
         ScriptCall(ReleaseOnNamedEntry, &gNamedReleases.back());
