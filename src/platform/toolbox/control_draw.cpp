@@ -156,21 +156,11 @@ void DrawPopupMenu(ControlHandle c) {
     look::ForeSys(text);
     look::DrawTextAt(Title(c), r.left, look::BaselineIn(titleRect));
   }
-  look::FillSys(box, Dimmed(c) ? w32::COLOR_BTNFACE : w32::COLOR_WINDOW);
-  look::Edge3D(box, false);
-  const Rect button{static_cast<int16_t>(box.top + 2), static_cast<int16_t>(box.right - 2 - kScrollBarWidth),
-                    static_cast<int16_t>(box.bottom - 2), static_cast<int16_t>(box.right - 2)};
-  look::FillSys(button, w32::COLOR_BTNFACE);
-  if ((*c)->contrlHilite == inPopUpMenu) look::FrameSys(button, w32::COLOR_3DSHADOW);
-  else look::Edge3D(button, true);
-  look::ForeSys(Dimmed(c) ? w32::COLOR_GRAYTEXT : w32::COLOR_BTNTEXT);
-  look::DrawArrowGlyph(button, 1, 7);
+  const Rect field = look::DrawPopupBox(box, Dimmed(c), (*c)->contrlHilite == inPopUpMenu);
   MenuHandle m = GetControlPopupMenuHandle(c);
   if (m == nullptr) return;
   unsigned char item[256];
   GetMenuItemText(m, (*c)->contrlValue, item);
-  const Rect field{static_cast<int16_t>(box.top + 2), static_cast<int16_t>(box.left + 2),
-                   static_cast<int16_t>(box.bottom - 2), button.left};
   RgnHandle portClip = NewRgn();
   GetClip(portClip);
   ClipTo(field, portClip);

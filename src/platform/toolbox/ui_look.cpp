@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/toolbox/controls.h"
 #include "platform/toolbox/polygons.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
@@ -99,6 +100,20 @@ void DrawCheckGlyph(const Rect& box) {
           static_cast<int16_t>(cy - 3 + d));
   }
   SetPenState(&pen);
+}
+
+Rect DrawPopupBox(const Rect& box, bool dimmed, bool pressed) {
+  FillSys(box, dimmed ? w32::COLOR_BTNFACE : w32::COLOR_WINDOW);
+  Edge3D(box, false);
+  const Rect button{static_cast<int16_t>(box.top + 2), static_cast<int16_t>(box.right - 2 - kScrollBarWidth),
+                    static_cast<int16_t>(box.bottom - 2), static_cast<int16_t>(box.right - 2)};
+  FillSys(button, w32::COLOR_BTNFACE);
+  if (pressed) FrameSys(button, w32::COLOR_3DSHADOW);
+  else Edge3D(button, true);
+  ForeSys(dimmed ? w32::COLOR_GRAYTEXT : w32::COLOR_BTNTEXT);
+  DrawArrowGlyph(button, 1, 7);
+  return Rect{static_cast<int16_t>(box.top + 2), static_cast<int16_t>(box.left + 2), static_cast<int16_t>(box.bottom - 2),
+              button.left};
 }
 
 void DrawArrowGlyph(const Rect& box, int direction, int size) {

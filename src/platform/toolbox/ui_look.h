@@ -20,6 +20,9 @@ void FrameSys(const Rect& r, int index);
 void DrawCheckGlyph(const Rect& box);
 // A filled triangle centred in box pointing 0 up, 1 down, 2 left, 3 right, size pixels wide.
 void DrawArrowGlyph(const Rect& box, int direction, int size);
+// The box of a pop-up (a sunken field with the drop-down button at its right, shown pressed or
+// raised, dimmed or live); the field left of the button, where the choice is shown.
+Rect DrawPopupBox(const Rect& box, bool dimmed, bool pressed);
 // Text in the current font, from (h, baseline v); a length of 255 bytes at most.
 void DrawTextAt(const std::string& text, int16_t h, int16_t v);
 int16_t TextWidthOf(const std::string& text);

@@ -60,6 +60,12 @@ std::vector<MatEntry> AskList(bool withNone) {
   return out;
 }
 
+// The name of an entry, or the index in brackets when the program gave none.
+void TextOf(int16_t material, const MatEntry& e, bool known, char* text) {
+  if (known && e.name[0] != '\0') std::snprintf(text, 32, "%s", e.name);
+  else std::snprintf(text, 32, "[%d]", material);
+}
+
 bool Dimmed(tb::ControlHandle c) { return (*c)->contrlHilite == 255; }
 
 // The box of the swatch, at the left of the control, centred in its height.
@@ -96,24 +102,14 @@ void DrawSwatch(const tb::Rect& box, const MatEntry& e, bool known) {
 void DrawMatPopup(tb::ControlHandle c) {
   const tb::Rect r = (*c)->contrlRect;
   const bool dim = Dimmed(c);
-  tb::look::FillSys(r, dim ? w32::COLOR_BTNFACE : w32::COLOR_WINDOW);
-  tb::look::Edge3D(r, false);
-  const tb::Rect button{static_cast<int16_t>(r.top + 2), static_cast<int16_t>(r.right - 2 - tb::kScrollBarWidth),
-                        static_cast<int16_t>(r.bottom - 2), static_cast<int16_t>(r.right - 2)};
-  tb::look::FillSys(button, w32::COLOR_BTNFACE);
-  if ((*c)->contrlHilite == tb::inPopUpMenu) tb::look::FrameSys(button, w32::COLOR_3DSHADOW);
-  else tb::look::Edge3D(button, true);
-  tb::look::ForeSys(dim ? w32::COLOR_GRAYTEXT : w32::COLOR_BTNTEXT);
-  tb::look::DrawArrowGlyph(button, 1, 7);
-
+  const tb::Rect box = tb::look::DrawPopupBox(r, dim, (*c)->contrlHilite == tb::inPopUpMenu);
   MatEntry e;
   const bool known = AskEntry((*c)->contrlValue, &e);
   const tb::Rect swatch = SwatchRect(r);
   DrawSwatch(swatch, e, known);
   char text[32];
-  MatPopupText((*c)->contrlValue, text);
-  const tb::Rect field{static_cast<int16_t>(r.top + 2), static_cast<int16_t>(swatch.right + 3),
-                       static_cast<int16_t>(r.bottom - 2), button.left};
+  TextOf((*c)->contrlValue, e, known, text);
+  const tb::Rect field{box.top, static_cast<int16_t>(swatch.right + 3), box.bottom, box.right};
   tb::RgnHandle clip = tb::NewRgn();
   tb::RgnHandle inField = tb::NewRgn();
   tb::GetClip(clip);
@@ -186,11 +182,8 @@ void InstallMatPopupControl() {
 
 void MatPopupText(int16_t material, char* text) {
   MatEntry e;
-  if (AskEntry(material, &e) && e.name[0] != '\0') {
-    std::snprintf(text, 32, "%s", e.name);
-  } else {
-    std::snprintf(text, 32, "[%d]", material);
-  }
+  const bool known = AskEntry(material, &e);
+  TextOf(material, e, known, text);
 }
 
 }  // namespace emu
