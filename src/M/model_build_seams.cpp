@@ -9,10 +9,6 @@ int32_t gView3DFlags = 0;
 int32_t GetView3DFlags() { return gView3DFlags; }
 void SetView3DFlags(int32_t flags) { gView3DFlags = flags; }
 
-tb::WindowPtr Build3DModelPrims(int16_t argument, int32_t) {
-  RecordStandInCall("Build3DModelPrims", argument);
-  return nullptr;
-}
 int32_t CountBuildSteps3D(int16_t what) {
   RecordStandInCall("CountBuildSteps3D", what);
   return 0;

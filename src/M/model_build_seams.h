@@ -1,11 +1,9 @@
-// The 3D model's entries that the 3D menu and the 3D window update call: building the model for a
-// 3D window, its step count, returning it to the uncut state, the cut of the 3D cutting planes, the
-// 3D view flags word, the preparation of the model for a drawing method and the drawing layer's
-// view-changed flag.
+// The 3D model's entries that the 3D menu and the 3D window update call: the build's step count,
+// returning the model to the uncut state, the cut of the 3D cutting planes, the 3D view flags word,
+// the preparation of the model for a drawing method and the drawing layer's view-changed flag.
 //
-// The model build is not built yet: each call is recorded (base/standin_calls.h). A build yields no
-// window, so the commands that open a 3D window find none and do nothing further, as they do when a
-// build fails. The flags word is a real value: the cut state of the 3D menu's item 6 lives in it.
+// These are not built yet: each call is recorded (base/standin_calls.h). The flags word is a real
+// value: the cut state of the 3D menu's item 6 lives in it.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +15,6 @@ constexpr int32_t kView3DCutFlag = 0x400;
 int32_t GetView3DFlags();
 void SetView3DFlags(int32_t flags);
 
-// Builds the model of the plan's 3D window with steps progress steps; the window it was drawn into.
-tb::WindowPtr Build3DModelPrims(int16_t argument, int32_t steps);
 int32_t CountBuildSteps3D(int16_t what);
 // Returns the model to its state before the cutting planes cut it (which: -1 every cut).
 void RestoreUncutModel(int16_t which);

@@ -1,8 +1,9 @@
 #include "primitives/prim_startup.h"
 
 #include "base/standin_calls.h"
+#include "primitives/prim_driver.h"
 
 int16_t InitPrimConversion() {
   RecordStandInCall("InitPrimConversion");
-  return 0;
+  return InitPrimDriver();
 }

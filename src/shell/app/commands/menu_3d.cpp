@@ -23,6 +23,7 @@
 #include "views3d/cutting_planes_dlg.h"
 #include "views3d/view3d_seams.h"
 #include "plandraw/redraw_seams.h"
+#include "primitives/model_build_driver.h"
 #include "windows/nav_palette.h"
 #include "windows/palettes.h"
 #include "windows/progress_win.h"

@@ -1,0 +1,82 @@
+// The model primitive generator: walks the plan's construction elements type by type, decides which
+// of them take part (all, or those of the 3D filter's story range and element types), and hands each
+// to its converter, which sends primitives to the current driver (primitives/prim_driver.h). Around
+// the elements it opens the output window through the driver, sets the environment variables, keeps
+// the progress window and the user break going and counts what it converted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "database/elem_head.h"
+#include "platform/toolbox/windows.h"
+
+// The 3D filter: which stories and element types a filtered pass converts (14 bytes, kept whole).
+struct Filter3D {
+  int16_t firstStory;
+  int16_t lastStory;
+  uint8_t byte4;         // not read by the conversion
+  uint8_t wholeModel;    // every story; doors and windows whatever their own switch says
+  uint8_t marqueeCuts;   // the marquee cuts what crosses it instead of taking what lies inside
+  uint8_t wallsColumns;
+  uint8_t objectsLamps;
+  uint8_t slabs;
+  uint8_t roofs;          // both roof kinds
+  uint8_t doorsWindows;
+  uint8_t allStories;
+  uint8_t byte13;         // not read by the conversion
+};
+static_assert(sizeof(Filter3D) == 14 && offsetof(Filter3D, wholeModel) == 5 && offsetof(Filter3D, allStories) == 12);
+// The filter in force. It starts with every story and every element type switched on.
+Filter3D& Filter3DRec();
+void ResetFilter3D();
+
+// Conversion flags.
+constexpr int16_t kConvFiltered = 0x01;      // only the stories and types of the filter
+constexpr int16_t kConvKeepMarks = 0x02;     // keep the mark arrays already installed
+constexpr int16_t kConvIncremental = 0x04;   // rebuild only what changed
+constexpr int16_t kConvSendCuts = 0x10;      // the marquee's planes go through the driver
+constexpr int16_t kConvCutModel = 0x20;      // the finished model is cut by the marquee's planes
+
+// The converters of the element types. Each converts one element (by index) and its openings where
+// it has them; false stops the pass. An empty converter leaves its element type out of the model.
+using ElemConvProc = bool (*)(int32_t index);
+struct ElemConverters {
+  ElemConvProc convWall;     // walls with their doors and windows
+  ElemConvProc convWall2;    // walls of the second kind
+  ElemConvProc convColumn;
+  ElemConvProc convObject;
+  ElemConvProc convLamp;
+  ElemConvProc convSlab;
+  ElemConvProc convNewRoof;  // pivot-line roofs
+  ElemConvProc convOldRoof;  // stacked-level roofs
+};
+// Installs the converters (nil: none).
+void SetElemConverters(const ElemConverters* converters);
+
+// What the last pass converted.
+struct PrimBuildStats {
+  int32_t walls, libParts, columns, slabs, newRoofs, oldRoofs;
+  bool interrupted;
+};
+const PrimBuildStats& GetPrimBuildStats();
+
+// The story range a pass converts, after clamping the filter into the plan's stories.
+void StoryRangeToConvert(int16_t* first, int16_t* last);
+
+// The output window that the driver's PrimOpenWindow attached; the driver sets it.
+void SetPrimOutputWindow(tb::WindowPtr window);
+tb::WindowPtr GetPrimOutputWindow();
+
+// Clears the per-pass state (counters, flags, transformation count, abort flag, last story).
+void ResetPrimPass();
+
+// Converts the plan into the current driver. The model window, or nil when there is no plan window,
+// nothing to convert or the driver refused the window.
+tb::WindowPtr BuildModelPrims(int16_t mode, int16_t flags, int32_t context1, int32_t context2, int16_t varValue,
+                              int16_t extraLevels);
+// One pass into window (nil: the plan window); true when it ran to its end.
+bool ConvElemPrims(tb::WindowPtr window, int16_t mode, int16_t varValue, int16_t flags, int32_t context1,
+                   int32_t context2, int16_t titleIndex, int16_t extraLevels);
+// Sends the level variables of a story when it is not the one sent last.
+void SendStoryVars(int16_t story);
