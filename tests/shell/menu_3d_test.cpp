@@ -13,6 +13,8 @@
 #include "M/model_build_seams.h"
 #include "M/store/env_record.h"
 #include "platform/toolbox/menus.h"
+#include "primitives/model_build_driver.h"
+#include "primitives/prim_driver.h"
 #include "platform/ui_fixture.h"
 #include "settings/work_prefs.h"
 #include "shell/main_loop.h"
@@ -35,6 +37,9 @@ std::string MenuText() {
 }
 
 bool gDialogAnswer = false;
+
+// The 3D build installs its driver before it converts the plan.
+bool Is3DBuildDriverInstalled() { return CurPrimDriver().PrimOpenWindow == Make3DBuildDriver().PrimOpenWindow; }
 bool AnswerDialog() { return gDialogAnswer; }
 
 class Menu3DTest : public uitest::UiTest {
@@ -289,15 +294,16 @@ TEST_F(Menu3DTest, SettingsItemOpensThePlans3DWindowOnlyWithThePreference) {
   Get3DMenuHooks().view3DSettingsDlg = AnswerDialog;
   WorkPrefs().auto3DWindow = 1;
   gDialogAnswer = false;
+  ResetPrimDriver();
   Do3DMenu(3);
-  EXPECT_EQ(CountStandInCalls("Build3DModelPrims"), 0) << "cancelled";
+  EXPECT_FALSE(Is3DBuildDriverInstalled()) << "cancelled";
   gDialogAnswer = true;
   WorkPrefs().auto3DWindow = 0;
   Do3DMenu(3);
-  EXPECT_EQ(CountStandInCalls("Build3DModelPrims"), 0);
+  EXPECT_FALSE(Is3DBuildDriverInstalled());
   WorkPrefs().auto3DWindow = 1;
   Do3DMenu(3);
-  EXPECT_EQ(CountStandInCalls("Build3DModelPrims"), 1);
+  EXPECT_TRUE(Is3DBuildDriverInstalled());
 }
 
 // The model is built again when its contents settings no longer match.

@@ -6,6 +6,8 @@
 #include "base/standin_calls.h"
 #include "database/change_notify.h"
 #include "platform/ui_fixture.h"
+#include "primitives/model_build_driver.h"
+#include "primitives/prim_driver.h"
 #include "shell/app/commands/menu_commands.h"
 #include "shell/main_loop.h"
 #include "support/cur_win_rig.h"
@@ -16,6 +18,9 @@
 namespace view_menu_test {
 
 namespace {
+
+// The 3D build installs its driver before it converts the plan.
+bool Is3DBuildDriverInstalled() { return CurPrimDriver().PrimOpenWindow == Make3DBuildDriver().PrimOpenWindow; }
 
 int16_t gFront = 20;
 int16_t FrontKind() { return gFront; }
@@ -82,12 +87,14 @@ TEST_F(ViewMenuTest, ZoomHistoryItemsOfA3DWindowGoToTheViewStack) {
 // Rebuild in a 3D window builds its model again; with the option key the cut is taken off first.
 TEST_F(ViewMenuTest, RebuildOfA3DWindowUncutsFirstWithTheOptionKey) {
   Front(27);
+  ResetPrimDriver();
   DoViewMenu(2);
-  EXPECT_EQ(CountStandInCalls("Build3DModelPrims"), 1);
+  EXPECT_TRUE(Is3DBuildDriverInstalled()) << "the model was built";
   EXPECT_EQ(CountStandInCalls("RestoreUncutModel"), 0);
   LoopState().option = 1;
+  ResetPrimDriver();
   DoViewMenu(2);
-  EXPECT_EQ(CountStandInCalls("Build3DModelPrims"), 2);
+  EXPECT_TRUE(Is3DBuildDriverInstalled());
   EXPECT_EQ(CountStandInCalls("RestoreUncutModel"), 1);
   EXPECT_EQ(LoopState().option, 0) << "the option variant is used up";
 }
