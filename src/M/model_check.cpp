@@ -41,7 +41,7 @@ constexpr double kBoxInside = 0.00001;
 constexpr double kBoxSlack = 0.1;
 constexpr int16_t kMaxColour = 99;
 constexpr int16_t kMaxWrap = 99;
-// A polygon-edge range beyond its array: the one line the list has beyond the specified items.
+// A polygon-edge range beyond its array: a line of its own, added after the other check lines.
 constexpr int16_t kItemPedgRange = 92;
 
 // The arrays the check reads: the current ones or the primary ones.
