@@ -157,10 +157,12 @@ int16_t ReadShareInfoSect(int16_t refNum, const PlanFileHeader& header, ShareInf
       char name[kDirListNameBytes] = {};
       int16_t vol = 0;
       int32_t dir = 0;
-      if (PathToLoc(path, &vol, &dir, name) == 0) {
+      // A name longer than the record holds is never cut: the layout is then left unresolved, as
+      // for a path that leads nowhere, rather than pointing at another file.
+      if (PathToLoc(path, &vol, &dir, name) == 0 && std::strlen(name) < sizeof rec.name) {
         rec.volume = vol;
         rec.folderId = dir;
-        std::strncpy(rec.name, name, sizeof rec.name - 1);
+        std::memcpy(rec.name, name, std::strlen(name) + 1);
       }
       rest -= kSharePathSize;
     }
