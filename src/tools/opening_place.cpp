@@ -320,6 +320,7 @@ void OpeningFromDefaults(int32_t opening, int16_t kind, int16_t libTool, bool wi
   rec.kind = static_cast<uint8_t>(kind == kWindKind ? kWindKind : kDoorKind);
   rec.libInd = part;
   rec.width = def.width;
+  rec.height = def.height;
   rec.sillHeight = def.sill;
   rec.revealDepth = def.insetDepth;
   rec.jambStep = def.jambStep;
