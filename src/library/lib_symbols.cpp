@@ -14,6 +14,7 @@
 #include "geom/elem_record_fields.h"
 #include "library/eval_cache.h"
 #include "library/lib_part_file.h"
+#include "library/lib_par_list.h"
 #include "library/out2d_collector.h"
 #include "library/par_lists.h"
 #include "library/part_eval.h"
@@ -262,6 +263,56 @@ int16_t RunLibPartPreview3D(int32_t libInd, tb::Handle params, int16_t pen, int1
                                   paramLen > 0 ? params : nullptr, paramLen, nullptr, pen, material, masks, false, true,
                                   unId, idText);
   SetQZLInstructionBudget(0);
+  return r < 0 ? kFailed : 0;
+}
+
+namespace {
+
+// A 24-byte record's value (A or B), when the list starts with two of them.
+bool SizeRecordValue(tb::Handle list, int32_t which, double* out) {
+  if (list == nullptr || *list == nullptr || GetHdlSize(list) < 48) return false;
+  int32_t len = 0;
+  std::memcpy(&len, *list + 24 * which, sizeof len);
+  if (len != 24) return false;
+  std::memcpy(out, *list + 24 * which + 8, sizeof *out);
+  return true;
+}
+
+// The part's records with the instance's merged in and its A and B taken over.
+tb::Handle CompleteInstanceList(int32_t libInd, tb::Handle params) {
+  tb::Handle part = ReadPartParRecords(libInd, nullptr, nullptr);
+  if (part == nullptr) return nullptr;
+  tb::Handle elem = params != nullptr && *params != nullptr ? ParsWithoutSizes(params) : nullptr;
+  tb::Handle merged = MergeElemParList(part, elem);
+  DisposeHdl(elem);
+  DisposeHdl(part);
+  double v = 0.0;
+  for (int32_t i = 0; i < 2; ++i) {
+    double mine = 0.0;
+    if (SizeRecordValue(params, i, &v) && SizeRecordValue(merged, i, &mine))
+      std::memcpy(*merged + 24 * i + 8, &v, sizeof v);
+  }
+  return merged;
+}
+
+}  // namespace
+
+int16_t RunLibPartModel3D(int32_t libInd, tb::Handle params, double* globals, const Transf* tr, int16_t pen,
+                          int16_t material, int32_t unId, const char* idText, uint32_t* flagsOut) {
+  if (flagsOut != nullptr) *flagsOut = 0;
+  LoadedLibPartInfo info{};
+  if (!GetLoadedLibPart(libInd, &info) || info.vRefNum == 0 || (info.flags & kLibPartMissing) != 0) return kFailed;
+  if (globals == nullptr || !StartEngineOnce()) return kFailed;
+  tb::FSSpec where{};
+  if (tb::FSMakeFSSpec(info.vRefNum, info.dirID, PartFileName(info).data(), &where) != tb::noErr) return kFailed;
+  // The instance's records (A, B and the element's block) completed by the part's own.
+  tb::Handle list = CompleteInstanceList(libInd, params);
+  const int32_t paramLen = list != nullptr ? GetHdlSize(list) : 0;
+  SetQZLInstructionBudget(kRun3DBudget);
+  const int16_t r = RunQZL3D(&where, nullptr, LibKindToTypeCode(info.kind), globals, paramLen > 0 ? list : nullptr,
+                             paramLen, tr, pen, material, false, flagsOut, unId, false, idText);
+  SetQZLInstructionBudget(0);
+  DisposeHdl(list);
   return r < 0 ? kFailed : 0;
 }
 

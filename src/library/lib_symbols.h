@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "geom/transformations.h"
+
 #include "library/lib_part_data.h"
 #include "library/loaded_lib.h"
 #include "plandraw/lib_part_symbols.h"
@@ -47,6 +49,13 @@ tb::Handle RunLibPartPreview2D(int32_t libInd, int16_t kind, tb::Handle params, 
 // run read. 0, or -1111 when the part has no file or the run failed.
 int16_t RunLibPartPreview3D(int32_t libInd, tb::Handle params, int16_t pen, int16_t material, int32_t unId,
                             const char* idText, uint32_t* masks);
+// A placed part's 3D model: the part's 3D script run under tr (nil: none) with the parameter list
+// (nil: the part's own) and the caller's 52 global values, its bodies built into the current model
+// under the same instruction budget as a preview, so that a runaway script stops with its error and
+// the build goes on. flagsOut (may be nil) receives the run's flag word. 0, or -1111 when the part
+// has no file or the run failed.
+int16_t RunLibPartModel3D(int32_t libInd, tb::Handle params, double* globals, const Transf* tr, int16_t pen,
+                          int16_t material, int32_t unId, const char* idText, uint32_t* flagsOut);
 // Runs the part's 2D script with the parameter list and the script globals as they are: true with the
 // new symbol data in *out. mask1 and mask2 (may be nil) receive the globals the run read (globals 0..17
 // and 26..51), requestLog (may be nil) a new handle with the run's request answers (nil for none).

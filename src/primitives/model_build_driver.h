@@ -1,11 +1,13 @@
 // The 3D-model build driver: the primitive driver whose slots turn the conversion's primitives into
-// the current 3D model, and its entry for the plan's 3D window. The entry resets the driver state,
-// installs the table, runs a filtered conversion of the plan with the 3D filter kept as it was, and
-// gives the 3D window the model was built for.
+// bodies of the current 3D model through the script host's body builders (walls, slabs, roofs,
+// prisms, free-form bodies, library parts run by their 3D scripts), with a stack of transformation
+// steps and cutting planes, and its five entries: the plan's 3D window, a section window, the plan
+// window's model for the add-on service, a list of elements, and a fly-through frame.
 #pragma once
 
 #include <cstdint>
 
+#include "geom/transformations.h"
 #include "platform/toolbox/windows.h"
 
 struct PrimDriver;
@@ -14,11 +16,29 @@ struct PrimDriver;
 // extraLevels are progress levels the caller adds after the build. Nil when there is no plan window,
 // nothing to convert, or no 3D window could be opened.
 tb::WindowPtr Build3DModelPrims(int16_t varValue, int32_t extraLevels);
+// The model of a section or elevation window: every story and type of the plan, doors and windows
+// when doorsWindowsSetting is positive, the 3D filter put back afterwards. The window, or nil.
+tb::WindowPtr BuildSectionModelPrims(tb::WindowPtr window, int32_t extraLevels, void* changedIds,
+                                     int16_t doorsWindowsSetting);
+// The plan window's model for the add-on service (a filtered pass into the given window).
+tb::WindowPtr BuildPlanWinModelPrims(tb::WindowPtr window, int32_t extraLevels);
+// The listed elements (type codes and indexes) into a model built from scratch; true when the pass
+// was not aborted.
+bool BuildListModelPrims(int32_t count, const int16_t* types, const int32_t* indexes);
+// A fly-through frame: the library parts of a filtered pass into the plan window's model. 0.
+int16_t BuildMovieFramePrims(int16_t varValue, int32_t extraLevels);
 
-// Current pen 1, layer 1, material 0, no transformation steps.
+// Current pen 1, layer 1, material 0, no transformation steps, no instance in the model.
 void ResetPrimState();
-// The 3D build's table (slots 0-22, 24-31 where they are built).
+// The 3D build's table (slots 0-22, 24-31).
 PrimDriver Make3DBuildDriver();
+
+// The settings option word the wall slots read (bit value 2 marks wall bodies).
+void Set3DModelOptions(int16_t options);
+
+// A report line: item of string list listId (listId 0: the 'STR ' resource of that id), with text
+// appended as " (text)" when given; as a note alert with asAlert, else to the report channel.
+void ReportPrimMsg(int16_t item, int16_t listId, const char* text, bool asAlert);
 
 // What the driver holds during a build, for tests.
 struct Prim3DState {
@@ -32,3 +52,14 @@ struct Prim3DState {
 const Prim3DState& Get3DBuildState();
 // One transformation step (code 1..9, value) of the list, 0-based; false outside it.
 bool Get3DBuildStep(int32_t i, int16_t* code, double* value);
+// The transformation of the steps in effect.
+const Transf* Get3DBuildTransf();
+// What the last build made and refused.
+struct Prim3DCounts {
+  int32_t walls;            // wall bodies built
+  int32_t partRuns;         // library-part scripts run
+  int32_t failedRuns;       // library-part scripts that failed
+  int32_t refusedPolygons;  // slab, roof and prism polygons refused by the check
+  int32_t refusedBodies;    // bodies a builder refused
+};
+const Prim3DCounts& Get3DBuildCounts();

@@ -1,16 +1,44 @@
 #include "primitives/model_prims.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "M/store/env_record.h"
+#include "M/store/model_build_state.h"
+#include "M/store/model_store.h"
+#include "base/date_texts.h"
 #include "base/draw_modes.h"
+#include "base/memory_blocks.h"
 #include "base/layer_checks.h"
+#include "base/number_texts.h"
+#include "base/report_lines.h"
 #include "base/standin_calls.h"
 #include "base/story_lookups.h"
+#include "base/string_lists.h"
+#include "base/tools_typesets.h"
 #include "base/user_break.h"
+#include "database/compaction.h"
 #include "database/element_tables.h"
 #include "database/plan_db.h"
+#include "database/record_layouts.h"
+#include "database/selection.h"
 #include "database/stories.h"
+#include "geom/wall_geometry.h"
+#include "dialogs/alerts.h"
+#include "library/lib_symbols.h"
+#include "library/loaded_lib.h"
+#include "primitives/opening_conversion.h"
+#include "platform/toolbox/memory.h"
 #include "primitives/prim_driver.h"
+#include "primitives/wall_conversion.h"
+#include "script/debugger.h"
+#include "script/interpreter.h"
+#include "tools/area_tests.h"
+#include "tools/marquee_services.h"
 #include "views3d/view3d_state.h"
 #include "windows/progress_win.h"
 #include "windows/window_list.h"
@@ -19,27 +47,52 @@ namespace {
 
 constexpr Filter3D kDefaultFilter{0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0};
 Filter3D gFilter = kDefaultFilter;
-ElemConverters gConverters{};
+
+bool ConvObjectElem(int32_t index) {
+  ConvObject(index, 3);
+  return true;
+}
+bool ConvLampElem(int32_t index) {
+  ConvObject(index, 4);
+  return true;
+}
+
+// The program's converters; the element types without one are left out of the model.
+constexpr ElemConverters kOwnConverters{ConvWall, nullptr, nullptr, ConvObjectElem, ConvLampElem,
+                                        nullptr,  nullptr, nullptr};
+ElemConverters gConverters = kOwnConverters;
 PrimBuildStats gStats{};
 tb::WindowPtr gOutWindow = nullptr;
 uint8_t gSelOnly = 0;
 uint8_t gMarqueeOnly = 0;
+AreaShape gMarquee{};
+std::vector<Coord> gMarqueePoints;
+int32_t gStartTime = 0;
+// What BeginPrimTarget saved.
+uint8_t gSavedTarget = 0;
+SelFlags gSavedSelFlags{};
+bool gMarksDetached = false;
 
 // Progress phase texts of the type loops.
 constexpr int16_t kPhaseWalls = 1, kPhaseObjects = 2, kPhaseSlabs = 3, kPhaseNewRoofs = 4, kPhaseOldRoofs = 5,
-                  kPhaseColumns = 90;
+                  kPhaseColumns = 90, kPhaseDoors = 55, kPhaseWindows = 56;
 constexpr int16_t kProgressDelayTicks = 600;
 constexpr int16_t kHiddenLayerFlag = 1;
 constexpr int16_t kBaseProgressLevels = 8;
+constexpr int16_t kMarqueeTool = 2;
+constexpr int16_t kMasterNameList = 2008, kMasterNameItem = 9;
+constexpr int16_t kStatsList = 2015;
+constexpr int32_t kSlowPassSeconds = 60;
+constexpr int16_t kCutPlaneKind = 16;
+// The 3D view option bit that switches the plan's cutting-plane elements on.
+constexpr uint16_t kViewCutPlanesBit = 0x400;
 
-// One element type of a pass: its table, the marks of the elements that take part (empty: all of
-// them), its converter and the counter it adds to.
 struct TypeLoop {
   ElemTypeCode type;
   int16_t phase;
   ElemConvProc conv;
   int32_t* counter;
-  const char* seamName;  // recorded when the type has no converter
+  const char* seamName;  // noted when the type has no converter
 };
 
 int32_t PlanCount(ElemTypeCode type) {
@@ -74,17 +127,34 @@ constexpr ElemTypeCode kMarkedTypes[] = {kWallType, kWall2Type, kColuType, kSymb
                                           kCeilType,  kOldRoofType, kNewRoofType};
 constexpr int kMarkedTypeCount = sizeof kMarkedTypes / sizeof kMarkedTypes[0];
 
-// Marks per type (index 1..count); a type without marks takes part whole.
+// Marks per type (index 1..count); without marks every element of the type takes part.
 struct PassMarks {
   std::vector<uint8_t> marks[kMarkedTypeCount];
   bool filtered = false;
-  const std::vector<uint8_t>* For(ElemTypeCode type) const {
+  std::vector<uint8_t>* For(ElemTypeCode type) {
     if (!filtered) return nullptr;
     for (int i = 0; i < kMarkedTypeCount; ++i)
       if (kMarkedTypes[i] == type) return &marks[i];
     return nullptr;
   }
+  void Start() {
+    filtered = true;
+    for (int t = 0; t < kMarkedTypeCount; ++t) marks[t].assign(static_cast<size_t>(PlanCount(kMarkedTypes[t])) + 1, 0);
+  }
+  bool Mark(ElemTypeCode type, int32_t index) {
+    std::vector<uint8_t>* m = For(type);
+    if (m == nullptr || index < 1 || static_cast<size_t>(index) >= m->size()) return false;
+    (*m)[static_cast<size_t>(index)] = 1;
+    return true;
+  }
+  bool Any() const {
+    for (const auto& m : marks)
+      for (uint8_t b : m)
+        if (b != 0) return true;
+    return false;
+  }
 };
+PassMarks gMarks;
 
 bool HasElemsToConvert() {
   if (gSelOnly || gMarqueeOnly) return true;
@@ -97,33 +167,84 @@ bool HasElemsToConvert() {
   return false;
 }
 
-// Marks every live element on a shown layer whose story lies in the range, for the switched-on
-// types; true when something is marked.
-bool MarkElemsToConvert(PassMarks* pm) {
-  pm->filtered = true;
+// The element lies in the marquee (mode 3: none of its points outside) or, when the marquee cuts,
+// touches it (mode 1).
+bool ElemInMarquee(ElemTypeCode type, int32_t index, const ElemHead* rec) {
+  const int16_t mode = gFilter.marqueeCuts != 0 ? kAreaModeOverlap : kAreaModeOutside;
+  bool hit = false;
+  switch (type) {
+    case kWallType: hit = WallHitsArea(reinterpret_cast<const Wall*>(rec), &gMarquee, mode); break;
+    case kWall2Type: hit = Wall2HitsArea(reinterpret_cast<const Wall2*>(rec), &gMarquee, mode); break;
+    case kColuType: hit = ColuHitsArea(reinterpret_cast<const Colu*>(rec), &gMarquee, mode); break;
+    case kSymbType: hit = LibElemHitsArea(mode, &gMarquee, index, 3); break;
+    case kLightType: hit = LibElemHitsArea(mode, &gMarquee, index, 4); break;
+    case kCeilType: {
+      const Ceil* c = reinterpret_cast<const Ceil*>(rec);
+      Box3D b = c->box3D;
+      const Coord pts[4] = {{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}};
+      hit = ElemHitsSelRect(mode, 4, pts, &gMarquee);
+      break;
+    }
+    default: {
+      // Roofs: their 3D box in the plan.
+      Box3D b{};
+      std::memcpy(&b, reinterpret_cast<const char*>(rec) + 64, sizeof b);
+      const Coord pts[4] = {{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}};
+      hit = ElemHitsSelRect(mode, 4, pts, &gMarquee);
+      break;
+    }
+  }
+  return mode == kAreaModeOverlap ? hit : !hit;
+}
+
+// The element table of a selection item kind: windows and doors in either of their roles too.
+ElemTypeCode SelItemType(uint8_t kind) {
+  switch (kind) {
+    case 4: case 5: return kWindType;
+    case 7: case 8: return kDoorType;
+    case 14: return kOldRoofType;
+    case 17: return kNewRoofType;
+    default: return ItemRefType(kind);
+  }
+}
+
+void MarkWallOfOpening(ElemTypeCode type, int32_t index) {
+  const int32_t wall = GetOpeningWallCtx(index, type == kDoorType ? 1 : 2);
+  if (wall > 0) gMarks.Mark(kWallType, wall);
+}
+
+// Marks what the pass converts; true when something is marked.
+bool MarkElemsToConvert() {
+  gMarks = PassMarks{};
+  gMarks.Start();
   int16_t first = 0, last = 0;
   StoryRangeToConvert(&first, &last);
-  bool any = false;
+  if (gSelOnly != 0) {
+    for (int32_t pos = 1; pos <= SelListCount(); ++pos) {
+      SelItem item{};
+      if (!GetSelItem(pos, &item) || item.kind == 0) continue;
+      const ElemTypeCode type = SelItemType(item.kind);
+      if (type == kWindType || type == kDoorType) {
+        // Openings are converted through their walls: the wall with all its openings.
+        MarkWallOfOpening(type, item.index);
+      } else if (LiveShownRec(type, item.index) != nullptr) {
+        gMarks.Mark(type, item.index);
+      }
+    }
+    return gMarks.Any();
+  }
   for (int t = 0; t < kMarkedTypeCount; ++t) {
     const ElemTypeCode type = kMarkedTypes[t];
-    const int32_t count = PlanCount(type);
-    pm->marks[t].assign(static_cast<size_t>(count) + 1, 0);
     if (!TypeSwitchedOn(type)) continue;
+    const int32_t count = PlanCount(type);
     for (int32_t i = 1; i <= count; ++i) {
       const ElemHead* rec = LiveShownRec(type, i);
       if (rec == nullptr || rec->story < first || rec->story > last) continue;
-      pm->marks[t][static_cast<size_t>(i)] = 1;
-      any = true;
+      if (gMarqueeOnly != 0 && !ElemInMarquee(type, i, rec)) continue;
+      gMarks.Mark(type, i);
     }
   }
-  return any;
-}
-
-void SendIntVar(int16_t index, int16_t value) {
-  if (CurPrimDriver().PrimIntVar != nullptr) CurPrimDriver().PrimIntVar(index, value);
-}
-void SendLenVar(int16_t index, double value) {
-  if (CurPrimDriver().PrimLenVar != nullptr) CurPrimDriver().PrimLenVar(index, value);
+  return gMarks.Any();
 }
 
 int16_t ClampToInt16(int32_t v) {
@@ -135,37 +256,66 @@ int16_t ClampToInt16(int32_t v) {
 // The variables that describe the environment of the pass.
 void SetEnvVars(int16_t varValue, int16_t mode) {
   const View3DWinState& view = View3DWin();
-  SendIntVar(0, ClampToInt16(CurDrawScale().denom));
-  SendIntVar(13, varValue);
+  SendIntVarPrim(0, ClampToInt16(CurDrawScale().denom));
+  SendIntVarPrim(13, varValue);
   if (varValue >= 0) {
-    SendIntVar(14, view.firstFrame);
-    SendIntVar(15, view.lastFrame);
+    SendIntVarPrim(14, view.firstFrame);
+    SendIntVarPrim(15, view.lastFrame);
   }
   const ViewRec3D& proj = view.planViewRec;
   const double position[6] = {proj.eye.x, proj.eye.y, proj.eye.z, proj.target.x, proj.target.y, proj.target.z};
-  for (int16_t i = 0; i < 6; ++i) SendLenVar(static_cast<int16_t>(36 + i), position[i]);
-  SendIntVar(45, mode == 4 ? 4 : 3);
-  // The project north angle belongs to the global settings, which keep none yet: 0.
-  if (CurPrimDriver().PrimRealVar != nullptr) CurPrimDriver().PrimRealVar(46, 0.0);
+  for (int16_t i = 0; i < 6; ++i) SendLenVarPrim(static_cast<int16_t>(36 + i), position[i]);
+  // The caller's mode holds: 4 for a pass into a given window, 3 for every other.
+  SendIntVarPrim(45, mode == 4 ? 4 : 3);
+  double north = 0.0;
+  GetNorthAngle(&north);
+  SendRealVarPrim(46, north);
 }
 
 void BeginPrimPass(int32_t context1, int32_t context2) {
-  PrimConvState& conv = PrimConv();
-  conv.arcResol = 36;
-  for (double& v : conv.vars) v = 0;
-  const PrimDriver& d = CurPrimDriver();
-  if (d.PrimBegin != nullptr) d.PrimBegin(context1, context2);
-  if (d.PrimElemInfo != nullptr) d.PrimElemInfo(0, 0, 0, 0);
-  if (d.PrimLayer != nullptr) d.PrimLayer(0);
-  if (d.PrimResol != nullptr) d.PrimResol(36);
+  gArcResol = 36;
+  for (double& v : PrimConv().vars) v = 0;
+  CallPrim(&PrimDriver::PrimBegin, context1, context2);
+  CallPrim(&PrimDriver::PrimElemInfo, static_cast<int16_t>(0), 0, 0, 0);
+  CallPrim(&PrimDriver::PrimLayer, static_cast<int16_t>(0));
+  CallPrim(&PrimDriver::PrimResol, static_cast<int32_t>(36));
+  SetAlertShown(false);
+}
+
+bool SameTitle(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
+
+// The master scripts of the loaded libraries, in library order, each as a body of its own. A runaway
+// script stops under the engine's statement budget with a report line; the pass goes on.
+void RunMasterScripts() {
+  char name[256] = {};
+  if (!GetIndStr(name, kMasterNameList, kMasterNameItem) || name[0] == 0) std::snprintf(name, sizeof name, "MASTER_QZL");
+  const int32_t parts = CountLoadedLibParts();
+  for (int32_t i = 1; i <= parts && gPrimAbort == 0; ++i) {
+    LoadedLibPartInfo info{};
+    if (!GetLoadedLibPart(i, &info) || !SameTitle(info.title, name)) continue;
+    double* vars = PrimConv().vars;
+    for (int k = 0; k < kPrimGlobalVars; ++k) vars[k] = 0;
+    vars[45] = 3;
+    CallPrim(&PrimDriver::PrimBodyOpen);
+    if (RunLibPartModel3D(i, nullptr, vars, nullptr, 1, 0, 0, info.title, nullptr) != 0 &&
+        GetLastQZLErrorId() == kErrBudgetSpent) {
+      char line[320];
+      std::snprintf(line, sizeof line, "Master script of %s stopped: it ran too long", info.title);
+      PutReportLine(line);
+    }
+    CallPrim(&PrimDriver::PrimBodyClose);
+  }
 }
 
 // Converts the marked elements of one type. A type without a converter is left out of the model;
 // the seam notes once per pass how many elements it left out.
-void RunTypeLoop(const TypeLoop& loop, const PassMarks& pm) {
-  PrimConvState& conv = PrimConv();
+void RunTypeLoop(const TypeLoop& loop) {
   const int32_t count = PlanCount(loop.type);
-  const std::vector<uint8_t>* marks = pm.For(loop.type);
+  const std::vector<uint8_t>* marks = gMarks.For(loop.type);
   NextProgressPhase(loop.phase, count);
   if (loop.conv == nullptr) {
     int32_t wanted = 0;
@@ -175,9 +325,9 @@ void RunTypeLoop(const TypeLoop& loop, const PassMarks& pm) {
     if (wanted > 0) RecordStandInCall(loop.seamName, wanted);
     return;
   }
-  for (int32_t i = 1; i <= count && conv.abort == 0; ++i) {
+  for (int32_t i = 1; i <= count && gPrimAbort == 0; ++i) {
     if (CheckInterrupt(true)) {
-      conv.abort = 1;
+      gPrimAbort = 1;
       break;
     }
     if (marks != nullptr && (static_cast<size_t>(i) >= marks->size() || (*marks)[static_cast<size_t>(i)] == 0))
@@ -185,12 +335,68 @@ void RunTypeLoop(const TypeLoop& loop, const PassMarks& pm) {
     if (LiveShownRec(loop.type, i) == nullptr) continue;
     StepProgress(i);
     if (!loop.conv(i)) {
-      conv.abort = 1;
+      gPrimAbort = 1;
       break;
     }
     if (loop.counter != nullptr) ++*loop.counter;
   }
 }
+
+// Doors and windows through their walls: the walls marked for the pass (every wall without marks).
+void RunOpeningLoop(int16_t kind, bool wanted) {
+  const int32_t walls = PlanCount(kWallType);
+  if (!wanted || walls == 0) {
+    NextProgressPhase(kind == kOwnerDoor ? kPhaseDoors : kPhaseWindows, walls);
+    return;
+  }
+  const std::vector<uint8_t>* marks = gMarks.For(kWallType);
+  ConvOpenings(kind, marks != nullptr ? marks->data() : nullptr,
+               marks != nullptr ? static_cast<int32_t>(marks->size()) : 0);
+}
+
+std::vector<Coord> ShapeCorners(const AreaShape& area) {
+  std::vector<Coord> pts;
+  if (area.kind == 0) {
+    if (area.points == nullptr || *area.points == nullptr || area.count < 1) return pts;
+    const int32_t have = GetHdlSize(area.points) / static_cast<int32_t>(sizeof(Coord));
+    const int32_t n = area.count < have ? area.count : have;
+    pts.resize(static_cast<size_t>(n));
+    std::memcpy(pts.data(), *area.points, static_cast<size_t>(n) * sizeof(Coord));
+    return pts;
+  }
+  const Box& b = area.box;
+  pts = {{b.xMin, b.yMin}, {b.xMax, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}};
+  if (area.kind == 2) {
+    const double c = std::cos(area.angle), s = std::sin(area.angle);
+    for (Coord& p : pts) p = Coord{c * p.x - s * p.y, s * p.x + c * p.y};
+  }
+  return pts;
+}
+
+// One plane per edge of a counter-clockwise convex ring, facing out of it.
+std::vector<MarqueeCutPlane> RingPlanes(const std::vector<Coord>& ring) {
+  std::vector<MarqueeCutPlane> planes;
+  const size_t n = ring.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Coord p = ring[i], q = ring[(i + 1) % n];
+    const double dx = q.x - p.x, dy = q.y - p.y, len = std::hypot(dx, dy);
+    if (len < 0.0001) continue;
+    const double a = dy / len, b = -dx / len;
+    planes.push_back({kCutPlaneKind, 1, 1, a, b, 0.0, a * p.x + b * p.y});
+  }
+  return planes;
+}
+
+double SignedArea(const std::vector<Coord>& p) {
+  double s = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const Coord a = p[i], b = p[(i + 1) % p.size()];
+    s += a.x * b.y - b.x * a.y;
+  }
+  return s / 2;
+}
+
+double Cross(Coord o, Coord a, Coord b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
 }  // namespace
 
@@ -198,13 +404,16 @@ Filter3D& Filter3DRec() { return gFilter; }
 void ResetFilter3D() { gFilter = kDefaultFilter; }
 
 void SetElemConverters(const ElemConverters* converters) {
-  gConverters = converters != nullptr ? *converters : ElemConverters{};
+  gConverters = converters != nullptr ? *converters : kOwnConverters;
 }
 
 const PrimBuildStats& GetPrimBuildStats() { return gStats; }
+PrimBuildStats& PrimStatsForPass() { return gStats; }
 
 void SetPrimOutputWindow(tb::WindowPtr window) { gOutWindow = window; }
 tb::WindowPtr GetPrimOutputWindow() { return gOutWindow; }
+bool PassIsSelectionOnly() { return gSelOnly != 0; }
+bool PassIsMarqueeOnly() { return gMarqueeOnly != 0; }
 
 void StoryRangeToConvert(int16_t* first, int16_t* last) {
   const StoryInfo& info = PlanStoryInfo();
@@ -214,9 +423,8 @@ void StoryRangeToConvert(int16_t* first, int16_t* last) {
   if (gFilter.wholeModel != 0 || gFilter.allStories != 0) {
     lo = info.first;
     hi = info.last;
-  } else if (gSelOnly != 0) {
-    lo = hi = info.current;
   }
+  if (gFilter.wholeModel == 0 && gSelOnly != 0) lo = hi = info.current;
   *first = lo;
   *last = hi;
 }
@@ -226,76 +434,205 @@ void ResetPrimPass() {
   gMarqueeOnly = 0;
   gOutWindow = nullptr;
   gStats = PrimBuildStats{};
-  PrimConvState& conv = PrimConv();
-  conv.xformCount = 0;
-  conv.abort = 0;
-  conv.lastStory = kNoLastStory;
+  gStartTime = GetTime();
+  gXformCount = 0;
+  gPrimAbort = 0;
+  gLastStory = kNoLastStory;
+  PrimConv().instanceError = 0;
+}
+
+void ResetPrimSession() {
+  ResetPrimPass();
+  for (double& v : PrimConv().vars) v = 0;
+  SetAlertShown(false);
+  BeginPrimTarget(0);
+}
+
+void BeginPrimTarget(int16_t flags) {
+  gSavedTarget = gDrawTarget();
+  SaveSelFlags(&gSavedSelFlags);
+  gMarksDetached = (flags & kConvKeepMarks) == 0;
+  if (gMarksDetached) {
+    for (ElemTypeCode type : kMarkedTypes) {
+      const int slot = SelFlagSlotOfType(type);
+      if (slot >= 0) CurSelFlags().flags[slot] = nullptr;
+    }
+  }
+}
+
+void EndPrimTarget(int16_t) {
+  gDrawTarget() = gSavedTarget;
+  RestoreSelFlags(gSavedSelFlags);
+  gMarksDetached = false;
+}
+
+bool SelHasConstrElems() {
+  for (int32_t pos = 1; pos <= SelListCount(); ++pos) {
+    SelItem item{};
+    if (!GetSelItem(pos, &item)) continue;
+    switch (item.kind) {
+      case 1: case 2: case 3: case 4: case 5: case 7: case 8: case 10: case 11: case 12: case 13: case 14:
+      case 15: case 16: case 17: case 39: case 52:
+        return true;
+      default: break;
+    }
+  }
+  return false;
 }
 
 void SendStoryVars(int16_t story) {
-  PrimConvState& conv = PrimConv();
-  if (story == conv.lastStory) return;
+  if (story == gLastStory) return;
   const double level = GetStoryLevel(story);
-  SendLenVar(1, level);
-  SendLenVar(16, GetStoryLevel(static_cast<int16_t>(story + 1)) - level);
-  conv.lastStory = story;
+  SendLenVarPrim(1, level);
+  SendLenVarPrim(16, GetStoryLevel(static_cast<int16_t>(story + 1)) - level);
+  gLastStory = story;
+}
+
+bool ConvexMarqueePoly(const Coord* points, int32_t n, std::vector<Coord>* out) {
+  out->clear();
+  if (points == nullptr || n < 3) return false;
+  std::vector<Coord> p(points, points + n);
+  if (SignedArea(p) < 0) std::reverse(p.begin(), p.end());
+  size_t start = 0;
+  for (size_t i = 1; i < p.size(); ++i)
+    if (p[i].x > p[start].x) start = i;
+  std::vector<Coord> ring;
+  for (size_t k = 0; k < p.size(); ++k) {
+    const Coord q = p[(start + k) % p.size()];
+    if (!ring.empty() && std::hypot(q.x - ring.back().x, q.y - ring.back().y) < 0.0001) continue;
+    ring.push_back(q);
+  }
+  if (ring.size() > 1 && std::hypot(ring.back().x - ring[0].x, ring.back().y - ring[0].y) <= 0.0002) ring.pop_back();
+  // A point is kept when the walk turns left there (a counter-clockwise ring); a reflex point, or one
+  // on a straight run, is dropped. Dropping may make its neighbour reflex: walk again until stable.
+  bool dropped = true;
+  for (int pass = 0; dropped && ring.size() >= 3 && pass < n + 1; ++pass) {
+    dropped = false;
+    std::vector<Coord> kept;
+    for (size_t i = 0; i < ring.size(); ++i) {
+      const Coord prev = kept.empty() ? ring.back() : kept.back();
+      const Coord next = ring[(i + 1) % ring.size()];
+      if (Cross(prev, ring[i], next) > 1e-12) kept.push_back(ring[i]);
+      else dropped = true;
+    }
+    ring.swap(kept);
+  }
+  if (ring.size() < 3) return false;
+  *out = ring;
+  return true;
+}
+
+std::vector<MarqueeCutPlane> MarqueePlanes(const AreaShape& area) {
+  if (area.kind > 2) return {};
+  std::vector<Coord> pts = ShapeCorners(area);
+  if (pts.size() < 3) return {};
+  if (area.kind == 0) {
+    std::vector<Coord> ring;
+    if (!ConvexMarqueePoly(pts.data(), static_cast<int32_t>(pts.size()), &ring)) return {};
+    return RingPlanes(ring);
+  }
+  if (SignedArea(pts) < 0) std::reverse(pts.begin(), pts.end());
+  return RingPlanes(pts);
+}
+
+std::vector<MarqueeCutPlane> BuildMarqueeCutPlanes() {
+  if (gMarqueeOnly == 0 || gFilter.marqueeCuts == 0) return {};
+  return MarqueePlanes(gMarquee);
+}
+
+void ReportBuildStats(int16_t option, int32_t startTime, bool interrupted, const PrimBuildStats& s,
+                      const char* docName) {
+  const int32_t took = GetTime() - startTime;
+  if (option <= 0 && took < kSlowPassSeconds) return;
+  char head[256] = {};
+  if (!GetIndStr(head, kStatsList, 1) || head[0] == 0) std::snprintf(head, sizeof head, "3D model of");
+  char line[512];
+  std::snprintf(line, sizeof line, "%s %s: %d s%s", head, docName != nullptr ? docName : "", static_cast<int>(took),
+                interrupted ? " (interrupted)" : "");
+  PutReportLine(line);
+  std::snprintf(line, sizeof line,
+                "walls %d, library parts %d, columns %d, slabs %d, pivot-line roofs %d, stacked-level roofs %d",
+                static_cast<int>(s.walls), static_cast<int>(s.libParts), static_cast<int>(s.columns),
+                static_cast<int>(s.slabs), static_cast<int>(s.newRoofs), static_cast<int>(s.oldRoofs));
+  PutReportLine(line);
 }
 
 bool ConvElemPrims(tb::WindowPtr window, int16_t mode, int16_t varValue, int16_t flags, int32_t context1,
-                   int32_t context2, int16_t titleIndex, int16_t extraLevels) {
+                   int32_t context2, int16_t titleIndex, int16_t extraLevels, void* changedIds) {
   if (window == nullptr) window = FindWin(kWinKindPlan);
   if (window == nullptr) return false;
-  PrimConvState& conv = PrimConv();
-  const PrimDriver& d = CurPrimDriver();
-  if (d.PrimBeginPass != nullptr)
-    d.PrimBeginPass(nullptr, &conv.keptBodyCount, &conv.modelChangeStamp, gSelOnly, gMarqueeOnly);
+  CallPrim(&PrimDriver::PrimBeginPass, changedIds, &gKeptBodyCount, &gModelChangeStamp, gSelOnly, gMarqueeOnly);
   const bool filtered = (flags & kConvFiltered) != 0;
   if (filtered && !HasElemsToConvert()) return false;
 
   uint8_t& target = gDrawTarget();
   const uint8_t savedTarget = target;
   target = kTargetModelPrims;
-  PassMarks marks;
-  if (filtered && !MarkElemsToConvert(&marks)) {
+  gMarks = PassMarks{};
+  if (filtered && !MarkElemsToConvert()) {
     target = savedTarget;
     // An empty model window is still shown.
-    if (d.PrimOpenWindow != nullptr) d.PrimOpenWindow(window, conv.keptBodyCount);
+    CallPrim(&PrimDriver::PrimOpenWindow, static_cast<void*>(window), gKeptBodyCount);
     return false;
   }
-  if (d.PrimOpenWindow == nullptr || !d.PrimOpenWindow(window, conv.keptBodyCount)) {
+  const PrimDriver& d = CurPrimDriver();
+  if (d.PrimOpenWindow != nullptr && !d.PrimOpenWindow(window, gKeptBodyCount)) {
     target = savedTarget;
     return false;
   }
+  int16_t levels = extraLevels;
+  if ((flags & kConvCutModel) != 0 && gMarqueeOnly != 0 && gFilter.marqueeCuts != 0) ++levels;
 
   BeginPrimPass(context1, context2);
   SetEnvVars(varValue, mode);
-  // The master scripts of the loaded libraries run in full builds; the library side is not there yet.
-  if (conv.keptBodyCount < 1) RecordStandInCall("RunMasterScripts", mode);
+  if (gKeptBodyCount < 1) RunMasterScripts();
   const bool ownProgress = !IsProgressRunning();
-  if (ownProgress)
-    StartProgress(titleIndex, static_cast<int16_t>(kBaseProgressLevels + extraLevels), kProgressDelayTicks);
+  if (ownProgress) StartProgress(titleIndex, static_cast<int16_t>(kBaseProgressLevels + levels), kProgressDelayTicks);
   BeginInterruptible(true);
+
+  std::vector<MarqueeCutPlane> planes;
+  if (filtered) planes = BuildMarqueeCutPlanes();
+  int32_t sent = 0;
+  if ((flags & kConvSendCuts) != 0) {
+    for (const MarqueeCutPlane& p : planes) {
+      CallPrim(&PrimDriver::PrimCutPlane, p.pen, p.material, p.a, p.b, p.c, p.d);
+      ++sent;
+    }
+  }
 
   // Doors and windows are converted through their walls; with no walls in the plan there are none
   // to convert, whatever the filter says.
-  const TypeLoop loops[] = {
+  const bool openings = !filtered || gFilter.wholeModel != 0 || gFilter.doorsWindows != 0;
+  BeginWallLines();
+  const TypeLoop walls[] = {
       {kWallType, kPhaseWalls, gConverters.convWall, &gStats.walls, "ConvWalls"},
       {kWall2Type, kPhaseWalls, gConverters.convWall2, &gStats.walls, "ConvWalls2"},
-      {kSymbType, kPhaseObjects, gConverters.convObject, &gStats.libParts, "ConvObjects"},
-      {kLightType, kPhaseObjects, gConverters.convLamp, &gStats.libParts, "ConvLamps"},
+  };
+  for (const TypeLoop& loop : walls)
+    if (gPrimAbort == 0) RunTypeLoop(loop);
+  EndWallLines();
+  if (gPrimAbort == 0) RunOpeningLoop(kOwnerDoor, openings);
+  if (gPrimAbort == 0) RunOpeningLoop(kOwnerWindow, openings);
+  const TypeLoop rest[] = {
+      {kSymbType, kPhaseObjects, gConverters.convObject, nullptr, "ConvObjects"},
+      {kLightType, kPhaseObjects, gConverters.convLamp, nullptr, "ConvLamps"},
       {kColuType, kPhaseColumns, gConverters.convColumn, &gStats.columns, "ConvColumns"},
       {kCeilType, kPhaseSlabs, gConverters.convSlab, &gStats.slabs, "ConvSlabs"},
       {kNewRoofType, kPhaseNewRoofs, gConverters.convNewRoof, &gStats.newRoofs, "ConvNewRoofs"},
       {kOldRoofType, kPhaseOldRoofs, gConverters.convOldRoof, &gStats.oldRoofs, "ConvOldRoofs"},
   };
-  for (const TypeLoop& loop : loops) {
-    if (conv.abort != 0) break;
-    RunTypeLoop(loop, marks);
-  }
-  if (d.PrimEnd != nullptr) d.PrimEnd();
+  for (const TypeLoop& loop : rest)
+    if (gPrimAbort == 0) RunTypeLoop(loop);
+  if ((flags & kConvSendCuts) != 0)
+    for (int32_t i = 0; i < sent; ++i) CallPrim(&PrimDriver::PrimCutEnd);
+  CallPrim(&PrimDriver::PrimEnd);
   gStats.interrupted = IsInterrupted();
+  ReportBuildStats(GetEnvOption(), gStartTime, gStats.interrupted, gStats, "");
   EndInterruptible(true);
-  if (ownProgress && extraLevels <= 0) StopProgress();
+  // The cut of the finished model by the marquee's planes (flags bit 5) belongs to the 3D model
+  // service, which is not reached from here yet: the model stays whole; its progress level goes.
+  if ((flags & kConvCutModel) != 0 && !planes.empty()) --levels;
+  if (ownProgress && levels <= 0) StopProgress();
   target = savedTarget;
   return true;
 }
@@ -305,12 +642,129 @@ tb::WindowPtr BuildModelPrims(int16_t mode, int16_t flags, int32_t context1, int
   tb::WindowPtr plan = FindWin(kWinKindPlan);
   if (plan == nullptr) return nullptr;
   ResetPrimPass();
-  // The incremental build needs the element change log, which is not there yet: every build is a
-  // full one.
-  PrimConv().keptBodyCount = 0;
-  if (!ConvElemPrims(plan, mode, varValue, flags, context1, context2, 17, extraLevels)) {
-    // A filtered pass with nothing to convert still shows the empty model window it opened.
-    return nullptr;
+  if ((flags & kConvFiltered) != 0) {
+    gSelOnly = SelHasConstrElems() ? 1 : 0;
+    const MarqueeRec& m = CurMarquee();
+    const bool drawn = m.shown != 0 && m.area.kind <= 2 && (m.area.kind != 0 || m.area.count >= 3);
+    gMarqueeOnly = gSelOnly == 0 && ToolCode() == kMarqueeTool && drawn ? 1 : 0;
+    // The marquee is copied, its points too: it may change while the pass runs.
+    gMarquee = m.area;
+    gMarquee.points = nullptr;
+    gMarqueePoints = m.area.kind == 0 ? ShapeCorners(m.area) : std::vector<Coord>{};
+  } else {
+    gMarquee = AreaShape{};
+    gMarqueePoints.clear();
   }
-  return gOutWindow;
+  // The element change log answers "not running" until it is built: every build is a full one.
+  gKeptBodyCount = 0;
+  BeginPrimTarget(flags);
+  // A polygon marquee's points go through a handle of the pass's own.
+  tb::Handle pts = nullptr;
+  if (gMarquee.kind == 0 && !gMarqueePoints.empty()) {
+    pts = tb::NewHandle(static_cast<int32_t>(gMarqueePoints.size() * sizeof(Coord)));
+    if (pts != nullptr) std::memcpy(*pts, gMarqueePoints.data(), gMarqueePoints.size() * sizeof(Coord));
+    gMarquee.points = pts;
+    gMarquee.count = static_cast<int32_t>(gMarqueePoints.size());
+  }
+  const bool ran = ConvElemPrims(plan, mode, varValue, flags, context1, context2, 17, extraLevels);
+  if ((flags & kConvIncremental) != 0) {
+    struct {
+      int16_t lead, status;
+      Filter3D filter;
+      Box box;
+      uint8_t flagBytes[3];
+    } state{};
+    state.filter = gFilter;
+    if (gOutWindow == nullptr) state.status = 0;
+    else if (gFilter.wholeModel != 0) state.status = 1;
+    else if (gSelOnly != 0) state.status = 3;
+    else if (gMarqueeOnly != 0) {
+      state.status = 4;
+      state.box = gMarquee.box;
+    } else {
+      state.status = 2;
+    }
+    if (gStats.interrupted) state.status = 3;
+    SetModelBuildState(&state, static_cast<int32_t>(sizeof state), gKeptBodyCount + 1);
+  }
+  if (pts != nullptr) tb::DisposeHandle(pts);
+  gMarquee.points = nullptr;
+  EndPrimTarget(flags);
+  return ran ? gOutWindow : nullptr;
+}
+
+int16_t BuildWinModelPrims(int16_t varValue, int16_t extraLevels) {
+  BuildModelPrims(1, kConvFiltered | kConvSendCuts | kConvCutModel, 0, 0, varValue, extraLevels);
+  return 0;
+}
+
+tb::WindowPtr BuildModelPrimsInWin(tb::WindowPtr window, int16_t extraLevels, void* changedIds, int16_t flags,
+                                   int16_t titleIndex) {
+  if (FindWin(kWinKindPlan) == nullptr) return nullptr;
+  ResetPrimPass();
+  gKeptBodyCount = 0;
+  BeginPrimTarget(flags);
+  ConvElemPrims(window, 4, -1, flags, 0, 0, titleIndex, extraLevels, changedIds);
+  struct {
+    int16_t lead, status;
+    Filter3D filter;
+  } state{0, static_cast<int16_t>(gStats.interrupted ? 3 : 2), gFilter};
+  SetModelBuildState(&state, static_cast<int32_t>(sizeof state), gKeptBodyCount + 1);
+  EndPrimTarget(flags);
+  return window;
+}
+
+bool ConvElemListPrims(int32_t count, const int16_t* types, const int32_t* indexes) {
+  tb::WindowPtr plan = FindWin(kWinKindPlan);
+  if (plan == nullptr || count < 0 || (count > 0 && (types == nullptr || indexes == nullptr))) return false;
+  BeginPrimTarget(0);
+  ResetPrimPass();
+  gXformCount = 0;
+  CallPrim(&PrimDriver::PrimBeginPass, static_cast<void*>(nullptr), &gKeptBodyCount, &gModelChangeStamp,
+           static_cast<uint8_t>(0), static_cast<uint8_t>(0));
+  BeginPrimPass(0, 0);
+  SetEnvVars(-1, 4);
+  uint8_t& target = gDrawTarget();
+  const uint8_t savedTarget = target;
+  target = kTargetModelPrims;
+  BeginInterruptible(true);
+  BeginWallLines();
+  for (int32_t i = 0; i < count && gPrimAbort == 0; ++i) {
+    const int32_t index = indexes[i];
+    switch (types[i]) {
+      case kWallType:
+        if (LiveShownRec(kWallType, index) != nullptr && !ConvWall(index)) gPrimAbort = 1;
+        break;
+      case kWindType:
+      case kDoorType: {
+        const int16_t kind = types[i] == kDoorType ? kOwnerDoor : kOwnerWindow;
+        ConvOpeningOfWall(kind, index, OpeningWallOf(kind, index));
+        break;
+      }
+      case kSymbType: ConvObject(index, 3); break;
+      case kLightType: ConvObject(index, 4); break;
+      case kCeilType:
+        if (gConverters.convSlab != nullptr && LiveShownRec(kCeilType, index) != nullptr) gConverters.convSlab(index);
+        break;
+      case kOldRoofType:
+        if (gConverters.convOldRoof != nullptr && LiveShownRec(kOldRoofType, index) != nullptr)
+          gConverters.convOldRoof(index);
+        break;
+      case kNewRoofType:
+        if (gConverters.convNewRoof != nullptr && LiveShownRec(kNewRoofType, index) != nullptr)
+          gConverters.convNewRoof(index);
+        break;
+      case kColuType:
+        if (gConverters.convColumn != nullptr && LiveShownRec(kColuType, index) != nullptr)
+          gConverters.convColumn(index);
+        break;
+      default: break;  // drafting elements and unknown codes convert nothing
+    }
+  }
+  EndWallLines();
+  EndInterruptible(true);
+  CallPrim(&PrimDriver::PrimEnd);
+  target = savedTarget;
+  EndPrimTarget(0);
+  return gPrimAbort == 0;
 }

@@ -7,8 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "database/elem_head.h"
+#include "geom/elem_edges.h"
+#include "geom/geom_types.h"
 #include "platform/toolbox/windows.h"
 
 // The 3D filter: which stories and element types a filtered pass converts (14 bytes, kept whole).
@@ -38,11 +41,12 @@ constexpr int16_t kConvIncremental = 0x04;   // rebuild only what changed
 constexpr int16_t kConvSendCuts = 0x10;      // the marquee's planes go through the driver
 constexpr int16_t kConvCutModel = 0x20;      // the finished model is cut by the marquee's planes
 
-// The converters of the element types. Each converts one element (by index) and its openings where
-// it has them; false stops the pass. An empty converter leaves its element type out of the model.
+// The converters of the element types. Each converts one element (by index); false stops the pass.
+// Doors and windows are converted through their walls, after the walls. An empty converter leaves its
+// element type out of the model.
 using ElemConvProc = bool (*)(int32_t index);
 struct ElemConverters {
-  ElemConvProc convWall;     // walls with their doors and windows
+  ElemConvProc convWall;
   ElemConvProc convWall2;    // walls of the second kind
   ElemConvProc convColumn;
   ElemConvProc convObject;
@@ -51,7 +55,7 @@ struct ElemConverters {
   ElemConvProc convNewRoof;  // pivot-line roofs
   ElemConvProc convOldRoof;  // stacked-level roofs
 };
-// Installs the converters (nil: none).
+// Installs the converters (nil: the program's own).
 void SetElemConverters(const ElemConverters* converters);
 
 // What the last pass converted.
@@ -60,6 +64,8 @@ struct PrimBuildStats {
   bool interrupted;
 };
 const PrimBuildStats& GetPrimBuildStats();
+// The counters of the pass under way, which the converters add to.
+PrimBuildStats& PrimStatsForPass();
 
 // The story range a pass converts, after clamping the filter into the plan's stories.
 void StoryRangeToConvert(int16_t* first, int16_t* last);
@@ -75,8 +81,50 @@ void ResetPrimPass();
 // nothing to convert or the driver refused the window.
 tb::WindowPtr BuildModelPrims(int16_t mode, int16_t flags, int32_t context1, int32_t context2, int16_t varValue,
                               int16_t extraLevels);
-// One pass into window (nil: the plan window); true when it ran to its end.
+// One pass into window (nil: the plan window); true when it ran to its end. changedIds goes to the
+// driver's PrimBeginPass.
 bool ConvElemPrims(tb::WindowPtr window, int16_t mode, int16_t varValue, int16_t flags, int32_t context1,
-                   int32_t context2, int16_t titleIndex, int16_t extraLevels);
+                   int32_t context2, int16_t titleIndex, int16_t extraLevels, void* changedIds = nullptr);
+// A filtered pass with the marquee's planes (flags 0x31) into the plan window's model. 0.
+int16_t BuildWinModelPrims(int16_t varValue, int16_t extraLevels);
+// A pass into a given window (mode 4, variable value -1); the window, nil without a plan window.
+tb::WindowPtr BuildModelPrimsInWin(tb::WindowPtr window, int16_t extraLevels, void* changedIds, int16_t flags,
+                                   int16_t titleIndex);
+// Exactly the listed elements (type codes 10 wall, 11 window, 12 door, 13 object, 14 lamp, 15 slab,
+// 16 stacked-level roof, 17 pivot-line roof, 42 column; others are passed over). True when the pass
+// was not aborted.
+bool ConvElemListPrims(int32_t count, const int16_t* types, const int32_t* indexes);
 // Sends the level variables of a story when it is not the one sent last.
 void SendStoryVars(int16_t story);
+
+// A cutting plane of the marquee: A x + B y + C z = D (C 0), pen and material 1; the side where
+// A x + B y + C z > D is cut away.
+struct MarqueeCutPlane {
+  int16_t kind, pen, material;
+  double a, b, c, d;
+};
+// The planes around the marquee area (a box, a turned box, or a polygon made convex first), each
+// facing out of the area. Empty for an empty area or a polygon that is not one.
+std::vector<MarqueeCutPlane> MarqueePlanes(const AreaShape& area);
+// The polygon (n points) made convex by dropping its reflex points, turned counter-clockwise and
+// started at its point of largest x; false (out empty) when fewer than 3 points remain.
+bool ConvexMarqueePoly(const Coord* points, int32_t n, std::vector<Coord>* out);
+// The planes of the pass: the marquee's, in a marquee pass that cuts.
+std::vector<MarqueeCutPlane> BuildMarqueeCutPlanes();
+
+// The selection of the plan window holds a construction element.
+bool SelHasConstrElems();
+// The per-pass state, the global variables, the deferred-alert flag and the drawing target.
+void ResetPrimSession();
+// Remembers the drawing target and the selected-flag tables; unless flags bit 1 (keep marks), the
+// pass starts without marks. EndPrimTarget puts both back.
+void BeginPrimTarget(int16_t flags);
+void EndPrimTarget(int16_t flags);
+
+// The statistics report of a pass: written when option is positive or the pass took 60 s or more.
+void ReportBuildStats(int16_t option, int32_t startTime, bool interrupted, const PrimBuildStats& stats,
+                      const char* docName);
+
+// The pass's flags: the selection only, the marquee only (for tests and the drivers).
+bool PassIsSelectionOnly();
+bool PassIsMarqueeOnly();

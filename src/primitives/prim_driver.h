@@ -65,17 +65,33 @@ constexpr int kPrimGlobalVars = 52;
 // No story's level variables sent yet.
 constexpr int16_t kNoLastStory = 32767;
 
-// The conversion state shared by the drivers and the converters.
+// The conversion state shared by the drivers and the converters: module globals of the conversion.
+extern int32_t gKeptBodyCount;     // bodies an incremental pass keeps; 0 builds from scratch
+extern uint32_t gModelChangeStamp;  // change-log counter at which the kept model was built
+extern uint8_t gPrimAbort;          // set by a failing driver or a user break: converters stop
+extern int32_t gArcResol;           // the resolution last sent with PrimResol
+extern int16_t gXformCount;         // transformations in effect
+extern int16_t gLastStory;          // story whose level variables were sent last
+// The same state by field, for the callers that hand it around whole.
 struct PrimConvState {
-  int32_t keptBodyCount;     // bodies an incremental pass keeps; 0 builds from scratch
-  uint32_t modelChangeStamp;  // change-log counter at which the kept model was built
-  uint8_t abort;              // set by a failing driver or a user break: converters stop
-  int32_t arcResol;           // the resolution last sent with PrimResol
-  int16_t xformCount;         // transformations in effect
-  int16_t lastStory;          // story whose level variables were sent last
-  double vars[kPrimGlobalVars];
+  int32_t& keptBodyCount;
+  uint32_t& modelChangeStamp;
+  uint8_t& abort;
+  int32_t& arcResol;
+  int16_t& xformCount;
+  int16_t& lastStory;
+  double (&vars)[kPrimGlobalVars];  // the global script variables of the pass
+  uint8_t& instanceError;           // a library part's script failed during the pass
 };
 PrimConvState& PrimConv();
+
+// Body-building state words the conversion touches: the leading status word (0 before a free-form
+// body), the line-body kind (3600 curved, 3500 straight wall frame lines) and the current body's
+// vector range.
+void SetBodyStatusWord(uint16_t status);
+void SetLineBodyKind(int16_t kind);
+// The index, within the current body, of the vector sent last (last - first + 1 of its range).
+int32_t LastSentVectIndex();
 
 // Start-up: the current table (empty) and the saved environment variables. 0, or -108.
 int16_t InitPrimDriver();
@@ -83,6 +99,23 @@ int16_t InitPrimDriver();
 // hands out the body-building state record of the conversion (state may be null).
 void InstallPrimDriver(const PrimDriver& table, BodyBuildState** state);
 const PrimDriver& CurPrimDriver();
+
+// Calls a slot of the current table when it is filled: CallPrim(&PrimDriver::PrimPen, pen).
+template <typename F, typename... Args>
+void CallPrim(F PrimDriver::*slot, Args... args) {
+  const F f = CurPrimDriver().*slot;
+  if (f != nullptr) f(args...);
+}
+// The transformations as the conversion sends them: skipped when they change nothing (a move or turn
+// within 0.0001 of 0, a scale within 0.0001 of 1, a translation with all three parts near 0).
+void SendPrimXform(int16_t code, double value);
+void SendPrimAdd(double dx, double dy, double dz);
+// The variable slots (17, 18, 19) when filled.
+void SendIntVarPrim(int16_t index, int16_t value);
+void SendLenVarPrim(int16_t index, double value);
+void SendRealVarPrim(int16_t index, double value);
+// Drops the transformations in effect (PrimDel of gXformCount, also when it is 0).
+void SendPrimDelAll();
 
 // The environment variables (0, 13, 14, 15, 36..41, 45, 46) kept around a library part's run.
 void SaveEnvVars();

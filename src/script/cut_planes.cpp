@@ -101,6 +101,24 @@ void FreeCutPlaneList(BodyBuildState* st) {
   FreeDynArr(&st->cutPlanes);
 }
 
+int16_t PushPlaneCutRec(BodyBuildState* st, int16_t pen, int16_t material, double a, double b, double c, double d) {
+  if (st->cutPlanes.hdl == nullptr && InitCutPlaneList(st) != 0) return kFail;
+  if (st->cutPlanes.elemSize != kCutRecordSize) return kFail;
+  const int32_t i = NewDynArrItem(&st->cutPlanes);
+  if (i < 1) return kFail;
+  m3d::CutRec* rec = new (RecAt(st, i)) m3d::CutRec();
+  m3d::InitCutPlaneRec(rec, a, b, c, d);
+  m3d::SetCutRecAttrs(rec, false, pen, material, material);
+  return 0;
+}
+
+void PopCutRec(BodyBuildState* st) {
+  if (CutPlaneRecs(st) == nullptr) return;
+  const int32_t last = st->cutPlanes.count;
+  RecAt(st, last)->~CutRec();
+  DeleteDynArrItem(&st->cutPlanes, last);
+}
+
 int16_t CmdCutPlane(int32_t n, Coord3D* points, double a, double b, double c, double d, const Coord3D* direction,
                     double s) {
   return AddScriptCut(n, points, a, b, c, d, direction, s);

@@ -23,6 +23,12 @@ m3d::CutRec* CutPlaneRecs(BodyBuildState* st);
 // Frees every record's arrays and the list; nothing for a list never set up or freed already.
 void FreeCutPlaneList(BodyBuildState* st);
 
+// A half-space record a x + b y + c z > d (model coordinates) with the pen and the material of its cut
+// faces, appended to the list of st (set up when it has none) without closing any body: 0, or -1111
+// when the list cannot grow. PopCutRec frees the newest record (nothing for an empty list).
+int16_t PushPlaneCutRec(BodyBuildState* st, int16_t pen, int16_t material, double a, double b, double c, double d);
+void PopCutRec(BodyBuildState* st);
+
 // The host side of the script's cut commands: the cut of CUTPLANE (n 0, no points, no direction,
 // s 0), CUTPOLY (n points and a direction, the plane (0, 0, 1, 0)) and CUTSHAPE (s the command's
 // number): the plane a x + b y + c z + d = 0 in script coordinates, the removed side where it is

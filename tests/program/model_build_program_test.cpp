@@ -1,86 +1,140 @@
-// The 3D window's model build through the real program: a wall drawn on the plan, the 3D window
-// opened from the Window menu, and View > Rebuild with the 3D window in front runs the conversion of
-// the plan: the wall reaches the element pass, which leaves walls out while they have no converter,
-// and the 3D window stays open in front.
+// The plan becomes a 3D model through the real program: a 5 m wall with a window from the test
+// library drawn with their tools, the 3D window brought forward from the Window menu and rebuilt, and
+// the Special menu's body dump (its filter dialog confirmed) lists a body for the wall, whose
+// polygons go round the window's hole, and the window's body from its 3D script.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
 #include <string>
+#include <vector>
 
-#include "base/standin_calls.h"
+#include "M/dump_filter_dlg.h"
 #include "database/element_tables.h"
+#include "platform/backend/headless.h"
+#include "platform/emulation/prog_registry.h"
+#include "program/placed_door_steps.h"
+#include "primitives/model_build_driver.h"
+#include "primitives/model_prims.h"
 #include "program/program_rig.h"
-#include "windows/loop_windows.h"
 #include "windows/window_list.h"
-#include "windows/window_menu.h"
-#include "windows/window_updates.h"
 
 namespace model_build_program_test {
 
 namespace {
 
-using e2e::ClickPlan;
 using e2e::Finding;
 using e2e::Then;
 
-constexpr int16_t kWallTool = 3;
-constexpr int16_t kWallMethodRef = 1121;
+constexpr int16_t kWindowTool = 5;
 constexpr int16_t kWindowMenu = 134;
+constexpr int16_t kSpecialMenu = 144;
+constexpr int16_t kDumpItem = 3;
 constexpr int16_t kViewMenu = 133, kRebuildItem = 2;
+constexpr uint32_t kSpecialMenuValue = 32001;
 
-int16_t ListedItemOfKind(int16_t kind) {
-  for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
-    const WinMenuEntry* e = GetWinMenuEntry(i);
-    if (e->kind == kind && e->menuId == kWindowMenu) return e->item;
-  }
-  return 0;
+std::string gLibrary;
+
+void FirstStart() {
+  Then([] {
+    emu::GetRegistryDword(nullptr, kSpecialMenuValue, 1, 1);
+    e2e::QuitByMenu();
+  });
 }
 
-void RebuildIn3DWindow() {
-  const int16_t item = ListedItemOfKind(27);
+void DumpAfterRebuild();
+
+void DumpTheModel() {
+  Finding("walls", e2e::CountLiveElems(kWallType));
+  Finding("windows", e2e::CountLiveElems(kWindType));
+  const int16_t item = placed_door_steps::WindowMenuItemOf(27);
   if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) {
     Finding("no 3D window item", "");
     return e2e::QuitByMenu();
   }
   Then([] {
-    Finding("3D in front", CurWin() == FindWin(27) && FindWin(27) != nullptr ? 1 : 0);
-    Finding("walls noted before", CountStandInCalls("ConvWalls"));
+    Finding("3D window open", FindWin(27) != nullptr ? 1 : 0);
+    // The 3D window in front; View > Rebuild converts the plan into its model.
     if (!e2e::ScriptMenuChoice(kViewMenu, kRebuildItem)) Finding("no rebuild item", "");
-    Then([] {
-      Finding("walls noted", CountStandInCalls("ConvWalls"));
-      Finding("master scripts", CountStandInCalls("RunMasterScripts"));
-      Finding("3D open after", FindWin(27) != nullptr ? 1 : 0);
-      e2e::QuitByMenu();
-    });
+    Then(DumpAfterRebuild);
   });
 }
 
-void DrawWallThenRebuild() {
-  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
-  Then([] {
-    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
-    Then([] {
-      if (!ClickPlan(Coord{0, 0}) || !ClickPlan(Coord{6, 0})) return e2e::QuitByMenu();
-      Then([] {
-        Finding("walls", e2e::CountLiveElems(kWallType));
-        RebuildIn3DWindow();
-      });
-    });
+void DumpAfterRebuild() {
+  Finding("walls converted", GetPrimBuildStats().walls);
+  Finding("part runs", Get3DBuildCounts().partRuns);
+  Finding("failed runs", Get3DBuildCounts().failedRuns);
+  tb::AnswerModal(kDumpFilterDlg, {tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kSpecialMenu, kDumpItem)) Finding("no dump item", "");
+  e2e::AfterModal(kDumpFilterDlg, 0, [] {
+    Finding("dump", placed_door_steps::ReportWindowText());
+    e2e::QuitByMenu();
   });
 }
 
-class ModelBuildProgram : public e2e::ProgramTest {};
+// The bodies of a dump: for each "BODY #n" its vertex and polygon counts.
+struct DumpedBody {
+  int verts = 0, pgons = 0;
+};
+std::vector<DumpedBody> BodiesOf(const std::string& dump) {
+  std::vector<DumpedBody> out;
+  const std::regex body(R"(BODY #\s*(\d+))"), verts(R"(VERTS\s+(\d+)\s+\.\.\s+(\d+))"),
+      pgons(R"(PGONS\s+(\d+)\s+\.\.\s+(\d+))");
+  size_t pos = 0;
+  std::vector<size_t> starts;
+  for (std::sregex_iterator it(dump.begin(), dump.end(), body), end; it != end; ++it)
+    starts.push_back(static_cast<size_t>(it->position()));
+  for (size_t k = 0; k < starts.size(); ++k) {
+    pos = starts[k];
+    const size_t stop = k + 1 < starts.size() ? starts[k + 1] : dump.size();
+    const std::string part = dump.substr(pos, stop - pos);
+    DumpedBody b;
+    std::smatch m;
+    if (std::regex_search(part, m, verts)) b.verts = std::stoi(m[2]) - std::stoi(m[1]) + 1;
+    if (std::regex_search(part, m, pgons)) b.pgons = std::stoi(m[2]) - std::stoi(m[1]) + 1;
+    out.push_back(b);
+  }
+  return out;
+}
 
-TEST_F(ModelBuildProgram, RebuildOfThe3DWindowRunsTheElementPassOverTheWall) {
-  const e2e::RunResult r = Run(DrawWallThenRebuild);
+class ModelBuildProgram : public e2e::ProgramTest {
+ protected:
+  void SetUp() override {
+    e2e::ProgramTest::SetUp();
+    gLibrary = e2e::CopyTestLibrary("mxmodel");
+    ASSERT_FALSE(gLibrary.empty());
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(gLibrary);
+    e2e::ProgramTest::TearDown();
+  }
+};
+
+TEST_F(ModelBuildProgram, AWallWithAWindowBecomesAWallBodyWithAHoleAndTheWindowsBodies) {
+  const e2e::RunResult first = Run(FirstStart);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  e2e::RunOptions again;
+  again.home = first.home;
+  again.libraryFolders = {gLibrary};
+  const e2e::RunResult r = Run([] { e2e::PlaceOpeningInWall(kWindowTool, DumpTheModel); }, again);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
-  ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
-  EXPECT_FALSE(r.Has("no rebuild item")) << r.Describe();
-  EXPECT_EQ(r.Int("3D in front"), 1) << r.Describe();
-  // The rebuild converted the plan once more: its pass met the one wall.
-  EXPECT_EQ(r.Int("walls noted"), r.Int("walls noted before") + 1) << r.Describe();
-  EXPECT_GE(r.Int("master scripts"), 1) << r.Describe();
-  EXPECT_EQ(r.Int("3D open after"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("windows"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("3D window open"), 1) << r.Describe();
+  ASSERT_FALSE(r.Has("no dump item")) << r.Describe();
+  EXPECT_EQ(r.Int("walls converted"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("part runs"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("failed runs"), 0) << r.Describe();
+  const std::vector<DumpedBody> bodies = BodiesOf(r.Get("dump"));
+  // The wall first, then the window's body: its 3D script's two sash blocks.
+  ASSERT_EQ(bodies.size(), 2u) << r.Describe();
+  // A plain wall is a box of 8 vertices and 6 faces; the window's hole adds its 8 corners and the
+  // 4 faces of its reveal.
+  EXPECT_EQ(bodies[0].verts, 16) << r.Get("dump");
+  EXPECT_EQ(bodies[0].pgons, 10) << r.Get("dump");
+  EXPECT_EQ(bodies[1].verts, 16) << r.Get("dump");
+  EXPECT_EQ(bodies[1].pgons, 12) << r.Get("dump");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@
 #include "plandraw/draw_startup.h"
 #include "windows/color_palettes.h"
 #include "plandraw/selection_marks.h"
-#include "primitives/prim_startup.h"
+#include "primitives/prim_driver.h"
 #include "render/picture_files.h"
 #include "render/jpeg_files.h"
 #include "render/render_startup.h"
@@ -313,7 +313,7 @@ void InitApplication() {
   Step(kRoutine, 12);
   DrawSplashEdition(true);
   InitQuickViews();
-  InitPrimConversion();
+  InitPrimDriver();
   ResetBreakTest();
 
   Step(kRoutine, 13);

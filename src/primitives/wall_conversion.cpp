@@ -1,0 +1,316 @@
+#include "primitives/wall_conversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "base/layer_checks.h"
+#include "base/memory_blocks.h"
+#include "base/report_lines.h"
+#include "database/element_tables.h"
+#include "geom/wall_geometry.h"
+#include "library/lib_part_data.h"
+#include "library/part_eval.h"
+#include "platform/toolbox/memory.h"
+#include "primitives/model_build_driver.h"
+#include "primitives/model_prims.h"
+#include "primitives/opening_conversion.h"
+#include "primitives/prim_driver.h"
+#include "walls/wall_conv_corners.h"
+#include "walls/wall_frames.h"
+
+namespace {
+
+constexpr int16_t kHiddenLayerFlag = 1;
+constexpr int16_t kPlainCut = 255;
+constexpr int16_t kMemoryItem = 4;
+constexpr int16_t kBuildAlertList = 708;
+constexpr int16_t kCurvedLineBody = 3600, kStraightLineBody = 3500;
+
+struct WallLine {
+  double x1, y1, z1, x2, y2, z2;
+};
+std::vector<WallLine>* gLines = nullptr;
+std::vector<WallLine> gLineStore;
+
+bool ReadWallRec(int32_t index, Wall* wall) {
+  if (index < 1 || index > GetElemCount(kWallType, nullptr, true)) return false;
+  const ElemHead* rec = GetPlanWallRec(index, false);
+  if (rec == nullptr) return false;
+  std::memcpy(wall, rec, sizeof *wall);
+  return true;
+}
+
+// The openings of one chain (windows or doors), with the number of records the walk may take.
+template <typename Fn>
+void WalkOpenings(ElemTypeCode type, int32_t first, Fn fn) {
+  const int32_t count = GetElemCount(type, nullptr, true);
+  int32_t steps = 0;
+  for (int32_t i = first; i > 0;) {
+    if (i > count) break;
+    if (++steps > count) {
+      PutReportLine("Opening chain of a wall loops: the openings after the loop are left out");
+      break;
+    }
+    const ElemHead* rec = GetPlanElemRec(type, i, false);
+    if (rec == nullptr) break;
+    Wind op{};
+    std::memcpy(&op, rec, sizeof op);
+    fn(i, op);
+    i = op.nextLink;
+  }
+}
+
+// The reveal mask of an opening: sides 0 bottom, 1 and 3 the jambs, 2 top; bit i + 4 when none of
+// side i and its neighbours has its reveal on face A, bit i when none on face B.
+int16_t RevealMask(const Wind& op) {
+  const double side = op.jambStep, bottom = op.rsv144[1], top = op.rsv144[0];
+  const double depth[4] = {bottom, side, top, side};
+  int n = 0, p = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (depth[i] < 0) n |= 1 << i;
+    if (depth[i] > 0) p |= 1 << i;
+  }
+  const int faceA = op.depthFlag != 0 ? n : p, faceB = op.depthFlag != 0 ? p : n;
+  int mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int three = (1 << i) | (1 << ((i + 3) % 4)) | (1 << ((i + 1) % 4));
+    if ((three & faceA) == 0) mask |= 1 << (i + 4);
+    if ((three & faceB) == 0) mask |= 1 << i;
+  }
+  return static_cast<int16_t>(mask);
+}
+
+void FreeAll(tb::Handle holes, tb::Handle flags, tb::Handle cuts, WallHole* list) {
+  DisposeHdl(holes);
+  DisposeHdl(flags);
+  DisposeHdl(cuts);
+  FreeWallHoles(list);
+}
+
+void ResetResol() {
+  if (gArcResol != 36) {
+    gArcResol = 36;
+    CallPrim(&PrimDriver::PrimResol, static_cast<int32_t>(36));
+  }
+}
+
+}  // namespace
+
+void SetArcResol(bool noSend, double radius) {
+  int32_t n = 36;
+  if (radius > 0.0) {
+    const double a = std::acos(radius / (radius + 0.02));
+    if (a > 0.0) {
+      const double v = 2.0 * M_PI / a;
+      n = v >= 360.0 ? 360 : static_cast<int32_t>(v);
+    } else {
+      n = 360;
+    }
+  }
+  if (n < 36) n = 36;
+  if (n > 360) n = 360;
+  gArcResol = n;
+  if (!noSend) CallPrim(&PrimDriver::PrimResol, n);
+}
+
+void FreeWallHoles(WallHole* holes) { delete[] holes; }
+
+bool CollectWallHoles(const Wall& wall, double radius, double lineRadius, WallHole** holes, int32_t* count,
+                      bool* anyReveal) {
+  *holes = nullptr;
+  *count = 0;
+  *anyReveal = false;
+  std::vector<WallHole> list;
+  const bool curved = radius > 0.0001;
+  bool ok = true;
+  auto collect = [&](int16_t kind, int32_t, const Wind& op) {
+    if (!ok) return;
+    SendOpeningVars(op, kind, wall, radius);
+    double left = 0, right = 0, top = 0, bottom = 0;
+    const bool missing = op.libInd < 1 || LoadLibPartData(op.libInd) != 0 || !PartUsableFor3D(op.libInd);
+    if (!missing) GetLibPartSizes(op.libInd, &op, &left, &right, &top, &bottom);
+    WallHole h{};
+    if (!curved) {
+      const double half = op.width * 0.5;
+      if ((op.depthFlag != 0) == (op.sideFlag != 0)) {
+        h.xBeg = op.pos - half - right;
+        h.xEnd = op.pos + half + left;
+      } else {
+        h.xBeg = op.pos - half - left;
+        h.xEnd = op.pos + half + right;
+      }
+    } else {
+      double p1 = 0, p2 = 0;
+      CalcOpeningPos(&op, &wall, &p1, &p2, nullptr, false);
+      h.xBeg = std::fabs(wall.arcAngle * p1 * radius);
+      h.xEnd = std::fabs(wall.arcAngle * p2 * radius);
+      if (h.xEnd < h.xBeg) std::swap(h.xBeg, h.xEnd);
+    }
+    h.yLow = op.sillHeight - bottom;
+    h.yHigh = op.sillHeight + op.height + top;
+    h.flag = missing ? kPlainCut : 0;
+    if (op.byte98 != 0 && !missing) {
+      *anyReveal = true;
+      const double side = op.jambStep, bot = op.rsv144[1], topR = op.rsv144[0];
+      if (side < 0) {
+        const double widen = curved && lineRadius > 0.0001 ? radius * -side / lineRadius : -side;
+        h.xBeg -= widen;
+        h.xEnd += widen;
+      }
+      if (topR < 0) h.yHigh += -topR;
+      if (bot < 0) h.yLow -= -bot;
+      h.flag = RevealMask(op);
+    }
+    try {
+      list.push_back(h);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  };
+  WalkOpenings(kWindType, wall.firstWind, [&](int32_t i, const Wind& op) { collect(kOwnerWindow, i, op); });
+  WalkOpenings(kDoorType, wall.firstDoor, [&](int32_t i, const Wind& op) { collect(kOwnerDoor, i, op); });
+  if (!ok) return false;
+  std::stable_sort(list.begin(), list.end(), [](const WallHole& a, const WallHole& b) { return a.xBeg < b.xBeg; });
+  if (list.empty()) return true;
+  WallHole* out = new (std::nothrow) WallHole[list.size()];
+  if (out == nullptr) return false;
+  std::copy(list.begin(), list.end(), out);
+  *holes = out;
+  *count = static_cast<int32_t>(list.size());
+  return true;
+}
+
+bool ConvWall(int32_t index) {
+  Wall wall{};
+  if (!ReadWallRec(index, &wall)) return true;
+  if (wall.head.state <= 0 || (GetLayerFlags(wall.head.layer) & kHiddenLayerFlag) != 0) return true;
+  int16_t matA = 0, matB = 0;
+  WallFaceMaterials(wall, &matA, &matB);
+  const int16_t matEdge = wall.material3;
+  const int16_t mat3D = matEdge;
+  Coord outline[5] = {};
+  if (!CalcWallCorners4(index, outline)) return true;
+  const bool curved = std::fabs(wall.arcAngle) >= kWallArcEps;
+  double angle = 0, x1 = 0, x2 = 0, x3 = 0, x4 = 0, bottom = 0;
+  Coord origin{};
+  CalcWallFrame(&wall, outline, &angle, &origin, &x1, &x2, &x3, &x4, &bottom);
+  const double straightAngle = angle;
+  const Coord straightOrigin = origin;
+  double radius = 0, lineRadius = 0;
+  if (curved) {
+    CalcArcWallFrame(&wall, outline, &radius, &angle, &origin, &x1, &x2, &x3, &x4, &bottom, &lineRadius);
+    SetArcResol(false, lineRadius);
+  }
+  SendPrimDelAll();
+  SendStoryVars(wall.head.story);
+  WallHole* list = nullptr;
+  int32_t n = 0;
+  bool anyReveal = false;
+  if (!CollectWallHoles(wall, radius, lineRadius, &list, &n, &anyReveal)) {
+    ReportPrimMsg(kMemoryItem, kBuildAlertList, nullptr, false);
+    gPrimAbort = 1;
+    return false;
+  }
+  tb::Handle holes = nullptr, flags = nullptr, cuts = nullptr;
+  if (n > 0) {
+    holes = tb::NewHandle(static_cast<int32_t>(n * 4 * sizeof(double)));
+    flags = tb::NewHandle(static_cast<int32_t>(n * sizeof(int16_t)));
+    if (holes == nullptr || flags == nullptr) {
+      FreeAll(holes, flags, nullptr, list);
+      ReportPrimMsg(kMemoryItem, kBuildAlertList, nullptr, false);
+      gPrimAbort = 1;
+      return false;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      const double rec[4] = {list[i].xBeg, list[i].yLow, list[i].xEnd, list[i].yHigh};
+      std::memcpy(*holes + i * sizeof rec, rec, sizeof rec);
+      std::memcpy(*flags + i * sizeof(int16_t), &list[i].flag, sizeof(int16_t));
+    }
+  }
+  int32_t cutCount = 0;
+  if (GetWallCutPlanes(wall.firstGable, &cutCount, wall.offset, &cuts, curved, angle, angle - straightAngle,
+                       origin.x - straightOrigin.x, origin.y - straightOrigin.y) != 0) {
+    FreeAll(holes, flags, cuts, list);
+    gPrimAbort = 1;
+    return false;
+  }
+  CallPrim(&PrimDriver::PrimComment, static_cast<const char*>(wall.idText));
+  SendPrimAdd(origin.x, origin.y, bottom);
+  SendPrimXform(6, angle);
+  CallPrim(&PrimDriver::PrimPen, wall.fillPen);
+  CallPrim(&PrimDriver::PrimElemInfo, static_cast<int16_t>(1), index, static_cast<int32_t>(0), wall.head.unId);
+  CallPrim(&PrimDriver::PrimLayer, wall.head.layer);
+  if (gPrimAbort != 0) {
+    FreeAll(holes, flags, cuts, list);
+    return false;
+  }
+  CallPrim(&PrimDriver::PrimBodyOpen);
+  if (!curved) {
+    CallPrim(&PrimDriver::PrimWall, matA, matB, mat3D, matEdge, wall.height, x1, x2, x3, x4, wall.thick, n, holes,
+             flags, cutCount, cuts);
+  } else {
+    CallPrim(&PrimDriver::PrimWallArc, matA, matB, mat3D, matEdge, wall.height, x1, x2, x3, x4, wall.thick, radius,
+             n, holes, flags, cutCount, cuts);
+  }
+  CallPrim(&PrimDriver::PrimBodyClose);
+  EmitWallLines(curved);
+  ResetResol();
+  FreeAll(holes, flags, cuts, list);
+  return true;
+}
+
+bool BeginWallLines() {
+  gLineStore.clear();
+  gLines = &gLineStore;
+  return true;
+}
+
+void EndWallLines() {
+  gLineStore.clear();
+  gLineStore.shrink_to_fit();
+  gLines = nullptr;
+}
+
+void AddWallLine(double x1, double y1, double z1, double x2, double y2, double z2, double radius) {
+  if (gLines == nullptr) return;
+  try {
+    if (radius <= 0.0001) {
+      gLines->push_back({x1, y1, z1, x2, y2, z2});
+      return;
+    }
+    // Along the arc: the x positions are arc lengths on the circle of radius R.
+    const double step = 2.0 * M_PI / (gArcResol > 0 ? gArcResol : 36);
+    const double sweep = std::fabs(x2 - x1) / radius;
+    const int32_t segs = std::max<int32_t>(1, static_cast<int32_t>(std::ceil(sweep / step - 1e-9)));
+    auto at = [&](double x, double y, double z) {
+      const double phi = x / radius, g = std::tan(step / 2) * (1 - z / radius);
+      (void)g;
+      return WallLine{radius * std::sin(phi) - std::sin(phi) * z, y, radius * (1 - std::cos(phi)) + std::cos(phi) * z,
+                      0, 0, 0};
+    };
+    WallLine prev = at(x1, y1, z1);
+    for (int32_t i = 1; i <= segs; ++i) {
+      const double t = static_cast<double>(i) / segs;
+      const WallLine p = i == segs ? at(x2, y2, z2) : at(x1 + (x2 - x1) * t, y1 + (y2 - y1) * t, z1 + (z2 - z1) * t);
+      gLines->push_back({prev.x1, prev.y1, prev.z1, p.x1, p.y1, p.z1});
+      prev = p;
+    }
+  } catch (const std::bad_alloc&) {
+    gPrimAbort = 1;
+  }
+}
+
+void EmitWallLines(bool curved) {
+  if (gLines == nullptr || gLines->empty()) return;
+  const int16_t before = gXformCount;
+  SendPrimXform(4, M_PI / 2);
+  CallPrim(&PrimDriver::PrimBodyOpen);
+  for (const WallLine& l : *gLines) CallPrim(&PrimDriver::PrimLine, l.x1, l.y1, l.z1, l.x2, l.y2, l.z2);
+  gLines->clear();
+  SetLineBodyKind(curved ? kCurvedLineBody : kStraightLineBody);
+  CallPrim(&PrimDriver::PrimBodyClose);
+  CallPrim(&PrimDriver::PrimDel, static_cast<int16_t>(gXformCount - before));
+}

@@ -1,0 +1,38 @@
+// The conversion of walls: one wall record becomes a wall body in the wall's own frame (x along the
+// first face from its begin, y across towards the second face, z up from the wall's bottom), with the
+// holes of its windows and doors sorted along the wall and the cutting planes of its gables, and the
+// frame lines that the openings ask for.
+#pragma once
+
+#include <cstdint>
+
+#include "database/record_layouts.h"
+#include "platform/toolbox/types.h"
+
+// One wall; false when the pass must stop (memory), true otherwise (also for a skipped wall).
+bool ConvWall(int32_t index);
+
+// gArcResol for a radius: trunc(2 pi / arccos(r / (r + 0.02))), held within 36..360; PrimResol
+// is sent unless noSend.
+void SetArcResol(bool noSend, double radius);
+
+// One hole of a wall: along the wall from xBeg to xEnd, up from yLow to yHigh (wall frame), and its
+// flag (255 a plain cut, 0 an ordinary opening, else the reveal mask).
+struct WallHole {
+  double xBeg, yLow, xEnd, yHigh;
+  int16_t flag;
+};
+// The holes of the wall's windows, then doors, ordered by xBeg (a stable order: equal starts keep
+// the windows before the doors); radius and lineRadius 0 on a straight wall. Sends each opening's
+// variables. False when memory is short. *anyReveal tells whether an opening has a reveal.
+bool CollectWallHoles(const Wall& wall, double radius, double lineRadius, WallHole** holes, int32_t* count,
+                      bool* anyReveal);
+void FreeWallHoles(WallHole* holes);
+
+// The frame lines of the wall loop: begun before the walls, ended after them.
+bool BeginWallLines();
+void EndWallLines();
+// A line of the wall frame (a curved wall's line follows its arc: radius above 0.0001).
+void AddWallLine(double x1, double y1, double z1, double x2, double y2, double z2, double radius);
+// Sends the collected lines as one body and empties the list.
+void EmitWallLines(bool curved);

@@ -1,0 +1,35 @@
+// The frame of a wall for its 3D body and for the quantity listings: where the wall's own x axis
+// starts (the begin of the first face's line), its direction, its bottom elevation and the positions
+// along that axis of its four outline corners; for a curved wall the same as arc lengths on the
+// first face's circle. Also the cutting planes of the wall's gables in that frame.
+#pragma once
+
+#include <cstdint>
+
+#include "database/record_layouts.h"
+#include "geom/geom_types.h"
+#include "platform/toolbox/types.h"
+
+// The wall's bottom elevation (its story's level plus its bottom offset), plus its height when asked.
+double GetWallBotTop(const Wall* wall, bool addHeight);
+
+// A straight wall: outline[1..4] are its corners (first face begin, first face end, second face end,
+// second face begin). origin and angle (0..2 pi) are the begin and direction of the first face's
+// line; x1..x4 the corners' positions along it (x3, x4 measured on the second face).
+void CalcWallFrame(const Wall* wall, const Coord* outline, double* angle, Coord* origin, double* x1, double* x2,
+                   double* x3, double* x4, double* bottom);
+
+// A curved wall: the first face's radius, the frame's start angle (the direction at the origin, the
+// centre lying to its left), its origin on the first face's circle, the corners' positions as arc
+// lengths on that circle (all 0 for a radius below 0.0001), the bottom and the radius of the
+// reference line.
+void CalcArcWallFrame(const Wall* wall, const Coord* outline, double* radius, double* startAngle, Coord* origin,
+                      double* x1, double* x2, double* x3, double* x4, double* bottom, double* lineRadius);
+
+// The planes (A, B, C, D; four doubles each) of the gable chain from firstGable, in the wall's frame
+// moved across by offset; with transform, turned by angleDiff and moved by (dx, dy) into a curved
+// wall's frame at angle. *count planes into a new handle (nil for none). The chain is followed at
+// most as many steps as there are gables: a loop ends it with a report line. 1 on memory failure
+// (count 0), else 0.
+int16_t GetWallCutPlanes(int32_t firstGable, int32_t* count, double offset, tb::Handle* planes, bool transform,
+                         double angle, double angleDiff, double dx, double dy);

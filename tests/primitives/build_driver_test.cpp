@@ -1,0 +1,162 @@
+// The 3D-model build driver against the real model store: wall bodies with and without holes, a wall
+// whose ends are not in order, free-form bodies from vertices, edges and polygons, the cutting planes
+// of a pass, and the slab polygon check's report.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "M/store/model_arrays.h"
+#include "base/memory_blocks.h"
+#include "platform/toolbox/memory.h"
+#include "primitives/model_build_driver.h"
+#include "primitives/prim_driver.h"
+
+namespace build_driver_test {
+
+namespace {
+
+class BuildDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetModel3D();
+    ResetPrimDriver();
+    ResetPrimState();
+    InstallPrimDriver(Make3DBuildDriver(), nullptr);
+    d_ = CurPrimDriver();
+    d_.PrimBegin(0, 0);
+    ASSERT_EQ(gPrimAbort, 0);
+  }
+  void TearDown() override {
+    if (Get3DBuildState().buildUnderway) d_.PrimEnd();
+    ResetPrimDriver();
+    ResetModel3D();
+  }
+  tb::Handle Doubles(const std::vector<double>& v) {
+    tb::Handle h = tb::NewHandle(static_cast<int32_t>(v.size() * sizeof(double)));
+    std::memcpy(*h, v.data(), v.size() * sizeof(double));
+    handles_.push_back(h);
+    return h;
+  }
+  tb::Handle Shorts(const std::vector<int16_t>& v) {
+    tb::Handle h = tb::NewHandle(static_cast<int32_t>(v.size() * sizeof(int16_t)));
+    std::memcpy(*h, v.data(), v.size() * sizeof(int16_t));
+    handles_.push_back(h);
+    return h;
+  }
+  ~BuildDriverTest() override {
+    for (tb::Handle h : handles_) DisposeHdl(h);
+  }
+  PrimDriver d_{};
+  std::vector<tb::Handle> handles_;
+};
+
+// A straight wall becomes one closed body; a hole adds the faces around it; a wall whose first end
+// pair is not increasing builds nothing and does not stop the pass.
+TEST_F(BuildDriverTest, WallSlotBuildsABodyAndIgnoresAWallOutOfOrder) {
+  d_.PrimElemInfo(1, 1, 0, 77);
+  d_.PrimBodyOpen();
+  d_.PrimWall(1, 2, 3, 3, 3.0, 0.0, 5.0, 5.0, 0.0, 0.3, 0, nullptr, nullptr, 0, nullptr);
+  d_.PrimBodyClose();
+  ASSERT_EQ(GetBodyNum(), 1);
+  EXPECT_EQ(GetVertNum(), 8) << "a plain wall is a box";
+  const int32_t plainPgons = GetPgonNum();
+
+  d_.PrimBodyOpen();
+  d_.PrimWall(1, 2, 3, 3, 3.0, 5.0, 5.0, 5.0, 0.0, 0.3, 0, nullptr, nullptr, 0, nullptr);
+  d_.PrimWall(1, 2, 3, 3, 3.0, 0.0, 5.0, 4.0, 4.0, 0.3, 0, nullptr, nullptr, 0, nullptr);
+  d_.PrimBodyClose();
+  EXPECT_EQ(GetBodyNum(), 1) << "no body for ends out of order";
+  EXPECT_EQ(gPrimAbort, 0);
+
+  d_.PrimBodyOpen();
+  d_.PrimWall(1, 2, 3, 3, 3.0, 0.0, 5.0, 5.0, 0.0, 0.3, 1, Doubles({2.0, 0.9, 3.0, 2.1}), Shorts({0}), 0, nullptr);
+  d_.PrimBodyClose();
+  ASSERT_EQ(GetBodyNum(), 2);
+  EXPECT_GT(GetPgonNum() - plainPgons, plainPgons) << "the hole's reveal faces come with the wall";
+  EXPECT_EQ(Get3DBuildCounts().walls, 2);
+}
+
+// Counts that the handles do not hold are refused: the pass stops instead of reading past them.
+TEST_F(BuildDriverTest, WallSlotRefusesHandlesShorterThanTheirCounts) {
+  d_.PrimBodyOpen();
+  d_.PrimWall(1, 2, 3, 3, 3.0, 0.0, 5.0, 5.0, 0.0, 0.3, 2, Doubles({2.0, 0.9, 3.0, 2.1}), Shorts({0}), 0, nullptr);
+  EXPECT_EQ(gPrimAbort, 1);
+  EXPECT_EQ(GetBodyNum(), 0);
+}
+
+// A free-form body: four vertices, four edges and one polygon become one body under the current
+// transformation.
+TEST_F(BuildDriverTest, FreeFormItemsMakeOneBodyUnderTheTransformation) {
+  d_.PrimAdd(10.0, 0.0, 0.0);
+  d_.PrimBodyOpen();
+  const double pts[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (const auto& p : pts) d_.PrimVert(p[0], p[1], 0.0);
+  for (int i = 1; i <= 4; ++i) d_.PrimEdge(i, i % 4 + 1, 1, 0, 0);
+  const int32_t edges[4] = {1, 2, 3, 4};
+  d_.PrimPgon(4, 0, 0, edges);
+  d_.PrimBodyClose();
+  ASSERT_EQ(gPrimAbort, 0);
+  ASSERT_EQ(GetBodyNum(), 1);
+  EXPECT_EQ(GetVertNum(), 4);
+  EXPECT_EQ(GetPgonNum(), 1);
+  ModelVert* v = nullptr;
+  ASSERT_NE(GetVert(&v, 1), nullptr);
+  EXPECT_NEAR(v->x, 10.0, 1e-12) << "moved by the step list";
+}
+
+// A cutting plane cuts what is built after it until its end: a wall across the plane x = 2 loses
+// the part beyond it.
+TEST_F(BuildDriverTest, ACuttingPlaneCutsTheBodiesBuiltUnderIt) {
+  d_.PrimCutPlane(1, 1, 1.0, 0.0, 0.0, 2.0);
+  d_.PrimBodyOpen();
+  d_.PrimWall(1, 2, 3, 3, 3.0, 0.0, 5.0, 5.0, 0.0, 0.3, 0, nullptr, nullptr, 0, nullptr);
+  d_.PrimBodyClose();
+  d_.PrimCutEnd();
+  ASSERT_EQ(GetBodyNum(), 1);
+  ModelBody* b = nullptr;
+  ASSERT_NE(GetBody(&b, 1), nullptr);
+  // The cut body: its corners at the plane (the texture corner of the whole wall stays with it).
+  EXPECT_EQ(b->type, 30200);
+  int atPlane = 0, beyond = 0;
+  for (int32_t i = b->vertFirst; i <= b->vertLast; ++i) {
+    ModelVert* v = nullptr;
+    if (GetVert(&v, i) == nullptr) continue;
+    if (std::fabs(v->x - 2.0) < 1e-9) ++atPlane;
+    if (v->x > 2.0 + 1e-9) ++beyond;
+  }
+  EXPECT_EQ(atPlane, 4);
+  EXPECT_LE(beyond, 1);
+  EXPECT_NEAR(b->box[0], 0.0, 1e-5);
+  // After the end a new wall is whole.
+  d_.PrimBodyOpen();
+  d_.PrimWall(1, 2, 3, 3, 3.0, 0.0, 5.0, 5.0, 0.0, 0.3, 0, nullptr, nullptr, 0, nullptr);
+  d_.PrimBodyClose();
+  EXPECT_EQ(GetBodyNum(), 2);
+}
+
+// A slab polygon the check refuses builds nothing, is counted and does not stop the pass; a good
+// one builds a body.
+TEST_F(BuildDriverTest, ARefusedSlabPolygonIsReportedAndTheNextSlabBuilds) {
+  const double bx[3] = {0, 1, 0}, by[3] = {0, 0, 0}, bz[3] = {0, 0, 0};
+  const int16_t st[3] = {15, 15, 15};
+  d_.PrimBodyOpen();
+  d_.PrimSlab(1, 1, 1, 0.2, 3, bx, by, bz, st, "S1");
+  d_.PrimBodyClose();
+  EXPECT_EQ(GetBodyNum(), 0);
+  EXPECT_EQ(Get3DBuildCounts().refusedPolygons, 1);
+  EXPECT_EQ(gPrimAbort, 0);
+  const double x[4] = {0, 4, 4, 0}, y[4] = {0, 0, 2, 2}, z[4] = {3, 3, 3, 3};
+  const int16_t s4[4] = {15, 15, 15, 15};
+  d_.PrimBodyOpen();
+  d_.PrimSlab(1, 1, 1, 0.2, 4, x, y, z, s4, "S2");
+  d_.PrimBodyClose();
+  EXPECT_EQ(GetBodyNum(), 1);
+}
+
+}  // namespace
+
+}  // namespace build_driver_test

@@ -1,0 +1,409 @@
+// The conversion of walls, doors, windows and objects against a recording driver, and the pass's
+// selection, marquee and list cases: every slot call is written as a line, so that a case states
+// what the driver receives and in which order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
+#include "base/memory_blocks.h"
+#include "base/tools_typesets.h"
+#include "base/user_break.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "database/selection.h"
+#include "primitives/model_prims.h"
+#include "primitives/opening_conversion.h"
+#include "primitives/prim_driver.h"
+#include "primitives/wall_conversion.h"
+#include "support/cur_win_rig.h"
+#include "support/stories_fixture.h"
+#include "tools/marquee_services.h"
+#include "walls/wall_frames.h"
+
+namespace conversion_test {
+
+namespace {
+
+std::vector<std::string> gLog;
+std::vector<double> gLastHoles;
+std::vector<int16_t> gLastFlags;
+int32_t gLastParamBytes = -1;
+std::vector<std::pair<int16_t, double>> gVars;
+
+std::string Fmt(const char* f, double a) {
+  char b[64];
+  std::snprintf(b, sizeof b, f, a);
+  return b;
+}
+std::string N(double v) { return Fmt("%g", std::fabs(v) < 1e-9 ? 0.0 : v); }
+
+void Log(const std::string& s) { gLog.push_back(s); }
+
+void RBegin(int32_t, int32_t) { Log("begin"); }
+void REnd() { Log("end"); }
+void RElemInfo(int16_t k, int32_t i, int32_t s, int32_t) {
+  Log("info " + std::to_string(k) + " " + std::to_string(i) + " " + std::to_string(s));
+}
+void KeepHoles(int32_t n, tb::Handle holes, tb::Handle flags) {
+  gLastHoles.clear();
+  gLastFlags.clear();
+  for (int32_t i = 0; i < 4 * n; ++i) gLastHoles.push_back(reinterpret_cast<double*>(*holes)[i]);
+  for (int32_t i = 0; i < n; ++i) gLastFlags.push_back(reinterpret_cast<int16_t*>(*flags)[i]);
+}
+void RWall(int16_t, int16_t, int16_t, int16_t, double h, double x1, double x2, double x3, double x4, double t,
+           int32_t holes, tb::Handle hh, tb::Handle hf, int32_t cuts, tb::Handle ch) {
+  Log("wall h" + N(h) + " " + N(x1) + " " + N(x2) + " " + N(x3) + " " + N(x4) + " t" + N(t) + " holes " +
+      std::to_string(holes) + (hh == nullptr ? " nil" : "") + " cuts " + std::to_string(cuts) +
+      (ch == nullptr ? " nil" : ""));
+  KeepHoles(holes, hh, hf);
+}
+void RWallArc(int16_t, int16_t, int16_t, int16_t, double, double, double, double, double, double, double r,
+              int32_t holes, tb::Handle hh, tb::Handle hf, int32_t, tb::Handle) {
+  Log("wallarc r" + N(r) + " holes " + std::to_string(holes));
+  KeepHoles(holes, hh, hf);
+}
+void RCall(int32_t elem, int32_t part, tb::Handle params, int32_t, int32_t, const char*, uint8_t) {
+  gLastParamBytes = params != nullptr ? GetHdlSize(params) : -1;
+  Log("call " + std::to_string(elem) + " part " + std::to_string(part));
+}
+void RIntVar(int16_t i, int16_t v) { gVars.emplace_back(i, v); }
+void RLenVar(int16_t i, double v) { gVars.emplace_back(i, v); }
+void RRealVar(int16_t i, double v) { gVars.emplace_back(i, v); }
+void RResol(int32_t n) { Log("resol " + std::to_string(n)); }
+void RDel(int16_t n) {
+  Log("del " + std::to_string(n));
+  gXformCount = static_cast<int16_t>(gXformCount - (n < gXformCount ? n : gXformCount));
+}
+void RAdd(double x, double y, double z) {
+  Log("add " + N(x) + " " + N(y) + " " + N(z));
+  ++gXformCount;
+}
+void RXform(int16_t c, double v) {
+  Log("xform " + std::to_string(c) + " " + N(v));
+  ++gXformCount;
+}
+void ROpen() { Log("open"); }
+void RClose() { Log("close"); }
+void RCut(int16_t pen, int16_t mat, double a, double b, double c, double d) {
+  Log("cut " + std::to_string(pen) + " " + std::to_string(mat) + " " + N(a) + " " + N(b) + " " + N(c) + " " + N(d));
+}
+void RCutEnd() { Log("cutend"); }
+void RComment(const char*) { Log("comment"); }
+
+PrimDriver Recorder() {
+  PrimDriver d{};
+  d.PrimBegin = RBegin;
+  d.PrimEnd = REnd;
+  d.PrimElemInfo = RElemInfo;
+  d.PrimWall = RWall;
+  d.PrimWallArc = RWallArc;
+  d.PrimCallLibPart = RCall;
+  d.PrimIntVar = RIntVar;
+  d.PrimLenVar = RLenVar;
+  d.PrimRealVar = RRealVar;
+  d.PrimResol = RResol;
+  d.PrimDel = RDel;
+  d.PrimAdd = RAdd;
+  d.PrimXform = RXform;
+  d.PrimBodyOpen = ROpen;
+  d.PrimBodyClose = RClose;
+  d.PrimCutPlane = RCut;
+  d.PrimCutEnd = RCutEnd;
+  d.PrimComment = RComment;
+  return d;
+}
+
+std::string Joined(const std::vector<std::string>& v) {
+  std::string out;
+  for (const std::string& s : v) out += (out.empty() ? "" : " | ") + s;
+  return out;
+}
+
+// The lines that start with prefix.
+std::vector<std::string> Lines(const char* prefix) {
+  std::vector<std::string> out;
+  for (const std::string& s : gLog)
+    if (s.rfind(prefix, 0) == 0) out.push_back(s);
+  return out;
+}
+
+class ConversionTest : public StoriesFixture {
+ protected:
+  void SetUp() override {
+    StoriesFixture::SetUp();
+    ResetPrimDriver();
+    ResetFilter3D();
+    SetElemConverters(nullptr);
+    ClearInterrupted();
+    gLog.clear();
+    gVars.clear();
+    gLastParamBytes = -1;
+    MakeStories(0, 0);
+    InstallPrimDriver(Recorder(), nullptr);
+  }
+  void TearDown() override {
+    ResetMarquee();
+    SetToolCode(0);
+    ResetPrimDriver();
+    ResetFilter3D();
+    plan_.Drop();
+    StoriesFixture::TearDown();
+  }
+  static int32_t Node(Coord at) {
+    const int32_t n = AddRecord(kNodeType, 1);
+    R<::Node>(kNodeType, n)->pos = at;
+    return n;
+  }
+  static int32_t Wall(Coord a, Coord b, double thick = 0.3, double arc = 0.0) {
+    const int32_t w = AddRecord(kWallType, 1);
+    ::Wall* wall = R<::Wall>(kWallType, w);
+    wall->begNode = Node(a);
+    wall->endNode = Node(b);
+    wall->thick = thick;
+    wall->height = 3.0;
+    wall->arcAngle = arc;
+    wall->head.unId = 100 + w;
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    wall->dirX = (b.x - a.x) / len;
+    wall->dirY = (b.y - a.y) / len;
+    return w;
+  }
+  // An opening at pos along the wall, appended to its chain of the kind (3 door, 4 window).
+  static int32_t Opening(int32_t wall, int16_t kind, double pos, double width, int32_t libInd) {
+    const ElemTypeCode type = kind == kOwnerDoor ? kDoorType : kWindType;
+    const int32_t o = AddRecord(type, 1);
+    Wind* op = R<Wind>(type, o);
+    op->kind = kind == kOwnerDoor ? 1 : 2;
+    op->pos = pos;
+    op->width = width;
+    op->height = 1.2;
+    op->sillHeight = 0.9;
+    op->libInd = libInd;
+    ::Wall* w = R<::Wall>(kWallType, wall);
+    int32_t& first = kind == kOwnerDoor ? w->firstDoor : w->firstWind;
+    if (first == 0) {
+      first = o;
+      op->ownerLink = -wall;
+    } else {
+      int32_t last = first;
+      while (R<Wind>(type, last)->nextLink != 0) last = R<Wind>(type, last)->nextLink;
+      R<Wind>(type, last)->nextLink = o;
+      op->ownerLink = last;
+    }
+    return o;
+  }
+  void Convert(int16_t flags = 0) {
+    plan_.Use(20, false);
+    gLog.clear();
+    gVars.clear();
+    BuildModelPrims(1, flags, 0, 0, -1, 0);
+  }
+  CurWinRig plan_;
+};
+
+// A driver that fills only begin, end and the straight wall gets exactly those: everything else the
+// conversion sends is dropped without harm.
+TEST_F(ConversionTest, ADriverOfThreeSlotsGetsBeginEndAndStraightWalls) {
+  Wall({0, 0}, {5, 0});
+  Wall({0, 4}, {4, 4}, 0.3, 0.5);  // curved: no slot for it
+  AddOn(kSymbType, 0);
+  PrimDriver d{};
+  d.PrimBegin = RBegin;
+  d.PrimEnd = REnd;
+  d.PrimWall = RWall;
+  InstallPrimDriver(d, nullptr);
+  Convert();
+  ASSERT_EQ(gLog.size(), 3u) << Joined(gLog);
+  EXPECT_EQ(gLog[0], "begin");
+  EXPECT_EQ(gLog[1].rfind("wall h3 0 5", 0), 0u) << gLog[1];
+  EXPECT_EQ(gLog[2], "end");
+}
+
+// A wall without openings and gables: placed at its first face's begin, turned along it, named, and
+// sent as one body with no holes and no cuts (empty handles).
+TEST_F(ConversionTest, AWallWithoutOpeningsSendsItsFrameAndAnEmptyHoleList) {
+  const int32_t w = Wall({1, 2}, {1, 7});
+  Convert();
+  const std::string expected = "begin | info 0 0 0 | resol 36 | del 0 | comment | add 1 2 0 | xform 6 " + N(M_PI / 2) +
+                               " | info 1 " + std::to_string(w) +
+                               " 0 | open | wall h3 0 5 5 0 t0.3 holes 0 nil cuts 0 nil | close | end";
+  EXPECT_EQ(Joined(gLog), expected);
+}
+
+// A wall on a hidden layer sends nothing at all, not even the transformation drop.
+TEST_F(ConversionTest, AWallOnAHiddenLayerSendsNothing) {
+  int16_t hidden = 0;
+  ASSERT_EQ(AddAttrWith(kAttrLayer, "Hidden", 1, nullptr, 0, &hidden), 0);
+  const int32_t w = Wall({0, 0}, {5, 0});
+  R<::Wall>(kWallType, w)->head.layer = hidden;
+  Convert();
+  EXPECT_EQ(Joined(gLog), "begin | info 0 0 0 | resol 36 | end");
+}
+
+// The gables of a wall become its cutting planes in the wall's frame (moved across by the wall's
+// offset); a gable chain that loops back ends where it loops.
+TEST_F(ConversionTest, GablesBecomeTheWallsCutsAndALoopingChainEnds) {
+  const int32_t w = Wall({0, 0}, {5, 0});
+  R<::Wall>(kWallType, w)->offset = 0.1;
+  const int32_t g1 = AddRecord(kGableType, 1), g2 = AddRecord(kGableType, 1);
+  R<Gable>(kGableType, g1)->plane[0] = 0.6;
+  R<Gable>(kGableType, g1)->plane[1] = 0.8;
+  R<Gable>(kGableType, g1)->plane[3] = 2.0;
+  R<Gable>(kGableType, g1)->nextLink = g2;
+  R<Gable>(kGableType, g2)->plane[2] = 1.0;
+  R<Gable>(kGableType, g2)->plane[3] = 2.5;
+  R<::Wall>(kWallType, w)->firstGable = g1;
+  int32_t count = 0;
+  tb::Handle planes = nullptr;
+  ASSERT_EQ(GetWallCutPlanes(g1, &count, 0.1, &planes, false, 0, 0, 0, 0), 0);
+  ASSERT_EQ(count, 2);
+  const double* p = reinterpret_cast<const double*>(*planes);
+  EXPECT_DOUBLE_EQ(p[0], 0.6);
+  EXPECT_DOUBLE_EQ(p[3], 2.0 - 0.1 * 0.8);
+  EXPECT_DOUBLE_EQ(p[7], 2.5);
+  DisposeHdl(planes);
+  Convert();
+  ASSERT_EQ(Lines("wall").size(), 1u);
+  EXPECT_NE(Lines("wall")[0].find("cuts 2"), std::string::npos) << Lines("wall")[0];
+  // The second gable leads back to the first: the walk stops after the two it has.
+  R<Gable>(kGableType, g2)->nextLink = g1;
+  ASSERT_EQ(GetWallCutPlanes(g1, &count, 0.0, &planes, false, 0, 0, 0, 0), 0);
+  EXPECT_EQ(count, 2);
+  DisposeHdl(planes);
+}
+
+// The resolution of a curved wall follows its radius, never below 36 nor above 360.
+TEST_F(ConversionTest, ArcResolutionFollowsTheRadiusWithinItsBounds) {
+  struct Case {
+    double radius;
+    int32_t resol;
+  } cases[] = {{0.5, 36}, {10.0, 99}, {0.0, 36}, {5000.0, 360}};
+  for (const Case& c : cases) {
+    gLog.clear();
+    SetArcResol(false, c.radius);
+    EXPECT_EQ(gArcResol, c.resol) << c.radius;
+    EXPECT_EQ(Joined(gLog), "resol " + std::to_string(c.resol));
+  }
+  gLog.clear();
+  SetArcResol(true, 10.0);
+  EXPECT_TRUE(gLog.empty()) << "no send asked";
+}
+
+// The holes go to the driver ordered by their start along the wall although the doors come after the
+// windows; an opening whose part is missing cuts its nominal hole with flag 255.
+TEST_F(ConversionTest, HolesAreSortedAlongTheWallAndAMissingPartCutsWithFlag255) {
+  const int32_t w = Wall({0, 0}, {6, 0});
+  Opening(w, kOwnerWindow, 4.0, 1.0, 7);
+  Opening(w, kOwnerDoor, 1.0, 0.8, 9);
+  Opening(w, kOwnerWindow, 2.5, 1.0, 7);
+  Convert();
+  ASSERT_EQ(Lines("wall").size(), 1u) << Joined(gLog);
+  EXPECT_NE(Lines("wall")[0].find("holes 3"), std::string::npos);
+  ASSERT_EQ(gLastHoles.size(), 12u);
+  const double xBeg[3] = {0.6, 2.0, 3.5};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(gLastHoles[4 * i], xBeg[i], 1e-9) << i;
+    EXPECT_NEAR(gLastHoles[4 * i + 1], 0.9, 1e-9);
+    EXPECT_NEAR(gLastHoles[4 * i + 3], 2.1, 1e-9);
+    EXPECT_EQ(gLastFlags[i], 255);
+  }
+  EXPECT_TRUE(Lines("call").empty()) << "missing parts are not called";
+}
+
+// A selection holding only a window converts the window's wall, with the holes of all its openings
+// of both kinds, and no other wall.
+TEST_F(ConversionTest, ASelectionOfAWindowConvertsItsWallWithAllItsOpenings) {
+  const int32_t w = Wall({0, 0}, {6, 0});
+  Wall({0, 5}, {6, 5});
+  const int32_t win = Opening(w, kOwnerWindow, 2.0, 1.0, 7);
+  Opening(w, kOwnerDoor, 4.5, 0.9, 9);
+  plan_.Use(20, false);
+  ASSERT_EQ(AppendSelElem(kWindType, win, 1), 0);
+  Convert(kConvFiltered);
+  EXPECT_TRUE(PassIsSelectionOnly());
+  const std::vector<std::string> walls = Lines("wall");
+  ASSERT_EQ(walls.size(), 1u) << Joined(gLog);
+  EXPECT_NE(walls[0].find("holes 2"), std::string::npos) << walls[0];
+  EXPECT_EQ(Lines("info 1 ")[0], "info 1 " + std::to_string(w) + " 0");
+}
+
+// A marquee drawn with the marquee tool, with marqueeCuts: one cutting plane per edge (pen and
+// material 1, vertical, facing out of the area) before the elements and as many ends after them.
+TEST_F(ConversionTest, AMarqueePassSendsOnePlanePerEdgeAndAsManyEnds) {
+  Wall({0, 0}, {5, 0});
+  MarqueeRec& m = CurMarquee();
+  m.shown = 1;
+  m.area.kind = 1;
+  m.area.box = Box{-1, -1, 2, 1};
+  SetToolCode(2);
+  Filter3DRec().marqueeCuts = 1;
+  Convert(kConvFiltered | kConvSendCuts);
+  const std::vector<std::string> cuts = Lines("cut "), ends = Lines("cutend");
+  ASSERT_EQ(cuts.size(), 4u) << Joined(gLog);
+  EXPECT_EQ(ends.size(), 4u);
+  for (const std::string& c : cuts) EXPECT_EQ(c.rfind("cut 1 1 ", 0), 0u) << c;
+  EXPECT_NE(std::find(cuts.begin(), cuts.end(), "cut 1 1 1 0 0 2"), cuts.end()) << Joined(cuts);
+  EXPECT_NE(std::find(cuts.begin(), cuts.end(), "cut 1 1 -1 0 0 1"), cuts.end()) << Joined(cuts);
+  // The planes come before the wall, the ends after it.
+  const std::string all = Joined(gLog);
+  EXPECT_LT(all.find("cut 1 1"), all.find("wall h3"));
+  EXPECT_GT(all.find("cutend"), all.find("wall h3"));
+  EXPECT_TRUE(PassIsMarqueeOnly());
+}
+
+// With the marquee tool on but no marquee drawn, the pass falls back to the story range: no planes.
+TEST_F(ConversionTest, AnEmptyMarqueeFallsBackToTheStoryRange) {
+  Wall({0, 0}, {5, 0});
+  SetToolCode(2);
+  Filter3DRec().marqueeCuts = 1;
+  Convert(kConvFiltered | kConvSendCuts);
+  EXPECT_FALSE(PassIsMarqueeOnly());
+  EXPECT_TRUE(Lines("cut").empty()) << Joined(gLog);
+  EXPECT_EQ(Lines("wall").size(), 1u);
+}
+
+// An L-shaped marquee is made convex: its reflex point is dropped and the ring runs counter-clockwise
+// from its point of largest x; a polygon of fewer than three distinct points is none.
+TEST(ConvexMarquee, AnLShapeLosesItsReflexPoint) {
+  const Coord l[] = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+  std::vector<Coord> ring;
+  ASSERT_TRUE(ConvexMarqueePoly(l, 6, &ring));
+  ASSERT_EQ(ring.size(), 5u);
+  for (const Coord& p : ring) EXPECT_FALSE(p.x == 1 && p.y == 1) << "the reflex point stays out";
+  EXPECT_EQ(ring[0].x, 2);
+  // Clockwise input gives the same ring.
+  const Coord cw[] = {{0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}, {0, 0}};
+  std::vector<Coord> ring2;
+  ASSERT_TRUE(ConvexMarqueePoly(cw, 6, &ring2));
+  EXPECT_EQ(ring2.size(), 5u);
+  const Coord two[] = {{0, 0}, {1, 0}, {0, 0}};
+  EXPECT_FALSE(ConvexMarqueePoly(two, 3, &ring));
+  EXPECT_TRUE(ring.empty());
+}
+
+// A list pass converts the listed elements in order; a code it does not know converts nothing and
+// the pass goes on.
+TEST_F(ConversionTest, AListPassSkipsAnUnknownCodeAndGoesOn) {
+  const int32_t a = Wall({0, 0}, {5, 0});
+  const int32_t b = Wall({0, 5}, {5, 5});
+  plan_.Use(20, false);
+  const int16_t types[] = {kWallType, 99, kLineType, kWallType};
+  const int32_t indexes[] = {b, 1, 1, a};
+  EXPECT_TRUE(ConvElemListPrims(4, types, indexes));
+  const std::vector<std::string> infos = Lines("info 1 ");
+  ASSERT_EQ(infos.size(), 2u) << Joined(gLog);
+  EXPECT_EQ(infos[0], "info 1 " + std::to_string(b) + " 0");
+  EXPECT_EQ(infos[1], "info 1 " + std::to_string(a) + " 0");
+  EXPECT_EQ(gLog.back(), "end");
+}
+
+}  // namespace
+
+}  // namespace conversion_test
