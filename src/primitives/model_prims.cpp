@@ -613,9 +613,21 @@ bool ConvElemPrims(tb::WindowPtr window, int16_t mode, int16_t varValue, int16_t
   EndWallLines();
   if (gPrimAbort == 0) RunOpeningLoop(kOwnerDoor, openings);
   if (gPrimAbort == 0) RunOpeningLoop(kOwnerWindow, openings);
+  if (gConverters.convObject == kOwnConverters.convObject && gConverters.convLamp == kOwnConverters.convLamp) {
+    const std::vector<uint8_t>* om = gMarks.For(kSymbType);
+    const std::vector<uint8_t>* lm = gMarks.For(kLightType);
+    if (gPrimAbort == 0)
+      ConvObjectsAndLamps(om != nullptr ? om->data() : nullptr, om != nullptr ? static_cast<int32_t>(om->size()) : 0,
+                          lm != nullptr ? lm->data() : nullptr, lm != nullptr ? static_cast<int32_t>(lm->size()) : 0);
+  } else {
+    const TypeLoop parts[] = {
+        {kSymbType, kPhaseObjects, gConverters.convObject, &gStats.libParts, "ConvObjects"},
+        {kLightType, kPhaseObjects, gConverters.convLamp, &gStats.libParts, "ConvLamps"},
+    };
+    for (const TypeLoop& loop : parts)
+      if (gPrimAbort == 0) RunTypeLoop(loop);
+  }
   const TypeLoop rest[] = {
-      {kSymbType, kPhaseObjects, gConverters.convObject, nullptr, "ConvObjects"},
-      {kLightType, kPhaseObjects, gConverters.convLamp, nullptr, "ConvLamps"},
       {kColuType, kPhaseColumns, gConverters.convColumn, &gStats.columns, "ConvColumns"},
       {kCeilType, kPhaseSlabs, gConverters.convSlab, &gStats.slabs, "ConvSlabs"},
       {kNewRoofType, kPhaseNewRoofs, gConverters.convNewRoof, &gStats.newRoofs, "ConvNewRoofs"},

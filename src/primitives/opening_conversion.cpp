@@ -418,3 +418,35 @@ void ConvObject(int32_t index, int16_t kind) {
   ++PrimStatsForPass().libParts;
   DisposeHdl(params);
 }
+
+bool ConvObjectsAndLamps(const uint8_t* objMarks, int32_t objMarkCount, const uint8_t* lampMarks,
+                         int32_t lampMarkCount) {
+  const int32_t objects = GetElemCount(kSymbType, nullptr, true), lamps = GetElemCount(kLightType, nullptr, true);
+  const int32_t n = objects > 0 ? objects : 0, m = lamps > 0 ? lamps : 0;
+  NextProgressPhase(kPhaseObjects, n + m);
+  struct Pass {
+    ElemTypeCode type;
+    int16_t kind;
+    int32_t count, stepBase;
+    const uint8_t* marks;
+    int32_t markCount;
+  };
+  const Pass passes[] = {{kSymbType, 3, n, 0, objMarks, objMarkCount}, {kLightType, 4, m, n, lampMarks, lampMarkCount}};
+  for (const Pass& p : passes) {
+    for (int32_t i = 1; i <= p.count && gPrimAbort == 0; ++i) {
+      if (CheckInterrupt(true)) {
+        gPrimAbort = 1;
+        break;
+      }
+      if (p.marks != nullptr && (i >= p.markCount || p.marks[i] == 0)) continue;
+      const ElemHead* rec = GetPlanElemRec(p.type, i, false);
+      if (rec == nullptr || rec->state <= 0 || LayerHidden(rec->layer)) continue;
+      int32_t libInd = 0;
+      std::memcpy(&libInd, reinterpret_cast<const char*>(rec) + offsetof(Symb, libInd), sizeof libInd);
+      if (!PartUsableFor3D(libInd)) continue;
+      StepProgress(p.stepBase + i);
+      ConvObject(i, p.kind);
+    }
+  }
+  return gPrimAbort == 0;
+}

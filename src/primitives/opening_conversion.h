@@ -21,6 +21,10 @@ bool ConvOpenings(int16_t kind, const uint8_t* wallMarks, int32_t markCount);
 void ConvOpeningOfWall(int16_t kind, int32_t openingInd, int32_t wallInd);
 // kind 3 object, 4 lamp; the caller reads no result.
 void ConvObject(int32_t index, int16_t kind);
+// The object and lamp loop of a pass: one progress phase over both, objects first; the marks (one byte
+// per index, nil for every element) say which take part. False when the pass must stop.
+bool ConvObjectsAndLamps(const uint8_t* objMarks, int32_t objMarkCount, const uint8_t* lampMarks,
+                         int32_t lampMarkCount);
 // The placed element's library part may be used for 3D: its index names a loaded part that loads
 // and is neither missing nor unusable.
 bool PartUsableFor3D(int32_t libInd);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "primitives/prim_driver.h"
 #include "walls/wall_conv_corners.h"
 #include "walls/wall_frames.h"
+#include "walls/wall_geom_work.h"
 
 namespace {
 
@@ -34,8 +36,11 @@ struct WallLine {
 };
 std::vector<WallLine>* gLines = nullptr;
 std::vector<WallLine> gLineStore;
+// While the wall loop runs, each wall's neighbours come from an index of the walls by node instead of
+// a look at every wall: the conversion does not move nodes.
+std::unique_ptr<WallNeighbourPass> gNeighbours;
 
-bool ReadWallRec(int32_t index, Wall* wall) {
+bool ReadWallRecord(int32_t index, Wall* wall) {
   if (index < 1 || index > GetElemCount(kWallType, nullptr, true)) return false;
   const ElemHead* rec = GetPlanWallRec(index, false);
   if (rec == nullptr) return false;
@@ -185,7 +190,7 @@ bool CollectWallHoles(const Wall& wall, double radius, double lineRadius, WallHo
 
 bool ConvWall(int32_t index) {
   Wall wall{};
-  if (!ReadWallRec(index, &wall)) return true;
+  if (!ReadWallRecord(index, &wall)) return true;
   if (wall.head.state <= 0 || (GetLayerFlags(wall.head.layer) & kHiddenLayerFlag) != 0) return true;
   int16_t matA = 0, matB = 0;
   WallFaceMaterials(wall, &matA, &matB);
@@ -265,6 +270,7 @@ bool ConvWall(int32_t index) {
 bool BeginWallLines() {
   gLineStore.clear();
   gLines = &gLineStore;
+  if (gNeighbours == nullptr) gNeighbours = std::make_unique<WallNeighbourPass>();
   return true;
 }
 
@@ -272,6 +278,7 @@ void EndWallLines() {
   gLineStore.clear();
   gLineStore.shrink_to_fit();
   gLines = nullptr;
+  gNeighbours.reset();
 }
 
 void AddWallLine(double x1, double y1, double z1, double x2, double y2, double z2, double radius) {

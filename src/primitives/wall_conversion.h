@@ -29,7 +29,8 @@ bool CollectWallHoles(const Wall& wall, double radius, double lineRadius, WallHo
                       bool* anyReveal);
 void FreeWallHoles(WallHole* holes);
 
-// The frame lines of the wall loop: begun before the walls, ended after them.
+// The wall loop's work: its frame lines and the index of the walls' neighbours; begun before the
+// walls, ended after them.
 bool BeginWallLines();
 void EndWallLines();
 // A line of the wall frame (a curved wall's line follows its arc: radius above 0.0001).

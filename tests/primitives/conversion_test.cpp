@@ -64,8 +64,10 @@ void RWall(int16_t, int16_t, int16_t, int16_t, double h, double x1, double x2, d
       (ch == nullptr ? " nil" : ""));
   KeepHoles(holes, hh, hf);
 }
-void RWallArc(int16_t, int16_t, int16_t, int16_t, double, double, double, double, double, double, double r,
+std::vector<double> gArc;  // x1..x4 and the radius of the last curved wall
+void RWallArc(int16_t, int16_t, int16_t, int16_t, double, double x1, double x2, double x3, double x4, double, double r,
               int32_t holes, tb::Handle hh, tb::Handle hf, int32_t, tb::Handle) {
+  gArc = {x1, x2, x3, x4, r};
   Log("wallarc r" + N(r) + " holes " + std::to_string(holes));
   KeepHoles(holes, hh, hf);
 }
@@ -245,6 +247,26 @@ TEST_F(ConversionTest, AWallOnAHiddenLayerSendsNothing) {
   R<::Wall>(kWallType, w)->head.layer = hidden;
   Convert();
   EXPECT_EQ(Joined(gLog), "begin | info 0 0 0 | resol 36 | end");
+}
+
+// A curved wall: its resolution is sent from its radius before it and put back to 36 after it; the
+// corners lie along the first face's arc, the first at its start and the second a quarter turn on.
+TEST_F(ConversionTest, ACurvedWallRunsAlongItsArcWithItsOwnResolution) {
+  Wall({0, 0}, {4, 0}, 0.3, M_PI / 2);
+  Convert();
+  const std::vector<std::string> resol = Lines("resol");
+  ASSERT_EQ(Lines("wallarc").size(), 1u) << Joined(gLog);
+  ASSERT_EQ(gArc.size(), 5u);
+  const double r = gArc[4];
+  EXPECT_GT(r, 1.0);
+  EXPECT_NEAR(gArc[0], 0.0, 1e-9);
+  EXPECT_NEAR(gArc[1], r * M_PI / 2, 1e-6);
+  EXPECT_LT(gArc[3], gArc[2]);
+  ASSERT_EQ(resol.size(), 3u) << Joined(gLog);
+  EXPECT_NE(resol[1], "resol 36") << "the wall's own resolution";
+  EXPECT_EQ(resol[2], "resol 36");
+  const std::string all = Joined(gLog);
+  EXPECT_LT(all.find(resol[1]), all.find("wallarc"));
 }
 
 // The gables of a wall become its cutting planes in the wall's frame (moved across by the wall's

@@ -139,6 +139,7 @@ TEST_F(ModelPrimsTest, DeletedElementsAreLeftOutAndAnUnfilteredPassIgnoresTheFil
   EXPECT_EQ(Joined(gConverted), "wall:1 wall:3 object:1 column:1 slab:1 roof:1");
   EXPECT_EQ(GetPrimBuildStats().walls, 2);
   EXPECT_EQ(GetPrimBuildStats().slabs, 1);
+  EXPECT_EQ(GetPrimBuildStats().libParts, 1);
 }
 
 // The pass opens the window before it begins, sets the environment variables (N_ the caller's value,
