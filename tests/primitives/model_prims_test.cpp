@@ -4,9 +4,11 @@
 // driver's transformation steps, variables and build guard.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "M/store/model_build_state.h"
 #include "base/standin_calls.h"
 #include "base/user_break.h"
 #include "database/element_tables.h"
@@ -26,8 +28,9 @@ bool gOpenAnswer = true;
 
 void FakeBegin(int32_t, int32_t) { gCalls.push_back("begin"); }
 void FakeEnd() { gCalls.push_back("end"); }
-bool FakeOpen(void*, int32_t) {
+bool FakeOpen(void* window, int32_t) {
   gCalls.push_back("open");
+  if (gOpenAnswer) SetPrimOutputWindow(static_cast<tb::WindowPtr>(window));
   return gOpenAnswer;
 }
 void FakeIntVar(int16_t index, int16_t value) { gIntVars.emplace_back(index, value); }
@@ -209,6 +212,34 @@ TEST_F(ModelPrimsTest, TypeWithoutConverterIsLeftOutAndNoted) {
     if (c.name == "ConvLamps") noted = c.value;
   EXPECT_EQ(noted, 2);
   EXPECT_EQ(CountStandInCalls("ConvOldRoofs"), 0) << "no stacked-level roofs in the plan";
+}
+
+// An incremental-capable build stores how the model was built, with a fresh stamp: 1 for the whole
+// model, 2 for the filter's stories and types; a pass whose window was refused stores 0.
+TEST_F(ModelPrimsTest, TheBuildStoresHowTheModelWasBuilt) {
+  MakePlan();
+  struct Case {
+    const char* what;
+    uint8_t wholeModel;
+    bool windowOpens;
+    int16_t status;
+  } cases[] = {{"whole model", 1, true, 1}, {"stories and types", 0, true, 2}, {"window refused", 0, false, 0}};
+  int32_t lastStamp = 0;
+  for (const Case& c : cases) {
+    Filter3DRec().wholeModel = c.wholeModel;
+    gOpenAnswer = c.windowOpens;
+    BuildModelPrims(1, kConvFiltered | kConvIncremental, 0, 0, -1, 0);
+    int16_t state[32] = {};
+    int32_t length = sizeof state;
+    const int32_t stamp = GetModelBuildState(state, &length);
+    EXPECT_EQ(state[1], c.status) << c.what;
+    EXPECT_NE(stamp, 0) << c.what;
+    EXPECT_GE(stamp, lastStamp) << c.what;
+    lastStamp = stamp;
+    Filter3D kept{};
+    std::memcpy(&kept, &state[2], sizeof kept);
+    EXPECT_EQ(kept.wholeModel, c.wholeModel) << "the filter is kept with the state: " << c.what;
+  }
 }
 
 // The 3D driver: a move pushes one step per component of 0.0001 or more, the conversion's count
