@@ -4,7 +4,8 @@
 #include "addons/addon_services.h"
 #include "dialogs/dialog_utils.h"
 #include "dialogs/font_menus.h"
-#include "primitives/plan_conversion.h"
+#include "primitives/model_build_driver.h"
+#include "primitives/model_prims.h"
 #include "scripthost/model_build.h"
 #include "database/shell_services.h"
 #include "windows/section_windows.h"
@@ -36,8 +37,8 @@ int16_t SvcBuildPlanModel(int16_t option) {
   ActivateWin(plan, true);
   // Converting into a model entry that could not be selected would fill whatever model is current.
   if (SelectModelEntry(kAddOnModelEntry, true) != 0) return kRefusedCode;
-  ConvertPlanToModel(plan, option);
-  if (IsUserBreak()) {
+  BuildPlanWinModelPrims(plan, option);
+  if (IsUserBreak() || GetPrimBuildStats().interrupted) {
     DisposeSectionModel(kAddOnModelEntry);
     ReselectEnvModel();
     return kUserBreakCode;

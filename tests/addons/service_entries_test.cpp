@@ -14,7 +14,9 @@
 #include "support/attr_store_reset.h"
 #include "dialogs/dialog_utils.h"
 #include "dialogs/font_menus.h"
-#include "primitives/plan_conversion.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "primitives/model_prims.h"
 #include "M/store/body_build.h"
 #include "M/store/model_store.h"
 #include "scripthost/model_build.h"
@@ -53,11 +55,24 @@ class ServiceEntries : public DatabaseFixture {
     ResetAll();
     DatabaseFixture::TearDown();
   }
+  // A wall of the plan, from (0, 0) to (5, 0).
+  static void AddPlanWall() {
+    const int32_t a = AddRecord(kNodeType, 1), b = AddRecord(kNodeType, 1);
+    reinterpret_cast<Node*>(GetElemRec(kNodeType, a))->pos = Coord{0, 0};
+    reinterpret_cast<Node*>(GetElemRec(kNodeType, b))->pos = Coord{5, 0};
+    const int32_t w = AddRecord(kWallType, 1);
+    Wall* wall = reinterpret_cast<Wall*>(GetElemRec(kWallType, w));
+    wall->begNode = a;
+    wall->endNode = b;
+    wall->thick = 0.3;
+    wall->height = 3.0;
+    wall->dirX = 1.0;
+  }
   static void ResetAll() {
     ResetWinList();
     ResetEnvModels();
-    ResetPlanConversion();
     StoreOneModelBody();
+    ResetPrimPass();
     ResetProgress();
     ClearUserBreak();
     ClearAddOnServices();
@@ -121,22 +136,19 @@ TEST_F(ServiceEntries, LayerListAndPopupPassTheirArguments) {
 
 TEST_F(ServiceEntries, BuildsThePlanModelIntoEntryFour) {
   WinRef plan = NewPlanWin();
+  AddPlanWall();
   EXPECT_EQ(SvcBuildPlanModel(3), 0);
   EXPECT_EQ(FrontWin(), plan);
   EXPECT_EQ(GetEnvModelLog(), (Log{"select 4 1", "end 1 1"}));
-  ASSERT_EQ(GetPlanConversionLog().size(), 1u);
-  EXPECT_EQ(GetPlanConversionLog()[0].window, plan);
-  EXPECT_EQ(GetPlanConversionLog()[0].option, 3);
-}
-
-void SetBreak(void*, int16_t) {
-  tb::PostEventRecord(tb::EventRecord{tb::keyDown, '.', 0, {0, 0}, tb::cmdKey});
-  TestUserBreak();
+  EXPECT_EQ(GetPrimOutputWindow(), plan) << "the plan was converted into its own model";
+  EXPECT_EQ(GetPrimBuildStats().walls, 1);
 }
 
 TEST_F(ServiceEntries, InterruptedBuildReleasesTheModel) {
   NewPlanWin();
-  SetPlanConversionProc(SetBreak);
+  AddPlanWall();
+  tb::PostEventRecord(tb::EventRecord{tb::keyDown, '.', 0, {0, 0}, tb::cmdKey});
+  TestUserBreak();
   EXPECT_EQ(SvcBuildPlanModel(0), -2222);
   EXPECT_EQ(GetEnvModelLog(), (Log{"select 4 1", "dispose 4", "reselect"}));
 }
@@ -147,7 +159,7 @@ TEST_F(ServiceEntries, NoBuildWithoutAPlanWindowOrAModelEntry) {
   NewPlanWin();
   SetSelectModelEntryResult(-1111);
   EXPECT_EQ(SvcBuildPlanModel(0), -1111);
-  EXPECT_TRUE(GetPlanConversionLog().empty()) << "nothing is converted into a model not selected";
+  EXPECT_EQ(GetPrimOutputWindow(), nullptr) << "nothing is converted into a model not selected";
 }
 
 TEST_F(ServiceEntries, EndPlanModelStopsProgressAndReleasesTheModel) {
