@@ -16,6 +16,7 @@
 #include "plandraw/draw_target.h"
 #include "plandraw/line_types.h"
 #include "plandraw/plan_primitives.h"
+#include "walls/column_outline.h"
 #include "walls/wall_body.h"
 #include "walls/wall_colu_conns.h"
 #include "walls/wall_colu_pieces.h"
@@ -295,10 +296,17 @@ int32_t CollectColuCoreCut(int32_t coluInd, int16_t key, int16_t pen, std::vecto
     if (coreFill == key) regions.push_back(Hidden{BandPoly(t0, t1, depthBeg(first), s.skins[last].endPos)});
   }
   // The column's own contour outside the hidden regions, as two-point polylines of its pen through
-  // the work state's line-segment list (kept aside and put back around this).
+  // the work state's line-segment list (kept aside and put back around this). The contour is the
+  // column's outline against its walls, its sides split where the walls' lines cross them.
   if (!conns.empty()) {
     std::vector<LineSeg> shown;
-    for (int k = 0; k < 4; ++k) SegOutside(conns[0].coluEdges[k].beg, conns[0].coluEdges[k].end, regions, &shown);
+    std::vector<Coord> outline = ColumnPlanOutline(colu, conns.data(), static_cast<int32_t>(conns.size()));
+    if (outline.size() < 2) {
+      outline.clear();
+      for (int k = 0; k < 4; ++k) outline.push_back(conns[0].coluEdges[k].beg);
+      outline.push_back(conns[0].coluEdges[0].beg);
+    }
+    for (size_t k = 1; k < outline.size(); ++k) SegOutside(outline[k - 1], outline[k], regions, &shown);
     std::vector<LineSegRec> saved;
     saved.swap(w.segList);
     for (const LineSeg& seg : shown) {

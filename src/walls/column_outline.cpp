@@ -1,0 +1,485 @@
+#include "walls/column_outline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "base/memory_blocks.h"
+#include "database/element_tables.h"
+#include "database/record_store.h"
+#include "geom/points_boxes.h"
+#include "geom/wall_geometry.h"
+#include "walls/wall_colu_conns.h"
+
+namespace {
+
+constexpr double kTol = 0.0001;
+constexpr double kDupTol = 0.00001;
+
+// The column's byte that makes its veneer a skin of its own (it cuts only the walls' cores).
+bool VeneerFlag(const Colu& colu) { return colu.bytes126[0] != 0; }
+
+double Cross(Coord o, Coord a, Coord b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// Where a point lies against a wall of the connection record: 1 inside, 0 on its boundary (within
+// the tolerance), -1 outside. A straight wall is the quadrilateral of its edges; a curved one the
+// ring between its face radii, between its two end lines.
+int WallSide(const ColuConn& c, Coord p) {
+  const LineSeg* e = c.wallEdges;
+  if ((c.flags & kConnCurved) == 0) {
+    bool onEdge = false, out = false;
+    // The inner side of each edge is the side of the quad's centre.
+    Coord mid{0.0, 0.0};
+    for (int k = 0; k < 4; ++k) mid = Coord{mid.x + e[k].beg.x / 4.0, mid.y + e[k].beg.y / 4.0};
+    for (int k = 0; k < 4; ++k) {
+      const double len = std::hypot(e[k].end.x - e[k].beg.x, e[k].end.y - e[k].beg.y);
+      if (!(len > 0.0)) continue;
+      const double inward = Cross(e[k].beg, e[k].end, mid) >= 0.0 ? 1.0 : -1.0;
+      const double s = inward * Cross(e[k].beg, e[k].end, p) / len;
+      if (s < -kTol) out = true;
+      else if (s <= kTol) onEdge = true;
+    }
+    if (out) return -1;
+    return onEdge ? 0 : 1;
+  }
+  const double r = std::hypot(p.x - c.arcA.centre.x, p.y - c.arcA.centre.y);
+  const double lo = std::min(c.arcA.radius, c.arcB.radius), hi = std::max(c.arcA.radius, c.arcB.radius);
+  if (r < lo - kTol || r > hi + kTol) return -1;
+  bool onEdge = r < lo + kTol || r > hi - kTol;
+  for (int k : {0, 2}) {
+    const LineSeg& endLine = e[k];
+    const LineSeg& other = e[2 - k];
+    const Coord otherMid{(other.beg.x + other.end.x) / 2.0, (other.beg.y + other.end.y) / 2.0};
+    const double inward = Cross(endLine.beg, endLine.end, otherMid) >= 0.0 ? 1.0 : -1.0;
+    const double len = std::hypot(endLine.end.x - endLine.beg.x, endLine.end.y - endLine.beg.y);
+    if (!(len > 0.0)) continue;
+    const double s = inward * Cross(endLine.beg, endLine.end, p) / len;
+    if (s < -kTol) return -1;
+    if (s <= kTol) onEdge = true;
+  }
+  return onEdge ? 0 : 1;
+}
+
+// The column's corners in plan coordinates, numbered as in the column frame.
+void PlanCorners(const Colu& colu, Coord out[4]) {
+  Coord core[4], veneer[4];
+  CalcColuCorners(&colu, core, veneer);
+  std::memcpy(out, veneer, sizeof veneer);
+}
+
+void ClearFace(ColumnJunction::Face* f) {
+  f->kind = 0;
+  f->t = 0.0;
+}
+
+}  // namespace
+
+void JunctionsFromConns(const Colu& colu, const ColuConn* conns, int32_t count, std::vector<ColumnJunction>* out) {
+  out->clear();
+  Coord corners[4];
+  PlanCorners(colu, corners);
+  for (int32_t i = 0; i < count; ++i) {
+    const ColuConn& c = conns[i];
+    ColumnJunction j{};
+    j.wallIndex = c.otherInd;
+    if ((c.flags & kConnCurved) != 0) j.flags |= kJuncCurved;
+    for (int k = 0; k < 4; ++k) {
+      const int side = WallSide(c, corners[k]);
+      if (side < 0) j.flags |= kJuncCornerOut0 << k;
+      else if (side == 0) j.flags |= (kJuncCornerOut0 | kJuncUnsettled0) << k;
+      for (int f = 0; f < 2; ++f) {
+        const uint8_t kind = c.edgeParamWall[2 * k + f];
+        if (kind < kFaceBegLine || kind > kFaceB) continue;
+        j.faces[k][f] = ColumnJunction::Face{kind, std::clamp(c.edgeParams[2 * k + f], 0.0, 1.0)};
+      }
+      // The face points of a side run along it.
+      if (j.faces[k][0].kind != 0 && j.faces[k][1].kind != 0 && j.faces[k][1].t < j.faces[k][0].t)
+        std::swap(j.faces[k][0], j.faces[k][1]);
+    }
+    j.dir = Coord{c.dirX, c.dirY};
+    const int32_t walls = GetElemCount(kWallType, nullptr, false);
+    if (c.otherInd >= 1 && c.otherInd <= walls) {
+      Wall wall;
+      std::memcpy(&wall, GetWallRec(c.otherInd), sizeof wall);
+      j.materials[0] = wall.material1;
+      j.materials[1] = wall.material2;
+      j.materials[2] = wall.material3;
+    }
+    out->push_back(j);
+  }
+}
+
+int32_t GetColumnJunctions(int32_t coluInd, std::vector<ColumnJunction>* out) {
+  out->clear();
+  if (coluInd < 1 || coluInd > GetElemCount(kColuType, nullptr, false)) return 0;
+  Colu colu;
+  std::memcpy(&colu, GetColuRec(coluInd), sizeof colu);
+  tb::Handle list = nullptr;
+  int16_t n = 0;
+  ColuWallConns(coluInd, &list, &n);
+  if (list == nullptr) return 0;
+  const int32_t held = GetHdlSize(list) / static_cast<int32_t>(sizeof(ColuConn)) - 1;
+  const int32_t count = std::max<int32_t>(0, std::min<int32_t>(n, held));
+  try {
+    std::vector<ColuConn> conns(static_cast<size_t>(count));
+    if (count > 0) std::memcpy(conns.data(), *list + sizeof(ColuConn), conns.size() * sizeof(ColuConn));
+    JunctionsFromConns(colu, conns.data(), count, out);
+  } catch (const std::bad_alloc&) {
+    out->clear();
+  }
+  DisposeHdl(list);
+  return static_cast<int32_t>(out->size());
+}
+
+bool ResolveJunctionFlags(ColumnJunction* j) {
+  if ((j->flags & kJuncCurved) != 0) return true;
+  for (int i = 0; i < 4; ++i) {
+    if ((j->flags & (kJuncUnsettled0 << i)) != 0) j->flags &= ~(kJuncCornerOut0 << i);
+  }
+  for (int i = 0; i < 4; ++i) {
+    const int k = (i + 1) % 4;
+    ColumnJunction::Face* f = j->faces[i];
+    const int n = (f[0].kind > 0 ? 1 : 0) + (f[1].kind > 0 ? 1 : 0);
+    const bool oi = (j->flags & (kJuncCornerOut0 << i)) != 0, oj = (j->flags & (kJuncCornerOut0 << k)) != 0;
+    const bool ui = (j->flags & (kJuncUnsettled0 << i)) != 0, uj = (j->flags & (kJuncUnsettled0 << k)) != 0;
+    if (oi != oj && n == 0) return false;
+    if (oi != oj && n == 2) {
+      auto settle = [&](auto atCorner) {
+        if (atCorner(f[0].t)) {
+          f[0] = f[1];
+          ClearFace(&f[1]);
+        } else if (atCorner(f[1].t)) {
+          ClearFace(&f[1]);
+        }
+      };
+      if (ui) settle([](double t) { return t < kTol; });
+      else if (uj) settle([](double t) { return t > 1.0 - kTol; });
+    } else if (oi == oj && n == 1) {
+      ColumnJunction::Face& one = f[0].kind > 0 ? f[0] : f[1];
+      if ((ui && one.t < kTol) || (!ui && uj && one.t > 1.0 - kTol)) ClearFace(&one);
+    } else if (!oi && !oj && n == 2) {
+      ClearFace(&f[0]);
+      ClearFace(&f[1]);
+    }
+  }
+  j->flags &= ~(0xF * kJuncUnsettled0);
+  return true;
+}
+
+bool ColumnJunctionPoints(int32_t coluInd, const Colu& colu, std::vector<JunctionPoint>* points,
+                          std::vector<uint8_t>* openWalls, std::vector<ColumnJunction>* junctions,
+                          int32_t* junctionCount) {
+  std::vector<ColumnJunction> js;
+  try {
+    GetColumnJunctions(coluInd, &js);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return JunctionPointsOf(colu, std::move(js), points, openWalls, junctions, junctionCount);
+}
+
+bool JunctionPointsOf(const Colu& colu, std::vector<ColumnJunction> js, std::vector<JunctionPoint>* points,
+                      std::vector<uint8_t>* openWalls, std::vector<ColumnJunction>* junctions, int32_t* junctionCount) {
+  points->clear();
+  openWalls->clear();
+  *junctionCount = 0;
+  if (js.empty()) {
+    if (junctions != nullptr) junctions->clear();
+    return true;
+  }
+  const bool veneer = VeneerFlag(colu);
+  const double angle = std::atan2(colu.rotSin, colu.rotCos);
+  const double ca = std::cos(-angle), sa = std::sin(-angle);
+  int32_t unionFlags = 0;
+  try {
+    std::vector<ColumnJunction> kept;
+    for (ColumnJunction j : js) {
+      if ((j.flags & (0xF * kJuncUnsettled0)) != 0 && !ResolveJunctionFlags(&j)) continue;
+      unionFlags |= j.flags;
+      kept.push_back(j);
+    }
+    for (size_t k = 0; k < kept.size(); ++k) {
+      const ColumnJunction& j = kept[k];
+      const bool veneerMode = veneer && (j.flags & kJuncSkinOffsets) != 0;
+      const double dx = j.dir.x * ca - j.dir.y * sa, dy = j.dir.x * sa + j.dir.y * ca;
+      for (uint8_t c = 0; c < 4; ++c) {
+        for (const ColumnJunction::Face& f : j.faces[c]) {
+          if (f.kind == 0) continue;
+          JunctionPoint p{};
+          p.side = c;
+          p.kind = f.kind;
+          p.junction = static_cast<int32_t>(k);
+          p.t = f.t;
+          const int m = f.kind == kFaceA ? 0 : (f.kind == kFaceB ? 1 : 2);
+          p.material = veneer ? j.materials[m] : colu.material;
+          p.d = veneerMode && m < 2 ? j.skinThick[m] : 0.0;
+          p.dx = dx;
+          p.dy = dy;
+          points->push_back(p);
+        }
+      }
+    }
+    std::stable_sort(points->begin(), points->end(), [](const JunctionPoint& a, const JunctionPoint& b) {
+      return a.side != b.side ? a.side < b.side : a.t < b.t;
+    });
+    // The walk starts at the first corner whose state is settled in every junction.
+    int b = 0;
+    const int unsettled = (unionFlags / kJuncUnsettled0) & 0xF;
+    if (unsettled != 0 && unsettled != 0xF) {
+      while (b < 4 && (unsettled & (1 << b)) != 0) ++b;
+    }
+    openWalls->assign(kept.size(), 0);
+    for (size_t k = 0; k < kept.size(); ++k) {
+      if ((kept[k].flags & (kJuncCornerOut0 << b)) == 0) (*openWalls)[k] = 1;
+    }
+    for (auto it = points->rbegin(); it != points->rend(); ++it) {
+      if (it->side < b) (*openWalls)[static_cast<size_t>(it->junction)] ^= 1;
+    }
+    *junctionCount = static_cast<int32_t>(kept.size());
+    if (junctions != nullptr) *junctions = std::move(kept);
+  } catch (const std::bad_alloc&) {
+    points->clear();
+    openWalls->clear();
+    *junctionCount = 0;
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+class OutlineWalk {
+ public:
+  OutlineWalk(const Colu& colu, int32_t capacity, bool wantMaterials, bool wantPlan, ColumnOutline* out)
+      : out_(out), capacity_(capacity), wantMats_(wantMaterials), wantPlan_(wantPlan) {
+    veneer_ = VeneerFlag(colu);
+    const double v = colu.veneerThick >= kTol ? colu.veneerThick : 0.0;
+    a_ = colu.coreSizeX / 2.0 + v;
+    b_ = colu.coreSizeY / 2.0 + v;
+    core_ = colu.material;
+    corner_[0] = Coord{-a_, -b_};
+    corner_[1] = Coord{a_, -b_};
+    corner_[2] = Coord{a_, b_};
+    corner_[3] = Coord{-a_, b_};
+    len_[0] = 2 * a_;
+    len_[1] = 2 * b_;
+    len_[2] = -2 * a_;
+    len_[3] = -2 * b_;
+  }
+
+  void Rectangle() {
+    for (int k = 0; k <= 4; ++k) {
+      const Coord& c = corner_[k % 4];
+      Emit(c.x, c.y, kColuFree, core_, ColumnPlanPoint{0, -1, -1, 1, c});
+    }
+  }
+
+  void Walk(const std::vector<JunctionPoint>& pts, std::vector<uint8_t> open) {
+    open_ = std::move(open);
+    int cur = -1;
+    double effOff = 0.0;
+    int16_t effMat = core_;
+    const size_t n = pts.size();
+    size_t i = 0;
+    while (i < n && !cut_) {
+      const JunctionPoint& p = pts[i];
+      if (p.junction < 0 || static_cast<size_t>(p.junction) >= open_.size() || p.side > 3) {
+        ++i;
+        continue;
+      }
+      if (p.side != cur) {
+        ++cur;
+        double q = effOff;
+        if (veneer_ && open_[static_cast<size_t>(p.junction)] == 0 && p.d > kTol) {
+          q = p.d;
+          effMat = p.material;
+        }
+        const double pp = effOff < kTol ? q : effOff;
+        effOff = q;
+        EmitCorner(cur, pp, q, effMat);
+        continue;
+      }
+      const size_t j = static_cast<size_t>(p.junction);
+      const bool entering = open_[j] == 0;
+      if (veneer_ && p.d > kTol) {
+        if (!entering || !(std::fabs(p.d - effOff) > kTol) || effOff < kTol) {
+          effOff = p.d;
+          effMat = p.material;
+        }
+      }
+      int16_t status;
+      int16_t into;
+      if (!entering) {
+        open_[j] = 0;
+        const int other = FirstOpen();
+        status = other >= 0 ? kColuInside : kColuFree;
+        into = static_cast<int16_t>(other + 1);
+        if (veneer_) {
+          if (other < 0) {
+            const JunctionPoint& next = pts[(i + 1) % n];
+            if ((effOff < kTol && next.d > 0.0) || (next.side == p.side && next.d > effOff)) {
+              effOff = next.d;
+              effMat = next.material;
+            }
+          } else {
+            effOff = 0.0;
+            effMat = p.material;
+          }
+        }
+      } else {
+        status = FirstOpen() >= 0 ? kColuInside : kColuEnters;
+        open_[j] = 1;
+        into = static_cast<int16_t>(j + 1);
+      }
+      const double across = veneer_ ? Outward(cur) * effOff : 0.0;
+      double along = p.t * len_[cur];
+      const bool xSide = cur == 0 || cur == 2;
+      const double dirAcross = xSide ? p.dy : p.dx, dirAlong = xSide ? p.dx : p.dy;
+      if (std::fabs(dirAcross) > 0.001) {
+        double shift = dirAlong / dirAcross * across;
+        if (std::fabs(shift) > 2.0 * std::fabs(across)) shift = across;
+        along += shift;
+      }
+      if (p.d > kTol) {
+        const double phi = std::atan2(p.dy, p.dx);
+        double g = xSide ? std::fabs(std::sin(phi)) : std::fabs(std::cos(phi));
+        if (len_[cur] < 0.0) g = -g;
+        if (std::fabs(g) > kTol) along += entering ? -p.d / g : p.d / g;
+      }
+      const Coord& c = corner_[cur];
+      const Coord pt = xSide ? Coord{c.x + along, c.y + across} : Coord{c.x + across, c.y + along};
+      const Coord bare = xSide ? Coord{c.x + p.t * len_[cur], c.y} : Coord{c.x, c.y + p.t * len_[cur]};
+      Emit(pt.x, pt.y, status, effMat,
+           ColumnPlanPoint{into, static_cast<int16_t>(p.junction), static_cast<int16_t>(p.kind), 0, bare});
+      if (entering) {
+        effOff = 0.0;
+        effMat = core_;
+      }
+      ++i;
+    }
+    while (cur < 3 && !cut_) {
+      ++cur;
+      EmitCorner(cur, effOff, effOff, effMat);
+    }
+  }
+
+  // The closing point, a copy of the first; the outline is cut at the capacity.
+  void Close() {
+    if (out_->x.empty()) return;
+    if (capacity_ >= 1 && out_->Count() > capacity_ - 1) {
+      WriteDebugMsg("Error:\tConv_Columns problem!!!!!");
+      Truncate(capacity_ - 1);
+    }
+    out_->x.push_back(out_->x[0]);
+    out_->y.push_back(out_->y[0]);
+    out_->status.push_back(out_->status[0]);
+    if (wantMats_) out_->materials.push_back(out_->materials[0]);
+    if (wantPlan_) out_->plan.push_back(out_->plan[0]);
+  }
+
+ private:
+  static double Outward(int side) { return side == 0 || side == 3 ? -1.0 : 1.0; }
+
+  int FirstOpen() const {
+    for (size_t k = 0; k < open_.size(); ++k)
+      if (open_[k] != 0) return static_cast<int>(k);
+    return -1;
+  }
+
+  // Corner k moved outward by p (the side before it) and q (the side after it).
+  void EmitCorner(int k, double p, double q, int16_t material) {
+    Coord c = corner_[k];
+    if (veneer_) {
+      const double mv[4][2] = {{-p, -q}, {q, -p}, {p, q}, {-q, p}};
+      c = Coord{c.x + mv[k][0], c.y + mv[k][1]};
+    }
+    const int open = FirstOpen();
+    Emit(c.x, c.y, open >= 0 ? kColuInside : kColuFree, material,
+         ColumnPlanPoint{static_cast<int16_t>(open + 1), -1, -1, 1, corner_[k]});
+  }
+
+  void Emit(double x, double y, int16_t status, int16_t material, const ColumnPlanPoint& plan) {
+    out_->x.push_back(x);
+    out_->y.push_back(y);
+    out_->status.push_back(status);
+    if (wantMats_) out_->materials.push_back(material);
+    if (wantPlan_) out_->plan.push_back(plan);
+    if (capacity_ >= 1 && out_->Count() > capacity_ - 1) cut_ = true;
+  }
+
+  void Truncate(int32_t n) {
+    const size_t m = static_cast<size_t>(std::max(n, 1));
+    out_->x.resize(m);
+    out_->y.resize(m);
+    out_->status.resize(m);
+    if (wantMats_) out_->materials.resize(m);
+    if (wantPlan_) out_->plan.resize(m);
+  }
+
+  ColumnOutline* out_;
+  int32_t capacity_;
+  bool wantMats_, wantPlan_;
+  bool veneer_ = false;
+  bool cut_ = false;
+  double a_ = 0, b_ = 0;
+  int16_t core_ = 0;
+  Coord corner_[4]{};
+  double len_[4]{};
+  std::vector<uint8_t> open_;
+};
+
+}  // namespace
+
+void Conv_Columns(const Colu& colu, const std::vector<JunctionPoint>& points, int32_t capacity,
+                  const std::vector<uint8_t>& openWalls, bool wantMaterials, bool wantPlan, ColumnOutline* out) {
+  *out = ColumnOutline{};
+  OutlineWalk walk(colu, capacity, wantMaterials, wantPlan, out);
+  if (points.empty()) {
+    walk.Rectangle();
+    return;
+  }
+  walk.Walk(points, openWalls);
+  walk.Close();
+  if (!wantPlan) DropDuplicatePoints(out);
+}
+
+int32_t DropDuplicatePoints(ColumnOutline* o) {
+  size_t i = 0;
+  while (i + 1 < o->x.size()) {
+    if (std::fabs(o->x[i + 1] - o->x[i]) < kDupTol && std::fabs(o->y[i + 1] - o->y[i]) < kDupTol) {
+      o->status[i + 1] = static_cast<int16_t>(o->status[i + 1] | (o->status[i] & 2));
+      o->x.erase(o->x.begin() + static_cast<std::ptrdiff_t>(i));
+      o->y.erase(o->y.begin() + static_cast<std::ptrdiff_t>(i));
+      o->status.erase(o->status.begin() + static_cast<std::ptrdiff_t>(i));
+      if (!o->materials.empty()) o->materials.erase(o->materials.begin() + static_cast<std::ptrdiff_t>(i));
+      if (!o->plan.empty()) o->plan.erase(o->plan.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    ++i;
+  }
+  return o->Count() - 1;
+}
+
+std::vector<Coord> ColumnPlanOutline(const Colu& colu, const ColuConn* conns, int32_t count) {
+  std::vector<ColumnJunction> js;
+  std::vector<JunctionPoint> pts;
+  std::vector<uint8_t> open;
+  int32_t n = 0;
+  ColumnOutline o;
+  std::vector<Coord> out;
+  try {
+    JunctionsFromConns(colu, conns, count, &js);
+    if (!JunctionPointsOf(colu, std::move(js), &pts, &open, nullptr, &n)) return out;
+    Conv_Columns(colu, pts, static_cast<int32_t>(pts.size()) + 5, open, false, true, &o);
+    // Turned and moved as the column's corners are (geom/wall_geometry.h CalcColuCorners).
+    const double c = colu.rotCos, s = colu.rotSin;
+    for (int32_t i = 0; i < o.Count(); ++i) {
+      const double x = o.x[static_cast<size_t>(i)], y = o.y[static_cast<size_t>(i)];
+      out.push_back(Coord{colu.centre.x + x * c - y * s, colu.centre.y + x * s + y * c});
+    }
+  } catch (const std::bad_alloc&) {
+    out.clear();
+  }
+  return out;
+}
