@@ -163,7 +163,8 @@ bool PolyArraysFit(int32_t nPoints, const int32_t* ends, int32_t nContours, cons
 }  // namespace
 
 int32_t ArcResolForRadius(double radius) {
-  if (!(radius > 0.0) || !std::isfinite(radius)) return 36;
+  if (!(radius > 0.0)) return 36;
+  if (!std::isfinite(radius)) return 360;
   const double a = std::acos(radius / (radius + 0.02));
   if (!(a > 0.0)) return 360;
   const double n = kTwoPiLocal / a;

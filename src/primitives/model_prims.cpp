@@ -31,6 +31,10 @@
 #include "dialogs/alerts.h"
 #include "library/lib_symbols.h"
 #include "library/loaded_lib.h"
+#include "primitives/conv_columns.h"
+#include "primitives/conv_old_roofs.h"
+#include "primitives/conv_roofs.h"
+#include "primitives/conv_slabs.h"
 #include "primitives/opening_conversion.h"
 #include "platform/toolbox/memory.h"
 #include "primitives/prim_driver.h"
@@ -58,8 +62,8 @@ bool ConvLampElem(int32_t index) {
 }
 
 // The program's converters; the element types without one are left out of the model.
-constexpr ElemConverters kOwnConverters{ConvWall, nullptr, nullptr, ConvObjectElem, ConvLampElem,
-                                        nullptr,  nullptr, nullptr};
+constexpr ElemConverters kOwnConverters{ConvWall,     nullptr,         ConvColumnElem,  ConvObjectElem,
+                                        ConvLampElem, ConvSlabElem,    ConvNewRoofElem, ConvOldRoofElem};
 ElemConverters gConverters = kOwnConverters;
 PrimBuildStats gStats{};
 tb::WindowPtr gOutWindow = nullptr;

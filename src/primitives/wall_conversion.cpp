@@ -11,6 +11,7 @@
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
 #include "database/element_tables.h"
+#include "geom/poly_prim_points.h"
 #include "geom/wall_geometry.h"
 #include "library/lib_part_data.h"
 #include "library/part_eval.h"
@@ -105,18 +106,7 @@ void ResetResol() {
 }  // namespace
 
 void SetArcResol(bool noSend, double radius) {
-  int32_t n = 36;
-  if (radius > 0.0) {
-    const double a = std::acos(radius / (radius + 0.02));
-    if (a > 0.0) {
-      const double v = 2.0 * M_PI / a;
-      n = v >= 360.0 ? 360 : static_cast<int32_t>(v);
-    } else {
-      n = 360;
-    }
-  }
-  if (n < 36) n = 36;
-  if (n > 360) n = 360;
+  const int32_t n = ArcResolForRadius(radius);
   gArcResol = n;
   if (!noSend) CallPrim(&PrimDriver::PrimResol, n);
 }
