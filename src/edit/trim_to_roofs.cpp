@@ -24,6 +24,7 @@
 #include "geom/angles_arcs.h"
 #include "geom/elem_extents.h"
 #include "geom/intersections.h"
+#include "walls/roof_plane.h"
 #include "walls/wall2_links.h"
 #include "walls/wall_node_join.h"
 #include "walls/wall_outline.h"
@@ -428,7 +429,20 @@ TrimPlane RoofPlaneInFrame(const TrimFrame& f, double pbx, double pby, double pe
   double pz = pivotAbs;
   if (!keepBelow) pz += thick;
   double c = nx * pbx + ny * pby + nz * pz;
-  if (!keepBelow) nx = -nx, ny = -ny, nz = -nz, c = -c;
+  if (!keepBelow) {
+    // The roof's top plane, as the roof plane service gives it (kept as above for a pivot line too
+    // short to have one).
+    NewRoof roof{};
+    roof.pivotBeg = Coord{pbx, pby};
+    roof.pivotEnd = Coord{pex, pey};
+    roof.slopeAngle = slopeDeg;
+    roof.side = side;
+    roof.thick = thick;
+    roof.pivotHeight = pivotAbs;
+    double top[4];
+    if (GetRoofPlaneOf(roof, 0.0, top)) nx = top[0], ny = top[1], nz = top[2], c = top[3];
+    nx = -nx, ny = -ny, nz = -nz, c = -c;
+  }
   TrimPlane p{};
   p.cx = nx * f.ax + ny * f.ay;
   p.cy = ny * f.ax - nx * f.ay;
