@@ -253,8 +253,8 @@ TEST_F(CompositeWallDefaults, DeletedCompositeFallsBackToTheFirstCutFill) {
 
 TEST_F(CompositesDlg, DuplicateUnderANewName) {
   AddComposite("wall", {{Skin(fill_, 0.1f, 2)}});
-  tb::AnswerModal(kCompositesDlg, {tb::ClickItem(7)});
-  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "wall copy"), tb::ClickItem(1), tb::PressModalKey(3)});
+  tb::AnswerModal(kCompositesDlg, {tb::ClickItem(7), tb::PressModalKey(3)});
+  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "wall copy"), tb::ClickItem(1)});
   Settle();
   DoCompositesDlg();
   int16_t copy = 0;

@@ -143,8 +143,8 @@ TEST_F(FillsDlg, TheLastFillCannotBeDeletedNorThe255thMade) {
 
 TEST_F(FillsDlg, DuplicateTakesTheEditsAndStoresThemInTheOriginal) {
   const int16_t f = AddFill("base", {0, 0, 0, 0, 0, 0, 0, 0}, 0.002, 0);
-  tb::AnswerModal(kFillsDlg, {tb::ClickItem(6), tb::ClickItem(3)});
-  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "copy"), tb::ClickItem(1), tb::PressModalKey(3)});
+  tb::AnswerModal(kFillsDlg, {tb::ClickItem(6), tb::ClickItem(3), tb::PressModalKey(3)});
+  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "copy"), tb::ClickItem(1)});
   Settle();
   DoFillsDlg();
   int16_t copy = 0;

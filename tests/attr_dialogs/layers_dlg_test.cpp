@@ -83,8 +83,8 @@ TEST_F(LayersDlg, NewLayerIsStoredOnOKAndGoneOnCancel) {
   const std::string layers = KindBytes(kAttrLayer), combs = KindBytes(kAttrLayerComb);
   // The naming dialog's answers come after every step queued before it: the layers dialog is ended
   // by a key once the naming dialog is gone.
-  tb::AnswerModal(kLayersDlg, {tb::ClickItem(3)});
-  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "walls"), tb::ClickItem(1), tb::PressModalKey(27)});
+  tb::AnswerModal(kLayersDlg, {tb::ClickItem(3), tb::PressModalKey(27)});
+  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "walls"), tb::ClickItem(1)});
   Settle();
   DoLayersDlg();
   EXPECT_EQ(LayerNamed("walls"), 0);
@@ -93,8 +93,8 @@ TEST_F(LayersDlg, NewLayerIsStoredOnOKAndGoneOnCancel) {
   EXPECT_EQ(AttrKindChanged(kAttrLayer), 0);
   EXPECT_EQ(CountSavedAttrBlocks(), 0);
 
-  tb::AnswerModal(kLayersDlg, {tb::ClickItem(3)});
-  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "walls"), tb::ClickItem(1), tb::PressModalKey(3)});
+  tb::AnswerModal(kLayersDlg, {tb::ClickItem(3), tb::PressModalKey(3)});
+  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "walls"), tb::ClickItem(1)});
   Settle();
   DoLayersDlg();
   EXPECT_NE(LayerNamed("walls"), 0);
@@ -180,8 +180,8 @@ TEST_F(LayersDlg, NewLayerIsVisibleOnlyInTheSelectedCombination) {
   const int16_t first = AddComb("first", {{1, 0, 0}});
   const int16_t second = AddComb("second", {{1, 0, 0}});
   SetCurLayerComb(second);
-  tb::AnswerModal(kLayersDlg, {tb::ClickItem(3)});
-  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "new"), tb::ClickItem(1), tb::PressModalKey(3)});
+  tb::AnswerModal(kLayersDlg, {tb::ClickItem(3), tb::PressModalKey(3)});
+  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "new"), tb::ClickItem(1)});
   Settle();
   DoLayersDlg();
   const int16_t layer = LayerNamed("new");

@@ -158,9 +158,8 @@ TEST_F(LineTypesDlg, TheFirstFourCannotBeDeleted) {
 
 TEST_F(LineTypesDlg, NewLineTypeAsACopyFromDialog222) {
   LineToolSets().lineType = dashed_;
-  tb::AnswerModal(kLineTypesDlg, {tb::ClickItem(23)});
-  tb::AnswerModal(kNewLineTypeDlg, {tb::PauseModal(static_cast<int16_t>(tb::GetDblTime() + 2)), tb::ClickItem(1),
-                                    tb::PressModalKey(3)});
+  tb::AnswerModal(kLineTypesDlg, {tb::ClickItem(23), tb::PressModalKey(3)});
+  tb::AnswerModal(kNewLineTypeDlg, {tb::PauseModal(static_cast<int16_t>(tb::GetDblTime() + 2)), tb::ClickItem(1)});
   Settle();
   DoLineTypesDlg();
   int16_t ind = 0;
@@ -175,9 +174,8 @@ TEST_F(LineTypesDlg, NewLineTypeAsACopyFromDialog222) {
 TEST_F(LineTypesDlg, CancelRestoresAndViewOnlyCannotCommit) {
   LineToolSets().lineType = dashed_;
   const std::string before = KindBytes(kAttrLineType);
-  tb::AnswerModal(kLineTypesDlg, {tb::TypeIntoItem(11, "3"), tb::ClickItem(23)});
-  tb::AnswerModal(kNewLineTypeDlg, {tb::PauseModal(static_cast<int16_t>(tb::GetDblTime() + 2)), tb::ClickItem(1),
-                                    tb::PressModalKey(27)});
+  tb::AnswerModal(kLineTypesDlg, {tb::TypeIntoItem(11, "3"), tb::ClickItem(23), tb::PressModalKey(27)});
+  tb::AnswerModal(kNewLineTypeDlg, {tb::PauseModal(static_cast<int16_t>(tb::GetDblTime() + 2)), tb::ClickItem(1)});
   Settle();
   DoLineTypesDlg();
   EXPECT_EQ(KindBytes(kAttrLineType), before);

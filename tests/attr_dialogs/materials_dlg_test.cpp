@@ -196,8 +196,8 @@ TEST_F(MaterialsDlg, CancelAfterNewRenamedAndDeletedMaterialsRestoresTheBlock) {
   AddMaterial("gamma", 30);
   StartWith(a);
   const std::string before = KindBytes(kAttrMaterial);
-  tb::AnswerModal(kMaterialsDlg, {tb::TypeIntoItem(13, "77"), tb::ClickItem(5)});
-  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "delta"), tb::ClickItem(1), tb::ClickItem(7), tb::PressModalKey(27)});
+  tb::AnswerModal(kMaterialsDlg, {tb::TypeIntoItem(13, "77"), tb::ClickItem(5), tb::ClickItem(7), tb::PressModalKey(27)});
+  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "delta"), tb::ClickItem(1)});
   Settle();
   DoMaterialsDlg();
   EXPECT_EQ(EndedWith(kMaterialsDlg), 2);
@@ -208,8 +208,8 @@ TEST_F(MaterialsDlg, CancelAfterNewRenamedAndDeletedMaterialsRestoresTheBlock) {
 TEST_F(MaterialsDlg, NewMaterialTakesTheEditsAndATakenNameBeeps) {
   const int16_t a = AddMaterial("alpha", 10);
   StartWith(a);
-  tb::AnswerModal(kMaterialsDlg, {tb::TypeIntoItem(13, "66"), tb::ClickItem(5)});
-  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "copy of alpha"), tb::ClickItem(1), tb::PressModalKey(3)});
+  tb::AnswerModal(kMaterialsDlg, {tb::TypeIntoItem(13, "66"), tb::ClickItem(5), tb::PressModalKey(3)});
+  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "copy of alpha"), tb::ClickItem(1)});
   Settle();
   DoMaterialsDlg();
   int16_t copy = 0;
@@ -218,8 +218,8 @@ TEST_F(MaterialsDlg, NewMaterialTakesTheEditsAndATakenNameBeeps) {
   EXPECT_EQ(Mat(copy).ambientPc, 66);
   EXPECT_EQ(Mat(a).ambientPc, 66) << "the current material is stored before the copy is made";
   const uint32_t beeps = tb::GetSysBeepCount();
-  tb::AnswerModal(kMaterialsDlg, {tb::ClickItem(5)});
-  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "alpha"), tb::ClickItem(1), tb::PressModalKey(3)});
+  tb::AnswerModal(kMaterialsDlg, {tb::ClickItem(5), tb::PressModalKey(3)});
+  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "alpha"), tb::ClickItem(1)});
   Settle();
   DoMaterialsDlg();
   EXPECT_GT(tb::GetSysBeepCount(), beeps);
@@ -323,8 +323,8 @@ TEST_F(MaterialsDlg, PreviewIsRenderedOnlyWithARenderer) {
 TEST_F(MaterialsDlg, TextureWithoutLibraryPicturesOnlyAlertsAndKeepsTheName) {
   const int16_t m = AddMaterial("tiles", 30, 0, 2.0, "Tile picture");
   StartWith(m);
-  tb::AnswerModal(kMaterialsDlg, {tb::TypeIntoItem(13, "35"), tb::ClickItem(42)});
-  tb::AnswerModal(kNoTexturesAlert, {tb::ClickItem(1), tb::PressModalKey(3)});
+  tb::AnswerModal(kMaterialsDlg, {tb::TypeIntoItem(13, "35"), tb::ClickItem(42), tb::PressModalKey(3)});
+  tb::AnswerModal(kNoTexturesAlert, {tb::ClickItem(1)});
   DoMaterialsDlg();
   EXPECT_EQ(EndedWith(kNoTexturesAlert), 1);
   EXPECT_EQ(Mat(m).ambientPc, 35);

@@ -303,14 +303,14 @@ TEST_F(PreferencesDlg, ANewStandardStaysOnOkAndIsRemovedAgainByCancel) {
   };
   for (const Case& c : {Case{2, "Site"}, Case{1, "Survey"}}) {
     const int16_t before = DimStandardCount();
-    // The steps of a dialog are posted as it comes up, so the name dialog that New opens takes the
-    // keys posted after the click on New: the name typed and Return; the click that follows ends
-    // the preferences.
-    std::vector<tb::ModalStep> steps = {tb::ClickItem(22)};
-    for (const char* ch = c.name; *ch != '\0'; ++ch) steps.push_back(tb::PressModalKey(static_cast<uint8_t>(*ch)));
-    steps.insert(steps.end(), {tb::PressModalKey(13), tb::ClickItem(c.finalItem)});
+    // New opens the name dialog: the name typed and Return answer it; the click that follows, once
+    // it is gone, ends the preferences.
+    std::vector<tb::ModalStep> naming;
+    for (const char* ch = c.name; *ch != '\0'; ++ch) naming.push_back(tb::PressModalKey(static_cast<uint8_t>(*ch)));
+    naming.push_back(tb::PressModalKey(13));
     tb::ClearModalLog();
-    tb::AnswerModal(kPreferencesDlg, steps);
+    tb::AnswerModal(kPreferencesDlg, {tb::ClickItem(22), tb::ClickItem(c.finalItem)});
+    tb::AnswerModal(kChoiceDlg, naming);
     DoPreferencesDlg(2);
     ASSERT_EQ(tb::GetModalLog().size(), 2u) << "the name was asked for";
     EXPECT_EQ(tb::GetModalLog()[1].id, kChoiceDlg);

@@ -262,6 +262,92 @@ TEST_F(Dialogs, HeadlessAnswersAndTheRecordOfWhatWasShown) {
   EXPECT_EQ(tb::CountModalAnswers(), 0);
 }
 
+// A filter that brings up alert 400 when the check box (item 5) is pressed, as a dialog that asks
+// before it takes a choice, and notes the alert's answer.
+int16_t gAlertHit = 0;
+bool gAnswerAlertLate = false;
+void AnswerAlertNow(void*) { tb::AnswerModal(400, {tb::ClickItem(1)}); }
+tb::Boolean AlertOnCheckBox(DialogPtr d, tb::EventRecord* e, int16_t* hit) {
+  Rect box{};
+  if (e->what != tb::mouseDown || !tb::GetDialogItemGlobalRect(d, 5, &box) || !tb::PtInRect(e->where, &box)) {
+    return false;
+  }
+  // The test's answer to the alert, given only once the alert is up.
+  if (gAnswerAlertLate) tb::ScriptCall(AnswerAlertNow, nullptr);
+  gAlertHit = tb::NoteAlert(400, nullptr);
+  *hit = 5;
+  return true;
+}
+
+// An answer goes to the dialog it was given for, one step at a time while that dialog is in front:
+// an alert that comes up in the middle gets its own answer (given before or while it is up), and the
+// outer dialog's next step waits for it to end.
+TEST_F(Dialogs, AnAlertInTheMiddleOfADialogGetsItsOwnAnswerAndTheDialogItsRest) {
+  for (const bool late : {false, true}) {
+    SCOPED_TRACE(late ? "the alert answered once it is up" : "the alert answered beforehand");
+    tb::ResetAlertStage();
+    gAlertHit = 0;
+    gAnswerAlertLate = late;
+    DialogPtr d = Open();
+    tb::AnswerModal(300, {tb::ClickItem(5), tb::ClickItem(1)});
+    if (!late) tb::AnswerModal(400, {tb::ClickItem(1)});
+    EXPECT_EQ(RunUntilDone(AlertOnCheckBox), 1);
+    EXPECT_EQ(gAlertHit, 1);
+    tb::DisposeDialog(d);
+    EXPECT_EQ(tb::CountModalAnswers(), 0);
+  }
+}
+
+// A filter that ends the dialog on the press itself, and one that counts the releases a dialog
+// sees before its first press.
+tb::Boolean EndOnPress(DialogPtr, tb::EventRecord* e, int16_t* hit) {
+  if (e->what != tb::mouseDown) return false;
+  *hit = 5;
+  return true;
+}
+int gReleasesBeforePress = 0;
+bool gPressed = false;
+tb::Boolean CountReleases(DialogPtr, tb::EventRecord* e, int16_t*) {
+  if (e->what == tb::mouseDown) gPressed = true;
+  if (e->what == tb::mouseUp && !gPressed) ++gReleasesBeforePress;
+  return false;
+}
+
+// A dialog that closes on a mouse-down takes the rest of its click with it: the next dialog sees
+// no mouse-up it did not get a press for, and the button is up again.
+TEST_F(Dialogs, ADialogClosedOnThePressLeavesNoReleaseForTheNext) {
+  DialogPtr first = Open();
+  tb::AnswerModal(300, {tb::ClickItem(5)});
+  int16_t hit = 0;
+  tb::ModalDialog(EndOnPress, &hit);
+  EXPECT_EQ(hit, 5);
+  tb::DisposeDialog(first);
+  gReleasesBeforePress = 0;
+  gPressed = false;
+  DialogPtr second = Open();
+  tb::AnswerModal(300, {tb::ClickItem(1)});
+  EXPECT_EQ(RunUntilDone(CountReleases), 1);
+  EXPECT_EQ(gReleasesBeforePress, 0);
+  EXPECT_FALSE(tb::Button());
+  tb::DisposeDialog(second);
+}
+
+// A filter that shows the hidden OK button once the check box is pressed.
+tb::Boolean ShowOkOnPress(DialogPtr d, tb::EventRecord* e, int16_t*) {
+  if (e->what == tb::mouseDown) tb::ShowDialogItem(d, 1);
+  return false;
+}
+
+// Each step of an answer finds its item where the dialog shows it at that step, not where it was
+// when the dialog opened.
+TEST_F(Dialogs, AnAnswersStepFindsItsItemWhereItIsThen) {
+  DialogPtr d = Open();
+  tb::HideDialogItem(d, 1);
+  tb::AnswerModal(300, {tb::ClickItem(5), tb::ClickItem(1)});
+  EXPECT_EQ(RunUntilDone(ShowOkOnPress), 1);
+  tb::DisposeDialog(d);
+}
+
 DialogPtr gWaiting = nullptr;
 int gWatchdogCalls = 0;
 

@@ -1,4 +1,5 @@
 #include "platform/backend/headless.h"
+#include "platform/backend/headless_owned.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,10 @@
 namespace tb {
 namespace {
 
-enum class StepKind : uint8_t { move, down, up, keyDown, keyUp, wait, rightDown, rightUp, call, hostClose, focusIn, focusOut };
+enum class StepKind : uint8_t {
+  move, down, up, keyDown, keyUp, wait, rightDown, rightUp, call, hostClose, focusIn, focusOut,
+  release  // the button comes up without an event (what is left of a click whose target went away)
+};
 
 struct Step {
   StepKind kind;
@@ -21,9 +25,14 @@ struct Step {
   uint32_t ticks;
   ScriptProc proc = nullptr;
   void* data = nullptr;
+  const void* owner = nullptr;  // the dialog whose answer gave the step (nil: the test's own)
 };
 
 std::deque<Step> gScript;
+// Steps gathered for the front of the script (BeginScriptFirst ... EndScriptFirst).
+bool gGathering = false;
+const void* gGatherOwner = nullptr;
+std::deque<Step> gGathered;
 bool gRunning = false;
 int32_t gWatchdogLimit = kDefaultWatchdogPolls;
 int32_t gIdlePolls = 0;
@@ -59,6 +68,7 @@ void Apply(const Step& s) {
       SetMouseButton(false);
       PostEvent(mouseUp, 0);
       break;
+    case StepKind::release: SetMouseButton(false); break;
     case StepKind::keyDown: PressKey(s.charCode, s.keyCode); break;
     case StepKind::keyUp: ReleaseKey(s.keyCode); break;
     case StepKind::wait: AdvanceTicks(s.ticks); break;
@@ -91,7 +101,14 @@ void HeadlessPump() {
   Apply(s);
 }
 
-void Add(const Step& s) { gScript.push_back(s); }
+void Add(const Step& s) {
+  if (gGathering) {
+    gGathered.push_back(s);
+    gGathered.back().owner = gGatherOwner;
+  } else {
+    gScript.push_back(s);
+  }
+}
 
 }  // namespace
 
@@ -99,6 +116,8 @@ bool StartHeadless(int16_t width, int16_t height) {
   if (!StartScreen(width, height)) return false;
   SetVirtualTicks(true, 0);
   gScript.clear();
+  gGathered.clear();
+  gGathering = false;
   gIdlePolls = 0;
   SetInputPump(HeadlessPump);
   InstallModalAnswers();
@@ -202,6 +221,38 @@ void ScriptCtrlShortcut(char letter) {
   ScriptPCKeyDown(PCKey::leftCtrl);
   ScriptPCKeyType(PCKeyOfChar(static_cast<uint8_t>(letter)));
   ScriptPCKeyUp(PCKey::leftCtrl);
+}
+
+void BeginScriptFirst(const void* owner) {
+  gGathering = true;
+  gGatherOwner = owner;
+  gGathered.clear();
+}
+
+void EndScriptFirst() {
+  gGathering = false;
+  gScript.insert(gScript.begin(), gGathered.begin(), gGathered.end());
+  gGathered.clear();
+  gGatherOwner = nullptr;
+}
+
+void DropScriptStepsOf(const void* owner) {
+  if (owner == nullptr) return;
+  std::deque<Step> kept;
+  for (const Step& s : gScript) {
+    if (s.owner != owner) {
+      kept.push_back(s);
+    } else if (s.kind == StepKind::up) {
+      // The button still comes up (a mouse held for ever would stall every later tracking loop), but
+      // no event is posted: the click belonged to what has gone.
+      kept.push_back(Step{StepKind::release, {}, 0, 0, 0});
+    } else if (s.kind == StepKind::keyUp || s.kind == StepKind::call) {
+      // Key releases stay, and so do calls (they look at what is up when they run).
+      kept.push_back(s);
+      kept.back().owner = nullptr;
+    }
+  }
+  gScript.swap(kept);
 }
 
 int CountScriptSteps() { return static_cast<int>(gScript.size()); }

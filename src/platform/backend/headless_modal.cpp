@@ -1,8 +1,10 @@
 // The headless backend's answers to modal dialogs and alerts, and the record of those shown.
 #include <algorithm>
 #include <deque>
+#include <list>
 
 #include "platform/backend/headless.h"
+#include "platform/backend/headless_owned.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
@@ -22,6 +24,18 @@ std::vector<ModalRecord> gLog;
 std::vector<std::pair<DialogPtr, size_t>> gOpen;  // dialogs up and their entry in the log
 std::vector<DialogPtr> gUnanswered;                // those of them that no answer was given for
 bool gWaits = false;
+
+// An answer being played to the dialog it was given for: one step at a time, each when that dialog
+// is the modal dialog in front (an alert that comes up in the middle gets its own answer first) and
+// with the item's place as it is then.
+struct Playing {
+  DialogPtr dialog;
+  std::vector<ModalStep> steps;
+  size_t next = 0;
+  bool queued = false;  // a turn of it waits in the script
+  bool ended = false;   // its dialog has ended (its address may be another dialog's by now)
+};
+std::list<Playing> gPlaying;  // a list keeps each record in place while others come and go
 
 // Virtual key codes of the keys the steps press.
 uint8_t KeyCodeOf(uint8_t ch) {
@@ -72,8 +86,8 @@ void ReleaseOnNamedEntry(void* data) {
   ScriptReleaseAtFirst(n->pressed);
 }
 
-void Play(DialogPtr d, const std::vector<ModalStep>& steps) {
-  for (const ModalStep& s : steps) {
+void PlayStep(DialogPtr d, const ModalStep& s) {
+  {
     Rect r{};
     const bool hasItem = s.kind != ModalStep::Kind::key && s.kind != ModalStep::Kind::wait &&
                          GetDialogItemGlobalRect(d, s.item, &r);
@@ -179,6 +193,52 @@ void Play(DialogPtr d, const std::vector<ModalStep>& steps) {
   }
 }
 
+// The modal dialog in front: the frontmost visible dialog of the window list, as ModalDialog takes it;
+// a dialog that is ending (still listed while its end is reported) is passed over.
+DialogPtr ModalInFront(DialogPtr ending = nullptr) {
+  for (WindowPtr w = GetWindowList(); w != nullptr; w = GetNextWindow(w)) {
+    if (w != ending && IsDialog(w) && reinterpret_cast<WindowPeek>(w)->visible) return w;
+  }
+  return nullptr;
+}
+
+bool IsOpen(DialogPtr d) {
+  return std::any_of(gOpen.begin(), gOpen.end(), [&](const auto& e) { return e.first == d; });
+}
+
+void PlayTurn(void* data);
+
+void QueueTurn(Playing* p, bool first) {
+  if (p->queued) return;
+  p->queued = true;
+  if (first) ScriptCallFirst(PlayTurn, p);
+  else ScriptCall(PlayTurn, p);
+}
+
+// One turn of an answer: its next step goes to the front of the script, followed by the next turn.
+// A dialog that is not in front waits (its turn comes again when a dialog in front of it ends); one
+// that has ended is done with.
+void PlayTurn(void* data) {
+  auto* p = static_cast<Playing*>(data);
+  p->queued = false;
+  if (p->ended || p->next >= p->steps.size()) {
+    gPlaying.remove_if([&](const Playing& q) { return &q == p; });
+    return;
+  }
+  if (ModalInFront() != p->dialog) return;
+  BeginScriptFirst(p->dialog);
+  PlayStep(p->dialog, p->steps[p->next++]);
+  p->queued = true;
+  ScriptCall(PlayTurn, p);
+  EndScriptFirst();
+}
+
+void StartPlaying(DialogPtr d, const std::vector<ModalStep>& steps) {
+  gUnanswered.erase(std::remove(gUnanswered.begin(), gUnanswered.end(), d), gUnanswered.end());
+  gPlaying.push_back(Playing{d, steps});
+  QueueTurn(&gPlaying.back(), false);
+}
+
 void Shown(DialogPtr d) {
   const DialogPeek p = reinterpret_cast<DialogPeek>(d);
   ModalRecord rec{p->resID, p->alertKind != 0 ? static_cast<char>(p->alertKind) : 'D', {}, 0};
@@ -196,7 +256,7 @@ void Shown(DialogPtr d) {
   }
   const std::vector<ModalStep> steps = it->steps;
   gAnswers.erase(it);
-  Play(d, steps);
+  StartPlaying(d, steps);
 }
 
 bool Poll(DialogPtr, int16_t* itemHit) {
@@ -209,12 +269,28 @@ bool Poll(DialogPtr, int16_t* itemHit) {
   return true;
 }
 
+// What is left of an ended dialog's answer goes with it (a dialog that closes on a mouse-down leaves
+// no mouse-up for the next one); an answer that waited behind it goes on.
+void ForgetAnswerOf(DialogPtr d) {
+  DropScriptStepsOf(d);
+  for (auto it = gPlaying.begin(); it != gPlaying.end();) {
+    if (it->dialog == d && !it->ended) it->ended = true;
+    // A record whose turn still waits in the script is removed by that turn.
+    if (it->ended && !it->queued) it = gPlaying.erase(it);
+    else ++it;
+  }
+  for (Playing& p : gPlaying) {
+    if (!p.ended && p.next < p.steps.size() && ModalInFront(d) == p.dialog) QueueTurn(&p, true);
+  }
+}
+
 void Ended(DialogPtr d, int16_t id, char kind, int16_t item) {
   gUnanswered.erase(std::remove(gUnanswered.begin(), gUnanswered.end(), d), gUnanswered.end());
   auto open = std::find_if(gOpen.begin(), gOpen.end(), [&](const auto& e) { return d != nullptr && e.first == d; });
   if (open != gOpen.end()) {
     gLog[open->second].item = item;
     gOpen.erase(open);
+    ForgetAnswerOf(d);
     return;
   }
   ModalRecord rec{id, kind, {}, item};
@@ -326,7 +402,16 @@ ModalStep PressModalKey(uint8_t charCode) {
   return s;
 }
 
-void AnswerModal(int16_t id, const std::vector<ModalStep>& steps) { gAnswers.push_back(Answer{id, steps}); }
+void AnswerModal(int16_t id, const std::vector<ModalStep>& steps) {
+  // A dialog of that id that is up without an answer takes it now; else the next one to come.
+  for (auto u = gUnanswered.rbegin(); u != gUnanswered.rend(); ++u) {
+    if (IsDialog(*u) && IsOpen(*u) && reinterpret_cast<DialogPeek>(*u)->resID == id) {
+      StartPlaying(*u, steps);
+      return;
+    }
+  }
+  gAnswers.push_back(Answer{id, steps});
+}
 void SetModalWaits(bool wait) { gWaits = wait; }
 int CountModalAnswers() { return static_cast<int>(gAnswers.size()); }
 const std::vector<ModalRecord>& GetModalLog() { return gLog; }
@@ -344,6 +429,7 @@ void ClearModalLog() { gLog.clear(); }
 
 void InstallModalAnswers() {
   gAnswers.clear();
+  gPlaying.clear();
   gNamedReleases.clear();
   gOpen.clear();
   gUnanswered.clear();
@@ -355,6 +441,7 @@ void InstallModalAnswers() {
 void RemoveModalAnswers() {
   SetModalHook(nullptr);
   gAnswers.clear();
+  gPlaying.clear();
   gOpen.clear();
   gUnanswered.clear();
   gWaits = false;
