@@ -22,6 +22,13 @@ using namespace dlgtest;
 std::vector<std::string> gErrors;
 void RecordError(const char* text) { gErrors.emplace_back(text); }
 
+// The dialogs in the window list (a disposed dialog is looked for so, never by its old address).
+int DialogWindows() {
+  int n = 0;
+  for (tb::WindowPtr w = tb::GetWindowList(); w != nullptr; w = tb::GetNextWindow(w)) n += tb::IsDialog(w) ? 1 : 0;
+  return n;
+}
+
 class DlgStack : public DlgLayerTest {
  protected:
   void SetUp() override {
@@ -60,7 +67,7 @@ TEST_F(DlgStack, ElevenNestedDialogsOpenTheTwelfthIsRefusedAndTheProgramGoesOn) 
   for (int i = 10; i >= 0; --i) {
     EXPECT_EQ(GetCurrDlg(), open[static_cast<size_t>(i)]) << "level " << i + 1;
     CloseDlg();
-    EXPECT_FALSE(tb::IsDialog(open[static_cast<size_t>(i)]));
+    EXPECT_EQ(DialogWindows(), i) << "level " << i + 1 << " is disposed";
   }
   EXPECT_EQ(GetCurrDlg(), nullptr);
   EXPECT_EQ(GetDlgStackDepth(), 0);
@@ -147,9 +154,10 @@ TEST_F(DlgStack, NoModelessDialogWhileAModalOneIsCurrent) {
   CloseDlg();
   EXPECT_TRUE(SelectDlgOfWin(palette));
   bool last = false;
+  const int dialogs = DialogWindows();
   DisposeDlgContext(&last);
   EXPECT_TRUE(last) << "always for a modeless dialog";
-  EXPECT_FALSE(tb::IsDialog(palette));
+  EXPECT_EQ(DialogWindows(), dialogs - 1) << "its dialog is disposed";
 }
 
 TEST_F(DlgStack, CentringPutsTheDialogFortyPixelsBelowTheScreenTop) {

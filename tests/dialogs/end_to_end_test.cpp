@@ -58,8 +58,12 @@ TEST_F(EndToEnd, TypedNumberWithACommaComesBackAsTheValue) {
     for (int h = secret.left - 3; h < secret.right + 3; ++h) other += Pixel(h, v) == face ? 0 : 1;
   }
   EXPECT_EQ(other, 0);
+  int dialogs = 0;
+  for (tb::WindowPtr w = tb::GetWindowList(); w != nullptr; w = tb::GetNextWindow(w)) dialogs += tb::IsDialog(w) ? 1 : 0;
   CloseDlg();
-  EXPECT_FALSE(tb::IsDialog(d));
+  int after = 0;
+  for (tb::WindowPtr w = tb::GetWindowList(); w != nullptr; w = tb::GetNextWindow(w)) after += tb::IsDialog(w) ? 1 : 0;
+  EXPECT_EQ(after, dialogs - 1) << "the dialog is disposed";
 }
 
 }  // namespace

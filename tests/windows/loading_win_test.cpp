@@ -130,11 +130,11 @@ TEST_F(Loading, APhaseOpensDialog912WithThePhaseText) {
 
 TEST_F(Loading, ClosingForgetsTheWindowAndTheBarThenDrawsNothing) {
   OpenLoadingWin(10, 1, 'N', 0, false, false, false);
-  tb::WindowPtr w = GetLoadingWin();
-  ASSERT_NE(w, nullptr);
+  ASSERT_NE(GetLoadingWin(), nullptr);
+  const int32_t listed = CountWinList();
   CloseLoadingWin();
   EXPECT_EQ(GetLoadingWin(), nullptr);
-  EXPECT_EQ(GetWinListIndex(w), -1);
+  EXPECT_EQ(CountWinList(), listed - 1) << "the window is taken off the list";
   DrawLoadingBar(5);  // nothing to draw into
   EXPECT_EQ(GetLoadingRec(), nullptr);
 }

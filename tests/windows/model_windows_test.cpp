@@ -80,7 +80,13 @@ TEST_F(ModelWindows, ALibraryPart3DWindowBelongsToOneOwner) {
   EXPECT_EQ(OpenNamedWin(nullptr, nullptr, 28, ownerA, true, false), a);
   tb::WindowPtr b = OpenNamedWin(nullptr, nullptr, 28, ownerB, true, false);
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(GetWinListIndex(a), -1) << "another owner's 3D window is closed first";
+  // The window list holds one 3D window of a part, B's: A's was closed first (its record is gone, so
+  // it is looked for by kind and owner, never by its old address).
+  int32_t partWindows = 0;
+  for (int32_t i = 0; i < CountWinList(); ++i) partWindows += GetWinKind(GetWinListWindow(i)) == 28 ? 1 : 0;
+  EXPECT_EQ(partWindows, 1) << "another owner's 3D window is closed first";
+  EXPECT_EQ(FindWinOfOwner(28, ownerA), nullptr);
+  EXPECT_EQ(FindWinOfOwner(28, ownerB), b);
   EXPECT_EQ(GetLinkedWin(b), ownerB);
   EXPECT_EQ(OpenNamedWin(nullptr, nullptr, 35, ownerB, true, false), nullptr) << "only kinds 27 and 28";
 }

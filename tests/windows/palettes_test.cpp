@@ -217,8 +217,9 @@ TEST_F(PaletteSet, AClosedPalettesAddressIsNotTakenForItLater) {
   OpenToolbox(false);
   tb::WindowPtr w = PaletteWin(kToolboxPalette);
   ASSERT_NE(w, nullptr);
+  const int32_t listed = CountWinList();
   EXPECT_TRUE(ClosePaletteWin(w, true));
-  EXPECT_EQ(GetWinListIndex(w), -1);
+  EXPECT_EQ(CountWinList(), listed - 1) << "the window is taken off the list";
   // Another window listed at that address, as the allocator may hand it out again (only the address
   // is listed: the freed window is never touched).
   ListPortAsWindow(reinterpret_cast<tb::GrafPtr>(w), kPaletteWinKind);
