@@ -50,6 +50,9 @@ int16_t gKind = 0;
 uint8_t gShowSetting = 1;
 char gTitle[256] = {};
 char gObject[256] = {};
+// The phase was entered with text index 0 under a title of its own: item 3 shows the object string
+// (the phase index kept as 0 otherwise means "the same as the title").
+bool gPhaseShowsObject = false;
 char gCountTemplate[256] = {};  // item 4's text: ^0 the phase, ^1 the count
 char gTimeText[256] = {};
 
@@ -85,6 +88,7 @@ void ProgressText(int16_t index, bool title, char* out) {
 }
 
 void PhaseText(const ProgressRec& r, char* out) {
+  if (r.phaseTextIdx == 0 && gPhaseShowsObject) return ProgressText(0, false, out);
   ProgressText(r.phaseTextIdx != 0 ? r.phaseTextIdx : r.titleIdx, r.phaseTextIdx == 0, out);
 }
 
@@ -191,6 +195,7 @@ void StartCommon(int16_t titleIdx, int16_t phaseCount, int16_t phase, int32_t st
   r->titleIdx = titleIdx;
   r->phaseTextIdx = r->barPos = r->nesting = r->phasesSkipped = 0;
   r->step = r->lastRemaining = r->lastUpdateTick = 0;
+  gPhaseShowsObject = false;
   r->phase = phase;
   r->stepCount = phase > 0 ? std::max<int32_t>(steps, 1) : 0;
   gTimeText[0] = '\0';
@@ -292,6 +297,7 @@ void SetProgressPhase(int16_t textIdx, int16_t phase, int32_t stepCount) {
   ProgressRec* r = Rec();
   if (r->nesting > 1) return;
   r->phaseTextIdx = textIdx == r->titleIdx ? 0 : textIdx;
+  gPhaseShowsObject = textIdx == 0 && r->titleIdx != 0;
   r->phase = phase;
   r->phaseStartTick = Now();
   r->barPos = 0;

@@ -243,6 +243,35 @@ TEST_F(Progress, TimeLeftTexts) {
   EXPECT_EQ(std::string(GetRemainingTimeText()), ListText(kRemainingTextList, 4));
 }
 
+// A phase entered with text index 0 under a titled progress shows the object text (the library folder
+// being copied, say) in item 3, not the title again.
+TEST_F(Progress, PhaseTextZeroShowsTheObjectText) {
+  auto phaseInk = [] {
+    const tb::Rect box = State().itemRects[1];
+    int n = 0;
+    for (int16_t v = box.top; v < box.bottom; ++v) {
+      for (int16_t h = box.left; h < box.right; ++h) n += IsBlack(Pixel(h, v)) ? 1 : 0;
+    }
+    return n;
+  };
+  for (const char* name : {"", "Doors and Windows"}) {
+    SCOPED_TRACE(name);
+    StartProgress(1, 2, 0);
+    SetProgressObjName(name);
+    NextProgressPhase(0, 10);
+    ASSERT_NE(GetProgressWin(), nullptr);
+    if (name[0] == '\0') {
+      EXPECT_EQ(phaseInk(), 0) << "an empty object text: the line stays empty";
+    } else {
+      EXPECT_GT(phaseInk(), 20) << "the object text is drawn";
+    }
+    // A phase with a text of its own shows that text.
+    NextProgressPhase(2, 10);
+    EXPECT_GT(phaseInk(), 20);
+    StopProgress();
+  }
+}
+
 TEST_F(Progress, SkippedPhasesAreNotCountedAsDone) {
   StartProgressSteps(1, 10, 5, 0);
   SkipProgressPhases(2);
