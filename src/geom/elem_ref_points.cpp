@@ -27,7 +27,10 @@ constexpr double kHotspotNear = 0.05;    // nearness to the box's edges and corn
 constexpr int32_t kHotspotGrowth = 30;   // entries added when a hotspot handle is full
 constexpr double kNoRefX = 1100000000.0;
 
-CamAnimSettings gAnim{};
+// The camera line's percentage is the tension of the path handles (0 counts as 100): a handle is
+// drawn at its stored length times it, and a dragged handle stores its distance divided by it.
+constexpr uint8_t kDefaultTension = 100;
+CamAnimSettings gAnim{0, 0, 0, kDefaultTension, nullptr};
 
 // ---------------------------------------------------------------------------------------------
 // Point handles
@@ -418,7 +421,7 @@ void NormCutPlaneDepth(CutPlane* cutPlane) {
 
 CamAnimSettings& CamAnim() { return gAnim; }
 
-void ResetCamAnim() { gAnim = CamAnimSettings{}; }
+void ResetCamAnim() { gAnim = CamAnimSettings{0, 0, 0, kDefaultTension, nullptr}; }
 
 int32_t GetCurCamSet() { return PlanStoryInfo().curCamSet; }
 
@@ -439,7 +442,7 @@ Coord CalcCamAngleCoord(Coord* out, const Camera* camera) {
 }
 
 void CalcCamLineEnds(const Camera* camera, Coord* beg, Coord* end, bool full) {
-  const double k = full ? 1.0 : gAnim.camLinePercent * 0.01;
+  const double k = full ? 1.0 : (gAnim.camLinePercent == 0 ? 100 : gAnim.camLinePercent) * 0.01;
   const double a = ef::Read<double>(camera, ef::kCameraLineAngle);
   const double len1 = ef::Read<double>(camera, ef::kCameraLineLength1);
   const double len2 = ef::Read<double>(camera, ef::kCameraLineLength2);

@@ -168,7 +168,7 @@ void DrwCamKind0(bool isLast, const Camera& rec, const CameraLook& look) {
   const double u = Unit();
   const Coord pos = Plan(rec.pos), target = Plan(rec.target);
   Coord beg{}, end{};
-  CalcCamLineEnds(&rec, &beg, &end, true);
+  CalcCamLineEnds(&rec, &beg, &end, false);
   DrwCamArrow(pen, beg, end);
   DrwCamIcon(pos, target);
   SetPenFore(pen);
@@ -490,7 +490,7 @@ void CalcCameraSnapPoints(const Camera& rec, bool isLast, bool isFirst, std::vec
     }
     default: {
       Coord beg{}, end{};
-      CalcCamLineEnds(&rec, &beg, &end, true);
+      CalcCamLineEnds(&rec, &beg, &end, false);
       out->push_back({1, beg});
       out->push_back({2, end});
       out->push_back({3, pos});

@@ -669,7 +669,7 @@ void CollectCamera(const Collector& c, int32_t ind) {
   c.Add(pos);
   c.Add(Coord{cam.target.x, cam.target.y});
   Coord b, e;
-  CalcCamLineEnds(&cam, &b, &e, true);
+  CalcCamLineEnds(&cam, &b, &e, false);
   c.Add(b);
   c.Add(e);
 }

@@ -199,16 +199,16 @@ bool InputCamTangent(int32_t prev, int32_t camera, int32_t next, bool nextSide, 
   std::vector<Coord> buf(7, pos);
   Coord beg{}, end{};
   if (const Camera* p = Cam(prev)) {
-    CalcCamLineEnds(p, &beg, &end, true);
+    CalcCamLineEnds(p, &beg, &end, false);
     buf[0] = Plan(p->pos);
     buf[1] = end;
   }
   if (const Camera* n = Cam(next)) {
-    CalcCamLineEnds(n, &beg, &end, true);
+    CalcCamLineEnds(n, &beg, &end, false);
     buf[5] = beg;
     buf[6] = Plan(n->pos);
   }
-  CalcCamLineEnds(c, &beg, &end, true);
+  CalcCamLineEnds(c, &beg, &end, false);
   *out = nextSide ? end : beg;
   if (!EqualCoord(out, &pos)) AddGuideLine(pos, *out, nullptr, nullptr, true, false, 0);
   RubberModes().bezierHandle = 1;

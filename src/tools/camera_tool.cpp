@@ -49,8 +49,6 @@ constexpr int16_t kSetCurCamField = 1222;
 constexpr int16_t kSetFirstCamField = 1225;
 constexpr int16_t kSetFrameIncr = 4227;
 
-uint8_t gTension = 100;
-
 int32_t CamCount() { return GetElemCount(kCameraType, nullptr, false); }
 int32_t SetCount() { return GetElemCount(kCamSetType, nullptr, false); }
 
@@ -65,7 +63,7 @@ CamSet* Set(int32_t ind) {
 
 Coord Plan(const Coord3D& p) { return Coord{p.x, p.y}; }
 
-double Tension() { return gTension == 0 ? 100.0 : static_cast<double>(gTension); }
+double Tension() { return CamPathTension() == 0 ? 100.0 : static_cast<double>(CamPathTension()); }
 
 void WriteTangent(Camera* rec, double angle, double lenPrev, double lenNext) {
   ef::Write<double>(rec, ef::kCameraLineAngle, angle);
@@ -226,7 +224,7 @@ void IncCameraName(char* name) {
 
 }  // namespace
 
-uint8_t& CamPathTension() { return gTension; }
+uint8_t& CamPathTension() { return CamAnim().camLinePercent; }
 
 void CalcOrbitFirstPos(View3DSettings* v, Coord* pos) {
   if (v->projKind != 11) return;

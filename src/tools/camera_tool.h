@@ -38,7 +38,8 @@ constexpr int32_t kMaxCamLinks = 127;
 constexpr int kCamSetPathPos = 116;
 
 // The tension of the smooth path through the cameras (percent of the neighbour distances that the
-// tangents take); 0 counts as 100.
+// tangents take; 0 counts as 100): the camera display's one setting (CamAnim), which also scales the
+// handles as they are drawn.
 uint8_t& CamPathTension();
 
 // The tool routine (tool 26).

@@ -8,6 +8,7 @@
 #include "base/screen_mapping.h"
 #include "base/tools_typesets.h"
 #include "geom/circle_constructions.h"
+#include "geom/elem_ref_points.h"
 #include "geom/geom_tolerances.h"
 #include "geom/splines.h"
 #include "plandraw/draw_procs.h"
@@ -30,7 +31,6 @@ RubberCircleRec gCircle{};
 LineSeg gTangentLines[3]{};
 uint8_t gWallBand = 0;
 std::vector<Coord> gHandlePts;
-uint8_t gCameraPercent = 100;
 // The band's face insets in pixels, recomputed on draw passes only so that an erase draws the same.
 int16_t gBandOffsPix = 0;
 int16_t gBandThickPix = 0;
@@ -470,7 +470,6 @@ RubberCircleRec& RubberCircle() { return gCircle; }
 LineSeg* RubberTangentLines() { return gTangentLines; }
 uint8_t& RubberWallBand() { return gWallBand; }
 std::vector<Coord>& InputHandlePts() { return gHandlePts; }
-uint8_t& CameraHandlePercent() { return gCameraPercent; }
 
 void DrwRubberBand(const Coord* fixed, const Coord* cursor, const Coord3D* fixed3D, const Coord3D* cursor3D, bool drawPass) {
   (void)fixed3D;
@@ -510,8 +509,10 @@ void DrwRubberBand(const Coord* fixed, const Coord* cursor, const Coord3D* fixed
 void DrwCubic(const CubicSegRec* seg) {
   if (seg == nullptr) return;
   Coord p[4] = {seg->p[0], seg->p[1], seg->p[2], seg->p[3]};
-  if (ToolCode() == kCameraTool && gCameraPercent != 0) {
-    const double f = 100.0 / gCameraPercent;
+  // A camera path's handles are drawn at their stored lengths times the tension: the curve takes the
+  // stored lengths.
+  if (const uint8_t tension = CamAnim().camLinePercent; ToolCode() == kCameraTool && tension != 0) {
+    const double f = 100.0 / tension;
     p[1] = Coord{p[0].x + (p[1].x - p[0].x) * f, p[0].y + (p[1].y - p[0].y) * f};
     p[2] = Coord{p[3].x + (p[2].x - p[3].x) * f, p[3].y + (p[2].y - p[3].y) * f};
   }

@@ -90,5 +90,3 @@ struct CubicSegRec {
 void DrwCubic(const CubicSegRec* seg);
 // Segment index of the spline being edited, from InputPtsHdl and InputHandlePts.
 void DrwBezierSeg(int32_t index);
-// The camera settings' percentage byte by which camera path handles are scaled (100 / value).
-uint8_t& CameraHandlePercent();

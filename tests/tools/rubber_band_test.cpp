@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/tools_typesets.h"
+#include "geom/elem_ref_points.h"
 #include "tools/feedback_rig.h"
 #include "tools/rubber_band.h"
 #include "tools/rubber_wall.h"
@@ -269,9 +270,9 @@ TEST_F(RubberBand, CubicSegmentsAndSplineHandles) {
   EXPECT_EQ(InkIn(70, 60, 90, 100), 0);
   DrwCubic(&seg);
   EXPECT_EQ(InkCount(), 0);
-  // The camera tool pulls the handles by 100 / percentage: at 50 per cent they reach twice as far.
+  // The camera tool pulls the handles by 100 / the path tension: at 50 per cent they reach twice as far.
   SetToolCode(26);
-  CameraHandlePercent() = 50;
+  CamAnim().camLinePercent = 50;
   CubicSegRec halfway{{Px(20, 100), Px(30, 60), Px(130, 60), Px(140, 100)}};
   DrwCubic(&halfway);
   const std::vector<uint32_t> pulled = Snap();
@@ -281,7 +282,7 @@ TEST_F(RubberBand, CubicSegmentsAndSplineHandles) {
   DrwCubic(&doubled);
   EXPECT_EQ(Diff(Snap(), pulled), 0);
   DrwCubic(&doubled);
-  CameraHandlePercent() = 100;
+  CamAnim().camLinePercent = 100;
   // A segment of the spline being edited: from point index - 1 to point index.
   Entered({Px(20, 100), Px(140, 100)});
   InputHandlePts() = {Px(40, 20), Px(160, 180)};  // the second mirrored through its point: (120, 20)
