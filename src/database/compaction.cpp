@@ -19,6 +19,7 @@
 #include "database/selection.h"
 #include "database/step_db.h"
 #include "database/stories.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "database/wall_node_index.h"
 #include "M/store/model_refs.h"
@@ -38,7 +39,6 @@ int32_t RdI32(const char* p) {
 }
 void WrI32(char* p, int32_t v) { std::memcpy(p, &v, 4); }
 
-int32_t Count(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 template <typename T>
 T* Rec(ElemTypeCode type, int32_t ind) {
@@ -103,7 +103,7 @@ int32_t OldCount(const int32_t* oldCounts, ElemTypeCode type) { return GetElemCo
 // Walks the records 1 .. count of a table, and restamps each one's checksum afterwards.
 template <typename T, typename F>
 void ForEachRec(ElemTypeCode type, F f) {
-  const int32_t n = Count(type);
+  const int32_t n = CountOf(type);
   for (int32_t i = 1; i <= n; ++i) {
     T* r = Rec<T>(type, i);
     f(i, *r);
@@ -140,22 +140,22 @@ void RemapRoomData(int32_t block, int32_t count, bool clearInvalid) {
 // of the tables reads such a link as a Wall, so the links of Wall2 chains are set afresh from the
 // Wall2 side once the Wall2s carry their new numbers.
 void RelinkWall2Chains() {
-  const int32_t n = Count(kWall2Type);
+  const int32_t n = CountOf(kWall2Type);
   for (int32_t w = 1; w <= n; ++w) {
     const Wall2* w2 = Rec<Wall2>(kWall2Type, w);
     if (w2->head.state <= 0) continue;
     const int32_t firstWind = w2->firstWind;
     const int32_t firstDoor = w2->firstDoor;
     const int32_t firstGable = w2->firstGable;
-    if (firstWind >= 1 && firstWind <= Count(kWindType)) {
+    if (firstWind >= 1 && firstWind <= CountOf(kWindType)) {
       Rec<Wind>(kWindType, firstWind)->ownerLink = -w;
       UpdElemCheckSum(GetWindRec(firstWind), false);
     }
-    if (firstDoor >= 1 && firstDoor <= Count(kDoorType)) {
+    if (firstDoor >= 1 && firstDoor <= CountOf(kDoorType)) {
       Rec<Door>(kDoorType, firstDoor)->ownerLink = -w;
       UpdElemCheckSum(GetDoorRec(firstDoor), false);
     }
-    if (firstGable >= 1 && firstGable <= Count(kGableType)) {
+    if (firstGable >= 1 && firstGable <= CountOf(kGableType)) {
       Rec<Gable>(kGableType, firstGable)->prevLink = -w;
       UpdElemCheckSum(GetGableRec(firstGable), false);
     }
@@ -263,7 +263,7 @@ bool NewTransTables() {
   DisposeTransTables();
   bool ok = true;
   for (ElemTypeCode type = kFirstElemType; type <= kLastElemType && ok; ++type) {
-    const int64_t bytes = (static_cast<int64_t>(Count(type)) + 1) * 4;
+    const int64_t bytes = (static_cast<int64_t>(CountOf(type)) + 1) * 4;
     tb::Handle h = nullptr;
     ok = bytes <= INT32_MAX && NewHandleClearErr(&h, static_cast<int32_t>(bytes)) == 0 && h != nullptr;
     SetElemMarkHdl(type, h);
@@ -498,7 +498,7 @@ void RemapElemRefs(bool sectionDb, bool remapCameras, bool clearInvalid, const i
   });
   // Labels after their owners: the owner's label field is pointed at the label's new index.
   {
-    const int32_t n = Count(kLabelType);
+    const int32_t n = CountOf(kLabelType);
     for (int32_t i = 1; i <= n; ++i) {
       Label* l = Rec<Label>(kLabelType, i);
       const ElemTypeCode owner = LabelOwnerType(l->ownerKind);
@@ -579,11 +579,11 @@ void RemapElemRefs(bool sectionDb, bool remapCameras, bool clearInvalid, const i
 // ---- Nodes ----
 
 void RecountNodeUses(bool keepNodesOfDeleted) {
-  const int32_t nodes = Count(kNodeType);
+  const int32_t nodes = CountOf(kNodeType);
   for (int32_t i = 1; i <= nodes; ++i) Rec<Node>(kNodeType, i)->useCount = 0;
   const ElemTableInfo* info = GetElemTableInfo(kNodeType);
   UpdTableCheckSums(ElemHdls()[info->slot], info->recSize, nodes, true);
-  const int32_t walls = Count(kWallType);
+  const int32_t walls = CountOf(kWallType);
   for (int32_t w = 1; w <= walls; ++w) {
     const Wall* wall = Rec<Wall>(kWallType, w);
     if (wall->head.state <= 0) continue;

@@ -20,6 +20,7 @@
 #include "database/heap_check.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_extents.h"
@@ -48,7 +49,6 @@ constexpr int16_t kSetUnId = 1124;
 PlanCheckGlobals gCheck = {0, 0, 0, kMaxLayer, kDefaultLineTypeCount};
 bool gKeepDeleted = false;
 
-int32_t Count(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 template <typename T>
 T* Rec(ElemTypeCode type, int32_t ind) {
@@ -65,7 +65,7 @@ void LineTypeTest(int16_t* lineType) {
 }
 
 void IndexTest(int32_t* ind, ElemTypeCode type) {
-  if (*ind < 0 || *ind > Count(type)) *ind = 0;
+  if (*ind < 0 || *ind > CountOf(type)) *ind = 0;
 }
 
 // The old slab reference of a wall of an old plan: the slab's elevation joins the wall's bottom
@@ -81,8 +81,8 @@ void ConvertOldSlabRef(int32_t* ref, double* bottom, int16_t version) {
 
 double OpeningWallLength(const Wall& w) {
   Coord beg{}, end{};
-  if (IsInElemTable(kNodeType, w.begNode)) beg = Rec<Node>(kNodeType, w.begNode)->pos;
-  if (IsInElemTable(kNodeType, w.endNode)) end = Rec<Node>(kNodeType, w.endNode)->pos;
+  NodePos(w.begNode, &beg);
+  NodePos(w.endNode, &end);
   if (std::fabs(w.arcAngle) < kArcWallMin) return DistCoord(&beg, &end);
   Coord centre{};
   CalcArcCenter(&beg, &end, w.arcAngle, &centre);
@@ -97,7 +97,7 @@ void CheckWallChains(ElemTypeCode wallType, int32_t w, tb::Handle windMarks, tb:
     const ElemTypeCode type = kind == kWindKind ? kWindType : kDoorType;
     tb::Handle marks = kind == kWindKind ? windMarks : doorMarks;
     const int16_t firstCode = kind == kWindKind ? kSetFirstWind : kSetFirstDoor;
-    const int32_t count = Count(type);
+    const int32_t count = CountOf(type);
     const ElemHead* wall = GetElemRec(wallType, w);
     int32_t first;
     if (wallType == kWallType) {
@@ -133,7 +133,7 @@ void CheckOpeningsOfWall(const Wall& w) {
   const double length = OpeningWallLength(w);
   for (int16_t kind : {kWindKind, kDoorKind}) {
     const ElemTypeCode type = kind == kWindKind ? kWindType : kDoorType;
-    const int32_t count = Count(type);
+    const int32_t count = CountOf(type);
     int32_t o = kind == kWindKind ? w.firstWind : w.firstDoor;
     for (int32_t steps = 0; steps < count && o >= 1 && o <= count; ++steps) {
       const Wind* op = Rec<Wind>(type, o);
@@ -155,14 +155,14 @@ int16_t MapFont(int16_t font, int16_t count, const int16_t* oldFonts, const int1
 
 void NewUnIds(int16_t version, int16_t revision) {
   if (version < 4490) {
-    const int32_t cams = Count(kCameraType);
+    const int32_t cams = CountOf(kCameraType);
     for (int32_t i = 1; i <= cams; ++i) {
       if (GetCameraRec(i)->state == 0) continue;
       const int32_t id = GetNewUnId();
       SetCameraField(i, kSetUnId, &id);
     }
   }
-  const int32_t sets = Count(kCamSetType);
+  const int32_t sets = CountOf(kCamSetType);
   for (int32_t i = 1; i <= sets; ++i) {
     const ElemHead* h = GetCamSetRec(i);
     if (h->state == 0 || (version >= 4490 && (revision >= 25 || h->unId != 0))) continue;
@@ -172,7 +172,7 @@ void NewUnIds(int16_t version, int16_t revision) {
 }
 
 void NewCutPlaneIds() {
-  const int32_t n = Count(kCutPlaneType);
+  const int32_t n = CountOf(kCutPlaneType);
   for (int32_t i = 1; i <= n; ++i) {
     CutPlane c = *Rec<CutPlane>(kCutPlaneType, i);
     if (c.head.state == 0) continue;
@@ -187,7 +187,7 @@ void NewCutPlaneIds() {
 // break is polled once per record; the record check gets a copy and the copy is stored back.
 template <typename T, typename F, typename P>
 void CheckTable(ElemTypeCode type, uint8_t* breakFlag, F check, P put) {
-  const int32_t n = Count(type);
+  const int32_t n = CountOf(type);
   for (int32_t i = 1; i <= n; ++i) {
     if (PollCheckBreak(breakFlag)) return;
     SpinBusyCursor();
@@ -273,7 +273,7 @@ void SetCheckMark(tb::Handle marks, int32_t ind, bool on) {
 
 void CheckNodes(uint8_t* breakFlag) {
   if (Broken(breakFlag)) return;
-  const int32_t n = Count(kNodeType);
+  const int32_t n = CountOf(kNodeType);
   for (int32_t i = 1; i <= n; ++i) {
     if (PollCheckBreak(breakFlag)) return;
     SpinBusyCursor();
@@ -284,8 +284,8 @@ void CheckNodes(uint8_t* breakFlag) {
 
 void CheckWalls(int16_t version, uint8_t* breakFlag) {
   if (Broken(breakFlag)) return;
-  const int32_t n = Count(kWallType);
-  const int32_t nodes = Count(kNodeType);
+  const int32_t n = CountOf(kWallType);
+  const int32_t nodes = CountOf(kNodeType);
   for (int32_t i = 1; i <= n; ++i) {
     if (PollCheckBreak(breakFlag)) break;
     SpinBusyCursor();
@@ -296,10 +296,10 @@ void CheckWalls(int16_t version, uint8_t* breakFlag) {
       // A wall needs two distinct live nodes that walls use.
       kill = w.begNode < 1 || w.begNode > nodes || w.endNode < 1 || w.endNode > nodes || w.begNode == w.endNode;
       if (!kill) {
-        const Node* a = Rec<Node>(kNodeType, w.begNode);
-        const Node* b = Rec<Node>(kNodeType, w.endNode);
-        kill = a->useCount == 0 || b->useCount == 0 || a->head.state == 0 || b->head.state == 0 ||
-               EqualCoord(&a->pos, &b->pos);
+        Node a{}, b{};
+        ReadNodeRec(w.begNode, &a);
+        ReadNodeRec(w.endNode, &b);
+        kill = a.useCount == 0 || b.useCount == 0 || a.head.state == 0 || b.head.state == 0 || EqualCoord(&a.pos, &b.pos);
       }
     }
     if (kill) {
@@ -317,7 +317,7 @@ void CheckWalls(int16_t version, uint8_t* breakFlag) {
 
 void CheckWall2s(int16_t version, uint8_t* breakFlag) {
   if (Broken(breakFlag)) return;
-  const int32_t n = Count(kWall2Type);
+  const int32_t n = CountOf(kWall2Type);
   for (int32_t i = 1; i <= n; ++i) {
     if (PollCheckBreak(breakFlag)) return;
     SpinBusyCursor();
@@ -337,7 +337,7 @@ void CheckWall2s(int16_t version, uint8_t* breakFlag) {
 
 void CheckColus(uint8_t* breakFlag) {
   if (Broken(breakFlag)) return;
-  const int32_t n = Count(kColuType);
+  const int32_t n = CountOf(kColuType);
   for (int32_t i = 1; i <= n; ++i) {
     if (PollCheckBreak(breakFlag)) return;
     SpinBusyCursor();
@@ -445,19 +445,19 @@ void CheckElemRecords(int16_t revision, uint8_t* breakFlag) {
 }
 
 void CheckOpeningChains() {
-  tb::Handle windMarks = NewCheckMarks(Count(kWindType));
-  tb::Handle doorMarks = NewCheckMarks(Count(kDoorType));
+  tb::Handle windMarks = NewCheckMarks(CountOf(kWindType));
+  tb::Handle doorMarks = NewCheckMarks(CountOf(kDoorType));
   // Without the marks nothing could tell a reached opening from a stray one: nothing is killed then.
   if (windMarks != nullptr && doorMarks != nullptr) {
     for (ElemTypeCode wallType : {kWallType, kWall2Type}) {
-      const int32_t n = Count(wallType);
+      const int32_t n = CountOf(wallType);
       for (int32_t w = 1; w <= n; ++w) {
         if (GetElemRec(wallType, w)->state > 0) CheckWallChains(wallType, w, windMarks, doorMarks);
       }
     }
     for (ElemTypeCode type : {kWindType, kDoorType}) {
       tb::Handle marks = type == kWindType ? windMarks : doorMarks;
-      const int32_t n = Count(type);
+      const int32_t n = CountOf(type);
       for (int32_t i = 1; i <= n; ++i) {
         ElemHead* h = GetElemRec(type, i);
         if (h->state > 0 && !IsCheckMarked(marks, i)) h->state = 0;
@@ -469,7 +469,7 @@ void CheckOpeningChains() {
 }
 
 void CheckOpeningPositions() {
-  const int32_t n = Count(kWallType);
+  const int32_t n = CountOf(kWallType);
   for (int32_t w = 1; w <= n; ++w) {
     const Wall wall = *Rec<Wall>(kWallType, w);
     if (wall.head.state <= 0 || (wall.firstWind == 0 && wall.firstDoor == 0)) continue;
@@ -478,7 +478,7 @@ void CheckOpeningPositions() {
 }
 
 void CheckLabelOwners() {
-  const int32_t n = Count(kLabelType);
+  const int32_t n = CountOf(kLabelType);
   for (int32_t i = 1; i <= n; ++i) {
     Label l = *Rec<Label>(kLabelType, i);
     if (l.head.state <= 0) continue;
@@ -502,7 +502,7 @@ void CheckLabelOwners() {
 void RemapFonts(int16_t count, const int16_t* oldFonts, const int16_t* newFonts) {
   if (count <= 0 || oldFonts == nullptr || newFonts == nullptr) return;
   for (ElemTypeCode type : {kNoteType, kLabelType}) {
-    const int32_t n = Count(type);
+    const int32_t n = CountOf(type);
     for (int32_t i = 1; i <= n; ++i) {
       const Note* note = Rec<Note>(type, i);  // Label repeats the Note layout
       if (note->head.state <= 0) continue;
@@ -512,7 +512,7 @@ void RemapFonts(int16_t count, const int16_t* oldFonts, const int16_t* newFonts)
       else SetLabelField(i, kSetFont, &font);
     }
   }
-  int32_t n = Count(kCutPlaneType);
+  int32_t n = CountOf(kCutPlaneType);
   for (int32_t i = 1; i <= n; ++i) {
     CutPlane c = *Rec<CutPlane>(kCutPlaneType, i);
     if (c.head.state <= 0) continue;
@@ -521,7 +521,7 @@ void RemapFonts(int16_t count, const int16_t* oldFonts, const int16_t* newFonts)
     c.font = font;
     PutCutPlaneRec(i, &c);
   }
-  n = Count(kWordType);
+  n = CountOf(kWordType);
   for (int32_t i = 1; i <= n; ++i) {
     Word w = *Rec<Word>(kWordType, i);
     if (w.head.state <= 0) continue;
@@ -542,7 +542,7 @@ void RemapFonts(int16_t count, const int16_t* oldFonts, const int16_t* newFonts)
 void UpdWordMetrics(uint8_t* breakFlag) {
   if (Broken(breakFlag)) return;
   const bool wasFract = SetPlanFractFonts(true);
-  const int32_t n = Count(kWordType);
+  const int32_t n = CountOf(kWordType);
   for (int32_t i = 1; i <= n; ++i) {
     if (PollCheckBreak(breakFlag)) break;
     Word w = *Rec<Word>(kWordType, i);
@@ -593,7 +593,7 @@ int16_t CheckPlanDb(bool mergeMode, bool fromFile, bool skipUpdates, uint8_t* br
     return -108;
   }
   int16_t emptyFill = 0;
-  if (version < 4230 && (Count(kCeilType) > 0 || Count(kNewRoofType) > 0)) emptyFill = FindEmptyFill();
+  if (version < 4230 && (CountOf(kCeilType) > 0 || CountOf(kNewRoofType) > 0)) emptyFill = FindEmptyFill();
   CheckPolyRefs(kinds, emptyFill);
   PushCursor(kBusyCursorKind);
   CheckAddParRefs(kinds);

@@ -11,6 +11,7 @@
 #include "database/elem_links.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "database/table_reads.h"
 #include "geom/elem_extents.h"
 #include "database/shell_services.h"
 #include "database/settings_values.h"
@@ -30,7 +31,6 @@ constexpr ElemTypeCode kClaimed[] = {kNoteType,   kLevDimType, kRadDimType, kAng
 constexpr int kClaimedNum = 8;
 tb::Handle gMarks[kClaimedNum] = {};
 
-int32_t Count(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 template <typename T>
 T* Rec(ElemTypeCode type, int32_t ind) {
@@ -51,7 +51,7 @@ void Mark(ElemTypeCode type, int32_t ind, bool on = true) { SetCheckMark(MarksOf
 bool NewMarks() {
   bool ok = true;
   for (int k = 0; k < kClaimedNum && ok; ++k) {
-    gMarks[k] = NewCheckMarks(Count(kClaimed[k]));
+    gMarks[k] = NewCheckMarks(CountOf(kClaimed[k]));
     ok = gMarks[k] != nullptr;
   }
   return ok;
@@ -64,7 +64,7 @@ void DisposeMarks() {
 // Kills (state 0, not counted) every record of a table that was not claimed; deleted records stay
 // while the undo log holds steps.
 void KillUnclaimed(ElemTypeCode type) {
-  const int32_t n = Count(type);
+  const int32_t n = CountOf(type);
   for (int32_t i = 1; i <= n; ++i) {
     ElemHead* h = GetElemRec(type, i);
     if (h->state == 0 || Marked(type, i) || (h->state < 0 && KeepDeletedRecords())) continue;
@@ -106,9 +106,9 @@ void CheckRef(StoredElemRef* ref) {
 // names a live WinDim that names the opening back with the right kind and no other opening has.
 void CheckWinDimLinks() {
   tb::Handle marks = MarksOf(kWinDimType);
-  const int32_t winDims = Count(kWinDimType);
+  const int32_t winDims = CountOf(kWinDimType);
   for (ElemTypeCode wallType : {kWallType, kWall2Type}) {
-    const int32_t walls = Count(wallType);
+    const int32_t walls = CountOf(wallType);
     for (int32_t w = 1; w <= walls; ++w) {
       const ElemHead* wall = GetElemRec(wallType, w);
       if (wall->state <= 0) continue;
@@ -123,7 +123,7 @@ void CheckWinDimLinks() {
       for (int k = 0; k < 2; ++k) {
         const int16_t kind = k == 0 ? kWindKind : kDoorKind;
         const ElemTypeCode type = k == 0 ? kWindType : kDoorType;
-        const int32_t count = Count(type);
+        const int32_t count = CountOf(type);
         int32_t o = firsts[k];
         for (int32_t steps = 0; steps < count && o >= 1 && o <= count; ++steps) {
           const Wind* op = Rec<Wind>(type, o);
@@ -206,7 +206,7 @@ void ClaimAreaNote(int32_t i) {
 // from the dimension point along the dimension's direction, less the text width when the direction
 // points left or down.
 void ConvertDimTextOffsets() {
-  const int32_t n = Count(kDimElemType);
+  const int32_t n = CountOf(kDimElemType);
   for (int32_t i = 1; i <= n; ++i) {
     DimElem e = *Rec<DimElem>(kDimElemType, i);
     if (e.head.state <= 0 || e.flag193 == 0 || !IsInElemTable(kNoteType, e.note1) || !IsInElemTable(kDimType, e.dim)) continue;
@@ -220,7 +220,7 @@ void ConvertDimTextOffsets() {
 }
 
 void ConvertNoteFonts() {
-  const int32_t n = Count(kNoteType);
+  const int32_t n = CountOf(kNoteType);
   for (int32_t i = 1; i <= n; ++i) {
     const Note* note = Rec<Note>(kNoteType, i);
     if (note->head.state <= 0 || note->font != kOldNoteFont) continue;
@@ -231,23 +231,23 @@ void ConvertNoteFonts() {
 
 // The claims of step 3; false when a user break stopped them.
 bool ClaimDimsAndNotes(int16_t version, uint8_t* breakFlag) {
-  const int32_t dims = Count(kDimType);
+  const int32_t dims = CountOf(kDimType);
   for (int32_t i = 1; i <= dims && MemFullFlag() == 0; ++i) {
     CheckDim(i, version);
     if (PollCheckBreak(breakFlag)) return false;
   }
   if (MemFullFlag() != 0) return true;
-  const int32_t levDims = Count(kLevDimType);
+  const int32_t levDims = CountOf(kLevDimType);
   for (int32_t i = 1; i <= levDims; ++i) ClaimLevDim(i);
-  const int32_t radDims = Count(kRadDimType);
+  const int32_t radDims = CountOf(kRadDimType);
   for (int32_t i = 1; i <= radDims; ++i) ClaimSingleNoteDim(kRadDimType, i, Rec<RadDim>(kRadDimType, i)->note, 6);
-  const int32_t angDims = Count(kAngDimType);
+  const int32_t angDims = CountOf(kAngDimType);
   for (int32_t i = 1; i <= angDims; ++i) ClaimSingleNoteDim(kAngDimType, i, Rec<AngDim>(kAngDimType, i)->noteInd, 5);
-  const int32_t elDims = Count(kElDimType);
+  const int32_t elDims = CountOf(kElDimType);
   for (int32_t i = 1; i <= elDims; ++i) ClaimSingleNoteDim(kElDimType, i, Rec<ElDim>(kElDimType, i)->note, 2);
-  const int32_t winDims = Count(kWinDimType);
+  const int32_t winDims = CountOf(kWinDimType);
   for (int32_t i = 1; i <= winDims; ++i) ClaimWinDim(i);
-  const int32_t hatches = Count(kHatchType);
+  const int32_t hatches = CountOf(kHatchType);
   for (int32_t i = 1; i <= hatches; ++i) ClaimAreaNote(i);
   return true;
 }
@@ -265,21 +265,21 @@ void RestoreTable(ElemTypeCode type, tb::SignedByte state) {
 }  // namespace
 
 void CheckDimRefs() {
-  int32_t n = Count(kDimElemType);
+  int32_t n = CountOf(kDimElemType);
   for (int32_t i = 1; i <= n; ++i) {
     DimElem e = *Rec<DimElem>(kDimElemType, i);
     if (e.head.state == 0) continue;
     CheckRef(&e.ref);
     PutDimElemRec(i, &e);
   }
-  n = Count(kAngDimType);
+  n = CountOf(kAngDimType);
   for (int32_t i = 1; i <= n; ++i) {
     AngDim d = *Rec<AngDim>(kAngDimType, i);
     if (d.head.state == 0) continue;
     for (StoredElemRef& ref : d.refs) CheckRef(&ref);
     PutAngDimRec(i, &d);
   }
-  n = Count(kRadDimType);
+  n = CountOf(kRadDimType);
   for (int32_t i = 1; i <= n; ++i) {
     RadDim d = *Rec<RadDim>(kRadDimType, i);
     if (d.head.state == 0) continue;

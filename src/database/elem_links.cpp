@@ -8,9 +8,11 @@
 #include "base/node_checksums.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
+#include "database/opening_chain.h"
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "database/wall_node_index.h"
 #include "database/elem_ind_checks.h"
@@ -29,7 +31,6 @@ constexpr int16_t kClearWinDim = 2211;
 constexpr int16_t kSetFirstCamera = 1225;
 constexpr int16_t kClearLastCamera = 2222;
 
-int32_t Count(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 template <typename T>
 T* Rec(ElemTypeCode type, int32_t ind) {
@@ -71,7 +72,7 @@ void FreeBinData(int16_t kind, int32_t ind) {
 // Walks a gable chain from first, bounded by the table size.
 template <typename F>
 void ForGableChain(int32_t first, F f) {
-  int32_t count = Count(kGableType);
+  int32_t count = CountOf(kGableType);
   int32_t g = first;
   for (int32_t steps = 0; steps < count && g >= 1 && g <= count; ++steps) {
     int32_t next = Rec<Gable>(kGableType, g)->nextLink;
@@ -82,14 +83,7 @@ void ForGableChain(int32_t first, F f) {
 
 template <typename F>
 void ForOpeningChain(int32_t first, int16_t kind, F f) {
-  ElemTypeCode type = OpeningType(kind);
-  int32_t count = Count(type);
-  int32_t o = first;
-  for (int32_t steps = 0; steps < count && o >= 1 && o <= count; ++steps) {
-    int32_t next = Rec<Wind>(type, o)->nextLink;
-    f(o);
-    o = next;
-  }
+  ForEachChainOpening(OpeningType(kind), first, [&f](int32_t o, const Wind&) { f(o); });
 }
 
 void NegateGableChain(int32_t first) {
@@ -247,7 +241,7 @@ void NegateWinDim(int32_t ind) {
 
 void NegateDim(int32_t ind) {
   if (NegateRec(kDimType, ind) == 0) return;
-  int32_t count = Count(kDimElemType);
+  int32_t count = CountOf(kDimElemType);
   int32_t e = Rec<Dim>(kDimType, ind)->firstDimElem;
   for (int32_t steps = 0; steps < count && e >= 1 && e <= count; ++steps) {
     NegateRec(kDimElemType, e);
@@ -268,7 +262,7 @@ void NegateRoom(int32_t ind) {
 
 void NegateCamSet(int32_t ind) {
   if (NegateRec(kCamSetType, ind) == 0) return;
-  int32_t count = Count(kCameraType);
+  int32_t count = CountOf(kCameraType);
   int32_t c = Rec<CamSet>(kCamSetType, ind)->firstCam;
   for (int32_t steps = 0; steps < count && c >= 1 && c <= count; ++steps) {
     NegateRec(kCameraType, c);
@@ -620,7 +614,7 @@ void FreeDim(int32_t ind) {
   if (!IsInElemTable(kDimType, ind)) return;
   Dim* dim = Rec<Dim>(kDimType, ind);
   dim->head.state = 0;
-  int32_t count = Count(kDimElemType);
+  int32_t count = CountOf(kDimElemType);
   int32_t e = dim->firstDimElem;
   for (int32_t steps = 0; steps < count && e >= 1 && e <= count; ++steps) {
     DimElem* de = Rec<DimElem>(kDimElemType, e);
@@ -704,7 +698,7 @@ void FreeCamSet(int32_t ind) {
   CamSet* set = Rec<CamSet>(kCamSetType, ind);
   set->head.state = 0;
   if (set->kind == 10 && set->link > 0) DisposeLinkMemo(set->link);
-  int32_t count = Count(kCameraType);
+  int32_t count = CountOf(kCameraType);
   int32_t c = Rec<CamSet>(kCamSetType, ind)->firstCam;
   for (int32_t steps = 0; steps < count && c >= 1 && c <= count; ++steps) {
     FreeRec(kCameraType, c);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/story_lookups.h"
+#include "database/table_reads.h"
 #include "platform/toolbox/memory.h"
 #include "database/record_layouts.h"
 #include "database/wall_node_index.h"
@@ -105,13 +106,15 @@ inline ElemHead* CurRec(int slot, int32_t ind) {
   return RecAt(gCur.hdls[slot], gCur.counts[t.countWord], ind, t.recSize);
 }
 
-// A copy of node record `node` of the current tables; false for an index outside 1..count. A copy,
-// not the address: the caller's next allocation may move the table.
-bool ReadCurNode(int32_t node, Node* out) {
+}  // namespace
+
+bool ReadNodeRec(int32_t node, Node* out) {
   if (node < 1 || node > gCur.counts[kTables[kNodeSlot].countWord]) return false;
   std::memcpy(out, CurRec(kNodeSlot, node), sizeof *out);
   return true;
 }
+
+namespace {
 
 inline int SlotOf(ElemTypeCode typeCode) {
   if (typeCode < kFirstElemType || typeCode > kLastElemType) return -1;
@@ -332,7 +335,7 @@ ElemHead* GetElemRec(ElemTypeCode typeCode, int32_t ind) {
 
 bool NodePos(int32_t node, Coord* out) {
   Node n;
-  if (!ReadCurNode(node, &n)) return false;
+  if (!ReadNodeRec(node, &n)) return false;
   *out = n.pos;
   return true;
 }
@@ -345,7 +348,7 @@ Coord NodePos(int32_t node) {
 
 bool LiveNodePos(int32_t node, Coord* out) {
   Node n;
-  if (!ReadCurNode(node, &n) || n.head.state <= 0) return false;
+  if (!ReadNodeRec(node, &n) || n.head.state <= 0) return false;
   *out = n.pos;
   return true;
 }
@@ -378,6 +381,11 @@ int32_t GetElemCount(ElemTypeCode typeCode, const int32_t* counts, bool plan) {
   if (slot < 0) return -1;
   if (counts == nullptr) counts = plan && UseSavedPlanTables() ? gPlan.counts : gCur.counts;
   return counts[kTables[slot].countWord];
+}
+
+int32_t CountOf(ElemTypeCode typeCode) {
+  const int32_t n = GetElemCount(typeCode, nullptr, false);
+  return n > 0 ? n : 0;
 }
 
 tb::Handle GetElemMarkHdl(ElemTypeCode typeCode) {

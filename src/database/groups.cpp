@@ -19,6 +19,7 @@
 #include "database/selection.h"
 #include "database/shell_services.h"
 #include "database/edit_rights.h"
+#include "database/table_reads.h"
 
 namespace {
 
@@ -102,7 +103,6 @@ bool CountsNow(const Group* g) { return !gSuspended || g->grInfo > 0; }
 
 bool IsMarked(tb::Handle flags, int32_t ind) { return IsFlagSet(flags, ind); }
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 // The record of the group that an element's id names, through the map; 0 none.
 int32_t MappedRec(tb::Handle map, int32_t id) { return GroupMapEntry(map, id); }

@@ -14,6 +14,7 @@
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "database/table_reads.h"
 #include "geom/points_boxes.h"
 #include "database/plan_read_state.h"
 
@@ -30,7 +31,6 @@ int32_t RdI32(const char* p) {
 void WrI32(char* p, int32_t v) { std::memcpy(p, &v, 4); }
 void WrU16(char* p, uint16_t v) { std::memcpy(p, &v, 2); }
 
-int32_t Count(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 template <typename T>
 T* Rec(ElemTypeCode type, int32_t ind) {
@@ -267,7 +267,7 @@ void PolyCounts(int32_t ind, int32_t* points, int32_t* contours) {
 }
 
 void CheckCeils(tb::Handle table, int16_t emptyFill) {
-  const int32_t n = Count(kCeilType);
+  const int32_t n = CountOf(kCeilType);
   for (int32_t i = 1; i <= n; ++i) {
     Ceil c = *Rec<Ceil>(kCeilType, i);
     if (!IsLive(&c.head)) continue;
@@ -282,7 +282,7 @@ void CheckCeils(tb::Handle table, int16_t emptyFill) {
 }
 
 void CheckWall2Polys(tb::Handle table) {
-  const int32_t n = Count(kWall2Type);
+  const int32_t n = CountOf(kWall2Type);
   for (int32_t i = 1; i <= n; ++i) {
     Wall2 w = *Rec<Wall2>(kWall2Type, i);
     if (!IsLive(&w.head)) continue;
@@ -300,7 +300,7 @@ void CheckWall2Polys(tb::Handle table) {
 }
 
 void CheckNewRoofs(tb::Handle table, int16_t emptyFill) {
-  const int32_t n = Count(kNewRoofType);
+  const int32_t n = CountOf(kNewRoofType);
   for (int32_t i = 1; i <= n; ++i) {
     NewRoof r = *Rec<NewRoof>(kNewRoofType, i);
     if (!IsLive(&r.head)) continue;
@@ -325,7 +325,7 @@ void CheckNewRoofs(tb::Handle table, int16_t emptyFill) {
 }
 
 void CheckOldRoofs(tb::Handle table) {
-  const int32_t n = Count(kOldRoofType);
+  const int32_t n = CountOf(kOldRoofType);
   for (int32_t i = 1; i <= n; ++i) {
     OldRoof r = *Rec<OldRoof>(kOldRoofType, i);
     if (!IsLive(&r.head)) continue;
@@ -335,7 +335,7 @@ void CheckOldRoofs(tb::Handle table) {
 }
 
 void CheckRooms(tb::Handle table) {
-  const int32_t n = Count(kRoomType);
+  const int32_t n = CountOf(kRoomType);
   for (int32_t i = 1; i <= n; ++i) {
     Room r = *Rec<Room>(kRoomType, i);
     if (!IsLive(&r.head)) continue;
@@ -403,7 +403,7 @@ void SpareBlocksOfDeleted(tb::Handle table) {
   for (ElemTypeCode type : {kCeilType, kWall2Type, kNewRoofType, kOldRoofType, kRoomType, kWindType, kDoorType,
                             kSymbType, kLightType, kVirtSyType, kGroupType, kHatchType, kSplineType, kWordType,
                             kPictObjType, kCamSetType}) {
-    const int32_t n = Count(type);
+    const int32_t n = CountOf(type);
     for (int32_t i = 1; i <= n; ++i) {
       const ElemHead* h = GetElemRec(type, i);
       if (h->state >= 0) continue;
@@ -464,7 +464,7 @@ void CheckPolyRefs(tb::Handle table, int16_t emptyFill) {
 
 void CheckAddParRefs(tb::Handle table) {
   for (ElemTypeCode type : {kWindType, kDoorType}) {
-    const int32_t n = Count(type);
+    const int32_t n = CountOf(type);
     for (int32_t i = 1; i <= n; ++i) {
       Wind* w = Rec<Wind>(type, i);
       if (IsLive(&w->head)) CheckAddParRef(table, type == kWindType ? 'W' : 'D', i, &w->addPar, &w->head);
@@ -472,7 +472,7 @@ void CheckAddParRefs(tb::Handle table) {
   }
   for (ElemTypeCode type : {kSymbType, kLightType, kRoomType}) {
     const char letter = type == kSymbType ? 'S' : type == kLightType ? 'L' : 'R';
-    const int32_t n = Count(type);
+    const int32_t n = CountOf(type);
     for (int32_t i = 1; i <= n; ++i) {
       Symb* s = Rec<Symb>(type, i);  // Room repeats the Symb layout
       if (IsLive(&s->head)) CheckAddParRef(table, letter, i, &s->addPar, &s->head);
@@ -481,8 +481,8 @@ void CheckAddParRefs(tb::Handle table) {
 }
 
 void CheckVirtSyRefs(tb::Handle table) {
-  const int32_t n = Count(kVirtSyType);
-  const int32_t labels = Count(kLabelType);
+  const int32_t n = CountOf(kVirtSyType);
+  const int32_t labels = CountOf(kLabelType);
   for (int32_t i = 1; i <= n; ++i) {
     VirtSy* v = Rec<VirtSy>(kVirtSyType, i);
     if (!IsLive(&v->head)) continue;
@@ -493,7 +493,7 @@ void CheckVirtSyRefs(tb::Handle table) {
 }
 
 void CheckGroupRefs(tb::Handle table) {
-  const int32_t n = Count(kGroupType);
+  const int32_t n = CountOf(kGroupType);
   for (int32_t i = 1; i <= n; ++i) {
     Group* g = Rec<Group>(kGroupType, i);
     if (!IsLive(&g->head) || g->grInfo == 0) continue;
@@ -504,7 +504,7 @@ void CheckGroupRefs(tb::Handle table) {
 }
 
 void CheckLateMemoRefs(tb::Handle table) {
-  int32_t n = Count(kHatchType);
+  int32_t n = CountOf(kHatchType);
   for (int32_t i = 1; i <= n; ++i) {
     Hatch h = *Rec<Hatch>(kHatchType, i);
     if (!IsLive(&h.head)) continue;
@@ -515,12 +515,12 @@ void CheckLateMemoRefs(tb::Handle table) {
     }
     PutHatchRec(i, &h);
   }
-  n = Count(kSplineType);
+  n = CountOf(kSplineType);
   for (int32_t i = 1; i <= n; ++i) {
     Spline* s = Rec<Spline>(kSplineType, i);
     if (IsLive(&s->head) && !Claim(table, s->bezier, kMemoBezier)) Kill(&s->head);
   }
-  n = Count(kWordType);
+  n = CountOf(kWordType);
   for (int32_t i = 1; i <= n; ++i) {
     Word w = *Rec<Word>(kWordType, i);
     if (!IsLive(&w.head)) continue;
@@ -534,12 +534,12 @@ void CheckLateMemoRefs(tb::Handle table) {
     }
     PutWordRec(i, &w);
   }
-  n = Count(kPictObjType);
+  n = CountOf(kPictObjType);
   for (int32_t i = 1; i <= n; ++i) {
     PictObj* p = Rec<PictObj>(kPictObjType, i);
     if (IsLive(&p->head) && !Claim(table, p->pict, kMemoPict)) Kill(&p->head, PlanReadSwapped() == 0);
   }
-  n = Count(kCamSetType);
+  n = CountOf(kCamSetType);
   for (int32_t i = 1; i <= n; ++i) {
     CamSet* c = Rec<CamSet>(kCamSetType, i);
     if (IsLive(&c->head) && c->link != 0 && !Claim(table, c->link, kMemoLink)) Kill(&c->head);

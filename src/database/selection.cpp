@@ -13,6 +13,7 @@
 #include "database/heap_blocks.h"
 #include "database/record_layouts.h"
 #include "database/split_log.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "geom/elem_ref_points.h"
 #include "geom/wall_geometry.h"
@@ -43,7 +44,6 @@ constexpr int kAllocOrder[kSelFlagNum] = {
     kSfGroup,
 };
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 bool InTable(ElemTypeCode type, int32_t ind) { return type != 0 && ind >= 1 && ind <= CountOf(type); }
 
 template <typename T>

@@ -9,6 +9,7 @@
 #include "database/elem_head.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "database/table_reads.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_edges.h"
 #include "geom/wall_geometry.h"
@@ -226,7 +227,7 @@ void UnfileNode(int32_t ind) {
 
 void FileNode(int32_t ind) {
   Node n;
-  std::memcpy(&n, GetNodeRec(ind), sizeof n);
+  if (!ReadNodeRec(ind, &n)) return;
   NodeSnap s;
   s.filed = true;
   s.pos = n.pos;
@@ -242,7 +243,7 @@ bool SamePos(Coord a, Coord b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 void RefileNode(int32_t ind) {
   const NodeSnap old = gIx.nodes[static_cast<size_t>(ind)];
   Node n;
-  std::memcpy(&n, GetNodeRec(ind), sizeof n);
+  if (!ReadNodeRec(ind, &n)) return;
   if (old.filed && SamePos(old.pos, n.pos)) return;
   UnfileNode(ind);
   FileNode(ind);
@@ -542,7 +543,7 @@ bool WallAgrees(int32_t i) {
 
 bool NodeAgrees(int32_t i) {
   Node n;
-  std::memcpy(&n, GetNodeRec(i), sizeof n);
+  if (!ReadNodeRec(i, &n)) return false;
   const NodeSnap& s = gIx.nodes[static_cast<size_t>(i)];
   if (!s.filed || !SamePos(s.pos, n.pos)) return false;
   int32_t cx, cy;

@@ -357,8 +357,8 @@ void FreePair(int32_t angDim, int32_t note) {
 }  // namespace
 
 void GetWallArc(const Wall* wall, WallArc* out) {
-  Coord beg = reinterpret_cast<const Node*>(GetElemRec(kNodeType, wall->begNode))->pos;
-  Coord end = reinterpret_cast<const Node*>(GetElemRec(kNodeType, wall->endNode))->pos;
+  Coord beg = NodePos(wall->begNode);
+  Coord end = NodePos(wall->endNode);
   Coord centre{};
   CalcArcCenter(&beg, &end, wall->arcAngle, &centre);
   if (wall->arcAngle < 0.0) std::swap(beg, end);

@@ -10,6 +10,7 @@
 #include "database/plan_db.h"
 #include "database/record_store.h"
 #include "database/selection.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "dimensions/ang_dims.h"
 #include "dimensions/dim_chain.h"
@@ -50,7 +51,6 @@ void SetLinkFlag(ElemTypeCode type, int32_t ind, bool on) {
   }
 }
 
-int32_t Count(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 // The three passes differ only in the flag each kind of dimension gets; a rule returns false in
 // *write when the record is to be left as it is.
@@ -63,22 +63,22 @@ struct LinkRules {
 };
 
 void RunLinkPass(const LinkRules& rules) {
-  for (int32_t i = 1, n = Count(kDimElemType); i <= n; ++i) {
+  for (int32_t i = 1, n = CountOf(kDimElemType); i <= n; ++i) {
     const auto* p = RecAt<DimElem>(kDimElemType, i);
     if (p->head.state > 0) SetLinkFlag(kDimElemType, i, rules.point(i, *p));
   }
-  for (int32_t i = 1, n = Count(kLevDimType); i <= n; ++i) {
+  for (int32_t i = 1, n = CountOf(kLevDimType); i <= n; ++i) {
     const auto* l = RecAt<LevDim>(kLevDimType, i);
     if (l->head.state <= 0 && !rules.levelDeadToo) continue;
     bool write = true;
     const bool on = rules.level(i, *l, &write);
     if (write) SetLinkFlag(kLevDimType, i, on);
   }
-  for (int32_t i = 1, n = Count(kRadDimType); i <= n; ++i) {
+  for (int32_t i = 1, n = CountOf(kRadDimType); i <= n; ++i) {
     const auto* r = RecAt<RadDim>(kRadDimType, i);
     if (r->head.state > 0) SetLinkFlag(kRadDimType, i, rules.radial(i, *r));
   }
-  for (int32_t i = 1, n = Count(kAngDimType); i <= n; ++i) {
+  for (int32_t i = 1, n = CountOf(kAngDimType); i <= n; ++i) {
     const auto* a = RecAt<AngDim>(kAngDimType, i);
     if (a->head.state <= 0) continue;
     bool write = true;
@@ -209,7 +209,7 @@ void SetDimSelFlags() {
 
 
 void ClearDimLinkFlags() {
-  for (int32_t i = 1, n = Count(kDimElemType); i <= n; ++i) {
+  for (int32_t i = 1, n = CountOf(kDimElemType); i <= n; ++i) {
     if (RecAt<DimElem>(kDimElemType, i)->linkChanged != 0) SetDimElemField(i, kClearLinkFlag, nullptr);
   }
 }
@@ -371,7 +371,7 @@ void UpdAssocDims(bool followRefs, bool elevated) {
     ClearRoomLinkFlags();
     return;
   }
-  const int32_t n = Count(kDimType);
+  const int32_t n = CountOf(kDimType);
   for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
     if (!LiveDimRec(i)) continue;
     const Marks m = MarksOf(i);
@@ -397,14 +397,14 @@ void UpdAssocDims(bool followRefs, bool elevated) {
   // the memory-full flag is set). Angular and radial dimensions always follow their elements: their
   // legs and arcs are rebuilt from them whatever the command's own mode.
   UpdAssocLevDims(followRefs, elevated);
-  UpdAngDims(true, false, Count(kAngDimType));
-  UpdRadDims(true, false, Count(kRadDimType));
-  UpdRooms(false, false, XformFollowsSel(), Count(kRoomType));
+  UpdAngDims(true, false, CountOf(kAngDimType));
+  UpdRadDims(true, false, CountOf(kRadDimType));
+  UpdRooms(false, false, XformFollowsSel(), CountOf(kRoomType));
 }
 
 void CopyMarkedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount,
                     int32_t roomCount) {
-  const int32_t n = std::min(dimCount, Count(kDimType));
+  const int32_t n = std::min(dimCount, CountOf(kDimType));
   for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
     if (!LiveDimRec(i) || MarksOf(i).marked < 2) continue;
     int32_t copy = i;
@@ -420,7 +420,7 @@ void CopyMarkedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, 
 }
 
 void MoveSelectedDims() {
-  const int32_t n = Count(kDimType);
+  const int32_t n = CountOf(kDimType);
   for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
     if (!LiveDimRec(i)) continue;
     const Marks m = MarksOf(i);
@@ -435,12 +435,12 @@ void MoveSelectedDims() {
     FinishDimCopy(i, copy);
   }
   if (MemFullFlag() == 0) MoveSelectedLevDims();
-  if (MemFullFlag() == 0) UpdAngDims(false, false, Count(kAngDimType));
-  if (MemFullFlag() == 0) UpdRadDims(false, false, Count(kRadDimType));
+  if (MemFullFlag() == 0) UpdAngDims(false, false, CountOf(kAngDimType));
+  if (MemFullFlag() == 0) UpdRadDims(false, false, CountOf(kRadDimType));
 }
 
 void CopySelectedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount, int32_t radDimCount) {
-  const int32_t n = std::min(dimCount, Count(kDimType));
+  const int32_t n = std::min(dimCount, CountOf(kDimType));
   for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
     if (!LiveDimRec(i)) continue;
     const Marks m = MarksOf(i);
@@ -458,7 +458,7 @@ void CopySelectedDims(int32_t dimCount, int32_t levDimCount, int32_t angDimCount
 }
 
 void UpdStoryLinearDims(bool followRefs, bool newTexts, int16_t story) {
-  const int32_t n = Count(kDimType);
+  const int32_t n = CountOf(kDimType);
   for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
     if (!LiveDimRec(i)) continue;
     if (story != kNoStory && GetDimRec(i)->story != story) continue;

@@ -81,8 +81,8 @@ double WitnessDistance(const DimElem& e, Coord u) {
   if (e.witnessStyle == 2 && e.ref.kind == 2 && (e.ref.part == 10 || e.ref.part == 20) && Live(kWallType, e.ref.index)) {
     const Wall* w = reinterpret_cast<const Wall*>(GetElemRec(kWallType, e.ref.index));
     if (Live(kNodeType, w->begNode) && Live(kNodeType, w->endNode)) {
-      const double a = Dot(u, Minus(reinterpret_cast<const Node*>(GetElemRec(kNodeType, w->begNode))->pos, e.pt));
-      const double b = Dot(u, Minus(reinterpret_cast<const Node*>(GetElemRec(kNodeType, w->endNode))->pos, e.pt));
+      const double a = Dot(u, Minus(NodePos(w->begNode), e.pt));
+      const double b = Dot(u, Minus(NodePos(w->endNode), e.pt));
       c = std::fabs(a) < std::fabs(b) ? a : b;
     }
   }

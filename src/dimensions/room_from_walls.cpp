@@ -321,8 +321,8 @@ bool BuildWallEdges() {
     if (curved) {
       const int32_t nNodes = GetElemCount(kNodeType, nullptr, false);
       if (w.begNode < 1 || w.begNode > nNodes || w.endNode < 1 || w.endNode > nNodes) continue;
-      const Coord b = reinterpret_cast<const Node*>(GetNodeRec(w.begNode))->pos;
-      const Coord e = reinterpret_cast<const Node*>(GetNodeRec(w.endNode))->pos;
+      const Coord b = NodePos(w.begNode);
+      const Coord e = NodePos(w.endNode);
       if (!CalcArcCenter(&b, &e, w.arcAngle, &centre)) continue;
     }
     for (int16_t k = 0; k < 4; ++k) {

@@ -647,7 +647,7 @@ void ExtendTo(ElemTypeCode type, int32_t ind, Coord x) {
     SelWall2Openings(ind);
   } else if (type == kWallType) {
     const Wall old = ReadRec<Wall>(kWallType, ind);
-    const Coord b = ReadRec<Node>(kNodeType, old.begNode).pos, e = ReadRec<Node>(kNodeType, old.endNode).pos;
+    const Coord b = NodePos(old.begNode), e = NodePos(old.endNode);
     UnlinkWall(ind);
     RmveWall(ind);
     LogElemChange(kWallChange, copy);

@@ -11,6 +11,7 @@
 #include "database/record_heap.h"
 #include "database/record_store.h"
 #include "database/selection.h"
+#include "database/table_reads.h"
 #include "edit/delete_elems.h"
 #include "edit/edit_dim_procs.h"
 #include "edit/edit_xform.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr int32_t kRoofSideEntry = 16;
 constexpr int32_t kRoomDataEntry = 32;
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 bool IsLive(ElemTypeCode type, int32_t ind) {
   return ind >= 1 && ind <= CountOf(type) && GetElemRec(type, ind)->state > 0;
 }

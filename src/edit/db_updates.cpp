@@ -12,6 +12,7 @@
 #include "base/memory_blocks.h"
 #include "base/wall_side_offsets.h"
 #include "database/change_notify.h"
+#include "database/table_reads.h"
 #include "windows/cut_plane_windows.h"
 #include "database/db_temp_files.h"
 #include "edit/delete_elems.h"
@@ -51,7 +52,6 @@ constexpr double kThickEps = 0.0001;
 constexpr int16_t kDefaultFillFlag = 2;
 constexpr int32_t kCompThickOffset = 48;
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 template <typename T>
 T* Rec(ElemTypeCode type, int32_t ind) {

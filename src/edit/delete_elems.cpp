@@ -15,6 +15,7 @@
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
 #include "database/record_store.h"
+#include "database/table_reads.h"
 #include "edit/select_criteria.h"
 #include "database/selection.h"
 #include "database/stories.h"
@@ -63,7 +64,6 @@ tb::Handle gWall2sToRedraw = nullptr;
 tb::Handle gDimsToRebuild = nullptr;
 bool gCamRangeEmptied = false;
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 template <typename T>
 T* Rec(ElemTypeCode type, int32_t ind) {

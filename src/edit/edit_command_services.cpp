@@ -8,16 +8,11 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/record_heap.h"
+#include "database/table_reads.h"
 #include "edit/wall_ends.h"
 #include "geom/elem_extents.h"
 #include "walls/wall2_links.h"
 #include "walls/wall_node_join.h"
-
-namespace {
-
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
-
-}  // namespace
 
 void RebuildWallOutline(int32_t wall) {
   if (wall < 1 || wall > CountOf(kWallType) || GetElemRec(kWallType, wall)->state <= 0) return;

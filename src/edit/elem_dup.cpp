@@ -1,4 +1,5 @@
 #include "edit/elem_dup.h"
+#include "database/table_reads.h"
 #include "edit/edit_dim_procs.h"
 
 #include <cstdio>
@@ -29,7 +30,6 @@ constexpr double kFullTurn = 6.283185307179586;
 
 tb::Handle gExtraMaps[2];  // the memo-index map and the group-id map of a saved set
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 template <class T>
 T ReadRec(ElemTypeCode type, int32_t ind) {
@@ -349,7 +349,7 @@ void DupWall(int32_t wall, int32_t* newInd, bool renew) {
     nodes[k].head.story = c.head.story;
     nodes[k].head.unId = GetNewUnId();
     nodes[k].useCount = 1;
-    if (IsInElemTable(kNodeType, oldNodes[k])) nodes[k].pos = ReadRec<Node>(kNodeType, oldNodes[k]).pos;
+    if (IsInElemTable(kNodeType, oldNodes[k])) nodes[k].pos = NodePos(oldNodes[k]);
   }
   const int32_t n1 = NewNodeInd();
   const int32_t n2 = n1 != 0 ? NewNodeInd() : 0;

@@ -20,6 +20,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/selection.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "database/elem_ind_checks.h"
 #include "edit/elem_dup.h"
@@ -38,7 +39,6 @@ namespace {
 
 constexpr double kFullTurn = 2.0 * 3.14159265358979323846;
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 void SetHead(ElemHead* head, int16_t pen, const LibPartSymbolData& data, int32_t group, int32_t topGroup) {
   head->state = static_cast<int8_t>(std::clamp<int16_t>(pen, 1, 127));

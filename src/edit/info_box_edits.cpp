@@ -16,6 +16,7 @@
 #include "database/heap_blocks.h"
 #include "database/record_store.h"
 #include "database/selection.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "dimensions/ang_dims.h"
 #include "dimensions/dim_services.h"
@@ -49,7 +50,6 @@ T ReadRec(ElemTypeCode type, int32_t ind) {
   return rec;
 }
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 void DrawMode(ElemTypeCode type, int32_t ind, bool erase) {
   const uint8_t was = EraseMode();
@@ -421,7 +421,8 @@ Coord MoveLeft(const Coord& p, const Wall& w, bool curved, const Coord& centre, 
 int32_t NewNodeAt(int32_t like, const Coord& pos) {
   const int32_t ind = NewNodeInd();
   if (ind == 0) return 0;
-  Node n = ReadRec<Node>(kNodeType, like);
+  Node n{};
+  ReadNodeRec(like, &n);
   n.pos = pos;
   n.useCount = 1;
   PutNodeRec(ind, &n);
@@ -458,8 +459,8 @@ bool BuildWallCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const void
   const int32_t nodes = CountOf(kNodeType);
   const bool nodesOk = old.begNode >= 1 && old.begNode <= nodes && old.endNode >= 1 && old.endNode <= nodes;
   if (ok && nodesOk && std::fabs(shift) >= kMoveEps) {
-    const Coord beg = ReadRec<Node>(kNodeType, old.begNode).pos;
-    const Coord end = ReadRec<Node>(kNodeType, old.endNode).pos;
+    const Coord beg = NodePos(old.begNode);
+    const Coord end = NodePos(old.endNode);
     Coord centre{};
     const bool curved = std::fabs(old.arcAngle) >= 0.0001 && CalcArcCenter(&beg, &end, old.arcAngle, &centre);
     c.begNode = NewNodeAt(old.begNode, MoveLeft(beg, old, curved, centre, shift));

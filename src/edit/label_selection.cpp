@@ -12,6 +12,7 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "database/elem_ind_checks.h"
 #include "edit/delete_elems.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr int16_t kLabelTool = 18;
 constexpr int16_t kClearLabelField = 2207;
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 // The label link of a labelled element (0 for none or a type without one).
 int32_t LabelOfElem(ElemTypeCode type, int32_t ind) {

@@ -1,5 +1,6 @@
 #include "edit/resize_command.h"
 
+#include "database/table_reads.h"
 #include "edit/3d/xform_3d_cmds.h"
 #include "edit/section_edits.h"
 
@@ -56,7 +57,6 @@ namespace ef = elemfields;
 constexpr int16_t kResizeStep = 1006;
 constexpr double kEps = 0.0001;
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 template <class T>
 T Read(ElemTypeCode type, int32_t ind) {

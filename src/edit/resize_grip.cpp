@@ -12,6 +12,7 @@
 #include "database/element_tables.h"
 #include "database/groups.h"
 #include "database/selection.h"
+#include "database/table_reads.h"
 #include "edit/edit_xform.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_record_fields.h"
@@ -39,7 +40,6 @@ constexpr int16_t kKindRect = 8;
 Coord gBoxCorners[4];
 int32_t gBoxCount = 0;
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 bool Live(ElemTypeCode type, int32_t ind) {
   return ind >= 1 && ind <= CountOf(type) && GetElemRec(type, ind)->state > 0;
 }

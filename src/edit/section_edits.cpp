@@ -15,6 +15,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/selection.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "database/window_services.h"
 #include "edit/edit_dim_procs.h"
@@ -37,7 +38,6 @@ constexpr double kEps = 0.0001;
 constexpr int32_t kEntrySize = static_cast<int32_t>(sizeof(SectListEntry));
 constexpr int32_t kIdGrowth = 100;
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 int32_t Entries(tb::Handle list, int32_t n) {
   const int32_t held = list != nullptr ? GetHdlSize(list) / kEntrySize : 0;

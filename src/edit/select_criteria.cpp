@@ -12,6 +12,7 @@
 #include "base/screen_mapping.h"
 #include "base/story_lookups.h"
 #include "base/string_lists.h"
+#include "database/table_reads.h"
 #include "tools/area_tests.h"
 #include "database/change_notify.h"
 #include "database/element_tables.h"
@@ -73,7 +74,6 @@ FindScope gScope{0, nullptr, 1, 0, 0, true, false};
 
 bool In3DWindow() { return FrontWinKind() == k3DWinKind; }
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 template <typename T>
 const T* Rec(ElemTypeCode type, int32_t ind) {

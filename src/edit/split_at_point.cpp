@@ -18,6 +18,7 @@
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "database/split_log.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "database/elem_ind_checks.h"
 #include "edit/elem_dup.h"
@@ -99,9 +100,8 @@ void FreeLabelRec(int32_t label) {
 }
 
 void SetNodePos(int32_t node, Coord pt) {
-  if (!IsInElemTable(kNodeType, node)) return;
   Node n;
-  std::memcpy(&n, GetElemRec(kNodeType, node), sizeof n);
+  if (!ReadNodeRec(node, &n)) return;
   n.pos = pt;
   PutNodeRec(node, &n);
 }

@@ -185,7 +185,7 @@ bool PositionPoint(ElemTypeCode type, int32_t ind, Coord* pt) {
     case kWallType: {
       const Wall w = ReadRec<Wall>(type, ind);
       if (!IsInElemTable(kNodeType, w.begNode)) return false;
-      *pt = ReadRec<Node>(kNodeType, w.begNode).pos;
+      *pt = NodePos(w.begNode);
       return true;
     }
     case kSymbType: case kLightType: case kVirtSyType: {

@@ -16,6 +16,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/selection.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "edit/edit_dim_procs.h"
 #include "edit/edit_xform.h"
@@ -45,7 +46,6 @@ constexpr int16_t kStretchStep = 1006;
 
 const AreaShape* gArea = nullptr;
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 template <class T>
 T Read(ElemTypeCode type, int32_t ind) {
@@ -151,7 +151,7 @@ void StretchWall(int32_t i, const AreaShape* area) {
   if (j < 1 || !IsInElemTable(kWallType, j)) return;
   Wall w = Read<Wall>(kWallType, j);
   if (!IsInElemTable(kNodeType, w.begNode) || !IsInElemTable(kNodeType, w.endNode)) return;
-  const Coord b = Read<Node>(kNodeType, w.begNode).pos, e = Read<Node>(kNodeType, w.endNode).pos;
+  const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
   bool mb = false, me = false;
   MovingEnds(kWallType, i, b, e, area, &mb, &me);
   if (!mb && !me) {

@@ -19,6 +19,7 @@
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "database/split_log.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "database/elem_ind_checks.h"
 #include "edit/cut_refs.h"
@@ -55,7 +56,8 @@ T ReadRec(ElemTypeCode type, int32_t ind) {
 }
 double Dist(Coord a, Coord b) { return DistCoord(&a, &b); }
 void SetNodePos(int32_t node, Coord pt) {
-  Node n = ReadRec<Node>(kNodeType, node);
+  Node n;
+  if (!ReadNodeRec(node, &n)) return;
   n.pos = pt;
   PutNodeRec(node, &n);
 }

@@ -8,6 +8,7 @@
 #include "base/node_checksums.h"
 #include "base/story_lookups.h"
 #include "database/change_notify.h"
+#include "database/table_reads.h"
 #include "edit/delete_elems.h"
 #include "database/elem_links.h"
 #include "database/element_tables.h"
@@ -64,7 +65,6 @@ struct ReplayState {
 };
 ReplayState gReplay;
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 int8_t StateOf(ElemTypeCode type, int32_t ind) { return IsInElemTable(type, ind) ? GetElemRec(type, ind)->state : 0; }
 bool IsDeleted(ElemTypeCode type, int32_t ind) { return StateOf(type, ind) < 0; }
 

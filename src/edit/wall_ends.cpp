@@ -1,4 +1,5 @@
 #include "edit/wall_ends.h"
+#include "database/table_reads.h"
 #include "edit/edit_dim_procs.h"
 
 #include <algorithm>
@@ -22,7 +23,6 @@ namespace {
 
 constexpr double kEps = 0.0001;
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 template <class T>
 T* Rec(ElemTypeCode type, int32_t ind) {
@@ -145,8 +145,8 @@ void MoveWallEnd(int32_t wall, int16_t end, Coord pt, bool rotateGables, bool us
   std::memcpy(&w, GetElemRec(kWallType, wall), sizeof w);
   if (!IsInElemTable(kNodeType, w.begNode) || !IsInElemTable(kNodeType, w.endNode)) return;
   EndMove m;
-  m.p0 = Rec<Node>(kNodeType, w.begNode)->pos;
-  m.p1 = Rec<Node>(kNodeType, w.endNode)->pos;
+  m.p0 = NodePos(w.begNode);
+  m.p1 = NodePos(w.endNode);
   m.arc = w.arcAngle;
   // The length is tested before anything is written: a refused move leaves the node where it was.
   if (!PlanEndMove(&m, end, pt, useDir, keepCentre)) {

@@ -18,6 +18,7 @@
 #include "database/heap_blocks.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "database/window_services.h"
 #include "edit/3d/xform_3d_cmds.h"
@@ -57,7 +58,6 @@ int16_t gSavedTool = 0;
 bool gInputPushed = false;
 XformDialogProcs gDialogs{};
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 // Asks a further point from start; false when cancelled.
 bool PointFrom(Coord start, Coord* out) {

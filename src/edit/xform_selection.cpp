@@ -1,4 +1,5 @@
 #include "edit/xform_selection.h"
+#include "database/table_reads.h"
 #include "edit/edit_dim_procs.h"
 
 #include <algorithm>
@@ -65,7 +66,6 @@ bool gInProgress = false;
 // A camera could not be copied: the later copy passes make no camera copies.
 bool gCameraStop = false;
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 template <class T>
 T Read(ElemTypeCode type, int32_t ind) {
@@ -261,7 +261,7 @@ void XformWalls(int32_t count, bool inPlace, XformKind kind, bool quiet, bool re
       const bool curved = std::fabs(w.arcAngle) >= kEps;
       double arcLen = 0.0;
       if (curved) {
-        const Coord b = Read<Node>(kNodeType, w.begNode).pos, e = Read<Node>(kNodeType, w.endNode).pos;
+        const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
         Coord c{};
         CalcArcCenter(&b, &e, w.arcAngle, &c);
         arcLen = std::hypot(b.x - c.x, b.y - c.y) * std::fabs(w.arcAngle);
@@ -290,7 +290,7 @@ void XformWalls(int32_t count, bool inPlace, XformKind kind, bool quiet, bool re
         g = r->nextLink;
       }
     }
-    Coord ends[2] = {Read<Node>(kNodeType, w.begNode).pos, Read<Node>(kNodeType, w.endNode).pos};
+    Coord ends[2] = {NodePos(w.begNode), NodePos(w.endNode)};
     const int32_t nodeInds[2] = {w.begNode, w.endNode};
     for (int k = 0; k < 2; ++k) {
       XformCoord(&ends[k]);
@@ -498,7 +498,7 @@ void CopyOpening(int32_t opening, int32_t* newInd, int16_t openingKind) {
 }
 
 Coord WallPointAt(const Wall& w, double pos) {
-  const Coord b = Read<Node>(kNodeType, w.begNode).pos, e = Read<Node>(kNodeType, w.endNode).pos;
+  const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
   if (std::fabs(w.arcAngle) < kEps) {
     const double len = std::hypot(e.x - b.x, e.y - b.y);
     if (len <= 0.0) return b;
@@ -523,7 +523,7 @@ bool XformOpeningInWall(int32_t opening, int32_t wallInd, int16_t openingKind, b
   if (!IsInElemTable(kWallType, ownWall)) return false;
   const Wall w = Read<Wall>(kWallType, ownWall);
   if (!IsInElemTable(kNodeType, w.begNode) || !IsInElemTable(kNodeType, w.endNode)) return false;
-  const Coord b = Read<Node>(kNodeType, w.begNode).pos, e = Read<Node>(kNodeType, w.endNode).pos;
+  const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
   // The wall's length along its reference line (along the arc for a curved wall); the movement
   // along it only when the openings move within a given wall.
   double len = 0.0, along = 0.0, axisPos = 0.0;

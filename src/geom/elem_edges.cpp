@@ -131,8 +131,8 @@ bool GetElemEdge(bool iterate, LineSeg* seg, int32_t code, int32_t elemInd, int3
     case 2:
     case 3: {
       const Wall* w = reinterpret_cast<const Wall*>(GetWallRec(elemInd));
-      *seg = {reinterpret_cast<const Node*>(GetNodeRec(w->begNode))->pos,
-              reinterpret_cast<const Node*>(GetNodeRec(w->endNode))->pos};
+      *seg = {NodePos(w->begNode),
+              NodePos(w->endNode)};
       if (std::fabs(w->arcAngle) > kEdgeArcEps) SetArcEdge(edge, seg, w->arcAngle, isArcOut);
       break;
     }

@@ -118,8 +118,8 @@ void AddWallExtent(const Wall* wall, int32_t ind, Box* box, bool filter) {
   Wall rec;
   std::memcpy(&rec, wall != nullptr ? static_cast<const void*>(wall) : GetWallRec(ind), sizeof rec);
   if (!IsExtentElemShown(rec.head, filter)) return;
-  const Coord b = reinterpret_cast<const Node*>(GetNodeRec(rec.begNode))->pos;
-  const Coord e = reinterpret_cast<const Node*>(GetNodeRec(rec.endNode))->pos;
+  const Coord b = NodePos(rec.begNode);
+  const Coord e = NodePos(rec.endNode);
   AddBand(box, b, e, rec.offset, rec.offset, rec.thick, rec.thick, rec.arcAngle, 1);
 }
 

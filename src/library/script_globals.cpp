@@ -11,6 +11,7 @@
 #include "database/element_tables.h"
 #include "database/plan_db.h"
 #include "database/record_layouts.h"
+#include "database/table_reads.h"
 #include "library/part_eval.h"
 #include "geom/wall_geometry.h"
 #include "settings/default_settings.h"
@@ -232,8 +233,8 @@ void FillScriptGlobals(int16_t kind, int32_t libInd, const void* rec, bool withH
       FillWallValues(g, wall);
       if (std::fabs(wall.arcAngle) > 0.0001) {
         Node a{}, b{};
-        std::memcpy(&a, GetNodeRec(wall.begNode), sizeof a);
-        std::memcpy(&b, GetNodeRec(wall.endNode), sizeof b);
+        ReadNodeRec(wall.begNode, &a);
+        ReadNodeRec(wall.endNode, &b);
         // The circle through both nodes whose arc between them spans the wall's angle.
         const double chord = std::hypot(b.pos.x - a.pos.x, b.pos.y - a.pos.y);
         g[17] = chord / (2.0 * std::sin(std::fabs(wall.arcAngle) / 2.0));

@@ -8,6 +8,7 @@
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "database/selection.h"
+#include "database/table_reads.h"
 #include "library/sym2d_data.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/memory.h"
@@ -35,7 +36,6 @@ void Put(std::vector<char>* rec, int32_t at, const T* src, size_t bytes) {
 
 uint8_t PenOf(const ElemHead& head) { return static_cast<uint8_t>(head.state); }
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 bool Live(ElemTypeCode type, int32_t ind) {
   const ElemHead* head = GetElemRec(type, ind);

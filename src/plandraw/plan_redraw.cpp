@@ -9,6 +9,7 @@
 #include "base/screen_mapping.h"
 #include "base/story_lookups.h"
 #include "base/text_measure.h"
+#include "database/table_reads.h"
 #include "plandraw/drawn_box.h"
 #include "plandraw/lib_part_symbols.h"
 #include "plandraw/window_redraw.h"
@@ -78,11 +79,6 @@ MiniatureGroup GroupOf(ElemTypeCode type) {
     default:
       return kMini2D;
   }
-}
-
-int32_t CountOf(ElemTypeCode type) {
-  const int32_t n = GetElemCount(type, nullptr, false);
-  return n > 0 ? n : 0;
 }
 
 bool ActivePenOf(ElemTypeCode type, int32_t index) {

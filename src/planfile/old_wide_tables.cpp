@@ -202,12 +202,9 @@ void ApplyField(const F& f, const uint8_t* o, uint8_t* n) {
 // The unit direction of a wall from its begin and end nodes, when both are in the table and apart.
 void CalcWallDir(uint8_t* wall) {
   const int32_t beg = Rd32(wall + 120), end = Rd32(wall + 124);
-  const int32_t nodes = GetElemCount(kNodeType, nullptr, false);
-  if (beg < 1 || beg > nodes || end < 1 || end > nodes) return;
-  double b[2], e[2];
-  std::memcpy(b, reinterpret_cast<const uint8_t*>(GetElemRec(kNodeType, beg)) + 56, sizeof b);
-  std::memcpy(e, reinterpret_cast<const uint8_t*>(GetElemRec(kNodeType, end)) + 56, sizeof e);
-  const double dx = e[0] - b[0], dy = e[1] - b[1];
+  Coord b{}, e{};
+  if (!NodePos(beg, &b) || !NodePos(end, &e)) return;
+  const double dx = e.x - b.x, dy = e.y - b.y;
   const double dist = std::sqrt(dx * dx + dy * dy);
   if (!(dist > 0.0001) || !std::isfinite(dist)) return;
   const double dir[2] = {dx / dist, dy / dist};

@@ -12,11 +12,11 @@
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "database/table_reads.h"
 #include "platform/toolbox/memory.h"
 
 namespace {
 
-int32_t Count(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 template <typename T>
 T* Rec(ElemTypeCode type, int32_t ind) {
@@ -57,7 +57,7 @@ ElemTypeCode NoteOwner(uint8_t kind) {
 // Follows a chain of openings (next link) from first, marking each with its window dimension. The
 // walk stops at a link outside the table or after count steps (a damaged chain cannot loop).
 void MarkOpeningChain(ExtractMarks* m, ElemTypeCode type, int32_t first) {
-  const int32_t n = Count(type);
+  const int32_t n = CountOf(type);
   int32_t at = first;
   for (int32_t steps = 0; at >= 1 && at <= n && steps < n; ++steps) {
     const Wind* w = Rec<Wind>(type, at);
@@ -68,7 +68,7 @@ void MarkOpeningChain(ExtractMarks* m, ElemTypeCode type, int32_t first) {
 }
 
 void MarkGableChain(ExtractMarks* m, int32_t first) {
-  const int32_t n = Count(kGableType);
+  const int32_t n = CountOf(kGableType);
   int32_t at = first;
   for (int32_t steps = 0; at >= 1 && at <= n && steps < n; ++steps) {
     m->Set(kGableType, at, true);
@@ -80,7 +80,7 @@ void MarkGableChain(ExtractMarks* m, int32_t first) {
 template <typename F>
 void ForEachMemoRef(F f) {
   auto each = [](ElemTypeCode type, auto body) {
-    const int32_t n = Count(type);
+    const int32_t n = CountOf(type);
     for (int32_t i = 1; i <= n; ++i) {
       if (Live(type, i)) body(i);
     }
@@ -160,7 +160,7 @@ void ExtractMarks::Set(ElemTypeCode type, int32_t ind, bool on) {
 
 void MarkDependents(ExtractMarks* m, bool followLabels) {
   for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
-    const int32_t n = Count(t);
+    const int32_t n = CountOf(t);
     for (int32_t i = 1; i <= n; ++i) m->Set(t, i, IsElemSelFlagged(t, i));
   }
   // Cameras and camera sets are not copied with the selection.
@@ -171,59 +171,59 @@ void MarkDependents(ExtractMarks* m, bool followLabels) {
   for (ElemTypeCode t : {kWindType, kDoorType, kWinDimType}) {
     std::fill(m->keep[t - kFirstElemType].begin(), m->keep[t - kFirstElemType].end(), 0);
   }
-  for (int32_t w = 1; w <= Count(kWallType); ++w) {
+  for (int32_t w = 1; w <= CountOf(kWallType); ++w) {
     if (!m->Kept(kWallType, w)) continue;
     const Wall* r = Rec<Wall>(kWallType, w);
     MarkOpeningChain(m, kWindType, r->firstWind);
     MarkOpeningChain(m, kDoorType, r->firstDoor);
     MarkGableChain(m, r->firstGable);
   }
-  for (int32_t w = 1; w <= Count(kWall2Type); ++w) {
+  for (int32_t w = 1; w <= CountOf(kWall2Type); ++w) {
     if (!m->Kept(kWall2Type, w)) continue;
     const Wall2* r = Rec<Wall2>(kWall2Type, w);
     MarkOpeningChain(m, kWindType, r->firstWind);
     MarkOpeningChain(m, kDoorType, r->firstDoor);
     MarkGableChain(m, r->firstGable);
   }
-  for (int32_t c = 1; c <= Count(kColuType); ++c) {
+  for (int32_t c = 1; c <= CountOf(kColuType); ++c) {
     if (m->Kept(kColuType, c)) MarkGableChain(m, Rec<Colu>(kColuType, c)->firstGable);
   }
   // Groups: the compaction drops the groups left without members.
   std::fill(m->keep[kGroupType - kFirstElemType].begin(), m->keep[kGroupType - kFirstElemType].end(), 1);
   // A dimension's points follow their dimension.
-  for (int32_t i = 1; i <= Count(kDimElemType); ++i) {
+  for (int32_t i = 1; i <= CountOf(kDimElemType); ++i) {
     m->Set(kDimElemType, i, m->Kept(kDimType, Rec<DimElem>(kDimElemType, i)->dim));
   }
   // A level dimension is left out without the slab it measures.
-  for (int32_t i = 1; i <= Count(kLevDimType); ++i) {
+  for (int32_t i = 1; i <= CountOf(kLevDimType); ++i) {
     const int32_t slab = Rec<LevDim>(kLevDimType, i)->ceil;
     if (slab > 0 && !m->Kept(kCeilType, slab)) m->Set(kLevDimType, i, false);
   }
   // Dimension texts follow their owners.
-  for (int32_t i = 1; i <= Count(kNoteType); ++i) {
+  for (int32_t i = 1; i <= CountOf(kNoteType); ++i) {
     const Note* r = Rec<Note>(kNoteType, i);
     const ElemTypeCode owner = NoteOwner(r->ownerKind);
     if (owner != 0) m->Set(kNoteType, i, m->Kept(owner, r->owner));
   }
   // Labels of extracted elements come along; a free label only when selected itself.
-  for (int32_t i = 1; followLabels && i <= Count(kLabelType); ++i) {
+  for (int32_t i = 1; followLabels && i <= CountOf(kLabelType); ++i) {
     const Label* r = Rec<Label>(kLabelType, i);
     const ElemTypeCode owner = LabelOwner(r->ownerKind);
     if (owner != 0 && m->Kept(owner, r->owner)) m->Set(kLabelType, i, true);
   }
   // Arrows of lines, arcs and splines.
-  for (int32_t i = 1; i <= Count(kLineType); ++i) {
+  for (int32_t i = 1; i <= CountOf(kLineType); ++i) {
     if (m->Kept(kLineType, i)) m->Set(kArrowType, Rec<Line>(kLineType, i)->arrow, true);
   }
-  for (int32_t i = 1; i <= Count(kArcType); ++i) {
+  for (int32_t i = 1; i <= CountOf(kArcType); ++i) {
     if (m->Kept(kArcType, i)) m->Set(kArrowType, Rec<Arc>(kArcType, i)->arrow, true);
   }
-  for (int32_t i = 1; i <= Count(kSplineType); ++i) {
+  for (int32_t i = 1; i <= CountOf(kSplineType); ++i) {
     if (m->Kept(kSplineType, i)) m->Set(kArrowType, Rec<Spline>(kSplineType, i)->arrow, true);
   }
   // Only live records are extracted.
   for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
-    const int32_t n = Count(t);
+    const int32_t n = CountOf(t);
     for (int32_t i = 1; i <= n; ++i) {
       if (!Live(t, i)) m->Set(t, i, false);
     }
@@ -232,7 +232,7 @@ void MarkDependents(ExtractMarks* m, bool followLabels) {
 
 void AllocExtractFlags(ExtractMarks* m) {
   for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
-    m->keep[t - kFirstElemType].assign(static_cast<size_t>(std::max(Count(t), 0)) + 1, 0);
+    m->keep[t - kFirstElemType].assign(static_cast<size_t>(std::max(CountOf(t), 0)) + 1, 0);
   }
 }
 
@@ -243,7 +243,7 @@ void DisposeExtractFlags(ExtractMarks* m) {
 void PruneUnusedNodes(ExtractMarks* m) {
   std::vector<uint8_t>& nodes = m->keep[kNodeType - kFirstElemType];
   std::fill(nodes.begin(), nodes.end(), 0);
-  for (int32_t w = 1; w <= Count(kWallType); ++w) {
+  for (int32_t w = 1; w <= CountOf(kWallType); ++w) {
     if (!m->Kept(kWallType, w)) continue;
     const Wall* r = Rec<Wall>(kWallType, w);
     // Set ignores a node index outside the table.
@@ -254,7 +254,7 @@ void PruneUnusedNodes(ExtractMarks* m) {
 
 bool CopyMarkedOrDrop(const ExtractMarks& marks) {
   for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
-    const int32_t n = Count(t);
+    const int32_t n = CountOf(t);
     for (int32_t i = 1; i <= n; ++i) {
       if (!marks.Kept(t, i)) GetElemRec(t, i)->state = 0;
     }

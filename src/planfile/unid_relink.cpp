@@ -16,6 +16,7 @@
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "database/table_reads.h"
 #include "platform/toolbox/memory.h"
 
 namespace {
@@ -182,10 +183,9 @@ void WriteBack(ElemTypeCode type, int32_t ind, const T& r) {
   UpdElemCheckSum(rec, false);
 }
 
-int32_t Count(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 void RelinkDimElems(Lookups* look) {
-  for (int32_t i = 1; i <= Count(kDimElemType); ++i) {
+  for (int32_t i = 1; i <= CountOf(kDimElemType); ++i) {
     DimElem d = ReadRec<DimElem>(kDimElemType, i);
     if (d.head.state <= 0 || !Lost(d.ref)) continue;
     DimElem old;
@@ -200,7 +200,7 @@ void RelinkDimElems(Lookups* look) {
 constexpr uint8_t kSlabRefKind = 11;
 
 void RelinkLevDims(Lookups* look) {
-  for (int32_t i = 1; i <= Count(kLevDimType); ++i) {
+  for (int32_t i = 1; i <= CountOf(kLevDimType); ++i) {
     LevDim d = ReadRec<LevDim>(kLevDimType, i);
     if (d.head.state <= 0 || d.word140 == 0 || d.ceil > 0) continue;
     LevDim old;
@@ -213,7 +213,7 @@ void RelinkLevDims(Lookups* look) {
 }
 
 void RelinkRadDims(Lookups* look) {
-  for (int32_t i = 1; i <= Count(kRadDimType); ++i) {
+  for (int32_t i = 1; i <= CountOf(kRadDimType); ++i) {
     RadDim d = ReadRec<RadDim>(kRadDimType, i);
     if (d.head.state <= 0 || !Lost(d.ref)) continue;
     RadDim old;
@@ -226,7 +226,7 @@ void RelinkRadDims(Lookups* look) {
 }
 
 void RelinkAngDims(Lookups* look) {
-  for (int32_t i = 1; i <= Count(kAngDimType); ++i) {
+  for (int32_t i = 1; i <= CountOf(kAngDimType); ++i) {
     AngDim d = ReadRec<AngDim>(kAngDimType, i);
     if (d.head.state <= 0) continue;
     bool any = false;
@@ -260,7 +260,7 @@ void RelinkEdge(Lookups* look, const RoomEdgeRef* old, RoomEdgeRef* r) {
 }
 
 void RelinkRooms(Lookups* look) {
-  for (int32_t i = 1; i <= Count(kRoomType); ++i) {
+  for (int32_t i = 1; i <= CountOf(kRoomType); ++i) {
     const Room room = ReadRec<Room>(kRoomType, i);
     if (room.head.state <= 0 || room.roomData <= 0) continue;
     tb::Handle h = nullptr;
@@ -299,7 +299,7 @@ void RelinkRooms(Lookups* look) {
 }
 
 void RelinkLabels(Lookups* look) {
-  for (int32_t i = 1; i <= Count(kLabelType); ++i) {
+  for (int32_t i = 1; i <= CountOf(kLabelType); ++i) {
     Label l = ReadRec<Label>(kLabelType, i);
     const ElemTypeCode ownerType = l.ownerKind;
     if (l.head.state <= 0 || ownerType == kFreeLabelOwner || l.owner > 0) continue;

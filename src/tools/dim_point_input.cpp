@@ -11,6 +11,7 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
+#include "database/table_reads.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_edges.h"
 #include "geom/points_boxes.h"
@@ -165,8 +166,8 @@ bool AddWallPoints(const SelItem& hit, Coord click, tb::Point pixel) {
   const int32_t nodes = GetElemCount(kNodeType, nullptr, false);
   if (w.begNode < 1 || w.begNode > nodes || w.endNode < 1 || w.endNode > nodes) return AddDimPoint(click, pixel, SelItem{});
   Node b, e;
-  std::memcpy(&b, GetNodeRec(w.begNode), sizeof b);
-  std::memcpy(&e, GetNodeRec(w.endNode), sizeof e);
+  ReadNodeRec(w.begNode, &b);
+  ReadNodeRec(w.endNode, &e);
   Coord faceA{}, faceB{};
   if (std::fabs(w.arcAngle) > kCurvedEps) {
     faceA = CurvedFaceMid(b.pos, e.pos, w.arcAngle, w.offset);

@@ -47,8 +47,8 @@ Coord WallDir(int32_t wallInd) {
   std::memcpy(&w, GetWallRec(wallInd), sizeof w);
   const int32_t nodes = GetElemCount(kNodeType, nullptr, false);
   if (w.begNode < 1 || w.begNode > nodes || w.endNode < 1 || w.endNode > nodes) return Coord{w.dirX, w.dirY};
-  const Coord b = reinterpret_cast<const Node*>(GetNodeRec(w.begNode))->pos;
-  const Coord e = reinterpret_cast<const Node*>(GetNodeRec(w.endNode))->pos;
+  const Coord b = NodePos(w.begNode);
+  const Coord e = NodePos(w.endNode);
   const double len = std::hypot(e.x - b.x, e.y - b.y);
   return len > 0.0 ? Coord{(e.x - b.x) / len, (e.y - b.y) / len} : Coord{w.dirX, w.dirY};
 }

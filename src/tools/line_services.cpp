@@ -13,6 +13,7 @@
 #include "database/heap_blocks.h"
 #include "database/plan_db.h"
 #include "database/record_store.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "geom/angles_arcs.h"
 #include "geom/points_boxes.h"
@@ -163,9 +164,8 @@ void RoomVertexNextRef(const RoomEdgeRef* entry, RoomEdgeRef* out, const Coord* 
   if (con != 0 && WallSideOfPoint(con, pt, out)) return;
   *out = RoomEdgeRef{};
   const int32_t node = atBegin ? w.begNode : w.endNode;
-  if (node < 1 || node > GetElemCount(kNodeType, nullptr, false)) return;
   Node n;
-  std::memcpy(&n, GetElemRec(kNodeType, node), sizeof n);
+  if (!ReadNodeRec(node, &n)) return;
   if (n.useCount <= 1) return;
   const int32_t walls = GetElemCount(kWallType, nullptr, false);
   // Another wall that begins at the node with corner 1 or 4 on the point, else one that ends there

@@ -13,6 +13,7 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "database/elem_ind_checks.h"
 #include "geom/angles_arcs.h"
@@ -54,7 +55,6 @@ std::unique_ptr<OpeningPlacement> gPlacement;
 
 ElemTypeCode OpeningType(int16_t kind) { return kind == kWindKind ? kWindType : kDoorType; }
 
-int32_t Count(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 const Wall* WallOf(int32_t ind) { return IsLiveElem(kWallType, ind) ? reinterpret_cast<const Wall*>(GetWallRec(ind)) : nullptr; }
 Wind* OpeningRec(int32_t ind, int16_t kind) {
@@ -76,7 +76,7 @@ int32_t LastInChain(int32_t first, int16_t kind) {
   const ElemTypeCode type = OpeningType(kind);
   int32_t last = 0;
   int32_t at = first;
-  for (int32_t steps = Count(type); at > 0 && IsInElemTable(type, at) && steps > 0; --steps) {
+  for (int32_t steps = CountOf(type); at > 0 && IsInElemTable(type, at) && steps > 0; --steps) {
     last = at;
     at = OpeningRec(at, kind)->nextLink;
   }

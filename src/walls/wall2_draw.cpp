@@ -11,6 +11,7 @@
 #include "base/story_lookups.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
+#include "database/opening_chain.h"
 #include "geom/angles_arcs.h"
 #include "plandraw/export_sinks.h"
 #include "plandraw/plot_sinks.h"
@@ -202,15 +203,9 @@ void DrawWall2Simplified() {
   }
   if (gMiniDims() == 0) return;
   for (ElemTypeCode type : {kWindType, kDoorType}) {
-    const int32_t count = GetElemCount(type, nullptr, false);
-    int32_t op = type == kWindType ? w.firstWind : w.firstDoor;
-    for (int32_t steps = 0; steps < count && op >= 1 && op <= count; ++steps) {
-      Wind rec;
-      std::memcpy(&rec, GetElemRec(type, op), sizeof rec);
+    ForEachChainOpening(type, type == kWindType ? w.firstWind : w.firstDoor, [](int32_t, const Wind& rec) {
       if (rec.winDim > 0) DrwWinDim(rec.winDim);
-      if (rec.nextLink == op) break;
-      op = rec.nextLink;
-    }
+    });
   }
 }
 

@@ -8,6 +8,7 @@
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
+#include "database/opening_chain.h"
 #include "geom/elem_record_fields.h"
 #include "geom/wall_geometry.h"
 #include "base/core_hooks.h"
@@ -35,21 +36,6 @@ GapEntry& NewGap() {
   if (g.empty()) g.push_back(GapEntry{});  // entry 0 is never used
   g.push_back(GapEntry{});
   return g.back();
-}
-
-// The openings of one chain (doors or windows), at most as many steps as the table has records, a
-// link back to the same opening ending it.
-template <typename Fn>
-void WalkOpenings(ElemTypeCode type, int32_t first, Fn fn) {
-  const int32_t count = GetElemCount(type, nullptr, false);
-  int32_t op = first;
-  for (int32_t steps = 0; steps < count && op >= 1 && op <= count; ++steps) {
-    Wind rec;
-    std::memcpy(&rec, GetElemRec(type, op), sizeof rec);
-    fn(op, rec);
-    if (rec.nextLink == op) break;
-    op = rec.nextLink;
-  }
 }
 
 bool DrawsIntoPort() { return IsScreenTarget() || gDrawTarget() == kTargetLtSample; }
@@ -91,10 +77,10 @@ int16_t& OpeningDispMode() { return gOpeningDispMode; }
 void BuildGapList(int32_t wallInd) {
   const WallGeomWork& w = WallGeom();
   if (w.wallInd != wallInd) return;
-  WalkOpenings(kDoorType, w.work.firstDoor, [](int32_t, const Wind& rec) {
+  ForEachChainOpening(kDoorType, w.work.firstDoor, [](int32_t, const Wind& rec) {
     if (rec.head.state > 0) AddOpeningGaps(&rec, 1);
   });
-  WalkOpenings(kWindType, w.work.firstWind, [](int32_t, const Wind& rec) {
+  ForEachChainOpening(kWindType, w.work.firstWind, [](int32_t, const Wind& rec) {
     if (rec.head.state > 0) AddOpeningGaps(&rec, 2);
   });
   for (int32_t i = 1; i <= w.coluConnCount; ++i) AddColumnGaps(i);

@@ -13,6 +13,7 @@
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
+#include "database/opening_chain.h"
 #include "database/selection.h"
 #include "geom/view_clipping.h"
 #include "geom/angles_arcs.h"
@@ -437,17 +438,10 @@ void DrwWallAnnotations(int32_t wallInd) {
   const ElemTypeCode types[2] = {kWindType, kDoorType};
   const int32_t firsts[2] = {wall.firstWind, wall.firstDoor};
   for (int k = 0; k < 2; ++k) {
-    const int32_t count = GetElemCount(types[k], nullptr, false);
-    int32_t op = firsts[k];
-    // A damaged chain cannot run longer than the table.
-    for (int32_t steps = 0; steps < count && op >= 1 && op <= count; ++steps) {
-      Wind rec;
-      std::memcpy(&rec, GetElemRec(types[k], op), sizeof rec);
+    ForEachChainOpening(types[k], firsts[k], [](int32_t, const Wind& rec) {
       if (rec.winDim > 0) DrwWinDim(rec.winDim);
       if (rec.label > 0) DrwLabel(rec.label);
-      if (rec.nextLink == op) break;
-      op = rec.nextLink;
-    }
+    });
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "database/element_tables.h"
 #include "database/record_store.h"
+#include "database/table_reads.h"
 #include "database/wall_node_index.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_edge.h"
@@ -40,12 +41,6 @@ struct WallAxis {
 bool IsCurved(double arcAngle) { return std::fabs(arcAngle) >= kWallArcEps; }
 
 bool Coincide(Coord a, Coord b) { return std::fabs(a.x - b.x) < kJoinEps && std::fabs(a.y - b.y) < kJoinEps; }
-
-bool ReadNodeRec(int32_t ind, Node* out) {
-  if (ind < 1 || ind > GetElemCount(kNodeType, nullptr, false)) return false;
-  std::memcpy(out, GetNodeRec(ind), sizeof *out);
-  return true;
-}
 
 Box SegBox(Coord a, Coord b) {
   return Box{std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x), std::fmax(a.y, b.y)};

@@ -7,6 +7,7 @@
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
+#include "database/opening_chain.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_record_fields.h"
 #include "geom/points_boxes.h"
@@ -205,17 +206,10 @@ void DrwWallOpenings(int32_t wallInd) {
     int16_t kind;
   } chains[2] = {{kWindType, wall.firstWind, 2}, {kDoorType, wall.firstDoor, 1}};
   for (const auto& c : chains) {
-    const int32_t count = GetElemCount(c.type, nullptr, false);
-    int32_t op = c.first;
-    for (int32_t steps = 0; steps < count && op >= 1 && op <= count; ++steps) {
-      Wind rec;
-      std::memcpy(&rec, GetElemRec(c.type, op), sizeof rec);
-      if (rec.head.state > 0) {
-        if (erase) EraseWallOpening(wallInd, &wall, op, c.kind);
-        else DrwWallOpening(wallInd, &wall, op, c.kind);
-      }
-      if (rec.nextLink == op) break;
-      op = rec.nextLink;
-    }
+    ForEachChainOpening(c.type, c.first, [&](int32_t op, const Wind& rec) {
+      if (rec.head.state <= 0) return;
+      if (erase) EraseWallOpening(wallInd, &wall, op, c.kind);
+      else DrwWallOpening(wallInd, &wall, op, c.kind);
+    });
   }
 }

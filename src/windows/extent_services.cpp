@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "attributes/attr_store.h"
+#include "database/table_reads.h"
 #include "platform/toolbox/memory.h"
 #include "base/screen_mapping.h"
 #include "base/story_lookups.h"
@@ -222,7 +223,6 @@ bool LayerShown(int16_t layer) {
   return (flags & kLayerHidden) == 0;
 }
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 // A live element of the table, or nil.
 const ElemHead* LiveRec(ElemTypeCode type, int32_t ind) {

@@ -13,6 +13,7 @@
 #include "database/heap_blocks.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "database/window_services.h"
 #include "edit/3d/hotspots_3d.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr double kBreak = 1.1e25;
 constexpr double kStart = 1e16;
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 bool Live(ElemTypeCode type, int32_t ind) {
   return ind >= 1 && ind <= CountOf(type) && GetElemRec(type, ind)->state > 0;
 }

@@ -7,6 +7,7 @@
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/selection.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "database/window_services.h"
 #include "edit/edit_dim_procs.h"
@@ -23,7 +24,6 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kEps = 0.0001;
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 bool ListedType(int16_t type) {
   switch (type) {

@@ -16,6 +16,7 @@
 #include "database/heap_blocks.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
+#include "database/table_reads.h"
 #include "edit/3d/edit_3d_lists.h"
 #include "edit/3d/input_plane.h"
 #include "edit/3d/repeat_xform_3d.h"
@@ -50,7 +51,6 @@ constexpr int16_t kXformTool = 24;
 int16_t gSavedTool = 0;
 bool gInputPushed = false;
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 bool LiveWall(int32_t ind) {
   return ind >= 1 && ind <= CountOf(kWallType) && GetElemRec(kWallType, ind)->state > 0;

@@ -10,6 +10,7 @@
 #include "database/element_tables.h"
 #include "database/record_store.h"
 #include "database/selection.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "edit/edit_dim_procs.h"
 #include "edit/elem_dup.h"
@@ -32,7 +33,6 @@ constexpr int16_t kDimChange = 12;
 constexpr SettingsMask kTextGroups = 0x19387;
 constexpr SettingsMask kRecalcGroups = 0x180;
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= CountOf(type); }
 
 template <class T>

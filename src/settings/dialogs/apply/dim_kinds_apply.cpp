@@ -12,6 +12,7 @@
 #include "database/element_tables.h"
 #include "database/record_store.h"
 #include "database/selection.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "edit/edit_dim_procs.h"
 #include "edit/elem_dup.h"
@@ -35,7 +36,6 @@ constexpr uint8_t kTextEntryKind = 36;
 constexpr uint8_t kLastOneTextMarker = 7;
 constexpr uint8_t kSecondTextPart = 2;
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= CountOf(type); }
 bool IsLive(ElemTypeCode type, int32_t ind) { return InTable(type, ind) && GetElemRec(type, ind)->state > 0; }
 

@@ -14,6 +14,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/selection.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "attributes/attr_layouts.h"
 #include "edit/edit_dim_procs.h"
@@ -52,7 +53,6 @@ DimStdEntry DimStdEntryOf(int use) {
   return e;
 }
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= CountOf(type); }
 
 template <class T>

@@ -20,6 +20,7 @@
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "database/sym2d_layout.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "database/window_services.h"
 #include "edit/edit_dim_procs.h"
@@ -37,7 +38,6 @@ namespace {
 
 constexpr double kEps = 0.0001;
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 bool InTable(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= CountOf(type); }
 bool IsOpeningType(int16_t t) { return t == kWindType || t == kDoorType; }
 

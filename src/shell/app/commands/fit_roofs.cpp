@@ -12,6 +12,7 @@
 #include "database/element_tables.h"
 #include "database/selection.h"
 #include "database/stories.h"
+#include "database/table_reads.h"
 #include "database/undo_log.h"
 #include "dialogs/alerts.h"
 #include "edit/edit_seams.h"
@@ -34,7 +35,6 @@ constexpr FitGroup kWall2s{kWall2Type, kSfWall2};
 constexpr FitGroup kColumns{kColuType, kSfColu};
 constexpr FitGroup kRoofs{kNewRoofType, kSfNewRoof};
 
-int32_t CountOf(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 tb::Handle Flags(const FitGroup& g) { return CurSelFlags().flags[g.slot]; }
 
 // A wall, Wall2 or column takes part when it is live and its layer shows it and lets it be edited; a
