@@ -3,6 +3,7 @@
 // AddDispRec, as the drawers write them), and the full redraw through the drawer table (code 6).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -27,6 +28,7 @@
 #include "windows/snap_grid.h"
 #include "tools/tool_startup.h"
 #include "windows/view_contexts.h"
+#include "program_setup.h"
 
 namespace {
 
@@ -49,6 +51,7 @@ class World {
     if (world_ != nullptr) tb::DisposeGWorld(world_);
   }
   tb::GrafPtr port() const { return reinterpret_cast<tb::GrafPtr>(world_); }
+  tb::GWorldPtr gworld() const { return world_; }
   bool ok() const { return world_ != nullptr; }
 
  private:
@@ -114,6 +117,7 @@ void WriteLists() {
 }
 
 void BM_PlanRedrawReplay(benchmark::State& state) {
+  benchsetup::InstallProgramServices();
   World world;
   if (!world.ok()) {
     state.SkipWithError("no world");
@@ -128,6 +132,9 @@ void BM_PlanRedrawReplay(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   DisposeDispLists();
+  const int64_t inked = benchsetup::InkedPixels(world.gworld());
+  state.counters["inked_pixels"] = static_cast<double>(inked);
+  if (inked < 100000) state.SkipWithError("the replay drew next to nothing");
 }
 BENCHMARK(BM_PlanRedrawReplay)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -178,6 +185,7 @@ void BuildPlan() {
 }
 
 void BM_PlanRedrawFull(benchmark::State& state) {
+  benchsetup::InstallProgramServices();
   World world;
   if (!world.ok()) {
     state.SkipWithError("no world");
@@ -191,11 +199,7 @@ void BM_PlanRedrawFull(benchmark::State& state) {
     state.SkipWithError("no snap grid");
     return;
   }
-  // The drawers a plan window has, the view on the world's half of the plan.
-  InstallBasicElemDrawers();
-  InstallLineTypeReplays();
-  InstallTextDrawers();
-  InstallDimDrawers();
+  // The view on the world's half of the plan (the program installed the drawers).
   SetShownRect(Box{0.0, -1080.0, 1920.0, 0.0});
   // What a redraw of code 6 does around the drawers: the snap grid and the drawn box start empty,
   // the drawing area is erased, the pens are resolved once, and the lists are cleared and rebuilt
@@ -217,6 +221,9 @@ void BM_PlanRedrawFull(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.counters["main_list_bytes"] = static_cast<double>(gMainDispList().used);
+  const int64_t inked = benchsetup::InkedPixels(world.gworld());
+  state.counters["inked_pixels"] = static_cast<double>(inked);
+  if (inked < 100000) state.SkipWithError("the redraw drew next to nothing");
   DisposeDispLists();
   DisposeSnapGrid();
   DisposeSnapGridMap();
@@ -224,14 +231,14 @@ void BM_PlanRedrawFull(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanRedrawFull)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A plan of 10k elements of one kind, fills (40 x 30 squares in the gray pattern) or lines of the
+// A plan of n elements of one kind, fills (40 x 30 squares in the gray pattern) or lines of the
 // same extent, drawn in full (code 6, recording the lists) and replayed from the lists, so that a
 // fill's cost is seen beside a line's.
-void BuildOneKind(ElemTypeCode type) {
+void BuildOneKind(ElemTypeCode type, int32_t count) {
   NewElemTables();
   InitMemoHeap();
   std::mt19937 rng(9);
-  for (int32_t i = 0; i < 10000; ++i) {
+  for (int32_t i = 0; i < count; ++i) {
     const int32_t ind = NewElemIndOfType(type);
     ElemHead* head = GetElemRec(type, ind);
     head->state = static_cast<int8_t>(1 + ind % 20);
@@ -261,54 +268,109 @@ void BuildOneKind(ElemTypeCode type) {
   }
 }
 
-void RunOneKind(benchmark::State& state, ElemTypeCode type, bool replay) {
-  World world;
-  if (!world.ok()) {
-    state.SkipWithError("no world");
-    return;
+// A plan of one kind set up for drawing into the world as a plan window draws it: the program's hooks,
+// the lists and the snap grid, the view on the world's half of the plan.
+class OneKindPlan {
+ public:
+  OneKindPlan(ElemTypeCode type, int32_t count) {
+    benchsetup::InstallProgramServices();
+    ResetScreenMapping();
+    BuildOneKind(type, count);
+    InitDispLists();
+    ok_ = world_.ok() && NewSnapGridMap() && InitSnapGrid(&kWorld);
+    SetShownRect(Box{0.0, -1080.0, 1920.0, 0.0});
   }
-  ResetScreenMapping();
-  BuildOneKind(type);
-  InitDispLists();
-  if (!NewSnapGridMap() || !InitSnapGrid(&kWorld)) {
-    state.SkipWithError("no snap grid");
-    return;
+  ~OneKindPlan() {
+    DisposeDispLists();
+    DisposeSnapGrid();
+    DisposeSnapGridMap();
+    DisposeElemTables();
   }
-  InstallBasicElemDrawers();
-  InstallLineTypeReplays();
-  SetShownRect(Box{0.0, -1080.0, 1920.0, 0.0});
-  auto frame = [&world] {
+  bool ok() const { return ok_; }
+  // What a redraw of code 6 does (see BM_PlanRedrawFull).
+  void Redraw() {
     ResetSnapGrid(&kWorld);
     ResetDrawnBox();
     tb::EraseRect(&kWorld);
     PenTableScope pens;
     gRecording() = 1;
-    DrwPlanElems(world.port());
-  };
-  frame();
-  for (auto _ : state) {
-    if (replay) {
-      tb::EraseRect(&kWorld);
-      PenTableScope pens;
-      DrwDispLists(world.port());
-    } else {
-      frame();
-    }
-    benchmark::ClobberMemory();
+    DrwPlanElems(world_.port());
   }
-  DisposeDispLists();
-  DisposeSnapGrid();
-  DisposeSnapGridMap();
-  DisposeElemTables();
+  void Replay() {
+    tb::EraseRect(&kWorld);
+    PenTableScope pens;
+    DrwDispLists(world_.port());
+  }
+  int64_t Inked() const { return benchsetup::InkedPixels(world_.gworld()); }
+
+ private:
+  World world_;
+  bool ok_ = false;
+};
+
+// The pixels that a drawing of n elements of the plan, about half of them in view, must at least ink:
+// a fill inks half of its 1,200 pixels in the gray pattern, a line its 41; overlaps take some, and a
+// world of 1920 x 1080 holds at most about a million of the gray pattern's.
+int64_t LeastInked(ElemTypeCode type, int32_t count) {
+  const int64_t each = type == kLineType ? 20 : 200;
+  return std::min<int64_t>(int64_t{count} / 2 * each, 200000);
 }
 
-void BM_Redraw10kFills(benchmark::State& state) { RunOneKind(state, kHatchType, false); }
-BENCHMARK(BM_Redraw10kFills)->Unit(benchmark::kMillisecond);
-void BM_Redraw10kLines(benchmark::State& state) { RunOneKind(state, kLineType, false); }
-BENCHMARK(BM_Redraw10kLines)->Unit(benchmark::kMillisecond);
-void BM_Replay10kFills(benchmark::State& state) { RunOneKind(state, kHatchType, true); }
-BENCHMARK(BM_Replay10kFills)->Unit(benchmark::kMillisecond);
-void BM_Replay10kLines(benchmark::State& state) { RunOneKind(state, kLineType, true); }
-BENCHMARK(BM_Replay10kLines)->Unit(benchmark::kMillisecond);
+void RunOneKind(benchmark::State& state, ElemTypeCode type, bool replay) {
+  const auto count = static_cast<int32_t>(state.range(0));
+  OneKindPlan plan(type, count);
+  if (!plan.ok()) {
+    state.SkipWithError("no world or snap grid");
+    return;
+  }
+  plan.Redraw();
+  for (auto _ : state) {
+    if (replay) plan.Replay();
+    else plan.Redraw();
+    benchmark::ClobberMemory();
+  }
+  const int64_t inked = plan.Inked();
+  state.counters["inked_pixels"] = static_cast<double>(inked);
+  if (inked < LeastInked(type, count)) state.SkipWithError("the drawing culled what is in view");
+}
+
+void BM_RedrawFills(benchmark::State& state) { RunOneKind(state, kHatchType, false); }
+BENCHMARK(BM_RedrawFills)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+void BM_RedrawLines(benchmark::State& state) { RunOneKind(state, kLineType, false); }
+BENCHMARK(BM_RedrawLines)->Arg(10000)->Unit(benchmark::kMillisecond);
+void BM_ReplayFills(benchmark::State& state) { RunOneKind(state, kHatchType, true); }
+BENCHMARK(BM_ReplayFills)->Arg(10000)->Unit(benchmark::kMillisecond);
+void BM_ReplayLines(benchmark::State& state) { RunOneKind(state, kLineType, true); }
+BENCHMARK(BM_ReplayLines)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Fills at 1k, 10k and 100k drawn in full in one run, each the best of a few frames by the thread's
+// clock: the counters give the milliseconds of each (goal: 10k within 8) and the growth for ten times
+// the fills; every size must ink what is in view.
+void BM_RedrawFillsGrowth(benchmark::State& state) {
+  const int32_t sizes[3] = {1000, 10000, 100000};
+  double t[3] = {0, 0, 0};
+  for (auto _ : state) {
+    for (int k = 0; k < 3; ++k) {
+      OneKindPlan plan(kHatchType, sizes[k]);
+      if (!plan.ok()) {
+        state.SkipWithError("no world or snap grid");
+        return;
+      }
+      plan.Redraw();
+      t[k] += benchsetup::BestSeconds(k == 2 ? 3 : 7, [&] { plan.Redraw(); });
+      if (plan.Inked() < LeastInked(kHatchType, sizes[k])) {
+        state.SkipWithError("the drawing culled what is in view");
+        return;
+      }
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ms_1k"] = t[0] / n * 1e3;
+  state.counters["ms_10k"] = t[1] / n * 1e3;
+  state.counters["ms_100k"] = t[2] / n * 1e3;
+  state.counters["growth_1k_10k"] = t[0] > 0 ? t[1] / t[0] : 0;
+  state.counters["growth_10k_100k"] = t[1] > 0 ? t[2] / t[1] : 0;
+}
+BENCHMARK(BM_RedrawFillsGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
