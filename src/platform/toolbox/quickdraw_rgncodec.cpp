@@ -92,7 +92,13 @@ SpanSet RgnSpans(RgnHandle rgn) {
 
 OSErr EncodeRgn(const SpanSet& in, RgnHandle rgn) {
   if (rgn == nullptr) return nilHandleErr;
-  SpanSet cut = SectRectSpans(in, kPlane);
+  // A set that lies on the plane is written as it is; only one beyond it is cut to it first.
+  const IRect bounds = in.Bounds();
+  const bool onPlane = in.Empty() || (bounds.top >= kPlane.top && bounds.left >= kPlane.left &&
+                                      bounds.bottom <= kPlane.bottom && bounds.right <= kPlane.right);
+  SpanSet cutCopy;
+  if (!onPlane) cutCopy = SectRectSpans(in, kPlane);
+  const SpanSet& cut = onPlane ? in : cutCopy;
   Size size = 10;
   if (!cut.Empty() && !cut.IsRect()) {
     int64_t total = 10 + 2;

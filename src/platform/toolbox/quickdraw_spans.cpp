@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <set>
 #include <utility>
 
 namespace tb::qdraw {
@@ -40,36 +41,38 @@ int32_t NormalizeSpans(int32_t* spans, int32_t count) {
 
 void SpanBuilder::AddBand(int32_t top, int32_t bottom, const int32_t* spans, int32_t count) {
   if (bottom <= top) return;
-  // Drop empty spans and join touching ones.
-  scratch_.clear();
+  // The band's spans go straight to the end of the set's list, empty ones dropped and touching ones
+  // joined; they are taken back when the band turns out empty or the same as the one above it.
+  std::vector<int32_t>& xs = out_->xs;
+  const size_t start = xs.size();
   for (int32_t i = 0; i < count; ++i) {
-    int32_t l = spans[2 * i], r = spans[2 * i + 1];
+    const int32_t l = spans[2 * i], r = spans[2 * i + 1];
     if (l >= r) continue;
-    if (!scratch_.empty() && l <= scratch_.back()) {
-      scratch_.back() = std::max(scratch_.back(), r);
+    if (xs.size() > start && l <= xs.back()) {
+      xs.back() = std::max(xs.back(), r);
     } else {
-      scratch_.push_back(l);
-      scratch_.push_back(r);
+      xs.push_back(l);
+      xs.push_back(r);
     }
   }
-  if (scratch_.empty()) return;
-  auto n = static_cast<int32_t>(scratch_.size() / 2);
+  if (xs.size() == start) return;
+  const auto n = static_cast<int32_t>((xs.size() - start) / 2);
   if (!out_->bands.empty()) {
     Band& last = out_->bands.back();
     if (last.bottom == top && last.count == n) {
       // Most bands hold a span or two, so a plain loop beats a library compare here.
-      const int32_t* prev = out_->xs.data() + 2 * last.first;
+      const int32_t* prev = xs.data() + 2 * last.first;
+      const int32_t* now = xs.data() + start;
       bool same = true;
-      for (int32_t k = 0; k < 2 * n && same; ++k) same = prev[k] == scratch_[static_cast<size_t>(k)];
+      for (int32_t k = 0; k < 2 * n && same; ++k) same = prev[k] == now[k];
       if (same) {
         last.bottom = bottom;
+        xs.resize(start);
         return;
       }
     }
   }
-  Band b{top, bottom, static_cast<int32_t>(out_->xs.size() / 2), n};
-  out_->xs.insert(out_->xs.end(), scratch_.begin(), scratch_.end());
-  out_->bands.push_back(b);
+  out_->bands.push_back(Band{top, bottom, static_cast<int32_t>(start / 2), n});
 }
 
 SpanSet RectSpans(const IRect& r) {
@@ -127,7 +130,10 @@ void CombineRow(const int32_t* a, int32_t na, const int32_t* b, int32_t nb, SetO
 void CombineSpans(const SpanSet& a, const SpanSet& b, SetOp op, SpanSet* out) {
   SpanSet result;
   SpanBuilder builder(&result);
-  std::vector<int32_t> row;
+  // Room for what a union gives at most, so that the lists are not moved while they grow.
+  result.bands.reserve(a.bands.size() + b.bands.size() + 1);
+  result.xs.reserve(a.xs.size() + b.xs.size());
+  static thread_local std::vector<int32_t> row;
   const size_t na = a.bands.size(), nb = b.bands.size();
   size_t i = 0, j = 0;
   int64_t y = INT64_MIN;
@@ -160,21 +166,129 @@ SpanSet Combined(const SpanSet& a, const SpanSet& b, SetOp op) {
   return out;
 }
 
-SpanSet UnionOfAll(std::vector<SpanSet> pieces) {
-  if (pieces.empty()) return SpanSet{};
-  while (pieces.size() > 1) {
-    size_t kept = 0;
-    for (size_t i = 0; i < pieces.size(); i += 2) {
-      if (i + 1 < pieces.size()) {
+namespace {
+
+// The union of pieces [first, last) by a balanced tree of unions (neighbours in pairs, then the pairs in
+// pairs ...), left in pieces[first].
+void BalancedUnion(std::vector<SpanSet>& pieces, size_t first, size_t last) {
+  while (last - first > 1) {
+    size_t kept = first;
+    for (size_t i = first; i < last; i += 2) {
+      if (i + 1 < last) {
         CombineSpans(pieces[i], pieces[i + 1], SetOp::kUnion, &pieces[kept]);
       } else if (kept != i) {
         pieces[kept] = std::move(pieces[i]);
       }
       ++kept;
     }
-    pieces.resize(kept);
+    last = kept;
   }
-  return std::move(pieces[0]);
+}
+
+// The union of pieces [first, last), each a rectangle, swept from top to bottom: at each row where a
+// rectangle starts or ends the spans of the rectangles across it are joined into the band down to the
+// next such row, which costs about the size of the result where the rectangles overlap little. False
+// (out left unfinished) when they overlap so much that the sweep walks far more spans than the pieces
+// number; the balanced tree does better then.
+bool SweepRects(const std::vector<SpanSet>& pieces, size_t first, size_t last, SpanSet* out) {
+  struct Edge {
+    int32_t y;
+    int32_t left;
+    int32_t right;
+    bool start;
+  };
+  std::vector<Edge> edges;
+  edges.reserve(2 * (last - first));
+  for (size_t i = first; i < last; ++i) {
+    const Band& b = pieces[i].bands.front();
+    const int32_t* sp = pieces[i].Spans(b);
+    edges.push_back(Edge{b.top, sp[0], sp[1], true});
+    edges.push_back(Edge{b.bottom, sp[0], sp[1], false});
+  }
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y < b.y; });
+  std::multiset<std::pair<int32_t, int32_t>> across;
+  SpanBuilder builder(out);
+  std::vector<int32_t> row;
+  const int64_t budget = 64 * static_cast<int64_t>(last - first) + 4096;
+  int64_t walked = 0;
+  for (size_t e = 0; e < edges.size();) {
+    const int32_t y = edges[e].y;
+    for (; e < edges.size() && edges[e].y == y; ++e) {
+      const std::pair<int32_t, int32_t> span{edges[e].left, edges[e].right};
+      if (edges[e].start) across.insert(span);
+      else across.erase(across.find(span));
+    }
+    if (across.empty() || e == edges.size()) continue;
+    walked += static_cast<int64_t>(across.size());
+    if (walked > budget) return false;
+    row.clear();
+    for (const auto& [l, r] : across) {
+      if (!row.empty() && l <= row.back()) {
+        row.back() = std::max(row.back(), r);
+      } else {
+        row.push_back(l);
+        row.push_back(r);
+      }
+    }
+    builder.AddBand(y, edges[e].y, row.data(), static_cast<int32_t>(row.size() / 2));
+  }
+  return true;
+}
+
+}  // namespace
+
+SpanSet UnionOfAll(std::vector<SpanSet> pieces) {
+  // Empty pieces drop out; the others are taken in the order of their tops and cut into runs whose
+  // rows overlap (a run ends where no piece of it reaches below the next piece's top). Each run is
+  // united by a balanced tree of unions, and the runs, one below the other, are joined by copying
+  // their bands once: pieces spread over many rows (the rectangles of a redraw, the parts of a
+  // drawing) cost about the size of the result, not a tree's height of copies of it.
+  pieces.erase(std::remove_if(pieces.begin(), pieces.end(), [](const SpanSet& p) { return p.Empty(); }), pieces.end());
+  if (pieces.empty()) return SpanSet{};
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const SpanSet& x, const SpanSet& y) { return x.bands.front().top < y.bands.front().top; });
+  const size_t n = pieces.size();
+  std::vector<std::pair<size_t, size_t>> runs;
+  for (size_t i = 0; i < n;) {
+    int32_t bottom = pieces[i].bands.back().bottom;
+    size_t j = i + 1;
+    while (j < n && pieces[j].bands.front().top < bottom) {
+      bottom = std::max(bottom, pieces[j].bands.back().bottom);
+      ++j;
+    }
+    runs.emplace_back(i, j);
+    i = j;
+  }
+  // A run of rectangles is swept when they overlap little, else (and any other run) united by the tree.
+  auto unite = [&pieces](size_t first, size_t last) {
+    bool rects = last - first > 2;
+    for (size_t i = first; i < last && rects; ++i) rects = pieces[i].IsRect();
+    SpanSet swept;
+    if (rects && SweepRects(pieces, first, last, &swept)) {
+      pieces[first] = std::move(swept);
+      return;
+    }
+    BalancedUnion(pieces, first, last);
+  };
+  if (runs.size() == 1) {
+    unite(0, n);
+    return std::move(pieces[0]);
+  }
+  size_t bands = 0, xs = 0;
+  for (const auto& [first, last] : runs) {
+    unite(first, last);
+    bands += pieces[first].bands.size();
+    xs += pieces[first].xs.size();
+  }
+  SpanSet out;
+  SpanBuilder builder(&out);
+  out.bands.reserve(bands);
+  out.xs.reserve(xs);
+  for (const auto& run : runs) {
+    const SpanSet& part = pieces[run.first];
+    for (const Band& b : part.bands) builder.AddBand(b.top, b.bottom, part.Spans(b), b.count);
+  }
+  return out;
 }
 
 SpanSet SectRectSpans(const SpanSet& a, const IRect& r) {

@@ -79,7 +79,6 @@ class SpanBuilder {
 
  private:
   SpanSet* out_;
-  std::vector<int32_t> scratch_;
 };
 
 enum class SetOp { kUnion, kSect, kDiff, kXor };
@@ -87,9 +86,10 @@ enum class SetOp { kUnion, kSect, kDiff, kXor };
 SpanSet RectSpans(const IRect& r);
 void CombineSpans(const SpanSet& a, const SpanSet& b, SetOp op, SpanSet* out);
 SpanSet Combined(const SpanSet& a, const SpanSet& b, SetOp op);
-// The union of many sets, taken as a balanced tree of unions (neighbours in pairs, then the pairs in
-// pairs ...), so that n pieces cost about n log n span operations instead of the n^2 of adding them
-// one by one. The pieces are used up.
+// The union of many sets: in the order of their tops, runs of sets whose rows overlap are each taken as
+// a balanced tree of unions (neighbours in pairs, then the pairs in pairs ...) and the runs joined by
+// copying, so that n pieces cost at most about n log n span operations instead of the n^2 of adding
+// them one by one, and about n when they lie in many separate rows. The pieces are used up.
 SpanSet UnionOfAll(std::vector<SpanSet> pieces);
 SpanSet SectRectSpans(const SpanSet& a, const IRect& r);
 void OffsetSpans(SpanSet* s, int32_t dh, int32_t dv);
