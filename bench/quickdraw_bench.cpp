@@ -4,7 +4,9 @@
 // blitted one by one); framed circles and arcs, and lines of a wide pen.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -14,8 +16,11 @@
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/quickdraw_glyphs.h"
+#include "platform/toolbox/quickdraw_rgncodec.h"
+#include "platform/toolbox/quickdraw_spans.h"
 #include "platform/toolbox/text.h"
 #include "platform/toolbox/windows.h"
+#include "program_setup.h"
 
 namespace {
 
@@ -390,5 +395,138 @@ void BM_WidePenLine(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_WidePenLine)->Arg(32)->Arg(8);
+
+}  // namespace
+
+namespace {
+
+// 10-pixel lines (9 across, 4 down, a different place each time) through LineTo beside the Bresenham
+// loop that writes the same pixels, both timed by the thread's clock in one run: the counter ratio is
+// LineTo / loop (goal 3). The lines' pixels are checked black afterwards.
+void BM_ShortLineRatio(benchmark::State& state) {
+  Canvas c(static_cast<int>(state.range(0)));
+  const uint32_t black = c.Black();
+  constexpr int kLines = 20000;
+  auto place = [](int i, int* x, int* y) {
+    *x = 10 + (i * 13) % 990;
+    *y = 10 + (i * 7) % 740;
+  };
+  auto lines = [&] {
+    for (int i = 0; i < kLines; ++i) {
+      int x = 0, y = 0;
+      place(i, &x, &y);
+      tb::MoveTo(static_cast<int16_t>(x), static_cast<int16_t>(y));
+      tb::LineTo(static_cast<int16_t>(x + 9), static_cast<int16_t>(y + 4));
+    }
+  };
+  auto loop = [&] {
+    for (int i = 0; i < kLines; ++i) {
+      int x0 = 0, y0 = 0;
+      place(i, &x0, &y0);
+      const int dx = 9, dy = 4;
+      int err = 2 * dy - dx, py = y0;
+      for (int x = x0; x <= x0 + dx; ++x) {
+        Plot(c, x, py, black);
+        if (err > 0) {
+          ++py;
+          err -= 2 * dx;
+        }
+        err += 2 * dy;
+      }
+    }
+    benchmark::ClobberMemory();
+  };
+  double qd = 0, ref = 0;
+  for (auto _ : state) {
+    qd += benchsetup::BestSeconds(3, lines);
+    ref += benchsetup::BestSeconds(3, loop);
+  }
+  // Both ends of the last line and its middle are black.
+  int x = 0, y = 0;
+  place(kLines - 1, &x, &y);
+  tb::EraseRect(&c.Map().bounds);
+  tb::MoveTo(static_cast<int16_t>(x), static_cast<int16_t>(y));
+  tb::LineTo(static_cast<int16_t>(x + 9), static_cast<int16_t>(y + 4));
+  auto isBlack = [&](int px, int py) {
+    if (c.Depth() == 8) return c.Row(py)[px] == 255;
+    uint32_t p = 0;
+    std::memcpy(&p, c.Row(py) + 4 * static_cast<size_t>(px), 4);
+    return (p & 0x00FFFFFFu) == 0;
+  };
+  if (!isBlack(x, y) || !isBlack(x + 9, y + 4)) {
+    state.SkipWithError("LineTo drew no line");
+    return;
+  }
+  state.counters["ratio"] = ref > 0 ? qd / ref : 0;
+  state.counters["ns_per_line"] = qd / static_cast<double>(state.iterations()) / kLines * 1e9;
+}
+BENCHMARK(BM_ShortLineRatio)->Arg(8)->Arg(32)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// n rectangles, disjoint (one in each cell of a grid, in shuffled order) or scattered at random (and
+// overlapping), united into one region the ways the program unites many: RectsRgn, and the InvalRect
+// calls of a gathered redraw into a window's update region. Each way is timed at 1k and 10k
+// rectangles in the same run; the counters give the growth of the time for ten times the rectangles
+// (goal: at most 15, n log n). The disjoint union's area is checked against the rectangles' sum.
+std::vector<tb::Rect> DisjointRects(int n) {
+  std::mt19937 rng(4);
+  const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+  std::vector<tb::Rect> rects;
+  for (int i = 0; i < n; ++i) {
+    const int cx = (i % side) * 30, cy = (i / side) * 30;
+    const auto h = static_cast<int16_t>(cx + static_cast<int>(rng() % 8)), v = static_cast<int16_t>(cy + static_cast<int>(rng() % 8));
+    rects.push_back(tb::Rect{v, h, static_cast<int16_t>(v + 4 + rng() % 18), static_cast<int16_t>(h + 4 + rng() % 18)});
+  }
+  std::shuffle(rects.begin(), rects.end(), rng);
+  return rects;
+}
+
+// The pixels of a region, counted from its bands of spans.
+int64_t RegionArea(tb::RgnHandle rgn) { return tb::qdraw::SpansArea(tb::qdraw::RgnSpans(rgn)); }
+
+void BM_RegionUnionGrowth(benchmark::State& state) {
+  const bool disjoint = state.range(0) == 0;
+  const bool inval = state.range(1) != 0;
+  tb::StartScreen(1280, 1024);
+  tb::InitGraf(nullptr);
+  tb::InitWindows();
+  const tb::Rect bounds{40, 20, 1000, 1260};
+  const unsigned char title[] = "\x01W";
+  tb::WindowPtr w = tb::NewWindow(nullptr, &bounds, title, tb::kTrue, tb::documentProc, tb::kFrontmost, tb::kFalse, 0);
+  tb::SetPort(w);
+  tb::RgnHandle acc = tb::NewRgn();
+  tb::RgnHandle upd = reinterpret_cast<tb::WindowPeek>(w)->updateRgn;
+  auto unite = [&](const std::vector<tb::Rect>& rects) {
+    if (inval) {
+      tb::SetEmptyRgn(upd);
+      tb::BeginInvalGather();
+      for (const tb::Rect& r : rects) tb::InvalRect(&r);
+      tb::EndInvalGather();
+    } else {
+      tb::RectsRgn(acc, rects.data(), static_cast<int32_t>(rects.size()));
+    }
+  };
+  const std::vector<tb::Rect> small = disjoint ? DisjointRects(1000) : ScatteredRects(1000);
+  const std::vector<tb::Rect> large = disjoint ? DisjointRects(10000) : ScatteredRects(10000);
+  double t1 = 0, t10 = 0;
+  for (auto _ : state) {
+    t1 += benchsetup::BestSeconds(15, [&] { unite(small); });
+    t10 += benchsetup::BestSeconds(7, [&] { unite(large); });
+  }
+  if (disjoint && !inval) {
+    int64_t sum = 0;
+    for (const tb::Rect& r : large) sum += int64_t{r.bottom - r.top} * (r.right - r.left);
+    if (RegionArea(acc) != sum) state.SkipWithError("the union lost or added pixels");
+  }
+  if (tb::EmptyRgn(inval ? upd : acc)) state.SkipWithError("the union is empty");
+  state.counters["ms_1k"] = t1 / static_cast<double>(state.iterations()) * 1e3;
+  state.counters["ms_10k"] = t10 / static_cast<double>(state.iterations()) * 1e3;
+  state.counters["growth_10x"] = t1 > 0 ? t10 / t1 : 0;
+  tb::DisposeRgn(acc);
+  tb::DisposeWindow(w);
+  tb::ResetWindowManager();
+  tb::StopScreen();
+}
+// Args: disjoint (0) or scattered (1); RectsRgn (0) or gathered InvalRect (1).
+BENCHMARK(BM_RegionUnionGrowth)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -199,6 +199,28 @@ void CachedIndexedPenPixels(const PixView& v, const RGBColor& fore, const RGBCol
   *backPix = v.depth >= 16 ? RGBToPixel(v, back) : LookUpColor(v, back);
 }
 
+bool UniformIndexedPenPixel(const PixView& v, int16_t mode, const Pattern& pat, const RGBColor& fore,
+                            const RGBColor& back, uint32_t* value) {
+  uint64_t rows;
+  std::memcpy(&rows, pat.pat, sizeof rows);
+  if (v.direct || v.depth >= 16 || (rows != 0 && rows != ~uint64_t{0})) return false;
+  const int32_t op = mode & 7;
+  const bool bit = (rows != 0) != ((op & 4) != 0);
+  switch (op & 3) {
+    case 0: break;
+    case 1:
+    case 3:
+      if (!bit) return false;
+      break;
+    default: return false;
+  }
+  // Copy takes the fore colour where the bit is set, or and bic set where it is: the fore colour for
+  // or, the back colour for bic.
+  const bool useFore = (op & 3) == 1 || ((op & 3) == 0 && bit);
+  *value = CachedRGBToPixel(v, useFore ? fore : back);
+  return true;
+}
+
 uint32_t CachedRGBToPixel(const PixView& v, const RGBColor& c) {
   if (v.depth >= 16) return RGBToPixel(v, c);
   if (!SameTable(v)) {

@@ -114,6 +114,10 @@ void SetImagePixels(const PixView& v, const IRect& clip, const uint8_t* bits, in
 // RGBToPixel that keeps the pixels it found for an indexed map's colour table while the table's
 // bytes stay the same, so that drawing in one colour does not search the table on every call.
 uint32_t CachedRGBToPixel(const PixView& v, const RGBColor& c);
+// UniformValue at an indexed depth from the pen's colours, looking up only the colour it gives (as
+// CachedRGBToPixel does).
+bool UniformIndexedPenPixel(const PixView& v, int16_t mode, const Pattern& pat, const RGBColor& fore,
+                            const RGBColor& back, uint32_t* value);
 // Both colours of a pen with one look at the table.
 void CachedIndexedPenPixels(const PixView& v, const RGBColor& fore, const RGBColor& back, uint32_t* forePix,
                             uint32_t* backPix);

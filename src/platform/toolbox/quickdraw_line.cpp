@@ -229,9 +229,12 @@ namespace {
            [&filler](int32_t y, int32_t l, int32_t r) { filler.Fill(y, l, r); });
 }
 
-// A one-pixel line wholly inside the map in one 32-bit word (as it lies in memory): the pixels of
-// LineWalk from its first end, with the walk's arithmetic in 32 bits (the ends are 16-bit).
-void StoreInside32(const PixView& v, int32_t ha, int32_t va, int32_t hb, int32_t vb, uint32_t word) {
+// A one-pixel line wholly inside the map in one pixel value of `size` bytes (as it lies in memory): the
+// pixels of LineWalk from its first end, with the walk's arithmetic in 32 bits (the ends are 16-bit).
+template <size_t size>
+void StoreInside(const PixView& v, int32_t ha, int32_t va, int32_t hb, int32_t vb, const uint8_t* bytes) {
+  uint8_t word[size];
+  std::memcpy(word, bytes, size);
   const int32_t adx = std::abs(hb - ha), ady = std::abs(vb - va);
   const bool shallow = adx >= ady;
   if (shallow ? hb < ha : vb < va) {
@@ -239,14 +242,14 @@ void StoreInside32(const PixView& v, int32_t ha, int32_t va, int32_t hb, int32_t
     std::swap(va, vb);
   }
   const int32_t major = shallow ? adx : ady, minor = shallow ? ady : adx;
-  const ptrdiff_t row = v.rowBytes;
-  const ptrdiff_t stepMajor = shallow ? 4 : row;
-  const ptrdiff_t stepMinor = shallow ? (vb >= va ? row : -row) : (hb >= ha ? 4 : -4);
+  const ptrdiff_t row = v.rowBytes, pixel = static_cast<ptrdiff_t>(size);
+  const ptrdiff_t stepMajor = shallow ? pixel : row;
+  const ptrdiff_t stepMinor = shallow ? (vb >= va ? row : -row) : (hb >= ha ? pixel : -pixel);
   const ptrdiff_t stepBoth = stepMajor + stepMinor;
-  uint8_t* p = v.base + static_cast<ptrdiff_t>(va - v.bounds.top) * row + 4 * static_cast<ptrdiff_t>(ha - v.bounds.left);
+  uint8_t* p = v.base + static_cast<ptrdiff_t>(va - v.bounds.top) * row + pixel * static_cast<ptrdiff_t>(ha - v.bounds.left);
   if (minor == 0 || minor == major) {
     const ptrdiff_t step = minor == 0 ? stepMajor : stepBoth;
-    for (int32_t n = major + 1; n > 0; --n, p += step) std::memcpy(p, &word, 4);
+    for (int32_t n = major + 1; n > 0; --n, p += step) std::memcpy(p, word, size);
     return;
   }
   const int32_t twoMajor = 2 * major, twoMinor = 2 * minor;
@@ -263,20 +266,26 @@ void StoreInside32(const PixView& v, int32_t ha, int32_t va, int32_t hb, int32_t
   // Four pixels a turn: the count is tested a quarter as often.
   int32_t n = major + 1;
   for (; n >= 4; n -= 4) {
-    std::memcpy(p, &word, 4);
+    std::memcpy(p, word, size);
     step();
-    std::memcpy(p, &word, 4);
+    std::memcpy(p, word, size);
     step();
-    std::memcpy(p, &word, 4);
+    std::memcpy(p, word, size);
     step();
-    std::memcpy(p, &word, 4);
+    std::memcpy(p, word, size);
     step();
   }
   for (; n > 1; --n) {
-    std::memcpy(p, &word, 4);
+    std::memcpy(p, word, size);
     step();
   }
-  if (n > 0) std::memcpy(p, &word, 4);
+  if (n > 0) std::memcpy(p, word, size);
+}
+
+void StoreInside32(const PixView& v, int32_t ha, int32_t va, int32_t hb, int32_t vb, uint32_t word) {
+  uint8_t bytes[4];
+  std::memcpy(bytes, &word, 4);
+  StoreInside<4>(v, ha, va, hb, vb, bytes);
 }
 
 }  // namespace
@@ -455,6 +464,14 @@ bool FastLine(GrafPtr port, Point from, Point to) {
     } else {
       StoreInside32(v, from.h, from.v, to.h, to.v, word);
     }
+    return true;
+  }
+  // An indexed map of a byte a pixel: one index for every pixel, found in the colour table once.
+  uint32_t index = 0;
+  if (inside && v.depth == 8 && gHold.open == 0 &&
+      UniformIndexedPenPixel(v, port->pnMode, port->pnPat, port->rgbFgColor, port->rgbBkColor, &index)) {
+    const auto byte = static_cast<uint8_t>(index);
+    StoreInside<1>(v, from.h, from.v, to.h, to.v, &byte);
     return true;
   }
   WriteHeldLines();
