@@ -4,6 +4,7 @@
 // open at once), and squares with grids of holes. Each reports how the time grows with n.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +13,7 @@
 #include "../tests/support/polygon_shapes.h"
 #include "base/memory_blocks.h"
 #include "geom/polygon_decomp.h"
+#include "program_setup.h"
 
 namespace {
 
@@ -80,5 +82,56 @@ BENCHMARK(BM_Triangulate<shapes::Comb>)->RangeMultiplier(10)->Range(10, 100000)-
 BENCHMARK(BM_Triangulate<shapes::CombAcross>)->RangeMultiplier(10)->Range(10, 100000)->Complexity();
 BENCHMARK(BM_Triangulate<shapes::Holes>)->RangeMultiplier(10)->Range(10, 100000)->Complexity();
 BENCHMARK(BM_Triangulate<shapes::SquareHoles>)->RangeMultiplier(10)->Range(10, 100000)->Complexity();
+
+}  // namespace
+
+namespace {
+
+// A regular n-gon of 1k, 10k and 100k points triangulated in one run, each timed by the thread's
+// clock (the best of a few runs): the counters give the growth of the time for ten times the points
+// (goal: at most 15, about n log n). Every size must give triangles that cover the polygon: their
+// areas add up to its own (points the clean-up drops as lying on a line change it by far less).
+double TrianglesArea(const Coord* t, int32_t count) {
+  double a = 0;
+  for (int32_t k = 0; k < count; ++k, t += 3) {
+    a += std::fabs((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y)) / 2;
+  }
+  return a;
+}
+
+void BM_RegularPolygonGrowth(benchmark::State& state) {
+  const int sizes[3] = {1000, 10000, 100000};
+  Poly polys[3] = {shapes::RegularPolygon(sizes[0]), shapes::RegularPolygon(sizes[1]), shapes::RegularPolygon(sizes[2])};
+  double t[3] = {0, 0, 0};
+  double covered[3] = {0, 0, 0};
+  for (auto _ : state) {
+    for (int k = 0; k < 3; ++k) {
+      const Poly& p = polys[k];
+      Coord* out = nullptr;
+      int32_t tris = 0;
+      t[k] += benchsetup::BestSeconds(k == 2 ? 9 : 15, [&] {
+        if (out != nullptr) DisposeBlock(reinterpret_cast<tb::Ptr>(out));
+        out = nullptr;
+        tris = TriangulatePoly(p.nContours(), p.ends.data(), p.nPoints(), p.coords.data(), &out);
+      });
+      covered[k] = out != nullptr && tris > 0 ? TrianglesArea(out, tris) : 0;
+      if (out != nullptr) DisposeBlock(reinterpret_cast<tb::Ptr>(out));
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    const double area = shapes::CoveredArea(polys[k]);
+    if (!(std::fabs(covered[k] - area) <= 1e-9 * area)) {
+      state.SkipWithError("the triangles do not cover the polygon");
+      return;
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ms_1k"] = t[0] / n * 1e3;
+  state.counters["ms_10k"] = t[1] / n * 1e3;
+  state.counters["ms_100k"] = t[2] / n * 1e3;
+  state.counters["growth_1k_10k"] = t[0] > 0 ? t[1] / t[0] : 0;
+  state.counters["growth_10k_100k"] = t[1] > 0 ? t[2] / t[1] : 0;
+}
+BENCHMARK(BM_RegularPolygonGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1411,12 +1411,25 @@ int32_t SweepPolygon(bool emit, int32_t* order, int32_t count, double range) {
   for (int32_t s = 0; s <= gPts.lastUsed && live < count; s++) {
     if (Live(s)) order[live++] = s;
   }
-  std::sort(order, order + live, [](int32_t a, int32_t b) {
-    const SweepPt &pa = P(a), &pb = P(b);
-    if (pa.x != pb.x) return pa.x < pb.x;
-    if (pa.y != pb.y) return pa.y > pb.y;
-    return a < b;
-  });
+  {
+    // The sweep order sorted on the keys copied side by side (a point's slot is reached through the
+    // pool's handle, too slow for the comparisons of a sort).
+    struct Key {
+      double x, y;
+      int32_t slot;
+    };
+    static std::vector<Key> keys;
+    keys.resize(static_cast<size_t>(live));
+    for (int32_t i = 0; i < live; i++) keys[static_cast<size_t>(i)] = Key{P(order[i]).x, P(order[i]).y, order[i]};
+    // A merge sort: the outline of a polygon walked in order gives runs that make a quicksort's pivots
+    // fail and its fallback slow.
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+      if (a.x != b.x) return a.x < b.x;
+      if (a.y != b.y) return a.y > b.y;
+      return a.slot < b.slot;
+    });
+    for (int32_t i = 0; i < live; i++) order[i] = keys[static_cast<size_t>(i)].slot;
+  }
 
   if (live == 0) return kSweepConvex;
   int32_t reflex = 0, rings = 0;
