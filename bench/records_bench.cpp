@@ -13,6 +13,7 @@
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "platform/toolbox/memory.h"
 
 namespace {
 
@@ -171,7 +172,9 @@ struct ChurnCase {
       : sizes(PayloadSizes(n, 1)), later(PayloadSizes(2 * n, 2)), picks(Picks(2 * n, static_cast<uint32_t>(n))) {}
 };
 
-void MemoChurnOnce(const ChurnCase& c, std::vector<int32_t>& inds) {
+// With verify, returns whether every live block still holds its bytes at the end (the check is no part
+// of the work timed).
+bool MemoChurnOnce(const ChurnCase& c, std::vector<int32_t>& inds, bool verify = false) {
   const size_t n = c.sizes.size();
   inds.resize(n);
   NewElemTables();
@@ -183,8 +186,15 @@ void MemoChurnOnce(const ChurnCase& c, std::vector<int32_t>& inds) {
     ind = NewPictBlock(c.later[k]);
     if ((k + 1) % n == 0) CompactMemoHeap(MemoHeapHdl());
   }
-  benchmark::DoNotOptimize(GetMemoBlockAddr(inds[0]));
+  bool ok = true;
+  for (size_t i = 0; verify && i < inds.size(); ++i) {
+    const int32_t ind = inds[i];
+    tb::Handle h = nullptr;
+    ok = ok && GetPictMemo(ind, &h) && h != nullptr && tb::GetHandleSize(h) >= 8 && (*h)[0] == 'm' && (*h)[7] == 'm';
+    if (h != nullptr) tb::DisposeHandle(h);
+  }
   DisposeElemTables();
+  return ok;
 }
 
 void MallocChurnOnce(const ChurnCase& c, std::vector<char*>& blocks) {
@@ -210,6 +220,7 @@ void BM_MemoChurn(benchmark::State& state) {
   const ChurnCase c(n);
   std::vector<int32_t> inds;
   for (auto _ : state) MemoChurnOnce(c, inds);
+  if (!MemoChurnOnce(c, inds, true)) state.SkipWithError("a block lost its bytes");
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(3 * n));
 }
 BENCHMARK(BM_MemoChurn)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -246,6 +257,7 @@ void BM_ChurnRatio(benchmark::State& state) {
     plain += ThreadCpuSeconds() - t1;
   }
   state.counters["ratio"] = plain > 0.0 ? memo / plain : 0.0;
+  if (!MemoChurnOnce(c, inds, true)) state.SkipWithError("a block lost its bytes");
 }
 BENCHMARK(BM_ChurnRatio)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
