@@ -35,21 +35,26 @@ struct PairText {
   const char* lua;
 };
 
+// Each QZL program ends by putting its result (a number, or a text's length and the place of a
+// part of it) into the letter variables A_ and B_; each Lua chunk returns the same, and a pair whose
+// results differ fails the benchmark.
 const PairText kModIf = {
-    "S = 0\nFOR I = 1 TO 1000000\nIF I MOD 3 = 0 THEN\nS = S + 1\nELSE\nS = S + 2\nENDIF\nNEXT I\n",
-    "local s = 0 for i = 1, 1000000 do if i % 3 == 0 then s = s + 1 else s = s + 2 end end return s"};
+    "S = 0\nFOR I = 1 TO 1000000\nIF I MOD 3 = 0 THEN\nS = S + 1\nELSE\nS = S + 2\nENDIF\nNEXT I\nA_ = S\n",
+    "local s = 0 for i = 1, 1000000 do if i % 3 == 0 then s = s + 1 else s = s + 2 end end return s, 0"};
 const PairText kArray = {
-    "DIM A[100000]\nFOR I = 1 TO 100000\nA[I] = I\nNEXT I\nS = 0\nFOR I = 1 TO 100000\nS = S + A[I]\nNEXT I\n",
-    "local a = {} for i = 1, 100000 do a[i] = i end local s = 0 for i = 1, 100000 do s = s + a[i] end return s"};
-const PairText kForSum = {"S = 0\nFOR I = 1 TO 1000000\nS = S + I\nNEXT I\n",
-                          "local s = 0 for i = 1, 1000000 do s = s + i end return s"};
+    "DIM A[100000]\nFOR I = 1 TO 100000\nA[I] = I\nNEXT I\nS = 0\nFOR I = 1 TO 100000\nS = S + A[I]\nNEXT I\nA_ = S\n",
+    "local a = {} for i = 1, 100000 do a[i] = i end local s = 0 for i = 1, 100000 do s = s + a[i] end return s, 0"};
+const PairText kForSum = {"S = 0\nFOR I = 1 TO 1000000\nS = S + I\nNEXT I\nA_ = S\n",
+                          "local s = 0 for i = 1, 1000000 do s = s + i end return s, 0"};
 // 100k appends of a number's text to a text kept at most 200 characters long, 200k distinct texts (the
 // string pool of a run holds 262,144).
 const PairText kStrings = {
-    "S = \"\"\nFOR I = 1 TO 100000\nS = STRSUB(S + STR(I MOD 1000, 4, 0), 1, 200)\nNEXT I\n",
-    "local s = '' for i = 1, 100000 do s = string.sub(s .. string.format('%4d', i % 1000), 1, 200) end return s"};
-const PairText kGosub = {"N = 10000\nGOSUB 10\nEND\n10: IF N > 0 THEN\nN = N - 1\nGOSUB 10\nENDIF\nRETURN\n",
-                         "local n = 10000 local function f() if n > 0 then n = n - 1 f() end end f()"};
+    "S = \"\"\nFOR I = 1 TO 100000\nS = STRSUB(S + STR(I MOD 1000, 4, 0), 1, 200)\nNEXT I\nA_ = STRLEN(S)\n"
+    "B_ = STRSTR(S, \" 999\")\n",
+    "local s = '' for i = 1, 100000 do s = string.sub(s .. string.format('%4d', i % 1000), 1, 200) end "
+    "return #s, (string.find(s, ' 999', 1, true) or 0)"};
+const PairText kGosub = {"N = 10000\nGOSUB 10\nA_ = N\nEND\n10: IF N > 0 THEN\nN = N - 1\nGOSUB 10\nENDIF\nRETURN\n",
+                         "local n = 10000 local function f() if n > 0 then n = n - 1 f() end end f() return n, 0"};
 
 bool StartEngine() {
   static bool started = false;
@@ -83,22 +88,31 @@ tb::Handle CompileQzl(const std::string& text) {
   return code;
 }
 
-// One run of compiled code: its time, or -1 when it fails.
-double RunQzl(tb::Handle code) {
+// One run of compiled code: its time, or -1 when it fails; letters A and B into result.
+double RunQzl(tb::Handle code, double result[2] = nullptr) {
   double letters[52] = {};
   auto t0 = std::chrono::steady_clock::now();
   int16_t r = QZLRun(nullptr, nullptr, code, 1, letters, nullptr, 0, nullptr, 1, 1, false);
   auto t1 = std::chrono::steady_clock::now();
+  if (result != nullptr) {
+    result[0] = letters[0];
+    result[1] = letters[1];
+  }
   return r != 0 ? -1 : std::chrono::duration<double>(t1 - t0).count();
 }
 
-// One call of a loaded chunk (at the top of the stack, kept there): its time, or -1.
-double RunLua(lua_State* L) {
+// One call of a loaded chunk (at the top of the stack, kept there): its time, or -1; its two results
+// into result.
+double RunLua(lua_State* L, double result[2]) {
   lua_pushvalue(L, -1);
   auto t0 = std::chrono::steady_clock::now();
-  int r = lua_pcall(L, 0, 0, 0);
+  int r = lua_pcall(L, 0, 2, 0);
   auto t1 = std::chrono::steady_clock::now();
-  return r == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1;
+  if (r != 0) return -1;
+  result[0] = lua_tonumber(L, -2);
+  result[1] = lua_tonumber(L, -1);
+  lua_pop(L, 2);
+  return std::chrono::duration<double>(t1 - t0).count();
 }
 
 double Median(std::vector<double> v) {
@@ -124,10 +138,15 @@ void Pair(benchmark::State& state, const PairText& pair) {
   }
   std::vector<double> q, l;
   for (auto _ : state) {
-    double tq = RunQzl(code);
-    double tl = RunLua(L);
+    double rq[2] = {0, 0}, rl[2] = {0, 0};
+    double tq = RunQzl(code, rq);
+    double tl = RunLua(L, rl);
     if (tq < 0 || tl < 0) {
       state.SkipWithError("script failed");
+      break;
+    }
+    if (rq[0] != rl[0] || rq[1] != rl[1]) {
+      state.SkipWithError("the QZL and Lua results differ");
       break;
     }
     q.push_back(tq);

@@ -173,6 +173,30 @@ class Fuser {
     }
   }
 
+  // The text operators and functions whose text, when they give one, dies in the instruction that
+  // reads it next: the statement goes on straight (no jump, call or store on the way) to a string
+  // operator or function that takes the text as an operand and makes a result of its own. Their text
+  // goes into a scratch cell rather than the pool (interp_state.h).
+  void MarkScratchTexts() {
+    const int32_t n = Count();
+    for (int32_t i = 0; i < n; ++i) {
+      Ins& in = f_->ins[static_cast<size_t>(i)];
+      if (!MakesText(in)) continue;
+      // The values from the text's entry up: h counts the text and those pushed above it.
+      int32_t h = 1;
+      for (int32_t j = i + 1; j < n && j - i < 64; ++j) {
+        int32_t pops = 0, pushes = 0;
+        if (!StackEffect(At(j), &pops, &pushes)) break;
+        if (pops >= h) {
+          // The text is operand pops - h (from 0, the deepest) of entry j.
+          in.scratch = ReadsTextOperand(At(j), pops - h) ? 1 : 0;
+          break;
+        }
+        h += pushes - pops;
+      }
+    }
+  }
+
   // The highest cell that the entries address without a check of their own.
   void NoteCells() {
     int32_t m = kFirstVarCell - 1;
@@ -206,6 +230,47 @@ class Fuser {
     int32_t count;
     int32_t depth;
   };
+
+  // A string operator (its result is a text when its operands are) or a text function of numbers.
+  static bool MakesText(const Ins& in) {
+    return in.plain == fBinary || (in.plain == fFunc && (in.a == kwSTRSUB || (in.a == kwSTR && in.b == 0)));
+  }
+
+  // The values an instruction takes off the stack and puts on it, for the ones a statement's
+  // expression is made of; false for any other (a jump, a store, a call, the general path).
+  static bool StackEffect(const Ins& in, int32_t* pops, int32_t* pushes) {
+    *pops = 0;
+    *pushes = 0;
+    switch (in.plain) {
+      case fNop:
+      case fLine:
+      case fLineEnd: return true;
+      case fPushConst:
+      case fLoadVar:
+      case fLoadLetter: *pushes = 1; return true;
+      case fLoadElem: *pops = 4, *pushes = 1; return true;
+      case fBinary: *pops = 2, *pushes = 1; return true;
+      case fFunc:
+        *pushes = 1;
+        if (in.a >= kwABS && in.a <= kwNOT) *pops = 1;
+        else if (in.a == kwSTRSUB || (in.a == kwSTR && in.b == 0)) *pops = 3;
+        else if (in.a == kwSTRLEN) *pops = 1;
+        else if (in.a == kwSTRSTR) *pops = 2;
+        else return false;
+        return true;
+      default: return false;
+    }
+  }
+
+  // Whether an instruction reads operand k (from 0, the deepest) as a text only, through the pool's
+  // readers, and keeps nothing of it: the string operators, STRLEN, STRSTR and STRSUB's first operand.
+  // (A text where such an operand must be a number fails the same way whatever its cell.)
+  static bool ReadsTextOperand(const Ins& in, int32_t k) {
+    if (in.plain == fBinary) return true;
+    if (in.plain != fFunc) return false;
+    if (in.a == kwSTRLEN || in.a == kwSTRSTR) return true;
+    return in.a == kwSTRSUB && k == 0;
+  }
 
   const Ins& At(int32_t i) const { return f_->ins[static_cast<size_t>(i)]; }
   int32_t Count() const { return static_cast<int32_t>(f_->ins.size()) - 1; }  // without the end's entry
@@ -541,6 +606,7 @@ FusedCode* Build(const uint8_t* p, int32_t length, int32_t labelOffset) {
     fuser.Resolve();
     fuser.Fuse();
     fuser.MarkLoopBodies();
+    fuser.MarkScratchTexts();
     fuser.NoteCells();
     fuser.MakeRelative();
   } catch (...) {

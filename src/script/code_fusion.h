@@ -118,6 +118,7 @@ struct Ins {
   uint8_t op0;     // the operators
   uint8_t op1;
   uint8_t negate;  // condition: a NOT before the jump
+  uint8_t scratch; // a text the plain instruction makes dies in the instruction that reads it next
   int32_t depth;   // most values the sequence's instructions hold on the stack at once
   int32_t ref[3];  // the expression's values (kSeqShape: ref[0] is its Seq); a loop: ref[0] its cell
   int32_t target;  // the stored variable's cell; the entry a jump goes to (condition, GOTO, loop exit)

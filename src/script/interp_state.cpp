@@ -50,6 +50,10 @@ struct PoolIndex {
 };
 PoolIndex gPoolIndex;
 
+// The scratch cells: one of kPoolCellSize bytes per value stack entry below kScratchCells, made as
+// they are first used and kept while the engine runs.
+std::vector<char> gScratch;
+
 // Four lanes of 8 bytes each step, independent of each other so that long texts hash quickly.
 uint32_t HashText(const char* text, size_t n) {
   constexpr uint64_t kMul = 0xFF51AFD7ED558CCDull;
@@ -272,6 +276,7 @@ void DisposeQZLState() {
   if (gState != nullptr) FreeArrays(gState);
   FreeSpareBlocks();
   gPoolIndex.Release();
+  std::vector<char>().swap(gScratch);
   delete gState;
   gState = nullptr;
   if (gErr != nullptr) delete[] gErr->text;
@@ -447,11 +452,39 @@ int32_t FindOrAddPoolString(const char* text) {
   return cell;
 }
 
+namespace {
+
+const char* ScratchText(int32_t cell) {
+  const auto at = static_cast<size_t>(cell - kScratchFirstCell) * kPoolCellSize;
+  return at < gScratch.size() ? gScratch.data() + at : nullptr;
+}
+
+}  // namespace
+
+int32_t PutScratchText(int32_t stackIndex, const char* text) {
+  if (stackIndex < 0 || stackIndex >= kScratchCells) return -1;
+  const size_t at = static_cast<size_t>(stackIndex) * kPoolCellSize;
+  if (at + kPoolCellSize > gScratch.size()) {
+    try {
+      gScratch.resize(at + kPoolCellSize);
+    } catch (...) {
+      return -1;
+    }
+  }
+  if (text == nullptr) text = "";
+  const size_t n = strnlen(text, kPoolCellSize - 1);
+  char* p = gScratch.data() + at;
+  std::memmove(p, text, n);
+  p[n] = 0;
+  return kScratchFirstCell + stackIndex;
+}
+
 bool GetPoolString(int32_t cell, char* buffer) {
   if (buffer == nullptr) return false;
   buffer[0] = 0;
-  if (gState == nullptr || cell < 1 || cell > gState->poolCount) return false;
-  const char* p = CellText(cell);
+  if (gState == nullptr) return false;
+  const char* p = IsScratchCell(cell) ? ScratchText(cell) : cell >= 1 && cell <= gState->poolCount ? CellText(cell) : nullptr;
+  if (p == nullptr) return false;
   size_t n = strnlen(p, kPoolCellSize - 1);
   std::memcpy(buffer, p, n);
   buffer[n] = 0;
@@ -459,7 +492,9 @@ bool GetPoolString(int32_t cell, char* buffer) {
 }
 
 const char* PoolText(int32_t cell) {
-  if (gState == nullptr || cell < 1 || cell > gState->poolCount) return nullptr;
+  if (gState == nullptr) return nullptr;
+  if (IsScratchCell(cell)) return ScratchText(cell);
+  if (cell < 1 || cell > gState->poolCount) return nullptr;
   return CellText(cell);
 }
 

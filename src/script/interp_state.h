@@ -222,6 +222,15 @@ int16_t PushValueCopy(const QZLValue* v);
 
 // The pool cell of a text, found by exact comparison or appended (cells from 1); -1111 on failure.
 int32_t FindOrAddPoolString(const char* text);
+// A text that dies in the statement that makes it (an operand of the string operator or function
+// right after it) need not be entered into the pool: it is written into the scratch cell of the value
+// stack entry that holds it, a cell number above the pool's, which PoolText and GetPoolString read
+// like the pool's (and nothing keeps: the operand's reader makes its own result). The scratch cell of
+// stack entry i (below kScratchCells); -1 beyond them or without memory.
+constexpr int32_t kScratchFirstCell = kMaxPoolCells + 1;
+constexpr int32_t kScratchCells = 4096;
+inline bool IsScratchCell(int32_t cell) { return cell >= kScratchFirstCell && cell < kScratchFirstCell + kScratchCells; }
+int32_t PutScratchText(int32_t stackIndex, const char* text);
 // Copies cell n into buffer (256 bytes); an empty text for a cell outside the pool. False then.
 bool GetPoolString(int32_t cell, char* buffer);
 // The text of cell n in place (valid until the pool grows), or nil.

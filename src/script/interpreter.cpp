@@ -1749,14 +1749,24 @@ QZL_INLINE bool CondNumber(const qzlfuse::Ins* in, const qzlfuse::Seq* seqs, con
   return true;
 }
 
-// The instructions that the loop's plain forms leave because they call out of it (operators on texts,
-// the power, built-in functions of numbers and the text functions of string building), run between two
-// stints of the loop on the state written back: true when done, the read position then at the next
-// instruction; false when the general path is to run it (Step, with its errors).
-bool CallingStep(const qzlfuse::Ins* in) {
-  QZLState* s = S();
-  QZLValue* const v = s->ValueStack;
-  const int32_t top = s->top, bottom = s->frameBottom;
+// The cell of a text that an instruction makes, for its value at stack entry `at`: the entry's scratch
+// cell when the instruction's text dies in the instruction that reads it next (code_fusion.h), else
+// the text's pool cell; negative on failure.
+int32_t MadeTextCell(const qzlfuse::Ins* in, int32_t at, const char* text) {
+  if (in->scratch != 0) {
+    const int32_t cell = PutScratchText(at, text);
+    if (cell > 0) return cell;
+  }
+  return FindOrAddPoolString(text);
+}
+
+// The instructions that the loop's plain forms cannot do in line (operators on texts, the power,
+// built-in functions of numbers and the text functions of string building), done on the stack v
+// (entries up to *top, the frame's bottom at bottom): true when done, *top then the new top; false
+// when the general path is to run the instruction (Step, with its errors). The statement loop calls
+// it in place, the general path between stints.
+bool CallingOp(const qzlfuse::Ins* in, QZLValue* v, int32_t* topIo, int32_t bottom) {
+  const int32_t top = *topIo;
   if (in->plain == qzlfuse::fBinary) {
     if (top - 2 < bottom) return false;
     QZLValue& a = v[top - 2];
@@ -1781,7 +1791,7 @@ bool CallingStep(const qzlfuse::Ins* in) {
                                                                                     : nullptr;
       QZLValue res;
       if (isText) {
-        const int32_t cell = FindOrAddPoolString(buf);
+        const int32_t cell = MadeTextCell(in, top - 2, buf);
         if (cell < 0) return false;
         res = param != nullptr ? TextValue(*param, cell)
                                : QZLValue{cell, kValString, kOriginVar, 0, static_cast<double>(cell)};
@@ -1791,38 +1801,47 @@ bool CallingStep(const qzlfuse::Ins* in) {
       }
       a = res;
     }
-    s->top = top - 1;
-  } else if (in->plain == qzlfuse::fFunc) {
-    const int32_t fn = in->a;
-    if (fn >= kwABS && fn <= kwNOT) {
-      // A numeric function of one value.
-      double x = 0;
-      if (top <= bottom || IsMarker(v[top - 1]) ||
-          EvalNumOp(opFunc, static_cast<int16_t>(fn), v[top - 1].value, 0, &x) != 0) {
-        return false;
-      }
-      v[top - 1] = QZLValue{0, kValNumber, kOriginTemp, 0, x};
-    } else {
-      // STRSUB, and STR's number form.
-      if (top - 3 < bottom || IsMarker(v[top - 1]) || IsMarker(v[top - 2]) || IsMarker(v[top - 3])) return false;
-      const QZLValue& x = v[top - 3];
-      char text[256];
-      if (fn == kwSTRSUB) {
-        if (x.type != kValString || v[top - 2].type == kValString || v[top - 1].type == kValString) return false;
-        FnStrSub(PoolText(ToInt(x.value)), v[top - 2].value, v[top - 1].value, text);
-      } else if (fn == kwSTR) {
-        if (in->b != 0 || StrNumber(x.value, v[top - 2].value, v[top - 1].value, text) != 0) return false;
-      } else {
-        return false;
-      }
-      const int32_t cell = FindOrAddPoolString(text);
-      if (cell < 0) return false;
-      v[top - 3] = TextValue(x, cell);
-      s->top = top - 2;
+    *topIo = top - 1;
+    return true;
+  }
+  if (in->plain != qzlfuse::fFunc) return false;
+  const int32_t fn = in->a;
+  if (fn >= kwABS && fn <= kwNOT) {
+    // A numeric function of one value.
+    double x = 0;
+    if (top <= bottom || IsMarker(v[top - 1]) ||
+        EvalNumOp(opFunc, static_cast<int16_t>(fn), v[top - 1].value, 0, &x) != 0) {
+      return false;
     }
+    v[top - 1] = QZLValue{0, kValNumber, kOriginTemp, 0, x};
+    return true;
+  }
+  // STRSUB, and STR's number form.
+  if (top - 3 < bottom || IsMarker(v[top - 1]) || IsMarker(v[top - 2]) || IsMarker(v[top - 3])) return false;
+  const QZLValue& x = v[top - 3];
+  char text[256];
+  if (fn == kwSTRSUB) {
+    if (x.type != kValString || v[top - 2].type == kValString || v[top - 1].type == kValString) return false;
+    FnStrSub(PoolText(ToInt(x.value)), v[top - 2].value, v[top - 1].value, text);
+  } else if (fn == kwSTR) {
+    if (in->b != 0 || StrNumber(x.value, v[top - 2].value, v[top - 1].value, text) != 0) return false;
   } else {
     return false;
   }
+  const int32_t cell = MadeTextCell(in, top - 3, text);
+  if (cell < 0) return false;
+  v[top - 3] = TextValue(x, cell);
+  *topIo = top - 2;
+  return true;
+}
+
+// CallingOp between two stints of the loop, on the state written back: the read position then at the
+// next instruction.
+bool CallingStep(const qzlfuse::Ins* in) {
+  QZLState* s = S();
+  int32_t top = s->top;
+  if (!CallingOp(in, s->ValueStack, &top, s->frameBottom)) return false;
+  s->top = top;
   gCode->pos = in[1].pos;
   return true;
 }
@@ -2007,13 +2026,15 @@ int16_t QZLExec() {
     const QZLValue& b = v[top - 1];
     if (a.type == kValNumber && b.type == kValNumber) {
       ExprValue r;
-      if (!Combine(in->code, ExprValue{a.value, a.aux, a.origin}, ExprValue{b.value, b.aux, b.origin}, &r)) goto out;
-      PutPushed(a, r);
-      --top;
-      QZL_NEXT(in + 1);
+      if (Combine(in->code, ExprValue{a.value, a.aux, a.origin}, ExprValue{b.value, b.aux, b.origin}, &r)) {
+        PutPushed(a, r);
+        --top;
+        QZL_NEXT(in + 1);
+      }
     }
-    // Texts and the power are done between stints (CallingStep).
-    goto out;
+    // Texts and the power call out of the loop.
+    if (!CallingOp(in, v, &top, bottom)) goto out;
+    QZL_NEXT(in + 1);
   }
   jump:
     if (mc > 0) --mc;
@@ -2084,8 +2105,9 @@ int16_t QZLExec() {
     QZL_NEXT(QZL_TO(in->a));
   }
   func:
-    // Built-in functions are done between stints (CallingStep).
-    goto out;
+    // The built-in functions that CallingOp does call out of the loop; the others take the general path.
+    if (!CallingOp(in, v, &top, bottom)) goto out;
+    QZL_NEXT(in + 1);
   pushExpr:
     if (top + in->depth > cap || !PutExprValue(in, seqs, vars, frameCells, true, v[top])) QZL_PLAIN();
     ++top;

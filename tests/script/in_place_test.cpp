@@ -95,6 +95,12 @@ TEST_F(InPlaceSteps, RunsEndAsInTheGeneralWay) {
       // Texts stored and compared; a text as a condition.
       "S = \"b\"\nT = S\nIF T = \"b\" THEN PRINT 1\nU = T + S\nPRINT U, T < U\nDIM A[2]\nA[1] = U\nA[2] = 0\n"
       "IF A[1] THEN PRINT 2\nIF NOT(A[1]) THEN PRINT 3\nIF A[2] THEN PRINT 4",
+      // Texts made and read in the same statement (they go to scratch cells, not the pool), nested,
+      // compared and searched; a made text joined to a number.
+      "S = \"ab\"\nT = \"x\" + (STR(1, 1, 0) + (STR(2, 1, 0) + STR(3, 1, 0)))\nPRINT T, STRLEN(S + T), "
+      "STRSTR(S + T, \"b\" + \"x\"), STRSUB(T + S, 2, 3)\nIF S + \"c\" > T + S THEN PRINT 1\n"
+      "U = STRSUB(S + T, 1, 2) + STRSUB(T + S, 3, 9)\nPRINT U, U = \"abx\" + STR(23, 2, 0), STRSUB(STRSUB(U + U, 2, 9), 2, 3)",
+      "DIM A[2]\nA[1] = \"a\"\nA[2] = 1\nX = A[2] + (A[1] + A[1])",
       // Cells past 32767: variables after a large array.
       "DIM A[32734]\nX = 1\nY = 2\nFOR I = 1 TO 3\nY = Y + X * I\nA[I] = Y\nNEXT I\nPRINT X, Y, A[2], A[32734]",
   };
@@ -158,6 +164,22 @@ TEST_F(InPlaceSteps, OneStatementLoopsEndAsInTheGeneralWay) {
     }
   }
   DisposeHdl(params);
+}
+
+// A text made and read in one statement takes no pool cell: 100k rounds that each make two such
+// texts and keep a third, all different, stay within the pool's 262,144 cells, which the general way
+// (every text entered) runs out of.
+TEST_F(InPlaceSteps, TextsThatDieInTheirStatementTakeNoPoolCell) {
+  ASSERT_EQ(Compile("S = \"\"\nFOR I = 1 TO 100000\nS = STRSUB(STR(I, 6, 0) + S + STR(I, 7, 0), 1, 40)\nNEXT I\n"
+                    "D_ = STRLEN(S)\nE_ = STRSTR(S, \"99999\")"),
+            0);
+  std::vector<uint8_t> code = code_;
+  std::string inPlace = Outcome(code, true, 0, nullptr, 0);
+  EXPECT_EQ(inPlace.rfind("result 0 code 0\n", 0), 0u) << inPlace;
+  // D_ and E_ (letters 4 and 5): the text's length and where the second number starts in it.
+  EXPECT_NE(inPlace.find("\n2 0 0 40 8 0 "), std::string::npos) << inPlace;
+  std::string general = Outcome(code, false, 0, nullptr, 0);
+  EXPECT_EQ(GetQZLErrRec()->code, -122) << general;
 }
 
 TEST_F(InPlaceSteps, CodeChangedInPlaceRunsAsItIsNow) {
