@@ -36,12 +36,37 @@ target_precompile_headers(mx_test_pch PRIVATE
   <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cmath> <cstdint> <cstring> <string> <vector>)
 
 file(GLOB MX_TEST_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*)
-# Shards of the test programs that run longest. The program's own runs (the program and shell
-# tests) stay in one process each: they share the program's folder, where a plan saved by one run
-# shows in another's Open dialog.
+# Shards of the test programs that run longest: each shard is a ctest entry of its own that runs
+# its part of the binary's tests (the test framework's own sharding), so that the shards run side
+# by side and a parallel ctest run is not held up at its end by one long entry.
 set(MX_TEST_SHARDS_platform 3)
 set(MX_TEST_SHARDS_windows 2)
 set(MX_TEST_SHARDS_script 2)
+set(MX_TEST_SHARDS_tools 2)
+set(MX_TEST_SHARDS_program 8)
+set(MX_TEST_SHARDS_shell 3)
+# Binaries whose tests run the program, which keeps the plans it saves in its own folder (the folder
+# of its binary, where the Open dialog starts), and the programs they start from that folder: each
+# of their entries runs a hard link of the binary (a copy where no link can be made) in a folder of
+# its own, beside links of those files, and in that folder as its working folder (as the binary
+# in the build folder runs there), so that a plan saved by one shard never shows in another's Open
+# dialog nor is removed under it.
+set(MX_TEST_BESIDE_program $<TARGET_FILE:murvidax> ${CMAKE_BINARY_DIR}/test_program.hlp)
+set(MX_TEST_BESIDE_shell $<TARGET_FILE:murvidax> $<TARGET_FILE:rescomp>)
+# The entries that take longest, with their seconds in a run on a loaded machine: ctest starts the
+# longest first (it knows their times only after a run of its own), so that none of them is started
+# last to run alone at the end. A sharded binary's time is shared among its shards.
+set(MX_TEST_COSTS program 1400 shell 360 clang14_syntax 300 platform 630 windows 330 script 200 tools 200
+    desktop 200 scripthost 95 settings 80 fuzz_plan_open 80)
+function(mx_test_cost test_name name shards)
+  list(FIND MX_TEST_COSTS ${name} at)
+  if(at GREATER -1)
+    math(EXPR at "${at} + 1")
+    list(GET MX_TEST_COSTS ${at} cost)
+    math(EXPR cost "${cost} / ${shards}")
+    set_tests_properties(${test_name} PROPERTIES COST ${cost})
+  endif()
+endfunction()
 
 foreach(dir ${MX_TEST_DIRS})
   if(NOT IS_DIRECTORY ${dir})
@@ -86,9 +111,15 @@ foreach(dir ${MX_TEST_DIRS})
       set(test_name ${name}_${shard})
     endif()
     set(home ${CMAKE_BINARY_DIR}/test-home/${test_name})
-    add_test(NAME ${test_name}
-             COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1/config\" \"$1/cache\" && mkdir -m 700 \"$1/run\" && exec \"$2\" --gtest_brief=1"
-                     sh ${home} $<TARGET_FILE:test_${name}>)
+    set(prepare "rm -rf \"$1\" && mkdir -p \"$1/config\" \"$1/cache\" && mkdir -m 700 \"$1/run\"")
+    if(DEFINED MX_TEST_BESIDE_${name})
+      add_test(NAME ${test_name}
+               COMMAND sh -c "${prepare} && d=\"$1/bin\" && mkdir \"$d\" && exe=\"$d/$(basename \"$2\")\" && shift && for f in \"$@\"; do ln \"$f\" \"$d/\" 2>/dev/null || cp \"$f\" \"$d/\" || exit 1; done && cd \"$d\" && exec \"$exe\" --gtest_brief=1"
+                       sh ${home} $<TARGET_FILE:test_${name}> ${MX_TEST_BESIDE_${name}})
+    else()
+      add_test(NAME ${test_name}
+               COMMAND sh -c "${prepare} && exec \"$2\" --gtest_brief=1" sh ${home} $<TARGET_FILE:test_${name}>)
+    endif()
     set(env "MX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;MX_RESOURCE_DIR=${CMAKE_BINARY_DIR}/resources;MX_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/run")
     if(shards GREATER 1)
       list(APPEND env "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${shard}")
@@ -99,13 +130,13 @@ foreach(dir ${MX_TEST_DIRS})
     if(name STREQUAL "database" OR name STREQUAL "core_wired" OR name STREQUAL "edit" OR name STREQUAL "planfile" OR name STREQUAL "windows")
       list(APPEND env "MX_FILL_NEW_BYTES=random")
     endif()
-    # The program's tests start the whole program for each case, in one binary that is not sharded
-    # (its save-and-reopen cases share the program's folder): it is given the longer limit.
+    # The program's tests start the whole program for each case: their shards get the longer limit.
     set(limit 900)
     if(name STREQUAL "program")
-      set(limit 3600)
+      set(limit 1800)
     endif()
     set_tests_properties(${test_name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${limit})
+    mx_test_cost(${test_name} ${name} ${shards})
   endforeach()
 endforeach()
 
@@ -119,6 +150,7 @@ add_test(NAME clang14_syntax
          COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_clang14.sh ${CMAKE_SOURCE_DIR} /usr/include/freetype2
                  /usr/include/libpng16 /usr/include/SDL2)
 set_tests_properties(clang14_syntax PROPERTIES SKIP_RETURN_CODE 77)
+mx_test_cost(clang14_syntax clang14_syntax 1)
 
 # Every global symbol of the library is defined by exactly one module.
 add_test(NAME library_symbols COMMAND bash ${CMAKE_SOURCE_DIR}/tools/check_symbols.sh $<TARGET_FILE:mx_platform>
