@@ -44,7 +44,9 @@
 #include "tools/area_tests.h"
 #include "tools/marquee_services.h"
 #include "views3d/view3d_state.h"
+#include "database/window_services.h"
 #include "windows/progress_win.h"
+#include "windows/view_contexts.h"
 #include "windows/window_list.h"
 
 namespace {
@@ -400,6 +402,30 @@ double SignedArea(const std::vector<Coord>& p) {
   return s / 2;
 }
 
+// The plan window's database context for the length of a pass when another window's is current; the
+// other window's context comes back on every exit.
+class PlanPassContext {
+ public:
+  explicit PlanPassContext(tb::WindowPtr plan) : plan_(plan), other_(DbWinRef()) {
+    if (other_ == plan_ || plan_ == nullptr) return;
+    if (other_ != nullptr) StoreWinContext(other_);
+    LoadWinContext(plan_, true);
+    switched_ = true;
+  }
+  ~PlanPassContext() {
+    if (!switched_) return;
+    StoreWinContext(plan_);
+    if (other_ != nullptr) LoadWinContext(other_, true);
+  }
+  PlanPassContext(const PlanPassContext&) = delete;
+  PlanPassContext& operator=(const PlanPassContext&) = delete;
+
+ private:
+  tb::WindowPtr plan_;
+  tb::WindowPtr other_;
+  bool switched_ = false;
+};
+
 double Cross(Coord o, Coord a, Coord b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
 }  // namespace
@@ -657,6 +683,7 @@ tb::WindowPtr BuildModelPrims(int16_t mode, int16_t flags, int32_t context1, int
                               int16_t extraLevels) {
   tb::WindowPtr plan = FindWin(kWinKindPlan);
   if (plan == nullptr) return nullptr;
+  const PlanPassContext context(plan);
   ResetPrimPass();
   if ((flags & kConvFiltered) != 0) {
     gSelOnly = SelHasConstrElems() ? 1 : 0;
@@ -717,6 +744,7 @@ int16_t BuildWinModelPrims(int16_t varValue, int16_t extraLevels) {
 tb::WindowPtr BuildModelPrimsInWin(tb::WindowPtr window, int16_t extraLevels, void* changedIds, int16_t flags,
                                    int16_t titleIndex) {
   if (FindWin(kWinKindPlan) == nullptr) return nullptr;
+  const PlanPassContext context(FindWin(kWinKindPlan));
   ResetPrimPass();
   gKeptBodyCount = 0;
   BeginPrimTarget(flags);
@@ -733,6 +761,7 @@ tb::WindowPtr BuildModelPrimsInWin(tb::WindowPtr window, int16_t extraLevels, vo
 bool ConvElemListPrims(int32_t count, const int16_t* types, const int32_t* indexes) {
   tb::WindowPtr plan = FindWin(kWinKindPlan);
   if (plan == nullptr || count < 0 || (count > 0 && (types == nullptr || indexes == nullptr))) return false;
+  const PlanPassContext context(plan);
   BeginPrimTarget(0);
   ResetPrimPass();
   gXformCount = 0;
