@@ -18,6 +18,8 @@
 #include "primitives/conv_slabs.h"
 #include "primitives/model_prims.h"
 #include "primitives/prim_driver.h"
+#include "primitives/primitive_services.h"
+#include "support/alert_rig.h"
 #include "support/cur_win_rig.h"
 #include "support/stories_fixture.h"
 #include "tools/roof_sides.h"
@@ -469,6 +471,27 @@ TEST_F(ConvElems, DamagedStackedRoofsAreReportedNotRead) {
   roof.rsv176[1] = 4, roof.rsv176[2] = 8, roof.rsv176[6] = 2;
   OldRoofBody body;
   EXPECT_EQ(BuildOldRoofBody(roof, net, &body), kOldRoofBadData);
+}
+
+// A stored polygon is checked as a prism's polygon: a contour of two points is refused with an
+// alert naming the element; a damaged block cannot be read.
+TEST_F(ConvElems, StoredPolygonsAreCheckedAsBodyPolygons) {
+  const int32_t good = RectPoly(0, 0, 4, 2);
+  int16_t error = 99;
+  EXPECT_EQ(CheckPolyMemo(1, 0, 5, good, "FILL-1", &error), 0);
+  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(ShownAlerts().empty());
+  const Coord bad[4] = {{0, 0}, {0, 0}, {1, 0}, {0, 0}};
+  const int32_t ends[2] = {0, 3};
+  const int32_t block = NewPolyMemoInd();
+  ASSERT_TRUE(WritePolyMemoFromPtrs(block, bad, ends, nullptr, 3, 1, 0));
+  EXPECT_EQ(CheckPolyMemo(1, 0, 3, block, "FILL-1", &error), -1111);
+  EXPECT_GT(error, 0);
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_NE(LastAlertText().find("FILL-1"), std::string::npos) << LastAlertText();
+  ClearShownAlerts();
+  EXPECT_EQ(CheckPolyMemo(1, 0, 9, block, "FILL-1", &error), -1111) << "more points than the block holds";
+  EXPECT_TRUE(ShownAlerts().empty());
 }
 
 // The pass hands slabs, columns and both roof kinds to these converters.

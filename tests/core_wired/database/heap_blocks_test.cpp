@@ -134,8 +134,21 @@ TEST_F(HeapBlocksTest, PutPolyMemoTakesOverTheHandlesAndChecksWhenAsked) {
   EXPECT_EQ(c, nullptr);
   EXPECT_EQ(e, nullptr);
   EXPECT_EQ(GetPolyPointCount(ind), 9);
-  ASSERT_EQ(CountStandInCalls("CheckStoredPoly"), 1);
-  EXPECT_EQ(GetStandInCalls().back().value, ind) << "the stored block is the one checked";
+  EXPECT_TRUE(ShownAlerts().empty()) << "a square with a hole passes the check";
+  // A contour of two points (the third repeating the first) is refused by the check: an alert, and
+  // the block is stored all the same.
+  const Coord bad[4] = {{0, 0}, {0, 0}, {1, 0}, {0, 0}};
+  const int32_t badEnds[2] = {0, 3};
+  const int32_t other = NewPolyMemoInd();
+  tb::Handle bc = HdlOf(bad, sizeof bad), be = HdlOf(badEnds, sizeof badEnds), ba = nullptr;
+  ASSERT_TRUE(PutPolyMemo(other, &bc, &be, &ba, true));
+  EXPECT_EQ(GetPolyPointCount(other), 3);
+  EXPECT_EQ(ShownAlerts().size(), 1u);
+  // Without the check nothing is shown.
+  ClearShownAlerts();
+  tb::Handle nc = HdlOf(bad, sizeof bad), ne = HdlOf(badEnds, sizeof badEnds), na = nullptr;
+  ASSERT_TRUE(PutPolyMemo(NewPolyMemoInd(), &nc, &ne, &na, false));
+  EXPECT_TRUE(ShownAlerts().empty());
 }
 
 TEST_F(HeapBlocksTest, GetPolyCoordChecksItsIndex) {
