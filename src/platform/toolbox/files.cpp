@@ -45,6 +45,12 @@ constexpr int kMaxDoubleEntries = 32;
 // Folder ids and volumes
 
 std::vector<std::string> gDirPaths;  // index = id - kFirstDirID
+// The device and inode each folder id was made for (0 and 0 when it could not be looked at then).
+struct DirIdent {
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+std::vector<DirIdent> gDirIdents;  // index = id - kFirstDirID
 std::unordered_map<std::string, int32_t> gDirIds;
 
 struct Volume {
@@ -83,6 +89,13 @@ int32_t DirIDOfPath(const std::string& path) {
   if (it != gDirIds.end()) return it->second;
   int32_t id = kFirstDirID + static_cast<int32_t>(gDirPaths.size());
   gDirPaths.push_back(path);
+  DirIdent ident;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    ident.dev = st.st_dev;
+    ident.ino = st.st_ino;
+  }
+  gDirIdents.push_back(ident);
   gDirIds.emplace(path, id);
   return id;
 }
@@ -1069,6 +1082,18 @@ OSErr HSyncFile(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName) {
   return OnFileAndSide(loc.Path(), [](int fd) { return fsync(fd) == 0; });
 }
 
+OSErr HSyncFolder(int16_t vRefNum, int32_t dirID) {
+  std::string path;
+  OSErr err = FolderPath(vRefNum, dirID, &path);
+  if (err) return err;
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return ErrnoToOSErr(errno);
+  // Some file systems cannot sync a folder (EINVAL): their entries are written with the files.
+  err = fsync(fd) == 0 || errno == EINVAL || errno == EROFS ? noErr : ioErr;
+  close(fd);
+  return err;
+}
+
 OSErr HOpen(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName, int8_t permission, int16_t* refNum) {
   return OpenFork(vRefNum, dirID, fileName, permission, false, refNum);
 }
@@ -1410,6 +1435,7 @@ OSErr FSpExchangeFiles(const FSSpec* source, const FSSpec* dest) {
   if (lstat(pa.c_str(), &sa) != 0 || lstat(pb.c_str(), &sb) != 0) return fnfErr;
   if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode)) return notAFileErr;
   if (sa.st_dev != sb.st_dev) return badMovErr;
+  if (OSErr fault = Fault(FileCall::kExchange, pa)) return fault;
   if (renameat2(AT_FDCWD, pa.c_str(), AT_FDCWD, pb.c_str(), RENAME_EXCHANGE) != 0) return ErrnoToOSErr(errno);
   // Open forks follow their contents, now under the other name.
   for (Fork& f : gForks) {
@@ -1891,6 +1917,159 @@ int32_t CloseOpenForks(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName) 
 }
 
 void SetFileFaultHook(FileFaultHook hook) { gFaultHook = hook; }
+
+// ---------------------------------------------------------------------------------------------
+// Files inside one open folder
+
+OSErr OpenFolderHandle(int16_t vRefNum, int32_t dirID, int32_t* folder) {
+  if (folder == nullptr) return paramErr;
+  *folder = -1;
+  if (dirID < kFirstDirID || dirID - kFirstDirID >= static_cast<int32_t>(gDirPaths.size())) return dirNFErr;
+  const size_t index = static_cast<size_t>(dirID - kFirstDirID);
+  const DirIdent ident = gDirIdents[index];
+  if (ident.ino == 0) return dirNFErr;
+  std::string path;
+  OSErr err = FolderPath(vRefNum, dirID, &path);
+  if (err) return err;
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP || errno == ENOTDIR ? dirNFErr : ErrnoToOSErr(errno);
+  struct stat st {};
+  // Only the very folder the id was made for: one replaced since (by a link at any step of its path,
+  // or by another folder) is not it.
+  if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != ident.dev || st.st_ino != ident.ino) {
+    close(fd);
+    return dirNFErr;
+  }
+  *folder = fd;
+  return noErr;
+}
+
+void CloseHostHandle(int32_t handle) {
+  if (handle >= 0) close(handle);
+}
+
+namespace {
+
+// The disk name of a single name in an open folder: the exact name, else the first item whose name
+// equals it but for letter case. fnfErr with the exact name when there is none.
+OSErr LookupNameAt(int folder, const std::string& name, std::string* disk) {
+  const std::string exact = Win1252ToUtf8(name);
+  *disk = exact;
+  struct stat st {};
+  if (fstatat(folder, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return noErr;
+  if (errno != ENOENT) return ErrnoToOSErr(errno);
+  const int copy = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (copy < 0) return ErrnoToOSErr(errno);
+  DIR* d = fdopendir(copy);
+  if (d == nullptr) {
+    close(copy);
+    return ioErr;
+  }
+  const std::string folded = FoldName(name);
+  OSErr err = fnfErr;
+  while (dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (FoldName(Utf8ToWin1252(n)) == folded) {
+      *disk = n;
+      err = noErr;
+      break;
+    }
+  }
+  closedir(d);
+  return err;
+}
+
+}  // namespace
+
+OSErr OpenFileInFolder(int32_t folder, const char* name, FolderFileMode mode, bool mayCreate, int32_t* file,
+                       bool* created) {
+  if (file == nullptr || name == nullptr || folder < 0) return paramErr;
+  *file = -1;
+  if (created != nullptr) *created = false;
+  const std::string n = name;
+  if (!ValidName(n) || n.size() > kMaxNameLen) return bdNamErr;
+  std::string disk;
+  OSErr err = LookupNameAt(folder, n, &disk);
+  if (err != noErr && err != fnfErr) return err;
+  const bool exists = err == noErr;
+  if (!exists && (mode == FolderFileMode::kRead || !mayCreate)) return fnfErr;
+  // Never through a link, and never blocking on a pipe or a device: what opens is checked to be a
+  // plain file before anything is read or written.
+  int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+  flags |= mode == FolderFileMode::kRead ? O_RDONLY : O_WRONLY;
+  if (!exists) flags |= O_CREAT | O_EXCL;
+  const int fd = openat(folder, disk.c_str(), flags, 0644);
+  if (fd < 0) return errno == ELOOP ? notAFileErr : ErrnoToOSErr(errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return notAFileErr;
+  }
+  if (mode != FolderFileMode::kRead && exists) {
+    for (const Fork& f : gForks) {
+      if (f.used && f.dev == st.st_dev && f.ino == st.st_ino) {
+        close(fd);
+        return fBsyErr;
+      }
+    }
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (mode == FolderFileMode::kWrite && exists && ftruncate(fd, 0) != 0) {
+    const int e = errno;
+    close(fd);
+    return ErrnoToOSErr(e);
+  }
+  if (mode == FolderFileMode::kAppend && lseek(fd, 0, SEEK_END) < 0) {
+    const int e = errno;
+    close(fd);
+    return ErrnoToOSErr(e);
+  }
+  if (!exists) {
+    Touched();
+    if (created != nullptr) *created = true;
+  }
+  *file = fd;
+  return noErr;
+}
+
+OSErr ReadHostHandle(int32_t file, void* buffer, int32_t* count) {
+  if (count == nullptr || *count < 0 || (buffer == nullptr && *count > 0)) return paramErr;
+  int32_t done = 0;
+  while (done < *count) {
+    const ssize_t n = read(file, static_cast<char*>(buffer) + done, static_cast<size_t>(*count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *count = done;
+      return ErrnoToOSErr(errno);
+    }
+    if (n == 0) break;
+    done += static_cast<int32_t>(n);
+  }
+  const bool short_ = done < *count;
+  *count = done;
+  return short_ ? eofErr : noErr;
+}
+
+OSErr WriteHostHandle(int32_t file, const void* buffer, int32_t count) {
+  if (count < 0 || (buffer == nullptr && count > 0)) return paramErr;
+  int32_t done = 0;
+  while (done < count) {
+    const ssize_t n = write(file, static_cast<const char*>(buffer) + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? ErrnoToOSErr(errno) : ioErr;
+    done += static_cast<int32_t>(n);
+  }
+  return noErr;
+}
+
+OSErr HostHandleSize(int32_t file, int64_t* size) {
+  if (size == nullptr) return paramErr;
+  struct stat st {};
+  if (fstat(file, &st) != 0) return ErrnoToOSErr(errno);
+  *size = static_cast<int64_t>(st.st_size);
+  return noErr;
+}
 
 int32_t CountOpenForks() {
   int32_t n = 0;

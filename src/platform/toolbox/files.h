@@ -385,6 +385,8 @@ std::string GetConfigFolderPath();
 // disk (HSyncFile). fnfErr for a missing file, notAFileErr for anything but a plain file.
 OSErr HSetOwnerOnly(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName);
 OSErr HSyncFile(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName);
+// Writes a folder's entries (names made, renamed or removed in it) through to the disk.
+OSErr HSyncFolder(int16_t vRefNum, int32_t dirID);
 // Closes every open fork of the named file; the number closed.
 int32_t CloseOpenForks(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName);
 // Gives a file of the folder the new name in one step, taking the place of a file that has that name
@@ -395,9 +397,28 @@ OSErr HRenameReplacing(int16_t vRefNum, int32_t dirID, ConstStringPtr oldName, C
 // A fault hook through which tests script the failure of a call that changes the disk: the hook is
 // asked before the call acts, with the host path of the file; an answer other than noErr is the
 // call's result and nothing is done.
-enum class FileCall : int { kWrite, kSetEOF, kAllocate, kRename, kDelete };
+// kExchange is asked by FSpExchangeFiles with the source's path (a file system that cannot exchange
+// contents answers so: paramErr or unimpErr).
+enum class FileCall : int { kWrite, kSetEOF, kAllocate, kRename, kDelete, kExchange };
 using FileFaultHook = OSErr (*)(FileCall call, const std::string& path);
 void SetFileFaultHook(FileFaultHook hook);
+// Work inside one folder that never leaves it. OpenFolderHandle opens the folder of a folder id once,
+// and only while it is still the very folder the id was made for (the same device and inode): a
+// folder replaced since by a link or by another folder is refused (dirNFErr). OpenFileInFolder opens
+// a single name (Windows-1252, looked up as any name, so letter case aside) relative to that open
+// folder, never through a link and only as a plain file (notAFileErr otherwise): for reading, for
+// writing from an empty file, or for appending at its end; a missing file is made for writing only
+// when mayCreate is set (*created tells). A file open as a fork cannot be opened for writing
+// (fBsyErr). Handles are closed with CloseHostHandle; ReadHostHandle reads up to *count bytes (eofErr
+// when fewer were there), WriteHostHandle writes them all.
+enum class FolderFileMode : int { kRead, kWrite, kAppend };
+OSErr OpenFolderHandle(int16_t vRefNum, int32_t dirID, int32_t* folder);
+OSErr OpenFileInFolder(int32_t folder, const char* name, FolderFileMode mode, bool mayCreate, int32_t* file,
+                       bool* created);
+void CloseHostHandle(int32_t handle);
+OSErr ReadHostHandle(int32_t file, void* buffer, int32_t* count);
+OSErr WriteHostHandle(int32_t file, const void* buffer, int32_t count);
+OSErr HostHandleSize(int32_t file, int64_t* size);
 // How many forks are open (tests check that nothing is left open).
 int32_t CountOpenForks();
 // How many times a folder's items were read to look up names (a listing is kept while the folder
