@@ -14,13 +14,13 @@ MX_FUZZ_TARGET(channel_text) {
   mxfuzz::ScratchFolder(&vol, &dir);
   if (!mxfuzz::WriteHostFile(mxfuzz::ScratchDir() + "/channel.txt", data, size)) return 0;
   static const unsigned char kName[] = "\x0b" "channel.txt";
-  std::vector<std::string> lines;
+  ChannelText lines;
   if (ReadChannelLines(vol, dir, kName, &lines) != 0) return 0;
   tb::Handle texts = NewHdl(0);
   double numbers[8];
   int16_t types[8];
   const char separators[] = {0, ';', ' '};
-  const auto count = static_cast<int32_t>(lines.size() < 64 ? lines.size() : 64);
+  const auto count = static_cast<int32_t>(lines.Count() < 64 ? lines.Count() : 64);
   for (int32_t line = 1; line <= count + 1; ++line) {
     for (char sep : separators) {
       for (int32_t field = 1; field <= 4; ++field) {

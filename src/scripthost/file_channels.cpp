@@ -32,6 +32,7 @@ struct ChannelRec {
 std::vector<Provider> gProviders;
 // The channel tables of the runs that began channels, innermost last.
 std::vector<SlotPool> gTables;
+uint32_t gRunSerial = 0;  // counts the outermost tables begun
 
 // Letters compared as the file layer folds them: ASCII letters only, so that the fold never depends
 // on the process locale.
@@ -102,6 +103,8 @@ int32_t GetChannelProviderUses(int16_t provider) {
 
 int32_t GetChannelTableDepth() { return static_cast<int32_t>(gTables.size()); }
 
+uint32_t GetChannelRunSerial() { return gRunSerial; }
+
 int16_t BeginChannels() {
   SlotPool pool{};
   if (InitSlotPool(&pool, kPoolStep, static_cast<int32_t>(sizeof(ChannelRec))) != 0) return kFail;
@@ -110,6 +113,7 @@ int16_t BeginChannels() {
     FreeSlotPool(&pool);
     return kFail;
   }
+  if (gTables.empty()) ++gRunSerial;
   gTables.push_back(pool);
   return 0;
 }

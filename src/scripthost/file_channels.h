@@ -41,6 +41,9 @@ int32_t GetChannelProviderUses(int16_t provider);
 // The depth of the channel table now in use (1 for the outermost run's, 0 without one): channel
 // numbers are unique only within one table, so a provider keys its channels by depth and number.
 int32_t GetChannelTableDepth();
+// Changes whenever an outermost channel table begins: a run and the runs nested in it share one value,
+// so that a provider can keep what a whole run may spend.
+uint32_t GetChannelRunSerial();
 
 // The channel slots.
 int16_t BeginChannels();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/memory_blocks.h"
@@ -19,21 +20,33 @@ namespace {
 
 constexpr int16_t kFail = -1;
 constexpr size_t kMaxNameLen = 63;
-constexpr int32_t kMaxWritten = kMaxChannelText;
-const tb::OSType kTextType = tb::FourCC("TEXT");
-const tb::OSType kTextCreator = tb::FourCC("MRVX");
 
 enum class Mode { kRead, kWrite, kAppend };
 
 struct TextChan {
   Mode mode = Mode::kRead;
   char separator = 0;  // 0: tab or comma
-  std::vector<std::string> lines;  // read mode: the file's lines
-  int16_t refNum = 0;              // write modes: the open file
-  int32_t written = 0;
+  ChannelText text;    // read mode: the file
+  int32_t file = -1;   // write modes: the open file
+  int64_t size = 0;    // write modes: the file's size now
 };
 
 std::map<int32_t, TextChan> gChans;
+
+// What a whole run (with the runs nested in it) has spent; a new run starts from nothing.
+struct RunBudget {
+  uint32_t run = 0;
+  int64_t read = 0;
+  int64_t written = 0;
+  int32_t created = 0;
+};
+RunBudget gBudget;
+
+RunBudget* Budget() {
+  const uint32_t run = GetChannelRunSerial();
+  if (gBudget.run != run) gBudget = RunBudget{run, 0, 0, 0};
+  return &gBudget;
+}
 
 int32_t Key(int16_t channel) { return GetChannelTableDepth() * 65536 + channel; }
 
@@ -93,71 +106,21 @@ bool EndsWith(const std::string& s, const char* tail) {
   return s.size() >= n && Upper(s.substr(s.size() - n)) == tail;
 }
 
-// The folder of the running part's file; false when the script has no file.
-bool DataFolder(int16_t* vRefNum, int32_t* dirID) {
+// The folder of the running part's file, opened once; false when the script has no file or its
+// folder is no longer the one the part was read from.
+bool OpenDataFolder(int32_t* folder) {
   const QZLState* s = GetQZLState();
   if (s == nullptr || s->source.vRefNum == 0) return false;
-  *vRefNum = s->source.vRefNum;
-  *dirID = s->source.parID;
-  return true;
+  return tb::OpenFolderHandle(s->source.vRefNum, s->source.parID, folder) == tb::noErr;
 }
 
-void PName(const char* name, unsigned char* p) {
-  const size_t n = std::strlen(name);
-  p[0] = static_cast<unsigned char>(n);
-  std::memcpy(p + 1, name, n);
-}
-
-// A link in the folder may point anywhere: it is never followed.
-bool IsLink(int16_t vol, int32_t dir, const unsigned char* pname, bool* exists) {
-  tb::FInfo info{};
-  const tb::OSErr err = tb::HGetFInfo(vol, dir, pname, &info);
-  *exists = err == tb::noErr;
-  return *exists && (info.fdFlags & tb::kIsAlias) != 0;
-}
-
-int16_t ReadLinesInto(int16_t vol, int32_t dir, const unsigned char* pname, std::vector<std::string>* lines) {
-  int16_t ref = 0;
-  if (tb::HOpenDF(vol, dir, pname, tb::fsRdPerm, &ref) != tb::noErr) return kFail;
-  int32_t size = 0;
-  int16_t r = tb::GetEOF(ref, &size) == tb::noErr && size >= 0 && size <= kMaxChannelText ? 0 : kFail;
-  std::string bytes;
-  if (r == 0) {
-    bytes.resize(static_cast<size_t>(size));
-    int32_t count = size;
-    if (size > 0 && (tb::FSRead(ref, &count, bytes.data()) != tb::noErr || count != size)) r = kFail;
-  }
-  tb::FSClose(ref);
-  if (r != 0) return r;
-  size_t at = 0;
-  while (at < bytes.size()) {
-    size_t end = bytes.find('\n', at);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines->push_back(std::move(line));
-    at = end + 1;
-  }
-  return 0;
-}
-
-int16_t OpenForWrite(int16_t vol, int32_t dir, const unsigned char* pname, bool exists, TextChan* chan) {
-  if (!exists && tb::HCreate(vol, dir, pname, kTextCreator, kTextType) != tb::noErr) return kFail;
-  int16_t ref = 0;
-  if (tb::HOpenDF(vol, dir, pname, tb::fsRdWrPerm, &ref) != tb::noErr) return kFail;
-  int32_t eof = 0;
-  tb::OSErr err = tb::noErr;
-  if (chan->mode == Mode::kWrite) {
-    err = tb::SetEOF(ref, 0);
-  } else {
-    err = tb::GetEOF(ref, &eof);
-    if (err == tb::noErr) err = tb::SetFPos(ref, tb::fsFromStart, eof);
-  }
-  if (err != tb::noErr) {
-    tb::FSClose(ref);
-    return kFail;
-  }
-  chan->refNum = ref;
+// Reads the whole open file (at most kMaxChannelText bytes and what is left of the run's budget).
+int16_t ReadWholeFile(int32_t file, int64_t room, std::string* bytes) {
+  int64_t size = 0;
+  if (tb::HostHandleSize(file, &size) != tb::noErr || size < 0 || size > kMaxChannelText || size > room) return kFail;
+  bytes->resize(static_cast<size_t>(size));
+  int32_t count = static_cast<int32_t>(size);
+  if (size > 0 && (tb::ReadHostHandle(file, bytes->data(), &count) != tb::noErr || count != size)) return kFail;
   return 0;
 }
 
@@ -166,31 +129,52 @@ int16_t TextOpen(int16_t channel, const char* name, const char* param) {
   if (!ParseParams(param, &chan)) return kFail;
   const bool write = chan.mode != Mode::kRead;
   if (!IsChannelFileName(name, write)) return kFail;
+  if (gChans.size() >= static_cast<size_t>(kMaxOpenTextChannels)) return kFail;
   // Output only where the run's driver allows it (properties and value-list runs may not).
   if (write) {
     const RunBlock* b = GetRunBlock();
     if (b == nullptr || b->env.callbacks.OutputChannel == nullptr) return kFail;
   }
-  int16_t vol = 0;
-  int32_t dir = 0;
-  if (!DataFolder(&vol, &dir)) return kFail;
-  unsigned char pname[kMaxNameLen + 2];
-  PName(name, pname);
-  bool exists = false;
-  if (IsLink(vol, dir, pname, &exists)) return kFail;
-  int16_t r = write ? OpenForWrite(vol, dir, pname, exists, &chan) : (exists ? ReadChannelLines(vol, dir, pname, &chan.lines) : kFail);
-  if (r != 0) return r;
+  RunBudget* budget = Budget();
+  int32_t folder = -1;
+  if (!OpenDataFolder(&folder)) return kFail;
+  const tb::FolderFileMode mode = chan.mode == Mode::kRead    ? tb::FolderFileMode::kRead
+                                  : chan.mode == Mode::kWrite ? tb::FolderFileMode::kWrite
+                                                              : tb::FolderFileMode::kAppend;
+  bool created = false;
+  int32_t file = -1;
+  const bool mayCreate = budget->created < kMaxTextFilesMadePerRun;
+  const tb::OSErr err = tb::OpenFileInFolder(folder, name, mode, mayCreate, &file, &created);
+  tb::CloseHostHandle(folder);
+  if (err != tb::noErr) return kFail;
+  if (created) ++budget->created;
+  int16_t r = 0;
+  if (!write) {
+    std::string bytes;
+    r = ReadWholeFile(file, kMaxTextReadPerRun - budget->read, &bytes);
+    tb::CloseHostHandle(file);
+    if (r != 0) return r;
+    budget->read += static_cast<int64_t>(bytes.size());
+    SplitChannelText(std::move(bytes), &chan.text);
+  } else {
+    // Appending never takes a file past what a channel reads back.
+    if (tb::HostHandleSize(file, &chan.size) != tb::noErr || chan.size > kMaxChannelText) {
+      tb::CloseHostHandle(file);
+      return kFail;
+    }
+    chan.file = file;
+  }
   gChans[Key(channel)] = std::move(chan);
   return 0;
 }
 
-std::vector<std::string> SplitFields(const std::string& line, char separator) {
+std::vector<std::string> SplitFields(std::string_view line, char separator) {
   std::vector<std::string> fields;
   size_t at = 0;
   for (;;) {
     size_t end = separator != 0 ? line.find(separator, at) : line.find_first_of("\t,", at);
     if (end == std::string::npos) end = line.size();
-    fields.push_back(Trim(line.substr(at, end - at)));
+    fields.push_back(Trim(std::string(line.substr(at, end - at))));
     if (end >= line.size()) break;
     at = end + 1;
   }
@@ -231,7 +215,7 @@ int16_t TextInput(int16_t channel, const char* recordId, const char* fieldId, in
   if (count != nullptr) *count = 0;
   TextChan* chan = Chan(channel);
   if (chan == nullptr || chan->mode != Mode::kRead) return kFail;
-  const int32_t read = ReadChannelValues(chan->lines, IdNumber(recordId), IdNumber(fieldId), chan->separator, n,
+  const int32_t read = ReadChannelValues(chan->text, IdNumber(recordId), IdNumber(fieldId), chan->separator, n,
                                          numbers, texts, types);
   if (read < 0) return kFail;
   if (count != nullptr) *count = read;
@@ -271,12 +255,13 @@ int16_t TextOutput(int16_t channel, const char* recordId, const char* fieldId, i
     }
   }
   line += "\r\n";
-  if (chan->written + static_cast<int64_t>(line.size()) > kMaxWritten) return kFail;
-  int32_t count = static_cast<int32_t>(line.size());
-  if (tb::FSWrite(chan->refNum, &count, line.data()) != tb::noErr || count != static_cast<int32_t>(line.size())) {
-    return kFail;
-  }
-  chan->written += count;
+  // The file stays readable as a channel, and the run as a whole writes no more than its budget.
+  const auto bytes = static_cast<int64_t>(line.size());
+  RunBudget* budget = Budget();
+  if (chan->size + bytes > kMaxChannelText || budget->written + bytes > kMaxTextWrittenPerRun) return kFail;
+  if (tb::WriteHostHandle(chan->file, line.data(), static_cast<int32_t>(bytes)) != tb::noErr) return kFail;
+  chan->size += bytes;
+  budget->written += bytes;
   return 0;
 }
 
@@ -284,24 +269,59 @@ int16_t TextClose(int16_t channel) {
   auto it = gChans.find(Key(channel));
   if (it == gChans.end()) return kFail;
   int16_t r = 0;
-  if (it->second.refNum != 0 && tb::FSClose(it->second.refNum) != tb::noErr) r = kFail;
+  if (it->second.file >= 0) tb::CloseHostHandle(it->second.file);
   gChans.erase(it);
   return r;
 }
 
 }  // namespace
 
-int16_t ReadChannelLines(int16_t vRefNum, int32_t dirID, const unsigned char* name, std::vector<std::string>* lines) {
-  if (lines == nullptr || name == nullptr) return kFail;
-  lines->clear();
-  return ReadLinesInto(vRefNum, dirID, name, lines);
+std::string_view ChannelText::Line(size_t i) const {
+  if (i >= starts.size()) return {};
+  const size_t a = starts[i];
+  const bool last = i + 1 == starts.size();
+  size_t b = last ? bytes.size() : starts[i + 1] - 1;
+  if (last && b > a && bytes[b - 1] == '\n') --b;
+  if (b > a && bytes[b - 1] == '\r') --b;
+  return std::string_view(bytes).substr(a, b - a);
 }
 
-int32_t ReadChannelValues(const std::vector<std::string>& lines, int32_t line, int32_t field, char separator, int32_t n,
+void SplitChannelText(std::string bytes, ChannelText* text) {
+  text->bytes = std::move(bytes);
+  text->starts.clear();
+  size_t at = 0;
+  const std::string& b = text->bytes;
+  while (at < b.size()) {
+    text->starts.push_back(static_cast<uint32_t>(at));
+    const size_t end = b.find('\n', at);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+}
+
+int16_t ReadChannelLines(int16_t vRefNum, int32_t dirID, const unsigned char* name, ChannelText* text) {
+  if (text == nullptr || name == nullptr) return kFail;
+  *text = ChannelText{};
+  int32_t folder = -1;
+  if (tb::OpenFolderHandle(vRefNum, dirID, &folder) != tb::noErr) return kFail;
+  const std::string cname(reinterpret_cast<const char*>(name + 1), name[0]);
+  int32_t file = -1;
+  const tb::OSErr err = tb::OpenFileInFolder(folder, cname.c_str(), tb::FolderFileMode::kRead, false, &file, nullptr);
+  tb::CloseHostHandle(folder);
+  if (err != tb::noErr) return kFail;
+  std::string bytes;
+  const int16_t r = ReadWholeFile(file, kMaxChannelText, &bytes);
+  tb::CloseHostHandle(file);
+  if (r != 0) return r;
+  SplitChannelText(std::move(bytes), text);
+  return 0;
+}
+
+int32_t ReadChannelValues(const ChannelText& text, int32_t line, int32_t field, char separator, int32_t n,
                           double* numbers, tb::Handle texts, int16_t* types) {
   if (n < 0 || (n > 0 && numbers == nullptr) || line < 1 || field < 1) return kFail;
-  if (static_cast<size_t>(line) > lines.size()) return 0;  // past the end: nothing read
-  const std::vector<std::string> fields = SplitFields(lines[static_cast<size_t>(line - 1)], separator);
+  if (static_cast<size_t>(line) > text.Count()) return 0;  // past the end: nothing read
+  const std::vector<std::string> fields = SplitFields(text.Line(static_cast<size_t>(line - 1)), separator);
   int32_t read = 0;
   for (size_t f = static_cast<size_t>(field - 1); f < fields.size() && read < n; ++f, ++read) {
     double v = 0;

@@ -363,6 +363,150 @@ TEST_F(TextChannels, NamesThatLeaveThePartsFolderAreRefused) {
   EXPECT_FALSE(Exists(folder_ + "/._part1.mpo"));
 }
 
+// The part's folder replaced after the part was read (by anyone who may rename items of its parent):
+// by a link to another folder, or by another folder of the same name. The folder is no longer the one
+// the part came from, so nothing is read, written or made, there or anywhere.
+TEST_F(TextChannels, AFolderReplacedAfterThePartWasReadIsNotUsed) {
+  const std::string elsewhere = outer_ + "/elsewhere";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+  WriteFile(elsewhere + "/secret.txt", "42");
+  WriteFile(folder_ + "/points.txt", "1");
+  const std::string moved = outer_ + "/part.moved";
+  const char* scripts[] = {
+      "ch = OPEN (\"TEXT\", \"secret.txt\", \"MODE=RO\")\nPRINT \"opened\"\n",
+      "ch = OPEN (\"TEXT\", \"secret.txt\", \"MODE=WA\")\nOUTPUT ch, 0, 0, 7\nPRINT \"opened\"\n",
+      "ch = OPEN (\"TEXT\", \"secret.txt\", \"MODE=WO\")\nPRINT \"opened\"\n",
+      "ch = OPEN (\"TEXT\", \"made.txt\", \"MODE=WO\")\nOUTPUT ch, 0, 0, 7\nPRINT \"opened\"\n",
+  };
+  for (const bool link : {true, false}) {
+    SCOPED_TRACE(link ? "a link" : "another folder");
+    ASSERT_EQ(rename(folder_.c_str(), moved.c_str()), 0);
+    if (link) {
+      ASSERT_EQ(symlink(elsewhere.c_str(), folder_.c_str()), 0);
+    } else {
+      ASSERT_EQ(rename(elsewhere.c_str(), folder_.c_str()), 0);
+    }
+    for (const char* script : scripts) {
+      SCOPED_TRACE(script);
+      gLines.clear();
+      ResetRecorder();
+      Run3D(script);
+      EXPECT_TRUE(gLines.empty()) << "the OPEN statement fails and the script stops";
+    }
+    // Back as it was.
+    if (link) {
+      ASSERT_EQ(unlink(folder_.c_str()), 0);
+    } else {
+      ASSERT_EQ(rename(folder_.c_str(), elsewhere.c_str()), 0);
+    }
+    ASSERT_EQ(rename(moved.c_str(), folder_.c_str()), 0);
+    EXPECT_EQ(ReadFile(elsewhere + "/secret.txt"), "42");
+    EXPECT_FALSE(Exists(elsewhere + "/made.txt"));
+    EXPECT_FALSE(Exists(folder_ + "/made.txt"));
+  }
+  // The part's own folder back in its place is used again.
+  gLines.clear();
+  ASSERT_EQ(Run3D("ch = OPEN (\"TEXT\", \"points.txt\", \"MODE=RO\")\nn = INPUT (ch, 1, 1, a)\nPRINT a\n"), 0);
+  EXPECT_EQ(gLines, (std::vector<std::string>{" 1 "}));
+}
+
+// What one run may spend: every bound stops the OPEN or OUTPUT that would pass it (the script stops
+// there, so the PRINTs before it show how far it came), and the next run starts from nothing.
+TEST_F(TextChannels, ARunsReadsWritesFilesMadeAndOpenChannelsAreBounded) {
+  struct Case {
+    const char* what;
+    std::string script;
+    int printed[2];  // PRINT lines before the bound stopped the script, in the first and second run
+  };
+  // A line of 202 bytes with its line end (a text value holds at most 255 characters).
+  const std::string line200 = "S = \"" + std::string(200, 'x') + "\"\n";
+  const Case cases[] = {
+      // The second run opens the files the first made again and makes as many more.
+      {"files made", "FOR I = 1 TO 40\nch = OPEN (\"TEXT\", \"f\" + STR(I, 1, 0) + \".txt\", \"MODE=WO\")\nCLOSE ch\nPRINT I\nNEXT I\n",
+       {kMaxTextFilesMadePerRun, 2 * kMaxTextFilesMadePerRun}},
+      {"channels open at once", "FOR I = 1 TO 40\nch = OPEN (\"TEXT\", \"small.txt\", \"MODE=RO\")\nPRINT I\nNEXT I\n",
+       {kMaxOpenTextChannels, kMaxOpenTextChannels}},
+      {"bytes read", "FOR I = 1 TO 40\nch = OPEN (\"TEXT\", \"big.txt\", \"MODE=RO\")\nCLOSE ch\nPRINT I\nNEXT I\n",
+       {static_cast<int>(kMaxTextReadPerRun / kMaxChannelText), static_cast<int>(kMaxTextReadPerRun / kMaxChannelText)}},
+      // Two channels share the run's write budget: 3000 lines into one file, then the other file.
+      {"bytes written", line200 + "ch = OPEN (\"TEXT\", \"w1.txt\", \"MODE=WO\")\nFOR I = 1 TO 3000\nOUTPUT ch, 0, 0, S\nNEXT I\n"
+                        "CLOSE ch\nPRINT 1\nch = OPEN (\"TEXT\", \"w2.txt\", \"MODE=WA\")\nPRINT 2\n"
+                        "FOR I = 1 TO 6000\nOUTPUT ch, 0, 0, S\nNEXT I\nPRINT 3\n",
+       {2, 2}},
+  };
+  WriteFile(folder_ + "/small.txt", "1\n");
+  WriteFile(folder_ + "/big.txt", std::string(kMaxChannelText, '\n'));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int run = 0; run < 2; ++run) {
+      gLines.clear();
+      ResetRecorder();
+      EXPECT_NE(Run3D(c.script), 0) << "the bound stops the script";
+      EXPECT_EQ(static_cast<int>(gLines.size()), c.printed[run]) << "run " << run;
+    }
+  }
+  int made = 0;
+  for (int i = 1; i <= 40; ++i) made += Exists(folder_ + "/f" + std::to_string(i) + ".txt") ? 1 : 0;
+  EXPECT_EQ(made, 2 * kMaxTextFilesMadePerRun);
+  const auto written = static_cast<int64_t>(ReadFile(folder_ + "/w1.txt").size() + ReadFile(folder_ + "/w2.txt").size());
+  EXPECT_LE(written, 2 * kMaxTextWrittenPerRun) << "two runs";
+  EXPECT_GT(written, kMaxTextWrittenPerRun) << "the second run wrote too";
+}
+
+// Appending never takes a file past the size a channel reads back, however often it is opened again.
+TEST_F(TextChannels, AppendingStopsAtTheSizeTheReaderTakes) {
+  const std::string full(kMaxChannelText - 4, 'a');
+  WriteFile(folder_ + "/log.txt", full);
+  ResetRecorder();
+  gLines.clear();
+  EXPECT_NE(Run3D("ch = OPEN (\"TEXT\", \"log.txt\", \"MODE=WA\")\nPRINT 1\nOUTPUT ch, 0, 0, 12345\nPRINT 2\n"), 0);
+  EXPECT_EQ(gLines.size(), 1u);
+  EXPECT_EQ(ReadFile(folder_ + "/log.txt"), full);
+  // A line that fits is written, the next is not.
+  gLines.clear();
+  EXPECT_NE(Run3D("ch = OPEN (\"TEXT\", \"log.txt\", \"MODE=WA\")\nOUTPUT ch, 0, 0, 1\nPRINT 1\nOUTPUT ch, 0, 0, 1\nPRINT 2\n"), 0);
+  EXPECT_EQ(gLines.size(), 1u);
+  EXPECT_EQ(ReadFile(folder_ + "/log.txt").size(), static_cast<size_t>(kMaxChannelText - 1));
+  // A file already longer than a channel reads is not appended to at all.
+  WriteFile(folder_ + "/log.txt", std::string(kMaxChannelText + 1, 'a'));
+  gLines.clear();
+  EXPECT_NE(Run3D("ch = OPEN (\"TEXT\", \"log.txt\", \"MODE=WA\")\nPRINT 1\n"), 0);
+  EXPECT_TRUE(gLines.empty());
+  EXPECT_EQ(ReadFile(folder_ + "/log.txt").size(), static_cast<size_t>(kMaxChannelText + 1));
+}
+
+// A file's lines are kept once, as offsets into its bytes: a file of nothing but line ends costs its
+// bytes and one offset per line.
+TEST_F(TextChannels, LinesAreKeptAsOffsetsIntoTheFile) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\n", {"a"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\n\n", {"a", ""}},
+      {"\r\n", {""}},
+      {"x\ry\n", {"x\ry"}},
+  };
+  for (const Case& c : cases) {
+    ChannelText text;
+    SplitChannelText(c.bytes, &text);
+    std::vector<std::string> got;
+    for (size_t i = 0; i < text.Count(); ++i) got.emplace_back(text.Line(i));
+    EXPECT_EQ(got, c.lines) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(text.Line(text.Count()), "");
+  }
+  WriteFile(folder_ + "/ends.txt", std::string(kMaxChannelText, '\n'));
+  static const unsigned char kName[] = "\x08" "ends.txt";
+  ChannelText text;
+  ASSERT_EQ(ReadChannelLines(vol_, dir_, kName, &text), 0);
+  EXPECT_EQ(text.Count(), static_cast<size_t>(kMaxChannelText));
+  EXPECT_EQ(text.bytes.size(), static_cast<size_t>(kMaxChannelText));
+}
+
 TEST_F(TextChannels, FileNameRules) {
   struct Case {
     const char* name;
