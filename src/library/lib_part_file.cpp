@@ -1,6 +1,7 @@
 #include "library/lib_part_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -219,8 +220,11 @@ int16_t FileKindToLibKind(int16_t fileKind) {
 }
 
 bool LibOrderSwaps(int16_t byteOrder) {
-  // The host is little-endian: only the big-endian words swap.
-  return byteOrder == kLibMacOrder || byteOrder == kLibMacOrder2;
+  // "WW" names the little-endian order, "MM" and "UU" the big-endian one: a file swaps when its order
+  // is not the machine's.
+  const bool big = byteOrder == kLibMacOrder || byteOrder == kLibMacOrder2;
+  const bool little = byteOrder == kLibOwnOrder;
+  return std::endian::native == std::endian::little ? big : little;
 }
 
 void SwapLibPartHeader(LibPartFileHeader* h) {
@@ -231,6 +235,7 @@ void SwapLibPartHeader(LibPartFileHeader* h) {
   SwapULong(&h->tag);
   SwapLong(&h->dirOffset);
   SwapLong(&h->dirSize);
+  SwapShort(&h->reserved1);
   SwapShort(&h->reserved2);
   TranslateCharsFrom(h->name, static_cast<int32_t>(sizeof h->name), kPlatformWin);
 }
@@ -586,7 +591,13 @@ int16_t ReadLibSectData(int16_t refNum, uint32_t tag, tb::Handle* handleOut, int
   int16_t err = ReadLibPartHeader(refNum, &header, 1, &request, true);
   if (err != 0) return err;
   if (request.length <= 0) return 0;
-  if (sizeCap > 0 && request.length > sizeCap) return -1111;
+  // A part file is untrusted: the section lies inside the file and is no larger than the caller's cap
+  // or, without one, the largest section a part has, before anything is allocated for it.
+  int32_t fileLength = 0;
+  err = tb::GetEOF(refNum, &fileLength);
+  if (err != 0) return err;
+  if (request.offset < 0 || static_cast<int64_t>(request.offset) + request.length > fileLength) return kLibPartBadFrame;
+  if (request.length > (sizeCap > 0 ? sizeCap : kMaxLibSectData)) return -1111;
   tb::Handle h = NewHdl(request.length);
   if (h == nullptr) return -1;
   err = ReadAt(refNum, request.offset, request.length, *h);

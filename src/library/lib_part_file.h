@@ -26,6 +26,8 @@ constexpr int32_t kLibDirEntrySize = 16;
 constexpr int32_t kLibSectHeadSize = 16;
 constexpr int32_t kLibNewDirEntries = 20;
 constexpr int32_t kLibPartNameMax = 31;
+// The largest section read from a part file.
+constexpr int32_t kMaxLibSectData = 32 * 1024 * 1024;
 
 // Results beyond the file system's.
 constexpr int16_t kLibPartBadFrame = -2;    // header or directory out of the file's bounds
@@ -152,7 +154,8 @@ int16_t SetLibPartTitle(int16_t vRefNum, int32_t dirId, const unsigned char* fil
 // The sub-indices above 0 of the "3DBN" sections, at most 16.
 int16_t GetLibPart3DBinIds(int16_t refNum, int16_t* countOut, int16_t* idsOut);
 // The data of a section (sub-index 0) of an open file, head skipped, in a new handle; nil when the
-// section is absent or empty. sizeCap > 0 refuses a larger section with -1111 before allocating.
+// section is absent or empty. A section reaching past the file's end gives kLibPartBadFrame, one
+// larger than sizeCap (when > 0, else kMaxLibSectData) -1111, both before anything is allocated.
 int16_t ReadLibSectData(int16_t refNum, uint32_t tag, tb::Handle* handleOut, int32_t sizeCap);
 // The section of a loaded part (1 .. count, not missing); -43 for a file of the other byte order.
 int16_t ReadLibPartSect(int32_t partIndex, uint32_t tag, tb::Handle* handleOut);

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "base/byte_order.h"
 #include "base/file_layer.h"
@@ -225,6 +227,121 @@ TEST_F(LibPartFile, ABigEndianFileReadsToTheSameSections) {
       EXPECT_EQ(em[i].offset, ea[i].offset) << i;
       EXPECT_EQ(em[i].length, ea[i].length) << i;
     }
+  }
+}
+
+// The same file in the big-endian order laid out by hand, every number of header, directory and
+// section heads reversed by its width (the reserved words included), so that the reader's swap is
+// checked against the layout and not against itself.
+Bytes BigEndianByLayout(Bytes b, int16_t word) {
+  auto rev = [&](size_t at, size_t width) { std::reverse(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + width)); };
+  const LibPartFileHeader h = HeaderOf(b);
+  for (int i = 0; i < h.dirSize / 16; ++i) {
+    const LibSectDirEntry e = EntryOf(b, i);
+    const size_t at = 64 + 16 * static_cast<size_t>(i);
+    if (e.length > 0) {
+      const auto head = static_cast<size_t>(e.offset);
+      rev(head, 4);                     // tag
+      std::memcpy(&b[head + 4], &word, 2);  // byte order
+      rev(head + 6, 2);                 // version
+      rev(head + 8, 4);                 // length
+    }
+    rev(at, 4);       // tag
+    rev(at + 4, 4);   // offset
+    rev(at + 8, 4);   // length
+    rev(at + 14, 2);  // reserved
+  }
+  std::memcpy(&b[0], &word, 2);
+  rev(2, 2);  // version
+  for (size_t at : {36, 40, 44, 48, 52, 56}) rev(at, 4);
+  rev(60, 2);
+  rev(62, 2);
+  return b;
+}
+
+// A part file of the other byte order ("MM" or "UU") reads field for field like its native twin.
+TEST_F(LibPartFile, AFileOfTheOtherOrderReadsFieldForFieldLikeItsNativeTwin) {
+  ASSERT_EQ(WriteDoor("door.mpd", "LINE2 0,0,1,1"), 0);
+  Bytes own = Read("door.mpd");
+  // Reserved words that carry values, so that a word left unswapped shows.
+  const int16_t r1 = 0x0102, r2 = 0x0304;
+  std::memcpy(&own[60], &r1, 2);
+  std::memcpy(&own[62], &r2, 2);
+  Write("door.mpd", own);
+  EXPECT_FALSE(LibOrderSwaps(kLibOwnOrder));
+  for (int16_t word : {kLibMacOrder, kLibMacOrder2}) {
+    SCOPED_TRACE(word);
+    EXPECT_TRUE(LibOrderSwaps(word));
+    Write("twin.mpd", BigEndianByLayout(own, word));
+    LibPartFileHeader a{}, m{};
+    std::vector<LibSectDirEntry> ea, em;
+    ASSERT_EQ(ReadAll("door.mpd", true, &a, &ea), 0);
+    ASSERT_EQ(ReadAll("twin.mpd", true, &m, &em), 0);
+    EXPECT_EQ(m.byteOrder, word);
+    m.byteOrder = a.byteOrder;
+    EXPECT_EQ(std::memcmp(&m, &a, sizeof a), 0) << "version " << m.version << " entries " << m.entryCount << " kind "
+                                                 << m.kindCode << " reserved " << m.reserved1 << "/" << m.reserved2;
+    EXPECT_EQ(m.reserved1, r1);
+    EXPECT_EQ(m.reserved2, r2);
+    ASSERT_EQ(em.size(), ea.size());
+    for (size_t i = 0; i < ea.size(); ++i) EXPECT_EQ(std::memcmp(&em[i], &ea[i], sizeof ea[i]), 0) << i;
+    // The sections' data are the same bytes.
+    for (const std::string& name : {std::string("door.mpd"), std::string("twin.mpd")}) {
+      const std::string pn = PName(name);
+      int16_t ref = 0;
+      ASSERT_EQ(tb::HOpenDF(vol_, dir_, P(pn), tb::fsRdPerm, &ref), tb::noErr);
+      tb::Handle script = nullptr;
+      EXPECT_EQ(ReadLibSectData(ref, kSect2DSC, &script, 0), 0) << name;
+      ASSERT_NE(script, nullptr) << name;
+      EXPECT_EQ(std::string(*script, static_cast<size_t>(GetHdlSize(script))), "LINE2 0,0,1,1") << name;
+      DisposeHdl(script);
+      tb::FSClose(ref);
+    }
+  }
+}
+
+// A section is read only when it lies inside the file and is no larger than a part's sections can
+// be; the size is checked before anything is allocated.
+TEST_F(LibPartFile, ASectionLargerThanAnyPartHasIsRefusedBeforeItIsRead) {
+  ASSERT_EQ(WriteDoor("door.mpd", "LINE2 0,0,1,1"), 0);
+  Bytes b = Read("door.mpd");
+  // The parameters, the last section of the file, made as large as the cap and one byte more; the
+  // file grows to hold it (a sparse file).
+  const LibPartFileHeader h = HeaderOf(b);
+  int last = -1;
+  for (int i = 0; i < h.dirSize / 16; ++i) {
+    if (EntryOf(b, i).tag == kSectPARD) last = i;
+  }
+  ASSERT_GE(last, 0);
+  LibSectDirEntry e = EntryOf(b, last);
+  ASSERT_EQ(static_cast<size_t>(e.offset + e.length), b.size());
+  for (const int32_t data : {kMaxLibSectData, kMaxLibSectData + 1}) {
+    e.length = data + kLibSectHeadSize;
+    Bytes big = b;
+    PutEntry(&big, last, e);
+    LibSectHeader head{};
+    std::memcpy(&head, big.data() + e.offset, sizeof head);
+    head.length = e.length;
+    std::memcpy(big.data() + e.offset, &head, sizeof head);
+    Write("big.mpd", big);
+    ASSERT_EQ(truncate(Host("big.mpd").c_str(), static_cast<off_t>(e.offset) + e.length), 0);
+    const std::string pn = PName("big.mpd");
+    int16_t ref = 0;
+    ASSERT_EQ(tb::HOpenDF(vol_, dir_, P(pn), tb::fsRdPerm, &ref), tb::noErr);
+    tb::Handle pars = nullptr;
+    const int16_t r = ReadLibSectData(ref, kSectPARD, &pars, 0);
+    if (data > kMaxLibSectData) {
+      EXPECT_EQ(r, -1111);
+      EXPECT_EQ(pars, nullptr);
+    } else {
+      EXPECT_EQ(r, 0);
+      ASSERT_NE(pars, nullptr);
+      EXPECT_EQ(GetHdlSize(pars), data);
+      DisposeHdl(pars);
+    }
+    // A caller's own cap below it is refused all the same.
+    EXPECT_EQ(ReadLibSectData(ref, kSectPARD, &pars, 1024), -1111);
+    tb::FSClose(ref);
   }
 }
 
