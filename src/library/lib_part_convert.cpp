@@ -148,8 +148,19 @@ int16_t BuildConverted(const std::vector<char>& file, LibPartFileHeader header, 
   return 0;
 }
 
+int16_t CheckReadsBack(int16_t refNum, uint16_t target) {
+  LibPartFileHeader back{};
+  int16_t err = ReadLibPartHeader(refNum, &back, 0, nullptr, false);
+  if (err != 0) return err;
+  if (static_cast<uint16_t>(back.byteOrder) != target || LibOrderSwaps(back.byteOrder)) return kLibPartBadFrame;
+  const int32_t count = back.dirSize / kLibDirEntrySize;
+  if (count <= 0) return 0;
+  std::vector<LibSectDirEntry> every(static_cast<size_t>(count));  // a first tag 0 asks for every entry
+  return ReadLibPartHeader(refNum, &back, count, every.data(), true);
+}
+
 int16_t WriteConverted(int16_t volume, int32_t folderId, const std::string& fileName, tb::OSType type,
-                       const std::vector<char>& bytes) {
+                       const std::vector<char>& bytes, uint16_t target) {
   int16_t dirRef = 0;
   int16_t err = NewDirRef(volume, folderId, &dirRef);
   if (err != 0) return err;
@@ -165,6 +176,9 @@ int16_t WriteConverted(int16_t volume, int32_t folderId, const std::string& file
     err = tb::FSWrite(refNum, &count, bytes.data());
     if (err == 0 && count != static_cast<int32_t>(bytes.size())) err = tb::ioErr;
   }
+  // The new file takes the old one's place only when it reads back as a part file of this order
+  // with every section's head in place.
+  if (err == 0) err = CheckReadsBack(refNum, target);
   if (ref != 0) {
     const int16_t closeErr = CloseFileRef(ref);
     if (err == 0) err = closeErr;
@@ -179,9 +193,8 @@ int16_t WriteConverted(int16_t volume, int32_t folderId, const std::string& file
   return err;
 }
 
-// The extracted file cannot be used: it goes, and the part counts as missing.
-int16_t Drop(int16_t volume, int32_t folderId, const unsigned char* name, uint8_t* partsMissing, int16_t result) {
-  tb::HDelete(volume, folderId, name);
+// The extracted file cannot be converted: it stays as it is, and the part counts as missing.
+int16_t Drop(int16_t, int32_t, const unsigned char*, uint8_t* partsMissing, int16_t result) {
   if (partsMissing != nullptr) *partsMissing = 1;
   return result;
 }
@@ -206,6 +219,7 @@ int16_t ConvertLibPartFile(int16_t volume, int32_t folderId, const unsigned char
     }
     std::memcpy(&header, file.data(), sizeof header);
     SwapLibPartHeader(&header);
+    if (header.tag != kSectHEAD) return Drop(volume, folderId, name, partsMissing, kLibPartBadFrame);
     version = header.version;
   } else {
     version = FirstFormatVersion(file);
@@ -216,9 +230,7 @@ int16_t ConvertLibPartFile(int16_t volume, int32_t folderId, const unsigned char
       if (partsMissing != nullptr) *partsMissing = 1;
       return -1;
     }
-    if (version >= 1 && version < 5) return Drop(volume, folderId, name, partsMissing, -1);
-    tb::HDelete(volume, folderId, name);
-    return -1;
+    return Drop(volume, folderId, name, partsMissing, -1);
   }
 
   // The name: this platform's fixed name for macro files; the header takes it without its extension.
@@ -232,7 +244,7 @@ int16_t ConvertLibPartFile(int16_t volume, int32_t folderId, const unsigned char
   std::vector<char> converted;
   int16_t result = BuildConverted(file, header, partName.c_str(), target, &converted);
   if (result != 0) return Drop(volume, folderId, name, partsMissing, result);
-  result = WriteConverted(volume, folderId, fileName, type, converted);
+  result = WriteConverted(volume, folderId, fileName, type, converted, target);
   if (result != 0) return Drop(volume, folderId, name, partsMissing, result);
   const bool renamed = fileName.size() != name[0] || std::memcmp(fileName.data(), name + 1, name[0]) != 0;
   if (renamed) tb::HDelete(volume, folderId, name);

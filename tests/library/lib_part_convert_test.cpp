@@ -194,7 +194,8 @@ TEST_F(LibPartConvert, AFileAlreadyInTheOwnOrderIsLeftAlone) {
   EXPECT_EQ(missing, 0);
 }
 
-TEST_F(LibPartConvert, ADamagedFileFailsWithNothingWritten) {
+// A file that cannot give a sound converted file fails, and the extracted file stays as it was.
+TEST_F(LibPartConvert, ADamagedFileFailsWithNothingWrittenAndStaysAsItWas) {
   struct Case {
     const char* what;
     void (*damage)(Bytes* b);
@@ -227,6 +228,8 @@ TEST_F(LibPartConvert, ADamagedFileFailsWithNothingWritten) {
          std::memcpy(b->data() + 56, &size, 4);
          Swap<int32_t>(b, 56);
        }},
+      // The header's tag is not "HEAD": copied into the converted file, it would not read back.
+      {"a header tag other than HEAD", [](Bytes* b) { (*b)[49] = '['; }},
   };
   const Bytes native = NativeDoor();
   for (const Case& c : cases) {
@@ -237,28 +240,24 @@ TEST_F(LibPartConvert, ADamagedFileFailsWithNothingWritten) {
     uint8_t missing = 0;
     EXPECT_NE(Convert(&missing), 0);
     EXPECT_EQ(missing, 1);
-    EXPECT_TRUE(Listing().empty());
+    EXPECT_EQ(Listing(), std::vector<std::string>{kName});
+    EXPECT_EQ(Read(kName), big);
   }
 }
 
-TEST_F(LibPartConvert, OlderVersionsStayOrGoAsTheirVersionSays) {
-  struct Case {
-    uint8_t version;
-    bool stays;
-    bool missing;
-  };
+// Older versions are not converted here: the file stays as extracted and the part counts as missing.
+TEST_F(LibPartConvert, OlderVersionsStayAsTheyWereExtracted) {
   // A first-format file starts with its version, most significant byte first.
-  const Case cases[] = {{12, true, true}, {9, true, true}, {4, false, true}, {6, false, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.version));
+  for (const uint8_t version : {12, 9, 4, 6}) {
+    SCOPED_TRACE(static_cast<int>(version));
     Bytes old(200, 'x');
     old[0] = 0;
-    old[1] = static_cast<char>(c.version);
+    old[1] = static_cast<char>(version);
     Write(kName, old);
     uint8_t missing = 0;
     EXPECT_EQ(Convert(&missing), -1);
-    EXPECT_EQ(missing, c.missing ? 1 : 0);
-    EXPECT_EQ(Read(kName), c.stays ? old : Bytes{});
+    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(Read(kName), old);
     std::remove(Host(kName).c_str());
   }
 }
