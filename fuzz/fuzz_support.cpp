@@ -8,8 +8,12 @@
 #include <iterator>
 #include <map>
 
+#include "platform/backend/headless.h"
 #include "platform/emulation/run_folder.h"
+#include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/files.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/windows.h"
 
 namespace mxfuzz {
 
@@ -87,6 +91,24 @@ bool WriteHostFile(const std::string& path, const void* data, size_t size) {
 std::string ReadHostFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+AnsweringScreen::AnsweringScreen() {
+  ok_ = tb::StartHeadless(128, 96);
+  if (!ok_) return;
+  tb::InitGraf(nullptr);
+  tb::InitWindows();
+  tb::InitDialogs(nullptr);
+  tb::SetWatchdogLimit(2000);
+  tb::ClearModalLog();
+}
+
+AnsweringScreen::~AnsweringScreen() {
+  if (!ok_) return;
+  tb::ResetDialogManager();
+  tb::ResetWindowManager();
+  tb::StopHeadless();
+  tb::ClearModalLog();
 }
 
 void ScratchFolder(int16_t* vRefNum, int32_t* dirID) {

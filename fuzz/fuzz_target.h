@@ -50,6 +50,21 @@ std::string ReadHostFile(const std::string& path);
 // The volume and folder id of the scratch folder for the File Manager.
 void ScratchFolder(int16_t* vRefNum, int32_t* dirID);
 
+// The headless screen with the Window and Dialog Managers for the length of one input: it answers
+// every alert and dialog at once as a cancel (item 2), so that a reader that asks the user never
+// waits and only a real hang runs into the replay's time limit.
+class AnsweringScreen {
+ public:
+  AnsweringScreen();
+  ~AnsweringScreen();
+  AnsweringScreen(const AnsweringScreen&) = delete;
+  AnsweringScreen& operator=(const AnsweringScreen&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+};
+
 // Reads the input front to back: fixed-size values first, the rest as bytes. Reading past the end
 // gives zeros, so every input is usable.
 class Input {

@@ -42,6 +42,8 @@ void ReadEveryRecord(tb::Handle h, const Transf* tr) {
 }  // namespace
 
 MX_FUZZ_TARGET(sym2d_data) {
+  // A drawing item that cannot be taken may still ask the user somewhere: the screen answers it.
+  const mxfuzz::AnsweringScreen screen;
   tb::Handle h = NewHdl(static_cast<int32_t>(size));
   if (h == nullptr) return 0;
   if (size > 0) std::memcpy(*h, data, size);

@@ -365,6 +365,8 @@ int32_t LoadLibraries(tb::Handle folderList) {
   tb::Handle offsets = nullptr, pool = nullptr, cache = nullptr;
   SnapshotPartNames(&offsets, &pool, &cache);
   const int32_t parts = ScanLibraries(folderList);
+  // The part files may have changed: a damaged symbol is reported again.
+  ForgetDamagedSymbolReports();
   if (offsets != nullptr) RemapElemParts(offsets, pool, cache, false, false);
   DisposePartNames(&offsets, &pool, &cache);
   return parts;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/memory_blocks.h"
@@ -254,19 +255,55 @@ int16_t Dispatch(Out2DContext* c, uint8_t kind, const void* record, int32_t leng
   return MakeOut2DElement(kind, record, length, c->groupId, word172);
 }
 
-// An item to the current context; a failure is shown but for the symbol's ceiling.
-int16_t Receive(uint8_t kind, const void* record, int32_t length, uint32_t word172) {
+// An item to the current context; a failure is shown but for the symbol's ceiling (*quiet then set,
+// when asked; with report clear nothing is shown).
+int16_t Receive(uint8_t kind, const void* record, int32_t length, uint32_t word172, bool report = true,
+                bool* ceiling = nullptr) {
   Out2DContext* c = Current();
   if (c == nullptr) return kOut2DStackFull;
   bool quiet = false;
   const int16_t err = Dispatch(c, kind, record, length, word172, &quiet);
-  if (err != 0 && !quiet) AlertOut2DError(err);
+  if (ceiling != nullptr) *ceiling = quiet;
+  if (err != 0 && !quiet && report) AlertOut2DError(err);
   return err;
+}
+
+// The loaded part whose stored symbol the running call replays; 0 for data handed on by a script.
+int32_t CallerPartIndex() {
+  Out2DContext* c = Current();
+  if (c == nullptr) return 0;
+  for (auto it = c->calls.rbegin(); it != c->calls.rend(); ++it) {
+    if (it->sym2D != nullptr || it->partIndex != 0) return it->partIndex;
+  }
+  return 0;
+}
+
+// The parts whose damaged stored symbol was reported in this run of the program, by the name of their
+// file (a part's index changes with every library load).
+std::vector<std::string> gDamagedSymbolsReported;
+
+// A part's stored symbol holds records that cannot be drawn: reported once per part in a run, to the
+// report (never as an alert that waits for the user: the symbol is read at every redraw).
+void ReportDamagedSymbol(int32_t partIndex, int16_t code) {
+  LoadedLibPartInfo part{};
+  const std::string name = partIndex >= 1 && GetLoadedLibPart(partIndex, &part) ? part.fileName : "";
+  for (const std::string& n : gDamagedSymbolsReported) {
+    if (n == name) return;
+  }
+  gDamagedSymbolsReported.push_back(name);
+  char reason[256] = "";
+  GetErrorText(reason, code);
+  char text[512];
+  std::snprintf(text, sizeof text, "The stored 2D symbol of the library part %s has records that cannot be drawn (%s, error %d): they are left out.",
+                name.empty() ? "being drawn" : name.c_str(), reason[0] != 0 ? reason : "damaged data", code);
+  PutReportWinLine(text);
 }
 
 }  // namespace
 
 int16_t Out2DElement(uint8_t kind, const void* record, int32_t length) { return Receive(kind, record, length, 0); }
+
+void ForgetDamagedSymbolReports() { gDamagedSymbolsReported.clear(); }
 
 void AlertOut2DError(int16_t code) {
   char reason[256] = "";
@@ -535,14 +572,31 @@ int16_t ReplaySym2DFragments(bool useAttrs, int16_t fragment, int16_t pen, int16
   // A copy of each record: the receivers may move memory.
   std::vector<char> rec;
   int16_t err = 0;
+  int16_t damage = 0;
   int32_t cursor = SymbolWalkStart(), at = 0;
   SymbolRecHead head{};
+  // A record that cannot be taken is left out and the rest drawn; the damage is reported once. Only
+  // a symbol that outgrew its ceiling or a lost context stops the replay.
+  auto send = [&](char* p) {
+    bool ceiling = false;
+    const int16_t r = Receive(head.kind, p, head.length, 0, false, &ceiling);
+    if (r == 0) return true;
+    if (ceiling || r == kOut2DStackFull) {
+      err = r;
+      return false;
+    }
+    if (damage == 0) damage = r;
+    return true;
+  };
   while (err == 0 && NextSymbolRec(sym, &cursor, &at, &head)) {
-    if (CheckSym2DRecord(*sym, GetHdlSize(sym), at) == 0) break;
+    if (CheckSym2DRecord(*sym, GetHdlSize(sym), at) == 0) {
+      if (damage == 0) damage = kNotMade;
+      break;
+    }
     rec.assign(*sym + at, *sym + at + head.length);
     char* p = rec.data();
     if (head.kind == kSym2DFont) {
-      err = Out2DElement(head.kind, p, head.length);
+      send(p);
       continue;
     }
     if (head.kind < kSym2DHot || head.kind > kSym2DPict) continue;
@@ -559,9 +613,10 @@ int16_t ReplaySym2DFragments(bool useAttrs, int16_t fragment, int16_t pen, int16
         std::memcpy(p + offsetof(Sym2DFillRec, field104), &fill, 2);
       }
     }
-    err = Out2DElement(head.kind, p, head.length);
+    send(p);
   }
   tb::HSetState(sym, state);
+  if (damage != 0) ReportDamagedSymbol(CallerPartIndex(), damage);
   return err;
 }
 

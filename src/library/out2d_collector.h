@@ -97,8 +97,13 @@ int16_t Out2DElement(uint8_t kind, const void* record, int32_t length);
 // The stop alert of a drawing item that could not be taken, naming the code.
 void AlertOut2DError(int16_t code);
 // Replays the running part's stored records of the fragment (0: all) into the current context, with
-// the pen, line type and fill when useAttrs is set.
+// the pen, line type and fill when useAttrs is set. A record that cannot be taken is left out and the
+// rest replayed; the part's damaged symbol is reported once in a run of the program (a report line
+// naming its file, never an alert that waits: the symbol is read at every redraw) until the library
+// is loaded again (ForgetDamagedSymbolReports). Only a symbol that outgrew its ceiling or a lost
+// context stops the replay with its code.
 int16_t ReplaySym2DFragments(bool useAttrs, int16_t fragment, int16_t pen, int16_t lineType, int16_t fill);
+void ForgetDamagedSymbolReports();
 
 // Measure mode of the current context: only lines, circles and arcs, and the largest extent.
 int16_t BeginOut2DMeasure();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "base/memory_blocks.h"
+#include "database/sym2d_layout.h"
+#include "dialogs/error_alerts.h"
 #include "library/out2d_collector.h"
 #include "library/sym2d_data.h"
 #include "plandraw/symbol_data.h"
@@ -286,6 +288,53 @@ TEST(Out2DCollector, TheFragmentReplayCopiesTheRunningPartsRecordsOfTheFragment)
   EXPECT_EQ(line.head.state, 6);
   EXPECT_EQ(line.lineType, 4);
   DisposeHdl(h);
+}
+
+std::vector<std::string> gReportLines;
+bool CaptureReportLine(const char* line) {
+  gReportLines.emplace_back(line != nullptr ? line : "");
+  return true;
+}
+
+// A stored symbol with a damaged record (a line whose length is no whole number of 8-byte units) is
+// replayed without it at every redraw: the rest comes through, nothing waits for the user, and the
+// damage is reported once, not at each redraw or per record.
+TEST(Out2DCollector, ADamagedStoredRecordIsLeftOutAndReportedOnce) {
+  tb::Handle good = SymbolBuilder(Box{0, 0, 1, 1}).AddLine({0, 0}, {1, 0}, 3).AddHotspot({1, 1}).ToHandle();
+  std::string bytes(*good, static_cast<size_t>(GetHdlSize(good)));
+  DisposeHdl(good);
+  // Four bytes more inside the line record, its length saying so.
+  constexpr size_t kLineAt = 88;
+  int32_t length = 0;
+  std::memcpy(&length, &bytes[kLineAt], 4);
+  bytes.insert(kLineAt + static_cast<size_t>(length), 4, '\0');
+  length += 4;
+  std::memcpy(&bytes[kLineAt], &length, 4);
+  Sym2DHeader head;
+  std::memcpy(&head, bytes.data(), sizeof head);
+  head.endOffset += 4;
+  std::memcpy(bytes.data(), &head, sizeof head);
+  ASSERT_GT(CheckSym2DRecord(bytes.data(), static_cast<int32_t>(bytes.size()), kLineAt), 0) << "the record reads";
+
+  ForgetDamagedSymbolReports();
+  gReportLines.clear();
+  SetReportWinProc(CaptureReportLine);
+  for (int redraw = 0; redraw < 3; ++redraw) {
+    tb::Handle stored = NewHdl(static_cast<int32_t>(bytes.size()));
+    std::memcpy(*stored, bytes.data(), bytes.size());
+    ASSERT_EQ(PushOut2DContext(true, false, 0, nullptr, 0), 0);
+    ASSERT_TRUE(PushOut2DCall(stored, 0));
+    EXPECT_EQ(ReplaySym2DFragments(false, 0, 0, 0, 0), 0) << redraw;
+    tb::Handle h = TakeOut2DData(false);
+    PopOut2DContext();
+    ASSERT_EQ(CloseSym2D(h), 0);
+    EXPECT_EQ(Sym2DKinds(h), (std::vector<uint8_t>{kSym2DHot})) << "the sound record comes through";
+    DisposeHdl(h);
+  }
+  SetReportWinProc(nullptr);
+  ASSERT_EQ(gReportLines.size(), 1u);
+  EXPECT_NE(gReportLines[0].find("2D symbol"), std::string::npos) << gReportLines[0];
+  ForgetDamagedSymbolReports();
 }
 
 TEST(Sym2DData, HotspotsGoOnTheBoxBorderAndTheFirstBecomesTheOrigin) {
