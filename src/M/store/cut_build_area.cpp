@@ -782,20 +782,15 @@ int16_t CopyStaticToPrimary(int16_t type) {
 }
 
 int16_t CopyBodyToCurrentSlot(int32_t index) {
-  if (CurModel() == nullptr || index < 1 || index > GetBodyNum()) return kFail;
-  BigArray* bodies = CurArr(kArrBody);
-  BigArray* bexts = CurArr(kArrBext);
-  if (bodies == nullptr || bexts == nullptr) return kFail;
-  const int32_t nBody = bodies->count, nBext = bexts->count;
-  ModelBody* p;
-  const ModelBody b = *GetBody(&p, index);
-  const ModelBext zx{};
-  // Both records must land at the body's own index; otherwise neither stays.
-  const int32_t ib = AddModelBody(true, &b);
-  const int32_t ix = ib == index ? AddCurBext(&zx) : kFail;
-  if (ib != index || ix != index) {
-    if (bodies->count > nBody) SetBigArrSize(bodies, nBody, nBody);
-    if (bexts->count > nBext) SetBigArrSize(bexts, nBext, nBext);
+  if (CurModel() == nullptr || !HasSecondary() || index < 1 || index > GetBodyNum()) return kFail;
+  // The copy lands at the body's own index: the working copy holds the bodies before it, none after.
+  if (GetCurBodyNum() != index - 1) return kFail;
+  const RangeSet cur{GetCurBodyNum(), GetCurPgonNum(), GetCurPedgNum(), GetCurEdgeNum(), GetCurVertNum(),
+                     GetCurVectNum()};
+  // The whole body: its polygons, edges, vertices and vectors into the working copy's arrays, its
+  // record with ranges into them, its box and its Bext's type.
+  if (CopyWholeBody(BodyDest::kCurrent, index, index, false, nullptr) != index) {
+    TruncateCurrent(cur);
     return kFail;
   }
   return 0;

@@ -122,8 +122,9 @@ int16_t CopyStaticToPrimary(int16_t type);
 // and the record appended from the ctx (StoreBodyRecord with index 0).
 int16_t CopyStaticRanges(BodyCtx* ctx);
 int32_t StorePrimaryRecord(const BodyCtx* ctx);
-// Appends one current Body record, a copy of primary body index, and one zeroed current Bext; both must
-// land at index (otherwise neither stays). 0 or -1111.
+// Copies primary body index whole into the working copy (its elements into the current arrays, its
+// record with ranges into them, its box and Bext type), where it must land at index: the working copy
+// holds the bodies before it and none after (otherwise nothing stays). 0 or -1111.
 int16_t CopyBodyToCurrentSlot(int32_t index);
 // Appends n zeroed Bext records to the primary arrays. 0 or -1111.
 int16_t AddBexts(int32_t n);

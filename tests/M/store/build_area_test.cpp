@@ -192,7 +192,7 @@ TEST_F(BuildArea, RecordCopiesBetweenTheArraySets) {
   int32_t* ip;
   for (int k = 0; k < 4; k++) EXPECT_EQ(*GetStaticPedg(&ip, first + k), *GetPedg(&ip, src.pedgFirst + k));
   EXPECT_EQ(CopyPedgsToStatic(GetPedgNum(), 2), -1111);
-  // A primary body's record into the working copy, at its own index only.
+  // A primary body into the working copy, whole and at its own index only.
   SetSecondaryArrays(true);
   const int32_t nCur = GetCurBodyNum();
   EXPECT_EQ(CopyBodyToCurrentSlot(a), -1111) << "the working copy already holds body 1";
@@ -206,11 +206,30 @@ TEST_F(BuildArea, RecordCopiesBetweenTheArraySets) {
   const int32_t c = AddMesh(BoxMesh(5, 5, 5, 6, 6, 6));
   ASSERT_EQ(GetCurBodyNum(), c - 1);
   EXPECT_EQ(CopyBodyToCurrentSlot(c + 1), -1111);
+  const int32_t curVerts = GetCurVertNum(), curPgons = GetCurPgonNum();
   ASSERT_EQ(CopyBodyToCurrentSlot(c), 0);
   EXPECT_EQ(GetCurBodyNum(), c);
+  // The body asked for, not the record alone: its vertices and polygons are in the working copy's
+  // own arrays, after what they held, and they are the primary body's.
   const ModelBody prim = *GetBody(&bp, c);
-  EXPECT_EQ(GetCurBody(&bp, c)->vertFirst, prim.vertFirst) << "the record is copied as it is";
+  const ModelBody copy = *GetCurBody(&bp, c);
+  EXPECT_EQ(copy.vertFirst, curVerts + 1);
+  EXPECT_EQ(copy.pgonFirst, curPgons + 1);
+  ASSERT_EQ(copy.vertLast - copy.vertFirst, prim.vertLast - prim.vertFirst);
+  ASSERT_EQ(copy.pgonLast - copy.pgonFirst, prim.pgonLast - prim.pgonFirst);
+  EXPECT_EQ(GetCurVertNum(), curVerts + prim.vertLast - prim.vertFirst + 1);
+  ModelVert* vp;
+  for (int32_t k = 0; k <= prim.vertLast - prim.vertFirst; ++k) {
+    const ModelVert p = *GetVert(&vp, prim.vertFirst + k);
+    const ModelVert q = *GetCurVert(&vp, copy.vertFirst + k);
+    EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0) << k;
+  }
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(copy.box[k], prim.box[k]) << k;
   EXPECT_EQ(GetCurBext(&xp, c)->gpgon, 0);
+  // Not while the working copy is not in use.
+  SetSecondaryArrays(false);
+  EXPECT_EQ(CopyBodyToCurrentSlot(c), -1111);
+  SetSecondaryArrays(true);
   SetSecondaryArrays(false);
   // Bexts appended zeroed.
   const int32_t nBext = GetBextNum();
