@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "attributes/attr_blocks_io.h"
@@ -328,9 +329,47 @@ int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, c
   return err;
 }
 
+namespace {
+
+// Item of the alert texts: a save whose new file could not take the plan's name.
+constexpr int16_t kAlertTextList = 708;
+constexpr int16_t kBothKeptItem = 29;
+
+// Tells the user where the two files of a save that stopped halfway are.
+void TellBothFilesKept(const unsigned char* targetName, const unsigned char* tempName,
+                       const unsigned char* backupName, int16_t err) {
+  char form[256] = {};
+  GetIndStr(form, kAlertTextList, kBothKeptItem);
+  char names[3][64] = {};
+  PStrToC(targetName, names[0], sizeof names[0]);
+  PStrToC(tempName, names[1], sizeof names[1]);
+  PStrToC(backupName, names[2], sizeof names[2]);
+  std::string text;
+  for (const char* c = form; *c != 0; ++c) {
+    if (c[0] == '^' && c[1] >= '0' && c[1] <= '2') {
+      text += names[c[1] - '0'];
+      ++c;
+    } else {
+      text += *c;
+    }
+  }
+  char errText[256] = {};
+  if (GetErrorText(errText, err) && errText[0] != 0) text += std::string("\n") + errText;
+  StopAlertText(text.c_str());
+}
+
+}  // namespace
+
 int16_t SafeReplaceFile(int16_t volume, int32_t folderId, int16_t tempRefNum, const unsigned char* targetName,
-                        const unsigned char* tempName, tb::OSType type, tb::OSType creator, int16_t fileKind) {
+                        const unsigned char* tempName, tb::OSType type, tb::OSType creator, int16_t fileKind,
+                        bool* tempKept) {
+  if (tempKept != nullptr) *tempKept = false;
   tb::OSErr err = tb::FSClose(tempRefNum);
+  if (err != tb::noErr) return err;
+  // The new contents and their name are on the disk before they take the old file's place, so that a
+  // crash right after the replace cannot leave the plan's name on an empty or partial file.
+  err = tb::HSyncFile(volume, folderId, tempName);
+  if (err == tb::noErr) err = tb::HSyncFolder(volume, folderId);
   if (err != tb::noErr) return err;
   auto setTypes = [&](const unsigned char* name) {
     tb::FInfo info{};
@@ -344,7 +383,7 @@ int16_t SafeReplaceFile(int16_t volume, int32_t folderId, int16_t tempRefNum, co
     // No file of that name yet.
     setTypes(tempName);
     err = tb::HRename(volume, folderId, tempName, targetName);
-    if (err == tb::noErr) tb::FlushVol(nullptr, volume);
+    if (err == tb::noErr) tb::HSyncFolder(volume, folderId);
     return err;
   }
   setTypes(tempName);
@@ -369,9 +408,18 @@ int16_t SafeReplaceFile(int16_t volume, int32_t folderId, int16_t tempRefNum, co
     }
   }
   if (haveBackup) {
-    // The previous file stays beside the new one under the backup name.
+    // The previous file stays beside the new one under the backup name. When it was renamed but the
+    // new file cannot take the plan's name, both files stay where they are and the user is told:
+    // neither the previous contents nor the new ones are lost.
     err = tb::HRename(volume, folderId, targetName, backup);
-    if (err == tb::noErr) err = tb::HRename(volume, folderId, tempName, targetName);
+    if (err != tb::noErr) return err;  // nothing changed
+    err = tb::HRename(volume, folderId, tempName, targetName);
+    if (err != tb::noErr) {
+      if (tempKept != nullptr) *tempKept = true;
+      tb::HSyncFolder(volume, folderId);
+      TellBothFilesKept(targetName, tempName, backup, err);
+      return err;
+    }
   } else {
     // The contents change places in one step, so that a failure leaves the old file whole; the
     // temporary name then holds the old contents, which go.
@@ -382,9 +430,15 @@ int16_t SafeReplaceFile(int16_t volume, int32_t folderId, int16_t tempRefNum, co
     if (err == tb::noErr) {
       tb::HDelete(volume, folderId, tempName);
       setTypes(targetName);
+    } else {
+      // A file system that cannot exchange contents (network and FAT volumes refuse it): the new
+      // file takes the old one's name in one rename, which replaces the old file only once the new
+      // one carries its name. A failure here too leaves both files as they were.
+      err = tb::HRenameReplacing(volume, folderId, tempName, targetName);
     }
   }
   if (err != tb::noErr) return err;
+  tb::HSyncFolder(volume, folderId);
   tb::FlushVol(nullptr, volume);
   return 0;
 }
@@ -431,6 +485,7 @@ bool SavePlanFileIn(tb::WindowPtr window, int16_t volume, int32_t folderId, cons
   unsigned char tempName[256] = {};
   int16_t tempRef = 0;
   if (CreateTempFile(volume, folderId, tempName, &tempRef) != tb::noErr) return false;
+  bool tempKept = false;
   const PlanStreamState saved = SavePlanStream();
   ResetPlanStream();
   SetPlanRefNum(tempRef);
@@ -460,16 +515,18 @@ bool SavePlanFileIn(tb::WindowPtr window, int16_t volume, int32_t folderId, cons
       creator = static_cast<tb::OSType>(c);
     }
     if (fileKind != 10) UnmarkInUse();
-    err = SafeReplaceFile(volume, folderId, tempRef, fileName, tempName, type, creator, fileKind);
+    err = SafeReplaceFile(volume, folderId, tempRef, fileName, tempName, type, creator, fileKind, &tempKept);
     tempRef = 0;
   }
   RestorePlanStream(saved);
   if (err != 0) {
     if (tempRef != 0) tb::FSClose(tempRef);
-    tb::HDelete(volume, folderId, tempName);
+    // A new file kept beside the backup holds the only copy of the saved plan: it stays, and the user
+    // was told where.
+    if (!tempKept) tb::HDelete(volume, folderId, tempName);
     if (err != 3) {
       gLastSaveError = err;
-      ErrorAlert(kSaveErrList, 5, err);
+      if (!tempKept) ErrorAlert(kSaveErrList, 5, err);
     }
     return false;
   }
@@ -502,6 +559,7 @@ bool SaveListPlanDataIn(int16_t volume, int32_t folderId, const unsigned char* f
   unsigned char tempName[256] = {};
   int16_t tempRef = 0;
   if (CreateTempFile(volume, folderId, tempName, &tempRef) != tb::noErr) return false;
+  bool tempKept = false;
   const PlanStreamState saved = SavePlanStream();
   ResetPlanStream();
   SetPlanRefNum(tempRef);
@@ -527,15 +585,15 @@ bool SaveListPlanDataIn(int16_t volume, int32_t folderId, const unsigned char* f
     int32_t t = 0, c = 0;
     GetFileKindInfo(fileKind, nullptr, nullptr, &c, &t, nullptr);
     err = SafeReplaceFile(volume, folderId, tempRef, fileName, tempName, static_cast<tb::OSType>(t),
-                          static_cast<tb::OSType>(c), fileKind);
+                          static_cast<tb::OSType>(c), fileKind, &tempKept);
     tempRef = 0;
   }
   RestorePlanStream(saved);
   if (err != 0) {
     if (tempRef != 0) tb::FSClose(tempRef);
-    tb::HDelete(volume, folderId, tempName);
+    if (!tempKept) tb::HDelete(volume, folderId, tempName);
     gLastSaveError = err;
-    ErrorAlert(kSaveErrList, 5, err);
+    if (!tempKept) ErrorAlert(kSaveErrList, 5, err);
     return false;
   }
   return true;

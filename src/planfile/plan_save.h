@@ -49,13 +49,18 @@ int16_t WritePlanTextSect();
 int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, char shareKind,
                               PlanFileHeader* header, tb::GrafPtr window = nullptr);
 
-// Closes the temporary file tempRefNum (named tempName in the folder) and puts it in place of
-// targetName with the kind's type and creator and the old file's creation date. With the option to
-// keep the previous version the old file is renamed to its backup name first; otherwise the contents
-// of the two files change places in one step and the old contents are deleted, so that a failure
-// never leaves the target without its old file. 0 or the failing call's code.
+// Closes the temporary file tempRefNum (named tempName in the folder), writes it and the folder's
+// entries through to the disk and puts it in place of targetName with the kind's type and creator and
+// the old file's creation date. With the option to keep the previous version the old file is renamed
+// to its backup name first; when the new file then cannot take the target name, both files stay,
+// the user is told where, and tempKept (may be nil) is set: the caller must not delete the temporary
+// file, which holds the only copy of what was saved. Otherwise the contents of the two files change
+// places in one step (or, where the file system cannot exchange them, the new file is renamed over
+// the old one) and the old contents are deleted, so that a failure never leaves the target without
+// its old file. 0 or the failing call's code.
 int16_t SafeReplaceFile(int16_t volume, int32_t folderId, int16_t tempRefNum, const unsigned char* targetName,
-                        const unsigned char* tempName, tb::OSType type, tb::OSType creator, int16_t fileKind);
+                        const unsigned char* tempName, tb::OSType type, tb::OSType creator, int16_t fileKind,
+                        bool* tempKept = nullptr);
 
 // With the preference on: the check words of every record are tested and repaired; when any was
 // wrong, alert 1310 with their number asks whether to go on. 2 continue, 3 cancel.

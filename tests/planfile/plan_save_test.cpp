@@ -422,6 +422,90 @@ TEST_F(PlanSave, TheSafeReplaceKeepsTheOldFileUntilTheNewOneIsInPlace) {
   EXPECT_EQ(info.fdCreator, tb::FourCC("MVDX"));
 }
 
+// A file-layer fault: every rename of a file whose name is not kFaultKeep fails, and every exchange
+// of contents is refused as a file system without it refuses it.
+const char* gFaultKeep = nullptr;
+bool gRefuseExchange = false;
+tb::OSErr SaveFaults(tb::FileCall call, const std::string& path) {
+  if (call == tb::FileCall::kExchange && gRefuseExchange) return tb::paramErr;
+  if (call == tb::FileCall::kRename && gFaultKeep != nullptr) {
+    const std::string leaf = path.substr(path.rfind('/') + 1);
+    if (leaf != gFaultKeep) return tb::ioErr;
+  }
+  return tb::noErr;
+}
+
+struct FaultScope {
+  FaultScope(const char* keep, bool refuseExchange) {
+    gFaultKeep = keep;
+    gRefuseExchange = refuseExchange;
+    tb::SetFileFaultHook(SaveFaults);
+  }
+  ~FaultScope() {
+    tb::SetFileFaultHook(nullptr);
+    gFaultKeep = nullptr;
+    gRefuseExchange = false;
+  }
+};
+
+// With the previous version kept, a new file that cannot take the plan's name after the old one went
+// to its backup name stays beside the backup, and the user is told where both are.
+TEST_F(PlanSave, ASaveWhoseLastRenameFailsKeepsTheBackupAndTheNewFile) {
+  StartAlertRig();
+  KeepPreviousVersion(true);
+  HostWrite("Villa.pln", "the previous plan");
+  UnmarkInUse();
+  ClearShownAlerts();
+  {
+    // The old file may move to its backup name; the new file cannot be renamed.
+    const FaultScope faults("Villa.pln", false);
+    EXPECT_FALSE(Save("Villa.pln", 7));
+  }
+  EXPECT_EQ(LastSaveError(), tb::ioErr);
+  EXPECT_EQ(HostRead("Villa.bpn"), "the previous plan");
+  std::set<std::string> files = Files();
+  files.erase("Villa.bpn");
+  ASSERT_EQ(files.size(), 1u) << "the new file is kept under its temporary name";
+  const std::string kept = *files.begin();
+  // The kept file is the whole plan: it ends with its end mark and opens as a plan.
+  const std::string bytes = HostRead(kept);
+  ASSERT_GT(bytes.size(), static_cast<size_t>(kPlanHeaderSize));
+  EXPECT_EQ(Header(kept).fileType, kFileTypePlan);
+  EXPECT_EQ(SectionIds(bytes).back(), kSectEnd);
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_NE(LastAlertText().find("Villa.pln"), std::string::npos) << LastAlertText();
+  EXPECT_NE(LastAlertText().find(kept), std::string::npos) << LastAlertText();
+  EXPECT_NE(LastAlertText().find("Villa.bpn"), std::string::npos) << LastAlertText();
+  StopAlertRig();
+}
+
+// A file system that refuses to exchange two files' contents (network and FAT volumes): the new file
+// is renamed over the old one; when that fails too, the old file is untouched and nothing is left.
+TEST_F(PlanSave, ASaveWhereContentsCannotBeExchangedReplacesByRenaming) {
+  StartAlertRig();
+  KeepPreviousVersion(false);
+  HostWrite("Villa.pln", "the previous plan");
+  UnmarkInUse();
+  {
+    const FaultScope faults(nullptr, true);
+    ASSERT_TRUE(Save("Villa.pln", 7)) << LastSaveError();
+  }
+  EXPECT_EQ(Files(), (std::set<std::string>{"Villa.pln"}));
+  EXPECT_EQ(Header("Villa.pln").fileType, kFileTypePlan);
+  const std::string saved = HostRead("Villa.pln");
+  UnmarkInUse();
+  ClearShownAlerts();
+  {
+    const FaultScope faults("", true);
+    EXPECT_FALSE(Save("Villa.pln", 7));
+  }
+  EXPECT_EQ(LastSaveError(), tb::ioErr);
+  EXPECT_EQ(Files(), (std::set<std::string>{"Villa.pln"}));
+  EXPECT_EQ(HostRead("Villa.pln").size(), saved.size());
+  EXPECT_EQ(ShownAlerts().size(), 1u) << "the failure is reported";
+  StopAlertRig();
+}
+
 TEST_F(PlanSave, ExtensionsAreExchangedByFileKind) {
   struct Case {
     const char* name;
