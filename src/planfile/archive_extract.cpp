@@ -68,6 +68,52 @@ int16_t EnterFolder(int16_t volume, int32_t parent, const unsigned char* name, i
   return 0;
 }
 
+std::vector<ArchiveRename> gRenames;
+
+std::string CName(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+bool ItemExists(int16_t volume, int32_t folder, const unsigned char* name) {
+  tb::FInfo info{};
+  int32_t dir = 0;
+  return tb::HGetFInfo(volume, folder, name, &info) == tb::noErr || GetDirID(volume, folder, name, &dir) == 0;
+}
+
+// A name beside `name` that no item of the folder has (length-prefixed, 256 bytes); false when none
+// of the numbered names is free.
+bool FreeSiblingName(int16_t volume, int32_t folder, const unsigned char* name, unsigned char* out) {
+  std::vector<std::string> taken{CName(name)};
+  for (int i = 0; i < 1000; ++i) {
+    std::memcpy(out, name, static_cast<size_t>(name[0]) + 1);
+    MakeUniqueSiblingName(static_cast<int32_t>(taken.size()), taken, out);
+    if (!ItemExists(volume, folder, out)) return true;
+    taken.push_back(CName(out));
+  }
+  return false;
+}
+
+// Whether the data forks of two files of the folder hold the same bytes.
+bool SameDataFork(int16_t volume, int32_t folder, const unsigned char* a, const unsigned char* b) {
+  int16_t ra = 0, rb = 0;
+  if (tb::HOpenDF(volume, folder, a, tb::fsRdPerm, &ra) != tb::noErr) return false;
+  if (tb::HOpenDF(volume, folder, b, tb::fsRdPerm, &rb) != tb::noErr) {
+    tb::FSClose(ra);
+    return false;
+  }
+  int32_t sa = 0, sb = 0;
+  bool same = tb::GetEOF(ra, &sa) == tb::noErr && tb::GetEOF(rb, &sb) == tb::noErr && sa == sb;
+  std::vector<char> ba(kCopyChunk), bb(kCopyChunk);
+  for (int32_t left = sa; same && left > 0;) {
+    int32_t na = left < kCopyChunk ? left : kCopyChunk;
+    int32_t nb = na;
+    same = tb::FSRead(ra, &na, ba.data()) == tb::noErr && tb::FSRead(rb, &nb, bb.data()) == tb::noErr && na == nb &&
+           std::memcmp(ba.data(), bb.data(), static_cast<size_t>(na)) == 0;
+    left -= na;
+  }
+  tb::FSClose(ra);
+  tb::FSClose(rb);
+  return same;
+}
+
 // Copies n bytes from the plan file's position into the open file ref.
 int16_t CopyFromPlan(int16_t ref, int32_t n) {
   std::vector<char> buf(static_cast<size_t>(n < kCopyChunk ? n : kCopyChunk));
@@ -106,6 +152,10 @@ int16_t ConvertForeignFile(int16_t volume, int32_t folderId, const unsigned char
   }
   return 0;
 }
+
+void ClearArchiveRenames() { gRenames.clear(); }
+
+const std::vector<ArchiveRename>& ArchiveRenames() { return gRenames; }
 
 int16_t ExtractArchiveParts(const PlanFileHeader& header, uint8_t* partsMissing, int32_t length) {
   int32_t bodyStart = 0;
@@ -185,16 +235,22 @@ int16_t ExtractArchiveParts(const PlanFileHeader& header, uint8_t* partsMissing,
     err = EnterFolder(volume, folder, path[i].data(), &folder);
     if (err != 0) return err;
   }
-  const unsigned char* fileName = path.back().data();
-  // A folder or an alias of that name is left alone; a file of that name is replaced.
+  const unsigned char* archiveName = path.back().data();
+  // A folder or an alias of that name is left alone. A file of that name is the user's own: it is
+  // never replaced. The archive's file is made beside it under a free name, and kept only when its
+  // bytes differ.
+  unsigned char madeName[256] = {};
+  std::memcpy(madeName, archiveName, static_cast<size_t>(archiveName[0]) + 1);
+  bool besideOld = false;
   tb::FInfo old{};
-  if (tb::HGetFInfo(volume, folder, fileName, &old) == tb::noErr) {
+  if (tb::HGetFInfo(volume, folder, archiveName, &old) == tb::noErr) {
     if ((old.fdFlags & tb::kIsAlias) != 0) return tb::dupFNErr;
-    err = tb::HDelete(volume, folder, fileName);
-    if (err != tb::noErr) return err;
-  } else if (int32_t existing = 0; GetDirID(volume, folder, fileName, &existing) == 0) {
+    if (!FreeSiblingName(volume, folder, archiveName, madeName)) return tb::dupFNErr;
+    besideOld = true;
+  } else if (int32_t existing = 0; GetDirID(volume, folder, archiveName, &existing) == 0) {
     return tb::dupFNErr;
   }
+  const unsigned char* fileName = madeName;
   err = tb::HCreate(volume, folder, fileName, creator, type);
   if (err != tb::noErr) return err;
   if (dataSize > 0) {
@@ -215,7 +271,16 @@ int16_t ExtractArchiveParts(const PlanFileHeader& header, uint8_t* partsMissing,
     tb::HDelete(volume, folder, fileName);
     return err;
   }
-  SetFileDates(volume, folder, fileName, created, modified);
+  if (besideOld) {
+    if (SameDataFork(volume, folder, archiveName, fileName)) {
+      // The library holds this very file already: it stays as it is.
+      tb::HDelete(volume, folder, fileName);
+      fileName = archiveName;
+    } else {
+      gRenames.push_back({CName(archiveName), CName(fileName)});
+    }
+  }
+  if (fileName == madeName) SetFileDates(volume, folder, fileName, created, modified);
   // The background picture of the 3D environment is the file just made (when its name fits the
   // environment's file reference).
   if (kind == kEmbedBackground && fileName[0] <= 31) SetBackgroundSpec(volume, folder, fileName);

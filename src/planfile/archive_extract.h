@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "planfile/plan_header.h"
 #include "platform/toolbox/types.h"
@@ -19,8 +21,20 @@ constexpr int32_t kMaxEmbedNameLen = 256;
 
 // Extracts the section 108 whose body starts at the stream position (length bytes). Files of
 // versions that cannot be converted set *partsMissing. 0 or the error (the file being made deleted,
-// the stream then anywhere in the section).
+// the stream then anywhere in the section). A file of the library that has the archive file's name is
+// never replaced: when its bytes are the same it is simply used, otherwise the archive's file is made
+// beside it under a free name (a number before the extension) and the pair is listed in
+// ArchiveRenames.
+//
+// The renames of the extraction run (cleared by ClearArchiveRenames): the name of the file the
+// library kept and the name the archive's file was made under, in the same folder.
 int16_t ExtractArchiveParts(const PlanFileHeader& header, uint8_t* partsMissing, int32_t length);
+struct ArchiveRename {
+  std::string kept;
+  std::string made;
+};
+void ClearArchiveRenames();
+const std::vector<ArchiveRename>& ArchiveRenames();
 
 // An extracted file written on the other platform, converted by its Finder type: text files line by
 // line, settings files without line feeds; pictures need nothing. Library part files go to the

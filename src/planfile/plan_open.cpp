@@ -16,6 +16,7 @@
 #include "base/standin_calls.h"
 #include "database/compaction.h"
 #include "database/plan_read_state.h"
+#include "base/string_lists.h"
 #include "dialogs/error_alerts.h"
 #include "base/file_layer.h"
 #include "plandraw/window_redraw.h"
@@ -23,6 +24,7 @@
 #include "dialogs/alerts.h"
 #include "library/missing_parts.h"
 #include "planfile/archive_lib_hooks.h"
+#include "planfile/archive_extract.h"
 #include "planfile/archive_names.h"
 #include "library/room_stamp_part.h"
 #include "planfile/doc_file_titles.h"
@@ -47,6 +49,29 @@
 #include "windows/window_records.h"
 
 namespace {
+
+// Item of the alert texts: an archive's file made beside a different library file of its name.
+constexpr int16_t kAlertTextList = 708;
+constexpr int16_t kArchiveRenameItem = 29;
+
+// The library files of the user that an archive's files of the same name did not replace: one report
+// message each, naming both files.
+void ReportArchiveRenames() {
+  for (const ArchiveRename& r : ArchiveRenames()) {
+    char form[256] = {};
+    GetIndStr(form, kAlertTextList, kArchiveRenameItem);
+    std::string text;
+    for (const char* c = form; *c != 0; ++c) {
+      if (c[0] == '^' && (c[1] == '0' || c[1] == '1')) {
+        text += c[1] == '0' ? r.kept : r.made;
+        ++c;
+      } else {
+        text += *c;
+      }
+    }
+    ReportMessage(text.c_str());
+  }
+}
 
 constexpr int16_t kReadErrList = 709;
 constexpr int16_t kHeaderErrItem = 6;
@@ -284,6 +309,7 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   // new library load bound again).
   ClearMissingParts();
   ResetArchiveNameMap();
+  ClearArchiveRenames();
   uint8_t partsMissing = 0;
   // The progress of the read moves with each section; its window shows only for a read that lasts.
   int32_t fileSize = 0;
@@ -356,6 +382,7 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
     // The archive's parts are in the library folder now: the library is loaded again and the
     // elements bound to them. The window keeps no file: a save asks where the plan goes.
     if (partsMissing != 0) CautionAlertId(kArchivePartsMissingAlert);
+    ReportArchiveRenames();
     GetArchiveLibHooks().reloadLibrary();
     char title[256] = {};
     std::memcpy(title, name + 1, name[0]);

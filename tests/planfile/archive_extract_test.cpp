@@ -179,10 +179,33 @@ TEST_F(Extract, FilesOfThisPlatformAreMadeAsTheyAreWithTheirFoldersTypesAndDates
   uint32_t created = 0, modified = 0;
   ASSERT_EQ(GetFileDates(vol_, seats, name, &created, &modified), 0);
   EXPECT_EQ(modified, 2000000u);
-  // A file of the name already there is replaced.
-  chair.data = "new chair";
+}
+
+// A file of the archive's name already in the library is the user's own and is never replaced: the
+// same bytes are simply used; different bytes come beside it under a free name, which is listed.
+TEST_F(Extract, AFileOfTheNameInTheLibraryIsKeptAndADifferentOneComesBesideIt) {
+  Entry chair = File({"Seats", "Chair.gsm"}, "chair bytes");
+  ClearArchiveRenames();
   EXPECT_EQ(Run({chair}), (std::vector<int16_t>{0}));
-  EXPECT_EQ(Read("Lib/Furniture/Seats/Chair.gsm"), "new chair");
+  EXPECT_TRUE(ArchiveRenames().empty());
+  // The same file again: nothing new.
+  EXPECT_EQ(Run({chair}), (std::vector<int16_t>{0}));
+  EXPECT_EQ(Tree("Lib/Seats"), (std::set<std::string>{"Lib/Seats/Chair.gsm"}));
+  EXPECT_TRUE(ArchiveRenames().empty());
+  // Another chair of that name, twice: each comes under a name of its own, the user's stays.
+  chair.data = "another chair";
+  Entry third = chair;
+  third.data = "a third chair";
+  Folder("Lib/Seats/Chair1.gsm");  // a folder of the first free name is passed over too
+  EXPECT_EQ(Run({chair, third}), (std::vector<int16_t>{0, 0}));
+  EXPECT_EQ(Read("Lib/Seats/Chair.gsm"), "chair bytes");
+  EXPECT_EQ(Read("Lib/Seats/Chair2.gsm"), "another chair");
+  EXPECT_EQ(Read("Lib/Seats/Chair3.gsm"), "a third chair");
+  ASSERT_EQ(ArchiveRenames().size(), 2u);
+  EXPECT_EQ(ArchiveRenames()[0].kept, "Chair.gsm");
+  EXPECT_EQ(ArchiveRenames()[0].made, "Chair2.gsm");
+  EXPECT_EQ(ArchiveRenames()[1].made, "Chair3.gsm");
+  ClearArchiveRenames();
 }
 
 TEST_F(Extract, ConvertedCopiesInAnArchiveOfThisPlatformAreSkipped) {
