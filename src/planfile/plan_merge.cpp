@@ -473,6 +473,9 @@ void MergePlan(const unsigned char* name, int16_t dirRef) {
       return;
     }
     ClearClosedStories(A, B.first, B.last, B.current);
+    // The cleared records go before anything is appended: the plan's tables take only the elements
+    // that come in.
+    CompactSecondModel(false);
   }
   if (multiStory && mode != 0) {
     AbandonMergeAttrs(kAttrMergeNoSource, saved);

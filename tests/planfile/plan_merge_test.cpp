@@ -14,6 +14,7 @@
 #include "base/file_layer.h"
 #include "base/handle_utils.h"
 #include "base/story_lookups.h"
+#include "database/db_check.h"
 #include "database/element_tables.h"
 #include "database/model_images.h"
 #include "database/plan_stream.h"
@@ -502,18 +503,45 @@ TEST_F(PlanMerge, AMemberAsksBeforeMergedElementsLandOnStoriesReservedByOthers) 
   EXPECT_EQ(CurUndoLog().count, 0);
   EXPECT_EQ(CountModelImages(), 0);
 
-  // Clear: the second plan's elements of the reserved story stay out.
+  // Clear: the second plan's elements of the reserved story stay out, and leave nothing behind in
+  // the plan's tables: only the element of the open story is added, and the database checks sound.
+  int32_t countsBefore[kElemCountWords];
+  std::memcpy(countsBefore, ElemCounts(), sizeof countsBefore);
   tb::AnswerModal(1251, {tb::ClickItem(1)});
   tb::AnswerModal(1502, {tb::ClickItem(1)});
   Merge("storied.pln");
-  int32_t live = 0;
-  for (int32_t i = 1; i <= Count(kLineType); ++i) {
-    if (R<Line>(kLineType, i)->head.state > 0) {
-      ++live;
-      EXPECT_EQ(R<Line>(kLineType, i)->head.story, 0);
+  ASSERT_EQ(Count(kLineType), 1) << "no dead record of the cleared story is appended";
+  EXPECT_GT(R<Line>(kLineType, 1)->head.state, 0);
+  EXPECT_EQ(R<Line>(kLineType, 1)->head.story, 0);
+  for (int w = 0; w < kElemCountWords; ++w) {
+    if (w != GetElemTableInfo(kLineType)->countWord) {
+      EXPECT_EQ(ElemCounts()[w], countsBefore[w]) << "table " << w;
     }
   }
-  EXPECT_EQ(live, 1);
+  EXPECT_EQ(CheckElemCheckSums(nullptr, false), 0);
+  uint8_t brk = 0;
+  EXPECT_EQ(CheckPlanDb(false, false, true, &brk, 5100, 28, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(Count(kLineType), 1) << "the check found nothing to repair or drop";
+
+  // A second plan whose elements all lie on the reserved story: after Clear the plan's tables hold
+  // exactly what they held before the merge.
+  NewDb();
+  ThreeStories(0);
+  R<Line>(kLineType, AddElem(kLineType))->head.story = 2;
+  UpdAllCheckSums(true);
+  Save("reserved_only.pln");
+  NewDb();
+  planWithReservedStory();
+  const auto untouched = Image();
+  tb::AnswerModal(1251, {tb::ClickItem(1)});
+  tb::AnswerModal(1502, {tb::ClickItem(1)});
+  Merge("reserved_only.pln");
+  EXPECT_EQ(Count(kLineType), 0);
+  const auto cleared = Image();
+  for (const auto& [key, bytes] : untouched) {
+    // (The record heap's index is the heap's bookkeeping, not a table of the plan.)
+    if (key != "index") EXPECT_TRUE(cleared.at(key) == bytes) << "all cleared: " << key;
+  }
 
   // A privileged member, or a merge onto open stories, is not asked.
   NewDb();
