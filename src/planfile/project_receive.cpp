@@ -28,6 +28,7 @@
 #include "planfile/model_append.h"
 #include "planfile/plan_sections.h"
 #include "planfile/sect_win_files.h"
+#include "planfile/settings_sects.h"
 #include "planfile/unid_relink.h"
 #include "walls/wall2_links.h"
 #include "walls/wall_node_join.h"
@@ -82,10 +83,13 @@ struct Receive {
   tb::Handle changedComps = nullptr;  // the composites whose thickness the member's elements lack
   tb::Handle sectIds = nullptr;       // the plan's section windows (int16, 0-terminated)
   tb::Handle sectUnIds = nullptr;     // the unique ids of their cut planes (int32, same order)
+  SettingSectsState settings{};       // the plan's settings, which the project's plan replaces
+  bool settingsSaved = false;
   Receive() { std::fill(std::begin(savedAttrs), std::end(savedAttrs), int16_t{-1}); }
   ~Receive() {
     KillHandle(&sectIds);
     KillHandle(&sectUnIds);
+    if (settingsSaved) DropSettingSects(&settings);
   }
 
   bool Fail() {
@@ -105,6 +109,9 @@ struct Receive {
     CurSelList() = sel;
     sel = SelListRec{};
     DisposeDimCopies();
+    // The settings sections the project's plan brought go with the rest.
+    if (settingsSaved) RestoreSettingSects(&settings);
+    settingsSaved = false;
     ClearUndoLog();
     SetErrorFlag(false);
     // The story files the project's plan brought go; the plan's own take their names again.
@@ -238,6 +245,9 @@ bool ReceiveProject(bool ask, int32_t* countsOut, uint8_t* cancelOut) {
   if (set >= 1 && set <= GetElemCount(kCamSetType, nullptr, false)) camSetUnId = GetCamSetRec(set)->unId;
 
   Receive r;
+  // The plan's settings as they are now, which the project's plan replaces when it is read.
+  SaveSettingSects(&r.settings);
+  r.settingsSaved = true;
   // The plan's section windows and their cut planes, to be found again in the received plan.
   if (CollectCutPlanes(&r.sectIds, &r.sectUnIds, true, 0) != 0) return false;
   r.image = TakeModelImage();

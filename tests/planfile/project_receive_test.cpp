@@ -16,6 +16,7 @@
 #include "attributes/attr_images.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
+#include "base/byte_order.h"
 #include "base/core_hooks.h"
 #include "base/file_layer.h"
 #include "base/handle_utils.h"
@@ -32,6 +33,7 @@
 #include "dimensions/dim_chain_fixture.h"
 #include "plan_file_fixture.h"
 #include "planfile/attr_merge.h"
+#include "planfile/plan_format.h"
 #include "planfile/plan_save.h"
 #include "planfile/plan_sections.h"
 #include "planfile/planfile_startup.h"
@@ -450,6 +452,57 @@ TEST_F(ProjectReceive, AFailureAfterTheMembersPartWasPutAsideLeavesThePlanAsItWa
   EXPECT_FALSE(ReceiveProject(false, nullptr, nullptr));
   for (const auto& [key, bytes] : before) EXPECT_TRUE(Image().at(key) == bytes) << "no project: " << key;
   ClearSelList();
+}
+
+// A receive that fails after the project's plan was read puts back the settings that plan brought in,
+// with everything else.
+TEST_F(ProjectReceive, AFailureAfterTheProjectWasReadPutsThePlansSettingsBack) {
+  OwnedWall({0, 0}, {4, 0}, kOther, 601);
+  OwnedWall({0, 6}, {4, 6}, kMe, 602);
+  UpdAllCheckSums(true);
+  // The project keeps a setting of its own ...
+  uint8_t s459[240];
+  ASSERT_TRUE(GetSettingSect(459, s459));
+  const uint8_t mine = s459[12];
+  s459[12] = static_cast<uint8_t>(mine ^ 0x5A);
+  ASSERT_TRUE(PutSettingSect(459, s459));
+  SaveProject("project.pln");
+  s459[12] = mine;
+  ASSERT_TRUE(PutSettingSect(459, s459));
+  // ... and its file ends in the middle of its element tables, after its settings.
+  std::string bytes = HostRead("project.pln");
+  size_t cut = 0;
+  for (size_t pos = kPlanHeaderSize; pos + 6 <= bytes.size();) {
+    const int16_t id = GetShortAt(bytes.data() + pos);
+    const int32_t len = GetLongAt(bytes.data() + pos + 2);
+    if (id == kSectSeparator) {
+      cut = pos + 6 + static_cast<size_t>(len) + 10;
+      break;
+    }
+    if (len < 0) break;
+    pos += 6 + static_cast<size_t>(len);
+  }
+  ASSERT_GT(cut, 0u);
+  ASSERT_LT(cut, bytes.size());
+  HostWrite("project.pln", bytes.substr(0, cut));
+  const auto before = Image();
+  // The fixture's settings as the plan holds them once set (a value that cannot stand, such as a
+  // zero room height, is made one that can when a section is put).
+  SettingSectsState settings{};
+  SaveSettingSects(&settings);
+  RestoreSettingSects(&settings);
+  SaveSettingSects(&settings);
+  EXPECT_FALSE(ReceiveProject(false, nullptr, nullptr));
+  for (const auto& [key, img] : before) EXPECT_TRUE(Image().at(key) == img) << key;
+  SettingSectsState after{};
+  SaveSettingSects(&after);
+  for (const auto& [id, img] : settings.images) EXPECT_TRUE(after.images.at(id) == img) << "settings section " << id;
+  ASSERT_TRUE(GetSettingSect(459, s459));
+  EXPECT_EQ(s459[12], mine);
+  DropSettingSects(&settings);
+  DropSettingSects(&after);
+  EXPECT_EQ(CountModelImages(), 0);
+  EXPECT_EQ(CountSavedAttrBlocks(), 0);
 }
 
 // The plan's section windows follow their cut planes into the received plan. The window databases
