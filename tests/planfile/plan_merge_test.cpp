@@ -539,8 +539,13 @@ TEST_F(PlanMerge, AMemberAsksBeforeMergedElementsLandOnStoriesReservedByOthers) 
   EXPECT_EQ(Count(kLineType), 0);
   const auto cleared = Image();
   for (const auto& [key, bytes] : untouched) {
-    // (The record heap's index is the heap's bookkeeping, not a table of the plan.)
-    if (key != "index") EXPECT_TRUE(cleared.at(key) == bytes) << "all cleared: " << key;
+    if (key == "index") {
+      // Reading the second plan made the record heap's index, which the empty plan lacked: it holds
+      // its slot 0 alone and names no block.
+      EXPECT_LE(cleared.at(key).size(), 4u);
+      continue;
+    }
+    EXPECT_TRUE(cleared.at(key) == bytes) << "all cleared: " << key;
   }
 
   // A privileged member, or a merge onto open stories, is not asked.
