@@ -78,8 +78,7 @@ class AttrDlgTest : public setdlgtest::SettingsDlgTest {
     return tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)};
   }
   // Runs fn at a poll of the dialog of that id once it is the current dialog again (after a dialog
-  // that one of its items opened has ended: the inner dialog's answers are played after every step
-  // queued before it came up, so the outer dialog's later steps wait here).
+  // that one of its items opened has ended).
   static void ThenInDialog(int16_t id, std::function<void()> fn) {
     struct Job {
       int16_t id;

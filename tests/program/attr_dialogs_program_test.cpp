@@ -175,8 +175,9 @@ constexpr int16_t kLayerCombMenu = 140;
 void LayersFromTheCombinationsMenu() {
   Then([] {
     // The pause first: the dialog's first click is not taken as the second half of the menu's click.
-    tb::AnswerModal(kLayersDlg, {tb::PauseModal(static_cast<int16_t>(tb::GetDblTime() + 2)), tb::ClickItem(3)});
-    tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "from menu"), tb::ClickItem(1), tb::PressModalKey(3)});
+    tb::AnswerModal(kLayersDlg, {tb::PauseModal(static_cast<int16_t>(tb::GetDblTime() + 2)), tb::ClickItem(3),
+                                 tb::PressModalKey(3)});
+    tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "from menu"), tb::ClickItem(1)});
     if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kLayerCombItem, kLayerCombMenu, 1)) {
       Finding("no layer combinations item", "");
       return e2e::QuitByMenu();
@@ -197,11 +198,10 @@ TEST_F(AttrDialogsProgram, LayerCombinationsMenuOpensTheLayersDialog) {
 
 void LayersDialog(int16_t endItem, const char* key, void (*next)()) {
   Finding(std::string(key) + " layers before", KindDigest(kAttrLayer));
-  // The naming dialog's answers are played after every step queued before it came up: the layers
-  // dialog is ended by its key (Enter for OK, Escape for Cancel) once the naming dialog is gone.
-  tb::AnswerModal(kLayersDlg, {tb::ClickItem(3)});
-  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "north walls"), tb::ClickItem(1),
-                             tb::PressModalKey(static_cast<uint8_t>(endItem == 1 ? 3 : 27))});
+  // The layers dialog is ended by its key (Enter for OK, Escape for Cancel) once the naming dialog
+  // is gone.
+  tb::AnswerModal(kLayersDlg, {tb::ClickItem(3), tb::PressModalKey(static_cast<uint8_t>(endItem == 1 ? 3 : 27))});
+  tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "north walls"), tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kOptionsMenu, kLayersItem)) {
     Finding("no layers item", "");
     return e2e::QuitByMenu();

@@ -128,11 +128,11 @@ void CopySymbol() {
   });
 }
 
-// Options > Line Types: New, a new symbol line (dialog 222), OK. The new dialog's answers are played
-// after the steps queued before it came up: the line types dialog is ended by Enter once it is gone.
+// Options > Line Types: New, a new symbol line (dialog 222), OK; the line types dialog is ended by
+// Enter once the new line type's dialog is gone.
 void NewSymbol() {
-  tb::AnswerModal(kLineTypesDlg, {tb::ClickItem(kNewItem)});
-  tb::AnswerModal(kNewLineTypeDlg, {tb::ClickItem(kNewSymbolRadio), tb::ClickItem(1), tb::PressModalKey(3)});
+  tb::AnswerModal(kLineTypesDlg, {tb::ClickItem(kNewItem), tb::PressModalKey(3)});
+  tb::AnswerModal(kNewLineTypeDlg, {tb::ClickItem(kNewSymbolRadio), tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kOptionsMenu, kLineTypesItem)) return e2e::QuitByMenu();
   e2e::AfterModal(kLineTypesDlg, 0, [] { Settled(CopySymbol); });
 }
