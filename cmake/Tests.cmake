@@ -188,6 +188,11 @@ if(TARGET test_attr_dialogs)
   add_dependencies(test_attr_dialogs mx_resources)
 endif()
 
+# The plan file tests read the program's compiled resources (the program's texts and templates).
+if(TARGET test_planfile)
+  add_dependencies(test_planfile mx_resources)
+endif()
+
 # The input tools' tests read the program's compiled resources (the marching-ants patterns).
 if(TARGET test_tools)
   add_dependencies(test_tools mx_resources)
