@@ -64,9 +64,9 @@ void LabelThenUndoAtOnce() {
       [] {
         Finding("labels after undo", e2e::CountLiveElems(kLabelType));
         Finding("ink after undo", e2e::InkIn({-2, 1.7}, {2, 2.3}));
-        ClickPlan({9, 5});
+        // The first click after the Undo, straight on the wall.
+        ClickPlan({0, 2});
       },
-      [] { ClickPlan({0, 2}); },
       [] {
         Finding("selected again", SelListCount());
         e2e::QuitByMenu();

@@ -202,9 +202,12 @@ void ZoomInByTwoClicks() {
   });
 }
 
-// Escape while the second corner is asked for: no zoom, nothing left on the screen, the menus as before.
+// Escape while the second corner is asked for, after a wait of some ticks: no zoom, nothing left on the
+// screen, the menus as before.
+uint32_t gEscapeWait = 0;
 void EscapeAtTheSecondCorner() {
   StartZoomWithFirstCorner([] {
+    if (gEscapeWait > 0) e2e::Pause(gEscapeWait);
     e2e::PressKey(kEscapeKey);
     Then([] {
       Finding("input running after", PointInputRunning() ? 1 : 0);
@@ -344,6 +347,17 @@ TEST_F(ZoomProgram, TwoClicksDrawTheRectangleAndZoomToIt) {
   EXPECT_EQ(r.Int("input running after"), 0) << r.Describe();
   EXPECT_LT(r.Real("width after"), r.Real("width before") * 0.6) << r.Describe();
   EXPECT_EQ(r.Int("shows the rectangle"), 1) << r.Describe();
+}
+
+TEST_F(ZoomProgram, TheRectangleIsErasedWhateverTheTimeBeforeEscape) {
+  for (const uint32_t wait : {1u, 2u, 3u, 5u, 8u}) {
+    gEscapeWait = wait;
+    const e2e::RunResult r = Run(EscapeAtTheSecondCorner);
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    ASSERT_EQ(r.Get("far edges"), "1111") << r.Describe();
+    EXPECT_EQ(r.Get("edges left after escape"), "0000") << "waited " << wait << " ticks\n" << r.Describe();
+  }
+  gEscapeWait = 0;
 }
 
 TEST_F(ZoomProgram, EscapeCancelsAtEitherCornerAndLeavesTheMenusAsBefore) {
