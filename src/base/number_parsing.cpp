@@ -50,6 +50,22 @@ double DigitsValue(const char* token) {
   return v;
 }
 
+// Digits with one decimal character among them and at least one digit (no sign, no separator).
+bool IsDecimalToken(const char* token) {
+  const char dec = DecimalChar();
+  bool digit = false, decimal = false;
+  for (; *token; token++) {
+    if (IsDigit(*token)) {
+      digit = true;
+    } else if (*token == dec && !decimal) {
+      decimal = true;
+    } else {
+      return false;
+    }
+  }
+  return digit && decimal;
+}
+
 // Feet and decimal inches (working unit 8), given the first separator found in the text (0 none), the
 // token before it and the rest after it.
 bool ParseFeetDecInch(char sep, const char* token, double sign, char* rest, double* value) {
@@ -209,8 +225,16 @@ bool StrToLength(const char* text, double* value) {
     }
     if (field > 4) return false;
     if (token[0] != 0) {
-      if (!IsAllDigits(token)) return false;
-      double v = DigitsValue(token);
+      double v = 0;
+      if (IsAllDigits(token)) {
+        v = DigitsValue(token);
+      } else if (field <= 2 && IsDecimalToken(token)) {
+        // Feet and inches may carry decimals: 8.5 feet is 8'-6", 6.5 inches half an inch over 6.
+        // The fraction's numerator and denominator stay whole numbers.
+        if (!StrToNum(token, &v, true, true)) return false;
+      } else {
+        return false;
+      }
       if (field < 4 || v > 0) fields[field] = v;
     }
   }

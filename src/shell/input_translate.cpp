@@ -551,9 +551,14 @@ InputState KeyDownToState(bool* dispatch) {
     *dispatch = false;
     return kStateNone;
   }
+  // A command key other than the field's own clipboard keys ends the typing of a palette field (its
+  // value taken, or refused with a beep) and then runs as the menu command it is: the menus are
+  // whole again once no field holds the keyboard.
+  if (s.command && PaletteHoldsKeys() && !IsFieldClipboardKey(ch)) EndPaletteTyping();
   // Escape cancels any point input, wherever the keys would otherwise go (a text being typed keeps
-  // its own keys; a dialog in front has its own).
-  if (ch == kEscape && PointInputRuns() && !textTyping && frontClass != 5) return kStateCancel;
+  // its own keys; a dialog in front has its own; a palette field being typed gives up its typing
+  // first).
+  if (ch == kEscape && PointInputRuns() && !textTyping && frontClass != 5 && !PaletteHoldsKeys()) return kStateCancel;
   if (PaletteBlocks() || PaletteHoldsKeys()) return kStatePalette;
   if (s.option && !s.command && frontClass != 3 && frontClass != 5) {
     return textTyping ? kStateTextKey : kStateModifierKey;
@@ -590,7 +595,16 @@ InputState KeyDownToState(bool* dispatch) {
   if (ch == kReturn || ch == kEnter) return pointInput ? kStateDone : kStateReturn;
   if (ch >= 28 && ch <= 31) return kStateArrow;
   ActivateInfoBox(ch);
+  // The coordinate box takes keys only while one of its fields is being typed.
+  if (CoordBoxInFront()) {
+    *dispatch = false;
+    return kStateNone;
+  }
   return kStatePalette;
+}
+
+bool IsFieldClipboardKey(uint8_t ch) {
+  return ch == 'c' || ch == 'C' || ch == 'x' || ch == 'X' || ch == 'v' || ch == 'V';
 }
 
 InputState MenuSelectToState(uint8_t character, const tb::EventRecord& event, bool byKey) {

@@ -24,6 +24,9 @@ InputState MouseUpToState(bool* dispatch);
 InputState AppEvent1ToState(bool* dispatch);
 InputState DigitizerToState(bool* dispatch);
 
+// The keys a palette field being typed keeps with the command key held (copy, cut, paste).
+bool IsFieldClipboardKey(uint8_t ch);
+
 // Shows a context menu: a real menu (id below 5000) or the temporary menu built from the 'CTMN'
 // resource of that id. Returns (menu << 16) | item of the choice, 0 for none.
 int32_t RunContextMenu(int16_t menuId);

@@ -590,12 +590,7 @@ void MainEventLoop() {
       // (File > Quit among them) must find them whole again.
       if (hadInput && gLoop.event.what == tb::mouseDown && IsPaletteEditing()) {
         tb::WindowPtr hit = nullptr;
-        if (tb::FindWindow(gLoop.event.where, &hit) == tb::inMenuBar) {
-          for (tb::WindowPtr palette : {PaletteWin(kCoordBoxPalette), PaletteWin(kControlBoxPalette), NavTypingWin()}) {
-            if (palette != nullptr) AcceptPaletteEdits(palette);
-          }
-          UpdMenusForWindow(false);
-        }
+        if (tb::FindWindow(gLoop.event.where, &hit) == tb::inMenuBar) EndPaletteTyping();
       }
       hadInput = hadInput && EventToState();
       // A click outside the palette whose field is being typed accepts the typing first.

@@ -40,7 +40,7 @@ namespace {
 constexpr double kPointToMm = 0.35277777777778263;
 constexpr double kMmToPoint = 2.8346456692913;
 constexpr double kValueEps = 0.00001;
-constexpr uint8_t kReturnKey = 13, kEnterKey = 3, kTabKey = 9;
+constexpr uint8_t kReturnKey = 13, kEnterKey = 3, kTabKey = 9, kEscapeKey = 27;
 
 CtlBoxInfo gShown{};
 std::vector<int16_t> gRedrawLog;
@@ -372,18 +372,24 @@ bool ValuesAccepted(int16_t k, double v1, double v2) {
   return false;
 }
 
+// A value that does not read, or that the kind refuses: a beep, the field leaves the typing and shows
+// its value as it was. Left open, the field would keep the keyboard and the narrowed menus, and the
+// user could neither type another command nor quit.
+bool RefuseValue() {
+  Beep(1);
+  DisposeEdit();
+  DrawCtlBoxValues();
+  return false;
+}
+
 // Accepts the value being typed (sign: 0 the value, +1 / -1 added to / taken from the previous one).
-// False, field left open with its text selected, when it does not read or the kind refuses it.
+// False, the field closed with its old value shown, when it does not read or the kind refuses it.
 bool AcceptValue(int sign) {
   if (gEdit.item == 0) return true;
   char text[256];
   EditText(text);
   double v = 0.0;
-  if (!ReadValue(text, &v)) {
-    Beep(1);
-    tb::TESetSelect(0, 32767, gEdit.te);
-    return false;
-  }
+  if (!ReadValue(text, &v)) return RefuseValue();
   const CtlBoxInfo& was = gEdit.atStart;
   double v1 = was.value1, v2 = was.value2;
   double& target = gEdit.item == kCtlValue1 ? v1 : v2;
@@ -397,11 +403,7 @@ bool AcceptValue(int sign) {
   if (std::fabs(target - previous) > kValueEps) {
     // The wall tool's Wall2 default shows its two thicknesses, each only above zero.
     const bool thicknesses = was.kind == 3 && was.source == 3 && Wall2Switch() != 0;
-    if (thicknesses ? !(v1 > kValueEps && v2 > kValueEps) : !ValuesAccepted(was.kind, v1, v2)) {
-      Beep(1);
-      tb::TESetSelect(0, 32767, gEdit.te);
-      return false;
-    }
+    if (thicknesses ? !(v1 > kValueEps && v2 > kValueEps) : !ValuesAccepted(was.kind, v1, v2)) return RefuseValue();
     CtlBoxChange change{};
     change.kind = was.kind;
     change.subKind = was.subKind;
@@ -439,6 +441,10 @@ void TypeKey(const tb::EventRecord& event) {
       case 'v': case 'V': PasteOneLine(gEdit.te); break;
       default: break;
     }
+  } else if (key == kEscapeKey) {
+    // The typing given up: the field shows its value as it was.
+    DisposeEdit();
+    DrawCtlBoxValues();
   } else if (key == kReturnKey || key == kEnterKey) {
     AcceptValue(0);
   } else if (key == kTabKey) {

@@ -30,7 +30,7 @@ constexpr char kDefaultLetters[] = "xydaXYDAzZ";
 constexpr double kNoDistanceShown = -1.0;
 constexpr double kDirEps = 0.0001;
 constexpr int32_t kMaxPasteLength = 32001;
-constexpr uint8_t kReturnKey = 13, kEnterKey = 3, kTabKey = 9;
+constexpr uint8_t kReturnKey = 13, kEnterKey = 3, kTabKey = 9, kEscapeKey = 27;
 
 tb::GrafPtr gPort = nullptr;
 bool gSmall = false;
@@ -177,17 +177,32 @@ void StartEdit(int16_t field) {
   tb::TEUpdate(&r, gEdit.te);
 }
 
+// The field leaves the typing without taking it and shows its value again.
+void CloseField() {
+  const int16_t slot = SlotOfField(gEdit.field);
+  DisposeEdit();
+  if (slot != 0 && !tb::EmptyRect(&gRects[slot])) {
+    InBoxPort port;
+    SetBoxFont();
+    SetCoordField(gRects[slot], slot, gValues[slot]);
+  }
+}
+
+// A text that does not read: a beep, and the field leaves the typing showing its value as it was
+// (left open it would keep the keyboard and the narrowed menus).
+bool RefuseField() {
+  Beep(1);
+  CloseField();
+  return false;
+}
+
 // Takes the typed value into the edit point: sign 0 sets the value, +1 adds it, -1 subtracts it.
-// A text that does not read beeps and stays selected (false).
+// A text that does not read is refused (false, the field closed).
 bool TakeValue(int sign) {
   char text[256];
   EditText(text);
   double v = 0.0;
-  if (!ReadsAsNumber(text, gEdit.angle, &v)) {
-    Beep(1);
-    if (gEdit.te != nullptr) tb::TESetSelect(0, 32767, gEdit.te);
-    return false;
-  }
+  if (!ReadsAsNumber(text, gEdit.angle, &v)) return RefuseField();
   const CoordLockState& lock = CoordLockVars();
   const Coord ref = lock.inputRefCoord;
   const Coord3D& origin = CoordInput().userOrigin;
@@ -243,7 +258,7 @@ void MoveCursorToPoint(const Coord& p) {
   ShowPolar(true, false, &p);
 }
 
-// Accepts the open field: false (field left open) when its text does not read.
+// Accepts the open field: false (the field closed with its old value) when its text does not read.
 bool AcceptField(int sign) {
   if (gEdit.field == 0) return true;
   if (!TakeValue(sign)) return false;
@@ -282,6 +297,10 @@ void TypeKey(const tb::EventRecord& event) {
       case 'v': case 'V': PasteOneLine(gEdit.te); break;
       default: break;
     }
+    return;
+  }
+  if (key == kEscapeKey) {
+    CloseField();
     return;
   }
   if (key == kReturnKey || key == kEnterKey) {

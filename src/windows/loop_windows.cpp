@@ -9,6 +9,7 @@
 #include "base/standin_calls.h"
 #include "dialogs/error_alerts.h"
 #include "shell/main_loop.h"
+#include "shell/menu_state.h"
 #include "windows/control_box.h"
 #include "windows/elem_list_palette.h"
 #include "windows/info_box.h"
@@ -25,7 +26,6 @@
 #include "windows/window_updates.h"
 #include "database/window_services.h"
 #include "windows/zoom_history.h"
-#include "windows/coord_box_window.h"
 
 namespace {
 LoopWinState gWin;
@@ -117,10 +117,19 @@ void OpenElemDataWin(int16_t tool, int16_t volume, int16_t, int16_t) {
 int16_t FindPictureGuide(int16_t item) { return PictureGuidesOpen() ? FindPicSeries(item) : -1; }
 void ShowPictureGuide(int16_t item) { OpenPicViewer(item); }
 void ActivateInfoBox(uint8_t ch) {
-  tb::WindowPtr target = nullptr;
-  if (CoordFieldOfLetter(static_cast<char>(ch)) != 0) target = PaletteWin(kCoordBoxPalette);
-  if (target == nullptr) target = PaletteWin(kControlBoxPalette);
+  (void)ch;
+  tb::WindowPtr target = PaletteWin(kControlBoxPalette);
   if (target == nullptr || reinterpret_cast<tb::WindowPeek>(target)->visible == 0) return;
   if (FrontPalette() != target) ActivateWin(target, false);
 }
 void ActivatePaletteDlg(tb::WindowPtr palette) { AcceptPaletteEdits(palette); }
+bool CoordBoxInFront() {
+  tb::WindowPtr front = FrontPalette();
+  return front != nullptr && front == PaletteWin(kCoordBoxPalette);
+}
+void EndPaletteTyping() {
+  for (tb::WindowPtr palette : {PaletteWin(kCoordBoxPalette), PaletteWin(kControlBoxPalette), NavTypingWin()}) {
+    if (palette != nullptr) AcceptPaletteEdits(palette);
+  }
+  UpdMenusForWindow(false);
+}

@@ -116,13 +116,19 @@ void ShowPictureGuide(int16_t item);
 // The cursor over dialog windows and text windows follows the mouse.
 void TrackDialogCursor();
 void TrackTextCursor();
-// A character typed in a drawing window goes to the palette that takes typed values, which is made
-// the front palette: the coordinate box for one of its field letters (the field opens), else the
-// control box (a number typed there opens its first value). Nothing when that palette is not open.
+// A character typed in a drawing window goes to the control box, which is made the front palette (a
+// number typed there opens its first value). The coordinate box takes keys only while one of its
+// fields is being typed (a click opens one): letters typed for a text or a command never open its
+// fields. Nothing when the control box is not open.
 void ActivateInfoBox(uint8_t ch);
 // The front palette's dialog made active, and its keyboard focus given up (an open field of it
 // accepted).
 void ActivatePaletteDlg(tb::WindowPtr palette);
+// The coordinate box is the front palette.
+bool CoordBoxInFront();
+// Ends the typing of every palette field (coordinate box, control box, a navigation palette's field):
+// each value is taken, or refused with a beep; the menus are whole again.
+void EndPaletteTyping();
 // The navigation palette filled with the cameras, and brought up to date.
 void FillNavPalette();
 void UpdViewPalette();

@@ -235,19 +235,34 @@ TEST_F(ControlBox, TypedValuesGoToTheWallDefaultWithinTheirCheck) {
   EXPECT_DOUBLE_EQ(ToolDefaults().wall.bottom, 3.5);
   EXPECT_DOUBLE_EQ(ToolDefaults().wall.height, 1.5);
   EXPECT_DOUBLE_EQ(ShownCtlBoxInfo().value2, 3.5);
-  // A top below the bottom is refused with a beep; the field stays open.
+  // A top below the bottom is refused with a beep; the field leaves the typing and keeps its value
+  // (an open field would keep the keyboard and the narrowed menus).
   ClickItem(kCtlValue1);
   Type("1");
-  const int32_t beeps = tb::GetSysBeepCount();
+  int32_t beeps = tb::GetSysBeepCount();
   Key('\r');
   EXPECT_GT(tb::GetSysBeepCount(), beeps);
-  EXPECT_EQ(CtlBoxEditItem(), kCtlValue1);
+  EXPECT_EQ(CtlBoxEditItem(), 0);
+  EXPECT_FALSE(IsPaletteEditing());
   EXPECT_DOUBLE_EQ(ToolDefaults().wall.height, 1.5);
-  // A text that does not read beeps too.
+  EXPECT_DOUBLE_EQ(ShownCtlBoxInfo().value1, 5.0);
+  // A text that does not read beeps too, and a refused Tab opens no other field.
+  ClickItem(kCtlValue1);
   Type("q");
-  Key('\r');
-  EXPECT_EQ(CtlBoxEditItem(), kCtlValue1);
+  beeps = tb::GetSysBeepCount();
+  Key('\t');
+  EXPECT_GT(tb::GetSysBeepCount(), beeps);
+  EXPECT_EQ(CtlBoxEditItem(), 0);
+  // Escape gives the typing up without a beep.
+  ClickItem(kCtlValue1);
+  Type("9");
+  beeps = tb::GetSysBeepCount();
+  Key(27);
+  EXPECT_EQ(tb::GetSysBeepCount(), beeps);
+  EXPECT_EQ(CtlBoxEditItem(), 0);
+  EXPECT_DOUBLE_EQ(ToolDefaults().wall.height, 1.5);
   // Tab accepts and goes to the other value.
+  ClickItem(kCtlValue1);
   Type("7");
   Key('\t');
   EXPECT_EQ(CtlBoxEditItem(), kCtlValue2);
@@ -289,7 +304,7 @@ TEST_F(ControlBox, TheTaperedWallDefaultShowsAndTakesItsTwoThicknesses) {
     Key('\r');
     EXPECT_GT(tb::GetSysBeepCount(), beeps);
     EXPECT_DOUBLE_EQ(ToolDefaults().wall2.begThick, 0.3);
-    CancelCtlBoxEdit();
+    EXPECT_EQ(CtlBoxEditItem(), 0);
   }
   // Off again: the top and bottom of walls of one thickness.
   InfoBoxItemHit(kInfoWallTypeItem, 0);
@@ -344,8 +359,7 @@ TEST_F(ControlBox, ATextSizeTypedInPointsIsStoredInMillimetres) {
   ClickItem(kCtlValue2);
   Type("0\r");
   EXPECT_EQ(gChanges.size(), 1u);
-  EXPECT_EQ(CtlBoxEditItem(), kCtlValue2);
-  CancelCtlBoxEdit();
+  EXPECT_EQ(CtlBoxEditItem(), 0);
   gRefuse = true;
   const int32_t beeps = tb::GetSysBeepCount();
   ClickItem(kCtlValue2);

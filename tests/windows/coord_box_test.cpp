@@ -241,17 +241,33 @@ TEST_F(CoordBoxPalette, PlusAndMinusAfterANumberMoveTheValueItHad) {
   FlushKeys();
 }
 
-TEST_F(CoordBoxPalette, AnUnreadableValueBeepsAndKeepsItsField) {
+// A refused value leaves the field (an open field would keep the keyboard and the narrowed menus):
+// a beep, no point entered, the field showing its value again. Escape gives the typing up silently.
+TEST_F(CoordBoxPalette, AnUnreadableValueBeepsAndClosesItsField) {
   LoopTools().cursor = {3.0, 1.0};
   Key('y');
   Type("q");
-  const int32_t beeps = tb::GetSysBeepCount();
+  int32_t beeps = tb::GetSysBeepCount();
   Key('\r');
   EXPECT_GT(tb::GetSysBeepCount(), beeps);
-  EXPECT_EQ(CoordEditField(), kEditY);
+  EXPECT_EQ(CoordEditField(), 0);
+  EXPECT_FALSE(IsPaletteEditing());
   EXPECT_FALSE(CoordTypedInput().set);
   EXPECT_DOUBLE_EQ(Cursor().y, 1.0);
   EXPECT_FALSE(KeyPosted('\r'));
+  // A refused Tab opens no next field.
+  Key('x');
+  Type("1..2");
+  Key('\t');
+  EXPECT_EQ(CoordEditField(), 0);
+  EXPECT_DOUBLE_EQ(Cursor().x, 3.0);
+  Key('d');
+  Type("7");
+  beeps = tb::GetSysBeepCount();
+  Key(27);
+  EXPECT_EQ(tb::GetSysBeepCount(), beeps);
+  EXPECT_EQ(CoordEditField(), 0);
+  EXPECT_FALSE(CoordTypedInput().set);
 }
 
 TEST_F(CoordBoxPalette, DistanceAndAngleAreTakenFromTheLastPointEntered) {
