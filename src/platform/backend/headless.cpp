@@ -13,7 +13,7 @@ namespace tb {
 namespace {
 
 enum class StepKind : uint8_t {
-  move, down, up, keyDown, keyUp, wait, rightDown, rightUp, call, hostClose, focusIn, focusOut,
+  move, down, up, quickClick, keyDown, keyUp, wait, rightDown, rightUp, call, hostClose, focusIn, focusOut,
   release  // the button comes up without an event (what is left of a click whose target went away)
 };
 
@@ -69,6 +69,14 @@ void Apply(const Step& s) {
       PostEvent(mouseUp, 0);
       break;
     case StepKind::release: SetMouseButton(false); break;
+    case StepKind::quickClick:
+      SetMousePlace(s.where);
+      MouseMovedForCursor();
+      SetMouseButton(true);
+      PostEvent(mouseDown, 0);
+      SetMouseButton(false);
+      PostEvent(mouseUp, 0);
+      break;
     case StepKind::keyDown: PressKey(s.charCode, s.keyCode); break;
     case StepKind::keyUp: ReleaseKey(s.keyCode); break;
     case StepKind::wait: AdvanceTicks(s.ticks); break;
@@ -170,6 +178,8 @@ void ScriptClick(Point where) {
   ScriptMouseDown();
   ScriptMouseUp();
 }
+
+void ScriptQuickClick(Point where) { Add(Step{StepKind::quickClick, where, 0, 0, 0}); }
 
 void ScriptModifiedClick(Point where, EventModifiers modifiers) {
   static constexpr struct {

@@ -421,27 +421,69 @@ class Tracker {
   std::vector<Pane> panes_;
 };
 
-// Runs the tracking until the release that ends it; the result is what the release chose.
+constexpr uint8_t kEscapeChar = 0x1B;
+
+// Keys typed while a menu is open belong to the menu: Escape closes it, and every other key before
+// it is dropped (left queued, it would run as a command once the menu is gone). True for Escape.
+bool TakeMenuKeys() {
+  EventRecord e{};
+  while (GetNextEvent(keyDownMask | autoKeyMask | keyUpMask, &e)) {
+    // The keys after Escape come once the menu is closed.
+    if (e.what != keyUp && (e.message & charCodeMask) == kEscapeChar) return true;
+  }
+  return false;
+}
+
+// Where the button was released: the queued release's place (a quick click may be over before the
+// tracking looked at the mouse), else the mouse's place now.
+Point ReleasePlace() {
+  EventRecord e{};
+  return EventAvail(mUpMask, &e) ? e.where : GetMousePlace();
+}
+
+// Runs the tracking until the release that ends it; the result is what the release chose (0 for
+// Escape, which closes the menu).
 int32_t Track(Tracker* t, bool sticky) {
   if (!sticky) {
-    while (StillDown()) t->Update(GetMousePlace());
-    Point pt = GetMousePlace();
+    while (StillDown()) {
+      if (TakeMenuKeys()) return gChoice = 0;
+      t->Update(GetMousePlace());
+    }
+    Point pt = ReleasePlace();
     t->Update(pt);
-    // A release on the title just pressed leaves the menu open until the next click.
+    // A release on the title just pressed leaves the menu open until the next click; that release
+    // belongs to the menu.
     if (!t->OnOwnTitle(pt)) {
       gChoice = t->Under(pt);
       return t->Chosen(pt);
     }
+    FlushEvents(mUpMask, 0);
   }
-  // Open until a click: follow the mouse until the button goes down, then until it comes up.
-  while (!Button()) {
+  // Open until a click: follow the mouse until the button goes down, then until it comes up. The
+  // press is looked for in the queue, not only in the button's state: a press and its release that
+  // came between two looks are still a click on the place pressed.
+  EventRecord press{};
+  for (;;) {
+    if (TakeMenuKeys()) {
+      FlushEvents(mDownMask | mUpMask, 0);
+      return gChoice = 0;
+    }
+    if (EventAvail(mDownMask, &press)) break;
     t->Update(GetMousePlace());
     RestForInput(1);
   }
-  const Point down = GetMousePlace();
+  const Point down = press.where;
+  t->Update(down);
   const bool onTitle = t->OnOwnTitle(down);
-  while (StillDown()) t->Update(GetMousePlace());
-  const Point pt = GetMousePlace();
+  FlushEvents(mDownMask, 0);
+  while (StillDown()) {
+    if (TakeMenuKeys()) {
+      FlushEvents(mDownMask | mUpMask, 0);
+      return gChoice = 0;
+    }
+    t->Update(GetMousePlace());
+  }
+  const Point pt = ReleasePlace();
   t->Update(pt);
   // The click that ends an open menu belongs to the menu (as a pop-up menu swallows it): it does not
   // reach the window under it afterwards.
