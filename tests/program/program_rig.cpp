@@ -35,6 +35,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/regions.h"
 #include "platform/toolbox/windows.h"
 #include "platform/win32/dde.h"
 #include "shell/main_loop.h"
@@ -656,6 +657,72 @@ int64_t InkIn(Coord a, Coord b) {
     }
   }
   return n;
+}
+
+namespace {
+
+// The pixels of the current plan window's drawing area that the window shows itself (no other window
+// over them), with their global places.
+struct PlanPixels {
+  std::vector<tb::Point> places;
+  std::vector<uint32_t> colours;
+};
+
+PlanPixels ReadPlanPixels() {
+  PlanPixels out;
+  tb::WindowPtr plan = reinterpret_cast<tb::WindowPtr>(CurWin());
+  if (plan == nullptr || GetWinClass(GetWinKind(plan)) != 1) return out;
+  const tb::Rect area = GetWinDrawRect(plan, 0);
+  tb::RgnHandle vis = plan->visRgn;
+  for (int16_t v = area.top; v < area.bottom; ++v) {
+    for (int16_t h = area.left; h < area.right; ++h) {
+      const tb::Point local{v, h};
+      if (vis == nullptr || !tb::PtInRgn(local, vis)) continue;
+      const tb::Point global = GlobalOf(plan, local);
+      out.places.push_back(global);
+      out.colours.push_back(ScreenPixel(global));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void ComparePlanWithRedraw(std::function<void(int64_t differing)> next) {
+  static std::function<void(int64_t)> gNext;
+  static PlanPixels gBefore;
+  gNext = std::move(next);
+  Then([] {
+    gBefore = ReadPlanPixels();
+    if (gBefore.places.empty()) return gNext(-1);
+    if (!gScreenPng.empty()) {
+      const std::string before = gScreenPng.substr(0, gScreenPng.find_last_of('/') + 1) + "redraw-before.png";
+      tb::WriteScreenPNG(before.c_str());
+    }
+    constexpr int16_t kViewMenu = 133, kRedrawItem = 1;
+    if (!ScriptMenuChoice(kViewMenu, kRedrawItem)) {
+      Finding("no redraw item", "");
+      return gNext(-1);
+    }
+    AfterUpdates([] {
+      int64_t differing = 0;
+      tb::Rect box{32767, 32767, -32768, -32768};
+      for (size_t i = 0; i < gBefore.places.size(); ++i) {
+        const tb::Point p = gBefore.places[i];
+        if (ScreenPixel(p) == gBefore.colours[i]) continue;
+        ++differing;
+        box.left = std::min(box.left, p.h);
+        box.top = std::min(box.top, p.v);
+        box.right = std::max(box.right, p.h);
+        box.bottom = std::max(box.bottom, p.v);
+      }
+      if (differing > 0) {
+        Finding("redraw differs", std::to_string(box.left) + " " + std::to_string(box.top) + " " +
+                                      std::to_string(box.right) + " " + std::to_string(box.bottom));
+      }
+      gNext(differing);
+    });
+  });
 }
 
 bool InfoBoxChoicePoint(int16_t ref, int16_t k, tb::Point* global) {

@@ -132,6 +132,13 @@ int64_t InkIn(Coord a, Coord b);
 // The pixels that are not white on the screen inside a rectangle of a window (local coordinates); -1
 // without a window. Pixels covered by other windows count as the screen shows them.
 int64_t InkInWindow(tb::WindowPtr window, const tb::Rect& local);
+// The plan on the screen against a full redraw: the pixels of the current plan window's drawing area
+// that no other window covers are read, View > Redraw draws the plan anew, and once the updates are
+// drawn next gets the number of those pixels that changed (0: the screen showed the plan as it is;
+// -1 without a plan window). A difference is noted as the finding "redraw differs" with the box of
+// the changed pixels (left top right bottom, global), and the screen dumped before the redraw is kept
+// as "redraw-before.png" in the run's folder.
+void ComparePlanWithRedraw(std::function<void(int64_t differing)> next);
 // The centre of choice k of the Info box's method strip whose choice picture is ref (either palette
 // size); false when the palette or the strip is missing.
 bool InfoBoxChoicePoint(int16_t ref, int16_t k, tb::Point* global);
