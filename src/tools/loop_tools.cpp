@@ -154,6 +154,7 @@ int16_t FieldHeightForLines(tb::TEHandle te) {
 
 }  // namespace
 
+
 void TextFieldKey(uint8_t ch) {
   if (gTextFieldTE == nullptr) return;
   // The field holds at most what a TextEdit record can: further characters are refused.
@@ -165,27 +166,68 @@ void TextFieldKey(uint8_t ch) {
   tb::TEKey(ch, gTextFieldTE);
   GrowTextField(gTextFieldTE);
 }
+namespace {
+
+// The width of the widest line of a field, in pixels (from where its first and last characters
+// stand).
+int16_t WidestLinePixels(tb::TEHandle te) {
+  const tb::TERec* r = *te;
+  const int32_t len = std::clamp<int32_t>(r->teLength, 0, tb::kTEMaxLength);
+  const int32_t lines = std::clamp<int32_t>(r->nLines, 1, tb::kTEMaxLength);
+  int32_t widest = 0;
+  for (int32_t i = 0; i < lines; ++i) {
+    const int32_t from = std::clamp<int32_t>((*te)->lineStarts[i], 0, len);
+    int32_t to = i + 1 < lines ? std::clamp<int32_t>((*te)->lineStarts[i + 1], from, len) : len;
+    if (to > from && r->hText != nullptr && (*r->hText)[to - 1] == '\r') --to;
+    if (to <= from) continue;
+    const tb::Point a = tb::TEGetPoint(static_cast<int16_t>(from), te);
+    const tb::Point b = tb::TEGetPoint(static_cast<int16_t>(to), te);
+    widest = std::max<int32_t>(widest, std::abs(b.h - a.h));
+  }
+  return static_cast<int16_t>(std::min<int32_t>(widest, 32000));
+}
+
+constexpr int16_t kCaretRoom = 4;
+
+}  // namespace
+
 // The field grows downwards to show every line of the text (it never becomes lower than it was
-// made, and never reaches beyond the window's bottom); its frame is moved with it. True when it grew.
+// made, and never reaches beyond the window's bottom); a field that breaks its lines at returns only
+// (a text placed at a point) also grows sideways to its widest line: to the right when it is
+// left-aligned, to the left when right-aligned, both ways when centred. Its frame is moved with it.
+// True when it grew.
 bool GrowTextField(tb::TEHandle te) {
   if (te == nullptr) return false;
   LoopToolState& tools = LoopTools();
   const tb::Rect old = tools.textField;
-  const int16_t want = FieldHeightForLines(te);
-  if (want <= old.bottom - old.top) return false;
+  tb::Rect grown = old;
   tb::GrafPtr port = nullptr;
   tb::GetPort(&port);
-  int16_t bottom = static_cast<int16_t>(std::min<int32_t>(old.top + want, 32000));
-  if (port != nullptr) bottom = std::min<int16_t>(bottom, static_cast<int16_t>(port->portRect.bottom - 3));
-  if (bottom <= old.bottom) return false;
+  const int16_t want = FieldHeightForLines(te);
+  if (want > old.bottom - old.top) {
+    int16_t bottom = static_cast<int16_t>(std::min<int32_t>(old.top + want, 32000));
+    if (port != nullptr) bottom = std::min<int16_t>(bottom, static_cast<int16_t>(port->portRect.bottom - 3));
+    if (bottom > old.bottom) grown.bottom = bottom;
+  }
+  if ((*te)->crOnly < 0) {
+    const int32_t extra = int32_t{WidestLinePixels(te)} + kCaretRoom - (old.right - old.left);
+    if (extra > 0) {
+      const int16_t just = (*te)->just;
+      const int32_t left = just == tb::teJustRight ? old.left - extra : just == tb::teJustCenter ? old.left - extra / 2 : old.left;
+      grown.left = static_cast<int16_t>(std::clamp<int32_t>(left, -32000, 32000));
+      grown.right = static_cast<int16_t>(std::clamp<int32_t>(int32_t{grown.left} + (old.right - old.left) + extra, -32000, 32000));
+    }
+  }
+  if (grown.bottom == old.bottom && grown.left == old.left && grown.right == old.right) return false;
   tb::Rect frame = old;
   tb::InsetRect(&frame, -2, -2);
   FrameTextField(frame);  // the frame is drawn in xor mode: drawn again it goes
-  tb::Rect grown = old;
-  grown.bottom = bottom;
   tools.textField = grown;
   (*te)->viewRect = grown;
+  (*te)->destRect.left = grown.left;
+  (*te)->destRect.right = grown.right;
   (*te)->destRect.bottom = std::max<int16_t>((*te)->destRect.bottom, grown.bottom);
+  tb::TECalText(te);
   tb::EraseRect(&grown);
   tb::TEUpdate(&grown, te);
   frame = grown;

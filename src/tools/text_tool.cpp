@@ -226,7 +226,13 @@ bool InputWordBox(Coord click, Box* box, int16_t* font, bool* isPoint) {
   PushPrompt(kPromptList, kBoxPrompt, 0);
   Coord p1 = click, p2 = click;
   Coord corners[5];
+  // The box is dragged from the press: the release gives its other corner, so a click (released
+  // where it was pressed) places a text at a point and the typing starts at once.
+  LoopToolState& tools = LoopTools();
+  const int16_t keptMethod = tools.clickMethod;
+  tools.clickMethod = 2;
   const bool done = InputRectCorners(&p1, &p2, false, true, corners);
+  tools.clickMethod = keptMethod;
   PopPrompt();
   if (!done) return false;
   Box b{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
