@@ -15,6 +15,10 @@
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/regions.h"
 #include "database/edit_rights.h"
+#include "attributes/attr_store.h"
+#include "base/layer_checks.h"
+#include "base/story_lookups.h"
+#include "walls/wall_conv_corners.h"
 #include "shell/main_loop.h"
 #include "shell/menu_state.h"
 #include "tools/coord_lock.h"
@@ -171,6 +175,32 @@ void ResetToolDispatch() {
   gHooks = ToolHooks{};
 }
 
+bool WallBodyAt(Coord click, SelItem* item) {
+  const int16_t story = GetCurStory();
+  const int32_t count = GetElemCount(kWallType, nullptr, false);
+  // The wall drawn last lies on top: the search runs from the last wall back.
+  for (int32_t i = count; i >= 1; --i) {
+    const ElemHead* h = GetElemRec(kWallType, i);
+    if (h == nullptr || h->state <= 0 || h->story != story || (GetLayerFlags(h->layer) & kLayerHidden) != 0) continue;
+    Coord c[5];
+    if (!CalcWallCorners4(i, c)) continue;
+    // The body between the two faces: a quadrilateral (a curved wall's faces are taken as chords).
+    bool inside = false;
+    for (int a = 1, b = 4; a <= 4; b = a++) {
+      if ((c[a].y > click.y) != (c[b].y > click.y) &&
+          click.x < (c[b].x - c[a].x) * (click.y - c[a].y) / (c[b].y - c[a].y) + c[a].x) {
+        inside = !inside;
+      }
+    }
+    if (!inside) continue;
+    const SelItem wall{kWallBodyItem, 0, 0, i};
+    if (CheckSelEditRight(wall, 1, false) != 0) continue;
+    *item = wall;
+    return true;
+  }
+  return false;
+}
+
 int16_t DoToolClick(Coord click) {
   ResumeSelMarks();
   const int16_t kind = CurWinKind();
@@ -187,6 +217,11 @@ int16_t DoToolClick(Coord click) {
   if (tb::GrafPtr port = CurWin()) emu::MSetPort(port);
 
   const int16_t tool = ToolCode();
+  // A click of the arrow on no point or edge, but inside a wall's filled body, is a click on the wall.
+  if (tool == 1 && gCursorHit.kind == 0 && kind != 27) {
+    SelItem body{};
+    if (WallBodyAt(click, &body)) gCursorHit = body;
+  }
   if ((tool == 1 && gCursorHit.kind != 0) || (tool != 1 && Shift() && !OptionOrCmd())) {
     if (gHooks.selectionClick != nullptr) gHooks.selectionClick(click);
     UpdMenusForWindow(false);

@@ -19,6 +19,12 @@
 // by the dispatcher's own snaps of a click.
 SelItem& CursorHit();
 
+// The selection item of a whole wall picked inside its body.
+constexpr uint8_t kWallBodyItem = 3;
+// The topmost wall of the current story on a shown layer, editable, whose filled body (the
+// quadrilateral between its fitted faces) holds the click: its whole-wall item. False when none.
+bool WallBodyAt(Coord click, SelItem* item);
+
 // Modifier bits of the event that caused the click.
 constexpr uint16_t kShiftKeyBit = 0x0200;
 constexpr uint16_t kOptionKeyBit = 0x0800;
