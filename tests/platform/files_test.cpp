@@ -355,6 +355,54 @@ TEST_F(FilesTest, ResourceForkFollowsItsFile) {
   EXPECT_FALSE(HostExists(root_ + "/._renamed"));
 }
 
+// A file saved under a temporary name keeps its type in a side file; renamed to a name whose kind
+// says the same, the side file goes. One that holds more (another type, a creation date, a resource
+// fork) follows the file.
+TEST_F(FilesTest, ARenameDropsASideFileTheNewNameMakesNeedless) {
+  SetFileTypeDeriveProc([](const char* fullPath, OSType* type, OSType* creator) {
+    const std::string path = fullPath;
+    const bool plan = path.size() > 4 && path.compare(path.size() - 4, 4, ".mvp") == 0;
+    *type = plan ? FourCC("PLAN") : FourCC("TEXT");
+    *creator = FourCC("MVDX");
+  });
+  struct Case {
+    const char* name;
+    OSType type;      // the type set under the temporary name
+    bool dated;       // a creation date of its own
+    bool sideAfter;   // a side file beside the renamed file
+  };
+  const Case cases[] = {
+      {"plan", FourCC("PLAN"), false, false},
+      {"other", FourCC("PICT"), false, true},
+      {"dated", FourCC("PLAN"), true, true},
+  };
+  for (const Case& c : cases) {
+    const std::string temp = std::string(c.name) + ".tmp", final = std::string(c.name) + ".mvp";
+    WriteFile(temp.c_str(), "plan bytes");
+    FInfo fi{};
+    ASSERT_EQ(HGetFInfo(vol_, dir_, PName(temp.c_str()), &fi), noErr) << c.name;
+    fi.fdType = c.type;
+    ASSERT_EQ(HSetFInfo(vol_, dir_, PName(temp.c_str()), &fi), noErr) << c.name;
+    if (c.dated) {
+      HParamBlockRec hp{};
+      PName n(temp.c_str());
+      hp.fileParam.ioNamePtr = n;
+      hp.fileParam.ioVRefNum = vol_;
+      hp.fileParam.ioDirID = dir_;
+      ASSERT_EQ(PBHGetFInfoSync(&hp), noErr) << c.name;
+      hp.fileParam.ioDirID = dir_;
+      hp.fileParam.ioFlCrDat = 1000000000;
+      ASSERT_EQ(PBHSetFInfoSync(&hp), noErr) << c.name;
+    }
+    EXPECT_TRUE(HostExists(root_ + "/._" + temp)) << c.name << ": the temporary name needs the side file";
+    ASSERT_EQ(HRenameReplacing(vol_, dir_, PName(temp.c_str()), PName(final.c_str())), noErr) << c.name;
+    EXPECT_EQ(HostExists(root_ + "/._" + final), c.sideAfter) << c.name;
+    EXPECT_FALSE(HostExists(root_ + "/._" + temp)) << c.name;
+    ASSERT_EQ(HGetFInfo(vol_, dir_, PName(final.c_str()), &fi), noErr) << c.name;
+    EXPECT_EQ(fi.fdType, c.type) << c.name << ": the renamed file keeps its type";
+  }
+}
+
 TEST_F(FilesTest, RenameAndMoveRefuseToReplace) {
   WriteFile("a", "A");
   WriteFile("b", "B");

@@ -550,7 +550,8 @@ Side ReadSide(const std::string& sidePath) {
       s.hasFinder = ReadAllAt(fd, s.finder, 32, off) && std::memcmp(s.finder, kNoFinder, 32) != 0;
     } else if (id == kEntryDates && len >= 4) {
       unsigned char d[4];
-      if (ReadAllAt(fd, d, 4, off)) {
+      // 0x80000000 is the format's "unknown" date: the file keeps no creation date of its own.
+      if (ReadAllAt(fd, d, 4, off) && GetBE32(d) != 0x80000000u) {
         s.hasDate = true;
         s.crDate = static_cast<uint32_t>(static_cast<int64_t>(static_cast<int32_t>(GetBE32(d))) +
                                          kSecondsFrom1970To2000);
@@ -974,6 +975,17 @@ OSErr RenamePath(const std::string& from, const std::string& to, bool isDir) {
     struct stat st {};
     if (lstat(sFrom.c_str(), &st) == 0) {
       rename(sFrom.c_str(), sTo.c_str());
+      // A side file that only said what the old name did not (the type of a file saved under a
+      // temporary name) says nothing the new name does not: it goes, so that no side file stands
+      // beside a file that needs none.
+      const Side side = ReadSide(sTo);
+      if (side.exists && side.rsrcLen == 0 && !side.hasDate) {
+        OSType type = 0, creator = 0;
+        DerivedInfo(to, &type, &creator);
+        const bool plain = !side.hasFinder || (GetBE32(side.finder) == type && GetBE32(side.finder + 4) == creator &&
+                                               side.finder[8] == 0 && side.finder[9] == 0);
+        if (plain && (type != 0 || !side.hasFinder)) unlink(sTo.c_str());
+      }
     } else {
       unlink(sTo.c_str());  // a stale side file must not lend its forks to the renamed file
     }
@@ -1567,9 +1579,11 @@ OSErr PBSetCatInfo(CInfoPBRec* pb, Boolean) {
     } else if (S_ISDIR(st.st_mode)) {
       err = SetModDate(path, pb->dirInfo.ioDrMdDat);
     } else {
+      // The modification date first: a creation date that is the file's own (its modification
+      // date when nothing else was kept) then needs no side file.
       uint32_t cr = f.ioFlCrDat;
-      err = StoreFinderInfo(loc.dir, loc.disk, loc.name, &f.ioFlFndrInfo, &cr);
-      if (err == noErr) err = SetModDate(path, f.ioFlMdDat);
+      err = SetModDate(path, f.ioFlMdDat);
+      if (err == noErr) err = StoreFinderInfo(loc.dir, loc.disk, loc.name, &f.ioFlFndrInfo, &cr);
     }
   }
   f.ioResult = err;
@@ -1726,8 +1740,8 @@ OSErr PBHSetFInfo(HParamBlockRec* pb, Boolean) {
   if (err == noErr && loc.disk.empty()) err = notAFileErr;
   if (err == noErr) {
     uint32_t cr = p.ioFlCrDat;
-    err = StoreFinderInfo(loc.dir, loc.disk, loc.name, &p.ioFlFndrInfo, &cr);
-    if (err == noErr) err = SetModDate(loc.Path(), p.ioFlMdDat);
+    err = SetModDate(loc.Path(), p.ioFlMdDat);
+    if (err == noErr) err = StoreFinderInfo(loc.dir, loc.disk, loc.name, &p.ioFlFndrInfo, &cr);
   }
   p.ioResult = err;
   return err;
