@@ -27,6 +27,8 @@ tb::UserItemProcPtr gTextDraw = nullptr;
 tb::ControlActionUPP gAction = nullptr;
 uint32_t gActivity = 0;
 
+OtherDlgUpdateProc gOtherUpdate = nullptr;
+
 bool IsIdleEvent(int16_t what) { return what == tb::nullEvent || what == tb::updateEvt || what == tb::activateEvt; }
 
 tb::TEHandle DialogTE(tb::DialogPtr dialog) {
@@ -404,7 +406,13 @@ tb::Boolean DispatchDlgFilter(tb::DialogPtr dialog, tb::EventRecord* event, int1
     if (window == nullptr || !tb::IsDialog(window) || tb::GetWRefCon(window) == 0) return tb::kFalse;
     const bool current = reinterpret_cast<DlgContextHandle>(tb::GetWRefCon(window)) == CurrDlgContext();
     if (!current && !IsInDlgWindowTable(window)) return tb::kFalse;
-    if (event->what == tb::updateEvt) UpdateDlgWin(window);
+    if (event->what == tb::updateEvt) {
+      if (!current && gOtherUpdate != nullptr) {
+        gOtherUpdate(window);
+      } else {
+        UpdateDlgWin(window);
+      }
+    }
     *itemHit = 0;
     return GetCurrDlg() != nullptr ? tb::kTrue : tb::kFalse;
   }
@@ -600,3 +608,5 @@ bool IsPtInTextItem(tb::Point local) {
 }
 
 bool IsPtInDlgText(tb::WindowPtr window, tb::Point local) { return SelectDlgOfWin(window) && IsPtInTextItem(local); }
+
+void SetOtherDlgUpdateProc(OtherDlgUpdateProc proc) { gOtherUpdate = proc; }

@@ -29,6 +29,12 @@ void DItemArrowAction(tb::ControlHandle control, int16_t part);
 bool IsPtInTextItem(tb::Point local);
 bool IsPtInDlgText(tb::WindowPtr window, tb::Point local);
 
+// Draws the update of a dialog window other than the one whose modal loop runs (a palette uncovered
+// while a modal dialog is up): the windows subsystem installs one that draws what the window shows
+// besides its items; without one the window's items are drawn (UpdateDlgWin).
+using OtherDlgUpdateProc = void (*)(tb::WindowPtr window);
+void SetOtherDlgUpdateProc(OtherDlgUpdateProc proc);
+
 // The last-activity time (ticks) the pause take-over counts from.
 void SetDlgActivityTime(uint32_t ticks);
 uint32_t GetDlgActivityTime();

@@ -15,6 +15,7 @@
 #include "tools/tool_defaults.h"
 #include "windows/doc_titles.h"
 #include "windows/open_windows.h"
+#include "windows/window_activate.h"
 #include "windows/window_create.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -28,6 +29,8 @@ tb::WindowPtr BringPlanWin() {
   tb::ShowWindow(plan);
   tb::SelectWindow(plan);
   if (!AreWinsOrdered()) SortWinLayers();
+  // The palettes that a closed plan hid show again with the plan (those the user keeps shown).
+  ShowPalettesForKind(CurWinKind());
   return plan;
 }
 

@@ -6,6 +6,8 @@
 #include "base/cursors.h"
 #include "base/number_texts.h"
 #include "base/string_lists.h"
+#include "dialogs/dialog_context.h"
+#include "dialogs/dialog_filter.h"
 #include "platform/emulation/tool_tips.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/fonts.h"
@@ -323,6 +325,17 @@ tb::WindowPtr WinOf(int16_t winKind, int16_t sub) {
   return winKind == kPaletteWinKind ? PaletteWin(sub) : nullptr;
 }
 
+// A dialog window uncovered while a modal dialog runs: a palette of the window list is drawn whole
+// (its items and what it draws itself, as the toolbox's buttons and the coordinate box's fields);
+// another dialog window its items.
+void UpdateDlgWinBehindModal(tb::WindowPtr window) {
+  if (GetWinKind(window) == kPaletteWinKind && GetWinListIndex(window) >= 0) {
+    UpdateWin(window, true);
+  } else {
+    UpdateDlgWin(window);
+  }
+}
+
 void DrawMenuBarPlainFonts() {
   const bool fract = tb::GetFractEnable();
   if (fract) tb::SetFractEnable(tb::kFalse);
@@ -340,6 +353,7 @@ bool InitPalettes(int16_t toolCount) {
   gWins = {};
   ResetPromptStack();
   emu::RegisterToolTipInitProc(PaletteToolTipProc);
+  SetOtherDlgUpdateProc(UpdateDlgWinBehindModal);
   return NewToolTable(toolCount);
 }
 

@@ -34,3 +34,8 @@ tb::Rect QuickViewsRowRect(int32_t entry);
 // The preview area (empty in the list-only layout or with no palette).
 tb::Rect QuickViewsPreviewRect();
 int16_t QuickViewsRowHeight();
+
+// Keeps the QuickViews palette floating over the document windows: directly in front of the given
+// window (the plan or a section window as it is activated, dragged or zoomed), behind the tool
+// palettes. Nothing when the window or the palette is missing or the palette stands there already.
+void KeepQuickViewsInFront(tb::WindowPtr window);

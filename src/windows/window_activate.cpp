@@ -1,4 +1,5 @@
 #include "windows/window_activate.h"
+#include "windows/quick_views_palette.h"
 
 #include "windows/color_palettes.h"
 #include "windows/pic_viewer.h"
@@ -130,7 +131,7 @@ int16_t PaletteOfKind(int16_t kind) {
 
 uint32_t& AutosaveTimerStart() { return gAutosaveStart; }
 
-void ActivateWin(tb::WindowPtr window, bool strict) {
+void ActivateWin(tb::WindowPtr window, [[maybe_unused]] bool strict) {
   const WinKind kind = GetWinKind(window);
   if (kind == 0) {
     SetArrowCursor();
@@ -179,7 +180,7 @@ void ActivateWin(tb::WindowPtr window, bool strict) {
     SetWinActiveLook(window, kind, false);
     return;
   }
-  if (kind == 20 || kind == 22) KeepQuickViewsBehind(window, strict);
+  if (kind == 20 || kind == 22) KeepQuickViewsInFront(window);
   ShowPalettesForKind(kind);
   LoadKind(window, kind);
   ActivateWinPalette(window, false);

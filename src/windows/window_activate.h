@@ -13,8 +13,9 @@
 
 #include "platform/toolbox/windows.h"
 
-// Makes the window current (nil: no current window, every palette hidden). strict is handed to
-// KeepQuickViewsBehind.
+// Makes the window current (nil: no current window, every palette hidden); a plan or section window
+// brings the QuickViews palette in front of it (KeepQuickViewsInFront). strict is kept for the
+// callers that ask for the strict order; the floating palette needs no other.
 void ActivateWin(tb::WindowPtr window, bool strict);
 // ActivateWin, then for a library part editor window (kind 50) its linked windows gathered right
 // behind it.

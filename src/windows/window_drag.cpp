@@ -70,7 +70,7 @@ int16_t PaletteDlgOf(tb::WindowPtr window) {
 void ActivateForDrag(tb::WindowPtr window, WinKind kind, bool activateDocs) {
   if (kind <= 15 || (activateDocs && window != CurWin())) ActivateWin(window, false);
   const WinKind cur = CurWinKind();
-  if (cur == 20 || cur == 22) KeepQuickViewsBehind(CurWin(), false);
+  if (cur == 20 || cur == 22) KeepQuickViewsInFront(CurWin());
 }
 
 // The selection-mark world of the context window takes the new drawing rectangle; a beep when it

@@ -1,4 +1,5 @@
 #include "windows/window_list.h"
+#include "windows/quick_views_palette.h"
 
 #include <cstring>
 #include <vector>
@@ -400,6 +401,22 @@ void KeepQuickViewsBehind(tb::WindowPtr window, bool strict) {
     }
   } else {
     SendWinBehind(qv, window, Next(window));
+  }
+  tb::SetPort(save);
+}
+
+void KeepQuickViewsInFront(tb::WindowPtr window) {
+  const tb::WindowPtr qv = FindWin(14);
+  if (window == nullptr || qv == nullptr || window == qv || Next(qv) == window) return;
+  tb::GrafPtr save = nullptr;
+  tb::GetPort(&save);
+  const tb::WindowPtr before = GetWinInFront(window);
+  if (before == nullptr) {
+    tb::BringToFront(qv);
+    MoveInWinList(qv, tb::kFrontmost);
+  } else if (before != qv) {
+    // Coming forward uncovers only the palette itself, which the Window Manager draws again.
+    SendWinBehind(qv, before, qv);
   }
   tb::SetPort(save);
 }

@@ -1,4 +1,5 @@
 #include "windows/zoom_history.h"
+#include "windows/quick_views_palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -218,7 +219,7 @@ bool ShowViewRect(const Box& rect) {
   const tb::Rect area = CurDrawArea();
   FitBoxToRect(&r, &area);
   if (!PushZoomRect(r)) return false;
-  KeepQuickViewsBehind(CurWin(), false);
+  KeepQuickViewsInFront(CurWin());
   RedrawCur();
   return true;
 }

@@ -647,6 +647,22 @@ int64_t InkInWindow(tb::WindowPtr window, const tb::Rect& local) {
   return n;
 }
 
+int64_t PixelsUnlikeBackground(tb::WindowPtr window, const tb::Rect& local) {
+  if (window == nullptr) return -1;
+  const tb::Point tl = GlobalOf(window, tb::Point{local.top, local.left});
+  std::map<uint32_t, int64_t> counts;
+  int64_t total = 0;
+  for (int32_t v = 0; v < local.bottom - local.top; ++v) {
+    for (int32_t h = 0; h < local.right - local.left; ++h) {
+      ++counts[ScreenPixel(tb::Point{static_cast<int16_t>(tl.v + v), static_cast<int16_t>(tl.h + h)})];
+      ++total;
+    }
+  }
+  int64_t most = 0;
+  for (const auto& [colour, n] : counts) most = std::max(most, n);
+  return total - most;
+}
+
 int64_t InkIn(Coord a, Coord b) {
   tb::Point pa{}, pb{};
   if (!PlanPoint(a, &pa) || !PlanPoint(b, &pb)) return -1;

@@ -139,6 +139,10 @@ int64_t InkInWindow(tb::WindowPtr window, const tb::Rect& local);
 // the changed pixels (left top right bottom, global), and the screen dumped before the redraw is kept
 // as "redraw-before.png" in the run's folder.
 void ComparePlanWithRedraw(std::function<void(int64_t differing)> next);
+// The pixels inside a rectangle of a window (local coordinates) whose colour differs from the
+// colour most of the rectangle has (its background): 0 for a rectangle of one plain colour, -1
+// without a window. Pixels covered by other windows count as the screen shows them.
+int64_t PixelsUnlikeBackground(tb::WindowPtr window, const tb::Rect& local);
 // The centre of choice k of the Info box's method strip whose choice picture is ref (either palette
 // size); false when the palette or the strip is missing.
 bool InfoBoxChoicePoint(int16_t ref, int16_t k, tb::Point* global);
