@@ -22,6 +22,7 @@
 #include "library/lib_tool_defaults.h"
 #include "library/loaded_lib.h"
 #include "library/missing_parts.h"
+#include "library/room_stamp_part.h"
 #include "plandraw/window_redraw.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
@@ -166,7 +167,9 @@ int32_t RemapPartIndex(int32_t oldIndex, int16_t kind, int8_t state, int32_t old
   }
   char title[kLibTitleMax + 1];
   if (!SnapshotTitle(oldIndex, offsets, pool, title)) return 0;
-  const int32_t found = FindOrAddLibPart(title, kind, state > 0);
+  // The program's own room stamp is no file of the library: it is entered again by its name.
+  int32_t found = kind == kLibKindRoomStamp ? BuiltInStampOfTitle(title) : 0;
+  if (found == 0) found = FindOrAddLibPart(title, kind, state > 0);
   if (cached && GetI32(*cache, static_cast<size_t>(oldIndex) * 4) == 0) {
     PutI32(*cache, static_cast<size_t>(oldIndex) * 4, found);
   }

@@ -274,6 +274,14 @@ int32_t BuiltInRoomStampPart() {
   return gBuiltInPart;
 }
 
+int32_t BuiltInStampOfTitle(const char* title) {
+  if (title == nullptr || title[0] == '\0') return 0;
+  ReadBuiltInDrawing();
+  if (!gDrawingOk || !EqualStrNoCase(title, gDrawing.partName.c_str())) return 0;
+  if (FindLibPartByName(title, kLibKindRoomStamp, false) > 0) return 0;
+  return BuiltInRoomStampPart();
+}
+
 tb::Handle NewDefRoomStampParams() {
   // The room properties' fixed parameters, shared with the properties lists.
   tb::Handle list = nullptr;

@@ -76,3 +76,7 @@ tb::Handle MakeRoomStampSymbol(const RoomStampDrawing& drawing, tb::Handle param
 // The index of the program's built-in stamp part in the loaded library, entered (with its drawing)
 // when it is not there; 0 when its resource is missing or does not read.
 int32_t BuiltInRoomStampPart();
+// The room-stamp part a stored title names when it is the program's built-in stamp: the built-in
+// part (entered as BuiltInRoomStampPart does) when the title is its name and the library has no
+// present part of that name; 0 otherwise (a part of the library, or a missing one, is the caller's).
+int32_t BuiltInStampOfTitle(const char* title);

@@ -100,6 +100,9 @@ bool ReconcileLibFolders(const unsigned char* name, tb::Handle folderList, const
 
   int32_t listed = 0;
   const int32_t existing = folderList != nullptr ? CountDirListAliases(folderList, &listed) : 0;
+  // A plan saved without library folders places only the program's own parts (or parts it reports
+  // as missing once read): it opens with the library that is loaded, without a question.
+  if (listed == 0) return true;
   if (listed > 0 && existing == listed && usable) {
     const bool keep = !PlanRecoveryOpen() && !viaDocEvent && IsLibLoaded() && sameLibrary &&
                       EqualDirLists(folderList, ActiveLibList());

@@ -161,10 +161,14 @@ TEST_F(LibStep, WithoutUsableFoldersTheUserChooses) {
     }
     tb::DisposeHandle(plan);
   }
-  // A plan without a list asks as well (cancelled: the open is refused).
+  // A plan saved without library folders opens with the library loaded, asking nothing.
   ResetLoadedLib();
-  EXPECT_FALSE(Reconcile(nullptr, nullptr, false));
-  EXPECT_EQ(AskedPanels(), "170");
+  EXPECT_TRUE(Reconcile(nullptr, nullptr, false));
+  EXPECT_EQ(AskedPanels(), "");
+  tb::Handle none = NewDirList();
+  EXPECT_TRUE(Reconcile(none, nullptr, true));
+  EXPECT_EQ(AskedPanels(), "");
+  tb::DisposeHandle(none);
 }
 
 TEST_F(LibStep, TheArchiveChoiceDecidesExtractionAndLoading) {

@@ -170,9 +170,7 @@ void OpenHouse(std::function<void()> after) {
   static std::function<void()> next;
   next = std::move(after);
   tb::AnswerModal(172, {tb::ClickListRow(1120, "house.mvp")});
-  // The run has no library: the plan names no library folders, so the user is asked for them and
-  // confirms the list as it is.
-  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
+  // The plan names no library folders and places no library part: nothing is asked.
   if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
   Then([] {
     Then([] {
@@ -203,8 +201,7 @@ void OpenHouse(std::function<void()> after) {
         return e2e::QuitByMenu();
       }
       e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
-      // The plan is read once the library folders were confirmed.
-      e2e::AfterModal(kLibListPanel, 0, [] {
+      e2e::AfterDialogs([] {
         NoteColumns("opened");
         NoteTitle("opened");
         next();
@@ -336,7 +333,7 @@ TEST_F(FileMenuProgram, APlanSavedAsANameOpensAgainInASecondStart) {
   EXPECT_NEAR(second.Real("opened column x"), first.Real("placed column x"), 1e-9) << second.Describe();
   EXPECT_NEAR(second.Real("opened column y"), first.Real("placed column y"), 1e-9) << second.Describe();
   EXPECT_EQ(second.Get("opened title"), "house") << second.Describe();
-  EXPECT_TRUE(Shown(second, "D 170 item 1")) << second.Describe();
+  EXPECT_FALSE(Shown(second, "D 170")) << "no question for the library folders\n" << second.Describe();
   const std::string recent = second.Get("recent plan");
   EXPECT_TRUE(recent.size() > 10 && recent.compare(recent.size() - 10, 10, "\\house.mvp") == 0)
       << "the opened plan heads the recent files\n" << second.Describe();
@@ -368,9 +365,8 @@ void NoteRecentMenu(const std::string& key) {
 // A second start: the plan saved in the first heads the sub-menu; choosing it opens the plan.
 void OpenByRecentItem() {
   NoteRecentMenu("start");
-  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
   if (!e2e::ScriptSubmenuChoice(kFileMenu, RecentItem(), kRecentMenu, 1)) Finding("no recent item", "");
-  e2e::AfterModal(kLibListPanel, 0, [] {
+  e2e::AfterDialogs([] {
     NoteColumns("opened");
     NoteTitle("opened");
     e2e::QuitByMenu();
@@ -433,9 +429,8 @@ TEST_F(FileMenuProgram, TheRecentFilesItemIsDimmedWhileTheListIsEmpty) {
 
 void OpenTheLink() {
   tb::AnswerModal(172, {tb::ClickListRow(1120, "houselink.mvp"), tb::ClickItem(1)});
-  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
-  e2e::AfterModal(kLibListPanel, 0, [] {
+  e2e::AfterDialogs([] {
     NoteColumns("opened");
     NoteTitle("opened");
     char path[kRecentPathSize] = "";

@@ -80,8 +80,6 @@ void MakeStoryAndSave() {
 
 void OpenStories() {
   tb::AnswerModal(172, {tb::ClickListRow(1120, "stories.mvp"), tb::ClickItem(1)});
-  // The run has no library: the user confirms the plan's library folder list as it is.
-  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
   WhenTrue([] { return PlanStoryInfo().last == 1; }, [] {
     // The menus are refreshed once the open command has returned.

@@ -125,10 +125,8 @@ void OpenSaved() {
   Finding("plans row", row);
   tb::AnswerModal(172, {tb::PickComboRow(w32::kCtlTypeList, row), tb::TypeIntoItem(w32::kCtlNameField, kFileName),
                         tb::ClickItem(1)});
-  // The run has no library: the user confirms the folder list as it is.
-  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
-  e2e::AfterModal(kLibListPanel, 0, [] {
+  e2e::AfterDialogs([] {
     NoteColumns("opened");
     e2e::QuitByMenu();
   });

@@ -927,6 +927,25 @@ void WhenModalInFront(int16_t id, std::function<void()> fn) {
   wait(0);
 }
 
+namespace {
+
+void AfterDialogsTry(std::function<void()> fn, int tries) {
+  Then([fn, tries] {
+    tb::DialogPtr d = ModalInFront();
+    if (d == nullptr) return fn();
+    if (tries > 400) {
+      Finding("modal never ended", reinterpret_cast<tb::DialogPeek>(d)->resID);
+      return QuitByMenu();
+    }
+    Pause(1);
+    AfterDialogsTry(fn, tries + 1);
+  });
+}
+
+}  // namespace
+
+void AfterDialogs(std::function<void()> fn) { AfterDialogsTry(std::move(fn), 0); }
+
 constexpr int16_t kSaveQuestionDlg = 698;
 
 void QuitByMenu() {
@@ -1009,7 +1028,7 @@ std::string CopyTestLibrary(const std::string& prefix) {
   return templ;
 }
 
-constexpr int16_t kSaveDlg = 175, kOpenDlg = 172, kLibListPanel = 170;
+constexpr int16_t kSaveDlg = 175, kOpenDlg = 172;
 constexpr int16_t kSaveAsItem = 7, kOpenItem = 2;
 constexpr int16_t kFileNameItem = 2003, kFileListItem = 1120;
 
@@ -1021,7 +1040,6 @@ void SavePlanAs(const std::string& name, std::function<void()> next) {
 
 void OpenPlanFile(const std::string& fileName, std::function<void()> next) {
   tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, fileName)});
-  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
   if (!ScriptMenuChoice(kFileMenuId, kOpenItem)) Finding("no open item", "");
   Then([next = std::move(next)] {
     Then([next] {
@@ -1032,7 +1050,7 @@ void OpenPlanFile(const std::string& fileName, std::function<void()> next) {
         return QuitByMenu();
       }
       ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
-      AfterModal(kLibListPanel, 0, next);
+      AfterDialogs(next);
     });
   });
 }

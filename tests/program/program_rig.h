@@ -175,6 +175,9 @@ void AfterModal(int16_t id, int nth, std::function<void()> fn);
 // Runs fn once the modal dialog id is in front; notes "modal never shown" and quits when it does
 // not come within a few hundred polls.
 void WhenModalInFront(int16_t id, std::function<void()> fn);
+// Runs fn once no modal dialog is in front any more (a command that asks questions has had them
+// answered and ended); notes "modal never ended" and quits when one stays up for a few hundred polls.
+void AfterDialogs(std::function<void()> fn);
 // Quits through the File menu's last item, the screen dumped first; a save question is answered
 // "don't save".
 void QuitByMenu();
@@ -199,9 +202,8 @@ std::string CopyTestLibrary(const std::string& prefix);
 // ended. The file goes into the plan kind's folder, at first the program's own folder (the test
 // binary's): ProgramFolderFile gives a file's host path there, for the test to remove.
 void SavePlanAs(const std::string& name, std::function<void()> next);
-// File > Open with the row fileName chosen in the Open dialog and opened by its OK button; the run has
-// no library, so the list of library folders the plan names is confirmed as it is. next runs once the
-// plan is read.
+// File > Open with the row fileName chosen in the Open dialog and opened by its OK button. next runs
+// once the plan is read.
 void OpenPlanFile(const std::string& fileName, std::function<void()> next);
 std::string ProgramFolderFile(const std::string& name);
 // A bitmap file (24 bits a pixel, bottom row first, rows padded to 4 bytes) of w x h pixels at the

@@ -36,7 +36,6 @@ constexpr int16_t k3DMenu = 132, kRenderingItem = 13, kShadedItem = 10;
 constexpr int16_t kRenderMenu = 141, kSizePage = 2;
 constexpr int16_t kRenderDlg = 751;
 constexpr int16_t kFileMenu = 129, kOpenItem = 2, kSaveAsItem = 7;
-constexpr int16_t kLibListPanel = 170;
 constexpr const char* kPlanName = "rendered.mvp";
 
 void NoteSettings(const std::string& key) {
@@ -103,10 +102,8 @@ void SetSizeThenCancelThenSave() {
 void OpenSaved() {
   NoteSettings("fresh");
   tb::AnswerModal(172, {tb::ClickListRow(1120, kPlanName), tb::ClickItem(1)});
-  // The run has no library: the plan names no library folders and the user confirms the list.
-  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
-  e2e::AfterModal(kLibListPanel, 0, [] {
+  e2e::AfterDialogs([] {
     e2e::Pause(2);
     Then([] {
       NoteSettings("opened");
