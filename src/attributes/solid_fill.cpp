@@ -48,7 +48,11 @@ int16_t GetSolidFillInd() {
   fill.head.length = kSolidFillSize;
   char name[256] = {};
   tb::getindstring(name, kSolidNameList, 1);
-  std::strncpy(fill.head.name, name[0] != '\0' ? name : kSolidName, sizeof fill.head.name - 1);
+  {
+    // The program's own name of the fill; a national text longer than the field holds is cut there.
+    const char* shown = name[0] != '\0' ? name : kSolidName;
+    std::memcpy(fill.head.name, shown, std::min(std::strlen(shown), sizeof fill.head.name - 1));
+  }
   std::memset(fill.bitPattern, 0xFF, sizeof fill.bitPattern);
   fill.hSpac = kSolidSpacing;
   fill.hLineNumb = 1;

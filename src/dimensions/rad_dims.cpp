@@ -218,7 +218,7 @@ void SetRadDimText(int32_t index, const char* prefix) {
   // The mark in front tells the value writer to keep the prefix before the value.
   std::memset(note.text, 0, sizeof note.text);
   note.text[0] = static_cast<char>(kNotePrefixMark);
-  std::strncpy(note.text + 1, pre, kNoteTextMax - 1);
+  std::memcpy(note.text + 1, pre, std::min<size_t>(std::strlen(pre), kNoteTextMax - 1));
   std::memset(note.suffix, 0, sizeof note.suffix);
   DimStandard standard;
   GetCurDimStandard(&standard);

@@ -90,8 +90,8 @@ struct BinStore {
   std::map<uint64_t, std::vector<int32_t>> byKey;
 };
 
-BinStore g2D{"BinData"};
-BinStore g3D{"Bin3DDat"};
+BinStore g2D{"BinData", {}, 0, 0, 0, {}};
+BinStore g3D{"Bin3DDat", {}, 0, 0, 0, {}};
 std::vector<BinSlotEntry> gSlots;
 int64_t gHits = 0, gMisses = 0, gReads = 0;
 std::vector<Bin3DKey> g3DKeys;

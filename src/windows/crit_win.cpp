@@ -69,13 +69,6 @@ void Enable(tb::WindowPtr w, int16_t item, bool on) {
   if (tb::Handle h = ItemHandle(w, item)) tb::HiliteControl(reinterpret_cast<tb::ControlHandle>(h), on ? 0 : 255);
 }
 
-void TEText(tb::TEHandle te, std::string* out) {
-  out->clear();
-  if (te == nullptr || (*te)->hText == nullptr) return;
-  const int32_t n = std::min<int32_t>((*te)->teLength, GetHdlSize((*te)->hText));
-  out->assign(*(*te)->hText, static_cast<size_t>(std::max<int32_t>(n, 0)));
-}
-
 // ---- Scrolling: both text areas scroll by whole lines of the descriptor's line height; a bar's value
 // is the top line shown (from 1).
 

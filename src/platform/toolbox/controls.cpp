@@ -19,8 +19,16 @@ std::map<int16_t, ControlDefinition> gDefinitions;  // kinds defined outside, by
 
 int16_t Clamp16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32767, 32767)); }
 
-ControlHandle& ListHead(WindowPtr w) {
-  return *reinterpret_cast<ControlHandle*>(&reinterpret_cast<WindowPeek>(w)->controlList);
+// The window record keeps its first control in a plain handle field: it is read and written by
+// copying its bytes, since a ControlHandle and a Handle are different pointer types that must not
+// alias one another.
+ControlHandle ListHead(WindowPtr w) {
+  ControlHandle c = nullptr;
+  std::memcpy(&c, &reinterpret_cast<WindowPeek>(w)->controlList, sizeof c);
+  return c;
+}
+void SetListHead(WindowPtr w, ControlHandle c) {
+  std::memcpy(&reinterpret_cast<WindowPeek>(w)->controlList, &c, sizeof c);
 }
 
 struct OwnerPort {
@@ -362,7 +370,7 @@ ControlHandle NewControl(WindowPtr owner, const Rect* boundsRect, ConstStringPtr
     (*c)->contrlValue = Pin(value, min, max);
   }
   (*c)->nextControl = ListHead(owner);
-  ListHead(owner) = c;
+  SetListHead(owner, c);
   Redraw(c);
   return c;
 }
@@ -394,10 +402,14 @@ void DisposeControl(ControlHandle c) {
   if (!IsValidControl(c)) return;
   HideControl(c);
   WindowPtr owner = (*c)->contrlOwner;
-  for (ControlHandle* link = &ListHead(owner); *link != nullptr; link = &(**link)->nextControl) {
-    if (*link == c) {
-      *link = (*c)->nextControl;
-      break;
+  if (ListHead(owner) == c) {
+    SetListHead(owner, (*c)->nextControl);
+  } else {
+    for (ControlHandle p = ListHead(owner); p != nullptr; p = (*p)->nextControl) {
+      if ((*p)->nextControl == c) {
+        (*p)->nextControl = (*c)->nextControl;
+        break;
+      }
     }
   }
   if ((*c)->contrlData != nullptr) DisposeHandle((*c)->contrlData);
@@ -410,7 +422,7 @@ void KillControls(WindowPtr theWindow) {
   while (ListHead(theWindow) != nullptr) {
     ControlHandle c = ListHead(theWindow);
     if (!IsValidControl(c)) {
-      ListHead(theWindow) = nullptr;
+      SetListHead(theWindow, nullptr);
       break;
     }
     (*c)->contrlVis = 0;  // the window goes: nothing to erase
