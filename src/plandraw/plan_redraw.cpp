@@ -408,9 +408,14 @@ bool RedrawWindow(int16_t code, tb::GrafPtr window) {
     AddWinUpdateRgn(window, false, false);
     tb::ValidRect(&drawRect);
     // A window marked for rebuild has stale lists: it is drawn anew like a broken-off one.
-    if (code != 0 || gDrawInterrupted() != 0 || GetWinRebuild(window) != 0 || !DispListsCurrent(window)) {
-      SetWindowTransform(&drawRect, nullptr, window);
-      ResetSnapGrid(&drawRect);
+    const bool rebuild = code != 0 || gDrawInterrupted() != 0 || GetWinRebuild(window) != 0;
+    // Lists recorded before the plan's last change are not replayed: the elements are drawn anew,
+    // in the view as it is.
+    if (rebuild || !DispListsCurrent(window)) {
+      if (rebuild) {
+        SetWindowTransform(&drawRect, nullptr, window);
+        ResetSnapGrid(&drawRect);
+      }
       gRecording() = 1;
       gDrawInterrupted() = 0;
     }

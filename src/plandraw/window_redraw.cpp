@@ -202,7 +202,7 @@ void RedrawWinContents(tb::GrafPtr window) {
 }
 
 bool DrawPlanWinUpdate(int16_t kind, tb::GrafPtr window) {
-  if (window == nullptr || GetWinRebuild(window) != 0 || !DispListsCurrent(window)) return false;
+  if (window == nullptr || GetWinRebuild(window) != 0) return false;
   InWindow in(window);
   PenTableScope pens;
   DrawWinGrowIcon(window);

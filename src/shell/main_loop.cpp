@@ -568,10 +568,11 @@ void MainEventLoop() {
     // replaced by the plan as it is, so the screen never keeps a stale or a missing element.
     // A drawing that could not record its lists is not tried again until the plan changes again.
     if (gLoop.pendingState == kStateNone && !PointInputRuns() && FrontClass() == 1) {
-      const bool stale = !DispListsCurrent(CurWin()) && gStaleTried != PlanChangeSerial();
-      if (CurWinNeedsRebuild() || stale) {
-        gStaleTried = PlanChangeSerial();
+      if (CurWinNeedsRebuild()) {
         RedrawWindow(6, CurWin());
+      } else if (!DispListsCurrent(CurWin()) && gStaleTried != PlanChangeSerial()) {
+        gStaleTried = PlanChangeSerial();
+        RedrawWindow(0, CurWin());
       }
     }
     // 2. A re-posted state comes first.

@@ -451,14 +451,14 @@ int32_t Track(Tracker* t, bool sticky) {
     }
     Point pt = ReleasePlace();
     t->Update(pt);
-    // A release on the title just pressed leaves the menu open until the next click; that release
-    // belongs to the menu.
+    // A release on the title just pressed leaves the menu open until the next click.
     if (!t->OnOwnTitle(pt)) {
       gChoice = t->Under(pt);
       return t->Chosen(pt);
     }
-    FlushEvents(mUpMask, 0);
   }
+  // A release still queued belongs to the click that opened the menu, not to the click to come.
+  FlushEvents(mUpMask, 0);
   // Open until a click: follow the mouse until the button goes down, then until it comes up. The
   // press is looked for in the queue, not only in the button's state: a press and its release that
   // came between two looks are still a click on the place pressed.
