@@ -425,9 +425,13 @@ constexpr uint8_t kEscapeChar = 0x1B;
 
 // Keys typed while a menu is open belong to the menu: Escape closes it, and every other key before
 // it is dropped (left queued, it would run as a command once the menu is gone). True for Escape.
+// Only keys already queued are looked at: asking for input here would take the mouse's next moves
+// before the tracking has followed them.
 bool TakeMenuKeys() {
+  constexpr auto kKeys = static_cast<EventMask>(keyDownMask | autoKeyMask | keyUpMask);
+  if (CountQueuedEvents(kKeys) == 0) return false;
   EventRecord e{};
-  while (GetNextEvent(keyDownMask | autoKeyMask | keyUpMask, &e)) {
+  while (CountQueuedEvents(kKeys) > 0 && GetNextEvent(kKeys, &e)) {
     // The keys after Escape come once the menu is closed.
     if (e.what != keyUp && (e.message & charCodeMask) == kEscapeChar) return true;
   }
