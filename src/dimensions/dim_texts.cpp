@@ -6,6 +6,7 @@
 
 #include "base/locale_settings.h"
 #include "base/number_texts.h"
+#include "attributes/attr_store.h"
 #include "base/string_lists.h"
 #include "database/plan_db.h"
 #include "dimensions/dim_markers.h"
@@ -187,6 +188,31 @@ void FormatDimValue(const DimUnitFmt* fmt, const DimAngleFmt* angFmt, double val
   StoreRaised(note, raised);
   CalcNoteWidth(note);
   if (modelWidth != nullptr) *modelWidth = note->width * CurDrawScale().factor;
+}
+
+bool UseDimStandardAttr(int16_t index) {
+  if (index < 1) return false;
+  const char* rec = GetAttrRec(kAttrDimStandard, index);
+  if (rec == nullptr) return false;
+  DimStdRec attr;
+  std::memcpy(&attr, rec, sizeof attr);
+  DimStandard standard{};
+  std::memcpy(standard.entries, attr.entries, sizeof standard.entries);
+  standard.angle = DimAngleFmt{attr.angleFormat, attr.angleDecimals, attr.angleAccuracy};
+  SetCurDimStandard(standard);
+  return true;
+}
+
+std::string AreaWithUnitText(double area) {
+  DimStandard standard;
+  GetCurDimStandard(&standard);
+  Note note;
+  std::memset(&note, 0, sizeof note);
+  FormatAreaValue(&standard.entries[kDimUseArea], &note, area);
+  std::string text(note.text, strnlen(note.text, sizeof note.text));
+  const std::string raised(note.suffix, strnlen(note.suffix, sizeof note.suffix));
+  text += raised == "2" ? std::string("\xB2") : raised;
+  return text;
 }
 
 void FormatAngValue(Note* note, double angle) {

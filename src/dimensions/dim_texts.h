@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "attributes/attr_layouts.h"
 #include "database/record_layouts.h"
@@ -55,6 +56,12 @@ constexpr int32_t kDimStdSettingOffset = 88;
 // The plan's current standard (an all-zero section gives metres with no decimals).
 void GetCurDimStandard(DimStandard* out);
 void SetCurDimStandard(const DimStandard& std);
+// Makes the dimension standard attribute of that index the plan's current standard; false (the
+// current standard left) for an index below 1 or one that names no standard.
+bool UseDimStandardAttr(int16_t index);
+// An area (square metres) with its unit as the plan's current standard writes it, as one line of
+// text ("20.00 m\xB2": the raised "2" of square metric units as the superscript two).
+std::string AreaWithUnitText(double area);
 
 // First characters of a Note's text that change how the value is written.
 constexpr uint8_t kNoteAngleMark = 0xB0;   // the value is an angle in degrees

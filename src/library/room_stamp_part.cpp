@@ -18,6 +18,7 @@
 #include "library/par_lists.h"
 #include "library/prop_par_lists.h"
 #include "database/par_records.h"
+#include "dimensions/dim_texts.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
 #include "settings/default_settings.h"
@@ -59,8 +60,15 @@ bool ParamNameOk(const std::string& name) {
   return true;
 }
 
-// The text a parameter shows: a text as it is, a number with two decimals; false when the list
-// lacks it or its text is empty.
+// A parameter that holds an area (its name ends in "_AREA"): shown with its unit.
+bool IsAreaParam(const std::string& name) {
+  static constexpr char kAreaEnd[] = "_AREA";
+  constexpr size_t n = sizeof kAreaEnd - 1;
+  return name.size() > n && name.compare(name.size() - n, n, kAreaEnd) == 0;
+}
+
+// The text a parameter shows: a text as it is, an area with its unit in the plan's current dimension
+// standard, another number with two decimals; false when the list lacks it or its text is empty.
 bool ParamText(tb::Handle params, const std::string& name, char* out, size_t outSize) {
   if (params == nullptr || *params == nullptr) return false;
   const int32_t len = static_cast<int32_t>(tb::GetHandleSize(params));
@@ -75,7 +83,11 @@ bool ParamText(tb::Handle params, const std::string& name, char* out, size_t out
     std::snprintf(out, outSize, "%s", text);
   } else {
     if (!std::isfinite(value)) return false;
-    std::snprintf(out, outSize, "%.2f", value);
+    if (IsAreaParam(name)) {
+      std::snprintf(out, outSize, "%s", AreaWithUnitText(value).c_str());
+    } else {
+      std::snprintf(out, outSize, "%.2f", value);
+    }
   }
   return out[0] != '\0';
 }

@@ -5,6 +5,7 @@
 #include "database/record_heap.h"
 #include "database/record_store.h"
 #include "database/stories.h"
+#include "dimensions/dim_texts.h"
 #include "planfile/archive_lib_hooks.h"
 #include "planfile/doc_settings.h"
 #include "planfile/plan_services.h"
@@ -12,6 +13,8 @@
 #include "shell/story_menu_items.h"
 #include "platform/toolbox/memory.h"
 #include "shell/run_settings.h"
+#include "settings/work_prefs.h"
+#include "base/number_texts.h"
 #include "tools/tool_defaults.h"
 #include "windows/doc_titles.h"
 #include "windows/open_windows.h"
@@ -67,7 +70,14 @@ void NewPlanDoc(bool withDefaults) {
 
   if (withDefaults) {
     ResetSettingSects();
+    // The tools start from the factory set, but the working units and the dimension standard stay
+    // the ones the preferences hold: a new plan works in the units the user chose.
+    const UnitPrefs units = GetWorkingUnits();
+    const int16_t dimStandard = WorkPrefs().currentDimStd;
     InitToolDefaults(ImperialWorkUnits() ? 129 : 128);
+    SetWorkingUnits(units);
+    WorkPrefs().currentDimStd = dimStandard;
+    UseDimStandardAttr(dimStandard);
     ResetDocDefaults(1);
     ApplyDocSettings(plan);
   }

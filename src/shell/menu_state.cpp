@@ -97,8 +97,9 @@ bool Connected() { return ShareState() == 'C'; }
 
 int32_t PlanCount(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
-// The names of the story keys for the undo texts: the story's name (its number when it has none),
-// a section's window title, "***" for a key that names nothing.
+// The names of the story keys for the undo texts: the story's name (its number when it has none and
+// the plan has other stories; nothing in a plan of one story, where the place says nothing), a
+// section's window title, "***" for a key that names nothing.
 std::string StepPlaceName(int16_t key) {
   char name[256] = {0};
   if (key >= kFirstSectionKey) {
@@ -110,7 +111,7 @@ std::string StepPlaceName(int16_t key) {
   for (int32_t story = info.first; story <= info.last; ++story) {
     if (!GetStoryEntry(info, static_cast<int16_t>(story), &entry) || entry.key != key) continue;
     if (entry.name[0] != '\0') return std::string(entry.name, strnlen(entry.name, sizeof entry.name));
-    return std::to_string(story);
+    return info.last > info.first ? std::to_string(story) : std::string();
   }
   return "***";
 }
@@ -228,6 +229,10 @@ void PlanTypeUpdater(bool hasPlan) {
   const bool marquee = ToolCode() == kMarqueeTool && IsMarqueeDrawn();
   if (!anySel) {
     Items(131, {21}, false);
+    // With nothing selected the item opens the current tool's default settings; the arrow and the
+    // marquee have none, so there it has nothing to work on.
+    const int16_t tool = BaseTool(ToolCode());
+    if (tool == kArrowTool || tool == kMarqueeTool) Items(131, {22}, false);
     if (!marquee) Items(130, {6}, false);
   }
   if (!anyEditable) {
@@ -237,7 +242,7 @@ void PlanTypeUpdater(bool hasPlan) {
       else Items(130, {18, 19}, false);
     } else {
       Items(147, {1}, false);
-      Items(130, {5, 8, 17, 18, 19}, false);
+      Items(130, {5, 8, 17, 18, 19, 20}, false);
       ItemRange(130, 22, 29, false);
     }
   }
@@ -760,9 +765,10 @@ std::string BuildUndoItemText(int16_t cmdId, int16_t storyKey, bool multi, int16
   else if (cmdId > 400) text += ListText(852, static_cast<int16_t>(cmdId - 400));
   else text += ListText(850, cmdId);
   const int16_t kind = CurWinKind();
-  if (kind == 20 || kind == 22) {
+  const std::string place = kind == 20 || kind == 22 ? StepPlaceName(storyKey) : std::string();
+  if (!place.empty()) {
     text += multi ? " /+ " : " / ";
-    text += StepPlaceName(storyKey);
+    text += place;
   }
   if (text.empty()) text = " ";
   Bounded(text);

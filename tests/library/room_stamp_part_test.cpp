@@ -10,6 +10,7 @@
 #include "geom/transformations.h"
 #include "library/lib_symbols.h"
 #include "database/par_records.h"
+#include "dimensions/dim_texts.h"
 #include "library/room_stamp_part.h"
 #include "platform/toolbox/memory.h"
 
@@ -110,7 +111,10 @@ TEST(RoomStampDrawing, WritesTheRoomsValues) {
     texts.emplace_back(t.text.begin(), t.text.end());
   }
   EXPECT_EQ(lines2, 1);
-  EXPECT_EQ(texts, (std::vector<std::string>{"Hall", "20.00"}));
+  // The area with its unit, as the plan's current dimension standard writes areas.
+  const std::string area = AreaWithUnitText(20.0);
+  EXPECT_NE(area.find(" m"), std::string::npos) << area;
+  EXPECT_EQ(texts, (std::vector<std::string>{"Hall", area}));
   KillHandle(&symbol);
   // Without a parameter list: the frame and no texts.
   symbol = MakeRoomStampSymbol(d, nullptr);

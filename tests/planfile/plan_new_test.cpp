@@ -691,24 +691,21 @@ TEST_F(OpenPlanParts, PlacedPartsAreBoundByTitleToTheLibraryLoadedWhenOpening) {
   EXPECT_EQ(TitleOfObject(2), "Table");
 }
 
-TEST_F(OpenPlanParts, CancellingTheLibraryChoiceRefusesTheOpen) {
+// A plan saved without library folders opens with the library that is loaded, asking nothing; its
+// parts are bound to that library's.
+TEST_F(OpenPlanParts, APlanWithoutLibraryFoldersOpensWithTheLoadedLibraryWithoutAQuestion) {
   Library({"Chair"});
   DisposeLibFolderList();
   PlaceObject("Chair");
   Save("Parts.pln");
   NewPlanDoc(false);
   AddElem(kArcType);
-  // The plan names no library folders: the user is asked for them.
-  // Cancelled: the open is refused.
   ClearShownAlerts();
-  EXPECT_EQ(Open("Parts.pln"), kPlanOpenRefused);
-  EXPECT_EQ(ShownCount(kLibListPanel), 1);
-  EXPECT_EQ(GetElemCount(kArcType, nullptr, false), 1);
-  EXPECT_EQ(GetElemCount(kSymbType, nullptr, false), 0);
-  // Confirmed: the plan opens.
-  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
   EXPECT_EQ(Open("Parts.pln"), kPlanOpened);
+  EXPECT_EQ(ShownCount(kLibListPanel), 0);
+  EXPECT_EQ(GetElemCount(kArcType, nullptr, false), 0) << "the plan read replaced the open one";
   EXPECT_EQ(GetElemCount(kSymbType, nullptr, false), 1);
+  EXPECT_EQ(TitleOfObject(1), "Chair");
 }
 
 // The same with library folders on disk.

@@ -63,8 +63,6 @@ void NoteAttrsAndEnv(const std::string& key) {
 
 void OpenOld(const char* file) {
   tb::AnswerModal(kOpenDialog, {tb::ClickListRow(kOpenFileList, file)});
-  // The old plan's library folder is of the writer's machine: the user confirms the list as it is.
-  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
   Then([] {
     Then([] {
@@ -79,7 +77,7 @@ void OpenOld(const char* file) {
         return e2e::QuitByMenu();
       }
       e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
-      e2e::AfterModal(kLibListPanel, 0, [] {
+      e2e::AfterDialogs([] {
         Finding("opened walls", e2e::CountLiveElems(kWallType));
         Finding("opened lines", e2e::CountLiveElems(kLineType));
         NoteTitle("opened");

@@ -229,11 +229,11 @@ TEST_F(SlabProgram, TheUndoAndRedoItemsFollowTheLog) {
   EXPECT_EQ(r.Get("fresh undo"), "off Undo ") << r.Describe();
   EXPECT_EQ(r.Get("fresh redo"), "off Redo ") << r.Describe();
   ASSERT_EQ(r.Int("slabs"), 1) << "the dimmed Undo did nothing\n" << r.Describe();
-  EXPECT_EQ(r.Get("placed undo"), "on Undo Slab / 0") << r.Describe();
+  EXPECT_EQ(r.Get("placed undo"), "on Undo Slab") << "a plan of one unnamed story names no place\n" << r.Describe();
   EXPECT_EQ(r.Get("placed redo"), "off Redo ") << r.Describe();
   EXPECT_EQ(r.Int("slabs after undo"), 0) << r.Describe();
   EXPECT_EQ(r.Get("undone undo"), "off Undo ") << r.Describe();
-  EXPECT_EQ(r.Get("undone redo"), "on Redo Slab / 0") << r.Describe();
+  EXPECT_EQ(r.Get("undone redo"), "on Redo Slab") << r.Describe();
   EXPECT_EQ(r.Int("slabs after redo"), 1) << r.Describe();
   EXPECT_EQ(r.Get("redone undo"), r.Get("placed undo")) << r.Describe();
   EXPECT_EQ(r.Get("redone redo"), "off Redo ") << r.Describe();

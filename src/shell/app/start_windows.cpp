@@ -2,6 +2,8 @@
 #include "windows/window_menu.h"
 
 #include "base/screen_mapping.h"
+#include "dimensions/dim_texts.h"
+#include "settings/work_prefs.h"
 #include "edit/select_criteria.h"
 #include "base/standin_calls.h"
 #include "geom/geom_types.h"
@@ -78,6 +80,9 @@ void OpenStartWindows() {
   SetShownRect(zoom);
   StoreWinContext(gPlanWin);
   SetWindowTransform(&drawRect, &zoom, gPlanWin);
+  // The plan's dimensions and areas are written by the standard the settings name (the factory
+  // set's, in the units of its region, or the one the preferences keep).
+  UseDimStandardAttr(WorkPrefs().currentDimStd);
   // The palettes opened before the plan show with it, the control box with the tool's default.
   ShowPalettesForKind(CurWinKind());
   UpdControlBox();
