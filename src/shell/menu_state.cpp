@@ -242,7 +242,7 @@ void PlanTypeUpdater(bool hasPlan) {
       else Items(130, {18, 19}, false);
     } else {
       Items(147, {1}, false);
-      Items(130, {5, 8, 17, 18, 19, 20}, false);
+      Items(130, {5, 8, 17, 18, 19}, false);
       ItemRange(130, 22, 29, false);
     }
   }
