@@ -1,7 +1,6 @@
 #include "plandraw/plan_redraw.h"
 
 #include <cstring>
-#include <vector>
 
 #include "attributes/attr_store.h"
 #include "base/cursors.h"
@@ -14,7 +13,6 @@
 #include "plandraw/drawn_box.h"
 #include "plandraw/lib_part_symbols.h"
 #include "plandraw/window_redraw.h"
-#include "database/change_notify.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
@@ -61,25 +59,6 @@ constexpr uint8_t kFillNoteOwner = 3;
 constexpr int16_t kRebuildCode = 6;
 
 tb::Rect gMethodMark{0, 0, 2, 2};
-
-// The plan's change number at which each window's display lists were last recorded whole. Lists
-// recorded before a later change would show the plan as it was (a moved wall at its old place, a
-// copy missing), so such a window is drawn anew from the database instead of replayed.
-struct ListsRecorded {
-  tb::GrafPtr window;
-  uint32_t serial;
-};
-std::vector<ListsRecorded> gListsRecorded;
-
-void NoteListsRecorded(tb::GrafPtr window, uint32_t serial) {
-  for (ListsRecorded& r : gListsRecorded) {
-    if (r.window == window) {
-      r.serial = serial;
-      return;
-    }
-  }
-  gListsRecorded.push_back(ListsRecorded{window, serial});
-}
 
 bool IsDrawingKind(WinKind kind) { return kind >= kWinKindPlan && kind <= kLibDraw2Kind; }
 
@@ -190,22 +169,6 @@ void SetDrawPort(tb::GrafPtr window) {
 }  // namespace
 
 tb::Rect& InputMethodMarkRect() { return gMethodMark; }
-
-bool DispListsCurrent(tb::GrafPtr window) {
-  for (const ListsRecorded& r : gListsRecorded) {
-    if (r.window == window) return r.serial == PlanChangeSerial();
-  }
-  return false;
-}
-
-void ForgetDispLists(tb::GrafPtr window) {
-  for (size_t i = 0; i < gListsRecorded.size(); ++i) {
-    if (gListsRecorded[i].window == window) {
-      gListsRecorded.erase(gListsRecorded.begin() + static_cast<std::ptrdiff_t>(i));
-      return;
-    }
-  }
-}
 int16_t InputFeedbackKind() { return LoopTools().feedbackMode; }
 
 // ---------------------------------------------------------------------------------------------
@@ -408,14 +371,9 @@ bool RedrawWindow(int16_t code, tb::GrafPtr window) {
     AddWinUpdateRgn(window, false, false);
     tb::ValidRect(&drawRect);
     // A window marked for rebuild has stale lists: it is drawn anew like a broken-off one.
-    const bool rebuild = code != 0 || gDrawInterrupted() != 0 || GetWinRebuild(window) != 0;
-    // Lists recorded before the plan's last change are not replayed: the elements are drawn anew,
-    // in the view as it is.
-    if (rebuild || !DispListsCurrent(window)) {
-      if (rebuild) {
-        SetWindowTransform(&drawRect, nullptr, window);
-        ResetSnapGrid(&drawRect);
-      }
+    if (code != 0 || gDrawInterrupted() != 0 || GetWinRebuild(window) != 0) {
+      SetWindowTransform(&drawRect, nullptr, window);
+      ResetSnapGrid(&drawRect);
       gRecording() = 1;
       gDrawInterrupted() = 0;
     }
@@ -440,12 +398,8 @@ bool RedrawWindow(int16_t code, tb::GrafPtr window) {
       ResetDrawnBox();
       UpdQuickViewsRect(window, kind, GetCurStory());
       EraseDrawArea(window);
-      const uint32_t serial = PlanChangeSerial();
-      const bool recording = gRecording() != 0 && screen && !quiet;
       DrwPlanElems(window);
       complete = gDrawInterrupted() == 0 && !gUserBreak();
-      if (recording && complete) NoteListsRecorded(window, serial);
-      else ForgetDispLists(window);
       gMethodMark = tb::Rect{0, 0, 2, 2};
       SetWinRebuild(window, 0);
       if (screen && !gUserBreak() && !quiet) {

@@ -14,12 +14,6 @@
 // other kinds only get the busy cursor. False when the drawing was broken off or aborted.
 bool RedrawWindow(int16_t code, tb::GrafPtr window);
 
-// Whether a window's display lists were recorded whole since the plan last changed (false for a
-// window never drawn whole): only then may an update replay them.
-bool DispListsCurrent(tb::GrafPtr window);
-// Forgets the window's recorded lists (its next drawing is done from the database).
-void ForgetDispLists(tb::GrafPtr window);
-
 // Draws every element of the current database context into the current port in the fixed type order;
 // loops stop at gOpAborted or a user break.
 void DrwPlanElems(tb::GrafPtr window);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "plandraw/plan_redraw.h"
 #include "windows/view_lists.h"
 #include "base/number_texts.h"
 #include "dialogs/dialog_context.h"
@@ -692,8 +691,6 @@ void PlaceTopRight(const tb::Rect* ref, int16_t a, int16_t b, tb::Rect* out) {
 }
 
 void DisposeWin(tb::WindowPtr window) {
-  // A window made later at the same address has no lists of this one's.
-  ForgetDispLists(window);
   WinRecHandle rh = GetWinRecHandle(window);
   if (rh == nullptr) {
     // A listed window without a record of the window system (it is not this layer's to dispose).

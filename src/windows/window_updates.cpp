@@ -53,9 +53,7 @@ void DrawPlanContent(WinKind kind, tb::WindowPtr window) {
     loop.sleepTime = 0;
   }
   gFlags.planDrawing = 1;
-  // A window marked for rebuilding (or without lists yet) is drawn anew from the database. Lists
-  // older than the plan are replayed for an update all the same: the event loop draws the window
-  // anew once the command that changed the plan is done.
+  // A window marked for rebuilding (or without lists yet) is drawn anew from the database.
   if (!DrawPlanWinUpdate(kind, window)) RedrawWindow(6, window);
   gFlags.planDrawing = 0;
   if (background) {
