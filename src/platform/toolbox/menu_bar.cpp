@@ -438,12 +438,11 @@ bool TakeMenuKeys() {
   return false;
 }
 
-// Where the button was released: the queued release's place (a quick click may be over before the
-// tracking looked at the mouse), else the mouse's place now.
-Point ReleasePlace() {
-  EventRecord e{};
-  return EventAvail(mUpMask, &e) ? e.where : GetMousePlace();
-}
+// Where the button was released: the mouse's place, which no input has moved since the release,
+// since nothing here asks for input after it (a quick click's press and release come with its move).
+// Asking for the queued release instead would take the next input, such as the move of a click meant
+// for the window that the chosen command opens.
+Point ReleasePlace() { return GetMousePlace(); }
 
 // Runs the tracking until the release that ends it; the result is what the release chose (0 for
 // Escape, which closes the menu).
