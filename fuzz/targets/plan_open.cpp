@@ -22,6 +22,7 @@
 #include "planfile/plan_services.h"
 #include "database/plan_stream.h"
 #include "planfile/settings_sects.h"
+#include "plandraw/disp_list.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/files.h"
@@ -111,6 +112,9 @@ bool BeginOpenPlan(Plan* plan, bool small = true) {
 
 void EndOpenPlan(Plan* plan) {
   UnmarkInUse();
+  // The display lists the plan's drawing recorded belong to the window made here, which is only
+  // taken out of the window list: they go with it.
+  DisposeDispLists();
   if (plan->window != nullptr) RemoveFromWinList(plan->window);
   plan->window = nullptr;
   DisposeFileRefs();
