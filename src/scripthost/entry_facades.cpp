@@ -66,7 +66,7 @@ int16_t ResetModelMaterials() {
   m3d::Model3D* m = m3d::CurModel();
   // Bodies and polygons name used materials by number: the list is only emptied under an empty model.
   if (m == nullptr || GetBodyNum() > 0 || GetPgonNum() > 0) return kFail;
-  EmptyBigArr(&m->umat, true);
+  m->umat.count = 0;
   return 0;
 }
 

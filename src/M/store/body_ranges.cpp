@@ -672,7 +672,7 @@ namespace {
 
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); }
 
-// Bytes of the colour list and the used-material list of the current model.
+// Bytes of the colour list and the material list of the current model.
 int64_t ListBytes(const Model3D& m) { return int64_t{m.colours.count} * 8 + int64_t{m.umat.count} * 100; }
 
 }  // namespace
@@ -717,8 +717,9 @@ int32_t ModelMemoryBytes() {
     // The working copy's arrays are held besides the primary ones.
     if (m->cur[k] != &m->prim[k]) total += held(m->cur[k]);
   }
-  total += held(&m->umat);
-  if (m->colours.hdl != nullptr) total += GetHdlSize(m->colours.hdl);
+  for (const DynArr* l : {&m->colours, &m->umat, &m->ufil, &m->fides}) {
+    if (l->hdl != nullptr) total += GetHdlSize(l->hdl);
+  }
   if (m->palette != nullptr) total += GetHdlSize(m->palette);
   return Clamp32(total);
 }
@@ -731,7 +732,7 @@ int32_t ModelPageBytes() {
     const BigArray* a = m->cur[k];
     if (a != nullptr) total += int64_t{a->pageElems} * a->elemSize;
   }
-  total += int64_t{m->umat.pageElems} * m->umat.elemSize + int64_t{m->colours.step} * m->colours.elemSize;
+  total += int64_t{m->umat.step} * m->umat.elemSize + int64_t{m->colours.step} * m->colours.elemSize;
   return Clamp32(total);
 }
 

@@ -12,6 +12,8 @@ using m3d::PrimArr;
 
 namespace {
 
+constexpr int32_t kFail = -1111;
+
 // A zeroed record handed out for an index outside the array or without a model; refilled with zeros
 // on every use so a write through an earlier scratch pointer never shows.
 alignas(8) char gScratch[sizeof(ModelBody)];
@@ -155,9 +157,9 @@ bool ModelHasRoom(int32_t bodies, int32_t pgons, int32_t pedgs, int32_t edges, i
   return true;
 }
 
-int32_t GetUMATNum() { return m3d::CurModel() != nullptr ? m3d::CurModel()->umat.count : 0; }
 int32_t GetUMAT(int32_t ind) {
-  return *reinterpret_cast<int32_t*>(Elem(m3d::CurModel() != nullptr ? &m3d::CurModel()->umat : nullptr, ind));
+  const m3d::UmatRec* r = m3d::GetUMAT(nullptr, ind);
+  return r != nullptr ? r->genfrom : 0;
 }
 int32_t FindUsedMaterial(int32_t key) {
   for (int32_t i = 1; i <= GetUMATNum(); i++) {
@@ -166,7 +168,10 @@ int32_t FindUsedMaterial(int32_t key) {
   return 0;
 }
 int32_t AddUsedMaterial(int32_t key) {
-  return Append(m3d::CurModel() != nullptr ? &m3d::CurModel()->umat : nullptr, &key);
+  if (key < INT16_MIN || key > INT16_MAX) return kFail;
+  m3d::UmatRec r{};
+  r.genfrom = static_cast<int16_t>(key);
+  return m3d::AddUMAT(&r);
 }
 
 uint8_t GetModelStatus() { return m3d::CurModel() != nullptr ? m3d::CurModel()->status : 0; }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "M/store/model_lists.h"
 #include "base/dyn_arrays.h"
 
 namespace m3d {
@@ -34,7 +35,7 @@ LightRec* GetLGHT(int32_t i) {
 
 int32_t AddLGHT(const LightRec* rec) {
   DynArr* a = Lights();
-  if (a == nullptr || rec == nullptr) return kFail;
+  if (a == nullptr || rec == nullptr || a->count >= kMaxListEntries) return kFail;
   const LightRec copy = *rec;  // rec may point into the list, which may move as it grows
   const int32_t i = NewDynArrItem(a);
   if (i < 1) return kFail;

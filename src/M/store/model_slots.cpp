@@ -10,13 +10,12 @@ namespace {
 
 bool HasRange(const BigArray* a) { return a->accFirst >= 1 && a->accLast >= a->accFirst; }
 
-// The arrays of the current model: primary, used materials, then the working copy.
+// The big arrays of the current model: primary, then the working copy.
 std::vector<BigArray*> CurrentArrays() {
   std::vector<BigArray*> out;
   m3d::Model3D* m = m3d::CurModel();
   if (m == nullptr) return out;
   for (BigArray& a : m->prim) out.push_back(&a);
-  out.push_back(&m->umat);
   for (BigArray* a : m->sec) {
     if (a != nullptr) out.push_back(a);
   }

@@ -8,6 +8,7 @@
 #include "M/store/body_build.h"
 #include "M/store/body_ops.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_lists.h"
 #include "base/dyn_arrays.h"
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
@@ -70,12 +71,13 @@ void DisposeArr(BigArray* a) {
 // Everything the record owns, the record excepted.
 void DisposeRecordArrays(Model3D* m) {
   for (BigArray& a : m->prim) DisposeArr(&a);
-  DisposeArr(&m->umat);
   DisposeArr(&m->rBody);
   DisposeArr(&m->rVect);
   FreeDynArr(&m->colours);
-  FreeDynArr(&m->textures);
-  FreeDynArr(&m->lights);
+  Model3D* was = gCur;
+  gCur = m;
+  FreeModelLists();
+  gCur = was;
   if (gTexturesOwner == m) {
     FreeDynArr(&gSavedTextures);
     gTexturesOwner = nullptr;
@@ -118,10 +120,14 @@ Model3D* NewModel3D(int16_t index, bool isMain) {
   for (int k = 0; k < kPrimaryArrs && ok; k++) {
     ok = InitArrIn(m, &m->prim[k], ModelArrCapacity(static_cast<ModelArr>(k), isMain), kElemSize[k]) == 0;
   }
-  if (ok) ok = InitArrIn(m, &m->umat, 10, sizeof(int32_t)) == 0;
   if (ok) ok = InitDynArr(&m->colours, 20, 8) == 0;
-  if (ok) ok = InitDynArr(&m->textures, 10, kTextureRecBytes) == 0;
-  if (ok) ok = InitDynArr(&m->lights, 10, kLightRecBytes) == 0;
+  if (ok) {
+    // The lists are made for the current model; the new one is not current yet.
+    Model3D* was = gCur;
+    gCur = m;
+    ok = InitModelLists() == 0;
+    gCur = was;
+  }
   if (!ok) {
     DisposeRecordArrays(m);
     if (gHooks.deleteModelFolder != nullptr && m->folderRef != 0) gHooks.deleteModelFolder(m->folderRef);
@@ -309,9 +315,7 @@ void ClearModel(bool withAttrs) {
   m->status = 0;
   FreePgonData();
   for (BigArray& a : m->prim) EmptyBigArr(&a, true);
-  EmptyBigArr(&m->umat, true);
-  m->textures.count = 0;
-  m->lights.count = 0;
+  EmptyModelLists();
   DisposeArr(&m->rBody);
   DisposeArr(&m->rVect);
   SetEmptyBox(m->box);
@@ -795,6 +799,7 @@ void* GetRTXT(int32_t i) {
 
 int32_t AddRTXT(const void* rec) {
   if (gCur == nullptr || gCur->textures.elemSize != kTextureRecBytes) return kFail;
+  if (gCur->textures.count >= kMaxListEntries) return kFail;
   const int32_t i = NewDynArrItem(&gCur->textures);
   if (i < 1) return kFail;
   void* at = GetRTXT(i);

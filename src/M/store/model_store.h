@@ -90,14 +90,17 @@ struct Model3D {
   int32_t bodyMark;
   uint8_t status;     // top bit: the last store failed
   BigArray prim[kPrimaryArrs];
-  BigArray umat;      // used materials: the key each was made for
   BigArray* cur[kPrimaryArrs];  // the current-array table
   BigArray* sec[kSecondaryArrs];  // separately allocated secondary headers, nil without
   BigArray rBody;     // made on demand (InitRBody): 8-byte records, one per body
   BigArray rVect;     // made on demand: 24-byte records
   DynArr colours;     // the colour list: 8-byte entries
+  // The five model lists (model_lists.h), made by InitModelLists.
   DynArr textures;    // RTXT: texture records (model_textures.h), whose pixels the renderer fills
   DynArr lights;      // LGHT: the model's light sources (model_lights.h)
+  DynArr umat;        // UMAT: the model's materials (UmatRec)
+  DynArr ufil;        // UFIL: the fills its materials use (UfilRec)
+  DynArr fides;       // FIDES: the raw fill records of the fills, byte by byte
   tb::Handle palette;
 };
 
