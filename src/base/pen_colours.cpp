@@ -30,9 +30,13 @@ bool PenRecColor(int16_t pen, tb::RGBColor* color) {
 
 }  // namespace
 
-void GetPenColor(int16_t pen, tb::RGBColor* color) {
-  if (color == nullptr) return;
-  if (!PenRecColor(pen, color)) *color = tb::RGBColor{65535, 65535, 65535};
+int16_t GetPenColor(int16_t pen, tb::RGBColor* color) {
+  if (color == nullptr) return -1111;
+  *color = tb::RGBColor{65535, 65535, 65535};
+  tb::RGBColor got{};
+  if (!PenRecColor(pen, &got)) return -1111;
+  *color = got;
+  return 0;
 }
 
 bool ResolvePenColor(int16_t pen, tb::RGBColor* color) {

@@ -13,9 +13,9 @@
 constexpr int16_t kFirstProgramPen = 100;
 constexpr int16_t kLastProgramPen = 101;
 
-// The colour of pen 1 .. 99 from its record; all components 65535 for any other pen or a pen
-// without a record.
-void GetPenColor(int16_t pen, tb::RGBColor* color);
+// The colour of pen 1 .. 99 from its record: 0. All components 65535 and -1111 for any other pen or
+// a pen without a record. The 3D engine reads pen colours through this one as well.
+int16_t GetPenColor(int16_t pen, tb::RGBColor* color);
 
 // The colour a pen is drawn in: true with the colour of pens 1 to 99 with a record and of pens 100 and
 // 101; false (black) for every other pen.

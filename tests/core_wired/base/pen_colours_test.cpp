@@ -59,12 +59,15 @@ class PenColours : public qdtest::QuickDrawTest {
 
 TEST_F(PenColours, PenColorOfRecordsAndOthers) {
   tb::RGBColor c;
-  GetPenColor(1, &c);
+  EXPECT_EQ(GetPenColor(1, &c), 0);
   EXPECT_TRUE(c == (tb::RGBColor{0x1000, 0x2000, 0x3000}));
+  // Pens outside 1 .. 99 and pens without a record: white and a failure.
   for (int16_t pen : {0, -3, 3, 100, 101, 500}) {
-    GetPenColor(pen, &c);
+    c = tb::RGBColor{1, 2, 3};
+    EXPECT_EQ(GetPenColor(pen, &c), -1111) << "pen " << pen;
     EXPECT_TRUE(c == qdtest::kWhite) << "pen " << pen;
   }
+  EXPECT_EQ(GetPenColor(1, nullptr), -1111);
 }
 
 TEST_F(PenColours, ForegroundFollowsThePen) {
