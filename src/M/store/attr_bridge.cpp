@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "attributes/attr_layouts.h"
+#include "base/memory_blocks.h"
+
 namespace m3d {
 
 namespace {
@@ -38,6 +41,21 @@ int16_t FindByName(int16_t kind, const char* name) {
   return index;
 }
 
+// A copy of record index of kind, at least minBytes long by its length field; nil when it cannot be
+// had. The caller disposes it.
+tb::Ptr CopyOf(int16_t kind, int16_t index, int32_t minBytes) {
+  if (gProcs.recordCopy == nullptr || index < 1) return nullptr;
+  tb::Ptr copy = nullptr;
+  if (gProcs.recordCopy(kind, index, &copy) != 0 || copy == nullptr) return nullptr;
+  int32_t length = 0;
+  std::memcpy(&length, copy, sizeof length);
+  if (length < minBytes) {
+    DisposeBlock(copy);
+    return nullptr;
+  }
+  return copy;
+}
+
 }  // namespace
 
 void RegisterAttrAccess(const AttrAccessProcs* procs) { gProcs = procs != nullptr ? *procs : AttrAccessProcs{}; }
@@ -53,5 +71,47 @@ int16_t GetMatAttrName(int16_t index, char* name) { return NameOf(kBridgeMateria
 int16_t FindFillByName(const char* name) { return FindByName(kBridgeFill, name); }
 int16_t FindLineTypeByName(const char* name) { return FindByName(kBridgeLineType, name); }
 int16_t FindMatByName(const char* name) { return FindByName(kBridgeMaterial, name); }
+
+int16_t GetMatAttr(int16_t index, void* def) {
+  if (def == nullptr) return kFail;
+  tb::Ptr copy = CopyOf(kBridgeMaterial, index, sizeof(MaterialRec));
+  if (copy == nullptr) return kFail;
+  std::memcpy(def, copy, sizeof(MaterialRec));
+  DisposeBlock(copy);
+  return 0;
+}
+
+void GetMatAttrColor(int16_t index, uint16_t colour[3]) {
+  MaterialRec m{};
+  if (GetMatAttr(index, &m) != 0) std::memset(m.surfaceRGB, 0, sizeof m.surfaceRGB);
+  std::memcpy(colour, m.surfaceRGB, sizeof m.surfaceRGB);
+}
+
+void FillKindFlags(const void* fill, bool* hatched, bool* plain) {
+  *hatched = false;
+  *plain = false;
+  if (fill == nullptr) return;
+  FillRec f{};
+  std::memcpy(&f, fill, sizeof f);
+  if (f.hLineNumb <= 0) {
+    *plain = true;
+  } else if (f.hSpac > 0) {
+    *hatched = true;
+  }
+}
+
+void DropEmptyFill(int16_t* index) {
+  if (index == nullptr) return;
+  tb::Ptr copy = CopyOf(kBridgeFill, *index, sizeof(FillRec));
+  if (copy == nullptr) {
+    *index = 0;
+    return;
+  }
+  FillRec f{};
+  std::memcpy(&f, copy, sizeof f);
+  DisposeBlock(copy);
+  static const uint8_t kNoPattern[8] = {};
+  if (f.hLineNumb <= 0 && std::memcmp(f.bitPattern, kNoPattern, sizeof kNoPattern) == 0) *index = 0;
+}
 
 }  // namespace m3d

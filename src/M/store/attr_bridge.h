@@ -51,4 +51,15 @@ int16_t FindFillByName(const char* name);
 int16_t FindLineTypeByName(const char* name);
 int16_t FindMatByName(const char* name);
 
+// Copies material index into def (a 152-byte material record); 0, or -1111 when it cannot be read
+// (def is then untouched).
+int16_t GetMatAttr(int16_t index, void* def);
+// The surface colour of material index; (0, 0, 0) on failure.
+void GetMatAttrColor(int16_t index, uint16_t colour[3]);
+// From a fill record (at least 80 bytes): plain when it has no hatch lines; hatched when it has
+// hatch lines and a positive hatch spacing. Both cleared first.
+void FillKindFlags(const void* fill, bool* hatched, bool* plain);
+// Sets *index to 0 when the fill cannot be read, or has no hatch lines and an all-zero bit pattern.
+void DropEmptyFill(int16_t* index);
+
 }  // namespace m3d

@@ -39,6 +39,31 @@ int16_t NegativeMax(int16_t, int16_t* max) {
   return 0;
 }
 
+// Records the fake store hands out by index: fills 1 plain with a pattern, 2 one hatch line, 3 no
+// lines and no pattern, 4 too short; material 5.
+int16_t FakeCopy(int16_t kind, int16_t index, tb::Ptr* copy) {
+  *copy = nullptr;
+  if (kind == 3 && index >= 1 && index <= 4) {
+    FillRec f{};
+    f.head.length = index == 4 ? 40 : static_cast<int32_t>(sizeof f);
+    if (index == 1) f.bitPattern[3] = 0x18;
+    if (index == 2) f.hLineNumb = 1, f.hSpac = 0.5;
+    *copy = NewBlockClear(sizeof f);
+    std::memcpy(*copy, &f, sizeof f);
+    return 0;
+  }
+  if (kind == 6 && index == 5) {
+    MaterialRec m{};
+    m.head.length = sizeof m;
+    m.mtype = 21;
+    m.surfaceRGB[0] = 100, m.surfaceRGB[1] = 200, m.surfaceRGB[2] = 300;
+    *copy = NewBlockClear(sizeof m);
+    std::memcpy(*copy, &m, sizeof m);
+    return 0;
+  }
+  return 1904;
+}
+
 class AttrBridge : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,6 +107,45 @@ TEST_F(AttrBridge, NamesAreCheckedAndCutBeforeTheStoreIsAsked) {
   EXPECT_EQ(GetMatAttrName(2, name), -1111);
   EXPECT_STREQ(name, "") << "what a failing store wrote is not handed on";
   EXPECT_EQ(GetMatMaxInd(), 0) << "a negative highest index is a failure";
+}
+
+TEST_F(AttrBridge, FillsAndMaterialsAreReadFromCopies) {
+  AttrAccessProcs procs{};
+  procs.recordCopy = FakeCopy;
+  RegisterAttrAccess(&procs);
+  struct Case {
+    int16_t index, kept;
+  } const cases[] = {{1, 1}, {2, 2}, {3, 0}, {4, 0}, {9, 0}, {0, 0}};
+  for (const Case& c : cases) {
+    int16_t index = c.index;
+    DropEmptyFill(&index);
+    EXPECT_EQ(index, c.kept) << "fill " << c.index;
+  }
+  MaterialRec m{};
+  ASSERT_EQ(GetMatAttr(5, &m), 0);
+  EXPECT_EQ(m.mtype, 21);
+  uint16_t colour[3] = {9, 9, 9};
+  GetMatAttrColor(5, colour);
+  EXPECT_EQ(colour[2], 300);
+  GetMatAttrColor(6, colour);
+  EXPECT_EQ(colour[0] + colour[1] + colour[2], 0) << "a missing material is black";
+  EXPECT_EQ(GetMatAttr(6, &m), -1111);
+  EXPECT_EQ(m.mtype, 21) << "a failed read leaves the definition";
+
+  struct Kind {
+    int16_t lines;
+    double spacing;
+    bool hatched, plain;
+  } const kinds[] = {{0, 1.0, false, true}, {-2, 1.0, false, true}, {1, 0.5, true, false}, {1, 0.0, false, false}};
+  for (const Kind& k : kinds) {
+    FillRec f{};
+    f.hLineNumb = k.lines;
+    f.hSpac = k.spacing;
+    bool hatched = true, plain = true;
+    FillKindFlags(&f, &hatched, &plain);
+    EXPECT_EQ(hatched, k.hatched) << k.lines << " lines, spacing " << k.spacing;
+    EXPECT_EQ(plain, k.plain) << k.lines << " lines, spacing " << k.spacing;
+  }
 }
 
 TEST_F(AttrBridge, TheAttributeStoresOperationsAnswerThroughTheTable) {
