@@ -1,5 +1,6 @@
 #include "M/store/attr_bridge.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "attributes/attr_layouts.h"
@@ -71,6 +72,61 @@ int16_t GetMatAttrName(int16_t index, char* name) { return NameOf(kBridgeMateria
 int16_t FindFillByName(const char* name) { return FindByName(kBridgeFill, name); }
 int16_t FindLineTypeByName(const char* name) { return FindByName(kBridgeLineType, name); }
 int16_t FindMatByName(const char* name) { return FindByName(kBridgeMaterial, name); }
+
+namespace {
+
+constexpr int16_t kLastScriptFill = 253;
+
+int16_t AddAs(int16_t kind, tb::Ptr rec) {
+  if (rec == nullptr || gProcs.add == nullptr) return 0;
+  if (gProcs.add(kind, rec) != 0) return 0;
+  int16_t index = 0;
+  std::memcpy(&index, rec + offsetof(AttrRecHeader, index), sizeof index);
+  return index > 0 ? index : 0;
+}
+
+}  // namespace
+
+int16_t AddFillAttr(tb::Ptr fill) {
+  if (GetFillMaxInd() > kLastScriptFill) return 0;
+  return AddAs(kBridgeFill, fill);
+}
+
+int16_t AddMatAttr(const void* def) {
+  if (def == nullptr) return 0;
+  tb::Ptr copy = NewBlock(sizeof(MaterialRec));
+  if (copy == nullptr) return 0;
+  std::memcpy(copy, def, sizeof(MaterialRec));
+  const int32_t length = sizeof(MaterialRec);
+  std::memcpy(copy, &length, sizeof length);
+  const int16_t index = AddAs(kBridgeMaterial, copy);
+  DisposeBlock(copy);
+  return index;
+}
+
+int16_t AddLineTypeAttr(tb::Ptr lineType) { return AddAs(kBridgeLineType, lineType); }
+
+void GetFillAttr(int16_t index, tb::Ptr* block, int32_t* length) {
+  *block = CopyOf(kBridgeFill, index, sizeof(FillRec));
+  *length = 0;
+  if (*block == nullptr) return;
+  FillRec* f = reinterpret_cast<FillRec*>(*block);
+  f->hSpac *= 100;
+  f->head.flags |= 1;
+  *length = f->head.length;
+}
+
+void GetLineTypeAttr(int16_t index, tb::Ptr* block, int32_t* length) {
+  *block = CopyOf(kBridgeLineType, index, sizeof(LineTypeRec));
+  *length = 0;
+  if (*block == nullptr) return;
+  LineTypeRec* l = reinterpret_cast<LineTypeRec*>(*block);
+  if (l->lineFlags == 1) {
+    l->lineFlags = 2;
+    l->defineScale = 1000.0;
+  }
+  *length = l->head.length;
+}
 
 int16_t GetMatAttr(int16_t index, void* def) {
   if (def == nullptr) return kFail;

@@ -51,6 +51,19 @@ int16_t FindFillByName(const char* name);
 int16_t FindLineTypeByName(const char* name);
 int16_t FindMatByName(const char* name);
 
+// Adds a fill record (its index field receives the index) while the highest fill index is below
+// 254: its index; 0 when fills are full or the add fails.
+int16_t AddFillAttr(tb::Ptr fill);
+// Adds a copy of a 152-byte material definition (its length set to 152): the index, or 0.
+int16_t AddMatAttr(const void* def);
+// Adds a line-type record: its index, or 0.
+int16_t AddLineTypeAttr(tb::Ptr lineType);
+// A new copy of fill index, its hatch spacing times 100 and bit 0 of its flags set (converted); the
+// caller disposes it. On failure *block nil and *length 0.
+void GetFillAttr(int16_t index, tb::Ptr* block, int32_t* length);
+// A new copy of line type index; a scale mode of 1 becomes 2 with a defining scale of 1000. The
+// caller disposes it. On failure *block nil and *length 0.
+void GetLineTypeAttr(int16_t index, tb::Ptr* block, int32_t* length);
 // Copies material index into def (a 152-byte material record); 0, or -1111 when it cannot be read
 // (def is then untouched).
 int16_t GetMatAttr(int16_t index, void* def);

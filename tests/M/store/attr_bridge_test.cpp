@@ -148,6 +148,29 @@ TEST_F(AttrBridge, FillsAndMaterialsAreReadFromCopies) {
   }
 }
 
+TEST_F(AttrBridge, CopiesHandedOutAreConvertedForTheEngine) {
+  AttrAccessProcs procs{};
+  procs.recordCopy = FakeCopy;
+  RegisterAttrAccess(&procs);
+  tb::Ptr block = nullptr;
+  int32_t length = -1;
+  GetFillAttr(2, &block, &length);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(length, 80);
+  const FillRec* f = reinterpret_cast<const FillRec*>(block);
+  EXPECT_EQ(f->hSpac, 50.0);
+  EXPECT_EQ(f->head.flags & 1, 1);
+  DisposeBlock(block);
+  for (int16_t bad : {int16_t{4}, int16_t{9}}) {
+    GetFillAttr(bad, &block, &length);
+    EXPECT_EQ(block, nullptr) << bad;
+    EXPECT_EQ(length, 0) << bad;
+  }
+  GetLineTypeAttr(1, &block, &length);
+  EXPECT_EQ(block, nullptr) << "no line types in the fake store";
+  EXPECT_EQ(length, 0);
+}
+
 TEST_F(AttrBridge, TheAttributeStoresOperationsAnswerThroughTheTable) {
   ASSERT_EQ(InitAttrManager(), 0);
   for (AttrKind k : {kAttrMaterial, kAttrFill, kAttrLineType}) {
@@ -164,6 +187,20 @@ TEST_F(AttrBridge, TheAttributeStoresOperationsAnswerThroughTheTable) {
   EXPECT_EQ(GetFillName(1, name), -1111);
   EXPECT_STREQ(name, "");
   EXPECT_EQ(GetAttrAccess().lineItemSize, &LineItemSize);
+  // A material definition added through the table is read back.
+  MaterialRec m{};
+  std::strcpy(m.head.name, "Glass");
+  m.head.length = 12345;  // set to the definition's size by the add
+  m.surfaceRGB[1] = 777;
+  const int16_t glass = AddMatAttr(&m);
+  ASSERT_GT(glass, 0);
+  EXPECT_EQ(FindMatByName("Glass"), glass);
+  EXPECT_EQ(GetMatMaxInd(), glass);
+  uint16_t colour[3] = {};
+  GetMatAttrColor(glass, colour);
+  EXPECT_EQ(colour[1], 777);
+  EXPECT_EQ(GetMatAttrName(glass, name), 0);
+  EXPECT_STREQ(name, "Glass");
   InitAttrManager();
 }
 
