@@ -1,5 +1,8 @@
 #include "M/model_startup.h"
 
+#include "M/store/attr_bridge.h"
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
 #include "base/reserve_block.h"
 #include "base/standin_calls.h"
 
@@ -14,6 +17,11 @@ void Apply3DColours() { RecordStandInCall("Apply3DColours"); }
 
 int16_t Start3DEngine(bool flag) {
   RecordStandInCall("Start3DEngine", flag ? 1 : 0);
+  // The engine reaches the attributes only through this table. Script-defined records have no add
+  // of their own yet: adds through the table fail until there is one.
+  const m3d::AttrAccessProcs procs{GetAttrRecQuick, GetAttr,      nullptr,     GetAttrMaxInd,
+                                   FindAttrByName,  GetAttrName, LineItemSize};
+  m3d::RegisterAttrAccess(&procs);
   // The engine holds the memory reserve that a system dialog may use up while it runs.
   if (gEngineResult == 0) NewMemReserve();
   return gEngineResult;

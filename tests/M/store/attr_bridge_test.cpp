@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "M/model_startup.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
@@ -202,6 +203,19 @@ TEST_F(AttrBridge, TheAttributeStoresOperationsAnswerThroughTheTable) {
   EXPECT_EQ(GetMatAttrName(glass, name), 0);
   EXPECT_STREQ(name, "Glass");
   InitAttrManager();
+}
+
+TEST_F(AttrBridge, TheEngineStartRegistersTheStoresOperations) {
+  RegisterAttrAccess(nullptr);
+  ASSERT_EQ(Start3DEngine(false), 0);
+  const AttrAccessProcs& p = GetAttrAccess();
+  EXPECT_EQ(p.recordAddress, &GetAttrRecQuick);
+  EXPECT_EQ(p.recordCopy, &GetAttr);
+  EXPECT_EQ(p.highestIndex, &GetAttrMaxInd);
+  EXPECT_EQ(p.findByName, &FindAttrByName);
+  EXPECT_EQ(p.name, &GetAttrName);
+  EXPECT_EQ(p.lineItemSize, &LineItemSize);
+  EXPECT_EQ(p.add, nullptr) << "script-defined records have no add yet";
 }
 
 }  // namespace
