@@ -17,9 +17,9 @@ void Apply3DColours() { RecordStandInCall("Apply3DColours"); }
 
 int16_t Start3DEngine(bool flag) {
   RecordStandInCall("Start3DEngine", flag ? 1 : 0);
-  // The engine reaches the attributes only through this table. Script-defined records have no add
-  // of their own yet: adds through the table fail until there is one.
-  const m3d::AttrAccessProcs procs{GetAttrRecQuick, GetAttr,      nullptr,     GetAttrMaxInd,
+  // The engine reaches the attributes only through this table. Its adds are script-defined records:
+  // a record of the same name that a script defined is reused or replaced, any other one kept.
+  const m3d::AttrAccessProcs procs{GetAttrRecQuick, GetAttr,     AddOrReplaceAttr, GetAttrMaxInd,
                                    FindAttrByName,  GetAttrName, LineItemSize};
   m3d::RegisterAttrAccess(&procs);
   // The engine holds the memory reserve that a system dialog may use up while it runs.

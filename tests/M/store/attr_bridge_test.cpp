@@ -65,6 +65,19 @@ int16_t FakeCopy(int16_t kind, int16_t index, tb::Ptr* copy) {
   return 1904;
 }
 
+int16_t gHighest = 0;
+int gAdds = 0;
+int16_t SetMax(int16_t, int16_t* max) {
+  *max = gHighest;
+  return 0;
+}
+int16_t CountingAdd(int16_t, tb::Ptr rec) {
+  gAdds++;
+  const int16_t index = static_cast<int16_t>(gHighest + 1);
+  std::memcpy(rec + offsetof(AttrRecHeader, index), &index, sizeof index);
+  return 0;
+}
+
 class AttrBridge : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -178,8 +191,8 @@ TEST_F(AttrBridge, TheAttributeStoresOperationsAnswerThroughTheTable) {
     tb::Handle empty = NewHdl(0);
     ASSERT_EQ(InstallAttrBlock(k, 0, &empty), 0);
   }
-  const AttrAccessProcs procs{GetAttrRecQuick, GetAttr, AddAttr, GetAttrMaxInd, FindAttrByName, GetAttrName,
-                              LineItemSize};
+  const AttrAccessProcs procs{GetAttrRecQuick, GetAttr,     AddOrReplaceAttr, GetAttrMaxInd,
+                              FindAttrByName,  GetAttrName, LineItemSize};
   RegisterAttrAccess(&procs);
   EXPECT_EQ(GetMatMaxInd(), 0);
   EXPECT_EQ(GetFillMaxInd(), 0);
@@ -202,7 +215,42 @@ TEST_F(AttrBridge, TheAttributeStoresOperationsAnswerThroughTheTable) {
   EXPECT_EQ(colour[1], 777);
   EXPECT_EQ(GetMatAttrName(glass, name), 0);
   EXPECT_STREQ(name, "Glass");
+  // The same definition again is the same material; a changed one replaces it under its name.
+  EXPECT_EQ(AddMatAttr(&m), glass);
+  EXPECT_EQ(GetMatMaxInd(), glass);
+  m.surfaceRGB[1] = 888;
+  const int16_t changed = AddMatAttr(&m);
+  ASSERT_GT(changed, 0);
+  EXPECT_EQ(FindMatByName("Glass"), changed);
+  GetMatAttrColor(changed, colour);
+  EXPECT_EQ(colour[1], 888);
   InitAttrManager();
+}
+
+TEST_F(AttrBridge, ScriptsAddNoFillOnceTheHighestFillIndexReaches254) {
+  AttrAccessProcs procs{};
+  procs.highestIndex = SetMax;
+  procs.add = CountingAdd;
+  RegisterAttrAccess(&procs);
+  FillRec f{};
+  f.head.length = sizeof f;
+  tb::Ptr rec = NewBlockClear(sizeof f);
+  std::memcpy(rec, &f, sizeof f);
+  gAdds = 0;
+  for (int16_t highest : {int16_t{0}, int16_t{253}}) {
+    gHighest = highest;
+    EXPECT_EQ(AddFillAttr(rec), highest + 1) << highest;
+  }
+  for (int16_t highest : {int16_t{254}, int16_t{300}}) {
+    gHighest = highest;
+    EXPECT_EQ(AddFillAttr(rec), 0) << highest;
+  }
+  EXPECT_EQ(gAdds, 2) << "a full fill table is never asked to add";
+  EXPECT_EQ(AddLineTypeAttr(rec), 301) << "line types have no such bound";
+  DisposeBlock(rec);
+  RegisterAttrAccess(nullptr);
+  const MaterialRec m{};
+  EXPECT_EQ(AddMatAttr(&m), 0) << "no add entry";
 }
 
 TEST_F(AttrBridge, TheEngineStartRegistersTheStoresOperations) {
@@ -215,7 +263,7 @@ TEST_F(AttrBridge, TheEngineStartRegistersTheStoresOperations) {
   EXPECT_EQ(p.findByName, &FindAttrByName);
   EXPECT_EQ(p.name, &GetAttrName);
   EXPECT_EQ(p.lineItemSize, &LineItemSize);
-  EXPECT_EQ(p.add, nullptr) << "script-defined records have no add yet";
+  EXPECT_EQ(p.add, &AddOrReplaceAttr);
 }
 
 }  // namespace
