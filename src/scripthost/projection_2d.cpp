@@ -30,37 +30,10 @@ bool gHaveTransf = false;
 struct Vec {
   double x, y, z;
 };
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-// The start vertex (absolute) of signed relative edge reference ref of body b; false outside its ranges.
-bool EdgeStart(const ModelBody& b, int32_t ref, int32_t* vert) {
-  const int32_t edge = b.edgeFirst + std::abs(ref) - 1;
-  if (ref == 0 || edge < b.edgeFirst || edge > b.edgeLast) return false;
-  ModelEdge* e = nullptr;
-  GetEdge(&e, edge);
-  const int32_t v = b.vertFirst + (ref > 0 ? e->v1 : e->v2);
-  if (v < b.vertFirst || v > b.vertLast) return false;
-  *vert = v;
-  return true;
-}
-
 Vec VertAt(int32_t v) {
   ModelVert* p = nullptr;
   GetVert(&p, v);
   return {p->x, p->y, p->z};
-}
-
-// One contour's doubled vector area and its first point.
-void CloseContour(const std::vector<Vec>& pts, Vec* area2, Vec* first) {
-  if (pts.size() < 3) return;
-  Vec s{0, 0, 0};
-  for (size_t i = 0; i < pts.size(); ++i) {
-    const Vec c = Cross(pts[i], pts[(i + 1) % pts.size()]);
-    s = {s.x + c.x, s.y + c.y, s.z + c.z};
-  }
-  *area2 = {area2->x + s.x, area2->y + s.y, area2->z + s.z};
-  if (first->x == 0 && first->y == 0 && first->z == 0) *first = pts[0];
 }
 
 struct EndContext {
@@ -149,45 +122,6 @@ void CloseScratchModel() {
 
 void ReselectEnvModel3D() {
   if (gHooks.ReselectEnvModel != nullptr) gHooks.ReselectEnvModel();
-}
-
-int16_t CalcBodySurfVol(int32_t body, double* surface, double* volume) {
-  *surface = *volume = 0.0;
-  if (body < 1 || body > GetBodyNum()) return kFail;
-  ModelBody* bp = nullptr;
-  GetBody(&bp, body);
-  const ModelBody b = *bp;
-  if ((b.status & kBodyDeleted) != 0) return 0;
-  double area = 0.0, vol6 = 0.0;
-  for (int32_t p = b.pgonFirst; p >= 1 && p <= b.pgonLast; ++p) {
-    ModelPgon* pp = nullptr;
-    GetPgon(&pp, p);
-    const ModelPgon pg = *pp;
-    if (pg.pedgLast < pg.pedgFirst) continue;
-    const int32_t from = b.pedgFirst + pg.pedgFirst, to = b.pedgFirst + pg.pedgLast;
-    if (from < b.pedgFirst || to > b.pedgLast) return kFail;
-    Vec area2{0, 0, 0}, first{0, 0, 0};
-    std::vector<Vec> contour;
-    for (int32_t k = from; k <= to; ++k) {
-      int32_t* ref = nullptr;
-      GetPedg(&ref, k);
-      if (*ref == 0) {
-        CloseContour(contour, &area2, &first);
-        contour.clear();
-        continue;
-      }
-      int32_t v = 0;
-      if (!EdgeStart(b, *ref, &v)) return kFail;
-      contour.push_back(VertAt(v));
-    }
-    CloseContour(contour, &area2, &first);
-    area += 0.5 * std::sqrt(Dot(area2, area2));
-    // Every contour lies in the polygon's plane: the cone from the origin over the polygon.
-    vol6 += Dot(first, area2);
-  }
-  *surface = area;
-  if ((b.status & 0x0001) != 0) *volume = std::fabs(vol6) / 6.0;
-  return 0;
 }
 
 int16_t MapProject2Code(int16_t code) {

@@ -41,10 +41,6 @@ int16_t SetProjection2D(int16_t code, int16_t method, double value);
 void CloseScratchModel();
 // Re-selects the environment's model (the hook, else the model current before the scratch model).
 void ReselectEnvModel3D();
-// The surface and volume of a stored body of the current model: its polygons' areas, and for a
-// closed body the volume they enclose. A deleted body gives 0 and 0. 0, or -1111 for an index outside
-// the model or a body whose polygons refer outside its ranges.
-int16_t CalcBodySurfVol(int32_t body, double* surface, double* volume);
 
 // The PROJECT2 slots of symbol runs. Begin keeps the transformation and selects the scratch model
 // with the mapped projection code (outside -9..9: 3; below -5: 6 - code; -3: 11; other negatives: 3);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "M/store/body_measure.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
 #include "base/file_layer.h"
@@ -539,7 +540,7 @@ int16_t CalcSurfVol3D(const QZLSource* part, tb::Handle paramList, int32_t param
     for (int32_t i = 1; i <= bodies; ++i) {
       if (CheckInterrupt(false)) break;
       double s = 0.0, v = 0.0;
-      if (CalcBodySurfVol(i, &s, &v) < 0) {
+      if (m3d::BodySurfaceVolume(i, &s, &v) < 0) {
         surface = volume = 0.0;
         result = kFail;
         break;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "M/store/body_measure.h"
 #include "M/store/model_arrays.h"
 #include "compile_fixture.h"
 #include "script/interp_state.h"
@@ -105,6 +106,11 @@ TEST_F(SurfaceCommandsTest, CommandsStoreClosedOutwardBodies) {
     EXPECT_NE(b.status & 0x0001, 0);  // closed
     EXPECT_GT(Count(b.pgonFirst, b.pgonLast), 0);
     EXPECT_NEAR(Volume(b), c.volume, 1e-9);
+    // The store's measurement (faces with holes and concave outlines split into pieces) agrees.
+    double area = 0.0, volume = 0.0;
+    EXPECT_EQ(m3d::BodySurfaceVolume(1, &area, &volume), 0);
+    EXPECT_NEAR(volume, c.volume, 1e-9);
+    EXPECT_GT(area, 0.0);
     char text[kBodyCheckTextSize];
     EXPECT_NE(CheckBody(1, HostGetIndStr, text), -1111) << text;
   }
