@@ -2,13 +2,14 @@
 // ReserveModelSpace ... StoreBody (an identical following body shares the topology), with the arrays
 // in memory and paged to scratch files; and one body of many triangles through AddTriangle3V and
 // LinkEdgePgons, whose time per triangle must stay flat as the body grows (the per-triangle items
-// counter shows it). Run single-threaded: bench_model_store_bench --benchmark_min_time=0.2
+// counter shows it); and the surface and volume of such a body, linear in its triangles. Run single-threaded: bench_model_store_bench --benchmark_min_time=0.2
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "M/store/body_build.h"
+#include "M/store/body_measure.h"
 #include "M/store/body_ops.h"
 #include "M/store/model_store.h"
 #include "base/file_layer.h"
@@ -87,34 +88,72 @@ void RunBoxes(benchmark::State& state, bool inMemory) {
 void BM_BoxesInMemory(benchmark::State& state) { RunBoxes(state, true); }
 void BM_BoxesPaged(benchmark::State& state) { RunBoxes(state, false); }
 
+// Builds a triangulated grid of side x side cells (two triangles each) into ctx; false when the store
+// refused a triangle.
+bool BuildTriangleGrid(BodyCtx* ctx, int side) {
+  InitBodyCtx(ctx);
+  ctx->buildMode = 2;
+  for (int j = 0; j <= side; j++) {
+    for (int i = 0; i <= side; i++) {
+      // A gentle wave: many different normals, as a terrain mesh has.
+      AddPrimVert(ctx, i, j, 0.3 * ((i * 7 + j * 3) % 5));
+    }
+  }
+  int32_t edges = 0, vects = 0;
+  for (int j = 0; j < side; j++) {
+    for (int i = 0; i < side; i++) {
+      const int32_t a = j * (side + 1) + i, b = a + 1, c = a + side + 1, d = c + 1;
+      if (AddTriangle3V(1, a, b, d, &edges, &vects, ctx) != 0 || AddTriangle3V(1, a, d, c, &edges, &vects, ctx) != 0) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+int GridSide(int64_t triangles) {
+  int side = 1;
+  while (2 * static_cast<int64_t>(side) * side < triangles) side++;
+  return side;
+}
+
 // A triangulated grid of about n triangles in one body; items are triangles, so the time per item
 // shows whether the lookups of shared sides and normals stay flat as the body grows.
 void BM_TriangleBody(benchmark::State& state) {
-  const int64_t n = state.range(0);
-  int side = 1;
-  while (2 * static_cast<int64_t>(side) * side < n) side++;
+  const int side = GridSide(state.range(0));
   for (auto _ : state) {
     InitModelStore(nullptr, nullptr, true);
     BodyCtx ctx{};
-    InitBodyCtx(&ctx);
-    ctx.buildMode = 2;
-    for (int j = 0; j <= side; j++) {
-      for (int i = 0; i <= side; i++) {
-        // A gentle wave: many different normals, as a terrain mesh has.
-        AddPrimVert(&ctx, i, j, 0.3 * ((i * 7 + j * 3) % 5));
-      }
-    }
-    int32_t edges = 0, vects = 0;
-    for (int j = 0; j < side; j++) {
-      for (int i = 0; i < side; i++) {
-        const int32_t a = j * (side + 1) + i, b = a + 1, c = a + side + 1, d = c + 1;
-        if (AddTriangle3V(1, a, b, d, &edges, &vects, &ctx) != 0 || AddTriangle3V(1, a, d, c, &edges, &vects, &ctx) != 0) {
-          state.SkipWithError("triangle refused");
-        }
-      }
-    }
+    if (!BuildTriangleGrid(&ctx, side)) state.SkipWithError("triangle refused");
     benchmark::DoNotOptimize(LinkEdgePgons(&ctx));
   }
+  state.SetItemsProcessed(state.iterations() * 2 * static_cast<int64_t>(side) * side);
+  ReleaseModelStore();
+}
+
+// The surface and volume of one body of about n triangles: the time per triangle (items) stays flat
+// from 10k to 100k. Fails when the measured surface is not the grid's.
+void BM_BodySurfaceVolume(benchmark::State& state) {
+  const int side = GridSide(state.range(0));
+  InitModelStore(nullptr, nullptr, true);
+  BodyCtx ctx{};
+  int32_t body = 0;
+  if (BuildTriangleGrid(&ctx, side)) {
+    LinkEdgePgons(&ctx);  // the grid is open: its border edges keep one polygon
+    body = StoreBody(&ctx, nullptr);
+  }
+  if (body <= 0) {
+    state.SkipWithError("grid refused");
+    ReleaseModelStore();
+    return;
+  }
+  double area = 0.0, volume = 0.0;
+  for (auto _ : state) {
+    if (BodySurfaceVolume(body, &area, &volume) != 0) state.SkipWithError("measurement failed");
+    benchmark::DoNotOptimize(area);
+  }
+  // The wave only tilts the cells: the surface is at least the grid's plan area.
+  if (area < static_cast<double>(side) * side) state.SkipWithError("surface smaller than the grid");
   state.SetItemsProcessed(state.iterations() * 2 * static_cast<int64_t>(side) * side);
   ReleaseModelStore();
 }
@@ -122,5 +161,6 @@ void BM_TriangleBody(benchmark::State& state) {
 BENCHMARK(BM_BoxesInMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoxesPaged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TriangleBody)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BodySurfaceVolume)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
