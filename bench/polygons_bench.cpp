@@ -1,17 +1,21 @@
 // Triangulation by the sweep, from 10 to 100,000 vertices: a wavy star (few regions open at once),
 // a spiky star (every other point the tip of a needle), a regular n-gon, a comb with its teeth
 // pointing up (one region at a time) and one with its teeth across the sweep (one region per tooth
-// open at once), and squares with grids of holes. Each reports how the time grows with n.
+// open at once), and squares with grids of holes. Each reports how the time grows with n. And the
+// clipping of a comb to a strip across every tooth, whose time must grow about as n log n.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../tests/support/polygon_shapes.h"
 #include "base/memory_blocks.h"
+#include "geom/poly_line_clip.h"
 #include "geom/polygon_decomp.h"
 #include "program_setup.h"
 
@@ -133,5 +137,44 @@ void BM_RegularPolygonGrowth(benchmark::State& state) {
   state.counters["growth_10k_100k"] = t[1] > 0 ? t[2] / t[1] : 0;
 }
 BENCHMARK(BM_RegularPolygonGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A comb of 1k, 4k and 16k points clipped to the strip 1.5 <= y <= 1.8, which cuts every tooth: the
+// counters give the growth for four times the points (goal: below 5, about n log n). Every size must
+// leave one piece per tooth.
+void BM_StripClipGrowth(benchmark::State& state) {
+  const int sizes[3] = {1000, 4000, 16000};
+  double t[3] = {0, 0, 0};
+  int32_t pieces[3] = {0, 0, 0};
+  Poly polys[3] = {shapes::Comb(sizes[0]), shapes::Comb(sizes[1]), shapes::Comb(sizes[2])};
+  for (auto _ : state) {
+    for (int k = 0; k < 3; ++k) {
+      const Poly& p = polys[k];
+      t[k] += benchsetup::BestSeconds(k == 2 ? 5 : 9, [&] {
+        PolyList in;
+        in.AddContour(p.Contour(0), true);
+        PolyList out;
+        ClipPolyToStrip(std::move(in), 0, 1, 1.8, -1.5, &out);
+        pieces[k] = out.PolyCount();
+      });
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    if (pieces[k] != std::max(2, sizes[k] / 4)) {
+      state.SkipWithError("the strip does not leave one piece per tooth");
+      return;
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ms_1k"] = t[0] / n * 1e3;
+  state.counters["ms_4k"] = t[1] / n * 1e3;
+  state.counters["ms_16k"] = t[2] / n * 1e3;
+  state.counters["growth_1k_4k"] = t[0] > 0 ? t[1] / t[0] : 0;
+  state.counters["growth_4k_16k"] = t[1] > 0 ? t[2] / t[1] : 0;
+}
+BENCHMARK(BM_StripClipGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

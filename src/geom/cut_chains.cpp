@@ -23,7 +23,7 @@ int CompareTol(double a, double b) {
 
 }  // namespace
 
-void LinesBoxSides(int32_t n, const double* lines, const Box* box, uint8_t* allOut, uint8_t* allIn) {
+void PreclassifyBox2D(int32_t n, const double* lines, const Box* box, uint8_t* allOut, uint8_t* allIn) {
   *allOut = 0;
   *allIn = 1;
   const Coord corners[4] = {{box->xMin, box->yMin}, {box->xMax, box->yMin},
@@ -40,7 +40,7 @@ void LinesBoxSides(int32_t n, const double* lines, const Box* box, uint8_t* allO
   }
 }
 
-bool CountCutChains(int32_t count, const int32_t* links, int32_t* nExits, int32_t* nEnds) {
+bool NeedsCutRepair2D(int32_t count, const int32_t* links, int32_t* nExits, int32_t* nEnds) {
   *nExits = 0;
   *nEnds = 0;
   for (int32_t i = 1; i <= count; i++) {
@@ -50,8 +50,8 @@ bool CountCutChains(int32_t count, const int32_t* links, int32_t* nExits, int32_
   return count > 3 && *nExits > 1;
 }
 
-int CompareCrossX(const Coord* a, const Coord* b) { return CompareTol(a->x, b->x); }
-int CompareCrossY(const Coord* a, const Coord* b) { return CompareTol(a->y, b->y); }
+int ComparePt2DX(const Coord* a, const Coord* b) { return CompareTol(a->x, b->x); }
+int ComparePt2DY(const Coord* a, const Coord* b) { return CompareTol(a->y, b->y); }
 
 int SortCrossX(const void* a, const void* b) {
   auto* p = static_cast<const CutCrossing*>(a);
@@ -100,7 +100,7 @@ int32_t PairCrossings(CutCrossing* xs, int32_t n, bool exitFirst, CrossComparePr
 
 }  // namespace
 
-int16_t JoinCutChains(int32_t capacity, int32_t* count, int32_t** links, const Coord* points,
+int16_t RepairConcaveCut2D(int32_t capacity, int32_t* count, int32_t** links, const Coord* points,
                       int32_t nExits, int32_t /*nEnds*/, uint8_t* flag, CrossCompareProc compare,
                       CrossSortProc sortCompare) {
   const int32_t n = *count;

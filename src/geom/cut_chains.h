@@ -13,11 +13,11 @@
 
 // allIn = 1 when every corner of the box lies on the kept side of every line; allOut = 1 when, for
 // some line, no corner does. Stops early once allIn is 0 and allOut is 1.
-void LinesBoxSides(int32_t n, const double* lines, const Box* box, uint8_t* allOut, uint8_t* allIn);
+void PreclassifyBox2D(int32_t n, const double* lines, const Box* box, uint8_t* allOut, uint8_t* allIn);
 
 // Counts the negative entries (exit crossings) and zero entries (chain ends) of links[1..count];
 // true when count > 3 and there is more than one exit crossing.
-bool CountCutChains(int32_t count, const int32_t* links, int32_t* nExits, int32_t* nEnds);
+bool NeedsCutRepair2D(int32_t count, const int32_t* links, int32_t* nExits, int32_t* nEnds);
 
 // One crossing on the cut line, as the sort comparators see it.
 struct CutCrossing {
@@ -31,8 +31,8 @@ using CrossCompareProc = int (*)(const Coord* a, const Coord* b);
 // Sort comparator over CutCrossing records.
 using CrossSortProc = int (*)(const void* a, const void* b);
 
-int CompareCrossX(const Coord* a, const Coord* b);
-int CompareCrossY(const Coord* a, const Coord* b);
+int ComparePt2DX(const Coord* a, const Coord* b);
+int ComparePt2DY(const Coord* a, const Coord* b);
 int SortCrossX(const void* a, const void* b);
 int SortCrossY(const void* a, const void* b);
 
@@ -42,6 +42,6 @@ int SortCrossY(const void* a, const void* b);
 // updated. flag is set when crossings coincide or cannot be paired; when they cannot be paired the
 // chains are left as they were (and a message reported). Returns 0, or -1111 when memory is short (the
 // list is then unchanged).
-int16_t JoinCutChains(int32_t capacity, int32_t* count, int32_t** links, const Coord* points,
+int16_t RepairConcaveCut2D(int32_t capacity, int32_t* count, int32_t** links, const Coord* points,
                       int32_t nExits, int32_t nEnds, uint8_t* flag, CrossCompareProc compare,
                       CrossSortProc sortCompare);

@@ -318,7 +318,28 @@ bool IsPolyConsistent(const PolyOut* in, int32_t nContours) {
 
 }  // namespace
 
-int16_t CutPolyByLine(const double* line, const PolyOut* in, PolyOut* out) {
+namespace {
+
+// The pieces of the line inside the polygon: in a re-paired chain list each exit crossing is followed
+// (cyclically within its chain) by the entry crossing where the boundary comes back.
+void SendCutSegments(int32_t count, const int32_t* list, const Coord* co, const CutSegSink* sink) {
+  int32_t start = 1;
+  for (int32_t p = 1; p <= count; p++) {
+    if (list[p] == 0) {
+      start = p + 1;
+      continue;
+    }
+    if (list[p] > 0) continue;
+    const int32_t q = p + 1 <= count && list[p + 1] != 0 ? p + 1 : start;
+    if (q == p || list[q] == 0) continue;
+    const int32_t to = list[q] < 0 ? -list[q] : list[q];
+    sink->proc(sink->v1, sink->v2, sink->v3, sink->v4, &co[-list[p]], &co[to]);
+  }
+}
+
+}  // namespace
+
+int16_t CutPolyByLine(const double* line, const PolyOut* in, PolyOut* out, const CutSegSink* sink) {
   int32_t nC = in->nContours;
   if (in->nPolys >= 1 && in->polyEnds != nullptr && in->polyEnds[1] < nC) nC = in->polyEnds[1];
   if (nC > kCutMaxContours || in->nPoints > kCutMaxPoints) return kCutRefusedLimits;
@@ -410,15 +431,16 @@ int16_t CutPolyByLine(const double* line, const PolyOut* in, PolyOut* out) {
   int32_t nExits = 0, nEnds = 0;
   // What went wrong, when something did: memory, or chains that do not hold together.
   int32_t failure = w.overflow || listCount + 2 > cap ? kBadChains : 0;
-  if (failure == 0 && CountCutChains(listCount, w.chain, &nExits, &nEnds)) {
+  if (failure == 0 && NeedsCutRepair2D(listCount, w.chain, &nExits, &nEnds)) {
     uint8_t flag = 0;
     bool byX = std::fabs(ln.a) <= std::fabs(ln.b);
     // With room for the list, the join fails only for memory.
-    if (JoinCutChains(cap, &listCount, &w.chain, w.co, nExits, nEnds, &flag,
-                      byX ? CompareCrossX : CompareCrossY, byX ? SortCrossX : SortCrossY) != 0) {
+    if (RepairConcaveCut2D(cap, &listCount, &w.chain, w.co, nExits, nEnds, &flag,
+                      byX ? ComparePt2DX : ComparePt2DY, byX ? SortCrossX : SortCrossY) != 0) {
       failure = kMemoryShort;
     }
   }
+  if (failure == 0 && sink != nullptr && sink->proc != nullptr) SendCutSegments(listCount, w.chain, w.co, sink);
   res.polyEnds[0] = 0;
   res.contourEnds[0] = 0;
   if (failure == 0 && listCount >= 3) {
@@ -426,7 +448,7 @@ int16_t CutPolyByLine(const double* line, const PolyOut* in, PolyOut* out) {
     // assembly fails only for memory.
     if (w.chain[1] == 0) {
       failure = kBadAssembly;
-    } else if (AssembleChains(nExits, listCount, w.chain, w.co, w.nArcs, w.arcs, w.em, w.vm, &res) < 0) {
+    } else if (AssembleCutPolys(nExits, listCount, w.chain, w.co, w.nArcs, w.arcs, w.em, w.vm, &res) < 0) {
       failure = kMemoryShort;
     }
   }
@@ -457,7 +479,7 @@ int16_t SplitPolyByLine(const PolyOut* in, double a, double b, double c, PolyOut
   }
   const double line[3] = {a, b, c};
   uint8_t allOut = 0, allIn = 0;
-  LinesBoxSides(1, line, &box, &allOut, &allIn);
+  PreclassifyBox2D(1, line, &box, &allOut, &allIn);
   if (allOut != 0) {
     *out = *in;
     out->nPolys = out->nContours = out->nPoints = out->nArcs = 0;

@@ -41,7 +41,20 @@ constexpr int16_t kCutMade = 3;
 // the input with its counts and the caller keeps the element unchanged). in->nPolys is 1.
 int16_t SplitPolyByLine(const PolyOut* in, double a, double b, double c, PolyOut* out);
 
+// Where a cut receives the pieces of the line that lie inside the polygon, each once, from the
+// point where the boundary leaves the kept side to the point where it comes back. The four values
+// are the caller's, passed through.
+using CutSegProc = void (*)(void* v1, void* v2, int32_t v3, int32_t v4, const Coord* beg, const Coord* end);
+struct CutSegSink {
+  CutSegProc proc;
+  void* v1;
+  void* v2;
+  int32_t v3;
+  int32_t v4;
+};
+
 // The cut proper, of the first polygon's contours: kCutAllKept (out = in), kCutNoneKept (out = the
 // input blocks with all counts 0), kCutMade (new blocks in out; the input blocks are untouched),
-// kCutRefusedLimits (out untouched) or -1111 for memory (error reported, out untouched).
-int16_t CutPolyByLine(const double* line, const PolyOut* in, PolyOut* out);
+// kCutRefusedLimits (out untouched) or -1111 for memory (error reported, out untouched). With a sink,
+// a made cut sends it the pieces of the line inside the polygon (after the chains are re-paired).
+int16_t CutPolyByLine(const double* line, const PolyOut* in, PolyOut* out, const CutSegSink* sink = nullptr);

@@ -1,7 +1,9 @@
 #include "geom/polygon_orient.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/memory_blocks.h"
 #include "geom/angles_arcs.h"
@@ -168,7 +170,16 @@ struct ChainRec {
   int32_t start;   // list position of the chain's first entry
   int32_t length;  // points
   int32_t parent;  // -1 none, -2 emitted
+  Box box;         // of the chain's points
 };
+
+// Whether a's box lies within b's (with a little slack): a chain outside that box cannot be inside b
+// when the chains have no arc edges, whose bulges reach beyond their points.
+bool BoxWithin(const Box& a, const Box& b) {
+  constexpr double kSlack = 1e-9;
+  return a.xMin >= b.xMin - kSlack && a.xMax <= b.xMax + kSlack && a.yMin >= b.yMin - kSlack &&
+         a.yMax <= b.yMax + kSlack;
+}
 
 // The chain as AppendChain and IsChainInside take it: chain[1] is its first entry.
 const int32_t* ChainBase(const int32_t* list, const ChainRec& c) { return list + c.start - 1; }
@@ -188,7 +199,7 @@ void EndPolygon(PolyOut* out) {
 
 }  // namespace
 
-int32_t AssembleChains(int32_t nExits, int32_t listCount, const int32_t* chainList,
+int32_t AssembleCutPolys(int32_t nExits, int32_t listCount, const int32_t* chainList,
                        const Coord* coords, int32_t nArcs, const PolyArc* arcs,
                        const int32_t* edgeMap, const int32_t* vertexMap, PolyOut* out) {
   if (listCount < 3 || chainList[1] == 0) return kNilHandleCode;
@@ -206,8 +217,15 @@ int32_t AssembleChains(int32_t nExits, int32_t listCount, const int32_t* chainLi
       continue;
     }
     int32_t s = p;
-    while (p <= listCount && chainList[p] != 0) p++;
-    table[nChains++] = ChainRec{s, p - s, -1};
+    const Coord& first = coords[AbsInd(chainList[p])];
+    Box box{first.x, first.y, first.x, first.y};
+    while (p <= listCount && chainList[p] != 0) {
+      const Coord& c = coords[AbsInd(chainList[p])];
+      box.xMin = std::min(box.xMin, c.x), box.yMin = std::min(box.yMin, c.y);
+      box.xMax = std::max(box.xMax, c.x), box.yMax = std::max(box.yMax, c.y);
+      p++;
+    }
+    table[nChains++] = ChainRec{s, p - s, -1, box};
   }
 
   int32_t result;
@@ -215,6 +233,7 @@ int32_t AssembleChains(int32_t nExits, int32_t listCount, const int32_t* chainLi
     EmitContour(chainList, c, coords, nArcs, arcs, edgeMap, vertexMap, out);
   };
   auto inside = [&](const ChainRec& a, const ChainRec& b) {
+    if (nArcs == 0 && !BoxWithin(a.box, b.box)) return false;
     return IsChainInside(a.length + 1, ChainBase(chainList, a), b.length + 1, ChainBase(chainList, b),
                          coords, nArcs, arcs);
   };
@@ -240,9 +259,25 @@ int32_t AssembleChains(int32_t nExits, int32_t listCount, const int32_t* chainLi
       result = 2;
     }
   } else {
+    // Without arcs only the chains whose boxes start within m's box along x can lie inside m: they
+    // are found in the chains sorted by the left of their boxes, so that many side-by-side pieces
+    // (a comb cut across its teeth) are not each tested against all the others.
+    std::vector<int32_t> byLeft(static_cast<size_t>(nChains));
+    for (int32_t k = 0; k < nChains; k++) byLeft[static_cast<size_t>(k)] = k;
+    std::sort(byLeft.begin(), byLeft.end(), [&](int32_t a, int32_t b) { return table[a].box.xMin < table[b].box.xMin; });
     for (int32_t m = 0; m < nChains; m++) {
       if (table[m].parent != -1) continue;
-      for (int32_t v = 0; v < nChains; v++) {
+      size_t from = 0, to = byLeft.size();
+      if (nArcs == 0) {
+        const double lo = table[m].box.xMin - 1e-9, hi = table[m].box.xMax + 1e-9;
+        from = static_cast<size_t>(std::lower_bound(byLeft.begin(), byLeft.end(), lo, [&](int32_t k, double x) {
+                                     return table[k].box.xMin < x;
+                                   }) - byLeft.begin());
+        to = from;
+        while (to < byLeft.size() && table[byLeft[to]].box.xMin <= hi) to++;
+      }
+      for (size_t i = from; i < to; i++) {
+        const int32_t v = byLeft[i];
         if (v == m || table[v].parent != -1) continue;
         if (inside(table[v], table[m])) table[v].parent = m;
       }
@@ -251,14 +286,20 @@ int32_t AssembleChains(int32_t nExits, int32_t listCount, const int32_t* chainLi
     for (int32_t k = 0; k < nChains; k++) {
       if (table[k].parent >= 0) table[table[k].parent].parent = -1;
     }
+    // Each outline's holes in the order of the list, linked so that emitting them is linear.
+    std::vector<int32_t> firstHole(static_cast<size_t>(nChains), -1), nextHole(static_cast<size_t>(nChains), -1);
+    for (int32_t v = nChains - 1; v >= 0; v--) {
+      const int32_t m = table[v].parent;
+      if (m < 0) continue;
+      nextHole[static_cast<size_t>(v)] = firstHole[static_cast<size_t>(m)];
+      firstHole[static_cast<size_t>(m)] = v;
+    }
     result = 0;
     for (int32_t m = 0; m < nChains; m++) {
       if (table[m].parent != -1) continue;
       emit(table[m]);
       table[m].parent = -2;
-      for (int32_t v = 0; v < nChains; v++) {
-        if (table[v].parent == m) emit(table[v]);
-      }
+      for (int32_t v = firstHole[static_cast<size_t>(m)]; v >= 0; v = nextHole[static_cast<size_t>(v)]) emit(table[v]);
       EndPolygon(out);
       result++;
     }

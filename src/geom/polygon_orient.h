@@ -64,7 +64,7 @@ void AppendChain(int32_t n, const int32_t* chain, const Coord* coords, int32_t n
 // Appends the chains of the list (entries 1 .. listCount) as polygons with holes. Returns the number
 // of polygons (the number of chains when they all went into one polygon), or -1111 when the list has
 // fewer than 3 entries or starts with 0, or when memory for the chain table is short.
-int32_t AssembleChains(int32_t nExits, int32_t listCount, const int32_t* chainList,
+int32_t AssembleCutPolys(int32_t nExits, int32_t listCount, const int32_t* chainList,
                        const Coord* coords, int32_t nArcs, const PolyArc* arcs,
                        const int32_t* edgeMap, const int32_t* vertexMap, PolyOut* out);
 

@@ -11,7 +11,7 @@ namespace cut_chains_test {
 
 namespace {
 
-TEST(LinesBoxSides, AllInAllOutAndMixed) {
+TEST(PreclassifyBox2D, AllInAllOutAndMixed) {
   const Box box{0, 0, 2, 2};
   struct Case {
     std::vector<double> lines;
@@ -26,35 +26,35 @@ TEST(LinesBoxSides, AllInAllOutAndMixed) {
   };
   for (const Case& c : cases) {
     uint8_t allOut = 9, allIn = 9;
-    LinesBoxSides(static_cast<int32_t>(c.lines.size() / 3), c.lines.data(), &box, &allOut, &allIn);
+    PreclassifyBox2D(static_cast<int32_t>(c.lines.size() / 3), c.lines.data(), &box, &allOut, &allIn);
     EXPECT_EQ(allOut, c.allOut);
     EXPECT_EQ(allIn, c.allIn);
   }
 }
 
-TEST(CountCutChains, CountsExitsAndEnds) {
+TEST(NeedsCutRepair2D, CountsExitsAndEnds) {
   int32_t links[] = {0, 1, -2, 3, -4, 0, 5, 6, 0};
   int32_t nExits = 0, nEnds = 0;
-  EXPECT_TRUE(CountCutChains(8, links, &nExits, &nEnds));
+  EXPECT_TRUE(NeedsCutRepair2D(8, links, &nExits, &nEnds));
   EXPECT_EQ(nExits, 2);
   EXPECT_EQ(nEnds, 2);
   int32_t one[] = {0, 1, -2, 3, 0};
-  EXPECT_FALSE(CountCutChains(4, one, &nExits, &nEnds));
+  EXPECT_FALSE(NeedsCutRepair2D(4, one, &nExits, &nEnds));
   EXPECT_EQ(nExits, 1);
-  EXPECT_FALSE(CountCutChains(3, links, &nExits, &nEnds)) << "three entries never need joining";
+  EXPECT_FALSE(NeedsCutRepair2D(3, links, &nExits, &nEnds)) << "three entries never need joining";
 }
 
 // The chain of a U whose leg tops are kept (y >= 2): one walk links each exit to the wrong entry.
-TEST(JoinCutChains, SplitsTheWalkIntoOneChainPerPiece) {
+TEST(RepairConcaveCut2D, SplitsTheWalkIntoOneChainPerPiece) {
   const Coord pts[] = {{0, 0}, {3, 2}, {3, 3}, {2, 3}, {2, 2}, {1, 2}, {1, 3}, {0, 3}, {0, 2}};
   const int32_t init[] = {0, 1, 2, 3, -4, 5, 6, 7, -8, 0};
   auto* list = reinterpret_cast<int32_t*>(NewBlock(20 * sizeof(int32_t)));
   for (int i = 0; i < 10; i++) list[i] = init[i];
   int32_t count = 9;
   int32_t nExits = 0, nEnds = 0;
-  ASSERT_TRUE(CountCutChains(count, list, &nExits, &nEnds));
+  ASSERT_TRUE(NeedsCutRepair2D(count, list, &nExits, &nEnds));
   uint8_t flag = 0;
-  ASSERT_EQ(JoinCutChains(20, &count, &list, pts, nExits, nEnds, &flag, CompareCrossX, SortCrossX), 0);
+  ASSERT_EQ(RepairConcaveCut2D(20, &count, &list, pts, nExits, nEnds, &flag, ComparePt2DX, SortCrossX), 0);
   EXPECT_EQ(flag, 0);
   ASSERT_EQ(count, 10);
   const int32_t want[] = {1, 2, 3, -4, 0, 5, 6, 7, -8, 0};
@@ -62,7 +62,7 @@ TEST(JoinCutChains, SplitsTheWalkIntoOneChainPerPiece) {
   DisposeBlock(reinterpret_cast<tb::Ptr>(list));
 }
 
-TEST(JoinCutChains, UnpairableCrossingsLeaveTheChainsAndRaiseTheFlag) {
+TEST(RepairConcaveCut2D, UnpairableCrossingsLeaveTheChainsAndRaiseTheFlag) {
   // Two exits in a row along the line: no consistent pairing.
   const int32_t init[] = {0, -1, 2, -3, 4, 0};
   auto* list = reinterpret_cast<int32_t*>(NewBlock(12 * sizeof(int32_t)));
@@ -71,7 +71,7 @@ TEST(JoinCutChains, UnpairableCrossingsLeaveTheChainsAndRaiseTheFlag) {
   int32_t count = 5;
   uint8_t flag = 0;
   const Coord swapped[] = {{0, 0}, {0, 0}, {3, 0}, {1, 0}, {2, 0}};
-  ASSERT_EQ(JoinCutChains(12, &count, &list, swapped, 2, 1, &flag, CompareCrossX, SortCrossX), 0);
+  ASSERT_EQ(RepairConcaveCut2D(12, &count, &list, swapped, 2, 1, &flag, ComparePt2DX, SortCrossX), 0);
   EXPECT_EQ(flag, 1);
   EXPECT_EQ(list, before);
   EXPECT_EQ(count, 5);

@@ -117,7 +117,7 @@ struct OutArrays {
   PolyOut out{0, polyEnds, 0, contourEnds, 0, coords, 0, arcs, edgeMap, vertexMap};
 };
 
-TEST(AssembleChains, NestsHolesAndSplitsOutlines) {
+TEST(AssembleCutPolys, NestsHolesAndSplitsOutlines) {
   std::vector<Coord> c = Pts({{0, 0}, {4, 0}, {4, 4}, {0, 4},      // 1-4 outline A
                               {1, 1}, {1, 2}, {2, 2},              // 5-7 hole of A (clockwise)
                               {10, 0}, {12, 0}, {12, 2},           // 8-10 outline B
@@ -127,7 +127,7 @@ TEST(AssembleChains, NestsHolesAndSplitsOutlines) {
   PolyArc arcs[] = {{9, 10, 0.3}};
   int32_t list[] = {0, 1, 2, 3, -4, 0, 5, 6, 7, 0, 8, -9, 10, 0, 11, 12, 13, 0};
   OutArrays o;
-  ASSERT_EQ(AssembleChains(2, 17, list, c.data(), 1, arcs, em.data(), vm.data(), &o.out), 2);
+  ASSERT_EQ(AssembleCutPolys(2, 17, list, c.data(), 1, arcs, em.data(), vm.data(), &o.out), 2);
   ASSERT_EQ(o.out.nPolys, 2);
   EXPECT_EQ(o.out.polyEnds[1], 2);
   EXPECT_EQ(o.out.polyEnds[2], 4);
@@ -141,13 +141,13 @@ TEST(AssembleChains, NestsHolesAndSplitsOutlines) {
   EXPECT_EQ(o.out.arcs[0].endInd, 12);
 }
 
-TEST(AssembleChains, RefusesShortOrBadLists) {
+TEST(AssembleCutPolys, RefusesShortOrBadLists) {
   std::vector<Coord> c = Pts({{0, 0}, {1, 0}, {1, 1}});
   int32_t shortList[] = {0, 1, 2};
   int32_t zeroFirst[] = {0, 0, 1, 2, 3, 0};
   OutArrays o;
-  EXPECT_EQ(AssembleChains(0, 2, shortList, c.data(), 0, nullptr, nullptr, nullptr, &o.out), -1111);
-  EXPECT_EQ(AssembleChains(0, 5, zeroFirst, c.data(), 0, nullptr, nullptr, nullptr, &o.out), -1111);
+  EXPECT_EQ(AssembleCutPolys(0, 2, shortList, c.data(), 0, nullptr, nullptr, nullptr, &o.out), -1111);
+  EXPECT_EQ(AssembleCutPolys(0, 5, zeroFirst, c.data(), 0, nullptr, nullptr, nullptr, &o.out), -1111);
   EXPECT_EQ(o.out.nPoints, 0);
 }
 
