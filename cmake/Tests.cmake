@@ -216,3 +216,10 @@ add_test(NAME split_oracle
                  sh ${split_out} $<TARGET_FILE:test_edit> ${CMAKE_SOURCE_DIR}/tests/edit/split_oracle.py)
 set_tests_properties(split_oracle PROPERTIES ENVIRONMENT
                      "MX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;MX_RESOURCE_DIR=${CMAKE_BINARY_DIR}/resources")
+
+# The polygon engine's outside oracle: the geometry tests write 2,000 random pairs with our results
+# and python3-shapely checks relations and areas.
+set(poly_out ${CMAKE_BINARY_DIR}/test-output/poly-oracle)
+add_test(NAME poly_oracle
+         COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && MX_TEST_OUTPUT=\"$1\" \"$2\" --gtest_brief=1 --gtest_filter=PolyOps.WritesRandomPairsForTheOracle && /usr/bin/python3 \"$3\" \"$1/poly_oracle.txt\""
+                 sh ${poly_out} $<TARGET_FILE:test_geom> ${CMAKE_SOURCE_DIR}/tests/oracles/poly_oracle.py)
