@@ -5,6 +5,7 @@
 #include "attributes/attr_store.h"
 #include "base/reserve_block.h"
 #include "base/standin_calls.h"
+#include "geom/poly_ops.h"
 
 namespace {
 int16_t gEngineResult = 0;
@@ -22,6 +23,8 @@ int16_t Start3DEngine(bool flag) {
   const m3d::AttrAccessProcs procs{GetAttrRecQuick, GetAttr,     AddOrReplaceAttr, GetAttrMaxInd,
                                    FindAttrByName,  GetAttrName, LineItemSize};
   m3d::RegisterAttrAccess(&procs);
+  // The polygon engine's working arrays live as long as the program.
+  if (gEngineResult == 0 && InitPolyOps() != 0) return -108;
   // The engine holds the memory reserve that a system dialog may use up while it runs.
   if (gEngineResult == 0) NewMemReserve();
   return gEngineResult;

@@ -11,7 +11,8 @@ void Init3DEnvironment();
 void Reset3DEnvironment();
 void Reset3DColours();
 void Apply3DColours();
-// 0 when the engine started; the flag is the registry's choice of the engine's mode. Registers the
-// engine's attribute operations (M/store/attr_bridge.h).
+// 0 when the engine started (-108 when the polygon engine's working arrays cannot be had); the flag
+// is the registry's choice of the engine's mode. Registers the engine's attribute operations
+// (M/store/attr_bridge.h) and starts the polygon engine (geom/poly_ops.h).
 int16_t Start3DEngine(bool flag);
 void Set3DEngineStartResult(int16_t result);

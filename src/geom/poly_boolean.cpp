@@ -3,161 +3,96 @@
 #include <cmath>
 #include <vector>
 
+#include "geom/poly_ops.h"
+#include "geom/poly_tests.h"
+
 namespace {
 
-constexpr int32_t kMaxPoints = 4096;
+struct Input {
+  std::vector<PolyVertex> v;
+  PolyDesc d{};
+};
 
-double gDistTol = 0.0001;
-std::vector<Coord> gPolyA, gPolyB, gWork, gNext;
+// The result polygons of one run, kept until the relation says whether they are handed out.
+struct Output {
+  std::vector<std::vector<std::vector<Coord>>> polys;
+  std::vector<std::vector<Coord>> cur;
+};
 
-double Area2(const std::vector<Coord>& p) {
-  double a = 0.0;
-  for (size_t i = 0; i < p.size(); ++i) {
-    const Coord& u = p[i];
-    const Coord& v = p[(i + 1) % p.size()];
-    a += u.x * v.y - v.x * u.y;
-  }
-  return a;
+const PolyVertex* InputVertex(void* ctx, int32_t i) {
+  const Input* in = static_cast<Input*>(ctx);
+  if (i < 0 || i >= static_cast<int32_t>(in->v.size())) return nullptr;
+  return &in->v[static_cast<size_t>(i)];
 }
 
-// Signed distance-like side value of p against the directed edge a-b (positive on its left).
-double Side(const Coord& a, const Coord& b, const Coord& p) {
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double len = std::hypot(dx, dy);
-  if (!(len > 0.0)) return 0.0;
-  return (dx * (p.y - a.y) - dy * (p.x - a.x)) / len;
+int16_t KeepVertex(void* ctx, int32_t* slot, const PolyWorkVertex* w) {
+  Output* out = static_cast<Output*>(ctx);
+  if (out->cur.empty() || (w->flags & kPolyVertHoleStart) != 0) out->cur.emplace_back();
+  out->cur.back().push_back(Coord{w->x, w->y});
+  *slot = 0;
+  return 0;
 }
 
-// Keeps the part of poly on the left of a-b (keepLeft) or on its right.
-void ClipHalf(const std::vector<Coord>& poly, const Coord& a, const Coord& b, bool keepLeft, std::vector<Coord>* out) {
-  out->clear();
-  const size_t n = poly.size();
-  for (size_t i = 0; i < n; ++i) {
-    const Coord& p = poly[i];
-    const Coord& q = poly[(i + 1) % n];
-    double sp = Side(a, b, p), sq = Side(a, b, q);
-    if (!keepLeft) {
-      sp = -sp;
-      sq = -sq;
-    }
-    const bool pin = sp >= -gDistTol, qin = sq >= -gDistTol;
-    if (pin) out->push_back(p);
-    if (pin != qin && std::fabs(sp - sq) > 0.0) {
-      const double t = sp / (sp - sq);
-      out->push_back(Coord{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t});
-    }
-  }
-  // Drop repeated points.
-  std::vector<Coord> clean;
-  for (const Coord& c : *out) {
-    if (!clean.empty() && std::fabs(clean.back().x - c.x) < gDistTol && std::fabs(clean.back().y - c.y) < gDistTol) {
-      continue;
-    }
-    clean.push_back(c);
-  }
-  while (clean.size() > 1 && std::fabs(clean.back().x - clean.front().x) < gDistTol &&
-         std::fabs(clean.back().y - clean.front().y) < gDistTol) {
-    clean.pop_back();
-  }
-  *out = clean;
+int16_t KeepPoly(void* ctx, PolyDesc*, const PolyDesc*) {
+  Output* out = static_cast<Output*>(ctx);
+  out->polys.push_back(std::move(out->cur));
+  out->cur.clear();
+  return 0;
 }
 
-bool Read(int32_t count, bool (*fn)(void*, int32_t, Coord*), void* ctx, std::vector<Coord>* out) {
-  out->clear();
+bool Read(int32_t count, bool (*fn)(void*, int32_t, Coord*), void* ctx, Input* in) {
+  in->v.clear();
   if (fn == nullptr) return false;
-  const int32_t n = count < kMaxPoints ? count : kMaxPoints;
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = 0; i < count; ++i) {
     Coord c;
     if (!fn(ctx, i, &c)) break;
     if (!std::isfinite(c.x) || !std::isfinite(c.y)) return false;
-    if (!out->empty() && std::fabs(out->back().x - c.x) < gDistTol && std::fabs(out->back().y - c.y) < gDistTol) continue;
-    out->push_back(c);
+    PolyVertex v{};
+    v.x = c.x;
+    v.y = c.y;
+    v.invLen = -1.0;
+    in->v.push_back(v);
   }
-  while (out->size() > 1 && std::fabs(out->back().x - out->front().x) < gDistTol &&
-         std::fabs(out->back().y - out->front().y) < gDistTol) {
-    out->pop_back();
-  }
-  return out->size() >= 3;
-}
-
-bool BoxesApart(const Box& a, const Box& b) {
-  return a.xMax < b.xMin - gDistTol || b.xMax < a.xMin - gDistTol || a.yMax < b.yMin - gDistTol ||
-         b.yMax < a.yMin - gDistTol;
-}
-
-Box BoxOf(const std::vector<Coord>& p) {
-  Box b{p[0].x, p[0].y, p[0].x, p[0].y};
-  for (const Coord& c : p) {
-    b.xMin = std::fmin(b.xMin, c.x);
-    b.yMin = std::fmin(b.yMin, c.y);
-    b.xMax = std::fmax(b.xMax, c.x);
-    b.yMax = std::fmax(b.yMax, c.y);
-  }
-  return b;
+  if (in->v.size() < 3) return false;
+  in->v.back().flags = kPolyVertContourEnd;
+  in->d.first = 0;
+  in->d.last = static_cast<int32_t>(in->v.size()) - 1;
+  DescBox(&in->d, InputVertex, in);
+  return true;
 }
 
 }  // namespace
 
-void ResetPolyBoolean(double distTol, double tol2, double tol3, int32_t value) {
-  (void)tol2;
-  (void)tol3;
-  (void)value;
-  gDistTol = distTol > 0.0 && std::isfinite(distTol) ? distTol : 0.0001;
-  gPolyA.clear();
-  gPolyB.clear();
+void ResetPolyBoolean(double distTol, double minLen, double fineEps, int32_t shortInv) {
+  InitPolyOps();
+  SetPolyTolerances(distTol, minLen, fineEps, shortInv);
 }
 
 int16_t RunPolyDifference(const BoolPolyHdr& a, const BoolPolyHdr& b, const BoolCallbacks& cb, int16_t pen) {
-  if (!Read(a.count, cb.pointA, cb.ctx, &gPolyA) || !Read(b.count, cb.pointB, cb.ctx, &gPolyB)) return kBoolBadInput;
-  if (BoxesApart(BoxOf(gPolyA), BoxOf(gPolyB))) return kBoolApart;
-  // B counter-clockwise: its inside lies left of every edge.
-  if (Area2(gPolyB) < 0.0) {
-    for (size_t i = 0, j = gPolyB.size() - 1; i < j; ++i, --j) std::swap(gPolyB[i], gPolyB[j]);
-  }
-  const double areaA = std::fabs(Area2(gPolyA)) / 2.0;
-  const double areaTol = std::fmax(gDistTol * gDistTol, areaA * 1e-9);
-
-  // The common part first: when it is empty the polygons do not overlap.
-  gWork = gPolyA;
-  for (size_t j = 0; j < gPolyB.size() && gWork.size() >= 3; ++j) {
-    ClipHalf(gWork, gPolyB[j], gPolyB[(j + 1) % gPolyB.size()], true, &gNext);
-    gWork.swap(gNext);
-  }
-  const double common = gWork.size() >= 3 ? std::fabs(Area2(gWork)) / 2.0 : 0.0;
-  if (common <= areaTol) return kBoolApart;
-  if (common >= areaA - areaTol) return kBoolAInsideB;
-
-  // A minus B: for edge j of B, the part of A inside the edges before j and outside edge j.
-  bool bInside = true;
-  for (const Coord& c : gPolyB) {
-    int crossings = 0;
-    for (size_t i = 0, k = gPolyA.size() - 1; i < gPolyA.size(); k = i++) {
-      const Coord& p = gPolyA[i];
-      const Coord& q = gPolyA[k];
-      if ((p.y > c.y) != (q.y > c.y) && c.x < (q.x - p.x) * (c.y - p.y) / (q.y - p.y) + p.x) ++crossings;
-    }
-    if ((crossings & 1) == 0) bInside = false;
-  }
-  std::vector<Coord> inside = gPolyA;
-  for (size_t j = 0; j < gPolyB.size() && inside.size() >= 3; ++j) {
-    const Coord& e0 = gPolyB[j];
-    const Coord& e1 = gPolyB[(j + 1) % gPolyB.size()];
-    ClipHalf(inside, e0, e1, false, &gWork);
-    if (gWork.size() >= 3 && std::fabs(Area2(gWork)) / 2.0 > areaTol) {
-      for (size_t i = 0; i < gWork.size(); ++i) {
-        if (cb.emitPoint != nullptr) cb.emitPoint(cb.ctx, gWork[i], i + 1 == gWork.size());
+  Input pa, pb;
+  if (!Read(a.count, cb.pointA, cb.ctx, &pa) || !Read(b.count, cb.pointB, cb.ctx, &pb)) return kBoolBadInput;
+  Output out;
+  int16_t relation = kPolyRelApart;
+  const int16_t res = PolyDifference(PolySource{&pa.d, InputVertex, &pa}, PolySource{&pb.d, InputVertex, &pb},
+                                     PolySink{KeepVertex, &out, KeepPoly, &out}, &relation);
+  if (res == 2 || res == 3) return kBoolBadInput;
+  if (res != 0) return kBoolFailed;
+  switch (relation) {
+    case kPolyRelCross:
+      for (const auto& poly : out.polys) {
+        for (const auto& contour : poly) {
+          for (size_t k = 0; k < contour.size(); ++k) {
+            if (cb.emitPoint != nullptr) cb.emitPoint(cb.ctx, contour[k], k + 1 == contour.size());
+          }
+        }
+        if (cb.endPoly != nullptr) cb.endPoly(cb.ctx, pen);
       }
-      if (cb.endPoly != nullptr) cb.endPoly(cb.ctx, pen);
-    }
-    ClipHalf(inside, e0, e1, true, &gNext);
-    inside.swap(gNext);
+      return kBoolCut;
+    case kPolyRelBInA: return kBoolBInsideA;
+    case kPolyRelAInB:
+    case kPolyRelSame: return kBoolAInsideB;
+    default: return kBoolApart;
   }
-  return bInside ? kBoolBInsideA : kBoolCut;
 }
 
-void ReleasePolyBoolean() {
-  std::vector<Coord>().swap(gPolyA);
-  std::vector<Coord>().swap(gPolyB);
-  std::vector<Coord>().swap(gWork);
-  std::vector<Coord>().swap(gNext);
-}
+void ReleasePolyBoolean() { FreePolyOps(); }

@@ -1,10 +1,10 @@
-// The polygon boolean engine of the 3D views' output sinks, in the form the plan drawing uses it:
-// the difference of a polygon A (any simple polygon) and a convex polygon B, handed out as convex or
-// simple pieces point by point. Both polygons are read through callbacks by index; the result goes
-// out through callbacks too, so that the caller can put it where it fills from.
+// The polygon engine (geom/poly_ops.h) in the form the plan drawing uses it: the difference of a
+// polygon A and a polygon B, both read point by point through callbacks, the result handed out
+// point by point with contour ends and polygon ends, so that the caller can put it where it fills
+// from.
 //
-// The engine keeps global state between Reset and Release (its tolerances and work lists): one run
-// at a time.
+// The engine keeps global state between Reset and Release (its tolerances and working arrays): one
+// run at a time.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +12,12 @@
 #include "geom/geom_types.h"
 
 // Result codes of RunPolyDifference.
-constexpr int16_t kBoolCut = 0;           // pieces of A outside B were emitted
-constexpr int16_t kBoolApart = 4;         // the polygons do not overlap (nothing emitted)
-constexpr int16_t kBoolBInsideA = 5;      // B lies inside A (pieces emitted around it)
-constexpr int16_t kBoolAInsideB = 6;      // A lies inside B: nothing is left
+constexpr int16_t kBoolCut = 0;           // the outlines cross: the pieces of A outside B were emitted
+constexpr int16_t kBoolApart = 4;         // B does not reach into A (apart or touching): nothing emitted
+constexpr int16_t kBoolBInsideA = 5;      // B lies inside A: nothing emitted
+constexpr int16_t kBoolAInsideB = 6;      // A lies inside B (or covers the same area): nothing is left
 constexpr int16_t kBoolBadInput = -1;     // fewer than three points, or a point that is not finite
+constexpr int16_t kBoolFailed = -2;       // the engine failed (memory, or an outline it could not link)
 
 struct BoolPolyHdr {
   int16_t kind;    // 1 polygon
@@ -35,10 +36,11 @@ struct BoolCallbacks {
   void (*endPoly)(void* ctx, int16_t pen);
 };
 
-// Sets the tolerances: distTol for coinciding points, areaTol below which a piece is dropped; the
-// other two values are kept for the caller's protocol.
-void ResetPolyBoolean(double distTol, double tol2, double tol3, int32_t value);
-// A minus B. Points beyond 4096 per polygon are not read.
+// Starts the engine with its tolerances: distTol for coinciding points, minLen for the shortest
+// edge, fineEps for polygons with short edges, shortInv the inverse length below which an edge is
+// short. Values the engine refuses leave its defaults.
+void ResetPolyBoolean(double distTol, double minLen, double fineEps, int32_t shortInv);
+// A minus B. The counts in the headers bound the points read.
 int16_t RunPolyDifference(const BoolPolyHdr& a, const BoolPolyHdr& b, const BoolCallbacks& cb, int16_t pen);
-// Frees the work lists.
+// Frees the engine's working arrays.
 void ReleasePolyBoolean();

@@ -1031,6 +1031,8 @@ void FreePolyOps() {
   std::vector<LoadVertex>().swap(gLoadBuf);
 }
 
+bool PolyOpsReady() { return gVerts.hdl != nullptr && gContours.hdl != nullptr; }
+
 int16_t SetPolyTolerances(double eps, double minLen, double fineEps, double shortInv) {
   for (const double v : {eps, minLen, fineEps, shortInv}) {
     if (!std::isfinite(v) || v < 0.0) return -1111;

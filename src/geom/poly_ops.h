@@ -41,6 +41,8 @@ constexpr int16_t kPolyOpDifference = 16;
 int16_t InitPolyOps();
 // Frees the working arrays (and forgets the retained polygon).
 void FreePolyOps();
+// Whether the working arrays exist.
+bool PolyOpsReady();
 
 // Sets the four tolerances and clears the short-edge and retain-first-polygon flags. A value that
 // is not finite, or negative, refuses the whole call (-1111; the tolerances stay as they were).

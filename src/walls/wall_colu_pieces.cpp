@@ -71,8 +71,8 @@ Box BoxOf(const Coord* pts, int32_t n) {
   return b;
 }
 
-// Cuts the piece with the column and fills what is left; a piece that the column does not reach
-// is filled whole. One wholly inside the column (result 6) is left to the column's own drawing,
+// Cuts the piece with the column and fills what is left; a piece that the column does not reach,
+// or one that holds the column inside it (the column's drawing covers its part), is filled whole. One wholly inside the column (result 6) is left to the column's own drawing,
 // which fills it with the column's fill: filling it with the wall's would paint over the column.
 void BuildColuPiece(PieceRun* run) {
   ResetPolyBoolean(kEps, 0.00001, 0.00001, 50);
@@ -83,7 +83,8 @@ void BuildColuPiece(PieceRun* run) {
   run->emitted = 0;
   const int16_t code = RunPolyDifference(a, b, cb, 0);
   ReleasePolyBoolean();
-  if (run->emitted == 0 && (code == kBoolApart || code == kBoolBInsideA || code == kBoolBadInput)) {
+  if (run->emitted == 0 &&
+      (code == kBoolApart || code == kBoolBInsideA || code == kBoolBadInput || code == kBoolFailed)) {
     WallGeomWork& w = WallGeom();
     w.pointBuf.assign(1, Coord{0.0, 0.0});
     w.pointBuf.insert(w.pointBuf.end(), run->piece.begin(), run->piece.end());

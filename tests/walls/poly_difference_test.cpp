@@ -1,6 +1,7 @@
-// The difference of a polygon and a convex polygon, as the wall drawing cuts wall pieces around
-// columns: what is emitted covers exactly the area of A outside B, and the result codes tell apart
-// polygons that do not meet and a polygon swallowed whole.
+// The difference of two polygons, as the wall drawing cuts wall pieces around columns: what is
+// emitted covers exactly the area of A outside B, and the result codes tell apart polygons that do
+// not meet, B inside A (nothing emitted: the caller fills A and the column covers B) and A swallowed
+// whole.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -82,13 +83,18 @@ TEST(PolyDifference, EmitsTheAreaOfAOutsideB) {
   };
   const std::vector<Coord> square = Rect(0, 0, 1, 1);
   const Case cases[] = {
-      {"B inside A", Rect(0.25, 0.25, 0.75, 0.75), kBoolBInsideA, 0.75},
+      {"B inside A", Rect(0.25, 0.25, 0.75, 0.75), kBoolBInsideA, 0.0},
+      {"B inside A touching its edge", Rect(0.25, 0.0, 0.75, 0.75), kBoolBInsideA, 0.0},
+      {"B on A's edge from outside", Rect(0.25, -1.0, 0.75, 0.0), kBoolApart, 0.0},
+      {"a concave B over the bottom edge", {{0.2, -1}, {0.8, -1}, {0.8, 0.5}, {0.6, 0.5}, {0.6, -0.5}, {0.4, -0.5}, {0.4, 0.5}, {0.2, 0.5}},
+       kBoolCut, 0.8},
       {"B over A's right edge", Rect(0.5, 0.25, 1.5, 0.75), kBoolCut, 0.75},
       {"B clockwise over the top edge", {{0.25, 0.5}, {0.25, 1.5}, {0.75, 1.5}, {0.75, 0.5}}, kBoolCut, 0.75},
       {"a diamond on A's right edge", {{1.0, 0.25}, {1.25, 0.5}, {1.0, 0.75}, {0.75, 0.5}}, kBoolCut, 0.9375},
       {"B beside A", Rect(2, 0, 3, 1), kBoolApart, 0.0},
       {"B touching A's box but not A", {{1.2, 0.0}, {1.5, 0.0}, {1.5, 1.0}}, kBoolApart, 0.0},
       {"B swallowing A", Rect(-1, -1, 2, 2), kBoolAInsideB, 0.0},
+      {"B equal to A", Rect(0, 0, 1, 1), kBoolAInsideB, 0.0},
   };
   for (const Case& c : cases) {
     Shapes s{square, c.b, {}, {}};

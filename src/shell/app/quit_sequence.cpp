@@ -6,6 +6,7 @@
 #include "base/standin_calls.h"
 #include "database/db_temp_files.h"
 #include "database/shell_services.h"
+#include "geom/poly_ops.h"
 #include "library/eval_cache.h"
 #include "library/room_sym2d.h"
 #include "plandraw/selection_marks.h"
@@ -89,6 +90,7 @@ void QuitApplication(bool saveState) {
   }
   DisposeWorkRecords();
   EndMovieWriters();
+  FreePolyOps();
   FreeJPEGLib();
   CloseBinCache();
   DisposeRoomSym2D();

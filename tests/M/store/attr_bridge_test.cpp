@@ -11,6 +11,7 @@
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
+#include "geom/poly_ops.h"
 
 namespace attr_bridge_test {
 
@@ -264,6 +265,14 @@ TEST_F(AttrBridge, TheEngineStartRegistersTheStoresOperations) {
   EXPECT_EQ(p.name, &GetAttrName);
   EXPECT_EQ(p.lineItemSize, &LineItemSize);
   EXPECT_EQ(p.add, &AddOrReplaceAttr);
+}
+
+TEST_F(AttrBridge, TheEngineStartCreatesThePolygonEnginesArrays) {
+  FreePolyOps();
+  ASSERT_FALSE(PolyOpsReady());
+  ASSERT_EQ(Start3DEngine(false), 0);
+  EXPECT_TRUE(PolyOpsReady());
+  FreePolyOps();
 }
 
 }  // namespace
