@@ -279,8 +279,6 @@ void SetArrayAccessMode(int16_t mode) {
 
 namespace {
 
-constexpr int32_t kRVectRoom = 1200;
-
 bool Made(const BigArray& a) { return a.elemSize != 0; }
 
 void DisposeR(BigArray* a) {
@@ -311,9 +309,7 @@ int16_t InitRBody(bool all) {
   DisposeRArrays();
   const int32_t n = all ? GetBodyNum() : 1;
   int32_t first = 0;
-  bool ok = InitBigArr(&m->rVect, kRVectRoom, sizeof(ModelVect), 0, ArraysInMemory()) == 0 &&
-            InitBigArr(&m->rBody, GetBodyNum() + 1, sizeof(RBodyRec), 0, ArraysInMemory()) == 0 &&
-            AddBigArrItems(&m->rBody, n, &first) == 0;
+  bool ok = NewRenderArrays(n) == 0 && AddBigArrItems(&m->rBody, n, &first) == 0;
   if (ok) {
     SetBigArrRange(&m->rBody, 1, n, kBigArrReadWrite);
     for (int32_t i = 1; i <= n; i++) *static_cast<RBodyRec*>(GetBigArrElem(&m->rBody, i)) = RBodyRec{0, -1};

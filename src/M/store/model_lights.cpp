@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "M/store/model_lists.h"
+#include "M/store/view_arrays.h"
 #include "base/dyn_arrays.h"
 
 namespace m3d {
@@ -54,6 +55,7 @@ void DeleteLight(int32_t index) {
   DynArr* a = Lights();
   if (a == nullptr || index < 1 || index > a->count) return;
   DeleteDynArrItem(a, index);
+  DeleteULGHT(index);
 }
 
 int32_t AddLight(const double pos[3], const double dir[3], const uint16_t colour[3], uint8_t kindFlags,

@@ -9,6 +9,7 @@
 #include "M/store/body_ops.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_lists.h"
+#include "M/store/view_arrays.h"
 #include "base/dyn_arrays.h"
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
@@ -26,7 +27,7 @@ int16_t gCurIndex = 0;
 Model3D* gCur = nullptr;
 ModelPaletteProc gDisposeProc = nullptr;
 ModelCopyProc gCopyProc = nullptr;
-bool gInMemory = true;
+bool gBigArrInMemory = true;
 int32_t gCeiling = kMaxModelItems;
 
 struct VisitSlot {
@@ -48,10 +49,16 @@ std::vector<tb::Handle> gPgonExtras(1, nullptr);
 constexpr int16_t kElemSize[kPrimaryArrs] = {sizeof(ModelBody), sizeof(ModelPgon), sizeof(int32_t),
                                              sizeof(ModelEdge), sizeof(ModelVert), sizeof(ModelVect),
                                              sizeof(ModelBext), sizeof(ModelVoca)};
-// Capacities of the main model; other models get a fifth.
-constexpr int32_t kMainCapacity[kPrimaryArrs] = {100, 3000, 12000, 6000, 6000, 2000, 100, 100};
-// Grow steps of the secondary arrays (Body and Bext are copies).
+// Capacities of the primary arrays at multiplier 1 (the main model is made with 5).
+constexpr int32_t kBaseCapacity[kPrimaryArrs] = {20, 600, 2400, 1200, 1200, 400, 20, 20};
+// Capacities of the secondary arrays (Body and Bext are copies).
 constexpr int32_t kSecondaryCapacity[kSecondaryArrs] = {20, 600, 2400, 1200, 1200, 400, 20};
+// Name items (string list 10000) of the primary, secondary and render arrays.
+constexpr int16_t kPrimaryItem = 6;
+constexpr int16_t kSecondaryItem = 14;
+constexpr int16_t kRBodyItem = 21;
+constexpr int16_t kRVectItem = 22;
+constexpr int32_t kRVectCapacity = 1200;
 
 bool SlotHasStorage(int16_t slot) { return slot >= 1 && slot <= kModelSlots && slot != 13; }
 
@@ -77,6 +84,7 @@ void DisposeRecordArrays(Model3D* m) {
   Model3D* was = gCur;
   gCur = m;
   FreeModelLists();
+  DisposeViewArrays();
   gCur = was;
   if (gTexturesOwner == m) {
     FreeDynArr(&gSavedTextures);
@@ -98,36 +106,21 @@ void DisposeSecondaryOf(Model3D* m) {
   PointCurrentAtPrimary(m);
 }
 
-// Arrays are made in the model's own scratch folder, which the big arrays read through the services
-// while the model is current; a model under construction is not current yet.
-int16_t InitArrIn(Model3D* m, BigArray* a, int32_t n, int16_t elemSize) {
-  Model3D* was = gCur;
-  gCur = m;
-  int16_t err = InitBigArr(a, n, elemSize, 0, gInMemory);
-  gCur = was;
-  return err;
-}
-
-// Makes a zeroed record with its arrays; nil when any array cannot be had (all released then).
-Model3D* NewModel3D(int16_t index, bool isMain) {
+// Makes a zeroed record with its arrays and lists; nil when any cannot be had (all released then).
+// The record is current while its parts are made (they are made for the current model and in its
+// scratch folder); the model current before is current again afterwards.
+Model3D* NewModel3D(int16_t index) {
   Model3D* m = new (std::nothrow) Model3D;
   if (m == nullptr) return nullptr;
   std::memset(static_cast<void*>(m), 0, sizeof *m);
   PointCurrentAtPrimary(m);
+  Model3D* was = gCur;
+  gCur = m;
   m->folderRef = gHooks.createModelFolder != nullptr ? gHooks.createModelFolder(index) : 0;
-  if (m->folderRef == 0 && !gInMemory) m->folderRef = GetScratchRef(0);
-  bool ok = true;
-  for (int k = 0; k < kPrimaryArrs && ok; k++) {
-    ok = InitArrIn(m, &m->prim[k], ModelArrCapacity(static_cast<ModelArr>(k), isMain), kElemSize[k]) == 0;
-  }
-  if (ok) ok = InitDynArr(&m->colours, 20, 8) == 0;
-  if (ok) {
-    // The lists are made for the current model; the new one is not current yet.
-    Model3D* was = gCur;
-    gCur = m;
-    ok = InitModelLists() == 0;
-    gCur = was;
-  }
+  if (m->folderRef == 0 && !gBigArrInMemory) m->folderRef = GetScratchRef(0);
+  bool ok = NewPrimaryArrays(index == 0 ? 5 : 1) == 0 && InitModelLists() == 0 && NewViewArrays() == 0 &&
+            InitDynArr(&m->colours, 20, 8) == 0;
+  gCur = was;
   if (!ok) {
     DisposeRecordArrays(m);
     if (gHooks.deleteModelFolder != nullptr && m->folderRef != 0) gHooks.deleteModelFolder(m->folderRef);
@@ -176,8 +169,56 @@ int16_t ReportStoreError(int16_t item, int32_t number) {
 const ModelStoreHooks& GetModelStoreHooks() { return gHooks; }
 
 int16_t ModelElemSize(ModelArr kind) { return kElemSize[kind]; }
-int32_t ModelArrCapacity(ModelArr kind, bool isMain) {
-  return isMain ? kMainCapacity[kind] : kMainCapacity[kind] / 5;
+int32_t ModelArrCapacity(ModelArr kind, int16_t multiplier) {
+  return multiplier > 0 ? kBaseCapacity[kind] * multiplier : 2;
+}
+
+void SetBigArrInMemory(bool inMemory) { gBigArrInMemory = inMemory; }
+void GetBigArrInMemory(uint8_t* inMemory) { *inMemory = gBigArrInMemory ? 1 : 0; }
+
+int16_t InitModelBigArr(BigArray* arr, int32_t capacity, int16_t elemSize, int16_t nameIdx, bool inMemory) {
+  int16_t err = InitBigArr(arr, capacity, elemSize, nameIdx, inMemory);
+  // The scratch file, made when the array first spills, goes into the current model's folder.
+  if (!inMemory && gCur != nullptr && gCur->folderRef != 0) arr->folderRef = gCur->folderRef;
+  return err;
+}
+
+int16_t NewPrimaryArrays(int16_t multiplier) {
+  Model3D* m = gCur;
+  if (m == nullptr) return kFail;
+  for (int k = 0; k < kPrimaryArrs; k++) {
+    const int32_t n = ModelArrCapacity(static_cast<ModelArr>(k), multiplier);
+    if (InitModelBigArr(&m->prim[k], n, kElemSize[k], static_cast<int16_t>(kPrimaryItem + k), gBigArrInMemory) != 0) {
+      return kFail;
+    }
+  }
+  return 0;
+}
+
+int16_t NewSecondaryArrays() {
+  Model3D* m = gCur;
+  if (m == nullptr) return kFail;
+  for (int k = 0; k < kSecondaryArrs; k++) {
+    if (m->cur[k] == nullptr || m->cur[k] == &m->prim[k]) return kFail;
+  }
+  for (int k = 0; k < kSecondaryArrs; k++) {
+    const auto item = static_cast<int16_t>(kSecondaryItem + k);
+    int16_t err;
+    if (k == kArrBody || k == kArrBext) {
+      err = CopyBigArr(m->cur[k], m->folderRef, &m->prim[k], item);
+    } else {
+      err = InitModelBigArr(m->cur[k], kSecondaryCapacity[k], kElemSize[k], item, gBigArrInMemory);
+    }
+    if (err != 0) return kFail;
+  }
+  return 0;
+}
+
+int16_t NewRenderArrays(int32_t n) {
+  Model3D* m = gCur;
+  if (m == nullptr || n < 0 || n >= kMaxModelItems) return kFail;
+  if (InitModelBigArr(&m->rVect, kRVectCapacity, sizeof(ModelVect), kRVectItem, gBigArrInMemory) != 0) return kFail;
+  return InitModelBigArr(&m->rBody, n + 1, 8, kRBodyItem, gBigArrInMemory) != 0 ? kFail : 0;
 }
 
 void SetModelItemCeiling(int32_t items) { gCeiling = std::clamp(items, 1, kMaxModelItems); }
@@ -189,7 +230,7 @@ int16_t InitModelStore(ModelPaletteProc disposeProc, ModelCopyProc copyProc, boo
   ReleaseModelStore();
   gDisposeProc = disposeProc;
   gCopyProc = copyProc;
-  gInMemory = inMemory;
+  SetBigArrInMemory(inMemory);
   return NewModelEntry(0);
 }
 
@@ -204,8 +245,6 @@ void ReleaseModelStore() {
   gVisit[0] = gVisit[1] = VisitSlot{};
 }
 
-bool ArraysInMemory() { return gInMemory; }
-
 int16_t NewModelEntry(int16_t index) {
   ResetBuildToggle();
   if (index < 0 || index > kMaxModelIndex) return kFail;
@@ -215,7 +254,7 @@ int16_t NewModelEntry(int16_t index) {
     gTable.assign(4, nullptr);
   }
   if (static_cast<size_t>(index) >= gTable.size()) gTable.resize(static_cast<size_t>(index) + 1, nullptr);
-  Model3D* m = NewModel3D(index, index == 0);
+  Model3D* m = NewModel3D(index);
   if (m == nullptr) return kFail;
   gTable[static_cast<size_t>(index)] = m;
   MakeCurrent(index, m);
@@ -316,6 +355,7 @@ void ClearModel(bool withAttrs) {
   FreePgonData();
   for (BigArray& a : m->prim) EmptyBigArr(&a, true);
   EmptyModelLists();
+  EmptyViewArrays();
   DisposeArr(&m->rBody);
   DisposeArr(&m->rVect);
   SetEmptyBox(m->box);
@@ -587,21 +627,13 @@ int16_t BeginSecondary() {
   for (int k = 0; k < kSecondaryArrs && ok; k++) {
     m->sec[k] = new (std::nothrow) BigArray{};
     ok = m->sec[k] != nullptr;
+    if (ok) m->cur[k] = m->sec[k];
   }
-  for (int k = 0; k < kSecondaryArrs && ok; k++) {
-    if (k == kArrBody || k == kArrBext) {
-      ok = InitArrIn(m, m->sec[k], kSecondaryCapacity[k], kElemSize[k]) == 0 &&
-           CopyBigArr(m->sec[k], m->folderRef, &m->prim[k], 0) == 0;
-    } else {
-      ok = InitArrIn(m, m->sec[k], kSecondaryCapacity[k], kElemSize[k]) == 0;
-    }
-  }
-  if (!ok) {
+  if (!ok || NewSecondaryArrays() != 0) {
     DisposeSecondaryOf(m);
     return kFail;
   }
   EmptyCopiedRanges(m->sec[kArrBody], 1);
-  for (int k = 0; k < kSecondaryArrs; k++) m->cur[k] = m->sec[k];
   m->flags |= kModelSecondary;
   return 0;
 }

@@ -102,6 +102,19 @@ struct Model3D {
   DynArr ufil;        // UFIL: the fills its materials use (UfilRec)
   DynArr fides;       // FIDES: the raw fill records of the fills, byte by byte
   tb::Handle palette;
+  // The model carried into the space of a view (view_arrays.h): a record per body, polygon, edge and
+  // vertex, and ULGHT, a record per light.
+  BigArray uBody, uPgon, uEdge, uVert;
+  DynArr ulght;
+  // The hidden-line work arrays (hidden_line_arrays.h): projected edges and vertices, the projected
+  // and the clipped polygons with their vertices, the shading passes' polygon and triangle records;
+  // the current polygon pair (ohPgon/ohPver or chPgon/chPver) and the per-body polygon ranges of a
+  // pass.
+  BigArray hEdge, hVert, ohPgon, ohPver, chPgon, chPver, hePgo, heTri;
+  BigArray* hPgon;
+  BigArray* hPver;
+  DynArr bodyRanges;
+  int32_t passCounter;  // passes of the view processing since the model was last reset
 };
 
 // One edge of a polygon projected into a plane (the point-in-polygon test of the 3D views): state,
@@ -145,7 +158,10 @@ using ModelCopyProc = int16_t (*)(int32_t index, BodyCtx* ctx);
 int16_t InitModelStore(ModelPaletteProc disposeProc, ModelCopyProc copyProc, bool inMemory);
 // Disposes every model (highest index first) and the table.
 void ReleaseModelStore();
-bool ArraysInMemory();
+// The store-wide choice between big arrays held whole in memory and arrays paged to scratch files,
+// set once when the store starts.
+void SetBigArrInMemory(bool inMemory);
+void GetBigArrInMemory(uint8_t* inMemory);
 int16_t NewModelEntry(int16_t index);
 // 0; -1111 for a bad index or a failed creation (model 0 then current); -2222 when the model does not
 // exist and create is false (nothing changes).
@@ -229,8 +245,23 @@ BigArray* PrimArr(ModelArr kind);
 BigArray* CurArr(ModelArr kind);
 // Element size of each primary array.
 int16_t ModelElemSize(ModelArr kind);
-// Creation capacity of each array for the main model and for others.
-int32_t ModelArrCapacity(ModelArr kind, bool isMain);
+// Creation capacity of a primary array for a capacity multiplier (5 for model 0, 1 for the others);
+// multiplier 0 gives 2.
+int32_t ModelArrCapacity(ModelArr kind, int16_t multiplier);
+
+// ---- Creating the arrays of the current model ----
+
+// A big array of the current model: InitBigArr, its scratch file (when paged) going into the
+// model's scratch folder. 0, or the big array's code.
+int16_t InitModelBigArr(BigArray* arr, int32_t capacity, int16_t elemSize, int16_t nameIdx, bool inMemory);
+// Body to Voca with the capacities for the multiplier; 0, or -1111 at the first failure (the arrays
+// made stay for the model's disposal).
+int16_t NewPrimaryArrays(int16_t multiplier);
+// Through the current-array table, whose first seven entries name separate headers: Body and Bext
+// copied from the primary ones, fresh Pgon to Vect. 0 or -1111.
+int16_t NewSecondaryArrays();
+// rVect (room for 1200) and rBody (room for n + 1); 0 or -1111.
+int16_t NewRenderArrays(int32_t n);
 
 // ---- Secondary arrays ----
 
