@@ -9,6 +9,7 @@
 #include "M/store/body_ops.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_lists.h"
+#include "M/store/temp_arrays.h"
 #include "M/store/view_arrays.h"
 #include "base/dyn_arrays.h"
 #include "base/memory_blocks.h"
@@ -231,6 +232,7 @@ int16_t InitModelStore(ModelPaletteProc disposeProc, ModelCopyProc copyProc, boo
   gDisposeProc = disposeProc;
   gCopyProc = copyProc;
   SetBigArrInMemory(inMemory);
+  if (AllocTempArrs() != 0) return kFail;
   return NewModelEntry(0);
 }
 

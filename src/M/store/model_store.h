@@ -154,7 +154,8 @@ using ModelCopyProc = int16_t (*)(int32_t index, BodyCtx* ctx);
 
 // ---- The model table ----
 
-// Installs the callbacks and the in-memory flag and creates model 0; 0 or -1111.
+// Installs the callbacks and the in-memory flag, allocates the temporary arrays' headers
+// (temp_arrays.h) and creates model 0; 0 or -1111.
 int16_t InitModelStore(ModelPaletteProc disposeProc, ModelCopyProc copyProc, bool inMemory);
 // Disposes every model (highest index first) and the table.
 void ReleaseModelStore();
