@@ -1,8 +1,10 @@
 // A placed library part whose scripts define their own fill and material, through the real program:
 // drawing the part's symbol (its 2D script, and its 3D script through PROJECT2) makes both definitions
-// join the project's fill and material lists, once however often the part is drawn.
+// join the project's fill and material lists, once however often the part is drawn; the 2D script's
+// solid fill inks the part's outline on the plan.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -44,13 +46,14 @@ void PlaceATile() {
   const Coord at{3.0, 2.0};
   NoteLists("before");
   if (!ClickTool(kObjectTool)) return e2e::QuitByMenu();
+  Finding("ink before", e2e::InkIn(Coord{at.x + 0.1, at.y + 0.06}, Coord{at.x + 0.4, at.y + 0.19}));
   Then([at] {
     tb::Point pt{};
     if (!e2e::PlanPoint(at, &pt)) return e2e::QuitByMenu();
     e2e::MoveTo(pt);
     e2e::Pause(2);
     if (!ClickPlan(at)) return e2e::QuitByMenu();
-    Then([] {
+    Then([at] {
       Finding("objects", e2e::CountLiveElems(kSymbType));
       const int32_t ind = e2e::FirstLiveElem(kSymbType);
       if (ind > 0) {
@@ -60,6 +63,13 @@ void PlaceATile() {
         Finding("object part", GetLoadedLibPart(s.libInd, &info) ? info.title : "");
       }
       NoteLists("after");
+      // Inside the part's outline, between its edge and the top view's lines (the slab a quarter
+      // in): the script's solid fill.
+      Finding("fill ink", e2e::InkIn(Coord{at.x + 0.1, at.y + 0.06}, Coord{at.x + 0.4, at.y + 0.19}));
+      tb::Point a{}, b{};
+      if (e2e::PlanPoint(Coord{at.x + 0.1, at.y + 0.06}, &a) && e2e::PlanPoint(Coord{at.x + 0.4, at.y + 0.19}, &b)) {
+        Finding("fill pixels", int64_t{std::abs(a.h - b.h) + 1} * (std::abs(a.v - b.v) + 1));
+      }
       e2e::NoteModals();
       e2e::QuitByMenu();
     });
@@ -82,6 +92,10 @@ TEST_F(LibDefineProgramTest, APartsOwnFillAndMaterialJoinTheProjectOnce) {
   // The part is drawn several times (the feedback, the placed symbol): one fill and one material.
   EXPECT_EQ(r.Int("after fills"), r.Int("before fills") + 1) << r.Describe();
   EXPECT_EQ(r.Int("after materials"), r.Int("before materials") + 1) << r.Describe();
+  // The script's solid fill inks its outline.
+  EXPECT_EQ(r.Int("ink before"), 0) << r.Describe();
+  EXPECT_GT(r.Int("fill pixels"), 20) << r.Describe();
+  EXPECT_EQ(r.Int("fill ink"), r.Int("fill pixels")) << "the script's fill left no ink\n" << r.Describe();
 }
 
 }  // namespace

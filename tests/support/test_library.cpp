@@ -83,10 +83,12 @@ const PartText kProjectTexts[] = {
 };
 
 // The definitions library: "Test Tile", whose 2D script fills its outline with a fill it defines and
-// draws the top view of its model, and whose 3D script gives its block a material it defines.
+// draws the top view of its model, and whose 3D script gives its block a material it defines. The fill
+// is solid as the program's own solid fill is: one family spaced 0.0001 m on paper (a hatch spacing is
+// a paper length in metres: 0.05 would draw lines 50 mm apart, none of them across the part).
 const PartText kDefineTexts[] = {
     {2.0, 1.0, "height", 0.75, "finish", "Oak",
-     "DEFINE FILL \"Script hatch\" 255, 255, 255, 255, 255, 255, 255, 255, 0.05, 0, 1, 1, 0, 0, 0, 0\n"
+     "DEFINE FILL \"Script hatch\" 255, 255, 255, 255, 255, 255, 255, 255, 0.0001, 0, 1, 1, 0, 0, 0, 0\n"
      "FILL \"Script hatch\"\nPOLY2_ 4, 6, 0, 0, 1, A, 0, 1, A, B, 1, 0, B, 1\nPROJECT2 3, 270, 2\n",
      "DEFINE MATERIAL \"Script clay\" 0, 0.8, 0.4, 0.2, 0.6, 0.7, 0.1, 0, 5, 0, 1, 1, 1, 0, 0, 0, 0\n"
      "MATERIAL \"Script clay\"\nBLOCK A, B, height\n"},
