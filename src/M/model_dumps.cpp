@@ -9,16 +9,15 @@
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_lights.h"
+#include "M/store/model_materials.h"
 #include "M/store/model_store.h"
 #include "M/store/model_textures.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
-#include "base/pen_colours.h"
 #include "base/report_lines.h"
 #include "base/string_lists.h"
 #include "base/user_break.h"
-#include "scripthost/host_attrs.h"
 
 namespace {
 
@@ -269,36 +268,35 @@ void DumpLights(int16_t level) {
   }
 }
 
-// The lines of used material i: one keyed by a material attribute shows that material's colour, name
-// and (level 3 and up) the key and its surface factors; one keyed by a pen (a negative key) shows the
-// pen's colour and the pen material's name. The model keeps no texture per material: its index is 0.
+// The lines of model material i: its colour and name, and (level 3 and up) where it came from and
+// its surface factors, fill and texture.
 void DumpMaterial(int32_t i, int16_t level) {
-  const int32_t key = GetUMAT(i);
+  const m3d::UmatRec* r = m3d::GetUMAT(nullptr, i);
+  if (r == nullptr) return;
+  const m3d::UmatRec m = *r;
   char name[32] = {};
-  if (i <= INT16_MAX) GetModelMaterialName(static_cast<int16_t>(i), name);
+  m3d::GetUMatName(static_cast<int16_t>(i), name);
   name[31] = 0;
-  tb::RGBColor rgb{};
-  MaterialRec m{};
-  bool hasRec = false;
-  if (key > 0 && key <= INT16_MAX) {
-    const char* rec = GetAttrRec(kAttrMaterial, static_cast<int16_t>(key));
-    if (rec != nullptr) {
-      std::memcpy(&m, rec, sizeof m);
-      rgb = tb::RGBColor{m.surfaceRGB[0], m.surfaceRGB[1], m.surfaceRGB[2]};
-      hasRec = true;
-    }
-  } else if (key < 0 && key >= -INT16_MAX) {
-    GetPenColor(static_cast<int16_t>(-key), &rgb);
-  }
   ReportLine line;
-  line.Add(102, "dddds", i, static_cast<int32_t>(rgb.red), static_cast<int32_t>(rgb.green),
-           static_cast<int32_t>(rgb.blue), name);
-  if (level > 2) line.Add(103, "d", key);
+  line.Add(102, "dddds", i, static_cast<int32_t>(m.red), static_cast<int32_t>(m.green),
+           static_cast<int32_t>(m.blue), name);
+  if (level > 2) line.Add(103, "d", static_cast<int32_t>(m.genfrom));
   line.Put();
-  if (level > 2 && hasRec) {
-    PutItem(104, "ggggggdd", m.ambientPc / 100.0, m.diffusePc / 100.0, m.specularPc / 100.0, m.transpPc / 100.0,
-            m.transpAtt / 100.0, m.shine / 100.0, static_cast<int32_t>(m.ifill), 0);
+  if (level > 2) {
+    PutItem(104, "ggggggdd", m.ka / 100.0, m.kd / 100.0, m.ks / 100.0, m.kt / 100.0, m.transpAtten / 100.0,
+            m.shine / 100.0, static_cast<int32_t>(m.fill), m.rtxt);
   }
+}
+
+// The line of model fill i: status, the attribute it came from, its range in FIDES and its name.
+void DumpFill(int32_t i) {
+  const m3d::UfilRec* r = m3d::GetUFIL(nullptr, i);
+  if (r == nullptr) return;
+  char name[32] = {};
+  std::memcpy(name, r->name, sizeof name - 1);
+  const int32_t last = r->dataStart > 0 ? r->dataStart + r->dataLength - 1 : 0;
+  PutItem(99, "ddddds", i, static_cast<int32_t>(r->status), static_cast<int32_t>(r->source), r->dataStart, last,
+          name);
 }
 
 }  // namespace
@@ -344,7 +342,7 @@ void ReportArrayCounts(bool extended) {
 }
 
 void ReportModelMemory(int16_t level) {
-  const int32_t nHPgon = 0, nHPver = 0, nFills = 0, nFides = 0;
+  const int32_t nHPgon = 0, nHPver = 0, nFills = m3d::GetUFILNum(), nFides = m3d::GetFIDESNum();
   PutItem(2, "");
   ReportArrayCounts(true);
   PutItem(9, "dd", nHPgon, Bytes(nHPgon, kHPgonBytes));
@@ -473,7 +471,7 @@ void DumpCpols(tb::Handle cpols) {
 }
 
 void DumpModelLists(int16_t level) {
-  const int32_t nFills = 0, nFides = 0;
+  const int32_t nFills = m3d::GetUFILNum(), nFides = m3d::GetFIDESNum();
   BeginInterruptible(true);
   const int32_t textures = m3d::GetRTXTNum();
   PutItem(96, "d", textures);
@@ -490,6 +488,10 @@ void DumpModelLists(int16_t level) {
   }
   PutItem(56, "");
   PutItem(98, "d", nFills);
+  for (int32_t i = 1; i <= nFills && level > 2; ++i) {
+    if (CheckInterrupt(false)) break;
+    DumpFill(i);
+  }
   const int32_t materials = GetUMATNum();
   PutItem(101, "d", materials);
   for (int32_t i = 1; i <= materials; ++i) {

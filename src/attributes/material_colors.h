@@ -1,14 +1,13 @@
-// The colours of the 3D materials as the plan drawing asks for them.
+// The colour index nearest to a colour, as the plan drawing and the exchange conversions ask for it
+// (a fill pen, a converted element's pen).
 //
-// The 3D materials follow the material attributes (kind 6) of the same index, so their colours are
-// the attributes' surface colours.
+// The model's colours are its pens: the answer is the pen (1 to 99) whose colour is nearest.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/toolbox/quickdraw_types.h"
 
-// The index (1 to 99) of the material whose surface colour is closest to colour, the distance being
-// the largest of the three absolute component differences; the first wins a tie. 1 when no material
-// of 1 to 99 exists.
+// The pen (1 to 99) whose colour is closest to colour, the distance being the largest of the three
+// absolute component differences; the lower pen wins a tie. A missing pen counts as white.
 int16_t FindNearestMat(const tb::RGBColor& colour);

@@ -6,6 +6,7 @@
 
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_materials.h"
 #include "M/store/model_store.h"
 #include "base/file_layer.h"
 #include "base/temp_names.h"
@@ -44,15 +45,39 @@ uint16_t ShadingBits(int16_t shading) {
   }
 }
 
-// The model's used material for each stored material (by its own id: a script material number, or a
-// pen-coloured material for -pen); 0 for an id of 0.
-int16_t MapStoredMaterials(const std::vector<int16_t>& ids, std::vector<int16_t>* map) {
+// The model material for each stored material: one made from a material attribute or a pen (its
+// own id, the genfrom, not 0) is that of the attribute or pen in this model; a script's or a model
+// file's material (id 0) is found or added by its name and values, with the fills it names.
+int16_t MapStoredMaterials(const ModelSectionData& data, std::vector<int16_t>* map) {
+  const std::vector<int16_t>& ids = data.materials;
   map->assign(ids.size(), 0);
+  std::vector<int16_t> fillMap(std::max<size_t>(data.fills.size(), 1), 0);
+  int32_t fills = m3d::GetUFILNum();
+  bool fillsMerged = false;
   for (size_t i = 0; i < ids.size(); ++i) {
-    if (ids[i] == 0) continue;
-    const int32_t m = MapCachedMaterial(ids[i]);
-    if (m <= 0 || m > INT16_MAX) return kFail;
-    (*map)[i] = static_cast<int16_t>(m);
+    if (ids[i] != 0) {
+      const int32_t m = MapCachedMaterial(ids[i]);
+      if (m <= 0 || m > INT16_MAX) return kFail;
+      (*map)[i] = static_cast<int16_t>(m);
+      continue;
+    }
+    if (i >= data.materialRecs.size() || data.materialRecs[i].name[0] == 0) continue;
+    if (!fillsMerged && !data.fills.empty()) {
+      if (m3d::MergeFillList(1, &fills, fillMap.data(), 0, static_cast<int32_t>(data.fills.size()), data.fills.data(),
+                             data.fides.data(), static_cast<int32_t>(data.fides.size())) != 0) {
+        return kFail;
+      }
+    }
+    fillsMerged = true;
+    m3d::UmatRec rec = data.materialRecs[i];
+    int32_t mats = 0, textures = 0;
+    int16_t got = 0;
+    if (m3d::MergeMatList(1, &mats, &got, 1, &rec, 0, &fills, static_cast<int32_t>(data.fills.size()), fillMap.data(),
+                          &textures, 0, nullptr) != 0 ||
+        got <= 0) {
+      return kFail;
+    }
+    (*map)[i] = got;
   }
   return 0;
 }
@@ -109,7 +134,7 @@ int16_t CopyBinaryBody(int16_t pen, int16_t material, const tb::FSSpec* part, in
   std::vector<int16_t> matMap;
   if (useMaterial != 0) {
     matMap.assign(1, useMaterial);
-  } else if (MapStoredMaterials(data.materials, &matMap) != 0) {
+  } else if (MapStoredMaterials(data, &matMap) != 0) {
     return kFail;
   }
   auto mapMaterial = [&](int16_t k) -> int16_t {

@@ -5,12 +5,15 @@
 #include <cstring>
 #include <vector>
 
-#include "M/store/model_arrays.h"
+#include "M/store/attr_bridge.h"
+#include "M/store/model_materials.h"
+#include "M/store/script_attr_defs.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "attributes/material_colors.h"
 #include "base/core_hooks.h"
 #include "base/memory_blocks.h"
+#include "base/pen_colours.h"
 #include "base/text_styles.h"
 #include "platform/emulation/ui_settings.h"
 #include "scripthost/model_builder.h"
@@ -26,7 +29,6 @@ constexpr double kDefaultStyleSize = 5.0;
 
 // Names that scripts compare with NAME_OF_MATERIAL and that exchange files keep: fixed identifiers,
 // not texts for the user, so they are the same in every language.
-constexpr const char* kPenMaterialFormat = "PEN_MATERIAL%d";
 constexpr const char* kImportMaterialFormat = "IMPORT_MATERIAL_%d";
 
 int16_t gGenMatCounter = 0;
@@ -89,29 +91,17 @@ int16_t FindAttrLineType(const char* name) { return FindByName(kAttrLineType, na
 int16_t GetAttrFillName(int16_t index, char* buffer) { return NameOf(kAttrFill, index, buffer); }
 int16_t GetAttrLineTypeName(int16_t index, char* buffer) { return NameOf(kAttrLineType, index, buffer); }
 
-int16_t GetModelMaterialName(int16_t modelMaterial, char* buffer) {
-  if (buffer == nullptr) return kFail;
-  buffer[0] = 0;
-  if (modelMaterial < 1 || modelMaterial > GetUMATNum()) return kFail;
-  const int32_t key = GetUMAT(modelMaterial);
-  if (key < 0) {
-    std::snprintf(buffer, 32, kPenMaterialFormat, static_cast<int>(-key));
-    return 0;
-  }
-  return NameOf(kAttrMaterial, static_cast<int16_t>(key), buffer);
-}
-
 int16_t HostFindMaterial(const char* name) { return FindAttrMaterial(name); }
 
 int16_t HostGetMaterialName(int16_t index, char* buffer) {
   if (index == 0 || buffer == nullptr) return kFail;
   if (index < 0) {
     int16_t model = 0;
-    if (ResolveMaterial(static_cast<int16_t>(-index), 0, &model) != 0) {
+    if (m3d::ResolveCutMaterial(static_cast<int16_t>(-index), 0, &model) != 0) {
       buffer[0] = 0;
       return kFail;
     }
-    return GetModelMaterialName(model, buffer);
+    return m3d::GetUMatName(model, buffer);
   }
   return NameOf(kAttrMaterial, index, buffer);
 }
@@ -136,53 +126,10 @@ const double* DefValues(int32_t n, tb::Handle values) {
   return reinterpret_cast<const double*>(*values);
 }
 
-namespace {
-
-// A dashed line type record (dash starts and lengths as the items of type 3, the period after them),
-// or an empty vector when the values make none.
-std::vector<char> DashedLineTypeRec(const char* name, const double* v, int32_t n) {
-  const int32_t m = static_cast<int32_t>(v[1]);
-  std::vector<double> items;
-  double at = 0.0;
-  for (int32_t i = 0; i < m; i += 2) {
-    const double dash = v[2 + i], gap = i + 1 < m ? v[3 + i] : 0.0;
-    if (!std::isfinite(dash) || !std::isfinite(gap) || dash < 0.0 || gap < 0.0) return {};
-    items.push_back(at);
-    items.push_back(dash);
-    at += dash + gap;
-  }
-  (void)n;
-  const size_t length = sizeof(LineTypeRec) + (items.empty() ? 0 : sizeof(LineItem) + items.size() * sizeof(double));
-  std::vector<char> rec(length, 0);
-  LineTypeRec head{};
-  head.head.length = static_cast<int32_t>(length);
-  std::memcpy(head.head.name, name, strnlen(name, kNameMax));
-  head.defineScale = v[0];
-  head.linePeriod = at;
-  head.lineType = items.empty() ? 1 : 2;
-  head.lineFlags = 1;
-  if (!items.empty()) {
-    head.numberOfLItems = 1;
-    head.longOffs[3] = sizeof(LineTypeRec);
-    const LineItem item{0, 3, static_cast<int16_t>(items.size())};
-    std::memcpy(rec.data() + sizeof head, &item, sizeof item);
-    std::memcpy(rec.data() + sizeof head + sizeof item, items.data(), items.size() * sizeof(double));
-  }
-  std::memcpy(rec.data(), &head, sizeof head);
-  SetLineTypeSums(rec.data());
-  return rec;
-}
-
-}  // namespace
-
 int16_t CheckQZLLineType(int32_t n, tb::Handle values) {
-  if (n <= 1) return -2;
-  const double* v = DefValues(n, values);
+  const double* v = n >= 2 ? DefValues(n, values) : nullptr;
   if (v == nullptr) return -2;
-  if (!(v[0] >= 0.0)) return -1;
-  if (!std::isfinite(v[1]) || v[1] > n - 2) return -2;
-  if (v[1] < n - 2 || v[1] < 0.0) return -3;
-  return 0;
+  return m3d::CheckLineParams(n, v);
 }
 
 int16_t HostDefineLineType(int16_t mode, const char* name, int32_t n, tb::Handle values) {
@@ -191,32 +138,11 @@ int16_t HostDefineLineType(int16_t mode, const char* name, int32_t n, tb::Handle
     return c < 0 ? c : 1;
   }
   if (mode != 2) return 1;
-  if (name == nullptr || name[0] == 0 || CheckQZLLineType(n, values) < 0) return kFail;
-  const std::vector<char> rec = DashedLineTypeRec(name, DefValues(n, values), n);
-  if (rec.empty()) return kFail;
-  // The same name and pattern stored before (by this script's last run): that one.
-  const int16_t found = FindAttrLineType(name);
-  if (found > 0) {
-    const char* old = GetAttrRec(kAttrLineType, found);
-    AttrRecHeader h{};
-    if (old != nullptr) std::memcpy(&h, old, sizeof h);
-    if (old != nullptr && h.length == static_cast<int32_t>(rec.size())) {
-      // The sums after the head are equal when the items are.
-      LineTypeRec a{}, b{};
-      std::memcpy(&a, old, sizeof a);
-      std::memcpy(&b, rec.data(), sizeof b);
-      if (std::memcmp(old + sizeof(LineTypeRec), rec.data() + sizeof(LineTypeRec), rec.size() - sizeof(LineTypeRec)) ==
-              0 &&
-          a.defineScale == b.defineScale && a.linePeriod == b.linePeriod && a.lineType == b.lineType) {
-        return found;
-      }
-    }
-  }
-  int16_t index = 0;
-  if (AddAttrWith(kAttrLineType, name, 0, rec.data() + sizeof(AttrRecHeader),
-                  static_cast<int32_t>(rec.size() - sizeof(AttrRecHeader)), &index) != 0) {
-    return 0;
-  }
+  if (CheckQZLLineType(n, values) != 0) return kFail;
+  tb::Ptr rec = nullptr;
+  if (m3d::LineDefFromParams(name, n, DefValues(n, values), &rec) < 0 || rec == nullptr) return kFail;
+  const int16_t index = m3d::AddLineTypeAttr(rec);
+  DisposeBlock(rec);
   return index > 0 ? index : 0;
 }
 
@@ -266,12 +192,8 @@ int16_t ConvNearestMaterial(const tb::RGBColor* colour) {
 }
 
 bool GetMatColor(int16_t index, tb::RGBColor* colour) {
-  const char* rec = GetAttrRec(kAttrMaterial, index);
-  if (rec == nullptr || colour == nullptr) return false;
-  MaterialRec m{};
-  std::memcpy(&m, rec, sizeof m);
-  *colour = tb::RGBColor{m.surfaceRGB[0], m.surfaceRGB[1], m.surfaceRGB[2]};
-  return true;
+  if (colour == nullptr) return false;
+  return GetPenColor(index, colour) == 0;
 }
 
 int16_t FindOrMakeMaterial(const char* name, int16_t kind, const tb::RGBColor* colour, const tb::RGBColor* second,

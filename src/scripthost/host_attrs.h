@@ -25,9 +25,6 @@ int16_t FindAttrLineType(const char* name);
 // 0 with the name in buffer (32 bytes at least), or -1111 (the buffer emptied).
 int16_t GetAttrFillName(int16_t index, char* buffer);
 int16_t GetAttrLineTypeName(int16_t index, char* buffer);
-// The name of a model material: a pen-coloured one is "PEN_MATERIAL<pen>", one made for an attribute
-// material has that attribute's name. 0, or -1111.
-int16_t GetModelMaterialName(int16_t modelMaterial, char* buffer);
 
 // The n doubles of a definition's values when the handle holds them (n at most kMaxDefValues), else
 // null.
@@ -49,10 +46,11 @@ int16_t HostGetLineTypeName(int16_t index, char* buffer);
 int16_t HostDefineStyle(int16_t mode, const char* name, int32_t n, tb::Handle values, char* fontName,
                         const char* device1, const char* device2);
 // A line type definition: scale, dash count m, then m lengths alternating dash and gap. Mode 1 checks
-// it (-2 for fewer than two values or a count beyond them, -1 for a negative scale, -3 for a count
-// short of them); mode 2 stores it as a dashed line type attribute (its index; one of the same name
-// and pattern is used again, so that a script run again adds none; 0 when the store refuses, -1111
-// when it cannot be built); any other mode stores nothing (a 3D run draws no line types) and gives 1.
+// it (CheckLineParams: -2 for fewer than two values or a count beyond them, -1 for a negative scale,
+// -3 for a count short of them); mode 2 stores it as a line type attribute through the model store's
+// attribute table (its index; a record of the same name a script defined is used again or replaced;
+// 0 when the store refuses, -1111 when it cannot be built); any other mode stores nothing (a 3D run
+// draws no line types) and gives 1.
 int16_t CheckQZLLineType(int32_t n, tb::Handle values);
 int16_t HostDefineLineType(int16_t mode, const char* name, int32_t n, tb::Handle values);
 // Styles are only the script's own: the host has none to find (0).
@@ -60,10 +58,10 @@ int16_t HostFindStyle(const char* name);
 // Writes no name (a negative index empties the buffer); 0.
 int16_t HostGetStyleName(int16_t index, char* buffer);
 
-// Materials of the add-ons' tables: the nearest to a colour, the surface colour of one (false for an
-// index the store does not hold), and a material found by name or by equal values, else made: named
-// as given (at most 31 characters) or "IMPORT_MATERIAL_<counter>". The index, or 0 when the store
-// refuses.
+// Colours of the add-ons' tables, which are the model's pen colours: the pen nearest to a colour and
+// the colour of pen index (false for a pen 1..99 without a record or any other index). And a material
+// found by name or by equal values, else made: named as given (at most 31 characters) or
+// "IMPORT_MATERIAL_<counter>". The index, or 0 when the store refuses.
 int16_t ConvNearestMaterial(const tb::RGBColor* colour);
 bool GetMatColor(int16_t index, tb::RGBColor* colour);
 int16_t FindOrMakeMaterial(const char* name, int16_t kind, const tb::RGBColor* colour, const tb::RGBColor* second,

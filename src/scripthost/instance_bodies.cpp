@@ -11,6 +11,7 @@
 #include "M/store/body_ranges.h"
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_materials.h"
 #include "M/store/model_store.h"
 #include "base/big_arrays.h"
 #include "scripthost/model_builder.h"
@@ -69,7 +70,15 @@ int16_t Write(const void* bytes, int64_t size) {
   return gHooks.cacheWrite(bytes, static_cast<int32_t>(size));
 }
 
-int32_t Global(int16_t iumat) { return iumat > 0 ? GetUMAT(iumat) : 0; }
+// A cached body keeps the origin of each model material (its genfrom), which the model it is loaded
+// into maps back.
+int32_t Global(int16_t iumat) {
+  const m3d::UmatRec* r = iumat > 0 ? m3d::GetUMAT(nullptr, iumat) : nullptr;
+  return r != nullptr ? r->genfrom : 0;
+}
+
+// The highest pen a cached pen-coloured material may name.
+constexpr int32_t kLastCachedPen = 255;
 
 }  // namespace
 
@@ -241,18 +250,10 @@ void CalcStoredBodyBox(int32_t body) {
 }
 
 int32_t MapCachedMaterial(int32_t global) {
-  for (int32_t i = 1; i <= GetUMATNum(); ++i) {
-    if (GetUMAT(i) == global) return i;
-  }
-  if (global == 0 || global > INT16_MAX || global < -INT16_MAX) return kFail;
-  if (global < 0) {
-    const int32_t key = MakePenMaterial(static_cast<int16_t>(-global), nullptr);
-    if (key == kFail) return kFail;
-    const int32_t ind = AddUsedMaterial(key);
-    return ind > 0 && ind <= INT16_MAX ? ind : kFail;
-  }
+  if (global == 0 || global > INT16_MAX || global < -kLastCachedPen) return kFail;
   int16_t out = 0;
-  const int16_t r = ResolveMaterial(1, static_cast<int16_t>(global), &out);
+  const int16_t r = global < 0 ? m3d::ResolveCutMaterial(static_cast<int16_t>(-global), 0, &out)
+                               : m3d::ResolveCutMaterial(1, static_cast<int16_t>(global), &out);
   return r == 0 && out > 0 ? out : kFail;
 }
 
@@ -382,12 +383,6 @@ int16_t AppendCachedBodies(int32_t nBody, const ModelBody* bodies, const ModelBe
   counts.vect = nVect;
   m3d::RemapAppendedBodies(off, counts, pen, nullptr, 0, nullptr, 0);
   return 0;
-}
-
-int32_t MakePenMaterial(int16_t pen, char* name) {
-  if (pen < 1 || pen > 255) return kFail;
-  if (name != nullptr) std::snprintf(name, 32, "PEN_MATERIAL%d", static_cast<int>(pen));
-  return -static_cast<int32_t>(pen);
 }
 
 int16_t LoadSharedInstanceBodies(int32_t firstBody, int32_t lastBody, const InstanceCounts& c, const Transf* tr,

@@ -83,10 +83,6 @@ int16_t AppendCachedBodies(int32_t nBody, const ModelBody* bodies, const ModelBe
                            const ModelPgon* pgons, int32_t nPedg, const int32_t* pedgs, int32_t nEdge,
                            const ModelEdge* edges, int32_t nVert, const ModelVert* verts, int32_t nVect,
                            const ModelVect* vects, int16_t pen, m3d::RangeSet* before);
-// The key of the pen-coloured material of pen (1..255) and its name "PEN_MATERIAL<pen>" (name may be
-// nil, else 32 bytes); -1111 for another pen.
-int32_t MakePenMaterial(int16_t pen, char* name);
-
 // The model's body count into record[0]; the attribute sets are kept resident over all their entries.
 void NoteBodyCount(int32_t* record);
 // The two values of attribute set ind; 0, or -1111 while the attribute sets cannot be written.
@@ -97,7 +93,7 @@ void CloseBodyAttrArray();
 // stored bodies take up).
 void ResetBuildTotals();
 
-// The used material for a global material number: found among the used materials, else made (a
-// script material with pen 1, or the pen-coloured material of pen -g). Not positive on failure
-// (-1111 for 0).
+// The model material for a global material number (the genfrom of the material it was cached with):
+// the model material of material attribute g (made with pen 1 when missing), or the pen-coloured
+// material of pen -g (pens up to 255). Not positive on failure (-1111 for 0).
 int32_t MapCachedMaterial(int32_t globalMaterial);

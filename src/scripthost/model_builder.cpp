@@ -9,6 +9,7 @@
 #include "M/store/body_ranges.h"
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_materials.h"
 #include "base/user_break.h"
 #include "scripthost/gen_items.h"
 
@@ -466,15 +467,5 @@ void SetVocaRecord(int32_t a, int32_t b, int32_t c, int16_t d, int16_t e, int16_
 }
 
 int16_t ResolveMaterial(int16_t defaultPen, int16_t material, int16_t* out) {
-  *out = 0;
-  if (material < 0) {
-    *out = static_cast<int16_t>(-material);
-    return 0;
-  }
-  int32_t key = material > 0 ? material : -static_cast<int32_t>(defaultPen);
-  int32_t ind = FindUsedMaterial(key);
-  if (ind == 0) ind = AddUsedMaterial(key);
-  if (ind < 0 || ind > 32767) return kFail;
-  *out = static_cast<int16_t>(ind);
-  return 0;
+  return m3d::ResolveCutMaterial(defaultPen, material, out);
 }

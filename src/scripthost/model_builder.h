@@ -143,6 +143,7 @@ void DeleteBody(int32_t body);
 void ResetRepeatCheck();
 // The attribute record stored with the following bodies.
 void SetVocaRecord(int32_t a, int32_t b, int32_t c, int16_t d, int16_t e, int16_t f, int16_t g);
-// The model material number of a script material index: negative gives its absolute value, positive
-// the used material kept for it, 0 the pen-coloured material of the default pen. 0 or -1111.
+// The model material number of a script material index (the model store's ResolveCutMaterial):
+// negative gives its absolute value, positive the model material made from that material attribute,
+// 0 the pen-coloured material of the default pen. 0 or -1111.
 int16_t ResolveMaterial(int16_t defaultPen, int16_t material, int16_t* out);

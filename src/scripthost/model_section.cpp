@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "M/store/model_lists.h"
 #include "M/store/model_store.h"
 #include "base/memory_blocks.h"
 #include "platform/toolbox/files.h"
@@ -105,12 +106,20 @@ bool Parse(const void* bytes, int32_t size, int32_t count, ModelSectionData* out
   } else {
     out->bexts.assign(static_cast<size_t>(h.body), ModelBext{});
   }
-  if (!c.Skip(int64_t{h.lght} * lightBytes + int64_t{h.rtxt} * 60 + int64_t{h.ufil} * 44)) return false;
+  if (!c.Skip(int64_t{h.lght} * lightBytes + int64_t{h.rtxt} * 60)) return false;
+  // Fills of the older layout are not read: their materials then name no fill.
+  if (floats ? !c.Skip(int64_t{h.ufil} * 44) : !TakeRecords(&c, h.ufil, &out->fills)) return false;
   out->materials.resize(static_cast<size_t>(h.umat));
-  for (int16_t& id : out->materials) {
+  out->materialRecs.assign(static_cast<size_t>(h.umat), m3d::UmatRec{});
+  for (int32_t i = 0; i < h.umat; ++i) {
     const unsigned char* rec = c.at;
     if (!c.Skip(materialBytes)) return false;
-    std::memcpy(&id, rec + kMaterialIdOffset, sizeof id);
+    std::memcpy(&out->materials[static_cast<size_t>(i)], rec + kMaterialIdOffset, sizeof(int16_t));
+    std::memcpy(&out->materialRecs[static_cast<size_t>(i)], rec, static_cast<size_t>(materialBytes));
+  }
+  if (!floats) {
+    out->fides.resize(static_cast<size_t>(h.fidesBytes));
+    if (!c.Take(out->fides.data(), h.fidesBytes)) return false;
   }
   // Textures are not read: no polygon or body keeps a texture reference into them.
   for (ModelPgon& g : out->pgons) {
@@ -310,6 +319,8 @@ int16_t WriteModelSection(std::vector<unsigned char>* out) {
     h.vert = GetVertNum();
     h.vect = GetVectNum();
     h.umat = GetUMATNum();
+    h.ufil = m3d::GetUFILNum();
+    h.fidesBytes = m3d::GetFIDESNum();
     if (GetBextNum() < h.body) return kFail;
     const auto* hb = reinterpret_cast<const unsigned char*>(&h);
     out->insert(out->end(), hb, hb + sizeof h);
@@ -346,13 +357,20 @@ int16_t WriteModelSection(std::vector<unsigned char>* out) {
       ModelBext* p = nullptr;
       return *GetBext(&p, i);
     });
-    // A material record carries the key its used material was made for as its own id.
-    for (int32_t i = 1; i <= h.umat; ++i) {
-      unsigned char rec[100] = {};
-      const int32_t key = GetUMAT(i);
-      const int16_t id = key >= INT16_MIN && key <= INT16_MAX ? static_cast<int16_t>(key) : 0;
-      std::memcpy(rec + kMaterialIdOffset, &id, sizeof id);
-      out->insert(out->end(), rec, rec + sizeof rec);
+    // No lights or textures are written: the materials name no texture. The fills with their data
+    // follow, then the whole material records (each keeps where it came from, its genfrom, at offset
+    // 66: the id a reader maps it by), then the fill data.
+    PutArray<m3d::UfilRec>(out, h.ufil, [](int32_t i) { return *m3d::GetUFIL(nullptr, i); });
+    PutArray<m3d::UmatRec>(out, h.umat, [](int32_t i) {
+      m3d::UmatRec r = *m3d::GetUMAT(nullptr, i);
+      r.rtxt = 0;
+      r.texCos = 1.0f;
+      r.texSin = 0.0f;
+      return r;
+    });
+    if (h.fidesBytes > 0) {
+      const char* fides = m3d::GetFIDES(nullptr, 1);
+      out->insert(out->end(), fides, fides + h.fidesBytes);
     }
   } catch (const std::bad_alloc&) {
     out->clear();

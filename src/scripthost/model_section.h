@@ -28,7 +28,10 @@ struct ModelSectionData {
   std::vector<ModelVert> verts;
   std::vector<ModelVect> vects;
   std::vector<ModelBext> bexts;   // one per body (zeroed when the section stores none)
-  std::vector<int16_t> materials;  // the stored materials' own ids (script material numbers), 1-based order
+  std::vector<int16_t> materials;  // the stored materials' own ids (their genfrom), 1-based order
+  std::vector<m3d::UmatRec> materialRecs;  // the whole material records, in the same order
+  std::vector<m3d::UfilRec> fills;         // the fills their materials name (version 4012 only)
+  std::vector<char> fides;                 // the fills' data
 };
 
 // Reads the section bytes; count < 1 keeps every body, else the first count bodies and the items they
@@ -41,7 +44,8 @@ int16_t ReadModelSection(int16_t refNum, int32_t length, ModelSectionData* out);
 int16_t ReadModelSectionN(int16_t refNum, int32_t length, int32_t count, ModelSectionData* out);
 
 // The current model as section bytes of version 4012: its bodies and their items as they lie in the
-// arrays, its used materials as material records carrying their keys, no lights, textures or fills.
+// arrays, its fills with their data and its whole material records (without textures), no lights
+// or textures.
 // 0, or -1111 without a current model or when memory is short.
 int16_t WriteModelSection(std::vector<unsigned char>* out);
 

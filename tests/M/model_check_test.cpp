@@ -14,6 +14,7 @@
 
 #include "M/store/cut_test_bodies.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_lists.h"
 #include "M/store/model_store.h"
 #include "base/memory_blocks.h"
 #include "base/string_lists.h"
@@ -29,6 +30,12 @@ std::vector<std::string> gLines;
 int gBreakAfter = -1;  // polls answered false before the break; -1 never
 
 void Capture(const char* text) { gLines.emplace_back(text); }
+
+// Appends a model material: its index.
+int16_t AddMaterial() {
+  const m3d::UmatRec r{};
+  return m3d::AddUMAT(&r);
+}
 bool Break(bool) {
   if (gBreakAfter < 0) return false;
   return gBreakAfter-- == 0;
@@ -38,7 +45,7 @@ class ModelCheck : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(m3d::InitModelStore(nullptr, nullptr, true), 0);
-    ASSERT_GT(AddUsedMaterial(1), 0);
+    ASSERT_GT(AddMaterial(), 0);
     gLines.clear();
     gBreakAfter = -1;
   }
@@ -160,7 +167,7 @@ TEST_F(ModelCheck, EachDamageGivesItsLineUnderTheBodyHeading) {
   };
   for (const Case& c : cases) {
     m3d::ClearModel(false);
-    if (GetUMATNum() == 0) AddUsedMaterial(1);
+    if (GetUMATNum() == 0) AddMaterial();
     AddBox(0);
     c.damage();
     const std::vector<std::string> lines = Check(false);
@@ -190,7 +197,7 @@ TEST_F(ModelCheck, ARangeOutsideItsArrayEndsTheBodysChecks) {
   };
   for (const Case& c : cases) {
     m3d::ClearModel(false);
-    if (GetUMATNum() == 0) AddUsedMaterial(1);
+    if (GetUMATNum() == 0) AddMaterial();
     AddBox(0);
     c.damage(Body(1));
     const std::vector<std::string> lines = Check(false);
@@ -224,7 +231,7 @@ TEST_F(ModelCheck, DeletedBodiesAreSilentUnlessVerbose) {
 TEST_F(ModelCheck, ModelLevelLines) {
   AddBox(0);
   // A material no body uses, a vertex after the last body, a shadow body naming no body.
-  AddUsedMaterial(2);
+  AddMaterial();
   ModelBody shadow{};
   shadow.type = m3d::kTypeShadow;
   shadow.color = 1;

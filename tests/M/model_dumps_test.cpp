@@ -16,6 +16,7 @@
 #include "M/store/env_record.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_lights.h"
+#include "M/store/model_materials.h"
 #include "M/store/model_store.h"
 #include "M/store/model_textures.h"
 #include "base/memory_blocks.h"
@@ -38,7 +39,8 @@ class ModelDumps : public ::testing::Test {
     saved_ = GetReportProcs();
     SetReportProcs(nullptr, nullptr, Capture, nullptr);
     ASSERT_EQ(m3d::InitModelStore(nullptr, nullptr, true), 0);
-    ASSERT_GT(AddUsedMaterial(1), 0);
+    const m3d::UmatRec first{};
+    ASSERT_EQ(m3d::AddUMAT(&first), 1);
     gLines.clear();
   }
   void TearDown() override {
@@ -223,9 +225,10 @@ TEST_F(ModelDumps, TheListDumpShowsMaterialsAtEveryLevelAndTexturesFromLevelThre
   m3d::AddLight(pos, dir, colour, 0, m3d::LightValues{}, 1);
   m3d::AddRtxtRec(16, 8, 2.0f, 1.0f, nullptr, 0);
   // A material made for pen 3 beside the one made for material attribute 1.
-  ASSERT_EQ(AddUsedMaterial(-3), 2);
-  tb::RGBColor pen{};
-  GetPenColor(3, &pen);
+  int16_t made = 0;
+  ASSERT_EQ(m3d::ResolveCutMaterial(3, 0, &made), 0);
+  ASSERT_EQ(made, 2);
+  const m3d::UmatRec pen = *m3d::GetUMAT(nullptr, 2);
   char penLine[256];
   std::snprintf(penLine, sizeof penLine, "       #2    R %5d  G %5d  B %5d  <PEN_MATERIAL3>", pen.red, pen.green, pen.blue);
   DumpModelLists(1);

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "M/store/attr_bridge.h"
 #include "M/store/body_ranges.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
+#include "attributes/attr_layouts.h"
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "geom/transformations.h"
@@ -274,7 +276,22 @@ TEST_F(BinaryReplay, AMirroringTransformationReversesTheReplayedPolygons) {
   EXPECT_FLOAT_EQ(c.box[0], 3.0f);
 }
 
+// Material attributes 3 and 7 for the engine's attribute table.
+int16_t CopyMaterial3Or7(int16_t kind, int16_t index, tb::Ptr* copy) {
+  if (kind != m3d::kBridgeMaterial || (index != 3 && index != 7)) return -1;
+  MaterialRec m{};
+  m.head.length = sizeof m;
+  m.head.index = index;
+  m.mtype = 2;
+  *copy = NewBlock(sizeof m);
+  std::memcpy(*copy, &m, sizeof m);
+  return 0;
+}
+
 TEST_F(BinaryReplay, TheModeDecidesWhetherThePenAndMaterialReplaceTheStoredOnes) {
+  m3d::AttrAccessProcs procs{};
+  procs.recordCopy = CopyMaterial3Or7;
+  m3d::RegisterAttrAccess(&procs);
   const tb::FSSpec part = WritePart("Modes.mpo", "", {{1, SquaresSection(1)}});
   Transf unit{};
   InitTransf(&unit);
@@ -296,9 +313,10 @@ TEST_F(BinaryReplay, TheModeDecidesWhetherThePenAndMaterialReplaceTheStoredOnes)
     ModelPgon* g = nullptr;
     const int16_t m = GetPgon(&g, b.pgonFirst)->iumat;
     ASSERT_GT(m, 0) << c.mode;
-    EXPECT_EQ(GetUMAT(m), c.materialKey) << c.mode;
-    EXPECT_EQ(GetUMAT(b.iumat), c.materialKey) << c.mode;
+    EXPECT_EQ(m3d::GetUMAT(nullptr, m)->genfrom, c.materialKey) << c.mode;
+    EXPECT_EQ(m3d::GetUMAT(nullptr, b.iumat)->genfrom, c.materialKey) << c.mode;
   }
+  m3d::RegisterAttrAccess(nullptr);
 }
 
 TEST_F(BinaryReplay, ARepeatedBodySharesThePolygonsOfTheOneBefore) {
@@ -449,7 +467,12 @@ TEST_F(BinaryReplay, AModelWrittenAsThePartsBinarySectionIsReplayedAsItWas) {
   ASSERT_EQ(GetBodyNum(), 3);
   const int32_t bodies = GetBodyNum(), verts = GetVertNum(), pgons = GetPgonNum(), edges = GetEdgeNum();
   std::vector<ModelBody> was;
-  for (int32_t i = 1; i <= bodies; ++i) was.push_back(Body(i));
+  std::vector<int16_t> origins;
+  for (int32_t i = 1; i <= bodies; ++i) {
+    was.push_back(Body(i));
+    const m3d::UmatRec* u = m3d::GetUMAT(nullptr, was.back().iumat);
+    origins.push_back(u != nullptr ? u->genfrom : INT16_MIN);
+  }
   // The part file of the model: its 3D script and its binary section, written by the part writer.
   const std::string pn = PName("Made.mpo");
   ASSERT_EQ(tb::HCreate(vol_, dir_, P(pn), tb::FourCC("MVDX"), tb::FourCC("GSYM")), tb::noErr);
@@ -491,7 +514,8 @@ TEST_F(BinaryReplay, AModelWrittenAsThePartsBinarySectionIsReplayedAsItWas) {
     for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(b.box[k], w.box[k]) << i << " " << k;
     ASSERT_GT(b.iumat, 0) << i;
     ASSERT_GT(w.iumat, 0) << i;
-    EXPECT_EQ(GetUMAT(b.iumat), GetUMAT(w.iumat)) << i << ": the stored material keeps its key";
+    EXPECT_EQ(m3d::GetUMAT(nullptr, b.iumat)->genfrom, origins[static_cast<size_t>(i - 1)])
+        << i << ": the stored material keeps its origin";
   }
 }
 

@@ -67,9 +67,10 @@ TEST(EntryFacades, DroppingStoredCodeDropsEveryKind) {
 
 TEST(EntryFacades, ModelClearingMaterialsAndAccess) {
   ResetModel3D();
+  const m3d::UmatRec material{};
   ModelBody body{};
   ASSERT_GT(AddModelBody(false, &body), 0);
-  ASSERT_GT(AddUsedMaterial(4), 0);
+  ASSERT_GT(m3d::AddUMAT(&material), 0);
   EXPECT_EQ(ResetModelMaterials(), -1111) << "bodies name their materials by number";
   EXPECT_EQ(GetUMATNum(), 1);
   EXPECT_EQ(PrepareBodyAccess(false), 0);
@@ -77,7 +78,7 @@ TEST(EntryFacades, ModelClearingMaterialsAndAccess) {
   ClearModel3D(true);
   EXPECT_EQ(GetBodyNum(), 0);
   EXPECT_EQ(m3d::GetModelSlot(17), m3d::kSlotComplete) << "the attribute sets stay readable";
-  ASSERT_GT(AddUsedMaterial(4), 0);
+  ASSERT_GT(m3d::AddUMAT(&material), 0);
   EXPECT_EQ(ResetModelMaterials(), 0);
   EXPECT_EQ(GetUMATNum(), 0);
   // Another model's access is reset without changing the current one; a missing one does nothing.

@@ -1,5 +1,6 @@
 // The host side of script attributes over the attribute store: materials found or made by their
 // values, the names of pen materials, lookups by name, and style definitions.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "M/store/attr_bridge.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_materials.h"
 #include "M/store/model_store.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
@@ -41,8 +44,13 @@ class HostAttrsTest : public ::testing::Test {
     ResetModel3D();
     ASSERT_EQ(InitCurStyle(), 0);
     ResetGenMatCounter();
+    // The engine's attribute table, as the engine start fills it.
+    const m3d::AttrAccessProcs procs{GetAttrRecQuick, GetAttr,     AddOrReplaceAttr, GetAttrMaxInd,
+                                     FindAttrByName,  GetAttrName, LineItemSize};
+    m3d::RegisterAttrAccess(&procs);
   }
   void TearDown() override {
+    m3d::RegisterAttrAccess(nullptr);
     DisposeCurStyle();
     ResetModel3D();
     InitAttrManager();
@@ -71,10 +79,11 @@ TEST_F(HostAttrsTest, NamelessMaterialsAreNumberedAndFoundAgainByTheirValues) {
   EXPECT_EQ(FindOrMakeMaterial("IMPORT_MATERIAL_1", 9, &red, &red, 1, 1, 1, 1, 1), b);
   const int16_t named = FindOrMakeMaterial("A name longer than thirty-one characters", 2, &red, &red, 1, 1, 1, 1, 1);
   EXPECT_EQ(MaterialName(named), "A name longer than thirty-one c");
+  // The add-ons' colour of an index is the pen's: without pens it is white and refused.
   tb::RGBColor got{};
-  ASSERT_TRUE(GetMatColor(b, &got));
-  EXPECT_EQ(got.blue, 0xFFFF);
-  EXPECT_FALSE(GetMatColor(99, &got));
+  EXPECT_FALSE(GetMatColor(b, &got));
+  EXPECT_EQ(got.red, 0xFFFF);
+  EXPECT_FALSE(GetMatColor(100, &got));
   // The counter starts again with every run.
   ResetGenMatCounter();
   const int16_t again = FindOrMakeMaterial(nullptr, 5, &red, &white, 1, 2, 3, 4, 5);
@@ -221,18 +230,24 @@ TEST_F(HostAttrsTest, ScriptLineTypesAreCheckedStoredOnceAndNeverIn3D) {
   LineTypeRec head{};
   std::memcpy(&head, rec, sizeof head);
   EXPECT_EQ(head.lineType, 2);
-  EXPECT_DOUBLE_EQ(head.linePeriod, 0.75);
+  // Lengths in the record's units: the scale 1 times 1000 (its defining scale).
+  EXPECT_DOUBLE_EQ(head.linePeriod, 750.0);
+  EXPECT_DOUBLE_EQ(head.defineScale, 1000.0);
   EXPECT_TRUE(CheckLineTypeSums(const_cast<char*>(rec)));
   // The same definition again (the script run again) is the same line type.
   EXPECT_EQ(HostDefineLineType(2, "dashes", 4, v), index);
   GetAttrMaxInd(kAttrLineType, &now);
   EXPECT_EQ(now, index);
   DisposeHdl(v);
-  // Values that cannot be stored are refused.
-  tb::Handle bad = Values({1.0, 2.0, -0.5, 0.25});
-  EXPECT_EQ(HostDefineLineType(2, "bad", 4, bad), -1111);
-  EXPECT_EQ(HostDefineLineType(2, "bad", 40, bad), -1111) << "a count beyond the values handed over";
-  DisposeHdl(bad);
+  // A negative length counts by its size; a count beyond the values handed over stores nothing.
+  tb::Handle negative = Values({1.0, 2.0, -0.5, 0.25});
+  const int16_t sized = HostDefineLineType(2, "negative", 4, negative);
+  ASSERT_GT(sized, 0);
+  std::memcpy(&head, GetAttrRec(kAttrLineType, sized), sizeof head);
+  EXPECT_DOUBLE_EQ(head.linePeriod, 750.0);
+  EXPECT_EQ(HostDefineLineType(2, "bad", 40, negative), -1111);
+  EXPECT_EQ(FindAttrLineType("bad"), -1111);
+  DisposeHdl(negative);
 }
 
 // A plain material (kind k): orange surface, coefficients, white specular, no emission.
@@ -270,38 +285,17 @@ MaterialRec MaterialAt(int16_t index) {
   return m;
 }
 
-TEST_F(HostAttrsTest, ScriptMaterialDefinitionsAreChecked) {
+TEST_F(HostAttrsTest, ScriptMaterialDefinitionsAreCheckedByTheModelStoresRules) {
   struct Check {
     std::vector<double> values;
     int16_t code;
   };
-  auto with = [](double kind, size_t at, double value) {
-    std::vector<double> v = PlainMaterial(kind);
-    if (kind >= 10) v.push_back(3.0);
-    if (kind >= 20) v.insert(v.end(), {-4.0, -1.0});
-    v[at] = value;
-    return v;
-  };
+  std::vector<double> pen100 = {22, 0.5, 0.5, 0.5, 0, 100, 0};
+  std::vector<double> kind1 = {1, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0, 10, 1};
   const Check checks[] = {
-      {PlainMaterial(0), 0},
-      {with(13, 0, 13), 0},
-      {with(27, 0, 27), 0},
-      {{}, -1},
-      {std::vector<double>(21, 0.0), -1},
-      {with(0, 0, 8), -2},
-      {with(0, 0, 2.5), -2},
-      {with(0, 0, 30), -2},
-      {with(0, 0, 10), -3},  // a kind with a fill needs one value more
-      {with(0, 2, 1.5), -4},
-      {with(0, 4, -0.1), -5},
-      {with(0, 8, 101), -9},
-      {with(0, 9, std::nan("")), -10},
-      {with(0, 12, 2), -11},
-      {with(0, 14, -1), -12},
-      {with(0, 16, -1), -13},
-      {with(10, 17, 0.5), -14},
-      {with(20, 18, 300), -15},
-      {with(20, 19, 1e9), -16},
+      {PlainMaterial(0), 0}, {kind1, 0}, {{}, -1}, {std::vector<double>(21, 0.0), -1},
+      {{8, 0.5, 0.5, 0.5}, -2}, {{17, 0.5, 0.5, 0.5, 0}, -2}, {{2, 0.5, 0.5}, -5}, {pen100, -15},
+      {{2, 1.5, 0.5, 0.5}, -6},
   };
   for (const Check& c : checks) {
     tb::Handle h = Values(c.values.empty() ? std::vector<double>{0.0} : c.values);
@@ -310,13 +304,15 @@ TEST_F(HostAttrsTest, ScriptMaterialDefinitionsAreChecked) {
     if (c.values.empty()) continue;
     EXPECT_EQ(DefineMat(1, "m", c.values), c.code < 0 ? c.code : 1);
   }
-  // The fill and the texture stand at their places only for the kinds that take them.
+  // The fill and the texture stand at their places only for the types that take them.
   struct Arg {
     std::vector<double> values;
     int16_t fill, texture;
   };
-  const Arg args[] = {{PlainMaterial(0), -1, -1}, {with(15, 0, 15), 17, -1}, {with(21, 0, 21), 17, 19},
-                      {with(0, 0, 10), -1, -1}};
+  const Arg args[] = {{PlainMaterial(0), -1, -1},
+                      {{21, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0, 10, 1, 3, 4, 0}, 10, 12},
+                      {{12, 0.5, 0.5, 0.5, 3}, 4, -1},
+                      {{12, 0.5, 0.5, 0.5}, -1111, -1}};
   for (const Arg& a : args) {
     tb::Handle h = Values(a.values);
     const auto n = static_cast<int32_t>(a.values.size());
@@ -327,67 +323,64 @@ TEST_F(HostAttrsTest, ScriptMaterialDefinitionsAreChecked) {
   int16_t max = 0;
   GetAttrMaxInd(kAttrMaterial, &max);
   EXPECT_EQ(max, 0) << "checks store nothing";
+  EXPECT_EQ(GetUMATNum(), 0);
 }
 
-TEST_F(HostAttrsTest, ScriptMaterialsBecomeAttributeMaterialsOnce) {
+TEST_F(HostAttrsTest, AScriptMaterialIn2DBecomesAnAttributeMaterialOnce) {
   const int16_t solid = DefineFillOf(2, "Solid", {255, 255, 255, 255, 255, 255, 255, 255, 1, 0, 1, 1, 0, 0, 0, 0});
   ASSERT_GT(solid, 0);
-  std::vector<double> v = PlainMaterial(22);
-  v.insert(v.end(), {static_cast<double>(solid), -5.0, -1.0});
-  const int16_t index = DefineMat(2, "Script copper", v, "wood.png", {0.5, 0.25, 0x2003, 90.0});
+  // Type 22: a type-2 surface with a fill, a fill pen, a texture index, and the texture's values.
+  const std::vector<double> v = {22, 1.0, 0.5, 0.0, static_cast<double>(solid), -5.0, -1.0};
+  const int16_t index = DefineMat(2, "Script copper", v, "wood.png", {0.5, 0.25, 3, 90.0});
   ASSERT_GT(index, 0);
   EXPECT_EQ(FindAttrMaterial("Script copper"), index);
   const MaterialRec m = MaterialAt(index);
   EXPECT_EQ(m.mtype, 22);
   EXPECT_EQ(m.surfaceRGB[0], 65535);
-  EXPECT_EQ(m.surfaceRGB[1], 32768);
+  EXPECT_EQ(m.surfaceRGB[1], 32768);  // 0.5 x 65535 + 0.5, truncated
   EXPECT_EQ(m.surfaceRGB[2], 0);
-  EXPECT_EQ(m.ambientPc, 70);
-  EXPECT_EQ(m.transpPc, 25);
-  EXPECT_EQ(m.shine, 2000);
-  EXPECT_EQ(m.transpAtt, 200);
-  EXPECT_EQ(m.specularRGB[1], 65535);
-  EXPECT_EQ(m.emissionAtt, 50);
+  // Type 2's own factors.
+  EXPECT_EQ(m.ambientPc, 100);
+  EXPECT_EQ(m.diffusePc, 100);
+  EXPECT_EQ(m.specularPc, 0);
   EXPECT_EQ(m.ifill, solid);
   EXPECT_EQ(m.fillCol, -5);
   EXPECT_STREQ(m.texName, "wood.png");
-  EXPECT_EQ(m.texStatus, 0x1003);
+  EXPECT_EQ(m.texStatus, 25 | 0x1000) << "mask 3: bits 3 and 4, bit 0, and the name bit";
   EXPECT_DOUBLE_EQ(m.xSize, 0.5);
-  EXPECT_NEAR(m.rotAng, kPi / 2.0, 1e-12);
-  // The same definition again is the same material; other values under that name are refused.
-  EXPECT_EQ(DefineMat(2, "Script copper", v, "wood.png", {0.5, 0.25, 0x2003, 90.0}), index);
-  v[1] = 0.0;
-  EXPECT_EQ(DefineMat(2, "Script copper", v, "wood.png", {0.5, 0.25, 0x2003, 90.0}), 0);
-  EXPECT_EQ(MaterialAt(index).surfaceRGB[0], 65535);
-  // A fill the script did not resolve (negative) is none of the record.
-  std::vector<double> own = PlainMaterial(10);
-  own.push_back(-2.0);
-  const int16_t withOwn = DefineMat(2, "Own fill", own);
-  ASSERT_GT(withOwn, 0);
-  EXPECT_EQ(MaterialAt(withOwn).ifill, 0);
-  // Values that do not check store nothing.
+  EXPECT_DOUBLE_EQ(m.rotAng, 90.0);
+  // The same definition again is the same material; values that do not check store nothing.
+  EXPECT_EQ(DefineMat(2, "Script copper", v, "wood.png", {0.5, 0.25, 3, 90.0}), index);
+  int16_t max = 0;
+  GetAttrMaxInd(kAttrMaterial, &max);
+  EXPECT_EQ(max, index);
   EXPECT_EQ(DefineMat(2, "bad", {0.0, 2.0}), 0);
   EXPECT_EQ(FindAttrMaterial("bad"), -1111);
+  EXPECT_EQ(GetUMATNum(), 0) << "a 2D use adds no model material";
 }
 
-TEST_F(HostAttrsTest, AScriptMaterialIn3DIsTheModelsMaterialOfThatAttribute) {
+TEST_F(HostAttrsTest, AScriptMaterialIn3DIsAModelMaterialFoundAgainByNameAndValues) {
   const int16_t model = DefineMat(0, "Script red", PlainMaterial(0));
   ASSERT_GT(model, 0);
-  const int16_t attr = FindAttrMaterial("Script red");
-  ASSERT_GT(attr, 0);
-  EXPECT_EQ(GetUMAT(model), attr);
+  EXPECT_EQ(FindAttrMaterial("Script red"), -1111) << "a 3D use adds no attribute";
+  const m3d::UmatRec r = *m3d::GetUMAT(nullptr, model);
+  EXPECT_EQ(r.genfrom, 0);
+  EXPECT_STREQ(r.name, "Script red");
+  EXPECT_EQ(r.red, 65535);
+  EXPECT_EQ(r.shine, 2000);
   char name[32] = {};
-  ASSERT_EQ(GetModelMaterialName(model, name), 0);
-  EXPECT_STREQ(name, "Script red");
-  EXPECT_EQ(DefineMat(0, "Script red", PlainMaterial(0)), model) << "one model material however often it is used";
-  // A project material of that name with other values is the one used.
+  ASSERT_EQ(m3d::GetUMatName(model, name), 0);
+  EXPECT_EQ(std::string(name), "QZLM" + std::to_string(model) + "_Script red");
+  EXPECT_EQ(DefineMat(0, "SCRIPT RED", PlainMaterial(0)), model) << "one model material however often it is used";
+  // Other values under that name are another material.
   std::vector<double> other = PlainMaterial(0);
   other[2] = 1.0;
-  EXPECT_EQ(DefineMat(0, "Script red", other), model);
-  EXPECT_EQ(MaterialAt(attr).surfaceRGB[1], 32768);
+  const int16_t second = DefineMat(0, "Script red", other);
+  EXPECT_GT(second, model);
+  EXPECT_EQ(GetUMATNum(), 2);
   // Modes other than 0, 1 and 2 store nothing.
   EXPECT_EQ(DefineMat(3, "Elsewhere", PlainMaterial(0)), 1);
-  EXPECT_EQ(FindAttrMaterial("Elsewhere"), -1111);
+  EXPECT_EQ(GetUMATNum(), 2);
 }
 
 TEST_F(HostAttrsTest, ScriptFillsAreCheckedAndStoredWithTheirHatchLines) {
@@ -407,10 +400,13 @@ TEST_F(HostAttrsTest, ScriptFillsAreCheckedAndStoredWithTheirHatchLines) {
   shortOne.pop_back();
   std::vector<double> longOne = hatch;
   longOne.push_back(1.0);
+  std::vector<double> extraLine = hatch;
+  extraLine.insert(extraLine.end(), {1.0, 0, 0, 0, 0});
   const Check checks[] = {
-      {hatch, 0},        {std::vector<double>(10, 0.0), -1}, {with(3, 256), -2},   {with(0, 1.5), -2},
-      {with(10, -1), -3}, {with(10, 3), -4},                 {with(15, 40), -4},   {shortOne, -4},
-      {longOne, -4},     {with(8, 0), -5},                   {with(11, 0), -5},    {with(16, -0.3), -5},
+      {hatch, 0},          {std::vector<double>(10, 0.0), -1}, {std::vector<double>(11, 0.0), 0},
+      {std::vector<double>(12, 0.0), -1}, {with(3, 256), -5}, {with(10, -1), -2},
+      {with(10, 3), -1},   {with(15, 40), -3},                 {shortOne, -3},
+      {longOne, -1},       {extraLine, -4},
   };
   for (const Check& c : checks) {
     tb::Handle h = Values(c.values);
@@ -443,26 +439,36 @@ TEST_F(HostAttrsTest, ScriptFillsAreCheckedAndStoredWithTheirHatchLines) {
   EXPECT_DOUBLE_EQ(parts[1], 0.1);
   EXPECT_DOUBLE_EQ(second.lFreq, 2.0);
   EXPECT_EQ(second.lPartNumb, 0);
-  // Run again, in 2D or 3D, the definition is the same fill; other values under that name are not.
+  // Run again in 2D, the definition is the same fill.
   EXPECT_EQ(DefineFillOf(2, "Script hatch", hatch), index);
-  EXPECT_EQ(DefineFillOf(0, "Script hatch", hatch), index);
-  EXPECT_EQ(DefineFillOf(2, "Script hatch", with(8, 0.5)), 0);
-  EXPECT_EQ(DefineFillOf(0, "Script hatch", with(8, 0.5)), index);
   int16_t max = 0;
   GetAttrMaxInd(kAttrFill, &max);
   EXPECT_EQ(max, index);
+  // In 3D it is a model fill holding the same record, found again by its bytes.
+  const int16_t model = DefineFillOf(0, "Script hatch", hatch);
+  ASSERT_EQ(model, 1);
+  EXPECT_EQ(DefineFillOf(0, "Script hatch", hatch), model);
+  const m3d::UfilRec u = *m3d::GetUFIL(nullptr, model);
+  EXPECT_STREQ(u.name, "Script hatch");
+  ASSERT_EQ(u.dataLength, f.head.length);
+  FillRec stored{};
+  std::memcpy(&stored, m3d::GetFIDES(nullptr, u.dataStart), sizeof stored);
+  EXPECT_EQ(stored.hLineNumb, 2);
+  EXPECT_EQ(std::memcmp(m3d::GetFIDES(nullptr, u.dataStart) + sizeof(AttrRecHeader), rec + sizeof(AttrRecHeader),
+                        static_cast<size_t>(u.dataLength) - sizeof(AttrRecHeader)),
+            0);
 }
 
-// A 3D script's own material and fill through the 3D run driver: the block's faces take the model
-// material made for the material attribute the definition became, which names the fill the
-// definition resolved; the script run again adds neither again.
-TEST_F(HostAttrsTest, AScriptsOwnMaterialColoursItsBodies) {
+// A 3D script's own material and fill through the 3D run driver: the faces of both blocks take one
+// model material, which names the model fill the definition made; the script run again adds
+// neither again.
+TEST_F(HostAttrsTest, AScriptsOwnMaterialAndFillAreOneModelMaterialAndFill) {
   ASSERT_EQ(StartQZLEngine(HostGetStrfText), 0);
   const std::string script =
       "DEFINE FILL \"Script dots\" 1, 0, 0, 0, 0, 0, 0, 0, 0.5, 0, 1, 1, 0, 0, 0, 0\n"
-      "DEFINE MATERIAL \"Script clay\" 10, 0.8, 0.4, 0.2, 0.6, 0.7, 0.1, 0, 5, 0, 1, 1, 1, 0, 0, 0, 0,"
+      "DEFINE MATERIAL \"Glass\" 10, 0.8, 0.4, 0.2, 0.6, 0.7, 0.1, 0, 5, 0, 1, 1, 1, 0, 0, 0, 0,"
       " IND(FILL, \"Script dots\")\n"
-      "MATERIAL \"Script clay\"\nBLOCK 1, 1, 1\n";
+      "MATERIAL \"Glass\"\nBLOCK 1, 1, 1\nADDX 2\nBLOCK 1, 1, 1\n";
   double letters[52] = {};
   auto run = [&] {
     tb::Handle h = NewHdl(static_cast<int32_t>(script.size()));
@@ -473,29 +479,35 @@ TEST_F(HostAttrsTest, AScriptsOwnMaterialColoursItsBodies) {
     return r;
   };
   ASSERT_EQ(run(), 0);
-  ASSERT_EQ(GetBodyNum(), 1);
-  ModelBody* body = nullptr;
-  GetBody(&body, 1);
-  ASSERT_NE(body, nullptr);
-  ModelPgon* pgon = nullptr;
-  GetPgon(&pgon, body->pgonFirst);
-  ASSERT_NE(pgon, nullptr);
-  const int16_t clay = FindAttrMaterial("Script clay");
-  ASSERT_GT(clay, 0);
-  EXPECT_EQ(GetUMAT(pgon->iumat), clay);
-  const MaterialRec m = MaterialAt(clay);
-  EXPECT_EQ(m.mtype, 10);
-  EXPECT_EQ(m.surfaceRGB[0], 52428);
-  const int16_t dots = FindAttrFill("Script dots");
-  ASSERT_GT(dots, 0);
-  EXPECT_EQ(m.ifill, dots);
-  ResetModel3D();
   ASSERT_EQ(run(), 0);
-  int16_t max = 0;
-  GetAttrMaxInd(kAttrMaterial, &max);
-  EXPECT_EQ(max, clay);
-  GetAttrMaxInd(kAttrFill, &max);
-  EXPECT_EQ(max, dots);
+  ASSERT_EQ(GetBodyNum(), 2);
+  std::vector<int16_t> used;
+  for (int32_t b = 1; b <= GetBodyNum(); ++b) {
+    ModelBody* body = nullptr;
+    GetBody(&body, b);
+    ModelPgon* pgon = nullptr;
+    GetPgon(&pgon, body->pgonFirst);
+    used.push_back(pgon->iumat);
+  }
+  EXPECT_EQ(std::count(used.begin(), used.end(), used[0]), 2) << "one material for both blocks";
+  ASSERT_EQ(GetUMATNum(), 1);
+  const m3d::UmatRec glass = *m3d::GetUMAT(nullptr, used[0]);
+  EXPECT_STREQ(glass.name, "Glass");
+  EXPECT_EQ(glass.mtype, 10);
+  EXPECT_EQ(glass.red, 52428);
+  EXPECT_EQ(FindAttrMaterial("Glass"), -1111);
+  EXPECT_EQ(m3d::BindUMatFills(), 0);
+  ASSERT_EQ(m3d::GetUFILNum(), 1);
+  EXPECT_EQ(m3d::GetUMAT(nullptr, used[0])->fill, -1) << "the model fill the definition made";
+  const m3d::UfilRec dots = *m3d::GetUFIL(nullptr, 1);
+  EXPECT_STREQ(dots.name, "Script dots");
+  ASSERT_EQ(dots.dataLength, static_cast<int32_t>(sizeof(FillRec) + sizeof(HatchLine)));
+  FillRec f{};
+  std::memcpy(&f, m3d::GetFIDES(nullptr, dots.dataStart), sizeof f);
+  EXPECT_EQ(f.head.length, dots.dataLength);
+  EXPECT_EQ(f.bitPattern[0], 1);
+  EXPECT_DOUBLE_EQ(f.hSpac, 0.5);
+  EXPECT_EQ(f.hLineNumb, 1);
   StopQZLEngine(1);
 }
 

@@ -11,6 +11,7 @@
 
 #include "M/store/body_build.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_materials.h"
 #include "base/memory_blocks.h"
 #include "script/engine.h"
 #include "script/host_env.h"
@@ -362,14 +363,12 @@ TEST_F(InstanceBodies, ASharedLoadSharesPolygonsOnlyWithBodiesThatMirrorAlike) {
 }
 
 TEST_F(InstanceBodies, PenMaterialsAreMadeForNegativeGlobalNumbers) {
-  char name[32] = {};
-  EXPECT_EQ(MakePenMaterial(7, name), -7);
-  EXPECT_STREQ(name, "PEN_MATERIAL7");
-  EXPECT_EQ(MakePenMaterial(0, name), -1111);
-  EXPECT_EQ(MakePenMaterial(256, nullptr), -1111);
   const int32_t m = MapCachedMaterial(-7);
   ASSERT_GT(m, 0);
-  EXPECT_EQ(GetUMAT(m), -7);
+  EXPECT_EQ(m3d::GetUMAT(nullptr, m)->genfrom, -7);
+  char name[32] = {};
+  ASSERT_EQ(m3d::GetUMatName(static_cast<int16_t>(m), name), 0);
+  EXPECT_STREQ(name, "PEN_MATERIAL7");
   EXPECT_EQ(MapCachedMaterial(-7), m) << "found again, not made twice";
   EXPECT_EQ(MapCachedMaterial(-300), -1111);
 }

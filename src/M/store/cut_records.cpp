@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "M/store/model_materials.h"
 #include "M/store/model_store.h"
 
 namespace m3d {
@@ -286,11 +287,8 @@ int16_t CheckPrismCut(int32_t n, const Coord3D* outline, double a, double b, dou
 }
 
 int16_t CutEffectiveMaterial(int16_t colour, int16_t material) {
-  if (material < 0) return static_cast<int16_t>(-material);
-  const int32_t key = material != 0 ? material : -static_cast<int32_t>(colour);
-  int32_t ind = FindUsedMaterial(key);
-  if (ind <= 0) ind = AddUsedMaterial(key);
-  return ind > 0 && ind <= INT16_MAX ? static_cast<int16_t>(ind) : 1;
+  int16_t ind = 0;
+  return ResolveCutMaterial(colour, material, &ind) == 0 && ind > 0 ? ind : 1;
 }
 
 int16_t MakeSectionCutRecs(int16_t n, const double* positions, double ox, double oy, double ux, double uy,

@@ -130,8 +130,8 @@ int16_t MakeSectionCutRecs(int16_t n, const double* positions, double ox, double
                            bool useBody, int16_t colour, int16_t material, int16_t* count, CutRec* recs);
 
 // The material index that new cut faces of the given colour and script material get: -k gives k; else
-// the used material keyed by the material (by the negated colour when the material is 0), made when
-// missing. 1 when it cannot be made.
+// the model material made from the material attribute (from the pen colour when the material is 0),
+// made when missing. 1 when it cannot be made.
 int16_t CutEffectiveMaterial(int16_t colour, int16_t material);
 
 // ---- The cutter interface ----

@@ -157,23 +157,6 @@ bool ModelHasRoom(int32_t bodies, int32_t pgons, int32_t pedgs, int32_t edges, i
   return true;
 }
 
-int32_t GetUMAT(int32_t ind) {
-  const m3d::UmatRec* r = m3d::GetUMAT(nullptr, ind);
-  return r != nullptr ? r->genfrom : 0;
-}
-int32_t FindUsedMaterial(int32_t key) {
-  for (int32_t i = 1; i <= GetUMATNum(); i++) {
-    if (GetUMAT(i) == key) return i;
-  }
-  return 0;
-}
-int32_t AddUsedMaterial(int32_t key) {
-  if (key < INT16_MIN || key > INT16_MAX) return kFail;
-  m3d::UmatRec r{};
-  r.genfrom = static_cast<int16_t>(key);
-  return m3d::AddUMAT(&r);
-}
-
 uint8_t GetModelStatus() { return m3d::CurModel() != nullptr ? m3d::CurModel()->status : 0; }
 void SetModelStatus(uint8_t status) {
   if (m3d::CurModel() != nullptr) m3d::CurModel()->status = status;

@@ -184,17 +184,9 @@ constexpr int32_t kMaxModelItems = 8 * 1024 * 1024;
 // True when every primary array can take the given numbers of further items within the ceiling.
 bool ModelHasRoom(int32_t bodies, int32_t pgons, int32_t pedgs, int32_t edges, int32_t verts, int32_t vects);
 
-// The used materials of the model are its material list (model_lists.h): each entry's key is the
-// record's genfrom (a script material index, or the negated pen of a pen-coloured material). Numbers
-// are 1-based.
+// The model's materials are its material list (model_lists.h, model_materials.h). Numbers are
+// 1-based.
 using m3d::GetUMATNum;
-// The key of material ind (0 outside 1..count).
-int32_t GetUMAT(int32_t ind);
-// The number of the first material made for key, or 0.
-int32_t FindUsedMaterial(int32_t key);
-// Adds a material for key (its other fields zero); its number, or -1111 when key is outside the
-// 16-bit range or the list is full or cannot grow.
-int32_t AddUsedMaterial(int32_t key);
 
 // The model record fields the geometry reads: the status byte, whose top bit marks a failure of the
 // last store, and the folder that receives the scratch files of the model's big arrays.

@@ -58,12 +58,14 @@ int16_t InitModelLists() {
 void FreeModelLists() {
   Model3D* m = CurModel();
   if (m == nullptr) return;
+  FreeAllRtxtPixels();
   for (DynArr* a : {&m->lights, &m->textures, &m->ufil, &m->umat, &m->fides}) FreeDynArr(a);
 }
 
 void EmptyModelLists() {
   Model3D* m = CurModel();
   if (m == nullptr) return;
+  FreeAllRtxtPixels();
   for (DynArr* a : {&m->lights, &m->textures, &m->ufil, &m->umat, &m->fides}) a->count = 0;
 }
 

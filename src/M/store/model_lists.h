@@ -77,10 +77,9 @@ static_assert(offsetof(UfilRec, dataLength) == 40);
 // Creates the five lists of the current model, stopping at the first failure; 0 or -1111 (the lists
 // made so far stay, for FreeModelLists).
 int16_t InitModelLists();
-// Frees the five lists of the current model (the pixels a texture holds are the renderer's to
-// release first).
+// Frees the five lists of the current model with the pixels its textures hold.
 void FreeModelLists();
-// Empties the five lists, keeping their blocks.
+// Empties the five lists, keeping their blocks (the textures' pixels are disposed).
 void EmptyModelLists();
 
 int16_t GetUMATNum();

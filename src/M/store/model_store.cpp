@@ -9,6 +9,7 @@
 #include "M/store/body_ops.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_lists.h"
+#include "M/store/model_textures.h"
 #include "M/store/temp_arrays.h"
 #include "M/store/view_arrays.h"
 #include "base/dyn_arrays.h"
@@ -86,11 +87,15 @@ void DisposeRecordArrays(Model3D* m) {
   gCur = m;
   FreeModelLists();
   DisposeViewArrays();
-  gCur = was;
   if (gTexturesOwner == m) {
-    FreeDynArr(&gSavedTextures);
+    // The model's own textures, put aside for a temporary list, go with their pixels.
+    m->textures = gSavedTextures;
+    gSavedTextures = DynArr{};
     gTexturesOwner = nullptr;
+    FreeAllRtxtPixels();
+    FreeDynArr(&m->textures);
   }
+  gCur = was;
   PointCurrentAtPrimary(m);
   if (gDisposeProc != nullptr) gDisposeProc(m->palette);
   m->palette = nullptr;
@@ -862,7 +867,7 @@ int16_t UseTemporaryTextures(bool on) {
     return 0;
   }
   if (gTexturesOwner != m) return 0;
-  if (gHooks.freeTexturePixels != nullptr) gHooks.freeTexturePixels();
+  FreeAllRtxtPixels();
   FreeDynArr(&m->textures);
   m->textures = gSavedTextures;
   gSavedTextures = DynArr{};

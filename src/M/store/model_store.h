@@ -138,10 +138,9 @@ struct ModelStoreHooks {
   // Where (x, y) lies against the polygon of the n edges inside box (xmin, ymin, xmax, ymax): 0
   // strictly inside, 1 outside, 2 on the boundary. Nil: the store's own crossing test.
   int16_t (*hitTestPolygon)(const double box[4], int32_t n, const PlanEdgeRec* edges, double x, double y);
-  // The renderer's texture loading into the current model's (empty) texture list, and the release of
-  // the pictures its records hold. Nil: the list stays empty; nothing to release.
+  // The renderer's texture loading into the current model's (empty) texture list (the pixels it
+  // gives the records are released by the store). Nil: the list stays empty.
   void (*loadTextures)();
-  void (*freeTexturePixels)();
 };
 // Reports error (item, number) of list 2005 through the hook; -1111.
 int16_t ReportStoreError(int16_t item, int32_t number);
@@ -291,7 +290,7 @@ void* GetRTXT(int32_t i);
 int32_t AddRTXT(const void* rec);
 // on: the model's texture list is put aside for a new empty one, which the renderer's loading fills
 // (whatever the loading gives, 0); -1111 (the list put back) when none can be made. off: the
-// pictures of the temporary list are released, the list freed and the one put aside comes back.
+// pixels of the temporary list are released, the list freed and the one put aside comes back.
 int16_t UseTemporaryTextures(bool on);
 
 // ---- Lights ----

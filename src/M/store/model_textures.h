@@ -25,6 +25,7 @@ static_assert(sizeof(RtxtRec) == kTextureRecBytes, "the texture list holds RtxtR
 
 // Status flags of a texture.
 constexpr int16_t kRtxtMasked = 0x0001;
+constexpr int16_t kRtxtAlpha = 0x0002;
 constexpr int16_t kRtxtNoPixels = 0x0020;
 constexpr int16_t kRtxtKeepPixels = 0x0040;
 constexpr int16_t kRtxtNotRead = 0x2000;
@@ -39,8 +40,12 @@ struct TexProcs {
   int16_t (*defaultTexture)(float* width, float* height, int16_t* pixelWidth, int16_t* pixelHeight,
                             tb::FSSpec* picture);
   int16_t (*pictureSize)(const tb::FSSpec* picture, int16_t* pixelWidth, int16_t* pixelHeight);
+  // The picture file of a texture name (the loaded libraries'); 0, or a failure.
+  int16_t (*findPicture)(const char* name, tb::FSSpec* picture);
 };
 void SetTexProcs(const TexProcs* procs);
+// The picture of a texture name through the service: false without one or when it finds none.
+bool FindTexturePicture(const char* name, tb::FSSpec* picture);
 
 // Record i (nil outside 1..count); valid until the list next grows.
 RtxtRec* GetRtxtRec(int32_t i);
@@ -57,6 +62,40 @@ int32_t AddRtxtRec(int16_t pixelWidth, int16_t pixelHeight, float width, float h
 // the picture-size service. The default entry is made first when the list is empty, so that the
 // result is never 1. The index, or -1111 when the picture cannot be measured or the list cannot grow.
 int32_t FindOrAddRtxt(int16_t status, const tb::FSSpec* picture, double width, double height);
+
+// As FindOrAddRtxt with known pixel sizes, which must match too.
+int32_t FindOrAddRtxtSized(int16_t pixelWidth, int16_t pixelHeight, double width, double height, int16_t flags,
+                           const tb::FSSpec* picture);
+// The pixel handle of texture index (nil outside 1..count or without pixels) and its pixel size.
+tb::Handle GetRtxtPixels(int32_t index, int16_t* pixelWidth, int16_t* pixelHeight);
+// Disposes the texture's pixels and stores the new flags, sizes and picture without pixels: the index,
+// or -1111 for an index outside 1..count.
+int32_t ResetRtxt(int32_t index, int16_t pixelWidth, float width, float height, int16_t pixelHeight,
+                  const tb::FSSpec* picture, int16_t flags);
+// Disposes the pixel handle of one texture (flags unchanged).
+void DisposeRtxtPixels(int32_t index);
+// Dispose the pixels of every texture without flag 0x40 (FreeRtxtPixels) or of every texture
+// (FreeAllRtxtPixels) and mark them with flag 0x20.
+void FreeRtxtPixels();
+void FreeAllRtxtPixels();
+// The bytes of the pixel handles of textures without flag 0x20; the sum of width x height x 4.
+int64_t GetRtxtMemory();
+int64_t GetRtxtPixelBytes();
+
+// Samplers. Pixels are 4 bytes (mask, red, green, blue), rows from the top; u and v run from 0 to 1
+// from the bottom-left corner and are kept inside the picture (u = 1 is the last column, v = 1 the top
+// row). A texture without readable pixels gives black and 0.
+// The pixel at (u, v): its colour / 255; 255 - its mask for textures with flag 0x1 or 0x2, else 0.
+int16_t SampleTexColor(int32_t index, float rgb[3], double u, double v);
+// The mean over the pixels within size (a fraction of the picture) around (u, v), clipped to the
+// picture; with flag 0x1 or 0x2 255 - the mean mask, else 0.
+int16_t AverageTexColor(int32_t index, float rgb[3], double u, double v, double size);
+// The mask bytes of the 3 x 3 pixels around (u, v), kept inside the picture, for a masked texture
+// (flag 0x1) of at least 3 x 3 pixels; false otherwise.
+bool GetTexMask3x3(int32_t index, uint8_t mask[9], double u, double v);
+// The pixel (column, row from the top): its colour / 255 and its mask byte; -1 and black for a
+// texture not read (0x2000), without pixels or without flag 0x1, or a pixel outside the picture.
+int16_t GetTexPixel(int32_t index, int32_t column, int32_t row, float rgb[3]);
 
 // The pixel size of a picture file, read by the file layer's picture readers; 0, or a failure (the
 // sizes then 0).

@@ -11,6 +11,7 @@
 #include "M/store/cut_build_area.h"
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_materials.h"
 #include "M/store/model_store.h"
 #include "cut_test_bodies.h"
 
@@ -187,7 +188,7 @@ TEST_F(Dispatch, BuildModeReplacesTheLastBody) {
   EXPECT_EQ(m.body.type, kCutBodyType);
   EXPECT_NEAR(Volume(m), 0.25, 1e-12);
   EXPECT_TRUE(IsClosed(m));
-  EXPECT_EQ(recs[0].effMaterial, FindUsedMaterial(-3)) << "a pen-coloured material for material 0";
+  EXPECT_EQ(recs[0].effMaterial, FindUMatByGenfrom(-3)) << "a pen-coloured material for material 0";
   EXPECT_NEAR(Volume(ReadBody(PrimaryCutSource(), 1)), 1.0, 1e-12) << "the body before is untouched";
   // A list that removes the body drops it with its attribute set.
   recs[0] = Plane(0, 0, 1, -1);

@@ -11,6 +11,7 @@
 
 #include "M/store/model_arrays.h"
 #include "M/store/model_lights.h"
+#include "M/store/model_materials.h"
 #include "M/store/model_store.h"
 #include "M/store/model_textures.h"
 #include "platform/toolbox/memory.h"
@@ -128,11 +129,10 @@ TEST_F(ModelListStore, AppendsKeepCopiesThatFetchesGiveBack) {
     EXPECT_EQ(GetUMAT(&got, bad), nullptr) << bad;
     EXPECT_EQ(got, nullptr) << bad;
   }
-  // The stand-in keys of the used materials are the records' genfrom.
-  EXPECT_EQ(GetUMAT(2), -12);
-  EXPECT_EQ(FindUsedMaterial(3), 1);
-  EXPECT_EQ(FindUsedMaterial(99), 0);
-  EXPECT_EQ(AddUsedMaterial(40000), -1111) << "a key beyond 16 bits is refused";
+  // Materials are found by where they came from.
+  EXPECT_EQ(FindUMatByGenfrom(-12), 2);
+  EXPECT_EQ(FindUMatByGenfrom(3), 1);
+  EXPECT_EQ(FindUMatByGenfrom(99), 0);
   EXPECT_EQ(GetUMATNum(), 32);
 
   const std::string longName(40, 'x');
@@ -192,7 +192,7 @@ TEST_F(ModelListStore, NoListGrowsPast32767Entries) {
     ASSERT_EQ(AddRTXT(nullptr), i);
   }
   EXPECT_EQ(AddUMAT(&m), -1111);
-  EXPECT_EQ(AddUsedMaterial(5), -1111);
+  EXPECT_EQ(NewUMatFor(0, 5), 1) << "a full list answers its first material";
   EXPECT_EQ(AddUFIL(1, "F", 0, 0), -1111);
   EXPECT_EQ(AddLGHT(&light), -1111);
   EXPECT_EQ(AddRTXT(nullptr), -1111);

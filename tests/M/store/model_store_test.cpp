@@ -10,6 +10,8 @@
 #include "base/memory_blocks.h"
 #include "M/store/model_arrays.h"
 #include "M/store/scratch_folder.h"
+#include "M/store/model_textures.h"
+#include "platform/toolbox/memory.h"
 
 namespace model_store_test {
 
@@ -355,14 +357,18 @@ TEST_F(ModelStore, PagedModelsKeepTheirElements) {
   ReleaseModelStore();
 }
 
-int gLoads = 0, gReleases = 0;
+int gLoads = 0;
+// The second texture gets pixels, which the store disposes with the temporary list (the leak checker
+// of the sanitizer build sees a handle left behind).
 void LoadTwoTextures() {
   gLoads++;
   unsigned char rec[kTextureRecBytes] = {7};
   AddRTXT(rec);
-  AddRTXT(nullptr);
+  RtxtRec r{};
+  r.pixelWidth = r.pixelHeight = 2;
+  r.pixels = tb::NewHandleClear(16);
+  AddRTXT(&r);
 }
-void ReleaseTextures() { gReleases++; }
 
 TEST_F(ModelStore, ATemporaryTextureListStandsInForTheModelsOwnUntilItIsTurnedOff) {
   unsigned char own[kTextureRecBytes] = {42};
@@ -374,21 +380,20 @@ TEST_F(ModelStore, ATemporaryTextureListStandsInForTheModelsOwnUntilItIsTurnedOf
   EXPECT_EQ(SetPgonTexture(1, 1), 0);
   ModelStoreHooks hooks{};
   hooks.loadTextures = LoadTwoTextures;
-  hooks.freeTexturePixels = ReleaseTextures;
   SetModelStoreHooks(&hooks);
-  gLoads = gReleases = 0;
+  gLoads = 0;
   ASSERT_EQ(UseTemporaryTextures(true), 0);
   EXPECT_EQ(gLoads, 1);
   ASSERT_EQ(GetRTXTNum(), 2) << "the renderer's loading filled the new list";
   EXPECT_EQ(*static_cast<unsigned char*>(GetRTXT(1)), 7);
   EXPECT_EQ(UseTemporaryTextures(true), -1111) << "one temporary list at a time";
+  RtxtRec* loaded = static_cast<RtxtRec*>(GetRTXT(2));
+  ASSERT_NE(loaded->pixels, nullptr);
   ASSERT_EQ(UseTemporaryTextures(false), 0);
-  EXPECT_EQ(gReleases, 1);
   ASSERT_EQ(GetRTXTNum(), 1) << "the model's own list is back";
   EXPECT_EQ(*static_cast<unsigned char*>(GetRTXT(1)), 42);
   EXPECT_EQ(GetRTXT(2), nullptr);
   EXPECT_EQ(UseTemporaryTextures(false), 0) << "nothing to put back";
-  EXPECT_EQ(gReleases, 1);
   // A model dropped while its temporary list is in use takes both lists with it.
   ASSERT_EQ(UseTemporaryTextures(true), 0);
   ClearModel(true);
