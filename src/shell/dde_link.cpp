@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "M/store/model_materials.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "base/number_texts.h"
@@ -127,6 +128,28 @@ int16_t LineTypesReply(tb::Handle reply) {
     at += kLineEntrySize;
   }
   tb::SetHandleSize(reply, at);
+  return 0;
+}
+
+// 'gmat': for each material index from 1 to the highest, its 100-byte model material record (as the
+// model makes it from the attribute, with no origin and no texture); a free index stays zero.
+int16_t MaterialsReply(tb::Handle reply) {
+  int16_t max = 0;
+  if (GetAttrMaxInd(kAttrMaterial, &max) != 0 || max < 0) max = 0;
+  const int64_t size = int64_t{max} * m3d::kMaterialRecBytes;
+  if (size > kLinkMaxReplySize || !SizeReply(reply, static_cast<tb::Size>(size))) return tb::memFullErr;
+  for (int16_t i = 1; i <= max; ++i) {
+    const char* rec = GetAttrRec(kAttrMaterial, i);
+    if (rec == nullptr) continue;
+    int32_t length = 0;
+    std::memcpy(&length, rec, sizeof length);
+    if (length < static_cast<int32_t>(sizeof(MaterialRec))) continue;
+    m3d::MatDef def{};
+    std::memcpy(&def, rec, sizeof def);
+    m3d::UmatRec u{};
+    m3d::UMatFromMatDef(def, &u, 0);
+    std::memcpy(*reply + static_cast<size_t>(i - 1) * m3d::kMaterialRecBytes, &u, sizeof u);
+  }
   return 0;
 }
 
@@ -329,6 +352,7 @@ int16_t DoLinkMessage(tb::OSType code, tb::Handle payload, tb::Handle reply) {
   }
   if (code == tb::FourCC("mxen")) return WorkingUnitsReply(reply);
   if (code == tb::FourCC("glin")) return LineTypesReply(reply);
+  if (code == tb::FourCC("gmat")) return MaterialsReply(reply);
   if (code == tb::FourCC("glcd")) return payload != nullptr && tb::GetHandleSize(payload) >= 6
                                              ? LineTypeListReply(payload, reply)
                                              : tb::paramErr;

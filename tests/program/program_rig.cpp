@@ -1064,7 +1064,12 @@ std::string ProgramFolderFile(const std::string& name) {
   return path.substr(0, path.find_last_of('/') + 1) + name;
 }
 
-int LinkMessages(const std::string& socketPath, const std::vector<std::pair<std::string, std::string>>& messages) {
+namespace {
+
+// The link conversation of LinkMessages; with lastReply, the data of the last request's answer
+// there and each poke announcing replySize reply bytes.
+int LinkConversation(const std::string& socketPath, const std::vector<std::pair<std::string, std::string>>& messages,
+                     uint32_t replySize, std::vector<uint8_t>* lastReply) {
   // The socket by its name in its folder: the run's folders lie too deep for a socket address.
   const size_t slash = socketPath.find_last_of('/');
   if (slash == std::string::npos || chdir(socketPath.substr(0, slash).c_str()) != 0) return 1;
@@ -1095,6 +1100,7 @@ int LinkMessages(const std::string& socketPath, const std::vector<std::pair<std:
       if (n <= 0) return int64_t{-1};
       in.insert(in.end(), buf, buf + n);
     }
+    if (lastReply != nullptr) lastReply->assign(in.begin() + 8, in.end());
     return static_cast<int64_t>(in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24);
   };
   const std::string service = "Murvidax";
@@ -1106,7 +1112,7 @@ int LinkMessages(const std::string& socketPath, const std::vector<std::pair<std:
     const std::string& path = messages[k].second;
     std::vector<uint8_t> m(code.begin(), code.end());
     m.resize(4, ' ');
-    m.insert(m.end(), 4, 0);  // no reply bytes wanted
+    put32(&m, replySize);  // the reply bytes wanted
     if (!path.empty()) {
       std::vector<uint8_t> payload(256, 0);
       std::memcpy(payload.data(), path.data(), std::min<size_t>(path.size(), 255));
@@ -1121,6 +1127,23 @@ int LinkMessages(const std::string& socketPath, const std::vector<std::pair<std:
   }
   close(fd);
   return result;
+}
+
+}  // namespace
+
+int LinkMessages(const std::string& socketPath, const std::vector<std::pair<std::string, std::string>>& messages) {
+  return LinkConversation(socketPath, messages, 0, nullptr);
+}
+
+int LinkReplyToFile(const std::string& socketPath, const std::string& code, uint32_t replySize,
+                    const std::string& file) {
+  std::vector<uint8_t> reply;
+  const int r = LinkConversation(socketPath, {{code, ""}}, replySize, &reply);
+  if (r != 0) return r;
+  FILE* f = std::fopen(file.c_str(), "wb");
+  if (f == nullptr) return 10;
+  const bool written = reply.empty() || std::fwrite(reply.data(), 1, reply.size(), f) == reply.size();
+  return std::fclose(f) == 0 && written ? 0 : 10;
 }
 
 bool WriteBitmapFile(const std::string& path, int32_t w, int32_t h) {

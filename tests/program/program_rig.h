@@ -218,5 +218,9 @@ std::string MissingReportText();
 // answered as it should be, else the number of the step that was not (1 the socket, 2 the topic,
 // 2k + 1 and 2k + 2 the poke and the request of the k-th message from 1).
 int LinkMessages(const std::string& socketPath, const std::vector<std::pair<std::string, std::string>>& messages);
+// The same conversation with one message (code, no path) announcing replySize reply bytes: the
+// reply's data is written to file. 0, a step number as above, or 10 when the file cannot be written.
+int LinkReplyToFile(const std::string& socketPath, const std::string& code, uint32_t replySize,
+                    const std::string& file);
 
 }  // namespace e2e
