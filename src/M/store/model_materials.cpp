@@ -1,11 +1,16 @@
 #include "M/store/model_materials.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <strings.h>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "M/store/attr_bridge.h"
 #include "M/store/model_textures.h"
@@ -69,6 +74,50 @@ tb::RGBColor PenColour(int16_t pen) {
   tb::RGBColor c{};
   GetPenColor(pen, &c);  // white for a missing pen
   return c;
+}
+
+// The model materials by name (letter case aside), in list order, so that the finds by name and
+// values look at the entries of that name only. The index follows the list's appends; a list that
+// shrank, was rebuilt in place or belongs to another model is indexed anew. Candidates are always
+// compared whole, so an index that lags a change can miss an entry but never give a wrong one.
+struct NameIndex {
+  const Model3D* model = nullptr;
+  const void* block = nullptr;
+  int32_t seen = 0;
+  std::unordered_map<std::string, std::vector<int16_t>> byName;
+};
+NameIndex gIndex;
+
+std::string NameKey(const char* name) {
+  std::string key(name, strnlen(name, kNameBytes - 1));
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
+void ForgetNameIndex() { gIndex = NameIndex{}; }
+
+// The entries named name (letter case aside), in list order.
+const std::vector<int16_t>& EntriesNamed(const char* name) {
+  static const std::vector<int16_t> kNone;
+  const Model3D* m = CurModel();
+  const int16_t n = GetUMATNum();
+  if (m == nullptr) return kNone;
+  if (gIndex.model != m || gIndex.block != m->umat.hdl || n < gIndex.seen) {
+    ForgetNameIndex();
+    gIndex.model = m;
+    gIndex.block = m->umat.hdl;
+  }
+  try {
+    for (int16_t i = static_cast<int16_t>(gIndex.seen + 1); i <= n; ++i) {
+      gIndex.byName[NameKey(GetUMAT(nullptr, i)->name)].push_back(i);
+    }
+    gIndex.seen = n;
+    const auto it = gIndex.byName.find(NameKey(name));
+    return it != gIndex.byName.end() ? it->second : kNone;
+  } catch (const std::bad_alloc&) {
+    ForgetNameIndex();
+    return kNone;
+  }
 }
 
 }  // namespace
@@ -148,10 +197,9 @@ int16_t FindOrAddUMat(int16_t source, const MatDef& def) {
   if (source < 0) return kFail;
   UmatRec want{};
   UMatFromMatDef(def, &want, source);
-  const int16_t n = GetUMATNum();
-  for (int16_t i = 1; i <= n; ++i) {
-    const UmatRec& r = *GetUMAT(nullptr, i);
-    if (SameName(r.name, want.name) && SameBytes(r, want, kValuesFirst, kValuesEnd)) return i;
+  for (const int16_t i : EntriesNamed(want.name)) {
+    const UmatRec* r = GetUMAT(nullptr, i);
+    if (r != nullptr && SameName(r->name, want.name) && SameBytes(*r, want, kValuesFirst, kValuesEnd)) return i;
   }
   return AddUMatFromDef(source, def);
 }
@@ -167,8 +215,10 @@ int16_t AddUMatNamed(const UmatRec& rec) {
 }
 
 int16_t FindOrAddUMatRec(const UmatRec& rec) {
-  const int16_t n = GetUMATNum();
-  for (int16_t i = 1; i <= n; ++i) {
+  char name[kNameBytes];
+  CopyName(name, rec.name);
+  for (const int16_t i : EntriesNamed(name)) {
+    if (GetUMAT(nullptr, i) == nullptr) continue;
     const UmatRec& r = *GetUMAT(nullptr, i);
     if (!SameName(r.name, rec.name) || !SameBytes(r, rec, kValuesFirst, kValuesEnd) ||
         !SameBytes(r, rec, kFillFirst, kFillEnd) || r.rtxt != rec.rtxt) {
@@ -249,6 +299,7 @@ bool TextureInUse(int32_t rtxt) {
 }  // namespace
 
 void RefreshUMats() {
+  ForgetNameIndex();  // names are made again in place
   const int16_t n = GetUMATNum();
   for (int16_t i = 1; i <= n; ++i) {
     UmatRec* r = GetUMAT(nullptr, i);
