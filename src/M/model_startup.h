@@ -13,6 +13,7 @@ void Reset3DColours();
 void Apply3DColours();
 // 0 when the engine started (-108 when the polygon engine's working arrays cannot be had); the flag
 // is the registry's choice of the engine's mode. Registers the engine's attribute operations
-// (M/store/attr_bridge.h) and starts the polygon engine (geom/poly_ops.h).
+// (M/store/attr_bridge.h) and its texture services (texture pictures found among the loaded
+// libraries' files, M/store/model_textures.h), and starts the polygon engine (geom/poly_ops.h).
 int16_t Start3DEngine(bool flag);
 void Set3DEngineStartResult(int16_t result);
