@@ -1,5 +1,7 @@
 #include "base/pen_colours.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "attributes/attr_store.h"
@@ -37,6 +39,22 @@ int16_t GetPenColor(int16_t pen, tb::RGBColor* color) {
   if (!PenRecColor(pen, &got)) return -1111;
   *color = got;
   return 0;
+}
+
+int16_t FindNearestPen(const uint16_t rgb[3]) {
+  int16_t best = 1;
+  int32_t bestDiff = 100000;
+  for (int16_t pen = 1; pen <= kLastPenAttr; ++pen) {
+    tb::RGBColor c{};
+    GetPenColor(pen, &c);  // white for a missing pen
+    const int32_t d = std::max({std::abs(c.red - int32_t{rgb[0]}), std::abs(c.green - int32_t{rgb[1]}),
+                                std::abs(c.blue - int32_t{rgb[2]})});
+    if (d < bestDiff) {
+      bestDiff = d;
+      best = pen;
+    }
+  }
+  return best;
 }
 
 bool ResolvePenColor(int16_t pen, tb::RGBColor* color) {

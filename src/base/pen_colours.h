@@ -17,6 +17,10 @@ constexpr int16_t kLastProgramPen = 101;
 // a pen without a record. The 3D engine reads pen colours through this one as well.
 int16_t GetPenColor(int16_t pen, tb::RGBColor* color);
 
+// The pen (1 to 99) whose largest component difference to the colour is smallest; the lower pen
+// wins a tie; a pen without a record counts as white. The model's and the drawing's nearest pen.
+int16_t FindNearestPen(const uint16_t rgb[3]);
+
 // The colour a pen is drawn in: true with the colour of pens 1 to 99 with a record and of pens 100 and
 // 101; false (black) for every other pen.
 bool ResolvePenColor(int16_t pen, tb::RGBColor* color);

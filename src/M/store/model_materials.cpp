@@ -633,21 +633,6 @@ int16_t FindPenBySum(const uint16_t rgb[3]) {
   return best;
 }
 
-int16_t FindNearestPen(const uint16_t rgb[3]) {
-  int16_t best = 1;
-  int32_t bestDiff = 100000;
-  for (int16_t pen = 1; pen <= kLastPen; ++pen) {
-    const tb::RGBColor c = PenColour(pen);
-    const int32_t d = std::max({std::abs(c.red - int32_t{rgb[0]}), std::abs(c.green - int32_t{rgb[1]}),
-                                std::abs(c.blue - int32_t{rgb[2]})});
-    if (d < bestDiff) {
-      bestDiff = d;
-      best = pen;
-    }
-  }
-  return best;
-}
-
 int16_t FindNearestPenForMat(int16_t index, bool grey) {
   uint16_t c[3];
   GetMatAttrColor(index, c);

@@ -14,6 +14,7 @@
 
 #include "M/store/model_lists.h"
 #include "M/store/script_attr_defs.h"
+#include "base/pen_colours.h"
 #include "platform/toolbox/types.h"
 
 namespace m3d {
@@ -104,8 +105,8 @@ int16_t FindNearestPenF(const float rgb[3]);
 // The pen of smallest summed component difference (an exact match ends the search; ties keep the
 // lower pen).
 int16_t FindPenBySum(const uint16_t rgb[3]);
-// The pen of smallest largest component difference (ties keep the lower pen).
-int16_t FindNearestPen(const uint16_t rgb[3]);
+// FindNearestPen (the pen of smallest largest component difference) is base/pen_colours.h's, which
+// the attributes' colour questions share.
 // The pen nearest to material attribute index's surface colour (with grey, the smallest component
 // taken off all three first).
 int16_t FindNearestPenForMat(int16_t index, bool grey);
