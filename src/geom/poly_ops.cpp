@@ -274,6 +274,11 @@ struct Ray {
   bool out;
 };
 
+struct SweepEdge {
+  double xMin, xMax, yMin, yMax;
+  int32_t v;
+};
+
 struct Run {
   int16_t op = 0;
   int32_t firstContour = 1;
@@ -306,7 +311,35 @@ struct Run {
     int32_t owner = -1;
   };
   std::vector<Loop> loops;
+  // Scratch of the steps, kept between operations so that small operations allocate nothing.
+  std::vector<SweepEdge> edges;
+  std::vector<int32_t> active, crossVertex, start, list, fill, pos, walk, stack, loop, outers, cands;
+  std::vector<std::pair<uint64_t, int32_t>> keyed;
+  std::vector<Coord> loopPts;
+  std::vector<uint8_t> used;
+  std::vector<std::vector<int32_t>> holes;
+
+  void Clear() {
+    for (auto* v : {&parent, &nodeOf, &deg, &ev, &eFrom, &eTo, &contourEdgeStart, &rayStart, &outRay, &inRay, &wR, &net,
+                    &oFrom, &oTo, &oSrc, &active, &crossVertex, &start, &list, &fill, &pos, &walk, &stack, &loop,
+                    &outers, &cands}) {
+      v->clear();
+    }
+    for (auto* v : {&nodePolys, &ePoly, &leader, &used}) v->clear();
+    crossPts.clear();
+    nodePt.clear();
+    loopPts.clear();
+    splits.clear();
+    rays.clear();
+    loops.clear();
+    edges.clear();
+    keyed.clear();
+    holes.clear();
+  }
 };
+
+// The one run's state; one operation at a time.
+Run gRun;
 
 int32_t Find(Run& r, int32_t v) {
   int32_t i = v - r.firstVert;
@@ -333,32 +366,48 @@ double ParamOn(const PolyWorkVertex& a, const PolyWorkVertex& b, double x, doubl
   return len2 > 0.0 ? ((x - a.x) * dx + (y - a.y) * dy) / len2 : 0.0;
 }
 
-struct SweepEdge {
-  double xMin, xMax, yMin, yMax;
-  int32_t v;
-};
-
 // Step 2. 0; kPresetCross in relation mode at a proper crossing of A and B; 4 when normalising a polygon
 // whose edges cross.
 int16_t SplitMutualCrossings(Run& r, bool relationMode) {
   const PolyWorkContour* cs = Contours();
-  std::vector<SweepEdge> edges;
+  // Between two polygons only edges that reach into the other polygon's box can meet it; contacts
+  // of a polygon with itself elsewhere do not change the result (a touching contour leaves the
+  // windings as they are).
+  PolyWorkContour box[2];
+  for (PolyWorkContour& b : box) {
+    b.xMin = b.yMin = 1e300;
+    b.xMax = b.yMax = -1e300;
+  }
+  for (int32_t c = r.firstContour; c <= gContours.count; ++c) {
+    PolyWorkContour& b = box[(cs[c].flags & (kContourFirstB | kContourOtherB)) != 0 ? 1 : 0];
+    b.xMin = std::fmin(b.xMin, cs[c].xMin - gEps);
+    b.xMax = std::fmax(b.xMax, cs[c].xMax + gEps);
+    b.yMin = std::fmin(b.yMin, cs[c].yMin - gEps);
+    b.yMax = std::fmax(b.yMax, cs[c].yMax + gEps);
+  }
+  const bool filter = r.op != kPolyOpNormalize;
+  std::vector<SweepEdge>& edges = r.edges;
   edges.reserve(static_cast<size_t>(gVerts.count - r.firstVert + 1));
   {
     const PolyWorkVertex* w = Verts();
     for (int32_t c = r.firstContour; c <= gContours.count; ++c) {
+      const PolyWorkContour& other = box[(cs[c].flags & (kContourFirstB | kContourOtherB)) != 0 ? 0 : 1];
       for (int32_t i = cs[c].first; i <= cs[c].last; ++i) {
         const PolyWorkVertex& a = w[i];
         const PolyWorkVertex& b = w[a.next];
-        edges.push_back(SweepEdge{std::fmin(a.x, b.x) - gEps, std::fmax(a.x, b.x) + gEps, std::fmin(a.y, b.y) - gEps,
-                                  std::fmax(a.y, b.y) + gEps, i});
+        const SweepEdge e{std::fmin(a.x, b.x) - gEps, std::fmax(a.x, b.x) + gEps, std::fmin(a.y, b.y) - gEps,
+                          std::fmax(a.y, b.y) + gEps, i};
+        if (filter && (e.xMax < other.xMin || e.xMin > other.xMax || e.yMax < other.yMin || e.yMin > other.yMax)) {
+          continue;
+        }
+        edges.push_back(e);
       }
     }
   }
   std::sort(edges.begin(), edges.end(), [](const SweepEdge& a, const SweepEdge& b) {
     return a.xMin < b.xMin || (a.xMin == b.xMin && a.v < b.v);
   });
-  std::vector<int32_t> active;
+  std::vector<int32_t>& active = r.active;
   const PolyWorkVertex* w = Verts();
   for (size_t k = 0; k < edges.size(); ++k) {
     const SweepEdge& cur = edges[k];
@@ -423,7 +472,8 @@ int16_t InsertCrossVertices(Run& r) {
     return a.edge < b.edge || (a.edge == b.edge && a.t < b.t);
   });
   if (!Reserve(&gVerts, int64_t{gVerts.count} + static_cast<int64_t>(r.splits.size()) + 1)) return kMemFull;
-  std::vector<int32_t> crossVertex(r.crossPts.size(), 0);
+  std::vector<int32_t>& crossVertex = r.crossVertex;
+  crossVertex.assign(r.crossPts.size(), 0);
   r.parent.reserve(r.parent.size() + r.splits.size());
   PolyWorkVertex* w = Verts();
   size_t i = 0;
@@ -576,7 +626,7 @@ void ClassifyContours(Run& r) {
   r.leader.assign(m, 1);
   for (size_t e = 0; e < m; ++e) r.net[2 * e + r.ePoly[e]] = 1;
   // Coinciding edges join both their ends at nodes of more than two edges.
-  std::vector<std::pair<uint64_t, int32_t>> keyed;
+  std::vector<std::pair<uint64_t, int32_t>>& keyed = r.keyed;
   for (size_t e = 0; e < m; ++e) {
     const int32_t a = r.eFrom[e], b = r.eTo[e];
     if (r.deg[static_cast<size_t>(a)] <= 2 || r.deg[static_cast<size_t>(b)] <= 2) continue;
@@ -706,7 +756,8 @@ double Angle(const Coord& from, const Coord& to) { return std::atan2(to.y - from
 void AddLoop(Run& r, const std::vector<int32_t>& edges) {
   const size_t n = edges.size();
   if (n < 3) return;
-  std::vector<Coord> p(n);
+  std::vector<Coord>& p = r.loopPts;
+  p.resize(n);
   for (size_t k = 0; k < n; ++k) p[k] = r.nodePt[static_cast<size_t>(r.oFrom[static_cast<size_t>(edges[k])])];
   auto turn = [&](const Coord& a, const Coord& b, const Coord& c) {
     double d = SafeArcTan2(c.y - b.y, c.x - b.x) - SafeArcTan2(b.y - a.y, b.x - a.x);
@@ -754,15 +805,21 @@ void AddLoop(Run& r, const std::vector<int32_t>& edges) {
 int16_t BuildResultContours(Run& r) {
   const size_t m = r.oFrom.size();
   const size_t nodes = r.nodePt.size();
-  std::vector<int32_t> start(nodes + 1, 0), list(m);
+  std::vector<int32_t>& start = r.start;
+  std::vector<int32_t>& list = r.list;
+  start.assign(nodes + 1, 0);
+  list.assign(m, 0);
   for (size_t e = 0; e < m; ++e) ++start[static_cast<size_t>(r.oFrom[e]) + 1];
   for (size_t n = 0; n < nodes; ++n) start[n + 1] += start[n];
-  {
-    std::vector<int32_t> fill(start.begin(), start.end() - 1);
-    for (size_t e = 0; e < m; ++e) list[static_cast<size_t>(fill[static_cast<size_t>(r.oFrom[e])]++)] = static_cast<int32_t>(e);
-  }
-  std::vector<uint8_t> used(m, 0);
-  std::vector<int32_t> pos(nodes, -1), walk, stack, loop;
+  r.fill.assign(start.begin(), start.end() - 1);
+  for (size_t e = 0; e < m; ++e) list[static_cast<size_t>(r.fill[static_cast<size_t>(r.oFrom[e])]++)] = static_cast<int32_t>(e);
+  std::vector<uint8_t>& used = r.used;
+  used.assign(m, 0);
+  std::vector<int32_t>& pos = r.pos;
+  pos.assign(nodes, -1);
+  std::vector<int32_t>& walk = r.walk;
+  std::vector<int32_t>& stack = r.stack;
+  std::vector<int32_t>& loop = r.loop;
   for (size_t e0 = 0; e0 < m; ++e0) {
     if (used[e0]) continue;
     walk.clear();
@@ -829,7 +886,8 @@ int16_t PointInLoop(const Run::Loop& l, Coord p, double eps) {
 
 // Step 8: outlines and holes; each hole goes to the smallest outline around it.
 void NestResultContours(Run& r) {
-  std::vector<int32_t> outers;
+  std::vector<int32_t>& outers = r.outers;
+  outers.clear();
   for (size_t i = 0; i < r.loops.size(); ++i) {
     if (r.loops[i].area2 > 0.0) outers.push_back(static_cast<int32_t>(i));
   }
@@ -840,7 +898,8 @@ void NestResultContours(Run& r) {
       h.owner = outers[0];
       continue;
     }
-    std::vector<int32_t> cands;
+    std::vector<int32_t>& cands = r.cands;
+    cands.clear();
     for (const int32_t o : outers) {
       const Run::Loop& l = r.loops[static_cast<size_t>(o)];
       if (l.xMin <= h.xMin + eps && l.xMax >= h.xMax - eps && l.yMin <= h.yMin + eps && l.yMax >= h.yMax - eps) {
@@ -874,7 +933,8 @@ void NestResultContours(Run& r) {
 int16_t EmitResultPolys(Run& r, const PolyDesc& source, const PolySink& out) {
   if (out.vertexOut == nullptr || out.polyOut == nullptr) return 0;
   const PolyWorkVertex* w = Verts();
-  std::vector<std::vector<int32_t>> holes(r.loops.size());
+  std::vector<std::vector<int32_t>>& holes = r.holes;
+  holes.assign(r.loops.size(), {});
   for (size_t i = 0; i < r.loops.size(); ++i) {
     if (r.loops[i].area2 < 0.0 && r.loops[i].owner >= 0) holes[static_cast<size_t>(r.loops[i].owner)].push_back(static_cast<int32_t>(i));
   }
@@ -989,7 +1049,8 @@ int16_t RunTwo(int16_t op, const PolySource& a, const PolySource& b, const PolyS
       if (res == kMemFull) gRetainedContours = 0;
       return res == kLoadFailed ? 2 : res;
     }
-    Run r;
+    Run& r = gRun;
+    r.Clear();
     r.op = op;
     r.firstContour = 1;
     res = RunSearch(r, op == kPolyOpRelation, &rel);
@@ -1029,6 +1090,7 @@ int16_t InitPolyOps() {
 void FreePolyOps() {
   FreeArrays();
   std::vector<LoadVertex>().swap(gLoadBuf);
+  gRun = Run{};
 }
 
 bool PolyOpsReady() { return gVerts.hdl != nullptr && gContours.hdl != nullptr; }
@@ -1076,7 +1138,8 @@ int16_t PolyNormalize(const PolySource& poly, const PolySink& out) {
       if (res == kMemFull) gRetainedContours = 0;
       return res == kLoadFailed ? 2 : res;
     }
-    Run r;
+    Run& r = gRun;
+    r.Clear();
     r.op = kPolyOpNormalize;
     r.firstContour = firstContour;
     int16_t rel = 0;
