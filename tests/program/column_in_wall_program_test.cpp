@@ -6,10 +6,12 @@
 // over the column, its far face whole. Edit > Undo takes the column away and gives the plain wall's
 // drawing back. Two more runs place a column on composite walls (zoomed in): one crossing the face
 // and a skin boundary (each skin stops at the column), one that cuts only the core (the outer skin
-// runs on over it).
+// runs on over it). A last run turns a column 30 degrees in a curved wall: the wall's fill stops
+// along the column's slanted sides.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -358,6 +360,172 @@ TEST_F(ColumnInWallProgram, AColumnCuttingOnlyTheCoreLeavesTheOuterSkinDrawnThro
   EXPECT_EQ(r.Int("column far face"), r.Int("wall far face")) << r.Describe();
   EXPECT_GT(r.Int("wall away"), 10) << r.Describe();
   EXPECT_EQ(r.Int("column away"), r.Int("wall away")) << r.Describe();
+}
+
+
+// ---- A turned column in a curved wall ----
+// The column tool takes the empty fill and a core of 2 x 2 ft; the wall keeps the solid fill. The
+// wall tool draws an arc wall about (3, -3) of radius 3 from its right to its left over the top (its
+// body on one side of the arc through (3, 0)); the view is zoomed in; the column tool, set to
+// its turned placement, places a column at the body's middle turned 30 degrees. Where the column's
+// two slanted sides cross the wall's body, the solid fill must stop at them: at two depths of the
+// body, a point just outside each side has ink and one just inside has none.
+constexpr int16_t kRefColuMethod = 1109;
+
+struct TurnedRun {
+  double thick = 0;
+  double side = 1;  // +1: the body lies outside the arc (above (3, 0)), -1 inside
+  Coord centre{};
+  double rotCos = 1, rotSin = 0, half = 0;
+};
+TurnedRun& Turned() {
+  static TurnedRun t;
+  return t;
+}
+
+// The point at angle phi on the circle of radius rho about the arc's centre (3, -3).
+Coord OnArc(double rho, double phi) { return {3 + rho * std::cos(phi), -3 + rho * std::sin(phi)}; }
+
+// Where the column side (local x = side * half) meets the circle of radius rho near the top.
+double SideAngle(double rho, int side) {
+  const TurnedRun& t = Turned();
+  auto localX = [&](double phi) {
+    const Coord p = OnArc(rho, phi);
+    return (p.x - t.centre.x) * t.rotCos + (p.y - t.centre.y) * t.rotSin - side * t.half;
+  };
+  // localX falls as phi grows (the point moves to -x); bracket about the top.
+  double lo = 1.5707963267948966 - 0.5, hi = 1.5707963267948966 + 0.5;
+  for (int k = 0; k < 60; ++k) {
+    const double mid = (lo + hi) / 2;
+    if (localX(mid) > 0) lo = mid;
+    else hi = mid;
+  }
+  return (lo + hi) / 2;
+}
+
+void LookAtTurned(const std::string& when) {
+  const TurnedRun& t = Turned();
+  for (double depth : {0.3, 0.7}) {
+    const double rho = 3 + t.side * depth * t.thick;
+    for (int side : {1, -1}) {
+      const double phi = SideAngle(rho, side);
+      const double step = 0.035 / rho;  // 3.5 cm along the arc
+      const Coord out = OnArc(rho, phi - side * step), in = OnArc(rho, phi + side * step);
+      const std::string name = std::string(side > 0 ? " right" : " left") + (depth < 0.5 ? " upper" : " lower");
+      Finding(when + name + " outside", e2e::InkIn({out.x - 0.008, out.y - 0.008}, {out.x + 0.008, out.y + 0.008}));
+      Finding(when + name + " inside", e2e::InkIn({in.x - 0.008, in.y - 0.008}, {in.x + 0.008, in.y + 0.008}));
+    }
+  }
+}
+
+void PlaceTurnedColumn() {
+  if (!ClickTool(kColuTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kRefColuMethod, 2)) return e2e::QuitByMenu();
+    Then([] {
+      const Coord c{3, Turned().side * Turned().thick / 2};
+      const Coord dir{c.x + 0.25 * std::cos(0.5235987755982988), c.y + 0.25 * std::sin(0.5235987755982988)};
+      if (!ClickPlan(c) || !ClickPlan(dir)) return e2e::QuitByMenu();
+      Then([] {
+        e2e::PressKey(27);
+        e2e::Pause(2);
+        Then([] {
+          Finding("turned columns", e2e::CountLiveElems(kColuType));
+          const int32_t ind = e2e::FirstLiveElem(kColuType);
+          if (ind > 0) {
+            Colu colu;
+            std::memcpy(&colu, GetElemRec(kColuType, ind), sizeof colu);
+            TurnedRun& t = Turned();
+            t.centre = colu.centre;
+            t.rotCos = colu.rotCos;
+            t.rotSin = colu.rotSin;
+            t.half = colu.coreSizeX / 2;
+            FindingReal("column angle", std::atan2(colu.rotSin, colu.rotCos));
+            FindingReal("column size", colu.coreSizeX);
+          }
+          LookAtTurned("column");
+          e2e::DumpScreen();
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
+void DrawArcWall() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    // The fifth method: an arc from its centre, its radius point and its end.
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 5)) return e2e::QuitByMenu();
+    Then([] {
+      const double d = 3 * std::sqrt(0.5);
+      if (!ClickPlan({3, -3}) || !ClickPlan({3 + d, -3 + d})) return e2e::QuitByMenu();
+      Then([d] {
+        // Over the top to the end, so that the arc runs through (3, 0).
+        tb::Point over{};
+        if (e2e::PlanPoint({3, 0.2}, &over)) e2e::MoveTo(over);
+        e2e::Pause(2);
+        if (!ClickPlan({3 - d, -3 + d})) return e2e::QuitByMenu();
+        Then([] {
+          e2e::PressKey(27);
+          Then([] {
+            Finding("turned walls", e2e::CountLiveElems(kWallType));
+            const int32_t w = e2e::FirstLiveElem(kWallType);
+            if (w > 0) {
+              Wall wall;
+              std::memcpy(&wall, GetElemRec(kWallType, w), sizeof wall);
+              Turned().thick = wall.thick;
+              FindingReal("wall arc", wall.arcAngle);
+            }
+            ZoomTo({2.4, -0.7}, {3.6, 0.5}, [] {
+              // Before the column: a turned column's place as if it stood there already.
+              TurnedRun& t = Turned();
+              const int64_t above = e2e::InkIn({2.99, t.thick / 2 - 0.01}, {3.01, t.thick / 2 + 0.01});
+              const int64_t below = e2e::InkIn({2.99, -t.thick / 2 - 0.01}, {3.01, -t.thick / 2 + 0.01});
+              Finding("body above", above);
+              Finding("body below", below);
+              t.side = above >= below ? 1 : -1;
+              t.centre = {3, t.side * t.thick / 2};
+              t.rotCos = std::cos(0.5235987755982988);
+              t.rotSin = std::sin(0.5235987755982988);
+              t.half = kFoot;
+              LookAtTurned("wall");
+              PlaceTurnedColumn();
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+void PlaceTurnedColumnInCurvedWall() {
+  ToolDialog(kColuTool, kColuDlg,
+             {tb::TypeIntoItem(kColuFillItem, "2"), tb::TypeIntoItem(kColuSizeXItem, "2"),
+              tb::TypeIntoItem(kColuSizeYItem, "2"), tb::ClickItem(1)},
+             DrawArcWall);
+}
+
+TEST_F(ColumnInWallProgram, ATurnedColumnCutsACurvedWallAlongItsSides) {
+  const e2e::RunResult r = Run(PlaceTurnedColumnInCurvedWall);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("turned walls"), 1) << r.Describe();
+  ASSERT_GT(std::fabs(r.Real("wall arc")), 0.1) << r.Describe();
+  ASSERT_EQ(r.Int("turned columns"), 1) << r.Describe();
+  // The direction click lands on a pixel.
+  ASSERT_NEAR(r.Real("column angle"), 0.5235987755982988, 0.02) << r.Describe();
+  ASSERT_NEAR(r.Real("column size"), 2 * kFoot, 1e-9) << r.Describe();
+  for (const char* side : {" right", " left"}) {
+    for (const char* depth : {" upper", " lower"}) {
+      const std::string at = std::string(side) + depth;
+      // The solid body runs through before the column stands there.
+      EXPECT_GT(r.Int("wall" + at + " outside"), 10) << at << "\n" << r.Describe();
+      EXPECT_GT(r.Int("wall" + at + " inside"), 10) << at << "\n" << r.Describe();
+      // With it, the fill stops at the column's slanted side.
+      EXPECT_GT(r.Int("column" + at + " outside"), 10) << at << "\n" << r.Describe();
+      EXPECT_EQ(r.Int("column" + at + " inside"), 0) << at << "\n" << r.Describe();
+    }
+  }
 }
 
 }  // namespace
