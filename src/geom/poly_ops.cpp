@@ -227,7 +227,7 @@ int16_t LoadPolyContours(const PolySource& src, int16_t mark, bool normalize) {
   for (int32_t i = d->first;; ++i) {
     const PolyVertex* v = src.vertexAt(src.ctx, i);
     if (v == nullptr || !std::isfinite(v->x) || !std::isfinite(v->y)) return kLoadFailed;
-    gLoadBuf.push_back(LoadVertex{*v, i});
+    gLoadBuf.push_back(LoadVertex{PolyVertexHead(v), i});
     if ((v->flags & kPolyVertContourEnd) != 0 || i == d->last) {
       const int16_t r = AddContour(first, mark, normalize, &flipAll);
       if (r != 0) return r;

@@ -11,14 +11,14 @@ namespace {
 // Walks the vertices first..last calling fn(vertex, contourIndex, isContourEnd); stops at a nil
 // vertex or when fn answers false.
 template <typename Fn>
-void WalkVertices(const PolySource& poly, Fn fn) {
+void WalkVertices(const PolySource& poly, Fn fn, bool withZ = false) {
   if (poly.desc == nullptr || poly.vertexAt == nullptr) return;
   int32_t contour = 0;
   for (int32_t i = poly.desc->first; i <= poly.desc->last; ++i) {
     const PolyVertex* v = poly.vertexAt(poly.ctx, i);
     if (v == nullptr) return;
     const bool end = (v->flags & kPolyVertContourEnd) != 0 || i == poly.desc->last;
-    if (!fn(*v, contour, end)) return;
+    if (!fn(withZ ? *v : PolyVertexHead(v), contour, end)) return;
     if (end) ++contour;
     if (i == INT32_MAX) return;
   }
@@ -118,7 +118,7 @@ int16_t PolyPlaneSide(const PolySource& poly, double a, double b, double c, doub
     if (s < -eps) below = true;
     else if (s > eps) above = true;
     return !(below && above);
-  });
+  }, true);
   if (below && above) return 4;
   if (above) return 1;
   if (below) return 2;
@@ -275,7 +275,7 @@ int16_t SplitPolyByPlane(const PolySource& poly, double a, double b, double c, d
       haveFirst = false;
     }
     return !below.failed && !above.failed;
-  });
+  }, true);
   if (below.failed || above.failed) return -108;
   const bool belowKept = belowVerts != nullptr ? below.outerKept : anyBelow;
   const bool aboveKept = aboveVerts != nullptr ? above.outerKept : anyAbove;

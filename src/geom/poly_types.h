@@ -38,8 +38,9 @@ struct PolyDesc {
 static_assert(sizeof(PolyDesc) == 64);
 static_assert(offsetof(PolyDesc, first) == 8 && offsetof(PolyDesc, xMin) == 16 && offsetof(PolyDesc, zMax) == 56);
 
-// A vertex as callers store it. The set operations read only the fields up to invLen; z is read and
-// written by the plane split and DescBox only.
+// A vertex as callers store it. z is read only by PolyPlaneSide, SplitPolyByPlane and DescBox (and
+// written by the split); everything else reads the 32-byte head up to invLen, so that a caller that
+// never splits by a plane may store records of kPolyVertexHeadSize bytes.
 struct PolyVertex {
   int16_t flags;
   int16_t spare;
@@ -50,6 +51,19 @@ struct PolyVertex {
   double z;
 };
 static_assert(sizeof(PolyVertex) == 40);
+constexpr size_t kPolyVertexHeadSize = 32;
+
+// The head of a vertex (z left 0), read without touching the bytes of z.
+inline PolyVertex PolyVertexHead(const PolyVertex* v) {
+  PolyVertex h{};
+  h.flags = v->flags;
+  h.spare = v->spare;
+  h.value = v->value;
+  h.x = v->x;
+  h.y = v->y;
+  h.invLen = v->invLen;
+  return h;
+}
 static_assert(offsetof(PolyVertex, x) == 8 && offsetof(PolyVertex, invLen) == 24 && offsetof(PolyVertex, z) == 32);
 
 // A working vertex of the engine: the vertex fields up to invLen, then the engine's own.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -159,6 +160,43 @@ TEST_F(PolyOps, ResultsCarryTheSourceDescriptionAndVertexValues) {
     }
   }
   EXPECT_NE(p.v.back().flags & kPolyVertContourEnd, 0);
+}
+
+// A caller that never splits by a plane keeps 32-byte records: nothing reads past a record's head
+// (the last record ends the caller's block, where a read of z would overflow it).
+struct HeadRecords {
+  std::vector<char> bytes;
+  PolyDesc d{};
+};
+
+const PolyVertex* HeadAt(void* ctx, int32_t i) {
+  auto* h = static_cast<HeadRecords*>(ctx);
+  if (i < 0 || static_cast<size_t>(i + 1) * kPolyVertexHeadSize > h->bytes.size()) return nullptr;
+  return reinterpret_cast<const PolyVertex*>(h->bytes.data() + static_cast<size_t>(i) * kPolyVertexHeadSize);
+}
+
+HeadRecords HeadsOf(const Poly& p) {
+  HeadRecords h;
+  h.bytes.resize(p.v.size() * kPolyVertexHeadSize);
+  for (size_t k = 0; k < p.v.size(); ++k) std::memcpy(&h.bytes[k * kPolyVertexHeadSize], &p.v[k], kPolyVertexHeadSize);
+  h.d = p.d;
+  return h;
+}
+
+TEST_F(PolyOps, ThirtyTwoByteVertexRecordsAreEnough) {
+  Poly pa = MakePoly({Rect(0, 0, 2, 2)}), pb = MakePoly({Rect(1, 1, 3, 3)});
+  HeadRecords a = HeadsOf(pa), b = HeadsOf(pb);
+  const PolySource sa{&a.d, HeadAt, &a}, sb{&b.d, HeadAt, &b};
+  Results out;
+  int16_t rel = -1;
+  ASSERT_EQ(PolyUnion(sa, sb, Sink(out), &rel), 0);
+  EXPECT_EQ(rel, kPolyRelCross);
+  EXPECT_NEAR(Area(out), 7.0, 1e-12);
+  Results norm;
+  ASSERT_EQ(PolyNormalize(sa, Sink(norm)), 0);
+  EXPECT_NEAR(Area(norm), 4.0, 1e-12);
+  EXPECT_EQ(PointInPolygon(sa, {1.9, 1.9}, false), 0);
+  EXPECT_DOUBLE_EQ(PolyArea(sa, nullptr), 8.0);
 }
 
 TEST_F(PolyOps, LoadingRefusesUnusableOutlines) {
@@ -388,6 +426,34 @@ TEST_F(PolyOps, RandomPairsAgreeWithAreasAndARaster) {
                          : rel == kPolyRelAInB || rel == kPolyRelSame ? areaA : 0.0;
     const double areaD = !d.out.polys.empty() ? Area(d.out)
                          : rel == kPolyRelAInB || rel == kPolyRelSame ? 0.0 : areaA;
+    // Every written contour has at least 3 vertices; outlines turn counter-clockwise, holes
+    // clockwise, each hole inside its outline.
+    for (OpResult* r : {&u, &i, &d}) {
+      for (Poly& poly : r->out.polys) {
+        size_t start = 0;
+        int contour = 0;
+        for (size_t k = 0; k < poly.v.size(); ++k) {
+          if ((poly.v[k].flags & kPolyVertContourEnd) == 0) continue;
+          EXPECT_GE(k - start + 1, 3u) << what;
+          double a2 = 0.0;
+          for (size_t j = start; j <= k; ++j) {
+            const PolyVertex& p0 = poly.v[j];
+            const PolyVertex& p1 = poly.v[j == k ? start : j + 1];
+            a2 += p0.x * p1.y - p1.x * p0.y;
+          }
+          EXPECT_TRUE(contour == 0 ? a2 > 0.0 : a2 < 0.0) << what << " contour " << contour;
+          if (contour > 0) {
+            int16_t where = 2;
+            for (size_t j = start; j <= k && where == 2; ++j) {
+              where = PointInPolygon(Src(poly), {poly.v[j].x, poly.v[j].y}, true);
+            }
+            EXPECT_NE(where, 1) << what << ": hole " << contour << " outside its outline";
+          }
+          start = k + 1;
+          ++contour;
+        }
+      }
+    }
     EXPECT_NEAR(areaU + areaI, areaA + areaB, 1e-9) << what;
     EXPECT_NEAR(areaD + areaI, areaA, 1e-9) << what;
     // Sample points away from every edge.
