@@ -479,6 +479,67 @@ TEST_F(PolyOps, RandomPairsAgreeWithAreasAndARaster) {
   EXPECT_GT(shared, 0);
 }
 
+// Off the grid: random stars and rotated copies, so that crossings fall anywhere and edges nearly
+// meet; areas agree within what snapping points within PolyEps can move.
+TEST_F(PolyOps, RandomPairsOffTheGrid) {
+  std::mt19937 rng(4242);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  for (int n = 0; n < 300; ++n) {
+    const std::string what = "pair " + std::to_string(n);
+    std::vector<std::vector<Coord>> ca, cb;
+    for (auto* c : {&ca, &cb}) {
+      const Coord centre{8 + 4 * u(rng), 8 + 4 * u(rng)};
+      const int points = 5 + static_cast<int>(u(rng) * 30);
+      std::vector<Coord> ring;
+      for (int k = 0; k < points; ++k) {
+        const double ang = 6.283185307179586 * (k + 0.5 * u(rng)) / points;
+        const double rad = 3 + 4 * u(rng);
+        ring.push_back({centre.x + rad * std::cos(ang), centre.y + rad * std::sin(ang)});
+      }
+      c->push_back(ring);
+      if (u(rng) < 0.5) c->push_back(Reversed(Rect(centre.x - 1, centre.y - 1, centre.x + 1, centre.y + 1)));
+    }
+    if (n % 5 == 0) {
+      // B turned a hair about A's centre: nearly coinciding edges everywhere.
+      cb = ca;
+      const double t = 1e-5 * u(rng);
+      for (auto& ring : cb) {
+        for (Coord& c : ring) c = {10 + (c.x - 10) * std::cos(t) - (c.y - 10) * std::sin(t), 10 + (c.x - 10) * std::sin(t) + (c.y - 10) * std::cos(t)};
+      }
+    }
+    Poly a = MakePoly(ca), b = MakePoly(cb);
+    OpResult un = RunOp(kPolyOpUnion, a, b), in = RunOp(kPolyOpIntersect, a, b), di = RunOp(kPolyOpDifference, a, b);
+    ASSERT_EQ(un.code | in.code | di.code, 0) << what;
+    const int16_t rel = un.relation;
+    const double areaA = Area(a), areaB = Area(b);
+    const double areaU = !un.out.polys.empty() ? Area(un.out)
+                         : rel == kPolyRelBInA || rel == kPolyRelSame ? areaA
+                         : rel == kPolyRelAInB ? areaB : areaA + areaB;
+    const double areaI = !in.out.polys.empty() ? Area(in.out)
+                         : rel == kPolyRelBInA ? areaB
+                         : rel == kPolyRelAInB || rel == kPolyRelSame ? areaA : 0.0;
+    const double areaD = !di.out.polys.empty() ? Area(di.out)
+                         : rel == kPolyRelAInB || rel == kPolyRelSame ? 0.0 : areaA;
+    // Snapping moves points by less than PolyEps and drops nearly collinear ones: a band of that
+    // width along the outlines.
+    const double tol = 1e-3;
+    EXPECT_NEAR(areaU + areaI, areaA + areaB, tol) << what;
+    EXPECT_NEAR(areaD + areaI, areaA, tol) << what;
+    int bad = 0;
+    for (double y = 0.137; y < 20.5; y += 0.37) {
+      for (double x = 0.219; x < 20.5; x += 0.37) {
+        const Coord pt{x, y};
+        if (DistToEdges(ca, pt) < 1e-3 || DistToEdges(cb, pt) < 1e-3) continue;
+        const bool inA = PointInPolygon(Src(a), pt, false) == 0, inB = PointInPolygon(Src(b), pt, false) == 0;
+        if (!un.out.polys.empty() && (Where(un.out, pt) == 0) != (inA || inB)) ++bad;
+        if (!in.out.polys.empty() && (Where(in.out, pt) == 0) != (inA && inB)) ++bad;
+        if (!di.out.polys.empty() && (Where(di.out, pt) == 0) != (inA && !inB)) ++bad;
+      }
+    }
+    EXPECT_EQ(bad, 0) << what;
+  }
+}
+
 // ------------------------------------------------------------------------------------------------
 // The outside oracle's input: 2,000 seeded pairs with our relation and results as WKT, and random
 // rings with the normalisation's result code (tests/oracles/poly_oracle.py checks them).
