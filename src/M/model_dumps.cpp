@@ -5,12 +5,14 @@
 
 #include "M/dump_filter_dlg.h"
 #include "M/store/env_record.h"
+#include "M/store/hidden_line_arrays.h"
 #include "M/store/body_ranges.h"
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_lights.h"
 #include "M/store/model_materials.h"
 #include "M/store/model_store.h"
+#include "M/store/view_arrays.h"
 #include "M/store/model_textures.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
@@ -318,8 +320,8 @@ void InitDumpFilter(DumpFilter* filter, int32_t bodies) {
 }
 
 void ReportArrayCounts(bool extended) {
-  // The model keeps no projected or hidden-line records: their counts are 0.
-  const int32_t nUPgon = 0, nUEdge = 0, nHEdge = 0, nUVert = 0, nHVert = 0;
+  const int32_t nUPgon = m3d::GetUPgonNum(), nUEdge = m3d::GetUEdgeNum(), nHEdge = m3d::GetHEdgeNum();
+  const int32_t nUVert = m3d::GetUVertNum(), nHVert = m3d::GetHVertNum();
   const int32_t bodies = GetBodyNum();
   ReportLine line;
   line.Add(3, "ddd", bodies, Bytes(bodies, kBodyBytes), Bytes(bodies, kBextBytes));
@@ -342,7 +344,8 @@ void ReportArrayCounts(bool extended) {
 }
 
 void ReportModelMemory(int16_t level) {
-  const int32_t nHPgon = 0, nHPver = 0, nFills = m3d::GetUFILNum(), nFides = m3d::GetFIDESNum();
+  const int32_t nHPgon = m3d::GetHPgonNum(), nHPver = m3d::GetHPverNum(), nFills = m3d::GetUFILNum(),
+                nFides = m3d::GetFIDESNum();
   PutItem(2, "");
   ReportArrayCounts(true);
   PutItem(9, "dd", nHPgon, Bytes(nHPgon, kHPgonBytes));
@@ -374,7 +377,7 @@ void ReportModelMemory(int16_t level) {
   const bool secondary = HasSecondaryArrays();
   const int32_t model = m3d::ModelDataBytes();
   const int32_t second = secondary ? m3d::CurModelDataBytes() : 0;
-  const int32_t projected = 0;
+  const int32_t projected = m3d::GetViewArrBytes();
   const int32_t cpols = GetCpolsSize(), pixels = TexturePixBytes();
   PutEmpty();
   PutItem(32, "d", model);

@@ -8,8 +8,8 @@
 // error line, and its items are not listed; a clip-polygon list whose counts do not fit its size
 // ends with the error line.
 //
-// The model keeps no projected or hidden-line arrays, no fill list and no list of the text fields of
-// its polygons: their counts are shown as 0 and their lines are not written.
+// The model keeps no fill list and no list of the text fields of its polygons: their counts are
+// shown as 0 and their lines are not written.
 #pragma once
 
 #include <cstdint>

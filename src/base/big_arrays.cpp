@@ -251,8 +251,9 @@ int16_t ReloadBlock(BigArray* a) {
   return err;
 }
 
-// The steps every paged operation starts with.
+// The steps every paged operation starts with. Pointers from earlier fetches are void from here on.
 int16_t BeginOp(BigArray* a) {
+  a->pinned = 0;
   if (a->win != nullptr) {
     if (a->state == kBigArrPaged) {
       // A window whose elements could not be written back holds the only copy of them: it stays,
@@ -583,6 +584,7 @@ int16_t FlushBigArrFile(BigArray* arr, bool force) {
 
 void CloseBigArrFile(BigArray* arr) {
   if (InMemory(arr)) return;
+  arr->pinned = 0;
   arr->accFirst = -1;
   arr->accLast = -2;
   arr->accMode = kBigArrRead;
@@ -607,6 +609,7 @@ int16_t SetBigArrRange(BigArray* arr, int32_t first, int32_t last, int16_t mode)
   if (!InMemory(arr) && (last >= first || first <= 0)) {
     arr->accFirst = first;
     arr->accLast = last;
+    arr->pinned = 0;
     if (!HasRange(arr)) CloseFile(arr);
   }
   return 0;
@@ -663,6 +666,7 @@ void* GetBigArrElem(BigArray* arr, int32_t index) {
     ReportIndex(kErrRead, arr, index);
     return Scratch(arr);
   }
+  arr->pinned = index;
   return p;
 }
 
@@ -1149,6 +1153,15 @@ int16_t SortBigArr(BigArray* arr, BigArrCompareProc compare) {
 
 // ---- Memory pressure ----
 
+namespace {
+
+// True when the element a caller may still point at lies in first..last.
+bool PinnedIn(const BigArray* a, int32_t first, int32_t last) {
+  return a->pinned >= 1 && first <= a->pinned && a->pinned <= last;
+}
+
+}  // namespace
+
 void SetStoredGrowZone(BigArrGrowZoneProc proc) { gStoredGrowZone = proc; }
 
 void InstallGrowZone() {
@@ -1164,7 +1177,8 @@ void RemoveGrowZone() {
 int32_t PurgeBigArr(BigArray* arr, bool full) {
   if (InMemory(arr)) return 0;
   int32_t freed = 0;
-  if (arr->win != nullptr && (arr->winFlags & kBigWinBusy) == 0 && arr->win != tb::GZSaveHnd()) {
+  if (arr->win != nullptr && (arr->winFlags & kBigWinBusy) == 0 && arr->win != tb::GZSaveHnd() &&
+      !PinnedIn(arr, arr->winFirst, arr->winLast)) {
     int32_t size = GetHdlSize(arr->win);
     if (full) {
       if (WriteBackWin(arr) == 0) {
@@ -1180,7 +1194,7 @@ int32_t PurgeBigArr(BigArray* arr, bool full) {
     }
   }
   if (arr->block == nullptr || (arr->flags & kBigArrBusy) != 0 || arr->block == tb::GZSaveHnd() ||
-      arr->resFirst < 1) {
+      arr->resFirst < 1 || PinnedIn(arr, arr->resFirst, arr->resLast)) {
     return freed;
   }
   int32_t keepFirst, keepLast;
@@ -1214,12 +1228,13 @@ int32_t PurgeBigArr(BigArray* arr, bool full) {
 int32_t DropBigArr(BigArray* arr) {
   if (InMemory(arr)) return 0;
   int32_t freed = 0;
-  if (arr->win != nullptr && (arr->winFlags & kBigWinBusy) == 0 && WriteBackWin(arr) == 0) {
+  if (arr->win != nullptr && (arr->winFlags & kBigWinBusy) == 0 && !PinnedIn(arr, arr->winFirst, arr->winLast) &&
+      WriteBackWin(arr) == 0) {
     freed += GetHdlSize(arr->win);
     FreeWindow(arr);
   }
   if (arr->block != nullptr && (arr->flags & kBigArrBusy) == 0 && arr->block != tb::GZSaveHnd() &&
-      WriteBackBlock(arr) == 0) {
+      !PinnedIn(arr, arr->resFirst, arr->resLast) && WriteBackBlock(arr) == 0) {
     freed += GetHdlSize(arr->block);
     DisposeHdl(arr->block);
     arr->block = nullptr;
@@ -1238,14 +1253,16 @@ int32_t BigArrGrowZone(int32_t bytesNeeded) {
   if (haveModels) {
     int16_t slots = s->modelSlotCount();
     s->selectModelSlot(slots);
-    for (int16_t slot = slots - 1; slot >= 0 && freed == 0; slot--) {
-      if (s->selectModelSlot(slot) != 1) continue;
+    // Every other model first (their arrays' idle blocks dropped too), the current one last.
+    for (int16_t slot = slots - 1; slot >= -1 && freed == 0; slot--) {
+      const int16_t visit = s->selectModelSlot(slot);
+      if (visit == 0) continue;
       if (s->purgeModelArrays != nullptr) {
         s->purgeModelArrays(bytesNeeded, &freed, false, false);
         if (freed == 0) s->purgeModelArrays(bytesNeeded, &freed, true, true);
         if (freed == 0) s->purgeModelArrays(bytesNeeded, &freed, true, false);
       }
-      if (freed == 0 && s->dropModelArrays != nullptr) s->dropModelArrays(bytesNeeded, &freed);
+      if (freed == 0 && visit == 1 && s->dropModelArrays != nullptr) s->dropModelArrays(bytesNeeded, &freed);
     }
     if (freed == 0 && GetAllocInProgress() != 0 && s->trimModelRanges != nullptr) s->trimModelRanges(&freed);
   }

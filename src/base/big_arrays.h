@@ -63,6 +63,7 @@ struct BigArray {
   int32_t winLoads;    // window loads and moves
   int32_t shortRange;  // length of the last access range that did not fit in the block, else 0
   uint8_t purged;      // 1 after the grow zone freed the block
+  int32_t pinned;      // element of the last GetBigArrElem while its pointer may be in use, else 0
 };
 
 // Creation, state and disposal. Results: 0, -108 when not even one element can be had, -1111 for a
@@ -83,7 +84,9 @@ int16_t SetBigArrRange(BigArray* arr, int32_t first, int32_t last, int16_t mode)
 // 1 the block cannot grow by even one element.
 int16_t LoadBigArrRange(BigArray* arr);
 // Pointer to element index. An index outside 1..count is reported and gives a zeroed scratch element
-// (never an element of the array), as does a failed read of the scratch file.
+// (never an element of the array), as does a failed read of the scratch file. The page the pointer
+// points into is pinned until the next operation on the array or a new access range: the
+// grow zone's release never frees or moves it under a caller that still holds the pointer.
 void* GetBigArrElem(BigArray* arr, int32_t index);
 
 // Growth and size.

@@ -5,6 +5,7 @@
 
 #include "base/file_layer.h"
 #include "base/report_lines.h"
+#include "base/system_utils.h"
 #include "base/user_break.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -89,7 +90,22 @@ int16_t OpenScratchSubDir(int16_t number, int16_t* dirRef) {
   if (std::strlen(name) > 31 || std::strchr(name, '\n') != nullptr) return tb::bdNamErr;
   int16_t scratch = gScratch[0];
   int16_t err = OpenSubDirRef(scratch, name, dirRef);
-  if (err == 0) return DeleteDirTree(*dirRef, false, true, name);
+  if (err == 0) {
+    // The name may be a link to a folder elsewhere: only the scratch folder's own sub-folder of that
+    // name is emptied.
+    int16_t volume = 0, subVolume = 0;
+    int32_t folderId = 0, subId = 0, parent = 0;
+    char own[64] = "";
+    GetDirRefLoc(scratch, &volume, &folderId);
+    GetDirRefLoc(*dirRef, &subVolume, &subId);
+    if (subVolume != volume || GetDirNameById(subVolume, subId, &parent, own) != 0 || parent != folderId ||
+        std::strcmp(own, name) != 0) {
+      FreeDirRef(*dirRef);
+      *dirRef = 0;
+      return tb::dupFNErr;
+    }
+    return DeleteDirTree(*dirRef, false, true, name);
+  }
   return CreateSubDirRef(scratch, name, dirRef);
 }
 

@@ -31,7 +31,7 @@ int16_t UseTempFolderAsScratch();
 // type and creator '????'. The last creation's result.
 int16_t CreateTempFileRef(int16_t dirRef, int16_t item, int16_t* ref);
 // The scratch folder's sub-folder "3D_S<number>": emptied when it exists (open files closed), made
-// when it does not.
+// when it does not. A name that leads elsewhere (a link) is refused with dupFNErr, nothing emptied.
 int16_t OpenScratchSubDir(int16_t number, int16_t* dirRef);
 // Free bytes of the volume holding the scratch folder.
 uint32_t GetFreeDiskSpace();

@@ -6,6 +6,7 @@
 
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_files.h"
 #include "M/store/model_store.h"
 #include "base/big_arrays.h"
 #include "base/report_lines.h"
@@ -70,10 +71,7 @@ int16_t ResetModelMaterials() {
   return 0;
 }
 
-void ResetModelAccess() {
-  if (m3d::CurModel() == nullptr) return;
-  for (int16_t k = 0; k < m3d::kPrimaryArrs; ++k) m3d::ResetArrAccess(static_cast<m3d::ModelArr>(k), false);
-}
+void ResetModelAccess() { m3d::ResetModelAccess(); }
 
 int16_t PrepareBodyAccess(bool readOnly) {
   if (m3d::CurModel() == nullptr) return kFail;

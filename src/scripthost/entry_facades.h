@@ -37,7 +37,7 @@ void ClearModel3D(bool withAttrs);
 // Empties the model's used materials; 0, or -1111 without a current model and while the model holds
 // bodies or polygons (which name the materials by number).
 int16_t ResetModelMaterials();
-// Clears the access windows of every array of the current model (their pages written back).
+// Clears the access windows of every array of the current model (the store's ResetModelAccess).
 void ResetModelAccess();
 // The model's arrays made ready for reading and writing bodies: access windows cleared, access mode
 // read and write (with readOnly: read). 0, or -1111 without a current model.

@@ -14,11 +14,13 @@
 #include "M/store/cut_test_bodies.h"
 #include "M/store/body_ranges.h"
 #include "M/store/env_record.h"
+#include "M/store/hidden_line_arrays.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_lights.h"
 #include "M/store/model_materials.h"
 #include "M/store/model_store.h"
 #include "M/store/model_textures.h"
+#include "M/store/view_arrays.h"
 #include "base/memory_blocks.h"
 #include "base/pen_colours.h"
 #include "base/report_lines.h"
@@ -98,19 +100,46 @@ TEST_F(ModelDumps, StatisticsCountAndSizeTheArraysOfAKnownModel) {
       "",
   };
   EXPECT_EQ(counts, want) << Joined(lines);
-  // The totals: the model's bytes and nothing else, summed.
+  // The totals: the model's bytes and the view arrays' (40 bytes for the light), summed.
   char model[64];
   std::snprintf(model, sizeof model, "Model      %8d", static_cast<int>(m3d::ModelDataBytes()));
   EXPECT_TRUE(Has(lines, model)) << Joined(lines);
   EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Secondary", 0) == 0; }));
   char total[64];
-  std::snprintf(total, sizeof total, "TOTAL      %8d", static_cast<int>(m3d::ModelDataBytes()));
+  std::snprintf(total, sizeof total, "TOTAL      %8d",
+                static_cast<int>(m3d::ModelDataBytes() + m3d::GetViewArrBytes()));
   EXPECT_TRUE(Has(lines, total)) << Joined(lines);
   EXPECT_EQ(lines.back(), "###");
   // The record-size table only above level 3.
   EXPECT_FALSE(Has(lines, "                 BEXT       36")) << Joined(lines);
   ReportModelMemory(4);
   EXPECT_TRUE(Has(Take(), "                 BEXT       36"));
+}
+
+TEST_F(ModelDumps, StatisticsCountTheViewAndHiddenLineArrays) {
+  AddMesh(BoxMesh(0, 0, 0, 1, 1, 1));
+  int32_t p, e, v;
+  ASSERT_EQ(m3d::AddViewItems(6, &p, 12, &e, 8, &v), 0);
+  int32_t fv, fe;
+  ASSERT_EQ(m3d::AddHEdge(1, 0, 0, 0, 0, 1, 0, 0, 0, &fv, &fe), 0);
+  m3d::UseCHPgons();
+  ASSERT_EQ(m3d::NewCHPgon(), 1);
+  ASSERT_EQ(m3d::AddCHPvers(3), 1);
+  ReportModelMemory(1);
+  const std::vector<std::string> lines = Take();
+  ASSERT_GE(lines.size(), 10u) << Joined(lines);
+  EXPECT_EQ(lines[2], "NPGONS       6   PGONS     168                  UPGONS     336") << Joined(lines);
+  EXPECT_EQ(lines[4], "NEDGES      12   EDGES     240                  UEDGES      24    NHEDGES       1   HEDGES      16")
+      << Joined(lines);
+  EXPECT_EQ(lines[5], "NVERTS       8   VERTS     192                  UVERTS     192    NHVERTS       2   HVERTS      64")
+      << Joined(lines);
+  EXPECT_EQ(lines[7], "                                     NHPGONS       1                                HPGONS      88")
+      << "the current polygon set: the clipped one";
+  EXPECT_EQ(lines[8], "                                     NHPVERS       3                                HPVERS      72");
+  char total[64];
+  std::snprintf(total, sizeof total, "TOTAL      %8d",
+                static_cast<int>(m3d::ModelDataBytes() + 6 * 56 + 12 * 2 + 8 * 24 + 16 + 2 * 32 + 88 + 3 * 24));
+  EXPECT_TRUE(Has(lines, total)) << Joined(lines);
 }
 
 TEST_F(ModelDumps, TheBodyDumpWritesMoreWithEachLevel) {

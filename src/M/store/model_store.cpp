@@ -8,6 +8,7 @@
 #include "M/store/body_build.h"
 #include "M/store/body_ops.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_files.h"
 #include "M/store/model_lists.h"
 #include "M/store/model_textures.h"
 #include "M/store/temp_arrays.h"
@@ -15,7 +16,6 @@
 #include "base/dyn_arrays.h"
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
-#include "base/temp_names.h"
 
 namespace m3d {
 
@@ -122,14 +122,14 @@ Model3D* NewModel3D(int16_t index) {
   PointCurrentAtPrimary(m);
   Model3D* was = gCur;
   gCur = m;
-  m->folderRef = gHooks.createModelFolder != nullptr ? gHooks.createModelFolder(index) : 0;
-  if (m->folderRef == 0 && !gBigArrInMemory) m->folderRef = GetScratchRef(0);
-  bool ok = NewPrimaryArrays(index == 0 ? 5 : 1) == 0 && InitModelLists() == 0 && NewViewArrays() == 0 &&
-            InitDynArr(&m->colours, 20, 8) == 0;
-  gCur = was;
+  const bool ok = NewModelFolder(index) == 0 && NewPrimaryArrays(index == 0 ? 5 : 1) == 0 &&
+                  InitModelLists() == 0 && NewViewArrays() == 0 && InitDynArr(&m->colours, 20, 8) == 0;
   if (!ok) {
     DisposeRecordArrays(m);
-    if (gHooks.deleteModelFolder != nullptr && m->folderRef != 0) gHooks.deleteModelFolder(m->folderRef);
+    DeleteModelFolder();
+  }
+  gCur = was;
+  if (!ok) {
     delete m;
     return nullptr;
   }
@@ -266,6 +266,7 @@ int16_t NewModelEntry(int16_t index) {
   gTable[static_cast<size_t>(index)] = m;
   MakeCurrent(index, m);
   ResetAfterSelect();
+  NewModelSnapshot();
   m->dataWords[17 - 1] = index == 0 ? kSlotComplete : kSlotAbsent;
   return 0;
 }
@@ -275,6 +276,7 @@ int16_t SelectModel(int16_t index, bool create) {
   // The old model's dirty pages go to its scratch files, so only the current model needs memory.
   if (gCur != nullptr && index != gCurIndex) {
     for (BigArray& a : gCur->prim) FlushBigArr(&a);
+    CloseModelFiles();
   }
   if (static_cast<size_t>(index) >= gTable.size()) {
     if (!create) return -2222;
@@ -378,7 +380,7 @@ void DisposeCurModel() {
   FreePgonData();
   DisposeSecondary(false);
   DisposeModelArrays();
-  if (gHooks.deleteModelFolder != nullptr && m->folderRef != 0) gHooks.deleteModelFolder(m->folderRef);
+  DeleteModelFolder();
   if (static_cast<size_t>(gCurIndex) < gTable.size()) gTable[static_cast<size_t>(gCurIndex)] = nullptr;
   for (VisitSlot& v : gVisit) {
     if (v.model == m) v = VisitSlot{};

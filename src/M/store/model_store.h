@@ -128,9 +128,6 @@ struct PlanEdgeRec {
 
 // What the store needs of the layers above it, filled at start-up; nil entries do nothing.
 struct ModelStoreHooks {
-  // Makes (or empties) the scratch folder of model index and gives its reference; 0 when none.
-  int16_t (*createModelFolder)(int16_t index);
-  void (*deleteModelFolder)(int16_t folderRef);
   // The user-break poll of long passes; true when the user asked to stop.
   bool (*userBreak)();
   // Reports error (item, number) of the error list 2005; -1111. Nil: the base report line.
@@ -141,6 +138,8 @@ struct ModelStoreHooks {
   // The renderer's texture loading into the current model's (empty) texture list (the pixels it
   // gives the records are released by the store). Nil: the list stays empty.
   void (*loadTextures)();
+  // The renderer's count of the shadow steps of light 0. Nil: 0.
+  int32_t (*countShadowLightSteps)(bool flag);
 };
 // Reports error (item, number) of list 2005 through the hook; -1111.
 int16_t ReportStoreError(int16_t item, int32_t number);

@@ -34,6 +34,7 @@ class ScratchFolder {
     emu::RemoveHostTree(root_);
   }
   int16_t Ref() const { return dir_; }
+  const std::string& Root() const { return root_; }
 
  private:
   std::string root_;
