@@ -76,6 +76,33 @@ TEST(ModelArrayCapacities, TheMainModelGetsFiveTimesTheOthersAndMultiplierZeroTw
   ReleaseModelStore();
 }
 
+int32_t FiveShadowSteps(bool) { return 5; }
+
+TEST(ModelArrayCapacities, RenderAndSecondaryArraysGetTheirNamesAndRoom) {
+  ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);
+  ASSERT_EQ(NewRenderArrays(7), 0);
+  EXPECT_EQ(CurModel()->rBody.capacity, 8);
+  EXPECT_EQ(CurModel()->rBody.nameIdx, 21);
+  EXPECT_EQ(CurModel()->rVect.capacity, 1200);
+  EXPECT_EQ(CurModel()->rVect.nameIdx, 22);
+  EXPECT_EQ(NewRenderArrays(-1), -1111);
+  EXPECT_EQ(NewSecondaryArrays(), -1111) << "the current-array table names the primary arrays";
+  ASSERT_EQ(BeginSecondary(), 0);
+  const int32_t capacity[kSecondaryArrs] = {100, 600, 2400, 1200, 1200, 400, 100};
+  for (int k = 0; k < kSecondaryArrs; k++) {
+    EXPECT_EQ(CurModel()->cur[k]->nameIdx, 14 + k) << k;
+    EXPECT_EQ(CurModel()->cur[k]->capacity, capacity[k]) << k << ": Body and Bext copy the primary ones";
+  }
+  EXPECT_EQ(CurModel()->cur[kArrVoca], &CurModel()->prim[kArrVoca]);
+  EXPECT_EQ(CountSunShadowSteps(true), 3);
+  ModelStoreHooks hooks{};
+  hooks.countShadowLightSteps = FiveShadowSteps;
+  SetModelStoreHooks(&hooks);
+  EXPECT_EQ(CountSunShadowSteps(true), 8);
+  SetModelStoreHooks(nullptr);
+  ReleaseModelStore();
+}
+
 class ModelFiles : public ::testing::Test {
  protected:
   void Start(bool inMemory) {
