@@ -517,6 +517,14 @@ void ClearModelFlags(uint16_t mask) {
   if (gCur != nullptr) gCur->flags &= static_cast<uint16_t>(~mask);
 }
 
+int32_t GetPassCounter() { return gCur != nullptr ? gCur->passCounter : 0; }
+void CountModelPass() {
+  if (gCur != nullptr) gCur->passCounter++;
+}
+void ClearPassCounter() {
+  if (gCur != nullptr) gCur->passCounter = 0;
+}
+
 int32_t GetBodyStart() { return gCur != nullptr ? gCur->bodyStart : 0; }
 void SetBodyStart(int32_t n) {
   if (gCur != nullptr) gCur->bodyStart = n;

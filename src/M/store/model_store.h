@@ -216,6 +216,10 @@ void SetModelFlag(bool on);
 bool TestModelFlags(uint16_t mask);
 void SetModelFlags(uint16_t mask);
 void ClearModelFlags(uint16_t mask);
+// The passes of the view processing since the model was last reset.
+int32_t GetPassCounter();
+void CountModelPass();
+void ClearPassCounter();
 int32_t GetBodyStart();
 void SetBodyStart(int32_t n);
 void GetModelText(char* dst, int32_t* len);

@@ -15,10 +15,11 @@ constexpr int16_t kFail = -1111;
 constexpr int16_t kFirstNameItem = 38;  // "hiTmp1" of string list 10000
 
 BigArray* gTemp[kTempArrs] = {};
-int16_t gTempCount = 0;
+// How many arrays are set up, counted from array 1.
+int16_t TempArrCount = 0;
 alignas(16) char gScratch[SHRT_MAX + 1];
 
-BigArray* Arr(int16_t n) { return n >= 1 && n <= gTempCount ? gTemp[n - 1] : nullptr; }
+BigArray* Arr(int16_t n) { return n >= 1 && n <= TempArrCount ? gTemp[n - 1] : nullptr; }
 
 bool InCount(const BigArray* a, int32_t index) { return index >= 1 && index <= a->count; }
 
@@ -59,25 +60,25 @@ void FreeTempArrs() {
   }
 }
 
-int16_t GetTempArrCount() { return gTempCount; }
+int16_t GetTempArrCount() { return TempArrCount; }
 
 int16_t InitTempArrays(const TempArrPair pairs[kTempArrs]) {
-  if (gTempCount != 0 || pairs == nullptr) return kFail;
+  if (TempArrCount != 0 || pairs == nullptr) return kFail;
   const bool inMemory = InMemoryChoice();
   for (int16_t n = 1; n <= kTempArrs; n++) {
     if (pairs[n - 1].elemSize < 1) break;
     if (gTemp[n - 1] == nullptr) return kFail;
     const int16_t err = SetUp(n, pairs[n - 1].capacity, pairs[n - 1].elemSize, inMemory);
     // A failed set-up is counted too: its header may hold what it got before it failed.
-    gTempCount = n;
+    TempArrCount = n;
     if (err != 0) return err;
   }
   return 0;
 }
 
 void DisposeTempArrays() {
-  for (; gTempCount > 0; gTempCount--) {
-    BigArray* a = gTemp[gTempCount - 1];
+  for (; TempArrCount > 0; TempArrCount--) {
+    BigArray* a = gTemp[TempArrCount - 1];
     if (a == nullptr) continue;
     DisposeBigArr(a);
     std::memset(a, 0, sizeof *a);

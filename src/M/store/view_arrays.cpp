@@ -365,14 +365,13 @@ int16_t AbandonModelPass(bool keep) {
 }
 
 void ResetModelPass() {
-  Model3D* m = CurModel();
-  if (m == nullptr) return;
+  if (CurModel() == nullptr) return;
   AbandonModelPass(true);
   SetModelSlot(3, 0);
   SetSlotRun(3, 2);
   ClearViewSlots();
   SetModelFlags(kModelProjFailed);
-  m->passCounter = 0;
+  ClearPassCounter();
 }
 
 void EmptyViewArrays() {

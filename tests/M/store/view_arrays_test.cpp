@@ -236,14 +236,15 @@ TEST_F(ViewArrays, ResettingAPassMarksTheModelForProcessing) {
   SetModelSlot(3, 8);
   SetModelSlot(8, 8);
   SetSlotRun(9, 1);
-  CurModel()->passCounter = 4;
+  for (int k = 0; k < 4; k++) CountModelPass();
+  ASSERT_EQ(GetPassCounter(), 4);
   ResetModelPass();
   EXPECT_EQ(GetModelSlot(3), 0);
   EXPECT_EQ(GetSlotRun(3), 2);
   EXPECT_EQ(GetModelSlot(8), 0);
   EXPECT_EQ(GetSlotRun(9), 0);
   EXPECT_TRUE(TestModelFlags(kModelProjFailed));
-  EXPECT_EQ(CurModel()->passCounter, 0);
+  EXPECT_EQ(GetPassCounter(), 0);
   EXPECT_EQ(GetUBodyNum(), 1);
 }
 
