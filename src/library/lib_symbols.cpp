@@ -205,25 +205,6 @@ tb::Handle RunLibPart2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handl
   return GetLibPartInst2D(libInd, kind, elemInd, params);
 }
 
-namespace {
-
-// The box of a symbol a script drew is the stored symbol's; the drawing takes its extent from the
-// records.
-void TakeStoredSymbolBox(int32_t libInd, tb::Handle result) {
-  Box box{0.0, 0.0, 0.0, 0.0};
-  if (tb::Handle stored = LibPartSymbolData(libInd); stored != nullptr && GetHdlSize(stored) >= kSym2DHeaderSize) {
-    Sym2DHeader head{};
-    std::memcpy(&head, *stored, sizeof head);
-    box = Box{head.box[0], head.box[1], head.box[2], head.box[3]};
-  }
-  Sym2DHeader head;
-  std::memcpy(&head, *result, sizeof head);
-  std::memcpy(head.box, &box, sizeof head.box);
-  std::memcpy(*result, &head, sizeof head);
-}
-
-}  // namespace
-
 tb::Handle RunLibPartPreview2D(int32_t libInd, int16_t kind, tb::Handle params, int32_t unId, const char* idText,
                                uint32_t* mask1, uint32_t* mask2) {
   if (mask1 != nullptr) *mask1 = 0;
@@ -244,7 +225,7 @@ tb::Handle RunLibPartPreview2D(int32_t libInd, int16_t kind, tb::Handle params, 
   const bool ran = RunPart2DScript(libInd, records, &result, unId, idText, mask1, mask2, nullptr);
   DisposeHdl(records);
   if (!ran || result == nullptr) return nullptr;
-  TakeStoredSymbolBox(libInd, result);
+  // The result keeps the box of what the script drew (closing the collected data set it).
   return result;
 }
 
@@ -369,7 +350,6 @@ tb::Handle GetLibPartInst2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::H
   tb::Handle result = nullptr, log = nullptr;
   uint32_t mask1 = 0, mask2 = 0;
   if (!RunPart2DScript(libInd, records, &result, unId, idText, &mask1, &mask2, &log)) return finish(nullptr);
-  TakeStoredSymbolBox(libInd, result);
   if (elemInd > 0) {
     // The key is the globals as they were filled for the instance, not as the run left them.
     std::memcpy(ScriptGlobals(), filled, sizeof filled);

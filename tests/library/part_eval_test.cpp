@@ -169,6 +169,14 @@ TEST_F(PartEvalTest, TheScriptDrawsWithTheElementsRadiusAndTheGlobalsAndLeavesTh
     EXPECT_DOUBLE_EQ(radius, c.radius);
     // The plan scale 1:200 as A_: the line reaches 2 m below the origin.
     EXPECT_DOUBLE_EQ(lineBottom, -2.0);
+    // The symbol's box is that of what the script drew (the circle and the line), whatever the
+    // stored symbol spans: the selection, the extent and the previews take it.
+    Sym2DHeader box{};
+    std::memcpy(&box, *drawn, sizeof box);
+    EXPECT_DOUBLE_EQ(box.box[0], -c.radius);
+    EXPECT_DOUBLE_EQ(box.box[1], -2.0);
+    EXPECT_DOUBLE_EQ(box.box[2], c.radius);
+    EXPECT_DOUBLE_EQ(box.box[3], c.radius);
     DisposeHdl(drawn);
     EXPECT_EQ(std::memcmp(before, g, sizeof before), 0);
   }

@@ -1,6 +1,8 @@
 // A placed library part drawn by its 2D script through the real program: the shapes library's oval
 // is a circle under MUL2 2, 1, so its symbol must be the stretched outline (the script's chords), not
-// a circle of some average radius; its script's hotspot shows below it once the part is selected.
+// a circle of some average radius; its script's hotspot shows below it once the part is selected. The
+// part's box is the box of what its script drew (the oval and the hotspot below it), not the stored
+// symbol's: its corners are the part's box hotspots, so a click on the lower one selects it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,13 +68,19 @@ void NoteOvalInk(const std::string& key, Coord p) {
   Finding(key + " hotspot", InkIn(Coord{p.x + 0.97, p.y - 0.53}, Coord{p.x + 1.03, p.y - 0.47}));
 }
 
-// With the arrow a click on the part's origin selects it; a selected part shows its hotspots.
-void SelectAtOrigin(Coord p) {
+// The drawn box's corner above the oval's right end: ink only where a mark is drawn.
+int64_t UpperCornerInk(Coord p) { return InkIn(Coord{p.x + 1.97, p.y + 0.97}, Coord{p.x + 2.03, p.y + 1.03}); }
+
+// With the arrow a click on the lower left corner of the drawn box (level with the script's hotspot,
+// below the part's origin) selects the part; a selected part shows its hotspots.
+void SelectAtBoxCorner(Coord p) {
   if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
   Then([p] {
-    if (!ClickPlan(p)) return e2e::QuitByMenu();
+    Finding("unselected corner", UpperCornerInk(p));
+    if (!ClickPlan(Coord{p.x, p.y - 0.5})) return e2e::QuitByMenu();
     Then([p] {
       Finding("selected", CountSelEntries(nullptr));
+      Finding("selected corner", UpperCornerInk(p));
       Finding("selected hotspot", InkIn(Coord{p.x + 0.97, p.y - 0.53}, Coord{p.x + 1.03, p.y - 0.47}));
       e2e::NoteModals();
       e2e::QuitByMenu();
@@ -99,7 +107,7 @@ void PlaceAnOval() {
         LoadedLibPartInfo info{};
         Finding("object part", GetLoadedLibPart(s.libInd, &info) ? info.title : "");
         NoteOvalInk("after", s.pos);
-        SelectAtOrigin(s.pos);
+        SelectAtBoxCorner(s.pos);
         return;
       }
       e2e::NoteModals();
@@ -126,6 +134,9 @@ TEST_F(LibScriptProgramTest, AStretchedCircleOfAPartsScriptIsDrawnAsItsOval) {
   EXPECT_EQ(r.Int("after hotspot"), r.Int("before hotspot")) << r.Describe();
   EXPECT_EQ(r.Int("selected"), 1) << r.Describe();
   EXPECT_GT(r.Int("selected hotspot"), r.Int("after hotspot")) << r.Describe();
+  // The drawn box's corners are marked once the part is selected.
+  EXPECT_EQ(r.Int("unselected corner"), 0) << r.Describe();
+  EXPECT_GT(r.Int("selected corner"), 0) << r.Describe();
 }
 
 }  // namespace

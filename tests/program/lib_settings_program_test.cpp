@@ -126,7 +126,8 @@ void NoteObject(const std::string& key) {
 
 bool OpenSettings() { return e2e::ScriptMenuChoice(kOptionsMenu, kSettingsItem); }
 
-// A table at (2, 2), selected with the arrow tool by a click on its origin's hotspot.
+// A table at (2, 2), selected with the arrow tool by a click on the lower left corner of its drawn
+// box (a box hotspot; the box is that of what the part's 2D script drew).
 void PlaceAndSelectTable(void (*next)()) {
   static void (*gNext)() = nullptr;
   gNext = next;
@@ -140,7 +141,10 @@ void PlaceAndSelectTable(void (*next)()) {
     Then([] {
       if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
       Then([] {
-        if (!ClickPlan(Coord{2.0, 2.0})) return e2e::QuitByMenu();
+        const int32_t ind = e2e::FirstLiveElem(kSymbType);
+        Symb placed{};
+        if (ind > 0) std::memcpy(&placed, GetElemRec(kSymbType, ind), sizeof placed);
+        if (ind == 0 || !ClickPlan(Coord{placed.box3D.xMin, placed.box3D.yMin})) return e2e::QuitByMenu();
         Then([] {
           NoteObject("before");
           gNext();
