@@ -45,12 +45,11 @@ set(MX_TEST_SHARDS_script 2)
 set(MX_TEST_SHARDS_tools 2)
 set(MX_TEST_SHARDS_program 8)
 set(MX_TEST_SHARDS_shell 3)
-# Binaries whose tests run the program, which keeps the plans it saves in its own folder (the folder
-# of its binary, where the Open dialog starts), and the programs they start from that folder: each
+# Binaries whose tests run the program, and the programs they start from the binary's folder: each
 # of their entries runs a hard link of the binary (a copy where no link can be made) in a folder of
 # its own, beside links of those files, and in that folder as its working folder (as the binary
-# in the build folder runs there), so that a plan saved by one shard never shows in another's Open
-# dialog nor is removed under it.
+# in the build folder runs there), so that a file one shard leaves beside the program never shows
+# in another's dialogs nor is removed under it.
 set(MX_TEST_BESIDE_program $<TARGET_FILE:murvidax> ${CMAKE_BINARY_DIR}/test_program.hlp)
 set(MX_TEST_BESIDE_shell $<TARGET_FILE:murvidax> $<TARGET_FILE:rescomp>)
 # The entries that take longest, with their seconds in a run on a loaded machine: ctest starts the

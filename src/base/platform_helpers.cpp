@@ -882,9 +882,9 @@ void SetRecentFilesItems() {
       if (!GetRecentPath(isPlan, i, path)) continue;
       CompactPathText(path, sizeof path, width);
       // The path is set as the item's text after a placeholder, so that none of its characters is
-      // read as a menu metacharacter.
+      // read as a menu metacharacter; it shows with the host's "/".
       tb::appendmenu(sub, "YY");
-      tb::setmenuitemtext(sub, tb::CountMItems(sub), path);
+      tb::setmenuitemtext(sub, tb::CountMItems(sub), emu::PathForDisplay(path).c_str());
     }
   }
   EnableRecentFilesMenu();

@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/file_layer.h"
+#include "base/system_utils.h"
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_helpers.h"
 #include "dialogs/files/file_dlg_services.h"
@@ -31,6 +33,7 @@
 #include "platform/toolbox/windows.h"
 #include "platform/win32/host_windows.h"
 #include "platform/win32/modules.h"
+#include "platform/win32/registry.h"
 #include "shell/temp_folder.h"
 #include "support/alert_rig.h"
 #include "support/fresh_home.h"
@@ -45,6 +48,7 @@ class FileDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = std::make_unique<FreshHome>("filedialogs");
+    w32::ResetRegistry();  // the settings of the fresh home's user
     ASSERT_EQ(InitFileRefs(), 0);
     StartAlertRig();
     ClearShownAlerts();
@@ -67,12 +71,21 @@ class FileDialogs : public ::testing::Test {
     const unsigned char title[] = {4, 'P', 'l', 'a', 'n'};
     return tb::NewCWindow(nullptr, &bounds, title, tb::kTrue, tb::documentProc, tb::kFrontmost, tb::kFalse, 0);
   }
-  // Every kind given opens the folder first.
+  // The kinds' folders, and the folder the user's last dialog was ended in (kept in the user's
+  // settings, as an earlier dialog leaves it), where the next dialog starts.
   static void UseFolder(const std::string& host, std::initializer_list<int16_t> kinds) {
     int16_t vol = 0;
     int32_t dir = 0;
-    ASSERT_TRUE(emu::InsertDirectory(emu::HostPathToWin(host).c_str(), &vol, nullptr, &dir));
+    const std::string win = emu::HostPathToWin(host);
+    ASSERT_TRUE(emu::InsertDirectory(win.c_str(), &vol, nullptr, &dir));
     for (int16_t k : kinds) SetDirRefLoc(k, vol, dir);
+    w32::HKEY key = nullptr;
+    ASSERT_EQ(w32::RegCreateKeyExA(w32::HKEY_CURRENT_USER, "Software\\Murvidax\\File Dialogs", 0, nullptr, 0,
+                                   w32::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              w32::ERROR_SUCCESS);
+    w32::RegSetValueExA(key, "Last Folder", 0, w32::REG_SZ, reinterpret_cast<const w32::BYTE*>(win.c_str()),
+                        static_cast<w32::DWORD>(win.size() + 1));
+    w32::RegCloseKey(key);
   }
   static std::string FolderOf(int16_t kind) {
     int16_t vol = 0;
@@ -121,6 +134,55 @@ TEST_F(FileDialogs, CharactersAFileNameMayNotHoldAreRemovedWithABeep) {
   EXPECT_EQ(tb::GetSysBeepCount(), after) << "a clean name gives no beep";
 }
 
+// The folder a dialog starts in: the open plan's, else the one the last dialog was ended in (kept in
+// the user's settings), else the home; never the program's folder nor the temporary folder. A Save
+// ended in a folder makes it the next dialog's.
+TEST_F(FileDialogs, TheFirstFolderIsThePlansElseTheLastUsedElseTheHome) {
+  const std::string home = emu::HostPathToWin(std::filesystem::canonical(home_->Root()).string());
+  EXPECT_EQ(FirstDialogFolder(), home) << "a fresh start";
+  UseFolder(folder_, {});
+  EXPECT_EQ(FirstDialogFolder(), emu::HostPathToWin(folder_));
+
+  static int16_t planVol = 0;
+  static int32_t planDir = 0;
+  const std::string planFolder = MakeFolder("plan folder");
+  ASSERT_TRUE(emu::InsertDirectory(emu::HostPathToWin(planFolder).c_str(), &planVol, nullptr, &planDir));
+  FileDlgServices s{};
+  s.planFolder = [](int16_t* v, int32_t* d) {
+    *v = planVol;
+    *d = planDir;
+    return true;
+  };
+  SetFileDlgServices(s);
+  EXPECT_EQ(FirstDialogFolder(), emu::HostPathToWin(planFolder)) << "the open plan's folder first";
+  ResetFileDlgServices();
+
+  // The program's folder and the temporary folder are never where a dialog starts.
+  int16_t appVol = 0;
+  int32_t appDir = 0;
+  GetAppFolder(&appVol, &appDir);
+  char app[emu::kMaxPathText] = "";
+  ASSERT_TRUE(emu::GetDirectory(appVol, appDir, app));
+  EXPECT_TRUE(IsShunnedFolder(app));
+  UseFolder(emu::PathForDisplay(app), {});
+  EXPECT_EQ(FirstDialogFolder(), home);
+  ResetTempFolderState();
+  ChooseTempFolder();
+  const std::string temp = emu::GetRunTempFolderPath();
+  ASSERT_FALSE(temp.empty());
+  UseFolder(temp, {});
+  EXPECT_TRUE(IsShunnedFolder(emu::HostPathToWin(temp).c_str()));
+  EXPECT_EQ(FirstDialogFolder(), home);
+  DeleteTempFolder(true);
+  ResetTempFolderState();
+
+  // A Save ended in a sub-folder of the home: the next dialog starts there.
+  const std::string sub = MakeFolder("sub");
+  EXPECT_EQ(Save(7, {tb::DoubleClickListRow(1121, "sub"), tb::TypeIntoItem(2003, "villa"), tb::ClickItem(1)}), "villa.mvp");
+  EXPECT_EQ(FirstDialogFolder(), emu::HostPathToWin(sub));
+  EXPECT_EQ(FolderOf(7), emu::HostPathToWin(sub));
+}
+
 // The folder line (2001) as the dialog shows it, read at the dialog's first poll.
 std::string gFolderLine;
 
@@ -139,8 +201,9 @@ TEST_F(FileDialogs, TheFolderLineShowsALongPathShortenedToItsWidth) {
   EXPECT_EQ(Save(7, {tb::ClickItem(2)}), "");
   const std::string full = emu::HostPathToWin(deep);
   EXPECT_LT(gFolderLine.size(), full.size()) << gFolderLine;
-  EXPECT_NE(gFolderLine.find("\\...\\"), std::string::npos) << gFolderLine;
-  const std::string last = "\\a_rather_long_folder_name_6";
+  EXPECT_NE(gFolderLine.find("/.../"), std::string::npos) << gFolderLine;
+  EXPECT_EQ(gFolderLine.find('\\'), std::string::npos) << "shown with the host's \"/\"";
+  const std::string last = "/a_rather_long_folder_name_6";
   ASSERT_GT(gFolderLine.size(), last.size());
   EXPECT_EQ(gFolderLine.substr(gFolderLine.size() - last.size()), last) << "the innermost folder stays";
 
@@ -148,7 +211,7 @@ TEST_F(FileDialogs, TheFolderLineShowsALongPathShortenedToItsWidth) {
   UseFolder(deep.substr(0, deep.rfind('/')), {7});
   tb::ScriptCall(ReadFolderLine, nullptr);
   EXPECT_EQ(Save(7, {tb::ClickItem(2)}), "");
-  const std::string up = "\\a_rather_long_folder_name_5";
+  const std::string up = "/a_rather_long_folder_name_5";
   ASSERT_GT(gFolderLine.size(), up.size());
   EXPECT_EQ(gFolderLine.substr(gFolderLine.size() - up.size()), up) << gFolderLine;
 }
@@ -316,8 +379,8 @@ TEST_F(FileDialogs, TheDumpOptionsKeepTheirClicksAndTheLibraryPartOptionOnlyOnOK
 
 TEST_F(FileDialogs, ThePlanDocumentKindsShareTheFolderChosen) {
   const std::string other = MakeFolder("other");
-  UseFolder(folder_, {13});
   UseFolder(other, {8, 67, 7});
+  UseFolder(folder_, {13});
   EXPECT_EQ(Save(13, {tb::TypeIntoItem(2003, "shared"), tb::ClickItem(1)}), "shared.msq");
   const std::string chosen = emu::HostPathToWin(folder_);
   EXPECT_EQ(FolderOf(13), chosen);
@@ -491,8 +554,8 @@ TEST_F(FileDialogs, APlanCopyFollowsThePlansSharedProjectKind) {
   SetFileDlgServices(s);
   for (const uint8_t mode : {uint8_t{'C'}, uint8_t{'V'}, uint8_t{0}}) {
     share = mode;
-    UseFolder(folder_, {8, 13});
     UseFolder(other, {67});
+    UseFolder(folder_, {8, 13});
     tb::AnswerModal(178, {tb::TypeIntoItem(2003, "copy"), tb::ClickItem(1)});
     unsigned char name[64] = {};
     int16_t kind = 0;

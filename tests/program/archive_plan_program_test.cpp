@@ -142,31 +142,10 @@ bool Shown(const e2e::RunResult& r, const std::string& prefix) {
   return false;
 }
 
-// The archive kind's folder starts as the program's folder, which is the test binary's.
-std::string ProgramFolderFile(const char* name) {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "";
-  exe[n] = '\0';
-  const std::string path = exe;
-  return path.substr(0, path.find_last_of('/') + 1) + name;
-}
-
 }  // namespace
 
-class ArchivePlanProgram : public e2e::ProgramTest {
- protected:
-  void SetUp() override {
-    e2e::ProgramTest::SetUp();
-    std::remove(ProgramFolderFile("villa.mvz").c_str());
-    std::remove(ProgramFolderFile("._villa.mvz").c_str());
-  }
-  void TearDown() override {
-    std::remove(ProgramFolderFile("villa.mvz").c_str());
-    std::remove(ProgramFolderFile("._villa.mvz").c_str());
-    e2e::ProgramTest::TearDown();
-  }
-};
+// The archive goes into the run's home, where the Save dialog starts.
+class ArchivePlanProgram : public e2e::ProgramTest {};
 
 TEST_F(ArchivePlanProgram, APlanSavedAsAnArchiveOpensAgainWithItsColumn) {
   const e2e::RunResult first = Run(PlaceAndSaveArchive);
@@ -205,7 +184,7 @@ TEST_F(ArchivePlanProgram, TheLibrarysWallSettingsFileTravelsInTheArchive) {
   const e2e::RunResult r = Run(PlaceAndSaveArchive, options);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_GT(r.Int("saved file size"), 256) << r.Describe();
-  std::ifstream in(ProgramFolderFile("villa.mvz"), std::ios::binary);
+  std::ifstream in(r.home + "/villa.mvz", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::filesystem::remove_all(library);
   // One path component (4-byte length 10, then the name with its length byte), the data size and

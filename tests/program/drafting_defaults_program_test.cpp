@@ -231,26 +231,8 @@ void OpenThenPlaceCamera() {
   });
 }
 
-class DraftingDefaultsProgram : public e2e::ProgramTest {
- protected:
-  void SetUp() override {
-    e2e::ProgramTest::SetUp();
-    RemovePlan();
-  }
-  void TearDown() override {
-    RemovePlan();
-    e2e::ProgramTest::TearDown();
-  }
-  static void RemovePlan() {
-    for (const char* name : {kPlanName, kCameraPlanName}) {
-      for (const char* prefix : {"", "._"}) {
-        for (const char* ext : {".mvp", ".mvd"}) {
-          std::remove(e2e::ProgramFolderFile(std::string(prefix) + name + ext).c_str());
-        }
-      }
-    }
-  }
-};
+// The plans go into the run's home, where the file dialogs start.
+class DraftingDefaultsProgram : public e2e::ProgramTest {};
 
 TEST_F(DraftingDefaultsProgram, TheDraftingToolsDefaultsAreSavedWithThePlanAndDrawnAfterItIsOpened) {
   const e2e::RunResult first = Run(SetEveryToolThenSave);

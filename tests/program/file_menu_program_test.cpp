@@ -62,14 +62,9 @@ void NoteColumns(const std::string& key) {
 }
 
 // The plan file of that name in the plan kind's folder: its host path and size (-1 when missing).
+// A plan file in the run's home, where the file dialogs start.
 void NotePlanFile(const std::string& key, const char* name) {
-  const char* folder = GetKindFolderPath(7);
-  if (folder == nullptr) {
-    Finding(key + " no plan folder", "");
-    return;
-  }
-  std::string host;
-  if (!emu::WinPathToHost((std::string(folder) + name).c_str(), &host)) return;
+  const std::string host = e2e::HomeFile(name);
   struct stat st {};
   Finding(key + " file size", stat(host.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1);
   Finding(key + " file path", host);
@@ -278,36 +273,8 @@ void OpenThenDrawAWall() {
   });
 }
 
-// The plan kind's folder starts as the program's folder, which is the test binary's: a file of an
-// earlier run is removed before and after.
-std::string ProgramFolderFile(const char* name) {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "";
-  exe[n] = '\0';
-  std::string path = exe;
-  return path.substr(0, path.find_last_of('/') + 1) + name;
-}
-
-class FileMenuProgram : public e2e::ProgramTest {
- protected:
-  void SetUp() override {
-    e2e::ProgramTest::SetUp();
-    std::remove(ProgramFolderFile("house.mvp").c_str());
-    std::remove(ProgramFolderFile("._house.mvp").c_str());
-    std::remove(ProgramFolderFile("house.mvd").c_str());
-    std::remove(ProgramFolderFile("._house.mvd").c_str());
-    std::remove(ProgramFolderFile("houselink.mvp").c_str());
-  }
-  void TearDown() override {
-    std::remove(ProgramFolderFile("house.mvp").c_str());
-    std::remove(ProgramFolderFile("._house.mvp").c_str());
-    std::remove(ProgramFolderFile("house.mvd").c_str());
-    std::remove(ProgramFolderFile("._house.mvd").c_str());
-    std::remove(ProgramFolderFile("houselink.mvp").c_str());
-    e2e::ProgramTest::TearDown();
-  }
-};
+// The plans go into the run's home, where the file dialogs start.
+class FileMenuProgram : public e2e::ProgramTest {};
 
 TEST_F(FileMenuProgram, APlanSavedAsANameOpensAgainInASecondStart) {
   const e2e::RunResult first = Run(PlaceAndSaveAs);
@@ -399,13 +366,15 @@ TEST_F(FileMenuProgram, ARecentPlanOfTheLastRunOpensFromTheRecentFilesMenu) {
   EXPECT_EQ(second.Int("start items"), 1) << "the list was kept from the first run\n" << second.Describe();
   EXPECT_EQ(second.Int("start first enabled"), 1) << second.Describe();
   const std::string shown = second.Get("start first");
-  EXPECT_TRUE(shown.size() > 10 && shown.compare(shown.size() - 10, 10, "\\house.mvp") == 0) << second.Describe();
+  EXPECT_TRUE(shown.size() > 10 && shown.compare(shown.size() - 10, 10, "/house.mvp") == 0) << "shown with \"/\"\n"
+                                                                                         << second.Describe();
+  EXPECT_EQ(shown.find('\\'), std::string::npos) << second.Describe();
   ASSERT_EQ(second.Int("opened columns"), 1) << second.Describe();
   EXPECT_NEAR(second.Real("opened column x"), first.Real("placed column x"), 1e-9) << second.Describe();
   EXPECT_EQ(second.Get("opened title"), "house") << second.Describe();
 
   // The file is deleted between the runs: the item is still listed, and choosing it opens nothing.
-  ASSERT_EQ(std::remove(ProgramFolderFile("house.mvp").c_str()), 0);
+  ASSERT_EQ(std::remove((first.home + "/house.mvp").c_str()), 0);
   const e2e::RunResult third = Run(RecentItemOfAMissingFile, again);
   EXPECT_TRUE(third.exited && third.exitStatus == 0) << third.Describe();
   EXPECT_EQ(third.Int("start items"), 1) << third.Describe();
@@ -442,7 +411,7 @@ void OpenTheLink() {
 TEST_F(FileMenuProgram, APlanChosenThroughALinkOpensAsTheFileItLeadsTo) {
   const e2e::RunResult first = Run(PlaceAndSaveAs);
   ASSERT_GT(first.Int("saved file size"), 256) << first.Describe();
-  ASSERT_EQ(symlink("house.mvp", ProgramFolderFile("houselink.mvp").c_str()), 0);
+  ASSERT_EQ(symlink("house.mvp", (first.home + "/houselink.mvp").c_str()), 0);
   e2e::RunOptions again;
   again.home = first.home;
   const e2e::RunResult second = Run(OpenTheLink, again);
@@ -677,8 +646,10 @@ void DumpThenLibPart() {
     if (!e2e::ClickPlan(kColumnAt)) return e2e::QuitByMenu();
     Then([] {
       e2e::PressKey(27);
-      Finding("dump folder", HostFolderOfKind(37));
-      Finding("dump names before", NamesText(HostFolderOfKind(37)));
+      // The dialogs start in the home folder.
+      const std::string home = e2e::HomeFile("");
+      Finding("dump folder", home);
+      Finding("dump names before", NamesText(home));
       Finding("dump option 3 before", DumpOpts()[2]);
       tb::AnswerModal(kDumpDlg, {tb::TypeIntoItem(2003, "dump"), tb::ClickItem(2032), tb::ClickItem(1)});
       tb::AnswerModal(697, {tb::ClickItem(1)});
@@ -686,10 +657,11 @@ void DumpThenLibPart() {
       AfterModal(kDumpDlg, [] {
         Finding("dump writer calls", CountStandInCalls("WritePlanDump"));
         Finding("dump option 3 after", DumpOpts()[2]);
-        Finding("dump names after", NamesText(HostFolderOfKind(37)));
+        Finding("dump names after", NamesText(e2e::HomeFile("")));
+        Finding("dump kind folder", HostFolderOfKind(37) + "/");
         e2e::NoteModals();
-        Finding("lib folder", HostFolderOfKind(22));
-        Finding("lib names before", NamesText(HostFolderOfKind(22)));
+        Finding("lib folder", e2e::HomeFile(""));
+        Finding("lib names before", NamesText(e2e::HomeFile("")));
         tb::AnswerModal(kLibPartDlg, {tb::TypeIntoItem(2003, "part"), tb::ClickItem(1)});
         tb::AnswerModal(697, {tb::ClickItem(1)});
         if (!e2e::ScriptSubmenuChoice(kFileMenu, kSaveSpecialItem, kSaveSpecialMenu, 3)) Finding("no lib part item", "");
@@ -699,7 +671,7 @@ void DumpThenLibPart() {
           for (const StandInCall& c : GetStandInCalls()) {
             if (c.name == "SaveSelAsLibPart") Finding("lib writer flags and option", c.value);
           }
-          Finding("lib names after", NamesText(HostFolderOfKind(22)));
+          Finding("lib names after", NamesText(e2e::HomeFile("")));
           e2e::NoteModals();
           tb::AnswerModal(698, {tb::ClickItem(3)});
           e2e::QuitByMenu();
@@ -719,6 +691,7 @@ TEST_F(FileMenuProgram, APlanDumpOrLibraryPartWhoseWriterFailsLeavesNoFileAndIsR
   EXPECT_EQ(r.Int("dump option 3 after"), 1) << "the box wrote the dump's option\n" << r.Describe();
   // Neither "dump.dmp" nor the safe save's temporary file is left.
   EXPECT_EQ(r.Get("dump names after"), r.Get("dump names before")) << r.Describe();
+  EXPECT_EQ(r.Get("dump kind folder"), r.Get("dump folder")) << "the dialog's folder\n" << r.Describe();
   int reported = 0;
   for (const std::string& m : r.All("modal")) {
     if (m.compare(0, 6, "S 697 ") == 0) ++reported;

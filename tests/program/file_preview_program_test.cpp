@@ -291,18 +291,11 @@ class OpenPreviewsProgram : public e2e::ProgramTest {
     std::ifstream in(gFolder + "/green.jpg", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     std::ofstream(gFolder + "/cut.jpg", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
-    RemovePlan();
   }
   void TearDown() override {
     for (const char* name : {"green.jpg", "cut.jpg"}) std::remove((gFolder + "/" + name).c_str());
     rmdir(gFolder.c_str());
-    RemovePlan();
     e2e::ProgramTest::TearDown();
-  }
-  static void RemovePlan() {
-    for (const char* prefix : {"", "._"}) {
-      std::remove(e2e::ProgramFolderFile(std::string(prefix) + kPlanName + ".mvp").c_str());
-    }
   }
 };
 

@@ -176,21 +176,9 @@ void OpenSettingsOfTablePlan() {
 
 class LibOldPartMacOrderProgramTest : public e2e::ProgramTest {
  protected:
-  void SetUp() override {
-    e2e::ProgramTest::SetUp();
-    RemovePlan();
-  }
   void TearDown() override {
-    RemovePlan();
     if (!library_.empty()) std::filesystem::remove_all(library_);
     e2e::ProgramTest::TearDown();
-  }
-  static void RemovePlan() {
-    for (const char* prefix : {"", "._"}) {
-      for (const char* ext : {".mvp", ".mvd"}) {
-        std::remove(e2e::ProgramFolderFile(std::string(prefix) + kMacPlan + ext).c_str());
-      }
-    }
   }
   // A copy of the test library (named folder) from which the plan kMacPlan gets a table placed and
   // saved; the table's part file is then replaced by the same part in the Macintosh byte order. The
@@ -217,7 +205,7 @@ class LibOldPartMacOrderProgramTest : public e2e::ProgramTest {
   e2e::RunResult ReopenPlan(const e2e::RunResult& placed, void (*steps)()) {
     e2e::RunOptions again;
     again.home = placed.home;
-    again.arguments = {e2e::ProgramFolderFile(std::string(kMacPlan) + ".mvp")};
+    again.arguments = {placed.home + "/" + kMacPlan + ".mvp"};
     return Run(steps, again);
   }
   std::string library_;
@@ -235,7 +223,7 @@ TEST_F(LibOldPartMacOrderProgramTest, APartFileOfTheMacintoshByteOrderStandsMiss
   ASSERT_EQ(placed.Int("flags"), 0) << placed.Describe();
   ASSERT_GT(placed.Int("after bottom"), 0) << "the table draws itself; " << placed.Describe();
   ASSERT_GT(placed.Int("after right"), 0) << placed.Describe();
-  ASSERT_TRUE(std::filesystem::exists(e2e::ProgramFolderFile(std::string(kMacPlan) + ".mvp"))) << placed.Describe();
+  ASSERT_TRUE(std::filesystem::exists(placed.home + "/" + kMacPlan + ".mvp")) << placed.Describe();
   const e2e::RunResult r = ReopenPlan(placed, LookAtTablePlan);
   ASSERT_TRUE(r.exited) << r.Describe();
   ASSERT_EQ(r.Int("objects"), 1) << r.Describe();

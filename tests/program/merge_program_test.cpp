@@ -259,32 +259,8 @@ void DrawTwoWallsAndMerge() {
   });
 }
 
-// The plan kind's folder starts as the program's folder, which is the test binary's: a file of an
-// earlier run is removed before and after.
-std::string ProgramFolderFile(const std::string& name) {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "";
-  exe[n] = '\0';
-  std::string path = exe;
-  return path.substr(0, path.find_last_of('/') + 1) + name;
-}
-
-class MergeProgram : public e2e::ProgramTest {
- protected:
-  void RemoveFiles() {
-    std::remove(ProgramFolderFile(std::string(kPlanName) + ".mvp").c_str());
-    std::remove(ProgramFolderFile(std::string("._") + kPlanName + ".mvp").c_str());
-  }
-  void SetUp() override {
-    e2e::ProgramTest::SetUp();
-    RemoveFiles();
-  }
-  void TearDown() override {
-    RemoveFiles();
-    e2e::ProgramTest::TearDown();
-  }
-};
+// The plan goes into the run's home, where the file dialogs start (the fixture removes it).
+class MergeProgram : public e2e::ProgramTest {};
 
 bool Shown(const e2e::RunResult& r, const std::string& prefix) {
   for (const std::string& m : r.All("modal")) {

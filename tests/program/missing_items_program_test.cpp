@@ -136,32 +136,29 @@ void MergeDoorPlan() {
   });
 }
 
+// Every run of a test starts in one home, where the file dialogs start: the plan and the pictures lie
+// there.
 class MissingItemsProgram : public e2e::ProgramTest {
  protected:
   void SetUp() override {
     e2e::ProgramTest::SetUp();
-    Clean();
+    home_ = e2e::NewHome("missing-items");
+    ASSERT_FALSE(home_.empty());
   }
-  void TearDown() override {
-    Clean();
-    e2e::ProgramTest::TearDown();
-  }
-  static void Clean() {
-    for (const std::string& name : {std::string(kPlanFile), std::string("._") + kPlanFile, std::string(kBitmapName),
-                                   std::string(kDoorPlanFile), std::string("._") + kDoorPlanFile}) {
-      std::remove(e2e::ProgramFolderFile(name).c_str());
-    }
-    std::filesystem::remove_all(e2e::ProgramFolderFile(kPictureFolder));
-    std::filesystem::remove_all(e2e::ProgramFolderFile(kOtherFolder));
+  std::string File(const std::string& name) const { return home_ + "/" + name; }
+  e2e::RunOptions AtHome(e2e::RunOptions options = {}) const {
+    options.home = home_;
+    return options;
   }
   // The plan saved by a first start with the bitmap as its background picture.
   void SavePlanWithPicture() {
-    ASSERT_TRUE(e2e::WriteBitmapFile(e2e::ProgramFolderFile(kBitmapName), 2, 2));
-    const e2e::RunResult first = Run(ChoosePictureAndSave);
+    ASSERT_TRUE(e2e::WriteBitmapFile(File(kBitmapName), 2, 2));
+    const e2e::RunResult first = Run(ChoosePictureAndSave, AtHome());
     ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
-    std::ifstream saved(e2e::ProgramFolderFile(kPlanFile), std::ios::binary);
+    std::ifstream saved(File(kPlanFile), std::ios::binary);
     ASSERT_TRUE(saved.good()) << first.Describe();
   }
+  std::string home_;
 };
 
 bool AlertShown(const e2e::RunResult& r) {
@@ -173,8 +170,8 @@ bool AlertShown(const e2e::RunResult& r) {
 
 TEST_F(MissingItemsProgram, APlanWhoseBackgroundPictureIsGoneReportsItWhenOpened) {
   SavePlanWithPicture();
-  ASSERT_EQ(std::remove(e2e::ProgramFolderFile(kBitmapName).c_str()), 0);
-  const e2e::RunResult r = Run(OpenPlan);
+  ASSERT_EQ(std::remove(File(kBitmapName).c_str()), 0);
+  const e2e::RunResult r = Run(OpenPlan, AtHome());
   ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   EXPECT_TRUE(AlertShown(r)) << "the missing-items alert came\n" << r.Describe();
   ASSERT_EQ(r.Int("report open"), 1) << r.Describe();
@@ -190,7 +187,7 @@ TEST_F(MissingItemsProgram, APlanWhoseBackgroundPictureIsGoneReportsItWhenOpened
 
 TEST_F(MissingItemsProgram, APlanWithNothingMissingOpensWithoutAReport) {
   SavePlanWithPicture();
-  const e2e::RunResult r = Run(OpenPlan);
+  const e2e::RunResult r = Run(OpenPlan, AtHome());
   ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   EXPECT_FALSE(AlertShown(r)) << r.Describe();
   EXPECT_EQ(r.Int("report open"), 0) << r.Describe();
@@ -198,22 +195,23 @@ TEST_F(MissingItemsProgram, APlanWithNothingMissingOpensWithoutAReport) {
 }
 
 TEST_F(MissingItemsProgram, ABackgroundPictureInAFolderOfItsOwnIsFoundByTheNextStart) {
-  const std::string folder = e2e::ProgramFolderFile(kPictureFolder);
+  const std::string folder = File(kPictureFolder);
   ASSERT_TRUE(std::filesystem::create_directory(folder));
-  ASSERT_TRUE(std::filesystem::create_directory(e2e::ProgramFolderFile(kOtherFolder)));
+  ASSERT_TRUE(std::filesystem::create_directory(File(kOtherFolder)));
   ASSERT_TRUE(e2e::WriteBitmapFile(folder + "/" + kBitmapName, 2, 2));
-  const e2e::RunResult first = Run(ChoosePictureInFolderAndSave);
+  const e2e::RunResult first = Run(ChoosePictureInFolderAndSave, AtHome());
   ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
-  ASSERT_TRUE(std::filesystem::exists(e2e::ProgramFolderFile(kPlanFile))) << first.Describe();
-  std::filesystem::remove_all(e2e::ProgramFolderFile(kOtherFolder));
-  const e2e::RunResult r = Run(OpenPlan);
+  // The plan's Save dialog starts in the last folder a dialog was ended in: the picture's.
+  ASSERT_TRUE(std::filesystem::exists(folder + "/" + kPlanFile)) << first.Describe();
+  std::filesystem::remove_all(File(kOtherFolder));
+  const e2e::RunResult r = Run(OpenPlan, AtHome());
   ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   EXPECT_FALSE(AlertShown(r)) << r.Describe();
   EXPECT_EQ(r.Int("report open"), 0) << r.Describe();
   EXPECT_EQ(r.Get("report"), "") << r.Describe();
   // Gone from its folder, the picture is reported by its name.
   ASSERT_EQ(std::remove((folder + "/" + kBitmapName).c_str()), 0);
-  const e2e::RunResult gone = Run(OpenPlan);
+  const e2e::RunResult gone = Run(OpenPlan, AtHome());
   ASSERT_TRUE(gone.exited && gone.exitStatus == 0) << gone.Describe();
   EXPECT_TRUE(AlertShown(gone)) << gone.Describe();
   EXPECT_NE(gone.Get("report").find(std::string("\r     ") + kBitmapName + "\r"), std::string::npos) << gone.Describe();
@@ -224,11 +222,11 @@ TEST_F(MissingItemsProgram, MergingAPlanWhoseDoorPartIsGoneReportsTheDoor) {
   ASSERT_FALSE(gLibrary.empty());
   e2e::RunOptions options;
   options.libraryFolders = {gLibrary};
-  const e2e::RunResult first = Run(PlaceDoorAndSave, options);
+  const e2e::RunResult first = Run(PlaceDoorAndSave, AtHome(options));
   ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
   ASSERT_EQ(first.Int("doors placed"), 1) << first.Describe();
   std::filesystem::rename(gLibrary + "/Test Door.mpd", gLibrary + "/Test Door.old");
-  const e2e::RunResult r = Run(MergeDoorPlan, options);
+  const e2e::RunResult r = Run(MergeDoorPlan, AtHome(options));
   std::filesystem::remove_all(gLibrary);
   ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   EXPECT_EQ(r.Get("report before merge"), "") << r.Describe();

@@ -92,20 +92,13 @@ void OpenOld(const char* file) {
 void OpenOldHouse() { OpenOld("oldhouse.mvp"); }
 void OpenOldFonts() { OpenOld("oldfonts.mvp"); }
 
-// The plan kind's folder starts as the program's folder, which is the test binary's.
-std::string ProgramFolderFile(const char* name) {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "";
-  exe[n] = '\0';
-  std::string path = exe;
-  return path.substr(0, path.find_last_of('/') + 1) + name;
-}
-
 class OldPlanProgram : public e2e::ProgramTest {
  protected:
   void SetUp() override {
     e2e::ProgramTest::SetUp();
+    // The plans lie in the user's home, where the Open dialog starts.
+    home_ = e2e::NewHome("old-plan");
+    ASSERT_FALSE(home_.empty());
     Write("oldhouse.mvp", oldplan::SmallOldPlan(false));
     // A 4.4 plan with its own layers, pens, fonts and 3D environment, whose library folder is of
     // the writer's machine too.
@@ -115,20 +108,20 @@ class OldPlanProgram : public e2e::ProgramTest {
     b.libPath = "C:\\Library";
     Write("oldfonts.mvp", oldplan::HeaderBlock(b) + oldplan::FontsAttrsOldPlan().substr(oldplan::HeaderBlock(b).size()));
   }
-  static void Write(const char* name, const std::string& bytes) {
-    std::ofstream out(ProgramFolderFile(name), std::ios::binary | std::ios::trunc);
+  void Write(const char* name, const std::string& bytes) const {
+    std::ofstream out(home_ + "/" + name, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
-  void TearDown() override {
-    for (const char* name : {"oldhouse.mvp", "._oldhouse.mvp", "oldfonts.mvp", "._oldfonts.mvp"}) {
-      std::remove(ProgramFolderFile(name).c_str());
-    }
-    e2e::ProgramTest::TearDown();
+  e2e::RunResult RunAtHome(e2e::Scenario scenario) {
+    e2e::RunOptions options;
+    options.home = home_;
+    return Run(scenario, options);
   }
+  std::string home_;
 };
 
 TEST_F(OldPlanProgram, FileOpenOfAVersionFourOnePlanShowsItsWalls) {
-  const e2e::RunResult run = Run(OpenOldHouse);
+  const e2e::RunResult run = RunAtHome(OpenOldHouse);
   EXPECT_TRUE(run.exited && run.exitStatus == 0) << run.Describe();
   EXPECT_NE(run.Get("preview version").find("4.1"), std::string::npos) << run.Describe();
   EXPECT_EQ(run.Int("opened walls"), 2) << run.Describe();
@@ -137,7 +130,7 @@ TEST_F(OldPlanProgram, FileOpenOfAVersionFourOnePlanShowsItsWalls) {
 }
 
 TEST_F(OldPlanProgram, FileOpenOfAVersionFourFourPlanTakesItsAttributesAndEnvironment) {
-  const e2e::RunResult run = Run(OpenOldFonts);
+  const e2e::RunResult run = RunAtHome(OpenOldFonts);
   EXPECT_TRUE(run.exited && run.exitStatus == 0) << run.Describe();
   EXPECT_NE(run.Get("preview version").find("4.4"), std::string::npos) << run.Describe();
   EXPECT_EQ(run.Int("opened walls"), 1) << run.Describe();

@@ -273,10 +273,10 @@ void ClickItemBox(int16_t item) {
   e2e::ClickAt(tb::Point{static_cast<int16_t>((box.top + box.bottom) / 2), static_cast<int16_t>((box.left + box.right) / 2)});
 }
 
-// Waits until the folder line names the folder (a Windows path), then runs fn.
+// Waits until the folder line names the folder (a Windows path, shown with "/"), then runs fn.
 void WhenFolderShown(const std::string& folder, std::function<void()> fn, int tries = 0) {
   Then([folder, fn, tries] {
-    if (FrontDialog() == nullptr || ItemText(kHookFolderPath) != folder) {
+    if (FrontDialog() == nullptr || ItemText(kHookFolderPath) != emu::PathForDisplay(folder)) {
       if (tries > 200) {
         Finding("never in folder", folder);
         return e2e::QuitByMenu();
@@ -403,8 +403,9 @@ class OpenDialogLayoutProgram : public e2e::ProgramTest {
 TEST_F(OpenDialogLayoutProgram, TheLookInListHoldsTheFoldersAboveAndOpensTheOneChosen) {
   const e2e::RunResult r = Run(ChooseInLookIn);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-  const std::string lower = emu::HostPathToWin(gFolder + "/upper/lower");
-  const std::string upper = emu::HostPathToWin(gFolder + "/upper");
+  // The folder line shows the host's paths, with "/".
+  const std::string lower = emu::PathForDisplay(emu::HostPathToWin(gFolder + "/upper/lower"));
+  const std::string upper = emu::PathForDisplay(emu::HostPathToWin(gFolder + "/upper"));
   // The root, each folder above, and the folder itself.
   ASSERT_TRUE(r.Has("lower rows")) << r.Describe();
   EXPECT_GE(r.Int("lower rows"), 4) << r.Describe();

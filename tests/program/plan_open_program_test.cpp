@@ -93,30 +93,8 @@ void OpenStories() {
   });
 }
 
-// The plan kind's folder starts as the program's folder, which is the test binary's.
-std::string ProgramFolderFile(const char* name) {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "";
-  exe[n] = '\0';
-  std::string path = exe;
-  return path.substr(0, path.find_last_of('/') + 1) + name;
-}
-
-class PlanOpenProgram : public e2e::ProgramTest {
- protected:
-  void SetUp() override {
-    e2e::ProgramTest::SetUp();
-    Clean();
-  }
-  void TearDown() override {
-    Clean();
-    e2e::ProgramTest::TearDown();
-  }
-  static void Clean() {
-    for (const char* name : {"stories.mvp", "._stories.mvp"}) std::remove(ProgramFolderFile(name).c_str());
-  }
-};
+// The plan goes into the run's home, where the file dialogs start.
+class PlanOpenProgram : public e2e::ProgramTest {};
 
 TEST_F(PlanOpenProgram, OpeningAPlanRebuildsTheStoryMenuAndTheMovieItem) {
   const e2e::RunResult first = Run(MakeStoryAndSave);

@@ -132,33 +132,10 @@ void OpenSaved() {
   });
 }
 
-// The kind's folder starts as the program's folder, which is the test binary's.
-std::string ProgramFolderFile(const std::string& name) {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "";
-  exe[n] = '\0';
-  const std::string path = exe;
-  return path.substr(0, path.find_last_of('/') + 1) + name;
-}
-
 }  // namespace
 
-class PrevVersionProgram : public e2e::ProgramTest {
- protected:
-  void SetUp() override {
-    e2e::ProgramTest::SetUp();
-    Clean();
-  }
-  void TearDown() override {
-    Clean();
-    e2e::ProgramTest::TearDown();
-  }
-  static void Clean() {
-    std::remove(ProgramFolderFile(kFileName).c_str());
-    std::remove(ProgramFolderFile(std::string("._") + kFileName).c_str());
-  }
-};
+// The plan goes into the run's home, where the file dialogs start.
+class PrevVersionProgram : public e2e::ProgramTest {};
 
 TEST_F(PrevVersionProgram, APlanSavedForThePreviousVersionOpensAgainWithItsColumn) {
   const e2e::RunResult first = Run(PlaceAndSaveForPrevious);

@@ -1055,6 +1055,16 @@ void OpenPlanFile(const std::string& fileName, std::function<void()> next) {
   });
 }
 
+std::string HomeFile(const std::string& name) {
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr ? home : "") + "/" + name;
+}
+
+std::string NewHome(const std::string& name) {
+  std::string tmpl = TestOutputPath("program-" + SafeName(name) + "-XXXXXX");
+  return mkdtemp(tmpl.data()) != nullptr ? tmpl : std::string();
+}
+
 std::string ProgramFolderFile(const std::string& name) {
   char exe[4096];
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);

@@ -199,12 +199,18 @@ void PlaceOpeningInWall(int16_t openingTool, std::function<void()> next);
 std::string CopyTestLibrary(const std::string& prefix);
 
 // Plan files. File > Save As with name typed into the Save dialog; next runs once the dialog has
-// ended. The file goes into the plan kind's folder, at first the program's own folder (the test
-// binary's): ProgramFolderFile gives a file's host path there, for the test to remove.
+// ended. The file goes into the folder the dialog starts in: the open plan's, else the last one a
+// dialog was ended in, at a fresh start the run's HOME (HomeFile gives a file's host path there).
 void SavePlanAs(const std::string& name, std::function<void()> next);
 // File > Open with the row fileName chosen in the Open dialog and opened by its OK button. next runs
-// once the plan is read.
+// once the plan is read. The dialog starts where the Save dialog does.
 void OpenPlanFile(const std::string& fileName, std::function<void()> next);
+// The host path of a file in the run's HOME (inside the program; the parent has RunResult::home).
+std::string HomeFile(const std::string& name);
+// A fresh HOME for a run (RunOptions::home), made before the run so that the test can put the files
+// a user would have there; the fixture removes it with the run's folders.
+std::string NewHome(const std::string& name);
+// The program's own folder (the test binary's), where files handed over on the command line may lie.
 std::string ProgramFolderFile(const std::string& name);
 // A bitmap file (24 bits a pixel, bottom row first, rows padded to 4 bytes) of w x h pixels at the
 // host path; false when it cannot be written.

@@ -442,8 +442,6 @@ TEST_F(QuickViewsProgram, ThePlanWindowsViewsButtonShowsThePalette) {
 
 TEST_F(QuickViewsProgram, StoredViewsAndPreviewsGoWithThePlanFileAndPreviewsWithTheirStory) {
   const e2e::RunResult r = Run(PreviewSaveOpenDeleteStory);
-  std::remove(e2e::ProgramFolderFile(std::string(kPreviewPlan) + ".mvp").c_str());
-  std::remove(e2e::ProgramFolderFile(std::string("._") + kPreviewPlan + ".mvp").c_str());
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   EXPECT_EQ(r.Int("story after go up"), 1) << r.Describe();
   EXPECT_EQ(r.Int("before previews"), 0) << r.Describe();

@@ -113,31 +113,8 @@ void OpenSaved() {
   });
 }
 
-// The plan kind's folder starts as the program's folder, which is the test binary's.
-std::string ProgramFolderFile(const std::string& name) {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "";
-  exe[n] = '\0';
-  const std::string path = exe;
-  return path.substr(0, path.find_last_of('/') + 1) + name;
-}
-
-class RenderSettingsProgram : public e2e::ProgramTest {
- protected:
-  void SetUp() override {
-    e2e::ProgramTest::SetUp();
-    Clean();
-  }
-  void TearDown() override {
-    Clean();
-    e2e::ProgramTest::TearDown();
-  }
-  static void Clean() {
-    std::remove(ProgramFolderFile(kPlanName).c_str());
-    std::remove(ProgramFolderFile(std::string("._") + kPlanName).c_str());
-  }
-};
+// The plan goes into the run's home, where the file dialogs start.
+class RenderSettingsProgram : public e2e::ProgramTest {};
 
 TEST_F(RenderSettingsProgram, SizeAndDrawingMethodAreKeptWithThePlan) {
   const e2e::RunResult first = Run(SetSizeThenCancelThenSave);
@@ -193,17 +170,15 @@ void ChooseBackgroundPicture() {
   });
 }
 
-class RenderPictureProgram : public e2e::ProgramTest {
- protected:
-  void TearDown() override {
-    std::remove(ProgramFolderFile(kBitmapName).c_str());
-    e2e::ProgramTest::TearDown();
-  }
-};
+class RenderPictureProgram : public e2e::ProgramTest {};
 
 TEST_F(RenderPictureProgram, ThePictureButtonChoosesABitmapThroughTheOpenDialog) {
-  ASSERT_TRUE(e2e::WriteBitmapFile(ProgramFolderFile(kBitmapName), 4, 3));
-  const e2e::RunResult r = Run(ChooseBackgroundPicture);
+  // The bitmap lies in the user's home, where the Open dialog starts.
+  e2e::RunOptions options;
+  options.home = e2e::NewHome("render-picture");
+  ASSERT_FALSE(options.home.empty());
+  ASSERT_TRUE(e2e::WriteBitmapFile(options.home + "/" + kBitmapName, 4, 3));
+  const e2e::RunResult r = Run(ChooseBackgroundPicture, options);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   bool openShown = false;
   for (const std::string& m : r.All("modal")) openShown = openShown || m.rfind("D 172", 0) == 0;

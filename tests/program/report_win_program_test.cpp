@@ -46,17 +46,8 @@ constexpr int16_t kTextEditMenu = 230, kFontItem = 11, kFontDlg = 815;
 
 std::string gLibrary;
 
-// The report kind's folder starts as the program's folder, which is the test binary's.
-std::string ProgramFolderFile(const std::string& name) {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "";
-  exe[n] = '\0';
-  const std::string path = exe;
-  return path.substr(0, path.find_last_of('/') + 1) + name;
-}
-
-std::string SavedPath() { return ProgramFolderFile(std::string(kSavedName) + ".txt"); }
+// Inside the program: the report goes into the run's home, where the Save dialog starts.
+std::string SavedPath() { return e2e::HomeFile(std::string(kSavedName) + ".txt"); }
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -139,7 +130,7 @@ void SaveReportAs() {
     Finding("file name after", fileName);
     Finding("temporary files", [] {
       int n = 0;
-      for (const auto& e : std::filesystem::directory_iterator(ProgramFolderFile(""))) {
+      for (const auto& e : std::filesystem::directory_iterator(e2e::HomeFile(""))) {
         n += e.path().filename().string().rfind("~mx", 0) == 0 ? 1 : 0;
       }
       return n;
@@ -178,13 +169,9 @@ class ReportWinProgram : public e2e::ProgramTest {
     e2e::ProgramTest::SetUp();
     gLibrary = e2e::CopyTestLibrary("mxsavetext");
     ASSERT_FALSE(gLibrary.empty());
-    std::remove(SavedPath().c_str());
-    std::remove(ProgramFolderFile(std::string("._") + kSavedName + ".txt").c_str());
   }
   void TearDown() override {
     std::filesystem::remove_all(gLibrary);
-    std::remove(SavedPath().c_str());
-    std::remove(ProgramFolderFile(std::string("._") + kSavedName + ".txt").c_str());
     e2e::ProgramTest::TearDown();
   }
 };

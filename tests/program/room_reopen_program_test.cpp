@@ -103,9 +103,10 @@ void MakeSaveCloseOpen() {
               NoteStamp("made");
               e2e::SavePlanAs(kPlanName, [] {
                 e2e::NoteModals();
-                const std::string saved = e2e::ProgramFolderFile(std::string(kPlanName) + ".mvp");
+                // The Save dialog starts in the home folder at a fresh start.
+                const std::string saved = e2e::HomeFile(std::string(kPlanName) + ".mvp");
                 Finding("saved", std::filesystem::exists(saved) ? 1 : 0);
-                Finding("side file", std::filesystem::exists(e2e::ProgramFolderFile(std::string("._") + kPlanName + ".mvp")) ? 1 : 0);
+                Finding("side file", std::filesystem::exists(e2e::HomeFile(std::string("._") + kPlanName + ".mvp")) ? 1 : 0);
                 if (!e2e::ScriptMenuChoice(kFileMenu, kCloseItem)) {
                   Finding("no close item", "");
                   return e2e::QuitByMenu();
@@ -132,18 +133,7 @@ void MakeSaveCloseOpen() {
   });
 }
 
-class RoomReopenProgram : public e2e::ProgramTest {
- protected:
-  void TearDown() override {
-    for (const std::string& home : {std::string(), runs_.empty() ? std::string() : runs_.back().home}) {
-      for (const char* prefix : {"", "._"}) {
-        const std::string name = std::string(prefix) + kPlanName + ".mvp";
-        std::remove((home.empty() ? e2e::ProgramFolderFile(name) : home + "/" + name).c_str());
-      }
-    }
-    e2e::ProgramTest::TearDown();
-  }
-};
+class RoomReopenProgram : public e2e::ProgramTest {};
 
 // The modals shown after the open began (findings after the "opening" mark).
 std::string ModalsAfterOpening(const e2e::RunResult& r) {

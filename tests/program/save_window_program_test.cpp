@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <set>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -407,24 +408,29 @@ class SaveWindowProgram : public e2e::ProgramTest {};
 // The names in a folder that are not in before.
 std::vector<std::string> NewNames(const std::string& folder, const std::vector<std::string>& before) {
   std::vector<std::string> added;
+  // The run's own folders and files in its home are not the program's.
+  const std::vector<std::string> rig{"cache", "config", "run", "screen.png", "stderr.txt"};
   for (const std::string& n : FolderNames(folder)) {
-    if (std::find(before.begin(), before.end(), n) == before.end()) added.push_back(n);
+    if (std::find(before.begin(), before.end(), n) == before.end() && std::find(rig.begin(), rig.end(), n) == rig.end()) {
+      added.push_back(n);
+    }
   }
   std::sort(added.begin(), added.end());
   return added;
 }
 
 TEST_F(SaveWindowProgram, SaveAsOnThe3DWindowWritesItsViewAsABitmapFile) {
-  // The picture kind's folder is the program's own until the user picks another one: the folder the
-  // program starts in, this one.
-  char cwd[4096] = "";
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  const std::string here = cwd;
+  // The files go into the user's home, where the file dialogs start: every run of the test starts
+  // in one home.
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("save-window");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
   for (const char* n : {"/wall3d.bmp", "/empty3d.bmp"}) std::remove((here + n).c_str());
   const std::vector<std::string> before = FolderNames(here);
 
   gName = "wall3d";
-  const e2e::RunResult wall = Run(DrawWallThenSave);
+  const e2e::RunResult wall = Run(DrawWallThenSave, atHome);
   EXPECT_TRUE(wall.exited && wall.exitStatus == 0) << wall.Describe();
   ASSERT_EQ(wall.Int("walls"), 1) << wall.Describe();
   ASSERT_FALSE(wall.Has("no 3D window in front")) << wall.Describe();
@@ -434,7 +440,7 @@ TEST_F(SaveWindowProgram, SaveAsOnThe3DWindowWritesItsViewAsABitmapFile) {
   EXPECT_EQ(wall.Get("3D title after"), wall.Get("3D title before")) << wall.Describe();
 
   gName = "empty3d";
-  const e2e::RunResult empty = Run(EmptyPlanThenSave);
+  const e2e::RunResult empty = Run(EmptyPlanThenSave, atHome);
   EXPECT_TRUE(empty.exited && empty.exitStatus == 0) << empty.Describe();
 
   std::string folder = wall.Get("picture folder");
@@ -466,16 +472,19 @@ TEST_F(SaveWindowProgram, SaveAsOnThe3DWindowWritesItsViewAsABitmapFile) {
 }
 
 TEST_F(SaveWindowProgram, APictureFileOpensInAPictureWindowAndSaveAsWritesItAgain) {
-  char cwd[4096] = "";
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  const std::string here = cwd;
+  // The files go into the user's home, where the file dialogs start: every run of the test starts
+  // in one home.
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("save-window");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
   for (const char* n : {"/wall3d.bmp", "/copy.bmp"}) std::remove((here + n).c_str());
   gName = "wall3d";
-  const e2e::RunResult first = Run(DrawWallThenSave);
+  const e2e::RunResult first = Run(DrawWallThenSave, atHome);
   ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
   ASSERT_EQ(first.Int("walls"), 1) << first.Describe();
 
-  const e2e::RunResult second = Run(OpenPictureThenSaveAs);
+  const e2e::RunResult second = Run(OpenPictureThenSaveAs, atHome);
   EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
   ASSERT_FALSE(second.Has("no picture window in front")) << second.Describe();
   EXPECT_EQ(second.Get("picture title before").find("wall3d"), 0u) << second.Describe();
@@ -500,16 +509,19 @@ TEST_F(SaveWindowProgram, APictureFileOpensInAPictureWindowAndSaveAsWritesItAgai
 }
 
 TEST_F(SaveWindowProgram, CopyInAPictureWindowPutsItsImageOnTheClipboard) {
-  char cwd[4096] = "";
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  const std::string here = cwd;
+  // The files go into the user's home, where the file dialogs start: every run of the test starts
+  // in one home.
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("save-window");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
   std::remove((here + "/wall3d.bmp").c_str());
   gName = "wall3d";
-  const e2e::RunResult first = Run(DrawWallThenSave);
+  const e2e::RunResult first = Run(DrawWallThenSave, atHome);
   ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
 
   gAfterOpen = CopyOpenedPicture;
-  const e2e::RunResult second = Run(OpenPictureThenSaveAs);
+  const e2e::RunResult second = Run(OpenPictureThenSaveAs, atHome);
   gAfterOpen = SaveOpenedPicture;
   std::remove((here + "/wall3d.bmp").c_str());
   EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();

@@ -120,19 +120,6 @@ void OpenByTheFileMenu() {
 
 class StartPlanPartsProgram : public e2e::ProgramTest {
  protected:
-  void SetUp() override {
-    e2e::ProgramTest::SetUp();
-    Clean();
-  }
-  void TearDown() override {
-    Clean();
-    e2e::ProgramTest::TearDown();
-  }
-  static void Clean() {
-    std::remove(e2e::ProgramFolderFile(kPlanName).c_str());
-    std::remove(e2e::ProgramFolderFile(std::string("._") + kPlanName).c_str());
-  }
-
   // The first run: the table placed and the plan saved; its HOME for the second run.
   std::string SaveTheTablePlan() {
     e2e::RunOptions options;
@@ -159,7 +146,7 @@ TEST_F(StartPlanPartsProgram, APlacedPartIsDrawnInAPlanOpenedFromTheCommandLine)
   ASSERT_FALSE(home.empty());
   e2e::RunOptions again;
   again.home = home;
-  again.arguments = {e2e::ProgramFolderFile(kPlanName)};
+  again.arguments = {home + "/" + kPlanName};
   ExpectTableDrawn(Run(LookAtTheStartPlan, again));
 }
 

@@ -27,6 +27,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/windows.h"
 #include "platform/win32/dde.h"
+#include "platform/win32/host_windows.h"
 #include "program/program_rig.h"
 #include "shell/main_loop.h"
 #include "shell/run_state.h"
@@ -55,15 +56,6 @@ constexpr int16_t kStartWarningDlg = 614;
 constexpr int16_t kStartDocDlg = 910;
 constexpr int16_t kLastPlanItem = 6;
 const char* const kPlanName = "startdoc.mvp";
-
-std::string ProgramFolderFile(const char* name) {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "";
-  exe[n] = '\0';
-  const std::string path = exe;
-  return path.substr(0, path.find_last_of('/') + 1) + name;
-}
 
 bool Shown(const e2e::RunResult& r, const std::string& prefix) {
   for (const std::string& m : r.All("modal")) {
@@ -190,8 +182,8 @@ void TakeAPlanOverTheLink() {
     deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     client = fork();
     if (client == 0) {
-      if (gBySecondStart) StartAgainWith(ProgramFolderFile(kPlanName));
-      _exit(HandOverByLink(socketPath, ProgramFolderFile(kPlanName)));
+      if (gBySecondStart) StartAgainWith(e2e::HomeFile(kPlanName));
+      _exit(HandOverByLink(socketPath, e2e::HomeFile(kPlanName)));
     }
     step = [] {
       int status = 0;
@@ -298,6 +290,9 @@ void ChangeUntilSavedThenCrash() {
   });
 }
 
+// What a test does with the recovered plan before the quit (nothing when empty).
+std::function<void()> gAfterRecovery;
+
 // Runs as soon as the screen is up, with the recovery question in front: it is answered Yes by a
 // click on its first button, and the start goes on (the start-up warning ends with Continue).
 void AcceptRecovery() {
@@ -333,6 +328,7 @@ void AcceptRecovery() {
     Finding("recovered columns", e2e::CountLiveElems(kColuType));
     Finding("recovered column slots", GetElemCount(kColuType, nullptr, false));
     Finding("recovered changed", FindWin(20) != nullptr && IsDocChanged(FindWin(20)) ? 1 : 0);
+    if (gAfterRecovery) return gAfterRecovery();
     e2e::QuitByMenu();
   };
   Then(step);
@@ -361,31 +357,18 @@ void ChangeThenTerminate() {
   });
 }
 
-class StartQuitProgram : public e2e::ProgramTest {
- protected:
-  void SetUp() override {
-    e2e::ProgramTest::SetUp();
-    Clean();
-  }
-  void TearDown() override {
-    Clean();
-    e2e::ProgramTest::TearDown();
-  }
-  static void Clean() {
-    std::remove(ProgramFolderFile(kPlanName).c_str());
-    std::remove(ProgramFolderFile((std::string("._") + kPlanName).c_str()).c_str());
-  }
-};
+// The plans go into the run's home, where the file dialogs start.
+class StartQuitProgram : public e2e::ProgramTest {};
 
 TEST_F(StartQuitProgram, APlanNamedOnTheCommandLineIsOpenedAtStart) {
   const e2e::RunResult first = Run(SaveAPlan);
   ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
   ASSERT_EQ(first.Get("saved title"), "startdoc") << first.Describe();
-  ASSERT_TRUE(FileExists(ProgramFolderFile(kPlanName))) << first.Describe();
+  ASSERT_TRUE(FileExists(first.home + "/" + kPlanName)) << first.Describe();
 
   e2e::RunOptions options;
   options.home = first.home;
-  options.arguments = {ProgramFolderFile(kPlanName)};
+  options.arguments = {first.home + "/" + kPlanName};
   const e2e::RunResult second = Run(LookAtTheStartPlan, options);
   EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
   EXPECT_EQ(second.Int("start columns"), 1) << second.Describe();
@@ -485,6 +468,59 @@ TEST_F(StartQuitProgram, ThePeriodicSaveCopyIsOfferedAfterACrashAndHoldsTheChang
     EXPECT_EQ(name.find("@Global.T"), std::string::npos) << "a normal quit deletes the copy: " << name;
     EXPECT_EQ(name.find("@Sg"), std::string::npos) << name;
   }
+}
+
+// The recovered plan never had a file: Save As offers "Untitled" in the home folder (not the
+// temporary folder its safety copy came from), and OK writes it there.
+void SaveTheRecoveredPlan() {
+  constexpr int16_t kSaveDlg = 175, kFolderLine = 2001, kNameField = 2003;
+  tb::AnswerModal(kSaveDlg, {tb::PauseModal(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) {
+    Finding("no save as item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::WhenModalInFront(kSaveDlg, [] {
+    Then([] {
+      tb::WindowPtr front = tb::FrontWindow();
+      w32::HWND dialog = w32::GetWindowHWND(front);
+      char text[512] = "";
+      w32::GetWindowTextA(w32::GetDlgItem(dialog, kFolderLine), text, sizeof text);
+      Finding("save folder line", text);
+      w32::GetWindowTextA(w32::GetDlgItem(dialog, kNameField), text, sizeof text);
+      Finding("save name", text);
+      tb::Rect ok{};
+      if (front == nullptr || !tb::GetDialogItemGlobalRect(front, 1, &ok)) return e2e::QuitByMenu();
+      e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
+      e2e::AfterDialogs([] {
+        Finding("saved untitled", FileExists(e2e::HomeFile("Untitled.mvp")) ? 1 : 0);
+        tb::WindowPtr plan = FindWin(20);
+        Finding("changed after save", plan != nullptr && IsDocChanged(plan) ? 1 : 0);
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+TEST_F(StartQuitProgram, ARecoveredUntitledPlanIsSavedAsUntitledInTheHomeFolder) {
+  const e2e::RunResult first = Run(ChangeUntilSavedThenCrash);
+  ASSERT_EQ(first.signal, SIGKILL) << first.Describe();
+  ASSERT_EQ(first.Int("safety copy"), 1) << first.Describe();
+
+  e2e::RunOptions options;
+  options.home = first.home;
+  options.answerStartWarning = false;
+  gAfterRecovery = SaveTheRecoveredPlan;
+  const e2e::RunResult second = Run(AcceptRecovery, options);
+  gAfterRecovery = nullptr;
+  EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  ASSERT_EQ(second.Int("recovered columns"), 2) << second.Describe();
+  EXPECT_EQ(second.Get("save name"), "Untitled") << second.Describe();
+  const std::string line = second.Get("save folder line");
+  EXPECT_EQ(line.find('\\'), std::string::npos) << second.Describe();
+  EXPECT_EQ(line.find("cache"), std::string::npos) << "not the temporary folder\n" << second.Describe();
+  EXPECT_EQ(second.Int("saved untitled"), 1) << second.Describe();
+  EXPECT_TRUE(FileExists(first.home + "/Untitled.mvp")) << second.Describe();
+  EXPECT_EQ(second.Int("changed after save"), 0) << second.Describe();
 }
 
 TEST_F(StartQuitProgram, ATerminationSignalWithAChangedPlanEndsTheRunAndTheNextStartOffersTheChanges) {

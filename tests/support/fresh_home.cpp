@@ -15,12 +15,16 @@ FreshHome::FreshHome(const std::string& tag) {
   mkdir((root_ + "/cache").c_str(), 0700);
   const char* cfg = std::getenv("XDG_CONFIG_HOME");
   const char* cache = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
   hadConfig_ = cfg != nullptr;
   hadCache_ = cache != nullptr;
+  hadHome_ = home != nullptr;
   if (cfg) oldConfig_ = cfg;
   if (cache) oldCache_ = cache;
+  if (home) oldHome_ = home;
   setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
   setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
+  setenv("HOME", root_.c_str(), 1);
 }
 
 FreshHome::~FreshHome() {
@@ -28,5 +32,7 @@ FreshHome::~FreshHome() {
   else unsetenv("XDG_CONFIG_HOME");
   if (hadCache_) setenv("XDG_CACHE_HOME", oldCache_.c_str(), 1);
   else unsetenv("XDG_CACHE_HOME");
+  if (hadHome_) setenv("HOME", oldHome_.c_str(), 1);
+  else unsetenv("HOME");
   if (!root_.empty()) emu::RemoveHostTree(root_);
 }

@@ -1,6 +1,7 @@
 // Fresh per-user folders for tests that run the program's start or write its preferences: the
-// settings folder ($XDG_CONFIG_HOME) and the cache folder of the temporary folders ($XDG_CACHE_HOME)
-// are pointed at new empty folders under the test output, and put back afterwards.
+// settings folder ($XDG_CONFIG_HOME), the cache folder of the temporary folders ($XDG_CACHE_HOME)
+// and the user's home ($HOME, where the file dialogs start) are pointed at new empty folders under
+// the test output, and put back afterwards.
 #pragma once
 
 #include <string>
@@ -20,6 +21,6 @@ class FreshHome {
 
  private:
   std::string root_;
-  bool hadConfig_ = false, hadCache_ = false;
-  std::string oldConfig_, oldCache_;
+  bool hadConfig_ = false, hadCache_ = false, hadHome_ = false;
+  std::string oldConfig_, oldCache_, oldHome_;
 };

@@ -17,8 +17,10 @@
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/resources.h"
 #include "platform/win32/modules.h"
+#include "platform/win32/registry.h"
 
 namespace {
 
@@ -95,12 +97,50 @@ bool SplitChosen(const char* path, int16_t* vol, int32_t* dir, char* name) {
   return emu::InsertDirectory(folder.c_str(), vol, nullptr, dir) != 0;
 }
 
+// ---- The folder a dialog starts in ----
+
+// The last folder a dialog was ended in, kept with the user's settings.
+constexpr char kDialogsKey[] = "Software\\Murvidax\\File Dialogs";
+constexpr char kLastFolderValue[] = "Last Folder";
+
+std::string FolderPath(int16_t vol, int32_t dir) {
+  char path[kPathRoom] = "";
+  if (dir == 0 || !emu::GetDirectory(vol, dir, path)) return "";
+  return path;
+}
+
+std::string LastFolder() {
+  w32::HKEY key = nullptr;
+  if (w32::RegOpenKeyExA(w32::HKEY_CURRENT_USER, kDialogsKey, 0, w32::KEY_READ, &key) != w32::ERROR_SUCCESS) return "";
+  char path[kPathRoom] = "";
+  w32::DWORD type = 0, len = sizeof path - 1;
+  const bool ok = w32::RegQueryValueExA(key, kLastFolderValue, nullptr, &type, reinterpret_cast<w32::BYTE*>(path), &len) ==
+                      w32::ERROR_SUCCESS && type == w32::REG_SZ;
+  w32::RegCloseKey(key);
+  path[sizeof path - 1] = '\0';
+  return ok ? std::string(path) : std::string();
+}
+
+void RememberFolder(int16_t vol, int32_t dir) {
+  const std::string path = FolderPath(vol, dir);
+  if (path.empty() || IsShunnedFolder(path.c_str())) return;
+  w32::HKEY key = nullptr;
+  if (w32::RegCreateKeyExA(w32::HKEY_CURRENT_USER, kDialogsKey, 0, nullptr, 0, w32::KEY_ALL_ACCESS, nullptr, &key,
+                           nullptr) != w32::ERROR_SUCCESS) {
+    return;
+  }
+  w32::RegSetValueExA(key, kLastFolderValue, 0, w32::REG_SZ, reinterpret_cast<const w32::BYTE*>(path.c_str()),
+                      static_cast<w32::DWORD>(path.size() + 1));
+  w32::RegCloseKey(key);
+}
+
 void StoreKindFolder(int16_t kind, int16_t vol, int32_t dir) {
   if (kind == 8 || kind == 13 || kind == 67) {
     for (int16_t k : {8, 13, 67}) SetDirRefLoc(k, vol, dir);
   } else if (kind > 0 && kind <= kLastFixedDirRef) {
     SetDirRefLoc(kind, vol, dir);
   }
+  RememberFolder(vol, dir);
 }
 
 // The common part of the Save entry points: the dialog over the kinds of DlgKindTable[0..count),
@@ -117,10 +157,8 @@ bool RunSave(int16_t count, int16_t selected, unsigned char* name, const char* s
   char fileTitle[32] = "";
   std::snprintf(fileTitle, sizeof fileTitle, "%s", suggested);
   StripExt(fileTitle);
-  const char* folder = GetKindFolderPath(DlgKindTable[position]);
-  if (folder == nullptr) folder = GetKindFolderPath(kDefaultDirRef);
   char initial[kPathRoom] = "";
-  if (folder != nullptr) std::snprintf(initial, sizeof initial, "%s", folder);
+  std::snprintf(initial, sizeof initial, "%s", FirstDialogFolder().c_str());
   w32::OPENFILENAMEA ofn{};
   ofn.lpstrFilter = filter;
   ofn.nFilterIndex = static_cast<w32::DWORD>(position + 1);
@@ -153,10 +191,8 @@ bool RunSave(int16_t count, int16_t selected, unsigned char* name, const char* s
 bool RunOpen(const char* filter, int16_t position, const char* title, int16_t templateId, char* file,
              int16_t* index) {
   w32::OPENFILENAMEA ofn{};
-  const char* folder = GetKindFolderPath(DlgKindTable[position]);
-  if (folder == nullptr) folder = GetKindFolderPath(kDefaultDirRef);
   char initial[kPathRoom] = "";
-  if (folder != nullptr) std::snprintf(initial, sizeof initial, "%s", folder);
+  std::snprintf(initial, sizeof initial, "%s", FirstDialogFolder().c_str());
   file[0] = '\0';
   ofn.lpstrFilter = filter;
   ofn.nFilterIndex = static_cast<w32::DWORD>(position + 1);
@@ -178,6 +214,38 @@ bool RunOpen(const char* filter, int16_t position, const char* title, int16_t te
 }
 
 }  // namespace
+
+bool IsShunnedFolder(const char* path) {
+  if (path == nullptr || path[0] == '\0' || IsInTempFolder(path)) return true;
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '\\') p.pop_back();
+  int16_t vol = 0, appVol = 0;
+  int32_t dir = 0, appDir = 0;
+  if (!emu::InsertDirectory(p.c_str(), &vol, nullptr, &dir)) return false;
+  GetAppFolder(&appVol, &appDir);
+  return vol == appVol && dir == appDir;
+}
+
+std::string FirstDialogFolder() {
+  int16_t vol = 0;
+  int32_t dir = 0;
+  // The open plan's folder; a plan recovered from the temporary folder has none there.
+  if (GetFileDlgServices().planFolder(&vol, &dir)) {
+    const std::string plan = FolderPath(vol, dir);
+    if (!plan.empty() && !IsInTempFolder(plan.c_str())) return plan;
+  }
+  const std::string last = LastFolder();
+  int16_t lastVol = 0;
+  int32_t lastDir = 0;
+  if (!last.empty() && emu::InsertDirectory(last.c_str(), &lastVol, nullptr, &lastDir) && !IsShunnedFolder(last.c_str())) {
+    return last;
+  }
+  if (tb::FindFolder(tb::kOnSystemDisk, tb::kDocumentsFolderType, tb::kDontCreateFolder, &vol, &dir) == tb::noErr) {
+    const std::string home = FolderPath(vol, dir);
+    if (!home.empty()) return home;
+  }
+  return "\\";
+}
 
 const char* LastSavedTitle() { return gLastSavedTitle; }
 int16_t SaveHookVariant() { return gHookVariant; }
@@ -592,9 +660,8 @@ bool PutKindOutput(int16_t kind, unsigned char* name, bool folderOnly) {
   int32_t parent = 0;
   if (!folderOnly && dir != 0 && GetParentDirID(vol, dir, &parent) == 0 && parent != 0) dir = parent;
   char path[kPathRoom] = "";
-  if (dir == 0 || !emu::GetDirectory(vol, dir, path)) {
-    const char* fallback = GetKindFolderPath(kDefaultDirRef);
-    std::snprintf(path, sizeof path, "%s", fallback != nullptr ? fallback : "\\");
+  if (dir == 0 || !emu::GetDirectory(vol, dir, path) || IsShunnedFolder(path)) {
+    std::snprintf(path, sizeof path, "%s", FirstDialogFolder().c_str());
   }
   // The document whose output it is: the 3D window's, else the plan's.
   char docName[32] = "";

@@ -1,13 +1,14 @@
 // The entry points of the file dialogs: the rest of the system speaks of file kinds and folder
 // references; the user sees the common Open and Save dialogs. An entry point fills DlgKindTable for
 // the type list, builds the filter, runs the dialog with the template and hook of its family and turns
-// the chosen path back into a folder (stored in the kind's folder reference, which every dialog of the
-// kind opens next time) and a name of at most 31 characters.
+// the chosen path back into a folder (stored in the kind's folder reference, where the caller reads
+// or writes the file, and remembered as the last folder used) and a name of at most 31 characters.
 //
 // Only the Explorer-style dialogs are built: the layer's shell is the newer one.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/toolbox/windows.h"
 #include "platform/win32/file_dialogs.h"
@@ -19,6 +20,13 @@ constexpr int16_t kAllFilesKind = 10002;
 // The family of formats named by the items of the formats menu (541), one type-list entry each.
 constexpr int16_t kMenuFormatKind = 29;
 constexpr int16_t kFormatsMenuId = 541;
+
+// The folder a file dialog starts in: the open plan's folder, else the last folder a dialog was
+// ended in (kept in the user's settings), else the user's home folder; never the program's folder
+// or the temporary folder. A Windows path text of the emulation.
+std::string FirstDialogFolder();
+// The program's folder and the temporary folder (or a folder in it): no dialog starts there.
+bool IsShunnedFolder(const char* path);
 
 // The title of the last successful Save dialog: the chosen name without its extension.
 const char* LastSavedTitle();

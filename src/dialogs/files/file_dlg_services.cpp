@@ -39,10 +39,11 @@ tb::Handle NoClipPreview(int16_t, int16_t* form) {
 }
 
 int16_t NoPictInfo(int16_t, int16_t, int32_t*, int32_t*, int16_t*) { return -1111; }
+bool NoPlanFolder(int16_t*, int32_t*) { return false; }
 
 constexpr FileDlgServices kDefaults{NoPlanHead, NoPlanPreview, NoJpeg,        NoWin,
                                     NoFileName, NoWinKind,     NoWinOfKind,   NoLoadedPart,  NoStory,       NoShare,
-                                    NoPartPreview, NoClipPreview, NoPictInfo};
+                                    NoPartPreview, NoClipPreview, NoPictInfo,   NoPlanFolder};
 FileDlgServices gServices = kDefaults;
 
 }  // namespace
@@ -63,6 +64,7 @@ void SetFileDlgServices(const FileDlgServices& s) {
   gServices.readLibPartPreview = s.readLibPartPreview != nullptr ? s.readLibPartPreview : kDefaults.readLibPartPreview;
   gServices.readClipPreview = s.readClipPreview != nullptr ? s.readClipPreview : kDefaults.readClipPreview;
   gServices.readPictInfo = s.readPictInfo != nullptr ? s.readPictInfo : kDefaults.readPictInfo;
+  gServices.planFolder = s.planFolder != nullptr ? s.planFolder : kDefaults.planFolder;
 }
 
 void ResetFileDlgServices() { gServices = kDefaults; }

@@ -41,6 +41,8 @@ struct FileDlgServices {
   // for the file kind: 0, or an error when the kind has no such reader or the header is not sound
   // (the preview then tells the read picture's own).
   int16_t (*readPictInfo)(int16_t refNum, int16_t kind, int32_t* width, int32_t* height, int16_t* bits) = nullptr;
+  // The folder of the open plan's file: false while no plan is open or the plan has no file yet.
+  bool (*planFolder)(int16_t* vRefNum, int32_t* dirID) = nullptr;
 };
 
 const FileDlgServices& GetFileDlgServices();

@@ -112,7 +112,7 @@ void InitDone() {
 void GoToKindFolder() {
   if (gRun.folderPending || gRun.kind >= kEsmPseudoKind) return;
   const char* path = GetKindFolderPath(gRun.kind);
-  if (path == nullptr) return;
+  if (path == nullptr || IsShunnedFolder(path)) return;
   std::string p = path;
   if (p.size() > 1 && p.back() == '\\') p.pop_back();
   if (p == Folder()) return;
@@ -122,15 +122,15 @@ void GoToKindFolder() {
   SetText(w32::kCtlNameField, kept);
 }
 
-// The folder path line shows the folder shortened to the line's width (its case is kept: the host's
-// names are case-sensitive).
+// The folder path line shows the folder shortened to the line's width, with the host's "/" (its
+// case is kept: the host's names are case-sensitive).
 void ShowFolder() {
   const std::string folder = Folder();
   SetDlgCurFolder(folder.c_str());
   char shown[kPathRoom];
   std::snprintf(shown, sizeof shown, "%s", folder.c_str());
   ShortenPathText(w32::GetDlgItem(gRun.dialog, kHookFolderPath), shown, sizeof shown);
-  SetText(kHookFolderPath, shown);
+  SetText(kHookFolderPath, emu::PathForDisplay(shown));
 }
 
 // The file list of an option kind or an add-on kind shows only the files whose contents fit the
@@ -380,7 +380,9 @@ w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wPar
     case w32::CDN_TYPECHANGE: {
       gRun.kind = KindOfEntry();
       std::string title = gRun.title;
-      if (gRun.kind < kEsmPseudoKind) title += EntryName(static_cast<int>(gRun.ofn->nFilterIndex) - 1);
+      // The title names the entry chosen: "Open: Plans".
+      const std::string entry = EntryName(static_cast<int>(gRun.ofn->nFilterIndex) - 1);
+      if (gRun.kind < kEsmPseudoKind && !entry.empty()) title += (title.empty() ? "" : ": ") + entry;
       w32::SetWindowTextA(dialog, title.c_str());
       ApplyPreviewBox();
       if (!gRun.starting) GoToKindFolder();
@@ -489,6 +491,14 @@ void SetDepthOptions(int16_t kind, w32::HWND dialog, int label, int list, int bo
   w32::EnableWindow(l, on ? 1 : 0);
   if (on) ApplyDitherRule(dialog, box);
   else w32::EnableWindow(w32::GetDlgItem(dialog, box), 0);
+  // The picture options show only while a picture kind is chosen.
+  if (tb::DialogPtr d = w32::GetHWNDWindow(dialog); d != nullptr) {
+    for (int id : {label, list, box}) {
+      if (id < 1 || id > tb::CountDITL(d)) continue;
+      if (on) tb::ShowDialogItem(d, static_cast<int16_t>(id));
+      else tb::HideDialogItem(d, static_cast<int16_t>(id));
+    }
+  }
 }
 
 namespace {
@@ -522,10 +532,14 @@ void SaveTypeChange() {
       SetText(kSaveNameField, text);
     }
   }
-  std::string title = gRun.title;
+  // The title names the kind chosen: "Save: Plan" (a title of the caller's that ends in a blank
+  // takes the kind's name after it).
+  std::string title = gRun.title.empty() ? std::string("Save") : gRun.title;
   if (gRun.kind != 8 && gRun.kind != 13 && gRun.kind != 67) {
     char kindName[32] = "";
-    if (GetFileKindInfo(gRun.kind, kindName, nullptr, nullptr, nullptr, nullptr)) title += kindName;
+    if (GetFileKindInfo(gRun.kind, kindName, nullptr, nullptr, nullptr, nullptr) && kindName[0] != '\0') {
+      title += (title.back() == ' ' ? "" : ": ") + std::string(kindName);
+    }
   }
   w32::SetWindowTextA(gRun.dialog, title.c_str());
   SetDepthOptions(gRun.kind, gRun.dialog, kSaveDepthLabel, kSaveDepthList, kSaveDitherBox);

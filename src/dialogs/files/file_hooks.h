@@ -38,7 +38,7 @@ constexpr int kSaveLibPartBox = 2033;
 // The picture options of a Save dialog (templates that have them): for the picture kinds 50, 52, 53
 // and 54 the list of the colour depths the kind offers (row data: the depth code) with the kept depth
 // chosen, else 24 bits (8 for kind 54), and the dither box, enabled for depths of 8 bits or less;
-// other kinds empty and dim them.
+// other kinds empty them and hide all three (they belong to pictures).
 void SetDepthOptions(int16_t kind, w32::HWND dialog, int label, int list, int box);
 void FillDepthList(int16_t kind, w32::HWND list);
 

@@ -47,6 +47,14 @@ std::string HostPathToWin(const std::string& host) {
   return out.empty() ? "\\" : out;
 }
 
+std::string PathForDisplay(const std::string& path) {
+  std::string out = path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+  }
+  return out.empty() ? "/" : out;
+}
+
 tb::Boolean InsertDirectory(const char* path, int16_t* vRefNum, void*, int32_t* dirID) {
   std::string host;
   if (!WinPathToHost(path, &host)) return 0;

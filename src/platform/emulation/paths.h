@@ -30,5 +30,8 @@ tb::Boolean GetFilePath(int16_t vRefNum, int32_t dirID, tb::ConstStringPtr name,
 // The layer's helpers: a Windows path text to a host path (UTF-8) and back. False for refused paths.
 bool WinPathToHost(const char* path, std::string* host);
 std::string HostPathToWin(const std::string& host);
+// A path text as the user sees it: the host's "/" separators (a drive in front dropped, the root
+// "/"); the bytes stay Windows-1252.
+std::string PathForDisplay(const std::string& path);
 
 }  // namespace emu

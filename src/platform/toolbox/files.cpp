@@ -1831,6 +1831,11 @@ OSErr FindFolder(int16_t, OSType folderType, Boolean createFolder, int16_t* foun
   } else if (folderType == kTemporaryFolderType) {
     std::string run = emu::GetRunTempFolderPath();
     if (!run.empty()) dir = Canonical(run);
+  } else if (folderType == kDocumentsFolderType) {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') dir = Canonical(home);
+    struct stat st {};
+    if (!dir.empty() && (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) dir.clear();
   } else {
     return fnfErr;
   }

@@ -73,6 +73,8 @@ constexpr Boolean kDontCreateFolder = 0;
 constexpr OSType kPreferencesFolderType = FourCC("pref");
 constexpr OSType kTemporaryFolderType = FourCC("temp");
 constexpr OSType kSystemFolderType = FourCC("macs");
+// The user's own folder (HOME), where documents go when nothing else names a place.
+constexpr OSType kDocumentsFolderType = FourCC("docs");
 
 // Catalogue attribute bits (ioFlAttrib).
 constexpr int8_t kioFlAttribLockedMask = 0x01;

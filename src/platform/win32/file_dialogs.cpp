@@ -144,7 +144,7 @@ void FillLookIn() {
   for (size_t i = 0; i < gRun->lookIn.size(); ++i) {
     const std::string& f = gRun->lookIn[i];
     const size_t at = f.find_last_of('\\');
-    std::string name = i == 0 || at == std::string::npos ? f : f.substr(at + 1);
+    std::string name = i == 0 || at == std::string::npos ? emu::PathForDisplay(f) : f.substr(at + 1);
     std::string row = std::string(2 * std::min(i, kIndentLevels), ' ') + name;
     if (row.size() > kMaxRowText) row.resize(kMaxRowText);
     const LRESULT r = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
@@ -215,6 +215,10 @@ void OpenFolder(const std::string& folder) {
 void Accept() {
   std::string spec = ItemText(kCtlNameField);
   if (spec.empty()) return;
+  // Paths are shown and may be typed with the host's "/".
+  for (char& c : spec) {
+    if (c == '/') c = '\\';
+  }
   if (spec == "..") {
     SetWindowTextA(GetDlgItem(gRun->dialog, kCtlNameField), "");
     return OpenFolder(ParentOf(gRun->folder));

@@ -13,11 +13,12 @@
 // CDM_GETFILEPATH, CDM_GETFOLDERPATH and CDM_SETCONTROLTEXT sent to the dialog.
 //
 // The look-in list is a drop-down list of the current folder and the folders above it, the root
-// first and each name indented by its depth; choosing one of them opens it. The toolbar row to its
-// right starts with the Up button (1141), which opens the folder above.
-// Folders are Windows path texts of the emulation (platform/emulation/paths.h). OK with a name that
-// is a folder of the current folder, "..", or a full path of a folder opens that folder (as does a
-// double click in the folder list); otherwise the path goes to lpstrFile after the hook accepted it.
+// first (shown as "/") and each name indented by its depth; choosing one of them opens it. The
+// toolbar row to its right starts with the Up button (1141), which opens the folder above.
+// Folders are Windows path texts of the emulation (platform/emulation/paths.h); a path typed into
+// the name field may use "/" as well. OK with a name that is a folder of the current folder, "..",
+// or a full path of a folder opens that folder (as does a double click in the folder list);
+// otherwise the path goes to lpstrFile after the hook accepted it.
 // A dialog's resource id (what the test rig answers) is the template's id.
 #pragma once
 

@@ -304,6 +304,11 @@ void InstallEditorHooks() {
   files.winFileName = GetWinFileName;
   files.winKind = [](tb::WindowPtr window) { return static_cast<int16_t>(GetWinKind(window)); };
   files.findWin = [](int16_t kind) { return FindWin(kind); };
+  files.planFolder = [](int16_t* vRefNum, int32_t* dirID) {
+    tb::WindowPtr plan = FindWin(kWinKindPlan);
+    unsigned char name[64] = {};
+    return plan != nullptr && GetWinDocInfo(plan, nullptr) && GetWinDocSpec(plan, vRefNum, dirID, name);
+  };
   files.storyName = [](char* name) {
     char number[32];
     GetCurrStoryName(name, number);
