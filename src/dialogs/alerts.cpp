@@ -21,7 +21,9 @@ namespace {
 
 constexpr size_t kTextRoom = 256;
 constexpr int16_t kNotifyIcon = 300;
-constexpr char kJoin = '\n';
+// The lines of an alert's text are joined by a return, where the text breaks its lines (a line feed
+// would show as a box).
+constexpr char kJoin = '\r';
 
 uint8_t gShown = 0;
 uint8_t gOff = 0;
@@ -254,8 +256,9 @@ void GetAlertText(int16_t listId, int16_t index, const char* text, char* out) {
   // The memory-full message is wanted exactly when reading its text may fail for want of memory:
   // then it is told in the program's own words rather than as an empty box.
   if (out[0] == 0 && listId == 708 && index == 4) std::strcpy(out, "There is not enough memory to complete this operation.");
+  if (text == nullptr || *text == 0) return;
   if (out[0] != 0) AppendJoin(out);
-  if (text != nullptr && *text != 0) Append(out, text);
+  Append(out, text);
 }
 
 // ---- Background and the pass of the main loop ----

@@ -89,8 +89,8 @@ int16_t GetByteOrderText(const char* fileName, const unsigned char* pName, int16
 
 // ---- Texts ----
 
-// The list text (list id and index not 0), or for list id 0 the 'STR ' resource of that index, a
-// newline when that is not empty, then the text; out holds 256 bytes.
+// The list text (list id and index not 0), or for list id 0 the 'STR ' resource of that index, then
+// the text on a line of its own (a return between the two when both are there); out holds 256 bytes.
 void GetAlertText(int16_t listId, int16_t index, const char* text, char* out);
 
 // ---- Background and the pass of the main loop ----

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int16_t kAlertTextList = 708;
 constexpr int16_t kMemFullItem = 4;
+constexpr int16_t kFileNamedStr = 831;
 constexpr size_t kLineMax = 511;
 
 uint8_t gMissedMsg = 0;
@@ -66,6 +67,23 @@ void ErrorAlert(int16_t listId, int16_t item, int16_t err) {
 }
 
 void ErrorAlertStr(int16_t strId, int16_t err) { ErrorAlert(0, strId, err); }
+
+void ErrorAlertFile(int16_t listId, int16_t item, int16_t err, const char* fileName) {
+  if (fileName == nullptr || *fileName == 0) return ErrorAlert(listId, item, err);
+  char named[256] = "", line[256] = "", text[256] = "";
+  StrText(line, kFileNamedStr);
+  if (line[0] == 0) std::snprintf(line, sizeof line, "%s", "^0");
+  SubstParamText(line, fileName, nullptr, nullptr, nullptr, named);
+  GetErrorText(text, err);
+  // The file's line, then the error's (each cut to what the alert's text holds).
+  char both[256] = "";
+  AppendTextCut(both, named);
+  if (text[0] != 0) {
+    AppendTextCut(both, "\r");
+    AppendTextCut(both, text);
+  }
+  StopAlertInd(listId, item, both, false);
+}
 
 void MemFullAlert(tb::Handle h) {
   Beep(1);

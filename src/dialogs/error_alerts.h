@@ -39,6 +39,9 @@ bool GetErrorText(char* buf, int16_t err);
 // the error code.
 void ErrorAlert(int16_t listId, int16_t item, int16_t err);
 void ErrorAlertStr(int16_t strId, int16_t err);
+// ErrorAlert about a file: the list's text, a line naming the file (STR 831 with the name for ^0;
+// left out when fileName is nil or empty), then the text of the error code.
+void ErrorAlertFile(int16_t listId, int16_t item, int16_t err, const char* fileName);
 // Beeps, gives up the handle's memory (its size becomes 0), shows the memory-full alert and raises
 // MemFullFlag.
 void MemFullAlert(tb::Handle h);

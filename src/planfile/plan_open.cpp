@@ -43,6 +43,7 @@
 #include "database/plan_stream.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
+#include "planfile/plan_sections.h"
 #include "windows/doc_titles.h"
 #include "windows/progress_win.h"
 #include "windows/stored_views.h"
@@ -157,9 +158,9 @@ void FormatVersionText(int32_t version, const char* prefix, const char* suffix, 
                 suffix != nullptr ? suffix : "");
 }
 
-int16_t CheckPlanVersion(int16_t headerErr, const PlanFileHeader& header, bool recovery) {
+int16_t CheckPlanVersion(int16_t headerErr, const PlanFileHeader& header, bool recovery, const char* fileName) {
   if (headerErr != 0) {
-    ErrorAlert(kReadErrList, kHeaderErrItem, headerErr);
+    ErrorAlertFile(kReadErrList, kHeaderErrItem, headerErr, fileName);
     return 5;
   }
   const int32_t v = header.version;
@@ -271,7 +272,11 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   ShareSect share;
   const int16_t headerErr = ReadHeaderOf(volume, folderId, name, &header, &folderList, libInfo, &share);
   const bool recovery = PlanRecoveryOpen();
-  if (CheckPlanVersion(headerErr, header, recovery) != 0) {
+  // Alerts about the file name it (not the safety copy a recovery reads).
+  char fileText[64] = "";
+  if (!recovery) std::snprintf(fileText, sizeof fileText, "%.*s", static_cast<int>(name[0]), reinterpret_cast<const char*>(name + 1));
+  ReadErrorFileName readName(fileText);
+  if (CheckPlanVersion(headerErr, header, recovery, fileText) != 0) {
     KillHandle(&share.memberData);
     KillHandle(&share.memberList);
     AbandonOpen(folderList, nullptr);

@@ -22,7 +22,7 @@ void FormatVersionText(int32_t version, const char* prefix, const char* suffix, 
 // The gate before reading: 0 lets the open go on. 5 the header could not be read (headerErr, error
 // alert); 4 a newer version; 3 a version of no readable format; 2 a refused version, or a recovery
 // open of another version than the current one. Each refusal shows its alert.
-int16_t CheckPlanVersion(int16_t headerErr, const PlanFileHeader& header, bool recovery);
+int16_t CheckPlanVersion(int16_t headerErr, const PlanFileHeader& header, bool recovery, const char* fileName = nullptr);
 
 // Cuts the extension off title when the extension of name (length-prefixed; when it has none, of
 // title) is ext (may be nil) or the extension of fileKind, ignoring case. True when one was cut.

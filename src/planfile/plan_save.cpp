@@ -526,7 +526,11 @@ bool SavePlanFileIn(tb::WindowPtr window, int16_t volume, int32_t folderId, cons
     if (!tempKept) tb::HDelete(volume, folderId, tempName);
     if (err != 3) {
       gLastSaveError = err;
-      if (!tempKept) ErrorAlert(kSaveErrList, 5, err);
+      if (!tempKept) {
+        char cname[64] = "";
+        PStrToC(fileName, cname, sizeof cname);
+        ErrorAlertFile(kSaveErrList, 5, err, cname);
+      }
     }
     return false;
   }
@@ -593,7 +597,11 @@ bool SaveListPlanDataIn(int16_t volume, int32_t folderId, const unsigned char* f
     if (tempRef != 0) tb::FSClose(tempRef);
     if (!tempKept) tb::HDelete(volume, folderId, tempName);
     gLastSaveError = err;
-    if (!tempKept) ErrorAlert(kSaveErrList, 5, err);
+    if (!tempKept) {
+      char cname[64] = "";
+      PStrToC(fileName, cname, sizeof cname);
+      ErrorAlertFile(kSaveErrList, 5, err, cname);
+    }
     return false;
   }
   return true;

@@ -1,5 +1,7 @@
 #include "planfile/plan_sections.h"
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "base/byte_order_heap.h"
@@ -46,6 +48,7 @@ bool gErrorFlag = false;
 bool gFirstStoryBlock = true;
 BadCheckSumsProc gBadCheckSumsProc = nullptr;
 int16_t gLastReadError = 0;
+char gReadFileName[64] = "";  // the file the read errors are about
 
 // Ids stepped over by a read for a merge (the settings of the plan being read are not taken).
 bool SkippedForMerge(int16_t id) {
@@ -163,10 +166,17 @@ void SetErrorFlag(bool on) { gErrorFlag = on; }
 void SetBadCheckSumsProc(BadCheckSumsProc proc) { gBadCheckSumsProc = proc; }
 int16_t LastReadError() { return gLastReadError; }
 
+ReadErrorFileName::ReadErrorFileName(const char* name) {
+  std::memcpy(previous_, gReadFileName, sizeof previous_);
+  std::snprintf(gReadFileName, sizeof gReadFileName, "%s", name != nullptr ? name : "");
+}
+
+ReadErrorFileName::~ReadErrorFileName() { std::memcpy(gReadFileName, previous_, sizeof gReadFileName); }
+
 bool ReportReadError(int16_t error, uint8_t* failed) {
   if (error == 0) return false;
   gLastReadError = error;
-  if (error != kSilentStop) ErrorAlert(kReadErrList, kReadErrItem, error);
+  if (error != kSilentStop) ErrorAlertFile(kReadErrList, kReadErrItem, error, gReadFileName);
   gErrorFlag = true;
   if (failed != nullptr) *failed = 1;
   StoryInfo& info = CurStoryInfo();

@@ -34,5 +34,17 @@ void ReadPlanPrelude(int16_t* layerMax, const PlanFileHeader& header, bool skipS
 
 // A non-zero error is reported (error alert 709/11 unless it is 1956) and ends the read: true.
 bool ReportReadError(int16_t error, uint8_t* failed);
+// The file whose read errors the alert names while an object of this lives (the previous one again
+// after it); nil or empty names none.
+class ReadErrorFileName {
+ public:
+  explicit ReadErrorFileName(const char* name);
+  ~ReadErrorFileName();
+  ReadErrorFileName(const ReadErrorFileName&) = delete;
+  ReadErrorFileName& operator=(const ReadErrorFileName&) = delete;
+
+ private:
+  char previous_[64];
+};
 // The last code ReportReadError took (0 when none since the last read began).
 int16_t LastReadError();

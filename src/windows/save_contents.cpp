@@ -146,7 +146,7 @@ int16_t SafeSaveKind(int16_t kind, const unsigned char* name, const SaveWriter& 
     }
   }
   if (ref != 0) DeleteFileRef(&ref);
-  if (err != kCancelled) ErrorAlert(709, 7, err);
+  if (err != kCancelled) ErrorAlertFile(709, 7, err, cname);
   return err;
 }
 
@@ -232,7 +232,11 @@ bool SaveTextWin(int16_t kind, tb::WindowPtr window, int16_t vol, int32_t dir, c
   std::memcpy(spec.name, name, static_cast<size_t>(name[0]) + 1);
   const int16_t err = SaveTextWinFile(window, &spec, type, creator, header.empty() ? nullptr : header.c_str());
   // Write errors were reported as they happened; others are reported here.
-  if (err != tb::noErr && err != tb::ioErr) ErrorAlert(709, 7, err);
+  if (err != tb::noErr && err != tb::ioErr) {
+    char cname[64] = "";
+    std::snprintf(cname, sizeof cname, "%.*s", static_cast<int>(name[0]), reinterpret_cast<const char*>(name + 1));
+    ErrorAlertFile(709, 7, err, cname);
+  }
   return err == tb::noErr;
 }
 

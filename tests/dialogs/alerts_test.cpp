@@ -138,9 +138,9 @@ TEST_F(Alerts, TextsOfTheAlerts) {
   GetAlertText(0, 0, "abc", out);
   EXPECT_STREQ(out, "abc");
   GetAlertText(708, 4, nullptr, out);
-  EXPECT_EQ(std::string(out), ListItemText(708, 4) + "\n");
+  EXPECT_EQ(std::string(out), ListItemText(708, 4)) << "no line break (and no glyph of one) at the end";
   GetAlertText(708, 4, "more", out);
-  EXPECT_EQ(std::string(out), ListItemText(708, 4) + "\nmore");
+  EXPECT_EQ(std::string(out), ListItemText(708, 4) + "\rmore") << "a return breaks the alert's lines";
   GetAlertText(0, 776, nullptr, out);
   EXPECT_GT(std::string(out).size(), 1u) << "list 0 names a 'STR ' resource";
   const std::string longText(400, 'y');

@@ -69,9 +69,33 @@ TEST_F(ErrorAlerts, ErrorAlertShowsTheItemAndTheErrorText) {
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].id, 697);
   EXPECT_EQ(log[0].kind, 'S');
-  EXPECT_EQ(log[0].params[0], "The operation could not be completed.\nThe file or folder cannot be found.");
-  EXPECT_EQ(log[1].params[0], "There is not enough memory to read the file.\nThe disk is full.")
+  EXPECT_EQ(log[0].params[0], "The operation could not be completed.\rThe file or folder cannot be found.");
+  EXPECT_EQ(log[1].params[0], "There is not enough memory to read the file.\rThe disk is full.")
       << "'STR ' 830 and the error's text";
+}
+
+// An alert about a file names it on a line of its own between the message and the error's text;
+// without a name it is ErrorAlert's.
+TEST_F(ErrorAlerts, AFileErrorAlertNamesTheFile) {
+  ErrorAlertFile(709, 11, -39, "flat.mvp");
+  ClearAlertShown();
+  ErrorAlertFile(709, 11, -39, "");
+  ClearAlertShown();
+  ErrorAlertFile(709, 11, 0, "flat.mvp");
+  const auto& log = ShownAlerts();
+  ASSERT_EQ(log.size(), 3u);
+  char error[256];
+  GetErrorText(error, -39);
+  ASSERT_NE(error[0], 0);
+  const std::string message = ListItemText(709, 11);
+  ASSERT_FALSE(message.empty());
+  EXPECT_EQ(log[0].params[0], message + "\rFile: flat.mvp\r" + error);
+  EXPECT_EQ(log[1].params[0], message + "\r" + error);
+  EXPECT_EQ(log[2].params[0], message + "\rFile: flat.mvp") << "no error text, no line for it";
+  for (const auto& alert : log) {
+    EXPECT_EQ(alert.params[0].find('\n'), std::string::npos) << "a line feed shows as a box";
+    EXPECT_NE(alert.params[0].back(), '\r');
+  }
 }
 
 TEST_F(ErrorAlerts, MemFullAlertGivesUpTheHandleFirst) {
@@ -83,7 +107,7 @@ TEST_F(ErrorAlerts, MemFullAlertGivesUpTheHandleFirst) {
   EXPECT_EQ(MemFullFlag(), 1);
   EXPECT_EQ(tb::GetSysBeepCount(), 2) << "its own beep and the alert's";
   ASSERT_EQ(ShownAlerts().size(), 1u);
-  EXPECT_EQ(ShownAlerts()[0].params[0], ListItemText(708, 4) + "\n") << "the memory-full text alone";
+  EXPECT_EQ(ShownAlerts()[0].params[0], ListItemText(708, 4)) << "the memory-full text alone";
   tb::DisposeHandle(h);
 }
 

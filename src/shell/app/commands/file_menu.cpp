@@ -80,14 +80,14 @@ void OpenFileByKind(bool flag, int16_t fileRef, int16_t kind) {
 void OpenPictFile(int16_t ref, int16_t kind) {
   tb::Handle picture = nullptr;
   int16_t err = ReadPictFile(ref, PictKindLetter(kind), &picture);
+  char cname[32] = "";
+  GetFileRefName(ref, cname);
   if (err == 0) {
-    char cname[32] = "";
-    GetFileRefName(ref, cname);
     const tb::Rect frame = (**reinterpret_cast<tb::PicHandle>(picture)).picFrame;
     // The window takes the picture (or disposes of it when it cannot be opened).
     err = ShowPictInWindow(reinterpret_cast<tb::PicHandle>(picture), cname, &frame);
   }
-  if (err != 0) ErrorAlert(709, 3, err);
+  if (err != 0) ErrorAlertFile(709, 3, err, cname);
 }
 
 void OpenDocumentCmd(bool flag) {
