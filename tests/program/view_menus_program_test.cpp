@@ -114,6 +114,8 @@ std::string MethodMarks() {
 
 void ChooseMethods(int16_t item) {
   if (item > 11) return e2e::QuitByMenu();
+  tb::MenuHandle m = GetSlotMenu(MenuSlotOf(k3DMenu));
+  Finding("enabled " + std::to_string(item), m != nullptr && tb::IsMenuItemEnabled(m, 0) && tb::IsMenuItemEnabled(m, item) ? 1 : 0);
   if (!e2e::ScriptMenuChoice(k3DMenu, item)) Finding("no 3D item " + std::to_string(item), "");
   e2e::Pause(2);
   Then([item] {
@@ -126,12 +128,17 @@ void ChooseMethodsFrom8() {
   Then([] { ChooseMethods(8); });
 }
 
-TEST_F(ViewMenusProgram, DrawingMethodItemsMoveTheCheckMark) {
+// The 3D window draws the shadowed form only: Wireframe, Hidden Lines and Shaded are dimmed, and a
+// choice of them changes nothing; Shadowed keeps its check mark.
+TEST_F(ViewMenusProgram, DrawingMethodsThe3DWindowCannotDrawAreDimmed) {
   const e2e::RunResult r = Run(ChooseMethodsFrom8);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-  for (int item = 8; item <= 11; ++item) {
-    EXPECT_EQ(r.Get("marks after " + std::to_string(item)), std::to_string(item) + " ") << r.Describe();
+  for (int item = 8; item <= 10; ++item) {
+    EXPECT_EQ(r.Int("enabled " + std::to_string(item)), 0) << item << "\n" << r.Describe();
+    EXPECT_EQ(r.Get("marks after " + std::to_string(item)), "11 ") << r.Describe();
   }
+  EXPECT_EQ(r.Int("enabled 11"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("marks after 11"), "11 ") << r.Describe();
 }
 
 constexpr int16_t kViewMenu = 133;
