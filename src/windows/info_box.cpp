@@ -1,7 +1,13 @@
 #include "windows/info_box.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "base/string_lists.h"
 #include "base/tools_typesets.h"
 #include "database/groups.h"
 #include "edit/info_box_edits.h"
@@ -12,6 +18,9 @@
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/text.h"
+#include "platform/win32/system_info.h"
 #include "settings/default_settings.h"
 #include "shell/loop_tool_state.h"
 #include "shell/main_loop.h"
@@ -131,7 +140,171 @@ int16_t PaletteRef(int16_t base) {
 
 tb::DialogPtr PaletteDialog() { return FindWinOfNumber(kPaletteKind, kInfoBoxPaletteNumber); }
 
-tb::ControlHandle ItemControl(int16_t item) { return PaletteItemControl(PaletteDialog(), item); }
+// ---- The choice strips ----
+//
+// Items 1 to 4 show every choice side by side (InfoBoxCellRect), each cell a button with its picture,
+// the chosen one pressed. A cell's picture is item k of the string list of the control's small
+// reference: drawing commands in a square of 16 x 16 units (see resources' info_box_pictures);
+// a choice without one shows its number.
+
+constexpr int16_t kChoiceStripProc = 1072;
+
+tb::RGBColor SysColour(int index) {
+  const uint32_t c = w32::GetSysColor(index);
+  auto chan = [](uint32_t v) { return static_cast<uint16_t>((v & 0xFF) * 257); };
+  return tb::RGBColor{chan(c), chan(c >> 8), chan(c >> 16)};
+}
+
+// Draws one picture's commands into box (a square); false when it has none that could be read.
+bool DrawChoicePicture(const char* commands, const tb::Rect& box) {
+  const int32_t size = box.right - box.left;
+  auto h = [&](double u) { return static_cast<int16_t>(box.left + std::lround(u * (size - 1) / 15.0)); };
+  auto v = [&](double u) { return static_cast<int16_t>(box.top + std::lround(u * (size - 1) / 15.0)); };
+  bool drew = false;
+  const char* p = commands;
+  while (*p != '\0') {
+    while (*p == ' ' || *p == ';') ++p;
+    if (*p == '\0') break;
+    const char op = *p++;
+    double n[16];
+    int count = 0;
+    while (count < 16) {
+      char* end = nullptr;
+      const double x = std::strtod(p, &end);
+      if (end == p) break;
+      n[count++] = x;
+      p = end;
+    }
+    while (*p != '\0' && *p != ';') ++p;
+    const tb::Rect r = count >= 4 ? tb::Rect{v(n[1]), h(n[0]), static_cast<int16_t>(v(n[3]) + 1), static_cast<int16_t>(h(n[2]) + 1)}
+                                  : tb::Rect{};
+    switch (op) {
+      case 'L':
+        if (count < 4) break;
+        tb::MoveTo(h(n[0]), v(n[1]));
+        for (int i = 2; i + 1 < count; i += 2) tb::LineTo(h(n[i]), v(n[i + 1]));
+        drew = true;
+        break;
+      case 'R': if (count >= 4) tb::FrameRect(&r), drew = true; break;
+      case 'P': if (count >= 4) tb::PaintRect(&r), drew = true; break;
+      case 'O': if (count >= 4) tb::FrameOval(&r), drew = true; break;
+      case 'A':
+        if (count >= 6) {
+          tb::FrameArc(&r, static_cast<int16_t>(n[4]), static_cast<int16_t>(n[5]));
+          drew = true;
+        }
+        break;
+      case 'D':
+        if (count >= 2) {
+          const tb::Rect dot{v(n[1]), h(n[0]), static_cast<int16_t>(v(n[1]) + 2), static_cast<int16_t>(h(n[0]) + 2)};
+          tb::PaintRect(&dot);
+          drew = true;
+        }
+        break;
+      default: break;
+    }
+  }
+  return drew;
+}
+
+int16_t ItemOfStrip(tb::ControlHandle c);
+
+void DrawChoiceStrip(tb::ControlHandle c) {
+  const tb::Rect frame = (*c)->contrlRect;
+  const tb::RGBColor face = SysColour(w32::COLOR_BTNFACE), light = SysColour(w32::COLOR_3DHILIGHT);
+  const tb::RGBColor shadow = SysColour(w32::COLOR_3DSHADOW), ink = SysColour(w32::COLOR_BTNTEXT);
+  const tb::RGBColor grey = SysColour(w32::COLOR_GRAYTEXT);
+  tb::RGBForeColor(&face);
+  tb::PaintRect(&frame);
+  const int16_t item = ItemOfStrip(c);
+  if (item == 0) return;
+  const InfoBoxItem& it = gItems[item];
+  const bool dimmed = (*c)->contrlHilite == 255 || !it.enabled;
+  for (int16_t k = 1; k <= it.max; ++k) {
+    tb::Rect cell = InfoBoxCellRect(frame, it.min, it.max, k);
+    if (tb::EmptyRect(&cell)) continue;
+    const bool chosen = k == it.value;
+    // The chosen cell pressed: halfway between the face and the highlight, its edges the other way.
+    const tb::RGBColor mid{static_cast<uint16_t>((face.red + light.red) / 2), static_cast<uint16_t>((face.green + light.green) / 2),
+                           static_cast<uint16_t>((face.blue + light.blue) / 2)};
+    tb::RGBForeColor(chosen ? &mid : &face);
+    tb::PaintRect(&cell);
+    tb::RGBForeColor(chosen ? &shadow : &light);
+    tb::MoveTo(cell.left, static_cast<int16_t>(cell.bottom - 1));
+    tb::LineTo(cell.left, cell.top);
+    tb::LineTo(static_cast<int16_t>(cell.right - 1), cell.top);
+    tb::RGBForeColor(chosen ? &light : &shadow);
+    tb::LineTo(static_cast<int16_t>(cell.right - 1), static_cast<int16_t>(cell.bottom - 1));
+    tb::LineTo(cell.left, static_cast<int16_t>(cell.bottom - 1));
+    if (chosen) {
+      tb::RGBForeColor(&ink);
+      tb::Rect ring = cell;
+      tb::InsetRect(&ring, 1, 1);
+      tb::FrameRect(&ring);
+    }
+    // The picture in the middle square of the cell.
+    const int16_t side = static_cast<int16_t>(std::min(cell.right - cell.left, cell.bottom - cell.top) - 4);
+    if (side < 6) continue;
+    const int16_t left = static_cast<int16_t>((cell.left + cell.right - side) / 2 + (chosen ? 1 : 0));
+    const int16_t top = static_cast<int16_t>((cell.top + cell.bottom - side) / 2 + (chosen ? 1 : 0));
+    const tb::Rect box{top, left, static_cast<int16_t>(top + side), static_cast<int16_t>(left + side)};
+    tb::RGBForeColor(dimmed ? &grey : &ink);
+    char commands[256] = "";
+    if (!GetIndStr(commands, gBaseRefs[item], k) || !DrawChoicePicture(commands, box)) {
+      char number[8];
+      std::snprintf(number, sizeof number, "%d", static_cast<int>(k));
+      tb::MoveTo(static_cast<int16_t>(box.left + side / 2 - 3), static_cast<int16_t>(box.top + side / 2 + 4));
+      tb::DrawText(number, 0, static_cast<int16_t>(std::strlen(number)));
+    }
+  }
+  const tb::RGBColor black{0, 0, 0};
+  tb::RGBForeColor(&black);
+}
+
+int16_t TestChoiceStrip(tb::ControlHandle c, tb::Point p) { return tb::PtInRect(p, &(*c)->contrlRect) ? tb::inCheckBox : 0; }
+
+// A press is a choice when it is let go over the strip.
+bool TrackChoiceStrip(tb::ControlHandle c, tb::Point) {
+  while (tb::StillDown()) {
+  }
+  tb::Point at{};
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort((*c)->contrlOwner);
+  tb::GetMouse(&at);
+  tb::SetPort(saved);
+  return tb::PtInRect(at, &(*c)->contrlRect);
+}
+
+// The palette's control of an item; the choice items' check boxes are made choice strips the first
+// time they are asked for (the palette dialog makes them from its item list).
+tb::ControlHandle ItemControl(int16_t item) {
+  tb::DialogPtr dialog = PaletteDialog();
+  tb::ControlHandle c = PaletteItemControl(dialog, item);
+  if (c == nullptr || item < kInfoGridItem || item > kInfoGroupItem || (*c)->procID == kChoiceStripProc) return c;
+  static const tb::ControlDefinition kStrip{DrawChoiceStrip, TestChoiceStrip, TrackChoiceStrip};
+  tb::SetControlDefinition(kChoiceStripProc, &kStrip);
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect r{};
+  tb::GetDialogItem(dialog, item, &type, &h, &r);
+  const tb::Rect bounds = (*c)->contrlRect;
+  const unsigned char noTitle[1] = {0};
+  tb::ControlHandle strip = tb::NewControl(dialog, &bounds, noTitle, (*c)->contrlVis != 0 ? 1 : 0, (*c)->contrlValue,
+                                           (*c)->contrlMin, (*c)->contrlMax, kChoiceStripProc, 0);
+  if (strip == nullptr) return c;
+  tb::SetDialogItem(dialog, item, type, reinterpret_cast<tb::Handle>(strip), &r);
+  tb::DisposeControl(c);
+  return strip;
+}
+
+int16_t ItemOfStrip(tb::ControlHandle c) {
+  tb::DialogPtr dialog = PaletteDialog();
+  for (int16_t item = kInfoGridItem; item <= kInfoGroupItem; ++item) {
+    if (PaletteItemControl(dialog, item) == c) return item;
+  }
+  return 0;
+}
 
 // Makes the palette's control of an item show the model.
 void ShowItem(int16_t item) {
@@ -611,8 +784,7 @@ void InfoBoxItemHit(int16_t item, int16_t x) {
   }
   if (item == kInfoFirstMethodItem || item == kInfoSecondMethodItem) UpdInfoBox(item);
   if (promptAfter) UpdInfoBox(kInfoPromptItem);
-  // A single tip per control follows its value.
-  if (item <= kInfoGroupItem && gLook.promptLine == 0) InitInfoBoxToolTips(true);
+
 }
 
 bool HandleInfoBoxEvent(tb::WindowPtr window, const tb::EventRecord& event) {
@@ -704,11 +876,7 @@ void InitInfoBoxToolTips(bool on) {
     tb::ControlHandle c = ItemControl(item);
     const int16_t base = InfoBoxTipBase(it.ref);
     if (c == nullptr || !it.shown || base == 0) continue;
-    if (gLook.promptLine == 0) {
-      emu::AssociateToolTipToCntl(c, InfoBoxItemTip(item), nullptr);
-      continue;
-    }
-    // Each cell of the strip, relative to the control's top-left corner.
+    // Each cell of the strip, relative to the control's top-left corner (every choice shows).
     const tb::Rect r = (*c)->contrlRect;
     const tb::Rect local{0, 0, static_cast<int16_t>(r.bottom - r.top), static_cast<int16_t>(r.right - r.left)};
     for (int16_t k = 1; k <= it.max; ++k) {

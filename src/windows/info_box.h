@@ -114,11 +114,12 @@ void GetInfoBoxPrompt(int16_t* list, int16_t* index);
 // (items 5 .. 9 have 6054 down to 6050); 0 for none.
 int16_t InfoBoxTipBase(int16_t ref);
 int16_t InfoBoxItemTip(int16_t item);
-// The cell of choice k (1 .. max) within a control's rectangle when the prompt line shows every
-// choice as a strip: one row, or two rows for a minimum of -1 ((max - 1) / 2 + 1 columns).
+// The cell of choice k (1 .. max) within a control's rectangle: the choices show as a strip of
+// buttons, each with its picture (the chosen one pressed), in one row, or two rows for a minimum of
+// -1 ((max - 1) / 2 + 1 columns).
 tb::Rect InfoBoxCellRect(const tb::Rect& control, int16_t min, int16_t max, int16_t k);
-// Rebuilds the open palette's tips: its buttons, and each shown choice control one tip per cell with
-// the prompt line on, else one that follows its value. Off removes them.
+// Rebuilds the open palette's tips: its buttons, and each shown choice control one tip per cell (its
+// choices all show, each with its picture). Off removes them.
 void InitInfoBoxToolTips(bool on);
 // The record of the palette at start-up: no layout yet (LastInfoBoxKind -1), the methods kept.
 void InitInfoBoxState();
