@@ -25,6 +25,7 @@
 #include "dialogs/dialog_utils.h"
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/font_menus.h"
+#include "library/lib_folder_parts.h"
 #include "library/lib_part_file.h"
 #include "dialogs/number_fields.h"
 #include "library/lib_par_list.h"
@@ -1081,63 +1082,6 @@ void LibToolSettings(int16_t tool) {
     ToolDefaults().dimText = text;
   }
   KillHdl(&pars);
-}
-
-// ---- The part files of a folder ----
-
-int16_t ListFolderParts(int16_t kind, tb::Handle* names, int16_t volume, int32_t folderId) {
-  if (names == nullptr) return 0;
-  *names = nullptr;
-  const int16_t fileKind = LibKindToFileKind(kind);
-  if (fileKind == 0) return 0;
-  int32_t used = 0;
-  int32_t room = 1024;
-  tb::Handle h = NewHdl(room);
-  if (h == nullptr) return 0;
-  int16_t count = 0;
-  for (int32_t index = 1; index <= 32767 && count < kMaxFolderParts; ++index) {
-    unsigned char name[256] = {};
-    tb::CInfoPBRec pb{};
-    pb.hFileInfo.ioNamePtr = name;
-    pb.hFileInfo.ioVRefNum = volume;
-    pb.hFileInfo.ioDirID = folderId;
-    pb.hFileInfo.ioFDirIndex = static_cast<int16_t>(index);
-    if (tb::PBGetCatInfoSync(&pb) != tb::noErr) break;
-    if ((pb.hFileInfo.ioFlAttrib & tb::kioFlAttribDirMask) != 0) continue;
-    if (TypeCodeToFileKind(pb.hFileInfo.ioFlFndrInfo.fdType) != fileKind) continue;
-    // The full name opens the file: a name that a menu entry cannot hold whole is left out, never
-    // cut (a cut name would open another file).
-    if (!IsMenuTextName(name)) continue;
-    unsigned char title[256] = {};
-    if (GetDocTitle(fileKind, volume, folderId, name, title) != 0 || title[0] == 0) {
-      std::memcpy(title, name, static_cast<size_t>(name[0]) + 1);
-    }
-    const int32_t need = name[0] + 1 + title[0] + 1;
-    if (used + need > room) {
-      room = used + need + 1024;
-      if (SetHandleSizeErr(h, room) != 0) {
-        KillHdl(&h);
-        return 0;
-      }
-    }
-    std::memcpy(*h + used, name + 1, name[0]);
-    (*h)[used + name[0]] = 0;
-    used += name[0] + 1;
-    std::memcpy(*h + used, title + 1, title[0]);
-    (*h)[used + title[0]] = 0;
-    used += title[0] + 1;
-    ++count;
-  }
-  *names = h;
-  return count;
-}
-
-bool IsMenuTextName(const unsigned char* name) {
-  if (name == nullptr || name[0] == 0 || name[0] > 63) return false;
-  for (int i = 1; i <= name[0]; ++i) {
-    if (name[i] < 0x20 || name[i] == 0x7F) return false;
-  }
-  return true;
 }
 
 // ---- The part pop-up ----

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "library/lib_folder_parts.h"
 #include "platform/toolbox/types.h"
 #include "settings/default_settings.h"
 #include "settings/dialogs/settings_dlg_common.h"
@@ -152,11 +153,4 @@ double TurnAngleDeg(double degrees, double by);
 // its parameter values change on OK. Other tools beep.
 void LibToolSettings(int16_t tool);
 
-// The part files of the kind in one folder (not its subfolders): for each, its file name and its
-// title as two zero-terminated texts one after the other in *names (a new handle that the caller
-// disposes; nil when memory is short or the kind has no file type). At most kMaxFolderParts files; a file whose name is no whole menu text of at most 63
-// characters is left out. The number of files listed.
-constexpr int16_t kMaxFolderParts = 32767 - 8;
-int16_t ListFolderParts(int16_t kind, tb::Handle* names, int16_t volume, int32_t folderId);
-// A length-prefixed name that a menu entry shows whole: 1 to 63 characters, no control characters.
-bool IsMenuTextName(const unsigned char* name);
+// The part files of a folder (ListFolderParts, IsMenuTextName): library/lib_folder_parts.h.

@@ -9,6 +9,7 @@
 
 #include "base/memory_blocks.h"
 #include "library/lib_folder_fixture.h"
+#include "library/lib_folder_parts.h"
 #include "library/lib_settings_dlgs.h"
 #include "library/loaded_lib.h"
 
@@ -47,6 +48,46 @@ TEST_F(FolderParts, OnlyWholeNamesOfTheKindAreListed) {
   tb::Handle doors = nullptr;
   EXPECT_EQ(ListFolderParts(kLibKindDoor, &doors, vol_, Folder("lib")), 1);
   DisposeHdl(doors);
+}
+
+// A folder's list is kept while the folder's date stays as it was; a file added (or removed, or
+// renamed) dates the folder anew and the next list reads the files again. A folder changed within the
+// current second is read every time, since a second change in that second would not change its date.
+TEST_F(FolderParts, AFolderIsReadAgainOnlyWhenItChanged) {
+  PartFile("lib", "Chair.mpo", "GSYM", 1000);
+  const int32_t dir = Folder("lib");
+  auto list = [&] {
+    tb::Handle names = nullptr;
+    const int16_t n = ListFolderParts(kLibKindObject, &names, vol_, dir);
+    std::vector<std::string> files = names != nullptr ? FileNames(names, n) : std::vector<std::string>{};
+    if (names != nullptr) DisposeHdl(names);
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  auto dateFolder = [&](long when) {
+    utimbuf times{when, when};
+    ASSERT_EQ(utime((root_ + "/lib").c_str(), &times), 0);
+  };
+  ForgetFolderPartLists();
+  const int32_t reads = CountFolderPartReads();
+  EXPECT_EQ(list(), (std::vector<std::string>{"Chair.mpo"}));
+  EXPECT_EQ(list(), (std::vector<std::string>{"Chair.mpo"}));
+  EXPECT_EQ(CountFolderPartReads(), reads + 2) << "a folder changed this second is not kept";
+
+  dateFolder(1000);
+  EXPECT_EQ(list(), (std::vector<std::string>{"Chair.mpo"}));
+  EXPECT_EQ(list(), (std::vector<std::string>{"Chair.mpo"}));
+  EXPECT_EQ(list(), (std::vector<std::string>{"Chair.mpo"}));
+  EXPECT_EQ(CountFolderPartReads(), reads + 3) << "an unchanged folder is read once";
+
+  PartFile("lib", "Table.mpo", "GSYM", 1000);
+  EXPECT_EQ(list(), (std::vector<std::string>{"Chair.mpo", "Table.mpo"}));
+  dateFolder(2000);
+  EXPECT_EQ(list(), (std::vector<std::string>{"Chair.mpo", "Table.mpo"}));
+  const unsigned char chair[] = "\x09" "Chair.mpo";
+  ASSERT_EQ(tb::HDelete(vol_, dir, chair), tb::noErr);
+  EXPECT_EQ(list(), (std::vector<std::string>{"Table.mpo"}));
+  EXPECT_EQ(CountFolderPartReads(), reads + 6);
 }
 
 TEST_F(FolderParts, AnEmptyFolderListsNothing) {
