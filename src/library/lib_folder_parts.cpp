@@ -18,6 +18,7 @@ struct KeptList {
   int32_t folderId = 0;
   int16_t fileKind = 0;
   uint32_t modDate = 0;
+  uint16_t entries = 0;  // the folder's files and folders when it was read
   int16_t count = 0;
   std::vector<char> names;
 };
@@ -27,8 +28,9 @@ constexpr size_t kKeptFolders = 8;
 std::vector<KeptList> gKept;
 int32_t gReads = 0;
 
-// The folder's modification date (seconds); false when the folder cannot be found.
-bool FolderModDate(int16_t volume, int32_t folderId, uint32_t* date) {
+// The folder's modification date (seconds) and its count of files and folders; false when the folder
+// cannot be found.
+bool FolderModDate(int16_t volume, int32_t folderId, uint32_t* date, uint16_t* entries) {
   unsigned char name[256] = {};
   tb::CInfoPBRec pb{};
   pb.dirInfo.ioNamePtr = name;
@@ -37,6 +39,7 @@ bool FolderModDate(int16_t volume, int32_t folderId, uint32_t* date) {
   pb.dirInfo.ioFDirIndex = -1;
   if (tb::PBGetCatInfoSync(&pb) != tb::noErr) return false;
   *date = pb.dirInfo.ioDrMdDat;
+  *entries = pb.dirInfo.ioDrNmFls;
   return true;
 }
 
@@ -83,7 +86,8 @@ int16_t ListFolderParts(int16_t kind, tb::Handle* names, int16_t volume, int32_t
   const int16_t fileKind = LibKindToFileKind(kind);
   if (fileKind == 0) return 0;
   uint32_t modDate = 0;
-  const bool dated = FolderModDate(volume, folderId, &modDate);
+  uint16_t entries = 0;
+  const bool dated = FolderModDate(volume, folderId, &modDate, &entries);
   size_t at = 0;
   while (at < gKept.size() && !(gKept[at].volume == volume && gKept[at].folderId == folderId &&
                                 gKept[at].fileKind == fileKind)) {
@@ -91,8 +95,9 @@ int16_t ListFolderParts(int16_t kind, tb::Handle* names, int16_t volume, int32_t
   }
   KeptList fresh;
   const KeptList* list = nullptr;
-  if (at < gKept.size() && dated && gKept[at].modDate == modDate) {
-    // Kept and the folder unchanged: moved to the front.
+  if (at < gKept.size() && dated && gKept[at].modDate == modDate && gKept[at].entries == entries) {
+    // Kept and the folder unchanged (its date, and the count of its items for a change the date does
+    // not show): moved to the front.
     if (at > 0) {
       KeptList hit = std::move(gKept[at]);
       gKept.erase(gKept.begin() + static_cast<std::ptrdiff_t>(at));
@@ -105,6 +110,7 @@ int16_t ListFolderParts(int16_t kind, tb::Handle* names, int16_t volume, int32_t
     fresh.folderId = folderId;
     fresh.fileKind = fileKind;
     fresh.modDate = modDate;
+    fresh.entries = entries;
     if (!ReadFolderParts(fileKind, volume, folderId, &fresh)) return 0;
     // Dates count whole seconds: a change later in the second the list was read in would leave the
     // date as it is, so a list is kept only once its folder's date is a second behind the clock.

@@ -80,7 +80,9 @@ TEST_F(FolderParts, AFolderIsReadAgainOnlyWhenItChanged) {
   EXPECT_EQ(list(), (std::vector<std::string>{"Chair.mpo"}));
   EXPECT_EQ(CountFolderPartReads(), reads + 3) << "an unchanged folder is read once";
 
+  // A file added while the folder keeps its date (set back to it) is seen by the count of its items.
   PartFile("lib", "Table.mpo", "GSYM", 1000);
+  dateFolder(1000);
   EXPECT_EQ(list(), (std::vector<std::string>{"Chair.mpo", "Table.mpo"}));
   dateFolder(2000);
   EXPECT_EQ(list(), (std::vector<std::string>{"Chair.mpo", "Table.mpo"}));
