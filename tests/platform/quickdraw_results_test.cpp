@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <cstring>
+#include <vector>
 
 #include "platform/toolbox/color.h"
 #include "quickdraw_test_fixture.h"
@@ -167,8 +169,9 @@ TEST_F(QuickDrawResults, ScriptsGiveThePinnedPixels) {
   }
 }
 
-// At 8 bits the pen's colour is looked up in the map's colour table: a table changed in place (even
-// without a new seed) gives the new index on the next call, for lines, rectangles and text.
+// At 8 bits the pen's colour is looked up in the map's colour table: a table changed in place and
+// marked changed (CTabChanged, which gives it a new seed) gives the new index on the next call, for
+// lines, rectangles and text.
 TEST_F(QuickDrawResults, PenColoursFollowAColourTableChangedInPlace) {
   MakeWorld(8, R(0, 0, 64, 48));
   Clear();
@@ -190,6 +193,7 @@ TEST_F(QuickDrawResults, PenColoursFollowAColourTableChangedInPlace) {
   EXPECT_EQ(IndexAt(35, 6), before);
   // Entry 77 becomes the exact colour: it must win from now on.
   (*table)->ctTable[77].rgb = odd;
+  tb::CTabChanged(table);
   drawAll(20);
   EXPECT_NE(before, 77u);
   EXPECT_EQ(IndexAt(10, 20), 77u);
@@ -199,6 +203,34 @@ TEST_F(QuickDrawResults, PenColoursFollowAColourTableChangedInPlace) {
     for (int h = 44; h < 56; ++h) textInk = textInk || IndexAt(h, v) == 77u;
   }
   EXPECT_TRUE(textInk);
+}
+
+// A table disposed and another made in its handle's place, with the same seed and size but another
+// entry exact for the pen's colour: the new table's index is used.
+TEST_F(QuickDrawResults, PenColoursFollowANewTableInTheOldOnesPlace) {
+  MakeWorld(8, R(0, 0, 64, 48));
+  Clear();
+  tb::PixMapHandle pm = tb::GetGWorldPixMap(world_);
+  tb::CTabHandle table = (*pm)->pmTable;
+  ASSERT_NE(table, nullptr);
+  const tb::RGBColor odd{0x1234, 0x5678, 0x9ABC};
+  tb::RGBForeColor(&odd);
+  tb::MoveTo(2, 5);
+  tb::LineTo(20, 5);
+  const uint32_t before = IndexAt(10, 5);
+  ASSERT_NE(before, 77u);
+  const tb::Size size = tb::GetHandleSize(reinterpret_cast<tb::Handle>(table));
+  std::vector<char> bytes(*reinterpret_cast<char**>(table), *reinterpret_cast<char**>(table) + size);
+  tb::DisposeCTable(table);
+  tb::Handle again = tb::NewHandle(size);
+  ASSERT_NE(again, nullptr);
+  std::memcpy(*again, bytes.data(), bytes.size());
+  auto* fresh = reinterpret_cast<tb::CTabHandle>(again);
+  (*fresh)->ctTable[77].rgb = odd;
+  (*pm)->pmTable = fresh;
+  tb::MoveTo(2, 9);
+  tb::LineTo(20, 9);
+  EXPECT_EQ(IndexAt(10, 9), 77u);
 }
 
 }  // namespace

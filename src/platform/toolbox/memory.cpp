@@ -17,6 +17,7 @@
 // the capacity is poisoned, so that a read or write past GetHandleSize/GetPtrSize is reported even
 // though it stays inside the allocation; this module itself only ever touches bytes below the size.
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/memory_disposals.h"
 
 #include <algorithm>
 #include <bit>
@@ -255,7 +256,11 @@ MasterEntry* NewEntry() {
   return e;
 }
 
+// Handles disposed so far: a handle's address can stand for another block only after one more.
+uint64_t gHandlesReleased = 0;
+
 void ReleaseEntry(MasterEntry* e) {
+  ++gHandlesReleased;
   e->ptr = nullptr;
   e->live = 0;
   e->state = 0;
@@ -694,6 +699,8 @@ Handle RecoverHandle(Ptr p) {
   gMemErr = noErr;
   return reinterpret_cast<Handle>(hdr->owner);
 }
+
+uint64_t CountDisposedHandles() { return gHandlesReleased; }
 
 SignedByte HGetState(Handle h) {
   MasterEntry* e = CheckHandle(h);

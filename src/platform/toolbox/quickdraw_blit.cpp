@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/memory_disposals.h"
 
 namespace tb::qdraw {
 namespace {
@@ -155,12 +156,16 @@ inline void FillRun(const PixView& v, uint8_t* row, int32_t py, int32_t x0, int3
   }
 }
 
-// The colours of the last indexed table seen (its bytes, or nil with the depth for a standard
-// table) and the pixels found in it for a few colours.
+// The last indexed table seen (nil with the depth for a standard table), as it was then: its block and
+// seed, and the count of disposed handles (while that stays, the handle is still the same block); and
+// the pixels found in it for a few colours. A table's contents changed in place are
+// seen once CTabChanged gave it a new seed, as the Toolbox asks of whoever changes a table.
 struct ColorCache {
   CTabHandle table = nullptr;
   int32_t depth = 0;
-  std::vector<char> bytes;
+  const void* block = nullptr;
+  int32_t seed = 0;
+  uint64_t disposed = 0;
   struct Entry {
     RGBColor rgb;
     uint32_t pixel;
@@ -174,8 +179,7 @@ ColorCache gColors;
 bool SameTable(const PixView& v) {
   if (v.ctab != gColors.table || v.depth != gColors.depth) return false;
   if (v.ctab == nullptr || *v.ctab == nullptr) return v.ctab == nullptr;
-  const auto size = static_cast<size_t>(GetHandleSize(reinterpret_cast<Handle>(v.ctab)));
-  return size == gColors.bytes.size() && std::memcmp(*v.ctab, gColors.bytes.data(), size) == 0;
+  return *v.ctab == gColors.block && (*v.ctab)->ctSeed == gColors.seed && CountDisposedHandles() == gColors.disposed;
 }
 
 // The pixel of a colour in the table the cache holds (checked by the caller).
@@ -228,11 +232,10 @@ uint32_t CachedRGBToPixel(const PixView& v, const RGBColor& c) {
     gColors.depth = v.depth;
     gColors.used = 0;
     gColors.next = 0;
-    gColors.bytes.clear();
-    if (v.ctab != nullptr && *v.ctab != nullptr) {
-      const char* p = reinterpret_cast<const char*>(*v.ctab);
-      gColors.bytes.assign(p, p + GetHandleSize(reinterpret_cast<Handle>(v.ctab)));
-    }
+    const bool any = v.ctab != nullptr && *v.ctab != nullptr;
+    gColors.block = any ? *v.ctab : nullptr;
+    gColors.seed = any ? (*v.ctab)->ctSeed : 0;
+    gColors.disposed = CountDisposedHandles();
   }
   return LookUpColor(v, c);
 }
