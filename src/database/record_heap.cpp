@@ -164,11 +164,16 @@ void NoteHandles() {
   gKnow.count = MemoIndCount();
 }
 
+// Whether the index is the handle, block and size last noted.
+bool IndexAsNoted() {
+  tb::Handle index = MemoIndexHdl();
+  return index != nullptr && index == gKnow.index && *index == gKnow.indexData && *index != nullptr &&
+         GetHdlSize(index) == gKnow.indexSize;
+}
+
 // Whether what is known of the index entries still holds; forgets it when the index changed.
 bool EntriesKnown() {
-  tb::Handle index = MemoIndexHdl();
-  if (index == nullptr || index != gKnow.index || *index != gKnow.indexData || *index == nullptr ||
-      GetHdlSize(index) != gKnow.indexSize) {
+  if (!IndexAsNoted()) {
     gKnow.entries = false;
     ForgetOwners();
     return false;
@@ -186,15 +191,23 @@ bool BlocksKnown(tb::Handle heap) {
   return gKnow.blocks;
 }
 
-bool OwnersKnown(tb::Handle heap) {
-  const bool entries = EntriesKnown();
-  (void)entries;
-  if (!BlocksKnown(heap) || MemoIndexHdl() != gKnow.index || *MemoIndexHdl() != gKnow.indexData ||
-      GetHdlSize(MemoIndexHdl()) != gKnow.indexSize || MemoIndCount() != gKnow.count) {
+// OwnersKnown once the index was found as noted.
+bool OwnersKnownOfNotedIndex(tb::Handle heap) {
+  if (!BlocksKnown(heap) || MemoIndCount() != gKnow.count) {
     ForgetOwners();
     return false;
   }
   return gKnow.owners;
+}
+
+bool OwnersKnown(tb::Handle heap) {
+  // An index changed since it was noted makes the entries unknown too (EntriesKnown's rule).
+  if (!IndexAsNoted()) {
+    gKnow.entries = false;
+    ForgetOwners();
+    return false;
+  }
+  return OwnersKnownOfNotedIndex(heap);
 }
 
 // Entries within both the count and the index handle.
@@ -921,8 +934,14 @@ namespace {
 
 // An entry of the current index about to be written (ind within the count and the index).
 void NoteEntryChange(int32_t ind, int32_t value) {
-  if (EntriesKnown()) NoteEntry(ind, value);
-  if (!OwnersKnown(MemoHeapHdl())) return;
+  // EntriesKnown and OwnersKnown with the index looked at once.
+  if (!IndexAsNoted()) {
+    gKnow.entries = false;
+    ForgetOwners();
+    return;
+  }
+  if (gKnow.entries) NoteEntry(ind, value);
+  if (!OwnersKnownOfNotedIndex(MemoHeapHdl())) return;
   const int32_t was = EntryOf(ind);
   const char* p = *MemoHeapHdl();
   auto claims = [&](int32_t at) {
@@ -1001,10 +1020,15 @@ int32_t GetMemoPayloadSize(int32_t ind) {
 
 uint16_t CalcMemoCheckSum(const char* block) {
   const int32_t size = RdI32(block + 4);
-  uint32_t sum = 0;
-  for (int32_t at = kMemoBlockHeadSize; at + 4 <= size; at += 4) {
-    sum += static_cast<uint32_t>(RdI32(block + at));
+  // The words are summed in four sums (the total wraps the same way in any order), so that the adds
+  // do not wait for one another.
+  uint32_t sums[4] = {0, 0, 0, 0};
+  int32_t at = kMemoBlockHeadSize;
+  for (; at + 16 <= size; at += 16) {
+    for (int k = 0; k < 4; ++k) sums[k] += static_cast<uint32_t>(RdI32(block + at + 4 * k));
   }
+  for (; at + 4 <= size; at += 4) sums[0] += static_cast<uint32_t>(RdI32(block + at));
+  const uint32_t sum = sums[0] + sums[1] + sums[2] + sums[3];
   return static_cast<uint16_t>((sum & 0xFFFFu) + (sum >> 16));
 }
 
