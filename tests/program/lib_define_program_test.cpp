@@ -1,7 +1,8 @@
 // A placed library part whose scripts define their own fill and material, through the real program:
-// drawing the part's symbol (its 2D script, and its 3D script through PROJECT2) makes both definitions
-// join the project's fill and material lists, once however often the part is drawn; the 2D script's
-// solid fill inks the part's outline on the plan.
+// drawing the part's symbol (its 2D script, and its 3D script through PROJECT2) makes the 2D script's
+// fill join the project's fills, once however often the part is drawn, while the 3D script's material
+// stays the 3D model's own (no project material is added); the 2D script's solid fill inks the part's
+// outline on the plan.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -78,7 +79,7 @@ void PlaceATile() {
 
 class LibDefineProgramTest : public e2e::ProgramTest {};
 
-TEST_F(LibDefineProgramTest, APartsOwnFillAndMaterialJoinTheProjectOnce) {
+TEST_F(LibDefineProgramTest, APartsOwn2DFillJoinsTheProjectOnceAnd3DMaterialStaysTheModels) {
   e2e::RunOptions options;
   options.libraryFolders = {TestDefineLibraryPath()};
   const e2e::RunResult r = Run(PlaceATile, options);
@@ -88,10 +89,11 @@ TEST_F(LibDefineProgramTest, APartsOwnFillAndMaterialJoinTheProjectOnce) {
   EXPECT_EQ(r.Int("before fill"), 0) << r.Describe();
   EXPECT_EQ(r.Int("before material"), 0) << r.Describe();
   EXPECT_GT(r.Int("after fill"), 0) << r.Describe();
-  EXPECT_GT(r.Int("after material"), 0) << r.Describe();
-  // The part is drawn several times (the feedback, the placed symbol): one fill and one material.
+  EXPECT_EQ(r.Int("after material"), 0) << "a 3D script's material is the model's, not the project's\n"
+                                        << r.Describe();
+  // The part is drawn several times (the feedback, the placed symbol): one fill.
   EXPECT_EQ(r.Int("after fills"), r.Int("before fills") + 1) << r.Describe();
-  EXPECT_EQ(r.Int("after materials"), r.Int("before materials") + 1) << r.Describe();
+  EXPECT_EQ(r.Int("after materials"), r.Int("before materials")) << r.Describe();
   // The script's solid fill inks its outline.
   EXPECT_EQ(r.Int("ink before"), 0) << r.Describe();
   EXPECT_GT(r.Int("fill pixels"), 20) << r.Describe();
