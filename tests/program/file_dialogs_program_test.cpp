@@ -11,7 +11,9 @@
 #include <cstring>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
@@ -233,6 +235,45 @@ TEST_F(FileDialogsProgram, TheNextStartsDialogsOpenInTheFolderLastUsed) {
   const std::string line = second.Get("next folder line");
   EXPECT_TRUE(line.size() > 6 && line.compare(line.size() - 6, 6, "/plans") == 0) << second.Describe();
   EXPECT_EQ(second.Int("second in the folder"), 1) << second.Describe();
+}
+
+// ---- An alert about a file names it ----
+
+// A picture file whose data is cut short, opened by its name typed into the Open dialog.
+void OpenADamagedPicture() {
+  {
+    std::ofstream out(e2e::HomeFile("broken.bmp"), std::ios::binary);
+    out << "BM" << std::string(20, '\x01');
+  }
+  tb::AnswerModal(kOpenDlg, {tb::TypeIntoItem(w32::kCtlNameField, "broken.bmp"), tb::ClickItem(1)});
+  // The alert that refuses it, whichever it is: a file of no kind (840, 841) or one that cannot be read.
+  for (int16_t alert : {697, 840, 841}) tb::AnswerModal(alert, {tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) {
+    Finding("no open item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterDialogs([] {
+    for (const tb::ModalRecord& m : tb::GetModalLog()) {
+      for (const std::string& p : m.params) {
+        if (!p.empty()) Finding("alert text", p);
+      }
+    }
+    e2e::QuitByMenu();
+  });
+}
+
+TEST_F(FileDialogsProgram, AnAlertAboutAFileNamesItAndEndsWithoutAStrayCharacter) {
+  const e2e::RunResult r = Run(OpenADamagedPicture);
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  const std::vector<std::string> texts = r.All("alert text");
+  ASSERT_FALSE(texts.empty()) << "the file is refused with an alert\n" << r.Describe();
+  bool named = false;
+  for (const std::string& t : texts) {
+    named = named || t.find("broken.bmp") != std::string::npos;
+    EXPECT_EQ(t.find('\n'), std::string::npos) << t;
+    EXPECT_TRUE(t.back() != '\r' && t.back() != '\n') << t;
+  }
+  EXPECT_TRUE(named) << r.Describe();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What a new user reads in the menus and the measures through the real program: the Window menu
-// lists each window once; Repeat and Settings of the Selection are dimmed while nothing was
-// done or selected; Undo names the step without a stray place in a plan of one story; a new plan's
+// lists each window once; Repeat, Elevate and Settings of the Selection are dimmed while nothing
+// was done or selected; Undo names the step without a stray place in a plan of one story; a new plan's
 // dimensions and room areas are written in the unit system it works in (the factory set of the
 // region: feet and inches here), and the working units chosen in the preferences are the next new
 // plan's.
@@ -31,7 +31,7 @@ using e2e::Then;
 
 constexpr int16_t kFileMenu = 129, kEditMenu = 130, kOptionsMenu = 131;
 constexpr int16_t kNewItem = 1;
-constexpr int16_t kRepeatItem = 3, kSelSettingsItem = 22;
+constexpr int16_t kRepeatItem = 3, kSelSettingsItem = 22, kElevateItem = 28;
 constexpr int16_t kWallTool = 3, kLinDimTool = 12;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kPrefsItem = 18, kPrefsMenu = 137, kUnitsPage = 1;
@@ -69,6 +69,8 @@ void NoteEditItems(const std::string& key) {
   Finding(key + " repeat", ItemOn(kEditMenu, kRepeatItem) ? 1 : 0);
   Finding(key + " repeat text", ItemText(kEditMenu, kRepeatItem));
   Finding(key + " selection settings", ItemOn(kOptionsMenu, kSelSettingsItem) ? 1 : 0);
+  Finding(key + " elevate", ItemOn(kEditMenu, kElevateItem) ? 1 : 0);
+  Finding(key + " elevate text", ItemText(kEditMenu, kElevateItem));
 }
 
 // The value text of the first linear dimension's first measured point with a note.
@@ -127,6 +129,8 @@ TEST_F(MenuUnitsProgram, MenusListWindowsOnceAndDimWhatHasNothingToWorkOn) {
   EXPECT_FALSE(r.Has("end listed twice")) << r.Get("end window items") << "\n" << r.Describe();
   EXPECT_EQ(r.Int("start repeat"), 0) << r.Get("start repeat text") << "\n" << r.Describe();
   EXPECT_EQ(r.Int("start selection settings"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("start elevate text"), "Elevate...") << r.Describe();
+  EXPECT_EQ(r.Int("start elevate"), 0) << "nothing to elevate\n" << r.Describe();
   ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
   EXPECT_EQ(r.Get("undo text").find(" / "), std::string::npos) << r.Get("undo text") << "\n" << r.Describe();
   EXPECT_EQ(r.Get("undo text").rfind("Undo ", 0), 0u) << r.Get("undo text");
