@@ -424,13 +424,14 @@ TEST_F(RecentMenuTest, ItemsFromTheRegistryShortenedAndEnabledByTheirCommands) {
   EXPECT_EQ(cmd, tb::hMenuCmd);
   EXPECT_EQ(mark, 4099);
   ASSERT_EQ(tb::CountMItems(sub), 4);
-  EXPECT_EQ(Item(1), "C:\\b.mvp");
+  // Shown as the user's system shows paths: with "/" (the drive left out).
+  EXPECT_EQ(Item(1), "/b.mvp");
   const std::string shortened = Item(2);
-  EXPECT_EQ(shortened.compare(0, 6, "C:\\...") , 0) << shortened;
+  EXPECT_EQ(shortened.compare(0, 5, "/.../"), 0) << shortened;
   EXPECT_LE(tb::TextWidth(shortened.data(), 0, static_cast<int16_t>(shortened.size())), 320 / 3 + 40)
       << "about a third of the screen: " << shortened;
   EXPECT_EQ(Item(3).substr(0, 1), "-");
-  EXPECT_EQ(Item(4), "C:\\door.gsm");
+  EXPECT_EQ(Item(4), "/door.gsm");
 
   // Open on, item 10 off: the plans can be chosen, the other documents not.
   tb::EnableItem(file_, 2);
@@ -447,7 +448,7 @@ TEST_F(RecentMenuTest, ItemsFromTheRegistryShortenedAndEnabledByTheirCommands) {
 
   // A file entered moves to the top, is kept in the registry at once and shown.
   EnterRecentFile(true, "C:\\b2.mvp");
-  EXPECT_EQ(Item(1), "C:\\b2.mvp");
+  EXPECT_EQ(Item(1), "/b2.mvp");
   ASSERT_EQ(tb::CountMItems(sub), 5);
   DisposeRecentFiles();
   ASSERT_TRUE(LoadRecentFiles());

@@ -362,7 +362,7 @@ TEST_F(LibPartDataTest, ADamagedParameterListIsRefusedOnceWithAnAlert) {
   EXPECT_NE(GetLibPartFlags(i) & kLibPartMissing, 0);
   ASSERT_EQ(LoadLibPartData(i), 0);
   EXPECT_EQ(ShownAlerts().size(), 1u) << "not again at the next load";
-  EXPECT_NE(LastAlertText().find("could not be read.\nBad.mpo"), std::string::npos) << LastAlertText();
+  EXPECT_NE(LastAlertText().find("could not be read.\rBad.mpo"), std::string::npos) << LastAlertText();
 }
 
 TEST_F(LibPartDataTest, AtQuitEveryPartLetsGoOfItsDataAndTheSharedDefaultsGo) {

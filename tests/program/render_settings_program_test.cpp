@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -128,18 +129,26 @@ TEST_F(RenderSettingsProgram, SizeAndDrawingMethodAreKeptWithThePlan) {
   EXPECT_EQ(first.Int("ok keep"), 1) << first.Describe();
   EXPECT_EQ(first.Int("cancel width"), 3000) << "Cancel changes nothing\n" << first.Describe();
   EXPECT_EQ(first.Int("cancel height"), first.Int("ok height")) << first.Describe();
-  EXPECT_EQ(first.Int("shaded method"), 14) << first.Describe();
-  EXPECT_EQ(first.Get("marks"), "10 ") << first.Describe();
+  // Shaded is dimmed while the 3D window draws only the shadowed form: choosing it changes nothing.
+  EXPECT_EQ(first.Int("shaded method"), 16) << first.Describe();
+  EXPECT_EQ(first.Get("marks"), "11 ") << first.Describe();
 
-  const e2e::RunResult second = Run(OpenSaved);
+  // A fresh start with the saved plan in the user's home, where the Open dialog starts.
+  e2e::RunOptions again;
+  again.home = e2e::NewHome("render-settings");
+  ASSERT_FALSE(again.home.empty());
+  std::error_code copied;
+  std::filesystem::copy_file(first.home + "/" + kPlanName, again.home + "/" + kPlanName, copied);
+  ASSERT_FALSE(copied) << first.Describe();
+  const e2e::RunResult second = Run(OpenSaved, again);
   EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
   EXPECT_EQ(second.Int("fresh width"), 300) << second.Describe();
   EXPECT_EQ(second.Int("fresh method"), 16) << second.Describe();
   EXPECT_EQ(second.Int("opened width"), 3000) << second.Describe();
   EXPECT_EQ(second.Int("opened height"), first.Int("ok height")) << second.Describe();
   EXPECT_EQ(second.Int("opened keep"), 1) << second.Describe();
-  EXPECT_EQ(second.Int("opened method"), 14) << second.Describe();
-  EXPECT_EQ(second.Get("opened marks"), "10 ") << second.Describe();
+  EXPECT_EQ(second.Int("opened method"), 16) << second.Describe();
+  EXPECT_EQ(second.Get("opened marks"), "11 ") << second.Describe();
 }
 
 // ---- The background picture ----

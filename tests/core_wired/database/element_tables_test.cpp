@@ -245,7 +245,7 @@ TEST_F(ElementTables, GrowthFailureRetriesOnceThenAlertsAndKeepsTheTable) {
   tb::getindstring(item5, 708, 5);
   char memory[256];
   GetOSErrText(-108, memory);
-  EXPECT_EQ(ShownAlerts()[0].params[0], std::string(item5) + "\n" + memory) << "the list text and the error's";
+  EXPECT_EQ(ShownAlerts()[0].params[0], std::string(item5) + "\r" + memory) << "the list text and the error's";
   EXPECT_EQ(GetElemCount(kWordType, nullptr, false), 50);
   EXPECT_EQ(GetWordRec(50)->unId, 50);
 

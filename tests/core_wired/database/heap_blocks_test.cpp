@@ -381,7 +381,7 @@ TEST_F(HeapBlocksTest, CopyFailingToAllocateSetsTheFlag) {
   EXPECT_TRUE(MemFullFlag());
   ASSERT_FALSE(ShownAlerts().empty());
   EXPECT_EQ(ShownAlerts().back().id, 697);
-  EXPECT_EQ(ShownAlerts().back().params[0], ListItemText(708, 4) + "\n") << "the memory-full text";
+  EXPECT_EQ(ShownAlerts().back().params[0], ListItemText(708, 4)) << "the memory-full text";
 }
 
 TEST_F(HeapBlocksTest, DupVariantsAndTheirZeroRules) {

@@ -283,7 +283,7 @@ TEST_F(RecordHeapTest, FailedGrowthLeavesTheHeapAndAlerts) {
   EXPECT_EQ(GetMemoBlockAddr(b), nullptr);
   ASSERT_FALSE(ShownAlerts().empty());
   EXPECT_EQ(ShownAlerts().back().kind, 'S');
-  EXPECT_EQ(ShownAlerts().back().params[0], ListItemText(708, 4) + "\n") << "the memory-full text";
+  EXPECT_EQ(ShownAlerts().back().params[0], ListItemText(708, 4)) << "the memory-full text";
   const std::vector<char> after(*MemoHeapHdl(), *MemoHeapHdl() + GetHdlSize(MemoHeapHdl()));
   EXPECT_EQ(before, after);
   EXPECT_EQ(GetPictMemoSize(a), 3000);
@@ -300,7 +300,7 @@ TEST_F(RecordHeapTest, IndexGrowsInStepsAndAlertsWhenItCannot) {
   tb::SetMemFaultHook(nullptr);
   EXPECT_EQ(MemoIndCount(), 19);
   ASSERT_FALSE(ShownAlerts().empty());
-  EXPECT_EQ(ShownAlerts().back().params[0], ListItemText(708, 4) + "\n");
+  EXPECT_EQ(ShownAlerts().back().params[0], ListItemText(708, 4));
   EXPECT_EQ(NewPolyMemoInd(), 20);
   EXPECT_EQ(IndexEntry(20), -1);
 }

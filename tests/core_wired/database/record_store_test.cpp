@@ -388,7 +388,7 @@ TEST_F(RecordStoreTest, SharedProjectIdsUseTheMembersTwoBlocks) {
   EXPECT_EQ(GetNewUnId(), 0);
   EXPECT_EQ(GetNewUnId(), 0);
   ASSERT_FALSE(ShownAlerts().empty());
-  EXPECT_EQ(ShownAlerts().front().params[0], ListItemText(553, 20) + "\n") << "the ids-used-up text";
+  EXPECT_EQ(ShownAlerts().front().params[0], ListItemText(553, 20)) << "the ids-used-up text";
   EXPECT_EQ(GetMemberIdRange()->current, 5001);
   EXPECT_EQ(GetUnIdCounter(), 1);
 }
