@@ -808,8 +808,10 @@ struct CamSet {
   int32_t lastCam;
   uint8_t bytes96[2];
   int16_t rsv98;
-  int32_t rsv100;
-  int32_t camCount;
+  // The frame range a movie of the set runs over: its first and last camera positions (1-based along
+  // the chain); 0 does not restrict. Adding a camera raises a last limit that is set (field code 227).
+  int32_t firstLimit;
+  int32_t lastLimit;
   int32_t rsv108[3];
 };
 
@@ -898,5 +900,6 @@ static_assert(offsetof(AngDim, noteInd) == 88 && offsetof(AngDim, witnessStyle) 
               offsetof(AngDim, textPt) == 328);
 static_assert(offsetof(Arc, begAng) == 136 && offsetof(Arc, beg) == 152);
 static_assert(offsetof(CutPlane, pts) == 80 && offsetof(CutPlane, text) == 248);
-static_assert(offsetof(Camera, camSet) == 196 && offsetof(CamSet, camCount) == 104);
+static_assert(offsetof(Camera, camSet) == 196 && offsetof(CamSet, firstLimit) == 100 &&
+              offsetof(CamSet, lastLimit) == 104);
 static_assert(offsetof(Group, grInfo) == 120);

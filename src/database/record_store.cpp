@@ -260,9 +260,11 @@ bool KeepsModTime(ElemTypeCode type, int16_t code) {
     case kAngDimType: return in({1219, 2219});
     case kDimElemType: return in({1219, 1220, 1221, 2219});
     case kCameraType: return in({1220, 1221, 2221, 5220});
-    // Which camera of a set is current is the view's state, like the cameras' chain links: setting
-    // it keeps the set's time, so that undoing it gives the set back as it was.
-    case kCamSetType: return in({1222});
+    // The set's links to its cameras are links like the cameras' own chain links: which camera is
+    // current (set or cleared) is the view's state, and the first camera changes whenever that camera
+    // is renewed by an edit. Setting them keeps the set's time, so that undoing an edit of a camera,
+    // which sets them back, gives the set back byte for byte.
+    case kCamSetType: return in({1222, 2222, 1225});
     default: return false;
   }
 }

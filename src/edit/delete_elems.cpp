@@ -1,6 +1,7 @@
 #include "edit/delete_elems.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -155,18 +156,6 @@ int32_t CamSetOf(int32_t camera) {
   if (!IsInElemTable(kCameraType, camera)) return 0;
   int32_t set = Rec<Camera>(kCameraType, camera)->camSet;
   return IsInElemTable(kCamSetType, set) ? set : 0;
-}
-
-int32_t RangeStart(const CamSet* s) {
-  int32_t v;
-  std::memcpy(&v, reinterpret_cast<const char*>(s) + 100, 4);
-  return v;
-}
-
-int32_t RangeEnd(const CamSet* s) {
-  int32_t v;
-  std::memcpy(&v, reinterpret_cast<const char*>(s) + 108, 4);
-  return v;
 }
 
 // Zeroes the LINK entries of a set whose third or fourth word names the camera's unique id; true
@@ -560,7 +549,7 @@ void UpdCamSetRange(int32_t camera, bool deleting) {
   int32_t p = CountCamChain(camera);
   CamSet copy;
   std::memcpy(&copy, GetCamSetRec(set), sizeof copy);
-  int32_t start = RangeStart(&copy), end = RangeEnd(&copy);
+  int32_t start = copy.firstLimit, end = copy.lastLimit;
   int32_t d = deleting ? -1 : 1;
   if (p < start) start += d;
   if (end >= p) end += d;
@@ -569,9 +558,14 @@ void UpdCamSetRange(int32_t camera, bool deleting) {
     end = 0;
     if (deleting) gCamRangeEmptied = true;
   }
-  std::memcpy(reinterpret_cast<char*>(&copy) + 100, &start, 4);
-  std::memcpy(reinterpret_cast<char*>(&copy) + 108, &end, 4);
-  PutCamSetRec(set, &copy);
+  if (start == copy.firstLimit && end == copy.lastLimit) return;
+  // The range follows the cameras as a link does: the set keeps its time, so that undoing the removal
+  // or the restoring that moved it gives the set back byte for byte.
+  copy.firstLimit = start;
+  copy.lastLimit = end;
+  char* rec = reinterpret_cast<char*>(GetCamSetRec(set));
+  std::memcpy(rec + offsetof(CamSet, firstLimit), &copy.firstLimit, 2 * sizeof(int32_t));
+  UpdElemCheckSum(rec, false);
 }
 
 void DelSelCutPlanes(bool drawEach) {

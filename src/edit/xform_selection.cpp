@@ -1315,7 +1315,7 @@ void XformCameras(int32_t count, bool inPlace, int32_t copyNo, bool redrawEach) 
         }
         k = behind;
         DupCameraInSet(i, &k, true);
-        if (k > 0 && Read<CamSet>(kCamSetType, setInd).camCount > 0) SetCamSetField(setInd, 4227, nullptr);
+        if (k > 0 && Read<CamSet>(kCamSetType, setInd).lastLimit > 0) SetCamSetField(setInd, 4227, nullptr);
       }
       if (k < 1) {
         gCameraStop = true;

@@ -91,9 +91,9 @@ constexpr int kCameraHighElev = 216;
 constexpr int kCameraOrbitRadius = 224;
 
 // CamSet: the first and last camera positions (1-based in the chain) that an animation is limited to;
-// 0 does not restrict.
+// 0 does not restrict (the record's firstLimit and lastLimit).
 constexpr int kCamSetFirstLimit = 100;
-constexpr int kCamSetLastLimit = 108;
+constexpr int kCamSetLastLimit = 104;
 // CamSet: the word that hides the set's path on the plan when not 0.
 constexpr int kCamSetHidePath = 112;
 

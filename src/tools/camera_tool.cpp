@@ -514,7 +514,7 @@ void InputCamera(Coord click) {
   } else {
     UpdCamSetPath(Set(setInd)->firstCam);
   }
-  if (Set(setInd)->camCount > 0) SetCamSetField(setInd, kSetFrameIncr, nullptr);
+  if (Set(setInd)->lastLimit > 0) SetCamSetField(setInd, kSetFrameIncr, nullptr);
   EndUndoStep(kCameraTool);
   (void)pendingLink;
   DrwCamSet(setInd);

@@ -253,8 +253,8 @@ const FieldRow kFields[] = {
 
     HEAD(CamSet), F(CamSet, name, 48, 32), F(CamSet, rsv80, 80, 2), F(CamSet, kind, 82, 2),
     F(CamSet, link, 84, 4), F(CamSet, firstCam, 88, 4), F(CamSet, lastCam, 92, 4),
-    F(CamSet, bytes96, 96, 2), F(CamSet, rsv98, 98, 2), F(CamSet, rsv100, 100, 4),
-    F(CamSet, camCount, 104, 4), F(CamSet, rsv108, 108, 12),
+    F(CamSet, bytes96, 96, 2), F(CamSet, rsv98, 98, 2), F(CamSet, firstLimit, 100, 4),
+    F(CamSet, lastLimit, 104, 4), F(CamSet, rsv108, 108, 12),
 
     HEAD(Group), F(Group, name, 48, 32), F(Group, box, 80, 32), F(Group, parent, 112, 4),
     F(Group, rsv116, 116, 4), F(Group, grInfo, 120, 4), F(Group, rsv124, 124, 28),

@@ -282,8 +282,13 @@ TEST_F(CamSetCommandsTest, TheSettingsDialogStoresThePathSettings) {
   EXPECT_EQ(set->bytes96[0], 1) << "closed";
   EXPECT_EQ(set->rsv98, 1) << "curved";
   EXPECT_EQ(set->bytes96[1], 0) << "the target along the curve";
-  EXPECT_EQ(set->rsv100, 2);
-  EXPECT_EQ(set->camCount, 3) << "the range typed 3 to 2 is kept as 2 to 3";
+  EXPECT_EQ(set->firstLimit, 2);
+  EXPECT_EQ(set->lastLimit, 3) << "the range typed 3 to 2 is kept as 2 to 3";
+  // The movie's frame range is read from the same two fields.
+  int32_t first = 0, last = 0, total = 0, setFirst = 0, setLast = 0, lastCam = 0;
+  GetAnimFrameRange(&first, &last, &total, &setFirst, &setLast, &lastCam);
+  EXPECT_EQ(setFirst, 2);
+  EXPECT_EQ(setLast, 3);
   EXPECT_EQ(set->head.state, 7) << "the pen";
   EXPECT_EQ(CamPathDisplayMode(), 2);
   EXPECT_EQ(CamSetSettings().value80, 12);
@@ -293,8 +298,8 @@ TEST_F(CamSetCommandsTest, TheSettingsDialogStoresThePathSettings) {
   CamSetCmd(1);
   EXPECT_EQ(set->rsv98, 0);
   EXPECT_EQ(set->bytes96[1], 1);
-  EXPECT_EQ(set->rsv100, 0);
-  EXPECT_EQ(set->camCount, 0);
+  EXPECT_EQ(set->firstLimit, 0);
+  EXPECT_EQ(set->lastLimit, 0);
   StopAlertRig();
 }
 

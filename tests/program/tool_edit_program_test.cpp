@@ -18,6 +18,7 @@
 #include "database/record_layouts.h"
 #include "database/undo_log.h"
 #include "platform/backend/headless.h"
+#include "platform/toolbox/datetime.h"
 #include "program/program_rig.h"
 
 namespace tool_edit_program_test {
@@ -165,10 +166,12 @@ void DimLineMoved() {
 
 void NoteCamera(const std::string& key) {
   Finding(key + " cameras", e2e::CountLiveElems(kCameraType));
-  // The set's time stamp is left out: the camera edit or its undo stamps the set a second time
-  // somewhere (seen when the run crossed a second), a fault still to be found.
-  Finding(key + " camera bytes",
-          LiveBytes(kCameraType, sizeof(Camera)) + "/" + LiveBytes(kCamSetType, sizeof(CamSet), false));
+  Finding(key + " camera bytes", LiveBytes(kCameraType, sizeof(Camera)) + "/" + LiveBytes(kCamSetType, sizeof(CamSet)));
+  // The clock is a minute on after each look, so that a time stamp the edit or its undo leaves on a
+  // record it gives back shows in the bytes.
+  uint32_t now = 0;
+  tb::GetDateTime(&now);
+  tb::SetFixedDateTime(now + 60);
   const int32_t ind = e2e::FirstLiveElem(kCameraType);
   if (ind <= 0) return;
   Camera c;

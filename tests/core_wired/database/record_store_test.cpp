@@ -260,7 +260,7 @@ TEST_F(RecordStoreTest, FieldActionsClearAddStepAndRefuseUnlisted) {
   const int32_t cs = NewCamSetInd();
   SetCamSetField(cs, 4227, nullptr);
   SetCamSetField(cs, 4227, nullptr);
-  EXPECT_EQ(reinterpret_cast<CamSet*>(GetCamSetRec(cs))->camCount, 2);
+  EXPECT_EQ(reinterpret_cast<CamSet*>(GetCamSetRec(cs))->lastLimit, 2);
   const int32_t cam = NewCameraInd();
   SetCameraField(cam, 5220, nullptr);
   EXPECT_EQ(reinterpret_cast<Camera*>(GetCameraRec(cam))->prevCam, -1);

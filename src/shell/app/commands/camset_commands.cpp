@@ -235,7 +235,7 @@ void CamSetCmd(int16_t n) {
     std::memcpy(name, rec->name, sizeof name);
     name[31] = 0;
     CamSetSettingsRec settings = gSettings;
-    int32_t values[2] = {rec->rsv100, rec->camCount};
+    int32_t values[2] = {rec->firstLimit, rec->lastLimit};
     int16_t pen = rec->head.state;
     bool keep = gKeepCamerasSelectable, changed = false;
     if (!gDlgs.camSetSettingsDlg(name, &pen, &settings, values, &keep, &changed)) return;
@@ -254,8 +254,8 @@ void CamSetCmd(int16_t n) {
     updated.bytes96[0] = settings.byte96;
     updated.bytes96[1] = settings.byte97;
     updated.rsv98 = settings.value98;
-    updated.rsv100 = values[0];
-    updated.camCount = values[1];
+    updated.firstLimit = values[0];
+    updated.lastLimit = values[1];
     PutCamSetRec(set, &updated);
     if (changed) RedrawPlanCameras();
     return;
