@@ -507,6 +507,18 @@ void TrimWall(int32_t wall, TrimNeighbours nb) {
   if (!curved) {
     if (r > 0.0) ShiftGableChain(wo.firstGable, r);
     if (both) ShiftGableChain(ReadRec<Wall>(kWallType, n).firstGable, u);
+  } else {
+    // A curved piece's frame runs along its own chord from its own begin: its gables are turned by
+    // the change of the chord's direction and moved by the shift of the begin (none for a begin piece
+    // that keeps the old begin).
+    const double phi = SafeArcTan2(e.y - b.y, e.x - b.x);
+    for (int32_t piece : {o, n}) {
+      if (piece == 0) continue;
+      const Wall w = ReadRec<Wall>(kWallType, piece);
+      const Coord pb = NodePos(w.begNode), pe = NodePos(w.endNode);
+      const double phiPiece = SafeArcTan2(pe.y - pb.y, pe.x - pb.x);
+      if (std::fabs(phiPiece - phi) > kEps) RotateGables(w.firstGable, phiPiece, phiPiece - phi, pb.x - b.x, pb.y - b.y);
+    }
   }
   SetElemSelFlag(kWallType, wall, true);
   SelWallOpenings(wall);

@@ -12,7 +12,9 @@
 #include "base/screen_mapping.h"
 #include "database/elem_links.h"
 #include "database/record_layouts.h"
+#include "geom/angles_arcs.h"
 #include "geom/geom_tolerances.h"
+#include "geom/points_boxes.h"
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
@@ -193,6 +195,67 @@ TEST_F(TrimCommand, OpeningAcrossACutPointGoesWithTheStretch) {
   }
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(kept, (std::vector<double>{30, 70})) << "the opening across the cut point is gone";
+}
+
+// A curved wall trimmed between two points of its arc: each piece keeps the wall's gable where it
+// was in the plan, expressed in the piece's own frame (along its chord from its begin). A wall
+// turning counterclockwise gets its neighbours exchanged (the first found lies towards its end); one
+// turning clockwise takes them as they come (the first already lies towards its begin).
+TEST_F(TrimCommand, CurvedWallPiecesKeepTheGableWhereItWas) {
+  struct Case {
+    const char* what;
+    double sweep;
+  };
+  for (const Case& c : {Case{"counterclockwise", kPi / 2}, Case{"clockwise", -kPi / 2}}) {
+    SCOPED_TRACE(c.what);
+    const Coord b{0, 0}, e{10, 0};
+    const int32_t wall = AddWallAt(b, e);
+    R<Wall>(kWallType, wall)->arcAngle = c.sweep;
+    const int32_t gable = AddGable(wall);
+    // The plane x + z = 3 in the wall's frame (x along its chord from its begin).
+    R<Gable>(kGableType, gable)->plane[0] = 1.0;
+    R<Gable>(kGableType, gable)->plane[2] = 1.0;
+    R<Gable>(kGableType, gable)->plane[3] = 3.0;
+    FixCheckSums();
+    Coord centre{};
+    ASSERT_TRUE(CalcArcCenter(&b, &e, c.sweep, &centre));
+    const double radius = std::hypot(b.x - centre.x, b.y - centre.y);
+    const double a0 = std::atan2(b.y - centre.y, b.x - centre.x);
+    auto onArc = [&](double share) {
+      const double a = a0 + c.sweep * share;
+      return Coord{centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)};
+    };
+    const Coord nearBeg = onArc(0.25), nearEnd = onArc(0.75);
+    TrimNeighbours nb;
+    nb.hasFirst = nb.hasSecond = 1;
+    nb.first = c.sweep > 0 ? nearEnd : nearBeg;
+    nb.second = c.sweep > 0 ? nearBeg : nearEnd;
+    const int32_t walls = GetElemCount(kWallType, nullptr, false);
+    BegUndoStep(1049);
+    TrimWall(wall, nb);
+    EndUndoStep(1049);
+    EXPECT_LT(State(kWallType, wall), 0);
+    // Three points of the plane in the plan (z from the plane's equation).
+    const Coord xs[] = {{1, 0}, {4, 2}, {-2, 5}};
+    int pieces = 0;
+    for (int32_t i = walls + 1; i <= GetElemCount(kWallType, nullptr, false); ++i) {
+      if (State(kWallType, i) <= 0) continue;
+      ++pieces;
+      const Wall* w = R<Wall>(kWallType, i);
+      const Coord pb = R<Node>(kNodeType, w->begNode)->pos, pe = R<Node>(kNodeType, w->endNode)->pos;
+      EXPECT_TRUE(EqualCoord(&pb, &b) || EqualCoord(&pb, &nearEnd)) << "a piece begins at the begin or past the cut";
+      ASSERT_GT(w->firstGable, 0);
+      const Gable* g = R<Gable>(kGableType, w->firstGable);
+      const double phi = std::atan2(pe.y - pb.y, pe.x - pb.x);
+      for (const Coord& x : xs) {
+        const double z = 3.0 - x.x;  // on the plane in the old frame (its chord lies on the x axis)
+        const double lx = (x.x - pb.x) * std::cos(phi) + (x.y - pb.y) * std::sin(phi);
+        const double ly = (x.y - pb.y) * std::cos(phi) - (x.x - pb.x) * std::sin(phi);
+        EXPECT_NEAR(g->plane[0] * lx + g->plane[1] * ly + g->plane[2] * z, g->plane[3], 1e-9);
+      }
+    }
+    EXPECT_EQ(pieces, 2);
+  }
 }
 
 }  // namespace
