@@ -26,6 +26,7 @@ constexpr double kRayDy = -1000000.0;
 uint8_t g_warnFlag = 1;
 SplitTablesRec g_split;
 std::vector<int32_t> g_newToOld;
+std::vector<int32_t> g_cleanToOld;
 
 bool Finite(const Coord& c) { return std::isfinite(c.x) && std::isfinite(c.y); }
 
@@ -60,6 +61,7 @@ PolyEditHooks& PolyEditRoutines() {
 uint8_t& OffsetWarnFlag() { return g_warnFlag; }
 SplitTablesRec& SplitTables() { return g_split; }
 std::vector<int32_t>& PolyNewToOld() { return g_newToOld; }
+std::vector<int32_t>& PolyCleanToOld() { return g_cleanToOld; }
 
 bool ReadPolyBufs(const PolySubRec& poly, PolyBufs* bufs) {
   *bufs = PolyBufs{};
@@ -119,7 +121,11 @@ void DropFlatArcs(PolySubRec* poly, std::vector<PolyArc>* arcs) {
   if (poly != nullptr) poly->arcCount = static_cast<int32_t>(arcs->size());
 }
 
-int32_t RemovePolyDupPts(PolyBufs* p, int32_t contour) {
+int32_t RemovePolyDupPts(PolyBufs* p, int32_t contour, std::vector<int32_t>* keptOld) {
+  if (keptOld != nullptr) {
+    keptOld->resize(static_cast<size_t>(p->PointCount()) + 1);
+    for (size_t i = 0; i < keptOld->size(); ++i) (*keptOld)[i] = static_cast<int32_t>(i);
+  }
   if (contour < 1 || contour > p->ContourCount()) return 0;
   int32_t removed = 0;
   int32_t k = p->ends[contour - 1] + 2;
@@ -127,6 +133,12 @@ int32_t RemovePolyDupPts(PolyBufs* p, int32_t contour) {
     if (!EqualCoord(&p->coords[k], &p->coords[k - 1]) || ArcAt(*p, k - 1) >= 0) {
       ++k;
       continue;
+    }
+    if (keptOld != nullptr) {
+      // The kept point stands for the last point of its run: the edge that leaves it is the one that
+      // left the removed point (the edge between the two had no length).
+      if (k < p->ends[contour]) (*keptOld)[static_cast<size_t>(k - 1)] = (*keptOld)[static_cast<size_t>(k)];
+      keptOld->erase(keptOld->begin() + k);
     }
     p->coords.erase(p->coords.begin() + k);
     for (int32_t c = contour; c <= p->ContourCount(); ++c) --p->ends[c];
@@ -342,7 +354,7 @@ PolyEditStatus OffsetPolyEdge(PolySubRec* poly, int32_t vertex, bool singleEdge,
     if (cleanOnly) {
       const int32_t c = ContourOfVertex(bufs, vertex);
       if (c == 0) return kPolyEditRejected;
-      const int32_t removed = RemovePolyDupPts(&bufs, c);
+      const int32_t removed = RemovePolyDupPts(&bufs, c, &g_cleanToOld);
       if (bufs.ends[c] - bufs.ends[c - 1] - 1 < 3) {
         SetMemFullFlag();
         return kPolyEditRejected;

@@ -42,6 +42,8 @@ struct SplitTablesRec {
 SplitTablesRec& SplitTables();
 // Per new vertex of the last offset's result (1-based) the vertex before the edit it comes from.
 std::vector<int32_t>& PolyNewToOld();
+// Per vertex after the last clean pass (1-based) the vertex before it that it comes from.
+std::vector<int32_t>& PolyCleanToOld();
 
 // Reads the POLY block that the descriptor names into bufs, checking the block against the
 // descriptor: the point, contour and arc counts agree, the ends start at 0 and rise to the point
@@ -65,7 +67,10 @@ PolyEditStatus OffsetContourEdge(PolySubRec* poly, int32_t vertex, bool singleEd
 
 // Removes from contour c every point equal to its predecessor (EqualCoord) unless an arc begins at
 // the predecessor; the later contour ends and arc numbers move down. Returns the points removed.
-int32_t RemovePolyDupPts(PolyBufs* p, int32_t contour);
+// keptOld, when given, receives per point of the result (1-based) the point before it came from: a
+// kept point that stood for a run of equal points takes the run's last one (the edge leaving it left
+// that point).
+int32_t RemovePolyDupPts(PolyBufs* p, int32_t contour, std::vector<int32_t>* keptOld = nullptr);
 // The point against the contour running from firstVertex to endVertex (its closing point): 0
 // outside, 1 inside, 2 on the contour.
 int16_t PtInContour(int32_t firstVertex, int32_t endVertex, const PolyBufs& p, Coord pt);

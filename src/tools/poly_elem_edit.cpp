@@ -1067,7 +1067,22 @@ void EditElemPoly(bool edgeMode, const SelItem& hitIn, Coord click) {
         break;
       }
       if (e.ref.pointCount != before) {
-        // Repeated points went: find the clicked edge again by its first point.
+        // Repeated points went: the roof's side data follow the points that stayed, each edge keeping
+        // the data of the edge it was.
+        const std::vector<int32_t>& kept = PolyCleanToOld();
+        if (e.roofSides.present && e.roofSides.entrySize > 0 &&
+            static_cast<int32_t>(kept.size()) == e.ref.pointCount + 1) {
+          VertexData mapped = e.roofSides;
+          mapped.bytes.assign(kept.size() * static_cast<size_t>(e.roofSides.entrySize), 0);
+          for (size_t i = 0; i < kept.size(); ++i) {
+            if (kept[i] >= 0 && kept[i] < e.roofSides.Count()) {
+              std::memcpy(mapped.At(static_cast<int32_t>(i)), e.roofSides.At(kept[i]),
+                          static_cast<size_t>(e.roofSides.entrySize));
+            }
+          }
+          e.roofSides = std::move(mapped);
+        }
+        // Find the clicked edge again by its first point.
         const int32_t c = ContourOfVertexIn(e.p, std::min(v - 1, e.p.PointCount()));
         int32_t found = 0;
         for (int32_t k = e.p.ends[c - 1] + 1; k < e.p.ends[c] && found == 0; ++k) {

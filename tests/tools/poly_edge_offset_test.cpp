@@ -124,6 +124,19 @@ TEST(PolyEdgeOffsetHelpers, RemovePolyDupPtsKeepsAPointWhereAnArcBegins) {
   EXPECT_EQ(p.arcs[2].begInd, 7);
 }
 
+TEST(PolyEdgeOffsetHelpers, RemovePolyDupPtsMapsEachKeptPointToTheOneWhoseEdgeItKeeps) {
+  // Points 2, 3 and 4 are one point: the kept point 2 leaves along the edge that left point 4.
+  PolyBufs p = MakePoly({{{0, 0}, {4, 0}, {4, 0}, {4, 0}, {4, 4}, {0, 4}}}, {});
+  std::vector<int32_t> kept;
+  EXPECT_EQ(RemovePolyDupPts(&p, 1, &kept), 2);
+  ASSERT_EQ(p.PointCount(), 5);
+  EXPECT_EQ(kept, (std::vector<int32_t>{0, 1, 4, 5, 6, 7}));
+  // Nothing removed: every point maps to itself.
+  PolyBufs q = MakePoly({{{0, 0}, {4, 0}, {4, 4}}}, {});
+  EXPECT_EQ(RemovePolyDupPts(&q, 1, &kept), 0);
+  EXPECT_EQ(kept, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+}
+
 TEST(PolyEdgeOffsetHelpers, PtInContourTellsInsideOutsideAndOn) {
   PolyBufs p = MakePoly({kSquare}, {{2, 3, kPi / 2}});  // the right edge bulges out to x = 4.83
   struct Case {
