@@ -11,6 +11,7 @@ UpdateFlagsRec gUpdateFlags{};
 uint8_t gModelChanged = 0;
 DbChangeRec gDbChange{};
 FrontWinKindProc gFrontWinKindProc = nullptr;
+uint32_t gChangeSerial = 0;
 
 }  // namespace
 
@@ -19,7 +20,12 @@ uint8_t ModelChanged() { return gModelChanged; }
 void SetModelChanged(uint8_t on) { gModelChanged = on; }
 
 DbChangeRec& CurDbChange() { return gDbChange; }
-void SetWinChanged() { gDbChange.winChanged = 1; }
+void SetWinChanged() {
+  gDbChange.winChanged = 1;
+  ++gChangeSerial;
+}
+uint32_t PlanChangeSerial() { return gChangeSerial; }
+void NotePlanChange() { ++gChangeSerial; }
 
 void SetFrontWinKindProc(FrontWinKindProc proc) { gFrontWinKindProc = proc; }
 int16_t FrontWinKind() { return gFrontWinKindProc != nullptr ? gFrontWinKindProc() : DbWinKind(); }
@@ -49,6 +55,7 @@ ElemTypeCode ChangeCodeToType(ChangeCode code, uint8_t* hatchFlag, uint8_t* room
 }
 
 void NotifyElemChange(ElemTypeCode type, int32_t ind, bool set3DFlag) {
+  ++gChangeSerial;
   if (type == kWallType) GetCoreHooks().wallChanged(ind);
   // Wall2 changes reach the add-ons through their own connection updates.
   if (type != kWall2Type) GetCoreHooks().elemChanged(ind, type);

@@ -28,6 +28,12 @@ struct DbChangeRec {
 };
 DbChangeRec& CurDbChange();
 void SetWinChanged();
+// A number that moves on with every element change logged or notified (in any database context): the
+// drawing compares it with the number at which a window's display lists were recorded, so that lists
+// older than the plan are never replayed.
+uint32_t PlanChangeSerial();
+// Moves the number on for a change made without logging (the undo replay).
+void NotePlanChange();
 
 // The kind of the front window, which the window code supplies; while no procedure is set the front
 // window is taken to be the one whose database is current.

@@ -1063,6 +1063,8 @@ void DoUndoRedo(int16_t dir, int32_t* pos) {
       continue;
     }
     if (gReplay.loadFailed) continue;
+    // The drawing's display lists no longer show the plan.
+    NotePlanChange();
     if (e.code == kGroupBracketCode) {
       inBracket = !inBracket;
       if (inBracket) {

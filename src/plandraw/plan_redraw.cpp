@@ -13,6 +13,7 @@
 #include "plandraw/drawn_box.h"
 #include "plandraw/lib_part_symbols.h"
 #include "plandraw/window_redraw.h"
+#include "database/change_notify.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
@@ -169,6 +170,20 @@ void SetDrawPort(tb::GrafPtr window) {
 }  // namespace
 
 tb::Rect& InputMethodMarkRect() { return gMethodMark; }
+
+// Lists recorded before a later change would show the plan as it was (a moved wall at its old
+// place, a copy missing), and a broken-off drawing recorded only part of it: such a window is drawn
+// anew from the database instead of replayed. Lists no whole drawing recorded (a window whose
+// drawing a tool started) are replayed as they are.
+bool DispListsCurrent(tb::GrafPtr window) {
+  uint32_t serial = 0;
+  switch (GetWinListsState(window, &serial)) {
+    case kWinListsWhole: return serial == PlanChangeSerial();
+    case kWinListsBroken: return false;
+    default: return true;
+  }
+}
+
 int16_t InputFeedbackKind() { return LoopTools().feedbackMode; }
 
 // ---------------------------------------------------------------------------------------------
@@ -398,8 +413,13 @@ bool RedrawWindow(int16_t code, tb::GrafPtr window) {
       ResetDrawnBox();
       UpdQuickViewsRect(window, kind, GetCurStory());
       EraseDrawArea(window);
+      // The drawing records the window's lists anew when it draws to the screen (as DrwPlanElems
+      // decides); they then show the plan at this change number, or only part of it when broken off.
+      const uint32_t serial = PlanChangeSerial();
+      const bool recording = gRecording() != 0 && screen && gDrawToPicture() == 0;
       DrwPlanElems(window);
       complete = gDrawInterrupted() == 0 && !gUserBreak();
+      if (recording) SetWinListsState(window, complete ? kWinListsWhole : kWinListsBroken, serial);
       gMethodMark = tb::Rect{0, 0, 2, 2};
       SetWinRebuild(window, 0);
       if (screen && !gUserBreak() && !quiet) {

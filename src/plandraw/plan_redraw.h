@@ -14,6 +14,12 @@
 // other kinds only get the busy cursor. False when the drawing was broken off or aborted.
 bool RedrawWindow(int16_t code, tb::GrafPtr window);
 
+// Whether an update may replay a window's display lists: false when a whole drawing recorded them
+// before the plan last changed, or a broken-off drawing recorded them (the update then draws the
+// window anew, and so does the event loop once a command changed the plan). RedrawWindow's code 0
+// replays them all the same: a command that keeps them up to date piece by piece asks for it.
+bool DispListsCurrent(tb::GrafPtr window);
+
 // Draws every element of the current database context into the current port in the fixed type order;
 // loops stop at gOpAborted or a user break.
 void DrwPlanElems(tb::GrafPtr window);

@@ -6,6 +6,7 @@
 #include "base/tools_typesets.h"
 #include "base/user_break.h"
 #include "base/standin_calls.h"
+#include "database/change_notify.h"
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "dialogs/alerts.h"
@@ -45,6 +46,7 @@ uint32_t gStartTicks = 0;
 int32_t gIdlePasses = 0;
 MainLoopIdleProc gIdleProc = nullptr;
 uint8_t gElemCheckPref = 0;
+uint32_t gStaleTried = 0xFFFFFFFFu;  // the plan's change number of the last redraw for stale lists
 
 int32_t CountBadElemCheckSums() {
   uint8_t stop = 0;
@@ -561,9 +563,16 @@ void MainEventLoop() {
     // A user break ends with the operation it stopped: the outermost loop takes the next input
     // with none set, so the next command's drawing is not stopped by an old break.
     if (gLoop.nesting <= 1) gLoop.userBreak = 0;
-    // 1. A plan-type window marked for rebuilding is redrawn while nothing else waits.
-    if (gLoop.pendingState == kStateNone && !PointInputRuns() && FrontClass() == 1 && CurWinNeedsRebuild()) {
-      RedrawWindow(6, CurWin());
+    // 1. A plan-type window marked for rebuilding is redrawn while nothing else waits, and so is one
+    // whose plan changed since it was last drawn whole: what a command drew piece by piece is then
+    // replaced by the plan as it is, so the screen never keeps a stale or a missing element.
+    // A drawing that could not record its lists is not tried again until the plan changes again.
+    if (gLoop.pendingState == kStateNone && !PointInputRuns() && FrontClass() == 1) {
+      const bool stale = !DispListsCurrent(CurWin()) && gStaleTried != PlanChangeSerial();
+      if (CurWinNeedsRebuild() || stale) {
+        gStaleTried = PlanChangeSerial();
+        RedrawWindow(6, CurWin());
+      }
     }
     // 2. A re-posted state comes first.
     bool fromPending = false;

@@ -90,6 +90,10 @@ uint8_t GetInputPoint(Coord* point, SnapInfo* snap) {
   UpdMenusForWindow(false);
   tools.startPoint = tools.cursor;
   tools.prevSnap = tools.snap;
+  // A first point has no rubber line (none follows the cursor from an earlier input's point); only
+  // a figure that the tool set up for it (its input kind set) follows the cursor.
+  const bool keptRubber = RubberActive();
+  RubberActive() = PointInputKind() != 0;
   // The polygon under input (its points in the coordinate buffer) is shown with its ants meanwhile.
   if (tools.polygonFeedback) {
     EnableInputPolyFeedback(true);
@@ -106,6 +110,7 @@ uint8_t GetInputPoint(Coord* point, SnapInfo* snap) {
   if (tools.cursor3D) Show3DCursor(false);
   if (point != nullptr) *point = tools.inputPoint;
   if (snap != nullptr) *snap = tools.snap;
+  RubberActive() = keptRubber;
   loop.firstPointInput = 0;
   loop.leave = 0;
   SetInputMethod(0);
@@ -123,6 +128,9 @@ uint8_t GetPointFrom(const Coord& start, Coord* point, const SnapInfo* startSnap
   tools.startPoint = start;
   if (startSnap != nullptr) tools.startSnap = *startSnap;
   const int16_t mode = tools.feedbackMode;
+  // The rubber runs from this input's own point, and only in the modes that show one.
+  const bool keptRubber = RubberActive();
+  RubberActive() = IsRubberFeedbackMode(mode);
   if (IsRubberFeedbackMode(mode)) {
     tools.inputPoint = tools.cursor;
     RubberFixedPt() = start;
@@ -138,11 +146,10 @@ uint8_t GetPointFrom(const Coord& start, Coord* point, const SnapInfo* startSnap
   if (point != nullptr) *point = tools.inputPoint;
   if (snap != nullptr) *snap = tools.snap;
   if (pick != nullptr) *pick = PickedElem{loop.pickKind, loop.pickIndex};
-  // The rubber band is drawn in invert mode: drawing it again where it was erases it.
-  if (IsRubberFeedbackMode(mode)) {
-    if (mode == kModeRubberLine) DrawRubberLine(nullptr, true, false);
-    else DrawRubberShape(nullptr, nullptr, true, false);
-  }
+  // The rubber band is drawn in invert mode: drawing it again where it was erases it (as it was
+  // drawn, whatever figure the input's kind asks for now), at the end and on a cancel alike.
+  if (IsRubberFeedbackMode(mode)) DrawRubberShape(nullptr, nullptr, true, false);
+  RubberActive() = keptRubber;
   if (tools.cursor3D) Show3DCursor(false);
   loop.leave = 0;
   if (keptPen > 0) SetPenFore(keptPen);

@@ -50,6 +50,9 @@ bool RubberShapeKind(int16_t kind) { return kind == 0 || kind == 2 || kind == 11
 // Erases or draws the rubber feedback of the running point input at a point.
 void RubberAt(Coord* at, bool erase, bool draw) {
   if (!gTrack.pointInputRunning) return;
+  // Only a further-point input that set its fixed point has a rubber; an erase is always done.
+  if (!RubberActive()) draw = false;
+  if (!erase && !draw) return;
   const int16_t kind = PointInputKind();
   if (RubberShapeKind(kind)) {
     DrawRubberShape(at, &gTrack.cursor3D, erase, draw);

@@ -28,6 +28,12 @@ struct RubberState {
   Coord3D prev3D{};
   bool shown = false;
   uint8_t wall = 0;
+  // How the rubber on the screen was drawn: the thin variant or the shape of the input kind then.
+  bool thin = false;
+  int16_t kind = 0;
+  uint8_t drawnWall = 0;
+  // A further-point input runs that set the fixed point (only then is a rubber drawn at all).
+  bool active = false;
 };
 RubberState gRubber;
 RubberWallSettings gWallSettings{0, 0, 0.3, 0.0, 0.3, 0.3};
@@ -259,20 +265,41 @@ void DrwThinRubber(const Coord& fixed, const Coord& cur) {
   tb::LineTo(pf.h, pf.v);
 }
 
-void DrawRubberShape(const Coord* pt, const Coord3D* pt3D, bool erase, bool draw) {
-  if (!erase && !draw) return;
-  if (draw && pt == nullptr) draw = false;
+// Erases the rubber on the screen as it was drawn (XOR: the same figure drawn again), whatever the
+// input's kind is now: erased as another figure, the old one would stay on the screen.
+void EraseShownRubber() {
+  if (!gRubber.shown) return;
   BlackOnWhite colours;
-  const int16_t kind = PointInputKind();
-  if (erase && gRubber.shown) {
-    if (IsBandKind(kind)) DrwRubberBand(&gRubber.fixed, &gRubber.prev, &gRubber.fixed3D, &gRubber.prev3D, false);
-    else if (gRubber.wall != 0) DrwRubberWall();
+  if (gRubber.thin) {
+    PenXorGray();
+    tb::PenSize(1, 1);
+    DrwThinRubber(gRubber.fixed, gRubber.prev);
+  } else {
+    int16_t& kindNow = PointInputKind();
+    const int16_t keptKind = kindNow;
+    kindNow = gRubber.kind;
+    if (IsBandKind(gRubber.kind)) DrwRubberBand(&gRubber.fixed, &gRubber.prev, &gRubber.fixed3D, &gRubber.prev3D, false);
+    else if (gRubber.drawnWall != 0) DrwRubberWall();
     PenXorBlack();
     tb::PenSize(2, 2);
     DrwRubberPath(gRubber.fixed, gRubber.prev);
-    gRubber.shown = false;
+    kindNow = keptKind;
   }
+  gRubber.shown = false;
+}
+
+void DrawRubberShape(const Coord* pt, const Coord3D* pt3D, bool erase, bool draw) {
+  if (!erase && !draw) return;
+  if (draw && pt == nullptr) draw = false;
+  if (erase) EraseShownRubber();
   if (!draw) return;
+  // A rubber still on the screen (drawn without an erase before) goes first: two would stay.
+  EraseShownRubber();
+  BlackOnWhite colours;
+  const int16_t kind = PointInputKind();
+  gRubber.thin = false;
+  gRubber.kind = kind;
+  gRubber.drawnWall = IsBandKind(kind) ? 0 : gRubber.wall;
   PenXorBlack();
   tb::PenSize(2, 2);
   gRubber.prev = *pt;
@@ -294,21 +321,24 @@ void DrawRubberShape(const Coord* pt, const Coord3D* pt3D, bool erase, bool draw
 void DrawRubberLine(const Coord* pt, bool erase, bool draw) {
   if (!erase && !draw) return;
   if (draw && pt == nullptr) draw = false;
-  BlackOnWhite colours;
-  PenXorGray();
-  tb::PenSize(1, 1);
-  if (erase && gRubber.shown) {
-    DrwThinRubber(gRubber.fixed, gRubber.prev);
-    gRubber.shown = false;
-  }
+  if (erase) EraseShownRubber();
   if (draw) {
+    EraseShownRubber();
+    BlackOnWhite colours;
+    PenXorGray();
+    tb::PenSize(1, 1);
     gRubber.prev = *pt;
+    gRubber.thin = true;
     DrwThinRubber(gRubber.fixed, gRubber.prev);
     gRubber.shown = true;
   }
 }
 
+bool& RubberActive() { return gRubber.active; }
+
 void ToggleInputRubber() {
+  // Without a further-point input of its own there is no rubber to bring back.
+  if (!gRubber.shown && !gRubber.active) return;
   const int16_t kind = PointInputKind();
   const Coord& cursor = LoopTools().cursor;
   if (kind == 7) {

@@ -34,6 +34,9 @@ uint8_t& RubberWallOn();
 bool IsRubberShown();
 // After a window's content was drawn anew the rubber is no longer on the screen.
 void ForgetRubber();
+// A further-point input that set the fixed point runs: the cursor tracking draws the rubber only
+// then (a first point, or an input of another figure, has no rubber from an earlier input's point).
+bool& RubberActive();
 
 // Erases the rubber where it was drawn (erase, when it is shown) and draws it at pt (draw).
 void DrawRubberShape(const Coord* pt, const Coord3D* pt3D, bool erase, bool draw);

@@ -8,6 +8,7 @@
 #include "base/pen_colours.h"
 #include "base/print_state.h"
 #include "base/screen_mapping.h"
+#include "database/change_notify.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/regions.h"
 #include "scripthost/view_transform_stack.h"
@@ -490,6 +491,9 @@ bool NewViewHolder(int16_t kind, tb::WindowPtr window) {
     NewPlanDb(window, kind, r->cutWinId);
     NewSelState(window, kind);
     InitDispLists();
+    // The empty lists show the new window's plan as it is now: they are replayed until the plan
+    // changes (after that the window is drawn anew whole, which records them again).
+    SetWinListsState(window, kWinListsWhole, PlanChangeSerial());
     tb::Rect g{};
     GetWinGlobalRect(window, &g);
     CurDbContextValues().rect = g;

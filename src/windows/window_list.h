@@ -24,6 +24,13 @@ constexpr WinKind kWinKind3DLinked = 28;
 constexpr WinKind kWinKindPicture = 30;
 constexpr WinKind kWinKindPicture2 = 31;
 
+// How a drawing window's display lists were last recorded: never by a drawing of the whole plan
+// (only what a tool recorded, replayed as it is), whole at the plan's change number kept beside,
+// or by a drawing that was broken off (never replayed).
+constexpr uint8_t kWinListsNone = 0;
+constexpr uint8_t kWinListsWhole = 1;
+constexpr uint8_t kWinListsBroken = 2;
+
 // The window record: a relocatable block, zero-filled at creation, whose handle is the window's
 // reference constant.
 struct WinRec {
@@ -46,6 +53,8 @@ struct WinRec {
   uint8_t pendingB;
   int16_t number;           // instance number within the kind
   uint8_t shownWith[8];     // palettes: front-window kinds they show with, bit 0 the first byte's high bit
+  uint8_t listsState;       // drawing windows: kWinListsNone, kWinListsWhole or kWinListsBroken
+  uint32_t listsSerial;     // the plan's change number at which the display lists were recorded whole
 };
 using WinRecHandle = WinRec**;
 

@@ -163,6 +163,18 @@ void SetWinRebuild(tb::WindowPtr window, uint8_t value) {
   if (WinRec* r = GetWinRec(window)) r->rebuild = value;
 }
 
+uint8_t GetWinListsState(tb::WindowPtr window, uint32_t* serial) {
+  const WinRec* r = GetWinRec(window);
+  if (serial != nullptr) *serial = r != nullptr ? r->listsSerial : 0;
+  return r != nullptr ? r->listsState : kWinListsNone;
+}
+void SetWinListsState(tb::WindowPtr window, uint8_t state, uint32_t serial) {
+  if (WinRec* r = GetWinRec(window)) {
+    r->listsState = state;
+    r->listsSerial = serial;
+  }
+}
+
 void MarkWinsRebuild(bool plans, bool libraryDrawings, bool value) {
   for (int32_t i = 0; i < CountWinList(); ++i) {
     tb::WindowPtr w = GetWinListWindow(i);

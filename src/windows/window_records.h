@@ -31,6 +31,10 @@ void SetWinRebuild(tb::WindowPtr window, uint8_t value);
 // rebuild = value for every window of kinds 20 and 22 (plans) and 21 and 24 (libraryDrawings); kind
 // 24 windows are also marked changed.
 void MarkWinsRebuild(bool plans, bool libraryDrawings, bool value);
+// How the window's display lists were recorded (kWinListsNone for an unlisted window) and the
+// plan's change number of a whole recording.
+uint8_t GetWinListsState(tb::WindowPtr window, uint32_t* serial);
+void SetWinListsState(tb::WindowPtr window, uint8_t state, uint32_t serial);
 void SetWinChanged(tb::WindowPtr window, bool changed);
 void SetDocChanged(tb::WindowPtr window, bool changed);
 void ClearWinChanged(tb::WindowPtr window);

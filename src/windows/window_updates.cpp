@@ -53,8 +53,12 @@ void DrawPlanContent(WinKind kind, tb::WindowPtr window) {
     loop.sleepTime = 0;
   }
   gFlags.planDrawing = 1;
-  // A window marked for rebuilding (or without lists yet) is drawn anew from the database.
-  if (!DrawPlanWinUpdate(kind, window)) RedrawWindow(6, window);
+  // A window marked for rebuilding (or whose lists are older than the plan) is drawn anew from the
+  // database, with the controls the replay draws.
+  if (!DispListsCurrent(window) || !DrawPlanWinUpdate(kind, window)) {
+    DrawWinControls(window);
+    RedrawWindow(6, window);
+  }
   gFlags.planDrawing = 0;
   if (background) {
     SetBreakInterval(oldInterval);

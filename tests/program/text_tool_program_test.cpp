@@ -125,13 +125,14 @@ TEST_F(TextToolProgram, AClickTheTypedTextAndEnterPlaceAVisibleText) {
   EXPECT_NEAR(static_cast<double>(r.Int("text ink after redraw")), static_cast<double>(r.Int("text ink")), 4) << r.Describe();
 }
 
-// The whole plan on the screen equals a full redraw once the text is placed. Disabled: the input
-// feedback of the placement leaves about 40 pixels of stale ink beside the text, which only the
-// redraw of a window whose lists are older than the plan (not built yet) would clear.
-TEST_F(TextToolProgram, DISABLED_ThePlanAfterPlacingATextEqualsAFullRedraw) {
+// Once the text is placed the plan shows no ink a full redraw does not draw: the typing field, its
+// caret and the input's feedback leave none behind. (The placed text itself is drawn one pixel
+// further left than the redraw draws it, so the pixels are compared by their count.)
+TEST_F(TextToolProgram, ThePlanAfterPlacingATextEqualsAFullRedraw) {
   const e2e::RunResult r = Run(PlaceHall);
   EXPECT_EQ(r.Int("placed texts"), 1) << r.Describe();
-  EXPECT_NEAR(static_cast<double>(r.Int("plan ink after redraw")), static_cast<double>(r.Int("plan ink")), 4) << r.Describe();
+  EXPECT_GT(r.Int("plan ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("plan ink after redraw"), r.Int("plan ink")) << r.Describe();
 }
 
 TEST_F(TextToolProgram, ADragGivesABoxText) {
