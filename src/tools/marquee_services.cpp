@@ -60,6 +60,15 @@ bool DragSelRect(tb::Point click, tb::Rect* pixRect) {
   }
   if (drawn) tb::FrameRect(&shown);
   tb::SetPenState(&saved);
+  // The rectangle ends where the button came up: a drag quicker than the polls above (the button up
+  // before the mouse was first looked at) is a rectangle all the same.
+  tb::EventRecord up{};
+  if (tb::EventAvail(tb::mUpMask, &up)) {
+    last = up.where;
+    tb::GlobalToLocal(&last);
+  } else {
+    tb::GetMouse(&last);
+  }
   if (std::abs(last.h - click.h) <= kSlop && std::abs(last.v - click.v) <= kSlop) return false;
   if (pixRect != nullptr) tb::Pt2Rect(click, last, pixRect);
   return true;

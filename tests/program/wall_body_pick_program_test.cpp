@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "base/screen_mapping.h"
@@ -12,6 +13,7 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/events.h"
 #include "program/program_rig.h"
 #include "shell/loop_tool_state.h"
@@ -88,7 +90,51 @@ void ClickInsideTheBody() {
   });
 }
 
+// A wall from (0, 0) to (5, 0), then next.
+void OneWall(std::function<void()> next) {
+  static std::function<void()> gNext;
+  gNext = std::move(next);
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({5, 0})) return e2e::QuitByMenu();
+      Then([] { gNext(); });
+    });
+  });
+}
+
+// The wall, the arrow, a drag from empty ground above left of it to below right of it whose press
+// and release reach the program at once: the wall is selected and no rectangle is left on the
+// screen.
+void QuickDragAroundTheWall() {
+  OneWall([] {
+    if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
+    Then([] {
+      tb::Point from{}, to{};
+      if (!e2e::PlanPoint({-1, 1.5}, &from) || !e2e::PlanPoint({6, -1.5}, &to)) return e2e::QuitByMenu();
+      tb::ScriptQuickDrag(from, to);
+      e2e::Pause(tb::GetDblTime() + 2);
+      Then([] {
+        NoteSelection("dragged");
+        e2e::ComparePlanWithRedraw([](int64_t differing) {
+          Finding("dragged differing", differing);
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
 class WallBodyPickProgram : public e2e::ProgramTest {};
+
+TEST_F(WallBodyPickProgram, AQuickDragOfTheArrowSelectsWhatItEncloses) {
+  const e2e::RunResult r = Run(QuickDragAroundTheWall);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_GE(r.Int("dragged count"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("dragged type"), kWallType) << r.Describe();
+  EXPECT_EQ(r.Int("dragged differing", -1), 0) << r.Describe();
+}
 
 TEST_F(WallBodyPickProgram, AClickInsideAWallsBodySelectsIt) {
   const e2e::RunResult r = Run(ClickInsideTheBody);

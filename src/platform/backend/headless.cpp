@@ -13,7 +13,7 @@ namespace tb {
 namespace {
 
 enum class StepKind : uint8_t {
-  move, down, up, quickClick, keyDown, keyUp, wait, rightDown, rightUp, call, hostClose, focusIn, focusOut,
+  move, down, up, quickClick, quickDrag, keyDown, keyUp, wait, rightDown, rightUp, call, hostClose, focusIn, focusOut,
   release  // the button comes up without an event (what is left of a click whose target went away)
 };
 
@@ -26,6 +26,7 @@ struct Step {
   ScriptProc proc = nullptr;
   void* data = nullptr;
   const void* owner = nullptr;  // the dialog whose answer gave the step (nil: the test's own)
+  Point to{};                   // quickDrag: where the button comes up
 };
 
 std::deque<Step> gScript;
@@ -74,6 +75,16 @@ void Apply(const Step& s) {
       MouseMovedForCursor();
       SetMouseButton(true);
       PostEvent(mouseDown, 0);
+      SetMouseButton(false);
+      PostEvent(mouseUp, 0);
+      break;
+    case StepKind::quickDrag:
+      SetMousePlace(s.where);
+      MouseMovedForCursor();
+      SetMouseButton(true);
+      PostEvent(mouseDown, 0);
+      SetMousePlace(s.to);
+      MouseMovedForCursor();
       SetMouseButton(false);
       PostEvent(mouseUp, 0);
       break;
@@ -180,6 +191,12 @@ void ScriptClick(Point where) {
 }
 
 void ScriptQuickClick(Point where) { Add(Step{StepKind::quickClick, where, 0, 0, 0}); }
+
+void ScriptQuickDrag(Point from, Point to) {
+  Step s{StepKind::quickDrag, from, 0, 0, 0};
+  s.to = to;
+  Add(s);
+}
 
 void ScriptModifiedClick(Point where, EventModifiers modifiers) {
   static constexpr struct {

@@ -57,6 +57,9 @@ void ScriptClick(Point where);              // move, down, up
 // A click whose press and release both reach the program between two of its polls (as a quick click
 // comes from a real display): one step moves the mouse, posts the press and posts the release.
 void ScriptQuickClick(Point where);
+// A drag as quick: one step moves the mouse to from, posts the press, moves it to to and posts the
+// release there.
+void ScriptQuickDrag(Point from, Point to);
 // A click with modifier keys held: for each of the bits cmdKey, shiftKey, alphaLock, optionKey and
 // controlKey in modifiers its key (Control, Shift, Caps Lock, Alt, Super) goes down before the click
 // and up after it (Caps Lock too, as a held key).
