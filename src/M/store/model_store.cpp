@@ -318,6 +318,14 @@ void DropModel(int16_t index) {
 int16_t GetModelCount() { return static_cast<int16_t>(gTable.size()); }
 int16_t GetCurModelIndex() { return gCurIndex; }
 Model3D* CurModel() { return gCur; }
+Model3D* GetModelEntry(int16_t index) {
+  return index >= 0 && static_cast<size_t>(index) < gTable.size() ? gTable[static_cast<size_t>(index)] : nullptr;
+}
+void DisposeModelPalette(Model3D* m) {
+  if (m == nullptr || m->palette == nullptr) return;
+  if (gDisposeProc != nullptr) gDisposeProc(m->palette);
+  m->palette = nullptr;
+}
 
 int16_t VisitModel(int16_t index) {
   int16_t count = GetModelCount();

@@ -170,6 +170,10 @@ int16_t GetModelCount();
 int16_t GetCurModelIndex();
 // The current model; nil when there is none.
 Model3D* CurModel();
+// The record of model entry index; nil outside the table or for an empty entry.
+Model3D* GetModelEntry(int16_t index);
+// Gives the model's palette to the dispose callback and clears it.
+void DisposeModelPalette(Model3D* m);
 int16_t VisitModel(int16_t index);
 int16_t VisitModelAlso(int16_t index);
 void ClearModel(bool withAttrs);
