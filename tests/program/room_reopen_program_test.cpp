@@ -13,6 +13,7 @@
 #include "database/record_layouts.h"
 #include "library/lib_symbols.h"
 #include "library/loaded_lib.h"
+#include "platform/backend/framebuffer.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/windows.h"
 #include "program/program_rig.h"
