@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "M/store/env_record.h"
-#include "M/store/view3d_access.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ std::vector<WinView> gWinViews;
 View3DWinState& View3DWin() { return gState; }
 void ResetView3DWin() {
   gState = View3DWinState{};
-  SetView3DMethod(10);
+  SetEnvDrawMethod(16);
   gWinViews.clear();
 }
 

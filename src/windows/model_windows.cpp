@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "M/store/env_record.h"
-
 #include "base/file_layer.h"
 #include "base/cursors.h"
 #include "base/story_lookups.h"
@@ -32,10 +30,11 @@
 namespace {
 
 bool NoBody(int16_t) { return false; }
+void NoSlot(int16_t) {}
 void NoReset() {}
 void NoNote() {}
 
-constexpr ModelWinHooks kNeutralHooks{NoBody, NoReset, NoNote};
+constexpr ModelWinHooks kNeutralHooks{NoBody, NoSlot, NoReset, NoNote};
 ModelWinHooks gHooks = kNeutralHooks;
 
 tb::WindowPtr gLastPictWin = nullptr;
@@ -103,7 +102,7 @@ int16_t ModelSlotOfKind(WinKind kind) {
 void Set3DModeForKind(tb::GrafPtr window, int16_t kind) {
   if (ModelSlotOfKind(kind) < 0 && window != nullptr) kind = GetWinKind(window);
   const int16_t slot = ModelSlotOfKind(kind);
-  if (slot >= 0) SelectEnvEntry(slot, false);
+  if (slot >= 0) gHooks.selectModelSlot(slot);
 }
 
 tb::WindowPtr OpenNamedWin(const char* docName, const char* title, WinKind kind, tb::WindowPtr owner, bool activate,
@@ -126,7 +125,7 @@ tb::WindowPtr OpenNamedWin(const char* docName, const char* title, WinKind kind,
   }
   if (window != nullptr) {
     if (!keepImage) ReleaseWinImage(window);
-    SelectEnvEntry(ModelSlotOfKind(kind), false);
+    gHooks.selectModelSlot(ModelSlotOfKind(kind));
     gHooks.resetCurModel();
     SetWinDocTitle(window, name, ttl);
     Mark3DForRedraw(window);
@@ -141,7 +140,7 @@ tb::WindowPtr OpenNamedWin(const char* docName, const char* title, WinKind kind,
     ActivateWin(window, false);
     HiliteWinList(true);
   } else {
-    SelectEnvEntry(ModelSlotOfKind(kind), false);
+    gHooks.selectModelSlot(ModelSlotOfKind(kind));
   }
   if (kind == 27) {
     Plan3DWinWanted() = true;

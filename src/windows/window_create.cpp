@@ -292,8 +292,7 @@ tb::WindowPtr CreateWin(const tb::Rect* bounds, const char* docName, const char*
     tb::SetPort(window);
     SetWinPaletteOf(window, cls);
     if (cls == 2) {
-      const tb::RGBColor back = View3DBackground();
-      tb::RGBBackColor(&back);
+      tb::RGBBackColor(&Cur3DView().background);
       tb::EraseRect(&window->portRect);
     } else if (cls == 1 && kind != 23) {
       tb::RGBBackColor(&GetBaseColor1());

@@ -12,7 +12,6 @@
 #include "plandraw/redraw_seams.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
-#include "M/store/view3d_access.h"
 
 namespace {
 

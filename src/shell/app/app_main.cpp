@@ -73,7 +73,6 @@
 #include "windows/view_lists.h"
 #include "windows/view_prefs.h"
 #include "windows/zoom_history.h"
-#include "M/store/view3d_access.h"
 
 namespace {
 
@@ -350,7 +349,7 @@ void InitApplication() {
 
   Step(kRoutine, 21);
   InitExchangeSettings(true);
-  if (Failed(Init3DEnv() != 0, kRoutine, 21)) FatalStartError();
+  Init3DEnvironment();
 
   Step(kRoutine, 22);
   int32_t savedFlags = 0;
@@ -366,10 +365,10 @@ void InitApplication() {
   if (!prefsRead) {
     ResetViewState();
     ClearDirList(&gLibDirList);
-    ResetLight3DSettings();
-    ApplyPrefColors3D(false);
+    Reset3DColours();
+    Apply3DColours();
     UnpackAddOnData(nullptr);
-    ResetEnv3D();
+    Reset3DEnvironment();
     InitToolDefaults(ImperialWorkUnits() ? 129 : 128);
     tb::PrOpen();
     tb::PrintDefault(reinterpret_cast<tb::THPrint>(PrintRecordHandle()));

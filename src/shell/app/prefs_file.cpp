@@ -27,7 +27,6 @@
 #include "windows/text_win_doc.h"
 #include "windows/view_prefs.h"
 #include "windows/window_records.h"
-#include "M/store/view3d_access.h"
 
 namespace {
 
@@ -619,17 +618,15 @@ int16_t ReadPrefsFile(int32_t* startFlags) {
     if (!gError) Set3DEnvPrefs(block);
   });
   step(kPrefsSectDrawing, [] {
-    Light3DSettings light{};
-    ReadPrefsBytes(reinterpret_cast<uint8_t*>(&light), kLight3DSettingsSize);
-    if (!gError) SetLight3DSettings(light);
+    uint8_t block[kDrawSettingsSize];
+    ReadPrefsBytes(block, kDrawSettingsSize);
+    if (!gError) SetDrawSettings(block);
   });
   step(kPrefsSectTexts, ReadTextsSection);
   step(kPrefsSectTools, ReadToolsSection);
   step(kPrefsSectAddOns, ReadAddOnSection);
   step(kPrefsSectFonts, ReadFontsSection);
   step(kPrefsSectPrint, ReadPrintSection);
-  // The view state's light follows the light settings, read or not.
-  ApplyPrefColors3D(false);
   SetParamPrefsMode(false);
   ReadLibCopyResource(PrefsResFile());
   ReadOwnPrefsResources(PrefsResFile());
@@ -678,7 +675,9 @@ int16_t WritePrefsFile(const char* name) {
     WritePrefsBytes(block, k3DEnvPrefsSize);
   }
   if (!gError) {
-    WritePrefsBytes(reinterpret_cast<const uint8_t*>(CurLight3D()), kLight3DSettingsSize);
+    uint8_t block[kDrawSettingsSize];
+    GetDrawSettings(block);
+    WritePrefsBytes(block, kDrawSettingsSize);
   }
   if (!gError) WriteTextsSection();
   if (!gError) WriteToolsSection();

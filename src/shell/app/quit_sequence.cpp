@@ -23,7 +23,6 @@
 #include "windows/activate_seams.h"
 #include "windows/open_windows.h"
 #include "windows/palettes.h"
-#include "M/store/env_record.h"
 
 namespace {
 
@@ -90,9 +89,6 @@ void QuitApplication(bool saveState) {
     WritePrefsFile(name);
   }
   DisposeWorkRecords();
-  // The 3D environment's entries and their models go, then the record.
-  FreeEnvEntries();
-  Dispose3DEnv();
   EndMovieWriters();
   FreePolyOps();
   FreeJPEGLib();

@@ -15,7 +15,6 @@
 #include "M/cutting_planes.h"
 #include "M/model_build_seams.h"
 #include "M/store/env_record.h"
-#include "M/store/view3d_access.h"
 #include "platform/toolbox/menus.h"
 #include "scripthost/model_build.h"
 #include "settings/work_prefs.h"
@@ -84,7 +83,7 @@ ViewRec3D& ViewRecOfKind(int16_t kind) {
 void RunModelPass(tb::WindowPtr window, bool process) {
   const bool partFlag = false;  // the library-part 3D windows' own flag is theirs to give
   (void)window;
-  if (GetView3DMethod() == 4) SimpleModelPass3D(process, partFlag);
+  if (GetEnvDrawMethod() == 4) SimpleModelPass3D(process, partFlag);
   else ProcessModel3D(process, partFlag);
 }
 
@@ -219,7 +218,7 @@ void Do3DMenu(int16_t item) {
 
 void ApplyDrawMethod() {
   const View3DWinState& s = View3DWin();
-  const int16_t method = GetView3DMethod();
+  const int16_t method = GetEnvDrawMethod();
   if (method == 16) {
     SetView3DPassSwitches(s.methodShading != 2, s.methodShading != 1);
     SetViewMethodFlags(s.methodShading);
@@ -233,7 +232,7 @@ void Mark3DMethodItems() {
   View3DWinState& s = View3DWin();
   for (int16_t item = 8; item <= 11; ++item) Check3DItem(item, false);
   int16_t mark = 11;
-  switch (GetView3DMethod()) {
+  switch (GetEnvDrawMethod()) {
     case 4: mark = 8; break;
     case 10: mark = 9; break;
     case 11:
@@ -253,7 +252,7 @@ void Mark3DMethodItems() {
       if (s.methodShading == 2) s.methodShading = 1;
       break;
     case 16: s.methodVariantB = 1; break;
-    default: SetView3DMethod(16); break;  // an unknown code read from a plan
+    default: SetEnvDrawMethod(16); break;  // an unknown code read from a plan
   }
   Check3DItem(mark, true);
 }
@@ -263,13 +262,13 @@ void Set3DMethodCmd(int16_t item) {
   tb::WindowPtr before = CurWin();
   SetView3DPassSwitches(true, true);
   switch (item) {
-    case 8: SetView3DMethod(4); break;
-    case 9: SetView3DMethod(10); break;
-    case 10: SetView3DMethod(s.methodVariantA == 1 ? 14 : 11); break;
+    case 8: SetEnvDrawMethod(4); break;
+    case 9: SetEnvDrawMethod(10); break;
+    case 10: SetEnvDrawMethod(s.methodVariantA == 1 ? 14 : 11); break;
     case 11:
-      if (s.methodVariantB != 2) SetView3DMethod(16);
-      else SetView3DMethod((s.methodShading == 1 || s.methodShading == 3) ? 13 : 12);
-      if (GetView3DMethod() == 16) {
+      if (s.methodVariantB != 2) SetEnvDrawMethod(16);
+      else SetEnvDrawMethod((s.methodShading == 1 || s.methodShading == 3) ? 13 : 12);
+      if (GetEnvDrawMethod() == 16) {
         SetView3DPassSwitches(s.methodShading != 2, s.methodShading != 1);
         SetViewMethodFlags(s.methodShading);
       }
@@ -375,7 +374,7 @@ bool Update3DWinSteps(tb::WindowPtr window, int16_t kind) {
     }
     return false;
   }
-  if (s.view3DPending == 0 && GetView3DMethod() == method && !View3DChangedItself()) return false;
+  if (s.view3DPending == 0 && GetEnvDrawMethod() == method && !View3DChangedItself()) return false;
   ValidateContent(window);
   PrepareModelForMethod();
   ApplyDrawMethod();
@@ -480,15 +479,7 @@ void Set3DViewFromCam(tb::WindowPtr window, const ViewRec3D& view, bool envFlag,
     p.persp[1] = view.persp[1];
     SetView3DProjection(p);
   }
-  if (envChanged) {
-    // The camera's two environment values are the sun's azimuth and altitude (degrees): they become
-    // the document's light direction, which the view state then takes.
-    Light3DSettings light = *CurLight3D();
-    light.azimuth = view.env[0];
-    light.altitude = view.env[1];
-    SetLight3DSettings(light);
-    ApplyPrefColors3D(envFlag);
-  }
+  if (envChanged) Set3DEnvValues(view.env, envFlag);
   if ((projChanged || envChanged) && window != nullptr) SetWinView3D(window, view);
 }
 
@@ -590,10 +581,10 @@ bool RebuildModelKeepView(tb::WindowPtr window) {
   uint8_t& keep = WorkPrefs().keep3DViewOnRebuild;
   const uint8_t saved = keep;
   keep = 1;
-  SaveTopXform();
+  SaveViewTransform();
   Build3DModelPrims(-1, CountBuildSteps3D(1));
   EndModelBuild(1, 1);
-  RestoreTopXform();
+  RestoreViewTransform();
   Show3DResult(window, false);
   keep = saved;
   return true;
@@ -655,7 +646,7 @@ void CutWindowModel(tb::WindowPtr window, const ModelCutPlane* planes, int16_t n
   UpdModelPalette();
   SetWinModelPalette(window);
   ActivateWinPalette(window, 1);
-  RestoreTopXform();
+  RestoreViewTransform();
   ProcessModel3D(true, false);
   RedrawAndKeep(window);
   StopProgress();
@@ -667,7 +658,7 @@ void CutWindowModel(tb::WindowPtr window, const ModelCutPlane* planes, int16_t n
 void ApplyCuttingPlanes() {
   tb::WindowPtr window = Get3DWinFor(CurWin());
   if (window == nullptr || CutPlanes().count < 1 || !CanProject(window)) return;
-  SaveTopXform();
+  SaveViewTransform();
   Set3DModeForKind(window, GetWinKind(window));
   ModelCutPlane planes[kMaxCuttingLines];
   const int16_t n = CuttingLinesToPlanes(planes, kMaxCuttingLines);
@@ -696,7 +687,7 @@ void CutAlongSectionMarkers() {
                                          line.depth, lim1, lim2, planes, static_cast<int16_t>(std::size(planes)));
     tb::WindowPtr window = Get3DWinFor(plan);
     if (window == nullptr) continue;
-    SaveTopXform();
+    SaveViewTransform();
     Set3DModeForKind(window, GetWinKind(window));
     CutWindowModel(window, planes, n, 3);
   }
