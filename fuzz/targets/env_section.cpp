@@ -1,6 +1,7 @@
 // The 3D environment section of a plan (303): the input is the section's body. A body that is taken
-// must leave rendering settings that, once made safe, name a picture of 1..32000 pixels with its
-// rendered range inside it; a refused body leaves the record as it was.
+// must leave rendering settings that name a picture of 5..32000 pixels with its rendered range inside
+// it, a usable projection, image size and display counts, and a record that is written back and
+// taken again unchanged; a refused body leaves the record as it was.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,16 +17,26 @@ MX_FUZZ_TARGET(env_section) {
   if (!taken && std::memcmp(before, Env3DRecBytes(), kEnv3DRecSize) != 0) std::abort();
   EnvSettings s{};
   GetEnvSettings(&s);
-  SanitizeEnvSettings(&s);
+  if (!SanitizeEnvSettings(&s)) std::abort();
   if (s.picWidth < 1 || s.picWidth > kMaxRenderSide || s.picHeight < 1 || s.picHeight > kMaxRenderSide) std::abort();
   if (s.rangeTop < 1 || s.rangeBottom < s.rangeTop || s.rangeBottom > s.picHeight) std::abort();
   if (s.rangeLeft < 1 || s.rangeRight < s.rangeLeft || s.rangeRight > s.picWidth) std::abort();
   if (s.bgPictureRef.name[0] > 31 || s.picResolution < 1) std::abort();
-  // What was taken is written back the same.
   if (taken) {
+    // The view state taken is one the drawing can use.
+    const View3DState& v = CurEnv3D()->view0;
+    if (!IsUsableProjRec(v.proj)) std::abort();
+    const int32_t w = int32_t{v.imageRect[3]} - v.imageRect[1], h = int32_t{v.imageRect[2]} - v.imageRect[0];
+    if (w < 5 || w > kMaxRenderSide || h < 5 || h > kMaxRenderSide) std::abort();
+    if (CurEnv3D()->dispCount1 < 1 || CurEnv3D()->dispCount2 < 0 || CurEnv3D()->dispCount2 > 30000) std::abort();
+    // What was taken is written back and taken again unchanged.
     uint8_t out[kEnvSectionSize];
     PackEnvSection(out);
-    if (std::memcmp(out, data, 4 + kEnv3DRecSize) != 0) std::abort();
+    uint8_t written[kEnv3DRecSize];
+    std::memcpy(written, Env3DRecBytes(), kEnv3DRecSize);
+    if (std::memcmp(out + 4, written, kEnv3DRecSize) != 0) std::abort();
+    if (!TakeEnvSection(out, 4 + kEnv3DRecSize)) std::abort();
+    if (std::memcmp(written, Env3DRecBytes(), kEnv3DRecSize) != 0) std::abort();
   }
   return 0;
 }

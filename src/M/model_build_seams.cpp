@@ -2,13 +2,6 @@
 
 #include "base/standin_calls.h"
 
-namespace {
-int32_t gView3DFlags = 0;
-}  // namespace
-
-int32_t GetView3DFlags() { return gView3DFlags; }
-void SetView3DFlags(int32_t flags) { gView3DFlags = flags; }
-
 int32_t CountBuildSteps3D(int16_t what) {
   RecordStandInCall("CountBuildSteps3D", what);
   return 0;
@@ -22,6 +15,4 @@ int16_t SectionCutToPlanes(int16_t entries, const double*, double, double, doubl
 }
 void PrepareModelForMethod() { RecordStandInCall("PrepareModelForMethod"); }
 void SetViewChangedFlag() { RecordStandInCall("SetViewChangedFlag"); }
-void SaveViewTransform() { RecordStandInCall("SaveViewTransform"); }
-void RestoreViewTransform() { RecordStandInCall("RestoreViewTransform"); }
-void ResetModelBuildSeams() { gView3DFlags = 0; }
+

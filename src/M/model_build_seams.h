@@ -1,9 +1,9 @@
 // The 3D model's entries that the 3D menu and the 3D window update call: the build's step count,
-// returning the model to the uncut state, the cut of the 3D cutting planes, the 3D view flags word,
-// the preparation of the model for a drawing method and the drawing layer's view-changed flag.
+// returning the model to the uncut state, the cut of the 3D cutting planes, the preparation of the
+// model for a drawing method and the drawing layer's view-changed flag.
 //
-// These are not built yet: each call is recorded (base/standin_calls.h). The flags word is a real
-// value: the cut state of the 3D menu's item 6 lives in it.
+// These are not built yet: each call is recorded (base/standin_calls.h). The cut state of the 3D
+// menu's item 6 lives in the view flag word of the 3D environment (M/store/view3d_access.h).
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,7 @@
 #include "platform/toolbox/windows.h"
 
 // Bit of the 3D view flags word: the model is shown cut by the 3D cutting planes.
-constexpr int32_t kView3DCutFlag = 0x400;
-int32_t GetView3DFlags();
-void SetView3DFlags(int32_t flags);
+constexpr uint16_t kView3DCutFlag = 0x400;
 
 int32_t CountBuildSteps3D(int16_t what);
 // Returns the model to its state before the cutting planes cut it (which: -1 every cut).
@@ -30,9 +28,4 @@ int16_t SectionCutToPlanes(int16_t entries, const double* lengths, double ox, do
 void PrepareModelForMethod();
 // The drawing layer redraws the whole projection at its next drawing.
 void SetViewChangedFlag();
-// Keeps and restores the 3D view's transform around a rebuild.
-void SaveViewTransform();
-void RestoreViewTransform();
 
-// Tests: the flags word back to 0.
-void ResetModelBuildSeams();

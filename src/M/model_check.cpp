@@ -16,6 +16,7 @@
 #include "base/string_lists.h"
 #include "base/user_break.h"
 #include "geom/model_polygons.h"
+#include "M/store/view3d_access.h"
 
 namespace {
 

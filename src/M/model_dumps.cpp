@@ -20,6 +20,7 @@
 #include "base/report_lines.h"
 #include "base/string_lists.h"
 #include "base/user_break.h"
+#include "M/store/view3d_access.h"
 
 namespace {
 

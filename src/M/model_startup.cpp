@@ -31,10 +31,6 @@ int16_t FindLibTexturePicture(const char* name, tb::FSSpec* picture) {
 }
 }  // namespace
 
-void Init3DEnvironment() { RecordStandInCall("Init3DEnvironment"); }
-void Reset3DEnvironment() { RecordStandInCall("Reset3DEnvironment"); }
-void Reset3DColours() { RecordStandInCall("Reset3DColours"); }
-void Apply3DColours() { RecordStandInCall("Apply3DColours"); }
 
 int16_t Start3DEngine(bool flag) {
   RecordStandInCall("Start3DEngine", flag ? 1 : 0);

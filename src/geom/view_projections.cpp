@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "M/store/view_state.h"
 #include "geom/angles_arcs.h"
 #include "geom/geom_tolerances.h"
 #include "geom/planes_matrices.h"
@@ -16,6 +15,16 @@ constexpr double kDeg = kPi / 180.0;
 constexpr double kFine = 0.00001;
 
 ViewProj* gCurProj = nullptr;
+
+// Without the 3D environment: a projection of the module's own, the angle dropped, equal colours.
+ViewProj gOwnProj{};
+ViewProj* OwnProj() { return &gOwnProj; }
+void DropAngle(float) {}
+void EqualColors(uint16_t sky[3], uint16_t ground[3]) {
+  for (int i = 0; i < 3; ++i) sky[i] = ground[i] = 65535;
+}
+constexpr ViewStateRefs kOwnViewRefs{OwnProj, DropAngle, EqualColors};
+ViewStateRefs gViewRefs = kOwnViewRefs;
 
 Coord3D Add(Coord3D a, Coord3D b) { return Coord3D{a.x + b.x, a.y + b.y, a.z + b.z}; }
 Coord3D Sub(Coord3D a, Coord3D b) { return Coord3D{a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -115,7 +124,8 @@ void WriteBehindRecord(CameraViewRec* rec, double sunAng1, double sunAng2) {
 
 }  // namespace
 
-ViewProj* CurViewProj() { return gCurProj != nullptr ? gCurProj : &GetView3DState()->proj; }
+ViewProj* CurViewProj() { return gCurProj != nullptr ? gCurProj : gViewRefs.proj(); }
+void SetViewStateRefs(const ViewStateRefs* refs) { gViewRefs = refs != nullptr ? *refs : kOwnViewRefs; }
 void SetCurViewProjPtr(ViewProj* proj) { gCurProj = proj; }
 
 int16_t GetProjKind(int16_t viewNum) {
@@ -332,7 +342,7 @@ void SetProjMatrix(int16_t kind, const double* matrix, ViewProj* rec) {
 
 void SetViewProj(int16_t kind, const Coord3D* eye, float azimuth, const Coord3D* target, float roll,
                  double coneAng, const ViewAxis axes[3]) {
-  GetView3DState()->azimuth = azimuth;
+  gViewRefs.setViewAngle(azimuth);
   if (IsCameraKind(kind)) {
     Coord3D ref, view, up;
     CalcViewVectors(kind, &ref, eye, target, roll, azimuth, &view, &up);
@@ -563,8 +573,9 @@ int16_t FindStdView(double angle, const ViewAxis axes[3]) {
 void SplitFrameAtHorizon(const double* frame, int16_t* nAbove, int16_t* nBelow, Coord* above, Coord* below,
                          double* rightZ, double* upZ, double* heightTerm) {
   ViewProj* p = CurViewProj();
-  View3DState* st = GetView3DState();
-  bool differ = std::memcmp(st->bgUpper, st->bgLower, sizeof st->bgUpper) != 0;
+  uint16_t sky[3], ground[3];
+  gViewRefs.backgroundColors(sky, ground);
+  bool differ = std::memcmp(sky, ground, sizeof sky) != 0;
   *nAbove = *nBelow = 0;
   if (p->kind != kProjPersp || !differ) {
     *rightZ = 0.0;

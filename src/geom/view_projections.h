@@ -63,21 +63,40 @@ static_assert(sizeof(CamFrame) == 72 && sizeof(CamLens) == 72);
 static_assert(sizeof(ViewProj) == 152);
 static_assert(offsetof(ViewProj, b1) == 8 && offsetof(ViewProj, b2) == 80);
 
-// The camera view record of the add-on services: the projection, then what the record builders
-// write behind it.
+// The camera view record of the add-on services and the renderer (240 bytes): the projection, then
+// what the record builders write behind it.
 struct CameraViewRec {
   ViewProj proj;
-  int16_t value;
-  int16_t flag;         // 1 or 0
-  float sunDir[3];      // cos s1 cos s2, sin s1 cos s2, sin s2
-  float sunAng1;        // degrees
-  float sunAng2;
-  double boxMin[3];     // -1e10 each
-  double boxMax[3];     // 1e10 each
-  double scale;         // 1.0
-  int16_t width;        // 300
-  int16_t height;       // 200
+  int16_t value;        // the drawing method
+  int16_t flag;         // the view flag word
+  float sunDir[3];      // light direction: cos s1 cos s2, sin s1 cos s2, sin s2
+  float sunAng1;        // light azimuth, degrees
+  float sunAng2;        // light altitude, degrees
+  double boxMin[3];     // model extent (camera views: -1e10 each)
+  double boxMax[3];     // (camera views: 1e10 each)
+  double scale;         // 1.0 for camera views
+  int16_t width;        // image width
+  int16_t height;       // image height
+  uint8_t reserved[4];
 };
+static_assert(sizeof(CameraViewRec) == 240);
+static_assert(offsetof(CameraViewRec, value) == 152 && offsetof(CameraViewRec, flag) == 154 &&
+              offsetof(CameraViewRec, sunDir) == 156 && offsetof(CameraViewRec, sunAng1) == 168 &&
+              offsetof(CameraViewRec, sunAng2) == 172 && offsetof(CameraViewRec, boxMin) == 176 &&
+              offsetof(CameraViewRec, boxMax) == 200 && offsetof(CameraViewRec, scale) == 224 &&
+              offsetof(CameraViewRec, width) == 232 && offsetof(CameraViewRec, height) == 234 &&
+              offsetof(CameraViewRec, reserved) == 236);
+
+// What the projection code reads and writes of the current 3D view state: its projection, the
+// angle (degrees) from which parallel projections are built, and the background's two colours (sky
+// and ground, RGB). Filled by the 3D environment when it starts (M/store/env_record.h); without it a
+// projection of the module's own stands in, with equal colours.
+struct ViewStateRefs {
+  ViewProj* (*proj)();
+  void (*setViewAngle)(float degrees);
+  void (*backgroundColors)(uint16_t sky[3], uint16_t ground[3]);
+};
+void SetViewStateRefs(const ViewStateRefs* refs);  // nil: the module's own
 
 // The current projection (by default the one held by the 3D view state).
 ViewProj* CurViewProj();

@@ -21,6 +21,7 @@
 #include "windows/window_seams.h"
 #include "database/window_services.h"
 #include "windows/progress_win.h"
+#include "M/store/view3d_access.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ void InstallQDDrawProcs() {
 void InitDrawProcs() { InstallQDDrawProcs(); }
 
 void SetPenWidthProc(int16_t width) {
-  if (width > 0 && (Cur3DView().options & kView3DWidePens) != 0) {
+  if (width > 0 && GetViewOpt04() != 0) {
     tb::PenSize(2, 2);
   } else {
     tb::PenSize(1, 1);
@@ -252,7 +253,8 @@ tb::Handle PictToPixels(tb::PicHandle picture, int16_t targetW, int16_t targetH,
   tb::SetGWorld(world, nullptr);
   tb::PixMapHandle pm = tb::GetGWorldPixMap(world);
   tb::LockPixels(pm);
-  tb::RGBBackColor(&Cur3DView().background);
+  const tb::RGBColor back = View3DBackground();
+  tb::RGBBackColor(&back);
   tb::EraseRect(&bounds);
   // A cut frame is drawn at its full size, centred on the world.
   const int32_t fw = static_cast<int32_t>(frame.right) - frame.left;
@@ -281,10 +283,14 @@ tb::Handle PictToPixelsAt72(tb::PicHandle picture, const tb::RGBColor* backgroun
   // PictToPixels takes the picture it draws: it is given a copy.
   tb::Handle copy = reinterpret_cast<tb::Handle>(picture);
   if (tb::HandToHand(&copy) != tb::noErr || copy == nullptr) return nullptr;
-  const tb::RGBColor saved = Cur3DView().background;
-  if (background != nullptr) Cur3DView().background = *background;
+  uint16_t saved[3];
+  GetView3DBackColor(saved);
+  if (background != nullptr) {
+    const uint16_t rgb[3] = {background->red, background->green, background->blue};
+    std::memcpy(CurView3DState()->backColor, rgb, sizeof rgb);
+  }
   tb::Handle pixels = PictToPixels(reinterpret_cast<tb::PicHandle>(copy), 0, 0, false, width, height);
-  Cur3DView().background = saved;
+  std::memcpy(CurView3DState()->backColor, saved, sizeof saved);
   return pixels;
 }
 
@@ -299,7 +305,8 @@ tb::PicHandle RenderWinImage(tb::GrafPtr window, int16_t depthCode, int16_t flag
   SetImagePanes(static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top));
   // The pass draws into the window's image world, which becomes the picture.
   const bool open = CreateImageWorld(window) == 0 && LockAndSetImageWorld() == 0;
-  if (open) EraseImagePane(&Cur3DView().background);
+  const tb::RGBColor back = View3DBackground();
+  if (open) EraseImagePane(&back);
   bool progress = false;
   int16_t title = 0;
   const int32_t steps = GetEditorHooks().get3DProgressSteps(&title);

@@ -24,6 +24,7 @@
 #include "database/window_services.h"
 #include "windows/progress_win.h"
 #include "windows/window_updates.h"
+#include "M/store/view3d_access.h"
 
 namespace {
 
@@ -160,9 +161,9 @@ void Plot3DWindow() {
   VectOutSettings saved{};
   GetVectOut3D(&saved);
   int16_t kind = 4;
-  if (GetView3DMethod() == kMethodHiddenLine && GetHiddenLineSetting() == 2) kind = 3;
+  if (GetView3DMethod() == kMethodHiddenLine && GetHiddenLineParam() == 2) kind = 3;
   if (!GetPlotSinks().pltOptions(kAreaFillOption)) kind = 2;
-  const uint16_t flags = Cur3DView().options;
+  const uint16_t flags = GetView3DFlags();
   SetVectOut3D(VectOutSettings{kind, static_cast<int16_t>((flags & 0x80) != 0 ? kind : 1),
                                static_cast<int16_t>((flags & 0x40) != 0 ? 2 : 1), 2, 2, 3});
   StartProgress(GetVectOutFlag() ? 48 : 47, 100, 600);

@@ -28,9 +28,6 @@ Coord gUserOrigin() {
 bool IsLibPartUsed(int32_t partIndex) { return partIndex > 0 && partIndex == gUsedPart; }
 void SetLibPartUsed(int32_t partIndex) { gUsedPart = partIndex; }
 
-int16_t GetView3DMethod() { return gView3D.method; }
-bool IsShadedMethod() { return gView3D.method == 12; }
-int16_t GetHiddenLineSetting() { return gView3D.hiddenLine; }
 bool GetVectOutFlag() { return gView3D.vectOut; }
 void GetVectOut3D(VectOutSettings* out) {
   if (out != nullptr) *out = gVectOut;

@@ -33,10 +33,8 @@ Coord gUserOrigin();
 bool IsLibPartUsed(int32_t partIndex);
 void SetLibPartUsed(int32_t partIndex);  // tests: the part IsLibPartUsed answers true for (0: none)
 
-// 3D views: the drawing method, the hidden-line setting and the vector output.
-int16_t GetView3DMethod();
-bool IsShadedMethod();
-int16_t GetHiddenLineSetting();
+// 3D views: the vector output (the drawing method and the hidden-line parameter are the 3D
+// environment's, M/store/view3d_access.h).
 bool GetVectOutFlag();
 struct VectOutSettings {
   int16_t fillMode, contourMode, shadeMode, lineFlag, hatchFlag, lineMode;
@@ -78,12 +76,10 @@ int16_t Draw3DVectors(int16_t sinkKind, double scale, const tb::Rect* area, Box*
 // Installed at start-up by the 3D windows' drawing.
 void SetVectOutDrawer(VectOutDrawer drawer);
 struct View3DSeamSetup {
-  int16_t method = 1;
-  int16_t hiddenLine = 0;
   bool vectOut = false;
   int16_t vectOutResult = 0;
 };
 View3DSeamSetup& View3DSeams();
 
-// Defaults: nothing used, method 1, settings zero.
+// Defaults: nothing used, settings zero.
 void ResetRedrawSeams();

@@ -44,6 +44,7 @@
 #include "windows/extent_services.h"
 #include "windows/view_contexts.h"
 #include "windows/window_images.h"
+#include "M/store/view3d_access.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "planfile/prefs_blocks.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
+#include "M/store/view3d_access.h"
 
 namespace {
 
@@ -72,6 +73,20 @@ void Install(uint8_t* rec) {
   std::memcpy(rec + kXform, identity, sizeof identity);
   SanitizeRender(rec);
   SetEnv3DRecRange(0, kEnv3DRecSize, rec);
+  // The old record's light direction becomes the document's light (the light settings of a current
+  // plan carry it), so that it survives the next save; the view state's light fields then follow the
+  // light settings as they do for a current plan.
+  View3DState* view = &CurEnv3D()->view0;
+  SanitizeView3DState(view);
+  ClampEnvCounts();
+  Light3DSettings light = *CurLight3D();
+  if (std::isfinite(view->lightAz) && std::isfinite(view->lightAlt)) {
+    light.azimuth = view->lightAz;
+    light.altitude = view->lightAlt;
+  }
+  light.qualityClass = view->qualityClass;
+  SetLight3DSettings(light);
+  ApplyPrefColors3D(false);
 }
 
 int16_t ReadBytes(void* data, int32_t n) {
@@ -184,14 +199,13 @@ void ConvEnv46Rec(const uint8_t rec[kEnv46RecSize]) {
   PutF32(n + kLightDir + 8, static_cast<float>(std::sin(alt)));
   PutF32(n + kLightAz, static_cast<float>(az * kRadToDeg));
   PutF32(n + kLightAlt, static_cast<float>(alt * kRadToDeg));
-  uint8_t light[kDrawSettingsSize];
-  GetDrawSettings(light);
-  std::memcpy(light + 16, rec + 248, 6);  // light colour
-  std::memcpy(light + 22, rec + 254, 2);  // intensity
-  std::memcpy(light + 24, rec + 264, 2);  // share
-  std::memcpy(light + 26, rec + 242, 6);  // surface colour
-  std::memcpy(light + 32, rec + 240, 2);  // its strength
-  SetDrawSettings(light);
+  Light3DSettings light = *CurLight3D();
+  std::memcpy(light.lightColor, rec + 248, 6);
+  std::memcpy(&light.intensity, rec + 254, 2);
+  std::memcpy(&light.share, rec + 264, 2);
+  std::memcpy(light.surfaceColor, rec + 242, 6);
+  std::memcpy(&light.surfaceStrength, rec + 240, 2);
+  SetLight3DSettings(light);
 
   // Rendering settings.
   uint8_t* r = n + kRender;

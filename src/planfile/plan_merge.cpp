@@ -43,6 +43,7 @@
 #include "windows/extent_services.h"
 #include "windows/zoom_history.h"
 #include "walls/wall_node_join.h"
+#include "M/store/view3d_access.h"
 
 namespace {
 
@@ -552,7 +553,7 @@ void DoMergePlan(const unsigned char* name, int16_t dirRef) {
   if (merged) RedrawWindow(6, DbWinRef());
   // The menus, the 3D view settings, the story items and the section markers follow the merged plan.
   const EditorHooks& hooks = GetEditorHooks();
-  hooks.setView3DMethod(method);
+  SetView3DMethod(method);
   UpdMenuMarks();
   if (hooks.init3DViewSettings != nullptr) hooks.init3DViewSettings();
   BuildStoryMenu();

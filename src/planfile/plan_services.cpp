@@ -26,6 +26,7 @@
 #include "windows/doc_titles.h"
 #include "windows/plan_text.h"
 #include "windows/stored_views.h"
+#include "M/store/view3d_access.h"
 
 namespace {
 
@@ -428,17 +429,19 @@ int16_t OldFontScript(int16_t oldFont) {
 }
 
 int16_t WritePrefs3DBlock(int16_t fileRef) {
-  uint8_t block[kDrawSettingsSize];
-  GetDrawSettings(block);
-  return WriteFileRef(fileRef, kDrawSettingsSize, block);
+  uint8_t block[kLight3DSettingsSize];
+  std::memcpy(block, CurLight3D(), sizeof block);
+  return WriteFileRef(fileRef, kLight3DSettingsSize, block);
 }
 
 int16_t ReadPrefs3DBlock(int16_t fileRef, bool swap) {
-  uint8_t block[kDrawSettingsSize];
-  const int16_t err = ReadFileRef(fileRef, kDrawSettingsSize, block);
+  uint8_t block[kLight3DSettingsSize];
+  const int16_t err = ReadFileRef(fileRef, kLight3DSettingsSize, block);
   if (err != 0) return err;  // the block in use stays as it was
   if (swap) Swap3DColorBlock(block);
-  SetDrawSettings(block);
+  Light3DSettings light{};
+  std::memcpy(&light, block, sizeof light);
+  SetLight3DSettings(light);
   return 0;
 }
 

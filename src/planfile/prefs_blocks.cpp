@@ -5,15 +5,8 @@
 #include "library/loaded_lib.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/memory.h"
+#include "M/store/view3d_access.h"
 
-namespace {
-
-uint8_t gDrawSettings[kDrawSettingsSize];
-
-}  // namespace
-
-void GetDrawSettings(uint8_t block[kDrawSettingsSize]) { std::memcpy(block, gDrawSettings, kDrawSettingsSize); }
-void SetDrawSettings(const uint8_t block[kDrawSettingsSize]) { std::memcpy(gDrawSettings, block, kDrawSettingsSize); }
 static_assert(kSect519Size == kLibInfoBlockSize);
 
 // Section 519 is the loaded library's information block.
@@ -21,7 +14,7 @@ void GetSect519(uint8_t block[kSect519Size]) { std::memcpy(block, LoadedLibInfo(
 void SetSect519(const uint8_t block[kSect519Size]) { SetLoadedLibInfo(block); }
 
 void ResetPlanFilePrefs() {
-  std::memset(gDrawSettings, 0, sizeof gDrawSettings);
+  ResetLight3DSettings();
   ClearLoadedLibInfo();
 }
 

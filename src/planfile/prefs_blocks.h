@@ -1,8 +1,8 @@
-// The plan-file blocks that the preferences file stores: the 56-byte drawing settings, section 519
-// (the loaded library's information block, library/loaded_lib.h) and the font table.
+// The plan-file blocks that the preferences file stores beside the light settings of section 312
+// (M/store/view3d_access.h's Light3DSettings): section 519 (the loaded library's information block,
+// library/loaded_lib.h) and the font table.
 //
-// The drawing settings are kept here as bytes. The
-// font table is the preferences' own form: int32 n, then n entries of an int16 font number and its
+// The font table is the preferences' own form: int32 n, then n entries of an int16 font number and its
 // name (32 bytes, zero-terminated and zero-padded).
 #pragma once
 
@@ -11,17 +11,15 @@
 
 #include "platform/toolbox/types.h"
 
-constexpr int32_t kDrawSettingsSize = 56;
 constexpr int32_t kSect519Size = 264;  // kLibInfoBlockSize
 constexpr int16_t kSect519Id = 519;
 constexpr int16_t kLibFolderSectId = 372;
 constexpr int32_t kFontEntrySize = 34;
 constexpr int32_t kMaxFontEntries = 1024;
 
-void GetDrawSettings(uint8_t block[kDrawSettingsSize]);
-void SetDrawSettings(const uint8_t block[kDrawSettingsSize]);
 void GetSect519(uint8_t block[kSect519Size]);
 void SetSect519(const uint8_t block[kSect519Size]);
+// The light settings' defaults and no loaded library information.
 void ResetPlanFilePrefs();
 
 // The font table of the fonts given (duplicates once each) as one block; nil when memory is short.

@@ -29,6 +29,7 @@
 #include "settings/plan_settings.h"
 #include "shell/run_state.h"
 #include "tools/section_tool.h"
+#include "M/store/view3d_access.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ void Gather(int16_t id, uint8_t* img) {
       break;
     case 331: PutLongAt(img, GetUnIdCounter()); break;
     case 456: PutShortAt(img + 146, CurStoryInfo().curCamSet); break;
-    case 312: GetDrawSettings(img); break;
+    case 312: std::memcpy(img, CurLight3D(), kLight3DSettingsSize); break;
     case 107: {
       tb::Handle pr = PrintRecordHandle();
       if (pr != nullptr && tb::GetHandleSize(pr) >= 124) std::memcpy(img, *pr, 124);
@@ -326,7 +327,14 @@ void Apply(int16_t id, uint8_t* img, bool swapped, bool inSettingsFile, const st
       }
       break;
     }
-    case 312: SetDrawSettings(img); break;
+    case 312: {
+      // The document's light: its view state takes the light direction and colours at once.
+      Light3DSettings light{};
+      std::memcpy(&light, img, sizeof light);
+      SetLight3DSettings(light);
+      ApplyPrefColors3D(false);
+      break;
+    }
     case 107: {
       // The page setup of the other platform is not taken: the printer's default stands in.
       tb::Handle pr = PrintRecordHandle();
@@ -570,7 +578,7 @@ int16_t ReadSettingSect(int16_t id, int32_t length, bool inSettingsFile) {
     } else {
       // The record as this program writes it; the older forms of the section are not converted and
       // leave the environment as it was.
-      TakeEnvSection(reinterpret_cast<const uint8_t*>(*body), length);
+      if (TakeEnvSection(reinterpret_cast<const uint8_t*>(*body), length)) ApplyPrefColors3D(false);
       tb::DisposeHandle(body);
     }
     return 0;

@@ -48,6 +48,7 @@
 #include "windows/progress_win.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
+#include "M/store/view3d_access.h"
 
 namespace {
 

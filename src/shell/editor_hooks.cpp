@@ -37,7 +37,6 @@ bool NoSectWrite(int16_t, const uint8_t*) { return false; }
 void NoChangeNote(int32_t, int16_t, int16_t, int16_t, int32_t) {}
 void NoMarks() {}
 void NoNavText(int16_t) {}
-void NoMethod(int16_t) {}
 
 constexpr EditorHooks kDefaults = {
     .fileMenu = NoCommand,
@@ -49,7 +48,6 @@ constexpr EditorHooks kDefaults = {
     .update3DWin = No3DWin,
     .mark3DMethodItems = NoMarks,
     .init3DViewSettings = NoMarks,
-    .setView3DMethod = NoMethod,
     .navPaletteMenuText = NoNavText,
     .planPendingWork = NoPendingWork,
     .paletteMenu = NoCommand,
@@ -134,7 +132,6 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.update3DWin, hooks.update3DWin, kDefaults.update3DWin);
   Take(gHooks.mark3DMethodItems, hooks.mark3DMethodItems, kDefaults.mark3DMethodItems);
   Take(gHooks.init3DViewSettings, hooks.init3DViewSettings, kDefaults.init3DViewSettings);
-  Take(gHooks.setView3DMethod, hooks.setView3DMethod, kDefaults.setView3DMethod);
   Take(gHooks.navPaletteMenuText, hooks.navPaletteMenuText, kDefaults.navPaletteMenuText);
   Take(gHooks.planPendingWork, hooks.planPendingWork, kDefaults.planPendingWork);
   Take(gHooks.paletteMenu, hooks.paletteMenu, kDefaults.paletteMenu);

@@ -34,7 +34,6 @@ struct EditorHooks {
   // the navigation of the camera set kind given.
   void (*init3DViewSettings)();
   // Puts a 3D drawing method in force again (a merge keeps the one in force before it).
-  void (*setView3DMethod)(int16_t method);
   void (*navPaletteMenuText)(int16_t setKind);
   void (*planPendingWork)(tb::WindowPtr plan, bool camSetRedraw, bool rangeRedraw);
   void (*paletteMenu)(int16_t item);

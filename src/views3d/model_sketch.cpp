@@ -48,8 +48,6 @@ int32_t gLines = 0;
 tb::Rect gLastArea{};
 tb::Point gLastOrigin{};
 bool gDrawn = false;
-// The 3D model slot made current by the 3D windows (0 the plan's, 1 the library part's).
-int16_t gSlot = 0;
 
 constexpr double kAzimuth = -0.5235987755982988;  // 30 degrees clockwise: the view from the south-west
 constexpr double kElevation = 0.6154797086703874;  // the isometric elevation, asin(1 / sqrt(3))
@@ -118,12 +116,6 @@ bool ModelHasBody(int16_t slot) {
   return has;
 }
 
-void SelectSlot(int16_t slot) {
-  if (slot < 0) return;
-  gSlot = slot;
-  m3d::SelectModel(slot, false);
-}
-
 void ResetCurModel() {
   if (m3d::CurModel() != nullptr) m3d::ClearModel(false);
 }
@@ -134,9 +126,8 @@ void NoteWinOpened() {}
 bool CollectSketch(std::vector<SegUV>* out, double* umin, double* umax, double* vmin, double* vmax) {
   std::vector<Seg3> segs;
   AddWallSegments(&segs);
-  const int16_t saved = m3d::GetCurModelIndex();
-  if (m3d::SelectModel(gSlot, false) == 0) AddModelSegments(&segs);
-  m3d::SelectModel(saved, false);
+  // The 3D window's environment entry made its model current (SelectEnvEntry) before the drawing.
+  if (m3d::CurModel() != nullptr) AddModelSegments(&segs);
   *umin = 1e300, *umax = -1e300, *vmin = 1e300, *vmax = -1e300;
   out->clear();
   out->reserve(segs.size());
@@ -207,7 +198,8 @@ int16_t DrawModelSketch(int16_t, int16_t, int32_t) {
   tb::GetPort(&port);
   tb::Rect area = GetWinDrawRect(port, 0);
   if (tb::EmptyRect(&area)) area = port->portRect;
-  tb::RGBBackColor(&Cur3DView().background);
+  const tb::RGBColor back = View3DBackground();
+  tb::RGBBackColor(&back);
   tb::EraseRect(&area);
   gLastArea = area;
   gLastOrigin = tb::Point{port->portRect.top, port->portRect.left};
@@ -315,7 +307,7 @@ int16_t SketchVectors(int16_t, double, const tb::Rect* area, Box* box, double* p
 }
 
 void InstallModelSketch() {
-  const ModelWinHooks hooks{ModelHasBody, SelectSlot, ResetCurModel, NoteWinOpened};
+  const ModelWinHooks hooks{ModelHasBody, ResetCurModel, NoteWinOpened};
   SetModelWinHooks(&hooks);
   EditorHooks editor = GetEditorHooks();
   editor.draw3DPass = DrawModelSketch;

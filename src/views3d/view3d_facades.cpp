@@ -3,11 +3,16 @@
 #include "scripthost/entry_facades.h"
 #include "views3d/view3d_seams.h"
 #include "windows/view3d_state.h"
+#include "M/store/view3d_access.h"
 
 namespace {
 
 int16_t gOutWidth = 0;
 int16_t gOutHeight = 0;
+
+void SetImageRect(tb::Point topLeft, tb::Point botRight) {
+  SetView3DImageRect(topLeft.v, topLeft.h, botRight.v, botRight.h);
+}
 
 void SetOutputImageSize(int16_t width, int16_t height) {
   gOutWidth = width;
@@ -37,7 +42,7 @@ void GetOutputImageSize(int16_t* width, int16_t* height) {
 }
 
 void InstallView3DFacades() {
-  static const View3DFacadeHooks hooks{SetView3DImageRect, GetView3DImageSize, SetOutputImageSize, SetProjection,
+  static const View3DFacadeHooks hooks{SetImageRect, GetView3DImageSize, SetOutputImageSize, SetProjection,
                                        nullptr};
   SetView3DFacadeHooks(&hooks);
 }

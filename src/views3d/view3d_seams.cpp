@@ -32,12 +32,10 @@ struct EngineSeams {
   int32_t methodFlags = 0;
   View3DProjection projection{};
   int32_t projections = 0;
-  double env[2] = {};
 };
 EngineSeams gEngine;
 }  // namespace
 
-void SetView3DMethod(int16_t method) { View3DSeams().method = method; }
 void SetView3DPassSwitches(bool first, bool second) {
   gEngine.pass[0] = first;
   gEngine.pass[1] = second;
@@ -55,15 +53,6 @@ void SetView3DProjection(const View3DProjection& projection) {
 }
 const View3DProjection& LastView3DProjection() { return gEngine.projection; }
 int32_t CountView3DProjections() { return gEngine.projections; }
-void Set3DEnvValues(const double values[2], bool flag) {
-  gEngine.env[0] = values[0];
-  gEngine.env[1] = values[1];
-  RecordStandInCall("Set3DEnvValues", flag ? 1 : 0);
-}
-void Get3DEnvValues(double values[2]) {
-  values[0] = gEngine.env[0];
-  values[1] = gEngine.env[1];
-}
 // Without the engine an environment change is always drawn again: the first test says it cannot
 // be shown without a redraw, the second that the redraw is due.
 bool EnvChangeNeedsRedrawA() { return false; }

@@ -19,8 +19,7 @@ bool View3DSettingsDlg();
 // The 3D view engine's entries the 3D window update calls. The engine is not built yet: the method,
 // the pass switches, the method flags and the last projection are kept so that the callers' choices
 // can be read back; the model passes are recorded.
-// The method is the one the drawing reads (GetView3DMethod, plandraw/redraw_seams.h).
-void SetView3DMethod(int16_t method);
+// The method itself is the 3D environment's (M/store/view3d_access.h).
 void SetView3DPassSwitches(bool first, bool second);
 void GetView3DPassSwitches(bool* first, bool* second);
 void SetViewMethodFlags(int32_t flags);
@@ -36,9 +35,6 @@ void SetView3DProjection(const View3DProjection& projection);
 // The projection set last and how often one was set since the start.
 const View3DProjection& LastView3DProjection();
 int32_t CountView3DProjections();
-// The two environment values (the first 16 bytes of the 3D environment record), applied.
-void Set3DEnvValues(const double values[2], bool flag);
-void Get3DEnvValues(double values[2]);
 // The 3D environment's two tests of whether its change needs the picture drawn again, and the step
 // count of that redraw.
 bool EnvChangeNeedsRedrawA();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "M/store/env_record.h"
+#include "M/store/view3d_access.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ std::vector<WinView> gWinViews;
 View3DWinState& View3DWin() { return gState; }
 void ResetView3DWin() {
   gState = View3DWinState{};
-  SetEnvDrawMethod(16);
+  SetView3DMethod(10);
   gWinViews.clear();
 }
 

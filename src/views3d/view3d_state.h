@@ -2,7 +2,7 @@
 // the library-part drawing windows), the settings the current model was built with, the drawing
 // method's remembered sub-choices, and the flags that say whether the 3D window's picture or model
 // is out of date. The 3D menu reads and writes them. The drawing method itself lives in the 3D
-// environment record (GetEnvDrawMethod, M/store/env_record.h), which the plan file keeps.
+// environment record (GetView3DMethod, M/store/view3d_access.h), which the plan file keeps.
 #pragma once
 
 #include <cstddef>

@@ -150,16 +150,15 @@ void BuildBaseList(ColorList* list) {
     list->push_back(Entry(0, 0, 0));
   }
   gSysCount = static_cast<int16_t>(list->size());
-  const View3DLook& view = Cur3DView();
   list->push_back(Entry(GetBaseColor1()));
   list->push_back(Entry(GetBaseColor2()));
-  list->push_back(Entry(view.background));
+  list->push_back(Entry(View3DBackground()));
   // The 3D environment's horizon and environment colours and the perspective settings' colours are
   // not kept yet: their places hold black.
   list->push_back(Entry(0, 0, 0));
   list->push_back(Entry(0, 0, 0));
   list->push_back(Entry(0, 0, 0));
-  list->push_back(Entry(view.second));
+  list->push_back(Entry(Cur3DView().second));
   list->push_back(Entry(0, 0, 0));
   list->push_back(Entry(0, 0, 0));
 }

@@ -19,6 +19,7 @@
 #include "windows/view3d_state.h"
 #include "windows/window_images.h"
 #include "windows/window_records.h"
+#include "M/store/view3d_access.h"
 
 namespace {
 
@@ -294,7 +295,7 @@ int16_t PaintImageBackground() {
   const tb::Rect all = (**WorldMap()).bounds;
   tb::ClipRect(&all);
   const View3DLook& view = Cur3DView();
-  EraseRectColour(&all, view.background);
+  EraseRectColour(&all, View3DBackground());
   gLastBackground = 0;
   if (view.backgroundMode > 0) {
     double factor = 0;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "M/store/env_record.h"
+
 #include "base/file_layer.h"
 #include "base/cursors.h"
 #include "base/story_lookups.h"
@@ -30,11 +32,10 @@
 namespace {
 
 bool NoBody(int16_t) { return false; }
-void NoSlot(int16_t) {}
 void NoReset() {}
 void NoNote() {}
 
-constexpr ModelWinHooks kNeutralHooks{NoBody, NoSlot, NoReset, NoNote};
+constexpr ModelWinHooks kNeutralHooks{NoBody, NoReset, NoNote};
 ModelWinHooks gHooks = kNeutralHooks;
 
 tb::WindowPtr gLastPictWin = nullptr;
@@ -102,7 +103,7 @@ int16_t ModelSlotOfKind(WinKind kind) {
 void Set3DModeForKind(tb::GrafPtr window, int16_t kind) {
   if (ModelSlotOfKind(kind) < 0 && window != nullptr) kind = GetWinKind(window);
   const int16_t slot = ModelSlotOfKind(kind);
-  if (slot >= 0) gHooks.selectModelSlot(slot);
+  if (slot >= 0) SelectEnvEntry(slot, false);
 }
 
 tb::WindowPtr OpenNamedWin(const char* docName, const char* title, WinKind kind, tb::WindowPtr owner, bool activate,
@@ -125,7 +126,7 @@ tb::WindowPtr OpenNamedWin(const char* docName, const char* title, WinKind kind,
   }
   if (window != nullptr) {
     if (!keepImage) ReleaseWinImage(window);
-    gHooks.selectModelSlot(ModelSlotOfKind(kind));
+    SelectEnvEntry(ModelSlotOfKind(kind), false);
     gHooks.resetCurModel();
     SetWinDocTitle(window, name, ttl);
     Mark3DForRedraw(window);
@@ -140,7 +141,7 @@ tb::WindowPtr OpenNamedWin(const char* docName, const char* title, WinKind kind,
     ActivateWin(window, false);
     HiliteWinList(true);
   } else {
-    gHooks.selectModelSlot(ModelSlotOfKind(kind));
+    SelectEnvEntry(ModelSlotOfKind(kind), false);
   }
   if (kind == 27) {
     Plan3DWinWanted() = true;

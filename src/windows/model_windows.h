@@ -3,8 +3,9 @@
 // small services around them (the 3D window of a window, its model slot, its size, the plan window's
 // title with the current story).
 //
-// The 3D models live in a higher layer: this module reaches them through the table of hooks it owns
-// (SetModelWinHooks), filled at start-up.
+// A 3D window's slot is its 3D environment entry (M/store/env_record.h's SelectEnvEntry: view state
+// and model); the rest of the 3D models lives in a higher layer, reached through the table of hooks
+// this module owns (SetModelWinHooks), filled at start-up.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,6 @@
 struct ModelWinHooks {
   // Whether the 3D model of a slot (0 the plan's, 1 the library part's) holds at least one body.
   bool (*modelHasBody)(int16_t slot);
-  // Makes the model of a slot the current one.
-  void (*selectModelSlot)(int16_t slot);
   // The current 3D model is reset so that the next drawing builds it anew.
   void (*resetCurModel)();
   // The 3D engine told that a 3D window was opened.

@@ -2,11 +2,12 @@
 
 #include <cstring>
 
+#include "M/store/view3d_access.h"
+
 namespace {
 
 constexpr tb::RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
-View3DLook gView{0, kWhite, 0, kWhite, 0};
-tb::Rect gView3DImage{0, 0, 0, 0};
+View3DLook gView{0, 0, kWhite};
 tb::Rect gPanes[5]{};
 
 constexpr uint8_t kStdPatterns[5][8] = {
@@ -20,6 +21,12 @@ constexpr uint8_t kStdPatterns[5][8] = {
 }  // namespace
 
 View3DLook& Cur3DView() { return gView; }
+
+tb::RGBColor View3DBackground() {
+  uint16_t rgb[3];
+  GetView3DBackColor(rgb);
+  return tb::RGBColor{rgb[0], rgb[1], rgb[2]};
+}
 
 void GetStdPattern(tb::Pattern* pat, int16_t index) {
   if (pat == nullptr) return;
@@ -51,17 +58,7 @@ void GetImagePane(int16_t index, tb::Rect* rect) {
   *rect = index >= 0 && index <= 4 ? gPanes[index] : gPanes[4];
 }
 
-void GetView3DImageSize(int16_t* width, int16_t* height) {
-  if (width != nullptr) *width = static_cast<int16_t>(gView3DImage.right - gView3DImage.left);
-  if (height != nullptr) *height = static_cast<int16_t>(gView3DImage.bottom - gView3DImage.top);
-}
-
-void SetView3DImageRect(tb::Point topLeft, tb::Point botRight) {
-  gView3DImage = tb::Rect{topLeft.v, topLeft.h, botRight.v, botRight.h};
-}
-
 void Reset3DViewState() {
-  gView = View3DLook{0, kWhite, 0, kWhite, 0};
-  gView3DImage = tb::Rect{0, 0, 0, 0};
+  gView = View3DLook{0, 0, kWhite};
   for (tb::Rect& r : gPanes) r = tb::Rect{0, 0, 0, 0};
 }

@@ -292,7 +292,8 @@ tb::WindowPtr CreateWin(const tb::Rect* bounds, const char* docName, const char*
     tb::SetPort(window);
     SetWinPaletteOf(window, cls);
     if (cls == 2) {
-      tb::RGBBackColor(&Cur3DView().background);
+      const tb::RGBColor back = View3DBackground();
+      tb::RGBBackColor(&back);
       tb::EraseRect(&window->portRect);
     } else if (cls == 1 && kind != 23) {
       tb::RGBBackColor(&GetBaseColor1());

@@ -32,6 +32,7 @@
 #include "windows/watch_palette.h"
 #include "windows/zoom_display.h"
 #include "shell/editor_hooks.h"
+#include "M/store/view3d_access.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ bool ImageHolds(tb::WindowPtr window, const tb::Rect& drawRect) {
 void Resized3DWin(tb::WindowPtr window, WinKind kind, bool zoom, const tb::Rect& oldRect) {
   if (kind == 27 && Is3DInput()) ResizeMarkWorld(window);
   const tb::Rect r = GetWinDrawRect(window, kind);
-  SetView3DImageRect(tb::Point{r.top, r.left}, tb::Point{r.bottom, r.right});
+  SetView3DImageRect(r.top, r.left, r.bottom, r.right);
   ActivateWin(window, true);
   WinDrawFlags& flags = DrawFlags();
   const bool grew = Width(r) > Width(oldRect) || Height(r) > Height(oldRect);

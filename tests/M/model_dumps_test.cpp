@@ -24,6 +24,7 @@
 #include "base/memory_blocks.h"
 #include "base/pen_colours.h"
 #include "base/report_lines.h"
+#include "M/store/view3d_access.h"
 
 namespace model_dumps_test {
 

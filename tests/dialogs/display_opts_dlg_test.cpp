@@ -10,6 +10,7 @@
 #include "platform/backend/headless.h"
 #include "support/alert_rig.h"
 #include "support/undo_fixture.h"
+#include "M/store/view3d_access.h"
 
 namespace display_opts_dlg_test {
 

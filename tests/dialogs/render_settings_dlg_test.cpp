@@ -26,6 +26,7 @@
 #include "support/undo_fixture.h"
 #include "views3d/view3d_seams.h"
 #include "windows/window_records.h"
+#include "M/store/view3d_access.h"
 
 namespace render_settings_dlg_test {
 
@@ -105,14 +106,14 @@ TEST_F(RenderSettingsDialog, CentimetresBecomePixelsAtTheResolution) {
 TEST_F(RenderSettingsDialog, CancelChangesNothing) {
   EnvSettings before = Stored();
   uint16_t colourBefore[3];
-  GetViewColor(colourBefore);
+  GetView3DBackColor(colourBefore);
   Answer({tb::ClickItem(6), tb::PickPopupEntry(3, 2), tb::TypeIntoItem(44, "1234"),
                          tb::PickPopupEntry(3, 3), tb::TypeIntoItem(103, "50"), tb::ClickItem(2)});
   DoRenderSettingsDlg(1);
   EnvSettings after = Stored();
   EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
   uint16_t colourAfter[3];
-  GetViewColor(colourAfter);
+  GetView3DBackColor(colourAfter);
   EXPECT_EQ(std::memcmp(colourBefore, colourAfter, sizeof colourAfter), 0);
 }
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "M/store/view_state.h"
+#include "M/store/env_record.h"
 #include "geom/geom_tolerances.h"
 
 namespace view_projections_test {
@@ -18,11 +18,11 @@ namespace {
 class ViewProjections : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetView3DState();
+    ResetEnv3D();
     SetCurViewProjPtr(nullptr);
   }
   void TearDown() override {
-    ResetView3DState();
+    ResetEnv3D();
     SetCurViewProjPtr(nullptr);
   }
   // A perspective camera at eye looking at target, made current.
@@ -180,7 +180,7 @@ TEST_F(ViewProjections, CameraRecordsForAddOns) {
   EXPECT_EQ(rec.boxMin[0], -1e10);
   EXPECT_EQ(rec.width, 300);
   EXPECT_EQ(rec.height, 200);
-  EXPECT_EQ(CurViewProj()->kind, 0) << "nothing made current";
+  EXPECT_EQ(CurViewProj()->kind, 7) << "nothing made current: the view state's own kind 7";
   CameraViewRec untouched{};
   MakeCameraProjRec(3, 7, &eye, &target, 0.0f, 0.0f, 40.0f, 0.0, 0.0, true, &untouched);
   EXPECT_EQ(untouched.value, 0) << "view 3 is no camera";
@@ -294,6 +294,8 @@ TEST_F(ViewProjections, BoxSectionLightAndDepthPlanes) {
 
 TEST_F(ViewProjections, HorizonSplitsTheFrame) {
   Camera({0, -10, 0}, {0, 0, 0}, 60);
+  EnvSettings& colours = CurEnv3D()->render;
+  std::memcpy(colours.lowerColor, colours.upperColor, sizeof colours.lowerColor);
   const double frame[4] = {-1, -1, 1, 1};
   Coord above[6], below[6];
   int16_t na = -1, nb = -1;
@@ -302,7 +304,7 @@ TEST_F(ViewProjections, HorizonSplitsTheFrame) {
   EXPECT_EQ(na, 0) << "equal background colours";
   EXPECT_EQ(nb, 0);
   EXPECT_EQ(uz, 1.0);
-  GetView3DState()->bgUpper[0] = 100;
+  colours.upperColor[0] = 100;
   SplitFrameAtHorizon(frame, &na, &nb, above, below, &rz, &uz, &hz);
   ASSERT_EQ(na, 5);
   ASSERT_EQ(nb, 5);

@@ -9,6 +9,7 @@
 #include "plandraw/draw_procs.h"
 #include "platform/quickdraw_test_fixture.h"
 #include "windows/view3d_state.h"
+#include "M/store/view3d_access.h"
 
 namespace draw_procs_test {
 
@@ -31,16 +32,15 @@ class DrawProcsTest : public qdtest::QuickDrawTest {
 
 TEST_F(DrawProcsTest, PenWidthIsOneOrTwoByTheWidePenOption) {
   struct Case {
-    uint16_t options;
+    int16_t options;  // the thick-line option
     int16_t width;
     int16_t expected;
   };
   const Case cases[] = {
-      {kView3DWidePens, 0, 1}, {kView3DWidePens, -3, 1}, {kView3DWidePens, 1, 2}, {kView3DWidePens, 7, 2},
-      {0, 0, 1},               {0, 1, 1},                {0, 7, 1},
+      {1, 0, 1}, {1, -3, 1}, {1, 1, 2}, {1, 7, 2}, {0, 0, 1}, {0, 1, 1}, {0, 7, 1},
   };
   for (const Case& c : cases) {
-    Cur3DView().options = c.options;
+    SetViewOpt04(c.options);
     tb::PenSize(5, 5);
     GetDrawProcs().penWidth(c.width);
     tb::PenState st{};

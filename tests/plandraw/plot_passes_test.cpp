@@ -26,6 +26,7 @@
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
 #include "windows/windows_fixture.h"
+#include "M/store/view3d_access.h"
 
 namespace plot_passes_test {
 
@@ -56,6 +57,7 @@ class PlotPassesTest : public WindowsFixture {
     ResetDrawTarget();
     ResetPlotDriver();
     ResetRedrawSeams();
+    ResetEnv3D();
     ResetWindowUpdates();
     WindowsFixture::TearDown();
   }
@@ -179,12 +181,12 @@ TEST_F(PlotPassesTest, PensGoToTheCarouselInTurn) {
 }
 
 TEST_F(PlotPassesTest, ThreeDPlotRunsTheVectorOutputAndPutsItsSettingsBack) {
-  View3DSeams().method = 12;
+  SetView3DMethod(12);
   Plot3DWindow();
   EXPECT_TRUE(GetPlotLog().empty()) << "the pixel-image method is refused";
 
-  View3DSeams().method = 16;
-  View3DSeams().hiddenLine = 2;
+  SetView3DMethod(16);
+  SetHiddenLineParam(2);
   PlotDriverSettings().options = 1u << 4;  // area fills
   const VectOutSettings before{9, 9, 9, 9, 9, 9};
   SetVectOut3D(before);

@@ -35,6 +35,7 @@
 #include "support/old_plan_builder.h"
 #include "support/undo_fixture.h"
 #include "windows/plan_text.h"
+#include "M/store/view3d_access.h"
 
 namespace old_fonts_attrs_test {
 namespace {
@@ -242,7 +243,7 @@ TEST_F(OldFontsAttrs, TheOlderEnvironmentSectionBecomesTheEnvironment) {
   EXPECT_EQ(At<int16_t>(env.data(), 64), 3);
   EXPECT_EQ(At<int32_t>(env.data(), 68), 0);
   EXPECT_DOUBLE_EQ(At<double>(env.data(), 72 + 8 * 5), 2.5) << "the projection reals widened";
-  EXPECT_EQ(GetEnvDrawMethod(), 11);
+  EXPECT_EQ(GetView3DMethod(), 11);
   EnvSettings s{};
   GetEnvSettings(&s);
   EXPECT_EQ(s.picWidth, 800);
@@ -257,16 +258,16 @@ TEST_F(OldFontsAttrs, TheOlderEnvironmentSectionBecomesTheEnvironment) {
   GetEnvSettings(&s);
   EXPECT_EQ(s.useBgPicture, 0);
   EXPECT_EQ(s.picWidth, 300);
-  EXPECT_EQ(GetEnvDrawMethod(), 12);
+  EXPECT_EQ(GetView3DMethod(), 12);
 
   // A projection kind the program does not draw becomes the standard view 7.
   ASSERT_EQ(Read(Plan(Sect(301, oldplan::OldEnv301(99, 10, 300, 200, false)))), 0);
   EXPECT_EQ(At<int16_t>(Env3DRecBytes(), 64), 7);
 
   // Another payload size resets the environment and is stepped over.
-  SetEnvDrawMethod(13);
+  SetView3DMethod(13);
   ASSERT_EQ(Read(Plan(Sect(301, "ENV4" + std::string(100, '\0')))), 0);
-  EXPECT_EQ(GetEnvDrawMethod(), 16) << "the factory environment";
+  EXPECT_EQ(GetView3DMethod(), 10) << "the factory environment";
 }
 
 // A section of a Macintosh writer: its head and numbers big-endian.
@@ -306,7 +307,7 @@ TEST_F(OldFontsAttrs, TheOlderEnvironmentOfAMacintoshPlanIsSwapped) {
   const uint8_t* env = Env3DRecBytes();
   EXPECT_EQ(At<int16_t>(env, 64), 3);
   EXPECT_DOUBLE_EQ(At<double>(env, 72 + 8 * 5), 2.5);
-  EXPECT_EQ(GetEnvDrawMethod(), 11);
+  EXPECT_EQ(GetView3DMethod(), 11);
   EXPECT_EQ(At<int16_t>(env, 412), 7);
   EnvSettings s{};
   GetEnvSettings(&s);
@@ -335,7 +336,7 @@ TEST_F(OldFontsAttrs, TheOldestEnvironmentRecordIsConverted) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(env + 16)), "4.6") << c.version;
     EXPECT_EQ(std::memcmp(env, "Product Windows ", 16), 0);
     EXPECT_EQ(At<int16_t>(env, 64), c.kindAfter) << c.version;
-    EXPECT_EQ(GetEnvDrawMethod(), c.methodAfter) << c.version;
+    EXPECT_EQ(GetView3DMethod(), c.methodAfter) << c.version;
     EXPECT_EQ(At<int16_t>(env, 412), 5) << "hidden-line bands out of range";
     EXPECT_EQ(At<uint16_t>(env, 64 + 184), c.backRed) << c.version;
     EXPECT_NEAR(At<float>(env, 64 + 152), 180.0f, 1e-3) << "the view angle in degrees";
@@ -347,9 +348,7 @@ TEST_F(OldFontsAttrs, TheOldestEnvironmentRecordIsConverted) {
     EXPECT_EQ(s.useBgPicture, 0) << "background kind 1: no picture";
     EXPECT_EQ(s.upperColor[0], 1000);
     EXPECT_EQ(At<int16_t>(env, 64 + 230), 2) << "quality 1.0 is class 2";
-    uint8_t light[kDrawSettingsSize];
-    GetDrawSettings(light);
-    EXPECT_EQ(At<int16_t>(light, 22), 70) << "the light intensity";
+    EXPECT_EQ(CurLight3D()->intensity, 70) << "the light intensity";
     if (c.kindAfter == 10) {
       EXPECT_DOUBLE_EQ(At<double>(env, 72), 1.0) << "the eye";
       EXPECT_DOUBLE_EQ(At<double>(env, 72 + 48), 0.5) << "the vertical axis stored negated";
@@ -369,7 +368,7 @@ TEST_F(OldFontsAttrs, TheOldestEnvironmentRecordIsConverted) {
   ASSERT_EQ(Read(oldplan::HeaderBlock(b) + Sect(60, oldplan::Env46Record("4.03", 10, 4)) + oldplan::StoryEnd() +
                  oldplan::End()),
             0);
-  EXPECT_EQ(GetEnvDrawMethod(), 12);
+  EXPECT_EQ(GetView3DMethod(), 12);
 }
 
 TEST_F(OldFontsAttrs, AWholePlanOpensSavesAsCurrentAndOpensAgain) {

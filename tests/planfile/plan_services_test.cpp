@@ -14,6 +14,7 @@
 #include "database/plan_stream.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/intl.h"
+#include "M/store/view3d_access.h"
 #include "settings/plan_settings.h"
 
 namespace plan_services_test {
@@ -158,14 +159,14 @@ TEST_F(PlanServices, TheSharedProjectRecordOfAMemberCopyIsCheckedAgainstItsSecti
 }
 
 TEST_F(PlanServices, TheColourBlockOfThePreferencesIsSwappedByItsFields) {
-  uint8_t block[kDrawSettingsSize] = {};
+  uint8_t block[kLight3DSettingsSize] = {};
   const double light = 0.75;
   std::memcpy(block, &light, 8);
   PutShortAt(block + 16, 0x1234);
-  PutShortAt(block + 40, 7);
+  PutShortAt(block + 40, 3);
   block[50] = 0xAB;  // one of the bytes at the end: never swapped
   // As the Macintosh stores it.
-  uint8_t big[kDrawSettingsSize];
+  uint8_t big[kLight3DSettingsSize];
   std::memcpy(big, block, sizeof big);
   SwapDouble(big);
   SwapShort(big + 16);
@@ -182,8 +183,8 @@ TEST_F(PlanServices, TheColourBlockOfThePreferencesIsSwappedByItsFields) {
     EXPECT_EQ(ReadPrefs3DBlock(fileRef, swap), 0);
     CloseFileRef(fileRef);
     DisposeFileRefs();
-    uint8_t got[kDrawSettingsSize];
-    GetDrawSettings(got);
+    uint8_t got[kLight3DSettingsSize];
+    std::memcpy(got, CurLight3D(), sizeof got);
     EXPECT_EQ(std::memcmp(got, block, sizeof got), 0) << swap;
   }
   ResetPlanFilePrefs();

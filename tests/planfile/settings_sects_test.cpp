@@ -40,6 +40,7 @@
 #include "tools/spline_tool.h"
 #include "tools/text_tool.h"
 #include "windows/view_camera_values.h"
+#include "M/store/view3d_access.h"
 
 namespace settings_sects_test {
 
@@ -643,7 +644,7 @@ TEST_F(SettingsSects, TheThreeDEnvironmentRecordReadsBackAndOtherFormsLeaveIt) {
   s.picHeight = 1500;
   s.brightMode = 105 * 4 + 1;
   SetEnvSettings(s);
-  SetEnvDrawMethod(14);
+  SetView3DMethod(14);
   const std::vector<Sect> sects = Write(false);
   std::string env;
   for (const Sect& sect : sects) {
@@ -657,24 +658,24 @@ TEST_F(SettingsSects, TheThreeDEnvironmentRecordReadsBackAndOtherFormsLeaveIt) {
   EnvSettings back{};
   GetEnvSettings(&back);
   EXPECT_EQ(std::memcmp(&back, &s, sizeof s), 0);
-  EXPECT_EQ(GetEnvDrawMethod(), 14);
+  EXPECT_EQ(GetView3DMethod(), 14);
 
   std::string wrongTag = env;
   wrongTag[3] = '4';
   const std::vector<std::string> others = {wrongTag, env.substr(0, 380), env + "x", std::string()};
   for (const std::string& body : others) {
     ResetEnv3D();
-    SetEnvDrawMethod(10);
+    SetView3DMethod(10);
     ASSERT_EQ(Read({{kSect3DEnvironment, body}}, false), 0) << body.size();
-    EXPECT_EQ(GetEnvDrawMethod(), 10) << body.size();
+    EXPECT_EQ(GetView3DMethod(), 10) << body.size();
     EnvSettings kept{};
     GetEnvSettings(&kept);
     EXPECT_EQ(kept.picWidth, 300) << body.size();
   }
   ResetEnv3D();
-  SetEnvDrawMethod(10);
+  SetView3DMethod(10);
   ASSERT_EQ(Read({{kSect3DEnvironment, env}}, true), 0);
-  EXPECT_EQ(GetEnvDrawMethod(), 10) << "the other byte order";
+  EXPECT_EQ(GetView3DMethod(), 10) << "the other byte order";
   ResetEnv3D();
 }
 

@@ -19,6 +19,7 @@
 #include "base/number_texts.h"
 #include "settings/lib_default_recs.h"
 #include "M/env_prefs.h"
+#include "M/store/view3d_access.h"
 #include "planfile/prefs_blocks.h"
 #include "platform/emulation/paths.h"
 #include "platform/emulation/print_state.h"
@@ -126,7 +127,7 @@ class PrefsFile : public ::testing::Test {
   static constexpr size_t kWinListOffset = 40 + 4 + (4 + 720) + 32 + (2 + 4 + 4) + (2 + 4 + 264) + (4 + 32) + (4 + kWinStateSize);
   // The first settings text's length: behind the window list (the palette places, 60 bytes), the three folder places
   // (all 0), the 3D environment and the drawing settings.
-  static constexpr size_t kTextsOffset = kWinListOffset + 4 + kPaletteListBytes + 3 * 4 + (4 + k3DEnvPrefsSize) + kDrawSettingsSize;
+  static constexpr size_t kTextsOffset = kWinListOffset + 4 + kPaletteListBytes + 3 * 4 + (4 + k3DEnvPrefsSize) + kLight3DSettingsSize;
 
   std::unique_ptr<FreshHome> home_;
   char name_[32] = {};
@@ -137,16 +138,30 @@ TEST_F(PrefsFile, EverySectionReadsBackAsWritten) {
   // Values in every section.
   SetStartFlag(0x2000);
   std::memset(*StartChoiceRecord(), 0x5A, 720);
-  uint8_t first[16], second[16], display[32], env[k3DEnvPrefsSize], draw[kDrawSettingsSize], s519[kSect519Size];
+  uint8_t first[16], second[16], display[32], env[k3DEnvPrefsSize], s519[kSect519Size];
   for (int i = 0; i < 16; ++i) first[i] = static_cast<uint8_t>(i), second[i] = static_cast<uint8_t>(100 + i);
   for (int i = 0; i < 32; ++i) display[i] = static_cast<uint8_t>(3 * i);
   for (int i = 0; i < k3DEnvPrefsSize; ++i) env[i] = static_cast<uint8_t>(i ^ 0x33);
-  for (int i = 0; i < kDrawSettingsSize; ++i) draw[i] = static_cast<uint8_t>(200 - i);
+  // Light settings other than the defaults in every field.
+  Light3DSettings draw{};
+  draw.azimuth = 123.5;
+  draw.altitude = 41.25;
+  draw.lightColor[0] = 1000, draw.lightColor[1] = 2000, draw.lightColor[2] = 3000;
+  draw.intensity = 65;
+  draw.share = 12;
+  draw.surfaceColor[0] = 4000, draw.surfaceColor[1] = 5000, draw.surfaceColor[2] = 6000;
+  draw.surfaceStrength = 44;
+  draw.thirdColor[0] = 7000, draw.thirdColor[1] = 8000, draw.thirdColor[2] = 9000;
+  draw.qualityClass = 3;
+  for (int i = 0; i < 14; ++i) draw.reserved[i] = static_cast<uint8_t>(i + 1);
+  // The light settings read back give the rendering settings their quality value (class 3: 9.0).
+  const float quality = QualityValue(draw.qualityClass);
+  std::memcpy(env + offsetof(EnvSettings, quality), &quality, sizeof quality);
   for (int i = 0; i < kSect519Size; ++i) s519[i] = static_cast<uint8_t>(i * 7);
   SetPlanViewBlocks(first, second);
   SetDisplayOptions(display);
   Set3DEnvPrefs(env);
-  SetDrawSettings(draw);
+  SetLight3DSettings(draw);
   SetSect519(s519);
   std::memset(*GetWinStateHdl(), 0x11, kWinStateSize);
   tb::SetHandleSize(PaletteList(), 48);
@@ -218,17 +233,17 @@ TEST_F(PrefsFile, EverySectionReadsBackAsWritten) {
   EXPECT_EQ(flags, 0x2000);
   EXPECT_EQ(PrefsVolumeName()[0], 7);
   EXPECT_EQ(std::memcmp(*StartChoiceRecord(), std::string(720, 0x5A).data(), 720), 0);
-  uint8_t got1[16], got2[16], gotDisplay[32], gotEnv[k3DEnvPrefsSize], gotDraw[kDrawSettingsSize], got519[kSect519Size];
+  uint8_t got1[16], got2[16], gotDisplay[32], gotEnv[k3DEnvPrefsSize], got519[kSect519Size];
   GetPlanViewBlocks(got1, got2);
   GetDisplayOptions(gotDisplay);
   Get3DEnvPrefs(gotEnv);
-  GetDrawSettings(gotDraw);
+  const Light3DSettings gotDraw = *CurLight3D();
   GetSect519(got519);
   EXPECT_EQ(std::memcmp(got1, first, 16), 0);
   EXPECT_EQ(std::memcmp(got2, second, 16), 0);
   EXPECT_EQ(std::memcmp(gotDisplay, display, 32), 0);
   EXPECT_EQ(std::memcmp(gotEnv, env, sizeof env), 0);
-  EXPECT_EQ(std::memcmp(gotDraw, draw, sizeof draw), 0);
+  EXPECT_EQ(std::memcmp(&gotDraw, &draw, sizeof draw), 0);
   EXPECT_EQ(std::memcmp(got519, s519, sizeof s519), 0);
   EXPECT_EQ((*GetWinStateHdl())[kWinStateSize - 1], 0x11);
   EXPECT_EQ(tb::GetHandleSize(PaletteList()), 48);

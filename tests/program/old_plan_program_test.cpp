@@ -20,6 +20,7 @@
 #include "program/program_rig.h"
 #include "support/old_plan_builder.h"
 #include "windows/window_list.h"
+#include "M/store/view3d_access.h"
 
 namespace old_plan_program_test {
 
@@ -58,7 +59,7 @@ void NoteAttrsAndEnv(const std::string& key) {
     }
   }
   Finding(key + " layers", names);
-  Finding(key + " draw method", GetEnvDrawMethod());
+  Finding(key + " draw method", GetView3DMethod());
 }
 
 void OpenOld(const char* file) {

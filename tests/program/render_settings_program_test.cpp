@@ -25,6 +25,7 @@
 #include "shell/menu_bar.h"
 #include "windows/model_windows.h"
 #include "windows/window_records.h"
+#include "M/store/view3d_access.h"
 
 namespace render_settings_program_test {
 
@@ -45,7 +46,7 @@ void NoteSettings(const std::string& key) {
   Finding(key + " width", s.picWidth);
   Finding(key + " height", s.picHeight);
   Finding(key + " keep", s.keepProportions);
-  Finding(key + " method", GetEnvDrawMethod());
+  Finding(key + " method", GetView3DMethod());
 }
 
 // The proportion the dialog takes: the plan's 3D window's drawing rectangle, else its stored place.
@@ -143,7 +144,7 @@ TEST_F(RenderSettingsProgram, SizeAndDrawingMethodAreKeptWithThePlan) {
   const e2e::RunResult second = Run(OpenSaved, again);
   EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
   EXPECT_EQ(second.Int("fresh width"), 300) << second.Describe();
-  EXPECT_EQ(second.Int("fresh method"), 16) << second.Describe();
+  EXPECT_EQ(second.Int("fresh method"), 10) << second.Describe();
   EXPECT_EQ(second.Int("opened width"), 3000) << second.Describe();
   EXPECT_EQ(second.Int("opened height"), first.Int("ok height")) << second.Describe();
   EXPECT_EQ(second.Int("opened keep"), 1) << second.Describe();

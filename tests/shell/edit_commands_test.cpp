@@ -20,6 +20,7 @@
 #include "views3d/view3d_seams.h"
 #include "shell/app/commands/menu_commands.h"
 #include "tools/loop_tools.h"
+#include "M/store/view3d_access.h"
 
 namespace edit_commands_test {
 

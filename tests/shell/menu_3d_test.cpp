@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "base/standin_calls.h"
 #include "M/cutting_planes.h"
 #include "M/model_build_seams.h"
 #include "M/store/env_record.h"
+#include "M/store/view3d_access.h"
 #include "platform/toolbox/menus.h"
 #include "primitives/model_build_driver.h"
 #include "primitives/prim_driver.h"
@@ -50,8 +52,8 @@ class Menu3DTest : public uitest::UiTest {
     ResetMainLoop();
     ResetLoopWin();
     ResetView3DWin();
+    ResetEnv3D();
     ResetView3DEngineSeams();
-    ResetModelBuildSeams();
     Reset3DMenuHooks();
     ClearStandInCalls();
     savedPrefs_ = WorkPrefs();
@@ -115,14 +117,14 @@ TEST_F(Menu3DTest, TheStoredMethodMarksItsItemAndAnUnknownOneBecomes16) {
   } cases[] = {{4, "8", 4, 1}, {10, "9", 10, 1}, {11, "10", 11, 2}, {14, "10", 14, 1}, {12, "11", 12, 1},
                {16, "11", 16, 1}, {18, "11", 16, 1}, {0, "11", 16, 1}};
   for (const auto& c : cases) {
-    SetEnvDrawMethod(c.method);
+    SetView3DMethod(c.method);
     View3DWin().methodVariantA = 1;
     Mark3DMethodItems();
     EXPECT_EQ(Marked(), c.marked) << c.method;
-    EXPECT_EQ(GetEnvDrawMethod(), c.methodAfter) << c.method;
+    EXPECT_EQ(GetView3DMethod(), c.methodAfter) << c.method;
     EXPECT_EQ(View3DWin().methodVariantA, c.variantA) << c.method;
   }
-  SetEnvDrawMethod(12);
+  SetView3DMethod(12);
   View3DWin().methodShading = 1;
   Mark3DMethodItems();
   EXPECT_EQ(View3DWin().methodVariantB, 2);
@@ -134,26 +136,26 @@ TEST_F(Menu3DTest, MethodItemsChooseTheMethodAndMoveTheMark) {
   plan_.Use(20);
   WorkPrefs().auto3DWindow = 0;
   Do3DMenu(8);
-  EXPECT_EQ(GetEnvDrawMethod(), 4);
+  EXPECT_EQ(GetView3DMethod(), 4);
   EXPECT_EQ(Marked(), "8");
   Do3DMenu(9);
-  EXPECT_EQ(GetEnvDrawMethod(), 10);
+  EXPECT_EQ(GetView3DMethod(), 10);
   EXPECT_EQ(Marked(), "9");
   Do3DMenu(10);
-  EXPECT_EQ(GetEnvDrawMethod(), 14);
+  EXPECT_EQ(GetView3DMethod(), 14);
   EXPECT_EQ(Marked(), "10");
   // The 3D window settings dialog switched the variant: item 10 now chooses 11, twice over.
   View3DWin().methodVariantA = 2;
   Do3DMenu(10);
-  EXPECT_EQ(GetEnvDrawMethod(), 11);
+  EXPECT_EQ(GetView3DMethod(), 11);
   EXPECT_EQ(Marked(), "10");
   Do3DMenu(10);
-  EXPECT_EQ(GetEnvDrawMethod(), 11);
+  EXPECT_EQ(GetView3DMethod(), 11);
   EXPECT_EQ(Marked(), "10");
   // Item 11 with variant B 1: method 16, the pass switches from the shading choice.
   View3DWin().methodShading = 2;
   Do3DMenu(11);
-  EXPECT_EQ(GetEnvDrawMethod(), 16);
+  EXPECT_EQ(GetView3DMethod(), 16);
   EXPECT_EQ(Marked(), "11");
   bool first = true, second = false;
   GetView3DPassSwitches(&first, &second);
@@ -164,7 +166,7 @@ TEST_F(Menu3DTest, MethodItemsChooseTheMethodAndMoveTheMark) {
   View3DWin().methodVariantB = 2;
   View3DWin().methodShading = 3;
   Do3DMenu(11);
-  EXPECT_EQ(GetEnvDrawMethod(), 13);
+  EXPECT_EQ(GetView3DMethod(), 13);
 }
 
 // Item 6 cuts the model of the 3D window in front and marks itself; pressed again, the model is
@@ -227,11 +229,12 @@ TEST_F(Menu3DTest, SmallCameraMovesAreNoNewProjectionAndEnvironmentOnlyRedraws) 
   view.env[0] = 0.5;
   Update3DWin(w);
   EXPECT_EQ(CountView3DProjections(), 1) << "the environment alone needs no projection";
-  EXPECT_EQ(CountStandInCalls("Set3DEnvValues"), 1);
   EXPECT_EQ(CountStandInCalls("ProcessModel3D"), 0);
-  double env[2] = {};
-  Get3DEnvValues(env);
-  EXPECT_DOUBLE_EQ(env[0], 0.5);
+  // The two values are the sun's azimuth and altitude: the light settings and the view state's light
+  // take them; the creator block of the environment record is not written.
+  EXPECT_DOUBLE_EQ(CurLight3D()->azimuth, 0.5);
+  EXPECT_NEAR(CurView3DState()->lightAz, 0.5f, 1e-6);
+  EXPECT_EQ(std::memcmp(CurEnv3D()->product, "Murvidax", 8), 0);
 
   view.eye.x += 0.001;
   Update3DWin(w);

@@ -25,6 +25,7 @@
 #include "database/element_tables.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
+#include "M/store/env_record.h"
 
 namespace model_windows_test {
 
@@ -107,13 +108,7 @@ TEST_F(ModelWindows, TheThreeDWindowOfAWindow) {
   EXPECT_FALSE(Has3DModelForWin(nullptr));
 }
 
-std::vector<int16_t> gSelected;
-void RecordSlot(int16_t slot) { gSelected.push_back(slot); }
-
 TEST_F(ModelWindows, EachKindSelectsItsModelSlotAndOtherKindsTakeTheWindows) {
-  ModelWinHooks hooks = GetModelWinHooks();
-  hooks.selectModelSlot = RecordSlot;
-  SetModelWinHooks(&hooks);
   tb::WindowPtr part = OpenWinOfKind("P", "P", 44, nullptr);
   ASSERT_NE(part, nullptr);
   struct Case {
@@ -130,16 +125,14 @@ TEST_F(ModelWindows, EachKindSelectsItsModelSlotAndOtherKindsTakeTheWindows) {
       // A listed kind wins over the window's.
       {plan_, 28, 1}, {part, 27, 0},
   };
+  // The slot is the 3D environment entry: its view state becomes current.
+  constexpr int16_t kOther = 3;
   for (const Case& c : cases) {
-    gSelected.clear();
+    SelectViewSlot(kOther);
     Set3DModeForKind(c.window, c.kind);
-    if (c.slot < 0) {
-      EXPECT_TRUE(gSelected.empty()) << c.kind;
-    } else {
-      EXPECT_EQ(gSelected, std::vector<int16_t>{c.slot}) << c.kind;
-    }
+    EXPECT_EQ(CurView3DState(), EnvEntryView(c.slot < 0 ? kOther : c.slot)) << c.kind;
   }
-  SetModelWinHooks(nullptr);
+  SelectViewSlot(0);
 }
 
 TEST_F(ModelWindows, The3DWindowSizeStaysWithinItsLimits) {

@@ -13,14 +13,13 @@
 #include "windows/window_activate.h"
 #include "windows/window_frames.h"
 #include "windows_fixture.h"
+#include "M/store/env_record.h"
 
 namespace window_activate_test {
 
 namespace {
 
 // Model slot selections, counted by the hooks a test installs.
-int gSlotSelections = 0;
-void CountSlot(int16_t) { ++gSlotSelections; }
 
 bool Hilited(tb::WindowPtr w) { return reinterpret_cast<tb::WindowPeek>(w)->hilited != 0; }
 bool Visible(tb::WindowPtr w) { return reinterpret_cast<tb::WindowPeek>(w)->visible != 0; }
@@ -248,10 +247,8 @@ TEST_F(WindowActivate, ReactivationLeavesTheContextWindowAlone) {
   ASSERT_NE(calc, nullptr);
   ActivateWin(calc, true);
   ASSERT_EQ(CurWin(), calc);
-  ModelWinHooks hooks = GetModelWinHooks();
-  hooks.selectModelSlot = CountSlot;
-  SetModelWinHooks(&hooks);
-  gSlotSelections = 0;
+  // Another 3D environment entry is current: what selects the plan's (entry 0) shows.
+  SelectViewSlot(3);
   // Work on the plan loads its context quietly; a reactivation meanwhile keeps it loaded.
   StoreWinContext(DbWinRef());
   LoadWinContext(plan_, true);
@@ -260,11 +257,10 @@ TEST_F(WindowActivate, ReactivationLeavesTheContextWindowAlone) {
   EXPECT_EQ(CurWin(), calc);
   EXPECT_EQ(DbWinRef(), plan_);
   EXPECT_EQ(QuietActivation(), 0);
-  EXPECT_EQ(gSlotSelections, 0) << "the quiet reactivation kept the 3D model slot";
+  EXPECT_EQ(CurView3DState(), EnvEntryView(3)) << "the quiet reactivation kept the 3D model slot";
   EXPECT_TRUE(Hilited(calc));
   ActivateWin(plan_, true);
-  EXPECT_GE(gSlotSelections, 1) << "a plain activation of the plan window selects the plan's model";
-  SetModelWinHooks(nullptr);
+  EXPECT_EQ(CurView3DState(), EnvEntryView(0)) << "a plain activation of the plan window selects the plan's model";
 }
 
 TEST_F(WindowActivate, PlanWindowPendingWorkIsDoneOnActivation) {

@@ -6,6 +6,8 @@
 
 #include <ostream>
 
+#include "M/store/env_record.h"
+#include "M/store/model_store.h"
 #include "plandraw/disp_list.h"
 #include "platform/backend/framebuffer.h"
 #include "platform/backend/headless.h"
@@ -37,6 +39,8 @@ class WindowsFixture : public DatabaseFixture {
  protected:
   void SetUp() override {
     DatabaseFixture::SetUp();
+    // The 3D windows select their environment entry and its model, as after the program's start.
+    ASSERT_EQ(m3d::InitModelStore(nullptr, nullptr, true), 0);
     // With the headless backend, modal dialogs (the save questions) are answered by the test.
     if (Headless()) {
       ASSERT_TRUE(tb::StartHeadless(1024, 768));
@@ -77,6 +81,8 @@ class WindowsFixture : public DatabaseFixture {
     } else {
       tb::StopScreen();
     }
+    SelectViewSlot(0);
+    m3d::ReleaseModelStore();
     DatabaseFixture::TearDown();
   }
   virtual bool Headless() const { return false; }

@@ -12,6 +12,7 @@
 #include "plandraw/redraw_seams.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
+#include "M/store/view3d_access.h"
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include "windows/model_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
+#include "M/store/view3d_access.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ void LoadRenderOptions(const EnvSettings& b) {
   Dim(kSourceB, radio6);
   Set(kOption7, b.option7 != 0);
   uint16_t colour[3];
-  GetViewColor(colour);
+  GetView3DBackColor(colour);
   SetDlgColorSlot(0, Rgb(colour));
 }
 
@@ -325,7 +326,7 @@ void ApplyRenderOptionsPage(EnvSettings* b) {
   if (DlgColorSlotsRec* slots = DlgColorSlots(); slots != nullptr) {
     uint16_t c[3];
     FromRgb(slots->slot[0], c);
-    SetViewColor(c);
+    SetView3DBackColor(c);
   }
   b->sourceOptAny = (On(kSourceAOpt) || On(kSourceBOpt)) ? 1 : 0;
   b->option7 = On(kOption7) ? 1 : 0;

@@ -73,6 +73,7 @@
 #include "windows/view_lists.h"
 #include "windows/view_prefs.h"
 #include "windows/zoom_history.h"
+#include "M/store/view3d_access.h"
 
 namespace {
 
@@ -349,7 +350,7 @@ void InitApplication() {
 
   Step(kRoutine, 21);
   InitExchangeSettings(true);
-  Init3DEnvironment();
+  if (Failed(Init3DEnv() != 0, kRoutine, 21)) FatalStartError();
 
   Step(kRoutine, 22);
   int32_t savedFlags = 0;
@@ -365,10 +366,10 @@ void InitApplication() {
   if (!prefsRead) {
     ResetViewState();
     ClearDirList(&gLibDirList);
-    Reset3DColours();
-    Apply3DColours();
+    ResetLight3DSettings();
+    ApplyPrefColors3D(false);
     UnpackAddOnData(nullptr);
-    Reset3DEnvironment();
+    ResetEnv3D();
     InitToolDefaults(ImperialWorkUnits() ? 129 : 128);
     tb::PrOpen();
     tb::PrintDefault(reinterpret_cast<tb::THPrint>(PrintRecordHandle()));

@@ -109,6 +109,8 @@
 #include "windows/doc_titles.h"
 #include "windows/model_windows.h"
 #include "windows/window_updates.h"
+#include "M/store/view3d_access.h"
+#include "windows/color_palettes.h"
 
 namespace {
 void InstallEditDimProcs() {
@@ -149,11 +151,18 @@ void InstallEditorHooks() {
   hooks.update3DWin = Update3DWin;
   hooks.mark3DMethodItems = Mark3DMethodItems;
   hooks.init3DViewSettings = Init3DViewSettings;
-  hooks.setView3DMethod = SetView3DMethod;
+  // The 3D environment: the Special menu's 3D switches follow a newly selected entry, and the
+  // background colour goes to the 3D windows' palette.
+  Env3DHooks env = GetEnv3DHooks();
+  env.viewSettingsChanged = Init3DViewSettings;
+  env.setPaletteEntry = [](int16_t index, const uint16_t rgb[3]) {
+    SetPalettesEntry(index, tb::RGBColor{rgb[0], rgb[1], rgb[2]});
+  };
+  SetEnv3DHooks(&env);
   hooks.navPaletteMenuText = SetNavPaletteMenuText;
   GetCamSetDlgHooks().newCamSetDlg = [](char* name, int16_t kind) { return NamePromptDlg(name, kind, false); };
   GetCamSetDlgHooks().newPathSetDlg = NewPathSetDlg;
-  GetDisplayOptsSources().view3DFlags = GetView3DFlags;
+  GetDisplayOptsSources().view3DFlags = []() -> int32_t { return GetView3DFlags(); };
   hooks.planPendingWork = [](tb::WindowPtr plan, bool camSetRedraw, bool rangeRedraw) {
     if (camSetRedraw) ClearCamSetRedraw(plan);
     if (rangeRedraw) RedrawCamPathRange(plan);
@@ -169,8 +178,8 @@ void InstallEditorHooks() {
   GetRenderSettingsSources().modelReadyForOptions = ModelReadyForOptions;
   GetRenderSettingsSources().estimateMemory = EstimateRenderMemory;
   GetRenderSettingsSources().continueRendering = ContinueRendering;
-  GetRenderSettingsSources().getView3DFlags = GetView3DFlags;
-  GetRenderSettingsSources().setView3DFlags = SetView3DFlags;
+  GetRenderSettingsSources().getView3DFlags = []() -> int32_t { return GetView3DFlags(); };
+  GetRenderSettingsSources().setView3DFlags = [](int32_t f) { SetView3DFlags(static_cast<uint16_t>(f)); };
   hooks.specialMenu = DoSpecialMenu;
   hooks.addOnMenu = RunMenuAddOn;
   hooks.polyEditMenu = DoPolyEditMenu;

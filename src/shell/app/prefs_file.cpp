@@ -27,6 +27,7 @@
 #include "windows/text_win_doc.h"
 #include "windows/view_prefs.h"
 #include "windows/window_records.h"
+#include "M/store/view3d_access.h"
 
 namespace {
 
@@ -618,15 +619,17 @@ int16_t ReadPrefsFile(int32_t* startFlags) {
     if (!gError) Set3DEnvPrefs(block);
   });
   step(kPrefsSectDrawing, [] {
-    uint8_t block[kDrawSettingsSize];
-    ReadPrefsBytes(block, kDrawSettingsSize);
-    if (!gError) SetDrawSettings(block);
+    Light3DSettings light{};
+    ReadPrefsBytes(reinterpret_cast<uint8_t*>(&light), kLight3DSettingsSize);
+    if (!gError) SetLight3DSettings(light);
   });
   step(kPrefsSectTexts, ReadTextsSection);
   step(kPrefsSectTools, ReadToolsSection);
   step(kPrefsSectAddOns, ReadAddOnSection);
   step(kPrefsSectFonts, ReadFontsSection);
   step(kPrefsSectPrint, ReadPrintSection);
+  // The view state's light follows the light settings, read or not.
+  ApplyPrefColors3D(false);
   SetParamPrefsMode(false);
   ReadLibCopyResource(PrefsResFile());
   ReadOwnPrefsResources(PrefsResFile());
@@ -675,9 +678,7 @@ int16_t WritePrefsFile(const char* name) {
     WritePrefsBytes(block, k3DEnvPrefsSize);
   }
   if (!gError) {
-    uint8_t block[kDrawSettingsSize];
-    GetDrawSettings(block);
-    WritePrefsBytes(block, kDrawSettingsSize);
+    WritePrefsBytes(reinterpret_cast<const uint8_t*>(CurLight3D()), kLight3DSettingsSize);
   }
   if (!gError) WriteTextsSection();
   if (!gError) WriteToolsSection();

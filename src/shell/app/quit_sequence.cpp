@@ -23,6 +23,7 @@
 #include "windows/activate_seams.h"
 #include "windows/open_windows.h"
 #include "windows/palettes.h"
+#include "M/store/env_record.h"
 
 namespace {
 
@@ -89,6 +90,9 @@ void QuitApplication(bool saveState) {
     WritePrefsFile(name);
   }
   DisposeWorkRecords();
+  // The 3D environment's entries and their models go, then the record.
+  FreeEnvEntries();
+  Dispose3DEnv();
   EndMovieWriters();
   FreePolyOps();
   FreeJPEGLib();

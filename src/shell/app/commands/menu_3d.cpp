@@ -15,6 +15,7 @@
 #include "M/cutting_planes.h"
 #include "M/model_build_seams.h"
 #include "M/store/env_record.h"
+#include "M/store/view3d_access.h"
 #include "platform/toolbox/menus.h"
 #include "scripthost/model_build.h"
 #include "settings/work_prefs.h"
@@ -83,7 +84,7 @@ ViewRec3D& ViewRecOfKind(int16_t kind) {
 void RunModelPass(tb::WindowPtr window, bool process) {
   const bool partFlag = false;  // the library-part 3D windows' own flag is theirs to give
   (void)window;
-  if (GetEnvDrawMethod() == 4) SimpleModelPass3D(process, partFlag);
+  if (GetView3DMethod() == 4) SimpleModelPass3D(process, partFlag);
   else ProcessModel3D(process, partFlag);
 }
 
@@ -218,7 +219,7 @@ void Do3DMenu(int16_t item) {
 
 void ApplyDrawMethod() {
   const View3DWinState& s = View3DWin();
-  const int16_t method = GetEnvDrawMethod();
+  const int16_t method = GetView3DMethod();
   if (method == 16) {
     SetView3DPassSwitches(s.methodShading != 2, s.methodShading != 1);
     SetViewMethodFlags(s.methodShading);
@@ -232,7 +233,7 @@ void Mark3DMethodItems() {
   View3DWinState& s = View3DWin();
   for (int16_t item = 8; item <= 11; ++item) Check3DItem(item, false);
   int16_t mark = 11;
-  switch (GetEnvDrawMethod()) {
+  switch (GetView3DMethod()) {
     case 4: mark = 8; break;
     case 10: mark = 9; break;
     case 11:
@@ -252,7 +253,7 @@ void Mark3DMethodItems() {
       if (s.methodShading == 2) s.methodShading = 1;
       break;
     case 16: s.methodVariantB = 1; break;
-    default: SetEnvDrawMethod(16); break;  // an unknown code read from a plan
+    default: SetView3DMethod(16); break;  // an unknown code read from a plan
   }
   Check3DItem(mark, true);
 }
@@ -262,13 +263,13 @@ void Set3DMethodCmd(int16_t item) {
   tb::WindowPtr before = CurWin();
   SetView3DPassSwitches(true, true);
   switch (item) {
-    case 8: SetEnvDrawMethod(4); break;
-    case 9: SetEnvDrawMethod(10); break;
-    case 10: SetEnvDrawMethod(s.methodVariantA == 1 ? 14 : 11); break;
+    case 8: SetView3DMethod(4); break;
+    case 9: SetView3DMethod(10); break;
+    case 10: SetView3DMethod(s.methodVariantA == 1 ? 14 : 11); break;
     case 11:
-      if (s.methodVariantB != 2) SetEnvDrawMethod(16);
-      else SetEnvDrawMethod((s.methodShading == 1 || s.methodShading == 3) ? 13 : 12);
-      if (GetEnvDrawMethod() == 16) {
+      if (s.methodVariantB != 2) SetView3DMethod(16);
+      else SetView3DMethod((s.methodShading == 1 || s.methodShading == 3) ? 13 : 12);
+      if (GetView3DMethod() == 16) {
         SetView3DPassSwitches(s.methodShading != 2, s.methodShading != 1);
         SetViewMethodFlags(s.methodShading);
       }
@@ -374,7 +375,7 @@ bool Update3DWinSteps(tb::WindowPtr window, int16_t kind) {
     }
     return false;
   }
-  if (s.view3DPending == 0 && GetEnvDrawMethod() == method && !View3DChangedItself()) return false;
+  if (s.view3DPending == 0 && GetView3DMethod() == method && !View3DChangedItself()) return false;
   ValidateContent(window);
   PrepareModelForMethod();
   ApplyDrawMethod();
@@ -479,7 +480,15 @@ void Set3DViewFromCam(tb::WindowPtr window, const ViewRec3D& view, bool envFlag,
     p.persp[1] = view.persp[1];
     SetView3DProjection(p);
   }
-  if (envChanged) Set3DEnvValues(view.env, envFlag);
+  if (envChanged) {
+    // The camera's two environment values are the sun's azimuth and altitude (degrees): they become
+    // the document's light direction, which the view state then takes.
+    Light3DSettings light = *CurLight3D();
+    light.azimuth = view.env[0];
+    light.altitude = view.env[1];
+    SetLight3DSettings(light);
+    ApplyPrefColors3D(envFlag);
+  }
   if ((projChanged || envChanged) && window != nullptr) SetWinView3D(window, view);
 }
 
@@ -581,10 +590,10 @@ bool RebuildModelKeepView(tb::WindowPtr window) {
   uint8_t& keep = WorkPrefs().keep3DViewOnRebuild;
   const uint8_t saved = keep;
   keep = 1;
-  SaveViewTransform();
+  SaveTopXform();
   Build3DModelPrims(-1, CountBuildSteps3D(1));
   EndModelBuild(1, 1);
-  RestoreViewTransform();
+  RestoreTopXform();
   Show3DResult(window, false);
   keep = saved;
   return true;
@@ -646,7 +655,7 @@ void CutWindowModel(tb::WindowPtr window, const ModelCutPlane* planes, int16_t n
   UpdModelPalette();
   SetWinModelPalette(window);
   ActivateWinPalette(window, 1);
-  RestoreViewTransform();
+  RestoreTopXform();
   ProcessModel3D(true, false);
   RedrawAndKeep(window);
   StopProgress();
@@ -658,7 +667,7 @@ void CutWindowModel(tb::WindowPtr window, const ModelCutPlane* planes, int16_t n
 void ApplyCuttingPlanes() {
   tb::WindowPtr window = Get3DWinFor(CurWin());
   if (window == nullptr || CutPlanes().count < 1 || !CanProject(window)) return;
-  SaveViewTransform();
+  SaveTopXform();
   Set3DModeForKind(window, GetWinKind(window));
   ModelCutPlane planes[kMaxCuttingLines];
   const int16_t n = CuttingLinesToPlanes(planes, kMaxCuttingLines);
@@ -687,7 +696,7 @@ void CutAlongSectionMarkers() {
                                          line.depth, lim1, lim2, planes, static_cast<int16_t>(std::size(planes)));
     tb::WindowPtr window = Get3DWinFor(plan);
     if (window == nullptr) continue;
-    SaveViewTransform();
+    SaveTopXform();
     Set3DModeForKind(window, GetWinKind(window));
     CutWindowModel(window, planes, n, 3);
   }

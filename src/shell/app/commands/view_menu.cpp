@@ -17,6 +17,7 @@
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
 #include "windows/zoom_history.h"
+#include "M/store/view3d_access.h"
 
 namespace {
 
@@ -102,10 +103,10 @@ void Rebuild3DWin() {
   const ViewRec3D& view = kind == 28 ? View3DWin().partViewRec : View3DWin().planViewRec;
   bool projChanged = true, envChanged = true;
   if (!(kind == 27 && View3DWin().builtWith.contentsMode == 0)) ViewChanged(window, view, &projChanged, &envChanged);
-  SaveViewTransform();
+  SaveTopXform();
   if (LoopState().option != 0) RestoreUncutModel(-1);
   tb::WindowPtr built = Open3DWindow(kind, window, -1);
-  RestoreViewTransform();
+  RestoreTopXform();
   Show3DResult(built, !(WorkPrefs().keep3DViewOnRebuild != 0 && !projChanged));
 }
 
