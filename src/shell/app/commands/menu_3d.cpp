@@ -480,9 +480,10 @@ void Set3DViewFromCam(tb::WindowPtr window, const ViewRec3D& view, bool envFlag,
     p.persp[1] = view.persp[1];
     SetView3DProjection(p);
   }
-  if (envChanged) {
-    // The camera's two environment values are the sun's azimuth and altitude (degrees): they become
-    // the document's light direction, which the view state then takes.
+  if (envChanged && view.perspective != 0) {
+    // A camera's two environment values are the sun's azimuth and altitude (degrees): they become
+    // the document's light direction, which the view state then takes. A parallel view carries no
+    // camera, and so no sun.
     Light3DSettings light = *CurLight3D();
     light.azimuth = view.env[0];
     light.altitude = view.env[1];
