@@ -1,4 +1,4 @@
-// The 3D environment through the real program: 3D > Hidden Line chooses the drawing method, marked in
+// The 3D environment through the real program: 3D > Shadowed chooses the drawing method, marked in
 // the menu; the plan saved with it opens in a second start (a fresh home, so that the preferences
 // cannot carry it) with the method back and marked, and the light of the plan's light settings
 // (edited on disk to a light other than the default) is the light the view state shows.
@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "M/store/env_record.h"
 #include "M/store/view3d_access.h"
@@ -27,8 +27,7 @@ namespace {
 using e2e::Finding;
 using e2e::Then;
 
-constexpr int16_t k3DMenu = 132, kHiddenLineItem = 10;
-constexpr int16_t kFileMenu = 129, kOpenItem = 2, kSaveAsItem = 7;
+constexpr int16_t k3DMenu = 132, kShadowedItem = 11;
 constexpr const char* kPlanName = "environment.mvp";
 constexpr double kAzimuth = 45.0, kAltitude = 20.0;
 constexpr double kDegToRad = 0.017453292519943295;
@@ -54,15 +53,15 @@ void NoteView(const std::string& key) {
   for (int i = 0; i < 3; ++i) e2e::FindingReal(key + " light " + std::to_string(i), v.lightDir[i]);
 }
 
-void ChooseHiddenLineThenSave() {
+// Shadowed is the one drawing method the 3D window draws: choosing it changes the view state's
+// method from the factory's 10 (which is kept, and marked as the shadowed form it is drawn in).
+void ChooseShadowedThenSave() {
   NoteView("start");
-  if (!e2e::ScriptMenuChoice(k3DMenu, kHiddenLineItem)) Finding("no hidden line item", "");
+  if (!e2e::ScriptMenuChoice(k3DMenu, kShadowedItem)) Finding("no shadowed item", "");
   e2e::Pause(2);
   Then([] {
     NoteView("chosen");
-    tb::AnswerModal(175, {tb::TypeIntoItem(2003, "environment"), tb::ClickItem(1)});
-    if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
-    e2e::AfterModal(175, 0, [] {
+    e2e::SavePlanAs(kPlanName, [] {
       e2e::NoteModals();
       e2e::QuitByMenu();
     });
@@ -71,25 +70,13 @@ void ChooseHiddenLineThenSave() {
 
 void OpenSaved() {
   NoteView("fresh");
-  tb::AnswerModal(172, {tb::ClickListRow(1120, kPlanName), tb::ClickItem(1)});
-  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
-  e2e::AfterDialogs([] {
+  e2e::OpenPlanFile(kPlanName, [] {
     e2e::Pause(2);
     Then([] {
       NoteView("opened");
       e2e::QuitByMenu();
     });
   });
-}
-
-// The plan kind's folder starts as the program's folder, which is the test binary's.
-std::string ProgramFolderFile(const std::string& name) {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "";
-  exe[n] = '\0';
-  const std::string path = exe;
-  return path.substr(0, path.find_last_of('/') + 1) + name;
 }
 
 // Gives the light settings section of the saved plan (id 312, 56 bytes) another light direction;
@@ -112,38 +99,33 @@ bool EditLightSection(const std::string& path, double azimuth, double altitude) 
   return out.good();
 }
 
-class ModelViewProgram : public e2e::ProgramTest {
- protected:
-  void SetUp() override {
-    e2e::ProgramTest::SetUp();
-    Clean();
-  }
-  void TearDown() override {
-    Clean();
-    e2e::ProgramTest::TearDown();
-  }
-  static void Clean() {
-    std::remove(ProgramFolderFile(kPlanName).c_str());
-    std::remove(ProgramFolderFile(std::string("._") + kPlanName).c_str());
-  }
-};
+class ModelViewProgram : public e2e::ProgramTest {};
 
 TEST_F(ModelViewProgram, EnvironmentComesBackWithThePlan) {
-  const e2e::RunResult first = Run(ChooseHiddenLineThenSave);
+  const e2e::RunResult first = Run(ChooseShadowedThenSave);
   EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
-  EXPECT_EQ(first.Int("start method"), 10) << "the factory view state draws wireframes\n" << first.Describe();
-  EXPECT_EQ(first.Get("start marks"), "9 ") << first.Describe();
+  EXPECT_EQ(first.Int("start method"), 10) << "the factory view state's method\n" << first.Describe();
+  EXPECT_EQ(first.Get("start marks"), "11 ") << "drawn in the shadowed form\n" << first.Describe();
   EXPECT_EQ(first.Real("start light az"), 270.0) << first.Describe();
-  EXPECT_EQ(first.Int("chosen method"), 14) << first.Describe();
-  EXPECT_EQ(first.Get("chosen marks"), "10 ") << first.Describe();
+  EXPECT_EQ(first.Int("chosen method"), 16) << first.Describe();
+  EXPECT_EQ(first.Get("chosen marks"), "11 ") << first.Describe();
 
-  ASSERT_TRUE(EditLightSection(ProgramFolderFile(kPlanName), kAzimuth, kAltitude)) << "the plan keeps its light";
+  // A fresh home for the second start, so that the preferences cannot carry the method, with the
+  // saved plan in it and its light section edited on disk.
+  e2e::RunOptions again;
+  again.home = e2e::NewHome("model-view");
+  ASSERT_FALSE(again.home.empty());
+  const std::string plan = again.home + "/" + kPlanName;
+  std::error_code copied;
+  std::filesystem::copy_file(first.home + "/" + kPlanName, plan, copied);
+  ASSERT_FALSE(copied) << first.Describe();
+  ASSERT_TRUE(EditLightSection(plan, kAzimuth, kAltitude)) << "the plan keeps its light";
 
-  const e2e::RunResult second = Run(OpenSaved);
+  const e2e::RunResult second = Run(OpenSaved, again);
   EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
   EXPECT_EQ(second.Int("fresh method"), 10) << second.Describe();
-  EXPECT_EQ(second.Int("opened method"), 14) << second.Describe();
-  EXPECT_EQ(second.Get("opened marks"), "10 ") << second.Describe();
+  EXPECT_EQ(second.Int("opened method"), 16) << second.Describe();
+  EXPECT_EQ(second.Get("opened marks"), "11 ") << second.Describe();
   const double az = kAzimuth * kDegToRad, alt = kAltitude * kDegToRad;
   EXPECT_NEAR(second.Real("opened light az"), kAzimuth, 1e-4) << second.Describe();
   EXPECT_NEAR(second.Real("opened light alt"), kAltitude, 1e-4) << second.Describe();

@@ -34,7 +34,7 @@ namespace {
 using e2e::Finding;
 using e2e::Then;
 
-constexpr int16_t k3DMenu = 132, kRenderingItem = 13, kShadedItem = 10;
+constexpr int16_t k3DMenu = 132, kRenderingItem = 13, kShadedItem = 10, kShadowedItem = 11;
 constexpr int16_t kRenderMenu = 141, kSizePage = 2;
 constexpr int16_t kRenderDlg = 751;
 constexpr int16_t kFileMenu = 129, kOpenItem = 2, kSaveAsItem = 7;
@@ -90,11 +90,17 @@ void SetSizeThenCancelThenSave() {
       Then([] {
         NoteSettings("shaded");
         Finding("marks", MethodMarks());
-        tb::AnswerModal(175, {tb::TypeIntoItem(2003, "rendered"), tb::ClickItem(1)});
-        if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
-        e2e::AfterModal(175, 0, [] {
-          e2e::NoteModals();
-          e2e::QuitByMenu();
+        if (!e2e::ScriptMenuChoice(k3DMenu, kShadowedItem)) Finding("no shadowed item", "");
+        e2e::Pause(2);
+        Then([] {
+          NoteSettings("shadowed");
+          Finding("shadowed marks", MethodMarks());
+          tb::AnswerModal(175, {tb::TypeIntoItem(2003, "rendered"), tb::ClickItem(1)});
+          if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+          e2e::AfterModal(175, 0, [] {
+            e2e::NoteModals();
+            e2e::QuitByMenu();
+          });
         });
       });
     });
@@ -130,9 +136,12 @@ TEST_F(RenderSettingsProgram, SizeAndDrawingMethodAreKeptWithThePlan) {
   EXPECT_EQ(first.Int("ok keep"), 1) << first.Describe();
   EXPECT_EQ(first.Int("cancel width"), 3000) << "Cancel changes nothing\n" << first.Describe();
   EXPECT_EQ(first.Int("cancel height"), first.Int("ok height")) << first.Describe();
-  // Shaded is dimmed while the 3D window draws only the shadowed form: choosing it changes nothing.
-  EXPECT_EQ(first.Int("shaded method"), 16) << first.Describe();
+  // Shaded is dimmed while the 3D window draws only the shadowed form: choosing it changes nothing,
+  // and the factory method (10) is marked as the shadowed form it is drawn in. Shadowed is chosen.
+  EXPECT_EQ(first.Int("shaded method"), first.Int("start method")) << first.Describe();
   EXPECT_EQ(first.Get("marks"), "11 ") << first.Describe();
+  EXPECT_EQ(first.Int("shadowed method"), 16) << first.Describe();
+  EXPECT_EQ(first.Get("shadowed marks"), "11 ") << first.Describe();
 
   // A fresh start with the saved plan in the user's home, where the Open dialog starts.
   e2e::RunOptions again;

@@ -21,6 +21,7 @@
 #include "settings/work_prefs.h"
 #include "shell/main_loop.h"
 #include "shell/menu_bar.h"
+#include "shell/standin_commands.h"
 #include "views3d/cutting_planes_dlg.h"
 #include "views3d/view3d_seams.h"
 #include "plandraw/redraw_seams.h"
@@ -255,6 +256,9 @@ void Mark3DMethodItems() {
     case 16: s.methodVariantB = 1; break;
     default: SetView3DMethod(16); break;  // an unknown code read from a plan
   }
+  // A method the 3D window cannot draw yet is drawn in the shadowed form: the mark shows what is
+  // drawn, while the view state keeps the chosen method (it goes into plans as it is).
+  if (tb::MenuHandle m = Menu3D(); m != nullptr && IsStandInCommand(k3DMenuId, mark, tb::CountMItems(m))) mark = 11;
   Check3DItem(mark, true);
 }
 
