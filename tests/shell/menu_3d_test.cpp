@@ -107,14 +107,16 @@ class Menu3DTest : public uitest::UiTest {
   WorkPrefsRec savedPrefs_{};
 };
 
-// Each stored method marks its item; the sub-choices follow the method; an unknown code becomes 16.
+// Each stored method marks the item of the form it is drawn in: while the 3D window draws only the
+// shadowed form (items 8 to 10 dimmed), that is item 11 for every method, and the method is kept.
+// The sub-choices follow the method; an unknown code becomes 16.
 TEST_F(Menu3DTest, TheStoredMethodMarksItsItemAndAnUnknownOneBecomes16) {
   const struct {
     int16_t method;
     const char* marked;
     int16_t methodAfter;
     int32_t variantA;
-  } cases[] = {{4, "8", 4, 1}, {10, "9", 10, 1}, {11, "10", 11, 2}, {14, "10", 14, 1}, {12, "11", 12, 1},
+  } cases[] = {{4, "11", 4, 1}, {10, "11", 10, 1}, {11, "11", 11, 2}, {14, "11", 14, 1}, {12, "11", 12, 1},
                {16, "11", 16, 1}, {18, "11", 16, 1}, {0, "11", 16, 1}};
   for (const auto& c : cases) {
     SetView3DMethod(c.method);
@@ -131,27 +133,28 @@ TEST_F(Menu3DTest, TheStoredMethodMarksItsItemAndAnUnknownOneBecomes16) {
   EXPECT_EQ(View3DWin().methodShading, 2);
 }
 
-// Items 8 to 11 choose the method and move the mark; item 10 follows the remembered variant.
+// Items 8 to 11 choose the method (the mark shows the shadowed form the 3D window draws); item 10
+// follows the remembered variant.
 TEST_F(Menu3DTest, MethodItemsChooseTheMethodAndMoveTheMark) {
   plan_.Use(20);
   WorkPrefs().auto3DWindow = 0;
   Do3DMenu(8);
   EXPECT_EQ(GetView3DMethod(), 4);
-  EXPECT_EQ(Marked(), "8");
+  EXPECT_EQ(Marked(), "11") << "drawn shadowed";
   Do3DMenu(9);
   EXPECT_EQ(GetView3DMethod(), 10);
-  EXPECT_EQ(Marked(), "9");
+  EXPECT_EQ(Marked(), "11");
   Do3DMenu(10);
   EXPECT_EQ(GetView3DMethod(), 14);
-  EXPECT_EQ(Marked(), "10");
+  EXPECT_EQ(Marked(), "11");
   // The 3D window settings dialog switched the variant: item 10 now chooses 11, twice over.
   View3DWin().methodVariantA = 2;
   Do3DMenu(10);
   EXPECT_EQ(GetView3DMethod(), 11);
-  EXPECT_EQ(Marked(), "10");
+  EXPECT_EQ(Marked(), "11");
   Do3DMenu(10);
   EXPECT_EQ(GetView3DMethod(), 11);
-  EXPECT_EQ(Marked(), "10");
+  EXPECT_EQ(Marked(), "11");
   // Item 11 with variant B 1: method 16, the pass switches from the shading choice.
   View3DWin().methodShading = 2;
   Do3DMenu(11);
