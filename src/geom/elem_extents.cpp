@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -222,6 +223,9 @@ void UpdNewRoofExtent(NewRoof* newRoof) {
   newRoof->box3D = WithHeights(box, zMin, zMax + newRoof->thick);
   UpdElemCheckSum(newRoof, false);
 }
+
+static_assert(offsetof(OldRoof, rsv176) + 6 * sizeof(int16_t) == ef::kOldRoofLevelCount,
+              "the level count follows the six level ends");
 
 void UpdOldRoofExtent(OldRoof* oldRoof) {
   if (oldRoof->head.state <= 0) return;

@@ -58,8 +58,9 @@ constexpr int kWinDimDist2 = 112;
 constexpr int kWinDimDist3 = 120;
 constexpr int kWinDimSide = 177;
 
-// OldRoof: the number of levels (1..5) whose heights add up to the roof's height.
-constexpr int kOldRoofLevelCount = 176;
+// OldRoof: the number of levels (1..5) whose heights add up to the roof's height. It follows the six
+// level ends (int16 each, from byte 176) that the roof tools keep.
+constexpr int kOldRoofLevelCount = 188;
 
 // CutPlane: the byte that puts the depth on the left of the marker line's first segment.
 constexpr int kCutPlaneSide = 62;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -261,15 +262,19 @@ TEST_F(ElemExtentsTest, OldRoofExtentAddsItsLevels) {
   roof->pivotElev = 1;
   const double heights[5] = {0.5, 0.25, 0.125, 7, 7};
   std::memcpy(roof->levelHeights, heights, sizeof heights);
-  ef::Write<int16_t>(roof, ef::kOldRoofLevelCount, 1);
-  UpdOldRoofExtent(roof);
-  ExpectBox3D(roof->box3D, 1, 1, 5, 6, 14, 14.5);
-  ef::Write<int16_t>(roof, ef::kOldRoofLevelCount, 3);
-  UpdOldRoofExtent(roof);
-  EXPECT_NEAR(roof->box3D.zMax, 14.875, kTol);
-  ef::Write<int16_t>(roof, ef::kOldRoofLevelCount, 300);  // no more than the five heights stored
-  UpdOldRoofExtent(roof);
-  EXPECT_NEAR(roof->box3D.zMax, 14 + 14.875, kTol);
+  // As the roof tools keep them: the level ends (0, then one per level) and the level count after
+  // the six ends. The first end is always 0, so a count read from there would give one level.
+  struct Case {
+    int16_t levels;
+    double zMax;
+  };
+  for (const Case& c : {Case{1, 14.5}, Case{3, 14.875}, Case{300, 14 + 14.875}}) {  // at most five heights
+    std::memset(roof->rsv176, 0, sizeof roof->rsv176);
+    for (int16_t j = 1; j <= std::min<int16_t>(c.levels, 5); ++j) roof->rsv176[j] = static_cast<int16_t>(j);
+    roof->rsv176[6] = c.levels;
+    UpdOldRoofExtent(roof);
+    ExpectBox3D(roof->box3D, 1, 1, 5, 6, 14, c.zMax);
+  }
   Coord centre;
   GetOldRoofCenter(r, &centre);
   EXPECT_NEAR(centre.x, 3, kTol);
