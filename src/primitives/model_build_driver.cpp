@@ -607,6 +607,7 @@ tb::WindowPtr Build3DModelPrims(int16_t varValue, int32_t extraLevels) {
   InstallDriver(Make3DBuildDriver());
   const Filter3D saved = Filter3DRec();
   tb::WindowPtr window = BuildModelPrims(1, kBuildFlags, 0, 0, varValue, ClampLevels(extraLevels));
+  NoteModelBuiltWith(window != nullptr);
   Filter3DRec() = saved;
   return window;
 }

@@ -42,6 +42,7 @@
 #include "script/debugger.h"
 #include "script/interpreter.h"
 #include "tools/area_tests.h"
+#include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
 #include "views3d/view3d_state.h"
 #include "database/window_services.h"
@@ -86,7 +87,6 @@ constexpr int16_t kPhaseWalls = 1, kPhaseObjects = 2, kPhaseSlabs = 3, kPhaseNew
 constexpr int16_t kProgressDelayTicks = 600;
 constexpr int16_t kHiddenLayerFlag = 1;
 constexpr int16_t kBaseProgressLevels = 8;
-constexpr int16_t kMarqueeTool = 2;
 constexpr int16_t kMasterNameList = 2008, kMasterNameItem = 9;
 constexpr int16_t kStatsList = 2015;
 constexpr int32_t kSlowPassSeconds = 60;
@@ -380,6 +380,19 @@ std::vector<Coord> ShapeCorners(const AreaShape& area) {
   return pts;
 }
 
+// The bounding box of the points (all zero for none).
+Box CornersBox(const std::vector<Coord>& pts) {
+  if (pts.empty()) return Box{0, 0, 0, 0};
+  Box b{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
+  for (const Coord& p : pts) {
+    b.xMin = std::min(b.xMin, p.x);
+    b.yMin = std::min(b.yMin, p.y);
+    b.xMax = std::max(b.xMax, p.x);
+    b.yMax = std::max(b.yMax, p.y);
+  }
+  return b;
+}
+
 // One plane per edge of a counter-clockwise convex ring, facing out of it.
 std::vector<MarqueeCutPlane> RingPlanes(const std::vector<Coord>& ring) {
   std::vector<MarqueeCutPlane> planes;
@@ -445,6 +458,44 @@ void SetPrimOutputWindow(tb::WindowPtr window) { gOutWindow = window; }
 tb::WindowPtr GetPrimOutputWindow() { return gOutWindow; }
 bool PassIsSelectionOnly() { return gSelOnly != 0; }
 bool PassIsMarqueeOnly() { return gMarqueeOnly != 0; }
+
+bool MarqueeBoundsPass(Box* bounds) {
+  const MarqueeRec& m = CurMarquee();
+  // Drawn as the input tools see it (the marquee stays drawn while the 3D window is in front).
+  const bool drawn = IsMarqueeDrawn() && m.area.kind <= 2 && (m.area.kind != 0 || m.area.count >= 3);
+  if (ToolCode() != kMarqueeTool || !drawn) return false;
+  if (bounds != nullptr) *bounds = CornersBox(ShapeCorners(m.area));
+  return true;
+}
+
+void NoteModelBuiltWith(bool built) {
+  ModelBuiltWith& b = View3DWin().builtWith;
+  const int16_t method = b.drawMethod;
+  b = ModelBuiltWith{};
+  b.drawMethod = method;
+  if (!built) return;  // no model: the next update builds one
+  if (gFilter.wholeModel != 0) b.contentsMode = kBuiltWholeModel;
+  else if (gSelOnly != 0) b.contentsMode = kBuiltSelection;
+  else if (gMarqueeOnly != 0) b.contentsMode = kBuiltMarquee;
+  else b.contentsMode = kBuiltStoryRange;
+  b.firstStory = gFilter.firstStory;
+  b.lastStory = gFilter.lastStory;
+  b.wholeModel = gFilter.wholeModel;
+  b.areaByte = gFilter.marqueeCuts;
+  const uint8_t switches[5] = {gFilter.wallsColumns, gFilter.objectsLamps, gFilter.slabs, gFilter.roofs,
+                               gFilter.doorsWindows};
+  std::memcpy(b.switches, switches, sizeof switches);
+  if (gMarqueeOnly != 0) {
+    const Box box = CornersBox(gMarquee.kind == 0 ? gMarqueePoints : ShapeCorners(gMarquee));
+    const double area[4] = {box.xMin, box.yMin, box.xMax, box.yMax};
+    std::memcpy(b.area, area, sizeof area);
+  }
+  // An interrupted model is incomplete: the next update builds it again, whatever it held.
+  if (gStats.interrupted) {
+    b.contentsMode = kBuiltSelection;
+    b.forceRebuild = 1;
+  }
+}
 
 void StoryRangeToConvert(int16_t* first, int16_t* last) {
   const StoryInfo& info = PlanStoryInfo();
@@ -689,8 +740,7 @@ tb::WindowPtr BuildModelPrims(int16_t mode, int16_t flags, int32_t context1, int
   if ((flags & kConvFiltered) != 0) {
     gSelOnly = SelHasConstrElems() ? 1 : 0;
     const MarqueeRec& m = CurMarquee();
-    const bool drawn = m.shown != 0 && m.area.kind <= 2 && (m.area.kind != 0 || m.area.count >= 3);
-    gMarqueeOnly = gSelOnly == 0 && ToolCode() == kMarqueeTool && drawn ? 1 : 0;
+    gMarqueeOnly = gSelOnly == 0 && MarqueeBoundsPass(nullptr) ? 1 : 0;
     // The marquee is copied, its points too: it may change while the pass runs.
     gMarquee = m.area;
     gMarquee.points = nullptr;

@@ -128,3 +128,12 @@ void ReportBuildStats(int16_t option, int32_t startTime, bool interrupted, const
 // The pass's flags: the selection only, the marquee only (for tests and the drivers).
 bool PassIsSelectionOnly();
 bool PassIsMarqueeOnly();
+// A filtered pass takes only what the marquee holds (when nothing is selected): the marquee tool is
+// the current tool and its area is drawn. bounds (when given) gets the area's bounding box.
+bool MarqueeBoundsPass(Box* bounds);
+// The 3D window's record of what its model was built with (views3d/view3d_state.h), from the pass
+// that just ran: no model (0) unless built; else the whole model (1), a story range (2), the selection
+// (3) or a marquee area (4, with the area's bounding box), the filter's stories and switches. An
+// interrupted pass is recorded as a selection model that must be built again.
+constexpr int16_t kBuiltWholeModel = 1, kBuiltStoryRange = 2, kBuiltSelection = 3, kBuiltMarquee = 4;
+void NoteModelBuiltWith(bool built);

@@ -32,15 +32,17 @@ static_assert(offsetof(ViewRec3D, direction) == 8 && offsetof(ViewRec3D, env) ==
               offsetof(ViewRec3D, target) == 64 && offsetof(ViewRec3D, persp) == 88 &&
               offsetof(ViewRec3D, projCode) == 112 && offsetof(ViewRec3D, parallel) == 120);
 
-// The settings with which the current model was built.
+// The settings with which the current model was built (the 3D build records them; the 3D menu
+// compares them with the 3D filter, the selection and the marquee of the next build).
 struct ModelBuiltWith {
   int16_t drawMethod;
-  int16_t contentsMode;   // 0 no model, 2 a story range, 3 the selected elements, 4 a marquee area
+  int16_t contentsMode;   // 0 no model, 1 the whole model, 2 a story range, 3 the selected elements,
+                          // 4 a marquee area
   int16_t firstStory;
   int16_t lastStory;
   uint8_t wholeModel;
-  uint8_t areaByte;
-  uint8_t switches[5];
+  uint8_t areaByte;       // the filter's marquee-cuts byte
+  uint8_t switches[5];    // walls and columns, objects and lamps, slabs, roofs, doors and windows
   uint8_t rsv15[9];
   double area[4];         // the marquee area's box
   uint8_t forceRebuild;   // contents mode 3: build again whatever the selection holds
@@ -49,22 +51,10 @@ struct ModelBuiltWith {
 static_assert(sizeof(ModelBuiltWith) == 64 && offsetof(ModelBuiltWith, area) == 24 &&
               offsetof(ModelBuiltWith, forceRebuild) == 56);
 
-// The model contents as the model contents dialog sets them now (what the next build takes).
-struct ModelContentsNow {
-  int16_t firstStory = 0;
-  int16_t lastStory = 0;
-  uint8_t wholeModel = 0;
-  uint8_t areaByte = 0;
-  uint8_t switches[5] = {};
-  bool marqueeSet = false;  // a marquee area bounds the model
-  double marquee[4] = {};
-};
-
 struct View3DWinState {
   ViewRec3D planViewRec{};
   ViewRec3D partViewRec{};
   ModelBuiltWith builtWith{};
-  ModelContentsNow contents{};
   int32_t methodVariantA = 1;  // 1 or 2
   int32_t methodVariantB = 1;  // 1 or 2
   int32_t methodShading = 1;   // 1, 2 or 3

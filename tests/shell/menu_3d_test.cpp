@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,7 +16,9 @@
 #include "M/store/env_record.h"
 #include "M/store/view3d_access.h"
 #include "platform/toolbox/menus.h"
+#include "base/tools_typesets.h"
 #include "primitives/model_build_driver.h"
+#include "primitives/model_prims.h"
 #include "primitives/prim_driver.h"
 #include "platform/ui_fixture.h"
 #include "settings/work_prefs.h"
@@ -23,6 +26,7 @@
 #include "shell/menu_bar.h"
 #include "shell/menu_state.h"
 #include "support/cur_win_rig.h"
+#include "tools/marquee_services.h"
 #include "views3d/view3d_seams.h"
 #include "windows/loop_windows.h"
 #include "windows/window_list.h"
@@ -57,6 +61,10 @@ class Menu3DTest : public uitest::UiTest {
     Reset3DMenuHooks();
     ClearStandInCalls();
     savedPrefs_ = WorkPrefs();
+    savedTool_ = ToolCode();
+    ResetFilter3D();
+    ResetPrimPass();
+    ResetMarquee();
     ASSERT_TRUE(AllocMenuTable());
     menu_ = tb::GetMenu(k3DMenuId);
     ASSERT_NE(menu_, nullptr);
@@ -69,6 +77,9 @@ class Menu3DTest : public uitest::UiTest {
     SetSlotMenu(MenuSlotOf(k3DMenuId), nullptr);
     DisposeMenuTable();
     WorkPrefs() = savedPrefs_;
+    SetToolCode(savedTool_);
+    ResetMarquee();
+    ResetFilter3D();
     Reset3DMenuHooks();
     ResetView3DWin();
     LoopState() = MainLoopState{};
@@ -94,10 +105,10 @@ class Menu3DTest : public uitest::UiTest {
     tb::getmenuitemtext(menu_, item, text);
     return text;
   }
-  // The floor plan's 3D window in front, its model built for stories 0 to 0.
+  // The floor plan's 3D window in front, its model built with the 3D filter as it starts.
   tb::GrafPtr Current3DWin() {
     tb::GrafPtr w = view3D_.Use(kPlan3DKind);
-    View3DWin().builtWith.contentsMode = 2;
+    NoteModelBuiltWith(true);
     return w;
   }
 
@@ -105,6 +116,7 @@ class Menu3DTest : public uitest::UiTest {
   CurWinRig plan_;
   CurWinRig view3D_;
   WorkPrefsRec savedPrefs_{};
+  int16_t savedTool_ = 0;
 };
 
 // Each stored method marks the item of the form it is drawn in: while the 3D window draws only the
@@ -312,30 +324,53 @@ TEST_F(Menu3DTest, SettingsItemOpensThePlans3DWindowOnlyWithThePreference) {
   EXPECT_TRUE(Is3DBuildDriverInstalled());
 }
 
-// The model is built again when its contents settings no longer match.
+// The model is built again when the 3D filter, the marquee or the whole-model byte no longer match
+// what it was built with.
 TEST_F(Menu3DTest, ModelRebuildFollowsTheContentsSettings) {
   View3DWinState& s = View3DWin();
-  s.builtWith.contentsMode = 2;
+  Filter3D& f = Filter3DRec();
+  EXPECT_TRUE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "no model yet";
+  NoteModelBuiltWith(true);
+  ASSERT_EQ(s.builtWith.contentsMode, kBuiltStoryRange);
   EXPECT_FALSE(NeedsModelRebuild(kPlan3DKind, nullptr));
-  s.contents.lastStory = 1;
+  f.lastStory = 1;
   EXPECT_TRUE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "another story range";
-  s.contents.lastStory = 0;
-  s.contents.switches[4] = 1;
+  f.lastStory = 0;
+  f.doorsWindows = 0;
   EXPECT_TRUE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "a switch";
-  s.contents.switches[4] = 0;
-  s.contents.marqueeSet = true;
+  f.doorsWindows = 1;
+  EXPECT_FALSE(NeedsModelRebuild(kPlan3DKind, nullptr));
+  // A box drawn with the marquee tool bounds the next build.
+  MarqueeRec& m = CurMarquee();
+  m.shown = 1;
+  m.area.kind = 1;
+  m.area.box = Box{1, 2, 5, 3};
+  EXPECT_FALSE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "the marquee of another tool bounds nothing";
+  SetToolCode(2);
   EXPECT_TRUE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "a marquee now bounds the model";
-  s.builtWith.contentsMode = 4;
-  s.contents.marquee[2] = 5.0;
-  s.builtWith.area[2] = 5.00005;
+  s.builtWith.contentsMode = kBuiltMarquee;
+  const double area[4] = {1, 2, 5.00005, 3};
+  std::copy(area, area + 4, s.builtWith.area);
   EXPECT_FALSE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "the same area within 0.0001";
-  s.contents.marqueeSet = false;
+  s.builtWith.area[0] = 0.9;
+  EXPECT_TRUE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "another area";
+  s.builtWith.area[0] = 1;
+  f.marqueeCuts = 1;
+  EXPECT_TRUE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "the marquee now cuts";
+  f.marqueeCuts = 0;
+  m.shown = 0;
   EXPECT_TRUE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "the marquee is gone";
+  NoteModelBuiltWith(true);
+  EXPECT_FALSE(NeedsModelRebuild(kPlan3DKind, nullptr));
+  f.wholeModel = 1;
+  EXPECT_TRUE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "the whole model now";
+  f.wholeModel = 0;
   s.model3DStale = 1;
-  s.builtWith.contentsMode = 2;
   EXPECT_TRUE(NeedsModelRebuild(kPlan3DKind, nullptr));
   WorkPrefs().auto3DRebuild = 0;
   EXPECT_FALSE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "no automatic rebuild";
+  NoteModelBuiltWith(false);
+  EXPECT_EQ(s.builtWith.contentsMode, 0) << "nothing built";
 }
 
 }  // namespace

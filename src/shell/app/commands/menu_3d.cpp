@@ -26,6 +26,7 @@
 #include "views3d/view3d_seams.h"
 #include "plandraw/redraw_seams.h"
 #include "primitives/model_build_driver.h"
+#include "primitives/model_prims.h"
 #include "windows/nav_palette.h"
 #include "windows/palettes.h"
 #include "windows/progress_win.h"
@@ -413,12 +414,13 @@ bool NeedsModelRebuild(int16_t kind, tb::WindowPtr window) {
   if (SharedPaletteOpen()) return false;
   const View3DWinState& s = View3DWin();
   if (s.builtWith.contentsMode == 0 || s.model3DStale != 0) return true;
-  if (s.builtWith.wholeModel != s.contents.wholeModel) return true;
+  if (s.builtWith.wholeModel != Filter3DRec().wholeModel) return true;
   return ModelContentsChanged(s.builtWith);
 }
 
 bool ModelContentsChanged(const ModelBuiltWith& built) {
-  const ModelContentsNow& now = View3DWin().contents;
+  // The contents the next build takes: the 3D filter, the selection and the marquee.
+  const Filter3D& now = Filter3DRec();
   if (now.wholeModel != 0) return false;
   const bool selModel = SelHasModelElems();
   if (built.contentsMode == 3) {
@@ -426,17 +428,20 @@ bool ModelContentsChanged(const ModelBuiltWith& built) {
   } else if (selModel) {
     return true;
   }
-  if (now.marqueeSet) {
-    if (built.contentsMode != 4 || built.areaByte != now.areaByte) return true;
+  Box marquee{};
+  if (MarqueeBoundsPass(&marquee)) {
+    if (built.contentsMode != 4 || built.areaByte != now.marqueeCuts) return true;
+    const double area[4] = {marquee.xMin, marquee.yMin, marquee.xMax, marquee.yMax};
     for (int i = 0; i < 4; ++i) {
-      if (Diff(built.area[i], now.marquee[i])) return true;
+      if (Diff(built.area[i], area[i])) return true;
     }
   } else if (built.contentsMode == 4) {
     return true;
   }
   if (built.contentsMode == 2) {
     if (built.firstStory != now.firstStory || built.lastStory != now.lastStory) return true;
-    if (std::memcmp(built.switches, now.switches, sizeof built.switches) != 0) return true;
+    const uint8_t switches[5] = {now.wallsColumns, now.objectsLamps, now.slabs, now.roofs, now.doorsWindows};
+    if (std::memcmp(built.switches, switches, sizeof built.switches) != 0) return true;
   }
   return false;
 }
