@@ -11,6 +11,7 @@
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
 #include "database/element_tables.h"
+#include "geom/elem_extents.h"
 #include "geom/poly_prim_points.h"
 #include "geom/wall_geometry.h"
 #include "library/lib_part_data.h"
@@ -20,9 +21,11 @@
 #include "primitives/model_prims.h"
 #include "primitives/opening_conversion.h"
 #include "primitives/prim_driver.h"
+#include "walls/wall_colu_conns.h"
 #include "walls/wall_conv_corners.h"
 #include "walls/wall_frames.h"
 #include "walls/wall_geom_work.h"
+#include "walls/wall_outline.h"
 
 namespace {
 
@@ -113,8 +116,64 @@ void SetArcResol(bool noSend, double radius) {
 
 void FreeWallHoles(WallHole* holes) { delete[] holes; }
 
+namespace {
+
+// The columns standing in the wall (the wall outline's column records): each is a plain cut over
+// the height it shares with the wall, from its extent along the reference line (straight: the
+// fraction of the line's length; curved: the fraction of the sweep, as an arc length on the first
+// face like the openings' holes). False when memory is short.
+bool AddColumnHoles(int32_t wallIndex, const Wall& wall, double radius, std::vector<WallHole>* list) {
+  if (wallIndex < 1 || GetElemCount(kColuType, nullptr, false) < 1) return true;
+  Coord corners[5] = {};
+  tb::Handle conns = nullptr;
+  int32_t count = 0;
+  CalcWallPoly(wallIndex, corners, &conns, &count, 1);
+  if (conns == nullptr) return true;
+  // Records 1..count; record 0 is unused.
+  const int32_t held = GetHdlSize(conns) / static_cast<int32_t>(sizeof(ColuConn)) - 1;
+  const int32_t n = std::min(count, held);
+  const bool curved = radius > 0.0001;
+  const Coord beg = NodePos(wall.begNode), end = NodePos(wall.endNode);
+  const double length = std::hypot(end.x - beg.x, end.y - beg.y);
+  const double wallBottom = GetWallBotTop(&wall, false);
+  const int32_t columns = GetElemCount(kColuType, nullptr, false);
+  bool ok = true;
+  for (int32_t i = 1; i <= n && ok; ++i) {
+    ColuConn c{};
+    std::memcpy(&c, *conns + static_cast<size_t>(i) * sizeof c, sizeof c);
+    if (c.otherInd < 1 || c.otherInd > columns) continue;
+    const Colu* colu = reinterpret_cast<const Colu*>(GetElemRec(kColuType, c.otherInd));
+    // A column the model leaves out (hidden layer) leaves no gap either.
+    if (colu == nullptr || colu->head.state <= 0 || (GetLayerFlags(colu->head.layer) & kHiddenLayerFlag) != 0) continue;
+    const double bottom = GetColuBotElev(colu) - wallBottom;
+    if (bottom >= wall.height) continue;
+    WallHole h{};
+    if (!curved) {
+      h.xBeg = c.tMin * length;
+      h.xEnd = c.tMax * length;
+    } else {
+      h.xBeg = std::fabs(c.tMin * wall.arcAngle * radius);
+      h.xEnd = std::fabs(c.tMax * wall.arcAngle * radius);
+      if (h.xEnd < h.xBeg) std::swap(h.xBeg, h.xEnd);
+    }
+    h.yLow = std::max(0.0, bottom);
+    h.yHigh = std::min(wall.height, bottom + colu->height);
+    if (h.yHigh <= h.yLow) continue;  // the column ends below the wall
+    h.flag = kPlainCut;
+    try {
+      list->push_back(h);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
+  DisposeHdl(conns);
+  return ok;
+}
+
+}  // namespace
+
 bool CollectWallHoles(const Wall& wall, double radius, double lineRadius, WallHole** holes, int32_t* count,
-                      bool* anyReveal) {
+                      bool* anyReveal, int32_t wallIndex) {
   *holes = nullptr;
   *count = 0;
   *anyReveal = false;
@@ -167,7 +226,7 @@ bool CollectWallHoles(const Wall& wall, double radius, double lineRadius, WallHo
   };
   WalkOpenings(kWindType, wall.firstWind, [&](int32_t i, const Wind& op) { collect(kOwnerWindow, i, op); });
   WalkOpenings(kDoorType, wall.firstDoor, [&](int32_t i, const Wind& op) { collect(kOwnerDoor, i, op); });
-  if (!ok) return false;
+  if (!ok || !AddColumnHoles(wallIndex, wall, radius, &list)) return false;
   std::stable_sort(list.begin(), list.end(), [](const WallHole& a, const WallHole& b) { return a.xBeg < b.xBeg; });
   if (list.empty()) return true;
   WallHole* out = new (std::nothrow) WallHole[list.size()];
@@ -204,7 +263,7 @@ bool ConvWall(int32_t index) {
   WallHole* list = nullptr;
   int32_t n = 0;
   bool anyReveal = false;
-  if (!CollectWallHoles(wall, radius, lineRadius, &list, &n, &anyReveal)) {
+  if (!CollectWallHoles(wall, radius, lineRadius, &list, &n, &anyReveal, index)) {
     ReportPrimMsg(kMemoryItem, kBuildAlertList, nullptr, false);
     gPrimAbort = 1;
     return false;

@@ -22,11 +22,12 @@ struct WallHole {
   double xBeg, yLow, xEnd, yHigh;
   int16_t flag;
 };
-// The holes of the wall's windows, then doors, ordered by xBeg (a stable order: equal starts keep
-// the windows before the doors); radius and lineRadius 0 on a straight wall. Sends each opening's
-// variables. False when memory is short. *anyReveal tells whether an opening has a reveal.
+// The holes of the wall's windows, then doors, then (with the wall's index) the columns standing in
+// it as plain cuts, ordered by xBeg (a stable order: equal starts keep windows before doors before
+// columns); radius and lineRadius 0 on a straight wall. Sends each opening's variables. False when
+// memory is short. *anyReveal tells whether an opening has a reveal.
 bool CollectWallHoles(const Wall& wall, double radius, double lineRadius, WallHole** holes, int32_t* count,
-                      bool* anyReveal);
+                      bool* anyReveal, int32_t wallIndex = 0);
 void FreeWallHoles(WallHole* holes);
 
 // The wall loop's work: its frame lines and the index of the walls' neighbours; begun before the

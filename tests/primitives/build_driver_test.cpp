@@ -80,6 +80,25 @@ TEST_F(BuildDriverTest, WallSlotBuildsABodyAndIgnoresAWallOutOfOrder) {
   EXPECT_EQ(Get3DBuildCounts().walls, 2);
 }
 
+// A column's plain cut from the wall's bottom leaves a notch (the faces of a box with a notch in its
+// bottom); one through the wall's whole height leaves the faces of two boxes.
+TEST_F(BuildDriverTest, AColumnsCutFromTheWallsBottomOrThroughItsHeight) {
+  const struct {
+    double top;
+    int32_t pgons;
+  } cases[] = {{1.5, 10}, {3.0, 12}};
+  for (const auto& c : cases) {
+    ResetModel3D();
+    d_.PrimBodyOpen();
+    d_.PrimWall(1, 2, 3, 3, 3.0, 0.0, 5.0, 5.0, 0.0, 0.3, 1, Doubles({1.8, 0.0, 2.2, c.top}), Shorts({255}), 0,
+                nullptr);
+    d_.PrimBodyClose();
+    EXPECT_EQ(gPrimAbort, 0) << c.top;
+    EXPECT_EQ(GetBodyNum(), 1) << c.top;
+    EXPECT_EQ(GetPgonNum(), c.pgons) << c.top;
+  }
+}
+
 // Counts that the handles do not hold are refused: the pass stops instead of reading past them.
 TEST_F(BuildDriverTest, WallSlotRefusesHandlesShorterThanTheirCounts) {
   d_.PrimBodyOpen();

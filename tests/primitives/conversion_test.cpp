@@ -339,6 +339,42 @@ TEST_F(ConversionTest, HolesAreSortedAlongTheWallAndAMissingPartCutsWithFlag255)
   EXPECT_TRUE(Lines("call").empty()) << "missing parts are not called";
 }
 
+// Columns standing in a wall cut it as plain holes over the height they share with it, sorted
+// with the openings' holes; a column standing on the wall, beside it or on a hidden layer cuts
+// nothing.
+TEST_F(ConversionTest, AColumnInAWallCutsAPlainHoleOverTheirCommonHeight) {
+  const int32_t w = Wall({0, 0}, {6, 0});
+  Opening(w, kOwnerWindow, 4.5, 1.0, 7);
+  auto column = [](Coord centre, double bottom, double height) {
+    const int32_t c = AddRecord(kColuType, 1);
+    Colu* colu = R<Colu>(kColuType, c);
+    colu->centre = centre;
+    colu->coreSizeX = 0.4;
+    colu->coreSizeY = 0.4;
+    colu->height = height;
+    colu->bottom = bottom;
+    colu->rotCos = 1;
+    colu->rotSin = 0;
+    colu->head.unId = 500 + c;
+  };
+  column({2, -0.15}, -0.5, 2.0);  // from below the wall's bottom to 1.5 above it
+  column({3.5, -0.15}, 3.0, 1.0);  // standing on the wall
+  column({5, 4}, 0, 3.0);          // away from the wall
+  int16_t hidden = 0;
+  ASSERT_EQ(AddAttrWith(kAttrLayer, "Hidden", 1, nullptr, 0, &hidden), 0);
+  column({1, -0.15}, 0, 3.0);  // on a hidden layer
+  R<Colu>(kColuType, GetElemCount(kColuType, nullptr, false))->head.layer = hidden;
+  Convert();
+  ASSERT_EQ(Lines("wall").size(), 1u) << Joined(gLog);
+  ASSERT_EQ(gLastFlags.size(), 2u) << Joined(gLog);
+  // The column first (it starts nearer the wall's begin), then the window, which is missing.
+  const double expected[2][4] = {{1.8, 0, 2.2, 1.5}, {4.0, 0.9, 5.0, 2.1}};
+  for (int i = 0; i < 2; ++i) {
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(gLastHoles[4 * i + k], expected[i][k], 1e-9) << i << " " << k;
+    EXPECT_EQ(gLastFlags[i], 255) << i;
+  }
+}
+
 // A selection holding only a window converts the window's wall, with the holes of all its openings
 // of both kinds, and no other wall.
 TEST_F(ConversionTest, ASelectionOfAWindowConvertsItsWallWithAllItsOpenings) {

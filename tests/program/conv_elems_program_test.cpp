@@ -1,6 +1,7 @@
 // A column, a 4 x 2 m slab and a roof plane drawn with their tools become model bodies through the
 // real program: the 3D window brought forward from the Window menu and rebuilt, and the Special
-// menu's body dump (its filter dialog confirmed) lists a body for each of them.
+// menu's body dump (its filter dialog confirmed) lists a body for each of them. A column placed on
+// a wall cuts the wall's body where it stands.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -25,7 +26,8 @@ using e2e::ClickTool;
 using e2e::Finding;
 using e2e::Then;
 
-constexpr int16_t kColumnTool = 4, kSlabTool = 9, kRoofTool = 11;
+constexpr int16_t kWallTool = 3, kColumnTool = 4, kSlabTool = 9, kRoofTool = 11;
+constexpr int16_t kWallMethodRef = 1121;  // 1 a single wall
 constexpr int16_t kRoofMethodRef = 1129;
 constexpr int16_t kWindowMenu = 134;
 constexpr int16_t kSpecialMenu = 144;
@@ -110,6 +112,37 @@ void DrawAll() {
   });
 }
 
+// A 5 m wall, then a column placed on its reference line half way along it.
+void DrawWallAndColumn() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({5, 0})) return e2e::QuitByMenu();
+      Then([] {
+        Finding("walls", e2e::CountLiveElems(kWallType));
+        if (!ClickTool(kColumnTool)) return e2e::QuitByMenu();
+        Then([] {
+          ClickPlan({2.5, 0});
+          Then([] {
+            e2e::PressKey(27);
+            Then(OpenThe3DWindow);
+          });
+        });
+      });
+    });
+  });
+}
+
+// The polygon count of each body of a dump ("PGONS first .. last").
+std::vector<int> PgonCounts(const std::string& dump) {
+  std::vector<int> out;
+  const std::regex pgons(R"(PGONS\s+(\d+)\s+\.\.\s+(\d+))");
+  for (std::sregex_iterator it(dump.begin(), dump.end(), pgons), end; it != end; ++it)
+    out.push_back(std::stoi((*it)[2]) - std::stoi((*it)[1]) + 1);
+  return out;
+}
+
 // The "BODY #n" entries of a dump.
 int CountBodies(const std::string& dump) {
   const std::regex body(R"(BODY #\s*\d+)");
@@ -134,6 +167,25 @@ TEST_F(ConvElemsProgram, AColumnASlabAndARoofBecomeABodyEach) {
   EXPECT_EQ(r.Int("slabs converted"), 1) << r.Describe();
   EXPECT_EQ(r.Int("roofs converted"), 1) << r.Describe();
   EXPECT_EQ(CountBodies(r.Get("dump")), 3) << r.Get("dump");
+}
+
+// A column standing in a wall cuts the wall's body where it stands.
+TEST_F(ConvElemsProgram, AColumnInAWallCutsTheWallsBody) {
+  const e2e::RunResult first = Run(FirstStart);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult r = Run(DrawWallAndColumn, again);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("columns"), 1) << r.Describe();
+  ASSERT_FALSE(r.Has("no dump item")) << r.Describe();
+  EXPECT_EQ(r.Int("columns converted"), 1) << r.Describe();
+  const std::vector<int> pgons = PgonCounts(r.Get("dump"));
+  ASSERT_EQ(pgons.size(), 2u) << r.Get("dump");
+  // The wall's body first, then the column's prism.
+  // As tall as the wall, the column cuts it through its whole height: two boxes of 6 faces.
+  EXPECT_EQ(pgons[0], 12) << r.Get("dump");
 }
 
 }  // namespace
