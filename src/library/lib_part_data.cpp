@@ -557,6 +557,8 @@ void DisposeLibPartData(LibPartData* data) {
     if (*h != nullptr && !IsLibPartDefault(*h)) DisposeHdl(*h);
     *h = nullptr;
   }
+  // The part's file may have changed: its 3D script is inspected again.
+  data->traits = data->useMask1 = data->useMask2 = 0;
 }
 
 tb::Handle LibPartSymbolData(int32_t index) {

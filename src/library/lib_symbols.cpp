@@ -297,6 +297,27 @@ int16_t RunLibPartModel3D(int32_t libInd, tb::Handle params, double* globals, co
   return r < 0 ? kFailed : 0;
 }
 
+int16_t GetLibPart3DTraits(int32_t libInd, uint32_t* traits, uint32_t* mask1, uint32_t* mask2) {
+  *traits = *mask1 = *mask2 = 0;
+  LibPartData* data = GetLibPartDataSlot(libInd);
+  LoadedLibPartInfo info{};
+  if (data == nullptr || !GetLoadedLibPart(libInd, &info) || info.vRefNum == 0 || (info.flags & kLibPartMissing) != 0)
+    return kFailed;
+  if ((data->traits & kPartTraitsValid) == 0) {
+    tb::FSSpec where{};
+    if (tb::FSMakeFSSpec(info.vRefNum, info.dirID, PartFileName(info).data(), &where) != tb::noErr) return kFailed;
+    uint32_t t = 0, m1 = 0, m2 = 0;
+    if (InspectQZL3D(&where, nullptr, 0, &t, &m1, &m2) != 0) return kFailed;
+    data->traits = t | kPartTraitsValid;
+    data->useMask1 = m1 | kPartTraitsValid;
+    data->useMask2 = m2 | kPartTraitsValid;
+  }
+  *traits = data->traits;
+  *mask1 = data->useMask1;
+  *mask2 = data->useMask2;
+  return 0;
+}
+
 tb::Handle GetLibPartInst2D(int32_t libInd, int16_t kind, int32_t elemInd, tb::Handle params) {
   if (LibPartScript2D(libInd) == nullptr) return nullptr;
   // The element's own parameter values, its sizes as A and B, and the globals filled for it; without

@@ -45,7 +45,11 @@ struct LibPartData {
   // A part made by the program draws each instance by this routine (element kind and index; a new
   // symbol handle or nil) and has no file.
   tb::Handle (*drawInstance)(int16_t kind, int32_t elemInd) = nullptr;
+  // The 3D script's traits and the two masks of the letter variables it reads, each marked valid
+  // with kPartTraitsValid once the script was inspected.
+  uint32_t traits = 0, useMask1 = 0, useMask2 = 0;
 };
+constexpr uint32_t kPartTraitsValid = 0x40000000;
 
 // The tool that places parts of a kind: 6 door, 5 window, 8 lamp, 19 room stamp, 7 all others.
 int16_t DefaultToolOfKind(int16_t kind);

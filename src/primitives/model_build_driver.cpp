@@ -57,6 +57,8 @@ constexpr int16_t kDiskFullErr = -34;
 constexpr int16_t kWallOptionBit = 2;
 // Library part flags: missing or unusable.
 constexpr uint16_t kPartUnusable = 0x0003;
+// Traits of a part's 3D script: no statement that draws or outputs; LIGHT.
+constexpr uint32_t kTraitDrawsNothing = 0x20000000, kTraitLight = 0x1000;
 
 Prim3DState gState{1, 1, 0, 0, 36, 0, 0, 0, 0, false};
 int16_t gStepCodes[kMaxSteps] = {};
@@ -481,9 +483,8 @@ void CheckFreeDisk() {
   }
 }
 
-void SlotCallLibPart(int32_t elemIndex, int32_t partIndex, tb::Handle params, int32_t, int32_t unId,
-                     const char* idText, uint8_t) {
-  if (Aborted() || !PartUsable(partIndex)) return;
+// The part's 3D script run into the model under the current transformation, its failure reported.
+void RunPartModel(int32_t elemIndex, int32_t partIndex, tb::Handle params, int32_t unId, const char* idText) {
   // The part starts a body of its own, tagged with its element.
   FinishBody();
   TagOwner();
@@ -503,10 +504,26 @@ void SlotCallLibPart(int32_t elemIndex, int32_t partIndex, tb::Handle params, in
   CheckFreeDisk();
 }
 
+void SlotCallLibPart(int32_t elemIndex, int32_t partIndex, tb::Handle params, int32_t, int32_t unId,
+                     const char* idText, uint8_t) {
+  if (Aborted() || !PartUsable(partIndex)) return;
+  // A part whose 3D script has no statement that draws, and no light, makes nothing: it is not run,
+  // and says nothing. A script that cannot be inspected is run all the same, so that its failure is
+  // reported as the run's.
+  uint32_t traits = 0, mask1 = 0, mask2 = 0;
+  if (GetLibPart3DTraits(partIndex, &traits, &mask1, &mask2) == 0 && (traits & kTraitDrawsNothing) != 0 &&
+      (traits & kTraitLight) == 0) {
+    ++gCounts.partsSkipped;
+    return;
+  }
+  RunPartModel(elemIndex, partIndex, params, unId, idText);
+}
+
 // The movie frame's part call: the script is run directly, no cache and no traits.
-void SlotFrameCallLibPart(int32_t elemIndex, int32_t partIndex, tb::Handle params, int32_t cacheIndex, int32_t unId,
-                          const char* idText, uint8_t runParamScript) {
-  SlotCallLibPart(elemIndex, partIndex, params, cacheIndex, unId, idText, runParamScript);
+void SlotFrameCallLibPart(int32_t elemIndex, int32_t partIndex, tb::Handle params, int32_t, int32_t unId,
+                          const char* idText, uint8_t) {
+  if (Aborted() || !PartUsable(partIndex)) return;
+  RunPartModel(elemIndex, partIndex, params, unId, idText);
 }
 
 void FillCommonSlots(PrimDriver* d) {

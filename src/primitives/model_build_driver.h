@@ -61,5 +61,6 @@ struct Prim3DCounts {
   int32_t failedRuns;       // library-part scripts that failed
   int32_t refusedPolygons;  // slab, roof and prism polygons refused by the check
   int32_t refusedBodies;    // bodies a builder refused
+  int32_t partsSkipped;     // library parts whose 3D script draws nothing (not run)
 };
 const Prim3DCounts& Get3DBuildCounts();

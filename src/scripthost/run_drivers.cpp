@@ -13,6 +13,7 @@
 #include "base/report_lines.h"
 #include "base/user_break.h"
 #include "script/builtins.h"
+#include "script/compile_driver.h"
 #include "script/debugger.h"
 #include "script/eval_expr.h"
 #include "script/interp_state.h"
@@ -446,6 +447,24 @@ int16_t EvalPartExprs(int32_t partIndex, tb::Handle paramList, int32_t paramLen,
   }
   if (valueOut != nullptr) *valueOut = value;
   return result;
+}
+
+int16_t InspectQZL3D(const QZLSource* source, tb::Handle paramList, int32_t paramLen, uint32_t* traits,
+                     uint32_t* mask1, uint32_t* mask2) {
+  *traits = *mask1 = *mask2 = 0;
+  QZLHostEnv env;
+  SetupRunEnv(&env, kScript3D, 1, 0, 0, nullptr);
+  // A compilation reports its errors; only the text fetches are needed besides.
+  env.callbacks.GetStrfText = HostGetStrfText;
+  env.callbacks.GetIndStr = HostGetIndStr;
+  if (SetRunEnv(kRunEnvMode, &env) != 0) return kFail;
+  if (CompileQZLOnly(source, nullptr, 0, paramList, paramLen, false, false, false, false) != 0) return kFail;
+  uint32_t words[3] = {};
+  GetCompileMasks(words);
+  *mask1 = words[0];
+  *mask2 = words[1];
+  *traits = words[2];
+  return 0;
 }
 
 int16_t RunQZLMacro3D(const QZLSource* source, tb::Handle paramList, int32_t paramLen, bool store,

@@ -100,6 +100,12 @@ int16_t RunQZLPreview(const QZLSource* source, tb::Handle sourceText, tb::OSType
                       tb::Handle paramList, int32_t paramLen, const Transf* startTransf, int16_t pen,
                       int16_t material, uint32_t* useMasksOut, bool storeCode, bool ownChannels, int32_t elemUnId,
                       const char* mainId);
+// The traits of a part's 3D script without running it: the script is compiled (not kept, not
+// stored) and its three flag words handed out: the feature word (bit 0x20000000: it has no statement
+// that draws or outputs; 0x1000: LIGHT; 0x40000000 always set) and the two masks of the letter
+// variables it reads. 0, or -1111 when it does not compile (the words are then 0).
+int16_t InspectQZL3D(const QZLSource* source, tb::Handle paramList, int32_t paramLen, uint32_t* traits,
+                     uint32_t* mask1, uint32_t* mask2);
 // The macro names of a part's 3D script and of the macros they call in turn (script/debugger.h
 // CollectMacrosDeep) under a minimal 3D record; namesOut receives a new handle or nil.
 int16_t RunQZLMacro3D(const QZLSource* source, tb::Handle paramList, int32_t paramLen, bool store,

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -65,6 +67,7 @@ void DumpAfterRebuild() {
   Finding("walls converted", GetPrimBuildStats().walls);
   Finding("part runs", Get3DBuildCounts().partRuns);
   Finding("failed runs", Get3DBuildCounts().failedRuns);
+  Finding("parts skipped", Get3DBuildCounts().partsSkipped);
   tb::AnswerModal(kDumpFilterDlg, {tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kSpecialMenu, kDumpItem)) Finding("no dump item", "");
   e2e::AfterModal(kDumpFilterDlg, 0, [] {
@@ -135,6 +138,43 @@ TEST_F(ModelBuildProgram, AWallWithAWindowBecomesAWallBodyWithAHoleAndTheWindows
   EXPECT_EQ(bodies[0].pgons, 10) << r.Get("dump");
   EXPECT_EQ(bodies[1].verts, 16) << r.Get("dump");
   EXPECT_EQ(bodies[1].pgons, 12) << r.Get("dump");
+}
+
+// The window's 3D script replaced by one that draws nothing, padded to the old script's length so
+// that the file's sections stay where its directory says: the window part is not run at all, the
+// wall keeps its hole and nothing is reported.
+TEST_F(ModelBuildProgram, AWindowWhose3DScriptDrawsNothingIsNotRun) {
+  const std::string file = gLibrary + "/Test Window.mpw";
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string old = "BLOCK sashW, 0.1, B\nADDX A - sashW\nBLOCK sashW, 0.1, B\n";
+  const size_t at = bytes.find(old);
+  ASSERT_NE(at, std::string::npos);
+  std::string script = "x = A + B\n";
+  script.append(old.size() - script.size(), '\n');
+  bytes.replace(at, old.size(), script);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+
+  const e2e::RunResult first = Run(FirstStart);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  e2e::RunOptions again;
+  again.home = first.home;
+  again.libraryFolders = {gLibrary};
+  const e2e::RunResult r = Run([] { e2e::PlaceOpeningInWall(kWindowTool, DumpTheModel); }, again);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("windows"), 1) << r.Describe();
+  ASSERT_FALSE(r.Has("no dump item")) << r.Describe();
+  EXPECT_EQ(r.Int("walls converted"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("part runs"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("failed runs"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("parts skipped"), 1) << r.Describe();
+  const std::vector<DumpedBody> bodies = BodiesOf(r.Get("dump"));
+  ASSERT_EQ(bodies.size(), 1u) << r.Get("dump");
+  EXPECT_EQ(bodies[0].verts, 16) << "the wall with the window's hole: " << r.Get("dump");
+  EXPECT_EQ(r.Get("dump").find("Test Window"), std::string::npos) << "no report of the part";
 }
 
 }  // namespace
