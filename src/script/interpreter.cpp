@@ -1887,6 +1887,10 @@ int16_t QZLExec() {
     const Seq* const seqs = f != nullptr ? f->seqs.data() : nullptr;
     const Ins* in = nullptr;
     int64_t left = 0;  // steps to the stop
+    // The line a line record of the loop set last (nil: none since the loop began): the statement's
+    // first, last and range line, written to the run's line record only when the loop leaves its
+    // entries, where a report or an error may read it.
+    const int32_t* line = nullptr;
     const int32_t start = c->pos;
     if (f == nullptr || vars == nullptr || start < 0 || start > f->end || f->entry[static_cast<size_t>(start)] < 0 ||
         f->maxCell >= frameCells) {
@@ -1913,10 +1917,16 @@ int16_t QZLExec() {
     left += in->count - 1;           \
     goto* kOps[in->plain];           \
   } while (0)
-// A line as the first, last and range line of the statement.
-#define QZL_SET_LINE_OF(n) (lp->firstLine = lp->rangeLine = lp->lastLine = (n))
+// A line as the first, last and range line of the statement (n: where the entry holds it).
+#define QZL_SET_LINE_OF(n) (line = &(n))
 // The line of a fused entry's line record.
 #define QZL_SET_LINE() QZL_SET_LINE_OF(in->line)
+// The line set last into the run's line record, before anything that may read it.
+#define QZL_FLUSH_LINE()                                                \
+  do {                                                                  \
+    if (line != nullptr) lp->firstLine = lp->rangeLine = lp->lastLine = *line; \
+    line = nullptr;                                                     \
+  } while (0)
 // A line record: the lines, and the statement's mark unless one is at the top already.
 #define QZL_LINE_OF(n, onFull)                  \
   do {                                          \
@@ -1935,6 +1945,7 @@ int16_t QZLExec() {
     QZL_LINE_OF(in->a, goto out);
     QZL_NEXT(in + 1);
   lineEnd:
+    QZL_FLUSH_LINE();
     lp->lastLine = in->a;
     QZL_NEXT(in + 1);
   mark:
@@ -2033,6 +2044,7 @@ int16_t QZLExec() {
       }
     }
     // Texts and the power call out of the loop.
+    QZL_FLUSH_LINE();
     if (!CallingOp(in, v, &top, bottom)) goto out;
     QZL_NEXT(in + 1);
   }
@@ -2106,6 +2118,7 @@ int16_t QZLExec() {
   }
   func:
     // The built-in functions that CallingOp does call out of the loop; the others take the general path.
+    QZL_FLUSH_LINE();
     if (!CallingOp(in, v, &top, bottom)) goto out;
     QZL_NEXT(in + 1);
   pushExpr:
@@ -2253,6 +2266,8 @@ int16_t QZLExec() {
     left += in->count - 1;
     if (left > 0) goto* kOps[in->plain];
   out:
+    QZL_FLUSH_LINE();
+#undef QZL_FLUSH_LINE
     s->top = top;
     s->markCount = mc;
     c->pos = in->pos;
