@@ -37,6 +37,7 @@ struct FoundFile {
   std::string name;
   tb::OSType type = 0;
   uint32_t modDate = 0;
+  int64_t size = 0;  // both forks
 };
 
 struct ScanState {
@@ -103,6 +104,11 @@ std::string PartTitle(int16_t kind, int16_t vRefNum, int32_t dirID, const unsign
   return WithoutExt(item);
 }
 
+// The length of a file's two forks as its catalog entry gives them.
+int64_t FileLength(const tb::CInfoPBRec& pb) {
+  return static_cast<int64_t>(pb.hFileInfo.ioFlLgLen) + pb.hFileInfo.ioFlRLgLen;
+}
+
 // Walks one folder and its subfolders depth first, collecting the files (CollectLibFile).
 void ScanLibFolder(int16_t vRefNum, int32_t dirID, int32_t depth, ScanState* s) {
   if (!s->visited.insert({vRefNum, dirID}).second) return;
@@ -133,7 +139,8 @@ void ScanLibFolder(int16_t vRefNum, int32_t dirID, int32_t depth, ScanState* s) 
     ++s->files;
     if (s->files % 10 == 0 && CheckUserBreak()) s->stopped = true;
     if (item.size() > static_cast<size_t>(kLibTitleMax) || EndsInDat(item)) continue;
-    s->found.push_back(FoundFile{vRefNum, dirID, item, pb.hFileInfo.ioFlFndrInfo.fdType, pb.hFileInfo.ioFlMdDat});
+    s->found.push_back(FoundFile{vRefNum, dirID, item, pb.hFileInfo.ioFlFndrInfo.fdType, pb.hFileInfo.ioFlMdDat,
+                                 FileLength(pb)});
   }
 }
 
@@ -143,7 +150,7 @@ void AddLibPart(const FoundFile& f, int16_t kind, ScanState* s) {
   pname[0] = static_cast<unsigned char>(f.name.size());
   std::memcpy(pname + 1, f.name.data(), f.name.size());
   const std::string title = PartTitle(kind, f.volume, f.folderId, pname, f.name);
-  if (EnterLibPartFile(title.c_str(), f.name.c_str(), f.volume, f.folderId, kind, f.modDate) > 0) ++s->parts;
+  if (EnterLibPartFile(title.c_str(), f.name.c_str(), f.volume, f.folderId, kind, f.modDate, f.size) > 0) ++s->parts;
 }
 
 // Sorts the collected files, in the order found, into the loaded part list, the properties-script
@@ -197,8 +204,8 @@ int32_t ReloadLibPart(const tb::FSSpec& spec, int16_t* kindOut, bool* isNewOut) 
   }
   const int32_t before = CountLoadedLibParts();
   const std::string title = PartTitle(kind, spec.vRefNum, spec.parID, spec.name, item);
-  const int32_t index =
-      EnterLibPartFile(title.c_str(), item.c_str(), spec.vRefNum, spec.parID, kind, pb.hFileInfo.ioFlMdDat);
+  const int32_t index = EnterLibPartFile(title.c_str(), item.c_str(), spec.vRefNum, spec.parID, kind,
+                                         pb.hFileInfo.ioFlMdDat, FileLength(pb));
   if (index <= 0) return 0;
   if (index > before) {
     if (isNewOut != nullptr) *isNewOut = true;
@@ -297,6 +304,8 @@ int32_t ScanLibraries(tb::Handle folderList) {
   PushCursor(kWatchCursorKind);
   // The tools' default parts are named by index: they are found again by title after the scan.
   const std::vector<LibDefaultPartNote> toolDefaults = NoteLibDefaultParts();
+  // The data of the part files that have not changed since they were read are taken over.
+  KeepLibPartDataForScan();
   ClearLoadedLibParts();
   ClearLibFiles();
   SetLibLoadedFlag(true);
@@ -317,6 +326,7 @@ int32_t ScanLibraries(tb::Handle folderList) {
     ScanLibFolder(vRefNum, dirID, 0, &state);
   }
   ProcessFoundLibFiles(&state);
+  DropKeptLibPartData();
   RebindLibDefaultParts(toolDefaults);
   RunMasterScripts();
   AdjustLibSaveFolders();

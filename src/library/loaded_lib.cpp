@@ -25,6 +25,7 @@ struct Entry {
   int16_t tool = 0;
   uint16_t flags = 0;
   uint32_t modDate = 0;
+  int64_t size = -1;  // the file's length when entered; -1 not known
   LibPartData data;
 };
 
@@ -101,6 +102,36 @@ void KeepEntryZero() {
 bool gLoaded = false;
 uint8_t gInfo[kLibInfoBlockSize] = {};
 
+// The data of the entries before a scan, by their file (KeepLibPartDataForScan).
+struct KeptPartData {
+  uint32_t modDate = 0;
+  int64_t size = -1;
+  int16_t kind = 0;
+  uint16_t flags = 0;  // kLibPartHasScript2D as the data were read
+  LibPartData data;
+};
+std::unordered_map<std::string, KeptPartData> gKept;
+
+std::string FileKey(int16_t vRefNum, int32_t dirID, const std::string& fileName) {
+  return std::to_string(vRefNum) + ':' + std::to_string(dirID) + ':' + fileName;
+}
+
+// An entry that has just been given its file takes the data kept for that very file, if any.
+void TakeKeptData(Entry& e) {
+  if (gKept.empty() || e.size < 0) return;
+  const auto found = gKept.find(FileKey(e.vRefNum, e.dirID, e.fileName));
+  if (found == gKept.end()) return;
+  KeptPartData& k = found->second;
+  if (k.modDate == e.modDate && k.size == e.size && k.kind == e.kind) {
+    DisposeLibPartData(&e.data);
+    e.data = k.data;
+    e.flags = static_cast<uint16_t>((e.flags & ~kLibPartHasScript2D) | (k.flags & kLibPartHasScript2D));
+    k.data = LibPartData{};
+  }
+  DisposeLibPartData(&k.data);
+  gKept.erase(found);
+}
+
 bool ValidTitle(const char* title) {
   return title != nullptr && title[0] != '\0' && std::strlen(title) <= static_cast<size_t>(kLibTitleMax);
 }
@@ -148,6 +179,42 @@ bool GetLoadedLibPart(int32_t index, LoadedLibPartInfo* out) {
 
 void ClearLoadedLibParts() { KeepEntryZero(); }
 
+void KeepLibPartDataForScan() {
+  DropKeptLibPartData();
+  bool kept = false;
+  for (size_t i = 1; i < gParts.size(); ++i) {
+    Entry& e = gParts[i];
+    const LibPartData& d = e.data;
+    // Only the data read from a part's own file: not a missing part's shared defaults, nor a part the
+    // program draws.
+    if (e.size < 0 || e.vRefNum == 0 || (e.flags & kLibPartMissing) != 0 || d.drawInstance != nullptr ||
+        d.symbol == nullptr || d.params == nullptr || IsLibPartDefault(d.symbol) || IsLibPartDefault(d.params)) {
+      continue;
+    }
+    try {
+      KeptPartData& k = gKept[FileKey(e.vRefNum, e.dirID, e.fileName)];
+      // Two entries of one file (a title entered twice) keep the first one's data.
+      if (k.data.symbol != nullptr) continue;
+      k.modDate = e.modDate;
+      k.size = e.size;
+      k.kind = e.kind;
+      k.flags = e.flags;
+      k.data = d;
+      e.data = LibPartData{};
+      kept = true;
+    } catch (const std::bad_alloc&) {
+      break;  // the rest is disposed and read again
+    }
+  }
+  // What was drawn from the data is dropped as when they are disposed.
+  if (kept) DropAllBinData();
+}
+
+void DropKeptLibPartData() {
+  for (auto& [key, k] : gKept) DisposeLibPartData(&k.data);
+  gKept.clear();
+}
+
 LibPartData* GetLibPartDataSlot(int32_t index) {
   if (index < 0 || index > CountLoadedLibParts()) return nullptr;
   return &gParts[static_cast<size_t>(index)].data;
@@ -160,7 +227,7 @@ bool SetLoadedLibPartFlags(int32_t index, uint16_t flags) {
 }
 
 int32_t EnterLibPartFile(const char* title, const char* fileName, int16_t vRefNum, int32_t dirID, int16_t kind,
-                         uint32_t modDate) {
+                         uint32_t modDate, int64_t size) {
   if (!ValidTitle(title) || fileName == nullptr) return 0;
   const int32_t found = FindLibPartByName(title, kind, true);
   if (found > 0) {
@@ -171,8 +238,10 @@ int32_t EnterLibPartFile(const char* title, const char* fileName, int16_t vRefNu
     e.vRefNum = vRefNum;
     e.dirID = dirID;
     e.modDate = modDate;
+    e.size = size;
     e.flags = static_cast<uint16_t>(e.flags & ~(kLibPartMissing | kLibPartHasScript2D | kLibPartForeignOrder));
     DisposeLibPartData(&e.data);
+    TakeKeptData(e);
     return found;
   }
   Entry e = MakeEntry(title, kind);
@@ -180,7 +249,10 @@ int32_t EnterLibPartFile(const char* title, const char* fileName, int16_t vRefNu
   e.vRefNum = vRefNum;
   e.dirID = dirID;
   e.modDate = modDate;
-  return PushEntry(std::move(e));
+  e.size = size;
+  const int32_t index = PushEntry(std::move(e));
+  if (index > 0) TakeKeptData(gParts[static_cast<size_t>(index)]);
+  return index;
 }
 
 int32_t AppendLoadedLibPart(const LoadedLibPartInfo& part) {
@@ -281,6 +353,7 @@ bool CheckLibInfoBlock(const uint8_t block[kLibInfoBlockSize]) {
 }
 
 void ResetLoadedLib() {
+  DropKeptLibPartData();
   ResetAllLibPartData();
   DropAllBinData();
   gParts = FirstList();

@@ -63,6 +63,13 @@ LibPartData* GetLibPartDataSlot(int32_t index);
 bool SetLoadedLibPartFlags(int32_t index, uint16_t flags);
 // Empties the list (entry 0 stays) before a scan; the entries' data are disposed.
 void ClearLoadedLibParts();
+// Before a scan: the data in memory of every entry read from a file whose size was known when it was
+// entered are kept aside by the file (volume, folder, name, date, size and part kind) instead of being
+// disposed by ClearLoadedLibParts, and an entry of the scan that enters the very same file takes them
+// back, so that a rescan reads again only the part files that changed. DropKeptLibPartData disposes
+// what no entry took (every scan ends with it).
+void KeepLibPartDataForScan();
+void DropKeptLibPartData();
 // Drops the data in memory of entry index (1 .. count), so that its next use reads its file again.
 void ResetLibPartData(int32_t index);
 // Drops the data in memory of every entry, the entries and their flags kept, so that the next use
@@ -71,11 +78,11 @@ void ResetAllLibPartData();
 
 // Enters a part file found by the scan: a part of the same title and kind takes the file when it is
 // missing or when this file was modified later (with equal dates the first one found stays); else a
-// new entry is appended (an entry that takes a new file drops its data). Titles longer than
-// kLibTitleMax and empty titles are ignored. The index, 0
-// when nothing was entered.
+// new entry is appended (an entry that takes a new file drops its data, and takes the data kept for
+// that file, KeepLibPartDataForScan). size: the file's length (both forks), -1 when not known. Titles
+// longer than kLibTitleMax and empty titles are ignored. The index, 0 when nothing was entered.
 int32_t EnterLibPartFile(const char* title, const char* fileName, int16_t vRefNum, int32_t dirID, int16_t kind,
-                         uint32_t modDate);
+                         uint32_t modDate, int64_t size = -1);
 
 // Appends an entry as given (title, file, kinds, tool, flags; an add-on kind or a part made by the
 // program); its index. The title is cut to kLibTitleMax characters.

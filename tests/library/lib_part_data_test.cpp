@@ -1,6 +1,9 @@
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -397,6 +400,94 @@ TEST_F(LibPartDataTest, APurgedBlockMakesTheNextLoadReadAllThree) {
   EXPECT_NE(LibPartSymbolData(i), nullptr);
   EXPECT_NE(LibPartScript2D(i), nullptr);
   EXPECT_NE(GetLibPartFlags(i) & kLibPartHasScript2D, 0);
+}
+
+// A library loaded again keeps in memory the data of the part files that did not change and reads
+// again only the one that did: by its length, or by its date when the length stayed.
+TEST_F(LibPartDataTest, ARescanReadsAgainOnlyThePartFileThatChanged) {
+  struct Case {
+    const char* what;
+    std::string newScript;
+    bool laterDate;
+  };
+  const Case cases[] = {
+      {"a longer file", "LINE2 0, 0, A, 0\nLINE2 0, 0, 0, B\n", false},
+      {"a later date, the same length", "LINE2 0, 0, B, 0\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WritePart("Kept.mpo", "Kept", kLibKindObject, Sections{});
+    WritePart("Changed.mpo", "Changed", kLibKindObject, Sections{});
+    WritePart("Unread.mpo", "Unread", kLibKindObject, Sections{});
+    ASSERT_EQ(LoadFolder(), 3);
+    ASSERT_EQ(LoadLibPartData(IndexOf("Kept")), 0);
+    ASSERT_EQ(LoadLibPartData(IndexOf("Changed")), 0);
+    const tb::Handle keptSymbol = LibPartSymbolData(IndexOf("Kept"));
+    const tb::Handle keptParams = LibPartParameters(IndexOf("Kept"));
+    const tb::Handle keptScript = LibPartScript2D(IndexOf("Kept"));
+    ASSERT_NE(keptScript, nullptr);
+
+    Sections changed;
+    changed.script2D = c.newScript;
+    WritePart("Changed.mpo", "Changed", kLibKindObject, changed);
+    if (c.laterDate) {
+      const std::string path = HostPath("Changed.mpo");
+      std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(90));
+    }
+    ASSERT_EQ(LoadFolder(), 3);
+
+    // The unchanged part's blocks are the very ones read before, there without a read.
+    const int32_t kept = IndexOf("Kept");
+    EXPECT_EQ(LibPartSymbolData(kept), keptSymbol);
+    EXPECT_EQ(LibPartParameters(kept), keptParams);
+    EXPECT_EQ(LibPartScript2D(kept), keptScript);
+    EXPECT_NE(GetLibPartFlags(kept) & kLibPartHasScript2D, 0);
+    ASSERT_EQ(LoadLibPartData(kept), 0);
+    EXPECT_EQ(LibPartSymbolData(kept), keptSymbol) << "loading it again reads nothing";
+    EXPECT_EQ(LibPartScript2D(kept), keptScript);
+
+    // The changed part has no data until its next use, which reads its new file.
+    const int32_t ch = IndexOf("Changed");
+    EXPECT_EQ(LibPartSymbolData(ch), nullptr);
+    EXPECT_EQ(LibPartScript2D(ch), nullptr);
+    ASSERT_EQ(LoadLibPartData(ch), 0);
+    tb::Handle script = LibPartScript2D(ch);
+    ASSERT_NE(script, nullptr);
+    // Lines are kept ending in a return.
+    std::string text(*script, static_cast<size_t>(GetHdlSize(script)));
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    EXPECT_EQ(text, c.newScript);
+    // A part never read has nothing kept either.
+    EXPECT_EQ(LibPartSymbolData(IndexOf("Unread")), nullptr);
+    EXPECT_TRUE(ShownAlerts().empty());
+  }
+}
+
+// A part file that is gone or replaced by one of another kind at a rescan leaves no kept data behind:
+// a file of the same name entered later is read from the disk.
+TEST_F(LibPartDataTest, DataKeptForARescanGoWithAFileThatIsGoneOrOfAnotherKind) {
+  WritePart("Kind.mpo", "Kind", kLibKindObject, Sections{});
+  WritePart("Gone.mpo", "Gone", kLibKindObject, Sections{});
+  ASSERT_EQ(LoadFolder(), 2);
+  ASSERT_EQ(LoadLibPartData(IndexOf("Kind")), 0);
+  ASSERT_EQ(LoadLibPartData(IndexOf("Gone")), 0);
+  ASSERT_EQ(std::remove(HostPath("Gone.mpo").c_str()), 0);
+  // The same file name, now a door.
+  WritePart("Kind.mpo", "Kind", kLibKindDoor, Sections{});
+  ASSERT_EQ(LoadFolder(), 1);
+  const int32_t door = FindLibPartByName("Kind", kLibKindDoor, false);
+  ASSERT_GT(door, 0);
+  EXPECT_EQ(LibPartSymbolData(door), nullptr) << "an object's data are no door's";
+  ASSERT_EQ(LoadLibPartData(door), 0);
+  tb::Handle pard = LibPartParameters(door);
+  ASSERT_NE(pard, nullptr);
+  ParListHeader header{};
+  std::memcpy(&header, *pard, sizeof header);
+  EXPECT_EQ(header.optBits, 7) << "a door's list";
+  // The gone part's file written again is read anew.
+  WritePart("Gone.mpo", "Gone", kLibKindObject, Sections{});
+  ASSERT_EQ(LoadFolder(), 2);
+  EXPECT_EQ(LibPartSymbolData(IndexOf("Gone")), nullptr);
 }
 
 TEST_F(LibPartDataTest, TheStoredSymbolIsDrawnRecordByRecord) {
