@@ -1854,7 +1854,14 @@ bool CallingStep(const qzlfuse::Ins* in) {
 // fails, and every other instruction, goes to the general path: the locals are written back and Step
 // runs that one instruction with its errors. Every instruction of a fused sequence counts as a step,
 // and a sequence runs fused only when no stop (the budget, the user-break poll) falls inside it.
-int16_t QZLExec() {
+// GCC's global common-subexpression pass takes values out of the threaded dispatch (the jump table's
+// address among them) and keeps them on the stack, which costs more loads at every entry than it saves.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QZL_EXEC_ATTR __attribute__((optimize("no-gcse")))
+#else
+#define QZL_EXEC_ATTR
+#endif
+QZL_EXEC_ATTR int16_t QZLExec() {
   using namespace qzlfuse;
   QZLState* s = S();
   RunLinePos* lp = GetRunLinePos();
@@ -2197,17 +2204,22 @@ int16_t QZLExec() {
   loop:
     if (mc < 2 || mc >= markCap || marks[mc - 2] != top - 3) QZL_PLAIN();
     QZL_LOOP(1, (void)0);
+  // With a mark at the top NEXT takes it, else the one the line pushes.
+#define QZL_LINE_LOOP(onGoOn)                                                          \
+  do {                                                                                 \
+    const bool atTop = mc > 0 && marks[mc - 1] == top;                                 \
+    if ((atTop ? mc < 2 || mc >= markCap || marks[mc - 2] != top - 3                   \
+               : mc < 1 || mc + 2 > markCap || marks[mc - 1] != top - 3)) {            \
+      QZL_PLAIN();                                                                     \
+    }                                                                                  \
+    QZL_SET_LINE();                                                                    \
+    QZL_LOOP(atTop ? 1 : 0, onGoOn);                                                   \
+  } while (0)
   lineLoop:
-  lineLoopBody : {
-    // With a mark at the top NEXT takes it, else the one the line pushes.
-    const bool atTop = mc > 0 && marks[mc - 1] == top;
-    if ((atTop ? mc < 2 || mc >= markCap || marks[mc - 2] != top - 3
-                              : mc < 1 || mc + 2 > markCap || marks[mc - 1] != top - 3)) {
-      QZL_PLAIN();
-    }
-    QZL_SET_LINE();
-    QZL_LOOP(atTop ? 1 : 0, if (in->op == fLineLoopBody) goto loopBody);
-  }
+    QZL_LINE_LOOP((void)0);
+  lineLoopBody:
+    QZL_LINE_LOOP(goto loopBody);
+#undef QZL_LINE_LOOP
 #undef QZL_LOOP
   loopBody : {
     // The iterations of a loop whose body is one fused statement, each the body's instructions and
