@@ -1,8 +1,10 @@
 // Loading the library: LoadLibraries over 1,000 and 10,000 generated part files in 200 folders (each
-// file a small object part with a header name), then 100,000 lookups by title. The time per part
-// stays flat as the library grows: entering a part looks its title up through an index, not the list.
+// file a small object part with a header name), a load again after one file changed with every part's
+// data read before, then 100,000 lookups by title. The time per part stays flat as the library grows:
+// entering a part looks its title up through an index, not the list.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "base/folder_lists.h"
 #include "base/memory_blocks.h"
 #include "library/lib_load.h"
+#include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
 #include "library/loaded_lib.h"
 #include "platform/emulation/run_folder.h"
@@ -85,6 +88,50 @@ void BM_LoadLibraries(benchmark::State& state) {
   emu::RemoveHostTree(root);
 }
 BENCHMARK(BM_LoadLibraries)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The library loaded again after every part's data were read (as drawing or binding a plan reads
+// them), one part file touched (a later date) before each load, then every part's data asked for
+// again: only the touched part is read from its file; the others keep their data through the load.
+// The counter reads gives the parts read per load.
+void BM_ReloadKeepsUnchangedPartData(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  std::string root;
+  tb::Handle list = MakeLibrary(n, &root);
+  if (list == nullptr || LoadLibraries(list) != n) {
+    state.SkipWithError("no library");
+    return;
+  }
+  for (int32_t i = 1; i <= n; ++i) LoadLibPartData(i);
+  int64_t reads = 0, loads = 0;
+  uint32_t date = 2000000000u;
+  for (auto _ : state) {
+    // A part file changed by another program: its date set forward.
+    const int touched = static_cast<int>(loads % n);
+    const std::string path =
+        root + "/f" + std::to_string(touched % kFolders) + "/part" + std::to_string(touched) + ".mpo";
+    const timespec times[2] = {{date, 0}, {date, 0}};
+    ++date;
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+    if (LoadLibraries(list) != n) {
+      state.SkipWithError("not every part was loaded");
+      break;
+    }
+    for (int32_t i = 1; i <= n; ++i) {
+      if (LibPartSymbolData(i) == nullptr) ++reads;
+      if (LoadLibPartData(i) != 0) {
+        state.SkipWithError("a part did not load");
+        break;
+      }
+    }
+    ++loads;
+  }
+  state.counters["reads"] = loads > 0 ? static_cast<double>(reads) / static_cast<double>(loads) : 0;
+  state.SetItemsProcessed(state.iterations() * n);
+  DisposeHdl(list);
+  ResetLoadedLib();
+  emu::RemoveHostTree(root);
+}
+BENCHMARK(BM_ReloadKeepsUnchangedPartData)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_FindLibPartByName(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
