@@ -1855,9 +1855,11 @@ bool CallingStep(const qzlfuse::Ins* in) {
 // runs that one instruction with its errors. Every instruction of a fused sequence counts as a step,
 // and a sequence runs fused only when no stop (the budget, the user-break poll) falls inside it.
 // GCC's global common-subexpression pass takes values out of the threaded dispatch (the jump table's
-// address among them) and keeps them on the stack, which costs more loads at every entry than it saves.
+// address among them) and keeps them on the stack, which costs more loads at every entry than it saves;
+// its cross-jumping merges the entries' dispatch jumps into one, which the processor predicts worse
+// than one jump per entry.
 #if defined(__GNUC__) && !defined(__clang__)
-#define QZL_EXEC_ATTR __attribute__((optimize("no-gcse")))
+#define QZL_EXEC_ATTR __attribute__((optimize("no-gcse", "no-crossjumping")))
 #else
 #define QZL_EXEC_ATTR
 #endif
