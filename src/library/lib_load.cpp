@@ -105,7 +105,7 @@ std::string PartTitle(int16_t kind, int16_t vRefNum, int32_t dirID, const unsign
 }
 
 // The length of a file's two forks as its catalog entry gives them.
-int64_t FileLength(const tb::CInfoPBRec& pb) {
+int64_t CatalogFileLength(const tb::CInfoPBRec& pb) {
   return static_cast<int64_t>(pb.hFileInfo.ioFlLgLen) + pb.hFileInfo.ioFlRLgLen;
 }
 
@@ -140,7 +140,7 @@ void ScanLibFolder(int16_t vRefNum, int32_t dirID, int32_t depth, ScanState* s) 
     if (s->files % 10 == 0 && CheckUserBreak()) s->stopped = true;
     if (item.size() > static_cast<size_t>(kLibTitleMax) || EndsInDat(item)) continue;
     s->found.push_back(FoundFile{vRefNum, dirID, item, pb.hFileInfo.ioFlFndrInfo.fdType, pb.hFileInfo.ioFlMdDat,
-                                 FileLength(pb)});
+                                 CatalogFileLength(pb)});
   }
 }
 
@@ -205,7 +205,7 @@ int32_t ReloadLibPart(const tb::FSSpec& spec, int16_t* kindOut, bool* isNewOut) 
   const int32_t before = CountLoadedLibParts();
   const std::string title = PartTitle(kind, spec.vRefNum, spec.parID, spec.name, item);
   const int32_t index = EnterLibPartFile(title.c_str(), item.c_str(), spec.vRefNum, spec.parID, kind,
-                                         pb.hFileInfo.ioFlMdDat, FileLength(pb));
+                                         pb.hFileInfo.ioFlMdDat, CatalogFileLength(pb));
   if (index <= 0) return 0;
   if (index > before) {
     if (isNewOut != nullptr) *isNewOut = true;

@@ -112,14 +112,14 @@ struct KeptPartData {
 };
 std::unordered_map<std::string, KeptPartData> gKept;
 
-std::string FileKey(int16_t vRefNum, int32_t dirID, const std::string& fileName) {
+std::string KeptDataKey(int16_t vRefNum, int32_t dirID, const std::string& fileName) {
   return std::to_string(vRefNum) + ':' + std::to_string(dirID) + ':' + fileName;
 }
 
 // An entry that has just been given its file takes the data kept for that very file, if any.
 void TakeKeptData(Entry& e) {
   if (gKept.empty() || e.size < 0) return;
-  const auto found = gKept.find(FileKey(e.vRefNum, e.dirID, e.fileName));
+  const auto found = gKept.find(KeptDataKey(e.vRefNum, e.dirID, e.fileName));
   if (found == gKept.end()) return;
   KeptPartData& k = found->second;
   if (k.modDate == e.modDate && k.size == e.size && k.kind == e.kind) {
@@ -192,7 +192,7 @@ void KeepLibPartDataForScan() {
       continue;
     }
     try {
-      KeptPartData& k = gKept[FileKey(e.vRefNum, e.dirID, e.fileName)];
+      KeptPartData& k = gKept[KeptDataKey(e.vRefNum, e.dirID, e.fileName)];
       // Two entries of one file (a title entered twice) keep the first one's data.
       if (k.data.symbol != nullptr) continue;
       k.modDate = e.modDate;
