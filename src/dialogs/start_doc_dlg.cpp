@@ -8,6 +8,7 @@
 #include "dialogs/dialog_context.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
+#include "platform/emulation/paths.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/memory.h"
 #include "settings/start_choice_rec.h"
@@ -51,7 +52,7 @@ bool DoStartDocDlg(tb::Handle record) {
   for (int16_t item = kFirstChoiceItem; item <= kLastChoiceItem; ++item) {
     SetDItemValue(item, false, item - kFirstChoiceItem == choice ? 1 : 0);
   }
-  SetDItemText(kPathItem, (lastPath.empty() ? lastName : lastPath).c_str());
+  SetDItemText(kPathItem, (lastPath.empty() ? lastName : emu::PathForDisplay(lastPath)).c_str());
   SetDItemValue(kSkipItem, false, WorkPrefs().skipStartDialog != 0 ? 1 : 0);
   tb::SelectDialogItemText(GetCurrDlgWin(), kNameItem, 0, 255);
   ShowDlg();

@@ -20,6 +20,7 @@
 #include "library/room_stamp_part.h"
 #include "library/script_sources.h"
 #include "M/store/env_record.h"
+#include "platform/emulation/paths.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/windows.h"
@@ -235,7 +236,9 @@ std::string BuildMissingReport(const char* planName) {
     Line(&out, ListItem(folderCount == 1 ? 6 : 7));
     for (int32_t i = 0; i < folderCount; ++i) {
       char name[kDirListNameBytes] = {};
-      if (GetDirListItem(folders, i, nullptr, nullptr, nullptr, name, nullptr)) Line(&out, std::string(kIndent) + name);
+      // A folder known by its name shows it; one kept by its path shows the path as the user reads
+      // paths.
+      if (GetDirListItem(folders, i, nullptr, nullptr, nullptr, name, nullptr)) Line(&out, std::string(kIndent) + emu::PathForDisplay(name));
     }
     Line(&out, "");
   }

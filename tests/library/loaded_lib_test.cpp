@@ -168,6 +168,22 @@ TEST_F(LoadedLib, TheReportListsTheMissingItemsByKindAndName) {
   EXPECT_EQ(ShownAlerts().size(), 1u);
 }
 
+// The report names the library folders in use: a folder known by its folder id by its name, one the
+// list keeps by its path (a folder not found) by that path as paths are shown, with "/".
+TEST_F(LoadedLib, TheReportNamesTheLibraryFoldersAndShowsAKeptPathWithSlashes) {
+  tb::Handle list = NewDirList();
+  ASSERT_NE(list, nullptr);
+  const int32_t doors = Folder("Doors");
+  ASSERT_GE(AddDirListItem(list, kDirValid, doors, vol_, "Doors"), 0);
+  ASSERT_GE(AddDirListItem(list, 0, 0, 0, "\\home\\ann\\Old Parts"), 0);
+  SetLibFolderList(&list);
+  AddMissingItem(kLibKindDoor, "Door 1");
+  const std::string report = BuildMissingReport(nullptr);
+  EXPECT_NE(report.find("\r     Doors\r"), std::string::npos) << report;
+  EXPECT_NE(report.find("\r     /home/ann/Old Parts\r"), std::string::npos) << report;
+  EXPECT_EQ(report.find('\\'), std::string::npos) << report;
+}
+
 // Every kind the report knows, added in the reverse of the report's order: the report lists doors,
 // windows, objects, lamps, room stamps, textures, the background picture, then the properties kinds,
 // each under its own heading (in the singular form for one item).

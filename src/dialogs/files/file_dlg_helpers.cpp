@@ -263,7 +263,7 @@ bool OpenDocByPath(const char* path, int16_t* kind, int16_t* fileRef) {
     char text[300];
     char err[256] = "";
     GetErrorText(err, -43);
-    std::snprintf(text, sizeof text, "%s\r%s", path != nullptr ? path : "", err);
+    std::snprintf(text, sizeof text, "%s\r%s", path != nullptr ? emu::PathForDisplay(path).c_str() : "", err);
     StopAlertPath(text, true);
     return false;
   }

@@ -67,10 +67,11 @@ int16_t GetPathKind(const std::string& path) {
   return (fd.dwFileAttributes & w32::FILE_ATTRIBUTE_DIRECTORY) != 0 ? 2 : 1;
 }
 
-// A path as the path lines show it: lower case, its head replaced by "..." when it is long.
+// A path as the path lines show it: with the host's "/" and its case kept (the host's names are
+// case-sensitive: a path shown in lower case would name another folder), its head replaced by "..."
+// when it is long.
 std::string ShownPath(const std::string& path) {
-  std::string s = path;
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string s = emu::PathForDisplay(path);
   if (s.size() > kShownPathMax) s = "..." + s.substr(s.size() - (kShownPathMax - 3));
   return s;
 }

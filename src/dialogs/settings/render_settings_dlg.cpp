@@ -19,6 +19,7 @@
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "dialogs/dialog_utils.h"
+#include "platform/emulation/paths.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
@@ -575,7 +576,7 @@ bool GetMemoryInfo(uint32_t* partition, uint32_t* freeBytes, uint32_t* diskFree,
     std::string name;
     std::ifstream comm("/proc/self/comm");
     std::getline(comm, name);
-    std::snprintf(line, sizeof line, "%s%s", folder, name.c_str());
+    std::snprintf(line, sizeof line, "%s%s", emu::PathForDisplay(folder).c_str(), name.c_str());
     PutReportLine(line);
     char text[256];
     FormatIndStr(text, kStatsTextList, 3, "d", static_cast<int32_t>((uint64_t{*partition} + 512) >> 10));

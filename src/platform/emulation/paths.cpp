@@ -48,6 +48,7 @@ std::string HostPathToWin(const std::string& host) {
 }
 
 std::string PathForDisplay(const std::string& path) {
+  if (path.empty()) return path;
   std::string out = path.size() >= 2 && path[1] == ':' ? path.substr(2) : path;
   for (char& c : out) {
     if (c == '\\') c = '/';

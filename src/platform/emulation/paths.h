@@ -31,7 +31,8 @@ tb::Boolean GetFilePath(int16_t vRefNum, int32_t dirID, tb::ConstStringPtr name,
 bool WinPathToHost(const char* path, std::string* host);
 std::string HostPathToWin(const std::string& host);
 // A path text as the user sees it: the host's "/" separators (a drive in front dropped, the root
-// "/"); the bytes stay Windows-1252.
+// "/", no path ""); the bytes stay Windows-1252. Every place that shows a stored path to the user
+// shows it through here; what is stored keeps its own form.
 std::string PathForDisplay(const std::string& path);
 
 }  // namespace emu
