@@ -549,6 +549,8 @@ void UpdInfoBox(int16_t part) {
     InfoBoxItem& it = gItems[kInfoPromptSwitch];
     it.ref = kRefPromptSwitch;
     it.shown = true;
+    // The switch can always be clicked (it was never enabled, so a click on it did nothing).
+    it.enabled = true;
     it.max = 1;
     SetItemValue(kInfoPromptSwitch, gLook.promptLine != 0 ? 1 : 0);
   }
@@ -818,7 +820,14 @@ bool HandleInfoBoxEvent(tb::WindowPtr window, const tb::EventRecord& event) {
     }
     if (value == 0) return true;
   }
+  // The prompt-line switch is a check box: a click turns it to the other state (a check box keeps
+  // its value through the click).
+  if (item == kInfoPromptSwitch) value = gLook.promptLine != 0 ? 0 : 1;
+  const uint8_t promptLine = gLook.promptLine;
   InfoBoxItemHit(item, value);
+  // With or without the prompt line the palette is another dialog: it is opened again with it, at
+  // the same place (nothing of the old one is used after this).
+  if (gLook.promptLine != promptLine) ReopenInfoBox(false);
   return true;
 }
 

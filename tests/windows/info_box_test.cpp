@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/handle_utils.h"
+#include "base/string_lists.h"
 #include "base/tools_typesets.h"
 #include "plandraw/window_redraw.h"
 #include "database/element_tables.h"
@@ -467,6 +468,19 @@ TEST_F(InfoBoxTest, DefaultPromptsByToolAndMethod) {
     GetToolMethods() = ToolMethods{};
     if (c.var != nullptr) GetToolMethods().*c.var = c.value;
     EXPECT_EQ(GetToolPrompt(c.tool), c.prompt) << "tool " << c.tool << " value " << c.value;
+  }
+  // The room's prompts say what its method does: method 0 has the user draw the polygon from its
+  // first corner, method 1 finds the polygon from the walls around the click.
+  const struct {
+    int16_t method;
+    const char* words;
+  } rooms[] = {{0, "first corner"}, {1, "inside the walls"}};
+  for (const auto& room : rooms) {
+    GetToolMethods() = ToolMethods{};
+    GetToolMethods().roomMethod = room.method;
+    char text[256] = "";
+    ASSERT_TRUE(GetIndStr(text, 546, GetToolPrompt(19))) << "room method " << room.method;
+    EXPECT_NE(std::string(text).find(room.words), std::string::npos) << "room method " << room.method << ": " << text;
   }
   // The construction tools prompt only on the floor plan; the drafting tools everywhere.
   GetToolMethods() = ToolMethods{};
