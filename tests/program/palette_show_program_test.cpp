@@ -1,7 +1,8 @@
 // The tool palettes as a user sees them through the real program: at a first start answered with
 // Return alone (no click, no mouse move), the toolbox shows every tool's picture and the coordinate
 // box its labels; File > Close of the only plan hides the palettes, and File > New brings them back
-// drawn whole, with Options > Palettes saying "Hide ..." for each. The palettes, the QuickViews
+// drawn whole, with Options > Palettes saying "Hide ..." for each, as does a plan chosen in File >
+// Recent Files after File > Close. The palettes, the QuickViews
 // palette among them, float over the plan and move with their title bar.
 #include <gtest/gtest.h>
 
@@ -109,6 +110,34 @@ void CloseThenNew() {
       e2e::AfterUpdates([] {
         NotePalettes("new");
         e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+constexpr int16_t kRecentMenu = 4099;
+
+// The plan saved, File > Close, then the plan chosen in File > Recent Files.
+void CloseThenRecent() {
+  e2e::SavePlanAs("flat", [] {
+    NotePalettes("saved");
+    if (!e2e::ScriptMenuChoice(kFileMenu, kCloseItem)) {
+      Finding("no close item", "");
+      return e2e::QuitByMenu();
+    }
+    e2e::AfterUpdates([] {
+      Finding("plan after close", FindWin(kWinKindPlan) != nullptr ? 1 : 0);
+      const int16_t recent = static_cast<int16_t>(tb::CountMItems(tb::GetMenuHandle(kFileMenu)) - 2);
+      if (!e2e::ScriptSubmenuChoice(kFileMenu, recent, kRecentMenu, 1)) {
+        Finding("no recent item", "");
+        return e2e::QuitByMenu();
+      }
+      e2e::AfterDialogs([] {
+        e2e::AfterUpdates([] {
+          Finding("plan after recent", FindWin(kWinKindPlan) != nullptr ? 1 : 0);
+          NotePalettes("recent");
+          e2e::QuitByMenu();
+        });
       });
     });
   });
@@ -225,6 +254,16 @@ TEST_F(PaletteShowProgram, ClosingTheLastPlanHidesThePalettesAndANewPlanShowsThe
     EXPECT_EQ(r.Int("closed visible " + std::to_string(sub)), 0) << "palette " << sub << "\n" << r.Describe();
   }
   ExpectDrawn(r, "new");
+}
+
+TEST_F(PaletteShowProgram, APlanOpenedFromRecentFilesAfterCloseBringsThePalettesBackDrawn) {
+  const e2e::RunResult r = Run(CloseThenRecent);
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no close item") || r.Has("no recent item")) << r.Describe();
+  ExpectDrawn(r, "saved");
+  EXPECT_EQ(r.Int("plan after close"), 0) << r.Describe();
+  ASSERT_EQ(r.Int("plan after recent"), 1) << r.Describe();
+  ExpectDrawn(r, "recent");
 }
 
 TEST_F(PaletteShowProgram, PalettesFloatOverThePlanAndFollowTheirTitleBar) {
