@@ -1,7 +1,8 @@
-// The room tool's prompt through the real program: with the Info box's prompt line switched on by its
-// button (which a click reaches), the room tool and each of its two methods chosen in the Info box, the prompt line shows the
-// words of what a click does with that method (the user draws the room from its first corner, or
-// the room is found from the walls around a click), read from the screen's pixels.
+// The room tool's prompt through the real program: with the Info box's prompt line switched on by
+// its button (which a click reaches), the room tool and each of its two methods chosen in the Info
+// box, the prompt line shows the words of what a click does with that method (the user draws the
+// room from its first corner, or the room is found from the walls around a click), read from the
+// screen's pixels; each method's button shows its own picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,11 +101,33 @@ void NotePromptLine(const std::string& key) {
   Finding(key + " from walls text", shown == TextMask(box, kFromWallsText, height, width) ? 1 : 0);
 }
 
+// The ink inside each of the room's two method cells (their edges left out), and whether the two
+// pictures differ.
+void NoteRoomCells() {
+  tb::DialogPtr box = PaletteWin(kInfoBoxPalette);
+  const InfoBoxItem& it = GetInfoBoxItem(kInfoSecondMethodItem);
+  if (box == nullptr || !it.shown) return;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect r{};
+  tb::GetDialogItem(box, kInfoSecondMethodItem, &type, &h, &r);
+  std::string pictures[2];
+  for (int16_t k = 1; k <= 2; ++k) {
+    tb::Rect inner = InfoBoxCellRect(r, it.min, it.max, k);
+    tb::InsetRect(&inner, 4, 4);
+    Finding("cell ink " + std::to_string(k), e2e::PixelsUnlikeBackground(box, inner));
+    const tb::Point tl = e2e::GlobalOf(box, tb::Point{inner.top, inner.left});
+    pictures[k - 1] = InkMask(**tb::GetScreenPixMap(), tl.v, tl.h, inner.bottom - inner.top, inner.right - inner.left);
+  }
+  Finding("cells differ", pictures[0] != pictures[1] ? 1 : 0);
+}
+
 // The room tool chosen; its first method as it starts, then the second and the first again chosen
 // in the Info box.
 void RoomMethods() {
   if (!e2e::ClickTool(kRoomTool)) return e2e::QuitByMenu();
   e2e::AfterUpdates([] {
+    NoteRoomCells();
     NotePromptLine("start");
     if (!e2e::ClickInfoBoxChoice(kRoomMethodRef, 2)) return e2e::QuitByMenu();
     e2e::AfterUpdates([] {
@@ -150,6 +173,10 @@ TEST_F(RoomPromptProgram, EachRoomMethodPromptsForWhatAClickDoesWithIt) {
     int method;
     bool drawn;
   } steps[] = {{"start", 1, true}, {"second", 2, false}, {"first", 1, true}};
+  // Each method shows its own picture.
+  EXPECT_GT(r.Int("cell ink 1"), 8) << r.Describe();
+  EXPECT_GT(r.Int("cell ink 2"), 8) << r.Describe();
+  EXPECT_EQ(r.Int("cells differ"), 1) << r.Describe();
   for (const auto& s : steps) {
     SCOPED_TRACE(s.key);
     ASSERT_FALSE(r.Has(std::string(s.key) + " no prompt line")) << r.Describe();
