@@ -625,6 +625,10 @@ void DrawPaletteContents(tb::WindowPtr window) {
     DrawCoordBoxFields();
   } else if (window == PaletteWin(kControlBoxPalette)) {
     DrawCtlBoxValues();
+  } else if (window == PaletteWin(kInfoBoxPalette)) {
+    // The prompt line is the palette's own drawing: its text is written again.
+    ForgetDrawnPrompt();
+    ShowPrompt();
   }
 }
 

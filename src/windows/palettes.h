@@ -105,7 +105,7 @@ tb::ControlHandle PaletteItemControl(tb::DialogPtr dialog, int16_t item);
 // The first of a palette dialog's items 1..lastItem whose box holds a local point (0 none).
 int16_t PaletteItemAt(tb::DialogPtr dialog, tb::Point local, int16_t lastItem);
 // The update of a palette window: what its dialog items do not draw (the toolbox's buttons, the
-// coordinate box's labels and values, the control box's values).
+// coordinate box's labels and values, the control box's values, the Info box's prompt line).
 void DrawPaletteContents(tb::WindowPtr window);
 // A point input runs while the Info box's interrupt indicator (item 8) is on: palette clicks and keys
 // that would change the tool or the selection's settings are then handed to the outer loop.

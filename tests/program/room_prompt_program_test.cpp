@@ -2,7 +2,8 @@
 // its button (which a click reaches), the room tool and each of its two methods chosen in the Info
 // box, the prompt line shows the words of what a click does with that method (the user draws the
 // room from its first corner, or the room is found from the walls around a click), read from the
-// screen's pixels; each method's button shows its own picture.
+// screen's pixels, also once the palette was hidden and shown again; each method's button shows its
+// own picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "platform/toolbox/text.h"
 #include "platform/toolbox/textedit.h"
 #include "program/program_rig.h"
+#include "shell/menu_state.h"
 #include "windows/info_box.h"
 #include "windows/palettes.h"
 
@@ -28,6 +30,7 @@ using e2e::Finding;
 
 constexpr int16_t kRoomTool = 19;
 constexpr int16_t kRoomMethodRef = 1151;
+constexpr int16_t kOptionsMenu = 131, kPalettesItem = 16, kInfoBoxMenuItem = 5;
 constexpr const char* kArrowText = "Click an element to select it, or drag a rectangle.";
 constexpr const char* kDrawnText = "Click the first corner of the room.";
 constexpr const char* kFromWallsText = "Click inside the walls of the room.";
@@ -135,7 +138,15 @@ void RoomMethods() {
       if (!e2e::ClickInfoBoxChoice(kRoomMethodRef, 1)) return e2e::QuitByMenu();
       e2e::AfterUpdates([] {
         NotePromptLine("first");
-        e2e::QuitByMenu();
+        // Options > Palettes > Hide Info Box, then Show Info Box: the palette is drawn whole again.
+        if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPalettesItem, kPaletteMenu, kInfoBoxMenuItem)) return e2e::QuitByMenu();
+        e2e::AfterUpdates([] {
+          if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPalettesItem, kPaletteMenu, kInfoBoxMenuItem)) return e2e::QuitByMenu();
+          e2e::AfterUpdates([] {
+            NotePromptLine("shown again");
+            e2e::QuitByMenu();
+          });
+        });
       });
     });
   });
@@ -146,8 +157,10 @@ void RoomMethods() {
 void RoomPrompts() {
   e2e::AfterUpdates([] {
     Finding("line at start", InfoBoxPaletteLook().promptLine);
-    NotePromptLine("arrow");
-    if (InfoBoxPaletteLook().promptLine != 0) return RoomMethods();
+    if (InfoBoxPaletteLook().promptLine != 0) {
+      NotePromptLine("arrow");
+      return RoomMethods();
+    }
     tb::Point button{};
     if (!e2e::PaletteItemPoint(kInfoBoxPalette, kInfoPromptSwitch, &button)) {
       Finding("no prompt line button", "");
@@ -155,7 +168,10 @@ void RoomPrompts() {
     }
     e2e::ClickAt(button);
     e2e::Pause(tb::GetDblTime() + 1);
-    e2e::AfterUpdates(RoomMethods);
+    e2e::AfterUpdates([] {
+      NotePromptLine("arrow");
+      RoomMethods();
+    });
   });
 }
 
@@ -164,15 +180,14 @@ class RoomPromptProgram : public e2e::ProgramTest {};
 TEST_F(RoomPromptProgram, EachRoomMethodPromptsForWhatAClickDoesWithIt) {
   const e2e::RunResult r = Run(RoomPrompts);
   ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-  // With the arrow at the start the line (when on) prompts for the arrow.
-  if (r.Int("line at start") != 0) {
-    EXPECT_EQ(r.Int("arrow arrow text"), 1) << r.Describe();
-  }
+  // With the arrow chosen, the line prompts for the arrow as soon as it shows.
+  EXPECT_EQ(r.Int("arrow arrow text"), 1) << r.Describe();
+  EXPECT_GT(r.Int("arrow ink"), 50) << r.Describe();
   const struct {
     const char* key;
     int method;
     bool drawn;
-  } steps[] = {{"start", 1, true}, {"second", 2, false}, {"first", 1, true}};
+  } steps[] = {{"start", 1, true}, {"second", 2, false}, {"first", 1, true}, {"shown again", 1, true}};
   // Each method shows its own picture.
   EXPECT_GT(r.Int("cell ink 1"), 8) << r.Describe();
   EXPECT_GT(r.Int("cell ink 2"), 8) << r.Describe();
