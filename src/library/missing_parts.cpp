@@ -236,9 +236,10 @@ std::string BuildMissingReport(const char* planName) {
     Line(&out, ListItem(folderCount == 1 ? 6 : 7));
     for (int32_t i = 0; i < folderCount; ++i) {
       char name[kDirListNameBytes] = {};
-      // A folder known by its name shows it; one kept by its path shows the path as the user reads
-      // paths.
-      if (GetDirListItem(folders, i, nullptr, nullptr, nullptr, name, nullptr)) Line(&out, std::string(kIndent) + emu::PathForDisplay(name));
+      // A folder known by its name shows it; one kept by its path shows the path as paths are shown.
+      if (GetDirListItem(folders, i, nullptr, nullptr, nullptr, name, nullptr)) {
+        Line(&out, std::string(kIndent) + emu::PathForDisplay(name));
+      }
     }
     Line(&out, "");
   }

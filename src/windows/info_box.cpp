@@ -549,7 +549,7 @@ void UpdInfoBox(int16_t part) {
     InfoBoxItem& it = gItems[kInfoPromptSwitch];
     it.ref = kRefPromptSwitch;
     it.shown = true;
-    // The switch can always be clicked (it was never enabled, so a click on it did nothing).
+    // The switch takes a click in every state of the tools.
     it.enabled = true;
     it.max = 1;
     SetItemValue(kInfoPromptSwitch, gLook.promptLine != 0 ? 1 : 0);
