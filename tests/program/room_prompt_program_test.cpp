@@ -37,7 +37,8 @@ constexpr const char* kFromWallsText = "Click inside the walls of the room.";
 
 uint32_t PixelAt(const tb::PixMap& m, int v, int h) {
   uint32_t p = 0;
-  std::memcpy(&p, reinterpret_cast<const uint8_t*>(m.baseAddr) + (v - m.bounds.top) * (m.rowBytes & tb::kRowBytesMask) + (h - m.bounds.left) * 4, 4);
+  const uint8_t* row = reinterpret_cast<const uint8_t*>(m.baseAddr) + (v - m.bounds.top) * (m.rowBytes & tb::kRowBytesMask);
+  std::memcpy(&p, row + (h - m.bounds.left) * 4, 4);
   return p & 0xFFFFFF00u;
 }
 

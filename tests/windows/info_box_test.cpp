@@ -469,18 +469,24 @@ TEST_F(InfoBoxTest, DefaultPromptsByToolAndMethod) {
     if (c.var != nullptr) GetToolMethods().*c.var = c.value;
     EXPECT_EQ(GetToolPrompt(c.tool), c.prompt) << "tool " << c.tool << " value " << c.value;
   }
-  // The room's prompts say what its method does: method 0 has the user draw the polygon from its
-  // first corner, method 1 finds the polygon from the walls around the click.
+  // The prompts say what the method does: the room's method 0 has the user draw the polygon from
+  // its first corner, its method 1 finds the polygon from the walls around the click; the elevation
+  // dimension's method 2 collects several points.
   const struct {
-    int16_t method;
+    int16_t tool;
+    int16_t ToolMethods::*var;
+    int16_t value;
     const char* words;
-  } rooms[] = {{0, "first corner"}, {1, "inside the walls"}};
-  for (const auto& room : rooms) {
+  } texts[] = {{19, &ToolMethods::roomMethod, 0, "first corner"},
+               {19, &ToolMethods::roomMethod, 1, "inside the walls"},
+               {15, &ToolMethods::elevDimMethod, 1, "the point"},
+               {15, &ToolMethods::elevDimMethod, 2, "the points"}};
+  for (const auto& t : texts) {
     GetToolMethods() = ToolMethods{};
-    GetToolMethods().roomMethod = room.method;
+    GetToolMethods().*t.var = t.value;
     char text[256] = "";
-    ASSERT_TRUE(GetIndStr(text, 546, GetToolPrompt(19))) << "room method " << room.method;
-    EXPECT_NE(std::string(text).find(room.words), std::string::npos) << "room method " << room.method << ": " << text;
+    ASSERT_TRUE(GetIndStr(text, 546, GetToolPrompt(t.tool))) << "tool " << t.tool << " method " << t.value;
+    EXPECT_NE(std::string(text).find(t.words), std::string::npos) << "tool " << t.tool << " method " << t.value << ": " << text;
   }
   // The construction tools prompt only on the floor plan; the drafting tools everywhere.
   GetToolMethods() = ToolMethods{};
