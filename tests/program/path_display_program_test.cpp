@@ -1,7 +1,7 @@
 // Paths as the program shows them, through the real program: the library folder list's path lines
-// (the folder chosen in the browser and the list entry chosen), the start dialog's line naming the
-// last plan, and the alert about a recent plan whose file is gone all show the path with "/" and
-// with the case of its names kept.
+// (the folder chosen in the browser and the list entry chosen; at a fresh start the browser opens in
+// the home folder), the start dialog's line naming the last plan, and the alert about a recent plan
+// whose file is gone all show the path with "/" and with the case of its names kept.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "base/folder_lists.h"
 #include "dialogs/files/folder_dialogs.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
@@ -105,6 +106,41 @@ TEST_F(PathDisplayProgram, TheLibraryFolderListShowsPathsWithSlashesAndTheirCase
   ExpectShownPath(entry, folder, r);
   EXPECT_NE(entry.find("/Parts/MyParts"), std::string::npos) << "shown with \"/\" and its capitals\n" << r.Describe();
   ExpectShownPath(r.Get("tree path line"), folder, r);
+}
+
+// File > Reload Libraries at a fresh start (no library folders yet): the browser's tree starts in
+// the home folder, where the file dialogs start too; its path line as shown, then Cancel.
+void LibraryListStart() {
+  Finding("home", std::string(std::getenv("HOME")));
+  tb::SetModalWaits(true);
+  tb::AnswerModal(kLibListPanel, {tb::PauseModal(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kReloadItem)) {
+    Finding("no reload item", "");
+    return e2e::QuitByMenu();
+  }
+  static int tries = 0;
+  static std::function<void()> look;
+  look = [] {
+    if ((FrontDialog() == nullptr || ControlText(kLibTreePath).empty()) && ++tries < 400) {
+      e2e::Pause(2);
+      return Then(look);
+    }
+    Finding("folders", CountDirList(ActiveLibList()));
+    Finding("start tree path line", ControlText(kLibTreePath));
+    tb::SetModalWaits(false);
+    if (!e2e::ClickModalItem(2)) return e2e::QuitByMenu();
+    e2e::AfterModal(kLibListPanel, 0, [] { e2e::QuitByMenu(); });
+  };
+  Then(look);
+}
+
+TEST_F(PathDisplayProgram, TheLibraryFolderListOfAFreshStartOpensInTheHomeFolder) {
+  const e2e::RunResult r = Run(LibraryListStart);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("folders"), 0) << r.Describe();
+  const std::string shown = r.Get("start tree path line");
+  ASSERT_FALSE(shown.empty()) << r.Describe();
+  ExpectShownPath(shown, r.Get("home"), r);
 }
 
 // ---- The last plan: the start dialog and Recent Files ----

@@ -557,13 +557,14 @@ bool BrowseFolderDlg(int16_t titleId, const char* suffix, char* path, char* name
 
 int16_t ChooseLibFolder(int16_t mode, char* name, tb::Handle list) {
   if (name == nullptr || mode < 0 || mode > 4) return 0;
-  // The start: the parent of the library's first folder, else the program's folder.
+  // The start: the parent of the library's first folder, else where the file dialogs start (never
+  // the program's folder).
   std::string start = CountDirList(ActiveLibList()) > 0 ? EntryPath(ActiveLibList(), 0) : "";
   if (!start.empty()) {
     const size_t at = start.find_last_of('\\');
     if (at != std::string::npos && at > 0 && !(at == 2 && start[1] == ':')) start.resize(at);
   } else {
-    start = ProgramFolderPath();
+    start = FirstDialogFolder();
   }
   std::string suggested(name, strnlen(name, 31));
   const size_t dot = suggested.find_last_of('.');
@@ -657,7 +658,8 @@ int16_t ChooseLibFolders(int16_t mode, tb::Handle list, const char* name) {
   } else {
     std::memcpy(title, text, std::strlen(text) + 1);
   }
-  gList.start = !gList.entries.empty() ? gList.entries.front().path : ProgramFolderPath();
+  // The tree starts at the list's first folder, else where the file dialogs start.
+  gList.start = !gList.entries.empty() ? gList.entries.front().path : FirstDialogFolder();
   w32::LPITEMIDLIST item = RunBrowser(title, kLibListPanel, ListCallback, ListPanelProc);
   if (item != nullptr) w32::CoTaskMemFree(item);
   const bool confirmed = gList.confirmed;
