@@ -206,6 +206,28 @@ TEST_F(RoomPromptProgram, EachRoomMethodPromptsForWhatAClickDoesWithIt) {
   }
 }
 
+// The prompt line switched on is kept: the next start shows the Info box with it, prompting for the
+// arrow.
+TEST_F(RoomPromptProgram, ThePromptLineSwitchedOnStaysOnAtTheNextStart) {
+  const e2e::RunResult first = Run(RoomPrompts);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  ASSERT_EQ(first.Int("line at start"), 0) << first.Describe();
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult second = Run(
+      [] {
+        e2e::AfterUpdates([] {
+          Finding("line at start", InfoBoxPaletteLook().promptLine);
+          NotePromptLine("arrow");
+          e2e::QuitByMenu();
+        });
+      },
+      again);
+  ASSERT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  EXPECT_EQ(second.Int("line at start"), 1) << second.Describe();
+  EXPECT_EQ(second.Int("arrow arrow text"), 1) << second.Describe();
+}
+
 }  // namespace
 
 }  // namespace room_prompt_program_test
