@@ -1,6 +1,7 @@
 // A plan with a room labelled by the program's own room stamp, saved, closed and opened again through
 // the real program: the stamp still shows the room's name, number and area in its frame, the open
-// asks nothing about library folders and reports nothing missing, and the palettes are back.
+// asks nothing about library folders and reports nothing missing, and the palettes are back; the same
+// for a plan with a window of the loaded library.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -165,6 +166,72 @@ TEST_F(RoomReopenProgram, TheProgramsOwnStampIsFoundAgainWhenThePlanIsOpened) {
       << "the letters of the name, number and area besides the frame\n" << r.Describe();
   EXPECT_GE(r.Int("opened stamp black pixels"), r.Int("made stamp black pixels") * 9 / 10) << r.Describe();
   // Only the Open dialog: no question for library folders, no alert of missing items.
+  const std::string modals = ModalsAfterOpening(r);
+  EXPECT_EQ(modals.find("170"), std::string::npos) << modals << "\n" << r.Describe();
+  EXPECT_EQ(modals.find("837"), std::string::npos) << modals << "\n" << r.Describe();
+  for (int16_t sub = kCoordBoxPalette; sub <= kToolboxPalette; ++sub) {
+    EXPECT_GT(r.Int("opened palette " + std::to_string(sub)), 20) << "palette " << sub << " is back\n" << r.Describe();
+  }
+}
+
+// ---- A plan with a part of the library, whose folder is still there ----
+
+constexpr int16_t kWindowTool = 5;
+
+// The placed windows and whether the first one's part is missing.
+void NoteWindows(const std::string& key) {
+  Finding(key + " windows", e2e::CountLiveElems(kWindType));
+  const int32_t ind = e2e::FirstLiveElem(kWindType);
+  if (ind == 0) return;
+  Wind w;
+  std::memcpy(&w, GetElemRec(kWindType, ind), sizeof w);
+  LoadedLibPartInfo info{};
+  const bool have = w.libInd > 0 && GetLoadedLibPart(w.libInd, &info);
+  Finding(key + " window part", have ? info.title : "<none>");
+  Finding(key + " window part missing", have && (GetLibPartFlags(w.libInd) & kLibPartMissing) != 0 ? 1 : 0);
+}
+
+void WindowSaveCloseOpen() {
+  e2e::PlaceOpeningInWall(kWindowTool, [] {
+    e2e::AfterUpdates([] {
+      NoteWindows("made");
+      e2e::SavePlanAs("house", [] {
+        if (!e2e::ScriptMenuChoice(kFileMenu, kCloseItem)) {
+          Finding("no close item", "");
+          return e2e::QuitByMenu();
+        }
+        e2e::AfterUpdates([] {
+          e2e::NoteModals();
+          Finding("opening", "");
+          e2e::OpenPlanFile("house.mvp", [] {
+            e2e::AfterUpdates([] {
+              e2e::NoteModals();
+              NoteWindows("opened");
+              NotePalettes("opened");
+              e2e::QuitByMenu();
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+// The library of the run is the test library's copy: the plan's window keeps its part, and the open
+// asks nothing, as the plan's library folder is the one loaded.
+TEST_F(RoomReopenProgram, APlanWhosePartsAreInItsLibraryFoldersOpensWithoutAQuestion) {
+  const std::string library = e2e::CopyTestLibrary("mxreopen");
+  ASSERT_FALSE(library.empty());
+  e2e::RunOptions options;
+  options.libraryFolders = {library};
+  const e2e::RunResult r = Run(WindowSaveCloseOpen, options);
+  std::filesystem::remove_all(library);
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("made windows"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("made window part missing"), 0) << r.Describe();
+  ASSERT_EQ(r.Int("opened windows"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("opened window part"), r.Get("made window part")) << r.Describe();
+  EXPECT_EQ(r.Int("opened window part missing"), 0) << r.Describe();
   const std::string modals = ModalsAfterOpening(r);
   EXPECT_EQ(modals.find("170"), std::string::npos) << modals << "\n" << r.Describe();
   EXPECT_EQ(modals.find("837"), std::string::npos) << modals << "\n" << r.Describe();
