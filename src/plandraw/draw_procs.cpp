@@ -302,7 +302,7 @@ tb::PicHandle RenderWinImage(tb::GrafPtr window, int16_t depthCode, int16_t flag
   tb::GetPort(&save);
   emu::MSetPort(window);
   const tb::Rect& r = window->portRect;
-  SetImagePanes(static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top));
+  SetQuadImagePanes(static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top));
   // The pass draws into the window's image world, which becomes the picture.
   const bool open = CreateImageWorld(window) == 0 && LockAndSetImageWorld() == 0;
   const tb::RGBColor back = View3DBackground();
@@ -344,7 +344,7 @@ bool UpdImageWindow(tb::GrafPtr window, int16_t depthCode, int16_t flag, int32_t
 void ResetImagePanes() {
   int16_t w = 0, h = 0;
   GetView3DImageSize(&w, &h);
-  SetImagePanes(w, h);
+  SetQuadImagePanes(w, h);
   GetEditorHooks().setup3DView();
   ClipToImageRect();
 }

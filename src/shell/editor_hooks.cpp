@@ -81,6 +81,8 @@ constexpr EditorHooks kDefaults = {
     .isStoryLockedForMe = NoLockedStory,
     .has3DViewHistory = No,
     .sectionFlags = NoFlags,
+    .zoom3DView = [](bool, const tb::Rect*) {},
+    .pan3DView = [](double, double) {},
     .draw3DPass = NoPass,
     .setup3DView = Nothing,
     .get3DProgressSteps = NoSteps,
@@ -165,6 +167,8 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.isStoryLockedForMe, hooks.isStoryLockedForMe, kDefaults.isStoryLockedForMe);
   Take(gHooks.has3DViewHistory, hooks.has3DViewHistory, kDefaults.has3DViewHistory);
   Take(gHooks.sectionFlags, hooks.sectionFlags, kDefaults.sectionFlags);
+  Take(gHooks.zoom3DView, hooks.zoom3DView, kDefaults.zoom3DView);
+  Take(gHooks.pan3DView, hooks.pan3DView, kDefaults.pan3DView);
   Take(gHooks.draw3DPass, hooks.draw3DPass, kDefaults.draw3DPass);
   Take(gHooks.setup3DView, hooks.setup3DView, kDefaults.setup3DView);
   Take(gHooks.get3DProgressSteps, hooks.get3DProgressSteps, kDefaults.get3DProgressSteps);

@@ -76,6 +76,9 @@ struct EditorHooks {
   // flags (bit 0: it shows the model).
   bool (*has3DViewHistory)();
   int16_t (*sectionFlags)();
+  // The 3D window's zoom (a rectangle in port pixels) and pan (a drag in port pixels).
+  void (*zoom3DView)(bool zoomIn, const tb::Rect* rect);
+  void (*pan3DView)(double dh, double dv);
   // The 3D views' drawing pass into the current port (0 on success), its set-up before a pass, and
   // the progress steps the next pass reports (title out, a string-list index; 0 or less for none).
   int16_t (*draw3DPass)(int16_t depthCode, int16_t flag, int32_t extra);

@@ -16,6 +16,8 @@
 #include "platform/toolbox/quickdraw.h"
 #include "shell/editor_hooks.h"
 #include "tools/tool_dispatch.h"
+#include "views3d/view_xforms.h"
+#include "M/store/view3d_access.h"
 #include "tools/tool_edit_hooks.h"
 #include "windows/model_windows.h"
 #include "windows/view3d_state.h"
@@ -37,9 +39,9 @@ struct SegUV {
   int32_t index;
 };
 
-// How the sketch plane maps onto the drawing rectangle: centred, v upwards on the screen.
+// How the sketch plane maps onto the drawing rectangle's pixels: h = u sx + ox, v = -(v sy + oy).
 struct SketchFit {
-  double scale, cu, cv, cx, cy;
+  double sx, sy, ox, oy;
 };
 
 int32_t gLines = 0;
@@ -51,7 +53,6 @@ bool gDrawn = false;
 
 constexpr double kAzimuth = -0.5235987755982988;  // 30 degrees clockwise: the view from the south-west
 constexpr double kElevation = 0.6154797086703874;  // the isometric elevation, asin(1 / sqrt(3))
-constexpr int16_t kMargin = 8;
 // A click picks an edge drawn at most this many pixels away.
 constexpr double kPickSlop = 4.0;
 
@@ -145,17 +146,34 @@ bool CollectSketch(std::vector<SegUV>* out, double* umin, double* umax, double* 
   return !out->empty();
 }
 
+// The sketch plane's box of the last collection: the plane box the view fitting shows.
+Box gPlaneBox{0, 0, 1, 1};
+bool gHavePlaneBox = false;
+
+bool SketchPlaneBox(Box* box) {
+  if (!gHavePlaneBox) return false;
+  *box = gPlaneBox;
+  return true;
+}
+
+// The mapping of the sketch plane into the drawing rectangle: the 3D view's transform (its top
+// entry) with the image's top-left corner at the rectangle's. At the base view the base entry
+// follows the rectangle and the model, so a window drawn at another size shows the whole sketch.
 SketchFit FitSketch(const tb::Rect& area, double umin, double umax, double vmin, double vmax) {
-  const double aw = std::max(1, area.right - area.left - 2 * kMargin);
-  const double ah = std::max(1, area.bottom - area.top - 2 * kMargin);
-  const double du = std::max(umax - umin, 1e-6), dv = std::max(vmax - vmin, 1e-6);
-  return SketchFit{std::min(aw / du, ah / dv), (umin + umax) / 2, (vmin + vmax) / 2, (area.left + area.right) / 2.0,
-                   (area.top + area.bottom) / 2.0};
+  gPlaneBox = Box{umin, vmin, umax, vmax};
+  gHavePlaneBox = true;
+  SetView3DImageRect(area.top, area.left, area.bottom, area.right);
+  if (ViewStackDepth() == 0) {
+    const int16_t w = static_cast<int16_t>(area.right - area.left), h = static_cast<int16_t>(area.bottom - area.top);
+    SetUpModelView(w, h, true, false, false);
+  }
+  const ViewXform t = TopViewXform();
+  return SketchFit{t.hScale, t.vScale, t.hOffset + area.left, t.vOffset - area.top};
 }
 
 // The pixel of a sketch-plane point, before rounding.
-double PixelH(const SketchFit& f, double u) { return f.cx + (u - f.cu) * f.scale; }
-double PixelV(const SketchFit& f, double v) { return f.cy - (v - f.cv) * f.scale; }
+double PixelH(const SketchFit& f, double u) { return u * f.sx + f.ox; }
+double PixelV(const SketchFit& f, double v) { return -(v * f.sy + f.oy); }
 
 int16_t RoundPixel(double x) { return static_cast<int16_t>(std::lround(std::clamp(x, -32000.0, 32000.0))); }
 
@@ -279,14 +297,14 @@ int16_t SketchVectors(int16_t, double, const tb::Rect* area, Box* box, double* p
   double h0 = 0, v0 = 0;
   const SketchFit fit = FitSketch(PickArea(port, tb::Point{port->portRect.top, port->portRect.left}, &h0, &v0), umin,
                                   umax, vmin, vmax);
-  if (pixPerUnit != nullptr) *pixPerUnit = fit.scale;
+  if (pixPerUnit != nullptr) *pixPerUnit = fit.sx;
   if (box != nullptr) {
     if (area != nullptr && area->right > area->left && area->bottom > area->top) {
       // The window's pixels back onto the sketch plane.
       const double left = area->left - port->portRect.left + h0, right = area->right - port->portRect.left + h0;
       const double top = area->top - port->portRect.top + v0, bottom = area->bottom - port->portRect.top + v0;
-      *box = Box{fit.cu + (left - fit.cx) / fit.scale, fit.cv - (bottom - fit.cy) / fit.scale,
-                 fit.cu + (right - fit.cx) / fit.scale, fit.cv - (top - fit.cy) / fit.scale};
+      *box = Box{(left - fit.ox) / fit.sx, (-bottom - fit.oy) / fit.sy, (right - fit.ox) / fit.sx,
+                 (-top - fit.oy) / fit.sy};
     } else {
       *box = Box{umin, vmin, umax, vmax};
     }
@@ -313,6 +331,7 @@ void InstallModelSketch() {
   editor.draw3DPass = DrawModelSketch;
   SetEditorHooks(editor);
   SetVectOutDrawer(SketchVectors);
+  SetPlaneBoxSource(SketchPlaneBox);
   ToolEdits().pick3D = [](tb::Point pt, SelItem* picked) { return Pick3DElem(picked, pt); };
   // The 3D window's element picking is on from the start: the arrow selects what it shows.
   ToolClick().picking3D = true;

@@ -4,12 +4,9 @@
 #include "plandraw/redraw_seams.h"
 
 namespace {
-int32_t gHistory = 0;
 int16_t gSectionFlags = 0;
 }  // namespace
 
-bool Has3DViewHistory() { return gHistory > 0; }
-void Set3DViewHistoryCount(int32_t count) { gHistory = count; }
 void RegenSection(int16_t flag) { RecordStandInCall("RegenSection", flag); }
 int16_t& SectionFlagWord() { return gSectionFlags; }
 bool ProjectionDlg(void*, int16_t mode, int16_t* flags) {
@@ -29,7 +26,6 @@ bool View3DSettingsDlg() {
 namespace {
 struct EngineSeams {
   bool pass[2] = {true, true};
-  int32_t methodFlags = 0;
   View3DProjection projection{};
   int32_t projections = 0;
 };
@@ -44,8 +40,6 @@ void GetView3DPassSwitches(bool* first, bool* second) {
   *first = gEngine.pass[0];
   *second = gEngine.pass[1];
 }
-void SetViewMethodFlags(int32_t flags) { gEngine.methodFlags = flags; }
-int32_t GetViewMethodFlags() { return gEngine.methodFlags; }
 void SetView3DProjection(const View3DProjection& projection) {
   gEngine.projection = projection;
   ++gEngine.projections;
@@ -63,17 +57,6 @@ void SimpleModelPass3D(bool process, bool flag) { RecordStandInCall("SimpleModel
 void ProcessModel3D(bool process, bool flag) { RecordStandInCall("ProcessModel3D", (process ? 1 : 0) + (flag ? 2 : 0)); }
 void ResetView3DEngineSeams() { gEngine = EngineSeams{}; }
 
-// Without a model there is nothing to fit: the fit and the scale report no change.
-void PopView() { RecordStandInCall("PopView"); }
-void FirstView3D() { RecordStandInCall("FirstView3D"); }
-bool PushFitView(bool flag) {
-  RecordStandInCall("PushFitView", flag ? 1 : 0);
-  return false;
-}
-bool FitView3DScale(double) {
-  RecordStandInCall("FitView3DScale");
-  return false;
-}
 double Get3DDisplayScale(int16_t kind) { return kind == 28 ? 1.0 : 100.0; }
 
 bool ModelReadyForOptions(bool optionA, bool optionB) { return !optionA && !optionB; }

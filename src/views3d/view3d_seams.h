@@ -1,12 +1,10 @@
 // The 3D views' entries that the menus and the event loop call. The 3D views are not built yet:
-// the view history and the section window's flag word are values that tests set, and each call is
-// recorded (base/standin_calls.h).
+// the section window's flag word is a value that tests set, and each call is recorded
+// (base/standin_calls.h).
 #pragma once
 
 #include <cstdint>
 
-bool Has3DViewHistory();
-void Set3DViewHistoryCount(int32_t count);
 // Regenerates the front section window from its section marker.
 void RegenSection(int16_t flag);
 // The front section window's flag word (bit 0: the section is not regenerated).
@@ -16,14 +14,12 @@ bool ProjectionDlg(void* viewRec, int16_t mode, int16_t* flags);
 bool ModelContentsDlg();
 bool View3DSettingsDlg();
 
-// The 3D view engine's entries the 3D window update calls. The engine is not built yet: the method,
-// the pass switches, the method flags and the last projection are kept so that the callers' choices
-// can be read back; the model passes are recorded.
+// The 3D view engine's entries the 3D window update calls. The engine is not built yet: the pass
+// switches and the last projection are kept so that the callers' choices can be read back; the model
+// passes are recorded.
 // The method itself is the 3D environment's (M/store/view3d_access.h).
 void SetView3DPassSwitches(bool first, bool second);
 void GetView3DPassSwitches(bool* first, bool* second);
-void SetViewMethodFlags(int32_t flags);
-int32_t GetViewMethodFlags();
 struct View3DProjection {
   int16_t code;
   double eye[3];
@@ -46,12 +42,6 @@ bool View3DChangedItself();
 void SimpleModelPass3D(bool process, bool flag);
 void ProcessModel3D(bool process, bool flag);
 void ResetView3DEngineSeams();
-// The view-transform stack of the 3D windows: back one view, the first view, the fitted view pushed
-// (false when nothing was pushed) and the view fitted to a display scale (false when not applied).
-void PopView();
-void FirstView3D();
-bool PushFitView(bool flag);
-bool FitView3DScale(double scale);
 // The 3D display scales of the two 3D window kinds (27 and 28).
 double Get3DDisplayScale(int16_t kind);
 

@@ -558,7 +558,7 @@ void RestoreWinSize(tb::WindowPtr window, bool restore) {
   if (window == nullptr || !restore || tb::EmptyRect(&gSavedWinSize)) return;
   tb::SizeWindow(window, static_cast<int16_t>(Width(gSavedWinSize)), static_cast<int16_t>(Height(gSavedWinSize)),
                  true);
-  SetImageRectSize(gSavedImageW, gSavedImageH);
+  SetSingleImagePane(gSavedImageW, gSavedImageH);
 }
 
 void ResetImageWorlds() {

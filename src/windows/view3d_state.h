@@ -25,9 +25,19 @@ tb::RGBColor View3DBackground();
 void GetStdPattern(tb::Pattern* pat, int16_t index);
 
 // The image pane table: panes 0 to 3 and, as entry 4, the whole image (top, left, bottom, right).
-void SetImagePanes(int16_t width, int16_t height);
-void SetImageRectSize(int16_t width, int16_t height);
+// Quad: the four quadrants (pane 0 lower right, 1 upper right, 2 upper left, 3 lower left; the centre
+// row and column belong to no pane). Single: pane 0 is the whole image.
+void SetQuadImagePanes(int16_t width, int16_t height);
+void SetSingleImagePane(int16_t width, int16_t height);
 void GetImageRect(tb::Rect* rect);
 void GetImagePane(int16_t index, tb::Rect* rect);  // an index outside 0..4 gives the whole image
+
+// Model-plane rectangles are (xMin, yMin, xMax, yMax). Gives the rectangle the aspect ratio of the
+// model rectangle by growing its right or bottom side; a rectangle or model of no extent is left.
+void GrowRectToAspect(const double model[4], tb::Rect* rect);
+// Gives the rectangle the ratio rw:rh symmetrically: mode 0 changes nothing (0, margin untouched);
+// mode 1 grows it (1: top and bottom moved, 2: left and right), any other mode shrinks it (3: left and
+// right, 4: top and bottom). margin receives the distance each side moved.
+int16_t FitRectToRatio(int16_t mode, int16_t* margin, double rw, double rh, tb::Rect* rect);
 
 void Reset3DViewState();

@@ -1,4 +1,5 @@
 #include "windows/zoom_history.h"
+#include "shell/editor_hooks.h"
 #include "windows/quick_views_palette.h"
 
 #include <algorithm>
@@ -335,6 +336,7 @@ void DoZoomCommand(int16_t cmd) {
     }
     if (GetWinClass(kind) == 2) {
       // The 3D window zooms its own view.
+      GetEditorHooks().zoom3DView(cmd == kZoomIn, &r);
       RedrawWinContents(window);
       StopProgress();
       ClearModelForBuild();
@@ -408,6 +410,10 @@ void DoPanCommand() {
   EndViewInput();
   if (ok) {
     if (GetWinClass(kind) == 2) {
+      // The 3D window moves its own view with the drag, measured in pixels.
+      const ScreenMappingRec& m = ScreenMapping();
+      if (m.scaleH != 0 && m.scaleV != 0)
+        GetEditorHooks().pan3DView((second.x - first.x) / m.scaleH, -(second.y - first.y) / m.scaleV);
       RedrawWinContents(window);
       StopProgress();
       ClearModelForBuild();

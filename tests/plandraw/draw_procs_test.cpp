@@ -127,7 +127,7 @@ TEST_F(DrawProcsTest, PenHelpersUseTheStandardPatterns) {
 }
 
 TEST_F(DrawProcsTest, ImagePanesAreTheQuadrants) {
-  SetImagePanes(100, 60);
+  SetQuadImagePanes(100, 60);
   tb::Rect r{};
   GetImagePane(4, &r);
   EXPECT_EQ(r.bottom, 60);

@@ -30,6 +30,7 @@
 #include "views3d/view3d_seams.h"
 #include "windows/loop_windows.h"
 #include "windows/window_list.h"
+#include "views3d/view_methods.h"
 
 namespace menu_3d_test {
 
@@ -176,7 +177,7 @@ TEST_F(Menu3DTest, MethodItemsChooseTheMethodAndMoveTheMark) {
   GetView3DPassSwitches(&first, &second);
   EXPECT_FALSE(first);
   EXPECT_TRUE(second);
-  EXPECT_EQ(GetViewMethodFlags(), 2);
+  EXPECT_EQ(GetViewMethodFlags(), kViewOption2) << "shading 2 is option 2";
   // Variant B 2 with shading 3: method 13.
   View3DWin().methodVariantB = 2;
   View3DWin().methodShading = 3;

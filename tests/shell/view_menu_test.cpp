@@ -14,6 +14,7 @@
 #include "views3d/view3d_seams.h"
 #include "views3d/view3d_state.h"
 #include "windows/window_updates.h"
+#include "views3d/view_xforms.h"
 
 namespace view_menu_test {
 
@@ -66,22 +67,33 @@ TEST_F(ViewMenuTest, RebuildOfASectionFollowsItsFlagWord) {
   EXPECT_EQ(CountStandInCalls("RegenSection"), 1) << "regenerated from its marker";
 }
 
-// In a 3D window Previous View and First View redraw the whole window with the view-changed flag;
-// a fit that pushed nothing leaves the window as it is.
+// In a 3D window the zoom history items move the 3D view's transform stack; a move redraws the whole
+// window with the view-changed flag, a fit or scale that is already shown pushes nothing and leaves
+// the window as it is.
 TEST_F(ViewMenuTest, ZoomHistoryItemsOfA3DWindowGoToTheViewStack) {
   Front(27);
   ASSERT_EQ(FrontClass(), 2);
-  DoViewMenu(9);
-  EXPECT_EQ(CountStandInCalls("PopView"), 1);
+  ResetViewStack();
+  ASSERT_FALSE(Has3DViewHistory());
+  DoViewMenu(12);  // the display scale 1:100
+  EXPECT_EQ(ViewStackDepth(), 1);
+  EXPECT_TRUE(Has3DViewHistory());
+  EXPECT_NEAR(TopViewXform().hScale, 2834.6456692913 / 100, 1e-3);
   EXPECT_EQ(CountStandInCalls("SetViewChangedFlag"), 1);
-  DoViewMenu(10);
-  EXPECT_EQ(CountStandInCalls("FirstView3D"), 1);
+  DoViewMenu(12);
+  EXPECT_EQ(ViewStackDepth(), 1) << "the scale is shown already";
+  EXPECT_EQ(CountStandInCalls("SetViewChangedFlag"), 1) << "nothing pushed, nothing redrawn";
+  DoViewMenu(9);
+  EXPECT_EQ(ViewStackDepth(), 0);
   EXPECT_EQ(CountStandInCalls("SetViewChangedFlag"), 2);
   DoViewMenu(11);
-  EXPECT_EQ(CountStandInCalls("PushFitView"), 1);
+  DoViewMenu(11);
+  EXPECT_EQ(ViewStackDepth(), 1) << "the second fit is within the tolerance of the first";
   DoViewMenu(12);
-  EXPECT_EQ(CountStandInCalls("FitView3DScale"), 1);
-  EXPECT_EQ(CountStandInCalls("SetViewChangedFlag"), 2) << "nothing fitted, nothing redrawn";
+  EXPECT_EQ(ViewStackDepth(), 2);
+  DoViewMenu(10);
+  EXPECT_EQ(ViewStackDepth(), 0);
+  EXPECT_FALSE(Has3DViewHistory());
 }
 
 // Rebuild in a 3D window builds its model again; with the option key the cut is taken off first.

@@ -105,6 +105,7 @@
 #include "tools/poly_edit_hooks.h"
 #include "tools/tool_edit_hooks.h"
 #include "views3d/model_sketch.h"
+#include "views3d/view_xforms.h"
 #include "views3d/view3d_seams.h"
 #include "windows/doc_titles.h"
 #include "windows/model_windows.h"
@@ -218,6 +219,8 @@ void InstallEditorHooks() {
   hooks.isStoryLockedForMe = IsStoryLockedForMe;
   hooks.has3DViewHistory = Has3DViewHistory;
   hooks.sectionFlags = [] { return SectionFlagWord(); };
+  hooks.zoom3DView = Zoom3DView;
+  hooks.pan3DView = Pan3DViewBy;
   hooks.disposeSectionModel = DisposeSectionModel;
   hooks.refreshPlacedLibParts = RefreshPlacedLibPartData;
   hooks.libPartCount = CountLoadedLibParts;

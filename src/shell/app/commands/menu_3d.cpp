@@ -24,6 +24,7 @@
 #include "shell/standin_commands.h"
 #include "views3d/cutting_planes_dlg.h"
 #include "views3d/view3d_seams.h"
+#include "views3d/view_methods.h"
 #include "plandraw/redraw_seams.h"
 #include "primitives/model_build_driver.h"
 #include "primitives/model_prims.h"
@@ -224,7 +225,7 @@ void ApplyDrawMethod() {
   const int16_t method = GetView3DMethod();
   if (method == 16) {
     SetView3DPassSwitches(s.methodShading != 2, s.methodShading != 1);
-    SetViewMethodFlags(s.methodShading);
+    SetViewMethodFlags(s.methodShading, false);
   } else {
     SetView3DPassSwitches(true, true);
   }
@@ -276,7 +277,7 @@ void Set3DMethodCmd(int16_t item) {
       else SetView3DMethod((s.methodShading == 1 || s.methodShading == 3) ? 13 : 12);
       if (GetView3DMethod() == 16) {
         SetView3DPassSwitches(s.methodShading != 2, s.methodShading != 1);
-        SetViewMethodFlags(s.methodShading);
+        SetViewMethodFlags(s.methodShading, false);
       }
       break;
     default: return;

@@ -4,6 +4,7 @@
 #include "settings/work_prefs.h"
 #include "shell/main_loop.h"
 #include "views3d/view3d_seams.h"
+#include "views3d/view_xforms.h"
 #include "windows/progress_win.h"
 #include "plandraw/window_redraw.h"
 #include "database/change_notify.h"
@@ -83,11 +84,12 @@ void View3DHistoryItem(int16_t item) {
   bool redraw = true;
   switch (item) {
     case 9: PopView(); break;
-    case 10: FirstView3D(); break;
+    case 10: ResetViewStack(); break;
     case 11: redraw = PushFitView(false); break;
-    case 12: redraw = FitView3DScale(Get3DDisplayScale(kind == 28 ? 28 : 27)); break;
+    case 12: redraw = PushScaleView(Get3DDisplayScale(kind == 28 ? 28 : 27)); break;
     default: return;
   }
+  SetMappingFromTopXform();
   if (redraw && window != nullptr) {
     if (!(item == 12 && kind == 28)) SetViewChangedFlag();
     RedrawWinContents(window);

@@ -1,0 +1,136 @@
+// The 3D window's view history through the real program: a 6 m wall drawn on the plan, Window > 3D
+// Window opened; View > the display scale (1:100) draws the wall at that scale, where the window's
+// own mapping says (the drawn edge has ink), with Previous View and First View enabled; View >
+// Previous View gives the first picture back pixel for pixel and dims them again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/windows.h"
+#include "program/program_rig.h"
+#include "shell/menu_bar.h"
+#include "views3d/model_sketch.h"
+#include "windows/window_list.h"
+#include "windows/window_menu.h"
+#include "windows/window_records.h"
+
+namespace view_3d_zoom_program_test {
+
+namespace {
+
+using e2e::ClickPlan;
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kArrowTool = 1;
+constexpr int16_t kWallTool = 3;
+constexpr int16_t kWallMethodRef = 1121;
+constexpr int16_t kWindowMenu = 134;
+constexpr int16_t kViewMenu = 133, kPreviousViewItem = 9, kScaleViewItem = 12;
+
+// The wall's two top ends where the 3D window maps them, the ink on the edge between them and in
+// the whole window, and whether Previous View can be chosen.
+void NoteView(const std::string& key) {
+  tb::WindowPtr w = FindWin(27);
+  if (w == nullptr) return Finding(key + " no window", 1);
+  const ElemHead* head = GetElemRec(kWallType, 1);
+  if (head == nullptr) return Finding(key + " no wall", 1);
+  Wall rec{};
+  std::memcpy(&rec, head, sizeof rec);
+  const double top = rec.bottom + rec.height;
+  const Coord& a = rec.polyCorners[0];
+  const Coord& b = rec.polyCorners[1];
+  tb::Point pa{}, pb{}, mid{};
+  if (!SketchPixelOf(w, a.x, a.y, top, &pa) || !SketchPixelOf(w, b.x, b.y, top, &pb) ||
+      !SketchPixelOf(w, (a.x + b.x) / 2, (a.y + b.y) / 2, top, &mid))
+    return Finding(key + " no pixels", 1);
+  Finding(key + " a", std::to_string(pa.h) + "," + std::to_string(pa.v));
+  Finding(key + " b", std::to_string(pb.h) + "," + std::to_string(pb.v));
+  e2e::FindingReal(key + " span", std::hypot(pb.h - pa.h, pb.v - pa.v));
+  e2e::FindingReal(key + " wall length", std::hypot(b.x - a.x, b.y - a.y));
+  const tb::Rect around{static_cast<int16_t>(mid.v - 1), static_cast<int16_t>(mid.h - 1), static_cast<int16_t>(mid.v + 2),
+                        static_cast<int16_t>(mid.h + 2)};
+  Finding(key + " edge ink", e2e::InkInWindow(w, around));
+  Finding(key + " window ink", e2e::InkInWindow(w, GetWinDrawRect(w, 27)));
+  int16_t enabled = 0;
+  tb::MenuHandle view = GetSlotMenu(MenuSlotOf(kViewMenu));
+  if (view != nullptr) enabled = tb::IsMenuItemEnabled(view, kPreviousViewItem) ? 1 : 0;
+  Finding(key + " previous enabled", enabled);
+}
+
+void Stage4Previous() {
+  NoteView("scaled");
+  if (!e2e::ScriptMenuChoice(kViewMenu, kPreviousViewItem)) return e2e::QuitByMenu();
+  Then([] {
+    Then([] {
+      NoteView("previous");
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+void Stage3Scale() {
+  NoteView("fitted");
+  if (!e2e::ScriptMenuChoice(kViewMenu, kScaleViewItem)) return e2e::QuitByMenu();
+  Then([] { Then(Stage4Previous); });
+}
+
+void Stage2Open3D() {
+  Finding("walls", e2e::CountLiveElems(kWallType));
+  if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
+  Then([] {
+    int16_t item = 0;
+    for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
+      const WinMenuEntry* e = GetWinMenuEntry(i);
+      if (e->kind == 27 && e->menuId == kWindowMenu) item = e->item;
+    }
+    if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) return e2e::QuitByMenu();
+    Then([] { Then(Stage3Scale); });
+  });
+}
+
+void DrawWall() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({6, 0})) return e2e::QuitByMenu();
+      e2e::Pause(tb::GetDblTime() + 1);
+      Then(Stage2Open3D);
+    });
+  });
+}
+
+class View3DZoomProgram : public e2e::ProgramTest {};
+
+TEST_F(View3DZoomProgram, TheDisplayScaleAndPreviousViewMoveThe3DPicture) {
+  const e2e::RunResult r = Run(DrawWall);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
+  // Fitted to the window: the wall's edge is drawn where the mapping puts it.
+  EXPECT_GT(r.Int("fitted edge ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("fitted previous enabled"), 0) << r.Describe();
+  // At 1:100 a metre across the view is 2834.6 / 100 pixels; the wall runs 30 degrees off the
+  // view's horizontal, so its top edge spans its length times that in the picture's plane
+  // (cos 30 across, sin 30 x sin of the elevation up).
+  const double length = r.Real("scaled wall length");
+  const double across = length * std::cos(0.5235987755982988), up = length * 0.5 * std::sin(0.6154797086703874);
+  EXPECT_NEAR(r.Real("scaled span"), std::hypot(across, up) * 28.346456692913, 2.0) << r.Describe();
+  EXPECT_NE(r.Real("scaled span"), r.Real("fitted span")) << r.Describe();
+  EXPECT_GT(r.Int("scaled edge ink"), 0) << "drawn where the view maps it\n" << r.Describe();
+  EXPECT_EQ(r.Int("scaled previous enabled"), 1) << r.Describe();
+  // Previous View: the first picture again.
+  EXPECT_EQ(r.Get("previous a"), r.Get("fitted a")) << r.Describe();
+  EXPECT_EQ(r.Get("previous b"), r.Get("fitted b")) << r.Describe();
+  EXPECT_EQ(r.Int("previous window ink"), r.Int("fitted window ink")) << r.Describe();
+  EXPECT_EQ(r.Int("previous previous enabled"), 0) << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace view_3d_zoom_program_test
