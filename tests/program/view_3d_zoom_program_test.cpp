@@ -1,7 +1,8 @@
 // The 3D window's view history through the real program: a 6 m wall drawn on the plan, Window > 3D
 // Window opened; View > the display scale (1:100) draws the wall at that scale, where the window's
 // own mapping says (the drawn edge has ink), with Previous View and First View enabled; View >
-// Previous View gives the first picture back pixel for pixel and dims them again.
+// Previous View gives the first picture back pixel for pixel and dims them again. View > Zoom In by
+// two clicks in the 3D window zooms its view into the rectangle.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -106,7 +107,88 @@ void DrawWall() {
   });
 }
 
+// View > Zoom In in the 3D window: two clicks about the middle of the wall's top edge give the
+// rectangle, the view zooms into it (the edge's middle then lies in the middle of the window);
+// Previous View goes back.
+constexpr int16_t kZoomInItem = 6;
+
+void ZoomStage3Previous() {
+  NoteView("zoomed");
+  if (!e2e::ScriptMenuChoice(kViewMenu, kPreviousViewItem)) return e2e::QuitByMenu();
+  Then([] {
+    Then([] {
+      NoteView("unzoomed");
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+void ZoomStage2() {
+  NoteView("before zoom");
+  tb::WindowPtr w = FindWin(27);
+  const ElemHead* head = GetElemRec(kWallType, 1);
+  if (w == nullptr || head == nullptr) return e2e::QuitByMenu();
+  Wall rec{};
+  std::memcpy(&rec, head, sizeof rec);
+  tb::Point mid{};
+  if (!SketchPixelOf(w, 3, 0, rec.bottom + rec.height, &mid)) return e2e::QuitByMenu();
+  const tb::Point a = e2e::GlobalOf(w, tb::Point{static_cast<int16_t>(mid.v - 40), static_cast<int16_t>(mid.h - 60)});
+  const tb::Point b = e2e::GlobalOf(w, tb::Point{static_cast<int16_t>(mid.v + 40), static_cast<int16_t>(mid.h + 60)});
+  if (!e2e::ScriptMenuChoice(kViewMenu, kZoomInItem)) return e2e::QuitByMenu();
+  Then([a, b] {
+    e2e::ClickAt(a);
+    e2e::Pause(tb::GetDblTime() + 2);
+    e2e::MoveTo(b);
+    e2e::Pause(2);
+    Then([b] {
+      e2e::ClickAt(b);
+      e2e::Pause(tb::GetDblTime() + 2);
+      Then([] { Then(ZoomStage3Previous); });
+    });
+  });
+}
+
+void ZoomStage1() {
+  Finding("walls", e2e::CountLiveElems(kWallType));
+  if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
+  Then([] {
+    int16_t item = 0;
+    for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
+      const WinMenuEntry* e = GetWinMenuEntry(i);
+      if (e->kind == 27 && e->menuId == kWindowMenu) item = e->item;
+    }
+    if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) return e2e::QuitByMenu();
+    Then([] { Then(ZoomStage2); });
+  });
+}
+
+void DrawWallThenZoom() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({6, 0})) return e2e::QuitByMenu();
+      e2e::Pause(tb::GetDblTime() + 1);
+      Then(ZoomStage1);
+    });
+  });
+}
+
 class View3DZoomProgram : public e2e::ProgramTest {};
+
+TEST_F(View3DZoomProgram, ZoomInToARectangleOfTwoClicksAndBack) {
+  const e2e::RunResult r = Run(DrawWallThenZoom);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
+  // A 120 x 80 pixel rectangle fills the window: the wall is drawn several times as large, still
+  // where the view maps it.
+  EXPECT_GT(r.Real("zoomed span"), 1.5 * r.Real("before zoom span")) << r.Describe();
+  EXPECT_GT(r.Int("zoomed edge ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("zoomed previous enabled"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("unzoomed a"), r.Get("before zoom a")) << r.Describe();
+  EXPECT_EQ(r.Get("unzoomed b"), r.Get("before zoom b")) << r.Describe();
+  EXPECT_EQ(r.Int("unzoomed window ink"), r.Int("before zoom window ink")) << r.Describe();
+}
 
 TEST_F(View3DZoomProgram, TheDisplayScaleAndPreviousViewMoveThe3DPicture) {
   const e2e::RunResult r = Run(DrawWall);
