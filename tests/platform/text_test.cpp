@@ -195,6 +195,40 @@ TEST_F(Text, FractionalWidthsKeepTheFraction) {
   tb::SetFractEnable(false);
 }
 
+// With fractional widths a text ends between pixels and the pen keeps the fraction: a text drawn
+// after a MoveTo still starts on the pixel given, at the same pixels as in a fresh port, and texts
+// drawn one after another (or after a relative Move) go on from the fraction.
+TEST_F(Text, MoveToPlacesFractionalTextOnTheWholePixel) {
+  tb::SetFractEnable(true);
+  tb::TextFont(tb::kFontIDTimes);
+  tb::TextSize(14);
+  Clear();
+  tb::MoveTo(10, 60);
+  tb::DrawText("Hall", 0, 4);
+  const PixelList fresh = Ink();
+  ASSERT_FALSE(fresh.empty());
+  bool shifted = false;
+  for (const char* before : {"illuminated", "Wall 2.40", "x"}) {
+    Clear();
+    tb::MoveTo(3, 25);
+    tb::DrawText(before, 0, static_cast<int16_t>(std::strlen(before)));
+    shifted = shifted || world_->pnLocHFrac != 0;
+    const tb::Rect top = R(0, 0, 300, 40);
+    tb::EraseRect(&top);
+    tb::MoveTo(10, 60);
+    tb::DrawText("Hall", 0, 4);
+    EXPECT_EQ(Ink(), fresh) << "after \"" << before << "\"";
+  }
+  EXPECT_TRUE(shifted) << "some text ends between pixels";
+  // Drawn in two pieces, with a relative move between them, the text stands where it stands whole.
+  Clear();
+  tb::MoveTo(10, 60);
+  tb::DrawText("Ha", 0, 2);
+  tb::Move(0, 0);
+  tb::DrawText("ll", 0, 2);
+  EXPECT_EQ(Ink(), fresh);
+}
+
 int16_t gMeasured = 0;
 int gTextCalls = 0;
 int16_t FixedMeasure(int16_t byteCount, const void*, tb::Point*, tb::Point*, tb::FontInfo*) {

@@ -122,16 +122,17 @@ TEST_F(TextToolProgram, AClickTheTypedTextAndEnterPlaceAVisibleText) {
   EXPECT_GT(r.Int("text ink"), 20) << "the text is drawn at its size, not as a dot\n" << r.Describe();
   // View > Redraw draws the text where it was, and nothing else (no stray line).
   EXPECT_GT(r.Int("text ink after redraw"), 20) << r.Describe();
-  EXPECT_NEAR(static_cast<double>(r.Int("text ink after redraw")), static_cast<double>(r.Int("text ink")), 4) << r.Describe();
+  EXPECT_EQ(r.Int("text ink after redraw"), r.Int("text ink")) << r.Describe();
 }
 
-// Once the text is placed the plan shows no ink a full redraw does not draw: the typing field, its
-// caret and the input's feedback leave none behind. (The placed text itself is drawn one pixel
-// further left than the redraw draws it, so the pixels are compared by their count.)
+// Once the text is placed the plan equals a full redraw pixel for pixel: the typing field, its caret
+// and the input's feedback leave no ink behind, and the placed text's letters stand on the pixels the
+// redraw puts them on (the text typed into the field before does not shift them).
 TEST_F(TextToolProgram, ThePlanAfterPlacingATextEqualsAFullRedraw) {
   const e2e::RunResult r = Run(PlaceHall);
   EXPECT_EQ(r.Int("placed texts"), 1) << r.Describe();
   EXPECT_GT(r.Int("plan ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("redraw differing", -1), 0) << r.Describe();
   EXPECT_EQ(r.Int("plan ink after redraw"), r.Int("plan ink")) << r.Describe();
 }
 

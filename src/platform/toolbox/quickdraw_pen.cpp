@@ -73,8 +73,14 @@ void PenNormal() {
   port->pnPat = BlackPattern();
 }
 
+// The pen stands on the pixel given: the fraction of a pixel that text drawn with fractional widths
+// left beyond its last whole pixel goes, so that a text drawn at a place starts there whatever was
+// drawn before it (a relative Move keeps the fraction: text drawn after it goes on from where the
+// text before ended).
 void MoveTo(int16_t h, int16_t v) {
-  if (qd.thePort != nullptr) StorePoint(&qd.thePort->pnLoc, v, h);
+  if (qd.thePort == nullptr) return;
+  StorePoint(&qd.thePort->pnLoc, v, h);
+  qd.thePort->pnLocHFrac = 0;
 }
 
 void Move(int16_t dh, int16_t dv) {
