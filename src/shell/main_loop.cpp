@@ -411,10 +411,13 @@ bool WaitDoubleClick(uint32_t firstTick, const tb::Rect& rect) {
   tb::EventRecord e{};
   for (;;) {
     if (tb::EventAvail(tb::mDownMask, &e)) {
-      tb::GetNextEvent(tb::mDownMask, &e);
       tb::Point p = e.where;
       tb::GlobalToLocal(&p);
-      return e.when - firstTick <= tb::GetDblTime() && tb::PtInRect(p, &rect);
+      // Only the second click of a double click is taken; any other press stays queued for the
+      // loop (the next point of an input, a click elsewhere), else it would be lost.
+      if (e.when - firstTick > tb::GetDblTime() || !tb::PtInRect(p, &rect)) return false;
+      tb::GetNextEvent(tb::mDownMask, &e);
+      return true;
     }
     if (tb::TickCount() - firstTick > tb::GetDblTime()) return false;
     tb::Point mouse{};

@@ -116,7 +116,8 @@ void ClickOtherWin(tb::WindowPtr window);
 void NudgeMarquee(uint8_t arrow);
 // Removes queued mouse (and key) events.
 void FlushPendingInput(bool mouse, bool keys);
-// Waits for a second mouse-down inside rect within the double-click time; true when one came.
+// Waits for a second mouse-down inside rect within the double-click time; true when one came (it is
+// taken from the queue). A press that is no such second click is left queued.
 bool WaitDoubleClick(uint32_t firstTick, const tb::Rect& rect);
 void FlushWinUpdates();
 bool ApplyLinkChanges();

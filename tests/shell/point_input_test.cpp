@@ -486,9 +486,34 @@ TEST_F(PointInputTest, FlushAndDoubleClickLookAtTheQueue) {
   tb::ScriptMouseDown();
   tb::ScriptMouseUp();
   EXPECT_TRUE(WaitDoubleClick(tb::TickCount(), localAround));
+  EXPECT_FALSE(tb::EventAvail(tb::mDownMask, &e)) << "the second click is taken";
   tb::ScriptMouseMove(InDrawArea());
   tb::ScriptWait(2 * tb::GetDblTime());
   EXPECT_FALSE(WaitDoubleClick(tb::TickCount(), localAround));
+  // A press that is no second click (away from the first, or after the double-click time) is left
+  // queued: it is the next click the loop handles (the second corner of an input). The press waits
+  // in the queue before the wait starts, as when it came while the first click was handled.
+  const auto queuedPress = [](tb::EventRecord* pressed) {
+    for (int polls = 0; polls < 100 && !tb::EventAvail(tb::mDownMask, pressed); ++polls) {
+    }
+  };
+  tb::FlushEvents(tb::everyEvent, 0);
+  const tb::Point away{static_cast<int16_t>(InDrawArea().v + 40), static_cast<int16_t>(InDrawArea().h + 40)};
+  const uint32_t first = tb::TickCount();
+  tb::ScriptClick(away);
+  queuedPress(&e);
+  EXPECT_FALSE(WaitDoubleClick(first, localAround));
+  ASSERT_TRUE(tb::EventAvail(tb::mDownMask, &e)) << "a click elsewhere stays queued";
+  EXPECT_EQ(e.where.h, away.h);
+  EXPECT_EQ(e.where.v, away.v);
+  tb::FlushEvents(tb::everyEvent, 0);
+  const uint32_t early = tb::TickCount();
+  tb::ScriptWait(tb::GetDblTime() + 2);
+  tb::ScriptClick(InDrawArea());
+  queuedPress(&e);
+  EXPECT_FALSE(WaitDoubleClick(early, localAround));
+  EXPECT_TRUE(tb::EventAvail(tb::mDownMask, &e)) << "a late click stays queued";
+  tb::FlushEvents(tb::everyEvent, 0);
 }
 
 TEST_F(PointInputTest, CancelledMarqueeDragGoesBack) {
