@@ -236,6 +236,62 @@ void HiddenPaletteUncoversTheWall() {
   });
 }
 
+// The selected wall pressed on and dragged 1 m down with the arrow, and placed there by a click (a
+// point is given by a click, not by the release, with the program's first click method): it moves in
+// one undo step, and the screen shows it only at its new place.
+void PressAndDragTheSelectedWall() {
+  SelectedWall([] {
+    Finding("steps before", UndoSteps());
+    tb::Point from{}, to{};
+    if (!e2e::PlanPoint({2.5, 0}, &from) || !e2e::PlanPoint({2.5, -1}, &to)) return e2e::QuitByMenu();
+    tb::ScriptDrag(from, to, 8);
+    e2e::Pause(tb::GetDblTime() + 2);
+    Then([] {
+      if (!ClickPlan({2.5, -1})) return e2e::QuitByMenu();
+      e2e::AfterUpdates([] {
+        Finding("dragged", Walls());
+        Finding("steps after", UndoSteps());
+        Finding("ink at the old place", e2e::InkIn({2.3, -0.05}, {2.7, 0.05}));
+        CheckRedraw("dragged", [] { e2e::QuitByMenu(); });
+      });
+    });
+  });
+}
+
+// Ctrl+D with the first click on the selected wall's end and the second 1 m below it: the whole wall
+// moves (it is not stretched), in one undo step.
+void CtrlDFromTheWallsEnd() {
+  SelectedWall([] {
+    Finding("steps before", UndoSteps());
+    e2e::CommandKey('d');
+    Then([] {
+      if (!ClickPlan({0, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!ClickPlan({0, -1})) return e2e::QuitByMenu();
+        e2e::AfterUpdates([] {
+          Finding("moved", Walls());
+          Finding("steps after", UndoSteps());
+          CheckRedraw("moved", [] { e2e::QuitByMenu(); });
+        });
+      });
+    });
+  });
+}
+
+// Edit > Multiply's dialog over the plan, given up with Cancel: the plan under it is drawn again.
+void CancelledDialogUncoversThePlan() {
+  SelectedWall([] {
+    tb::AnswerModal(kMultiplyDlg, {tb::PauseModal(10), tb::ClickItem(2)});
+    if (!e2e::ScriptMenuChoice(kEditMenu, kMultiplyItem)) Finding("no multiply item", "");
+    e2e::AfterUpdates([] {
+      e2e::NoteModals();
+      Finding("after cancel", Walls());
+      Finding("input running", LoopState().nesting > 1 ? 1 : 0);
+      CheckRedraw("cancelled", [] { e2e::QuitByMenu(); });
+    });
+  });
+}
+
 class PlanRedrawProgram : public e2e::ProgramTest {};
 
 TEST_F(PlanRedrawProgram, CtrlDDragsTheSelectedWallByTheTwoClicksInOneStep) {
@@ -276,6 +332,31 @@ TEST_F(PlanRedrawProgram, AHiddenPaletteUncoversThePlanUnderIt) {
   EXPECT_FALSE(r.Get("drawn").empty()) << r.Describe();
   EXPECT_EQ(r.Int("info box visible"), 0) << r.Describe();
   EXPECT_EQ(r.Int("palette hidden differing", -1), 0) << r.Describe();
+}
+
+TEST_F(PlanRedrawProgram, ASelectedWallDraggedWithTheArrowShowsOnlyAtItsNewPlace) {
+  const e2e::RunResult r = Run(PressAndDragTheSelectedWall);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("dragged"), "(0.00 -1.00)-(5.00 -1.00) ") << r.Describe();
+  EXPECT_EQ(r.Int("steps after"), r.Int("steps before") + 1) << r.Describe();
+  EXPECT_EQ(r.Int("ink at the old place"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("dragged differing", -1), 0) << r.Describe();
+}
+
+TEST_F(PlanRedrawProgram, CtrlDFromTheWallsEndMovesTheWholeWall) {
+  const e2e::RunResult r = Run(CtrlDFromTheWallsEnd);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("moved"), "(0.00 -1.00)-(5.00 -1.00) ") << r.Describe();
+  EXPECT_EQ(r.Int("steps after"), r.Int("steps before") + 1) << r.Describe();
+  EXPECT_EQ(r.Int("moved differing", -1), 0) << r.Describe();
+}
+
+TEST_F(PlanRedrawProgram, ACancelledDialogLeavesThePlanAsAFullRedrawDrawsIt) {
+  const e2e::RunResult r = Run(CancelledDialogUncoversThePlan);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("after cancel"), "(0.00 0.00)-(5.00 0.00) ") << r.Describe();
+  EXPECT_EQ(r.Int("input running"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("cancelled differing", -1), 0) << r.Describe();
 }
 
 }  // namespace
