@@ -147,6 +147,41 @@ void DecimalFeetThenLetters() {
   });
 }
 
+// Tapered walls switched on in the Info box, then "2", Tab, "0.5" and Return typed (both decimals
+// of feet): both values are taken, no field stays in the typing and the menus answer again.
+constexpr int16_t kTaperedItem = 11;
+void TaperedTopThenDecimalBottom() {
+  FeetAndInchesWithTheWallTool([] {
+    tb::Point p{};
+    if (!e2e::PaletteItemPoint(kInfoBoxPalette, kTaperedItem, &p)) {
+      Finding("no tapered switch", "");
+      return e2e::QuitByMenu();
+    }
+    e2e::ClickAt(p);
+    e2e::Pause(tb::GetDblTime() + 1);
+    Then([] {
+      Finding("tapered", Wall2Switch());
+      gBeepsBefore = tb::GetSysBeepCount();
+      e2e::TypeText("2");
+      e2e::PressKey(9);
+      Then([] {
+        Finding("edited after tab", CtlBoxEditItem());
+        e2e::TypeText("0.5");
+        e2e::PressKey(13);
+        Then([] {
+          Finding("tapered editing", IsPaletteEditing() ? 1 : 0);
+          Finding("tapered beeps", tb::GetSysBeepCount() - gBeepsBefore);
+          Finding("tapered file menu", FileMenuEnabled() ? 1 : 0);
+          FindingReal("tapered value 1", ShownCtlBoxInfo().value1);
+          FindingReal("tapered value 2", ShownCtlBoxInfo().value2);
+          tb::AnswerModal(kSaveQuestionDlg, {tb::ClickItem(3)});
+          e2e::CommandKey('q');
+        });
+      });
+    });
+  });
+}
+
 // The coordinate box's x field clicked, "qq" typed and Return: refused the same way.
 void CoordinateFieldRefused() {
   if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
@@ -217,6 +252,20 @@ TEST_F(PaletteTypingProgram, DecimalFeetAreTakenAndLettersAreRefusedWithoutLocki
   EXPECT_NEAR(r.Real("letters wall top"), 8.5 * kFoot, 1e-9) << r.Describe();
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << "Ctrl+Q quits\n" << r.Describe();
   EXPECT_TRUE(r.Has("program returned")) << r.Describe();
+}
+
+TEST_F(PaletteTypingProgram, TaperedWallsTakeAWholeAndADecimalFootValueWithoutLocking) {
+  const e2e::RunResult r = Run(TaperedTopThenDecimalBottom);
+  ASSERT_EQ(r.Int("length unit"), 6) << r.Describe();
+  ASSERT_FALSE(r.Has("no tapered switch")) << r.Describe();
+  EXPECT_EQ(r.Int("tapered"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("edited after tab"), kCtlValue2) << r.Describe();
+  EXPECT_EQ(r.Int("tapered editing"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("tapered beeps"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("tapered file menu"), 1) << r.Describe();
+  EXPECT_NEAR(r.Real("tapered value 1"), 2 * kFoot, 1e-9) << r.Describe();
+  EXPECT_NEAR(r.Real("tapered value 2"), 0.5 * kFoot, 1e-9) << "0.5 is 6\"\n" << r.Describe();
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << "Ctrl+Q quits\n" << r.Describe();
 }
 
 TEST_F(PaletteTypingProgram, ARefusedCoordinateLeavesItsFieldAndCtrlQQuits) {
