@@ -461,6 +461,10 @@ bool IsBreakKey(const tb::EventRecord& e) {
   return ch == kEscapeChar || (ch == '.' && (e.modifiers & tb::cmdKey) != 0);
 }
 
+bool IsEscapeKey(const tb::EventRecord& e) {
+  return (e.what == tb::keyDown || e.what == tb::autoKey) && static_cast<uint8_t>(e.message & tb::charCodeMask) == kEscapeChar;
+}
+
 // The queued key events searched for command-period or escape: only the break key is taken out, the
 // keys typed during the operation stay queued for afterwards.
 bool CheckCmdPeriod() {
@@ -535,6 +539,13 @@ bool PollInputDuringOperation() {
     const tb::EventRecord keptEvent = gLoop.event;
     tb::EventRecord peek{};
     for (int i = 0; i < kPollEvents && gLoop.userBreak == 0 && tb::EventAvail(tb::everyEvent, &peek); ++i) {
+      // Escape typed while a point input runs (its window being drawn meanwhile) stops the drawing
+      // and waits in the queue: the input's loop gives the input up with it afterwards. Taken here
+      // it would be lost and the input would go on.
+      if (PointInputRuns() && IsEscapeKey(peek)) {
+        if (gLoop.strictOperation == 0) gLoop.userBreak = 1;
+        break;
+      }
       // A click the operation has no use for waits in the queue, with everything behind it.
       if (KeptForAfterOperation(peek)) {
         // The break keys typed behind it still count.

@@ -278,6 +278,33 @@ void CtrlDFromTheWallsEnd() {
   });
 }
 
+// Edit > Multiply's dialog confirmed, the first point clicked, the mouse moved away and Escape: no
+// copy is made and the rubber band leaves no line.
+void MultiplyGivenUp() {
+  SelectedWall([] {
+    tb::AnswerModal(kMultiplyDlg, {tb::TypeIntoItem(kMultiplyCountItem, "2"), tb::PauseModal(30), tb::PressModalKey(13)});
+    if (!e2e::ScriptMenuChoice(kEditMenu, kMultiplyItem)) Finding("no multiply item", "");
+    Then([] {
+      if (!ClickPlan({1, 3})) return e2e::QuitByMenu();
+      Then([] {
+        tb::Point away{};
+        if (!e2e::PlanPoint({3, 1.5}, &away)) return e2e::QuitByMenu();
+        e2e::MoveTo(away);
+        e2e::Pause(2);
+        Then([] {
+          Finding("band ink", e2e::InkIn({1.95, 2.2}, {2.05, 2.3}));
+          e2e::PressKey(27);
+          e2e::AfterUpdates([] {
+            Finding("after escape", Walls());
+            Finding("input running", LoopState().nesting > 1 ? 1 : 0);
+            CheckRedraw("multiply escaped", [] { e2e::QuitByMenu(); });
+          });
+        });
+      });
+    });
+  });
+}
+
 // Edit > Multiply's dialog over the plan, given up with Cancel: the plan under it is drawn again.
 void CancelledDialogUncoversThePlan() {
   SelectedWall([] {
@@ -349,6 +376,15 @@ TEST_F(PlanRedrawProgram, CtrlDFromTheWallsEndMovesTheWholeWall) {
   EXPECT_EQ(r.Get("moved"), "(0.00 -1.00)-(5.00 -1.00) ") << r.Describe();
   EXPECT_EQ(r.Int("steps after"), r.Int("steps before") + 1) << r.Describe();
   EXPECT_EQ(r.Int("moved differing", -1), 0) << r.Describe();
+}
+
+TEST_F(PlanRedrawProgram, EscapeEndsMultiplyWithoutACopyOrALineLeft) {
+  const e2e::RunResult r = Run(MultiplyGivenUp);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_GT(r.Int("band ink"), 0) << "the band runs from the first click to the mouse\n" << r.Describe();
+  EXPECT_EQ(r.Get("after escape"), "(0.00 0.00)-(5.00 0.00) ") << r.Describe();
+  EXPECT_EQ(r.Int("input running"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("multiply escaped differing", -1), 0) << "no band left on the screen\n" << r.Describe();
 }
 
 TEST_F(PlanRedrawProgram, ACancelledDialogLeavesThePlanAsAFullRedrawDrawsIt) {

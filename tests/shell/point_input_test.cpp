@@ -370,6 +370,29 @@ TEST_F(PointInputTest, ThePollLeavesClicksInTheWindowQueued) {
   EXPECT_EQ(LoopState().longOperation, 0);
 }
 
+// Escape typed while a point input runs and its window draws: the drawing stops (not in a strictly
+// restricted operation) and the key waits in the queue for the input's loop, which gives the input
+// up with it.
+TEST_F(PointInputTest, ThePollLeavesEscapeQueuedForARunningPointInput) {
+  tb::FlushEvents(tb::everyEvent, 0);
+  auto escape = [] {
+    tb::PostEventRecord(tb::EventRecord{tb::keyDown, 0x1B, tb::TickCount(), tb::Point{200, 200}, 0});
+  };
+  LoopState().furtherPointInput = 1;
+  LoopState().strictOperation = 1;
+  escape();
+  EXPECT_FALSE(PollInputDuringOperation()) << "a strict operation is not stopped";
+  EXPECT_EQ(tb::CountQueuedEvents(), 1);
+  LoopState().strictOperation = 0;
+  EXPECT_TRUE(PollInputDuringOperation()) << "the drawing stops";
+  ClearUserBreak();
+  tb::EventRecord e{};
+  ASSERT_TRUE(tb::GetNextEvent(tb::keyDownMask, &e)) << "Escape stays for the input";
+  EXPECT_EQ(e.message & tb::charCodeMask, 0x1Bu);
+  LoopState().furtherPointInput = 0;
+  EXPECT_EQ(LoopState().longOperation, 0);
+}
+
 // With no window in front the poll looks through the queued keys for the break key: it takes only
 // that one, and the keys typed during the operation stay queued, in their order, however many.
 TEST_F(PointInputTest, ThePollForTheBreakKeyLeavesTypedKeysQueued) {
