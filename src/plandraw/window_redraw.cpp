@@ -17,7 +17,6 @@
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
 #include "scripthost/model_build.h"
-#include "shell/loop_tool_state.h"
 #include "tools/coord_input.h"
 #include "tools/marquee_services.h"
 #include "windows/info_box.h"
@@ -214,7 +213,9 @@ bool DrawPlanWinUpdate(int16_t kind, tb::GrafPtr window) {
     if (mode == 'C' || mode == 'V' || ShareOverlayShown() != 0) DrawPass(kReservationDrawer);
   }
   DrawPass(kUserOriginDrawer);
-  if (LoopTools().inputMethod == 0 || GridShown(gGridMode)) tb::InvertRect(&InputMethodMarkRect());
+  // The input-method mark is not inverted here: no whole drawing of the plan draws it, so an update
+  // left it as a stray 2 x 2 dot in the drawing area's corner (and the next update over it took it
+  // away again); the window shows after an update what a full redraw shows.
   if (GetSelMarkState() == 0) UpdSelMarks();
   if (CurMarquee().area.empty == 0 && MarqueeFrozen() == 0) ShowMarquee();
   RedrawInputFeedback(window, true);

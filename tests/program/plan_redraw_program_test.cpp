@@ -1,8 +1,10 @@
 // What the plan shows after edits, through the real program and its screen: Edit > Drag (Ctrl+D)
 // moves the selected wall by the two points clicked, with the rubber band running from the first
-// click to the mouse, in one undo step; an input given up with Escape leaves no line behind; the
-// copies of Edit > Multiply show; a palette hidden over a wall uncovers the wall. After each step the
-// plan on the screen is compared with a full redraw (View > Redraw): no stale and no missing ink.
+// click to the mouse, in one undo step (also from the wall's end); an input given up with Escape
+// (Drag's, Multiply's) leaves no line behind; the copies of Edit > Multiply show; a selected wall
+// dragged with the arrow shows only at its new place; a palette hidden, a window closed or a dialog
+// cancelled over the plan uncovers it. After each step the plan on the screen is compared with a
+// full redraw (View > Redraw): no stale and no missing ink.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,6 +27,8 @@
 #include "shell/loop_tool_state.h"
 #include "shell/main_loop.h"
 #include "windows/palettes.h"
+#include "windows/window_list.h"
+#include "windows/window_menu.h"
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
 
@@ -319,6 +323,31 @@ void CancelledDialogUncoversThePlan() {
   });
 }
 
+// A wall, the plan's 3D window opened over the plan by the Window menu and closed by File > Close:
+// the plan it uncovered is drawn again.
+constexpr int16_t kFileMenu = 129, kCloseItem = 4, kWindowMenu = 134;
+void ClosedWindowUncoversThePlan() {
+  DrawWall({0, 0}, {5, 0}, [] {
+    int16_t item = 0;
+    for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
+      const WinMenuEntry* e = GetWinMenuEntry(i);
+      if (e->kind == 27 && e->menuId == kWindowMenu) item = e->item;
+    }
+    if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) {
+      Finding("no 3D window item", "");
+      return e2e::QuitByMenu();
+    }
+    e2e::AfterUpdates([] {
+      Finding("3D open", FindWin(27) != nullptr ? 1 : 0);
+      if (!e2e::ScriptMenuChoice(kFileMenu, kCloseItem)) Finding("no close item", "");
+      e2e::AfterUpdates([] {
+        Finding("3D open after close", FindWin(27) != nullptr ? 1 : 0);
+        CheckRedraw("window closed", [] { e2e::QuitByMenu(); });
+      });
+    });
+  });
+}
+
 class PlanRedrawProgram : public e2e::ProgramTest {};
 
 TEST_F(PlanRedrawProgram, CtrlDDragsTheSelectedWallByTheTwoClicksInOneStep) {
@@ -385,6 +414,15 @@ TEST_F(PlanRedrawProgram, EscapeEndsMultiplyWithoutACopyOrALineLeft) {
   EXPECT_EQ(r.Get("after escape"), "(0.00 0.00)-(5.00 0.00) ") << r.Describe();
   EXPECT_EQ(r.Int("input running"), 0) << r.Describe();
   EXPECT_EQ(r.Int("multiply escaped differing", -1), 0) << "no band left on the screen\n" << r.Describe();
+}
+
+TEST_F(PlanRedrawProgram, AClosedWindowUncoversThePlanUnderIt) {
+  const e2e::RunResult r = Run(ClosedWindowUncoversThePlan);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+  EXPECT_EQ(r.Int("3D open"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("3D open after close"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("window closed differing", -1), 0) << r.Describe();
 }
 
 TEST_F(PlanRedrawProgram, ACancelledDialogLeavesThePlanAsAFullRedrawDrawsIt) {
