@@ -263,8 +263,9 @@ bool KeepsModTime(ElemTypeCode type, int16_t code) {
     // The set's links to its cameras are links like the cameras' own chain links: which camera is
     // current (set or cleared) is the view's state, and the first camera changes whenever that camera
     // is renewed by an edit. Setting them keeps the set's time, so that undoing an edit of a camera,
-    // which sets them back, gives the set back byte for byte.
-    case kCamSetType: return in({1222, 2222, 1225});
+    // which sets them back, gives the set back byte for byte. The last frame limit moved on by a
+    // camera added to the path follows the cameras in the same way.
+    case kCamSetType: return in({1222, 2222, 1225, 4227});
     default: return false;
   }
 }

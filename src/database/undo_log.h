@@ -66,6 +66,11 @@ enum : int16_t {
   kGroupChange = 409,
   kWall2Change = 410,
   kGroupBracketCode = 411,
+  // 412 is a whole-database image (model_images.h). A camera set's range limits and current camera:
+  // the set's index in value, the field in bytes 4-7 (cam_set_state.h).
+  kCamSetFirstLimitChange = 413,
+  kCamSetLastLimitChange = 414,
+  kCamSetCurCamChange = 415,
 };
 
 constexpr int32_t kUndoGrowEntries = 100;

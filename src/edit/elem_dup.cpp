@@ -9,6 +9,7 @@
 #include "base/core_hooks.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
+#include "database/cam_set_state.h"
 #include "database/elem_links.h"
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
@@ -649,13 +650,15 @@ void DupCameraInSet(int32_t camera, int32_t* after, bool copy) {
   *after = ind;
   MapElemIndex(kCameraType, camera, ind);
   PutCameraRec(ind, &c);
+  // The set's path state as it was, for Undo to put back after it has taken the copy out again.
+  LogCamSetState(c.camSet, true);
   LogElemChange(kCameraChange, ind);
   constexpr int16_t kPrevField = 1220, kNextField = 1221;
   SetCameraField(behind, kNextField, &ind);
   if (IsInElemTable(kCameraType, c.nextCam) && c.nextCam != ind) SetCameraField(c.nextCam, kPrevField, &ind);
   const int32_t setInd = c.camSet;
   if (!IsInElemTable(kCamSetType, setInd)) return;
-  CamSet set = ReadRec<CamSet>(kCamSetType, setInd);
+  const CamSet set = ReadRec<CamSet>(kCamSetType, setInd);
   // The first camera's previous word counts the set's cameras, negated: one more now.
   if (IsInElemTable(kCameraType, set.firstCam)) {
     const int32_t counter = ReadRec<Camera>(kCameraType, set.firstCam).prevCam;
@@ -664,12 +667,14 @@ void DupCameraInSet(int32_t camera, int32_t* after, bool copy) {
       SetCameraField(set.firstCam, kPrevField, &lowered);
     }
   }
-  // The movie runs over the whole path again.
-  set = ReadRec<CamSet>(kCamSetType, setInd);
+  // The movie runs over the whole path again. The range follows the cameras as a link does: the set
+  // keeps its time, and its new state is logged for Redo.
+  char* rec = reinterpret_cast<char*>(GetElemRec(kCamSetType, setInd));
   const int32_t firstFrame = 0, lastFrame = 10000;
-  std::memcpy(reinterpret_cast<char*>(&set) + elemfields::kCamSetFirstLimit, &firstFrame, sizeof firstFrame);
-  std::memcpy(reinterpret_cast<char*>(&set) + elemfields::kCamSetLastLimit, &lastFrame, sizeof lastFrame);
-  PutCamSetRec(setInd, &set);
+  std::memcpy(rec + elemfields::kCamSetFirstLimit, &firstFrame, sizeof firstFrame);
+  std::memcpy(rec + elemfields::kCamSetLastLimit, &lastFrame, sizeof lastFrame);
+  UpdElemCheckSum(rec, false);
+  LogCamSetState(setInd, false);
 }
 
 void RenewOpening(int32_t opening, int32_t* newInd, int16_t kind) {

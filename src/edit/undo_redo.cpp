@@ -7,6 +7,7 @@
 #include "base/memory_blocks.h"
 #include "base/node_checksums.h"
 #include "base/story_lookups.h"
+#include "database/cam_set_state.h"
 #include "database/change_notify.h"
 #include "database/table_reads.h"
 #include "edit/delete_elems.h"
@@ -1091,7 +1092,8 @@ void DoUndoRedo(int16_t dir, int32_t* pos) {
           }
         }
       }
-      if (e.value < 0) UndoRestoreElem(AbsValue(e.value), e.code, e.aux);
+      if (IsCamSetStateEntry(e)) ReplayCamSetState(e);
+      else if (e.value < 0) UndoRestoreElem(AbsValue(e.value), e.code, e.aux);
       else if (e.value > 0) UndoRemoveElem(e.value, e.code, k);
     }
     e.value = e.value == INT32_MIN ? INT32_MAX : -e.value;

@@ -15,6 +15,7 @@
 #include "base/text_measure.h"
 #include "base/tools_typesets.h"
 #include "base/wall_side_offsets.h"
+#include "database/cam_set_state.h"
 #include "database/elem_links.h"
 #include "database/heap_blocks.h"
 #include "database/plan_db.h"
@@ -1315,7 +1316,11 @@ void XformCameras(int32_t count, bool inPlace, int32_t copyNo, bool redrawEach) 
         }
         k = behind;
         DupCameraInSet(i, &k, true);
-        if (k > 0 && Read<CamSet>(kCamSetType, setInd).lastLimit > 0) SetCamSetField(setInd, 4227, nullptr);
+        if (k > 0 && Read<CamSet>(kCamSetType, setInd).lastLimit > 0) {
+          LogCamSetState(setInd, true);
+          SetCamSetField(setInd, 4227, nullptr);
+          LogCamSetState(setInd, false);
+        }
       }
       if (k < 1) {
         gCameraStop = true;

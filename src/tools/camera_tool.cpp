@@ -10,6 +10,7 @@
 #include "base/cursors.h"
 #include "base/layer_checks.h"
 #include "base/screen_mapping.h"
+#include "database/cam_set_state.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
@@ -496,6 +497,9 @@ void InputCamera(Coord click) {
   SetCameraField(firstInd, kCamPrevField, &negCount);
 
   BegUndoStep(kCameraTool);
+  // The new camera becomes current and a path with a frame range moves its last limit on: Undo and
+  // Redo put the set's state back exactly.
+  LogCamSetState(setInd, true);
   LogElemChange(kCameraTool, newInd);
   // The neighbours whose path tangents change are renewed, so that undo brings them back whole.
   if (hInd > 0) {
@@ -515,6 +519,7 @@ void InputCamera(Coord click) {
     UpdCamSetPath(Set(setInd)->firstCam);
   }
   if (Set(setInd)->lastLimit > 0) SetCamSetField(setInd, kSetFrameIncr, nullptr);
+  LogCamSetState(setInd, false);
   EndUndoStep(kCameraTool);
   (void)pendingLink;
   DrwCamSet(setInd);

@@ -727,6 +727,81 @@ TEST_F(XformCommandsTest, SelectedCamerasMoveAndTheirCopiesJoinThePathBehindThem
   EXPECT_EQ(counter, -2);
 }
 
+// The set's bytes.
+std::vector<char> SetBytes(int32_t set) {
+  const char* r = reinterpret_cast<const char*>(GetElemRec(kCamSetType, set));
+  return std::vector<char>(r, r + GetElemRecSize(kCamSetType));
+}
+// The offsets where two records differ, as text (empty when equal).
+std::string BytesDiff(const std::vector<char>& a, const std::vector<char>& b) {
+  std::string out;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i] != b[i]) out += std::to_string(i) + " ";
+  }
+  return out;
+}
+
+TEST_F(XformCommandsTest, CopiesOfACameraResetThePathsFrameRangeAndUndoAndRedoPutItBackExactly) {
+  static MultiplySettings answer;
+  answer = MultiplySettings{1, 2, 0.0, 0};
+  SetXformDialogProcs(XformDialogProcs{[](MultiplySettings* s) {
+                                         *s = answer;
+                                         return true;
+                                       },
+                                       nullptr});
+  struct Case {
+    const char* name;
+    int16_t item;
+    std::string chain;
+  };
+  for (const Case& c : {Case{"drag a copy", 25, "0 1 10 "}, Case{"multiply", 29, "0 1 2 10 "}}) {
+    SCOPED_TRACE(c.name);
+    ClearSelList();
+    int32_t set = 0;
+    const std::vector<int32_t> cams = MakeCameraPath(&set);
+    // The movie runs from the second camera to the second; the set was last changed at time 12345.
+    CamSet* rec = SetRec(kCamSetType, set);
+    rec->firstLimit = 2;
+    rec->lastLimit = 2;
+    rec->head.modTime = 12345;
+    UpdElemCheckSum(rec, false);
+    // Selected, the camera is its set's current camera (as its selection marks make it).
+    ASSERT_EQ(AppendSelElem(kCameraType, cams[0], 1), 0);
+    int32_t current = cams[0];
+    SetCamSetField(set, 1222, &current);
+    const std::vector<char> before = SetBytes(set);
+    pointscript::Give(Coord{0, 0});
+    pointscript::Give(Coord{1, 0});
+    ASSERT_TRUE(DoXformMenuItem(c.item));
+    int32_t counter = 0;
+    ASSERT_EQ(CameraChain(set, &counter), c.chain);
+    // Each copy resets the range to the whole path and moves its end on by one.
+    EXPECT_EQ(SetRec(kCamSetType, set)->firstLimit, 0);
+    EXPECT_EQ(SetRec(kCamSetType, set)->lastLimit, 10001);
+    EXPECT_EQ(SetRec(kCamSetType, set)->head.modTime, 12345u);
+    const std::vector<char> copied = SetBytes(set);
+
+    Undo();
+    EXPECT_EQ(CameraChain(set, &counter), "0 10 ");
+    EXPECT_EQ(SetRec(kCamSetType, set)->firstLimit, 2);
+    EXPECT_EQ(SetRec(kCamSetType, set)->lastLimit, 2);
+    EXPECT_EQ(BytesDiff(SetBytes(set), before), "") << "the set comes back byte for byte, its time too";
+    EXPECT_TRUE(IsElemCheckSumOK(GetElemRec(kCamSetType, set)));
+    Redo();
+    EXPECT_EQ(CameraChain(set, &counter), c.chain);
+    // The current camera follows the selection, which the copy's step hands to the copy afterwards and
+    // Redo leaves as it is: every other byte is the copy's.
+    auto butCurrent = [](std::vector<char> bytes) {
+      std::memset(&bytes[offsetof(ElemHead, checkSum)], 0, sizeof(uint16_t));
+      std::memset(&bytes[offsetof(CamSet, lastCam)], 0, sizeof(int32_t));
+      return bytes;
+    };
+    EXPECT_EQ(BytesDiff(butCurrent(SetBytes(set)), butCurrent(copied)), "");
+    Undo();
+    EXPECT_EQ(BytesDiff(SetBytes(set), before), "");
+  }
+}
+
 TEST_F(XformCommandsTest, AGroupsReferenceRecordFollowsItsMembers) {
   auto block = [](std::vector<double> values, int32_t bytes) {
     tb::Handle h = NewHdl(bytes);

@@ -13,6 +13,7 @@
 #include "database/undo_log.h"
 #include "dialogs/dialog_items.h"
 #include "platform/backend/headless.h"
+#include "platform/toolbox/datetime.h"
 #include "platform/toolbox/dialogs.h"
 #include "program/program_rig.h"
 #include "windows/nav_palette.h"
@@ -32,6 +33,7 @@ constexpr int16_t kArrowTool = 1;
 constexpr int16_t kCameraTool = 26;
 constexpr int16_t kEditMenu = 130;
 constexpr int16_t kMoveItem = 22;
+constexpr int16_t kDragCopyItem = 25;
 
 // The live cameras as "(x y)>(x y) " in table order.
 std::string Cameras() {
@@ -102,6 +104,77 @@ void MoveACamera() {
               if (!e2e::ScriptMenuChoice(kEditMenu, 2)) Finding("no redo item", "");
               Then([] {
                 Finding("after redo", Cameras());
+                e2e::QuitByMenu();
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+// The bytes of the first live camera set's record, as hex.
+std::string SetBytes() {
+  const int32_t i = e2e::FirstLiveElem(kCamSetType);
+  if (i == 0) return "";
+  const auto* p = reinterpret_cast<const unsigned char*>(GetElemRec(kCamSetType, i));
+  std::string hex;
+  char b[3];
+  for (size_t k = 0; k < sizeof(CamSet); ++k) {
+    std::snprintf(b, sizeof b, "%02x", p[k]);
+    hex += b;
+  }
+  return hex;
+}
+
+// The first live camera set's movie frame range as "first-last".
+std::string SetRange() {
+  const int32_t i = e2e::FirstLiveElem(kCamSetType);
+  if (i == 0) return "";
+  CamSet set;
+  std::memcpy(&set, GetElemRec(kCamSetType, i), sizeof set);
+  return std::to_string(set.firstLimit) + "-" + std::to_string(set.lastLimit);
+}
+
+// Moves the clock a minute on, so that a time stamp a later step leaves on a record shows in its bytes.
+void ClockOn() {
+  uint32_t now = 0;
+  tb::GetDateTime(&now);
+  tb::SetFixedDateTime(now + 60);
+}
+
+// A camera placed and selected; Edit > Drag a Copy puts a copy 2 m along x into the path, which runs
+// the movie over the whole path (and one camera on); Edit > Undo takes the copy out and gives the path
+// back byte for byte (its frame range, current camera and time too); Redo brings the copy and the
+// whole-path range back.
+void CopyACamera() {
+  PlaceCamera([] {
+    if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({1, 1})) return e2e::QuitByMenu();
+      Then([] {
+        Finding("range before", SetRange());
+        Finding("set before", SetBytes());
+        ClockOn();
+        if (!e2e::ScriptMenuChoice(kEditMenu, kDragCopyItem)) Finding("no copy item", "");
+        Then([] {
+          if (!ClickPlan({0, 0}) || !ClickPlan({2, 0})) return e2e::QuitByMenu();
+          Then([] {
+            e2e::NoteModals();
+            Finding("copied", Cameras());
+            Finding("range copied", SetRange());
+            ClockOn();
+            if (!e2e::ScriptMenuChoice(kEditMenu, 1)) Finding("no undo item", "");
+            Then([] {
+              Finding("after undo", Cameras());
+              Finding("range after undo", SetRange());
+              Finding("set after undo", SetBytes());
+              ClockOn();
+              if (!e2e::ScriptMenuChoice(kEditMenu, 2)) Finding("no redo item", "");
+              Then([] {
+                Finding("after redo", Cameras());
+                Finding("range after redo", SetRange());
                 e2e::QuitByMenu();
               });
             });
@@ -271,6 +344,19 @@ TEST_F(CameraProgramTest, EditMoveMovesACameraAndUndoGivesItBackByteForByte) {
   ASSERT_FALSE(r.Get("before").empty()) << r.Describe();
   EXPECT_EQ(r.Get("undone bytes"), r.Get("before")) << r.Describe();
   EXPECT_EQ(r.Get("after redo"), r.Get("moved")) << r.Describe();
+}
+
+TEST_F(CameraProgramTest, UndoingACopiedCameraGivesThePathItsFrameRangeBack) {
+  const e2e::RunResult r = Run(CopyACamera);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.Get("copied"), "(1.00 1.00)>(4.00 1.00) (3.00 1.00)>(6.00 1.00) ") << r.Describe();
+  EXPECT_EQ(r.Get("range copied"), "0-10001") << r.Describe();
+  EXPECT_EQ(r.Get("after undo"), r.Get("placed")) << r.Describe();
+  EXPECT_EQ(r.Get("range after undo"), r.Get("range before")) << r.Describe();
+  ASSERT_FALSE(r.Get("set before").empty()) << r.Describe();
+  EXPECT_EQ(r.Get("set after undo"), r.Get("set before")) << r.Describe();
+  EXPECT_EQ(r.Get("after redo"), r.Get("copied")) << r.Describe();
+  EXPECT_EQ(r.Get("range after redo"), "0-10001") << r.Describe();
 }
 
 TEST_F(CameraProgramTest, ADistanceTypedInTheNavigationPaletteMovesTheSelectedCameraWithUndo) {
