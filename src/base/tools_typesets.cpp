@@ -15,6 +15,9 @@ namespace {
 
 TypeSet gPickKinds = {{0, 0, 0, 0, 0, 0, 0, 0}};
 int16_t gToolCode = 1;
+// A snap set held in force by a command tool (EnterCommandTool); else the current tool's set is.
+bool gSnapSetHeld = false;
+TypeSet gSnapSetInForce = {{0, 0, 0, 0, 0, 0, 0, 0}};
 uint8_t gWall2Switch = 0;
 tb::Handle gUserTools = nullptr;
 int16_t gUserToolCount = 0;
@@ -548,4 +551,34 @@ void DefaultLibPartKind(int16_t partKind, int16_t* kindOut, int16_t* toolOut) {
   }
   if (kindOut != nullptr) *kindOut = kind;
   if (toolOut != nullptr) *toolOut = tool;
+}
+
+void GetSnapSetInForce(TypeSet* set) {
+  if (gSnapSetHeld) {
+    *set = gSnapSetInForce;
+    return;
+  }
+  GetToolTypeSet(set, gToolCode);
+}
+
+CommandToolSave EnterCommandTool(int16_t tool) {
+  CommandToolSave saved;
+  saved.tool = gToolCode;
+  saved.held = gSnapSetHeld;
+  saved.kinds = gSnapSetInForce;
+  TypeSet kinds{};
+  GetSnapSetInForce(&kinds);
+  TypeSet own{};
+  GetToolTypeSet(&own, tool);
+  for (size_t i = 0; i < sizeof kinds.bytes; ++i) kinds.bytes[i] |= own.bytes[i];
+  gSnapSetInForce = kinds;
+  gSnapSetHeld = true;
+  gToolCode = tool;
+  return saved;
+}
+
+void LeaveCommandTool(const CommandToolSave& saved) {
+  gToolCode = saved.tool;
+  gSnapSetHeld = saved.held;
+  gSnapSetInForce = saved.kinds;
 }

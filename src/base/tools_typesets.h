@@ -45,6 +45,22 @@ void SetUserTools(tb::Handle entries, int16_t count);  // the table does not tak
 int16_t BaseTool(int16_t tool);
 
 void GetToolTypeSet(TypeSet* set, int16_t tool);
+
+// The snap set in force: the item kinds that the cursor snaps to while a point is given. It is the
+// current tool's set, unless a command runs its inputs under a tool code of its own: the transform
+// commands run under the hotspot tool's code, yet their points snap as the points of the tool they
+// were started from do, with the command tool's own kinds added.
+void GetSnapSetInForce(TypeSet* set);
+// What EnterCommandTool replaced, for LeaveCommandTool to put back.
+struct CommandToolSave {
+  int16_t tool = 0;
+  bool held = false;
+  TypeSet kinds{};
+};
+// Makes tool the current tool code and holds the snap set of the tool in use until now, widened by
+// tool's own set, in force.
+CommandToolSave EnterCommandTool(int16_t tool);
+void LeaveCommandTool(const CommandToolSave& saved);
 int16_t ToolToKind(int16_t tool);
 int16_t KindToTool(const SelItem* item, int16_t* subTool);
 int16_t KindByteToTool(int16_t kind);

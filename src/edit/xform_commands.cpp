@@ -54,7 +54,8 @@ constexpr int16_t kXformTool = 24;
 
 MultiplySettings gMultiply;
 Coord gStartPt{};
-int16_t gSavedTool = 0;
+// The tool code and snap set in force before the command's own tool code.
+CommandToolSave gSavedTool;
 bool gInputPushed = false;
 XformDialogProcs gDialogs{};
 
@@ -559,8 +560,7 @@ void BeginXformCmd(AreaShape* area, int16_t undoNameId, bool useStoredPt, bool a
   ClearMemFullFlag();
   tb::HiliteMenu(0);
   gInputPushed = PushInputState(false);
-  gSavedTool = ToolCode();
-  SetToolCode(kXformTool);
+  gSavedTool = EnterCommandTool(kXformTool);
   BegUndoStep(undoNameId);
   if (MemFullFlag() != 0) return;
   if (FindSelEntry(true, false, false) > 0 && !areaSelect) {
@@ -608,7 +608,7 @@ void BeginXformCmd(AreaShape* area, int16_t undoNameId, bool useStoredPt, bool a
 void EndXformCmd(int16_t undoNameId, int16_t op) {
   const bool failed = MemFullFlag() != 0;
   EndUndoStep(undoNameId);
-  SetToolCode(gSavedTool);
+  LeaveCommandTool(gSavedTool);
   if (gInputPushed) PopInputState(false);
   gInputPushed = false;
   // After the input state that holds the marquee is back: the marquee follows what it stretched.

@@ -208,7 +208,7 @@ SnapResult SnapTrackedPoint(tb::Point* pix, Coord* model, Coord3D* pt3D, SnapRef
   const tb::Rect& r = gDrawRect();
   if (pix->h < r.left || pix->h >= r.right || pix->v < r.top || pix->v >= r.bottom) ClampAndGridSnap(pix, model);
   TypeSet kinds{};
-  GetToolTypeSet(&kinds, ToolCode());
+  GetSnapSetInForce(&kinds);
   SnapRef hit{};
   SnapResult code = SnapCursorPt(pix, model, pt3D, &kinds, &hit, false, false);
   ApplyCoordLock(pix, model);

@@ -92,6 +92,61 @@ void MoveAWall() {
   });
 }
 
+// The highest begin point's y among the live walls.
+double HighestWallBeginY() {
+  double high = -1e300;
+  for (int32_t i = 1; i <= GetElemCount(kWallType, nullptr, false); ++i) {
+    Wall w;
+    std::memcpy(&w, GetElemRec(kWallType, i), sizeof w);
+    if (w.head.state <= 0) continue;
+    Node b;
+    std::memcpy(&b, GetElemRec(kNodeType, w.begNode), sizeof b);
+    high = b.pos.y > high ? b.pos.y : high;
+  }
+  return high;
+}
+
+// Two walls 3 m apart; the second selected and moved by Edit > Move whose reference point is
+// clicked two pixels below the first wall's reference line, at no point of it, and whose second
+// point is the second wall's begin point: the reference point snaps onto that line as any point
+// input does, so the wall moves up by exactly 3 m.
+void MoveByAPointOnAnotherWallsEdge() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({5, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!ClickPlan({0, 3}) || !ClickPlan({5, 3})) return e2e::QuitByMenu();
+        Then([] {
+          Finding("drawn", Walls());
+          if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+          Then([] {
+            if (!ClickPlan({2.5, 3})) return e2e::QuitByMenu();
+            Then([] {
+              if (!e2e::ScriptMenuChoice(kEditMenu, kMoveItem)) Finding("no move item", "");
+              Then([] {
+                tb::Point ref{};
+                if (!e2e::PlanPoint({1.7, 0}, &ref)) return e2e::QuitByMenu();
+                ref.v = static_cast<int16_t>(ref.v + 2);
+                e2e::ClickAt(ref);
+                e2e::Pause(tb::GetDblTime() + 1);
+                if (!ClickPlan({0, 3})) return e2e::QuitByMenu();
+                Then([] {
+                  e2e::NoteModals();
+                  Finding("moved", Walls());
+                  e2e::FindingReal("moved begin y", HighestWallBeginY());
+                  e2e::QuitByMenu();
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 // A wall drawn, selected by a click of the arrow tool, then dragged by its body one metre up.
 void DragAWall() {
   if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
@@ -313,6 +368,14 @@ TEST_F(XformProgram, DraggingTheSelectedWallMovesItAndUndoPutsItBack) {
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   EXPECT_EQ(r.Get("dragged"), "(0.00 1.00)-(5.00 1.00) ") << r.Describe();
   EXPECT_EQ(r.Get("after undo"), "(0.00 0.00)-(5.00 0.00) ") << r.Describe();
+}
+
+TEST_F(XformProgram, TheReferencePointSnapsOntoAnotherWallsLine) {
+  const e2e::RunResult r = Run(MoveByAPointOnAnotherWallsEdge);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.Get("drawn"), "(0.00 0.00)-(5.00 0.00) (0.00 3.00)-(5.00 3.00) ") << r.Describe();
+  // Moved from the first wall's line to the second wall's own begin point: up by exactly 3 m.
+  EXPECT_NEAR(r.Real("moved begin y"), 6.0, 1e-9) << r.Describe();
 }
 
 TEST_F(XformProgram, EditMoveMovesTheSelectedWallAndUndoPutsItBack) {

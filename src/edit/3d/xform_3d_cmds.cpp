@@ -48,7 +48,8 @@ constexpr double kConcentric = 0.0001;
 constexpr int16_t kPromptList = 522;
 constexpr int16_t kXformTool = 24;
 
-int16_t gSavedTool = 0;
+// The tool code and snap set in force before the command's own tool code.
+CommandToolSave gSavedTool;
 bool gInputPushed = false;
 
 
@@ -341,8 +342,7 @@ void BeginXform3DCmd(bool useStoredPt, int32_t* wall, int16_t* op, int32_t* coun
   ClearMemFullFlag();
   tb::HiliteMenu(0);
   gInputPushed = PushInputState(false);
-  gSavedTool = ToolCode();
-  SetToolCode(kXformTool);
+  gSavedTool = EnterCommandTool(kXformTool);
   if (!XformOp().marqueePoly) XformOp().firstStory = XformOp().lastStory = GetCurStory();
   if (NewConstrSelFlags() != 0 || MemFullFlag() != 0) return;
   SelListToFlags(true, false, false, false);
@@ -371,7 +371,7 @@ void EndXform3DCmd(int32_t* count, tb::Handle* list) {
   *count = 0;
   DisposeConstrSelFlags();
   FreeCoordBufs();
-  SetToolCode(gSavedTool);
+  LeaveCommandTool(gSavedTool);
   EditXform& xf = CurEditXform();
   xf.clockwise = 0;
   if (gInputPushed) PopInputState(false);

@@ -101,6 +101,46 @@ TEST_F(ToolsTypeSetsTest, ToolTypeSets) {
   SetDbWinKind(kFloorPlanWinKind);
 }
 
+TEST_F(ToolsTypeSetsTest, ACommandToolKeepsTheSnapSetOfTheToolItWasStartedFrom) {
+  TypeSet set{};
+  // Without a command tool the current tool's set is in force.
+  SetToolCode(21);
+  GetSnapSetInForce(&set);
+  EXPECT_TRUE(InTypeSet(&set, 25) && InTypeSet(&set, 26));
+  EXPECT_FALSE(InTypeSet(&set, 2));
+
+  // Started from the arrow tool, the transform's tool code is the hotspot tool's, yet wall edges,
+  // lines and its own hotspot kinds snap; back to the arrow and its set afterwards.
+  SetToolCode(1);
+  const CommandToolSave outer = EnterCommandTool(24);
+  EXPECT_EQ(ToolCode(), 24);
+  GetSnapSetInForce(&set);
+  for (int16_t kind : {1, 2, 3, 25, 32, 43, 55}) EXPECT_TRUE(InTypeSet(&set, kind)) << kind;
+  EXPECT_FALSE(InTypeSet(&set, 41));
+
+  // Nested: the line tool's command keeps the outer set, widened by its own kinds.
+  const CommandToolSave inner = EnterCommandTool(21);
+  GetSnapSetInForce(&set);
+  EXPECT_TRUE(InTypeSet(&set, 2) && InTypeSet(&set, 32));
+  LeaveCommandTool(inner);
+  EXPECT_EQ(ToolCode(), 24);
+  LeaveCommandTool(outer);
+  EXPECT_EQ(ToolCode(), 1);
+  TypeSet arrow{};
+  GetToolTypeSet(&arrow, 1);
+  GetSnapSetInForce(&set);
+  EXPECT_EQ(std::memcmp(set.bytes, arrow.bytes, sizeof set.bytes), 0);
+
+  // Started from the line tool: lines and hotspots, no walls.
+  SetToolCode(21);
+  const CommandToolSave fromLine = EnterCommandTool(24);
+  GetSnapSetInForce(&set);
+  EXPECT_TRUE(InTypeSet(&set, 25) && InTypeSet(&set, 32));
+  EXPECT_FALSE(InTypeSet(&set, 2));
+  LeaveCommandTool(fromLine);
+  SetToolCode(1);
+}
+
 TEST_F(ToolsTypeSetsTest, UserToolsStandForTheirBaseTool) {
   tb::Handle table = NewHdlClear(16 * 31);
   const int16_t base = 6;
