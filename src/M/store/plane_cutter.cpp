@@ -231,7 +231,7 @@ CutResult CutBodyByPlane(const CutterEnv& env) {
   gCapStart.clear();
 
   // Vertices.
-  int32_t removed = 0, kept = 0;
+  int32_t removed = 0, kept = 0, keptInside = 0;
   for (int32_t i = 0; i < nV; i++) {
     ModelVert* vp;
     const ModelVert v = *src.vert(&vp, body.vertFirst + i);
@@ -243,6 +243,7 @@ CutResult CutBodyByPlane(const CutterEnv& env) {
     } else {
       gNewVert[static_cast<size_t>(i)] = dst.addVert(&ctx, v.x, v.y, v.z);
       kept++;
+      keptInside += d < -e ? 1 : 0;
     }
   }
   if ((ctx.status & kCtxFailed) != 0) return FailCut(env, &ctx, 115, false);
@@ -253,6 +254,11 @@ CutResult CutBodyByPlane(const CutterEnv& env) {
   if (removed == 0) {
     dst.dropVerts(&ctx);
     return kCutUnchanged;
+  }
+  // What is kept lies in the plane (a face along it): a flat body of no volume, removed whole.
+  if (keptInside == 0) {
+    dst.dropVerts(&ctx);
+    return kCutRemoved;
   }
 
   // Texture axes.

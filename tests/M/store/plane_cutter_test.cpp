@@ -158,6 +158,29 @@ TEST_F(PlaneCut, BodiesThePlaneOnlyTouchesOrRemovesWholeWriteNothing) {
   EXPECT_EQ(Cut(touching, bounded), -1111) << "not this cutter's kind";
 }
 
+TEST_F(PlaneCut, ABodyLeftOnlyAlongThePlaneIsRemovedWhole) {
+  // The unit cube cut by z > 0 keeps only its bottom face, which lies in the plane: nothing of the
+  // body is left inside the kept half-space, so no flat body of volume 0 stays behind.
+  struct Case {
+    const char* name;
+    double a, b, c, d;
+  };
+  for (const Case& k : {Case{"bottom face", 0, 0, 1, 0}, Case{"side face", -1, 0, 0, -1}, Case{"top face", 0, 0, -1, -1}}) {
+    SCOPED_TRACE(k.name);
+    const int32_t body = AddMesh(BoxMesh(0, 0, 0, 1, 1, 1));
+    CutRec rec;
+    InitCutRec(&rec, k.a, k.b, k.c, k.d);
+    EXPECT_EQ(Cut(body, rec), kCutRemoved);
+    EXPECT_EQ(GetStaticBodyNum(), 0);
+  }
+  // A body reaching into the kept side by more than the tolerance is cut as before.
+  const int32_t thin = AddMesh(BoxMesh(0, 0, -0.001, 1, 1, 1));
+  CutRec rec;
+  InitCutRec(&rec, 0, 0, 1, 0);
+  ASSERT_EQ(Cut(thin, rec), kCutStored);
+  EXPECT_NEAR(Volume(Result()), 0.001, 1e-12);
+}
+
 TEST_F(PlaneCut, AUFaceCutAcrossBothLegsBecomesTwoPolygons) {
   const int32_t body = AddMesh(UBlock());
   CutRec rec;
