@@ -683,7 +683,8 @@ struct Arc {
   Box box;
   Coord centre;
   double radius;
-  double rsv120[2];
+  double axisAngle;  // of the main axis, radians (elliptic figures)
+  double axisRatio;  // radius along the main axis over radius across it; 0 or 1 (|x| < 0.0001) circular
   double begAng;
   double endAng;
   Coord beg;
@@ -898,7 +899,8 @@ static_assert(offsetof(AngDim, noteInd) == 88 && offsetof(AngDim, witnessStyle) 
               offsetof(AngDim, belowPi) == 306 && offsetof(AngDim, textDir) == 307 &&
               offsetof(AngDim, pen) == 308 && offsetof(AngDim, witnessLen) == 312 &&
               offsetof(AngDim, textPt) == 328);
-static_assert(offsetof(Arc, begAng) == 136 && offsetof(Arc, beg) == 152);
+static_assert(offsetof(Arc, axisAngle) == 120 && offsetof(Arc, axisRatio) == 128 && offsetof(Arc, begAng) == 136 &&
+              offsetof(Arc, beg) == 152);
 static_assert(offsetof(CutPlane, pts) == 80 && offsetof(CutPlane, text) == 248);
 static_assert(offsetof(Camera, camSet) == 196 && offsetof(CamSet, firstLimit) == 100 &&
               offsetof(CamSet, lastLimit) == 104);

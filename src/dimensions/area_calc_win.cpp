@@ -107,8 +107,8 @@ bool StoreSheetArc(const SheetArc& item) {
   rec.end = item.end;
   rec.begAng = CalcAng(&item.centre, &item.beg);
   rec.endAng = CalcAng(&item.centre, &item.end);
-  rec.rsv120[0] = 0.0;
-  rec.rsv120[1] = 1.0;
+  rec.axisAngle = 0.0;
+  rec.axisRatio = 1.0;
   CalcArcBox(&rec.box, &item.beg, &item.end, &item.centre);
   PutArcRec(ind, &rec);
   return true;

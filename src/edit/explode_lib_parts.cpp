@@ -102,8 +102,8 @@ int MakeArcOrCirc(const LibPartSymbolData& data, int32_t at, int32_t group, int3
   rec.centre = read.centre;
   rec.radius = read.radius;
   // Circular, or the ellipse a scaling placement made of it.
-  rec.rsv120[0] = read.rsv120[0];
-  rec.rsv120[1] = read.bytes188[0] != 0 ? read.rsv120[1] : 1.0;
+  rec.axisAngle = read.axisAngle;
+  rec.axisRatio = read.bytes188[0] != 0 ? read.axisRatio : 1.0;
   rec.bytes188[0] = read.bytes188[0];
   if (whole) {
     rec.bytes188[1] = 1;  // a whole circle

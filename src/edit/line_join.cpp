@@ -220,7 +220,7 @@ void MakeArcOrSegment(const Line& l1, const Line& l2, bool arc, Coord centre, Co
     rec.lineType = sameType ? l2.lineType : s.lineType;
     rec.centre = centre;
     rec.radius = Dist(centre, beg);
-    rec.rsv120[1] = 1.0;  // circular
+    rec.axisRatio = 1.0;  // circular
     rec.beg = beg;
     rec.end = end;
     rec.begAng = CalcAng(&centre, &beg);

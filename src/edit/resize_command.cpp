@@ -355,8 +355,8 @@ bool ResizeArc(int32_t i, Coord from, Coord to) {
     }
     Circ c = a;
     c.radius = r;
-    c.rsv120[0] = 0.0;
-    c.rsv120[1] = 1.0;
+    c.axisAngle = 0.0;
+    c.axisRatio = 1.0;
     c.bytes188[0] = 0;
     c.bytes188[1] = 1;
     c.begAng = 0.0;
@@ -449,8 +449,8 @@ bool ResizeCirc(int32_t i, Coord from, Coord to) {
     return true;
   }
   Arc a = c;
-  a.rsv120[0] = 0.0;
-  a.rsv120[1] = 1.0;
+  a.axisAngle = 0.0;
+  a.axisRatio = 1.0;
   a.bytes188[0] = 0;
   a.bytes188[1] = 0;
   a.arrow = 0;

@@ -163,8 +163,8 @@ std::vector<char> Sym2DFromArc(const Arc& arc, bool isCirc, const Coord* by) {
   r.centreX = c.x;
   r.centreY = c.y;
   r.radius = arc.radius;
-  r.mainAxis = arc.rsv120[0];
-  r.ratio = arc.bytes188[0] != 0 ? arc.rsv120[1] : 1.0;
+  r.mainAxis = arc.axisAngle;
+  r.ratio = arc.bytes188[0] != 0 ? arc.axisRatio : 1.0;
   r.begAng = isCirc ? 0.0 : arc.begAng;
   r.endAng = isCirc ? kFullTurn : arc.endAng;
   r.begX = b.x;

@@ -228,7 +228,7 @@ void DrwHatchFill(const Hatch& rec, int32_t index, int16_t flag) {
 bool CircBox(const void* rec, Box* box) {
   const Circ* c = static_cast<const Circ*>(rec);
   double r = std::fabs(c->radius);
-  if (c->bytes188[0] != 0 && std::fabs(c->rsv120[1]) >= 0.0001) r = std::max(r, std::fabs(c->radius / c->rsv120[1]));
+  if (c->bytes188[0] != 0 && std::fabs(c->axisRatio) >= 0.0001) r = std::max(r, std::fabs(c->radius / c->axisRatio));
   *box = Box{c->centre.x - r, c->centre.y - r, c->centre.x + r, c->centre.y + r};
   return std::isfinite(r);
 }
@@ -540,7 +540,7 @@ void DrwArcCore(const Arc* arc, int32_t index, int16_t pixWidth) {
       GetPagemondeSinks().putPQArc(arc, nullptr);
       return;
     case kTargetQzl:
-      GetQzlSinks().qzlPutArc(pen, arc->lineType, arc->rsv120[1], arc->centre, arc->radius, arc->begAng * 180.0 / kPi,
+      GetQzlSinks().qzlPutArc(pen, arc->lineType, arc->axisRatio, arc->centre, arc->radius, arc->begAng * 180.0 / kPi,
                               arc->endAng * 180.0 / kPi);
       return;
     case kTargetNone:
@@ -553,7 +553,7 @@ void DrwArcCore(const Arc* arc, int32_t index, int16_t pixWidth) {
   if (Plotting() && !GetPlotSinks().activePen(pen, 0.0)) return;
   if (Removing()) PenPatWhite();
   SetPenFore(pen);
-  const bool elliptic = arc->bytes188[0] != 0 && std::fabs(arc->rsv120[1]) >= 0.0001 && arc->rsv120[1] != 1.0;
+  const bool elliptic = arc->bytes188[0] != 0 && std::fabs(arc->axisRatio) >= 0.0001 && arc->axisRatio != 1.0;
   if (elliptic) {
     const int32_t g = OpenElemGroup(kDispArcGroup, index);
     Arc copy = *arc;
@@ -669,7 +669,7 @@ void DrwCircCore(const Circ* circ, int32_t index, int16_t pixWidth, uint8_t opco
       return;
     case kTargetQzl:
       if (circ->bytes188[1] == 0 && (circ->begAng != 0.0 || circ->endAng != 0.0)) {
-        GetQzlSinks().qzlPutArc(pen, circ->lineType, circ->rsv120[1], c, r, circ->begAng * 180.0 / kPi,
+        GetQzlSinks().qzlPutArc(pen, circ->lineType, circ->axisRatio, c, r, circ->begAng * 180.0 / kPi,
                                 circ->endAng * 180.0 / kPi);
       } else {
         GetQzlSinks().qzlPutCircle(circ);
@@ -684,7 +684,7 @@ void DrwCircCore(const Circ* circ, int32_t index, int16_t pixWidth, uint8_t opco
   if (Plotting() && !GetPlotSinks().activePen(pen, 0.0)) return;
   if (Removing()) PenPatWhite();
   SetPenFore(pen);
-  const bool elliptic = circ->bytes188[0] != 0 && std::fabs(circ->rsv120[1]) >= 0.0001 && circ->rsv120[1] != 1.0;
+  const bool elliptic = circ->bytes188[0] != 0 && std::fabs(circ->axisRatio) >= 0.0001 && circ->axisRatio != 1.0;
   if (elliptic) {
     const int32_t g = OpenElemGroup(kDispArcGroup, index);
     Circ copy = *circ;
@@ -736,7 +736,7 @@ void DrwCirc(int32_t index) {
   tb::Rect sq{};
   DrwCircCore(&rec, index, GetPenPixWidth(rec.head.state), kDispCircle, &sq);
   tb::PenNormal();
-  const bool elliptic = rec.bytes188[0] != 0 && std::fabs(rec.rsv120[1]) >= 0.0001 && rec.rsv120[1] != 1.0;
+  const bool elliptic = rec.bytes188[0] != 0 && std::fabs(rec.axisRatio) >= 0.0001 && rec.axisRatio != 1.0;
   if (Recording() && !elliptic) {
     const int16_t mv = static_cast<int16_t>((sq.top + sq.bottom) / 2), mh = static_cast<int16_t>((sq.left + sq.right) / 2);
     const tb::Point pts[5] = {CoordToPt(rec.centre), {mv, sq.right}, {sq.top, mh}, {mv, sq.left}, {sq.bottom, mh}};
@@ -753,10 +753,10 @@ void DrwCirc(int32_t index) {
 void DrwEllipse(const Arc* rec, int32_t negIndex, int16_t pixWidth, bool whole) {
   if (rec == nullptr) return;
   const int32_t index = -negIndex;
-  double a = rec->rsv120[1];
+  double a = rec->axisRatio;
   if (rec->bytes188[0] == 0 || !(std::fabs(a) >= 0.0001)) a = 1.0;
   const double r = rec->radius, r2 = rec->radius / a;
-  const double rot = rec->rsv120[0];
+  const double rot = rec->axisAngle;
   const bool turned = std::fabs(rot) > 0.0001;
   const Coord c = rec->centre;
   // The point at parameter t of the unscaled circle, mapped through the ratio and the rotation.

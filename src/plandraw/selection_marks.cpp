@@ -581,8 +581,8 @@ void CollectDimElemSegment(const Collector& c, int32_t ind) {
 }
 
 void CollectCirc(const Collector& c, const Arc& circ) {
-  const double angle = circ.rsv120[0];
-  const double ratio = circ.rsv120[1];
+  const double angle = circ.axisAngle;
+  const double ratio = circ.axisRatio;
   const double r1 = circ.radius;
   // A ratio of 0 (or one too small to divide by) is a circle.
   const double r2 = std::fabs(ratio) > 1e-9 ? circ.radius / ratio : circ.radius;

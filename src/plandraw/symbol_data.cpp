@@ -274,8 +274,8 @@ bool ArcFromSym2D(tb::Handle symbol, int32_t offset, Arc* arc, int16_t pen, int1
   arc->endAng = endAng;
   arc->beg = outBeg;
   arc->end = outEnd;
-  arc->rsv120[0] = mainAxis;
-  arc->rsv120[1] = ellipse ? ratio : 1.0;
+  arc->axisAngle = mainAxis;
+  arc->axisRatio = ellipse ? ratio : 1.0;
   arc->bytes188[0] = ellipse ? 1 : 0;
   arc->bytes188[1] = rec.byte189;
   if (!ellipse && whole) arc->endAng = arc->begAng + kTwoPi;

@@ -50,7 +50,7 @@ void ArcBase(Arc* rec, double x, double y, double r) {
   rec->lineType = arc.lineType;
   rec->centre = Coord{x, y};
   rec->radius = r;
-  rec->rsv120[1] = 1.0;
+  rec->axisRatio = 1.0;
 }
 
 // A double of a record read in the other byte order.

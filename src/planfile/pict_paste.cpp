@@ -183,7 +183,7 @@ bool AddCircElem(const tb::Rect& r) {
   const Coord a = PixCoord(r.left, r.top), b = PixCoord(r.right, r.bottom);
   c.centre = Coord{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
   c.radius = (std::fabs(b.x - a.x) + std::fabs(a.y - b.y)) / 4.0;
-  c.rsv120[1] = 1.0;
+  c.axisRatio = 1.0;
   c.bytes188[2] = 1;
   c.lineType = ToolDefaults().arc.lineType;
   c.beg = c.end = Coord{c.centre.x + c.radius, c.centre.y};
@@ -541,7 +541,7 @@ bool AddArcElem(Coord centre, Coord beg, Coord end) {
   rec.radius = std::hypot(beg.x - centre.x, beg.y - centre.y);
   rec.begAng = std::atan2(beg.y - centre.y, beg.x - centre.x);
   rec.endAng = std::atan2(end.y - centre.y, end.x - centre.x);
-  rec.rsv120[1] = 1.0;
+  rec.axisRatio = 1.0;
   rec.lineType = ToolDefaults().arc.lineType;
   UpdArcBox(&rec);
   PutArcRec(ind, &rec);

@@ -138,8 +138,8 @@ int32_t NewCirc(Coord centre, double radius, double ratio, double axisAngle) {
   Circ rec;
   InitArcRec(&rec, set.pen, set.layer, set.lineType, centre, radius);
   const bool ellipse = std::fabs(ratio - 1.0) > kEps;
-  rec.rsv120[0] = axisAngle;
-  rec.rsv120[1] = ellipse ? ratio : 1.0;
+  rec.axisAngle = axisAngle;
+  rec.axisRatio = ellipse ? ratio : 1.0;
   rec.bytes188[0] = ellipse ? 1 : 0;
   rec.bytes188[1] = 1;  // a whole circle or ellipse
   const double ry = ellipse ? radius / ratio : radius;
@@ -157,7 +157,7 @@ int32_t NewArc(Coord centre, Coord begin, Coord end, bool begArrow, bool endArro
   Arc rec;
   InitArcRec(&rec, roof ? roofSet.pen : set.pen, roof ? roofSet.layer : set.layer, roof ? 1 : set.lineType, centre,
              DistCoord(&centre, &begin));
-  rec.rsv120[1] = 1.0;
+  rec.axisRatio = 1.0;
   rec.begAng = AngleOf(centre, begin);
   rec.endAng = AngleOf(centre, end);
   rec.beg = begin;

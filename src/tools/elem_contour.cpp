@@ -640,7 +640,7 @@ int32_t ElemContour(std::vector<Coord>* points, std::vector<PolyArc>* arcs, bool
       Circ c;
       if (!ReadLive(kCircType, index, &c)) break;
       const double r = std::fabs(c.radius);
-      const bool ellipse = c.bytes188[0] != 0 && std::fabs(c.rsv120[1] - 1.0) > kEps && c.rsv120[1] > kEps;
+      const bool ellipse = c.bytes188[0] != 0 && std::fabs(c.axisRatio - 1.0) > kEps && c.axisRatio > kEps;
       const Coord start{c.centre.x + r, c.centre.y};
       const ContourArc arc{0, 3, c.centre, start, start, 1.0, {0.0, 0.0}};
       if (!ellipse) {
@@ -649,7 +649,7 @@ int32_t ElemContour(std::vector<Coord>* points, std::vector<PolyArc>* arcs, bool
       }
       // An ellipse: the circle's chords pressed to the y radius and turned onto the ellipse's axis.
       if (ArcToPoints(points, arc, nullptr) <= 0) break;
-      const double ky = 1.0 / c.rsv120[1], ca = std::cos(c.rsv120[0]), sa = std::sin(c.rsv120[0]);
+      const double ky = 1.0 / c.axisRatio, ca = std::cos(c.axisAngle), sa = std::sin(c.axisAngle);
       for (Coord& p : *points) {
         const double dx = p.x - c.centre.x, dy = (p.y - c.centre.y) * ky;
         p = Coord{c.centre.x + dx * ca - dy * sa, c.centre.y + dx * sa + dy * ca};

@@ -49,7 +49,7 @@ double Refine(double a, double b, double fa, const std::function<double(double)>
 }  // namespace
 
 bool IsEllipticRec(const Arc& rec) {
-  const double ratio = rec.rsv120[1];
+  const double ratio = rec.axisRatio;
   return rec.bytes188[0] != 0 && std::fabs(ratio) >= kMinRatio && ratio != 1.0;
 }
 
@@ -57,8 +57,8 @@ bool IsWholeEllipseRec(const Arc& rec) { return IsEllipticRec(rec) && rec.bytes1
 
 RecEllipse EllipseOfRec(const Arc& rec) {
   const bool elliptic = IsEllipticRec(rec);
-  const double ratio = elliptic ? rec.rsv120[1] : 1.0;
-  const double rot = elliptic && std::fabs(rec.rsv120[0]) > kMinTurn ? rec.rsv120[0] : 0.0;
+  const double ratio = elliptic ? rec.axisRatio : 1.0;
+  const double rot = elliptic && std::fabs(rec.axisAngle) > kMinTurn ? rec.axisAngle : 0.0;
   return RecEllipse{rec.centre, rec.radius, rec.radius / ratio, rot};
 }
 

@@ -154,7 +154,7 @@ void AddElemExtent(ElemTypeCode type, int32_t ind, Box* box, bool filter) {
     case kArcType:
     case kCircType: {
       const Arc a = CopyRec<Arc>(type, ind);
-      const double ratio = a.rsv120[1];
+      const double ratio = a.axisRatio;
       double r = std::fabs(a.radius);
       if (std::fabs(ratio) > 1e-9) r = std::max(r, std::fabs(a.radius / ratio));
       if (!std::isfinite(r)) return;
@@ -522,7 +522,7 @@ void AddExtentOf(ElemTypeCode type, int32_t ind, Box* box) {
     case kArcType:
     case kCircType: {
       const Arc a = CopyRec<Arc>(type, ind);
-      const double ratio = a.rsv120[1];
+      const double ratio = a.axisRatio;
       const bool round = std::fabs(ratio) <= 1e-9 || std::fabs(ratio - 1.0) <= 1e-9;
       if (type == kArcType && round) {
         Box arcBox;

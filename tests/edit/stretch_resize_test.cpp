@@ -117,7 +117,7 @@ class StretchResizeTest : public DbOpsFixture {
     Arc* a = R<Arc>(kArcType, i);
     a->centre = centre;
     a->radius = r;
-    a->rsv120[1] = 1.0;
+    a->axisRatio = 1.0;
     a->begAng = a0;
     a->endAng = a1;
     a->beg = Coord{centre.x + r * std::cos(a0), centre.y + r * std::sin(a0)};
@@ -130,7 +130,7 @@ class StretchResizeTest : public DbOpsFixture {
     Circ* c = R<Circ>(kCircType, i);
     c->centre = centre;
     c->radius = r;
-    c->rsv120[1] = 1.0;
+    c->axisRatio = 1.0;
     c->bytes188[1] = 1;
     c->endAng = 2 * kPi;
     c->beg = c->end = Coord{centre.x + r, centre.y};

@@ -61,7 +61,7 @@ class TrimCommand : public DbOpsFixture {
     Arc* a = R<Arc>(kCircType, i);
     a->centre = c;
     a->radius = r;
-    a->rsv120[1] = elliptic ? 0.5 : 1.0;
+    a->axisRatio = elliptic ? 0.5 : 1.0;
     a->bytes188[0] = elliptic ? 1 : 0;
     AddSnapCircle(Circle{c, r}, SnapRef{30, 0, 0, i});
     return i;

@@ -126,8 +126,8 @@ TEST(Sym2DData, ArcsUnderPlacementsBecomeEllipsesAsTheScalesSay) {
     ASSERT_TRUE(ArcFromSym2D(h, c.at, &out, 0, 0, &c.tr)) << c.what;
     EXPECT_NEAR(out.radius, c.radius, 1e-12) << c.what;
     EXPECT_EQ(out.bytes188[0] != 0, c.ellipse) << c.what;
-    EXPECT_NEAR(out.rsv120[1], c.ratio, 1e-12) << c.what;
-    EXPECT_NEAR(out.rsv120[0], c.mainAxis, 1e-12) << c.what;
+    EXPECT_NEAR(out.axisRatio, c.ratio, 1e-12) << c.what;
+    EXPECT_NEAR(out.axisAngle, c.mainAxis, 1e-12) << c.what;
     EXPECT_NEAR(out.begAng, c.begAng, 1e-12) << c.what;
   }
   // The rotated arc's ends are the stored ends turned about the origin and moved.

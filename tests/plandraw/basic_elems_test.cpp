@@ -265,7 +265,7 @@ TEST_F(BasicElemsTest, WholeEllipseIsSeventyTwoChordsInOneGroup) {
   const int32_t ind = AddCirc(Coord{10.0, 7.0}, 4.0);
   auto* c = reinterpret_cast<Circ*>(GetElemRec(kCircType, ind));
   c->bytes188[0] = 1;  // elliptic
-  c->rsv120[1] = 2.0;  // second semi-axis 2 m
+  c->axisRatio = 2.0;  // second semi-axis 2 m
   gRecording() = 1;
   DrwCirc(ind);
   const auto recs = Records(gMainDispList());
@@ -285,7 +285,7 @@ TEST_F(BasicElemsTest, WholeEllipseIsSeventyTwoChordsInOneGroup) {
   EXPECT_EQ(InkCount(), 0);
 
   // An axis ratio of 0 is a circle.
-  c->rsv120[1] = 0.0;
+  c->axisRatio = 0.0;
   DrwCirc(ind);
   EXPECT_EQ(CountOpcode(gMainDispList(), kDispCircle, ind), 1);
   EXPECT_EQ(CountOpcode(gMainDispList(), kDispArcGroup, ind), 0);

@@ -209,7 +209,7 @@ class PlanFixtureTest : public WindowsFixture {
     a->lineType = 1;
     if (ratio > 0.0) {
       a->bytes188[0] = 1;
-      a->rsv120[1] = ratio;
+      a->axisRatio = ratio;
     }
     return ind;
   }

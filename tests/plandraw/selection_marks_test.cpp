@@ -622,13 +622,13 @@ TEST_F(SelMarksTest, DraftingElementsMarkTheirCharacteristicPoints) {
   auto* c = R<Circ>(kCircType, circ);
   c->centre = Coord{100, 70};
   c->radius = 20;
-  c->rsv120[0] = 3.14159265358979 / 2;
-  c->rsv120[1] = 2;
+  c->axisAngle = 3.14159265358979 / 2;
+  c->axisRatio = 2;
   pts = Collect(Select(29, circ));
   EXPECT_EQ(pts.size(), 5u);
   EXPECT_TRUE(Has(pts, Pix(100, 70)) && Has(pts, Pix(100, 90)) && Has(pts, Pix(100, 50)));
   EXPECT_TRUE(Has(pts, Pix(90, 70)) && Has(pts, Pix(110, 70)));
-  c->rsv120[1] = 0;  // no ratio: a circle, nothing divided by zero
+  c->axisRatio = 0;  // no ratio: a circle, nothing divided by zero
   pts = Collect(Select(29, circ));
   EXPECT_TRUE(Has(pts, Pix(80, 70)) && Has(pts, Pix(120, 70)));
 

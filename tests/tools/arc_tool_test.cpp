@@ -107,7 +107,7 @@ TEST_F(ArcToolTest, CentreMethodMakesAnArcOrAFullCircle) {
   const Arc c = Rec(kCircType, 1);
   ExpectNear(c.centre, {100, 100}, "centre");
   EXPECT_DOUBLE_EQ(c.radius, 40.0);
-  EXPECT_EQ(c.rsv120[1], 1.0) << "ratio";
+  EXPECT_EQ(c.axisRatio, 1.0) << "ratio";
   EXPECT_EQ(c.bytes188[0], 0) << "no ellipse";
   EXPECT_EQ(c.head.state, 4);
   EXPECT_EQ(c.lineType, 3);
@@ -124,7 +124,7 @@ TEST_F(ArcToolTest, CentreMethodMakesAnArcOrAFullCircle) {
   EXPECT_DOUBLE_EQ(a.radius, 40.0);
   EXPECT_NEAR(a.begAng, 0.0, 1e-12);
   EXPECT_NEAR(a.endAng, kPi / 2.0, 1e-12);
-  EXPECT_EQ(a.rsv120[1], 1.0);
+  EXPECT_EQ(a.axisRatio, 1.0);
   EXPECT_EQ(Changes().back(), (std::pair<int16_t, int32_t>{kArcChange, 1}));
 }
 
@@ -240,7 +240,7 @@ TEST_F(ArcToolTest, EllipseFramesGiveCirclesOrEllipses) {
     const Arc e = Rec(kCircType, made);
     ExpectNear(e.centre, c.centre, "centre");
     EXPECT_DOUBLE_EQ(e.radius, c.radius);
-    EXPECT_EQ(e.rsv120[1], c.ratio);
+    EXPECT_EQ(e.axisRatio, c.ratio);
     EXPECT_EQ(e.bytes188[0], c.ellipse);
     EXPECT_EQ(e.bytes188[1], 1);
   }
@@ -282,7 +282,7 @@ TEST_F(ArcToolTest, NewCircKeepsOnlyARealRatio) {
     const int32_t ind = NewCirc({0, 0}, 2.0, c.ratio, 0.0);
     ASSERT_GT(ind, 0);
     const Arc rec = Rec(kCircType, ind);
-    EXPECT_EQ(rec.rsv120[1], c.stored) << c.ratio;
+    EXPECT_EQ(rec.axisRatio, c.stored) << c.ratio;
     EXPECT_EQ(rec.bytes188[0], c.ellipse) << c.ratio;
     EXPECT_TRUE(IsElemCheckSumOK(GetElemRec(kCircType, ind)));
   }

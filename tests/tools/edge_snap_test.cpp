@@ -116,8 +116,8 @@ class EdgeSnapTest : public DatabaseFixture {
     a->centre = centre;
     a->radius = r;
     a->bytes188[0] = flag;
-    a->rsv120[0] = turn;
-    a->rsv120[1] = ratio;
+    a->axisAngle = turn;
+    a->axisRatio = ratio;
     return i;
   }
   static int32_t AddSpline(const std::vector<Coord>& pts, const std::vector<SplineDir>& dirs, bool closed) {

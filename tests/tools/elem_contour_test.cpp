@@ -78,7 +78,7 @@ class ElemContourTest : public WallFixture {
     OnPlan(&a->head);
     a->centre = c;
     a->radius = r;
-    a->rsv120[1] = 1.0;
+    a->axisRatio = 1.0;
     a->bytes188[1] = 1;
     return i;
   }

@@ -131,7 +131,7 @@ TEST_F(ZoomHistory, AnArcPassingNinetyDegreesReachesTheTopOfItsCircle) {
   Add<Arc>(kArcType, [](Arc* a) {
     a->centre = Coord{0, 0};
     a->radius = 5;
-    a->rsv120[1] = 1;
+    a->axisRatio = 1;
     a->beg = Coord{5 * std::cos(M_PI / 6), 5 * std::sin(M_PI / 6)};
     a->end = Coord{5 * std::cos(2 * M_PI / 3), 5 * std::sin(2 * M_PI / 3)};
   });
