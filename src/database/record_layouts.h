@@ -29,7 +29,7 @@ struct PolySubRec {
   int32_t poly;          // record-heap index of the POLY block
   uint8_t pen;           // Ceil and NewRoof: the element's pen; Hatch: a second pen
   uint8_t pen2;          // Hatch: the outline pen
-  int16_t rsv6;
+  int16_t contourLineType;
   int16_t fill;          // the element's fill (quantity listings)
   int16_t fillOrComp;    // fill, or minus a composite index (selection criteria)
   int32_t pointCount;
@@ -39,7 +39,8 @@ struct PolySubRec {
   int32_t rsv32[2];
 };
 static_assert(sizeof(PolySubRec) == 40);
-static_assert(offsetof(PolySubRec, fill) == 8 && offsetof(PolySubRec, contourCount) == 16 &&
+static_assert(offsetof(PolySubRec, contourLineType) == 6 && offsetof(PolySubRec, fill) == 8 &&
+              offsetof(PolySubRec, contourCount) == 16 &&
               offsetof(PolySubRec, area) == 24);
 
 // An element reference as dimensions store it: a selection item kind, a flag byte, the picked part and

@@ -241,7 +241,7 @@ std::vector<char> Sym2DFromHatch(const Hatch& hatch, const std::vector<Coord>& c
   f.layer = hatch.head.layer;
   f.areaHidden = hatch.hideArea;
   f.pen100 = hatch.poly.pen;
-  f.field102 = hatch.poly.rsv6;
+  f.field102 = hatch.poly.contourLineType;
   const Coord area = hatch.hideArea != 0 ? hatch.textPt : Moved(hatch.textPt, by);
   f.areaX = area.x;
   f.areaY = area.y;

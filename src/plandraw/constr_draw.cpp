@@ -434,11 +434,11 @@ namespace {
 template <typename R>
 void DrwContourElem(ElemTypeCode type, uint8_t opcode, int32_t ind, PolySubRec contour, int16_t story,
                     int16_t layer, int32_t label, SnapRef vertexRef, SnapRef edgeRef, const NewRoof* roof) {
-  contour.rsv6 = StoryLineType(story, contour.rsv6);
+  contour.contourLineType = StoryLineType(story, contour.contourLineType);
   R rec{};
   rec.h.opcode = opcode;
   rec.h.pen = static_cast<uint8_t>(std::max<int16_t>(contour.pen, 1));
-  rec.h.lineTypeInd = contour.rsv6;
+  rec.h.lineTypeInd = contour.contourLineType;
   rec.h.width = GetPenPixWidth(contour.pen);
   rec.h.key = ind;
   rec.h.size = sizeof rec;
@@ -495,7 +495,7 @@ void DrwSlabPoly(int16_t layer, int32_t* entryCount, const PolySubRec* contour, 
   const bool recording = gRecording() != 0, removing = gRemoving() != 0;
   ForgetPenFore();
   SetPenFore(pen);
-  const Line line = MakeLine(pen, layer, contour->rsv6);
+  const Line line = MakeLine(pen, layer, contour->contourLineType);
   const int16_t width = GetPenPixWidth(pen);
   if (removing) PenPatWhite();
   const bool storySlab = vertexRef.kind == kSlabVertexKind && vertexRef.index == GetPlanStoryData() &&

@@ -58,7 +58,7 @@ void ColuVisibleParts(const Colu* colu, bool* coreVisible, bool* veneerVisible);
 // The contour of a slab or a new roof: draws its contours for the target, registers vertices and
 // edges under the two references (their sub-index is set per vertex), and appends the run entries of
 // the line-type drawing to the open display-list record while recording; *entryCount gets their
-// number (0 when memory ran out). contour's pen is the contour pen, its rsv6 the contour line type.
+// number (0 when memory ran out). contour's pen is the contour pen, its contourLineType the contour line type.
 void DrwSlabPoly(int16_t layer, int32_t* entryCount, const PolySubRec* contour, SnapRef vertexRef, SnapRef edgeRef);
 // The pivot line and the slope tick of a new roof; the pixel ends and the tick offset go into rec.
 void DrwRoofPivot(int32_t roofInd, const NewRoof* roof, DispNewRoofRec* rec);

@@ -66,7 +66,7 @@ double Dist(Coord a, Coord b) { return std::hypot(a.x - b.x, a.y - b.y); }
 }  // namespace
 
 FillDesc FillDescOf(const PolySubRec& sub) {
-  return FillDesc{sub.poly, sub.pen, sub.pen2, sub.rsv6, sub.fill, sub.pointCount, sub.contourCount, sub.arcCount};
+  return FillDesc{sub.poly, sub.pen, sub.pen2, sub.contourLineType, sub.fill, sub.pointCount, sub.contourCount, sub.arcCount};
 }
 
 tb::OSErr AppendCoords(tb::Handle* coords, int32_t* count, const Coord* pts, int32_t n) {
@@ -694,7 +694,7 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
       sub.poly = desc.poly;
       sub.pen = desc.contourPen;
       sub.pen2 = static_cast<uint8_t>(fillPen);
-      sub.rsv6 = desc.contourLType;
+      sub.contourLineType = desc.contourLType;
       sub.fill = fillInd;
       sub.fillOrComp = fillInd;
       sub.pointCount = desc.nPoints;

@@ -574,7 +574,7 @@ bool AddHatchFromPoly(const Coord* points, int32_t n, tb::GrafVerb verb) {
   rec.poly.poly = memo;
   rec.poly.pen = static_cast<uint8_t>(pen);
   rec.poly.pen2 = static_cast<uint8_t>(pen);
-  rec.poly.rsv6 = 1;
+  rec.poly.contourLineType = 1;
   rec.poly.fill = FindFillPattern(verb);
   rec.poly.fillOrComp = rec.poly.fill;
   rec.poly.pointCount = n + 1;

@@ -62,7 +62,7 @@ int32_t ParListSize() { return gParList != nullptr ? static_cast<int32_t>(tb::Ge
 void InitRoomPolySub(PolySubRec* poly) {
   poly->pen = 0;
   poly->pen2 = 101;
-  poly->rsv6 = 1;
+  poly->contourLineType = 1;
   poly->fill = 256;
   poly->fillOrComp = 1;
 }

@@ -78,7 +78,7 @@ void InputCeil(Coord click) {
   Ceil rec;
   std::memset(&rec, 0, sizeof rec);
   rec.poly.pen = set.pen;
-  rec.poly.rsv6 = 1;
+  rec.poly.contourLineType = 1;
   rec.poly.fillOrComp = set.fillOrComp;
 
   const int16_t method = GetToolMethods().slabMethod;

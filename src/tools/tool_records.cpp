@@ -85,7 +85,7 @@ void LibElemFromSettings(Symb* rec, const SymbSettings& set, bool withId) {
 
 void CeilFromSettings(Ceil* rec, const CeilSettings& set, bool withId) {
   rec->poly.pen = set.pen;
-  rec->poly.rsv6 = 1;
+  rec->poly.contourLineType = 1;
   rec->head.layer = set.layer;
   rec->material1 = set.material[0];
   rec->material2 = set.material[1];
@@ -99,7 +99,7 @@ void CeilFromSettings(Ceil* rec, const CeilSettings& set, bool withId) {
 
 void NewRoofFromSettings(NewRoof* rec, const NewRoofSettings& set, bool withId) {
   rec->poly.pen = set.pen;
-  rec->poly.rsv6 = 1;
+  rec->poly.contourLineType = 1;
   rec->head.layer = set.layer;
   rec->rsv228[0] = set.word4;
   std::memcpy(rec->bytes112, set.bytes6, sizeof set.bytes6);

@@ -260,7 +260,7 @@ const FieldRow kFields[] = {
     F(Group, rsv116, 116, 4), F(Group, grInfo, 120, 4), F(Group, rsv124, 124, 28),
 
     F(PolySubRec, poly, 0, 4), F(PolySubRec, pen, 4, 1), F(PolySubRec, pen2, 5, 1),
-    F(PolySubRec, rsv6, 6, 2), F(PolySubRec, fill, 8, 2), F(PolySubRec, fillOrComp, 10, 2),
+    F(PolySubRec, contourLineType, 6, 2), F(PolySubRec, fill, 8, 2), F(PolySubRec, fillOrComp, 10, 2),
     F(PolySubRec, pointCount, 12, 4), F(PolySubRec, contourCount, 16, 4),
     F(PolySubRec, arcCount, 20, 4), F(PolySubRec, area, 24, 8), F(PolySubRec, rsv32, 32, 8),
 

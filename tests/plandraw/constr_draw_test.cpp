@@ -42,7 +42,7 @@ class ConstrDrawTest : public PlanDrawRig {
     Ceil* ceil = Rec<Ceil>(kCeilType, s);
     ceil->poly.poly = AddPoly(contour);
     ceil->poly.pen = static_cast<uint8_t>(pen);
-    ceil->poly.rsv6 = 1;
+    ceil->poly.contourLineType = 1;
     ceil->poly.pointCount = static_cast<int32_t>(contour.size()) + 1;
     ceil->poly.contourCount = 1;
     SetBox3D(&ceil->box3D, contour);
@@ -63,7 +63,7 @@ class ConstrDrawTest : public PlanDrawRig {
     NewRoof* roof = Rec<NewRoof>(kNewRoofType, r);
     roof->poly.poly = AddPoly(contour);
     roof->poly.pen = 1;
-    roof->poly.rsv6 = 1;
+    roof->poly.contourLineType = 1;
     roof->pivotBeg = pivotBeg;
     roof->pivotEnd = pivotEnd;
     roof->side = side;
@@ -280,7 +280,7 @@ TEST_F(ConstrDrawTest, SlabFromAnotherStoryTakesThatStorysContourLineType) {
   const int32_t below = AddSlab(square, -1);
   Rec<Ceil>(kCeilType, below)->bytes178[1] = 1;  // shown one story up
   const int32_t own = AddSlab(square, 0);
-  Rec<Ceil>(kCeilType, own)->poly.rsv6 = 3;
+  Rec<Ceil>(kCeilType, own)->poly.contourLineType = 3;
   gRecording() = 1;
   DrwCeil(below);
   DrwCeil(own);

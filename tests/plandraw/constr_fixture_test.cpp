@@ -115,7 +115,7 @@ class ConstrFixtureTest : public PlanDrawRig {
       Ceil* ceil = Rec<Ceil>(kCeilType, slab_);
       ceil->poly.poly = poly;
       ceil->poly.pen = static_cast<uint8_t>(green_);
-      ceil->poly.rsv6 = 1;
+      ceil->poly.contourLineType = 1;
       ceil->box3D = Box3D{1.5, 0.1, 2.0, 0.5, 0, 0};
       LinkStorySlab(slab_);
     }
@@ -125,7 +125,7 @@ class ConstrFixtureTest : public PlanDrawRig {
     NewRoof* roof = Rec<NewRoof>(kNewRoofType, newRoof_);
     roof->poly.poly = AddPoly({{0.1, 0.7}, {0.8, 0.7}, {0.8, 1.1}, {0.1, 1.1}});
     roof->poly.pen = static_cast<uint8_t>(red_);
-    roof->poly.rsv6 = 1;
+    roof->poly.contourLineType = 1;
     roof->pivotBeg = Coord{0.2, 0.8};
     roof->pivotEnd = Coord{0.7, 0.8};
     roof->side = 1;

@@ -410,7 +410,7 @@ class PlanFixtureTest : public WindowsFixture {
     h->poly.poly = memo;
     h->poly.pen = static_cast<uint8_t>(contourPen);
     h->poly.pen2 = static_cast<uint8_t>(fillPen);
-    h->poly.rsv6 = 1;
+    h->poly.contourLineType = 1;
     h->poly.fill = fillInd;
     h->poly.fillOrComp = fillInd;
     h->poly.pointCount = 10;

@@ -135,7 +135,7 @@ TEST_F(SlabToolTest, ADrawnContourMakesASlabFromTheSettingsDrawnAndUndoableInOne
   EXPECT_EQ(c.head.unId, 201);
   EXPECT_STREQ(c.idText, "S-07") << "the slab takes the text before it is counted up";
   EXPECT_EQ(c.poly.pen, 6);
-  EXPECT_EQ(c.poly.rsv6, 1);
+  EXPECT_EQ(c.poly.contourLineType, 1);
   EXPECT_EQ(c.poly.fillOrComp, -4);
   EXPECT_EQ(c.material1, 11);
   EXPECT_EQ(c.material3, 13);
