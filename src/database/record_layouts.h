@@ -649,7 +649,9 @@ struct WinDim {
   int32_t note4;
   uint8_t display[3];   // first Note; second and third; fourth
   uint8_t byte103;
-  double rsv104[3];     // the distances of its points (geom/elem_record_fields.h)
+  double widthVal;      // the opening's width, height and sill value that the texts show
+  double heightVal;
+  double sillVal;
   double circleSize;    // paper millimetres
   double rsv136;
   double value214;
@@ -856,6 +858,8 @@ static_assert(sizeof(Line) == 120);
 static_assert(sizeof(Arc) == 208);
 static_assert(sizeof(Spline) == 120);
 static_assert(sizeof(Arrow) == 120);
+static_assert(offsetof(WinDim, widthVal) == 104 && offsetof(WinDim, heightVal) == 112 && offsetof(WinDim, sillVal) == 120 &&
+              offsetof(WinDim, circleSize) == 128);
 static_assert(sizeof(Hot) == 80);
 static_assert(sizeof(PictObj) == 112);
 static_assert(sizeof(CutPlane) == 320);

@@ -128,14 +128,14 @@ namespace {
 double ShownSill(const Wind& opening, const WinDim& dim) {
   double s = 0.0;
   GetCoreHooks().libPartSizes(opening.libInd, &opening, &s, nullptr, nullptr, nullptr);
-  return dim.rsv104[2] - s - dim.rsv160[1];
+  return dim.sillVal - s - dim.rsv160[1];
 }
 
 // Takes the opening's width, height and sill value into the WinDim (at 104, 112 and 120).
 void TakeOpeningValues(const Wind& opening, WinDim* dim) {
-  dim->rsv104[0] = opening.width;
-  dim->rsv104[1] = opening.height;
-  dim->rsv104[2] = opening.sillHeight;
+  dim->widthVal = opening.width;
+  dim->heightVal = opening.height;
+  dim->sillVal = opening.sillHeight;
 }
 
 }  // namespace
@@ -167,8 +167,8 @@ void InitWinDim(int32_t winDimInd, int32_t openingInd, int16_t changeCode) {
   PutWinDimRec(winDimInd, &dim);
 
   SetWinDimNote(1, dim.note1, 0.0, changeCode);
-  SetWinDimNote(2, dim.note2, dim.rsv104[0], changeCode);
-  SetWinDimNote(3, dim.note3, dim.rsv104[1], changeCode);
+  SetWinDimNote(2, dim.note2, dim.widthVal, changeCode);
+  SetWinDimNote(3, dim.note3, dim.heightVal, changeCode);
   SetWinDimNote(4, dim.note4, ShownSill(opening, dim), changeCode);
 }
 
@@ -182,8 +182,8 @@ void UpdWinDimTexts(int32_t winDimInd, const Wind* opening, bool label, bool siz
     PutWinDimRec(winDimInd, &dim);
     if (label) WriteWinDimText(1, dim.note1, 0.0, code, false);
     if (sizes) {
-      WriteWinDimText(2, dim.note2, dim.rsv104[0], code, false);
-      WriteWinDimText(3, dim.note3, dim.rsv104[1], code, false);
+      WriteWinDimText(2, dim.note2, dim.widthVal, code, false);
+      WriteWinDimText(3, dim.note3, dim.heightVal, code, false);
     }
     if (sill) WriteWinDimText(4, dim.note4, ShownSill(*opening, dim), code, false);
   }

@@ -210,7 +210,7 @@ const FieldRow kFields[] = {
 
     HEAD(WinDim), F(WinDim, box, 48, 32), F(WinDim, opening, 80, 4), F(WinDim, note1, 84, 4),
     F(WinDim, note2, 88, 4), F(WinDim, note3, 92, 4), F(WinDim, note4, 96, 4),
-    F(WinDim, display, 100, 3), F(WinDim, byte103, 103, 1), F(WinDim, rsv104, 104, 24), F(WinDim, circleSize, 128, 8), F(WinDim, rsv136, 136, 8),
+    F(WinDim, display, 100, 3), F(WinDim, byte103, 103, 1), F(WinDim, widthVal, 104, 8), F(WinDim, heightVal, 112, 8), F(WinDim, sillVal, 120, 8), F(WinDim, circleSize, 128, 8), F(WinDim, rsv136, 136, 8),
     F(WinDim, value214, 144, 8), F(WinDim, value213, 152, 8), F(WinDim, rsv160, 160, 16),
     F(WinDim, openingKind, 176, 1), F(WinDim, byte177, 177, 1), F(WinDim, rsv178, 178, 2),
     F(WinDim, rsv180, 180, 4),

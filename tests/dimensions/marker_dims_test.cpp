@@ -182,9 +182,9 @@ TEST_F(MarkerDims, WindowDimensionTakesTheOpeningAndTheDefaults) {
   EXPECT_EQ(w->display[1], 1);
   EXPECT_EQ(w->opening, opening_);
   EXPECT_EQ(w->openingKind, 1);
-  EXPECT_DOUBLE_EQ(w->rsv104[0], 1.2);
-  EXPECT_DOUBLE_EQ(w->rsv104[1], 1.5);
-  EXPECT_DOUBLE_EQ(w->rsv104[2], 0.9);
+  EXPECT_DOUBLE_EQ(w->widthVal, 1.2);
+  EXPECT_DOUBLE_EQ(w->heightVal, 1.5);
+  EXPECT_DOUBLE_EQ(w->sillVal, 0.9);
   EXPECT_DOUBLE_EQ(w->circleSize, 1.5);
   EXPECT_DOUBLE_EQ(w->rsv136, 2.5);
   EXPECT_DOUBLE_EQ(w->value214, 4.5);
@@ -219,9 +219,9 @@ TEST_F(MarkerDims, WindowDimensionTakesTheOpeningAndTheDefaults) {
   EXPECT_EQ(Rec<WinDim>(kWinDimType, dd)->openingKind, 0);
   EXPECT_EQ(Text(Rec<Note>(kNoteType, label)), std::string(GetWinDimDefaults(false).label));
   // An opening index past its table changes nothing.
-  Rec<WinDim>(kWinDimType, dd)->rsv104[0] = 99.0;
+  Rec<WinDim>(kWinDimType, dd)->widthVal = 99.0;
   InitWinDim(dd, door + 5, kChangeDoor);
-  EXPECT_EQ(Rec<WinDim>(kWinDimType, dd)->rsv104[0], 99.0);
+  EXPECT_EQ(Rec<WinDim>(kWinDimType, dd)->widthVal, 99.0);
 }
 
 struct Placed {
@@ -533,7 +533,7 @@ TEST_F(MarkerDims, RenewedWindowTextsKeepTheirLook) {
   EXPECT_FLOAT_EQ(Rec<Note>(kNoteType, w->note2)->width, 3 * 4.0f);
   EXPECT_EQ(Text(Rec<Note>(kNoteType, w->note1)), "A1") << "the label was not asked for";
   EXPECT_EQ(Text(Rec<Note>(kNoteType, w->note4)), "0.80") << "nor the sill (0.9 less the part size 0.1)";
-  EXPECT_DOUBLE_EQ(w->rsv104[0], 1.35);
+  EXPECT_DOUBLE_EQ(w->widthVal, 1.35);
 
   UpdWinDimTexts(dim_, &opening, true, false, true);
   EXPECT_EQ(Text(Rec<Note>(kNoteType, w->note1)), "A1") << "a renewed label keeps its text";
