@@ -178,7 +178,7 @@ struct Colu {
   int16_t coreFill;
   int16_t veneerFillPen;
   int16_t veneerFill;
-  int16_t rsv120;
+  int16_t crossLines;   // 1 none, 2 one diagonal, 3 both diagonals
   int16_t material;
   int16_t rsv124;
   uint8_t bytes126[2];
@@ -193,6 +193,9 @@ struct Colu {
   double rotSin;
   Coord centre;
   double rsv208[4];
+
+  // The first header byte: the state byte, which holds the column's pen while it is live.
+  int8_t contourPen() const { return head.state; }
 };
 
 struct Gable {
@@ -836,6 +839,7 @@ static_assert(sizeof(Node) == 72);
 static_assert(sizeof(Wall) == 296);
 static_assert(sizeof(Wall2) == 400);
 static_assert(sizeof(Colu) == 240);
+static_assert(offsetof(Colu, crossLines) == 120 && offsetof(Colu, material) == 122);
 static_assert(sizeof(Gable) == 96);
 static_assert(sizeof(Wind) == 192);
 static_assert(sizeof(Symb) == 216);

@@ -303,7 +303,7 @@ void DrwColu(int32_t coluInd) {
     RegPoint(colu.centre, kColuKind, 0, coluInd);
     for (int16_t i = 0; i < 4; ++i) RegPoint(outer[i], kColuKind, static_cast<int16_t>(i + 1), coluInd);
   }
-  const int32_t group = OpenGroup(kDispColuGroup, colu.head.state, coluInd);
+  const int32_t group = OpenGroup(kDispColuGroup, colu.contourPen(), coluInd);
   gExpElemOpen = false;
   if (gRemoving() != 0) {
     EraseColu(&colu, outer);
@@ -320,7 +320,7 @@ void DrwColu(int32_t coluInd) {
 }
 
 void DrwColuBody(int32_t coluInd, const Colu* colu, const Coord core[4], const Coord outer[4]) {
-  const int16_t pen = colu->head.state;
+  const int16_t pen = colu->contourPen();
   const int16_t width = GetPenPixWidth(pen);
   bool coreVisible = true, veneerVisible = true;
   ColuVisibleParts(colu, &coreVisible, &veneerVisible);
@@ -413,7 +413,7 @@ void EraseColu(const Colu* colu, const Coord outer[4]) {
   const double w = colu->coreSizeX + 2.0 * colu->veneerThick;
   const double h = colu->coreSizeY + 2.0 * colu->veneerThick;
   if (w >= 2.0 * pixel && h >= 2.0 * pixel) {
-    InvalWallArea(outer, 4, colu->head.state);
+    InvalWallArea(outer, 4, colu->contourPen());
   } else {
     const Box b = BoxOfCoords(outer, 4);
     tb::Rect r{};

@@ -70,7 +70,7 @@ bool ConvColumn(int32_t index, const Colu& colu) {
   const double angle = std::atan2(colu.rotSin, colu.rotCos);
   const double bottom = GetStoryLevel(colu.head.story) + colu.bottom;
   if (d.PrimCutPlane != nullptr) {
-    for (const Plane3D& p : planes) d.PrimCutPlane(colu.head.state, colu.material, p.nx, p.ny, p.nz, p.d + bottom * p.nz);
+    for (const Plane3D& p : planes) d.PrimCutPlane(colu.contourPen(), colu.material, p.nx, p.ny, p.nz, p.d + bottom * p.nz);
   }
   const int16_t pen = colu.veneerThick > kMinVeneer ? colu.veneerFillPen : colu.coreFillPen;
   SendStoryVars(colu.head.story);

@@ -68,7 +68,7 @@ struct ColuSettings {
   uint8_t pen;
   uint8_t rsv1;
   int16_t coreFillPen;
-  int16_t coluKind;       // 1 .. 3; kept in the column's word at 120
+  int16_t coluKind;       // 1 .. 3: the column's cross lines (Colu::crossLines)
   int16_t coreFill;       // fill, or minus a composite index
   double coreSizeY;       // across the column's direction
   double coreSizeX;       // along it

@@ -59,10 +59,10 @@ void GetWall2Settings(Wall2Settings* out, const Wall2& wall, bool full) {
 }
 
 void GetColuSettings(ColuSettings* out, const Colu& colu, bool full) {
-  out->pen = static_cast<uint8_t>(colu.head.state);
+  out->pen = static_cast<uint8_t>(colu.contourPen());
   out->coreFillPen = colu.coreFillPen;
   if (full || GetLayerMode(colu.head.layer)) out->layer = colu.head.layer;
-  out->coluKind = colu.rsv120;
+  out->coluKind = colu.crossLines;
   out->coreFill = colu.coreFill;
   out->coreSizeY = colu.coreSizeY;
   out->coreSizeX = colu.coreSizeX;

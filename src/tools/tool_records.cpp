@@ -53,7 +53,7 @@ int16_t ClampLevels(int32_t rings) { return static_cast<int16_t>(std::clamp<int3
 void ColuFromSettings(Colu* rec, const ColuSettings& set, bool withId) {
   rec->head.state = static_cast<int8_t>(set.pen);
   rec->coreFillPen = set.coreFillPen;
-  rec->rsv120 = set.coluKind;
+  rec->crossLines = set.coluKind;
   rec->coreFill = set.coreFill;
   rec->coreSizeY = set.coreSizeY;
   rec->coreSizeX = set.coreSizeX;

@@ -77,7 +77,7 @@ const FieldRow kFields[] = {
 
     HEAD(Colu), F(Colu, idText, 48, 16), F(Colu, box3D, 64, 48), F(Colu, coreFillPen, 112, 2),
     F(Colu, coreFill, 114, 2), F(Colu, veneerFillPen, 116, 2), F(Colu, veneerFill, 118, 2),
-    F(Colu, rsv120, 120, 2), F(Colu, material, 122, 2), F(Colu, rsv124, 124, 2),
+    F(Colu, crossLines, 120, 2), F(Colu, material, 122, 2), F(Colu, rsv124, 124, 2),
     F(Colu, bytes126, 126, 2), F(Colu, firstGable, 128, 4), F(Colu, label, 132, 4),
     F(Colu, coreSizeY, 136, 8), F(Colu, coreSizeX, 144, 8), F(Colu, veneerThick, 152, 8),
     F(Colu, height, 160, 8), F(Colu, bottom, 168, 8), F(Colu, rotCos, 176, 8),

@@ -156,7 +156,7 @@ void WriteColuSettings(Colu* c, const ColuSettings& set, SettingsMask mask, cons
                        double level) {
   if ((mask & 0x1) != 0) c->head.state = static_cast<int8_t>(set.pen);
   if ((mask & 0x2) != 0) c->coreFillPen = set.coreFillPen;
-  if ((mask & 0x4) != 0) c->rsv120 = set.coluKind;
+  if ((mask & 0x4) != 0) c->crossLines = set.coluKind;
   if ((mask & 0x8) != 0) c->coreFill = set.coreFill;
   if ((mask & 0x10) != 0) c->coreSizeY = set.coreSizeY;
   if ((mask & 0x20) != 0) c->coreSizeX = set.coreSizeX;
