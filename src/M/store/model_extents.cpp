@@ -6,6 +6,7 @@
 
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
+#include "M/store/view_arrays.h"
 #include "geom/geom_tolerances.h"
 
 namespace {
@@ -95,6 +96,73 @@ void SetModelProcBox(const double box[6]) {
     m->thirdBox[2 * a] = box[a];
     m->thirdBox[2 * a + 1] = box[a + 3];
   }
+}
+
+bool GetBodiesBox(double box[6], bool withShadows, bool withShadowLines, int32_t first) {
+  const int32_t last = std::min(GetBodyNum(), m3d::GetUBodyNum());
+  BoxAcc acc;
+  for (int32_t b = std::max(first, 1); b <= last; ++b) {
+    ModelBody* body = nullptr;
+    GetBody(&body, b);
+    if ((body->status & kBodyDeleted) != 0 || body->type == m3d::kTypeNoBox) continue;
+    if (body->type == m3d::kTypeShadow && !withShadows) continue;
+    if (body->type == m3d::kTypeShadowLines && !withShadowLines) continue;
+    m3d::UBodyRec* u = nullptr;
+    m3d::GetUBody(&u, b);
+    if ((u->status & m3d::kUBodyNoView) != 0) continue;
+    acc.Add(u->box[0], u->box[1], u->box[2]);
+    acc.Add(u->box[3], u->box[4], u->box[5]);
+  }
+  if (!acc.any) return false;
+  acc.Out(box);
+  const double dx = box[3] - box[0], dy = box[4] - box[1];
+  if (dx <= 0.0 && dy > 0.0) {
+    box[0] -= 1e-5 * dy;
+    box[3] += 1e-5 * dy;
+  } else if (dy <= 0.0 && dx > 0.0) {
+    box[1] -= 1e-5 * dx;
+    box[4] += 1e-5 * dx;
+  } else {
+    WidenFlat(box);
+  }
+  return true;
+}
+
+namespace {
+
+void StoreLimits(bool withShadowLines) {
+  double box[6];
+  if (!GetBodiesBox(box, false, withShadowLines, 1)) {
+    for (int a = 0; a < 3; ++a) {
+      box[a] = 0.0;
+      box[a + 3] = 1.0;
+    }
+  }
+  m3d::SetModelLimits(box);
+}
+
+}  // namespace
+
+void LimitsFromBodies() { StoreLimits(ShadowsShown()); }
+
+void LimitsFromAllBodies() { StoreLimits(false); }
+
+void AddBodyProcBox(int32_t body, int32_t last, bool replace) {
+  if (body < 1 || body > m3d::GetUBodyNum()) return;
+  m3d::SetUBodyRange(body, last, kBigArrReadWrite);
+  m3d::UBodyRec* u = nullptr;
+  m3d::GetUBody(&u, body);
+  double box[6];
+  GetModelProcBox(box);
+  constexpr double kGrow = 0.001;
+  for (int a = 0; a < 3; ++a) {
+    const double lo = u->box[a] - kGrow, hi = u->box[a + 3] + kGrow;
+    box[a] = replace ? lo : std::min(box[a], lo);
+    box[a + 3] = replace ? hi : std::max(box[a + 3], hi);
+  }
+  SetModelProcBox(box);
+  m3d::InitUBody(body);
+  m3d::SetUBodyRange(body, last, kBigArrRead);
 }
 
 void GetProjModelRect(double rect[4]) {

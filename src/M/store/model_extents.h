@@ -10,6 +10,20 @@
 void GetModelProcBox(double box[6]);
 void SetModelProcBox(const double box[6]);
 
+// The union of the view boxes (uBody) of bodies first to the last, leaving out deleted bodies, bodies
+// without view data, type 30800, and types 30500 and 30600 unless asked for. A flat result is widened:
+// an empty x range by 1e-5 of the y range (and y by x's), both empty by 1 on each side. False (the box
+// untouched) when no body counts.
+bool GetBodiesBox(double box[6], bool withShadows, bool withShadowLines, int32_t first);
+// The model limits from the processed bodies (shadow-line bodies while the view shows shadows):
+// (0, 0, 0)-(1, 1, 1) when no body counts. At the end of a processing pass.
+void LimitsFromBodies();
+// The same without shadow-line bodies: after a stored model was read.
+void LimitsFromAllBodies();
+// The processing box takes the body's view box widened by 0.001 (replace), or grows to it; the body's
+// view record is then reset (no view data).
+void AddBodyProcBox(int32_t body, int32_t last, bool replace);
+
 // The rectangle (minimum x, minimum y, maximum x, maximum y) of the model extent's eight corners in
 // the current projection; (-1, -1, 1, 1) for kinds 10 and 21.
 void GetProjModelRect(double rect[4]);

@@ -11,6 +11,8 @@
 #include "M/store/env_record.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
+#include "M/store/view3d_access.h"
+#include "M/store/view_arrays.h"
 #include "geom/geom_tolerances.h"
 
 namespace model_extents_test {
@@ -162,6 +164,142 @@ TEST_F(ModelExtents, TheProcessingBoxKeepsTheBoxOrder) {
   double limits[6];
   m3d::GetModelLimits(limits);
   EXPECT_NE(limits[3], 4.0) << "the model limits are another box";
+}
+
+
+// View boxes of bodies: uBody i takes the box (lo, hi) with view data.
+void SetViewBox(int32_t i, Coord3D lo, Coord3D hi) {
+  m3d::UBodyRec* u = nullptr;
+  m3d::SetUBodyMode(kBigArrReadWrite);
+  m3d::GetUBody(&u, i);
+  *u = m3d::UBodyRec{};
+  const float b[6] = {static_cast<float>(lo.x), static_cast<float>(lo.y), static_cast<float>(lo.z),
+                      static_cast<float>(hi.x), static_cast<float>(hi.y), static_cast<float>(hi.z)};
+  for (int a = 0; a < 6; ++a) u->box[a] = b[a];
+}
+
+TEST_F(ModelExtents, TheBodiesBoxLeavesOutWhatItShould) {
+  struct Body {
+    int16_t type;
+    uint16_t status;
+    bool view;
+    Coord3D lo, hi;
+  } const bodies[] = {
+      {5, 0, true, {0, 0, 0}, {1, 1, 1}},
+      {m3d::kTypeShadow, 0, true, {-10, 0, 0}, {0, 1, 1}},
+      {m3d::kTypeShadowLines, 0, true, {0, -10, 0}, {1, 0, 1}},
+      {m3d::kTypeNoBox, 0, true, {0, 0, -10}, {1, 1, 0}},
+      {5, kBodyDeleted, true, {0, 0, 0}, {10, 1, 1}},
+      {5, 0, false, {0, 0, 0}, {1, 10, 1}},
+      {5, 0, true, {2, 2, 2}, {3, 3, 3}},
+  };
+  for (const Body& b : bodies) AddBoxBody(b.lo, b.hi, b.type, b.status);
+  ASSERT_EQ(m3d::PrepareViewArrays(true), 0);
+  for (int32_t i = 1; i <= 7; ++i) {
+    const Body& b = bodies[i - 1];
+    if (b.view) {
+      SetViewBox(i, b.lo, b.hi);
+    } else {
+      m3d::InitUBody(i);
+    }
+  }
+  struct Case {
+    bool shadows, shadowLines;
+    int32_t first;
+    double want[6];
+  } const cases[] = {
+      {false, false, 1, {0, 0, 0, 3, 3, 3}},
+      {true, false, 1, {-10, 0, 0, 3, 3, 3}},
+      {false, true, 1, {0, -10, 0, 3, 3, 3}},
+      {true, true, 2, {-10, -10, 0, 3, 3, 3}},
+      {false, false, 7, {2, 2, 2, 3, 3, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    double box[6];
+    ASSERT_TRUE(GetBodiesBox(box, c.shadows, c.shadowLines, c.first));
+    for (int a = 0; a < 6; ++a) EXPECT_DOUBLE_EQ(box[a], c.want[a]) << a;
+  }
+  double box[6] = {7, 7, 7, 7, 7, 7};
+  EXPECT_FALSE(GetBodiesBox(box, false, false, 8));
+  EXPECT_EQ(box[0], 7.0) << "untouched";
+}
+
+TEST_F(ModelExtents, FlatBodiesBoxesAreWidened) {
+  struct Case {
+    const char* name;
+    Coord3D lo, hi;
+    double want[6];
+  } const cases[] = {
+      {"a vertical line", {4, 5, 0}, {4, 5, 3}, {3, 4, 0, 5, 6, 3}},
+      {"a line along y", {4, 0, 1}, {4, 100, 2}, {4 - 1e-3, 0, 1, 4 + 1e-3, 100, 2}},
+      {"a line along x", {0, 5, 1}, {10, 5, 1}, {0, 5 - 1e-4, 1, 10, 5 + 1e-4, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetModel3D();
+    // Two bodies on the line, one at each end.
+    AddBoxBody(c.lo, c.lo);
+    AddBoxBody(c.hi, c.hi);
+    ASSERT_EQ(m3d::PrepareViewArrays(true), 0);
+    SetViewBox(1, c.lo, c.lo);
+    SetViewBox(2, c.hi, c.hi);
+    double box[6];
+    ASSERT_TRUE(GetBodiesBox(box, false, false, 1));
+    for (int a = 0; a < 6; ++a) EXPECT_NEAR(box[a], c.want[a], 1e-9) << a;
+  }
+}
+
+TEST_F(ModelExtents, TheModelLimitsComeFromTheBodies) {
+  AddBoxBody({0, 0, 0}, {1, 1, 1});
+  AddBoxBody({0, 0, 0}, {1, 1, 1}, m3d::kTypeShadowLines);
+  ASSERT_EQ(m3d::PrepareViewArrays(true), 0);
+  m3d::InitUBody(1);
+  m3d::InitUBody(2);
+  double limits[6] = {5, 5, 5, 5, 5, 5};
+  m3d::SetModelLimits(limits);
+  LimitsFromBodies();
+  m3d::GetModelLimits(limits);
+  const double unit[6] = {0, 0, 0, 1, 1, 1};
+  for (int a = 0; a < 6; ++a) EXPECT_EQ(limits[a], unit[a]) << "no view data: the unit box";
+
+  SetViewBox(1, {0, 0, 0}, {2, 2, 2});
+  SetViewBox(2, {-4, 0, 0}, {2, 2, 2});
+  LimitsFromBodies();
+  m3d::GetModelLimits(limits);
+  EXPECT_EQ(limits[0], 0.0) << "shadow lines left out while shadows are not shown";
+  SetView3DFlags(static_cast<uint16_t>(GetView3DFlags() | kViewShadowsShown));
+  ASSERT_TRUE(ShadowsShown());
+  LimitsFromBodies();
+  m3d::GetModelLimits(limits);
+  EXPECT_EQ(limits[0], -4.0);
+  LimitsFromAllBodies();
+  m3d::GetModelLimits(limits);
+  EXPECT_EQ(limits[0], 0.0) << "a stored model's limits never hold them";
+}
+
+TEST_F(ModelExtents, AddingABodyToTheProcessingBoxTakesItsViewData) {
+  for (int i = 0; i < 3; ++i) AddBoxBody({0, 0, 0}, {1, 1, 1});
+  ASSERT_EQ(m3d::PrepareViewArrays(true), 0);
+  SetViewBox(1, {0, 0, 0}, {1, 2, 3});
+  SetViewBox(2, {-1, 1, 1}, {0.5, 4, 2});
+  SetViewBox(3, {5, 5, 5}, {6, 6, 6});
+  const double old[6] = {-100, -100, -100, 100, 100, 100};
+  SetModelProcBox(old);
+  AddBodyProcBox(1, 3, true);
+  double box[6];
+  GetModelProcBox(box);
+  const double first[6] = {-0.001, -0.001, -0.001, 1.001, 2.001, 3.001};
+  for (int a = 0; a < 6; ++a) EXPECT_DOUBLE_EQ(box[a], first[a]) << "replaced: " << a;
+  AddBodyProcBox(2, 3, false);
+  GetModelProcBox(box);
+  const double grown[6] = {-1.001, -0.001, -0.001, 1.001, 4.001, 3.001};
+  for (int a = 0; a < 6; ++a) EXPECT_NEAR(box[a], grown[a], 1e-6) << "grown: " << a;
+  ASSERT_TRUE(GetBodiesBox(box, false, false, 1));
+  EXPECT_EQ(box[0], 5.0) << "the bodies added have no view data any more";
+  m3d::UBodyRec* u = nullptr;
+  m3d::GetUBody(&u, 1);
+  EXPECT_EQ(u->status & m3d::kUBodyNoView, m3d::kUBodyNoView);
 }
 
 }  // namespace
