@@ -6,6 +6,7 @@
 
 #include "M/store/model_store.h"
 #include "M/store/view3d_access.h"
+#include "M/store/view_data.h"
 #include "base/date_texts.h"
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/memory.h"
@@ -40,8 +41,9 @@ FallbackStack gFallback;
 void NoViewSettings() {}
 void NoPaletteEntry(int16_t, const uint16_t[3]) {}
 void NoDropLightBodies() {}
-void NoMarkLightEdges(int16_t) {}
-const Env3DHooks kNeutralHooks{NoViewSettings, NoPaletteEntry, NoDropLightBodies, NoMarkLightEdges};
+// The current model's soft edges are marked for the light's direction.
+void MarkModelLightEdges(int16_t light) { m3d::MarkLightEdges(light); }
+const Env3DHooks kNeutralHooks{NoViewSettings, NoPaletteEntry, NoDropLightBodies, MarkModelLightEdges};
 Env3DHooks gHooks = kNeutralHooks;
 
 View3DState** ViewSlots() { return gViewSlots != nullptr ? reinterpret_cast<View3DState**>(*gViewSlots) : nullptr; }
@@ -188,7 +190,7 @@ void SetEnv3DHooks(const Env3DHooks* hooks) {
   if (gHooks.viewSettingsChanged == nullptr) gHooks.viewSettingsChanged = NoViewSettings;
   if (gHooks.setPaletteEntry == nullptr) gHooks.setPaletteEntry = NoPaletteEntry;
   if (gHooks.dropLightBodies == nullptr) gHooks.dropLightBodies = NoDropLightBodies;
-  if (gHooks.markLightEdges == nullptr) gHooks.markLightEdges = NoMarkLightEdges;
+  if (gHooks.markLightEdges == nullptr) gHooks.markLightEdges = MarkModelLightEdges;
 }
 const Env3DHooks& GetEnv3DHooks() { return gHooks; }
 

@@ -207,7 +207,8 @@ struct Env3DHooks {
   // Palette entry index of the 3D views takes rgb.
   void (*setPaletteEntry)(int16_t index, const uint16_t rgb[3]);
   // A new light: the bodies that depend on the light are dropped and the body extents' marks cleared;
-  // afterwards the light edges are marked anew for the light direction.
+  // afterwards the light edges are marked anew for the light direction (by default the current
+  // model's, MarkLightEdges).
   void (*dropLightBodies)();
   void (*markLightEdges)(int16_t light);
 };
