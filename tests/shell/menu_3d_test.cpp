@@ -14,6 +14,7 @@
 #include "M/cutting_planes.h"
 #include "M/model_build_seams.h"
 #include "M/store/env_record.h"
+#include "M/store/model_store.h"
 #include "M/store/view3d_access.h"
 #include "platform/toolbox/menus.h"
 #include "base/tools_typesets.h"
@@ -229,23 +230,26 @@ TEST_F(Menu3DTest, SmallCameraMovesAreNoNewProjectionAndEnvironmentOnlyRedraws) 
   view.perspective = 1;
   view.eye = {10, 0, 1.6};
   view.target = {0, 0, 1.6};
+  // The plan's model, as the program starts it.
+  ASSERT_EQ(m3d::InitModelStore(nullptr, nullptr, true), 0);
+  const int32_t passes = m3d::GetPassCounter();
   Update3DWin(w);
   ASSERT_EQ(CountView3DProjections(), 1) << "the first drawing projects the view";
   EXPECT_EQ(LastView3DProjection().code, 8);
   EXPECT_NEAR(LastView3DProjection().direction, 0.0, 1e-9);
-  EXPECT_EQ(CountStandInCalls("ProcessModel3D"), 1);
+  EXPECT_EQ(m3d::GetPassCounter() - passes, 1) << "the model was processed for the view";
 
   ClearStandInCalls();
   view.eye.x += 0.00009;
   view.target.y -= 0.00009;
   EXPECT_FALSE(Update3DWin(w)) << "nothing to draw";
   EXPECT_EQ(CountView3DProjections(), 1);
-  EXPECT_EQ(CountStandInCalls("ProcessModel3D"), 0);
+  EXPECT_EQ(m3d::GetPassCounter() - passes, 1);
 
   view.env[0] = 0.5;
   Update3DWin(w);
   EXPECT_EQ(CountView3DProjections(), 1) << "the environment alone needs no projection";
-  EXPECT_EQ(CountStandInCalls("ProcessModel3D"), 0);
+  EXPECT_EQ(m3d::GetPassCounter() - passes, 1);
   // The two values are the sun's azimuth and altitude: the light settings and the view state's light
   // take them; the creator block of the environment record is not written.
   EXPECT_DOUBLE_EQ(CurLight3D()->azimuth, 0.5);
@@ -255,11 +259,12 @@ TEST_F(Menu3DTest, SmallCameraMovesAreNoNewProjectionAndEnvironmentOnlyRedraws) 
   view.eye.x += 0.001;
   Update3DWin(w);
   EXPECT_EQ(CountView3DProjections(), 2) << "a real move projects again";
-  EXPECT_EQ(CountStandInCalls("ProcessModel3D"), 1);
+  EXPECT_EQ(m3d::GetPassCounter() - passes, 2);
   // A perspective looking from the south: the direction is 270 degrees.
   view.eye = {0, -10, 1.6};
   Update3DWin(w);
   EXPECT_NEAR(LastView3DProjection().direction, 270.0, 1e-9);
+  m3d::ReleaseModelStore();
 }
 
 bool ViewChangedOf(const ViewRec3D& drawn, const ViewRec3D& now, bool* proj, bool* env) {

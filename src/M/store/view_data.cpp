@@ -21,7 +21,7 @@ constexpr uint16_t kBodyLightEdges = 0x0002;  // a body whose soft edges take li
 
 Coord3D Vert(int32_t index) {
   ModelVert* v = nullptr;
-  GetVert(&v, index);
+  GetCurVert(&v, index);
   return {v->x, v->y, v->z};
 }
 
@@ -33,11 +33,15 @@ Coord3D UVert(int32_t index) {
 
 // The polygon's normal through its signed index (relative to the body's first normal); zero when the
 // index names no normal.
-Coord3D PgonNormal(int32_t ivect, int32_t firstVect) {
+Coord3D PgonNormal(int32_t ivect, int32_t firstVect, bool current = true) {
   const int32_t at = firstVect + std::abs(ivect) - 1;
-  if (ivect == 0 || firstVect < 1 || at > GetVectNum()) return {0, 0, 0};
+  if (ivect == 0 || firstVect < 1 || at > (current ? GetCurVectNum() : GetVectNum())) return {0, 0, 0};
   ModelVect* n = nullptr;
-  GetVect(&n, at);
+  if (current) {
+    GetCurVect(&n, at);
+  } else {
+    GetVect(&n, at);
+  }
   const double s = ivect < 0 ? -1.0 : 1.0;
   return {s * n->x, s * n->y, s * n->z};
 }
@@ -62,7 +66,7 @@ struct EdgeRun {
 
   int32_t Ref(int32_t j) const {
     int32_t* r = nullptr;
-    GetPedg(&r, firstPedg + j);
+    GetCurPedg(&r, firstPedg + j);
     return *r;
   }
   // The edge's start and end vertex in the direction the reference uses; false for a separator or a
@@ -71,7 +75,7 @@ struct EdgeRun {
     const int32_t rel = std::abs(ref) - 1;
     if (ref == 0 || rel >= edges) return false;
     ModelEdge* e = nullptr;
-    GetEdge(&e, firstEdge + rel);
+    GetCurEdge(&e, firstEdge + rel);
     const int32_t a = firstVert + (ref > 0 ? e->v1 : e->v2);
     const int32_t b = firstVert + (ref > 0 ? e->v2 : e->v1);
     if (a < firstVert || b < firstVert || a > vertEnd || b > vertEnd) return false;
@@ -112,17 +116,17 @@ Coord3D EyeOf(const ProjRec* p) {
 void CalcUPgon(int32_t pgon, int32_t firstVect, int32_t firstVert, int32_t firstEdge, int32_t lastEdge,
                int32_t firstPedg, int32_t vertOffset, int32_t pgonOffset) {
   const int32_t at = pgon + pgonOffset;
-  if (pgon < 1 || pgon > GetPgonNum() || at < 1 || at > GetUPgonNum()) return;
+  if (pgon < 1 || pgon > GetCurPgonNum() || at < 1 || at > GetUPgonNum()) return;
   ModelPgon* pp = nullptr;
-  const ModelPgon pg = *GetPgon(&pp, pgon);
+  const ModelPgon pg = *GetCurPgon(&pp, pgon);
   uint16_t status = pg.status;
   const Coord3D n = PgonNormal(pg.ivect, firstVect);
-  const EdgeRun run{firstVert, firstEdge, lastEdge - firstEdge + 1, firstPedg, GetVertNum(), GetUVertNum(),
+  const EdgeRun run{firstVert, firstEdge, lastEdge - firstEdge + 1, firstPedg, GetCurVertNum(), GetUVertNum(),
                     vertOffset};
   // Only the references inside the polygon-edge array are read.
   int32_t j0 = pg.pedgFirst, j1 = pg.pedgLast;
   if (firstPedg < 1 || j0 < 0) j1 = j0 - 1;
-  if (j1 >= 0 && firstPedg + j1 > GetPedgNum()) j1 = GetPedgNum() - firstPedg;
+  if (j1 >= 0 && firstPedg + j1 > GetCurPedgNum()) j1 = GetCurPedgNum() - firstPedg;
 
   // Box of the polygon's vertices in projection space.
   float box[6] = {0, 0, 0, 0, 0, 0};
@@ -140,7 +144,7 @@ void CalcUPgon(int32_t pgon, int32_t firstVect, int32_t firstVert, int32_t first
   }
 
   const ProjRec* proj = CurViewProj();
-  const bool bodyVert = firstVert >= 1 && firstVert <= GetVertNum();
+  const bool bodyVert = firstVert >= 1 && firstVert <= GetCurVertNum();
   Coord3D view{0, 0, 1};
   bool away = false;
   if (proj->kind == kProjPersp) {
@@ -222,12 +226,12 @@ void CalcUPgon(int32_t pgon, int32_t firstVect, int32_t firstVert, int32_t first
 }
 
 void MarkContourEdges(int32_t body, int32_t pgonOffset, int32_t edgeOffset) {
-  if (body < 1 || body > GetBodyNum()) return;
+  if (body < 1 || body > GetCurBodyNum()) return;
   ModelBody* bp = nullptr;
-  const ModelBody b = *GetBody(&bp, body);
-  if (b.edgeFirst < 1 || b.edgeLast < b.edgeFirst || b.edgeLast > GetEdgeNum()) return;
+  const ModelBody b = *GetCurBody(&bp, body);
+  if (b.edgeFirst < 1 || b.edgeLast < b.edgeFirst || b.edgeLast > GetCurEdgeNum()) return;
   const int32_t pgons = b.pgonFirst >= 1 && b.pgonLast >= b.pgonFirst ? b.pgonLast - b.pgonFirst + 1 : 0;
-  if (BigArray* edges = PrimArr(kArrEdge)) SetBigArrRange(edges, b.edgeFirst, b.edgeLast, kBigArrRead);
+  if (BigArray* edges = CurArr(kArrEdge)) SetBigArrRange(edges, b.edgeFirst, b.edgeLast, kBigArrRead);
   SetUEdgeRange(b.edgeFirst + edgeOffset, b.edgeLast + edgeOffset, kBigArrSeqWrite);
   if (pgons > 0) SetUPgonRange(b.pgonFirst + pgonOffset, b.pgonLast + pgonOffset, kBigArrRead);
   const int32_t uEdges = GetUEdgeNum(), uPgons = GetUPgonNum();
@@ -243,7 +247,7 @@ void MarkContourEdges(int32_t body, int32_t pgonOffset, int32_t edgeOffset) {
     const int32_t at = e + edgeOffset;
     if (at < 1 || at > uEdges) continue;
     ModelEdge* ep = nullptr;
-    const ModelEdge edge = *GetEdge(&ep, e);
+    const ModelEdge edge = *GetCurEdge(&ep, e);
     double z1 = 0.0, z2 = 0.0;
     const bool hidden = (edge.status & kEdgeSmooth) != 0 && viewZ(edge.pgon1, &z1) && viewZ(edge.pgon2, &z2) &&
                         z1 * z2 > 0.0 && std::fabs(z1) > kFacingTol && std::fabs(z2) > kFacingTol;
@@ -255,9 +259,9 @@ void MarkContourEdges(int32_t body, int32_t pgonOffset, int32_t edgeOffset) {
 }
 
 void CalcUBodyBox(int32_t body) {
-  if (body < 1 || body > GetBodyNum() || body > GetUBodyNum()) return;
+  if (body < 1 || body > GetCurBodyNum() || body > GetUBodyNum()) return;
   ModelBody* bp = nullptr;
-  const ModelBody b = *GetBody(&bp, body);
+  const ModelBody b = *GetCurBody(&bp, body);
   UBodyRec* u = nullptr;
   const int32_t off = GetUBody(&u, body)->vertOffset;
   double lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
@@ -350,7 +354,7 @@ void MarkBodyLightEdges(int32_t body, const double dir[3]) {
     ModelPgon* p = nullptr;
     const int32_t ivect = GetPgon(&p, b.pgonFirst + rel)->ivect;
     if (std::abs(ivect) > b.vectLast - b.vectFirst + 1) return false;
-    *t = Dot(d, PgonNormal(ivect, b.vectFirst));
+    *t = Dot(d, PgonNormal(ivect, b.vectFirst, false));
     return true;
   };
   for (int32_t e = b.edgeFirst; e <= b.edgeLast; ++e) {

@@ -4,7 +4,8 @@
 // unlit side (read by the shadow and rendering passes).
 //
 // The per-body step of a processing pass fills the body's uVert records first; the routines here then
-// read them. Indices are those of the current primary arrays (1-based) unless said otherwise.
+// read them. Indices are those of the current arrays (the secondary ones while a view cut made them, else
+// the primary ones), 1-based; the light marks work on the primary arrays.
 #pragma once
 
 #include <cstdint>

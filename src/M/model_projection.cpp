@@ -1,0 +1,357 @@
+#include "M/model_projection.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "M/store/cut_build_area.h"
+#include "M/store/cut_dispatch.h"
+#include "M/store/env_record.h"
+#include "M/store/model_arrays.h"
+#include "M/store/model_extents.h"
+#include "M/store/model_store.h"
+#include "M/store/view3d_access.h"
+#include "M/store/view_arrays.h"
+#include "M/store/view_data.h"
+#include "base/user_break.h"
+#include "geom/view_projections.h"
+
+namespace {
+
+using namespace m3d;
+
+constexpr int16_t kFail = -1111;
+constexpr int16_t kBreak = -2222;
+constexpr int16_t kErrItem = 10;
+constexpr int16_t kPhaseClip = 11;
+constexpr int16_t kPhaseProject = 12;
+constexpr int16_t kRunning = 1;
+constexpr int16_t kRunFailed = 2;
+constexpr int16_t kRunIdle = 0;
+constexpr uint16_t kNoProjection = kModelProjFailed;  // 0x2000
+constexpr int16_t kPlainMethod = 10;
+
+struct ProjMark {
+  int32_t pgons = 0, edges = 0, verts = 0;
+};
+ProjMark gProjMark;
+
+struct SavedView {
+  ProjRec proj;
+  int16_t method;
+  uint16_t flags;
+  int16_t depth;
+};
+SavedView gSavedView{};
+
+int32_t Span(int32_t first, int32_t last) { return first >= 1 && last >= first ? last - first + 1 : 0; }
+
+// A pass cut short: the view data dropped, the processing state reset, the next pass from body 1.
+void CleanUpPass() {
+  ResetModelPass();
+  SetBodyStart(1);
+}
+
+bool UserBreak() {
+  const ModelStoreHooks& h = GetModelStoreHooks();
+  return h.userBreak != nullptr && h.userBreak();
+}
+
+void Hint(ModelArr kind, int32_t first, int32_t last) {
+  if (BigArray* a = CurArr(kind); a != nullptr && first >= 1 && last >= first) {
+    SetBigArrRange(a, first, last, kBigArrRead);
+  }
+}
+
+void ResetWindows() {
+  if (BigArray* a = CurArr(kArrBody)) SetBigArrRange(a, -1, -2, kBigArrRead);
+  ResetUBodyAccess();
+}
+
+// Cuts the model by the view frame's planes into the secondary arrays; on failure the error, slot 4
+// failed and the pass cleaned up.
+int16_t CutByFrame(const CutRec* recs, int16_t count) {
+  bool unchanged = true;
+  if (CutModelByPlanes(count, count, recs, false, GetBodyStart(), &unchanged) != 0) {
+    ReportStoreError(kErrItem, 12);
+    SetModelSlot(4, kSlotAbsent);
+    SetSlotRun(4, kRunFailed);
+    CleanUpPass();
+    return kFail;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void MarkProjCounts() { gProjMark = ProjMark{GetUPgonNum(), GetUEdgeNum(), GetUVertNum()}; }
+
+void GetProjCounts(int32_t* pgons, int32_t* edges, int32_t* verts) {
+  *pgons = gProjMark.pgons;
+  *edges = gProjMark.edges;
+  *verts = gProjMark.verts;
+}
+
+int16_t ProjectBody(int32_t body, bool fresh) {
+  if (body < 1 || body > GetCurBodyNum() || body > GetUBodyNum()) return kFail;
+  UBodyRec* u = nullptr;
+  SetUBodyMode(kBigArrReadWrite);
+  GetUBody(&u, body);
+  u->status = 0;
+  u->pgonOffset = u->edgeOffset = u->vertOffset = 0;
+  if (fresh) {
+    u->furtherFirst = u->hEdgeFirst = -1;
+    u->furtherLast = u->hEdgeLast = -2;
+  }
+  ModelBody* bp = nullptr;
+  const ModelBody b = *GetCurBody(&bp, body);
+  if ((b.status & kBodyDeleted) != 0) return 0;
+
+  // Coordinate-only vertices (they only set up the texture axes): -n names the body's n-th vertex.
+  int32_t coor[4] = {0, 0, 0, 0};
+  bool anyCoor = false;
+  if (body <= GetBextNum()) {
+    ModelBext* x = nullptr;
+    GetBext(&x, body);
+    for (int k = 0; k < 4; ++k) {
+      coor[k] = x->coorRef[k];
+      anyCoor = anyCoor || coor[k] < 0;
+    }
+  }
+  const int32_t nPgon = Span(b.pgonFirst, b.pgonLast), nEdge = Span(b.edgeFirst, b.edgeLast),
+                nVert = Span(b.vertFirst, b.vertLast);
+  const int32_t pgonOff = nPgon > 0 ? GetUPgonNum() - b.pgonFirst + 1 : 0;
+  const int32_t edgeOff = GetUEdgeNum() - b.edgeFirst + 1;
+  const int32_t vertOff = GetUVertNum() - b.vertFirst + 1;
+  GetUBody(&u, body);
+  u->pgonOffset = pgonOff;
+  u->edgeOffset = edgeOff;
+  u->vertOffset = vertOff;
+
+  int32_t firstP = -1, firstE = -1, firstV = -1;
+  if (AddViewItems(nPgon, &firstP, nEdge, &firstE, nVert, &firstV) != 0) return ReportStoreError(kErrItem, 32);
+  if (nVert > 0 && firstV != b.vertFirst + vertOff) return ReportStoreError(kErrItem, 42);
+  if (nEdge > 0 && firstE != b.edgeFirst + edgeOff) return ReportStoreError(kErrItem, 52);
+  if (nPgon > 0 && firstP != b.pgonFirst + pgonOff) return ReportStoreError(kErrItem, 62);
+
+  Hint(kArrVert, b.vertFirst, b.vertLast);
+  if (nVert > 0) SetUVertRange(b.vertFirst + vertOff, b.vertLast + vertOff, kBigArrSeqWrite);
+  const auto coordOnly = [&](int32_t v) {
+    const int32_t n = v - b.vertFirst + 1;
+    for (int k = 0; k < 4; ++k) {
+      if (coor[k] < 0 && -coor[k] == n) return true;
+    }
+    return false;
+  };
+  bool visible = true;
+  int32_t firstOrdinary = 0;
+  UVertRec ordinary{0, 0, 0};
+  for (int32_t v = b.vertFirst; v <= b.vertLast && nVert > 0; ++v) {
+    ModelVert* mv = nullptr;
+    GetCurVert(&mv, v);
+    UVertRec p{mv->x, mv->y, mv->z};
+    const bool seen = ProjCoord3DVis(&p.x, &p.y, &p.z);
+    const bool coorOnly = anyCoor && coordOnly(v);
+    if (!coorOnly) {
+      visible = visible && seen;
+      if (firstOrdinary == 0) {
+        firstOrdinary = v;
+        ordinary = p;
+      }
+    }
+    UVertRec* uv = nullptr;
+    *GetUVert(&uv, v + vertOff) = p;
+  }
+  // Coordinate-only vertices take the first ordinary vertex's place: they never widen the box.
+  if (anyCoor && firstOrdinary != 0) {
+    for (int32_t v = b.vertFirst; v <= b.vertLast; ++v) {
+      if (!coordOnly(v)) continue;
+      UVertRec* uv = nullptr;
+      *GetUVert(&uv, v + vertOff) = ordinary;
+    }
+  }
+  if (nVert > 0) SetUVertRange(b.vertFirst + vertOff, b.vertLast + vertOff, kBigArrRead);
+  if (!visible) {
+    // A vertex behind the eye: the body is dropped from the picture (only the clipped copy changes).
+    if (HasSecondary()) ClearCurBody(body);
+    return 0;
+  }
+  if (nPgon > 0) {
+    Hint(kArrPgon, b.pgonFirst, b.pgonLast);
+    Hint(kArrPedg, b.pedgFirst, b.pedgLast);
+    Hint(kArrEdge, b.edgeFirst, b.edgeLast);
+    Hint(kArrVect, b.vectFirst, b.vectLast);
+    SetUPgonRange(b.pgonFirst + pgonOff, b.pgonLast + pgonOff, kBigArrSeqWrite);
+    for (int32_t p = b.pgonFirst; p <= b.pgonLast; ++p) {
+      CalcUPgon(p, b.vectFirst, b.vertFirst, b.edgeFirst, b.edgeLast, b.pedgFirst, vertOff, pgonOff);
+    }
+    MarkContourEdges(body, pgonOff, edgeOff);
+  } else if (nEdge > 0) {
+    SetUEdgeRange(b.edgeFirst + edgeOff, b.edgeLast + edgeOff, kBigArrSeqWrite);
+    for (int32_t e = b.edgeFirst; e <= b.edgeLast; ++e) {
+      int16_t* w = nullptr;
+      *GetUEdge(&w, e + edgeOff) = 0;
+    }
+    SetUEdgeMode(kBigArrRead);
+  }
+  CalcUBodyBox(body);
+  GetUBody(&u, body);
+  u->status = static_cast<uint16_t>(u->status & ~kUBodyNoView);
+  return 0;
+}
+
+int16_t ProjectBodies(bool all, bool fresh) {
+  if (CurModel() == nullptr) return kFail;
+  ClearModelFlags(kNoProjection);
+  const int32_t n = GetCurBodyNum();
+  const int32_t mark = GetLastBody();
+  BeginInterruptible(true);
+  if (!IsSlot3StampCurrent() || GetBodyStart() < 1 || GetUBodyNum() == 0) SetBodyStart(1);
+  if (PrepareViewArrays(all) != 0) {
+    EndInterruptible(false);
+    ReportStoreError(kErrItem, 22);
+    CleanUpPass();
+    return kFail;
+  }
+  bool failed = false, stopped = false;
+  for (int32_t i = GetBodyStart(); i <= n; ++i) {
+    if (UserBreak()) {
+      stopped = true;
+      break;
+    }
+    LongOpSetValue(i);
+    if (i == mark + 1) {
+      MarkProjCounts();
+      fresh = true;
+    }
+    SetUBodyRange(i, i, kBigArrReadWrite);
+    if (!all && i > mark) {
+      InitUBody(i);
+      continue;
+    }
+    if (ProjectBody(i, fresh) < 0) {
+      failed = true;
+      break;
+    }
+  }
+  ResetWindows();
+  SetModelFlag(false);
+  ClearViewSlots();
+  EndInterruptible(false);
+  if (failed || stopped) {
+    CleanUpPass();
+    return failed ? kFail : kBreak;
+  }
+  LimitsFromBodies();
+  return 0;
+}
+
+int16_t ProjectBodyRange(int32_t from, int32_t to) {
+  if (from == GetLastBody() + 1) MarkProjCounts();
+  for (int32_t i = from; i <= to; ++i) {
+    if (i < 1 || i > GetCurBodyNum()) return kFail;
+    ModelBody* bp = nullptr;
+    const ModelBody b = *GetCurBody(&bp, i);
+    const bool deleted = (b.status & kBodyDeleted) != 0;
+    if (ReserveViewArrays(GetCurBodyNum(), deleted ? 0 : Span(b.pgonFirst, b.pgonLast),
+                          deleted ? 0 : Span(b.edgeFirst, b.edgeLast), deleted ? 0 : Span(b.vertFirst, b.vertLast)) != 0) {
+      return ReportStoreError(kErrItem, 32);
+    }
+    SetUBodyRange(i, i, kBigArrReadWrite);
+    if (const int16_t rc = ProjectBody(i, true); rc != 0) return rc;
+  }
+  ResetWindows();
+  return 0;
+}
+
+int16_t ClipModelToView(int16_t width, int16_t height) {
+  if (CurModel() == nullptr) return kFail;
+  LongOpNextPhase(kPhaseClip, GetBodyNum());
+  const ProjRec* proj = CurViewProj();
+  if (proj->kind != kProjPersp && proj->kind != kProjPano) {
+    SetModelSlot(4, kSlotAbsent);
+    SetSlotRun(4, kRunIdle);
+    if (HasSecondary()) DisposeSecondary(false);
+    return 0;
+  }
+  if (GetModelSlot(4) != kSlotComplete) SetBodyStart(1);
+  ClearModelFlags(kNoProjection);
+  SetSlotRun(4, kRunning);
+  double sx = 0.0, sy = 0.0;
+  CalcViewFrameSize(proj, width, height, &sx, &sy);
+  const double frame[4] = {-sx, -sy, sx, sy};
+  CutRec recs[8];
+  int16_t count = 0, flag = 0;
+  if (proj->kind == kProjPersp) {
+    PerspClipPlanes(frame, &count, &flag, recs);
+  } else {
+    PanoClipPlanes(&count, &flag, recs);
+  }
+  if (const int16_t rc = CutByFrame(recs, count); rc != 0) return rc;
+  SetModelSlot(4, kSlotComplete);
+  SetSlotRun(4, kRunIdle);
+  return 0;
+}
+
+int16_t ProjectModel3D(bool fitView, uint8_t fitArg, bool useEnvImageSize) {
+  (void)fitArg;
+  if (CurModel() == nullptr) return kFail;
+  CountModelPass();
+  MarkLightEdges(0);
+  int16_t width = 0, height = 0;
+  if (useEnvImageSize) {
+    GetRenderImageSize(&width, &height);
+  } else {
+    GetView3DImageSize(&width, &height);
+  }
+  if (GetModelSlot(3) == kSlotAbsent) SetBodyStart(1);
+  if (GetBodyStart() <= 1) DisposeSecondary(false);
+  if (const int16_t rc = ClipModelToView(width, height); rc != 0) return rc;
+  LongOpNextPhase(kPhaseProject, GetCurBodyNum());
+  SetSlotRun(3, kRunning);
+  const int16_t rc = ProjectBodies(true, true);
+  ClearViewSlots();
+  SetModelSlot(3, rc == 0 ? kSlotComplete : kSlotAbsent);
+  SetSlotRun(3, rc == 0 ? kRunIdle : kRunFailed);
+  if (rc != 0) return rc;
+  // The view is fitted to the model by the 3D window (its view transform) once the pass is done.
+  (void)fitView;
+  return CalcULGHTs();
+}
+
+int16_t ProjectModelForRender(bool frameKind) {
+  if (CurModel() == nullptr || CurViewProj()->kind != kProjPano) return 0;
+  ClearModelFlags(kNoProjection);
+  LongOpNextPhase(kPhaseClip, GetBodyNum());
+  CutRec recs[8];
+  int16_t count = 0, flag = 0;
+  if (frameKind) {
+    PanoClipRec(&count, &flag, recs);
+  } else {
+    PanoClipPlanes(&count, &flag, recs);
+  }
+  if (const int16_t rc = CutByFrame(recs, count); rc != 0) return rc;
+  LongOpNextPhase(kPhaseProject, GetCurBodyNum());
+  if (const int16_t rc = ProjectBodies(true, false); rc != 0) return rc;
+  return CalcULGHTs();
+}
+
+void SaveViewState(bool save) {
+  View3DState* v = CurView3DState();
+  ViewXformStack* stack = CurViewXforms();
+  if (v == nullptr) return;
+  if (save) {
+    gSavedView = SavedView{v->proj, v->method, v->flags, stack != nullptr ? stack->depth : int16_t{0}};
+    SaveRestoreSlots(true);
+    v->method = kPlainMethod;
+    return;
+  }
+  v->proj = gSavedView.proj;
+  v->method = gSavedView.method;
+  v->flags = gSavedView.flags;
+  if (stack != nullptr && gSavedView.depth >= 0 && gSavedView.depth <= stack->capacity) stack->depth = gSavedView.depth;
+  SaveRestoreSlots(false);
+}
+
+int16_t ProcessModel3D(bool fitView, bool fitArg) {
+  return ProjectModel3D(fitView, fitArg ? 1 : 0, false);
+}
