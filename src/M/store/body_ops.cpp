@@ -621,12 +621,22 @@ int32_t AddGeneralPgon(int16_t iumat, int32_t n, const int32_t* values, int32_t 
   return 1;
 }
 
+namespace {
+constexpr int16_t kChainPgonSmooth = 0x0002;
+}  // namespace
+
 int16_t MakeEdgeChainPgons(int32_t first, int32_t last, BodyCtx* ctx) {
   const int32_t ne = RangeCount(ctx->edge);
   if (first < 0 || last < first || last >= ne) return kFail;
   if (ctx->buildMode == 0) return 0;
   const ModelEdge lastEdge = Edge(ctx->edge.first + last);
-  ModelVert prev = Vert(ctx->vert.first + lastEdge.v2);
+  const ModelEdge firstEdge = Edge(ctx->edge.first + first);
+  // The first edge's plane is spanned with the chain's end; a closed chain ends where it starts, so
+  // the last edge's start is taken instead (as every later edge takes the previous edge's start).
+  const ModelVert chainEnd = Vert(ctx->vert.first + lastEdge.v2), chainStart = Vert(ctx->vert.first + firstEdge.v1);
+  const bool closed = lastEdge.v2 == firstEdge.v1 ||
+                      (chainEnd.x == chainStart.x && chainEnd.y == chainStart.y && chainEnd.z == chainStart.z);
+  ModelVert prev = closed ? Vert(ctx->vert.first + lastEdge.v1) : chainEnd;
   for (int32_t i = first; i <= last; i++) {
     ModelEdge* ep;
     GetEdge(&ep, ctx->edge.first + i);
@@ -648,7 +658,8 @@ int16_t MakeEdgeChainPgons(int32_t first, int32_t last, BodyCtx* ctx) {
     }
     const int32_t vect = ShareOrAddVect(ctx, n[0] / l, n[1] / l, n[2] / l, nullptr);
     if (vect == kFail) return kFail;
-    const int32_t p = AddPrimPgon(0, 0, 0, vect, 0, nullptr, 0, ctx);
+    // The chain's polygons are facets of one curved surface between soft edges: they smooth.
+    const int32_t p = AddPrimPgon(0, 0, 0, vect, 0, nullptr, kChainPgonSmooth, ctx);
     if (p < 0) return kFail;
     GetEdge(&ep, ctx->edge.first + i);
     ep->pgon1 = p;

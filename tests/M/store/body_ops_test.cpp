@@ -336,6 +336,47 @@ TEST_F(BodyOps, EdgeChainPolygons) {
   EXPECT_EQ(EdgeOf(ctx_, 0).pgon2, 1);
   EXPECT_EQ(EdgeOf(ctx_, 1).pgon2, 0) << "the first polygon closes the chain on the last edge";
   EXPECT_EQ(RangeCount(ctx_.vect), 1) << "both corners lie in one plane: one normal";
+  ModelPgon* pg;
+  EXPECT_EQ(GetPgon(&pg, ctx_.pgon.first)->status & 0x0002, 0x0002) << "the chain's facets smooth";
+}
+
+// A closed chain: the first edge's plane is spanned with the last edge's start (its end is the first
+// edge's own start), so every polygon of a planar loop gets the loop's normal.
+TEST_F(BodyOps, AClosedEdgeChainGivesEveryPolygonTheLoopsNormal) {
+  struct Case {
+    const char* name;
+    std::vector<std::array<double, 3>> pts;  // the loop, turning left about +z
+    bool shareLastVertex;                    // the last edge ends on vertex 0, else on a copy of it
+  } const cases[] = {
+      {"square", {{0, 0, 2}, {3, 0, 2}, {3, 2, 2}, {0, 2, 2}}, true},
+      {"triangle", {{0, 0, 2}, {4, 0, 2}, {1, 3, 2}}, true},
+      {"square ending on a copy of its start", {{0, 0, 2}, {3, 0, 2}, {3, 2, 2}, {0, 2, 2}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctx_ = BodyCtx{};
+    InitBodyCtx(&ctx_);
+    ctx_.buildMode = 2;
+    for (const auto& p : c.pts) AddPrimVert(&ctx_, p[0], p[1], p[2]);
+    const int32_t n = static_cast<int32_t>(c.pts.size());
+    if (!c.shareLastVertex) AddPrimVert(&ctx_, c.pts[0][0], c.pts[0][1], c.pts[0][2]);
+    for (int32_t i = 0; i < n; i++) {
+      const int32_t to = i + 1 < n ? i + 1 : c.shareLastVertex ? 0 : n;
+      ASSERT_GE(AddPrimEdge(1, i, to, -1, -1, 0, &ctx_), 0);
+    }
+    ASSERT_EQ(MakeEdgeChainPgons(0, n - 1, &ctx_), 0);
+    ASSERT_EQ(RangeCount(ctx_.pgon), n);
+    for (int32_t p = ctx_.pgon.first; p <= ctx_.pgon.last; p++) {
+      ModelPgon* pg;
+      const int32_t iv = GetPgon(&pg, p)->ivect;
+      ModelVect* v;
+      GetVect(&v, ctx_.vect.first + std::abs(iv) - 1);
+      const double s = iv < 0 ? -1.0 : 1.0;
+      EXPECT_NEAR(s * v->x, 0.0, 1e-12) << p;
+      EXPECT_NEAR(s * v->y, 0.0, 1e-12) << p;
+      EXPECT_NEAR(s * v->z, 1.0, 1e-12) << p;
+    }
+  }
 }
 
 class Ranges : public BodyOps {

@@ -122,7 +122,7 @@ TEST_F(VertexNormals, EdgeChainPolygonsAddThroughTheBodysEdges) {
   ModelPgon* pg;
   for (int32_t p = ctx.pgon.first; p <= ctx.pgon.last; p++) {
     ASSERT_LT(GetPgon(&pg, p)->pedgLast, GetPgon(&pg, p)->pedgFirst) << "no polygon edges";
-    GetPgon(&pg, p)->status |= kPgonSmooth;
+    ASSERT_EQ(GetPgon(&pg, p)->status & kPgonSmooth, kPgonSmooth) << "made smooth";
   }
   ctx.status = CalcBodyStatus(&ctx);  // as the script host sets it before storing
   const int32_t body = StoreBody(&ctx, nullptr);
