@@ -6,9 +6,9 @@
 
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_pick.h"
 #include "base/cursors.h"
 #include "base/handle_utils.h"
-#include "base/standin_calls.h"
 #include "base/story_lookups.h"
 #include "base/tools_typesets.h"
 #include "database/edit_rights.h"
@@ -198,13 +198,6 @@ bool FacePointUnderCursor(Coord viewPt, int32_t body, int32_t pgon, Coord3D* out
   return false;
 }
 
-// The 3D window's picking of a body under the cursor is part of its redraw, which is not there yet.
-bool PickBodyAt(Coord, int32_t* body, int32_t* pgon) {
-  RecordStandInCall("PickBodyAt");
-  *body = *pgon = 0;
-  return false;
-}
-
 bool InputXform3DRefPt(bool useStoredPt, Xform3DRef* ref) {
   *ref = Xform3DRef{};
   const XformKind kind = CurEditXform().kind;
@@ -238,7 +231,7 @@ bool InputXform3DRefPt(bool useStoredPt, Xform3DRef* ref) {
     return true;
   }
   int32_t body = 0, pgon = 0;
-  if (!PickBodyAt(view, &body, &pgon) || !FacePointUnderCursor(view, body, pgon, &ref->pt3D)) {
+  if (!m3d::PickModelPolygon(&body, &pgon, view.x, view.y) || !FacePointUnderCursor(view, body, pgon, &ref->pt3D)) {
     Beep(1);
     return false;
   }

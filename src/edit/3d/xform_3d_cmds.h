@@ -48,8 +48,6 @@ void PrepXform3DSelFlags(int16_t op, int32_t wall);
 // (both model indexes): the plane is that of the polygon's normal through the first of its edges
 // that gives an answer. False when no edge does, or the body or polygon is not in the model.
 bool FacePointUnderCursor(Coord viewPt, int32_t body, int32_t pgon, Coord3D* out);
-// The body and polygon of the 3D model under a view point (the 3D window's picking).
-bool PickBodyAt(Coord viewPt, int32_t* body, int32_t* pgon);
 // The reference point: not needed when only openings are rotated; the tracked cursor for a drag
 // (useStoredPt); otherwise asked, then an element hotspot under it or the face of the body under
 // it. False (with a beep when nothing is under the point) when there is none.
