@@ -67,11 +67,31 @@ void ResetWindows() {
   ResetUBodyAccess();
 }
 
-// Cuts the model by the view frame's planes into the secondary arrays; on failure the error, slot 4
-// failed and the pass cleaned up.
-int16_t CutByFrame(const CutRec* recs, int16_t count) {
+// The view frame's planes for an image of width x height: perspective and panorama views; false for
+// the others.
+bool FramePlanes(int16_t width, int16_t height, CutRec recs[8], int16_t* count) {
+  const ProjRec* proj = CurViewProj();
+  int16_t flag = 0;
+  *count = 0;
+  if (proj->kind == kProjPersp) {
+    double sx = 0.0, sy = 0.0;
+    CalcViewFrameSize(proj, width, height, &sx, &sy);
+    const double frame[4] = {-sx, -sy, sx, sy};
+    PerspClipPlanes(frame, count, &flag, recs);
+    return true;
+  }
+  if (proj->kind == kProjPano) {
+    PanoClipPlanes(count, &flag, recs);
+    return true;
+  }
+  return false;
+}
+
+// Cuts the model from body first by the view frame's planes into the secondary arrays; on failure the
+// error, slot 4 failed and the pass cleaned up.
+int16_t CutByFrame(const CutRec* recs, int16_t count, int32_t first) {
   bool unchanged = true;
-  if (CutModelByPlanes(count, count, recs, false, GetBodyStart(), &unchanged) != 0) {
+  if (CutModelByPlanes(count, count, recs, false, first, &unchanged) != 0) {
     ReportStoreError(kErrItem, 12);
     SetModelSlot(4, kSlotAbsent);
     SetSlotRun(4, kRunFailed);
@@ -276,17 +296,10 @@ int16_t ClipModelToView(int16_t width, int16_t height) {
   if (GetModelSlot(4) != kSlotComplete) SetBodyStart(1);
   ClearModelFlags(kNoProjection);
   SetSlotRun(4, kRunning);
-  double sx = 0.0, sy = 0.0;
-  CalcViewFrameSize(proj, width, height, &sx, &sy);
-  const double frame[4] = {-sx, -sy, sx, sy};
   CutRec recs[8];
-  int16_t count = 0, flag = 0;
-  if (proj->kind == kProjPersp) {
-    PerspClipPlanes(frame, &count, &flag, recs);
-  } else {
-    PanoClipPlanes(&count, &flag, recs);
-  }
-  if (const int16_t rc = CutByFrame(recs, count); rc != 0) return rc;
+  int16_t count = 0;
+  FramePlanes(width, height, recs, &count);
+  if (const int16_t rc = CutByFrame(recs, count, GetBodyStart()); rc != 0) return rc;
   SetModelSlot(4, kSlotComplete);
   SetSlotRun(4, kRunIdle);
   return 0;
@@ -318,6 +331,17 @@ int16_t ProjectModel3D(bool fitView, uint8_t fitArg, bool useEnvImageSize) {
   return CalcULGHTs();
 }
 
+int16_t CutBodiesToView(int32_t first) {
+  if (CurModel() == nullptr) return kFail;
+  if (!HasSecondary()) return 0;
+  int16_t width = 0, height = 0;
+  GetView3DImageSize(&width, &height);
+  CutRec recs[8];
+  int16_t count = 0;
+  if (!FramePlanes(width, height, recs, &count)) return 0;
+  return CutByFrame(recs, count, first);
+}
+
 int16_t ProjectModelForRender(bool frameKind) {
   if (CurModel() == nullptr || CurViewProj()->kind != kProjPano) return 0;
   ClearModelFlags(kNoProjection);
@@ -329,7 +353,7 @@ int16_t ProjectModelForRender(bool frameKind) {
   } else {
     PanoClipPlanes(&count, &flag, recs);
   }
-  if (const int16_t rc = CutByFrame(recs, count); rc != 0) return rc;
+  if (const int16_t rc = CutByFrame(recs, count, GetBodyStart()); rc != 0) return rc;
   LongOpNextPhase(kPhaseProject, GetCurBodyNum());
   if (const int16_t rc = ProjectBodies(true, false); rc != 0) return rc;
   return CalcULGHTs();

@@ -22,6 +22,9 @@ int16_t ProjectModelForRender(bool frameKind);
 // Cuts the model into the secondary arrays by the view frame's planes for an image of width x height
 // (perspective and panorama views); other views use the primary arrays (slot 4 cleared). 0 or -1111.
 int16_t ClipModelToView(int16_t width, int16_t height);
+// While the view works on a copy cut by its frame: the bodies from first on cut into it (bodies added
+// by a generation step). 0 or -1111.
+int16_t CutBodiesToView(int32_t first);
 // The body loop from the first body of the step (or body 1); with all false the bodies after the body
 // mark get no view data. 0, -1111 or -2222.
 int16_t ProjectBodies(bool all, bool fresh);
