@@ -2,15 +2,22 @@
 // ReserveModelSpace ... StoreBody (an identical following body shares the topology), with the arrays
 // in memory and paged to scratch files; and one body of many triangles through AddTriangle3V and
 // LinkEdgePgons, whose time per triangle must stay flat as the body grows (the per-triangle items
-// counter shows it); and the surface and volume of such a body, linear in its triangles. Run single-threaded: bench_model_store_bench --benchmark_min_time=0.2
+// counter shows it); and the surface and volume of such a body, linear in its triangles. The
+// intersection lines over 5k, 10k and 20k boxes of which about 5 % of the pairs of neighbours overlap
+// (the 5k -> 20k time ratio stays below 6: no test of every pair), and the projection pass over 10^5
+// and 10^6 polygons (time per polygon flat). Run single-threaded: bench_model_store_bench --benchmark_min_time=0.2
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
+#include "M/intersection_lines.h"
+#include "M/model_projection.h"
 #include "M/store/body_build.h"
 #include "M/store/body_measure.h"
 #include "M/store/body_ops.h"
+#include "M/store/env_record.h"
 #include "M/store/model_store.h"
 #include "base/file_layer.h"
 #include "base/temp_names.h"
@@ -158,9 +165,56 @@ void BM_BodySurfaceVolume(benchmark::State& state) {
   ReleaseModelStore();
 }
 
+
+// Boxes in rows along x; every twentieth one pushed into its neighbour, so that about 5 % of the
+// neighbouring pairs overlap.
+bool MakeBoxRows(int32_t n) {
+  if (InitModelStore(nullptr, nullptr, true) != 0 || Init3DEnv() != 0) return false;
+  ResetEnv3D();
+  const int32_t perRow = std::max(1, n / 5);  // five rows: the same density at every size
+  for (int32_t i = 0; i < n; i++) {
+    const double x = 2.0 * (i % perRow) + (i % 20 == 0 ? 0.6 : 0.0), y = 3.0 * (i / perRow);
+    if (!StoreBox(x, y, 1.5, 1, 1, 5)) return false;
+  }
+  SetModelSlot(16, kSlotDue);
+  return true;
+}
+
+void BM_IntersectionLines(benchmark::State& state) {
+  if (!MakeBoxRows(static_cast<int32_t>(state.range(0)))) {
+    state.SkipWithError("the model could not be made");
+    return;
+  }
+  for (auto _ : state) {
+    SetModelSlot(16, kSlotDue);
+    const int32_t first = GenerateIntersectionLines(false);
+    if (first < 1) state.SkipWithError("the step failed");
+    benchmark::DoNotOptimize(first);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  ResetEnv3D();
+  ReleaseModelStore();
+}
+
+void BM_ProjectModel(benchmark::State& state) {
+  if (!MakeBoxRows(static_cast<int32_t>(state.range(0) / 6))) {
+    state.SkipWithError("the model could not be made");
+    return;
+  }
+  for (auto _ : state) {
+    SetModelSlot(3, kSlotAbsent);
+    if (ProjectModel3D(false, 0, false) != 0) state.SkipWithError("the pass failed");
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  ResetEnv3D();
+  ReleaseModelStore();
+}
+
 BENCHMARK(BM_BoxesInMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoxesPaged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TriangleBody)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BodySurfaceVolume)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntersectionLines)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectModel)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
