@@ -8,8 +8,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
+#include "M/store/body_ranges.h"
 #include "M/store/env_record.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_extents.h"
@@ -250,6 +252,24 @@ TEST_F(ModelProjection, APerspectiveWorksOnTheClippedCopy) {
   EXPECT_FALSE(HasSecondary());
   EXPECT_EQ(GetModelSlot(4), kSlotAbsent);
   EXPECT_EQ(Body(2).status & kBodyDeleted, 0) << "the primary body again";
+}
+
+// Bodies added for a while (the renderer's temporary bodies) and projected go again with their view
+// records.
+TEST_F(ModelProjection, MarkingAndRestoringTheModelStateGivesBackEveryCount) {
+  SmallModel();
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  MarkModelState();
+  const int32_t counts[] = {GetBodyNum(), GetPgonNum(), GetPedgNum(), GetEdgeNum(), GetVertNum(), GetVectNum(),
+                            GetUBodyNum(), GetUPgonNum(), GetUEdgeNum(), GetUVertNum()};
+  const int32_t from = AddMesh(BoxMesh(7, 7, 0, 8, 8, 1));
+  AddMesh(BoxMesh(9, 7, 0, 10, 8, 1));
+  ASSERT_EQ(ProjectBodyRange(from, from + 1), 0);
+  ASSERT_EQ(GetUBodyNum(), 6);
+  ASSERT_EQ(RestoreModelState(), 0);
+  const int32_t now[] = {GetBodyNum(), GetPgonNum(), GetPedgNum(), GetEdgeNum(), GetVertNum(), GetVectNum(),
+                         GetUBodyNum(), GetUPgonNum(), GetUEdgeNum(), GetUVertNum()};
+  for (size_t i = 0; i < std::size(counts); ++i) EXPECT_EQ(now[i], counts[i]) << i;
 }
 
 TEST_F(ModelProjection, SavingTheViewStateSetsThePlainMethodUntilRestored) {

@@ -7,6 +7,7 @@
 #include "M/store/body_build.h"
 #include "M/store/body_ops.h"
 #include "M/store/model_store.h"
+#include "M/store/view_arrays.h"
 #include "base/memory_blocks.h"
 
 namespace m3d {
@@ -277,6 +278,7 @@ struct ModelState {
   int32_t bodyMark = 0;
   RangeSet prim{}, cur{};
   bool secondary = false;
+  int32_t uBodies = 0, uPgons = 0, uEdges = 0, uVerts = 0;  // the view arrays' counts
 };
 ModelState gState;
 
@@ -463,6 +465,10 @@ void MarkModelState() {
   gState.secondary = HasSecondary();
   CountsOf(false, &gState.prim);
   if (gState.secondary) CountsOf(true, &gState.cur);
+  gState.uBodies = GetUBodyNum();
+  gState.uPgons = GetUPgonNum();
+  gState.uEdges = GetUEdgeNum();
+  gState.uVerts = GetUVertNum();
 }
 
 int16_t RestoreModelState() {
@@ -476,6 +482,11 @@ int16_t RestoreModelState() {
     if (NotAbove(gState.cur, cur)) TruncateCurrent(gState.cur);
   }
   if (GetPrevBody() > gState.prim.body) ForgetPrevBody(GetPrevBody());
+  // The view records of the bodies cut away go with them (when the model was projected then).
+  if (gState.uBodies >= gState.prim.body && gState.uBodies > 0) {
+    const ViewArrMark mark{gState.prim.body, gState.uPgons, 0, gState.uEdges, gState.uVerts, 0};
+    TruncViewArrays(&mark, false);
+  }
   return 0;
 }
 

@@ -78,8 +78,9 @@ void DropDeletedTail(int32_t start, int32_t end, int32_t n);
 // Raises the count of each element array that lies below the last body's last element, within the
 // array's room.
 void CoverLastBody();
-// The body mark and the counts of the primary and current arrays, before derived bodies are appended;
-// RestoreModelState cuts the arrays back to them (nothing when the model or its counts went below).
+// The body mark and the counts of the primary and current arrays and of the view arrays, before
+// derived bodies are appended; RestoreModelState cuts the arrays back to them, the view records of
+// the bodies cut away with them (nothing when the model or its counts went below).
 void MarkModelState();
 int16_t RestoreModelState();
 void RemoveSunShadows();
