@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "M/store/vect_out_opts.h"
 #include "base/memory_blocks.h"
 #include "base/text_measure.h"
 #include "database/element_tables.h"
@@ -110,14 +111,6 @@ void Measure(Out2DContext* c, uint8_t kind, const void* record) {
     else c->measArcs.insert(c->measArcs.end(), {a.centreX, a.centreY, a.radius, a.begAng, a.endAng});
     c->measExtent = std::max(c->measExtent, std::fabs(a.centreY) + std::fabs(a.radius));
   }
-}
-
-// The hatch option of the 3D vector output: its hatch flag set (code 1; 2 and a setting never made
-// are off).
-bool HatchOptionOn() {
-  VectOutSettings s{};
-  GetVectOut3D(&s);
-  return s.hatchFlag == 1;
 }
 
 Sym2DArcRec ArcRecord(uint8_t pen, int16_t lineType, int16_t layer, Coord centre, double radius) {
@@ -482,7 +475,7 @@ int16_t Out2DFill(uint8_t pen100, uint8_t pen101, int16_t layer, int16_t fill104
 int16_t Out2DViewFill(uint8_t pen100, uint8_t pen101, int16_t layer, int32_t value172, int16_t fill104, int32_t contours,
                       const int32_t* ends, int32_t count, const Coord* vertices) {
   if (count < 3) return 0;
-  const uint8_t kept100 = HatchOptionOn() ? pen100 : 0;
+  const uint8_t kept100 = GetVectOutHatch() ? pen100 : 0;
   return SendFill(kept100, pen101, layer, fill104, contours, ends, count, vertices, nullptr, FillArea{},
                   static_cast<uint32_t>(value172));
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "M/store/vect_out_opts.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "base/cursors.h"

@@ -1,12 +1,12 @@
 #include "plandraw/redraw_seams.h"
 
+#include "M/store/vect_out_opts.h"
 #include "base/standin_calls.h"
 #include "tools/coord_input.h"
 
 namespace {
 
 int32_t gUsedPart = 0;
-VectOutSettings gVectOut{};
 View3DSeamSetup gView3D;
 VectOutDrawer gVectDrawer = nullptr;
 
@@ -28,20 +28,14 @@ Coord gUserOrigin() {
 bool IsLibPartUsed(int32_t partIndex) { return partIndex > 0 && partIndex == gUsedPart; }
 void SetLibPartUsed(int32_t partIndex) { gUsedPart = partIndex; }
 
-bool GetVectOutFlag() { return gView3D.vectOut; }
-void GetVectOut3D(VectOutSettings* out) {
-  if (out != nullptr) *out = gVectOut;
-}
-void SetVectOut3D(const VectOutSettings& in) {
-  gVectOut = in;
-  RecordStandInCall("SetVectOut3D", in.fillMode);
-}
 int16_t Draw3DVectOut() {
-  RecordStandInCall("Draw3DVectOut");
+  // Noted with the fill mode it would draw with.
+  int16_t fill = 0;
+  GetVectOut3D(&fill, nullptr, nullptr, nullptr, nullptr, nullptr);
+  RecordStandInCall("Draw3DVectOut", fill);
   return gView3D.vectOutResult;
 }
 View3DSeamSetup& View3DSeams() { return gView3D; }
-int16_t GetVectOutLineMode() { return gVectOut.lineMode; }
 
 int16_t Draw3DVectors(int16_t sinkKind, double scale, const tb::Rect* area, Box* box, double* pixPerUnit,
                       const VectOutSinks& sinks) {
@@ -52,6 +46,5 @@ void SetVectOutDrawer(VectOutDrawer drawer) { gVectDrawer = drawer; }
 
 void ResetRedrawSeams() {
   gUsedPart = 0;
-  gVectOut = VectOutSettings{};
   gView3D = View3DSeamSetup{};
 }

@@ -34,16 +34,9 @@ bool IsLibPartUsed(int32_t partIndex);
 void SetLibPartUsed(int32_t partIndex);  // tests: the part IsLibPartUsed answers true for (0: none)
 
 // 3D views: the vector output (the drawing method and the hidden-line parameter are the 3D
-// environment's, M/store/view3d_access.h).
-bool GetVectOutFlag();
-struct VectOutSettings {
-  int16_t fillMode, contourMode, shadeMode, lineFlag, hatchFlag, lineMode;
-};
-void GetVectOut3D(VectOutSettings* out);
-void SetVectOut3D(const VectOutSettings& in);
+// environment's, M/store/view3d_access.h; the vector output's options are the 3D engine's,
+// M/store/vect_out_opts.h).
 int16_t Draw3DVectOut();
-// The vector output's line mode (1: the pixel image, 3: lines scaled to the paper; settings above).
-int16_t GetVectOutLineMode();
 
 // The 3D window's drawing as vectors, for a copy to the clipboard: each line goes to the line sink
 // as a 120-byte Line record (the drawing plane in model units), each polygon to the polygon sink.
@@ -76,7 +69,6 @@ int16_t Draw3DVectors(int16_t sinkKind, double scale, const tb::Rect* area, Box*
 // Installed at start-up by the 3D windows' drawing.
 void SetVectOutDrawer(VectOutDrawer drawer);
 struct View3DSeamSetup {
-  bool vectOut = false;
   int16_t vectOutResult = 0;
 };
 View3DSeamSetup& View3DSeams();

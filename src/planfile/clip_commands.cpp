@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "M/store/vect_out_opts.h"
 #include "base/cursors.h"
 #include "base/draw_modes.h"
 #include "base/number_texts.h"

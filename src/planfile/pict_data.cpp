@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "M/store/vect_out_opts.h"
 #include "attributes/attr_blocks_io.h"
 #include "attributes/attr_store.h"
 #include "attributes/solid_fill.h"

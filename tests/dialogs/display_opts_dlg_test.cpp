@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "M/store/vect_out_opts.h"
 #include "plandraw/redraw_seams.h"
 #include "views3d/view3d_seams.h"
 #include "platform/backend/headless.h"
@@ -29,12 +30,12 @@ class DisplayOptsDialog : public UndoFixture {
     ResetDisplayOptsSources();
     View3DSeams() = View3DSeamSetup{};
     SetVectOut3D(VectOutSettings{2, 1, 1, 1, 1, 3});
-    VectOutFlag2() = 1;
+    SetVectOutFlag2(1);
   }
   void TearDown() override {
     ResetDisplayOptsSources();
     View3DSeams() = View3DSeamSetup{};
-    SetVectOut3D(VectOutSettings{});
+    ResetVectOut3D();
     StopAlertRig();
     UndoFixture::TearDown();
   }
@@ -59,7 +60,7 @@ TEST_F(DisplayOptsDialog, FixedOptionsWithoutADialog) {
   SetView3DMethod(12);
   EXPECT_TRUE(DoDisplayOptsDlg(false, 0, false));
   EXPECT_EQ(Six(Options()), (std::vector<int16_t>{1, 1, 1, 1, 1, 1}));
-  EXPECT_EQ(VectOutFlag2(), 0);
+  EXPECT_EQ(GetVectOutFlag2(), 0);
 
   SetView3DMethod(8);
   EXPECT_TRUE(DoDisplayOptsDlg(true, 4, true));
@@ -82,7 +83,7 @@ TEST_F(DisplayOptsDialog, ADrawingOfNothingIsRefusedAndCancelKeepsTheOptions) {
   EXPECT_FALSE(DoDisplayOptsDlg(false, 0, false));
   EXPECT_EQ(Shown(kAllOneAlert), 1);
   EXPECT_EQ(Six(Options()), (std::vector<int16_t>{2, 1, 1, 1, 1, 3}));
-  EXPECT_EQ(VectOutFlag2(), 1) << "nothing stored";
+  EXPECT_EQ(GetVectOutFlag2(), 1) << "nothing stored";
 }
 
 // Edges off; a fill chosen then draws the edges (all of them, 3) again; OK stores it.
@@ -95,7 +96,7 @@ TEST_F(DisplayOptsDialog, ThePopUpsFollowEachOtherAndOkStores) {
   EXPECT_TRUE(DoDisplayOptsDlg(false, 0, false));
   EXPECT_EQ(Shown(kAllOneAlert), 0);
   EXPECT_EQ(Six(Options()), (std::vector<int16_t>{2, 1, 1, 1, 1, 3}));
-  EXPECT_EQ(VectOutFlag2(), 0);
+  EXPECT_EQ(GetVectOutFlag2(), 0);
 
   // Method 14 keeps the surface lines on whatever the item says.
   SetView3DMethod(14);

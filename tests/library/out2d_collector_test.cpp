@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "M/store/vect_out_opts.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
@@ -288,7 +289,7 @@ Sym2DFillRec CollectedFill(tb::Handle h, std::vector<Coord>* coords = nullptr) {
 class Out2DViewFills : public ::testing::Test {
  protected:
   void TearDown() override {
-    SetVectOut3D(VectOutSettings{});
+    ResetVectOut3D();
     DisposeOut2DStack();
   }
   // Collects one call's output; nil when it made no record.
@@ -315,7 +316,7 @@ TEST_F(Out2DViewFills, TheVerticesAreTakenWithoutArcsAndThePen100FollowsTheHatch
     int16_t hatchFlag;
     uint8_t pen100;
   };
-  for (const Case c : {Case{1, 9}, Case{2, 0}, Case{0, 0}}) {
+  for (const Case c : {Case{1, 9}, Case{2, 0}, Case{3, 9}}) {
     SetVectOut3D(VectOutSettings{4, 4, 2, 1, c.hatchFlag, 3});
     tb::Handle h = Collect([&] { return Out2DViewFill(9, 6, 1, 77, 12, 2, ends_, 10, square_); });
     std::vector<Coord> coords;

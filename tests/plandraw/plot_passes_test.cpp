@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "M/store/vect_out_opts.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "base/standin_calls.h"
@@ -194,9 +195,9 @@ TEST_F(PlotPassesTest, ThreeDPlotRunsTheVectorOutputAndPutsItsSettingsBack) {
   Plot3DWindow();
   EXPECT_EQ(CountStandInCalls("Draw3DVectOut"), 1);
   const std::vector<StandInCall>& calls = GetStandInCalls();
-  ASSERT_GE(calls.size(), 1u);
-  EXPECT_EQ(calls.front().name, "SetVectOut3D");
-  EXPECT_EQ(calls.front().value, 3) << "hidden-line output for method 16";
+  const auto drawn = std::find_if(calls.begin(), calls.end(), [](const StandInCall& c) { return c.name == "Draw3DVectOut"; });
+  ASSERT_NE(drawn, calls.end());
+  EXPECT_EQ(drawn->value, 3) << "hidden-line output for method 16";
   VectOutSettings after{};
   GetVectOut3D(&after);
   EXPECT_EQ(after.fillMode, 9) << "the settings are put back";
@@ -206,7 +207,12 @@ TEST_F(PlotPassesTest, ThreeDPlotRunsTheVectorOutputAndPutsItsSettingsBack) {
   PlotDriverSettings().options = 0;
   ClearStandInCalls();
   Plot3DWindow();
-  EXPECT_EQ(GetStandInCalls().front().value, 2) << "a plotter without area fills";
+  ASSERT_EQ(CountStandInCalls("Draw3DVectOut"), 1);
+  for (const StandInCall& c : GetStandInCalls()) {
+    if (c.name == "Draw3DVectOut") {
+      EXPECT_EQ(c.value, 2) << "a plotter without area fills";
+    }
+  }
   EXPECT_EQ(gOpAborted(), 1);
   EXPECT_EQ(GetPlotLog().back(), "close 1") << "a failed output closes the plot as aborted";
   EXPECT_EQ(gPlotPass(), 0);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "M/store/vect_out_opts.h"
 #include "attributes/attr_images.h"
 #include "attributes/solid_fill.h"
 #include "base/handle_utils.h"
@@ -222,7 +223,7 @@ TEST_F(PictData_, CollectedPolygonsBecomeFillsByTheirFillAndTheOutputsModes) {
     EXPECT_EQ(h.poly.contourCount, c.in.contours) << c.what;
     EXPECT_DOUBLE_EQ(h.box.xMax, c.in.count == 8 ? 4.0 : 3.0) << c.what;
   }
-  SetVectOut3D(VectOutSettings{});
+  ResetVectOut3D();
   // After the collection has failed nothing more is taken.
   tb::ZeroScrap();
   ASSERT_TRUE(BeginLineCollect(true));

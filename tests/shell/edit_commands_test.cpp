@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "M/store/vect_out_opts.h"
 #include "base/standin_calls.h"
 #include "database/change_notify.h"
 #include "database/undo_log.h"
@@ -128,8 +129,8 @@ TEST_F(EditCommandsTest, ClipboardCommandsGoToTheOwnerOfTheFrontWindow) {
       {20, 5, "PlanEditCmd", 5, false},  {21, 6, "PlanEditCmd", 6, false},  {22, 5, "PlanEditCmd", 5, false},
       {20, 7, "PasteToPlan", 0, false},  {24, 5, "PlanEditCmd", 5, false},  {24, 7, nullptr, 0, true},
       {23, 6, "PlanEditCmd", 6, false},  {23, 5, nullptr, 0, true},         {23, 7, nullptr, 0, true},
-      {23, 8, nullptr, 0, true},         {27, 5, "SetVectOut3D", 1, false}, {28, 7, nullptr, 0, true},
-      {28, 6, "SetVectOut3D", 1, false}, {30, 6, nullptr, 0, true},  {30, 8, nullptr, 0, true},
+      {23, 8, nullptr, 0, true},         {27, 5, nullptr, 0, false}, {28, 7, nullptr, 0, true},
+      {28, 6, nullptr, 0, false}, {30, 6, nullptr, 0, true},  {30, 8, nullptr, 0, true},
       {31, 5, "ClearPictWin", 31, true}, {31, 7, nullptr, 0, false}, {40, 5, nullptr, 0, true},
       {50, 5, "PartEdCut", 0, false},    {50, 7, "PartEdPaste", 0, false},  {53, 6, "DataWinCopy", 53, false},
       {56, 8, "DataWinClear", 56, false}, {25, 5, nullptr, 0, false},       {33, 7, nullptr, 0, false},
@@ -142,7 +143,11 @@ TEST_F(EditCommandsTest, ClipboardCommandsGoToTheOwnerOfTheFrontWindow) {
     gFrontKind = c.kind;
     ClearStandInCalls();
     tb::ResetSysBeepCount();
+    ResetVectOut3D();
     DoEditMenu(c.item, false);
+    // The copy of a 3D view drawn as a pixel image takes every vector-output option as 1.
+    const bool copies3D = (c.kind == 27 && c.item == 5) || (c.kind == 28 && c.item == 6);
+    EXPECT_EQ(GetVectOutLineMode(), copies3D ? 1 : 3) << "kind " << c.kind << ", item " << c.item;
     const std::vector<StandInCall>& calls = GetStandInCalls();
     if (c.call == nullptr) {
       EXPECT_TRUE(calls.empty()) << "kind " << c.kind << ", item " << c.item << ": " << StandInCallSequence();
@@ -155,6 +160,7 @@ TEST_F(EditCommandsTest, ClipboardCommandsGoToTheOwnerOfTheFrontWindow) {
     EXPECT_EQ(tb::GetSysBeepCount(), c.beep ? 1 : 0) << "kind " << c.kind << ", item " << c.item;
   }
   View3DSeams() = View3DSeamSetup{};
+  ResetVectOut3D();
 }
 
 // The text tool typing on the plan: its field's text edit record.

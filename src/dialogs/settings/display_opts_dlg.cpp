@@ -3,6 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "M/store/vect_out_opts.h"
 #include "base/string_lists.h"
 #include "dialogs/alerts.h"
 #include "dialogs/dialog_bracket.h"
@@ -47,7 +48,6 @@ int16_t FirstVariant() { return 1; }
 int16_t NoKind() { return 0; }
 const DisplayOptsSources kDefaultSources = {NoFlags, NoMaterial, NoOption, FirstVariant, NoKind};
 DisplayOptsSources gSources = kDefaultSources;
-uint8_t gFlag2 = 0;
 
 int16_t ItemInt(int16_t item) { return static_cast<int16_t>(std::lround(GetDItemValue(item))); }
 
@@ -85,7 +85,6 @@ void DimLineItems(bool forExport, int16_t kind, int16_t method) {
 
 DisplayOptsSources& GetDisplayOptsSources() { return gSources; }
 void ResetDisplayOptsSources() { gSources = kDefaultSources; }
-uint8_t& VectOutFlag2() { return gFlag2; }
 
 bool DoDisplayOptsDlg(bool forExport, int16_t kind, bool allowShading) {
   const bool oneShot = forExport && kind == 3;
@@ -102,7 +101,7 @@ bool DoDisplayOptsDlg(bool forExport, int16_t kind, bool allowShading) {
   }
   if (m == kPixelMethod) {
     SetVectOut3D(VectOutSettings{1, 1, 1, 1, 1, 1});
-    gFlag2 = 0;
+    SetVectOutFlag2(0);
     return true;
   }
 
@@ -236,9 +235,9 @@ bool DoDisplayOptsDlg(bool forExport, int16_t kind, bool allowShading) {
   if (hit == kOK) {
     VectOutSettings out{ItemInt(kFill), ItemInt(kContour), ItemInt(kShade), ItemInt(kLineFlag), ItemInt(kHatchFlag), ItemInt(kLineMode)};
     if (m == 14) out.lineFlag = 2;
-    gFlag2 = 0;
+    SetVectOutFlag2(0);
     SetVectOut3D(out);
-    if (m < 16 && m != kPixelMethod) View3DSeams().vectOut = ItemInt(kVectFlag) > 0;
+    if (m < 16 && m != kPixelMethod) SetVectOutFlag(ItemInt(kVectFlag) > 0 ? 1 : 0);
   }
   CloseDlg();
   return hit == kOK;

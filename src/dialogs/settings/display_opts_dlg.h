@@ -17,9 +17,7 @@ struct DisplayOptsSources {
 DisplayOptsSources& GetDisplayOptsSources();
 void ResetDisplayOptsSources();
 
-// The second flag of the vector output, cleared whenever the options are stored.
-uint8_t& VectOutFlag2();
-
+// Storing the options clears the second byte option of the vector output (M/store/vect_out_opts.h).
 // forExport: the caller writes a file (kind: the export kind, 3 one view at a time; 4 a movie);
 // allowShading: shading may be chosen. True when options were stored (OK, or no dialog needed).
 bool DoDisplayOptsDlg(bool forExport, int16_t kind, bool allowShading);
