@@ -137,6 +137,29 @@ TEST_F(FilesTest, OneWriterPerForkAndOpenFilesCannotBeDeleted) {
   EXPECT_EQ(HDelete(vol_, dir_, PName("data")), fnfErr);
 }
 
+// Only plain files open: a pipe (which would wait for a writer), a device or a folder is refused at
+// once, a link to a plain file opens its target.
+TEST_F(FilesTest, OnlyPlainFilesOpen) {
+  ASSERT_EQ(mkfifo((root_ + "/pipe").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/null", (root_ + "/device").c_str()), 0);
+  ASSERT_EQ(mkdir((root_ + "/folder").c_str(), 0700), 0);
+  WriteFile("data", "abc");
+  ASSERT_EQ(symlink((root_ + "/data").c_str(), (root_ + "/alias").c_str()), 0);
+  for (const char* name : {"pipe", "device", "folder"}) {
+    for (int8_t perm : {fsRdPerm, fsRdWrPerm}) {
+      int16_t ref = 0;
+      EXPECT_EQ(HOpenDF(vol_, dir_, PName(name), perm, &ref), notAFileErr) << name;
+      EXPECT_EQ(ref, 0) << name;
+    }
+  }
+  int16_t ref = Open("alias", fsRdPerm);
+  char buf[4] = {};
+  int32_t n = 3;
+  EXPECT_EQ(FSRead(ref, &n, buf), noErr);
+  EXPECT_EQ(std::string(buf, 3), "abc");
+  EXPECT_EQ(FSClose(ref), noErr);
+}
+
 TEST_F(FilesTest, NamesAreFoundWithTheWindows1252CaseFold) {
   // "Ärger.txt" in Windows-1252 is stored on disk in UTF-8.
   ASSERT_EQ(Create("\xC4rger.txt"), noErr);

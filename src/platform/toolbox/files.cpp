@@ -740,7 +740,8 @@ OSErr OpenFork(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName, int8_t p
   std::free(real);
   struct stat st {};
   if (stat(target.c_str(), &st) != 0) return ErrnoToOSErr(errno);
-  if (S_ISDIR(st.st_mode)) return notAFileErr;
+  // Only plain files have forks: a folder, a pipe or a device is refused before it is opened.
+  if (!S_ISREG(st.st_mode)) return notAFileErr;
   bool wantWrite = permission != fsRdPerm;
   bool wantRead = permission != fsWrPerm;
   for (const Fork& f : gForks) {
@@ -763,9 +764,17 @@ OSErr OpenFork(int16_t vRefNum, int32_t dirID, ConstStringPtr fileName, int8_t p
   f.parID = DirIDOfPath(loc.dir);
   f.name = loc.name;
   if (!rsrc) {
-    int flags = (wantWrite ? (wantRead ? O_RDWR : O_WRONLY) : O_RDONLY) | O_CLOEXEC;
+    // Opened without blocking and checked again: a pipe put in the file's place since the check
+    // above must not hold the program up.
+    int flags = (wantWrite ? (wantRead ? O_RDWR : O_WRONLY) : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     f.fd = open(target.c_str(), flags);
     if (f.fd < 0) return ErrnoToOSErr(errno);
+    struct stat now {};
+    if (fstat(f.fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+      close(f.fd);
+      return notAFileErr;
+    }
+    fcntl(f.fd, F_SETFL, fcntl(f.fd, F_GETFL) & ~O_NONBLOCK);
   } else {
     std::string side = SidePathOf(target);
     Side s = ReadSide(side);
