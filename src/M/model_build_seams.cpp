@@ -2,10 +2,6 @@
 
 #include "base/standin_calls.h"
 
-int32_t CountBuildSteps3D(int16_t what) {
-  RecordStandInCall("CountBuildSteps3D", what);
-  return 0;
-}
 void RestoreUncutModel(int16_t which) { RecordStandInCall("RestoreUncutModel", which); }
 void CutModelWithPlanes(const ModelCutPlane*, int16_t n, bool) { RecordStandInCall("CutModelWithPlanes", n); }
 int16_t SectionCutToPlanes(int16_t entries, const double*, double, double, double, double, const double*, double,

@@ -1,6 +1,6 @@
-// The 3D model's entries that the 3D menu and the 3D window update call: the build's step count,
-// returning the model to the uncut state, the cut of the 3D cutting planes, the preparation of the
-// model for a drawing method and the drawing layer's view-changed flag.
+// The 3D model's entries that the 3D menu and the 3D window update call: returning the model to the
+// uncut state, the cut of the 3D cutting planes, the preparation of the model for a drawing method
+// and the drawing layer's view-changed flag.
 //
 // These are not built yet: each call is recorded (base/standin_calls.h). The cut state of the 3D
 // menu's item 6 lives in the view flag word of the 3D environment (M/store/view3d_access.h).
@@ -13,7 +13,6 @@
 // Bit of the 3D view flags word: the model is shown cut by the 3D cutting planes.
 constexpr uint16_t kView3DCutFlag = 0x400;
 
-int32_t CountBuildSteps3D(int16_t what);
 // Returns the model to its state before the cutting planes cut it (which: -1 every cut).
 void RestoreUncutModel(int16_t which);
 // Cuts the current model with n planes of the cutter (M/cutting_planes.h).

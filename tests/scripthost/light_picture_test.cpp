@@ -55,10 +55,10 @@ class LightPictureTest : public ::testing::Test {
     SetRunDriverHooks(&hooks);
     m3d::TexProcs procs{};
     procs.pictureSize = PictureSize;
-    m3d::SetTexProcs(&procs);
+    m3d::RegisterTexProcs(&procs);
   }
   void TearDown() override {
-    m3d::SetTexProcs(nullptr);
+    m3d::RegisterTexProcs(nullptr);
     ClearScriptParts();
     SetRunDriverHooks(nullptr);
     StopQZLEngine(1);
@@ -176,7 +176,7 @@ TEST_F(LightPictureTest, AWireModelTakesNoPicturesButItsLights) {
 // In the program no measuring service is registered: the picture file is read by the file layer's
 // picture readers for its size.
 TEST_F(LightPictureTest, WithoutAMeasuringServiceThePictureFileGivesTheSize) {
-  m3d::SetTexProcs(nullptr);
+  m3d::RegisterTexProcs(nullptr);
   InstallPictFileWriters();
   ASSERT_EQ(InitFileRefs(), 0);
   int16_t vol = 0;

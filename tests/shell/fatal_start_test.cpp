@@ -12,7 +12,6 @@
 
 #include "dialogs/start_warning.h"
 #include "platform/backend/headless.h"
-#include "M/model_startup.h"
 #include "platform/emulation/startup.h"
 #include "platform/zunt/zunt.h"
 #include "shell/main_loop.h"
@@ -59,7 +58,7 @@ TEST_P(FatalStartDeathTest, StopsWithItsAlertAndStatus3) {
 
 INSTANTIATE_TEST_SUITE_P(
     ForcedSteps, FatalStartDeathTest,
-    ::testing::Values(FatalCase{"InitToolbox", 2, "alert 604"},       // the 3D model store
+    ::testing::Values(FatalCase{"InitToolbox", 2, "alert 604"},       // the 3D engine's callbacks
                       FatalCase{"InitToolbox", 8, "alert 604"},       // an Apple-event handler
                       FatalCase{"InitToolbox", 9, "alert 604"},       // the link server
                       FatalCase{"InitApplication", 2, "'STR ' 4004"}, // the settings library's version
@@ -78,16 +77,6 @@ TEST(FatalStartAnswerDeathTest, SettingsLibraryOfAnotherVersion) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(3), "'STR ' 4004: The settings library has the wrong version");
-}
-
-TEST(FatalStartAnswerDeathTest, EngineThatDoesNotStart) {
-  EXPECT_EXIT(
-      {
-        Set3DEngineStartResult(-4);
-        RunHeadlessToFatalEnd();
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(3), "alert 604");
 }
 
 TEST(FatalStartAnswerDeathTest, QuitFromTheStartWarning) {

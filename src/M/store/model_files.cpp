@@ -202,10 +202,12 @@ int16_t SaveModelArrays() {
   return 0;
 }
 
-int32_t CountSunShadowSteps(bool flag) {
+int32_t CountShadowLightSteps(bool flag, int32_t first, int32_t last) {
   const auto count = GetModelStoreHooks().countShadowLightSteps;
-  return (count != nullptr ? count(flag) : 0) + 3;
+  return count != nullptr ? count(flag, first, last) : 0;
 }
+
+int32_t CountSunShadowSteps(bool flag) { return CountShadowLightSteps(flag, 0, 0) + 3; }
 
 void SetShadowReportProc(ShadowReportProc) {}
 

@@ -40,8 +40,10 @@ void CloseModelFiles();
 // Writes the changed pages of every paged array back to its scratch file; 0 or the first error.
 int16_t SaveModelArrays();
 
-// The progress steps of the sun-shadow pass: the shadow steps of light 0 (the renderer's count,
-// through the store's hook; 0 without it) plus 3.
+// The progress steps of the shadow passes of lights first to last: the renderer's count through the
+// store's hook (0 without it).
+int32_t CountShadowLightSteps(bool flag, int32_t first, int32_t last);
+// The progress steps of the sun-shadow pass: the shadow steps of light 0 plus 3.
 int32_t CountSunShadowSteps(bool flag);
 // Accepts the shadow pass's report-line procedure and does nothing with it.
 using ShadowReportProc = void (*)(const char* line);

@@ -138,8 +138,10 @@ struct ModelStoreHooks {
   // The renderer's texture loading into the current model's (empty) texture list (the pixels it
   // gives the records are released by the store). Nil: the list stays empty.
   void (*loadTextures)();
-  // The renderer's count of the shadow steps of light 0. Nil: 0.
-  int32_t (*countShadowLightSteps)(bool flag);
+  // The renderer's count of the progress steps of the shadow passes of lights first to last (light 0
+  // is the sun); a light without shadows, or one whose pass is done while flag is clear, adds
+  // nothing. Nil (until the renderer fills it): 0.
+  int32_t (*countShadowLightSteps)(bool flag, int32_t first, int32_t last);
 };
 // Reports error (item, number) of list 2005 through the hook; -1111.
 int16_t ReportStoreError(int16_t item, int32_t number);

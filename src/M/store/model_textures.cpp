@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "base/dyn_arrays.h"
@@ -24,7 +25,10 @@ int32_t Append(const RtxtRec& rec) { return AddRTXT(&rec); }
 
 }  // namespace
 
-void SetTexProcs(const TexProcs* procs) { gProcs = procs != nullptr ? *procs : TexProcs{}; }
+int16_t RegisterTexProcs(const TexProcs* procs) {
+  gProcs = procs != nullptr ? *procs : TexProcs{};
+  return 0;
+}
 
 bool FindTexturePicture(const char* name, tb::FSSpec* picture) {
   *picture = tb::FSSpec{};
@@ -46,7 +50,11 @@ int16_t MeasurePictureFile(const tb::FSSpec* picture, int16_t* pixelWidth, int16
   if (err == 0 && pict != nullptr && tb::GetHandleSize(pict) >= static_cast<int32_t>(sizeof(tb::Picture))) {
     const tb::Rect f = reinterpret_cast<tb::PicHandle>(pict)[0]->picFrame;
     const int32_t w = f.right - f.left, h = f.bottom - f.top;
-    if (w >= 1 && h >= 1) *pixelWidth = static_cast<int16_t>(w), *pixelHeight = static_cast<int16_t>(h);
+    // A frame wider or higher than a pixel size can hold is no picture of ours.
+    if (w >= 1 && h >= 1 && w <= INT16_MAX && h <= INT16_MAX) {
+      *pixelWidth = static_cast<int16_t>(w);
+      *pixelHeight = static_cast<int16_t>(h);
+    }
   }
   if (pict != nullptr) tb::DisposeHandle(pict);
   if (err == 0 && *pixelWidth == 0) err = kFail;

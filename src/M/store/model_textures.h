@@ -43,7 +43,8 @@ struct TexProcs {
   // The picture file of a texture name (the loaded libraries'); 0, or a failure.
   int16_t (*findPicture)(const char* name, tb::FSSpec* picture);
 };
-void SetTexProcs(const TexProcs* procs);
+// Stores the services (nil: none); 0.
+int16_t RegisterTexProcs(const TexProcs* procs);
 // The picture of a texture name through the service: false without one or when it finds none.
 bool FindTexturePicture(const char* name, tb::FSSpec* picture);
 

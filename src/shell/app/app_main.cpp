@@ -20,7 +20,8 @@
 #include "edit/edit_startup.h"
 #include "library/library_startup.h"
 #include "settings/lib_default_recs.h"
-#include "M/model_startup.h"
+#include "M/engine_start.h"
+#include "M/store/vect_out_opts.h"
 #include "M/store/model_store.h"
 #include "planfile/planfile_startup.h"
 #include "platform/emulation/prog_registry.h"
@@ -79,7 +80,6 @@ namespace {
 
 constexpr int16_t kFatalAlert = 604;
 constexpr int16_t kSettingsLibraryStr = 4004;
-constexpr uint32_t k3DEngineModeValue = 49157;
 constexpr int32_t kProgramNameSize = 256;
 
 EnvFlags gEnv{};
@@ -130,14 +130,6 @@ void CheckEnvironment() {
   if (GestaltBit(tb::FourCC("vm  "), 0)) SetStartFlag(kStartFlagVirtualMemory);
 }
 
-namespace {
-
-void DisposeModelPalette(tb::Handle palette) {
-  if (palette != nullptr) tb::DisposeHandle(palette);
-}
-
-}  // namespace
-
 void InitToolbox() {
   Step("InitToolbox", 1);
   for (int i = 0; i < 20; ++i) tb::MoreMasters();
@@ -146,8 +138,8 @@ void InitToolbox() {
   tb::MaxApplZone();
 
   Step("InitToolbox", 2);
-  // The model store starts with its arrays in memory; the model's palette goes with the model.
-  if (Failed(m3d::InitModelStore(DisposeModelPalette, nullptr, true) < 0, "InitToolbox", 2)) FatalStartError();
+  // The 3D engine's callbacks and buffers; its store starts once the preferences are read.
+  if (Failed(StartEngineProcs() < 0, "InitToolbox", 2)) FatalStartError();
 
   Step("InitToolbox", 3);
   tb::FlushEvents(tb::everyEvent, 0);
@@ -351,6 +343,7 @@ void InitApplication() {
   Step(kRoutine, 21);
   InitExchangeSettings(true);
   if (Failed(Init3DEnv() != 0, kRoutine, 21)) FatalStartError();
+  ResetVectOut3D();
 
   Step(kRoutine, 22);
   int32_t savedFlags = 0;
@@ -385,8 +378,7 @@ void InitApplication() {
   ResetDocDefaults(2);
 
   Step(kRoutine, 25);
-  const bool engineFlag = emu::GetRegistryDword(nullptr, k3DEngineModeValue, 0, 1) == 0;
-  if (Failed(Start3DEngine(engineFlag) != 0, kRoutine, 25)) FatalStartError();
+  if (Failed(StartEngine(EngineArraysInMemory()) != 0, kRoutine, 25)) FatalStartError();
 
   Step(kRoutine, 26);
   ResetDocDefaults(3);

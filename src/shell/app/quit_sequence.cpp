@@ -6,6 +6,7 @@
 #include "base/standin_calls.h"
 #include "database/db_temp_files.h"
 #include "database/shell_services.h"
+#include "M/engine_start.h"
 #include "geom/poly_ops.h"
 #include "library/eval_cache.h"
 #include "library/room_sym2d.h"
@@ -94,6 +95,10 @@ void QuitApplication(bool saveState) {
   FreeEnvEntries();
   Dispose3DEnv();
   EndMovieWriters();
+  // The 3D engine ends before the temporary folder goes: the scratch files of paged models and of the
+  // temporary arrays live in it.
+  EndEngineBuffers();
+  EndEngine();
   FreePolyOps();
   FreeJPEGLib();
   CloseBinCache();

@@ -2,6 +2,7 @@
 
 #include "attributes/attr_images.h"
 #include "M/store/model_slots.h"
+#include "M/view_method_hooks.h"
 #include "addons/addon_services.h"
 
 #include "base/big_arrays.h"
@@ -41,6 +42,7 @@
 #include "plandraw/dim_draw_other.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
+#include "views3d/view_methods.h"
 #include "plandraw/hotspot_draw.h"
 #include "plandraw/line_types.h"
 #include "plandraw/pen_table.h"
@@ -249,8 +251,10 @@ void InstallLayerServices() {
   InstallLibRequestAnswers();
   InstallTextChannels();
   InstallView3DFacades();
-  InstallReportProcs();
-  InitDrawProcs();
+  // The 3D engine reaches the 3D views' drawing-method switch through its table. (The report
+  // procedures and the drawing callbacks are the engine's first start stage's, M/engine_start.h.)
+  static const ViewMethodProcs kViewMethods{InitViewMethodFlags, QuitViewMethod, PlanViewPasses, CountViewPassSteps};
+  SetViewMethodProcs(&kViewMethods);
   InstallBasicElemDrawers();
   InstallLineTypeReplays();
   InstallPictReplays();

@@ -17,7 +17,6 @@
 #include "plandraw/window_redraw.h"
 #include "dialogs/dialog_context.h"
 #include "dialogs/number_fields.h"
-#include "M/model_startup.h"
 #include "output/output_startup.h"
 #include "planfile/planfile_startup.h"
 #include "platform/emulation/startup.h"

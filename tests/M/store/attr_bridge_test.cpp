@@ -6,17 +6,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
-#include "M/model_startup.h"
-#include "M/store/model_textures.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
-#include "geom/poly_ops.h"
-#include "library/lib_files.h"
-#include "platform/toolbox/files.h"
 
 namespace attr_bridge_test {
 
@@ -257,55 +251,6 @@ TEST_F(AttrBridge, ScriptsAddNoFillOnceTheHighestFillIndexReaches254) {
   RegisterAttrAccess(nullptr);
   const MaterialRec m{};
   EXPECT_EQ(AddMatAttr(&m), 0) << "no add entry";
-}
-
-TEST_F(AttrBridge, TheEngineStartRegistersTheStoresOperations) {
-  RegisterAttrAccess(nullptr);
-  ASSERT_EQ(Start3DEngine(false), 0);
-  const AttrAccessProcs& p = GetAttrAccess();
-  EXPECT_EQ(p.recordAddress, &GetAttrRecQuick);
-  EXPECT_EQ(p.recordCopy, &GetAttr);
-  EXPECT_EQ(p.highestIndex, &GetAttrMaxInd);
-  EXPECT_EQ(p.findByName, &FindAttrByName);
-  EXPECT_EQ(p.name, &GetAttrName);
-  EXPECT_EQ(p.lineItemSize, &LineItemSize);
-  EXPECT_EQ(p.add, &AddOrReplaceAttr);
-  SetTexProcs(nullptr);
-}
-
-TEST_F(AttrBridge, TheEngineStartFindsTexturePicturesAmongTheLibrarysFiles) {
-  char templ[] = "/tmp/mxtexpicXXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  const std::string root = templ;
-  std::FILE* f = std::fopen((root + "/Wood.png").c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
-  int16_t vol = 0;
-  int32_t dir = 0;
-  ASSERT_EQ(tb::HostPathToDirID(root, &vol, &dir), tb::noErr);
-  ClearLibFiles();
-  ASSERT_TRUE(RegisterLibFile("Wood.png", vol, dir, 0));
-  SetTexProcs(nullptr);
-  tb::FSSpec spec{};
-  EXPECT_FALSE(FindTexturePicture("Wood.png", &spec)) << "no service before the engine starts";
-  ASSERT_EQ(Start3DEngine(false), 0);
-  ASSERT_TRUE(FindTexturePicture("wood.png", &spec)) << "by file name, letter case aside";
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]), "Wood.png");
-  EXPECT_EQ(spec.parID, dir);
-  EXPECT_TRUE(FindTexturePicture("Wood", &spec)) << "by title";
-  EXPECT_FALSE(FindTexturePicture("Stone.png", &spec));
-  EXPECT_FALSE(FindTexturePicture(std::string(40, 'w').c_str(), &spec));
-  ClearLibFiles();
-  SetTexProcs(nullptr);
-  std::filesystem::remove_all(root);
-}
-
-TEST_F(AttrBridge, TheEngineStartCreatesThePolygonEnginesArrays) {
-  FreePolyOps();
-  ASSERT_FALSE(PolyOpsReady());
-  ASSERT_EQ(Start3DEngine(false), 0);
-  EXPECT_TRUE(PolyOpsReady());
-  FreePolyOps();
 }
 
 }  // namespace

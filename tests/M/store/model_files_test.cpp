@@ -76,7 +76,8 @@ TEST(ModelArrayCapacities, TheMainModelGetsFiveTimesTheOthersAndMultiplierZeroTw
   ReleaseModelStore();
 }
 
-int32_t FiveShadowSteps(bool) { return 5; }
+// Five steps for the sun's shadows alone.
+int32_t FiveShadowSteps(bool, int32_t first, int32_t last) { return first == 0 && last == 0 ? 5 : -100; }
 
 TEST(ModelArrayCapacities, RenderAndSecondaryArraysGetTheirNamesAndRoom) {
   ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);

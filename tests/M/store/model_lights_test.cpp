@@ -23,7 +23,7 @@ class ModelLists : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0); }
   void TearDown() override {
-    SetTexProcs(nullptr);
+    RegisterTexProcs(nullptr);
     ReleaseModelStore();
   }
   static int32_t Add(uint8_t flags, LightValues v, const double pos[3] = nullptr) {
@@ -153,7 +153,7 @@ tb::FSSpec Picture(char c) {
 TEST_F(ModelLists, EachPictureAtEachSizeIsOneTextureAfterTheDefault) {
   TexProcs procs{};
   procs.pictureSize = PictureSize;
-  SetTexProcs(&procs);
+  RegisterTexProcs(&procs);
   gMeasured = 0;
   const tb::FSSpec a = Picture('a'), b = Picture('b'), missing = Picture('x');
   ASSERT_EQ(FindOrAddRtxt(0, &a, 2, 1), 2) << "entry 1 is the default texture";

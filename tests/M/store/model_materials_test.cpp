@@ -73,7 +73,7 @@ class ModelMaterials : public ::testing::Test {
   }
   void TearDown() override {
     RegisterAttrAccess(nullptr);
-    SetTexProcs(nullptr);
+    RegisterTexProcs(nullptr);
     ReleaseModelStore();
     ResetAttrStore();
   }

@@ -15,6 +15,7 @@
 #include "M/cutting_planes.h"
 #include "M/model_build_seams.h"
 #include "M/model_projection.h"
+#include "M/model_steps.h"
 #include "M/store/env_record.h"
 #include "M/store/view3d_access.h"
 #include "platform/toolbox/menus.h"
