@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/temp_names.h"
 #include "base/fatal.h"
 #include "base/file_layer.h"
 #include "base/standin_calls.h"
@@ -23,7 +24,7 @@
 namespace {
 
 constexpr int16_t kFolderNameList = 707;
-constexpr int16_t kTempBaseItem = 7;
+constexpr int16_t kRunFolderItem = 7;
 constexpr int16_t kRecoveryQuestion = 1008;
 constexpr int16_t kVolumeGrowth = 5;
 // The one volume of scratch files: the parent folder's file system, listed with reference -1.
@@ -174,7 +175,7 @@ int16_t CountUsableVolumes(tb::Handle list, int16_t count, bool withForeign, boo
 }
 
 void GetTempFolderBaseName(tb::StringPtr name) {
-  tb::GetIndString(name, kFolderNameList, kTempBaseItem);
+  tb::GetIndString(name, kFolderNameList, kRunFolderItem);
   if (name[0] > 28) name[0] = 28;
 }
 
@@ -292,6 +293,8 @@ void ChooseTempFolder() {
     EndProgram(3);
     return;
   }
+  // The scratch files of paged model arrays and of the temporary arrays go into the run's own folder.
+  SetScratchRef(0, gDirRef);
   const int16_t err = CreateTempPrefsFile(gDirRef);
   if (err != 0) {
     TempVolumeErrorAlert(err, true, gScratchVolume, true);
@@ -310,6 +313,7 @@ void DeleteTempFolder(bool closeOpen) {
   }
   // While a recovery is pending the plan's "@" files may be its only copy: they and the folder stay.
   emu::DisposeRunTempFolder(gRecovery);
+  if (gDirRef != 0 && GetScratchRef(0) == gDirRef) SetScratchRef(0, 0);
   if (gDirRef != 0) FreeDirRef(gDirRef);
   gDirRef = 0;
   SetTempFolder(TempFolderRec{0, 0});
@@ -323,6 +327,7 @@ void ClearRecovery() { gRecovery = false; }
 void KeepForRecovery() { gRecovery = true; }
 
 void ResetTempFolderState() {
+  if (gDirRef != 0 && GetScratchRef(0) == gDirRef) SetScratchRef(0, 0);
   if (gDirRef != 0) FreeDirRef(gDirRef);
   gDirRef = 0;
   std::memset(gScratchVolume, 0, sizeof gScratchVolume);
