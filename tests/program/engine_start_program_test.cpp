@@ -167,37 +167,8 @@ void RebuildTheWindow() {
   });
 }
 
-constexpr int16_t kWallTool = 3, kSlabTool = 9;
-constexpr int16_t kWallMethodRef = 1121;
 
-void DrawSlab() {
-  if (!e2e::ClickTool(kSlabTool)) return e2e::QuitByMenu();
-  Then([] {
-    for (Coord p : {Coord{1, 1}, Coord{5, 1}, Coord{5, 3}, Coord{1, 3}, Coord{1, 1}}) e2e::ClickPlan(p);
-    Then([] {
-      e2e::PressKey(27);
-      Then(RebuildTheWindow);
-    });
-  });
-}
-
-// Four single walls around a 6 x 4 m rectangle, each its own two clicks.
-void DrawWalls(int k) {
-  static const Coord corners[] = {{0, 0}, {6, 0}, {6, 4}, {0, 4}, {0, 0}};
-  if (k == 4) return Then(DrawSlab);
-  e2e::ClickPlan(corners[k]);
-  e2e::ClickPlan(corners[k + 1]);
-  e2e::Pause(tb::GetDblTime() + 1);
-  Then([k] { DrawWalls(k + 1); });
-}
-
-void DrawWallsAndASlab() {
-  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
-  Then([] {
-    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
-    Then([] { DrawWalls(0); });
-  });
-}
+void DrawWallsAndASlab() { placed_door_steps::DrawWallsAndASlab(RebuildTheWindow); }
 
 // The steps of the view passes of a drawing method with the view's flags clear and option 3 not
 // chosen, and the two of every build.

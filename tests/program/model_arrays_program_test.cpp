@@ -24,8 +24,6 @@ using e2e::Finding;
 using e2e::Then;
 
 constexpr uint32_t kEngineModeValue = 49157;
-constexpr int16_t kWallTool = 3, kSlabTool = 9;
-constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kWindowMenu = 134;
 
 // A developer's machine setting, made in a first run as a registry editor would: the program itself
@@ -85,34 +83,7 @@ void OpenThe3DWindow() {
   });
 }
 
-void DrawSlab() {
-  if (!e2e::ClickTool(kSlabTool)) return e2e::QuitByMenu();
-  Then([] {
-    for (Coord p : {Coord{1, 1}, Coord{5, 1}, Coord{5, 3}, Coord{1, 3}, Coord{1, 1}}) e2e::ClickPlan(p);
-    Then([] {
-      e2e::PressKey(27);
-      Then(OpenThe3DWindow);
-    });
-  });
-}
-
-// Four single walls around a 6 x 4 m rectangle, each its own two clicks.
-void DrawWalls(int k) {
-  static const Coord corners[] = {{0, 0}, {6, 0}, {6, 4}, {0, 4}, {0, 0}};
-  if (k == 4) return Then(DrawSlab);
-  e2e::ClickPlan(corners[k]);
-  e2e::ClickPlan(corners[k + 1]);
-  e2e::Pause(tb::GetDblTime() + 1);
-  Then([k] { DrawWalls(k + 1); });
-}
-
-void DrawWallsAndASlab() {
-  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
-  Then([] {
-    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
-    Then([] { DrawWalls(0); });
-  });
-}
+void DrawWallsAndASlab() { placed_door_steps::DrawWallsAndASlab(OpenThe3DWindow); }
 
 class ModelArraysProgram : public e2e::ProgramTest {};
 

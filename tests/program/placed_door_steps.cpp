@@ -66,6 +66,41 @@ std::string TestLibraryWithDoorScript(const std::string& prefix, const std::stri
   return folder;
 }
 
+namespace {
+
+constexpr int16_t kWallTool = 3, kSlabTool = 9;
+constexpr int16_t kWallMethodRef = 1121;
+
+void DrawSlab(Step next) {
+  if (!e2e::ClickTool(kSlabTool)) return e2e::QuitByMenu();
+  e2e::Then([next] {
+    for (Coord p : {Coord{1, 1}, Coord{5, 1}, Coord{5, 3}, Coord{1, 3}, Coord{1, 1}}) e2e::ClickPlan(p);
+    e2e::Then([next] {
+      e2e::PressKey(27);
+      e2e::Then(next);
+    });
+  });
+}
+
+void DrawWalls(int k, Step next) {
+  static const Coord corners[] = {{0, 0}, {6, 0}, {6, 4}, {0, 4}, {0, 0}};
+  if (k == 4) return e2e::Then([next] { DrawSlab(next); });
+  e2e::ClickPlan(corners[k]);
+  e2e::ClickPlan(corners[k + 1]);
+  e2e::Pause(tb::GetDblTime() + 1);
+  e2e::Then([k, next] { DrawWalls(k + 1, next); });
+}
+
+}  // namespace
+
+void DrawWallsAndASlab(Step next) {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  e2e::Then([next] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    e2e::Then([next] { DrawWalls(0, next); });
+  });
+}
+
 int16_t WindowMenuItemOf(WinKind kind) {
   for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
     const WinMenuEntry* e = GetWinMenuEntry(i);

@@ -27,6 +27,10 @@ Step SideAt(Coord p);
 // replaced by script, padded to the old script's length so that the file's sections stay where its
 // directory says. The folder, or "" when the script is longer or the copy fails.
 std::string TestLibraryWithDoorScript(const std::string& prefix, const std::string& script);
+// Four single walls around a 6 x 4 m rectangle from (0, 0), each its own two clicks with the wall
+// tool's single-wall method, and a slab from (1, 1) to (5, 3); then next (the program quits instead
+// when a tool cannot be had).
+void DrawWallsAndASlab(Step next);
 // The item of the Window menu that brings the window of the kind forward (0 when there is none).
 int16_t WindowMenuItemOf(WinKind kind);
 // The text of the report window ("" when it is not open).
