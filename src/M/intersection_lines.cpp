@@ -122,7 +122,9 @@ bool XPairs(int32_t n, std::vector<std::vector<int32_t>>* out) {
     }
     std::sort(order.begin(), order.end());
     std::vector<int32_t> active;
-    for (const auto& [xmin, i] : order) {
+    for (const auto& entry : order) {
+      const float xmin = entry.first;
+      const int32_t i = entry.second;
       // Bodies ending before this one starts take no further part.
       active.erase(std::remove_if(active.begin(), active.end(),
                                   [&](int32_t k) { return xmax[static_cast<size_t>(k)] < xmin; }),
