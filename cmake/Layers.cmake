@@ -90,11 +90,67 @@ function(mx_layer_sources out layer)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# Sources of the folders named in cmake/unity_batches.txt compile several to one unit (a unity
+# build): the headers they share are read once per batch instead of once per file. A line there
+# names a folder of src/, its number of batches and a number mixed into the hash; each source of the
+# folder goes to the batch that a hash of the number and its path picks, so a file added or removed
+# moves no other file to another batch (the number is one under which the folder's file-local names
+# do not clash). The
+# batch files include the sources through the layer's include root ("base/x.cpp"), so that they read
+# the same in every clone and the compiler cache can share them. Sources of one batch share one
+# unit: the file-local names of files of a batch must differ (tools/check_unity_names checks).
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/unity_batches.txt MX_UNITY_LINES REGEX "^[^#]")
+set(MX_UNITY_DIR ${CMAKE_BINARY_DIR}/unity)
+
+# Replaces the sources of the unity folders in <var> by their batch files (made under the build
+# folder, written only when their text changes).
+function(mx_unity_batches var layer)
+  set(kept)
+  set(groups)
+  foreach(src ${${var}})
+    file(RELATIVE_PATH rel ${MX_SRC} ${src})
+    string(REGEX MATCH "^[^/]+" folder ${rel})
+    set(count 0)
+    set(salt "")
+    foreach(line ${MX_UNITY_LINES})
+      if(line MATCHES "^${folder}[ \t]+([0-9]+)[ \t]*([0-9]*)")
+        set(count ${CMAKE_MATCH_1})
+        set(salt ${CMAKE_MATCH_2})
+      endif()
+    endforeach()
+    if(count EQUAL 0)
+      list(APPEND kept ${src})
+      continue()
+    endif()
+    string(MD5 hash "${salt}${rel}")
+    string(SUBSTRING ${hash} 0 7 hash)
+    math(EXPR batch "0x${hash} % ${count}")
+    set(group ${folder}_${batch})
+    if(NOT group IN_LIST groups)
+      list(APPEND groups ${group})
+      set(members_${group})
+    endif()
+    list(APPEND members_${group} ${rel})
+  endforeach()
+  foreach(group ${groups})
+    list(SORT members_${group})
+    set(text "// Made by the build: one compile of several sources (cmake/Layers.cmake).\n")
+    foreach(rel ${members_${group}})
+      string(APPEND text "#include \"${rel}\"\n")
+    endforeach()
+    set(out ${MX_UNITY_DIR}/${layer}/${group}.cpp)
+    file(CONFIGURE OUTPUT ${out} CONTENT "${text}")
+    list(APPEND kept ${out})
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
 file(REMOVE_RECURSE ${MX_LAYER_ROOTS})
 set(below)
 foreach(layer ${MX_LAYERS})
   mx_make_root(${layer})
   mx_layer_sources(sources ${layer})
+  mx_unity_batches(sources ${layer})
   add_library(mx_${layer} STATIC ${sources})
   target_include_directories(mx_${layer} PRIVATE ${MX_LAYER_ROOTS}/${layer})
   target_compile_options(mx_${layer} PRIVATE ${MX_LIB_OPTIONS})
