@@ -147,6 +147,10 @@ const RecordLayout kLayouts[kLayoutCount] = {
     LAYOUT("CamSet", 120, kCamSetRuns),    LAYOUT("Group", 152, kGroupRuns),
 };
 
+#undef LAYOUT
+#undef NOTE_CORE_RUNS
+#undef SYMB_CORE_RUNS
+
 // The numbers of a list of runs (texts and single bytes stay).
 void SwapRunValues(const FieldRun* runs, int32_t count, char* rec, int32_t limit) {
   for (int32_t i = 0; i < count; i++) {

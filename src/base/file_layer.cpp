@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/string_compare.h"
+#include "base/temp_names.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr int32_t kGrowBy = 20;
 constexpr int32_t kNameSlot = 32;
-constexpr int16_t kTempNameList = 10000;
 constexpr int16_t kNotOpenErr = -38;
 constexpr int16_t kLastKind = 75;
 constexpr int32_t kLineRoomForCount = 4096;
