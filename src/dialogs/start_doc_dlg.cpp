@@ -35,7 +35,7 @@ bool DoStartDocDlg(tb::Handle record) {
   int16_t choice = 0;
   std::memcpy(&choice, rec + kChoiceKind, sizeof choice);
   if (choice < 0 || choice > 3) choice = 0;
-  const std::string lastName = ChoiceFieldText(rec, kChoiceFileName, kChoiceNameSize);
+  const std::string lastName = ChoiceFieldText(rec, kChoiceFileName, kChoiceNameBytes);
   const std::string lastPath = ChoiceFieldText(rec, kChoicePath, kChoicePathSize);
   const bool haveLast = !lastName.empty();
 
@@ -48,7 +48,7 @@ bool DoStartDocDlg(tb::Handle record) {
     GrayDItem(kLastPlanItem, true);
     GrayDItem(kPathItem, true);
   }
-  SetDItemText(kNameItem, ChoiceFieldText(rec, kChoiceUserName, kChoiceNameSize).c_str());
+  SetDItemText(kNameItem, ChoiceFieldText(rec, kChoiceUserName, kChoiceNameBytes).c_str());
   for (int16_t item = kFirstChoiceItem; item <= kLastChoiceItem; ++item) {
     SetDItemValue(item, false, item - kFirstChoiceItem == choice ? 1 : 0);
   }
@@ -65,8 +65,8 @@ bool DoStartDocDlg(tb::Handle record) {
   if (hit == 1) {
     char name[256] = {};
     GetDItemText(kNameItem, name);
-    std::memset(rec + kChoiceUserName, 0, kChoiceNameSize);
-    std::memcpy(rec + kChoiceUserName, name, std::min(std::strlen(name), kChoiceNameSize - 1));
+    std::memset(rec + kChoiceUserName, 0, kChoiceNameBytes);
+    std::memcpy(rec + kChoiceUserName, name, std::min(std::strlen(name), kChoiceNameBytes - 1));
     int16_t chosen = 0;
     for (int16_t item = kFirstChoiceItem; item <= kLastChoiceItem; ++item) {
       if (GetDItemValue(item) != 0) chosen = static_cast<int16_t>(item - kFirstChoiceItem);

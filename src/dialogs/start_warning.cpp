@@ -104,7 +104,7 @@ void DrawWarningText(tb::DialogPtr d, int16_t item) {
 
 void DrawNothing(tb::DialogPtr, int16_t) {}
 
-void DrawSunkenFrame(tb::DialogPtr d, int16_t item) {
+void DrawSunkenItemFrame(tb::DialogPtr d, int16_t item) {
   const tb::Rect r = ItemRect(d, item);
   tb::FrameRect(&r);
 }
@@ -209,7 +209,7 @@ bool ShowStartWarningDlg(bool oneButton, int32_t flags) {
   tb::GetDialogItem(d, 8, &type, &h, &r);
   tb::SetDialogItem(d, 8, type, reinterpret_cast<tb::Handle>(DrawNothing), &r);
   tb::GetDialogItem(d, 9, &type, &h, &r);
-  tb::SetDialogItem(d, 9, type, reinterpret_cast<tb::Handle>(DrawSunkenFrame), &r);
+  tb::SetDialogItem(d, 9, type, reinterpret_cast<tb::Handle>(DrawSunkenItemFrame), &r);
   gBar = ItemControl(d, kScrollItem);
   if (gBar != nullptr) {
     // The bar lies inside the text's frame, on its right edge.

@@ -19,7 +19,7 @@ constexpr size_t kChoiceVolume = 70;       // int16
 constexpr size_t kChoiceFolderId = 72;     // int32
 constexpr size_t kChoiceFileName = 76;     // 64 bytes, zero-terminated
 constexpr size_t kChoicePath = 140;        // 512 bytes, zero-terminated
-constexpr size_t kChoiceNameSize = 64;
+constexpr size_t kChoiceNameBytes = 64;
 constexpr size_t kChoicePathSize = 512;
 
 // A zero-terminated text field of the record (at most size - 1 characters), read without running

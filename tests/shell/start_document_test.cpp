@@ -70,7 +70,7 @@ TEST_F(StartChoice, AMissingLastPlanIsForgotten) {
   PutInt16(kChoiceKind, 1);
   PutInt16(kChoiceFileKind, 7);
   PutText(kChoicePath, kChoicePathSize, emu::HostPathToWin(folder_ + "/gone.mvp"));
-  PutText(kChoiceFileName, kChoiceNameSize, "gone.mvp");
+  PutText(kChoiceFileName, kChoiceNameBytes, "gone.mvp");
   ValidateStartChoice();
   EXPECT_EQ(GetStartChoiceFileKind(), 0);
   EXPECT_EQ(GetStartChoiceFileName(), "");
@@ -97,7 +97,7 @@ TEST_F(StartChoice, TextsWithoutTheirEndAreReadWithinTheirFields) {
   std::memset(Rec(), 'A', kStartChoiceSize);
   PutInt16(kChoiceKind, 9);
   ValidateStartChoice();
-  EXPECT_EQ(GetStartChoiceUserName().size(), kChoiceNameSize - 1);
+  EXPECT_EQ(GetStartChoiceUserName().size(), kChoiceNameBytes - 1);
   EXPECT_EQ(GetStartChoiceFileKind(), 0);
   EXPECT_EQ(GetStartChoiceFileName(), "");
 }
@@ -108,7 +108,7 @@ TEST_F(StartChoice, AnEmptyUserNameIsFilledFromTheAccount) {
   ValidateStartChoice();
   EXPECT_EQ(GetStartChoiceUserName(), user);
   // A name given stays.
-  PutText(kChoiceUserName, kChoiceNameSize, "Ann");
+  PutText(kChoiceUserName, kChoiceNameBytes, "Ann");
   ValidateStartChoice();
   EXPECT_EQ(GetStartChoiceUserName(), "Ann");
 }

@@ -112,10 +112,10 @@ int16_t GetStartChoiceFileKind() {
   return ChoiceRecordWhole() ? FieldAt<int16_t>(reinterpret_cast<uint8_t*>(*gChoice), kChoiceFileKind) : 0;
 }
 std::string GetStartChoiceFileName() {
-  return ChoiceRecordWhole() ? ChoiceFieldText(reinterpret_cast<uint8_t*>(*gChoice), kChoiceFileName, kChoiceNameSize) : "";
+  return ChoiceRecordWhole() ? ChoiceFieldText(reinterpret_cast<uint8_t*>(*gChoice), kChoiceFileName, kChoiceNameBytes) : "";
 }
 std::string GetStartChoiceUserName() {
-  return ChoiceRecordWhole() ? ChoiceFieldText(reinterpret_cast<uint8_t*>(*gChoice), kChoiceUserName, kChoiceNameSize) : "";
+  return ChoiceRecordWhole() ? ChoiceFieldText(reinterpret_cast<uint8_t*>(*gChoice), kChoiceUserName, kChoiceNameBytes) : "";
 }
 
 void ValidateStartChoice() {
@@ -123,22 +123,22 @@ void ValidateStartChoice() {
   // The record may come from a damaged preferences file: every text is read within its field.
   uint8_t rec[kStartChoiceSize];
   std::memcpy(rec, *gChoice, sizeof rec);
-  if (ChoiceFieldText(rec, kChoiceUserName, kChoiceNameSize).empty()) {
+  if (ChoiceFieldText(rec, kChoiceUserName, kChoiceNameBytes).empty()) {
     char user[32] = {};
     GetUserName31(user);
-    PutText(rec, kChoiceUserName, kChoiceNameSize, user);
+    PutText(rec, kChoiceUserName, kChoiceNameBytes, user);
   }
   const std::string path = ChoiceFieldText(rec, kChoicePath, kChoicePathSize);
   int16_t volume = FieldAt<int16_t>(rec, kChoiceVolume);
   int32_t folderId = FieldAt<int32_t>(rec, kChoiceFolderId);
-  std::string name = ChoiceFieldText(rec, kChoiceFileName, kChoiceNameSize);
+  std::string name = ChoiceFieldText(rec, kChoiceFileName, kChoiceNameBytes);
   if (!path.empty()) {
     name.clear();
     volume = 0;
     folderId = 0;
     tb::Str255 resolved{};
     if (emu::InsertFile(path.c_str(), &volume, &folderId, resolved)) {
-      name.assign(reinterpret_cast<const char*>(resolved + 1), std::min<size_t>(resolved[0], kChoiceNameSize - 1));
+      name.assign(reinterpret_cast<const char*>(resolved + 1), std::min<size_t>(resolved[0], kChoiceNameBytes - 1));
     }
   }
   int16_t kind = 0;
@@ -160,12 +160,12 @@ void ValidateStartChoice() {
   }
   PutField<int16_t>(rec, kChoiceFileKind, kind);
   if (kind == 0) {
-    PutText(rec, kChoiceFileName, kChoiceNameSize, "");
+    PutText(rec, kChoiceFileName, kChoiceNameBytes, "");
     PutText(rec, kChoicePath, kChoicePathSize, "");
     PutField<int16_t>(rec, kChoiceVolume, 0);
     PutField<int32_t>(rec, kChoiceFolderId, 0);
   } else {
-    PutText(rec, kChoiceFileName, kChoiceNameSize, name);
+    PutText(rec, kChoiceFileName, kChoiceNameBytes, name);
     PutField<int16_t>(rec, kChoiceVolume, volume);
     PutField<int32_t>(rec, kChoiceFolderId, folderId);
     SetDirRefLoc(kind, volume, folderId);
@@ -179,13 +179,13 @@ void NoteLastPlan() {
   int32_t folderId = 0;
   unsigned char pname[256] = {};
   if (plan == nullptr || !ChoiceRecordWhole() || !GetWinDocSpec(plan, &volume, &folderId, pname) || pname[0] == 0 ||
-      pname[0] >= kChoiceNameSize) {
+      pname[0] >= kChoiceNameBytes) {
     return;
   }
   char full[1024] = {};
   if (GetSaveFilePath(volume, folderId, pname, nullptr, full) || std::strlen(full) >= kChoicePathSize) return;
   uint8_t* rec = reinterpret_cast<uint8_t*>(*gChoice);
-  PutText(rec, kChoiceFileName, kChoiceNameSize, std::string(reinterpret_cast<const char*>(pname + 1), pname[0]));
+  PutText(rec, kChoiceFileName, kChoiceNameBytes, std::string(reinterpret_cast<const char*>(pname + 1), pname[0]));
   PutText(rec, kChoicePath, kChoicePathSize, full);
   // The kind is found again from the file at the next start.
   PutField<int16_t>(rec, kChoiceFileKind, kPlanFolderRef);
@@ -360,7 +360,7 @@ void OpenStartDocument(int16_t kind, int16_t elemKind, const tb::FSSpec* spec) {
     if (choice == 1 && (rec == nullptr || FieldAt<int16_t>(rec, kChoiceFileKind) == 0)) choice = 0;
     switch (choice) {
       case 1: {
-        const std::string last = ChoiceFieldText(rec, kChoiceFileName, kChoiceNameSize);
+        const std::string last = ChoiceFieldText(rec, kChoiceFileName, kChoiceNameBytes);
         OpenStartPlan(window, FieldAt<int16_t>(rec, kChoiceFileKind), FieldAt<int16_t>(rec, kChoiceVolume),
                       FieldAt<int32_t>(rec, kChoiceFolderId), last.c_str());
         break;
