@@ -10,12 +10,12 @@
 #include "dimensions/dim_markers.h"
 #include "dimensions/dim_refs.h"
 #include "dimensions/dim_texts.h"
+#include "geom/geom_tolerances.h"
 
 namespace {
 
 DimTextGaps gGaps;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int16_t kMaxRows = 20;
 
 template <typename T>
