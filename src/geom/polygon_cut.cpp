@@ -86,13 +86,13 @@ ArcGeom MakeArcGeom(const Coord* beg, const Coord* end, double arcAng) {
   return g;
 }
 
-struct Line {
+struct CutLine {
   double a, b, c;
   double Side(const Coord& p) const { return a * p.x + b * p.y - c; }
 };
 
 // The two points where the arc's circle meets the line; false when it does not.
-bool CircleLinePoints(const ArcGeom& g, const Line& ln, LineSeg* out2) {
+bool CircleLinePoints(const ArcGeom& g, const CutLine& ln, LineSeg* out2) {
   double sc = ln.Side(g.centre);
   Coord foot{g.centre.x - sc * ln.a, g.centre.y - sc * ln.b};
   LineSeg line{foot, {foot.x - ln.b, foot.y + ln.a}};
@@ -105,7 +105,7 @@ bool Near(const Coord& p, const Coord& q) {
 }
 
 // The crossing of an arc edge that crosses the line once, and the sweep of its kept piece.
-void ArcCrossOnce(const ArcGeom& g, const Line& ln, const Coord& beg, const Coord& end, bool leaving,
+void ArcCrossOnce(const ArcGeom& g, const CutLine& ln, const Coord& beg, const Coord& end, bool leaving,
                   Coord* x, double* sweep) {
   LineSeg pts;
   bool found = CircleLinePoints(g, ln, &pts);
@@ -128,7 +128,7 @@ void ArcCrossOnce(const ArcGeom& g, const Line& ln, const Coord& beg, const Coor
 
 // Both points where the arc crosses the line, in their order along the arc; false when not both lie
 // on the arc (or, with both ends kept, when the arc's middle does not reach the removed side).
-bool ArcCrossTwice(const ArcGeom& g, const Line& ln, const Coord& beg, bool bothKept, Coord* first,
+bool ArcCrossTwice(const ArcGeom& g, const CutLine& ln, const Coord& beg, bool bothKept, Coord* first,
                    Coord* second) {
   LineSeg pts;
   if (!CircleLinePoints(g, ln, &pts)) return false;
@@ -192,7 +192,7 @@ struct Pending {
   Coord pt;
 };
 
-void WalkContour(int32_t first, int32_t end, const PolyOut* in, const double* side, const Line& ln,
+void WalkContour(int32_t first, int32_t end, const PolyOut* in, const double* side, const CutLine& ln,
                  Walk* w) {
   bool e = true, inside = true;
   Pending pend{false, {0.0, 0.0}};
@@ -347,7 +347,7 @@ int16_t CutPolyByLine(const double* line, const PolyOut* in, PolyOut* out, const
     ReportCutError(kErrMalformed, kBadPolygon);
     return kNilHandleCode;
   }
-  const Line ln{line[0], line[1], line[2]};
+  const CutLine ln{line[0], line[1], line[2]};
   const int32_t n = in->nPoints;
 
   double* side = NewArray<double>(n + 1);
