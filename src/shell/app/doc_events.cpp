@@ -7,6 +7,7 @@
 #include "planfile/plan_open.h"
 #include "shell/apple_event_handlers.h"
 #include "shell/main_loop.h"
+#include "shell/menu_bar.h"
 #include "shell/run_state.h"
 #include "shell/temp_folder.h"
 #include "shell/app/start_document.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr tb::OSType kProgramCreator = tb::FourCC("CVMX");
 constexpr int16_t kPlanFolderRef = 7;
 constexpr int16_t kPlanWinKind = 20;
-constexpr int16_t kFileMenuId = 129;
 constexpr int16_t kPrintItem = 21;
 
 struct OtherType {
