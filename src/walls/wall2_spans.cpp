@@ -16,7 +16,7 @@ constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
 // Grows a handle to hold at least need entries of size bytes, in steps of step entries; the added
 // bytes zeroed. False (room unchanged) when memory ran short.
-bool Room(tb::Handle h, int32_t* room, int32_t need, int32_t step, int32_t size) {
+bool SpanRoom(tb::Handle h, int32_t* room, int32_t need, int32_t step, int32_t size) {
   if (h == nullptr || need < 0) return false;
   if (need <= *room) return true;
   const int32_t want = (need + step - 1) / step * step;
@@ -57,7 +57,7 @@ void Write(int32_t e, const Edge& edge) {
   const int32_t a = StartOf(e), b = StartOf(e + 1);
   const int32_t size = 2 + static_cast<int32_t>(edge.t.size());
   const int32_t delta = size - (b - a);
-  if (!Room(gSpans.values, &gSpans.valueRoom, gSpans.used + delta, kSpanValueStep, sizeof(double))) return;
+  if (!SpanRoom(gSpans.values, &gSpans.valueRoom, gSpans.used + delta, kSpanValueStep, sizeof(double))) return;
   double* v = Values();
   std::memmove(v + b + delta, v + b, static_cast<size_t>(gSpans.used - b) * sizeof(double));
   v[a] = edge.c;
@@ -94,8 +94,8 @@ bool ResetSpans(int32_t edgeCount) {
   gSpans.used = 0;
   gSpans.maxEdge = 0;
   if (gSpans.values == nullptr || gSpans.starts == nullptr || edgeCount < 1 || edgeCount > INT32_MAX / 8) return false;
-  if (!Room(gSpans.values, &gSpans.valueRoom, 4 * edgeCount, kSpanValueStep, sizeof(double)) ||
-      !Room(gSpans.starts, &gSpans.startRoom, edgeCount + 2, kSpanStartStep, sizeof(int32_t))) {
+  if (!SpanRoom(gSpans.values, &gSpans.valueRoom, 4 * edgeCount, kSpanValueStep, sizeof(double)) ||
+      !SpanRoom(gSpans.starts, &gSpans.startRoom, edgeCount + 2, kSpanStartStep, sizeof(int32_t))) {
     return false;
   }
   double* v = Values();
