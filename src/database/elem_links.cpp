@@ -19,7 +19,7 @@
 
 namespace {
 
-ElemLinkProcs gProcs{};
+ElemLinkProcs gLinkProcs{};
 bool gSectionMarkersChanged = false;
 
 // Field codes of the links changed here.
@@ -66,7 +66,7 @@ void FreeMemo(int32_t block) {
 ElemTypeCode OpeningType(int16_t kind) { return kind == kWindKind ? kWindType : kDoorType; }
 
 void FreeBinData(int16_t kind, int32_t ind) {
-  if (gProcs.freeElemBinData != nullptr) gProcs.freeElemBinData(kind, ind, 0);
+  if (gLinkProcs.freeElemBinData != nullptr) gLinkProcs.freeElemBinData(kind, ind, 0);
 }
 
 // Walks a gable chain from first, bounded by the table size.
@@ -189,8 +189,8 @@ void RestoreTables(std::initializer_list<ElemTypeCode> types, const tb::SignedBy
 
 }  // namespace
 
-void SetElemLinkProcs(const ElemLinkProcs& procs) { gProcs = procs; }
-const ElemLinkProcs& GetElemLinkProcs() { return gProcs; }
+void SetElemLinkProcs(const ElemLinkProcs& procs) { gLinkProcs = procs; }
+const ElemLinkProcs& GetElemLinkProcs() { return gLinkProcs; }
 bool SectionMarkersChanged() { return gSectionMarkersChanged; }
 void SetSectionMarkersChanged(bool on) { gSectionMarkersChanged = on; }
 
@@ -371,9 +371,9 @@ void RmveCeil(int32_t ind) {
   c->head.state = -1;
   MarkMemo(c->poly.poly, -1);
   NegateRec(kLabelType, c->label);
-  if (gProcs.curStorySlab != nullptr && gProcs.curStorySlab() == ind) {
-    if (gProcs.clearCurStorySlab != nullptr) gProcs.clearCurStorySlab();
-    if (gProcs.setLibKindPairs != nullptr) gProcs.setLibKindPairs(0, 0);
+  if (gLinkProcs.curStorySlab != nullptr && gLinkProcs.curStorySlab() == ind) {
+    if (gLinkProcs.clearCurStorySlab != nullptr) gLinkProcs.clearCurStorySlab();
+    if (gLinkProcs.setLibKindPairs != nullptr) gLinkProcs.setLibKindPairs(0, 0);
   }
   LogElemChange(kCeilChange, -ind);
 }

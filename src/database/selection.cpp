@@ -47,7 +47,7 @@ constexpr int kAllocOrder[kSelFlagNum] = {
 bool InTable(ElemTypeCode type, int32_t ind) { return type != 0 && ind >= 1 && ind <= CountOf(type); }
 
 template <typename T>
-const T* Rec(ElemTypeCode type, int32_t ind) {
+const T* SelRec(ElemTypeCode type, int32_t ind) {
   return reinterpret_cast<const T*>(GetElemRec(type, ind));
 }
 
@@ -102,10 +102,10 @@ uint8_t HoleFlag(int16_t kind, int32_t index, int16_t part) {
   if (!InTable(type, index)) return 0;
   int32_t poly = 0;
   switch (type) {
-    case kCeilType: poly = Rec<Ceil>(type, index)->poly.poly; break;
-    case kNewRoofType: poly = Rec<NewRoof>(type, index)->poly.poly; break;
-    case kRoomType: poly = Rec<Room>(type, index)->poly.poly; break;
-    default: poly = Rec<Hatch>(type, index)->poly.poly; break;
+    case kCeilType: poly = SelRec<Ceil>(type, index)->poly.poly; break;
+    case kNewRoofType: poly = SelRec<NewRoof>(type, index)->poly.poly; break;
+    case kRoomType: poly = SelRec<Room>(type, index)->poly.poly; break;
+    default: poly = SelRec<Hatch>(type, index)->poly.poly; break;
   }
   if (GetPolyContourCount(poly) < 1) return 0;
   const int32_t* ends = GetPolyEnds(poly);
@@ -269,7 +269,7 @@ bool IsSelOnlyVirtSy(uint8_t* allOpenings) {
     if (!ReadItem(pos, &item) || item.kind == 0) continue;
     if (item.kind != kSelKindVirtSy) return false;
     if (InTable(kVirtSyType, item.index)) {
-      int16_t code = Rec<VirtSy>(kVirtSyType, item.index)->vsTypeCode;
+      int16_t code = SelRec<VirtSy>(kVirtSyType, item.index)->vsTypeCode;
       if (code != kWindType && code != kDoorType) openings = false;
     }
   }
@@ -767,7 +767,7 @@ void SelOpeningChains(int32_t firstDoor, int32_t firstWind) {
     int32_t o = type == kWindType ? firstWind : firstDoor;
     for (int32_t steps = 0; steps < count && o >= 1 && o <= count; ++steps) {
       SetFlag(flags, o, true);
-      o = Rec<Wind>(type, o)->nextLink;
+      o = SelRec<Wind>(type, o)->nextLink;
     }
   }
 }
@@ -776,7 +776,7 @@ void SelOpeningChains(int32_t firstDoor, int32_t firstWind) {
 
 void SelWallOpenings(int32_t wallInd) {
   if (!InTable(kWallType, wallInd)) return;
-  const Wall* w = Rec<Wall>(kWallType, wallInd);
+  const Wall* w = SelRec<Wall>(kWallType, wallInd);
   SelOpeningChains(w->firstDoor, w->firstWind);
 }
 
@@ -789,7 +789,7 @@ void SelOpeningsOfSelWalls(int32_t wallCount) {
 
 void SelWall2Openings(int32_t wall2Ind) {
   if (!InTable(kWall2Type, wall2Ind)) return;
-  const Wall2* w = Rec<Wall2>(kWall2Type, wall2Ind);
+  const Wall2* w = SelRec<Wall2>(kWall2Type, wall2Ind);
   SelOpeningChains(w->firstDoor, w->firstWind);
 }
 
@@ -830,14 +830,14 @@ void DropNotesOfSelOwners() {
   int32_t count = CountOf(kNoteType);
   for (int32_t i = 1; i <= count; ++i) {
     if (!IsFlagSet(notes, i)) continue;
-    const Note* note = Rec<Note>(kNoteType, i);
+    const Note* note = SelRec<Note>(kNoteType, i);
     int32_t owner = note->owner;
     if (owner <= 0) continue;
     bool drop = false;
     switch (note->ownerKind) {
       case 0:
         if (InTable(kDimElemType, owner)) {
-          const DimElem* de = Rec<DimElem>(kDimElemType, owner);
+          const DimElem* de = SelRec<DimElem>(kDimElemType, owner);
           drop = IsElemSelFlagged(kDimType, de->dim) || IsFlagSet(gFlags.flags[kSfDimElem], owner) ||
                  IsFlagSet(gFlags.flags[kSfDimElem2], owner) ||
                  (InTable(kDimElemType, de->prevLink) && IsFlagSet(gFlags.flags[kSfDimElem], de->prevLink));
@@ -850,7 +850,7 @@ void DropNotesOfSelOwners() {
       case 6: drop = IsElemSelFlagged(kRadDimType, owner); break;
       case 4:
         if (InTable(kWinDimType, owner)) {
-          const WinDim* d = Rec<WinDim>(kWinDimType, owner);
+          const WinDim* d = SelRec<WinDim>(kWinDimType, owner);
           drop = OpeningOrWallSelected(d->openingKind != 0 ? kWindType : kDoorType, d->opening);
         }
         break;
@@ -866,7 +866,7 @@ void DeselDependentLabels() {
   int32_t count = CountOf(kLabelType);
   for (int32_t i = 1; i <= count; ++i) {
     if (!IsFlagSet(labels, i)) continue;
-    const Label* label = Rec<Label>(kLabelType, i);
+    const Label* label = SelRec<Label>(kLabelType, i);
     ElemTypeCode ownerType = label->ownerKind;
     if (ownerType == 9) continue;
     int32_t owner = label->owner;
