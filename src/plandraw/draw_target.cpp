@@ -27,7 +27,7 @@ ElemDrawer gDrawers[kTableSize] = {};
 ElemRunDrawer gRunDrawers[kTableSize] = {};
 PassDrawer gPassDrawers[kPassDrawerCount] = {};
 
-bool InTable(ElemTypeCode type) { return type >= kFirstElemType && type <= kLastElemType; }
+bool InTargetTable(ElemTypeCode type) { return type >= kFirstElemType && type <= kLastElemType; }
 
 }  // namespace
 
@@ -65,21 +65,21 @@ void ResetDrawTarget() {
 }
 
 void SetElemDrawer(ElemTypeCode type, ElemDrawer drawer) {
-  if (!InTable(type)) return;
+  if (!InTargetTable(type)) return;
   gDrawers[type - kFirstElemType] = drawer;
   gRunDrawers[type - kFirstElemType] = nullptr;
 }
 
 void SetElemRunDrawer(ElemTypeCode type, ElemRunDrawer drawer) {
-  if (InTable(type)) gRunDrawers[type - kFirstElemType] = drawer;
+  if (InTargetTable(type)) gRunDrawers[type - kFirstElemType] = drawer;
 }
 
 ElemRunDrawer GetElemRunDrawer(ElemTypeCode type) {
-  return InTable(type) ? gRunDrawers[type - kFirstElemType] : nullptr;
+  return InTargetTable(type) ? gRunDrawers[type - kFirstElemType] : nullptr;
 }
 
 ElemDrawer GetElemDrawer(ElemTypeCode type) {
-  return InTable(type) ? gDrawers[type - kFirstElemType] : nullptr;
+  return InTargetTable(type) ? gDrawers[type - kFirstElemType] : nullptr;
 }
 
 void DrawElem(ElemTypeCode type, int32_t index, int16_t arg) {

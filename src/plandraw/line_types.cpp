@@ -1,5 +1,6 @@
 #include "geom/view_clipping.h"
 #include "plandraw/export_sinks.h"
+#include "geom/geom_tolerances.h"
 #include "plandraw/line_rec_ctx.h"
 #include "plandraw/line_types.h"
 
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kPointsPerMM = 2.8346456692913;
 constexpr int32_t kItemsStart = static_cast<int32_t>(sizeof(LineTypeRec));
 constexpr double kTrueStart = -1e-6;  // phase that marks the begin point as the line's true start
@@ -88,7 +88,7 @@ double WrapPhase(double phase) {
 }
 
 template <typename T>
-T ReadAt(const char* rec, int32_t off) {
+T ReadTypeAt(const char* rec, int32_t off) {
   T v;
   std::memcpy(&v, rec + off, sizeof v);
   return v;
@@ -129,7 +129,7 @@ bool PeekLineType(int16_t index, LineTypeDef* def) {
   if (index < 2) return false;
   const char* rec = GetAttrRec(kAttrLineType, index);
   if (rec == nullptr) return false;
-  const int32_t length = ReadAt<int32_t>(rec, 0);
+  const int32_t length = ReadTypeAt<int32_t>(rec, 0);
   if (length < kItemsStart) return false;
   LineTypeRec head;
   std::memcpy(&head, rec, sizeof head);
@@ -383,7 +383,7 @@ bool CheckLineTypeRec(const char* rec, int32_t size, LineTypeDef* def) {
   *def = LineTypeDef{};
   def->lineType = 1;
   if (rec == nullptr || size < kItemsStart) return false;
-  const int32_t length = std::min(ReadAt<int32_t>(rec, 0), size);
+  const int32_t length = std::min(ReadTypeAt<int32_t>(rec, 0), size);
   if (length < kItemsStart) return false;
   LineTypeRec head;
   std::memcpy(&head, rec, sizeof head);
@@ -416,7 +416,7 @@ bool CheckLineTypeRec(const char* rec, int32_t size, LineTypeDef* def) {
       break;
     }
     for (int32_t j = 0; j < item.numOfParams; ++j) {
-      if (!std::isfinite(ReadAt<double>(rec, off + 8 + 8 * j))) def->valid = false;
+      if (!std::isfinite(ReadTypeAt<double>(rec, off + 8 + 8 * j))) def->valid = false;
     }
     def->items[def->itemCount++] = LTItemRef{item.type, item.numOfParams, off};
     off += itemLen;
@@ -428,7 +428,7 @@ double LTItemParam(const LineTypeDef& def, const LTItemRef& item, int32_t j) {
   if (def.rec == nullptr || j < 0 || j >= item.params) return 0.0;
   const int64_t off = static_cast<int64_t>(item.offset) + 8 + 8 * static_cast<int64_t>(j);
   if (off + 8 > def.recSize) return 0.0;
-  return ReadAt<double>(def.rec, static_cast<int32_t>(off));
+  return ReadTypeAt<double>(def.rec, static_cast<int32_t>(off));
 }
 
 double LeadingDashLength(const LineTypeDef& def) {

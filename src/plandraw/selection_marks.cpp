@@ -25,6 +25,7 @@
 #include "geom/elem_edges.h"
 #include "geom/elem_record_fields.h"
 #include "geom/elem_ref_points.h"
+#include "geom/geom_tolerances.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/constr_draw.h"
 #include "plandraw/draw_target.h"
@@ -49,7 +50,6 @@ namespace ef = elemfields;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int16_t kMarkAlertList = 708;
 constexpr int16_t kMarkAlertIndex = 4;
 constexpr int16_t kMarkBoxMargin = 4;

@@ -6,12 +6,10 @@
 #include <limits>
 
 #include "base/memory_blocks.h"
+#include "geom/geom_tolerances.h"
 #include "geom/transformations.h"
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
 
 int32_t DataSize(tb::Handle symbol) {
   if (symbol == nullptr || *symbol == nullptr) return 0;
