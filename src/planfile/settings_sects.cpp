@@ -36,7 +36,7 @@ namespace {
 // One field of a section image: int16 'h', int32 'l', double 'd', a zero-terminated text 's' of len
 // bytes, or 'k' a module record of len bytes whose field layout is its module's. Bytes not listed are
 // single bytes (nothing to swap).
-struct Field {
+struct SectField {
   int16_t off;
   char kind;
   int16_t len;
@@ -45,27 +45,27 @@ struct Field {
 struct SectDesc {
   int16_t id;
   int16_t size;
-  std::vector<Field> fields;
+  std::vector<SectField> fields;
 };
 
-std::vector<Field> Shorts(int16_t from, int n) {
-  std::vector<Field> f;
+std::vector<SectField> Shorts(int16_t from, int n) {
+  std::vector<SectField> f;
   for (int i = 0; i < n; ++i) f.push_back({static_cast<int16_t>(from + 2 * i), 'h', 2});
   return f;
 }
-std::vector<Field> Doubles(int16_t from, int n) {
-  std::vector<Field> f;
+std::vector<SectField> Doubles(int16_t from, int n) {
+  std::vector<SectField> f;
   for (int i = 0; i < n; ++i) f.push_back({static_cast<int16_t>(from + 8 * i), 'd', 8});
   return f;
 }
-std::vector<Field> Join(std::initializer_list<std::vector<Field>> parts) {
-  std::vector<Field> all;
+std::vector<SectField> Join(std::initializer_list<std::vector<SectField>> parts) {
+  std::vector<SectField> all;
   for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
   return all;
 }
-Field Rec(int16_t off, int16_t len) { return {off, 'k', len}; }
-Field Str(int16_t off, int16_t len) { return {off, 's', len}; }
-Field L(int16_t off) { return {off, 'l', 4}; }
+SectField Rec(int16_t off, int16_t len) { return {off, 'k', len}; }
+SectField Str(int16_t off, int16_t len) { return {off, 's', len}; }
+SectField L(int16_t off) { return {off, 'l', 4}; }
 
 // The fixed-size sections in writing order; 313 is also written alone for section windows.
 const std::vector<SectDesc>& Descs() {
@@ -153,7 +153,7 @@ int16_t ReadInto(void* data, int32_t n) {
 }
 
 void SwapFields(const SectDesc& d, uint8_t* img, const std::vector<uint8_t>& previous) {
-  for (const Field& f : d.fields) {
+  for (const SectField& f : d.fields) {
     uint8_t* p = img + f.off;
     switch (f.kind) {
       case 'h': SwapShort(p); break;
