@@ -33,7 +33,7 @@ uint32_t gRestSince = 0;
 int32_t gShown = 0;
 tb::Rect gShownRect{};  // global
 
-int16_t Clamp16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32767, 32767)); }
+int16_t ClampTip16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32767, 32767)); }
 
 // The tip's rectangle in the window's local coordinates (nothing for a hidden control).
 bool LocalRect(const Tip& t, tb::Rect* r) {
@@ -65,16 +65,16 @@ void Show(int32_t textID, tb::Point mouse) {
   tb::SetPort(tb::wm::ScreenPort());
   tb::look::UseSystemFont();
   const std::string s(text);
-  const int16_t w = Clamp16(tb::look::TextWidthOf(s) + 8);
-  tb::Rect r{Clamp16(mouse.v + 20), mouse.h, Clamp16(mouse.v + 20 + 18), Clamp16(mouse.h + w)};
+  const int16_t w = ClampTip16(tb::look::TextWidthOf(s) + 8);
+  tb::Rect r{ClampTip16(mouse.v + 20), mouse.h, ClampTip16(mouse.v + 20 + 18), ClampTip16(mouse.h + w)};
   const tb::Rect screen = tb::wm::ScreenPort()->portRect;
-  if (r.right > screen.right) tb::OffsetRect(&r, Clamp16(screen.right - r.right), 0);
-  if (r.bottom > screen.bottom) tb::OffsetRect(&r, 0, Clamp16(mouse.v - 4 - r.bottom));
+  if (r.right > screen.right) tb::OffsetRect(&r, ClampTip16(screen.right - r.right), 0);
+  if (r.bottom > screen.bottom) tb::OffsetRect(&r, 0, ClampTip16(mouse.v - 4 - r.bottom));
   tb::ClipRect(&r);
   tb::look::FillSys(r, w32::COLOR_INFOBK);
   tb::look::FrameSys(r, w32::COLOR_INFOTEXT);
   tb::look::ForeSys(w32::COLOR_INFOTEXT);
-  tb::look::DrawTextAt(s, Clamp16(r.left + 4), tb::look::BaselineIn(r));
+  tb::look::DrawTextAt(s, ClampTip16(r.left + 4), tb::look::BaselineIn(r));
   const tb::RGBColor black{0, 0, 0};
   tb::RGBForeColor(&black);
   tb::ClipRect(&screen);
@@ -138,7 +138,7 @@ void RebuildToolTips() {
 void AssociateToolTipToCntl(tb::ControlHandle control, int32_t textID, const tb::Rect* rect) {
   if (!tb::IsValidControl(control)) return;
   const tb::Rect& c = (*control)->contrlRect;
-  const tb::Rect whole{0, 0, Clamp16(int32_t{c.bottom} - c.top), Clamp16(int32_t{c.right} - c.left)};
+  const tb::Rect whole{0, 0, ClampTip16(int32_t{c.bottom} - c.top), ClampTip16(int32_t{c.right} - c.left)};
   Add((*control)->contrlOwner, control, textID, rect != nullptr ? *rect : whole);
 }
 

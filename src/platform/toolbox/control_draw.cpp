@@ -14,7 +14,7 @@
 namespace tb {
 namespace {
 
-int16_t Clamp16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32767, 32767)); }
+int16_t ClampCtl16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32767, 32767)); }
 
 // Keeps the drawing state of the current port and puts it back.
 struct PortState {
@@ -80,7 +80,7 @@ void DrawButton(ControlHandle c) {
   const std::string t = Title(c);
   look::ForeSys(Dimmed(c) ? w32::COLOR_GRAYTEXT : w32::COLOR_BTNTEXT);
   const int16_t shift = pressed ? 1 : 0;
-  const int16_t h = Clamp16((r.left + r.right - look::TextWidthOf(t)) / 2 + shift);
+  const int16_t h = ClampCtl16((r.left + r.right - look::TextWidthOf(t)) / 2 + shift);
   look::DrawTextAt(t, h, static_cast<int16_t>(look::BaselineIn(r) + shift));
 }
 
@@ -191,7 +191,7 @@ void DrawPictureCells(ControlHandle c, const PictureCells& cells, Point origin, 
   RgnHandle portClip = NewRgn();
   GetClip(portClip);
   ClipTo(clip, portClip);
-  const Rect whole{origin.v, origin.h, Clamp16(origin.v + cells.height), Clamp16(origin.h + cells.width)};
+  const Rect whole{origin.v, origin.h, ClampCtl16(origin.v + cells.height), ClampCtl16(origin.h + cells.width)};
   look::FillSys(whole, w32::COLOR_BTNFACE);
   if (cells.picture != nullptr) {
     DrawPicture(cells.picture, whole);

@@ -957,3 +957,5 @@ bool IsValidHandle(Handle h) {
 }
 
 }  // namespace tb
+
+#undef MX_MEMORY_POISON
