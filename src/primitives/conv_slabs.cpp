@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kThinSlab = 0.0001;
 constexpr int32_t kSlabPrismKind = 5413;
-constexpr int16_t kHiddenLayer = 1;
+constexpr int16_t kSlabHiddenLayer = 1;
 
 }  // namespace
 
@@ -26,7 +26,7 @@ bool ConvSlab(int32_t index, bool skipThin) {
   if (rec == nullptr) return true;
   Ceil slab;
   std::memcpy(&slab, rec, sizeof slab);
-  if (slab.head.state != 1 || (GetLayerFlags(slab.head.layer) & kHiddenLayer) != 0) return true;
+  if (slab.head.state != 1 || (GetLayerFlags(slab.head.layer) & kSlabHiddenLayer) != 0) return true;
   if (skipThin && slab.thick < kThinSlab) return true;
   const ConvIdText id(slab.idText);
   PrimPoints pts;
