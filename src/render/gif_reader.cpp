@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int16_t kCannot = -1111;
+constexpr int16_t kGifCannot = -1111;
 constexpr int64_t kMaxPixelBytes = int64_t{256} << 20;
 constexpr uint32_t kWhite = 0x00FFFFFF;
 
@@ -119,24 +119,24 @@ tb::Handle MakePicture(int32_t width, int32_t height, const std::vector<uint32_t
 int16_t DecodeGIFBytes(const void* bytes, int32_t size, tb::Handle* picture) {
   if (picture == nullptr) return tb::paramErr;
   *picture = nullptr;
-  if (bytes == nullptr || size < 13) return kCannot;
+  if (bytes == nullptr || size < 13) return kGifCannot;
   MemInput in{static_cast<const uint8_t*>(bytes), static_cast<size_t>(size)};
   int err = 0;
   GifCloser gif{DGifOpen(&in, ReadMem, &err)};
-  if (gif.gif == nullptr) return kCannot;
+  if (gif.gif == nullptr) return kGifCannot;
   const int32_t w = gif.gif->SWidth, h = gif.gif->SHeight;
   if (w <= 0 || h <= 0 || w > emu::kMaxDIBSide || h > emu::kMaxDIBSide || int64_t{w} * h * 4 > kMaxPixelBytes) {
-    return kCannot;
+    return kGifCannot;
   }
   std::vector<uint32_t> pixels;
   try {
     pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), kWhite);
-    if (!DecodeFirstImage(gif.gif, w, h, &pixels)) return kCannot;
+    if (!DecodeFirstImage(gif.gif, w, h, &pixels)) return kGifCannot;
   } catch (const std::bad_alloc&) {
-    return kCannot;
+    return kGifCannot;
   }
   *picture = MakePicture(w, h, pixels);
-  return *picture != nullptr ? 0 : kCannot;
+  return *picture != nullptr ? 0 : kGifCannot;
 }
 
 int16_t ReadGIFFile(int16_t refNum, tb::Handle* picture) {
@@ -145,16 +145,16 @@ int16_t ReadGIFFile(int16_t refNum, tb::Handle* picture) {
   int32_t length = 0;
   tb::OSErr err = tb::GetEOF(refNum, &length);
   if (err != tb::noErr) return err;
-  if (length < 13 || int64_t{length} > kMaxPixelBytes) return kCannot;
+  if (length < 13 || int64_t{length} > kMaxPixelBytes) return kGifCannot;
   if ((err = tb::SetFPos(refNum, tb::fsFromStart, 0)) != tb::noErr) return err;
   std::vector<uint8_t> bytes;
   try {
     bytes.resize(static_cast<size_t>(length));
   } catch (const std::bad_alloc&) {
-    return kCannot;
+    return kGifCannot;
   }
   int32_t count = length;
   if ((err = tb::FSRead(refNum, &count, bytes.data())) != tb::noErr) return err;
-  if (count != length) return kCannot;
+  if (count != length) return kGifCannot;
   return DecodeGIFBytes(bytes.data(), length, picture);
 }

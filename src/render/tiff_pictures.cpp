@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int16_t kCannot = -1111;
+constexpr int16_t kTiffCannot = -1111;
 constexpr float kDotsPerInch = 72.0f;
 
 // TIFF data in memory as libtiff's client file: read from the caller's bytes, or written into a
@@ -103,13 +103,13 @@ bool WithinLimits(int64_t width, int64_t height) {
 int16_t PictToTIFF(tb::Handle* out, tb::Handle picture) {
   if (out == nullptr) return tb::paramErr;
   *out = nullptr;
-  if (picture == nullptr || *picture == nullptr || tb::GetHandleSize(picture) < emu::kPictHeaderSize) return kCannot;
+  if (picture == nullptr || *picture == nullptr || tb::GetHandleSize(picture) < emu::kPictHeaderSize) return kTiffCannot;
   auto pic = reinterpret_cast<tb::PicHandle>(picture);
   const tb::Rect frame = (**pic).picFrame;
   const int32_t width = frame.right - frame.left, height = frame.bottom - frame.top;
-  if (!WithinLimits(width, height)) return kCannot;
+  if (!WithinLimits(width, height)) return kTiffCannot;
   tb::GWorldPtr world = DrawPictIntoWorld(pic, width, height);
-  if (world == nullptr) return kCannot;
+  if (world == nullptr) return kTiffCannot;
 
   std::vector<uint8_t> bytes;
   MemTiff m;
@@ -151,7 +151,7 @@ int16_t PictToTIFF(tb::Handle* out, tb::Handle picture) {
     TIFFClose(t);
   }
   tb::DisposeGWorld(world);
-  if (!ok || bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return kCannot;
+  if (!ok || bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return kTiffCannot;
   tb::Handle h = tb::NewHandle(static_cast<tb::Size>(bytes.size()));
   if (h == nullptr) return tb::memFullErr;
   std::memcpy(*h, bytes.data(), bytes.size());
@@ -165,12 +165,12 @@ int16_t TIFFToPict(const void* data, int32_t length, tb::Handle* out) {
   if (data == nullptr || length < 0) return tb::paramErr;
   MemTiff m;
   TIFF* t = OpenData(data, length, &m);
-  if (t == nullptr) return kCannot;
+  if (t == nullptr) return kTiffCannot;
   uint32_t w = 0, h = 0;
   if (TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) != 1 || TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h) != 1 ||
       !WithinLimits(w, h)) {
     TIFFClose(t);
-    return kCannot;
+    return kTiffCannot;
   }
   const int64_t pixelBytes = int64_t{w} * h * 4;
   tb::Handle pict = tb::NewHandleClear(static_cast<tb::Size>(emu::kDIBPictValue + pixelBytes));
@@ -209,7 +209,7 @@ int16_t TIFFToPict(const void* data, int32_t length, tb::Handle* out) {
   tb::HUnlock(pict);
   if (!read || !emu::SetDIBPictureHeader(pict, emu::kDIBPictValue) || !emu::IsDIBPictValid(pict)) {
     tb::DisposeHandle(pict);
-    return kCannot;
+    return kTiffCannot;
   }
   *out = pict;
   return 0;
@@ -219,14 +219,14 @@ int16_t GetTIFFInfo(const void* data, int32_t length, int32_t* width, int32_t* h
   if (data == nullptr || length < 0) return tb::paramErr;
   MemTiff m;
   TIFF* t = OpenData(data, length, &m);
-  if (t == nullptr) return kCannot;
+  if (t == nullptr) return kTiffCannot;
   uint32_t w = 0, h = 0;
   uint16_t perSample = 1, samples = 1;
   const bool sound = TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) == 1 && TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h) == 1 &&
                      TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &perSample) == 1 &&
                      TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples) == 1 && WithinLimits(w, h);
   TIFFClose(t);
-  if (!sound) return kCannot;
+  if (!sound) return kTiffCannot;
   if (width != nullptr) *width = static_cast<int32_t>(w);
   if (height != nullptr) *height = static_cast<int32_t>(h);
   if (bits != nullptr) *bits = static_cast<int16_t>(std::min<int32_t>(int32_t{perSample} * samples, 32767));
@@ -241,7 +241,7 @@ int16_t ReadWholeFile(int16_t refNum, std::vector<uint8_t>* bytes) {
   int32_t length = 0;
   tb::OSErr err = tb::GetEOF(refNum, &length);
   if (err != tb::noErr) return err;
-  if (length < 0 || length > kMaxTIFFFileBytes) return kCannot;
+  if (length < 0 || length > kMaxTIFFFileBytes) return kTiffCannot;
   if ((err = tb::SetFPos(refNum, tb::fsFromStart, 0)) != tb::noErr) return err;
   bytes->resize(static_cast<size_t>(length));
   int32_t count = length;
