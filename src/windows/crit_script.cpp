@@ -52,7 +52,7 @@ void WriteText(const std::string& text) {
   gErr = WriteFileRef(gRef, static_cast<int32_t>(text.size()), text.data());
 }
 
-void Line(const char* text) {
+void EmitLine(const char* text) {
   std::string s = text;
   WriteScriptLine(&s);
 }
@@ -65,8 +65,8 @@ std::string Quoted(std::string text) {
 // The IF line of key (pen, row): row > 0 a fill, row < 0 minus a composite.
 void WriteCritIfLine(int16_t kind, int16_t pen, int16_t row, bool core) {
   if (pen == 0 && row == 0) return;
-  Line("");
-  if (gDepth > 0) Line("ELSE ");
+  EmitLine("");
+  if (gDepth > 0) EmitLine("ELSE ");
   ++gDepth;
   char attr[32] = {};
   if (row != 0 && GetAttrName(row > 0 ? kAttrFill : kAttrComposite, static_cast<int16_t>(row > 0 ? row : -row), attr) != 0)
@@ -85,7 +85,7 @@ void WriteCritIfLine(int16_t kind, int16_t pen, int16_t row, bool core) {
   } else {
     std::snprintf(line, sizeof line, "IF %s = %d THEN", n.pen, pen);
   }
-  Line(line);
+  EmitLine(line);
 }
 
 
@@ -125,8 +125,8 @@ void WriteCritScriptBody(const CritEditRec& rec, int16_t kind, bool core) {
   if (GetAttrMaxInd(kAttrFill, &maxFill) != 0) maxFill = 0;
   if (GetAttrMaxInd(kAttrComposite, &maxComp) != 0) maxComp = 0;
   if (kind == 71) {
-    Line("");
-    Line(core ? "IF  COLU_CORE THEN" : "ELSE ");
+    EmitLine("");
+    EmitLine(core ? "IF  COLU_CORE THEN" : "ELSE ");
   }
   for (int16_t pen = 1; pen <= 99 && !gBroken; ++pen) {
     if (Interrupted(pen)) break;
@@ -139,8 +139,8 @@ void WriteCritScriptBody(const CritEditRec& rec, int16_t kind, bool core) {
   char key[32];
   const int32_t none = FindCritEntry(0, 0, rec.text, rec.escForm != 0, key);
   if (none >= 0) EntryToScriptLines(rec, none);
-  for (; gDepth > 0; --gDepth) Line("ENDIF");
-  if (kind == 71 && !core) Line("ENDIF");
+  for (; gDepth > 0; --gDepth) EmitLine("ENDIF");
+  if (kind == 71 && !core) EmitLine("ENDIF");
 }
 
 }  // namespace
@@ -247,7 +247,7 @@ int16_t WriteCritScript(int16_t fileRef, int16_t kind) {
   GetTodayStr(today);
   char header[128];
   std::snprintf(header, sizeof header, "! Murvidax Properties Script, %s", today);
-  Line(header);
+  EmitLine(header);
   if (kind == 71) {
     WriteCritScriptBody(rec, kind, true);
     if (!gBroken) WriteCritScriptBody(rec, kind, false);

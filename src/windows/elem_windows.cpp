@@ -7,13 +7,13 @@
 
 namespace {
 
-constexpr WinKind kSectionWinKind = 22;
+constexpr WinKind kElemSectionKind = 22;
 
 }  // namespace
 
 tb::WindowPtr FindElemWin(const CutPlane* rec, tb::WindowPtr owner) {
   if (rec == nullptr || rec->winId == 0) return nullptr;
-  tb::WindowPtr window = FindWinById(kSectionWinKind, rec->winId, owner);
+  tb::WindowPtr window = FindWinById(kElemSectionKind, rec->winId, owner);
   if (window == nullptr) return nullptr;
   // The marker's name may fill its field without a terminator.
   char title[sizeof rec->text + 1];

@@ -210,7 +210,7 @@ void RedrawPlanCameraSets() {
   if (gSeams.redrawPlan != nullptr && FindWin(kFloorPlanKind) != nullptr) gSeams.redrawPlan();
 }
 
-void ClearSelMarks() {
+void ClearSelectionSeam() {
   if (gSeams.clearSelection != nullptr) gSeams.clearSelection();
 }
 
@@ -318,7 +318,7 @@ void StepToFrame(int16_t dialogId) {
   const int32_t frame = GetDItemLong(35);
   if (frame == gLastFrame) return;
   ApplyPalette(dialogId);
-  ClearSelMarks();
+  ClearSelectionSeam();
   const int32_t cam = frame > 0 ? GetNthCamInSet(frame) : 0;
   if (cam > 0) AddSelEntry(kSelKindCamera, cam, 1);
   FillOpenPalette(dialogId, nullptr);
@@ -377,7 +377,7 @@ void NavPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event, int16_t
       if (PlanOpen()) {
         const int32_t set = SetAtPopupPos(kind, GetDItemLong(7));
         if (set > 0 && set != GetCurCamSet()) {
-          ClearSelMarks();
+          ClearSelectionSeam();
           SetCurCamSet(set);
           if (gSeams.loadCamSetGlobals != nullptr) gSeams.loadCamSetGlobals();
           RedrawPlanCameraSets();
@@ -613,7 +613,7 @@ void SetCamSetKind(int16_t popupValue) {
     CloseWin(open);
   }
   if (!PlanOpen()) return;
-  ClearSelMarks();
+  ClearSelectionSeam();
   int32_t found = 0;
   for (int32_t i = 1; i <= CamSetCountAll() && found == 0; ++i) {
     const CamSet* set = LiveSet(i);

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int16_t kWrapSide = 160;   // the text is wrapped within a square of this side
-constexpr int16_t kGap = 3;          // between the cursor and the balloon
+constexpr int16_t kBalloonGap = 3;          // between the cursor and the balloon
 constexpr int16_t kInsetH = 3;       // text inset from the frame
 constexpr int16_t kInsetV = 2;
 constexpr int16_t kDragThreshold = 4;  // a cursor moved further is no longer "held where it was"
@@ -112,8 +112,8 @@ bool MovedAway(tb::Point from, tb::Point now) {
 
 tb::Rect PlaceTipRect(tb::Point at, int16_t width, int16_t height, const tb::Rect& screen) {
   const int32_t x = at.h, y = at.v;
-  const int32_t right = x + kGap, left = x - kGap - width;
-  const int32_t above = y - kGap - height, below = y + kGap;
+  const int32_t right = x + kBalloonGap, left = x - kBalloonGap - width;
+  const int32_t above = y - kBalloonGap - height, below = y + kBalloonGap;
   const tb::Rect places[4] = {
       {Clamp16(above), Clamp16(right), Clamp16(above + height), Clamp16(right + width)},
       {Clamp16(below), Clamp16(right), Clamp16(below + height), Clamp16(right + width)},

@@ -47,9 +47,9 @@ uint32_t gAutosaveStart = 0;
 
 tb::WindowPeek Peek(tb::WindowPtr w) { return reinterpret_cast<tb::WindowPeek>(w); }
 
-bool IsPlanKind(WinKind kind) { return kind >= 20 && kind <= 24; }
+bool IsPlanWin(WinKind kind) { return kind >= 20 && kind <= 24; }
 bool IsTextKind(WinKind kind) { return (kind >= 35 && kind <= 49) || kind == 51; }
-bool IsContextKind(WinKind kind) { return IsPlanKind(kind) || kind == 27 || kind == 28 || kind == 30 || kind == 31; }
+bool IsContextKind(WinKind kind) { return IsPlanWin(kind) || kind == 27 || kind == 28 || kind == 30 || kind == 31; }
 bool IsListed(tb::WindowPtr w) { return GetWinListIndex(w) >= 0; }
 // A listed window of the Window Manager (a port the drawing code entered in the list is none).
 bool IsOwnWindow(tb::WindowPtr w) { return IsListed(w) && IsManagerWindow(w); }
@@ -95,7 +95,7 @@ void Set3DModeUnlessQuiet(tb::WindowPtr window, WinKind kind) {
 
 // Step 13 of an activation: what each kind loads or brings up to date.
 void LoadKind(tb::WindowPtr window, WinKind kind) {
-  if (IsPlanKind(kind)) {
+  if (IsPlanWin(kind)) {
     LoadWinContext(window, false);
     UpdScaleControl(window, GetWorkingUnits().lengthUnit);
     if (kind == 20 || kind == 22) SelectViewList(window);
@@ -200,7 +200,7 @@ void ActivateWin(tb::WindowPtr window, [[maybe_unused]] bool strict) {
       DoPlanPendingWork(a, b);
     }
   }
-  if (IsPlanKind(kind)) {
+  if (IsPlanWin(kind)) {
     UpdDisplayOptionMark();
     if (GetWinRebuild(window) != 0) RedrawWindow(6, window);
   }
