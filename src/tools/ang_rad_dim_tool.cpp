@@ -47,7 +47,7 @@ constexpr int16_t kArcEndSub = 3;
 constexpr uint8_t kRadialKinds[] = {27, 28, 29, 30, 2, 21, 12, 16, 23};
 constexpr double kDegPerRad = 57.29577951308232;
 constexpr float kUpright = 1.5707963267948966f;
-constexpr int16_t kPromptList = 545;
+constexpr int16_t kAngRadDimPromptList = 545;
 constexpr int16_t kTextPrompt = 18;
 
 AngDimSettings gAng;
@@ -243,7 +243,7 @@ void InputRadDim(Coord click, tb::Point pix) {
   if (!circle && !IsCoordOnArc(&arc, &at)) return;
 
   ToggleInputSnapPoint(&at, true);
-  PushPrompt(kPromptList, kTextPrompt, 0);
+  PushPrompt(kAngRadDimPromptList, kTextPrompt, 0);
   LockFromPoint(kLockAngle, at, CalcAng(&arc.centre, &at) * kDegPerRad);
   Coord entered = at;
   SnapInfo snap{};

@@ -9,6 +9,7 @@
 
 #include "base/cursors.h"
 #include "base/layer_checks.h"
+#include "base/number_texts.h"
 #include "base/screen_mapping.h"
 #include "database/cam_set_state.h"
 #include "database/element_tables.h"
@@ -42,7 +43,6 @@ constexpr int16_t kCameraTool = 26;
 constexpr int16_t kLinkUndoCmd = 1015;
 constexpr int16_t kLinkChange = 408;
 constexpr double kPosEps = 0.0001;
-constexpr double kDegToRad = kPi / 180.0;
 // The field codes the chain and the set are changed by.
 constexpr int16_t kCamPrevField = 1220;
 constexpr int16_t kCamNextField = 1221;

@@ -27,7 +27,7 @@
 namespace {
 
 constexpr int16_t kColuTool = 4;
-constexpr double kEps = 0.0001;
+constexpr double kColumnEps = 0.0001;
 // The prompt that asks for the direction of a rotated column.
 constexpr int16_t kDirPromptList = 522;
 constexpr int16_t kDirPromptItem = 37;
@@ -48,7 +48,7 @@ bool InputColuDirection(const Colu& rec, Coord* dirPt) {
   // The rubber arc starts at the middle of the column's side in its standard direction; a column of
   // no length still gets a circle to sweep.
   const double half = rec.coreSizeX / 2.0;
-  const Coord radiusPt{rec.centre.x + (half > kEps ? half : 1.0), rec.centre.y};
+  const Coord radiusPt{rec.centre.x + (half > kColumnEps ? half : 1.0), rec.centre.y};
   PushPrompt(kDirPromptList, kDirPromptItem, 0);
   *dirPt = rec.centre;
   const bool done = InputArcEnd(&rec.centre, &radiusPt, dirPt, nullptr, nullptr, false);
@@ -77,7 +77,7 @@ void MakeNewColuRec(Colu* rec, Coord centre) {
 
 void TurnColuTowards(Colu* rec, Coord dirPt) {
   const Coord v{dirPt.x - rec->centre.x, dirPt.y - rec->centre.y};
-  if (!(std::fabs(v.x) > kEps || std::fabs(v.y) > kEps)) return;
+  if (!(std::fabs(v.x) > kColumnEps || std::fabs(v.y) > kColumnEps)) return;
   Coord unit{};
   NormCoord(&unit, &v);
   rec->rotCos = unit.x;

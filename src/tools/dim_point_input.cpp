@@ -110,7 +110,7 @@ SelItem SnapAt(Coord* pt, tb::Point* pix) {
 
 bool SameItem(const SelItem& a, const SelItem& b) { return a.kind == b.kind && a.index == b.index && a.part == b.part; }
 
-bool Near(tb::Point a, tb::Point b, int32_t d) { return std::abs(a.h - b.h) <= d && std::abs(a.v - b.v) <= d; }
+bool DimPointInputNear(tb::Point a, tb::Point b, int32_t d) { return std::abs(a.h - b.h) <= d && std::abs(a.v - b.v) <= d; }
 
 void RemovePoint(int32_t n) { RemoveDimPoint(n); }
 
@@ -396,7 +396,7 @@ bool DimPointInput(Coord click, Coord* placement) {
     if (haveClick) {
       bool handled = false;
       if (candidate) {
-        if (hit.kind != 0 && hit.kind != kInputPtKind && Near(rawPix, candPix, reach)) {
+        if (hit.kind != 0 && hit.kind != kInputPtKind && DimPointInputNear(rawPix, candPix, reach)) {
           candHit = hit;
           candAt = at;
           ClearSelList();

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr double kEps = 0.0001;
+constexpr double kElemContourEps = 0.0001;
 constexpr double kMinChordStep = kTwoPi / 1000.0;
 constexpr double kWideChordStep = 2.0943951023931953;  // 2 pi / 3
 // The length mode never cuts one arc into more chords than this, whatever length is set.
@@ -96,7 +96,7 @@ bool ArcThrough(Coord a, Coord m, Coord b, double* sweep) {
   CalcCircleCenter3(&centre, &ok, a, m, b);
   if (!ok) return false;
   *sweep = ArcSweepThru(&centre, &a, &m, &b);
-  return std::fabs(*sweep) >= kEps && std::fabs(*sweep) < kTwoPi;
+  return std::fabs(*sweep) >= kElemContourEps && std::fabs(*sweep) < kTwoPi;
 }
 
 // Writes the samples at the parameters ts (in running order). The first sample overwrites the list's
@@ -291,7 +291,7 @@ int32_t AppendSegPoints(std::vector<Coord>* points, const LineSeg& seg) {
 
 int32_t ArcToPoints(std::vector<Coord>* points, const ContourArc& arc, std::vector<PolyArc>* arcs, Coord* endDir) {
   const double r = DistCoord(&arc.centre, &arc.start);
-  if (!(r >= kEps)) return -1;
+  if (!(r >= kElemContourEps)) return -1;
   const size_t before = points->size();
   if (before > 0 && !EqualVect(points->back(), arc.start)) return -2;
   const double dirSign = Turn(arc.turn);
@@ -420,7 +420,7 @@ bool ElemArcData(int16_t kind, int32_t index, int16_t endFlags, Coord* centre, C
     }
     default: return true;
   }
-  if (std::fabs(refSweep) >= kEps && CalcArcCenter(&refBeg, &refEnd, refSweep, centre)) {
+  if (std::fabs(refSweep) >= kElemContourEps && CalcArcCenter(&refBeg, &refEnd, refSweep, centre)) {
     *curved = true;
     *sweep = backward ? -refSweep : refSweep;
   }
@@ -441,7 +441,7 @@ int32_t PolyContourPoints(std::vector<Coord>* points, int32_t polyMemo, int32_t 
     const auto pa = std::find_if(polyArcs.begin(), polyArcs.end(),
                                  [i](const PolyArc& p) { return p.begInd == i && p.endInd == i + 1; });
     Coord centre{};
-    if (pa != polyArcs.end() && std::fabs(pa->arcAng) >= kEps && CalcArcCenter(&a, &b, pa->arcAng, &centre)) {
+    if (pa != polyArcs.end() && std::fabs(pa->arcAng) >= kElemContourEps && CalcArcCenter(&a, &b, pa->arcAng, &centre)) {
       const ContourArc arc{1, 2, centre, a, b, pa->arcAng, {0.0, 0.0}};
       if (arcs != nullptr) {
         if (points->empty()) points->push_back(a);
@@ -640,7 +640,7 @@ int32_t ElemContour(std::vector<Coord>* points, std::vector<PolyArc>* arcs, bool
       Circ c;
       if (!ReadLive(kCircType, index, &c)) break;
       const double r = std::fabs(c.radius);
-      const bool ellipse = c.bytes188[0] != 0 && std::fabs(c.axisRatio - 1.0) > kEps && c.axisRatio > kEps;
+      const bool ellipse = c.bytes188[0] != 0 && std::fabs(c.axisRatio - 1.0) > kElemContourEps && c.axisRatio > kElemContourEps;
       const Coord start{c.centre.x + r, c.centre.y};
       const ContourArc arc{0, 3, c.centre, start, start, 1.0, {0.0, 0.0}};
       if (!ellipse) {

@@ -10,6 +10,7 @@
 #include "database/element_tables.h"
 #include "database/record_store.h"
 #include "database/undo_log.h"
+#include "database/window_services.h"
 #include "geom/angles_arcs.h"
 #include "geom/points_boxes.h"
 #include "platform/toolbox/quickdraw.h"
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr int16_t kLabelTool = 18;
-constexpr int16_t kSectionWinKind = 22;
 constexpr int16_t kPromptList = 527;
 constexpr int16_t kBendPrompt = 2;
 constexpr int16_t kTextPrompt = 3;

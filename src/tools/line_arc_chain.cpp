@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr double kEps = 0.0001;
+constexpr double kLineArcChainEps = 0.0001;
 constexpr int16_t kLineTool = 21;
 constexpr int16_t kArcTool = 22;
 constexpr int16_t kDoneSound = 4;
@@ -54,7 +54,7 @@ void ChainPrompts(int16_t tool, int16_t* list, int16_t* first, int16_t* second) 
   }
 }
 
-bool SamePoint(const Coord& a, const Coord& b) { return std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps; }
+bool SamePoint(const Coord& a, const Coord& b) { return std::fabs(a.x - b.x) < kLineArcChainEps && std::fabs(a.y - b.y) < kLineArcChainEps; }
 
 double ArcOfPiece(const std::vector<PolyArc>* arcs, int32_t i) {
   if (arcs == nullptr) return 0.0;
@@ -159,7 +159,7 @@ int32_t MakeContourLines(int32_t n, const Coord* points, const std::vector<PolyA
     const Coord& to = points[(i + 1) % n];
     if (SamePoint(from, to)) continue;  // a repeated point makes no piece
     const double a = ArcOfPiece(arcs, i);
-    const bool isArc = std::fabs(a) > kEps;
+    const bool isArc = std::fabs(a) > kLineArcChainEps;
     Coord centre{0.0, 0.0};
     if (isArc && !CalcArcCenter(&from, &to, a, &centre)) continue;
     const int32_t ind = NewLineOrArc(centre, from, to, false, false, a < 0.0, isArc, tool == kArcTool, false);

@@ -27,7 +27,7 @@ constexpr int16_t kCornerPrompt = 6;
 constexpr uint8_t kBegArrowBit = 1;
 constexpr uint8_t kEndArrowBit = 2;
 
-bool SamePixel(const Coord& a, const Coord& b) {
+bool LineSamePixel(const Coord& a, const Coord& b) {
   const tb::Point pa = CoordToPt(a), pb = CoordToPt(b);
   return pa.h == pb.h && pa.v == pb.v;
 }
@@ -90,7 +90,7 @@ void InputLine(Coord click) {
     ToggleInputSnapPoint(&start, true);
     PointInputKind() = 0;
     SnapInfo snap{};
-    done = InputPointFrom(start, &end, SnapInfo{}, &snap, nullptr) != 0 && !SamePixel(end, start);
+    done = InputPointFrom(start, &end, SnapInfo{}, &snap, nullptr) != 0 && !LineSamePixel(end, start);
     ToggleInputSnapPoint(nullptr, true);
     if (done && method <= kLineChain) {
       if (method == kLineSingle) {

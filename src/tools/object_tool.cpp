@@ -39,7 +39,7 @@ constexpr int16_t kObjectKind = 3;
 constexpr int16_t kLampKind = 4;
 constexpr int16_t kObjectToolId = 3;
 constexpr int16_t kLampToolId = 4;
-constexpr double kEps = 0.0001;
+constexpr double kObjectEps = 0.0001;
 // Methods: placed at the click; placed, then the box's opposite corner; direction, then the corner.
 constexpr int16_t kMethodAtClick = 1;
 constexpr int16_t kMethodBox = 3;
@@ -143,7 +143,7 @@ bool InputSymbDirection(Symb* rec, Coord click, bool* turned, int32_t ind, int16
   PointInputKind() = 0;
   if (!done) return false;
 
-  if (std::fabs(dirPt.x - click.x) > kEps || std::fabs(dirPt.y - click.y) > kEps) {
+  if (std::fabs(dirPt.x - click.x) > kObjectEps || std::fabs(dirPt.y - click.y) > kObjectEps) {
     const double angle = CalcAng(&click, &dirPt);
     const Coord offs = Turned(set.anchorOffs, angle - set.angle);
     rec->angle = angle;

@@ -45,7 +45,7 @@ namespace {
 
 constexpr int16_t kWindowTool = 5;
 constexpr int16_t kDoorTool = 6;
-constexpr double kEps = 0.0001;
+constexpr double kOpeningEps = 0.0001;
 
 // The item kinds the click is snapped over: a wall's body, its end points and outline corners, and
 // the corner points of windows and doors.
@@ -63,7 +63,7 @@ constexpr int16_t kOpeningCornerSubs = 4;
 constexpr int16_t kWallRightGroupMode = 2;
 
 // Prompts and the point kind of choosing the wall and side.
-constexpr int16_t kPromptList = 521;
+constexpr int16_t kOpeningPromptList = 521;
 constexpr int16_t kChoosePrompt = 12;
 constexpr int16_t kWindowDirPrompt = 23;
 constexpr int16_t kDoorDirPrompt = 24;
@@ -161,7 +161,7 @@ void RedrawCurWall(const OpeningPlacement& p) {
 
 // Asks one point of the placement with a prompt of list 521. False when cancelled; pt is the point.
 bool AskPlacementPoint(int16_t prompt, int16_t pointKind, Coord* pt) {
-  PushPrompt(kPromptList, prompt, 0);
+  PushPrompt(kOpeningPromptList, prompt, 0);
   const bool done = InputOnePoint(pt, pointKind);
   PopPrompt();
   return done;
@@ -209,7 +209,7 @@ void ShiftOpeningCentre(Wind* rec) {
   const OpeningPlacement* p = CurOpeningPlacement();
   if (p == nullptr || rec == nullptr || p->mode == kPlaceAtCentre) return;
   const double a = p->partSizeA, b = p->partSizeB;
-  if (std::fabs(a - b) < kEps) return;
+  if (std::fabs(a - b) < kOpeningEps) return;
   const bool same = ef::Read<uint8_t>(rec, ef::kOpeningMirror) == ef::Read<uint8_t>(rec, ef::kOpeningSide);
   rec->pos += same ? (b - a) / 2.0 : (a - b) / 2.0;
 }

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int16_t kRoofStep = 1012;
 constexpr uint8_t kRoofEdgeKind = 16;
-constexpr double kDegPerRad = 57.29577951308232;
+constexpr double kRoofSidesDegPerRad = 57.29577951308232;
 constexpr double kRadPerDeg = 0.017453292519943295;
 constexpr double kEps = 0.0001;
 constexpr double kHeightTol = 0.02;
@@ -237,7 +237,7 @@ Coord3D RoofPlaneNormal(const NewRoof& roof) {
 double RoofBisectAngle(const NewRoof& a, const NewRoof& b, Coord3D edgeDir) {
   const Coord3D na = RoofPlaneNormal(a), nb = RoofPlaneNormal(b);
   const Coord3D x = Cross(na, nb);
-  double between = std::fabs(std::asin(std::min(1.0, Len(x)))) * kDegPerRad;
+  double between = std::fabs(std::asin(std::min(1.0, Len(x)))) * kRoofSidesDegPerRad;
   if (Dot(na, nb) < 0.0) between = 180.0 - between;
   double cut = (180.0 - between) / 2.0;
   if (Dot(edgeDir, x) < 0.0) cut = 180.0 - cut;

@@ -47,7 +47,7 @@ tb::Handle gParList = nullptr;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool LayerHidden(int16_t layer) { return (GetLayerFlags(layer) & kLayerHiddenFlag) != 0; }
+bool RoomLayerHidden(int16_t layer) { return (GetLayerFlags(layer) & kLayerHiddenFlag) != 0; }
 
 bool AskCautionStr(int16_t strId) {
   char text[256] = {};
@@ -125,7 +125,7 @@ bool CheckClickInRoom(Coord click) {
   const int32_t count = GetElemCount(kRoomType, nullptr, false);
   for (int32_t i = 1; i <= count; ++i) {
     const ElemHead* head = GetElemRec(kRoomType, i);
-    if (head == nullptr || head->state <= 0 || head->story != story || LayerHidden(head->layer)) continue;
+    if (head == nullptr || head->state <= 0 || head->story != story || RoomLayerHidden(head->layer)) continue;
     Room room;
     std::memcpy(&room, head, sizeof room);
     if (PtInPolyRef(&room.poly, click, nullptr) != 0) return AskCautionStr(kInRoomCaution);

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr double kSeparator = 1e25;
-constexpr double kEps = 0.0001;
+constexpr double kRubberOutlineEps = 0.0001;
 constexpr double kDeg = 180.0 / kPi;
 
 EdgeOffsetFigureRec gEdge;
@@ -81,7 +81,7 @@ void OutlineArc(const Coord* pts, Map map, bool reversed) {
   } else {
     FrameModelArc(c, b, sweep);
   }
-  if (sweep < kTwoPi - kEps && !EqualCoord(&b, &e)) {
+  if (sweep < kTwoPi - kRubberOutlineEps && !EqualCoord(&b, &e)) {
     MoveToPt(CoordToPt(b));
     LineToPt(CoordToPt(c));
     LineToPt(CoordToPt(e));
@@ -154,7 +154,7 @@ void DrwEdgeOffsetFigure(bool drawPass, const Coord& fixed, const Coord& cursor)
     PolyBufs best;
     PolyEditStatus s2 = kPolyEditFailed;
     ok = OffsetCopy(good, &best, &s2);
-    while (std::fabs(bad - good) > kEps) {
+    while (std::fabs(bad - good) > kRubberOutlineEps) {
       const double mid = (good + bad) / 2;
       PolyBufs trial;
       if (OffsetCopy(mid, &trial, &s2)) {
@@ -222,7 +222,7 @@ void DrwOutlineFigures(const Coord& fixed, const Coord& cursor) {
       if (pts[i].x >= kSeparator) continue;
       const double ang = static_cast<size_t>(i) <= gRayArcs.size() ? gRayArcs[i - 1] : 0.0;
       Coord centre;
-      if (std::fabs(ang) >= kEps && std::fabs(ang) * kDeg >= 1.0 && CalcArcCenter(&from, &pts[i], ang, &centre)) {
+      if (std::fabs(ang) >= kRubberOutlineEps && std::fabs(ang) * kDeg >= 1.0 && CalcArcCenter(&from, &pts[i], ang, &centre)) {
         FrameModelArc(centre, from, ang);
       } else {
         MoveToPt(CoordToPt(from));

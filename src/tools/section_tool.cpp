@@ -32,7 +32,7 @@ namespace {
 
 constexpr int16_t kSectionTool = 25;
 constexpr int32_t kMaxPoints = 10;
-constexpr double kEps = 0.0001;
+constexpr double kSectionEps = 0.0001;
 constexpr double kDegPerRad = 57.29577951308232;
 constexpr int16_t kPromptList = 527;
 constexpr int16_t kLinePrompt = 6;
@@ -55,7 +55,7 @@ SectionSettings FactorySettings() {
 
 SectionSettings gSets = FactorySettings();
 
-bool SamePixel(const Coord& a, const Coord& b) {
+bool SectionSamePixel(const Coord& a, const Coord& b) {
   const tb::Point pa = CoordToPt(a), pb = CoordToPt(b);
   return pa.h == pb.h && pa.v == pb.v;
 }
@@ -165,7 +165,7 @@ void InputCutPlane(Coord click) {
     SetCoordBufSize(1);
     FreeCoordBuf();
   };
-  if (!gotSecond || (std::fabs(p1.x - click.x) < kEps && std::fabs(p1.y - click.y) < kEps)) {
+  if (!gotSecond || (std::fabs(p1.x - click.x) < kSectionEps && std::fabs(p1.y - click.y) < kSectionEps)) {
     endWithout(false);
     return;
   }
@@ -187,7 +187,7 @@ void InputCutPlane(Coord click) {
     Coord next = pts[last];
     ok = InputPointFrom(pts[last], &next, SnapInfo{}, &snap, nullptr) != 0;
     if (!ok) break;
-    if (SamePixel(next, pts[last])) break;
+    if (SectionSamePixel(next, pts[last])) break;
     const Coord p = SectionNextPoint(pts[last], last, next, u);
     DrawSegment(pts[last], p);
     pts[++last] = p;

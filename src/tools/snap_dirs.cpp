@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "base/number_texts.h"
 #include "tools/coord_box_values.h"
 #include "base/screen_mapping.h"
 #include "geom/angles_arcs.h"
@@ -14,8 +15,6 @@
 namespace {
 
 constexpr double kAngEps = 0.0001;
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kRadToDeg = 57.29577951308232;
 
 // Both lists live in plain vectors (a failed growth adds nothing); the counts are the lists' int16
 // counts.

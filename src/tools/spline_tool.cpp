@@ -25,8 +25,8 @@
 namespace {
 
 constexpr int16_t kSplineTool = 23;
-constexpr int16_t kPromptList = 545;
-constexpr int16_t kPointsPrompt = 24;
+constexpr int16_t kSplinePromptList = 545;
+constexpr int16_t kSplinePointsPrompt = 24;
 // Room in the shared coordinate buffer for the rubber spline.
 constexpr int32_t kCoordBufPoints = 9;
 
@@ -70,7 +70,7 @@ void InputSpline(Coord click) {
   const bool savedWand = MagicWandFlag();
   if (ToolClickTracing()) MagicWandFlag() = true;
   ContourClosedOnStart() = false;
-  PushPrompt(kPromptList, kPointsPrompt, 1);
+  PushPrompt(kSplinePromptList, kSplinePointsPrompt, 1);
   std::vector<Coord> points;
   Coord start = click;
   const int32_t n = InputContour(&start, &points, nullptr, 0);

@@ -23,12 +23,12 @@ namespace {
 
 constexpr double kEps = 0.0001;
 
-ElemTypeCode TypeOf(int16_t kind) {
+ElemTypeCode SymbHotspotStretchTypeOf(int16_t kind) {
   return kind == 3 ? kSymbType : kind == 4 ? kLightType : kind == 5 ? kVirtSyType : 0;
 }
 
 bool ReadInst(int32_t ind, int16_t kind, Symb* out) {
-  const ElemTypeCode type = TypeOf(kind);
+  const ElemTypeCode type = SymbHotspotStretchTypeOf(kind);
   if (type == 0 || ind < 1 || ind > GetElemCount(type, nullptr, false)) return false;
   std::memcpy(out, GetElemRec(type, ind), sizeof *out);
   return out->head.state > 0;
@@ -232,7 +232,7 @@ bool StretchSymbByHotspot(int32_t ind, int16_t kind, int16_t grabbed, int16_t xO
   if (fx < kEps || fy < kEps) return false;
   out.sizeX *= fx;
   out.sizeY *= fy;
-  const ElemTypeCode type = TypeOf(kind);
+  const ElemTypeCode type = SymbHotspotStretchTypeOf(kind);
   Symb* stored = reinterpret_cast<Symb*>(GetElemRec(type, ind));
   const Symb keep = *stored;
   *stored = out;

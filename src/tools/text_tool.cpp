@@ -37,7 +37,7 @@ namespace {
 
 constexpr uint8_t kWordItemKind = 54;
 constexpr double kPointSide = 0.0001;
-constexpr int16_t kPromptList = 520;
+constexpr int16_t kTextPromptList = 520;
 constexpr int16_t kBoxPrompt = 2;
 constexpr size_t kPointTextFlag = offsetof(Word, byte124);
 
@@ -223,7 +223,7 @@ Coord WordAnchorPoint(const Box& box, int16_t anchorCode) {
 }
 
 bool InputWordBox(Coord click, Box* box, int16_t* font, bool* isPoint) {
-  PushPrompt(kPromptList, kBoxPrompt, 0);
+  PushPrompt(kTextPromptList, kBoxPrompt, 0);
   Coord p1 = click, p2 = click;
   Coord corners[5];
   // The box is dragged from the press: the release gives its other corner, so a click (released

@@ -16,6 +16,7 @@
 #include "database/record_store.h"
 #include "database/undo_log.h"
 #include "geom/elem_extents.h"
+#include "geom/geom_tolerances.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/feedback_lines.h"
 #include "plandraw/plan_draw_services.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr int16_t kLayerHiddenFlag = 1;
 constexpr int16_t kRoofTool = 11;
 // A roof's side data: 16-byte entries, the side kind at bytes 6-7 and its value at bytes 8-15.

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double kEps = 0.0001;
+constexpr double kWallMakeFillEps = 0.0001;
 // The most points a contour may have here: its POLY block of n + 2 points must stay addressable.
 constexpr int32_t kMaxContourPoints = (INT32_MAX / static_cast<int32_t>(sizeof(Coord))) - 2;
 
@@ -36,7 +36,7 @@ double ContourArea2(int32_t n, const Coord* points, const std::vector<PolyArc>* 
     sum += (b.y - a.y) * (b.x + a.x);
     const double ang = arcs != nullptr ? ArcOfPiece(*arcs, i) : 0.0;
     const double half = std::sin(std::fabs(ang) / 2.0);
-    if (std::fabs(ang) < kEps || half < 1e-12) continue;
+    if (std::fabs(ang) < kWallMakeFillEps || half < 1e-12) continue;
     const double r = std::hypot(b.x - a.x, b.y - a.y) / (2.0 * half);
     sum += r * r * (ang - std::sin(ang));
   }
@@ -52,7 +52,7 @@ int32_t NewPolygonWall2(Wall2* rec, int32_t n, const Coord* points, const std::v
   std::vector<PolyArc> shifted;
   for (const PolyArc& a : arcs) {
     const int32_t beg = ((a.begInd % n) + n) % n;  // a begin of n is the first point again
-    if (std::fabs(a.arcAng) < kEps) continue;
+    if (std::fabs(a.arcAng) < kWallMakeFillEps) continue;
     shifted.push_back(PolyArc{beg + 1, beg + 2, a.arcAng});
   }
   const int32_t ind =
