@@ -35,7 +35,7 @@ constexpr int16_t kMarkerItems[] = {18, 19, 13, 12, 16, 14, 15, 17};
 constexpr int16_t kCodeEntries[][2] = {{20, 5},  {21, 12}, {22, 6},  {24, 8},  {25, 9},  {26, 10}, {31, 4},
                                        {32, 1},  {33, 2},  {34, 3},  {35, 11}, {39, 7},  {40, 13}, {41, 14}};
 
-bool Changed(int16_t item) { return IsDItemChanged(item); }
+bool LineChanged(int16_t item) { return IsDItemChanged(item); }
 
 void DimMarkerItems(bool dim) {
   for (int16_t item : kMarkerItems) GrayDItem(item, dim);
@@ -102,24 +102,24 @@ bool DrawingSettingsDlg(int16_t id, int16_t typeCode, int16_t* pen, int16_t* lin
     arrow->head.state = static_cast<int8_t>((arrow->head.state & ~3) | place);
     arrow->end1.kind = static_cast<uint8_t>(GetPenPopup(kEndPenPop));
     // An unchanged size is kept as stored rather than turned through points and back.
-    if (Changed(kSize)) arrow->end1.vals[0] = MarkerSizeTyped(GetDItemValue(kSize));
+    if (LineChanged(kSize)) arrow->end1.vals[0] = MarkerSizeTyped(GetDItemValue(kSize));
     // A code without an entry of its own stays unless the pop-up was changed.
-    if (Changed(kMarker)) arrow->end1.bytes1[0] = static_cast<uint8_t>(MarkEntryToCode(GetDItemLong(kMarker)));
+    if (LineChanged(kMarker)) arrow->end1.bytes1[0] = static_cast<uint8_t>(MarkEntryToCode(GetDItemLong(kMarker)));
     arrow->end2 = arrow->end1;
     int16_t m = 0;
-    if (Changed(kPen) || Changed(kPenPop)) m |= 0x2;
-    if (Changed(kLineType)) m |= 0x4;
-    if (Changed(kLayers)) m |= 0x8;
-    if (Changed(kPlacement)) m |= 0x10;
-    if (Changed(kEndPen) || Changed(kEndPenPop)) m |= 0x20 | 0x100;
-    if (Changed(kMarker)) m |= 0x40 | 0x200;
-    if (Changed(kSize)) m |= 0x80 | 0x400;
+    if (LineChanged(kPen) || LineChanged(kPenPop)) m |= 0x2;
+    if (LineChanged(kLineType)) m |= 0x4;
+    if (LineChanged(kLayers)) m |= 0x8;
+    if (LineChanged(kPlacement)) m |= 0x10;
+    if (LineChanged(kEndPen) || LineChanged(kEndPenPop)) m |= 0x20 | 0x100;
+    if (LineChanged(kMarker)) m |= 0x40 | 0x200;
+    if (LineChanged(kSize)) m |= 0x80 | 0x400;
     if (spline) {
       *optionFlag = GetDItemLong(kSplineOption) == 1 ? 1 : 0;
       const int32_t kind = GetDItemLong(kSplineKind) - 1;
       *splineKind = static_cast<uint8_t>(kind >= 0 && kind <= 255 ? kind : 0);
-      if (Changed(kSplineOption)) m |= 0x800;
-      if (Changed(kSplineKind)) m |= 0x1000;
+      if (LineChanged(kSplineOption)) m |= 0x800;
+      if (LineChanged(kSplineKind)) m |= 0x1000;
     }
     *mask = m;
     *redraw = (m & (spline ? 0x1FFE : 0x7FE)) != 0;

@@ -35,7 +35,7 @@ bool CountsOf(tb::Handle counts, ElemTypeCode type, PenLayerCount* out) {
   return true;
 }
 
-bool Changed(int16_t item) { return IsDItemChanged(item); }
+bool PictPenChanged(int16_t item) { return IsDItemChanged(item); }
 
 }  // namespace
 
@@ -76,7 +76,7 @@ bool PictSettingsDlg(int16_t* layer, bool* redraw, int32_t count, int32_t editab
     tb::ModalDialog(GetDlgFilter(), &hit);
     EnableSettingsOK(kPictLayers, layers, kPictTypeCode, count, editable);
   } while (hit != 1 && hit != 2);
-  if (hit == 1 && Changed(kPictLayers)) {
+  if (hit == 1 && PictPenChanged(kPictLayers)) {
     *layer = ChosenDlgLayer(kPictLayers, layers, *layer);
     *mask = 0x2;
     *redraw = true;
@@ -119,12 +119,12 @@ bool PenLayerChangeDlg(int8_t* pen, int16_t* layer, bool* openings, bool* labels
   while (hit != 1 && hit != 2) tb::ModalDialog(GetDlgFilter(), &hit);
   if (hit == 1) {
     int16_t m = 0;
-    const bool penChanged = Changed(kPLPen) || Changed(kPLPenPop);
+    const bool penChanged = PictPenChanged(kPLPen) || PictPenChanged(kPLPenPop);
     if (penChanged) *pen = static_cast<int8_t>(GetPenPopup(kPLPenPop)), m |= kPenChanged;
-    if (Changed(kPLLayers)) *layer = ChosenDlgLayer(kPLLayers, layers, *layer), m |= kLayerChanged;
+    if (PictPenChanged(kPLLayers)) *layer = ChosenDlgLayer(kPLLayers, layers, *layer), m |= kLayerChanged;
     // The openings follow only a pen change.
-    if (penChanged && Changed(kPLOpenings)) *openings = GetDItemValue(kPLOpenings) != 0, m |= kOpeningsChanged;
-    if (Changed(kPLLabels)) *labels = GetDItemValue(kPLLabels) != 0, m |= kLabelsChanged;
+    if (penChanged && PictPenChanged(kPLOpenings)) *openings = GetDItemValue(kPLOpenings) != 0, m |= kOpeningsChanged;
+    if (PictPenChanged(kPLLabels)) *labels = GetDItemValue(kPLLabels) != 0, m |= kLabelsChanged;
     *mask = m;
     *changed = m != 0;
   }

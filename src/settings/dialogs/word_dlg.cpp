@@ -29,14 +29,14 @@ enum : int16_t {
   kSingle = 20, kOneAndHalf = 21, kDouble = 22, kAbsolute = 23, kFirstAnchor = 24, kLastAnchor = 32,
   kStyleTitle = 34, kFirstStyleLabel = 35, kLastStyleLabel = 39, kPlanNote = 40, kSpacingUnit = 43,
   kSizeUnit = 44, kSpacing = 45, kSize = 46, kAngle = 47, kSlant = 48, kPen = 49, kPenPop = 50,
-  kSlantLabel = 56, kLayers = 58, kFont = 59, kHeader = 61, kLibNote = 64,
+  kSlantLabel = 56, kWordLayers = 58, kFont = 59, kWordHeader = 61, kLibNote = 64,
 };
 
-bool Changed(int16_t item) { return IsDItemChanged(item); }
+bool WordChanged(int16_t item) { return IsDItemChanged(item); }
 bool On(int16_t item) { return GetDItemValue(item) != 0; }
 bool AnyChanged(int16_t first, int16_t last) {
   for (int16_t item = first; item <= last; ++item) {
-    if (Changed(item)) return true;
+    if (WordChanged(item)) return true;
   }
   return false;
 }
@@ -115,7 +115,7 @@ bool WordSettingsDlg(const WordSettingsVals& v, bool* redraw, int16_t* mask, int
     Beep(1);
     return false;
   }
-  SetDItemNumText(d, kHeader, count, editable);
+  SetDItemNumText(d, kWordHeader, count, editable);
   // Style: plain for none, else the five bits.
   SetDItemValue(kPlain, false, *v.style == 0 ? 1 : 0);
   for (int16_t s = kFirstStyle; s <= kLastStyle; ++s) {
@@ -151,13 +151,13 @@ bool WordSettingsDlg(const WordSettingsVals& v, bool* redraw, int16_t* mask, int
   WordFontItemProc(kFont, 0, fontEntry);
   for (int16_t item = kFirstStyleLabel; item <= kLastStyleLabel; ++item) SetDItemDrawProc(item, StyleLabelDrawProc);
   tb::Handle layers = nullptr;
-  if (!OpenDlgLayerList(kLayers, *v.layer, 7, &layers)) return false;
-  EnableSettingsOK(kLayers, layers, kWordTypeCode, count, editable);
+  if (!OpenDlgLayerList(kWordLayers, *v.layer, 7, &layers)) return false;
+  EnableSettingsOK(kWordLayers, layers, kWordTypeCode, count, editable);
   ShowDlg();
   int16_t hit = 0;
   do {
     tb::ModalDialog(GetDlgFilter(), &hit);
-    EnableSettingsOK(kLayers, layers, kWordTypeCode, count, editable);
+    EnableSettingsOK(kWordLayers, layers, kWordTypeCode, count, editable);
   } while (hit != 1 && hit != 2);
   bool justChanged = false;
   if (hit == 1) {
@@ -189,16 +189,16 @@ bool WordSettingsDlg(const WordSettingsVals& v, bool* redraw, int16_t* mask, int
       else if (On(kDouble)) *v.lineSpacing = -2.0;
       m |= 0x20;
     }
-    if (On(kAbsolute) && (Changed(kAbsolute) || Changed(kSpacing))) *v.lineSpacing = GetDItemValue(kSpacing), m |= 0x20;
-    if (Changed(kSize)) *v.textSize = GetDItemValue(kSize), m |= 0x10;
-    if (Changed(kAngle)) *v.angle = GetDItemValue(kAngle) / kDegPerRad, m |= 0x40;
-    if (Changed(kSlant)) *v.slant = GetDItemValue(kSlant) / kDegPerRad, m |= 0x80;
-    if (Changed(kPen) || Changed(kPenPop)) *v.pen = GetPenPopup(kPenPop), m |= 0x2;
-    if (Changed(kFont)) {
+    if (On(kAbsolute) && (WordChanged(kAbsolute) || WordChanged(kSpacing))) *v.lineSpacing = GetDItemValue(kSpacing), m |= 0x20;
+    if (WordChanged(kSize)) *v.textSize = GetDItemValue(kSize), m |= 0x10;
+    if (WordChanged(kAngle)) *v.angle = GetDItemValue(kAngle) / kDegPerRad, m |= 0x40;
+    if (WordChanged(kSlant)) *v.slant = GetDItemValue(kSlant) / kDegPerRad, m |= 0x80;
+    if (WordChanged(kPen) || WordChanged(kPenPop)) *v.pen = GetPenPopup(kPenPop), m |= 0x2;
+    if (WordChanged(kFont)) {
       int16_t id = 0;
       if (FontOfDlgFontEntry(GetDItemLong(kFont), &id)) *v.font = id, m |= 0x200;
     }
-    if (Changed(kLayers)) *v.layer = ChosenDlgLayer(kLayers, layers, *v.layer), m |= 0x4;
+    if (WordChanged(kWordLayers)) *v.layer = ChosenDlgLayer(kWordLayers, layers, *v.layer), m |= 0x4;
     *mask = m;
     *redraw = m != 0;
   }

@@ -11,14 +11,13 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
+#include "database/window_services.h"
 #include "geom/wall_geometry.h"
 #include "settings/dialogs/apply/label_apply.h"
 
 namespace {
 
 int32_t gPrimePos = 0;
-
-constexpr int16_t kSectionWinKind = 22;
 
 bool InRange(ElemTypeCode type, int32_t ind) { return ind >= 1 && ind <= GetElemCount(type, nullptr, false); }
 
