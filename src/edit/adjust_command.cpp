@@ -27,13 +27,13 @@
 namespace {
 
 constexpr int16_t kAdjustStep = 1040;
-constexpr double kEps = 0.0001;
+constexpr double kAdjustEps = 0.0001;
 
-bool Live(ElemTypeCode type, int32_t ind) {
+bool AdjustLive(ElemTypeCode type, int32_t ind) {
   return ind >= 1 && ind <= GetElemCount(type, nullptr, false) && GetElemRec(type, ind)->state > 0;
 }
 template <class T>
-T ReadRec(ElemTypeCode type, int32_t ind) {
+T AdjustReadRec(ElemTypeCode type, int32_t ind) {
   T r;
   std::memcpy(&r, GetElemRec(type, ind), sizeof r);
   return r;
@@ -44,10 +44,10 @@ Coord Sub(Coord a, Coord b) { return Coord{a.x - b.x, a.y - b.y}; }
 // straight wall lying wholly on the cut side (direction d) goes; a curved wall whose staying end is p
 // goes, and one that p lies off its arc remains only when the move extends it.
 bool AdjustRemains(Coord b, Coord e, double alpha, Coord p, Coord d, int16_t* end) {
-  if (!(std::fabs(alpha) > kEps)) {
+  if (!(std::fabs(alpha) > kAdjustEps)) {
     const double d1 = DotVect(d, Sub(b, p)), d2 = DotVect(d, Sub(e, p));
     *end = d1 <= d2 ? 2 : 1;
-    return !(d1 >= -kEps && d2 >= -kEps);
+    return !(d1 >= -kAdjustEps && d2 >= -kAdjustEps);
   }
   Coord c;
   CalcArcCenter(&b, &e, alpha, &c);
@@ -68,10 +68,10 @@ bool AdjustRemains(Coord b, Coord e, double alpha, Coord p, Coord d, int16_t* en
 }  // namespace
 
 void AdjustLine(int32_t line, Coord p, Coord d) {
-  if (!Live(kLineType, line)) return;
-  const Line old = ReadRec<Line>(kLineType, line);
+  if (!AdjustLive(kLineType, line)) return;
+  const Line old = AdjustReadRec<Line>(kLineType, line);
   const double d1 = DotVect(d, Sub(old.beg, p)), d2 = DotVect(d, Sub(old.end, p));
-  if (d1 >= -kEps && d2 >= -kEps) {
+  if (d1 >= -kAdjustEps && d2 >= -kAdjustEps) {
     DrawElemAs(kLineType, line, true);
     SetElemSelFlag(kLineType, line, true);
     RmveLine(line);
@@ -87,7 +87,7 @@ void AdjustLine(int32_t line, Coord p, Coord d) {
   SetElemSelFlag(kLineType, line, true);
   RmveLine(line);
   LogElemChange(kLineChange, copy);
-  Line r = ReadRec<Line>(kLineType, copy);
+  Line r = AdjustReadRec<Line>(kLineType, copy);
   if (d1 > d2) r.beg = p;
   else r.end = p;
   PutLineRec(copy, &r);
@@ -95,8 +95,8 @@ void AdjustLine(int32_t line, Coord p, Coord d) {
 }
 
 void AdjustWall(int32_t wall, Coord p, Coord d) {
-  if (!Live(kWallType, wall)) return;
-  const Wall old = ReadRec<Wall>(kWallType, wall);
+  if (!AdjustLive(kWallType, wall)) return;
+  const Wall old = AdjustReadRec<Wall>(kWallType, wall);
   const Coord b = NodePos(old.begNode), e = NodePos(old.endNode);
   int16_t end = 2;  // 1 moves the begin, 2 the end
   const bool remains = AdjustRemains(b, e, old.arcAngle, p, d, &end);
@@ -123,8 +123,8 @@ void AdjustWall(int32_t wall, Coord p, Coord d) {
 }
 
 void AdjustWall2(int32_t wall2, Coord p, Coord d) {
-  if (!Live(kWall2Type, wall2)) return;
-  const Wall2 old = ReadRec<Wall2>(kWall2Type, wall2);
+  if (!AdjustLive(kWall2Type, wall2)) return;
+  const Wall2 old = AdjustReadRec<Wall2>(kWall2Type, wall2);
   if (old.outlineKind >= 2) return;  // polygonal Wall2s are left alone
   int16_t end = 2;
   const bool remains = AdjustRemains(old.begC, old.endC, old.arcAngle, p, d, &end);
@@ -151,8 +151,8 @@ void AdjustWall2(int32_t wall2, Coord p, Coord d) {
 }
 
 void AdjustArc(int32_t arc, Coord p, Coord d) {
-  if (!Live(kArcType, arc)) return;
-  const Arc old = ReadRec<Arc>(kArcType, arc);
+  if (!AdjustLive(kArcType, arc)) return;
+  const Arc old = AdjustReadRec<Arc>(kArcType, arc);
   const bool moveBeg = CrossVect(Sub(p, old.centre), d) > 0.0;
   const Coord moving = moveBeg ? old.beg : old.end;
   if (EqualCoord(&moving, &p)) return;
@@ -166,7 +166,7 @@ void AdjustArc(int32_t arc, Coord p, Coord d) {
   SetElemSelFlag(kArcType, arc, true);
   RmveArc(arc);
   LogElemChange(kArcChange, copy);
-  Arc r = ReadRec<Arc>(kArcType, copy);
+  Arc r = AdjustReadRec<Arc>(kArcType, copy);
   if (moveBeg) {
     r.beg = p;
     r.begAng = CalcAng(&r.centre, &p);
@@ -192,7 +192,7 @@ void DoAdjustCmd() {
     const SelItem item = *at;
     const ElemTypeCode type = KindToTypeCode(item.kind);
     if (type != kWallType && type != kWall2Type && type != kLineType && type != kArcType) continue;
-    if (!Live(type, item.index) || CheckElemEditRight(type, item.index, 2, false) != 0 ||
+    if (!AdjustLive(type, item.index) || CheckElemEditRight(type, item.index, 2, false) != 0 ||
         GetElemTopGroup(type, item.index) != 0) {
       continue;
     }

@@ -59,7 +59,7 @@ constexpr int16_t kHotTool = 24;
 constexpr int16_t kArrowToolKinds = 1;  // the selection tool: every kind
 constexpr int16_t kWallToolCode = 3;
 constexpr int16_t kLineToolCode = 21;
-constexpr double kEps = 0.0001;
+constexpr double kCommandClickEps = 0.0001;
 constexpr double kDegPerRad = 57.29577951308232;
 
 bool In(int k, std::initializer_list<int> kinds) {
@@ -573,7 +573,7 @@ void FitRoofToPoint(NewRoof* roof, Coord pt, double h) {
   const bool sideBelow = roof->side < 1;
   const bool crossNotPositive = CrossVect(dir, to) <= 0.0;
   const double s = sideBelow != crossNotPositive ? -1.0 : 1.0;
-  if (d > kEps) roof->slopeAngle = std::atan((hRel - roof->pivotHeight) / s / d) * kDegPerRad;
+  if (d > kCommandClickEps) roof->slopeAngle = std::atan((hRel - roof->pivotHeight) / s / d) * kDegPerRad;
   else roof->pivotHeight = hRel;
 }
 
@@ -712,7 +712,7 @@ void AdjustSelToClick(const SelItem& hit, Coord pt) {
       const bool secondOnRef = ref.arc ? IsCoordOnArc(&ref.e, &two.end) : IsWithinSeg(two.end, ref.seg, true);
       if (secondOnRef && DistCoord(&two.end, &pt) < DistCoord(&two.beg, &pt)) x = two.end;
     }
-    if (DistCoord(&x, &own.seg.beg) < kEps || DistCoord(&x, &own.seg.end) < kEps) continue;
+    if (DistCoord(&x, &own.seg.beg) < kCommandClickEps || DistCoord(&x, &own.seg.end) < kCommandClickEps) continue;
     const bool onElem = own.arc ? IsCoordOnArc(&own.e, &x) : IsWithinSeg(x, own.seg, false);
     if (onElem) {
       // A Wall2 cannot be split at a point yet: it is left as it is.

@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr int16_t kPromptList = 527;
-constexpr double kEps = 0.0001;
+constexpr int16_t kCutRefsPromptList = 527;
+constexpr double kCutRefsEps = 0.0001;
 
 Coord Sub(Coord a, Coord b) { return Coord{a.x - b.x, a.y - b.y}; }
 Coord Perp(Coord v) { return Coord{-v.y, v.x}; }
@@ -50,8 +50,8 @@ int32_t EdgeCode(const SelItem& item) {
 bool WithinRefAngles(const CutRef& ref, Coord pt) {
   const double a = CalcAng(&ref.geom.beg, &pt);
   const double a1 = ref.geom.end.x, a2 = ref.geom.end.y;
-  if (a1 < a2) return a1 - kEps < a && a < a2 + kEps;
-  return a > a1 - kEps || a < a2 + kEps;
+  if (a1 < a2) return a1 - kCutRefsEps < a && a < a2 + kCutRefsEps;
+  return a > a1 - kCutRefsEps || a < a2 + kCutRefsEps;
 }
 
 // The split test: strictly inside the edge.
@@ -150,7 +150,7 @@ bool IsWithinSeg(Coord pt, LineSeg seg, bool inclusive) {
 bool InputCutRef(CutRef* ref, bool split) {
   *ref = CutRef{};
   SetInputIndicators(0, 1);
-  PushPrompt(kPromptList, split ? 15 : 16, 1);
+  PushPrompt(kCutRefsPromptList, split ? 15 : 16, 1);
   SnapInfo snap{};
   const bool first = GetInputPoint(&ref->geom.beg, &snap) != 0;
   PopPrompt();
@@ -214,7 +214,7 @@ bool InputCutRef(CutRef* ref, bool split) {
     // A line through a second point.
     ref->kind = 0;
     ref->geom.end = ref->geom.beg;
-    PushPrompt(kPromptList, split ? 17 : 18, 1);
+    PushPrompt(kCutRefsPromptList, split ? 17 : 18, 1);
     SnapInfo second{};
     const bool got = InputPointFrom(ref->geom.beg, &ref->geom.end, snap, &second, nullptr) != 0;
     PopPrompt();
@@ -230,7 +230,7 @@ bool InputCutRef(CutRef* ref, bool split) {
     return true;
   }
   if (drawn) DrawTempLine(false, &ref->geom.beg, &ref->geom.end);
-  PushPrompt(kPromptList, 19, 1);
+  PushPrompt(kCutRefsPromptList, 19, 1);
   const bool side = GetInputPoint(&ref->side, nullptr) != 0;
   PopPrompt();
   if (drawn) DrawTempLine(true, &ref->geom.beg, &ref->geom.end);
@@ -396,7 +396,7 @@ bool IsInPolyEdgeBox(Coord pt, LineSeg seg, uint8_t kind) {
   }
   Box box;
   LineSegBox(&seg, &box);
-  return CoordInBoxTol(&pt, &box, kEps);
+  return CoordInBoxTol(&pt, &box, kCutRefsEps);
 }
 
 bool CalcAdjustPoint(LineSeg elem, bool elemIsArc, const ElemEdge& elemEdge, LineSeg ref, bool refIsArc,
@@ -467,7 +467,7 @@ bool SplineRefInters(const CutRef& ref, int32_t splineBlock, Coord* pt, double* 
   double best = 1e25, bestT = 0.0;
   Coord bestPt{};
   for (double t : params) {
-    if (!(t >= kEps && t <= segs - kEps)) continue;
+    if (!(t >= kCutRefsEps && t <= segs - kCutRefsEps)) continue;
     const Coord at = sel.At(t);
     const double d = Dist(at, ref.side);
     if (d < best) {

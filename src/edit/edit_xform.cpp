@@ -7,15 +7,13 @@
 #include "database/plan_db.h"
 #include "database/record_store.h"
 #include "dimensions/dim_markers.h"
+#include "geom/geom_tolerances.h"
 
 namespace {
 
 EditXform gXform;
 bool gCopyConv = false;
 XformOpState gXformOp;
-
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
 
 }  // namespace
 

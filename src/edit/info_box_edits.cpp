@@ -40,7 +40,7 @@
 namespace {
 
 constexpr int16_t kUndoNameBase = 500;
-constexpr int16_t kSetNextLink = 1221;  // DimElem field code: the next point of the chain
+constexpr int16_t kInfoBoxEditsSetNextLink = 1221;  // DimElem field code: the next point of the chain
 constexpr double kMoveEps = 1e-9;       // a reference line moved by less stays where it is
 
 template <typename T>
@@ -344,7 +344,7 @@ bool BuildDimCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const void*
     }
     PutDimElemRec(ci, &d);
     if (prevCopy != 0) {
-      SetDimElemField(prevCopy, kSetNextLink, &ci);
+      SetDimElemField(prevCopy, kInfoBoxEditsSetNextLink, &ci);
     } else {
       Dim* nd = reinterpret_cast<Dim*>(GetDimRec(newInd));
       nd->firstDimElem = ci;

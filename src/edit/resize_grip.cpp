@@ -31,7 +31,7 @@
 namespace {
 
 namespace ef = elemfields;
-constexpr double kEps = 0.0001;
+constexpr double kResizeGripEps = 0.0001;
 // Point input kinds: the rubber band with its figure, and the rectangle along RectDirection.
 constexpr int16_t kKindRubberLine = 2;
 constexpr int16_t kKindRect = 8;
@@ -73,7 +73,7 @@ void ForEachItem(std::initializer_list<int> kinds, Fn fn) {
   }
 }
 
-bool WallCurved(const Wall& w) { return std::fabs(w.arcAngle) > kEps; }
+bool WallCurved(const Wall& w) { return std::fabs(w.arcAngle) > kResizeGripEps; }
 
 void WallArc(const Wall& w, Coord* centre, Arc* asArc) {
   const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
@@ -88,7 +88,7 @@ void WallArc(const Wall& w, Coord* centre, Arc* asArc) {
   asArc->bytes188[1] = w.arcAngle < 0.0 ? 1 : 0;
 }
 
-bool Wall2Curved(const Wall2& w) { return std::fabs(w.arcAngle) > kEps; }
+bool Wall2Curved(const Wall2& w) { return std::fabs(w.arcAngle) > kResizeGripEps; }
 
 // The reference arc of a curved Wall2 as an arc record, as WallArc gives a wall's.
 void Wall2Arc(const Wall2& w, Coord* centre, Arc* asArc) {
@@ -107,7 +107,7 @@ void Wall2Arc(const Wall2& w, Coord* centre, Arc* asArc) {
 
 bool IsOnCircle(Coord pt, const Circ* circ) {
   if (circ == nullptr) return false;
-  return std::fabs(std::hypot(pt.x - circ->centre.x, pt.y - circ->centre.y) - circ->radius) < kEps;
+  return std::fabs(std::hypot(pt.x - circ->centre.x, pt.y - circ->centre.y) - circ->radius) < kResizeGripEps;
 }
 
 ResizeGrip FindResizeGrip(Coord clicked, const Coord3D* pt3D) {
@@ -335,7 +335,7 @@ void AddBoxGuides(Coord clicked, Coord fixed, const Coord3D* clicked3D, const Co
   if (gBoxCount != 4) return;
   if (clicked3D != nullptr) clicked = Coord{clicked3D->x, clicked3D->y};
   if (fixed3D != nullptr) fixed = Coord{fixed3D->x, fixed3D->y};
-  auto differs = [](Coord a, Coord b) { return std::fabs(a.x - b.x) > kEps || std::fabs(a.y - b.y) > kEps; };
+  auto differs = [](Coord a, Coord b) { return std::fabs(a.x - b.x) > kResizeGripEps || std::fabs(a.y - b.y) > kResizeGripEps; };
   for (const Coord& c : gBoxCorners) {
     if (differs(c, clicked) && differs(c, fixed)) AddGuideLine(clicked, c, nullptr, nullptr, true, false, 0);
   }

@@ -45,8 +45,8 @@
 namespace {
 
 constexpr int16_t kSplitWallStep = 1037;
-constexpr int16_t kPromptList = 527;
-constexpr double kEps = 0.0001;
+constexpr int16_t kSplitAtPointPromptList = 527;
+constexpr double kSplitAtPointEps = 0.0001;
 
 
 template <class T>
@@ -137,11 +137,11 @@ void SplitOpenings(int32_t oldFirst, int32_t firstA, int32_t firstB, double l1, 
     cb.pos = p;
     PutWindDoorRec(b, &cb, kind);
     if (p < 0.0) {
-      if (p + w / 2.0 >= kEps) MakePlainOpening(b, kind);
+      if (p + w / 2.0 >= kSplitAtPointEps) MakePlainOpening(b, kind);
       else FreeOpening(b, true, kind);
       MapElemIndex(type, o, a);
     } else {
-      if (p - w / 2.0 > -kEps) FreeOpening(a, true, kind);
+      if (p - w / 2.0 > -kSplitAtPointEps) FreeOpening(a, true, kind);
       else MakePlainOpening(a, kind);
       MapElemIndex(type, o, b);
     }
@@ -391,8 +391,8 @@ bool SplitWallAt(int32_t wall, Coord pt, uint8_t keepFirst) {
     const double phi = SafeArcTan2(end.y - beg.y, end.x - beg.x);
     const double phi1 = SafeArcTan2(pt.y - beg.y, pt.x - beg.x);
     const double phi2 = SafeArcTan2(end.y - pt.y, end.x - pt.x);
-    if (std::fabs(phi - phi1) > kEps) RotateGables(wa.firstGable, phi1, phi1 - phi, 0.0, 0.0);
-    if (std::fabs(phi - phi2) > kEps) RotateGables(wb.firstGable, phi2, phi2 - phi, pt.x - beg.x, pt.y - beg.y);
+    if (std::fabs(phi - phi1) > kSplitAtPointEps) RotateGables(wa.firstGable, phi1, phi1 - phi, 0.0, 0.0);
+    if (std::fabs(phi - phi2) > kSplitAtPointEps) RotateGables(wb.firstGable, phi2, phi2 - phi, pt.x - beg.x, pt.y - beg.y);
   }
   SetElemSelFlag(kWallType, wall, true);
   SelWallOpenings(wall);
@@ -499,7 +499,7 @@ double Wall2LengthTo(const Wall2& w, Coord pt) {
 bool SetWall2PieceEnds(Wall2* piece, const Wall2& old, Coord beg, Coord end) {
   const double whole = Wall2LengthTo(old, old.endC);
   auto widthsAt = [&](Coord pt, double* thick, double* offset) {
-    const double k = whole > kEps ? Wall2LengthTo(old, pt) / whole : 0.0;
+    const double k = whole > kSplitAtPointEps ? Wall2LengthTo(old, pt) / whole : 0.0;
     *thick = old.begThick + (old.endThick - old.begThick) * k;
     *offset = old.begOffset + (old.endOffset - old.begOffset) * k;
   };
@@ -521,7 +521,7 @@ bool SetWall2PieceEnds(Wall2* piece, const Wall2& old, Coord beg, Coord end) {
 void TurnWall2PieceGables(const Wall2& old, const Wall2& piece) {
   const double phi = SafeArcTan2(old.endC.y - old.begC.y, old.endC.x - old.begC.x);
   const double phiPiece = SafeArcTan2(piece.endC.y - piece.begC.y, piece.endC.x - piece.begC.x);
-  if (std::fabs(phi - phiPiece) > kEps) {
+  if (std::fabs(phi - phiPiece) > kSplitAtPointEps) {
     RotateGables(piece.firstGable, phiPiece, phiPiece - phi, piece.begC.x - old.begC.x, piece.begC.y - old.begC.y);
   }
 }
@@ -608,7 +608,7 @@ void SplitWall2Undoable(int32_t wall2, Coord pt) {
 
 void DoSplitWallCmd() {
   SetInputIndicators(0, 1);
-  PushPrompt(kPromptList, 10, 1);
+  PushPrompt(kSplitAtPointPromptList, 10, 1);
   Coord pt{};
   SnapInfo snap{};
   const bool done = GetInputPoint(&pt, &snap) != 0;

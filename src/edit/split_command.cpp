@@ -42,7 +42,7 @@ constexpr int32_t kRoomDataRec = 32;
 
 
 template <class T>
-T ReadRec(ElemTypeCode type, int32_t ind) {
+T SplitReadRec(ElemTypeCode type, int32_t ind) {
   T r;
   std::memcpy(&r, GetElemRec(type, ind), sizeof r);
   return r;
@@ -61,7 +61,7 @@ struct PolyType {
 void DupRoomPiece(int32_t room, int32_t* newInd, bool /*renew*/) {
   *newInd = 0;
   if (!IsLiveElem(kRoomType, room)) return;
-  Room rec = ReadRec<Room>(kRoomType, room);
+  Room rec = SplitReadRec<Room>(kRoomType, room);
   const int32_t ind = NewRoomInd();
   if (ind == 0) {
     SetMemFullFlag();
@@ -183,18 +183,18 @@ bool MakeCutInput(const Polygon& poly, PolyOut* in) {
 bool PositionPoint(ElemTypeCode type, int32_t ind, Coord* pt) {
   switch (type) {
     case kWallType: {
-      const Wall w = ReadRec<Wall>(type, ind);
+      const Wall w = SplitReadRec<Wall>(type, ind);
       if (!IsInElemTable(kNodeType, w.begNode)) return false;
       *pt = NodePos(w.begNode);
       return true;
     }
     case kSymbType: case kLightType: case kVirtSyType: {
-      const Symb s = ReadRec<Symb>(type, ind);
+      const Symb s = SplitReadRec<Symb>(type, ind);
       *pt = Coord{(s.box3D.xMin + s.box3D.xMax) / 2.0, (s.box3D.yMin + s.box3D.yMax) / 2.0};
       return true;
     }
     case kOldRoofType: {
-      const OldRoof r = ReadRec<OldRoof>(type, ind);
+      const OldRoof r = SplitReadRec<OldRoof>(type, ind);
       *pt = Coord{(r.box3D.xMin + r.box3D.xMax) / 2.0, (r.box3D.yMin + r.box3D.yMax) / 2.0};
       return true;
     }
@@ -205,16 +205,16 @@ bool PositionPoint(ElemTypeCode type, int32_t ind, Coord* pt) {
                                                  : PolyOf(type, rec.data());
       return poly->poly >= 1 && GetPolyCoord(poly->poly, 1, pt);
     }
-    case kLabelType: *pt = ReadRec<Label>(type, ind).pos; return true;
-    case kHotType: *pt = ReadRec<Hot>(type, ind).pt; return true;
-    case kLineType: *pt = ReadRec<Line>(type, ind).beg; return true;
-    case kArcType: case kCircType: *pt = ReadRec<Arc>(type, ind).centre; return true;
+    case kLabelType: *pt = SplitReadRec<Label>(type, ind).pos; return true;
+    case kHotType: *pt = SplitReadRec<Hot>(type, ind).pt; return true;
+    case kLineType: *pt = SplitReadRec<Line>(type, ind).beg; return true;
+    case kArcType: case kCircType: *pt = SplitReadRec<Arc>(type, ind).centre; return true;
     case kSplineType: {
-      const Spline s = ReadRec<Spline>(type, ind);
+      const Spline s = SplitReadRec<Spline>(type, ind);
       return s.bezier >= 1 && GetBezierMemoNum(s.bezier) >= 1 && (*pt = GetBezierMemoCoords(s.bezier)[0], true);
     }
-    case kColuType: *pt = ReadRec<Colu>(type, ind).centre; return true;
-    case kWall2Type: *pt = ReadRec<Wall2>(type, ind).begC; return true;
+    case kColuType: *pt = SplitReadRec<Colu>(type, ind).centre; return true;
+    case kWall2Type: *pt = SplitReadRec<Wall2>(type, ind).begC; return true;
     default: return false;
   }
 }
@@ -243,7 +243,7 @@ bool SplitAtRef(const CutRef& ref, const SelItem& item, ElemTypeCode type) {
 
 // An open spline cut where it meets the reference; false when it is closed or does not meet it.
 bool SplitSelSpline(const CutRef& ref, int32_t spline) {
-  const Spline s = ReadRec<Spline>(kSplineType, spline);
+  const Spline s = SplitReadRec<Spline>(kSplineType, spline);
   if (s.bytes104[0] != 0 || s.bezier < 1) return false;
   Coord pt;
   double t = 0.0;
@@ -564,7 +564,7 @@ bool SplitPolyElem(uint8_t kind, int32_t elem, LineSeg cut, Coord side) {
           PutHatchRec(ne, h);
           // The area text stands at the piece's centre and shows the piece's area.
           if (h->areaNote > 0 && IsInElemTable(kNoteType, h->areaNote)) {
-            Note note = ReadRec<Note>(kNoteType, h->areaNote);
+            Note note = SplitReadRec<Note>(kNoteType, h->areaNote);
             note.pos = h->textPt;
             PutNoteRec(h->areaNote, &note);
             EditUpdHatchAreaText(ne);
@@ -647,7 +647,7 @@ void DoSplitCmd() {
           }
           break;
         case kWall2Type:
-          if (ReadRec<Wall2>(kWall2Type, item.index).outlineKind < 2) {
+          if (SplitReadRec<Wall2>(kWall2Type, item.index).outlineKind < 2) {
             split = SplitAtRef(ref, item, type);
           } else if (!IsLineRef(ref)) {
             keep = true;  // a polygonal Wall2 is cut only along a line

@@ -29,7 +29,7 @@ T* Rec(ElemTypeCode type, int32_t ind) {
   return reinterpret_cast<T*>(GetElemRec(type, ind));
 }
 
-double Dist(Coord a, Coord b) { return std::hypot(b.x - a.x, b.y - a.y); }
+double WallEndsDist(Coord a, Coord b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 // The end geometry both wall kinds share: the new ends, arc angle and lengths.
 struct EndMove {
@@ -46,11 +46,11 @@ bool PlanEndMove(EndMove* m, int16_t end, Coord pt, bool useDir, bool keepCentre
   m->oldP0 = m->p0;
   m->oldP1 = m->p1;
   m->curved = std::fabs(m->arc) > kEps;
-  m->oldLen = Dist(m->p0, m->p1);
+  m->oldLen = WallEndsDist(m->p0, m->p1);
   double radius = 0.0;
   if (m->curved) {
     CalcArcCenter(&m->p0, &m->p1, m->arc, &m->centre);
-    radius = Dist(m->p0, m->centre);
+    radius = WallEndsDist(m->p0, m->centre);
     m->oldArcLen = radius * std::fabs(m->arc);
   }
   (end == 1 ? m->p0 : m->p1) = pt;
@@ -65,7 +65,7 @@ bool PlanEndMove(EndMove* m, int16_t end, Coord pt, bool useDir, bool keepCentre
       m->arc = sweep;
     }
   }
-  m->newLen = Dist(m->p0, m->p1);
+  m->newLen = WallEndsDist(m->p0, m->p1);
   if (m->curved) m->newArcLen = radius * std::fabs(m->arc);
   return m->newLen >= kEps;
 }

@@ -48,7 +48,7 @@
 
 namespace {
 
-constexpr double kEps = 0.0001;
+constexpr double kXformEps = 0.0001;
 constexpr int16_t kPromptList = 522;
 constexpr int16_t kXformTool = 24;
 
@@ -388,8 +388,8 @@ void XformSelArea() {
     GetAreaShapeCoords(corners, &m);
     for (Coord& c : corners) XformCoord(&c);
     const double angle = CalcAng(&corners[0], &corners[1]);
-    m.angle = angle > kEps ? angle : 0.0;
-    m.kind = angle > kEps ? 2 : 1;
+    m.angle = angle > kXformEps ? angle : 0.0;
+    m.kind = angle > kXformEps ? 2 : 1;
     CalcRotCoordsBox(4, corners, &m.box, m.kind == 2, -m.angle);
     GetAreaShapeCoords(corners, &m);
     std::memcpy(*m.points, corners, sizeof corners);
@@ -486,7 +486,7 @@ bool InputXformParams(int16_t op, int32_t wallInd, Coord refPt) {
       PopPrompt();
       const double len = std::hypot(second.x - refPt.x, second.y - refPt.y);
       // An axis shorter than the coordinate tolerance is refused like a cancelled input.
-      if (!ok || len <= kEps) {
+      if (!ok || len <= kXformEps) {
         ok = false;
         break;
       }
@@ -669,7 +669,7 @@ void DoXformCopyCmd(XformKind kind, int32_t count, bool inPlace, bool withElev, 
     if (kind == kXformMove) xf.vector = Coord{xf.vector.x / count, xf.vector.y / count};
     if (kind == kXformRotate) {
       double a = xf.rotAngle;
-      if (std::fabs(a) < kEps) a = xf.clockwise != 0 ? -kTwoPi : kTwoPi;
+      if (std::fabs(a) < kXformEps) a = xf.clockwise != 0 ? -kTwoPi : kTwoPi;
       SetRotAngle(a / count);
     }
   }

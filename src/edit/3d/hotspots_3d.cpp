@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr double kEps = 0.0001;
+constexpr double kHotspots3DEps = 0.0001;
 constexpr double kStepsPerRad = 11.459155902616464;  // 5-degree steps per radian
 constexpr double kStep = 0.08726646259971647;       // 5 degrees
 
@@ -171,7 +171,7 @@ int16_t CollectWall(Collector* c, int32_t ind) {
   for (int k = 0; k < 4 && !c->stop; ++k) {
     Add3DPoint(c, Key(1, 7 + k, ind), Coord3D{corners[k].x, corners[k].y, z0 + w.height});
   }
-  if (std::fabs(w.arcAngle) >= kEps) {
+  if (std::fabs(w.arcAngle) >= kHotspots3DEps) {
     Coord centre{};
     CalcArcCenter(&b, &e, w.arcAngle, &centre);
     // The arc runs from the begin for a positive angle, from the end otherwise (both counter-clockwise).
@@ -257,7 +257,7 @@ int16_t CollectPoly3DPoints(Collector* c, int32_t poly, int32_t ind, double lowe
     for (int32_t v = first; v < last && v >= 1 && !c->stop; ++v) {
       const Coord a = pts[static_cast<size_t>(v)], b = pts[static_cast<size_t>(v) + 1];
       const auto arc = std::find_if(arcs.begin(), arcs.end(), [v](const PolyArc& r) { return r.begInd == v; });
-      if (arc != arcs.end() && std::fabs(arc->arcAng) >= kEps) {
+      if (arc != arcs.end() && std::fabs(arc->arcAng) >= kHotspots3DEps) {
         Coord centre{};
         CalcArcCenter(&a, &b, arc->arcAng, &centre);
         Add3DArcEdge(c, centre, a, b, arc->arcAng < 0.0, upper, Key(edgeKind, v, ind, hole));

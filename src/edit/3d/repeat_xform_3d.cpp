@@ -15,14 +15,14 @@
 #include "edit/elem_dup.h"
 #include "edit/xform_commands.h"
 #include "edit/xform_selection.h"
+#include "geom/geom_tolerances.h"
 #include "geom/wall_geometry.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kEps = 0.0001;
+constexpr double kRepeatXform3DEps = 0.0001;
 
 
 bool ListedType(int16_t type) {
@@ -106,7 +106,7 @@ bool RepeatXformInPlan(int16_t undoName, int32_t listed, tb::Handle list, int32_
     }
     if (turns) {
       double total = rot0;
-      if (std::fabs(total) < kEps) total = xf.clockwise != 0 ? -kTwoPi : kTwoPi;
+      if (std::fabs(total) < kRepeatXform3DEps) total = xf.clockwise != 0 ? -kTwoPi : kTwoPi;
       angStep = total / count;
     }
   }
