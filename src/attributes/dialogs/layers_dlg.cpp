@@ -41,7 +41,7 @@ constexpr int16_t kMaxLayers = 8191;
 constexpr int16_t kMaxCombs = 255;
 constexpr size_t kMaxTableText = 31999;
 enum : int16_t {
-  kOK = 1, kCancel = 2, kNew = 3, kRename = 4, kDelete = 5, kShow = 6, kHide = 7, kLayerList = 8,
+  kLayersOK = 1, kCancel = 2, kNew = 3, kRename = 4, kDelete = 5, kShow = 6, kHide = 7, kLayerList = 8,
   kByName = 10, kByExt = 11, kOnlyExt = 12, kExtText = 13, kLayerBlank = 15, kCombList = 17, kCombName = 18,
   kStoreComb = 20, kDeleteComb = 21, kRedefineComb = 22, kCombBlank = 23, kLock = 24, kUnlock = 25,
   kSelectAll = 26, kPrint = 27,
@@ -660,7 +660,7 @@ void DoLayersDlg() {
     UpdLayerButtons();
     UpdLayerCombButtons();
     RememberLayerSel();
-  } while (hit != kOK && hit != kCancel);
-  CommitLayersDlg(hit == kOK);
+  } while (hit != kLayersOK && hit != kCancel);
+  CommitLayersDlg(hit == kLayersOK);
   DisposeLayersDlg();
 }

@@ -28,7 +28,7 @@ namespace {
 constexpr int16_t kTextureDlg = 740;
 constexpr int16_t kNoTexturesAlert = 744;
 enum : int16_t {
-  kOK = 1, kCancel = 2, kPreview = 3, kPrev = 4, kNext = 5, kFind = 6, kWidth = 7, kHeight = 8, kRotation = 9,
+  kOK = 1, kTextureCancel = 2, kPreview = 3, kPrev = 4, kNext = 5, kFind = 6, kWidth = 7, kHeight = 8, kRotation = 9,
   kFirstMask = 10, kKeepProportions = 16, kOption17 = 17, kMirrorNone = 18, kTiles = 22, kName = 23, kPixels = 24,
 };
 // The mask bits of check boxes 10 to 15.
@@ -260,7 +260,7 @@ int16_t DoTextureDlg(TextureChoice* texture, const std::vector<LibTexture>& list
         if (hit >= 7 && hit <= 22) InvalDItem(kPreview);
         break;
     }
-  } while (hit != kOK && hit != kCancel);
+  } while (hit != kOK && hit != kTextureCancel);
   if (hit == kOK) {
     texture->xSize = GetDItemValue(kWidth);
     texture->ySize = GetDItemValue(kHeight);
