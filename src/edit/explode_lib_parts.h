@@ -24,7 +24,7 @@ struct LibPartSymbolData {
 
 // The symbol of element ind of the library-element kind (1 door, 2 window, 3 object, 4 lamp); false
 // when the element has no library part, its part does not load or it has no symbol.
-bool GetLibPartSymbolData(int32_t ind, int16_t kind, LibPartSymbolData* out);
+bool GetLibPartSymbolData(int32_t ind, int16_t kind, struct LibPartSymbolData* out);
 
 // Makes plan elements of the symbol's records placed by its transform: hotspots, lines, arcs, circles
 // (whole curves), texts (Words with their characters) and fills (Hatches with their polygons), drawn
@@ -32,7 +32,7 @@ bool GetLibPartSymbolData(int32_t ind, int16_t kind, LibPartSymbolData* out);
 // nothing; splines and pictures are passed over, and so are records that do not read back (an empty
 // text, a fill without a contour). The number of elements made; memory failure sets the memory-full
 // flag and stops.
-int32_t PlaceSym2DElements(const LibPartSymbolData& data, int32_t group, int32_t topGroup);
+int32_t PlaceSym2DElements(const struct LibPartSymbolData& data, int32_t group, int32_t topGroup);
 
 // The command: converts the selected objects, lamps, doors and windows that have a library part, are
 // editable and belong to no group. With the group option on, the elements of each symbol form a new

@@ -75,13 +75,13 @@ constexpr KindHeading kHeadings[] = {{1, 8, 9, "Doors"},
                                      {12, 29, 30, "Fill properties"}};
 bool gMissingWithCopy = false;
 
-std::string ListItem(int16_t item) {
+std::string ListText(int16_t item) {
   char text[256] = {};
   if (!GetIndStr(text, kReportList, item)) text[0] = '\0';
   return text;
 }
 
-void Line(std::string* out, const std::string& text) {
+void AddReportLine(std::string* out, const std::string& text) {
   *out += text;
   *out += kLineEnd;
 }
@@ -90,7 +90,7 @@ void Line(std::string* out, const std::string& text) {
 // formatted only when it has no conversion or its one conversion is a %d (%% aside), as the
 // background picture's heading, which has no number; any other gives the kind's name.
 std::string Heading(const KindHeading& h, int32_t count) {
-  const std::string format = ListItem(count == 1 ? h.one : h.several);
+  const std::string format = ListText(count == 1 ? h.one : h.several);
   int numbers = 0;
   bool other = false;
   for (size_t i = 0; i < format.size(); ++i) {
@@ -223,40 +223,40 @@ std::string BuildMissingReport(const char* planName) {
   tb::GetDateTime(&now);
   char date[256] = {}, time[256] = {};
   GetDateTimeStr(now, 1, date, time);
-  Line(&out, std::string(date) + "  " + time);
-  Line(&out, ListItem(1));
+  AddReportLine(&out, std::string(date) + "  " + time);
+  AddReportLine(&out, ListText(1));
   if (planName != nullptr && planName[0] != '\0') {
-    Line(&out, ListItem(3));
-    Line(&out, std::string(kIndent) + planName);
-    Line(&out, "");
+    AddReportLine(&out, ListText(3));
+    AddReportLine(&out, std::string(kIndent) + planName);
+    AddReportLine(&out, "");
   }
   tb::Handle folders = ActiveLibList();
   const int32_t folderCount = CountDirList(folders);
   if (folderCount > 0) {
-    Line(&out, ListItem(folderCount == 1 ? 6 : 7));
+    AddReportLine(&out, ListText(folderCount == 1 ? 6 : 7));
     for (int32_t i = 0; i < folderCount; ++i) {
       char name[kDirListNameBytes] = {};
       // A folder known by its name shows it; one kept by its path shows the path as paths are shown.
       if (GetDirListItem(folders, i, nullptr, nullptr, nullptr, name, nullptr)) {
-        Line(&out, std::string(kIndent) + emu::PathForDisplay(name));
+        AddReportLine(&out, std::string(kIndent) + emu::PathForDisplay(name));
       }
     }
-    Line(&out, "");
+    AddReportLine(&out, "");
   }
-  Line(&out, ListItem(2));
-  Line(&out, "");
+  AddReportLine(&out, ListText(2));
+  AddReportLine(&out, "");
   for (const KindHeading& h : kHeadings) {
     int32_t count = 0;
     for (const Item& item : gItems) count += item.kind == h.kind ? 1 : 0;
     if (count == 0) continue;
-    Line(&out, Heading(h, count));
+    AddReportLine(&out, Heading(h, count));
     for (const Item& item : gItems) {
-      if (item.kind == h.kind) Line(&out, std::string(kIndent) + item.name);
+      if (item.kind == h.kind) AddReportLine(&out, std::string(kIndent) + item.name);
     }
-    Line(&out, "");
+    AddReportLine(&out, "");
   }
-  Line(&out, ListItem(1));
-  Line(&out, "");
+  AddReportLine(&out, ListText(1));
+  AddReportLine(&out, "");
   return out;
 }
 

@@ -25,7 +25,7 @@ namespace {
 constexpr int16_t kOwnOrder = 0x5757;
 constexpr int32_t kRecordsAt = kParListHeaderSize;
 
-int32_t RoundUp8(int32_t n) { return (n + 7) & ~7; }
+int32_t RoundTo8(int32_t n) { return (n + 7) & ~7; }
 
 ParListHeader HeaderOf(tb::Handle h) {
   ParListHeader head{};
@@ -40,11 +40,11 @@ int32_t MakeParRecord(char* out, int32_t room, const char* name, int16_t type, d
   const int32_t nameLen = static_cast<int32_t>(std::strlen(name)) + 1;
   int32_t textLen = type == kParTypeText ? static_cast<int32_t>(std::strlen(text != nullptr ? text : "")) + 1 : 0;
   // A text value that does not fit is dropped: the record keeps its name and an empty text.
-  if (textLen > 1 && RoundUp8(16 + nameLen + textLen) > room) {
+  if (textLen > 1 && RoundTo8(16 + nameLen + textLen) > room) {
     textLen = 1;
     text = "";
   }
-  const int32_t length = RoundUp8(16 + nameLen + textLen);
+  const int32_t length = RoundTo8(16 + nameLen + textLen);
   if (out == nullptr || length > room) return 0;
   std::memset(out, 0, static_cast<size_t>(length));
   PutLongAt(out, length);
@@ -101,7 +101,7 @@ int16_t AddParToList(tb::Handle pard, const char* name, int16_t type, double val
   if (used > header.descLength) used = header.descLength;
   const char* desc = description != nullptr ? description : "";
   const int32_t descLen = static_cast<int32_t>(std::strlen(desc)) + 1;
-  const int32_t newDescLength = RoundUp8(used + descLen);
+  const int32_t newDescLength = RoundTo8(used + descLen);
   std::string descs(*pard + descAt, static_cast<size_t>(used));
   descs.append(desc, static_cast<size_t>(descLen));
   descs.resize(static_cast<size_t>(newDescLength), '\0');
@@ -203,7 +203,7 @@ tb::Handle NewRoomDefaultPard() {
   ParListHeader header = HeaderOf(pard);
   header.recordCount = static_cast<int16_t>(2 + count);
   header.recordLength = kABLength + size;
-  header.descLength = RoundUp8(2 + count);
+  header.descLength = RoundTo8(2 + count);
   header.descOffset = kRecordsAt + header.recordLength;
   const int32_t total = header.descOffset + header.descLength;
   if (SetHandleSizeErr(pard, total) != 0) {

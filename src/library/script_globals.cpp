@@ -24,13 +24,13 @@ constexpr double kDegPerRad = 57.29577951308232;
 double gGlobals[kScriptGlobalCount] = {};
 
 template <typename T>
-T At(const void* rec, size_t offset) {
+T FieldAt(const void* rec, size_t offset) {
   T v;
   std::memcpy(&v, static_cast<const char*>(rec) + offset, sizeof v);
   return v;
 }
 
-double I16(const void* rec, size_t offset) { return At<int16_t>(rec, offset); }
+double I16(const void* rec, size_t offset) { return FieldAt<int16_t>(rec, offset); }
 
 // The level of a story and its height (the next story's level less its own).
 void StoryValues(int16_t story, double* level, double* height) {
