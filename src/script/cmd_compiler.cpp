@@ -407,3 +407,7 @@ int16_t CompileKeywordCommand(int16_t kw) {
   if (FindCmdArgRow(kw) != nullptr && kw != kwBREAKPOINT) return CompileCommand(kw);
   return -22;
 }
+
+#undef EMIT
+#undef SCAN
+#undef TRY

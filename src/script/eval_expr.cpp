@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int16_t kFail = -1111;
+constexpr int16_t kEvalFail = -1111;
 constexpr int32_t kMaxDepth = 200;
 constexpr int16_t kStringParam = 12;
 
@@ -252,7 +252,7 @@ int16_t EvalExpr(const char* text, const double* letters, const void* params, in
   if (result == nullptr) result = &dummy;
   *result = 0;
   gMask1 = gMask2 = 0;
-  if (text == nullptr || gKeywords.empty()) return kFail;
+  if (text == nullptr || gKeywords.empty()) return kEvalFail;
   Eval e;
   e.letters = letters;
   // Number parameters by name; a record of length 0 or one past the list ends it.
@@ -278,7 +278,7 @@ int16_t EvalExpr(const char* text, const double* letters, const void* params, in
   double v = 0;
   if (e.text.empty() || !Next(e) || !Expr(e, &v) || e.kind != tkEnd) {
     gMask1 = gMask2 = 0;
-    return kFail;
+    return kEvalFail;
   }
   gMask1 |= 0x40000000u;
   gMask2 |= 0x40000000u;

@@ -618,3 +618,6 @@ int16_t CompileArrayRef(int32_t var) {
   Type() = v.type;
   return 0;
 }
+
+#undef EMIT
+#undef SCAN

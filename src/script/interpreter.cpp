@@ -2647,3 +2647,5 @@ int16_t CompileQZLOnly(const QZLSource* source, tb::Handle sourceText, int16_t p
   qzlsrc::SetRunSource(nullptr, 0);
   return rr == 0 ? 0 : kFail;
 }
+
+#undef QZL_INLINE

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int16_t kReqList = 10015;
 constexpr int16_t kRequestList = 10017;
-constexpr double kPi = 3.141592653589793;
+constexpr double kReqPi = 3.141592653589793;
 
 // The 1-based position of name in a list of the host (exact comparison), or the position after the
 // last item; first is false when the list has no item at all.
@@ -136,7 +136,7 @@ int16_t StyleHeight(const char* arg, int32_t n, RequestAnswers* out) {
   char font[256] = "";
   GetDefString(t, font, static_cast<int32_t>(v[0]));
   GetStyleHeightProc proc = HostSlots().GetStyleHeight;
-  double height = proc != nullptr ? proc(font, v[3], v[3] * kPi / 180, v[1]) : 0.0;
+  double height = proc != nullptr ? proc(font, v[3], v[3] * kReqPi / 180, v[1]) : 0.0;
   DisposeHdl(values);
   AddNumber(out, n, height);
   return 0;

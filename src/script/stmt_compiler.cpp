@@ -874,3 +874,7 @@ int16_t OpenBlockError() {
     default: return -99;
   }
 }
+
+#undef EMIT
+#undef SCAN
+#undef TRY

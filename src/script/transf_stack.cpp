@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kTransfDegToRad = 0.017453292519943295;
 
 TransfEntry* Entry(int32_t i) {
   return reinterpret_cast<TransfEntry*>(DynArrItemPtr(&GetQZLState()->transfEntries, i));
@@ -87,7 +87,7 @@ int16_t PushTransf(int32_t kind, const double* v, int32_t count) {
   auto arg = [&](int32_t i) { return i < count ? v[i] : 0.0; };
   switch (kind) {
     case 44: {
-      double ax = arg(0), ay = arg(1), az = arg(2), a = arg(3) * kDegToRad;
+      double ax = arg(0), ay = arg(1), az = arg(2), a = arg(3) * kTransfDegToRad;
       double len = std::sqrt(ax * ax + ay * ay + az * az);
       if (len < 0.00001) {
         ReportQZLWarning(13);
@@ -107,7 +107,7 @@ int16_t PushTransf(int32_t kind, const double* v, int32_t count) {
       break;
     }
     case 45: case 46: case 47: case 77: {
-      double a = arg(0) * kDegToRad;
+      double a = arg(0) * kTransfDegToRad;
       e.p[0] = a;
       e.p[1] = std::sin(a);
       e.p[2] = std::cos(a);
