@@ -100,6 +100,7 @@ endfunction()
 # the same in every clone and the compiler cache can share them. Sources of one batch share one
 # unit: the file-local names of files of a batch must differ (tools/check_unity_names checks).
 file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/unity_batches.txt MX_UNITY_LINES REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/unity_batches.txt)
 set(MX_UNITY_DIR ${CMAKE_BINARY_DIR}/unity)
 
 # Replaces the sources of the unity folders in <var> by their batch files (made under the build
