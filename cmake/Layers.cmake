@@ -95,10 +95,10 @@ endfunction()
 # names a folder of src/, its number of batches and a number mixed into the hash; each source of the
 # folder goes to the batch that a hash of the number and its path picks, so a file added or removed
 # moves no other file to another batch (the number is one under which the folder's file-local names
-# do not clash). The
-# batch files include the sources through the layer's include root ("base/x.cpp"), so that they read
-# the same in every clone and the compiler cache can share them. Sources of one batch share one
-# unit: the file-local names of files of a batch must differ (tools/check_unity_names checks).
+# do not clash); a line "-folder/x.cpp" keeps that source out of the batches. The batch files
+# include the sources through the layer's include root ("base/x.cpp"), so that they read the same in
+# every clone and the compiler cache can share them. Sources of one batch share one unit: the
+# file-local names of files of a batch must differ (tools/check_unity_names checks).
 file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/unity_batches.txt MX_UNITY_LINES REGEX "^[^#]")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/unity_batches.txt)
 set(MX_UNITY_DIR ${CMAKE_BINARY_DIR}/unity)
