@@ -110,7 +110,7 @@ struct KeptPartData {
   uint16_t flags = 0;  // kLibPartHasScript2D as the data were read
   LibPartData data;
 };
-std::unordered_map<std::string, KeptPartData> gKept;
+std::unordered_map<std::string, KeptPartData> gKeptPartData;
 
 std::string KeptDataKey(int16_t vRefNum, int32_t dirID, const std::string& fileName) {
   return std::to_string(vRefNum) + ':' + std::to_string(dirID) + ':' + fileName;
@@ -118,9 +118,9 @@ std::string KeptDataKey(int16_t vRefNum, int32_t dirID, const std::string& fileN
 
 // An entry that has just been given its file takes the data kept for that very file, if any.
 void TakeKeptData(Entry& e) {
-  if (gKept.empty() || e.size < 0) return;
-  const auto found = gKept.find(KeptDataKey(e.vRefNum, e.dirID, e.fileName));
-  if (found == gKept.end()) return;
+  if (gKeptPartData.empty() || e.size < 0) return;
+  const auto found = gKeptPartData.find(KeptDataKey(e.vRefNum, e.dirID, e.fileName));
+  if (found == gKeptPartData.end()) return;
   KeptPartData& k = found->second;
   if (k.modDate == e.modDate && k.size == e.size && k.kind == e.kind) {
     DisposeLibPartData(&e.data);
@@ -129,7 +129,7 @@ void TakeKeptData(Entry& e) {
     k.data = LibPartData{};
   }
   DisposeLibPartData(&k.data);
-  gKept.erase(found);
+  gKeptPartData.erase(found);
 }
 
 bool ValidTitle(const char* title) {
@@ -192,7 +192,7 @@ void KeepLibPartDataForScan() {
       continue;
     }
     try {
-      KeptPartData& k = gKept[KeptDataKey(e.vRefNum, e.dirID, e.fileName)];
+      KeptPartData& k = gKeptPartData[KeptDataKey(e.vRefNum, e.dirID, e.fileName)];
       // Two entries of one file (a title entered twice) keep the first one's data.
       if (k.data.symbol != nullptr) continue;
       k.modDate = e.modDate;
@@ -211,8 +211,8 @@ void KeepLibPartDataForScan() {
 }
 
 void DropKeptLibPartData() {
-  for (auto& [key, k] : gKept) DisposeLibPartData(&k.data);
-  gKept.clear();
+  for (auto& [key, k] : gKeptPartData) DisposeLibPartData(&k.data);
+  gKeptPartData.clear();
 }
 
 LibPartData* GetLibPartDataSlot(int32_t index) {

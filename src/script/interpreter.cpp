@@ -2649,3 +2649,4 @@ int16_t CompileQZLOnly(const QZLSource* source, tb::Handle sourceText, int16_t p
 }
 
 #undef QZL_INLINE
+#undef QZL_EXEC_ATTR
