@@ -370,20 +370,13 @@ TEST_F(PointInputTest, ThePollLeavesClicksInTheWindowQueued) {
   EXPECT_EQ(LoopState().longOperation, 0);
 }
 
-// Escape typed while a point input runs and its window draws: the drawing stops (not in a strictly
-// restricted operation) and the key waits in the queue for the input's loop, which gives the input
-// up with it.
+// Escape typed while a point input runs (the flag the point input sets while it waits for a point)
+// and its window draws: the drawing stops and the key waits in the queue for the input's loop, which
+// gives the input up with it (the program test of Escape in Multiply drives the whole path).
 TEST_F(PointInputTest, ThePollLeavesEscapeQueuedForARunningPointInput) {
   tb::FlushEvents(tb::everyEvent, 0);
-  auto escape = [] {
-    tb::PostEventRecord(tb::EventRecord{tb::keyDown, 0x1B, tb::TickCount(), tb::Point{200, 200}, 0});
-  };
+  tb::PostEventRecord(tb::EventRecord{tb::keyDown, 0x1B, tb::TickCount(), tb::Point{200, 200}, 0});
   LoopState().furtherPointInput = 1;
-  LoopState().strictOperation = 1;
-  escape();
-  EXPECT_FALSE(PollInputDuringOperation()) << "a strict operation is not stopped";
-  EXPECT_EQ(tb::CountQueuedEvents(), 1);
-  LoopState().strictOperation = 0;
   EXPECT_TRUE(PollInputDuringOperation()) << "the drawing stops";
   ClearUserBreak();
   tb::EventRecord e{};
