@@ -442,6 +442,33 @@ bool EpTooShort(double x1, double y1, double x2, double y2) {
 
 PieceList gEpList;
 
+// A near body's run, vertices and edges, read once per drawn body.
+struct EpNearData {
+  int32_t body = 0;
+  EpBodyRun run;
+  std::vector<EpVert> verts;
+  std::vector<EpEdge> edges;  // the lines the drawers show, mask aside
+  std::vector<int16_t> pens;
+};
+std::vector<EpNearData> gEpNear;
+size_t gEpNearCount = 0;
+
+void EpLoadNear(const EpPath& p, int32_t j, const EpBodyRun& r, EpNearData* d) {
+  d->body = j;
+  d->run = r;
+  const int32_t nv = r.vertLast - r.vertFirst + 1;
+  d->verts.resize(static_cast<size_t>(nv));
+  for (int32_t v = 0; v < nv; ++v) d->verts[static_cast<size_t>(v)] = EpVertOf(p, r, v);
+  d->edges.clear();
+  d->pens.clear();
+  for (int32_t ki = r.edgeFirst; ki <= r.edgeLast; ++ki) {
+    const EpEdge k = EpEdgeOf(p, r, ki);
+    if (!EpEdgeShown(p, k, r)) continue;
+    d->edges.push_back(k);
+    d->pens.push_back(EpPenOf(p, k));
+  }
+}
+
 void EpPiecesToProc(const EpPath& p, int32_t body, int32_t bodyCount, int16_t type, bool perBodyLayer, double xOff,
                     double yOff, const Box* clipBox, int16_t penFilter, const EdgePiecesSink& sink, bool section,
                     bool openings) {
@@ -466,7 +493,15 @@ void EpPiecesToProc(const EpPath& p, int32_t body, int32_t bodyCount, int16_t ty
     nearOk = MarkNearBodiesXY(p.hidden, body, last);
   }
   if (!nearOk) return;
-  const std::vector<int32_t>& near = GetNearBodies();
+  // The compared bodies, in ascending order, with what is read of them.
+  gEpNearCount = 0;
+  for (int32_t j : GetNearBodies()) {
+    if (j < (perBodyLayer ? 1 : body)) continue;
+    const EpBodyRun jr = j == body ? run : EpRunOf(p, j);
+    if (!jr.ok) continue;
+    if (gEpNear.size() <= gEpNearCount) gEpNear.emplace_back();
+    EpLoadNear(p, j, jr, &gEpNear[gEpNearCount++]);
+  }
   if (sink.beginBody != nullptr) sink.beginBody(sink.ctx, body, haveAttrs ? &attrs : nullptr, section, openings);
   const int16_t baseLayer = perBodyLayer && haveAttrs ? attrs.layer : 0;
   for (int32_t ei = run.edgeFirst; ei <= run.edgeLast; ++ei) {
@@ -495,20 +530,18 @@ void EpPiecesToProc(const EpPath& p, int32_t body, int32_t bodyCount, int16_t ty
     const bool byX = std::fabs(dy) < std::fabs(dx);
     auto param = [&](double x, double y) { return byX ? x / dx - x1 / dx : y / dy - y1 / dy; };
     bool nothingLeft = false;
-    for (int32_t j : near) {
-      if (nothingLeft) break;
-      if (j < (perBodyLayer ? 1 : body)) continue;
+    for (size_t n = 0; n < gEpNearCount && !nothingLeft; ++n) {
       if (CheckInterrupt(false)) break;
-      const EpBodyRun jr = j == body ? run : EpRunOf(p, j);
-      if (!jr.ok) continue;
+      const EpNearData& d = gEpNear[n];
+      const int32_t j = d.body;
       // The vertices of j on the line.
-      const int32_t nv = jr.vertLast - jr.vertFirst + 1;
-      gOnLine.assign(static_cast<size_t>(nv), 0);
+      const size_t nv = d.verts.size();
+      gOnLine.assign(nv, 0);
       bool any = false;
-      for (int32_t v = 0; v < nv; ++v) {
-        const EpVert q = EpVertOf(p, jr, v);
+      for (size_t v = 0; v < nv; ++v) {
+        const EpVert& q = d.verts[v];
         if (std::fabs(q.y * dx - q.x * dy + c) <= tol) {
-          gOnLine[static_cast<size_t>(v)] = 1;
+          gOnLine[v] = 1;
           any = true;
         }
       }
@@ -518,11 +551,14 @@ void EpPiecesToProc(const EpPath& p, int32_t body, int32_t bodyCount, int16_t ty
         any = true;
       }
       if (!any) continue;
-      for (int32_t ki = j == body ? ei + 1 : jr.edgeFirst; ki <= jr.edgeLast; ++ki) {
-        const EpEdge k = EpEdgeOf(p, jr, ki);
-        if (!EpEdgeShown(p, k, jr)) continue;
+      for (size_t ki = 0; ki < d.edges.size(); ++ki) {
+        const EpEdge& k = d.edges[ki];
+        // In the body itself only the edges after the line's own.
+        if (j == body && k.index <= ei) continue;
+        if (EdgeMasked(k.mask)) continue;
         if (gOnLine[static_cast<size_t>(k.v1)] == 0 || gOnLine[static_cast<size_t>(k.v2)] == 0) continue;
-        const EpVert ka = EpVertOf(p, jr, k.v1), kb = EpVertOf(p, jr, k.v2);
+        const EpVert& ka = d.verts[static_cast<size_t>(k.v1)];
+        const EpVert& kb = d.verts[static_cast<size_t>(k.v2)];
         double kx1 = ka.x, ky1 = ka.y, kx2 = kb.x, ky2 = kb.y;
         if (EpTooShort(kx1, ky1, kx2, ky2)) {
           EpMarkEdge(k.mask);
@@ -533,11 +569,13 @@ void EpPiecesToProc(const EpPath& p, int32_t body, int32_t bodyCount, int16_t ty
           const double kLo = std::min(ka.z, kb.z), kHi = std::max(ka.z, kb.z);
           const double eLo = std::min(a.z, b.z), eHi = std::max(a.z, b.z);
           if (eLo > kHi) continue;
-          if (!(eHi < kLo) && !(jr.midDepth > run.midDepth || (jr.midDepth == run.midDepth && j >= body))) continue;
+          if (!(eHi < kLo) && !(d.run.midDepth > run.midDepth || (d.run.midDepth == run.midDepth && j >= body))) {
+            continue;
+          }
         }
         if (clipBox != nullptr && ClipSegToBox(clipBox, &kx1, &ky1, &kx2, &ky2)) continue;
         bool merged = false;
-        if (AddPiece(EpPenOf(p, k), &gEpList, !perBodyLayer, param(kx1, ky1), param(kx2, ky2), &merged)) {
+        if (AddPiece(d.pens[ki], &gEpList, !perBodyLayer, param(kx1, ky1), param(kx2, ky2), &merged)) {
           nothingLeft = true;
           break;
         }
