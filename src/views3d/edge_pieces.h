@@ -5,8 +5,8 @@
 // again. WirePiecesToProc works on the wireframe path (model edges through the view arrays, or the
 // front elevation), HLinePiecesToProc on the hidden-line result (hEdge/hVert).
 //
-// How the drawing pass calls it: NewEdgeMask with the number of projected edges (wireframe path) or
-// hidden-line edges before its body loop, one pieces drawer call per body that passes its filters,
+// How the drawing pass calls it: NewEdgeMask with the number of projected edges (wireframe path; in
+// elevation mode without view data the model's edge count) or hidden-line edges before its body loop, one pieces drawer call per body that passes its filters,
 // FreeEdgeMask after the loop. It fills an EdgePiecesSink whose pieces callback sets the pass's
 // output line record from the attributes (pen; layer and element id unless "keep") and calls the
 // target's piecesProc; its optional hooks give the per-body attribute records (LoadBodyAttrs) and

@@ -163,6 +163,17 @@ bool TcLoadBody(int32_t body) {
   y = TcSub(ey, o);
   z = TcSub(ez, o);
   double radius = 0.0;
+  if (cls == kTexClassBox) {
+    // A flat body's frame lacks an axis (its box has no extent there): the normal of the other two
+    // stands in for it, else the model's own axis.
+    Coord3D* ax[3] = {&x, &y, &z};
+    const Coord3D world[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int k = 0; k < 3; ++k) {
+      if (TcDot(*ax[k], *ax[k]) >= 0.001) continue;
+      const Coord3D n = TcCross(*ax[(k + 1) % 3], *ax[(k + 2) % 3]);
+      *ax[k] = TcDot(n, n) >= 1e-12 ? TcUnit(n) : world[k];
+    }
+  }
   if (cls == kTexClassSphere) {
     y = TcCross(x, z);
     radius = TcLen(x);

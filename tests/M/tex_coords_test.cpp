@@ -201,6 +201,19 @@ TEST_F(TexCoords, SphereCoordinatesComeBackOnTheirPlane) {
   EXPECT_FALSE(GetPolyTexCoords(b, Coord3D{0, 0, 1}, &centre, &u, &v, nullptr, nullptr, 1));
 }
 
+TEST_F(TexCoords, AFlatBodysMissingAxisIsTheNormalOfTheOthers) {
+  // A plate without thickness: its z end is its min corner, so the frame has no Z axis.
+  const int32_t b = AddMesh(BoxMesh(0, 0, 1, 2, 2, 1));
+  SetMapping(b, 2 | 0x100, 1, 2, 3, 5);
+  const Coord3D p{1.5, 0.5, 1};
+  double u = 0, v = 0;
+  int32_t flags = 0;
+  ASSERT_TRUE(GetPolyTexCoords(b, Coord3D{0, 0, 1}, &p, &u, &v, nullptr, &flags, 1));
+  EXPECT_EQ(flags, 3);
+  EXPECT_NEAR(u, 1.5, 1e-12);
+  EXPECT_NEAR(v, 0.5, 1e-12);
+}
+
 TEST_F(TexCoords, ReferencesOutsideTheBodyTakeItsBoxCorners) {
   // No references at all: the box's min corner and its three side ends, as the automatic axes are.
   const int32_t b = AddMesh(BoxMesh(1, 1, 0, 3, 4, 1));
