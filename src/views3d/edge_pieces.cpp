@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "M/store/hidden_line_arrays.h"
 #include "M/store/model_arrays.h"
@@ -226,15 +227,30 @@ bool EdgeMasked(int32_t index) {
 
 // ---- Near bodies ----
 
+namespace {
+
+// The grid and the lists are standard containers: a memory shortage while they grow leaves no
+// near bodies (the body is then not drawn in pieces) instead of ending the program.
+bool EpMarkNearSafe(int kind, int32_t body, int32_t from, int32_t last, bool withZ) {
+  try {
+    return EpMarkNear(kind, body, from, last, withZ);
+  } catch (const std::bad_alloc&) {
+    EpDropGrid();
+    return false;
+  }
+}
+
+}  // namespace
+
 bool MarkNearBodiesXY(bool hiddenLine, int32_t body, int32_t last) {
-  return EpMarkNear(hiddenLine ? kEpIndexHidden : kEpIndexView, body, body, last, false);
+  return EpMarkNearSafe(hiddenLine ? kEpIndexHidden : kEpIndexView, body, body, last, false);
 }
 
 bool MarkNearBodiesXYZ(bool hiddenLine, int32_t body, int32_t last) {
-  return EpMarkNear(hiddenLine ? kEpIndexHidden : kEpIndexView, body, 1, last, true);
+  return EpMarkNearSafe(hiddenLine ? kEpIndexHidden : kEpIndexView, body, 1, last, true);
 }
 
-bool MarkNearBodiesElev(int32_t body, int32_t last) { return EpMarkNear(kEpIndexElev, body, body, last, false); }
+bool MarkNearBodiesElev(int32_t body, int32_t last) { return EpMarkNearSafe(kEpIndexElev, body, body, last, false); }
 
 const std::vector<int32_t>& GetNearBodies() { return gNearList; }
 
@@ -441,6 +457,7 @@ bool EpTooShort(double x1, double y1, double x2, double y2) {
 }
 
 PieceList gEpList;
+bool gEpBodyBegun = false;
 
 // A near body's run, vertices and edges, read once per drawn body.
 struct EpNearData {
@@ -503,6 +520,7 @@ void EpPiecesToProc(const EpPath& p, int32_t body, int32_t bodyCount, int16_t ty
     EpLoadNear(p, j, jr, &gEpNear[gEpNearCount++]);
   }
   if (sink.beginBody != nullptr) sink.beginBody(sink.ctx, body, haveAttrs ? &attrs : nullptr, section, openings);
+  gEpBodyBegun = true;
   const int16_t baseLayer = perBodyLayer && haveAttrs ? attrs.layer : 0;
   for (int32_t ei = run.edgeFirst; ei <= run.edgeLast; ++ei) {
     if (CheckInterrupt(false)) break;
@@ -589,7 +607,21 @@ void EpPiecesToProc(const EpPath& p, int32_t body, int32_t bodyCount, int16_t ty
       break;
     }
   }
+  gEpBodyBegun = false;
   if (sink.endBody != nullptr) sink.endBody(sink.ctx, body);
+}
+
+// A memory shortage while the lists grow ends the body's output (its end still reported).
+void EpPiecesSafe(const EpPath& p, int32_t body, int32_t bodyCount, int16_t type, bool perBodyLayer, double xOff,
+                  double yOff, const Box* clipBox, int16_t penFilter, const EdgePiecesSink& sink, bool section,
+                  bool openings) {
+  gEpBodyBegun = false;
+  try {
+    EpPiecesToProc(p, body, bodyCount, type, perBodyLayer, xOff, yOff, clipBox, penFilter, sink, section, openings);
+  } catch (const std::bad_alloc&) {
+    if (gEpBodyBegun && sink.endBody != nullptr) sink.endBody(sink.ctx, body);
+    gEpBodyBegun = false;
+  }
 }
 
 }  // namespace
@@ -598,12 +630,12 @@ void HLinePiecesToProc(int32_t body, int32_t bodyCount, int16_t type, bool perBo
                        double yOff, const Box* clipBox, int16_t penFilter, const EdgePiecesSink& sink, bool section,
                        bool openings) {
   const EpPath p{true, false, shadow, GetView3DFlags()};
-  EpPiecesToProc(p, body, bodyCount, type, perBodyLayer, xOff, yOff, clipBox, penFilter, sink, section, openings);
+  EpPiecesSafe(p, body, bodyCount, type, perBodyLayer, xOff, yOff, clipBox, penFilter, sink, section, openings);
 }
 
 void WirePiecesToProc(int32_t body, int32_t bodyCount, int16_t type, bool perBodyLayer, bool shadow, double xOff,
                       double yOff, const Box* clipBox, int16_t penFilter, const EdgePiecesSink& sink, bool section,
                       bool openings, bool elevation) {
   const EpPath p{false, elevation, shadow, GetView3DFlags()};
-  EpPiecesToProc(p, body, bodyCount, type, perBodyLayer, xOff, yOff, clipBox, penFilter, sink, section, openings);
+  EpPiecesSafe(p, body, bodyCount, type, perBodyLayer, xOff, yOff, clipBox, penFilter, sink, section, openings);
 }

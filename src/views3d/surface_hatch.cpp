@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "M/store/body_build.h"
@@ -114,7 +115,18 @@ int16_t DrawSeg3D(const Box* clipBox, const Line3DOut& out, int16_t pen, const C
   return out.proc(out.ctx, pen, x1 + offsetX, y1 + offsetY, x2 + offsetX, y2 + offsetY);
 }
 
-int16_t HatchPolygon3D(int32_t body, int32_t pgon, int32_t nContours, const int32_t* ends, int32_t nPoints,
+namespace {
+
+// The hatch's segment list, disposed however the hatch ends.
+struct ShSegList {
+  tb::Handle h = nullptr;
+  int32_t n = 0;
+  ~ShSegList() {
+    if (h != nullptr) tb::DisposeHandle(h);
+  }
+};
+
+int16_t ShHatchPolygon(int32_t body, int32_t pgon, int32_t nContours, const int32_t* ends, int32_t nPoints,
                        const Coord3D* points, const Box* clipBox, double offsetX, double offsetY, const Line3DOut& out) {
   if (points == nullptr || ends == nullptr || nContours < 1 || nPoints < 3 || out.proc == nullptr) return 0;
   // The contour ends must rise within the points.
@@ -212,22 +224,21 @@ int16_t HatchPolygon3D(int32_t body, int32_t pgon, int32_t nContours, const int3
   }
   // The pattern's lengths are lengths on the surface.
   fill.flags |= 1;
-  tb::Handle segs = nullptr;
-  int32_t nSegs = 0;
+  ShSegList list;
   HatchOutput hatch;
   hatch.pen = pen;
   hatch.collect = true;
-  hatch.segList = &segs;
-  hatch.segCount = &nSegs;
+  hatch.segList = &list.h;
+  hatch.segCount = &list.n;
   const FillPolygon poly{uv.data(), ends, nPoints, nContours};
   for (const HatchFamily& fam : fill.families) {
     if (!DrwHatchFamily(poly, fill, fam, nullptr, 0.0, 1.0, &hatch)) break;
   }
   int16_t result = 0;
   const Coord3D planePoint = points[1];
-  for (int32_t s = 0; s < nSegs && result >= 0; ++s) {
+  for (int32_t s = 0; s < list.n && result >= 0; ++s) {
     LineSeg seg{};
-    std::memcpy(&seg, *segs + static_cast<ptrdiff_t>(s) * 32, 32);
+    std::memcpy(&seg, *list.h + static_cast<ptrdiff_t>(s) * 32, 32);
     Coord3D e[2];
     bool lost = false;
     const Coord ends2[2] = {seg.beg, seg.end};
@@ -244,8 +255,19 @@ int16_t HatchPolygon3D(int32_t body, int32_t pgon, int32_t nContours, const int3
     const int16_t r = DrawSeg3D(clipBox, out, pen, e[0], e[1], offsetX, offsetY);
     if (r < 0) result = r;
   }
-  if (segs != nullptr) tb::DisposeHandle(segs);
   return result;
+}
+
+}  // namespace
+
+int16_t HatchPolygon3D(int32_t body, int32_t pgon, int32_t nContours, const int32_t* ends, int32_t nPoints,
+                       const Coord3D* points, const Box* clipBox, double offsetX, double offsetY, const Line3DOut& out) {
+  // The work lists are standard containers: a memory shortage draws no hatch for the polygon.
+  try {
+    return ShHatchPolygon(body, pgon, nContours, ends, nPoints, points, clipBox, offsetX, offsetY, out);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
 }
 
 // ---- Origin marks ----
