@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "M/store/model_materials.h"
 #include "M/store/model_store.h"
 #include "attributes/attr_layouts.h"
+#include "geom/transformations.h"
 #include "geom/view_projections.h"
 #include "store/cut_test_bodies.h"
 #include "views3d/tex_coords.h"
@@ -262,6 +265,57 @@ TEST_F(SurfaceHatch, OriginTicksFollowTheModelsPlanDiagonal) {
     EXPECT_NEAR(box.xMax, std::max(c.limits[1], 3 * c.step), 1e-12);
     EXPECT_NEAR(box.xMin, -c.step, 1e-12);
   }
+}
+
+TEST_F(SurfaceHatch, HatchKeepsToTheClipBoxAndTakesTheBodysPenWithoutAFillPen) {
+  const int16_t mat = HatchMaterial(true, 0.0);
+  m3d::UmatRec* mp = nullptr;
+  m3d::GetUMAT(&mp, mat)->fillPen = 0;
+  Mesh m = BoxMesh(0, 0, 0, 1, 1, 1);
+  for (Face& f : m.faces) f.material = mat;
+  m.colour = 7;
+  const int32_t b = AddMesh(m);
+  const Coord3D pts[6] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {0, 0, 1}};
+  const int32_t ends[2] = {0, 5};
+  std::vector<Seg> segs;
+  const Line3DOut out{RecordSeg, &segs};
+  const Box half{0.5, -1, 2, 2};
+  HatchPolygon3D(b, 1, 1, ends, 5, pts, &half, 0, 0, out);
+  ASSERT_FALSE(segs.empty());
+  for (const Seg& s : segs) {
+    EXPECT_EQ(s.pen, 7);
+    EXPECT_NEAR(std::min(s.x1, s.x2), 0.5, 1e-9);
+    EXPECT_NEAR(std::max(s.x1, s.x2), 1.0, 1e-9);
+  }
+}
+
+TEST_F(SurfaceHatch, AMovedUserOriginGetsAMarkAndLabelOfItsOwn) {
+  m3d::SetModelLimits(std::array<double, 6>{0, 16, 0, 12, 0, 3}.data());
+  struct Case {
+    const char* what;
+    Transf tr;
+    std::vector<std::string> labels;
+  };
+  Transf moved, turned;
+  MakeTranslTransf(&moved, 5, 0, 0);
+  MakeRotZTransf(&turned, M_PI / 2);
+  Case cases[] = {{"moved", moved, {"G", "L"}}, {"turned in place", turned, {"G,L"}}};
+  Transf keep;
+  GetGlobTransf(&keep);
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetGlobTransf(&c.tr);
+    std::vector<Seg> segs;
+    std::vector<std::string> labels;
+    DrawOriginMarksTo(Line3DOut{RecordSeg, &segs},
+                      [](void* ctx, double, double, const char* text) {
+                        static_cast<std::vector<std::string>*>(ctx)->push_back(text);
+                      },
+                      &labels);
+    EXPECT_EQ(labels, c.labels);
+    EXPECT_EQ(segs.size(), 18u) << "two marks of three axes with two ticks each";
+  }
+  SetGlobTransf(&keep);
 }
 
 TEST_F(SurfaceHatch, MappingFramesDrawTwelveEdgesOnce) {
