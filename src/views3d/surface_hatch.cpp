@@ -285,7 +285,8 @@ constexpr int kOmSteps = 2;
 double OmLimitsDiagonal() {
   double lim[6];
   m3d::GetModelLimits(lim);
-  const double d = std::hypot(lim[1] - lim[0], lim[3] - lim[2]);
+  // The limits are the minimum x, y, z, then the maximum x, y, z.
+  const double d = std::hypot(lim[3] - lim[0], lim[4] - lim[1]);
   return std::isfinite(d) ? d : 0.0;
 }
 

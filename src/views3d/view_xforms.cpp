@@ -10,6 +10,7 @@
 #include "geom/view_clipping.h"
 #include "geom/view_projections.h"
 #include "plandraw/draw_procs.h"
+#include "views3d/surface_hatch.h"
 #include "windows/view3d_state.h"
 
 namespace {
@@ -156,7 +157,6 @@ void ResetImagePane() {
 }
 
 void CalcFitBox(double w, double h, double* scale, Box* box, int16_t mode, bool widen) {
-  (void)widen;  // the origin marks are drawn by the 3D window's drawing pass, not yet built
   double halfW = w / 2, halfH = h / 2;
   const View3DState* view = CurView3DState();
   if (mode == 2 || mode == 1) {
@@ -176,6 +176,7 @@ void CalcFitBox(double w, double h, double* scale, Box* box, int16_t mode, bool 
       m3d::GetModelLimits(l);
       *box = Box{l[0], l[1], l[3], l[4]};
     }
+    if (widen) AddOriginMarksExtent(box);
     halfW -= kMarginPixels;
     halfH -= kMarginPixels;
   }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "M/store/env_record.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_lists.h"
 #include "M/store/model_materials.h"
@@ -23,6 +24,7 @@
 #include "geom/view_projections.h"
 #include "store/cut_test_bodies.h"
 #include "views3d/tex_coords.h"
+#include "views3d/view_xforms.h"
 
 namespace surface_hatch_test {
 
@@ -236,7 +238,8 @@ TEST_F(SurfaceHatch, OriginTicksFollowTheModelsPlanDiagonal) {
     double limits[6];
     double step;
   };
-  const Case cases[] = {{{0, 16, 0, 12, 0, 3}, 10.0}, {{0, 0.6, 0, 0.8, 0, 1}, 0.1}};
+  // The limits: minimum x, y, z, then maximum x, y, z.
+  const Case cases[] = {{{0, 0, 0, 16, 12, 3}, 10.0}, {{0, 0, 0, 0.6, 0.8, 1}, 0.1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
     m3d::SetModelLimits(c.limits);
@@ -260,9 +263,9 @@ TEST_F(SurfaceHatch, OriginTicksFollowTheModelsPlanDiagonal) {
     EXPECT_NEAR(ticks[1], 2 * c.step, 1e-12);
     EXPECT_EQ(labels, std::vector<std::string>{"G,L"}) << "the identity: one mark for both origins";
     // The fitted box grows by the projected axis ends plus a step.
-    Box box{c.limits[0], c.limits[2], c.limits[1], c.limits[3]};
+    Box box{c.limits[0], c.limits[1], c.limits[3], c.limits[4]};
     AddOriginMarksExtent(&box);
-    EXPECT_NEAR(box.xMax, std::max(c.limits[1], 3 * c.step), 1e-12);
+    EXPECT_NEAR(box.xMax, std::max(c.limits[3], 3 * c.step), 1e-12);
     EXPECT_NEAR(box.xMin, -c.step, 1e-12);
   }
 }
@@ -290,7 +293,7 @@ TEST_F(SurfaceHatch, HatchKeepsToTheClipBoxAndTakesTheBodysPenWithoutAFillPen) {
 }
 
 TEST_F(SurfaceHatch, AMovedUserOriginGetsAMarkAndLabelOfItsOwn) {
-  m3d::SetModelLimits(std::array<double, 6>{0, 16, 0, 12, 0, 3}.data());
+  m3d::SetModelLimits(std::array<double, 6>{0, 0, 0, 16, 12, 3}.data());
   struct Case {
     const char* what;
     Transf tr;
@@ -316,6 +319,27 @@ TEST_F(SurfaceHatch, AMovedUserOriginGetsAMarkAndLabelOfItsOwn) {
     EXPECT_EQ(segs.size(), 18u) << "two marks of three axes with two ticks each";
   }
   SetGlobTransf(&keep);
+}
+
+TEST_F(SurfaceHatch, AWidenedFitTakesInTheOriginMarks) {
+  ASSERT_EQ(Init3DEnv(), 0);
+  ResetEnv3D();
+  SetCurViewProjPtr(&proj_);
+  SetPlaneBoxSource([](Box* b) {
+    *b = Box{100, 100, 104, 104};
+    return true;
+  });
+  double scale = 0;
+  Box box{};
+  CalcFitBox(300, 200, &scale, &box, 0, false);
+  EXPECT_DOUBLE_EQ(box.xMin, 100);
+  // The marks' step for a diagonal of 5.66 is 1: the axis ends at 2, widened by one step.
+  CalcFitBox(300, 200, &scale, &box, 0, true);
+  EXPECT_DOUBLE_EQ(box.xMin, -1);
+  EXPECT_DOUBLE_EQ(box.yMin, -1);
+  EXPECT_DOUBLE_EQ(box.xMax, 104);
+  SetPlaneBoxSource(nullptr);
+  ResetEnv3D();
 }
 
 TEST_F(SurfaceHatch, MappingFramesDrawTwelveEdgesOnce) {
