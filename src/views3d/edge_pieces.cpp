@@ -43,6 +43,8 @@ enum EpIndexKind : int { kEpIndexNone = -1, kEpIndexView = 0, kEpIndexHidden = 1
 struct EpGrid {
   int kind = kEpIndexNone;
   int32_t bodies = 0;
+  const void* model = nullptr;  // the model and its processing pass the grid was made for
+  int32_t pass = -1;
   std::vector<EpBox> boxes;        // per body 1..n
   std::vector<uint8_t> drawn;      // per body: passes the near-body filters
   double gx0 = 0, gy0 = 0, cell = 1;
@@ -89,9 +91,13 @@ int32_t EpCellY(double y) {
 bool EpBuildGrid(int kind) {
   EpGrid& g = gEpGrid;
   const int32_t n = kind == kEpIndexElev ? GetCurBodyNum() : std::min(GetCurBodyNum(), m3d::GetUBodyNum());
-  if (g.kind == kind && g.bodies == n) return true;
+  const void* model = m3d::CurModel();
+  const int32_t pass = m3d::GetPassCounter();
+  if (g.kind == kind && g.bodies == n && g.model == model && g.pass == pass) return true;
   g = EpGrid{};
   g.bodies = n;
+  g.model = model;
+  g.pass = pass;
   g.boxes.assign(static_cast<size_t>(n) + 1, EpBox{});
   g.drawn.assign(static_cast<size_t>(n) + 1, 0);
   g.stamp.assign(static_cast<size_t>(n) + 1, 0);

@@ -68,7 +68,8 @@ bool EdgeMasked(int32_t index);
 // The bodies whose boxes come within 0.00001 of body's box in x and y (and, for MarkNearBodiesXYZ,
 // not wholly in front of it in z), that are drawn (not deleted, temporary or kept out, with edges,
 // with view data; with hiddenLine also with hidden-line edges). They are found through a grid of the
-// boxes made once per edge mask; the result is the same set as a scan over every body.
+// boxes made once per edge mask (again for another model or processing pass); the result is the same
+// set as a scan over every body.
 // MarkNearBodiesXY: bodies body..last; MarkNearBodiesXYZ: bodies 1..last; MarkNearBodiesElev: bodies
 // body..last by their model boxes turned into the front elevation. False when memory is short.
 bool MarkNearBodiesXY(bool hiddenLine, int32_t body, int32_t last);
