@@ -45,14 +45,14 @@ struct EpGrid {
   int32_t bodies = 0;
   const void* model = nullptr;  // the model and its processing pass the grid was made for
   int32_t pass = -1;
-  std::vector<EpBox> boxes;        // per body 1..n
-  std::vector<uint8_t> drawn;      // per body: passes the near-body filters
+  std::vector<EpBox> boxes;    // per body 1..n
+  std::vector<uint8_t> drawn;  // per body: passes the near-body filters
   double gx0 = 0, gy0 = 0, cell = 1;
   int32_t nx = 0, ny = 0;
   std::vector<int32_t> cellStart;  // nx * ny + 1 offsets into cellBodies
   std::vector<int32_t> cellBodies;
-  std::vector<int32_t> big;        // bodies over too many cells: tried for every body
-  std::vector<int32_t> stamp;      // per body: the query that saw it last
+  std::vector<int32_t> big;    // bodies over too many cells: tried for every body
+  std::vector<int32_t> stamp;  // per body: the query that saw it last
   int32_t query = 0;
 };
 EpGrid gEpGrid;
@@ -260,7 +260,9 @@ bool MarkNearBodiesElev(int32_t body, int32_t last) { return EpMarkNearSafe(kEpI
 
 const std::vector<int32_t>& GetNearBodies() { return gNearList; }
 
-bool IsNearBody(int32_t j) { return j >= 0 && static_cast<size_t>(j) < gNearFlags.size() && gNearFlags[static_cast<size_t>(j)] != 0; }
+bool IsNearBody(int32_t j) {
+  return j >= 0 && static_cast<size_t>(j) < gNearFlags.size() && gNearFlags[static_cast<size_t>(j)] != 0;
+}
 
 // ---- Piece lists ----
 
@@ -354,7 +356,7 @@ struct EpBodyRun {
   int32_t edgeFirst = 0, edgeLast = -1;
   int32_t vertFirst = 0, vertLast = -1;  // uVert/hVert indices, or the current Vert indices in elevation
   int32_t edgeMaskOffset = 0;
-  int32_t modelVertBase = 0;             // the body's first vertex (wireframe path)
+  int32_t modelVertBase = 0;  // the body's first vertex (wireframe path)
   double midDepth = 0.0;
   bool ok = false;
 };
@@ -533,7 +535,8 @@ void EpPiecesToProc(const EpPath& p, int32_t body, int32_t bodyCount, int16_t ty
     const EpEdge e = EpEdgeOf(p, run, ei);
     if (!EpEdgeShown(p, e, run)) continue;
     int32_t elemId = haveAttrs ? attrs.elemId : -1;
-    if (sink.edgeRule != nullptr && !sink.edgeRule(sink.ctx, body, p.hidden ? e.tag : e.index, section, openings, &elemId)) {
+    if (sink.edgeRule != nullptr &&
+        !sink.edgeRule(sink.ctx, body, p.hidden ? e.tag : e.index, section, openings, &elemId)) {
       continue;
     }
     const int16_t pen = EpPenOf(p, e);

@@ -5,12 +5,13 @@
 // again. WirePiecesToProc works on the wireframe path (model edges through the view arrays, or the
 // front elevation), HLinePiecesToProc on the hidden-line result (hEdge/hVert).
 //
-// How the drawing pass calls it: NewEdgeMask with the number of projected edges (wireframe path; in
-// elevation mode without view data the model's edge count) or hidden-line edges before its body loop, one pieces drawer call per body that passes its filters,
-// FreeEdgeMask after the loop. It fills an EdgePiecesSink whose pieces callback sets the pass's
-// output line record from the attributes (pen; layer and element id unless "keep") and calls the
-// target's piecesProc; its optional hooks give the per-body attribute records (LoadBodyAttrs) and
-// apply the section rule and the opening ids of the body drawers to one edge.
+// How the drawing pass calls it: NewEdgeMask with the number of projected edges (wireframe path;
+// in elevation mode without view data the model's edge count) or hidden-line edges before its body
+// loop, one pieces drawer call per body that passes its filters, FreeEdgeMask after the loop. It
+// fills an EdgePiecesSink whose pieces callback sets the pass's output line record from the
+// attributes (pen; layer and element id unless "keep") and calls the target's piecesProc; its
+// optional hooks give the per-body attribute records (LoadBodyAttrs) and apply the section rule and
+// the opening ids of the body drawers to one edge.
 //
 // A line P(t) = (x1 + t (x2 - x1), y1 + t (y2 - y1)) runs between the current edge's end points; its
 // visible stretches are P(tBeg[i]) .. P(tEnd[i]), sorted and disjoint. Joining keeps at most ten
@@ -66,7 +67,7 @@ bool EdgeMasked(int32_t index);
 
 // ---- Near bodies ----
 // The bodies whose boxes come within 0.00001 of body's box in x and y (and, for MarkNearBodiesXYZ,
-// not wholly in front of it in z), that are drawn (not deleted, temporary or kept out, with edges,
+// whose greatest z reaches its least z), that are drawn (not deleted, temporary or kept out, with edges,
 // with view data; with hiddenLine also with hidden-line edges). They are found through a grid of the
 // boxes made once per edge mask (again for another model or processing pass); the result is the same
 // set as a scan over every body.

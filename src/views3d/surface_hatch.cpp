@@ -127,7 +127,8 @@ struct ShSegList {
 };
 
 int16_t ShHatchPolygon(int32_t body, int32_t pgon, int32_t nContours, const int32_t* ends, int32_t nPoints,
-                       const Coord3D* points, const Box* clipBox, double offsetX, double offsetY, const Line3DOut& out) {
+                       const Coord3D* points, const Box* clipBox, double offsetX, double offsetY,
+                       const Line3DOut& out) {
   if (points == nullptr || ends == nullptr || nContours < 1 || nPoints < 3 || out.proc == nullptr) return 0;
   // The contour ends must rise within the points.
   if (ends[0] != 0) return 0;
@@ -146,8 +147,8 @@ int16_t ShHatchPolygon(int32_t body, int32_t pgon, int32_t nContours, const int3
   if (clipBox != nullptr && body <= m3d::GetUBodyNum()) {
     m3d::UBodyRec* up = nullptr;
     const m3d::UBodyRec ub = *m3d::GetUBody(&up, body);
-    if ((ub.status & m3d::kUBodyNoView) == 0 &&
-        (ub.box[0] > clipBox->xMax || ub.box[3] < clipBox->xMin || ub.box[1] > clipBox->yMax || ub.box[4] < clipBox->yMin)) {
+    if ((ub.status & m3d::kUBodyNoView) == 0 && (ub.box[0] > clipBox->xMax || ub.box[3] < clipBox->xMin ||
+                                                 ub.box[1] > clipBox->yMax || ub.box[4] < clipBox->yMin)) {
       return 0;
     }
   }
@@ -261,7 +262,8 @@ int16_t ShHatchPolygon(int32_t body, int32_t pgon, int32_t nContours, const int3
 }  // namespace
 
 int16_t HatchPolygon3D(int32_t body, int32_t pgon, int32_t nContours, const int32_t* ends, int32_t nPoints,
-                       const Coord3D* points, const Box* clipBox, double offsetX, double offsetY, const Line3DOut& out) {
+                       const Coord3D* points, const Box* clipBox, double offsetX, double offsetY,
+                       const Line3DOut& out) {
   // The work lists are standard containers: a memory shortage draws no hatch for the polygon.
   try {
     return ShHatchPolygon(body, pgon, nContours, ends, nPoints, points, clipBox, offsetX, offsetY, out);

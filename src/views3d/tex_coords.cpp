@@ -21,8 +21,8 @@ int32_t gTexFrameBody = 0;
 int16_t gTexFrameClass = 0;
 int32_t gTexFaceFlags = 0;
 Coord3D gTexOrigin{0, 0, 0};
-Coord3D gTexAxis[3]{};      // the columns of TexAxes
-double gTexInverse[9]{};    // by rows
+Coord3D gTexAxis[3]{};    // the columns of TexAxes
+double gTexInverse[9]{};  // by rows
 double gTexRadius = 0.0;
 
 Coord3D TcAdd(Coord3D a, Coord3D b) { return Coord3D{a.x + b.x, a.y + b.y, a.z + b.z}; }
@@ -255,8 +255,8 @@ int32_t TexFaceFlagsOf(const Coord3D& n) {
 
 Coord3D TexLocalOf(const Coord3D& p) { return TcApplyInverse(TcSub(p, gTexOrigin)); }
 
-bool GetPolyTexCoords(int32_t body, const Coord3D& normal, const Coord3D* points, double* u, double* v,
-                      int16_t* cls, int32_t* faceFlags, int32_t count) {
+bool GetPolyTexCoords(int32_t body, const Coord3D& normal, const Coord3D* points, double* u, double* v, int16_t* cls,
+                      int32_t* faceFlags, int32_t count) {
   if (body == 0) {
     gTexFrameBody = 0;
     return false;
@@ -275,7 +275,8 @@ bool GetPolyTexCoords(int32_t body, const Coord3D& normal, const Coord3D* points
       if (d.x == 0.0 && d.y == 0.0 && d.z == 0.0) return false;
       const double ll = TcDot(l, l);
       u[i] = std::atan2(l.y, l.x) * gTexRadius;
-      v[i] = ll < 1e-10 ? 0.0 : (std::asin(std::fmax(-1.0, std::fmin(1.0, l.z / std::sqrt(ll)))) + M_PI / 2) * gTexRadius;
+      v[i] =
+          ll < 1e-10 ? 0.0 : (std::asin(std::fmax(-1.0, std::fmin(1.0, l.z / std::sqrt(ll)))) + M_PI / 2) * gTexRadius;
     } else if (c != kTexClassBox) {
       // The axis test in the frame: for a frame along z these are the point's own x and y offsets.
       if (std::fabs(l.x) < 0.00001 && std::fabs(l.y) < 0.00001) return false;
@@ -351,8 +352,9 @@ bool SphereTexToModel(const Coord3D& planePoint, const Coord3D& planeNormal, dou
   if (!(gTexRadius > 1e-10)) return true;
   const double a = u / gTexRadius;
   const double e = v / gTexRadius - M_PI / 2;
-  const Coord3D radial = TcAdd(TcAdd(TcMul(gTexAxis[0], std::cos(e) * std::cos(a)), TcMul(gTexAxis[1], std::cos(e) * std::sin(a))),
-                               TcMul(gTexAxis[2], std::sin(e)));
+  const Coord3D radial =
+      TcAdd(TcAdd(TcMul(gTexAxis[0], std::cos(e) * std::cos(a)), TcMul(gTexAxis[1], std::cos(e) * std::sin(a))),
+            TcMul(gTexAxis[2], std::sin(e)));
   const Coord3D s = TcAdd(gTexOrigin, TcMul(radial, gTexRadius));
   return TcHitPlane(s, radial, planePoint, planeNormal, out);
 }

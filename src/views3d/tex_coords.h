@@ -41,8 +41,8 @@ int16_t GetBodyTexFrame(int32_t body, const ModelBody* bodyRec, Coord3D* origin,
 // point on the axis of a cylinder or at the centre of a sphere. class and faceFlags (may be nil)
 // receive the mapping class and the polygon's face flags (box: 3 u = x, v = y; 5 u = x, v = z; 6
 // u = y, v = z; cylinders: 1 cap, 2 side, 4 flat cap; sphere 0).
-bool GetPolyTexCoords(int32_t body, const Coord3D& normal, const Coord3D* points, double* u, double* v,
-                      int16_t* cls, int32_t* faceFlags, int32_t count);
+bool GetPolyTexCoords(int32_t body, const Coord3D& normal, const Coord3D* points, double* u, double* v, int16_t* cls,
+                      int32_t* faceFlags, int32_t count);
 
 // The texture's up direction on a face of the cached frame: the unit Y axis for a box face mapped on
 // x and y, and for a cylinder cap; otherwise the unit Z axis.

@@ -246,16 +246,18 @@ TEST_F(SurfaceHatch, OriginTicksFollowTheModelsPlanDiagonal) {
     std::vector<Seg> segs;
     std::vector<std::string> labels;
     const Line3DOut out{RecordSeg, &segs};
-    EXPECT_EQ(DrawOriginMarksTo(out,
-                                [](void* ctx, double, double, const char* text) {
-                                  static_cast<std::vector<std::string>*>(ctx)->push_back(text);
-                                },
-                                &labels),
+    EXPECT_EQ(DrawOriginMarksTo(
+                  out,
+                  [](void* ctx, double, double, const char* text) {
+                    static_cast<std::vector<std::string>*>(ctx)->push_back(text);
+                  },
+                  &labels),
               0);
     // The x axis's ticks: short segments across it at each step.
     std::vector<double> ticks;
     for (const Seg& s : segs) {
-      if (std::fabs(s.x1 - s.x2) < 1e-12 && std::fabs(s.y1 + s.y2) < 1e-12 && std::fabs(s.y1) > 0) ticks.push_back(s.x1);
+      if (std::fabs(s.x1 - s.x2) < 1e-12 && std::fabs(s.y1 + s.y2) < 1e-12 && std::fabs(s.y1) > 0)
+        ticks.push_back(s.x1);
     }
     std::sort(ticks.begin(), ticks.end());
     ASSERT_EQ(ticks.size(), 2u);
@@ -310,11 +312,12 @@ TEST_F(SurfaceHatch, AMovedUserOriginGetsAMarkAndLabelOfItsOwn) {
     SetGlobTransf(&c.tr);
     std::vector<Seg> segs;
     std::vector<std::string> labels;
-    DrawOriginMarksTo(Line3DOut{RecordSeg, &segs},
-                      [](void* ctx, double, double, const char* text) {
-                        static_cast<std::vector<std::string>*>(ctx)->push_back(text);
-                      },
-                      &labels);
+    DrawOriginMarksTo(
+        Line3DOut{RecordSeg, &segs},
+        [](void* ctx, double, double, const char* text) {
+          static_cast<std::vector<std::string>*>(ctx)->push_back(text);
+        },
+        &labels);
     EXPECT_EQ(labels, c.labels);
     EXPECT_EQ(segs.size(), 18u) << "two marks of three axes with two ticks each";
   }
@@ -362,7 +365,9 @@ TEST_F(SurfaceHatch, MappingFramesDrawTwelveEdgesOnce) {
     const Line3DOut out{RecordSeg, &segs};
     EXPECT_EQ(DrawTexFrame(c.body, body.vertFirst, body.vertLast, nullptr, 0, 0, out), 0);
     // The expected edges: corner pairs differing in one coordinate, as projected points.
-    auto pix = [](Coord3D p) { return std::make_pair(std::lround((p.x + 0.3 * p.z) * 1000), std::lround((p.y + 0.2 * p.z) * 1000)); };
+    auto pix = [](Coord3D p) {
+      return std::make_pair(std::lround((p.x + 0.3 * p.z) * 1000), std::lround((p.y + 0.2 * p.z) * 1000));
+    };
     std::set<std::pair<std::pair<long, long>, std::pair<long, long>>> want, got;
     for (int i = 0; i < 8; ++i) {
       for (int bit = 1; bit < 8; bit <<= 1) {

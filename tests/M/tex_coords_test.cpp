@@ -114,9 +114,9 @@ TEST_F(TexCoords, PlaceholderAndHiddenBodiesHaveNoCoordinates) {
     int16_t type;
   };
   const Case cases[] = {{"placeholder", 0x0001, 30100},
-                       {"kept out of the views", 0x0801, 5},
-                       {"temporary", 0x4001, 5},
-                       {"deleted", 0x8001, 5}};
+                        {"kept out of the views", 0x0801, 5},
+                        {"temporary", 0x4001, 5},
+                        {"deleted", 0x8001, 5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Mesh m = BoxMesh(0, 0, 0, 1, 1, 1);
