@@ -63,7 +63,7 @@ void ResetModules() {
   ResetCamAnim();
   ResetSelMarks();
   DisposeSnapGrid();
-  ClearElemChangeNotes();
+  ResetChangeLog(true);
   tb::ResetSysBeepCount();
   ResetPlanCheck();
   ResetPlanReadState();

@@ -101,7 +101,7 @@ void SetModelPassReq(bool clearState, bool request) {
 
 void BeginModelGen(const void* info, int32_t length, int32_t firstBody) {
   m3d::SetModelText(static_cast<const char*>(info), std::min(length, m3d::kModelTextBytes));
-  m3d::SetModelStamp(GetMsClock());
+  m3d::SetModelStamp(GetMsClock64());
   m3d::SetBodyStart(firstBody);
   if (firstBody <= 1) {
     m3d::SetModelSlot(3, 0);
@@ -120,7 +120,8 @@ void GetModelInfo(void* dst, int32_t* length, int32_t* stamp) {
     *length = std::clamp(*length, 0, m3d::kModelTextBytes);
     if (dst != nullptr) m3d::GetModelText(static_cast<char*>(dst), length);
   }
-  if (stamp != nullptr) *stamp = m3d::GetModelStamp();
+  // The add-on interface's stamp is 32 bits wide: the low bits of the monotonic stamp.
+  if (stamp != nullptr) *stamp = static_cast<int32_t>(m3d::GetModelStamp());
 }
 
 void GetModelRecSizes(int32_t* body, int32_t* bext, int32_t* vert, int32_t* vect, int32_t* edge, int32_t* pedg,

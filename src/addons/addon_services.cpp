@@ -2,14 +2,9 @@
 
 namespace {
 
-int32_t gStarts = 0;
 AddOnServiceProc gServices[kAddOnServiceSlots] = {};
 
 }  // namespace
-
-void StartChangeLog() { ++gStarts; }
-int32_t GetChangeLogStarts() { return gStarts; }
-void ResetChangeLogStarts() { gStarts = 0; }
 
 AddOnServiceProc* AddOnServices() { return gServices; }
 

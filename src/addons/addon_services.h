@@ -1,16 +1,10 @@
-// The add-on side of element changes and the service table handed to add-ons.
+// The service table handed to add-ons.
 //
-// The add-on manager is not built yet: each start of the change log is counted so that tests can
-// check it, and the service table is a plain table of entry points that the modules serving add-ons
-// fill slot by slot. An add-on calls a slot through the entry's own type.
+// The add-on manager is not built yet: the service table is a plain table of entry points that the
+// modules serving add-ons fill slot by slot. An add-on calls a slot through the entry's own type.
 #pragma once
 
 #include <cstdint>
-
-// Starts the element change log that notifies add-ons (once per change).
-void StartChangeLog();
-int32_t GetChangeLogStarts();
-void ResetChangeLogStarts();
 
 constexpr int kAddOnServiceSlots = 39;
 using AddOnServiceProc = void (*)();

@@ -163,7 +163,7 @@ constexpr CoreHooks kDefaults = {
     .getMemberName = NoMemberName,
     .libDefaultLayer = NoLibDefaultLayer,
     .setCurWinLayerMask = NoLayerMask,
-    .startChangeLog = NoWindowCall,
+    .stopChangeLog = NoWindowCall,
 
     .stopAlert = NoStopAlert,
     .docTitle = NameAsTitle,
@@ -265,7 +265,7 @@ void SetCoreHooks(const CoreHooks& hooks) {
   Take(gHooks.libDefaultLayer, hooks.libDefaultLayer, kDefaults.libDefaultLayer);
   Take(gHooks.setCurWinLayerMask, hooks.setCurWinLayerMask, kDefaults.setCurWinLayerMask);
 
-  Take(gHooks.startChangeLog, hooks.startChangeLog, kDefaults.startChangeLog);
+  Take(gHooks.stopChangeLog, hooks.stopChangeLog, kDefaults.stopChangeLog);
 
   Take(gHooks.stopAlert, hooks.stopAlert, kDefaults.stopAlert);
   Take(gHooks.docTitle, hooks.docTitle, kDefaults.docTitle);

@@ -117,7 +117,7 @@ struct CoreHooks {
   void (*setCurWinLayerMask)(int16_t layer, bool all, bool on);
 
   // ---- Change log: a new step of the change log begins.
-  void (*startChangeLog)();
+  void (*stopChangeLog)();
 
   // ---- Database: what the plan database asks of the user interface and the documents ----
   // Alerts: a stop alert with the text of an alert list (listId, index), an optional text and error

@@ -1,5 +1,6 @@
 #include "base/date_texts.h"
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -34,6 +35,12 @@ void TimeText(uint32_t clock, bool seconds, char* out) {
 }  // namespace
 
 int32_t GetMsClock() { return tb::MyWindowsClock(); }
+
+int64_t GetMsClock64() {
+  using Clock = std::chrono::steady_clock;
+  static const Clock::time_point start = Clock::now();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() + 1;
+}
 
 int32_t GetTime() { return static_cast<int32_t>(std::time(nullptr)); }
 

@@ -5,6 +5,9 @@
 
 // The emulation's millisecond clock.
 int32_t GetMsClock();
+// Milliseconds of a monotonic clock, 1 at the first call: never 0, never wrapping, never going back
+// (stamps that must keep their order however long the program runs).
+int64_t GetMsClock64();
 // The C library's time (seconds since 1970).
 int32_t GetTime();
 // ctime of the current time: the C library's fixed-format text ending in a line feed.

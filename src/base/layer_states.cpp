@@ -162,7 +162,7 @@ void ClearAllLayersBit(int16_t bit) {
   }
   hooks.markDocChanged();
   hooks.stampDocModDate(front == kFloorPlanWinKind);
-  hooks.startChangeLog();
+  hooks.stopChangeLog();
 }
 
 }  // namespace

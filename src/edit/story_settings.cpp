@@ -287,7 +287,7 @@ void StorySettingsCmd(int16_t mode) {
     SetWinChanged();
     UpdateFlags().model3D = 1;
     SetModelChanged(1);
-    Call(gProcs.startChangeLog);
+    Call(gProcs.stopChangeLog);
     uint32_t now = 0;
     tb::GetDateTime(&now);
     CurDbChange().lastChangeTime = now;

@@ -51,7 +51,7 @@ struct StorySettingsProcs {
   void (*updAllExtents)();
   int16_t* (*model3DStoryRange)();  // the first and last story shown in 3D, or null
   void (*setLibKindPairs)(double top, double thick);
-  void (*startChangeLog)();
+  void (*stopChangeLog)();
   void (*dropOutOfRangeViews)();
   void (*resetDocTitle)();
   void (*noteAlertStr)(int16_t strId);

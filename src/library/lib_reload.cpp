@@ -339,7 +339,7 @@ bool ReloadLibrary(tb::Handle folderList, bool remap, bool stamp) {
   if (remap && dialog) {
     MarkWinsRebuild(true, true, true);
     // Add-ons learn of the changed elements through a new step of the change log.
-    GetCoreHooks().startChangeLog();
+    GetCoreHooks().stopChangeLog();
     tb::WindowPtr front = GetFrontDocWin(false);
     const WinKind kind = front != nullptr ? GetWinKind(front) : 0;
     if (kind == kFloorPlanWinKind || kind == kSectionWinKind) {

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "addons/addon_services.h"
 #include "base/byte_order.h"
 #include "base/code_pages.h"
 #include "base/file_layer.h"
@@ -14,6 +13,7 @@
 #include "database/record_heap.h"
 #include "database/selection.h"
 #include "database/stories.h"
+#include "base/core_hooks.h"
 #include "planfile/plan_fonts.h"
 #include "planfile/plan_format.h"
 #include "database/plan_stream.h"
@@ -499,6 +499,6 @@ void ClearPlanDoc() {
   if (tb::Handle text = GetPlanText(); text != nullptr) tb::SetHandleSize(text, 0);
   ClearFontRemap();
   ClearStoredViews();
-  // The add-ons hear of the elements of the plan to come from the start.
-  StartChangeLog();
+  // The kept 3D model shows the old plan: the next build is a full one.
+  GetCoreHooks().stopChangeLog();
 }

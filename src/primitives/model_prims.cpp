@@ -56,6 +56,11 @@ namespace {
 constexpr Filter3D kDefaultFilter{0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0};
 Filter3D gFilter = kDefaultFilter;
 
+int16_t LogStoppedMode() { return 0; }
+int16_t LogNoReset(bool) { return 0; }
+constexpr ModelChangeLogHooks kNoChangeLog{LogStoppedMode, LogNoReset};
+ModelChangeLogHooks gLogHooks = kNoChangeLog;
+
 bool ConvObjectElem(int32_t index) {
   ConvObject(index, 3);
   return true;
@@ -447,6 +452,11 @@ double Cross(Coord o, Coord a, Coord b) { return (a.x - o.x) * (b.y - o.y) - (a.
 Filter3D& Filter3DRec() { return gFilter; }
 void ResetFilter3D() { gFilter = kDefaultFilter; }
 
+void SetModelChangeLogHooks(const ModelChangeLogHooks& hooks) {
+  gLogHooks.mode = hooks.mode != nullptr ? hooks.mode : kNoChangeLog.mode;
+  gLogHooks.reset = hooks.reset != nullptr ? hooks.reset : kNoChangeLog.reset;
+}
+
 void SetElemConverters(const ElemConverters* converters) {
   gConverters = converters != nullptr ? *converters : kOwnConverters;
 }
@@ -749,7 +759,10 @@ tb::WindowPtr BuildModelPrims(int16_t mode, int16_t flags, int32_t context1, int
     gMarquee = AreaShape{};
     gMarqueePoints.clear();
   }
-  // The element change log answers "not running" until it is built: every build is a full one.
+  // A build that may be incremental starts the change log when it is stopped, so that the next build
+  // knows what changed since this one. Dropping only the changed elements' bodies is not done yet:
+  // every build is a full one.
+  if ((flags & kConvIncremental) != 0 && gLogHooks.mode() == 0) gLogHooks.reset(false);
   gKeptBodyCount = 0;
   BeginPrimTarget(flags);
   // A polygon marquee's points go through a handle of the pass's own.

@@ -41,6 +41,14 @@ constexpr int16_t kConvIncremental = 0x04;   // rebuild only what changed
 constexpr int16_t kConvSendCuts = 0x10;      // the marquee's planes go through the driver
 constexpr int16_t kConvCutModel = 0x20;      // the finished model is cut by the marquee's planes
 
+// The element change log the build asks which elements changed since the model was built (it lives
+// with the add-ons, above this folder; filled at start-up). Unfilled, the log counts as stopped.
+struct ModelChangeLogHooks {
+  int16_t (*mode)();              // 0 stopped, 1 a full build is needed, 2 an incremental one is possible
+  int16_t (*reset)(bool stopped);  // false: starts the log empty
+};
+void SetModelChangeLogHooks(const ModelChangeLogHooks& hooks);
+
 // The converters of the element types. Each converts one element (by index); false stops the pass.
 // Doors and windows are converted through their walls, after the walls. An empty converter leaves its
 // element type out of the model.

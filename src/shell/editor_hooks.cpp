@@ -34,7 +34,7 @@ void NoMemberName(int16_t, char* out) {
 int32_t NoSect(int16_t) { return 0; }
 bool NoSectRead(int16_t, uint8_t*) { return false; }
 bool NoSectWrite(int16_t, const uint8_t*) { return false; }
-void NoChangeNote(int32_t, int16_t, int16_t, int16_t, int32_t) {}
+void NoChangeNote(int32_t, int16_t, int16_t, int16_t, int64_t) {}
 void NoMarks() {}
 void NoNavText(int16_t) {}
 

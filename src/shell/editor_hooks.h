@@ -110,7 +110,7 @@ struct EditorHooks {
   bool (*putSettingSect)(int16_t id, const uint8_t* buf);
   // The change log the add-ons read: an element changed (what and extra as the log keeps them;
   // stamp 0 for the current step).
-  void (*noteElemChange)(int32_t ind, int16_t type, int16_t what, int16_t extra, int32_t stamp);
+  void (*noteElemChange)(int32_t ind, int16_t type, int16_t what, int16_t extra, int64_t stamp);
   // The start-up document: what the program opens once it has started (kind -1: no document), and
   // the menu update that ends the start.
   void (*openStartDocument)(int16_t kind, int16_t elemKind, const tb::FSSpec* spec);

@@ -6,12 +6,28 @@
 
 #include "base/layer_checks.h"
 #include "database/element_tables.h"
+#include "database/table_reads.h"
 #include "database/wall_node_index.h"
 #include "geom/elem_extents.h"
+#include "geom/intersections.h"
+#include "geom/wall_geometry.h"
 #include "walls/wall_geom_work.h"
 #include "shell/editor_hooks.h"
 
 namespace {
+
+// Whether two closed four-corner outlines have crossing edges.
+bool OutlinesCross(const Coord a[4], const Coord b[4]) {
+  for (int i = 0; i < 4; i++) {
+    const LineSeg ea{a[i], a[(i + 1) % 4]};
+    for (int j = 0; j < 4; j++) {
+      const LineSeg eb{b[j], b[(j + 1) % 4]};
+      Coord at;
+      if (SegSegInters(&ea, &eb, &at)) return true;
+    }
+  }
+  return false;
+}
 
 bool SharesNode(const Wall& a, const Wall& b) {
   auto same = [](int32_t x, int32_t y) { return x >= 1 && x == y; };
@@ -21,7 +37,7 @@ bool SharesNode(const Wall& a, const Wall& b) {
 
 }  // namespace
 
-void LogJoinedWallChanges(int32_t wallInd, int32_t stamp) {
+void LogJoinedWallChanges(int32_t wallInd, int64_t stamp) {
   Wall wall;
   if (!ReadWallRec(wallInd, &wall)) return;
   // The vertical overlap test reads the elevations of the work state; the notification may come
@@ -47,4 +63,22 @@ void LogJoinedWallChanges(int32_t wallInd, int32_t stamp) {
   }
   w.botElev = savedBot;
   w.topElev = savedTop;
+}
+
+void FindWallCrossings(int32_t wallInd, int64_t stamp) {
+  Wall wall;
+  if (!ReadWallRec(wallInd, &wall)) return;
+  LogJoinedWallChanges(wallInd, stamp);
+  Coord outline[4];
+  LineSeg ref;
+  CalcWallCorners(&wall, outline, &ref);
+  const int32_t count = CountOf(kWallType);
+  for (int32_t i = 1; i <= count; i++) {
+    Wall other;
+    if (i == wallInd || !ReadWallRec(i, &other)) continue;
+    if (other.head.story != wall.head.story || other.head.state <= 0) continue;
+    Coord otherOutline[4];
+    CalcWallCorners(&other, otherOutline, &ref);
+    if (OutlinesCross(outline, otherOutline)) GetEditorHooks().noteElemChange(i, kWallType, 0, 0, stamp);
+  }
 }

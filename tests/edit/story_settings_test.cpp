@@ -132,7 +132,7 @@ class StorySettings : public StoriesFixture {
     procs.updAllExtents = FakeExtents;
     procs.model3DStoryRange = FakeRange;
     procs.setLibKindPairs = FakeSlab;
-    procs.startChangeLog = FakeChangeLog;
+    procs.stopChangeLog = FakeChangeLog;
     procs.dropOutOfRangeViews = FakeViews;
     procs.resetDocTitle = FakeTitle;
     procs.noteAlertStr = FakeNote;

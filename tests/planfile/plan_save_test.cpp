@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "addons/addon_services.h"
+#include "addons/elem_change_log.h"
 #include "addons/addon_startup.h"
 #include "attributes/attr_store.h"
 #include "base/byte_order.h"
@@ -354,9 +354,9 @@ TEST_F(PlanSave, ClearingTheDocumentLeavesAnEmptyHeapSelectionAndText) {
   tb::Handle text = tb::NewHandle(5);
   std::memcpy(*text, "notes", 5);
   SetPlanText(text);
-  const int32_t logStarts = GetChangeLogStarts();
+  ASSERT_EQ(ResetChangeLog(false), 0);  // as a built 3D model leaves it
   ClearPlanDoc();
-  EXPECT_EQ(GetChangeLogStarts(), logStarts + 1);
+  EXPECT_FALSE(IsChangeLogRunning()) << "the next 3D build is a full one";
   EXPECT_EQ(MemoIndCount(), 0);
   EXPECT_EQ(CurStoryInfo().curCamSet, 0);
   ASSERT_NE(GetPlanText(), nullptr);

@@ -1,7 +1,7 @@
 // File > Reload Libraries through the real program: a door placed from the test library keeps its
 // part by title when the library is loaded again; when the door part's file is gone the report of
 // missing items names it once, and once the file is back a further reload binds the door to it
-// again and it draws from its file. Each reload starts a new step of the add-ons' change log.
+// again and it draws from its file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,7 +12,6 @@
 #include <iterator>
 #include <string>
 
-#include "addons/addon_services.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "dialogs/files/folder_dialogs.h"
@@ -52,7 +51,6 @@ void NoteDoor(const std::string& key) {
                                     ((GetLibPartFlags(d.libInd) & kLibPartMissing) != 0 ? "/missing" : ""));
   }
   Finding(key + " report", e2e::MissingReportText());
-  Finding(key + " change log", GetChangeLogStarts());
 }
 
 // File > Reload Libraries with the folder list confirmed as it is; then next, after the missing-items
@@ -129,9 +127,6 @@ TEST_F(LibReloadProgram, AMissingDoorPartIsReportedOnceAndBoundAgainWhenItsFileI
   // The file back: the door is bound to it and loads from it.
   EXPECT_EQ(r.Int("restored doors"), 1) << r.Describe();
   EXPECT_EQ(r.Get("restored door part"), "Test Door") << r.Describe();
-  // Each reload starts a new step of the add-ons' change log.
-  EXPECT_GT(r.Int("gone change log"), r.Int("placed change log")) << r.Describe();
-  EXPECT_GT(r.Int("restored change log"), r.Int("gone change log")) << r.Describe();
 }
 
 // The door tool's default part: a door of the library chosen in the door dialog stays the tool's

@@ -44,7 +44,7 @@ void ResetModules() {
   ResetCamAnim();
   ResetSelMarks();
   DisposeSnapGrid();
-  ClearElemChangeNotes();
+  ResetChangeLog(true);
   tb::ResetSysBeepCount();
 }
 

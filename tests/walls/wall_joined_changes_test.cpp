@@ -1,11 +1,12 @@
-// The walls joined to a changed wall are entered into the add-on change log with it: walls resting
+// The walls joined to a changed wall are handed to the element change log with it: walls resting
 // on it whatever their height, walls sharing one of its nodes when they overlap it vertically.
 #include <algorithm>
 #include <vector>
 
-#include "addons/elem_change_log.h"
 #include "attributes/attr_store.h"
+#include "base/core_hooks.h"
 #include "database/change_notify.h"
+#include "shell/editor_hooks.h"
 #include "walls/wall_fixture.h"
 #include "walls/wall_joined_changes.h"
 
@@ -13,24 +14,48 @@ namespace wall_joined_changes_test {
 
 namespace {
 
+// What reaches the change log's hooks, recorded in place of the log.
+struct ChangeNote {
+  int32_t ind;
+  int16_t type;
+  int64_t stamp;
+};
+std::vector<ChangeNote> gNotes;
+
 class JoinedWallChanges : public WallFixture {
  protected:
   void SetUp() override {
     WallFixture::SetUp();
-    ClearElemChangeNotes();
+    savedEditor_ = GetEditorHooks();
+    EditorHooks e = savedEditor_;
+    e.noteElemChange = [](int32_t ind, int16_t type, int16_t, int16_t, int64_t stamp) {
+      gNotes.push_back(ChangeNote{ind, type, stamp});
+    };
+    SetEditorHooks(e);
+    savedCore_ = GetCoreHooks();
+    CoreHooks c = savedCore_;
+    c.elemChanged = [](int32_t ind, int16_t type) { gNotes.push_back(ChangeNote{ind, type, -1}); };
+    SetCoreHooks(c);
+    gNotes.clear();
   }
   void TearDown() override {
-    ClearElemChangeNotes();
+    SetEditorHooks(savedEditor_);
+    SetCoreHooks(savedCore_);
+    gNotes.clear();
     WallFixture::TearDown();
   }
   static std::vector<int32_t> Logged() {
     std::vector<int32_t> v;
-    for (const ElemChangeNote& n : GetElemChangeNotes()) {
+    for (const ChangeNote& n : gNotes) {
       EXPECT_EQ(n.type, kWallType);
       v.push_back(n.ind);
     }
     return v;
   }
+
+ private:
+  EditorHooks savedEditor_{};
+  CoreHooks savedCore_{};
 };
 
 TEST_F(JoinedWallChanges, RestingAndNodeSharingWallsAreLoggedOthersNot) {
@@ -62,11 +87,11 @@ TEST_F(JoinedWallChanges, RestingAndNodeSharingWallsAreLoggedOthersNot) {
     Wall* rec = Rec<Wall>(kWallType, o);
     c.make(rec, wall, hidden);
     if (rec->begNode == 0) rec->begNode = Node({3, 0});
-    ClearElemChangeNotes();
+    gNotes.clear();
     LogJoinedWallChanges(wall, 1234);
     EXPECT_EQ(Logged(), c.logged ? std::vector<int32_t>{o} : std::vector<int32_t>{}) << c.what;
     if (c.logged) {
-      EXPECT_EQ(GetElemChangeNotes()[0].stamp, 1234u) << c.what;
+      EXPECT_EQ(gNotes[0].stamp, 1234) << c.what;
     }
     Rec<Wall>(kWallType, o)->head.state = 0;  // out of the way of the next case
   }
@@ -82,8 +107,8 @@ TEST_F(JoinedWallChanges, AnyOfTheFourNodePairingsJoinsAndTheWallItselfIsNotLogg
   WallAt({0, 5}, {6, 5}, 0.0, 0.2);  // stands apart
   LogJoinedWallChanges(wall, 0);
   EXPECT_EQ(Logged(), (std::vector<int32_t>{fromBeg, toBeg, fromEnd, toEnd}));
-  EXPECT_GT(GetElemChangeNotes()[0].stamp, 0u) << "a zero stamp takes the clock";
-  ClearElemChangeNotes();
+  EXPECT_EQ(gNotes[0].stamp, 0) << "a zero stamp is handed on: the log takes its clock";
+  gNotes.clear();
   LogJoinedWallChanges(wall + 100, 0);
   LogJoinedWallChanges(0, 0);
   EXPECT_TRUE(Logged().empty());

@@ -9,11 +9,11 @@ namespace {
 
 uint8_t gState[kModelBuildStateMax] = {};
 int32_t gLength = 0;
-int32_t gStamp = 0;
+int64_t gStamp = 0;
 
 }  // namespace
 
-int32_t GetModelBuildState(void* buffer, int32_t* length) {
+int64_t GetModelBuildState(void* buffer, int32_t* length) {
   int32_t n = length != nullptr ? *length : 0;
   if (n > gLength) n = gLength;
   if (n < 0) n = 0;
@@ -28,8 +28,7 @@ void SetModelBuildState(const void* state, int32_t length, int32_t firstBody) {
   std::memset(gState, 0, sizeof gState);
   if (state != nullptr && length > 0) std::memcpy(gState, state, static_cast<size_t>(length));
   gLength = length;
-  gStamp = GetMsClock();
-  if (gStamp == 0) gStamp = 1;
+  gStamp = GetMsClock64();
   m3d::SetModelStamp(gStamp);
   m3d::SetBodyStart(firstBody);
 }

@@ -449,22 +449,22 @@ bool IsSlotPresent(int16_t slot) { return (GetModelSlot(slot) & 0xC) != 0; }
 
 bool IsSlotStampOld(int16_t slot) {
   if (gCur == nullptr) return true;
-  uint32_t field;
+  int64_t field;
   if (slot == 8) {
-    field = static_cast<uint32_t>(gCur->stampSlots78);
+    field = gCur->stampSlots78;
   } else if (slot == 10) {
-    field = static_cast<uint32_t>(gCur->stampSlot10);
+    field = gCur->stampSlot10;
   } else {
     return true;
   }
-  return field == 0 || field < static_cast<uint32_t>(gCur->prevStamp);
+  return field == 0 || field < gCur->prevStamp;
 }
 
 void ClearSlot3Stamp() {
   if (gCur != nullptr) gCur->stampSlot3 = 0;
 }
 bool IsSlot3StampCurrent() {
-  return gCur != nullptr && static_cast<uint32_t>(gCur->stampSlot3) >= static_cast<uint32_t>(gCur->prevStamp);
+  return gCur != nullptr && gCur->stampSlot3 >= gCur->prevStamp;
 }
 
 void SaveModelSlots(int16_t* dataCopy, int16_t* runCopy) {
@@ -559,12 +559,12 @@ void CountDeletedBody() {
 }
 int32_t GetDeletedCount() { return gCur != nullptr ? gCur->deletedCount : 0; }
 
-void SetModelStamp(int32_t stamp) {
+void SetModelStamp(int64_t stamp) {
   if (gCur == nullptr) return;
   gCur->prevStamp = gCur->stamp;
   gCur->stamp = stamp;
 }
-int32_t GetModelStamp() { return gCur != nullptr ? gCur->stamp : 0; }
+int64_t GetModelStamp() { return gCur != nullptr ? gCur->stamp : 0; }
 
 void ClearModelStamps() {
   for (size_t i = 0; i < gTable.size(); i++) {
@@ -573,7 +573,7 @@ void ClearModelStamps() {
   }
 }
 
-void GetOldestStamp(int32_t* oldest, int32_t* current) {
+void GetOldestStamp(int64_t* oldest, int64_t* current) {
   *oldest = *current = 0;
   if (gCur == nullptr) return;
   std::memset(gCur->redrawBox, 0, sizeof gCur->redrawBox);
@@ -581,7 +581,7 @@ void GetOldestStamp(int32_t* oldest, int32_t* current) {
   if (!gTable.empty() && gTable[0] != nullptr) *oldest = gTable[0]->stamp;
   for (size_t i = 3; i < gTable.size(); i++) {
     if (gTable[i] == nullptr || gTable[i]->stamp == 0) continue;
-    if (*oldest == 0 || static_cast<uint32_t>(gTable[i]->stamp) < static_cast<uint32_t>(*oldest)) {
+    if (*oldest == 0 || gTable[i]->stamp < *oldest) {
       *oldest = gTable[i]->stamp;
     }
   }

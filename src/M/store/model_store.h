@@ -74,11 +74,12 @@ struct Model3D {
   int32_t deletedCount;
   double thirdBox[6];
   double redrawBox[6];
-  int32_t stamp;
-  int32_t prevStamp;
-  int32_t stampSlot3;
-  int32_t stampSlots78;
-  int32_t stampSlot10;
+  // Build stamps: milliseconds of the monotonic clock (GetMsClock64), 0 for none.
+  int64_t stamp;
+  int64_t prevStamp;
+  int64_t stampSlot3;
+  int64_t stampSlots78;
+  int64_t stampSlot10;
   int32_t bodyStart;
   uint16_t flags;
   int16_t snapshotRef;
@@ -233,10 +234,11 @@ void SetModelText(const char* src, int32_t len);
 void ClearDeletedCount();
 void CountDeletedBody();
 int32_t GetDeletedCount();
-void SetModelStamp(int32_t stamp);
-int32_t GetModelStamp();
+void SetModelStamp(int64_t stamp);
+int64_t GetModelStamp();
 void ClearModelStamps();
-void GetOldestStamp(int32_t* oldest, int32_t* current);
+// The lowest build stamp of the kept models (0 when none has one) and the current model's stamp.
+void GetOldestStamp(int64_t* oldest, int64_t* current);
 void GetModelBox(double* xmin, double* xmax, double* ymin, double* ymax, double* zmin, double* zmax);
 void SetModelLimits(const double box[6]);
 void GetModelLimits(double box[6]);

@@ -233,8 +233,8 @@ void InstallEditorHooks() {
   hooks.settingSectSize = SettingSectSize;
   hooks.getSettingSect = GetSettingSect;
   hooks.putSettingSect = PutSettingSect;
-  hooks.noteElemChange = [](int32_t ind, int16_t type, int16_t what, int16_t extra, int32_t stamp) {
-    NoteElemChange(ind, static_cast<ElemTypeCode>(type), what, extra, stamp);
+  hooks.noteElemChange = [](int32_t ind, int16_t type, int16_t what, int16_t extra, int64_t stamp) {
+    LogModelChange(ind, type, extra, what != 0, stamp);
   };
   hooks.openStartDocument = OpenStartDocument;
   hooks.saveForRecovery = SavePlanForRecovery;

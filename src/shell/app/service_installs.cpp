@@ -53,6 +53,7 @@
 #include "plandraw/reservation_draw.h"
 #include "plandraw/selection_marks.h"
 #include "planfile/plan_lib_step.h"
+#include "primitives/model_prims.h"
 #include "primitives/primitive_services.h"
 #include "plandraw/section_marker_draw.h"
 #include "plandraw/symbol_draw.h"
@@ -190,7 +191,8 @@ void InstallCoreHooks() {
   hooks.libDefaultLayer = LibDefaultLayer;
   hooks.setCurWinLayerMask = [](int16_t layer, bool all, bool on) { SetWinLayerMask(CurWin(), layer, all, on); };
 
-  hooks.startChangeLog = StartChangeLog;
+  hooks.stopChangeLog = StopChangeLog;
+  SetModelChangeLogHooks(ModelChangeLogHooks{GetChangeLogMode, ResetChangeLog});
 
   hooks.stopAlert = [](int16_t listId, int16_t index, const char* text, int16_t err, bool force) {
     StopAlertInd(listId, index, text, err, force);
@@ -198,7 +200,7 @@ void InstallCoreHooks() {
   hooks.docTitle = [](int16_t fileKind, int16_t vRefNum, int32_t dirId, const unsigned char* name,
                       unsigned char* out) { GetDocTitle(fileKind, vRefNum, dirId, name, out); };
   hooks.wallChanged = [](int32_t wallInd) { LogJoinedWallChanges(wallInd, 0); };
-  hooks.elemChanged = [](int32_t ind, int16_t type) { NoteElemChange(ind, type, 1, 0); };
+  hooks.elemChanged = [](int32_t ind, int16_t type) { LogModelChange(ind, type, 0, true, 0); };
   hooks.wall2Changed = [] { Wall2ChangeHook(); };
   hooks.forgetSnapElem = ForgetSnapElem;
   hooks.suspendSelMarks = SuspendSelMarks;

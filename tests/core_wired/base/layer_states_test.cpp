@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "addons/addon_services.h"
+#include "addons/elem_change_log.h"
 #include "base/core_hooks.h"
 #include "base/memory_blocks.h"
 #include "database/change_notify.h"
@@ -99,7 +99,8 @@ class LayerStatesTest : public UndoFixture {
     ResetPlanDrawServices();
     InitLibDefaultRecs();
     ResetWinLayerMasks();
-    ResetChangeLogStarts();
+    // The log runs as it does once a 3D model was built: a layer change that changes the model stops it.
+    ResetChangeLog(false);
     ResetPlanOutput();
   }
   static int16_t AddLayer(const char* name, int16_t flags) {
@@ -286,7 +287,7 @@ TEST_F(LayerStatesTest, ShowAllLayersClearsHiddenAndTellsTheWindows) {
   EXPECT_EQ(gNotes.docChanged, 1);
   EXPECT_EQ(gNotes.modDates, std::vector<bool>{true});
   EXPECT_TRUE(FrontReplayed()) << "the front window is redrawn";
-  EXPECT_EQ(GetChangeLogStarts(), 1);
+  EXPECT_FALSE(IsChangeLogRunning()) << "the kept 3D model is built anew";
   UnlistPort(&win);
 }
 
@@ -311,7 +312,7 @@ TEST_F(LayerStatesTest, ShowAllLayersWithNothingHiddenOnlyDropsTheCombination) {
   EXPECT_EQ(gNotes.docChanged, 0);
   EXPECT_EQ(GetWinRebuild(plan), 0);
   EXPECT_FALSE(FrontReplayed());
-  EXPECT_EQ(GetChangeLogStarts(), 0);
+  EXPECT_TRUE(IsChangeLogRunning());
 }
 
 TEST_F(LayerStatesTest, ShowAllLayersRedrawsOnlyAStandardPlanDisplay) {

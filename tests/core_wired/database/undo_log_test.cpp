@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "addons/elem_change_log.h"
 #include "base/core_hooks.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
@@ -55,7 +54,32 @@ int32_t AddWord(int32_t* block) {
   return w;
 }
 
-class UndoLogTest : public UndoFixture {};
+// The element changes the database hands to the change log's hook, recorded in place of the log.
+struct ElemNote {
+  int32_t ind;
+  int16_t type;
+};
+std::vector<ElemNote> gElemNotes;
+
+class UndoLogTest : public UndoFixture {
+ protected:
+  void SetUp() override {
+    UndoFixture::SetUp();
+    saved_ = GetCoreHooks();
+    CoreHooks h = saved_;
+    h.elemChanged = [](int32_t ind, int16_t type) { gElemNotes.push_back(ElemNote{ind, type}); };
+    SetCoreHooks(h);
+    gElemNotes.clear();
+  }
+  void TearDown() override {
+    SetCoreHooks(saved_);
+    gElemNotes.clear();
+    UndoFixture::TearDown();
+  }
+
+ private:
+  CoreHooks saved_{};
+};
 
 TEST_F(UndoLogTest, EmptyCommandLeavesTheLogAsItWas) {
   int32_t word = AddWord(nullptr);
@@ -314,7 +338,7 @@ TEST_F(UndoLogTest, LoggingOffChangesNothing) {
   LogElemChangeEx(kWallChange, -4, 1);
   EXPECT_EQ(CurUndoLog().count, 0);
   EXPECT_EQ(CurDbChange().winChanged, 0);
-  EXPECT_TRUE(GetElemChangeNotes().empty());
+  EXPECT_TRUE(gElemNotes.empty());
   EXPECT_FALSE(UndoLoggedSomething());
   EXPECT_FALSE(CloseUndoStep(1, false, true));
 }
@@ -334,16 +358,16 @@ TEST_F(UndoLogTest, ChangeCodesNotifyTheDependentCaches) {
       {kGroupChange, 0, false, false},
   };
   for (const Case& c : cases) {
-    ClearElemChangeNotes();
+    gElemNotes.clear();
     ResetChangeNotify();
     LogElemChange(c.code, -12);
     EXPECT_EQ(CurDbChange().winChanged, 1) << c.code;
     EXPECT_EQ(ModelChanged(), c.model ? 1 : 0) << c.code;
     EXPECT_EQ(UpdateFlags().model3D, c.model ? 1 : 0) << c.code;
-    ASSERT_EQ(GetElemChangeNotes().size(), c.noted ? 1u : 0u) << c.code;
+    ASSERT_EQ(gElemNotes.size(), c.noted ? 1u : 0u) << c.code;
     if (c.noted) {
-      EXPECT_EQ(GetElemChangeNotes()[0].ind, 12);
-      EXPECT_EQ(GetElemChangeNotes()[0].type, c.type);
+      EXPECT_EQ(gElemNotes[0].ind, 12);
+      EXPECT_EQ(gElemNotes[0].type, c.type);
     }
   }
   ResetChangeNotify();
@@ -357,10 +381,10 @@ TEST_F(UndoLogTest, ChangeCodesNotifyTheDependentCaches) {
 
   // The extended entry notifies without the 3D flag and keeps the caller's word.
   ResetChangeNotify();
-  ClearElemChangeNotes();
+  gElemNotes.clear();
   LogElemChangeEx(kWallChange, 6, 0x12345678);
   EXPECT_EQ(UpdateFlags().model3D, 0);
-  EXPECT_EQ(GetElemChangeNotes().size(), 1u);
+  EXPECT_EQ(gElemNotes.size(), 1u);
   UndoEntry e = Entries().back();
   int32_t word;
   std::memcpy(&word, &e.aux, 4);
@@ -369,10 +393,10 @@ TEST_F(UndoLogTest, ChangeCodesNotifyTheDependentCaches) {
 
   // Another window's database logs without notifying.
   BeginOtherDatabase(kSectionWinKind);
-  ClearElemChangeNotes();
+  gElemNotes.clear();
   ResetChangeNotify();
   LogElemChange(kWallChange, -2);
-  EXPECT_TRUE(GetElemChangeNotes().empty());
+  EXPECT_TRUE(gElemNotes.empty());
   EXPECT_EQ(CurDbChange().winChanged, 1);
   EndOtherDatabase();
 }

@@ -165,7 +165,7 @@ void ApplyLayerCombItem(int16_t item) {
   UpdateFlags().model3D = 1;
   hooks.markDocChanged();
   hooks.stampDocModDate(front == kFloorPlan);
-  hooks.startChangeLog();
+  hooks.stopChangeLog();
 }
 
 int16_t OpenSharedProjectCmd(int16_t option) {
