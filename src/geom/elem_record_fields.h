@@ -51,11 +51,12 @@ constexpr int kWall2BegOffset = 288;
 constexpr int kWall2EndOffset = 296;
 constexpr int kWall2Side = 384;
 
-// WinDim: three distances in paper millimetres, in record order, and the face byte that is compared
-// with the opening's side byte.
-constexpr int kWinDimDist1 = 104;
-constexpr int kWinDimDist2 = 112;
-constexpr int kWinDimDist3 = 120;
+// WinDim: three distances in paper millimetres, in record order (the far side's line end, the label's
+// distance from the face and its band; bytes 104-127 hold the opening's width, height and sill values
+// that the texts show), and the face byte that is compared with the opening's side byte.
+constexpr int kWinDimDist1 = 144;
+constexpr int kWinDimDist2 = 152;
+constexpr int kWinDimDist3 = 160;
 constexpr int kWinDimSide = 177;
 
 // OldRoof: the number of levels (1..5) whose heights add up to the roof's height. It follows the six

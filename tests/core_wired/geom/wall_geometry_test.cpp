@@ -576,6 +576,33 @@ TEST_F(WallGeometryTest, WindowDimensionPointsOffTheFaces) {
   EXPECT_COORD(CalcWinDimCoord(wd, 2, &out), (Coord{4, -0.1}));
 }
 
+TEST_F(WallGeometryTest, WindowDimensionPointsFollowItsTextDistancesNotTheOpeningsSizes) {
+  // The record as the window tool fills it: the opening's width, height and sill values shown by the
+  // texts, and the distances of the texts from the faces in paper millimetres.
+  int32_t w = AddWallAt({0, 0}, {10, 0}, 0.0, 0.3, 0);
+  int32_t win = AddOpening(kWindType, w, 4, 1);
+  int32_t wd = AddRecord(kWinDimType, 1);
+  WinDim* rec = Rec<WinDim>(kWinDimType, wd);
+  rec->opening = win;
+  rec->openingKind = 1;
+  rec->widthVal = 0.9;
+  rec->heightVal = 1.2;
+  rec->sillVal = 0.8;
+  rec->value214 = 2.0;
+  rec->value213 = 4.0;
+  rec->rsv160[0] = 6.0;
+  CurDrawScale() = {50, 0.05};
+  Coord out;
+  EXPECT_COORD(CalcWinDimCoord(wd, 0, &out), (Coord{4, -(0.15 + 0.2)}));
+  EXPECT_COORD(CalcWinDimCoord(wd, 1, &out), (Coord{4, -0.2}));
+  EXPECT_COORD(CalcWinDimCoord(wd, 2, &out), (Coord{4, 0.3 + 0.1}));
+  // A resized opening changes the values shown, not where the dimension's line lies.
+  rec->widthVal = 2.4;
+  rec->sillVal = 0.0;
+  EXPECT_COORD(CalcWinDimCoord(wd, 1, &out), (Coord{4, -0.2}));
+  EXPECT_COORD(CalcWinDimCoord(wd, 2, &out), (Coord{4, 0.3 + 0.1}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Room points on walls
 
