@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "M/store/cut_build_area.h"
+#include "M/store/cut_merge.h"
 #include "M/store/model_store.h"
 
 namespace m3d {
@@ -566,6 +567,15 @@ CutResult CutBodyByPlane(const CutterEnv& env) {
     ModelEdge* wp = dst.edge(&ep, ctx.edge.first + i);
     wp->pgon1 = refs[0];
     wp->pgon2 = refs[1];
+  }
+
+  // A plane through vertices of the body puts cut vertices onto them: merge those and drop what then
+  // has no length or area.
+  const CutMergeResult merged = MergeCutVertices(dst, &ctx, firstCut, e);
+  if (merged == kCutMergeFailed) return FailCut(env, &ctx, 215, true);
+  if (merged == kCutMergeEmpty) {
+    dst.dropBody(&ctx);
+    return kCutRemoved;
   }
 
   uint16_t status = body.status;

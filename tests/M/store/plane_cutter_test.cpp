@@ -181,6 +181,50 @@ TEST_F(PlaneCut, ABodyLeftOnlyAlongThePlaneIsRemovedWhole) {
   EXPECT_NEAR(Volume(Result()), 0.001, 1e-12);
 }
 
+TEST_F(PlaneCut, APlaneThroughCornersLeavesNoDuplicateVertexOrEdgeOfNoLength) {
+  // Cut vertices that fall on a corner of the cube are that corner: no second vertex there, no edge
+  // of no length, no face folded flat.
+  struct Case {
+    const char* name;
+    double a, b, c, d;
+    size_t verts, edges, faces;
+    double volume;
+  };
+  const Case cases[] = {
+      {"tetrahedron: through three corners", 1, 1, 1, 1, 4, 6, 4, 1.0 / 6.0},
+      {"prism: through two edges", 1, 1, 0, 1, 6, 9, 5, 0.5},
+      {"wedge: through two corners and across two edges", 1, 1, 2, 2, 7, 11, 6, 0.5},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    gReports = 0;
+    const int32_t body = AddMesh(BoxMesh(0, 0, 0, 1, 1, 1));
+    CutRec rec;
+    InitCutRec(&rec, k.a, k.b, k.c, k.d);
+    ASSERT_EQ(Cut(body, rec), kCutStored);
+    const ReadMesh m = Result();
+    EXPECT_EQ(m.verts.size(), k.verts);
+    EXPECT_EQ(m.edges.size(), k.edges);
+    EXPECT_EQ(m.pgons.size(), k.faces);
+    for (size_t i = 0; i < m.verts.size(); i++) {
+      for (size_t j = i + 1; j < m.verts.size(); j++) {
+        const double dx = m.verts[i].x - m.verts[j].x, dy = m.verts[i].y - m.verts[j].y, dz = m.verts[i].z - m.verts[j].z;
+        EXPECT_GT(dx * dx + dy * dy + dz * dz, 1e-12) << "vertices " << i << " and " << j << " at one place";
+      }
+    }
+    for (const ModelEdge& e : m.edges) EXPECT_NE(e.v1, e.v2);
+    int caps = 0;
+    for (const ModelPgon& p : m.pgons) caps += IsCap(p) ? 1 : 0;
+    EXPECT_EQ(caps, 1);
+    EXPECT_NE(m.body.status & 0x0001, 0) << "still closed";
+    EXPECT_TRUE(IsClosed(m));
+    EXPECT_NEAR(Volume(m), k.volume, 1e-12);
+    EXPECT_EQ(gReports, 0);
+    FreeBuildArea();
+    ASSERT_EQ(InitBuildArea(), 0);
+  }
+}
+
 TEST_F(PlaneCut, AUFaceCutAcrossBothLegsBecomesTwoPolygons) {
   const int32_t body = AddMesh(UBlock());
   CutRec rec;
