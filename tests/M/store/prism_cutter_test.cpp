@@ -454,6 +454,58 @@ TEST_F(PrismCut, TheTextureAxisRecordFollowsTheKeptVertices) {
   }
 }
 
+int gPrismReports = 0;
+int16_t CountPrismReport(int16_t, int32_t) {
+  gPrismReports++;
+  return -1111;
+}
+
+// Outline corners lying on faces of the box: a diamond round a vertical edge of the box (two of its
+// corners on the two faces there) and one round a point of a face (two corners on that face). The
+// part inside goes, the rest is closed with every edge between two faces and no edge of no length,
+// and nothing is reported.
+TEST_F(PrismCut, OutlineCornersOnFacesOfTheBodyCutClosedWithoutAReport) {
+  ModelStoreHooks hooks{};
+  hooks.reportError = CountPrismReport;
+  SetModelStoreHooks(&hooks);
+  struct Case {
+    const char* what;
+    std::vector<Coord3D> outline;
+    double volume;
+  };
+  const Case cases[] = {
+      {"diamond round the edge x = 3, y = 3", {{3, 2, 0}, {4, 3, 0}, {3, 4, 0}, {2, 3, 0}}, 9.0 - 0.5},
+      {"diamond round a point of the face x = 3", {{3, 1, 0}, {3.5, 1.5, 0}, {3, 2, 0}, {2.5, 1.5, 0}}, 9.0 - 0.25},
+      {"square with a side in the face x = 3", {{2, 1, 0}, {3, 1, 0}, {3, 2, 0}, {2, 2, 0}}, 9.0 - 1.0},
+  };
+  // The box once on the outline's plane and once above it, where a point of a corner line found in
+  // the outline's plane lies off the box.
+  for (const double z0 : {0.0, 5.0}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", box from z = " << z0);
+      gPrismReports = 0;
+      ASSERT_EQ(InitBuildArea(), 0);
+      const int32_t body = AddMesh(BoxMesh(0, 0, z0, 3, 3, z0 + 1));
+      const int32_t n = static_cast<int32_t>(c.outline.size());
+      int16_t status = -1;
+      ASSERT_EQ(CheckPrismCut(n, c.outline.data(), 0, 0, 1, 0, Coord3D{0, 0, 1}, &status), 0) << status;
+      CutRec rec;
+      ASSERT_EQ(InitPrismCutRec(&rec, n, 0, 0, 1, 0, c.outline.data(), Coord3D{0, 0, 1}), 0);
+      ASSERT_EQ(Cut(body, rec), kCutStored);
+      const ReadMesh m = Result();
+      EXPECT_TRUE(IsClosed(m));
+      EXPECT_NE(m.body.status & 0x0001, 0);
+      EXPECT_NEAR(Volume(m), c.volume, 1e-9);
+      for (const ModelEdge& e : m.edges) {
+        const Coord3D a = m.verts[static_cast<size_t>(e.v1)], b = m.verts[static_cast<size_t>(e.v2)];
+        EXPECT_GT(std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z), 1e-9) << "an edge of no length";
+      }
+      EXPECT_EQ(gPrismReports, 0);
+    }
+  }
+  SetModelStoreHooks(nullptr);
+}
+
 // A concave outline is refused by the script's check and never becomes a prism cut.
 TEST_F(PrismCut, AConcaveOutlineNeverReachesTheCutter) {
   const Coord3D l[6] = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};

@@ -10,6 +10,7 @@
 #include "M/store/bounded_cutter.h"
 #include "M/store/cap_repair.h"
 #include "M/store/cut_build_area.h"
+#include "M/store/cut_merge.h"
 #include "M/store/plane_cutter.h"
 
 namespace m3d {
@@ -121,6 +122,9 @@ struct Work {
   std::unordered_map<int32_t, int32_t> cpHash;
   std::vector<uint8_t> sidesUsed;
   size_t nextIVert = 0;
+  // Edges that polygons along the direction made on a corner line, between two of their cut points:
+  // the corner's edge between those two pierces is that edge.
+  std::vector<SurfEdge> cornerFaceEdges;
   // The bounded region's walk: a mark per list entry, and the path edges over the region's surface
   // held until the concave repair is done.
   std::vector<uint8_t> marks;
@@ -283,11 +287,13 @@ struct RegionRun {
   uint16_t soft = 0x1000;  // status of new edges on the polygon last rebuilt
   bool wallsMade = false;
   bool anyOpen = false;
+  int32_t firstAdded = 0;  // offset of the first vertex the cut adds (after the kept and axis vertices)
   // The polygon being rebuilt: its normal (turned as its vector reference says), the first vertex
   // of its first edge in walking direction, and which way its boundary runs along the outline.
   Coord3D nrm{0, 0, 1};
   Coord3D q{};
   int orient = 1;
+  bool alongDir = false;  // the polygon runs along the direction: it is never pierced
 };
 
 // A step's answer that lets the cut go on to the next step.
@@ -315,6 +321,7 @@ int16_t PrismCutInit(RegionRun& run) {
   }
   for (std::vector<Pierce>& pl : W.pierces) pl.clear();
   W.surf.clear();
+  W.cornerFaceEdges.clear();
   return kGoOn;
 }
 
@@ -363,6 +370,7 @@ int16_t PrismRemapBext(RegionRun& run) {
   for (int32_t r : ctx.coorRef) negRefs += r < 0 ? 1 : 0;
   if (RangeCount(ctx.vert) == negRefs) return kCutRemoved;
   SetCutBextType(&ctx, run.env.body, run.env.keepAxes, run.src.bext);
+  run.firstAdded = RangeCount(ctx.vert);
   return kGoOn;
 }
 
@@ -479,6 +487,41 @@ int32_t PrismPierceVert(RegionRun& run, int32_t j) {
   return v;
 }
 
+// A cut point of the polygon being rebuilt that lies on corner line j is where the line pierces it:
+// remembered for pairing along the line when the body is closed.
+void PrismNotePierceAt(RegionRun& run, int32_t j, int32_t vert) {
+  if (!run.closedBody) return;
+  const CutRegion& R = run.R;
+  ModelVert* vp;
+  const ModelVert v = *run.dst.vert(&vp, run.ctx.vert.first + vert);
+  const double dd = Dot(R.dir, R.dir);
+  const double t = dd > 0 ? Dot(Sub(Coord3D{v.x, v.y, v.z}, R.C[static_cast<size_t>(j)]), R.dir) / dd : 0.0;
+  try {
+    run.W.pierces[static_cast<size_t>(j)].push_back(Pierce{vert, t});
+  } catch (const std::bad_alloc&) {
+    run.ctx.status |= kCtxFailed;
+  }
+}
+
+// Whether two sort keys name one place of the outline (a closed outline's end is its start).
+bool PrismSameKey(const RegionRun& run, double a, double b) {
+  const double d = std::fabs(a - b);
+  return d <= kE || (run.R.cyclic && std::fabs(d - run.R.outlineLength) <= kE);
+}
+
+// The corner whose place along the outline is the sort key `key`; -1 none.
+int32_t PrismCornerAtKey(const RegionRun& run, double key) {
+  const CutRegion& R = run.R;
+  for (int32_t j = 0; j < run.n; j++) {
+    const double c = run.orient * R.cornerPos[static_cast<size_t>(j)];
+    if (std::fabs(key - c) <= kE) return j;
+    if (R.cyclic && std::fabs(key - run.orient * (R.cornerPos[static_cast<size_t>(j)] + R.outlineLength)) <= kE) {
+      return j;
+    }
+  }
+  return -1;
+}
+
 // The first vertex of the polygon's first edge in walking direction (the source list in W.list).
 Coord3D PgonFirstVert(const RegionRun& run) {
   for (int32_t v : run.W.list) {
@@ -574,7 +617,10 @@ void PrismSetIVert(RegionRun& run, int32_t from, int32_t entry, int32_t to) {
 // The sort key of a point on side `side`: its position along the outline, turned round when the
 // polygon's boundary runs the other way about the direction.
 double PrismSideParam(const RegionRun& run, Coord3D p, int32_t side) {
-  return run.orient * run.R.perim(run.R, p, side);
+  double pos = run.R.perim(run.R, p, side);
+  // The end of a closed outline is its start: a point at corner 0 sorts with that corner.
+  if (run.R.cyclic && pos >= run.R.outlineLength - kE) pos -= run.R.outlineLength;
+  return run.orient * pos;
 }
 
 // A point where the boundary meets the region's surface on side `side`: an exit where it enters the
@@ -591,8 +637,11 @@ int16_t PrismBuildBoundary(RegionRun& run) {
   const CutRegion& R = run.R;
   Work& W = run.W;
   PrismFreeBoundary(run);
+  // A polygon along the direction holds no point of a corner line but where its boundary meets that
+  // line: its walk joins its cut points at one place of the outline and passes no corner.
+  run.alongDir = std::fabs(Dot(run.nrm, R.dir)) < kE * std::sqrt(Dot(R.dir, R.dir));
   try {
-    for (int32_t j = 0; j < run.n; j++) {
+    for (int32_t j = 0; j < run.n && !run.alongDir; j++) {
       if (!R.cyclic && j == 0) continue;
       W.bpts.push_back(BoundaryPt{-1, j, -1, run.orient * R.cornerPos[static_cast<size_t>(j)], false});
     }
@@ -745,10 +794,49 @@ WalkAnswer PrismWalkStep(RegionRun& run, Walk* walk) {
     return kWalkBroken;
   }
   BoundaryPt& to = W.bpts[static_cast<size_t>(next)];
-  if (to.vert < 0) to.vert = PrismPierceVert(run, to.corner);
-  const int32_t side = SideBetween(R, W.bpts[static_cast<size_t>(k)], to);
+  const BoundaryPt& from = W.bpts[static_cast<size_t>(k)];
+  if (to.vert < 0) {
+    // A corner at the place of the cut point the walk stands on, or of the entry right after it, is
+    // pierced at that point: no second vertex there.
+    const BoundaryPt* after = nullptr;
+    const int32_t w = next + 1 < nb ? next + 1 : (R.cyclic ? 0 : -1);
+    if (w >= 0 && w != k) after = &W.bpts[static_cast<size_t>(w)];
+    if (from.corner < 0 && PrismSameKey(run, from.key, to.key)) {
+      to.vert = walk->cur;
+      PrismNotePierceAt(run, to.corner, to.vert);
+    } else if (after != nullptr && after->corner < 0 && !after->exit && PrismSameKey(run, after->key, to.key)) {
+      to.vert = after->vert;
+      PrismNotePierceAt(run, to.corner, to.vert);
+    } else {
+      to.vert = PrismPierceVert(run, to.corner);
+    }
+  }
+  const int32_t side = SideBetween(R, from, to);
   W.sidesUsed[static_cast<size_t>(side)] = 1;
-  const int32_t e = to.vert >= 0 ? AddSurfEdge(run, walk->cur, to.vert, side, -1, run.soft) : -1;
+  if (to.vert >= 0 && to.vert == walk->cur) {
+    // Nothing to walk between two points at one place.
+    walk->atBpt = to.corner >= 0 ? next : -1;
+    return walk->cur == walk->start ? kWalkClosed : kWalkOn;
+  }
+  int32_t e = -1;
+  const int32_t cornerHere =
+      run.alongDir && from.corner < 0 && to.corner < 0 && PrismSameKey(run, from.key, to.key) ? PrismCornerAtKey(run, to.key)
+                                                                                              : -1;
+  if (to.vert >= 0 && cornerHere >= 0) {
+    // A polygon along the direction walks a corner line between two of its cut points: the edge is
+    // the corner's, which pairing the pierces of the line makes into a wall edge.
+    e = run.dst.addEdge(&run.ctx, run.env.colour, walk->cur, to.vert, -2, -2, run.soft);
+    if (e >= 0) {
+      try {
+        W.cornerFaceEdges.push_back(SurfEdge{e, walk->cur, to.vert, -1, cornerHere});
+      } catch (const std::bad_alloc&) {
+        run.ctx.status |= kCtxFailed;
+        e = -1;
+      }
+    }
+  } else if (to.vert >= 0) {
+    e = AddSurfEdge(run, walk->cur, to.vert, side, -1, run.soft);
+  }
   if (e < 0) return kWalkFailed;
   W.out.push_back(e + 1);
   walk->cur = to.vert;
@@ -1157,13 +1245,34 @@ int16_t PrismPairPierces(RegionRun& run) {
   for (int32_t j = 0; j < run.n; j++) {
     std::vector<Pierce>& pl = W.pierces[static_cast<size_t>(j)];
     if (pl.empty()) continue;
+    // A point met by two polygons (on an edge between them) pierces the body once.
+    std::sort(pl.begin(), pl.end(), ComparePierces);
+    const double dirLen = std::sqrt(Dot(run.R.dir, run.R.dir));
+    pl.erase(std::unique(pl.begin(), pl.end(),
+                         [&](const Pierce& x, const Pierce& y) {
+                           return x.vert == y.vert || std::fabs(x.t - y.t) * dirLen <= kE;
+                         }),
+             pl.end());
     if (pl.size() % 2 != 0) {
       ReportStoreError(13, 635);
       continue;
     }
     std::sort(pl.begin(), pl.end(), run.R.cyclic ? ComparePierces : ComparePierces2);
     for (size_t k = 0; k + 1 < pl.size(); k += 2) {
-      if (AddSurfEdge(run, pl[k].vert, pl[k + 1].vert, -1, j, run.soft) < 0) return Fail(375);
+      // The edge a polygon along the direction made between these two points is the corner's edge.
+      const int32_t a = pl[k].vert, b = pl[k + 1].vert;
+      const auto made = std::find_if(W.cornerFaceEdges.begin(), W.cornerFaceEdges.end(), [&](const SurfEdge& se) {
+        return se.corner == j && ((se.v1 == a && se.v2 == b) || (se.v1 == b && se.v2 == a));
+      });
+      if (made != W.cornerFaceEdges.end()) {
+        try {
+          W.surf.push_back(*made);
+        } catch (const std::bad_alloc&) {
+          return Fail(375);
+        }
+        continue;
+      }
+      if (AddSurfEdge(run, a, b, -1, j, run.soft) < 0) return Fail(375);
     }
   }
   return kGoOn;
@@ -1313,6 +1422,7 @@ CutResult PrismCutFree(RegionRun& run, int16_t result) {
   PrismFreeBoundary(run);
   Work& W = run.W;
   W.surf.clear();
+  W.cornerFaceEdges.clear();
   for (std::vector<Pierce>& pl : W.pierces) pl.clear();
   W.list.clear();
   W.out.clear();
@@ -1326,6 +1436,10 @@ CutResult PrismCutFree(RegionRun& run, int16_t result) {
 // body stored.
 int16_t PrismStoreBody(RegionRun& run) {
   BodyCtx& ctx = run.ctx;
+  // Cut points and corner pierces that fall on a vertex already there are merged into it.
+  const CutMergeResult merged = MergeCutVertices(run.dst, &ctx, run.firstAdded, kE);
+  if (merged == kCutMergeFailed) return Fail(415);
+  if (merged == kCutMergeEmpty) return kCutRemoved;
   uint16_t status = run.body.status;
   if ((status & kBodyOpen) != 0 || (!run.W.surf.empty() && !run.wallsMade) || run.anyOpen) {
     status &= static_cast<uint16_t>(~kBodyClosed);
