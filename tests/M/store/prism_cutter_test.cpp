@@ -28,13 +28,25 @@ namespace {
 using namespace m3d;
 using namespace cut_test_bodies;
 
+int gPrismReports = 0;
+int16_t CountPrismReport(int16_t, int32_t) {
+  gPrismReports++;
+  return -1111;
+}
+
 class PrismCut : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);
     ASSERT_EQ(InitBuildArea(), 0);
+    ModelStoreHooks hooks{};
+    hooks.reportError = CountPrismReport;
+    SetModelStoreHooks(&hooks);
+    gPrismReports = 0;
   }
   void TearDown() override {
+    EXPECT_EQ(gPrismReports, 0) << "every cut here is sound: nothing is reported";
+    SetModelStoreHooks(nullptr);
     FreeBuildArea();
     ReleaseModelStore();
   }
@@ -454,20 +466,11 @@ TEST_F(PrismCut, TheTextureAxisRecordFollowsTheKeptVertices) {
   }
 }
 
-int gPrismReports = 0;
-int16_t CountPrismReport(int16_t, int32_t) {
-  gPrismReports++;
-  return -1111;
-}
-
 // Outline corners lying on faces of the box: a diamond round a vertical edge of the box (two of its
 // corners on the two faces there) and one round a point of a face (two corners on that face). The
 // part inside goes, the rest is closed with every edge between two faces and no edge of no length,
 // and nothing is reported.
 TEST_F(PrismCut, OutlineCornersOnFacesOfTheBodyCutClosedWithoutAReport) {
-  ModelStoreHooks hooks{};
-  hooks.reportError = CountPrismReport;
-  SetModelStoreHooks(&hooks);
   struct Case {
     const char* what;
     std::vector<Coord3D> outline;
@@ -503,7 +506,6 @@ TEST_F(PrismCut, OutlineCornersOnFacesOfTheBodyCutClosedWithoutAReport) {
       EXPECT_EQ(gPrismReports, 0);
     }
   }
-  SetModelStoreHooks(nullptr);
 }
 
 // A concave outline is refused by the script's check and never becomes a prism cut.
