@@ -44,6 +44,7 @@ set(MX_TEST_SHARDS_windows 2)
 set(MX_TEST_SHARDS_script 2)
 set(MX_TEST_SHARDS_tools 2)
 set(MX_TEST_SHARDS_program 8)
+set(MX_TEST_SHARDS_desktop 2)
 set(MX_TEST_SHARDS_shell 3)
 # Binaries whose tests run the program, and the programs they start from the binary's folder: each
 # of their entries runs a hard link of the binary (a copy where no link can be made) in a folder of
@@ -56,7 +57,7 @@ set(MX_TEST_BESIDE_shell $<TARGET_FILE:murvidax> $<TARGET_FILE:rescomp>)
 # longest first (it knows their times only after a run of its own), so that none of them is started
 # last to run alone at the end. A sharded binary's time is shared among its shards.
 set(MX_TEST_COSTS program 1400 shell 360 clang14_syntax 300 platform 630 windows 330 script 200 tools 200
-    desktop 200 scripthost 95 settings 80 fuzz_plan_open 80)
+    desktop 420 scripthost 95 settings 80 fuzz_plan_open 80)
 function(mx_test_cost test_name name shards)
   list(FIND MX_TEST_COSTS ${name} at)
   if(at GREATER -1)

@@ -2,8 +2,11 @@
 // user drives it (xdotool's keys and clicks) and seen through the X server's screen (xwd). The first
 // start shows the start-up warning and then the start-up document dialog, Return answers each and
 // goes on to the plan window, the idle program rests, Ctrl+Q quits with its preferences written, and
-// a termination signal ends it also while the warning is up. Without Xvfb, xdotool or xwd the tests
-// fail and say what is missing (scripts/setup installs them).
+// a termination signal ends it also while the warning is up. A new user's first steps with real keys
+// and clicks: values typed into the control box taken or refused without locking the menus, a
+// selected wall moved by Edit > Drag and put back by Undo, an open menu closed by Escape without
+// running the keys typed meanwhile, a placed text seen where it was placed. Without Xvfb, xdotool or
+// xwd the tests are skipped and say what is missing (scripts/setup installs them).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -104,7 +107,7 @@ class SDLProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
-      if (!OnPath(tool)) GTEST_FAIL() << tool << " is not installed: the program cannot be tried on a display";
+      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed: the program cannot be tried on a display";
     }
     char tmpl[] = "/tmp/mx_sdl_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -362,6 +365,86 @@ class SDLProgram : public ::testing::Test {
     return dark;
   }
 
+  // The pixels of a rectangle of the program's window (relative to its top left corner).
+  std::vector<uint8_t> Region(const Shot& shot, int x0, int y0, int x1, int y1) const {
+    std::vector<uint8_t> out;
+    for (int y = top_ + y0; y < top_ + y1; ++y) {
+      for (int x = left_ + x0; x < left_ + x1; ++x) {
+        if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) continue;
+        const uint8_t* p = shot.At(x, y);
+        out.insert(out.end(), p, p + 3);
+      }
+    }
+    return out;
+  }
+
+  // The pixels that differ between two regions of one size (all of them when the sizes differ).
+  static size_t Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size()) / 3;
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < a.size(); i += 3) n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] ? 1 : 0;
+    return n;
+  }
+
+  // Dark pixels in a rectangle of the program's window.
+  int DarkIn(const Shot& shot, int x0, int y0, int x1, int y1) const {
+    const std::vector<uint8_t> r = Region(shot, x0, y0, x1, y1);
+    int n = 0;
+    for (size_t i = 0; i + 2 < r.size(); i += 3) n += r[i] < 64 && r[i + 1] < 64 && r[i + 2] < 64 ? 1 : 0;
+    return n;
+  }
+
+  // Moves the pointer to a place of the program's window without clicking (away from what a test
+  // looks at: the program shows help tags where the pointer rests).
+  bool PointerTo(int x, int y) {
+    std::string id;
+    if (!X("timeout 10 xdotool search --onlyvisible --name '^Murvidax$'", &id) || id.empty()) return false;
+    id = id.substr(0, id.find('\n'));
+    const bool moved = X("xdotool mousemove --sync --window " + id + " " + std::to_string(x) + " " + std::to_string(y));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    return moved;
+  }
+
+  // Keys typed into the focused window (xdotool's key names, or text), then time to take them.
+  void Keys(const std::string& keys) {
+    X("xdotool key --clearmodifiers --delay 80 " + keys);
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  }
+  void Type(const std::string& text) {
+    X("xdotool type --clearmodifiers --delay 100 \"" + text + "\"");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+
+  // From the start to the new plan's window: the warning and the start-up document dialog answered.
+  void StartToPlan() {
+    StartProgram();
+    ASSERT_TRUE(FocusWindow()) << "no program window on " << display_ << "; " << ReadText(root_ + "/stderr.txt");
+    Shot shot;
+    ASSERT_TRUE(WaitFor(30, [&] { return Grab(&shot) && TextPixels(shot) > 300; })) << "the start-up warning did not come up";
+    ASSERT_TRUE(AnswerDialog(kStartWarning, "Return", &shot)) << "Return does not close the start-up warning";
+    ASSERT_TRUE(AnswerStartDocDialog(&shot)) << "the start-up document dialog did not come or did not go";
+    ASSERT_TRUE(WaitFor(60, [&] { return Grab(&shot) && WhitePixels(shot) > width_ * height_ / 3; })) << "no plan window";
+    ASSERT_TRUE(FocusWindow());
+  }
+
+  // Ctrl+Q, the question whether to save answered by its button that does not save: the exit status.
+  int QuitWithoutSaving() {
+    if (!FocusWindow()) return -1;
+    X("xdotool key --clearmodifiers ctrl+q");
+    int status = WaitExit(10);
+    if (status == -1) {
+      X("xdotool key --clearmodifiers ctrl+d");
+      status = WaitExit(60);
+    }
+    return status;
+  }
+
+  // Places in the program's window: the toolbox buttons down its left edge, the menu titles, the
+  // control box's first value (the walls' top with the wall tool), a rest for the pointer in the plan.
+  static constexpr int kToolX = 14, kArrowY = 81, kWallY = 125, kTextY = 433;
+  static constexpr int kCtlValue[4] = {765, 104, 870, 120};
+  static constexpr int kRestX = 900, kRestY = 650;
+
   std::string root_, exe_, display_;
   pid_t server_ = -1, program_ = -1;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
@@ -458,6 +541,119 @@ TEST_F(SDLProgram, TheWallToolChosenInTheToolboxDrawsTwoWallsByClicks) {
     status = WaitExit(60);
   }
   EXPECT_EQ(status, 0) << ReadText(root_ + "/stderr.txt");
+}
+
+// With the wall tool: 8'6 typed and Return shows the walls' top as 8'-6"; 9 shows another value;
+// 8.5 (decimal feet) the same as 8'6; a click into the value, "abc" and Return: refused, the value as
+// it was, the field out of its typing and the menu bar as before (nothing dimmed); then walls are
+// drawn by clicks as ever and Ctrl+Q quits.
+TEST_F(SDLProgram, TypedValuesAreTakenOrRefusedAndNothingLocks) {
+  StartToPlan();
+  Shot shot;
+  ASSERT_TRUE(PointerTo(kRestX, kRestY));
+  ASSERT_TRUE(Grab(&shot));
+  const std::vector<uint8_t> menus = Region(shot, 0, 0, width_, 19);
+  ASSERT_TRUE(ClickWindow(kToolX, kWallY));
+  ASSERT_TRUE(PointerTo(kRestX, kRestY));
+  auto value = [&] {
+    EXPECT_TRUE(PointerTo(kRestX, kRestY));
+    EXPECT_TRUE(Grab(&shot));
+    return Region(shot, kCtlValue[0], kCtlValue[1], kCtlValue[2], kCtlValue[3]);
+  };
+  const std::vector<uint8_t> before = value();
+  Type("8'6");
+  Keys("Return");
+  const std::vector<uint8_t> feetInches = value();
+  EXPECT_GT(Differing(feetInches, before), 0u) << "8'6 is not shown as the walls' top";
+  Type("9");
+  Keys("Return");
+  EXPECT_GT(Differing(value(), feetInches), 0u) << "9 is not shown as the walls' top";
+  Type("8.5");
+  Keys("Return");
+  const std::vector<uint8_t> decimal = value();
+  EXPECT_EQ(Differing(decimal, feetInches), 0u) << "8.5 is not shown as 8'-6\"";
+  EXPECT_EQ(Differing(Region(shot, 0, 0, width_, 19), menus), 0u) << "the menu bar changed after a value was taken";
+  // Letters into the clicked value: refused.
+  ASSERT_TRUE(ClickWindow((kCtlValue[0] + kCtlValue[2]) / 2, (kCtlValue[1] + kCtlValue[3]) / 2));
+  Type("abc");
+  Keys("Return");
+  EXPECT_EQ(Differing(value(), decimal), 0u) << "the refused value does not show the value as it was";
+  EXPECT_EQ(Differing(Region(shot, 0, 0, width_, 19), menus), 0u) << "menus dimmed after a refused value";
+  // Nothing locks: a wall by two clicks.
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_TRUE(ClickWindow(300, 400, &x0, &y0));
+  ASSERT_TRUE(ClickWindow(600, 400, &x1, &y1));
+  ASSERT_TRUE(PointerTo(kRestX, kRestY));
+  ASSERT_TRUE(Grab(&shot));
+  EXPECT_EQ(DarkAlong(shot, x0, y0, x1, y1, 20, 4), 20) << "no wall drawn after the refused value";
+  EXPECT_EQ(QuitWithoutSaving(), 0) << ReadText(root_ + "/stderr.txt");
+}
+
+// A wall drawn, selected by a click with the arrow, Edit > Drag by Ctrl+D with a click on the wall
+// and one 90 pixels lower: the wall is drawn there and nothing is left where it was nor of the band;
+// Undo puts it back. Then a menu opened by a click on its title, Ctrl+W (Close) pressed while it is
+// open and Escape: the menu is gone and the plan window stays. Last the text tool: a click, "Hall" and
+// the keypad's Enter place a text whose ink shows there, also after View > Redraw.
+TEST_F(SDLProgram, DragUndoAMenuClosedByEscapeAndAPlacedText) {
+  StartToPlan();
+  Shot shot;
+  ASSERT_TRUE(ClickWindow(kToolX, kWallY));
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_TRUE(ClickWindow(300, 400, &x0, &y0));
+  ASSERT_TRUE(ClickWindow(600, 400, &x1, &y1));
+  ASSERT_TRUE(PointerTo(kRestX, kRestY));
+  ASSERT_TRUE(Grab(&shot));
+  ASSERT_EQ(DarkAlong(shot, x0, y0, x1, y1, 20, 4), 20) << "the wall was not drawn";
+  const int drop = 90;
+  ASSERT_EQ(DarkAlong(shot, x0, y0 + drop, x1, y1 + drop, 20, 4), 0) << "the ground below the wall is not white";
+  // Selected by the arrow, moved by Edit > Drag.
+  ASSERT_TRUE(ClickWindow(kToolX, kArrowY));
+  ASSERT_TRUE(ClickWindow(450, 400));
+  ASSERT_TRUE(FocusWindow());
+  Keys("ctrl+d");
+  ASSERT_TRUE(ClickWindow(450, 400));
+  ASSERT_TRUE(ClickWindow(450, 400 + drop));
+  ASSERT_TRUE(PointerTo(kRestX, kRestY));
+  ASSERT_TRUE(Grab(&shot));
+  EXPECT_EQ(DarkAlong(shot, x0, y0 + drop, x1, y1 + drop, 20, 4), 20) << "the wall is not drawn where it was dragged";
+  EXPECT_EQ(DarkAlong(shot, x0, y0, x1, y1, 20, 4), 0) << "ink is left where the wall was";
+  const int mx = (x0 + x1) / 2;
+  EXPECT_EQ(DarkAlong(shot, mx, y0 + 8, mx, y0 + drop - 8, 10, 1), 0) << "the drag's band is left on the screen";
+  ASSERT_TRUE(FocusWindow());
+  Keys("ctrl+z");
+  ASSERT_TRUE(PointerTo(kRestX, kRestY));
+  ASSERT_TRUE(Grab(&shot));
+  EXPECT_EQ(DarkAlong(shot, x0, y0, x1, y1, 20, 4), 20) << "Undo did not put the wall back";
+  EXPECT_EQ(DarkAlong(shot, x0, y0 + drop, x1, y1 + drop, 20, 4), 0) << "Undo left the moved wall drawn";
+
+  // The File menu opened, Ctrl+W pressed while it is open, Escape.
+  ASSERT_TRUE(Grab(&shot));
+  const std::vector<uint8_t> closed = Region(shot, 0, 0, 300, 300);
+  ASSERT_TRUE(ClickWindow(20, 9));
+  ASSERT_TRUE(Grab(&shot));
+  ASSERT_GT(Differing(Region(shot, 0, 0, 300, 300), closed), 0u) << "the File menu did not open";
+  Keys("ctrl+w");
+  Keys("Escape");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(Grab(&shot));
+  EXPECT_EQ(Differing(Region(shot, 0, 0, 300, 300), closed), 0u) << "Escape did not close the menu";
+  EXPECT_GT(WhitePixels(shot), width_ * height_ / 3) << "the Ctrl+W typed while the menu was open closed the plan";
+
+  // A text: the text tool, a click, "Hall" and the keypad's Enter.
+  ASSERT_TRUE(ClickWindow(kToolX, kTextY));
+  ASSERT_TRUE(ClickWindow(300, 250));
+  Type("Hall");
+  Keys("KP_Enter");
+  ASSERT_TRUE(Grab(&shot));
+  EXPECT_GT(DarkIn(shot, 290, 240, 380, 275), 30) << "no text to be seen where it was placed";
+  EXPECT_EQ(DarkIn(shot, 300, 200, 380, 238), 0) << "ink above the text's line";
+  // View > Redraw draws it where it was placed.
+  ASSERT_TRUE(ClickWindow(388, 9));
+  ASSERT_TRUE(ClickWindow(414, 31));
+  ASSERT_TRUE(PointerTo(kRestX, kRestY));
+  ASSERT_TRUE(Grab(&shot));
+  EXPECT_GT(DarkIn(shot, 290, 240, 380, 275), 30) << "no text to be seen where it was placed after View > Redraw";
+  EXPECT_EQ(QuitWithoutSaving(), 0) << ReadText(root_ + "/stderr.txt");
 }
 
 }  // namespace
