@@ -39,25 +39,25 @@ namespace {
 
 constexpr int16_t kPlanKind = 20;
 constexpr int16_t kCalcKind = 23;
-constexpr int16_t kRtfFileKind = 35;
+constexpr int16_t kRtfFileKind = 36;
 constexpr double kUpright = 1.5707963267948966;
 
 bool NoOutdated(int16_t) { return true; }
 void NoRemember(int16_t, int16_t) {}
 bool NoMarks(int16_t, int16_t, uint8_t*, int32_t) { return false; }
 bool StoryFirst() { return true; }
-bool NoBegin(int16_t, int16_t) { return false; }
-void NoEnd() {}
+bool NoOpen(tb::WindowPtr, int16_t) { return false; }
+void NoClose() {}
 int16_t NoError() { return 0; }
 bool NotBroken() { return false; }
-void NoHeader(int16_t) {}
-void NoBand(double) {}
+void NoHeader() {}
+void NoPara(double) {}
 void NoLine(const Line&, double) {}
 void NoArc(const Arc&, double) {}
-void NoText(const Word&, const char*, int32_t, double) {}
+void NoText(const Word&, double) {}
 
-constexpr AreaCalcListHooks kDefaultHooks{NoOutdated, NoRemember, NoMarks, StoryFirst, NoBegin, NoEnd, NoError,
-                                          NotBroken,  NoHeader,   NoEnd,   NoBand,     NoLine,  NoArc, NoText};
+constexpr AreaCalcListHooks kDefaultHooks{NoOutdated, NoRemember, NoMarks, StoryFirst, NoOpen, NoClose, NoError,
+                                          NotBroken,  NoHeader,   NoClose, NoPara,     NoLine, NoArc,   NoText};
 AreaCalcListHooks gHooks = kDefaultHooks;
 
 // Runs fn with the context of window live, and gives the context back to the window that had it.
@@ -214,22 +214,19 @@ void WriteSheetBand(double top, double bottom) {
   for (int32_t i = 1; i <= nLines; ++i) {
     Line rec;
     std::memcpy(&rec, GetLineRec(i), sizeof rec);
-    if (rec.head.state > 0 && YIn(rec.beg.y, top, bottom) && YIn(rec.end.y, top, bottom)) gHooks.rtfWriteLine(rec, top);
+    if (rec.head.state > 0 && YIn(rec.beg.y, top, bottom) && YIn(rec.end.y, top, bottom)) gHooks.putRTFLineObj(rec, top);
   }
   const int32_t nArcs = GetElemCount(kArcType, nullptr, false);
   for (int32_t i = 1; i <= nArcs; ++i) {
     Arc rec;
     std::memcpy(&rec, GetArcRec(i), sizeof rec);
-    if (rec.head.state > 0 && YIn(rec.beg.y, top, bottom) && YIn(rec.end.y, top, bottom)) gHooks.rtfWriteArc(rec, top);
+    if (rec.head.state > 0 && YIn(rec.beg.y, top, bottom) && YIn(rec.end.y, top, bottom)) gHooks.putRTFArcObj(rec, top);
   }
   const int32_t nWords = GetElemCount(kWordType, nullptr, false);
   for (int32_t i = 1; i <= nWords; ++i) {
     Word rec;
     std::memcpy(&rec, GetWordRec(i), sizeof rec);
-    if (rec.head.state <= 0 || !YIn(rec.anchor.y, top, bottom)) continue;
-    const char* text = GetTextMemoStr(rec.text);
-    const int32_t len = text != nullptr ? std::max(GetTextMemoLength(rec.text), 0) : 0;
-    gHooks.rtfWriteText(rec, text, len, top);
+    if (rec.head.state > 0 && YIn(rec.anchor.y, top, bottom)) gHooks.putRTFTextObj(rec, top);
   }
 }
 
@@ -249,24 +246,27 @@ bool SaveAreaCalcRTF(const char* name, int16_t dirRef) {
     ErrorAlert(709, 10, err);
     return false;
   }
-  if (!gHooks.rtfBeginOutput(0, ref)) {
+  int16_t refNum = 0;
+  if (GetFileRefRefNum(ref, &refNum) != 0 || refNum == 0 || !gHooks.openListOutput(nullptr, refNum)) {
     CloseFileRef(ref);
     DeleteFileRef(&ref);
     return false;
   }
   InWinContext(window, [] {
-    gHooks.rtfWriteHeader(WordToolSets().font);
+    gHooks.writeRTFHeader();
     int32_t index = 0;
     double top = 0.0, bottom = 0.0;
     while (NextSheetBand(&index, &top, &bottom)) {
       WriteSheetBand(top, bottom);
-      gHooks.rtfEndBand(top - bottom);
+      gHooks.putRTFPara(top - bottom);
     }
-    gHooks.rtfWriteEnd();
+    gHooks.writeRTFEnd();
   });
-  gHooks.rtfEndOutput();
-  err = gHooks.rtfOutputError();
-  const bool broken = gHooks.rtfOutputBroken();
+  // A write error was shown by the channel (once); the temporary file goes below.
+  const int16_t writeErr = gHooks.listWriteError();
+  const bool broken = gHooks.listOutputBroken();
+  gHooks.closeListOutput();
+  err = writeErr;
   const int16_t closeErr = CloseFileRef(ref);
   if (err == 0) err = closeErr;
   if (err == 0 && !broken) {
@@ -280,7 +280,7 @@ bool SaveAreaCalcRTF(const char* name, int16_t dirRef) {
   }
   // The temporary file goes; an existing file of the name was never touched.
   DeleteFileRef(&ref);
-  if (err != 0) ErrorAlert(709, 7, err);
+  if (err != 0 && writeErr == 0) ErrorAlert(709, 7, err);
   return false;
 }
 

@@ -22,16 +22,20 @@ struct AreaCalcListHooks {
   bool (*markListedElems)(int16_t kind, int16_t mode, uint8_t* marks, int32_t count);
   // The room list is sorted by story first (else by category first).
   bool (*sortByStoryFirst)();
-  bool (*rtfBeginOutput)(int16_t unused, int16_t fileRef);
-  void (*rtfEndOutput)();
-  int16_t (*rtfOutputError)();
-  bool (*rtfOutputBroken)();
-  void (*rtfWriteHeader)(int16_t defaultFont);
-  void (*rtfWriteEnd)();
-  void (*rtfEndBand)(double height);
-  void (*rtfWriteLine)(const Line& line, double bandTop);
-  void (*rtfWriteArc)(const Arc& arc, double bandTop);
-  void (*rtfWriteText)(const Word& word, const char* text, int32_t textLen, double bandTop);
+  // The listing output channel opened on the file's reference number (no window), closed again; its
+  // first write error (0 none) and whether a user break stopped it.
+  bool (*openListOutput)(tb::WindowPtr textWindow, int16_t fileRef);
+  void (*closeListOutput)();
+  int16_t (*listWriteError)();
+  bool (*listOutputBroken)();
+  // The RTF writer on that channel: the head (default font, font table, margins), the end, a band's
+  // paragraph, and the objects, each placed against the band top.
+  void (*writeRTFHeader)();
+  void (*writeRTFEnd)();
+  void (*putRTFPara)(double height);
+  void (*putRTFLineObj)(const Line& line, double top);
+  void (*putRTFArcObj)(const Arc& arc, double top);
+  void (*putRTFTextObj)(const Word& word, double top);
 };
 AreaCalcListHooks& GetAreaCalcListHooks();
 void ResetAreaCalcListHooks();

@@ -13,6 +13,7 @@
 #include "dimensions/area_calc_win.h"
 #include "dimensions/room_poly_read.h"
 #include "geom/elem_record_fields.h"
+#include "listing/list_output.h"
 #include "listing/rtf_writer.h"
 #include "platform/toolbox/memory.h"
 #include "tools/loop_tools.h"
@@ -171,14 +172,14 @@ void InstallAreaCalcListHooks() {
   h.isListWinOutdated = IsListWinOutdated;
   h.rememberListState = RememberListState;
   h.markListedElems = MarkListedElems;
-  h.rtfBeginOutput = RtfBeginOutput;
-  h.rtfEndOutput = RtfEndOutput;
-  h.rtfOutputError = RtfOutputError;
-  h.rtfOutputBroken = RtfOutputBroken;
-  h.rtfWriteHeader = RtfWriteHeader;
-  h.rtfWriteEnd = RtfWriteEnd;
-  h.rtfEndBand = RtfEndBand;
-  h.rtfWriteLine = RtfWriteLine;
-  h.rtfWriteArc = RtfWriteArc;
-  h.rtfWriteText = RtfWriteText;
+  h.openListOutput = OpenListOutput;
+  h.closeListOutput = CloseListOutput;
+  h.listWriteError = [] { return ListOut().writeErr; };
+  h.listOutputBroken = [] { return ListOut().breakFlag != 0; };
+  h.writeRTFHeader = WriteRTFHeader;
+  h.writeRTFEnd = WriteRTFEnd;
+  h.putRTFPara = PutRTFPara;
+  h.putRTFLineObj = PutRTFLineObj;
+  h.putRTFArcObj = PutRTFArcObj;
+  h.putRTFTextObj = PutRTFTextObj;
 }

@@ -5,198 +5,234 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
-#include <vector>
 
-#include "base/file_layer.h"
-#include "database/shell_services.h"
+#include "base/core_hooks.h"
+#include "base/cursors.h"
+#include "base/number_texts.h"
+#include "database/heap_blocks.h"
 #include "dialogs/font_menus.h"
+#include "geom/angles_arcs.h"
+#include "listing/list_cells.h"
+#include "listing/list_output.h"
+#include "platform/toolbox/memory.h"
+#include "tools/text_tool.h"
 
 namespace {
 
-constexpr size_t kBufferSize = 1024;
-constexpr double kPi = 3.14159265358979323846;
-// Text sizes are paper millimetres; RTF font sizes are half points.
-constexpr double kHalfPointsPerMM = 72.0 / 25.4 * 2.0;
+constexpr double kRtfPi = 3.14159265358979323846;
+constexpr int32_t kRtfMaxSegments = 512;
+constexpr int32_t kRtfWordLineMax = 255;
+constexpr double kRtfDefaultCapHeight = 36.0;
+constexpr double kRtfDefaultTextSize = 2.5;
 
-struct RtfOutput {
-  int16_t fileRef = 0;
-  std::vector<char> buffer;
-  int16_t error = 0;
-  bool broken = false;
-  int32_t objects = 0;  // the drawing-object counter: each object's z order
-  bool active = false;
-};
+int16_t gRTFObjCount = 0;
 
-RtfOutput gOut;
-
-int32_t Twips(double cm) {
-  const double t = std::round(cm * kTwipsPerCm);
-  return static_cast<int32_t>(std::clamp(t, -2.0e9, 2.0e9));
-}
-
-void Flush() {
-  if (!gOut.active || gOut.buffer.empty()) return;
-  if (!gOut.broken && gOut.error == 0) {
-    // A break asked for while the file is written stops all further output.
-    if (TestUserBreak()) {
-      gOut.broken = true;
-    } else {
-      const int16_t err = WriteFileRef(gOut.fileRef, static_cast<int32_t>(gOut.buffer.size()), gOut.buffer.data());
-      if (err != 0) gOut.error = err;
-    }
-  }
-  gOut.buffer.clear();
-}
-
-void Put(const char* text, size_t len) {
-  if (!gOut.active || gOut.broken || gOut.error != 0) return;
-  while (len > 0) {
-    const size_t room = kBufferSize - gOut.buffer.size();
-    const size_t n = std::min(room, len);
-    gOut.buffer.insert(gOut.buffer.end(), text, text + n);
-    text += n;
-    len -= n;
-    if (gOut.buffer.size() >= kBufferSize) Flush();
-  }
-}
-
-void Put(const std::string& s) { Put(s.data(), s.size()); }
-
-void PutF(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void PutF(const char* format, ...) {
-  char text[512];
+// The channel's line becomes the formatted text (dropped when it would not fit the line).
+void SetRTFLineF(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void SetRTFLineF(const char* format, ...) {
+  char text[kListLineSize + 64];
   va_list args;
   va_start(args, format);
   const int n = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (n > 0) Put(text, std::min<size_t>(static_cast<size_t>(n), sizeof text - 1));
+  if (n < 0 || n > kListLineMax) return;
+  SetListLine(text);
 }
 
-// The font table's number of a font (its place in the program's font list), 0 when it is not there.
-int32_t FontNumber(int16_t fontId) {
-  const int16_t at = FindFontInList(fontId);
-  return at > 0 ? at - 1 : 0;
-}
+int32_t RtfTwips(double cm) { return RoundL(cm * kTwipsPerCm); }
 
 }  // namespace
 
-void RtfEscapeText(const char* text, int32_t len, std::string* out) {
-  if (text == nullptr) return;
-  for (int32_t i = 0; i < len; ++i) {
+int32_t RtfEscapeText(const char* text, int32_t len, std::string* out, size_t maxLen) {
+  if (text == nullptr) return 0;
+  int32_t i = 0;
+  for (; i < len; ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
+    char piece[8];
     if (c == '\\' || c == '{' || c == '}') {
-      out->push_back('\\');
-      out->push_back(static_cast<char>(c));
+      piece[0] = '\\';
+      piece[1] = static_cast<char>(c);
+      piece[2] = '\0';
     } else if (c < 32 || c == 127) {
       continue;  // control characters have no place in a one-line text
     } else if (c > 127) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\'%02x", c);
-      out->append(hex);
+      std::snprintf(piece, sizeof piece, "\\'%02x", c);
     } else {
-      out->push_back(static_cast<char>(c));
+      piece[0] = static_cast<char>(c);
+      piece[1] = '\0';
     }
+    const size_t n = std::strlen(piece);
+    if (out->size() + n > maxLen) break;  // never half an escape
+    out->append(piece, n);
   }
+  return i;
 }
 
-bool RtfBeginOutput(int16_t, int16_t fileRef) {
-  gOut = RtfOutput{};
-  try {
-    gOut.buffer.reserve(kBufferSize);
-  } catch (const std::bad_alloc&) {
-    return false;
+bool ArcToPoly(Coord centre, Coord begin, double angle, tb::Handle* points, int32_t* count, double tolerance) {
+  if (points == nullptr || count == nullptr) return false;
+  *points = nullptr;
+  *count = 0;
+  const double radius = std::hypot(begin.x - centre.x, begin.y - centre.y);
+  const double a = std::isfinite(angle) ? std::fabs(angle) : 0.0;
+  double segs = 1.0;
+  if (tolerance > 0.0 && std::isfinite(radius)) segs = std::sqrt(radius / (tolerance * 0.5) * 0.125) * a + 1.0;
+  if (!std::isfinite(segs)) segs = kRtfMaxSegments;
+  int32_t n = static_cast<int32_t>(std::min<double>(segs, kRtfMaxSegments));
+  n = std::max<int32_t>(n, RoundL(4.0 * a / kRtfPi));
+  n = std::clamp<int32_t>(n, 1, kRtfMaxSegments);
+  if (a >= 2.0 * kRtfPi - 1e-9) n = (n + 3) / 4 * 4;
+  n = std::min<int32_t>(n, kRtfMaxSegments);
+  const int32_t k = n + 1;
+  tb::Handle h = tb::NewHandle(static_cast<tb::Size>(k * sizeof(Coord)));
+  if (h == nullptr) return false;
+  const double a0 = std::atan2(begin.y - centre.y, begin.x - centre.x);
+  const double step = (std::isfinite(angle) ? angle : 0.0) / n;
+  for (int32_t i = 0; i < k; ++i) {
+    Coord c = begin;
+    if (i > 0) {
+      const double t = a0 + step * i;
+      c = Coord{centre.x + radius * std::cos(t), centre.y + radius * std::sin(t)};
+    }
+    std::memcpy(*h + i * sizeof(Coord), &c, sizeof c);
   }
-  gOut.fileRef = fileRef;
-  gOut.active = true;
+  *points = h;
+  *count = k;
   return true;
 }
 
-void RtfEndOutput() {
-  Flush();
-  gOut.active = false;
-  std::vector<char>().swap(gOut.buffer);
+int16_t RTFObjCount() { return gRTFObjCount; }
+
+void PutRTFLine() {
+  char* line = ListLine();
+  if (line == nullptr) return;
+  ListOutput& out = ListOut();
+  if (out.breakFlag != 0 || CheckUserBreak()) {
+    out.breakFlag = 1;
+    line[0] = '\0';
+    return;
+  }
+  if (out.noWrite == 0 && out.fileRef != 0) WriteLineCRLF(&out.fileRef, line);
+  line[0] = '\0';
+  SpinBusyCursor();
 }
 
-int16_t RtfOutputError() { return gOut.error; }
-bool RtfOutputBroken() { return gOut.broken; }
-
-void RtfWriteHeader(int16_t defaultFont) {
-  PutF("{\\rtf1\\ansi\\ansicpg1252\\deff%d{\\fonttbl", FontNumber(defaultFont));
+void WriteRTFHeader() {
+  gRTFObjCount = 0;
+  SetRTFLineF("{\\rtf1\\ansi\\ansicpg1252\\deff%d{\\fonttbl", WordToolSets().font);
+  PutRTFLine();
   int16_t available = 0;
   const int16_t count = CountFontList(&available);
-  bool any = false;
   for (int16_t i = 0; i < count; ++i) {
     int16_t id = 0;
     char name[256] = {0};
     if (!GetFontListEntry(i, &id, name)) continue;
-    std::string escaped;
-    RtfEscapeText(name, static_cast<int32_t>(strnlen(name, sizeof name)), &escaped);
-    PutF("{\\f%d\\fnil ", i);
-    Put(escaped);
-    Put(";}", 2);
-    any = true;
+    char head[32];
+    std::snprintf(head, sizeof head, "{\\f%d\\fnil ", id);
+    std::string entry = head;
+    RtfEscapeText(name, static_cast<int32_t>(strnlen(name, sizeof name)), &entry, kListLineMax - 2);
+    entry += ";}";
+    SetListLine(entry.c_str());
+    PutRTFLine();
   }
-  if (!any) Put("{\\f0\\fnil Sans;}");
-  Put("}\\margl720\\margr720\\margt1008\\margb1008\n");
+  SetListLine("}");
+  PutRTFLine();
+  SetListLine("\\margl720\\margr720\\margt1008\\margb1008");
+  PutRTFLine();
 }
 
-void RtfWriteEnd() { Put("}\n", 2); }
-
-void RtfEndBand(double height) {
-  const int32_t t = Twips(std::fabs(height));
-  PutF("\\sl%d \\up%d \\par\n", t, t / 10);
+void PutRTFLineObj(const Line& line, double top) {
+  const int32_t x1 = RtfTwips(line.beg.x), y1 = RtfTwips(top - line.beg.y);
+  const int32_t x2 = RtfTwips(line.end.x), y2 = RtfTwips(top - line.end.y);
+  // The size is taken after adding 1 (1 - 5 + 1 gives 3).
+  const int64_t xsize = std::llabs(static_cast<int64_t>(x2) - x1 + 1);
+  const int64_t ysize = std::llabs(static_cast<int64_t>(y2) - y1 + 1);
+  SetRTFLineF("{\\*\\do\\dobxcolumn\\dobypara\\dodhgt%d\\dpline\\dpptx%d\\dppty%d\\dpptx%d\\dppty%d\\dpx0\\dpy0"
+              "\\dpxsize%lld\\dpysize%lld\\dpline%s\\dplinecor0\\dplinecog0\\dplinecob0\\dplinew4}",
+              gRTFObjCount, x1, y1, x2, y2, static_cast<long long>(xsize), static_cast<long long>(ysize),
+              line.head.state == 1 ? "solid" : "dot");
+  PutRTFLine();
+  ++gRTFObjCount;
 }
 
-void RtfWriteLine(const Line& line, double bandTop) {
-  const int32_t x1 = Twips(line.beg.x), y1 = Twips(bandTop - line.beg.y);
-  const int32_t x2 = Twips(line.end.x), y2 = Twips(bandTop - line.end.y);
-  const int32_t left = std::min(x1, x2), top = std::min(y1, y2);
-  PutF("{\\*\\do\\dobxcolumn\\dobypara\\dodhgt%d\\dpline\\dpptx%d\\dppty%d\\dpptx%d\\dppty%d"
-       "\\dpx%d\\dpy%d\\dpxsize%d\\dpysize%d\\dpline%s\\dplinecor0\\dplinecog0\\dplinecob0\\dplinew4}\n",
-       gOut.objects++, x1 - left, y1 - top, x2 - left, y2 - top, left, top, std::abs(x2 - x1), std::abs(y2 - y1),
-       line.head.state == 1 ? "solid" : "dot");
-}
-
-void RtfWriteArc(const Arc& arc, double bandTop) {
-  // The arc runs counter-clockwise from its begin to its end angle.
-  double sweep = arc.endAng - arc.begAng;
-  while (sweep <= 0.0) sweep += 2.0 * kPi;
-  while (sweep > 2.0 * kPi) sweep -= 2.0 * kPi;
-  const int32_t steps = std::clamp(static_cast<int32_t>(std::ceil(sweep * 180.0 / kPi)), 1, 360);
-  std::vector<std::pair<int32_t, int32_t>> pts;
-  pts.reserve(static_cast<size_t>(steps) + 1);
-  for (int32_t i = 0; i <= steps; ++i) {
-    const double a = arc.begAng + sweep * i / steps;
-    pts.push_back({Twips(arc.centre.x + arc.radius * std::cos(a)), Twips(bandTop - (arc.centre.y + arc.radius * std::sin(a)))});
+void PutRTFArcObj(const Arc& arc, double top) {
+  Coord centre = arc.centre, beg = arc.beg, end = arc.end;
+  double angle = CalcAng(&centre, &end) - CalcAng(&centre, &beg);
+  // Into [0, 2 pi]; values within 0.0001 of 0 become 0.
+  while (angle < 0.0) angle += 2.0 * kRtfPi;
+  while (angle > 2.0 * kRtfPi) angle -= 2.0 * kRtfPi;
+  if (std::fabs(angle) < 0.0001) angle = 0.0;
+  tb::Handle points = nullptr;
+  int32_t n = 0;
+  if (!ArcToPoly(centre, beg, angle, &points, &n, kRtfArcTolerance)) return;
+  SetRTFLineF("{\\*\\do\\dobxcolumn\\dobypara\\dodhgt%d\\dppolyline\\dppolycount%d", gRTFObjCount, n);
+  PutRTFLine();
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    Coord c;
+    std::memcpy(&c, *points + i * sizeof(Coord), sizeof c);
+    if (i == 0 || c.x < minX) minX = c.x;
+    if (i == 0 || c.x > maxX) maxX = c.x;
+    if (i == 0 || c.y < minY) minY = c.y;
+    if (i == 0 || c.y > maxY) maxY = c.y;
+    SetRTFLineF("\\dpptx%d\\dppty%d", RtfTwips(c.x), -RtfTwips(c.y - top));
+    PutRTFLine();
   }
-  int32_t left = pts[0].first, top = pts[0].second, right = left, bottom = top;
-  for (const auto& p : pts) {
-    left = std::min(left, p.first);
-    right = std::max(right, p.first);
-    top = std::min(top, p.second);
-    bottom = std::max(bottom, p.second);
-  }
-  PutF("{\\*\\do\\dobxcolumn\\dobypara\\dodhgt%d\\dppolyline\\dppolycount%d", gOut.objects++,
-       static_cast<int32_t>(pts.size()));
-  for (const auto& p : pts) PutF("\\dpptx%d\\dppty%d", p.first - left, p.second - top);
-  PutF("\\dpx%d\\dpy%d\\dpxsize%d\\dpysize%d\\dplinesolid\\dplinecor0\\dplinecog0\\dplinecob0\\dplinew4}\n", left,
-       top, right - left, bottom - top);
+  tb::DisposeHandle(points);
+  SetRTFLineF("\\dpx0\\dpy0\\dpxsize%d\\dpysize%d\\dplinesolid\\dplinecor0\\dplinecog0\\dplinecob0\\dplinew4}",
+              RtfTwips(maxX - minX), RtfTwips(maxY - minY));
+  PutRTFLine();
+  ++gRTFObjCount;
 }
 
-void RtfWriteText(const Word& word, const char* text, int32_t textLen, double bandTop) {
-  std::string escaped;
-  RtfEscapeText(text, textLen, &escaped);
-  const double sizeMM = word.textSize > 0.0 && std::isfinite(word.textSize) ? word.textSize : 2.5;
-  const int32_t halfPoints = std::clamp(static_cast<int32_t>(std::lround(sizeMM * kHalfPointsPerMM)), 2, 3276);
-  // The box: the measured width where there is one, else a generous estimate; one and a half lines high.
-  const double widthCm =
-      word.blockWidth > 0.0 && std::isfinite(word.blockWidth) ? word.blockWidth / 10.0 : textLen * sizeMM * 0.07;
-  const double heightCm = sizeMM * 0.15;
-  PutF("{\\*\\do\\dobxcolumn\\dobypara\\dodhgt%d\\dptxbx\\dptxbxmar0{\\dptxbxtext \\f%d \\fs%d ", gOut.objects++,
-       FontNumber(word.font), halfPoints);
-  Put(escaped);
-  PutF("}\\dpx%d\\dpy%d\\dpxsize%d\\dpysize%d\\dplinehollow\\dplinecor0\\dplinecog0\\dplinecob0\\dplinew5}\n",
-       Twips(word.anchor.x), Twips(bandTop - word.anchor.y), Twips(widthCm + 0.2), Twips(heightCm));
+void PutRTFTextObj(const Word& word, double top) {
+  const int32_t x = RtfTwips(word.anchor.x), y = RtfTwips(top - word.anchor.y);
+  const int32_t xsize = RoundL((word.blockWidth + 4.0) * kTwipsPerMM);
+  const int32_t ysize = RoundL(word.blockHeight * kTwipsPerMM);
+  // Line 1 of the text, at most 255 characters, without its return (and trailing blanks for -1).
+  char text[kRtfWordLineMax + 1];
+  int32_t len = 0;
+  if (const char* memo = GetTextMemoStr(word.text); memo != nullptr) {
+    const int32_t total = std::max(GetTextMemoLength(word.text), 0);
+    while (len < total && len < kRtfWordLineMax && memo[len] != '\r' && memo[len] != '\n' && memo[len] != '\0') {
+      text[len] = memo[len];
+      ++len;
+    }
+  }
+  if (word.just == -1) {
+    while (len > 0 && text[len - 1] == ' ') --len;
+  }
+  // The font's cap height at 48 points, from the font cache (through the core's hooks).
+  double cap = GetCoreHooks().getFontCapHeight48(word.font);
+  if (!(cap > 0.0) || !std::isfinite(cap)) cap = kRtfDefaultCapHeight;
+  double size = word.textSize;
+  if (!(size > 0.0) || !std::isfinite(size)) size = kRtfDefaultTextSize;
+  const double fsReal = size * kRtfCapFactor / cap;
+  const int32_t fs = static_cast<int32_t>(std::clamp(fsReal, 1.0, 32767.0));
+  char head[160];
+  std::snprintf(head, sizeof head, "{\\*\\do\\dobxcolumn\\dobypara\\dodhgt%d\\dptxbx\\dptxbxmar{\\dptxbxtext \\f%d \\fs%d ",
+                gRTFObjCount, word.font, fs);
+  char tail[200];
+  std::snprintf(tail, sizeof tail,
+                "}\\dpx%d\\dpy%d\\dpxsize%d\\dpysize%d\\dplinehollow\\dplinecor0\\dplinecog0\\dplinecob0\\dplinew5}", x, y,
+                xsize, ysize);
+  std::string obj = head;
+  const size_t room = kListLineMax - std::strlen(tail);
+  RtfEscapeText(text, len, &obj, room);
+  obj += tail;
+  SetListLine(obj.c_str());
+  PutRTFLine();
+  ++gRTFObjCount;
+}
+
+void PutRTFPara(double height) {
+  const double t = height * kTwipsPerCm;
+  const int32_t sl = std::isfinite(t) ? static_cast<int32_t>(std::clamp(t, -2.0e9, 2.0e9)) : 0;
+  SetRTFLineF("\\sl%d \\up%d \\par", sl, sl / 10);
+  PutRTFLine();
+}
+
+void WriteRTFEnd() {
+  SetListLine("}");
+  PutRTFLine();
 }

@@ -361,7 +361,7 @@ TEST_F(FileDialogs, TheDumpOptionsKeepTheirClicksAndTheLibraryPartOptionOnlyOnOK
   tb::AnswerModal(184, {tb::TypeIntoItem(2003, "d"), tb::ClickItem(1)});
   ASSERT_TRUE(PutPlanDumpDlg(name, &kind, dump));
   EXPECT_EQ(kind, 37);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "d.dmp");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "d.tab");
 
   uint8_t option = 1;
   tb::AnswerModal(189, {tb::TypeIntoItem(2003, "p"), tb::ClickItem(2033), tb::ClickItem(2)});
@@ -521,7 +521,7 @@ TEST_F(FileDialogs, EachCalculationWindowKindOffersItsFormatsAndKeepsItsLastChoi
   };
   int16_t kind = 0;
   EXPECT_EQ(save(calc, {tb::ClickItem(1)}, &kind), "Areas.rtf");
-  EXPECT_EQ(kind, 35);
+  EXPECT_EQ(kind, 36);
   EXPECT_EQ(save(calc, {tb::PickComboRow(1136, "Page drawing (*.mpg)"), tb::ClickItem(1)}, &kind), "Areas-Ground.mpg");
   EXPECT_EQ(kind, 32);
   EXPECT_EQ(save(calc, {tb::PickComboRow(1136, "Calculation table (*.mct)"), tb::ClickItem(2)}, &kind), "");
@@ -530,8 +530,10 @@ TEST_F(FileDialogs, EachCalculationWindowKindOffersItsFormatsAndKeepsItsLastChoi
   // A listing has its own formats and its own last choice.
   EXPECT_EQ(save(listing, {tb::ClickItem(1)}, &kind), "Doors.lst");
   EXPECT_EQ(kind, 34);
-  EXPECT_EQ(save(listing, {tb::PickComboRow(1136, "Listing RTF text (*.rtf)"), tb::ClickItem(1)}, &kind), "Doors.rtf");
+  EXPECT_EQ(save(listing, {tb::PickComboRow(1136, "Spreadsheet text (*.txt)"), tb::ClickItem(1)}, &kind), "Doors.txt");
   EXPECT_EQ(kind, 35);
+  EXPECT_EQ(save(listing, {tb::PickComboRow(1136, "Tab-separated text (*.tab)"), tb::ClickItem(1)}, &kind), "Doors.tab");
+  EXPECT_EQ(kind, 37);
   EXPECT_EQ(save(calc, {tb::ClickItem(1)}, &kind), "Areas-Ground.mpg");
   const int32_t beeps = tb::GetSysBeepCount();
   unsigned char name[64] = {};
@@ -607,7 +609,7 @@ TEST_F(FileDialogs, AKindsOutputIsAFileOrANewFolderOfTheDocumentsName) {
   // A kind of one file: its Save dialog, with an empty name proposed.
   tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(2003, "list"), tb::ClickItem(1)});
   ASSERT_TRUE(PutKindOutput(35, name, false));
-  EXPECT_EQ(text(name), "list.rtf");
+  EXPECT_EQ(text(name), "list.txt");
   ResetFileDlgServices();
   tb::DisposeWindow(plan);
 }

@@ -259,7 +259,7 @@ TEST_F(AreaCalcRtf, ThreeRoomsGiveThreeParagraphsOfDrawingObjects) {
   ASSERT_TRUE(SaveAreaCalcRTF("calc.rtf", dirRef_));
   const std::string rtf = HostRead(Path());
   ASSERT_FALSE(rtf.empty());
-  EXPECT_EQ(Count(rtf, "\\par\n"), 3u);
+  EXPECT_EQ(Count(rtf, "\\par\r\n"), 3u);
   EXPECT_GE(Count(rtf, "\\dplinesolid"), 14u) << "the outlines: 4 + 6 + 4 edges";
   EXPECT_GE(Count(rtf, "\\dplinedot"), 1u) << "the L's dividing line";
   EXPECT_NE(rtf.find("K\\'fcche"), std::string::npos);
@@ -272,8 +272,8 @@ TEST_F(AreaCalcRtf, ThreeRoomsGiveThreeParagraphsOfDrawingObjects) {
   EXPECT_EQ(HostRead(Path()), rtf);
 }
 
-// The writer reports an error, or a break stops it: the old file stays whole, no temporary file is
-// left, and only the error is reported (alert 709/7).
+// The writer reports an error, or a break stops it: the old file stays whole and no temporary file
+// is left. The channel shows its write error itself, so the save adds no second alert.
 TEST_F(AreaCalcRtf, AFailedSaveKeepsTheOldFile) {
   struct Case {
     const char* what;
@@ -281,13 +281,13 @@ TEST_F(AreaCalcRtf, AFailedSaveKeepsTheOldFile) {
     bool (*broken)();
     size_t alerts;
   } const cases[] = {
-      {"write error", [] { return static_cast<int16_t>(-34); }, [] { return false; }, 1},
+      {"write error", [] { return static_cast<int16_t>(-34); }, [] { return false; }, 0},
       {"user break", [] { return static_cast<int16_t>(0); }, [] { return true; }, 0},
   };
   for (const Case& c : cases) {
     InstallAreaCalcListHooks();
-    GetAreaCalcListHooks().rtfOutputError = c.error;
-    GetAreaCalcListHooks().rtfOutputBroken = c.broken;
+    GetAreaCalcListHooks().listWriteError = c.error;
+    GetAreaCalcListHooks().listOutputBroken = c.broken;
     std::ofstream(Path()) << "old";
     ClearShownAlerts();
     EXPECT_FALSE(SaveAreaCalcRTF("calc.rtf", dirRef_)) << c.what;

@@ -56,6 +56,8 @@ constexpr int16_t kPutCalcDlg = 175;
 constexpr int16_t kTextAlert = 697;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kRoomMethodRef = 1151;
+constexpr int16_t kRoomDlg = 1303;
+constexpr int16_t kRoomNameItem = 39;
 
 // The texts of the live Words of the database in use, one per line.
 std::string Texts() {
@@ -89,7 +91,7 @@ std::string KindHostPath(int16_t kind, const char* name) {
 }
 
 // The host path of the RTF file the scenario saves (empty when the folder is unknown).
-std::string RtfHostPath() { return KindHostPath(35, "calc.rtf"); }
+std::string RtfHostPath() { return KindHostPath(36, "calc.rtf"); }
 
 // The answer of the calculation Save dialog: the type list's row (empty: the one preselected), then
 // the name and OK.
@@ -99,6 +101,26 @@ void NoteRtfFile() {
   const std::string host = RtfHostPath();
   if (host.empty()) return Finding("no rtf folder", "");
   Finding("rtf path", host);
+}
+
+// A name for the next room, typed into the room tool's settings (a double click on its button);
+// empty: the room keeps the default name.
+std::string gRoomName;
+
+void CalcAndSave();
+
+void NameRoomThenCalcAndSave() {
+  tb::Point p{};
+  if (!e2e::ToolButtonPoint(kRoomTool, &p)) {
+    Finding("missing tool button", kRoomTool);
+    return e2e::QuitByMenu();
+  }
+  tb::AnswerModal(kRoomDlg, {tb::TypeIntoItem(kRoomNameItem, gRoomName), tb::ClickItem(1)});
+  e2e::MoveTo(p);
+  e2e::ClickAt(p);
+  e2e::ClickAt(p);
+  e2e::Pause(tb::GetDblTime() + 1);
+  e2e::AfterModal(kRoomDlg, 0, [] { CalcAndSave(); });
 }
 
 void CalcAndSave() {
@@ -372,7 +394,7 @@ TEST_F(AreaCalcProgram, TheMenuCalculatesTheRoomAndSaveAsWritesTheRtfFile) {
     if (rtf.compare(at, 5, "\\pard") != 0) ++pars;
   }
   EXPECT_EQ(pars, 1u);
-  EXPECT_EQ(rtf.back() == '\n' ? rtf[rtf.size() - 2] : rtf.back(), '}');
+  EXPECT_EQ(rtf.substr(rtf.size() - 3), "}\r\n");
 
   // An office suite reads the file back: the formula line and the total are there.
   if (access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "soffice is not installed: the conversion check is skipped";
@@ -384,6 +406,55 @@ TEST_F(AreaCalcProgram, TheMenuCalculatesTheRoomAndSaveAsWritesTheRtfFile) {
   ASSERT_FALSE(fodt.empty());
   EXPECT_NE(fodt.find("A : 4.00 * 3.00 = 12.00"), std::string::npos);
   EXPECT_NE(fodt.find("Total : 12.00"), std::string::npos);
+}
+
+// The RTF file of a named room: objects in their forms (absolute points, sizes, text boxes), one
+// paragraph for the room's band, and a name of RTF's special characters read back literally.
+TEST_F(AreaCalcProgram, TheRtfFileHoldsTheObjectsAndTheRoomsNameLiterally) {
+  gTypeRow.clear();
+  gRoomName = "Bad {2} \\x";
+  const e2e::RunResult r = Run(NameRoomThenCalcAndSave);
+  gRoomName.clear();
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("rooms"), 1) << r.Describe();
+  ASSERT_TRUE(r.Has("rtf path")) << r.Describe();
+  rtf_ = r.Get("rtf path");
+  const std::string rtf = ReadFile(rtf_);
+  ASSERT_FALSE(rtf.empty()) << rtf_;
+  // Every line ends in CR LF; the head, the object lines and one band's paragraph.
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (size_t e = rtf.find("\r\n"); e != std::string::npos; e = rtf.find("\r\n", at)) {
+    lines.push_back(rtf.substr(at, e - at));
+    at = e + 2;
+  }
+  EXPECT_EQ(at, rtf.size()) << "the file ends with a whole line";
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0].rfind("{\\rtf1\\ansi\\ansicpg1252\\deff", 0), 0u) << lines[0];
+  EXPECT_EQ(lines.back(), "}");
+  size_t paras = 0, lineObjs = 0, textObjs = 0;
+  for (const std::string& l : lines) {
+    if (l.rfind("\\sl", 0) == 0 && l.find("\\par") != std::string::npos) ++paras;
+    if (l.find("\\dpline\\dpptx") != std::string::npos) {
+      ++lineObjs;
+      EXPECT_NE(l.find("\\dpx0\\dpy0\\dpxsize"), std::string::npos) << l;
+    }
+    if (l.find("\\dptxbx\\dptxbxmar{\\dptxbxtext \\f") != std::string::npos) ++textObjs;
+  }
+  EXPECT_EQ(paras, 1u) << "one room: one band";
+  EXPECT_GE(lineObjs, 4u);
+  EXPECT_GE(textObjs, 3u);
+  EXPECT_NE(rtf.find("Bad \\{2\\} \\\\x"), std::string::npos) << "the name escaped";
+
+  if (access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "soffice is not installed: the conversion check is skipped";
+  const std::string dir = r.home;
+  const std::string cmd = "cd '" + dir + "' && HOME='" + dir + "' timeout 600 /usr/bin/soffice --headless --convert-to fodt --outdir '" +
+                          dir + "' '" + rtf_ + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const std::string fodt = Collapse(ReadFile(dir + "/calc.fodt"));
+  ASSERT_FALSE(fodt.empty());
+  EXPECT_NE(fodt.find("12.00"), std::string::npos);
+  EXPECT_NE(fodt.find("Bad {2} \\x"), std::string::npos);
 }
 
 TEST_F(AreaCalcProgram, TheRoomsInAMarqueeDrawnWithTheMarqueeToolAreCalculated) {

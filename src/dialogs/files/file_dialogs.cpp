@@ -588,7 +588,7 @@ bool PutPictFileDlg(int16_t* kind, unsigned char* name) {
 namespace {
 
 // The kind each calculation window kind chose last (the first of its list at start).
-int16_t gCalcKind23 = 35, gCalcKind37 = 34, gCalcKind38 = 34;
+int16_t gCalcKind23 = 36, gCalcKind37 = 34, gCalcKind38 = 34;
 
 }  // namespace
 
@@ -602,7 +602,7 @@ bool PutCalcListDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name) {
   // The area calculation's RTF document comes first: it is the format the window's own writer makes.
   int16_t n = 0;
   if (winKind == 23) {
-    for (int16_t k : {35, 36, 19, 32}) DlgKindTable[n++] = k;
+    for (int16_t k : {36, 19, 32}) DlgKindTable[n++] = k;
   } else {
     for (int16_t k : {34, 37, 35}) DlgKindTable[n++] = k;
   }

@@ -67,9 +67,9 @@ uint8_t PlanShareKind();
 // project, else kind 8 (title 502/4); kind 67 shares their folder and is offered after them.
 bool PutPlanFileDlg(unsigned char* name, int16_t* kind);
 bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name);
-// The formats of a calculation window: the area calculation (window kind 23) as an RTF document (35),
-// a text (36), a plan (19) or a page drawing (32); the listings (37, 38) as a listing text (34), 37
-// or 35. Each window kind preselects the kind last chosen for it. No window, or a window of another
+// The formats of a calculation window: the area calculation (window kind 23) as an RTF document (36),
+// a plan (19) or a page drawing (32); the listings (37, 38) as a listing text (34), tab-separated
+// text (37) or spreadsheet text (35). Each window kind preselects the kind last chosen for it. No window, or a window of another
 // kind: a beep and false. name out (length-prefixed, at most 31 characters); the kind chosen out.
 bool PutCalcListDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name);
 // The picture formats (bitmap, GIF, TIFF, and JPEG while its library is loaded) with the colour

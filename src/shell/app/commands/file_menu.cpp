@@ -20,6 +20,7 @@
 #include "library/lib_load.h"
 #include "library/lib_maker_sinks.h"
 #include "library/lib_reload.h"
+#include "listing/list_output.h"
 #include "plandraw/draw_procs.h"
 #include "planfile/plan_merge.h"
 #include "planfile/plan_new.h"
@@ -54,7 +55,6 @@ int16_t WriteKind(int16_t kind, int16_t ref) {
     case 21: RecordStandInCall("SaveWinKind21", ref); return kNotWritable;
     case 28: RecordStandInCall("WriteQZLFromSel", ref); return kNotWritable;
     case 32: RecordStandInCall("WritePQDrawing", ref); return kNotWritable;
-    case 36: RecordStandInCall("ExportAreaCalcText", ref); return kNotWritable;
     case 48: case 50: case 52: case 53: case 54: case 55: case 63:
       RecordStandInCall("SaveWinAsPict", kind);
       return kNotWritable;
@@ -185,20 +185,32 @@ void SaveAs3DWin() {
 }
 
 // The calculation windows' Save: the area calculation window (23) chooses its format in the
-// calculation Save dialog; its RTF document (35) is written by the window's own writer, the other
+// calculation Save dialog; its RTF document (36) is written by the window's own writer, the other
 // formats by writers this program does not have yet, which fail with an error (nothing replaced).
-// The listing windows (37, 38) have no writers of their own yet: their call is noted.
+// A listing window's (37, 38) text is saved as plain (34) or tab-separated text (37); its spreadsheet
+// export (35) comes with the listing runs: its call is noted.
 void SaveCalcWin() {
   tb::WindowPtr front = Front();
   const int16_t kind = GetWinKind(front);
-  if (kind != 23) {
+  if (kind != 23 && kind != 37 && kind != 38) {
     RecordStandInCall("SaveCalcWin", kind);
     return;
   }
-  constexpr int16_t kRtfKind = 35;
+  constexpr int16_t kRtfKind = 36;
   unsigned char name[64] = {};
   int16_t chosen = 0;
   if (!PutCalcListDlg(front, &chosen, name)) return;
+  if (kind != 23) {
+    if (chosen == 34 || chosen == 37) {
+      int16_t vol = 0;
+      int32_t dirID = 0;
+      GetDirRefLoc(chosen, &vol, &dirID);
+      SaveListTextAs(front, vol, dirID, name, chosen);
+    } else {
+      RecordStandInCall("ExportListingText", kind);
+    }
+    return;
+  }
   if (chosen == kRtfKind) {
     char cname[32];
     PStrToCName31(cname, name);
@@ -217,7 +229,7 @@ void DoFileMenu(int16_t item) {
     case 3: if (kind == 20 || kind == 22) MergeCmd(); break;
     case 4: if (front != nullptr) CloseWin(front); break;
     case 6: {
-      if (kind == 23) {
+      if (kind == 23 || kind == 37 || kind == 38) {
         SaveCalcWin();
         break;
       }
@@ -228,7 +240,7 @@ void DoFileMenu(int16_t item) {
     case 7:
       if (kind == 20 || kind == 22) SaveAsPlanWin();
       else if (kind == 27 || kind == 28) SaveAs3DWin();
-      else if (kind == 23) SaveCalcWin();
+      else if (kind == 23 || kind == 37 || kind == 38) SaveCalcWin();
       else if (front != nullptr) SaveWinContents(front, true, 0, 0, 0);
       break;
     // Reload Libraries: the user composes the library folder list, which is then loaded.

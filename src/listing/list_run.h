@@ -1,0 +1,100 @@
+// The record of one running element listing (or plan-dump property run): the current element's
+// quantities, the settings copy, the value arrays of the story being collected, the component
+// summary, the unit texts and the column layout. It lives in memory only, from the start of a run to
+// its end; CurListRun() is nil between runs.
+//
+// The fields here are those the output, column layout and value-array services use; the run itself,
+// the collection and the grouping fill the rest.
+#pragma once
+
+#include <cstdint>
+
+#include "listing/list_settings.h"
+#include "platform/toolbox/types.h"
+
+// Story keys of the listings.
+constexpr int16_t kAllStoriesKey = -32001;
+constexpr int16_t kStorySumKey = -32002;
+constexpr int16_t kRunSumKey = -32003;
+
+// The quantities of the element being collected.
+struct CurElemQty {
+  double q0, q1, q2, q3, q4, q5;
+  int32_t q6;
+  double q7;
+};
+
+// One entry of the component summary: a component name's sums within the story and over the run.
+struct CompSum {
+  int16_t storyKey;  // the story in which it was last counted; kStorySumKey after a story ended
+  int16_t listCode;
+  double storyQty;
+  double totalQty;
+  double storyQty2;  // the second story quantity, behind the total
+  char name[32];
+  char unit[32];
+};
+
+// A growable array of fixed-size records: a handle of bytes, its record count and capacity.
+struct ListValArray {
+  tb::Handle data;
+  int32_t count;
+  int32_t capacity;
+};
+
+// The value arrays in their fixed order.
+enum ListValKind : int32_t {
+  kWallValArr = 0,
+  kColuValArr,
+  kOpeningValArr,
+  kObjectValArr,
+  kFillValArr,
+  kSlabValArr,
+  kNewRoofValArr,
+  kOldRoofValArr,
+  kListValArrCount
+};
+
+// The column layout tables in their fixed order.
+enum ListColTable : int32_t {
+  kWallCols = 0,
+  kColuCols,
+  kOpeningCols,
+  kFillCols,
+  kSlabCols,
+  kRoofCols,
+  kCompSumCols,
+  kPropLineCols,
+  kListColTableCount
+};
+constexpr int32_t kListColEntries = 13;
+
+constexpr int32_t kListKeyFiles = 5;  // walls, columns, fills, slabs, roofs
+
+struct ListRun {
+  CurElemQty curQty;
+  ListSettings sets;                  // the settings copy of the run
+  uint8_t toFile;                     // 1: spreadsheet text to a file, 0: the list window
+  uint8_t keyFilePending[kListKeyFiles];
+  tb::Handle keyFileTexts[kListKeyFiles];
+  ListValArray vals[kListValArrCount];
+  ListValArray compSums;              // CompSum records
+  tb::Handle idList;                  // zero-terminated element IDs one after the other
+  int32_t idCount;
+  int32_t idUsed;                     // bytes used
+  char unitVolume[12];
+  char unitArea[12];
+  char unitLength[12];
+  char unitCount[12];
+  int16_t columns[kListColTableCount][kListColEntries];  // width x 10 + decimals
+  int16_t storiesSummed;
+  uint8_t propPartPresent[kListKeyFiles];
+  uint8_t coluCore;                   // 1 while a column's core is handled, 0 for its veneer
+  int16_t curKind;
+  int32_t curLibInd;
+  void* curElem;
+};
+
+// The running listing's record, nil between runs.
+ListRun* CurListRun();
+void SetCurListRun(ListRun* run);
