@@ -70,6 +70,17 @@ void CutLineTo(int32_t n) {
 
 bool ListOutImperial() { return GetWorkingUnits().lengthUnit >= 5; }
 
+// Appends n bytes to the window's text; false when the window cannot take them (nothing changed).
+bool AppendToListWin(const char* text, int32_t n) {
+  if (gListOut.textWin == nullptr || text == nullptr || n <= 0) return false;
+  // The window takes a zero-terminated text: n bytes of it.
+  char buf[kListLineSize + 1];
+  const int32_t k = std::min<int32_t>(n, kListLineSize);
+  std::memcpy(buf, text, static_cast<size_t>(k));
+  buf[k] = '\0';
+  return AppendTextWin(gListOut.textWin, buf, false);
+}
+
 }  // namespace
 
 ListOutput& ListOut() { return gListOut; }
@@ -295,14 +306,15 @@ void PutListLine() {
   if (gListOut.toFile == 0) {
     if (gListOut.textWin == nullptr) return;  // the line is kept
     const int32_t len = ListOutLen();
+    bool taken = false;
     if (ListWinHasRoom(len)) {
       line[len] = '\r';
       line[len + 1] = '\0';
-      AppendListWin(line, len + 1);
+      taken = AppendToListWin(line, len + 1);
       line[len] = '\0';
-    } else {
-      SpillListToFile();
     }
+    // A window whose text cannot grow (no memory for it) is as full as one past its limit.
+    if (!taken) SpillListToFile();
   }
   if (gListOut.toFile != 0 && gListOut.fileOpen != 0 && gListOut.fileRef != 0) WriteLineCRLF(&gListOut.fileRef, line);
   line[0] = '\0';
@@ -323,15 +335,7 @@ bool ListWinHasRoom(int32_t n) {
   return TextWinHasRoom(n, 2147483647, gListOut.textWin);
 }
 
-void AppendListWin(const char* text, int32_t n) {
-  if (gListOut.textWin == nullptr || text == nullptr || n <= 0) return;
-  // The window takes a zero-terminated text: n bytes of it.
-  char buf[kListLineSize + 1];
-  const int32_t k = std::min<int32_t>(n, kListLineSize);
-  std::memcpy(buf, text, static_cast<size_t>(k));
-  buf[k] = '\0';
-  AppendTextWin(gListOut.textWin, buf, false);
-}
+void AppendListWin(const char* text, int32_t n) { AppendToListWin(text, n); }
 
 void ShowListWinText() {
   if (gListOut.textWin == nullptr) return;

@@ -73,7 +73,9 @@ char* AppendListUnit(char* dst, const char* unit);
 // The sign between two dimensions (511/28), its leading and trailing blank turned into column marks.
 char* AppendTimesSep(char* dst);
 
-// Ending lines.
+// Ends the line: into the text window (a window that cannot take it hands the listing to a file,
+// list_cells.h SpillListToFile), or with CR LF into the file once the listing goes there; without
+// either the line is kept. After a user break every line is dropped.
 void PutListLine();
 // The line becomes length copies of the rule character (511/34 for kind 1, 511/35 otherwise) and is
 // ended.
