@@ -24,6 +24,24 @@ struct CurElemQty {
   double q7;
 };
 
+// The values of one group of walls (a record of the wall value array).
+struct WallVals {
+  int32_t key;       // the first wall of the group
+  int16_t story;
+  int32_t pairPos;   // scratch file position of the group's property items, 0 none
+  int32_t count;     // walls in the group
+  int32_t windows, doors, columns;
+  double surfaceA, surfaceB;  // the two faces after deductions
+  double length;              // the mean of the two face lengths
+  double lengthA, lengthB;
+  double sideSurface1, sideSurface2;  // the faces ordered by the wall's side flag
+  double volume;
+  double windowsSurface, doorsSurface;
+};
+
+// The walls joined to each wall, gathered once for the run (listing/wall_val_qty.h).
+struct WallJoinIndex;
+
 // One entry of the component summary: a component name's sums within the story and over the run.
 struct CompSum {
   int16_t storyKey;  // the story in which it was last counted; kStorySumKey after a story ended
@@ -93,6 +111,7 @@ struct ListRun {
   int16_t curKind;
   int32_t curLibInd;
   void* curElem;
+  WallJoinIndex* wallJoins;           // nil until a wall's junctions are asked for
 };
 
 // The running listing's record, nil between runs.

@@ -6,6 +6,7 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "listing/list_run.h"
+#include "listing/wall_val_qty.h"
 #include "platform/toolbox/memory.h"
 
 namespace {
@@ -48,6 +49,7 @@ void ForgetListValArrays() {
   run->idList = nullptr;
   run->idCount = 0;
   run->idUsed = 0;
+  run->wallJoins = nullptr;
   for (int32_t i = 0; i < kListKeyFiles; ++i) {
     run->keyFileTexts[i] = nullptr;
     run->keyFilePending[i] = 1;
@@ -72,6 +74,7 @@ void DisposeListValArrays() {
   DisposeValHandle(&run->compSums.data);
   DisposeValHandle(&run->idList);
   for (tb::Handle& h : run->keyFileTexts) DisposeValHandle(&h);
+  FreeWallJoinIndex(run);
   ForgetListValArrays();
 }
 
@@ -101,6 +104,7 @@ void EmptyListValArrays() {
   }
   run->idCount = 0;
   run->idUsed = 0;
+  FreeWallJoinIndex(run);  // gathered again for the next story
   SpinBusyCursor();
 }
 
