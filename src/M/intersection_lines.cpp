@@ -224,7 +224,9 @@ void PairCrossings(const CrossingList* a, const CrossingList* b, BodyCtx* ctx,
     const Coord3D &a1 = A[i], &a2 = A[i + 1], &b1 = B[j], &b2 = B[j + 1];
     const bool advanceA = ComparePoints(a2, b2) < 0;
     if (ComparePoints(a1, b1) < 0) {
-      if (ComparePoints(a2, b1) < 0) {
+      // An A interval that ends where the B interval begins meets it in one point only: a segment
+      // there would have no length (the faces merely touch along the line).
+      if (ComparePoints(a2, b1) <= 0) {
         i += 2;
         continue;
       }

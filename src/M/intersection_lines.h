@@ -41,7 +41,8 @@ int16_t PlaneCrossings(const Coord3D& n, double d, int32_t pedgFirst, int32_t pe
 int16_t ComparePoints(const Coord3D& p, const Coord3D& q);
 // Sorted along the line; points closer than 0.00001 (sum of the coordinate differences) count once.
 void SortCrossings(CrossingList* list);
-// Emits the pieces of the line that lie in both lists' intervals (points 1-2, 3-4 ...).
+// Emits the pieces of the line that lie in both lists' intervals (points 1-2, 3-4 ...); intervals
+// that meet in one point only give nothing.
 void PairCrossings(const CrossingList* a, const CrossingList* b, m3d::BodyCtx* ctx,
                    int16_t (*emit)(m3d::BodyCtx* ctx, const Coord3D& p, const Coord3D& q));
 // One segment of the line body: two vertices of its own and an edge between them; 0 or -1111.

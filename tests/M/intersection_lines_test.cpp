@@ -115,6 +115,30 @@ TEST_F(IntersectionLines, TouchingBodiesAndShadowBodiesGiveNoLines) {
   EXPECT_EQ(GetBodyNum(), 3) << "no line body";
 }
 
+// A wall whose opening reaches the floor has concave faces: the reveal's faces meet its front and
+// back faces along edges, which are no seams. Neither it, nor the same wall with a sash block standing
+// in the opening against both jambs, makes a line body. The front face keeps its normal reversed
+// (a negative vector index), as the wall builder stores it: the reveal's head then touches the
+// front face's plane from the side the plane's stored vector points to.
+TEST_F(IntersectionLines, AConcaveBodyAndABlockTouchingItsRevealsGiveNoLines) {
+  const int32_t wall =
+      AddMesh(ExtrudedMesh({{0, 0}, {1.9, 0}, {1.9, 1.5}, {3.1, 1.5}, {3.1, 0}, {5, 0}, {5, 2.7}, {0, 2.7}}, -0.3, 0, 0x0010));
+  for (int32_t face : {0, 1}) {
+    ModelPgon* p = nullptr;
+    GetPgon(&p, Body(wall).pgonFirst + face);
+    ModelVect* v = nullptr;
+    GetVect(&v, Body(wall).vectFirst + std::abs(p->ivect) - 1);
+    v->z = -v->z;
+    p->ivect = -p->ivect;
+  }
+  EXPECT_EQ(GenerateIntersectionLines(false), 2);
+  EXPECT_EQ(GetBodyNum(), 1) << "no line body of the wall with itself";
+  SetModelSlot(16, kSlotDue);
+  Box(1.9, 0, -0.3, 3.1, 1.5, -0.2);
+  EXPECT_EQ(GenerateIntersectionLines(false), 3);
+  EXPECT_EQ(GetBodyNum(), 2) << "a block filling the opening only touches the wall";
+}
+
 TEST_F(IntersectionLines, AUserBreakKeepsTheBodiesAndLeavesTheStepDue) {
   Box(0, 0, 0, 10, 1, 3);
   Box(4, -2, 1, 5, 3, 2);
@@ -158,6 +182,10 @@ TEST_F(IntersectionLines, PairingKeepsThePiecesInBothIntervals) {
       {{0, 1}, {2, 3}, {}},
       {{0, 2, 4, 6}, {1, 5}, {1, 2, 4, 5}},
       {{0}, {0, 1}, {}},
+      // Intervals that meet end to end (either order) share a point, no piece of line.
+      {{0, 1}, {1, 2}, {}},
+      {{1, 2}, {0, 1}, {}},
+      {{1.9, 3.1}, {0, 1.9, 3.1, 5}, {}},
   };
   for (const Case& c : cases) {
     CrossingList a, b;
