@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "M/intersection_lines.h"
 #include "M/store/cut_build_area.h"
 #include "M/store/cut_dispatch.h"
 #include "M/store/env_record.h"
@@ -377,5 +378,10 @@ void SaveViewState(bool save) {
 }
 
 int16_t ProcessModel3D(bool fitView, bool fitArg) {
-  return ProjectModel3D(fitView, fitArg ? 1 : 0, false);
+  const int16_t rc = ProjectModel3D(fitView, fitArg ? 1 : 0, false);
+  if (rc != 0) return rc;
+  // With the view's seam switch on, the seams of penetrating bodies join the projected model (cut by
+  // the view frame and projected behind it); nothing is done while they are current.
+  if ((GetView3DFlags() & kViewGenStep) != 0 && GenerateIntersectionLines(true) < 1) return kFail;
+  return 0;
 }

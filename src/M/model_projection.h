@@ -41,5 +41,6 @@ void GetProjCounts(int32_t* pgons, int32_t* edges, int32_t* verts);
 // their current words).
 void SaveViewState(bool save);
 
-// The model-building facade of the 3D views: the arrays made resident, then the projection pass.
+// The model processing of the 3D views: the projection pass, then, while the view's seam switch
+// (kViewGenStep) is on, the intersection lines brought up to date and projected behind the model.
 int16_t ProcessModel3D(bool fitView, bool fitArg);

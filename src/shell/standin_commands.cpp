@@ -22,7 +22,8 @@ constexpr StandInCommand kStandIns[] = {
     {144, 6, 7, false},                // Special: the 3D picture and display settings (the model
                                        // reports, 1 to 4, are built),
     {144, 10, 10, false},              // the 3D contents,
-    {144, 12, 20, false},              // the 3D engine's and the renderer's switches,
+    {144, 13, 20, false},              // the 3D engine's and the renderer's switches (the seam
+                                       // switch, 12, is built),
     {144, 22, 22, false},              // the renderer's option,
     {144, 24, 26, false},              // placing and resaving library parts (27 to 32 and 34
                                        // are built)

@@ -272,6 +272,48 @@ TEST_F(ModelProjection, MarkingAndRestoringTheModelStateGivesBackEveryCount) {
   for (size_t i = 0; i < std::size(counts); ++i) EXPECT_EQ(now[i], counts[i]) << i;
 }
 
+// The 3D views' processing makes the seams of penetrating bodies only while the view's seam switch
+// is on; the line body then has view records behind the model's, also in a perspective, where it goes
+// into the clipped copy first.
+TEST_F(ModelProjection, TheSeamSwitchAddsTheProjectedIntersectionLines) {
+  SetModelSlot(17, kSlotComplete);  // the bodies carry attribute sets
+  SetModelSlot(16, kSlotDue);       // as a build leaves it
+  AddMesh(BoxMesh(-5, 9, 0, 5, 10, 3));   // a wall
+  AddMesh(BoxMesh(-1, 7, 1, 1, 12, 2));   // a beam through it
+  ASSERT_EQ(ProcessModel3D(false, false), 0);
+  EXPECT_EQ(GetBodyNum(), 2) << "switch off: no seams";
+  EXPECT_EQ(GetModelSlot(16), kSlotDue);
+
+  SetView3DFlags(static_cast<uint16_t>(GetView3DFlags() | kViewGenStep));
+  for (const bool persp : {false, true}) {
+    SCOPED_TRACE(persp);
+    if (persp) {
+      const Coord3D eye{0, 0, 1.5}, target{0, 10, 1.5};
+      SetViewProj(kProjPersp, &eye, 0.0f, &target, 0.0f, 60.0, nullptr);
+      SetModelSlot(3, kSlotAbsent);
+      SetModelSlot(16, kSlotDue);
+    }
+    ASSERT_EQ(ProcessModel3D(false, false), 0);
+    EXPECT_EQ(GetModelSlot(16), kSlotComplete);
+    EXPECT_EQ(HasSecondary(), persp);
+    int32_t line = 0;
+    for (int32_t i = 1; i <= GetCurBodyNum(); ++i) {
+      if (Body(i).type == kTypeLines && (Body(i).status & kBodyDeleted) == 0) line = i;
+    }
+    ASSERT_GT(line, 2) << "one live line body behind the model";
+    ASSERT_EQ(GetUBodyNum(), GetCurBodyNum());
+    EXPECT_EQ(UBody(line).status & kUBodyNoView, 0);
+    EXPECT_EQ(Body(line).edgeLast - Body(line).edgeFirst + 1, 8);
+    ExpectProjected(line);
+    EXPECT_EQ(ProcessModel3D(false, false), 0);
+    int lines = 0;
+    for (int32_t i = 1; i <= GetCurBodyNum(); ++i) {
+      lines += Body(i).type == kTypeLines && (Body(i).status & kBodyDeleted) == 0;
+    }
+    EXPECT_EQ(lines, 1) << "a second run while the seams are current adds none";
+  }
+}
+
 TEST_F(ModelProjection, SavingTheViewStateSetsThePlainMethodUntilRestored) {
   CurView3DState()->method = 14;
   const ProjRec proj = CurView3DState()->proj;

@@ -14,6 +14,8 @@
 #include "dialogs/settings/value_dialogs.h"
 #include "M/model_check.h"
 #include "M/model_dumps.h"
+#include "M/store/env_record.h"
+#include "M/store/view3d_access.h"
 #include "library/lib_part_data.h"
 #include "library/lib_symbols.h"
 #include "library/loaded_lib.h"
@@ -22,6 +24,9 @@
 #include "shell/app/commands/menu_3d.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/menus.h"
+#include "shell/menu_bar.h"
+#include "shell/menu_state.h"
+#include "views3d/view3d_state.h"
 #include "windows/text_win_cmds.h"
 
 namespace {
@@ -159,6 +164,14 @@ void WriteKindPartsCmd() {
   FreeDirRef(folder);
 }
 
+void SeamSwitchCmd() {
+  const uint16_t flags = static_cast<uint16_t>(GetView3DFlags() ^ kViewGenStep);
+  SetView3DFlags(flags);
+  MarkMenuItem(kSpecialMenuId, 12, (flags & kViewGenStep) != 0);
+  View3DWin().view3DPending = 1;
+  Show3DWin(true);
+}
+
 void DoSpecialMenu(int16_t item) {
   switch (item) {
     case 1: ReportModelMemoryCmd(); break;
@@ -166,6 +179,7 @@ void DoSpecialMenu(int16_t item) {
     case 3: DumpModel3DCmd(); break;
     case 4: DumpModelListsCmd(); break;
     case 9: CutAlongSectionMarkers(); break;
+    case 12: SeamSwitchCmd(); break;
     case 27: CheckLibPartsCmd(); break;
     case 28: FindInLibPartsCmd(); break;
     case 30: BeepCommand(); break;
