@@ -1,0 +1,261 @@
+// The hatching of cut faces: a wall of three skins cut across gives one piece per skin whose areas
+// (measured by python3-shapely) share out the face's projected area as the skins share the wall's
+// thickness; a wall of one fill gives the whole face with its fill and the pens the caller replaces;
+// a face turned away is not hatched; the faces of one wall share one fill origin.
+#include "M/cut_face_hatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "M/elem_layers.h"
+#include "M/model_projection.h"
+#include "M/store/body_build.h"
+#include "M/store/env_record.h"
+#include "M/store/model_arrays.h"
+#include "M/store/model_store.h"
+#include "M/store/view_arrays.h"
+#include "store/cut_test_bodies.h"
+#include "support/test_output.h"
+#include "walls/wall_fixture.h"
+
+namespace cut_face_hatch_test {
+
+namespace {
+
+using namespace m3d;
+using namespace cut_test_bodies;
+
+struct Piece {
+  int16_t fill;
+  FillPgonPens pens;
+  double origin[2];
+  std::vector<std::vector<Coord>> contours;
+};
+std::vector<Piece> gPieces;
+
+int16_t Capture(const FillPgon& p) {
+  Piece piece{p.fill, p.pens, {p.origin[0], p.origin[1]}, {}};
+  for (int32_t c = 1; c <= p.contours; ++c) {
+    std::vector<Coord> ring;
+    for (int32_t i = p.contourEnds[c - 1] + 1; i <= p.contourEnds[c]; ++i) ring.push_back(p.points[i]);
+    piece.contours.push_back(ring);
+  }
+  gPieces.push_back(piece);
+  return 0;
+}
+
+const double kUp[3] = {0, 0, 1};
+
+class CutFaceHatch : public WallFixture {
+ protected:
+  void SetUp() override {
+    WallFixture::SetUp();
+    ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);
+    ASSERT_EQ(Init3DEnv(), 0);
+    ResetEnv3D();
+    SetModelSlot(17, kSlotComplete);  // the bodies carry attribute sets
+    gPieces.clear();
+    SetFillPgonSink(Capture);
+  }
+  void TearDown() override {
+    SetFillPgonSink(nullptr);
+    ResetEnv3D();
+    ReleaseModelStore();
+    WallFixture::TearDown();
+  }
+  // The wall (0, 0) - (4, 0), 0.3 thick on the right of its line, with the given fill.
+  static int32_t PlanWall(int16_t fill) { return Keyed(WallAt({0, 0}, {4, 0}, -0.3, 0.3, 0.0, fill)); }
+  // A wall with a unique id of its own, as a stored plan's walls have.
+  static int32_t Keyed(int32_t wall) {
+    Rec<Wall>(kWallType, wall)->head.unId = 500 + wall;
+    return wall;
+  }
+  // A body of the wall from x0 to x1 cut at z 1: its top face is the cut face.
+  static int32_t CutBody(int32_t wall, double x0, double x1, uint16_t topStatus = kPgonCutFace) {
+    Mesh m = BoxMesh(x0, -0.3, 0, x1, 0, 1);
+    m.faces[1].status = topStatus;
+    m.colour = 5;
+    const int32_t body = AddMesh(m);
+    EXPECT_EQ(SetBodyElemType(body, kLayerElemWall), 0);
+    EXPECT_EQ(SetBodyElemKey(body, GetPlanElemUnId(kWallType, wall)), 0);
+    return body;
+  }
+  static UBodyRec UBody(int32_t i) {
+    UBodyRec* u;
+    return *GetUBody(&u, i);
+  }
+  // The areas of the pieces and of the polygon given, by shapely.
+  static std::vector<double> ShapelyAreas(const std::vector<std::vector<Coord>>& rings) {
+    const std::string data = TestOutputPath("cut_face_hatch_areas.txt");
+    {
+      std::ofstream f(data);
+      f.precision(17);
+      for (const auto& ring : rings) {
+        for (const Coord& c : ring) f << c.x << ' ' << c.y << ' ';
+        f << '\n';
+      }
+    }
+    const std::string cmd =
+        "/usr/bin/python3 -c 'import sys\nfrom shapely.geometry import Polygon\nfor l in open(sys.argv[1]):\n"
+        "    v = [float(x) for x in l.split()]\n    print(\"%.12f\" % Polygon(list(zip(v[0::2], v[1::2]))).area)' '" +
+        data + "'";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    std::vector<double> out;
+    if (pipe == nullptr) return out;
+    char buf[128];
+    while (fgets(buf, sizeof buf, pipe) != nullptr) out.push_back(std::atof(buf));
+    pclose(pipe);
+    return out;
+  }
+};
+
+TEST_F(CutFaceHatch, AWallOfThreeSkinsCutAcrossGivesAPiecePerSkin) {
+  if (std::system("/usr/bin/python3 -c 'import shapely' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-shapely missing";
+  const int16_t comp = Composite({{11, 0.1f}, {12, 0.15f}, {13, 0.05f}});
+  const int32_t wall = PlanWall(static_cast<int16_t>(-comp));
+  const int32_t body = CutBody(wall, 0, 4);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  ASSERT_EQ(HatchModelPgons(kUp, 0, 0), 0);
+  ASSERT_EQ(gPieces.size(), 3u);
+  // The face itself, from its projected corners.
+  ModelBody* bp;
+  const ModelBody b = *GetCurBody(&bp, body);
+  std::vector<Coord> face;
+  for (const Coord3D& c : {Coord3D{0, -0.3, 1}, Coord3D{4, -0.3, 1}, Coord3D{4, 0, 1}, Coord3D{0, 0, 1}}) {
+    for (int32_t v = b.vertFirst; v <= b.vertLast; ++v) {
+      ModelVert* mv;
+      GetCurVert(&mv, v);
+      if (mv->x == c.x && mv->y == c.y && mv->z == c.z) {
+        UVertRec* u;
+        GetUVert(&u, v + UBody(body).vertOffset);
+        face.push_back({u->x, u->y});
+      }
+    }
+  }
+  ASSERT_EQ(face.size(), 4u);
+  std::vector<std::vector<Coord>> rings{face};
+  for (const Piece& p : gPieces) {
+    ASSERT_EQ(p.contours.size(), 1u) << "no holes";
+    rings.push_back(p.contours[0]);
+  }
+  const std::vector<double> areas = ShapelyAreas(rings);
+  ASSERT_EQ(areas.size(), 4u);
+  ASSERT_GT(areas[0], 0.0);
+  const std::map<int16_t, double> share{{11, 0.1 / 0.3}, {12, 0.15 / 0.3}, {13, 0.05 / 0.3}};
+  double sum = 0.0;
+  for (size_t i = 0; i < gPieces.size(); ++i) {
+    SCOPED_TRACE(gPieces[i].fill);
+    ASSERT_TRUE(share.count(gPieces[i].fill));
+    EXPECT_NEAR(areas[i + 1] / areas[0], share.at(gPieces[i].fill), 1e-6) << "the skin's part of the face";
+    sum += areas[i + 1];
+  }
+  EXPECT_NEAR(sum, areas[0], 1e-9 * areas[0]);
+}
+
+TEST_F(CutFaceHatch, AFaceTurnedAwayOrUncutIsNotHatched) {
+  const int16_t comp = Composite({{11, 0.1f}, {12, 0.2f}});
+  const int32_t wall = PlanWall(static_cast<int16_t>(-comp));
+  CutBody(wall, 0, 4);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  const double down[3] = {0, 0, -1}, along[3] = {1, 0, 0};
+  HatchModelPgons(down, 0, 0);
+  HatchModelPgons(along, 0, 0);
+  EXPECT_TRUE(gPieces.empty());
+  HatchModelPgons(kUp, 0, 0);
+  EXPECT_EQ(gPieces.size(), 2u);
+
+  // The same body without the cut mark, and one kept out of the hatching by its status.
+  ReleaseModelStore();
+  ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);
+  SetModelSlot(17, kSlotComplete);
+  CutBody(wall, 0, 4, 0);
+  Mesh kept = BoxMesh(0, -0.3, 0, 4, 0, 1);
+  kept.faces[1].status = kPgonCutFace;
+  kept.status = kBodyNoHatch | 0x0001;
+  AddMesh(kept);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  gPieces.clear();
+  HatchModelPgons(kUp, 0, 0);
+  EXPECT_TRUE(gPieces.empty());
+}
+
+TEST_F(CutFaceHatch, AWallOfOneFillGivesTheWholeFaceWithThePensAsked) {
+  const int32_t wall = PlanWall(7);
+  Rec<Wall>(kWallType, wall)->fillPen = 9;
+  CutBody(wall, 0, 4);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  HatchModelPgons(kUp, 0, 0);
+  ASSERT_EQ(gPieces.size(), 1u);
+  EXPECT_EQ(gPieces[0].fill, 7);
+  EXPECT_EQ(gPieces[0].pens.fillPen, 9) << "the wall's fill pen";
+  EXPECT_EQ(gPieces[0].pens.linePen, 5) << "the body's colour";
+  EXPECT_EQ(gPieces[0].contours[0].size(), 5u) << "the face's four corners, closed";
+  gPieces.clear();
+  HatchModelPgons(kUp, 3, 4);
+  ASSERT_EQ(gPieces.size(), 1u);
+  EXPECT_EQ(gPieces[0].pens.fillPen, 4);
+  EXPECT_EQ(gPieces[0].pens.linePen, 3);
+}
+
+// Pens given by the caller replace the layers' pens (the wall's own when its composite's pens are not
+// kept), unless the wall keeps its composite's pens.
+TEST_F(CutFaceHatch, TheCallersPensReplaceTheLayersPensUnlessTheWallKeepsThem) {
+  const int16_t comp = Composite({{11, 0.1f, 0, 2}, {12, 0.2f, 0, 3}});
+  const int32_t wall = PlanWall(static_cast<int16_t>(-comp));
+  CutBody(wall, 0, 4);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  HatchModelPgons(kUp, 0, 0);
+  ASSERT_EQ(gPieces.size(), 2u);
+  for (const Piece& p : gPieces) EXPECT_EQ(p.pens.fillPen, 1) << "the wall's fill pen";
+  gPieces.clear();
+  HatchModelPgons(kUp, 6, 8);
+  ASSERT_EQ(gPieces.size(), 2u);
+  for (const Piece& p : gPieces) {
+    EXPECT_EQ(p.pens.fillPen, 8);
+    EXPECT_EQ(p.pens.linePen, 6);
+  }
+  Rec<Wall>(kWallType, wall)->compPens = 1;
+  gPieces.clear();
+  HatchModelPgons(kUp, 6, 8);
+  ASSERT_EQ(gPieces.size(), 2u);
+  std::map<int16_t, int16_t> penOf;
+  for (const Piece& p : gPieces) penOf[p.fill] = p.pens.fillPen;
+  EXPECT_EQ(penOf[11], 2) << "the composite's own pens stay";
+  EXPECT_EQ(penOf[12], 3);
+}
+
+// Two bodies of one wall one after the other share the first one's fill origin; the next wall takes
+// its own.
+TEST_F(CutFaceHatch, TheFacesOfOneWallShareOneFillOrigin) {
+  const int32_t wall = PlanWall(7);
+  const int32_t other = Keyed(WallAt({0, 5}, {4, 5}, -0.3, 0.3, 0.0, 8));
+  const int32_t first = CutBody(wall, 0, 2);
+  CutBody(wall, 2, 4);
+  Mesh m = BoxMesh(0, 4.7, 0, 4, 5, 1);
+  m.faces[1].status = kPgonCutFace;
+  const int32_t third = AddMesh(m);
+  SetBodyElemType(third, kLayerElemWall);
+  SetBodyElemKey(third, GetPlanElemUnId(kWallType, other));
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  HatchModelPgons(kUp, 0, 0);
+  ASSERT_EQ(gPieces.size(), 3u);
+  const UBodyRec u1 = UBody(first), u3 = UBody(third);
+  ASSERT_NE(UBody(first + 1).box[0], u1.box[0]) << "the second body starts elsewhere";
+  for (int k : {0, 1}) {
+    EXPECT_EQ(gPieces[0].origin[k], u1.box[k]);
+    EXPECT_EQ(gPieces[1].origin[k], u1.box[k]) << "the first body's origin";
+    EXPECT_EQ(gPieces[2].origin[k], u3.box[k]) << "the other wall's own";
+  }
+  EXPECT_EQ(gPieces[2].fill, 8);
+}
+
+}  // namespace
+
+}  // namespace cut_face_hatch_test
