@@ -13,6 +13,10 @@
 #include "M/store/view3d_access.h"
 #include "M/store/view_arrays.h"
 #include "M/store/view_data.h"
+#include "M/view_method_hooks.h"
+#include "base/date_texts.h"
+#include "base/report_lines.h"
+#include "base/string_lists.h"
 #include "base/user_break.h"
 #include "geom/view_projections.h"
 
@@ -25,6 +29,9 @@ constexpr int16_t kBreak = -2222;
 constexpr int16_t kErrItem = 10;
 constexpr int16_t kPhaseClip = 11;
 constexpr int16_t kPhaseProject = 12;
+constexpr int16_t kPhaseProjectDraw = 27;
+constexpr int16_t kProjReportList = 2017;  // the pass report's texts
+constexpr int16_t kProjNameList = 2020;    // the projections' names, by kind
 constexpr int16_t kRunning = 1;
 constexpr int16_t kRunFailed = 2;
 constexpr int16_t kRunIdle = 0;
@@ -307,7 +314,6 @@ int16_t ClipModelToView(int16_t width, int16_t height) {
 }
 
 int16_t ProjectModel3D(bool fitView, uint8_t fitArg, bool useEnvImageSize) {
-  (void)fitArg;
   if (CurModel() == nullptr) return kFail;
   CountModelPass();
   MarkLightEdges(0);
@@ -327,8 +333,12 @@ int16_t ProjectModel3D(bool fitView, uint8_t fitArg, bool useEnvImageSize) {
   SetModelSlot(3, rc == 0 ? kSlotComplete : kSlotAbsent);
   SetSlotRun(3, rc == 0 ? kRunIdle : kRunFailed);
   if (rc != 0) return rc;
-  // The view is fitted to the model by the 3D window (its view transform) once the pass is done.
-  (void)fitView;
+  // The image mapping fitted to the projected model (a perspective with its frame when the view's
+  // perspective option is on); kept when within the tolerance of the current one.
+  if (fitView) {
+    const View3DState* v = CurView3DState();
+    ViewMethods().fitProjView(width, height, true, v != nullptr && (v->flags & kViewPerspOpt) != 0, fitArg != 0);
+  }
   return CalcULGHTs();
 }
 
@@ -376,6 +386,42 @@ void SaveViewState(bool save) {
   if (stack != nullptr && gSavedView.depth >= 0 && gSavedView.depth <= stack->capacity) stack->depth = gSavedView.depth;
   SaveRestoreSlots(false);
 }
+
+int16_t ProjectAndDrawModel(uint8_t flag, bool timed) {
+  if (CurModel() == nullptr) return kFail;
+  int32_t start = 0;
+  if (timed) {
+    LongOpNextPhase(kPhaseProjectDraw, GetCurBodyNum());
+    start = GetTime();
+  }
+  int16_t rc = ProjectBodies(false, true);
+  ResetWindows();
+  SetModelFlag(false);
+  ClearViewSlots();
+  SetModelSlot(3, rc == 0 ? kSlotComplete : kSlotAbsent);
+  SetSlotRun(3, rc == 0 ? kRunIdle : kRunFailed);
+  if (timed) {
+    // The pass's line: the report's title and the projection's name, then the time it took.
+    char line[256] = "", name[256] = "";
+    GetIndStr(line, kProjReportList, 1);
+    GetIndStr(name, kProjNameList, CurViewProj()->kind);
+    std::strncat(line, name, sizeof line - std::strlen(line) - 1);
+    if (line[0] != '\0') PutReportLine(line);
+    ReportElapsed(GetEnvOption(), start, GetTime(), false, rc == kBreak);
+  }
+  BeginInterruptible(true);
+  ViewMethods().setProgressState(8);
+  if (rc == 0) rc = ViewMethods().runHiddenDriver(GetView3DMethod(), 1, flag, 0, 0, timed);
+  EndInterruptible(false);
+  if (rc < 0) {
+    SetBodyStart(1);
+    CleanUpPass();
+    return rc == kBreak ? kBreak : kFail;
+  }
+  return rc;
+}
+
+int16_t ProcessModel3DAlt(bool fitView, bool option) { return ProcessModel3D(fitView, option); }
 
 int16_t ProcessModel3D(bool fitView, bool fitArg) {
   const int16_t rc = ProjectModel3D(fitView, fitArg ? 1 : 0, false);

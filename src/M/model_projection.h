@@ -36,6 +36,10 @@ int16_t ProjectBody(int32_t body, bool fresh);
 void MarkProjCounts();
 // The counts MarkProjCounts kept: uPgon, uEdge, uVert.
 void GetProjCounts(int32_t* pgons, int32_t* edges, int32_t* verts);
+// Projects the model proper (bodies past the body mark get no view data) and draws it with the view's
+// hidden-line or shaded method (through the 3D views' drawing driver); timed writes the pass's report
+// line and time. The driver's result, or -1111 / -2222 with the processing state reset.
+int16_t ProjectAndDrawModel(uint8_t flag, bool timed);
 // Saves the view state's projection, method, flag word and view-transform depth with the model's slot
 // words, and sets the plain projection method; restores them (the slots of the light passes keep
 // their current words).
@@ -44,3 +48,6 @@ void SaveViewState(bool save);
 // The model processing of the 3D views: the projection pass, then, while the view's seam switch
 // (kViewGenStep) is on, the intersection lines brought up to date and projected behind the model.
 int16_t ProcessModel3D(bool fitView, bool fitArg);
+// The processing of a 3D window drawn as plain wireframe (method 4): the same pass, with the
+// editor's 3D option as the fitting argument.
+int16_t ProcessModel3DAlt(bool fitView, bool option);

@@ -11,8 +11,11 @@ void NoPasses(int16_t code, bool, int16_t* pass, int16_t* result, int16_t* text,
   *report = 1;
 }
 int32_t NoSteps(int16_t, bool, bool, bool) { return 0; }
+void NoFit(int16_t, int16_t, bool, bool, bool) {}
+int16_t NoHiddenDriver(int16_t, int16_t, uint8_t, int16_t, int16_t, bool) { return -1111; }
+void NoProgressState(int16_t) {}
 
-constexpr ViewMethodProcs kNeutral{NoFlags, NoQuit, NoPasses, NoSteps};
+constexpr ViewMethodProcs kNeutral{NoFlags, NoQuit, NoPasses, NoSteps, NoFit, NoHiddenDriver, NoProgressState};
 ViewMethodProcs gProcs = kNeutral;
 
 }  // namespace
@@ -24,6 +27,9 @@ void SetViewMethodProcs(const ViewMethodProcs* procs) {
   if (procs->quit != nullptr) gProcs.quit = procs->quit;
   if (procs->planPasses != nullptr) gProcs.planPasses = procs->planPasses;
   if (procs->countPassSteps != nullptr) gProcs.countPassSteps = procs->countPassSteps;
+  if (procs->fitProjView != nullptr) gProcs.fitProjView = procs->fitProjView;
+  if (procs->runHiddenDriver != nullptr) gProcs.runHiddenDriver = procs->runHiddenDriver;
+  if (procs->setProgressState != nullptr) gProcs.setProgressState = procs->setProgressState;
 }
 
 const ViewMethodProcs& ViewMethods() { return gProcs; }

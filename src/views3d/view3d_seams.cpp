@@ -53,7 +53,6 @@ bool EnvChangeNeedsRedrawA() { return false; }
 bool EnvChangeNeedsRedrawB() { return true; }
 int32_t EnvRedrawSteps() { return 0; }
 bool View3DChangedItself() { return false; }
-void SimpleModelPass3D(bool process, bool flag) { RecordStandInCall("SimpleModelPass3D", (process ? 1 : 0) + (flag ? 2 : 0)); }
 void ResetView3DEngineSeams() { gEngine = EngineSeams{}; }
 
 double Get3DDisplayScale(int16_t kind) { return kind == 28 ? 1.0 : 100.0; }

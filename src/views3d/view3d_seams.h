@@ -38,9 +38,6 @@ bool EnvChangeNeedsRedrawB();
 int32_t EnvRedrawSteps();
 // The 3D view reports a change of its own since it was last drawn.
 bool View3DChangedItself();
-// The simple model pass of method 4 (the full processing of the other methods is ProcessModel3D,
-// M/model_projection.h).
-void SimpleModelPass3D(bool process, bool flag);
 void ResetView3DEngineSeams();
 // The 3D display scales of the two 3D window kinds (27 and 28).
 double Get3DDisplayScale(int16_t kind);

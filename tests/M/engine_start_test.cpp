@@ -78,7 +78,7 @@ class EngineStart : public ::testing::Test {
     ASSERT_TRUE(folder_.Make());
     InstallPictFileWriters();
     ASSERT_EQ(tb::HostPathToDirID(folder_.Root(), &vol_, &dir_), tb::noErr);
-    static const ViewMethodProcs kViews{InitViewMethodFlags, QuitViewMethod, PlanViewPasses, CountViewPassSteps};
+    static const ViewMethodProcs kViews{InitViewMethodFlags, QuitViewMethod, PlanViewPasses, CountViewPassSteps, nullptr, nullptr, nullptr};
     SetViewMethodProcs(&kViews);
     ASSERT_EQ(Init3DEnv(), 0);
   }

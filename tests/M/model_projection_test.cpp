@@ -18,6 +18,7 @@
 #include "M/store/model_store.h"
 #include "M/store/view3d_access.h"
 #include "M/store/view_arrays.h"
+#include "M/view_method_hooks.h"
 #include "geom/view_projections.h"
 #include "store/cut_test_bodies.h"
 
@@ -312,6 +313,82 @@ TEST_F(ModelProjection, TheSeamSwitchAddsTheProjectedIntersectionLines) {
     }
     EXPECT_EQ(lines, 1) << "a second run while the seams are current adds none";
   }
+}
+
+// A pass asked to fit the view hands the 3D views the image size and the fitting options once it
+// has succeeded; a failed pass and a pass not asked leave the view as it is.
+TEST_F(ModelProjection, AFittingPassFitsTheViewOnlyWhenItSucceeded) {
+  struct Fit {
+    int16_t w, h;
+    bool reset, frame, widen;
+  };
+  static std::vector<Fit> fits;
+  fits.clear();
+  ViewMethodProcs procs{};
+  procs.fitProjView = [](int16_t w, int16_t h, bool reset, bool frame, bool widen) {
+    fits.push_back({w, h, reset, frame, widen});
+  };
+  SetViewMethodProcs(&procs);
+  SmallModel();
+  SetView3DImageSize(320, 200);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  EXPECT_TRUE(fits.empty());
+  CurView3DState()->flags = static_cast<uint16_t>(CurView3DState()->flags | kViewPerspOpt);
+  ASSERT_EQ(ProjectModel3D(true, 1, false), 0);
+  ASSERT_EQ(fits.size(), 1u);
+  EXPECT_EQ(fits[0].w, 320);
+  EXPECT_EQ(fits[0].h, 200);
+  EXPECT_TRUE(fits[0].reset);
+  EXPECT_TRUE(fits[0].frame) << "the view's perspective option";
+  EXPECT_TRUE(fits[0].widen);
+  gBreakAfter = 0;
+  SetModelSlot(3, kSlotAbsent);
+  EXPECT_EQ(ProjectModel3D(true, 0, false), -2222);
+  EXPECT_EQ(fits.size(), 1u) << "a stopped pass fits nothing";
+  SetViewMethodProcs(nullptr);
+}
+
+// Projecting and drawing: the model proper projected, then the view's method handed to the 3D views'
+// hidden-line drawing; without that drawing the pass fails and the next one starts over.
+TEST_F(ModelProjection, ProjectingAndDrawingHandsTheMethodToTheHiddenLineDrawing) {
+  SmallModel();
+  SetBodyStart(3);
+  EXPECT_EQ(ProjectAndDrawModel(5, false), -1111) << "no hidden-line drawing yet";
+  EXPECT_EQ(GetModelSlot(3), kSlotAbsent) << "the processing state reset";
+  EXPECT_TRUE(TestModelFlags(kModelProjFailed));
+  EXPECT_EQ(GetBodyStart(), 1);
+
+  struct Run {
+    int16_t method;
+    uint8_t flag;
+    bool timed;
+  };
+  static std::vector<Run> runs;
+  static std::vector<int16_t> states;
+  runs.clear();
+  states.clear();
+  ViewMethodProcs procs{};
+  procs.runHiddenDriver = [](int16_t method, int16_t, uint8_t flag, int16_t, int16_t, bool timed) -> int16_t {
+    runs.push_back({method, flag, timed});
+    return 14;
+  };
+  procs.setProgressState = [](int16_t state) { states.push_back(state); };
+  SetViewMethodProcs(&procs);
+  CurView3DState()->method = 14;
+  EXPECT_EQ(ProjectAndDrawModel(5, true), 14) << "the drawing's result";
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].method, 14);
+  EXPECT_EQ(runs[0].flag, 5);
+  EXPECT_TRUE(runs[0].timed);
+  EXPECT_EQ(states, std::vector<int16_t>{8});
+  ExpectProjected(3);
+
+  gBreakAfter = 0;
+  EXPECT_EQ(ProjectAndDrawModel(0, false), -2222);
+  EXPECT_EQ(runs.size(), 1u) << "a stopped projection draws nothing";
+  EXPECT_EQ(GetModelSlot(3), kSlotAbsent);
+  EXPECT_EQ(GetSlotRun(3), 2);
+  SetViewMethodProcs(nullptr);
 }
 
 TEST_F(ModelProjection, SavingTheViewStateSetsThePlainMethodUntilRestored) {

@@ -30,7 +30,7 @@ class ModelSteps : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(Init3DEnv(), 0);
     ASSERT_EQ(m3d::InitModelStore(nullptr, nullptr, true), 0);
-    static const ViewMethodProcs kViews{InitViewMethodFlags, QuitViewMethod, PlanViewPasses, CountViewPassSteps};
+    static const ViewMethodProcs kViews{InitViewMethodFlags, QuitViewMethod, PlanViewPasses, CountViewPassSteps, nullptr, nullptr, nullptr};
     SetViewMethodProcs(&kViews);
     InitViewMethodFlags();
     m3d::ModelStoreHooks hooks{};

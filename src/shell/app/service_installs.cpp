@@ -43,6 +43,7 @@
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "views3d/view_methods.h"
+#include "views3d/view_xforms.h"
 #include "plandraw/hotspot_draw.h"
 #include "plandraw/line_types.h"
 #include "plandraw/pen_table.h"
@@ -255,7 +256,10 @@ void InstallLayerServices() {
   InstallView3DFacades();
   // The 3D engine reaches the 3D views' drawing-method switch through its table. (The report
   // procedures and the drawing callbacks are the engine's first start stage's, M/engine_start.h.)
-  static const ViewMethodProcs kViewMethods{InitViewMethodFlags, QuitViewMethod, PlanViewPasses, CountViewPassSteps};
+  static const ViewMethodProcs kViewMethods{
+      InitViewMethodFlags, QuitViewMethod, PlanViewPasses, CountViewPassSteps,
+      [](int16_t w, int16_t h, bool reset, bool frameFlag, bool widen) { SetUpModelView(w, h, reset, frameFlag, widen); },
+      nullptr, nullptr};
   SetViewMethodProcs(&kViewMethods);
   InstallBasicElemDrawers();
   InstallLineTypeReplays();

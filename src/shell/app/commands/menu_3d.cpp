@@ -84,12 +84,13 @@ ViewRec3D& ViewRecOfKind(int16_t kind) {
   return kind == kPart3DKind ? View3DWin().partViewRec : View3DWin().planViewRec;
 }
 
-// The model pass of a freshly projected or built 3D window: the simple pass for method 4, the full
-// processing otherwise. The second argument asks a library-part 3D window for its own pass.
+// The model pass of a freshly projected or built 3D window: the wireframe's own form of the
+// processing for method 4, the processing otherwise. The second argument asks a library-part 3D
+// window for its own pass.
 void RunModelPass(tb::WindowPtr window, bool process) {
   const bool partFlag = false;  // the library-part 3D windows' own flag is theirs to give
   (void)window;
-  if (GetView3DMethod() == 4) SimpleModelPass3D(process, partFlag);
+  if (GetView3DMethod() == 4) ProcessModel3DAlt(process, partFlag);
   else ProcessModel3D(process, partFlag);
 }
 
