@@ -1,0 +1,223 @@
+// The seams of penetrating bodies through the real program: the test library's table (a block of
+// 1 x 0.6 m, 0.75 high) placed with the object tool and a wall drawn across it with the wall tool, Special > item 12 (the seam switch, its check
+// mark set), Window > 3D Window and View > Rebuild: the Special menu's body dump lists the wall's
+// body, the table's body and one line body (vertices and edges, no polygons) whose eight edges
+// outline the table where it passes the wall's two faces; a second Rebuild without a change leaves
+// one line body. Without the switch the dump has no line body.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "M/dump_filter_dlg.h"
+#include "M/store/model_arrays.h"
+#include "M/store/model_store.h"
+#include "database/element_tables.h"
+#include "platform/backend/headless.h"
+#include "platform/emulation/prog_registry.h"
+#include "platform/toolbox/menus.h"
+#include "program/placed_door_steps.h"
+#include "program/program_rig.h"
+#include "shell/menu_bar.h"
+#include "windows/window_list.h"
+
+namespace seam_lines_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kWallTool = 3, kObjectTool = 7;
+constexpr int16_t kWallMethodRef = 1121;
+constexpr int16_t kWindowMenu = 134, kViewMenu = 133, kRebuildItem = 2;
+constexpr int16_t kSpecialMenu = 144, kDumpItem = 3, kSeamItem = 12;
+constexpr uint32_t kSpecialMenuValue = 32001;
+
+bool gSwitchOn = true;
+
+void FirstStart() {
+  Then([] {
+    emu::GetRegistryDword(nullptr, kSpecialMenuValue, 1, 1);
+    e2e::QuitByMenu();
+  });
+}
+
+// The model's live line bodies, and how many of their vertices lie off the wall's two faces (the
+// wall runs from (0, 0) to (5, 0) with its faces at y -0.3 and 0).
+void NoteLineBodies(const std::string& key) {
+  int lines = 0, off = 0;
+  for (int32_t i = 1; i <= GetBodyNum(); ++i) {
+    ModelBody* b = nullptr;
+    GetBody(&b, i);
+    if (b->type != m3d::kTypeLines || (b->status & kBodyDeleted) != 0) continue;
+    ++lines;
+    for (int32_t v = b->vertFirst; v >= 1 && v <= b->vertLast; ++v) {
+      ModelVert* p = nullptr;
+      GetVert(&p, v);
+      if (std::fabs(p->y + 0.3) > 1e-9 && std::fabs(p->y) > 1e-9) ++off;
+      if (p->x < 2.0 - 1e-9 || p->x > 3.0 + 1e-9) ++off;
+    }
+  }
+  Finding(key + " line bodies", lines);
+  Finding(key + " off the faces", off);
+}
+
+void Dump(const std::string& key, std::function<void()> next) {
+  static std::function<void()> gAfter;
+  static std::string gKey;
+  gAfter = std::move(next);
+  gKey = key;
+  tb::AnswerModal(kDumpFilterDlg, {tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kSpecialMenu, kDumpItem)) Finding("no dump item", "");
+  e2e::AfterModal(kDumpFilterDlg, 0, [] {
+    // The report window keeps the earlier dumps: this one is what follows them.
+    static size_t shown = 0;
+    const std::string text = placed_door_steps::ReportWindowText();
+    Finding(gKey, text.size() >= shown ? text.substr(shown) : text);
+    shown = text.size();
+    NoteLineBodies(gKey);
+    gAfter();
+  });
+}
+
+void RebuildTwiceAndDump() {
+  const int16_t item = placed_door_steps::WindowMenuItemOf(27);
+  if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) {
+    Finding("no 3D window item", "");
+    return e2e::QuitByMenu();
+  }
+  Then([] {
+    Finding("3D window open", FindWin(27) != nullptr ? 1 : 0);
+    if (!e2e::ScriptMenuChoice(kViewMenu, kRebuildItem)) Finding("no rebuild item", "");
+    Then([] {
+      Dump("first dump", [] {
+        if (!e2e::ScriptMenuChoice(kViewMenu, kRebuildItem)) Finding("no rebuild item", "");
+        Then([] { Dump("second dump", [] { e2e::QuitByMenu(); }); });
+      });
+    });
+  });
+}
+
+void TurnTheSwitchOn() {
+  if (gSwitchOn && !e2e::ScriptMenuChoice(kSpecialMenu, kSeamItem)) Finding("no seam item", "");
+  Then([] {
+    int16_t mark = 0;
+    if (tb::MenuHandle m = GetSlotMenu(MenuSlotOf(kSpecialMenu)); m != nullptr) tb::GetItemMark(m, kSeamItem, &mark);
+    Finding("seam mark", mark != 0 ? 1 : 0);
+    RebuildTwiceAndDump();
+  });
+}
+
+void DrawTheWall();
+
+void PlaceTheBlock() {
+  const Coord at{2.0, -0.45};
+  if (!e2e::ClickTool(kObjectTool)) return e2e::QuitByMenu();
+  Then([at] {
+    tb::Point pt{};
+    if (!e2e::PlanPoint(at, &pt)) return e2e::QuitByMenu();
+    e2e::MoveTo(pt);
+    e2e::Pause(2);
+    if (!e2e::ClickPlan(at)) return e2e::QuitByMenu();
+    e2e::AfterUpdates([] {
+      Finding("objects", e2e::CountLiveElems(kSymbType));
+      DrawTheWall();
+    });
+  });
+}
+
+void DrawTheWall() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan(Coord{0, 0}) || !e2e::ClickPlan(Coord{5, 0})) return e2e::QuitByMenu();
+      e2e::AfterUpdates([] {
+        Finding("walls", e2e::CountLiveElems(kWallType));
+        TurnTheSwitchOn();
+      });
+    });
+  });
+}
+
+// The bodies of a dump: for each "BODY #n" its vertex, edge and polygon counts.
+struct DumpedBody {
+  int verts = 0, edges = 0, pgons = 0;
+};
+std::vector<DumpedBody> BodiesOf(const std::string& dump) {
+  std::vector<DumpedBody> out;
+  const std::regex body(R"(BODY #\s*(\d+))");
+  std::vector<size_t> starts;
+  for (std::sregex_iterator it(dump.begin(), dump.end(), body), end; it != end; ++it)
+    starts.push_back(static_cast<size_t>(it->position()));
+  const auto count = [](const std::string& part, const char* name) {
+    const std::regex range(std::string(name) + R"(\s+(-?\d+)\s+\.\.\s+(-?\d+))");
+    std::smatch m;
+    if (!std::regex_search(part, m, range)) return -1;
+    return std::stoi(m[2]) - std::stoi(m[1]) + 1;
+  };
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const size_t stop = k + 1 < starts.size() ? starts[k + 1] : dump.size();
+    const std::string part = dump.substr(starts[k], stop - starts[k]);
+    out.push_back({count(part, "VERTS"), count(part, "EDGES"), count(part, "PGONS")});
+  }
+  return out;
+}
+
+class SeamLinesProgram : public e2e::ProgramTest {
+ protected:
+  e2e::RunResult RunWithSwitch(bool on) {
+    gSwitchOn = on;
+    const e2e::RunResult first = Run(FirstStart);
+    EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+    e2e::RunOptions again;
+    again.home = first.home;
+    const std::string library = e2e::CopyTestLibrary("mxseam");
+    EXPECT_FALSE(library.empty());
+    again.libraryFolders = {library};
+    e2e::RunResult r = Run(PlaceTheBlock, again);
+    std::filesystem::remove_all(library);
+    return r;
+  }
+};
+
+TEST_F(SeamLinesProgram, ABlockThroughAWallGetsOneLineBodyOutliningWhereItPassesTheFaces) {
+  const e2e::RunResult r = RunWithSwitch(true);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("3D window open"), 1) << r.Describe();
+  ASSERT_FALSE(r.Has("no seam item")) << r.Describe();
+  EXPECT_EQ(r.Int("seam mark"), 1) << r.Describe();
+  for (const char* key : {"first dump", "second dump"}) {
+    SCOPED_TRACE(key);
+    const std::vector<DumpedBody> bodies = BodiesOf(r.Get(key));
+    // The wall, the block, then the line body made while the wall is the first body of the pair.
+    ASSERT_EQ(bodies.size(), 3u) << r.Get(key);
+    EXPECT_EQ(bodies[0].pgons, 6) << "the wall's box";
+    EXPECT_EQ(bodies[1].pgons, 6) << "the block";
+    EXPECT_EQ(bodies[2].pgons, 0) << "lines only";
+    // Where the block passes each face of the wall, the four sides of its section; segments share no
+    // vertices.
+    EXPECT_EQ(bodies[2].edges, 8) << r.Get(key);
+    EXPECT_EQ(bodies[2].verts, 16) << r.Get(key);
+    EXPECT_EQ(r.Int(std::string(key) + " line bodies"), 1) << r.Describe();
+    EXPECT_EQ(r.Int(std::string(key) + " off the faces"), 0) << "every vertex on a face of the wall, across the table";
+  }
+}
+
+TEST_F(SeamLinesProgram, WithoutTheSwitchTheModelHasNoLineBody) {
+  const e2e::RunResult r = RunWithSwitch(false);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("seam mark"), 0) << r.Describe();
+  EXPECT_EQ(BodiesOf(r.Get("first dump")).size(), 2u) << r.Get("first dump");
+}
+
+}  // namespace
+
+}  // namespace seam_lines_program_test
