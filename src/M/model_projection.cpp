@@ -99,7 +99,7 @@ bool FramePlanes(int16_t width, int16_t height, CutRec recs[8], int16_t* count) 
 // error, slot 4 failed and the pass cleaned up.
 int16_t CutByFrame(const CutRec* recs, int16_t count, int32_t first) {
   bool unchanged = true;
-  if (CutModelByPlanes(count, count, recs, false, first, &unchanged) != 0) {
+  if (CutStepBodies(count, count, recs, false, first, &unchanged) != 0) {
     ReportStoreError(kErrItem, 12);
     SetModelSlot(4, kSlotAbsent);
     SetSlotRun(4, kRunFailed);

@@ -228,7 +228,7 @@ int16_t CutModelBody(int32_t body, bool softEdges, bool capStatus, bool keepAxes
   return CutBodyByRecs(body, false, softEdges, capStatus, keepAxes, count, shadowLimit, recs, unchanged);
 }
 
-int16_t CutModelByPlanes(int16_t count, int16_t shadowLimit, const CutRec* recs, bool hardEdges, int32_t firstBody,
+int16_t CutStepBodies(int16_t count, int16_t shadowLimit, const CutRec* recs, bool hardEdges, int32_t firstBody,
                          bool* unchanged) {
   *unchanged = true;
   if (CurModel() == nullptr) return kFail;

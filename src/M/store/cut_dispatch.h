@@ -35,7 +35,7 @@ int16_t CutModelBody(int32_t body, bool softEdges, bool capStatus, bool keepAxes
 // an earlier call put there: a later call cuts the bodies added since): each body through CutModelBody, soft edges unless hardEdges, cap status off, texture
 // axes kept. unchanged is cleared when some body was cut or removed. 0; -1111 without a current model,
 // or when a body could not be cut (that body is deleted, the others are still cut).
-int16_t CutModelByPlanes(int16_t count, int16_t shadowLimit, const CutRec* recs, bool hardEdges, int32_t firstBody,
+int16_t CutStepBodies(int16_t count, int16_t shadowLimit, const CutRec* recs, bool hardEdges, int32_t firstBody,
                          bool* unchanged);
 // Build mode on the model's last body: effective materials of the records are set, soft edges and cap
 // status off, texture axes kept, caps on shadow bodies for every record.

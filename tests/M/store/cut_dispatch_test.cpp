@@ -115,7 +115,7 @@ TEST_F(Dispatch, TheWholeModelIsCutIntoTheWorkingCopyThenTheNewBodiesFromTheFirs
   std::vector<CutRec> recs;
   recs.push_back(Plane(0, 0, 1, 1.5));
   bool unchanged = false;
-  ASSERT_EQ(CutModelByPlanes(1, 1, recs.data(), true, 0, &unchanged), 0);
+  ASSERT_EQ(CutStepBodies(1, 1, recs.data(), true, 0, &unchanged), 0);
   ASSERT_TRUE(HasSecondaryArrays()) << "the working copy is made";
   EXPECT_FALSE(unchanged);
   ASSERT_EQ(GetCurBodyNum(), 2);
@@ -124,7 +124,7 @@ TEST_F(Dispatch, TheWholeModelIsCutIntoTheWorkingCopyThenTheNewBodiesFromTheFirs
   EXPECT_TRUE(IsClosed(ReadBody(kCurrent, tall)));
   // A body added later is cut on its own; the earlier results stay.
   const int32_t high = AddMesh(BoxMesh(4, 0, 5, 5, 1, 6));
-  ASSERT_EQ(CutModelByPlanes(1, 1, recs.data(), true, high, &unchanged), 0);
+  ASSERT_EQ(CutStepBodies(1, 1, recs.data(), true, high, &unchanged), 0);
   EXPECT_FALSE(unchanged);
   ASSERT_EQ(GetCurBodyNum(), 3);
   EXPECT_NE(ReadBody(kCurrent, high).body.status & kBodyDeleted, 0);
@@ -139,7 +139,7 @@ TEST_F(Dispatch, RecordsThatLeaveEveryBodyAloneCopyTheModelUnchanged) {
   std::vector<CutRec> recs;
   recs.push_back(Plane(0, 0, 1, 10));
   bool unchanged = false;
-  ASSERT_EQ(CutModelByPlanes(1, 1, recs.data(), false, 0, &unchanged), 0);
+  ASSERT_EQ(CutStepBodies(1, 1, recs.data(), false, 0, &unchanged), 0);
   EXPECT_TRUE(unchanged);
   ASSERT_EQ(GetCurBodyNum(), 2);
   EXPECT_NEAR(Volume(ReadBody(kCurrent, low)), 2.0, 1e-12);
