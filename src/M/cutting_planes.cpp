@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "M/model_build_seams.h"
+#include "M/model_facades.h"
 #include "database/record_layouts.h"
 
 namespace {
@@ -59,7 +59,7 @@ void AddCuttingPlanesToBuild() {
   if (gSet.count < 1) return;
   std::vector<ModelCutPlane> planes(kMaxCuttingLines);
   const int16_t n = CuttingLinesToPlanes(planes.data(), kMaxCuttingLines);
-  CutModelWithPlanes(planes.data(), n, true);
+  CutModelByPlanes(n, planes.data(), 1);
 }
 
 MarkerCutLine SectionMarkerCutLine(const CutPlane& marker) {

@@ -1,6 +1,6 @@
 #include "addons/service_entries.h"
 
-#include "M/env_models.h"
+#include "M/model_facades.h"
 #include "addons/addon_services.h"
 #include "dialogs/dialog_utils.h"
 #include "dialogs/font_menus.h"
@@ -43,7 +43,7 @@ int16_t SvcBuildPlanModel(int16_t option) {
     ReselectEnvModel();
     return kUserBreakCode;
   }
-  EndModelBuild(1, 1);
+  EndModelBuild(true, true);
   return 0;
 }
 

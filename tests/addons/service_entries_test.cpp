@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "M/env_models.h"
+#include "M/store/env_record.h"
 #include "platform/toolbox/events.h"
 #include "addons/addon_services.h"
 #include "attributes/attr_store.h"
@@ -42,8 +42,6 @@ void StoreOneModelBody() {
   m3d::StoreBody(&ctx, nullptr);
 }
 
-using Log = std::vector<std::string>;
-
 
 class ServiceEntries : public DatabaseFixture {
  protected:
@@ -70,7 +68,9 @@ class ServiceEntries : public DatabaseFixture {
   }
   static void ResetAll() {
     ResetWinList();
-    ResetEnvModels();
+    m3d::ReleaseModelStore();
+    Dispose3DEnv();
+    Init3DEnv();
     StoreOneModelBody();
     ResetPrimPass();
     ResetProgress();
@@ -139,7 +139,8 @@ TEST_F(ServiceEntries, BuildsThePlanModelIntoEntryFour) {
   AddPlanWall();
   EXPECT_EQ(SvcBuildPlanModel(3), 0);
   EXPECT_EQ(FrontWin(), plan);
-  EXPECT_EQ(GetEnvModelLog(), (Log{"select 4 1", "end 1 1"}));
+  EXPECT_EQ(m3d::GetCurModelIndex(), kAddOnModelEntry) << "the model of entry 4 stays current for the add-on";
+  EXPECT_EQ(m3d::GetModelSlot(16), m3d::kSlotDue) << "the build step was ended";
   EXPECT_EQ(GetPrimOutputWindow(), plan) << "the plan was converted into its own model";
   EXPECT_EQ(GetPrimBuildStats().walls, 1);
 }
@@ -150,23 +151,27 @@ TEST_F(ServiceEntries, InterruptedBuildReleasesTheModel) {
   tb::PostEventRecord(tb::EventRecord{tb::keyDown, '.', 0, {0, 0}, tb::cmdKey});
   TestUserBreak();
   EXPECT_EQ(SvcBuildPlanModel(0), -2222);
-  EXPECT_EQ(GetEnvModelLog(), (Log{"select 4 1", "dispose 4", "reselect"}));
+  EXPECT_EQ(m3d::GetModelEntry(kAddOnModelEntry), nullptr) << "the interrupted model is released";
+  EXPECT_EQ(m3d::GetCurModelIndex(), 0) << "the environment's entry is current again";
 }
 
 TEST_F(ServiceEntries, NoBuildWithoutAPlanWindowOrAModelEntry) {
   EXPECT_EQ(SvcBuildPlanModel(0), -1111);
-  EXPECT_TRUE(GetEnvModelLog().empty());
+  EXPECT_EQ(m3d::GetModelEntry(kAddOnModelEntry), nullptr);
   NewPlanWin();
-  SetSelectModelEntryResult(-1111);
+  // Without a started model store no entry can be selected.
+  m3d::ReleaseModelStore();
   EXPECT_EQ(SvcBuildPlanModel(0), -1111);
   EXPECT_EQ(GetPrimOutputWindow(), nullptr) << "nothing is converted into a model not selected";
 }
 
 TEST_F(ServiceEntries, EndPlanModelStopsProgressAndReleasesTheModel) {
+  ASSERT_EQ(SelectEnvEntry(kAddOnModelEntry, false), 0);
   StartProgress(1, 10, 0);
   EXPECT_EQ(SvcEndPlanModel(), 0);
   EXPECT_FALSE(IsProgressRunning());
-  EXPECT_EQ(GetEnvModelLog(), (Log{"dispose 4", "reselect"}));
+  EXPECT_EQ(m3d::GetModelEntry(kAddOnModelEntry), nullptr);
+  EXPECT_EQ(m3d::GetCurModelIndex(), 0);
   EXPECT_EQ(m3d::GetPrevBody(), 0) << "the body memory of the build is reset";
 }
 

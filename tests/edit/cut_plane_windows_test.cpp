@@ -10,13 +10,14 @@
 #include <filesystem>
 #include <vector>
 
-#include "M/env_models.h"
 #include "base/memory_blocks.h"
 #include "base/standin_calls.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "library/eval_cache.h"
 #include "library/lib_part_names.h"
+#include "M/store/env_record.h"
+#include "M/store/model_store.h"
 #include "library/sym2d_data.h"
 #include "platform/toolbox/files.h"
 #include "undo_redo_fixture.h"
@@ -32,10 +33,12 @@ class CutPlaneWindowsTest : public DbOpsFixture {
  protected:
   void SetUp() override {
     DbOpsFixture::SetUp();
-    ResetEnvModels();
+    ASSERT_EQ(m3d::InitModelStore(nullptr, nullptr, true), 0);
+    ASSERT_EQ(Init3DEnv(), 0);
   }
   void TearDown() override {
-    ResetEnvModels();
+    m3d::ReleaseModelStore();
+    Dispose3DEnv();
     DbOpsFixture::TearDown();
   }
   static int32_t AddCut(int8_t state, int16_t winId, int32_t unId) {
@@ -80,13 +83,19 @@ TEST_F(CutPlaneWindowsTest, CollectListsLiveAndDeletedAndForgetsTheGoneOnes) {
   int32_t freeSlot = AddCut(0, 15003, 13);
   int32_t freeShared = AddCut(0, 15000, 14);  // still listed by the live one
   StoredSectionViews() = {11, 12, 13};
+  // The section window 15003 had its model in environment entry 8.
+  ASSERT_EQ(SelectEnvEntry(8, false), 0);
+  ASSERT_EQ(SelectEnvEntry(0, false), 0);
+  ASSERT_NE(m3d::GetModelEntry(8), nullptr);
   tb::Handle numbers = nullptr, unIds = nullptr;
   EXPECT_EQ(CollectCutPlanes(&numbers, &unIds, false, 1), 0);
   EXPECT_EQ(Numbers(numbers), (std::vector<int16_t>{15000, -15001}));
   EXPECT_EQ(R<CutPlane>(kCutPlaneType, freeSlot)->winId, 0);
   EXPECT_EQ(R<CutPlane>(kCutPlaneType, freeSlot)->winAux, 0);
   EXPECT_EQ(R<CutPlane>(kCutPlaneType, freeShared)->winId, 15000);
-  EXPECT_EQ(GetEnvModelLog(), std::vector<std::string>{"dispose 8"});
+  EXPECT_EQ(m3d::GetModelEntry(8), nullptr) << "the freed section's model entry is released";
+  EXPECT_EQ(EnvEntryView(8), nullptr);
+  EXPECT_NE(m3d::GetModelEntry(0), nullptr);
   EXPECT_EQ(StoredSectionViews(), (std::vector<int32_t>{11, 12}));
   DisposeHdl(numbers);
   DisposeHdl(unIds);

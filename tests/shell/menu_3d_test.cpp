@@ -195,16 +195,16 @@ TEST_F(Menu3DTest, CutItemTwiceReturnsToTheUncutModel) {
   CutPlanes().lines[0] = CuttingLine{};
   CutPlanes().lines[0].kind = 3;  // a vertical plane through (0 0) and (1 0) of the top view
   CutPlanes().lines[0].a2 = 1.0;
+  ResetPrimDriver();
   Do3DMenu(6);
   EXPECT_EQ(GetView3DFlags() & kView3DCutFlag, kView3DCutFlag);
   EXPECT_TRUE(Checked(6));
-  EXPECT_EQ(CountStandInCalls("CutModelWithPlanes"), 1);
-  EXPECT_EQ(CountStandInCalls("RestoreUncutModel"), 0);
+  EXPECT_FALSE(Is3DBuildDriverInstalled()) << "the cut works on the model as it is";
+  // The cut is folded into the model: taking it off builds the model again from the plan.
   Do3DMenu(6);
   EXPECT_EQ(GetView3DFlags(), 0);
   EXPECT_FALSE(Checked(6));
-  EXPECT_EQ(CountStandInCalls("RestoreUncutModel"), 1);
-  EXPECT_EQ(CountStandInCalls("CutModelWithPlanes"), 1);
+  EXPECT_TRUE(Is3DBuildDriverInstalled()) << "the uncut model was built again";
   ResetCutPlanes();
 }
 

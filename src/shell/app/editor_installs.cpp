@@ -52,7 +52,7 @@
 #include "library/room_sym2d.h"
 #include "library/zone_relations.h"
 #include "listing/listing_seams.h"
-#include "M/env_models.h"
+#include "M/model_facades.h"
 #include "output/plot_driver.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/export_sinks.h"

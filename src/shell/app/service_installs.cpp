@@ -2,6 +2,8 @@
 
 #include "attributes/attr_images.h"
 #include "M/store/model_slots.h"
+#include "M/model_facades.h"
+#include "M/view_cut.h"
 #include "M/view_method_hooks.h"
 #include "addons/addon_services.h"
 
@@ -44,6 +46,7 @@
 #include "plandraw/draw_procs.h"
 #include "views3d/view_methods.h"
 #include "views3d/view_xforms.h"
+#include "scripthost/projection_2d.h"
 #include "plandraw/hotspot_draw.h"
 #include "plandraw/line_types.h"
 #include "plandraw/pen_table.h"
@@ -261,6 +264,14 @@ void InstallLayerServices() {
       [](int16_t w, int16_t h, bool reset, bool frameFlag, bool widen) { SetUpModelView(w, h, reset, frameFlag, widen); },
       nullptr, nullptr};
   SetViewMethodProcs(&kViewMethods);
+  // The model's view passes reach the image pane and the view fitting of the 3D views.
+  static const ModelViewProcs kModelViews{GetPaneModelBox, SetUpModelView, nullptr, nullptr};
+  SetModelViewProcs(&kModelViews);
+  // The script host ends its model builds and goes back to the environment's model by the facades.
+  static const ModelEnvHooks kModelEnv{[] { ReselectEnvModel(); },
+                                       [](int16_t trim, int16_t totals) { EndModelBuild(trim != 0, totals != 0); },
+                                       nullptr, nullptr};
+  SetModelEnvHooks(&kModelEnv);
   InstallBasicElemDrawers();
   InstallLineTypeReplays();
   InstallPictReplays();

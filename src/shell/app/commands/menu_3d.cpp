@@ -11,9 +11,9 @@
 #include "database/record_layouts.h"
 #include "database/selection.h"
 #include "geom/elem_ref_points.h"
-#include "M/env_models.h"
 #include "M/cutting_planes.h"
 #include "M/model_build_seams.h"
+#include "M/model_facades.h"
 #include "M/model_projection.h"
 #include "M/model_steps.h"
 #include "M/store/env_record.h"
@@ -167,13 +167,23 @@ void FrameSeriesItem() {
   EndSteps(first, last);
 }
 
+// The 3D window's model without the cut: the cut is folded into the model, so the model is built
+// again from the plan (the view kept) and drawn.
+void UncutWindowModel() {
+  RestoreUncutModel(-1);
+  tb::WindowPtr window = Get3DWinFor(CurWin());
+  if (window == nullptr || !CanProject(window)) return;
+  Set3DModeForKind(window, GetWinKind(window));
+  RebuildModelKeepView(window);
+}
+
 void CutModelCmd() {
   const int32_t flags = GetView3DFlags() ^ kView3DCutFlag;
   SetView3DFlags(flags);
   const bool on = (flags & kView3DCutFlag) != 0;
   Check3DItem(6, on);
   if (on) ApplyCuttingPlanes();
-  else RestoreUncutModel(-1);
+  else UncutWindowModel();
 }
 
 }  // namespace
@@ -206,9 +216,10 @@ void Do3DMenu(int16_t item) {
       if (gHooks.view3DSettingsDlg()) Show3DWin(true);
       break;
     case 5:
-      if (gHooks.cuttingPlanesDlg()) {
-        RestoreUncutModel(-1);
-        if ((GetView3DFlags() & kView3DCutFlag) != 0) ApplyCuttingPlanes();
+      if (gHooks.cuttingPlanesDlg() && (GetView3DFlags() & kView3DCutFlag) != 0) {
+        // The cut is part of the model: the new planes cut the model built afresh.
+        UncutWindowModel();
+        ApplyCuttingPlanes();
       }
       break;
     case 6: CutModelCmd(); break;
@@ -558,7 +569,7 @@ tb::WindowPtr Open3DWindow(int16_t kind, tb::WindowPtr window, int16_t argument)
     // The library part windows open their own 3D window.
     RecordStandInCall("OpenPart3DWin", argument);
   }
-  if (result != nullptr) EndModelBuild(1, 1);
+  if (result != nullptr) EndModelBuild(true, true);
   return result;
 }
 
@@ -606,7 +617,7 @@ bool RebuildModelKeepView(tb::WindowPtr window) {
   keep = 1;
   SaveTopXform();
   Build3DModelPrims(-1, CountBuildSteps3D(1));
-  EndModelBuild(1, 1);
+  EndModelBuild(true, true);
   RestoreTopXform();
   Show3DResult(window, false);
   keep = saved;
@@ -636,7 +647,7 @@ tb::PicHandle RenderPreviewPicture(tb::WindowPtr window) {
 int16_t BuildAnimModel(int16_t argument) {
   RecordStandInCall("PrepareAnimFrame", argument);
   const bool built = Build3DModelPrims(argument, CountBuildSteps3D(1)) != nullptr;
-  EndModelBuild(1, 1);
+  EndModelBuild(true, true);
   return built ? 0 : -1;
 }
 
@@ -658,14 +669,15 @@ void SetNavPaletteMenuText(int16_t setKind) {
 
 namespace {
 
-// Cuts the 3D window's model with the planes: the window comes to the front, the progress runs the
-// given steps, and the model is processed and drawn again; the view transform kept before is
+// Cuts the 3D window's model (cut: the facade's call): the window comes to the front, the progress
+// runs the given steps, and the model is processed and drawn again; the view transform kept before is
 // restored.
-void CutWindowModel(tb::WindowPtr window, const ModelCutPlane* planes, int16_t n, int32_t steps) {
+template <typename CutProc>
+void CutWindowModel(tb::WindowPtr window, int32_t steps, CutProc cut) {
   if (window != CurWin()) ActivateWin(window, true);
   StartProgressSteps(6, 1, steps, kProgressDelay);
-  CutModelWithPlanes(planes, n, true);
-  EndModelBuild(1, 1);
+  cut();
+  EndModelBuild(true, true);
   UpdModelPalette();
   SetWinModelPalette(window);
   ActivateWinPalette(window, 1);
@@ -685,7 +697,7 @@ void ApplyCuttingPlanes() {
   Set3DModeForKind(window, GetWinKind(window));
   ModelCutPlane planes[kMaxCuttingLines];
   const int16_t n = CuttingLinesToPlanes(planes, kMaxCuttingLines);
-  CutWindowModel(window, planes, n, CountBuildSteps3D(1) + 1);
+  CutWindowModel(window, CountBuildSteps3D(1) + 1, [&] { CutModelByPlanes(n, planes, 1); });
 }
 
 void CutAlongSectionMarkers() {
@@ -705,14 +717,14 @@ void CutAlongSectionMarkers() {
     // The marker's limits, when it has them in order; else none.
     const bool limited = marker.bytes60[5] != 0 && marker.elev < marker.rsv304 - 0.0001;
     const double lim1 = limited ? marker.elev : 1, lim2 = limited ? marker.rsv304 : -1;
-    ModelCutPlane planes[2 * kMaxMarkerCutEntries + 4];
-    const int16_t n = SectionCutToPlanes(line.count, line.lengths, line.ox, line.oy, line.dx, line.dy, line.offsets,
-                                         line.depth, lim1, lim2, planes, static_cast<int16_t>(std::size(planes)));
+    m3d::CutRec recs[kMaxMarkerCutEntries + 5];
+    const int16_t n = SectionCutToRecs(line.count, line.lengths, line.ox, line.oy, line.dx, line.dy, line.offsets,
+                                       line.depth, lim1, lim2, recs);
     tb::WindowPtr window = Get3DWinFor(plan);
     if (window == nullptr) continue;
     SaveTopXform();
     Set3DModeForKind(window, GetWinKind(window));
-    CutWindowModel(window, planes, n, 3);
+    CutWindowModel(window, 3, [&] { CutModelByRecs(n, recs, 1); });
   }
   LoadWinContext(front, true);
 }

@@ -1,5 +1,6 @@
 #include "base/standin_calls.h"
 #include "M/model_build_seams.h"
+#include "M/model_facades.h"
 #include "scripthost/model_build.h"
 #include "settings/work_prefs.h"
 #include "shell/main_loop.h"
