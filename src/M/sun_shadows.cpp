@@ -1,6 +1,7 @@
 #include "M/sun_shadows.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -329,7 +330,11 @@ int16_t ShadowsOnModel(int16_t text, const double ray[3], int32_t* first, int32_
   LongOpNextPhase(text, n);
   int16_t result = InitShadowArrays(true, static_cast<int32_t>(sizeof(CasterRec)));
 
-  // The caster records: every polygon that casts, with its key and the box of its outline.
+  // The caster records: every polygon that casts, with its key and the box of its outline. The keys
+  // follow the model's polygon numbering; a model whose numbering is not brought up to date (keys
+  // that do not grow) finds no record, and its polygons are cast without the box test.
+  bool keysGrow = true;
+  int32_t lastKey = INT32_MIN;
   for (int32_t i = 1; i <= n && result == 0; ++i) {
     const ModelBody b = BodyAt(i);
     if (!Eligible(i, b) || NoShadowBody(i)) continue;
@@ -342,6 +347,8 @@ int16_t ShadowsOnModel(int16_t text, const double ray[3], int32_t* first, int32_
       if (ShadowPgonFilter(true, closed, side, false, p, b.pedgFirst, b.edgeFirst, pg.iumat)) continue;
       CasterRec r{};
       r.key = PgonKey(i, pg);
+      if (r.key <= lastKey) keysGrow = false;
+      lastKey = r.key;
       double box[6];
       CasterBox(b, pg, box);
       for (int a = 0; a < 6; ++a) r.box[a] = static_cast<float>(box[a]);
@@ -380,13 +387,13 @@ int16_t ShadowsOnModel(int16_t text, const double ray[3], int32_t* first, int32_
         HintBody(wb);
         const bool closedW = (wb.status & kBodyClosed) != 0;
         for (int32_t l = wb.pgonFirst; l <= wb.pgonLast && l >= 1 && !covered && result == 0; ++l) {
-          if (l == k) continue;
+          if (w == j && l == k) continue;
           const ModelPgon lp = PgonAt(l);
           if ((lp.status & kPgonDeleted) != 0 || !HasPedgs(lp)) continue;
           const int16_t side = FacingLight(ray, wb.vectFirst, lp.ivect);
           if (ShadowPgonFilter(true, closedW, side, false, l, wb.pedgFirst, wb.edgeFirst, lp.iumat)) continue;
           double lBox[6];
-          if (FindCasterBox(PgonKey(w, lp), &cursor, lBox) && BoxesApartAlongRays(ray, lBox, kBox)) continue;
+          if (keysGrow && FindCasterBox(PgonKey(w, lp), &cursor, lBox) && BoxesApartAlongRays(ray, lBox, kBox)) continue;
           const int32_t work = GetTempArrNum(2);
           ShadowDesc desc{};
           rc = CastOutline(wb.pedgFirst, wb.edgeFirst, wb.vertFirst, lp.pedgFirst, lp.pedgLast, ray, &desc);

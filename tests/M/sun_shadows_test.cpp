@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "M/shadow_pgons.h"
+#include "M/store/body_build.h"
+#include "M/store/body_ops.h"
 #include "M/store/env_record.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
@@ -293,6 +295,50 @@ TEST_F(SunShadows, TheSunPassRunsOnceAndMarksItsSlot) {
   env->render.sourceBits = 0x2;
   SetModelFlags(kModelProjFailed);
   EXPECT_EQ(SunShadowPass(), -1111);
+}
+
+// A closed box through the model store's builder (the bodies it stores share their polygons and
+// edges with an identical body before them), taking part in sun shadows.
+int32_t BuiltBox(double x0, double y0, double z0, double x1, double y1, double z1) {
+  if (ReserveModelSpace(8, 6, 12, 24, 6) != 0) return -1;
+  BodyCtx ctx;
+  InitBodyCtx(&ctx);
+  ctx.status = kTakesPart | kClosed;
+  ctx.type = 5;
+  ctx.iumat = 1;
+  for (int i = 0; i < 8; ++i) AddPrimVert(&ctx, (i & 1) ? x1 : x0, (i & 2) ? y1 : y0, (i & 4) ? z1 : z0);
+  Mesh shape = BoxMesh(0, 0, 0, 1, 1, 1);
+  for (const auto& e : shape.edges) AddPrimEdge(1, e[0], e[1], -2, -2, 0, &ctx);
+  for (size_t f = 0; f < shape.faces.size(); ++f) {
+    const Face& face = shape.faces[f];
+    AddPrimVect(&ctx, face.normal.x, face.normal.y, face.normal.z);
+    const int32_t p = AddPrimPgon(1, 0, 0, static_cast<int32_t>(f) + 1, static_cast<int32_t>(face.list.size()),
+                                  face.list.data(), 0, &ctx);
+    SetEdgePgons(p, ctx.edge.first - 1, static_cast<int32_t>(face.list.size()), face.list.data(), GetEdge);
+  }
+  ResetEdgePgons(GetEdge, &ctx);
+  return StoreBody(&ctx, nullptr);
+}
+
+TEST_F(SunShadows, BodiesThatShareTheirPolygonsCastOnEachOther) {
+  const int32_t slab = BuiltBox(-2, -2, -0.3, 4, 4, 0);
+  const int32_t box = BuiltBox(0, 0, 0, 1, 1, 2);
+  ASSERT_EQ(Body(box).pgonFirst, Body(slab).pgonFirst) << "the builder shares the polygons";
+  // Rays down and north at 45 degrees: the box's shadow on the slab's top is 1 wide and 2 long.
+  const double ray[3] = {0, std::sqrt(0.5), -std::sqrt(0.5)};
+  int32_t first = 0, last = -1;
+  ASSERT_EQ(ShadowsOnModel(52, ray, &first, &last), 0);
+  ASSERT_GT(first, 0);
+  double area = 0;
+  for (int32_t b = first; b <= last; ++b) {
+    const ModelBody sb = Body(b);
+    for (int32_t v = sb.vertFirst; v <= sb.vertLast; ++v) {
+      ModelVert* mv;
+      EXPECT_NEAR(GetVert(&mv, v)->z, 0, 1e-9) << "on the slab's top";
+    }
+    area += ShadowArea(b);
+  }
+  EXPECT_NEAR(area, 2.0, 1e-6);
 }
 
 TEST_F(SunShadows, AShadowOfManyTwoVertexContoursFitsItsReservation) {
