@@ -13,6 +13,7 @@
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
 #include "M/store/view3d_access.h"
+#include "M/store/view_arrays.h"
 #include "base/report_lines.h"
 #include "store/cut_test_bodies.h"
 
@@ -146,6 +147,26 @@ TEST_F(ViewCut, AUserBreakRemovesEveryBodyOfTheStep) {
   ASSERT_EQ(GetCurBodyNum(), 2);
   EXPECT_NE(Cur(1).status & kBodyDeleted, 0);
   EXPECT_NE(Cur(2).status & kBodyDeleted, 0);
+}
+
+Box gPane{0, 0, 0, 0};
+
+TEST_F(ViewCut, ThePaneViewCutsTheModelToThePanesBoxAndProcessesIt) {
+  AddMesh(BoxMesh(0, 0, 0, 1, 1, 1));
+  AddMesh(BoxMesh(5, 0, 0, 6, 1, 1));
+  ModelViewProcs procs{};
+  procs.getPaneModelBox = [](Box* box) { *box = gPane; };
+  SetModelViewProcs(&procs);
+  gPane = Box{-1, -1, 3, 2};  // in the view's plane, which keeps model x and y
+  ASSERT_EQ(ViewCutPass(false), 0);
+  ASSERT_TRUE(HasSecondary());
+  EXPECT_EQ(Cur(1).status & kBodyDeleted, 0) << "inside the pane";
+  EXPECT_NE(Cur(2).status & kBodyDeleted, 0) << "beyond the pane's right side";
+  EXPECT_GE(GetUBodyNum(), 2) << "the bodies were processed";
+  // The whole view: the working copy dropped, every body processed again.
+  ASSERT_EQ(ViewCutPass(true), 0);
+  EXPECT_FALSE(HasSecondary());
+  EXPECT_EQ(Cur(2).status & kBodyDeleted, 0);
 }
 
 TEST_F(ViewCut, ALightViewOfAWideModelIsFittedToAbout200000Pixels) {
