@@ -8,6 +8,7 @@
 #include <string>
 
 #include "M/store/env_record.h"
+#include "M/store/model_lights.h"
 #include "M/store/model_store.h"
 #include "M/store/view3d_access.h"
 #include "M/view_method_hooks.h"
