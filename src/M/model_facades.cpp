@@ -170,7 +170,7 @@ void RedoPass12And15() {
 
 void ClearEntryMarks() { ClearModelStamps(); }
 
-bool IsModelBig(int32_t* oldest, int32_t* own) {
+bool IsModelBig(int64_t* oldest, int64_t* own) {
   GetOldestStamp(oldest, own);
   return 10 * static_cast<int64_t>(GetBodyMark()) <= GetBodyNum() && *own != 0;
 }

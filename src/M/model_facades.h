@@ -49,7 +49,7 @@ void RedoPass12And15();
 void ClearEntryMarks();
 // oldest: the oldest change stamp of the other entries, own: the current model's; true when the model
 // grew to ten times its base count or more since it was stamped.
-bool IsModelBig(int32_t* oldest, int32_t* own);
+bool IsModelBig(int64_t* oldest, int64_t* own);
 // A new change stamp of 0 for the current model (entry below 0) or for entry (below the number of
 // entries; the current model stays current); nothing for other entries.
 void ResetEntryStamp(int16_t entry);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "M/model_facades.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
 #include "base/date_texts.h"
@@ -169,12 +170,9 @@ int16_t LogModelChange(int32_t ind, int16_t type, int32_t data, bool realEdit, i
 int16_t GetChangeLogMode() {
   if (gStopped) return kChangeLogStopped;
   int64_t low = 0, current = 0;
-  m3d::GetOldestStamp(&low, &current);
-  // A model with more deleted bodies than a tenth of its bodies is built anew.
-  int16_t mode = current != 0 && GetBodyNum() >= kIncrementalRatio * m3d::GetDeletedCount()
-                     ? kChangeLogIncremental
-                     : kChangeLogFullBuild;
-  if (mode != kChangeLogIncremental) return mode;
+  // A model that has a stamp and holds ten times its base count of bodies may be built on.
+  if (!IsModelBig(&low, &current)) return kChangeLogFullBuild;
+  const int16_t mode = kChangeLogIncremental;
   int64_t changed = CompactAndCount(low, current);
   if (TooManyChanged(changed)) return kChangeLogFullBuild;
   // The walls that cross an edited wall change with it: they are logged with its stamp.
