@@ -13,8 +13,9 @@ constexpr StandInCommand kStandIns[] = {
     {130, 21, 21, false},              // and the element commands but Resize, Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {132, 1, 3, false},                // 3D: the projection, model contents and 3D window dialogs,
-    {132, 8, 10, false},               // the wireframe, hidden-line and shaded drawing (the 3D
-                                       // window draws the shadowed form, 11, whatever is chosen),
+    {132, 8, 8, false},                // the mapping frames (not drawn yet) and
+    {132, 10, 10, false},              // the hidden-line drawing (the 3D window draws the
+                                       // hidden-line and shaded methods as the wireframe),
     {132, 14, 14, false},              // photo rendering
     {132, 17, 17, false},              // the frame series
     {133, 13, 13, false},              // View: Full Screen (the drawing scale, 15, is built)

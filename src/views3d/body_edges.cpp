@@ -28,7 +28,11 @@ constexpr uint16_t kUPgonSectionBit = 0x1000;
 constexpr int16_t kHPenShadowBit = 0x2000;
 constexpr double kFullTurn = 6.283185307179586;
 
-uint16_t ViewFlags() { return GetView3DFlags(); }
+// The view state's whole flag word (GetView3DFlags leaves out the low option bits).
+uint16_t ViewFlags() {
+  const View3DState* v = CurView3DState();
+  return v != nullptr ? v->flags : 0;
+}
 bool Pen1Flag() { return (ViewFlags() & kViewPen1Opt) != 0; }
 bool SoftEdgesShown() { return (ViewFlags() & kViewSoftEdges) != 0; }
 

@@ -50,6 +50,12 @@ constexpr int16_t kProgressLinesText = 0x42, kProgressPiecesText = 0x43;
 // Bodies the drawing leaves out: deleted, temporary and hidden.
 constexpr uint16_t kBodyHiddenBits = 0x8000 | 0x4000 | 0x0800;
 
+// The view state's whole flag word (the accessor GetView3DFlags leaves out the low option bits).
+uint16_t ViewFlagWord3D() {
+  const View3DState* v = CurView3DState();
+  return v != nullptr ? v->flags : 0;
+}
+
 bool ModelNotReady(int16_t method) {
   return (m3d::TestModelFlags(m3d::kModelProjFailed) || m3d::GetModelSlot(3) == 0) && method != 4;
 }
@@ -67,7 +73,7 @@ void ViewFrameHalfSizes(double* fx, double* fy) {
 }
 
 bool FrameWanted() {
-  return (GetView3DFlags() & kViewFrameOpt) != 0 && CurView3DState()->proj.kind == kProjPersp;
+  return (ViewFlagWord3D() & kViewFrameOpt) != 0 && CurView3DState()->proj.kind == kProjPersp;
 }
 
 // The view-pass driver or its stand-in (see View3DPassHooks).
@@ -139,15 +145,16 @@ void SetOutPen(int16_t pen) {
 void UseOutPen(int16_t pen) {
   SetOutPen(pen);
   if (pen == gOutPen) return;
+  // A pen without a colour record (or outside 1..99) draws black, never the record's white stand-in.
   tb::RGBColor colour{0, 0, 0};
-  if (pen >= 1 && pen <= 99) GetPenColor(pen, &colour);
+  if (pen < 1 || pen > 99 || GetPenColor(pen, &colour) != 0) colour = tb::RGBColor{0, 0, 0};
   if (GetDrawProcs().foreColor != nullptr) GetDrawProcs().foreColor(&colour);
   gOutPen = static_cast<uint8_t>(std::clamp<int16_t>(pen, 0, 255));
 }
 
 void ChooseLineOutput3D() {
   const DrawModes modes = CurDrawModes();
-  gRecordLines = (GetView3DFlags() & kViewThickLines) != 0 || !modes.Screen() || modes.plotting != 0 ||
+  gRecordLines = (ViewFlagWord3D() & kViewThickLines) != 0 || !modes.Screen() || modes.plotting != 0 ||
                  modes.printing != 0;
   if (gRecordLines) {
     tb::RGBColor colour{0, 0, 0};
@@ -164,7 +171,7 @@ void DrawLine3D(double x1, double y1, double x2, double y2) {
   if (gRecordLines) {
     gOutLine.beg = Coord{x1, y1};
     gOutLine.end = Coord{x2, y2};
-    DrwLineRec(&gOutLine, 0, false, (GetView3DFlags() & kViewThickLines) != 0 ? 2 : 0);
+    DrwLineRec(&gOutLine, 0, false, (ViewFlagWord3D() & kViewThickLines) != 0 ? 2 : 0);
     return;
   }
   UseOutPen(OutLinePen(&gOutLine));
@@ -298,7 +305,7 @@ bool BodyPassesFilters(int32_t body, bool primary, bool shadows, bool edgeRange)
   if (edgeRange && b->edgeLast < b->edgeFirst) return false;
   const int16_t type = BodyDrawType(body, primary);
   if (type == m3d::kTypeShadowLines && !shadows) return false;
-  if (type == m3d::kTypeLines && (GetView3DFlags() & kViewGenStep) == 0) return false;
+  if (type == m3d::kTypeLines && (ViewFlagWord3D() & kViewGenStep) == 0) return false;
   return true;
 }
 
@@ -489,7 +496,7 @@ void DrawWindowFrame() {
 int16_t DrawWireBodies(bool primary) {
   ImageWorldScope image;
   if (!image.Lock()) return kFail3D;
-  const bool shadow = (GetView3DFlags() & kViewShadowsShown) != 0;
+  const bool shadow = (ViewFlagWord3D() & kViewShadowsShown) != 0;
   const int32_t n = primary ? GetBodyNum() : GetCurBodyNum();
   for (int32_t body = 1; body <= n; ++body) {
     if (CheckInterrupt(false)) break;
@@ -519,7 +526,7 @@ int16_t PreviewWireframe3D() {
       if (FrameWanted()) DrawWindowFrame();
       SetPenWidth3D(true);
       SetCurAccess3D();
-      const bool shadow = (GetView3DFlags() & kViewShadowsShown) != 0;
+      const bool shadow = (ViewFlagWord3D() & kViewShadowsShown) != 0;
       for (int32_t body = 1; body <= GetCurBodyNum(); ++body) {
         if (!BodyPassesFilters(body, false, shadow, true)) continue;
         DrawBodyWire(body, shadow);
@@ -541,7 +548,7 @@ int16_t UpdateView3DWindow(int16_t depth, bool marks, bool noPreview) {
     ProjectModel3D(marks, 0, false);
     if (m3d::TestModelFlags(m3d::kModelProjFailed)) return kFail3D;
   }
-  const uint16_t flags = GetView3DFlags();
+  const uint16_t flags = ViewFlagWord3D();
   Box shown{};
   GetImageModelBox(&shown);
   if (!noPreview && method != 4 && method != 10 && PreviewWireframe3D() < 0) return kFail3D;
@@ -654,6 +661,16 @@ int16_t Draw3DWindowPass(int16_t depthCode, int16_t, int32_t) {
   if (w < 1 || h < 1) return kFail3D;
   SetView3DImageRect(0, 0, h, w);
   SetSingleImagePane(w, h);
+  // Drawn straight into the window (not into a fresh offscreen image, whose background is painted
+  // already), the old picture is erased first.
+  tb::CGrafPtr current = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&current, &device);
+  if (GetImageWorld() == nullptr || current != GetImageWorld()) {
+    const tb::RGBColor back = View3DBackground();
+    tb::RGBBackColor(&back);
+    tb::EraseRect(&area);
+  }
   const int16_t method = GetView3DMethod();
   if (ModelNotReady(method)) {
     ProjectModel3D(false, 0, false);

@@ -25,21 +25,12 @@ bool View3DSettingsDlg() {
 
 namespace {
 struct EngineSeams {
-  bool pass[2] = {true, true};
   View3DProjection projection{};
   int32_t projections = 0;
 };
 EngineSeams gEngine;
 }  // namespace
 
-void SetView3DPassSwitches(bool first, bool second) {
-  gEngine.pass[0] = first;
-  gEngine.pass[1] = second;
-}
-void GetView3DPassSwitches(bool* first, bool* second) {
-  *first = gEngine.pass[0];
-  *second = gEngine.pass[1];
-}
 void SetView3DProjection(const View3DProjection& projection) {
   gEngine.projection = projection;
   ++gEngine.projections;

@@ -14,12 +14,10 @@ bool ProjectionDlg(void* viewRec, int16_t mode, int16_t* flags);
 bool ModelContentsDlg();
 bool View3DSettingsDlg();
 
-// The 3D view engine's entries the 3D window update calls. The engine is not built yet: the pass
-// switches and the last projection are kept so that the callers' choices can be read back; the model
-// passes are recorded.
-// The method itself is the 3D environment's (M/store/view3d_access.h).
-void SetView3DPassSwitches(bool first, bool second);
-void GetView3DPassSwitches(bool* first, bool* second);
+// The 3D view engine's entries the 3D window update calls. The engine is not built yet: the last
+// projection is kept so that the callers' choices can be read back; the model passes are recorded.
+// The method itself is the 3D environment's (M/store/view3d_access.h), the shaded passes' line and
+// fill choice the drawing pass's (views3d/view3d_draw.h's SetShadeOutFlags).
 struct View3DProjection {
   int16_t code;
   double eye[3];

@@ -21,7 +21,6 @@ constexpr int16_t kMarginPixels = 4;
 constexpr int16_t kImageSlack = 10;
 
 ViewXform gNoStack = kIdentityXform;
-bool (*gPlaneBoxSource)(Box*) = nullptr;
 
 ViewXformStack* Stack() {
   ViewXformStack* s = CurViewXforms();
@@ -148,8 +147,6 @@ void SetMappingFromTopXform() {
 
 // ---- Fitting ----
 
-void SetPlaneBoxSource(bool (*source)(Box* box)) { gPlaneBoxSource = source; }
-
 void ResetImagePane() {
   int16_t w = 0, h = 0;
   GetView3DImageSize(&w, &h);
@@ -165,9 +162,7 @@ void CalcFitBox(double w, double h, double* scale, Box* box, int16_t mode, bool 
     else CalcViewFrameSize(&view->proj, w, h, &a, &b);
     *box = Box{-a, -b, a, b};
   } else {
-    if (gPlaneBoxSource != nullptr && gPlaneBoxSource(box)) {
-      // the sketch's own plane box
-    } else if (m3d::GetModelSlot(3) == 0) {
+    if (m3d::GetModelSlot(3) == 0) {
       double r[4];
       GetProjModelRect(r);
       *box = Box{r[0], r[1], r[2], r[3]};

@@ -32,10 +32,6 @@ void SetMappingFromTopXform();
 
 // ---- Fitting ----
 
-// Where the model's box in the view plane comes from while the 3D window draws its sketch (a view of
-// its own): the sketch answers it; nil, or a source that answers false, leaves the model's.
-void SetPlaneBoxSource(bool (*source)(Box* box));
-
 // The image as one pane of the view state's image size.
 void ResetImagePane();
 // The plane box to show in a w x h image and the scale that fits it. mode 0: the model (the projected

@@ -24,12 +24,10 @@ class ViewXforms : public ::testing::Test {
     ResetModel3D();
     ASSERT_EQ(Init3DEnv(), 0);
     ResetEnv3D();
-    SetPlaneBoxSource(nullptr);
     SetView3DImageRect(0, 0, 200, 300);
     SetViewMethodFlags(2, false);
   }
   void TearDown() override {
-    SetPlaneBoxSource(nullptr);
     ResetEnv3D();
   }
   static ViewXform Entry(int16_t i) { return ViewXformEntries(CurViewXforms())[i]; }
@@ -76,12 +74,10 @@ TEST_F(ViewXforms, TheStackPushesPopsAndDropsItsSecondEntryWhenFull) {
 
 TEST_F(ViewXforms, AFitIsPushedOnceAndCentresTheModelBox) {
   const Box plane{-1, -2, 3, 2};  // 4 wide, 4 high
-  static Box source;
-  source = plane;
-  SetPlaneBoxSource([](Box* b) {
-    *b = source;
-    return true;
-  });
+  // The projected model's limits: minimum x, y, z, then maximum x, y, z.
+  const double limits[6] = {plane.xMin, plane.yMin, 0, plane.xMax, plane.yMax, 1};
+  m3d::SetModelLimits(limits);
+  m3d::SetModelSlot(3, m3d::kSlotComplete);
   ASSERT_TRUE(PushFitView(false));
   EXPECT_FALSE(PushFitView(false)) << "the second fit is within the tolerance";
   EXPECT_EQ(ViewStackDepth(), 1);
@@ -96,7 +92,8 @@ TEST_F(ViewXforms, AFitIsPushedOnceAndCentresTheModelBox) {
   GetPaneModelBox(&shown);
   EXPECT_NEAR(shown.yMax - shown.yMin, (200 - 0.2) / 48.0, 1e-4);
   // A model of one point gets a finite mapping about it.
-  source = Box{5, 5, 5, 5};
+  const double point[6] = {5, 5, 0, 5, 5, 0};
+  m3d::SetModelLimits(point);
   ASSERT_TRUE(PushFitView(false));
   EXPECT_TRUE(std::isfinite(TopViewXform().hScale) && TopViewXform().hScale > 0);
   ModelToPix(&h, &v, 5, 5);

@@ -53,8 +53,8 @@ void NoteView(const std::string& key) {
   for (int i = 0; i < 3; ++i) e2e::FindingReal(key + " light " + std::to_string(i), v.lightDir[i]);
 }
 
-// Shadowed is the one drawing method the 3D window draws: choosing it changes the view state's
-// method from the factory's 10 (which is kept, and marked as the shadowed form it is drawn in).
+// Shadowed is chosen: it changes the view state's method from the factory's 10 (the wireframe,
+// marked as such).
 void ChooseShadowedThenSave() {
   NoteView("start");
   if (!e2e::ScriptMenuChoice(k3DMenu, kShadowedItem)) Finding("no shadowed item", "");
@@ -105,7 +105,7 @@ TEST_F(ModelViewProgram, EnvironmentComesBackWithThePlan) {
   const e2e::RunResult first = Run(ChooseShadowedThenSave);
   EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
   EXPECT_EQ(first.Int("start method"), 10) << "the factory view state's method\n" << first.Describe();
-  EXPECT_EQ(first.Get("start marks"), "11 ") << "drawn in the shadowed form\n" << first.Describe();
+  EXPECT_EQ(first.Get("start marks"), "9 ") << "the wireframe\n" << first.Describe();
   EXPECT_EQ(first.Real("start light az"), 270.0) << first.Describe();
   EXPECT_EQ(first.Int("chosen method"), 16) << first.Describe();
   EXPECT_EQ(first.Get("chosen marks"), "11 ") << first.Describe();

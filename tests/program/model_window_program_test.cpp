@@ -1,6 +1,7 @@
 // The plan's 3D window through the real program: a wall drawn on the plan, Window > 3D Window opens
-// the 3D window in front with the wall drawn in it, the plan window's title names the story, and
-// File > Close closes the 3D window again, leaving the plan window; the Window menu marks follow.
+// the 3D window with the wall's model drawn in it (chosen again to come in front after the build's
+// report), the plan window's title names the story, and File > Close closes the 3D window again,
+// leaving the plan window; the Window menu marks follow.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -83,12 +84,17 @@ void Open3DWindowByMenu() {
     tb::Str255 text{};
     if (item > 0) tb::GetMenuItemText(tb::GetMenuHandle(kWindowMenu), item, text);
     Finding("3D window item text", std::string(reinterpret_cast<const char*>(text + 1), text[0]));
-    if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) Finding("no 3D window item", "");
-    Then([] {
+    // The model is built as the window opens; its report brings the report window forward, and the
+    // 3D window is chosen again to come back in front.
+    const bool opening = e2e::Open3DWindowInFront([] {
       Note3DWindow("opened");
       NoteWindowMarks("opened");
       CloseAndCheck();
     });
+    if (!opening) {
+      Finding("no 3D window item", "");
+      e2e::QuitByMenu();
+    }
   });
 }
 

@@ -15,7 +15,6 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/windows.h"
 #include "program/program_rig.h"
-#include "views3d/model_sketch.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
 #include "windows/window_records.h"
@@ -67,23 +66,26 @@ bool WallEdgePoint(int32_t wall, tb::Point* global) {
   const Coord& a = rec.polyCorners[0];
   const Coord& b = rec.polyCorners[1];
   tb::Point local{};
-  if (!SketchPixelOf(w, (a.x + b.x) / 2, (a.y + b.y) / 2, rec.bottom + rec.height, &local)) return false;
+  if (!e2e::Model3DPixel(w, (a.x + b.x) / 2, (a.y + b.y) / 2, rec.bottom + rec.height, &local)) return false;
   // The edge is drawn there: some ink right round the point.
   const tb::Rect around{static_cast<int16_t>(local.v - 1), static_cast<int16_t>(local.h - 1), static_cast<int16_t>(local.v + 2),
                         static_cast<int16_t>(local.h + 2)};
   Finding("ink at wall " + std::to_string(wall), e2e::InkInWindow(w, around));
-  *global = e2e::GlobalOf(w, local);
+  // The click goes to the middle of the wall's face below that edge, inside its polygon.
+  tb::Point face{};
+  if (!e2e::Model3DPixel(w, (a.x + b.x) / 2, (a.y + b.y) / 2, rec.bottom + rec.height / 2, &face)) return false;
+  *global = e2e::GlobalOf(w, face);
   // No palette covers the point.
   tb::WindowPtr hit = nullptr;
   Finding("window at wall " + std::to_string(wall), tb::FindWindow(*global, &hit) == tb::inContent && hit == w ? 1 : 0);
   return true;
 }
 
-// A ground point between the two walls, where nothing is drawn.
+// A point near the window's top left corner, away from the model, where nothing is drawn.
 bool EmptyPoint(tb::Point* global) {
   tb::WindowPtr w = FindWin(27);
-  tb::Point local{};
-  if (w == nullptr || !SketchPixelOf(w, 3, 2.5, 0, &local)) return false;
+  if (w == nullptr) return false;
+  const tb::Point local{static_cast<int16_t>(w->portRect.top + 20), static_cast<int16_t>(w->portRect.left + 20)};
   const tb::Rect around{static_cast<int16_t>(local.v - 5), static_cast<int16_t>(local.h - 5), static_cast<int16_t>(local.v + 6),
                         static_cast<int16_t>(local.h + 6)};
   Finding("ink at empty point", e2e::InkInWindow(w, around));
@@ -138,15 +140,9 @@ void Stage3Click() {
 void Stage2Open3D() {
   Finding("walls", e2e::CountLiveElems(kWallType));
   if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
+  // The 3D window brought forward from the Window menu (its model built), drawn by the next passes.
   Then([] {
-    int16_t item = 0;
-    for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
-      const WinMenuEntry* e = GetWinMenuEntry(i);
-      if (e->kind == 27 && e->menuId == kWindowMenu) item = e->item;
-    }
-    if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) return e2e::QuitByMenu();
-    // One more pass of the loop, so that the window has drawn its picture.
-    Then([] { Then(Stage3Click); });
+    if (!e2e::Open3DWindowInFront([] { Then(Stage3Click); })) e2e::QuitByMenu();
   });
 }
 

@@ -25,6 +25,7 @@
 
 #include "base/folder_lists.h"
 #include "base/screen_mapping.h"
+#include "geom/view_projections.h"
 #include "planfile/prefs_blocks.h"
 #include "platform/backend/framebuffer.h"
 #include "platform/backend/headless.h"
@@ -39,6 +40,7 @@
 #include "platform/toolbox/windows.h"
 #include "platform/win32/dde.h"
 #include "shell/main_loop.h"
+#include "views3d/view_xforms.h"
 #include "shell/menu_bar.h"
 #include "shell/app/prefs_file.h"
 #include "shell/app/program_entry.h"
@@ -51,6 +53,7 @@
 #include "windows/text_win_doc.h"
 #include "windows/view_prefs.h"
 #include "windows/window_list.h"
+#include "windows/window_menu.h"
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
 
@@ -633,6 +636,39 @@ uint32_t ScreenPixel(tb::Point global) {
 }
 
 }  // namespace
+
+namespace {
+int16_t Window3DMenuItem() {
+  for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
+    const WinMenuEntry* e = GetWinMenuEntry(i);
+    if (e->kind == 27 && e->menuId == 134) return e->item;
+  }
+  return 0;
+}
+}  // namespace
+
+bool Open3DWindowInFront(std::function<void()> next) {
+  const int16_t item = Window3DMenuItem();
+  if (item <= 0 || !ScriptMenuChoice(134, item)) return false;
+  Then([next] {
+    Then([next] {
+      if (CurWin() == FindWin(27)) return next();
+      const int16_t again = Window3DMenuItem();
+      if (again <= 0 || !ScriptMenuChoice(134, again)) return next();
+      Then([next] { Then(next); });
+    });
+  });
+  return true;
+}
+
+bool Model3DPixel(tb::WindowPtr window, double x, double y, double z, tb::Point* local) {
+  if (window == nullptr || local == nullptr) return false;
+  if (!ProjCoord3DVis(&x, &y, &z)) return false;
+  int16_t h = 0, v = 0;
+  ModelToPix(&h, &v, x, y);
+  *local = tb::Point{static_cast<int16_t>(v + window->portRect.top), static_cast<int16_t>(h + window->portRect.left)};
+  return true;
+}
 
 int64_t InkInWindow(tb::WindowPtr window, const tb::Rect& local) {
   if (window == nullptr) return -1;

@@ -126,6 +126,14 @@ bool ToolButtonPoint(int16_t tool, tb::Point* global);
 // The pixel of a model point in the current (plan) window; false when there is none or the point
 // is outside its drawing area.
 bool PlanPoint(Coord model, tb::Point* global);
+// Window > 3D Window: the plan's 3D window opened (its model built, whose report brings the report
+// window to the front) and chosen once more from the Window menu so that it is the current window;
+// then next. False (next not called) when the Window menu has no 3D window item.
+bool Open3DWindowInFront(std::function<void()> next);
+// Where the 3D window draws a model point (metres): the point through the view's projection and the
+// top view transform, in the window's local coordinates; false without a window or when the point
+// lies behind the eye.
+bool Model3DPixel(tb::WindowPtr window, double x, double y, double z, tb::Point* local);
 // The pixels that are not white on the screen in the rectangle between two model points of the
 // current plan window; -1 when a corner lies outside its drawing area.
 int64_t InkIn(Coord a, Coord b);

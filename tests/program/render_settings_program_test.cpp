@@ -136,10 +136,10 @@ TEST_F(RenderSettingsProgram, SizeAndDrawingMethodAreKeptWithThePlan) {
   EXPECT_EQ(first.Int("ok keep"), 1) << first.Describe();
   EXPECT_EQ(first.Int("cancel width"), 3000) << "Cancel changes nothing\n" << first.Describe();
   EXPECT_EQ(first.Int("cancel height"), first.Int("ok height")) << first.Describe();
-  // Shaded is dimmed while the 3D window draws only the shadowed form: choosing it changes nothing,
-  // and the factory method (10) is marked as the shadowed form it is drawn in. Shadowed is chosen.
+  // Shaded is dimmed while the 3D window cannot draw it: choosing it changes nothing, and the
+  // factory method (10, the wireframe) stays marked. Shadowed is chosen.
   EXPECT_EQ(first.Int("shaded method"), first.Int("start method")) << first.Describe();
-  EXPECT_EQ(first.Get("marks"), "11 ") << first.Describe();
+  EXPECT_EQ(first.Get("marks"), "9 ") << first.Describe();
   EXPECT_EQ(first.Int("shadowed method"), 16) << first.Describe();
   EXPECT_EQ(first.Get("shadowed marks"), "11 ") << first.Describe();
 

@@ -11,11 +11,11 @@
 
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "geom/view_projections.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/windows.h"
 #include "program/program_rig.h"
 #include "shell/menu_bar.h"
-#include "views3d/model_sketch.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
 #include "windows/window_records.h"
@@ -47,17 +47,25 @@ void NoteView(const std::string& key) {
   const Coord& a = rec.polyCorners[0];
   const Coord& b = rec.polyCorners[1];
   tb::Point pa{}, pb{}, mid{};
-  if (!SketchPixelOf(w, a.x, a.y, top, &pa) || !SketchPixelOf(w, b.x, b.y, top, &pb) ||
-      !SketchPixelOf(w, (a.x + b.x) / 2, (a.y + b.y) / 2, top, &mid))
+  if (!e2e::Model3DPixel(w, a.x, a.y, top, &pa) || !e2e::Model3DPixel(w, b.x, b.y, top, &pb) ||
+      !e2e::Model3DPixel(w, (a.x + b.x) / 2, (a.y + b.y) / 2, top, &mid))
     return Finding(key + " no pixels", 1);
   Finding(key + " a", std::to_string(pa.h) + "," + std::to_string(pa.v));
   Finding(key + " b", std::to_string(pb.h) + "," + std::to_string(pb.v));
   e2e::FindingReal(key + " span", std::hypot(pb.h - pa.h, pb.v - pa.v));
-  e2e::FindingReal(key + " wall length", std::hypot(b.x - a.x, b.y - a.y));
+  // The top edge's length on the view plane, through the view's projection.
+  double ax = a.x, ay = a.y, az = top, bx = b.x, by = b.y, bz = top;
+  ProjCoord3DVis(&ax, &ay, &az);
+  ProjCoord3DVis(&bx, &by, &bz);
+  e2e::FindingReal(key + " plane length", std::hypot(bx - ax, by - ay));
   const tb::Rect around{static_cast<int16_t>(mid.v - 1), static_cast<int16_t>(mid.h - 1), static_cast<int16_t>(mid.v + 2),
                         static_cast<int16_t>(mid.h + 2)};
   Finding(key + " edge ink", e2e::InkInWindow(w, around));
-  Finding(key + " window ink", e2e::InkInWindow(w, GetWinDrawRect(w, 27)));
+  // The window's drawing above the floating coordinates palette at its bottom (whose figures follow
+  // the mouse).
+  tb::Rect upper = GetWinDrawRect(w, 27);
+  upper.bottom = static_cast<int16_t>(upper.bottom - 100);
+  Finding(key + " window ink", e2e::InkInWindow(w, upper));
   int16_t enabled = 0;
   tb::MenuHandle view = GetSlotMenu(MenuSlotOf(kViewMenu));
   if (view != nullptr) enabled = tb::IsMenuItemEnabled(view, kPreviousViewItem) ? 1 : 0;
@@ -84,14 +92,9 @@ void Stage3Scale() {
 void Stage2Open3D() {
   Finding("walls", e2e::CountLiveElems(kWallType));
   if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
+  // The 3D window brought forward from the Window menu (its model built), drawn by the next passes.
   Then([] {
-    int16_t item = 0;
-    for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
-      const WinMenuEntry* e = GetWinMenuEntry(i);
-      if (e->kind == 27 && e->menuId == kWindowMenu) item = e->item;
-    }
-    if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) return e2e::QuitByMenu();
-    Then([] { Then(Stage3Scale); });
+    if (!e2e::Open3DWindowInFront([] { Then(Stage3Scale); })) e2e::QuitByMenu();
   });
 }
 
@@ -131,7 +134,7 @@ void ZoomStage2() {
   Wall rec{};
   std::memcpy(&rec, head, sizeof rec);
   tb::Point mid{};
-  if (!SketchPixelOf(w, 3, 0, rec.bottom + rec.height, &mid)) return e2e::QuitByMenu();
+  if (!e2e::Model3DPixel(w, 3, 0, rec.bottom + rec.height, &mid)) return e2e::QuitByMenu();
   const tb::Point a = e2e::GlobalOf(w, tb::Point{static_cast<int16_t>(mid.v - 40), static_cast<int16_t>(mid.h - 60)});
   const tb::Point b = e2e::GlobalOf(w, tb::Point{static_cast<int16_t>(mid.v + 40), static_cast<int16_t>(mid.h + 60)});
   if (!e2e::ScriptMenuChoice(kViewMenu, kZoomInItem)) return e2e::QuitByMenu();
@@ -151,14 +154,9 @@ void ZoomStage2() {
 void ZoomStage1() {
   Finding("walls", e2e::CountLiveElems(kWallType));
   if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
+  // The 3D window brought forward from the Window menu (its model built), drawn by the next passes.
   Then([] {
-    int16_t item = 0;
-    for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
-      const WinMenuEntry* e = GetWinMenuEntry(i);
-      if (e->kind == 27 && e->menuId == kWindowMenu) item = e->item;
-    }
-    if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) return e2e::QuitByMenu();
-    Then([] { Then(ZoomStage2); });
+    if (!e2e::Open3DWindowInFront([] { Then(ZoomStage2); })) e2e::QuitByMenu();
   });
 }
 
@@ -197,12 +195,9 @@ TEST_F(View3DZoomProgram, TheDisplayScaleAndPreviousViewMoveThe3DPicture) {
   // Fitted to the window: the wall's edge is drawn where the mapping puts it.
   EXPECT_GT(r.Int("fitted edge ink"), 0) << r.Describe();
   EXPECT_EQ(r.Int("fitted previous enabled"), 0) << r.Describe();
-  // At 1:100 a metre across the view is 2834.6 / 100 pixels; the wall runs 30 degrees off the
-  // view's horizontal, so its top edge spans its length times that in the picture's plane
-  // (cos 30 across, sin 30 x sin of the elevation up).
-  const double length = r.Real("scaled wall length");
-  const double across = length * std::cos(0.5235987755982988), up = length * 0.5 * std::sin(0.6154797086703874);
-  EXPECT_NEAR(r.Real("scaled span"), std::hypot(across, up) * 28.346456692913, 2.0) << r.Describe();
+  // At 1:100 a metre of the view plane is 2834.6 / 100 pixels: the top edge spans its length on the
+  // view plane times that.
+  EXPECT_NEAR(r.Real("scaled span"), r.Real("scaled plane length") * 28.346456692913, 2.0) << r.Describe();
   EXPECT_NE(r.Real("scaled span"), r.Real("fitted span")) << r.Describe();
   EXPECT_GT(r.Int("scaled edge ink"), 0) << "drawn where the view maps it\n" << r.Describe();
   EXPECT_EQ(r.Int("scaled previous enabled"), 1) << r.Describe();

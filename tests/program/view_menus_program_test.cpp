@@ -128,15 +128,17 @@ void ChooseMethodsFrom8() {
   Then([] { ChooseMethods(8); });
 }
 
-// The 3D window draws the shadowed form only: Wireframe, Hidden Lines and Shaded are dimmed, and a
-// choice of them changes nothing; Shadowed keeps its check mark.
+// The 3D window draws the wireframe (9); Mapping Frames (8) and Hidden Lines (10) are dimmed and their
+// choice changes nothing; Shadowed (11) is kept and marked.
 TEST_F(ViewMenusProgram, DrawingMethodsThe3DWindowCannotDrawAreDimmed) {
   const e2e::RunResult r = Run(ChooseMethodsFrom8);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-  for (int item = 8; item <= 10; ++item) {
-    EXPECT_EQ(r.Int("enabled " + std::to_string(item)), 0) << item << "\n" << r.Describe();
-    EXPECT_EQ(r.Get("marks after " + std::to_string(item)), "11 ") << r.Describe();
-  }
+  EXPECT_EQ(r.Int("enabled 8"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("marks after 8"), "9 ") << "the factory method, the wireframe\n" << r.Describe();
+  EXPECT_EQ(r.Int("enabled 9"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("marks after 9"), "9 ") << r.Describe();
+  EXPECT_EQ(r.Int("enabled 10"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("marks after 10"), "9 ") << "a dimmed item changes nothing\n" << r.Describe();
   EXPECT_EQ(r.Int("enabled 11"), 1) << r.Describe();
   EXPECT_EQ(r.Get("marks after 11"), "11 ") << r.Describe();
 }

@@ -28,6 +28,7 @@
 #include "shell/menu_state.h"
 #include "support/cur_win_rig.h"
 #include "tools/marquee_services.h"
+#include "views3d/view3d_draw.h"
 #include "views3d/view3d_seams.h"
 #include "windows/loop_windows.h"
 #include "windows/window_list.h"
@@ -121,8 +122,8 @@ class Menu3DTest : public uitest::UiTest {
   int16_t savedTool_ = 0;
 };
 
-// Each stored method marks the item of the form it is drawn in: while the 3D window draws only the
-// shadowed form (items 8 to 10 dimmed), that is item 11 for every method, and the method is kept.
+// Each stored method marks its item: 9 the wireframe (10); the mapping frames (4) and the hidden-line
+// methods, whose items 8 and 10 are dimmed, mark the shadowed item 11; the method is kept.
 // The sub-choices follow the method; an unknown code becomes 16.
 TEST_F(Menu3DTest, TheStoredMethodMarksItsItemAndAnUnknownOneBecomes16) {
   const struct {
@@ -130,7 +131,7 @@ TEST_F(Menu3DTest, TheStoredMethodMarksItsItemAndAnUnknownOneBecomes16) {
     const char* marked;
     int16_t methodAfter;
     int32_t variantA;
-  } cases[] = {{4, "11", 4, 1}, {10, "11", 10, 1}, {11, "11", 11, 2}, {14, "11", 14, 1}, {12, "11", 12, 1},
+  } cases[] = {{4, "11", 4, 1}, {10, "9", 10, 1}, {11, "11", 11, 2}, {14, "11", 14, 1}, {12, "11", 12, 1},
                {16, "11", 16, 1}, {18, "11", 16, 1}, {0, "11", 16, 1}};
   for (const auto& c : cases) {
     SetView3DMethod(c.method);
@@ -147,17 +148,17 @@ TEST_F(Menu3DTest, TheStoredMethodMarksItsItemAndAnUnknownOneBecomes16) {
   EXPECT_EQ(View3DWin().methodShading, 2);
 }
 
-// Items 8 to 11 choose the method (the mark shows the shadowed form the 3D window draws); item 10
+// Items 8 to 11 choose the method and move the mark (the dimmed items 8 and 10 mark 11); item 10
 // follows the remembered variant.
 TEST_F(Menu3DTest, MethodItemsChooseTheMethodAndMoveTheMark) {
   plan_.Use(20);
   WorkPrefs().auto3DWindow = 0;
   Do3DMenu(8);
   EXPECT_EQ(GetView3DMethod(), 4);
-  EXPECT_EQ(Marked(), "11") << "drawn shadowed";
+  EXPECT_EQ(Marked(), "11") << "item 8 is dimmed";
   Do3DMenu(9);
   EXPECT_EQ(GetView3DMethod(), 10);
-  EXPECT_EQ(Marked(), "11");
+  EXPECT_EQ(Marked(), "9");
   Do3DMenu(10);
   EXPECT_EQ(GetView3DMethod(), 14);
   EXPECT_EQ(Marked(), "11");
@@ -174,10 +175,8 @@ TEST_F(Menu3DTest, MethodItemsChooseTheMethodAndMoveTheMark) {
   Do3DMenu(11);
   EXPECT_EQ(GetView3DMethod(), 16);
   EXPECT_EQ(Marked(), "11");
-  bool first = true, second = false;
-  GetView3DPassSwitches(&first, &second);
-  EXPECT_FALSE(first);
-  EXPECT_TRUE(second);
+  EXPECT_FALSE(ShadeOutLines());
+  EXPECT_TRUE(ShadeOutFills());
   EXPECT_EQ(GetViewMethodFlags(), kViewOption2) << "shading 2 is option 2";
   // Variant B 2 with shading 3: method 13.
   View3DWin().methodVariantB = 2;

@@ -104,7 +104,7 @@
 #include "tools/tool_dispatch.h"
 #include "tools/poly_edit_hooks.h"
 #include "tools/tool_edit_hooks.h"
-#include "views3d/model_sketch.h"
+#include "views3d/view3d_pick.h"
 #include "views3d/view_xforms.h"
 #include "views3d/view3d_seams.h"
 #include "windows/doc_titles.h"
@@ -284,7 +284,7 @@ void InstallEditorHooks() {
     return index;
   };
   SetEditorHooks(hooks);
-  InstallModelSketch();
+  InstallView3DWindow();
   // The arrow tool's rectangle selection from a click on empty ground.
   ToolRoutines().arrowRect = [](Coord click) { SelectInMarquee(CoordToPt(click)); };
   // A drag on the selection with the arrow tool moves it.

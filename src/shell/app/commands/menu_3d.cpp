@@ -25,6 +25,7 @@
 #include "shell/menu_bar.h"
 #include "shell/standin_commands.h"
 #include "views3d/cutting_planes_dlg.h"
+#include "views3d/view3d_draw.h"
 #include "views3d/view3d_seams.h"
 #include "views3d/view_methods.h"
 #include "plandraw/redraw_seams.h"
@@ -238,10 +239,10 @@ void ApplyDrawMethod() {
   const View3DWinState& s = View3DWin();
   const int16_t method = GetView3DMethod();
   if (method == 16) {
-    SetView3DPassSwitches(s.methodShading != 2, s.methodShading != 1);
+    SetShadeOutFlags(s.methodShading != 2, s.methodShading != 1);
     SetViewMethodFlags(s.methodShading, false);
   } else {
-    SetView3DPassSwitches(true, true);
+    SetShadeOutFlags(true, true);
   }
   SetView3DMethod(method);
 }
@@ -272,8 +273,8 @@ void Mark3DMethodItems() {
     case 16: s.methodVariantB = 1; break;
     default: SetView3DMethod(16); break;  // an unknown code read from a plan
   }
-  // A method the 3D window cannot draw yet is drawn in the shadowed form: the mark shows what is
-  // drawn, while the view state keeps the chosen method (it goes into plans as it is).
+  // The hidden-line methods, whose item is dimmed while the 3D window cannot draw them, mark the
+  // shadowed item; the view state keeps the chosen method (it goes into plans as it is).
   if (tb::MenuHandle m = Menu3D(); m != nullptr && IsStandInCommand(k3DMenuId, mark, tb::CountMItems(m))) mark = 11;
   Check3DItem(mark, true);
 }
@@ -281,7 +282,7 @@ void Mark3DMethodItems() {
 void Set3DMethodCmd(int16_t item) {
   View3DWinState& s = View3DWin();
   tb::WindowPtr before = CurWin();
-  SetView3DPassSwitches(true, true);
+  SetShadeOutFlags(true, true);
   switch (item) {
     case 8: SetView3DMethod(4); break;
     case 9: SetView3DMethod(10); break;
@@ -290,7 +291,7 @@ void Set3DMethodCmd(int16_t item) {
       if (s.methodVariantB != 2) SetView3DMethod(16);
       else SetView3DMethod((s.methodShading == 1 || s.methodShading == 3) ? 13 : 12);
       if (GetView3DMethod() == 16) {
-        SetView3DPassSwitches(s.methodShading != 2, s.methodShading != 1);
+        SetShadeOutFlags(s.methodShading != 2, s.methodShading != 1);
         SetViewMethodFlags(s.methodShading, false);
       }
       break;

@@ -12,6 +12,7 @@
 #include "dimensions/area_calc_win.h"
 #include "platform/toolbox/menus.h"
 #include "shell/editor_hooks.h"
+#include "windows/window_activate.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
 
@@ -44,6 +45,8 @@ void DoWindowListMenu(int16_t menuId, int16_t item) {
       case kPart3DKind:
         ChooseWinMenuItem(menuId, item);
         Update3DWin(window);
+        // A rebuild works in the plan window: the 3D window comes back to the front.
+        if (CurWin() != window && GetWinListIndex(window) >= 0) ActivateWin(window, true);
         break;
       case 37:
       case 38:
@@ -58,8 +61,15 @@ void DoWindowListMenu(int16_t menuId, int16_t item) {
       case 37:
       case 38: GetEditorHooks().updListing(kind == 37 ? 1 : 2); break;
       case kPart3DKind: Show3DResult(Open3DWindow(kPart3DKind, owner, -1), true); break;
-      // The plan's closed 3D window is opened by the window menu's own item handler.
-      case kPlan3DKind: ChooseWinMenuItem(menuId, item); break;
+      // The plan's closed 3D window is opened by the window menu's own item handler; then its
+      // model is built (or brought up to date) and drawn.
+      case kPlan3DKind:
+        ChooseWinMenuItem(menuId, item);
+        if (tb::WindowPtr opened = FindWin(kPlan3DKind); opened != nullptr) {
+          Update3DWin(opened);
+          if (CurWin() != opened) ActivateWin(opened, true);
+        }
+        break;
       // Sections, library part windows and the shared project's windows
       // are made by their own modules, not built yet.
       default: RecordStandInCall("OpenListedWin", kind); break;
