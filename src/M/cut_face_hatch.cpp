@@ -174,7 +174,8 @@ void HatchBodyPgons(int32_t body, const double direction[3], int16_t pen1, int16
       if (lines.alongLayer >= 0 && k != lines.alongLayer) continue;
       FillPgonPens pens{lines.pen[k], lines.bgPen[k], lines.linePen[k], bodyPen};
       if (!lines.keepPens) {
-        if (pen1 > 0) pens.bgPen = pens.linePen = pens.contourPen = pen1;
+        // pen1 stands for all three of the layer's pens, pen2 then for its fill pen.
+        if (pen1 > 0) pens.fillPen = pens.bgPen = pens.linePen = pen1;
         if (pen2 > 0) pens.fillPen = pen2;
       }
       if (lines.alongLayer >= 0) {

@@ -39,8 +39,9 @@ void SetFillPgonSink(FillPgonSink sink);  // nil: the default
 int16_t OutputFillPgon(const FillPgon& pgon);
 
 // Hatches the cut faces of every body of the model proper (bodies of the plan's elements, not the
-// derived ones) that face direction; a positive pen1 replaces the layers' outline pens, a positive
-// pen2 their fill pens, unless the element keeps its own pens. Stops at a user break. Always 0.
+// derived ones) that face direction; a positive pen1 replaces the layers' fill, background and
+// outline pens, a positive pen2 then their fill pens, unless the element keeps its own pens. Stops
+// at a user break. Always 0.
 int16_t HatchModelPgons(const double direction[3], int16_t pen1, int16_t pen2);
 // The cut faces of one body (needs its view records).
 void HatchBodyPgons(int32_t body, const double direction[3], int16_t pen1, int16_t pen2);

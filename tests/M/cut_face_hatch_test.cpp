@@ -221,6 +221,14 @@ TEST_F(CutFaceHatch, TheCallersPensReplaceTheLayersPensUnlessTheWallKeepsThem) {
     EXPECT_EQ(p.pens.fillPen, 8);
     EXPECT_EQ(p.pens.linePen, 6);
   }
+  gPieces.clear();
+  HatchModelPgons(kUp, 6, 0);
+  ASSERT_EQ(gPieces.size(), 2u);
+  for (const Piece& p : gPieces) {
+    EXPECT_EQ(p.pens.fillPen, 6) << "the first pen stands for all three";
+    EXPECT_EQ(p.pens.bgPen, 6);
+    EXPECT_EQ(p.pens.linePen, 6);
+  }
   Rec<Wall>(kWallType, wall)->compPens = 1;
   gPieces.clear();
   HatchModelPgons(kUp, 6, 8);
