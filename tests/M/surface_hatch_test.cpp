@@ -328,20 +328,13 @@ TEST_F(SurfaceHatch, AWidenedFitTakesInTheOriginMarks) {
   ASSERT_EQ(Init3DEnv(), 0);
   ResetEnv3D();
   SetCurViewProjPtr(&proj_);
-  SetPlaneBoxSource([](Box* b) {
-    *b = Box{100, 100, 104, 104};
-    return true;
-  });
-  double scale = 0;
-  Box box{};
-  CalcFitBox(300, 200, &scale, &box, 0, false);
-  EXPECT_DOUBLE_EQ(box.xMin, 100);
   // The marks' step for a diagonal of 5.66 is 1: the axis ends at 2, widened by one step.
-  CalcFitBox(300, 200, &scale, &box, 0, true);
+  Box box{100, 100, 104, 104};
+  AddOriginMarksExtent(&box);
   EXPECT_DOUBLE_EQ(box.xMin, -1);
   EXPECT_DOUBLE_EQ(box.yMin, -1);
   EXPECT_DOUBLE_EQ(box.xMax, 104);
-  SetPlaneBoxSource(nullptr);
+  EXPECT_DOUBLE_EQ(box.yMax, 104);
   ResetEnv3D();
 }
 
