@@ -952,13 +952,16 @@ TEST_F(FileLayer, FileKindsFromTheirDescriptions) {
 TEST(FileKinds, EveryKindTheSystemUsesIsDescribed) {
   // The kinds the system reads and writes: settings, attributes, plans, archive plans, library
   // parts, QZL script text, listings as text and RTF, pictures.
+  // The spreadsheet text and the calculation's RTF carry the creators of the programs that open them.
   const struct {
     int16_t kind;
     const char* type;
+    const char* creator = nullptr;  // null: the system's own
   } used[] = {{5, "SETS"},  {6, "ATTR"},  {7, "PLAN"},  {11, "PLAR"}, {22, "GSYM"}, {23, "DSYM"},
               {24, "WSYM"}, {25, "LSYM"}, {26, "RSYM"}, {27, "MSYM"}, {28, "TEXT"}, {34, "TEXT"},
-              {35, "RTF "}, {48, "PICT"}, {50, "BMP "}, {52, "TIFF"}, {53, "JPEG"}, {54, "GIFf"},
-              {55, "EMF "}, {63, "WMF "}, {70, ".WPS"}, {74, ".FPS"}, {75, "TEXT"}};
+              {35, "TEXT", "XCEL"}, {36, "RTF ", "MSWD"}, {37, "TEXT"}, {48, "PICT"}, {50, "BMP "},
+              {52, "TIFF"}, {53, "JPEG"}, {54, "GIFf"}, {55, "EMF "}, {63, "WMF "}, {70, ".WPS"},
+              {74, ".FPS"}, {75, "TEXT"}};
   for (const auto& u : used) {
     char name[32], name2[13], ext[16];
     int32_t creator = 0, type = 0;
@@ -966,8 +969,14 @@ TEST(FileKinds, EveryKindTheSystemUsesIsDescribed) {
     EXPECT_NE(name[0], 0) << "kind " << u.kind;
     EXPECT_EQ(ext[0], '.') << "kind " << u.kind;
     EXPECT_EQ(type, static_cast<int32_t>(tb::FourCC(*reinterpret_cast<const char(*)[5]>(u.type)))) << "kind " << u.kind;
-    EXPECT_TRUE(creator == static_cast<int32_t>(tb::FourCC("MVDX")) || creator == static_cast<int32_t>(tb::FourCC("CVMX")))
-        << "kind " << u.kind;
+    if (u.creator != nullptr) {
+      EXPECT_EQ(creator, static_cast<int32_t>(tb::FourCC(*reinterpret_cast<const char(*)[5]>(u.creator))))
+          << "kind " << u.kind;
+    } else {
+      EXPECT_TRUE(creator == static_cast<int32_t>(tb::FourCC("MVDX")) ||
+                  creator == static_cast<int32_t>(tb::FourCC("CVMX")))
+          << "kind " << u.kind;
+    }
   }
 }
 

@@ -86,11 +86,12 @@ TEST_F(ViewMenuTest, ZoomHistoryItemsOfA3DWindowGoToTheViewStack) {
   DoViewMenu(9);
   EXPECT_EQ(ViewStackDepth(), 0);
   EXPECT_EQ(CountStandInCalls("SetViewChangedFlag"), 2);
-  DoViewMenu(11);
-  DoViewMenu(11);
-  EXPECT_EQ(ViewStackDepth(), 1) << "the second fit is within the tolerance of the first";
   DoViewMenu(12);
-  EXPECT_EQ(ViewStackDepth(), 2);
+  EXPECT_EQ(ViewStackDepth(), 1);
+  DoViewMenu(11);
+  EXPECT_EQ(ViewStackDepth(), 2) << "the fit differs from the scale";
+  DoViewMenu(11);
+  EXPECT_EQ(ViewStackDepth(), 2) << "the second fit is within the tolerance of the first";
   DoViewMenu(10);
   EXPECT_EQ(ViewStackDepth(), 0);
   EXPECT_FALSE(Has3DViewHistory());
