@@ -103,15 +103,18 @@ TEST_F(ModelReportsProgram, TheFourModelReportsWriteIntoTheReportWindow) {
   ASSERT_EQ(r.Int("3D window open"), 1) << r.Describe();
   for (int item : {1, 2, 3, 4}) ASSERT_FALSE(r.Has("no item " + std::to_string(item))) << r.Describe();
   ASSERT_EQ(r.Int("check report open"), 1) << r.Describe();
-  // The check names the arrays it read; each report follows the one before. The plan's walls are not
-  // built into the 3D model yet (its build is a stand-in), so the model holds no body: the check
-  // writes its heading only and the statistics count nothing.
+  // The check names the arrays it read; each report follows the one before. The 3D window built the
+  // wall into one box body, projected for the view: the check finds it sound and the statistics
+  // count its body, faces, edges and vertices in the model's and the view's arrays.
   const std::string check = r.Get("check");
   EXPECT_NE(check.find("Model check of the model"), std::string::npos) << r.Describe();
-  EXPECT_EQ(check.find("No problems found."), std::string::npos) << r.Describe();
+  EXPECT_NE(check.find("No problems found."), std::string::npos) << r.Describe();
   const std::string statistics = r.Get("statistics");
   EXPECT_EQ(statistics.rfind(check, 0), 0u) << r.Describe();
-  EXPECT_NE(statistics.find("ONBODIS      0   BODIS       0   BEXTS       0"), std::string::npos) << r.Describe();
+  for (const char* line : {"ONBODIS      1", "NPGONS       6", "NEDGES      12", "NVERTS       8"}) {
+    EXPECT_NE(statistics.find(line), std::string::npos) << line << "\n" << r.Describe();
+  }
+  EXPECT_EQ(statistics.find("UBODIS       0"), std::string::npos) << "the view's body record" << r.Describe();
   EXPECT_NE(statistics.find("TOTAL"), std::string::npos) << r.Describe();
   const std::string dump = r.Get("dump");
   EXPECT_NE(dump.find("3D from the Floor Plan"), std::string::npos) << r.Describe();

@@ -103,7 +103,8 @@ void Open3DWindowThenSave() {
     Finding("no 3D window item", "");
     return e2e::QuitByMenu();
   }
-  Then(gAfter3D);
+  // The window builds its model first: the steps go on once it is drawn.
+  e2e::AfterUpdates(gAfter3D);
 }
 
 void DrawWallThenSave() {
