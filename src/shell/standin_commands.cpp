@@ -13,7 +13,7 @@ constexpr StandInCommand kStandIns[] = {
     {130, 21, 21, false},              // and the element commands but Resize, Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {132, 1, 3, false},                // 3D: the projection, model contents and 3D window dialogs,
-    {132, 8, 8, false},                // the mapping frames (not drawn yet) and
+    {132, 8, 8, false},                // the mapping frames (not yet shown in the window) and
     {132, 10, 10, false},              // the hidden-line drawing (the 3D window draws the
                                        // hidden-line and shaded methods as the wireframe),
     {132, 14, 14, false},              // photo rendering

@@ -13,6 +13,7 @@
 #include "base/user_break.h"
 #include "geom/angles_arcs.h"
 #include "geom/view_clipping.h"
+#include "views3d/surface_hatch.h"
 #include "views3d/view_xforms.h"
 #include "platform/toolbox/gworld.h"
 #include "windows/image_worlds.h"
@@ -124,6 +125,19 @@ struct WallOpenings {
 
 }  // namespace
 
+bool SectionRuleSkipsEdge(int32_t body, int32_t edge) {
+  ModelBody* pb = nullptr;
+  GetCurBody(&pb, body);
+  const ModelBody b = *pb;
+  if (edge < b.edgeFirst || edge > b.edgeLast) return false;
+  m3d::UBodyRec* pu = nullptr;
+  m3d::GetUBody(&pu, body);
+  const m3d::UBodyRec u = *pu;
+  ModelEdge* pe = nullptr;
+  GetCurEdge(&pe, edge);
+  return SectionSkips(b, u, *pe);
+}
+
 // ---- Window drawers ----
 
 void DrawBodyWire(int32_t body, bool shadow) {
@@ -134,9 +148,8 @@ void DrawBodyWire(int32_t body, bool shadow) {
     const int16_t pen = Pen1Flag() ? 1 : b.color;
     UseOutPen(pen);
     SetOutPen(pen);
-    if (GetView3DPassHooks().drawTexFrame != nullptr) {
-      GetView3DPassHooks().drawTexFrame(body, b.vertFirst, b.vertLast, nullptr, 0, 0, DrawLine3DProc, nullptr);
-    }
+    LineProcOut3D target{DrawLine3DProc, nullptr};
+    DrawTexFrame(body, b.vertFirst, b.vertLast, nullptr, 0, 0, Line3DOut{LineProcOutProc3D, &target});
     return;
   }
   ModelBody* pb = nullptr;
@@ -281,9 +294,8 @@ void WireBodyToProc(int32_t body, int16_t type, bool elevation, bool shadow, con
     UseOutPen(pen);
     SetOutPen(pen);
     if (penFilter != 0 && penFilter != pen) return;
-    if (GetView3DPassHooks().drawTexFrame != nullptr) {
-      GetView3DPassHooks().drawTexFrame(body, b.vertFirst, b.vertLast, clipBox, xOff, yOff, lineProc, ctx);
-    }
+    LineProcOut3D target{lineProc, ctx};
+    DrawTexFrame(body, b.vertFirst, b.vertLast, clipBox, xOff, yOff, Line3DOut{LineProcOutProc3D, &target});
     return;
   }
   WallOpenings walls;

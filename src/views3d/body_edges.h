@@ -33,6 +33,10 @@ void WireBodyToProc(int32_t body, int16_t type, bool elevation, bool shadow, con
 void HLineBodyToProc(int32_t body, int16_t type, bool perBodyLayer, bool shadow, const Box* clipBox, double xOff,
                      double yOff, int16_t penFilter, View3DLineProc lineProc, void* ctx, bool section, bool openings);
 
+// The section rule for one edge (an index of the current Edge array within the body's range): true
+// when the edge has the section mark and one of its polygons is a section face turned to the eye.
+bool SectionRuleSkipsEdge(int32_t body, int32_t edge);
+
 // ---- Opening ranges of walls ----
 
 // One door or window of a wall: along the wall (a length, or an angle in radians for a curved wall)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "M/model_projection.h"
 #include "M/store/body_build.h"
@@ -27,6 +28,8 @@
 #include "platform/toolbox/quickdraw.h"
 #include "shell/editor_hooks.h"
 #include "views3d/body_edges.h"
+#include "views3d/edge_pieces.h"
+#include "views3d/surface_hatch.h"
 #include "views3d/view_methods.h"
 #include "views3d/view_xforms.h"
 #include "windows/image_worlds.h"
@@ -183,6 +186,13 @@ int16_t DrawLine3DProc(void*, Line*, double x1, double y1, double x2, double y2)
   return 0;
 }
 
+int16_t LineProcOutProc3D(void* out, int16_t pen, double x1, double y1, double x2, double y2) {
+  const auto* o = static_cast<const LineProcOut3D*>(out);
+  if (pen != 0) SetOutPen(pen);
+  if (o->lineProc == nullptr) return 0;
+  return o->lineProc(o->ctx, &gOutLine, x1, y1, x2, y2);
+}
+
 int16_t CallLineProc3D(View3DLineProc lineProc, void* ctx, double x1, double y1, double x2, double y2) {
   if (lineProc == nullptr) return 0;
   return lineProc(ctx, &gOutLine, x1, y1, x2, y2);
@@ -331,6 +341,36 @@ struct PassArgs {
   void* ctx;
 };
 
+// The collinear pieces' sink over the pass's pieces callback: the line's attributes go into the
+// output line, then the line and its stretches to piecesProc.
+struct PiecesCtx3D {
+  View3DPiecesProc piecesProc;
+  void* ctx;
+};
+
+int16_t PiecesToSink3D(void* ctx, const PieceLineAttrs* attrs, int16_t count, double x1, double y1, double x2,
+                       double y2, const double* tBeg, const double* tEnd) {
+  const auto* p = static_cast<const PiecesCtx3D*>(ctx);
+  if (attrs != nullptr) {
+    SetOutPen(attrs->pen);
+    if (attrs->layer != 0) gOutLine.head.layer = attrs->layer;
+    if (attrs->elemId != -1) gBodyElemId = attrs->elemId;
+  }
+  std::vector<double> beg(tBeg, tBeg + std::max<int16_t>(count, 0)), end(tEnd, tEnd + std::max<int16_t>(count, 0));
+  int16_t n = count;
+  return p->piecesProc(p->ctx, &gOutLine, &n, x1, y1, x2, y2, beg.data(), end.data());
+}
+
+bool PieceBodyAttrsOf3D(void*, int32_t index, PieceBodyAttrs* out) {
+  if (!LoadBodyAttrs(index)) return false;
+  *out = PieceBodyAttrs{gBodyAttrs.layer, gBodyAttrs.elemKind, gBodyAttrs.elemId, gBodyAttrs.elemIndex};
+  return true;
+}
+
+bool PieceEdgeRule3D(void*, int32_t body, int32_t edge, bool section, bool, int32_t*) {
+  return !(section && SectionRuleSkipsEdge(body, edge));
+}
+
 // Whether the pass draws the body's lines: shadow bodies with the contour mode's lines (and shown
 // shadows), the others with the fill mode's.
 bool PassDrawsBody(int32_t body, bool primary, const PassWants& w, bool edgeRange) {
@@ -348,6 +388,8 @@ int16_t RunDrawPass(const PassArgs& a, int16_t* method) {
   const bool lineMode = (!a.pieces && a.lineProc != nullptr) || *method == 4;
   const bool piecesMode = a.pieces && a.piecesProc != nullptr && *method != 4;
   const View3DSink sink{a.lineProc, a.piecesProc, a.polyProc, a.ctx};
+  PiecesCtx3D piecesCtx{a.piecesProc, a.ctx};
+  const EdgePiecesSink piecesSink{&piecesCtx, PiecesToSink3D, PieceBodyAttrsOf3D, nullptr, nullptr, PieceEdgeRule3D};
   // The hidden-line preparation of the polygon output.
   if (!a.noHidden && w.polys) {
     uint8_t lineFlag = 0;
@@ -392,9 +434,7 @@ int16_t RunDrawPass(const PassArgs& a, int16_t* method) {
       drawEdges = w.lines && slot8Edges;
     }
     if (drawEdges) {
-      if (piecesMode && (gPassHooks.allocEdgeMask == nullptr || !gPassHooks.allocEdgeMask(m3d::GetHEdgeNum()))) {
-        return kFail3D;
-      }
+      if (piecesMode && NewEdgeMask(m3d::GetHEdgeNum()) != 0) return kFail3D;
       if (*method == 14 && m3d::GetHPgonNum() > 0 && gPassHooks.hPgonsToProcs != nullptr) {
         if (a.polyAll) {
           gPassHooks.hPgonsToProcs(a.clipBox, false, a.xOff, a.yOff, true, true, a.perBodyLayer, a.penFilter, sink,
@@ -420,22 +460,18 @@ int16_t RunDrawPass(const PassArgs& a, int16_t* method) {
         if (lineMode) {
           HLineBodyToProc(body, type, a.perBodyLayer, shadowFlag, a.clipBox, a.xOff, a.yOff, a.penFilter, a.lineProc,
                           a.ctx, a.sectionMode, a.openings);
-        } else if (piecesMode && gPassHooks.hLinePiecesToProc != nullptr) {
-          gPassHooks.hLinePiecesToProc(body, n, type, a.perBodyLayer, shadowFlag, a.xOff, a.yOff, a.clipBox,
-                                       a.penFilter, a.piecesProc, a.ctx, a.sectionMode, a.openings);
+        } else if (piecesMode) {
+          HLinePiecesToProc(body, n, type, a.perBodyLayer, shadowFlag, a.xOff, a.yOff, a.clipBox, a.penFilter,
+                            piecesSink, a.sectionMode, a.openings);
         }
       }
-      if (piecesMode && gPassHooks.freeEdgeMask != nullptr) gPassHooks.freeEdgeMask();
+      if (piecesMode) FreeEdgeMask();
     }
     return 0;
   }
   // The wireframe path.
   SetCurAccess3D();
-  if (piecesMode && (gPassHooks.allocEdgeMask == nullptr || !gPassHooks.allocEdgeMask(m3d::GetUEdgeNum()))) {
-    // Without the collinear pieces nothing is drawn edge by edge; the frame is.
-    if (gPassHooks.allocEdgeMask != nullptr) return kFail3D;
-    return 0;
-  }
+  if (piecesMode && NewEdgeMask(a.noHidden ? GetCurEdgeNum() : m3d::GetUEdgeNum()) != 0) return kFail3D;
   LongOpNextPhase(piecesMode ? kProgressPiecesText : kProgressLinesText, n);
   const bool primary = *method == 4;
   for (int32_t body = first; body <= n; ++body) {
@@ -451,12 +487,12 @@ int16_t RunDrawPass(const PassArgs& a, int16_t* method) {
     if (lineMode) {
       WireBodyToProc(body, type, a.noHidden, shadowFlag, a.clipBox, a.xOff, a.yOff, a.penFilter, a.lineProc, a.ctx,
                      a.sectionMode, a.openings);
-    } else if (piecesMode && gPassHooks.wirePiecesToProc != nullptr) {
-      gPassHooks.wirePiecesToProc(body, n, type, a.perBodyLayer, shadowFlag, a.xOff, a.yOff, a.clipBox, a.penFilter,
-                                  a.piecesProc, a.ctx, a.sectionMode, a.openings, a.noHidden);
+    } else if (piecesMode) {
+      WirePiecesToProc(body, n, type, a.perBodyLayer, shadowFlag, a.xOff, a.yOff, a.clipBox, a.penFilter, piecesSink,
+                       a.sectionMode, a.openings, a.noHidden);
     }
   }
-  if (piecesMode && gPassHooks.freeEdgeMask != nullptr) gPassHooks.freeEdgeMask();
+  if (piecesMode) FreeEdgeMask();
   return 0;
 }
 
@@ -645,13 +681,13 @@ int16_t UpdateView3DWindow(int16_t depth, bool marks, bool noPreview) {
   if (IsInterrupted()) result = kFail3D;
   EndInterruptible(false);
   m3d::WriteModelSnapshot();
-  if (marks && gPassHooks.drawOriginMarks != nullptr) gPassHooks.drawOriginMarks();
+  if (marks) DrawOriginMarks();
   return result;
 }
 
 // ---- The editor's 3D pass ----
 
-int16_t Draw3DWindowPass(int16_t depthCode, int16_t, int32_t) {
+int16_t Draw3DWindowPass(int16_t depthCode, int16_t flag, int32_t) {
   tb::GrafPtr port = nullptr;
   tb::GetPort(&port);
   if (port == nullptr) return kFail3D;
@@ -679,7 +715,7 @@ int16_t Draw3DWindowPass(int16_t depthCode, int16_t, int32_t) {
   // While no view is pushed the base view follows the window and the model.
   if (ViewStackDepth() == 0) SetUpModelView(w, h, true, false, false);
   const int16_t depth = depthCode > 0 ? depthCode : 32;
-  return UpdateView3DWindow(depth, true, true);
+  return UpdateView3DWindow(depth, flag != 0, true);
 }
 
 void InstallView3DDrawing() {

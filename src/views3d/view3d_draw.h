@@ -63,6 +63,14 @@ int16_t CallLineProc3D(View3DLineProc lineProc, void* ctx, double x1, double y1,
 void SetForeRGB3D(const tb::RGBColor* colour);
 void SetPenWidth3D(bool thick);
 
+// A Line3DOut (surface_hatch.h) over a line callback: a pen other than 0 becomes the output line's
+// pen, then the line goes to lineProc with the output line.
+struct LineProcOut3D {
+  View3DLineProc lineProc;
+  void* ctx;
+};
+int16_t LineProcOutProc3D(void* out, int16_t pen, double x1, double y1, double x2, double y2);
+
 // ---- Output state ----
 
 // The shaded passes' choice of lines and fills (the drawing-method set-up sets it for method 16).
@@ -128,19 +136,6 @@ struct View3DPassHooks {
   // The generation step (bodies, or -1111) and the sun-shadow pass (0 or negative). Empty: 1 and 0.
   int32_t (*runModelGenStep)(bool flag);
   int16_t (*sunShadowPass)();
-  // The edge mask of the collinear pieces and its two drawers. Empty: no pieces are drawn.
-  bool (*allocEdgeMask)(int32_t count);
-  void (*freeEdgeMask)();
-  void (*wirePiecesToProc)(int32_t body, int32_t count, int16_t type, bool perBodyLayer, bool shadow, double xOff,
-                           double yOff, const Box* clipBox, int16_t penFilter, View3DPiecesProc piecesProc, void* ctx,
-                           bool section, bool openings, bool elevation);
-  void (*hLinePiecesToProc)(int32_t body, int32_t count, int16_t type, bool perBodyLayer, bool shadow, double xOff,
-                            double yOff, const Box* clipBox, int16_t penFilter, View3DPiecesProc piecesProc, void* ctx,
-                            bool section, bool openings);
-  // A body's texture mapping frame (method 4) and the window's origin marks. Empty: nothing.
-  void (*drawTexFrame)(int32_t body, int32_t vertFirst, int32_t vertLast, const Box* clipBox, double xOff,
-                       double yOff, View3DLineProc lineProc, void* ctx);
-  void (*drawOriginMarks)();
 };
 void SetView3DPassHooks(const View3DPassHooks* hooks);  // nil: all empty
 const View3DPassHooks& GetView3DPassHooks();

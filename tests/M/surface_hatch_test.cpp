@@ -328,13 +328,19 @@ TEST_F(SurfaceHatch, AWidenedFitTakesInTheOriginMarks) {
   ASSERT_EQ(Init3DEnv(), 0);
   ResetEnv3D();
   SetCurViewProjPtr(&proj_);
+  // The projected model's limits: minimum x, y, z, then maximum x, y, z.
+  const double limits[6] = {100, 100, 0, 104, 104, 1};
+  m3d::SetModelLimits(limits);
+  m3d::SetModelSlot(3, m3d::kSlotComplete);
+  double scale = 0;
+  Box box{};
+  CalcFitBox(300, 200, &scale, &box, 0, false);
+  EXPECT_DOUBLE_EQ(box.xMin, 100);
   // The marks' step for a diagonal of 5.66 is 1: the axis ends at 2, widened by one step.
-  Box box{100, 100, 104, 104};
-  AddOriginMarksExtent(&box);
+  CalcFitBox(300, 200, &scale, &box, 0, true);
   EXPECT_DOUBLE_EQ(box.xMin, -1);
   EXPECT_DOUBLE_EQ(box.yMin, -1);
   EXPECT_DOUBLE_EQ(box.xMax, 104);
-  EXPECT_DOUBLE_EQ(box.yMax, 104);
   ResetEnv3D();
 }
 

@@ -49,7 +49,11 @@ int16_t CountLine(void*, Line* rec, double x1, double y1, double x2, double y2) 
   return 0;
 }
 
-int16_t CountPieces(void*, Line*, int16_t*, double, double, double, double, double*, double*) { return 0; }
+int32_t gPieceLines = 0;
+int16_t CountPieces(void*, Line*, int16_t*, double, double, double, double, double*, double*) {
+  ++gPieceLines;
+  return 0;
+}
 
 constexpr int16_t kW = 300, kH = 200;
 
@@ -278,17 +282,35 @@ TEST_F(View3DDraw, OffsetsAreAddedAndTheClipBoxCutsEverySegment) {
   }
 }
 
-TEST_F(View3DDraw, PiecesWithoutTheirCallbackDrawNoEdges) {
+TEST_F(View3DDraw, PiecesGoToTheirCallbackAndWithoutItNoEdgeIsDrawn) {
   AddMesh(BoxMesh(0, 0, 0, 1, 1, 1));
   Project();
   ASSERT_EQ(Pass(0, nullptr, 0, 0, true), 0);
   EXPECT_EQ(gLines.size(), 0u);
-  // With a pieces callback but without the collinear pieces drawers nothing goes out either.
+  // With a pieces callback the edges go out as lines with their pieces, none edge by edge: one line
+  // for each straight line of the picture that the cube's projected edges lie on.
+  ASSERT_EQ(Pass(), 0);
+  const std::vector<SinkLine> edges = gLines;
+  ASSERT_EQ(edges.size(), 12u);
+  auto onLine = [](const SinkLine& l, double x, double y) {
+    const double dx = l.x2 - l.x1, dy = l.y2 - l.y1;
+    return std::fabs(dx * (y - l.y1) - dy * (x - l.x1)) <= 1e-9 * std::hypot(dx, dy);
+  };
+  int lines = 0;
+  for (size_t i = 0; i < edges.size(); ++i) {
+    bool seen = false;
+    for (size_t j = 0; j < i && !seen; ++j) {
+      seen = onLine(edges[j], edges[i].x1, edges[i].y1) && onLine(edges[j], edges[i].x2, edges[i].y2);
+    }
+    lines += seen ? 0 : 1;
+  }
   gLines.clear();
+  gPieceLines = 0;
   EXPECT_EQ(DrawView3D(nullptr, false, 0, 0, false, 1, 0, CountLine, CountPieces, nullptr, true, false, false, false,
                        false),
             0);
   EXPECT_EQ(gLines.size(), 0u);
+  EXPECT_EQ(gPieceLines, lines);
 }
 
 TEST_F(View3DDraw, ANegativeLineResultEndsTheBodyButNotThePass) {

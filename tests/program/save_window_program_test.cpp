@@ -93,18 +93,12 @@ void CopyThe3DWindow();
 // What the scenario does once the 3D window is in front.
 void (*gAfter3D)() = SaveThe3DWindow;
 
+// The 3D window from the Window menu (its model built; chosen again after the build's report).
 void Open3DWindowThenSave() {
-  int16_t item = 0;
-  for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
-    const WinMenuEntry* e = GetWinMenuEntry(i);
-    if (e->kind == 27 && e->menuId == kWindowMenu) item = e->item;
-  }
-  if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) {
+  if (!e2e::Open3DWindowInFront([] { gAfter3D(); })) {
     Finding("no 3D window item", "");
     return e2e::QuitByMenu();
   }
-  // The window builds its model first: the steps go on once it is drawn.
-  e2e::AfterUpdates(gAfter3D);
 }
 
 void DrawWallThenSave() {
