@@ -328,16 +328,8 @@ void CancelledDialogUncoversThePlan() {
 constexpr int16_t kFileMenu = 129, kCloseItem = 4, kWindowMenu = 134;
 void ClosedWindowUncoversThePlan() {
   DrawWall({0, 0}, {5, 0}, [] {
-    int16_t item = 0;
-    for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
-      const WinMenuEntry* e = GetWinMenuEntry(i);
-      if (e->kind == 27 && e->menuId == kWindowMenu) item = e->item;
-    }
-    if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) {
-      Finding("no 3D window item", "");
-      return e2e::QuitByMenu();
-    }
-    e2e::AfterUpdates([] {
+    // The 3D window (its model built; chosen again after the build's report).
+    const bool opened = e2e::Open3DWindowInFront([] {
       Finding("3D open", FindWin(27) != nullptr ? 1 : 0);
       if (!e2e::ScriptMenuChoice(kFileMenu, kCloseItem)) Finding("no close item", "");
       e2e::AfterUpdates([] {
@@ -345,6 +337,10 @@ void ClosedWindowUncoversThePlan() {
         CheckRedraw("window closed", [] { e2e::QuitByMenu(); });
       });
     });
+    if (!opened) {
+      Finding("no 3D window item", "");
+      e2e::QuitByMenu();
+    }
   });
 }
 
