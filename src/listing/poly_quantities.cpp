@@ -244,7 +244,8 @@ void CalcPolyQty(const PolySubRec* poly, const NewRoof* roof, double thickness, 
     a = std::fabs(a);
     if (a < kPolyQtyEps) a = std::fabs(CalcPolyAreaScan(coords.data(), ends.data(), nContours, layoutEntry));
   }
-  if (sloped) a = std::fabs(a / std::cos(slope));
+  // The sloped surface; a roof standing upright (a cosine below 1e-9) keeps its plan area.
+  if (sloped && std::fabs(std::cos(slope)) >= 1e-9) a = std::fabs(a / std::cos(slope));
   if (area != nullptr) *area = a;
   if (holesArea != nullptr) {
     double h = 0.0;
@@ -252,7 +253,7 @@ void CalcPolyQty(const PolySubRec* poly, const NewRoof* roof, double thickness, 
     *holesArea = h;
   }
   if (volume != nullptr) {
-    const double base = sloped ? a * std::cos(slope) : a;
+    const double base = sloped && std::fabs(std::cos(slope)) >= 1e-9 ? a * std::cos(slope) : a;
     const double v = base * thickness;
     *volume = v + trim < 0.0 || !std::isfinite(v + trim) ? 0.0 : v + trim;
   }

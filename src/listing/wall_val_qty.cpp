@@ -136,12 +136,15 @@ void AddWallValQty(int32_t wallInd, int32_t valueIndex, const Wall* wall) {
       end = ne.pos;
     }
     if (CalcArcCenter(&beg, &end, wall->arcAngle, &c)) {
+      // The angle a face sweeps from its begin to its end, turning the way the wall turns (a wall
+      // of positive arc angle turns counter-clockwise).
       auto faceLen = [&](Coord from, Coord to) {
         const double r = std::hypot(from.x - c.x, from.y - c.y);
-        double a1 = SafeArcTan2(from.y - c.y, from.x - c.x) + kWallValPi;
+        const double a1 = SafeArcTan2(from.y - c.y, from.x - c.x) + kWallValPi;
         const double a2 = SafeArcTan2(to.y - c.y, to.x - c.x) + kWallValPi;
-        if (a1 < a2) a1 += 2 * kWallValPi;
-        return (a1 - a2) * r;
+        double sweep = wall->arcAngle > 0.0 ? a2 - a1 : a1 - a2;
+        if (sweep < 0.0) sweep += 2 * kWallValPi;
+        return sweep * r;
       };
       lA = faceLen(p[1], p[2]);
       lB = faceLen(p[4], p[3]);
@@ -232,6 +235,9 @@ void AddWallValQty(int32_t wallInd, int32_t valueIndex, const Wall* wall) {
       }
     }
   }
+  // Many walls abutting a short one cannot take more than its faces.
+  if (sA < 0.0) sA = 0.0;
+  if (sB < 0.0) sB = 0.0;
   if (swap) std::swap(sA, sB);
   run->curQty.q0 = q0;
   run->curQty.q1 = sA;

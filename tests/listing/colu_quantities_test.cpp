@@ -86,6 +86,8 @@ TEST_F(ColuQty, GablesCutTheColumn) {
       // z <= 3.5 - 5 x: the top at 3 up to x = 0.1, then falling to 2.5 at x = 0.2.
       {"sloped through the top", 0.0, 5, 0, 1, 3.5, 0.9 + 0.75 + 2 * (0.3 * 3 + 0.1 * 2.75),
        0.3 * (0.3 * 3 + 0.1 * 2.75), 0, 0},
+      // z <= 2.5 - 0.5 x: 2.6 at x = -0.2, 2.4 at x = 0.2; mean height 2.5.
+      {"sloped, mean 2.5", 0.0, 0.5, 0, 1, 2.5, 0.78 + 0.72 + 1.0 + 1.0, 0.3, 0, 0},
       // An upright plane x <= 0: half the column.
       {"upright", 0.0, 1, 0, 0, 0, 0.3 * 3 + 2 * 0.2 * 3, 0.18, 0, 0},
       // z <= -1: nothing is left.

@@ -78,6 +78,18 @@ TEST_F(OldRoofQty, AOneLevelRoofIsItsBase) {
   EXPECT_NEAR(area, 12.0, 1e-12);
 }
 
+TEST_F(OldRoofQty, AClosedLShapedOneLevelRoofIsItsBase) {
+  Net n;
+  n.points = {{0, 0}, {4, 0}, {4, 1}, {1, 1}, {1, 3}, {0, 3}};
+  n.nbs = {{2, 6}, {1, 3}, {2, 4}, {3, 5}, {4, 6}, {5, 1}};
+  n.levelEnds = {6};
+  const OldRoof r = Roof(n);
+  double perimeter = -1, area = -1;
+  CalcOldRoofNet(&r, &perimeter, &area);
+  EXPECT_NEAR(area, 4 * 1 + 1 * 2, 1e-12);
+  EXPECT_NEAR(perimeter, 4 + 1 + 3 + 2 + 1 + 3, 1e-12);
+}
+
 TEST_F(OldRoofQty, ATwoLevelRoofAddsItsSlopedFacesAndItsTop) {
   const OldRoof r = Roof(Hipped());
   double perimeter = -1, area = -1;

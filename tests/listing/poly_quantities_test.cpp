@@ -1,8 +1,15 @@
 // Polygon quantities: slabs with and without a hole, an arc edge, new roofs sloped and flat (their
 // sloped area and perimeter along the roof plane, an edge trim at a set angle), the scan-line area of
 // a polygon whose contour area cancels, and damaged polygon blocks.
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +19,7 @@
 #include "database/record_layouts.h"
 #include "listing/poly_quantities.h"
 #include "support/database_fixture.h"
+#include "support/test_output.h"
 
 namespace poly_quantities_test {
 
@@ -117,6 +125,9 @@ TEST_F(PolyQty, ASlopedRoofIsMeasuredAlongItsPlane) {
   EXPECT_NEAR(q.volume, 12 * 0.3, 1e-9) << "the body over the plan area, no trims";
   EXPECT_NEAR(q.perimeter, 4 + 4 + 2 * 3 / c30, 1e-9);
   EXPECT_EQ(q.edges, 4);
+  // A roof standing upright keeps its plan area.
+  const NewRoof upright = Roof(90, 0.3);
+  EXPECT_NEAR(Measure(ref, &upright, upright.thick).area, 12, 1e-9);
   // A slope below 0.0001 degrees measures like a slab.
   const NewRoof flat = Roof(0.00005, 0.3);
   q = Measure(ref, &flat, flat.thick);
@@ -177,6 +188,68 @@ TEST_F(PolyQty, ACancellingContourIsMeasuredByScanLines) {
   Shape line;
   line.Add({{0, 0}, {0, 0}, {0, 0}});
   EXPECT_EQ(Measure(Write(line), nullptr, 1.0).area, 0.0);
+}
+
+void PutRing(std::ofstream& out, const Shape& s, int32_t c) {
+  out << "ring";
+  for (int32_t i = s.ends[static_cast<size_t>(c - 1)] + 1; i <= s.ends[static_cast<size_t>(c)]; ++i) {
+    out << ' ' << s.coords[static_cast<size_t>(i)].x << ' ' << s.coords[static_cast<size_t>(i)].y;
+  }
+  out << '\n';
+}
+
+// Generated polygons with up to three holes, and self-touching ones, measured here and by shapely.
+TEST_F(PolyQty, GeneratedPolygonsAgreeWithTheOracle) {
+  const char* data = std::getenv("MX_TEST_DATA");
+  if (access("/usr/bin/python3", X_OK) != 0 || data == nullptr) GTEST_SKIP() << "no oracle here";
+  const std::string script = std::string(data) + "/../listing/poly_oracle.py";
+  const std::string path = TestOutputPath("poly_oracle_" + std::to_string(getpid()) + ".txt");
+  std::ofstream out(path);
+  out.precision(17);
+  std::mt19937 rng(1234);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int n = 0; n < 300; ++n) {
+    // A star-shaped outline about a random centre, its radius between 0.6 and 1 times R; up to three
+    // holes, small regular polygons on a circle of 0.3 R, inside the outline and apart.
+    const double cx = unit(rng) * 100 - 50, cy = unit(rng) * 100 - 50, R = 0.5 + unit(rng) * 20;
+    const int k = 3 + static_cast<int>(unit(rng) * 30);
+    Shape s;
+    std::vector<Coord> outline;
+    for (int i = 0; i < k; ++i) {
+      const double a = 2 * kPi * (i + 0.5 * unit(rng)) / k, r = R * (0.6 + 0.4 * unit(rng));
+      outline.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    s.Add(outline);
+    const int holes = n % 4;
+    for (int h = 0; h < holes; ++h) {
+      const double hx = cx + 0.3 * R * std::cos(2 * kPi * h / 3), hy = cy + 0.3 * R * std::sin(2 * kPi * h / 3);
+      const int m = 3 + static_cast<int>(unit(rng) * 6);
+      std::vector<Coord> hole;
+      for (int i = 0; i < m; ++i) {
+        hole.push_back({hx + 0.1 * R * std::cos(-2 * kPi * i / m), hy + 0.1 * R * std::sin(-2 * kPi * i / m)});
+      }
+      s.Add(hole);
+    }
+    const Qty q = Measure(Write(s), nullptr, 0.25);
+    out << "poly " << q.area << ' ' << q.perimeter << ' ' << q.holesArea << ' ' << q.holesPerimeter << ' ' << q.edges
+        << '\n';
+    for (int32_t c = 1; c < static_cast<int32_t>(s.ends.size()); ++c) PutRing(out, s, c);
+    out << "end\n";
+  }
+  for (int n = 0; n < 20; ++n) {
+    // A bow tie: two triangles meeting at a point, their signed areas cancelling.
+    const double x = unit(rng) * 10, y = unit(rng) * 10, w = 0.5 + unit(rng) * 5, h = 0.5 + unit(rng) * 5;
+    Shape s;
+    s.Add({{x, y}, {x + w, y + h}, {x + w, y}, {x, y + h}});
+    const Qty q = Measure(Write(s), nullptr, 1.0, 122);
+    out << "scan " << q.area << " 2\n";
+    PutRing(out, s, 1);
+    out << "end\n";
+  }
+  out.close();
+  const std::string cmd = "/usr/bin/python3 '" + script + "' '" + path + "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::remove(path.c_str());
 }
 
 TEST_F(PolyQty, ADamagedBlockGivesZeros) {

@@ -10,6 +10,7 @@
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "geom/angles_arcs.h"
 #include "geom/wall_geometry.h"
 #include "listing/list_run.h"
 #include "listing/list_val_arrays.h"
@@ -170,6 +171,41 @@ TEST_F(WallValQty, OnlyLiveWallsOfTheStoryAbut) {
   const WallVals& v = Vals(0);
   EXPECT_NEAR(f.aOnTop ? v.surfaceB : v.surfaceA, 15.0 - 0.6, 1e-9) << "the face below loses the wall from below";
   EXPECT_NEAR(f.aOnTop ? v.surfaceA : v.surfaceB, 15.0, 1e-9) << "nothing from the other story or the deleted wall";
+}
+
+// A wall 0.5 long with three walls abutting its top face, each 0.2 thick and taller: the top face
+// would lose 1.8 of its 1.5 and lists 0.
+TEST_F(WallValQty, ManyAbuttingWallsLeaveNoNegativeSurface) {
+  const int32_t w = WallAt({0, 0}, {0.5, 0}, 0.3);
+  const WallFaces f = FacesOf(w);
+  for (double x : {0.0, 0.15, 0.3}) {
+    const int32_t other = WallAt({x, f.top}, {x, 3}, 0.2);
+    reinterpret_cast<Wall*>(GetElemRec(kWallType, other))->conWall1 = w;
+  }
+  Add(w);
+  EXPECT_EQ(f.aOnTop ? Vals(0).surfaceA : Vals(0).surfaceB, 0.0);
+  EXPECT_GE(run_.curQty.q1, 0.0);
+  EXPECT_GE(run_.curQty.q4, 0.0);
+}
+
+// A curved wall: its faces' lengths are arcs; no abutting wall takes anything off it.
+TEST_F(WallValQty, CurvedWallsMeasureTheirArcsWithoutJunctions) {
+  // A quarter circle of radius 5 about (0, 0), from (5, 0) to (0, 5).
+  const int32_t w = WallAt({5, 0}, {0, 5}, 0.3);
+  reinterpret_cast<Wall*>(GetElemRec(kWallType, w))->arcAngle = 3.14159265358979323846 / 2;
+  const int32_t other = WallAt({5, 0}, {8, 0}, 0.2);
+  reinterpret_cast<Wall*>(GetElemRec(kWallType, other))->conWall1 = w;
+  Add(w);
+  std::vector<Coord> c(5);
+  CalcWallPoly(w, c.data(), nullptr, nullptr, 1, 5);
+  Coord centre{};
+  const Coord b{5, 0}, e{0, 5};
+  ASSERT_TRUE(CalcArcCenter(&b, &e, 3.14159265358979323846 / 2, &centre));
+  const double rA = std::hypot(c[1].x - centre.x, c[1].y - centre.y), rB = std::hypot(c[4].x - centre.x, c[4].y - centre.y);
+  const double quarter = 3.14159265358979323846 / 2;
+  EXPECT_NEAR(Vals(0).lengthA, quarter * rA, 1e-6);
+  EXPECT_NEAR(Vals(0).lengthB, quarter * rB, 1e-6);
+  EXPECT_NEAR(Vals(0).surfaceA + Vals(0).surfaceB, quarter * (rA + rB) * 3.0, 1e-6) << "no junction deduction";
 }
 
 // A wall whose faces lie beyond its reference line on the other side (offset below minus half its

@@ -689,7 +689,7 @@ TEST_F(FileMenuProgram, APlanDumpOrLibraryPartWhoseWriterFailsLeavesNoFileAndIsR
   EXPECT_EQ(r.Int("dump writer calls"), 1) << r.Describe();
   EXPECT_EQ(r.Int("dump option 3 before"), 0) << r.Describe();
   EXPECT_EQ(r.Int("dump option 3 after"), 1) << "the box wrote the dump's option\n" << r.Describe();
-  // Neither "dump.dmp" nor the safe save's temporary file is left.
+  // Neither the dump file nor the safe save's temporary file is left.
   EXPECT_EQ(r.Get("dump names after"), r.Get("dump names before")) << r.Describe();
   EXPECT_EQ(r.Get("dump kind folder"), r.Get("dump folder")) << "the dialog's folder\n" << r.Describe();
   int reported = 0;
