@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "geom/wall_geometry.h"
 #include "library/part_eval.h"
 #include "listing/wall_quantities.h"
+#include "walls/wall_geom_work.h"
 #include "walls/wall_outline.h"
 
 // Per wall (by index) the live walls of its story on visible layers whose begin or end rests on it,
@@ -25,6 +27,9 @@ struct WallJoinIndex {
   };
   int32_t wallCount = 0;
   std::vector<std::vector<Join>> joined;
+  // The outlines of the pass find their neighbours through the walls' index by node, not by looking
+  // at every wall (the plan does not change while a listing runs).
+  std::unique_ptr<WallNeighbourPass> outlines;
 };
 
 namespace {
@@ -73,6 +78,7 @@ const WallJoinIndex* JoinIndex(ListRun* run) {
     delete index;
     return nullptr;
   }
+  index->outlines.reset(new (std::nothrow) WallNeighbourPass);
   run->wallJoins = index;
   return index;
 }
@@ -116,6 +122,8 @@ void AddWallOpenings(const Wall* wall, int32_t valueIndex, double areaLimit, dou
 void AddWallValQty(int32_t wallInd, int32_t valueIndex, const Wall* wall) {
   ListRun* run = CurListRun();
   if (wall == nullptr || run == nullptr || WallValsAt(valueIndex) == nullptr) return;
+  // The run's index of joined walls (and its pass over the outlines) before the first outline.
+  const WallJoinIndex* joins = JoinIndex(run);
   const uint8_t savedTarget = gDrawTarget();
   gDrawTarget() = kTargetWallOutline;
   Coord p[5] = {};
@@ -198,9 +206,8 @@ void AddWallValQty(int32_t wallInd, int32_t valueIndex, const Wall* wall) {
   const bool swap = std::fabs(wall->thick * 0.5 + wall->offset) < kWallValArcEps ? sB > sA : -0.5 * wall->thick > wall->offset;
   // The ends of the walls abutting a straight wall.
   if (!curved) {
-    if (const WallJoinIndex* index = JoinIndex(run); index != nullptr && wallInd >= 1 &&
-                                                     static_cast<size_t>(wallInd) < index->joined.size()) {
-      for (const WallJoinIndex::Join& j : index->joined[static_cast<size_t>(wallInd)]) {
+    if (joins != nullptr && wallInd >= 1 && static_cast<size_t>(wallInd) < joins->joined.size()) {
+      for (const WallJoinIndex::Join& j : joins->joined[static_cast<size_t>(wallInd)]) {
         const Wall w = WallValRec(j.wall);
         Coord q[5] = {};
         gDrawTarget() = kTargetWallOutline;

@@ -16,5 +16,7 @@ void AddWallValQty(int32_t wallInd, int32_t valueIndex, const Wall* wall);
 // their area (with the part's nominal extensions) off both surfaces and adds it to the record's door
 // or window surface; surfaces end at 0 at the least.
 void AddWallOpenings(const Wall* wall, int32_t valueIndex, double areaLimit, double* surfaceA, double* surfaceB);
-// Frees the run's index of joined walls (gathered again when next needed).
+// Frees the run's index of joined walls (gathered again when next needed). While the index lives it
+// holds a pass over the wall outlines (walls/wall_geom_work.h WallNeighbourPass), so the run must end
+// it: EmptyListValArrays and DisposeListValArrays do.
 void FreeWallJoinIndex(ListRun* run);
