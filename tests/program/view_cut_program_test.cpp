@@ -1,8 +1,9 @@
 // The 3D model cut by the plan's cutting plane, through the real program: four walls and a slab drawn
-// with the tools, Window > 3D Window, View > Rebuild, 3D > Cutting Planes with a vertical line drawn across the middle
-// of the top view and its west side picked, OK, then 3D > Cut Model: every vertex of the 3D window's
-// model lies on the kept side of the plane and the model's bodies and polygons changed; the item
-// again builds the uncut model with the counts it had.
+// with the tools, Window > 3D Window, View > Rebuild, 3D > Cutting Planes with a vertical line drawn
+// across the middle of the top view and its west side picked, OK, then 3D > Cut Model: every vertex
+// of the 3D window's model lies on the kept side of the plane and the model's bodies and polygons
+// changed; View > Rebuild while the cut is on gives the same cut model; the item again builds the
+// uncut model with the counts it had.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -87,6 +88,17 @@ void CutItem(const std::string& key, std::function<void()> next) {
 
 // With the 3D window in front, View > Rebuild converts the plan into its model; the build's report
 // window comes to the front, so the 3D window is brought forward again.
+void RebuildInThe3DWindow(std::function<void()> next) {
+  static std::function<void()> gNext;
+  gNext = std::move(next);
+  if (!e2e::ScriptMenuChoice(kViewMenu, kRebuildItem)) Finding("no rebuild item", "");
+  Then([] {
+    const int16_t again = placed_door_steps::WindowMenuItemOf(27);
+    if (again <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, again)) Finding("no 3D window item again", "");
+    Then([] { gNext(); });
+  });
+}
+
 void BuildInThe3DWindow(std::function<void()> next) {
   static std::function<void()> gNext;
   gNext = std::move(next);
@@ -97,12 +109,7 @@ void BuildInThe3DWindow(std::function<void()> next) {
   }
   Then([] {
     Finding("3D window open", FindWin(27) != nullptr ? 1 : 0);
-    if (!e2e::ScriptMenuChoice(kViewMenu, kRebuildItem)) Finding("no rebuild item", "");
-    Then([] {
-      const int16_t again = placed_door_steps::WindowMenuItemOf(27);
-      if (again <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, again)) Finding("no 3D window item again", "");
-      Then([] { gNext(); });
-    });
+    RebuildInThe3DWindow([] { gNext(); });
   });
 }
 
@@ -117,7 +124,13 @@ void CutTheModel() {
       e2e::AfterModal(dlg, 0, [] {
         NoteModel("built");
         if (CutPlanes().count > 0) e2e::FindingReal("line x", CutPlanes().lines[0].a1);
-        CutItem("cut", [] { CutItem("uncut", [] { e2e::QuitByMenu(); }); });
+        CutItem("cut", [] {
+          // Built again while the cut is on: the new model is cut too.
+          RebuildInThe3DWindow([] {
+            NoteModel("rebuilt");
+            CutItem("uncut", [] { e2e::QuitByMenu(); });
+          });
+        });
       });
     });
   });
@@ -139,6 +152,9 @@ TEST_F(ViewCutProgram, CuttingPlaneCutsTheModel) {
   EXPECT_GT(r.Int("cut edge ends"), 0) << r.Describe();
   EXPECT_TRUE(r.Int("cut bodies") != r.Int("built bodies") || r.Int("cut polygons") != r.Int("built polygons"))
       << r.Describe();
+  EXPECT_EQ(r.Int("rebuilt beyond"), 0) << "a new build is cut while the item is on\n" << r.Describe();
+  EXPECT_EQ(r.Int("rebuilt bodies"), r.Int("cut bodies")) << r.Describe();
+  EXPECT_EQ(r.Int("rebuilt polygons"), r.Int("cut polygons")) << r.Describe();
   EXPECT_EQ(r.Int("uncut checked"), 0) << r.Describe();
   EXPECT_EQ(r.Int("uncut bodies"), r.Int("built bodies")) << r.Describe();
   EXPECT_EQ(r.Int("uncut polygons"), r.Int("built polygons")) << r.Describe();

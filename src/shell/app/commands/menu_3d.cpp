@@ -77,6 +77,11 @@ void Check3DItem(int16_t item, bool on) {
 
 bool Diff(double a, double b) { return std::fabs(a - b) > kViewEps; }
 
+// While Cut the Model is on, a model just built from the plan is cut by the plan's cutting planes.
+void CutBuiltModelWhenAsked() {
+  if ((GetView3DFlags() & kView3DCutFlag) != 0) AddCuttingPlanesToBuild();
+}
+
 bool SharedPaletteOpen() { return FindPaletteWin(kSharedProjectPalette) != nullptr; }
 
 bool CanProject(tb::WindowPtr window) { return window != nullptr && Set3DProjForWin(window); }
@@ -168,9 +173,10 @@ void FrameSeriesItem() {
   EndSteps(first, last);
 }
 
-// The 3D window's model without the cut: the cut is folded into the model, so the model is built
-// again from the plan (the view kept) and drawn.
-void UncutWindowModel() {
+// The 3D window's model built again from the plan (the view kept) and drawn: a cut is folded into
+// the model, so taking it off or changing its planes needs a new build, which cuts the model again
+// while Cut the Model is on.
+void RebuildWindowModel() {
   RestoreUncutModel(-1);
   tb::WindowPtr window = Get3DWinFor(CurWin());
   if (window == nullptr || !CanProject(window)) return;
@@ -184,7 +190,7 @@ void CutModelCmd() {
   const bool on = (flags & kView3DCutFlag) != 0;
   Check3DItem(6, on);
   if (on) ApplyCuttingPlanes();
-  else UncutWindowModel();
+  else RebuildWindowModel();
 }
 
 }  // namespace
@@ -219,8 +225,7 @@ void Do3DMenu(int16_t item) {
     case 5:
       if (gHooks.cuttingPlanesDlg() && (GetView3DFlags() & kView3DCutFlag) != 0) {
         // The cut is part of the model: the new planes cut the model built afresh.
-        UncutWindowModel();
-        ApplyCuttingPlanes();
+        RebuildWindowModel();
       }
       break;
     case 6: CutModelCmd(); break;
@@ -570,7 +575,10 @@ tb::WindowPtr Open3DWindow(int16_t kind, tb::WindowPtr window, int16_t argument)
     // The library part windows open their own 3D window.
     RecordStandInCall("OpenPart3DWin", argument);
   }
-  if (result != nullptr) EndModelBuild(true, true);
+  if (result != nullptr) {
+    EndModelBuild(true, true);
+    CutBuiltModelWhenAsked();
+  }
   return result;
 }
 
@@ -619,6 +627,7 @@ bool RebuildModelKeepView(tb::WindowPtr window) {
   SaveTopXform();
   Build3DModelPrims(-1, CountBuildSteps3D(1));
   EndModelBuild(true, true);
+  CutBuiltModelWhenAsked();
   RestoreTopXform();
   Show3DResult(window, false);
   keep = saved;
@@ -649,6 +658,7 @@ int16_t BuildAnimModel(int16_t argument) {
   RecordStandInCall("PrepareAnimFrame", argument);
   const bool built = Build3DModelPrims(argument, CountBuildSteps3D(1)) != nullptr;
   EndModelBuild(true, true);
+  if (built) CutBuiltModelWhenAsked();
   return built ? 0 : -1;
 }
 
