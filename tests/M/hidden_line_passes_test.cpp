@@ -21,12 +21,14 @@
 #include "base/user_break.h"
 #include "geom/view_projections.h"
 #include "store/cut_test_bodies.h"
+#include "views3d/passes/hidden_edges.h"
 #include "views3d/passes/hline_bands.h"
 #include "views3d/passes/hline_pieces.h"
 #include "views3d/passes/hline_vector.h"
 #include "views3d/passes/junction_edges.h"
 #include "views3d/passes/view_passes.h"
 #include "views3d/view_methods.h"
+#include "M/view_method_hooks.h"
 
 namespace hidden_line_passes_test {
 
@@ -420,6 +422,104 @@ TEST_F(HiddenLine, APartlyCoveredWallEdgeKeepsItsStretchesInTheJunctionBody) {
   std::sort(got.begin(), got.end(), [](const Stretch& x, const Stretch& y) { return x.s < y.s; });
   ExpectStretches(got, {{0, 2.0 / 6}, {4.0 / 6, 1}}, 1e-9);
   EXPECT_TRUE(Visible(a, {0, 0, 0}, {6, 0, 0}).empty()) << "the whole edge is replaced";
+}
+
+std::vector<hline::HiddenLine2D> gHiddenLines;
+int16_t KeepHiddenLine(const hline::HiddenLine2D& line, void*) {
+  gHiddenLines.push_back(line);
+  return 0;
+}
+
+TEST_F(HiddenLine, HiddenEdgesAreWhatThePiecesLeaveOut) {
+  TwoBoxes();
+  Project();
+  ASSERT_EQ(hline::RunViewPasses(14, 1, false, false, false), 14);
+  std::vector<double> st;
+  // The far box's bottom front edge: hidden for its first half; its top edge: nothing hidden; a
+  // back edge with no piece: hidden whole.
+  ASSERT_TRUE(hline::HiddenStretches(2, EdgeBetween(2, {1, 3, 1}, {3, 3, 1}), &st));
+  ASSERT_EQ(st.size(), 2u);
+  const ModelBody far = Body(2);
+  ModelEdge* ep;
+  const ModelEdge bottom = *GetCurEdge(&ep, EdgeBetween(2, {1, 3, 1}, {3, 3, 1}));
+  ModelVert* vp;
+  const bool forward = GetCurVert(&vp, far.vertFirst + bottom.v1)->x < 2;
+  EXPECT_NEAR(forward ? st[0] : 1 - st[1], 0.0, 1e-9);
+  EXPECT_NEAR(forward ? st[1] : 1 - st[0], 0.5, 1e-9);
+  ASSERT_TRUE(hline::HiddenStretches(2, EdgeBetween(2, {1, 3, 3}, {3, 3, 3}), &st));
+  EXPECT_TRUE(st.empty());
+  ASSERT_TRUE(hline::HiddenStretches(2, EdgeBetween(2, {1, 4, 3}, {3, 4, 3}), &st));
+  EXPECT_EQ(st, (std::vector<double>{0, 1}));
+
+  // Drawn: every line lies on a hidden stretch; stub length 0 draws them whole.
+  SetEnvCounts(3, 0);
+  gHiddenLines.clear();
+  ASSERT_EQ(hline::DrawHiddenEdges(nullptr, 0, 0, 0, KeepHiddenLine, nullptr), 0);
+  ASSERT_FALSE(gHiddenLines.empty());
+  for (const hline::HiddenLine2D& l : gHiddenLines) EXPECT_EQ(l.lineType, 3);
+  const Coord3D a = View(1, 3, 1), mid = View(2, 3, 1);
+  const bool found = std::any_of(gHiddenLines.begin(), gHiddenLines.end(), [&](const hline::HiddenLine2D& l) {
+    return l.body == 2 && std::fabs(std::min(l.x1, l.x2) - a.x) < 1e-9 && std::fabs(std::max(l.x1, l.x2) - mid.x) < 1e-9 &&
+           std::fabs(l.y1 - a.y) < 1e-9 && std::fabs(l.y2 - a.y) < 1e-9;
+  });
+  EXPECT_TRUE(found) << "the covered half of the far box's bottom edge";
+  // A pen filter passes only that pen; a clip box cuts the lines.
+  gHiddenLines.clear();
+  ASSERT_EQ(hline::DrawHiddenEdges(nullptr, 0, 0, 9, KeepHiddenLine, nullptr), 0);
+  EXPECT_TRUE(gHiddenLines.empty());
+  gHiddenLines.clear();
+  const double clip[4] = {a.x, a.y - 100, mid.x - 0.5, a.y + 100};
+  ASSERT_EQ(hline::DrawHiddenEdges(clip, 10, 0, 0, KeepHiddenLine, nullptr), 0);
+  for (const hline::HiddenLine2D& l : gHiddenLines) {
+    EXPECT_LE(std::max(l.x1, l.x2), mid.x - 0.5 + 10 + 1e-9);
+    EXPECT_GE(std::min(l.x1, l.x2), a.x + 10 - 1e-9);
+  }
+  // A receiver's negative answer ends the run.
+  EXPECT_EQ(hline::DrawHiddenEdges(nullptr, 0, 0, 0, [](const hline::HiddenLine2D&, void*) -> int16_t { return -5; },
+                                   nullptr),
+            -5);
+}
+
+TEST_F(HiddenLine, DisplayBit0400LeavesOutSectionRuleEdges) {
+  Mesh box = BoxMesh(0, 3, 0, 1, 4, 1);
+  const int32_t b = AddMesh(box);
+  AddMesh(BoxMesh(-1, 0, -1, 2, 1, 2));  // covers it whole
+  const ModelBody rec = Body(b);
+  for (int32_t e = rec.edgeFirst; e <= rec.edgeLast; ++e) {
+    ModelEdge* ep;
+    GetCurEdge(&ep, e)->status |= m3d::kHEdgeSectionRule;
+  }
+  Project();
+  ASSERT_EQ(hline::RunViewPasses(14, 1, false, false, false), 14);
+  std::vector<double> st;
+  SetEnvDispFlags(0);
+  EXPECT_TRUE(hline::HiddenStretches(b, rec.edgeFirst, &st));
+  EXPECT_EQ(st, (std::vector<double>{0, 1}));
+  SetEnvDispFlags(hline::kDispNoSectionRuleEdges);
+  EXPECT_FALSE(hline::HiddenStretches(b, rec.edgeFirst, &st));
+  gHiddenLines.clear();
+  ASSERT_EQ(hline::DrawHiddenEdges(nullptr, 0, 0, 0, KeepHiddenLine, nullptr), 0);
+  for (const hline::HiddenLine2D& l : gHiddenLines) EXPECT_NE(l.body, b);
+}
+
+TEST(HiddenLineStubs, StretchesAreWholeOrTwoStubs) {
+  std::vector<double> lines;
+  hline::StretchLines(0, 0, 3, 0, 0, &lines);
+  EXPECT_EQ(lines, (std::vector<double>{0, 0, 3, 0}));
+  hline::StretchLines(0, 0, 0.9, 0, 0.5, &lines);
+  EXPECT_EQ(lines, (std::vector<double>{0, 0, 0.9, 0}));
+  hline::StretchLines(0, 0, 1.0, 0, 0.5, &lines);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_DOUBLE_EQ(lines[2], 0.5);
+  EXPECT_DOUBLE_EQ(lines[4], 0.5);
+  EXPECT_DOUBLE_EQ(lines[6], 1.0);
+  hline::StretchLines(0, 0, 0, 4, 0.5, &lines);
+  EXPECT_EQ(lines, (std::vector<double>{0, 0, 0, 0.5, 0, 3.5, 0, 4}));
+}
+
+TEST(HiddenLineHooks, RunningThePassesWithoutTheViewsFails) {
+  SetViewMethodProcs(nullptr);
+  EXPECT_EQ(ViewMethods().runHiddenDriver(11, 1, 0, 0, 0, false), -1111);
 }
 
 TEST(HiddenLineCuts, EdgeRangeCutsFollowTheirCases) {

@@ -32,6 +32,9 @@
 #include "platform/toolbox/memory.h"
 #include "shell/app/commands/menu_commands.h"
 #include "shell/app/commands/special_menu.h"
+#include "M/store/env_record.h"
+#include "M/store/view3d_access.h"
+#include "views3d/view3d_state.h"
 #include "windows/text_win_cmds.h"
 #include "windows/text_win_doc.h"
 #include "windows/window_activate.h"
@@ -156,6 +159,19 @@ TEST_F(SpecialMenu, TheUndoHistoryIsItem32AndItem34AsksForAFolder) {
   // A separator does nothing.
   DoSpecialMenu(29);
   EXPECT_EQ(tb::GetSysBeepCount(), beeps);
+}
+
+// Item 13 shows or hides the hidden stretches of edges in hidden-line views: display flag 0x2000
+// flips, the 3D picture is due again.
+TEST_F(SpecialMenu, Item13FlipsTheHiddenEdgesFlag) {
+  ASSERT_EQ(Init3DEnv(), 0);
+  SetEnvDispFlags(0x0400);
+  View3DWin().view3DPending = 0;
+  DoSpecialMenu(13);
+  EXPECT_EQ(GetEnvDispFlags(), 0x2400);
+  EXPECT_EQ(View3DWin().view3DPending, 1);
+  DoSpecialMenu(13);
+  EXPECT_EQ(GetEnvDispFlags(), 0x0400);
 }
 
 // The check runs over real part files: the test library's four parts and parts written here.

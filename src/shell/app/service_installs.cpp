@@ -47,6 +47,7 @@
 #include "views3d/view_methods.h"
 #include "views3d/view_xforms.h"
 #include "scripthost/projection_2d.h"
+#include "views3d/passes/view_passes.h"
 #include "plandraw/hotspot_draw.h"
 #include "plandraw/line_types.h"
 #include "plandraw/pen_table.h"
@@ -262,7 +263,10 @@ void InstallLayerServices() {
   static const ViewMethodProcs kViewMethods{
       InitViewMethodFlags, QuitViewMethod, PlanViewPasses, CountViewPassSteps,
       [](int16_t w, int16_t h, bool reset, bool frameFlag, bool widen) { SetUpModelView(w, h, reset, frameFlag, widen); },
-      nullptr, nullptr};
+      [](int16_t method, int16_t bands, uint8_t flag, int16_t shadows, int16_t, bool timed) {
+        return hline::RunViewPasses(method, bands, flag != 0, shadows != 0, timed);
+      },
+      nullptr};
   SetViewMethodProcs(&kViewMethods);
   // The model's view passes reach the image pane and the view fitting of the 3D views.
   static const ModelViewProcs kModelViews{GetPaneModelBox, SetUpModelView, nullptr, nullptr};

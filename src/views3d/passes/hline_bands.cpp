@@ -473,7 +473,8 @@ int16_t RunBandPasses(int16_t text, int16_t pass, int16_t bands, bool shaded, bo
   };
   if (PrepPgonPlanes(false, withShadows) != 0) {
     stop();
-    return ReportMsgInd(50);
+    // A user break says nothing; a failure is reported.
+    return IsInterrupted() ? -1111 : ReportMsgInd(50);
   }
   double limits[6];
   m3d::GetModelLimits(limits);

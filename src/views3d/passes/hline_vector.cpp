@@ -436,7 +436,7 @@ int16_t RunVectHiddenPass(int16_t text, bool withShadows, const DynArr* changed)
     m3d::SetModelSlot(kVectSlot, 0);
     m3d::SetSlotRun(kVectSlot, 0);
     stopProgress();
-    return ReportMsgInd(50);
+    return IsInterrupted() ? -1111 : ReportMsgInd(50);
   }
   PassState st;
   st.withShadows = withShadows;

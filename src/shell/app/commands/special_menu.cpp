@@ -172,6 +172,16 @@ void SeamSwitchCmd() {
   Show3DWin(true);
 }
 
+// Item 13: the hidden stretches of edges shown in hidden-line views or not (display flag 0x2000).
+void ToggleHiddenEdgesCmd() {
+  constexpr uint16_t kShowHiddenEdges = 0x2000;
+  const uint16_t flags = static_cast<uint16_t>(GetEnvDispFlags() ^ kShowHiddenEdges);
+  SetEnvDispFlags(flags);
+  MarkMenuItem(kSpecialMenuId, 13, (flags & kShowHiddenEdges) != 0);
+  View3DWin().view3DPending = 1;
+  Show3DWin(true);
+}
+
 void DoSpecialMenu(int16_t item) {
   switch (item) {
     case 1: ReportModelMemoryCmd(); break;
@@ -180,6 +190,7 @@ void DoSpecialMenu(int16_t item) {
     case 4: DumpModelListsCmd(); break;
     case 9: CutAlongSectionMarkers(); break;
     case 12: SeamSwitchCmd(); break;
+    case 13: ToggleHiddenEdgesCmd(); break;
     case 27: CheckLibPartsCmd(); break;
     case 28: FindInLibPartsCmd(); break;
     case 30: BeepCommand(); break;
