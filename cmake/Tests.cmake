@@ -223,3 +223,13 @@ set(poly_out ${CMAKE_BINARY_DIR}/test-output/poly-oracle)
 add_test(NAME poly_oracle
          COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && MX_TEST_OUTPUT=\"$1\" \"$2\" --gtest_brief=1 --gtest_filter=PolyOps.WritesRandomPairsForTheOracle && /usr/bin/python3 \"$3\" \"$1/poly_oracle.txt\""
                  sh ${poly_out} $<TARGET_FILE:test_geom> ${CMAKE_SOURCE_DIR}/tests/oracles/poly_oracle.py)
+
+# The hidden-line passes' outside oracle: the test writes a building's projected polygons with the
+# visible pieces and hidden stretches of two methods, and a depth buffer of the oracle's own judges
+# them (python3-numpy, which python3-shapely brings).
+set(hline_out ${CMAKE_BINARY_DIR}/test-output/hidden-line-oracle)
+add_test(NAME hidden_line_oracle
+         COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && MX_TEST_OUTPUT=\"$1\" \"$2\" --gtest_brief=1 --gtest_filter=HiddenLine.WritesABuildingForTheOracle && /usr/bin/python3 \"$3\" \"$1/hidden_line_oracle.txt\""
+                 sh ${hline_out} $<TARGET_FILE:test_M> ${CMAKE_SOURCE_DIR}/tests/oracles/zbuffer.py)
+set_tests_properties(hidden_line_oracle PROPERTIES ENVIRONMENT
+                     "MX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;MX_RESOURCE_DIR=${CMAKE_BINARY_DIR}/resources")

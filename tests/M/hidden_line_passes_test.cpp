@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <cmath>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "M/store/body_build.h"
 #include "M/store/env_record.h"
 #include "M/store/hidden_line_arrays.h"
+#include "M/store/model_access.h"
 #include "M/store/model_extents.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
@@ -21,6 +24,7 @@
 #include "base/user_break.h"
 #include "geom/view_projections.h"
 #include "store/cut_test_bodies.h"
+#include "support/test_output.h"
 #include "views3d/passes/hidden_edges.h"
 #include "views3d/passes/hline_bands.h"
 #include "views3d/passes/hline_pieces.h"
@@ -520,6 +524,116 @@ TEST(HiddenLineStubs, StretchesAreWholeOrTwoStubs) {
 TEST(HiddenLineHooks, RunningThePassesWithoutTheViewsFails) {
   SetViewMethodProcs(nullptr);
   EXPECT_EQ(ViewMethods().runHiddenDriver(11, 1, 0, 0, 0, false), -1111);
+}
+
+// A building-like model of about 300 polygons: two rows of walls, a slab, a gable roof over them and
+// boxes cutting into each other; each pass's pieces and hidden stretches are written with the
+// projected polygons for the outside depth-buffer oracle (tests/oracles/zbuffer.py).
+void BuildingFixture() {
+  for (int i = 0; i < 14; ++i) {
+    const double x = i * 2.2;
+    AddMesh(BoxMesh(x, 0, 0, x + 2, 0.3, 3));  // front row
+    AddMesh(BoxMesh(x + 0.5, 5, 0, x + 2.5, 5.3, 3));  // back row, shifted
+  }
+  AddMesh(BoxMesh(-1, -1, -0.3, 32, 7, 0));  // slab
+  Mesh roof;
+  roof.verts = {{-1, -1, 3}, {32, -1, 3}, {32, 3, 5}, {-1, 3, 5}, {32, 7, 3}, {-1, 7, 3}};
+  const double r = std::sqrt(4.0 * 4.0 + 2.0 * 2.0);
+  AddFace(&roof, {{0, 1, 2, 3}}, Coord3D{0, -2 / r, 4 / r});
+  AddFace(&roof, {{3, 2, 4, 5}}, Coord3D{0, 2 / r, 4 / r});
+  AddFace(&roof, {{0, 3, 5}}, Coord3D{-1, 0, 0});
+  AddFace(&roof, {{1, 4, 2}}, Coord3D{1, 0, 0});
+  AddFace(&roof, {{0, 5, 4, 1}}, Coord3D{0, 0, -1});
+  AddMesh(roof);
+  for (int i = 0; i < 21; ++i) {
+    const double x = 1 + i * 1.5, y = 1.5 + (i % 3) * 0.6, h = 0.8 + (i % 4) * 0.5;
+    AddMesh(BoxMesh(x, y, 0, x + 2.1, y + 1.2, h));  // overlapping neighbours
+  }
+}
+
+TEST_F(HiddenLine, WritesABuildingForTheOracle) {
+  BuildingFixture();
+  const Coord3D eye{-20, -60, 35}, target{15, 3, 1.5};
+  SetViewProj(kProjParallel, &eye, 0.0f, &target, 0.0f, 60.0, nullptr);
+  Project();
+  const std::string path = TestOutputPath("hidden_line_oracle.txt");
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr) << path;
+  int32_t pgons = 0;
+  for (int32_t b = 1; b <= GetBodyNum(); ++b) {
+    const ModelBody body = Body(b);
+    const m3d::UBodyRec u = UBody(b);
+    for (int32_t p = body.pgonFirst; p >= 1 && p <= body.pgonLast; ++p) {
+      ModelPgon* pp;
+      const ModelPgon pg = *GetCurPgon(&pp, p);
+      std::vector<std::vector<int32_t>> loops(1);
+      for (int32_t k = pg.pedgFirst; k <= pg.pedgLast; ++k) {
+        const int32_t off = m3d::GetCurPedgVert(body.edgeFirst, body.edgeLast, body.pedgFirst + k);
+        if (off == -1) loops.emplace_back();
+        else loops.back().push_back(off);
+      }
+      std::fprintf(f, "POLY %d %zu\n", p, loops.size());
+      for (const auto& loop : loops) {
+        std::fprintf(f, "C %zu", loop.size());
+        for (int32_t off : loop) {
+          m3d::UVertRec* v;
+          const m3d::UVertRec q = *m3d::GetUVert(&v, body.vertFirst + off + u.vertOffset);
+          std::fprintf(f, " %.10g %.10g %.10g", q.x, q.y, q.z);
+        }
+        std::fprintf(f, "\n");
+      }
+      ++pgons;
+    }
+  }
+  EXPECT_GE(pgons, 300);
+  for (const int16_t method : {14, 11}) {
+    m3d::SetModelSlot(kBandHiddenSlot, 0);
+    m3d::SetModelSlot(kVectHiddenSlot, 0);
+    ASSERT_EQ(hline::RunViewPasses(method, 20, false, false, false), method);
+    for (int32_t b = 1; b <= GetBodyNum(); ++b) {
+      const ModelBody body = Body(b);
+      const m3d::UBodyRec u = UBody(b);
+      auto own = [&](int32_t edge, int32_t* a, int32_t* c) {
+        ModelEdge* ep;
+        const ModelEdge e = *GetCurEdge(&ep, edge);
+        *a = e.pgon1 >= 0 ? body.pgonFirst + e.pgon1 : -1;
+        *c = e.pgon2 >= 0 ? body.pgonFirst + e.pgon2 : -1;
+      };
+      for (int32_t h = u.hEdgeFirst; h >= 1 && h <= u.hEdgeLast; ++h) {
+        m3d::HEdge* hp;
+        const m3d::HEdge he = *m3d::GetHEdge(&hp, h);
+        if ((he.status & m3d::kHEdgeHidden) != 0 || he.tag < body.edgeFirst || he.tag > body.edgeLast) continue;
+        int32_t a, c;
+        own(he.tag, &a, &c);
+        m3d::HVert* v;
+        const m3d::HVert s = *m3d::GetHVert(&v, he.v1), t = *m3d::GetHVert(&v, he.v2);
+        std::fprintf(f, "VIS %d %d %d %.10g %.10g %.10g %.10g %.10g %.10g\n", method, a, c, s.x, s.y, s.z, t.x, t.y, t.z);
+      }
+      for (int32_t e = body.edgeFirst; e >= 1 && e <= body.edgeLast; ++e) {
+        std::vector<double> st;
+        if (!hline::HiddenStretches(b, e, &st)) continue;
+        int32_t a, c;
+        own(e, &a, &c);
+        ModelEdge* ep;
+        const ModelEdge edge = *GetCurEdge(&ep, e);
+        m3d::UVertRec* v;
+        const m3d::UVertRec p1 = *m3d::GetUVert(&v, body.vertFirst + edge.v1 + u.vertOffset);
+        const m3d::UVertRec p2 = *m3d::GetUVert(&v, body.vertFirst + edge.v2 + u.vertOffset);
+        for (size_t i = 0; i + 1 < st.size(); i += 2) {
+          auto at = [&](double t, double* x, double* y, double* z) {
+            *x = p1.x + t * (p2.x - p1.x);
+            *y = p1.y + t * (p2.y - p1.y);
+            *z = p1.z + t * (p2.z - p1.z);
+          };
+          double x1, y1, z1, x2, y2, z2;
+          at(st[i], &x1, &y1, &z1);
+          at(st[i + 1], &x2, &y2, &z2);
+          std::fprintf(f, "HID %d %d %d %.10g %.10g %.10g %.10g %.10g %.10g\n", method, a, c, x1, y1, z1, x2, y2, z2);
+        }
+      }
+    }
+  }
+  ASSERT_EQ(std::fclose(f), 0);
 }
 
 TEST(HiddenLineCuts, EdgeRangeCutsFollowTheirCases) {
