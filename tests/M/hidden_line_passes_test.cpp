@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <cmath>
@@ -28,6 +29,7 @@
 #include "views3d/passes/hidden_edges.h"
 #include "views3d/passes/hline_bands.h"
 #include "views3d/passes/hline_pieces.h"
+#include "views3d/passes/hline_planes.h"
 #include "views3d/passes/hline_vector.h"
 #include "views3d/passes/junction_edges.h"
 #include "views3d/passes/view_passes.h"
@@ -634,6 +636,153 @@ TEST_F(HiddenLine, WritesABuildingForTheOracle) {
     }
   }
   ASSERT_EQ(std::fclose(f), 0);
+}
+
+// The band passes' pieces: what the plane preparation admits and what the fill and edge test do.
+class BandPasses : public HiddenLine {
+ public:
+  // Plane records after a preparation; the range list made as the driver makes it.
+  static void Prepare(bool withShadows) {
+    ASSERT_EQ(m3d::InitBodyRanges(), 0);
+    m3d::SizeHePgos(true);
+    ASSERT_EQ(hline::PrepPgonPlanes(false, withShadows), 0);
+  }
+  static int32_t Records(int32_t body) {
+    m3d::HBodyRange* r;
+    const m3d::HBodyRange range = *m3d::GetBodyRange(&r, body);
+    return range.first >= 1 ? range.last - range.first + 1 : 0;
+  }
+  static int32_t Pieces(int32_t body) {
+    const m3d::UBodyRec u = UBody(body);
+    return u.hEdgeFirst >= 1 ? u.hEdgeLast - u.hEdgeFirst + 1 : 0;
+  }
+};
+
+TEST_F(BandPasses, PlanesOfFacingPolygonsOnlyAndShadowBodiesWithTheOption) {
+  const int32_t box = AddMesh(BoxMesh(0, 0, 0, 1, 1, 1));
+  Mesh shadow = BoxMesh(3, 0, 0, 4, 1, 1);
+  shadow.type = m3d::kTypeShadowLines;
+  const int32_t sh = AddMesh(shadow);
+  Project();
+  Prepare(false);
+  // From the front: the front face only (the back faces away, the other four are seen edge-on).
+  EXPECT_EQ(Records(box), 1);
+  EXPECT_EQ(Records(sh), 0);
+  Prepare(true);
+  EXPECT_EQ(Records(sh), 1);
+  m3d::FreeBodyRanges();
+}
+
+std::vector<std::array<double, 5>> gRects;  // material, x1, y1, x2, y2
+int16_t gShadeMat = 0;
+
+TEST_F(BandPasses, TheFirstOfTwoCoplanarPolygonsKeepsTheCellsAndHolesStayEmpty) {
+  Mesh a;
+  a.verts = {{0, 0, 0}, {2, 0, 0}, {2, 0, 2}, {0, 0, 2}};
+  AddFace(&a, {{0, 1, 2, 3}}, Coord3D{0, -1, 0});
+  a.status = 0;
+  a.faces[0].material = 1;
+  AddMesh(a);
+  Mesh b;
+  b.verts = {{1, 0, 0}, {4, 0, 0}, {4, 0, 2}, {1, 0, 2}, {2.5, 0, 0.5}, {2.5, 0, 1.5}, {3.5, 0, 1.5}, {3.5, 0, 0.5}};
+  AddFace(&b, {{0, 1, 2, 3}, {4, 5, 6, 7}}, Coord3D{0, -1, 0}, 0x0020);
+  b.status = 0;
+  b.faces[0].material = 2;
+  AddMesh(b);
+  Project();
+  Prepare(false);
+  double limits[6];
+  m3d::GetModelLimits(limits);
+  const hline::BandGrid g = hline::MakeBandGrid(limits, 1);
+  std::vector<double> cells(hline::kBandCells + 1, hline::kEmptyCell);
+  static const hline::BandShadeSink sink{
+      [](uint16_t, int16_t mat) {
+        gShadeMat = mat;
+        return true;
+      },
+      [](double x1, double y1, double x2, double y2) { gRects.push_back({double(gShadeMat), x1, y1, x2, y2}); },
+      nullptr};
+  hline::SetBandShadeSink(&sink);
+  gRects.clear();
+  double tol = -1;
+  const double x0 = g.xmin - g.width * 0.00001;
+  ASSERT_EQ(hline::FillBand(g, 1, 1, &cells, x0, x0 + g.bw, &tol, true, 12, false), 0);
+  hline::SetBandShadeSink(nullptr);
+  EXPECT_EQ(tol, 0.0) << "faces square to the view have no depth step";
+  auto painter = [&](double x, double y) {
+    int16_t last = 0;
+    for (const auto& r : gRects) {
+      if (x >= r[1] && x <= r[3] && y >= r[2] && y <= r[4]) last = static_cast<int16_t>(r[0]);
+    }
+    return last;
+  };
+  auto cell = [&](double x, double y) {
+    const int32_t c = static_cast<int32_t>(std::floor((x - x0) / g.cw + 1.5));
+    const int32_t r = static_cast<int32_t>(std::floor((y - g.ymin) / g.ch + 0.5)) + 0;
+    return cells[static_cast<size_t>((c - 1) * g.ny + std::max(r, 1))];
+  };
+  const Coord3D overlap = View(1.5, 0, 1), onlyB = View(3.8, 0, 1), hole = View(3, 0, 1), onlyA = View(0.5, 0, 1);
+  EXPECT_EQ(painter(overlap.x, overlap.y), 1) << "the first drawn keeps the overlap";
+  EXPECT_EQ(painter(onlyA.x, onlyA.y), 1);
+  EXPECT_EQ(painter(onlyB.x, onlyB.y), 2);
+  EXPECT_EQ(painter(hole.x, hole.y), 0) << "nothing painted in the hole";
+  EXPECT_EQ(cell(hole.x, hole.y), hline::kEmptyCell);
+  EXPECT_NE(cell(onlyB.x, onlyB.y), hline::kEmptyCell);
+  m3d::FreeBodyRanges();
+}
+
+TEST_F(BandPasses, AnEmptyBandHasNoTolerance) {
+  AddMesh(BoxMesh(0, 0, 0, 1, 1, 1));
+  Mesh line;
+  line.verts = {{9, 0, 0}, {10, 0, 1}};
+  line.edges = {{0, 1}};
+  line.status = 0;
+  AddMesh(line);  // widens the model to the right without polygons
+  // Seen from the left and above, the box's faces have depth steps from cell to cell.
+  const Coord3D eye{-20, -60, 35}, target{5, 0, 0.5};
+  SetViewProj(kProjParallel, &eye, 0.0f, &target, 0.0f, 60.0, nullptr);
+  Project();
+  Prepare(false);
+  double limits[6];
+  m3d::GetModelLimits(limits);
+  const hline::BandGrid g = hline::MakeBandGrid(limits, 3);
+  std::vector<double> cells(hline::kBandCells + 1, hline::kEmptyCell);
+  double x0 = g.xmin - g.width * 0.00001, tol = -1;
+  for (int32_t band = 1; band <= 3; ++band) {
+    ASSERT_EQ(hline::FillBand(g, band, 3, &cells, x0, x0 + g.bw, &tol, false, 11, false), 0);
+    if (band == 1) EXPECT_GT(tol, 0);
+    else EXPECT_EQ(tol, 0.0) << band;
+    x0 += g.bw;
+  }
+  m3d::FreeBodyRanges();
+}
+
+TEST_F(BandPasses, AnEdgeAcrossThreeBandsIsOnePieceAndAFullBorderTableStartsNewOnes) {
+  // A long box over the whole width: its front edges cross every band.
+  const int32_t box = AddMesh(BoxMesh(0, 0, 0, 30, 1, 1));
+  ASSERT_EQ(box, 1);
+  // 210 lines from end to end, stacked above the box, all visible.
+  for (int i = 0; i < 210; ++i) {
+    Mesh line;
+    line.verts = {{0, -1, 2 + i * 0.05}, {30, -1, 2 + i * 0.05}};
+    line.edges = {{0, 1}};
+    line.status = 0;
+    AddMesh(line);
+  }
+  Project();
+  ASSERT_EQ(hline::RunViewPasses(11, 3, false, false, false), 11);
+  ExpectStretches(Visible(1, {0, 0, 0}, {30, 0, 0}), {{0, 1}}, 0.01);
+  int32_t onePiece = 0, split = 0;
+  for (int32_t b = 2; b <= 211; ++b) {
+    const int32_t n = Pieces(b);
+    if (n == 1) ++onePiece;
+    else if (n > 1) ++split;
+  }
+  // The table carries at most 200 open edges over a border: the box's front edges and the first
+  // lines take its places; the lines beyond them end their piece there and start a new one.
+  EXPECT_EQ(onePiece + split, 210);
+  EXPECT_GT(split, 0) << "more than 200 open edges at a border";
+  EXPECT_LT(split, 20);
 }
 
 TEST(HiddenLineCuts, EdgeRangeCutsFollowTheirCases) {
