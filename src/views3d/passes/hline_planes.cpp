@@ -227,7 +227,7 @@ int16_t TriangulatePgon(int32_t body, int32_t pgon, int32_t planeIndex, double m
   return 0;
 }
 
-int16_t PrepPgonPlanes(bool triangulate, bool withShadows) {
+int16_t PrepPgonPlanes(bool triangulate, bool withShadows, const double* near) {
   const bool skipTranslucent = (GetEnvDispFlags() & kDispSkipTranslucent) != 0;
   const double tol = GetPieceTolerance();
   const double minSize = tol * tol;
@@ -251,6 +251,10 @@ int16_t PrepPgonPlanes(bool triangulate, bool withShadows) {
     const bool solid = (b.status & kBodySolid) != 0;
     m3d::UBodyRec* up;
     const m3d::UBodyRec u = *m3d::GetUBody(&up, j);
+    if (near != nullptr && !(u.box[0] <= near[3] && u.box[3] >= near[0] && u.box[1] <= near[4] &&
+                             u.box[4] >= near[1] && u.box[5] >= near[2])) {
+      continue;
+    }
     int32_t first = 0, last = -1;
     for (int32_t i = b.pgonFirst; i <= b.pgonLast; ++i) {
       ModelPgon* pp;

@@ -34,7 +34,9 @@ TriRec MakeTriRec(double x0, double y0, double xb, double yb, double xc, double 
 // body range list (InitBodyRanges must have made it). Polygons hidden, seen edge-on, facing away in a
 // solid body, without polygon edges or (with display flag 0x800) translucent get none. 0, or -1111 on
 // a failure or user break (the records are emptied).
-int16_t PrepPgonPlanes(bool triangulate, bool withShadows);
+// With near (min x, y, z, max x, y, z in view space) only the bodies whose uBox meets it in x and y
+// and reaches at least its lowest z get records: those that can hide anything inside it.
+int16_t PrepPgonPlanes(bool triangulate, bool withShadows, const double* near = nullptr);
 // The triangles of polygon pgon (current arrays) of body into heTri; the plane record's range is set.
 // minSize: |N| below it drops a triangle. 0 or -1111.
 int16_t TriangulatePgon(int32_t body, int32_t pgon, int32_t planeIndex, double minSize);

@@ -432,7 +432,23 @@ int16_t RunVectHiddenPass(int16_t text, bool withShadows, const DynArr* changed)
   auto stopProgress = [&] {
     if (ownProgress) LongOpStop();
   };
-  if (PrepPgonPlanes(true, withShadows) != 0) {
+  // An incremental run needs the planes only of the bodies that can hide a changed one.
+  double near[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+  if (incremental) {
+    for (int32_t i = 1; i <= changed->count; ++i) {
+      int32_t j = 0;
+      std::memcpy(&j, DynArrItemPtr(changed, i), 4);
+      if (j < 1 || j > GetBodyNum()) continue;
+      m3d::UBodyRec* up;
+      const m3d::UBodyRec u = *m3d::GetUBody(&up, j);
+      if ((u.status & m3d::kUBodyNoView) != 0) continue;
+      for (int k = 0; k < 3; ++k) {
+        near[k] = std::min(near[k], static_cast<double>(u.box[k]));
+        near[k + 3] = std::max(near[k + 3], static_cast<double>(u.box[k + 3]));
+      }
+    }
+  }
+  if (PrepPgonPlanes(true, withShadows, incremental ? near : nullptr) != 0) {
     m3d::SetModelSlot(kVectSlot, 0);
     m3d::SetSlotRun(kVectSlot, 0);
     stopProgress();
