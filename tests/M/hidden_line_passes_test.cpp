@@ -22,6 +22,7 @@
 #include "M/store/model_store.h"
 #include "M/store/view3d_access.h"
 #include "M/store/view_arrays.h"
+#include "base/report_lines.h"
 #include "base/user_break.h"
 #include "geom/view_projections.h"
 #include "store/cut_test_bodies.h"
@@ -283,10 +284,45 @@ TEST_F(HiddenLine, AnEdgeInAFaceOfAnotherBodyStaysVisible) {
   AddFace(&plate, {{0, 1, 2, 3}}, Coord3D{0, -1, 0});
   plate.status = 0;
   AddMesh(plate);
+  // Straight from the front, and from the left and above (the face's depth then changes from cell
+  // to cell, and the band passes' tolerance keeps the edges).
+  for (const bool oblique : {false, true}) {
+    const Coord3D eye = oblique ? Coord3D{-20, -60, 35} : Coord3D{0, -100, 0};
+    const Coord3D target{0, 0, 0};
+    SetViewProj(kProjParallel, &eye, 0.0f, &target, 0.0f, 60.0, nullptr);
+    Project();
+    for (const int16_t method : {14, 11}) {
+      SCOPED_TRACE(testing::Message() << oblique << " " << method);
+      m3d::SetModelSlot(kBandHiddenSlot, 0);
+      ASSERT_EQ(hline::RunViewPasses(method, 1, false, false, false), method);
+      const double tol = method == 14 ? 1e-9 : 0.02;
+      ExpectStretches(Visible(2, {1, 0, 1}, {2, 0, 1}), {{0, 1}}, tol);
+      ExpectStretches(Visible(2, {2, 0, 1}, {2, 0, 2}), {{0, 1}}, tol);
+    }
+  }
+}
+
+std::vector<std::string> gReport;
+
+TEST_F(HiddenLine, TheTimeReportOfAQuickRunNeedsAReportLevel) {
+  TwoBoxes();
   Project();
-  ASSERT_EQ(hline::RunViewPasses(14, 1, false, false, false), 14);
-  ExpectStretches(Visible(2, {1, 0, 1}, {2, 0, 1}), {{0, 1}}, 1e-9);
-  ExpectStretches(Visible(2, {2, 0, 1}, {2, 0, 2}), {{0, 1}}, 1e-9);
+  ReportProcs old = GetReportProcs();
+  SetReportProcs(nullptr, nullptr, [](const char* text) { gReport.emplace_back(text); }, nullptr);
+  gReport.clear();
+  SetEnvOption(0);
+  ASSERT_EQ(hline::RunViewPasses(11, 2, false, false, true), 11);
+  EXPECT_TRUE(gReport.empty());
+  SetEnvOption(1);
+  m3d::SetModelSlot(kBandHiddenSlot, 0);
+  ASSERT_EQ(hline::RunViewPasses(11, 2, false, false, true), 11);
+  SetReportProcs(old.errorMsg, old.statusLine, old.reportLine, old.continueTest);
+  ASSERT_GE(gReport.size(), 2u);
+  // The first line names the environment's band count (when the program's texts are there).
+  const std::string bands = std::to_string(GetHiddenLineParam()) + " bands";
+  if (!gReport[0].empty()) {
+    EXPECT_NE(gReport[0].find(bands), std::string::npos) << gReport[0];
+  }
 }
 
 TEST_F(HiddenLine, AnLShapedFaceWithAHoleHidesOnlyWhereItIsSolid) {
@@ -750,8 +786,11 @@ TEST_F(BandPasses, AnEmptyBandHasNoTolerance) {
   double x0 = g.xmin - g.width * 0.00001, tol = -1;
   for (int32_t band = 1; band <= 3; ++band) {
     ASSERT_EQ(hline::FillBand(g, band, 3, &cells, x0, x0 + g.bw, &tol, false, 11, false), 0);
-    if (band == 1) EXPECT_GT(tol, 0);
-    else EXPECT_EQ(tol, 0.0) << band;
+    if (band == 1) {
+      EXPECT_GT(tol, 0);
+    } else {
+      EXPECT_EQ(tol, 0.0) << band;
+    }
     x0 += g.bw;
   }
   m3d::FreeBodyRanges();
