@@ -215,6 +215,22 @@ TEST_F(HiddenLine, BandPassAgreesWithinACell) {
   }
 }
 
+// An edge along the model's lower border behind a face: hidden in the band passes too (the border
+// half cell is compared with the border row).
+TEST_F(HiddenLine, BandPassHidesEdgesOnThePicturesBorder) {
+  AddMesh(BoxMesh(0, 0, 0, 4, 1, 4));
+  AddMesh(BoxMesh(1, 3, 0, 3, 4, 2));
+  Project();
+  for (const int16_t bands : {1, 4}) {
+    SCOPED_TRACE(bands);
+    m3d::SetModelSlot(kBandHiddenSlot, 0);
+    ASSERT_EQ(hline::RunViewPasses(11, bands, false, false, false), 11);
+    EXPECT_TRUE(Visible(2, {1, 3, 0}, {3, 3, 0}).empty());
+    EXPECT_TRUE(Visible(2, {1, 3, 2}, {3, 3, 2}).empty());
+    ExpectStretches(Visible(1, {0, 0, 0}, {4, 0, 0}), {{0, 1}}, 0.01);
+  }
+}
+
 TEST_F(HiddenLine, DriverPlansNothingTheSecondTime) {
   TwoBoxes();
   Project();

@@ -256,9 +256,13 @@ struct TraceState {
 };
 
 bool SampleVisible(const BandGrid& g, const std::vector<double>& cells, double x0, double x, double y, double depth) {
-  const double rowPos = (y - g.ymin) / g.ch + 0.5;
-  const double rf = std::floor(rowPos);
-  if (!(rf >= 1) || rf >= g.ny) return true;
+  // Rows are centred half a cell inside the model's lower and upper border: a sample in that half
+  // cell is compared with the border row (as if it were repeated) rather than taken as visible, so
+  // that an edge along the border of the picture is hidden like any other.
+  double rowPos = (y - g.ymin) / g.ch + 0.5;
+  if (!(rowPos >= 0) || rowPos > g.ny + 1) return true;
+  rowPos = std::clamp(rowPos, 1.0, static_cast<double>(g.ny));
+  const double rf = std::min(std::floor(rowPos), static_cast<double>(g.ny - 1));
   const double colPos = (x - x0) / g.cw + 1.5;
   const double cf = std::floor(colPos);
   if (!(cf >= 1) || cf >= g.nx) return true;
