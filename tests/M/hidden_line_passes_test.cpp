@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <cmath>
 #include <vector>
@@ -781,6 +782,60 @@ TEST_F(BandPasses, TheFirstOfTwoCoplanarPolygonsKeepsTheCellsAndHolesStayEmpty) 
   EXPECT_EQ(cell(hole.x, hole.y), hline::kEmptyCell);
   EXPECT_NE(cell(onlyB.x, onlyB.y), hline::kEmptyCell);
   m3d::FreeBodyRanges();
+}
+
+TEST_F(BandPasses, CrossingsBeyondTheGridFillFromItsFirstRow) {
+  // A face reaching below and above the rows of a grid made for a narrower picture.
+  Mesh a;
+  a.verts = {{0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}};
+  AddFace(&a, {{0, 1, 2, 3}}, Coord3D{0, -1, 0});
+  a.status = 0;
+  AddMesh(a);
+  Project();
+  Prepare(false);
+  double limits[6];
+  m3d::GetModelLimits(limits);
+  const double h = limits[4] - limits[1];
+  limits[1] += h / 4;
+  limits[4] -= h / 4;
+  const hline::BandGrid g = hline::MakeBandGrid(limits, 1);
+  std::vector<double> cells(hline::kBandCells + 1, hline::kEmptyCell);
+  double tol = 0;
+  const double x0 = g.xmin - g.width * 0.00001;
+  ASSERT_EQ(hline::FillBand(g, 1, 1, &cells, x0, x0 + g.bw, &tol, false, 11, false), 0);
+  const int32_t col = g.nx / 2;
+  EXPECT_NE(cells[static_cast<size_t>((col - 1) * g.ny + 1)], hline::kEmptyCell);
+  EXPECT_NE(cells[static_cast<size_t>((col - 1) * g.ny + g.ny)], hline::kEmptyCell);
+  // The margin columns outside the band stay empty.
+  EXPECT_EQ(cells[static_cast<size_t>(1)], hline::kEmptyCell);
+  m3d::FreeBodyRanges();
+}
+
+TEST(HiddenLinePieces, ShortPiecesAreLeftOutAndEndsAreShared) {
+  hline::SetPieceTolerance(0.1);
+  const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0};
+  hline::SetPieceEdge(a, b, 7, 8);
+  hline::BodyPieces p;
+  ASSERT_EQ(hline::InitBodyPieces(&p, 4, 4), 0);
+  const double s1[3] = {5, 0, 0}, e1[3] = {5.05, 0.05, 0};
+  EXPECT_EQ(hline::AddEdgePiece(1, 3, 0, s1, e1, &p), 0);
+  EXPECT_EQ(p.edges.count, 0) << "shorter than the tolerance in x and y";
+  const double e2[3] = {5.2, 0, 0};
+  EXPECT_EQ(hline::AddEdgePiece(1, 3, 0, a, e2, &p), 0);
+  EXPECT_EQ(hline::AddEdgePiece(1, 3, 0, s1, b, &p), 0);
+  ASSERT_EQ(p.edges.count, 2);
+  ASSERT_EQ(p.verts.count, 4);
+  m3d::HVert v;
+  std::memcpy(&v, DynArrItemPtr(&p.verts, 1), sizeof v);
+  EXPECT_EQ(v.from, 7) << "on the model vertex";
+  std::memcpy(&v, DynArrItemPtr(&p.verts, 2), sizeof v);
+  EXPECT_EQ(v.from, -3) << "inside the edge";
+  // A third piece from the first vertex shares it.
+  const double e3[3] = {1, 0, 0};
+  EXPECT_EQ(hline::AddEdgePiece(1, 3, 0, a, e3, &p), 0);
+  EXPECT_EQ(p.verts.count, 5);
+  hline::FreeBodyPieces(&p);
+  hline::SetPieceTolerance(0);
 }
 
 TEST_F(BandPasses, AnEmptyBandHasNoTolerance) {
