@@ -606,6 +606,30 @@ void BuildingFixture() {
   }
 }
 
+// The pass finds the occluders through a grid of the body boxes: the same bodies in the same order
+// as the plain scan over every body.
+TEST_F(HiddenLine, OccludersFromTheGridAreThoseOfTheScan) {
+  BuildingFixture();
+  Mesh shadow = BoxMesh(3, -2, 0, 4, -1, 1);
+  shadow.type = m3d::kTypeShadowLines;
+  AddMesh(shadow);
+  const Coord3D eye{-20, -60, 35}, target{15, 3, 1.5};
+  SetViewProj(kProjParallel, &eye, 0.0f, &target, 0.0f, 60.0, nullptr);
+  Project();
+  for (const bool withShadows : {false, true}) {
+    std::vector<std::vector<int32_t>> all;
+    hline::FindAllOccluders(withShadows, &all);
+    size_t listed = 0;
+    for (int32_t b = 1; b <= GetBodyNum(); ++b) {
+      std::vector<int32_t> scan;
+      hline::FindOccluders(b, withShadows, &scan);
+      EXPECT_EQ(all[static_cast<size_t>(b)], scan) << b << " " << withShadows;
+      listed += scan.size();
+    }
+    EXPECT_GT(listed, static_cast<size_t>(2 * GetBodyNum())) << "bodies overlap";
+  }
+}
+
 TEST_F(HiddenLine, WritesABuildingForTheOracle) {
   BuildingFixture();
   const Coord3D eye{-20, -60, 35}, target{15, 3, 1.5};

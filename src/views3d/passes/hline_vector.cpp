@@ -413,6 +413,14 @@ int16_t TraceBody(int32_t body, PassState* st) {
 
 }  // namespace
 
+void FindAllOccluders(bool withShadows, std::vector<std::vector<int32_t>>* out) {
+  OccluderGrid grid;
+  grid.Build(withShadows);
+  const int32_t n = GetBodyNum();
+  out->assign(static_cast<size_t>(n) + 1, {});
+  for (int32_t j = 1; j <= n; ++j) grid.Find(j, &(*out)[static_cast<size_t>(j)]);
+}
+
 int16_t RunVectHiddenPass(int16_t text, bool withShadows, const DynArr* changed) {
   m3d::SetSlotRun(kVectSlot, 1);
   m3d::SizeHePgos(true);

@@ -21,6 +21,8 @@ int16_t RunVectHiddenPass(int16_t text, bool withShadows, const DynArr* changed)
 // take part, have polygons and are body itself or have a uBody box that meets body's box in x and y
 // and reaches at least to its lowest z. Empty when body has no view data.
 void FindOccluders(int32_t body, bool withShadows, std::vector<int32_t>* out);
+// The same lists for bodies 1..n as the pass finds them (through a grid of the bodies' boxes).
+void FindAllOccluders(bool withShadows, std::vector<std::vector<int32_t>>* out);
 
 // The interval cut of one triangle, exposed for tests: the edge from (x1, y1) to (x2, y2), its ends'
 // depths against the triangle's plane (ab, ae: raw and with values within the depth tolerance set to
