@@ -270,6 +270,26 @@ TEST_F(HiddenLine, ABrokenBandPassPutsItsRequestsBack) {
   EXPECT_EQ(m3d::GetModelSlot(kShadedImageSlot), m3d::kSlotComplete);
 }
 
+// A polygon whose polygon-edge range runs past its body's (a damaged model) is left out of the
+// planes and the fill; the rest of the body is still drawn.
+TEST_F(HiddenLine, APolygonReachingPastItsBodyIsLeftOut) {
+  const int32_t b = AddMesh(BoxMesh(0, 0, 0, 1, 1, 1));
+  AddMesh(BoxMesh(0.2, 3, 0.2, 0.8, 4, 0.8));
+  Project();
+  ModelPgon* pp;
+  const ModelBody body = Body(b);
+  for (int32_t p = body.pgonFirst; p <= body.pgonLast; ++p) GetCurPgon(&pp, p)->pedgLast = 1 << 28;
+  for (const int16_t method : {14, 11}) {
+    SCOPED_TRACE(method);
+    m3d::SetModelSlot(kBandHiddenSlot, 0);
+    m3d::SetModelSlot(kVectHiddenSlot, 0);
+    ASSERT_EQ(hline::RunViewPasses(method, 1, false, false, false), method);
+    // Without its faces the front box hides nothing: the box behind it keeps its front edges.
+    EXPECT_FALSE(Visible(2, {0.2, 3, 0.2}, {0.8, 3, 0.2}).empty());
+    EXPECT_FALSE(Visible(b, {0, 0, 0}, {1, 0, 0}).empty());
+  }
+}
+
 TEST_F(HiddenLine, ABodyWithoutPolygonsKeepsItsEdgesWhole) {
   Mesh lines = BoxMesh(0, 0, 0, 1, 1, 1);
   lines.faces.clear();

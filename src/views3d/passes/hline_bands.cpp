@@ -34,6 +34,7 @@ bool PgonContours(const ModelBody& b, const m3d::UBodyRec& u, const ModelPgon& p
   out->clear();
   out->emplace_back();
   const int32_t nVert = b.vertLast - b.vertFirst + 1;
+  if (!PgonEdgesInBody(b.pedgFirst, b.pedgLast, pg.pedgFirst, pg.pedgLast)) return false;
   for (int32_t k = pg.pedgFirst; k <= pg.pedgLast; ++k) {
     const int32_t off = m3d::GetCurPedgVert(b.edgeFirst, b.edgeLast, b.pedgFirst + k);
     if (off == -1) {

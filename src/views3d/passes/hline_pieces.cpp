@@ -120,6 +120,11 @@ int16_t AddWholeEdgePiece(int16_t pen, int32_t edge, uint16_t status, BodyPieces
   return RecordPiece(pen, edge, status, gEdgeA, gEdgeB, p);
 }
 
+bool PgonEdgesInBody(int32_t bodyPedgFirst, int32_t bodyPedgLast, int32_t pedgFirst, int32_t pedgLast) {
+  if (pedgFirst < 0 || pedgLast < pedgFirst || bodyPedgFirst < 1) return false;
+  return static_cast<int64_t>(bodyPedgFirst) + pedgLast <= bodyPedgLast;
+}
+
 void SetUBodyHRanges(int32_t body, int32_t edgeFirst, int32_t edgeLast, int32_t vertFirst, int32_t vertLast) {
   m3d::SetUBodyMode(kBigArrReadWrite);
   m3d::UBodyRec* u;

@@ -59,6 +59,10 @@ int16_t AddWholeEdgePiece(int16_t pen, int32_t edge, uint16_t status, BodyPieces
 // failure.
 int16_t FlushBodyPieces(int32_t body, BodyPieces* p, bool mark, int16_t error);
 
+// Whether a polygon's polygon-edge offsets lie within its body's polygon-edge range (a model read
+// from a file is checked before its polygons are walked).
+bool PgonEdgesInBody(int32_t bodyPedgFirst, int32_t bodyPedgLast, int32_t pedgFirst, int32_t pedgLast);
+
 // Sets a uBody's two hidden-line range pairs.
 void SetUBodyHRanges(int32_t body, int32_t edgeFirst, int32_t edgeLast, int32_t vertFirst, int32_t vertLast);
 

@@ -44,6 +44,7 @@ bool ViewPoint(const ModelBody& b, const m3d::UBodyRec& u, int32_t off, double p
 // edge names no edge of the body.
 std::vector<int32_t> OutlineOffsets(const ModelBody& b, const ModelPgon& pg) {
   std::vector<int32_t> out;
+  if (!PgonEdgesInBody(b.pedgFirst, b.pedgLast, pg.pedgFirst, pg.pedgLast)) return {};
   for (int32_t k = pg.pedgFirst; k <= pg.pedgLast; ++k) {
     const int32_t off = m3d::GetCurPedgVert(b.edgeFirst, b.edgeLast, b.pedgFirst + k);
     if (off == -1) break;  // a contour separator: the outline ends
@@ -183,6 +184,7 @@ bool PgonFirstViewPoint(int32_t body, int32_t pgon, double p[3]) {
   const m3d::UBodyRec u = *m3d::GetUBody(&up, body);
   ModelPgon* pp;
   const ModelPgon pg = *GetCurPgon(&pp, pgon);
+  if (!PgonEdgesInBody(b.pedgFirst, b.pedgLast, pg.pedgFirst, pg.pedgLast)) return false;
   for (int32_t k = pg.pedgFirst; k <= pg.pedgLast; ++k) {
     const int32_t off = m3d::GetCurPedgVert(b.edgeFirst, b.edgeLast, b.pedgFirst + k);
     if (off >= 0) return ViewPoint(b, u, off, p);
