@@ -304,6 +304,32 @@ TEST_F(SectPolys, CornerOfATwoSkinWallBecomesMitredBands) {
   EXPECT_EQ(SectEdgePen(legIndex, 4), 0);
 }
 
+TEST_F(SectPolys, CornerOnTheRightIsWalkedFromTheRight) {
+  Corner c;
+  c.skinA = Rect(0.75, 0, 1, 1);
+  c.skinB = Rect(0.25, 0, 0.75, 1);
+  AddCorner(c, 0.25);
+  const Recorder r = Flush();
+  ASSERT_EQ(r.fills.size(), 5u);
+  const std::vector<Coord> legA1 = {{1, 0}, {1, 1}, {0.75, 1}, {0.75, 0.25}, {1, 0}};
+  const std::vector<Coord> legA2 = {{0.75, 0.25}, {0.25, 0.25}, {0.25, 0}, {1, 0}, {0.75, 0.25}};
+  int found = 0;
+  double rowArea = 0;
+  for (const FillCall& f : r.fills) {
+    if (SamePoints(f.pts, legA1)) {
+      EXPECT_EQ(f.dirCode, 0);
+      ++found;
+    }
+    if (SamePoints(f.pts, legA2)) {
+      EXPECT_EQ(f.dirCode, 255);
+      ++found;
+    }
+    if (f.pts[0].y < 1 - 1e-9 || f.pts[1].y < 1 - 1e-9) rowArea += Area(f.pts);
+  }
+  EXPECT_EQ(found, 2);
+  EXPECT_NEAR(rowArea, 0.75, 1e-9);
+}
+
 TEST_F(SectPolys, BandPastTheRowIsClampedIntoOnePolygon) {
   AddCorner(Corner{}, 0.25, 0.625);
   const Recorder r = Flush();
