@@ -12,6 +12,7 @@
 #include "M/view_method_hooks.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
+#include "base/fail_code.h"
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "base/reserve_block.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr int32_t kEngineStateSize = 280;
 // One point in metres: the model size of a picture pixel.
 constexpr double kPointSize = 0.0003527777777777;

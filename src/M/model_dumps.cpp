@@ -44,11 +44,11 @@ DumpFilter gFilter{};
 bool gFilterMade = false;
 
 // One report line, built from items of the format list.
-class ReportLine {
+class DumpReportLine {
  public:
   // Appends item formatted with its values (kinds as FormatFitting takes them).
   template <typename... A>
-  ReportLine& Add(int16_t item, const char* kinds, A... values) {
+  DumpReportLine& Add(int16_t item, const char* kinds, A... values) {
     char format[256] = {};
     GetStrfText(format, kModelReportFormats, item);
     format[255] = 0;
@@ -70,7 +70,7 @@ class ReportLine {
 
 template <typename... A>
 void PutItem(int16_t item, const char* kinds, A... values) {
-  ReportLine().Add(item, kinds, values...).Put();
+  DumpReportLine().Add(item, kinds, values...).Put();
 }
 
 void PutEmpty() { PutReportLine(""); }
@@ -158,7 +158,7 @@ bool PutRange(int16_t item, int32_t first, int32_t last, int32_t count) {
 void DumpCoorLine(const DumpArrays& a, int32_t i) {
   ModelBext* xp = nullptr;
   const ModelBext x = i <= a.nBext ? *a.bext(&xp, i) : ModelBext{};
-  ReportLine line;
+  DumpReportLine line;
   line.Add(71, "ddddd", static_cast<int32_t>(x.wrap), x.coorRef[0], x.coorRef[1], x.coorRef[2], x.coorRef[3]);
   if (HasSecondaryArrays() && i <= GetBextNum()) {
     const ModelBext p = *GetBext(&xp, i);
@@ -203,7 +203,7 @@ void DumpBody(const DumpArrays& a, const DumpFilter& f, int32_t i, const ModelBo
   ModelBext* xp = nullptr;
   const ModelBext x = i <= a.nBext ? *a.bext(&xp, i) : ModelBext{};
   PutItem(56, "");
-  ReportLine head;
+  DumpReportLine head;
   head.Add(57, "d", i);
   if (level > 1) {
     if (b.type == m3d::kTypeShadow) {
@@ -280,7 +280,7 @@ void DumpMaterial(int32_t i, int16_t level) {
   char name[32] = {};
   m3d::GetUMatName(static_cast<int16_t>(i), name);
   name[31] = 0;
-  ReportLine line;
+  DumpReportLine line;
   line.Add(102, "dddds", i, static_cast<int32_t>(m.red), static_cast<int32_t>(m.green),
            static_cast<int32_t>(m.blue), name);
   if (level > 2) line.Add(103, "d", static_cast<int32_t>(m.genfrom));
@@ -324,7 +324,7 @@ void ReportArrayCounts(bool extended) {
   const int32_t nUPgon = m3d::GetUPgonNum(), nUEdge = m3d::GetUEdgeNum(), nHEdge = m3d::GetHEdgeNum();
   const int32_t nUVert = m3d::GetUVertNum(), nHVert = m3d::GetHVertNum();
   const int32_t bodies = GetBodyNum();
-  ReportLine line;
+  DumpReportLine line;
   line.Add(3, "ddd", bodies, Bytes(bodies, kBodyBytes), Bytes(bodies, kBextBytes));
   if (extended) line.Add(112, "d", Bytes(bodies, kUBodyBytes));
   line.Put();
@@ -403,7 +403,7 @@ void DumpModel3D(const DumpFilter* filter, int16_t level) {
     double limits[6];
     m3d::GetModelLimits(limits);
     for (int k = 0; k < 2; ++k) {
-      ReportLine line;
+      DumpReportLine line;
       line.Add(static_cast<int16_t>(45 + k), "ggg", box[3 * k], box[3 * k + 1], box[3 * k + 2]);
       if (current) line.Add(47, "ggg", limits[3 * k], limits[3 * k + 1], limits[3 * k + 2]);
       line.Put();
@@ -460,7 +460,7 @@ void DumpCpols(tb::Handle cpols) {
       PutItem(110, "");
       return;
     }
-    ReportLine line;
+    DumpReportLine line;
     line.Add(108, "dd", c, length > 0 ? value(at + 1) + 1 : 0);
     for (int32_t k = 1; k < length; ++k) {
       if (line.Size() > kWrapAt) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/fail_code.h"
 #include "geom/model_polygons.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/gen_items.h"
@@ -141,16 +142,14 @@ int16_t AddMovedVect(BodyBuildState* st, const Transf* tr, V3 n) {
 
 }  // namespace gen_items
 
-using namespace gen_items;
-
 int16_t MakeLin(int16_t, int16_t pen, int16_t, double x1, double y1, double z1, double x2, double y2, double z2,
                 const Transf* tr, BodyBuildState* st) {
-  if (BeginItems(st, false, 2, 0, 1, 0, 0) != 0) return kFail;
-  const V3 pts[2] = {{x1, y1, z1}, {x2, y2, z2}};
-  int32_t v = AddPoints(st, pts, 2, tr);
+  if (gen_items::BeginItems(st, false, 2, 0, 1, 0, 0) != 0) return kFail;
+  const gen_items::V3 pts[2] = {{x1, y1, z1}, {x2, y2, z2}};
+  int32_t v = gen_items::AddPoints(st, pts, 2, tr);
   if (v < 0) return kFail;
   if (AddStateEdge(pen, v, v + 1, -1, -1, 0, st) < 0) return kFail;
-  EndItems(st, 8300, pen, 0, false);
+  gen_items::EndItems(st, 8300, pen, 0, false);
   return 0;
 }
 
@@ -160,29 +159,31 @@ int16_t MakeBlock(int16_t, int16_t pen, int16_t material, double a, double b, do
   const int degenerate = (da ? 1 : 0) + (db ? 1 : 0) + (dc ? 1 : 0);
   if (degenerate == 3) return kFail;
   if (degenerate == 2) {
-    if (BeginItems(st, false, 2, 0, 1, 0, 0) != 0) return kFail;
-    const V3 pts[2] = {{0, 0, 0}, {a, b, c}};
-    int32_t v = AddPoints(st, pts, 2, tr);
+    if (gen_items::BeginItems(st, false, 2, 0, 1, 0, 0) != 0) return kFail;
+    const gen_items::V3 pts[2] = {{0, 0, 0}, {a, b, c}};
+    int32_t v = gen_items::AddPoints(st, pts, 2, tr);
     if (v < 0 || AddStateEdge(pen, v, v + 1, -1, -1, 0, st) < 0) return kFail;
-    EndItems(st, 8100, pen, 0, false);
+    gen_items::EndItems(st, 8100, pen, 0, false);
     return 0;
   }
   const bool box = degenerate == 0;
-  if (BeginItems(st, box, box ? 12 : 8, box ? 3 : 1, box ? 12 : 4, box ? 24 : 4, box ? 6 : 1) != 0) return kFail;
+  if (gen_items::BeginItems(st, box, box ? 12 : 8, box ? 3 : 1, box ? 12 : 4, box ? 24 : 4, box ? 6 : 1) != 0)
+    return kFail;
   const bool polys = st->modelKind != 0;
   int16_t mat = 0;
   if (polys && ResolveMaterial(pen, material, &mat) != 0) {
     st->status |= kBodyAddFailed;
     return kFail;
   }
-  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
-  const int32_t n0 = Count(st->vectFirst, st->vectLast);
+  const int32_t e0 = gen_items::Count(st->edgeFirst, st->edgeLast), p0 = gen_items::Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = gen_items::Count(st->vectFirst, st->vectLast);
   const int32_t pgonsBefore = p0;
   auto pg = [&](int32_t p) { return polys ? p0 + p : -1; };
   int32_t v = 0;
   if (box) {
-    const V3 pts[8] = {{0, 0, 0}, {a, 0, 0}, {a, b, 0}, {0, b, 0}, {0, 0, c}, {a, 0, c}, {a, b, c}, {0, b, c}};
-    if ((v = AddPoints(st, pts, 8, tr)) < 0) return kFail;
+    const gen_items::V3 pts[8] = {{0, 0, 0}, {a, 0, 0}, {a, b, 0}, {0, b, 0},
+                                  {0, 0, c}, {a, 0, c}, {a, b, c}, {0, b, c}};
+    if ((v = gen_items::AddPoints(st, pts, 8, tr)) < 0) return kFail;
     if (st->coorKind == 0) {
       st->coorKind = 2;
       st->coorRef[0] = v + 1;
@@ -194,7 +195,7 @@ int16_t MakeBlock(int16_t, int16_t pen, int16_t material, double a, double b, do
     }
     if (polys) {
       for (int k = 0; k < 3; k++) {
-        V3 n = AxisNormal(tr, k);
+        gen_items::V3 n = gen_items::AxisNormal(tr, k);
         if (AddStateVect(st, n.x, n.y, n.z) < 0) return kFail;
       }
     }
@@ -218,7 +219,7 @@ int16_t MakeBlock(int16_t, int16_t pen, int16_t material, double a, double b, do
     }
   } else {
     // One face in the plane of the two sizes that are not degenerate.
-    V3 pts[4] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    gen_items::V3 pts[4] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     int axis = 0;  // the axis of the face normal
     double sign = 1;
     if (da) {
@@ -231,7 +232,7 @@ int16_t MakeBlock(int16_t, int16_t pen, int16_t material, double a, double b, do
       pts[1] = {a, 0, 0}, pts[2] = {a, 0, c}, pts[3] = {0, 0, c};
       axis = 1, sign = 1;
     }
-    if ((v = AddPoints(st, pts, 4, tr)) < 0) return kFail;
+    if ((v = gen_items::AddPoints(st, pts, 4, tr)) < 0) return kFail;
     if (st->coorKind == 0) {
       st->coorKind = 1;
       st->coorRef[0] = v + 1;
@@ -242,7 +243,7 @@ int16_t MakeBlock(int16_t, int16_t pen, int16_t material, double a, double b, do
       st->coorKind = 99;
     }
     if (polys) {
-      V3 n = AxisNormal(tr, axis);
+      gen_items::V3 n = gen_items::AxisNormal(tr, axis);
       if (AddStateVect(st, sign * n.x, sign * n.y, sign * n.z) < 0) return kFail;
     }
     for (int i = 0; i < 4; i++) {
@@ -253,8 +254,8 @@ int16_t MakeBlock(int16_t, int16_t pen, int16_t material, double a, double b, do
       if (AddStatePgon(st, mat, 0, n0 + 1, 4, refs, 0, nullptr) != 0) return kFail;
     }
   }
-  FlipIfMirrored(st, tr, pgonsBefore);
-  EndItems(st, box ? 100 : 8700, pen, mat, box);
+  gen_items::FlipIfMirrored(st, tr, pgonsBefore);
+  gen_items::EndItems(st, box ? 100 : 8700, pen, mat, box);
   return 0;
 }
 
@@ -262,17 +263,17 @@ int16_t MakeRect(int16_t, int16_t pen, int16_t material, int16_t, double a, doub
                  double leftInset, double rightInset, const Transf* tr, BodyBuildState* st) {
   const bool left = rectFlag != 0 && std::fabs(leftInset) > 0.00001;
   const bool right = rectFlag != 0 && std::fabs(rightInset) > 0.00001;
-  if (BeginItems(st, false, 8, 1, 6, 4, 1) != 0) return kFail;
+  if (gen_items::BeginItems(st, false, 8, 1, 6, 4, 1) != 0) return kFail;
   int16_t mat = 0;
-  if (MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  if (gen_items::MaterialOf(st, pen, material, &mat) != 0) return kFail;
   const bool polys = st->modelKind != 0;
-  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
-  const int32_t n0 = Count(st->vectFirst, st->vectLast);
-  V3 pts[8] = {{0, 0, 0}, {a, 0, 0}, {a, b, 0}, {0, b, 0}};
+  const int32_t e0 = gen_items::Count(st->edgeFirst, st->edgeLast), p0 = gen_items::Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = gen_items::Count(st->vectFirst, st->vectLast);
+  gen_items::V3 pts[8] = {{0, 0, 0}, {a, 0, 0}, {a, b, 0}, {0, b, 0}};
   int32_t np = 4;
   if (left) pts[np++] = {leftInset, 0, 0}, pts[np++] = {leftInset, b, 0};
   if (right) pts[np++] = {a - rightInset, 0, 0}, pts[np++] = {a - rightInset, b, 0};
-  const int32_t v = AddPoints(st, pts, np, tr);
+  const int32_t v = gen_items::AddPoints(st, pts, np, tr);
   if (v < 0) return kFail;
   if (st->coorKind == 0) {
     st->coorKind = 1;
@@ -283,7 +284,7 @@ int16_t MakeRect(int16_t, int16_t pen, int16_t material, int16_t, double a, doub
   } else {
     st->coorKind = 99;
   }
-  if (polys && AddMovedVect(st, tr, V3{0, 0, 1}) != 0) return kFail;
+  if (polys && gen_items::AddMovedVect(st, tr, gen_items::V3{0, 0, 1}) != 0) return kFail;
   const int32_t pg = polys ? p0 : -1;
   const uint16_t side = rectFlag != 0 ? 1 : 0;
   const uint16_t status[4] = {side, static_cast<uint16_t>(right ? 1 : 0), side, static_cast<uint16_t>(left ? 1 : 0)};
@@ -297,71 +298,75 @@ int16_t MakeRect(int16_t, int16_t pen, int16_t material, int16_t, double a, doub
     const int32_t refs[4] = {e0 + 1, e0 + 2, e0 + 3, e0 + 4};
     if (AddStatePgon(st, mat, 0, n0 + 1, 4, refs, 0, nullptr) != 0) return kFail;
   }
-  FlipIfMirrored(st, tr, p0);
-  EndItems(st, 8700, pen, mat, false);
+  gen_items::FlipIfMirrored(st, tr, p0);
+  gen_items::EndItems(st, 8700, pen, mat, false);
   return 0;
 }
 
 int16_t MakeCircle3D(int16_t, int16_t pen, int16_t material, int16_t, int32_t, double r, int16_t segments,
                      const Transf* tr, BodyBuildState* st) {
   const int32_t n = segments;
-  if (n <= 0 || n > kMaxSegments) return kFail;
-  if (BeginItems(st, false, n + 3, 1, n, n, 1) != 0) return kFail;
+  if (n <= 0 || n > gen_items::kMaxSegments) return kFail;
+  if (gen_items::BeginItems(st, false, n + 3, 1, n, n, 1) != 0) return kFail;
   int16_t mat = 0;
-  if (MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  if (gen_items::MaterialOf(st, pen, material, &mat) != 0) return kFail;
   const bool polys = st->modelKind != 0;
-  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
-  const int32_t n0 = Count(st->vectFirst, st->vectLast);
-  const int32_t v = AddRingPoints(st, r, n, tr);
+  const int32_t e0 = gen_items::Count(st->edgeFirst, st->edgeLast), p0 = gen_items::Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = gen_items::Count(st->vectFirst, st->vectLast);
+  const int32_t v = gen_items::AddRingPoints(st, r, n, tr);
   if (v < 0) return kFail;
-  const V3 coor[3] = {{-r, -r, 0}, {-r, r, 0}, {r, -r, 0}};
-  if (AddCoorPoints(st, 1, coor, 3, tr) != 0) return kFail;
-  if (polys && AddMovedVect(st, tr, V3{0, 0, 1}) != 0) return kFail;
+  const gen_items::V3 coor[3] = {{-r, -r, 0}, {-r, r, 0}, {r, -r, 0}};
+  if (gen_items::AddCoorPoints(st, 1, coor, 3, tr) != 0) return kFail;
+  if (polys && gen_items::AddMovedVect(st, tr, gen_items::V3{0, 0, 1}) != 0) return kFail;
   for (int32_t i = 0; i < n; i++) {
-    if (AddStateEdge(pen, v + i, v + (i + 1) % n, polys ? p0 : -1, -1, CurveStatus(i, n), st) < 0) return kFail;
+    if (AddStateEdge(pen, v + i, v + (i + 1) % n, polys ? p0 : -1, -1, gen_items::CurveStatus(i, n), st) < 0)
+      return kFail;
   }
   if (polys) {
     std::vector<int32_t> refs(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; i++) refs[i] = e0 + i + 1;
     if (AddStatePgon(st, mat, 0, n0 + 1, n, refs.data(), 0, nullptr) != 0) return kFail;
   }
-  FlipIfMirrored(st, tr, p0);
-  EndItems(st, static_cast<int16_t>(n + 8600), pen, mat, false);
+  gen_items::FlipIfMirrored(st, tr, p0);
+  gen_items::EndItems(st, static_cast<int16_t>(n + 8600), pen, mat, false);
   return 0;
 }
 
 int16_t MakeArc(int16_t mode, int16_t pen, int16_t material, int16_t lineType, int32_t, double cx, double cy,
                 double r, double start, double end, int16_t segments, const Transf* tr, BodyBuildState* st) {
-  if (segments <= 0 || segments > kMaxSegments || !std::isfinite(start) || !std::isfinite(end)) return kFail;
+  if (segments <= 0 || segments > gen_items::kMaxSegments || !std::isfinite(start) || !std::isfinite(end)) return kFail;
   // The end is raised by whole turns until it is not below the start (at most one step past a turn).
   if (end < start) end += std::ceil((start - end) / (2 * M_PI)) * 2 * M_PI;
   const double sweep = end - start;
   if (sweep > 6.283175307179587) {
     Transf moved{};
-    return MakeCircle3D(mode, pen, material, lineType, 0, r, segments, ShiftedTransf(tr, cx, cy, &moved), st);
+    return MakeCircle3D(mode, pen, material, lineType, 0, r, segments, gen_items::ShiftedTransf(tr, cx, cy, &moved),
+                        st);
   }
   int32_t count = static_cast<int32_t>(std::floor(segments * sweep / (2 * M_PI) + 0.5));
   if (count < 1) count = 1;
-  if (BeginItems(st, false, count + 5, 1, count + 2, count + 2, 1) != 0) return kFail;
+  if (gen_items::BeginItems(st, false, count + 5, 1, count + 2, count + 2, 1) != 0) return kFail;
   int16_t mat = 0;
-  if (MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  if (gen_items::MaterialOf(st, pen, material, &mat) != 0) return kFail;
   const bool polys = st->modelKind != 0;
-  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
-  const int32_t n0 = Count(st->vectFirst, st->vectLast);
+  const int32_t e0 = gen_items::Count(st->edgeFirst, st->edgeLast), p0 = gen_items::Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = gen_items::Count(st->vectFirst, st->vectLast);
   int32_t v = -1;
   for (int32_t i = 0; i <= count + 1; i++) {
     const double t = start + sweep * i / count;
-    const V3 p = i <= count ? V3{cx + r * std::cos(t), cy + r * std::sin(t), 0} : V3{cx, cy, 0};
-    const int32_t k = AddPoints(st, &p, 1, tr);
+    const gen_items::V3 p =
+        i <= count ? gen_items::V3{cx + r * std::cos(t), cy + r * std::sin(t), 0} : gen_items::V3{cx, cy, 0};
+    const int32_t k = gen_items::AddPoints(st, &p, 1, tr);
     if (k < 0) return kFail;
     if (i == 0) v = k;
   }
   const int32_t centre = v + count + 1;
-  const V3 coor[3] = {{cx - r, cy - r, 0}, {cx + r, cy - r, 0}, {cx - r, cy + r, 0}};
-  if (AddCoorPoints(st, 1, coor, 3, tr) != 0) return kFail;
-  if (polys && AddMovedVect(st, tr, V3{0, 0, 1}) != 0) return kFail;
+  const gen_items::V3 coor[3] = {{cx - r, cy - r, 0}, {cx + r, cy - r, 0}, {cx - r, cy + r, 0}};
+  if (gen_items::AddCoorPoints(st, 1, coor, 3, tr) != 0) return kFail;
+  if (polys && gen_items::AddMovedVect(st, tr, gen_items::V3{0, 0, 1}) != 0) return kFail;
   for (int32_t i = 0; i < count; i++) {
-    if (AddStateEdge(pen, v + i, v + i + 1, polys ? p0 : -1, -1, CurveStatus(i, count), st) < 0) return kFail;
+    if (AddStateEdge(pen, v + i, v + i + 1, polys ? p0 : -1, -1, gen_items::CurveStatus(i, count), st) < 0)
+      return kFail;
   }
   if (polys) {
     if (AddStateEdge(pen, v + count, centre, p0, -1, 0, st) < 0) return kFail;
@@ -370,42 +375,42 @@ int16_t MakeArc(int16_t mode, int16_t pen, int16_t material, int16_t lineType, i
     for (int32_t i = 0; i < count + 2; i++) refs[i] = e0 + i + 1;
     if (AddStatePgon(st, mat, 0, n0 + 1, count + 2, refs.data(), 0, nullptr) != 0) return kFail;
   }
-  FlipIfMirrored(st, tr, p0);
-  EndItems(st, static_cast<int16_t>(segments + 8500), pen, mat, false);
+  gen_items::FlipIfMirrored(st, tr, p0);
+  gen_items::EndItems(st, static_cast<int16_t>(segments + 8500), pen, mat, false);
   return 0;
 }
 
 int16_t MakeCylind(int16_t mode, int16_t pen, int16_t material, double h, double r, int16_t segments,
                    const Transf* tr, BodyBuildState* st) {
   const int32_t n = segments;
-  if (n <= 0 || n > kMaxSegments) return kFail;
+  if (n <= 0 || n > gen_items::kMaxSegments) return kFail;
   st->newBodyReq = 1;
   st->nextSolid = 1;
   if (FlushBody3D(st, 0) < 0) return kFail;
   if (!(std::fabs(h) >= 0.00001)) return MakeCircle3D(mode, pen, material, 0, 0, r, segments, tr, st);
-  if (BeginItems(st, true, 2 * n + 4, n + 1, 3 * n, 6 * n, n + 2) != 0) return kFail;
+  if (gen_items::BeginItems(st, true, 2 * n + 4, n + 1, 3 * n, 6 * n, n + 2) != 0) return kFail;
   int16_t mat = 0;
-  if (MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  if (gen_items::MaterialOf(st, pen, material, &mat) != 0) return kFail;
   const bool polys = st->modelKind != 0;
-  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
-  const int32_t n0 = Count(st->vectFirst, st->vectLast);
+  const int32_t e0 = gen_items::Count(st->edgeFirst, st->edgeLast), p0 = gen_items::Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = gen_items::Count(st->vectFirst, st->vectLast);
   const double lo = std::fmin(0, h), hi = std::fmax(0, h);
   int32_t v = -1;
   for (int32_t i = 0; i < n; i++) {
     const double t = 2 * M_PI * i / n;
-    const V3 p[2] = {{r * std::cos(t), r * std::sin(t), lo}, {r * std::cos(t), r * std::sin(t), hi}};
-    const int32_t k = AddPoints(st, p, 2, tr);
+    const gen_items::V3 p[2] = {{r * std::cos(t), r * std::sin(t), lo}, {r * std::cos(t), r * std::sin(t), hi}};
+    const int32_t k = gen_items::AddPoints(st, p, 2, tr);
     if (k < 0) return kFail;
     if (i == 0) v = k;
   }
-  const V3 coor[4] = {{0, 0, 0}, {r, 0, 0}, {0, r, 0}, {0, 0, h}};
-  if (AddCoorPoints(st, 3, coor, 4, tr) != 0) return kFail;
+  const gen_items::V3 coor[4] = {{0, 0, 0}, {r, 0, 0}, {0, r, 0}, {0, 0, h}};
+  if (gen_items::AddCoorPoints(st, 3, coor, 4, tr) != 0) return kFail;
   const int32_t m = n % 2 == 0 ? n / 2 : n;
   if (polys) {
-    if (AddMovedVect(st, tr, V3{0, 0, 1}) != 0) return kFail;
+    if (gen_items::AddMovedVect(st, tr, gen_items::V3{0, 0, 1}) != 0) return kFail;
     for (int32_t i = 0; i < m; i++) {
       const double t = (i - 0.5) * 2 * M_PI / n;
-      if (AddMovedVect(st, tr, V3{std::cos(t), std::sin(t), 0}) != 0) return kFail;
+      if (gen_items::AddMovedVect(st, tr, gen_items::V3{std::cos(t), std::sin(t), 0}) != 0) return kFail;
     }
   }
   auto bottom = [&](int32_t i) { return v + 2 * ((i + n) % n); };
@@ -416,10 +421,11 @@ int16_t MakeCylind(int16_t mode, int16_t pen, int16_t material, double h, double
   auto ringT = [&](int32_t i) { return e0 + 1 + n + i; };
   auto vert = [&](int32_t i) { return e0 + 1 + 2 * n + (i + n) % n; };
   for (int32_t i = 0; i < n; i++) {
-    if (AddStateEdge(pen, bottom(i - 1), bottom(i), pg(0), side(i), CurveStatus(i, n), st) < 0) return kFail;
+    if (AddStateEdge(pen, bottom(i - 1), bottom(i), pg(0), side(i), gen_items::CurveStatus(i, n), st) < 0) return kFail;
   }
   for (int32_t i = 0; i < n; i++) {
-    if (AddStateEdge(pen, bottom(i - 1) + 1, bottom(i) + 1, pg(1), side(i), CurveStatus(i, n), st) < 0) return kFail;
+    if (AddStateEdge(pen, bottom(i - 1) + 1, bottom(i) + 1, pg(1), side(i), gen_items::CurveStatus(i, n), st) < 0)
+      return kFail;
   }
   for (int32_t i = 0; i < n; i++) {
     const uint16_t s = static_cast<uint16_t>(i == 0 ? 6 : i == n - 1 ? 10 : 2);
@@ -437,9 +443,9 @@ int16_t MakeCylind(int16_t mode, int16_t pen, int16_t material, double h, double
       if (AddStatePgon(st, mat, 0, normal, 4, quad, 2, nullptr) != 0) return kFail;
     }
   }
-  FlipIfMirrored(st, tr, p0);
+  gen_items::FlipIfMirrored(st, tr, p0);
   st->status |= kBodyHasFlag2;
-  EndItems(st, static_cast<int16_t>(n + 200), pen, mat, true);
+  gen_items::EndItems(st, static_cast<int16_t>(n + 200), pen, mat, true);
   return 0;
 }
 
@@ -448,23 +454,23 @@ namespace {
 constexpr double kFaceTiny = 0.00001;
 constexpr int16_t kFaceBodyType = 30900;
 
-V3 Sub(const Coord3D& a, const Coord3D& b) { return V3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+gen_items::V3 Sub(const Coord3D& a, const Coord3D& b) { return gen_items::V3{a.x - b.x, a.y - b.y, a.z - b.z}; }
 bool Finite(const Coord3D* p, int n) {
   for (int i = 0; i < n; ++i) {
     if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y) || !std::isfinite(p[i].z)) return false;
   }
   return true;
 }
-double Len(V3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double Len(gen_items::V3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+double Dot(gen_items::V3 a, gen_items::V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 uint16_t Hidden(uint16_t bits, int i) { return static_cast<uint16_t>((bits >> i) & 1u); }
 
 // The face's corners as body vertices (moved by tr) with a texture system on the first three (or 99
 // when the body has one); the 0-based number of the first, or -1111.
 int32_t AddFaceCorners(BodyBuildState* st, const Coord3D* p, int32_t n, const Transf* tr) {
-  V3 pts[4];
-  for (int32_t i = 0; i < n; ++i) pts[i] = V3{p[i].x, p[i].y, p[i].z};
-  const int32_t v = AddPoints(st, pts, n, tr);
+  gen_items::V3 pts[4];
+  for (int32_t i = 0; i < n; ++i) pts[i] = gen_items::V3{p[i].x, p[i].y, p[i].z};
+  const int32_t v = gen_items::AddPoints(st, pts, n, tr);
   if (v < 0) return kFail;
   if (st->coorKind == 0) {
     st->coorKind = 1;
@@ -478,11 +484,11 @@ int32_t AddFaceCorners(BodyBuildState* st, const Coord3D* p, int32_t n, const Tr
 // A triangle on body vertices a, b, c (0-based) whose three edges are added with the given statuses;
 // no polygon when normal is false.
 int16_t AddFaceTriangle(BodyBuildState* st, int16_t pen, int16_t mat, int32_t a, int32_t b, int32_t c,
-                        const uint16_t status[3], const Transf* tr, V3 normal, bool withPgon) {
+                        const uint16_t status[3], const Transf* tr, gen_items::V3 normal, bool withPgon) {
   const bool polys = st->modelKind != 0 && withPgon;
-  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
-  const int32_t n0 = Count(st->vectFirst, st->vectLast);
-  if (polys && AddMovedVect(st, tr, normal) != 0) return kFail;
+  const int32_t e0 = gen_items::Count(st->edgeFirst, st->edgeLast), p0 = gen_items::Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = gen_items::Count(st->vectFirst, st->vectLast);
+  if (polys && gen_items::AddMovedVect(st, tr, normal) != 0) return kFail;
   const int32_t corner[4] = {a, b, c, a};
   for (int i = 0; i < 3; ++i) {
     if (AddStateEdge(pen, corner[i], corner[i + 1], polys ? p0 : -1, -1, status[i], st) < 0) return kFail;
@@ -499,19 +505,19 @@ int16_t AddFaceTriangle(BodyBuildState* st, int16_t pen, int16_t mat, int32_t a,
 int16_t MakeTriFace(int16_t, int16_t pen, int16_t material, const Coord3D p[3], uint16_t hidden, const Transf* tr,
                     BodyBuildState* st) {
   if (p == nullptr || !Finite(p, 3)) return kFail;
-  const V3 s1 = Sub(p[1], p[0]), s2 = Sub(p[2], p[1]), s3 = Sub(p[0], p[2]);
+  const gen_items::V3 s1 = Sub(p[1], p[0]), s2 = Sub(p[2], p[1]), s3 = Sub(p[0], p[2]);
   if (Len(s1) < kFaceTiny || Len(s2) < kFaceTiny || Len(s3) < kFaceTiny) return 0;
-  if (BeginItems(st, false, 3, 1, 3, 3, 1) != 0) return kFail;
+  if (gen_items::BeginItems(st, false, 3, 1, 3, 3, 1) != 0) return kFail;
   int16_t mat = 0;
-  if (MaterialOf(st, pen, material, &mat) != 0) return kFail;
-  const int32_t p0 = Count(st->pgonFirst, st->pgonLast);
+  if (gen_items::MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  const int32_t p0 = gen_items::Count(st->pgonFirst, st->pgonLast);
   const int32_t v = AddFaceCorners(st, p, 3, tr);
   if (v < 0) return kFail;
-  const V3 normal = Cross(s1, s2);
+  const gen_items::V3 normal = gen_items::Cross(s1, s2);
   const uint16_t status[3] = {Hidden(hidden, 0), Hidden(hidden, 1), Hidden(hidden, 2)};
   if (AddFaceTriangle(st, pen, mat, v, v + 1, v + 2, status, tr, normal, Len(normal) > kFaceTiny) != 0) return kFail;
-  FlipIfMirrored(st, tr, p0);
-  EndItems(st, kFaceBodyType, pen, mat, false);
+  gen_items::FlipIfMirrored(st, tr, p0);
+  gen_items::EndItems(st, kFaceBodyType, pen, mat, false);
   return 0;
 }
 
@@ -521,22 +527,22 @@ int16_t MakeQuadFace(int16_t mode, int16_t pen, int16_t material, const Coord3D 
   st->newBodyReq = 1;
   st->nextSolid = 0;
   if (FlushBody3D(st, 0) < 0) return kFail;
-  const V3 d2 = Sub(p[1], p[0]), d3 = Sub(p[2], p[0]), d4 = Sub(p[3], p[0]);
+  const gen_items::V3 d2 = Sub(p[1], p[0]), d3 = Sub(p[2], p[0]), d4 = Sub(p[3], p[0]);
   if (Len(d2) < kFaceTiny || Len(d3) < kFaceTiny || Len(d4) < kFaceTiny) return 0;
   if (Len(Sub(p[3], p[2])) < kFaceTiny) return MakeTriFace(mode, pen, material, p, hidden, tr, st);
-  const V3 normal = Cross(d2, d3);
+  const gen_items::V3 normal = gen_items::Cross(d2, d3);
   const double nl = Len(normal);
   const bool whole = keepWhole || (nl > 0 && std::fabs(Dot(normal, d4)) / nl < kFaceTiny);
-  if (BeginItems(st, false, 4, 2, 5, 6, 2) != 0) return kFail;
+  if (gen_items::BeginItems(st, false, 4, 2, 5, 6, 2) != 0) return kFail;
   int16_t mat = 0;
-  if (MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  if (gen_items::MaterialOf(st, pen, material, &mat) != 0) return kFail;
   const bool polys = st->modelKind != 0;
-  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
-  const int32_t n0 = Count(st->vectFirst, st->vectLast);
+  const int32_t e0 = gen_items::Count(st->edgeFirst, st->edgeLast), p0 = gen_items::Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = gen_items::Count(st->vectFirst, st->vectLast);
   const int32_t v = AddFaceCorners(st, p, 4, tr);
   if (v < 0) return kFail;
   if (whole) {
-    if (polys && AddMovedVect(st, tr, normal) != 0) return kFail;
+    if (polys && gen_items::AddMovedVect(st, tr, normal) != 0) return kFail;
     for (int i = 0; i < 4; ++i) {
       if (AddStateEdge(pen, v + i, v + (i + 1) % 4, polys ? p0 : -1, -1, Hidden(hidden, i), st) < 0) return kFail;
     }
@@ -551,10 +557,11 @@ int16_t MakeQuadFace(int16_t mode, int16_t pen, int16_t material, const Coord3D 
     const uint16_t first[3] = {Hidden(hidden, 0), Hidden(hidden, 1), 3};
     if (AddFaceTriangle(st, pen, mat, v, v + 1, v + 2, first, tr, normal, true) != 0) return kFail;
     const int32_t diagonal = e0 + 3;
-    const int32_t e1 = Count(st->edgeFirst, st->edgeLast), p1 = Count(st->pgonFirst, st->pgonLast);
-    const int32_t n1 = Count(st->vectFirst, st->vectLast);
-    const V3 second = Cross(d3, d4);
-    if (polys && AddMovedVect(st, tr, second) != 0) return kFail;
+    const int32_t e1 = gen_items::Count(st->edgeFirst, st->edgeLast),
+                  p1 = gen_items::Count(st->pgonFirst, st->pgonLast);
+    const int32_t n1 = gen_items::Count(st->vectFirst, st->vectLast);
+    const gen_items::V3 second = gen_items::Cross(d3, d4);
+    if (polys && gen_items::AddMovedVect(st, tr, second) != 0) return kFail;
     if (AddStateEdge(pen, v + 2, v + 3, polys ? p1 : -1, -1, Hidden(hidden, 2), st) < 0) return kFail;
     if (AddStateEdge(pen, v + 3, v, polys ? p1 : -1, -1, Hidden(hidden, 3), st) < 0) return kFail;
     if (polys) {
@@ -566,52 +573,54 @@ int16_t MakeQuadFace(int16_t mode, int16_t pen, int16_t material, const Coord3D 
     }
     st->status |= kBodyHasFlag2;
   }
-  FlipIfMirrored(st, tr, p0);
-  EndItems(st, kFaceBodyType, pen, mat, false);
+  gen_items::FlipIfMirrored(st, tr, p0);
+  gen_items::EndItems(st, kFaceBodyType, pen, mat, false);
   return 0;
 }
 
 int16_t MakeThickArc(int16_t, int16_t pen, int16_t material, double cx, double cy, double h, double r, double start,
                      double end, int16_t segments, const Transf* tr, BodyBuildState* st) {
-  if (segments <= 0 || segments > kMaxSegments || !std::isfinite(start) || !std::isfinite(end) ||
+  if (segments <= 0 || segments > gen_items::kMaxSegments || !std::isfinite(start) || !std::isfinite(end) ||
       !std::isfinite(cx + cy + h + r)) {
     return kFail;
   }
   if (end < start) end += std::ceil((start - end) / (2 * M_PI)) * 2 * M_PI;
   const double sweep = end - start;
   const double count = std::floor(segments * sweep / (2 * M_PI) + 0.5);
-  if (!(count <= kMaxSegments)) return kFail;
+  if (!(count <= gen_items::kMaxSegments)) return kFail;
   const int32_t n = std::max<int32_t>(1, static_cast<int32_t>(count));
-  if (BeginItems(st, false, 2 * n + 8, n + 3, 3 * n + 6, 6 * n + 12, n + 4) != 0) return kFail;
+  if (gen_items::BeginItems(st, false, 2 * n + 8, n + 3, 3 * n + 6, 6 * n + 12, n + 4) != 0) return kFail;
   int16_t mat = 0;
-  if (MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  if (gen_items::MaterialOf(st, pen, material, &mat) != 0) return kFail;
   const bool polys = st->modelKind != 0, solid = st->modelKind == 2;
-  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
-  const int32_t n0 = Count(st->vectFirst, st->vectLast);
+  const int32_t e0 = gen_items::Count(st->edgeFirst, st->edgeLast), p0 = gen_items::Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = gen_items::Count(st->vectFirst, st->vectLast);
   const double lo = std::min(0.0, h), hi = std::max(0.0, h);
   // Vertex pairs along the arc: bottom 2i, top 2i + 1.
-  std::vector<V3> pts;
+  std::vector<gen_items::V3> pts;
   for (int32_t i = 0; i <= n; ++i) {
     const double a = start + sweep * i / n;
-    pts.push_back(V3{cx + r * std::cos(a), cy + r * std::sin(a), lo});
-    pts.push_back(V3{cx + r * std::cos(a), cy + r * std::sin(a), hi});
+    pts.push_back(gen_items::V3{cx + r * std::cos(a), cy + r * std::sin(a), lo});
+    pts.push_back(gen_items::V3{cx + r * std::cos(a), cy + r * std::sin(a), hi});
   }
-  if (solid) pts.push_back(V3{cx, cy, lo}), pts.push_back(V3{cx, cy, hi});
-  const int32_t v = AddPoints(st, pts.data(), static_cast<int32_t>(pts.size()), tr);
+  if (solid) pts.push_back(gen_items::V3{cx, cy, lo}), pts.push_back(gen_items::V3{cx, cy, hi});
+  const int32_t v = gen_items::AddPoints(st, pts.data(), static_cast<int32_t>(pts.size()), tr);
   if (v < 0) return kFail;
   const double mid = start + sweep / 2;
-  const V3 coor[4] = {{cx, cy, 0}, {cx, cy, h}, {cx + r * std::cos(start), cy + r * std::sin(start), 0},
-                      {cx + r * std::cos(mid), cy + r * std::sin(mid), 0}};
-  if (AddCoorPoints(st, 23, coor, 4, tr) != 0) return kFail;
+  const gen_items::V3 coor[4] = {{cx, cy, 0},
+                                 {cx, cy, h},
+                                 {cx + r * std::cos(start), cy + r * std::sin(start), 0},
+                                 {cx + r * std::cos(mid), cy + r * std::sin(mid), 0}};
+  if (gen_items::AddCoorPoints(st, 23, coor, 4, tr) != 0) return kFail;
   // Normals: one per side segment, then (solid) the start and end faces and the top.
   if (polys) {
     for (int32_t i = 0; i < n; ++i) {
       const double m = start + sweep * (i + 0.5) / n;
-      if (AddMovedVect(st, tr, V3{std::cos(m), std::sin(m), 0}) != 0) return kFail;
+      if (gen_items::AddMovedVect(st, tr, gen_items::V3{std::cos(m), std::sin(m), 0}) != 0) return kFail;
     }
-    if (solid && (AddMovedVect(st, tr, V3{std::sin(start), -std::cos(start), 0}) != 0 ||
-                  AddMovedVect(st, tr, V3{-std::sin(end), std::cos(end), 0}) != 0 ||
-                  AddMovedVect(st, tr, V3{0, 0, 1}) != 0)) {
+    if (solid && (gen_items::AddMovedVect(st, tr, gen_items::V3{std::sin(start), -std::cos(start), 0}) != 0 ||
+                  gen_items::AddMovedVect(st, tr, gen_items::V3{-std::sin(end), std::cos(end), 0}) != 0 ||
+                  gen_items::AddMovedVect(st, tr, gen_items::V3{0, 0, 1}) != 0)) {
       return kFail;
     }
   }
@@ -622,10 +631,10 @@ int16_t MakeThickArc(int16_t, int16_t pen, int16_t material, double cx, double c
   // Edge numbers (1-based within the body): bottom arc e0 + 1 .. e0 + n, top arc e0 + n + 1 .. e0 + 2n,
   // verticals e0 + 2n + 1 .. e0 + 3n + 1.
   for (int32_t i = 0; i < n; ++i) {
-    if (edge(2 * i, 2 * i + 2, CurveStatus(i, n)) != 0) return kFail;
+    if (edge(2 * i, 2 * i + 2, gen_items::CurveStatus(i, n)) != 0) return kFail;
   }
   for (int32_t i = 0; i < n; ++i) {
-    if (edge(2 * i + 1, 2 * i + 3, CurveStatus(i, n)) != 0) return kFail;
+    if (edge(2 * i + 1, 2 * i + 3, gen_items::CurveStatus(i, n)) != 0) return kFail;
   }
   for (int32_t i = 0; i <= n; ++i) {
     if (edge(2 * i, 2 * i + 1, i == 0 || i == n ? 0 : 2) != 0) return kFail;
@@ -665,8 +674,8 @@ int16_t MakeThickArc(int16_t, int16_t pen, int16_t material, double cx, double c
       }
     }
   }
-  FlipIfMirrored(st, tr, p0);
+  gen_items::FlipIfMirrored(st, tr, p0);
   st->status |= kBodyHasFlag2;
-  EndItems(st, static_cast<int16_t>(n + 300), pen, mat, false);
+  gen_items::EndItems(st, static_cast<int16_t>(n + 300), pen, mat, false);
   return 0;
 }

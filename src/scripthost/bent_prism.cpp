@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "M/store/model_arrays.h"
+#include "base/fail_code.h"
 #include "geom/arc_bending.h"
 #include "geom/model_polygons.h"
 #include "scripthost/body_builder.h"
@@ -15,9 +16,6 @@
 #include "scripthost/model_builder.h"
 
 namespace {
-
-using gen_items::kFail;
-using gen_items::V3;
 
 constexpr double kMinLen = 0.00001;
 // Strips of one call; a longer bend is refused rather than allowed to drive the tables.
@@ -64,11 +62,11 @@ class BentBuilder {
     return k;
   }
   // The bent position of plan point (x, y) on the face at z = f.
-  V3 Bend(double x, double y, double f) const {
+  gen_items::V3 Bend(double x, double y, double f) const {
     int32_t k = 0;
     double px = 0, pz = 0;
     CalcArcSegCount(&k, &px, x, -f, R_, w_, &pz, false);
-    return V3{px, y, -pz};
+    return gen_items::V3{px, y, -pz};
   }
 
   // Cuts every contour edge at the fold lines it crosses.
@@ -119,7 +117,7 @@ class BentBuilder {
     return 0;
   }
   // A local normal moved by the transformation; its signed 1-based number, or 0 on failure.
-  int32_t AddNormal(V3 n) {
+  int32_t AddNormal(gen_items::V3 n) {
     TransfVect3D(tr_, &n.x, &n.y, &n.z);
     const int32_t rel = AddStateVect(st_, n.x, n.y, n.z);
     return rel < 0 ? 0 : rel + 1;
@@ -160,7 +158,7 @@ int16_t BentBuilder::Build(int16_t topMat, int16_t bottomMat, int16_t sideMat, d
   const int32_t pgonsBefore = gen_items::Count(st_->pgonFirst, st_->pgonLast);
 
   // Vertices: the nodes on each face, bent.
-  std::vector<V3> local(static_cast<size_t>(faces * nn));
+  std::vector<gen_items::V3> local(static_cast<size_t>(faces * nn));
   for (int32_t f = 0; f < faces; f++)
     for (int32_t i = 0; i < nn; i++) {
       const Node& d = plan_.nodes[static_cast<size_t>(i)];
@@ -179,8 +177,8 @@ int16_t BentBuilder::Build(int16_t topMat, int16_t bottomMat, int16_t sideMat, d
     ymax = std::max(ymax, d.y);
   }
   if (st_->coorKind == 0) {
-    const V3 coor[4] = {{0, ymin, -R_}, Bend(xmin, ymin, z[faces - 1]), Bend((xmin + xmax) / 2, ymin, z[faces - 1]),
-                        {0, ymax, -R_}};
+    const gen_items::V3 coor[4] = {
+        {0, ymin, -R_}, Bend(xmin, ymin, z[faces - 1]), Bend((xmin + xmax) / 2, ymin, z[faces - 1]), {0, ymax, -R_}};
     if (gen_items::AddCoorPoints(st_, 23, coor, 4, tr_) != 0) return kFail;
   } else if (!(kind_ == kBentElementBody && st_->bodyType != kBodyTypeUnset)) {
     st_->coorKind = 99;
@@ -251,18 +249,19 @@ int16_t BentBuilder::Build(int16_t topMat, int16_t bottomMat, int16_t sideMat, d
       }
       const int32_t lower = pieceEdge[static_cast<size_t>(k)], upper = pieceEdge[static_cast<size_t>(np + k)];
       const int32_t ra = riseEdge[static_cast<size_t>(p.a)], rb = riseEdge[static_cast<size_t>(p.b)];
-      const V3 &a0 = local[static_cast<size_t>(p.a)], &b0 = local[static_cast<size_t>(p.b)],
-               &b1 = local[static_cast<size_t>(nn + p.b)], &a1 = local[static_cast<size_t>(nn + p.a)];
-      auto normal = [](const V3& p1, const V3& p2, const V3& p3) {
-        const V3 u{p2.x - p1.x, p2.y - p1.y, p2.z - p1.z}, v{p3.x - p1.x, p3.y - p1.y, p3.z - p1.z};
-        V3 c{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+      const gen_items::V3 &a0 = local[static_cast<size_t>(p.a)], &b0 = local[static_cast<size_t>(p.b)],
+                          &b1 = local[static_cast<size_t>(nn + p.b)], &a1 = local[static_cast<size_t>(nn + p.a)];
+      auto normal = [](const gen_items::V3& p1, const gen_items::V3& p2, const gen_items::V3& p3) {
+        const gen_items::V3 u{p2.x - p1.x, p2.y - p1.y, p2.z - p1.z}, v{p3.x - p1.x, p3.y - p1.y, p3.z - p1.z};
+        gen_items::V3 c{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
         const double len = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
-        if (len < 1e-12) return V3{0, -1, 0};
-        return V3{c.x / len, c.y / len, c.z / len};
+        if (len < 1e-12) return gen_items::V3{0, -1, 0};
+        return gen_items::V3{c.x / len, c.y / len, c.z / len};
       };
       const bool flat = std::fabs(a.y - b.y) < kMinLen || std::fabs(a.x - b.x) < kMinLen;
       if (flat) {
-        const V3 nq = std::fabs(a.y - b.y) < kMinLen ? V3{0, b.x > a.x ? -1.0 : 1.0, 0} : normal(a0, b0, b1);
+        const gen_items::V3 nq =
+            std::fabs(a.y - b.y) < kMinLen ? gen_items::V3{0, b.x > a.x ? -1.0 : 1.0, 0} : normal(a0, b0, b1);
         const int32_t vn = AddNormal(nq);
         const int32_t refs[4] = {lower, rb, -upper, -ra};
         if (vn == 0 || AddFace(mSide, vn, 4, refs, ps) != 0) return kFail;
@@ -282,7 +281,7 @@ int16_t BentBuilder::Build(int16_t topMat, int16_t bottomMat, int16_t sideMat, d
   // that keep the inside on their left (a run on the strip's upper fold rises, on its lower falls).
   for (int64_t l = lo; l <= hi; l++) {
     const double ang = static_cast<double>(l) * w_;
-    const int32_t vn = AddNormal(V3{std::sin(ang), 0, std::cos(ang)});
+    const int32_t vn = AddNormal(gen_items::V3{std::sin(ang), 0, std::cos(ang)});
     if (vn == 0) return kFail;
     for (int32_t f = 0; f < faces; f++) {
       struct Half {

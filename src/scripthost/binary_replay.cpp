@@ -8,6 +8,7 @@
 #include "M/store/model_arrays.h"
 #include "M/store/model_materials.h"
 #include "M/store/model_store.h"
+#include "base/fail_code.h"
 #include "base/file_layer.h"
 #include "base/temp_names.h"
 #include "scripthost/body_builder.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr int16_t kNoSection = -6000;
 constexpr int16_t kRead = 1;
 // A section holds at least its counts record.

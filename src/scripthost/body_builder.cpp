@@ -5,6 +5,7 @@
 #include "M/store/cut_dispatch.h"
 #include "M/store/cut_records.h"
 #include "M/store/model_arrays.h"
+#include "base/fail_code.h"
 #include "script/cut_planes.h"
 #include "scripthost/basic_bodies.h"
 #include "scripthost/cone_body.h"
@@ -22,8 +23,6 @@
 #include "scripthost/sweep_body.h"
 
 namespace {
-
-constexpr int16_t kFail = -1111;
 
 BodyIndexBases gBases{};
 BuildTextProc gFetch = nullptr;

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "M/store/model_arrays.h"
+#include "base/fail_code.h"
 #include "geom/model_polygons.h"
 
 namespace {
-
-constexpr int16_t kFail = -1111;
 
 // Writes item n of list 2006 into text with the numbers in place of its %d placeholders, in order;
 // any other conversion is written as it stands, so a text cannot read more than it is given.

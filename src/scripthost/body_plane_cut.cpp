@@ -9,12 +9,11 @@
 
 #include "M/store/cut_build_area.h"
 #include "M/store/cut_dispatch.h"
+#include "base/fail_code.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/temp_body.h"
 
 namespace {
-
-constexpr int16_t kFail = -1111;
 
 struct V {
   double x, y, z;

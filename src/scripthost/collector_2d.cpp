@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 #include "scripthost/part_receivers.h"
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kPointSize = 32;
 constexpr int32_t kMaxLevels = 2;

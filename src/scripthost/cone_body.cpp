@@ -5,31 +5,32 @@
 #include <new>
 #include <vector>
 
+#include "base/fail_code.h"
 #include "scripthost/basic_bodies.h"
 #include "scripthost/gen_items.h"
 #include "scripthost/model_builder.h"
-
-using namespace gen_items;
 
 namespace {
 
 constexpr double kTiny = 0.00001;
 constexpr int32_t kMaxRing = 360;
 
-V3 Sub(V3 a, V3 b) { return V3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 Cross(V3 a, V3 b) { return V3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-bool Finite(V3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+gen_items::V3 Sub(gen_items::V3 a, gen_items::V3 b) { return gen_items::V3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+gen_items::V3 Cross(gen_items::V3 a, gen_items::V3 b) {
+  return gen_items::V3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+bool Finite(gen_items::V3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // v scaled to unit length; a vector too short to give a direction is replaced by the fallback so that
 // facet and normal numbers stay aligned.
-V3 UnitOr(V3 v, V3 fallback) {
+gen_items::V3 UnitOr(gen_items::V3 v, gen_items::V3 fallback) {
   const double len2 = v.x * v.x + v.y * v.y + v.z * v.z;
   if (!(len2 > 1e-10) || !std::isfinite(len2)) return fallback;
   const double f = 1 / std::sqrt(len2);
-  return V3{v.x * f, v.y * f, v.z * f};
+  return gen_items::V3{v.x * f, v.y * f, v.z * f};
 }
 
-uint16_t RingStatus(int32_t i, int32_t n) { return n >= 6 ? CurveStatus(i, n) : 0; }
+uint16_t RingStatus(int32_t i, int32_t n) { return n >= 6 ? gen_items::CurveStatus(i, n) : 0; }
 uint16_t SideStatus(int32_t i, int32_t n) {
   if (n < 6) return 0;
   return static_cast<uint16_t>(i == 0 ? 6 : i == n - 1 ? 10 : 2);
@@ -44,9 +45,9 @@ int16_t Failed(BodyBuildState* st) {
 struct Outline {
   int16_t form = 0;  // the internal kind
   bool bottom = true, top = true;
-  std::vector<V3> b, t;
-  V3 bottomNormal{0, 0, -1}, topNormal{0, 0, 1};
-  V3 coor[4]{};
+  std::vector<gen_items::V3> b, t;
+  gen_items::V3 bottomNormal{0, 0, -1}, topNormal{0, 0, 1};
+  gen_items::V3 coor[4]{};
   int16_t coorKind = 24;
 };
 
@@ -68,43 +69,44 @@ bool MakeOutline(int16_t kind, const double p[6], int32_t n, Outline* o) {
   const double a1 = p[3], a2 = p[4];
   for (int32_t i = 0; i < n; i++) {
     const double th = 2 * M_PI * i / n, c = std::cos(th), s = std::sin(th);
-    V3 b{}, t{};
+    gen_items::V3 b{}, t{};
     switch (o->form) {
       case kFrustumFlat:
-        b = V3{p[1] * c, p[1] * s, 0}, t = V3{p[2] * c, p[2] * s, 0};
+        b = gen_items::V3{p[1] * c, p[1] * s, 0}, t = gen_items::V3{p[2] * c, p[2] * s, 0};
         break;
       case kFrustumCylinder: {
         const double r = p[1];
-        b = V3{r * c, r * s, r * c * std::cos(a1) / std::sin(a1)};
-        t = V3{r * c, r * s, p[0] + r * c * std::cos(a2) / std::sin(a2)};
+        b = gen_items::V3{r * c, r * s, r * c * std::cos(a1) / std::sin(a1)};
+        t = gen_items::V3{r * c, r * s, p[0] + r * c * std::cos(a2) / std::sin(a2)};
         break;
       }
       case kFrustumApexBelow: {
         const double h = p[0], r2 = p[2], hs = h * std::sin(a2);
         const double q = hs / (hs - c * r2 * std::cos(a2));
-        b = V3{0, 0, 0}, t = V3{q * r2 * c, q * r2 * s, q * h};
+        b = gen_items::V3{0, 0, 0}, t = gen_items::V3{q * r2 * c, q * r2 * s, q * h};
         break;
       }
       case kFrustumCone: {
         const double h = p[0], r1 = p[1], r2 = p[2], dr = r1 - r2;
         const double a = h * std::sin(a1) / (c * dr * std::cos(a1) + h * std::sin(a1));
         const double bb = r2 * h * std::sin(a2) / (c * r1 * dr * std::cos(a2) + r1 * h * std::sin(a2));
-        b = V3{a * r1 * c, a * r1 * s, (1 - a) * za};
-        t = V3{bb * r1 * c, bb * r1 * s, (1 - bb) * za};
+        b = gen_items::V3{a * r1 * c, a * r1 * s, (1 - a) * za};
+        t = gen_items::V3{bb * r1 * c, bb * r1 * s, (1 - bb) * za};
         break;
       }
       case kFrustumArmC: {
         const double l = p[0], r = p[1], rm = p[2], h = p[3], d = p[4], al = p[5];
-        t = V3{c * r * std::cos(al) + l * std::sin(al), s * r + d, -c * r * std::sin(al) + l * std::cos(al) + h};
+        t = gen_items::V3{c * r * std::cos(al) + l * std::sin(al), s * r + d,
+                          -c * r * std::sin(al) + l * std::cos(al) + h};
         const double x = std::sqrt(std::max(0.0, rm * rm - t.y * t.y));
-        b = V3{x, t.y, (x * std::cos(al) - c * r) / std::sin(al) + h};
+        b = gen_items::V3{x, t.y, (x * std::cos(al) - c * r) / std::sin(al) + h};
         break;
       }
       case kFrustumArmE: {
         const double top = p[0], r = p[1], hh = p[2], rr = p[3], d = p[4];
         const double x = c * r, y = s * r + d;
-        b = V3{x, y, hh / rr * std::sqrt(std::max(0.0, rr * rr - x * x - y * y))};
-        t = V3{x, y, top};
+        b = gen_items::V3{x, y, hh / rr * std::sqrt(std::max(0.0, rr * rr - x * x - y * y))};
+        t = gen_items::V3{x, y, top};
         break;
       }
       default:
@@ -117,18 +119,20 @@ bool MakeOutline(int16_t kind, const double p[6], int32_t n, Outline* o) {
   // Cap normals and the texture reference frame.
   if (kind == kFrustumArmC) {
     const double l = p[0], r = p[1], h = p[3], d = p[4], al = p[5];
-    o->topNormal = V3{std::sin(al), 0, std::cos(al)};
+    o->topNormal = gen_items::V3{std::sin(al), 0, std::cos(al)};
     o->coorKind = 3;
-    o->coor[0] = V3{0, -d, h}, o->coor[1] = V3{0, r - d, h};
-    o->coor[2] = V3{-r * std::cos(al), -d, h + r * std::sin(al)}, o->coor[3] = V3{l * std::sin(al), -d, h + l * std::cos(al)};
+    o->coor[0] = gen_items::V3{0, -d, h}, o->coor[1] = gen_items::V3{0, r - d, h};
+    o->coor[2] = gen_items::V3{-r * std::cos(al), -d, h + r * std::sin(al)},
+    o->coor[3] = gen_items::V3{l * std::sin(al), -d, h + l * std::cos(al)};
   } else if (kind == kFrustumArmE) {
     const double top = p[0], r = p[1], d = p[4];
     o->coorKind = 3;
-    o->coor[0] = V3{0, d, 0}, o->coor[1] = V3{r, d, 0}, o->coor[2] = V3{0, d + r, 0}, o->coor[3] = V3{0, d, top};
+    o->coor[0] = gen_items::V3{0, d, 0}, o->coor[1] = gen_items::V3{r, d, 0}, o->coor[2] = gen_items::V3{0, d + r, 0},
+    o->coor[3] = gen_items::V3{0, d, top};
   } else {
     const double h = p[0], r1 = p[1], r2 = p[2];
-    o->bottomNormal = V3{std::cos(a1), 0, -std::sin(a1)};
-    o->topNormal = V3{-std::cos(a2), 0, std::sin(a2)};
+    o->bottomNormal = gen_items::V3{std::cos(a1), 0, -std::sin(a1)};
+    o->topNormal = gen_items::V3{-std::cos(a2), 0, std::sin(a2)};
     if (o->bottom) {
       double xr = r1, zr = 0;
       if (o->form == kFrustumCone) {
@@ -145,14 +149,15 @@ bool MakeOutline(int16_t kind, const double p[6], int32_t n, Outline* o) {
       double zt = 0;
       if (!o->top) zt = h;
       else if (o->form == kFrustumCone) zt = za;
-      o->coor[0] = V3{0, 0, 0}, o->coor[1] = V3{xr, 0, -zr};
-      o->coor[2] = V3{0, std::max(r1, r2), 0}, o->coor[3] = V3{0, 0, zt};
+      o->coor[0] = gen_items::V3{0, 0, 0}, o->coor[1] = gen_items::V3{xr, 0, -zr};
+      o->coor[2] = gen_items::V3{0, std::max(r1, r2), 0}, o->coor[3] = gen_items::V3{0, 0, zt};
     } else {
       o->coorKind = 3;
-      o->coor[0] = V3{0, 0, 0}, o->coor[1] = V3{r1, 0, 0}, o->coor[2] = V3{0, r1, 0}, o->coor[3] = V3{0, 0, h};
+      o->coor[0] = gen_items::V3{0, 0, 0}, o->coor[1] = gen_items::V3{r1, 0, 0}, o->coor[2] = gen_items::V3{0, r1, 0},
+      o->coor[3] = gen_items::V3{0, 0, h};
     }
   }
-  for (const V3& v : o->coor) {
+  for (const gen_items::V3& v : o->coor) {
     if (!Finite(v)) return false;
   }
   return true;
@@ -181,7 +186,7 @@ int16_t MakeFrustum(int16_t, int16_t pen, int16_t material, double p1, double p2
   if (!MakeOutline(kind, p, n, &o)) return kFail;
   const bool cone = kind == kFrustumCone, flat = o.form == kFrustumFlat;
   const bool solid = cone && !flat;
-  if (BeginItems(st, solid, 2 * n + 4, n + 2, 3 * n, 6 * n, n + 2) != 0) return kFail;
+  if (gen_items::BeginItems(st, solid, 2 * n + 4, n + 2, 3 * n, 6 * n, n + 2) != 0) return kFail;
   std::vector<int32_t> refs;
   try {
     refs.resize(static_cast<size_t>(std::max<int32_t>(n, 4)));
@@ -189,26 +194,26 @@ int16_t MakeFrustum(int16_t, int16_t pen, int16_t material, double p1, double p2
     return Failed(st);
   }
   int16_t mat = 0;
-  if (MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  if (gen_items::MaterialOf(st, pen, material, &mat) != 0) return kFail;
   const bool polys = st->modelKind != 0;
-  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
-  const int32_t n0 = Count(st->vectFirst, st->vectLast);
+  const int32_t e0 = gen_items::Count(st->edgeFirst, st->edgeLast), p0 = gen_items::Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = gen_items::Count(st->vectFirst, st->vectLast);
 
   // Vertices: bottom then top point of each angle; a missing ring gives its apex once.
   std::vector<int32_t> bv(static_cast<size_t>(n)), tv(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; i++) {
     if (o.bottom || i == 0) {
-      if ((bv[i] = AddPoints(st, &o.b[i], 1, tr)) < 0) return kFail;
+      if ((bv[i] = gen_items::AddPoints(st, &o.b[i], 1, tr)) < 0) return kFail;
     } else {
       bv[i] = bv[0];
     }
     if (o.top || i == 0) {
-      if ((tv[i] = AddPoints(st, &o.t[i], 1, tr)) < 0) return kFail;
+      if ((tv[i] = gen_items::AddPoints(st, &o.t[i], 1, tr)) < 0) return kFail;
     } else {
       tv[i] = tv[0];
     }
   }
-  if (AddCoorPoints(st, o.coorKind, o.coor, 4, tr) != 0) return kFail;
+  if (gen_items::AddCoorPoints(st, o.coorKind, o.coor, 4, tr) != 0) return kFail;
 
   // Normals: one per facet (facet i lies between angles i - 1 and i), then the caps'.
   int32_t bottomNormal = 0, topNormal = 0;
@@ -217,23 +222,24 @@ int16_t MakeFrustum(int16_t, int16_t pen, int16_t material, double p1, double p2
     if (!flat) {
       for (int32_t i = 0; i < n; i++) {
         const int32_t j = (i + n - 1) % n;
-        const V3 raw = o.bottom ? Cross(Sub(o.t[i], o.b[i]), Sub(o.b[j], o.b[i]))
-                                : Cross(Sub(o.t[j], o.t[i]), Sub(o.b[i], o.t[i]));
+        const gen_items::V3 raw = o.bottom ? Cross(Sub(o.t[i], o.b[i]), Sub(o.b[j], o.b[i]))
+                                           : Cross(Sub(o.t[j], o.t[i]), Sub(o.b[i], o.t[i]));
         const double mid = (i - 0.5) * 2 * M_PI / n;
-        if (AddMovedVect(st, tr, UnitOr(raw, V3{std::cos(mid), std::sin(mid), 0})) != 0) return kFail;
+        if (gen_items::AddMovedVect(st, tr, UnitOr(raw, gen_items::V3{std::cos(mid), std::sin(mid), 0})) != 0)
+          return kFail;
         next++;
       }
     }
     if (flat || kind == kFrustumArmE) {
-      if (AddMovedVect(st, tr, V3{0, 0, 1}) != 0) return kFail;
+      if (gen_items::AddMovedVect(st, tr, gen_items::V3{0, 0, 1}) != 0) return kFail;
       bottomNormal = -next, topNormal = next;
     } else {
       if (cone && o.bottom) {
-        if (AddMovedVect(st, tr, o.bottomNormal) != 0) return kFail;
+        if (gen_items::AddMovedVect(st, tr, o.bottomNormal) != 0) return kFail;
         bottomNormal = next++;
       }
       if (o.top) {
-        if (AddMovedVect(st, tr, o.topNormal) != 0) return kFail;
+        if (gen_items::AddMovedVect(st, tr, o.topNormal) != 0) return kFail;
         topNormal = next++;
       }
     }
@@ -288,9 +294,9 @@ int16_t MakeFrustum(int16_t, int16_t pen, int16_t material, double p1, double p2
       if (AddStatePgon(st, mat, 0, topNormal, n, refs.data(), 0, nullptr) != 0) return kFail;
     }
   }
-  FlipIfMirrored(st, tr, p0);
+  gen_items::FlipIfMirrored(st, tr, p0);
   st->status |= kBodyHasFlag2;
-  EndItems(st, static_cast<int16_t>(o.form + n), pen, mat, solid);
+  gen_items::EndItems(st, static_cast<int16_t>(o.form + n), pen, mat, solid);
   return 0;
 }
 
@@ -301,7 +307,7 @@ int16_t MakeCone(int16_t mode, int16_t pen, int16_t material, double h, double r
   if (h < kTiny) return MakeFrustum(mode, pen, material, 0, r, 0, M_PI / 2, M_PI / 2, 0, kFrustumCone, segments, tr, st);
   if (r < kTiny) return MakeLin(mode, pen, 0, 0, 0, 0, 0, 0, h, tr, st);
   const int32_t n = std::min<int32_t>(segments, kMaxRing);
-  if (BeginItems(st, true, n + 4, n + 1, 2 * n, 4 * n, n + 1) != 0) return kFail;
+  if (gen_items::BeginItems(st, true, n + 4, n + 1, 2 * n, 4 * n, n + 1) != 0) return kFail;
   std::vector<int32_t> refs;
   try {
     refs.resize(static_cast<size_t>(n));
@@ -309,26 +315,27 @@ int16_t MakeCone(int16_t mode, int16_t pen, int16_t material, double h, double r
     return Failed(st);
   }
   int16_t mat = 0;
-  if (MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  if (gen_items::MaterialOf(st, pen, material, &mat) != 0) return kFail;
   const bool polys = st->modelKind != 0;
-  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
-  const int32_t n0 = Count(st->vectFirst, st->vectLast);
-  const int32_t base = AddRingPoints(st, r, n, tr);
+  const int32_t e0 = gen_items::Count(st->edgeFirst, st->edgeLast), p0 = gen_items::Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = gen_items::Count(st->vectFirst, st->vectLast);
+  const int32_t base = gen_items::AddRingPoints(st, r, n, tr);
   if (base < 0) return kFail;
-  const V3 apexPt{0, 0, h};
-  const int32_t apex = AddPoints(st, &apexPt, 1, tr);
+  const gen_items::V3 apexPt{0, 0, h};
+  const int32_t apex = gen_items::AddPoints(st, &apexPt, 1, tr);
   if (apex < 0) return kFail;
   // Texture frame: origin, x and y ends auxiliary, the apex is the z end.
   const bool hadCoor = st->coorKind != 0;
-  const V3 coor[3] = {{0, 0, 0}, {r, 0, 0}, {0, r, 0}};
-  if (AddCoorPoints(st, 24, coor, 3, tr) != 0) return kFail;
+  const gen_items::V3 coor[3] = {{0, 0, 0}, {r, 0, 0}, {0, r, 0}};
+  if (gen_items::AddCoorPoints(st, 24, coor, 3, tr) != 0) return kFail;
   if (!hadCoor) st->coorRef[3] = apex + 1;
   if (polys) {
-    if (AddMovedVect(st, tr, V3{0, 0, 1}) != 0) return kFail;
+    if (gen_items::AddMovedVect(st, tr, gen_items::V3{0, 0, 1}) != 0) return kFail;
     const double b = r * std::cos(M_PI / n) / h, c = 1 / std::sqrt(b * b + 1);
     for (int32_t i = 0; i < n; i++) {
       const double phi = (i - 0.5) * 2 * M_PI / n;
-      if (AddMovedVect(st, tr, V3{c * std::cos(phi), c * std::sin(phi), b * c}) != 0) return kFail;
+      if (gen_items::AddMovedVect(st, tr, gen_items::V3{c * std::cos(phi), c * std::sin(phi), b * c}) != 0)
+        return kFail;
     }
   }
   auto pg = [&](int32_t f) { return polys ? p0 + f : -1; };
@@ -350,8 +357,8 @@ int16_t MakeCone(int16_t mode, int16_t pen, int16_t material, double h, double r
       if (AddStatePgon(st, mat, 0, n0 + 2 + i, 3, tri, facetStatus, nullptr) != 0) return kFail;
     }
   }
-  FlipIfMirrored(st, tr, p0);
+  gen_items::FlipIfMirrored(st, tr, p0);
   st->status |= kBodyHasFlag2;
-  EndItems(st, static_cast<int16_t>(n + 600), pen, mat, true);
+  gen_items::EndItems(st, static_cast<int16_t>(n + 600), pen, mat, true);
   return 0;
 }

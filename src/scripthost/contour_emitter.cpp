@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "M/store/model_arrays.h"
+#include "base/fail_code.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/surf_gen_frame.h"
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr double kVertEps = 1e-10;
 
 struct VertEntry {

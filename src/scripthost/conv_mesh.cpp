@@ -4,18 +4,18 @@
 #include <cmath>
 #include <vector>
 
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 #include "geom/geom_types.h"
 #include "geom/planes_matrices.h"
 #include "script/body_build_state.h"
+#include "scripthost/mesh_body.h"
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr double kMergeRatio = 0.00001;
 constexpr int16_t kDiagonalStatus = 2;
 constexpr uint16_t kSmoothBit = 0x0002;
-constexpr int16_t kMeshBodyType = 7100;
 constexpr int16_t kSmoothMeshBodyType = 32767;
 
 struct MeshEdge {

@@ -9,6 +9,7 @@
 #include "M/store/model_files.h"
 #include "M/store/model_store.h"
 #include "base/big_arrays.h"
+#include "base/fail_code.h"
 #include "base/report_lines.h"
 #include "base/screen_mapping.h"
 #include "base/user_break.h"
@@ -16,8 +17,6 @@
 #include "scripthost/view_transform_stack.h"
 
 namespace {
-
-constexpr int16_t kFail = -1111;
 
 View3DFacadeHooks gHooks{};
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 #include "scripthost/basic_bodies.h"
 #include "scripthost/body_builder.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr int16_t kMessageList = 2000;
 constexpr int16_t kMessage2D = 80;
 constexpr int16_t kMessage3D = 81;

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int16_t kFail = -1;
+constexpr int16_t kFileChannelFail = -1;
 constexpr int16_t kBadChannel = -87;
 constexpr int16_t kNoProvider = -88;
 constexpr int32_t kPoolStep = 256;
@@ -59,9 +59,9 @@ ChannelRec* OpenRec(int16_t channel) {
 
 // Gives back one use of a provider (the add-on release).
 int16_t ReleaseProvider(int16_t provider) {
-  if (provider < 1 || provider > static_cast<int16_t>(gProviders.size())) return kFail;
+  if (provider < 1 || provider > static_cast<int16_t>(gProviders.size())) return kFileChannelFail;
   Provider& p = gProviders[static_cast<size_t>(provider - 1)];
-  if (p.uses <= 0) return kFail;
+  if (p.uses <= 0) return kFileChannelFail;
   --p.uses;
   return 0;
 }
@@ -69,16 +69,17 @@ int16_t ReleaseProvider(int16_t provider) {
 }  // namespace
 
 int16_t RegisterChannelProvider(const char* filter, const ChannelProcs* procs) {
-  if (filter == nullptr || procs == nullptr || filter[0] == 0 || std::strlen(filter) > kMaxFilterLen) return kFail;
+  if (filter == nullptr || procs == nullptr || filter[0] == 0 || std::strlen(filter) > kMaxFilterLen)
+    return kFileChannelFail;
   if (procs->openProc == nullptr || procs->inputProc == nullptr || procs->outputProc == nullptr ||
       procs->closeProc == nullptr) {
-    return kFail;
+    return kFileChannelFail;
   }
   if (int16_t found = FindChannelProvider(filter); found > 0) {
     gProviders[static_cast<size_t>(found - 1)].procs = *procs;
     return found;
   }
-  if (static_cast<int32_t>(gProviders.size()) >= kMaxProviders) return kFail;
+  if (static_cast<int32_t>(gProviders.size()) >= kMaxProviders) return kFileChannelFail;
   Provider p{};
   std::memcpy(p.filter, filter, std::strlen(filter) + 1);
   p.procs = *procs;
@@ -107,11 +108,11 @@ uint32_t GetChannelRunSerial() { return gRunSerial; }
 
 int16_t BeginChannels() {
   SlotPool pool{};
-  if (InitSlotPool(&pool, kPoolStep, static_cast<int32_t>(sizeof(ChannelRec))) != 0) return kFail;
+  if (InitSlotPool(&pool, kPoolStep, static_cast<int32_t>(sizeof(ChannelRec))) != 0) return kFileChannelFail;
   // Slot 0 is taken and never used, so that channel numbers start at 1.
   if (NewSlot(&pool) != 0) {
     FreeSlotPool(&pool);
-    return kFail;
+    return kFileChannelFail;
   }
   if (gTables.empty()) ++gRunSerial;
   gTables.push_back(pool);
@@ -120,7 +121,7 @@ int16_t BeginChannels() {
 
 int16_t EndChannels() {
   SlotPool* pool = CurTable();
-  if (pool == nullptr) return kFail;
+  if (pool == nullptr) return kFileChannelFail;
   // Every channel the script left open is closed, even when some closes fail.
   for (int32_t ch = 1; ch <= pool->lastUsed; ++ch) {
     if (!IsSlotFree(pool, ch)) CloseChannel(static_cast<int16_t>(ch));
@@ -135,7 +136,7 @@ int16_t OpenChannel(const char* filter, const char* name, const char* param, int
   const int16_t provider = FindChannelProvider(filter);
   if (provider == 0) return kNoProvider;
   SlotPool* pool = CurTable();
-  if (pool == nullptr || channel == nullptr) return kFail;
+  if (pool == nullptr || channel == nullptr) return kFileChannelFail;
   Provider& p = gProviders[static_cast<size_t>(provider - 1)];
   const int32_t slot = NewSlot(pool);
   // Channel numbers are 16-bit: a table that would hand out a larger one is full.
@@ -144,7 +145,7 @@ int16_t OpenChannel(const char* filter, const char* name, const char* param, int
       FreeSlot(pool, slot);
       RecalcSlotPool(pool);
     }
-    return kFail;
+    return kFileChannelFail;
   }
   ChannelRec rec{};
   rec.state = 0;
@@ -162,7 +163,7 @@ int16_t OpenChannel(const char* filter, const char* name, const char* param, int
     FreeSlot(pool, slot);
     RecalcSlotPool(pool);
     *channel = 0;
-    return kFail;
+    return kFileChannelFail;
   };
   const bool first = p.uses == 1;
   if (first && rec.procs.initProc != nullptr && rec.procs.initProc() != 0) return undo(false);
@@ -176,14 +177,14 @@ int16_t InputChannel(int16_t channel, const char* recordId, const char* fieldId,
                      tb::Handle texts, int16_t* types, int32_t* count) {
   const ChannelRec* rec = OpenRec(channel);
   if (rec == nullptr) return kBadChannel;
-  return rec->procs.inputProc(channel, recordId, fieldId, n, numbers, texts, types, count) == 0 ? 0 : kFail;
+  return rec->procs.inputProc(channel, recordId, fieldId, n, numbers, texts, types, count) == 0 ? 0 : kFileChannelFail;
 }
 
 int16_t OutputChannel(int16_t channel, const char* recordId, const char* fieldId, int32_t n, const double* numbers,
                       tb::Handle texts, const int32_t* kinds) {
   const ChannelRec* rec = OpenRec(channel);
   if (rec == nullptr) return kBadChannel;
-  return rec->procs.outputProc(channel, recordId, fieldId, n, numbers, texts, kinds) == 0 ? 0 : kFail;
+  return rec->procs.outputProc(channel, recordId, fieldId, n, numbers, texts, kinds) == 0 ? 0 : kFileChannelFail;
 }
 
 int16_t CloseChannel(int16_t channel) {
@@ -198,7 +199,7 @@ int16_t CloseChannel(int16_t channel) {
   std::memset(SlotPtr(pool, channel), 0, sizeof(ChannelRec));
   FreeSlot(pool, channel);
   RecalcSlotPool(pool);
-  return (r1 == 0 && r2 == 0 && r3 == 0) ? 0 : kFail;
+  return (r1 == 0 && r2 == 0 && r3 == 0) ? 0 : kFileChannelFail;
 }
 
 void FillFileChannelSlots(HostCallbacks* slots) {

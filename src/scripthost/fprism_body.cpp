@@ -6,14 +6,12 @@
 #include <vector>
 
 #include "M/store/model_arrays.h"
+#include "base/fail_code.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/contour_emitter.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/roof_planes3d.h"
 #include "scripthost/surf_gen_frame.h"
-
-using namespace surf_gen;
-using gen_items::Count;
 
 namespace {
 
@@ -106,9 +104,9 @@ int16_t MergeState(BodyBuildState* st, const BodyBuildState& p) {
       !Follows(st->pedgFirst, st->pedgLast, p.pedgFirst, p.pedgLast) ||
       !Follows(st->vectFirst, st->vectLast, p.vectFirst, p.vectLast))
     return kFail;
-  const int32_t nv = Count(st->vertFirst, st->vertLast), ne = Count(st->edgeFirst, st->edgeLast);
-  const int32_t np = Count(st->pgonFirst, st->pgonLast), npe = Count(st->pedgFirst, st->pedgLast);
-  const int32_t nvec = Count(st->vectFirst, st->vectLast);
+  const int32_t nv = gen_items::Count(st->vertFirst, st->vertLast), ne = gen_items::Count(st->edgeFirst, st->edgeLast);
+  const int32_t np = gen_items::Count(st->pgonFirst, st->pgonLast), npe = gen_items::Count(st->pedgFirst, st->pedgLast);
+  const int32_t nvec = gen_items::Count(st->vectFirst, st->vectLast);
   for (int32_t i = p.pedgFirst; i <= p.pedgLast && i > 0; i++) {
     int32_t* e;
     GetPedg(&e, i);
@@ -171,13 +169,14 @@ int16_t MakeFPrism(int16_t, int16_t pen, int16_t topMat, int16_t secondMat, int1
                    int32_t n, double* x, double* y, int16_t* status, double thickness, double angle,
                    double bevelHeight, int16_t segments, const Transf* tr, BodyBuildState* st) {
   // Checks, before anything is added.
-  if (st == nullptr || x == nullptr || y == nullptr || n < 3 || n > kMaxSurfPoints) return kFail;
-  if (!AllFinite(x, n) || !AllFinite(y, n) || !AllFinite({thickness, angle, bevelHeight})) return kFail;
+  if (st == nullptr || x == nullptr || y == nullptr || n < 3 || n > surf_gen::kMaxSurfPoints) return kFail;
+  if (!surf_gen::AllFinite(x, n) || !surf_gen::AllFinite(y, n) || !surf_gen::AllFinite({thickness, angle, bevelHeight}))
+    return kFail;
   if (!(thickness > 0) || !(bevelHeight > 0) || !(bevelHeight <= thickness) || !(angle >= 0) || !(angle < 90))
     return kFail;
-  if (angle == 0 && (segments < 1 || segments > kMaxSurfSegments)) return kFail;
+  if (angle == 0 && (segments < 1 || segments > surf_gen::kMaxSurfSegments)) return kFail;
   const int32_t levels = angle == 0 ? segments + 1 : 2;
-  if (std::fabs(x[0] - x[n - 1]) < kSame && std::fabs(y[0] - y[n - 1]) < kSame) n--;
+  if (std::fabs(x[0] - x[n - 1]) < surf_gen::kSame && std::fabs(y[0] - y[n - 1]) < surf_gen::kSame) n--;
   Outline o;
   std::vector<double> heights, slopes;
   try {
@@ -191,8 +190,8 @@ int16_t MakeFPrism(int16_t, int16_t pen, int16_t topMat, int16_t secondMat, int1
   MakeProfile(thickness, angle, bevelHeight, &heights, &slopes);
   if (CheckRoofPlanes3D(nc, o.x.data(), o.y.data(), o.status.data(), levels, heights.data(), slopes.data()) != 0)
     return kFail;
-  if (!CountsFit({static_cast<int64_t>(nc) * (levels + 1) * 4}) ||
-      !CountsFit({static_cast<int64_t>(nc) * (levels + 2)}))
+  if (!surf_gen::CountsFit({static_cast<int64_t>(nc) * (levels + 1) * 4}) ||
+      !surf_gen::CountsFit({static_cast<int64_t>(nc) * (levels + 2)}))
     return kFail;
 
   ContourEdgeRec begin{};

@@ -12,6 +12,7 @@
 #include "attributes/attr_store.h"
 #include "attributes/material_colors.h"
 #include "base/core_hooks.h"
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 #include "base/pen_colours.h"
 #include "base/text_styles.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kNameMax = 31;
 constexpr int32_t kFontNameSize = 256;

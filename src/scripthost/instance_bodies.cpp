@@ -14,11 +14,11 @@
 #include "M/store/model_materials.h"
 #include "M/store/model_store.h"
 #include "base/big_arrays.h"
+#include "base/fail_code.h"
 #include "scripthost/model_builder.h"
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr int16_t kRead = 1;
 
 InstanceCacheHooks gHooks{};

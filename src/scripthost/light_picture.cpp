@@ -5,12 +5,12 @@
 #include "M/store/body_build.h"
 #include "M/store/model_lights.h"
 #include "M/store/model_textures.h"
+#include "base/fail_code.h"
 #include "scripthost/basic_bodies.h"
 #include "scripthost/body_builder.h"
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr int16_t kPictureBodyType = 10000;
 constexpr uint16_t kPictureShading = 0x0040;
 // Picture flag bit that names no texture property.

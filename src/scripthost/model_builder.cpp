@@ -10,12 +10,11 @@
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_materials.h"
+#include "base/fail_code.h"
 #include "base/user_break.h"
 #include "scripthost/gen_items.h"
 
 namespace {
-
-constexpr int32_t kFail = -1111;
 
 bool gMakePolygons = true;
 

@@ -6,12 +6,12 @@
 
 #include "M/store/model_lists.h"
 #include "M/store/model_store.h"
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 #include "platform/toolbox/files.h"
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr int32_t kVersion = 4012;
 constexpr int32_t kVersionFloats = 4008;
 constexpr int32_t kMaterialIdOffset = 66;

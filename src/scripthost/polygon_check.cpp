@@ -4,12 +4,12 @@
 #include <new>
 #include <vector>
 
+#include "base/fail_code.h"
 #include "geom/geom_types.h"
 #include "geom/polygon_decomp.h"
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr double kSame = 0.00001;   // coincident points
 constexpr double kClose = 0.0001;   // a contour's end against its start
 

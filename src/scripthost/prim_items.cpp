@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "M/store/model_arrays.h"
+#include "base/fail_code.h"
 #include "geom/model_polygons.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/model_builder.h"
 
 namespace {
-
-constexpr int16_t kFail = -1111;
 
 int16_t FailState(BodyBuildState* st) {
   st->status |= kBodyAddFailed;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "M/store/model_arrays.h"
+#include "base/fail_code.h"
 #include "geom/model_polygons.h"
 #include "geom/planes_matrices.h"
 #include "scripthost/body_builder.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr double kSame = 0.00001;
 
 struct V3 {

@@ -8,16 +8,16 @@
 
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
+#include "base/fail_code.h"
 #include "scripthost/part_receivers.h"
 #include "scripthost/run_drivers.h"
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr int16_t kTopView = 3;
 constexpr int16_t kNoModel = -1;
 
-ModelEnvHooks gHooks{};
+ModelEnvHooks gProjEnvHooks{};
 // The model that was current when the scratch model was selected (kNoModel: not selected).
 int16_t gSavedModel = kNoModel;
 int16_t gCode = kTopView, gMethod = 0;
@@ -95,7 +95,7 @@ int16_t ProjectTopView(ProjectedLineSink sink, void* context) {
 
 }  // namespace
 
-void SetModelEnvHooks(const ModelEnvHooks* hooks) { gHooks = hooks != nullptr ? *hooks : ModelEnvHooks{}; }
+void SetModelEnvHooks(const ModelEnvHooks* hooks) { gProjEnvHooks = hooks != nullptr ? *hooks : ModelEnvHooks{}; }
 
 int16_t SetProjection2D(int16_t code, int16_t method, double value) {
   const int16_t current = m3d::GetCurModelIndex();
@@ -121,7 +121,7 @@ void CloseScratchModel() {
 }
 
 void ReselectEnvModel3D() {
-  if (gHooks.ReselectEnvModel != nullptr) gHooks.ReselectEnvModel();
+  if (gProjEnvHooks.ReselectEnvModel != nullptr) gProjEnvHooks.ReselectEnvModel();
 }
 
 int16_t MapProject2Code(int16_t code) {
@@ -145,16 +145,16 @@ int16_t Project2Run(const QZLSource* source, void*, void*, int16_t pen, int32_t 
   const int16_t r = RunQZLPreview(source, nullptr, run->fileType, run->letterVars, run->paramList, run->paramLen,
                                   nullptr, pen, 0, nullptr, false, false, elemUnId, mainId);
   if (r < 0) return kFail;
-  if (gHooks.EndModelBuild != nullptr) gHooks.EndModelBuild(1, 1);
-  if (gHooks.FinishModelBuild3D != nullptr && gHooks.FinishModelBuild3D(false) != 0) return kFail;
+  if (gProjEnvHooks.EndModelBuild != nullptr) gProjEnvHooks.EndModelBuild(1, 1);
+  if (gProjEnvHooks.FinishModelBuild3D != nullptr && gProjEnvHooks.FinishModelBuild3D(false) != 0) return kFail;
   return 0;
 }
 
 int16_t Project2End(int16_t, int16_t pen, int16_t) {
   if (gSavedModel == kNoModel) return kFail;
   EndContext context{pen};
-  const int16_t r = gHooks.ProjectModelLines != nullptr
-                        ? gHooks.ProjectModelLines(gCode, gMethod, gValue, AddProjectedLine, &context)
+  const int16_t r = gProjEnvHooks.ProjectModelLines != nullptr
+                        ? gProjEnvHooks.ProjectModelLines(gCode, gMethod, gValue, AddProjectedLine, &context)
                         : ProjectTopView(AddProjectedLine, &context);
   CloseScratchModel();
   ReselectEnvModel3D();

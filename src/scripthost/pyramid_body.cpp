@@ -5,19 +5,17 @@
 #include <new>
 #include <vector>
 
+#include "base/fail_code.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/surf_gen_frame.h"
 
-using namespace surf_gen;
-using gen_items::Count;
-using gen_items::V3;
-
 int16_t MakePyramid(int16_t, int16_t pen, int16_t material, int32_t n, double* x, double* y, int16_t* status,
                     double apexX, double apexY, double height, int16_t mask, const Transf* tr, BodyBuildState* st) {
-  if (st == nullptr || x == nullptr || y == nullptr || n < 3 || n > kMaxSurfPoints) return kFail;
-  if (!AllFinite(x, n) || !AllFinite(y, n) || !AllFinite({apexX, apexY, height})) return kFail;
-  if (height < kSame) return kFail;
-  const bool closed = std::fabs(x[0] - x[n - 1]) + std::fabs(y[0] - y[n - 1]) < kSame;
+  if (st == nullptr || x == nullptr || y == nullptr || n < 3 || n > surf_gen::kMaxSurfPoints) return kFail;
+  if (!surf_gen::AllFinite(x, n) || !surf_gen::AllFinite(y, n) || !surf_gen::AllFinite({apexX, apexY, height}))
+    return kFail;
+  if (height < surf_gen::kSame) return kFail;
+  const bool closed = std::fabs(x[0] - x[n - 1]) + std::fabs(y[0] - y[n - 1]) < surf_gen::kSame;
   const int32_t m = closed ? n - 1 : n;
   const bool base = (mask & 0x01) != 0, closingFace = !closed && (mask & 0x04) != 0;
   if (m < 3) return kFail;
@@ -25,7 +23,7 @@ int16_t MakePyramid(int16_t, int16_t pen, int16_t material, int32_t n, double* x
   for (int32_t i = 0; i < m; i++) {
     const int32_t j = (i + 1) % m;
     if (j == 0 && !closed && !base && !closingFace) break;
-    if (std::fabs(x[j] - x[i]) + std::fabs(y[j] - y[i]) < kSame) return kFail;
+    if (std::fabs(x[j] - x[i]) + std::fabs(y[j] - y[i]) < surf_gen::kSame) return kFail;
   }
   const bool solid = base && (closingFace || closed);
   if (gen_items::BeginItems(st, solid, m + 4, n + 1, 2 * m + 1, 4 * n, n + 1) != 0) return kFail;
@@ -42,8 +40,8 @@ int16_t MakePyramid(int16_t, int16_t pen, int16_t material, int32_t n, double* x
   }
   int16_t mat = 0;
   if (gen_items::MaterialOf(st, pen, material, &mat) != 0) return kFail;
-  const int32_t v0 = Count(st->vertFirst, st->vertLast), e0 = Count(st->edgeFirst, st->edgeLast);
-  const int32_t p0 = Count(st->pgonFirst, st->pgonLast);
+  const int32_t v0 = gen_items::Count(st->vertFirst, st->vertLast), e0 = gen_items::Count(st->edgeFirst, st->edgeLast);
+  const int32_t p0 = gen_items::Count(st->pgonFirst, st->pgonLast);
 
   // Face numbers: side face i between points i and i + 1 (with a closed polygon the last one runs
   // back to point 0), then the base face, then the closing side face.
@@ -57,12 +55,12 @@ int16_t MakePyramid(int16_t, int16_t pen, int16_t material, int32_t n, double* x
   // Vertices: the base points, the apex; the plan extent for the texture frame.
   double minX = x[0], maxX = x[0], minY = y[0], maxY = y[0];
   for (int32_t i = 0; i < m; i++) {
-    const V3 p{x[i], y[i], 0};
+    const gen_items::V3 p{x[i], y[i], 0};
     if (gen_items::AddPoints(st, &p, 1, tr) < 0) return kFail;
     minX = std::min(minX, x[i]), maxX = std::max(maxX, x[i]);
     minY = std::min(minY, y[i]), maxY = std::max(maxY, y[i]);
   }
-  const V3 apexPt{apexX, apexY, height};
+  const gen_items::V3 apexPt{apexX, apexY, height};
   const int32_t apex = gen_items::AddPoints(st, &apexPt, 1, tr);
   if (apex < 0) return kFail;
 
@@ -74,10 +72,11 @@ int16_t MakePyramid(int16_t, int16_t pen, int16_t material, int32_t n, double* x
     int32_t refsOut[4] = {0, 0, 0, apex + 1};
     for (int k = 0; k < 3; k++) {
       for (int32_t i = 0; i < m; i++) {
-        if (std::fabs(x[i] - cx[k]) < kSame && std::fabs(y[i] - cy[k]) < kSame) refsOut[k] = v0 + i + 1;
+        if (std::fabs(x[i] - cx[k]) < surf_gen::kSame && std::fabs(y[i] - cy[k]) < surf_gen::kSame)
+          refsOut[k] = v0 + i + 1;
       }
       if (refsOut[k] == 0) {
-        const V3 p{cx[k], cy[k], 0};
+        const gen_items::V3 p{cx[k], cy[k], 0};
         const int32_t extra = gen_items::AddPoints(st, &p, 1, tr);
         if (extra < 0) return kFail;
         refsOut[k] = -extra - 1;
@@ -90,19 +89,20 @@ int16_t MakePyramid(int16_t, int16_t pen, int16_t material, int32_t n, double* x
   // Normals of the side faces, the base and the closing face.
   auto sideNormal = [&](int32_t i, int32_t j) {
     const double dx = x[j] - x[i], dy = y[j] - y[i];
-    return V3{dy * height, -dx * height, dx * (apexY - y[i]) - dy * (apexX - x[i])};
+    return gen_items::V3{dy * height, -dx * height, dx * (apexY - y[i]) - dy * (apexX - x[i])};
   };
   int32_t baseNormal = 0, closingNormal = 0;
   if (polys) {
     for (int32_t i = 0; i < sides; i++) {
-      if ((normals[static_cast<size_t>(i)] = AddUnitVect(st, tr, sideNormal(i, (i + 1) % m))) < 0) return kFail;
+      if ((normals[static_cast<size_t>(i)] = surf_gen::AddUnitVect(st, tr, sideNormal(i, (i + 1) % m))) < 0)
+        return kFail;
     }
-    if (base && (baseNormal = AddUnitVect(st, tr, V3{0, 0, -1})) < 0) return kFail;
-    if (closingFace && FindOrAddUnitVect(st, tr, sideNormal(m - 1, 0), &closingNormal) != 0) return kFail;
+    if (base && (baseNormal = surf_gen::AddUnitVect(st, tr, gen_items::V3{0, 0, -1})) < 0) return kFail;
+    if (closingFace && surf_gen::FindOrAddUnitVect(st, tr, sideNormal(m - 1, 0), &closingNormal) != 0) return kFail;
   }
 
   // Edges: the base edges, the closing base edge, the lateral edges.
-  auto pg = [&](int32_t f) { return PgonRef(st, p0, f); };
+  auto pg = [&](int32_t f) { return surf_gen::PgonRef(st, p0, f); };
   const uint16_t baseStatus = (mask & 0x10) != 0 ? 0 : 1;
   for (int32_t i = 0; i + 1 < m; i++) {
     if (AddStateEdge(pen, v0 + i, v0 + i + 1, pg(i), pg(baseFace), baseStatus, st) < 0) return kFail;
@@ -130,7 +130,8 @@ int16_t MakePyramid(int16_t, int16_t pen, int16_t material, int32_t n, double* x
     }
     if (base) {
       for (int32_t k = 0; k < m; k++) refs[static_cast<size_t>(k)] = -baseEdge(m - 1 - k);
-      if (AddStatePgon(st, mat, 0, baseNormal, m, refs.data(), ClassifyRefs(st, m, refs.data()), nullptr) != 0)
+      if (AddStatePgon(st, mat, 0, baseNormal, m, refs.data(), surf_gen::ClassifyRefs(st, m, refs.data()), nullptr) !=
+          0)
         return kFail;
     }
     if (closingFace) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 #include "platform/emulation/te_text.h"
 #include "script/host_env.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr double kTiny = 1e-6;
 constexpr double kDeg = 57.29577951308232;
 constexpr int16_t kRetiredBodyType = 30900;

@@ -5,12 +5,9 @@
 #include <new>
 #include <vector>
 
+#include "base/fail_code.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/surf_gen_frame.h"
-
-using namespace surf_gen;
-using gen_items::Count;
-using gen_items::V3;
 
 namespace {
 
@@ -60,7 +57,7 @@ int32_t AddPgonSkipNull(int32_t n, const int32_t* refs, int16_t material, int32_
   const int32_t k = static_cast<int32_t>(kept.size());
   if (k < 3) return kFail;
   if ((status & 0x10) != 0)
-    status = static_cast<uint16_t>((status & ~0x10) | ClassifyRefs(st, k, kept.data()));
+    status = static_cast<uint16_t>((status & ~0x10) | surf_gen::ClassifyRefs(st, k, kept.data()));
   int32_t pgon = 0;
   if (AddStatePgon(st, material, 0, vect, k, kept.data(), status, &pgon) != 0) return kFail;
   return pgon;
@@ -68,8 +65,10 @@ int32_t AddPgonSkipNull(int32_t n, const int32_t* refs, int16_t material, int32_
 
 int16_t MakeRevolve(int16_t, int16_t pen, int16_t material, int32_t n0, double* x0, double* r0, int16_t* status0,
                     double angle, int16_t mask, int16_t segments, const Transf* tr, BodyBuildState* st) {
-  if (st == nullptr || n0 < 2 || n0 > kMaxSurfPoints || !AllFinite(x0, n0) || !AllFinite(r0, n0)) return kFail;
-  if (!std::isfinite(angle) || !(angle > 0) || segments < 1 || segments > kMaxSurfSegments) return kFail;
+  if (st == nullptr || n0 < 2 || n0 > surf_gen::kMaxSurfPoints || !surf_gen::AllFinite(x0, n0) ||
+      !surf_gen::AllFinite(r0, n0))
+    return kFail;
+  if (!std::isfinite(angle) || !(angle > 0) || segments < 1 || segments > surf_gen::kMaxSurfSegments) return kFail;
   // 1. Sharp corners become a plain point between two smooth ones.
   std::vector<double> X, R;
   std::vector<int16_t> S;
@@ -96,15 +95,15 @@ int16_t MakeRevolve(int16_t, int16_t pen, int16_t material, int32_t n0, double* 
   }
   const bool startCap = !full && (mask & 0x04) != 0, endCap = !full && (mask & 0x08) != 0;
   // 3. A closed profile drops its repeated point and has no disks.
-  const bool closedProfile = n >= 3 && std::fabs(X[0] - X[n - 1]) + std::fabs(R[0] - R[n - 1]) < kSame;
+  const bool closedProfile = n >= 3 && std::fabs(X[0] - X[n - 1]) + std::fabs(R[0] - R[n - 1]) < surf_gen::kSame;
   if (closedProfile) n--;
-  auto onAxis = [&](int32_t i) { return std::fabs(R[static_cast<size_t>(i)]) < kSame; };
+  auto onAxis = [&](int32_t i) { return std::fabs(R[static_cast<size_t>(i)]) < surf_gen::kSame; };
   // The profile must give a body: no negative distances, no null segment, no segment along the axis.
   for (int32_t i = 0; i < n; i++) {
-    if (R[static_cast<size_t>(i)] < -kSame) return kFail;
+    if (R[static_cast<size_t>(i)] < -surf_gen::kSame) return kFail;
     const int32_t j = i + 1 < n ? i + 1 : (closedProfile ? 0 : -1);
     if (j < 0) break;
-    if (std::fabs(X[i] - X[j]) + std::fabs(R[i] - R[j]) < kSame || (onAxis(i) && onAxis(j))) return kFail;
+    if (std::fabs(X[i] - X[j]) + std::fabs(R[i] - R[j]) < surf_gen::kSame || (onAxis(i) && onAxis(j))) return kFail;
   }
   const bool lastDisk = !closedProfile && (mask & 0x01) != 0 && !onAxis(n - 1);
   const bool firstDisk = !closedProfile && (mask & 0x02) != 0 && !onAxis(0);
@@ -114,7 +113,7 @@ int16_t MakeRevolve(int16_t, int16_t pen, int16_t material, int32_t n0, double* 
   const int32_t steps = full ? p : p - 1;  // bands round the axis
   const int32_t segs = closedProfile ? n : n - 1;
   const int64_t np = static_cast<int64_t>(n) * p;
-  if (!CountsFit({np + 6, np + 5, 2 * np + 5, 4 * np + 2 * p + 2 * n + 16, np + 4})) return kFail;
+  if (!surf_gen::CountsFit({np + 6, np + 5, 2 * np + 5, 4 * np + 2 * p + 2 * n + 16, np + 4})) return kFail;
   if (gen_items::BeginItems(st, solid, static_cast<int32_t>(np + 6), static_cast<int32_t>(np + 5),
                             static_cast<int32_t>(2 * np + 5), static_cast<int32_t>(4 * np + 2 * p + 2 * n + 16),
                             static_cast<int32_t>(np + 4)) != 0)
@@ -122,7 +121,7 @@ int16_t MakeRevolve(int16_t, int16_t pen, int16_t material, int32_t n0, double* 
   int16_t mat = 0;
   if (gen_items::MaterialOf(st, pen, material, &mat) != 0) return kFail;
   const bool polys = st->modelKind != 0, sharp = (mask & 0x40) != 0;
-  const int32_t p0 = Count(st->pgonFirst, st->pgonLast);
+  const int32_t p0 = gen_items::Count(st->pgonFirst, st->pgonLast);
   auto at = [p](int32_t i, int32_t j) { return static_cast<size_t>(i) * static_cast<size_t>(p) + static_cast<size_t>(j); };
   std::vector<int32_t> vid, ringE, merE, vect;
   try {
@@ -138,14 +137,14 @@ int16_t MakeRevolve(int16_t, int16_t pen, int16_t material, int32_t n0, double* 
   // 5. Vertices point by point; a point on the axis has one for every position.
   for (int32_t i = 0; i < n; i++) {
     if (onAxis(i)) {
-      const V3 v{X[i], 0, 0};
+      const gen_items::V3 v{X[i], 0, 0};
       const int32_t id = gen_items::AddPoints(st, &v, 1, tr);
       if (id < 0) return kFail;
       for (int32_t j = 0; j < p; j++) vid[at(i, j)] = id;
       continue;
     }
     for (int32_t j = 0; j < p; j++) {
-      const V3 v{X[i], R[i] * std::cos(j * step), R[i] * std::sin(j * step)};
+      const gen_items::V3 v{X[i], R[i] * std::cos(j * step), R[i] * std::sin(j * step)};
       if ((vid[at(i, j)] = gen_items::AddPoints(st, &v, 1, tr)) < 0) return kFail;
     }
   }
@@ -155,23 +154,21 @@ int16_t MakeRevolve(int16_t, int16_t pen, int16_t material, int32_t n0, double* 
     if (onAxis(0)) {
       firstAxis = vid[at(0, 0)];
     } else if ((mask & (0x02 | 0x04 | 0x08)) != 0) {
-      const V3 v{X[0], 0, 0};
+      const gen_items::V3 v{X[0], 0, 0};
       if ((firstAxis = gen_items::AddPoints(st, &v, 1, tr)) < 0) return kFail;
     }
     if (onAxis(n - 1)) {
       lastAxis = vid[at(n - 1, 0)];
     } else if ((mask & (0x01 | 0x04 | 0x08)) != 0) {
-      const V3 v{X[n - 1], 0, 0};
+      const gen_items::V3 v{X[n - 1], 0, 0};
       if ((lastAxis = gen_items::AddPoints(st, &v, 1, tr)) < 0) return kFail;
     }
   }
   // 6. Texture frame.
   double minX = X[0], maxX = X[0], maxR = 0;
   for (int32_t i = 0; i < n; i++) minX = std::min(minX, X[i]), maxX = std::max(maxX, X[i]), maxR = std::max(maxR, R[i]);
-  const V3 coor[4] = {{minX, 0, 0},
-                      {minX, maxR, 0},
-                      {minX, maxR * std::cos(angle / 2), maxR * std::sin(angle / 2)},
-                      {maxX, 0, 0}};
+  const gen_items::V3 coor[4] = {
+      {minX, 0, 0}, {minX, maxR, 0}, {minX, maxR * std::cos(angle / 2), maxR * std::sin(angle / 2)}, {maxX, 0, 0}};
   if (gen_items::AddCoorPoints(st, 23, coor, 4, tr) != 0) return kFail;
 
   // 7. Normals: per profile segment and position, equal ones shared.
@@ -187,15 +184,15 @@ int16_t MakeRevolve(int16_t, int16_t pen, int16_t material, int32_t n0, double* 
       const int32_t k = (i + 1) % n;
       double dy = R[k] - R[i], dx = X[i] - X[k];
       Seg& s = sg[static_cast<size_t>(i)];
-      s.perpendicular = std::fabs(dx) < kSame;
+      s.perpendicular = std::fabs(dx) < surf_gen::kSame;
       if (s.perpendicular) {
-        if (axial == 0 && (axial = AddUnitVect(st, tr, V3{1, 0, 0})) < 0) return kFail;
+        if (axial == 0 && (axial = surf_gen::AddUnitVect(st, tr, gen_items::V3{1, 0, 0})) < 0) return kFail;
         for (int32_t j = 0; j < p; j++) vect[at(i, j)] = dy < 0 ? -axial : axial;
         continue;
       }
       dy *= std::cos(step / 2);
       const double len = std::hypot(dy, dx);
-      if (len > kSame) dy /= len, dx /= len;
+      if (len > surf_gen::kSame) dy /= len, dx /= len;
       s.dy = dy, s.dx = dx;
       // The earlier segment equal or opposite in both components, or else the last one that is
       // opposite in one of them.
@@ -204,8 +201,8 @@ int16_t MakeRevolve(int16_t, int16_t pen, int16_t material, int32_t n0, double* 
       for (int32_t e = 0; e < i && same < 0; e++) {
         const Seg& o = sg[static_cast<size_t>(e)];
         if (o.perpendicular) continue;
-        const bool dyEq = std::fabs(o.dy - dy) < kSame, dyOpp = std::fabs(o.dy + dy) < kSame;
-        const bool dxEq = std::fabs(o.dx - dx) < kSame, dxOpp = std::fabs(o.dx + dx) < kSame;
+        const bool dyEq = std::fabs(o.dy - dy) < surf_gen::kSame, dyOpp = std::fabs(o.dy + dy) < surf_gen::kSame;
+        const bool dxEq = std::fabs(o.dx - dx) < surf_gen::kSame, dxOpp = std::fabs(o.dx + dx) < surf_gen::kSame;
         if (dyEq && dxEq) same = e, sameSign = 1;
         else if (dyOpp && dxOpp) same = e, sameSign = -1;
         else if (dyEq && dxOpp) partial = e, partialSign = 1;
@@ -213,7 +210,7 @@ int16_t MakeRevolve(int16_t, int16_t pen, int16_t material, int32_t n0, double* 
       }
       for (int32_t j = 0; j < p; j++) {
         int32_t v = 0;
-        if (j >= half && std::fabs(dy) < kSame) {
+        if (j >= half && std::fabs(dy) < surf_gen::kSame) {
           v = -vect[at(i, j - half)];
         } else if (same >= 0) {
           v = static_cast<int32_t>(sameSign) * vect[at(same, j)];
@@ -221,26 +218,29 @@ int16_t MakeRevolve(int16_t, int16_t pen, int16_t material, int32_t n0, double* 
           v = static_cast<int32_t>(partialSign) * vect[at(partial, j + half)];
         } else {
           const double a = (j + 0.5) * step;
-          if ((v = AddUnitVect(st, tr, V3{dy, dx * std::cos(a), dx * std::sin(a)})) < 0) return kFail;
+          if ((v = surf_gen::AddUnitVect(st, tr, gen_items::V3{dy, dx * std::cos(a), dx * std::sin(a)})) < 0)
+            return kFail;
         }
         vect[at(i, j)] = v;
       }
     }
-    if (startCap && (startNormal = AddUnitVect(st, tr, V3{0, 0, -1})) < 0) return kFail;
-    if (endCap && (endNormal = AddUnitVect(st, tr, V3{0, -std::sin(angle), std::cos(angle)})) < 0) return kFail;
-    if ((firstDisk || lastDisk) && (diskNormal = AddUnitVect(st, tr, V3{-1, 0, 0})) < 0) return kFail;
+    if (startCap && (startNormal = surf_gen::AddUnitVect(st, tr, gen_items::V3{0, 0, -1})) < 0) return kFail;
+    if (endCap && (endNormal = surf_gen::AddUnitVect(st, tr, gen_items::V3{0, -std::sin(angle), std::cos(angle)})) < 0)
+      return kFail;
+    if ((firstDisk || lastDisk) && (diskNormal = surf_gen::AddUnitVect(st, tr, gen_items::V3{-1, 0, 0})) < 0)
+      return kFail;
   }
 
   // 9. Edges: rings, meridians, then the edges to the centres and along the axis.
-  auto addEdge = [&](int32_t a, int32_t b, uint16_t s) { return AddLaterEdge(st, pen, a, b, s); };
+  auto addEdge = [&](int32_t a, int32_t b, uint16_t s) { return surf_gen::AddLaterEdge(st, pen, a, b, s); };
   for (int32_t i = 0; i < n; i++) {
     if (onAxis(i)) continue;
     const bool smoothPoint = S[static_cast<size_t>(i)] == 1;
     for (int32_t j = 0; j < steps; j++) {
       uint16_t s = 0;
       if (!sharp) {
-        if (p > 2) s = RunStatus(j, steps, 16, 32, 64);
-        if (smoothPoint) s = static_cast<uint16_t>(s | RunStatus(j, steps, 2, 4, 8));
+        if (p > 2) s = surf_gen::RunStatus(j, steps, 16, 32, 64);
+        if (smoothPoint) s = static_cast<uint16_t>(s | surf_gen::RunStatus(j, steps, 2, 4, 8));
       }
       if ((ringE[at(i, j)] = addEdge(vid[at(i, j)], vid[at(i, (j + 1) % p)], s)) == kFail) return kFail;
     }
@@ -253,7 +253,7 @@ int16_t MakeRevolve(int16_t, int16_t pen, int16_t material, int32_t n0, double* 
       } else if (!full && j == p - 1) {
         s = (mask & 0x20) != 0 ? 0 : 1;
       } else if (!sharp) {
-        s = RunStatus(i, segs, 2, 4, 8);  // 14 for a single segment
+        s = surf_gen::RunStatus(i, segs, 2, 4, 8);  // 14 for a single segment
       }
       if (sharp) s = 0;
       if ((merE[at(i, j)] = addEdge(vid[at(i, j)], vid[at((i + 1) % n, j)], s)) == kFail) return kFail;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "M/store/model_arrays.h"
+#include "base/fail_code.h"
 #include "geom/roof_gen.h"
 #include "geom/roof_pieces.h"
 #include "scripthost/contour_emitter.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr double kSame = 0.00001;
 // The body's piece arrays grow by many at once; the scale's power of ten stays within this.
 constexpr int32_t kBodyGrowStep = 1000;

@@ -4,43 +4,44 @@
 #include <new>
 #include <vector>
 
+#include "base/fail_code.h"
 #include "geom/planes_matrices.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/surf_gen_frame.h"
 
-using namespace surf_gen;
-using gen_items::Count;
-using gen_items::V3;
-
 namespace {
 
-double Dist(V3 a, V3 b) { return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z); }
+double Dist(gen_items::V3 a, gen_items::V3 b) {
+  return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z);
+}
 
 }  // namespace
 
 int16_t MakeRuled(int16_t, int16_t pen, int16_t material, int32_t n, double* u, double* v, int16_t* status,
                   double* x, double* y, double* z, uint8_t reverse, int16_t mask, const Transf* tr,
                   BodyBuildState* st) {
-  if (st == nullptr || n < 2 || n > kMaxSurfPoints) return kFail;
-  if (!AllFinite(u, n) || !AllFinite(v, n) || !AllFinite(x, n) || !AllFinite(y, n) || !AllFinite(z, n))
+  if (st == nullptr || n < 2 || n > surf_gen::kMaxSurfPoints) return kFail;
+  if (!surf_gen::AllFinite(u, n) || !surf_gen::AllFinite(v, n) || !surf_gen::AllFinite(x, n) ||
+      !surf_gen::AllFinite(y, n) || !surf_gen::AllFinite(z, n))
     return kFail;
   // The two curves in pairing order.
-  std::vector<V3> P, S;
+  std::vector<gen_items::V3> P, S;
   std::vector<int32_t> pv, sv, pe, se, rule;
   try {
     P.resize(static_cast<size_t>(n));
     S.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; i++) {
       const int32_t k = reverse != 0 ? n - 1 - i : i;
-      P[static_cast<size_t>(i)] = V3{u[i], v[i], 0};
-      S[static_cast<size_t>(i)] = V3{x[k], y[k], z[k]};
+      P[static_cast<size_t>(i)] = gen_items::V3{u[i], v[i], 0};
+      S[static_cast<size_t>(i)] = gen_items::V3{x[k], y[k], z[k]};
     }
     for (auto* a : {&pv, &sv, &pe, &se, &rule}) a->assign(static_cast<size_t>(n), 0);
   } catch (const std::bad_alloc&) {
     return kFail;
   }
   const bool sharp = (mask & 0x40) != 0;
-  const bool planarClosed = Dist(P[0], P[n - 1]) < kSame, spaceClosed = Dist(S[0], S[n - 1]) < kSame;
+  const bool planarClosed = Dist(P[0], P[n - 1]) < surf_gen::kSame,
+             spaceClosed = Dist(S[0], S[n - 1]) < surf_gen::kSame;
   const bool bothClosed = planarClosed && spaceClosed;
   const int32_t N = bothClosed ? n - 1 : n;
   if (N < 2) return kFail;
@@ -64,19 +65,19 @@ int16_t MakeRuled(int16_t, int16_t pen, int16_t material, int32_t n, double* u, 
   }
   const bool solid = spaceFace && planarFace && sidesClose;
   const int64_t n64 = n;
-  if (!CountsFit({2 * n64, 2 * n64 + 3, 4 * n64, 8 * n64, 2 * n64 + 2})) return kFail;
+  if (!surf_gen::CountsFit({2 * n64, 2 * n64 + 3, 4 * n64, 8 * n64, 2 * n64 + 2})) return kFail;
   // Room for the diagonals and triangles that non-planar sides need as well.
   if (gen_items::BeginItems(st, solid, 2 * n, 2 * n + 3, 4 * n, 8 * n, 2 * n + 2) != 0) return kFail;
   int16_t mat = 0;
   if (gen_items::MaterialOf(st, pen, material, &mat) != 0) return kFail;
   const bool polys = st->modelKind != 0;
-  const int32_t p0 = Count(st->pgonFirst, st->pgonLast);
+  const int32_t p0 = gen_items::Count(st->pgonFirst, st->pgonLast);
 
   // Vertices: a point equal to its predecessor, or the last point of a closed curve, reuses a vertex.
-  auto addCurve = [&](const std::vector<V3>& c, bool closedCurve, std::vector<int32_t>* ids) {
+  auto addCurve = [&](const std::vector<gen_items::V3>& c, bool closedCurve, std::vector<int32_t>* ids) {
     for (int32_t i = 0; i < N; i++) {
       const size_t k = static_cast<size_t>(i);
-      if (i > 0 && Dist(c[k], c[k - 1]) < kSame) {
+      if (i > 0 && Dist(c[k], c[k - 1]) < surf_gen::kSame) {
         (*ids)[k] = (*ids)[k - 1];
       } else if (i == n - 1 && closedCurve) {
         (*ids)[k] = (*ids)[0];
@@ -87,11 +88,11 @@ int16_t MakeRuled(int16_t, int16_t pen, int16_t material, int32_t n, double* u, 
     return true;
   };
   if (!addCurve(P, planarClosed, &pv) || !addCurve(S, spaceClosed, &sv)) return kFail;
-  NoCoorRefs(st);
+  surf_gen::NoCoorRefs(st);
 
   // Edges: each curve's, then the rulings. A null edge, or a ruling repeating the previous, is not
   // made (reference 0).
-  auto addEdge = [&](int32_t a, int32_t b, uint16_t s) { return AddLaterEdge(st, pen, a, b, s); };
+  auto addEdge = [&](int32_t a, int32_t b, uint16_t s) { return surf_gen::AddLaterEdge(st, pen, a, b, s); };
   auto curveEdges = [&](const std::vector<int32_t>& ids, bool closing, uint16_t s, std::vector<int32_t>* out) {
     for (int32_t i = 0; i < N; i++) {
       const int32_t j = i + 1 < N ? i + 1 : 0;
@@ -131,16 +132,17 @@ int16_t MakeRuled(int16_t, int16_t pen, int16_t material, int32_t n, double* u, 
       // A ruling shared by both ends leaves no face.
       if (rule[ka] != 0 && rule[ka] == rule[kb]) continue;
       if (k < 3) continue;
-      if (k == 4 && !Coplanar4(P[ka], P[kb], S[kb], S[ka])) {
+      if (k == 4 && !surf_gen::Coplanar4(P[ka], P[kb], S[kb], S[ka])) {
         const uint16_t diagStatus = sharp ? 0 : (smoothFace ? 2 : 1);
         const int32_t diag = addEdge(pv[ka], sv[kb], diagStatus);
         if (diag == kFail) return kFail;
         const int32_t t1[3] = {pe[ka], rule[kb], -diag}, t2[3] = {diag, -se[ka], -rule[ka]};
-        if (AddPgonCalcNormal(st, mat, 3, t1, faceStatus) < 0 || AddPgonCalcNormal(st, mat, 3, t2, faceStatus) < 0)
+        if (surf_gen::AddPgonCalcNormal(st, mat, 3, t1, faceStatus) < 0 ||
+            surf_gen::AddPgonCalcNormal(st, mat, 3, t2, faceStatus) < 0)
           return kFail;
         continue;
       }
-      if (AddPgonCalcNormal(st, mat, k, loop, faceStatus) < 0) return kFail;
+      if (surf_gen::AddPgonCalcNormal(st, mat, k, loop, faceStatus) < 0) return kFail;
     }
     std::vector<int32_t> face;
     try {
@@ -154,9 +156,10 @@ int16_t MakeRuled(int16_t, int16_t pen, int16_t material, int32_t n, double* u, 
         if (pe[static_cast<size_t>(i)] != 0) face.push_back(-pe[static_cast<size_t>(i)]);
       }
       if (face.size() >= 3) {
-        const int32_t up = AddUnitVect(st, tr, V3{0, 0, 1});
+        const int32_t up = surf_gen::AddUnitVect(st, tr, gen_items::V3{0, 0, 1});
         const int32_t nf = static_cast<int32_t>(face.size());
-        if (up < 0 || AddStatePgon(st, mat, 0, -up, nf, face.data(), ClassifyRefs(st, nf, face.data()), nullptr) != 0)
+        if (up < 0 ||
+            AddStatePgon(st, mat, 0, -up, nf, face.data(), surf_gen::ClassifyRefs(st, nf, face.data()), nullptr) != 0)
           return kFail;
       }
     }
@@ -167,7 +170,8 @@ int16_t MakeRuled(int16_t, int16_t pen, int16_t material, int32_t n, double* u, 
       }
       if (face.size() >= 3) {
         const int32_t nf = static_cast<int32_t>(face.size());
-        if (AddPgonCalcNormal(st, mat, nf, face.data(), ClassifyRefs(st, nf, face.data())) < 0) return kFail;
+        if (surf_gen::AddPgonCalcNormal(st, mat, nf, face.data(), surf_gen::ClassifyRefs(st, nf, face.data())) < 0)
+          return kFail;
       }
     }
     gen_items::FlipIfMirrored(st, tr, p0);

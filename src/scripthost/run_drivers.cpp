@@ -8,6 +8,7 @@
 #include "M/store/body_measure.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
+#include "base/fail_code.h"
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 // The progress phase handed with the record (the run's phase of the progress window).
 constexpr int16_t kRunEnvMode = 21;
 constexpr int16_t kEditorPhaseCompile = 20;

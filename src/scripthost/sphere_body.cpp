@@ -5,10 +5,9 @@
 #include <new>
 #include <vector>
 
+#include "base/fail_code.h"
 #include "scripthost/gen_items.h"
 #include "scripthost/model_builder.h"
-
-using namespace gen_items;
 
 namespace {
 
@@ -23,7 +22,7 @@ struct Grid {
   bool southPole = false;
   double rx = 0, rz = 0, zBase = 0;  // radius across, half height along z of the ellipsoid
   int16_t coorKind = 0;
-  V3 coor[4]{};
+  gen_items::V3 coor[4]{};
   int16_t type = 0;
   bool shareOpposite = false;  // point-symmetric facets share a reversed normal
 };
@@ -31,24 +30,24 @@ struct Grid {
 int32_t Rings(const Grid& g) { return g.southPole ? g.bands - 1 : g.bands; }
 
 // The normal of a planar outline by Newell's method, scaled to unit length.
-V3 OutlineNormal(const V3* p, int32_t n) {
-  V3 s{0, 0, 0};
+gen_items::V3 OutlineNormal(const gen_items::V3* p, int32_t n) {
+  gen_items::V3 s{0, 0, 0};
   for (int32_t i = 0; i < n; i++) {
-    const V3 a = p[i], b = p[(i + 1) % n];
+    const gen_items::V3 a = p[i], b = p[(i + 1) % n];
     s.x += (a.y - b.y) * (a.z + b.z);
     s.y += (a.z - b.z) * (a.x + b.x);
     s.z += (a.x - b.x) * (a.y + b.y);
   }
   const double len = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
-  return len > 0 ? V3{s.x / len, s.y / len, s.z / len} : V3{0, 0, 1};
+  return len > 0 ? gen_items::V3{s.x / len, s.y / len, s.z / len} : gen_items::V3{0, 0, 1};
 }
 
 int16_t BuildGrid(const Grid& g, int16_t pen, int16_t material, const Transf* tr, BodyBuildState* st) {
   const int32_t m = g.m, S = g.bands, R = Rings(g);
   const int32_t verts = m * R + (g.southPole ? 2 : 1) + 4;
   const int32_t pgons = m * S + (g.southPole ? 0 : 1);
-  if (BeginItems(st, true, verts, pgons + 1, 2 * m * S, 4 * pgons + m, pgons) != 0) return kFail;
-  std::vector<V3> pts;
+  if (gen_items::BeginItems(st, true, verts, pgons + 1, 2 * m * S, 4 * pgons + m, pgons) != 0) return kFail;
+  std::vector<gen_items::V3> pts;
   std::vector<int32_t> vertex, normal, refs;
   try {
     pts.resize(static_cast<size_t>(m * R + 2));
@@ -60,32 +59,32 @@ int16_t BuildGrid(const Grid& g, int16_t pen, int16_t material, const Transf* tr
     return kFail;
   }
   int16_t mat = 0;
-  if (MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  if (gen_items::MaterialOf(st, pen, material, &mat) != 0) return kFail;
   const bool polys = st->modelKind != 0;
-  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
-  const int32_t n0 = Count(st->vectFirst, st->vectLast);
+  const int32_t e0 = gen_items::Count(st->edgeFirst, st->edgeLast), p0 = gen_items::Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = gen_items::Count(st->vectFirst, st->vectLast);
 
   // Points: index 0 the top pole, 1 + (k - 1) m + j ring k point j, the last the bottom pole.
   const int32_t last = m * R + 1;
-  pts[0] = V3{0, 0, g.zBase + g.rz};
+  pts[0] = gen_items::V3{0, 0, g.zBase + g.rz};
   for (int32_t k = 1; k <= R; k++) {
     const double phi = g.southPole ? k * M_PI / S : k * (M_PI / 2) / S;
     for (int32_t j = 0; j < m; j++) {
       const double th = 2 * M_PI * j / m;
-      pts[1 + (k - 1) * m + j] = V3{g.rx * std::sin(phi) * std::cos(th), g.rx * std::sin(phi) * std::sin(th),
-                                    g.zBase + g.rz * std::cos(phi)};
+      pts[1 + (k - 1) * m + j] = gen_items::V3{g.rx * std::sin(phi) * std::cos(th), g.rx * std::sin(phi) * std::sin(th),
+                                               g.zBase + g.rz * std::cos(phi)};
     }
   }
   // The last ring of a half ellipsoid lies exactly in its base plane.
   if (!g.southPole) {
     for (int32_t j = 0; j < m; j++) pts[1 + (R - 1) * m + j].z = g.zBase;
   }
-  pts[last] = V3{0, 0, g.zBase - g.rz};
+  pts[last] = gen_items::V3{0, 0, g.zBase - g.rz};
   const int32_t count = g.southPole ? last + 1 : last;
   for (int32_t i = 0; i < count; i++) {
-    if ((vertex[i] = AddPoints(st, &pts[i], 1, tr)) < 0) return kFail;
+    if ((vertex[i] = gen_items::AddPoints(st, &pts[i], 1, tr)) < 0) return kFail;
   }
-  if (AddCoorPoints(st, g.coorKind, g.coor, 4, tr) != 0) return kFail;
+  if (gen_items::AddCoorPoints(st, g.coorKind, g.coor, 4, tr) != 0) return kFail;
 
   // Point index of meridian point k (0 the top pole, S the bottom end) at angle j.
   auto at = [&](int32_t k, int32_t j) {
@@ -95,7 +94,7 @@ int16_t BuildGrid(const Grid& g, int16_t pen, int16_t material, const Transf* tr
   };
   auto facet = [&](int32_t k, int32_t j) { return k * m + (j + m) % m; };
   // Corner points of facet (k, j) in outline order.
-  auto corners = [&](int32_t k, int32_t j, V3* out) {
+  auto corners = [&](int32_t k, int32_t j, gen_items::V3* out) {
     int32_t n = 0;
     if (k == 0) {
       out[n++] = pts[at(1, j)], out[n++] = pts[0], out[n++] = pts[at(1, j - 1)];
@@ -121,14 +120,14 @@ int16_t BuildGrid(const Grid& g, int16_t pen, int16_t material, const Transf* tr
             continue;
           }
         }
-        V3 c[4];
+        gen_items::V3 c[4];
         const int32_t n = corners(k, j, c);
-        if (AddMovedVect(st, tr, OutlineNormal(c, n)) != 0) return kFail;
+        if (gen_items::AddMovedVect(st, tr, OutlineNormal(c, n)) != 0) return kFail;
         normal[f] = next++;
       }
     }
     if (!g.southPole) {
-      if (AddMovedVect(st, tr, V3{0, 0, -1}) != 0) return kFail;
+      if (gen_items::AddMovedVect(st, tr, gen_items::V3{0, 0, -1}) != 0) return kFail;
       baseNormal = next;
     }
   }
@@ -151,7 +150,7 @@ int16_t BuildGrid(const Grid& g, int16_t pen, int16_t material, const Transf* tr
   for (int32_t k = 1; k <= R; k++) {
     const bool base = !g.southPole && k == R;
     for (int32_t j = 0; j < m; j++) {
-      uint16_t s = static_cast<uint16_t>(base ? CurveStatus(j, m) : CurveStatus(j, m) | 2);
+      uint16_t s = static_cast<uint16_t>(base ? gen_items::CurveStatus(j, m) : gen_items::CurveStatus(j, m) | 2);
       const bool lastSmoothRing = g.southPole ? k == R : k == R - 1;
       if (lastSmoothRing && j == m - 1) s |= 8;
       if (AddStateEdge(pen, vertex[at(k, j - 1)], vertex[at(k, j)], pg(facet(k - 1, j)),
@@ -180,9 +179,9 @@ int16_t BuildGrid(const Grid& g, int16_t pen, int16_t material, const Transf* tr
       if (AddStatePgon(st, mat, 0, baseNormal, m, refs.data(), 0, nullptr) != 0) return kFail;
     }
   }
-  FlipIfMirrored(st, tr, p0);
+  gen_items::FlipIfMirrored(st, tr, p0);
   st->status |= kBodyHasFlag2;
-  EndItems(st, g.type, pen, mat, true);
+  gen_items::EndItems(st, g.type, pen, mat, true);
   return 0;
 }
 
@@ -197,7 +196,8 @@ int16_t MakeSphere(int16_t, int16_t pen, int16_t material, double r, int16_t seg
   g.southPole = true;
   g.rx = g.rz = r;
   g.coorKind = 4;
-  g.coor[0] = V3{0, 0, 0}, g.coor[1] = V3{r, 0, 0}, g.coor[2] = V3{0, r, 0}, g.coor[3] = V3{0, 0, r};
+  g.coor[0] = gen_items::V3{0, 0, 0}, g.coor[1] = gen_items::V3{r, 0, 0}, g.coor[2] = gen_items::V3{0, r, 0},
+  g.coor[3] = gen_items::V3{0, 0, r};
   g.type = static_cast<int16_t>(g.m + 500);
   g.shareOpposite = true;
   return BuildGrid(g, pen, material, tr, st);
@@ -211,7 +211,8 @@ int16_t MakeEllips(int16_t, int16_t pen, int16_t material, double h, double r, i
   g.bands = std::max(1, g.m / 4);
   g.rx = r, g.rz = h;
   g.coorKind = 25;
-  g.coor[0] = V3{0, 0, 0}, g.coor[1] = V3{r, 0, 0}, g.coor[2] = V3{0, r, 0}, g.coor[3] = V3{0, 0, h};
+  g.coor[0] = gen_items::V3{0, 0, 0}, g.coor[1] = gen_items::V3{r, 0, 0}, g.coor[2] = gen_items::V3{0, r, 0},
+  g.coor[3] = gen_items::V3{0, 0, h};
   g.type = static_cast<int16_t>(g.m + 1600);
   return BuildGrid(g, pen, material, tr, st);
 }
@@ -228,8 +229,8 @@ int16_t MakeElbow(int16_t, int16_t pen, int16_t material, double r1, double alph
   const int32_t N = full ? nb : std::max<int32_t>(2, static_cast<int32_t>(nb * alpha / (2 * M_PI)) + 1);
   const double u = full ? 2 * M_PI / nb : alpha / (N - 1), w = 2 * M_PI / c;
   const int32_t B = full ? N : N - 1;  // bend segments
-  if (BeginItems(st, true, N * c + 4, B * c + 2, 2 * N * c, 4 * B * c + 2 * c, B * c + 2) != 0) return kFail;
-  std::vector<V3> pts;
+  if (gen_items::BeginItems(st, true, N * c + 4, B * c + 2, 2 * N * c, 4 * B * c + 2 * c, B * c + 2) != 0) return kFail;
+  std::vector<gen_items::V3> pts;
   std::vector<int32_t> refs;
   try {
     pts.resize(static_cast<size_t>(N * c));
@@ -239,41 +240,45 @@ int16_t MakeElbow(int16_t, int16_t pen, int16_t material, double r1, double alph
     return kFail;
   }
   int16_t mat = 0;
-  if (MaterialOf(st, pen, material, &mat) != 0) return kFail;
+  if (gen_items::MaterialOf(st, pen, material, &mat) != 0) return kFail;
   const bool polys = st->modelKind != 0;
-  const int32_t e0 = Count(st->edgeFirst, st->edgeLast), p0 = Count(st->pgonFirst, st->pgonLast);
-  const int32_t n0 = Count(st->vectFirst, st->vectLast);
+  const int32_t e0 = gen_items::Count(st->edgeFirst, st->edgeLast), p0 = gen_items::Count(st->pgonFirst, st->pgonLast);
+  const int32_t n0 = gen_items::Count(st->vectFirst, st->vectLast);
   // Vertices grouped by tube angle, each group holding the stations along the bend.
   auto at = [&](int32_t k, int32_t i) { return ((k + c) % c) * N + (i + N) % N; };
   for (int32_t k = 0; k < c; k++) {
     const double psi = k * w, e = r1 - r2 * std::cos(psi);
     for (int32_t i = 0; i < N; i++) {
       const double beta = i * u;
-      pts[at(k, i)] = V3{r1 - e * std::cos(beta), r2 * std::sin(psi), e * std::sin(beta)};
+      pts[at(k, i)] = gen_items::V3{r1 - e * std::cos(beta), r2 * std::sin(psi), e * std::sin(beta)};
     }
   }
-  const int32_t v0 = Count(st->vertFirst, st->vertLast);
-  for (const V3& p : pts) {
-    if (AddPoints(st, &p, 1, tr) < 0) return kFail;
+  const int32_t v0 = gen_items::Count(st->vertFirst, st->vertLast);
+  for (const gen_items::V3& p : pts) {
+    if (gen_items::AddPoints(st, &p, 1, tr) < 0) return kFail;
   }
   {
     const double s = r1 + r2;
-    V3 o{-r2, -r2, 0}, x{(1 - std::cos(alpha)) * s, -r2, 0};
-    if (alpha >= M_PI) o.z = s * std::sin(alpha), x = V3{2 * s, -r2, o.z};
-    const V3 coor[4] = {o, x, V3{o.x, r2, o.z}, alpha >= M_PI / 2 ? V3{-r2, -r2, s} : V3{-r2, -r2, s * std::sin(alpha)}};
-    if (AddCoorPoints(st, 26, coor, 4, tr) != 0) return kFail;
+    gen_items::V3 o{-r2, -r2, 0}, x{(1 - std::cos(alpha)) * s, -r2, 0};
+    if (alpha >= M_PI) o.z = s * std::sin(alpha), x = gen_items::V3{2 * s, -r2, o.z};
+    const gen_items::V3 coor[4] = {
+        o, x, gen_items::V3{o.x, r2, o.z},
+        alpha >= M_PI / 2 ? gen_items::V3{-r2, -r2, s} : gen_items::V3{-r2, -r2, s * std::sin(alpha)}};
+    if (gen_items::AddCoorPoints(st, 26, coor, 4, tr) != 0) return kFail;
   }
-  const V3 endNormal{std::sin(alpha), 0, std::cos(alpha)};
+  const gen_items::V3 endNormal{std::sin(alpha), 0, std::cos(alpha)};
   int32_t startCapNormal = 0, endCapNormal = 0;
   if (polys) {
     for (int32_t k = 0; k < c; k++) {
       for (int32_t i = 0; i < B; i++) {
-        const V3 q[4] = {pts[at(k, i + 1)], pts[at(k, i)], pts[at(k + 1, i)], pts[at(k + 1, i + 1)]};
-        if (AddMovedVect(st, tr, OutlineNormal(q, 4)) != 0) return kFail;
+        const gen_items::V3 q[4] = {pts[at(k, i + 1)], pts[at(k, i)], pts[at(k + 1, i)], pts[at(k + 1, i + 1)]};
+        if (gen_items::AddMovedVect(st, tr, OutlineNormal(q, 4)) != 0) return kFail;
       }
     }
     if (!full) {
-      if (AddMovedVect(st, tr, V3{0, 0, -1}) != 0 || AddMovedVect(st, tr, endNormal) != 0) return kFail;
+      if (gen_items::AddMovedVect(st, tr, gen_items::V3{0, 0, -1}) != 0 ||
+          gen_items::AddMovedVect(st, tr, endNormal) != 0)
+        return kFail;
       startCapNormal = n0 + B * c + 1, endCapNormal = n0 + B * c + 2;
     }
   }
@@ -285,7 +290,7 @@ int16_t MakeElbow(int16_t, int16_t pen, int16_t material, double r1, double alph
   auto eT = [&](int32_t i, int32_t k) { return e0 + 1 + B * c + ((i + N) % N) * c + (k + c) % c; };
   for (int32_t k = 0; k < c; k++) {
     for (int32_t i = 0; i < B; i++) {
-      uint16_t s = N < 3 ? 0 : CurveStatus(i, B);
+      uint16_t s = N < 3 ? 0 : gen_items::CurveStatus(i, B);
       if (k == 0 && i == 0) s |= 6;
       else if (k == c - 1 && i == B - 1) s |= 10;
       else s |= 2;
@@ -296,7 +301,7 @@ int16_t MakeElbow(int16_t, int16_t pen, int16_t material, double r1, double alph
   for (int32_t i = 0; i < N; i++) {
     const bool end = !full && (i == 0 || i == N - 1);
     for (int32_t k = 0; k < c; k++) {
-      uint16_t s = CurveStatus(k, c);
+      uint16_t s = gen_items::CurveStatus(k, c);
       if (!end) s |= static_cast<uint16_t>(k == 0 ? 6 : k == c - 1 ? 10 : 2);
       const int32_t before = !full && i == 0 ? startCap : facet(k, i - 1);
       const int32_t after = !full && i == N - 1 ? endCap : facet(k, i);
@@ -317,8 +322,8 @@ int16_t MakeElbow(int16_t, int16_t pen, int16_t material, double r1, double alph
       if (AddStatePgon(st, mat, 0, endCapNormal, c, refs.data(), 0, nullptr) != 0) return kFail;
     }
   }
-  FlipIfMirrored(st, tr, p0);
+  gen_items::FlipIfMirrored(st, tr, p0);
   st->status |= kBodyHasFlag2;
-  EndItems(st, static_cast<int16_t>(N + 700), pen, mat, true);
+  gen_items::EndItems(st, static_cast<int16_t>(N + 700), pen, mat, true);
   return 0;
 }

@@ -9,8 +9,6 @@
 
 namespace surf_gen {
 
-using gen_items::V3;
-
 bool AllFinite(const double* a, int32_t n) {
   if (n < 0 || (n > 0 && a == nullptr)) return false;
   for (int32_t i = 0; i < n; i++) {
@@ -75,25 +73,25 @@ int16_t FindOrAddRecentVect(BodyBuildState* st, double x, double y, double z, in
 namespace {
 
 // The moved direction scaled to unit length; false for a null or non-finite one.
-bool MovedUnit(const Transf* tr, V3 n, V3* out) {
-  const V3 m = gen_items::MovedNormal(tr, n);
+bool MovedUnit(const Transf* tr, gen_items::V3 n, gen_items::V3* out) {
+  const gen_items::V3 m = gen_items::MovedNormal(tr, n);
   const double l = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
   if (!(l > 1e-12) || !std::isfinite(l)) return false;
-  *out = V3{m.x / l, m.y / l, m.z / l};
+  *out = gen_items::V3{m.x / l, m.y / l, m.z / l};
   return true;
 }
 
 }  // namespace
 
-int32_t AddUnitVect(BodyBuildState* st, const Transf* tr, V3 n) {
-  V3 u{};
+int32_t AddUnitVect(BodyBuildState* st, const Transf* tr, gen_items::V3 n) {
+  gen_items::V3 u{};
   if (!MovedUnit(tr, n, &u)) return kFail;
   const int32_t rel = AddStateVect(st, u.x, u.y, u.z);
   return rel < 0 ? kFail : rel + 1;
 }
 
-int16_t FindOrAddUnitVect(BodyBuildState* st, const Transf* tr, V3 n, int32_t* out) {
-  V3 u{};
+int16_t FindOrAddUnitVect(BodyBuildState* st, const Transf* tr, gen_items::V3 n, int32_t* out) {
+  gen_items::V3 u{};
   if (!MovedUnit(tr, n, &u)) return kFail;
   *out = st->vectFirst != 0 ? FindBodyVect(st, u.x, u.y, u.z, true) : 0;
   if (*out != 0) return 0;
@@ -110,7 +108,7 @@ int32_t AddLaterEdge(BodyBuildState* st, int16_t pen, int32_t from, int32_t to, 
   return rel < 0 ? kFail : rel + 1;
 }
 
-bool Coplanar4(V3 a, V3 b, V3 c, V3 d) {
+bool Coplanar4(gen_items::V3 a, gen_items::V3 b, gen_items::V3 c, gen_items::V3 d) {
   return AreCoplanar4(Coord3D{a.x, a.y, a.z}, Coord3D{b.x, b.y, b.z}, Coord3D{c.x, c.y, c.z},
                       Coord3D{d.x, d.y, d.z});
 }

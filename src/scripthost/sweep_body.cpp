@@ -6,23 +6,21 @@
 #include <vector>
 
 #include "M/store/model_arrays.h"
+#include "base/fail_code.h"
 #include "geom/angles_arcs.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/surf_gen_frame.h"
 
-using namespace surf_gen;
-using gen_items::Count;
-using gen_items::V3;
-
 int16_t MakeSweep(int16_t, int16_t pen, int16_t material, int32_t n, double* u, double* w, int16_t* status,
                   int32_t m, double* x, double* y, double* z, double alpha, double scale, int16_t mask,
                   const Transf* tr, BodyBuildState* st) {
-  if (st == nullptr || n < 2 || m < 2 || n > kMaxSurfPoints || m > kMaxSurfPoints) return kFail;
-  if (!AllFinite(u, n) || !AllFinite(w, n) || !AllFinite(x, m) || !AllFinite(y, m) || !AllFinite(z, m) ||
-      !AllFinite({alpha, scale}) || !(scale >= kSame))
+  if (st == nullptr || n < 2 || m < 2 || n > surf_gen::kMaxSurfPoints || m > surf_gen::kMaxSurfPoints) return kFail;
+  if (!surf_gen::AllFinite(u, n) || !surf_gen::AllFinite(w, n) || !surf_gen::AllFinite(x, m) ||
+      !surf_gen::AllFinite(y, m) || !surf_gen::AllFinite(z, m) || !surf_gen::AllFinite({alpha, scale}) ||
+      !(scale >= surf_gen::kSame))
     return kFail;
   const int64_t nm = static_cast<int64_t>(n) * m;
-  if (!CountsFit({nm + 4, 2 * nm + 4, 3 * nm, 8 * nm + 2 * n, 2 * nm + 2})) return kFail;
+  if (!surf_gen::CountsFit({nm + 4, 2 * nm + 4, 3 * nm, 8 * nm + 2 * n, 2 * nm + 2})) return kFail;
   const bool startCap = (mask & 0x01) != 0, endCap = (mask & 0x02) != 0, sharp = (mask & 0x40) != 0;
   const bool solid = startCap && endCap;
   std::vector<int32_t> vid, ring, lon;
@@ -38,7 +36,7 @@ int16_t MakeSweep(int16_t, int16_t pen, int16_t material, int32_t n, double* u, 
     return kFail;
   int16_t mat = 0;
   if (gen_items::MaterialOf(st, pen, material, &mat) != 0) return kFail;
-  const int32_t p0 = Count(st->pgonFirst, st->pgonLast);
+  const int32_t p0 = gen_items::Count(st->pgonFirst, st->pgonLast);
   auto at = [n](int32_t k, int32_t j) { return static_cast<size_t>(k) * static_cast<size_t>(n) + static_cast<size_t>(j); };
 
   // Start frame: the normal square to the first path segment that has a length in plan, the profile
@@ -48,7 +46,7 @@ int16_t MakeSweep(int16_t, int16_t pen, int16_t material, int32_t n, double* u, 
   double angle = 0;
   for (int32_t k = 0; k + 1 < m; k++) {
     const double dx = x[k + 1] - x[k], dy = y[k + 1] - y[k];
-    if (dx * dx + dy * dy > kSame) {
+    if (dx * dx + dy * dy > surf_gen::kSame) {
       const double l = std::hypot(dx, dy);
       normal = Coord3D{-dy / l, dx / l, 0};
       angle = -SafeArcTan2(normal.y, normal.x);
@@ -70,17 +68,17 @@ int16_t MakeSweep(int16_t, int16_t pen, int16_t material, int32_t n, double* u, 
     for (int32_t j = 0; j < n; j++) {
       double px = u[j] - x[0], py = w[j] - y[0], pz = 0;
       TransfCoord3D(&f, &px, &py, &pz);
-      if (!AllFinite({px, py, pz})) {
+      if (!surf_gen::AllFinite({px, py, pz})) {
         st->status |= kBodyAddFailed;  // a scale run out of range: the body is dropped
         return kFail;
       }
       minX = std::min(minX, px), maxX = std::max(maxX, px), minY = std::min(minY, py), maxY = std::max(maxY, py);
       maxZ = std::max(maxZ, pz);
-      const V3 v{px, py, pz};
+      const gen_items::V3 v{px, py, pz};
       if ((vid[at(k, j)] = gen_items::AddPoints(st, &v, 1, tr)) < 0) return kFail;
     }
   }
-  const V3 coor[4] = {{minX, minY, 0}, {maxX, minY, 0}, {minX, maxY, 0}, {minX, minY, maxZ}};
+  const gen_items::V3 coor[4] = {{minX, minY, 0}, {maxX, minY, 0}, {minX, maxY, 0}, {minX, minY, maxZ}};
   if (gen_items::AddCoorPoints(st, 28, coor, 4, tr) != 0) return kFail;
 
   // Profile rings: plain at the ends, smooth runs between; then the edges along the path.
@@ -89,15 +87,17 @@ int16_t MakeSweep(int16_t, int16_t pen, int16_t material, int32_t n, double* u, 
       uint16_t s = 0;
       if (k == 0) s = (mask & 0x10) != 0 ? 0 : 1;
       else if (k == m - 1) s = (mask & 0x20) != 0 ? 0 : 1;
-      else if (!sharp) s = RunStatus(j, n);
-      if ((ring[at(k, j)] = AddLaterEdge(st, pen, vid[at(k, j)], vid[at(k, (j + 1) % n)], s)) == kFail) return kFail;
+      else if (!sharp)
+        s = surf_gen::RunStatus(j, n);
+      if ((ring[at(k, j)] = surf_gen::AddLaterEdge(st, pen, vid[at(k, j)], vid[at(k, (j + 1) % n)], s)) == kFail)
+        return kFail;
     }
   }
   for (int32_t j = 0; j < n; j++) {
     const bool smooth = !sharp && status != nullptr && status[j] == 1;
     for (int32_t k = 0; k + 1 < m; k++) {
-      const uint16_t s = smooth ? RunStatus(k, m - 1) : 0;
-      if ((lon[at(k, j)] = AddLaterEdge(st, pen, vid[at(k, j)], vid[at(k + 1, j)], s)) == kFail) return kFail;
+      const uint16_t s = smooth ? surf_gen::RunStatus(k, m - 1) : 0;
+      if ((lon[at(k, j)] = surf_gen::AddLaterEdge(st, pen, vid[at(k, j)], vid[at(k + 1, j)], s)) == kFail) return kFail;
     }
   }
 
@@ -107,10 +107,12 @@ int16_t MakeSweep(int16_t, int16_t pen, int16_t material, int32_t n, double* u, 
     for (int32_t k = 0; k + 1 < m; k++) {
       for (int32_t j = 0; j < n; j++) {
         const int32_t jn = (j + 1) % n;
-        const int32_t d = AddLaterEdge(st, pen, vid[at(k, j)], vid[at(k + 1, jn)], band);
+        const int32_t d = surf_gen::AddLaterEdge(st, pen, vid[at(k, j)], vid[at(k + 1, jn)], band);
         if (d == kFail) return kFail;
         const int32_t t1[3] = {ring[at(k, j)], lon[at(k, jn)], -d}, t2[3] = {d, -ring[at(k + 1, j)], -lon[at(k, j)]};
-        if (AddPgonCalcNormal(st, mat, 3, t1, band) < 0 || AddPgonCalcNormal(st, mat, 3, t2, band) < 0) return kFail;
+        if (surf_gen::AddPgonCalcNormal(st, mat, 3, t1, band) < 0 ||
+            surf_gen::AddPgonCalcNormal(st, mat, 3, t2, band) < 0)
+          return kFail;
       }
     }
     std::vector<int32_t> refs;
@@ -122,15 +124,17 @@ int16_t MakeSweep(int16_t, int16_t pen, int16_t material, int32_t n, double* u, 
     }
     if (startCap) {
       for (int32_t j = 0; j < n; j++) refs[static_cast<size_t>(j)] = -ring[at(0, n - 1 - j)];
-      const int32_t up = AddUnitVect(st, tr, V3{0, 0, 1});
-      if (up < 0 || AddStatePgon(st, mat, 0, -up, n, refs.data(), ClassifyRefs(st, n, refs.data()), nullptr) != 0)
+      const int32_t up = surf_gen::AddUnitVect(st, tr, gen_items::V3{0, 0, 1});
+      if (up < 0 ||
+          AddStatePgon(st, mat, 0, -up, n, refs.data(), surf_gen::ClassifyRefs(st, n, refs.data()), nullptr) != 0)
         return kFail;
     }
     if (endCap) {
       for (int32_t j = 0; j < n; j++) refs[static_cast<size_t>(j)] = ring[at(m - 1, j)];
       // The last frame's axis: the last segment's direction as the frame took it, square to the ring.
-      const int32_t out = AddUnitVect(st, tr, V3{tangent.x, tangent.y, tangent.z});
-      if (out < 0 || AddStatePgon(st, mat, 0, out, n, refs.data(), ClassifyRefs(st, n, refs.data()), nullptr) != 0)
+      const int32_t out = surf_gen::AddUnitVect(st, tr, gen_items::V3{tangent.x, tangent.y, tangent.z});
+      if (out < 0 ||
+          AddStatePgon(st, mat, 0, out, n, refs.data(), surf_gen::ClassifyRefs(st, n, refs.data()), nullptr) != 0)
         return kFail;
     }
     gen_items::FlipIfMirrored(st, tr, p0);
@@ -143,16 +147,18 @@ int16_t MakeSweep(int16_t, int16_t pen, int16_t material, int32_t n, double* u, 
 namespace {
 
 struct Frame {
-  V3 s, p, o;       // ring axes: across, up and along the path (the bisecting plane's normal)
+  gen_items::V3 s, p, o;  // ring axes: across, up and along the path (the bisecting plane's normal)
   double ks, kp;    // stretches of the profile's coordinates that keep the tube's width square to the path
 };
 
-V3 Add(V3 a, V3 b) { return V3{a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 Scale(V3 a, double f) { return V3{a.x * f, a.y * f, a.z * f}; }
-double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Cross(V3 a, V3 b) { return V3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double Len(V3 a) { return std::sqrt(Dot(a, a)); }
-V3 Unit(V3 a) { return Scale(a, 1 / Len(a)); }
+gen_items::V3 Add(gen_items::V3 a, gen_items::V3 b) { return gen_items::V3{a.x + b.x, a.y + b.y, a.z + b.z}; }
+gen_items::V3 Scale(gen_items::V3 a, double f) { return gen_items::V3{a.x * f, a.y * f, a.z * f}; }
+double Dot(gen_items::V3 a, gen_items::V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+gen_items::V3 Cross(gen_items::V3 a, gen_items::V3 b) {
+  return gen_items::V3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Len(gen_items::V3 a) { return std::sqrt(Dot(a, a)); }
+gen_items::V3 Unit(gen_items::V3 a) { return Scale(a, 1 / Len(a)); }
 
 // The ring frames at the inner path points 1 .. m - 2. The up vector decides the axes where it can;
 // elsewhere the bend axis or the previous axis, and the axes are turned over where their diagonal
@@ -160,35 +166,35 @@ V3 Unit(V3 a) { return Scale(a, 1 / Len(a)); }
 // and seeds the second from it. False for a path that gives no frame (a null segment, or a turn back
 // on itself, where no ring can be placed).
 bool TubeFrames(int32_t m, const double* x, const double* y, const double* z, std::vector<Frame>* out) {
-  auto dir = [&](int32_t a, int32_t b, V3* d) {
-    const V3 v{x[b] - x[a], y[b] - y[a], z[b] - z[a]};
+  auto dir = [&](int32_t a, int32_t b, gen_items::V3* d) {
+    const gen_items::V3 v{x[b] - x[a], y[b] - y[a], z[b] - z[a]};
     const double l = Len(v);
-    if (!(l >= kSame)) return false;
+    if (!(l >= surf_gen::kSame)) return false;
     *d = Scale(v, 1 / l);
     return true;
   };
-  V3 prevS{1, 0, 0}, prevU{0, 0, 0};
+  gen_items::V3 prevS{1, 0, 0}, prevU{0, 0, 0};
   auto frameAt = [&](int32_t k, Frame* f, bool* fromUp) {
-    V3 d1{}, d2{};
+    gen_items::V3 d1{}, d2{};
     if (!dir(k - 1, k, &d1) || !dir(k, k + 1, &d2)) return false;
-    const V3 sum = Add(d1, d2);
-    if (!(Len(sum) >= kSame)) return false;
+    const gen_items::V3 sum = Add(d1, d2);
+    if (!(Len(sum) >= surf_gen::kSame)) return false;
     f->o = Unit(sum);
-    V3 p = Add(V3{0, 0, 1}, Scale(f->o, -f->o.z));
-    *fromUp = Len(p) >= kSame;
+    gen_items::V3 p = Add(gen_items::V3{0, 0, 1}, Scale(f->o, -f->o.z));
+    *fromUp = Len(p) >= surf_gen::kSame;
     if (*fromUp) {
       f->p = Unit(p);
       f->s = Unit(Cross(f->p, f->o));
     } else {
-      const V3 bend = Cross(d1, d2);
-      V3 s = Len(bend) >= kSame ? Unit(bend) : prevS;
-      const V3 q = Cross(f->o, s);
-      if (!(Len(q) >= kSame)) return false;
+      const gen_items::V3 bend = Cross(d1, d2);
+      gen_items::V3 s = Len(bend) >= surf_gen::kSame ? Unit(bend) : prevS;
+      const gen_items::V3 q = Cross(f->o, s);
+      if (!(Len(q) >= surf_gen::kSame)) return false;
       f->p = Unit(q);
       f->s = Unit(Cross(f->p, f->o));
     }
     prevS = f->s;
-    V3 u = Unit(Add(f->p, f->s));
+    gen_items::V3 u = Unit(Add(f->p, f->s));
     if (Dot(u, prevU) < -0.001) {
       f->s = Scale(f->s, -1), f->p = Scale(f->p, -1);
       u = Scale(u, -1);
@@ -222,9 +228,9 @@ bool TubeFrames(int32_t m, const double* x, const double* y, const double* z, st
 int16_t MakeTube(int16_t, int16_t pen, int16_t material, int32_t n0, double* u0, double* w0, int16_t* status0,
                  int32_t m, double* x, double* y, double* z, double* angles, int16_t mask, const Transf* tr,
                  BodyBuildState* st) {
-  if (st == nullptr || n0 < 3 || m < 4 || n0 > kMaxSurfPoints || m > kMaxSurfPoints) return kFail;
-  if (!AllFinite(u0, n0) || !AllFinite(w0, n0) || !AllFinite(x, m) || !AllFinite(y, m) || !AllFinite(z, m) ||
-      !AllFinite(angles, m))
+  if (st == nullptr || n0 < 3 || m < 4 || n0 > surf_gen::kMaxSurfPoints || m > surf_gen::kMaxSurfPoints) return kFail;
+  if (!surf_gen::AllFinite(u0, n0) || !surf_gen::AllFinite(w0, n0) || !surf_gen::AllFinite(x, m) ||
+      !surf_gen::AllFinite(y, m) || !surf_gen::AllFinite(z, m) || !surf_gen::AllFinite(angles, m))
     return kFail;
   // The profile's contours: a point followed by one of negative status (its contour's start again)
   // ends a contour and takes -5 when it was smooth, else -4; the repeated start is left out.
@@ -253,13 +259,14 @@ int16_t MakeTube(int16_t, int16_t pen, int16_t material, int32_t n0, double* u0,
   if (!TubeFrames(m, x, y, z, &frames)) return kFail;
   const int32_t n = static_cast<int32_t>(U.size()), R = m - 2;
   const int64_t nr = static_cast<int64_t>(n) * R;
-  if (!CountsFit({nr, 2 * nr + 2, 3 * nr, 8 * nr + 2 * n + 2 * static_cast<int64_t>(contours.size()), 2 * nr + 2}))
+  if (!surf_gen::CountsFit(
+          {nr, 2 * nr + 2, 3 * nr, 8 * nr + 2 * n + 2 * static_cast<int64_t>(contours.size()), 2 * nr + 2}))
     return kFail;
   const bool startCap = (mask & 0x01) != 0, endCap = (mask & 0x02) != 0, sharp = (mask & 0x40) != 0;
   const bool solid = startCap && endCap;
   const int32_t nr32 = static_cast<int32_t>(nr);
   std::vector<int32_t> vid, ring, lon, pg1, pg2;
-  std::vector<V3> pts;
+  std::vector<gen_items::V3> pts;
   try {
     vid.assign(static_cast<size_t>(nr), -1);
     ring.assign(static_cast<size_t>(nr), 0);
@@ -273,7 +280,7 @@ int16_t MakeTube(int16_t, int16_t pen, int16_t material, int32_t n0, double* u0,
     return kFail;
   int16_t mat = 0;
   if (gen_items::MaterialOf(st, pen, material, &mat) != 0) return kFail;
-  const int32_t p0 = Count(st->pgonFirst, st->pgonLast), e0 = Count(st->edgeFirst, st->edgeLast);
+  const int32_t p0 = gen_items::Count(st->pgonFirst, st->pgonLast), e0 = gen_items::Count(st->edgeFirst, st->edgeLast);
   auto at = [n](int32_t k, int32_t j) { return static_cast<size_t>(k) * static_cast<size_t>(n) + static_cast<size_t>(j); };
   auto next = [&](int32_t j) {
     for (const auto& c : contours) {
@@ -287,23 +294,23 @@ int16_t MakeTube(int16_t, int16_t pen, int16_t material, int32_t n0, double* u0,
   for (int32_t k = 0; k < R; k++) {
     const Frame& f = frames[static_cast<size_t>(k)];
     const double a = angles[k + 1], ca = std::cos(a), sa = std::sin(a);
-    const bool turn = std::fabs(a) > kSame;
+    const bool turn = std::fabs(a) > surf_gen::kSame;
     for (int32_t j = 0; j < n; j++) {
       double px = U[static_cast<size_t>(j)] * f.ks, py = W[static_cast<size_t>(j)] * f.kp;
       if (turn) {
         const double tx = px * ca + py * sa, ty = py * ca - px * sa;
         px = tx, py = ty;
       }
-      const V3 v = Add(V3{x[k + 1], y[k + 1], z[k + 1]}, Add(Scale(f.s, px), Scale(f.p, py)));
+      const gen_items::V3 v = Add(gen_items::V3{x[k + 1], y[k + 1], z[k + 1]}, Add(Scale(f.s, px), Scale(f.p, py)));
       pts[at(k, j)] = v;
       if ((vid[at(k, j)] = gen_items::AddPoints(st, &v, 1, tr)) < 0) return kFail;
     }
   }
-  NoCoorRefs(st);
+  surf_gen::NoCoorRefs(st);
   int32_t startNormal = 0, endNormal = 0;
   if (st->modelKind != 0) {
-    if (startCap && (startNormal = AddUnitVect(st, tr, frames.front().o)) < 0) return kFail;
-    if (endCap && (endNormal = AddUnitVect(st, tr, frames.back().o)) < 0) return kFail;
+    if (startCap && (startNormal = surf_gen::AddUnitVect(st, tr, frames.front().o)) < 0) return kFail;
+    if (endCap && (endNormal = surf_gen::AddUnitVect(st, tr, frames.back().o)) < 0) return kFail;
   }
 
   // Edges: the rings (hidden at the ends unless asked for), then along the path, smooth where the
@@ -313,15 +320,16 @@ int16_t MakeTube(int16_t, int16_t pen, int16_t material, int32_t n0, double* u0,
     if (k == 0 && (mask & 0x10) == 0) s = 1;
     if (k == R - 1 && (mask & 0x20) == 0) s = 1;
     for (int32_t j = 0; j < n; j++) {
-      if ((ring[at(k, j)] = AddLaterEdge(st, pen, vid[at(k, j)], vid[at(k, next(j))], s)) == kFail) return kFail;
+      if ((ring[at(k, j)] = surf_gen::AddLaterEdge(st, pen, vid[at(k, j)], vid[at(k, next(j))], s)) == kFail)
+        return kFail;
     }
   }
   for (int32_t j = 0; j < n; j++) {
     const bool sm = smooth(j) && !sharp;
     if (sm) st->status |= kBodyHasFlag2;
     for (int32_t k = 0; k + 1 < R; k++) {
-      if ((lon[at(k, j)] = AddLaterEdge(st, pen, vid[at(k, j)], vid[at(k + 1, j)], sm ? RunStatus(k, R - 1) : 0)) ==
-          kFail)
+      if ((lon[at(k, j)] = surf_gen::AddLaterEdge(st, pen, vid[at(k, j)], vid[at(k + 1, j)],
+                                                  sm ? surf_gen::RunStatus(k, R - 1) : 0)) == kFail)
         return kFail;
     }
   }
@@ -345,20 +353,20 @@ int16_t MakeTube(int16_t, int16_t pen, int16_t material, int32_t n0, double* u0,
           const bool sm = smooth(j) || smooth(jn);
           const uint16_t face = sm ? 2 : 0;
           const int32_t e1 = ring[at(k, j)], e2 = lon[at(k, jn)], e3 = ring[at(k + 1, j)], e4 = lon[at(k, j)];
-          if (Coplanar4(pts[at(k, j)], pts[at(k, jn)], pts[at(k + 1, jn)], pts[at(k + 1, j)])) {
+          if (surf_gen::Coplanar4(pts[at(k, j)], pts[at(k, jn)], pts[at(k + 1, jn)], pts[at(k + 1, j)])) {
             const int32_t q[4] = {e1, e2, -e3, -e4};
-            const int32_t pg = AddPgonCalcNormal(st, mat, 4, q, face);
+            const int32_t pg = surf_gen::AddPgonCalcNormal(st, mat, 4, q, face);
             if (pg < 0) return kFail;
             note(pg, 4, q);
             continue;
           }
-          const int32_t d = AddLaterEdge(st, pen, vid[at(k, j)], vid[at(k + 1, jn)], sm ? 2 : 1);
+          const int32_t d = surf_gen::AddLaterEdge(st, pen, vid[at(k, j)], vid[at(k + 1, jn)], sm ? 2 : 1);
           if (d == kFail) return kFail;
           const int32_t t1[3] = {e1, e2, -d}, t2[3] = {d, -e3, -e4};
-          const int32_t a = AddPgonCalcNormal(st, mat, 3, t1, face);
+          const int32_t a = surf_gen::AddPgonCalcNormal(st, mat, 3, t1, face);
           if (a < 0) return kFail;
           note(a, 3, t1);
-          const int32_t b = AddPgonCalcNormal(st, mat, 3, t2, face);
+          const int32_t b = surf_gen::AddPgonCalcNormal(st, mat, 3, t2, face);
           if (b < 0) return kFail;
           note(b, 3, t2);
         }
@@ -375,7 +383,8 @@ int16_t MakeTube(int16_t, int16_t pen, int16_t material, int32_t n0, double* u0,
         }
         const int32_t count = static_cast<int32_t>(refs.size());
         int32_t pg = 0;
-        if (AddStatePgon(st, mat, 0, vect, count, refs.data(), ClassifyRefs(st, count, refs.data()), &pg) != 0)
+        if (AddStatePgon(st, mat, 0, vect, count, refs.data(), surf_gen::ClassifyRefs(st, count, refs.data()), &pg) !=
+            0)
           return false;
         note(pg, count, refs.data());
         return true;
@@ -395,11 +404,11 @@ int16_t MakeTube(int16_t, int16_t pen, int16_t material, int32_t n0, double* u0,
         ModelVect* v;
         GetVect(&v, st->vectFirst + std::abs(g->ivect) - 1);
         const double sg = g->ivect < 0 ? -1 : 1;
-        return V3{sg * v->x, sg * v->y, sg * v->z};
+        return gen_items::V3{sg * v->x, sg * v->y, sg * v->z};
       };
       for (size_t e = 0; e < pg1.size(); e++) {
         if (pg1[e] < 0 || pg2[e] < 0) continue;
-        const V3 a = normalOf(pg1[e]), b = normalOf(pg2[e]);
+        const gen_items::V3 a = normalOf(pg1[e]), b = normalOf(pg2[e]);
         const double q = Dot(a, a) * Dot(b, b) - Dot(a, b) * Dot(a, b);
         if (q > 0.07) continue;
         ModelEdge* ed;

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/fail_code.h"
 #include "base/text_styles.h"
 #include "scripthost/collector_2d.h"
 #include "scripthost/part_receivers.h"
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kDegToRad = 0.017453292519943295;

@@ -4,10 +4,9 @@
 #include <cstring>
 
 #include "base/dyn_arrays.h"
+#include "base/fail_code.h"
 
 namespace {
-
-constexpr int32_t kFail = -1111;
 
 enum { kPgon, kPedg, kEdge, kVert, kVect, kKinds };
 DynArr gArr[kKinds];

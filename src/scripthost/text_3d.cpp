@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/core_hooks.h"
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 #include "base/string_compare.h"
 #include "base/text_measure.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kUnitToModel = 0.001;
 constexpr double kBevelAngle = 45.0;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int16_t kFail = -1;
+constexpr int16_t kTextChannelFail = -1;
 constexpr size_t kMaxNameLen = 63;
 
 enum class Mode { kRead, kWrite, kAppend };
@@ -117,27 +117,29 @@ bool OpenDataFolder(int32_t* folder) {
 // Reads the whole open file (at most kMaxChannelText bytes and what is left of the run's budget).
 int16_t ReadWholeFile(int32_t file, int64_t room, std::string* bytes) {
   int64_t size = 0;
-  if (tb::HostHandleSize(file, &size) != tb::noErr || size < 0 || size > kMaxChannelText || size > room) return kFail;
+  if (tb::HostHandleSize(file, &size) != tb::noErr || size < 0 || size > kMaxChannelText || size > room)
+    return kTextChannelFail;
   bytes->resize(static_cast<size_t>(size));
   int32_t count = static_cast<int32_t>(size);
-  if (size > 0 && (tb::ReadHostHandle(file, bytes->data(), &count) != tb::noErr || count != size)) return kFail;
+  if (size > 0 && (tb::ReadHostHandle(file, bytes->data(), &count) != tb::noErr || count != size))
+    return kTextChannelFail;
   return 0;
 }
 
 int16_t TextOpen(int16_t channel, const char* name, const char* param) {
   TextChan chan;
-  if (!ParseParams(param, &chan)) return kFail;
+  if (!ParseParams(param, &chan)) return kTextChannelFail;
   const bool write = chan.mode != Mode::kRead;
-  if (!IsChannelFileName(name, write)) return kFail;
-  if (gChans.size() >= static_cast<size_t>(kMaxOpenTextChannels)) return kFail;
+  if (!IsChannelFileName(name, write)) return kTextChannelFail;
+  if (gChans.size() >= static_cast<size_t>(kMaxOpenTextChannels)) return kTextChannelFail;
   // Output only where the run's driver allows it (properties and value-list runs may not).
   if (write) {
     const RunBlock* b = GetRunBlock();
-    if (b == nullptr || b->env.callbacks.OutputChannel == nullptr) return kFail;
+    if (b == nullptr || b->env.callbacks.OutputChannel == nullptr) return kTextChannelFail;
   }
   RunBudget* budget = Budget();
   int32_t folder = -1;
-  if (!OpenDataFolder(&folder)) return kFail;
+  if (!OpenDataFolder(&folder)) return kTextChannelFail;
   const tb::FolderFileMode mode = chan.mode == Mode::kRead    ? tb::FolderFileMode::kRead
                                   : chan.mode == Mode::kWrite ? tb::FolderFileMode::kWrite
                                                               : tb::FolderFileMode::kAppend;
@@ -146,7 +148,7 @@ int16_t TextOpen(int16_t channel, const char* name, const char* param) {
   const bool mayCreate = budget->created < kMaxTextFilesMadePerRun;
   const tb::OSErr err = tb::OpenFileInFolder(folder, name, mode, mayCreate, &file, &created);
   tb::CloseHostHandle(folder);
-  if (err != tb::noErr) return kFail;
+  if (err != tb::noErr) return kTextChannelFail;
   if (created) ++budget->created;
   int16_t r = 0;
   if (!write) {
@@ -160,7 +162,7 @@ int16_t TextOpen(int16_t channel, const char* name, const char* param) {
     // Appending never takes a file past what a channel reads back.
     if (tb::HostHandleSize(file, &chan.size) != tb::noErr || chan.size > kMaxChannelText) {
       tb::CloseHostHandle(file);
-      return kFail;
+      return kTextChannelFail;
     }
     chan.file = file;
   }
@@ -202,9 +204,9 @@ bool WholeNumber(const std::string& field, double* v) {
 int16_t AppendText(tb::Handle texts, const std::string& text, int32_t* offset) {
   const int32_t at = GetHdlSize(texts);
   const int64_t size = static_cast<int64_t>(at) + static_cast<int64_t>(text.size()) + 1;
-  if (at < 0 || size > kMaxChannelText * 2) return kFail;
+  if (at < 0 || size > kMaxChannelText * 2) return kTextChannelFail;
   SetHdlSize(texts, static_cast<int32_t>(size));
-  if (GetHdlSize(texts) != size) return kFail;
+  if (GetHdlSize(texts) != size) return kTextChannelFail;
   std::memcpy(*texts + at, text.c_str(), text.size() + 1);
   *offset = at;
   return 0;
@@ -214,10 +216,10 @@ int16_t TextInput(int16_t channel, const char* recordId, const char* fieldId, in
                   tb::Handle texts, int16_t* types, int32_t* count) {
   if (count != nullptr) *count = 0;
   TextChan* chan = Chan(channel);
-  if (chan == nullptr || chan->mode != Mode::kRead) return kFail;
+  if (chan == nullptr || chan->mode != Mode::kRead) return kTextChannelFail;
   const int32_t read = ReadChannelValues(chan->text, IdNumber(recordId), IdNumber(fieldId), chan->separator, n,
                                          numbers, texts, types);
-  if (read < 0) return kFail;
+  if (read < 0) return kTextChannelFail;
   if (count != nullptr) *count = read;
   return 0;
 }
@@ -233,33 +235,33 @@ int16_t TextOutput(int16_t channel, const char* recordId, const char* fieldId, i
   (void)recordId;
   (void)fieldId;
   TextChan* chan = Chan(channel);
-  if (chan == nullptr || chan->mode == Mode::kRead || n < 0 || (n > 0 && kinds == nullptr)) return kFail;
+  if (chan == nullptr || chan->mode == Mode::kRead || n < 0 || (n > 0 && kinds == nullptr)) return kTextChannelFail;
   const int32_t textBytes = texts != nullptr ? GetHdlSize(texts) : 0;
   std::string line;
   for (int32_t i = 0; i < n; ++i) {
     if (i > 0) line += chan->separator != 0 ? chan->separator : '\t';
     const int32_t k = kinds[i];
     if (k > 0) {
-      if (numbers == nullptr || k > n) return kFail;
+      if (numbers == nullptr || k > n) return kTextChannelFail;
       line += FormatNumber(numbers[k - 1]);
     } else if (k < 0) {
       // A text at offset -(k + 1) of the texts, ending within them.
       const int64_t off = -static_cast<int64_t>(k) - 1;
-      if (off >= textBytes) return kFail;
+      if (off >= textBytes) return kTextChannelFail;
       const char* start = *texts + off;
       const void* nul = std::memchr(start, 0, static_cast<size_t>(textBytes - off));
-      if (nul == nullptr) return kFail;
+      if (nul == nullptr) return kTextChannelFail;
       line += start;
     } else {
-      return kFail;
+      return kTextChannelFail;
     }
   }
   line += "\r\n";
   // The file stays readable as a channel, and the run as a whole writes no more than its budget.
   const auto bytes = static_cast<int64_t>(line.size());
   RunBudget* budget = Budget();
-  if (chan->size + bytes > kMaxChannelText || budget->written + bytes > kMaxTextWrittenPerRun) return kFail;
-  if (tb::WriteHostHandle(chan->file, line.data(), static_cast<int32_t>(bytes)) != tb::noErr) return kFail;
+  if (chan->size + bytes > kMaxChannelText || budget->written + bytes > kMaxTextWrittenPerRun) return kTextChannelFail;
+  if (tb::WriteHostHandle(chan->file, line.data(), static_cast<int32_t>(bytes)) != tb::noErr) return kTextChannelFail;
   chan->size += bytes;
   budget->written += bytes;
   return 0;
@@ -267,7 +269,7 @@ int16_t TextOutput(int16_t channel, const char* recordId, const char* fieldId, i
 
 int16_t TextClose(int16_t channel) {
   auto it = gChans.find(Key(channel));
-  if (it == gChans.end()) return kFail;
+  if (it == gChans.end()) return kTextChannelFail;
   int16_t r = 0;
   if (it->second.file >= 0) tb::CloseHostHandle(it->second.file);
   gChans.erase(it);
@@ -300,15 +302,15 @@ void SplitChannelText(std::string bytes, ChannelText* text) {
 }
 
 int16_t ReadChannelLines(int16_t vRefNum, int32_t dirID, const unsigned char* name, ChannelText* text) {
-  if (text == nullptr || name == nullptr) return kFail;
+  if (text == nullptr || name == nullptr) return kTextChannelFail;
   *text = ChannelText{};
   int32_t folder = -1;
-  if (tb::OpenFolderHandle(vRefNum, dirID, &folder) != tb::noErr) return kFail;
+  if (tb::OpenFolderHandle(vRefNum, dirID, &folder) != tb::noErr) return kTextChannelFail;
   const std::string cname(reinterpret_cast<const char*>(name + 1), name[0]);
   int32_t file = -1;
   const tb::OSErr err = tb::OpenFileInFolder(folder, cname.c_str(), tb::FolderFileMode::kRead, false, &file, nullptr);
   tb::CloseHostHandle(folder);
-  if (err != tb::noErr) return kFail;
+  if (err != tb::noErr) return kTextChannelFail;
   std::string bytes;
   const int16_t r = ReadWholeFile(file, kMaxChannelText, &bytes);
   tb::CloseHostHandle(file);
@@ -319,7 +321,7 @@ int16_t ReadChannelLines(int16_t vRefNum, int32_t dirID, const unsigned char* na
 
 int32_t ReadChannelValues(const ChannelText& text, int32_t line, int32_t field, char separator, int32_t n,
                           double* numbers, tb::Handle texts, int16_t* types) {
-  if (n < 0 || (n > 0 && numbers == nullptr) || line < 1 || field < 1) return kFail;
+  if (n < 0 || (n > 0 && numbers == nullptr) || line < 1 || field < 1) return kTextChannelFail;
   if (static_cast<size_t>(line) > text.Count()) return 0;  // past the end: nothing read
   const std::vector<std::string> fields = SplitFields(text.Line(static_cast<size_t>(line - 1)), separator);
   int32_t read = 0;
@@ -332,7 +334,7 @@ int32_t ReadChannelValues(const ChannelText& text, int32_t line, int32_t field, 
     }
     // A text: its offset in the texts handle, when the caller takes texts.
     int32_t offset = 0;
-    if (texts != nullptr && AppendText(texts, fields[f], &offset) != 0) return kFail;
+    if (texts != nullptr && AppendText(texts, fields[f], &offset) != 0) return kTextChannelFail;
     numbers[read] = offset;
     if (types != nullptr) types[read] = 2;
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/core_hooks.h"
+#include "base/fail_code.h"
 #include "base/glyph_outlines.h"
 #include "base/memory_blocks.h"
 #include "geom/geom_types.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr int32_t kMaxTextChars = 255;
 // Face bits of a text style: bold and italic.
 constexpr uint8_t kFaceBold = 1;

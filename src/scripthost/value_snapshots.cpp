@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "base/dyn_arrays.h"
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr int32_t kStep = 100;
 constexpr int32_t kGlobalsB = 26;  // the first entry of mask B's globals
 constexpr int32_t kParamValueAt = 8;

@@ -2,15 +2,13 @@
 
 #include <cmath>
 
+#include "base/fail_code.h"
 #include "scripthost/gen_items.h"
 #include "scripthost/model_builder.h"
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr double kTol = 0.00001;
-
-using gen_items::Count;
 
 // One edge of the box: vertices V1..V8 and polygons P1..P6 as 0-based numbers (-1 none), whether it
 // runs horizontally, and the side mask and bit that show it.
@@ -46,8 +44,10 @@ int16_t MakeBox(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t matHori
   }
   SetBodyRangesAccess(st);
   const bool startSlanted = std::fabs(x1 - x4) > kTol, endSlanted = std::fabs(x2 - x3) > kTol;
-  const int32_t nVert = Count(st->vertFirst, st->vertLast), nVect = Count(st->vectFirst, st->vectLast);
-  const int32_t nEdge = Count(st->edgeFirst, st->edgeLast), nPgon = Count(st->pgonFirst, st->pgonLast);
+  const int32_t nVert = gen_items::Count(st->vertFirst, st->vertLast),
+                nVect = gen_items::Count(st->vectFirst, st->vectLast);
+  const int32_t nEdge = gen_items::Count(st->edgeFirst, st->edgeLast),
+                nPgon = gen_items::Count(st->pgonFirst, st->pgonLast);
   SetMakePolygons(st->modelKind);
   const bool polys = st->modelKind != 0;
   const bool thick = std::fabs(t) >= kTol;

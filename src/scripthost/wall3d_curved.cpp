@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "base/fail_code.h"
 #include "scripthost/gen_items.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/wall3d_arc.h"
@@ -14,25 +15,15 @@
 
 namespace {
 
-constexpr int16_t kFail = -1111;
-
-using gen_items::Count;
-using wall3d_arc::Arc;
-using wall3d_arc::ChordNormal;
-using wall3d_arc::ClampResolution;
-using wall3d_arc::kTol;
-using wall3d_arc::P2;
-using wall3d_arc::RowEndPoint;
-
 // One row of vertices along the arc: its start point, the corners it passes and its end point.
 struct Row {
-  std::vector<P2> pts;
+  std::vector<wall3d_arc::P2> pts;
   std::vector<int64_t> corners;  // corner number of pts[1 .. size - 2]
 };
 
-Row BuildArcRow(const Arc& arc, double sFrom, double sTo, double y, double sStart, double sEnd) {
+Row BuildArcRow(const wall3d_arc::Arc& arc, double sFrom, double sTo, double y, double sStart, double sEnd) {
   Row r;
-  r.pts.push_back(RowEndPoint(arc, sFrom, y, sStart, sEnd));
+  r.pts.push_back(wall3d_arc::RowEndPoint(arc, sFrom, y, sStart, sEnd));
   const int64_t a = arc.Facet(sFrom), b = arc.Facet(sTo);
   if (b >= a) {
     for (int64_t k = a + 1; k <= b; k++) r.corners.push_back(k);
@@ -40,7 +31,7 @@ Row BuildArcRow(const Arc& arc, double sFrom, double sTo, double y, double sStar
     for (int64_t k = a; k > b; k--) r.corners.push_back(k);
   }
   for (int64_t k : r.corners) r.pts.push_back(arc.Corner(k, y));
-  r.pts.push_back(RowEndPoint(arc, sTo, y, sStart, sEnd));
+  r.pts.push_back(wall3d_arc::RowEndPoint(arc, sTo, y, sStart, sEnd));
   return r;
 }
 
@@ -138,12 +129,12 @@ void CollectFacetItems(int32_t groupSplit, int32_t rowCount, const ArcRowRec* ro
 
 int64_t ArcFacetOf(double s, double radius, int32_t resolution) {
   double x, y;
-  return CalcArcSegCount(&x, &y, s, 0, radius, 2 * M_PI / ClampResolution(resolution), true);
+  return CalcArcSegCount(&x, &y, s, 0, radius, 2 * M_PI / wall3d_arc::ClampResolution(resolution), true);
 }
 
 void MakeArcEndCut(m3d::CutRec* rec, bool isStart, double sA, double sB, double t, double radius) {
   const double R = radius;
-  P2 p, q;
+  wall3d_arc::P2 p, q;
   ArcPoint(&p.x, &p.y, sA, 0, R);
   ArcPoint(&q.x, &q.y, sB, t, R);
   if (t < 0) std::swap(p, q);
@@ -161,7 +152,7 @@ void MakeArcEndCut(m3d::CutRec* rec, bool isStart, double sA, double sB, double 
 
 bool CurvedPieceWithinOneTurn(double x1, double x2, double x3, double x4, double radius) {
   const double span = std::fmax(x2, x3) - std::fmin(x1, x4);
-  return std::isfinite(span) && std::isfinite(radius) && span <= 2 * M_PI * radius + kTol;
+  return std::isfinite(span) && std::isfinite(radius) && span <= 2 * M_PI * radius + wall3d_arc::kTol;
 }
 
 bool CurvedEndsInOneFacet(int32_t resolution, double x1, double x2, double x3, double x4, double, double radius) {
@@ -173,18 +164,19 @@ int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t 
                        double height, double x1, double x2, double x3, double x4, double t, double radius,
                        int32_t resolution, uint16_t mask1, uint16_t mask2, uint16_t mask3, uint16_t mask4,
                        const Transf* tr, BodyBuildState* st) {
-  if (!(radius >= kTol)) return kFail;
-  const bool thick = std::fabs(t) >= kTol, polys = st->modelKind != 0;
+  if (!(radius >= wall3d_arc::kTol)) return kFail;
+  const bool thick = std::fabs(t) >= wall3d_arc::kTol, polys = st->modelKind != 0;
   const double y0 = std::fmin(t, 0), y1 = std::fmax(t, 0);
-  if (!(radius - y1 >= kTol)) return kFail;
-  resolution = ClampResolution(resolution);
-  const Arc arc{radius, 2 * M_PI / resolution, std::tan(M_PI / resolution), resolution};
+  if (!(radius - y1 >= wall3d_arc::kTol)) return kFail;
+  resolution = wall3d_arc::ClampResolution(resolution);
+  const wall3d_arc::Arc arc{radius, 2 * M_PI / resolution, std::tan(M_PI / resolution), resolution};
   if (!CurvedPieceWithinOneTurn(x1, x2, x3, x4, radius)) return kFail;
   const int64_t corners = std::llabs(arc.Facet(x2) - arc.Facet(x1));
   if (corners > int64_t{resolution} + 1) return kFail;
   const uint16_t mask[4] = {mask1, mask2, mask3, mask4};
-  const int32_t vertsBefore = Count(st->vertFirst, st->vertLast), vectsBefore = Count(st->vectFirst, st->vectLast);
-  const int32_t pgonsBefore = Count(st->pgonFirst, st->pgonLast);
+  const int32_t vertsBefore = gen_items::Count(st->vertFirst, st->vertLast),
+                vectsBefore = gen_items::Count(st->vectFirst, st->vectLast);
+  const int32_t pgonsBefore = gen_items::Count(st->pgonFirst, st->pgonLast);
   SetMakePolygons(st->modelKind);
   const int32_t cnt = static_cast<int32_t>(corners) + 1;  // edges along a row
   const int32_t faces = thick ? 2 : 1;
@@ -206,7 +198,7 @@ int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t 
     Face f[2];
     for (int k = 0; k < faces; k++) {
       const double y = k == 0 ? y0 : y1;
-      const bool refSide = std::fabs(y) < kTol;
+      const bool refSide = std::fabs(y) < wall3d_arc::kTol;
       f[k].y = y;
       f[k].sA = refSide ? x1 : x4;
       f[k].sB = refSide ? x2 : x3;
@@ -219,7 +211,7 @@ int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t 
         const Row& r = row == 0 ? f[k].bottom : f[k].top;
         const double z = row == 0 ? 0 : height;
         int32_t first = -1;
-        for (const P2& p : r.pts) {
+        for (const wall3d_arc::P2& p : r.pts) {
           const int32_t v = AddStateVert(st, p.x, p.y, z);
           if (v < 0) return kFail;
           if (first < 0) first = v;
@@ -296,7 +288,7 @@ int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t 
     if (polys) {
       // Normals: each face's chords and the full facets between them, then the horizontal and the ends.
       const int64_t fs = arc.Facet(x1), fe = fs + cnt - 1;
-      auto vect = [&](P2 n, double z) {
+      auto vect = [&](wall3d_arc::P2 n, double z) {
         const int32_t v = AddStateVect(st, n.x, n.y, z);
         return v < 0 ? v : v + 1;
       };
@@ -304,8 +296,9 @@ int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t 
       int32_t chord[2][2] = {};
       for (int k = 0; k < faces; k++) {
         const Face& F = f[k];
-        const P2 startN = ChordNormal(F.bottom.pts[0], F.bottom.pts[1], arc.FacetNormal(fs));
-        const P2 endN = ChordNormal(F.bottom.pts[cnt - 1], F.bottom.pts[cnt], arc.FacetNormal(fe));
+        const wall3d_arc::P2 startN = wall3d_arc::ChordNormal(F.bottom.pts[0], F.bottom.pts[1], arc.FacetNormal(fs));
+        const wall3d_arc::P2 endN =
+            wall3d_arc::ChordNormal(F.bottom.pts[cnt - 1], F.bottom.pts[cnt], arc.FacetNormal(fe));
         chord[k][0] = vect(startN, 0);
         if (k == 0) {
           for (int32_t i = 1; i + 1 < cnt; i++) facetVect[i] = vect(arc.FacetNormal(fs + i), 0);
@@ -314,11 +307,11 @@ int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t 
       }
       int32_t vZ = 0, startV = 0, endV = 0;
       if (thick) {
-        vZ = vect(P2{0, 0}, 1);
-        const P2 a0 = f[0].bottom.pts[0], a1 = f[1].bottom.pts[0];
-        const P2 b0 = f[0].bottom.pts[cnt], b1 = f[1].bottom.pts[cnt];
-        startV = vect(ChordNormal(a1, a0, P2{-1, 0}), 0);
-        endV = vect(ChordNormal(b0, b1, P2{1, 0}), 0);
+        vZ = vect(wall3d_arc::P2{0, 0}, 1);
+        const wall3d_arc::P2 a0 = f[0].bottom.pts[0], a1 = f[1].bottom.pts[0];
+        const wall3d_arc::P2 b0 = f[0].bottom.pts[cnt], b1 = f[1].bottom.pts[cnt];
+        startV = vect(wall3d_arc::ChordNormal(a1, a0, wall3d_arc::P2{-1, 0}), 0);
+        endV = vect(wall3d_arc::ChordNormal(b0, b1, wall3d_arc::P2{1, 0}), 0);
       }
       if ((st->status & kBodyAddFailed) != 0) return kFail;
       TransformBodyItems(st->vertFirst + vertsBefore, st->vertLast, st->vectFirst + vectsBefore, st->vectLast, tr);

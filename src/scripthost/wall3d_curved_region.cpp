@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scripthost/gen_items.h"
+#include "base/fail_code.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/wall3d_arc.h"
 #include "scripthost/wall3d_box.h"
@@ -13,16 +14,6 @@
 #include "scripthost/wall3d_region.h"
 
 namespace {
-
-constexpr int16_t kFail = -1111;
-
-using gen_items::Count;
-using wall3d_arc::Arc;
-using wall3d_arc::ChordNormal;
-using wall3d_arc::ClampResolution;
-using wall3d_arc::kTol;
-using wall3d_arc::P2;
-using wall3d_arc::RowEndPoint;
 
 // One vertex of a refined region contour: a vertex of the region (its coordinate j) or a point where
 // a horizontal segment of coordinate j crosses facet corner `corner`.
@@ -74,9 +65,9 @@ int32_t FindRowCornerAbove(const CurvedRegion& cr, const std::vector<int32_t>& e
   for (size_t d = 0; d < entries.size(); d++) {
     if (taken[d]) continue;
     const RVert& en = cr.verts[entries[d]];
-    if (std::fabs(en.s - exit.s) > 2 * kTol) continue;
+    if (std::fabs(en.s - exit.s) > 2 * wall3d_arc::kTol) continue;
     const double dz = en.z - exit.z;
-    if (onRight ? dz < -kTol : dz > kTol) continue;
+    if (onRight ? dz < -wall3d_arc::kTol : dz > wall3d_arc::kTol) continue;
     if (best < 0 || std::fabs(dz) < std::fabs(cr.verts[entries[best]].z - exit.z)) best = static_cast<int32_t>(d);
   }
   return best;
@@ -233,11 +224,11 @@ double CornerSOf(int64_t k, double step) { return (static_cast<double>(k) - 0.5)
 int16_t ExtrudeCurvedRegion(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t matHoriz, int16_t matEnds,
                             double t, double radius, int32_t resolution, const CurvedFaceEnds& ends, double height,
                             const WallBodyProcs& procs, BodyBuildState* st) {
-  const bool thick = std::fabs(t) >= kTol, polys = st->modelKind != 0;
+  const bool thick = std::fabs(t) >= wall3d_arc::kTol, polys = st->modelKind != 0;
   const double y0 = std::fmin(t, 0), y1 = std::fmax(t, 0);
-  if (!(radius >= kTol) || !(radius - y1 >= kTol)) return kFail;
-  resolution = ClampResolution(resolution);
-  const Arc arc{radius, 2 * M_PI / resolution, std::tan(M_PI / resolution), resolution};
+  if (!(radius >= wall3d_arc::kTol) || !(radius - y1 >= wall3d_arc::kTol)) return kFail;
+  resolution = wall3d_arc::ClampResolution(resolution);
+  const wall3d_arc::Arc arc{radius, 2 * M_PI / resolution, std::tan(M_PI / resolution), resolution};
   const double step = arc.alpha * radius;  // arc length of one facet
   auto facetAt = [&](double s) { return FindFacetInRow(s, step); };
   try {
@@ -273,7 +264,8 @@ int16_t ExtrudeCurvedRegion(int16_t pen, int16_t matFace1, int16_t matFace2, int
           const double lo = std::fmin(s, s2), hi = std::fmax(s, s2);
           std::vector<int64_t> ks;
           for (int64_t k = facetAt(lo) + 1; k <= facetAt(hi); k++) {
-            if (CornerSOf(k, step) > lo + kTol && CornerSOf(k, step) < hi - kTol) ks.push_back(k);
+            if (CornerSOf(k, step) > lo + wall3d_arc::kTol && CornerSOf(k, step) < hi - wall3d_arc::kTol)
+              ks.push_back(k);
           }
           if (s2 < s) std::reverse(ks.begin(), ks.end());
           for (int64_t k : ks) cr.verts.push_back(RVert{CornerSOf(k, step), z, j, k, true});
@@ -284,8 +276,9 @@ int16_t ExtrudeCurvedRegion(int16_t pen, int16_t matFace1, int16_t matFace2, int
           const int32_t j = cr.verts[a].coord;
           const int dir = r.coords[j].flags & kRegionDirMask;
           // A vertical segment belongs to the facet on its region side, left of its direction.
-          const int64_t strip = (dir == 0 || dir == 2) ? facetAt((cr.verts[a].s + cr.verts[b].s) / 2)
-                                                       : facetAt(cr.verts[a].s + (dir == 1 ? -kTol : kTol));
+          const int64_t strip = (dir == 0 || dir == 2)
+                                    ? facetAt((cr.verts[a].s + cr.verts[b].s) / 2)
+                                    : facetAt(cr.verts[a].s + (dir == 1 ? -wall3d_arc::kTol : wall3d_arc::kTol));
           piecesOfCoord[j].push_back(static_cast<int32_t>(cr.segs.size()));
           cr.segs.push_back(RSeg{a, b, j, strip});
         }
@@ -296,13 +289,13 @@ int16_t ExtrudeCurvedRegion(int16_t pen, int16_t matFace1, int16_t matFace2, int
     const int32_t nV = static_cast<int32_t>(cr.verts.size());
 
     // Vertices: the refined contours on the first face, then on the second.
-    const int32_t vertsBefore = Count(st->vertFirst, st->vertLast);
+    const int32_t vertsBefore = gen_items::Count(st->vertFirst, st->vertLast);
     const int faces = thick ? 2 : 1;
-    std::vector<P2> planPts[2];
+    std::vector<wall3d_arc::P2> planPts[2];
     for (int f = 0; f < faces; f++) {
       const double y = f == 0 ? y0 : y1;
       for (const RVert& v : cr.verts) {
-        P2 p;
+        wall3d_arc::P2 p;
         if (v.isCorner) {
           p = arc.Corner(v.corner, y);
         } else {
@@ -310,7 +303,7 @@ int16_t ExtrudeCurvedRegion(int16_t pen, int16_t matFace1, int16_t matFace2, int
           for (const auto& [coord, sOwn] : ends.moved[f]) {
             if (coord == v.coord) s = sOwn;
           }
-          p = RowEndPoint(arc, s, y, ends.sStart[f], ends.sEnd[f]);
+          p = wall3d_arc::RowEndPoint(arc, s, y, ends.sStart[f], ends.sEnd[f]);
         }
         planPts[f].push_back(p);
         if (procs.addVert(st, p.x, p.y, v.z) < 0) return kFail;
@@ -322,7 +315,7 @@ int16_t ExtrudeCurvedRegion(int16_t pen, int16_t matFace1, int16_t matFace2, int
     } else {
       st->coorKind = 22;
       const double lo = ends.sStart[0], hi = ends.sEnd[0];
-      const P2 a = arc.Exact(lo, y0), m = arc.Exact((lo + hi) / 2, y0);
+      const wall3d_arc::P2 a = arc.Exact(lo, y0), m = arc.Exact((lo + hi) / 2, y0);
       const double pts[4][3] = {{0, radius, 0}, {a.x, a.y, 0}, {m.x, m.y, 0}, {0, radius, height}};
       for (int k = 0; k < 4; k++) {
         const int32_t v = procs.addVert(st, pts[k][0], pts[k][1], pts[k][2]);
@@ -368,7 +361,7 @@ int16_t ExtrudeCurvedRegion(int16_t pen, int16_t matFace1, int16_t matFace2, int
     }
 
     if (polys) {
-      const int32_t edgeCount = Count(st->edgeFirst, st->edgeLast);
+      const int32_t edgeCount = gen_items::Count(st->edgeFirst, st->edgeLast);
       auto pgon = [&](int16_t mat, int32_t vect, const std::vector<int32_t>& refs, uint16_t status) {
         const int32_t rel = procs.addPgon(mat, 0, 0, vect, static_cast<int32_t>(refs.size()), refs.data(), status, st);
         if (rel < 0) return false;
@@ -402,9 +395,9 @@ int16_t ExtrudeCurvedRegion(int16_t pen, int16_t matFace1, int16_t matFace2, int
             n = dir == 0 ? -vZ : vZ;
           } else {
             // Across the wall at a vertical segment: square to the line between its two faces.
-            const P2 p0 = planPts[0][vertOfCoord[j]], p1 = planPts[1][vertOfCoord[j]];
+            const wall3d_arc::P2 p0 = planPts[0][vertOfCoord[j]], p1 = planPts[1][vertOfCoord[j]];
             const double a = cr.verts[vertOfCoord[j]].s / radius;
-            const P2 nrm = ChordNormal(p0, p1, P2{std::cos(a), std::sin(a)});
+            const wall3d_arc::P2 nrm = wall3d_arc::ChordNormal(p0, p1, wall3d_arc::P2{std::cos(a), std::sin(a)});
             n = vect(nrm.x, nrm.y, 0);
             if (n < 0) return kFail;
             if (dir == 3) n = -n;
@@ -416,11 +409,13 @@ int16_t ExtrudeCurvedRegion(int16_t pen, int16_t matFace1, int16_t matFace2, int
       for (int f = 0; f < faces; f++) {
         const double y = f == 0 ? y0 : y1;
         for (const StripFace& sf : cr.faces) {
-          P2 nrm = arc.FacetNormal(sf.strip);
+          wall3d_arc::P2 nrm = arc.FacetNormal(sf.strip);
           const int64_t fe = ArcFacetOf(ends.sEnd[f], radius, resolution);
           const int64_t fs = ArcFacetOf(ends.sStart[f], radius, resolution);
-          if (sf.strip == fe) nrm = ChordNormal(arc.Corner(fe, y), arc.Exact(ends.sEnd[f], y), nrm);
-          else if (sf.strip == fs) nrm = ChordNormal(arc.Exact(ends.sStart[f], y), arc.Corner(fs + 1, y), nrm);
+          if (sf.strip == fe)
+            nrm = wall3d_arc::ChordNormal(arc.Corner(fe, y), arc.Exact(ends.sEnd[f], y), nrm);
+          else if (sf.strip == fs)
+            nrm = wall3d_arc::ChordNormal(arc.Exact(ends.sStart[f], y), arc.Corner(fs + 1, y), nrm);
           std::vector<int32_t> refs;
           for (const FaceRef& fr : sf.refs) {
             if (fr.index < 0) refs.push_back(0);

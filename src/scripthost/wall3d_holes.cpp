@@ -10,6 +10,7 @@
 
 #include "M/store/cut_records.h"
 #include "M/store/model_access.h"
+#include "base/fail_code.h"
 #include "geom/polygon_decomp.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/body_plane_cut.h"
@@ -22,12 +23,7 @@
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr double kTol = 0.00001;
-
-using gen_items::Count;
-using m3d::CutRec;
-using m3d::InitCutRec;
 
 // The temporary store has no paged arrays: its access mode does nothing.
 void NoAccessMode(int16_t) {}
@@ -114,7 +110,7 @@ int16_t BuildCutWallBody(const WallPiece& w, bool startSlanted, bool endSlanted,
     if (r != 0) s->status |= kBodyAddFailed;
     return r;
   };
-  std::vector<CutRec> recs;
+  std::vector<m3d::CutRec> recs;
   const bool startCut = startSlanted && !startMoved && std::fabs(t) > kTol;
   const bool endCut = endSlanted && !endMoved && std::fabs(t) > kTol;
   if (startCut || endCut || cutCount > 0) {
@@ -123,10 +119,10 @@ int16_t BuildCutWallBody(const WallPiece& w, bool startSlanted, bool endSlanted,
     } catch (const std::bad_alloc&) {
       return kFail;
     }
-    CutRec rec;
+    m3d::CutRec rec;
     if (startCut) {
       if (straight) {
-        InitCutRec(&rec, -ts, sg * (w.x4 - w.x1), 0, (w.x1 + kTol) * -ts);
+        m3d::InitCutRec(&rec, -ts, sg * (w.x4 - w.x1), 0, (w.x1 + kTol) * -ts);
         rec.kind = 0x400;
       } else {
         MakeArcEndCut(&rec, true, w.x1, w.x4, t, w.radius);
@@ -135,7 +131,7 @@ int16_t BuildCutWallBody(const WallPiece& w, bool startSlanted, bool endSlanted,
     }
     if (endCut) {
       if (straight) {
-        InitCutRec(&rec, ts, sg * (w.x2 - w.x3), 0, (w.x2 - kTol) * ts);
+        m3d::InitCutRec(&rec, ts, sg * (w.x2 - w.x3), 0, (w.x2 - kTol) * ts);
         rec.kind = 0x800;
       } else {
         MakeArcEndCut(&rec, false, w.x2, w.x3, t, w.radius);
@@ -147,17 +143,18 @@ int16_t BuildCutWallBody(const WallPiece& w, bool startSlanted, bool endSlanted,
       if (!(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]) && std::isfinite(c[3]))) continue;
       // A plane without a normal cuts nothing.
       if (!(c[0] * c[0] + c[1] * c[1] + c[2] * c[2] > m3d::kCutTol)) continue;
-      InitCutRec(&rec, c[0], c[1], c[2], c[3]);
+      m3d::InitCutRec(&rec, c[0], c[1], c[2], c[3]);
       recs.push_back(std::move(rec));
     }
   }
-  const int32_t vertsBefore = Count(st->vertFirst, st->vertLast), vectsBefore = Count(st->vectFirst, st->vectLast);
-  const int32_t pgonsBefore = Count(st->pgonFirst, st->pgonLast);
+  const int32_t vertsBefore = gen_items::Count(st->vertFirst, st->vertLast),
+                vectsBefore = gen_items::Count(st->vectFirst, st->vectLast);
+  const int32_t pgonsBefore = gen_items::Count(st->pgonFirst, st->pgonLast);
   SetMakePolygons(st->modelKind);
   bool plainRect = false;
   if (recs.empty()) {
     extrude(kModelBodyProcs, st, &plainRect);
-    if (straight && (st->status & kBodyAddFailed) == 0 && Count(st->vertFirst, st->vertLast) > vertsBefore) {
+    if (straight && (st->status & kBodyAddFailed) == 0 && gen_items::Count(st->vertFirst, st->vertLast) > vertsBefore) {
       if (startMoved && endMoved && plainRect && st->modelKind != 0) DropLastStateVect(st);
       if (startMoved)
         MoveEnd(kModelBodyProcs, st, vertsBefore, pgonsBefore, sA, sB, sC, startMax, -ts, sg * (w.x4 - w.x1));
@@ -177,7 +174,7 @@ int16_t BuildCutWallBody(const WallPiece& w, bool startSlanted, bool endSlanted,
     StoreTempBody(&tmp);
     if ((tmp.status & kBodyAddFailed) != 0) {
       st->status |= kBodyAddFailed;
-    } else if (Count(tmp.vertFirst, tmp.vertLast) == 0) {
+    } else if (gen_items::Count(tmp.vertFirst, tmp.vertLast) == 0) {
       ApplyPenRule(st, tmp.bodyPen);
       ApplyMaterialRule(st, tmp.bodyMat);
     } else {
@@ -222,11 +219,11 @@ int16_t AddFacetPgon(int16_t material, int32_t word, int32_t vect, int32_t n, co
     const int32_t rel = procs.addPgon(material, word, 0, vect, count, list, 2, st);
     if (rel < 0) return false;
     procs.setAccessMode(3);
-    LinkPgonEdgesVia(rel, edgeBase, Count(st->edgeFirst, st->edgeLast), count, list, procs.getEdge);
+    LinkPgonEdgesVia(rel, edgeBase, gen_items::Count(st->edgeFirst, st->edgeLast), count, list, procs.getEdge);
     procs.setAccessMode(1);
     return true;
   };
-  const int32_t edgeCount = Count(st->edgeFirst, st->edgeLast);
+  const int32_t edgeCount = gen_items::Count(st->edgeFirst, st->edgeLast);
   bool plain = n <= 4 || vect == 0 || st->vectFirst <= 0;
   // The face's sides by their vertices (0-based within the body) in walking direction.
   struct Side {
@@ -344,8 +341,10 @@ int16_t ExtrudeFaceRegion(int16_t pen, int16_t matFace1, int16_t matFace2, int16
   *isPlainRect = N == 4;
   const bool thick = std::fabs(t) >= kTol, polys = st->modelKind != 0;
   const double y0 = std::fmin(t, 0), y1 = std::fmax(t, 0);
-  const int32_t vertsBefore = Count(st->vertFirst, st->vertLast), vectsBefore = Count(st->vectFirst, st->vectLast);
-  const int32_t pgonsBefore = Count(st->pgonFirst, st->pgonLast), edgesBefore = Count(st->edgeFirst, st->edgeLast);
+  const int32_t vertsBefore = gen_items::Count(st->vertFirst, st->vertLast),
+                vectsBefore = gen_items::Count(st->vectFirst, st->vectLast);
+  const int32_t pgonsBefore = gen_items::Count(st->pgonFirst, st->pgonLast),
+                edgesBefore = gen_items::Count(st->edgeFirst, st->edgeLast);
   if (&procs == &kModelBodyProcs) {
     const int32_t per = thick ? 2 : 1;
     if (ReserveBodyItems(per * N + 4, 3 + 2, 3 * N, 4 * N + 4 * N, N + 2 * P) != 0) {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "base/dyn_arrays.h"
+#include "base/fail_code.h"
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr double kTol = 0.00001;
 constexpr uint16_t kHoleContourGiven = 256;
 

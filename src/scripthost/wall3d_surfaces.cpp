@@ -6,12 +6,12 @@
 #include <new>
 #include <vector>
 
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 #include "scripthost/wall3d_region.h"
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr double kTol = 0.00001;
 
 struct Pt {

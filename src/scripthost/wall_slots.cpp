@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "base/fail_code.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/polygon_check.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr double kThin = 0.00001;
 // Openings, holes and cuts of one piece: far more than any wall has, few enough to allocate.
 constexpr int32_t kMaxWallItems = 100000;

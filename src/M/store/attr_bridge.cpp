@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "attributes/attr_layouts.h"
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 
 namespace m3d {
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr size_t kNameBytes = 32;
 
 AttrAccessProcs gProcs{};

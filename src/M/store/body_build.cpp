@@ -6,13 +6,13 @@
 
 #include "M/store/body_ops.h"
 #include "M/store/model_store.h"
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 
 namespace m3d {
 
 namespace {
 
-constexpr int32_t kFail = -1111;
 constexpr double kBoxTol = 0.00001;
 
 int16_t gBuildMode = 2;

@@ -9,6 +9,7 @@
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
 #include "base/dyn_arrays.h"
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 #include "geom/polygon_decomp.h"
 
@@ -16,7 +17,6 @@ namespace m3d {
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 // Polygon status bits of a face that the edge runs do not measure: a concave outline, holes.
 constexpr uint16_t kMeasureByPieces = 0x0010 | 0x0020;
 

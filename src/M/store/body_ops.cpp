@@ -9,6 +9,7 @@
 
 #include "M/store/model_access.h"
 #include "M/store/model_store.h"
+#include "base/fail_code.h"
 #include "geom/model_polygons.h"
 #include "geom/planes_matrices.h"
 
@@ -16,7 +17,6 @@ namespace m3d {
 
 namespace {
 
-constexpr int32_t kFail = -1111;
 constexpr double kVectTol = 1e-6;
 // Below this many vectors a scan is as fast as the table.
 constexpr int32_t kScanLimit = 32;

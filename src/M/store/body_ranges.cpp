@@ -8,13 +8,13 @@
 #include "M/store/body_ops.h"
 #include "M/store/model_store.h"
 #include "M/store/view_arrays.h"
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 
 namespace m3d {
 
 namespace {
 
-constexpr int32_t kFail = -1111;
 
 ModelBody BodyAt(BigArray* a, int32_t i) { return *static_cast<ModelBody*>(GetBigArrElem(a, i)); }
 

@@ -8,12 +8,12 @@
 #include "M/store/view3d_access.h"
 #include "M/store/view_data.h"
 #include "base/date_texts.h"
+#include "base/fail_code.h"
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/memory.h"
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr int16_t kStartSlots = 4;
 constexpr int16_t kStackEntries = 20;
 constexpr uint8_t kTag[4] = {'E', 'N', 'V', '5'};

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "M/store/model_arrays.h"
+#include "base/fail_code.h"
 
 namespace m3d {
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr int32_t kDefaultEdgeRoom = 1200;
 constexpr int32_t kDefaultHePgoRoom = 600;
 constexpr int32_t kHeTriRoom = 1000;

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "M/store/model_store.h"
+#include "base/fail_code.h"
 
 namespace m3d {
 
 namespace {
 
-constexpr int32_t kFail = -1111;
 
 int32_t gZeroNormals = 0;
 

@@ -4,6 +4,7 @@
 
 #include "M/store/body_ops.h"
 #include "M/store/model_store.h"
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 
 using m3d::CurArr;
@@ -12,7 +13,6 @@ using m3d::PrimArr;
 
 namespace {
 
-constexpr int32_t kFail = -1111;
 
 // A zeroed record handed out for an index outside the array or without a model; refilled with zeros
 // on every use so a write through an earlier scratch pointer never shows.

@@ -8,6 +8,7 @@
 #include "M/store/model_textures.h"
 #include "base/big_arrays.h"
 #include "base/dyn_arrays.h"
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 #include "platform/toolbox/memory.h"
 
@@ -15,7 +16,6 @@ namespace m3d {
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 
 constexpr ModelArrSlot kRecordArrays[] = {
     {"Body", 6, [](Model3D* m) { return &m->prim[kArrBody]; }},

@@ -7,11 +7,11 @@
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
 #include "M/store/view_arrays.h"
+#include "base/fail_code.h"
 #include "geom/geom_tolerances.h"
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr uint16_t kFittedFlag = 0x4000;
 constexpr int16_t kFrameMargin = 4;
 

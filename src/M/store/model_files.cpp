@@ -20,7 +20,7 @@ bool Paged() {
   return inMemory == 0;
 }
 
-bool Made(const BigArray* a) { return a != nullptr && a->elemSize != 0; }
+bool FileArrMade(const BigArray* a) { return a != nullptr && a->elemSize != 0; }
 
 // The arrays of the access and file routines: primary, the current-array entries one to seven (when
 // they are not the primary ones), the view and hidden-line arrays.
@@ -170,7 +170,7 @@ void ResetModelAccess() {
   Model3D* m = CurModel();
   if (m == nullptr) return;
   for (BigArray* a : ModelArrays(m)) {
-    if (Made(a)) CloseBigArrFile(a);
+    if (FileArrMade(a)) CloseBigArrFile(a);
   }
 }
 
@@ -178,7 +178,7 @@ void CloseModelFiles() {
   Model3D* m = CurModel();
   if (m == nullptr) return;
   for (BigArray* a : ModelArrays(m)) {
-    if (Made(a)) FlushBigArrFile(a, true);
+    if (FileArrMade(a)) FlushBigArrFile(a, true);
   }
 }
 
@@ -195,7 +195,7 @@ int16_t SaveModelArrays() {
     for (BigArray* a : m->cur) order.push_back(a);
   }
   for (BigArray* a : order) {
-    if (!Made(a)) continue;
+    if (!FileArrMade(a)) continue;
     const int16_t err = FlushBigArr(a);
     if (err != 0) return err;
   }

@@ -6,12 +6,12 @@
 #include "M/store/model_lists.h"
 #include "M/store/view_arrays.h"
 #include "base/dyn_arrays.h"
+#include "base/fail_code.h"
 
 namespace m3d {
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr float kSmallAngle = 0.00001f;
 constexpr double kSteepSlope = 1e30;
 

@@ -5,12 +5,12 @@
 #include "M/store/model_lights.h"
 #include "M/store/model_textures.h"
 #include "base/dyn_arrays.h"
+#include "base/fail_code.h"
 
 namespace m3d {
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr int32_t kListStep = 10;
 constexpr int32_t kFillDataStep = 1000;
 

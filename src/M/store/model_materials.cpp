@@ -14,6 +14,7 @@
 
 #include "M/store/attr_bridge.h"
 #include "M/store/model_textures.h"
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 #include "base/pen_colours.h"
 
@@ -21,7 +22,6 @@ namespace m3d {
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr int16_t kLastPen = 99;
 constexpr size_t kNameBytes = 32;
 constexpr double kTolerance = 0.00001;

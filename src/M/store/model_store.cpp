@@ -14,6 +14,7 @@
 #include "M/store/temp_arrays.h"
 #include "M/store/view_arrays.h"
 #include "base/dyn_arrays.h"
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
 
@@ -21,7 +22,6 @@ namespace m3d {
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 
 ModelStoreHooks gHooks{};
 std::vector<Model3D*> gTable;  // entry per model index, nil when absent

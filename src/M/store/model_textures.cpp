@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/dyn_arrays.h"
+#include "base/fail_code.h"
 #include "base/file_layer.h"
 #include "base/temp_names.h"
 #include "platform/toolbox/memory.h"
@@ -15,7 +16,6 @@ namespace m3d {
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr double kSizeTolerance = 0.00001;
 constexpr int16_t kRtxtReserved = static_cast<int16_t>(0x8000);
 

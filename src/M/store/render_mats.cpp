@@ -6,13 +6,13 @@
 #include "M/store/attr_bridge.h"
 #include "M/store/model_lists.h"
 #include "M/store/model_materials.h"
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 
 namespace m3d {
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr float kColourScale = 65535.0f;
 constexpr int32_t kRampShades = 15;
 

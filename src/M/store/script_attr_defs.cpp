@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 #include "base/pen_colours.h"
 #include "base/string_lists.h"
@@ -14,7 +15,6 @@ namespace m3d {
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr size_t kNameMax = 31;
 constexpr double kTolerance = 0.00001;
 constexpr double kDegToRad = 0.017453292519943295;

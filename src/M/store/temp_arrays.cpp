@@ -5,13 +5,13 @@
 #include <new>
 
 #include "M/store/model_store.h"
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 
 namespace m3d {
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr int16_t kFirstNameItem = 38;  // "hiTmp1" of string list 10000
 
 BigArray* gTemp[kTempArrs] = {};

@@ -8,12 +8,12 @@
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
+#include "base/fail_code.h"
 
 namespace m3d {
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 
 // The getters of one set of arrays: the current ones or the primary ones.
 struct Source {

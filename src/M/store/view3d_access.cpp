@@ -6,10 +6,10 @@
 
 #include "M/store/model_extents.h"
 #include "M/store/model_store.h"
+#include "base/fail_code.h"
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr int16_t kMinBands = 1;
 constexpr int16_t kMaxBands = 1000;

@@ -6,12 +6,12 @@
 #include "M/store/hidden_line_arrays.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_lights.h"
+#include "base/fail_code.h"
 
 namespace m3d {
 
 namespace {
 
-constexpr int16_t kFail = -1111;
 constexpr int32_t kLightViewBytes = 40;
 constexpr int32_t kUlghtStep = 10;
 
