@@ -1532,6 +1532,12 @@ inline bool IsMarker(const QZLValue& v) { return v.type == kValLoopMark || v.typ
   return head == want;
 }
 
+// True when a FOR loop's variable, now current, is past its limit in the step's direction (a step of
+// 0 or NaN never ends the loop).
+[[gnu::always_inline]] inline bool PastLimit(double step, double current, double limit) {
+  return step > 0 ? current > limit : step < 0 && current < limit;
+}
+
 // The helpers of the statement loop are inlined into it. They read and write values field by field:
 // a record copied whole right after a field of it was written would wait for that write.
 #define QZL_INLINE [[gnu::always_inline]] inline
@@ -2093,7 +2099,7 @@ QZL_EXEC_ATTR int16_t QZLExec() {
     if (cell < kFirstVarCell || cell >= frameCells || vars[cell].type == kValString) goto out;
     const double current = vars[cell].value;
     const double step = v[top - 2].value, limit = v[top - 3].value;
-    if ((step < 0 && current < limit) || (step > 0 && current > limit)) {
+    if (PastLimit(step, current, limit)) {
       --mc;
       top -= 3;
       QZL_NEXT(QZL_TO(in->a));
@@ -2194,7 +2200,7 @@ QZL_EXEC_ATTR int16_t QZLExec() {
     }                                                                                                         \
     const double step = v[top - 2].value, limit = v[top - 3].value;                                           \
     const double current = vars[cell].value += step;                                                          \
-    if ((step < 0 && current < limit) || (step > 0 && current > limit)) {                                     \
+    if (PastLimit(step, current, limit)) {                                     \
       mc -= (drop) + 1;                                                                                       \
       top -= 3;                                                                                               \
       QZL_NEXT(QZL_TO(in->target));                                                                           \
@@ -2251,7 +2257,7 @@ QZL_EXEC_ATTR int16_t QZLExec() {
       }
       left -= loopIn->count;
       const double current = vars[cell].value += step;
-      if ((step < 0 && current < limit) || (step > 0 && current > limit)) {
+      if (PastLimit(step, current, limit)) {
         --mc;
         top -= 3;
         QZL_NEXT(loopIn + loopIn->target);
