@@ -1691,6 +1691,12 @@ QZL_INLINE bool ExprNumber(const qzlfuse::Ins* in, const qzlfuse::Seq* seqs, con
   return Combine(in->op0, b, c, &t) && Combine(in->op1, a, t, r);
 }
 
+// True for the shape of an expression of a single value, inline or with an array element (two compares
+// of the byte, fewer instructions than masking it).
+QZL_INLINE bool IsSingleShape(uint8_t shape) {
+  return shape == qzlfuse::kShapeOne || shape == (qzlfuse::kShapeOne | qzlfuse::kSeqShape);
+}
+
 // The single value of a fused expression: its cell (nil for a constant, in *x); false for an element
 // that fails.
 QZL_INLINE bool SingleValue(const qzlfuse::Ins* in, const qzlfuse::Seq* seqs, const QZLValue* vars,
@@ -1716,7 +1722,7 @@ QZL_INLINE bool SingleValue(const qzlfuse::Ins* in, const qzlfuse::Seq* seqs, co
 // stored into a cell that keeps its kind; false where one of its instructions would fail.
 QZL_INLINE bool PutExprValue(const qzlfuse::Ins* in, const qzlfuse::Seq* seqs, const QZLValue* vars,
                              int32_t frameCells, bool push, QZLValue& to) {
-  if ((in->shape & ~qzlfuse::kSeqShape) != qzlfuse::kShapeOne) {
+  if (!IsSingleShape(in->shape)) {
     ExprValue r;
     if (!ExprNumber(in, seqs, vars, frameCells, &r)) return false;
     if (push) PutPushed(to, r);
@@ -1743,7 +1749,7 @@ QZL_INLINE bool PutExprValue(const qzlfuse::Ins* in, const qzlfuse::Seq* seqs, c
 // too.
 QZL_INLINE bool CondNumber(const qzlfuse::Ins* in, const qzlfuse::Seq* seqs, const QZLValue* vars,
                            int32_t frameCells, double* x) {
-  if ((in->shape & ~qzlfuse::kSeqShape) != qzlfuse::kShapeOne) {
+  if (!IsSingleShape(in->shape)) {
     ExprValue r;
     if (!ExprNumber(in, seqs, vars, frameCells, &r)) return false;
     *x = r.x;
@@ -1952,6 +1958,15 @@ QZL_EXEC_ATTR int16_t QZLExec() {
     }                                           \
   } while (0)
 #define QZL_LINE(onFull) QZL_LINE_OF(in->line, onFull)
+// A fused entry's line record followed by `more` marks that the entry's instructions push and take
+// again: room for all of them is checked before the line's mark is pushed.
+#define QZL_LINE_MARK(more, onFull)                         \
+  do {                                                      \
+    const bool atTop = mc > 0 && marks[mc - 1] == top;      \
+    if (mc + (atTop ? 0 : 1) + (more) > markCap) onFull;    \
+    QZL_SET_LINE();                                         \
+    if (!atTop) marks[mc++] = top;                          \
+  } while (0)
 
     QZL_NEXT(in);
   nop:
@@ -2175,14 +2190,16 @@ QZL_EXEC_ATTR int16_t QZLExec() {
     QZL_NEXT(in + in->count);
   }
   condJump:
+    // The mark before the jump is taken by the jump again.
+    if (mc >= markCap) QZL_PLAIN();
     goto condJumpBody;
   lineCondJump:
-    QZL_LINE(QZL_PLAIN());
+    // Room for the line's mark (unless one is at the top already) and the jump's, in one check.
+    QZL_LINE_MARK(1, QZL_PLAIN());
     goto condJumpBody;
   condJumpBody : {
-    // The mark before the jump is taken by the jump again.
     double x = 0;
-    if (mc >= markCap || top + in->depth > cap || !CondNumber(in, seqs, vars, frameCells, &x)) QZL_PLAIN();
+    if (top + in->depth > cap || !CondNumber(in, seqs, vars, frameCells, &x)) QZL_PLAIN();
     const bool zero = x == 0.0;
     QZL_NEXT((in->negate ? zero : !zero) ? QZL_TO(in->target) : in + in->count);
   }
@@ -2266,13 +2283,11 @@ QZL_EXEC_ATTR int16_t QZLExec() {
     QZL_NEXT(body);
   }
   markGoto:
-    goto markGotoBody;
-  lineMarkGoto:
-    QZL_LINE(QZL_PLAIN());
-    goto markGotoBody;
-  markGotoBody:
     // The jump takes the mark again.
     if (mc >= markCap) QZL_PLAIN();
+    QZL_NEXT(QZL_TO(in->target));
+  lineMarkGoto:
+    QZL_LINE_MARK(1, QZL_PLAIN());
     QZL_NEXT(QZL_TO(in->target));
 #undef QZL_NEXT
 #undef QZL_TO
@@ -2280,6 +2295,7 @@ QZL_EXEC_ATTR int16_t QZLExec() {
 #undef QZL_SET_LINE
 #undef QZL_SET_LINE_OF
 #undef QZL_LINE
+#undef QZL_LINE_MARK
 #undef QZL_LINE_OF
   stopped:
     // A stop inside a fused entry's instructions: its first runs alone (when before the stop).
