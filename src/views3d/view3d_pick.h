@@ -5,6 +5,7 @@
 #pragma once
 
 #include "database/sel_item.h"
+#include "geom/geom_types.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 // The element of the polygon under pt (local coordinates of the current port, the 3D window): its
