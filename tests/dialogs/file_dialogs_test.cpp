@@ -530,7 +530,7 @@ TEST_F(FileDialogs, EachCalculationWindowKindOffersItsFormatsAndKeepsItsLastChoi
   // A listing has its own formats and its own last choice.
   EXPECT_EQ(save(listing, {tb::ClickItem(1)}, &kind), "Doors.lst");
   EXPECT_EQ(kind, 34);
-  EXPECT_EQ(save(listing, {tb::PickComboRow(1136, "Spreadsheet text (*.txt)"), tb::ClickItem(1)}, &kind), "Doors.txt");
+  EXPECT_EQ(save(listing, {tb::PickComboRow(1136, "Spreadsheet text (*.tsv)"), tb::ClickItem(1)}, &kind), "Doors.tsv");
   EXPECT_EQ(kind, 35);
   EXPECT_EQ(save(listing, {tb::PickComboRow(1136, "Tab-separated text (*.tab)"), tb::ClickItem(1)}, &kind), "Doors.tab");
   EXPECT_EQ(kind, 37);
@@ -609,7 +609,7 @@ TEST_F(FileDialogs, AKindsOutputIsAFileOrANewFolderOfTheDocumentsName) {
   // A kind of one file: its Save dialog, with an empty name proposed.
   tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(2003, "list"), tb::ClickItem(1)});
   ASSERT_TRUE(PutKindOutput(35, name, false));
-  EXPECT_EQ(text(name), "list.txt");
+  EXPECT_EQ(text(name), "list.tsv");
   ResetFileDlgServices();
   tb::DisposeWindow(plan);
 }
