@@ -1,5 +1,6 @@
 #include "views3d/view3d_state.h"
 
+#include <cmath>
 #include <vector>
 
 #include "M/store/env_record.h"
@@ -11,7 +12,7 @@ View3DWinState gState;
 
 struct WinView {
   tb::WindowPtr window;
-  ViewRec3D view;
+  Proj3DSettings view;
 };
 std::vector<WinView> gWinViews;
 
@@ -24,7 +25,7 @@ void ResetView3DWin() {
   gWinViews.clear();
 }
 
-bool GetWinView3D(tb::WindowPtr window, ViewRec3D* view) {
+bool GetWinView3D(tb::WindowPtr window, Proj3DSettings* view) {
   for (const WinView& w : gWinViews) {
     if (w.window != window) continue;
     *view = w.view;
@@ -33,7 +34,7 @@ bool GetWinView3D(tb::WindowPtr window, ViewRec3D* view) {
   return false;
 }
 
-void SetWinView3D(tb::WindowPtr window, const ViewRec3D& view) {
+void SetWinView3D(tb::WindowPtr window, const Proj3DSettings& view) {
   if (window == nullptr) return;
   for (WinView& w : gWinViews) {
     if (w.window != window) continue;
@@ -49,4 +50,11 @@ void ForgetWinView3D(tb::WindowPtr window) {
     gWinViews.erase(gWinViews.begin() + static_cast<std::ptrdiff_t>(i));
     return;
   }
+}
+
+double ReduceAngle360(double angle) {
+  if (!std::isfinite(angle)) return angle;
+  // A single subtraction of whole turns: a looping reduction of a huge value would never end.
+  if (angle > 360.0) angle -= 360.0 * std::ceil((angle - 360.0) / 360.0);
+  return angle;
 }

@@ -11,26 +11,43 @@
 #include "geom/geom_types.h"
 #include "platform/toolbox/windows.h"
 
-// A 3D view as a camera or the projection dialog gives it (176 bytes).
-struct ViewRec3D {
+// The projection of a 3D window as the user sets it, or as a camera gives it (176 bytes). The
+// reserved fields are carried along by every copy and never written by the 3D views.
+struct Proj3DSettings {
   uint8_t perspective;   // 1: a perspective from an eye point; 0: a parallel projection
   uint8_t rsv1[7];
-  double direction;      // view direction of a parallel projection (degrees)
-  double env[2];         // two environment values, handed to the 3D environment when they change
+  double viewAngle;      // degrees: the direction a parallel projection looks from, ccw from the x axis
+  double sunAzimuth;     // degrees, ccw from the plan's x axis
+  double sunAltitude;    // degrees above the horizon
   double rsv32;
-  Coord3D eye;
-  Coord3D target;
-  double persp[2];       // two further perspective values taken from the camera
+  Coord3D camPos;        // the eye point, model units
+  Coord3D camTarget;
+  double viewCone;       // full opening angle of the view cone, degrees
+  double rollAngle;      // degrees the image's up direction is tilted sideways
   double rsv104;
-  int16_t projCode;      // projection code of a parallel projection
+  int16_t projKind;      // parallel projection kind; 15 = free axonometry
   int16_t rsv114[3];
-  double parallel[6];    // parallel projection parameters
+  double xAxisLen;       // the images of the model's unit axes in a parallel projection
+  double xAxisAngle;
+  double yAxisLen;
+  double yAxisAngle;
+  double zAxisLen;
+  double zAxisAngle;
   double rsv168;
 };
-static_assert(sizeof(ViewRec3D) == 176);
-static_assert(offsetof(ViewRec3D, direction) == 8 && offsetof(ViewRec3D, env) == 16 && offsetof(ViewRec3D, eye) == 40 &&
-              offsetof(ViewRec3D, target) == 64 && offsetof(ViewRec3D, persp) == 88 &&
-              offsetof(ViewRec3D, projCode) == 112 && offsetof(ViewRec3D, parallel) == 120);
+static_assert(sizeof(Proj3DSettings) == 176);
+static_assert(offsetof(Proj3DSettings, viewAngle) == 8 && offsetof(Proj3DSettings, sunAzimuth) == 16 &&
+              offsetof(Proj3DSettings, sunAltitude) == 24 && offsetof(Proj3DSettings, camPos) == 40 &&
+              offsetof(Proj3DSettings, camTarget) == 64 && offsetof(Proj3DSettings, viewCone) == 88 &&
+              offsetof(Proj3DSettings, rollAngle) == 96 && offsetof(Proj3DSettings, projKind) == 112 &&
+              offsetof(Proj3DSettings, xAxisLen) == 120 && offsetof(Proj3DSettings, zAxisAngle) == 160);
+
+// The six axis values of a parallel projection in field order (x length, x angle, y ..., z ...).
+inline const double* AxisValues(const Proj3DSettings& p) { return &p.xAxisLen; }
+
+// The form in which the dialogs show a sun azimuth: above 360 reduced by 360 until it is 360 or
+// less; smaller values, negative ones included, stay as they are.
+double ReduceAngle360(double angle);
 
 // The settings with which the current model was built (the 3D build records them; the 3D menu
 // compares them with the 3D filter, the selection and the marquee of the next build).
@@ -52,8 +69,8 @@ static_assert(sizeof(ModelBuiltWith) == 64 && offsetof(ModelBuiltWith, area) == 
               offsetof(ModelBuiltWith, forceRebuild) == 56);
 
 struct View3DWinState {
-  ViewRec3D planViewRec{};
-  ViewRec3D partViewRec{};
+  Proj3DSettings planViewRec{};
+  Proj3DSettings partViewRec{};
   ModelBuiltWith builtWith{};
   int32_t methodVariantA = 1;  // 1 or 2
   int32_t methodVariantB = 1;  // 1 or 2
@@ -72,6 +89,6 @@ View3DWinState& View3DWin();
 void ResetView3DWin();
 
 // The view each 3D window was drawn with (nothing stored: false).
-bool GetWinView3D(tb::WindowPtr window, ViewRec3D* view);
-void SetWinView3D(tb::WindowPtr window, const ViewRec3D& view);
+bool GetWinView3D(tb::WindowPtr window, Proj3DSettings* view);
+void SetWinView3D(tb::WindowPtr window, const Proj3DSettings& view);
 void ForgetWinView3D(tb::WindowPtr window);

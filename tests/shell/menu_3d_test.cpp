@@ -225,10 +225,10 @@ TEST_F(Menu3DTest, MovieItemTextFollowsTheCameraSetKind) {
 // without a new projection.
 TEST_F(Menu3DTest, SmallCameraMovesAreNoNewProjectionAndEnvironmentOnlyRedraws) {
   tb::GrafPtr w = Current3DWin();
-  ViewRec3D& view = View3DWin().planViewRec;
+  Proj3DSettings& view = View3DWin().planViewRec;
   view.perspective = 1;
-  view.eye = {10, 0, 1.6};
-  view.target = {0, 0, 1.6};
+  view.camPos = {10, 0, 1.6};
+  view.camTarget = {0, 0, 1.6};
   // The plan's model, as the program starts it.
   ASSERT_EQ(m3d::InitModelStore(nullptr, nullptr, true), 0);
   const int32_t passes = m3d::GetPassCounter();
@@ -239,13 +239,13 @@ TEST_F(Menu3DTest, SmallCameraMovesAreNoNewProjectionAndEnvironmentOnlyRedraws) 
   EXPECT_EQ(m3d::GetPassCounter() - passes, 1) << "the model was processed for the view";
 
   ClearStandInCalls();
-  view.eye.x += 0.00009;
-  view.target.y -= 0.00009;
+  view.camPos.x += 0.00009;
+  view.camTarget.y -= 0.00009;
   EXPECT_FALSE(Update3DWin(w)) << "nothing to draw";
   EXPECT_EQ(CountView3DProjections(), 1);
   EXPECT_EQ(m3d::GetPassCounter() - passes, 1);
 
-  view.env[0] = 0.5;
+  view.sunAzimuth = 0.5;
   Update3DWin(w);
   EXPECT_EQ(CountView3DProjections(), 1) << "the environment alone needs no projection";
   EXPECT_EQ(m3d::GetPassCounter() - passes, 1);
@@ -255,18 +255,18 @@ TEST_F(Menu3DTest, SmallCameraMovesAreNoNewProjectionAndEnvironmentOnlyRedraws) 
   EXPECT_NEAR(CurView3DState()->lightAz, 0.5f, 1e-6);
   EXPECT_EQ(std::memcmp(CurEnv3D()->product, "Murvidax", 8), 0);
 
-  view.eye.x += 0.001;
+  view.camPos.x += 0.001;
   Update3DWin(w);
   EXPECT_EQ(CountView3DProjections(), 2) << "a real move projects again";
   EXPECT_EQ(m3d::GetPassCounter() - passes, 2);
   // A perspective looking from the south: the direction is 270 degrees.
-  view.eye = {0, -10, 1.6};
+  view.camPos = {0, -10, 1.6};
   Update3DWin(w);
   EXPECT_NEAR(LastView3DProjection().direction, 270.0, 1e-9);
   m3d::ReleaseModelStore();
 }
 
-bool ViewChangedOf(const ViewRec3D& drawn, const ViewRec3D& now, bool* proj, bool* env) {
+bool ViewChangedOf(const Proj3DSettings& drawn, const Proj3DSettings& now, bool* proj, bool* env) {
   static int dummy = 0;
   tb::WindowPtr w = reinterpret_cast<tb::WindowPtr>(&dummy);
   SetWinView3D(w, drawn);
@@ -278,36 +278,45 @@ bool ViewChangedOf(const ViewRec3D& drawn, const ViewRec3D& now, bool* proj, boo
 // A parallel projection compares its parameters, direction and code; a perspective its eye, target
 // and further values.
 TEST_F(Menu3DTest, ViewChangedComparesWhatTheProjectionUses) {
-  ViewRec3D parallel{};
-  parallel.projCode = 3;
-  parallel.parallel[5] = 1.0;
-  ViewRec3D persp{};
+  Proj3DSettings parallel{};
+  parallel.projKind = 3;
+  parallel.zAxisAngle = 1.0;
+  Proj3DSettings persp{};
   persp.perspective = 1;
   const struct {
     const char* what;
-    ViewRec3D base;
-    void (*change)(ViewRec3D&);
+    Proj3DSettings base;
+    void (*change)(Proj3DSettings&);
     bool proj, env;
   } cases[] = {
-      {"nothing", parallel, [](ViewRec3D&) {}, false, false},
-      {"parameter 6", parallel, [](ViewRec3D& v) { v.parallel[5] += 0.001; }, true, false},
-      {"tiny parameter", parallel, [](ViewRec3D& v) { v.parallel[0] += 0.00001; }, false, false},
-      {"direction", parallel, [](ViewRec3D& v) { v.direction = 90; }, true, false},
-      {"code", parallel, [](ViewRec3D& v) { v.projCode = 4; }, true, false},
-      {"eye of a parallel", parallel, [](ViewRec3D& v) { v.eye.x = 5; }, false, false},
-      {"to perspective", parallel, [](ViewRec3D& v) { v.perspective = 1; }, true, false},
-      {"perspective value", persp, [](ViewRec3D& v) { v.persp[1] = 2; }, true, false},
-      {"parameter of a perspective", persp, [](ViewRec3D& v) { v.parallel[0] = 2; }, false, false},
-      {"environment", persp, [](ViewRec3D& v) { v.env[1] = 1e-9; }, false, true},
+      {"nothing", parallel, [](Proj3DSettings&) {}, false, false},
+      {"parameter 6", parallel, [](Proj3DSettings& v) { v.zAxisAngle += 0.001; }, true, false},
+      {"y axis angle", parallel, [](Proj3DSettings& v) { v.yAxisAngle = 30; }, true, false},
+      {"tiny parameter", parallel, [](Proj3DSettings& v) { v.xAxisLen += 0.00001; }, false, false},
+      {"direction", parallel, [](Proj3DSettings& v) { v.viewAngle = 90; }, true, false},
+      {"code", parallel, [](Proj3DSettings& v) { v.projKind = 4; }, true, false},
+      {"eye of a parallel", parallel, [](Proj3DSettings& v) { v.camPos.x = 5; }, false, false},
+      {"to perspective", parallel, [](Proj3DSettings& v) { v.perspective = 1; }, true, false},
+      {"perspective value", persp, [](Proj3DSettings& v) { v.rollAngle = 2; }, true, false},
+      {"parameter of a perspective", persp, [](Proj3DSettings& v) { v.xAxisLen = 2; }, false, false},
+      {"environment", persp, [](Proj3DSettings& v) { v.sunAltitude = 1e-9; }, false, true},
   };
   for (const auto& c : cases) {
-    ViewRec3D now = c.base;
+    Proj3DSettings now = c.base;
     c.change(now);
     bool proj = false, env = false;
     EXPECT_EQ(ViewChangedOf(c.base, now, &proj, &env), c.proj || c.env) << c.what;
     EXPECT_EQ(proj, c.proj) << c.what;
     EXPECT_EQ(env, c.env) << c.what;
   }
+}
+
+// The sun azimuth as the dialogs show it: whole turns above 360 taken off, the rest kept.
+TEST_F(Menu3DTest, ReduceAngle360KeepsValuesUpTo360) {
+  const struct {
+    double in, out;
+  } cases[] = {{725, 5}, {720, 360}, {360, 360}, {-30, -30}, {360.5, 0.5}, {0, 0}, {-725, -725}, {3.6e12 + 90, 90}};
+  for (const auto& c : cases) EXPECT_NEAR(ReduceAngle360(c.in), c.out, 1e-3) << c.in;
 }
 
 // 3D item 3 with the floor plan in front and no 3D window: the 3D window is built only when the

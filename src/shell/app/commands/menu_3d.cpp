@@ -60,7 +60,7 @@ constexpr int32_t kProgressDelay = 600;
 constexpr int16_t kNavTextList = 1961;
 constexpr int16_t kMovieItem = 16;
 
-bool DefaultProjectionDlg(ViewRec3D* view, int16_t mode, int16_t* flags) { return ProjectionDlg(view, mode, flags); }
+bool DefaultProjectionDlg(Proj3DSettings* view, int16_t mode, int16_t* flags) { return ProjectionDlg(view, mode, flags); }
 void DefaultCameraMovie(int16_t setKind) { RecordStandInCall("CameraMovie", setKind); }
 void DefaultFrameSeries() { RecordStandInCall("FrameSeriesCmd"); }
 void DefaultRenderPicture() { RecordStandInCall("RenderPicture"); }
@@ -86,7 +86,7 @@ bool SharedPaletteOpen() { return FindPaletteWin(kSharedProjectPalette) != nullp
 
 bool CanProject(tb::WindowPtr window) { return window != nullptr && Set3DProjForWin(window); }
 
-ViewRec3D& ViewRecOfKind(int16_t kind) {
+Proj3DSettings& ViewRecOfKind(int16_t kind) {
   return kind == kPart3DKind ? View3DWin().partViewRec : View3DWin().planViewRec;
 }
 
@@ -319,7 +319,7 @@ void ProjectionSettingsCmd() {
   StoreWinContext(current);
   const int16_t kind = GetCurrDrawWinKind(false, false);
   const bool part = kind == kSymbolKind || kind == kLibDrawKind;
-  ViewRec3D rec{};
+  Proj3DSettings rec{};
   if (part) {
     rec = View3DWin().partViewRec;
   } else {
@@ -369,7 +369,7 @@ namespace {
 
 bool Update3DWinSteps(tb::WindowPtr window, int16_t kind) {
   View3DWinState& s = View3DWin();
-  const ViewRec3D& view = ViewRecOfKind(kind);
+  const Proj3DSettings& view = ViewRecOfKind(kind);
   if (window != CurWin()) return false;
   if (kind == kPlan3DKind && s.builtWith.contentsMode == 0) return false;
   if (kind == kPlan3DKind) DrawWindowPicture(window, kind);
@@ -467,47 +467,47 @@ bool ModelContentsChanged(const ModelBuiltWith& built) {
   return false;
 }
 
-bool ViewChanged(tb::WindowPtr window, const ViewRec3D& view, bool* projChanged, bool* envChanged) {
-  ViewRec3D drawn{};
+bool ViewChanged(tb::WindowPtr window, const Proj3DSettings& view, bool* projChanged, bool* envChanged) {
+  Proj3DSettings drawn{};
   bool proj = true, env = true;
   if (GetWinView3D(window, &drawn)) {
     proj = drawn.perspective != view.perspective;
     if (!proj && view.perspective != 0) {
-      proj = Diff(drawn.eye.x, view.eye.x) || Diff(drawn.eye.y, view.eye.y) || Diff(drawn.eye.z, view.eye.z) ||
-             Diff(drawn.target.x, view.target.x) || Diff(drawn.target.y, view.target.y) ||
-             Diff(drawn.target.z, view.target.z) || Diff(drawn.persp[0], view.persp[0]) ||
-             Diff(drawn.persp[1], view.persp[1]);
+      proj = Diff(drawn.camPos.x, view.camPos.x) || Diff(drawn.camPos.y, view.camPos.y) || Diff(drawn.camPos.z, view.camPos.z) ||
+             Diff(drawn.camTarget.x, view.camTarget.x) || Diff(drawn.camTarget.y, view.camTarget.y) ||
+             Diff(drawn.camTarget.z, view.camTarget.z) || Diff(drawn.viewCone, view.viewCone) ||
+             Diff(drawn.rollAngle, view.rollAngle);
     } else if (!proj) {
-      for (int i = 0; i < 6 && !proj; ++i) proj = Diff(drawn.parallel[i], view.parallel[i]);
-      proj = proj || Diff(drawn.direction, view.direction) || drawn.projCode != view.projCode;
+      for (int i = 0; i < 6 && !proj; ++i) proj = Diff(AxisValues(drawn)[i], AxisValues(view)[i]);
+      proj = proj || Diff(drawn.viewAngle, view.viewAngle) || drawn.projKind != view.projKind;
     }
-    env = drawn.env[0] != view.env[0] || drawn.env[1] != view.env[1];
+    env = drawn.sunAzimuth != view.sunAzimuth || drawn.sunAltitude != view.sunAltitude;
   }
   *projChanged = proj;
   *envChanged = env;
   return proj || env;
 }
 
-void Set3DViewFromCam(tb::WindowPtr window, const ViewRec3D& view, bool envFlag, bool projChanged, bool envChanged) {
+void Set3DViewFromCam(tb::WindowPtr window, const Proj3DSettings& view, bool envFlag, bool projChanged, bool envChanged) {
   if (projChanged) {
     View3DProjection p{};
     if (view.perspective != 0) {
-      double dir = std::atan2(view.eye.y - view.target.y, view.eye.x - view.target.x) * kDegPerRad;
+      double dir = std::atan2(view.camPos.y - view.camTarget.y, view.camPos.x - view.camTarget.x) * kDegPerRad;
       if (dir < 0.0) dir += 360.0;
       p.code = 8;
       p.direction = dir;
     } else {
-      p.code = view.projCode == 8 ? 15 : view.projCode;
-      p.direction = view.direction;
+      p.code = view.projKind == 8 ? 15 : view.projKind;
+      p.direction = view.viewAngle;
     }
-    p.eye[0] = view.eye.x;
-    p.eye[1] = view.eye.y;
-    p.eye[2] = view.eye.z;
-    p.target[0] = view.target.x;
-    p.target[1] = view.target.y;
-    p.target[2] = view.target.z;
-    p.persp[0] = view.persp[0];
-    p.persp[1] = view.persp[1];
+    p.eye[0] = view.camPos.x;
+    p.eye[1] = view.camPos.y;
+    p.eye[2] = view.camPos.z;
+    p.target[0] = view.camTarget.x;
+    p.target[1] = view.camTarget.y;
+    p.target[2] = view.camTarget.z;
+    p.persp[0] = view.viewCone;
+    p.persp[1] = view.rollAngle;
     SetView3DProjection(p);
   }
   if (envChanged && view.perspective != 0) {
@@ -515,8 +515,8 @@ void Set3DViewFromCam(tb::WindowPtr window, const ViewRec3D& view, bool envFlag,
     // the document's light direction, which the view state then takes. A parallel view carries no
     // camera, and so no sun.
     Light3DSettings light = *CurLight3D();
-    light.azimuth = view.env[0];
-    light.altitude = view.env[1];
+    light.azimuth = view.sunAzimuth;
+    light.altitude = view.sunAltitude;
     SetLight3DSettings(light);
     ApplyPrefColors3D(envFlag);
   }
@@ -531,7 +531,7 @@ void SyncViewToCurCamera() {
   if (CountSelCameras(&cam) != 0 && cam != 0) CopyCamToView(cam, &View3DWin().planViewRec);
 }
 
-bool CopyCamToView(int32_t camIndex, ViewRec3D* view) {
+bool CopyCamToView(int32_t camIndex, Proj3DSettings* view) {
   if (camIndex < 1 || camIndex > GetElemCount(kCameraType, nullptr, false)) return false;
   const ElemHead* head = GetCameraRec(camIndex);
   if (head == nullptr || head->state <= 0) return false;
@@ -540,23 +540,23 @@ bool CopyCamToView(int32_t camIndex, ViewRec3D* view) {
   uint8_t flagByte = 0;
   std::memcpy(&flagByte, reinterpret_cast<const uint8_t*>(head) + 198, 1);
   view->perspective = 1;
-  view->target = cam.target;
+  view->camTarget = cam.target;
   if (cam.kind == 11) {
     // An orbit camera stores its centre and an offset from it.
     const Coord3D sum{cam.pos.x + cam.target.x, cam.pos.y + cam.target.y, cam.pos.z + cam.target.z};
     if ((flagByte & 0x02) != 0) {
-      view->eye = cam.pos;
-      view->target = sum;
+      view->camPos = cam.pos;
+      view->camTarget = sum;
     } else {
-      view->eye = sum;
+      view->camPos = sum;
     }
   } else {
-    view->eye = cam.pos;
+    view->camPos = cam.pos;
   }
-  view->env[0] = cam.rsv136[0];
-  view->env[1] = cam.rsv136[1];
-  view->persp[0] = cam.rsv136[2];
-  view->persp[1] = cam.rsv136[3];
+  view->sunAzimuth = cam.rsv136[0];
+  view->sunAltitude = cam.rsv136[1];
+  view->viewCone = cam.rsv136[2];
+  view->rollAngle = cam.rsv136[3];
   return true;
 }
 

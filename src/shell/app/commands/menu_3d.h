@@ -16,7 +16,7 @@ constexpr int16_t kPart3DKind = 28;
 
 // The dialogs and engines the 3D menu runs, filled with the 3D views' entries; tests put fakes in.
 struct Menu3DHooks {
-  bool (*projectionDlg)(ViewRec3D* view, int16_t mode, int16_t* flags);
+  bool (*projectionDlg)(Proj3DSettings* view, int16_t mode, int16_t* flags);
   bool (*modelContentsDlg)();
   bool (*view3DSettingsDlg)();
   bool (*cuttingPlanesDlg)();
@@ -38,11 +38,11 @@ tb::WindowPtr Get3DWinForRender(bool useFirst, int16_t argument);
 bool RebuildModelKeepView(tb::WindowPtr window);
 bool NeedsModelRebuild(int16_t kind, tb::WindowPtr window);
 bool ModelContentsChanged(const ModelBuiltWith& built);
-bool ViewChanged(tb::WindowPtr window, const ViewRec3D& view, bool* projChanged, bool* envChanged);
-void Set3DViewFromCam(tb::WindowPtr window, const ViewRec3D& view, bool envFlag, bool projChanged, bool envChanged);
+bool ViewChanged(tb::WindowPtr window, const Proj3DSettings& view, bool* projChanged, bool* envChanged);
+void Set3DViewFromCam(tb::WindowPtr window, const Proj3DSettings& view, bool envFlag, bool projChanged, bool envChanged);
 void SyncViewToCurCamera();
 // False (the view untouched) when camIndex is no live camera.
-bool CopyCamToView(int32_t camIndex, ViewRec3D* view);
+bool CopyCamToView(int32_t camIndex, Proj3DSettings* view);
 void ApplyDrawMethod();
 void Mark3DMethodItems();
 void Set3DMethodCmd(int16_t item);

@@ -103,7 +103,7 @@ void View3DHistoryItem(int16_t item) {
 void Rebuild3DWin() {
   tb::GrafPtr window = CurWin();
   const int16_t kind = FrontWinKind();
-  const ViewRec3D& view = kind == 28 ? View3DWin().partViewRec : View3DWin().planViewRec;
+  const Proj3DSettings& view = kind == 28 ? View3DWin().partViewRec : View3DWin().planViewRec;
   bool projChanged = true, envChanged = true;
   if (!(kind == 27 && View3DWin().builtWith.contentsMode == 0)) ViewChanged(window, view, &projChanged, &envChanged);
   SaveTopXform();
