@@ -16,7 +16,9 @@ namespace {
 constexpr int16_t kNamePromptDlg = 30302;
 constexpr int16_t kNewPathDlg = 1204;
 constexpr int16_t kTitleList = 1962;
-constexpr int16_t kTitleItem = 3, kCopyItem = 4, kNameItem = 6;
+constexpr int16_t kTitleItem = 3, kCopyItem = 7, kNameItem = 6;
+// The longest name a new path keeps: the plan's camera-set list shows no more.
+constexpr size_t kPathNameRoom = 25;
 constexpr size_t kNameRoom = 32;
 
 // The title's entry of list 1962: renaming 4, 5, 6 and new 7, 8, 9 for kinds 0, 11, 10; 0 for others.
@@ -88,10 +90,30 @@ bool NamePromptDlg(char* name, int16_t kind, bool renaming) {
       [] {});
 }
 
-bool NewPathSetDlg(char* name, bool* copy) {
-  return RunNamePrompt(
-      kNewPathDlg, name, [&] { SetDItemValue(kCopyItem, false, copy != nullptr && *copy ? 1 : 0); },
-      [&] {
-        if (copy != nullptr) *copy = GetDItemValue(kCopyItem) > 0.5;
-      });
+bool CamSetNameDlg(char* name, bool* copy) {
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::DialogPtr dialog = OpenDlg(kNewPathDlg, kPlaceStored);
+  if (dialog == nullptr) {
+    CloseDlg();
+    return false;
+  }
+  tb::SetPort(dialog);
+  SetDItemValue(kCopyItem, false, copy != nullptr && *copy ? 1 : 0);
+  SetName(name);
+  ShowDlg();
+  int16_t hit = 0;
+  do {
+    tb::ModalDialog(GetDlgFilter(), &hit);
+  } while (hit != 1 && hit != 2);
+  // The name and the copy choice come back after Cancel too; the caller makes nothing then.
+  char text[256] = {};
+  GetDItemText(kNameItem, text);
+  const size_t n = std::min(std::strlen(text), kPathNameRoom);
+  std::memcpy(name, text, n);
+  name[n] = '\0';
+  if (copy != nullptr) *copy = GetDItemValue(kCopyItem) > 0.5;
+  CloseDlg();
+  tb::SetPort(saved);
+  return hit == 1;
 }

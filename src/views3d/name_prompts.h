@@ -8,5 +8,6 @@
 // Shows the name in the prompt, titled by string list 1962 for the camera-set kinds 0, 11 and 10
 // (renaming or new); the name typed comes back on OK (true).
 bool NamePromptDlg(char* name, int16_t kind, bool renaming);
-// Dialog 1204: the new path's name and whether it is a copy of the current path; true on OK.
-bool NewPathSetDlg(char* name, bool* copy);
+// Dialog 1204: the new path's name and whether it is a copy of the current path; true on OK. The
+// name typed, cut to 25 characters, and the copy choice come back after OK and Cancel alike.
+bool CamSetNameDlg(char* name, bool* copy);

@@ -152,13 +152,13 @@ TEST_F(CamSetCommandsTest, NewSetCancelledChangesNothingAndOkCopiesTheCurrent) {
   SetCurCamSet(s);
   const int32_t sets = GetElemCount(kCamSetType, nullptr, false);
   const int32_t log = CurUndoLog().count;
-  GetCamSetDlgHooks().newPathSetDlg = CancelName;
+  GetCamSetDlgHooks().camSetNameDlg = CancelName;
   EXPECT_EQ(NewCamSetCmd(0, true), 0);
   EXPECT_EQ(GetElemCount(kCamSetType, nullptr, false), sets);
   EXPECT_EQ(CurUndoLog().count, log);
   EXPECT_EQ(GetCurCamSet(), s);
 
-  GetCamSetDlgHooks().newPathSetDlg = CopyNamed;
+  GetCamSetDlgHooks().camSetNameDlg = CopyNamed;
   const int32_t made = NewCamSetCmd(0, true);
   ASSERT_GT(made, s);
   EXPECT_EQ(GetCurCamSet(), made);
@@ -170,17 +170,17 @@ TEST_F(CamSetCommandsTest, NewSetCancelledChangesNothingAndOkCopiesTheCurrent) {
 // 30302 names a new orbit; Cancel in it makes nothing.
 TEST_F(CamSetCommandsTest, TheNamePromptsNameTheNewSet) {
   StartAlertRig();
-  GetCamSetDlgHooks().newPathSetDlg = NewPathSetDlg;
+  GetCamSetDlgHooks().camSetNameDlg = CamSetNameDlg;
   GetCamSetDlgHooks().newCamSetDlg = [](char* name, int16_t kind) { return NamePromptDlg(name, kind, false); };
   const int32_t s = Set(0);
   Chain(s, 2);
   SetCurCamSet(s);
 
-  tb::AnswerModal(1204, {tb::TypeIntoItem(6, "A walk through the house and the garden"), tb::ClickItem(4),
+  tb::AnswerModal(1204, {tb::TypeIntoItem(6, "A walk through the house and the garden"), tb::ClickItem(7),
                          tb::ClickItem(1)});
   const int32_t path = NewCamSetCmd(0, true);
   ASSERT_GT(path, s);
-  EXPECT_STREQ(R<CamSet>(kCamSetType, path)->name, "A walk through the house and th") << "cut to 31 characters";
+  EXPECT_STREQ(R<CamSet>(kCamSetType, path)->name, "A walk through the house ") << "cut to 25 characters";
   EXPECT_NE(R<CamSet>(kCamSetType, path)->firstCam, 0) << "the cameras were copied";
 
   tb::AnswerModal(30302, {tb::PauseModal(60), tb::TypeIntoItem(6, "Ring"), tb::ClickItem(1)});
@@ -193,6 +193,28 @@ TEST_F(CamSetCommandsTest, TheNamePromptsNameTheNewSet) {
   tb::AnswerModal(30302, {tb::PauseModal(60), tb::TypeIntoItem(6, "Net"), tb::ClickItem(2)});
   EXPECT_EQ(NewCamSetCmd(10, true), 0);
   EXPECT_EQ(GetElemCount(kCamSetType, nullptr, false), sets);
+  StopAlertRig();
+}
+
+// Dialog 1204 hands back the name typed, cut to 25 characters, and the copy check box after Cancel
+// as after OK; only OK answers true.
+TEST_F(CamSetCommandsTest, PathNameComesBackCutAfterCancelToo) {
+  StartAlertRig();
+  const struct {
+    int16_t button;
+    bool clickCopy;
+  } cases[] = {{1, false}, {2, true}, {2, false}, {1, true}};
+  for (const auto& c : cases) {
+    char name[32] = "Path";
+    bool copy = false;
+    std::vector<tb::ModalStep> steps = {tb::TypeIntoItem(6, "abcdefghijklmnopqrstuvwxyz1234")};
+    if (c.clickCopy) steps.push_back(tb::ClickItem(7));
+    steps.push_back(tb::ClickItem(c.button));
+    tb::AnswerModal(1204, steps);
+    EXPECT_EQ(CamSetNameDlg(name, &copy), c.button == 1) << c.button;
+    EXPECT_STREQ(name, "abcdefghijklmnopqrstuvwxy") << c.button;
+    EXPECT_EQ(copy, c.clickCopy) << c.button;
+  }
   StopAlertRig();
 }
 

@@ -162,7 +162,7 @@ void InstallEditorHooks() {
   SetEnv3DHooks(&env);
   hooks.navPaletteMenuText = SetNavPaletteMenuText;
   GetCamSetDlgHooks().newCamSetDlg = [](char* name, int16_t kind) { return NamePromptDlg(name, kind, false); };
-  GetCamSetDlgHooks().newPathSetDlg = NewPathSetDlg;
+  GetCamSetDlgHooks().camSetNameDlg = CamSetNameDlg;
   GetDisplayOptsSources().view3DFlags = []() -> int32_t { return GetView3DFlags(); };
   hooks.planPendingWork = [](tb::WindowPtr plan, bool camSetRedraw, bool rangeRedraw) {
     if (camSetRedraw) ClearCamSetRedraw(plan);

@@ -45,11 +45,11 @@ bool DefaultNewCamSetDlg(char*, int16_t kind) {
   RecordStandInCall("NewCamSetDlg", kind);
   return false;
 }
-bool DefaultNewPathSetDlg(char*, bool*) {
-  RecordStandInCall("NewPathSetDlg");
+bool DefaultCamSetNameDlg(char*, bool*) {
+  RecordStandInCall("CamSetNameDlg");
   return false;
 }
-const CamSetDlgHooks kDefaultDlgs = {DefaultNewCamSetDlg, DefaultNewPathSetDlg, CamSetSettingsDlg};
+const CamSetDlgHooks kDefaultDlgs = {DefaultNewCamSetDlg, DefaultCamSetNameDlg, CamSetSettingsDlg};
 CamSetDlgHooks gDlgs = kDefaultDlgs;
 
 int32_t CamSetCount() { return GetElemCount(kCamSetType, nullptr, false); }
@@ -192,7 +192,7 @@ int32_t NewCamSetCmd(int16_t kind, bool ask) {
     const size_t n = text[0] < 31 ? text[0] : 31;
     std::memcpy(name, text + 1, n);
     name[n] = 0;
-    const bool ok = kind == 0 ? gDlgs.newPathSetDlg(name, &copy) : gDlgs.newCamSetDlg(name, kind);
+    const bool ok = kind == 0 ? gDlgs.camSetNameDlg(name, &copy) : gDlgs.newCamSetDlg(name, kind);
     if (!ok) return 0;
     name[31] = 0;
   }

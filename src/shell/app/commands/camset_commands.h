@@ -35,7 +35,7 @@ bool CamSetSettingsDlg(char* name, int16_t* pen, CamSetSettingsRec* settings, in
 // answers true on OK. The name buffers hold 32 bytes.
 struct CamSetDlgHooks {
   bool (*newCamSetDlg)(char* name, int16_t kind);    // dialog 30302 (kinds 10 and 11)
-  bool (*newPathSetDlg)(char* name, bool* copy);     // dialog 1204 (kind 0)
+  bool (*camSetNameDlg)(char* name, bool* copy);     // dialog 1204 (kind 0)
   bool (*camSetSettingsDlg)(char* name, int16_t* pen, CamSetSettingsRec* settings, int32_t range[2],
                             bool* keepSelectable, bool* drawingChanged);   // dialog 1206
 };
