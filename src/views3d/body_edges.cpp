@@ -433,8 +433,14 @@ void HLineBodyToProc(int32_t body, int16_t type, bool perBodyLayer, bool shadow,
 
 // ---- Opening ranges ----
 
-int16_t LoadOpeningRanges(int32_t, Coord3D* origin, Coord3D* dir, std::vector<OpeningRange>* ranges) {
-  // The walls' opening ranges come with the change log's wall data; until then a wall has none.
+namespace {
+WallOpeningRangesProc gWallOpeningRanges = nullptr;
+}  // namespace
+
+void SetWallOpeningRangesProc(WallOpeningRangesProc proc) { gWallOpeningRanges = proc; }
+
+int16_t LoadOpeningRanges(int32_t elemIndex, Coord3D* origin, Coord3D* dir, std::vector<OpeningRange>* ranges) {
+  if (gWallOpeningRanges != nullptr) return gWallOpeningRanges(elemIndex, origin, dir, ranges);
   if (origin != nullptr) *origin = Coord3D{0, 0, 0};
   if (dir != nullptr) *dir = Coord3D{1, 0, 0};
   if (ranges != nullptr) ranges->clear();

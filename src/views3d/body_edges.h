@@ -51,8 +51,11 @@ struct OpeningRange {
 static_assert(sizeof(OpeningRange) == 40);
 
 // The wall's origin, axis direction and opening ranges; 0 on success. The ranges come from the
-// change log's wall data, not built yet: until then the list is empty and the answer is 0.
+// model side's service (filled at start-up); without it the list is empty and the answer is 0.
 int16_t LoadOpeningRanges(int32_t elemIndex, Coord3D* origin, Coord3D* dir, std::vector<OpeningRange>* ranges);
+using WallOpeningRangesProc = int16_t (*)(int32_t wallInd, Coord3D* origin, Coord3D* dir,
+                                          std::vector<OpeningRange>* ranges);
+void SetWallOpeningRangesProc(WallOpeningRangesProc proc);
 // CurBodyElemId becomes the id of the opening range that holds both vertices (model vertex indexes of
 // the current arrays), or 0.
 void TagEdgeOpening(int32_t vert1, int32_t vert2, const Coord3D* origin, const Coord3D* dir,

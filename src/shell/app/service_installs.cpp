@@ -10,6 +10,7 @@
 #include "base/big_arrays.h"
 #include "dialogs/error_alerts.h"
 #include "addons/elem_change_log.h"
+#include "addons/model_host_services.h"
 #include "addons/service_entries.h"
 #include "base/big_arrays.h"
 #include "base/core_hooks.h"
@@ -198,6 +199,7 @@ void InstallCoreHooks() {
 
   hooks.stopChangeLog = StopChangeLog;
   SetModelChangeLogHooks(ModelChangeLogHooks{GetChangeLogMode, ResetChangeLog});
+  SetWallOpeningRangesProc(GetWallOpeningRanges);
 
   hooks.stopAlert = [](int16_t listId, int16_t index, const char* text, int16_t err, bool force) {
     StopAlertInd(listId, index, text, err, force);
