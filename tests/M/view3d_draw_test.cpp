@@ -427,10 +427,10 @@ TEST_F(View3DDraw, AnOpeningRangeHoldsAnEdgeOnlyWithBothEnds) {
   EXPECT_EQ(FindOpeningRange(&e, &f, &ranges), 88);
   const Coord3D g{1.2, 0, 0.5}, h{1.8, 0, 2.5};
   EXPECT_EQ(FindOpeningRange(&g, &h, &ranges), 0) << "above the opening";
-  // Until the walls' opening ranges are there, a wall has none and the load answers 0.
+  // A wall the plan does not hold has no ranges: the load fails and lists none.
   std::vector<OpeningRange> loaded = ranges;
   Coord3D origin{}, dir{};
-  EXPECT_EQ(LoadOpeningRanges(1, &origin, &dir, &loaded), 0);
+  EXPECT_EQ(LoadOpeningRanges(1, &origin, &dir, &loaded), -1111);
   EXPECT_TRUE(loaded.empty());
 }
 
