@@ -287,7 +287,9 @@ TEST_F(ListChannel, CellsMakeOneSpreadsheetRowPerLine) {
   ClearShownAlerts();
   const int16_t ref = OpenFile("cells.txt", tb::fsWrPerm);
   ASSERT_NE(ref, 0);
-  ListOut().fileRef = ref;
+  // The channel opened on the file, as a listing run opens it.
+  CloseListOutput();
+  ASSERT_TRUE(OpenListOutput(nullptr, ref));
   PutListCell("a", 0);
   PutListCell("b", 2);
   PutListCell("c", 2);
@@ -330,7 +332,9 @@ TEST_F(ListChannel, AWriteErrorAlertsOnce) {
   ClearShownAlerts();
   const int16_t ref = OpenFile("ro.txt", tb::fsRdPerm);
   ASSERT_NE(ref, 0);
-  ListOut().fileRef = ref;
+  // The channel opened on the file, as a listing run opens it.
+  CloseListOutput();
+  ASSERT_TRUE(OpenListOutput(nullptr, ref));
   for (int i = 0; i < 3; ++i) {
     PutListCell("row", 0);
     EndListLine();
@@ -345,12 +349,9 @@ TEST_F(ListChannel, AWriteErrorAlertsOnce) {
 TEST_F(ListChannel, WriteLineCRLFWritesAFullLine) {
   const int16_t ref = OpenFile("full.txt", tb::fsWrPerm);
   ASSERT_NE(ref, 0);
-  ListOut().fileRef = ref;
-  ListOut().toFile = 1;
-  ListOut().fileOpen = 1;
   const std::string full(kListLineMax, 'f');
-  SetListLine(full.c_str());
-  PutListLine();
+  int16_t fileRef = ref;
+  WriteLineCRLF(&fileRef, full.c_str());
   tb::FSClose(ref);
   EXPECT_EQ(Read("full.txt"), full + "\r\n");
 }
