@@ -410,6 +410,12 @@ char* FeetDecInchToStr(int16_t decimals, bool alwaysFeet, double x, bool alwaysI
   return text;
 }
 
+char* FeetInchText(int16_t decimals, double x, char* text) {
+  FeetDecInchToStr(decimals, true, x, false, false, text);
+  if (text[0] == 0) std::strcpy(text, "0'");
+  return text;
+}
+
 char* FracInchToStr(int16_t den, bool alwaysFeet, double x, bool alwaysInches, bool withFeet, char* text,
                     char* fracText) {
   text[0] = 0;

@@ -156,5 +156,9 @@ char* WriteDMS(int16_t precision, char* text, double degrees, bool sysDecimal);
 char* WriteBearing(int16_t precision, char* text, double a, bool sysDecimal);
 char* FeetDecInchToStr(int16_t decimals, bool alwaysFeet, double x, bool alwaysInches, bool sysDecimal,
                        char* text);
+// Feet and decimal inches for script and exchange texts, whatever the working units: the feet always
+// written, the inches with the given decimals and a full stop when a remainder is left, "0'" for a
+// value that rounds to nothing ("4'-11.0551\"" for 1.5 m with 4 decimals, "1'" for 0.3048 m).
+char* FeetInchText(int16_t decimals, double x, char* text);
 char* FracInchToStr(int16_t den, bool alwaysFeet, double x, bool alwaysInches, bool withFeet, char* text,
                     char* fracText);

@@ -28,6 +28,7 @@
 #include "planfile/plan_save.h"
 #include "platform/toolbox/misc.h"
 #include "primitives/primitive_services.h"
+#include "primitives/qzl3d_writer.h"
 #include "platform/toolbox/files.h"
 #include "platform/win32/file_dialogs.h"
 #include "shared/share_services.h"
@@ -53,7 +54,12 @@ int16_t WriteKind(int16_t kind, int16_t ref) {
   switch (kind) {
     case 19: RecordStandInCall("SavePlanAsKind", ref); return kNotWritable;
     case 21: RecordStandInCall("SaveWinKind21", ref); return kNotWritable;
-    case 28: RecordStandInCall("WriteQZLFromSel", ref); return kNotWritable;
+    case 28: {
+      // The plan as a QZL 3D script; the header names the plan's document.
+      char fileName[64] = "", title[64] = "";
+      if (tb::WindowPtr plan = FindWin(20); plan != nullptr) GetWinFileName(plan, fileName, title);
+      return WriteQZLFromSel(0, 0, fileName[0] != '\0' ? fileName : title, ref);
+    }
     case 32: RecordStandInCall("WritePQDrawing", ref); return kNotWritable;
     case 48: case 50: case 52: case 53: case 54: case 55: case 63:
       RecordStandInCall("SaveWinAsPict", kind);
