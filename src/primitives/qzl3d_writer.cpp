@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "attributes/attr_store.h"
 #include "base/fail_code.h"
 #include "base/file_layer.h"
 #include "base/number_texts.h"

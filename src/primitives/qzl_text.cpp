@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "attributes/attr_store.h"
 #include "base/file_layer.h"
 #include "base/number_texts.h"
 #include "base/quoting.h"
@@ -90,13 +91,13 @@ std::string QuoteQZLText(const char* text, bool* blanked) {
   return kLastQuote + s + kLastQuote;
 }
 
-char* QuotedAttrName(AttrKind kind, int16_t index, char* text) {
+char* QuotedAttrName(int16_t kind, int16_t index, char* text) {
   const std::string q = QZLAttrName(kind, index);
   std::snprintf(text, kQZLTextSize, "%s", q.c_str());
   return text;
 }
 
-std::string QZLAttrName(AttrKind kind, int16_t index) {
+std::string QZLAttrName(int16_t kind, int16_t index) {
   char name[32] = "";
   if (GetAttrName(kind, index, name) != 0 || name[0] == '\0') std::strcpy(name, "DEFAULT");
   name[31] = '\0';

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string>
 
-#include "attributes/attr_store.h"
 
 constexpr size_t kQZLTextSize = 64;
 
@@ -40,7 +39,7 @@ std::string QZLDeg(double radians);
 // apostrophe, grave accent and 0xA5 the text does not hold. A text holding all four has its 0xA5
 // characters blanked and is framed by 0xA5; *blanked (may be nil) tells so.
 std::string QuoteQZLText(const char* text, bool* blanked = nullptr);
-// The name of attribute index of kind, quoted as above; "DEFAULT" quoted when there is no such
+// The name of attribute index of kind (the attribute store's kind codes), quoted as above; "DEFAULT" quoted when there is no such
 // attribute. text holds kQZLTextSize bytes.
-char* QuotedAttrName(AttrKind kind, int16_t index, char* text);
-std::string QZLAttrName(AttrKind kind, int16_t index);
+char* QuotedAttrName(int16_t kind, int16_t index, char* text);
+std::string QZLAttrName(int16_t kind, int16_t index);
