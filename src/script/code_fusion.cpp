@@ -197,6 +197,23 @@ class Fuser {
     }
   }
 
+  // Statements and conditions whose inline expression has a form with entries of its own take them
+  // (made last: nothing after it looks at the entries' forms).
+  void ChooseForms() {
+    for (Ins& in : f_->ins) {
+      FormEntry entry;
+      switch (in.op) {
+        case fAssign: entry = kFormAssign; break;
+        case fLineAssign: entry = kFormLineAssign; break;
+        case fCondJump: entry = kFormCondJump; break;
+        case fLineCondJump: entry = kFormLineCondJump; break;
+        default: continue;
+      }
+      int form = FormOf(in);
+      if (form >= 0) in.op = FormOp(entry, static_cast<ExprForm>(form));
+    }
+  }
+
   // The highest cell that the entries address without a check of their own.
   void NoteCells() {
     int32_t m = kFirstVarCell - 1;
@@ -270,6 +287,23 @@ class Fuser {
     if (in.plain != fFunc) return false;
     if (in.a == kwSTRLEN || in.a == kwSTRSTR) return true;
     return in.a == kwSTRSUB && k == 0;
+  }
+
+  // The form of an entry's inline expression, or -1 for another one.
+  static int FormOf(const Ins& in) {
+    if (in.shape & kSeqShape) return -1;
+    const bool v0 = in.ref[0] >= 0, v1 = in.ref[1] >= 0;
+    if (in.shape == kShapeTwo) {
+      if (v0 && v1) return kFormVV;
+      if (v0 && in.ref[1] == kRefX) return kFormVC;
+      if (in.ref[0] == kRefX && v1) return kFormCV;
+      return -1;
+    }
+    if (in.shape == kShapeLeft && v0) {
+      if (in.ref[1] == kRefX && in.ref[2] == kRefY) return kFormVCC;
+      if (v1 && in.ref[2] == kRefX) return kFormVVC;
+    }
+    return -1;
   }
 
   const Ins& At(int32_t i) const { return f_->ins[static_cast<size_t>(i)]; }
@@ -609,6 +643,7 @@ FusedCode* Build(const uint8_t* p, int32_t length, int32_t labelOffset) {
     fuser.MarkScratchTexts();
     fuser.NoteCells();
     fuser.MakeRelative();
+    fuser.ChooseForms();
   } catch (...) {
     delete f;
     return nullptr;

@@ -69,8 +69,30 @@ enum FastOp : uint8_t {
   // A line record and the NEXT of a FOR loop whose body is one fused statement with its line record
   // (fLineAssign or fLineAssignElem) right before it: the loop runs its iterations in place.
   fLineLoopBody,
-  kFastOpCount
+  // The statements and conditions above whose expression is inline and of one of the forms below,
+  // chosen when the code is loaded: each of the four entries has one form of its own per ExprForm
+  // (fAssignForm + form ...), so that the loop does not test the expression's shape and the kinds of
+  // its values at every run of it. Their fields are those of the entry they stand for.
+  fAssignForm,
+  kFastOpCount = fAssignForm + 4 * 5
 };
+
+// The forms of an inline expression that have entries of their own: its shape and which of its values
+// are variables (V, a cell in ref[k]) and which constants (C, in x, the first one, and y).
+enum ExprForm : uint8_t {
+  kFormVC,   // v0 op0 c
+  kFormVV,   // v0 op0 v1
+  kFormCV,   // c op0 v1
+  kFormVCC,  // (v0 op0 c) op1 c2
+  kFormVVC,  // (v0 op0 v1) op1 c
+  kFormCount
+};
+static_assert(kFastOpCount == fAssignForm + 4 * kFormCount);
+// The entries of the forms, in this order, each kFormCount long.
+enum FormEntry : uint8_t { kFormAssign, kFormLineAssign, kFormCondJump, kFormLineCondJump };
+constexpr uint8_t FormOp(FormEntry entry, ExprForm form) {
+  return static_cast<uint8_t>(fAssignForm + static_cast<int>(entry) * kFormCount + static_cast<int>(form));
+}
 
 // How the values of an expression combine: v0; v0 op0 v1; (v0 op0 v1) op1 v2; v0 op1 (v1 op0 v2).
 enum Shape : uint8_t { kShapeOne = 1, kShapeTwo, kShapeLeft, kShapeRight };

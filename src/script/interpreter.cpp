@@ -1691,6 +1691,40 @@ QZL_INLINE bool ExprNumber(const qzlfuse::Ins* in, const qzlfuse::Seq* seqs, con
   return Combine(in->op0, b, c, &t) && Combine(in->op1, a, t, r);
 }
 
+// A variable's number in an expression; false for a text.
+QZL_INLINE bool VarNumber(const QZLValue& c, ExprValue* out) {
+  if (c.type == kValString) return false;
+  out->x = c.value;
+  out->aux = c.aux;
+  out->origin = c.origin;
+  return true;
+}
+
+// The number of an inline expression whose form (qzlfuse::ExprForm) was chosen when the code was
+// loaded: ExprNumber without the tests of its shape and of its values' kinds.
+template <int F>
+QZL_INLINE bool FormNumber(const qzlfuse::Ins* in, const QZLValue* vars, ExprValue* r) {
+  using namespace qzlfuse;
+  ExprValue a, b, t;
+  if constexpr (F == kFormCV) {
+    a = ExprValue{in->x, 0, kOriginTemp};
+    return VarNumber(vars[in->ref[1]], &b) && Combine(in->op0, a, b, r);
+  } else {
+    if (!VarNumber(vars[in->ref[0]], &a)) return false;
+    if constexpr (F == kFormVC || F == kFormVCC) {
+      b = ExprValue{in->x, 0, kOriginTemp};
+    } else if (!VarNumber(vars[in->ref[1]], &b)) {
+      return false;
+    }
+    if constexpr (F == kFormVC || F == kFormVV) {
+      return Combine(in->op0, a, b, r);
+    } else {
+      const ExprValue c{F == kFormVCC ? in->y : in->x, 0, kOriginTemp};
+      return Combine(in->op0, a, b, &t) && Combine(in->op1, t, c, r);
+    }
+  }
+}
+
 // True for the shape of an expression of a single value, inline or with an array element (two compares
 // of the byte, fewer instructions than masking it).
 QZL_INLINE bool IsSingleShape(uint8_t shape) {
@@ -1887,7 +1921,12 @@ QZL_EXEC_ATTR int16_t QZLExec() {
       &&loadVar,    &&storeVar,    &&loadLetter, &&storeLetter, &&loadElem, &&storeElem,  &&notOp,
       &&neg,        &&binary,      &&jump,      &&jumpIfTrue, &&gosub,     &&ret,        &&forHead,
       &&next,       &&func,        &&pushExpr,  &&assign,    &&assignElem, &&condJump,   &&loop,
-      &&markGoto,   &&lineAssign,  &&lineAssignElem, &&lineCondJump, &&lineLoop, &&lineMarkGoto, &&lineLoopBody};
+      &&markGoto,   &&lineAssign,  &&lineAssignElem, &&lineCondJump, &&lineLoop, &&lineMarkGoto, &&lineLoopBody,
+      // The entries by expression form (FormOp), in the order of ExprForm.
+      &&assignVC, &&assignVV, &&assignCV, &&assignVCC, &&assignVVC,
+      &&lineAssignVC, &&lineAssignVV, &&lineAssignCV, &&lineAssignVCC, &&lineAssignVVC,
+      &&condJumpVC, &&condJumpVV, &&condJumpCV, &&condJumpVCC, &&condJumpVVC,
+      &&lineCondJumpVC, &&lineCondJumpVV, &&lineCondJumpCV, &&lineCondJumpVCC, &&lineCondJumpVVC};
   static_assert(sizeof kOps / sizeof kOps[0] == kFastOpCount);
   for (;;) {
     // A debug run takes every instruction the general way, where it may pause.
@@ -2282,6 +2321,89 @@ QZL_EXEC_ATTR int16_t QZLExec() {
     }
     QZL_NEXT(body);
   }
+  // The entries of the expression forms: as assign, lineAssign, condJump and lineCondJump, with the
+  // expression's number found by FormNumber.
+#define QZL_ASSIGN_FORM(F)                                                                                 \
+  do {                                                                                                     \
+    ExprValue r;                                                                                           \
+    if (mc <= 0 || top + 1 - marks[mc - 1] < 0 || top + 1 - marks[mc - 1] > 1 || top + in->depth > cap || \
+        !FormNumber<F>(in, vars, &r)) {                                                                    \
+      QZL_PLAIN();                                                                                         \
+    }                                                                                                      \
+    PutStored(vars[in->target], r);                                                                        \
+    --mc;                                                                                                  \
+    QZL_NEXT(in + in->count);                                                                              \
+  } while (0)
+#define QZL_LINE_ASSIGN_FORM(F)                                                                            \
+  do {                                                                                                     \
+    ExprValue r;                                                                                           \
+    const bool atTop = mc > 0 && marks[mc - 1] == top;                                                     \
+    if ((!atTop && mc >= markCap) || top + in->depth > cap || !FormNumber<F>(in, vars, &r)) QZL_PLAIN();   \
+    PutStored(vars[in->target], r);                                                                        \
+    QZL_SET_LINE();                                                                                        \
+    mc -= atTop;                                                                                           \
+    QZL_NEXT(in + in->count);                                                                              \
+  } while (0)
+#define QZL_COND_FORM(F)                                                                                   \
+  do {                                                                                                     \
+    ExprValue r;                                                                                           \
+    if (top + in->depth > cap || !FormNumber<F>(in, vars, &r)) QZL_PLAIN();                                \
+    const bool zero = r.x == 0.0;                                                                          \
+    QZL_NEXT((in->negate ? zero : !zero) ? QZL_TO(in->target) : in + in->count);                           \
+  } while (0)
+  assignVC:
+    QZL_ASSIGN_FORM(kFormVC);
+  assignVV:
+    QZL_ASSIGN_FORM(kFormVV);
+  assignCV:
+    QZL_ASSIGN_FORM(kFormCV);
+  assignVCC:
+    QZL_ASSIGN_FORM(kFormVCC);
+  assignVVC:
+    QZL_ASSIGN_FORM(kFormVVC);
+  lineAssignVC:
+    QZL_LINE_ASSIGN_FORM(kFormVC);
+  lineAssignVV:
+    QZL_LINE_ASSIGN_FORM(kFormVV);
+  lineAssignCV:
+    QZL_LINE_ASSIGN_FORM(kFormCV);
+  lineAssignVCC:
+    QZL_LINE_ASSIGN_FORM(kFormVCC);
+  lineAssignVVC:
+    QZL_LINE_ASSIGN_FORM(kFormVVC);
+  condJumpVC:
+    if (mc >= markCap) QZL_PLAIN();
+    QZL_COND_FORM(kFormVC);
+  condJumpVV:
+    if (mc >= markCap) QZL_PLAIN();
+    QZL_COND_FORM(kFormVV);
+  condJumpCV:
+    if (mc >= markCap) QZL_PLAIN();
+    QZL_COND_FORM(kFormCV);
+  condJumpVCC:
+    if (mc >= markCap) QZL_PLAIN();
+    QZL_COND_FORM(kFormVCC);
+  condJumpVVC:
+    if (mc >= markCap) QZL_PLAIN();
+    QZL_COND_FORM(kFormVVC);
+  lineCondJumpVC:
+    QZL_LINE_MARK(1, QZL_PLAIN());
+    QZL_COND_FORM(kFormVC);
+  lineCondJumpVV:
+    QZL_LINE_MARK(1, QZL_PLAIN());
+    QZL_COND_FORM(kFormVV);
+  lineCondJumpCV:
+    QZL_LINE_MARK(1, QZL_PLAIN());
+    QZL_COND_FORM(kFormCV);
+  lineCondJumpVCC:
+    QZL_LINE_MARK(1, QZL_PLAIN());
+    QZL_COND_FORM(kFormVCC);
+  lineCondJumpVVC:
+    QZL_LINE_MARK(1, QZL_PLAIN());
+    QZL_COND_FORM(kFormVVC);
+#undef QZL_ASSIGN_FORM
+#undef QZL_LINE_ASSIGN_FORM
+#undef QZL_COND_FORM
   markGoto:
     // The jump takes the mark again.
     if (mc >= markCap) QZL_PLAIN();

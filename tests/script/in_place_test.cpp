@@ -101,6 +101,33 @@ TEST_F(InPlaceSteps, RunsEndAsInTheGeneralWay) {
       "STRSTR(S + T, \"b\" + \"x\"), STRSUB(T + S, 2, 3)\nIF S + \"c\" > T + S THEN PRINT 1\n"
       "U = STRSUB(S + T, 1, 2) + STRSUB(T + S, 3, 9)\nPRINT U, U = \"abx\" + STR(23, 2, 0), STRSUB(STRSUB(U + U, 2, 9), 2, 3)",
       "DIM A[2]\nA[1] = \"a\"\nA[2] = 1\nX = A[2] + (A[1] + A[1])",
+      // Statements of every expression form with entries of their own, after a line record and after an
+      // IF's jump; a parameter's number kept by a temporary; a text, a division and a MOD by zero in
+      // each form.
+      "X = 7\nY = 3\nFOR I = 1 TO 5\nA = X + I\nB = I - Y\nC = 10 / I\nD = X * 3 - I\nE = X / I + 0.5\nF = W * 2\n"
+      "G = 2 + W\nH = W - D - 1\nIF I > 2 THEN A = A * 2\nIF I < 4 THEN B = 1 - I\nIF I = 3 THEN C = I MOD 2 + 1\n"
+      "IF I <> 3 THEN D = I * Y - 1\nIF I >= 2 THEN E = W + I\nNEXT I\nPRINT A, B, C, D, E, F, G, H\nD_ = A + B\n"
+      "E_ = C + D\nF_ = E",
+      // (T is given its text by a subroutine placed after its uses.)
+      "GOSUB 9\nX = 2\nY = X + 1\nZ = T + 1\nEND\n9: T = \"a\"\nRETURN",
+      "GOSUB 9\nX = 2\nIF X > 1 THEN Z = T * X\nEND\n9: T = \"a\"\nRETURN",
+      "GOSUB 9\nX = 2\nY = 3 - X\nZ = 3 - T\nEND\n9: T = \"a\"\nRETURN",
+      "GOSUB 9\nX = 2\nY = X * 2 + 1\nZ = T * 2 + 1\nEND\n9: T = \"a\"\nRETURN",
+      "GOSUB 9\nX = 2\nY = X * X + 1\nZ = X * T + 1\nEND\n9: T = \"a\"\nRETURN",
+      "X = 2\nY = X - 2\nZ = X / 1\nZ = X / Y",
+      "X = 2\nY = X - 2\nZ = 3 / X\nIF X > 1 THEN Z = 3 / Y",
+      "X = 2\nY = X - 2\nZ = X MOD 3 + 1\nZ = X MOD 0 + 1",
+      "X = 2\nY = X - 2\nZ = X MOD X - 1\nZ = X MOD Y - 1",
+      // Conditions of every form, after a line record (IF, UNTIL, WHILE) and without one (the WHILE's
+      // test when its loop goes round); a text and a MOD by zero in a condition.
+      "X = 5\nY = 2\nN = 0\nWHILE X > Y DO\nX = X - 1\nN = N + 1\nENDWHILE\nREPEAT\nN = N + 3\nUNTIL N MOD 4 = 0\n"
+      "REPEAT\nY = Y + 1\nUNTIL (Y + X) > 9\nIF 3 < Y THEN PRINT 1\nI = 0\nWHILE I < 6 DO\nI = I + 1\nENDWHILE\n"
+      "WHILE 9 > I DO\nI = I + 2\nENDWHILE\nWHILE I MOD 5 <> 0 DO\nI = I + 1\nENDWHILE\nWHILE (I + Y) < 40 DO\n"
+      "I = I * 2\nENDWHILE\nIF W * 2 = 5 THEN PRINT 2\nPRINT X, Y, N, I\nD_ = N\nE_ = I",
+      "GOSUB 9\nX = 1\nWHILE X < 3 DO\nX = X + 1\nIF X = 3 THEN X = T\nENDWHILE\nEND\n9: T = \"a\"\nRETURN",
+      "GOSUB 9\nX = 1\nIF X + X > 1 THEN PRINT 1\nIF T + X > 1 THEN PRINT 2\nEND\n9: T = \"a\"\nRETURN",
+      "X = 1\nY = 0\nIF X MOD 2 = 1 THEN PRINT 1\nIF X MOD 0 = 1 THEN PRINT 2",
+      "GOSUB 9\nX = 1\nIF 2 > X THEN PRINT 1\nIF 2 > T THEN PRINT 2\nEND\n9: T = \"a\"\nRETURN",
       // Cells past 32767: variables after a large array.
       "DIM A[32734]\nX = 1\nY = 2\nFOR I = 1 TO 3\nY = Y + X * I\nA[I] = Y\nNEXT I\nPRINT X, Y, A[2], A[32734]",
   };
