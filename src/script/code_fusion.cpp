@@ -289,9 +289,11 @@ class Fuser {
     return in.a == kwSTRSUB && k == 0;
   }
 
-  // The form of an entry's inline expression, or -1 for another one.
+  // The form of an entry's inline expression, or -1 for another one. Its operators are those the
+  // loop computes in place (the power calls out).
   static int FormOf(const Ins& in) {
-    if (in.shape & kSeqShape) return -1;
+    auto inPlace = [](uint8_t code) { return code >= opMul && code <= opExor; };
+    if (in.shape & kSeqShape || !inPlace(in.op0) || (in.shape != kShapeTwo && !inPlace(in.op1))) return -1;
     const bool v0 = in.ref[0] >= 0, v1 = in.ref[1] >= 0;
     if (in.shape == kShapeTwo) {
       if (v0 && v1) return kFormVV;

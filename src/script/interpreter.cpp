@@ -1700,29 +1700,84 @@ QZL_INLINE bool VarNumber(const QZLValue& c, ExprValue* out) {
   return true;
 }
 
-// The number of an inline expression whose form (qzlfuse::ExprForm) was chosen when the code was
-// loaded: ExprNumber without the tests of its shape and of its values' kinds.
+// Combine for an operator of a form's entry, which is one of the operators EvalArithOp computes (the
+// power excepted): the entries are only chosen for these.
+QZL_INLINE bool FormCombine(uint8_t code, const ExprValue& a, const ExprValue& b, ExprValue* out) {
+  if (code < opMul || code > opExor) __builtin_unreachable();
+  return Combine(code, a, b, out);
+}
+
+// The truth that a condition tests (the number not zero) of an operator's result, for the same
+// operators: the comparisons and the logical operators give it without making their number first.
+// False where the operator fails.
+QZL_INLINE bool FormTruth(uint8_t code, double x, double y, bool* truth) {
+  switch (code) {
+    case opEq: *truth = x == y; return true;
+    case opNe: *truth = x != y; return true;
+    case opLt: *truth = x < y; return true;
+    case opLe: *truth = x <= y; return true;
+    case opGt: *truth = x > y; return true;
+    case opGe: *truth = x >= y; return true;
+    case opAnd: *truth = x != 0.0 && y != 0.0; return true;
+    case opOr: *truth = x != 0.0 || y != 0.0; return true;
+    case opExor: *truth = (x != 0.0) != (y != 0.0); return true;
+    default: {
+      if (code < opMul || code > opExor) __builtin_unreachable();
+      double r = 0;
+      if (EvalArithOp(code, x, y, &r) != 0) return false;
+      *truth = !(r == 0.0);
+      return true;
+    }
+  }
+}
+
+// The values of an inline expression whose form (qzlfuse::ExprForm) was chosen when the code was
+// loaded, without the tests of its shape and of its values' kinds: the two that its last operator
+// takes (the first operator done for a form of three values). False where a value is a text or the
+// first operator fails.
 template <int F>
-QZL_INLINE bool FormNumber(const qzlfuse::Ins* in, const QZLValue* vars, ExprValue* r) {
+QZL_INLINE bool FormOperands(const qzlfuse::Ins* in, const QZLValue* vars, ExprValue* a, ExprValue* b) {
   using namespace qzlfuse;
-  ExprValue a, b, t;
   if constexpr (F == kFormCV) {
-    a = ExprValue{in->x, 0, kOriginTemp};
-    return VarNumber(vars[in->ref[1]], &b) && Combine(in->op0, a, b, r);
+    *a = ExprValue{in->x, 0, kOriginTemp};
+    return VarNumber(vars[in->ref[1]], b);
   } else {
-    if (!VarNumber(vars[in->ref[0]], &a)) return false;
+    ExprValue v0, v1;
+    if (!VarNumber(vars[in->ref[0]], &v0)) return false;
     if constexpr (F == kFormVC || F == kFormVCC) {
-      b = ExprValue{in->x, 0, kOriginTemp};
-    } else if (!VarNumber(vars[in->ref[1]], &b)) {
+      v1 = ExprValue{in->x, 0, kOriginTemp};
+    } else if (!VarNumber(vars[in->ref[1]], &v1)) {
       return false;
     }
     if constexpr (F == kFormVC || F == kFormVV) {
-      return Combine(in->op0, a, b, r);
+      *a = v0;
+      *b = v1;
+      return true;
     } else {
-      const ExprValue c{F == kFormVCC ? in->y : in->x, 0, kOriginTemp};
-      return Combine(in->op0, a, b, &t) && Combine(in->op1, t, c, r);
+      *b = ExprValue{F == kFormVCC ? in->y : in->x, 0, kOriginTemp};
+      return FormCombine(in->op0, v0, v1, a);
     }
   }
+}
+
+// The last operator of a form's expression.
+template <int F>
+QZL_INLINE uint8_t FormLastOp(const qzlfuse::Ins* in) {
+  return F == qzlfuse::kFormVCC || F == qzlfuse::kFormVVC ? in->op1 : in->op0;
+}
+
+// The number of a form's expression (ExprNumber).
+template <int F>
+QZL_INLINE bool FormNumber(const qzlfuse::Ins* in, const QZLValue* vars, ExprValue* r) {
+  ExprValue a, b;
+  return FormOperands<F>(in, vars, &a, &b) && FormCombine(FormLastOp<F>(in), a, b, r);
+}
+
+// Whether a form's expression is not zero (CondNumber, then the test).
+template <int F>
+QZL_INLINE bool FormCondition(const qzlfuse::Ins* in, const QZLValue* vars, bool* truth) {
+  ExprValue a, b;
+  return FormOperands<F>(in, vars, &a, &b) && FormTruth(FormLastOp<F>(in), a.x, b.x, truth);
 }
 
 // True for the shape of an expression of a single value, inline or with an array element (two compares
@@ -2346,10 +2401,9 @@ QZL_EXEC_ATTR int16_t QZLExec() {
   } while (0)
 #define QZL_COND_FORM(F)                                                                                   \
   do {                                                                                                     \
-    ExprValue r;                                                                                           \
-    if (top + in->depth > cap || !FormNumber<F>(in, vars, &r)) QZL_PLAIN();                                \
-    const bool zero = r.x == 0.0;                                                                          \
-    QZL_NEXT((in->negate ? zero : !zero) ? QZL_TO(in->target) : in + in->count);                           \
+    bool truth = false;                                                                                    \
+    if (top + in->depth > cap || !FormCondition<F>(in, vars, &truth)) QZL_PLAIN();                         \
+    QZL_NEXT(truth != (in->negate != 0) ? QZL_TO(in->target) : in + in->count);                            \
   } while (0)
   assignVC:
     QZL_ASSIGN_FORM(kFormVC);

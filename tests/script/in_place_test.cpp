@@ -127,6 +127,13 @@ TEST_F(InPlaceSteps, RunsEndAsInTheGeneralWay) {
       "GOSUB 9\nX = 1\nWHILE X < 3 DO\nX = X + 1\nIF X = 3 THEN X = T\nENDWHILE\nEND\n9: T = \"a\"\nRETURN",
       "GOSUB 9\nX = 1\nIF X + X > 1 THEN PRINT 1\nIF T + X > 1 THEN PRINT 2\nEND\n9: T = \"a\"\nRETURN",
       "X = 1\nY = 0\nIF X MOD 2 = 1 THEN PRINT 1\nIF X MOD 0 = 1 THEN PRINT 2",
+      // Every operator as a condition's last one, with and without a NOT; a division by zero as one.
+      "X = 0\nFOR I = 1 TO 6\nIF I <= 3 THEN X = X + 1\nIF I >= 5 THEN X = X + 10\nIF I AND X THEN X = X + 100\n"
+      "IF I OR 0 THEN X = X * 2\nIF I EXOR 1 THEN X = X - 1\nIF I - 4 THEN X = X + 3\nIF I MOD 2 * 3 THEN X = X + 1\n"
+      "IF (I - X) / 2 THEN X = X - 2\nIF I / 0.5 < X THEN X = X / 2\nIF NOT(I * X > 20) THEN X = X + 7\n"
+      "IF NOT(I <= 2) THEN X = X + 5\nIF NOT(I EXOR X) THEN X = X - 3\nIF NOT(X AND 0) THEN X = X + 1\n"
+      "WHILE I >= X DO\nX = X + I\nENDWHILE\nNEXT I\nPRINT X\nD_ = X",
+      "X = 4\nY = X - 4\nIF X / Y THEN PRINT 1",
       "GOSUB 9\nX = 1\nIF 2 > X THEN PRINT 1\nIF 2 > T THEN PRINT 2\nEND\n9: T = \"a\"\nRETURN",
       // Cells past 32767: variables after a large array.
       "DIM A[32734]\nX = 1\nY = 2\nFOR I = 1 TO 3\nY = Y + X * I\nA[I] = Y\nNEXT I\nPRINT X, Y, A[2], A[32734]",
