@@ -13,9 +13,7 @@ constexpr StandInCommand kStandIns[] = {
     {130, 21, 21, false},              // and the element commands but Resize, Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {132, 1, 3, false},                // 3D: the projection, model contents and 3D window dialogs,
-    {132, 8, 8, false},                // the mapping frames (not yet shown in the window) and
-    {132, 10, 10, false},              // the hidden-line drawing (the 3D window draws the
-                                       // hidden-line and shaded methods as the wireframe),
+    {132, 8, 8, false},                // the mapping frames (not yet shown in the window),
     {132, 14, 14, false},              // photo rendering
     {132, 17, 17, false},              // the frame series
     {133, 13, 13, false},              // View: Full Screen (the drawing scale, 15, is built)
@@ -23,8 +21,8 @@ constexpr StandInCommand kStandIns[] = {
     {144, 6, 7, false},                // Special: the 3D picture and display settings (the model
                                        // reports, 1 to 4, are built),
     {144, 10, 10, false},              // the 3D contents,
-    {144, 13, 20, false},              // the 3D engine's and the renderer's switches (the seam
-                                       // switch, 12, is built),
+    {144, 14, 20, false},              // the 3D engine's and the renderer's switches (the seam
+                                       // switch, 12, and the hidden edges, 13, are built),
     {144, 22, 22, false},              // the renderer's option,
     {144, 24, 26, false},              // placing and resaving library parts (27 to 32 and 34
                                        // are built)

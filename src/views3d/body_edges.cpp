@@ -210,13 +210,13 @@ void DrawHLineResult(bool shadow) {
   SetOutPen(255);
   SetHiddenAccess3D(false);
   const View3DPassHooks& hooks = GetView3DPassHooks();
-  if ((GetEnvDispFlags() & 0x2000) != 0 && hooks.hiddenEdgePass != nullptr) {
-    hooks.hiddenEdgePass(nullptr, false, 0, 0, 1, 0, DrawLine3DProc, nullptr);
-    CopyImageToWindow(false);
-  }
   {
     EdgeImageScope image;
     if (!image.Lock()) return;
+    // The hidden stretches first, so that the visible edges are drawn over them.
+    if ((GetEnvDispFlags() & 0x2000) != 0 && hooks.hiddenEdgePass != nullptr) {
+      hooks.hiddenEdgePass(nullptr, false, 0, 0, 1, 0, DrawLine3DProc, nullptr);
+    }
     const int32_t n = GetCurBodyNum();
     for (int32_t body = 1; body <= n; ++body) {
       if ((body & 0x3f) == 0 && CheckInterrupt(false)) break;

@@ -169,6 +169,7 @@ void ChooseLineOutput3D() {
 }
 
 bool RecordsLines3D() { return gRecordLines; }
+void SetRecordsLines3D(bool on) { gRecordLines = on; }
 
 void DrawLine3D(double x1, double y1, double x2, double y2) {
   if (gRecordLines) {

@@ -55,6 +55,8 @@ void UseOutPen(int16_t pen);
 // target that is not the screen (the foreground then the colour of pen 255); else straight to pixels.
 void ChooseLineOutput3D();
 bool RecordsLines3D();
+// Lines as line records (on) or straight to pixels for a pass that needs one form, put back after it.
+void SetRecordsLines3D(bool on);
 // A line of the model plane into the window: as a line record, or in the output line's pen to pixels.
 void DrawLine3D(double x1, double y1, double x2, double y2);
 // DrawLine3D as a line callback; 0.

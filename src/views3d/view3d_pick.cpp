@@ -12,6 +12,7 @@
 #include "tools/tool_edit_hooks.h"
 #include "views3d/model_sketch.h"
 #include "views3d/view3d_draw.h"
+#include "views3d/view_pass_links.h"
 #include "views3d/view_xforms.h"
 #include "windows/model_windows.h"
 
@@ -89,6 +90,7 @@ void InstallView3DWindow() {
   const ModelWinHooks hooks{ModelSlotHasBody, ResetCurModel3D, Note3DWinOpened};
   SetModelWinHooks(&hooks);
   InstallView3DDrawing();
+  InstallView3DPasses();
   SetVectOutDrawer(SketchVectors);
   ToolEdits().pick3D = [](tb::Point pt, SelItem* picked) { return Pick3DElem(picked, pt); };
   // The 3D window's element picking is on from the start: the arrow selects what it shows.

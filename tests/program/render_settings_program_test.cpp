@@ -1,7 +1,7 @@
 // The rendering settings and the 3D drawing method through the real program: 3D > Rendering Settings
 // > Size and Background, the proportions of the 3D window kept, a width typed and OK: the settings
 // hold it and the height that keeps the proportions; Cancel after another width changes nothing;
-// 3D > Shaded chooses the drawing method. The plan saved with them opens in a second start (in a
+// 3D > Hidden Lines and then 3D > Shaded choose the drawing method. The plan saved with them opens in a second start (in a
 // fresh home, so that the preferences cannot carry them) with the same size and method. The Picture
 // button of the background brings the Open dialog; the bitmap chosen there becomes the background
 // picture, its name shown on the page and kept in the settings.
@@ -34,7 +34,7 @@ namespace {
 using e2e::Finding;
 using e2e::Then;
 
-constexpr int16_t k3DMenu = 132, kRenderingItem = 13, kShadedItem = 10, kShadowedItem = 11;
+constexpr int16_t k3DMenu = 132, kRenderingItem = 13, kHiddenLinesItem = 10, kShadedItem = 11;
 constexpr int16_t kRenderMenu = 141, kSizePage = 2;
 constexpr int16_t kRenderDlg = 751;
 constexpr int16_t kFileMenu = 129, kOpenItem = 2, kSaveAsItem = 7;
@@ -85,16 +85,16 @@ void SetSizeThenCancelThenSave() {
     e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kSizePage);
     e2e::AfterModal(kRenderDlg, 0, [] {
       NoteSettings("cancel");
-      if (!e2e::ScriptMenuChoice(k3DMenu, kShadedItem)) Finding("no shaded item", "");
+      if (!e2e::ScriptMenuChoice(k3DMenu, kHiddenLinesItem)) Finding("no hidden lines item", "");
       e2e::Pause(2);
       Then([] {
-        NoteSettings("shaded");
+        NoteSettings("hidden");
         Finding("marks", MethodMarks());
-        if (!e2e::ScriptMenuChoice(k3DMenu, kShadowedItem)) Finding("no shadowed item", "");
+        if (!e2e::ScriptMenuChoice(k3DMenu, kShadedItem)) Finding("no shaded item", "");
         e2e::Pause(2);
         Then([] {
-          NoteSettings("shadowed");
-          Finding("shadowed marks", MethodMarks());
+          NoteSettings("shaded");
+          Finding("shaded marks", MethodMarks());
           tb::AnswerModal(175, {tb::TypeIntoItem(2003, "rendered"), tb::ClickItem(1)});
           if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
           e2e::AfterModal(175, 0, [] {
@@ -136,12 +136,12 @@ TEST_F(RenderSettingsProgram, SizeAndDrawingMethodAreKeptWithThePlan) {
   EXPECT_EQ(first.Int("ok keep"), 1) << first.Describe();
   EXPECT_EQ(first.Int("cancel width"), 3000) << "Cancel changes nothing\n" << first.Describe();
   EXPECT_EQ(first.Int("cancel height"), first.Int("ok height")) << first.Describe();
-  // Shaded is dimmed while the 3D window cannot draw it: choosing it changes nothing, and the
-  // factory method (10, the wireframe) stays marked. Shadowed is chosen.
-  EXPECT_EQ(first.Int("shaded method"), first.Int("start method")) << first.Describe();
-  EXPECT_EQ(first.Get("marks"), "9 ") << first.Describe();
-  EXPECT_EQ(first.Int("shadowed method"), 16) << first.Describe();
-  EXPECT_EQ(first.Get("shadowed marks"), "11 ") << first.Describe();
+  // Hidden Lines chooses the vector hidden-line method (the factory's variant), marked; then Shaded.
+  EXPECT_EQ(first.Int("start method"), 10) << first.Describe();
+  EXPECT_EQ(first.Int("hidden method"), 14) << first.Describe();
+  EXPECT_EQ(first.Get("marks"), "10 ") << first.Describe();
+  EXPECT_EQ(first.Int("shaded method"), 16) << first.Describe();
+  EXPECT_EQ(first.Get("shaded marks"), "11 ") << first.Describe();
 
   // A fresh start with the saved plan in the user's home, where the Open dialog starts.
   e2e::RunOptions again;

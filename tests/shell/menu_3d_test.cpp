@@ -122,8 +122,8 @@ class Menu3DTest : public uitest::UiTest {
   int16_t savedTool_ = 0;
 };
 
-// Each stored method marks its item: 9 the wireframe (10); the mapping frames (4) and the hidden-line
-// methods, whose items 8 and 10 are dimmed, mark the shadowed item 11; the method is kept.
+// Each stored method marks its item: 9 the wireframe (10), 10 the hidden-line methods (11, 14); the
+// mapping frames (4), whose item 8 is dimmed, mark the shaded item 11; the method is kept.
 // The sub-choices follow the method; an unknown code becomes 16.
 TEST_F(Menu3DTest, TheStoredMethodMarksItsItemAndAnUnknownOneBecomes16) {
   const struct {
@@ -131,7 +131,7 @@ TEST_F(Menu3DTest, TheStoredMethodMarksItsItemAndAnUnknownOneBecomes16) {
     const char* marked;
     int16_t methodAfter;
     int32_t variantA;
-  } cases[] = {{4, "11", 4, 1}, {10, "9", 10, 1}, {11, "11", 11, 2}, {14, "11", 14, 1}, {12, "11", 12, 1},
+  } cases[] = {{4, "11", 4, 1}, {10, "9", 10, 1}, {11, "10", 11, 2}, {14, "10", 14, 1}, {12, "11", 12, 1},
                {16, "11", 16, 1}, {18, "11", 16, 1}, {0, "11", 16, 1}};
   for (const auto& c : cases) {
     SetView3DMethod(c.method);
@@ -148,8 +148,8 @@ TEST_F(Menu3DTest, TheStoredMethodMarksItsItemAndAnUnknownOneBecomes16) {
   EXPECT_EQ(View3DWin().methodShading, 2);
 }
 
-// Items 8 to 11 choose the method and move the mark (the dimmed items 8 and 10 mark 11); item 10
-// follows the remembered variant.
+// Items 8 to 11 choose the method and move the mark (the dimmed item 8 marks 11); item 10 follows
+// the remembered variant.
 TEST_F(Menu3DTest, MethodItemsChooseTheMethodAndMoveTheMark) {
   plan_.Use(20);
   WorkPrefs().auto3DWindow = 0;
@@ -161,15 +161,15 @@ TEST_F(Menu3DTest, MethodItemsChooseTheMethodAndMoveTheMark) {
   EXPECT_EQ(Marked(), "9");
   Do3DMenu(10);
   EXPECT_EQ(GetView3DMethod(), 14);
-  EXPECT_EQ(Marked(), "11");
+  EXPECT_EQ(Marked(), "10");
   // The 3D window settings dialog switched the variant: item 10 now chooses 11, twice over.
   View3DWin().methodVariantA = 2;
   Do3DMenu(10);
   EXPECT_EQ(GetView3DMethod(), 11);
-  EXPECT_EQ(Marked(), "11");
+  EXPECT_EQ(Marked(), "10");
   Do3DMenu(10);
   EXPECT_EQ(GetView3DMethod(), 11);
-  EXPECT_EQ(Marked(), "11");
+  EXPECT_EQ(Marked(), "10");
   // Item 11 with variant B 1: method 16, the pass switches from the shading choice.
   View3DWin().methodShading = 2;
   Do3DMenu(11);

@@ -287,6 +287,7 @@ void Mark3DMethodItems() {
 void Set3DMethodCmd(int16_t item) {
   View3DWinState& s = View3DWin();
   tb::WindowPtr before = CurWin();
+  const int16_t oldMethod = GetView3DMethod();
   SetShadeOutFlags(true, true);
   switch (item) {
     case 8: SetView3DMethod(4); break;
@@ -303,6 +304,9 @@ void Set3DMethodCmd(int16_t item) {
     default: return;
   }
   Mark3DMethodItems();
+  // The view takes the method at once, so the window's update cannot see the change by itself: its
+  // picture is marked as to be drawn again.
+  if (GetView3DMethod() != oldMethod) s.view3DPending = 1;
   if (Show3DWin(true)) return;
   tb::WindowPtr window = Get3DWinFor(CurWin());
   if (!CanProject(window) || CurWin() == before || FrontClass() != k3DClass) return;
