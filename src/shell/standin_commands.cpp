@@ -13,7 +13,6 @@ constexpr StandInCommand kStandIns[] = {
     {130, 21, 21, false},              // and the element commands but Resize, Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {132, 1, 3, false},                // 3D: the projection, model contents and 3D window dialogs,
-    {132, 8, 8, false},                // the mapping frames (not yet shown in the window),
     {132, 14, 14, false},              // photo rendering
     {132, 17, 17, false},              // the frame series
     {133, 13, 13, false},              // View: Full Screen (the drawing scale, 15, is built)

@@ -3,7 +3,9 @@
 // 3D > Wireframe. The window shows ink at the middle of both walls' top and bottom edges and at both
 // ends of the roof's ridge, where the view's projection and transform put them, and nothing away from
 // the model; View > Zoom In over the left half of the picture moves the ridge's ends to where the new
-// transform puts them, and the left end is drawn there.
+// transform puts them, and the left end is drawn there. 3D > Mapping Frames then draws each body's
+// texture mapping frame (the box of its vertices when it has no mapping of its own) instead of its
+// edges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "M/store/body_build.h"
 #include "M/store/model_arrays.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
@@ -20,6 +23,7 @@
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/windows.h"
 #include "program/program_rig.h"
+#include "views3d/tex_coords.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
@@ -35,7 +39,7 @@ using e2e::Then;
 constexpr int16_t kWallTool = 3, kSlabTool = 9, kRoofTool = 11;
 constexpr int16_t kWallMethodRef = 1121, kRoofMethodRef = 1129;
 constexpr int16_t kRoofLevelsDlg = 1209;
-constexpr int16_t k3DMenu = 132, kWireframeItem = 9;
+constexpr int16_t k3DMenu = 132, kMappingFramesItem = 8, kWireframeItem = 9;
 constexpr int16_t kViewMenu = 133, kZoomInItem = 6;
 // The roof's body kind in the model's attribute records.
 constexpr int16_t kNewRoofKind = 9;
@@ -129,6 +133,106 @@ void NoteBeside(const std::string& key, tb::WindowPtr w) {
   Finding(key + " beside", e2e::InkInWindow(w, corner));
 }
 
+// Whether a window point lies inside the picture by more than 3 pixels.
+bool InPicture(tb::WindowPtr w, tb::Point p) {
+  const tb::Rect r = GetWinDrawRect(w, 27);
+  return p.h > r.left + 3 && p.h < r.right - 3 && p.v > r.top + 3 && p.v < r.bottom - 3;
+}
+
+// The twelve edges of every body's mapping frame as the model gives them (box mappings and bodies
+// without a mapping of their own, whose frame is the box of their vertices), in model space.
+std::vector<std::pair<Coord3D, Coord3D>> FrameEdges() {
+  std::vector<std::pair<Coord3D, Coord3D>> edges;
+  for (int32_t body = 1; body <= GetBodyNum(); ++body) {
+    ModelBody* pb = nullptr;
+    GetBody(&pb, body);
+    const ModelBody b = *pb;
+    if ((b.status & 0xC800) != 0 || b.vertLast < b.vertFirst) continue;
+    int16_t wrap = 0, mapping = 0;
+    int32_t refs[4];
+    Coord3D o{}, ax{}, ay{}, az{};
+    if (m3d::GetBodyCoor(body, &wrap, &mapping, refs) != 0 || wrap == 0 || wrap == 99) {
+      ModelVert* pv = nullptr;
+      GetVert(&pv, b.vertFirst);
+      Coord3D lo{pv->x, pv->y, pv->z}, hi = lo;
+      for (int32_t i = b.vertFirst + 1; i <= b.vertLast; ++i) {
+        GetVert(&pv, i);
+        lo = Coord3D{std::min(lo.x, pv->x), std::min(lo.y, pv->y), std::min(lo.z, pv->z)};
+        hi = Coord3D{std::max(hi.x, pv->x), std::max(hi.y, pv->y), std::max(hi.z, pv->z)};
+      }
+      o = lo, ax = Coord3D{hi.x - lo.x, 0, 0}, ay = Coord3D{0, hi.y - lo.y, 0}, az = Coord3D{0, 0, hi.z - lo.z};
+    } else if (GetBodyTexFrame(body, &b, &o, &ax, &ay, &az) != kTexClassBox) {
+      continue;
+    }
+    auto corner = [&](int i) {
+      Coord3D p = o;
+      if ((i & 1) != 0) p = Coord3D{p.x + ax.x, p.y + ax.y, p.z + ax.z};
+      if ((i & 2) != 0) p = Coord3D{p.x + ay.x, p.y + ay.y, p.z + ay.z};
+      if ((i & 4) != 0) p = Coord3D{p.x + az.x, p.y + az.y, p.z + az.z};
+      return p;
+    };
+    for (int i = 0; i < 8; ++i) {
+      for (int bit = 1; bit < 8; bit <<= 1) {
+        if ((i & bit) == 0) edges.push_back({corner(i), corner(i | bit)});
+      }
+    }
+  }
+  return edges;
+}
+
+double PixSegDist(tb::Point p, tb::Point a, tb::Point b) {
+  const double dx = b.h - a.h, dy = b.v - a.v, l2 = dx * dx + dy * dy;
+  const double t = l2 > 0 ? std::clamp(((p.h - a.h) * dx + (p.v - a.v) * dy) / l2, 0.0, 1.0) : 0.0;
+  return std::hypot(p.h - (a.h + t * dx), p.v - (a.v + t * dy));
+}
+
+// Mapping Frames: ink at the middle of every frame edge in the picture; none at the middle of the
+// walls' long top edges away from every frame edge (the bodies' edges are not drawn).
+void FramesStage() {
+  tb::WindowPtr w = FindWin(27);
+  if (w == nullptr) return e2e::QuitByMenu();
+  Finding("frames 3D window current", CurWin() == w ? 1 : 0);
+  const auto edges = FrameEdges();
+  std::vector<std::pair<tb::Point, tb::Point>> pixEdges;
+  int64_t points = 0, inked = 0;
+  for (const auto& [a, b] : edges) {
+    tb::Point pa{}, pb{}, mid{};
+    if (!e2e::Model3DPixel(w, a.x, a.y, a.z, &pa) || !e2e::Model3DPixel(w, b.x, b.y, b.z, &pb)) continue;
+    pixEdges.push_back({pa, pb});
+    if (!e2e::Model3DPixel(w, (a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2, &mid) || !InPicture(w, mid)) continue;
+    ++points;
+    inked += InkAtModel(w, (a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2) > 0 ? 1 : 0;
+  }
+  Finding("frame edge points", points);
+  Finding("frame edge points inked", inked);
+  int64_t wallPoints = 0, wallInk = 0;
+  const int32_t count = GetElemCount(kWallType, nullptr, false);
+  for (int32_t i = 1; i <= count; ++i) {
+    const ElemHead* h = GetElemRec(kWallType, i);
+    if (h == nullptr || h->state <= 0) continue;
+    Wall rec{};
+    std::memcpy(&rec, h, sizeof rec);
+    for (int k : {0, 2}) {
+      for (int step = 1; step < 10; ++step) {
+        const Coord& a = rec.polyCorners[k];
+        const Coord& b = rec.polyCorners[(k + 1) % 4];
+        const double s = step / 10.0, x = a.x + s * (b.x - a.x), y = a.y + s * (b.y - a.y);
+        const double z = rec.bottom + rec.height;
+        tb::Point p{};
+        if (!e2e::Model3DPixel(w, x, y, z, &p) || !InPicture(w, p)) continue;
+        bool clear = true;
+        for (const auto& [ea, eb] : pixEdges) clear = clear && PixSegDist(p, ea, eb) >= 4;
+        if (!clear) continue;
+        ++wallPoints;
+        wallInk += std::max<int64_t>(InkAtModel(w, x, y, z), 0);
+      }
+    }
+  }
+  Finding("wall top points off the frames", wallPoints);
+  Finding("wall top ink off the frames", wallInk);
+  e2e::QuitByMenu();
+}
+
 void ZoomedStage() {
   tb::WindowPtr w = FindWin(27);
   if (w == nullptr) return e2e::QuitByMenu();
@@ -140,7 +244,11 @@ void ZoomedStage() {
     const ModelVert& l = pa.h < pb.h ? ra : rb;
     Finding("zoomed left ridge", InkAtModel(w, l.x, l.y, l.z));
   }
-  e2e::QuitByMenu();
+  if (!e2e::ScriptMenuChoice(k3DMenu, kMappingFramesItem)) return e2e::QuitByMenu();
+  e2e::AfterUpdates([] {
+    if (CurWin() == FindWin(27)) return FramesStage();
+    if (!e2e::Open3DWindowInFront([] { e2e::AfterUpdates(FramesStage); })) e2e::QuitByMenu();
+  });
 }
 
 // View > Zoom In, then two clicks spanning the left half of the picture.
@@ -271,6 +379,12 @@ TEST_F(View3DWireProgram, TheWireframeShowsTheWallsSlabAndRoofWhereTheViewMapsTh
   EXPECT_NE(r.Get("zoomed ridge a at"), r.Get("wire ridge a at")) << r.Describe();
   EXPECT_NE(r.Get("zoomed ridge b at"), r.Get("wire ridge b at")) << r.Describe();
   EXPECT_GT(r.Int("zoomed left ridge"), 0) << r.Describe();
+  // Mapping Frames draws the frames, not the edges.
+  EXPECT_EQ(r.Int("frames 3D window current"), 1) << r.Describe();
+  EXPECT_GE(r.Int("frame edge points"), 6) << r.Describe();
+  EXPECT_EQ(r.Int("frame edge points inked"), r.Int("frame edge points")) << r.Describe();
+  EXPECT_GE(r.Int("wall top points off the frames"), 3) << r.Describe();
+  EXPECT_EQ(r.Int("wall top ink off the frames"), 0) << r.Describe();
 }
 
 }  // namespace

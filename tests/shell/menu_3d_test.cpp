@@ -122,8 +122,8 @@ class Menu3DTest : public uitest::UiTest {
   int16_t savedTool_ = 0;
 };
 
-// Each stored method marks its item: 9 the wireframe (10), 10 the hidden-line methods (11, 14); the
-// mapping frames (4), whose item 8 is dimmed, mark the shaded item 11; the method is kept.
+// Each stored method marks its item: 8 the mapping frames (4), 9 the wireframe (10), 10 the hidden-line
+// methods (11, 14), 11 the shaded ones; the method is kept.
 // The sub-choices follow the method; an unknown code becomes 16.
 TEST_F(Menu3DTest, TheStoredMethodMarksItsItemAndAnUnknownOneBecomes16) {
   const struct {
@@ -131,7 +131,7 @@ TEST_F(Menu3DTest, TheStoredMethodMarksItsItemAndAnUnknownOneBecomes16) {
     const char* marked;
     int16_t methodAfter;
     int32_t variantA;
-  } cases[] = {{4, "11", 4, 1}, {10, "9", 10, 1}, {11, "10", 11, 2}, {14, "10", 14, 1}, {12, "11", 12, 1},
+  } cases[] = {{4, "8", 4, 1}, {10, "9", 10, 1}, {11, "10", 11, 2}, {14, "10", 14, 1}, {12, "11", 12, 1},
                {16, "11", 16, 1}, {18, "11", 16, 1}, {0, "11", 16, 1}};
   for (const auto& c : cases) {
     SetView3DMethod(c.method);
@@ -148,14 +148,13 @@ TEST_F(Menu3DTest, TheStoredMethodMarksItsItemAndAnUnknownOneBecomes16) {
   EXPECT_EQ(View3DWin().methodShading, 2);
 }
 
-// Items 8 to 11 choose the method and move the mark (the dimmed item 8 marks 11); item 10 follows
-// the remembered variant.
+// Items 8 to 11 choose the method and move the mark; item 10 follows the remembered variant.
 TEST_F(Menu3DTest, MethodItemsChooseTheMethodAndMoveTheMark) {
   plan_.Use(20);
   WorkPrefs().auto3DWindow = 0;
   Do3DMenu(8);
   EXPECT_EQ(GetView3DMethod(), 4);
-  EXPECT_EQ(Marked(), "11") << "item 8 is dimmed";
+  EXPECT_EQ(Marked(), "8");
   Do3DMenu(9);
   EXPECT_EQ(GetView3DMethod(), 10);
   EXPECT_EQ(Marked(), "9");

@@ -278,9 +278,6 @@ void Mark3DMethodItems() {
     case 16: s.methodVariantB = 1; break;
     default: SetView3DMethod(16); break;  // an unknown code read from a plan
   }
-  // The hidden-line methods, whose item is dimmed while the 3D window cannot draw them, mark the
-  // shadowed item; the view state keeps the chosen method (it goes into plans as it is).
-  if (tb::MenuHandle m = Menu3D(); m != nullptr && IsStandInCommand(k3DMenuId, mark, tb::CountMItems(m))) mark = 11;
   Check3DItem(mark, true);
 }
 
