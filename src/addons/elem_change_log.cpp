@@ -5,6 +5,8 @@
 #include <new>
 
 #include "M/model_facades.h"
+#include "M/store/body_build.h"
+#include "M/store/body_ranges.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
 #include "base/date_texts.h"
@@ -117,6 +119,43 @@ bool LogWall(int32_t wallInd, int16_t flags, bool realEdit, int64_t stamp) {
   return ok;
 }
 
+// The element table of an owner kind of the model's bodies; 0 for a kind that is no plan element.
+ElemTypeCode TypeOfOwnerKind(int16_t kind) {
+  switch (kind) {
+    case 1: return kWallType;
+    case 3: return kDoorType;
+    case 4: return kWindType;
+    case 5: return kSymbType;
+    case 6: return kCeilType;
+    case 8: return kOldRoofType;
+    case 9: return kNewRoofType;
+    case 10: return kLightType;
+    case 12: return kColuType;
+    default: return 0;
+  }
+}
+
+// The unique ids whose bodies an incremental build drops: the elements changed after stamp and the
+// doors and windows of a changed wall (its openings are converted again with it), ascending.
+std::vector<int32_t> ChangedKeys(int64_t stamp) {
+  std::vector<int32_t> keys;
+  for (const ChangeLogEntry& e : gLog) {
+    if (e.stamp <= stamp) continue;
+    keys.push_back(e.unId);
+    if (e.type != kWallType) continue;
+    int32_t wallInd = 0;
+    const Wall* wall = reinterpret_cast<const Wall*>(FindPlanElemByUnId(kWallType, e.unId, &wallInd));
+    if (wall == nullptr) continue;
+    const int32_t firstDoor = wall->firstDoor, firstWind = wall->firstWind;
+    ForEachChainOpening(kDoorType, firstDoor, [&](int32_t, const Wind& d) { keys.push_back(d.head.unId); });
+    ForEachChainOpening(kWindType, firstWind, [&](int32_t, const Wind& w) { keys.push_back(w.head.unId); });
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  if (!keys.empty() && keys.front() == 0) keys.erase(keys.begin());
+  return keys;
+}
+
 }  // namespace
 
 void SetChangeLogClock(int64_t (*clock)()) { gClock = clock; }
@@ -150,7 +189,8 @@ int16_t LogModelChange(int32_t ind, int16_t type, int32_t data, bool realEdit, i
   if (gStopped) return 0;
   // A section marker's change updates its section window, not the model.
   if (type == kCutPlaneType) return 0;
-  if (stamp == 0) stamp = ChangeLogNow();
+  // A change after a build, within the millisecond the build was stamped, still comes after it.
+  if (stamp == 0) stamp = std::max(ChangeLogNow(), m3d::GetNewestStamp() + 1);
   const int16_t flags = realEdit ? kFlagEdited : kFlagDepends;
   bool ok = true;
   if (type == kWallType) {
@@ -200,3 +240,58 @@ bool IsElemChangedSince(int32_t unId, int64_t stamp) {
 }
 
 const std::vector<ChangeLogEntry>& GetChangeLogEntries() { return gLog; }
+
+int32_t DropChangedBodies(int32_t keptCount, int64_t stamp, std::vector<int32_t>* ids) {
+  if (gStopped) return -1111;
+  if (!gSorted) SortLog();
+  try {
+    const std::vector<int32_t> keys = ChangedKeys(stamp);
+    const int32_t dropped = m3d::DeleteKeyedBodies(keys.data(), static_cast<int32_t>(keys.size()), keptCount);
+    if (dropped < 0) return -1111;
+    if (ids != nullptr) ids->insert(ids->end(), keys.begin(), keys.end());
+    return dropped;
+  } catch (const std::bad_alloc&) {
+    return -1111;
+  }
+}
+
+bool IsKindElemLive(int16_t kind, int32_t index, int32_t unId) {
+  const ElemTypeCode type = TypeOfOwnerKind(kind);
+  if (type == 0 || index < 1 || index > GetElemCount(type, nullptr, true)) return false;
+  const ElemHead* rec = GetPlanElemRec(type, index, false);
+  return rec != nullptr && rec->state > 0 && rec->unId == unId;
+}
+
+bool RecheckChangeLog(int32_t keptCount, int64_t stamp) {
+  const int32_t count = std::min({keptCount, GetBodyNum(), GetVocaNum()});
+  for (int32_t i = 1; i <= count; i++) {
+    ModelBody* b = nullptr;
+    if ((GetBody(&b, i)->status & kBodyDeleted) != 0) continue;
+    int16_t kind = 0;
+    int32_t key = 0;
+    if (m3d::GetBodyElem(i, &kind, &key) != 0) return false;
+    const ElemTypeCode type = TypeOfOwnerKind(kind);
+    // Bodies of no element (master scripts) and of changed elements (dropped by the build) pass.
+    if (key == 0 || type == 0 || IsElemChangedSince(key, stamp)) continue;
+    int16_t attrWord = 0, elemType = 0, story = 0;
+    int32_t index = 0, wall = 0;
+    bool changed = false;
+    if (m3d::GetBodyAttrs(i, &attrWord, &elemType, &story, &index, &wall, &key, &changed) != 0) return false;
+    int32_t liveIndex = index;
+    if (!IsKindElemLive(kind, index, key)) {
+      // From the stored index downwards, where a record moves when the tables are compacted.
+      liveIndex = 0;
+      for (int32_t j = std::min(index - 1, GetElemCount(type, nullptr, true)); j >= 1 && liveIndex == 0; j--) {
+        if (IsKindElemLive(kind, j, key)) liveIndex = j;
+      }
+      if (liveIndex == 0 && FindPlanElemByUnId(type, key, &liveIndex) == nullptr) return false;
+    }
+    int32_t liveWall = wall;
+    if (type == kDoorType || type == kWindType) {
+      liveWall = GetOpeningWallCtx(liveIndex, type == kDoorType ? 1 : 2);
+      if (liveWall <= 0) return false;
+    }
+    if (liveIndex != index || liveWall != wall) m3d::SetBodyAttrValues(i, liveIndex, liveWall);
+  }
+  return true;
+}

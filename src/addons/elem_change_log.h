@@ -49,6 +49,23 @@ int16_t GetChangeLogMode();
 // from the log as GetChangeLogMode last sorted it.
 bool IsElemChangedSince(int32_t unId, int64_t stamp);
 
+// Drops from the current model, among bodies 1..keptCount, the bodies of every element whose latest
+// logged change is after stamp, and those of the doors and windows of such a wall (they are made
+// again with it), together with the lights made under their ids. Their unique ids are appended to
+// ids when given. The number of bodies dropped, or -1111 when the model's bodies cannot be told
+// apart by element (the build must then be a full one).
+int32_t DropChangedBodies(int32_t keptCount, int64_t stamp, std::vector<int32_t>* ids);
+
+// Whether the element of that kind (the owner kinds of the model's bodies: 1 wall, 3 door, 4 window,
+// 5 object, 6 slab, 8 stacked-level roof, 9 pivot-line roof, 10 lamp, 12 column) at index is live
+// and has the unique id. Other kinds, or an index outside the table: false.
+bool IsKindElemLive(int16_t kind, int32_t index, int32_t unId);
+// Checks that every element whose bodies the first keptCount bodies of the model hold, and that did
+// not change after stamp (those bodies are dropped), is still there, looking for it from its stored index downwards (a door or window on its wall too); a moved
+// index or wall is written back into the bodies. False when an element or its wall is gone (the
+// model cannot be built on: the build must be a full one).
+bool RecheckChangeLog(int32_t keptCount, int64_t stamp);
+
 // The entries as they stand (for the build's statistics and for tests).
 const std::vector<ChangeLogEntry>& GetChangeLogEntries();
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "M/store/body_ranges.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
 #include "base/memory_blocks.h"
@@ -172,23 +173,34 @@ void SlotListEnd() {
   EndBuild(false);
 }
 
-void SlotBeginPass(void*, int32_t* keptBodyCount, uint32_t*, uint8_t selOnly, uint8_t marqueeOnly) {
-  if (Filter3DRec().wholeModel == 0 && (selOnly != 0 || marqueeOnly != 0)) *keptBodyCount = 0;
-  // Dropping only the changed elements' bodies needs the element change log, which answers "not
-  // running" until it is built: the model is built anew.
+// The model is emptied for a full build; its bodies keep the unique id of the element that made them,
+// which an incremental build drops them by.
+void ClearModelForFullBuild(int32_t* keptBodyCount) {
   *keptBodyCount = 0;
-  m3d::ClearModel(false);
+  m3d::ClearModel(true);
 }
 
-void SlotListBeginPass(void*, int32_t* keptBodyCount, uint32_t*, uint8_t, uint8_t) {
-  *keptBodyCount = 0;
-  m3d::ClearModel(false);
+void SlotBeginPass(std::vector<int32_t>* changedIds, int32_t* keptBodyCount, int64_t* changeStamp, uint8_t selOnly,
+                   uint8_t marqueeOnly) {
+  if (Filter3DRec().wholeModel == 0 && (selOnly != 0 || marqueeOnly != 0)) *keptBodyCount = 0;
+  if (*keptBodyCount <= 0) return ClearModelForFullBuild(keptBodyCount);
+  // The bodies the view passes derived from the model (shadows, intersection lines) are made again
+  // from the new model; the changed elements' bodies go, the others stay.
+  m3d::RemoveAllShadows();
+  m3d::RemoveIntersectionLines();
+  if (GetModelChangeLogHooks().dropChanged(*keptBodyCount, *changeStamp, changedIds) < 0)
+    ClearModelForFullBuild(keptBodyCount);
+}
+
+void SlotListBeginPass(std::vector<int32_t>*, int32_t* keptBodyCount, int64_t*, uint8_t, uint8_t) {
+  ClearModelForFullBuild(keptBodyCount);
 }
 
 bool SlotOpenWindow(void*, int32_t keptBodyCount) {
   tb::WindowPtr window = nullptr;
   if (keptBodyCount > 0) window = Get3DWinFor(CurWin(), 0);
-  else window = OpenNamedWin(nullptr, nullptr, kWinKind3D, nullptr, true, false);
+  // The kept model's window may be gone: the model is shown in a new one.
+  if (window == nullptr) window = OpenNamedWin(nullptr, nullptr, kWinKind3D, nullptr, true, false);
   SetPrimOutputWindow(window);
   return window != nullptr;
 }
@@ -629,7 +641,7 @@ tb::WindowPtr Build3DModelPrims(int16_t varValue, int32_t extraLevels) {
   return window;
 }
 
-tb::WindowPtr BuildSectionModelPrims(tb::WindowPtr window, int32_t extraLevels, void* changedIds,
+tb::WindowPtr BuildSectionModelPrims(tb::WindowPtr window, int32_t extraLevels, std::vector<int32_t>* changedIds,
                                      int16_t doorsWindowsSetting) {
   PrimDriver d = Make3DBuildDriver();
   d.PrimOpenWindow = SlotOpenGivenWindow;

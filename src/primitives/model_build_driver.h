@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "geom/transformations.h"
 #include "platform/toolbox/windows.h"
@@ -18,7 +19,7 @@ struct PrimDriver;
 tb::WindowPtr Build3DModelPrims(int16_t varValue, int32_t extraLevels);
 // The model of a section or elevation window: every story and type of the plan, doors and windows
 // when doorsWindowsSetting is positive, the 3D filter put back afterwards. The window, or nil.
-tb::WindowPtr BuildSectionModelPrims(tb::WindowPtr window, int32_t extraLevels, void* changedIds,
+tb::WindowPtr BuildSectionModelPrims(tb::WindowPtr window, int32_t extraLevels, std::vector<int32_t>* changedIds,
                                      int16_t doorsWindowsSetting);
 // The plan window's model for the add-on service (a filtered pass into the given window).
 tb::WindowPtr BuildPlanWinModelPrims(tb::WindowPtr window, int32_t extraLevels);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "M/store/env_record.h"
+#include "M/store/model_arrays.h"
 #include "M/store/model_build_state.h"
 #include "M/store/model_store.h"
 #include "base/date_texts.h"
@@ -58,8 +60,23 @@ Filter3D gFilter = kDefaultFilter;
 
 int16_t LogStoppedMode() { return 0; }
 int16_t LogNoReset(bool) { return 0; }
-constexpr ModelChangeLogHooks kNoChangeLog{LogStoppedMode, LogNoReset};
+bool LogChangedAlways(int32_t, int64_t) { return true; }
+int32_t LogCannotDrop(int32_t, int64_t, std::vector<int32_t>*) { return -1111; }
+bool LogNoRecheck(int32_t, int64_t) { return false; }
+constexpr ModelChangeLogHooks kNoChangeLog{LogStoppedMode, LogNoReset, LogChangedAlways, LogCannotDrop, LogNoRecheck};
 ModelChangeLogHooks gLogHooks = kNoChangeLog;
+
+// The build state a pass of the plan's 3D model stores with the model, and reads back to decide
+// whether the next pass may keep the model's bodies.
+struct ModelBuildStateRec {
+  int16_t lead, status;
+  Filter3D filter;
+  Box box;
+  uint8_t flagBytes[3];
+};
+// Build states: no valid model window, the whole model, a story range, the selection (also an
+// interrupted pass), the marquee.
+constexpr int16_t kStateNoWindow = 0, kStateWhole = 1, kStateStories = 2, kStateSelection = 3, kStateMarquee = 4;
 
 bool ConvObjectElem(int32_t index) {
   ConvObject(index, 3);
@@ -344,7 +361,8 @@ void RunTypeLoop(const TypeLoop& loop) {
     }
     if (marks != nullptr && (static_cast<size_t>(i) >= marks->size() || (*marks)[static_cast<size_t>(i)] == 0))
       continue;
-    if (LiveShownRec(loop.type, i) == nullptr) continue;
+    const ElemHead* rec = LiveShownRec(loop.type, i);
+    if (rec == nullptr || SkipUnchangedElem(rec->unId)) continue;
     StepProgress(i);
     if (!loop.conv(i)) {
       gPrimAbort = 1;
@@ -447,6 +465,27 @@ class PlanPassContext {
 
 double Cross(Coord o, Coord a, Coord b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
+// The log allows an incremental pass: the model's bodies are kept (gKeptBodyCount, with the stamp of
+// the build that made them in gModelChangeStamp) unless the stored build state was made with another
+// 3D filter, by the selection or the marquee or interrupted, bears no stamp, or the pass itself takes
+// only the selection or the marquee (withPassTests); or when dropped bodies fill half the model
+// already (a full build packs it again); or when an element of the kept bodies is gone.
+void KeepModelBodies(bool withPassTests) {
+  ModelBuildStateRec state{};
+  int32_t length = static_cast<int32_t>(sizeof state);
+  const int64_t stamp = GetModelBuildState(&state, &length);
+  const int32_t bodies = GetBodyNum();
+  if (stamp == 0 || m3d::GetModelStamp() == 0 || bodies < 1) return;
+  if (length < static_cast<int32_t>(offsetof(ModelBuildStateRec, filter) + sizeof(Filter3D))) return;
+  if (std::memcmp(&state.filter, &gFilter, sizeof gFilter) != 0) return;
+  if (state.status != kStateWhole && state.status != kStateStories) return;
+  if (withPassTests && (gSelOnly != 0 || gMarqueeOnly != 0)) return;
+  if (2 * static_cast<int64_t>(m3d::GetDeletedCount()) > bodies) return;
+  if (!gLogHooks.recheck(bodies, stamp)) return;
+  gKeptBodyCount = bodies;
+  gModelChangeStamp = stamp;
+}
+
 }  // namespace
 
 Filter3D& Filter3DRec() { return gFilter; }
@@ -455,6 +494,15 @@ void ResetFilter3D() { gFilter = kDefaultFilter; }
 void SetModelChangeLogHooks(const ModelChangeLogHooks& hooks) {
   gLogHooks.mode = hooks.mode != nullptr ? hooks.mode : kNoChangeLog.mode;
   gLogHooks.reset = hooks.reset != nullptr ? hooks.reset : kNoChangeLog.reset;
+  gLogHooks.changedSince = hooks.changedSince != nullptr ? hooks.changedSince : kNoChangeLog.changedSince;
+  gLogHooks.dropChanged = hooks.dropChanged != nullptr ? hooks.dropChanged : kNoChangeLog.dropChanged;
+  gLogHooks.recheck = hooks.recheck != nullptr ? hooks.recheck : kNoChangeLog.recheck;
+}
+
+const ModelChangeLogHooks& GetModelChangeLogHooks() { return gLogHooks; }
+
+bool SkipUnchangedElem(int32_t unId) {
+  return gKeptBodyCount >= 1 && !gLogHooks.changedSince(unId, gModelChangeStamp);
 }
 
 void SetElemConverters(const ElemConverters* converters) {
@@ -650,7 +698,7 @@ void ReportBuildStats(int16_t option, int32_t startTime, bool interrupted, const
 }
 
 bool ConvElemPrims(tb::WindowPtr window, int16_t mode, int16_t varValue, int16_t flags, int32_t context1,
-                   int32_t context2, int16_t titleIndex, int16_t extraLevels, void* changedIds) {
+                   int32_t context2, int16_t titleIndex, int16_t extraLevels, std::vector<int32_t>* changedIds) {
   if (window == nullptr) window = FindWin(kWinKindPlan);
   if (window == nullptr) return false;
   CallPrim(&PrimDriver::PrimBeginPass, changedIds, &gKeptBodyCount, &gModelChangeStamp, gSelOnly, gMarqueeOnly);
@@ -759,12 +807,17 @@ tb::WindowPtr BuildModelPrims(int16_t mode, int16_t flags, int32_t context1, int
     gMarquee = AreaShape{};
     gMarqueePoints.clear();
   }
-  // A build that may be incremental starts the change log when it is stopped, so that the next build
-  // knows what changed since this one. Dropping only the changed elements' bodies is not done yet:
-  // every build is a full one.
-  if ((flags & kConvIncremental) != 0 && gLogHooks.mode() == 0) gLogHooks.reset(false);
   gKeptBodyCount = 0;
+  gModelChangeStamp = 0;
+  if ((flags & kConvIncremental) != 0) {
+    // The change log decides whether the model's bodies may be kept; a stopped log is started, so
+    // that the next build knows what changed since this one.
+    const int16_t logMode = gLogHooks.mode();
+    if (logMode == 0) gLogHooks.reset(false);
+    if (logMode == 2) KeepModelBodies(true);
+  }
   BeginPrimTarget(flags);
+  if ((flags & kConvIncremental) != 0) m3d::SetBodyStart(gKeptBodyCount + 1);
   // A polygon marquee's points go through a handle of the pass's own.
   tb::Handle pts = nullptr;
   if (gMarquee.kind == 0 && !gMarqueePoints.empty()) {
@@ -775,23 +828,18 @@ tb::WindowPtr BuildModelPrims(int16_t mode, int16_t flags, int32_t context1, int
   }
   const bool ran = ConvElemPrims(plan, mode, varValue, flags, context1, context2, 17, extraLevels);
   if ((flags & kConvIncremental) != 0) {
-    struct {
-      int16_t lead, status;
-      Filter3D filter;
-      Box box;
-      uint8_t flagBytes[3];
-    } state{};
+    ModelBuildStateRec state{};
     state.filter = gFilter;
-    if (gOutWindow == nullptr) state.status = 0;
-    else if (gFilter.wholeModel != 0) state.status = 1;
-    else if (gSelOnly != 0) state.status = 3;
+    if (gOutWindow == nullptr) state.status = kStateNoWindow;
+    else if (gFilter.wholeModel != 0) state.status = kStateWhole;
+    else if (gSelOnly != 0) state.status = kStateSelection;
     else if (gMarqueeOnly != 0) {
-      state.status = 4;
+      state.status = kStateMarquee;
       state.box = gMarquee.box;
     } else {
-      state.status = 2;
+      state.status = kStateStories;
     }
-    if (gStats.interrupted) state.status = 3;
+    if (gStats.interrupted) state.status = kStateSelection;
     SetModelBuildState(&state, static_cast<int32_t>(sizeof state), gKeptBodyCount + 1);
   }
   if (pts != nullptr) tb::DisposeHandle(pts);
@@ -805,18 +853,25 @@ int16_t BuildWinModelPrims(int16_t varValue, int16_t extraLevels) {
   return 0;
 }
 
-tb::WindowPtr BuildModelPrimsInWin(tb::WindowPtr window, int16_t extraLevels, void* changedIds, int16_t flags,
-                                   int16_t titleIndex) {
+tb::WindowPtr BuildModelPrimsInWin(tb::WindowPtr window, int16_t extraLevels, std::vector<int32_t>* changedIds,
+                                   int16_t flags, int16_t titleIndex) {
   if (FindWin(kWinKindPlan) == nullptr) return nullptr;
   const PlanPassContext context(FindWin(kWinKindPlan));
   ResetPrimPass();
   gKeptBodyCount = 0;
+  gModelChangeStamp = 0;
+  // A model of a given window keeps its bodies as the change log allows; its stored state is
+  // compared with the 3D filter only.
+  const int16_t logMode = gLogHooks.mode();
+  if (logMode == 0) gLogHooks.reset(false);
+  if (logMode == 2) KeepModelBodies(false);
   BeginPrimTarget(flags);
+  m3d::SetBodyStart(gKeptBodyCount + 1);
   ConvElemPrims(window, 4, -1, flags, 0, 0, titleIndex, extraLevels, changedIds);
   struct {
     int16_t lead, status;
     Filter3D filter;
-  } state{0, static_cast<int16_t>(gStats.interrupted ? 3 : 2), gFilter};
+  } state{0, static_cast<int16_t>(gStats.interrupted ? kStateSelection : kStateStories), gFilter};
   SetModelBuildState(&state, static_cast<int32_t>(sizeof state), gKeptBodyCount + 1);
   EndPrimTarget(flags);
   return window;
@@ -829,7 +884,7 @@ bool ConvElemListPrims(int32_t count, const int16_t* types, const int32_t* index
   BeginPrimTarget(0);
   ResetPrimPass();
   gXformCount = 0;
-  CallPrim(&PrimDriver::PrimBeginPass, static_cast<void*>(nullptr), &gKeptBodyCount, &gModelChangeStamp,
+  CallPrim(&PrimDriver::PrimBeginPass, static_cast<std::vector<int32_t>*>(nullptr), &gKeptBodyCount, &gModelChangeStamp,
            static_cast<uint8_t>(0), static_cast<uint8_t>(0));
   BeginPrimPass(0, 0);
   SetEnvVars(-1, 4);

@@ -46,8 +46,21 @@ constexpr int16_t kConvCutModel = 0x20;      // the finished model is cut by the
 struct ModelChangeLogHooks {
   int16_t (*mode)();              // 0 stopped, 1 a full build is needed, 2 an incremental one is possible
   int16_t (*reset)(bool stopped);  // false: starts the log empty
+  // Whether the element changed after the stamp (true while the log is stopped).
+  bool (*changedSince)(int32_t unId, int64_t stamp);
+  // Drops the bodies of the elements changed after the stamp among the first keptCount bodies,
+  // appending their ids to ids when given: the number dropped, or -1111 (build anew).
+  int32_t (*dropChanged)(int32_t keptCount, int64_t stamp, std::vector<int32_t>* ids);
+  // Whether the elements of the first keptCount bodies are all still there (indexes brought up to
+  // date); false: build anew.
+  bool (*recheck)(int32_t keptCount, int64_t stamp);
 };
+// Nil entries take the stopped log's answers.
 void SetModelChangeLogHooks(const ModelChangeLogHooks& hooks);
+const ModelChangeLogHooks& GetModelChangeLogHooks();
+// In an incremental pass (some bodies kept), true for an element the change log shows unchanged
+// since the kept model was built: its bodies are kept and it is not converted again.
+bool SkipUnchangedElem(int32_t unId);
 
 // The converters of the element types. Each converts one element (by index); false stops the pass.
 // Doors and windows are converted through their walls, after the walls. An empty converter leaves its
@@ -92,12 +105,13 @@ tb::WindowPtr BuildModelPrims(int16_t mode, int16_t flags, int32_t context1, int
 // One pass into window (nil: the plan window); true when it ran to its end. changedIds goes to the
 // driver's PrimBeginPass.
 bool ConvElemPrims(tb::WindowPtr window, int16_t mode, int16_t varValue, int16_t flags, int32_t context1,
-                   int32_t context2, int16_t titleIndex, int16_t extraLevels, void* changedIds = nullptr);
+                   int32_t context2, int16_t titleIndex, int16_t extraLevels,
+                   std::vector<int32_t>* changedIds = nullptr);
 // A filtered pass with the marquee's planes (flags 0x31) into the plan window's model. 0.
 int16_t BuildWinModelPrims(int16_t varValue, int16_t extraLevels);
 // A pass into a given window (mode 4, variable value -1); the window, nil without a plan window.
-tb::WindowPtr BuildModelPrimsInWin(tb::WindowPtr window, int16_t extraLevels, void* changedIds, int16_t flags,
-                                   int16_t titleIndex);
+tb::WindowPtr BuildModelPrimsInWin(tb::WindowPtr window, int16_t extraLevels, std::vector<int32_t>* changedIds,
+                                   int16_t flags, int16_t titleIndex);
 // Exactly the listed elements (type codes 10 wall, 11 window, 12 door, 13 object, 14 lamp, 15 slab,
 // 16 stacked-level roof, 17 pivot-line roof, 42 column; others are passed over). True when the pass
 // was not aborted.

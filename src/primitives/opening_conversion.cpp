@@ -351,6 +351,8 @@ bool ConvOpenings(int16_t kind, const uint8_t* wallMarks, int32_t markCount) {
     Wall wall{};
     if (!ReadWall(w, &wall) || wall.head.state <= 0 || LayerHidden(wall.head.layer)) continue;
     if ((kind == kOwnerDoor ? wall.firstDoor : wall.firstWind) <= 0) continue;
+    // An unchanged wall keeps its openings' bodies.
+    if (SkipUnchangedElem(wall.head.unId)) continue;
     ConvWallOpenings(kind, w, wall);
   }
   ResetResolAfterLoop();
@@ -440,7 +442,7 @@ bool ConvObjectsAndLamps(const uint8_t* objMarks, int32_t objMarkCount, const ui
       }
       if (p.marks != nullptr && (i >= p.markCount || p.marks[i] == 0)) continue;
       const ElemHead* rec = GetPlanElemRec(p.type, i, false);
-      if (rec == nullptr || rec->state <= 0 || LayerHidden(rec->layer)) continue;
+      if (rec == nullptr || rec->state <= 0 || LayerHidden(rec->layer) || SkipUnchangedElem(rec->unId)) continue;
       int32_t libInd = 0;
       std::memcpy(&libInd, reinterpret_cast<const char*>(rec) + offsetof(Symb, libInd), sizeof libInd);
       if (!PartUsableFor3D(libInd)) continue;

@@ -21,7 +21,7 @@ constexpr int kEnvVarIndexes[] = {0, 13, 14, 15, 36, 37, 38, 39, 40, 41, 45, 46}
 }  // namespace
 
 int32_t gKeptBodyCount = 0;
-uint32_t gModelChangeStamp = 0;
+int64_t gModelChangeStamp = 0;
 uint8_t gPrimAbort = 0;
 int32_t gArcResol = 36;
 int16_t gXformCount = 0;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/toolbox/types.h"
 
@@ -16,8 +17,8 @@ struct BodyBuildState;
 struct PrimDriver {
   void (*PrimBegin)(int32_t context1, int32_t context2);
   void (*PrimEnd)();
-  void (*PrimBeginPass)(void* changedIds, int32_t* keptBodyCount, uint32_t* changeStamp, uint8_t selOnly,
-                        uint8_t marqueeOnly);
+  void (*PrimBeginPass)(std::vector<int32_t>* changedIds, int32_t* keptBodyCount, int64_t* changeStamp,
+                        uint8_t selOnly, uint8_t marqueeOnly);
   bool (*PrimOpenWindow)(void* window, int32_t keptBodyCount);
   void (*PrimUpdateWindow)();
   void (*PrimElemInfo)(int16_t ownerKind, int32_t elemIndex, int32_t subIndex, int32_t unId);
@@ -67,7 +68,7 @@ constexpr int16_t kNoLastStory = 32767;
 
 // The conversion state shared by the drivers and the converters: module globals of the conversion.
 extern int32_t gKeptBodyCount;     // bodies an incremental pass keeps; 0 builds from scratch
-extern uint32_t gModelChangeStamp;  // change-log counter at which the kept model was built
+extern int64_t gModelChangeStamp;   // change-log stamp at which the kept model was built
 extern uint8_t gPrimAbort;          // set by a failing driver or a user break: converters stop
 extern int32_t gArcResol;           // the resolution last sent with PrimResol
 extern int16_t gXformCount;         // transformations in effect
@@ -75,7 +76,7 @@ extern int16_t gLastStory;          // story whose level variables were sent las
 // The same state by field, for the callers that hand it around whole.
 struct PrimConvState {
   int32_t& keptBodyCount;
-  uint32_t& modelChangeStamp;
+  int64_t& modelChangeStamp;
   uint8_t& abort;
   int32_t& arcResol;
   int16_t& xformCount;

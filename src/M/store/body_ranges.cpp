@@ -6,6 +6,7 @@
 
 #include "M/store/body_build.h"
 #include "M/store/body_ops.h"
+#include "M/store/model_lights.h"
 #include "M/store/model_store.h"
 #include "M/store/view_arrays.h"
 #include "base/fail_code.h"
@@ -370,6 +371,29 @@ int32_t DeleteElemBodies(int32_t key, int32_t count, bool flag) {
     n++;
   }
   return n;
+}
+
+int32_t DeleteKeyedBodies(const int32_t* keys, int32_t n, int32_t count) {
+  if (CurModel() == nullptr || !IsSlotPresent(17)) return kFail;
+  if (keys == nullptr || n <= 0) return 0;
+  const int32_t* end = keys + n;
+  const auto listed = [&](int32_t key) { return key != 0 && std::binary_search(keys, end, key); };
+  int32_t deleted = 0;
+  count = std::min({count, GetBodyNum(), GetVocaNum()});
+  for (int32_t i = 1; i <= count; i++) {
+    ModelVoca* v;
+    if (!listed(GetVoca(&v, i)->elemKey)) continue;
+    ModelBody* b;
+    if ((GetBody(&b, i)->status & kBodyDeleted) != 0) continue;
+    DeleteBody(i, count, deleted == 0, 0);
+    CountDeletedBody();
+    deleted++;
+  }
+  for (int32_t i = GetLGHTNum(); i >= 1; i--) {
+    const LightRec* light = GetLGHT(i);
+    if (light != nullptr && listed(light->number)) DeleteLight(i);
+  }
+  return deleted;
 }
 
 int32_t DeleteMarkedBodies() {

@@ -64,6 +64,11 @@ void ClearBextFlag1();
 // Deletes the bodies 1..count made by element key, except windows (element type 11), counting each
 // (CountDeletedBody); flag goes to the first one only. The number deleted. The store keeps no lights.
 int32_t DeleteElemBodies(int32_t key, int32_t count, bool flag);
+// Deletes, in one walk over bodies 1..count, every living body whose element key (the unique id of
+// the element that made it) is one of the n keys (ascending, none 0), counting each, and removes the
+// lights made under those keys. For an incremental build, which makes the bodies of the changed
+// elements again. The number of bodies deleted; -1111 without readable attribute sets.
+int32_t DeleteKeyedBodies(const int32_t* keys, int32_t n, int32_t count);
 // Deletes every body whose attribute set has flag 0x04, 0x08 or 0x10 and cuts the arrays back behind
 // the last living body. The number deleted, or -1111 without readable attribute sets for every body.
 int32_t DeleteMarkedBodies();

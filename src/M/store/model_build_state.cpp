@@ -1,5 +1,6 @@
 #include "M/store/model_build_state.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "M/store/model_store.h"
@@ -28,7 +29,9 @@ void SetModelBuildState(const void* state, int32_t length, int32_t firstBody) {
   std::memset(gState, 0, sizeof gState);
   if (state != nullptr && length > 0) std::memcpy(gState, state, static_cast<size_t>(length));
   gLength = length;
-  gStamp = GetMsClock64();
+  // Stamps grow strictly: a change logged after an earlier build of the same millisecond (which got
+  // that build's stamp plus one) is not taken for one after this build.
+  gStamp = std::max(GetMsClock64(), m3d::GetNewestStamp() + 1);
   m3d::SetModelStamp(gStamp);
   m3d::SetBodyStart(firstBody);
 }

@@ -587,6 +587,14 @@ void GetOldestStamp(int64_t* oldest, int64_t* current) {
   }
 }
 
+int64_t GetNewestStamp() {
+  int64_t newest = 0;
+  for (const Model3D* m : gTable) {
+    if (m != nullptr) newest = std::max(newest, m->stamp);
+  }
+  return newest;
+}
+
 void GetModelBox(double* xmin, double* xmax, double* ymin, double* ymax, double* zmin, double* zmax) {
   double b[6] = {0, 1, 0, 1, 0, 1};
   if (gCur != nullptr) std::memcpy(b, gCur->box, sizeof b);

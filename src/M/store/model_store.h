@@ -239,6 +239,9 @@ int64_t GetModelStamp();
 void ClearModelStamps();
 // The lowest build stamp of the kept models (0 when none has one) and the current model's stamp.
 void GetOldestStamp(int64_t* oldest, int64_t* current);
+// The highest build stamp of the models (0 when none has one): a change logged later must bear a
+// later stamp, even within the same millisecond.
+int64_t GetNewestStamp();
 void GetModelBox(double* xmin, double* xmax, double* ymin, double* ymax, double* zmin, double* zmax);
 void SetModelLimits(const double box[6]);
 void GetModelLimits(double box[6]);

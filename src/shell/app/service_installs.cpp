@@ -198,7 +198,8 @@ void InstallCoreHooks() {
   hooks.setCurWinLayerMask = [](int16_t layer, bool all, bool on) { SetWinLayerMask(CurWin(), layer, all, on); };
 
   hooks.stopChangeLog = StopChangeLog;
-  SetModelChangeLogHooks(ModelChangeLogHooks{GetChangeLogMode, ResetChangeLog});
+  SetModelChangeLogHooks(ModelChangeLogHooks{GetChangeLogMode, ResetChangeLog, IsElemChangedSince, DropChangedBodies,
+                                              RecheckChangeLog});
   SetWallOpeningRangesProc(GetWallOpeningRanges);
 
   hooks.stopAlert = [](int16_t listId, int16_t index, const char* text, int16_t err, bool force) {
