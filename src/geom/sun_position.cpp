@@ -6,6 +6,14 @@
 #include "geom/geom_tolerances.h"
 #include "geom/vectors3d.h"
 
+namespace {
+constexpr SunPosState kDefaultSunPos{0, 0, 0, 172, 720, 90.0};
+SunPosState gSunPosState = kDefaultSunPos;
+}  // namespace
+
+SunPosState* CurSunPosState() { return &gSunPosState; }
+void ResetSunPosState() { gSunPosState = kDefaultSunPos; }
+
 void CalcSunPosition(const SunPosState* date, int16_t tzMinutes, double north, int16_t lonMinutes,
                      int16_t latMinutes, double* altitude, double* azimuth) {
   // The orbit angle is 0 at the winter solstice (day 356).

@@ -21,6 +21,11 @@ static_assert(offsetof(SunPosState, dayOfYear) == 4);
 static_assert(offsetof(SunPosState, minutes) == 6);
 static_assert(offsetof(SunPosState, northAngle) == 8);
 
+// The plan's place-and-time state (one for the run; the sun dialogs edit it). Starts as 21 June, 12:00,
+// no city, north up.
+SunPosState* CurSunPosState();
+void ResetSunPosState();
+
 // Altitude in degrees (negative below the horizon) and azimuth in degrees in [0, 360),
 // counter-clockwise from the plan's x axis with north at the north angle. Longitude east and a time
 // zone ahead of universal time are positive.

@@ -87,6 +87,16 @@ ProjItems ProjItemsOf(int16_t dialogId) {
   }
 }
 
+// The sun button of a palette and its azimuth field (the altitude field is the one before it).
+ProjItems SunItemsOf(int16_t dialogId) {
+  switch (dialogId) {
+    case kNavPathPalette: return {40, 18};
+    case kNavNetworkPalette: return {24, 14};
+    case kNavOrbitPalette: return {16, 13};
+    default: return {0, 0};
+  }
+}
+
 double* DoubleSlot(NavPaletteRec* rec, Slot s) {
   if (s >= kV0 && s <= kV7) return &rec->value[s - kV0];
   if (s == kV13) return &rec->value13;
@@ -402,6 +412,22 @@ void NavPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event, int16_t
         FillOpenPalette(dialogId, nullptr);
       }
       break;
+    case 16:
+    case 24:
+    case 40: {
+      const ProjItems sun = SunItemsOf(dialogId);
+      if (sun.first == item && gSeams.sunDialog != nullptr) {
+        double azimuth = FoldAngle(GetDItemValue(sun.second));
+        double altitude = GetDItemValue(sun.second - 1);
+        if (gSeams.sunDialog(&azimuth, &altitude)) {
+          SelectDlgOfWin(window);
+          SetDItemValue(sun.second, true, FoldAngle(azimuth));
+          SetDItemValue(sun.second - 1, true, altitude);
+        }
+        SelectDlgOfWin(window);
+      }
+      break;
+    }
     default:
       break;
   }

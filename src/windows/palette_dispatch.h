@@ -39,6 +39,8 @@ struct PaletteSeams {
   void (*deleteCamSet)(const char* text, int16_t kind) = nullptr;
   void (*camSetCommand)(int16_t n) = nullptr;
   void (*loadCamSetGlobals)() = nullptr;
+  // The sun position dialog on two sun angles (azimuth, altitude; degrees), written back on OK.
+  bool (*sunDialog)(double* azimuth, double* altitude) = nullptr;
   // The selection emptied with its marks taken off the screen; the floor plan drawn anew.
   void (*clearSelection)() = nullptr;
   void (*redrawPlan)() = nullptr;

@@ -76,6 +76,8 @@
 #include "plandraw/plan_redraw.h"
 #include "plandraw/selection_marks.h"
 #include "windows/palette_dispatch.h"
+#include "views3d/city_dlg.h"
+#include "views3d/sun_position_dlg.h"
 #include "plandraw/reservation_draw.h"
 #include "windows/window_seams.h"
 #include "windows/watch_palette.h"
@@ -353,6 +355,8 @@ void InstallEditorHooks() {
   palettes.deleteCamSet = DeleteCamSetCmd;
   palettes.camSetCommand = CamSetCmd;
   palettes.loadCamSetGlobals = LoadCamSetSettings;
+  palettes.sunDialog = SunDialogOnAngles;
+  SetCityRightsHooks(CityRightsHooks{MemberPrivileged, IsCurMemberAdmin});
   // Palette 1329 finishes through the shared project's member list and sign-in.
   palettes.memberIdAt = [](int32_t index) { return MemberIdAt(MemberTable(), index); };
   palettes.storePendingReservation = StorePendingReservation;
