@@ -14,14 +14,6 @@ bool ProjectionDlg(void*, int16_t mode, int16_t* flags) {
   if (flags != nullptr) *flags = 0;
   return false;
 }
-bool ModelContentsDlg() {
-  RecordStandInCall("ModelContentsDlg");
-  return false;
-}
-bool View3DSettingsDlg() {
-  RecordStandInCall("View3DSettingsDlg");
-  return false;
-}
 
 namespace {
 struct EngineSeams {

@@ -4,6 +4,7 @@
 #include "M/store/model_slots.h"
 #include "M/model_facades.h"
 #include "M/view_cut.h"
+#include "M/sun_shadows.h"
 #include "M/view_method_hooks.h"
 #include "addons/addon_services.h"
 
@@ -45,6 +46,7 @@
 #include "plandraw/dim_draw_other.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
+#include "views3d/view3d_draw.h"
 #include "views3d/view_methods.h"
 #include "views3d/view_xforms.h"
 #include "scripthost/projection_2d.h"
@@ -261,6 +263,10 @@ void InstallLayerServices() {
   InstallLibRequestAnswers();
   InstallTextChannels();
   InstallView3DFacades();
+  // While the 3D window shows shadows of the sun, its update casts them first.
+  View3DPassHooks passes = GetView3DPassHooks();
+  passes.sunShadowPass = SunShadowPass;
+  SetView3DPassHooks(&passes);
   // The 3D engine reaches the 3D views' drawing-method switch through its table. (The report
   // procedures and the drawing callbacks are the engine's first start stage's, M/engine_start.h.)
   static const ViewMethodProcs kViewMethods{

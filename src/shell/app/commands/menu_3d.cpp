@@ -41,6 +41,8 @@
 #include "windows/model_windows.h"
 #include "windows/window_updates.h"
 #include "plandraw/window_redraw.h"
+#include "primitives/model_filter_dlg.h"
+#include "views3d/view3d_dialogs.h"
 #include "plandraw/draw_startup.h"
 #include "windows/activate_seams.h"
 #include "windows/color_palettes.h"
@@ -65,7 +67,7 @@ void DefaultCameraMovie(int16_t setKind) { RecordStandInCall("CameraMovie", setK
 void DefaultFrameSeries() { RecordStandInCall("FrameSeriesCmd"); }
 void DefaultRenderPicture() { RecordStandInCall("RenderPicture"); }
 
-const Menu3DHooks kDefaultHooks = {DefaultProjectionDlg, ModelContentsDlg,  View3DSettingsDlg,   DoCuttingPlanesDlg,
+const Menu3DHooks kDefaultHooks = {DefaultProjectionDlg, Model3DFilterDlg,  Image3DSettingsDlg,   DoCuttingPlanesDlg,
                                    DefaultCameraMovie,   DefaultFrameSeries, DefaultRenderPicture};
 Menu3DHooks gHooks = kDefaultHooks;
 
@@ -215,6 +217,7 @@ void Do3DMenu(int16_t item) {
     case 1: ProjectionSettingsCmd(); break;
     case 2:
       if (gHooks.modelContentsDlg()) {
+        View3DWin().model3DStale = 1;
         View3DWin().view3DPending = 1;
         Show3DWin(true);
       }

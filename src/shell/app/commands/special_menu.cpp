@@ -26,7 +26,10 @@
 #include "platform/toolbox/menus.h"
 #include "shell/menu_bar.h"
 #include "shell/menu_state.h"
+#include "views3d/view3d_dialogs.h"
 #include "views3d/view3d_state.h"
+#include "addons/elem_change_log.h"
+#include "windows/window_records.h"
 #include "windows/text_win_cmds.h"
 
 namespace {
@@ -182,12 +185,43 @@ void ToggleHiddenEdgesCmd() {
   Show3DWin(true);
 }
 
+// Item 7: the two display counts of the 3D environment and the switches of display flags 0x400 and
+// 0x200.
+void DisplayCountsCmd() {
+  constexpr uint16_t kFlag400 = 0x400, kFlag200 = 0x200;
+  int16_t count1 = 0, count2 = 0;
+  GetEnvCounts(&count1, &count2);
+  const uint16_t flags = GetEnvDispFlags();
+  uint8_t on400 = (flags & kFlag400) != 0 ? 1 : 0, on200 = (flags & kFlag200) != 0 ? 1 : 0;
+  if (!DisplayCountsDlg(&count1, &count2, &on400, &on200)) return;
+  SetEnvCounts(count1, count2);
+  uint16_t next = static_cast<uint16_t>(flags & ~(kFlag400 | kFlag200));
+  if (on400 != 0) next |= kFlag400;
+  if (on200 != 0) next |= kFlag200;
+  SetEnvDispFlags(next);
+  View3DWin().model3DStale = 1;
+  View3DWin().view3DPending = 1;
+  Show3DWin(true);
+}
+
+// Item 10: the model build's two options; the model is built afresh, the change log stopped.
+void BuildOptionsCmd() {
+  if (!BuildOptionsDlg(&View3DWin().buildOptions)) return;
+  View3DWin().model3DStale = 1;
+  View3DWin().view3DPending = 1;
+  CountModification();
+  StopChangeLog();
+  Show3DWin(true);
+}
+
 void DoSpecialMenu(int16_t item) {
   switch (item) {
     case 1: ReportModelMemoryCmd(); break;
     case 2: CheckModel3DCmd(); break;
     case 3: DumpModel3DCmd(); break;
     case 4: DumpModelListsCmd(); break;
+    case 7: DisplayCountsCmd(); break;
+    case 10: BuildOptionsCmd(); break;
     case 9: CutAlongSectionMarkers(); break;
     case 12: SeamSwitchCmd(); break;
     case 13: ToggleHiddenEdgesCmd(); break;
