@@ -1,9 +1,12 @@
 #include "render/picture_files.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "base/file_layer.h"
 #include "base/temp_names.h"
+#include "platform/emulation/dib_convert.h"
 #include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/gworld.h"
@@ -18,9 +21,6 @@
 namespace {
 
 constexpr int16_t kCannot = -1111;
-constexpr int32_t kGrey8Depth = 40;
-// The largest bitmap written: 32 bits a pixel of this many bytes at most.
-constexpr int64_t kMaxPixelBytes = kMaxPictPixelBytes;
 
 void Put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -32,6 +32,9 @@ void Put32(uint8_t* p, uint32_t v) {
   Put16(p + 2, v >> 16);
 }
 
+uint32_t Get16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
+uint32_t Get32(const uint8_t* p) { return Get16(p) | Get16(p + 2) << 16; }
+
 int16_t Write(int16_t refNum, const void* data, size_t n) {
   int32_t count = static_cast<int32_t>(n);
   const tb::OSErr err = tb::FSWrite(refNum, &count, data);
@@ -39,102 +42,13 @@ int16_t Write(int16_t refNum, const void* data, size_t n) {
   return count == static_cast<int32_t>(n) ? 0 : tb::ioErr;
 }
 
-constexpr int32_t kGrey4Depth = 36;
-
-// The 16 colours of the 4-bit palette (red, green, blue): the standard Windows VGA colours.
-constexpr uint8_t kVga[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                                 {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-                                 {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                                 {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
-
-// The bits a pixel of a depth code; 0 for a code that is not one.
-int32_t BitsOfDepth(int32_t depth) {
-  switch (depth) {
-    case 0: case 24: return 24;
-    case 1: case 4: case 8: case 16: case 32: return depth;
-    case kGrey4Depth: return 4;
-    case kGrey8Depth: return 8;
-    default: return 0;
-  }
-}
-
-// The colour table of a palette depth (entries blue, green, red, 0): black and white; the VGA
-// colours; a 6 x 6 x 6 colour cube; 16 or 256 greys. Empty for the direct-colour depths.
-std::vector<uint8_t> ColourTable(int32_t depth) {
-  std::vector<uint8_t> t;
-  auto add = [&t](int r, int g, int b) {
-    t.insert(t.end(), {static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r), 0});
-  };
-  switch (depth) {
-    case 1: add(0, 0, 0); add(255, 255, 255); break;
-    case 4: for (const auto& c : kVga) add(c[0], c[1], c[2]); break;
-    case 8:
-      for (int r = 0; r < 6; ++r) {
-        for (int g = 0; g < 6; ++g) {
-          for (int b = 0; b < 6; ++b) add(r * 51, g * 51, b * 51);
-        }
-      }
-      break;
-    case kGrey4Depth: for (int i = 0; i < 16; ++i) add(i * 17, i * 17, i * 17); break;
-    case kGrey8Depth: for (int i = 0; i < 256; ++i) add(i, i, i); break;
-    default: break;
-  }
-  return t;
-}
-
-int Grey(int r, int g, int b) { return (r * 30 + g * 59 + b * 11) / 100; }
-
-// The palette index of a colour at a palette depth: the nearest entry (the cube's nearest level of
-// each component; the nearest grey).
-int PaletteIndex(int32_t depth, int r, int g, int b) {
-  switch (depth) {
-    case 1: return Grey(r, g, b) >= 128 ? 1 : 0;
-    case 4: {
-      int best = 0, bestDist = 1 << 30;
-      for (int i = 0; i < 16; ++i) {
-        const int dr = r - kVga[i][0], dg = g - kVga[i][1], db = b - kVga[i][2];
-        const int d = dr * dr + dg * dg + db * db;
-        if (d < bestDist) {
-          best = i;
-          bestDist = d;
-        }
-      }
-      return best;
-    }
-    case 8: return ((r + 25) / 51) * 36 + ((g + 25) / 51) * 6 + (b + 25) / 51;
-    case kGrey4Depth: return (Grey(r, g, b) + 8) / 17;
-    default: return Grey(r, g, b);
-  }
-}
-
-// One pixel row of the world (bytes pad, red, green, blue) in the bitmap's layout for the depth
-// code; out is zeroed first (palette indexes are packed from the high bits).
-void EncodeRow(const uint8_t* src, int32_t width, int32_t depth, int32_t bits, uint8_t* out, size_t outBytes) {
-  std::memset(out, 0, outBytes);
-  for (int32_t x = 0; x < width; ++x) {
-    const uint8_t r = src[4 * x + 1], g = src[4 * x + 2], b = src[4 * x + 3];
-    switch (bits) {
-      case 32:
-        out[4 * x] = b;
-        out[4 * x + 1] = g;
-        out[4 * x + 2] = r;
-        break;
-      case 24:
-        out[3 * x] = b;
-        out[3 * x + 1] = g;
-        out[3 * x + 2] = r;
-        break;
-      case 16:
-        Put16(out + 2 * x, (uint32_t{r} >> 3) << 10 | (uint32_t{g} >> 3) << 5 | (uint32_t{b} >> 3));
-        break;
-      default: {
-        const int index = PaletteIndex(depth, r, g, b);
-        const int64_t bit = int64_t{x} * bits;
-        out[bit / 8] |= static_cast<uint8_t>(index << (8 - bits - bit % 8));
-        break;
-      }
-    }
-  }
+// Reads n bytes; a short read is the end of the file.
+int16_t ReadSome(int16_t refNum, int64_t n, void* dst) {
+  if (n <= 0) return 0;
+  int32_t count = static_cast<int32_t>(n);
+  const tb::OSErr err = tb::FSRead(refNum, &count, dst);
+  if (err != tb::noErr) return err;
+  return count == n ? 0 : static_cast<int16_t>(tb::eofErr);
 }
 
 }  // namespace
@@ -157,82 +71,315 @@ tb::GWorldPtr DrawPictIntoWorld(tb::PicHandle picture, int32_t width, int32_t he
   return world;
 }
 
-int16_t WriteBMPFile(int16_t refNum, tb::Handle picture, int32_t depth, int32_t) {
-  if (picture == nullptr || *picture == nullptr || tb::GetHandleSize(picture) < emu::kPictHeaderSize) return kCannot;
-  const int32_t bits = BitsOfDepth(depth);
-  if (bits == 0) return kCannot;
-  auto pic = reinterpret_cast<tb::PicHandle>(picture);
-  const tb::Rect frame = (**pic).picFrame;
-  const int32_t width = frame.right - frame.left, height = frame.bottom - frame.top;
-  if (width <= 0 || height <= 0 || width > emu::kMaxDIBSide || height > emu::kMaxDIBSide) return kCannot;
-  const int64_t rowBytes = (int64_t{width} * bits + 31) / 32 * 4;
-  if (int64_t{width} * height * 4 > kMaxPixelBytes) return kCannot;
-  const std::vector<uint8_t> table = ColourTable(depth == 0 ? 24 : depth);
-  const int32_t colours = static_cast<int32_t>(table.size() / 4);
-  const int64_t pixelOffset = 14 + emu::kDIBInfoSize + int64_t{colours} * 4;
-  const int64_t imageBytes = rowBytes * height;
+int16_t ReadPICTFile(int16_t, tb::Handle* picture) {
+  if (picture != nullptr) *picture = nullptr;
+  return kCannot;
+}
 
-  tb::GWorldPtr world = DrawPictIntoWorld(pic, width, height);
-  if (world == nullptr) return kCannot;
+int16_t WritePICTFile(int16_t, tb::Handle, int32_t, int32_t) { return kCannot; }
 
-  uint8_t head[14 + emu::kDIBInfoSize] = {};
-  head[0] = 'B';
-  head[1] = 'M';
-  Put32(head + 2, static_cast<uint32_t>(pixelOffset + imageBytes));
-  Put32(head + 10, static_cast<uint32_t>(pixelOffset));
-  uint8_t* info = head + 14;
-  Put32(info, static_cast<uint32_t>(emu::kDIBInfoSize));
-  Put32(info + 4, static_cast<uint32_t>(width));
-  Put32(info + 8, static_cast<uint32_t>(height));
-  Put16(info + 12, 1);
-  Put16(info + 14, static_cast<uint32_t>(bits));
-  Put32(info + 16, w32::BI_RGB);
-  Put32(info + 20, static_cast<uint32_t>(imageBytes));
-  Put32(info + 32, static_cast<uint32_t>(colours));
-  Put32(info + 36, static_cast<uint32_t>(colours));
-  int16_t err = Write(refNum, head, sizeof head);
-  if (err == 0 && colours > 0) err = Write(refNum, table.data(), table.size());
+tb::Ptr GWorldToDIB(tb::GWorldPtr world) {
+  if (world == nullptr) return nullptr;
   tb::PixMapHandle pm = tb::GetGWorldPixMap(world);
-  tb::LockPixels(pm);
+  if (pm == nullptr || *pm == nullptr || (**pm).pixelSize != 32) return nullptr;
+  if (!tb::LockPixels(pm)) return nullptr;
   const auto* base = reinterpret_cast<const uint8_t*>(tb::GetPixBaseAddr(pm));
-  const int32_t worldRow = (**pm).rowBytes & tb::kRowBytesMask;
-  std::vector<uint8_t> row(static_cast<size_t>(rowBytes), 0);
-  // Rows go bottom-up.
-  for (int32_t y = height - 1; err == 0 && y >= 0; --y) {
-    EncodeRow(base + static_cast<size_t>(y) * worldRow, width, depth, bits, row.data(), row.size());
-    err = Write(refNum, row.data(), row.size());
+  const tb::Rect bounds = (**pm).bounds;
+  const int32_t width = bounds.right, height = bounds.bottom;
+  const int32_t stride = (**pm).rowBytes & tb::kRowBytesMask;
+  w32::BITMAPINFOHEADER info{static_cast<uint32_t>(emu::kDIBInfoSize), width, height, 1, 24, w32::BI_RGB, 0, 0, 0, 0, 0};
+  int32_t rowBytes = 0, fullSize = 0;
+  tb::Ptr dib = nullptr;
+  // The world's pixels from its top-left corner; its bounds start at 0, 0 as the world makes them.
+  if (base != nullptr && bounds.top == 0 && bounds.left == 0 &&
+      emu::GetDIBInfo(&info, nullptr, nullptr, &rowBytes, nullptr, nullptr, &fullSize) &&
+      int64_t{width} * 4 <= stride) {
+    dib = tb::NewPtrClear(emu::kDIBInfoSize + fullSize);
+  }
+  if (dib != nullptr) {
+    std::memcpy(dib, &info, sizeof info);
+    auto* rows = reinterpret_cast<uint8_t*>(dib) + emu::kDIBInfoSize;
+    for (int32_t y = 0; y < height; ++y) {
+      const uint8_t* src = base + static_cast<size_t>(y) * stride;
+      uint8_t* out = rows + static_cast<size_t>(height - 1 - y) * rowBytes;
+      for (int32_t x = 0; x < width; ++x) {
+        out[3 * x] = src[4 * x + 3];
+        out[3 * x + 1] = src[4 * x + 2];
+        out[3 * x + 2] = src[4 * x + 1];
+      }
+    }
   }
   tb::UnlockPixels(pm);
-  tb::DisposeGWorld(world);
+  return dib;
+}
+
+int16_t WriteHeadAndData(int16_t fileRef, const void* data, int32_t dataLength, const void* head, int32_t headLength) {
+  if (data == nullptr || head == nullptr || dataLength <= 0 || headLength <= 0) return kCannot;
+  const int16_t err = OpenFileRef(fileRef, 2);
+  if (err != 0) return err;
+  WriteFileRef(fileRef, headLength, head);
+  WriteFileRef(fileRef, dataLength, data);
+  const int16_t sticky = GetFileRefErr(fileRef, true);
+  const int16_t closed = CloseFileRef(fileRef);
+  return sticky != 0 ? sticky : closed;
+}
+
+int16_t WriteBMPFile(int16_t refNum, tb::Handle picture, int32_t depth, int32_t dither) {
+  if (picture == nullptr || *picture == nullptr || tb::GetHandleSize(picture) < emu::kPictHeaderSize) return kCannot;
+  const tb::Rect frame = (**reinterpret_cast<tb::PicHandle>(picture)).picFrame;
+  const int32_t width = frame.right - frame.left, height = frame.bottom - frame.top;
+  int32_t size = 0;
+  if (!emu::PictToDIBitmap(picture, nullptr, nullptr, &size, depth, width, height, dither, 0)) return kCannot;
+  std::vector<uint8_t> dib;
+  try {
+    dib.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return kCannot;
+  }
+  int32_t pixelOffset = 0;
+  if (!emu::PictToDIBitmap(picture, nullptr, dib.data(), &size, depth, width, height, dither, 0) ||
+      !emu::GetDIBInfo(dib.data(), nullptr, nullptr, nullptr, &pixelOffset, nullptr, nullptr)) {
+    return kCannot;
+  }
+  uint8_t head[14] = {'B', 'M'};
+  Put32(head + 2, static_cast<uint32_t>(size) + 14);
+  Put32(head + 10, static_cast<uint32_t>(pixelOffset) + 14);
+  int16_t err = Write(refNum, head, sizeof head);
+  if (err == 0) err = Write(refNum, dib.data(), dib.size());
   return err;
+}
+
+namespace {
+
+// The lowest set bit of a mask and the number of set bits from there on.
+void MaskShape(uint32_t mask, int* shift, int* width) {
+  *shift = 0;
+  *width = 0;
+  if (mask == 0) return;
+  while ((mask >> *shift & 1) == 0) ++*shift;
+  while (*shift + *width < 32 && (mask >> (*shift + *width) & 1) != 0) ++*width;
+}
+
+// A component of w bits scaled to n bits.
+uint32_t ScaleComponent(uint32_t c, int w, int n) {
+  if (w == 0) return 0;
+  if (w >= n) return c >> (w - n);
+  const uint32_t low = 2 * w >= n ? c >> (2 * w - n) : 0;
+  return (c << (n - w)) + low;
+}
+
+}  // namespace
+
+bool FixBMPBitFields(const void* header, void* pixels, uint32_t redMask, uint32_t greenMask, uint32_t blueMask) {
+  w32::BITMAPINFOHEADER info;
+  std::memcpy(&info, header, sizeof info);
+  if (info.biCompression != w32::BI_BITFIELDS || pixels == nullptr) return true;
+  const int bits = info.biBitCount;
+  if (bits == 16 && redMask == 0x7C00 && greenMask == 0x03E0 && blueMask == 0x001F) return true;
+  if (bits == 32 && redMask == 0xFF0000 && greenMask == 0xFF00 && blueMask == 0xFF) return true;
+  if (bits != 16 && bits != 32) return true;
+  const int n = bits == 16 ? 5 : 8;
+  int rs, rw, gs, gw, bs, bw;
+  MaskShape(redMask, &rs, &rw);
+  MaskShape(greenMask, &gs, &gw);
+  MaskShape(blueMask, &bs, &bw);
+  const int64_t width = info.biWidth, height = info.biHeight < 0 ? -int64_t{info.biHeight} : info.biHeight;
+  const int64_t rowBytes = (bits * width + 31) / 32 * 4;
+  auto* base = static_cast<uint8_t*>(pixels);
+  for (int64_t y = 0; y < height; ++y) {
+    uint8_t* row = base + y * rowBytes;
+    for (int64_t x = 0; x < width; ++x) {
+      uint8_t* px = row + x * (bits / 8);
+      const uint32_t v = bits == 16 ? Get16(px) : Get32(px);
+      const uint32_t r = ScaleComponent((v & redMask) >> rs, rw, n);
+      const uint32_t g = ScaleComponent((v & greenMask) >> gs, gw, n);
+      const uint32_t b = ScaleComponent((v & blueMask) >> bs, bw, n);
+      if (bits == 16) Put16(px, (r & 0x1F) << 10 | (g & 0x1F) << 5 | (b & 0x1F));
+      else Put32(px, (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF));
+    }
+  }
+  return true;
+}
+
+bool DecodeBMPRLE(const void* header, void* pixels, const void* data, int32_t dataSize) {
+  w32::BITMAPINFOHEADER info;
+  std::memcpy(&info, header, sizeof info);
+  const bool rle8 = info.biCompression == w32::BI_RLE8;
+  if (!rle8 && info.biCompression != w32::BI_RLE4) return false;
+  // The area is measured as an uncompressed bitmap of the same size.
+  w32::BITMAPINFOHEADER plain = info;
+  plain.biCompression = w32::BI_RGB;
+  int32_t rowBytes = 0, fullSize = 0;
+  if (pixels == nullptr || data == nullptr || dataSize < 0 ||
+      !emu::GetDIBInfo(&plain, nullptr, nullptr, &rowBytes, nullptr, nullptr, &fullSize)) {
+    return false;
+  }
+  auto* area = static_cast<uint8_t*>(pixels);
+  std::memset(area, 0, static_cast<size_t>(fullSize));
+  const auto* in = static_cast<const uint8_t*>(data);
+  const int64_t width = info.biWidth, height = info.biHeight;
+  int64_t x = 0, y = 0, at = 0;
+  // A pixel at (x, y) of the area; outside it, dropped.
+  auto put = [&](uint8_t value) {
+    if (x >= 0 && x < width && y >= 0 && y < height) {
+      if (rle8) {
+        area[y * rowBytes + x] = value;
+      } else {
+        area[y * rowBytes + x / 2] |= static_cast<uint8_t>((x & 1) != 0 ? value & 0x0F : value << 4);
+      }
+    }
+    ++x;
+  };
+  while (at + 2 <= dataSize && y < height) {
+    const uint8_t count = in[at], value = in[at + 1];
+    at += 2;
+    if (count > 0) {
+      for (int i = 0; i < count; ++i) put(rle8 ? value : ((i & 1) == 0 ? value >> 4 : value & 0x0F));
+    } else if (value == 0) {
+      x = 0;
+      ++y;
+    } else if (value == 1) {
+      break;
+    } else if (value == 2) {
+      if (at + 2 > dataSize) break;
+      x += in[at];
+      y += in[at + 1];
+      at += 2;
+    } else {
+      // Absolute run of value pixels, padded to a whole 16-bit word.
+      const int64_t bytes = rle8 ? value : (value + 1) / 2;
+      const int64_t stored = (bytes + 1) / 2 * 2;
+      for (int i = 0; i < value; ++i) {
+        const int64_t from = at + (rle8 ? i : i / 2);
+        if (from >= dataSize) break;
+        put(rle8 ? in[from] : ((i & 1) == 0 ? in[from] >> 4 : in[from] & 0x0F));
+      }
+      at += stored;
+    }
+  }
+  return true;
 }
 
 int16_t ReadBMPFile(int16_t refNum, tb::Handle* picture) {
   if (picture == nullptr) return tb::paramErr;
   *picture = nullptr;
   int32_t length = 0;
-  tb::OSErr err = tb::GetEOF(refNum, &length);
+  int16_t err = tb::GetEOF(refNum, &length);
   if (err != tb::noErr) return err;
-  if (length < 14 + emu::kDIBInfoSize || int64_t{length} > kMaxPixelBytes) return kCannot;
   if ((err = tb::SetFPos(refNum, tb::fsFromStart, 0)) != tb::noErr) return err;
-  uint8_t head[14];
-  int32_t count = sizeof head;
-  if ((err = tb::FSRead(refNum, &count, head)) != tb::noErr) return err;
-  if (count != static_cast<int32_t>(sizeof head) || head[0] != 'B' || head[1] != 'M') return kCannot;
-  const int32_t dibBytes = length - 14;
-  tb::Handle h = tb::NewHandleClear(static_cast<tb::Size>(emu::kPictHeaderSize) + dibBytes);
-  if (h == nullptr) return tb::memFullErr;
-  count = dibBytes;
+  uint8_t fileHead[14];
+  if (length < 18) return kCannot;
+  if ((err = ReadSome(refNum, sizeof fileHead, fileHead)) != 0) return err;
+  if (fileHead[0] != 'B' || fileHead[1] != 'M') return kCannot;
+  const int64_t available = int64_t{length} - 14;
+  uint8_t raw[40] = {};
+  if ((err = ReadSome(refNum, 4, raw)) != 0) return err;
+  const uint32_t headerSize = Get32(raw);
+  w32::BITMAPINFOHEADER info{};
+  int64_t tableEntryBytes = 4, colours = 0, skipBytes = 0;
+  int32_t rowBytes = 0, pixelOffset = 0, stored = 0, fullSize = 0;
+  uint32_t masks[3] = {};
+  bool topDown = false;
+  if (headerSize == 12) {
+    if ((err = ReadSome(refNum, 8, raw + 4)) != 0) return err;
+    const int64_t width = Get16(raw + 4), height = Get16(raw + 6);
+    const int64_t bits = int64_t{Get16(raw + 8)} * Get16(raw + 10);
+    colours = bits <= 8 ? int64_t{1} << bits : 0;
+    const int64_t imageSize = (bits * width + 31) / 32 * 4 * height;
+    if (available < colours * 3 + 12 + imageSize) return kCannot;
+    info = w32::BITMAPINFOHEADER{static_cast<uint32_t>(emu::kDIBInfoSize), static_cast<int32_t>(width),
+                                 static_cast<int32_t>(height), 1, static_cast<uint16_t>(bits), w32::BI_RGB, 0, 0, 0,
+                                 0, 0};
+    tableEntryBytes = 3;
+    if (!emu::GetDIBInfo(&info, nullptr, nullptr, &rowBytes, nullptr, nullptr, &fullSize)) return kCannot;
+    stored = fullSize;
+    pixelOffset = static_cast<int32_t>(12 + colours * 3);
+  } else if (headerSize == 40) {
+    if ((err = ReadSome(refNum, 36, raw + 4)) != 0) return err;
+    std::memcpy(&info, raw, sizeof info);
+    if (info.biHeight < 0) {
+      if (info.biCompression != w32::BI_RGB && info.biCompression != w32::BI_BITFIELDS) return kCannot;
+      if (info.biHeight == INT32_MIN) return kCannot;
+      info.biHeight = -info.biHeight;
+      topDown = true;
+    }
+    int32_t infoColours = 0;
+    if (!emu::GetDIBInfo(&info, &infoColours, nullptr, &rowBytes, &pixelOffset, &stored, &fullSize)) return kCannot;
+    if (available < int64_t{pixelOffset} + stored) return kCannot;
+    colours = infoColours;
+    if (info.biCompression == w32::BI_BITFIELDS) {
+      uint8_t m[12];
+      if ((err = ReadSome(refNum, sizeof m, m)) != 0) return err;
+      masks[0] = Get32(m);
+      masks[1] = Get32(m + 4);
+      masks[2] = Get32(m + 8);
+      colours -= 3;
+    }
+    // A table in a file of more than 8 bits a pixel is not the bitmap's: it is passed over.
+    if (info.biBitCount > 8 && colours > 0) {
+      skipBytes = colours * 4;
+      colours = 0;
+    }
+  } else {
+    return kCannot;
+  }
+  if (fullSize > kMaxPictPixelBytes) return kCannot;
+  // Where the pixels start: right after the table, or further on where the file header's pixel offset
+  // puts them, when the file holds them whole there.
+  const int64_t tableEnd = 14 + int64_t{headerSize} + (info.biCompression == w32::BI_BITFIELDS ? 12 : 0) +
+                           skipBytes + colours * tableEntryBytes;
+  const int64_t fileOffset = Get32(fileHead + 10);
+  const int64_t pixelsAt = fileOffset > tableEnd && fileOffset + stored <= length ? fileOffset : tableEnd;
+  if (pixelsAt + stored > length) return kCannot;
+
+  tb::Handle h = tb::NewHandleClear(static_cast<tb::Size>(colours * 4 + fullSize + emu::kDIBPictValue));
+  if (h == nullptr) return tb::MemError() != 0 ? tb::MemError() : static_cast<int16_t>(tb::memFullErr);
   tb::HLock(h);
-  err = tb::FSRead(refNum, &count, *h + emu::kPictHeaderSize);
+  auto* dib = reinterpret_cast<uint8_t*>(*h) + emu::kPictHeaderSize;
+  uint8_t* table = dib + emu::kDIBInfoSize;
+  uint8_t* pixels = table + colours * 4;
+  err = tb::SetFPos(refNum, tb::fsFromStart, static_cast<int32_t>(tableEnd - colours * tableEntryBytes));
+  if (err == 0 && tableEntryBytes == 3) {
+    std::vector<uint8_t> t(static_cast<size_t>(colours * 3));
+    err = ReadSome(refNum, static_cast<int64_t>(t.size()), t.data());
+    for (int64_t i = 0; err == 0 && i < colours; ++i) std::memcpy(table + 4 * i, &t[static_cast<size_t>(3 * i)], 3);
+  } else if (err == 0) {
+    err = ReadSome(refNum, colours * 4, table);
+  }
+  if (err == 0) err = tb::SetFPos(refNum, tb::fsFromStart, static_cast<int32_t>(pixelsAt));
+  bool sound = true;
+  if (err == 0 && (info.biCompression == w32::BI_RLE8 || info.biCompression == w32::BI_RLE4)) {
+    std::vector<uint8_t> data(static_cast<size_t>(stored));
+    err = ReadSome(refNum, stored, data.data());
+    if (err == 0) sound = DecodeBMPRLE(&info, pixels, data.data(), stored);
+  } else if (err == 0) {
+    err = ReadSome(refNum, fullSize, pixels);
+    if (err == 0 && info.biCompression == w32::BI_BITFIELDS) {
+      sound = FixBMPBitFields(&info, pixels, masks[0], masks[1], masks[2]);
+    }
+  }
+  if (err == 0 && sound && topDown) {
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    for (int32_t i = 0; i < info.biHeight / 2; ++i) {
+      uint8_t* a = pixels + static_cast<size_t>(i) * rowBytes;
+      uint8_t* b = pixels + static_cast<size_t>(info.biHeight - 1 - i) * rowBytes;
+      std::memcpy(row.data(), a, row.size());
+      std::memcpy(a, b, row.size());
+      std::memcpy(b, row.data(), row.size());
+    }
+  }
+  if (err == 0 && sound) {
+    info.biSize = static_cast<uint32_t>(emu::kDIBInfoSize);
+    info.biSizeImage = static_cast<uint32_t>(fullSize);
+    info.biClrUsed = info.biClrImportant = static_cast<uint32_t>(colours);
+    info.biCompression = w32::BI_RGB;
+    std::memcpy(dib, &info, sizeof info);
+    sound = emu::SetDIBPictureHeader(h, emu::kDIBPictValue) && emu::IsDIBPictValid(h);
+  }
   tb::HUnlock(h);
-  // Only the 40-byte header is read, and only a bitmap whose table and pixels the file holds whole.
-  const bool sound = err == tb::noErr && count == dibBytes &&
-                     emu::IsPackedDIBSound(*h + emu::kPictHeaderSize, dibBytes) &&
-                     emu::SetDIBPictureHeader(h, emu::kDIBPictValue) && emu::IsDIBPictValid(h);
-  if (!sound) {
+  if (err != 0 || !sound) {
     tb::DisposeHandle(h);
-    return err != tb::noErr ? err : kCannot;
+    return err != 0 ? err : kCannot;
   }
   *picture = h;
   return 0;
@@ -245,6 +392,8 @@ int16_t ReadPictFileInfo(int16_t refNum, int16_t fileKind, int32_t* width, int32
 
 void InstallPictFileWriters() {
   PictFileProcs procs{};
+  procs.read['0' - '0'] = ReadPICTFile;
+  procs.write['0' - '0'] = WritePICTFile;
   procs.read['2' - '0'] = ReadBMPFile;
   procs.read['4' - '0'] = ReadTIFFFile;
   procs.read['5' - '0'] = ReadJPEGFile;
