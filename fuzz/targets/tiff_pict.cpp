@@ -15,7 +15,7 @@
 
 MX_FUZZ_TARGET(tiff_pict) {
   tb::Handle pict = reinterpret_cast<tb::Handle>(1);
-  const int16_t err = TIFFToPict(data, static_cast<int32_t>(size), &pict);
+  const int16_t err = TIFFBytesToDIBPict(data, static_cast<int32_t>(size), &pict);
   if (err != 0 && pict != nullptr) std::abort();
   if (err == 0) {
     tb::Rect frame{};
@@ -33,7 +33,7 @@ MX_FUZZ_SEEDS(tiff_pict) {
   for (const auto& s : sizes) {
     tb::Handle picture = mxfuzz::SmallBitmapPicture(s[0], s[1]);
     tb::Handle tiff = nullptr;
-    if (PictToTIFF(&tiff, picture) == 0) {
+    if (PictToTIFFHdl(&tiff, picture) == 0) {
       out.Add("seed-" + std::to_string(s[0]) + "x" + std::to_string(s[1]),
               std::string(*tiff, static_cast<size_t>(tb::GetHandleSize(tiff))));
       tb::DisposeHandle(tiff);

@@ -396,6 +396,7 @@ void InstallPictFileWriters() {
   procs.write['0' - '0'] = WritePICTFile;
   procs.read['2' - '0'] = ReadBMPFile;
   procs.read['4' - '0'] = ReadTIFFFile;
+  procs.write['4' - '0'] = WriteTIFFPict;
   procs.read['5' - '0'] = ReadJPEGFile;
   // The JPEG writer is handed a picture; the depth code is the export setting's first value.
   procs.write['5' - '0'] = [](int16_t refNum, tb::Handle picture, int32_t depth, int32_t) {

@@ -584,6 +584,29 @@ class PortablePictures : public PlanRoundTrip {
   }
 };
 
+// The colours (red, green, blue) of the pixels of a bitmap picture held as bytes, bottom row first,
+// whatever its bits a pixel (24 or 32); empty when the bytes are no such picture.
+std::vector<int> DibColours(const std::string& pict) {
+  std::vector<int> out;
+  if (pict.size() < 64) return out;
+  const char* dib = pict.data() + 24;
+  w32::BITMAPINFOHEADER info;
+  std::memcpy(&info, dib, sizeof info);
+  int32_t rowBytes = 0, offset = 0, full = 0;
+  if (!emu::GetDIBInfo(dib, nullptr, nullptr, &rowBytes, &offset, nullptr, &full) || info.biBitCount < 24 ||
+      24 + static_cast<size_t>(offset) + full > pict.size()) {
+    return out;
+  }
+  const int step = info.biBitCount / 8;
+  for (int32_t y = 0; y < info.biHeight; ++y) {
+    for (int32_t x = 0; x < info.biWidth; ++x) {
+      const auto* px = reinterpret_cast<const uint8_t*>(dib + offset + y * rowBytes + x * step);
+      out.insert(out.end(), {px[2], px[1], px[0]});
+    }
+  }
+  return out;
+}
+
 // The portable copies travel only when the plan asks for them, one for each live placed picture
 // that has one, and the other platform's reader puts them in place of the pictures of its heap;
 // this platform's reader leaves its heap as written.
@@ -625,7 +648,10 @@ TEST_F(PortablePictures, APlacedPictureReachesTheOtherPlatformAsTIFF) {
   HostWrite("mac.pln", mac);
   EXPECT_EQ(Load("mac.pln"), 0) << LastReadError();
   EXPECT_FALSE(ErrorFlag());
-  EXPECT_EQ(HeapPicture(live), picture) << "the heap block comes from the TIFF";
+  // The heap block comes from the TIFF: the same picture, its pixels held at the TIFF's 24 bits.
+  const std::vector<int> colours = DibColours(picture);
+  ASSERT_FALSE(colours.empty());
+  EXPECT_EQ(DibColours(HeapPicture(live)), colours);
   EXPECT_EQ(HeapPicture(deleted), std::string(HeapPicture(deleted).size(), 'Z')) << "no copy, kept as stored";
   EXPECT_EQ(CheckMemoCheckSums(), 0);
 

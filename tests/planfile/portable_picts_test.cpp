@@ -21,7 +21,8 @@ namespace portable_picts_test {
 
 namespace {
 
-constexpr int16_t kCannot = -1111;
+// What the TIFF conversions answer for data or a picture they cannot take.
+constexpr int16_t kCannot = -1;
 
 // A recorded picture of a frame with a red bar and a black line.
 tb::Handle RecordedPicture() {
@@ -98,12 +99,12 @@ TEST(PortablePicts, APictureComesBackFromItsTIFFWithTheSamePixels) {
     SCOPED_TRACE(c.what);
     ASSERT_NE(c.picture, nullptr);
     tb::Handle tiff = nullptr;
-    ASSERT_EQ(PictToTIFF(&tiff, c.picture), 0);
+    ASSERT_EQ(PictToTIFFHdl(&tiff, c.picture), 0);
     ASSERT_NE(tiff, nullptr);
     // A baseline TIFF of this machine's order.
     EXPECT_EQ(Bytes(tiff).substr(0, 4), std::string("II*\0", 4));
     tb::Handle back = nullptr;
-    ASSERT_EQ(TIFFToPict(*tiff, tb::GetHandleSize(tiff), &back), 0);
+    ASSERT_EQ(TIFFBytesToDIBPict(*tiff, tb::GetHandleSize(tiff), &back), 0);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(emu::IsDIBPictValid(back));
     tb::Rect a{}, b{};
@@ -121,8 +122,8 @@ TEST(PortablePicts, APictureComesBackFromItsTIFFWithTheSamePixels) {
   // The recorded picture's red bar is in the TIFF's pixels too (not an empty white image).
   tb::Handle rec = RecordedPicture();
   tb::Handle tiff = nullptr, back = nullptr;
-  ASSERT_EQ(PictToTIFF(&tiff, rec), 0);
-  ASSERT_EQ(TIFFToPict(*tiff, tb::GetHandleSize(tiff), &back), 0);
+  ASSERT_EQ(PictToTIFFHdl(&tiff, rec), 0);
+  ASSERT_EQ(TIFFBytesToDIBPict(*tiff, tb::GetHandleSize(tiff), &back), 0);
   const std::vector<uint8_t> px = Pixels(back);
   const size_t at = (8 * 40 + 10) * 3;
   ASSERT_GT(px.size(), at + 2);
@@ -134,45 +135,55 @@ TEST(PortablePicts, APictureComesBackFromItsTIFFWithTheSamePixels) {
   tb::DisposeHandle(rec);
 }
 
-// TIFF data of other kinds than the writer's (here grey with 8 bits and with transparency) is read
-// as libtiff reads it; transparent pixels lie over white.
-TEST(PortablePicts, OtherKindsOfTIFFAreReadAndTransparencyLiesOverWhite) {
-  std::vector<uint8_t> out;
-  const std::string path = ::testing::TempDir() + "portable_picts_grey.tif";
-  TIFF* t = TIFFOpen(path.c_str(), "w");
-  ASSERT_NE(t, nullptr);
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 3);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 2);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-  const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
-  TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-  uint8_t rows[2][6] = {{0, 255, 128, 255, 255, 255}, {0, 0, 64, 255, 200, 255}};
-  ASSERT_EQ(TIFFWriteScanline(t, rows[0], 0, 0), 1);
-  ASSERT_EQ(TIFFWriteScanline(t, rows[1], 1, 0), 1);
-  TIFFClose(t);
-  FILE* f = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  uint8_t buf[4096];
-  const size_t n = std::fread(buf, 1, sizeof buf, f);
-  std::fclose(f);
-  std::remove(path.c_str());
-  tb::Handle pict = nullptr;
-  ASSERT_EQ(TIFFToPict(buf, static_cast<int32_t>(n), &pict), 0);
-  const std::vector<uint8_t> px = Pixels(pict);
-  const std::vector<uint8_t> want = {0, 0, 0, 128, 128, 128, 255, 255, 255,   // opaque black, grey, white
-                                     255, 255, 255, 64, 64, 64, 200, 200, 200};  // transparent black: white
-  EXPECT_TRUE(px == want);
-  tb::DisposeHandle(pict);
+// TIFF data of another kind than the writer's that the reader takes (8-bit grey, LZW, as libtiff
+// writes it) reads with its grey levels; grey with an alpha sample is not among the kinds taken.
+TEST(PortablePicts, GreyTIFFIsReadAndGreyWithAlphaRefused) {
+  for (int samples : {1, 2}) {
+    SCOPED_TRACE(samples);
+    const std::string path = ::testing::TempDir() + "portable_picts_grey.tif";
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 3);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    if (samples == 2) {
+      const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    uint8_t grey[2][3] = {{0, 128, 255}, {10, 64, 200}};
+    uint8_t withAlpha[2][6] = {{0, 255, 128, 255, 255, 255}, {0, 0, 64, 255, 200, 255}};
+    for (uint32_t y = 0; y < 2; ++y) {
+      ASSERT_EQ(TIFFWriteScanline(t, samples == 1 ? grey[y] : withAlpha[y], y, 0), 1);
+    }
+    TIFFClose(t);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    uint8_t buf[4096];
+    const size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    std::remove(path.c_str());
+    tb::Handle pict = nullptr;
+    if (samples == 2) {
+      EXPECT_EQ(TIFFBytesToDIBPict(buf, static_cast<int32_t>(n), &pict), kCannot);
+      EXPECT_EQ(pict, nullptr);
+      continue;
+    }
+    ASSERT_EQ(TIFFBytesToDIBPict(buf, static_cast<int32_t>(n), &pict), 0);
+    const std::vector<uint8_t> px = Pixels(pict);
+    const std::vector<uint8_t> want = {0, 0, 0, 128, 128, 128, 255, 255, 255, 10, 10, 10, 64, 64, 64, 200, 200, 200};
+    EXPECT_TRUE(px == want);
+    tb::DisposeHandle(pict);
+  }
 }
 
 TEST(PortablePicts, TIFFDataThatDoesNotHoldGivesNoPicture) {
   tb::Handle picture = MakeBitmapPicture(6, 4);
   tb::Handle tiff = nullptr;
-  ASSERT_EQ(PictToTIFF(&tiff, picture), 0);
+  ASSERT_EQ(PictToTIFFHdl(&tiff, picture), 0);
   const std::string good = Bytes(tiff);
   tb::DisposeHandle(tiff);
   struct Case {
@@ -196,24 +207,24 @@ TEST(PortablePicts, TIFFDataThatDoesNotHoldGivesNoPicture) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.data.size()));
     tb::Handle out = reinterpret_cast<tb::Handle>(1);
-    EXPECT_EQ(TIFFToPict(c.data.data(), static_cast<int32_t>(c.data.size()), &out), c.result);
+    EXPECT_EQ(TIFFBytesToDIBPict(c.data.data(), static_cast<int32_t>(c.data.size()), &out), c.result);
     EXPECT_EQ(out, nullptr);
   }
   tb::Handle out = reinterpret_cast<tb::Handle>(1);
-  EXPECT_EQ(TIFFToPict(nullptr, 10, &out), tb::paramErr);
+  EXPECT_EQ(TIFFBytesToDIBPict(nullptr, 10, &out), tb::paramErr);
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(TIFFToPict(good.data(), -1, &out), tb::paramErr);
+  EXPECT_EQ(TIFFBytesToDIBPict(good.data(), -1, &out), tb::paramErr);
 
   // Pictures the writer cannot take: nil, too short for a header, an empty frame.
   tb::Handle none = reinterpret_cast<tb::Handle>(1);
-  EXPECT_EQ(PictToTIFF(&none, nullptr), kCannot);
+  EXPECT_EQ(PictToTIFFHdl(&none, nullptr), kCannot);
   EXPECT_EQ(none, nullptr);
   tb::Handle shortOne = tb::NewHandleClear(10);
-  EXPECT_EQ(PictToTIFF(&none, shortOne), kCannot);
+  EXPECT_EQ(PictToTIFFHdl(&none, shortOne), kCannot);
   tb::DisposeHandle(shortOne);
   tb::Handle empty = MakeBitmapPicture(2, 2);
   (**reinterpret_cast<tb::PicHandle>(empty)).picFrame = tb::Rect{0, 0, 0, 0};
-  EXPECT_EQ(PictToTIFF(&none, empty), kCannot);
+  EXPECT_EQ(PictToTIFFHdl(&none, empty), kCannot);
   EXPECT_EQ(none, nullptr);
   tb::DisposeHandle(empty);
   tb::DisposeHandle(picture);
