@@ -15,6 +15,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/win32/dib_types.h"
 #include "render/gif_reader.h"
+#include "render/gif_writer.h"
 #include "render/jpeg_files.h"
 #include "render/tiff_pictures.h"
 
@@ -409,6 +410,7 @@ void InstallPictFileWriters() {
     return picture;
   };
   procs.decodeGif = DecodeGIFBytes;
+  procs.encodeGif = PictToGIFData;
   procs.exportSetting1 = 24;
   SetPictFileProcs(procs);
   InstallPortablePictProcs();
