@@ -12,14 +12,14 @@ constexpr StandInCommand kStandIns[] = {
                                        // Polygon Editing, 10, 12, 13, 14 and 16, are built)
     {130, 21, 21, false},              // and the element commands but Resize, Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
-    {132, 1, 3, false},                // 3D: the projection, model contents and 3D window dialogs,
+    {132, 1, 1, false},                // 3D: the projection dialog (the model contents and 3D window
+                                       // settings, 2 and 3, are built),
     {132, 14, 14, false},              // photo rendering
     {132, 17, 17, false},              // the frame series
     {133, 13, 13, false},              // View: Full Screen (the drawing scale, 15, is built)
     {139, 2, kToLastItem, false},      // Sharing but Open Shared Project (DoSharedProjectMenu)
-    {144, 6, 7, false},                // Special: the 3D picture and display settings (the model
-                                       // reports, 1 to 4, are built),
-    {144, 10, 10, false},              // the 3D contents,
+    {144, 6, 6, false},                // Special: the 3D picture settings (the model reports, 1 to 4,
+                                       // the display counts, 7, and the build options, 10, are built),
     {144, 14, 20, false},              // the 3D engine's and the renderer's switches (the seam
                                        // switch, 12, and the hidden edges, 13, are built),
     {144, 22, 22, false},              // the renderer's option,

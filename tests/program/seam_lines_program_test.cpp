@@ -196,15 +196,19 @@ TEST_F(SeamLinesProgram, ABlockThroughAWallGetsOneLineBodyOutliningWhereItPasses
   for (const char* key : {"first dump", "second dump"}) {
     SCOPED_TRACE(key);
     const std::vector<DumpedBody> bodies = BodiesOf(r.Get(key));
-    // The wall, the block, then the line body made while the wall is the first body of the pair.
-    ASSERT_EQ(bodies.size(), 3u) << r.Get(key);
+    // The wall, the block, then the line body made while the wall is the first body of the pair. A
+    // rebuild that keeps the model (nothing changed) drops the line body and makes it again after the
+    // kept bodies: the dump, which lists dropped bodies too, ends with the live one, and the model has
+    // one live line body however often it is rebuilt.
+    ASSERT_GE(bodies.size(), 3u) << r.Get(key);
     EXPECT_EQ(bodies[0].pgons, 6) << "the wall's box";
     EXPECT_EQ(bodies[1].pgons, 6) << "the block";
-    EXPECT_EQ(bodies[2].pgons, 0) << "lines only";
+    const DumpedBody& lines = bodies.back();
+    EXPECT_EQ(lines.pgons, 0) << "lines only";
     // Where the block passes each face of the wall, the four sides of its section; segments share no
     // vertices.
-    EXPECT_EQ(bodies[2].edges, 8) << r.Get(key);
-    EXPECT_EQ(bodies[2].verts, 16) << r.Get(key);
+    EXPECT_EQ(lines.edges, 8) << r.Get(key);
+    EXPECT_EQ(lines.verts, 16) << r.Get(key);
     EXPECT_EQ(r.Int(std::string(key) + " line bodies"), 1) << r.Describe();
     EXPECT_EQ(r.Int(std::string(key) + " off the faces"), 0) << "every vertex on a face of the wall, across the table";
   }

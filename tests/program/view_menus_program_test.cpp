@@ -128,19 +128,15 @@ void ChooseMethodsFrom8() {
   Then([] { ChooseMethods(8); });
 }
 
-// The 3D window draws the wireframe (9); Mapping Frames (8) and Hidden Lines (10) are dimmed and their
-// choice changes nothing; Shadowed (11) is kept and marked.
-TEST_F(ViewMenusProgram, DrawingMethodsThe3DWindowCannotDrawAreDimmed) {
+// The 3D window draws the mapping frames (8), the wireframe (9), the hidden lines (10) and the shadowed
+// form (11): each item is enabled, and choosing it moves the check mark to it alone.
+TEST_F(ViewMenusProgram, DrawingMethodItemsMoveTheCheckMark) {
   const e2e::RunResult r = Run(ChooseMethodsFrom8);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-  EXPECT_EQ(r.Int("enabled 8"), 0) << r.Describe();
-  EXPECT_EQ(r.Get("marks after 8"), "9 ") << "the factory method, the wireframe\n" << r.Describe();
-  EXPECT_EQ(r.Int("enabled 9"), 1) << r.Describe();
-  EXPECT_EQ(r.Get("marks after 9"), "9 ") << r.Describe();
-  EXPECT_EQ(r.Int("enabled 10"), 0) << r.Describe();
-  EXPECT_EQ(r.Get("marks after 10"), "9 ") << "a dimmed item changes nothing\n" << r.Describe();
-  EXPECT_EQ(r.Int("enabled 11"), 1) << r.Describe();
-  EXPECT_EQ(r.Get("marks after 11"), "11 ") << r.Describe();
+  for (int item = 8; item <= 11; ++item) {
+    EXPECT_EQ(r.Int("enabled " + std::to_string(item)), 1) << item << "\n" << r.Describe();
+    EXPECT_EQ(r.Get("marks after " + std::to_string(item)), std::to_string(item) + " ") << r.Describe();
+  }
 }
 
 constexpr int16_t kViewMenu = 133;
