@@ -12,6 +12,7 @@
 #include "database/table_reads.h"
 #include "plandraw/drawn_box.h"
 #include "plandraw/lib_part_symbols.h"
+#include "plandraw/lock_mark.h"
 #include "plandraw/window_redraw.h"
 #include "database/change_notify.h"
 #include "database/element_tables.h"
@@ -59,7 +60,6 @@ constexpr uint8_t kFreeLabelOwner = 9;
 constexpr uint8_t kFillNoteOwner = 3;
 constexpr int16_t kRebuildCode = 6;
 
-tb::Rect gMethodMark{0, 0, 2, 2};
 
 bool IsDrawingKind(WinKind kind) { return kind >= kWinKindPlan && kind <= kLibDraw2Kind; }
 
@@ -168,8 +168,6 @@ void SetDrawPort(tb::GrafPtr window) {
 }
 
 }  // namespace
-
-tb::Rect& InputMethodMarkRect() { return gMethodMark; }
 
 // Lists recorded before a later change would show the plan as it was (a moved wall at its old
 // place, a copy missing), and a broken-off drawing recorded only part of it: such a window is drawn
@@ -323,6 +321,7 @@ void EraseDrawArea(tb::GrafPtr window) {
   } else {
     rect = GetWinDrawRect(window, 0);
   }
+  LockMarkErased(window);
   FillRectWhite(&rect);
 }
 
@@ -357,6 +356,7 @@ void RedrawInputFeedback(tb::GrafPtr window, bool) {
   }
   RedrawGuideFeedback();
   RedrawOpeningFeedback();
+  RestoreLockMark(window);
 }
 
 void RestoreFeedback(tb::GrafPtr window, bool flag) {
@@ -420,7 +420,6 @@ bool RedrawWindow(int16_t code, tb::GrafPtr window) {
       DrwPlanElems(window);
       complete = gDrawInterrupted() == 0 && !gUserBreak();
       if (recording) SetWinListsState(window, complete ? kWinListsWhole : kWinListsBroken, serial);
-      gMethodMark = tb::Rect{0, 0, 2, 2};
       SetWinRebuild(window, 0);
       if (screen && !gUserBreak() && !quiet) {
         const Box shown = ShownRect();

@@ -32,18 +32,18 @@ void DrwLabelsAndAreaTexts();
 // cameras and the user origin; circles and texts only in a pen ActivePen accepts.
 void DrwPlotPassElems();
 
-// Hides the feedback of the front window and fills the window's drawing rectangle white.
+// Hides the feedback of the front window and fills the window's drawing rectangle white; the lock
+// mark shown there counts as erased (plandraw/lock_mark.h).
 void EraseDrawArea(tb::GrafPtr window);
 // After a full redraw: the stacked inputs, the input feedback, the input polygon and the marquee.
 void RestoreFeedback(tb::GrafPtr window, bool flag);
-// Redraws the running input's feedback in the front window by its rubber-band kind.
+// Redraws the running input's feedback in the front window by its rubber-band kind, and the lock
+// mark that the erase before took away.
 void RedrawInputFeedback(tb::GrafPtr window, bool flag);
 
 // The rubber-band kind of the running input (the tools' own word, not the event loop's input state):
 // 0, 2, 8, 9, 11 a rubber shape; 7 a rubber line; 0, 2, 5, 8, 9 show the input point list.
 int16_t InputFeedbackKind();
-// The 2 x 2 input-method mark of the plan window, reset by every full redraw.
-tb::Rect& InputMethodMarkRect();
 
 // Rebuild commands. ReloadLibPartData (0) empties the loaded library-part data and drops every
 // element's cached part reference; a part index marks the windows using that part for rebuild.

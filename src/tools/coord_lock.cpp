@@ -9,6 +9,7 @@
 #include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tools/cursor_track.h"
 #include "tools/loop_tools.h"
 #include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
@@ -28,8 +29,6 @@ constexpr int16_t kRefMarkSize = 3;
 
 CoordLockState gLock;
 
-bool PlanLikeFront() { return GetWinClass(CurWinKind()) == 1; }
-
 // A plan window (class 1 but not kinds 23, 24) or the 3D window with 3D input.
 bool LockableFront() {
   const int16_t kind = CurWinKind();
@@ -41,15 +40,6 @@ bool HasPort() {
   tb::GrafPtr port = nullptr;
   tb::GetPort(&port);
   return port != nullptr;
-}
-
-// The 2 x 2 inverted square at the cursor while a lock holds it.
-void InvertLockMark() {
-  if (!HasPort()) return;
-  const tb::Point c = SnapInputs().cursorPix;
-  const tb::Rect r{static_cast<int16_t>(c.v - 1), static_cast<int16_t>(c.h - 1), static_cast<int16_t>(c.v + 1),
-                   static_cast<int16_t>(c.h + 1)};
-  emu::MInvertRect(&r);
 }
 
 // The XOR mark of the last point entered, registered as a snap point while shown.
@@ -107,10 +97,8 @@ void ResetCoordLock() { gLock = CoordLockState{}; }
 
 void SetCoordLock(int16_t kind) {
   if (kind == gLock.coordLock) return;
-  const bool startsOrEnds = (gLock.coordLock == kLockNone) != (kind == kLockNone);
-  const int16_t grid = GridMode();
-  if (PlanLikeFront() && startsOrEnds && grid != 1 && grid != 2) InvertLockMark();
   gLock.coordLock = kind;
+  SyncLockMark();
   ShowCoordLock(kind);
 }
 

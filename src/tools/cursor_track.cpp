@@ -30,6 +30,7 @@
 #include "tools/snap_inputs.h"
 #include "tools/tool_dispatch.h"
 #include "windows/view_contexts.h"
+#include "plandraw/lock_mark.h"
 #include "plandraw/selection_marks.h"
 #include "plandraw/window_redraw.h"
 
@@ -232,7 +233,10 @@ bool TrackCursorPoint(tb::Point local, bool prevShift, bool forced, SnapRef* hit
   const CoordLockState& lock = CoordLockVars();
   const bool shift = Down(kTrackShiftBit), option = Down(kTrackOptionBit);
   const int16_t kind = PointInputKind();
-  if (gTrack.pointInputRunning && shift && !option && kind != 3 && kind != 7 &&
+  // Shift held to type a capital into a text field is no request for a direction: the snap would
+  // stay on (its lock and mark) after the text is placed.
+  const bool typingText = LoopTools().textInput != 0;
+  if (gTrack.pointInputRunning && shift && !option && !typingText && kind != 3 && kind != 7 &&
       (CrosshairOn() || gTrack.firstPointKind != 3) &&
       (lock.coordLock == kLockNone || (lock.toolDistLock != 0 && !prevShift))) {
     SnapToDirection(&pix, nullptr, nullptr, prevShift);
@@ -273,21 +277,21 @@ int16_t TrackedCursorKind(const SnapRef& hit, int16_t code) {
   return SlotKind(1);
 }
 
+void SyncLockMark() {
+  tb::GrafPtr window = CurWin();
+  const int16_t kind = CurWinKind();
+  const bool held = window != nullptr && GetWinClass(kind) == 1 && kind != 23 && kind != 24 &&
+                    (CoordLock() != kLockNone || GridSnapOn());
+  if (held) {
+    ShowLockMark(window, SnapInputs().cursorPix);
+  } else {
+    HideLockMark();
+  }
+}
+
 void MoveLockMark(tb::Point pix) {
-  SnapInputState& in = SnapInputs();
-  if (SamePt(in.cursorPix, pix)) return;
-  tb::GrafPtr port = nullptr;
-  tb::GetPort(&port);
-  const bool shown = port != nullptr && CurWinKind() != 23 && CurWinKind() != 24 &&
-                     (CoordLock() != kLockNone || GridSnapOn());
-  auto invert = [](tb::Point c) {
-    const tb::Rect r{static_cast<int16_t>(c.v - 1), static_cast<int16_t>(c.h - 1), static_cast<int16_t>(c.v + 1),
-                     static_cast<int16_t>(c.h + 1)};
-    emu::MInvertRect(&r);
-  };
-  if (shown) invert(in.cursorPix);
-  in.cursorPix = pix;
-  if (shown) invert(pix);
+  SnapInputs().cursorPix = pix;
+  SyncLockMark();
 }
 
 void UpdateCursorFeedback(const SnapRef& hit, int16_t code, bool updateCoordBox) {

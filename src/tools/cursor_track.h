@@ -80,6 +80,10 @@ bool TrackEventPass(tb::Point local, uint8_t moved, bool eventWaiting, bool typi
 // Moves the cursor pixel of the lock mark (SnapInputs().cursorPix), and the mark with it while a lock
 // or the grid snap shows it in a plan window.
 void MoveLockMark(tb::Point pix);
+// The lock mark (plandraw/lock_mark.h) shown at the cursor pixel in the current window while it is a
+// plan window (class 1, not kinds 23 and 24) and a coordinate lock or the grid snap holds the
+// cursor; taken away where it was shown otherwise.
+void SyncLockMark();
 
 // The cursors that windows choose themselves for a local point. The palettes, the dialog and editor
 // windows and the text windows own these routines; each is null until that window code installs it

@@ -5,7 +5,8 @@
 // a termination signal ends it also while the warning is up. A new user's first steps with real keys
 // and clicks: values typed into the control box taken or refused without locking the menus, a
 // selected wall moved by Edit > Drag and put back by Undo, an open menu closed by Escape without
-// running the keys typed meanwhile, a placed text seen where it was placed. Without Xvfb, xdotool or
+// running the keys typed meanwhile, a placed text seen where it was placed and the plan after it
+// equal to what View > Redraw draws, pixel for pixel. Without Xvfb, xdotool or
 // xwd the tests are skipped and say what is missing (scripts/setup installs them).
 #include <gtest/gtest.h>
 
@@ -386,6 +387,18 @@ class SDLProgram : public ::testing::Test {
     return n;
   }
 
+  // The places (relative to the window) where two regions of one size taken at x0, y0 with width w differ.
+  static std::string DiffPlaces(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int x0, int y0, int w) {
+    std::string out;
+    if (a.size() != b.size()) return "sizes differ";
+    for (size_t i = 0; i + 2 < a.size() && out.size() < 400; i += 3) {
+      if (a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2]) continue;
+      const size_t k = i / 3;
+      out += " (" + std::to_string(x0 + static_cast<int>(k % w)) + "," + std::to_string(y0 + static_cast<int>(k / w)) + ")";
+    }
+    return out;
+  }
+
   // Dark pixels in a rectangle of the program's window.
   int DarkIn(const Shot& shot, int x0, int y0, int x1, int y1) const {
     const std::vector<uint8_t> r = Region(shot, x0, y0, x1, y1);
@@ -444,6 +457,9 @@ class SDLProgram : public ::testing::Test {
   static constexpr int kToolX = 14, kArrowY = 81, kWallY = 125, kTextY = 433;
   static constexpr int kCtlValue[4] = {765, 104, 870, 120};
   static constexpr int kRestX = 900, kRestY = 650;
+  // A part of the plan window's drawing area the tests compare (left, top, right, bottom), the rest
+  // for the pointer outside it.
+  static constexpr int kPlanArea[4] = {120, 160, 860, 620};
 
   std::string root_, exe_, display_;
   pid_t server_ = -1, program_ = -1;
@@ -593,7 +609,8 @@ TEST_F(SDLProgram, TypedValuesAreTakenOrRefusedAndNothingLocks) {
 // and one 90 pixels lower: the wall is drawn there and nothing is left where it was nor of the band;
 // Undo puts it back. Then a menu opened by a click on its title, Ctrl+W (Close) pressed while it is
 // open and Escape: the menu is gone and the plan window stays. Last the text tool: a click, "Hall" and
-// the keypad's Enter place a text whose ink shows there, also after View > Redraw.
+// the keypad's Enter place a text whose ink shows there; the plan then equals, pixel for pixel, what
+// View > Redraw draws, before and after the pointer moves over it.
 TEST_F(SDLProgram, DragUndoAMenuClosedByEscapeAndAPlacedText) {
   StartToPlan();
   Shot shot;
@@ -647,12 +664,27 @@ TEST_F(SDLProgram, DragUndoAMenuClosedByEscapeAndAPlacedText) {
   ASSERT_TRUE(Grab(&shot));
   EXPECT_GT(DarkIn(shot, 290, 240, 380, 275), 30) << "no text to be seen where it was placed";
   EXPECT_EQ(DarkIn(shot, 300, 200, 380, 238), 0) << "ink above the text's line";
-  // View > Redraw draws it where it was placed.
+  // The pointer moved over the plan and away: the plan shows what View > Redraw draws, pixel for
+  // pixel, and so it does after the redraw and another move over the plan (no mark of the input is
+  // left or inverted back in where the text was started).
+  ASSERT_TRUE(PointerTo(500, 300));
+  ASSERT_TRUE(PointerTo(kRestX, kRestY));
+  ASSERT_TRUE(Grab(&shot));
+  const std::vector<uint8_t> placed = Region(shot, kPlanArea[0], kPlanArea[1], kPlanArea[2], kPlanArea[3]);
   ASSERT_TRUE(ClickWindow(388, 9));
   ASSERT_TRUE(ClickWindow(414, 31));
   ASSERT_TRUE(PointerTo(kRestX, kRestY));
   ASSERT_TRUE(Grab(&shot));
   EXPECT_GT(DarkIn(shot, 290, 240, 380, 275), 30) << "no text to be seen where it was placed after View > Redraw";
+  const std::vector<uint8_t> redrawn = Region(shot, kPlanArea[0], kPlanArea[1], kPlanArea[2], kPlanArea[3]);
+  EXPECT_EQ(Differing(placed, redrawn), 0u) << "the plan after placing the text is not what View > Redraw draws:"
+                                           << DiffPlaces(placed, redrawn, kPlanArea[0], kPlanArea[1], kPlanArea[2] - kPlanArea[0]);
+  ASSERT_TRUE(PointerTo(500, 300));
+  ASSERT_TRUE(PointerTo(kRestX, kRestY));
+  ASSERT_TRUE(Grab(&shot));
+  const std::vector<uint8_t> moved = Region(shot, kPlanArea[0], kPlanArea[1], kPlanArea[2], kPlanArea[3]);
+  EXPECT_EQ(Differing(moved, redrawn), 0u) << "a move over the plan after View > Redraw changed it:"
+                                          << DiffPlaces(moved, redrawn, kPlanArea[0], kPlanArea[1], kPlanArea[2] - kPlanArea[0]);
   EXPECT_EQ(QuitWithoutSaving(), 0) << ReadText(root_ + "/stderr.txt");
 }
 

@@ -591,11 +591,7 @@ TEST_F(PlanFixtureTest, ReplayingTheRecordedListsGivesTheSamePixels) {
   tb::EraseRect(&area_);
   ASSERT_TRUE(RedrawWindow(0, plan_));
   TakeShot();
-  // Its input-method mark, inverted in the top left corner, is no part of the plan.
-  const tb::Rect mark = InputMethodMarkRect();
-  for (int v = mark.top; v < mark.bottom; ++v) {
-    for (int h = mark.left; h < mark.right; ++h) SetPixel(shot_, h, v, At(replay_, h, v));
-  }
+  // Pixel for pixel: no mark of an input is inverted in (none is shown).
   EXPECT_EQ(CountDiff(shot_, replay_), 0);
 }
 

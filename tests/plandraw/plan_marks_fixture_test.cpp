@@ -286,16 +286,14 @@ TEST_F(PlanMarksFixtureTest, FullRedrawAndRedrawFromTheListsGiveTheSamePixels) {
   ASSERT_EQ(RecordsOf(kDispSectMark), 1);
   ASSERT_EQ(RecordsOf(kDispCamera), 2);
 
-  // Redrawn from the lists, as an update does: the same pixels but for the input-method mark.
+  // Redrawn from the lists, as an update does: the same pixels (no mark of an input is shown).
   tb::SetPort(plan_);
   tb::EraseRect(&area_);
   ASSERT_TRUE(RedrawWindow(0, plan_));
   TakeShot();
-  const tb::Rect mark = InputMethodMarkRect();
   int diff = 0;
   for (int v = 0; v < area_.bottom; ++v) {
     for (int h = 0; h < area_.right; ++h) {
-      if (h >= mark.left && h < mark.right && v >= mark.top && v < mark.bottom) continue;
       if (PixelOf(first_, h, v) != PixelOf(shot_, h, v)) {
         if (diff < 10) ADD_FAILURE() << "differ at " << h << " " << v;
         ++diff;

@@ -12,6 +12,7 @@
 #include "platform/toolbox/events.h"
 #include "program/program_rig.h"
 #include "shell/loop_tool_state.h"
+#include "tools/coord_lock.h"
 #include "tools/loop_tools.h"
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
@@ -68,6 +69,45 @@ void PlaceHall() {
             Finding("text ink after redraw", e2e::InkIn({2, 1.2}, {4.5, 2.05}));
             Finding("plan ink after redraw", PlanInk());
             e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
+// "Hall" typed as a user types it (shift held for the capital) and placed; the mouse moved over the
+// plan and the plan compared with a full redraw (View > Redraw); moved again and compared again.
+void PlaceHallAndMove() {
+  if (!e2e::ClickTool(kTextTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickPlan({2, 2})) return e2e::QuitByMenu();
+    Then([] {
+      // The capital typed as a user types it: shift held around the key.
+      tb::ScriptKeyDown(0, tb::kShiftKeyCode);
+      e2e::PressKey('H');
+      tb::ScriptKeyUp(tb::kShiftKeyCode);
+      e2e::TypeText("all");
+      Then([] {
+        e2e::PressKey(kKeypadEnter);
+        e2e::AfterUpdates([] {
+          tb::Point at{};
+          if (!e2e::PlanPoint({6, 4}, &at)) return e2e::QuitByMenu();
+          e2e::MoveTo(at);
+          e2e::AfterUpdates([] {
+            Finding("lock after the move", CoordLock());
+            e2e::ComparePlanWithRedraw([](int64_t differing) {
+              Finding("moved differing", differing);
+              tb::Point at{};
+              if (!e2e::PlanPoint({7, 5}, &at)) return e2e::QuitByMenu();
+              e2e::MoveTo(at);
+              e2e::AfterUpdates([] {
+                e2e::ComparePlanWithRedraw([](int64_t differing) {
+                  Finding("moved after redraw differing", differing);
+                  e2e::QuitByMenu();
+                });
+              });
+            });
           });
         });
       });
@@ -134,6 +174,16 @@ TEST_F(TextToolProgram, ThePlanAfterPlacingATextEqualsAFullRedraw) {
   EXPECT_GT(r.Int("plan ink"), 0) << r.Describe();
   EXPECT_EQ(r.Int("redraw differing", -1), 0) << r.Describe();
   EXPECT_EQ(r.Int("plan ink after redraw"), r.Int("plan ink")) << r.Describe();
+}
+
+// A capital typed with shift held starts no direction snap: no lock is left on once the text is
+// placed, and moves over the plan leave it as a full redraw draws it (no mark of a lock).
+TEST_F(TextToolProgram, MovesAfterPlacingLeaveThePlanAsAFullRedrawDrawsIt) {
+  const e2e::RunResult r = Run(PlaceHallAndMove);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("lock after the move", -1), kLockNone) << r.Describe();
+  EXPECT_EQ(r.Int("moved differing", -1), 0) << r.Describe();
+  EXPECT_EQ(r.Int("moved after redraw differing", -1), 0) << r.Describe();
 }
 
 TEST_F(TextToolProgram, ADragGivesABoxText) {

@@ -27,11 +27,23 @@ tb::GrafPtr CurWinRig::Use(int16_t kind, bool frontWindow, tb::Rect bounds) {
   return window_;
 }
 
+tb::GrafPtr CurWinRig::Adopt(int16_t kind, tb::GrafPtr port) {
+  Drop();
+  if (port == nullptr || kind < 3) return nullptr;
+  window_ = port;
+  adopted_ = true;
+  AddToWinList(window_, kind, 0, GetWinClass(kind), tb::kFrontmost);
+  if (kind >= 16) SetCurWin(window_);
+  return window_;
+}
+
 void CurWinRig::Drop() {
   if (window_ == nullptr) return;
   RemoveFromWinList(window_);
   if (CurWin() == window_) SetCurWin(nullptr);
-  if (managed_) {
+  if (adopted_) {
+    adopted_ = false;
+  } else if (managed_) {
     tb::DisposeWindow(window_);
   } else {
     tb::DisposeGWorld(reinterpret_cast<tb::GWorldPtr>(window_));

@@ -22,6 +22,9 @@ class CurWinRig {
   // A window of the kind (0: none) in place of the one before; frontWindow asks for a window of the
   // Window Manager.
   tb::GrafPtr Use(int16_t kind, bool frontWindow = true, tb::Rect bounds = tb::Rect{60, 60, 260, 360});
+  // A port the caller keeps (an offscreen world a test reads pixels from) entered as the window of
+  // the kind, as Use enters its own; Drop takes it out of the list and leaves it to the caller.
+  tb::GrafPtr Adopt(int16_t kind, tb::GrafPtr port);
   tb::GrafPtr Window() const { return window_; }
   // Takes the window away (the current window becomes nil when it was the current one).
   void Drop();
@@ -29,4 +32,5 @@ class CurWinRig {
  private:
   tb::GrafPtr window_ = nullptr;
   bool managed_ = false;
+  bool adopted_ = false;
 };

@@ -18,7 +18,10 @@
 #include "tools/tool_startup.h"
 #include "windows/coord_box_window.h"
 #include "support/cur_win_rig.h"
+#include "plandraw/lock_mark.h"
 #include "plandraw/window_redraw.h"
+#include "platform/toolbox/gworld.h"
+#include "tools/cursor_track.h"
 
 namespace coord_lock_test {
 
@@ -36,7 +39,8 @@ class CoordLockTest : public qdtest::QuickDrawTest {
     ResetCoordBoxValues();
     GridMode() = 0;
     ResetSnapInputs();
-    cur_.Use(20, false);  // a floor plan window current
+    ResetLockMark();
+    cur_.Adopt(20, reinterpret_cast<tb::GrafPtr>(world_));  // the world is the current floor plan window
     SnapInputs().cursorPix = tb::Point{20, 30};
     tb::ResetSysBeepCount();
   }
@@ -46,6 +50,7 @@ class CoordLockTest : public qdtest::QuickDrawTest {
     ResetCoordLock();
     ResetCoordBoxValues();
     ResetSnapInputs();
+    ResetLockMark();
     cur_.Drop();
     QuickDrawTest::TearDown();
   }
@@ -70,10 +75,37 @@ TEST_F(CoordLockTest, TheLockMarkShowsWhileALockHolds) {
   EXPECT_EQ(Ink(), mark);
   SetCoordLock(kLockNone);
   EXPECT_TRUE(Ink().empty());
-  // The grid snap shows a mark of its own: the lock leaves the pixels alone.
+  // The grid snap holds the cursor as well: one mark while either holds it.
   GridMode() = 1;
   SetCoordLock(kLockDist);
+  EXPECT_EQ(Ink(), mark);
+  SetCoordLock(kLockNone);
+  EXPECT_EQ(Ink(), mark) << "the grid snap still holds the cursor";
+  GridMode() = 0;
+  MoveLockMark(tb::Point{20, 30});  // at the same pixel, held by nothing now: taken away
   EXPECT_TRUE(Ink().empty());
+}
+
+// A lock set while the current window is no plan window shows no mark; the mark shown in the plan is
+// taken away there when the lock ends, whatever port is current then.
+TEST_F(CoordLockTest, TheLockMarkIsDrawnInThePlanWindowOnly) {
+  SetCoordLock(kLockX);
+  ASSERT_EQ(Ink().size(), 4u);
+  tb::GWorldPtr other = nullptr;
+  const tb::Rect bounds{0, 0, 48, 64};
+  ASSERT_EQ(tb::NewGWorld(&other, 32, &bounds, nullptr, nullptr, 0), tb::noErr);
+  tb::SetGWorld(other, nullptr);  // another port (a palette's) current when the lock ends
+  SetCoordLock(kLockNone);
+  tb::SetGWorld(world_, nullptr);
+  tb::DisposeGWorld(other);
+  EXPECT_TRUE(Ink().empty()) << "the mark is taken away in the plan window";
+  SetCoordLock(kLockY);
+  SetCoordLock(kLockNone);
+  CurWinRig text;
+  text.Use(39, false);  // a text window current: no mark
+  SetCoordLock(kLockX);
+  EXPECT_TRUE(Ink().empty());
+  text.Drop();
 }
 
 TEST_F(CoordLockTest, CoordinateKeysLockTheShownValuesOnlyInPlanWindows) {

@@ -7,6 +7,9 @@
 
 #include "base/screen_mapping.h"
 #include "platform/quickdraw_test_fixture.h"
+#include "plandraw/draw_procs.h"
+#include "plandraw/lock_mark.h"
+#include "plandraw/plan_redraw.h"
 #include "tools/coord_lock.h"
 #include "tools/cursor_track.h"
 #include "tools/input_feedback.h"
@@ -14,6 +17,7 @@
 #include "windows/snap_grid.h"
 #include "tools/snap_inputs.h"
 #include "windows/view_contexts.h"
+#include "windows/window_list.h"
 #include "support/cur_win_rig.h"
 
 namespace cursor_track_test {
@@ -36,7 +40,8 @@ class CursorTrackTest : public qdtest::QuickDrawTest {
     ResetCursorTrack();
     ResetLoopTools();
     ResetLastMousePt();
-    cur_.Use(20, false);  // a floor plan window current
+    ResetLockMark();
+    cur_.Adopt(20, reinterpret_cast<tb::GrafPtr>(world_));  // the world is the current floor plan window
     gDrawRect() = tb::Rect{10, 10, 90, 110};  // top, left, bottom, right
     SetFeedbackCursors(10, 11, 12, 13, 14, 15);
   }
@@ -46,6 +51,7 @@ class CursorTrackTest : public qdtest::QuickDrawTest {
     ResetSnapInputs();
     ResetCursorTrack();
     ResetLoopTools();
+    ResetLockMark();
     cur_.Drop();
     QuickDrawTest::TearDown();
   }
@@ -248,6 +254,41 @@ TEST_F(CursorTrackTest, TheLockMarkFollowsTheCursorOnlyWhileShown) {
     EXPECT_EQ(after[i].first - before[i].first, 20);
     EXPECT_EQ(after[i].second - before[i].second, 10);
   }
+}
+
+// A drawing that erases the plan takes the mark with it: the mark comes back with the input feedback
+// drawn after the erase, and a move after an erase with no feedback drawn shows one mark at the
+// cursor, none inverted back in where the erased one was.
+TEST_F(CursorTrackTest, TheLockMarkGoesWithAnEraseOfThePlanAndIsNotInvertedBackIn) {
+  tb::GrafPtr plan = cur_.Window();
+  InitDrawProcs();  // the screen's drawing procedures, which the erase fills with
+  SetCoordLock(kLockX);
+  MoveLockMark(P(40, 40));
+  const PixelList at40 = Ink();
+  ASSERT_EQ(at40, (PixelList{{39, 39}, {40, 39}, {39, 40}, {40, 40}}));
+  EraseDrawArea(plan);
+  EXPECT_TRUE(Ink().empty());
+  RedrawInputFeedback(plan, true);
+  EXPECT_EQ(Ink(), at40) << "back with the feedback";
+  EXPECT_TRUE(LockMarkShown());
+  EraseDrawArea(plan);
+  EXPECT_FALSE(LockMarkShown());
+  MoveLockMark(P(30, 20));
+  EXPECT_EQ(Ink(), (PixelList{{29, 19}, {30, 19}, {29, 20}, {30, 20}})) << "one mark, at the cursor";
+  SetCoordLock(kLockNone);
+  EXPECT_TRUE(Ink().empty());
+}
+
+// A window that left the window list (closed) is not drawn into when its mark is taken away.
+TEST_F(CursorTrackTest, TheLockMarkOfAClosedWindowIsNotDrawn) {
+  SetCoordLock(kLockX);
+  MoveLockMark(P(40, 40));
+  const PixelList at40 = Ink();
+  ASSERT_EQ(at40.size(), 4u);
+  RemoveFromWinList(cur_.Window());
+  HideLockMark();
+  EXPECT_EQ(Ink(), at40) << "the pixels of a window gone are left alone";
+  EXPECT_FALSE(LockMarkShown());
 }
 
 }  // namespace
