@@ -508,6 +508,8 @@ void UpdInfoBox(int16_t part) {
     it.min = 1;
     it.max = 3;
     it.shown = true;
+    // The grid strip takes a click in every state of the tools (nothing dims it).
+    it.enabled = true;
     SetItemValue(kInfoGridItem, g == 1 ? 3 : g == 2 ? 2 : 1);
     CheckMenuItem(kGridMenu, kGridMenuItem, g == 1 || g == 2);
   }

@@ -23,9 +23,11 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/windows.h"
+#include "plandraw/window_redraw.h"
 #include "program/program_rig.h"
 #include "shell/loop_tool_state.h"
 #include "shell/main_loop.h"
+#include "windows/info_box.h"
 #include "windows/palettes.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
@@ -344,6 +346,63 @@ void ClosedWindowUncoversThePlan() {
   });
 }
 
+// The ink in a square of 9 x 9 pixels of the plan window centred on a model point's pixel; -1 when
+// the point lies off the window.
+int64_t InkAround(Coord c) {
+  tb::Point g{};
+  tb::WindowPtr plan = FindWin(kWinKindPlan);
+  if (plan == nullptr || !e2e::PlanPoint(c, &g)) return -1;
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(plan);
+  tb::GlobalToLocal(&g);
+  tb::SetPort(saved);
+  return e2e::InkInWindow(plan, tb::Rect{static_cast<int16_t>(g.v - 4), static_cast<int16_t>(g.h - 4),
+                                         static_cast<int16_t>(g.v + 5), static_cast<int16_t>(g.h + 5)});
+}
+
+// The grid snap switched on in the Info box (the second cell of its grid strip): the lock mark shows at the
+// cursor over empty ground. The mouse rests at (2.05, 2.05), View > Redraw, then the mouse goes to
+// (5.05, 3.05): the ink at both places is noted after each step, and the plan is compared with a full
+// redraw at the end.
+constexpr int16_t kGridChoice = 2;
+void GridSnapMarkThroughARedraw() {
+  tb::WindowPtr box = PaletteWin(kInfoBoxPalette);
+  const InfoBoxItem& it = GetInfoBoxItem(kInfoGridItem);
+  if (box == nullptr || !it.shown) {
+    Finding("no grid choice", "");
+    return e2e::QuitByMenu();
+  }
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect r{};
+  tb::GetDialogItem(reinterpret_cast<tb::DialogPtr>(box), kInfoGridItem, &type, &h, &r);
+  const tb::Rect cell = InfoBoxCellRect(r, it.min, it.max, kGridChoice);
+  e2e::ClickAt(e2e::GlobalOf(box, tb::Point{static_cast<int16_t>((cell.top + cell.bottom) / 2),
+                                            static_cast<int16_t>((cell.left + cell.right) / 2)}));
+  e2e::Pause(tb::GetDblTime() + 1);
+  Then([] {
+    Finding("grid mode", GridMode());
+    tb::Point at{};
+    if (!e2e::PlanPoint({2.05, 2.05}, &at)) return e2e::QuitByMenu();
+    e2e::MoveTo(at);
+    e2e::AfterUpdates([] {
+      Finding("ink at the rest", InkAround({2.05, 2.05}));
+      CheckRedraw("rested", [] {
+        Finding("ink at the rest after the redraw", InkAround({2.05, 2.05}));
+        tb::Point at{};
+        if (!e2e::PlanPoint({5.05, 3.05}, &at)) return e2e::QuitByMenu();
+        e2e::MoveTo(at);
+        e2e::AfterUpdates([] {
+          Finding("ink at the old rest", InkAround({2.05, 2.05}));
+          Finding("ink at the new rest", InkAround({5.05, 3.05}));
+          CheckRedraw("moved on", [] { e2e::QuitByMenu(); });
+        });
+      });
+    });
+  });
+}
+
 class PlanRedrawProgram : public e2e::ProgramTest {};
 
 TEST_F(PlanRedrawProgram, CtrlDDragsTheSelectedWallByTheTwoClicksInOneStep) {
@@ -427,6 +486,21 @@ TEST_F(PlanRedrawProgram, ACancelledDialogLeavesThePlanAsAFullRedrawDrawsIt) {
   EXPECT_EQ(r.Get("after cancel"), "(0.00 0.00)-(5.00 0.00) ") << r.Describe();
   EXPECT_EQ(r.Int("input running"), 0) << r.Describe();
   EXPECT_EQ(r.Int("cancelled differing", -1), 0) << r.Describe();
+}
+
+// With the grid snap on, the 2 x 2 mark at the cursor stays where the cursor is through View > Redraw
+// and moves with it afterwards: no dot is inverted back in where it was before the redraw.
+TEST_F(PlanRedrawProgram, TheGridSnapsMarkFollowsTheCursorThroughARedraw) {
+  const e2e::RunResult r = Run(GridSnapMarkThroughARedraw);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no grid choice")) << r.Describe();
+  ASSERT_TRUE(r.Int("grid mode") == 1 || r.Int("grid mode") == 2) << r.Describe();
+  EXPECT_EQ(r.Int("ink at the rest"), 4) << "the mark at the cursor\n" << r.Describe();
+  EXPECT_EQ(r.Int("rested differing", -1), 0) << r.Describe();
+  EXPECT_EQ(r.Int("ink at the rest after the redraw"), 4) << "the redraw keeps the mark at the cursor\n" << r.Describe();
+  EXPECT_EQ(r.Int("ink at the old rest"), 0) << "no dot left or inverted back in\n" << r.Describe();
+  EXPECT_EQ(r.Int("ink at the new rest"), 4) << r.Describe();
+  EXPECT_EQ(r.Int("moved on differing", -1), 0) << r.Describe();
 }
 
 }  // namespace

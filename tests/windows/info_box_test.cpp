@@ -402,6 +402,7 @@ TEST_F(InfoBoxTest, GridAndGroupSwitches) {
   GridMode() = 0;
   UseTool(1);
   EXPECT_EQ(Shown(kInfoGridItem), 1);
+  EXPECT_TRUE(GetInfoBoxItem(kInfoGridItem).enabled) << "the grid strip takes clicks";
   Pick(kInfoGridItem, 2);
   EXPECT_EQ(GridMode(), 2);
   EXPECT_EQ(Shown(kInfoGridItem), 2);
