@@ -19,12 +19,14 @@ namespace {
 struct Row {
   std::vector<wall3d_arc::P2> pts;
   std::vector<int64_t> corners;  // corner number of pts[1 .. size - 2]
+  int64_t firstFacet = 0;        // the facet of its start point (the corner numbering's base)
 };
 
 Row BuildArcRow(const wall3d_arc::Arc& arc, double sFrom, double sTo, double y, double sStart, double sEnd) {
   Row r;
   r.pts.push_back(wall3d_arc::RowEndPoint(arc, sFrom, y, sStart, sEnd));
   const int64_t a = arc.Facet(sFrom), b = arc.Facet(sTo);
+  r.firstFacet = a;
   if (b >= a) {
     for (int64_t k = a + 1; k <= b; k++) r.corners.push_back(k);
   } else {
@@ -35,17 +37,49 @@ Row BuildArcRow(const wall3d_arc::Arc& arc, double sFrom, double sTo, double y, 
   return r;
 }
 
+// The vertex at position i of a row; a ring's row ends on its own first vertex.
+int32_t RowVertexAt(const ArcRowRec& row, int32_t i, bool ring) {
+  return ring && i == row.count ? row.firstVertex : row.firstVertex + i;
+}
+
 // Adds the edges along a row (each vertex to the next, the last to its end point) with statusRow,
-// recording the first in the row, then the closing edge from its end point to vertex closeTo with
-// statusClose; the closing edge's number (1-based), or a negative value when an edge could not be had.
+// recording the first in the row, then, unless closeTo is negative, the closing edge from its end
+// point to vertex closeTo with statusClose; the closing edge's number (1-based), 0 when none was
+// asked for, or a negative value when an edge could not be had.
 template <typename EdgeFn>
-int32_t AddRowEdges(uint16_t statusRow, uint16_t statusClose, int32_t closeTo, ArcRowRec* row, EdgeFn edge) {
+int32_t AddRowEdges(uint16_t statusRow, uint16_t statusClose, int32_t closeTo, bool ring, ArcRowRec* row, EdgeFn edge) {
   for (int32_t i = 0; i < row->count; i++) {
-    const int32_t e = edge(row->firstVertex + i, row->firstVertex + i + 1, statusRow);
+    const int32_t e = edge(RowVertexAt(*row, i, ring), RowVertexAt(*row, i + 1, ring), statusRow);
     if (e < 0) return e;
     if (i == 0) row->firstEdge = e;
   }
-  return edge(row->firstVertex + row->count, closeTo, statusClose);
+  if (closeTo < 0) return 0;
+  return edge(RowVertexAt(*row, row->count, ring), closeTo, statusClose);
+}
+
+// Whether a row from arc length sA to sB runs once round the whole circle and ends on its start.
+bool RowIsRing(const wall3d_arc::Arc& arc, double sA, double sB, const Row& r) {
+  const double turn = 2 * M_PI * arc.R;
+  if (!(std::fabs(std::fabs(sB - sA) - turn) <= wall3d_arc::kTol) || r.pts.size() < 4) return false;
+  const wall3d_arc::P2 a = r.pts.front(), b = r.pts.back();
+  return std::hypot(a.x - b.x, a.y - b.y) <= wall3d_arc::kTol;
+}
+
+// A ring's row whose start lies on a corner passes that corner again at its end: the corner next to
+// the end point (or, in a row running down, next to the start point) is dropped, so that no edge of
+// no length remains. The row's first facet follows its first corner.
+void DropRingCornerOnEnd(Row* r, bool down) {
+  auto same = [](wall3d_arc::P2 a, wall3d_arc::P2 b) { return std::hypot(a.x - b.x, a.y - b.y) <= wall3d_arc::kTol; };
+  if (r->corners.empty()) return;
+  const size_t n = r->pts.size();
+  if (same(r->pts[n - 2], r->pts[n - 1])) {
+    r->pts.erase(r->pts.end() - 2);
+    r->corners.pop_back();
+  } else if (same(r->pts[1], r->pts[0])) {
+    r->pts.erase(r->pts.begin() + 1);
+    r->corners.erase(r->corners.begin());
+  }
+  if (!r->corners.empty()) r->firstFacet = down ? r->corners.front() : r->corners.front() - 1;
 }
 
 }  // namespace
@@ -178,10 +212,10 @@ int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t 
                 vectsBefore = gen_items::Count(st->vectFirst, st->vectLast);
   const int32_t pgonsBefore = gen_items::Count(st->pgonFirst, st->pgonLast);
   SetMakePolygons(st->modelKind);
-  const int32_t cnt = static_cast<int32_t>(corners) + 1;  // edges along a row
+  const int32_t cntMax = static_cast<int32_t>(corners) + 1;  // edges along a row (a ring may have one less)
   const int32_t faces = thick ? 2 : 1;
-  if (ReserveBodyItems(faces * 2 * (cnt + 1) + 2, cnt + 8, faces * (3 * cnt + 2) + 4, faces * 4 * (cnt + 2) + 16,
-                       faces * cnt + 4) != 0) {
+  if (ReserveBodyItems(faces * 2 * (cntMax + 1) + 2, cntMax + 8, faces * (3 * cntMax + 2) + 4,
+                       faces * 4 * (cntMax + 2) + 16, faces * cntMax + 4) != 0) {
     st->status |= kBodyAddFailed;
     return kFail;
   }
@@ -205,21 +239,55 @@ int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t 
       f[k].bottom = BuildArcRow(arc, f[k].sA, f[k].sB, y, f[k].sA, f[k].sB);
       f[k].top = BuildArcRow(arc, f[k].sB, f[k].sA, y, f[k].sA, f[k].sB);
     }
+    // A piece once round the whole circle on each face is a ring: each row ends on its own first
+    // vertex, the seam up each face is one edge, the top and bottom are rings and there are no end
+    // faces (they would lie on each other). A seam on a corner drops the corner met again at the end.
+    // The ring is the one between the facets' two polygons, wherever its seam lies.
+    bool ring = true;
+    for (int k = 0; k < faces; k++) {
+      ring = ring && RowIsRing(arc, f[k].sA, f[k].sB, f[k].bottom) && RowIsRing(arc, f[k].sB, f[k].sA, f[k].top);
+    }
+    if (ring) {
+      Row kept[2][2];
+      for (int k = 0; k < faces; k++) {
+        const bool up = arc.Facet(f[k].sB) >= arc.Facet(f[k].sA);
+        kept[k][0] = f[k].bottom;
+        kept[k][1] = f[k].top;
+        // Without ends to keep on the arc, the seam lies on its facet like the rest of the ring (a
+        // seam point on the arc would dent the ring's outline there).
+        const wall3d_arc::P2 seam = arc.FacetPoint(f[k].sA, f[k].y);
+        f[k].bottom.pts.front() = f[k].bottom.pts.back() = seam;
+        f[k].top.pts.front() = f[k].top.pts.back() = seam;
+        DropRingCornerOnEnd(&f[k].bottom, !up);
+        DropRingCornerOnEnd(&f[k].top, up);
+      }
+      for (int k = 0; k < faces; k++) {
+        ring = ring && f[k].bottom.pts.size() == f[0].bottom.pts.size() && f[k].top.pts.size() == f[0].bottom.pts.size();
+      }
+      if (!ring) {  // the faces would not pair up facet by facet: built with its two ends as before
+        for (int k = 0; k < faces; k++) {
+          f[k].bottom = kept[k][0];
+          f[k].top = kept[k][1];
+        }
+      }
+    }
+    const int32_t cnt = static_cast<int32_t>(f[0].bottom.pts.size()) - 1;
     // Vertices: the rows A, B (first face) and C, D (second face).
     for (int k = 0; k < faces; k++) {
       for (int row = 0; row < 2; row++) {
         const Row& r = row == 0 ? f[k].bottom : f[k].top;
         const double z = row == 0 ? 0 : height;
         int32_t first = -1;
-        for (const wall3d_arc::P2& p : r.pts) {
-          const int32_t v = AddStateVert(st, p.x, p.y, z);
+        const size_t own = r.pts.size() - (ring ? 1 : 0);  // a ring's end point is its first vertex
+        for (size_t i = 0; i < own; i++) {
+          const int32_t v = AddStateVert(st, r.pts[i].x, r.pts[i].y, z);
           if (v < 0) return kFail;
           if (first < 0) first = v;
         }
         (row == 0 ? f[k].vBottom : f[k].vTop) = first;
         const double sFrom = row == 0 ? f[k].sA : f[k].sB;
         ArcRowRec& rec = row == 0 ? f[k].rowBottom : f[k].rowTop;
-        rec.firstFacet = arc.Facet(sFrom);
+        rec.firstFacet = r.firstFacet;
         rec.direction = arc.Facet(row == 0 ? f[k].sB : f[k].sA) >= rec.firstFacet ? 0 : 2;
         rec.count = static_cast<int32_t>(r.pts.size()) - 1;
         rec.firstVertex = first;
@@ -252,16 +320,20 @@ int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t 
     for (int k = 0; k < faces; k++) {
       const uint16_t bit = k == 0 ? 1 : 4;
       Face& F = f[k];
-      F.closeBottom = AddRowEdges(show(0, bit, 0x200), show(1, bit, 0x100), F.vTop, &F.rowBottom, edge);
-      F.closeTop = AddRowEdges(show(2, bit, 0x200), show(3, bit, 0x100), F.vBottom, &F.rowTop, edge);
+      // A ring's seam is a crease between two facets like the others: one soft edge, taken up by the
+      // bottom row and down by the top row.
+      F.closeBottom = AddRowEdges(show(0, bit, 0x200), ring ? uint16_t{2} : show(1, bit, 0x100), F.vTop, ring,
+                                  &F.rowBottom, edge);
+      F.closeTop = AddRowEdges(show(2, bit, 0x200), show(3, bit, 0x100), ring ? -1 : F.vBottom, ring, &F.rowTop, edge);
       if (F.closeBottom < 0 || F.closeTop < 0) return kFail;
+      if (ring) F.closeTop = -F.closeBottom;
       for (int32_t i = 0; i < cnt; i++) {
         F.eBottom.push_back(F.rowBottom.firstEdge + i);
         F.eTop.push_back(F.rowTop.firstEdge + i);
       }
     }
     int32_t acrossSB = 0, acrossEB = 0, acrossET = 0, acrossST = 0;
-    if (thick) {
+    if (thick && !ring) {
       acrossSB = edge(f[0].vBottom, f[1].vBottom, show(0, 2, 0x200));
       acrossEB = edge(f[0].vBottom + cnt, f[1].vBottom + cnt, show(1, 2, 0x200));
       acrossET = edge(f[0].vTop, f[1].vTop, show(2, 2, 0x200));
@@ -306,8 +378,8 @@ int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t 
         chord[k][1] = vect(endN, 0);
       }
       int32_t vZ = 0, startV = 0, endV = 0;
-      if (thick) {
-        vZ = vect(wall3d_arc::P2{0, 0}, 1);
+      if (thick) vZ = vect(wall3d_arc::P2{0, 0}, 1);
+      if (thick && !ring) {
         const wall3d_arc::P2 a0 = f[0].bottom.pts[0], a1 = f[1].bottom.pts[0];
         const wall3d_arc::P2 b0 = f[0].bottom.pts[cnt], b1 = f[1].bottom.pts[cnt];
         startV = vect(wall3d_arc::ChordNormal(a1, a0, wall3d_arc::P2{-1, 0}), 0);
@@ -327,7 +399,19 @@ int16_t MakeCurvedWall(int16_t pen, int16_t matFace1, int16_t matFace2, int16_t 
         if ((mask[side] & 8) == 0) return 0x80;
         return n > 4 ? 0x10 : 0;
       };
-      if (thick) {
+      if (thick && ring) {
+        // The outer face's rows (the first face) are the outer contours, the inner face's the holes.
+        std::vector<int32_t> bottom, top;
+        for (int32_t i = cnt - 1; i >= 0; i--) bottom.push_back(-f[0].eBottom[i]);
+        bottom.push_back(0);
+        for (int32_t e : f[1].eBottom) bottom.push_back(e);
+        for (int32_t i = cnt - 1; i >= 0; i--) top.push_back(-f[0].eTop[i]);
+        top.push_back(0);
+        for (int32_t e : f[1].eTop) top.push_back(e);
+        if (!pgon(matHoriz, -vZ, bottom, sideStatus(0, bottom.size())) ||
+            !pgon(matHoriz, vZ, top, sideStatus(2, top.size())))
+          return kFail;
+      } else if (thick) {
         std::vector<int32_t> bottom{acrossSB};
         for (int32_t e : f[1].eBottom) bottom.push_back(e);
         bottom.push_back(-acrossEB);

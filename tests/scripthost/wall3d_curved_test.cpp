@@ -117,6 +117,89 @@ TEST_F(CurvedWallTest, PiecesAreClosedOutwardFacetedSolids) {
   }
 }
 
+// The area of a closed plan polygon through vertices first .. first + n - 1 of the body.
+double RingArea(const BodyItems& b, int32_t first, int32_t n) {
+  double a = 0;
+  for (int32_t i = 0; i < n; i++) {
+    const ModelVert p = b.Vert(first + i), q = b.Vert(first + (i + 1) % n);
+    a += p.x * q.y - q.x * p.y;
+  }
+  return std::fabs(a) / 2;
+}
+
+// Edges of no length and polygons of no area in the body.
+int DegenerateItems(const BodyItems& b) {
+  int n = 0;
+  for (int32_t e = 0; e < b.Edges(); e++) {
+    const ModelVert p = b.Vert(b.Edge(e).v1), q = b.Vert(b.Edge(e).v2);
+    n += std::hypot(p.x - q.x, p.y - q.y, p.z - q.z) < 1e-9 ? 1 : 0;
+  }
+  for (int32_t p = 0; p < b.Pgons(); p++) {
+    BodyItems one = b;
+    one.pgonFirst = b.pgonFirst + p;
+    one.pgonLast = one.pgonFirst;
+    n += MeasureBody(one).area < 1e-9 ? 1 : 0;
+  }
+  return n;
+}
+
+// A piece once round the whole circle is a ring: each row closes on its first vertex, the seam up
+// each face is one soft edge, the top and bottom are rings (the outer face's row with the inner face's
+// as a hole) and there are no end faces. The body is closed, with no edge of no length and no face of
+// no area, and its volume is exactly that of the ring between the two circumscribed polygons of the
+// facets (n R^2 tan(pi / n) each), wherever the seam lies: mid-facet, on a corner, elsewhere.
+TEST_F(CurvedWallTest, AWholeTurnIsAClosedRingWithoutEndFaces) {
+  const CurvedCase cases[] = {
+      {"seam mid-facet", 0, 4 * M_PI, 4 * M_PI, 0, 0.3, 2, 36, false},
+      {"seam on a corner", M_PI / 18, M_PI / 18 + 4 * M_PI, M_PI / 18 + 4 * M_PI, M_PI / 18, 0.3, 2, 36, false},
+      {"seam anywhere", 0.7, 0.7 + 4 * M_PI, 0.7 + 4 * M_PI, 0.7, 0.3, 2, 36, false},
+      {"negative thickness, coarse", 1, 1 + 10 * M_PI, 1 + 10 * M_PI, 1, -0.4, 5, 8, false},
+      {"mirrored", 0.2, 0.2 + 10 * M_PI, 0.2 + 10 * M_PI, 0.2, 0.4, 5, 24, true},
+  };
+  const double h = 2.5;
+  for (const CurvedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Transf tr;
+    InitTransf(&tr);
+    if (c.mirror) tr.m11 = -1;
+    CalcTransfStatus3D(&tr);
+    ASSERT_EQ(Make(c.x1, c.x2, c.x3, c.x4, c.t, c.r, c.res, h, &tr), 0);
+    const BodyItems b = ItemsOf(st_);
+    const BodyMeasure m = MeasureBody(b);
+    ExpectClosedOutward(m);
+    EXPECT_EQ(DegenerateItems(b), 0);
+    // Rows of n vertices each (n corners, one of them the seam's own point when it lies on a
+    // corner, else the seam point besides): the facets, two per face of the split seam facet.
+    const int32_t rowLen = (b.Verts() - 2) / 4;
+    const int32_t n = c.res;
+    const bool onCorner = std::string(c.name) == "seam on a corner";
+    EXPECT_EQ(rowLen, onCorner ? n : n + 1);
+    EXPECT_EQ(b.Pgons(), 2 + 2 * rowLen) << "top and bottom rings and the facets of both faces; no ends";
+    int soft = 0;
+    for (int32_t e = 0; e < b.Edges(); e++) soft += b.Edge(e).status == 2;
+    EXPECT_EQ(soft, 2 * rowLen) << "every crease up a face soft, the seam's too";
+    const double ri = c.r - std::fmax(c.t, 0), ro = c.r - std::fmin(c.t, 0);
+    const double exact = n * std::tan(M_PI / n) * (ro * ro - ri * ri) * h;
+    EXPECT_NEAR(m.volume, exact, 1e-9 * exact);
+    EXPECT_NEAR(m.volume, (RingArea(b, 0, rowLen) - RingArea(b, 2 * rowLen, rowLen)) * h, 1e-9 * exact);
+  }
+}
+
+// A thin piece once round is one face per facet whose rows close on their first vertices: one seam
+// edge, every edge of some length.
+TEST_F(CurvedWallTest, AThinWholeTurnClosesOnItsSeam) {
+  ASSERT_EQ(Make(0, 4 * M_PI, 4 * M_PI, 0, 0, 2, 36), 0);
+  const BodyItems b = ItemsOf(st_);
+  EXPECT_EQ(b.Verts(), 2 * 37 + 2);
+  EXPECT_EQ(b.Pgons(), 37);
+  EXPECT_EQ(b.Edges(), 2 * 37 + 1 + 36);  // rows, the seam, the soft edges between the facets
+  EXPECT_EQ(DegenerateItems(b), 0);
+  const BodyMeasure m = MeasureBody(b);
+  EXPECT_TRUE(m.chained);
+  EXPECT_TRUE(m.linksAgree);
+  EXPECT_TRUE(m.normalsAgree);
+}
+
 TEST_F(CurvedWallTest, ThinPieceIsOneFacePerFacet) {
   ASSERT_EQ(Make(0, M_PI, M_PI, 0, 0, 2, 36), 0);
   const BodyItems b = ItemsOf(st_);
