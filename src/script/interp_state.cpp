@@ -195,10 +195,32 @@ bool GrowRaw(T*& p, int32_t* cap, int32_t want, int32_t step, int32_t limit, siz
   return true;
 }
 
+// The mark stack grown to at least want entries (as GrowRaw), its guard entries before them.
+bool GrowMarkArray(QZLState* s, int32_t want) {
+  if (want > kMaxRunValues + 1) return false;
+  int64_t n = s->markCap > 0 ? static_cast<int64_t>(s->markCap) * 2 : kMarkStep;
+  if (n < want) n = want;
+  if (n > kMaxRunValues + 1) n = kMaxRunValues + 1;
+  int32_t* base = s->MarkStack != nullptr ? s->MarkStack - kMarkGuard : nullptr;
+  void* q = std::realloc(base, static_cast<size_t>(n + kMarkGuard) * sizeof(int32_t));
+  if (q == nullptr) return false;
+  base = static_cast<int32_t*>(q);
+  for (int32_t i = 0; i < kMarkGuard; ++i) base[i] = kNoMarkPos;
+  s->MarkStack = base + kMarkGuard;
+  s->markCap = static_cast<int32_t>(n);
+  return true;
+}
+
+void FreeMarkArray(QZLState* s) {
+  if (s->MarkStack != nullptr) std::free(s->MarkStack - kMarkGuard);
+  s->MarkStack = nullptr;
+  s->markCap = 0;
+}
+
 void FreeArrays(QZLState* s) {
   FreeDynArr(&s->transfEntries);
   FreeRaw(s->ValueStack, &s->valueCap);
-  FreeRaw(s->MarkStack, &s->markCap);
+  FreeMarkArray(s);
   FreeDynArr(&s->CodeCache);
   FreePool(s);
   FreeDynArr(&s->putBuffer);
@@ -249,9 +271,7 @@ int16_t GrowMarkStack() {
   if (gState == nullptr) return kNilHandleCode;
   if (gState->markCount < gState->markCap) return 0;
   // Marks never outnumber the values by much; the value ceiling bounds them too.
-  return GrowRaw(gState->MarkStack, &gState->markCap, gState->markCount + 1, kMarkStep, kMaxRunValues + 1)
-             ? 0
-             : kRunTooLarge;
+  return GrowMarkArray(gState, gState->markCount + 1) ? 0 : kRunTooLarge;
 }
 
 int16_t NewQZLState() {
@@ -300,7 +320,7 @@ int16_t ResetQZLState() {
   FreeArrays(s);
   if (InitDynArr(&s->transfEntries, kTransfStep, sizeof(TransfEntry)) != 0 ||
       !GrowRaw(s->ValueStack, &s->valueCap, kValueStep, kValueStep, kMaxRunValues) ||
-      !GrowRaw(s->MarkStack, &s->markCap, kMarkStep, kMarkStep, kMaxRunValues + 1) ||
+      !GrowMarkArray(s, kMarkStep) ||
       InitDynArr(&s->CodeCache, kCacheStep, sizeof(CodeCacheEntry)) != 0 ||
       !NewPool(s) || InitDynArr(&s->putBuffer, kPutStep, sizeof(double)) != 0) {
     FreeArrays(s);

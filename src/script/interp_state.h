@@ -80,6 +80,11 @@ enum : uint32_t {
 constexpr int32_t kLetterVarCount = 52;
 // Ceilings of one run: values on the stack, string cells, transformation entries (-122 beyond).
 constexpr int32_t kMaxRunValues = 4194304;
+// The mark stack has kMarkGuard entries before its first one, each holding kNoMarkPos, a position no
+// value has: the statement loop compares the marks below the top with positions without testing how
+// many there are.
+constexpr int32_t kMarkGuard = 2;
+constexpr int32_t kNoMarkPos = INT32_MIN;
 constexpr int32_t kMaxPoolCells = 262144;
 constexpr int32_t kMaxTransfEntries = 100000;
 constexpr int32_t kPoolCellSize = 256;
@@ -117,7 +122,7 @@ struct QZLState {
   // the statement loop pushes and pops on them in place.
   QZLValue* ValueStack;   // entries 0..top-1
   int32_t valueCap;
-  int32_t* MarkStack;     // positions, entries 0..markCount-1
+  int32_t* MarkStack;     // positions, entries 0..markCount-1, with kMarkGuard entries before them
   int32_t markCap;
   DynArr CodeCache;       // code cache entries
   // The pool's cells hold at most 255 characters each, numbered from 1. Their texts lie one after the

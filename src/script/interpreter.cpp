@@ -1991,6 +1991,9 @@ QZL_EXEC_ATTR int16_t QZLExec() {
     const int32_t frameCells = bottom - varBase;
     QZLValue* const vars = v != nullptr ? v + varBase : nullptr;
     int32_t top = s->top;
+    // Below its first entry the mark stack holds kMarkGuard guards, positions no value has: a compare
+    // of the mark one or two below the top with a position fails where there is no such mark.
+    static_assert(kMarkGuard >= 2 && kNoMarkPos < -3);
     int32_t* const marks = s->MarkStack;
     const int32_t markCap = s->markCap;
     int32_t mc = s->markCount;
@@ -2056,7 +2059,7 @@ QZL_EXEC_ATTR int16_t QZLExec() {
 // again: room for all of them is checked before the line's mark is pushed.
 #define QZL_LINE_MARK(more, onFull)                         \
   do {                                                      \
-    const bool atTop = mc > 0 && marks[mc - 1] == top;      \
+    const bool atTop = marks[mc - 1] == top;      \
     if (mc + (atTop ? 0 : 1) + (more) > markCap) onFull;    \
     QZL_SET_LINE();                                         \
     if (!atTop) marks[mc++] = top;                          \
@@ -2259,7 +2262,7 @@ QZL_EXEC_ATTR int16_t QZLExec() {
     QZL_NEXT(in + in->count);
   lineAssign : {
     // The line's mark, pushed unless one is at the top already, is the one the store takes.
-    const bool atTop = mc > 0 && marks[mc - 1] == top;
+    const bool atTop = marks[mc - 1] == top;
     if ((!atTop && mc >= markCap) || top + in->depth > cap ||
         !PutExprValue(in, seqs, vars, frameCells, false, vars[in->target])) {
       QZL_PLAIN();
@@ -2321,14 +2324,14 @@ QZL_EXEC_ATTR int16_t QZLExec() {
     QZL_NEXT(QZL_TO(in->cont));                                                                               \
   } while (0)
   loop:
-    if (mc < 2 || mc >= markCap || marks[mc - 2] != top - 3) QZL_PLAIN();
+    if (mc >= markCap || marks[mc - 2] != top - 3) QZL_PLAIN();
     QZL_LOOP(1, (void)0);
   // With a mark at the top NEXT takes it, else the one the line pushes.
 #define QZL_LINE_LOOP(onGoOn)                                                          \
   do {                                                                                 \
-    const bool atTop = mc > 0 && marks[mc - 1] == top;                                 \
-    if ((atTop ? mc < 2 || mc >= markCap || marks[mc - 2] != top - 3                   \
-               : mc < 1 || mc + 2 > markCap || marks[mc - 1] != top - 3)) {            \
+    const bool atTop = marks[mc - 1] == top;                                 \
+    if ((atTop ? mc >= markCap || marks[mc - 2] != top - 3                             \
+               : mc + 2 > markCap || marks[mc - 1] != top - 3)) {                      \
       QZL_PLAIN();                                                                     \
     }                                                                                  \
     QZL_SET_LINE();                                                                    \
@@ -2392,7 +2395,7 @@ QZL_EXEC_ATTR int16_t QZLExec() {
 #define QZL_LINE_ASSIGN_FORM(F)                                                                            \
   do {                                                                                                     \
     ExprValue r;                                                                                           \
-    const bool atTop = mc > 0 && marks[mc - 1] == top;                                                     \
+    const bool atTop = marks[mc - 1] == top;                                                     \
     if ((!atTop && mc >= markCap) || top + in->depth > cap || !FormNumber<F>(in, vars, &r)) QZL_PLAIN();   \
     PutStored(vars[in->target], r);                                                                        \
     QZL_SET_LINE();                                                                                        \
