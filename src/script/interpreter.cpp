@@ -1773,6 +1773,15 @@ QZL_INLINE bool FormNumber(const qzlfuse::Ins* in, const QZLValue* vars, ExprVal
   return FormOperands<F>(in, vars, &a, &b) && FormCombine(FormLastOp<F>(in), a, b, r);
 }
 
+// A form's expression stored into a cell that keeps its kind (PutExprValue).
+template <int F>
+QZL_INLINE bool BodyFormStore(const qzlfuse::Ins* in, const QZLValue* vars, QZLValue& to) {
+  ExprValue r;
+  if (!FormNumber<F>(in, vars, &r)) return false;
+  PutStored(to, r);
+  return true;
+}
+
 // Whether a form's expression is not zero (CondNumber, then the test).
 template <int F>
 QZL_INLINE bool FormCondition(const qzlfuse::Ins* in, const QZLValue* vars, bool* truth) {
@@ -2356,27 +2365,49 @@ QZL_EXEC_ATTR int16_t QZLExec() {
     const int32_t cell = in->ref[0];
     const int64_t per = static_cast<int64_t>(body->count) + loopIn->count;
     if (mc + 2 > markCap || top + body->depth > cap) QZL_NEXT(body);
-    const bool elem = body->op == fLineAssignElem;
     const double step = v[top - 2].value, limit = v[top - 3].value;
-    while (left > per) {
-      int32_t dest = body->target;
-      if (elem && !ElemCell(seqs[body->ref[0]].dest, vars, frameCells, &dest)) break;
-      if (!PutExprValue(body, seqs, vars, frameCells, false, vars[dest])) break;
-      left -= body->count;
-      if (vars[cell].type == kValString) {
-        // The body made the loop's variable a text: NEXT runs the plain way and fails.
-        QZL_SET_LINE_OF(body->line);
-        if (elem) marks[mc++] = top;
-        QZL_NEXT(loopIn);
-      }
-      left -= loopIn->count;
-      const double current = vars[cell].value += step;
-      if (PastLimit(step, current, limit)) {
-        --mc;
-        top -= 3;
-        QZL_NEXT(loopIn + loopIn->target);
-      }
+    // The iterations with the body's store (STORE, true when done; dest its cell) and whether it
+    // stores into an element.
+#define QZL_BODY_LOOP(elem, STORE)                                                       \
+  while (left > per) {                                                                   \
+    int32_t dest = body->target;                                                         \
+    if ((elem) && !ElemCell(seqs[body->ref[0]].dest, vars, frameCells, &dest)) break;    \
+    if (!(STORE)) break;                                                                 \
+    left -= body->count;                                                                 \
+    if (vars[cell].type == kValString) {                                                 \
+      /* The body made the loop's variable a text: NEXT runs the plain way and fails. */ \
+      QZL_SET_LINE_OF(body->line);                                                       \
+      if (elem) marks[mc++] = top;                                                       \
+      QZL_NEXT(loopIn);                                                                  \
+    }                                                                                    \
+    left -= loopIn->count;                                                               \
+    const double current = vars[cell].value += step;                                     \
+    if (PastLimit(step, current, limit)) {                                               \
+      --mc;                                                                              \
+      top -= 3;                                                                          \
+      QZL_NEXT(loopIn + loopIn->target);                                                 \
+    }                                                                                    \
+  }
+    // A body of an expression form stores what FormNumber finds.
+#define QZL_BODY_FORM(F)                                                        \
+  case FormOp(kFormLineAssign, F):                                              \
+    QZL_BODY_LOOP(false, BodyFormStore<F>(body, vars, vars[dest]));             \
+    break;
+    switch (body->op) {
+      QZL_BODY_FORM(kFormVC)
+      QZL_BODY_FORM(kFormVV)
+      QZL_BODY_FORM(kFormCV)
+      QZL_BODY_FORM(kFormVCC)
+      QZL_BODY_FORM(kFormVVC)
+      case fLineAssignElem:
+        QZL_BODY_LOOP(true, PutExprValue(body, seqs, vars, frameCells, false, vars[dest]));
+        break;
+      default:
+        QZL_BODY_LOOP(false, PutExprValue(body, seqs, vars, frameCells, false, vars[dest]));
+        break;
     }
+#undef QZL_BODY_FORM
+#undef QZL_BODY_LOOP
     QZL_NEXT(body);
   }
   // The entries of the expression forms: as assign, lineAssign, condJump and lineCondJump, with the

@@ -182,6 +182,10 @@ TEST_F(InPlaceSteps, OneStatementLoopsEndAsInTheGeneralWay) {
       "S = 0\nFOR I = 1 TO 30\nIF I MOD 4 = 1 THEN\nS = S + 1\nELSE\nIF I MOD 4 = 2 THEN\nS = S * 2\nELSE\nS = S - 1\n"
       "ENDIF\nENDIF\nNEXT I\nPRINT S",
       "FOR I = 1 TO 2 STEP 0\nS = S + 1\nNEXT I",
+      // Bodies of every expression form; a text met by one (T gets it in a subroutine after its use).
+      "GOSUB 9\nFOR I = 1 TO 9\nX = I * 2 - 1\nNEXT I\nFOR I = 1 TO 9\nY = I * X + 3\nNEXT I\nFOR I = 1 TO 9\n"
+      "V = 2 + I\nNEXT I\nFOR I = 1 TO 9\nU = W - I\nNEXT I\nPRINT X, Y, V, U\nFOR I = 1 TO 5\nZ = I + T\nNEXT I\nEND\n"
+      "9: T = \"a\"\nRETURN",
   };
   tb::Handle params = nullptr;
   AppendParRecord(&params, nullptr, "W", 4, 2.5, nullptr, nullptr);
