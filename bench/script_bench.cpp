@@ -3,13 +3,14 @@
 // script. Each pair is compiled (QZL) or loaded (Lua) once; only the runs are timed, the QZL run and the
 // Lua run of the same pair one after the other in every iteration, so that both see the same load of
 // the machine. Each QZL case reports its time and, as the counter lua_ratio, the ratio of the median QZL
-// run to the median Lua run (goals: 1.5 for the loops and the array, 1.2 for the strings). The large
-// generated script is also run once from its code, which times what every run pays before its first
-// statement.
+// run to the median Lua run (goals: 1.5 for the loops and the array, 1.2 for the strings), and as
+// lua_ratio_cpu the same ratio of the runs' thread times. The large generated script is also run once
+// from its code, which times what every run pays before its first statement.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -88,12 +89,23 @@ tb::Handle CompileQzl(const std::string& text) {
   return code;
 }
 
-// One run of compiled code: its time, or -1 when it fails; letters A and B into result.
-double RunQzl(tb::Handle code, double result[2] = nullptr) {
+// The processor time the calling thread has used, in seconds: on a loaded machine it leaves out the
+// time the thread waited for a processor, which the elapsed time includes.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// One run of compiled code: its time, or -1 when it fails (its thread time in *cpu); letters A and B
+// into result.
+double RunQzl(tb::Handle code, double result[2] = nullptr, double* cpu = nullptr) {
   double letters[52] = {};
+  const double c0 = ThreadSeconds();
   auto t0 = std::chrono::steady_clock::now();
   int16_t r = QZLRun(nullptr, nullptr, code, 1, letters, nullptr, 0, nullptr, 1, 1, false);
   auto t1 = std::chrono::steady_clock::now();
+  if (cpu != nullptr) *cpu = ThreadSeconds() - c0;
   if (result != nullptr) {
     result[0] = letters[0];
     result[1] = letters[1];
@@ -101,13 +113,15 @@ double RunQzl(tb::Handle code, double result[2] = nullptr) {
   return r != 0 ? -1 : std::chrono::duration<double>(t1 - t0).count();
 }
 
-// One call of a loaded chunk (at the top of the stack, kept there): its time, or -1; its two results
-// into result.
-double RunLua(lua_State* L, double result[2]) {
+// One call of a loaded chunk (at the top of the stack, kept there): its time, or -1 (its thread time
+// in *cpu); its two results into result.
+double RunLua(lua_State* L, double result[2], double* cpu) {
   lua_pushvalue(L, -1);
+  const double c0 = ThreadSeconds();
   auto t0 = std::chrono::steady_clock::now();
   int r = lua_pcall(L, 0, 2, 0);
   auto t1 = std::chrono::steady_clock::now();
+  *cpu = ThreadSeconds() - c0;
   if (r != 0) return -1;
   result[0] = lua_tonumber(L, -2);
   result[1] = lua_tonumber(L, -1);
@@ -136,11 +150,12 @@ void Pair(benchmark::State& state, const PairText& pair) {
     lua_close(L);
     return;
   }
-  std::vector<double> q, l;
+  std::vector<double> q, l, qc, lc;
   for (auto _ : state) {
     double rq[2] = {0, 0}, rl[2] = {0, 0};
-    double tq = RunQzl(code, rq);
-    double tl = RunLua(L, rl);
+    double cq = 0, cl = 0;
+    double tq = RunQzl(code, rq, &cq);
+    double tl = RunLua(L, rl, &cl);
     if (tq < 0 || tl < 0) {
       state.SkipWithError("script failed");
       break;
@@ -151,10 +166,15 @@ void Pair(benchmark::State& state, const PairText& pair) {
     }
     q.push_back(tq);
     l.push_back(tl);
+    qc.push_back(cq);
+    lc.push_back(cl);
     state.SetIterationTime(tq);
   }
-  double ml = Median(l);
+  double ml = Median(l), mlc = Median(lc);
   state.counters["lua_ratio"] = ml > 0 ? Median(q) / ml : 0;
+  // The same ratio of the thread times, steadier than the elapsed times while other work shares the
+  // processors.
+  state.counters["lua_ratio_cpu"] = mlc > 0 ? Median(qc) / mlc : 0;
   DisposeHdl(code);
   lua_close(L);
 }
