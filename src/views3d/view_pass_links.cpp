@@ -3,6 +3,8 @@
 #include "M/store/env_record.h"
 #include "views3d/passes/hidden_edges.h"
 #include "views3d/passes/view_passes.h"
+#include "views3d/passes/vis_pgons.h"
+#include "views3d/shaded_pgons.h"
 
 namespace {
 
@@ -28,17 +30,15 @@ int16_t HiddenLineOut3D(const hline::HiddenLine2D& line, void* ctx) {
 }
 
 // The methods whose own passes the views do not have yet are drawn as the nearest method they do
-// have: the band-shaded images (12, 13, 15) as the wireframe and the hidden lines of the band and
-// vector passes, the polygon methods (16..19) as the wireframe.
+// have: the band-shaded images (12, 13, 15) as the shaded polygons (16), the merged polygons (18,
+// 19) as the painter's-order polygons (16, 17).
 int16_t MethodDrawnAs3D(int16_t method) {
   switch (method) {
-    case 12: return 10;
-    case 13: return 11;
-    case 15: return 14;
-    case 16:
-    case 17:
-    case 18:
-    case 19: return 10;
+    case 12:
+    case 13:
+    case 15:
+    case 18: return 16;
+    case 19: return 17;
     default: return method;
   }
 }
@@ -79,5 +79,8 @@ void InstallView3DPasses() {
   View3DPassHooks hooks = GetView3DPassHooks();
   hooks.runViewPasses = RunViewPassesLink3D;
   hooks.hiddenEdgePass = DrawHiddenEdges3D;
+  hooks.fillHPgonsWindow = FillHPgonsWindow;
   SetView3DPassHooks(&hooks);
+  const hline::PgonPassProcs pgonPasses{hline::RunVisiblePgonPass, nullptr};
+  hline::SetPgonPassProcs(&pgonPasses);
 }

@@ -670,6 +670,11 @@ bool Model3DPixel(tb::WindowPtr window, double x, double y, double z, tb::Point*
   return true;
 }
 
+uint32_t WindowPixel(tb::WindowPtr window, tb::Point local) {
+  if (window == nullptr) return 0xFFFFFF00u;
+  return ScreenPixel(GlobalOf(window, local));
+}
+
 int64_t InkInWindow(tb::WindowPtr window, const tb::Rect& local) {
   if (window == nullptr) return -1;
   const tb::Point tl = GlobalOf(window, tb::Point{local.top, local.left});

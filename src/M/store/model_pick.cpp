@@ -103,9 +103,12 @@ bool PickResult(int32_t* body, int32_t* pgon, double x, double y, std::vector<Pi
 }  // namespace
 
 PickVertex HiddenPolygonVertex(int32_t k) {
+  // The visibility pass's vertex record: flags and pen (two int16), a zero int32, then x and y.
   HPverRec* v = nullptr;
   GetHPver(&v, k);
-  return PickVertex{0, v->x, v->y, -1.0};
+  double xy[2];
+  std::memcpy(xy, reinterpret_cast<const uint8_t*>(v) + 8, sizeof xy);
+  return PickVertex{0, xy[0], xy[1], -1.0};
 }
 
 PickVertex BodyPolygonVertex(int32_t k) {

@@ -152,8 +152,11 @@ TEST_F(ModelPick, HiddenLineResultPolygonsTakeThePlaceOfTheBodies) {
     ASSERT_GT(v, 0);
     const double pts[4][2] = {{r.lo, r.lo}, {r.hi, r.lo}, {r.hi, r.hi}, {r.lo, r.hi}};
     for (int k = 0; k < 4; ++k) {
+      // The visibility pass's vertex record: flags, pen, a zero word, x, y.
       HPverRec* p;
-      *GetOHPver(&p, v + k) = HPverRec{pts[k][0], pts[k][1], 0};
+      uint8_t vert[24] = {};
+      std::memcpy(vert + 8, pts[k], sizeof pts[k]);
+      std::memcpy(GetOHPver(&p, v + k), vert, sizeof vert);
     }
     uint8_t rec[88] = {};
     const int32_t ints[4] = {v, v + 3, r.body, r.pgon};

@@ -1,0 +1,562 @@
+#include "views3d/passes/vis_pgons.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "M/store/env_record.h"
+#include "M/store/hidden_line_arrays.h"
+#include "M/store/model_access.h"
+#include "M/store/model_arrays.h"
+#include "M/store/model_files.h"
+#include "M/store/model_store.h"
+#include "M/store/view_arrays.h"
+#include "base/dyn_arrays.h"
+#include "base/user_break.h"
+#include "geom/poly_ops.h"
+#include "geom/poly_tests.h"
+#include "views3d/passes/hline_bands.h"
+#include "views3d/passes/hline_pieces.h"
+#include "views3d/view_methods.h"
+
+namespace hline {
+
+namespace {
+
+constexpr int16_t kVisBreak = -2222;
+constexpr int16_t kVisFail = -1111;
+constexpr int32_t kVisSplitVerts = 200;
+constexpr uint16_t kVisEdgeHidden = 0x0001 | 0x0080;
+constexpr uint16_t kVisPgonHidden = 0x0001;
+constexpr uint16_t kVisPgonWhollyShadowed = 0x2000;
+constexpr uint16_t kVisViewSoftEdges = 0x0010;
+
+const PolyVertex* VisVertexAt(void* ctx, int32_t index) {
+  auto* v = static_cast<std::vector<PolyVertex>*>(ctx);
+  if (index < 1 || static_cast<size_t>(index) >= v->size()) return nullptr;
+  return &(*v)[static_cast<size_t>(index)];
+}
+
+PolySource VisSource(VisPgonRec* rec, std::vector<PolyVertex>* verts) { return PolySource{rec, VisVertexAt, verts}; }
+
+// The box (x, y, z) of the record's first contour.
+void VisRecBox(VisPgonRec* rec, std::vector<PolyVertex>* verts) { DescBox(rec, VisVertexAt, verts); }
+
+// The plane of the outline (Newell's normal over the first contour), turned towards the viewer.
+bool VisRecPlane(VisPgonRec* rec, const std::vector<PolyVertex>& verts) {
+  double nx = 0, ny = 0, nz = 0;
+  int32_t end = rec->first;
+  while (end < rec->last && (verts[static_cast<size_t>(end)].flags & kPolyVertContourEnd) == 0) ++end;
+  for (int32_t i = rec->first; i <= end; ++i) {
+    const PolyVertex& a = verts[static_cast<size_t>(i)];
+    const PolyVertex& b = verts[static_cast<size_t>(i == end ? rec->first : i + 1)];
+    nx += (a.y - b.y) * (a.z + b.z);
+    ny += (a.z - b.z) * (a.x + b.x);
+    nz += (a.x - b.x) * (a.y + b.y);
+  }
+  const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+  if (!(len > 1e-12) || !std::isfinite(len)) return false;
+  double s = 1.0 / len;
+  if (nz < 0) s = -s;
+  rec->plane[0] = nx * s, rec->plane[1] = ny * s, rec->plane[2] = nz * s;
+  const PolyVertex& l = verts[static_cast<size_t>(end)];
+  rec->plane[3] = rec->plane[0] * l.x + rec->plane[1] * l.y + rec->plane[2] * l.z;
+  return true;
+}
+
+int32_t VisGroupKey(int32_t body, const ModelBody& b, const ModelPgon& pg) {
+  if (pg.gpgonId == 0) return 0;
+  int32_t base = 0;
+  if (b.type == m3d::kTypeInBext) {
+    ModelBext* ext = nullptr;
+    m3d::GetCurBext(&ext, body);
+    if (ext != nullptr) base = ext->gpgon;
+  }
+  return pg.gpgonId + base;
+}
+
+bool BoxesMeet(const VisPgonRec& p, const VisPgonRec& q, double eps) {
+  return p.xMin - eps <= q.xMax && q.xMin - eps <= p.xMax && p.yMin - eps <= q.yMax && q.yMin - eps <= p.yMax;
+}
+
+// Appends a piece produced by a split (vertices 1..n of the DynArr) as a new record.
+int32_t AppendPiece(const VisPgonRec& from, const PolyDesc& desc, const DynArr& pieceVerts,
+                    std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts) {
+  if (pieceVerts.count < 3) return 0;
+  VisPgonRec r = from;
+  static_cast<PolyDesc&>(r) = desc;
+  r.first = static_cast<int32_t>(verts->size());
+  for (int32_t i = 1; i <= pieceVerts.count; ++i) {
+    PolyVertex v{};
+    std::memcpy(&v, DynArrItemPtr(&pieceVerts, i), sizeof v);
+    verts->push_back(v);
+  }
+  r.last = static_cast<int32_t>(verts->size()) - 1;
+  r.flags = static_cast<int16_t>(from.flags & kPolyDescReversed);
+  r.prev = r.next = -1;
+  r.movedAt = -1;
+  r.written = false;
+  recs->push_back(r);
+  VisRecBox(&recs->back(), verts);
+  return static_cast<int32_t>(recs->size()) - 1;
+}
+
+// Cuts record index by the plane into its pieces (appended); *below and *above the new records (0
+// none). false when the plane does not cut it (or the split failed).
+bool CutVisPgon(int32_t index, const double plane[4], std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts,
+                int32_t* below, int32_t* above) {
+  *below = *above = 0;
+  DynArr lo{}, hi{};
+  InitDynArr(&lo, 50, sizeof(PolyVertex));
+  InitDynArr(&hi, 50, sizeof(PolyVertex));
+  VisPgonRec rec = (*recs)[static_cast<size_t>(index)];
+  PolyDesc loDesc{}, hiDesc{};
+  int16_t code = 0;
+  const int16_t rc = SplitPolyByPlane(VisSource(&rec, verts), plane[0], plane[1], plane[2], plane[3], &loDesc, &lo,
+                                      &hiDesc, &hi, &code);
+  bool cut = false;
+  if (rc == 0 && code == 4 && lo.count >= 3 && hi.count >= 3) {
+    *below = AppendPiece(rec, loDesc, lo, recs, verts);
+    *above = AppendPiece(rec, hiDesc, hi, recs, verts);
+    cut = *below > 0 && *above > 0;
+  }
+  FreeDynArr(&lo);
+  FreeDynArr(&hi);
+  return cut;
+}
+
+// ---- The depth list ----
+
+struct VisList {
+  std::vector<VisPgonRec>* recs;
+  int32_t head = -1;
+  VisPgonRec& R(int32_t i) const { return (*recs)[static_cast<size_t>(i)]; }
+  void Unlink(int32_t i) {
+    VisPgonRec& r = R(i);
+    if (r.prev != -1) R(r.prev).next = r.next;
+    else head = r.next;
+    if (r.next != -1) R(r.next).prev = r.prev;
+    r.prev = r.next = -1;
+  }
+  void InsertBefore(int32_t i, int32_t at) {
+    VisPgonRec& r = R(i);
+    r.next = at;
+    r.prev = at != -1 ? R(at).prev : -1;
+    if (at != -1) R(at).prev = i;
+    if (r.prev != -1) R(r.prev).next = i;
+    else head = i;
+  }
+  // In front of the first polygon whose zMin is larger.
+  void InsertByDepth(int32_t i) {
+    int32_t at = head, last = -1;
+    while (at != -1 && R(at).zMin <= R(i).zMin) last = at, at = R(at).next;
+    if (at != -1) {
+      InsertBefore(i, at);
+      return;
+    }
+    VisPgonRec& r = R(i);
+    r.prev = last;
+    r.next = -1;
+    if (last != -1) R(last).next = i;
+    else head = i;
+  }
+};
+
+// ---- Output ----
+
+struct VisOutCtx {
+  const VisPgonRec* rec;
+  int16_t holeStarts;
+  int32_t firstVert;
+  bool normalised;
+  int32_t written;
+};
+
+int16_t AddOHPverOut(void* ctx, int32_t* slot, const PolyWorkVertex* v) {
+  auto* c = static_cast<VisOutCtx*>(ctx);
+  const int32_t at = m3d::AddOHPvers(1);
+  if (at < 1) return kVisFail;
+  VisVertOut out{};
+  out.flags = static_cast<int16_t>(v->flags & 0xf);
+  out.pen = v->spare;
+  out.x = v->x;
+  out.y = v->y;
+  if ((v->flags & kVisVertHoleStart) != 0) ++c->holeStarts;
+  m3d::HPverRec* p = nullptr;
+  std::memcpy(m3d::GetOHPver(&p, at), &out, sizeof out);
+  *slot = at;
+  if (c->firstVert == 0) c->firstVert = at;
+  return 0;
+}
+
+int16_t WriteOHPgon(VisOutCtx* c, int32_t first, int32_t last, const double box[4]) {
+  const VisPgonRec& r = *c->rec;
+  const int32_t at = m3d::NewOHPgon();
+  if (at < 1) return kVisFail;
+  VisPgonOut out{};
+  out.flags = kVisPgonOwn;
+  if (r.value != 0) out.flags |= kVisPgonShadowed;
+  if (c->normalised) out.flags |= kVisPgonNormalised;
+  out.holeStarts = c->holeStarts;
+  out.material = r.spare;
+  out.normalCode = r.normalCode;
+  out.first = first;
+  out.last = last;
+  out.body = r.body;
+  out.pgon = r.pgon;
+  std::memcpy(out.box, box, sizeof out.box);
+  std::memcpy(out.plane, r.plane, sizeof out.plane);
+  m3d::HPgonRec* p = nullptr;
+  std::memcpy(m3d::GetOHPgon(&p, at), &out, sizeof out);
+  ++c->written;
+  c->holeStarts = 0;
+  c->firstVert = 0;
+  return 0;
+}
+
+int16_t AddOHPgonOut(void* ctx, PolyDesc* desc, const PolyDesc*) {
+  auto* c = static_cast<VisOutCtx*>(ctx);
+  const double box[4] = {desc->xMin, desc->yMin, desc->xMax, desc->yMax};
+  return WriteOHPgon(c, desc->first, desc->last, box);
+}
+
+int16_t WriteVisPgon(VisPgonRec* rec, std::vector<PolyVertex>* verts) {
+  if (rec->last - rec->first + 1 < 3) return 0;
+  VisOutCtx c{rec, 0, 0, false, 0};
+  const uint16_t method = GetViewMethodFlags();
+  const bool normalise = (method & kViewOptionSuppressed) == 0 &&
+                         ((method & kViewOption1) != 0 || (rec->flags & kPolyDescReversed) != 0);
+  if (normalise) {
+    c.normalised = true;
+    const PolySink sink{AddOHPverOut, &c, AddOHPgonOut, &c};
+    const int16_t rc = PolyNormalize(VisSource(rec, verts), sink);
+    // A broken or crossing outline is left out without failing the pass; memory is a failure.
+    return rc == kVisFail || rc == -108 ? kVisFail : 0;
+  }
+  const int32_t n = rec->last - rec->first + 1;
+  const int32_t first = m3d::AddOHPvers(n);
+  if (first < 1) return kVisFail;
+  for (int32_t i = 0; i < n; ++i) {
+    const PolyVertex& v = (*verts)[static_cast<size_t>(rec->first + i)];
+    VisVertOut out{};
+    out.flags = static_cast<int16_t>(v.flags & 0xf);
+    out.pen = v.spare;
+    out.x = v.x;
+    out.y = v.y;
+    if ((v.flags & kVisVertHoleStart) != 0) ++c.holeStarts;
+    m3d::HPverRec* p = nullptr;
+    std::memcpy(m3d::GetOHPver(&p, first + i), &out, sizeof out);
+  }
+  const double box[4] = {rec->xMin, rec->yMin, rec->xMax, rec->yMax};
+  return WriteOHPgon(&c, first, first + n - 1, box);
+}
+
+}  // namespace
+
+void SetVisPgonTolerances() {
+  double limits[6];
+  m3d::GetModelLimits(limits);
+  const bool tiny = std::fabs(limits[3] - limits[0]) < 0.01 && std::fabs(limits[4] - limits[1]) < 0.01 &&
+                    std::fabs(limits[5] - limits[2]) < 0.01;
+  const double eps = tiny ? 0.00001 : 0.0001;
+  SetPolyTolerances(eps, eps / 10, eps / 10, 50.0);
+  SetPolyRetainFirst(false);
+}
+
+bool BuildPgonDesc(int32_t body, int32_t pgon, bool solid, std::vector<VisPgonRec>* recs,
+                   std::vector<PolyVertex>* verts) {
+  ModelBody* bp = nullptr;
+  const ModelBody b = *GetCurBody(&bp, body);
+  m3d::UBodyRec* up = nullptr;
+  const m3d::UBodyRec u = *m3d::GetUBody(&up, body);
+  if (pgon < b.pgonFirst || pgon > b.pgonLast) return false;
+  ModelPgon* pp = nullptr;
+  const ModelPgon pg = *GetCurPgon(&pp, pgon);
+  if ((pg.status & kVisPgonHidden) != 0 || pg.pedgLast < pg.pedgFirst) return false;
+  if (!PgonEdgesInBody(b.pedgFirst, b.pedgLast, pg.pedgFirst, pg.pedgLast)) return false;
+  m3d::UPgonRec* vp = nullptr;
+  const double viewZ = m3d::GetUPgon(&vp, pgon + u.pgonOffset)->view[2];
+  const double eps = PolyEps();
+  if (std::fabs(viewZ) < eps || (solid && !(viewZ > eps))) return false;
+  const View3DState* view = CurView3DState();
+  const bool softShown = view != nullptr && (view->flags & kVisViewSoftEdges) != 0;
+  const int32_t nVert = b.vertLast - b.vertFirst + 1, nEdge = b.edgeLast - b.edgeFirst + 1;
+  const size_t firstVert = verts->size();
+  bool holeNext = false;
+  for (int32_t k = pg.pedgFirst; k <= pg.pedgLast; ++k) {
+    int32_t* pe = nullptr;
+    const int32_t value = *GetCurPedg(&pe, b.pedgFirst + k);
+    if (value == 0) {
+      if (verts->size() > firstVert) verts->back().flags |= kPolyVertContourEnd;
+      holeNext = true;
+      continue;
+    }
+    const int32_t rel = std::abs(value) - 1;
+    if (rel >= nEdge) {
+      verts->resize(firstVert);
+      return false;
+    }
+    ModelEdge* ep = nullptr;
+    const ModelEdge e = *GetCurEdge(&ep, b.edgeFirst + rel);
+    const int32_t start = value > 0 ? e.v1 : e.v2;
+    if (start < 0 || start >= nVert) {
+      verts->resize(firstVert);
+      return false;
+    }
+    m3d::UVertRec* uv = nullptr;
+    const m3d::UVertRec p = *m3d::GetUVert(&uv, b.vertFirst + start + u.vertOffset);
+    int16_t* w = nullptr;
+    const bool soft = (*m3d::GetUEdge(&w, b.edgeFirst + rel + u.edgeOffset) & m3d::kUEdgeSoftHidden) != 0;
+    PolyVertex v{};
+    v.flags = holeNext ? kPolyVertHoleStart : 0;
+    if ((e.status & kVisEdgeHidden) != 0 || (soft && !softShown)) v.flags |= kVisVertHiddenEdge;
+    v.spare = e.color;
+    v.x = p.x;
+    v.y = p.y;
+    v.z = p.z;
+    v.invLen = -1.0;
+    holeNext = false;
+    verts->push_back(v);
+  }
+  if (verts->size() - firstVert < 3) {
+    verts->resize(firstVert);
+    return false;
+  }
+  verts->back().flags |= kPolyVertContourEnd;
+  VisPgonRec r{};
+  r.first = static_cast<int32_t>(firstVert);
+  r.last = static_cast<int32_t>(verts->size()) - 1;
+  r.spare = pg.iumat != 0 ? pg.iumat : b.iumat;
+  r.value = (pg.status & kVisPgonWhollyShadowed) != 0 ? 1 : 0;
+  r.flags = viewZ < 0 ? kPolyDescReversed : 0;
+  r.body = body;
+  r.pgon = pgon;
+  r.groupKey = VisGroupKey(body, b, pg);
+  r.normalCode = static_cast<int16_t>(GetPgonNormalCode(solid, b.vectFirst, pg.ivect));
+  r.prev = r.next = -1;
+  r.movedAt = -1;
+  r.written = false;
+  if (!VisRecPlane(&r, *verts)) {
+    verts->resize(firstVert);
+    return false;
+  }
+  recs->push_back(r);
+  r.source = static_cast<int32_t>(recs->size()) - 1;
+  recs->back().source = r.source;
+  VisRecBox(&recs->back(), verts);
+  return true;
+}
+
+int16_t SplitLargePgon(int32_t index, std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts) {
+  std::vector<int32_t> todo{index};
+  while (!todo.empty()) {
+    const int32_t i = todo.back();
+    todo.pop_back();
+    VisPgonRec r = (*recs)[static_cast<size_t>(i)];
+    if (r.last - r.first + 1 < kVisSplitVerts) continue;
+    // Across the longer side of the box, then, when that leaves one side empty, through the mean of
+    // the vertices the other way.
+    const bool wide = r.xMax - r.xMin >= r.yMax - r.yMin;
+    double mx = 0, my = 0;
+    for (int32_t k = r.first; k <= r.last; ++k) {
+      mx += (*verts)[static_cast<size_t>(k)].x;
+      my += (*verts)[static_cast<size_t>(k)].y;
+    }
+    mx /= r.last - r.first + 1;
+    my /= r.last - r.first + 1;
+    const double planes[2][4] = {
+        {wide ? 1.0 : 0.0, wide ? 0.0 : 1.0, 0.0, wide ? (r.xMin + r.xMax) / 2 : (r.yMin + r.yMax) / 2},
+        {wide ? 0.0 : 1.0, wide ? 1.0 : 0.0, 0.0, wide ? my : mx}};
+    bool cut = false;
+    for (const auto& plane : planes) {
+      int32_t lo = 0, hi = 0;
+      if (!CutVisPgon(i, plane, recs, verts, &lo, &hi)) continue;
+      (*recs)[static_cast<size_t>(i)].written = true;
+      todo.push_back(lo);
+      todo.push_back(hi);
+      cut = true;
+      break;
+    }
+    // A polygon that no line splits stays whole.
+    (void)cut;
+  }
+  return 0;
+}
+
+int16_t CollectVisPgons(bool withShadows, std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts) {
+  const int32_t n = GetBodyNum();
+  for (int32_t body = 1; body <= n; ++body) {
+    if (CheckInterrupt(false)) return kVisBreak;
+    LongOpSetValue(body / 5);
+    ModelBody* bp = nullptr;
+    const ModelBody b = *GetCurBody(&bp, body);
+    if ((b.status & kBodyOutOfViews) != 0) continue;
+    if (b.pgonFirst < 1 || b.pgonLast < b.pgonFirst) continue;
+    if (IsShadowLineBody(body) && !withShadows) continue;
+    m3d::UBodyRec* up = nullptr;
+    if ((m3d::GetUBody(&up, body)->status & m3d::kUBodyNoView) != 0) continue;
+    const bool solid = (b.status & 0x0001) != 0;
+    for (int32_t p = b.pgonFirst; p <= b.pgonLast; ++p) BuildPgonDesc(body, p, solid, recs, verts);
+  }
+  const int32_t collected = static_cast<int32_t>(recs->size()) - 1;
+  for (int32_t i = 1; i <= collected; ++i) {
+    if (SplitLargePgon(i, recs, verts) != 0) return kVisFail;
+  }
+  return 0;
+}
+
+int16_t OrderVisPgons(std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts) {
+  VisList list{recs};
+  std::vector<int32_t> order;
+  for (int32_t i = 1; i < static_cast<int32_t>(recs->size()); ++i) {
+    if (!(*recs)[static_cast<size_t>(i)].written) order.push_back(i);
+  }
+  if (order.empty()) return 0;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t a, int32_t b) { return list.R(a).zMin < list.R(b).zMin; });
+  for (size_t k = 0; k < order.size(); ++k) {
+    VisPgonRec& r = list.R(order[k]);
+    r.prev = k > 0 ? order[k - 1] : -1;
+    r.next = k + 1 < order.size() ? order[k + 1] : -1;
+  }
+  list.head = order.front();
+  std::vector<int32_t> cuts(recs->size(), 0);
+  const double eps = PolyEps();
+  int32_t outCount = 0, polled = 0;
+  while (list.head != -1) {
+    int32_t p = list.head;
+    bool drop = false, restart = false;
+    for (int32_t q = list.R(p).next; q != -1 && list.R(q).zMin < list.R(p).zMax;) {
+      VisPgonRec& P = list.R(p);
+      VisPgonRec& Q = list.R(q);
+      const int32_t nextQ = Q.next;
+      if (Q.written || (P.groupKey != 0 && Q.groupKey == P.groupKey) || !BoxesMeet(P, Q, eps)) {
+        q = nextQ;
+        continue;
+      }
+      const int16_t h = PolyPlaneSide(VisSource(&P, verts), Q.plane[0], Q.plane[1], Q.plane[2], Q.plane[3]);
+      if (h == 2 || h == 3) {
+        q = nextQ;
+        continue;
+      }
+      const int16_t l = PolyPlaneSide(VisSource(&Q, verts), P.plane[0], P.plane[1], P.plane[2], P.plane[3]);
+      if (l == 1 || l == 3) {
+        q = nextQ;
+        continue;
+      }
+      if ((++polled & 0x3f) == 0 && CheckInterrupt(false)) return kVisBreak;
+      int16_t relation = kPolyRelApart;
+      const int16_t rc = PolyRelation(VisSource(&Q, verts), VisSource(&P, verts), &relation);
+      if (rc == 1 || rc == 3) {
+        drop = true;
+        break;
+      }
+      if (rc != 0) relation = kPolyRelApart;
+      if (relation > kPolyRelSame) {
+        q = nextQ;
+        continue;
+      }
+      if (l == 2 || h == 1) {
+        // Q lies behind P where they overlap: Q is drawn first, unless it was moved to the head at
+        // this output count already (a cycle), which a cut resolves or, failing that, P is left out.
+        if (Q.movedAt != outCount) {
+          Q.movedAt = outCount;
+          list.Unlink(q);
+          list.InsertBefore(q, p);
+          restart = true;
+          break;
+        }
+        int32_t lo = 0, hi = 0;
+        const int32_t cutIndex = h == 4 ? p : (l == 4 ? q : 0);
+        const double* plane = cutIndex == p ? Q.plane : P.plane;
+        double planeCopy[4];
+        if (cutIndex != 0) std::memcpy(planeCopy, plane, sizeof planeCopy);
+        const int32_t src = cutIndex != 0 ? list.R(cutIndex).source : 0;
+        if (cutIndex != 0 && cuts[static_cast<size_t>(src)] < kMaxVisCuts &&
+            CutVisPgon(cutIndex, planeCopy, recs, verts, &lo, &hi)) {
+          ++cuts[static_cast<size_t>(src)];
+          cuts.resize(recs->size(), 0);
+          list.Unlink(cutIndex);
+          list.R(cutIndex).written = true;
+          list.InsertByDepth(lo);
+          list.InsertByDepth(hi);
+          restart = true;
+          break;
+        }
+        drop = true;
+        break;
+      }
+      // Both lie across each other's plane: P is cut by Q's plane (or Q by P's).
+      const int32_t cutIndex = h == 4 ? p : q;
+      double planeCopy[4];
+      std::memcpy(planeCopy, cutIndex == p ? Q.plane : P.plane, sizeof planeCopy);
+      const int32_t src = list.R(cutIndex).source;
+      int32_t lo = 0, hi = 0;
+      if (cuts[static_cast<size_t>(src)] >= kMaxVisCuts) {
+        if (cutIndex == p) {
+          drop = true;
+          break;
+        }
+        q = nextQ;
+        continue;
+      }
+      if (CutVisPgon(cutIndex, planeCopy, recs, verts, &lo, &hi)) {
+        ++cuts[static_cast<size_t>(src)];
+        cuts.resize(recs->size(), 0);
+        list.Unlink(cutIndex);
+        list.R(cutIndex).written = true;
+        list.InsertByDepth(lo);
+        list.InsertByDepth(hi);
+        restart = true;
+        break;
+      }
+      q = nextQ;
+    }
+    if (restart) continue;
+    list.Unlink(p);
+    VisPgonRec& P = list.R(p);
+    P.written = true;
+    if (!drop && WriteVisPgon(&P, verts) != 0) return kVisFail;
+    ++outCount;
+    LongOpSetValue(GetBodyNum() / 5 + outCount);
+  }
+  return 0;
+}
+
+int16_t RunVisiblePgonPass(int16_t text, bool withShadows) {
+  m3d::SetSlotRun(kVisiblePgonSlot, 1);
+  if (withShadows && m3d::GetModelSlot(14) != m3d::kSlotComplete) withShadows = false;
+  const bool ownProgress = !LongOpIsShown();
+  if (ownProgress) LongOpStart(text, 1, 600);
+  std::vector<VisPgonRec> recs(1);
+  std::vector<PolyVertex> verts(1);
+  LongOpNextPhase(71, GetBodyNum() / 5 + 1);
+  int16_t rc = InitPolyOps() == 0 ? 0 : kVisFail;
+  if (rc == 0) {
+    SetVisPgonTolerances();
+    m3d::EmptyOHPgons();
+    m3d::SetOHPgonMode(3);
+    m3d::SetOHPverMode(3);
+    rc = CollectVisPgons(withShadows, &recs, &verts);
+    m3d::ResetModelAccess();
+  }
+  if (rc == 0) {
+    LongOpNextPhase(text, static_cast<int32_t>(recs.size()) + GetBodyNum() / 5);
+    rc = OrderVisPgons(&recs, &verts);
+  }
+  m3d::CloseOHPgonFile();
+  if (ownProgress) LongOpStop();
+  m3d::SetSlotRun(kVisiblePgonSlot, 0);
+  if (rc != 0) {
+    m3d::EmptyOHPgons();
+    m3d::SetModelFlag(false);
+    m3d::SetModelSlot(kVisiblePgonSlot, 0);
+    return rc == kVisBreak ? kVisBreak : kVisFail;
+  }
+  const bool any = m3d::GetOHPgonNum() > 0;
+  m3d::SetModelFlag(any);
+  m3d::SetModelSlot(kVisiblePgonSlot, any ? m3d::kSlotComplete : 0);
+  return 0;
+}
+
+}  // namespace hline

@@ -1,0 +1,85 @@
+// The visible-polygon pass: the model's polygons as view-space polygons in painter's order (the
+// farthest first) in the projected polygon list (ohPgon, ohPver), which the shaded window painter
+// and the polygon output read. The pass collects every drawable polygon of the projected model
+// (split into pieces of fewer than 200 vertices), orders them by depth, comparing polygons whose
+// depth ranges overlap by their planes and outlines and cutting a pair that cannot be ordered along
+// the plane of one of them, and writes each polygon once its place is final.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "geom/poly_types.h"
+
+namespace hline {
+
+// A projected polygon as the pass writes it (the 88-byte ohPgon record).
+constexpr int16_t kVisPgonOwn = 0x1;        // the polygon itself, not a shadow piece lying on another
+constexpr int16_t kVisPgonShadowed = 0x2;   // in shadow (wholly shadowed polygon, or a shadow piece)
+constexpr int16_t kVisPgonScreened = 0x4;   // partly covered by a large front face
+constexpr int16_t kVisPgonNormalised = 0x8; // its outline was normalised into pieces
+struct VisPgonOut {
+  int16_t flags;        // negative: not in use
+  int16_t holeStarts;
+  int16_t material;
+  int16_t normalCode;   // packed normal (hline_bands.h PackNormalCode)
+  int32_t first, last;  // ohPver range
+  int32_t body, pgon;
+  double box[4];        // min x, min y, max x, max y
+  double plane[4];      // a, b, c, d: a x + b y + c z = d, c towards the viewer
+};
+static_assert(sizeof(VisPgonOut) == 88 && offsetof(VisPgonOut, first) == 8 && offsetof(VisPgonOut, box) == 24 &&
+              offsetof(VisPgonOut, plane) == 56);
+
+// A vertex of a projected polygon (the 24-byte ohPver record).
+constexpr int16_t kVisVertHoleStart = 0x1;   // first vertex of an inner contour
+constexpr int16_t kVisVertContourEnd = 0x2;  // last vertex of a contour (closes to its first)
+constexpr int16_t kVisVertHiddenEdge = 0x4;  // the edge starting here is not drawn (hidden or soft)
+constexpr int16_t kVisVertOnCut = 0x8;       // the edge starting here lies on a cutting plane
+struct VisVertOut {
+  int16_t flags;
+  int16_t pen;  // the pen of the edge starting here
+  int32_t zero;
+  double x, y;
+};
+static_assert(sizeof(VisVertOut) == 24 && offsetof(VisVertOut, x) == 8);
+
+// A collected polygon: the engine's description, its plane and the ordering's fields.
+struct VisPgonRec : PolyDesc {
+  double plane[4];
+  int32_t body, pgon;
+  int32_t groupKey;     // polygons with the same non-zero key are never ordered against each other
+  int16_t normalCode;
+  int32_t prev, next;   // the depth list
+  int32_t source;       // the collected record a piece was cut from (itself for a collected one)
+  int32_t movedAt;      // the output count at which the ordering last moved it to the head
+  bool written;         // written, dropped or replaced by its pieces
+};
+
+// Runs the pass over the projected model into ohPgon/ohPver (emptied first): 0, -2222 on a user
+// break (the list emptied) or -1111. text: the progress title. withShadows: the shadow bodies
+// (type 30600) take part. Keeps request and state slot 10.
+int16_t RunVisiblePgonPass(int16_t text, bool withShadows);
+
+// ---- The steps, exposed for tests ----
+
+// The pass's engine tolerances: PolyEps 0.0001 (0.00001 for a model below 0.01 in all axes), the
+// two finer ones a tenth of it, PolyShortInv 50.
+void SetVisPgonTolerances();
+// Turns polygon pgon of body into a record (appended to recs) and its vertices (appended to verts,
+// both 1-based with an unused element 0); false when the polygon is seen edge-on, skipped, or names
+// an edge or vertex outside its body.
+bool BuildPgonDesc(int32_t body, int32_t pgon, bool solid, std::vector<VisPgonRec>* recs,
+                   std::vector<PolyVertex>* verts);
+// Collects every drawable polygon of the projected model; 0, -2222 or -1111.
+int16_t CollectVisPgons(bool withShadows, std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts);
+// Splits record index (and its pieces) until every piece has fewer than 200 vertices; the pieces are
+// appended, the record marked written. 0 or -1111.
+int16_t SplitLargePgon(int32_t index, std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts);
+// Orders the records and writes them to ohPgon/ohPver (appended): 0, -2222 on a user break.
+int16_t OrderVisPgons(std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts);
+// How many cuts of one collected polygon the ordering makes before it leaves the polygon out.
+constexpr int32_t kMaxVisCuts = 64;
+
+}  // namespace hline

@@ -1,0 +1,313 @@
+// The visible-polygon pass over small models built into the store and projected by the model
+// projection pass, judged by what a painter gets from its list: painting the polygons in their order
+// must leave at every sample point the polygon a depth buffer finds nearest (a box behind a box, four
+// panels overlapping each other in a cycle, which only cuts can order); polygons seen edge-on are left
+// out, a polygon of 450 vertices comes out in pieces of fewer than 200 covering the same area; and the
+// shades of the shaded painter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "M/model_projection.h"
+#include "M/store/env_record.h"
+#include "M/store/hidden_line_arrays.h"
+#include "M/store/model_arrays.h"
+#include "M/store/model_store.h"
+#include "M/store/view3d_access.h"
+#include "base/user_break.h"
+#include "geom/view_projections.h"
+#include "store/cut_test_bodies.h"
+#include "views3d/passes/vis_pgons.h"
+#include "views3d/shaded_pgons.h"
+#include "views3d/view_methods.h"
+#include "M/view_method_hooks.h"
+
+namespace vis_pgons_test {
+
+namespace {
+
+using namespace cut_test_bodies;
+
+// A written polygon with its vertices (x, y) by contour.
+struct OutPgon {
+  hline::VisPgonOut rec;
+  std::vector<std::vector<hline::VisVertOut>> contours;
+  double Depth(double x, double y) const {
+    return (rec.plane[3] - rec.plane[0] * x - rec.plane[1] * y) / rec.plane[2];
+  }
+  // Even-odd over every contour.
+  bool Holds(double x, double y) const {
+    bool in = false;
+    for (const auto& c : contours) {
+      for (size_t i = 0, j = c.size() - 1; i < c.size(); j = i++) {
+        if ((c[i].y > y) != (c[j].y > y) && x < (c[j].x - c[i].x) * (y - c[i].y) / (c[j].y - c[i].y) + c[i].x) in = !in;
+      }
+    }
+    return in;
+  }
+  size_t Verts() const {
+    size_t n = 0;
+    for (const auto& c : contours) n += c.size();
+    return n;
+  }
+  double Area() const {
+    double a = 0;
+    for (const auto& c : contours) {
+      double s = 0;
+      for (size_t i = 0, j = c.size() - 1; i < c.size(); j = i++) s += c[j].x * c[i].y - c[i].x * c[j].y;
+      a += s / 2;
+    }
+    return std::fabs(a);
+  }
+};
+
+std::vector<OutPgon> Written() {
+  std::vector<OutPgon> out;
+  for (int32_t i = 1; i <= m3d::GetOHPgonNum(); ++i) {
+    m3d::HPgonRec* raw = nullptr;
+    OutPgon p{};
+    std::memcpy(&p.rec, m3d::GetOHPgon(&raw, i), sizeof p.rec);
+    p.contours.emplace_back();
+    for (int32_t k = p.rec.first; k <= p.rec.last; ++k) {
+      m3d::HPverRec* rv = nullptr;
+      hline::VisVertOut v{};
+      std::memcpy(&v, m3d::GetOHPver(&rv, k), sizeof v);
+      p.contours.back().push_back(v);
+      if ((v.flags & hline::kVisVertContourEnd) != 0 && k < p.rec.last) p.contours.emplace_back();
+    }
+    out.push_back(p);
+  }
+  return out;
+}
+
+// Samples a grid over the written polygons' box: at each point covered by some polygon, the last one
+// painted there against the nearest one. Returns the share of agreeing points (1 when none sampled)
+// and the number of points sampled.
+double PainterAgreement(const std::vector<OutPgon>& pgons, int32_t* sampled) {
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const OutPgon& p : pgons) {
+    x0 = std::min(x0, p.rec.box[0]), y0 = std::min(y0, p.rec.box[1]);
+    x1 = std::max(x1, p.rec.box[2]), y1 = std::max(y1, p.rec.box[3]);
+  }
+  int32_t n = 0, agree = 0;
+  const int steps = 97;
+  for (int i = 0; i < steps; ++i) {
+    for (int j = 0; j < steps; ++j) {
+      const double x = x0 + (x1 - x0) * (i + 0.37) / steps, y = y0 + (y1 - y0) * (j + 0.61) / steps;
+      int last = -1, nearest = -1;
+      double best = -1e300;
+      for (size_t k = 0; k < pgons.size(); ++k) {
+        if (!pgons[k].Holds(x, y)) continue;
+        last = static_cast<int>(k);
+        const double z = pgons[k].Depth(x, y);
+        if (z > best) best = z, nearest = static_cast<int>(k);
+      }
+      if (last < 0) continue;
+      ++n;
+      // Polygons meeting at the point at the same depth are both right.
+      if (last == nearest || std::fabs(pgons[static_cast<size_t>(last)].Depth(x, y) - best) < 1e-7) ++agree;
+    }
+  }
+  *sampled = n;
+  return n > 0 ? static_cast<double>(agree) / n : 1.0;
+}
+
+// A flat four-cornered panel (one face, not closed) through the corners in counter-clockwise order
+// seen from above.
+Mesh Panel(const std::vector<Coord3D>& corners) {
+  Mesh m;
+  m.status = 0;
+  m.verts = corners;
+  const Coord3D& a = corners[0];
+  const Coord3D& b = corners[1];
+  const Coord3D& c = corners[2];
+  const Coord3D u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
+  Coord3D n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+  const double l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  n = Coord3D{n.x / l, n.y / l, n.z / l};
+  AddFace(&m, {{0, 1, 2, 3}}, n);
+  return m;
+}
+
+class VisPgons : public ::testing::Test {
+ public:
+  void SetUp() override {
+    ASSERT_EQ(m3d::InitModelStore(nullptr, nullptr, true), 0);
+    ASSERT_EQ(Init3DEnv(), 0);
+    ResetEnv3D();
+    m3d::ClearModel(true);
+    m3d::SetModelStamp(1);
+    InitViewMethodFlags();
+    ClearInterrupted();
+  }
+  void TearDown() override {
+    ClearInterrupted();
+    ResetEnv3D();
+    m3d::ReleaseModelStore();
+  }
+  static void ViewFrom(Coord3D eye, Coord3D target) {
+    SetViewProj(kProjParallel, &eye, 0.0f, &target, 0.0f, 60.0, nullptr);
+  }
+  static void Project() { ASSERT_EQ(ProcessModel3D(false, false), 0); }
+};
+
+// From the front only the boxes' front faces are seen (the others edge-on or turned away): the far
+// box's first, so that the near one is painted over it.
+TEST_F(VisPgons, FromTheFrontOnlyTheFrontFacesComeTheFarOneFirst) {
+  AddMesh(BoxMesh(0, 0, 0, 2, 1, 2));
+  AddMesh(BoxMesh(1, 3, 1, 3, 4, 3));
+  ViewFrom({0, -100, 0}, {0, 0, 0});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  EXPECT_EQ(m3d::GetModelSlot(kVisiblePgonSlot), m3d::kSlotComplete);
+  EXPECT_EQ(m3d::GetSlotRun(kVisiblePgonSlot), 0);
+  const std::vector<OutPgon> out = Written();
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].rec.body, 2);
+  EXPECT_EQ(out[1].rec.body, 1);
+  for (const OutPgon& p : out) {
+    EXPECT_EQ(p.Verts(), 4u);
+    EXPECT_GT(p.rec.plane[2], 0.99) << "the plane faces the viewer";
+    EXPECT_EQ(p.rec.flags & hline::kVisPgonOwn, hline::kVisPgonOwn);
+  }
+}
+
+// Seen from above at an angle, two boxes one partly behind the other and a third beside them: the
+// painter's result equals the depth buffer's everywhere.
+TEST_F(VisPgons, BoxesPaintAsTheDepthBufferSees) {
+  AddMesh(BoxMesh(0, 0, 0, 2, 1, 2));
+  AddMesh(BoxMesh(1, 3, 1, 3, 4, 3));
+  AddMesh(BoxMesh(5, 0, 0, 6, 1, 1));
+  ViewFrom({-40, -100, 70}, {1.5, 2, 1});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  const std::vector<OutPgon> out = Written();
+  EXPECT_EQ(out.size(), 9u) << "three faces of each box";
+  int32_t sampled = 0;
+  EXPECT_GE(PainterAgreement(out, &sampled), 0.999);
+  EXPECT_GT(sampled, 1000);
+}
+
+// A large tilted panel over a small flat one that starts deeper in the view than the large one's far
+// end: ordering by the nearest depth alone would paint the small one over it; the small one comes
+// first.
+TEST_F(VisPgons, ASmallPanelUnderALargeTiltedOneIsPaintedFirst) {
+  AddMesh(Panel({{0, 0, 0}, {4, 0, 2}, {4, 4, 2}, {0, 4, 0}}));
+  AddMesh(Panel({{3, 1, 1.5}, {3.8, 1, 1.5}, {3.8, 2, 1.5}, {3, 2, 1.5}}));
+  ViewFrom({2, 2, 100}, {2, 2, 0});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  const std::vector<OutPgon> out = Written();
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].rec.body, 2);
+  EXPECT_EQ(out[1].rec.body, 1);
+  int32_t sampled = 0;
+  EXPECT_GE(PainterAgreement(out, &sampled), 0.999);
+}
+
+// Four tilted panels, each lying over the next and the last over the first: no order of the whole
+// panels is right; the pass cuts them and the painter gets the depth buffer's picture; it ends.
+TEST_F(VisPgons, PanelsOverlappingInACycleAreCut) {
+  AddMesh(Panel({{0, 0, 1}, {4, 0, 0}, {4, 1, 0.25}, {0, 1, 1.25}}));       // A: falls along x
+  AddMesh(Panel({{3, 0, 1}, {4, 0, 1}, {4, 4, 0}, {3, 4, 0}}));             // B: falls along y, over A
+  AddMesh(Panel({{0, 3, 0.2}, {4, 3, 1.2}, {4, 4, 1.0}, {0, 4, 0}}));       // C: rises along x, over B
+  AddMesh(Panel({{0, 0, 0}, {1, 0, 0}, {1, 4, 1}, {0, 4, 1}}));             // D: rises along y, over C
+  ViewFrom({2, 2, 100}, {2, 2, 0});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  const std::vector<OutPgon> out = Written();
+  EXPECT_GT(out.size(), 4u) << "pieces of cut panels";
+  int32_t sampled = 0;
+  EXPECT_GE(PainterAgreement(out, &sampled), 0.99);
+  EXPECT_GT(sampled, 1000);
+}
+
+// A prism over a 450-cornered outline seen from above: its top comes out in pieces of fewer than 200
+// vertices that together cover the top.
+TEST_F(VisPgons, ALargePolygonComesOutInPiecesCoveringIt) {
+  std::vector<std::array<double, 2>> outline;
+  for (int i = 0; i < 450; ++i) {
+    const double a = 2 * M_PI * i / 450;
+    outline.push_back({3 * std::cos(a), 2 * std::sin(a)});
+  }
+  AddMesh(ExtrudedMesh(outline, 0, 1, 0));
+  ViewFrom({0, 0, 100}, {0, 0, 0});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  const std::vector<OutPgon> out = Written();
+  ASSERT_GE(out.size(), 3u);
+  double area = 0;
+  for (const OutPgon& p : out) {
+    EXPECT_LT(p.Verts(), 200u);
+    area += p.Area();
+  }
+  // The polygon's own area in the view's units: the same outline through the projection.
+  double own = 0;
+  for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+    double ax = outline[j][0], ay = outline[j][1], az = 1, bx = outline[i][0], by = outline[i][1], bz = 1;
+    ProjCoord3DVis(&ax, &ay, &az);
+    ProjCoord3DVis(&bx, &by, &bz);
+    own += ax * by - bx * ay;
+  }
+  EXPECT_NEAR(area, std::fabs(own) / 2, 1e-6 * std::fabs(own));
+}
+
+// An empty model writes nothing and leaves the state clear.
+TEST_F(VisPgons, NoPolygonsNoList) {
+  Mesh lines = BoxMesh(0, 0, 0, 1, 1, 1);
+  lines.faces.clear();
+  AddMesh(lines);
+  ViewFrom({0, -100, 0}, {0, 0, 0});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  EXPECT_EQ(m3d::GetOHPgonNum(), 0);
+  EXPECT_EQ(m3d::GetModelSlot(kVisiblePgonSlot), 0);
+}
+
+// ---- Shades ----
+
+TEST(ShadedPgons, PackedNormalsUnpackAndDim) {
+  double x = 0, y = 0, z = 0;
+  UnpackNormalCode(0x7fff, &x, &y, &z);
+  EXPECT_DOUBLE_EQ(x, -1.0);
+  EXPECT_DOUBLE_EQ(y, -1.0);
+  EXPECT_DOUBLE_EQ(z, -1.0);
+  UnpackNormalCode(static_cast<uint16_t>((15 << 10) | (0 << 5) | 21), &x, &y, &z);
+  EXPECT_DOUBLE_EQ(x, 1.0);
+  EXPECT_DOUBLE_EQ(y, 0.0);
+  EXPECT_DOUBLE_EQ(z, -5.0 / 15);
+  // Magnitudes divided by 3 (truncated), signs and the back-face bit kept.
+  EXPECT_EQ(DimNormal(static_cast<uint16_t>(0x8000 | (15 << 10) | (31 << 5) | 7)),
+            static_cast<uint16_t>(0x8000 | (5 << 10) | (21 << 5) | 2));
+}
+
+TEST(ShadedPgons, ShadeFollowsTheLightAndTurnsBackFaces) {
+  ASSERT_EQ(Init3DEnv(), 0);
+  ResetEnv3D();
+  View3DState* v = CurView3DState();
+  ASSERT_NE(v, nullptr);
+  v->lightDir[0] = 0, v->lightDir[1] = 0, v->lightDir[2] = 1;
+  const uint16_t up = 15, down = 16 + 15, half = 7;  // z = 1, z = -1, z = 7/15
+  EXPECT_EQ(ShadeOfNormal(14, up), 14);
+  EXPECT_EQ(ShadeOfNormal(14, half), 7);  // 14 x 7 / 15 = 6.53
+  EXPECT_EQ(ShadeOfNormal(14, down), 14) << "a face turned away shades by its magnitude";
+  EXPECT_EQ(ShadeOfNormal(14, static_cast<uint16_t>(0x8000 | down)), 6) << "back faces at 40 percent: 5.6";
+  // A back face lit from behind: v = 11 x -0.2 = -2.2, at 40 percent 0.88, rounded to 1.
+  v->lightDir[0] = 1, v->lightDir[1] = 0, v->lightDir[2] = 0;
+  const uint16_t minusFifth = static_cast<uint16_t>(0x8000 | ((16 + 3) << 10));  // x = -3/15
+  EXPECT_EQ(ShadeOfNormal(11, minusFifth), 1);
+  ResetEnv3D();
+}
+
+TEST(ShadedPgons, EdgePensLeaveOutSeamsAndShadowPieces) {
+  EXPECT_EQ(PgonEdgePen(0, 5, true, false), 5);
+  EXPECT_EQ(PgonEdgePen(hline::kVisVertHiddenEdge, 5, true, false), 0);
+  EXPECT_EQ(PgonEdgePen(hline::kVisVertOnCut, 5, true, false), 0);
+}
+
+}  // namespace
+
+}  // namespace vis_pgons_test
