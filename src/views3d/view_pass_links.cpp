@@ -4,6 +4,7 @@
 #include "views3d/passes/hidden_edges.h"
 #include "views3d/passes/view_passes.h"
 #include "views3d/passes/vis_pgons.h"
+#include "views3d/pgon_output.h"
 #include "views3d/shaded_pgons.h"
 
 namespace {
@@ -80,6 +81,7 @@ void InstallView3DPasses() {
   hooks.runViewPasses = RunViewPassesLink3D;
   hooks.hiddenEdgePass = DrawHiddenEdges3D;
   hooks.fillHPgonsWindow = FillHPgonsWindow;
+  hooks.hPgonsToProcs = HPgonsToProcs;
   SetView3DPassHooks(&hooks);
   const hline::PgonPassProcs pgonPasses{hline::RunVisiblePgonPass, nullptr};
   hline::SetPgonPassProcs(&pgonPasses);

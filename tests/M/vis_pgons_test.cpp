@@ -21,6 +21,9 @@
 #include "geom/view_projections.h"
 #include "store/cut_test_bodies.h"
 #include "views3d/passes/vis_pgons.h"
+#include "views3d/pgon_output.h"
+#include "views3d/view3d_draw.h"
+#include "M/store/vect_out_opts.h"
 #include "views3d/shaded_pgons.h"
 #include "views3d/view_methods.h"
 #include "M/view_method_hooks.h"
@@ -265,6 +268,137 @@ TEST_F(VisPgons, NoPolygonsNoList) {
   ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
   EXPECT_EQ(m3d::GetOHPgonNum(), 0);
   EXPECT_EQ(m3d::GetModelSlot(kVisiblePgonSlot), 0);
+}
+
+// ---- The polygon output ----
+
+// What the output's callbacks received.
+struct Received {
+  struct Area {
+    int32_t contours, points;
+    std::vector<int32_t> ends;
+    std::vector<Coord> coords;  // 1-based, element 0 kept
+    int16_t fillInd;
+  };
+  struct Seg {
+    double x1, y1, x2, y2;
+    int16_t pen;
+  };
+  std::vector<Area> areas;
+  std::vector<Seg> lines;
+};
+
+int16_t RecordLine(void* ctx, Line* rec, double x1, double y1, double x2, double y2) {
+  int16_t pen = 0;
+  std::memcpy(&pen, rec, 1);
+  static_cast<Received*>(ctx)->lines.push_back({x1, y1, x2, y2, static_cast<int16_t>(pen & 0xff)});
+  return 0;
+}
+
+int16_t RecordArea(void* ctx, int32_t nContours, const int32_t* ends, int32_t nPoints, const Coord* coords, int16_t,
+                   int16_t, int16_t fillInd, int16_t, double, double, const tb::RGBColor*, int16_t) {
+  Received::Area a{nContours, nPoints, std::vector<int32_t>(ends, ends + nContours + 1),
+                   std::vector<Coord>(coords, coords + nPoints + 1), fillInd};
+  static_cast<Received*>(ctx)->areas.push_back(a);
+  return 0;
+}
+
+class PgonOutput : public VisPgons {
+ public:
+  void SetUp() override {
+    VisPgons::SetUp();
+    ResetVectOut3D();  // fill and contour mode 4: edges and shade-colour areas
+  }
+  static Received Output(const Box* clip, bool edges, bool fills, double xOff, double yOff, int32_t firstBody,
+                         bool withLine = true, bool withPoly = true) {
+    Received r;
+    const View3DSink sink{withLine ? RecordLine : nullptr, nullptr, withPoly ? RecordArea : nullptr, &r};
+    m3d::UseOHPgons();
+    EXPECT_EQ(HPgonsToProcs(clip, edges, xOff, yOff, fills, false, false, 0, sink, false, false, firstBody), 0);
+    return r;
+  }
+};
+
+// Front view of two boxes: each front face gives one area of a closed contour (4 corners and the
+// first again) and four edges; bodies below firstBody give nothing; with both callbacks missing
+// nothing at all; offsets of minus and plus zero leave the points as they are.
+TEST_F(PgonOutput, FacesGoOutAsClosedAreasAndEdges) {
+  AddMesh(BoxMesh(0, 0, 0, 2, 1, 2));
+  AddMesh(BoxMesh(1, 3, 1, 3, 4, 3));
+  ViewFrom({0, -100, 0}, {0, 0, 0});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  const Received all = Output(nullptr, true, true, 0, 0, 1);
+  ASSERT_EQ(all.areas.size(), 2u);
+  for (const Received::Area& a : all.areas) {
+    EXPECT_EQ(a.contours, 1);
+    EXPECT_EQ(a.points, 5);
+    ASSERT_EQ(a.ends.size(), 2u);
+    EXPECT_EQ(a.ends[1], 5);
+    EXPECT_EQ(a.coords[1].x, a.coords[5].x);
+    EXPECT_EQ(a.coords[1].y, a.coords[5].y);
+    EXPECT_EQ(a.fillInd, 0);
+  }
+  EXPECT_EQ(all.lines.size(), 8u);
+  const Received second = Output(nullptr, true, true, 0, 0, 2);
+  EXPECT_EQ(second.areas.size(), 1u);
+  EXPECT_EQ(second.lines.size(), 4u);
+  const Received none = Output(nullptr, true, true, 0, 0, 1, false, false);
+  EXPECT_TRUE(none.areas.empty());
+  EXPECT_TRUE(none.lines.empty());
+  const Received zeros = Output(nullptr, true, true, -0.0, 0.0, 1);
+  ASSERT_EQ(zeros.areas.size(), all.areas.size());
+  for (size_t i = 0; i < all.areas.size(); ++i) {
+    for (size_t k = 1; k < all.areas[i].coords.size(); ++k) {
+      EXPECT_EQ(zeros.areas[i].coords[k].x, all.areas[i].coords[k].x);
+      EXPECT_EQ(zeros.areas[i].coords[k].y, all.areas[i].coords[k].y);
+    }
+  }
+  const Received moved = Output(nullptr, true, true, 10, -5, 1);
+  ASSERT_EQ(moved.lines.size(), all.lines.size());
+  EXPECT_DOUBLE_EQ(moved.lines[0].x1, all.lines[0].x1 + 10);
+  EXPECT_DOUBLE_EQ(moved.lines[0].y1, all.lines[0].y1 - 5);
+}
+
+// A U-shaped top seen from above, cut by a box across its two legs: two areas, each with its own
+// contour ends from 0; a triangle's contour gives four points and three edges.
+TEST_F(PgonOutput, AClipBoxAcrossTheLegsGivesTwoAreas) {
+  AddMesh(UBlock());
+  ViewFrom({1.5, 1.5, 100}, {1.5, 1.5, 0});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  // The legs' ends in view space: model y from 2 to 3 across all of x.
+  double ax = -1, ay = 2, az = 1, bx = 4, by = 3, bz = 1;
+  ProjCoord3DVis(&ax, &ay, &az);
+  ProjCoord3DVis(&bx, &by, &bz);
+  const Box clip{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+  const Received r = Output(&clip, false, true, 0, 0, 1);
+  ASSERT_EQ(r.areas.size(), 2u);
+  for (const Received::Area& a : r.areas) {
+    EXPECT_EQ(a.contours, 1);
+    EXPECT_EQ(a.ends[0], 0);
+    EXPECT_EQ(a.ends[1], a.points);
+  }
+}
+
+TEST_F(PgonOutput, ATriangleClosesWithItsLastVertexPen) {
+  Mesh m;
+  m.status = 0;
+  m.verts = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+  AddFace(&m, {{0, 1, 2}}, Coord3D{0, 0, 1});
+  m.colour = 3;
+  AddMesh(m);
+  ViewFrom({0.5, 0.5, 100}, {0.5, 0.5, 0});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  const Received r = Output(nullptr, true, true, 0, 0, 1);
+  ASSERT_EQ(r.areas.size(), 1u);
+  EXPECT_EQ(r.areas[0].points, 4);
+  ASSERT_EQ(r.lines.size(), 3u);
+  for (const Received::Seg& s : r.lines) EXPECT_EQ(s.pen, 3);
+  // The closing edge ends where the first began.
+  EXPECT_DOUBLE_EQ(r.lines[2].x2, r.lines[0].x1);
+  EXPECT_DOUBLE_EQ(r.lines[2].y2, r.lines[0].y1);
 }
 
 // ---- Shades ----
