@@ -2,6 +2,7 @@
 
 #include "M/store/env_record.h"
 #include "views3d/passes/hidden_edges.h"
+#include "views3d/passes/merge_pgons.h"
 #include "views3d/passes/view_passes.h"
 #include "views3d/passes/vis_pgons.h"
 #include "views3d/pgon_output.h"
@@ -30,16 +31,13 @@ int16_t HiddenLineOut3D(const hline::HiddenLine2D& line, void* ctx) {
   return o->lineProc(o->ctx, rec, line.x1, line.y1, line.x2, line.y2);
 }
 
-// The methods whose own passes the views do not have yet are drawn as the nearest method they do
-// have: the band-shaded images (12, 13, 15) as the shaded polygons (16), the merged polygons (18,
-// 19) as the painter's-order polygons (16, 17).
+// The band-shaded images (12, 13, 15), whose painter the views do not have, are drawn as the shaded
+// polygons (16).
 int16_t MethodDrawnAs3D(int16_t method) {
   switch (method) {
     case 12:
     case 13:
-    case 15:
-    case 18: return 16;
-    case 19: return 17;
+    case 15: return 16;
     default: return method;
   }
 }
@@ -83,6 +81,6 @@ void InstallView3DPasses() {
   hooks.fillHPgonsWindow = FillHPgonsWindow;
   hooks.hPgonsToProcs = HPgonsToProcs;
   SetView3DPassHooks(&hooks);
-  const hline::PgonPassProcs pgonPasses{hline::RunVisiblePgonPass, nullptr};
+  const hline::PgonPassProcs pgonPasses{hline::RunVisiblePgonPass, hline::RunMergePgonPass};
   hline::SetPgonPassProcs(&pgonPasses);
 }

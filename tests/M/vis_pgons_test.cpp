@@ -20,6 +20,7 @@
 #include "base/user_break.h"
 #include "geom/view_projections.h"
 #include "store/cut_test_bodies.h"
+#include "views3d/passes/merge_pgons.h"
 #include "views3d/passes/vis_pgons.h"
 #include "views3d/pgon_output.h"
 #include "views3d/view3d_draw.h"
@@ -67,17 +68,19 @@ struct OutPgon {
   }
 };
 
-std::vector<OutPgon> Written() {
+// The painter's-order list, or (merged) the clipped one.
+std::vector<OutPgon> Written(bool merged = false) {
   std::vector<OutPgon> out;
-  for (int32_t i = 1; i <= m3d::GetOHPgonNum(); ++i) {
+  const int32_t n = merged ? m3d::GetCHPgonNum() : m3d::GetOHPgonNum();
+  for (int32_t i = 1; i <= n; ++i) {
     m3d::HPgonRec* raw = nullptr;
     OutPgon p{};
-    std::memcpy(&p.rec, m3d::GetOHPgon(&raw, i), sizeof p.rec);
+    std::memcpy(&p.rec, merged ? m3d::GetCHPgon(&raw, i) : m3d::GetOHPgon(&raw, i), sizeof p.rec);
     p.contours.emplace_back();
     for (int32_t k = p.rec.first; k <= p.rec.last; ++k) {
       m3d::HPverRec* rv = nullptr;
       hline::VisVertOut v{};
-      std::memcpy(&v, m3d::GetOHPver(&rv, k), sizeof v);
+      std::memcpy(&v, merged ? m3d::GetCHPver(&rv, k) : m3d::GetOHPver(&rv, k), sizeof v);
       p.contours.back().push_back(v);
       if ((v.flags & hline::kVisVertContourEnd) != 0 && k < p.rec.last) p.contours.emplace_back();
     }
@@ -184,7 +187,7 @@ TEST_F(VisPgons, BoxesPaintAsTheDepthBufferSees) {
   AddMesh(BoxMesh(0, 0, 0, 2, 1, 2));
   AddMesh(BoxMesh(1, 3, 1, 3, 4, 3));
   AddMesh(BoxMesh(5, 0, 0, 6, 1, 1));
-  ViewFrom({-40, -100, 70}, {1.5, 2, 1});
+  ViewFrom({-20, -100, 30}, {1.5, 2, 1});
   Project();
   ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
   const std::vector<OutPgon> out = Written();
@@ -268,6 +271,92 @@ TEST_F(VisPgons, NoPolygonsNoList) {
   ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
   EXPECT_EQ(m3d::GetOHPgonNum(), 0);
   EXPECT_EQ(m3d::GetModelSlot(kVisiblePgonSlot), 0);
+}
+
+// ---- The merge pass ----
+
+// Samples a grid over the painter's-order polygons: every point a polygon covers lies in exactly one
+// merged piece, and that piece comes from the polygon the depth buffer finds nearest there; a point
+// no polygon covers lies in no piece. Returns the share of points that hold (1 when none).
+double MergeAgreement(const std::vector<OutPgon>& painted, const std::vector<OutPgon>& merged, int32_t* sampled) {
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const OutPgon& p : painted) {
+    x0 = std::min(x0, p.rec.box[0]), y0 = std::min(y0, p.rec.box[1]);
+    x1 = std::max(x1, p.rec.box[2]), y1 = std::max(y1, p.rec.box[3]);
+  }
+  int32_t n = 0, good = 0;
+  const int steps = 89;
+  for (int i = 0; i < steps; ++i) {
+    for (int j = 0; j < steps; ++j) {
+      const double x = x0 + (x1 - x0) * (i + 0.41) / steps, y = y0 + (y1 - y0) * (j + 0.53) / steps;
+      int nearest = -1;
+      double best = -1e300;
+      for (size_t k = 0; k < painted.size(); ++k) {
+        if (!painted[k].Holds(x, y)) continue;
+        const double z = painted[k].Depth(x, y);
+        if (z > best) best = z, nearest = static_cast<int>(k);
+      }
+      int pieces = 0, piece = -1;
+      for (size_t k = 0; k < merged.size(); ++k) {
+        if (merged[k].Holds(x, y)) ++pieces, piece = static_cast<int>(k);
+      }
+      ++n;
+      if (nearest < 0) {
+        good += pieces == 0 ? 1 : 0;
+        continue;
+      }
+      const OutPgon& want = painted[static_cast<size_t>(nearest)];
+      if (pieces == 1 && merged[static_cast<size_t>(piece)].rec.body == want.rec.body &&
+          merged[static_cast<size_t>(piece)].rec.pgon == want.rec.pgon) {
+        ++good;
+      }
+    }
+  }
+  *sampled = n;
+  return n > 0 ? static_cast<double>(good) / n : 1.0;
+}
+
+// Boxes partly behind each other seen at an angle: the merged pieces do not overlap, cover what the
+// polygons cover, and each is the nearest polygon's there; the far box's hidden face is gone.
+TEST_F(VisPgons, MergedPiecesAreTheVisiblePartsWithoutOverlap) {
+  AddMesh(BoxMesh(0, 0, 0, 2, 1, 2));
+  AddMesh(BoxMesh(1, 3, 1, 3, 4, 3));
+  AddMesh(BoxMesh(5, 0, 0, 6, 1, 1));
+  ViewFrom({-20, -100, 30}, {1.5, 2, 1});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  const std::vector<OutPgon> painted = Written();
+  ASSERT_EQ(hline::RunMergePgonPass(12, false), 0);
+  EXPECT_EQ(m3d::GetModelSlot(kMergePgonSlot), m3d::kSlotComplete);
+  const std::vector<OutPgon> merged = Written(true);
+  ASSERT_FALSE(merged.empty());
+  int32_t sampled = 0;
+  EXPECT_GE(MergeAgreement(painted, merged, &sampled), 0.995);
+  EXPECT_GT(sampled, 1000);
+}
+
+// From the front, the near box's face hides the far one's wholly: nothing of the far one is left;
+// a box beside them is written as it was.
+TEST_F(VisPgons, AWhollyCoveredFaceLeavesNothing) {
+  AddMesh(BoxMesh(0, 0, 0, 4, 1, 4));
+  AddMesh(BoxMesh(1, 3, 1, 2, 4, 2));
+  AddMesh(BoxMesh(6, 0, 0, 7, 1, 1));
+  ViewFrom({0, -100, 0}, {0, 0, 0});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  const std::vector<OutPgon> painted = Written();
+  ASSERT_EQ(painted.size(), 3u);
+  ASSERT_EQ(hline::RunMergePgonPass(12, false), 0);
+  const std::vector<OutPgon> merged = Written(true);
+  ASSERT_EQ(merged.size(), 2u);
+  for (const OutPgon& p : merged) EXPECT_NE(p.rec.body, 2);
+  double paintedArea = 0;
+  for (const OutPgon& p : painted) paintedArea += p.rec.body == 3 ? p.Area() : 0;
+  for (const OutPgon& p : merged) {
+    if (p.rec.body != 3) continue;
+    EXPECT_EQ(p.Verts(), 4u);
+    EXPECT_NEAR(p.Area(), paintedArea, 1e-9);
+  }
 }
 
 // ---- The polygon output ----
