@@ -233,3 +233,13 @@ add_test(NAME hidden_line_oracle
                  sh ${hline_out} $<TARGET_FILE:test_M> ${CMAKE_SOURCE_DIR}/tests/oracles/zbuffer.py)
 set_tests_properties(hidden_line_oracle PROPERTIES ENVIRONMENT
                      "MX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;MX_RESOURCE_DIR=${CMAKE_BINARY_DIR}/resources")
+
+# The visible-polygon and merge passes' outside oracle: the test writes a building's projected
+# polygons, the painter's-order list and the merged pieces; a depth buffer of the oracle's own judges
+# the order and python3-shapely the pieces.
+set(painter_out ${CMAKE_BINARY_DIR}/test-output/painter-oracle)
+add_test(NAME painter_oracle
+         COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && MX_TEST_OUTPUT=\"$1\" \"$2\" --gtest_brief=1 --gtest_filter=VisPgons.WritesABuildingForThePainterOracle && /usr/bin/python3 \"$3\" \"$1/painter_oracle.txt\""
+                 sh ${painter_out} $<TARGET_FILE:test_M> ${CMAKE_SOURCE_DIR}/tests/oracles/painter.py)
+set_tests_properties(painter_oracle PROPERTIES ENVIRONMENT
+                     "MX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;MX_RESOURCE_DIR=${CMAKE_BINARY_DIR}/resources")

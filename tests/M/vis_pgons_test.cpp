@@ -8,13 +8,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "M/model_projection.h"
 #include "M/store/env_record.h"
 #include "M/store/hidden_line_arrays.h"
+#include "M/store/model_access.h"
+#include "M/store/view_arrays.h"
+#include "support/test_output.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_lists.h"
+#include "M/store/model_materials.h"
+#include "attributes/attr_layouts.h"
 #include "M/store/model_store.h"
 #include "M/store/view3d_access.h"
 #include "base/user_break.h"
@@ -359,6 +367,76 @@ TEST_F(VisPgons, AWhollyCoveredFaceLeavesNothing) {
   }
 }
 
+// A building-like model: two rows of wall boxes, a slab, boxes cutting into each other and tilted
+// panels over them; its projected polygons, the painter's-order list and the merged pieces are written
+// for the outside oracle (tests/oracles/painter.py).
+TEST_F(VisPgons, WritesABuildingForThePainterOracle) {
+  for (int i = 0; i < 14; ++i) {
+    const double x = i * 2.2;
+    AddMesh(BoxMesh(x, 0, 0, x + 2, 0.3, 3));
+    AddMesh(BoxMesh(x + 0.5, 5, 0, x + 2.5, 5.3, 3));
+  }
+  AddMesh(BoxMesh(-1, -1, -0.3, 32, 7, 0));
+  for (int i = 0; i < 21; ++i) {
+    const double x = 1 + i * 1.5, y = 1.5 + (i % 3) * 0.6, h = 0.8 + (i % 4) * 0.5;
+    AddMesh(BoxMesh(x, y, 0, x + 2.1, y + 1.2, h));
+  }
+  AddMesh(Panel({{-1, -1, 3.2}, {32, -1, 3.2}, {32, 3, 5}, {-1, 3, 5}}));
+  AddMesh(Panel({{-1, 3, 5}, {32, 3, 5}, {32, 7, 2.8}, {-1, 7, 2.8}}));
+  ViewFrom({-20, -60, 35}, {15, 3, 1.5});
+  Project();
+  const std::string path = TestOutputPath("painter_oracle.txt");
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr) << path;
+  int32_t pgons = 0;
+  for (int32_t b = 1; b <= GetBodyNum(); ++b) {
+    ModelBody* bp;
+    const ModelBody body = *GetCurBody(&bp, b);
+    m3d::UBodyRec* up;
+    const m3d::UBodyRec u = *m3d::GetUBody(&up, b);
+    for (int32_t p = body.pgonFirst; p >= 1 && p <= body.pgonLast; ++p) {
+      ModelPgon* pp;
+      const ModelPgon pg = *GetCurPgon(&pp, p);
+      std::vector<std::vector<int32_t>> loops(1);
+      for (int32_t k = pg.pedgFirst; k <= pg.pedgLast; ++k) {
+        const int32_t off = m3d::GetCurPedgVert(body.edgeFirst, body.edgeLast, body.pedgFirst + k);
+        if (off == -1) loops.emplace_back();
+        else loops.back().push_back(off);
+      }
+      std::fprintf(f, "POLY %d %zu\n", p, loops.size());
+      for (const auto& loop : loops) {
+        std::fprintf(f, "C %zu", loop.size());
+        for (int32_t off : loop) {
+          m3d::UVertRec* v;
+          const m3d::UVertRec q = *m3d::GetUVert(&v, body.vertFirst + off + u.vertOffset);
+          std::fprintf(f, " %.10g %.10g %.10g", q.x, q.y, q.z);
+        }
+        std::fprintf(f, "\n");
+      }
+      ++pgons;
+    }
+  }
+  EXPECT_GE(pgons, 300);
+  auto write = [f](const char* kind, const std::vector<OutPgon>& list) {
+    for (const OutPgon& p : list) {
+      std::fprintf(f, "%s %d %zu\n", kind, p.rec.pgon, p.contours.size());
+      for (const auto& c : p.contours) {
+        std::fprintf(f, "C %zu", c.size());
+        for (const hline::VisVertOut& v : c) std::fprintf(f, " %.10g %.10g", v.x, v.y);
+        std::fprintf(f, "\n");
+      }
+    }
+  };
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  const std::vector<OutPgon> painted = Written();
+  write("PAINT", painted);
+  ASSERT_EQ(hline::RunMergePgonPass(12, false), 0);
+  write("PIECE", Written(true));
+  std::fclose(f);
+  int32_t sampled = 0;
+  EXPECT_GE(PainterAgreement(painted, &sampled), 0.99);
+}
+
 // ---- The polygon output ----
 
 // What the output's callbacks received.
@@ -488,6 +566,90 @@ TEST_F(PgonOutput, ATriangleClosesWithItsLastVertexPen) {
   // The closing edge ends where the first began.
   EXPECT_DOUBLE_EQ(r.lines[2].x2, r.lines[0].x1);
   EXPECT_DOUBLE_EQ(r.lines[2].y2, r.lines[0].y1);
+}
+
+// A model material whose fill has one family of horizontal lines spaced 0.25, in pen 5.
+int16_t HatchMaterial() {
+  m3d::UmatRec mat{};
+  std::strcpy(mat.name, "hatched");
+  mat.fillPen = 5;
+  std::vector<char> rec(sizeof(FillRec) + sizeof(HatchLine), 0);
+  FillRec f{};
+  f.head.length = static_cast<int32_t>(rec.size());
+  f.hSpac = 0.25;
+  f.hLineNumb = 1;
+  HatchLine line{};
+  line.lFreq = 1.0;
+  std::memcpy(rec.data(), &f, sizeof f);
+  std::memcpy(rec.data() + sizeof f, &line, sizeof line);
+  const int16_t fill = m3d::AddUFILFromFill(1, rec.data(), static_cast<int32_t>(rec.size()));
+  EXPECT_GT(fill, 0);
+  mat.fill = static_cast<int16_t>(-fill);
+  return m3d::AddUMAT(&mat);
+}
+
+// A box 0..2 x 0..1 y 0..2 z of the hatched material with a box mapping at its corner.
+int32_t HatchedBox() {
+  const int16_t material = HatchMaterial();
+  Mesh m = BoxMesh(0, 0, 0, 2, 1, 2);
+  for (Face& face : m.faces) face.material = material;
+  const int32_t b = AddMesh(m);
+  ModelBext* bx = nullptr;
+  GetBext(&bx, b);
+  bx->wrap = 2;
+  bx->coorRef[0] = 0, bx->coorRef[1] = 1, bx->coorRef[2] = 2, bx->coorRef[3] = 4;
+  return b;
+}
+
+// The hatch alone, as the hidden-line window lays it over its lines: the material's lines in its pen
+// inside the front face, and nothing else.
+TEST_F(PgonOutput, TheHatchAloneDrawsTheMaterialsLinesInsideTheFace) {
+  HatchedBox();
+  ViewFrom({0, -100, 0}, {0, 0, 0});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  SetVectOut3D(1, 1, 2, 2, 2, 3);
+  Received r;
+  const View3DSink sink{RecordLine, nullptr, nullptr, &r};
+  m3d::UseOHPgons();
+  ASSERT_EQ(HPgonsToProcs(nullptr, false, 0, 0, false, true, false, 0, sink, false, false, 1), 0);
+  EXPECT_TRUE(r.areas.empty());
+  ASSERT_GE(r.lines.size(), 3u);
+  // The front face in view space.
+  double ax = 0, ay = 0, az = 0, bx = 2, by = 0, bz = 2;
+  ProjCoord3DVis(&ax, &ay, &az);
+  ProjCoord3DVis(&bx, &by, &bz);
+  for (const Received::Seg& s : r.lines) {
+    EXPECT_EQ(s.pen, 5);
+    for (double x : {s.x1, s.x2}) EXPECT_TRUE(x >= std::min(ax, bx) - 1e-6 && x <= std::max(ax, bx) + 1e-6) << x;
+    for (double y : {s.y1, s.y2}) EXPECT_TRUE(y >= std::min(ay, by) - 1e-6 && y <= std::max(ay, by) + 1e-6) << y;
+  }
+}
+
+// By facing: a face seen square on is not hatched (it goes out as its material's fill area, which
+// needs the fill attribute this model has not got), faces seen at an angle are hatched.
+TEST_F(PgonOutput, ByFacingHatchesOnlyTheFacesSeenAtAnAngle) {
+  HatchedBox();
+  SetVectOut3D(1, 1, 2, 2, 2, 3);
+  auto run = [](Received* r) {
+    const View3DSink sink{RecordLine, nullptr, RecordArea, r};
+    m3d::UseOHPgons();
+    EXPECT_EQ(HPgonsToProcs(nullptr, false, 0, 0, true, true, false, 0, sink, true, false, 1), 0);
+  };
+  ViewFrom({0, -100, 0}, {0, 0, 0});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  Received square;
+  run(&square);
+  EXPECT_TRUE(square.lines.empty());
+  EXPECT_TRUE(square.areas.empty());
+  ViewFrom({-30, -100, 40}, {1, 0.5, 1});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  Received angled;
+  run(&angled);
+  EXPECT_TRUE(angled.areas.empty());
+  EXPECT_GE(angled.lines.size(), 3u);
 }
 
 // ---- Shades ----

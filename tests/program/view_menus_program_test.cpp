@@ -128,14 +128,15 @@ void ChooseMethodsFrom8() {
   Then([] { ChooseMethods(8); });
 }
 
-// The 3D window draws the mapping frames (8), the wireframe (9), the hidden lines (10) and the shadowed
-// form (11): each item is enabled, and choosing it moves the check mark to it alone.
+// Every drawing method item is enabled and moves the check mark to itself: Mapping Frames (8),
+// Wireframe (9), Hidden Lines (10) and Shaded (11).
 TEST_F(ViewMenusProgram, DrawingMethodItemsMoveTheCheckMark) {
   const e2e::RunResult r = Run(ChooseMethodsFrom8);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   for (int item = 8; item <= 11; ++item) {
-    EXPECT_EQ(r.Int("enabled " + std::to_string(item)), 1) << item << "\n" << r.Describe();
-    EXPECT_EQ(r.Get("marks after " + std::to_string(item)), std::to_string(item) + " ") << r.Describe();
+    const std::string n = std::to_string(item);
+    EXPECT_EQ(r.Int("enabled " + n), 1) << n << "\n" << r.Describe();
+    EXPECT_EQ(r.Get("marks after " + n), n + " ") << r.Describe();
   }
 }
 
