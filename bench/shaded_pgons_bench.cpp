@@ -2,9 +2,8 @@
 // 100k faces, arrays in memory, projected once by the model processing.
 // - BM_VisiblePgons: the painter's-order pass (method 16) from scratch; items are faces. The time per
 //   face at 100k should stay within about three times that at 1k.
-// - BM_MergedPgons: the painter's-order pass and the merge pass after it (method 18), the same goal.
-//   The merge tests each polygon's box against every farther polygon and copies the farther ones
-//   into a new list for each polygon (no grid), so its time per face grows with the model.
+// - BM_MergedPgons: the painter's-order pass and the merge pass after it (method 18), the same goal
+//   (the merge finds the farther polygons a polygon can cover through a grid of their boxes).
 // A run that leaves no polygon fails. Run single-threaded: bench_shaded_pgons_bench
 // --benchmark_min_time=0.2
 #include <benchmark/benchmark.h>

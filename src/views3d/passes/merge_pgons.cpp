@@ -1,6 +1,10 @@
 #include "views3d/passes/merge_pgons.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "M/store/hidden_line_arrays.h"
@@ -177,75 +181,185 @@ int16_t LoadMergePgons(bool withShadows, MergeList* source) {
   return 0;
 }
 
-int16_t MergePgons(MergeList* current) {
-  MergeList output;
-  int32_t q = static_cast<int32_t>(current->descs.size()) - 1;
-  const double eps = PolyEps();
-  while (q >= 1) {
-    LongOpSetValue(m3d::GetCHPgonNum());
-    if (CheckInterrupt(false)) return kMergeBreak;
-    output.Clear();
-    const MergeDesc c = current->descs[static_cast<size_t>(q)];
-    bool dropC = false;
-    SetPolyRetainFirst(true);
-    for (int32_t s = 1; s < q && !dropC; ++s) {
-      const MergeDesc& sd = current->descs[static_cast<size_t>(s)];
-      if (sd.source == c.source || (sd.body == c.body && sd.pgon == c.pgon)) {
-        CopyMergeDesc(*current, s, &output);
-        continue;
-      }
-      // The boxes apart: S is kept whole without asking the engine.
-      if (sd.xMax < c.xMin - eps || c.xMax < sd.xMin - eps || sd.yMax < c.yMin - eps || c.yMax < sd.yMin - eps) {
-        CopyMergeDesc(*current, s, &output);
-        continue;
-      }
-      MergeDesc sCopy = sd;
-      MergeDesc cCopy = c;
-      MergeOut out{&output, &sd};
-      const PolySink sink{AddMergeVertex, &out, AddMergeDesc, &out};
-      const size_t descsBefore = output.descs.size(), vertsBefore = output.verts.size();
-      int16_t relation = kPolyRelApart, rc = 0;
-      for (int attempt = 0; attempt < 3; ++attempt) {
-        output.descs.resize(descsBefore);
-        output.verts.resize(vertsBefore);
-        rc = PolyDifference(PolySource{&sCopy, MergeVertexAt, &current->verts},
-                            PolySource{&cCopy, MergeVertexAt, &current->verts}, sink, &relation);
-        if (rc != 1) break;
-        SetPolyTolerances(PolyEps() / 10, PolyMinLen(), PolyFineEps(), PolyShortInv());
-        SetPolyRetainFirst(true);
-      }
-      if (PolyEps() != eps) {
-        SetPolyTolerances(eps, 0.00001, 0.00001, 50.0);
-        SetPolyRetainFirst(true);
-      }
-      if (rc == -108) return kMergeFail;
-      if (rc == 3) {
-        dropC = true;
-        break;
-      }
-      if (rc == 1) {
-        // Given up: S is kept whole rather than lost.
-        output.descs.resize(descsBefore);
-        output.verts.resize(vertsBefore);
-        CopyMergeDesc(*current, s, &output);
-        continue;
-      }
-      if (rc == 2) continue;
-      if (relation >= kPolyRelApart) {
-        output.descs.resize(descsBefore);
-        output.verts.resize(vertsBefore);
-        CopyMergeDesc(*current, s, &output);
+// One loaded polygon while the merge runs: what is left of it, as parts (each a list of one
+// description), and the box it had when loaded.
+struct MergeEntry {
+  std::vector<MergeList> parts;
+  double box[4];
+};
+
+MergeList SinglePart(const MergeList& from, int32_t index) {
+  MergeList one;
+  CopyMergeDesc(from, index, &one);
+  return one;
+}
+
+// The entries whose loaded boxes meet a box, through a grid over the x-y extent of all of them, so
+// that a polygon is compared only with the polygons that can overlap it.
+class MergeGrid {
+ public:
+  explicit MergeGrid(const std::vector<MergeEntry>& entries) {
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (size_t i = 1; i < entries.size(); ++i) {
+      lo[0] = std::min(lo[0], entries[i].box[0]), lo[1] = std::min(lo[1], entries[i].box[1]);
+      hi[0] = std::max(hi[0], entries[i].box[2]), hi[1] = std::max(hi[1], entries[i].box[3]);
+    }
+    const double n = std::max<double>(1.0, static_cast<double>(entries.size()));
+    const int32_t side = std::clamp(static_cast<int32_t>(std::sqrt(n)), 1, 1024);
+    x0_ = lo[0], y0_ = lo[1];
+    nx_ = ny_ = side;
+    cw_ = std::max((hi[0] - lo[0]) / side, 1e-9);
+    ch_ = std::max((hi[1] - lo[1]) / side, 1e-9);
+    cells_.assign(static_cast<size_t>(nx_) * static_cast<size_t>(ny_), {});
+    seen_.assign(entries.size(), 0);
+    for (size_t i = 1; i < entries.size(); ++i) {
+      int32_t c0, c1, r0, r1;
+      Range(entries[i].box, &c0, &c1, &r0, &r1);
+      for (int32_t r = r0; r <= r1; ++r) {
+        for (int32_t c = c0; c <= c1; ++c) cells_[static_cast<size_t>(r) * nx_ + c].push_back(static_cast<int32_t>(i));
       }
     }
-    SetPolyRetainFirst(false);
+  }
+  // The entries below limit whose cells meet box, ascending.
+  void Query(const double box[4], int32_t limit, std::vector<int32_t>* out) {
+    out->clear();
+    ++stamp_;
+    int32_t c0, c1, r0, r1;
+    Range(box, &c0, &c1, &r0, &r1);
+    for (int32_t r = r0; r <= r1; ++r) {
+      for (int32_t c = c0; c <= c1; ++c) {
+        for (int32_t i : cells_[static_cast<size_t>(r) * nx_ + c]) {
+          if (i >= limit || seen_[static_cast<size_t>(i)] == stamp_) continue;
+          seen_[static_cast<size_t>(i)] = stamp_;
+          out->push_back(i);
+        }
+      }
+    }
+    std::sort(out->begin(), out->end());
+  }
+
+ private:
+  void Range(const double box[4], int32_t* c0, int32_t* c1, int32_t* r0, int32_t* r1) const {
+    auto cell = [](double v, double origin, double size, int32_t n) {
+      const double k = std::floor((v - origin) / size);
+      return static_cast<int32_t>(std::clamp(k, 0.0, static_cast<double>(n - 1)));
+    };
+    *c0 = cell(box[0], x0_, cw_, nx_), *c1 = cell(box[2], x0_, cw_, nx_);
+    *r0 = cell(box[1], y0_, ch_, ny_), *r1 = cell(box[3], y0_, ch_, ny_);
+  }
+  double x0_ = 0, y0_ = 0, cw_ = 1, ch_ = 1;
+  int32_t nx_ = 1, ny_ = 1;
+  std::vector<std::vector<int32_t>> cells_;
+  std::vector<uint32_t> seen_;
+  uint32_t stamp_ = 0;
+};
+
+bool MergeBoxesApart(const PolyDesc& a, const PolyDesc& b, double eps) {
+  return a.xMax < b.xMin - eps || b.xMax < a.xMin - eps || a.yMax < b.yMin - eps || b.yMax < a.yMin - eps;
+}
+
+// S minus C into out. 0, 3 (C cannot be loaded) or -108; *whole when S stays as it is.
+int16_t SubtractMergePart(const MergeList& sPart, const MergeList& cPart, double eps, MergeList* out, bool* whole) {
+  *whole = false;
+  MergeDesc sCopy = sPart.descs[1];
+  MergeDesc cCopy = cPart.descs[1];
+  MergeOut sinkOut{out, &sPart.descs[1]};
+  const PolySink sink{AddMergeVertex, &sinkOut, AddMergeDesc, &sinkOut};
+  int16_t relation = kPolyRelApart, rc = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    out->Clear();
+    rc = PolyDifference(PolySource{&sCopy, MergeVertexAt, const_cast<std::vector<PolyVertex>*>(&sPart.verts)},
+                        PolySource{&cCopy, MergeVertexAt, const_cast<std::vector<PolyVertex>*>(&cPart.verts)}, sink,
+                        &relation);
+    if (rc != 1) break;
+    SetPolyTolerances(PolyEps() / 10, PolyMinLen(), PolyFineEps(), PolyShortInv());
+    SetPolyRetainFirst(true);
+  }
+  if (PolyEps() != eps) {
+    SetPolyTolerances(eps, 0.00001, 0.00001, 50.0);
+    SetPolyRetainFirst(true);
+  }
+  if (rc == -108 || rc == 3) return rc;
+  // Given up (rc 1): S is kept whole rather than lost. No usable outline (rc 2): S goes.
+  if (rc == 1 || (rc == 0 && relation >= kPolyRelApart)) *whole = true;
+  if (rc == 2) out->Clear();
+  return 0;
+}
+
+int16_t MergePgons(const MergeList& loaded) {
+  const int32_t n = static_cast<int32_t>(loaded.descs.size()) - 1;
+  std::vector<MergeEntry> entries(static_cast<size_t>(n) + 1);
+  for (int32_t i = 1; i <= n; ++i) {
+    const MergeDesc& d = loaded.descs[static_cast<size_t>(i)];
+    entries[static_cast<size_t>(i)].parts.push_back(SinglePart(loaded, i));
+    const double box[4] = {d.xMin, d.yMin, d.xMax, d.yMax};
+    std::memcpy(entries[static_cast<size_t>(i)].box, box, sizeof box);
+  }
+  MergeGrid grid(entries);
+  const double eps = PolyEps();
+  std::vector<int32_t> near;
+  std::vector<std::pair<int32_t, std::vector<MergeList>>> kept;  // parts before this round, to undo
+  MergeList pieces;
+  for (int32_t q = n; q >= 1; --q) {
+    LongOpSetValue(n - q);
+    if (CheckInterrupt(false)) return kMergeBreak;
+    MergeEntry& c = entries[static_cast<size_t>(q)];
+    if (c.parts.empty()) continue;
+    const MergeDesc& cd = c.parts.front().descs[1];
+    grid.Query(c.box, q, &near);
+    kept.clear();
+    bool dropC = false;
+    for (const MergeList& cPart : c.parts) {
+      SetPolyRetainFirst(true);
+      for (int32_t s : near) {
+        MergeEntry& se = entries[static_cast<size_t>(s)];
+        if (se.parts.empty()) continue;
+        const MergeDesc& sd = se.parts.front().descs[1];
+        // Pieces of the same polygon are never subtracted from each other.
+        if (sd.source == cd.source || (sd.body == cd.body && sd.pgon == cd.pgon)) continue;
+        // The parts C does not touch stay where they are; a new list is made only once one changes.
+        std::vector<MergeList> left;
+        bool changed = false;
+        for (size_t k = 0; k < se.parts.size(); ++k) {
+          const MergeList& sPart = se.parts[k];
+          bool whole = MergeBoxesApart(sPart.descs[1], cPart.descs[1], eps);
+          if (!whole) {
+            const int16_t rc = SubtractMergePart(sPart, cPart, eps, &pieces, &whole);
+            if (rc == -108) return kMergeFail;
+            if (rc == 3) {
+              dropC = true;
+              break;
+            }
+          }
+          if (whole) {
+            if (changed) left.push_back(sPart);
+            continue;
+          }
+          if (!changed) {
+            changed = true;
+            left.assign(se.parts.begin(), se.parts.begin() + static_cast<std::ptrdiff_t>(k));
+          }
+          for (int32_t i = 1; i < static_cast<int32_t>(pieces.descs.size()); ++i) left.push_back(SinglePart(pieces, i));
+        }
+        if (dropC) break;
+        if (changed) {
+          kept.emplace_back(s, std::move(se.parts));
+          se.parts = std::move(left);
+        }
+      }
+      SetPolyRetainFirst(false);
+      if (dropC) break;
+    }
     if (dropC) {
-      current->descs.pop_back();
-      --q;
+      // C cannot be loaded: it is left out and what this round took from the farther ones goes back.
+      for (auto it = kept.rbegin(); it != kept.rend(); ++it) entries[static_cast<size_t>(it->first)].parts = std::move(it->second);
+      c.parts.clear();
       continue;
     }
-    if (WriteCHPgon(*current, c) != 0) return kMergeFail;
-    std::swap(*current, output);
-    q = static_cast<int32_t>(current->descs.size()) - 1;
+    for (const MergeList& cPart : c.parts) {
+      if (WriteCHPgon(cPart, cPart.descs[1]) != 0) return kMergeFail;
+    }
+    c.parts.clear();
   }
   return 0;
 }
@@ -271,7 +385,7 @@ int16_t RunMergePgonPass(int16_t text, bool withShadows) {
     m3d::CloseOHPgonFile();
   }
   if (rc == 0) {
-    rc = MergePgons(&list);
+    rc = MergePgons(list);
     m3d::ReverseCHPgons();
   }
   m3d::CloseCHPgonFile();
