@@ -165,7 +165,7 @@ int16_t HPgonsToProcs(const Box* clipBox, bool edges, double xOff, double yOff, 
           Coord3D p3{};
           if (H) {
             double x = v.x, y = v.y, z = std::fabs(c) > 1e-12 ? (pg.plane[3] - pg.plane[1] * v.y - pg.plane[0] * v.x) / c : 0;
-            UnprojCoord3D(&x, &y, &z);
+            UnprojByView(&x, &y, &z);  // view space back to the model (through the camera)
             p3 = Coord3D{x, y, z};
           }
           if (k == 0 || (v.flags & hline::kVisVertHoleStart) != 0) start = p, start3D = p3;

@@ -83,7 +83,7 @@ void AddCapturedPoint(ShadeCapture* c, double x, double y, double z) {
   }
   if (c->hatch) {
     double mx = x, my = y, mz = z;
-    UnprojCoord3D(&mx, &my, &mz);
+    UnprojByView(&mx, &my, &mz);  // view space back to the model (through the camera)
     c->points3D.push_back(Coord3D{mx, my, mz});
   }
 }

@@ -8,16 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "M/model_projection.h"
 #include "M/store/env_record.h"
 #include "M/store/hidden_line_arrays.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_lists.h"
+#include "M/store/model_materials.h"
 #include "M/store/model_store.h"
 #include "M/store/vect_out_opts.h"
 #include "M/store/view3d_access.h"
 #include "M/store/view_arrays.h"
+#include "attributes/attr_layouts.h"
 #include "base/user_break.h"
 #include "geom/view_projections.h"
 #include "plandraw/draw_procs.h"
@@ -27,6 +31,7 @@
 #include "store/cut_test_bodies.h"
 #include "views3d/body_edges.h"
 #include "views3d/view_methods.h"
+#include "views3d/view_pass_links.h"
 #include "views3d/view_xforms.h"
 
 namespace view3d_draw_test {
@@ -182,6 +187,64 @@ TEST_F(View3DWindow, TheWireframeInksEveryEdgeOfTheCubeWhereTheViewMapsIt) {
   if (nearest > 3) {
     EXPECT_FALSE(InkNear(centre.h, centre.v));
   }
+}
+
+// A box of a material whose fill has horizontal lines 0.25 apart in pen 1 (the pen this test's
+// window has a colour of), mapped from its corner, seen from the front.
+void HatchedBoxFromTheFront() {
+  m3d::UmatRec mat{};
+  std::strcpy(mat.name, "hatched");
+  mat.fillPen = 1;
+  std::vector<char> rec(sizeof(FillRec) + sizeof(HatchLine), 0);
+  FillRec f{};
+  f.head.length = static_cast<int32_t>(rec.size());
+  f.hSpac = 0.25;
+  f.hLineNumb = 1;
+  HatchLine line{};
+  line.lFreq = 1.0;
+  std::memcpy(rec.data(), &f, sizeof f);
+  std::memcpy(rec.data() + sizeof f, &line, sizeof line);
+  const int16_t fill = m3d::AddUFILFromFill(1, rec.data(), static_cast<int32_t>(rec.size()));
+  ASSERT_GT(fill, 0);
+  mat.fill = static_cast<int16_t>(-fill);
+  const int16_t material = m3d::AddUMAT(&mat);
+  Mesh m = BoxMesh(0, 0, 0, 2, 1, 2);
+  for (Face& face : m.faces) face.material = material;
+  const int32_t b = AddMesh(m);
+  ModelBext* bx = nullptr;
+  GetBext(&bx, b);
+  bx->wrap = 2;
+  bx->coorRef[0] = 1, bx->coorRef[1] = 2, bx->coorRef[2] = 3, bx->coorRef[3] = 5;
+  const Coord3D eye{1, -100, 1}, target{1, 0, 1};
+  SetViewProj(kProjParallel, &eye, 0.0f, &target, 0.0f, 60.0, nullptr);
+}
+
+// The hidden-line window with the hatch option and the merged polygons lays the material's hatch over
+// the faces: ink inside the front face, where the hidden lines alone leave none.
+TEST_F(View3DWindow, TheHiddenLineWindowLaysTheMaterialHatchOverTheFaces) {
+  InstallView3DPasses();
+  HatchedBoxFromTheFront();
+  Project();
+  SetView3DMethod(14);
+  auto interiorInk = [&] {
+    const tb::Point a = PixOf(Coord3D{0, 0, 0}), b = PixOf(Coord3D{2, 0, 2});
+    int ink = 0;
+    for (int v = std::min(a.v, b.v) + 4; v <= std::max(a.v, b.v) - 4; ++v) {
+      for (int h = std::min(a.h, b.h) + 4; h <= std::max(a.h, b.h) - 4; ++h) ink += Ink(h, v) ? 1 : 0;
+    }
+    return ink;
+  };
+  ASSERT_EQ(UpdateView3DWindow(32, false, true), 0);
+  EXPECT_EQ(interiorInk(), 0) << "the hidden lines alone";
+  const tb::Rect bounds{0, 0, kH, kW};
+  tb::EraseRect(&bounds);
+  SetView3DFlags(static_cast<uint16_t>(GetView3DFlags() | kViewMethodOpt));
+  SetViewAuxFlag(true);
+  m3d::SetModelSlot(kVectHiddenSlot, 0);
+  ASSERT_EQ(UpdateView3DWindow(32, false, true), 0);
+  EXPECT_EQ(m3d::GetModelSlot(kMergePgonSlot), m3d::kSlotComplete);
+  EXPECT_GT(interiorInk(), 20) << "hatch lines across the face";
+  SetViewAuxFlag(false);
 }
 
 TEST_F(View3DWindow, AModelWithoutBodiesDrawsNothingAndAnswers0) {

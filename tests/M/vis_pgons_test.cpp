@@ -597,7 +597,7 @@ int32_t HatchedBox() {
   ModelBext* bx = nullptr;
   GetBext(&bx, b);
   bx->wrap = 2;
-  bx->coorRef[0] = 0, bx->coorRef[1] = 1, bx->coorRef[2] = 2, bx->coorRef[3] = 4;
+  bx->coorRef[0] = 1, bx->coorRef[1] = 2, bx->coorRef[2] = 3, bx->coorRef[3] = 5;
   return b;
 }
 
@@ -619,11 +619,18 @@ TEST_F(PgonOutput, TheHatchAloneDrawsTheMaterialsLinesInsideTheFace) {
   double ax = 0, ay = 0, az = 0, bx = 2, by = 0, bz = 2;
   ProjCoord3DVis(&ax, &ay, &az);
   ProjCoord3DVis(&bx, &by, &bz);
+  std::vector<double> rows;
   for (const Received::Seg& s : r.lines) {
     EXPECT_EQ(s.pen, 5);
     for (double x : {s.x1, s.x2}) EXPECT_TRUE(x >= std::min(ax, bx) - 1e-6 && x <= std::max(ax, bx) + 1e-6) << x;
     for (double y : {s.y1, s.y2}) EXPECT_TRUE(y >= std::min(ay, by) - 1e-6 && y <= std::max(ay, by) + 1e-6) << y;
+    const double y = (s.y1 + s.y2) / 2;
+    if (y > std::min(ay, by) + 1e-3 && y < std::max(ay, by) - 1e-3) rows.push_back(std::round(y * 1e6));
   }
+  // The lines lie across the face at heights of their own (0.25 apart on a face 2 high).
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  EXPECT_GE(rows.size(), 5u);
 }
 
 // By facing: a face seen square on is not hatched (it goes out as its material's fill area, which
