@@ -239,6 +239,29 @@ TEST_F(VisPgons, PanelsOverlappingInACycleAreCut) {
   EXPECT_GT(sampled, 1000);
 }
 
+// A panel crossed by seventy strips that each cross its plane and it theirs: every strip cuts it, so
+// the ordering stops cutting its pieces after the cut limit (and leaves what is left of it out); the
+// pass ends with the strips written.
+TEST_F(VisPgons, CutsOfOnePolygonStopAtTheLimit) {
+  AddMesh(Panel({{0, 0, 0.4}, {8, 0, 0.6}, {8, 1, 0.6}, {0, 1, 0.4}}));
+  for (int i = 0; i < 70; ++i) {
+    const double x = 0.5 + i * 0.1;
+    // A strip 0.04 wide leaning across the panel's plane, from just below the panel (but above its
+    // lowest point, so that the panel comes first in depth) to 1 above it.
+    const double z0 = 0.4 + 0.025 * x - 0.008;
+    AddMesh(Panel({{x, 0, z0}, {x + 0.04, 0, z0 + 1}, {x + 0.04, 1, z0 + 1}, {x, 1, z0}}));
+  }
+  ViewFrom({4, 0.5, 100}, {4, 0.5, 0});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  const std::vector<OutPgon> out = Written();
+  int32_t strips = 0, panelPieces = 0;
+  for (const OutPgon& p : out) (p.rec.body == 1 ? panelPieces : strips) += 1;
+  EXPECT_EQ(strips, 70);
+  EXPECT_GE(panelPieces, 20) << "the panel was cut";
+  EXPECT_LE(panelPieces, hline::kMaxVisCuts + 1);
+}
+
 // A prism over a 450-cornered outline seen from above: its top comes out in pieces of fewer than 200
 // vertices that together cover the top.
 TEST_F(VisPgons, ALargePolygonComesOutInPiecesCoveringIt) {
