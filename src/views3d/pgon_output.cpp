@@ -164,7 +164,8 @@ int16_t HPgonsToProcs(const Box* clipBox, bool edges, double xOff, double yOff, 
           Coord p{v.x, v.y};
           Coord3D p3{};
           if (H) {
-            double x = v.x, y = v.y, z = std::fabs(c) > 1e-12 ? (pg.plane[3] - pg.plane[1] * v.y - pg.plane[0] * v.x) / c : 0;
+            double x = v.x, y = v.y,
+                   z = std::fabs(c) > 1e-12 ? (pg.plane[3] - pg.plane[1] * v.y - pg.plane[0] * v.x) / c : 0;
             UnprojByView(&x, &y, &z);  // view space back to the model (through the camera)
             p3 = Coord3D{x, y, z};
           }

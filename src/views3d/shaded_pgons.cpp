@@ -54,9 +54,9 @@ int16_t ShadeOfValue(double v, bool backFace, int16_t levels) {
 // ---- The polygon capture ----
 
 struct ShadeCapture {
-  std::vector<Coord> points;       // model plane
-  std::vector<int32_t> ends{0};    // contour ends (point counts)
-  std::vector<Coord3D> points3D;   // model space, with the hatch option
+  std::vector<Coord> points;      // model plane
+  std::vector<int32_t> ends{0};   // contour ends (point counts)
+  std::vector<Coord3D> points3D;  // model space, with the hatch option
   bool hatch = false;
   int32_t body = 0, pgon = 0;
   bool newContour = true;
@@ -78,8 +78,8 @@ void AddCapturedPoint(ShadeCapture* c, double x, double y, double z) {
   c->points.push_back(Coord{x, y});
   if (c->ends.size() == 1) {
     if (!c->boxSet) c->box = Box{x, y, x, y}, c->boxSet = true;
-    c->box = Box{std::min(c->box.xMin, x), std::min(c->box.yMin, y), std::max(c->box.xMax, x),
-                 std::max(c->box.yMax, y)};
+    c->box =
+        Box{std::min(c->box.xMin, x), std::min(c->box.yMin, y), std::max(c->box.xMax, x), std::max(c->box.yMax, y)};
   }
   if (c->hatch) {
     double mx = x, my = y, mz = z;
@@ -95,7 +95,8 @@ void AddCapturedEdge(ShadeCapture* c, double x1, double y1, double z1, double x2
 }
 
 void EndCapturedContour(ShadeCapture* c) {
-  if (static_cast<int32_t>(c->points.size()) > c->ends.back()) c->ends.push_back(static_cast<int32_t>(c->points.size()));
+  if (static_cast<int32_t>(c->points.size()) > c->ends.back())
+    c->ends.push_back(static_cast<int32_t>(c->points.size()));
   c->newContour = true;
 }
 
@@ -237,7 +238,9 @@ int16_t ShadeOfPgon(int32_t body, int32_t pgon, int16_t levels) {
 }
 
 uint16_t DimNormal(uint16_t code) {
-  auto dim = [](uint16_t f) -> uint16_t { return f <= 15 ? static_cast<uint16_t>(f / 3) : static_cast<uint16_t>(16 + (f - 16) / 3); };
+  auto dim = [](uint16_t f) -> uint16_t {
+    return f <= 15 ? static_cast<uint16_t>(f / 3) : static_cast<uint16_t>(16 + (f - 16) / 3);
+  };
   return static_cast<uint16_t>((code & 0x8000) | (dim((code >> 10) & 0x1f) << 10) | (dim((code >> 5) & 0x1f) << 5) |
                                dim(code & 0x1f));
 }
@@ -309,92 +312,95 @@ int16_t FillHPgonsWindow(bool lines, bool fill, const tb::RGBColor* fixed) {
   const uint16_t viewFlags = view != nullptr ? view->flags : 0;
   capture.hatch = (viewFlags & kViewMethodOpt) != 0;
   {
-  ShadeImageScope image;
-  if (!image.Lock()) return kShadeFail;
-  const bool shadows = (viewFlags & kViewShadowsShown) != 0;
-  const int32_t n = m3d::GetHPgonNum(), nv = m3d::GetHPverNum();
-  m3d::SetHPgonRange(1, n, 1);
-  tb::Pattern pattern{};
-  GetStdPattern(&pattern, 0);
-  int16_t index = 0;
-  for (int32_t i = 1; i <= n; ++i) {
-    if ((i & 0x7e) == 0 && CheckInterrupt(false)) break;
-    m3d::HPgonRec* raw = nullptr;
-    hline::VisPgonOut pg{};
-    std::memcpy(&pg, m3d::GetHPgon(&raw, i), sizeof pg);
-    if (pg.flags < 0) continue;
-    // A vertex range outside the list is not drawn.
-    if (pg.first < 1 || pg.last < pg.first || pg.last > nv) continue;
-    const bool own = (pg.flags & hline::kVisPgonOwn) != 0;
-    bool shadowed = (pg.flags & hline::kVisPgonShadowed) != 0;
-    if (!shadows) {
-      if (shadowed && !own) continue;
-      shadowed = false;
-    }
-    const uint16_t code = shadowed ? DimNormal(static_cast<uint16_t>(pg.normalCode)) : static_cast<uint16_t>(pg.normalCode);
-    const bool seams = (pg.flags & hline::kVisPgonNormalised) != 0;
-    auto chooseFill = [&] {
-      if (fixed != nullptr) {
-        UseColour3D(*fixed);
-        GetStdPattern(&pattern, 0);
-        index = 0;
-      } else if (!ShadeOutFills() || shadowed) {
-        SetShadeOfNormal(code, pg.material, &pattern, &index);
-      } else {
-        SetShadeOfPgon(pg.body, pg.pgon, pg.material, &pattern, &index);
+    ShadeImageScope image;
+    if (!image.Lock()) return kShadeFail;
+    const bool shadows = (viewFlags & kViewShadowsShown) != 0;
+    const int32_t n = m3d::GetHPgonNum(), nv = m3d::GetHPverNum();
+    m3d::SetHPgonRange(1, n, 1);
+    tb::Pattern pattern{};
+    GetStdPattern(&pattern, 0);
+    int16_t index = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+      if ((i & 0x7e) == 0 && CheckInterrupt(false)) break;
+      m3d::HPgonRec* raw = nullptr;
+      hline::VisPgonOut pg{};
+      std::memcpy(&pg, m3d::GetHPgon(&raw, i), sizeof pg);
+      if (pg.flags < 0) continue;
+      // A vertex range outside the list is not drawn.
+      if (pg.first < 1 || pg.last < pg.first || pg.last > nv) continue;
+      const bool own = (pg.flags & hline::kVisPgonOwn) != 0;
+      bool shadowed = (pg.flags & hline::kVisPgonShadowed) != 0;
+      if (!shadows) {
+        if (shadowed && !own) continue;
+        shadowed = false;
       }
-    };
-    if (fill || seams) chooseFill();
-    m3d::SetHPverRange(pg.first, pg.last, 1);
-    std::vector<hline::VisVertOut> verts(static_cast<size_t>(pg.last - pg.first + 1));
-    for (int32_t k = pg.first; k <= pg.last; ++k) {
-      m3d::HPverRec* pv = nullptr;
-      std::memcpy(&verts[static_cast<size_t>(k - pg.first)], m3d::GetHPver(&pv, k), sizeof(hline::VisVertOut));
-    }
-    const double c = pg.plane[2];
-    auto depth = [&](double x, double y) { return std::fabs(c) > 1e-12 ? (pg.plane[3] - pg.plane[1] * y - pg.plane[0] * x) / c : 0.0; };
-    // Each contour: from its first vertex to the one with the contour-end flag (or the last).
-    std::vector<std::pair<size_t, size_t>> contours;
-    for (size_t s = 0; s < verts.size();) {
-      size_t e = s;
-      while (e + 1 < verts.size() && (verts[e].flags & hline::kVisVertContourEnd) == 0) ++e;
-      contours.push_back({s, e});
-      s = e + 1;
-    }
-    if (fill) {
-      StartCapturedPgon(&capture, pg.body, pg.pgon);
-      for (const auto& [s, e] : contours) {
-        for (size_t k = s; k <= e; ++k) {
-          const hline::VisVertOut& a = verts[k];
-          const hline::VisVertOut& b = verts[k == e ? s : k + 1];
-          AddCapturedEdge(&capture, a.x, a.y, depth(a.x, a.y), b.x, b.y, depth(b.x, b.y));
+      const uint16_t code =
+          shadowed ? DimNormal(static_cast<uint16_t>(pg.normalCode)) : static_cast<uint16_t>(pg.normalCode);
+      const bool seams = (pg.flags & hline::kVisPgonNormalised) != 0;
+      auto chooseFill = [&] {
+        if (fixed != nullptr) {
+          UseColour3D(*fixed);
+          GetStdPattern(&pattern, 0);
+          index = 0;
+        } else if (!ShadeOutFills() || shadowed) {
+          SetShadeOfNormal(code, pg.material, &pattern, &index);
+        } else {
+          SetShadeOfPgon(pg.body, pg.pgon, pg.material, &pattern, &index);
         }
-        EndCapturedContour(&capture);
+      };
+      if (fill || seams) chooseFill();
+      m3d::SetHPverRange(pg.first, pg.last, 1);
+      std::vector<hline::VisVertOut> verts(static_cast<size_t>(pg.last - pg.first + 1));
+      for (int32_t k = pg.first; k <= pg.last; ++k) {
+        m3d::HPverRec* pv = nullptr;
+        std::memcpy(&verts[static_cast<size_t>(k - pg.first)], m3d::GetHPver(&pv, k), sizeof(hline::VisVertOut));
       }
-      FlushCapturedPgon(&capture, &pattern, index);
-    }
-    if (lines || seams) {
-      if (fill) SetOutPen(255);
-      for (const auto& [s, e] : contours) {
-        for (size_t k = s; k <= e; ++k) {
-          const hline::VisVertOut& a = verts[k];
-          const hline::VisVertOut& b = verts[k == e ? s : k + 1];
-          if (seams && (a.flags & (hline::kVisVertHiddenEdge | hline::kVisVertOnCut)) != 0) {
-            chooseFill();
-            DrawSegToPix(a.x, a.y, b.x, b.y);
-            SetOutPen(255);
-            continue;
+      const double c = pg.plane[2];
+      auto depth = [&](double x, double y) {
+        return std::fabs(c) > 1e-12 ? (pg.plane[3] - pg.plane[1] * y - pg.plane[0] * x) / c : 0.0;
+      };
+      // Each contour: from its first vertex to the one with the contour-end flag (or the last).
+      std::vector<std::pair<size_t, size_t>> contours;
+      for (size_t s = 0; s < verts.size();) {
+        size_t e = s;
+        while (e + 1 < verts.size() && (verts[e].flags & hline::kVisVertContourEnd) == 0) ++e;
+        contours.push_back({s, e});
+        s = e + 1;
+      }
+      if (fill) {
+        StartCapturedPgon(&capture, pg.body, pg.pgon);
+        for (const auto& [s, e] : contours) {
+          for (size_t k = s; k <= e; ++k) {
+            const hline::VisVertOut& a = verts[k];
+            const hline::VisVertOut& b = verts[k == e ? s : k + 1];
+            AddCapturedEdge(&capture, a.x, a.y, depth(a.x, a.y), b.x, b.y, depth(b.x, b.y));
           }
-          if (!lines) continue;
-          const int16_t pen = PgonEdgePen(a.flags, a.pen, own, shadowed);
-          if (pen == 0) continue;
-          UseOutPen(pen);
-          DrawSegToPix(a.x, a.y, b.x, b.y);
+          EndCapturedContour(&capture);
+        }
+        FlushCapturedPgon(&capture, &pattern, index);
+      }
+      if (lines || seams) {
+        if (fill) SetOutPen(255);
+        for (const auto& [s, e] : contours) {
+          for (size_t k = s; k <= e; ++k) {
+            const hline::VisVertOut& a = verts[k];
+            const hline::VisVertOut& b = verts[k == e ? s : k + 1];
+            if (seams && (a.flags & (hline::kVisVertHiddenEdge | hline::kVisVertOnCut)) != 0) {
+              chooseFill();
+              DrawSegToPix(a.x, a.y, b.x, b.y);
+              SetOutPen(255);
+              continue;
+            }
+            if (!lines) continue;
+            const int16_t pen = PgonEdgePen(a.flags, a.pen, own, shadowed);
+            if (pen == 0) continue;
+            UseOutPen(pen);
+            DrawSegToPix(a.x, a.y, b.x, b.y);
+          }
         }
       }
     }
-  }
-  m3d::SetHPgonRange(-1, -2, 1);
+    m3d::SetHPgonRange(-1, -2, 1);
   }
   CopyImageToWindow(false);
   return 0;

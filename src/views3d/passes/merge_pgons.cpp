@@ -34,7 +34,7 @@ struct MergeDesc : PolyDesc {
 };
 
 struct MergeList {
-  std::vector<MergeDesc> descs{MergeDesc{}};   // 1-based
+  std::vector<MergeDesc> descs{MergeDesc{}};    // 1-based
   std::vector<PolyVertex> verts{PolyVertex{}};  // 1-based
   void Clear() {
     descs.assign(1, MergeDesc{});
@@ -352,7 +352,8 @@ int16_t MergePgons(const MergeList& loaded) {
     }
     if (dropC) {
       // C cannot be loaded: it is left out and what this round took from the farther ones goes back.
-      for (auto it = kept.rbegin(); it != kept.rend(); ++it) entries[static_cast<size_t>(it->first)].parts = std::move(it->second);
+      for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        entries[static_cast<size_t>(it->first)].parts = std::move(it->second);
       c.parts.clear();
       continue;
     }

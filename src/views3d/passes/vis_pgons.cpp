@@ -224,8 +224,8 @@ int16_t WriteVisPgon(VisPgonRec* rec, std::vector<PolyVertex>* verts) {
   if (rec->last - rec->first + 1 < 3) return 0;
   VisOutCtx c{rec, 0, 0, false, 0};
   const uint16_t method = GetViewMethodFlags();
-  const bool normalise = (method & kViewOptionSuppressed) == 0 &&
-                         ((method & kViewOption1) != 0 || (rec->flags & kPolyDescReversed) != 0);
+  const bool normalise =
+      (method & kViewOptionSuppressed) == 0 && ((method & kViewOption1) != 0 || (rec->flags & kPolyDescReversed) != 0);
   if (normalise) {
     c.normalised = true;
     const PolySink sink{AddOHPverOut, &c, AddOHPgonOut, &c};
@@ -412,8 +412,7 @@ int16_t OrderVisPgons(std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* ve
     if (!(*recs)[static_cast<size_t>(i)].written) order.push_back(i);
   }
   if (order.empty()) return 0;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int32_t a, int32_t b) { return list.R(a).zMin < list.R(b).zMin; });
+  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return list.R(a).zMin < list.R(b).zMin; });
   for (size_t k = 0; k < order.size(); ++k) {
     VisPgonRec& r = list.R(order[k]);
     r.prev = k > 0 ? order[k - 1] : -1;
