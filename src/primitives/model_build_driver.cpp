@@ -60,6 +60,8 @@ constexpr int16_t kWallOptionBit = 2;
 constexpr uint16_t kPartUnusable = 0x0003;
 // Traits of a part's 3D script: no statement that draws or outputs; LIGHT.
 constexpr uint32_t kTraitDrawsNothing = 0x20000000, kTraitLight = 0x1000;
+// The model's status slot that marks its bodies' attribute sets readable.
+constexpr int16_t kAttrSetsSlot = 17;
 
 Prim3DState gState{1, 1, 0, 0, 36, 0, 0, 0, 0, false};
 int16_t gStepCodes[kMaxSteps] = {};
@@ -180,16 +182,38 @@ void ClearModelForFullBuild(int32_t* keptBodyCount) {
   m3d::ClearModel(true);
 }
 
-void SlotBeginPass(std::vector<int32_t>* changedIds, int32_t* keptBodyCount, int64_t* changeStamp, uint8_t selOnly,
-                   uint8_t marqueeOnly) {
+// The pass into a given window: the change log's bodies are kept as the generator counted them.
+void SlotBeginGivenPass(std::vector<int32_t>* changedIds, int32_t* keptBodyCount, int64_t* changeStamp,
+                        uint8_t selOnly, uint8_t marqueeOnly) {
   if (Filter3DRec().wholeModel == 0 && (selOnly != 0 || marqueeOnly != 0)) *keptBodyCount = 0;
   if (*keptBodyCount <= 0) return ClearModelForFullBuild(keptBodyCount);
-  // The bodies the view passes derived from the model (shadows, intersection lines) are made again
-  // from the new model; the changed elements' bodies go, the others stay.
+  // The views' working copy and the bodies the view passes derived from the model (shadows,
+  // intersection lines) are made again from the new model; the changed elements' bodies go, the
+  // others stay. Dropped bodies at the end of the model leave the arrays.
+  m3d::DisposeSecondary(false);
   m3d::RemoveAllShadows();
   m3d::RemoveIntersectionLines();
   if (GetModelChangeLogHooks().dropChanged(*keptBodyCount, *changeStamp, changedIds) < 0)
-    ClearModelForFullBuild(keptBodyCount);
+    return ClearModelForFullBuild(keptBodyCount);
+  const int32_t firstFree = m3d::FirstFreeBody();
+  if (firstFree <= 1 || m3d::TruncateFromBody(firstFree) != 0) return ClearModelForFullBuild(keptBodyCount);
+  *keptBodyCount = firstFree - 1;
+  m3d::SetBodyStart(firstFree);
+  // The views' passes (projection, cuts, hidden lines, shadows) start over on the whole model, as
+  // after a full build; the attribute sets stay readable.
+  for (int16_t slot = 1; slot <= m3d::kModelSlots; ++slot) {
+    if (slot == kAttrSetsSlot) continue;
+    m3d::SetModelSlot(slot, m3d::kSlotAbsent);
+    m3d::SetSlotRun(slot, 0);
+  }
+}
+
+// The pass of the plan's 3D window: a model whose window is gone is built anew (the window opened
+// for it empties the model).
+void SlotBeginPass(std::vector<int32_t>* changedIds, int32_t* keptBodyCount, int64_t* changeStamp, uint8_t selOnly,
+                   uint8_t marqueeOnly) {
+  if (*keptBodyCount > 0 && Get3DWinFor(CurWin(), 0) == nullptr) *keptBodyCount = 0;
+  SlotBeginGivenPass(changedIds, keptBodyCount, changeStamp, selOnly, marqueeOnly);
 }
 
 void SlotListBeginPass(std::vector<int32_t>*, int32_t* keptBodyCount, int64_t*, uint8_t, uint8_t) {
@@ -199,8 +223,12 @@ void SlotListBeginPass(std::vector<int32_t>*, int32_t* keptBodyCount, int64_t*, 
 bool SlotOpenWindow(void*, int32_t keptBodyCount) {
   tb::WindowPtr window = nullptr;
   if (keptBodyCount > 0) window = Get3DWinFor(CurWin(), 0);
-  // The kept model's window may be gone: the model is shown in a new one.
-  if (window == nullptr) window = OpenNamedWin(nullptr, nullptr, kWinKind3D, nullptr, true, false);
+  if (window == nullptr) {
+    window = OpenNamedWin(nullptr, nullptr, kWinKind3D, nullptr, true, false);
+    // A 3D window opened again empties its model: the model of a full build, whose bodies keep their
+    // elements' ids readable.
+    if (window != nullptr) m3d::ClearModel(true);
+  }
   SetPrimOutputWindow(window);
   return window != nullptr;
 }
@@ -644,6 +672,7 @@ tb::WindowPtr Build3DModelPrims(int16_t varValue, int32_t extraLevels) {
 tb::WindowPtr BuildSectionModelPrims(tb::WindowPtr window, int32_t extraLevels, std::vector<int32_t>* changedIds,
                                      int16_t doorsWindowsSetting) {
   PrimDriver d = Make3DBuildDriver();
+  d.PrimBeginPass = SlotBeginGivenPass;
   d.PrimOpenWindow = SlotOpenGivenWindow;
   d.PrimUpdateWindow = nullptr;
   InstallDriver(d);
@@ -662,6 +691,7 @@ tb::WindowPtr BuildSectionModelPrims(tb::WindowPtr window, int32_t extraLevels, 
 
 tb::WindowPtr BuildPlanWinModelPrims(tb::WindowPtr window, int32_t extraLevels) {
   PrimDriver d = Make3DBuildDriver();
+  d.PrimBeginPass = SlotBeginGivenPass;
   d.PrimOpenWindow = SlotOpenGivenWindow;
   d.PrimUpdateWindow = nullptr;
   InstallDriver(d);

@@ -76,6 +76,8 @@ struct ModelBuildStateRec {
 };
 // Build states: no valid model window, the whole model, a story range, the selection (also an
 // interrupted pass), the marquee.
+// The model's status slots of a cut by planes and of a section.
+constexpr int16_t kModelCutSlot = 5, kModelSectionSlot = 6;
 constexpr int16_t kStateNoWindow = 0, kStateWhole = 1, kStateStories = 2, kStateSelection = 3, kStateMarquee = 4;
 
 bool ConvObjectElem(int32_t index) {
@@ -466,21 +468,30 @@ class PlanPassContext {
 double Cross(Coord o, Coord a, Coord b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
 // The log allows an incremental pass: the model's bodies are kept (gKeptBodyCount, with the stamp of
-// the build that made them in gModelChangeStamp) unless the stored build state was made with another
-// 3D filter, by the selection or the marquee or interrupted, bears no stamp, or the pass itself takes
-// only the selection or the marquee (withPassTests); or when dropped bodies fill half the model
-// already (a full build packs it again); or when an element of the kept bodies is gone.
+// the build that made them in gModelChangeStamp) unless the stored build state is another model's,
+// was made with another 3D filter, by the selection or the marquee or interrupted, or the pass itself
+// takes only the selection or the marquee (withPassTests); or when the model was cut after its build;
+// or when dropped bodies fill half the model already (a full build packs it again); or when an
+// element of the kept bodies is gone.
 void KeepModelBodies(bool withPassTests) {
   ModelBuildStateRec state{};
   int32_t length = static_cast<int32_t>(sizeof state);
   const int64_t stamp = GetModelBuildState(&state, &length);
   const int32_t bodies = GetBodyNum();
-  if (stamp == 0 || m3d::GetModelStamp() == 0 || bodies < 1) return;
+  // The stored state is the last build's, of whichever model: it must be this model's.
+  if (stamp == 0 || stamp != m3d::GetModelStamp() || bodies < 1) return;
   if (length < static_cast<int32_t>(offsetof(ModelBuildStateRec, filter) + sizeof(Filter3D))) return;
   if (std::memcmp(&state.filter, &gFilter, sizeof gFilter) != 0) return;
   if (state.status != kStateWhole && state.status != kStateStories) return;
   if (withPassTests && (gSelOnly != 0 || gMarqueeOnly != 0)) return;
-  if (2 * static_cast<int64_t>(m3d::GetDeletedCount()) > bodies) return;
+  // A model cut by planes or by a section after its build holds cut bodies, not the elements' own.
+  if (m3d::IsSlotPresent(kModelCutSlot) || m3d::IsSlotPresent(kModelSectionSlot)) return;
+  int32_t dropped = 0;
+  for (int32_t i = 1; i <= bodies; ++i) {
+    ModelBody* b = nullptr;
+    if ((GetBody(&b, i)->status & kBodyDeleted) != 0) ++dropped;
+  }
+  if (2 * dropped > bodies) return;
   if (!gLogHooks.recheck(bodies, stamp)) return;
   gKeptBodyCount = bodies;
   gModelChangeStamp = stamp;

@@ -1,8 +1,8 @@
-// Incremental builds of the plan's 3D model through the real build driver and the real change log:
-// a build with nothing changed converts nothing and keeps the model; after a wall moved, the build
-// keeps the bodies of every other element where they were, drops and makes again only the moved
-// wall's and the crossed walls' bodies, and the model it gives equals one built from
-// scratch, body by body.
+// Incremental builds of the plan window's 3D model through the real build driver and the real change
+// log: a build with nothing changed converts nothing and keeps the model; after a wall moved, the
+// build keeps the bodies of every other element where they were, drops and makes again only the
+// moved wall's and the crossed walls' bodies, and the model it gives equals one built from scratch,
+// body by body; another 3D filter, a stopped log or an element gone unlogged build anew.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,12 +34,6 @@ namespace incremental_build_test {
 namespace {
 
 tb::WindowPtr gPlanWindow = nullptr;
-
-// The model goes to the plan window (no 3D window in a unit test).
-bool OpenPlanWindow(void*, int32_t) {
-  SetPrimOutputWindow(gPlanWindow);
-  return true;
-}
 
 // One living body as an element's part of the model.
 struct BodySig {
@@ -211,14 +205,10 @@ class IncrementalBuild : public StoriesFixture {
     Object({10, 1}, table, 2001);
     Object({10, 7}, table, 2002);
   }
-  // A pass of the plan's 3D model as the 3D window's build makes it (filtered, incremental).
+  // A pass of the plan window's model (the add-on service's build into a given window, which keeps
+  // the model's bodies as the change log allows).
   void Build() {
-    PrimDriver d = Make3DBuildDriver();
-    d.PrimOpenWindow = OpenPlanWindow;
-    d.PrimUpdateWindow = nullptr;
-    ResetPrimState();
-    InstallPrimDriver(d, nullptr);
-    ASSERT_EQ(BuildModelPrims(1, kConvFiltered | kConvIncremental, 0, 0, -1, 0), gPlanWindow);
+    ASSERT_EQ(BuildPlanWinModelPrims(gPlanWindow, 0), gPlanWindow);
     ASSERT_EQ(gPrimAbort, 0);
   }
   CurWinRig plan_;
