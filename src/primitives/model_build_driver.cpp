@@ -659,6 +659,7 @@ bool Get3DBuildStep(int32_t i, int16_t* code, double* value) {
 const Transf* Get3DBuildTransf() { return CurTransf(); }
 
 void Set3DModelOptions(int16_t options) { gModelOptions = options; }
+int16_t Get3DModelOptions() { return gModelOptions; }
 
 tb::WindowPtr Build3DModelPrims(int16_t varValue, int32_t extraLevels) {
   InstallDriver(Make3DBuildDriver());
