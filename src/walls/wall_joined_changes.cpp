@@ -1,6 +1,7 @@
 #include "walls/wall_joined_changes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <vector>
 
@@ -15,6 +16,9 @@
 #include "shell/editor_hooks.h"
 
 namespace {
+
+// Widens the boxes of the crossing test so that touching outlines are still compared.
+constexpr double kCrossBoxSlack = 1e-6;
 
 // Whether two closed four-corner outlines have crossing edges.
 bool OutlinesCross(const Coord a[4], const Coord b[4]) {
@@ -33,6 +37,23 @@ bool SharesNode(const Wall& a, const Wall& b) {
   auto same = [](int32_t x, int32_t y) { return x >= 1 && x == y; };
   return same(a.begNode, b.begNode) || same(a.endNode, b.begNode) || same(a.begNode, b.endNode) ||
          same(a.endNode, b.endNode);
+}
+
+// The box of a straight wall's outline: its reference line's box widened by its offset and
+// thickness; false for a curved wall (its arc may bulge out of that) or unreadable nodes.
+bool StraightWallBox(const Wall& wall, Box* box) {
+  if (std::fabs(wall.arcAngle) >= kWallArcEps) return false;
+  Node a, b;
+  if (!ReadNodeRec(wall.begNode, &a) || !ReadNodeRec(wall.endNode, &b)) return false;
+  const double r = std::fabs(wall.offset) + std::fabs(wall.thick) + kCrossBoxSlack;
+  if (!std::isfinite(r)) return false;
+  *box = Box{std::min(a.pos.x, b.pos.x) - r, std::min(a.pos.y, b.pos.y) - r, std::max(a.pos.x, b.pos.x) + r,
+             std::max(a.pos.y, b.pos.y) + r};
+  return true;
+}
+
+bool BoxesApart(const Box& a, const Box& b) {
+  return a.xMax < b.xMin || b.xMax < a.xMin || a.yMax < b.yMin || b.yMax < a.yMin;
 }
 
 }  // namespace
@@ -72,11 +93,16 @@ void FindWallCrossings(int32_t wallInd, int64_t stamp) {
   Coord outline[4];
   LineSeg ref;
   CalcWallCorners(&wall, outline, &ref);
+  // Walls whose outline boxes lie apart cannot cross: the outlines of those are not computed.
+  Box box{};
+  const bool boxed = StraightWallBox(wall, &box);
   const int32_t count = CountOf(kWallType);
   for (int32_t i = 1; i <= count; i++) {
     Wall other;
     if (i == wallInd || !ReadWallRec(i, &other)) continue;
     if (other.head.story != wall.head.story || other.head.state <= 0) continue;
+    Box otherBox{};
+    if (boxed && StraightWallBox(other, &otherBox) && BoxesApart(box, otherBox)) continue;
     Coord otherOutline[4];
     CalcWallCorners(&other, otherOutline, &ref);
     if (OutlinesCross(outline, otherOutline)) GetEditorHooks().noteElemChange(i, kWallType, 0, 0, stamp);
