@@ -12,6 +12,7 @@
 #include "M/store/body_build.h"
 #include "M/store/body_ranges.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_lights.h"
 #include "M/store/model_store.h"
 
 namespace body_ops_test {
@@ -527,6 +528,34 @@ TEST_F(Ranges, BodiesOfAnElementOrMarkedAreDeleted) {
   EXPECT_EQ(GetVertNum(), 4);
   ClearModel(false);
   EXPECT_EQ(DeleteMarkedBodies(), -1111) << "without attribute sets";
+}
+
+// The bodies of the listed element keys go in one walk (every kind of body of those elements), with
+// the lights made under those keys; bodies past the kept count and other keys stay.
+TEST_F(Ranges, BodiesOfListedKeysAndTheirLightsAreDeleted) {
+  TypedBody(1, 0, 7, 1);
+  TypedBody(1, 0, 8, 1);
+  TypedBody(1, 0, 9, 4);
+  TypedBody(1, 0, 7, 11);
+  TypedBody(1, 0, 9, 1);  // past the kept count
+  for (int32_t key : {7, 8, 9}) {
+    LightRec light{};
+    light.type = kLightPoint;
+    light.number = key;
+    ASSERT_GT(AddLGHT(&light), 0);
+  }
+  ClearDeletedCount();
+  const int32_t keys[] = {7, 9};
+  EXPECT_EQ(DeleteKeyedBodies(keys, 2, 4), 3);
+  const bool want[] = {true, false, true, true, false};
+  for (int32_t i = 1; i <= 5; ++i) EXPECT_EQ(Deleted(i), want[i - 1]) << i;
+  EXPECT_EQ(GetDeletedCount(), 3);
+  ASSERT_EQ(GetLGHTNum(), 1);
+  EXPECT_EQ(GetLGHT(1)->number, 8);
+  EXPECT_EQ(DeleteKeyedBodies(keys, 2, 4), 0) << "deleted bodies are not counted again";
+  EXPECT_EQ(DeleteKeyedBodies(nullptr, 0, 5), 0);
+  ClearModel(false);
+  EXPECT_EQ(DeleteKeyedBodies(keys, 2, 5), -1111) << "without attribute sets";
 }
 
 TEST_F(Ranges, RetiringAndClearingBodies) {
