@@ -334,6 +334,19 @@ int16_t Out2DLine(uint8_t pen, int16_t lineType, int16_t layer, double x1, doubl
   return Out2DElement(kSym2DLine, &r, sizeof r);
 }
 
+int16_t Out2DLineRec(const Line* rec) {
+  if (rec == nullptr) return 0;
+  Out2DContext* c = Current();
+  if (c == nullptr) return kOut2DStackFull;
+  if (c->toData || c->measuring) {
+    return Out2DLine(static_cast<uint8_t>(rec->head.state), rec->lineType, rec->head.layer, rec->beg.x, rec->beg.y,
+                     rec->end.x, rec->end.y);
+  }
+  const int16_t err = MakeOut2DLineElem(*rec, c->groupId);
+  if (err != 0) AlertOut2DError(err);
+  return err;
+}
+
 int16_t Out2DCircle(uint8_t pen, int16_t lineType, int16_t layer, double cx, double cy, double radius) {
   if (!(radius >= kMinRadius) || !Finite({cx, cy, radius})) return 0;
   Sym2DArcRec r = ArcRecord(pen, lineType, layer, Coord{cx, cy}, radius);

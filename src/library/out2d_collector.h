@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "database/record_layouts.h"
 #include "database/sym2d_layout.h"
 #include "geom/geom_types.h"
 #include "platform/toolbox/types.h"
@@ -50,6 +51,9 @@ tb::Handle GetCallerSym2D();
 // The receivers. Each answers 0 or an error; without a context, -1111.
 int16_t Out2DHotspot(uint8_t pen, int16_t layer, double x, double y);
 int16_t Out2DLine(uint8_t pen, int16_t lineType, int16_t layer, double x1, double y1, double x2, double y2);
+// A whole Line record (library/out2d_elements.h): in element mode a new Line element that keeps the
+// record's source element id; in collect and measure mode the line as Out2DLine takes it.
+int16_t Out2DLineRec(const Line* rec);
 // A radius below 0.0001 (or not a number) draws nothing.
 int16_t Out2DCircle(uint8_t pen, int16_t lineType, int16_t layer, double cx, double cy, double radius);
 // Counterclockwise from the first point to the direction of the second; radius from the first point.

@@ -1,6 +1,7 @@
 #include "library/out2d_elements.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -229,4 +230,22 @@ int16_t Sym2DRecordLayer(uint8_t kind, const char* p) {
   int16_t layer = 0;
   std::memcpy(&layer, p + at, sizeof layer);
   return layer;
+}
+
+int16_t MakeOut2DLineElem(const Line& rec, int32_t group) {
+  if (!std::isfinite(rec.beg.x) || !std::isfinite(rec.beg.y) || !std::isfinite(rec.end.x) || !std::isfinite(rec.end.y)) {
+    return kNotMade;
+  }
+  const int32_t ind = NewLineInd();
+  if (ind <= 0) return kNotMade;
+  Line line = rec;
+  std::memset(&line.head, 0, sizeof line.head);
+  const uint8_t pen = static_cast<uint8_t>(rec.head.state);
+  SetHead(&line.head, pen >= 1 && pen <= 127 ? pen : 1, Placing{rec.head.layer, CurStoryInfo().current, group});
+  line.head.recSize = static_cast<int16_t>(sizeof line);
+  line.arrow = 0;
+  if (line.lineType < 1) line.lineType = 1;
+  PutLineRec(ind, &line);
+  Announce(kLineType, kLineChange, ind);
+  return 0;
 }

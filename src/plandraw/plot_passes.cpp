@@ -13,7 +13,7 @@
 #include "plandraw/draw_target.h"
 #include "plandraw/plan_output.h"
 #include "plandraw/plan_redraw.h"
-#include "plandraw/redraw_seams.h"
+#include "plandraw/view3d_vect_hooks.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/windows.h"
 #include "shell/main_loop.h"

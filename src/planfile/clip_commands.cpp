@@ -1,6 +1,8 @@
 #include "planfile/clip_commands.h"
 
 #include <algorithm>
+#include <cmath>
+#include <new>
 #include <cstring>
 #include <vector>
 
@@ -24,7 +26,7 @@
 #include "edit/delete_elems.h"
 #include "edit/select_criteria.h"
 #include "plandraw/plan_redraw.h"
-#include "plandraw/redraw_seams.h"
+#include "plandraw/view3d_vect_hooks.h"
 #include "plandraw/selection_marks.h"
 #include "planfile/paste_placement.h"
 #include "planfile/pict_data.h"
@@ -246,11 +248,19 @@ bool CopyImageOf(tb::WindowPtr window) {
 
 // ---- The 3D window's vector drawing as a copy ----
 
-// A polygon of the output, kept with its own points until the plan data are made.
+// A line of the output: its record on the drawing plane and its ends in picture points.
+struct RecordedLine {
+  Line rec{};
+  tb::Point a{}, b{};
+};
+
+// A polygon of the output, kept with its own points (drawing plane and picture) until the plan data
+// are made.
 struct RecordedPoly {
   VectPolyOut out{};
   std::vector<Coord> points;
   std::vector<int32_t> ends;
+  std::vector<tb::Point> pix;
   VectPolyOut View() const {
     VectPolyOut v = out;
     v.points = points.data();
@@ -260,64 +270,40 @@ struct RecordedPoly {
 };
 
 struct VectCopy {
-  std::vector<Line> lines;
+  bool recording = false;
+  std::vector<RecordedLine> lines;
   std::vector<RecordedPoly> polys;
-  bool scaled = false;  // line mode 3: the picture at paper size
-  double scale = 1.0;   // the drawing scale 1:N
-  double pixPerUnit = 1.0;
-  Box box{};            // the output box: the part of the drawing plane the picture shows
 };
 VectCopy gVect;
 
-bool RecordVectLine(const void* record) {
-  Line line;
-  std::memcpy(&line, record, sizeof line);
-  gVect.lines.push_back(line);
-  return true;
+// A picture coordinate: truncated, clamped to -32767..32767 keeping its sign.
+int16_t CopyPictCoord(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 32767.0) return 32767;
+  if (v <= -32767.0) return -32767;
+  return static_cast<int16_t>(std::trunc(v));
 }
 
-bool RecordVectPoly(const VectPolyOut& poly) {
-  if (poly.count < 1 || poly.points == nullptr || poly.contours < 1 || poly.contourEnds == nullptr) return true;
-  RecordedPoly p;
-  p.out = poly;
-  p.points.assign(poly.points, poly.points + poly.count);
-  p.ends.assign(poly.contourEnds, poly.contourEnds + poly.contours);
-  gVect.polys.push_back(std::move(p));
-  return true;
-}
-
-// A point of the drawing plane in the picture: at paper size (a value outside the int16 range
-// becomes 32767), or at the window's pixel size, from the output box's top-left corner.
-tb::Point VectPoint(const Coord& c) {
-  const double unit = gVect.scaled ? kPointsPerMetre / gVect.scale : gVect.pixPerUnit;
-  auto fit = [](double v) -> int16_t {
-    if (!(v >= -32767.0 && v <= 32767.0)) return 32767;
-    return RoundPix(v);
-  };
-  return tb::Point{fit((gVect.box.yMax - c.y) * unit), fit((c.x - gVect.box.xMin) * unit)};
-}
-
-void DrawVectLine(const Line& line) {
-  const tb::Point a = VectPoint(line.beg), b = VectPoint(line.end);
-  tb::MoveTo(a.h, a.v);
-  tb::LineTo(b.h, b.v);
+void DrawVectLine(const RecordedLine& line) {
+  tb::MoveTo(line.a.h, line.a.v);
+  tb::LineTo(line.b.h, line.b.v);
 }
 
 // One QuickDraw polygon through every contour's points, each contour after the first closed back to
-// the first point; painted with a standard pattern by its fill kind (4: only outlined).
+// the first point; filled solid in its colour (shade 0) or painted with a standard pattern.
 void DrawVectPoly(const RecordedPoly& poly) {
-  if (poly.points.empty()) return;
+  if (poly.pix.empty()) return;
   tb::PenState saved{};
   tb::GetPenState(&saved);
   tb::RGBForeColor(&poly.out.colour);
   tb::PolyHandle qp = tb::OpenPoly();
-  const tb::Point first = VectPoint(poly.points[0]);
+  const tb::Point first = poly.pix[0];
   tb::MoveTo(first.h, first.v);
   int32_t from = 1;
   for (size_t k = 0; k < poly.ends.size(); ++k) {
-    const int32_t end = std::min<int32_t>(poly.ends[k], static_cast<int32_t>(poly.points.size()));
+    const int32_t end = std::min<int32_t>(poly.ends[k], static_cast<int32_t>(poly.pix.size()));
     for (int32_t i = from; i <= end; ++i) {
-      const tb::Point p = VectPoint(poly.points[static_cast<size_t>(i - 1)]);
+      const tb::Point p = poly.pix[static_cast<size_t>(i - 1)];
       tb::LineTo(p.h, p.v);
     }
     if (k > 0) tb::LineTo(first.h, first.v);
@@ -328,14 +314,14 @@ void DrawVectPoly(const RecordedPoly& poly) {
     const int16_t kind = poly.out.fillKind;
     tb::PenMode(kind > 0 ? tb::patOr : tb::patCopy);
     switch (kind) {
-      case 0: tb::FillPoly(qp, &tb::qd.ltGray); break;
-      case 1: tb::PenPat(&tb::qd.black); tb::PaintPoly(qp); break;
-      case 2: tb::PenPat(&tb::qd.dkGray); tb::PaintPoly(qp); break;
-      case 3: tb::PenPat(&tb::qd.gray); tb::PaintPoly(qp); break;
+      case 0: tb::FillPoly(qp, &tb::qd.black); break;
+      case 1: tb::PenPat(&tb::qd.dkGray); tb::PaintPoly(qp); break;
+      case 2: tb::PenPat(&tb::qd.gray); tb::PaintPoly(qp); break;
+      case 3: tb::PenPat(&tb::qd.ltGray); tb::PaintPoly(qp); break;
       default: break;
     }
     tb::PenPat(&tb::qd.black);
-    tb::FramePoly(qp);
+    tb::PenMode(tb::patCopy);
     tb::KillPoly(qp);
   }
   tb::SetPenState(&saved);
@@ -389,28 +375,25 @@ void Copy3DView() {
   tb::SetPort(window);
   PushCursor(4);
   gVect = VectCopy{};
-  gVect.scaled = GetVectOutLineMode() == 3;
-  gVect.scale = CurDrawScale().denom > 0 ? CurDrawScale().denom : 1.0;
+  // Line mode 3: the picture at paper size (the drawing scale), else at the window's pixel size.
+  const double scaleDen = GetVectOutLineMode() == 3 ? (CurDrawScale().denom > 0 ? CurDrawScale().denom : 1.0) : 0.0;
   // The drawing is taken first and kept: the plan data are made in a database of their own, while
-  // the drawing reads the window's.
-  // The output box: what the marquee covers (Copy is offered in a 3D window once one is drawn),
-  // else the whole drawing.
+  // the drawing reads the window's. The output box: what the marquee covers (Copy is offered in a 3D
+  // window once one is drawn), else the whole image.
   tb::Rect area{};
   if (IsMarqueeDrawn()) {
     const Box& b = CurMarquee().area.box;
     BoxToPixRect(&area, b.xMin, b.yMin, b.xMax, b.yMax);
   }
   Box box{};
-  double pixPerUnit = 1.0;
-  const VectOutSinks recorders{RecordVectLine, RecordVectPoly};
-  const int16_t drawn =
-      Draw3DVectors(GetVectOutFlag() ? 60 : 59, gVect.scale, &area, &box, &pixPerUnit, recorders);
+  double scale = 0.0, height = 0.0;
+  gVect.recording = true;
+  const int16_t drawn = GetView3DVectHooks().viewToPict(&area, scaleDen, &box, &scale, &height);
+  gVect.recording = false;
   const bool drawFailed = drawn != 0 && !IsInterrupted();
-  gVect.box = box;
-  gVect.pixPerUnit = pixPerUnit > 0.0 ? pixPerUnit : 1.0;
-  const double w = box.xMax - box.xMin, h = box.yMax - box.yMin;
-  const double unit = gVect.scaled ? kPointsPerMetre / gVect.scale : gVect.pixPerUnit;
-  const tb::Rect frame{0, 0, RoundPix(std::clamp(h * unit, 0.0, 32767.0)), RoundPix(std::clamp(w * unit, 0.0, 32767.0))};
+  // The frame in the picture's own points, as the recording placed them.
+  const tb::Rect frame{CopyPictCoord((height - box.yMax) * scale), CopyPictCoord(box.xMin * scale),
+                       CopyPictCoord((height - box.yMin) * scale), CopyPictCoord(box.xMax * scale)};
 
   tb::PicHandle pict = tb::OpenPicture(&frame);
   if (pict != nullptr) {
@@ -422,8 +405,8 @@ void Copy3DView() {
     tb::ClipRect(&frame);
     tb::PenState pen{};
     tb::GetPenState(&pen);
-    for (const Line& line : gVect.lines) DrawVectLine(line);
     for (const RecordedPoly& poly : gVect.polys) DrawVectPoly(poly);
+    for (const RecordedLine& line : gVect.lines) DrawVectLine(line);
     tb::SetPenState(&pen);
     tb::ClosePicture();
     if (clip != nullptr) {
@@ -434,7 +417,7 @@ void Copy3DView() {
   const bool zeroed = tb::ZeroScrap() == 0;
   // The plan data: the lines through the line collection, the polygons as fills.
   bool ok = BeginLineCollect(true) && !drawFailed;
-  for (size_t i = 0; ok && i < gVect.lines.size(); ++i) ok = CopyLineSink(&gVect.lines[i]);
+  for (size_t i = 0; ok && i < gVect.lines.size(); ++i) ok = CopyLineSink(&gVect.lines[i].rec);
   for (size_t i = 0; ok && i < gVect.polys.size(); ++i) ok = CopyPolySink(gVect.polys[i].View());
   const bool dataPut = EndLineCollect(ok) == 0;
   bool put = false;
@@ -449,6 +432,60 @@ void Copy3DView() {
   PopCursor();
   tb::SetPort(savedPort);
   if (!zeroed || !dataPut || !put) NoteAlertInd(kClipTexts, kCopyFailedText, nullptr, false);
+}
+
+int16_t PictLineOut(const Line* rec, int16_t h1, int16_t v1, int16_t h2, int16_t v2) {
+  if (!gVect.recording || rec == nullptr) return 0;
+  try {
+    RecordedLine line;
+    line.rec = *rec;
+    // A line element of its own: the record's pen as its state, a full record size.
+    const uint8_t pen = static_cast<uint8_t>(rec->head.state);
+    line.rec.head.state = static_cast<int8_t>(pen >= 1 && pen <= 99 ? pen : 1);
+    line.rec.head.recSize = static_cast<int16_t>(sizeof(Line));
+    line.rec.head.story = CurStoryInfo().current;
+    if (line.rec.lineType < 1) line.rec.lineType = 1;
+    line.a = tb::Point{v1, h1};
+    line.b = tb::Point{v2, h2};
+    gVect.lines.push_back(line);
+  } catch (const std::bad_alloc&) {
+    return -1111;
+  }
+  return 0;
+}
+
+int16_t PictPolyOut(int32_t nContours, const int32_t* ends, int32_t nPoints, const Coord* coords, int16_t pen,
+                    int16_t fillPen, int16_t fillInd, int16_t, double originX, double originY, double height,
+                    double scale, const tb::RGBColor* colour, int16_t shade) {
+  if (!gVect.recording) return 0;
+  // The contours must run through the points in order and end at the last one.
+  if (nContours < 1 || nPoints < 1 || ends == nullptr || coords == nullptr || ends[0] != 0) return 0;
+  for (int32_t k = 1; k <= nContours; ++k) {
+    if (ends[k] <= ends[k - 1] || ends[k] > nPoints) return 0;
+  }
+  if (ends[nContours] != nPoints) return 0;
+  try {
+    RecordedPoly p;
+    p.points.assign(coords + 1, coords + 1 + nPoints);
+    p.ends.assign(ends + 1, ends + 1 + nContours);
+    p.pix.reserve(static_cast<size_t>(nPoints));
+    for (const Coord& c : p.points) {
+      p.pix.push_back(tb::Point{CopyPictCoord((height - c.y) * scale), CopyPictCoord(c.x * scale)});
+    }
+    p.out.count = nPoints;
+    p.out.contours = nContours;
+    p.out.fillKind = shade >= 0 && shade <= 4 ? shade : 0;
+    p.out.fill = fillInd;
+    p.out.pen = static_cast<uint8_t>(std::clamp<int16_t>(pen, 0, 255));
+    p.out.pen2 = static_cast<uint8_t>(std::clamp<int16_t>(fillPen, 0, 255));
+    p.out.hatch = GetVectOutHatch();
+    p.out.areaPt = Coord{originX, originY};
+    p.out.colour = colour != nullptr ? *colour : tb::RGBColor{0, 0, 0};
+    gVect.polys.push_back(std::move(p));
+  } catch (const std::bad_alloc&) {
+    return -1111;
+  }
+  return 0;
 }
 
 void SelectAreaForCopy(const AreaShape* marquee, int16_t mode) {

@@ -6,6 +6,8 @@
 
 #include "geom/elem_edges.h"
 #include "geom/geom_types.h"
+#include "database/record_layouts.h"
+#include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/types.h"
 
 constexpr int16_t kCutCmd = 5;
@@ -37,6 +39,18 @@ void CopyWinImage();
 // data of its lines and fills. A copy that did not fully reach the clipboard says so (note alert);
 // a drawing that stopped short puts the picture without plan data.
 void Copy3DView();
+
+// The recording of the 3D window's vector drawing for a copy (Copy3DView), as the 3D vector output
+// hands it over. A line: its Line record (pen, layer, begin and end on the drawing plane) and its
+// two ends in picture points (h, v). A polygon: coords 1..nPoints (entry 0 unused), ends[0] = 0 and
+// ends[k] the last point of contour k, its pens, fill (0: the solid fill in colour), layer, fill
+// origin, colour (nil: black) and shade (0 solid, 1..4 the standard patterns); its picture points
+// are h = x scale, v = (height - y) scale. Outside a copy nothing is recorded. 0; -1111 when memory
+// ran short (the copy then fails).
+int16_t PictLineOut(const Line* rec, int16_t h1, int16_t v1, int16_t h2, int16_t v2);
+int16_t PictPolyOut(int32_t nContours, const int32_t* ends, int32_t nPoints, const Coord* coords, int16_t pen,
+                    int16_t fillPen, int16_t fillInd, int16_t layer, double originX, double originY, double height,
+                    double scale, const tb::RGBColor* colour, int16_t shade);
 
 // The current port's pen around the drawing of a copy: mode 0 notes its visibility, sets it to 0 and
 // shows the pen; mode 1 puts the noted visibility back and hides the pen (the copy's drawing is then

@@ -8,8 +8,22 @@
 #include <cstdint>
 
 #include "geom/geom_types.h"
-#include "plandraw/redraw_seams.h"
+#include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/types.h"
+
+// One polygon of the drawing.
+struct VectPolyOut {
+  int32_t count;              // points, 1..count in points[0..count-1]
+  const Coord* points;
+  int32_t contours;           // contour k ends at point contourEnds[k] (1-based, ascending)
+  const int32_t* contourEnds;
+  int16_t fillKind;           // how a picture shows it: 0 filled, 1..3 painted, 4 unfilled
+  int16_t fill;               // the fill index (0: the solid fill)
+  uint8_t pen, pen2;          // the polygon's pen and, with hatch set, its fill pen
+  bool hatch;
+  Coord areaPt;               // where the fill's area text goes
+  tb::RGBColor colour;        // the fill's colour in a picture
+};
 
 // What a fill of the drawing takes from its output: the fill's two pens, the fill (0: the solid fill,
 // with its area text hidden) and the sizes of its polygon.

@@ -6,11 +6,9 @@
 #include "base/tools_typesets.h"
 #include "database/element_tables.h"
 #include "edit/3d/hotspots_3d.h"
-#include "plandraw/redraw_seams.h"
 #include "platform/toolbox/quickdraw.h"
 #include "tools/tool_dispatch.h"
 #include "tools/tool_edit_hooks.h"
-#include "views3d/model_sketch.h"
 #include "views3d/view3d_draw.h"
 #include "views3d/view_pass_links.h"
 #include "views3d/view_xforms.h"
@@ -91,7 +89,6 @@ void InstallView3DWindow() {
   SetModelWinHooks(&hooks);
   InstallView3DDrawing();
   InstallView3DPasses();
-  SetVectOutDrawer(SketchVectors);
   ToolEdits().pick3D = [](tb::Point pt, SelItem* picked) { return Pick3DElem(picked, pt); };
   // The 3D window's element picking is on from the start: the arrow selects what it shows.
   ToolClick().picking3D = true;

@@ -250,15 +250,17 @@ void ResetImagePalette() {
   if (n > 0) tb::CopyPalette(model, image, 0, 0, n);
 }
 
+int CompareColorCount(const ColorCount* a, const ColorCount* b) {
+  if (a == b || a->count == b->count) return 0;
+  return b->count > a->count ? 1 : -1;
+}
+
 void CalcOptimalColors(ColorList* list, const uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes) {
   list->clear();
   if (pixels == nullptr || width < 1 || height < 1 || rowBytes < width * 4) return;
   // One flat table of 32768 (key, count) pairs, reused for the histogram, the sorted cells and the
   // map from key to slot.
-  struct Cell {
-    uint32_t key;
-    uint32_t count;
-  };
+  using Cell = ColorCount;
   std::vector<Cell> cells;
   try {
     cells.assign(kHistogramSize, Cell{0, 0});
@@ -274,13 +276,14 @@ void CalcOptimalColors(ColorList* list, const uint8_t* pixels, int32_t width, in
   }
   int32_t k = 0;
   for (int32_t key = 0; key < kHistogramSize; ++key) {
-    if (cells[key].count != 0) cells[k++] = Cell{static_cast<uint32_t>(key), cells[key].count};
+    if (cells[key].count != 0) cells[k++] = Cell{static_cast<uint16_t>(key), cells[key].count};
   }
-  std::stable_sort(cells.begin(), cells.begin() + k, [](const Cell& a, const Cell& b) { return a.count > b.count; });
+  std::stable_sort(cells.begin(), cells.begin() + k,
+                   [](const Cell& a, const Cell& b) { return CompareColorCount(&a, &b) < 0; });
   k = std::min(k, kMaxImageColors);
   // Slot of each key: the table's count field past the kept cells is free for the map.
   std::vector<int16_t> slot(kHistogramSize, -1);
-  for (int32_t i = 0; i < k; ++i) slot[cells[i].key] = static_cast<int16_t>(i);
+  for (int32_t i = 0; i < k; ++i) slot[cells[i].colour] = static_cast<int16_t>(i);
   // The sums in 64 bits: a large picture of one colour passes 2^32 in 32 bits.
   struct Sum {
     uint64_t blue, green, red;

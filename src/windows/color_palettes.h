@@ -57,6 +57,16 @@ void UpdModelPalette();
 void UpdImagePalette(const uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes);
 void ResetImagePalette();
 
+// One cell of a colour histogram: a 15-bit colour (red, green and blue divided by 8 in bits 10-14,
+// 5-9 and 0-4) and its pixel count.
+struct ColorCount {
+  uint16_t colour;
+  int32_t count;
+};
+// The histogram's order, largest count first: 0 for the same entry or equal counts, 1 when b's count
+// is greater than a's, -1 when it is smaller.
+int CompareColorCount(const ColorCount* a, const ColorCount* b);
+
 // The 256 most frequent 15-bit colour cells of a picture, each as 256 times the average of its
 // pixels, most frequent first. The list is emptied first; it stays empty when memory is short.
 void CalcOptimalColors(ColorList* list, const uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "M/store/vect_out_opts.h"
-#include "plandraw/redraw_seams.h"
 #include "views3d/view3d_seams.h"
 #include "platform/backend/headless.h"
 #include "support/alert_rig.h"
@@ -28,13 +27,11 @@ class DisplayOptsDialog : public UndoFixture {
     UndoFixture::SetUp();
     StartAlertRig();
     ResetDisplayOptsSources();
-    View3DSeams() = View3DSeamSetup{};
     SetVectOut3D(VectOutSettings{2, 1, 1, 1, 1, 3});
     SetVectOutFlag2(1);
   }
   void TearDown() override {
     ResetDisplayOptsSources();
-    View3DSeams() = View3DSeamSetup{};
     ResetVectOut3D();
     StopAlertRig();
     UndoFixture::TearDown();

@@ -18,7 +18,7 @@
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/plot_sinks.h"
-#include "plandraw/redraw_seams.h"
+#include "plandraw/view3d_vect_hooks.h"
 #include "platform/toolbox/memory.h"
 #include "shell/app/editor_installs.h"
 #include "shell/main_loop.h"
@@ -181,41 +181,57 @@ TEST_F(PlotPassesTest, PensGoToTheCarouselInTurn) {
   EXPECT_FALSE(IsDocChanged(plan_)) << "nothing changed the second time";
 }
 
+// The 3D views' plot, as start-up installs it: what the vector output's fill mode was while it ran,
+// and its answer.
+std::vector<int16_t> gPlotFills;
+int16_t gPlotAnswer = 0;
+int16_t FakePlotView(bool) {
+  int16_t fill = 0;
+  GetVectOut3D(&fill, nullptr, nullptr, nullptr, nullptr, nullptr);
+  gPlotFills.push_back(fill);
+  return gPlotAnswer;
+}
+
 TEST_F(PlotPassesTest, ThreeDPlotRunsTheVectorOutputAndPutsItsSettingsBack) {
+  const View3DVectHooks hooks{FakePlotView, nullptr};
+  SetView3DVectHooks(&hooks);
+  gPlotFills.clear();
+  gPlotAnswer = 0;
   SetView3DMethod(12);
   Plot3DWindow();
   EXPECT_TRUE(GetPlotLog().empty()) << "the pixel-image method is refused";
+  EXPECT_TRUE(gPlotFills.empty());
 
   SetView3DMethod(16);
   SetHiddenLineParam(2);
   PlotDriverSettings().options = 1u << 4;  // area fills
   const VectOutSettings before{9, 9, 9, 9, 9, 9};
   SetVectOut3D(before);
-  ClearStandInCalls();
   Plot3DWindow();
-  EXPECT_EQ(CountStandInCalls("Draw3DVectOut"), 1);
-  const std::vector<StandInCall>& calls = GetStandInCalls();
-  const auto drawn = std::find_if(calls.begin(), calls.end(), [](const StandInCall& c) { return c.name == "Draw3DVectOut"; });
-  ASSERT_NE(drawn, calls.end());
-  EXPECT_EQ(drawn->value, 3) << "hidden-line output for method 16";
+  ASSERT_EQ(gPlotFills.size(), 1u);
+  EXPECT_EQ(gPlotFills[0], 3) << "hidden-line output for method 16";
   VectOutSettings after{};
   GetVectOut3D(&after);
   EXPECT_EQ(after.fillMode, 9) << "the settings are put back";
   EXPECT_EQ(GetPlotLog().back(), "close 0");
 
-  View3DSeams().vectOutResult = -1;
+  gPlotAnswer = -1111;
   PlotDriverSettings().options = 0;
-  ClearStandInCalls();
   Plot3DWindow();
-  ASSERT_EQ(CountStandInCalls("Draw3DVectOut"), 1);
-  for (const StandInCall& c : GetStandInCalls()) {
-    if (c.name == "Draw3DVectOut") {
-      EXPECT_EQ(c.value, 2) << "a plotter without area fills";
-    }
-  }
+  ASSERT_EQ(gPlotFills.size(), 2u);
+  EXPECT_EQ(gPlotFills[1], 2) << "a plotter without area fills";
   EXPECT_EQ(gOpAborted(), 1);
   EXPECT_EQ(GetPlotLog().back(), "close 1") << "a failed output closes the plot as aborted";
   EXPECT_EQ(gPlotPass(), 0);
+  SetView3DVectHooks(nullptr);
+}
+
+TEST_F(PlotPassesTest, WithoutThe3DViewsAPlotOfThe3DWindowFailsAsAborted) {
+  SetView3DVectHooks(nullptr);
+  SetView3DMethod(16);
+  Plot3DWindow();
+  EXPECT_EQ(gOpAborted(), 1);
+  EXPECT_EQ(GetPlotLog().back(), "close 1");
 }
 
 }  // namespace

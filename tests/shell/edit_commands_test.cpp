@@ -17,7 +17,6 @@
 #include "platform/toolbox/textedit.h"
 #include "platform/toolbox/windows.h"
 #include "platform/ui_fixture.h"
-#include "plandraw/redraw_seams.h"
 #include "views3d/view3d_seams.h"
 #include "shell/app/commands/menu_commands.h"
 #include "tools/loop_tools.h"
@@ -159,7 +158,6 @@ TEST_F(EditCommandsTest, ClipboardCommandsGoToTheOwnerOfTheFrontWindow) {
     }
     EXPECT_EQ(tb::GetSysBeepCount(), c.beep ? 1 : 0) << "kind " << c.kind << ", item " << c.item;
   }
-  View3DSeams() = View3DSeamSetup{};
   ResetVectOut3D();
 }
 

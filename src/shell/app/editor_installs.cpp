@@ -95,6 +95,7 @@
 #include "shell/app/commands/camset_commands.h"
 #include "shell/app/commands/menu_3d.h"
 #include "views3d/name_prompts.h"
+#include "views3d/output/vect_out.h"
 #include "shell/app/commands/menu_commands.h"
 #include "shell/app/start_document.h"
 #include "shell/editor_hooks.h"
@@ -287,6 +288,7 @@ void InstallEditorHooks() {
   };
   SetEditorHooks(hooks);
   InstallView3DWindow();
+  InstallVectOut3D();
   // The arrow tool's rectangle selection from a click on empty ground.
   ToolRoutines().arrowRect = [](Coord click) { SelectInMarquee(CoordToPt(click)); };
   // A drag on the selection with the arrow tool moves it.
