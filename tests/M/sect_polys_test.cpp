@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/toolbox/memory.h"
+#include "support/test_output.h"
 
 namespace sect_polys_test {
 
@@ -302,6 +307,56 @@ TEST_F(SectPolys, CornerOfATwoSkinWallBecomesMitredBands) {
   EXPECT_EQ(SectEdgePen(legIndex, 2), 13);
   EXPECT_EQ(SectEdgePen(legIndex, 3), 11);
   EXPECT_EQ(SectEdgePen(legIndex, 4), 0);
+}
+
+// The corner bands by an outside reader (python3-shapely): the fills cover what the polygons added
+// covered, and no two of them overlap. Answers "area-in area-out largest-overlap" or nothing.
+std::string ShapelyCornerCheck(const std::vector<std::vector<Coord>>& in, const std::vector<std::vector<Coord>>& out) {
+  const std::string data = TestOutputPath("sect_polys_corner.txt");
+  {
+    std::ofstream f(data);
+    f.precision(17);
+    for (const auto* set : {&in, &out}) {
+      for (const auto& ring : *set) {
+        f << (set == &in ? "in" : "out");
+        for (const Coord& c : ring) f << ' ' << c.x << ' ' << c.y;
+        f << '\n';
+      }
+    }
+  }
+  const std::string cmd =
+      "/usr/bin/python3 -c 'import sys\nfrom shapely.geometry import Polygon\nfrom shapely.ops import unary_union\n"
+      "ins, outs = [], []\nfor l in open(sys.argv[1]):\n    w = l.split()\n    v = [float(x) for x in w[1:]]\n"
+      "    p = Polygon(list(zip(v[0::2], v[1::2])))\n    (ins if w[0] == \"in\" else outs).append(p)\n"
+      "ov = max([a.intersection(b).area for i, a in enumerate(outs) for b in outs[i + 1:]] + [0.0])\n"
+      "print(\"%.12f %.12f %.12f\" % (unary_union(ins).area, unary_union(outs).area, ov))' '" +
+      data + "'";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  if (pipe == nullptr) return "";
+  char buf[256] = "";
+  std::string answer = fgets(buf, sizeof buf, pipe) != nullptr ? buf : "";
+  pclose(pipe);
+  return answer;
+}
+
+TEST_F(SectPolys, CornerBandsKeepTheCornersAreaAndDoNotOverlapByAnOutsideReader) {
+  if (std::system("/usr/bin/python3 -c 'import shapely' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-shapely missing";
+  for (double thicknessB : {0.5, 0.625}) {
+    SCOPED_TRACE(thicknessB);
+    FreeSectPolys();
+    ASSERT_EQ(InitSectPolys(), 0);
+    const Corner c;
+    AddCorner(c, 0.25, thicknessB);
+    const Recorder r = Flush();
+    std::vector<std::vector<Coord>> in, out;
+    for (const Poly* p : {&c.skinA, &c.skinB, &c.top}) in.emplace_back(p->pts.begin() + 1, p->pts.end());
+    for (const FillCall& f : r.fills) out.push_back(f.pts);
+    ASSERT_FALSE(out.empty());
+    double areaIn = -1, areaOut = -2, overlap = 1;
+    ASSERT_EQ(std::sscanf(ShapelyCornerCheck(in, out).c_str(), "%lf %lf %lf", &areaIn, &areaOut, &overlap), 3);
+    EXPECT_NEAR(areaOut, areaIn, 1e-9);
+    EXPECT_LT(overlap, 1e-9);
+  }
 }
 
 TEST_F(SectPolys, CornerOnTheRightIsWalkedFromTheRight) {

@@ -285,6 +285,25 @@ TEST_F(VectOut, APrinterColourPolygonOfShade4IsPaintedWhiteAndShade0FilledSolid)
                saved.shadeCurPoly);
 }
 
+TEST_F(VectOut, ThePrinterWithoutAPiecesCallbackGetsWholeLinesEvenWithThePiecesOption) {
+  AddMesh(BoxMesh(0, 0, 0, 1, 1, 1));
+  Project();
+  const size_t lines = PassLines().size();
+  ASSERT_GT(lines, 0u);
+  SetVectOutFlag(1);
+  const DrawProcs saved = GetDrawProcs();
+  SetDrawProcs(0, nullptr, [](const tb::RGBColor*) {}, [](int16_t) {}, nullptr, nullptr,
+               [](int16_t, int16_t, int16_t, int16_t) { gPrint.calls.push_back("line"); }, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  gPrint = PrintLog{};
+  EXPECT_FALSE(PrintView3D(40, nullptr));
+  EXPECT_EQ(gPrint.calls.size(), lines);
+  SetDrawProcs(saved.kind, saved.clipRect, saved.foreColor, saved.penWidth, saved.penPat, saved.xorMode, saved.line,
+               saved.eraseRect, saved.fillRect, saved.fillPoly, saved.openPoly, saved.closePoly, saved.killPoly,
+               saved.moveTo, saved.lineTo, saved.spare, saved.fillCurPoly, saved.paintCurPoly, saved.blackCurPoly,
+               saved.shadeCurPoly);
+}
+
 // ---- The section and symbol targets ----
 
 // The records of the current 2D context, by kind (2 hotspot, 3 line ... 9 picture).

@@ -38,6 +38,21 @@ void CellColour(int32_t k, uint8_t* r, uint8_t* g, uint8_t* b) {
   *b = static_cast<uint8_t>((k & 31) << 3);
 }
 
+TEST(OptimalColours, TheHistogramOrderPutsLargerCountsFirst) {
+  const ColorCount a{0x7fff, 10}, b{0x0001, 20}, c{0x0002, 10};
+  struct Case {
+    const ColorCount *x, *y;
+    int order;
+  };
+  const Case cases[] = {
+      {&a, &a, 0},   // the same entry
+      {&a, &b, 1},   // b's count is greater: b first
+      {&b, &a, -1},  // a's count is smaller: b first
+      {&a, &c, 0},   // equal counts, other colours
+  };
+  for (const Case& k : cases) EXPECT_EQ(CompareColorCount(k.x, k.y), k.order) << k.x->count << " " << k.y->count;
+}
+
 TEST(OptimalColours, OnePlainColourGivesThatColourTimes256) {
   Picture pic(7, 5);
   for (int32_t i = 0; i < 35; ++i) pic.Set(i, 0x12, 0x34, 0x56);
