@@ -374,7 +374,7 @@ void Copy3DView() {
   tb::GetPort(&savedPort);
   tb::SetPort(window);
   PushCursor(4);
-  gVect = VectCopy{};
+  StartVectPictRecording();
   // Line mode 3: the picture at paper size (the drawing scale), else at the window's pixel size.
   const double scaleDen = GetVectOutLineMode() == 3 ? (CurDrawScale().denom > 0 ? CurDrawScale().denom : 1.0) : 0.0;
   // The drawing is taken first and kept: the plan data are made in a database of their own, while
@@ -387,7 +387,6 @@ void Copy3DView() {
   }
   Box box{};
   double scale = 0.0, height = 0.0;
-  gVect.recording = true;
   const int16_t drawn = GetView3DVectHooks().viewToPict(&area, scaleDen, &box, &scale, &height);
   gVect.recording = false;
   const bool drawFailed = drawn != 0 && !IsInterrupted();
@@ -428,10 +427,21 @@ void Copy3DView() {
     tb::HUnlock(ph);
     tb::KillPicture(pict);
   }
-  gVect = VectCopy{};
+  StopVectPictRecording();
   PopCursor();
   tb::SetPort(savedPort);
   if (!zeroed || !dataPut || !put) NoteAlertInd(kClipTexts, kCopyFailedText, nullptr, false);
+}
+
+void StartVectPictRecording() {
+  gVect = VectCopy{};
+  gVect.recording = true;
+}
+
+int32_t StopVectPictRecording() {
+  const auto n = static_cast<int32_t>(gVect.lines.size() + gVect.polys.size());
+  gVect = VectCopy{};
+  return n;
 }
 
 int16_t PictLineOut(const Line* rec, int16_t h1, int16_t v1, int16_t h2, int16_t v2) {

@@ -47,6 +47,10 @@ void Copy3DView();
 // origin, colour (nil: black) and shade (0 solid, 1..4 the standard patterns); its picture points
 // are h = x scale, v = (height - y) scale. Outside a copy nothing is recorded. 0; -1111 when memory
 // ran short (the copy then fails).
+// Copy3DView starts and stops the recording around the drawing; Stop drops what was recorded and
+// answers how many lines and polygons that was.
+void StartVectPictRecording();
+int32_t StopVectPictRecording();
 int16_t PictLineOut(const Line* rec, int16_t h1, int16_t v1, int16_t h2, int16_t v2);
 int16_t PictPolyOut(int32_t nContours, const int32_t* ends, int32_t nPoints, const Coord* coords, int16_t pen,
                     int16_t fillPen, int16_t fillInd, int16_t layer, double originX, double originY, double height,
