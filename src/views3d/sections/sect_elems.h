@@ -1,0 +1,46 @@
+// The generated drawing of a section window: the Line and Hatch elements a rebuild makes from the
+// model, each tagged with the unique id of the plan element whose body it shows (its source: a
+// line's word at +104, a fill's word at +172; a fill counts as generated only with state 1), and the
+// virtual symbols that stand for a source (their vsElemInd). Before a rebuild every generated
+// element is marked and freed, dimension points on them detached; after it, a frozen section's
+// lines and fills are gathered into one new group per source. Tables left with only free records
+// are trimmed. Everything works on the database of the current window context.
+//
+// The marks are the per-type flag arrays of the current selection flags (database/selection.h) of
+// Hot, Line, Hatch, VirtSy and Group, allocated cleared by AllocSectFlags and disposed by
+// FreeSectFlags (the arrays that were there before are put back).
+#pragma once
+
+#include <cstdint>
+
+// 0, or -108 when an array could not be had (then none is allocated).
+int16_t AllocSectFlags();
+void FreeSectFlags();
+
+// Marks every live VirtSy and Line with a source id and every Hatch of state 1 with one; a table
+// whose mark array is missing is skipped.
+void MarkGeneratedElems();
+// Frees the marked Hatch, Line and VirtSy records, clears the marked Hot records, and detaches (index
+// 0) every dimension point that sits on a marked fill, line or virtual symbol.
+void FreeMarkedElems();
+
+// The walk over the generated elements by source: stage 3 the lines (0 and 1 start there), 6 the
+// fills. The next source id after *index (index left on it), 0 when none is left (stage 6 then).
+uint32_t NextSourceId(int16_t* stage, int32_t* index);
+// Moves *index over the generated elements of id (and over elements that are not generated), to one
+// before the next other source's.
+void SkipSourceElems(int16_t* stage, int32_t* index, uint32_t id);
+
+// The map from a source's group id to the new group made for it in the section window; room for 100
+// entries, grown by 100. -108 when it cannot be had.
+int16_t NewGroupMap();
+void DisposeGroupMap();
+int32_t GroupMapRoom();
+// The new group of sourceGroup (a new Group record with id *highest + 1 the first time); 0 without
+// a map or when the group cannot be made.
+int32_t MapSectGroup(int32_t sourceGroup, int32_t* highest);
+// Frozen sections: every live ungrouped fill and line with a source id joins the one new group of
+// its source (only while groups are in force).
+void GroupSectElems();
+// The count of the Hot, Hatch, Line and VirtSy tables becomes 0 when all their records are free.
+void TrimEmptyTables();

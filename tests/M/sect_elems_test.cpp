@@ -1,0 +1,178 @@
+// The generated drawing of a section window in a database of its own: which lines, fills and virtual
+// symbols count as generated, freeing them with the dimension points on them detached, the walk by
+// source over lines then fills, the grouping of a frozen section by source, the group map's growth
+// and the trimming of tables left with free records only.
+#include "views3d/sections/sect_elems.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "database/elem_links.h"
+#include "database/element_tables.h"
+#include "database/groups.h"
+#include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "database/selection.h"
+#include "support/database_fixture.h"
+
+namespace sect_elems_test {
+
+namespace {
+
+class SectElems : public DatabaseFixture {
+ protected:
+  void TearDown() override {
+    FreeSectFlags();
+    DisposeGroupMap();
+    DatabaseFixture::TearDown();
+  }
+  static int32_t AddLine(uint32_t source, int8_t state = 1) {
+    const int32_t ind = NewLineInd();
+    Line l{};
+    l.head.state = state;
+    l.head.layer = 1;
+    l.end = Coord{1, 0};
+    l.lineType = 1;
+    l.word104 = source;
+    PutLineRec(ind, &l);
+    return ind;
+  }
+  static int32_t AddFill(uint32_t source, int8_t state) {
+    const int32_t ind = NewHatchInd();
+    Hatch h{};
+    h.head.state = state;
+    h.head.layer = 1;
+    h.word172 = source;
+    PutHatchRec(ind, &h);
+    return ind;
+  }
+  static int32_t AddVirtSy(int32_t source) {
+    const int32_t ind = NewVirtSyInd();
+    VirtSy v{};
+    v.head.state = 1;
+    v.head.layer = 1;
+    v.kind = 5;
+    v.vsTypeCode = kWallType;
+    v.vsElemInd = source;
+    PutSymbKindRec(ind, &v, 5);
+    return ind;
+  }
+  static int32_t AddDimPointOn(uint8_t kind, int32_t index) {
+    const int32_t ind = NewDimElemInd();
+    DimElem d{};
+    d.head.state = 1;
+    d.head.layer = 1;
+    d.ref.kind = kind;
+    d.ref.index = index;
+    PutDimElemRec(ind, &d);
+    return ind;
+  }
+  static const Line& LineRec(int32_t ind) { return *reinterpret_cast<const Line*>(GetLineRec(ind)); }
+  static const Hatch& FillRec(int32_t ind) { return *reinterpret_cast<const Hatch*>(GetHatchRec(ind)); }
+  static bool MarkedAs(ElemTypeCode type, int32_t ind) { return IsFlagSet(GetSelFlagsOfType(type, &CurSelFlags()), ind); }
+};
+
+TEST_F(SectElems, GeneratedElementsAreMarkedAndFreedAndDimensionPointsOnThemDetached) {
+  const int32_t tagged = AddLine(11), plain = AddLine(0);
+  const int32_t fill1 = AddFill(11, 1), fill2 = AddFill(11, 2), fillPlain = AddFill(0, 1);
+  const int32_t symbol = AddVirtSy(11);
+  const int32_t onLine = AddDimPointOn(25, tagged), onPlain = AddDimPointOn(25, plain);
+  const int32_t onFill = AddDimPointOn(22, fill1), onSymbol = AddDimPointOn(45, symbol);
+  ASSERT_EQ(AllocSectFlags(), 0);
+  MarkGeneratedElems();
+  struct Case {
+    ElemTypeCode type;
+    int32_t ind;
+    bool marked;
+  };
+  const Case cases[] = {
+      {kLineType, tagged, true},      {kLineType, plain, false},     {kHatchType, fill1, true},
+      {kHatchType, fill2, false},     // a fill of state 2 is the user's
+      {kHatchType, fillPlain, false}, {kVirtSyType, symbol, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MarkedAs(c.type, c.ind), c.marked) << c.type << "/" << c.ind;
+  FreeMarkedElems();
+  EXPECT_EQ(GetLineRec(tagged)->state, 0);
+  EXPECT_GT(GetLineRec(plain)->state, 0);
+  EXPECT_EQ(GetHatchRec(fill1)->state, 0);
+  EXPECT_GT(GetHatchRec(fill2)->state, 0);
+  EXPECT_LE(GetVirtSyRec(symbol)->state, 0);
+  // The points stay, detached from what was freed.
+  for (const int32_t d : {onLine, onFill, onSymbol}) {
+    const auto* rec = reinterpret_cast<const DimElem*>(GetDimElemRec(d));
+    EXPECT_GT(rec->head.state, 0) << d;
+    EXPECT_EQ(rec->ref.index, 0) << d;
+  }
+  EXPECT_EQ(reinterpret_cast<const DimElem*>(GetDimElemRec(onPlain))->ref.index, plain);
+  FreeSectFlags();
+}
+
+TEST_F(SectElems, TheWalkBySourceGoesOverTheLinesThenTheFillsAndEndsAtStage6) {
+  AddLine(5);
+  AddLine(0);
+  AddLine(5);
+  AddLine(7);
+  AddFill(5, 1);
+  AddFill(9, 2);
+  AddFill(8, 1);
+  int16_t stage = 0;
+  int32_t index = 0;
+  std::vector<uint32_t> ids;
+  for (uint32_t id = NextSourceId(&stage, &index); id != 0 && ids.size() < 10; id = NextSourceId(&stage, &index)) {
+    ids.push_back(id);
+    SkipSourceElems(&stage, &index, id);
+  }
+  // The fills of source 5 come as a source of their own after the lines; the fill of state 2 is not
+  // generated.
+  EXPECT_EQ(ids, (std::vector<uint32_t>{5, 7, 5, 8}));
+  EXPECT_EQ(stage, 6);
+  EXPECT_EQ(NextSourceId(&stage, &index), 0u);
+  EXPECT_EQ(stage, 6);
+}
+
+TEST_F(SectElems, AFrozenSectionGroupsEachSourcesLinesAndFillsInOneNewGroup) {
+  ASSERT_TRUE(GroupsInForce());
+  const int32_t before = GetMaxGroupId();
+  const int32_t a1 = AddLine(5), b1 = AddLine(6), a2 = AddLine(5), own = AddLine(0);
+  const int32_t fa = AddFill(5, 2);  // a fill of any state with a source
+  GroupSectElems();
+  const int32_t g = LineRec(a1).head.group;
+  EXPECT_GT(g, before);
+  EXPECT_EQ(LineRec(a1).head.topGroup, g);
+  EXPECT_EQ(LineRec(a2).head.group, g);
+  EXPECT_EQ(FillRec(fa).head.group, g);
+  EXPECT_NE(LineRec(b1).head.group, g);
+  EXPECT_GT(LineRec(b1).head.group, before);
+  EXPECT_EQ(LineRec(own).head.group, 0) << "the user's own line stays ungrouped";
+  EXPECT_EQ(GetMaxGroupId(), before + 2);
+  EXPECT_GT(FindGroupRecById(g), 0);
+}
+
+TEST_F(SectElems, The101stSourceGroupGrowsTheMapTo200Entries) {
+  ASSERT_EQ(NewGroupMap(), 0);
+  EXPECT_EQ(GroupMapRoom(), 100);
+  int32_t highest = GetMaxGroupId();
+  const int32_t first = MapSectGroup(1000, &highest);
+  for (int32_t s = 1; s < 100; ++s) ASSERT_NE(MapSectGroup(1000 + s, &highest), 0);
+  EXPECT_EQ(GroupMapRoom(), 100);
+  ASSERT_NE(MapSectGroup(2000, &highest), 0);
+  EXPECT_EQ(GroupMapRoom(), 200);
+  EXPECT_EQ(MapSectGroup(1000, &highest), first) << "a known source keeps its group";
+  DisposeGroupMap();
+  EXPECT_EQ(MapSectGroup(1000, &highest), 0) << "no map";
+}
+
+TEST_F(SectElems, OnlyTablesOfFreeRecordsAreTrimmed) {
+  const int32_t l = AddLine(5);
+  AddFill(5, 2);
+  FreeLine(l);
+  TrimEmptyTables();
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 0);
+  EXPECT_EQ(GetElemCount(kHatchType, nullptr, false), 1);
+}
+
+}  // namespace
+
+}  // namespace sect_elems_test
