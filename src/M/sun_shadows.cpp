@@ -423,6 +423,19 @@ int16_t ShadowsOnModel(int16_t text, const double ray[3], int32_t* first, int32_
   return result;
 }
 
+void MarkSunCasters() {
+  constexpr uint16_t kForceCasts = 0x0020, kCastsNone = 0x0040;
+  constexpr int16_t kShadowBodyType = 30600;
+  const int32_t n = GetBodyNum();
+  for (int32_t i = 1; i <= n; ++i) {
+    ModelBody* b = nullptr;
+    GetBody(&b, i);
+    if (b == nullptr || b->type == kShadowBodyType) continue;
+    const bool casts = (b->status & kForceCasts) != 0 || (b->status & kCastsNone) == 0;
+    b->status = static_cast<uint16_t>(casts ? b->status | kBodyInSunShadows : b->status & ~kBodyInSunShadows);
+  }
+}
+
 int16_t SunShadowPass() {
   if (CurModel() == nullptr || TestModelFlags(kModelProjFailed)) return kSunFail;
   const Env3DRec* env = CurEnv3D();
@@ -431,6 +444,8 @@ int16_t SunShadowPass() {
     return 0;
   }
   RemoveShadowLines();
+  // Nothing else marks the casters before the 3D window's pass: without the marks no body would cast.
+  MarkSunCasters();
   const bool ownProgress = !LongOpIsShown();
   if (ownProgress) LongOpStart(kSunText, CountSunShadowSteps(false), kProgressDelay);
   const int32_t start = GetTime();

@@ -37,9 +37,14 @@ int16_t ShadowsOnModel(int16_t text, const double ray[3], int32_t* first, int32_
 // as the shadow code reads them); nothing is merged and no body is made.
 int16_t ShadowsOnPlane(int16_t text, const double ray[3], double height, int32_t* first, int32_t* last);
 
+// The sun's casters without a picture from the sun: every body but the shadow bodies casts and
+// receives (status 0x0010) unless its shading bits say it casts none (0x0040 without 0x0020).
+void MarkSunCasters();
+
 // The pass of the 3D window update: -1111 for a model that must be processed again; 0 without
 // polygons, without sun shadows asked for (shadow kind 0x2 of the rendering settings) or with the pass
 // done (status slot 14 at 8). Otherwise the shadow bodies of the last pass go, the new ones are made
 // (onto the model or the plane, by the shadow option block's kind), and the model is processed again
-// for the view. Slot 14 ends at 8 and its request at 0, or 0 and 2 after a failure.
+// for the view. The casters are marked first (MarkSunCasters). Slot 14 ends at 8 and its request at
+// 0, or 0 and 2 after a failure.
 int16_t SunShadowPass();

@@ -543,6 +543,8 @@ void NoteModelBuiltWith(bool built) {
   b = ModelBuiltWith{};
   b.drawMethod = method;
   if (!built) return;  // no model: the next update builds one
+  // The model just built is the one asked for: it is out of date no longer.
+  View3DWin().model3DStale = 0;
   if (gFilter.wholeModel != 0) b.contentsMode = kBuiltWholeModel;
   else if (gSelOnly != 0) b.contentsMode = kBuiltSelection;
   else if (gMarqueeOnly != 0) b.contentsMode = kBuiltMarquee;

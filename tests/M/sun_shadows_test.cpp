@@ -297,6 +297,39 @@ TEST_F(SunShadows, TheSunPassRunsOnceAndMarksItsSlot) {
   EXPECT_EQ(SunShadowPass(), -1111);
 }
 
+// Before the window's pass the bodies are marked as casters by their shading bits: a body the build
+// left unmarked casts, one whose bits say it casts none does not (unless forced), and the pass then
+// makes the shadow of the unmarked square.
+TEST_F(SunShadows, TheWindowPassMarksTheCastersByTheirShadingBits) {
+  struct Case {
+    uint16_t status;
+    bool casts;
+  };
+  const Case cases[] = {{0, true}, {0x0040, false}, {0x0060, true}, {0x0020, true}, {0x0010 | 0x0040, false}};
+  for (const Case& c : cases) Square(0, 0, 1, 1, 1, c.status);
+  MarkSunCasters();
+  for (int32_t i = 1; i <= GetBodyNum(); ++i) {
+    const Case& c = cases[i - 1];
+    EXPECT_EQ((Body(i).status & kTakesPart) != 0, c.casts) << c.status;
+    EXPECT_EQ(Body(i).status & ~kTakesPart, c.status & ~kTakesPart) << "the other bits stay";
+  }
+}
+
+TEST_F(SunShadows, AnUnmarkedBodyCastsInTheWindowPass) {
+  Square(0, 0, 1, 1, 1, 0);
+  Env3DRec* env = CurEnv3D();
+  env->render.sourceBits = 0x2;
+  env->shadowBlock[1] = 1;  // onto the plane
+  const float height = 0;
+  std::memcpy(&env->shadowBlock[4], &height, sizeof height);
+  View3DState* v = CurView3DState();
+  v->lightDir[0] = 0;
+  v->lightDir[1] = 0;
+  v->lightDir[2] = 1;
+  ASSERT_EQ(SunShadowPass(), 0);
+  EXPECT_EQ(CountShadowBodies(), 1);
+}
+
 // A closed box through the model store's builder (the bodies it stores share their polygons and
 // edges with an identical body before them), taking part in sun shadows.
 int32_t BuiltBox(double x0, double y0, double z0, double x1, double y1, double z1) {
