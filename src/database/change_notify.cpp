@@ -13,7 +13,19 @@ DbChangeRec gDbChange{};
 FrontWinKindProc gFrontWinKindProc = nullptr;
 uint32_t gChangeSerial = 0;
 
+void NoListChange() {}
+constexpr ListChangeHooks kNoListHooks{NoListChange, NoListChange, NoListChange};
+ListChangeHooks gListHooks = kNoListHooks;
+
 }  // namespace
+
+void SetListChangeHooks(const ListChangeHooks& hooks) {
+  gListHooks.elemsChanged = hooks.elemsChanged != nullptr ? hooks.elemsChanged : NoListChange;
+  gListHooks.roomsChanged = hooks.roomsChanged != nullptr ? hooks.roomsChanged : NoListChange;
+  gListHooks.selChanged = hooks.selChanged != nullptr ? hooks.selChanged : NoListChange;
+}
+const ListChangeHooks& GetListChangeHooks() { return gListHooks; }
+void NoteSelListChange() { gListHooks.selChanged(); }
 
 UpdateFlagsRec& UpdateFlags() { return gUpdateFlags; }
 uint8_t ModelChanged() { return gModelChanged; }

@@ -53,5 +53,18 @@ ElemTypeCode ChangeCodeToType(ChangeCode code, uint8_t* hatchFlag, uint8_t* room
 // Tells the dependent caches that element ind of the type changed.
 void NotifyElemChange(ElemTypeCode type, int32_t ind, bool set3DFlag);
 
+// What the listings keep of their scope follows the plan: an element change, a room change and a
+// change of the selection list are told to them through this table (filled at start-up; the core
+// alone tells nobody).
+struct ListChangeHooks {
+  void (*elemsChanged)();
+  void (*roomsChanged)();
+  void (*selChanged)();
+};
+void SetListChangeHooks(const ListChangeHooks& hooks);  // a null entry: nobody is told
+const ListChangeHooks& GetListChangeHooks();
+// Tells the listings that the selection list changed.
+void NoteSelListChange();
+
 // Clears the update flags, the model-changed byte and the context's bookkeeping (a new database).
 void ResetChangeNotify();

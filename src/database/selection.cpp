@@ -7,6 +7,7 @@
 #include "base/cursors.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
+#include "database/change_notify.h"
 #include "database/elem_index_maps.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
@@ -197,6 +198,7 @@ SelItem* GetSelItemPtr(int32_t pos) {
 bool GetSelItem(int32_t pos, SelItem* item) { return item != nullptr && ReadItem(pos, item); }
 
 void DisposeSelListHdl() {
+  NoteSelListChange();
   KillHandle(&gList.items);
   gList.count = 0;
   gList.capacity = 0;
@@ -318,6 +320,7 @@ int16_t GetSelElem(const SelItem& entry, int16_t, int32_t* index) {
 
 int16_t ClearSelList() {
   constexpr int32_t kBytes = kSelGrowEntries * kItemSize;
+  NoteSelListChange();
   gList.count = 0;
   int16_t err = 0;
   if (gList.items == nullptr) {
@@ -335,6 +338,7 @@ int16_t ClearSelList() {
 }
 
 int16_t AppendSelEntry(int16_t kind, int32_t index, int16_t part) {
+  NoteSelListChange();
   if (gList.items == nullptr) {
     int16_t err = ClearSelList();
     if (err != 0) {
@@ -369,6 +373,7 @@ int16_t AppendSelElem(ElemTypeCode typeCode, int32_t index, int16_t part) {
 }
 
 int16_t AddSelEntry(int16_t kind, int32_t index, int16_t part) {
+  NoteSelListChange();
   if (kind == 24 || kind == 57) return -1;
   int32_t group = PickedGroup(kind, index);
   if (group == 0) {
@@ -401,6 +406,7 @@ int16_t AddSelEntry(int16_t kind, int32_t index, int16_t part) {
 }
 
 void DeselectEntryGroup(int32_t pos) {
+  NoteSelListChange();
   SelItem item;
   if (!ReadItem(pos, &item) || item.kind == 0) return;
   int32_t group = PickedGroup(item.kind, item.index);
@@ -419,6 +425,7 @@ void DeselectEntryGroup(int32_t pos) {
 }
 
 void DeselectCameras(bool inRangeOnly) {
+  NoteSelListChange();
   if (GetLastSelInd() == 0) return;
   auto wanted = [inRangeOnly](const SelItem& e) {
     if (e.kind != kSelKindCamera && e.kind != kSelKindCamSet) return false;
@@ -444,6 +451,7 @@ void SetSelDropCurvesOption(uint8_t on) { gDropCurves = on; }
 // The copy and edit commands know this as RemapSelList: EndUndoStep runs it, so a command that
 // records its copies in the index maps and ends its step there leaves the selection on the copies.
 void RenumberSelList() {
+  NoteSelListChange();
   int32_t count = gList.count;
   SelItem item;
   for (int32_t pos = 1; pos <= count; ++pos) {
@@ -569,6 +577,25 @@ void DisposeModelSelFlags(bool roomsOnly) {
 int16_t NewConstrSelFlags() {
   return AllocSlots({kSfWall, kSfWall2, kSfColu, kSfWind, kSfDoor, kSfSymb, kSfLight, kSfCeil, kSfOldRoof,
                      kSfNewRoof, kSfGroup});
+}
+
+int16_t NewListMarks(int16_t which) {
+  DisposeListMarks(which);
+  const int16_t err = which == 1 ? AllocSlots({kSfRoom})
+                                 : AllocSlots({kSfWall, kSfWall2, kSfColu, kSfWind, kSfDoor, kSfSymb, kSfLight,
+                                               kSfCeil, kSfOldRoof, kSfNewRoof, kSfHatch, kSfGroup});
+  // A run that cannot have all its marks has none: no table half allocated stays behind.
+  if (err != 0) DisposeListMarks(which);
+  return err;
+}
+
+void DisposeListMarks(int16_t which) {
+  if (which == 1) {
+    DisposeSlots({kSfRoom});
+    return;
+  }
+  DisposeSlots({kSfWall, kSfWall2, kSfColu, kSfWind, kSfDoor, kSfSymb, kSfLight, kSfCeil, kSfOldRoof, kSfNewRoof,
+                kSfHatch, kSfGroup});
 }
 
 void DisposeConstrSelFlags() {

@@ -104,6 +104,12 @@ int16_t NewLineSelFlags();
 void DisposeLineSelFlags();
 int16_t NewModelSelFlags(bool roomsOnly);
 void DisposeModelSelFlags(bool roomsOnly);
+// The mark flags of a listing run, in the selected-flag arrays: which 0 the element kinds a listing
+// covers (walls, Wall2s, columns, windows, doors, objects, lamps, slabs, old and new roofs, fills,
+// groups), 1 the rooms; each zeroed, one byte per element and one more. On a failure none is left
+// (the error returned). DisposeListMarks frees them.
+int16_t NewListMarks(int16_t which);
+void DisposeListMarks(int16_t which);
 int16_t NewConstrSelFlags();
 void DisposeConstrSelFlags();
 

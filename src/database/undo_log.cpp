@@ -178,12 +178,17 @@ void LogElemChange(int16_t code, int32_t value) {
     ElemTypeCode type = ChangeCodeToType(code, &hatch, &room);
     if (type != 0) {
       NotifyElemChange(type, AbsInd(value), true);
+      GetListChangeHooks().elemsChanged();
     } else {
       UpdateFlagsRec& flags = UpdateFlags();
-      if (hatch != 0) flags.hatchChanged = 1;
+      if (hatch != 0) {
+        flags.hatchChanged = 1;
+        GetListChangeHooks().elemsChanged();
+      }
       if (room != 0) {
         flags.roomChanged = 1;
         flags.roomChanged2 = flags.roomChanged;
+        GetListChangeHooks().roomsChanged();
       }
     }
   } else if (kind == kSectionWinKind && code == kVirtSyChange) {

@@ -1083,12 +1083,17 @@ void DoUndoRedo(int16_t dir, int32_t* pos) {
         ElemTypeCode type = ChangeCodeToType(e.code, &hatch, &room);
         if (type != 0) {
           NotifyElemChange(type, AbsValue(e.value), true);
+          GetListChangeHooks().elemsChanged();
         } else {
           UpdateFlagsRec& flags = UpdateFlags();
-          if (hatch != 0) flags.hatchChanged = 1;
+          if (hatch != 0) {
+            flags.hatchChanged = 1;
+            GetListChangeHooks().elemsChanged();
+          }
           if (room != 0) {
             flags.roomChanged = 1;
             flags.roomChanged2 = 1;
+            GetListChangeHooks().roomsChanged();
           }
         }
       }

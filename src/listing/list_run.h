@@ -112,6 +112,13 @@ struct ListRun {
   int32_t curLibInd;
   void* curElem;
   WallJoinIndex* wallJoins;           // nil until a wall's junctions are asked for
+  // The item scratch file of the run (listing/list_items.h): its reference number (0 none), folder,
+  // name (length-prefixed) and end position (the next write position; 0 before the first write).
+  int16_t scratchRef;
+  int16_t scratchVol;
+  int32_t scratchDir;
+  unsigned char scratchName[32];
+  int32_t scratchEnd;
 };
 
 // The running listing's record, nil between runs.

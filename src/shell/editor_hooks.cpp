@@ -74,6 +74,7 @@ constexpr EditorHooks kDefaults = {
     .periodicSaveTick = No,
     .planEditCmd = NoCommand,
     .updListing = NoCommand,
+    .calcWinClosed = NoCommand,
     .isProjectDone = No,
     .isCurMemberAdmin = No,
     .isShareReadOnly = No,
@@ -160,6 +161,7 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.periodicSaveTick, hooks.periodicSaveTick, kDefaults.periodicSaveTick);
   Take(gHooks.planEditCmd, hooks.planEditCmd, kDefaults.planEditCmd);
   Take(gHooks.updListing, hooks.updListing, kDefaults.updListing);
+  Take(gHooks.calcWinClosed, hooks.calcWinClosed, kDefaults.calcWinClosed);
   Take(gHooks.isProjectDone, hooks.isProjectDone, kDefaults.isProjectDone);
   Take(gHooks.isCurMemberAdmin, hooks.isCurMemberAdmin, kDefaults.isCurMemberAdmin);
   Take(gHooks.isShareReadOnly, hooks.isShareReadOnly, kDefaults.isShareReadOnly);

@@ -64,6 +64,8 @@ struct EditorHooks {
   bool (*periodicSaveTick)();
   void (*planEditCmd)(int16_t code);
   void (*updListing)(int16_t listing);
+  // A result window (23, 37 or 38) closed: its listing scope goes back to the stories.
+  void (*calcWinClosed)(int16_t kind);
   // The shared project, as the menus are enabled: the project is finished, the current member
   // administers it, the plan is open read-only, nothing waits to be exported, and the story of that
   // key is locked by another member.

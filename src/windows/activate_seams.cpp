@@ -91,6 +91,5 @@ void CloseOwnedWin(tb::WindowPtr window, int16_t kind) {
   }
   RecordStandInCall("CloseOwnedWin", kind);
 }
-void ClearCalcWinOpenFlag(int16_t kind) { RecordStandInCall("ClearCalcWinOpenFlag", kind); }
 bool& Plan3DWinWanted() { return gPlan3DWanted; }
 void WriteRecentDocsReg() { RecordStandInCall("WriteRecentDocsReg"); }

@@ -60,7 +60,6 @@ void PlanWinClosed(tb::WindowPtr window);
 void LibPartWinClosed(tb::WindowPtr window, int16_t kind);
 void Close3DWin(tb::WindowPtr window, int16_t kind);
 void CloseOwnedWin(tb::WindowPtr window, int16_t kind);
-void ClearCalcWinOpenFlag(int16_t kind);
 // The plan's 3D-window-wanted flag.
 bool& Plan3DWinWanted();
 void WriteRecentDocsReg();

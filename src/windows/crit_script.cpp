@@ -147,11 +147,11 @@ void WriteCritScriptBody(const CritEditRec& rec, int16_t kind, bool core) {
 
 void ComponentLines(const ListComponent* comps, int16_t count, std::string* out) {
   for (int16_t k = 0; k < count; ++k) {
-    char name[32], unit[44];
+    char name[32], unit[32];
     std::memcpy(name, comps[k].name, sizeof name);
     std::memcpy(unit, comps[k].unit, sizeof unit);
     name[31] = '\0';
-    unit[43] = '\0';
+    unit[31] = '\0';
     SanitizeCritField(name);
     SanitizeCritField(unit);
     std::string qty(comps[k].quantity, strnlen(comps[k].quantity, sizeof comps[k].quantity));

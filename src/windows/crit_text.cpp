@@ -420,7 +420,7 @@ tb::Handle MakeCritBody(const char* descriptor, int32_t descLength, const ListCo
   s += desc;
   for (int16_t k = 0; k < count; ++k) {
     const ListComponent& comp = components[k];
-    char name[32], qty[32], unit[44];
+    char name[32], qty[32], unit[32];
     CopyCut(name, sizeof name, std::string(comp.name, strnlen(comp.name, sizeof comp.name)));
     CopyCut(qty, sizeof qty, std::string(comp.quantity, strnlen(comp.quantity, sizeof comp.quantity)));
     CopyCut(unit, sizeof unit, std::string(comp.unit, strnlen(comp.unit, sizeof comp.unit)));
@@ -751,6 +751,7 @@ int16_t AddListComponent(const char* name, const char* unit, double quantity, in
   char q[400];
   std::snprintf(q, sizeof q, "%f", quantity);
   CopyCut(c.quantity, sizeof c.quantity, q);
+  c.amount = quantity;
   gComps.push_back(c);
   return 0;
 }

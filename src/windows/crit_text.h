@@ -54,10 +54,13 @@ struct ListComponent {
   int16_t propCode;
   int16_t keyCode;    // from properties scripts; 0 from criteria files
   char quantity[32];  // digits, sign, one decimal point
-  char unit[44];      // at most 31 characters
+  char unit[32];      // at most 31 characters
+  uint8_t zero[4];
+  double amount;      // the quantity as a number from a properties script; 0 from criteria files
 };
 static_assert(sizeof(ListComponent) == 112 && offsetof(ListComponent, propCode) == 32 &&
-              offsetof(ListComponent, quantity) == 36 && offsetof(ListComponent, unit) == 68);
+              offsetof(ListComponent, quantity) == 36 && offsetof(ListComponent, unit) == 68 &&
+              offsetof(ListComponent, amount) == 104);
 
 struct ListDescriptor {
   char text[256];  // at most 255 characters

@@ -249,7 +249,7 @@ bool DisposeDocWin(tb::WindowPtr window, bool askSave) {
       }
       break;
   }
-  if (kind == 23 || kind == 37 || kind == 38) ClearCalcWinOpenFlag(kind);
+  if (kind == 23 || kind == 37 || kind == 38) GetEditorHooks().calcWinClosed(kind);
   DisposeWinControls(window);
   // The record, its holder (with the window's context) and the window go; the current-window and
   // context globals forget it.

@@ -51,6 +51,8 @@
 #include "library/room_stamp_part.h"
 #include "library/room_sym2d.h"
 #include "library/zone_relations.h"
+#include "listing/element_listing.h"
+#include "listing/list_state.h"
 #include "listing/listing_seams.h"
 #include "M/model_facades.h"
 #include "output/plot_driver.h"
@@ -212,9 +214,10 @@ void InstallEditorHooks() {
   SetPlanEditSeams(PlanEditSeams{CutCopyClear, PasteClipboard});
   SetLineTypeScrapHooks(LineTypeScrapHooks{PutLineTypeScrap, GetLineTypeScrap});
   hooks.updListing = [](int16_t listing) {
-    if (listing == 1) UpdListing1();
+    if (listing == 1) ShowListWindow();
     else if (listing == 2) UpdListing2();
   };
+  hooks.calcWinClosed = ForgetListSource;
   hooks.isProjectDone = IsProjectDone;
   hooks.isCurMemberAdmin = IsCurMemberAdmin;
   hooks.isShareReadOnly = IsShareReadOnly;

@@ -329,6 +329,7 @@ void InstallLayerServices() {
   InstallPolyElemEdit();
   InstallElemEditDims();
   InstallAreaCalcListHooks();
+  InstallListSourceHooks();
   PolyEditRoutines().updHatchAreaText = UpdHatchAreaText;
   InitWallGeomWork();
   InitWall2Work();

@@ -20,6 +20,7 @@
 #include "library/lib_load.h"
 #include "library/lib_maker_sinks.h"
 #include "library/lib_reload.h"
+#include "listing/element_listing.h"
 #include "listing/list_output.h"
 #include "plandraw/draw_procs.h"
 #include "planfile/plan_merge.h"
@@ -193,8 +194,8 @@ void SaveAs3DWin() {
 // The calculation windows' Save: the area calculation window (23) chooses its format in the
 // calculation Save dialog; its RTF document (36) is written by the window's own writer, the other
 // formats by writers this program does not have yet, which fail with an error (nothing replaced).
-// A listing window's (37, 38) text is saved as plain (34) or tab-separated text (37); its spreadsheet
-// export (35) comes with the listing runs: its call is noted.
+// A listing window's (37, 38) text is saved as plain (34) or tab-separated text (37); the element
+// listing's spreadsheet export (35) lists anew into the file; the room listing's export is noted.
 void SaveCalcWin() {
   tb::WindowPtr front = Front();
   const int16_t kind = GetWinKind(front);
@@ -212,6 +213,11 @@ void SaveCalcWin() {
       int32_t dirID = 0;
       GetDirRefLoc(chosen, &vol, &dirID);
       SaveListTextAs(front, vol, dirID, name, chosen);
+    } else if (kind == 37) {
+      int16_t vol = 0;
+      int32_t dirID = 0;
+      GetDirRefLoc(chosen, &vol, &dirID);
+      ExportListingText(name, vol, dirID);
     } else {
       RecordStandInCall("ExportListingText", kind);
     }

@@ -14,6 +14,7 @@
 #include "dialogs/settings/palette_options_dlg.h"
 #include "dialogs/settings/grid_background_dlg.h"
 #include "listing/calc_setup_dlg.h"
+#include "listing/element_listing.h"
 #include "listing/list_setup_dlgs.h"
 #include "dialogs/settings/value_dialogs.h"
 #include "dimensions/area_calc_win.h"
@@ -159,9 +160,9 @@ void DoLineTransformMenu(int16_t item) {
 void DoCalcMenu(int16_t item) {
   switch (item) {
     case 1:
-      if (DoListing1SetupDlg() && CurWinKind() == 37) UpdListing1();
+      if (DoListing1SetupDlg() && CurWinKind() == 37) ShowListWindow();
       break;
-    case 2: DoListing1(); break;
+    case 2: RunListWindow(); break;
     case 4:
       if (DoListing2SetupDlg() && CurWinKind() == 38) UpdListing2();
       break;

@@ -1,4 +1,5 @@
 #include "base/standin_calls.h"
+#include "listing/element_listing.h"
 #include "M/model_build_seams.h"
 #include "M/model_facades.h"
 #include "scripthost/model_build.h"
@@ -134,7 +135,7 @@ void RebuildWinByKind() {
     case 24: RecordStandInCall("RefreshLibPartWin"); break;
     case 27:
     case 28: Rebuild3DWin(); break;
-    case 37: RecordStandInCall("DoListing1"); break;
+    case 37: RunListWindow(); break;
     case 38: RecordStandInCall("DoListing2"); break;
     default: RedrawWinCmd(window); break;
   }
