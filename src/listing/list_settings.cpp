@@ -79,3 +79,13 @@ bool UnpackListSettings(const uint8_t* data, int32_t size) {
   gRoomCats = std::move(cats);
   return true;
 }
+
+void PutListSettingsRec(uint8_t* img) { std::memcpy(img, &ListSets(), sizeof(ListSettings)); }
+
+bool TakeListSettingsRec(const uint8_t* img) {
+  ListSettings rec;
+  std::memcpy(&rec, img, sizeof rec);
+  if (!std::isfinite(rec.areaLimit) || rec.areaLimit < 0.0f) return false;
+  ListSets() = rec;
+  return true;
+}

@@ -55,6 +55,10 @@ void ResetListSettings();
 // number of the room list's categories (int16) and the categories (int16 each).
 constexpr int32_t kListSettingsBlockMin = static_cast<int32_t>(sizeof(ListSettings) + sizeof(RoomListOpts) + 2);
 std::vector<uint8_t> PackListSettings();
+// The element listing's record as a plan keeps it (88 bytes, this machine's order): written into img,
+// or taken from it unless its area limit is no finite number of 0 or more (false, nothing taken).
+void PutListSettingsRec(uint8_t* img);
+bool TakeListSettingsRec(const uint8_t* img);
 // Takes stored settings. A block whose size does not match its category count, a negative count or
 // an area limit that is no finite number of 0 or more is refused (false): the settings stay.
 bool UnpackListSettings(const uint8_t* data, int32_t size);

@@ -96,7 +96,7 @@ const std::vector<SectDesc>& Descs() {
       {95, 14, {}},
       {311, 212, {Rec(0, 176), Rec(176, 36)}},
       {291, 24, {L(0), L(4), L(8), Rec(12, 12)}},
-      {460, 88, {Rec(0, 88)}},
+      {460, 88, Join({{L(0)}, Shorts(4, 2)})},
       {456, 168, Join({Doubles(0, 8), Shorts(68, 2), {Str(72, 32)}, Doubles(104, 3), Shorts(146, 1)})},
       {458, 96, {Rec(0, 48), Rec(48, 48)}},
       {462, 200, Join({Shorts(0, 3), Doubles(16, 1), {Str(24, 72)}, Shorts(96, 4), Doubles(104, 3), Shorts(128, 1)})},
@@ -202,6 +202,10 @@ void PutToolRecord(uint8_t* img, const Rec& current) {
 }
 
 // Fills the module values into an image.
+void KeepListSect(uint8_t*) {}
+bool TakeListSect(const uint8_t*) { return true; }
+ListSettingsSectHooks gListSectHooks{KeepListSect, TakeListSect};
+
 void Gather(int16_t id, uint8_t* img) {
   GatherDraftingToolSect(id, img);
   switch (id) {
@@ -229,6 +233,7 @@ void Gather(int16_t id, uint8_t* img) {
       PutLongAt(img + 144, CurDrawScale().denom);
       break;
     case 331: PutLongAt(img, GetUnIdCounter()); break;
+    case 460: gListSectHooks.gather(img); break;
     case 456: PutShortAt(img + 146, CurStoryInfo().curCamSet); break;
     case 312: std::memcpy(img, CurLight3D(), kLight3DSettingsSize); break;
     case 107: {
@@ -266,6 +271,10 @@ void Apply(int16_t id, uint8_t* img, bool swapped, bool inSettingsFile, const st
       break;
     }
     case 316: TakeToolRecord(img, &ToolDefaults().wall); break;
+    case 460:
+      // The element listing's settings; a record the listing refuses leaves them as they were.
+      if (!gListSectHooks.take(img)) std::memcpy(img, previous.data(), previous.size());
+      break;
     case 518: TakeToolRecord(img, &ToolDefaults().wall2); break;
     case 452: TakeToolRecord(img, &ToolDefaults().colu); break;
     case 473: TakeToolRecord(img, &ToolDefaults().ceil); break;
@@ -458,6 +467,11 @@ int16_t ReadBody(int32_t length, tb::Handle* out) {
 }
 
 }  // namespace
+
+void SetListSettingsSectHooks(const ListSettingsSectHooks& hooks) {
+  gListSectHooks.gather = hooks.gather != nullptr ? hooks.gather : KeepListSect;
+  gListSectHooks.take = hooks.take != nullptr ? hooks.take : TakeListSect;
+}
 
 int32_t SettingSectSize(int16_t id) {
   const SectDesc* d = FindDesc(id);

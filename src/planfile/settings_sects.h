@@ -21,6 +21,15 @@
 
 // The fixed length of a settings section; 0 for an id that is not a fixed-size settings section
 // (310, 332, 303, 300 and 156 are variable).
+// The element listing's settings that a plan keeps in section 460 (88 bytes): gathered into the
+// section when a plan is saved and taken from it when one is read (false: refused, the settings
+// stay). Installed at start-up; without them the section's bytes are kept as read.
+struct ListSettingsSectHooks {
+  void (*gather)(uint8_t* img);
+  bool (*take)(const uint8_t* img);
+};
+void SetListSettingsSectHooks(const ListSettingsSectHooks& hooks);
+
 int32_t SettingSectSize(int16_t id);
 bool IsSettingSect(int16_t id);
 

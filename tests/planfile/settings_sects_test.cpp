@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -36,6 +37,7 @@
 #include "tools/lev_el_dim_tool.h"
 #include "tools/lin_dim_tool.h"
 #include "tools/line_services.h"
+#include "listing/list_settings.h"
 #include "tools/section_tool.h"
 #include "tools/spline_tool.h"
 #include "tools/text_tool.h"
@@ -741,6 +743,51 @@ TEST_F(SettingsSects, TheBackgroundPictureIsFoundAgainByItsPath) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(n + 1), n[0]), "sky.bmp") << c.what;
   }
   ResetEnv3D();
+}
+
+// The element listing's settings travel with the plan (section 460, the listing's record installed
+// as the program installs it): written from the settings in force, taken when a plan is read, in
+// either byte order, unless the area limit is no finite number of 0 or more.
+TEST_F(SettingsSects, TheListingSettingsTravelWithThePlanAndABadAreaLimitIsRefused) {
+  SetListSettingsSectHooks(ListSettingsSectHooks{PutListSettingsRec, TakeListSettingsRec});
+  const ListSettings saved = ListSets();
+  ResetListSettings();
+  SetListFlag(&ListSets(), 54, true);
+  SetListFlag(&ListSets(), 20, true);
+  ListSets().areaLimit = 2.5f;
+  ListSets().firstStory = -1;
+  ListSets().lastStory = 3;
+  const ListSettings written = ListSets();
+  std::string s460;
+  for (const Sect& s : Write(false)) {
+    if (s.id == 460) s460 = s.body;
+  }
+  ASSERT_EQ(s460.size(), sizeof(ListSettings));
+  EXPECT_EQ(std::memcmp(s460.data(), &written, sizeof written), 0);
+
+  ResetListSettings();
+  ASSERT_EQ(Read({{460, s460}}, false), 0);
+  EXPECT_EQ(std::memcmp(&ListSets(), &written, sizeof written), 0);
+
+  // The same record as the other byte order writes it.
+  std::string swapped = s460;
+  SwapLong(swapped.data());
+  SwapShort(swapped.data() + 4);
+  SwapShort(swapped.data() + 6);
+  ResetListSettings();
+  ASSERT_EQ(Read({{460, swapped}}, true), 0);
+  EXPECT_EQ(std::memcmp(&ListSets(), &written, sizeof written), 0);
+
+  for (float bad : {-1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    std::string damaged = s460;
+    std::memcpy(damaged.data(), &bad, sizeof bad);
+    ResetListSettings();
+    const ListSettings before = ListSets();
+    ASSERT_EQ(Read({{460, damaged}}, false), 0);
+    EXPECT_EQ(std::memcmp(&ListSets(), &before, sizeof before), 0) << bad;
+  }
+  SetListSettingsSectHooks(ListSettingsSectHooks{});
+  ListSets() = saved;
 }
 
 }  // namespace

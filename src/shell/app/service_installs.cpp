@@ -100,7 +100,9 @@
 #include "dimensions/dim_tool_installs.h"
 #include "dimensions/label_edit.h"
 #include "dimensions/poly_area.h"
+#include "listing/list_settings.h"
 #include "listing/list_state.h"
+#include "planfile/settings_sects.h"
 #include "views3d/view3d_facades.h"
 #include "windows/snap_grid.h"
 #include "tools/wall_tool.h"
@@ -330,6 +332,7 @@ void InstallLayerServices() {
   InstallElemEditDims();
   InstallAreaCalcListHooks();
   InstallListSourceHooks();
+  SetListSettingsSectHooks(ListSettingsSectHooks{PutListSettingsRec, TakeListSettingsRec});
   PolyEditRoutines().updHatchAreaText = UpdHatchAreaText;
   InitWallGeomWork();
   InitWall2Work();
