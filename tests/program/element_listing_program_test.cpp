@@ -4,7 +4,8 @@
 // menu lists nothing new; after Command-A in the plan it lists the selection (the current story);
 // Listing 1 Setup with "all stories together" switched on lists once for all stories. File > Save As
 // writes the window's text as listing text (blanks for tabs, CR LF line ends) and the listing as
-// spreadsheet text (a new 'TEXT' file of 'XCEL'), the setup's settings unchanged by the export.
+// spreadsheet text (a new 'TEXT' file of 'XCEL'), the setup's settings unchanged by the export. A
+// plan saved with the setup's settings gives them back when it is opened after they were changed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -203,6 +204,31 @@ void Scenario() {
   });
 }
 
+// ---- The settings kept with the plan ----
+
+constexpr int16_t kWallPenColumn = 20;
+
+void SetupClick(int16_t item, std::function<void()> next) {
+  tb::AnswerModal(kListing1SetupDlg, {tb::ClickItem(item), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kCalcMenu, kSetupItem)) Finding("no setup item", "");
+  e2e::AfterModal(kListing1SetupDlg, 0, [next] { Then(next); });
+}
+
+void KeptScenario() {
+  SetupClick(kWallPenColumn, [] {
+    Finding("flags saved", SettingsFlags());
+    e2e::SavePlanAs("listed", [] {
+      SetupClick(kWallPenColumn, [] {
+        Finding("flags changed", SettingsFlags());
+        e2e::OpenPlanFile("listed.mvp", [] {
+          Finding("flags opened", SettingsFlags());
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -251,6 +277,15 @@ TEST_F(ElementListingProgram, MakeListingShowsTheWindowAndSavesItsTextAndTheExpo
   EXPECT_EQ(r.Get("passes after export"), r.Get("together passes") + "c1 l-32001 ") << r.Describe();
   std::ifstream exported(r.home + "/list35.tsv", std::ios::binary);
   EXPECT_TRUE(exported.good()) << r.home;
+}
+
+TEST_F(ElementListingProgram, APlanKeepsTheListingSettingsItWasSavedWith) {
+  const e2e::RunResult r = Run(KeptScenario);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no setup item")) << r.Describe();
+  ASSERT_NE(r.Get("flags saved").find(" 20 "), std::string::npos) << r.Describe();
+  ASSERT_EQ(r.Get("flags changed").find(" 20 "), std::string::npos) << r.Describe();
+  EXPECT_EQ(r.Get("flags opened"), r.Get("flags saved")) << r.Describe();
 }
 
 }  // namespace
