@@ -22,6 +22,7 @@
 #include "database/selection.h"
 #include "database/shell_services.h"
 #include "database/stories.h"
+#include "database/undo_log.h"
 #include "geom/elem_record_fields.h"
 #include "listing/element_listing.h"
 #include "listing/list_items.h"
@@ -341,7 +342,15 @@ TEST_F(ElementListing, TheSourceFollowsTheSelectionAndTheMarquee) {
   SetListFlag(&ListSets(), 20, true);
   EXPECT_TRUE(IsListOutdated(kListKind));
   StoreListSource(kListKind, false);
-  GetListChangeHooks().elemsChanged();
+  // A logged change of a listed element; a room change outdates the room listings only.
+  const bool logging = IsUndoLogging();
+  SetUndoLogging(true);
+  LogElemChange(19, AddRecord(kRoomType, 1));
+  EXPECT_FALSE(IsListOutdated(kListKind));
+  EXPECT_EQ(GetListSource()->rooms.planChanged, 1);
+  EXPECT_EQ(GetListSource()->calc.planChanged, 1);
+  LogElemChange(3, wall);
+  SetUndoLogging(logging);
   EXPECT_TRUE(IsListOutdated(kListKind));
   // Without the window there is nothing up to date.
   StoreListSource(kListKind, false);
