@@ -17,6 +17,7 @@
 #include "render/gif_reader.h"
 #include "render/gif_writer.h"
 #include "render/jpeg_files.h"
+#include "render/metafile_pictures.h"
 #include "render/tiff_pictures.h"
 
 namespace {
@@ -404,6 +405,10 @@ void InstallPictFileWriters() {
     return WriteJPEGFile(refNum, nullptr, picture, depth);
   };
   procs.write['2' - '0'] = WriteBMPFile;
+  procs.read['7' - '0'] = ReadEMFFile;
+  procs.write['7' - '0'] = [](int16_t refNum, tb::Handle picture, int32_t, int32_t) { return WriteEMFFile(refNum, picture); };
+  procs.read['?' - '0'] = ReadWMFFile;
+  procs.write['?' - '0'] = [](int16_t refNum, tb::Handle picture, int32_t, int32_t) { return WriteWMFFile(refNum, picture); };
   procs.readGif = [](int16_t refNum) {
     tb::Handle picture = nullptr;
     ReadGIFFile(refNum, &picture);

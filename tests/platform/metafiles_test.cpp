@@ -9,6 +9,7 @@ namespace metafiles_test {
 
 namespace {
 
+// A header and, with extra 20, the end record; other extras are filler bytes.
 std::vector<w32::BYTE> MakeEmf(w32::DWORD extra) {
   w32::ENHMETAHEADER h{};
   h.iType = w32::EMR_HEADER;
@@ -19,6 +20,10 @@ std::vector<w32::BYTE> MakeEmf(w32::DWORD extra) {
   h.szlMillimeters = w32::SIZEL{320, 240};
   std::vector<w32::BYTE> bytes(sizeof h + extra, 0x5A);
   std::memcpy(bytes.data(), &h, sizeof h);
+  if (extra == 20) {
+    const w32::DWORD eof[5] = {w32::EMR_EOF, 20, 0, 16, 20};
+    std::memcpy(bytes.data() + sizeof h, eof, sizeof eof);
+  }
   return bytes;
 }
 
@@ -53,6 +58,24 @@ TEST(MetafilesTest, DamagedHeadersAreRefused) {
   EXPECT_EQ(with(offsetof(w32::ENHMETAHEADER, nBytes), 1000), 0u);   // more than given
   EXPECT_EQ(with(offsetof(w32::ENHMETAHEADER, nSize), 4), 0u);       // header smaller than itself
   EXPECT_EQ(w32::SetEnhMetaFileBits(0, nullptr), 0u);
+  // A file's records: one reaching past nBytes, one shorter than its own head, one not a multiple of
+  // 4, none ending the metafile, more than the header counts.
+  std::vector<w32::BYTE> whole = MakeEmf(20);
+  const w32::DWORD two = 2;
+  std::memcpy(whole.data() + offsetof(w32::ENHMETAHEADER, nRecords), &two, 4);
+  EXPECT_TRUE(w32::IsEnhMetaFileSound(static_cast<w32::UINT>(whole.size()), whole.data()));
+  for (w32::DWORD size : {24u, 4u, 18u}) {
+    std::vector<w32::BYTE> b = whole;
+    std::memcpy(b.data() + sizeof(w32::ENHMETAHEADER) + 4, &size, 4);
+    EXPECT_FALSE(w32::IsEnhMetaFileSound(static_cast<w32::UINT>(b.size()), b.data())) << size;
+  }
+  std::vector<w32::BYTE> noEnd = whole;
+  noEnd[sizeof(w32::ENHMETAHEADER)] = 43;
+  EXPECT_FALSE(w32::IsEnhMetaFileSound(static_cast<w32::UINT>(noEnd.size()), noEnd.data()));
+  std::vector<w32::BYTE> counted = whole;
+  const w32::DWORD one = 1;
+  std::memcpy(counted.data() + offsetof(w32::ENHMETAHEADER, nRecords), &one, 4);
+  EXPECT_FALSE(w32::IsEnhMetaFileSound(static_cast<w32::UINT>(counted.size()), counted.data()));
 }
 
 }  // namespace
