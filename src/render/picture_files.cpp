@@ -281,7 +281,7 @@ int16_t ReadBMPFile(int16_t refNum, tb::Handle* picture) {
   int64_t tableEntryBytes = 4, colours = 0, skipBytes = 0;
   int32_t rowBytes = 0, pixelOffset = 0, stored = 0, fullSize = 0;
   uint32_t masks[3] = {};
-  bool topDown = false;
+  bool topDown = false, masksAfterHeader = false;
   if (headerSize == 12) {
     if ((err = ReadSome(refNum, 8, raw + 4)) != 0) return err;
     const int64_t width = Get16(raw + 4), height = Get16(raw + 6);
@@ -296,9 +296,14 @@ int16_t ReadBMPFile(int16_t refNum, tb::Handle* picture) {
     if (!emu::GetDIBInfo(&info, nullptr, nullptr, &rowBytes, nullptr, nullptr, &fullSize)) return kCannot;
     stored = fullSize;
     pixelOffset = static_cast<int32_t>(12 + colours * 3);
-  } else if (headerSize == 40) {
-    if ((err = ReadSome(refNum, 36, raw + 4)) != 0) return err;
+  } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 || headerSize == 124) {
+    // The information header, and the later forms that add masks, colour space and profile fields
+    // behind its 40 bytes (their masks then lie in the header, not after it).
+    uint8_t rest[124 - 4];
+    if ((err = ReadSome(refNum, headerSize - 4, rest)) != 0) return err;
+    std::memcpy(raw + 4, rest, 36);
     std::memcpy(&info, raw, sizeof info);
+    info.biSize = static_cast<uint32_t>(emu::kDIBInfoSize);
     if (info.biHeight < 0) {
       if (info.biCompression != w32::BI_RGB && info.biCompression != w32::BI_BITFIELDS) return kCannot;
       if (info.biHeight == INT32_MIN) return kCannot;
@@ -311,7 +316,12 @@ int16_t ReadBMPFile(int16_t refNum, tb::Handle* picture) {
     colours = infoColours;
     if (info.biCompression == w32::BI_BITFIELDS) {
       uint8_t m[12];
-      if ((err = ReadSome(refNum, sizeof m, m)) != 0) return err;
+      if (headerSize == 40) {
+        if ((err = ReadSome(refNum, sizeof m, m)) != 0) return err;
+        masksAfterHeader = true;
+      } else {
+        std::memcpy(m, rest + 36, sizeof m);
+      }
       masks[0] = Get32(m);
       masks[1] = Get32(m + 4);
       masks[2] = Get32(m + 8);
@@ -328,8 +338,7 @@ int16_t ReadBMPFile(int16_t refNum, tb::Handle* picture) {
   if (fullSize > kMaxPictPixelBytes) return kCannot;
   // Where the pixels start: right after the table, or further on where the file header's pixel offset
   // puts them, when the file holds them whole there.
-  const int64_t tableEnd = 14 + int64_t{headerSize} + (info.biCompression == w32::BI_BITFIELDS ? 12 : 0) +
-                           skipBytes + colours * tableEntryBytes;
+  const int64_t tableEnd = 14 + int64_t{headerSize} + (masksAfterHeader ? 12 : 0) + skipBytes + colours * tableEntryBytes;
   const int64_t fileOffset = Get32(fileHead + 10);
   const int64_t pixelsAt = fileOffset > tableEnd && fileOffset + stored <= length ? fileOffset : tableEnd;
   if (pixelsAt + stored > length) return kCannot;

@@ -46,7 +46,8 @@ int16_t WriteHeadAndData(int16_t fileRef, const void* data, int32_t dataLength, 
 int16_t WriteBMPFile(int16_t refNum, tb::Handle picture, int32_t depth, int32_t dither);
 
 // Reads a bitmap file from the open file refNum into a new bitmap picture: the 12-byte (older) and
-// 40-byte information headers, 1 to 32 bits a pixel, RLE8 and RLE4 data, bit fields (made 5-5-5 or
+// 40-byte information headers (and the later 52, 56, 108 and 124-byte ones, their first 40 bytes and
+// their masks), 1 to 32 bits a pixel, RLE8 and RLE4 data, bit fields (made 5-5-5 or
 // 8-8-8), rows stored top-down (made bottom-up), pixels after a gap (where the file header's pixel
 // offset puts them). The colour table of a file above 8 bits a pixel is dropped. Every size is
 // checked in 64 bits against the file's length before memory is taken (sides at most 32767, 256 MB

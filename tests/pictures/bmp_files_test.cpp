@@ -341,6 +341,23 @@ TEST_F(BmpReader, ReadsEveryStoredForm) {
     EXPECT_EQ(PictPixel(p, 0, 0), (Rgb{10, 20, 30}));
     tb::DisposeHandle(p);
   }
+  // The later, longer headers: their masks inside the header, the table and pixels after it.
+  for (int size : {108, 124}) {
+    SCOPED_TRACE(size);
+    FileBytes f;
+    f.u8('B').u8('M').u32(0).u32(0).u32(14 + size);
+    f.u32(size).u32(2).u32(1).u16(1).u16(32).u32(3).u32(8).u32(0).u32(0).u32(0).u32(0);
+    f.u32(0xFF).u32(0xFF00).u32(0xFF0000).u32(0xFF000000);   // red in the low byte
+    while (static_cast<int>(f.b.size()) < 14 + size) f.u8(0);
+    f.raw({10, 20, 30, 0, 40, 50, 60, 0});
+    Put("v5.bmp", f.b);
+    int16_t err = 0;
+    tb::Handle p = ReadKind("v5.bmp", '2', &err);
+    ASSERT_EQ(err, 0);
+    EXPECT_EQ(PictPixel(p, 0, 0), (Rgb{10, 20, 30}));
+    EXPECT_EQ(PictPixel(p, 1, 0), (Rgb{40, 50, 60}));
+    tb::DisposeHandle(p);
+  }
   // Pixels after a gap: read where the file header puts them.
   {
     FileBytes f = Head40(1, 1, 24, 0, 0, 14 + 40 + 6, 4);
