@@ -528,7 +528,7 @@ TEST_F(FileDlgHelpers, APicturePreviewShowsItsPixelSizeAndDepth) {
       {"dot.gif", gif, 54, true, "1 x 1", "8"},
       {"short.bmp", BitmapFile(3, 2, 24).substr(0, 60), 50, false, "", ""},
       {"a.tif", Bytes({'I', 'I', 42, 0, 8, 0, 0, 0}), 52, false, "", ""},
-      // A TIFF shows the depth its file stores, though it is read at 32 bits.
+      // A TIFF shows the depth of the bitmap it is read into (8-bit RGB: 24, with alpha: 32).
       {"rgb.tif", TiffFile(3, 2, 3, false), 52, true, "3 x 2", "24"},
       {"grey.tif", TiffFile(5, 4, 1, true), 52, true, "5 x 4", "8"},
       {"alpha.tif", TiffFile(2, 7, 4, false), 10001, true, "2 x 7", "32"},
