@@ -180,7 +180,7 @@ TEST_F(PictureSave, TheBitmapWriterKeepsThePixelsAtEachDepth) {
       {16, 16, 0x001F, 0x03E0, 0},
       {40, 8, 28, 150, 256},            // greys by luminance
       {36, 4, 2, 9, 16},                // 16 greys
-      {8, 8, 15, 40, 256},              // the default 256-colour table: its cube from entry 10
+      {8, 8, 15, 40, 256},              // the default table: its colour cube from entry 10
       {4, 4, 12, 10, 16},               // the VGA colours: bright blue and bright green
       {1, 1, 0, 1, 2},                  // black and white by luminance
   };
