@@ -21,6 +21,7 @@
 #include "database/record_layouts.h"
 #include "database/selection.h"
 #include "dialogs/files/folder_dialogs.h"
+#include "platform/backend/framebuffer.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/quickdraw.h"
