@@ -696,7 +696,10 @@ struct Arc {
   Coord beg;
   Coord end;
   int32_t arrow;
-  uint8_t bytes188[4];
+  uint8_t elliptic;     // 188: axisAngle and axisRatio make the figure an ellipse
+  uint8_t clockwise;    // 189: the arc runs clockwise from beg to end (edge records; carried as stored)
+  uint8_t wholeFigure;  // 190: a whole circle or ellipse (a converted or made circle has it set)
+  uint8_t pad191;
   int16_t lineType;
   int16_t rsv194;
   int32_t rsv196[3];

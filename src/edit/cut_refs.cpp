@@ -191,7 +191,7 @@ bool InputCutRef(CutRef* ref, bool split) {
       std::memcpy(&a, GetElemRec(type, hit.index), sizeof a);
       ref->geom.beg = a.centre;
       ref->value = a.radius;
-      ref->geom.end = a.bytes188[1] != 0 ? Coord{a.endAng, a.begAng} : Coord{a.begAng, a.endAng};
+      ref->geom.end = a.clockwise != 0 ? Coord{a.endAng, a.begAng} : Coord{a.begAng, a.endAng};
       if (kind == kCutRefCircle) ref->geom.end = Coord{0.0, kTwoPi};
     } else {
       LineSeg seg{};

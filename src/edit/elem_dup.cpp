@@ -583,7 +583,8 @@ void CircToArc(int32_t circ, int32_t* arc, bool renew) {
   c.endAng = kFullTurn;
   c.beg = Coord{c.centre.x + c.radius, c.centre.y};
   c.end = c.beg;
-  c.bytes188[0] = 0;  // the clockwise flag
+  c.clockwise = 0;
+  c.wholeFigure = 0;  // a full turn of an arc, no longer the whole figure of a circle
   if (renew) Renew(&c.head);
   PutArcRec(ind, &c);
 }

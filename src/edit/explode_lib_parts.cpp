@@ -103,10 +103,10 @@ int MakeArcOrCirc(const LibPartSymbolData& data, int32_t at, int32_t group, int3
   rec.radius = read.radius;
   // Circular, or the ellipse a scaling placement made of it.
   rec.axisAngle = read.axisAngle;
-  rec.axisRatio = read.bytes188[0] != 0 ? read.axisRatio : 1.0;
-  rec.bytes188[0] = read.bytes188[0];
+  rec.axisRatio = read.elliptic != 0 ? read.axisRatio : 1.0;
+  rec.elliptic = read.elliptic;
   if (whole) {
-    rec.bytes188[1] = 1;  // a whole circle
+    rec.wholeFigure = 1;  // a whole circle
     rec.beg = rec.end = Coord{read.centre.x + read.radius, read.centre.y};
     rec.begAng = 0.0;
     rec.endAng = kFullTurn;

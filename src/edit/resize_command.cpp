@@ -357,8 +357,8 @@ bool ResizeArc(int32_t i, Coord from, Coord to) {
     c.radius = r;
     c.axisAngle = 0.0;
     c.axisRatio = 1.0;
-    c.bytes188[0] = 0;
-    c.bytes188[1] = 1;
+    c.elliptic = 0;
+    c.clockwise = 1;
     c.begAng = 0.0;
     c.endAng = 2.0 * kPi;
     c.beg = c.end = Coord{c.centre.x + r, c.centre.y};
@@ -392,7 +392,7 @@ bool ResizeArc(int32_t i, Coord from, Coord to) {
       c.end = n;
     }
   }
-  c.bytes188[1] = 0;
+  c.clockwise = 0;
   c.begAng = CalcAng(&c.centre, &c.beg);
   c.endAng = CalcAng(&c.centre, &c.end);
   UpdArcBox(&c);
@@ -451,8 +451,8 @@ bool ResizeCirc(int32_t i, Coord from, Coord to) {
   Arc a = c;
   a.axisAngle = 0.0;
   a.axisRatio = 1.0;
-  a.bytes188[0] = 0;
-  a.bytes188[1] = 0;
+  a.elliptic = 0;
+  a.clockwise = 0;
   a.arrow = 0;
   const bool cw = CurEditXform().clockwise != 0;
   a.beg = cw ? n : quads[q];

@@ -85,7 +85,7 @@ void WallArc(const Wall& w, Coord* centre, Arc* asArc) {
   asArc->end = e;
   asArc->begAng = CalcAng(centre, &b);
   asArc->endAng = CalcAng(centre, &e);
-  asArc->bytes188[1] = w.arcAngle < 0.0 ? 1 : 0;
+  asArc->clockwise = w.arcAngle < 0.0 ? 1 : 0;
 }
 
 bool Wall2Curved(const Wall2& w) { return std::fabs(w.arcAngle) > kResizeGripEps; }
@@ -100,7 +100,7 @@ void Wall2Arc(const Wall2& w, Coord* centre, Arc* asArc) {
   asArc->end = w.endC;
   asArc->begAng = CalcAng(centre, &w.begC);
   asArc->endAng = CalcAng(centre, &w.endC);
-  asArc->bytes188[1] = w.arcAngle < 0.0 ? 1 : 0;
+  asArc->clockwise = w.arcAngle < 0.0 ? 1 : 0;
 }
 
 }  // namespace
@@ -151,7 +151,7 @@ ResizeGrip FindResizeGrip(Coord clicked, const Coord3D* pt3D) {
   ForEachItem({27, 28}, [&](int32_t i) {
     if (!Live(kArcType, i)) return false;
     const Arc a = Read<Arc>(kArcType, i);
-    const bool cw = a.bytes188[1] != 0;
+    const bool cw = a.clockwise != 0;
     if (EqualCoord(&clicked, &a.beg)) arc = ResizeGrip{2, kArcType, i, 1, -1, -1, a.end, a.centre, a.radius, uint8_t(cw ? 0 : 1)};
     else if (EqualCoord(&clicked, &a.end)) arc = ResizeGrip{2, kArcType, i, 2, -1, -1, a.beg, a.centre, a.radius, uint8_t(cw ? 1 : 0)};
     return arc.gripClass != 0;
@@ -365,7 +365,7 @@ uint8_t InputRadius(const ResizeGrip& g, Coord clicked, Coord* result) {
       const Arc a = Read<Arc>(kArcType, g.index);
       b = a.beg;
       e = a.end;
-      if (a.bytes188[1] != 0) std::swap(b, e);
+      if (a.clockwise != 0) std::swap(b, e);
     } else {
       Coord c{};
       Arc as{};
@@ -373,7 +373,7 @@ uint8_t InputRadius(const ResizeGrip& g, Coord clicked, Coord* result) {
       else Wall2Arc(Read<Wall2>(kWall2Type, g.index), &c, &as);
       b = as.beg;
       e = as.end;
-      if (as.bytes188[1] != 0) std::swap(b, e);
+      if (as.clockwise != 0) std::swap(b, e);
     }
     circle.curAngle = PixAngle(circle.pixRect, e);
     circle.startAngle = PixAngle(circle.pixRect, b);

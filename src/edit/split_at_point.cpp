@@ -215,7 +215,7 @@ void SetWallPieceArc(Wall* w, Coord centre, double oldAngle) {
 }
 
 void UpdArcBox(Arc* r) {
-  if (r->bytes188[1] != 0) CalcArcBox(&r->box, &r->end, &r->beg, &r->centre);
+  if (r->clockwise != 0) CalcArcBox(&r->box, &r->end, &r->beg, &r->centre);
   else CalcArcBox(&r->box, &r->beg, &r->end, &r->centre);
 }
 

@@ -114,7 +114,7 @@ bool StretchArc(int32_t i, const AreaShape* area) {
   MovingEnds(kArcType, i, a.beg, a.end, area, &mb, &me);
   if (!mb && !me) return false;
   // The signed sweep from begin to end, kept through the stretch: the arc bulges the same way.
-  const bool cw = a.bytes188[1] != 0;
+  const bool cw = a.clockwise != 0;
   const double sweep = CalcArcSweep(&a.centre, &a.beg, &a.end, cw);
   DrawElemAs(kArcType, i, true);
   if (mb) a.beg = Moved(a.beg);

@@ -383,7 +383,7 @@ void TrimArc(int32_t arc, TrimNeighbours nb) {
   // its counter-clockwise begin in its end point.
   auto setCcw = [](int32_t ind, bool begin, Coord pt) {
     Arc r = ReadRec<Arc>(kArcType, ind);
-    const bool cw = r.bytes188[1] != 0;
+    const bool cw = r.clockwise != 0;
     if (begin != cw) {
       r.beg = pt;
       r.begAng = CalcAng(&r.centre, &pt);
@@ -423,7 +423,7 @@ void TrimCirc(int32_t circ, TrimNeighbours nb) {
   r.begAng = CalcAng(&r.centre, &nb.first);
   r.end = nb.second;
   r.endAng = CalcAng(&r.centre, &nb.second);
-  r.bytes188[1] = 0;
+  r.clockwise = 0;
   UpdArcBox(&r);
   PutArcRec(arc, &r);
   DrawElemAs(kCircType, circ, true);

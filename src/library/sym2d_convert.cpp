@@ -164,7 +164,7 @@ std::vector<char> Sym2DFromArc(const Arc& arc, bool isCirc, const Coord* by) {
   r.centreY = c.y;
   r.radius = arc.radius;
   r.mainAxis = arc.axisAngle;
-  r.ratio = arc.bytes188[0] != 0 ? arc.axisRatio : 1.0;
+  r.ratio = arc.elliptic != 0 ? arc.axisRatio : 1.0;
   r.begAng = isCirc ? 0.0 : arc.begAng;
   r.endAng = isCirc ? kFullTurn : arc.endAng;
   r.begX = b.x;
@@ -172,8 +172,8 @@ std::vector<char> Sym2DFromArc(const Arc& arc, bool isCirc, const Coord* by) {
   r.endX = e.x;
   r.endY = e.y;
   r.whole = isCirc || arc.endAng - arc.begAng >= kFullTurn - 1e-9 ? 1 : 0;
-  r.ellipse = arc.bytes188[0] != 0 ? 1 : 0;
-  r.byte189 = arc.bytes188[1];
+  r.ellipse = arc.elliptic != 0 ? 1 : 0;
+  r.byte189 = arc.clockwise;
   r.layer = arc.head.layer;
   return HeadOnly(r);
 }

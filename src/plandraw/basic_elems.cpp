@@ -228,7 +228,7 @@ void DrwHatchFill(const Hatch& rec, int32_t index, int16_t flag) {
 bool CircBox(const void* rec, Box* box) {
   const Circ* c = static_cast<const Circ*>(rec);
   double r = std::fabs(c->radius);
-  if (c->bytes188[0] != 0 && std::fabs(c->axisRatio) >= 0.0001) r = std::max(r, std::fabs(c->radius / c->axisRatio));
+  if (c->elliptic != 0 && std::fabs(c->axisRatio) >= 0.0001) r = std::max(r, std::fabs(c->radius / c->axisRatio));
   *box = Box{c->centre.x - r, c->centre.y - r, c->centre.x + r, c->centre.y + r};
   return std::isfinite(r);
 }
@@ -553,12 +553,12 @@ void DrwArcCore(const Arc* arc, int32_t index, int16_t pixWidth) {
   if (Plotting() && !GetPlotSinks().activePen(pen, 0.0)) return;
   if (Removing()) PenPatWhite();
   SetPenFore(pen);
-  const bool elliptic = arc->bytes188[0] != 0 && std::fabs(arc->axisRatio) >= 0.0001 && arc->axisRatio != 1.0;
+  const bool elliptic = arc->elliptic != 0 && std::fabs(arc->axisRatio) >= 0.0001 && arc->axisRatio != 1.0;
   if (elliptic) {
     const int32_t g = OpenElemGroup(kDispArcGroup, index);
     Arc copy = *arc;
     copy.lineType = lineType;
-    DrwEllipse(&copy, -index, pixWidth, arc->bytes188[1] != 0);
+    DrwEllipse(&copy, -index, pixWidth, arc->wholeFigure != 0);
     CloseElemGroup(g);
     return;
   }
@@ -668,7 +668,7 @@ void DrwCircCore(const Circ* circ, int32_t index, int16_t pixWidth, uint8_t opco
       GetPagemondeSinks().putPQCircle(circ);
       return;
     case kTargetQzl:
-      if (circ->bytes188[1] == 0 && (circ->begAng != 0.0 || circ->endAng != 0.0)) {
+      if (circ->wholeFigure == 0 && (circ->begAng != 0.0 || circ->endAng != 0.0)) {
         GetQzlSinks().qzlPutArc(pen, circ->lineType, circ->axisRatio, c, r, circ->begAng * 180.0 / kPi,
                                 circ->endAng * 180.0 / kPi);
       } else {
@@ -684,7 +684,7 @@ void DrwCircCore(const Circ* circ, int32_t index, int16_t pixWidth, uint8_t opco
   if (Plotting() && !GetPlotSinks().activePen(pen, 0.0)) return;
   if (Removing()) PenPatWhite();
   SetPenFore(pen);
-  const bool elliptic = circ->bytes188[0] != 0 && std::fabs(circ->axisRatio) >= 0.0001 && circ->axisRatio != 1.0;
+  const bool elliptic = circ->elliptic != 0 && std::fabs(circ->axisRatio) >= 0.0001 && circ->axisRatio != 1.0;
   if (elliptic) {
     const int32_t g = OpenElemGroup(kDispArcGroup, index);
     Circ copy = *circ;
@@ -736,7 +736,7 @@ void DrwCirc(int32_t index) {
   tb::Rect sq{};
   DrwCircCore(&rec, index, GetPenPixWidth(rec.head.state), kDispCircle, &sq);
   tb::PenNormal();
-  const bool elliptic = rec.bytes188[0] != 0 && std::fabs(rec.axisRatio) >= 0.0001 && rec.axisRatio != 1.0;
+  const bool elliptic = rec.elliptic != 0 && std::fabs(rec.axisRatio) >= 0.0001 && rec.axisRatio != 1.0;
   if (Recording() && !elliptic) {
     const int16_t mv = static_cast<int16_t>((sq.top + sq.bottom) / 2), mh = static_cast<int16_t>((sq.left + sq.right) / 2);
     const tb::Point pts[5] = {CoordToPt(rec.centre), {mv, sq.right}, {sq.top, mh}, {mv, sq.left}, {sq.bottom, mh}};
@@ -754,7 +754,7 @@ void DrwEllipse(const Arc* rec, int32_t negIndex, int16_t pixWidth, bool whole) 
   if (rec == nullptr) return;
   const int32_t index = -negIndex;
   double a = rec->axisRatio;
-  if (rec->bytes188[0] == 0 || !(std::fabs(a) >= 0.0001)) a = 1.0;
+  if (rec->elliptic == 0 || !(std::fabs(a) >= 0.0001)) a = 1.0;
   const double r = rec->radius, r2 = rec->radius / a;
   const double rot = rec->axisAngle;
   const bool turned = std::fabs(rot) > 0.0001;

@@ -274,8 +274,8 @@ bool ArcFromSym2D(tb::Handle symbol, int32_t offset, Arc* arc, int16_t pen, int1
   arc->end = outEnd;
   arc->axisAngle = mainAxis;
   arc->axisRatio = ellipse ? ratio : 1.0;
-  arc->bytes188[0] = ellipse ? 1 : 0;
-  arc->bytes188[1] = rec.byte189;
+  arc->elliptic = ellipse ? 1 : 0;
+  arc->clockwise = rec.byte189;
   if (!ellipse && whole) arc->endAng = arc->begAng + kTwoPi;
   const double reach = ellipse && std::fabs(ratio) >= 0.0001 ? std::max(radius, radius / std::fabs(ratio)) : radius;
   arc->box = Box{arc->centre.x - reach, arc->centre.y - reach, arc->centre.x + reach, arc->centre.y + reach};

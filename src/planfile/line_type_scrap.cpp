@@ -177,7 +177,7 @@ int16_t NewScrapCirc(double x, double y, double r) {
   if (ind <= 0) return -1;
   Circ rec;
   ArcBase(&rec, x, y, r);
-  rec.bytes188[2] = 1;
+  rec.wholeFigure = 1;
   // The box lets the pasted circle be drawn and found.
   rec.box = Box{x - r, y - r, x + r, y + r};
   PutCircRec(ind, &rec);

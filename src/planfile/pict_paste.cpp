@@ -184,7 +184,7 @@ bool AddCircElem(const tb::Rect& r) {
   c.centre = Coord{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
   c.radius = (std::fabs(b.x - a.x) + std::fabs(a.y - b.y)) / 4.0;
   c.axisRatio = 1.0;
-  c.bytes188[2] = 1;
+  c.wholeFigure = 1;
   c.lineType = ToolDefaults().arc.lineType;
   c.beg = c.end = Coord{c.centre.x + c.radius, c.centre.y};
   c.endAng = 2.0 * kPi;

@@ -140,8 +140,8 @@ int32_t NewCirc(Coord centre, double radius, double ratio, double axisAngle) {
   const bool ellipse = std::fabs(ratio - 1.0) > kEps;
   rec.axisAngle = axisAngle;
   rec.axisRatio = ellipse ? ratio : 1.0;
-  rec.bytes188[0] = ellipse ? 1 : 0;
-  rec.bytes188[1] = 1;  // a whole circle or ellipse
+  rec.elliptic = ellipse ? 1 : 0;
+  rec.wholeFigure = 1;  // a whole circle or ellipse
   const double ry = ellipse ? radius / ratio : radius;
   rec.box = Box{centre.x - radius, centre.y - ry, centre.x + radius, centre.y + ry};
   const int32_t ind = NewCircInd();

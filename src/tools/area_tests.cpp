@@ -269,7 +269,7 @@ bool LineHitsArea(const Line* line, const AreaShape* area, int16_t mode) {
 bool ArcHitsArea(const Arc* arc, const AreaShape* area, int16_t mode) {
   if (OnePointHits(mode, arc->centre, area)) return true;
   // A clockwise arc (its record's clockwise byte) runs counter-clockwise from its end to its begin.
-  bool cw = arc->bytes188[1] != 0;
+  bool cw = arc->clockwise != 0;
   const Coord& b = cw ? arc->end : arc->beg;
   const Coord& e = cw ? arc->beg : arc->end;
   return SegHitsArea(mode, &b, &e, &arc->centre, area);

@@ -640,7 +640,7 @@ int32_t ElemContour(std::vector<Coord>* points, std::vector<PolyArc>* arcs, bool
       Circ c;
       if (!ReadLive(kCircType, index, &c)) break;
       const double r = std::fabs(c.radius);
-      const bool ellipse = c.bytes188[0] != 0 && std::fabs(c.axisRatio - 1.0) > kElemContourEps && c.axisRatio > kElemContourEps;
+      const bool ellipse = c.elliptic != 0 && std::fabs(c.axisRatio - 1.0) > kElemContourEps && c.axisRatio > kElemContourEps;
       const Coord start{c.centre.x + r, c.centre.y};
       const ContourArc arc{0, 3, c.centre, start, start, 1.0, {0.0, 0.0}};
       if (!ellipse) {

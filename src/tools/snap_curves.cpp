@@ -50,10 +50,10 @@ double Refine(double a, double b, double fa, const std::function<double(double)>
 
 bool IsEllipticRec(const Arc& rec) {
   const double ratio = rec.axisRatio;
-  return rec.bytes188[0] != 0 && std::fabs(ratio) >= kMinRatio && ratio != 1.0;
+  return rec.elliptic != 0 && std::fabs(ratio) >= kMinRatio && ratio != 1.0;
 }
 
-bool IsWholeEllipseRec(const Arc& rec) { return IsEllipticRec(rec) && rec.bytes188[1] != 0; }
+bool IsWholeEllipseRec(const Arc& rec) { return IsEllipticRec(rec) && rec.wholeFigure != 0; }
 
 RecEllipse EllipseOfRec(const Arc& rec) {
   const bool elliptic = IsEllipticRec(rec);

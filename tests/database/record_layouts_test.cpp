@@ -222,7 +222,7 @@ const FieldRow kFields[] = {
     HEAD(Arc), F(Arc, text, 48, 16), F(Arc, box, 64, 32), F(Arc, centre, 96, 16),
     F(Arc, radius, 112, 8), F(Arc, axisAngle, 120, 8), F(Arc, axisRatio, 128, 8), F(Arc, begAng, 136, 8),
     F(Arc, endAng, 144, 8), F(Arc, beg, 152, 16), F(Arc, end, 168, 16), F(Arc, arrow, 184, 4),
-    F(Arc, bytes188, 188, 4), F(Arc, lineType, 192, 2), F(Arc, rsv194, 194, 2),
+    F(Arc, elliptic, 188, 1), F(Arc, clockwise, 189, 1), F(Arc, wholeFigure, 190, 1), F(Arc, pad191, 191, 1), F(Arc, lineType, 192, 2), F(Arc, rsv194, 194, 2),
     F(Arc, rsv196, 196, 12),
 
     HEAD(Spline), F(Spline, text, 48, 16), F(Spline, box, 64, 32), F(Spline, bezier, 96, 4),

@@ -35,7 +35,7 @@ class RadDims : public DimChainFixture {
     arc->endAng = b;
     arc->beg = {c.x + r * std::cos(a), c.y + r * std::sin(a)};
     arc->end = {c.x + r * std::cos(b), c.y + r * std::sin(b)};
-    arc->bytes188[1] = clockwise ? 1 : 0;  // the clockwise byte
+    arc->clockwise = clockwise ? 1 : 0;  // the clockwise byte
     return i;
   }
   // A radial dimension measuring the element at the point p, its knee 0.5 beyond the arc, with a

@@ -459,6 +459,10 @@ TEST_F(ElemDupTest, CircleBecomesAFullTurnArc) {
   Circ* c = R<Circ>(kCircType, circ);
   c->centre = Coord{1, 2};
   c->radius = 3;
+  c->elliptic = 1;
+  c->axisRatio = 2;
+  c->clockwise = 1;
+  c->wholeFigure = 1;
   int32_t arc = 0;
   CircToArc(circ, &arc, true);
   ASSERT_GT(arc, 0);
@@ -467,6 +471,12 @@ TEST_F(ElemDupTest, CircleBecomesAFullTurnArc) {
   EXPECT_EQ(a->endAng, 6.283185307179586);
   EXPECT_EQ(a->beg.x, 4.0);
   EXPECT_EQ(a->end.y, 2.0);
+  // The clockwise flag cleared (an arc runs counter-clockwise from its begin); the figure stays the
+  // ellipse it was, now an arc of it rather than the whole figure.
+  EXPECT_EQ(a->clockwise, 0);
+  EXPECT_EQ(a->wholeFigure, 0);
+  EXPECT_EQ(a->elliptic, 1);
+  EXPECT_EQ(a->axisRatio, 2.0);
 }
 
 TEST_F(ElemDupTest, SavedMapsComeBack) {

@@ -131,7 +131,7 @@ class StretchResizeTest : public DbOpsFixture {
     c->centre = centre;
     c->radius = r;
     c->axisRatio = 1.0;
-    c->bytes188[1] = 1;
+    c->wholeFigure = 1;
     c->endAng = 2 * kPi;
     c->beg = c->end = Coord{centre.x + r, centre.y};
     c->head.story = CurStoryInfo().current;

@@ -62,7 +62,7 @@ class TrimCommand : public DbOpsFixture {
     a->centre = c;
     a->radius = r;
     a->axisRatio = elliptic ? 0.5 : 1.0;
-    a->bytes188[0] = elliptic ? 1 : 0;
+    a->elliptic = elliptic ? 1 : 0;
     AddSnapCircle(Circle{c, r}, SnapRef{30, 0, 0, i});
     return i;
   }

@@ -268,7 +268,7 @@ TEST_F(ElemEdgesTest, LineAndArcElements) {
   arc->endAng = kHalfPi;
   arc->beg = {2, 0};
   arc->end = {0, 2};
-  arc->bytes188[1] = 1;  // the Arc record's clockwise byte
+  arc->clockwise = 1;  // the Arc record's clockwise byte
   GetElemEdge(false, &seg, Code(27, 1), a, nullptr, &isArc, &edge);
   EXPECT_EQ(isArc, 1);
   EXPECT_EQ(edge.radius, 2.0);

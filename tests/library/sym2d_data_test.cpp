@@ -125,7 +125,7 @@ TEST(Sym2DData, ArcsUnderPlacementsBecomeEllipsesAsTheScalesSay) {
     Arc out;
     ASSERT_TRUE(ArcFromSym2D(h, c.at, &out, 0, 0, &c.tr)) << c.what;
     EXPECT_NEAR(out.radius, c.radius, 1e-12) << c.what;
-    EXPECT_EQ(out.bytes188[0] != 0, c.ellipse) << c.what;
+    EXPECT_EQ(out.elliptic != 0, c.ellipse) << c.what;
     EXPECT_NEAR(out.axisRatio, c.ratio, 1e-12) << c.what;
     EXPECT_NEAR(out.axisAngle, c.mainAxis, 1e-12) << c.what;
     EXPECT_NEAR(out.begAng, c.begAng, 1e-12) << c.what;

@@ -264,7 +264,7 @@ TEST_F(BasicElemsTest, TinyCircleIsDrawnSolid) {
 TEST_F(BasicElemsTest, WholeEllipseIsSeventyTwoChordsInOneGroup) {
   const int32_t ind = AddCirc(Coord{10.0, 7.0}, 4.0);
   auto* c = reinterpret_cast<Circ*>(GetElemRec(kCircType, ind));
-  c->bytes188[0] = 1;  // elliptic
+  c->elliptic = 1;  // elliptic
   c->axisRatio = 2.0;  // second semi-axis 2 m
   gRecording() = 1;
   DrwCirc(ind);

@@ -208,7 +208,7 @@ class PlanFixtureTest : public WindowsFixture {
     a->radius = r;
     a->lineType = 1;
     if (ratio > 0.0) {
-      a->bytes188[0] = 1;
+      a->elliptic = 1;
       a->axisRatio = ratio;
     }
     return ind;

@@ -108,7 +108,7 @@ TEST_F(ArcToolTest, CentreMethodMakesAnArcOrAFullCircle) {
   ExpectNear(c.centre, {100, 100}, "centre");
   EXPECT_DOUBLE_EQ(c.radius, 40.0);
   EXPECT_EQ(c.axisRatio, 1.0) << "ratio";
-  EXPECT_EQ(c.bytes188[0], 0) << "no ellipse";
+  EXPECT_EQ(c.elliptic, 0) << "no ellipse";
   EXPECT_EQ(c.head.state, 4);
   EXPECT_EQ(c.lineType, 3);
   EXPECT_STREQ(c.text, "A-1");
@@ -241,8 +241,9 @@ TEST_F(ArcToolTest, EllipseFramesGiveCirclesOrEllipses) {
     ExpectNear(e.centre, c.centre, "centre");
     EXPECT_DOUBLE_EQ(e.radius, c.radius);
     EXPECT_EQ(e.axisRatio, c.ratio);
-    EXPECT_EQ(e.bytes188[0], c.ellipse);
-    EXPECT_EQ(e.bytes188[1], 1);
+    EXPECT_EQ(e.elliptic, c.ellipse);
+    EXPECT_EQ(e.wholeFigure, 1) << "a whole circle or ellipse";
+    EXPECT_EQ(e.clockwise, 0);
   }
   EXPECT_EQ(Count(kArcType), 0);
 }
@@ -283,7 +284,7 @@ TEST_F(ArcToolTest, NewCircKeepsOnlyARealRatio) {
     ASSERT_GT(ind, 0);
     const Arc rec = Rec(kCircType, ind);
     EXPECT_EQ(rec.axisRatio, c.stored) << c.ratio;
-    EXPECT_EQ(rec.bytes188[0], c.ellipse) << c.ratio;
+    EXPECT_EQ(rec.elliptic, c.ellipse) << c.ratio;
     EXPECT_TRUE(IsElemCheckSumOK(GetElemRec(kCircType, ind)));
   }
   EXPECT_TRUE(Changes().empty()) << "not logged";

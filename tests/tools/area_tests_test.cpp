@@ -134,7 +134,7 @@ TEST_F(AreaTestsTest, ArcsFollowTheirClockwiseByte) {
   arc.beg = {15, 5};
   arc.end = {-5, 5};
   EXPECT_TRUE(ArcHitsArea(&arc, &top, kAreaModeInside));
-  arc.bytes188[1] = 1;  // clockwise: the lower half
+  arc.clockwise = 1;  // clockwise: the lower half
   EXPECT_FALSE(ArcHitsArea(&arc, &top, kAreaModeInside));
   Area aroundCentre(Box{4, 4, 6, 6}, 0.0);
   EXPECT_TRUE(ArcHitsArea(&arc, &aroundCentre, kAreaModeInside));  // by its centre

@@ -115,7 +115,7 @@ class EdgeSnapTest : public DatabaseFixture {
     Arc* a = R<Arc>(type, i);
     a->centre = centre;
     a->radius = r;
-    a->bytes188[0] = flag;
+    a->elliptic = flag;
     a->axisAngle = turn;
     a->axisRatio = ratio;
     return i;
@@ -371,7 +371,7 @@ TEST_F(EdgeSnapTest, EllipticArcsCountOnlyWithinTheirParameterRange) {
     a->endAng = k.endAng;
     a->beg = drawn.At(k.begAng);
     a->end = drawn.At(k.endAng);
-    a->bytes188[1] = k.whole;
+    a->wholeFigure = k.whole;
     const Coord on = drawn.At(k.t);
     const Coord cursor{c.x + 1.04 * (on.x - c.x), c.y + 1.04 * (on.y - c.y)};
     Coord out{};

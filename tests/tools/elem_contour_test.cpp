@@ -79,7 +79,7 @@ class ElemContourTest : public WallFixture {
     a->centre = c;
     a->radius = r;
     a->axisRatio = 1.0;
-    a->bytes188[1] = 1;
+    a->wholeFigure = 1;
     return i;
   }
   // A slab of the contours (each without its closing point) and arcs (1-based begin indexes).
