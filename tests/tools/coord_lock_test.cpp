@@ -99,11 +99,10 @@ TEST_F(CoordLockTest, TheLockMarkIsDrawnInThePlanWindowOnly) {
   tb::SetGWorld(world_, nullptr);
   tb::DisposeGWorld(other);
   EXPECT_TRUE(Ink().empty()) << "the mark is taken away in the plan window";
-  SetCoordLock(kLockY);
-  SetCoordLock(kLockNone);
   CurWinRig text;
-  text.Use(39, false);  // a text window current: no mark
+  text.Use(39, false);  // a text window current: no mark anywhere
   SetCoordLock(kLockX);
+  EXPECT_FALSE(LockMarkShown());
   EXPECT_TRUE(Ink().empty());
   text.Drop();
 }
