@@ -1,16 +1,19 @@
 // Symbol images of the other byte order (the 2D symbol data of SYIM heap blocks): converted in place
-// in a buffer of exactly the input's size.
+// in a buffer of exactly the input's size; then the drawing items of the converted image counted
+// against its records, as a section window counts a virtual symbol's.
 #include <cstring>
 #include <memory>
 
 #include "base/code_pages.h"
 #include "fuzz_target.h"
 #include "base/sym2d_records.h"
+#include "views3d/sections/sect_images.h"
 
 MX_FUZZ_TARGET(symbol_image) {
   std::unique_ptr<char[]> buf(new char[size > 0 ? size : 1]);
   if (size > 0) std::memcpy(buf.get(), data, size);
   Swap2DRecords(buf.get(), static_cast<int32_t>(size), GetSysPlatform());
+  CountImageDataPrims(buf.get(), static_cast<int32_t>(size), true);
   return 0;
 }
 

@@ -37,6 +37,10 @@ int32_t CountImagePrims(const VirtSy& rec, bool withRefPoints) {
   if (rec.symbImage <= 0) return 0;
   int32_t size = 0;
   const char* data = GetSymbImMemoData(rec.symbImage, &size);
+  return CountImageDataPrims(data, size, withRefPoints);
+}
+
+int32_t CountImageDataPrims(const char* data, int32_t size, bool withRefPoints) {
   if (data == nullptr || size < static_cast<int32_t>(sizeof(Sym2DHeader))) return 0;
   Sym2DHeader head;
   std::memcpy(&head, data, sizeof head);

@@ -17,3 +17,5 @@ bool ElemImageOption(const ElemHead* rec, ElemTypeCode type, int32_t index);
 // symbol's image, and its reference points when withRefPoints. 0 without an image, and for an image
 // whose header's counts disagree with the records its block holds.
 int32_t CountImagePrims(const VirtSy& rec, bool withRefPoints);
+// The same over an image's bytes (header, records, end): 0 for data that are not a sound image.
+int32_t CountImageDataPrims(const char* data, int32_t size, bool withRefPoints);
