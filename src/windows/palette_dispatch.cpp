@@ -359,6 +359,13 @@ void NavPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event, int16_t
         FillOpenPalette(dialogId, nullptr);
       }
       break;
+    case 4:
+      if (PlanOpen() && gSeams.renameCamSet != nullptr) {
+        gSeams.renameCamSet(kind);
+        SelectDlgOfWin(window);
+        FillOpenPalette(dialogId, nullptr);
+      }
+      break;
     case 5:
       if (PlanOpen() && gSeams.deleteCamSet != nullptr && NavDeleteEnabled()) {
         const CamSet* set = LiveSet(GetCurCamSet());

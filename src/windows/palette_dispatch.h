@@ -37,6 +37,7 @@ struct PaletteSeams {
   // into the camera tool's settings.
   int32_t (*newCamSet)(int16_t kind, bool ask) = nullptr;
   void (*deleteCamSet)(const char* text, int16_t kind) = nullptr;
+  void (*renameCamSet)(int16_t kind) = nullptr;
   void (*camSetCommand)(int16_t n) = nullptr;
   void (*loadCamSetGlobals)() = nullptr;
   // The sun position dialog on two sun angles (azimuth, altitude; degrees), written back on OK.

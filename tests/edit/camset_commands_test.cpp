@@ -196,6 +196,24 @@ TEST_F(CamSetCommandsTest, TheNamePromptsNameTheNewSet) {
   StopAlertRig();
 }
 
+// The palette's rename: the current set's name in the renaming prompt, stored on OK, kept on Cancel.
+TEST_F(CamSetCommandsTest, RenameStoresTheNameTypedOnOK) {
+  StartAlertRig();
+  GetCamSetDlgHooks().renameCamSetDlg = [](char* name, int16_t kind) { return NamePromptDlg(name, kind, true); };
+  RenameCamSetCmd(0);  // no current set: no prompt
+  EXPECT_TRUE(tb::GetModalLog().empty());
+  const int32_t s = Set(0);
+  std::strcpy(R<CamSet>(kCamSetType, s)->name, "Walk");
+  SetCurCamSet(s);
+  tb::AnswerModal(30302, {tb::PauseModal(60), tb::TypeIntoItem(6, "Evening walk"), tb::ClickItem(2)});
+  RenameCamSetCmd(0);
+  EXPECT_STREQ(R<CamSet>(kCamSetType, s)->name, "Walk");
+  tb::AnswerModal(30302, {tb::PauseModal(60), tb::TypeIntoItem(6, "Evening walk"), tb::ClickItem(1)});
+  RenameCamSetCmd(0);
+  EXPECT_STREQ(R<CamSet>(kCamSetType, s)->name, "Evening walk");
+  StopAlertRig();
+}
+
 // Dialog 1204 hands back the name typed, cut to 25 characters, and the copy check box after Cancel
 // as after OK; only OK answers true.
 TEST_F(CamSetCommandsTest, PathNameComesBackCutAfterCancelToo) {

@@ -168,6 +168,7 @@ void InstallEditorHooks() {
   hooks.navPaletteMenuText = SetNavPaletteMenuText;
   GetCamSetDlgHooks().newCamSetDlg = [](char* name, int16_t kind) { return NamePromptDlg(name, kind, false); };
   GetCamSetDlgHooks().camSetNameDlg = CamSetNameDlg;
+  GetCamSetDlgHooks().renameCamSetDlg = [](char* name, int16_t kind) { return NamePromptDlg(name, kind, true); };
   GetDisplayOptsSources().view3DFlags = []() -> int32_t { return GetView3DFlags(); };
   hooks.planPendingWork = [](tb::WindowPtr plan, bool camSetRedraw, bool rangeRedraw) {
     if (camSetRedraw) ClearCamSetRedraw(plan);
@@ -361,6 +362,7 @@ void InstallEditorHooks() {
   palettes.camSetCommand = CamSetCmd;
   palettes.loadCamSetGlobals = LoadCamSetSettings;
   palettes.sunDialog = SunDialogOnAngles;
+  palettes.renameCamSet = RenameCamSetCmd;
   SetCityRightsHooks(CityRightsHooks{MemberPrivileged, IsCurMemberAdmin});
   // Palette 1329 finishes through the shared project's member list and sign-in.
   palettes.memberIdAt = [](int32_t index) { return MemberIdAt(MemberTable(), index); };

@@ -49,7 +49,12 @@ bool DefaultCamSetNameDlg(char*, bool*) {
   RecordStandInCall("CamSetNameDlg");
   return false;
 }
-const CamSetDlgHooks kDefaultDlgs = {DefaultNewCamSetDlg, DefaultCamSetNameDlg, CamSetSettingsDlg};
+bool DefaultRenameCamSetDlg(char*, int16_t kind) {
+  RecordStandInCall("RenameCamSetDlg", kind);
+  return false;
+}
+const CamSetDlgHooks kDefaultDlgs = {DefaultNewCamSetDlg, DefaultCamSetNameDlg, CamSetSettingsDlg,
+                                     DefaultRenameCamSetDlg};
 CamSetDlgHooks gDlgs = kDefaultDlgs;
 
 int32_t CamSetCount() { return GetElemCount(kCamSetType, nullptr, false); }
@@ -208,6 +213,21 @@ int32_t NewCamSetCmd(int16_t kind, bool ask) {
   LoadCamSetSettings();
   RedrawPlanCameras();
   return set;
+}
+
+void RenameCamSetCmd(int16_t kind) {
+  const int32_t set = GetCurCamSet();
+  if (!IsLiveSet(set)) return;
+  char name[33] = {};
+  std::memcpy(name, SetRec(set)->name, 32);
+  name[31] = 0;
+  if (!gDlgs.renameCamSetDlg(name, kind)) return;
+  name[31] = 0;
+  BegUndoStep(kNewCamSetCmd);
+  LogElemChange(kCamSetChange, set);
+  SetCamSetField(set, kFieldSetName, name);
+  EndUndoStep(kNewCamSetCmd);
+  RedrawPlanCameras();
 }
 
 void DeleteCamSetCmd(const char* text, int16_t kind) {

@@ -38,6 +38,7 @@ struct CamSetDlgHooks {
   bool (*camSetNameDlg)(char* name, bool* copy);     // dialog 1204 (kind 0)
   bool (*camSetSettingsDlg)(char* name, int16_t* pen, CamSetSettingsRec* settings, int32_t range[2],
                             bool* keepSelectable, bool* drawingChanged);   // dialog 1206
+  bool (*renameCamSetDlg)(char* name, int16_t kind);  // dialog 30302 with the renaming title
 };
 CamSetDlgHooks& GetCamSetDlgHooks();
 void ResetCamSetDlgHooks();
@@ -46,6 +47,9 @@ void LoadCamSetSettings();
 // A new set of the kind (0, 10, 11) made current; with ask its name (and for kind 0 whether it is a
 // copy of the current set) comes from a dialog. The new set's index, 0 on Cancel or failure.
 int32_t NewCamSetCmd(int16_t kind, bool ask);
+// The current set's name edited in the renaming prompt and stored, in one undo step; nothing on
+// Cancel or without a current set.
+void RenameCamSetCmd(int16_t kind);
 // A copy of set source with copies of its cameras in the same order; the new index, 0 when no set
 // could be reserved.
 int32_t DupCamSet(int32_t source);
