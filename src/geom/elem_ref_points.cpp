@@ -502,7 +502,7 @@ int32_t GetCamOfFrame(int32_t frameNo) {
   return -1;
 }
 
-int32_t SumCamHoldFrames(int32_t n) {
+int32_t SumCamExtraFrames(int32_t n) {
   if (n < 1) return 0;
   const std::vector<int32_t> cams = SetCameras();
   int64_t sum = 0;
@@ -524,12 +524,12 @@ void GetAnimFrameRange(int32_t* firstOut, int32_t* lastOut, int32_t* totalOut, i
   int32_t setLast = set != nullptr ? ef::Read<int32_t>(set, ef::kCamSetLastLimit) : 0;
   const int32_t lastCam = GetSetLastCamLink();
   const int32_t pathFrames = gAnim.pathFrames == nullptr ? 0 : GetHdlSize(gAnim.pathFrames) / 80;
-  const int64_t total = int64_t{pathFrames} + SumCamHoldFrames(1000);
+  const int64_t total = int64_t{pathFrames} + SumCamExtraFrames(1000);
   const int64_t d = gAnim.inBetween;
   int64_t first, last;
   if (setFirst != 0 && setLast != 0) {
-    first = int64_t{SumCamHoldFrames(setFirst - 1)} + d * (int64_t{setFirst} - 1) + 1;
-    last = int64_t{SumCamHoldFrames(setLast)} + d * (int64_t{setLast} - 1) + 1;
+    first = int64_t{SumCamExtraFrames(setFirst - 1)} + d * (int64_t{setFirst} - 1) + 1;
+    last = int64_t{SumCamExtraFrames(setLast)} + d * (int64_t{setLast} - 1) + 1;
   } else {
     first = total == 0 ? 0 : 1;
     last = total;

@@ -59,7 +59,7 @@ int32_t CountSetChainCameras();
 int32_t GetNthCamInSet(int32_t n);
 bool IsCamInRange(int32_t camInd);
 int32_t GetCamOfFrame(int32_t frameNo);
-int32_t SumCamHoldFrames(int32_t n);
+int32_t SumCamExtraFrames(int32_t n);
 int32_t GetSetLastCamLink();
 void GetAnimFrameRange(int32_t* firstOut, int32_t* lastOut, int32_t* totalOut, int32_t* setFirstOut,
                        int32_t* setLastOut, int32_t* lastCamOut);

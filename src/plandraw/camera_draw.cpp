@@ -590,6 +590,12 @@ void DrwCamera(int32_t index) {
   tb::PenNormal();
 }
 
+namespace {
+void (*gCamPathCalc)() = nullptr;
+}  // namespace
+
+void SetCamPathCalc(void (*calc)()) { gCamPathCalc = calc; }
+
 void DrwCamPathSteps() {
   if (!IsScreenTarget() || gPlotPass() != 0 || gPrinting() != 0 || gDrawToPicture() != 0) return;
   const uint8_t mode = gPathMode;
@@ -597,6 +603,7 @@ void DrwCamPathSteps() {
   CamSet set;
   if (!ReadCurCamSet(&set)) return;
   if (ef::Read<int16_t>(&set, ef::kCamSetHidePath) != 0) return;
+  if (gCamPathCalc != nullptr) gCamPathCalc();
   tb::Handle path = CamAnim().pathFrames;
   if (path == nullptr || *path == nullptr) return;
   const int32_t steps = static_cast<int32_t>(tb::GetHandleSize(path) / kPathStepSize);

@@ -72,6 +72,9 @@ void DrwCameraSymbol(bool isLast, bool isFirst, const Camera& rec);
 void DrwCamera(int32_t index);
 // The path of the current camera set by the path display mode (the pass DrwCamPath runs).
 void DrwCamPathSteps();
+// What works out the current set's path frames before the path is drawn (filled at start-up; unset,
+// the frames are drawn as they were last worked out).
+void SetCamPathCalc(void (*calc)());
 // The path and every camera of the set when it is the current one (the drawer DrwCamSet runs).
 void DrwCamSetCameras(int32_t camSet);
 

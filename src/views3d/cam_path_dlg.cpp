@@ -86,6 +86,12 @@ bool MayConfirm() {
   return true;
 }
 
+// The number of cameras of the current set into *n and item 6.
+void ShowSetCameraCount(int32_t* n) {
+  *n = CountSetChainCameras();
+  SetNumber(kCameraCount, *n);
+}
+
 void SetUp(const CamPathValues& v, int32_t n) {
   if (v.straightTarget != 0) TurnOn(kTargetStraight);
   else TurnOn(kTargetCurve);
@@ -95,7 +101,6 @@ void SetUp(const CamPathValues& v, int32_t n) {
   TurnOn(v.closed != 0 ? kClosed : kOpen);
   SetDItemValue(kFrames, false, v.framesPerSegment);
   SetDItemProc(kFrames, PushPendingItem);
-  SetNumber(kCameraCount, n);
   ShowPathFrameCount(n);
   int32_t from = v.rangeFrom, to = v.rangeTo;
   // A stored range that does not fit the path stands for all cameras.
@@ -151,7 +156,7 @@ void TakeValues(CamPathValues* v, int32_t n, bool* pathChanged, bool* changed) {
 int32_t PathFrameCount(int32_t n, int32_t framesPerSegment, bool closed) {
   int64_t total = 0;
   if (n >= 2) total = closed ? int64_t{framesPerSegment} * n : int64_t{n - 1} * framesPerSegment + 1;
-  total += SumCamHoldFrames(kHeldCamerasCounted);
+  total += SumCamExtraFrames(kHeldCamerasCounted);
   return static_cast<int32_t>(std::clamp<int64_t>(total, 0, INT32_MAX));
 }
 
@@ -164,7 +169,8 @@ bool CamPathDlg(CamPathValues* values, bool* pathChanged, bool* changed) {
     return false;
   }
   tb::SetPort(dialog);
-  const int32_t n = CountSetChainCameras();
+  int32_t n = 0;
+  ShowSetCameraCount(&n);
   SetUp(*values, n);
   ShowDlg();
   ClearPendingItems();

@@ -25,6 +25,7 @@
 #include "windows/open_windows.h"
 #include "windows/palettes.h"
 #include "M/store/env_record.h"
+#include "views3d/cam_path.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ void QuitApplication(bool saveState) {
     WritePrefsFile(name);
   }
   DisposeWorkRecords();
+  FreeCamPathFrames();
   // The 3D environment's entries and their models go, then the record.
   FreeEnvEntries();
   Dispose3DEnv();

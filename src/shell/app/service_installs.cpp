@@ -46,6 +46,7 @@
 #include "plandraw/dim_draw_other.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
+#include "views3d/cam_path.h"
 #include "views3d/view3d_draw.h"
 #include "views3d/view_methods.h"
 #include "views3d/view_xforms.h"
@@ -299,6 +300,7 @@ void InstallLayerServices() {
   InstallPictObjDrawer();
   InstallCutPlaneDrawer();
   InstallCameraDrawers();
+  SetCamPathCalc(CalcCamPath);
   InstallReservationDrawer();
   SetDispImageReleaseProc(DeleteWinImageRes);
   InstallSnapGridSelProcs();

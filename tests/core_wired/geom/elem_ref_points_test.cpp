@@ -395,9 +395,9 @@ TEST_F(ElemRefPointsTest, CameraChainsOfTheCurrentSet) {
   EXPECT_EQ(GetNthCamInSet(2), cams[1]);
   EXPECT_EQ(GetNthCamInSet(4), 0);
   EXPECT_EQ(GetNthCamInSet(0), 0);
-  EXPECT_EQ(SumCamHoldFrames(2), 1);
-  EXPECT_EQ(SumCamHoldFrames(1000), 3);
-  EXPECT_EQ(SumCamHoldFrames(0), 0);
+  EXPECT_EQ(SumCamExtraFrames(2), 1);
+  EXPECT_EQ(SumCamExtraFrames(1000), 3);
+  EXPECT_EQ(SumCamExtraFrames(0), 0);
   EXPECT_EQ(GetSetLastCamLink(), 3);
 
   // Damaged links that run in a circle end after one pass.
@@ -409,7 +409,7 @@ TEST_F(ElemRefPointsTest, CameraChainsOfTheCurrentSet) {
 
   SetCurCamSet(set + 1);  // no such set
   EXPECT_EQ(GetNthCamInSet(1), 0);
-  EXPECT_EQ(SumCamHoldFrames(3), 0);
+  EXPECT_EQ(SumCamExtraFrames(3), 0);
   EXPECT_EQ(GetCamOfFrame(1), 0);
 }
 
