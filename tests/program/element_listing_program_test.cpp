@@ -23,6 +23,7 @@
 #include "listing/list_setup_dlgs.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
 #include "program/program_rig.h"
 #include "windows/doc_titles.h"
 #include "windows/text_win_doc.h"
