@@ -184,33 +184,44 @@ void AppendPolyOutline(std::vector<Coord>* pts, int32_t poly, int32_t vertex) {
   }
 }
 
-// The polygon sub-record of the element of a polygon item kind.
-const PolySubRec* PolyOfItem(const SelItem& it) {
-  switch (it.kind) {
-    case 11:
-    case 12:
-      if (const Ceil* r = LiveRec<Ceil>(kCeilType, it.index)) return &r->poly;
+// The polygon sub-record of a live slab, new roof, room or fill (null for other types).
+const PolySubRec* PolyOfElem(ElemTypeCode type, int32_t ind) {
+  switch (type) {
+    case kCeilType:
+      if (const Ceil* r = LiveRec<Ceil>(kCeilType, ind)) return &r->poly;
       return nullptr;
-    case 15:
-    case 16:
-    case 17:
-      if (const NewRoof* r = LiveRec<NewRoof>(kNewRoofType, it.index)) return &r->poly;
+    case kNewRoofType:
+      if (const NewRoof* r = LiveRec<NewRoof>(kNewRoofType, ind)) return &r->poly;
       return nullptr;
-    case 18:
-    case 33:
-    case 47:
-      if (const Room* r = LiveRec<Room>(kRoomType, it.index)) return &r->poly;
+    case kRoomType:
+      if (const Room* r = LiveRec<Room>(kRoomType, ind)) return &r->poly;
       return nullptr;
-    case 22:
-    case 23:
-      if (const Hatch* r = LiveRec<Hatch>(kHatchType, it.index)) return &r->poly;
+    case kHatchType:
+      if (const Hatch* r = LiveRec<Hatch>(kHatchType, ind)) return &r->poly;
       return nullptr;
     default: return nullptr;
   }
 }
 
+// The element type of a polygon selection item kind (0 for other kinds).
+ElemTypeCode PolyTypeOfItem(uint8_t kind) {
+  switch (kind) {
+    case 11:
+    case 12: return kCeilType;
+    case 15:
+    case 16:
+    case 17: return kNewRoofType;
+    case 18:
+    case 33:
+    case 47: return kRoomType;
+    case 22:
+    case 23: return kHatchType;
+    default: return 0;
+  }
+}
+
 // The outline of one selection item by its kind (empty when the kind has none of its own).
-std::vector<Coord> ItemOutline(const SelItem& it, int16_t op, bool* arc) {
+std::vector<Coord> ItemOutline(const SelItem& it, bool* arc) {
   std::vector<Coord> pts;
   *arc = false;
   switch (it.kind) {
@@ -251,18 +262,6 @@ std::vector<Coord> ItemOutline(const SelItem& it, int16_t op, bool* arc) {
       if (CalcVisObjCorners(it.index, nullptr, kind, c)) AppendRing(&pts, c, 4);
       break;
     }
-    case 11:
-    case 12:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 33:
-    case 47:
-    case 22:
-    case 23:
-      if (const PolySubRec* p = PolyOfItem(it)) AppendPolyOutline(&pts, p->poly, op == kXformOpContour ? it.part : 0);
-      break;
     case 25:
     case 26:
       if (const Line* r = LiveRec<Line>(kLineType, it.index)) pts = {r->beg, r->end};
@@ -331,12 +330,39 @@ bool PutFeedback(const std::vector<Coord>& pts, bool arc) {
 
 }  // namespace
 
+bool SetInputPolyFromElem(ElemTypeCode type, int32_t ind, int32_t vertex) {
+  const PolySubRec* p = PolyOfElem(type, ind);
+  if (p == nullptr) return false;
+  std::vector<Coord> pts;
+  AppendPolyOutline(&pts, p->poly, vertex);
+  const auto real = std::count_if(pts.begin(), pts.end(), [](const Coord& c) { return c.x < kOutlineBreak; });
+  if (real < 3) return false;
+  return PutFeedback(pts, false);
+}
+
+bool SetOpeningFeedback(int32_t openingInd, int16_t kind, int32_t wallInd) {
+  if (wallInd < 1 || (kind != 1 && kind != 2)) return false;
+  const Wall* w = LiveRec<Wall>(kWallType, wallInd);
+  const ElemTypeCode type = kind == 2 ? kWindType : kDoorType;
+  if (w == nullptr || openingInd < 1 || openingInd > CountOf(type)) return false;
+  Coord c[4];
+  CalcOpeningCorners(openingInd, w, c, nullptr, nullptr, kind);
+  // The edge being dragged: the begin side's corners 1 and 4, else the end side's 2 and 3.
+  const std::vector<Coord> pts = XformOpeningSide() ? std::vector<Coord>{c[0], c[3]} : std::vector<Coord>{c[1], c[2]};
+  return PutFeedback(pts, false);
+}
+
 bool SetSelItemFeedback(int32_t itemNo, int16_t op, int32_t wallInd) {
   (void)wallInd;
   SelItem it{};
   if (!GetSelItem(itemNo, &it) || it.kind == 0) return MemFullFlag() == 0;
+  if (const ElemTypeCode polyType = PolyTypeOfItem(it.kind); polyType != 0) {
+    if (SetInputPolyFromElem(polyType, it.index, op == kXformOpContour ? it.part : 0)) return true;
+    if (MemFullFlag() != 0) return false;
+    return SetSelBoxFeedback(op);
+  }
   bool arc = false;
-  const std::vector<Coord> pts = ItemOutline(it, op, &arc);
+  const std::vector<Coord> pts = ItemOutline(it, &arc);
   // A kind without an outline of its own shows its box.
   if (pts.empty()) return SetSelBoxFeedback(op);
   return PutFeedback(pts, arc);
@@ -511,7 +537,8 @@ bool InputXformParams(int16_t op, int32_t wallInd, Coord refPt) {
       xf.centre = refPt;
       Coord second{};
       PushPrompt(kPromptList, xf.kind == kXformMove ? 32 : 30, 1);
-      ok = xf.kind == kXformMove ? PointWithOutline(refPt, &second, &RubberModeFlags::moveShape) : PointFrom(refPt, &second);
+      const bool outline = xf.kind == kXformMove || (xf.kind == kXformResize && op == kXformOpOpenings);
+      ok = outline ? PointWithOutline(refPt, &second, &RubberModeFlags::moveShape) : PointFrom(refPt, &second);
       PopPrompt();
       if (ok) xf.vector = Coord{second.x - refPt.x, second.y - refPt.y};
       break;
@@ -551,10 +578,53 @@ void PrepXformSelFlags(int16_t op, int32_t wallInd) {
   }
 }
 
+bool OnlyVirtSySel(bool* allKinds11or12) {
+  bool any = false, openings = true;
+  tb::Handle flags = GetSelFlagsOfType(kVirtSyType, nullptr);
+  for (int32_t i = 1, n = CountOf(kVirtSyType); i <= n; ++i) {
+    if (!IsFlagSet(flags, i)) continue;
+    any = true;
+    const int16_t stands = reinterpret_cast<const VirtSy*>(GetElemRec(kVirtSyType, i))->vsTypeCode;
+    openings = openings && (stands == kWindType || stands == kDoorType);
+  }
+  if (allKinds11or12 != nullptr) *allKinds11or12 = any && openings;
+  if (!any) return false;
+  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+    if (t == kVirtSyType) continue;
+    tb::Handle h = GetSelFlagsOfType(t, nullptr);
+    if (h == nullptr) continue;
+    for (int32_t i = 1, n = CountOf(t); i <= n; ++i) {
+      if (IsFlagSet(h, i)) return false;
+    }
+  }
+  return true;
+}
+
+bool CheckVirtSySel(int32_t nCopies, bool inPlace) {
+  tb::Handle flags = GetSelFlagsOfType(kVirtSyType, nullptr);
+  bool anySymbol = false;
+  for (int32_t i = 1, n = CountOf(kVirtSyType); i <= n && !anySymbol; ++i) anySymbol = IsFlagSet(flags, i);
+  if (!anySymbol) return true;
+  const XformKind kind = CurEditXform().kind;
+  const bool turns = kind == kXformRotate || kind == kXformMirror;
+  const bool copies = nCopies > 1 || !inPlace;
+  bool openings = false;
+  if (!OnlyVirtSySel(&openings)) {
+    // With other elements the symbols take part only in a single move in place; the rest goes on.
+    if (turns || copies) ClearFlags({kVirtSyType});
+    return true;
+  }
+  // A symbol alone cannot turn or be mirrored; door and window symbols may be copied (the plan
+  // openings behind them are copied within their walls), other symbols only moved once in place.
+  if (turns || (!openings && copies)) {
+    ClearFlags({kVirtSyType});
+    return false;
+  }
+  return true;
+}
+
 void BeginXformCmd(AreaShape* area, int16_t undoNameId, bool useStoredPt, bool areaSelect, int32_t nCopies, bool inPlace,
                    int32_t* wallInd, int16_t* op) {
-  (void)nCopies;
-  (void)inPlace;
   *op = kXformOpNone;
   *wallInd = 0;
   ClearMemFullFlag();
@@ -581,6 +651,12 @@ void BeginXformCmd(AreaShape* area, int16_t undoNameId, bool useStoredPt, bool a
     SelOpeningsOfSelWall2s(CountOf(kWall2Type));
   }
   if (XformOp().firstStory != XformOp().lastStory) MarkUndoStepDirty();
+  // A section or elevation window's symbols stand for plan elements: only the transforms the plan
+  // can follow keep them.
+  if (CurWinKind() == kSectionWinKind && !XformOp().marqueePoly && !CheckVirtSySel(nCopies, inPlace)) {
+    Beep(1);
+    return;
+  }
   Coord ref = gStartPt;
   if (!useStoredPt && !InputXformRefPt(&ref)) return;
   int32_t opening = 0;
@@ -593,7 +669,10 @@ void BeginXformCmd(AreaShape* area, int16_t undoNameId, bool useStoredPt, bool a
   PrepXformSelFlags(mode, *wallInd);
   // The outline of what takes part follows the cursor while the last point is given: the shape of
   // the one editable item (its contour alone for a contour transform), else the boxes.
-  if (mode != kXformOpOpenings) {
+  if (mode == kXformOpOpenings) {
+    // A resized door or window: the edge being dragged.
+    if (CurEditXform().kind == kXformResize) SetOpeningFeedback(opening, openingKind, *wallInd);
+  } else {
     const int32_t single = FindSelEntry(true, true, false);
     if (single > 0) SetSelItemFeedback(single, mode, *wallInd);
     else SetSelBoxFeedback(mode);
@@ -620,12 +699,12 @@ void EndXformCmd(int16_t undoNameId, int16_t op) {
 }
 
 // A 3D window carries its edits over to the floor plan only with 3D editing on, and a section or
-// elevation window carries over only moves (and their copies): otherwise a transform beeps and
-// changes nothing.
+// elevation window does not raise its elements: otherwise a transform beeps and changes nothing.
+// (Which of a section window's symbols take part is decided once the selection is known.)
 bool RefusedByFrontWindow(XformKind kind) {
   if (Edit3DInFront()) return false;
   const int16_t front = CurWinKind();
-  const bool refused = front == kWinKind3D || front == kWinKind3DLinked || (front == kSectionWinKind && kind != kXformMove);
+  const bool refused = front == kWinKind3D || front == kWinKind3DLinked || (front == kSectionWinKind && kind == kXformElevate);
   if (refused) Beep(1);
   return refused;
 }

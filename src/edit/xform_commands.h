@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "database/element_tables.h"
 #include "edit/edit_xform.h"
 #include "geom/elem_edges.h"
 #include "geom/geom_types.h"
@@ -18,10 +19,20 @@
 // caller disposes.
 void BeginXformCmd(AreaShape* area, int16_t undoNameId, bool useStoredPt, bool areaSelect, int32_t nCopies, bool inPlace,
                    int32_t* wallInd, int16_t* op);
-// Edits given in a 3D window are not carried over to the floor plan yet, and a section or elevation
-// window carries over only moves and their copies (and the resize of its door and window symbols):
-// with the front window refusing the kind, a transform beeps (true) and changes nothing.
+// Edits given in a 3D window are not carried over to the floor plan yet (unless 3D editing is on),
+// and a section or elevation window is not raised: with the front window refusing the kind, a
+// transform beeps (true) and changes nothing.
 bool RefusedByFrontWindow(XformKind kind);
+// The virtual symbols of a section or elevation window take part only in what the plan elements
+// behind them can follow. With other elements selected besides, a rotation, a mirror, several copies
+// or a copy drop the symbols (their selected flags cleared) and the rest goes on (true). With only
+// symbols selected, a rotation or mirror is refused (flags cleared, false); door and window symbols
+// may be moved and copied; other symbols only moved once in place (else flags cleared, false).
+// Without selected symbols: true.
+bool CheckVirtSySel(int32_t nCopies, bool inPlace);
+// True when virtual symbols and nothing else have their selected flags set; *allKinds11or12 (when
+// given) tells whether every selected symbol stands for a window or a door.
+bool OnlyVirtSySel(bool* allKinds11or12);
 bool InputXformRefPt(Coord* pt);
 bool InputXformParams(int16_t op, int32_t wallInd, Coord refPt);
 void PrepXformSelFlags(int16_t op, int32_t wallInd);
@@ -43,6 +54,15 @@ bool SetSelBoxFeedback(int16_t op);
 // hotspot's small square, a section line's points; a kind without one shows its box. False when the
 // buffer cannot be had (MemFullFlag).
 bool SetSelItemFeedback(int32_t itemNo, int16_t op, int32_t wallInd);
+// The dragged edge of an opening (kind 1 door, 2 window) resized in its wall wallInd: its two corners
+// on the begin side when XformOpeningSide says the begin side is dragged, else on the end side.
+// False (no outline) for a wall index below 1 or an opening or wall that is not there, and when the
+// buffer cannot be had (MemFullFlag).
+bool SetOpeningFeedback(int32_t openingInd, int16_t kind, int32_t wallInd);
+// The outline of a slab, new roof, room or fill (type) as the outline in the buffer: every contour,
+// or with vertex > 0 only the contour holding that vertex. False when it has fewer than 3 points,
+// the element is not a live one of those types, or the buffer cannot be had (MemFullFlag).
+bool SetInputPolyFromElem(ElemTypeCode type, int32_t ind, int32_t vertex = 0);
 void ClearXformFeedback();
 
 // The start point a drag hands to the move command (useStoredPt).

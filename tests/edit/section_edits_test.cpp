@@ -526,6 +526,116 @@ TEST_F(SectionEditsTest, ANewHeightAndBottomOfAWallScaleAndMoveItsSymbolAndItsWi
   EXPECT_EQ(windowSymbols, 1);
 }
 
+TEST_F(SectionEditsTest, TheSymbolsTakePartOnlyInWhatThePlanCanFollow) {
+  MakeScene();
+  const int32_t line = AddLineAt({0, 4}, {1, 4});
+  struct Case {
+    const char* what;
+    bool withLine;
+    std::vector<int32_t> symbols;
+    XformKind kind;
+    int32_t copies;
+    bool inPlace;
+    bool allowed;
+    bool symbolsKept;
+  };
+  const int32_t wall = wallSy_, win = winSy_;
+  const Case cases[] = {
+      {"others besides: a move in place", true, {wall}, kXformMove, 1, true, true, true},
+      {"others besides: a move with copies", true, {wall}, kXformMove, 3, false, true, false},
+      {"others besides: a single copy", true, {win}, kXformMove, 1, false, true, false},
+      {"others besides: a rotation", true, {wall}, kXformRotate, 1, true, true, false},
+      {"others besides: a mirror", true, {win}, kXformMirror, 1, true, true, false},
+      {"a window's symbol alone in place", false, {win}, kXformMove, 1, true, true, true},
+      {"a window's symbol alone with copies", false, {win}, kXformMove, 3, false, true, true},
+      {"a window's symbol alone turned", false, {win}, kXformRotate, 1, true, false, false},
+      {"a window's symbol alone mirrored", false, {win}, kXformMirror, 1, true, false, false},
+      {"a wall's symbol alone in place", false, {wall}, kXformMove, 1, true, true, true},
+      {"a wall's symbol alone with copies", false, {wall}, kXformMove, 3, false, false, false},
+      {"a wall's symbol alone copied once", false, {wall}, kXformMove, 1, false, false, false},
+      {"a wall's symbol alone turned", false, {wall}, kXformRotate, 1, true, false, false},
+      {"both symbols with copies", false, {wall, win}, kXformMove, 3, false, false, false},
+      {"no symbol: a rotation", true, {}, kXformRotate, 1, true, true, true},
+  };
+  for (const Case& c : cases) {
+    ClearSelList();
+    if (c.withLine) {
+      ASSERT_EQ(AppendSelElem(kLineType, line, 1), 0) << c.what;
+    }
+    for (int32_t sy : c.symbols) {
+      ASSERT_EQ(AppendSelElem(kVirtSyType, sy, 1), 0) << c.what;
+    }
+    ASSERT_EQ(NewSelFlags(), 0) << c.what;
+    ASSERT_TRUE(SelListToFlags(true, false, false, false)) << c.what;
+    bool openings = false;
+    EXPECT_EQ(OnlyVirtSySel(&openings), !c.withLine && !c.symbols.empty()) << c.what;
+    bool onlyWindows = !c.symbols.empty();
+    for (int32_t sy : c.symbols) onlyWindows = onlyWindows && sy == win;
+    EXPECT_EQ(openings, onlyWindows) << c.what;
+    CurEditXform().kind = c.kind;
+    EXPECT_EQ(CheckVirtSySel(c.copies, c.inPlace), c.allowed) << c.what;
+    for (int32_t sy : c.symbols) {
+      EXPECT_EQ(Flagged(kVirtSyType, sy), c.symbolsKept) << c.what;
+    }
+    if (c.withLine) {
+      EXPECT_TRUE(Flagged(kLineType, line)) << c.what << ": the other elements stay";
+    }
+    DisposeSelFlags();
+  }
+  CurEditXform().kind = kXformNone;
+  ClearSelList();
+}
+
+TEST_F(SectionEditsTest, ALineTurnsInTheSectionWhileTheSymbolSelectedWithItStays) {
+  MakeScene();
+  const int32_t line = AddLineAt({1, 4}, {2, 4});
+  ASSERT_EQ(AppendSelElem(kLineType, line, 1), 0);
+  ASSERT_EQ(AppendSelElem(kVirtSyType, wallSy_, 1), 0);
+  tb::ResetSysBeepCount();
+  const int32_t steps = StepCount();
+  // A quarter turn about (1, 4): from (2, 4) to (1, 5).
+  pointscript::Give(Coord{1, 4});
+  pointscript::Give(Coord{2, 4});
+  pointscript::Give(Coord{1, 5});
+  ASSERT_TRUE(DoXformMenuItem(23));
+  EXPECT_TRUE(pointscript::Pending().empty());
+  pointscript::Pending().clear();
+  EXPECT_EQ(tb::GetSysBeepCount(), 0);
+  EXPECT_EQ(StepCount(), steps + 1);
+  std::vector<Line> lines;
+  for (int32_t i : LiveOf(kLineType)) lines.push_back(*R<Line>(kLineType, i));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NEAR(lines[0].beg.x, 1.0, 1e-9);
+  EXPECT_NEAR(lines[0].beg.y, 4.0, 1e-9);
+  EXPECT_NEAR(lines[0].end.x, 1.0, 1e-9);
+  EXPECT_NEAR(lines[0].end.y, 5.0, 1e-9);
+  // The wall's symbol and the plan wall behind it did not turn.
+  std::vector<double> symbolX;
+  for (int32_t s : LiveOf(kVirtSyType)) symbolX.push_back(R<VirtSy>(kVirtSyType, s)->pos.x);
+  EXPECT_EQ(symbolX, (std::vector<double>{0.0, 2.5}));
+  InPlan([&] {
+    EXPECT_EQ(LiveOf(kWallType), std::vector<int32_t>{wall_});
+    EXPECT_DOUBLE_EQ(NodePos(R<Wall>(kWallType, wall_)->endNode).x, 6.0);
+  });
+}
+
+TEST_F(SectionEditsTest, ARotationOfAWindowsSymbolAloneBeepsAndChangesNothing) {
+  MakeScene();
+  ASSERT_EQ(AppendSelElem(kVirtSyType, winSy_, 1), 0);
+  tb::ResetSysBeepCount();
+  const int32_t steps = StepCount();
+  pointscript::Give(Coord{3, 1});
+  pointscript::Give(Coord{4, 1});
+  pointscript::Give(Coord{3, 2});
+  ASSERT_TRUE(DoXformMenuItem(23));
+  EXPECT_EQ(pointscript::Pending().size(), 3u) << "no point is asked";
+  pointscript::Pending().clear();
+  EXPECT_EQ(tb::GetSysBeepCount(), 1);
+  EXPECT_EQ(StepCount(), steps) << "no undo step is left";
+  EXPECT_DOUBLE_EQ(R<VirtSy>(kVirtSyType, winSy_)->pos.x, 2.5);
+  InPlan([&] { EXPECT_DOUBLE_EQ(R<Wind>(kWindType, window_ind_)->pos, 3.0); });
+}
+
 TEST_F(SectionEditsTest, InjectingIntoASymbolBeeps) {
   MakeScene();
   tb::ResetSysBeepCount();

@@ -27,6 +27,8 @@
 #include "base/story_lookups.h"
 #include "base/text_measure.h"
 #include "edit/xform_selection.h"
+#include "edit/xform_sel_tests.h"
+#include "geom/wall_geometry.h"
 #include "geom/elem_record_fields.h"
 #include "tools/wall_make.h"
 #include "database/edit_rights.h"
@@ -1064,23 +1066,106 @@ TEST_F(XformCommandsTest, ADimensionTextAloneMovesApartFromItsLineOrIsCopiedAsAT
   EXPECT_LT(State(kNoteType, renewed), 0);
 }
 
-TEST_F(XformCommandsTest, WithASectionWindowInFrontARotationBeepsAndChangesNothing) {
+TEST_F(XformCommandsTest, WithASectionWindowInFrontElevateBeepsAndChangesNothing) {
   const int32_t line = AddLineAt({1, 0}, {2, 0});
   ASSERT_EQ(AppendSelElem(kLineType, line, 1), 0);
   const WinRef plan = NewPlanWin();
   const WinRef sec = OpenElemWin(plan, kSectionWinKind, 15000, false);
   ActivateWin(sec, true);
   ASSERT_EQ(CurWinKind(), kSectionWinKind);
-  const size_t steps = StepNames().size();
-  pointscript::Give(Coord{0, 0});
-  pointscript::Give(Coord{1, 0});
-  ASSERT_TRUE(DoXformMenuItem(23));
-  EXPECT_EQ(pointscript::Pending().size(), 2u) << "no point is asked";
-  pointscript::Pending().clear();
+  static int asked = 0;
+  asked = 0;
+  SetXformDialogProcs(XformDialogProcs{nullptr, [](double* step) {
+                                         ++asked;
+                                         *step = 1.0;
+                                         return true;
+                                       }});
+  tb::ResetSysBeepCount();
+  ASSERT_TRUE(DoXformMenuItem(28));
+  EXPECT_EQ(asked, 0) << "the elevation is not asked";
+  EXPECT_EQ(tb::GetSysBeepCount(), 1);
   ActivateWin(plan, true);
-  EXPECT_EQ(StepNames().size(), steps);
   EXPECT_EQ(R<Line>(kLineType, line)->beg.x, 1.0);
   CloseSectionWin(sec, false);
+}
+
+TEST_F(XformCommandsTest, AResizedDoorShowsTheEdgeBeingDraggedAndNothingForAMissingWall) {
+  const int32_t wall = AddWallAt({0, 1}, {5, 1});
+  Wall* w = R<Wall>(kWallType, wall);
+  w->dirX = 1;
+  w->thick = 0.3;
+  w->offset = 0;
+  const int32_t door = AddOpening(wall, 1);
+  R<Wind>(kDoorType, door)->pos = 2;
+  R<Wind>(kDoorType, door)->width = 0.9;
+  Coord c[4];
+  CalcOpeningCorners(door, R<Wall>(kWallType, wall), c, nullptr, nullptr, 1);
+  ASSERT_LT(c[0].x, c[1].x) << "corners 1 and 4 lie at the door's begin side";
+  struct Case {
+    const char* what;
+    bool beginSide;
+    int32_t wall;
+    bool given;
+    std::vector<Coord> outline;
+  };
+  const Case cases[] = {
+      {"begin side dragged", true, wall, true, {c[0], c[3]}},
+      {"end side dragged", false, wall, true, {c[1], c[2]}},
+      {"no wall", true, 0, false, {}},
+      {"a wall index below 1", false, -2, false, {}},
+  };
+  for (const Case& k : cases) {
+    XformOpeningSide() = k.beginSide;
+    EXPECT_EQ(SetOpeningFeedback(door, 1, k.wall), k.given) << k.what;
+    std::vector<Coord> got(static_cast<size_t>(CoordBufCount()));
+    if (!got.empty()) std::memcpy(got.data(), *CoordBuf(), got.size() * sizeof(Coord));
+    ClearXformFeedback();
+    ASSERT_EQ(got.size(), k.outline.size()) << k.what;
+    for (size_t n = 0; n < got.size(); ++n) {
+      EXPECT_EQ(got[n].x, k.outline[n].x) << k.what << " " << n;
+      EXPECT_EQ(got[n].y, k.outline[n].y) << k.what << " " << n;
+    }
+  }
+  XformOpeningSide() = false;
+}
+
+TEST_F(XformCommandsTest, APolygonElementsOutlineNeedsThreePoints) {
+  const int32_t slab = DbOpsFixture::AddSlabWithHole(0, 0, 8);
+  const int32_t flat = AddElem(kCeilType);
+  R<Ceil>(kCeilType, flat)->poly.poly = AddPolyBlock(2, 0, 0);
+  const int32_t line = AddLineAt({1, 0}, {3, 0});
+  constexpr double kBreak = 1e25;
+  struct Case {
+    const char* what;
+    ElemTypeCode type;
+    int32_t index;
+    int32_t vertex;
+    bool given;
+    std::vector<Coord> outline;
+  };
+  const Case cases[] = {
+      {"a slab: every contour",
+       kCeilType,
+       slab,
+       0,
+       true,
+       {{0, 0}, {8, 0}, {8, 8}, {0, 8}, {0, 0}, {kBreak, kBreak}, {2, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 2}, {kBreak, kBreak}}},
+      {"a slab's hole vertex: the hole alone", kCeilType, slab, 7, true, {{2, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 2}, {kBreak, kBreak}}},
+      {"a polygon of two points", kCeilType, flat, 0, false, {}},
+      {"a line has no polygon", kLineType, line, 0, false, {}},
+      {"an index beyond the table", kCeilType, 99, 0, false, {}},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(SetInputPolyFromElem(k.type, k.index, k.vertex), k.given) << k.what;
+    std::vector<Coord> got(static_cast<size_t>(CoordBufCount()));
+    if (!got.empty()) std::memcpy(got.data(), *CoordBuf(), got.size() * sizeof(Coord));
+    ClearXformFeedback();
+    ASSERT_EQ(got.size(), k.outline.size()) << k.what;
+    for (size_t n = 0; n < got.size(); ++n) {
+      EXPECT_EQ(got[n].x, k.outline[n].x) << k.what << " " << n;
+      EXPECT_EQ(got[n].y, k.outline[n].y) << k.what << " " << n;
+    }
+  }
 }
 
 TEST_F(XformCommandsTest, TheOneSelectedElementShowsItsOwnOutline) {
