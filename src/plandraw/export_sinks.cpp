@@ -60,7 +60,13 @@ constexpr QzlSinks kQzlDefaults = {
     .qzlPutText = WriteNothing,
 };
 
+constexpr PlanDumpSinks kPlanDumpDefaults = {
+    .dumpWallHead = WriteNothing,
+    .dumpLibPartElem = WriteNothing,
+};
+
 DxfSinks gDxf = kDxfDefaults;
+PlanDumpSinks gPlanDump = kPlanDumpDefaults;
 PagemondeSinks gPagemonde = kPagemondeDefaults;
 LibMakerSinks gLibMaker = kLibMakerDefaults;
 QzlSinks gQzl = kQzlDefaults;
@@ -123,6 +129,15 @@ const LibMakerSinks& GetLibMakerSinks() { return gLibMaker; }
 void SetLibMakerSinks(const LibMakerSinks& sinks) { TAKE_SINK(gLibMaker, kLibMakerDefaults, libMakerPutLine); }
 
 void ResetLibMakerSinks() { gLibMaker = kLibMakerDefaults; }
+
+const PlanDumpSinks& GetPlanDumpSinks() { return gPlanDump; }
+
+void SetPlanDumpSinks(const PlanDumpSinks& sinks) {
+  TAKE_SINK(gPlanDump, kPlanDumpDefaults, dumpWallHead);
+  TAKE_SINK(gPlanDump, kPlanDumpDefaults, dumpLibPartElem);
+}
+
+void ResetPlanDumpSinks() { gPlanDump = kPlanDumpDefaults; }
 
 const QzlSinks& GetQzlSinks() { return gQzl; }
 

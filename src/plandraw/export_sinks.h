@@ -1,6 +1,6 @@
 // The writers that the plan drawers hand their primitives to when the draw target is not a port:
 // the DXF/DWG export (target 4), the Pagemonde drawing writer (target 5), the library-part maker
-// (target 7) and the QZL script writer (target 9). The writers belong to the document layer above
+// (target 7), the QZL script writer (target 9) and the plan dump (target 10). The writers belong to the document layer above
 // the drawing; drawing reaches them only through these tables, one per target, which the program
 // fills at start-up.
 //
@@ -104,6 +104,15 @@ struct QzlSinks {
   void (*qzlPutText)(const Word& word, const Coord corners[4], const char* chars, int32_t textLen);
 };
 
+// Target 10: the plan dump, which writes a wall's block while its outline is computed and the block
+// of every library-part element the drawing reaches (kind 1 door, 2 window, 3 object, 4 lamp, 6 room;
+// its placement point and angle in the plan).
+struct PlanDumpSinks {
+  // corners: the wall's outline corners 1..4.
+  void (*dumpWallHead)(int32_t wallInd, const Coord* corners);
+  void (*dumpLibPartElem)(int16_t kind, int32_t elemInd, int32_t libInd, Coord pos, double angle);
+};
+
 // The tables in use; entries never null. Set installs a table, a null entry taking its default;
 // Reset puts the defaults back.
 const DxfSinks& GetDxfSinks();
@@ -117,6 +126,10 @@ void ResetPagemondeSinks();
 const LibMakerSinks& GetLibMakerSinks();
 void SetLibMakerSinks(const LibMakerSinks& sinks);
 void ResetLibMakerSinks();
+
+const PlanDumpSinks& GetPlanDumpSinks();
+void SetPlanDumpSinks(const PlanDumpSinks& sinks);
+void ResetPlanDumpSinks();
 
 const QzlSinks& GetQzlSinks();
 void SetQzlSinks(const QzlSinks& sinks);

@@ -441,6 +441,30 @@ double LeadingDashLength(const LineTypeDef& def) {
   return 0.0;
 }
 
+int32_t GetLineTypeDashes(const char* rec, int32_t size, double* dashes, int32_t max) {
+  if (rec == nullptr || dashes == nullptr || max <= 0) return 0;
+  LineTypeDef def{};
+  if (!CheckLineTypeRec(rec, size, &def) || !def.valid || def.lineType != 2) return 0;
+  std::vector<std::pair<double, double>> items;  // start and length of each dash
+  for (int32_t i = 0; i < def.itemCount; ++i) {
+    if (def.items[i].type != 3 || def.items[i].params < 2) continue;
+    const double x = LTItemParam(def, def.items[i], 0), len = LTItemParam(def, def.items[i], 1);
+    if (!std::isfinite(x) || !std::isfinite(len) || len < 0.0) return 0;
+    items.emplace_back(x, len);
+  }
+  const double period = def.linePeriod;
+  if (items.empty() || !std::isfinite(period) || period <= 0.0) return 0;
+  int32_t n = 0;
+  for (size_t k = 0; k < items.size() && n < max; ++k) {
+    const double end = items[k].first + items[k].second;
+    const double next = k + 1 < items.size() ? items[k + 1].first : period + items[0].first;
+    if (end > next + 0.0001) return 0;  // dashes out of order or past the period
+    dashes[n++] = items[k].second;
+    if (n < max) dashes[n++] = std::max(0.0, next - end);
+  }
+  return n;
+}
+
 void InitLineTypeState(LineTypeState* st, const LineTypeDef* lt, const LTPenCtx* pen) {
   *st = LineTypeState{};
   st->lt = lt;

@@ -348,6 +348,37 @@ bool GetLibElemSymbol(int16_t kind, int32_t ind, int32_t wallInd, Transf* transf
   return true;
 }
 
+bool GetLibElemPlace(int16_t kind, int32_t ind, int32_t wallInd, int32_t* libIndOut, Coord* posOut, double* angleOut) {
+  const ElemTypeCode type = TypeOfKind(kind);
+  if (!InTable(type, ind)) return false;
+  int32_t libInd = 0;
+  Coord pos{};
+  double angle = 0.0;
+  if (kind <= kLibElemWind) {
+    Wind op{};
+    std::memcpy(&op, GetElemRec(type, ind), sizeof op);
+    if (!InTable(kWallType, wallInd)) wallInd = GetOpeningWall(ind, kind);
+    if (!InTable(kWallType, wallInd)) return false;
+    Wall wall{};
+    std::memcpy(&wall, GetWallRec(wallInd), sizeof wall);
+    libInd = op.libInd;
+    const bool partOk = libInd >= 1 && GetLibPartSymbolServices().loadLibPartData(libInd) == 0;
+    const OpeningPlacement pl = PlaceOpening(op, wall, kind, libInd, partOk);
+    pos = pl.pos;
+    angle = pl.angle;
+  } else {
+    Symb placed{};
+    std::memcpy(&placed, GetElemRec(type, ind), sizeof placed);
+    libInd = placed.libInd;
+    pos = placed.pos;
+    angle = placed.angle;
+  }
+  if (libIndOut != nullptr) *libIndOut = libInd;
+  if (posOut != nullptr) *posOut = pos;
+  if (angleOut != nullptr) *angleOut = angle;
+  return true;
+}
+
 void GetLibElemHotspots(tb::Handle symbol, const Transf* transf, int16_t kind, int32_t* countOut,
                         int32_t* secondOut, tb::Handle points, bool boxFirst) {
   int32_t n = 0, boxPoints = 0;
@@ -606,7 +637,14 @@ void DrwLibPartSymbol(int16_t kind, int32_t ind, int32_t wallInd, int16_t collec
     }
     return;
   }
-  if (target == kTargetDump || (target == kTargetQzl && symbol == nullptr)) {
+  if (target == kTargetDump) {
+    Coord pos{};
+    double angle = 0.0;
+    if (GetLibElemPlace(kind, ind, wallInd, nullptr, &pos, &angle)) GetPlanDumpSinks().dumpLibPartElem(kind, ind, libInd, pos, angle);
+    if (symbol != nullptr) DisposeHdl(symbol);
+    return;
+  }
+  if (target == kTargetQzl && symbol == nullptr) {
     seam::WriteLibElemCall(kind, ind);
     if (symbol != nullptr) DisposeHdl(symbol);
     return;

@@ -39,6 +39,11 @@ bool GetLibElemSymbol(int16_t kind, int32_t ind, int32_t wallInd, Transf* transf
                       int16_t* layerOut, int16_t* penOut, uint8_t* boxSnapsOut, tb::Handle* symbolOut,
                       bool mayRunScript);
 
+// Where the element's symbol is placed: its part, its placement point and angle in the plan (a door
+// or window along its wall, wallInd 0 or not its wall: the wall it is chained into). False for an
+// index outside the table or an opening without its wall.
+bool GetLibElemPlace(int16_t kind, int32_t ind, int32_t wallInd, int32_t* libIndOut, Coord* posOut, double* angleOut);
+
 // Draws the symbol of one element to the current target, or with collect set only puts its hotspots
 // into the handle (model Coords; countOut their number, secondOut the number of box points put
 // first). boxSnaps asks for the symbol box's points as snap points (as does the part).

@@ -222,8 +222,8 @@ void ConvWallOpenings(int16_t kind, int32_t wallInd, const Wall& wall) {
   }
 }
 
-// The part's reference sizes: its default A and B when its 2D symbol is parametric, else the size of
-// its stored symbol's box.
+}  // namespace
+
 void PartRefSizes(int32_t libInd, double* a, double* b) {
   *a = *b = 0.0;
   LoadedLibPartInfo info{};
@@ -243,8 +243,6 @@ void PartRefSizes(int32_t libInd, double* a, double* b) {
     *b = box.yMax - box.yMin;
   }
 }
-
-}  // namespace
 
 void WallFaceMaterials(const Wall& wall, int16_t* matA, int16_t* matB) {
   if (wall.skinOrder != 0 && wall.skinOrder != 2) {

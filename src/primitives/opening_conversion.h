@@ -42,6 +42,9 @@ double OpeningDepthPos(const Wind& opening, double thickness, double depthValue)
 // The instance's parameters: the A and B records (24 bytes each) followed by the records of the
 // element's parameter memo (0: none). A new handle in *params, nil when memory is short.
 void GetInstanceParams(int32_t memo, tb::Handle* params, double a, double b);
+// The part's reference sizes: its default A and B when its 2D symbol is parametric, else the size of
+// its stored symbol's box (0 for an index outside the loaded parts).
+void PartRefSizes(int32_t libInd, double* a, double* b);
 
 // The face materials of a wall: A the first face's, B the second's, by the wall's skin order.
 void WallFaceMaterials(const Wall& wall, int16_t* matA, int16_t* matB);

@@ -1,7 +1,6 @@
 #include "primitives/primitive_services.h"
 
 #include "base/memory_blocks.h"
-#include "base/standin_calls.h"
 #include "primitives/model_build_driver.h"
 #include "scripthost/polygon_check.h"
 #include "walls/poly_points_memo.h"
@@ -41,15 +40,4 @@ void CheckStoredPoly(tb::Handle points, tb::Handle contours, tb::Handle arcs, in
   int16_t problem = 0;
   CheckPolyMemo(count(contours, 4, 1), count(arcs, 16, 0), count(points, 16, 1), heapIndex, nullptr, &problem);
   if (code != nullptr) *code = problem;
-}
-
-uint8_t* DumpOpts() {
-  static uint8_t options[3] = {1, 1, 0};
-  return options;
-}
-
-int16_t WritePlanDump(const char* name, int16_t ref) {
-  (void)name;
-  RecordStandInCall("WritePlanDump", ref);
-  return kDumpNotBuilt;
 }

@@ -16,11 +16,3 @@ int16_t CheckPolyMemo(int32_t contourCount, int32_t arcCount, int32_t pointCount
 // those of the copies; *code gets the problem code (0 = no problem).
 void CheckStoredPoly(tb::Handle points, tb::Handle contours, tb::Handle arcs, int32_t heapIndex,
                      int32_t flags, int16_t* code);
-
-// The plan dump's three options, shown as the check boxes of its Save dialog.
-uint8_t* DumpOpts();
-// Writes the plan dump of the plan into the open file ref (name: the file's name). The dump writer
-// of the text export is not built: the call is noted and it fails (kDumpNotBuilt), so that the safe
-// save deletes the file it began and no empty file takes the chosen name.
-constexpr int16_t kDumpNotBuilt = -1;
-int16_t WritePlanDump(const char* name, int16_t ref);

@@ -27,7 +27,6 @@
 #include "windows/snap_grid.h"
 #include "walls/wall_gaps.h"
 #include "walls/wall_geom_work.h"
-#include "walls/wall_seams.h"
 
 namespace ef = elemfields;
 
@@ -157,7 +156,13 @@ void DrwWallOpening(int32_t wallInd, const Wall* wall, int32_t openingInd, int16
   rec.h.lineTypeInd = 1;
   const bool symbol = op.libInd >= 1 && OpeningDispMode() > 0;
   if (symbol) DrwLibPartSymbol(kind, openingInd, wallInd, 0, 0, nullptr, nullptr, nullptr);
-  if (target == kTargetDump && !symbol) seam::DumpOpeningPlacement(kind, openingInd);
+  if (target == kTargetDump && !symbol) {
+    // An opening whose symbol is not drawn still gets its block, at the place the symbol would have.
+    Coord pos{};
+    double angle = 0.0;
+    if (GetLibElemPlace(kind, openingInd, wallInd, nullptr, &pos, &angle))
+      GetPlanDumpSinks().dumpLibPartElem(kind, openingInd, op.libInd, pos, angle);
+  }
   if (start >= 0 && gOpAborted() == 0) CloseDispGroup(&gMainDispList(), &rec, sizeof rec, start);
   DrawDimAndLabel(op);
   if (target == kTargetPagemonde) GetPagemondeSinks().putPQEndAutoGroup();

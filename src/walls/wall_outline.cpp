@@ -18,7 +18,7 @@
 #include "walls/wall_colu_conns.h"
 #include "walls/wall_draw.h"
 #include "walls/wall_ends.h"
-#include "walls/wall_seams.h"
+#include "plandraw/export_sinks.h"
 
 namespace {
 
@@ -200,7 +200,7 @@ void CalcWallPoly(int32_t wallInd, Coord* corners, tb::Handle* coluConnsOut, int
   const uint8_t target = gDrawTarget();
   const bool computeOnly = target == kTargetWallOutline || target == kTargetModelPrims;
   if ((!computeOnly && w.pixThick > 2) || coluConnsOut != nullptr) CollectColuConns();
-  if (target == kTargetDump) seam::DumpWallBlock(wallInd);
+  if (target == kTargetDump) GetPlanDumpSinks().dumpWallHead(wallInd, corners);
   if (!computeOnly) DrwWallBody(wallInd, corners);
   if (gRecording() != 0 && target != kTargetWallOutline) RegWallCornerSnaps(wallInd, w.begPt, w.endPt, corners);
   if (w.work.fillInd < 0 && coluConnsOut == nullptr) CalcSkinSepPoints(wallInd, corners, cornerCount);

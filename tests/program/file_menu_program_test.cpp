@@ -30,6 +30,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/windows.h"
 #include "platform/win32/host_windows.h"
+#include "primitives/plan_dump.h"
 #include "primitives/primitive_services.h"
 #include "program/program_rig.h"
 #include "settings/default_settings.h"
@@ -605,7 +606,7 @@ TEST_F(FileMenuProgram, ASavedCopyJoinsTheRecentFilesOnlyWhenItIsWritten) {
   EXPECT_EQ(r.Int("recent after save"), r.Int("recent at start") + 1) << r.Describe();
 }
 
-// ---- Save Special > Write Plan Dump and Save as Library Part: their writers are not built ----
+// ---- Save Special > Write Plan Dump, and Save as Library Part whose writer is not built ----
 
 constexpr int16_t kDumpDlg = 184, kLibPartDlg = 189;
 
@@ -637,9 +638,10 @@ std::string NamesText(const std::string& folder) {
   return text;
 }
 
-// The dump's third option switched on in its Save dialog, the name "dump" typed, OK: the dump writer
-// is called, fails, the failure is reported, and the folder is as it was. Then Save as Library Part
-// with nothing selected: its option box is dimmed (the whole plan), and the same refusal follows.
+// The dump's third option switched on in its Save dialog, the name "dump" typed, OK: the dump is
+// written into the folder under the name with its kind's extension, and nothing is reported. Then
+// Save as Library Part with nothing selected: its option box is dimmed (the whole plan); its writer
+// fails, the failure is reported, and the folder keeps no file of it.
 void DumpThenLibPart() {
   if (!e2e::ClickTool(kColumnTool)) return e2e::QuitByMenu();
   Then([] {
@@ -652,10 +654,8 @@ void DumpThenLibPart() {
       Finding("dump names before", NamesText(home));
       Finding("dump option 3 before", DumpOpts()[2]);
       tb::AnswerModal(kDumpDlg, {tb::TypeIntoItem(2003, "dump"), tb::ClickItem(2032), tb::ClickItem(1)});
-      tb::AnswerModal(697, {tb::ClickItem(1)});
       if (!e2e::ScriptSubmenuChoice(kFileMenu, kSaveSpecialItem, kSaveSpecialMenu, 4)) Finding("no dump item", "");
       AfterModal(kDumpDlg, [] {
-        Finding("dump writer calls", CountStandInCalls("WritePlanDump"));
         Finding("dump option 3 after", DumpOpts()[2]);
         Finding("dump names after", NamesText(e2e::HomeFile("")));
         Finding("dump kind folder", HostFolderOfKind(37) + "/");
@@ -681,22 +681,25 @@ void DumpThenLibPart() {
   });
 }
 
-TEST_F(FileMenuProgram, APlanDumpOrLibraryPartWhoseWriterFailsLeavesNoFileAndIsReported) {
+TEST_F(FileMenuProgram, APlanDumpIsWrittenAndALibraryPartWhoseWriterFailsLeavesNoFileAndIsReported) {
   const e2e::RunResult r = Run(DumpThenLibPart);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_FALSE(r.Get("dump folder").empty()) << r.Describe();
   EXPECT_TRUE(Shown(r, "D 184 item 1")) << r.Describe();
-  EXPECT_EQ(r.Int("dump writer calls"), 1) << r.Describe();
   EXPECT_EQ(r.Int("dump option 3 before"), 0) << r.Describe();
   EXPECT_EQ(r.Int("dump option 3 after"), 1) << "the box wrote the dump's option\n" << r.Describe();
-  // Neither the dump file nor the safe save's temporary file is left.
-  EXPECT_EQ(r.Get("dump names after"), r.Get("dump names before")) << r.Describe();
+  // The dump file, and no temporary file of the safe save, is added.
+  std::string after = r.Get("dump names after");
+  const size_t dump = after.find("dump.tab|");
+  ASSERT_NE(dump, std::string::npos) << r.Describe();
+  after.erase(dump, 9);
+  EXPECT_EQ(after, r.Get("dump names before")) << r.Describe();
   EXPECT_EQ(r.Get("dump kind folder"), r.Get("dump folder")) << "the dialog's folder\n" << r.Describe();
   int reported = 0;
   for (const std::string& m : r.All("modal")) {
     if (m.compare(0, 6, "S 697 ") == 0) ++reported;
   }
-  EXPECT_EQ(reported, 2) << "each failed writer is reported\n" << r.Describe();
+  EXPECT_EQ(reported, 1) << "the failed library part writer is reported\n" << r.Describe();
   EXPECT_TRUE(Shown(r, "D 189 item 1")) << r.Describe();
   EXPECT_EQ(r.Int("lib writer flags and option"), 12 * 10 + 0) << "nothing selected: the whole plan\n" << r.Describe();
   EXPECT_EQ(r.Int("lib writer calls"), 1) << r.Describe();

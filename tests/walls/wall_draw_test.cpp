@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "geom/geom_tolerances.h"
+#include "plandraw/export_sinks.h"
 #include "walls/wall_draw.h"
 
 #include <string>
@@ -418,18 +419,46 @@ TEST_F(WallDraw, CurvedCompositeIsFilledSkinBySkin) {
   }
 }
 
+// What the plan dump's table received while a wall was drawn for it.
+struct DumpCalls {
+  std::vector<int32_t> walls;
+  std::vector<Coord> corners;
+  std::vector<std::pair<int16_t, int32_t>> parts;
+  std::vector<Coord> partPlaces;
+};
+DumpCalls gDumpCalls;
+
 TEST_F(WallDraw, PlanDumpGetsTheWallBlockAndThePlacementOfOpeningsWithoutSymbols) {
   const int32_t wall = WallOn({0.2, 0.5}, {1.8, 0.5}, 0.2, kFillBlack, red_);
   const int32_t win = Opening(wall, 0.8, 0.4, 2, kOpeningGapPenFlag);
+  gDumpCalls = DumpCalls{};
+  PlanDumpSinks sinks{};
+  sinks.dumpWallHead = [](int32_t wallInd, const Coord* corners) {
+    gDumpCalls.walls.push_back(wallInd);
+    for (int i = 1; i <= 4; ++i) gDumpCalls.corners.push_back(corners[i]);
+  };
+  sinks.dumpLibPartElem = [](int16_t kind, int32_t elemInd, int32_t, Coord pos, double) {
+    gDumpCalls.parts.emplace_back(kind, elemInd);
+    gDumpCalls.partPlaces.push_back(pos);
+  };
+  SetPlanDumpSinks(sinks);
   ClearStandInCalls();
   gDrawTarget() = kTargetDump;
   DrwWall(wall);
-  EXPECT_EQ(CountStandInCalls("DumpWallBlock"), 1);
-  EXPECT_EQ(CountStandInCalls("DumpOpeningPlacement"), 1);
-  ASSERT_FALSE(GetStandInCalls().empty());
-  bool found = false;
-  for (const StandInCall& c : GetStandInCalls()) found = found || (c.name == "DumpOpeningPlacement" && c.value == 200000 + win);
-  EXPECT_TRUE(found);
+  ResetPlanDumpSinks();
+  ASSERT_EQ(gDumpCalls.walls, std::vector<int32_t>{wall});
+  // The outline's corners: the wall's two faces 0.2 m apart, the reference line on the first.
+  ASSERT_EQ(gDumpCalls.corners.size(), 4u);
+  for (const Coord& c : gDumpCalls.corners) {
+    EXPECT_NEAR(std::fabs(c.y - 0.6), 0.1, 1e-6) << c.x << " " << c.y;
+    EXPECT_TRUE(std::fabs(c.x - 0.2) < 1e-6 || std::fabs(c.x - 1.8) < 1e-6) << c.x;
+  }
+  // The window has no symbol to draw: its block is asked for all the same, at its place on the wall.
+  ASSERT_EQ(gDumpCalls.parts.size(), 1u);
+  EXPECT_EQ(gDumpCalls.parts[0], std::make_pair(int16_t{2}, win));
+  EXPECT_NEAR(gDumpCalls.partPlaces[0].y, 0.6, 0.11);
+  EXPECT_GT(gDumpCalls.partPlaces[0].x, 0.2);
+  EXPECT_LT(gDumpCalls.partPlaces[0].x, 1.8);
   EXPECT_EQ(CountStandInCalls("PQPutPolyFill"), 0);
   EXPECT_EQ(CountInk(world_), 0) << "the body is not drawn for the dump";
 }

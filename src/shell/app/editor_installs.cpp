@@ -1,5 +1,6 @@
 #include "shell/app/editor_installs.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "addons/addon_menu_seams.h"
@@ -85,6 +86,7 @@
 #include "windows/watch_palette.h"
 #include "planfile/plan_services.h"
 #include "planfile/settings_sects.h"
+#include "primitives/plan_dump_blocks.h"
 #include "primitives/qzl_sinks.h"
 #include "primitives/qzl_text_sinks.h"
 #include "render/picture_files.h"
@@ -448,6 +450,13 @@ void InstallDrawSinks() {
   qzl.qzlPutNoteText = QZLPutNoteText;
   qzl.qzlPutText = QZLPutText;
   SetQzlSinks(qzl);
+
+  PlanDumpSinks dump{};
+  dump.dumpWallHead = DumpWallHead;
+  dump.dumpLibPartElem = [](int16_t kind, int32_t elemInd, int32_t libInd, Coord pos, double angle) {
+    DumpLibPartOfElem(kind, elemInd, libInd, pos, std::cos(angle), std::sin(angle));
+  };
+  SetPlanDumpSinks(dump);
 
   LibPartSymbolServices parts{};
   parts.loadLibPartData = LoadLibPartData;

@@ -28,6 +28,7 @@
 #include "planfile/plan_open.h"
 #include "planfile/plan_save.h"
 #include "platform/toolbox/misc.h"
+#include "primitives/plan_dump.h"
 #include "primitives/primitive_services.h"
 #include "primitives/qzl3d_writer.h"
 #include "platform/toolbox/files.h"
