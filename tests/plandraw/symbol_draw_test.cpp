@@ -366,15 +366,34 @@ TEST_F(SymbolDrawTest, PlanDumpAndScriptWriterGetTheElementInsteadOfItsDrawing) 
   SetLibPartSymbol(2, scripted);
   const int32_t stored = AddPlaced(3, {1.0, 0.75}, 1);
   const int32_t script = AddPlaced(3, {1.0, 0.75}, 2);
+  // The plan dump gets each element with its part and its placement, scripted or not.
+  static std::vector<std::pair<int32_t, int32_t>> dumped;
+  static std::vector<Coord> places;
+  dumped.clear();
+  places.clear();
+  PlanDumpSinks sinks{};
+  sinks.dumpLibPartElem = [](int16_t kind, int32_t elemInd, int32_t libInd, Coord pos, double) {
+    dumped.emplace_back(kind * 1000 + elemInd, libInd);
+    places.push_back(pos);
+  };
+  SetPlanDumpSinks(sinks);
   gDrawTarget() = kTargetDump;
   DrwLibPartSymbol(3, stored, 0, 0, 0, nullptr, nullptr, nullptr);
-  EXPECT_EQ(CountStandInCalls("WriteLibElemCall"), 1);
+  DrwLibPartSymbol(3, script, 0, 0, 0, nullptr, nullptr, nullptr);
+  ResetPlanDumpSinks();
+  ASSERT_EQ(dumped.size(), 2u);
+  EXPECT_EQ(dumped[0], std::make_pair(3000 + stored, int32_t{1}));
+  EXPECT_EQ(dumped[1], std::make_pair(3000 + script, int32_t{2}));
+  EXPECT_NEAR(places[0].x, 1.0, 1e-12);
+  EXPECT_NEAR(places[0].y, 0.75, 1e-12);
+  EXPECT_TRUE(GetLibScriptRuns().empty()) << "a scripted part is not run for the dump";
+  // The QZL writer gets an element whose symbol it cannot write record by record.
   gDrawTarget() = kTargetQzl;
   DrwLibPartSymbol(3, script, 0, 0, 0, nullptr, nullptr, nullptr);
-  EXPECT_EQ(CountStandInCalls("WriteLibElemCall"), 2) << "a scripted part is not run for the writer";
+  EXPECT_EQ(CountStandInCalls("WriteLibElemCall"), 1) << "a scripted part is not run for the writer";
   EXPECT_TRUE(GetLibScriptRuns().empty());
   DrwLibPartSymbol(3, stored, 0, 0, 0, nullptr, nullptr, nullptr);
-  EXPECT_EQ(CountStandInCalls("WriteLibElemCall"), 2) << "a stored symbol is written record by record";
+  EXPECT_EQ(CountStandInCalls("WriteLibElemCall"), 1) << "a stored symbol is written record by record";
   EXPECT_EQ(CountInk(world_), 0);
 }
 
