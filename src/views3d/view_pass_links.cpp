@@ -1,12 +1,16 @@
 #include "views3d/view_pass_links.h"
 
 #include "M/store/env_record.h"
+#include "platform/toolbox/gworld.h"
 #include "views3d/passes/hidden_edges.h"
+#include "views3d/passes/hline_bands.h"
 #include "views3d/passes/merge_pgons.h"
 #include "views3d/passes/view_passes.h"
 #include "views3d/passes/vis_pgons.h"
 #include "views3d/pgon_output.h"
 #include "views3d/shaded_pgons.h"
+#include "views3d/view_xforms.h"
+#include "windows/image_worlds.h"
 
 namespace {
 
@@ -31,21 +35,40 @@ int16_t HiddenLineOut3D(const hline::HiddenLine2D& line, void* ctx) {
   return o->lineProc(o->ctx, rec, line.x1, line.y1, line.x2, line.y2);
 }
 
-// The band-shaded images (12, 13, 15), whose painter the views do not have, are drawn as the shaded
-// polygons (16).
-int16_t MethodDrawnAs3D(int16_t method) {
-  switch (method) {
-    case 12:
-    case 13:
-    case 15: return 16;
-    default: return method;
-  }
+// The band-shaded image's painter: each polygon's cells go into the 3D window's offscreen image in
+// the pattern and colour of its shade; the port in use before a polygon is current again after it.
+struct BandPainter3D {
+  tb::Pattern pattern{};
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+};
+BandPainter3D gBandPainter;
+
+bool BeginBandShade3D(uint16_t normalCode, int16_t material) {
+  if (LockImageWorld() != 0) return false;
+  tb::GetGWorld(&gBandPainter.port, &gBandPainter.device);
+  SetImageWorldPort();
+  int16_t index = 0;
+  SetShadeOfNormal(normalCode, material, &gBandPainter.pattern, &index);
+  return true;
 }
 
+void FillBandRect3D(double x1, double y1, double x2, double y2) {
+  FillModelRect(&gBandPainter.pattern, x1, y1, x2, y2);
+}
+
+void EndBandShade3D() {
+  UnlockImageWorld();
+  if (gBandPainter.port != nullptr) tb::SetGWorld(gBandPainter.port, gBandPainter.device);
+  else RestoreImageWorldPort();
+}
+
+// What is drawn so far reaches the window at most every five seconds while the image builds up.
+void ShowBandImage3D() { CopyImageToWindow(false); }
+
 int16_t RunViewPassesLink3D(int16_t method, int16_t bands, bool optA, bool optB, const Box*, bool report) {
-  const int16_t drawn = MethodDrawnAs3D(method);
-  if (drawn == 4 || drawn == 10) return drawn;
-  return hline::RunViewPasses(drawn, bands, optA, optB, report);
+  if (method == 4 || method == 10) return method;
+  return hline::RunViewPasses(method, bands, optA, optB, report);
 }
 
 }  // namespace
@@ -83,4 +106,6 @@ void InstallView3DPasses() {
   SetView3DPassHooks(&hooks);
   const hline::PgonPassProcs pgonPasses{hline::RunVisiblePgonPass, hline::RunMergePgonPass};
   hline::SetPgonPassProcs(&pgonPasses);
+  const hline::BandShadeSink painter{BeginBandShade3D, FillBandRect3D, EndBandShade3D, ShowBandImage3D};
+  hline::SetBandShadeSink(&painter);
 }

@@ -825,6 +825,19 @@ TEST_F(BandPasses, TheFirstOfTwoCoplanarPolygonsKeepsTheCellsAndHolesStayEmpty) 
   EXPECT_EQ(painter(hole.x, hole.y), 0) << "nothing painted in the hole";
   EXPECT_EQ(cell(hole.x, hole.y), hline::kEmptyCell);
   EXPECT_NE(cell(onlyB.x, onlyB.y), hline::kEmptyCell);
+  // An image that cannot be drawn into ends the band with a failure, and each body is shown once.
+  static int gBodiesShown = 0;
+  static const hline::BandShadeSink refusing{[](uint16_t, int16_t) { return false; }, [](double, double, double, double) {},
+                                             nullptr, [] { ++gBodiesShown; }};
+  static const hline::BandShadeSink counting{[](uint16_t, int16_t) { return true; }, [](double, double, double, double) {},
+                                             nullptr, [] { ++gBodiesShown; }};
+  hline::SetBandShadeSink(&refusing);
+  EXPECT_EQ(hline::FillBand(g, 1, 1, &cells, x0, x0 + g.bw, &tol, true, 12, false), -1111);
+  EXPECT_EQ(gBodiesShown, 0);
+  hline::SetBandShadeSink(&counting);
+  EXPECT_EQ(hline::FillBand(g, 1, 1, &cells, x0, x0 + g.bw, &tol, true, 12, false), 0);
+  EXPECT_EQ(gBodiesShown, 2);
+  hline::SetBandShadeSink(nullptr);
   m3d::FreeBodyRanges();
 }
 

@@ -4,7 +4,9 @@
 // face carry colours that are neither the background nor black and differ from each other (their
 // faces turn differently to the light); where the near wall covers the far wall's bottom edges the
 // picture shows the near wall's face colour (the far wall and its edges lie under it); the picture
-// away from the model keeps the background; the wireframe before showed none of these fills.
+// away from the model keeps the background; the wireframe before showed none of these fills. Then
+// 3D > 3D Window Settings with shading by bands: the image painted from the band depth buffer shows
+// the same: even faces in colours of their own, the near wall over the far wall, the sky kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,9 @@
 
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "M/store/view3d_access.h"
 #include "geom/view_projections.h"
+#include "platform/backend/headless.h"
 #include "program/program_rig.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -31,7 +35,8 @@ using e2e::Then;
 
 constexpr int16_t kWallTool = 3;
 constexpr int16_t kWallMethodRef = 1121;
-constexpr int16_t k3DMenu = 132, kShadedItem = 11;
+constexpr int16_t k3DMenu = 132, kSettingsItem = 3, kShadedItem = 11;
+constexpr int16_t kSettingsDlg = 232, kShadingPopup = 21, kColoursPopup = 22;
 constexpr uint32_t kWhite = 0xFFFFFF00u, kBlack = 0x00000000u;
 
 struct Wall3D {
@@ -170,8 +175,28 @@ void ChooseThen(int16_t menu, int16_t item, void (*next)()) {
   });
 }
 
+// Whether the run goes on from the shaded view to shading by bands.
+bool gByBands = false;
+
+void BandStage() {
+  NoteStage("bands");
+  Finding("bands method", GetView3DMethod());
+  e2e::QuitByMenu();
+}
+
+// 3D > 3D Window Settings: shading by bands in the shades of the surface, OK.
+void ChooseBands() {
+  tb::AnswerModal(kSettingsDlg, {tb::PickPopupEntry(kShadingPopup, 2), tb::PickPopupEntry(kColoursPopup, 1),
+                                 tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(k3DMenu, kSettingsItem)) return e2e::QuitByMenu();
+  // The band pass's report brings the report window forward; the 3D window's picture is read as it is.
+  e2e::AfterModal(kSettingsDlg, 0, [] { e2e::AfterUpdates(BandStage); });
+}
+
 void ShadedStage() {
   NoteStage("shaded");
+  Finding("shaded method", GetView3DMethod());
+  if (gByBands) return ChooseBands();
   e2e::QuitByMenu();
 }
 
@@ -206,13 +231,22 @@ void DrawWalls() {
   });
 }
 
-class View3DShadedProgram : public e2e::ProgramTest {};
+class View3DShadedProgram : public e2e::ProgramTest {
+ protected:
+  e2e::RunResult RunScenario(bool byBands) {
+    gByBands = byBands;
+    e2e::RunResult r = Run(DrawWalls);
+    gByBands = false;
+    return r;
+  }
+};
 
 TEST_F(View3DShadedProgram, ShadedFillsTheFacesInTheirShadesAndTheNearWallHidesTheFarOne) {
-  const e2e::RunResult r = Run(DrawWalls);
+  const e2e::RunResult r = RunScenario(false);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("walls"), 3) << r.Describe();
   EXPECT_EQ(r.Int("shaded 3D window current"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("shaded method"), 16) << r.Describe();
   const std::string white = Hex(kWhite), black = Hex(kBlack);
   // The wireframe leaves the faces white.
   EXPECT_EQ(r.Get("wire near face"), white) << r.Describe();
@@ -231,6 +265,30 @@ TEST_F(View3DShadedProgram, ShadedFillsTheFacesInTheirShadesAndTheNearWallHidesT
   ASSERT_GE(covered, 3) << r.Describe();
   EXPECT_EQ(r.Int("shaded covered in near colour"), covered) << r.Describe();
   EXPECT_EQ(r.Get("shaded sky"), r.Get("wire sky")) << r.Describe();
+}
+
+// Shading by bands (the depth buffer filled band by band, each face's cells painted in its shade):
+// the same faces filled evenly in colours of their own, the near wall's colour over the far wall's
+// edges, the sky kept.
+TEST_F(View3DShadedProgram, ShadingByBandsPaintsTheFacesWhereTheDepthBufferShowsThem) {
+  const e2e::RunResult r = RunScenario(true);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 3) << r.Describe();
+  ASSERT_FALSE(r.Has("modal never ended")) << r.Describe();
+  EXPECT_EQ(r.Int("bands method"), 12) << "shading by bands in the surface's shades\n" << r.Describe();
+  const std::string white = Hex(kWhite), black = Hex(kBlack);
+  const std::string nearFace = r.Get("bands near face"), joinFace = r.Get("bands joining face");
+  EXPECT_EQ(r.Int("bands near face even"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("bands joining face even"), 1) << r.Describe();
+  EXPECT_NE(nearFace, white) << r.Describe();
+  EXPECT_NE(nearFace, black) << r.Describe();
+  EXPECT_NE(joinFace, white) << r.Describe();
+  EXPECT_NE(joinFace, black) << r.Describe();
+  EXPECT_NE(nearFace, joinFace) << "faces turned differently to the light\n" << r.Describe();
+  const int64_t covered = r.Int("bands covered points");
+  ASSERT_GE(covered, 3) << r.Describe();
+  EXPECT_EQ(r.Int("bands covered in near colour"), covered) << r.Describe();
+  EXPECT_EQ(r.Get("bands sky"), r.Get("wire sky")) << r.Describe();
 }
 
 }  // namespace

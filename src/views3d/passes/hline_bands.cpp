@@ -197,9 +197,12 @@ int16_t FillBand(const BandGrid& g, int32_t band, int32_t bands, std::vector<dou
       j0 = std::max(j0, firstCol);
       j1 = std::min(j1, lastCol);
       if (j1 < j0) continue;
-      const bool painting = paint && gShadeSink.begin(GetPgonNormalCode((b.status & kBodySolid) != 0, b.vectFirst,
-                                                                         pg.ivect),
-                                                      pg.iumat);
+      // The polygon's shade; an image that cannot be drawn into ends the run.
+      if (paint && !gShadeSink.begin(GetPgonNormalCode((b.status & kBodySolid) != 0, b.vectFirst, pg.ivect), pg.iumat)) {
+        rc = -1111;
+        break;
+      }
+      const bool painting = paint;
       const double dx = pl.f * g.cw, dy = pl.g * g.ch;
       int64_t count = 0;
       for (int32_t col = j0; col <= j1; ++col) {
@@ -240,6 +243,7 @@ int16_t FillBand(const BandGrid& g, int32_t band, int32_t bands, std::vector<dou
       cellCount += count;
       depthSum += (std::fabs(dy) + std::fabs(dx)) * static_cast<double>(count);
     }
+    if (paint && rc == 0 && gShadeSink.bodyDone != nullptr) gShadeSink.bodyDone();
   }
   *tol = cellCount > 0 ? depthSum / static_cast<double>(cellCount) * 0.875 : 0.0;
   m3d::ResetModelAccess();

@@ -44,12 +44,15 @@ uint16_t PackNormalCode(bool solid, double x, double y, double z);
 uint16_t GetPgonNormalCode(bool solid, int32_t vectFirst, int32_t ivect);
 
 // Where the shaded image goes: the shade of a polygon (its packed normal and material), then the
-// rectangles (model-plane corners) of the cells it won. Until the shaded painter is installed the
-// shaded pass fills the depth buffer only.
+// rectangles (model-plane corners) of the cells it won, then the end of the polygon; after each body
+// bodyDone (may be nil) may show what is drawn so far. begin answers false when the image cannot be
+// drawn into, which ends the pass with -1111. Without a sink the shaded pass fills the depth buffer
+// only.
 struct BandShadeSink {
   bool (*begin)(uint16_t normalCode, int16_t material);
   void (*fillRect)(double x1, double y1, double x2, double y2);
   void (*end)();
+  void (*bodyDone)();
 };
 void SetBandShadeSink(const BandShadeSink* sink);
 
