@@ -4,7 +4,8 @@
 // size, and the wall's pixels, against the same save over an empty plan), no temporary file is left
 // and no error is shown; the 3D window keeps its title. Edit > Copy in the 3D window (its vector
 // options answered) puts its drawing on the clipboard as a picture and as plan data of lines, which
-// Edit > Paste in the plan window brings in as line elements. File > Open of that bitmap shows it in a
+// Edit > Paste in the plan window brings in as line elements; copied from the shaded view with fills,
+// the view's polygons come as fills besides. File > Open of that bitmap shows it in a
 // picture window, whose Save As writes the same pixels under the new name, which the window takes.
 #include <gtest/gtest.h>
 
@@ -22,7 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "M/store/view3d_access.h"
 #include "database/element_tables.h"
+#include "database/record_layouts.h"
 #include "dialogs/files/file_dlg_helpers.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/dib_pictures.h"
@@ -55,7 +58,8 @@ constexpr int16_t kWindowMenu = 134;
 constexpr int16_t kSaveDlg = 175, kNameItem = 2003;
 constexpr int16_t kBitmapKind = 50;
 constexpr int16_t kVectOptsDlg = 760;
-constexpr int16_t kMarqueeTool = 2;
+constexpr int16_t kMarqueeTool = 2, kSlabTool = 9;
+constexpr int16_t k3DMenu = 132, kShadedItem = 11;
 
 std::string TitleOf(tb::WindowPtr w) {
   tb::Str255 title;
@@ -90,6 +94,8 @@ void SaveThe3DWindow() {
 }
 
 void CopyThe3DWindow();
+// The entry the copy chooses in the vector options' fills pop-up.
+int16_t gFillsEntry = 2;
 // What the scenario does once the 3D window is in front.
 void (*gAfter3D)() = SaveThe3DWindow;
 
@@ -132,6 +138,40 @@ void DrawWallThenMarquee() {
 }
 
 void EmptyPlanThenSave() { Then(Open3DWindowThenSave); }
+
+// 3D > Shaded in the 3D window, then the copy once the window is in front again.
+void ShadeThenCopy() {
+  if (!e2e::ScriptMenuChoice(k3DMenu, kShadedItem)) return e2e::QuitByMenu();
+  e2e::AfterUpdates([] {
+    Finding("shaded method", GetView3DMethod());
+    if (CurWin() == reinterpret_cast<tb::GrafPtr>(FindWin(27))) return CopyThe3DWindow();
+    if (!e2e::Open3DWindowInFront([] { e2e::AfterUpdates(CopyThe3DWindow); })) e2e::QuitByMenu();
+  });
+}
+
+// A wall from (0, 0) to (6, 0) and a slab beside it, then the marquee tool chosen before the 3D
+// window is opened.
+void DrawWallAndSlabThenMarquee() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan(Coord{0, 0}) || !e2e::ClickPlan(Coord{6, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!e2e::ClickTool(kSlabTool)) return e2e::QuitByMenu();
+        Then([] {
+          for (Coord p : {Coord{1, 1}, Coord{5, 1}, Coord{5, 3}, Coord{1, 3}, Coord{1, 1}}) e2e::ClickPlan(p);
+          Then([] {
+            Finding("walls", e2e::CountLiveElems(kWallType));
+            Finding("slabs", e2e::CountLiveElems(kCeilType));
+            if (!e2e::ClickTool(kMarqueeTool)) return e2e::QuitByMenu();
+            Then(Open3DWindowThenSave);
+          });
+        });
+      });
+    });
+  });
+}
 
 // ---- A picture file opened in a picture window and saved under another name ----
 
@@ -219,7 +259,7 @@ void NoteVectorClipboard() {
   int32_t offset = 0;
   if (n >= 24) std::memcpy(&offset, *h + 20, 4);
   std::string comments;
-  int32_t lines = 0;
+  int32_t lines = 0, polygons = 0;
   for (int32_t at = offset + 88; offset >= 24 && at + 8 <= n;) {
     uint32_t type = 0, len = 0;
     std::memcpy(&type, *h + at, 4);
@@ -233,18 +273,20 @@ void NoteVectorClipboard() {
       comments += std::to_string(k) + "=" + std::to_string(v) + " ";
     }
     lines += type == 54;
+    polygons += type == 86;
     if (len < 8) break;
     at += static_cast<int32_t>(len);
   }
   Finding("3D picture comments", comments);
   Finding("3D picture lines", lines);
+  Finding("3D picture polygons", polygons);
   const int32_t plan = tb::GetScrap(h, tb::FourCC("PLAN"), nullptr);
   if (plan >= 256) {
     int16_t sourceKind = 0, fileType = 0;
     std::memcpy(&sourceKind, *h + 8, 2);
     std::memcpy(&fileType, *h + 10, 2);
     Finding("3D plan header", std::to_string(fileType) + " " + std::to_string(sourceKind));
-    int32_t records = 0;
+    int32_t records = 0, fills = 0;
     for (int32_t at = 256; at + 6 <= plan;) {
       int16_t id = 0;
       int32_t len = 0;
@@ -252,9 +294,11 @@ void NoteVectorClipboard() {
       std::memcpy(&len, *h + at + 2, 4);
       if (len < 0 || len > plan - at - 6) break;
       if (id == 505) records += len / 120;
+      if (id == 501) fills += len / static_cast<int32_t>(sizeof(Hatch));
       at += 6 + len;
     }
     Finding("3D plan lines", records);
+    Finding("3D plan fills", fills);
   }
   tb::DisposeHandle(h);
 }
@@ -269,6 +313,7 @@ void CopyThe3DWindow() {
   }
   tb::ZeroScrap();
   Finding("lines before", e2e::CountLiveElems(kLineType));
+  Finding("fills before", e2e::CountLiveElems(kHatchType));
   // Copy is offered once a marquee is drawn: with the marquee tool (chosen in the plan window),
   // Select All draws one over the whole view.
   Then([] {
@@ -277,8 +322,8 @@ void CopyThe3DWindow() {
   e2e::Pause(30);
   Then([] {
   Finding("marquee drawn", IsMarqueeDrawn() ? 1 : 0);
-  // Fills drawn (entry 2) and the lines at paper size (line mode 3), then OK.
-  tb::AnswerModal(kVectOptsDlg, {tb::PickPopupEntry(3, 2), tb::PickPopupEntry(8, 3), tb::ClickItem(1)});
+  // Fills drawn (entry 2, or by material) and the lines at paper size (line mode 3), then OK.
+  tb::AnswerModal(kVectOptsDlg, {tb::PickPopupEntry(3, gFillsEntry), tb::PickPopupEntry(8, 3), tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(130, 6)) Finding("no copy item", "");
   e2e::AfterModal(kVectOptsDlg, 0, [] {
     e2e::Pause(30);
@@ -305,6 +350,7 @@ void CopyThe3DWindow() {
         Then([] {
           e2e::NoteModals();
           Finding("lines after", e2e::CountLiveElems(kLineType));
+          Finding("fills after", e2e::CountLiveElems(kHatchType));
           e2e::QuitByMenu();
         });
       });
@@ -443,7 +489,7 @@ TEST_F(SaveWindowProgram, SaveAsOnThe3DWindowWritesItsViewAsABitmapFile) {
   ASSERT_EQ(folder, here) << wall.Describe();
   // The two pictures under the names typed, with the bitmap kind's extension, and nothing else (no
   // temporary file of the safe save).
-  ASSERT_EQ(NewNames(here, before), (std::vector<std::string>{"empty3d.bmp", "wall3d.bmp"}));
+  ASSERT_EQ(NewNames(here, before), (std::vector<std::string>{"empty3d.bmp", "wall3d.bmp"})) << empty.Describe();
 
   const Bitmap a = ReadBitmap(here + "/wall3d.bmp");
   const Bitmap b = ReadBitmap(here + "/empty3d.bmp");
@@ -551,6 +597,35 @@ TEST_F(SaveWindowProgram, CopyInThe3DWindowPutsItsDrawingAsAPictureAndAsLinesTha
   EXPECT_EQ(r.Int("3D plan lines"), lines) << r.Describe();
   // Pasted into the plan: the drawing's lines as line elements.
   ASSERT_FALSE(r.Has("plan window not in front")) << r.Describe();
+  EXPECT_EQ(r.Int("lines after") - r.Int("lines before"), lines) << r.Describe();
+}
+
+// The shaded view copied with fills: the picture holds the polygon output's polygons under the
+// visible edges, the plan data hold as many fills and lines, and the paste brings them into the plan
+// as fill and line elements.
+TEST_F(SaveWindowProgram, CopyOfTheShaded3DWindowBringsItsPolygonsAsFillsAndItsEdgesAsLines) {
+  // Fills shaded by material: the polygons as areas, their edges as lines.
+  gAfter3D = ShadeThenCopy;
+  gFillsEntry = 4;
+  const e2e::RunResult r = Run(DrawWallAndSlabThenMarquee);
+  gAfter3D = SaveThe3DWindow;
+  gFillsEntry = 2;
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("slabs"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("shaded method"), 16) << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window in front")) << r.Describe();
+  ASSERT_EQ(r.Int("marquee drawn"), 1) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  EXPECT_EQ(r.Get("3D plan header"), "2 1") << r.Describe();
+  // The faces the view shows of the wall's box and the slab's: more than one of each body.
+  const int64_t polygons = r.Int("3D picture polygons"), lines = r.Int("3D picture lines");
+  EXPECT_GE(polygons, 4) << r.Describe();
+  EXPECT_GE(lines, 8) << r.Describe();
+  EXPECT_EQ(r.Int("3D plan fills"), polygons) << r.Describe();
+  EXPECT_EQ(r.Int("3D plan lines"), lines) << r.Describe();
+  ASSERT_FALSE(r.Has("plan window not in front")) << r.Describe();
+  EXPECT_EQ(r.Int("fills after") - r.Int("fills before"), polygons) << r.Describe();
   EXPECT_EQ(r.Int("lines after") - r.Int("lines before"), lines) << r.Describe();
 }
 
