@@ -57,7 +57,8 @@ struct EpGrid {
 };
 EpGrid gEpGrid;
 std::vector<int32_t> gNearList;
-std::vector<uint8_t> gNearFlags;
+// One byte per body (index 1..n): 1 when its view box comes near the box of the body being drawn.
+std::vector<uint8_t> NearBodies;
 std::vector<uint8_t> gOnLine;
 
 constexpr int32_t kEpBigCells = 64;
@@ -169,7 +170,7 @@ bool EpNearTo(const EpBox& a, const EpBox& b, bool withZ) {
 
 bool EpMarkNear(int kind, int32_t body, int32_t from, int32_t last, bool withZ) {
   for (int32_t j : gNearList) {
-    if (j >= 0 && static_cast<size_t>(j) < gNearFlags.size()) gNearFlags[static_cast<size_t>(j)] = 0;
+    if (j >= 0 && static_cast<size_t>(j) < NearBodies.size()) NearBodies[static_cast<size_t>(j)] = 0;
   }
   gNearList.clear();
   EpBox b{};
@@ -177,7 +178,7 @@ bool EpMarkNear(int kind, int32_t body, int32_t from, int32_t last, bool withZ) 
   EpBuildGrid(kind);
   EpGrid& g = gEpGrid;
   last = std::min(last, g.bodies);
-  if (gNearFlags.size() < static_cast<size_t>(g.bodies) + 1) gNearFlags.assign(static_cast<size_t>(g.bodies) + 1, 0);
+  if (NearBodies.size() < static_cast<size_t>(g.bodies) + 1) NearBodies.assign(static_cast<size_t>(g.bodies) + 1, 0);
   const int32_t q = ++g.query;
   auto consider = [&](int32_t j) {
     if (j < from || j > last || g.stamp[static_cast<size_t>(j)] == q) return;
@@ -196,14 +197,14 @@ bool EpMarkNear(int kind, int32_t body, int32_t from, int32_t last, bool withZ) 
   }
   for (int32_t j : g.big) consider(j);
   std::sort(gNearList.begin(), gNearList.end());
-  for (int32_t j : gNearList) gNearFlags[static_cast<size_t>(j)] = 1;
+  for (int32_t j : gNearList) NearBodies[static_cast<size_t>(j)] = 1;
   return true;
 }
 
 void EpDropGrid() {
   gEpGrid = EpGrid{};
   gNearList.clear();
-  gNearFlags.clear();
+  NearBodies.clear();
 }
 
 }  // namespace
@@ -261,7 +262,7 @@ bool MarkNearBodiesElev(int32_t body, int32_t last) { return EpMarkNearSafe(kEpI
 const std::vector<int32_t>& GetNearBodies() { return gNearList; }
 
 bool IsNearBody(int32_t j) {
-  return j >= 0 && static_cast<size_t>(j) < gNearFlags.size() && gNearFlags[static_cast<size_t>(j)] != 0;
+  return j >= 0 && static_cast<size_t>(j) < NearBodies.size() && NearBodies[static_cast<size_t>(j)] != 0;
 }
 
 // ---- Piece lists ----

@@ -302,6 +302,30 @@ struct PassState {
   std::vector<double> intervals;
 };
 
+// The edge being traced: its two view points with their depths raised by the depth tolerance, its
+// box in x and y and its lower depth.
+struct CurEdge {
+  double p1[3], p2[3];
+  double z1, z2;
+  double minX, maxX, minY, maxY, minZ;
+};
+
+// The edge between the view vertices uv1 and uv2 (uVert indices); true when it is long enough to
+// trace: |dx| + |dy| at least the piece tolerance.
+bool SetCurEdge(int32_t uv1, int32_t uv2, double pieceTol, CurEdge* e) {
+  m3d::UVertRec* v;
+  const m3d::UVertRec a = *m3d::GetUVert(&v, uv1);
+  const m3d::UVertRec b = *m3d::GetUVert(&v, uv2);
+  e->p1[0] = a.x, e->p1[1] = a.y, e->p1[2] = a.z;
+  e->p2[0] = b.x, e->p2[1] = b.y, e->p2[2] = b.z;
+  e->minX = std::min(a.x, b.x), e->maxX = std::max(a.x, b.x);
+  e->minY = std::min(a.y, b.y), e->maxY = std::max(a.y, b.y);
+  e->minZ = std::min(a.z, b.z);
+  e->z1 = a.z + gVectDepthTol;
+  e->z2 = b.z + gVectDepthTol;
+  return std::fabs(b.x - a.x) + std::fabs(b.y - a.y) >= pieceTol;
+}
+
 // Traces the edges of one body; 0 or -1111.
 int16_t TraceBody(int32_t body, PassState* st) {
   ModelBody* bp;
@@ -357,11 +381,10 @@ int16_t TraceBody(int32_t body, PassState* st) {
     if (q1 > 0 && hidden(q1)) q1 = -1;
     if (q1 > 0 && q2 > 0 && hidden(q2)) q2 = -1;
     if (solid && q1 > 0 && q2 > 0 && away(q1) && away(q2)) continue;
-    if (std::fabs(p2[0] - p1[0]) + std::fabs(p2[1] - p1[1]) < st->pieceTol) continue;
-    const double minX = std::min(p1[0], p2[0]), maxX = std::max(p1[0], p2[0]);
-    const double minY = std::min(p1[1], p2[1]), maxY = std::max(p1[1], p2[1]);
-    const double minZ = std::min(p1[2], p2[2]);
-    const double z1 = p1[2] + gVectDepthTol, z2 = p2[2] + gVectDepthTol;
+    CurEdge ce{};
+    if (!SetCurEdge(uv1, uv2, st->pieceTol, &ce)) continue;
+    const double minX = ce.minX, maxX = ce.maxX, minY = ce.minY, maxY = ce.maxY, minZ = ce.minZ;
+    const double z1 = ce.z1, z2 = ce.z2;
     std::vector<double>& iv = st->intervals;
     iv.assign({0.0, 1.0});
     for (size_t oi = 0; oi < st->occluders.size() && !iv.empty(); ++oi) {
@@ -409,6 +432,21 @@ int16_t TraceBody(int32_t body, PassState* st) {
     }
   }
   return FlushBodyPieces(body, &pieces, mark, err);
+}
+
+// The body loop: the bodies of order traced one by one (those without edges or that take no part
+// passed over) until a failure or a user break; 0 or -1111.
+int16_t VectHiddenBodies(const std::vector<int32_t>& order, PassState* st) {
+  for (int32_t j : order) {
+    if (CheckInterrupt(false)) return -1111;
+    LongOpSetValue(j);
+    ModelBody* bp;
+    const ModelBody& b = *GetCurBody(&bp, j);
+    if (b.edgeFirst < 1 || b.edgeLast < b.edgeFirst) continue;
+    if (!BodyTakesPart(j, st->withShadows)) continue;
+    if (const int16_t rc = TraceBody(j, st); rc != 0) return rc;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -479,19 +517,7 @@ int16_t RunVectHiddenPass(int16_t text, bool withShadows, const DynArr* changed)
     m3d::SetBodyStart(1);
     for (int32_t j = 1; j <= n; ++j) order.push_back(j);
   }
-  for (int32_t j : order) {
-    if (CheckInterrupt(false)) {
-      rc = -1111;
-      break;
-    }
-    LongOpSetValue(j);
-    ModelBody* bp;
-    const ModelBody& b = *GetCurBody(&bp, j);
-    if (b.edgeFirst < 1 || b.edgeLast < b.edgeFirst) continue;
-    if (!BodyTakesPart(j, withShadows)) continue;
-    rc = TraceBody(j, &st);
-    if (rc != 0) break;
-  }
+  rc = VectHiddenBodies(order, &st);
   m3d::SizeHeTris(true);
   m3d::ResetModelAccess();
   m3d::SizeHePgos(false);
