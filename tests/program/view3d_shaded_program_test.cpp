@@ -6,7 +6,8 @@
 // picture shows the near wall's face colour (the far wall and its edges lie under it); the picture
 // away from the model keeps the background; the wireframe before showed none of these fills. Then
 // 3D > 3D Window Settings with shading by bands: the image painted from the band depth buffer shows
-// the same: even faces in colours of their own, the near wall over the far wall, the sky kept.
+// the same: even faces in colours of their own, the near wall over the far wall, the sky kept; in
+// flat surface colours the band passes' visible edges are drawn over it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -165,6 +166,25 @@ void NoteStage(const std::string& stage) {
   Finding(stage + " covered in near colour", nearColoured);
   const tb::Rect r = GetWinDrawRect(w, 27);
   Finding(stage + " sky", Hex(e2e::WindowPixel(w, tb::Point{static_cast<int16_t>(r.top + 8), static_cast<int16_t>(r.right - 8)})));
+  // The near wall's two top edges (seen from above, both visible): black pixels around the middle
+  // of each, where an edge drawn over the faces shows.
+  int64_t edgeInk = 0;
+  for (int side : {0, 2}) {
+    const Coord& a = nearWall.corners[side];
+    const Coord& b = nearWall.corners[side + 1];
+    tb::Point p{};
+    if (!e2e::Model3DPixel(w, (a.x + b.x) / 2, (a.y + b.y) / 2, nearWall.top, &p)) continue;
+    bool black = false;
+    for (int dv = -1; dv <= 1; ++dv) {
+      for (int dh = -1; dh <= 1; ++dh) {
+        if (e2e::WindowPixel(w, tb::Point{static_cast<int16_t>(p.v + dv), static_cast<int16_t>(p.h + dh)}) == kBlack) {
+          black = true;
+        }
+      }
+    }
+    edgeInk += black ? 1 : 0;
+  }
+  Finding(stage + " top edges in ink", edgeInk);
 }
 
 void ChooseThen(int16_t menu, int16_t item, void (*next)()) {
@@ -178,18 +198,21 @@ void ChooseThen(int16_t menu, int16_t item, void (*next)()) {
 // Whether the run goes on from the shaded view to shading by bands.
 bool gByBands = false;
 
+// The colours chosen with shading by bands: 1 the shades of the surface, 2 flat surface colours.
+int16_t gBandColours = 1;
+
 void BandStage() {
   NoteStage("bands");
   Finding("bands method", GetView3DMethod());
   e2e::QuitByMenu();
 }
 
-// 3D > 3D Window Settings: shading by bands in the shades of the surface, OK.
+// 3D > 3D Window Settings: shading by bands in the colours chosen, OK. The band pass's report brings
+// the report window forward; the 3D window's picture is read as it is.
 void ChooseBands() {
-  tb::AnswerModal(kSettingsDlg, {tb::PickPopupEntry(kShadingPopup, 2), tb::PickPopupEntry(kColoursPopup, 1),
+  tb::AnswerModal(kSettingsDlg, {tb::PickPopupEntry(kShadingPopup, 2), tb::PickPopupEntry(kColoursPopup, gBandColours),
                                  tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(k3DMenu, kSettingsItem)) return e2e::QuitByMenu();
-  // The band pass's report brings the report window forward; the 3D window's picture is read as it is.
   e2e::AfterModal(kSettingsDlg, 0, [] { e2e::AfterUpdates(BandStage); });
 }
 
@@ -233,10 +256,12 @@ void DrawWalls() {
 
 class View3DShadedProgram : public e2e::ProgramTest {
  protected:
-  e2e::RunResult RunScenario(bool byBands) {
+  e2e::RunResult RunScenario(bool byBands, int16_t colours = 1) {
     gByBands = byBands;
+    gBandColours = colours;
     e2e::RunResult r = Run(DrawWalls);
     gByBands = false;
+    gBandColours = 1;
     return r;
   }
 };
@@ -289,6 +314,24 @@ TEST_F(View3DShadedProgram, ShadingByBandsPaintsTheFacesWhereTheDepthBufferShows
   ASSERT_GE(covered, 3) << r.Describe();
   EXPECT_EQ(r.Int("bands covered in near colour"), covered) << r.Describe();
   EXPECT_EQ(r.Get("bands sky"), r.Get("wire sky")) << r.Describe();
+  EXPECT_EQ(r.Int("bands top edges in ink"), 0) << "the image alone draws no edges\n" << r.Describe();
+}
+
+// Shading by bands in flat surface colours: the band passes' visible edges are drawn over the image
+// (the top edges in ink), the faces filled still, the far wall covered still.
+TEST_F(View3DShadedProgram, ShadingByBandsInFlatColoursDrawsTheVisibleEdgesOverTheImage) {
+  const e2e::RunResult r = RunScenario(true, 2);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 3) << r.Describe();
+  ASSERT_FALSE(r.Has("modal never ended")) << r.Describe();
+  EXPECT_EQ(r.Int("bands method"), 13) << r.Describe();
+  EXPECT_EQ(r.Int("bands top edges in ink"), 2) << r.Describe();
+  const std::string nearFace = r.Get("bands near face");
+  EXPECT_NE(nearFace, Hex(kWhite)) << r.Describe();
+  EXPECT_NE(nearFace, Hex(kBlack)) << r.Describe();
+  const int64_t covered = r.Int("bands covered points");
+  ASSERT_GE(covered, 3) << r.Describe();
+  EXPECT_EQ(r.Int("bands covered in near colour"), covered) << r.Describe();
 }
 
 }  // namespace
