@@ -7,6 +7,7 @@
 #include "dialogs/error_alerts.h"
 #include "base/number_texts.h"
 #include "geom/geom_tolerances.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 
 namespace {
@@ -264,6 +265,23 @@ void RotatedSize(int32_t* width, int32_t* height, double angle, bool clip, const
   // The top-left corner turned back: (cos h - sin v, cos v + sin h).
   if (hOffset != nullptr) *hOffset = ClampFixed((cs * minH - sn * minV) * 65536.0);
   if (vOffset != nullptr) *vOffset = ClampFixed((cs * minV + sn * minH) * 65536.0);
+}
+
+void RotatedPixSize(int32_t* width, int32_t* height, double angle, tb::Fixed* hOffset, tb::Fixed* vOffset) {
+  RotatedSize(width, height, angle, false, nullptr, hOffset, vOffset);
+}
+
+int16_t SetDirectCTable(tb::PixMapHandle pm) {
+  if (pm == nullptr || *pm == nullptr) return -1111;
+  tb::Handle h = tb::NewHandleClear(sizeof(tb::ColorTable));
+  if (h == nullptr) return -1111;
+  auto table = reinterpret_cast<tb::CTabHandle>(h);
+  (*table)->ctSeed = (*pm)->cmpCount * (*pm)->cmpSize;
+  (*table)->ctFlags = static_cast<int16_t>(0x8000);
+  (*table)->ctSize = 0;
+  if ((*pm)->pmTable != nullptr) tb::DisposeHandle(reinterpret_cast<tb::Handle>((*pm)->pmTable));
+  (*pm)->pmTable = table;
+  return 0;
 }
 
 void InvertPixMapBits(tb::PixMapHandle pm) {

@@ -32,6 +32,14 @@ tb::Point RotatePoint(int32_t h, int32_t v, double sine, double cosine);
 void RotatedSize(int32_t* width, int32_t* height, double angle, bool clip, const tb::Rect* clipRect,
                  tb::Fixed* hOffset, tb::Fixed* vOffset);
 
+// RotatedSize of the whole rectangle (no clip): the form the renderer's image export asks for.
+void RotatedPixSize(int32_t* width, int32_t* height, double angle, tb::Fixed* hOffset, tb::Fixed* vOffset);
+
+// Gives a direct-colour pixel map the colour table of direct pixels in pmTable (16 bytes: seed
+// cmpCount x cmpSize, flags 0x8000, size 0), replacing any table it held. 0, or -1111 when the
+// table cannot be had (the map keeps its old one).
+int16_t SetDirectCTable(tb::PixMapHandle pm);
+
 // Turns the pixels of srcRect (in the source map's bounds; nil: the whole map) into the destination
 // map, whose bounds' top-left is position (0, 0). With mirror the source is flipped left to right
 // first. Different or unsupported pixel sizes write a diagnostic and copy nothing; an empty
