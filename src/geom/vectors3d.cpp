@@ -113,6 +113,11 @@ Coord3D CrossVect3D(Coord3D* out, Coord3D a, Coord3D b) {
   return *out;
 }
 
+void VectToAngles(double* first, double* second, double x, double y, double z) {
+  if (first != nullptr) *first = std::atan2(x, z);
+  if (second != nullptr) *second = std::atan2(y, std::sqrt(x * x + z * z));
+}
+
 double LenVect3D(double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); }
 
 double DistVect3D(Coord3D a, Coord3D b) { return LenVect3D(b.x - a.x, b.y - a.y, b.z - a.z); }

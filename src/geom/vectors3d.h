@@ -32,6 +32,9 @@ Coord3D MulVect3D(Coord3D* out, Coord3D v, double k);
 double DotVect3D(Coord3D a, Coord3D b);
 Coord3D CrossVect3D(Coord3D* out, Coord3D a, Coord3D b);
 double LenVect3D(double x, double y, double z);
+// The angles of direction (x, y, z): *first the angle of its projection onto the x-z plane from the
+// z axis (negative for negative x), *second its angle to that plane (negative for negative y).
+void VectToAngles(double* first, double* second, double x, double y, double z);
 double DistVect3D(Coord3D a, Coord3D b);
 Coord3D UnitVect3D(Coord3D* out, double x, double y, double z);  // (1, 0, 0) when ~zero
 bool NearCoord3D(const Coord3D* a, const Coord3D* b);

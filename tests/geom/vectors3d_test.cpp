@@ -35,6 +35,23 @@ TEST(Vectors3D, NormalisationFallbacks) {
   EXPECT_EQ(x, 1.0);
 }
 
+// The two angles of a direction: in the x-z plane from the z axis, then up out of that plane; each
+// takes the sign of x and of y.
+TEST(Vectors3D, DirectionAnglesFromTheZAxisAndTheXZPlane) {
+  struct Case {
+    double x, y, z, first, second;
+  };
+  const Case cases[] = {{0, 0, 1, 0, 0},           {1, 0, 0, kPi / 2, 0},       {-1, 0, 0, -kPi / 2, 0},
+                        {0, 1, 0, 0, kPi / 2},     {0, -1, 0, 0, -kPi / 2},     {1, 0, 1, kPi / 4, 0},
+                        {1, std::sqrt(2.0), 1, kPi / 4, kPi / 4}, {0, 0, -1, kPi, 0}};
+  for (const Case& c : cases) {
+    double first = -9, second = -9;
+    VectToAngles(&first, &second, c.x, c.y, c.z);
+    EXPECT_NEAR(first, c.first, 1e-12) << c.x << " " << c.y << " " << c.z;
+    EXPECT_NEAR(second, c.second, 1e-12) << c.x << " " << c.y << " " << c.z;
+  }
+}
+
 TEST(Vectors3D, ParallelTestRescalesTheSecondVector) {
   Coord3D a = {1.0, 0.0, 0.0}, b = {100.0, 1.0, 0.0}, out;
   EXPECT_FALSE(IsParallel3D(&a, &b, &out));

@@ -9,6 +9,7 @@
 #include "M/store/view_arrays.h"
 #include "base/fail_code.h"
 #include "geom/geom_tolerances.h"
+#include "geom/vectors3d.h"
 
 namespace {
 
@@ -218,8 +219,8 @@ bool GetTurnedExtent(double box[6], double x, double y, double z) {
   std::fill(box, box + 6, 0.0);
   if (m3d::TestModelFlags(m3d::kModelProjFailed) || GetBodyNum() <= 0) return false;
   // e: the direction's angle in the x-z plane from the z axis; a: its angle to that plane.
-  const double e = std::atan2(x, z);
-  const double a = std::atan2(y, std::sqrt(x * x + z * z));
+  double e = 0, a = 0;
+  VectToAngles(&e, &a, x, y, z);
   double lo[3];
   double hi[3];
   m3d::GetModelBox(&lo[0], &hi[0], &lo[1], &hi[1], &lo[2], &hi[2]);
