@@ -8,6 +8,7 @@
 #include "M/store/body_ranges.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
+#include "base/fail_code.h"
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
 #include "base/sounds.h"
@@ -29,6 +30,7 @@
 #include "script/body_build_state.h"
 #include "script/cut_planes.h"
 #include "scripthost/bent_prism.h"
+#include "scripthost/instance_bodies.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/polygon_check.h"
@@ -60,6 +62,10 @@ constexpr int16_t kWallOptionBit = 2;
 constexpr uint16_t kPartUnusable = 0x0003;
 // Traits of a part's 3D script: no statement that draws or outputs; LIGHT.
 constexpr uint32_t kTraitDrawsNothing = 0x20000000, kTraitLight = 0x1000;
+// Traits that decide whether an instance may come from the cache: with kTraitAlwaysCache clear, any
+// of the statements of kTraitNoCache (and 0x400) keep it out; the search bit limits the lookup to
+// the element's own record.
+constexpr uint32_t kTraitAlwaysCache = 0x10000000, kTraitNoCache = 0x1EB84 | 0x400, kTraitOwnRecordOnly = 0x2;
 // The model's status slot that marks its bodies' attribute sets readable.
 constexpr int16_t kAttrSetsSlot = 17;
 
@@ -544,18 +550,125 @@ void RunPartModel(int32_t elemIndex, int32_t partIndex, tb::Handle params, int32
   CheckFreeDisk();
 }
 
-void SlotCallLibPart(int32_t elemIndex, int32_t partIndex, tb::Handle params, int32_t, int32_t unId,
-                     const char* idText, uint8_t) {
+// Whether an instance may come from the cache: by the script's traits and masks (both marked valid),
+// the element (a placed door, window, object or lamp) and the build (no cutting plane in force, which
+// the part's own coordinates would not meet). A parameter script's globals are not part of the key,
+// so a part run with one is not cached. Text parameters need no rule of their own: the cache's key
+// holds a hash of the parameters' texts beside their values.
+bool InstanceCacheable(uint32_t traits, uint32_t mask1, uint32_t mask2, int32_t elemIndex, uint8_t runParamScript) {
+  if ((traits & kTraitDrawsNothing) != 0) return false;
+  if ((traits & kTraitAlwaysCache) == 0 && (traits & kTraitNoCache) != 0) return false;
+  if ((mask1 & kPartTraitsValid) == 0 || (mask2 & kPartTraitsValid) == 0) return false;
+  if (runParamScript != 0 || elemIndex < 1 || PartKindOfOwner(gState.ownerKind) == 0) return false;
+  return State()->cutPlanes.count == 0;
+}
+
+// The run's bodies first..last, made in the part's own coordinates, written into the cache as a new
+// record of the element and placed with the current transformation; placed without a record when
+// the group is too large for the cache or the record cannot be begun. The element is bound to the
+// new record's slot.
+void StoreInstanceRun(int32_t elemIndex, int32_t partIndex, tb::Handle params, int32_t cacheIndex, int32_t unId,
+                      uint32_t mask1, uint32_t mask2, int32_t first, int32_t last) {
+  const int16_t kind = PartKindOfOwner(gState.ownerKind);
+  InstanceRanges ranges{};
+  GetBodyRangeCounts(first, last, &ranges);
+  const InstanceCounts counts{last - first + 1, ranges.vertCount, ranges.vectCount,
+                              ranges.edgeCount, ranges.pedgCount, ranges.pgonCount};
+  if (InstanceStreamBytes(counts) + kBin3DHeadBytes > kBin3DMaxBytes ||
+      BeginBin3DRecord(counts.bodies, counts.verts, counts.vects, counts.edges, counts.pedgs, counts.pgons, 0) != 0) {
+    StoreInstanceBodies(first, last, CurTransf(), true, nullptr);
+    return;
+  }
+  const int16_t error = StoreInstanceBodies(first, last, CurTransf(), false, nullptr);
+  const int32_t slot = StoreBin3D(gState.pen, gState.material, mask1, mask2, cacheIndex, first, last, unId, kind,
+                                  partIndex, params, PrimConv().vars, Mirrored(), error);
+  if (slot != 0 && slot != cacheIndex) FreeElemBinData(kind, elemIndex, slot);
+}
+
+}  // namespace
+
+int16_t PlaceCachedInstance(int32_t entry, const Transf* tr) {
+  int32_t counts[7] = {};
+  int32_t first = -1, last = -2;
+  bool cachedMirrored = false;
+  if (ReadBin3DHeader(entry, counts, &first, &last, &cachedMirrored) != 0) return kFail;
+  const InstanceCounts c{counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]};
+  const bool mirrored = tr != nullptr && (tr->status & kTransfMirror) != 0;
+  const int32_t before = GetBodyNum();
+  int16_t r = kFail;
+  // The bodies of an instance placed earlier in this model are shared when this one mirrors as they
+  // do; a mirrored copy needs its polygons reversed, so it is rebuilt from the stored data.
+  if (first >= 1 && last >= first && last <= before && cachedMirrored == mirrored) {
+    r = LoadSharedInstanceBodies(first, last, c, tr, tr);
+  }
+  const bool shared = r == 0;
+  if (r != 0) r = LoadInstanceBodies(c, tr);
+  if (r != 0) return kFail;
+  // The first placement in the model is the one later copies share.
+  if (!shared && !(first >= 1 && last >= first && last <= before) && GetBodyNum() > before)
+    SetBin3DRange(entry, before + 1, GetBodyNum(), mirrored);
+  return 0;
+}
+
+namespace {
+
+// A cacheable instance: its bodies from the cache when a record of it is found (through the
+// element's own slot, else, unless the traits forbid, any record of the part), else the script run
+// in the part's own coordinates and its bodies stored.
+void RunCachedPartModel(int32_t elemIndex, int32_t partIndex, tb::Handle params, int32_t cacheIndex, int32_t unId,
+                        const char* idText, uint32_t traits, uint32_t mask1, uint32_t mask2) {
+  const int16_t kind = PartKindOfOwner(gState.ownerKind);
+  const bool ownOnly = (traits & kTraitOwnRecordOnly) != 0;
+  double* vars = PrimConv().vars;
+  int32_t entry = LookupBin3D(cacheIndex, unId, kind, partIndex, gState.pen, gState.material, mask1, mask2, params,
+                              vars, ownOnly);
+  if (entry < 0 && cacheIndex > 0) {
+    // The element's old record no longer fits it: its link goes, and another record may serve.
+    DropElemBin3D(&cacheIndex, kind, elemIndex);
+    entry = LookupBin3D(0, unId, kind, partIndex, gState.pen, gState.material, mask1, mask2, params, vars, ownOnly);
+  }
+  FinishBody();
+  TagOwner();
+  if (entry >= 0 && PlaceCachedInstance(entry, CurTransf()) == 0) {
+    ++gCounts.cachedParts;
+    return;
+  }
+  const int32_t before = GetBodyNum();
+  SaveEnvVars();
+  Transf identity{};
+  InitTransf(&identity);
+  uint32_t flags = 0;
+  const int16_t r =
+      RunLibPartModel3D(partIndex, params, vars, &identity, gState.pen, gState.material, unId, idText, &flags);
+  RestoreEnvVars();
+  if (r != 0) {
+    PrimConv().instanceError = 1;
+    ReportRunFailure(idText);
+    // Whatever the failed run made still goes where the instance stands.
+    if (GetBodyNum() > before) StoreInstanceBodies(before + 1, GetBodyNum(), CurTransf(), true, nullptr);
+  } else {
+    ++gCounts.partRuns;
+    StoreElemRunResult(elemIndex, kind, static_cast<int32_t>(flags));
+    if (GetBodyNum() > before)
+      StoreInstanceRun(elemIndex, partIndex, params, cacheIndex, unId, mask1, mask2, before + 1, GetBodyNum());
+  }
+  CheckFreeDisk();
+}
+
+void SlotCallLibPart(int32_t elemIndex, int32_t partIndex, tb::Handle params, int32_t cacheIndex, int32_t unId,
+                     const char* idText, uint8_t runParamScript) {
   if (Aborted() || !PartUsable(partIndex)) return;
   // A part whose 3D script has no statement that draws, and no light, makes nothing: it is not run,
-  // and says nothing. A script that cannot be inspected is run all the same, so that its failure is
-  // reported as the run's.
+  // and says nothing. A script that cannot be inspected is run all the same (outside the cache), so
+  // that its failure is reported as the run's.
   uint32_t traits = 0, mask1 = 0, mask2 = 0;
-  if (GetLibPart3DTraits(partIndex, &traits, &mask1, &mask2) == 0 && (traits & kTraitDrawsNothing) != 0 &&
-      (traits & kTraitLight) == 0) {
+  const bool inspected = GetLibPart3DTraits(partIndex, &traits, &mask1, &mask2) == 0;
+  if (inspected && (traits & kTraitDrawsNothing) != 0 && (traits & kTraitLight) == 0) {
     ++gCounts.partsSkipped;
     return;
   }
+  if (inspected && InstanceCacheable(traits, mask1, mask2, elemIndex, runParamScript))
+    return RunCachedPartModel(elemIndex, partIndex, params, cacheIndex, unId, idText, traits, mask1, mask2);
   RunPartModel(elemIndex, partIndex, params, unId, idText);
 }
 

@@ -64,5 +64,12 @@ struct Prim3DCounts {
   int32_t refusedPolygons;  // slab, roof and prism polygons refused by the check
   int32_t refusedBodies;    // bodies a builder refused
   int32_t partsSkipped;     // library parts whose 3D script draws nothing (not run)
+  int32_t cachedParts;      // library-part instances placed from the instance cache
 };
 const Prim3DCounts& Get3DBuildCounts();
+
+// Places the bodies of instance-cache record entry into the model with tr: a copy sharing the
+// topology of the record's bodies placed earlier in this model when tr mirrors as they were placed,
+// else (or when sharing fails) rebuilt from the stored data; the first placement in the model becomes
+// the one later copies share. 0, or -1111 with nothing appended.
+int16_t PlaceCachedInstance(int32_t entry, const Transf* tr);

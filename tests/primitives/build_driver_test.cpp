@@ -1,17 +1,27 @@
 // The 3D-model build driver against the real model store: wall bodies with and without holes, a wall
 // whose ends are not in order, free-form bodies from vertices, edges and polygons, the cutting planes
-// of a pass, and the slab polygon check's report.
+// of a pass, the slab polygon check's report, and instances placed from the instance cache (shared
+// when they mirror alike, rebuilt when they do not).
 #include <gtest/gtest.h>
+
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "M/store/model_arrays.h"
 #include "base/memory_blocks.h"
+#include "library/eval_cache.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
+#include "script/engine.h"
+#include "script/host_env.h"
+#include "scripthost/instance_bodies.h"
+#include "scripthost/run_drivers.h"
 #include "primitives/model_build_driver.h"
 #include "primitives/prim_driver.h"
 
@@ -174,6 +184,111 @@ TEST_F(BuildDriverTest, ARefusedSlabPolygonIsReportedAndTheNextSlabBuilds) {
   d_.PrimSlab(1, 1, 1, 0.2, 4, x, y, z, s4, "S2");
   d_.PrimBodyClose();
   EXPECT_EQ(GetBodyNum(), 1);
+}
+
+// The instance cache of a 3D build, in a folder of the test's own, with the driver's pass begun
+// (which holds the cache's read buffer).
+class InstanceCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/mxinstcacheXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    folder_ = folder;
+    int16_t vol = 0;
+    int32_t dir = 0;
+    ASSERT_EQ(tb::HostPathToDirID(folder_, &vol, &dir), tb::noErr);
+    InitBinCache(vol, dir);
+    InstallBin3DStream();
+    ResetModel3D();
+    ASSERT_EQ(StartQZLEngine(HostGetStrfText), 0);
+    ResetPrimDriver();
+    ResetPrimState();
+    InstallPrimDriver(Make3DBuildDriver(), nullptr);
+    d_ = CurPrimDriver();
+    d_.PrimBegin(0, 0);
+    ASSERT_EQ(gPrimAbort, 0);
+  }
+  void TearDown() override {
+    if (Get3DBuildState().buildUnderway) d_.PrimEnd();
+    ResetPrimDriver();
+    StopQZLEngine(1);
+    ResetModel3D();
+    CloseBinCache();
+    std::filesystem::remove_all(folder_);
+  }
+  // A part's run in its own coordinates: a 1 x 2 x 3 block, stored as the cache record of element
+  // 5 placed with tr, as the driver stores a run; the record's index entry.
+  int32_t StoreBlockRun(const Transf& tr) {
+    const std::string script = "BLOCK 1, 2, 3\n";
+    tb::Handle h = NewHdl(static_cast<int32_t>(script.size()));
+    std::memcpy(*h, script.data(), script.size());
+    double letters[64] = {};
+    const int16_t r = RunQZL3D(nullptr, h, tb::FourCC("TEXT"), letters, nullptr, 0, nullptr, 1, 0, false, nullptr, 1,
+                               false, nullptr);
+    DisposeHdl(h);
+    if (r != 0 || GetBodyNum() != 1) return -1;
+    InstanceRanges ranges{};
+    GetBodyRangeCounts(1, 1, &ranges);
+    if (BeginBin3DRecord(1, ranges.vertCount, ranges.vectCount, ranges.edgeCount, ranges.pedgCount,
+                         ranges.pgonCount, 0) != 0)
+      return -1;
+    const int16_t error = StoreInstanceBodies(1, 1, &tr, false, nullptr);
+    const int32_t slot = StoreBin3D(1, 0, kMask, kMask, 0, 1, 1, kUnId, 3, kPart, nullptr, globals_,
+                                    (tr.status & kTransfMirror) != 0, error);
+    if (slot <= 0) return -1;
+    return LookupBin3D(slot, kUnId, 3, kPart, 1, 0, kMask, kMask, nullptr, globals_, true);
+  }
+  static ModelBody Body(int32_t i) {
+    ModelBody* p = nullptr;
+    return *GetBody(&p, i);
+  }
+  static constexpr uint32_t kMask = 0x40000000;
+  static constexpr int32_t kUnId = 77, kPart = 4;
+  double globals_[64] = {};
+  std::string folder_;
+  PrimDriver d_{};
+};
+
+// The second instance of a part placed as the first is (not mirrored) shares the first one's
+// polygons; a mirrored one is rebuilt from the stored data with polygons of its own, since sharing
+// would leave its faces turned inwards.
+TEST_F(InstanceCacheTest, AMirroredInstanceIsRebuiltNotCopied) {
+  Transf first{};
+  MakeTranslTransf(&first, 10, 0, 0);
+  const int32_t entry = StoreBlockRun(first);
+  ASSERT_GE(entry, 0);
+  const ModelBody placed = Body(1);
+  EXPECT_FLOAT_EQ(placed.box[0], 10);
+
+  Transf along{};
+  MakeTranslTransf(&along, 20, 0, 0);
+  ASSERT_EQ(PlaceCachedInstance(entry, &along), 0);
+  ASSERT_EQ(GetBodyNum(), 2);
+  const ModelBody copy = Body(2);
+  EXPECT_EQ(copy.pgonFirst, placed.pgonFirst) << "the copy shares the first instance's polygons";
+  EXPECT_EQ(copy.status & 0x2000, 0x2000);
+  EXPECT_FLOAT_EQ(copy.box[0], 20);
+  EXPECT_FLOAT_EQ(copy.box[3], 21);
+
+  Transf mirror{};
+  InitTransf(&mirror);
+  mirror.m11 = -1;
+  mirror.tx = 30;
+  CalcTransfStatus3D(&mirror);
+  ASSERT_NE(mirror.status & kTransfMirror, 0);
+  const int32_t pgons = GetPgonNum();
+  ASSERT_EQ(PlaceCachedInstance(entry, &mirror), 0);
+  ASSERT_EQ(GetBodyNum(), 3);
+  const ModelBody rebuilt = Body(3);
+  EXPECT_GT(rebuilt.pgonFirst, pgons) << "polygons of its own";
+  EXPECT_EQ(rebuilt.pgonLast - rebuilt.pgonFirst, placed.pgonLast - placed.pgonFirst);
+  EXPECT_EQ(rebuilt.status & 0x2000, 0);
+  EXPECT_FLOAT_EQ(rebuilt.box[0], 29);
+  EXPECT_FLOAT_EQ(rebuilt.box[3], 30);
+
+  // An entry outside the cache's index places nothing.
+  EXPECT_EQ(PlaceCachedInstance(entry + 99, &along), -1111);
+  EXPECT_EQ(GetBodyNum(), 3);
 }
 
 }  // namespace

@@ -1,18 +1,24 @@
 // The plan becomes a 3D model through the real program: a 5 m wall with a window from the test
 // library drawn with their tools, the 3D window brought forward from the Window menu and rebuilt, and
 // the Special menu's body dump (its filter dialog confirmed) lists a body for the wall, whose
-// polygons go round the window's hole, and the window's body from its 3D script.
+// polygons go round the window's hole, and the window's body from its 3D script. Two alike tables
+// placed with the object tool run the table's 3D script once: the second one's body is placed from
+// the instance cache, the same shape 3 m along.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "M/dump_filter_dlg.h"
+#include "M/store/body_build.h"
+#include "M/store/model_arrays.h"
 #include "database/element_tables.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/prog_registry.h"
@@ -74,6 +80,47 @@ void DumpAfterRebuild() {
     Finding("dump", placed_door_steps::ReportWindowText());
     e2e::QuitByMenu();
   });
+}
+
+// The object's owner kind in the model's attribute records.
+constexpr int16_t kObjectKind = 5;
+constexpr int16_t kObjectTool = 7;
+
+void NoteObjectBodies() {
+  Finding("objects", e2e::CountLiveElems(kSymbType));
+  Finding("part runs", Get3DBuildCounts().partRuns);
+  Finding("cached parts", Get3DBuildCounts().cachedParts);
+  Finding("failed runs", Get3DBuildCounts().failedRuns);
+  int n = 0;
+  for (int32_t body = 1; body <= GetBodyNum(); ++body) {
+    ModelVoca* v = nullptr;
+    GetVoca(&v, body);
+    if (v == nullptr || v->elemType != kObjectKind) continue;
+    ModelBody* pb = nullptr;
+    GetBody(&pb, body);
+    const std::string key = "object body " + std::to_string(++n);
+    Finding(key + " verts", pb->vertLast - pb->vertFirst + 1);
+    Finding(key + " pgons", pb->pgonLast - pb->pgonFirst + 1);
+    e2e::FindingReal(key + " x", pb->box[0]);
+    e2e::FindingReal(key + " y", pb->box[1]);
+    e2e::FindingReal(key + " width", pb->box[3] - pb->box[0]);
+  }
+  Finding("object bodies", n);
+  e2e::QuitByMenu();
+}
+
+// Two tables placed with the object tool 3 m apart, then Window > 3D Window.
+void PlaceTwoTables() {
+  if (!e2e::ClickTool(kObjectTool)) return e2e::QuitByMenu();
+  using placed_door_steps::Step;
+  auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+      placed_door_steps::ClickAtPlan(Coord{1, 1}), placed_door_steps::ClickAtPlan(Coord{4, 1}), [] {
+        if (!e2e::Open3DWindowInFront(NoteObjectBodies)) {
+          Finding("no 3D window item", "");
+          e2e::QuitByMenu();
+        }
+      }});
+  Then([steps] { placed_door_steps::RunSteps(steps); });
 }
 
 // The bodies of a dump: for each "BODY #n" its vertex and polygon counts.
@@ -175,6 +222,25 @@ TEST_F(ModelBuildProgram, AWindowWhose3DScriptDrawsNothingIsNotRun) {
   ASSERT_EQ(bodies.size(), 1u) << r.Get("dump");
   EXPECT_EQ(bodies[0].verts, 16) << "the wall with the window's hole: " << r.Get("dump");
   EXPECT_EQ(r.Get("dump").find("Test Window"), std::string::npos) << "no report of the part";
+}
+
+TEST_F(ModelBuildProgram, TwoAlikeTablesRunTheirScriptOnce) {
+  e2e::RunOptions options;
+  options.libraryFolders = {gLibrary};
+  const e2e::RunResult r = Run(PlaceTwoTables, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("objects"), 2) << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+  EXPECT_EQ(r.Int("failed runs"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("part runs"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("cached parts"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("object bodies"), 2) << r.Describe();
+  EXPECT_GT(r.Int("object body 1 verts"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("object body 2 verts"), r.Int("object body 1 verts")) << r.Describe();
+  EXPECT_EQ(r.Int("object body 2 pgons"), r.Int("object body 1 pgons")) << r.Describe();
+  EXPECT_NEAR(r.Real("object body 2 width"), r.Real("object body 1 width"), 1e-4) << r.Describe();
+  EXPECT_NEAR(std::fabs(r.Real("object body 2 x") - r.Real("object body 1 x")), 3.0, 1e-4) << r.Describe();
+  EXPECT_NEAR(r.Real("object body 2 y"), r.Real("object body 1 y"), 1e-4) << r.Describe();
 }
 
 }  // namespace
