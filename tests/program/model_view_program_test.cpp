@@ -1,7 +1,9 @@
 // The 3D environment through the real program: 3D > Shadowed chooses the drawing method, marked in
 // the menu; the plan saved with it opens in a second start (a fresh home, so that the preferences
 // cannot carry it) with the method back and marked, and the light of the plan's light settings
-// (edited on disk to a light other than the default) is the light the view state shows.
+// (edited on disk to a light other than the default) is the light the view state shows. In a fresh
+// run the 3D window shows four walls and a slab in the factory view (kind 7 seen from 270 degrees),
+// fitted to the model: ink at the slab's four top corners and the view's background in the corner.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,12 +15,17 @@
 #include <iterator>
 #include <string>
 
+#include "M/store/body_build.h"
 #include "M/store/env_record.h"
+#include "M/store/model_arrays.h"
 #include "M/store/view3d_access.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/menus.h"
+#include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "shell/menu_bar.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace model_view_program_test {
 
@@ -99,7 +106,108 @@ bool EditLightSection(const std::string& path, double azimuth, double altitude) 
   return out.good();
 }
 
+// The slab's owner kind in the model's attribute records.
+constexpr int16_t kSlabKind = 6;
+
+// The highest z of the slab's bodies' vertices; false without a slab body.
+bool SlabTop(double* top) {
+  bool any = false;
+  for (int32_t body = 1; body <= GetBodyNum(); ++body) {
+    ModelVoca* v = nullptr;
+    GetVoca(&v, body);
+    if (v == nullptr || v->elemType != kSlabKind) continue;
+    ModelBody* pb = nullptr;
+    GetBody(&pb, body);
+    const ModelBody b = *pb;
+    for (int32_t i = b.vertFirst; i <= b.vertLast; ++i) {
+      ModelVert* pv = nullptr;
+      GetVert(&pv, i);
+      if (!any || pv->z > *top) *top = pv->z;
+      any = true;
+    }
+  }
+  return any;
+}
+
+// The screen pixel value (as the rig reads it) of an RGB colour.
+uint32_t PixelOf(const uint16_t rgb[3]) {
+  return (uint32_t{static_cast<uint8_t>(rgb[2] >> 8)} << 24) | (uint32_t{static_cast<uint8_t>(rgb[1] >> 8)} << 16) |
+         (uint32_t{static_cast<uint8_t>(rgb[0] >> 8)} << 8);
+}
+
+void NoteSlabCorners() {
+  tb::WindowPtr w = FindWin(27);
+  if (w == nullptr) {
+    Finding("no 3D window", "");
+    return e2e::QuitByMenu();
+  }
+  const View3DState& v = *CurView3DState();
+  Finding("kind", v.proj.kind);
+  e2e::FindingReal("view angle", v.viewAngle);
+  Finding("method", v.method);
+  double top = 0;
+  if (!SlabTop(&top)) {
+    Finding("no slab body", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::FindingReal("slab top", top);
+  const tb::Rect pic = GetWinDrawRect(w, 27);
+  const double corners[4][2] = {{1, 1}, {5, 1}, {5, 3}, {1, 3}};
+  tb::Point at[4]{};
+  for (int i = 0; i < 4; ++i) {
+    const std::string key = "corner " + std::to_string(i);
+    tb::Point p{};
+    if (!e2e::Model3DPixel(w, corners[i][0], corners[i][1], top, &p)) {
+      Finding(key + " not placed", 1);
+      continue;
+    }
+    at[i] = p;
+    Finding(key + " inside", p.h > pic.left + 2 && p.h < pic.right - 2 && p.v > pic.top + 2 && p.v < pic.bottom - 2);
+    // Within 2 pixels: the 5 x 5 pixels around the point.
+    const tb::Rect around{static_cast<int16_t>(p.v - 2), static_cast<int16_t>(p.h - 2), static_cast<int16_t>(p.v + 3),
+                          static_cast<int16_t>(p.h + 3)};
+    Finding(key + " ink", e2e::InkInWindow(w, around));
+  }
+  // The slab's corners are apart on the screen (the view is fitted, not collapsed to a point).
+  Finding("corner spread", std::abs(at[1].h - at[3].h) + std::abs(at[1].v - at[3].v));
+  uint16_t back[3] = {};
+  GetView3DBackColor(back);
+  Finding("background", PixelOf(back));
+  Finding("corner pixel", e2e::WindowPixel(w, tb::Point{static_cast<int16_t>(pic.top + 1), static_cast<int16_t>(pic.left + 1)}));
+  e2e::QuitByMenu();
+}
+
+void DrawWallsAndASlabThenOpen3D() {
+  placed_door_steps::DrawWallsAndASlab([] {
+    if (!e2e::Open3DWindowInFront([] {
+          e2e::Pause(2);
+          Then(NoteSlabCorners);
+        })) {
+      Finding("no 3D window item", "");
+      e2e::QuitByMenu();
+    }
+  });
+}
+
 class ModelViewProgram : public e2e::ProgramTest {};
+
+TEST_F(ModelViewProgram, DefaultViewShowsTheSlabCorners) {
+  const e2e::RunResult r = Run(DrawWallsAndASlabThenOpen3D);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("no 3D window"), "") << r.Describe();
+  EXPECT_EQ(r.Int("kind"), 7) << r.Describe();
+  EXPECT_EQ(r.Real("view angle"), 270.0) << r.Describe();
+  EXPECT_EQ(r.Int("method"), 10) << r.Describe();
+  ASSERT_EQ(r.Get("no slab body"), "") << r.Describe();
+  for (int i = 0; i < 4; ++i) {
+    const std::string key = "corner " + std::to_string(i);
+    EXPECT_EQ(r.Get(key + " not placed"), "") << r.Describe();
+    EXPECT_EQ(r.Int(key + " inside"), 1) << key << "\n" << r.Describe();
+    EXPECT_GT(r.Int(key + " ink"), 0) << key << "\n" << r.Describe();
+  }
+  EXPECT_GT(r.Int("corner spread"), 40) << r.Describe();
+  EXPECT_EQ(r.Int("corner pixel"), r.Int("background")) << r.Describe();
+}
 
 TEST_F(ModelViewProgram, EnvironmentComesBackWithThePlan) {
   const e2e::RunResult first = Run(ChooseShadowedThenSave);

@@ -2,7 +2,9 @@
 // Window opened; View > the display scale (1:100) draws the wall at that scale, where the window's
 // own mapping says (the drawn edge has ink), with Previous View and First View enabled; View >
 // Previous View gives the first picture back pixel for pixel and dims them again. View > Zoom In by
-// two clicks in the 3D window zooms its view into the rectangle.
+// two clicks in the 3D window zooms its view into the rectangle (Previous Zoom dimmed before, enabled
+// after; the rectangle's middle drawn in the middle of the picture); Previous Zoom and Fit in Window
+// give the fitted picture again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -113,15 +115,40 @@ void DrawWall() {
 // View > Zoom In in the 3D window: two clicks about the middle of the wall's top edge give the
 // rectangle, the view zooms into it (the edge's middle then lies in the middle of the window);
 // Previous View goes back.
-constexpr int16_t kZoomInItem = 6;
+constexpr int16_t kZoomInItem = 6, kFitItem = 11;
+
+// Where the middle of the wall's top edge is drawn, against the middle of the picture.
+void NoteMiddle(const std::string& key) {
+  tb::WindowPtr w = FindWin(27);
+  const ElemHead* head = GetElemRec(kWallType, 1);
+  if (w == nullptr || head == nullptr) return;
+  Wall rec{};
+  std::memcpy(&rec, head, sizeof rec);
+  tb::Point mid{};
+  if (!e2e::Model3DPixel(w, 3, 0, rec.bottom + rec.height, &mid)) return Finding(key + " no middle", 1);
+  const tb::Rect pic = GetWinDrawRect(w, 27);
+  Finding(key + " middle off h", mid.h - (pic.left + pic.right) / 2);
+  Finding(key + " middle off v", mid.v - (pic.top + pic.bottom) / 2);
+}
+
+void ZoomStage4Fit() {
+  if (!e2e::ScriptMenuChoice(kViewMenu, kFitItem)) return e2e::QuitByMenu();
+  Then([] {
+    Then([] {
+      NoteView("refitted");
+      e2e::QuitByMenu();
+    });
+  });
+}
 
 void ZoomStage3Previous() {
   NoteView("zoomed");
+  NoteMiddle("zoomed");
   if (!e2e::ScriptMenuChoice(kViewMenu, kPreviousViewItem)) return e2e::QuitByMenu();
   Then([] {
     Then([] {
       NoteView("unzoomed");
-      e2e::QuitByMenu();
+      ZoomStage4Fit();
     });
   });
 }
@@ -182,10 +209,19 @@ TEST_F(View3DZoomProgram, ZoomInToARectangleOfTwoClicksAndBack) {
   // where the view maps it.
   EXPECT_GT(r.Real("zoomed span"), 1.5 * r.Real("before zoom span")) << r.Describe();
   EXPECT_GT(r.Int("zoomed edge ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("before zoom previous enabled"), 0) << r.Describe();
   EXPECT_EQ(r.Int("zoomed previous enabled"), 1) << r.Describe();
+  // The rectangle was centred on the middle of the wall's top edge: the zoomed view draws that point
+  // in the middle of the picture.
+  EXPECT_LE(std::abs(r.Int("zoomed middle off h")), 3) << r.Describe();
+  EXPECT_LE(std::abs(r.Int("zoomed middle off v")), 3) << r.Describe();
   EXPECT_EQ(r.Get("unzoomed a"), r.Get("before zoom a")) << r.Describe();
   EXPECT_EQ(r.Get("unzoomed b"), r.Get("before zoom b")) << r.Describe();
   EXPECT_EQ(r.Int("unzoomed window ink"), r.Int("before zoom window ink")) << r.Describe();
+  EXPECT_EQ(r.Int("unzoomed previous enabled"), 0) << r.Describe();
+  // Fit in Window on the fitted view keeps it.
+  EXPECT_EQ(r.Get("refitted a"), r.Get("before zoom a")) << r.Describe();
+  EXPECT_EQ(r.Get("refitted b"), r.Get("before zoom b")) << r.Describe();
 }
 
 TEST_F(View3DZoomProgram, TheDisplayScaleAndPreviousViewMoveThe3DPicture) {
