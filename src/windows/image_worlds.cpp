@@ -15,7 +15,6 @@
 #include "platform/toolbox/polygons.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
-#include "plandraw/pixmap32.h"
 #include "windows/color_palettes.h"
 #include "windows/view3d_state.h"
 #include "windows/window_images.h"
@@ -370,7 +369,10 @@ tb::PixMapHandle NewLockedGWorld(const tb::Rect* rect, int16_t depth, int16_t re
     DisposeScratchWorld();
     return nullptr;
   }
-  if (resolution > 0) SetPixMapRes(pm, resolution);
+  if (resolution > 0) {
+    (**pm).hRes = static_cast<tb::Fixed>(resolution) << 16;
+    (**pm).vRes = static_cast<tb::Fixed>(resolution) << 16;
+  }
   (**pm).cmpCount = static_cast<int16_t>(depth == 32 ? 4 : -1);
   return pm;
 }
