@@ -18,12 +18,15 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
+#include "library/lib_part_data.h"
+#include "library/loaded_lib.h"
 #include "primitives/model_prims.h"
 #include "primitives/opening_conversion.h"
 #include "primitives/prim_driver.h"
 #include "primitives/wall_conversion.h"
 #include "support/cur_win_rig.h"
 #include "support/stories_fixture.h"
+#include "support/test_library.h"
 #include "tools/marquee_services.h"
 #include "walls/wall_frames.h"
 
@@ -460,6 +463,99 @@ TEST_F(ConversionTest, AListPassSkipsAnUnknownCodeAndGoesOn) {
   EXPECT_EQ(infos[0], "info 1 " + std::to_string(b) + " 0");
   EXPECT_EQ(infos[1], "info 1 " + std::to_string(a) + " 0");
   EXPECT_EQ(gLog.back(), "end");
+}
+
+// The committed test library loaded, for the cases whose openings and objects call a part.
+class ConversionWithParts : public ConversionTest {
+ protected:
+  void SetUp() override {
+    ConversionTest::SetUp();
+    ASSERT_EQ(LoadCommittedTestLibrary(), 4);
+    for (int32_t part = 1; part <= 4; ++part) ASSERT_EQ(LoadLibPartData(part), 0);
+    door_ = LoadedPartOfKind(1);
+    window_ = LoadedPartOfKind(2);
+    table_ = LoadedPartOfKind(3);
+    ASSERT_GT(door_, 0);
+    ASSERT_GT(window_, 0);
+    ASSERT_GT(table_, 0);
+  }
+  static int32_t Object(Coord at, int32_t libInd) {
+    const int32_t o = AddRecord(kSymbType, 1);
+    Symb* sym = R<Symb>(kSymbType, o);
+    sym->kind = 3;
+    sym->libInd = libInd;
+    sym->pos = at;
+    sym->sizeX = sym->sizeY = 1.0;
+    sym->head.unId = 500 + o;
+    return o;
+  }
+  // The values sent for global index, in order.
+  static std::vector<double> VarValues(int16_t index) {
+    std::vector<double> out;
+    for (const auto& [i, v] : gVars)
+      if (i == index) out.push_back(v);
+    return out;
+  }
+  int32_t door_ = 0, window_ = 0, table_ = 0;
+};
+
+// A door without a part sends nothing (no call) while the wall's other door, after it in the chain,
+// is converted.
+TEST_F(ConversionWithParts, ADoorWithoutAPartSendsNothingWhileTheWallsOtherDoorConverts) {
+  const int32_t w = Wall({0, 0}, {6, 0});
+  Opening(w, kOwnerDoor, 1.0, 0.9, 0);
+  const int32_t real = Opening(w, kOwnerDoor, 4.0, 0.9, door_);
+  Convert();
+  EXPECT_EQ(Lines("call"), std::vector<std::string>{"call " + std::to_string(real) + " part " + std::to_string(door_)})
+      << Joined(gLog);
+}
+
+// W~ (global 48) is 0 for a window flipped to the wall's other side and 180 for one that is not.
+TEST_F(ConversionWithParts, TheOpeningsAngleIsZeroWhenFlippedElse180) {
+  const int32_t a = Wall({0, 0}, {6, 0});
+  Opening(a, 4, 2.0, 0.9, window_);
+  const int32_t b = Wall({0, 10}, {6, 10});
+  const int32_t flipped = Opening(b, 4, 2.0, 0.9, window_);
+  R<Wind>(kWindType, flipped)->depthFlag = 1;
+  Convert();
+  ASSERT_EQ(Lines("call").size(), 2u) << Joined(gLog);
+  // The walls are converted first, each sending its openings' globals, then the openings themselves.
+  EXPECT_EQ(VarValues(48), (std::vector<double>{180.0, 0.0, 180.0, 0.0}));
+}
+
+// A window on a curved wall is first moved to the arc's centre, turned about it by its position's
+// angle and moved back out: PrimXform (3, -R), (5, v), (3, R) before its other steps.
+TEST_F(ConversionWithParts, AWindowOnACurvedWallTurnsAboutTheArcsCentreFirst) {
+  const int32_t w = Wall({0, 4}, {4, 4}, 0.3, 0.5);
+  Opening(w, 4, 1.5, 0.9, window_);
+  Convert();
+  const auto call = std::find_if(gLog.begin(), gLog.end(), [](const std::string& l) { return l.rfind("call", 0) == 0; });
+  ASSERT_NE(call, gLog.end()) << Joined(gLog);
+  // The window's own steps follow the step list's reset ("del") at its start.
+  auto del = call;
+  while (del != gLog.begin() && del->rfind("del", 0) != 0) --del;
+  ASSERT_EQ(del->rfind("del", 0), 0u) << Joined(gLog);
+  std::vector<std::pair<int, double>> steps;
+  for (auto it = del; it != call; ++it) {
+    int code = 0;
+    double value = 0;
+    if (std::sscanf(it->c_str(), "xform %d %lf", &code, &value) == 2) steps.emplace_back(code, value);
+  }
+  ASSERT_GE(steps.size(), 3u) << Joined(gLog);
+  EXPECT_EQ(steps[0].first, 3);
+  EXPECT_EQ(steps[1].first, 5);
+  EXPECT_EQ(steps[2].first, 3);
+  EXPECT_LT(steps[0].second, 0);
+  EXPECT_NEAR(steps[0].second, -steps[2].second, 1e-9);
+  EXPECT_NE(steps[1].second, 0);
+}
+
+// An object without parameters of its own gets a list of just its A and B records (48 bytes).
+TEST_F(ConversionWithParts, AnObjectWithAnEmptyMemoGetsItsAAndBRecords) {
+  Object({2, 2}, table_);
+  Convert();
+  ASSERT_EQ(Lines("call").size(), 1u) << Joined(gLog);
+  EXPECT_EQ(gLastParamBytes, 48);
 }
 
 }  // namespace

@@ -178,13 +178,6 @@ class IncrementalBuild : public StoriesFixture {
     sym->head.unId = unId;
     return s;
   }
-  static int32_t PartOfKind(int16_t kind) {
-    for (int32_t i = 1; i <= CountLoadedLibParts(); ++i) {
-      LoadedLibPartInfo info{};
-      if (GetLoadedLibPart(i, &info) && info.kind == kind) return i;
-    }
-    return 0;
-  }
 
   // Walls 1..60 side by side along x (3 m apart, none touching another); a door in walls 1 and 2;
   // wall 61 across walls 1 and 2 with a window; wall 62 alone; two objects. The openings' holes are
@@ -192,7 +185,7 @@ class IncrementalBuild : public StoriesFixture {
   void MakePlan() {
     ASSERT_EQ(LoadCommittedTestLibrary(), 4);
     for (int32_t part = 1; part <= 4; ++part) ASSERT_EQ(LoadLibPartData(part), 0);
-    const int32_t door = PartOfKind(1), window = PartOfKind(2), table = PartOfKind(3);
+    const int32_t door = LoadedPartOfKind(1), window = LoadedPartOfKind(2), table = LoadedPartOfKind(3);
     ASSERT_GT(door, 0);
     ASSERT_GT(window, 0);
     ASSERT_GT(table, 0);

@@ -12,6 +12,7 @@
 #include "library/lib_bin_sections.h"
 #include "library/lib_load.h"
 #include "library/lib_part_file.h"
+#include "library/loaded_lib.h"
 #include "library/par_lists.h"
 #include "library/sym2d_data.h"
 #include "platform/toolbox/files.h"
@@ -294,6 +295,14 @@ int32_t LoadCommittedTestLibrary() {
   if (AddDirListItem(list, 0, dir, vol, "library") >= 0) n = LoadLibraries(list);
   DisposeHdl(list);
   return n;
+}
+
+int32_t LoadedPartOfKind(int16_t kind) {
+  for (int32_t i = 1; i <= CountLoadedLibParts(); ++i) {
+    LoadedLibPartInfo info{};
+    if (GetLoadedLibPart(i, &info) && info.kind == kind) return i;
+  }
+  return 0;
 }
 
 const std::vector<TestLibPart>& TestShapesParts() {

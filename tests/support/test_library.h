@@ -24,6 +24,8 @@ std::string TestLibraryPath();
 // Loads the committed test library as the library (LoadLibraries, the program's file-type callback
 // registered first): the number of parts entered.
 int32_t LoadCommittedTestLibrary();
+// The index of the first loaded part of the kind (1 door, 2 window, 3 object, 4 lamp); 0 for none.
+int32_t LoadedPartOfKind(int16_t kind);
 
 // A second library of one object, "Test Oval": 2 by 1, its 2D script an oval (a circle of radius
 // B / 2 under MUL2 2, 1, so that it spans the part's A by B) and a hotspot B / 2 below the middle
