@@ -20,7 +20,7 @@ namespace {
 
 View3DFacadeHooks gHooks{};
 
-// The current view mapping entry; the unit mapping when none is stacked.
+// The current view mapping entry; the unit mapping without a 3D environment.
 ViewTransformEntry CurrentEntry() {
   ViewTransformEntry e{1, 1, 0, 0};
   GetViewTransformTop(&e);
@@ -165,7 +165,6 @@ int16_t InitView3DState(const tb::Point corners[2]) {
   m3d::SetModelFlag(false);
   m3d::ClearViewSlots();
   ResetViewTransformStack();
-  PushViewTransform(ViewTransformEntry{1, 1, 0, 0});
   InstallGrowZone();
   return 0;
 }

@@ -3,7 +3,8 @@
 //
 // The 3D views lie above the script host: the image rectangle, the projection and the output image
 // size are reached through View3DFacadeHooks, filled at start-up (views3d/view3d_facades.h). The view
-// mapping entries are those of the script host's view-transform stack (view_transform_stack.h).
+// mapping entries are those of the current 3D environment entry's view-transform stack, the one the
+// 3D window's views push and pop (view_transform_stack.h).
 #pragma once
 
 #include <cstdint>

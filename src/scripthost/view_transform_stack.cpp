@@ -1,37 +1,54 @@
 #include "scripthost/view_transform_stack.h"
 
+#include <cmath>
+
+#include "M/store/env_record.h"
 #include "base/screen_mapping.h"
 
 namespace {
 
-int16_t gDepth = 0;
-ViewTransformEntry gEntries[kMaxViewTransformDepth];
+ViewXform ToXform(const ViewTransformEntry& e) { return ViewXform{e.scaleX, e.scaleY, e.offsetX, e.offsetY}; }
+ViewTransformEntry ToEntry(const ViewXform& x) { return ViewTransformEntry{x.hScale, x.vScale, x.hOffset, x.vOffset}; }
 
 }  // namespace
 
 bool PushViewTransform(const ViewTransformEntry& entry) {
-  if (gDepth >= kMaxViewTransformDepth) return false;
-  gEntries[gDepth++] = entry;
+  ViewXformStack* s = CurViewXforms();
+  if (s == nullptr || s->depth + 1 >= s->capacity) return false;
+  ++s->depth;
+  ViewXformEntries(s)[s->depth] = ToXform(entry);
   return true;
 }
 
 void PopViewTransform() {
-  if (gDepth > 0) --gDepth;
+  if (ViewXformStack* s = CurViewXforms(); s != nullptr && s->depth > 0) --s->depth;
 }
 
-int16_t GetViewTransformDepth() { return gDepth; }
+int16_t GetViewTransformDepth() {
+  const ViewXformStack* s = CurViewXforms();
+  return s != nullptr ? static_cast<int16_t>(s->depth + 1) : 0;
+}
 
 bool GetViewTransformTop(ViewTransformEntry* out) {
-  if (gDepth <= 0) return false;
-  *out = gEntries[gDepth - 1];
+  ViewXformStack* s = CurViewXforms();
+  if (s == nullptr || out == nullptr) return false;
+  *out = ToEntry(ViewXformEntries(s)[s->depth]);
   return true;
 }
-void ResetViewTransformStack() { gDepth = 0; }
+
+void ResetViewTransformStack() {
+  ViewXformStack* s = CurViewXforms();
+  if (s == nullptr) return;
+  s->depth = 0;
+  ViewXformEntries(s)[0] = kIdentityXform;
+}
 
 void SetMappingFrom3DView() {
-  if (gDepth <= 0) return;
-  const ViewTransformEntry& e = gEntries[gDepth - 1];
-  if (e.scaleX == 0.0f || e.scaleY == 0.0f) return;
+  ViewTransformEntry e{};
+  if (!GetViewTransformTop(&e)) return;
+  if (!(std::isfinite(e.scaleX) && std::isfinite(e.scaleY) && std::isfinite(e.offsetX) && std::isfinite(e.offsetY)) ||
+      e.scaleX == 0.0f || e.scaleY == 0.0f)
+    return;
   ScreenMappingRec& m = ScreenMapping();
   m.scaleH = 1.0 / e.scaleX;
   m.scaleV = 1.0 / e.scaleY;

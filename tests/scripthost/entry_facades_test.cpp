@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "M/store/env_record.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
 #include "base/memory_blocks.h"
@@ -171,6 +172,34 @@ TEST_F(ViewMapping, ScaleAndScrollPushEntriesAndSetTheScreenMapping) {
   EXPECT_EQ(GetViewTransformDepth(), 3);
   EXPECT_FALSE(SetViewScale(0, 1, 1)) << "no entry of scale 0";
   EXPECT_EQ(GetViewTransformDepth(), 3);
+}
+
+// The facades work on the 3D environment's own stack: what they push is the entry the 3D views see on
+// top, an entry the views push is the one the facades map through, and a full stack refuses a push.
+TEST_F(ViewMapping, TheEntriesAreThoseOfThe3DEnvironmentsStack) {
+  ViewXformStack* stack = CurViewXforms();
+  ASSERT_NE(stack, nullptr);
+  EXPECT_EQ(stack->depth, 0);
+  EXPECT_EQ(ViewXformEntries(stack)[0].hScale, 1.0f);
+  ASSERT_TRUE(SetViewScale(2, 10, 20));
+  ASSERT_EQ(stack->depth, 1);
+  const ViewXform top = ViewXformEntries(stack)[1];
+  EXPECT_EQ(top.hScale, 2.0f);
+  EXPECT_EQ(top.vScale, 2.0f);
+  EXPECT_EQ(top.hOffset, 20.0f);
+  EXPECT_EQ(top.vOffset, 40.0f);
+
+  ++stack->depth;
+  ViewXformEntries(stack)[stack->depth] = ViewXform{4.0f, 4.0f, 0.0f, 0.0f};
+  ExpectRect(0, 0, 25, -12.5);
+  PopViewTransform();
+  PopViewTransform();
+  EXPECT_FALSE(HasViewMapping());
+  ExpectRect(0, 0, 100, -50);
+
+  while (GetViewTransformDepth() < stack->capacity) ASSERT_TRUE(ScrollView3D(1, 0));
+  EXPECT_FALSE(ScrollView3D(1, 0)) << "the stack is full";
+  EXPECT_EQ(GetViewTransformDepth(), stack->capacity);
 }
 
 TEST_F(ViewMapping, ZoomingInFillsTheImageAndZoomingOutShrinksTheView) {
