@@ -15,6 +15,7 @@
 #include "planfile/plan_sections.h"
 #include "database/plan_stream.h"
 #include "planfile/settings_sects.h"
+#include "planfile/view_keyframes.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
@@ -49,6 +50,12 @@ MX_FUZZ_TARGET(plan_sections) {
     uint8_t failed = 0;
     int16_t next = 0;
     ReadPlanSections(nullptr, h, 0, &failed, kPlanHeaderSize, false, false, nullptr, nullptr, &next);
+    // The view keyframe list the plan brought: its path counted and walked at a few frames.
+    const int32_t frames = CountKeyFrames(false);
+    ViewKeyframe view{};
+    int32_t remaining = 0;
+    for (int32_t n : {1, 2, frames / 2, frames - 1, frames, frames + 1}) GetKeyFrameView(n, false, &view, &remaining);
+    GetKeyFrameView(CountKeyFrames(true), true, &view, &remaining);
   }
   if (folders != nullptr) tb::DisposeHandle(folders);
   tb::FSClose(ref);

@@ -480,10 +480,8 @@ int16_t ReadOld275(int32_t length) {
   err = ReadBytes(old.data(), static_cast<int32_t>(old.size()));
   if (err != 0) return err;
   tb::Handle list = tb::NewHandleClear(kOld275Head + (capacity + 1) * kViewEntrySize);
-  if (list == nullptr) {
-    SetViewList(nullptr);
-    return tb::MemError() != 0 ? tb::MemError() : tb::memFullErr;
-  }
+  // Without memory the open plan's list stays as it was.
+  if (list == nullptr) return tb::MemError() != 0 ? tb::MemError() : tb::memFullErr;
   uint8_t* l = reinterpret_cast<uint8_t*>(*list);
   std::memcpy(l, head, kOld275Head);
   for (int32_t i = 0; i < n; ++i) {
@@ -502,8 +500,7 @@ int16_t ReadOld275(int32_t length) {
     std::memcpy(e + 36, o + 40, 4);
     for (int k = 0; k < 8; ++k) PutDoubleIn(e + 48 + 8 * k, RealIn(o + 44 + 4 * k));
   }
-  SetViewList(list);
-  return 0;
+  return TakeStoredViewList(list) ? 0 : tb::memFullErr;
 }
 
 // Sections 277 to 280: the old settings of a library-part tool into its 120-byte settings block.

@@ -117,7 +117,9 @@ void ConvOldView(const uint8_t* old, int16_t kind) {
   PutAxes(entry + 48, axes);
   Widen(old, 52, entry, 96);
   Widen(old, 56, entry, 104);
-  InsertViewEntry(entry, ViewEntryCount());
+  ViewKeyframe rec{};
+  std::memcpy(&rec, entry, sizeof rec);
+  InsertViewKeyframe(&rec, CountKeyFrames(true), false);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "planfile/settings_sects.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <map>
@@ -21,6 +22,7 @@
 #include "database/plan_stream.h"
 #include "planfile/prefs_blocks.h"
 #include "planfile/settings_sects_tools.h"
+#include "planfile/view_keyframes.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/print.h"
@@ -129,7 +131,6 @@ std::vector<uint8_t>& Image(const SectDesc& d) {
 }
 
 tb::Handle gList310 = nullptr;    // 8-byte head + entries
-tb::Handle gList332 = nullptr;    // 40-byte head + entries
 tb::Handle gLibNames = nullptr;   // library part list: names
 tb::Handle gLibIndex = nullptr;   // library part list: offsets
 // The placed parts name parts of the loaded library (not the indices of a list just read).
@@ -449,6 +450,29 @@ int16_t ReadCounted(int16_t id, int32_t length, tb::Handle* list, int32_t head, 
   return 0;
 }
 
+// Section 332: the keyframe list's state, then its records in use.
+int16_t WriteViewKeyList() {
+  ViewKeyList state = gViewKeyList;
+  const int32_t room = gViewKeyframes != nullptr ? tb::GetHandleSize(gViewKeyframes) / k332Entry : 0;
+  state.count = std::clamp(state.count, 0, room);
+  state.capacity = std::max(state.capacity, state.count);
+  const int32_t n = k332Head + state.count * k332Entry;
+  int16_t err = PutSectHead(kSect3DViewList, n);
+  if (err == 0) err = Write(&state, k332Head);
+  if (err == 0 && state.count > 0) err = Write(*gViewKeyframes, state.count * k332Entry);
+  return err;
+}
+
+int16_t ReadViewKeyList(int32_t length) {
+  tb::Handle block = nullptr;
+  const int16_t err = ReadCounted(kSect3DViewList, length, &block, k332Head, k332Entry);
+  if (err != 0) {
+    Kill(&block);
+    return err;
+  }
+  return TakeStoredViewList(block) ? 0 : tb::memFullErr;
+}
+
 // Reads length bytes into a new handle; nil and the code on failure.
 int16_t ReadBody(int32_t length, tb::Handle* out) {
   int32_t left = 0;
@@ -509,7 +533,7 @@ int16_t WriteSettingSects(bool sectionWindowOnly) {
     if (d.id == kSect3DColors) continue;  // after the 3D environment
     if (err == 0) err = WriteFixed(d);
     if (err == 0 && d.id == 311) err = WriteCounted(kSectCountedList, &gList310, k310Head, k310Entry);
-    if (err == 0 && d.id == 291) err = WriteCounted(kSect3DViewList, &gList332, k332Head, k332Entry);
+    if (err == 0 && d.id == 291) err = WriteViewKeyList();
   }
   if (err == 0) {
     uint8_t env[kEnvSectionSize];
@@ -533,44 +557,27 @@ void SetCountedList(tb::Handle list) {
   gList310 = list;
 }
 
-void SetViewList(tb::Handle list) {
-  if (list == gList332) return;
-  Kill(&gList332);
-  gList332 = list;
-}
-
-int32_t ViewEntryCount() {
-  if (gList332 == nullptr || tb::GetHandleSize(gList332) < k332Head) return 0;
-  const int32_t count = GetLongAt(*gList332);
-  return count > 0 ? count : 0;
-}
-
-bool InsertViewEntry(const uint8_t* entry, int32_t pos) {
-  static_assert(k332Entry == kViewEntrySize);
-  if (gList332 == nullptr) {
-    gList332 = tb::NewHandleClear(k332Head);
-    if (gList332 == nullptr) return false;
+bool TakeStoredViewList(tb::Handle block) {
+  static_assert(k332Entry == kViewEntrySize && k332Head == sizeof(ViewKeyList));
+  if (block == nullptr) return false;
+  const int32_t size = tb::GetHandleSize(block);
+  if (size < k332Head) {
+    Kill(&block);
+    return false;
   }
-  const int32_t size = tb::GetHandleSize(gList332);
-  if (size < k332Head) return false;
-  const int32_t count = GetLongAt(*gList332);
-  if (count < 0 || count >= kMaxListEntries || size < k332Head + count * k332Entry) return false;
-  if (pos < 0 || pos > count) pos = count;
-  const int32_t needed = k332Head + (count + 1) * k332Entry;
-  if (size < needed) {
-    tb::SetHandleSize(gList332, needed);
-    if (tb::MemError() != tb::noErr || tb::GetHandleSize(gList332) != needed) return false;
+  ViewKeyList state{};
+  std::memcpy(&state, *block, sizeof state);
+  const int32_t held = (size - k332Head) / k332Entry;
+  state.count = std::clamp(state.count, 0, held);
+  // Room for ten more records than the block brings, as an insertion would grow it.
+  tb::Handle records = tb::NewHandleClear((state.count + 10) * k332Entry);
+  if (records == nullptr) {
+    Kill(&block);
+    return false;
   }
-  char* at = *gList332 + k332Head + pos * k332Entry;
-  std::memmove(at + k332Entry, at, static_cast<size_t>((count - pos) * k332Entry));
-  std::memcpy(at, entry, static_cast<size_t>(k332Entry));
-  PutLongAt(*gList332, count + 1);
-  return true;
-}
-
-bool GetViewEntry(int32_t i, uint8_t* out) {
-  if (i < 0 || i >= ViewEntryCount() || tb::GetHandleSize(gList332) < k332Head + (i + 1) * k332Entry) return false;
-  std::memcpy(out, *gList332 + k332Head + i * k332Entry, static_cast<size_t>(k332Entry));
+  std::memcpy(*records, *block + k332Head, static_cast<size_t>(state.count) * k332Entry);
+  Kill(&block);
+  TakeViewKeyList(state, records);
   return true;
 }
 
@@ -578,7 +585,7 @@ int16_t ReadSettingSect(int16_t id, int32_t length, bool inSettingsFile) {
   if (length < 0) return -1;
   const bool swap = SwapOnRead();
   if (id == kSectCountedList) return ReadCounted(id, length, &gList310, k310Head, k310Entry);
-  if (id == kSect3DViewList) return ReadCounted(id, length, &gList332, k332Head, k332Entry);
+  if (id == kSect3DViewList) return ReadViewKeyList(length);
   if (id == kSect3DEnvironment || id == kSectAddOnData) {
     tb::Handle body = nullptr;
     const int16_t err = ReadBody(length, &body);
@@ -705,7 +712,7 @@ void Swap3DColorBlock(uint8_t* block) {
 
 namespace {
 
-tb::Handle* const kKeptHandles[4] = {&gList310, &gList332, &gLibNames, &gLibIndex};
+tb::Handle* const kKeptHandles[4] = {&gList310, &gViewKeyframes, &gLibNames, &gLibIndex};
 
 tb::Handle CopyOf(tb::Handle h) {
   if (h == nullptr) return nullptr;
@@ -723,6 +730,7 @@ void SaveSettingSects(SettingSectsState* state) {
     state->images[d.id] = std::move(img);
   }
   for (int i = 0; i < 4; ++i) state->handles[i] = CopyOf(*kKeptHandles[i]);
+  state->viewKeyList = gViewKeyList;
   state->env.assign(Env3DRecBytes(), Env3DRecBytes() + kEnv3DRecSize);
   const auto* tools = reinterpret_cast<const uint8_t*>(ToolDefaults().obj);
   state->libTools.assign(tools, tools + sizeof ToolDefaults().obj);
@@ -736,6 +744,7 @@ void RestoreSettingSects(SettingSectsState* state) {
     *kKeptHandles[i] = state->handles[i];
     state->handles[i] = nullptr;
   }
+  gViewKeyList = state->viewKeyList;
   if (state->env.size() == static_cast<size_t>(kEnv3DRecSize)) SetEnv3DRecRange(0, kEnv3DRecSize, state->env.data());
   state->env.clear();
   if (state->libTools.size() == sizeof ToolDefaults().obj) {
@@ -756,7 +765,7 @@ void DropSettingSects(SettingSectsState* state) {
 void ResetSettingSects() {
   Images().clear();
   Kill(&gList310);
-  Kill(&gList332);
+  ResetViewKeyframes();
   Kill(&gLibNames);
   Kill(&gLibIndex);
   gPartsBound = true;

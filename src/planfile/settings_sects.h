@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/toolbox/types.h"
+#include "planfile/view_keyframes.h"
 
 // The fixed length of a settings section; 0 for an id that is not a fixed-size settings section
 // (310, 332, 303, 300 and 156 are variable).
@@ -63,21 +64,16 @@ bool PlanPartsBound();
 int16_t WriteLibPartList(int16_t id);
 int16_t ReadLibPartList(int32_t length);
 
-// The 3D view list (section 332): a 40-byte head whose int32 at 0 counts the 120-byte entries.
+// The view keyframe list of section 332 in its stored form (planfile/view_keyframes.h holds the
+// list): the 40-byte state whose int32 at 0 counts the 120-byte records after it.
 constexpr int32_t kViewEntrySize = 120;
-// The number of entries (0 without a list).
-int32_t ViewEntryCount();
-// Inserts a copy of a 120-byte entry at pos (0 .. count; beyond: at the end), the entries from pos
-// on moving up. False, and the list unchanged, without memory, at the list's limit, or for a list
-// that does not hold its count of entries.
-bool InsertViewEntry(const uint8_t* entry, int32_t pos);
-// A copy of entry i (from 0) into out (120 bytes); false for an entry the list does not hold.
-bool GetViewEntry(int32_t i, uint8_t* out);
+// A block in that form (state, then records) becomes the keyframe list, its state checked against
+// the records it holds; the block is taken over. False, and the list as it was, without memory.
+bool TakeStoredViewList(tb::Handle block);
 
 // Replaces the counted list of section 310 (an 8-byte head whose int16 at 6 counts the 80-byte
-// entries) or the 3D view list of section 332 with a list made elsewhere (taken over; nil: none).
+// entries) with a list made elsewhere (taken over; nil: none).
 void SetCountedList(tb::Handle list);
-void SetViewList(tb::Handle list);
 
 // The 56-byte 3D colour and light block (section 312) from the other byte order into this one.
 void Swap3DColorBlock(uint8_t* block);
@@ -91,7 +87,8 @@ int32_t BoundIdCounter(int32_t counter);
 // that a read that fails can put it all back.
 struct SettingSectsState {
   std::map<int16_t, std::vector<uint8_t>> images;
-  tb::Handle handles[4];  // copies: lists 310 and 332, the library part list
+  tb::Handle handles[4];  // copies: list 310, the view keyframes, the library part list
+  ViewKeyList viewKeyList;
   std::vector<uint8_t> env;  // the 3D environment record
   std::vector<uint8_t> libTools;  // the object and lamp tools' settings, which old plans set
   bool partsBound;

@@ -18,6 +18,7 @@
 #include "planfile/plan_save.h"
 #include "planfile/plan_sections.h"
 #include "planfile/settings_sects.h"
+#include "planfile/view_keyframes.h"
 #include "platform/toolbox/memory.h"
 #include "tools/ang_rad_dim_tool.h"
 #include "tools/fill_tool.h"
@@ -28,6 +29,15 @@
 #include "windows/plan_text.h"
 
 namespace old_settings_sects_test {
+
+// The keyframe list's records as the stored 120-byte entries.
+int32_t ViewEntryCount() { return CountKeyFrames(true); }
+bool GetViewEntry(int32_t i, uint8_t* out) {
+  ViewKeyframe rec{};
+  if (!GetViewKeyframe(i, &rec)) return false;
+  std::memcpy(out, &rec, sizeof rec);
+  return true;
+}
 namespace {
 
 using oldplan::Sect;

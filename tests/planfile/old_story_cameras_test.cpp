@@ -23,11 +23,21 @@
 #include "planfile/plan_save.h"
 #include "planfile/plan_sections.h"
 #include "planfile/settings_sects.h"
+#include "planfile/view_keyframes.h"
 #include "settings/plan_settings.h"
 #include "support/old_plan_builder.h"
 #include "support/undo_fixture.h"
 
 namespace old_story_cameras_test {
+
+// The keyframe list's records as the stored 120-byte entries.
+int32_t ViewEntryCount() { return CountKeyFrames(true); }
+bool GetViewEntry(int32_t i, uint8_t* out) {
+  ViewKeyframe rec{};
+  if (!GetViewKeyframe(i, &rec)) return false;
+  std::memcpy(out, &rec, sizeof rec);
+  return true;
+}
 namespace {
 
 using oldplan::Sect;

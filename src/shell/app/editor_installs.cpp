@@ -37,6 +37,7 @@
 #include "dialogs/settings/value_dialogs.h"
 #include "database/elem_links.h"
 #include "library/eval_cache.h"
+#include "planfile/view_keyframes.h"
 #include "library/lib_copy.h"
 #include "library/lib_load.h"
 #include "library/lib_maker_sinks.h"
@@ -171,6 +172,8 @@ void InstallEditorHooks() {
   GetCamSetDlgHooks().newCamSetDlg = [](char* name, int16_t kind) { return NamePromptDlg(name, kind, false); };
   GetCamSetDlgHooks().camSetNameDlg = CamSetNameDlg;
   GetCamSetDlgHooks().renameCamSetDlg = [](char* name, int16_t kind) { return NamePromptDlg(name, kind, true); };
+  // A new view keyframe is named in the prompt with the dialog's own title.
+  SetKeyframeNamePrompt([](char* name) { return NamePromptDlg(name, -1, false); });
   GetDisplayOptsSources().view3DFlags = []() -> int32_t { return GetView3DFlags(); };
   hooks.planPendingWork = [](tb::WindowPtr plan, bool camSetRedraw, bool rangeRedraw) {
     if (camSetRedraw) ClearCamSetRedraw(plan);
