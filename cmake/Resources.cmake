@@ -24,6 +24,18 @@ foreach(folder ${MX_RESOURCE_FOLDERS})
   if(NOT sources)
     continue()
   endif()
+  if(name STREQUAL "murvidax")
+    # The compass pictures of the parallel projection dialog are drawn by a generator from the
+    # preview's house model.
+    set(generated ${CMAKE_BINARY_DIR}/generated/projection_pictures.txt)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated)
+    add_custom_command(OUTPUT ${generated}
+      COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/projection_pictures.py ${generated}
+      DEPENDS ${CMAKE_SOURCE_DIR}/tools/projection_pictures.py
+      COMMENT "Drawing the projection dialog's pictures"
+      VERBATIM)
+    list(APPEND sources ${generated})
+  endif()
   if(name STREQUAL "national")
     set(out ${MX_RESOURCE_OUT}/murvidax.nrsrc)
   else()

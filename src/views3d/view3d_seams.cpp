@@ -9,11 +9,6 @@ int16_t gSectionFlags = 0;
 
 void RegenSection(int16_t flag) { RecordStandInCall("RegenSection", flag); }
 int16_t& SectionFlagWord() { return gSectionFlags; }
-bool ProjectionDlg(void*, int16_t mode, int16_t* flags) {
-  RecordStandInCall("ProjectionDlg", mode);
-  if (flags != nullptr) *flags = 0;
-  return false;
-}
 
 namespace {
 struct EngineSeams {

@@ -9,8 +9,6 @@
 void RegenSection(int16_t flag);
 // The front section window's flag word (bit 0: the section is not regenerated).
 int16_t& SectionFlagWord();
-// The projection dialog (1205); true on OK.
-bool ProjectionDlg(void* viewRec, int16_t mode, int16_t* flags);
 
 // The 3D view engine's entries the 3D window update calls. The engine is not built yet: the last
 // projection is kept so that the callers' choices can be read back; the model passes are recorded.

@@ -43,6 +43,10 @@
 #include "plandraw/window_redraw.h"
 #include "primitives/model_filter_dlg.h"
 #include "views3d/view3d_dialogs.h"
+#include "views3d/proj_settings.h"
+#include "planfile/view_keyframes.h"
+#include "geom/view_projections.h"
+#include "M/store/env_record.h"
 #include "plandraw/draw_startup.h"
 #include "windows/activate_seams.h"
 #include "windows/color_palettes.h"
@@ -61,8 +65,15 @@ constexpr int16_t kProgress3D = 7;
 constexpr int32_t kProgressDelay = 600;
 constexpr int16_t kNavTextList = 1961;
 constexpr int16_t kMovieItem = 16;
+// The projection kind a free axonometry's matrix is kept under (a general parallel matrix).
+constexpr int16_t kFreeProjKind = 3;
 
-bool DefaultProjectionDlg(Proj3DSettings* view, int16_t mode, int16_t* flags) { return ProjectionDlg(view, mode, flags); }
+bool DefaultProjectionDlg(Proj3DSettings* view, int16_t mode, int16_t* flags) {
+  uint8_t changed = 0;
+  const bool ok = DoProjSettings(view, &changed, mode);
+  if (flags != nullptr) *flags = changed;
+  return ok;
+}
 void DefaultCameraMovie(int16_t setKind) { RecordStandInCall("CameraMovie", setKind); }
 void DefaultFrameSeries() { RecordStandInCall("FrameSeriesCmd"); }
 void DefaultRenderPicture() { RecordStandInCall("RenderPicture"); }
@@ -492,6 +503,41 @@ bool ViewChanged(tb::WindowPtr window, const Proj3DSettings& view, bool* projCha
   return proj || env;
 }
 
+namespace {
+
+// A parallel view record becomes the 3D view's projection: a standard kind from its view angle, a
+// free axonometry from the images of the three unit axes (rows x and y of the screen, the depth row
+// their cross product over its squared length, so that the three rows keep the axes' orientation).
+void ApplyParallelProjection(const Proj3DSettings& view) {
+  View3DState* state = CurView3DState();
+  if (state == nullptr) return;
+  const int16_t kind = view.projKind == 8 ? int16_t{15} : view.projKind;
+  // A record whose kind names no parallel projection (as the empty record of a new plan) leaves the
+  // view with the projection it has.
+  if (kind < 1 || kind > 15) return;
+  double axes[6];
+  if (kind != 15 && StdAxonoAxes(kind, axes, view.viewAngle)) {
+    SetStdViewMatrix(GetProjKind(kind), &state->proj, view.viewAngle);
+    state->viewAngle = static_cast<float>(view.viewAngle);
+    return;
+  }
+  const double* a = AxisValues(view);
+  double m[9];
+  for (int k = 0; k < 3; ++k) {
+    const double r = a[2 * k + 1] / kDegPerRad;
+    m[k] = a[2 * k] * std::cos(r);
+    m[3 + k] = -a[2 * k] * std::sin(r);
+  }
+  const double c[3] = {m[1] * m[5] - m[2] * m[4], m[2] * m[3] - m[0] * m[5], m[0] * m[4] - m[1] * m[3]};
+  const double n2 = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
+  if (!(n2 > 1e-12)) return;
+  for (int k = 0; k < 3; ++k) m[6 + k] = c[k] / n2;
+  SetProjMatrix(kFreeProjKind, m, &state->proj);
+  state->viewAngle = static_cast<float>(view.viewAngle);
+}
+
+}  // namespace
+
 void Set3DViewFromCam(tb::WindowPtr window, const Proj3DSettings& view, bool envFlag, bool projChanged, bool envChanged) {
   if (projChanged) {
     View3DProjection p{};
@@ -513,6 +559,7 @@ void Set3DViewFromCam(tb::WindowPtr window, const Proj3DSettings& view, bool env
     p.persp[0] = view.viewCone;
     p.persp[1] = view.rollAngle;
     SetView3DProjection(p);
+    if (view.perspective == 0) ApplyParallelProjection(view);
   }
   if (envChanged && view.perspective != 0) {
     // A camera's two environment values are the sun's azimuth and altitude (degrees): they become

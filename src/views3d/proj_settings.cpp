@@ -1,0 +1,445 @@
+#include "views3d/proj_settings.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "M/store/view3d_access.h"
+#include "base/number_texts.h"
+#include "base/platform_helpers.h"
+#include "dialogs/dialog_bracket.h"
+#include "dialogs/dialog_context.h"
+#include "dialogs/dialog_filter.h"
+#include "dialogs/dialog_items.h"
+#include "geom/sun_position.h"
+#include "plandraw/disp_list.h"
+#include "planfile/view_keyframes.h"
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "views3d/parallel_dlg.h"
+#include "views3d/sun_position_dlg.h"
+#include "windows/color_palettes.h"
+#include "windows/view_contexts.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
+
+namespace {
+
+constexpr int16_t kPerspDlg = 1205;
+enum : int16_t {
+  kPerOK = 1,
+  kPerCancel = 2,
+  kPerPreview = 5,
+  kPerCamZ = 6,
+  kPerTgtZ = 7,
+  kPerDist = 8,
+  kPerDir = 9,
+  kPerCone = 10,
+  kPerRoll = 11,
+  kPerSunAlt = 12,
+  kPerSunAz = 13,
+  kPerSun = 24,
+  kPerParallel = 25,
+};
+constexpr int16_t kCameraKey = 63, kTargetKey = 61;
+constexpr double kPerEps = 0.0001;
+constexpr double kPerDegPerRad = 57.29577951308232;
+constexpr int16_t kPlanWinKind = 20;
+
+struct PerspState {
+  tb::DialogPtr dialog = nullptr;
+  tb::Rect prev{};
+  tb::Point centre{};
+  bool mapped = false;  // the plan mapping has a finite scale
+  double kx = 1, ky = 1, xo = 0, yo = 0;
+  double s = 1, oh = 0, ov = 0;
+  Coord cam{}, tgt{};
+  double lastDist = 0;
+  tb::Point camPt{}, tgtPt{}, cone[2]{};
+  tb::Rect tgtRect{}, sunRect{};
+  tb::Point sunAnchor{};
+  bool marksShown = false, coneShown = false, sunShown = false;
+};
+PerspState gPer;
+
+bool KeyIsDown(int16_t code) {
+  tb::KeyMap keys{};
+  tb::GetKey(keys);
+  return (keys[code >> 3] & (1u << (code & 7))) != 0;
+}
+
+int16_t Round16(double x) {
+  if (!(x > -32768.0)) return -32768;
+  if (x > 32767.0) return 32767;
+  return static_cast<int16_t>(std::lround(x));
+}
+
+tb::Point ToPreview(Coord p) {
+  return tb::Point{Round16((gPer.yo - p.y) / gPer.ky * gPer.s + gPer.ov), Round16((p.x - gPer.xo) / gPer.kx * gPer.s + gPer.oh)};
+}
+
+Coord FromPreview(tb::Point p) {
+  return Coord{(p.h - gPer.oh) / gPer.s * gPer.kx + gPer.xo, gPer.yo - (p.v - gPer.ov) / gPer.s * gPer.ky};
+}
+
+// The plan window's mapping (the top of its zoom history over its drawing rectangle) and the
+// preview's, which fits the plan's drawing rectangle into the preview, centred.
+void SetUpMapping() {
+  gPer.mapped = false;
+  tb::WindowPtr plan = FindWin(kPlanWinKind);
+  ViewHolder* holder = plan != nullptr ? GetViewHolder(plan) : nullptr;
+  if (holder == nullptr || holder->view == nullptr ||
+      tb::GetHandleSize(holder->view) < static_cast<int32_t>(sizeof(ViewState))) {
+    return;
+  }
+  ViewState view{};
+  std::memcpy(&view, *holder->view, sizeof view);
+  const int32_t top = std::max<int32_t>(std::min<int32_t>(view.zoomCount, kZoomHistoryLen), 1) - 1;
+  const Box box = view.zoomHist[top];
+  const tb::Rect r = GetWinDrawRect(plan, kPlanWinKind);
+  const double w = r.right - r.left, h = r.bottom - r.top;
+  // A drawing rectangle without width or height gives no finite mapping: the frame only.
+  if (w <= 0 || h <= 0 || !(box.xMax > box.xMin) || !(box.yMax > box.yMin)) return;
+  gPer.kx = (box.xMax - box.xMin) / w;
+  gPer.ky = (box.yMax - box.yMin) / h;
+  gPer.xo = box.xMin - r.left * gPer.kx;
+  gPer.yo = box.yMin + r.bottom * gPer.ky;
+  const double pw = gPer.prev.right - gPer.prev.left, ph = gPer.prev.bottom - gPer.prev.top;
+  const double sH = pw / w, sV = ph / h;
+  if (sV > sH) {
+    gPer.s = sH;
+    gPer.oh = gPer.prev.left - sH * r.left;
+    gPer.ov = gPer.prev.top + (ph - h * sH) / 2 - r.top * sH;
+  } else {
+    gPer.s = sV;
+    gPer.ov = gPer.prev.top - r.top * sV;
+    gPer.oh = gPer.prev.left + (pw - w * sV) / 2 - r.left * sV;
+  }
+  gPer.mapped = std::isfinite(gPer.kx) && std::isfinite(gPer.ky) && gPer.s > 0;
+}
+
+void ClipToPreview() { tb::ClipRect(&gPer.prev); }
+void ClipToPort() { tb::ClipRect(&gPer.dialog->portRect); }
+
+void XorCamTarget() {
+  if (!gPer.mapped) return;
+  ClipToPreview();
+  tb::PenNormal();
+  tb::PenMode(tb::patXor);
+  gPer.camPt = ToPreview(gPer.cam);
+  gPer.tgtPt = ToPreview(gPer.tgt);
+  tb::MoveTo(gPer.camPt.h, gPer.camPt.v);
+  tb::LineTo(gPer.tgtPt.h, gPer.tgtPt.v);
+  gPer.tgtRect = tb::Rect{static_cast<int16_t>(gPer.tgtPt.v - 6), static_cast<int16_t>(gPer.tgtPt.h - 6),
+                          static_cast<int16_t>(gPer.tgtPt.v + 6), static_cast<int16_t>(gPer.tgtPt.h + 6)};
+  tb::FrameOval(&gPer.tgtRect);
+  tb::PenNormal();
+  ClipToPort();
+  gPer.marksShown = !gPer.marksShown;
+}
+
+void CalcViewCone() {
+  const double dz = GetDItemValue(kPerTgtZ) - GetDItemValue(kPerCamZ);
+  const double dx = gPer.tgt.x - gPer.cam.x, dy = gPer.tgt.y - gPer.cam.y;
+  const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+  const double w = d * std::tan(GetDItemValue(kPerCone) / 2 / kPerDegPerRad);
+  const double t = std::atan2(dy, dx) - M_PI / 2;
+  gPer.cone[0] = ToPreview(Coord{gPer.tgt.x + w * std::cos(t), gPer.tgt.y + w * std::sin(t)});
+  gPer.cone[1] = ToPreview(Coord{gPer.tgt.x - w * std::cos(t), gPer.tgt.y - w * std::sin(t)});
+}
+
+void XorViewCone() {
+  if (!gPer.mapped) return;
+  ClipToPreview();
+  tb::PenNormal();
+  tb::PenMode(tb::patXor);
+  tb::PenSize(2, 2);
+  const tb::Point cam = ToPreview(gPer.cam);
+  tb::MoveTo(gPer.cone[0].h, gPer.cone[0].v);
+  tb::LineTo(cam.h, cam.v);
+  tb::LineTo(gPer.cone[1].h, gPer.cone[1].v);
+  tb::PenNormal();
+  ClipToPort();
+  gPer.coneShown = !gPer.coneShown;
+}
+
+// The sun mark's anchor: where the ray from the preview's centre in the azimuth's direction meets
+// the preview frame.
+void PlaceSunMark() {
+  const double a = GetDItemValue(kPerSunAz) / kPerDegPerRad;
+  const double w = (gPer.prev.right - gPer.prev.left) / 2.0, h = (gPer.prev.bottom - gPer.prev.top) / 2.0;
+  const double c = std::cos(a), s = std::sin(a);
+  double t = 1e9;
+  if (std::fabs(c) > 1e-12) t = std::min(t, w / std::fabs(c));
+  if (std::fabs(s) > 1e-12) t = std::min(t, h / std::fabs(s));
+  gPer.sunAnchor = tb::Point{Round16(gPer.centre.v - s * t), Round16(gPer.centre.h + c * t)};
+  gPer.sunRect = tb::Rect{static_cast<int16_t>(gPer.sunAnchor.v - 16), static_cast<int16_t>(gPer.sunAnchor.h - 16),
+                          static_cast<int16_t>(gPer.sunAnchor.v + 16), static_cast<int16_t>(gPer.sunAnchor.h + 16)};
+}
+
+void XorSunMark() {
+  ClipToPreview();
+  tb::PenNormal();
+  tb::PenMode(tb::patXor);
+  const tb::Rect& r = gPer.sunRect;
+  tb::Rect disc = r;
+  tb::InsetRect(&disc, 12, 12);
+  tb::FrameOval(&disc);
+  const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
+  for (int k = 0; k < 16; ++k) {
+    const double a = (k + 0.5) * M_PI / 8;
+    const double c = std::cos(a), s = std::sin(a);
+    const double reach = 15.5 / std::max(std::fabs(c), std::fabs(s));
+    tb::MoveTo(Round16(cx + c * reach), Round16(cy - s * reach));
+    tb::LineTo(Round16(cx + c * 7), Round16(cy - s * 7));
+  }
+  tb::PenPat(&tb::qd.gray);
+  tb::MoveTo(gPer.centre.h, gPer.centre.v);
+  tb::LineTo(gPer.sunAnchor.h, gPer.sunAnchor.v);
+  tb::PenNormal();
+  ClipToPort();
+  gPer.sunShown = !gPer.sunShown;
+}
+
+void ShowCamDistance() {
+  gPer.lastDist = std::hypot(gPer.cam.x - gPer.tgt.x, gPer.cam.y - gPer.tgt.y);
+  SetDItemValue(kPerDist, false, gPer.lastDist);
+}
+
+void ShowCamDirection() {
+  double a = std::atan2(gPer.cam.y - gPer.tgt.y, gPer.cam.x - gPer.tgt.x) * kPerDegPerRad;
+  if (a < 0) a += 360;
+  SetDItemValue(kPerDir, false, a);
+}
+
+void DrawPreviewFrame() {
+  const tb::RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+  tb::RGBColor back{};
+  tb::GetBackColor(&back);
+  tb::RGBBackColor(&white);
+  tb::EraseRect(&gPer.prev);
+  tb::RGBBackColor(&back);
+  DrawSunkenFrame(&gPer.prev, true);
+}
+
+void DrawAllMarks() {
+  gPer.marksShown = gPer.coneShown = gPer.sunShown = false;
+  PlaceSunMark();
+  XorSunMark();
+  XorCamTarget();
+  CalcViewCone();
+  XorViewCone();
+}
+
+void HandleItem(int16_t item) {
+  switch (item) {
+    case kPerPreview:
+      DrawPreviewFrame();
+      DrawAllMarks();
+      break;
+    case kPerCamZ:
+    case kPerTgtZ:
+    case kPerCone:
+      if (gPer.coneShown) XorViewCone();
+      CalcViewCone();
+      XorViewCone();
+      break;
+    case kPerDist: {
+      if (gPer.coneShown) XorViewCone();
+      if (gPer.marksShown) XorCamTarget();
+      const double now = GetDItemValue(kPerDist);
+      if (gPer.lastDist > kPerEps) {
+        gPer.cam.x = gPer.tgt.x + (gPer.cam.x - gPer.tgt.x) * now / gPer.lastDist;
+        gPer.cam.y = gPer.tgt.y + (gPer.cam.y - gPer.tgt.y) * now / gPer.lastDist;
+      } else {
+        gPer.cam = gPer.tgt;
+      }
+      gPer.lastDist = now;
+      XorCamTarget();
+      CalcViewCone();
+      XorViewCone();
+      break;
+    }
+    case kPerDir: {
+      if (gPer.coneShown) XorViewCone();
+      if (gPer.marksShown) XorCamTarget();
+      const double a = GetDItemValue(kPerDir) / kPerDegPerRad;
+      gPer.cam = Coord{gPer.tgt.x + gPer.lastDist * std::cos(a), gPer.tgt.y + gPer.lastDist * std::sin(a)};
+      XorCamTarget();
+      CalcViewCone();
+      XorViewCone();
+      break;
+    }
+    case kPerSunAz:
+      if (gPer.sunShown) XorSunMark();
+      PlaceSunMark();
+      XorSunMark();
+      break;
+    default: break;
+  }
+}
+
+void TrackPreviewPress() {
+  tb::Point m{};
+  tb::GetMouse(&m);
+  const int16_t what = HitTestPreview(m.h, m.v);
+  const bool moving = what != 1;
+  if (moving && gPer.coneShown) XorViewCone();
+  tb::Point last{-32768, -32768};
+  do {
+    tb::GetMouse(&m);
+    if (!tb::PtInRect(m, &gPer.prev) || (m.h == last.h && m.v == last.v)) continue;
+    last = m;
+    if (what == 1) {
+      double a = std::atan2(-(m.v - gPer.centre.v), m.h - gPer.centre.h) * kPerDegPerRad;
+      if (std::fabs(a - GetDItemValue(kPerSunAz)) < kPerEps) continue;
+      if (gPer.sunShown) XorSunMark();
+      SetDItemValue(kPerSunAz, false, a);
+      PlaceSunMark();
+      XorSunMark();
+      continue;
+    }
+    if (!gPer.mapped) continue;
+    if (gPer.marksShown) XorCamTarget();
+    const Coord p = FromPreview(m);
+    if (what == 2) {
+      gPer.cam = p;
+    } else if (what == 3) {
+      gPer.tgt = p;
+    } else {
+      const double a = std::atan2(p.y - gPer.tgt.y, p.x - gPer.tgt.x);
+      if (KeyIsDown(kCameraKey)) gPer.cam = p;
+      else gPer.cam = Coord{gPer.tgt.x + gPer.lastDist * std::cos(a), gPer.tgt.y + gPer.lastDist * std::sin(a)};
+    }
+    ShowCamDirection();
+    ShowCamDistance();
+    XorCamTarget();
+  } while (tb::StillDown());
+  if (moving) {
+    CalcViewCone();
+    XorViewCone();
+  }
+}
+
+}  // namespace
+
+int16_t HitTestPreview(int16_t h, int16_t v) {
+  const tb::Point p{v, h};
+  if (tb::PtInRect(p, &gPer.sunRect)) return 1;
+  const tb::Rect camBox{static_cast<int16_t>(gPer.camPt.v - 4), static_cast<int16_t>(gPer.camPt.h - 4),
+                        static_cast<int16_t>(gPer.camPt.v + 4), static_cast<int16_t>(gPer.camPt.h + 4)};
+  if (tb::PtInRect(p, &camBox) || KeyIsDown(kCameraKey)) return 2;
+  if (tb::PtInRect(p, &gPer.tgtRect) || KeyIsDown(kTargetKey)) return 3;
+  return 4;
+}
+
+uint8_t PerspSettingsDlg(Proj3DSettings* settings, int16_t mode) {
+  (void)mode;
+  if (settings == nullptr) return 2;
+  tb::RgnHandle savedClip = tb::NewRgn();
+  if (savedClip != nullptr) tb::GetClip(savedClip);
+  tb::DialogPtr dialog = OpenDlg(kPerspDlg, kPlaceStored);
+  if (dialog == nullptr) {
+    CloseDlg();
+    if (savedClip != nullptr) tb::DisposeRgn(savedClip);
+    return 2;
+  }
+  gPer = PerspState{};
+  gPer.dialog = dialog;
+  tb::SetPort(dialog);
+  SetWinPenPalette(dialog);
+  for (int16_t i : {kPerDist, kPerDir, kPerCamZ, kPerTgtZ, kPerSunAz, kPerCone}) SetDItemProc(i, PushPendingItem);
+  SetDItemDrawProc(kPerPreview, PushVisibleItem);
+  for (int16_t i = 16; i <= 23; ++i) SetDItemSmallFont(i);
+  for (int16_t i = 6; i <= 13; ++i) SetDItemSmallFont(i);
+  ShowDlg();
+  GetDItemRect(dialog, kPerPreview, &gPer.prev);
+  tb::InsetRect(&gPer.prev, GetEdgeWidth(), GetEdgeHeight());
+  gPer.centre = tb::Point{static_cast<int16_t>((gPer.prev.top + gPer.prev.bottom) / 2),
+                          static_cast<int16_t>((gPer.prev.left + gPer.prev.right) / 2)};
+  SetUpMapping();
+  SetDItemValue(kPerSunAz, false, ReduceAngle360(settings->sunAzimuth));
+  SetDItemValue(kPerSunAlt, false, settings->sunAltitude);
+  SetDItemValue(kPerCone, false, settings->viewCone);
+  SetDItemValue(kPerRoll, false, settings->rollAngle);
+  SetDItemValue(kPerCamZ, false, settings->camPos.z);
+  SetDItemValue(kPerTgtZ, false, settings->camTarget.z);
+  gPer.cam = Coord{settings->camPos.x, settings->camPos.y};
+  gPer.tgt = Coord{settings->camTarget.x, settings->camTarget.y};
+  ShowCamDistance();
+  ShowCamDirection();
+  DrawPreviewFrame();
+  DrawAllMarks();
+  ClearPendingItems();
+  int16_t item = 0;
+  do {
+    tb::ModalDialog(GetDlgFilter(), &item);
+    tb::SetPort(dialog);
+    if (item == kPerPreview) {
+      TrackPreviewPress();
+    } else if (item == kPerSun) {
+      double az = ReduceAngle360(GetDItemValue(kPerSunAz)), alt = GetDItemValue(kPerSunAlt);
+      const bool ok = SunPositionDlg(CurSunPosState(), &az, &alt);
+      tb::SetPort(dialog);
+      if (ok) {
+        if (gPer.sunShown) XorSunMark();
+        SetDItemValue(kPerSunAz, false, ReduceAngle360(az));
+        SetDItemValue(kPerSunAlt, false, alt);
+        PlaceSunMark();
+        XorSunMark();
+      }
+    }
+    int16_t pending = 0;
+    while (PopPendingItem(&pending)) HandleItem(pending);
+  } while (item != kPerOK && item != kPerCancel && item != kPerParallel);
+  if (item != kPerCancel) {
+    CountModification();
+    settings->camPos = Coord3D{gPer.cam.x, gPer.cam.y, GetDItemValue(kPerCamZ)};
+    settings->camTarget = Coord3D{gPer.tgt.x, gPer.tgt.y, GetDItemValue(kPerTgtZ)};
+    settings->rollAngle = GetDItemValue(kPerRoll);
+    settings->viewCone = GetDItemValue(kPerCone);
+    settings->perspective = item == kPerOK ? 1 : 0;
+    settings->sunAzimuth = ReduceAngle360(GetDItemValue(kPerSunAz));
+    settings->sunAltitude = GetDItemValue(kPerSunAlt);
+  }
+  CloseDlg();
+  gPer.prev = tb::Rect{};
+  gPer.dialog = nullptr;
+  if (savedClip != nullptr) {
+    tb::SetClip(savedClip);
+    tb::DisposeRgn(savedClip);
+  }
+  return item == kPerOK ? 1 : item == kPerParallel ? 0 : 2;
+}
+
+bool DoProjSettings(Proj3DSettings* settings, uint8_t* changed, int16_t mode) {
+  if (settings == nullptr) return false;
+  // What Cancel puts back. Without them the dialogs are not shown: a Cancel that cannot restore
+  // would keep the edits.
+  auto* copy = reinterpret_cast<Proj3DSettings*>(tb::NewPtr(static_cast<tb::Size>(sizeof(Proj3DSettings))));
+  if (copy == nullptr) return false;
+  std::memcpy(copy, settings, sizeof *settings);
+  const SunPosState sun = *CurSunPosState();
+  const Light3DSettings light = *CurLight3D();
+  ViewKeyListCopy keys{};
+  if (!SaveViewKeyList(&keys)) {
+    tb::DisposePtr(reinterpret_cast<tb::Ptr>(copy));
+    return false;
+  }
+  uint8_t result = 0;
+  do {
+    result = settings->perspective != 0 ? PerspSettingsDlg(settings, mode) : ParallelSettingsDlg(settings);
+  } while (result != 1 && result != 2);
+  if (result == 2) {
+    std::memcpy(settings, copy, sizeof *settings);
+    *CurSunPosState() = sun;
+    SetLight3DSettings(light);
+    RestoreViewKeyList(&keys);
+    ApplyPrefColors3D(false);
+  } else {
+    DropViewKeyListCopy(&keys);
+    if (changed != nullptr) *changed = 1;
+  }
+  tb::DisposePtr(reinterpret_cast<tb::Ptr>(copy));
+  return result == 1;
+}
