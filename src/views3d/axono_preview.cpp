@@ -9,6 +9,7 @@
 #include "base/text_measure.h"
 #include "dialogs/dialog_items.h"
 #include "geom/planes_matrices.h"
+#include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/copybits.h"
 #include "platform/toolbox/polygons.h"
 #include "platform/toolbox/text.h"
@@ -213,8 +214,8 @@ void DrawHouse(tb::DialogPtr dialog) {
     const bool hidden = farthest == 0 || farthest == corner;
     tb::PenPat(hidden ? &s.hidden : &tb::qd.black);
     const tb::Point e = ScreenOf(p);
-    tb::MoveTo(o.h, o.v);
-    tb::LineTo(e.h, e.v);
+    emu::MMoveTo(o.h, o.v);
+    emu::PatternLineTo(e.h, e.v);
   }
   tb::PenNormal();
 }
@@ -246,9 +247,10 @@ void DrawAxesPreview(tb::DialogPtr dialog, int16_t item) {
   DrawHouse(dialog);
   Black();
   s.origin = AxisToPoint(0, 0);
-  const tb::Rect box{static_cast<int16_t>(s.origin.v - 3), static_cast<int16_t>(s.origin.h - 3),
-                     static_cast<int16_t>(s.origin.v + 3), static_cast<int16_t>(s.origin.h + 3)};
-  tb::FrameRect(&box);
+  tb::Rect box{};
+  emu::MSetRect(&box, static_cast<int16_t>(s.origin.h - 3), static_cast<int16_t>(s.origin.v - 3),
+                static_cast<int16_t>(s.origin.h + 3), static_cast<int16_t>(s.origin.v + 3));
+  emu::MFrameRect(&box);
   SetSmallAppFont();
   static const char kLetters[3] = {'x', 'y', 'z'};
   for (int k = 0; k < 3; ++k) {

@@ -11,6 +11,7 @@
 #include "dialogs/dialog_items.h"
 #include "geom/sun_position.h"
 #include "planfile/view_keyframes.h"
+#include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/copybits.h"
 #include "platform/toolbox/events.h"
@@ -124,12 +125,12 @@ void UpdateHousePicture() {
   gPar.houseId = id;
 }
 
+// The picture's frame moved so that its middle lies on the point.
 tb::Rect FrameOf(tb::PicHandle pic, tb::Point centre) {
   tb::Rect f = (**pic).picFrame;
   const int16_t w = static_cast<int16_t>(f.right - f.left), h = static_cast<int16_t>(f.bottom - f.top);
-  const tb::Rect r{static_cast<int16_t>(centre.v - h / 2), static_cast<int16_t>(centre.h - w / 2),
-                   static_cast<int16_t>(centre.v - h / 2 + h), static_cast<int16_t>(centre.h - w / 2 + w)};
-  return r;
+  emu::MOffsetRect(&f, static_cast<int16_t>(centre.h - w / 2 - f.left), static_cast<int16_t>(centre.v - h / 2 - f.top));
+  return f;
 }
 
 // The point at distance d from c in the direction a (degrees, counter-clockwise, v upwards).

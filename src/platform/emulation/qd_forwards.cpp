@@ -20,6 +20,12 @@ void MDrawText(const void* textBuf, int16_t firstByte, int16_t byteCount) { tb::
 void MSetPort(tb::GrafPtr port) { tb::SetPort(port); }
 void MInvertRect(const tb::Rect* r) { tb::InvertRect(r); }
 tb::Boolean MPtInRect(tb::Point pt, const tb::Rect* r) { return tb::PtInRect(pt, r); }
+void MSetRect(tb::Rect* r, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  tb::SetRect(r, left, top, right, bottom);
+}
+void MFrameRect(const tb::Rect* r) { tb::FrameRect(r); }
+void MOffsetRect(tb::Rect* r, int16_t dh, int16_t dv) { tb::OffsetRect(r, dh, dv); }
+void PatternLineTo(int16_t h, int16_t v) { tb::LineTo(h, v); }
 
 void RegisterFullScreenWindow(tb::GrafPtr window, int16_t command, int16_t item) {
   gFullScreen = FullScreenWindowRec{window, command, item};

@@ -19,6 +19,12 @@ void MDrawText(const void* textBuf, int16_t firstByte, int16_t byteCount);
 void MSetPort(tb::GrafPtr port);
 void MInvertRect(const tb::Rect* r);
 tb::Boolean MPtInRect(tb::Point pt, const tb::Rect* r);
+void MSetRect(tb::Rect* r, int16_t left, int16_t top, int16_t right, int16_t bottom);
+void MFrameRect(const tb::Rect* r);
+void MOffsetRect(tb::Rect* r, int16_t dh, int16_t dv);
+// A line to (h, v) drawn in the pen's pattern (a device context's pens draw no patterns of their own;
+// the emulation draws such lines itself).
+void PatternLineTo(int16_t h, int16_t v);
 
 // Registers a window for the emulation's full-screen mode with the menu command and item that switch
 // it. The registration is recorded; the screen has no full-screen mode of its own.
