@@ -1,10 +1,12 @@
 #include "views3d/proj_settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "M/store/view3d_access.h"
 #include "base/number_texts.h"
+#include "base/pen_colours.h"
 #include "base/platform_helpers.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_context.h"
@@ -19,6 +21,8 @@
 #include "views3d/parallel_dlg.h"
 #include "views3d/sun_position_dlg.h"
 #include "windows/color_palettes.h"
+#include "windows/image_worlds.h"
+#include "platform/toolbox/pictures.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -212,14 +216,203 @@ void ShowCamDirection() {
   SetDItemValue(kPerDir, false, a);
 }
 
+// ---- The plan's drawing replayed into the preview ----
+
+// A plan pixel point in the preview.
+tb::Point PlanPixToPreview(double h, double v) { return tb::Point{Round16(v * gPer.s + gPer.ov), Round16(h * gPer.s + gPer.oh)}; }
+
+template <typename T>
+bool ReadAt(const uint8_t* rec, int32_t size, int32_t at, T* out) {
+  if (at < 0 || at + static_cast<int32_t>(sizeof(T)) > size) return false;
+  std::memcpy(out, rec + at, sizeof(T));
+  return true;
+}
+
+void PreviewLine(tb::Point a, tb::Point b) {
+  tb::MoveTo(a.h, a.v);
+  tb::LineTo(b.h, b.v);
+}
+
+void PointLine(const uint8_t* rec, int32_t size, int32_t at) {
+  tb::Point a{}, b{};
+  if (!ReadAt(rec, size, at, &a) || !ReadAt(rec, size, at + 4, &b)) return;
+  PreviewLine(PlanPixToPreview(a.h, a.v), PlanPixToPreview(b.h, b.v));
+}
+
+// Polygons of 16-byte entries (plan pixels): a contour count, then per contour its point count, an
+// entry passed over and the points, drawn as open lines. A contour of fewer than two points, or one
+// reaching past the entries, ends the polygon; one polygon only with single.
+void PreviewPolygons(const uint8_t* rec, int32_t size, int32_t from, int32_t entries, bool single) {
+  auto entry = [&](int32_t i, double* x, double* y) {
+    return ReadAt(rec, size, from + 16 * i, x) && ReadAt(rec, size, from + 16 * i + 8, y);
+  };
+  int32_t i = 0;
+  while (i < entries) {
+    double first = 0, second = 0;
+    if (!entry(i, &first, &second)) return;
+    ++i;
+    const double contours = std::isfinite(first) ? std::trunc(first) : 0;
+    for (double c = 0; c < contours && i < entries; ++c) {
+      double count = 0;
+      if (!entry(i, &count, &second)) return;
+      const int64_t n = std::isfinite(count) ? static_cast<int64_t>(std::trunc(std::clamp(count, -1.0, 1e9))) : 0;
+      i += 2;
+      if (n < 2 || i + n > entries) {
+        i = entries;
+        break;
+      }
+      for (int64_t k = 0; k < n; ++k) {
+        double h = 0, v = 0;
+        if (!entry(static_cast<int32_t>(i + k), &h, &v)) return;
+        if (k == 0) {
+          tb::MoveTo(Round16(h * gPer.s + gPer.oh), Round16(v * gPer.s + gPer.ov));
+        } else {
+          tb::LineTo(RoundPix(h * gPer.s + gPer.oh), RoundPix(v * gPer.s + gPer.ov));
+        }
+      }
+      i += static_cast<int32_t>(n);
+    }
+    if (single) return;
+  }
+}
+
+// One record of the plan's display list; returns the bytes to advance (0: stop).
+int32_t PreviewRecord(const uint8_t* rec, int32_t left) {
+  if (left < 16) return 0;
+  uint8_t kind = rec[0], flags = rec[1], pen = rec[2];
+  int32_t key = 0, size = 0;
+  std::memcpy(&key, rec + 8, 4);
+  std::memcpy(&size, rec + 12, 4);
+  if (size < 16 || size > left) return 0;
+  tb::PenNormal();
+  if (pen != 0) SetPenFore(pen);
+  switch (kind) {
+    case 1:
+      if (key >= 0) PointLine(rec, size, 16);
+      break;
+    case 2: {
+      Coord c{}, b{};
+      double sweep = 0;
+      if (!ReadAt(rec, size, 16, &c) || !ReadAt(rec, size, 32, &b) || !ReadAt(rec, size, 48, &sweep)) break;
+      const double r = std::hypot(b.x - c.x, b.y - c.y) / gPer.kx * gPer.s;
+      double deg = sweep * kPerDegPerRad;
+      if (deg < 0) deg += 360;
+      double start = std::atan2(b.y - c.y, b.x - c.x) * kPerDegPerRad;
+      if (start < 0) start += 360;
+      start -= deg;
+      if (start < 0) start += 360;
+      const tb::Point m = ToPreview(c);
+      const tb::Rect sq{Round16(m.v - r), Round16(m.h - r), Round16(m.v + r + 1), Round16(m.h + r + 1)};
+      if (std::isfinite(r)) tb::FrameArc(&sq, Round16(start), Round16(deg));
+      break;
+    }
+    case 3: {
+      Coord c{};
+      double r = 0;
+      if (!ReadAt(rec, size, 16, &c) || !ReadAt(rec, size, 32, &r)) break;
+      const tb::Point a = ToPreview(Coord{c.x - r, c.y + r}), b = ToPreview(Coord{c.x + r, c.y - r});
+      const tb::Rect sq{a.v, a.h, static_cast<int16_t>(b.v + 1), static_cast<int16_t>(b.h + 1)};
+      tb::FrameOval(&sq);
+      break;
+    }
+    case 7: {
+      tb::Point p{};
+      if (ReadAt(rec, size, 16, &p)) PreviewLine(PlanPixToPreview(p.h, p.v), PlanPixToPreview(p.h, p.v));
+      break;
+    }
+    case 8: case 9: case 10: {
+      int32_t n = 0;
+      if (!ReadAt(rec, size, 20, &n) || n < 0) break;
+      if (flags == 3) tb::PenSize(2, 2);
+      for (int32_t k = 0; k < n && 24 + 8 * (k + 1) <= size; ++k) PointLine(rec, size, 24 + 8 * k);
+      break;
+    }
+    case 17: case 18: {
+      int32_t skip = 0;
+      if (!ReadAt(rec, size, 16, &skip) || skip < 16 || skip > left) return 0;
+      return skip;
+    }
+    case 19: case 21: {
+      int16_t n = 0;
+      if (ReadAt(rec, size, 16, &n) && n > 0) PreviewPolygons(rec, size, kind == 19 ? 24 : 32, n, false);
+      break;
+    }
+    case 20: case 22: case 28: case 29: case 30: case 47: case 48: return 16;
+    case 49: {
+      int32_t n = 0;
+      if (key >= 0 && ReadAt(rec, size, 20, &n) && n > 0) PreviewPolygons(rec, size, 24, n, true);
+      break;
+    }
+    case 51: {
+      double h1 = 0, v1 = 0, h2 = 0, v2 = 0;
+      if (key < 0 || !ReadAt(rec, size, 32, &h1) || !ReadAt(rec, size, 40, &v1) || !ReadAt(rec, size, 48, &h2) ||
+          !ReadAt(rec, size, 56, &v2)) {
+        break;
+      }
+      PreviewLine(PlanPixToPreview(std::round(h1), std::round(v1)), PlanPixToPreview(std::round(h2), std::round(v2)));
+      PointLine(rec, size, 16);
+      break;
+    }
+    default: break;
+  }
+  return size;
+}
+
+// The plan window's display lists (fill, room, main, top) replayed through the preview mapping.
+void DrawPlanInPreview() {
+  tb::WindowPtr plan = FindWin(kPlanWinKind);
+  ViewHolder* holder = plan != nullptr ? GetViewHolder(plan) : nullptr;
+  if (!gPer.mapped || holder == nullptr || holder->sel == nullptr ||
+      tb::GetHandleSize(holder->sel) < static_cast<int32_t>(sizeof(SelContext))) {
+    return;
+  }
+  DispList lists[kDispListCount];
+  std::memcpy(lists, reinterpret_cast<const SelContext*>(*holder->sel)->disp, sizeof lists);
+  for (const DispList& list : lists) {
+    if (list.data == nullptr) continue;
+    const int32_t used = std::min(list.used, tb::GetHandleSize(list.data));
+    tb::HLock(list.data);
+    const auto* base = reinterpret_cast<const uint8_t*>(*list.data);
+    for (int32_t at = 0; at < used;) {
+      const int32_t step = PreviewRecord(base + at, used - at);
+      if (step <= 0) break;
+      at += step;
+    }
+    tb::HUnlock(list.data);
+  }
+  tb::PenNormal();
+  const tb::RGBColor black{0, 0, 0};
+  tb::RGBForeColor(&black);
+}
+
+tb::PicHandle gPlanPicture = nullptr;
+
+void DisposePlanPicture() {
+  if (gPlanPicture != nullptr) tb::KillPicture(gPlanPicture);
+  gPlanPicture = nullptr;
+}
+
+// The preview white with the plan's drawing and the frame: replayed once and kept as a picture of
+// the dialog's pixels, which later redraws show.
 void DrawPreviewFrame() {
+  tb::Rect grown = gPer.prev;
+  tb::InsetRect(&grown, static_cast<int16_t>(-GetEdgeWidth()), static_cast<int16_t>(-GetEdgeHeight()));
+  if (gPlanPicture != nullptr) {
+    tb::DrawPicture(gPlanPicture, &grown);
+    return;
+  }
   const tb::RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
   tb::RGBColor back{};
   tb::GetBackColor(&back);
   tb::RGBBackColor(&white);
   tb::EraseRect(&gPer.prev);
   tb::RGBBackColor(&back);
+  ClipToPreview();
+  DrawPlanInPreview();
+  ClipToPort();
   DrawSunkenFrame(&gPer.prev, true);
+  gPlanPicture = MakePictFromRect(&grown);
+  tb::ValidRect(&grown);
 }
 
 void DrawAllMarks() {
@@ -345,6 +538,7 @@ uint8_t PerspSettingsDlg(Proj3DSettings* settings, int16_t mode) {
     return 2;
   }
   gPer = PerspState{};
+  DisposePlanPicture();
   gPer.dialog = dialog;
   tb::SetPort(dialog);
   SetWinPenPalette(dialog);
@@ -403,6 +597,7 @@ uint8_t PerspSettingsDlg(Proj3DSettings* settings, int16_t mode) {
     settings->sunAltitude = GetDItemValue(kPerSunAlt);
   }
   CloseDlg();
+  DisposePlanPicture();
   gPer.prev = tb::Rect{};
   gPer.dialog = nullptr;
   if (savedClip != nullptr) {
