@@ -12,9 +12,8 @@ constexpr StandInCommand kStandIns[] = {
                                        // Polygon Editing, 10, 12, 13, 14 and 16, are built)
     {130, 21, 21, false},              // and the element commands but Resize, Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
-    {132, 1, 1, false},                // 3D: the projection dialog (the model contents and 3D window
-                                       // settings, 2 and 3, are built),
-    {132, 14, 14, false},              // photo rendering
+    {132, 14, 14, false},              // 3D: photo rendering (the projection, model contents and
+                                       // 3D window settings, 1 to 3, are built),
     {132, 17, 17, false},              // the frame series
     {133, 13, 13, false},              // View: Full Screen (the drawing scale, 15, is built)
     {139, 2, kToLastItem, false},      // Sharing but Open Shared Project (DoSharedProjectMenu)

@@ -13,6 +13,9 @@
 #include <string>
 
 #include "M/store/model_arrays.h"
+#include "M/store/view3d_access.h"
+#include "platform/emulation/prog_registry.h"
+#include "views3d/view3d_state.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "platform/backend/headless.h"
@@ -208,6 +211,54 @@ void DrawWall() {
   });
 }
 
+// ---- the Special menu's display counts and build options, kept with the plan ----
+
+constexpr int16_t kSpecialMenu = 144, kCountsItem = 7, kBuildItem = 10;
+constexpr int16_t kCountsDlg = 236, kBuildDlg = 239;
+constexpr int16_t kFileMenu = 129, kCloseItem = 4;
+constexpr uint32_t kSpecialMenuValue = 32001;
+
+void NoteCounts(const std::string& key) {
+  int16_t first = 0, second = 0;
+  GetEnvCounts(&first, &second);
+  Finding(key + " first", first);
+  Finding(key + " second", second);
+}
+
+void CountsReopened() {
+  NoteCounts("reopened");
+  e2e::QuitByMenu();
+}
+
+void AfterBuildOptions() {
+  Finding("build options", View3DWin().buildOptions);
+  NoteCounts("stored");
+  e2e::SavePlanAs("counts", [] {
+    if (!e2e::ScriptMenuChoice(kFileMenu, kCloseItem)) return e2e::QuitByMenu();
+    e2e::AfterUpdates([] { e2e::OpenPlanFile("counts.mvp", [] { e2e::AfterUpdates(CountsReopened); }); });
+  });
+}
+
+void SetTheCounts() {
+  NoteCounts("start");
+  tb::AnswerModal(kCountsDlg, {tb::TypeIntoItem(3, "7"), tb::TypeIntoItem(4, "2.5"), tb::ClickItem(1)});
+  tb::AnswerModal(kBuildDlg, {tb::ClickItem(3), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kSpecialMenu, kCountsItem)) return e2e::QuitByMenu();
+  e2e::AfterModal(kCountsDlg, 0, [] {
+    e2e::AfterUpdates([] {
+      if (!e2e::ScriptMenuChoice(kSpecialMenu, kBuildItem)) return e2e::QuitByMenu();
+      e2e::AfterModal(kBuildDlg, 0, [] { e2e::AfterUpdates(AfterBuildOptions); });
+    });
+  });
+}
+
+void TurnOnTheSpecialMenu() {
+  Then([] {
+    emu::GetRegistryDword(nullptr, kSpecialMenuValue, 1, 1);
+    e2e::QuitByMenu();
+  });
+}
+
 class View3DDialogsProgram : public e2e::ProgramTest {};
 
 TEST_F(View3DDialogsProgram, ShadowsSizeAndContentsFromTheSettingsDialogs) {
@@ -227,6 +278,21 @@ TEST_F(View3DDialogsProgram, ShadowsSizeAndContentsFromTheSettingsDialogs) {
   EXPECT_GT(r.Int("slab corner before"), 0) << r.Describe();
   EXPECT_EQ(r.Int("slab corner after"), 0) << r.Describe();
   EXPECT_GT(r.Int("wall end after"), 0) << r.Describe();
+}
+
+TEST_F(View3DDialogsProgram, TheSpecialMenusCountsAndOptionsAreStoredAndTheCountsKeptWithThePlan) {
+  const e2e::RunResult first = Run(TurnOnTheSpecialMenu);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult r = Run([] { Then(SetTheCounts); }, again);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("stored first"), 7) << r.Describe();
+  // The second count is typed in hundreds.
+  EXPECT_EQ(r.Int("stored second"), 250) << r.Describe();
+  EXPECT_EQ(r.Int("build options") & 1, 1) << r.Describe();
+  EXPECT_EQ(r.Int("reopened first"), 7) << r.Describe();
+  EXPECT_EQ(r.Int("reopened second"), 250) << r.Describe();
 }
 
 }  // namespace
