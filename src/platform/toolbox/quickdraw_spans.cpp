@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory_resource>
 #include <set>
 #include <utility>
 
@@ -206,7 +207,10 @@ bool SweepRects(const std::vector<SpanSet>& pieces, size_t first, size_t last, S
     edges.push_back(Edge{b.bottom, sp[0], sp[1], false});
   }
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y < b.y; });
-  std::multiset<std::pair<int32_t, int32_t>> across;
+  // The spans across the current row: their nodes come from a pool of the sweep's own, where an erased
+  // span's node serves the next inserted one, so the sweep allocates memory only as the row widens.
+  std::pmr::unsynchronized_pool_resource nodes;
+  std::pmr::multiset<std::pair<int32_t, int32_t>> across(&nodes);
   SpanBuilder builder(out);
   std::vector<int32_t> row;
   const int64_t budget = 64 * static_cast<int64_t>(last - first) + 4096;
