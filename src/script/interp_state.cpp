@@ -143,8 +143,23 @@ void FreePoolBlock(char* p) {
   std::free(p);
 }
 
+// The value and mark stacks of the last run ended, kept the same way for the next run, which would
+// otherwise grow new ones from the first step, copying and faulting their pages in again (a deep
+// GOSUB or call chain does so at every run); only stacks of at most kKeptValues entries are kept.
+constexpr int32_t kKeptValues = 65536;
+struct SpareStacks {
+  QZLValue* values = nullptr;
+  int32_t valueCap = 0;
+  int32_t* marks = nullptr;  // the array's start, its guard entries included
+  int32_t markCap = 0;
+};
+SpareStacks gSpareStacks;
+
 void FreeSpareBlocks() {
   while (gSpareCount > 0) std::free(gSpareBlocks[--gSpareCount]);
+  std::free(gSpareStacks.values);
+  std::free(gSpareStacks.marks);
+  gSpareStacks = SpareStacks{};
 }
 
 void FreePool(QZLState* s) {
@@ -217,10 +232,52 @@ void FreeMarkArray(QZLState* s) {
   s->markCap = 0;
 }
 
+// A run's value and mark stacks given up: kept as the spares when they are the larger and small
+// enough (SpareStacks), freed otherwise.
+void ParkStacks(QZLState* s) {
+  if (s->ValueStack != nullptr && s->valueCap <= kKeptValues && s->valueCap > gSpareStacks.valueCap) {
+    std::free(gSpareStacks.values);
+    gSpareStacks.values = s->ValueStack;
+    gSpareStacks.valueCap = s->valueCap;
+    s->ValueStack = nullptr;
+    s->valueCap = 0;
+  }
+  FreeRaw(s->ValueStack, &s->valueCap);
+  if (s->MarkStack != nullptr && s->markCap <= kKeptValues && s->markCap > gSpareStacks.markCap) {
+    std::free(gSpareStacks.marks);
+    gSpareStacks.marks = s->MarkStack - kMarkGuard;
+    gSpareStacks.markCap = s->markCap;
+    s->MarkStack = nullptr;
+    s->markCap = 0;
+  }
+  FreeMarkArray(s);
+}
+
+// A new run's value and mark stacks: the spares when there are any, else grown afresh. The guards
+// below the marks are written again (nothing should have changed them). False without memory.
+bool TakeStacks(QZLState* s) {
+  if (gSpareStacks.values != nullptr) {
+    s->ValueStack = gSpareStacks.values;
+    s->valueCap = gSpareStacks.valueCap;
+    gSpareStacks.values = nullptr;
+    gSpareStacks.valueCap = 0;
+  } else if (!GrowRaw(s->ValueStack, &s->valueCap, kValueStep, kValueStep, kMaxRunValues)) {
+    return false;
+  }
+  if (gSpareStacks.marks != nullptr) {
+    for (int32_t i = 0; i < kMarkGuard; ++i) gSpareStacks.marks[i] = kNoMarkPos;
+    s->MarkStack = gSpareStacks.marks + kMarkGuard;
+    s->markCap = gSpareStacks.markCap;
+    gSpareStacks.marks = nullptr;
+    gSpareStacks.markCap = 0;
+    return true;
+  }
+  return GrowMarkArray(s, kMarkStep);
+}
+
 void FreeArrays(QZLState* s) {
   FreeDynArr(&s->transfEntries);
-  FreeRaw(s->ValueStack, &s->valueCap);
-  FreeMarkArray(s);
+  ParkStacks(s);
   FreeDynArr(&s->CodeCache);
   FreePool(s);
   FreeDynArr(&s->putBuffer);
@@ -319,8 +376,7 @@ int16_t ResetQZLState() {
   QZLState* s = gState;
   FreeArrays(s);
   if (InitDynArr(&s->transfEntries, kTransfStep, sizeof(TransfEntry)) != 0 ||
-      !GrowRaw(s->ValueStack, &s->valueCap, kValueStep, kValueStep, kMaxRunValues) ||
-      !GrowMarkArray(s, kMarkStep) ||
+      !TakeStacks(s) ||
       InitDynArr(&s->CodeCache, kCacheStep, sizeof(CodeCacheEntry)) != 0 ||
       !NewPool(s) || InitDynArr(&s->putBuffer, kPutStep, sizeof(double)) != 0) {
     FreeArrays(s);

@@ -100,6 +100,24 @@ TEST_F(RunTest, LoopsAndJumps) {
   ASSERT_EQ(Run("X = 1"), 0);
 }
 
+// The value and mark stacks a run grew are handed to the next run: what a deep run left in them is
+// never read as a value of the next, whose marks still find the guards below the first (a RETURN
+// without GOSUB fails at once, a statement's mark is its own). A stack too large to keep (70,000
+// returns) goes and the next run grows its own.
+TEST_F(RunTest, StacksOfOneRunServeTheNext) {
+  const std::string deep = "N = 20000\nGOSUB 10\nPRINT N\nEND\n10: IF N > 0 THEN\nN = N - 1\nGOSUB 10\nENDIF\nRETURN\n";
+  const std::string deeper = "N = 70000\nGOSUB 10\nPRINT N\nEND\n10: IF N > 0 THEN\nN = N - 1\nGOSUB 10\nENDIF\nRETURN\n";
+  for (const std::string& first : {deep, deeper, deep}) {
+    ASSERT_EQ(Run(first), 0);
+    EXPECT_EQ(Printed(), (std::vector<std::string>{" 0 "}));
+    EXPECT_EQ(Run("X = 1\nRETURN"), -1111);
+    EXPECT_EQ(ErrorCode(), -40);
+    ASSERT_EQ(Run(first), 0);
+    ASSERT_EQ(Run("S = 0\nFOR I = 1 TO 3\nIF I MOD 2 = 0 THEN\nS = S + 10\nELSE\nS = S + 1\nENDIF\nNEXT I\nPRINT S, I"), 0);
+    EXPECT_EQ(Printed(), (std::vector<std::string>{" 12  4 "}));
+  }
+}
+
 TEST_F(RunTest, VariablesAfterLargeArrays) {
   // Cells past 32767 take the long form of the cell instructions: an array of 32734 cells puts X in
   // cell 32767 (short) and Y in 32768 (long); arrays of 40000 cells put every later variable past it.
