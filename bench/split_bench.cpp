@@ -2,6 +2,8 @@
 // into its pieces on both sides of a line; the fillet of one vertex of a 10,000-point polygon; and
 // the trim of a line among 1,000 and 10,000 lines on screen, whose intersection search reads only the
 // snap-grid cells near the click, so that its time does not grow with the number of lines.
+// Each runs a fixed number of times: its setup, untimed, costs far more than the work timed, and a
+// run timed to a least total would repeat the setup for minutes.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -81,7 +83,7 @@ void BM_SplitPolyElemSlabWithHoles(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_SplitPolyElemSlabWithHoles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitPolyElemSlabWithHoles)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_FilletPolyVertex(benchmark::State& state) {
   const int32_t n = 10000;
@@ -109,7 +111,7 @@ void BM_FilletPolyVertex(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_FilletPolyVertex)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FilletPolyVertex)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
 // n lines scattered over a 400 x 300 pixel window (one model unit a pixel), all registered in the
 // snap grid, and the trimmed line across the middle crossed by two near the click.
@@ -149,6 +151,6 @@ void BM_DoTrimCmd(benchmark::State& state) {
   DisposeSnapGrid();
   DisposeSnapGridMap();
 }
-BENCHMARK(BM_DoTrimCmd)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DoTrimCmd)->Arg(1000)->Arg(10000)->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
