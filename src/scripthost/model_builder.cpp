@@ -12,7 +12,6 @@
 #include "M/store/model_materials.h"
 #include "base/fail_code.h"
 #include "base/user_break.h"
-#include "scripthost/gen_items.h"
 
 namespace {
 
@@ -28,19 +27,13 @@ void Extend(int32_t* first, int32_t* last, int32_t ind) {
   *last = ind;
 }
 
-ModelVert* VertRel(const BodyBuildState* st, int32_t rel) {
-  ModelVert* v;
-  return GetVert(&v, st->vertFirst + rel);
-}
-
-
 int32_t EdgeCount(const BodyBuildState* st) { return st->edgeFirst == 0 ? 0 : st->edgeLast - st->edgeFirst + 1; }
 int32_t VertCount(const BodyBuildState* st) { return st->vertFirst == 0 ? 0 : st->vertLast - st->vertFirst + 1; }
-int32_t PgonCount(const BodyBuildState* st) { return st->pgonFirst == 0 ? 0 : st->pgonLast - st->pgonFirst + 1; }
 int32_t VectCount(const BodyBuildState* st) { return st->vectFirst == 0 ? 0 : st->vectLast - st->vectFirst + 1; }
 
 m3d::BodyCtx ToCtx(const BodyBuildState* st);
 void FromCtx(const m3d::BodyCtx& ctx, BodyBuildState* st);
+void TakeRange(const m3d::BodyRange& r, int32_t* first, int32_t* last);
 
 }  // namespace
 
@@ -135,21 +128,10 @@ int32_t AddStatePgonRefs(int16_t material, int32_t word1, int32_t word2, int32_t
   return ind - st->pgonFirst;
 }
 
+// The store's transformation of body items: points as points, vectors by the cofactor matrix and
+// renormalised, each range bounded by the model's arrays.
 int32_t TransformBodyItems(int32_t firstVert, int32_t lastVert, int32_t firstVect, int32_t lastVect, const Transf* tr) {
-  if (tr == nullptr || (tr->status & kTransfIdentity) != 0) return lastVert;
-  for (int32_t i = firstVert; i <= lastVert && i > 0; i++) {
-    ModelVert* v;
-    GetVert(&v, i);
-    TransfCoord3D(tr, &v->x, &v->y, &v->z);
-  }
-  if ((tr->status & kTransfUnitMatrix) != 0) return lastVert;
-  for (int32_t i = firstVect; i <= lastVect && i > 0; i++) {
-    ModelVect* v;
-    GetVect(&v, i);
-    const gen_items::V3 m = gen_items::MovedNormal(tr, gen_items::V3{v->x, v->y, v->z});
-    const double l = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
-    if (l > 1e-10) *v = ModelVect{m.x / l, m.y / l, m.z / l};
-  }
+  m3d::TransformBodyElems(firstVert, lastVert, firstVect, lastVect, tr);
   return lastVert;
 }
 
@@ -170,30 +152,31 @@ void ClearUnlinkedEdgeRefs(BodyBuildState* st, GetEdgeProc getEdge) {
   m3d::ResetEdgePgons(getEdge, &ctx);
 }
 
+namespace {
+
+// The store's linking of a polygon into its edges' references, for the listed edges that are the
+// body's own (a reference past them would reach another body's edge).
+void LinkOwnEdges(int32_t pgonRel, int32_t edgeBase, int32_t edgeCount, int32_t n, const int32_t* refs,
+                  GetEdgeProc getEdge) {
+  if (pgonRel < 0 || n <= 0 || refs == nullptr) return;
+  std::vector<int32_t> own;
+  own.reserve(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; i++) {
+    if (refs[i] != 0 && std::abs(refs[i]) <= edgeCount) own.push_back(refs[i]);
+  }
+  if (own.empty()) return;
+  SetEdgePgons(pgonRel, edgeBase, static_cast<int32_t>(own.size()), own.data(), getEdge);
+}
+
+}  // namespace
+
 void LinkPgonEdgesVia(int32_t pgonRel, int32_t edgeBase, int32_t edgeCount, int32_t n, const int32_t* refs,
                       GetEdgeProc getEdge) {
-  for (int32_t i = 0; i < n; i++) {
-    int32_t e = std::abs(refs[i]);
-    if (e == 0 || e > edgeCount) continue;
-    ModelEdge* edge;
-    getEdge(&edge, edgeBase + e);
-    if (edge->pgon1 < -1) {
-      edge->pgon1 = pgonRel;
-    } else if (edge->pgon2 < -1) {
-      edge->pgon2 = pgonRel;
-    }
-  }
+  LinkOwnEdges(pgonRel, edgeBase, edgeCount, n, refs, getEdge);
 }
 
 void LinkPgonEdges(const BodyBuildState* st, int32_t pgonRel, int32_t n, const int32_t* refs) {
-  // Only the body's own edges are linked: a reference past them would reach another body's edge.
-  std::vector<int32_t> own;
-  own.reserve(static_cast<size_t>(std::max(n, 0)));
-  for (int32_t i = 0; i < n; i++) {
-    if (std::abs(refs[i]) <= EdgeCount(st)) own.push_back(refs[i]);
-  }
-  if (pgonRel < 0 || own.empty()) return;
-  SetEdgePgons(pgonRel, st->edgeFirst - 1, static_cast<int32_t>(own.size()), own.data(), GetEdge);
+  LinkOwnEdges(pgonRel, st->edgeFirst - 1, EdgeCount(st), n, refs, GetEdge);
 }
 
 int16_t GetEdgeRefVerts(const BodyBuildState* st, int32_t ref, int32_t* from, int32_t* to) {
@@ -300,53 +283,23 @@ void FillEmptyRanges(BodyBuildState* st) {
   }
 }
 
+// The box and the texture-axis corners are the store's (the end of a body in the primary arrays): a
+// negative reference's vertex goes onto the body's first vertex, each corner takes a vertex lying
+// there, and the vertices added for the corners found nowhere belong to the body's own range.
 void CalcBodyBox(BodyBuildState* st, double box[6], bool findCorners) {
-  int32_t nv = VertCount(st);
-  box[0] = box[1] = box[2] = HUGE_VAL;
-  box[3] = box[4] = box[5] = -HUGE_VAL;
-  if (findCorners) {
-    // An auxiliary vertex of an earlier COOR sits below the body's first vertex: move it onto it.
-    for (int32_t& ref : st->coorRef) {
-      if (ref < 0 && nv > 0) {
-        int32_t aux = -ref - 1;
-        if (aux < nv) *VertRel(st, aux) = *VertRel(st, 0);
-      }
-    }
-  }
-  for (int32_t i = 0; i < nv; i++) {
-    const ModelVert v = *VertRel(st, i);
-    const double c[3] = {v.x, v.y, v.z};
-    for (int k = 0; k < 3; k++) {
-      box[k] = std::fmin(box[k], c[k]);
-      box[k + 3] = std::fmax(box[k + 3], c[k]);
-    }
-  }
-  if (nv == 0) std::memset(box, 0, 6 * sizeof(double));
-  if (!findCorners) return;
-  // Corners: (min, min, min), (max x), (max y), (max z).
-  for (int corner = 0; corner < 4; corner++) {
-    double want[3] = {box[0], box[1], box[2]};
-    if (corner > 0) want[corner - 1] = box[corner + 2];
-    st->coorRef[corner] = 0;
-    for (int32_t i = 0; i < nv; i++) {
-      const ModelVert v = *VertRel(st, i);
-      if (std::fabs(v.x - want[0]) < 0.00001 && std::fabs(v.y - want[1]) < 0.00001 &&
-          std::fabs(v.z - want[2]) < 0.00001) {
-        st->coorRef[corner] = i + 1;
-        break;
-      }
-    }
-  }
+  m3d::BodyCtx ctx = ToCtx(st);
+  m3d::CalcBodyBox(&ctx, box, findCorners);
+  if (findCorners) std::memcpy(st->coorRef, ctx.coorRef, sizeof st->coorRef);
 }
 
 int16_t AddDefaultCoor(BodyBuildState* st, const double box[6]) {
-  for (int corner = 0; corner < 4; corner++) {
-    if (st->coorRef[corner] != 0) continue;
-    double want[3] = {box[0], box[1], box[2]};
-    if (corner > 0) want[corner - 1] = box[corner + 2];
-    int32_t ind = AddVert(want[0], want[1], want[2]);
-    if (ind < 0) return static_cast<int16_t>(Fail(st));
-    st->coorRef[corner] = -(ind - st->vertFirst) - 1;
+  m3d::BodyCtx ctx = ToCtx(st);
+  const int16_t r = m3d::AddCoorVerts(&ctx, box);
+  TakeRange(ctx.vert, &st->vertFirst, &st->vertLast);
+  std::memcpy(st->coorRef, ctx.coorRef, sizeof st->coorRef);
+  if (r != 0) {
+    st->status |= kBodyAddFailed;
+    return kFail;
   }
   st->coorKind = 99;
   return 0;
@@ -362,36 +315,10 @@ void OrientBodyPgons(BodyBuildState* st) {
   m3d::OrientBodyPgons(&ctx);
 }
 
+// The store's smooth-edge pass: an edge between two polygons of one plane is marked invisible.
 void MarkCoplanarEdges(BodyBuildState* st) {
-  for (int32_t e = 0; e < EdgeCount(st); e++) {
-    ModelEdge* edge;
-    GetEdge(&edge, st->edgeFirst + e);
-    if (edge->pgon1 < 0 || edge->pgon2 < 0 || edge->pgon1 >= PgonCount(st) || edge->pgon2 >= PgonCount(st)) continue;
-    double n[2][3];
-    bool ok = true;
-    const int32_t refs[2] = {edge->pgon1, edge->pgon2};
-    for (int k = 0; k < 2; k++) {
-      ModelPgon* pg;
-      GetPgon(&pg, st->pgonFirst + refs[k]);
-      int32_t iv = std::abs(pg->ivect);
-      if (iv == 0 || iv > VectCount(st)) {
-        ok = false;
-        break;
-      }
-      double sign = pg->ivect < 0 ? -1 : 1;
-      ModelVect* v;
-      GetVect(&v, st->vectFirst + iv - 1);
-      n[k][0] = sign * v->x;
-      n[k][1] = sign * v->y;
-      n[k][2] = sign * v->z;
-    }
-    if (!ok) continue;
-    if (std::fabs(n[0][0] - n[1][0]) < 0.00001 && std::fabs(n[0][1] - n[1][1]) < 0.00001 &&
-        std::fabs(n[0][2] - n[1][2]) < 0.00001) {
-      GetEdge(&edge, st->edgeFirst + e);
-      edge->status |= 0x01;
-    }
-  }
+  const m3d::BodyCtx ctx = ToCtx(st);
+  m3d::MarkSmoothEdges(&ctx);
 }
 
 namespace {

@@ -76,8 +76,9 @@ void DropLastStateVect(BodyBuildState* st);
 // Reverses and negates each 0-separated contour of a signed edge-reference list in place.
 void ReverseRefContours(int32_t n, int32_t* refs);
 
-// Writes polygon pgonRel into the first polygon reference below -1 of each listed edge, else into its
-// second when that is below -1.
+// Writes polygon pgonRel into each listed edge of the body (the store's SetEdgePgons): into its first
+// polygon reference while that is still to be found, else into its second while that is still to be
+// found and the first is another polygon; references past the body's edges are skipped.
 void LinkPgonEdges(const BodyBuildState* st, int32_t pgonRel, int32_t n, const int32_t* refs);
 // The same through an edge accessor, for a body whose first edge is edgeBase + 1 and which holds
 // edgeCount edges (references beyond them are skipped).
@@ -122,14 +123,17 @@ bool FlushBroken();
 // true when every edge then has two polygons.
 bool ResolveEdgePgons(BodyBuildState* st);
 void FillEmptyRanges(BodyBuildState* st);
-// Bounding box (min x, y, z, max x, y, z) of the body's vertices; with findCorners also the texture
-// coordinate corners among them (a negative reference is first moved onto the first vertex).
+// Bounding box (min x, y, z, max x, y, z) of the body's vertices (0, 0, 0, 1, 1, 1 without any); with
+// findCorners also the texture coordinate corners among them (a negative reference is first moved
+// onto the first vertex). The store's CalcBodyBox over the state's ranges.
 void CalcBodyBox(BodyBuildState* st, double box[6], bool findCorners);
-// Adds a vertex at every missing coordinate corner and sets coorKind 99; -1111 on failure.
+// Adds a vertex at every missing coordinate corner, inside the body's vertex range, and sets coorKind
+// 99; -1111 with status bit 0x8000 on failure. The store's AddCoorVerts over the state's ranges.
 int16_t AddDefaultCoor(BodyBuildState* st, const double box[6]);
 uint16_t CalcBodyStatus(const BodyBuildState* st);
 // Flips polygons so that every shared edge is used once in each direction.
 void OrientBodyPgons(BodyBuildState* st);
+// The store's MarkSmoothEdges over the state's ranges.
 void MarkCoplanarEdges(BodyBuildState* st);
 
 // Appends the Body, Bext and Voca records of the state; a body repeating the previous one shares its

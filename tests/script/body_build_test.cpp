@@ -390,7 +390,8 @@ TEST_F(BodyBuildTest, CurvedAndFlatGeneratorsMakeTheirItems) {
       {"RECT 2, 0", 8300, 2, 1, 0, 0, false, {0, 0, 0, 2, 0, 0}},
       {"RESOL 6\nCYLIND 0, 1", 8606, 9, 6, 1, 1, false, {-1, -1, 0, 1, 1, 0}},
       {"CYLIND 1, 0", 8300, 2, 1, 0, 0, false, {0, 0, 0, 0, 0, 1}},
-      {"LIN_ 1, 2, 3, 4, 5, 6", 8300, 2, 1, 0, 0, false, {1, 2, 3, 4, 5, 6}},
+      // Only the line's start is a corner of its box: the flush adds the three axis ends to the body.
+      {"LIN_ 1, 2, 3, 4, 5, 6", 8300, 5, 1, 0, 0, false, {1, 2, 3, 4, 5, 6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -579,6 +580,32 @@ TEST_F(BodyBuildTest, CoorReferencesAreChecked) {
       EXPECT_EQ(bext.coorRef[0], 1);
       EXPECT_EQ(bext.coorRef[3], 4);
     }
+  }
+}
+
+TEST_F(BodyBuildTest, CornersFoundNowhereGetVerticesOfTheBodysOwn) {
+  // A tilted triangle: only the minimum corner is one of its vertices, so the flush adds a vertex at
+  // each of the three axis ends; they belong to the stored body, where its references name them.
+  ASSERT_EQ(Run("VERT 0,0,0\nVERT 1,1,0\nVERT 0,1,1\n"), 0);
+  ASSERT_EQ(GetBodyNum(), 1);
+  const ModelBody b = Body(1);
+  ModelBext* x;
+  const ModelBext bext = *GetBext(&x, 1);
+  EXPECT_EQ(bext.wrap, 99);
+  EXPECT_EQ(bext.coorRef[0], 1);
+  EXPECT_EQ(Count(b.vertFirst, b.vertLast), 6) << "three vertices and three added corners";
+  EXPECT_EQ(b.vertLast, GetVertNum());
+  const double corner[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int k = 1; k < 4; k++) {
+    SCOPED_TRACE(k);
+    ASSERT_LT(bext.coorRef[k], 0);
+    const int32_t at = b.vertFirst - bext.coorRef[k] - 1;
+    ASSERT_LE(at, b.vertLast);
+    ModelVert* v;
+    GetVert(&v, at);
+    EXPECT_EQ(v->x, corner[k][0]);
+    EXPECT_EQ(v->y, corner[k][1]);
+    EXPECT_EQ(v->z, corner[k][2]);
   }
 }
 

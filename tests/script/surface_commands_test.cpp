@@ -124,7 +124,8 @@ TEST_F(SurfaceCommandsTest, CoonsPatchIsAnOpenSurface) {
   const ModelBody b = *GetBody(&pb, 1);
   EXPECT_EQ(b.type, 7200);
   EXPECT_EQ(b.status & 0x0001, 0);
-  EXPECT_EQ(Count(b.vertFirst, b.vertLast), 6);
+  // Six points of the patch and the box's z-end, which no point of the patch is.
+  EXPECT_EQ(Count(b.vertFirst, b.vertLast), 7);
   EXPECT_EQ(Count(b.pgonFirst, b.pgonLast), 4);
 }
 

@@ -110,12 +110,21 @@ TEST_F(Text3DTest, EveryGlyphIsABodyOfItsOwnExtrudedOrBevelled) {
   const ModelBody bevelled = Body(1);
   EXPECT_EQ(bevelled.type, kFPrismBodyType);
   EXPECT_NEAR(bevelled.box[5] - bevelled.box[2], 0.1, 1e-6);
-  // A 45 degree bevel of 0.02: the top face is 0.02 smaller on each side than the foot.
+  // A 45 degree bevel of 0.02: the top face is 0.02 smaller on each side than the foot. The vertices
+  // the body keeps for its texture axes (at corners of its box that no vertex is) are not the face's.
+  ModelBext* x = nullptr;
+  const ModelBext bext = *GetBext(&x, 1);
+  auto axisVertex = [&](int32_t v) {
+    for (int32_t ref : bext.coorRef) {
+      if (ref < 0 && bevelled.vertFirst - ref - 1 == v) return true;
+    }
+    return false;
+  };
   int32_t topVerts = 0;
   for (int32_t v = bevelled.vertFirst; v <= bevelled.vertLast; ++v) {
     ModelVert* p = nullptr;
     GetVert(&p, v);
-    if (std::fabs(p->z - 0.1) < 1e-9) {
+    if (std::fabs(p->z - 0.1) < 1e-9 && !axisVertex(v)) {
       ++topVerts;
       EXPECT_GE(p->x, bevelled.box[0] + 0.02 - 1e-9);
       EXPECT_LE(p->x, bevelled.box[3] - 0.02 + 1e-9);
