@@ -171,6 +171,24 @@ TEST_F(InstanceBodies, AuxiliaryVerticesStayOutOfTheBox) {
   EXPECT_FLOAT_EQ(GetBody(&b, 1)->box[5], 1);
 }
 
+TEST_F(InstanceBodies, ABodyWithAddedTextureCornersLoadsBackFromTheCache) {
+  // A tilted triangle: the flush adds vertices for the three box corners that no vertex is; the
+  // cache keeps them with the body, so that the body loads back whole with its references.
+  Run3D("VERT 0,0,0\nVERT 1,1,0\nVERT 0,1,1\n");
+  ASSERT_EQ(GetBodyNum(), 1);
+  ModelBext* e = nullptr;
+  const ModelBext stored = *GetBext(&e, 1);
+  InstanceCounts counts{};
+  ASSERT_EQ(StoreInstanceBodies(1, 1, nullptr, false, &counts), 0);
+  EXPECT_EQ(counts.verts, 6);
+  TruncateModel(0, 0, 0, 0, 0, 0);
+  ASSERT_EQ(LoadInstanceBodies(counts, nullptr), 0);
+  ASSERT_EQ(GetBodyNum(), 1);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(GetBext(&e, 1)->coorRef[k], stored.coorRef[k]) << k;
+  ModelBody* b = nullptr;
+  EXPECT_EQ(GetBody(&b, 1)->vertLast - GetBody(&b, 1)->vertFirst + 1, 6);
+}
+
 TEST_F(InstanceBodies, MaterialsAreMappedByTheirGlobalNumbers) {
   Run3D("BLOCK 1, 1, 1\n");
   InstanceCounts counts{};
