@@ -42,7 +42,6 @@ constexpr ElemTypeCode kGroupableTypes[] = {
     kWordType, kLineType, kArcType, kCircType, kSplineType, kPictObjType, kVirtSyType, kColuType, kWall2Type,
 };
 
-int32_t GroupCount() { return GetElemCount(kGroupType, nullptr, false); }
 Group* GroupRec(int32_t ind) { return reinterpret_cast<Group*>(GetGroupRec(ind)); }
 
 // The group-id map is a handle of (id, record index) pairs of int32, sorted by id, one pair per id in
@@ -161,7 +160,7 @@ void ForSelectedMembers(F f) {
 // Takes the groups with an info block out of the marks and unselects their members: such groups are
 // kept as they are by the group commands.
 void DropInfoGroupsFromSel(tb::Handle map, tb::Handle groupFlags) {
-  int32_t count = GroupCount();
+  int32_t count = CountOf(kGroupType);
   bool any = false;
   for (int32_t r = 1; r <= count; ++r) {
     if (IsMarked(groupFlags, r) && GroupRec(r)->grInfo > 0) any = true;
@@ -213,7 +212,7 @@ void ResetGroupState() {
 }
 
 int32_t GetMaxGroupId() {
-  int32_t count = GroupCount();
+  int32_t count = CountOf(kGroupType);
   int32_t maxId = 0;
   for (int32_t i = 1; i <= count; ++i) {
     int32_t id = GroupRec(i)->head.group;
@@ -225,7 +224,7 @@ int32_t GetMaxGroupId() {
 // The smallest id from 1 up that no Group record uses, deleted records included. The ids come from
 // files: they are sorted rather than marked in an array as long as the largest of them.
 int32_t FirstFreeGroupId() {
-  int32_t count = GroupCount();
+  int32_t count = CountOf(kGroupType);
   std::vector<int32_t> ids;
   ids.reserve(static_cast<size_t>(count));
   for (int32_t i = 1; i <= count; ++i) {
@@ -246,7 +245,7 @@ int32_t FirstFreeGroupId() {
 
 int32_t FindGroupRecById(int32_t id) {
   if (id <= 0) return 0;
-  int32_t count = GroupCount();
+  int32_t count = CountOf(kGroupType);
   for (int32_t i = 1; i <= count; ++i) {
     const Group* g = GroupRec(i);
     if (g->head.state > 0 && g->head.group == id) return i;
@@ -289,7 +288,7 @@ int32_t GetElemInfoGroup(ElemTypeCode type, int32_t index) {
 }
 
 bool AnyGroupHasInfo() {
-  int32_t count = GroupCount();
+  int32_t count = CountOf(kGroupType);
   for (int32_t i = 1; i <= count; ++i) {
     const Group* g = GroupRec(i);
     if (g->head.state > 0 && g->grInfo > 0) return true;
@@ -321,14 +320,14 @@ int16_t CheckGroupEditRight(int32_t id, int16_t mode, bool inPlan, int16_t where
 int32_t GroupMapEntry(tb::Handle map, int32_t id) {
   if (map == nullptr || id < 1) return 0;
   int32_t r = ReadMap(map, id);
-  return r > 0 && r <= GroupCount() ? r : 0;
+  return r > 0 && r <= CountOf(kGroupType) ? r : 0;
 }
 
 int16_t BuildGroupIdMap(tb::Handle* map, int32_t* maxIdOut) {
   *map = nullptr;
   if (maxIdOut != nullptr) *maxIdOut = 0;
   gSomeInfo = false;
-  const int32_t count = GroupCount();
+  const int32_t count = CountOf(kGroupType);
   std::vector<std::pair<int32_t, int32_t>> pairs;
   pairs.reserve(static_cast<size_t>(count));
   for (int32_t i = 1; i <= count; ++i) {
@@ -362,7 +361,7 @@ int16_t NewGroupIdMap(int32_t* maxId, tb::Handle* map, bool build) {
   const int32_t m = GetMaxGroupId();
   if (m == 0) return 0;
   // Every id a Group record carries, with no record noted yet.
-  const int32_t count = GroupCount();
+  const int32_t count = CountOf(kGroupType);
   std::vector<std::pair<int32_t, int32_t>> pairs;
   pairs.reserve(static_cast<size_t>(count));
   for (int32_t i = 1; i <= count; ++i) {
@@ -378,7 +377,7 @@ int16_t NewGroupIdMap(int32_t* maxId, tb::Handle* map, bool build) {
 // ---- Marks and selection ----
 
 void MarkParentGroups(tb::Handle map, tb::Handle groupFlags) {
-  int32_t count = GroupCount();
+  int32_t count = CountOf(kGroupType);
   for (int32_t r = 1; r <= count; ++r) {
     if (!IsMarked(groupFlags, r)) continue;
     // A parent chain longer than the table runs in a circle.
@@ -443,7 +442,7 @@ void SelGroupsOfSel(tb::Handle* groupFlags) {
   tb::Handle target = CurSelFlags().flags[kSfGroup];
   if (groupFlags != nullptr) {
     *groupFlags = nullptr;
-    if (NewHandleClearErr(groupFlags, GroupCount() + 1) != 0) return;
+    if (NewHandleClearErr(groupFlags, CountOf(kGroupType) + 1) != 0) return;
     target = *groupFlags;
   }
   if (target == nullptr) return;
@@ -472,7 +471,7 @@ void PropagateGroupSel(bool checkRights, uint8_t* constrChanged, uint8_t* hatchC
   tb::Handle groupFlags = CurSelFlags().flags[kSfGroup];
   tb::Handle ownFlags = nullptr;
   if (groupFlags == nullptr) {
-    if (NewHandleClearErr(&ownFlags, GroupCount() + 1) != 0) {
+    if (NewHandleClearErr(&ownFlags, CountOf(kGroupType) + 1) != 0) {
       KillHandle(&map);
       return;
     }
@@ -537,7 +536,7 @@ void PropagateGroupSel(bool checkRights, uint8_t* constrChanged, uint8_t* hatchC
   // top, then the parents of the marked groups.
   KillHandle(&map);
   if (BuildGroupIdMap(&map, nullptr) == 0) {
-    int32_t count = GroupCount();
+    int32_t count = CountOf(kGroupType);
     for (int32_t pass = 0; pass <= count; ++pass) {
       bool changed = false;
       for (int32_t r = 1; r <= count; ++r) {
@@ -595,7 +594,7 @@ int32_t NewGroup(int32_t id, int32_t topId, int32_t parentId, tb::Handle info, b
 
 void DupGroupRec(int32_t index, int32_t* newIndex, bool newUnId) {
   if (newIndex != nullptr) *newIndex = 0;
-  if (index < 1 || index > GroupCount()) return;
+  if (index < 1 || index > CountOf(kGroupType)) return;
   Group copy = *GroupRec(index);
   int32_t ind = NewGroupInd();
   if (ind == 0) return;
@@ -611,20 +610,20 @@ void DupGroupRec(int32_t index, int32_t* newIndex, bool newUnId) {
 }
 
 void NegateGroup(int32_t index) {
-  if (index < 1 || index > GroupCount()) return;
+  if (index < 1 || index > CountOf(kGroupType)) return;
   Group* g = GroupRec(index);
   g->head.state = g->head.state == INT8_MIN ? INT8_MAX : static_cast<int8_t>(-g->head.state);
   if (g->grInfo > 0 && MemoIndexHdl() != nullptr) SetMemoOwner(g->grInfo, g->head.state > 0 ? g->grInfo : -g->grInfo);
 }
 
 void RmveGroup(int32_t index) {
-  if (index < 1 || index > GroupCount() || GroupRec(index)->head.state <= 0) return;
+  if (index < 1 || index > CountOf(kGroupType) || GroupRec(index)->head.state <= 0) return;
   NegateGroup(index);
   LogElemChange(kGroupChange, -index);
 }
 
 void FreeGroupRec(int32_t index) {
-  if (index < 1 || index > GroupCount()) return;
+  if (index < 1 || index > CountOf(kGroupType)) return;
   Group* g = GroupRec(index);
   int32_t info = g->grInfo;
   g->head.state = 0;
@@ -872,7 +871,7 @@ void ToggleGroupOption(bool toggle) {
 // ---- Ownership and rights ----
 
 void SetGroupsOwner(int16_t member) {
-  int32_t count = GroupCount();
+  int32_t count = CountOf(kGroupType);
   for (int32_t r = 1; r <= count; ++r) {
     Group* g = GroupRec(r);
     if (g->head.state <= 0) continue;
@@ -894,7 +893,7 @@ void SetGroupsOwner(int16_t member) {
 }
 
 void ClearGroupsOwner(int16_t member) {
-  int32_t count = GroupCount();
+  int32_t count = CountOf(kGroupType);
   for (int32_t r = 1; r <= count; ++r) {
     Group* g = GroupRec(r);
     if (g->head.state == 0 || g->head.ownerId == 0) continue;
@@ -906,7 +905,7 @@ void ClearGroupsOwner(int16_t member) {
 }
 
 void SetAllGroupsOwner(int16_t member) {
-  int32_t count = GroupCount();
+  int32_t count = CountOf(kGroupType);
   for (int32_t r = 1; r <= count; ++r) {
     Group* g = GroupRec(r);
     if (g->head.state == 0) continue;
@@ -920,7 +919,7 @@ void UpdGroupRights() {
   gSomeInfo = AnyGroupHasInfo();
   tb::Handle map = nullptr;
   if (BuildGroupIdMap(&map, nullptr) != 0) return;
-  int32_t count = GroupCount();
+  int32_t count = CountOf(kGroupType);
   // 0 open, 1 closed as editable (a failing member may still close it), 2 closed as not editable.
   tb::Handle closed = nullptr;
   if (NewHandleClearErr(&closed, count + 1) != 0) {
@@ -1018,8 +1017,8 @@ void DupSelGroups(int32_t count, int16_t mode, int32_t a, int32_t b) {
   gCopyMap.clear();
   tb::Handle groupFlags = CurSelFlags().flags[kSfGroup];
   if (groupFlags == nullptr) return;
-  int32_t n = count < GroupCount() ? count : GroupCount();
-  int32_t firstCopy = GroupCount() + 1;
+  int32_t n = count < CountOf(kGroupType) ? count : CountOf(kGroupType);
+  int32_t firstCopy = CountOf(kGroupType) + 1;
   for (int32_t r = 1; r <= n; ++r) {
     if (!IsCopyCandidate(groupFlags, r)) continue;
     int32_t oldId = GroupRec(r)->head.group;
@@ -1035,7 +1034,7 @@ void DupSelGroups(int32_t count, int16_t mode, int32_t a, int32_t b) {
   }
   // The copies' tops and parents name copies where their groups were copied too; a copy whose top was
   // not copied is a top group of its own.
-  for (int32_t ind = firstCopy; ind <= GroupCount(); ++ind) {
+  for (int32_t ind = firstCopy; ind <= CountOf(kGroupType); ++ind) {
     Group copy = *GroupRec(ind);
     int32_t top = 0;
     int32_t parent = 0;
@@ -1067,7 +1066,7 @@ void TransformGroupInfos(int16_t mode, int32_t a, int32_t b) {
   tb::Handle groupFlags = CurSelFlags().flags[kSfGroup];
   if (groupFlags == nullptr) return;
   int32_t n = GetHdlSize(groupFlags) - 1;
-  if (n > GroupCount()) n = GroupCount();
+  if (n > CountOf(kGroupType)) n = CountOf(kGroupType);
   for (int32_t r = 1; r <= n; ++r) {
     if (!IsFlagSet(groupFlags, r)) continue;
     Group g = *GroupRec(r);
@@ -1094,7 +1093,7 @@ void TransformGroupInfos(int16_t mode, int32_t a, int32_t b) {
 // ---- Compaction ----
 
 void PruneGroups() {
-  int32_t count = GroupCount();
+  int32_t count = CountOf(kGroupType);
   tb::Handle marks = NewHdlClear(count + 1);
   if (marks == nullptr) return;
   // Every live group record by id, whatever the suspension. Ids come from files and may be as large
@@ -1194,7 +1193,7 @@ void PruneGroups() {
 void CheckGroupTree() { PruneGroups(); }
 
 void RenumberGroupIds() {
-  int32_t count = GroupCount();
+  int32_t count = CountOf(kGroupType);
   // The live ids, whatever their size (they come from files): keyed by the ids in use, not by the
   // largest of them.
   std::unordered_map<int32_t, int32_t> trans;

@@ -26,14 +26,13 @@
 #include "platform/toolbox/memory.h"
 #include "tools/area_tests.h"
 #include "tools/marquee_services.h"
+#include "database/table_reads.h"
 
 namespace {
 
 constexpr double kArcEps = 0.0001;
 
-int32_t WallCount() { return GetElemCount(kWallType, nullptr, false); }
-int32_t RoomCount() { return GetElemCount(kRoomType, nullptr, false); }
-bool ValidWall(int32_t w) { return w >= 1 && w <= WallCount(); }
+bool ValidWall(int32_t w) { return w >= 1 && w <= CountOf(kWallType); }
 
 Wall WallAt(int32_t w) {
   Wall rec;
@@ -42,7 +41,7 @@ Wall WallAt(int32_t w) {
 }
 
 bool ReadRoom(int32_t i, Room* out) {
-  if (i < 1 || i > RoomCount()) return false;
+  if (i < 1 || i > CountOf(kRoomType)) return false;
   std::memcpy(out, GetRoomRec(i), sizeof *out);
   return true;
 }
@@ -176,7 +175,7 @@ bool VertexInSelArea(Coord v) {
 // vertex); writes only the rooms whose flags changed.
 template <typename Rule>
 void SetRoomFlags(Rule rule) {
-  for (int32_t i = 1, n = RoomCount(); i <= n; ++i) {
+  for (int32_t i = 1, n = CountOf(kRoomType); i <= n; ++i) {
     Room room;
     std::vector<RoomDataEntry> refs;
     if (!LiveRoom(i, &room) || !ReadRoomRefs(room, &refs)) continue;
@@ -447,7 +446,7 @@ void RecalcRoomPoly(int32_t roomInd, bool moved, bool force) {
 }
 
 void UpdRooms(bool makeCopies, bool clearRefs, bool followSel, int32_t count) {
-  const int32_t n = std::min(count, RoomCount());
+  const int32_t n = std::min(count, CountOf(kRoomType));
   for (int32_t i = 1; i <= n && MemFullFlag() == 0; ++i) {
     if (!RoomEdgesChanged(i)) continue;
     const int32_t copy = UpdRoomBoundary(i, makeCopies, clearRefs, followSel && RoomSelected(i));
@@ -466,14 +465,14 @@ void UpdRooms(bool makeCopies, bool clearRefs, bool followSel, int32_t count) {
 }
 
 void ClearRoomLinkFlags() {
-  for (int32_t i = 1, n = RoomCount(); i <= n; ++i) {
+  for (int32_t i = 1, n = CountOf(kRoomType); i <= n; ++i) {
     Room room;
     if (LiveRoom(i, &room)) ClearRoomFlags(i);
   }
 }
 
 void UpdStoryRooms(int16_t story) {
-  for (int32_t i = 1, n = RoomCount(); i <= n; ++i) {
+  for (int32_t i = 1, n = CountOf(kRoomType); i <= n; ++i) {
     Room room;
     if (!LiveRoom(i, &room) || (story != kNoStory && room.head.story != story)) continue;
     RecalcRoomPoly(i, true, true);

@@ -32,6 +32,7 @@
 #include "platform/toolbox/text.h"
 #include "windows/snap_grid.h"
 #include "windows/view_contexts.h"
+#include "database/table_reads.h"
 
 namespace ef = elemfields;
 
@@ -61,11 +62,8 @@ double Pix(double n) { return n * WinScaleX(); }
 
 bool Removing() { return gRemoving() != 0; }
 
-int32_t CameraCount() { return GetElemCount(kCameraType, nullptr, false); }
-int32_t CamSetCount() { return GetElemCount(kCamSetType, nullptr, false); }
-
 bool ReadCamera(int32_t index, Camera* out) {
-  if (index < 1 || index > CameraCount()) return false;
+  if (index < 1 || index > CountOf(kCameraType)) return false;
   std::memcpy(out, GetCameraRec(index), sizeof *out);
   return true;
 }
@@ -73,7 +71,7 @@ bool ReadCamera(int32_t index, Camera* out) {
 // The current camera set when it lies within its table and is live.
 bool ReadCurCamSet(CamSet* out, int32_t* indexOut = nullptr) {
   const int32_t set = GetCurCamSet();
-  if (set < 1 || set > CamSetCount()) return false;
+  if (set < 1 || set > CountOf(kCamSetType)) return false;
   std::memcpy(out, GetCamSetRec(set), sizeof *out);
   if (out->head.state <= 0) return false;
   if (indexOut != nullptr) *indexOut = set;
@@ -344,7 +342,7 @@ std::vector<CamLink> ReadLinks(const CamSet& set) {
 // The camera of the set's chain with the unique id; 0 when none (the chain is walked at most once
 // over the table).
 int32_t FindCameraByUnId(const CamSet& set, int32_t unId) {
-  const int32_t count = CameraCount();
+  const int32_t count = CountOf(kCameraType);
   int32_t cam = set.firstCam;
   for (int32_t steps = 0; cam >= 1 && cam <= count && steps < count; ++steps) {
     const Camera* c = reinterpret_cast<const Camera*>(GetCameraRec(cam));
@@ -515,7 +513,7 @@ void DrwCameraSymbol(bool isLast, bool isFirst, const Camera& rec) {
 
 void DrwCamera(int32_t index) {
   if (!IsScreenTarget()) return;
-  if (index < 1 || index > CameraCount()) {
+  if (index < 1 || index > CountOf(kCameraType)) {
     WriteDebugMsg("DrwCamera: camera index outside the table");
     return;
   }
@@ -642,7 +640,7 @@ void DrwCamSetCameras(int32_t camSet) {
   int32_t setIndex = 0;
   if (!ReadCurCamSet(&set, &setIndex) || setIndex != camSet) return;
   DrwCamPath();
-  const int32_t count = CameraCount();
+  const int32_t count = CountOf(kCameraType);
   int32_t cam = set.firstCam;
   for (int32_t steps = 0; cam >= 1 && cam <= count && steps < count; ++steps) {
     if (DrawingStopped()) return;

@@ -8,6 +8,7 @@
 #include "database/element_tables.h"
 #include "geom/wall_geometry.h"
 #include "platform/toolbox/memory.h"
+#include "database/table_reads.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ int32_t gBases[kOldMemoBases] = {};
 constexpr int32_t kPassABelow = 4176;
 constexpr int32_t kPassBBelow = 4480;
 constexpr int32_t kPassCUpTo = 4500;
-
-int32_t Count(int16_t type) { return GetElemCount(type, nullptr, false); }
 
 int32_t Rd32(const ElemHead* rec, int off) {
   int32_t v;
@@ -43,7 +42,7 @@ void Add(ElemHead* rec, int off, int64_t n, bool onlyPositive) {
 // Runs fn over the records of type the block added (index above the snapshot's count).
 template <typename Fn>
 void ForBlock(int16_t type, Fn fn) {
-  const int32_t n = Count(type);
+  const int32_t n = CountOf(type);
   for (int32_t i = SnapCount(type) + 1; i <= n; ++i) fn(GetElemRec(type, i));
 }
 
@@ -166,7 +165,7 @@ void FixOldStoryRefs(int32_t version, bool firstBlock, int16_t storyRead) {
 }
 
 int32_t GetGableWall(int32_t gable) {
-  const int32_t gables = Count(kGableType), walls = Count(kWallType);
+  const int32_t gables = CountOf(kGableType), walls = CountOf(kWallType);
   int32_t link = gable;
   // A chain longer than the table loops: it reaches no wall.
   for (int32_t steps = 0; steps <= gables; ++steps) {
@@ -198,7 +197,7 @@ bool FixOldDraftRefs(int16_t bottom, int16_t top) {
   };
   for (size_t t = 0; t < kTypes; ++t) {
     int16_t running = bottom;
-    const int32_t n = Count(types[t]);
+    const int32_t n = CountOf(types[t]);
     for (int32_t i = 1; i <= n; ++i) {
       const int16_t s = GetElemRec(types[t], i)->story;
       if (s == running) continue;
@@ -213,36 +212,36 @@ bool FixOldDraftRefs(int16_t bottom, int16_t top) {
     return true;
   };
   for (int16_t type : {kWindType, kDoorType}) {
-    const int32_t n = Count(type);
+    const int32_t n = CountOf(type);
     for (int32_t i = 1; i <= n; ++i) {
       const int32_t wall = type == kWindType ? GetWindWall(i) : GetDoorWall(i);
       if (wall > 0) GetElemRec(type, i)->story = GetElemRec(kWallType, wall)->story;
     }
   }
-  for (int32_t i = 1, n = Count(kGableType); i <= n; ++i) {
+  for (int32_t i = 1, n = CountOf(kGableType); i <= n; ++i) {
     const int32_t wall = GetGableWall(i);
     if (wall > 0) GetElemRec(kGableType, i)->story = GetElemRec(kWallType, wall)->story;
   }
   for (int16_t type : {kWindType, kDoorType}) {
-    for (int32_t i = 1, n = Count(type); i <= n; ++i) {
+    for (int32_t i = 1, n = CountOf(type); i <= n; ++i) {
       ElemHead* r = GetElemRec(type, i);
       int32_t e = 0;
       if (entry(kWinDimType, r->story, &e)) Add(r, 92, e, true);
     }
   }
-  for (int32_t i = 1, n = Count(kLabelType); i <= n; ++i) {
+  for (int32_t i = 1, n = CountOf(kLabelType); i <= n; ++i) {
     ElemHead* r = GetElemRec(kLabelType, i);
     int32_t e = 0;
     if (Rd8(r, 147) == 18 && entry(kHatchType, r->story, &e)) Add(r, 116, e, false);
   }
-  for (int32_t i = 1, n = Count(kNoteType); i <= n; ++i) {
+  for (int32_t i = 1, n = CountOf(kNoteType); i <= n; ++i) {
     ElemHead* r = GetElemRec(kNoteType, i);
     const uint8_t kind = Rd8(r, 147);
     const int16_t type = kind == 2 ? kElDimType : kind == 3 ? kHatchType : kind == 4 ? kWinDimType : 0;
     int32_t e = 0;
     if (type != 0 && entry(type, r->story, &e)) Add(r, 116, e, false);
   }
-  for (int32_t i = 1, n = Count(kDimElemType); i <= n; ++i) {
+  for (int32_t i = 1, n = CountOf(kDimElemType); i <= n; ++i) {
     ElemHead* r = GetElemRec(kDimElemType, i);
     int16_t type = 0;
     switch (Rd8(r, 104)) {
@@ -282,6 +281,6 @@ void FixOldMemoRefs() {
   for (const Field& f : fields) {
     const int32_t base = gBases[f.base];
     if (base == 0) continue;
-    for (int32_t i = 1, n = Count(f.type); i <= n; ++i) Add(GetElemRec(f.type, i), f.off, base, f.onlyPositive);
+    for (int32_t i = 1, n = CountOf(f.type); i <= n; ++i) Add(GetElemRec(f.type, i), f.off, base, f.onlyPositive);
   }
 }

@@ -26,6 +26,7 @@
 #include "windows/window_updates.h"
 #include "windows/window_images.h"
 #include "windows/palettes.h"
+#include "database/table_reads.h"
 
 namespace {
 
@@ -94,8 +95,6 @@ bool PointInputRuns() {
 
 uint8_t ShareState() { return GetCoreHooks().shareMode(); }
 bool Connected() { return ShareState() == 'C'; }
-
-int32_t PlanCount(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 // The names of the story keys for the undo texts: the story's name (its number when it has none and
 // the plan has other stories; nothing in a plan of one story, where the place says nothing), a
@@ -177,7 +176,7 @@ void UndoRedoItem(int16_t which) {
 bool SectionHasDrafting() {
   for (ElemTypeCode t : {kLabelType, kDimType, kAngDimType, kElDimType, kWordType, kHatchType, kLineType, kArcType,
                          kCircType, kSplineType, kHotType, kPictObjType}) {
-    if (PlanCount(t) > 0) return true;
+    if (CountOf(t) > 0) return true;
   }
   return false;
 }
@@ -255,8 +254,8 @@ void PlanTypeUpdater(bool hasPlan) {
     }
   }
   if (kind != 20) Items(130, {13}, false);
-  const bool wallsOrColumns = PlanCount(kWallType) > 0 || PlanCount(kColuType) > 0;
-  if (kind == 20 && (!wallsOrColumns || PlanCount(kNewRoofType) == 0)) Items(147, {2, 3}, false);
+  const bool wallsOrColumns = CountOf(kWallType) > 0 || CountOf(kColuType) > 0;
+  if (kind == 20 && (!wallsOrColumns || CountOf(kNewRoofType) == 0)) Items(147, {2, 3}, false);
   // No add-on claims Edit item 15 yet.
   Items(130, {15}, false);
   SetItemText(154, 2, ListText(304, groupSpecial ? 12 : 13));
@@ -502,8 +501,8 @@ void DimStandInCommands() {
 void CommonPass(uint32_t maskBefore) {
   DimStandInCommands();
   const int16_t kind = CurWinKind();
-  const bool wallsOrColumns = PlanCount(kWallType) > 0 || PlanCount(kColuType) > 0;
-  if (!(kind == 20 && wallsOrColumns && PlanCount(kNewRoofType) > 0)) Items(147, {2, 3}, false);
+  const bool wallsOrColumns = CountOf(kWallType) > 0 || CountOf(kColuType) > 0;
+  if (!(kind == 20 && wallsOrColumns && CountOf(kNewRoofType) > 0)) Items(147, {2, 3}, false);
   if (FrontClass() == 2) {
     Items(133, {9, 10}, GetEditorHooks().has3DViewHistory());
   } else if (ZoomHistoryCount(CurWin()) < 2) {

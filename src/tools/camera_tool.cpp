@@ -34,6 +34,7 @@
 #include "windows/prompt_stack.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
+#include "database/table_reads.h"
 
 namespace ef = elemfields;
 
@@ -50,15 +51,12 @@ constexpr int16_t kSetCurCamField = 1222;
 constexpr int16_t kSetFirstCamField = 1225;
 constexpr int16_t kSetFrameIncr = 4227;
 
-int32_t CamCount() { return GetElemCount(kCameraType, nullptr, false); }
-int32_t SetCount() { return GetElemCount(kCamSetType, nullptr, false); }
-
 Camera* Cam(int32_t ind) {
-  if (ind < 1 || ind > CamCount()) return nullptr;
+  if (ind < 1 || ind > CountOf(kCameraType)) return nullptr;
   return reinterpret_cast<Camera*>(GetCameraRec(ind));
 }
 CamSet* Set(int32_t ind) {
-  if (ind < 1 || ind > SetCount()) return nullptr;
+  if (ind < 1 || ind > CountOf(kCamSetType)) return nullptr;
   return reinterpret_cast<CamSet*>(GetCamSetRec(ind));
 }
 
@@ -99,7 +97,7 @@ int32_t ChainLength(const CamSet* set) {
 
 int32_t CurSetIndex() {
   const int32_t s = GetCurCamSet();
-  return s >= 1 && s <= SetCount() ? s : 0;
+  return s >= 1 && s <= CountOf(kCamSetType) ? s : 0;
 }
 
 int32_t PathPos(const CamSet* set) { return ef::Read<int32_t>(set, kCamSetPathPos); }
@@ -261,7 +259,7 @@ void CalcCamPathDir(Camera* rec, Coord a, Coord b, Coord c) {
 int32_t GetLastCamOfSet() {
   const CamSet* set = Set(CurSetIndex());
   if (set == nullptr) return 0;
-  const int32_t count = CamCount();
+  const int32_t count = CountOf(kCameraType);
   int32_t cam = set->firstCam, last = 0;
   for (int32_t steps = 0; steps < count; ++steps) {
     const Camera* c = Cam(cam);
@@ -333,7 +331,7 @@ void UpdCamSetPath(int32_t first) {
     WriteDebugMsg("firstCam==0!");
     return;
   }
-  const int32_t count = CamCount();
+  const int32_t count = CountOf(kCameraType);
   int32_t cam = first;
   for (int32_t steps = 0; steps < count; ++steps) {
     const Camera* c = Cam(cam);
@@ -345,7 +343,7 @@ void UpdCamSetPath(int32_t first) {
 }
 
 int32_t FindCamByUnId(int32_t first, int32_t unId) {
-  const int32_t count = CamCount();
+  const int32_t count = CountOf(kCameraType);
   int32_t cam = first;
   for (int32_t steps = 0; steps < count; ++steps) {
     const Camera* c = Cam(cam);
@@ -357,7 +355,7 @@ int32_t FindCamByUnId(int32_t first, int32_t unId) {
 }
 
 int32_t FindCamAtPos(int32_t first, Coord pt, int32_t* index) {
-  const int32_t count = CamCount();
+  const int32_t count = CountOf(kCameraType);
   int32_t cam = first;
   for (int32_t steps = 0; steps < count; ++steps) {
     const Camera* c = Cam(cam);

@@ -14,11 +14,11 @@
 #include "geom/angles_arcs.h"
 #include "geom/elem_edge.h"
 #include "geom/elem_extents.h"
+#include "database/table_reads.h"
 
 namespace {
 
-int32_t Wall2Count() { return GetElemCount(kWall2Type, nullptr, false); }
-bool InTable(int32_t ind) { return ind >= 1 && ind <= Wall2Count(); }
+bool InTable(int32_t ind) { return ind >= 1 && ind <= CountOf(kWall2Type); }
 Wall2* TableRec(int32_t ind) { return reinterpret_cast<Wall2*>(GetWall2Rec(ind)); }
 
 // Keeps the Wall2 table handle locked while pointers into it are held, restoring its state.
@@ -181,7 +181,7 @@ void FindWall2Links(int32_t wall2Ind, int32_t fromInd, int32_t skipInd, Wall2* r
   Wall2* A = rec;
   const double aBot = GetWall2BotElev(A), aTop = aBot + A->height;
   const Box s = Widened(A->box3D, kWall2Eps);
-  const int32_t count = Wall2Count();
+  const int32_t count = CountOf(kWall2Type);
   for (int32_t b = std::max(fromInd, 1); b <= count; ++b) {
     if (b == wall2Ind || b == skipInd) continue;
     Wall2* B = TableRec(b);

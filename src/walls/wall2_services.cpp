@@ -15,10 +15,9 @@
 #include "walls/wall2_links.h"
 #include "walls/wall2_outline.h"
 #include "walls/wall2_spans.h"
+#include "database/table_reads.h"
 
 namespace {
-
-int32_t Wall2Count() { return GetElemCount(kWall2Type, nullptr, false); }
 
 bool InBox(Coord p, const Box3D& b, double d) {
   return p.x >= b.xMin - d && p.x <= b.xMax + d && p.y >= b.yMin - d && p.y <= b.yMax + d;
@@ -95,7 +94,7 @@ void CutSegAtWall2s(Coord* p1, Coord* p2, double* arcAng, int32_t skipInd) {
   double ang = *arcAng;
   bool movedA = false, movedB = false;
   const int16_t story = GetCurStory();
-  const int32_t count = Wall2Count();
+  const int32_t count = CountOf(kWall2Type);
   for (int32_t i = 1; i <= count && !(movedA && movedB); ++i) {
     if (i == skipInd) continue;
     Wall2 w;
@@ -140,7 +139,7 @@ void SetWall2RefFromOutline(Wall2* rec) {
 }
 
 void Wall2OutlineToCoordBuf(int32_t wall2Ind) {
-  if (wall2Ind < 1 || wall2Ind > Wall2Count()) return;
+  if (wall2Ind < 1 || wall2Ind > CountOf(kWall2Type)) return;
   Wall2 w;
   std::memcpy(&w, GetWall2Rec(wall2Ind), sizeof w);
   Wall2Poly poly;

@@ -32,6 +32,7 @@
 #include "windows/view_camera_values.h"
 #include "windows/window_records.h"
 #include "windows/window_seams.h"
+#include "database/table_reads.h"
 
 namespace {
 
@@ -185,10 +186,8 @@ void WritePalette(int16_t dialogId, const NavPaletteRec& rec) {
 
 bool ItemChanged(int16_t item) { return IsDItemChanged(item); }
 
-int32_t CamSetCountAll() { return GetElemCount(kCamSetType, nullptr, false); }
-
 const CamSet* LiveSet(int32_t ind) {
-  if (ind < 1 || ind > CamSetCountAll()) return nullptr;
+  if (ind < 1 || ind > CountOf(kCamSetType)) return nullptr;
   const CamSet* set = reinterpret_cast<const CamSet*>(GetCamSetRec(ind));
   return set->head.state > 0 ? set : nullptr;
 }
@@ -232,7 +231,7 @@ void FillSetPopup(int16_t kind) {
   if (menu == nullptr) return;
   for (int16_t i = tb::CountMItems(menu); i > 0; --i) tb::DeleteMenuItem(menu, i);
   int16_t chosen = 0, n = 0;
-  for (int32_t i = 1; i <= CamSetCountAll() && n < 255; ++i) {
+  for (int32_t i = 1; i <= CountOf(kCamSetType) && n < 255; ++i) {
     const CamSet* set = LiveSet(i);
     if (set == nullptr || set->kind != kind) continue;
     char name[33];
@@ -258,7 +257,7 @@ void FillSetPopup(int16_t kind) {
 // The set of the current kind at a position of the set pop-up (0 none).
 int32_t SetAtPopupPos(int16_t kind, int32_t pos) {
   int32_t n = 0;
-  for (int32_t i = 1; i <= CamSetCountAll(); ++i) {
+  for (int32_t i = 1; i <= CountOf(kCamSetType); ++i) {
     const CamSet* set = LiveSet(i);
     if (set == nullptr || set->kind != kind) continue;
     if (++n == pos) return i;
@@ -622,7 +621,7 @@ int16_t GetCurCamSetKind() {
   const bool open = AnyNavPaletteWin(&openId) != nullptr;
   const int16_t want = open ? KindOfPalette(openId) : -1;
   int32_t found = 0;
-  for (int32_t i = 1; i <= CamSetCountAll() && found == 0; ++i) {
+  for (int32_t i = 1; i <= CountOf(kCamSetType) && found == 0; ++i) {
     const CamSet* set = LiveSet(i);
     if (set != nullptr && (want < 0 || set->kind == want)) found = i;
   }
@@ -648,7 +647,7 @@ void SetCamSetKind(int16_t popupValue) {
   if (!PlanOpen()) return;
   ClearSelectionSeam();
   int32_t found = 0;
-  for (int32_t i = 1; i <= CamSetCountAll() && found == 0; ++i) {
+  for (int32_t i = 1; i <= CountOf(kCamSetType) && found == 0; ++i) {
     const CamSet* set = LiveSet(i);
     if (set != nullptr && set->kind == kind) found = i;
   }

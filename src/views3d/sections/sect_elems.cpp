@@ -11,6 +11,7 @@
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "platform/toolbox/memory.h"
+#include "database/table_reads.h"
 
 namespace {
 
@@ -30,11 +31,6 @@ struct SectGroupMapEntry {
 };
 tb::Handle gGroupMap = nullptr;
 int32_t gGroupMapRoom = 0;
-
-int32_t CountOf(ElemTypeCode type) {
-  const int32_t n = GetElemCount(type, nullptr, false);
-  return n > 0 ? n : 0;
-}
 
 tb::Handle MarksOf(ElemTypeCode type) { return GetSelFlagsOfType(type, &CurSelFlags()); }
 

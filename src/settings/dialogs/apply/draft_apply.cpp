@@ -30,6 +30,7 @@
 #include "tools/tool_dispatch.h"
 #include "tools/tool_records.h"
 #include "windows/extent_services.h"
+#include "database/table_reads.h"
 
 namespace {
 
@@ -54,8 +55,6 @@ T ReadElem(ElemTypeCode type, int32_t ind) {
   std::memcpy(&rec, GetElemRec(type, ind), sizeof rec);
   return rec;
 }
-
-int32_t CountOfType(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
 
 // How one kind of drafting element is copied, stored, removed and logged.
 template <class T>
@@ -91,7 +90,7 @@ int32_t RenewDraftElem(const DraftOps<T>& ops, int32_t old, Fn&& change) {
 // erased and the new one drawn unless its layer is hidden.
 template <class T, class Fn>
 bool ChOneDraft(const DraftOps<T>& ops, int32_t mode, int32_t prime, Fn&& change) {
-  if (prime < 1 || prime > CountOfType(ops.type)) return false;
+  if (prime < 1 || prime > CountOf(ops.type)) return false;
   if (CheckElemEditRight(ops.type, prime, 2, mode == 0) != 0) return false;
   DrawElemAs(ops.type, prime, true);
   const int32_t copy = RenewDraftElem(ops, prime, change);
@@ -104,7 +103,7 @@ bool ChOneDraft(const DraftOps<T>& ops, int32_t mode, int32_t prime, Fn&& change
 // The dialog modes: marks, erases, changes every marked element in index order, draws the copies.
 template <class T, class Fn>
 bool ChMarkedDraft(const DraftOps<T>& ops, const uint8_t* kinds, int kindCount, tb::Handle list, Fn&& change) {
-  const int32_t count = CountOfType(ops.type);
+  const int32_t count = CountOf(ops.type);
   MarkElemsToChange(ops.type, kinds, kindCount, count, list);
   DrawMarkedElems(ops.type, count, true);
   for (int32_t i = 1; i <= count; ++i) {
@@ -151,7 +150,7 @@ bool PlacedArrow(const Arrow& a, Arrow* out) {
 // Gives an element the arrow wanted (null: none): its copied arrow record is rewritten in place or
 // freed, or a new one is made.
 void SetElemArrow(int32_t* arrowField, const Arrow* want) {
-  const bool has = *arrowField > 0 && *arrowField <= CountOfType(kArrowType);
+  const bool has = *arrowField > 0 && *arrowField <= CountOf(kArrowType);
   if (want == nullptr) {
     if (has) ClearArrowRec(*arrowField);
     *arrowField = 0;
@@ -176,7 +175,7 @@ void SetElemArrowFrom(int32_t* arrowField, const Arrow* src) {
 
 // The arrow of a changed element under the mask (lines, arcs, splines alike).
 void ApplyArrowMask(int32_t* arrowField, const Arrow& dlg, SettingsMask mask) {
-  const bool has = *arrowField > 0 && *arrowField <= CountOfType(kArrowType);
+  const bool has = *arrowField > 0 && *arrowField <= CountOf(kArrowType);
   Arrow old{};
   if (has) old = ReadElem<Arrow>(kArrowType, *arrowField);
   Arrow out{};
@@ -186,7 +185,7 @@ void ApplyArrowMask(int32_t* arrowField, const Arrow& dlg, SettingsMask mask) {
 
 // The pen and layer change of an arrow: every arrowhead pen in use takes the new pen.
 void PenToArrow(int32_t* arrowField, int8_t pen) {
-  if (pen == 0 || *arrowField <= 0 || *arrowField > CountOfType(kArrowType)) return;
+  if (pen == 0 || *arrowField <= 0 || *arrowField > CountOf(kArrowType)) return;
   Arrow a = ReadElem<Arrow>(kArrowType, *arrowField);
   if (a.end1.kind > 0) a.end1.kind = static_cast<uint8_t>(pen);
   if (a.end2.kind > 0) a.end2.kind = static_cast<uint8_t>(pen);
@@ -248,7 +247,7 @@ bool MakeHatchAreaText(int32_t hatch, Hatch* rec) {
 }
 
 void FreeHatchAreaText(Hatch* rec) {
-  if (rec->areaNote > 0 && rec->areaNote <= CountOfType(kNoteType)) {
+  if (rec->areaNote > 0 && rec->areaNote <= CountOf(kNoteType)) {
     GetElemRec(kNoteType, rec->areaNote)->state = 0;
   }
   rec->areaNote = 0;
@@ -274,7 +273,7 @@ struct HatchValues {
 uint8_t& HatchBackPen(Hatch* hatch) { return hatch->byte169; }
 
 Arrow GetArrowSettings(int32_t arrow, int16_t tool) {
-  if (arrow > 0 && arrow <= CountOfType(kArrowType)) return ReadElem<Arrow>(kArrowType, arrow);
+  if (arrow > 0 && arrow <= CountOf(kArrowType)) return ReadElem<Arrow>(kArrowType, arrow);
   const Arrow* defs = GetToolArrowBlock(tool);
   Arrow a{};
   if (defs != nullptr) a = *defs;
@@ -307,7 +306,7 @@ bool ChLine_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsOv
       SetElemArrowFrom(&rec->arrow, &ToolDefaults().lineArrow);
     });
   }
-  if (prime < 1 || prime > CountOfType(kLineType)) return false;
+  if (prime < 1 || prime > CountOf(kLineType)) return false;
   const Line p = ReadElem<Line>(kLineType, prime);
   int16_t pen = p.head.state, lineType = p.lineType, layer = p.head.layer;
   Arrow dlg = GetArrowSettings(p.arrow, kLineTool);
@@ -357,7 +356,7 @@ bool ChArc_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsOve
   SelItem primeEntry{};
   const bool primeCirc = GetSelItem(SelPrimePos(), &primeEntry) && (primeEntry.kind == 29 || primeEntry.kind == 30);
   const ElemTypeCode primeType = primeCirc ? kCircType : kArcType;
-  if (prime < 1 || prime > CountOfType(primeType)) return false;
+  if (prime < 1 || prime > CountOf(primeType)) return false;
   const Arc p = ReadElem<Arc>(primeType, prime);
   int16_t pen = p.head.state, lineType = p.lineType, layer = p.head.layer;
   Arrow dlg = GetArrowSettings(primeCirc ? 0 : p.arrow, kArcTool);
@@ -402,7 +401,7 @@ bool ChSpline_Elem(int32_t mode, int32_t editable, int32_t prime, const Settings
       SetElemArrowFrom(&rec->arrow, rec->bytes104[0] == 0 ? &d.splineArrow : nullptr);
     });
   }
-  if (prime < 1 || prime > CountOfType(kSplineType)) return false;
+  if (prime < 1 || prime > CountOf(kSplineType)) return false;
   const Spline p = ReadElem<Spline>(kSplineType, prime);
   int16_t pen = p.head.state, lineType = p.lineType, layer = p.head.layer;
   uint8_t autoDir = p.bytes104[1], closed = p.bytes104[0];
@@ -438,7 +437,7 @@ bool ChHatch_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsO
         rec->poly.pen = static_cast<uint8_t>(pl.pen);
         // A fill without background stays transparent.
         if (HatchBackPen(rec) != 0) HatchBackPen(rec) = static_cast<uint8_t>(pl.pen);
-        if (rec->areaNote > 0 && rec->areaNote <= CountOfType(kNoteType)) {
+        if (rec->areaNote > 0 && rec->areaNote <= CountOf(kNoteType)) {
           GetElemRec(kNoteType, rec->areaNote)->state = pl.pen;
           UpdElemCheckSum(GetElemRec(kNoteType, rec->areaNote), false);
         }
@@ -458,7 +457,7 @@ bool ChHatch_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsO
       rec->poly.fill = f.pattern;
       UpdHatchBox(rec);
       PlaceHatchText(rec);
-      if (rec->areaNote > 0 && rec->areaNote <= CountOfType(kNoteType)) {
+      if (rec->areaNote > 0 && rec->areaNote <= CountOf(kNoteType)) {
         const LinDimSettings& t = LinDimDefaults();
         Note n = ReadElem<Note>(kNoteType, rec->areaNote);
         n.head.state = static_cast<int8_t>(t.textPen > 0 ? t.textPen : 1);
@@ -470,7 +469,7 @@ bool ChHatch_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsO
       }
     });
   }
-  if (prime < 1 || prime > CountOfType(kHatchType)) return false;
+  if (prime < 1 || prime > CountOf(kHatchType)) return false;
   Hatch p = ReadElem<Hatch>(kHatchType, prime);
   HatchValues v{};
   v.fillPen = p.poly.pen;
@@ -521,7 +520,7 @@ bool ChHatch_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsO
   });
   // The new area texts read "???" until the areas are measured, now that the fills are stored.
   if ((mask & 0x80) != 0 && MemFullFlag() == 0) {
-    const int32_t count = CountOfType(kHatchType);
+    const int32_t count = CountOf(kHatchType);
     for (int32_t i = 1; i <= count; ++i) {
       if (!IsElemSelFlagged(kHatchType, i)) continue;
       const int32_t copy = MappedElemIndex(kHatchType, i);
@@ -541,7 +540,7 @@ bool ChHot_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsOve
       rec->head.layer = s.layer;
     });
   }
-  if (prime < 1 || prime > CountOfType(kHotType)) return false;
+  if (prime < 1 || prime > CountOf(kHotType)) return false;
   const Hot p = ReadElem<Hot>(kHotType, prime);
   int16_t pen = p.head.state, layer = p.head.layer;
   SettingsMask mask = 0;
@@ -573,7 +572,7 @@ bool ChPictObj_Elem(int32_t mode, int32_t editable, int32_t prime, const Setting
   if (mode == 0) {
     return ChOneDraft(kPictOps, mode, prime, [](PictObj* rec, int32_t) { rec->head.layer = ToolDefaults().pictLayer; });
   }
-  if (prime < 1 || prime > CountOfType(kPictObjType)) return false;
+  if (prime < 1 || prime > CountOf(kPictObjType)) return false;
   int16_t layer = ReadElem<PictObj>(kPictObjType, prime).head.layer;
   bool redraw = false;
   int16_t m = 0;
@@ -654,7 +653,7 @@ bool ChCutPlane_Elem(int32_t mode, int32_t editable, int32_t prime, const Settin
       changed(rec, ind);
     });
   }
-  if (prime < 1 || prime > CountOfType(kCutPlaneType)) return false;
+  if (prime < 1 || prime > CountOf(kCutPlaneType)) return false;
   CutPlaneSettings s = GetCutPlaneSettings(ReadElem<CutPlane>(kCutPlaneType, prime));
   SettingsMask mask = 0;
   if (ovr != nullptr) {

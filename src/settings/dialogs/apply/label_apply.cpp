@@ -20,6 +20,7 @@
 #include "shell/factory_settings.h"
 #include "tools/tool_dispatch.h"
 #include "tools/tool_records.h"
+#include "database/table_reads.h"
 
 namespace {
 
@@ -29,8 +30,6 @@ static_assert(offsetof(Wall2, idText) == kIdTextAt && offsetof(Colu, idText) == 
               offsetof(Wind, idText) == kIdTextAt && offsetof(Symb, idText) == kIdTextAt &&
               offsetof(Ceil, idText) == kIdTextAt && offsetof(OldRoof, idText) == kIdTextAt &&
               offsetof(NewRoof, idText) == kIdTextAt && offsetof(Hatch, idText) == kIdTextAt);
-
-int32_t LabelCount() { return GetElemCount(kLabelType, nullptr, false); }
 
 Label ReadLabel(int32_t ind) {
   Label l;
@@ -125,7 +124,7 @@ void WriteLabel(Label* l, const LabelVals& v, uint32_t mask) {
 }
 
 bool ChOneLabel(int32_t mode, int32_t prime) {
-  if (prime < 1 || prime > LabelCount()) return false;
+  if (prime < 1 || prime > CountOf(kLabelType)) return false;
   if (CheckElemEditRight(kLabelType, prime, 2, mode == 0) != 0) return false;
   const int32_t copy = Renew(prime);
   if (copy == 0) return false;
@@ -210,7 +209,7 @@ bool ChLabel_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsO
   SelItem primeEntry{};
   if (SelPrimePos() <= 0 || !GetSelItem(SelPrimePos(), &primeEntry)) primeEntry = CursorHit();
   const int32_t primeLabel = GetElemLabel(primeEntry);
-  if (primeLabel <= 0 || primeLabel > LabelCount()) {
+  if (primeLabel <= 0 || primeLabel > CountOf(kLabelType)) {
     Beep(1);
     return false;
   }
@@ -226,7 +225,7 @@ bool ChLabel_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsO
       SelItem e{};
       if (!GetSelItem(pos, &e) || e.kind == 0) continue;
       const int32_t label = GetElemLabel(e);
-      if (label >= 1 && label <= LabelCount() && ReadLabel(label).ownerKind != kFreeLabelOwner) allFree = false;
+      if (label >= 1 && label <= CountOf(kLabelType) && ReadLabel(label).ownerKind != kFreeLabelOwner) allFree = false;
     }
     LabelSettingsVals dv{&v.textPen, &v.font,     &v.textSize,   &v.slant,      &v.angle,
                          v.text,     sizeof v.text, &v.linePen,  &v.auxPen,     &v.markerCode,
@@ -242,7 +241,7 @@ bool ChLabel_Elem(int32_t mode, int32_t editable, int32_t prime, const SettingsO
     SelItem e{};
     if (!GetSelItem(pos, &e) || e.kind == 0 || CheckSelEditRight(e, 2, false) != 0) continue;
     const int32_t label = GetElemLabel(e);
-    if (label < 1 || label > LabelCount() || GetElemRec(kLabelType, label)->state <= 0) continue;
+    if (label < 1 || label > CountOf(kLabelType) || GetElemRec(kLabelType, label)->state <= 0) continue;
     CheckLongOper();
     const int32_t copy = Renew(label);
     if (copy == 0) break;

@@ -20,6 +20,7 @@
 #include "views3d/cam_path_dlg.h"
 #include "windows/window_records.h"
 #include "windows/window_list.h"
+#include "database/table_reads.h"
 
 namespace {
 
@@ -57,20 +58,16 @@ const CamSetDlgHooks kDefaultDlgs = {DefaultNewCamSetDlg, DefaultCamSetNameDlg, 
                                      DefaultRenameCamSetDlg};
 CamSetDlgHooks gDlgs = kDefaultDlgs;
 
-int32_t CamSetCount() { return GetElemCount(kCamSetType, nullptr, false); }
-int32_t CameraCount() { return GetElemCount(kCameraType, nullptr, false); }
-
 CamSet* SetRec(int32_t ind) {
-  return ind >= 1 && ind <= CamSetCount() ? reinterpret_cast<CamSet*>(GetCamSetRec(ind)) : nullptr;
+  return ind >= 1 && ind <= CountOf(kCamSetType) ? reinterpret_cast<CamSet*>(GetCamSetRec(ind)) : nullptr;
 }
 const Camera* CamRec(int32_t ind) {
-  return ind >= 1 && ind <= CameraCount() ? reinterpret_cast<const Camera*>(GetCameraRec(ind)) : nullptr;
+  return ind >= 1 && ind <= CountOf(kCameraType) ? reinterpret_cast<const Camera*>(GetCameraRec(ind)) : nullptr;
 }
 bool IsLiveSet(int32_t ind) {
   const CamSet* s = SetRec(ind);
   return s != nullptr && s->head.state >= 1;
 }
-
 
 // The floor plan shows the current camera set: its window drawn again after a change of the set.
 void RedrawPlanCameras() {
@@ -87,7 +84,7 @@ int16_t KindItem(int16_t kind) {
 // The set to make current after set gone (of the kind) was deleted: the next live set of the same
 // kind, else the nearest one before it, else the next live set of any kind, else the nearest before.
 int32_t ChooseNextSet(int32_t gone, int16_t kind) {
-  const int32_t n = CamSetCount();
+  const int32_t n = CountOf(kCamSetType);
   for (int pass = 0; pass < 2; ++pass) {
     const bool sameKind = pass == 0;
     for (int32_t i = gone + 1; i <= n; ++i) {
@@ -162,7 +159,7 @@ int32_t DupCamSet(int32_t source) {
   int32_t cam = SetRec(source)->firstCam;
   const int32_t lastOfSource = SetRec(source)->lastCam;
   int32_t previous = 0;
-  for (int32_t steps = CameraCount(); cam > 0 && steps > 0; --steps) {
+  for (int32_t steps = CountOf(kCameraType); cam > 0 && steps > 0; --steps) {
     const Camera* from = CamRec(cam);
     if (from == nullptr) break;
     Camera c;
