@@ -7,6 +7,7 @@
 
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
+#include "database/opening_chain.h"
 #include "geom/elem_extents.h"
 #include "geom/wall_geometry.h"
 #include "library/part_eval.h"
@@ -17,26 +18,6 @@
 namespace {
 
 constexpr double kWallQtyArcEps = 0.0001;
-
-Coord WallQtyNode(int32_t ind) {
-  if (ind < 1 || ind > GetElemCount(kNodeType, nullptr, false)) return Coord{0.0, 0.0};
-  Node n;
-  std::memcpy(&n, GetElemRec(kNodeType, ind), sizeof n);
-  return n.pos;
-}
-
-// Calls fn with each opening of a chain; a chain that loops ends after the table's count of steps.
-template <typename Fn>
-void WalkWallOpenings(ElemTypeCode type, int32_t first, Fn fn) {
-  const int32_t count = GetElemCount(type, nullptr, false);
-  int32_t steps = 0;
-  for (int32_t i = first; i > 0 && i <= count && ++steps <= count;) {
-    Wind op;
-    std::memcpy(&op, GetElemRec(type, i), sizeof op);
-    fn(op);
-    i = op.nextLink;
-  }
-}
 
 }  // namespace
 
@@ -84,14 +65,14 @@ bool CalcWallQty(const Wall* wall, const Coord* outline, double areaLimit, doubl
       }
       holes.insert(holes.end(), {begin, op.sillHeight - s4, end, op.sillHeight + op.height + s3});
     };
-    WalkWallOpenings(kDoorType, wall->firstDoor, opening);
-    WalkWallOpenings(kWindType, wall->firstWind, opening);
+    ForEachChainOpening(kDoorType, wall->firstDoor, [&](int32_t, const Wind& op) { opening(op); });
+    ForEachChainOpening(kWindType, wall->firstWind, [&](int32_t, const Wind& op) { opening(op); });
     // The columns standing in the wall, over their stretch of it.
     if (pieceCount > 0 && columnPieces != nullptr) {
       const int32_t held = GetHdlSize(columnPieces) / static_cast<int32_t>(sizeof(ColuConn)) - 1;
       const int32_t n = pieceCount < held ? pieceCount : held;
       const int32_t columns = GetElemCount(kColuType, nullptr, false);
-      const Coord beg = WallQtyNode(wall->begNode), endPt = WallQtyNode(wall->endNode);
+      const Coord beg = NodePos(wall->begNode), endPt = NodePos(wall->endNode);
       const double length = std::hypot(endPt.x - beg.x, endPt.y - beg.y);
       for (int32_t i = 1; i <= n; ++i) {
         ColuConn c;

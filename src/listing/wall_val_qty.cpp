@@ -135,13 +135,10 @@ void AddWallValQty(int32_t wallInd, int32_t valueIndex, const Wall* wall) {
   double lA = 0.0, lB = 0.0;
   if (curved) {
     Coord beg{}, end{}, c{};
-    const int32_t nodes = GetElemCount(kNodeType, nullptr, false);
-    if (wall->begNode >= 1 && wall->begNode <= nodes && wall->endNode >= 1 && wall->endNode <= nodes) {
-      Node nb, ne;
-      std::memcpy(&nb, GetElemRec(kNodeType, wall->begNode), sizeof nb);
-      std::memcpy(&ne, GetElemRec(kNodeType, wall->endNode), sizeof ne);
-      beg = nb.pos;
-      end = ne.pos;
+    Coord b{}, e{};
+    if (NodePos(wall->begNode, &b) && NodePos(wall->endNode, &e)) {
+      beg = b;
+      end = e;
     }
     if (CalcArcCenter(&beg, &end, wall->arcAngle, &c)) {
       // The angle a face sweeps from its begin to its end, turning the way the wall turns (a wall
