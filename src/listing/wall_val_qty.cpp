@@ -11,6 +11,7 @@
 #include "base/layer_checks.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
+#include "database/opening_chain.h"
 #include "geom/angles_arcs.h"
 #include "geom/wall_geometry.h"
 #include "library/part_eval.h"
@@ -96,11 +97,9 @@ void AddWallOpenings(const Wall* wall, int32_t valueIndex, double areaLimit, dou
   if (wall == nullptr || rec == nullptr || surfaceA == nullptr || surfaceB == nullptr) return;
   for (int kind = 0; kind < 2; ++kind) {
     const ElemTypeCode type = kind == 0 ? kDoorType : kWindType;
-    const int32_t count = GetElemCount(type, nullptr, false);
-    int32_t steps = 0;
-    for (int32_t i = kind == 0 ? wall->firstDoor : wall->firstWind; i > 0 && i <= count && ++steps <= count;) {
-      Wind op;
-      std::memcpy(&op, GetElemRec(type, i), sizeof op);
+    // The shared bounded walk: a damaged chain ends at an opening linked to itself and takes no more
+    // steps than the table has openings.
+    ForEachChainOpening(type, kind == 0 ? wall->firstDoor : wall->firstWind, [&](int32_t, const Wind& op) {
       if (kind == 0) ++rec->doors;
       else ++rec->windows;
       if (op.width * op.height >= areaLimit) {
@@ -112,8 +111,7 @@ void AddWallOpenings(const Wall* wall, int32_t valueIndex, double areaLimit, dou
         if (kind == 0) rec->doorsSurface += area;
         else rec->windowsSurface += area;
       }
-      i = op.nextLink;
-    }
+    });
   }
   if (*surfaceA < 0.0) *surfaceA = 0.0;
   if (*surfaceB < 0.0) *surfaceB = 0.0;

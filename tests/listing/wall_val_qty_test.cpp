@@ -130,6 +130,22 @@ TEST_F(WallValQty, DoorsAreTakenOffFromTheAreaLimitOnAndCountedBelowIt) {
   EXPECT_NEAR(v.volume, 13.0 * 0.3, 1e-9);
 }
 
+TEST_F(WallValQty, ADoorLinkedToItselfIsCountedOnce) {
+  // A damaged chain: the wall's door names itself as the next; other doors fill the table.
+  run_.propPartPresent[0] = 1;
+  const int32_t w = WallAt({0, 0}, {5, 0}, 0.3);
+  const int32_t other = WallAt({0, 5}, {5, 5}, 0.3);
+  Door(other, 1.0, 0.5, 0.5);
+  Door(other, 3.0, 0.5, 0.5);
+  const int32_t d = Door(w, 1.5, 1.0, 2.0);
+  reinterpret_cast<Wind*>(GetElemRec(kDoorType, d))->nextLink = d;
+  Add(w);
+  const WallVals& v = Vals(0);
+  EXPECT_EQ(v.doors, 1);
+  EXPECT_NEAR(v.doorsSurface, 2.0, 1e-9);
+  EXPECT_NEAR(v.surfaceA, 13.0, 1e-9);
+}
+
 // The faces of a wall from (0, 0) to (5, 0): the outline's corners 1 and 4 (faces A and B at the
 // begin); the face lying above the other.
 struct WallFaces {
