@@ -86,15 +86,15 @@ bool DupMemoRef(void (*dup)(int32_t*), int32_t* ref) {
   return *ref != 0 && MemFullFlag() == 0;
 }
 
-// Walks a chain along next links from first; stops at a link outside the table and after as many
-// steps as the table has records.
+// Walks a chain along next links from first; stops at a link outside the table, at a link back to the
+// same record and after as many steps as the table has records.
 template <class F>
 void WalkChain(ElemTypeCode type, int32_t first, F each) {
   const int32_t n = CountOf(type);
   int32_t e = first;
   for (int32_t steps = 0; steps < n && e >= 1 && e <= n; ++steps) {
     const int32_t next = each(e);
-    if (next < 0) return;
+    if (next < 0 || next == e) return;
     e = next;
   }
 }

@@ -1,5 +1,6 @@
 #include "edit/resize_command.h"
 
+#include "database/opening_chain.h"
 #include "database/table_reads.h"
 #include "edit/3d/xform_3d_cmds.h"
 #include "edit/section_edits.h"
@@ -108,14 +109,11 @@ Coord Rotated(Coord p, Coord about, double angle) {
 
 void ScaleOpeningPositions(double factor, int32_t firstOpening, int16_t openingKind) {
   const ElemTypeCode type = openingKind == 2 ? kWindType : kDoorType;
-  const int32_t n = CountOf(type);
-  int32_t o = firstOpening;
-  for (int32_t steps = 0; steps < n && o >= 1 && o <= n; ++steps) {
+  ForEachChainOpening(type, firstOpening, [&](int32_t o, const Wind&) {
     Wind* r = reinterpret_cast<Wind*>(GetElemRec(type, o));
     r->pos *= factor;
     UpdElemCheckSum(r, false);
-    o = r->nextLink;
-  }
+  });
 }
 
 void ScaleCurvedWall(int32_t wall, double factor) {

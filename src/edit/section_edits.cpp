@@ -7,6 +7,7 @@
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "base/standin_calls.h"
+#include "database/opening_chain.h"
 #include "database/edit_rights.h"
 #include "database/elem_index_maps.h"
 #include "database/element_tables.h"
@@ -212,20 +213,22 @@ bool AddWallOpeningIds(int32_t wall, int32_t* count, tb::Handle* ids, int32_t* c
   Wall w;
   std::memcpy(&w, GetElemRec(kWallType, wall), sizeof w);
   for (ElemTypeCode type : {kWindType, kDoorType}) {
-    const int32_t tableCount = CountOf(type);
-    int32_t o = type == kWindType ? w.firstWind : w.firstDoor;
     // The chain is walked at most once over the table: a damaged link cannot loop.
-    for (int32_t steps = 0; steps < tableCount && o >= 1 && o <= tableCount; ++steps) {
-      const Wind* r = reinterpret_cast<const Wind*>(GetElemRec(type, o));
+    bool grown = true;
+    ForEachChainOpening(type, type == kWindType ? w.firstWind : w.firstDoor, [&](int32_t, const Wind& r) {
       if (*count >= *capacity) {
         if (*ids == nullptr) *ids = NewHdl(0);
-        if (*ids == nullptr || SetHandleSizeErr(*ids, (*capacity + kIdGrowth) * 4) != 0) return false;
+        if (*ids == nullptr || SetHandleSizeErr(*ids, (*capacity + kIdGrowth) * 4) != 0) {
+          grown = false;
+          return false;
+        }
         *capacity += kIdGrowth;
       }
-      std::memcpy(**ids + int64_t{*count} * 4, &r->head.unId, 4);
+      std::memcpy(**ids + int64_t{*count} * 4, &r.head.unId, 4);
       ++*count;
-      o = r->nextLink;
-    }
+      return true;
+    });
+    if (!grown) return false;
   }
   return true;
 }

@@ -12,6 +12,7 @@
 #include "base/screen_mapping.h"
 #include "base/story_lookups.h"
 #include "base/string_lists.h"
+#include "database/opening_chain.h"
 #include "database/table_reads.h"
 #include "tools/area_tests.h"
 #include "database/change_notify.h"
@@ -1307,16 +1308,13 @@ std::vector<std::string> CollectCritNames(int16_t tool) {
   for (int16_t kind : {int16_t{5}, int16_t{6}}) {
     if (!wants(kind)) continue;
     const ElemTypeCode type = kind == 5 ? kWindType : kDoorType;
-    const int32_t n = CountOf(type), walls = CountOf(kWallType);
+    const int32_t walls = CountOf(kWallType);
     for (int32_t w = 1; w <= walls; ++w) {
       const Wall* wall = Rec<Wall>(kWallType, w);
       if (wall->head.state <= 0 || wall->head.story != story || !shown(wall->head.layer)) continue;
-      int32_t o = kind == 5 ? wall->firstWind : wall->firstDoor;
-      for (int32_t steps = 0; steps < n && o >= 1 && o <= n; ++steps) {
-        const Wind* opening = Rec<Wind>(type, o);
-        o = opening->nextLink;
-        if (opening->head.state > 0) addPart(opening->libInd);
-      }
+      ForEachChainOpening(type, kind == 5 ? wall->firstWind : wall->firstDoor, [&](int32_t, const Wind& opening) {
+        if (opening.head.state > 0) addPart(opening.libInd);
+      });
     }
   }
   for (int16_t kind : {int16_t{7}, int16_t{8}}) {

@@ -1,4 +1,5 @@
 #include "edit/wall_ends.h"
+#include "database/opening_chain.h"
 #include "database/table_reads.h"
 #include "edit/edit_dim_procs.h"
 
@@ -303,13 +304,9 @@ template <class W>
 void UpdWinDimsOf(const W& w) {
   for (int16_t kind : {int16_t{1}, int16_t{2}}) {
     const ElemTypeCode type = kind == 2 ? kWindType : kDoorType;
-    const int32_t n = CountOf(type);
-    int32_t e = kind == 2 ? w.firstWind : w.firstDoor;
-    for (int32_t steps = 0; steps < n && e >= 1 && e <= n; ++steps) {
-      const Wind* o = Rec<Wind>(type, e);
-      if (IsInElemTable(kWinDimType, o->winDim)) EditUpdWinDim(o->winDim);
-      e = o->nextLink;
-    }
+    ForEachChainOpening(type, kind == 2 ? w.firstWind : w.firstDoor, [](int32_t, const Wind& o) {
+      if (IsInElemTable(kWinDimType, o.winDim)) EditUpdWinDim(o.winDim);
+    });
   }
 }
 }  // namespace

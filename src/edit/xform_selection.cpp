@@ -28,6 +28,7 @@
 #include "database/undo_log.h"
 #include "database/window_services.h"
 #include "database/elem_ind_checks.h"
+#include "database/opening_chain.h"
 #include "edit/contour_xform.h"
 #include "edit/elem_dup.h"
 #include "edit/section_edits.h"
@@ -182,13 +183,8 @@ void XformLabelsOfWall(ElemTypeCode wallType, int32_t wall) {
   XformLabel(w.label);
   for (int16_t kind : {int16_t{2}, int16_t{1}}) {
     const ElemTypeCode type = kind == 2 ? kWindType : kDoorType;
-    const int32_t n = CountOf(type);
-    int32_t e = kind == 2 ? w.firstWind : w.firstDoor;
-    for (int32_t steps = 0; steps < n && e >= 1 && e <= n; ++steps) {
-      const Wind o = Read<Wind>(type, e);
-      XformLabel(o.label);
-      e = o.nextLink;
-    }
+    ForEachChainOpening(type, kind == 2 ? w.firstWind : w.firstDoor,
+                        [](int32_t, const Wind& o) { XformLabel(o.label); });
   }
 }
 }  // namespace
@@ -201,10 +197,8 @@ void MirrorWallOpenings(int32_t wall, bool curved, double arcLen) {
   const Wall w = Read<Wall>(kWallType, wall);
   for (int16_t kind : {int16_t{1}, int16_t{2}}) {
     const ElemTypeCode type = kind == 2 ? kWindType : kDoorType;
-    const int32_t n = CountOf(type);
-    int32_t e = kind == 2 ? w.firstWind : w.firstDoor;
-    for (int32_t steps = 0; steps < n && e >= 1 && e <= n; ++steps) {
-      Wind o = Read<Wind>(type, e);
+    ForEachChainOpening(type, kind == 2 ? w.firstWind : w.firstDoor, [&](int32_t e, const Wind& rec) {
+      Wind o = rec;
       if (curved) {
         o.pos = arcLen - o.pos;
       } else {
@@ -213,8 +207,7 @@ void MirrorWallOpenings(int32_t wall, bool curved, double arcLen) {
         ToggleByte(&o, ef::kOpeningRevealSide);
       }
       PutWindDoorRec(e, &o, kind);
-      e = o.nextLink;
-    }
+    });
   }
 }
 
@@ -328,15 +321,12 @@ void MirrorWall2Openings(int32_t wall2, bool curved, double len) {
   const Wall2 w = Read<Wall2>(kWall2Type, wall2);
   for (int16_t kind : {int16_t{1}, int16_t{2}}) {
     const ElemTypeCode type = kind == 2 ? kWindType : kDoorType;
-    const int32_t n = CountOf(type);
-    int32_t e = kind == 2 ? w.firstWind : w.firstDoor;
-    for (int32_t steps = 0; steps < n && e >= 1 && e <= n; ++steps) {
-      Wind o = Read<Wind>(type, e);
+    ForEachChainOpening(type, kind == 2 ? w.firstWind : w.firstDoor, [&](int32_t e, const Wind& rec) {
+      Wind o = rec;
       o.pos = len - o.pos;
       ToggleByte(&o, ef::kOpeningMirror);
       PutWindDoorRec(e, &o, kind);
-      e = o.nextLink;
-    }
+    });
   }
 }
 

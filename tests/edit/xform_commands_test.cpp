@@ -337,6 +337,44 @@ TEST_F(XformCommandsTest, MirroredWallsObjectsAndOpenings) {
   EXPECT_NEAR(objs[0].pos.y, -2.0, 1e-12);
 }
 
+TEST_F(XformCommandsTest, ADoorLinkedToItselfInADamagedChainIsMirroredOnce) {
+  // Another wall's door fills the table beside the one whose chain names itself.
+  const int32_t other = AddWallAt({0, 5}, {5, 5});
+  AddOpening(other, 1);
+  const int32_t wall = AddWallAt({0, 1}, {5, 1});
+  Wall* w = R<Wall>(kWallType, wall);
+  w->dirX = 1;
+  w->thick = 0.3;
+  w->skinOrder = 0;
+  w->offset = 0;
+  const int32_t door = AddOpening(wall, 1);
+  R<Wind>(kDoorType, door)->pos = 2;
+  R<Wind>(kDoorType, door)->width = 0.9;
+  R<Wind>(kDoorType, door)->nextLink = door;
+  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+    for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) UpdElemCheckSum(GetElemRec(t, i), false);
+  }
+  ASSERT_EQ(AppendSelElem(kWallType, wall, 1), 0);
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{1, 0});
+  ASSERT_TRUE(DoXformMenuItem(24));
+  // The mirrored wall holds one door, flipped once.
+  int32_t mirrored = 0;
+  for (int32_t i = 1; i <= GetElemCount(kWallType, nullptr, false); ++i) {
+    const Wall* r = R<Wall>(kWallType, i);
+    if (r->head.state > 0 && NodePos(r->begNode).y == -1.0) mirrored = i;
+  }
+  ASSERT_NE(mirrored, 0);
+  const int32_t copy = R<Wall>(kWallType, mirrored)->firstDoor;
+  ASSERT_GE(copy, 1);
+  EXPECT_EQ(R<Wind>(kDoorType, copy)->nextLink, 0) << "one door in the chain";
+  EXPECT_EQ(Live<Wind>(kDoorType).size(), 2u);
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(R<Wind>(kDoorType, copy));
+  EXPECT_EQ(bytes[96], 1) << "mirror flag";
+  EXPECT_EQ(bytes[97], 1) << "side flag";
+  EXPECT_EQ(bytes[99], 1) << "reveal side flag";
+}
+
 TEST_F(XformCommandsTest, AMirroredWall2RunsFromItsOldEndWithItsDoorAndGable) {
   Wall2 rec{};
   rec.head.state = 1;
