@@ -646,26 +646,20 @@ void SelOpeningsByCrit(int16_t kind, int16_t mode, const AreaShape* area, int16_
   if (flags == nullptr) return;
   bool in3D = In3DWindow();
   int32_t walls = CountOf(kWallType);
-  int32_t n = CountOf(type);
   for (int32_t w = 1; w <= walls; ++w) {
     const Wall* wall = Rec<Wall>(kWallType, w);
     if (wall->head.state <= 0 || !InRange(wall->head.story, first, last)) continue;
-    int32_t o = kind == 2 ? wall->firstWind : wall->firstDoor;
-    for (int32_t steps = 0; steps < n && o >= 1 && o <= n; ++steps) {
-      const Wind* op2 = Rec<Wind>(type, o);
-      int32_t next = op2->nextLink;
-      int32_t i = o;
-      o = next;
+    ForEachChainOpening(type, kind == 2 ? wall->firstWind : wall->firstDoor, [&](int32_t i, const Wind& rec) {
       if (in3D) {
-        if (!IsFlagSet(flags, i)) continue;
+        if (!IsFlagSet(flags, i)) return;
         SetFlag(flags, i, false);
       }
-      if (op2->head.state <= 0) continue;
-      if (!LayerPasses(wall->head.layer, mask, op2->head, type)) continue;
+      if (rec.head.state <= 0) return;
+      if (!LayerPasses(wall->head.layer, mask, rec.head, type)) return;
       if (partKind != 0) {
         int16_t k = 0;
-        GetCoreHooks().getLibPartKind(op2->libInd, 0, &k, nullptr);
-        if (k != partKind) continue;
+        GetCoreHooks().getLibPartKind(rec.libInd, 0, &k, nullptr);
+        if (k != partKind) return;
       }
       bool hit = HitsArea(mode, type, i, area, [&] {
         Coord corners[4];
@@ -673,9 +667,9 @@ void SelOpeningsByCrit(int16_t kind, int16_t mode, const AreaShape* area, int16_
         CalcOpeningCorners(i, wall, corners, &count, nullptr, kind);
         return ElemHitsSelRect(mode, 4, corners, area);
       });
-      if (!hit || (withCriteria && !OpeningMeetsCrit(op2, wall))) continue;
+      if (!hit || (withCriteria && !OpeningMeetsCrit(&rec, wall))) return;
       if (ApplyOp(flags, i, op)) Raise(kMarkConstr | kMarkHatch);
-    }
+    });
   }
 }
 
