@@ -278,6 +278,35 @@ tb::Handle CompleteInstanceList(int32_t libInd, tb::Handle params) {
 
 }  // namespace
 
+int16_t RunLibPartProps(int32_t libInd, tb::Handle params, int32_t unId, bool allowOutput) {
+  LoadedLibPartInfo info{};
+  if (!GetLoadedLibPart(libInd, &info) || info.vRefNum == 0 || (info.flags & kLibPartMissing) != 0) return kFailed;
+  if (!StartEngineOnce()) return kFailed;
+  tb::FSSpec where{};
+  if (tb::FSMakeFSSpec(info.vRefNum, info.dirID, PartFileName(info).data(), &where) != tb::noErr) return kFailed;
+  const int32_t paramLen = params != nullptr && *params != nullptr ? GetHdlSize(params) : 0;
+  // A properties script is a short calculation: a runaway one stops like a symbol's.
+  SetQZLInstructionBudget(kRun2DBudget);
+  const int16_t r = RunQZLProps(&where, nullptr, LibKindToTypeCode(info.kind), ScriptGlobals(),
+                                paramLen > 0 ? params : nullptr, paramLen, unId, false, allowOutput, nullptr);
+  SetQZLInstructionBudget(0);
+  return r < 0 ? kFailed : 0;
+}
+
+int16_t CalcLibPartSurfVol(int32_t libInd, tb::Handle params, double* surface, double* volume) {
+  *surface = *volume = 0.0;
+  LoadedLibPartInfo info{};
+  if (!GetLoadedLibPart(libInd, &info) || info.vRefNum == 0 || (info.flags & kLibPartMissing) != 0) return kFailed;
+  if (!StartEngineOnce()) return kFailed;
+  tb::FSSpec where{};
+  if (tb::FSMakeFSSpec(info.vRefNum, info.dirID, PartFileName(info).data(), &where) != tb::noErr) return kFailed;
+  const int32_t paramLen = params != nullptr && *params != nullptr ? GetHdlSize(params) : 0;
+  SetQZLInstructionBudget(kRun3DBudget);
+  const int16_t r = CalcSurfVol3D(&where, paramLen > 0 ? params : nullptr, paramLen, surface, volume);
+  SetQZLInstructionBudget(0);
+  return r < 0 ? kFailed : 0;
+}
+
 int16_t RunLibPartModel3D(int32_t libInd, tb::Handle params, double* globals, const Transf* tr, int16_t pen,
                           int16_t material, int32_t unId, const char* idText, uint32_t* flagsOut) {
   if (flagsOut != nullptr) *flagsOut = 0;

@@ -49,6 +49,15 @@ tb::Handle RunLibPartPreview2D(int32_t libInd, int16_t kind, tb::Handle params, 
 // run read. 0, or -1111 when the part has no file or the run failed.
 int16_t RunLibPartPreview3D(int32_t libInd, tb::Handle params, int16_t pen, int16_t material, int32_t unId,
                             const char* idText, uint32_t* masks);
+// A part's properties script run with the parameter list (nil: the part's own) and the script
+// globals as they are, under the symbol runs' instruction budget; its DESCRIPTOR and COMPONENT output
+// goes to the properties slots (the listing's collection). allowOutput: the script may write to its
+// file channels. 0, or -1111 when the part has no file or the run failed.
+int16_t RunLibPartProps(int32_t libInd, tb::Handle params, int32_t unId, bool allowOutput);
+// The surface and volume of the part's 3D model built with the parameter list (nil: the part's own),
+// under the model runs' instruction budget. 0, or -1111 (both 0) when the part has no file or the
+// run failed.
+int16_t CalcLibPartSurfVol(int32_t libInd, tb::Handle params, double* surface, double* volume);
 // A placed part's 3D model: the part's 3D script run under tr (nil: none) with the parameter list
 // (nil: the part's own) and the caller's 52 global values, its bodies built into the current model
 // under the same instruction budget as a preview, so that a runaway script stops with its error and

@@ -19,6 +19,7 @@
 #include "library/zone_relations.h"
 #include "script/value_format.h"
 #include "scripthost/run_drivers.h"
+#include "windows/crit_text.h"
 #include "windows/extent_services.h"
 
 int16_t GetDimUnitFormat(int16_t dimKind, int16_t* unit, int16_t* secondDigits, int16_t* decimals, uint8_t* flag1,
@@ -362,6 +363,24 @@ void FillLibValuesSlots(HostCallbacks* slots) {
   slots->PutValues = PutLibValues;
 }
 
+// The properties slots: DESCRIPTOR and COMPONENT into the listing's collection (windows/crit_text.h).
+// A script that set no POSITION has the position -1: its entries carry code 0, shown with every kind.
+int16_t PutLibDescriptor(const char* text, int16_t position) {
+  return AddListDescriptor(text, position < 0 ? int16_t{0} : position);
+}
+
+int16_t PutLibComponent(const char* name, const char* unit, double quantity, int16_t flag, int16_t position,
+                        int16_t) {
+  return AddListComponent(name, unit, quantity, position < 0 ? int16_t{0} : position, flag);
+}
+
+void FillLibPropsSlots(HostCallbacks* slots) {
+  slots->BeginProps = BeginListCollect;
+  slots->EndProps = NoListOp;
+  slots->PutDescriptor = PutLibDescriptor;
+  slots->PutComponent = PutLibComponent;
+}
+
 }  // namespace
 
 void FillLibHostServices(HostCallbacks* slots, int16_t scriptKind) {
@@ -378,5 +397,6 @@ void InstallLibRequestAnswers() {
   RunDriverHooks hooks{};
   hooks.FillHostServices = FillLibHostServices;
   hooks.FillValuesSlots = FillLibValuesSlots;
+  hooks.FillPropsSlots = FillLibPropsSlots;
   SetRunDriverHooks(&hooks);
 }

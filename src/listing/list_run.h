@@ -39,6 +39,78 @@ struct WallVals {
   double windowsSurface, doorsSurface;
 };
 
+// The values of one group of columns.
+struct ColuVals {
+  int32_t key;
+  int16_t story;
+  int32_t corePairPos;
+  int32_t veneerPairPos;
+  int32_t count;
+  double coreSurface, veneerSurface, coreVolume, veneerVolume;
+};
+
+// The values of one group of doors or of windows (one array for both).
+struct OpeningVals {
+  int32_t key;
+  int16_t story;
+  int16_t kindCode;  // 5 window, 6 door
+  int32_t pairPos;
+  int16_t wallLayer;
+  int32_t libInd;
+  int32_t count;      // openings whose side flag is 0
+  int32_t countSide;  // openings whose side flag is set
+  double wallThick;
+};
+
+// The values of one group of objects or of lamps (one array for both).
+struct ObjectVals {
+  int32_t key;
+  int16_t story;
+  int16_t kindCode;  // 7 object, 8 lamp
+  int32_t pairPos;
+  int32_t count;
+  int32_t libInd;
+  double width, depth;  // the plan size
+};
+
+// The values of one group of slabs or of new roofs.
+struct SlabVals {
+  int32_t key;
+  int32_t count;
+  int16_t story;
+  int32_t pairPos;
+  int32_t segments;
+  int32_t holes;
+  double area, volume, perimeter, holesPerimeter, holesArea;
+};
+using NewRoofVals = SlabVals;
+
+struct OldRoofVals {
+  int32_t key;
+  int32_t count;
+  int16_t story;
+  int32_t pairPos;
+  double area, volume, perimeter;
+};
+
+// A fill's group keeps copies of the fields its grouping compares.
+struct FillVals {
+  int32_t key;
+  int32_t count;
+  int16_t story;
+  int16_t layer;
+  int32_t pairPos;
+  int16_t fillInd;
+  int16_t pen;
+  int32_t unId;
+  int32_t labelInd;
+  char idText[16];
+  double area, perimeter;
+  int32_t segments;
+  int32_t holes;
+  double holesPerimeter, holesArea;
+};
+
 // The walls joined to each wall, gathered once for the run (listing/wall_val_qty.h).
 struct WallJoinIndex;
 

@@ -5,17 +5,11 @@
 void DoListing2() { RecordStandInCall("DoListing2"); }
 void UpdListing2() { RecordStandInCall("UpdListing2"); }
 
-bool CollectStoryValues(int16_t story, uint8_t*) {
-  RecordStandInCall("CollectStoryValues", story);
-  return true;
-}
-void MergeWallVals() { RecordStandInCall("MergeWallVals"); }
-void MergeColuVals() { RecordStandInCall("MergeColuVals"); }
-void MergeSlabVals(int16_t story) { RecordStandInCall("MergeSlabVals", story); }
-void MergeNewRoofVals() { RecordStandInCall("MergeNewRoofVals"); }
-void MergeOldRoofVals() { RecordStandInCall("MergeOldRoofVals"); }
-void MergeFillVals() { RecordStandInCall("MergeFillVals"); }
-void ListStoryElems(int16_t story) { RecordStandInCall("ListStoryElems", story); }
-void WriteCompSummary(int16_t story, bool allStories) {
-  RecordStandInCall(allStories ? "WriteCompSummaryAll" : "WriteCompSummary", story);
-}
+void ListColumns(int16_t story, const char*, bool*) { RecordStandInCall("ListColumns", story); }
+void ListDoors(int16_t, const char*, bool*, int16_t mode) { RecordStandInCall("ListDoors", mode); }
+void ListWindows(int16_t, const char*, bool*, int16_t mode) { RecordStandInCall("ListWindows", mode); }
+void ListObjects(int16_t, const char*, bool*, int16_t mode) { RecordStandInCall("ListObjects", mode); }
+void ListLamps(int16_t, const char*, bool*, int16_t mode) { RecordStandInCall("ListLamps", mode); }
+void ListFills(int16_t story, const char*, bool*) { RecordStandInCall("ListFills", story); }
+void ListSlabs(int16_t story, const char*, bool*) { RecordStandInCall("ListSlabs", story); }
+void ListRoofs(int16_t story, const char*, bool*) { RecordStandInCall("ListRoofs", story); }

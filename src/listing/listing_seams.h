@@ -1,8 +1,9 @@
 // What the listing runs call of parts that are not built yet. Each notes its call
-// (base/standin_calls.h) with its story or its kind:
+// (base/standin_calls.h) with its story, or its list mode for the listers of placed parts:
 // - the room listing's entries of the menus and the event loop;
-// - the element listing's story collection (answers that the story was collected, with no break),
-//   the merge passes of the grouping, the story lister and the component summary.
+// - the per-kind listers of the element listing other than the walls' (columns, doors, windows,
+//   objects, lamps, fills, slabs, roofs). They list nothing, so they leave the anything-listed flag
+//   as it was.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +11,11 @@
 void DoListing2();
 void UpdListing2();
 
-bool CollectStoryValues(int16_t story, uint8_t* userBreak);
-void MergeWallVals();
-void MergeColuVals();
-void MergeSlabVals(int16_t story);
-void MergeNewRoofVals();
-void MergeOldRoofVals();
-void MergeFillVals();
-void ListStoryElems(int16_t story);
-void WriteCompSummary(int16_t story, bool allStories);
+void ListColumns(int16_t story, const char* id, bool* listed);
+void ListDoors(int16_t story, const char* id, bool* listed, int16_t mode);
+void ListWindows(int16_t story, const char* id, bool* listed, int16_t mode);
+void ListObjects(int16_t story, const char* id, bool* listed, int16_t mode);
+void ListLamps(int16_t story, const char* id, bool* listed, int16_t mode);
+void ListFills(int16_t story, const char* id, bool* listed);
+void ListSlabs(int16_t story, const char* id, bool* listed);
+void ListRoofs(int16_t story, const char* id, bool* listed);

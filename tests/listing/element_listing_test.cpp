@@ -102,12 +102,11 @@ class ElementListing : public DatabaseFixture {
     CurStoryInfo().first = first;
     CurStoryInfo().last = last;
   }
-  // Stories collected and listed, in call order.
+  // The stories listed, in call order: each pass over a story's listers reaches the column lister.
   static std::string Passes() {
     std::string out;
     for (const StandInCall& c : GetStandInCalls()) {
-      if (c.name == "CollectStoryValues") out += "c" + std::to_string(c.value) + " ";
-      if (c.name == "ListStoryElems") out += "l" + std::to_string(c.value) + " ";
+      if (c.name == "ListColumns") out += "l" + std::to_string(c.value) + " ";
     }
     return out;
   }
@@ -455,10 +454,10 @@ TEST_F(ElementListing, StoriesAreCollectedAndListedAsTheSettingsSay) {
     std::string passes;
   };
   const Case cases[] = {
-      {"each story", {}, {}, "c0 l0 c1 l1 "},
+      {"each story", {}, {}, "l0 l1 "},
       {"all kinds off: no pass at all", {}, {12, 13, 14, 15, 16, 17, 18, 19}, ""},
-      {"all stories together", {54}, {}, "c0 c1 l-32001 "},
-      {"walls only, from story 1", {11}, {13, 14, 15, 16, 17, 18, 19}, "c1 l1 "},
+      {"all stories together", {54}, {}, "l-32001 "},
+      {"walls only, from story 1", {11}, {13, 14, 15, 16, 17, 18, 19}, "l1 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -493,7 +492,7 @@ TEST_F(ElementListing, AnExportListsEveryKindAndLeavesTheSettingsAsTheyWere) {
   RunListing(true, kSourceStories, nullptr);
   EndListRun();
   tb::FSClose(ref);
-  EXPECT_EQ(Passes(), "c0 l0 ");
+  EXPECT_EQ(Passes(), "l0 ");
   EXPECT_EQ(std::memcmp(&before, &ListSets(), sizeof before), 0);
 }
 

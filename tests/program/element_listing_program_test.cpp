@@ -57,12 +57,12 @@ constexpr int16_t kTypeCombo = 1136;
 constexpr int16_t kNameItem = 2003;
 constexpr int16_t kAllStoriesTogether = 54;
 
-// The stories collected and listed so far, in call order.
+// The stories listed so far, in call order: each pass over a story's listers reaches the column
+// lister.
 std::string Passes() {
   std::string out;
   for (const StandInCall& c : GetStandInCalls()) {
-    if (c.name == "CollectStoryValues") out += "c" + std::to_string(c.value) + " ";
-    if (c.name == "ListStoryElems") out += "l" + std::to_string(c.value) + " ";
+    if (c.name == "ListColumns") out += "l" + std::to_string(c.value) + " ";
   }
   return out;
 }
@@ -251,23 +251,30 @@ TEST_F(ElementListingProgram, MakeListingShowsTheWindowAndSavesItsTextAndTheExpo
   EXPECT_EQ(r.Int("first front"), 37) << r.Describe();
   ASSERT_FALSE(r.Get("first plan name").empty()) << r.Describe();
   EXPECT_EQ(r.Get("first title"), r.Get("first plan name")) << r.Describe();
-  EXPECT_EQ(r.Get("first text"), "\rQuantity list of the plan " + r.Get("first plan name") + " \r\r") << r.Describe();
+  const std::string heading = "\rQuantity list of the plan " + r.Get("first plan name") + " \r\r";
+  EXPECT_EQ(r.Get("first text").substr(0, heading.size()), heading) << r.Describe();
+  // Each story's walls under its story heading.
+  EXPECT_NE(r.Get("first text").find("\r\r0: "), std::string::npos) << r.Describe();
+  EXPECT_NE(r.Get("first text").find("\r\r1: "), std::string::npos) << r.Describe();
   const std::string first = r.Get("first passes");
-  ASSERT_GE(first.size(), std::string("c0 l0 c1 l1 ").size()) << r.Describe();
-  EXPECT_EQ(first.substr(first.size() - 12), "c0 l0 c1 l1 ") << r.Describe();
+  ASSERT_GE(first.size(), std::string("l0 l1 ").size()) << r.Describe();
+  EXPECT_EQ(first.substr(first.size() - 6), "l0 l1 ") << r.Describe();
   // Shown again without a change: nothing new.
   EXPECT_EQ(r.Get("again passes"), first) << r.Describe();
   EXPECT_EQ(r.Int("again front"), 37) << r.Describe();
   // After Select All: the selection (the wall of the current story, 1).
   EXPECT_EQ(r.Int("selected"), 1) << r.Describe();
-  EXPECT_EQ(r.Get("selection passes"), first + "c1 l1 ") << r.Describe();
+  EXPECT_EQ(r.Get("selection passes"), first + "l1 ") << r.Describe();
   // The setup's "all stories together": one listing for all.
-  EXPECT_EQ(r.Get("together passes"), first + "c1 l1 c1 l-32001 ") << r.Describe();
-  EXPECT_EQ(r.Get("together text"), r.Get("first text")) << r.Describe();
+  EXPECT_EQ(r.Get("together passes"), first + "l1 l-32001 ") << r.Describe();
+  EXPECT_EQ(r.Get("together text").substr(0, heading.size()), heading) << r.Describe();
+  EXPECT_NE(r.Get("together text").find("\r\rAll stories\r"), std::string::npos) << r.Describe();
 
   // The listing text: blanks for tabs, CR LF line ends.
   const std::string text = ReadFile(r.home + "/list34.lst");
-  EXPECT_EQ(text, "\r\nQuantity list of the plan " + r.Get("first plan name") + " \r\n\r\n") << r.Describe();
+  std::string shown;
+  for (char c : r.Get("together text")) shown += c == '\r' ? std::string("\r\n") : std::string(1, c == '\t' ? ' ' : c);
+  EXPECT_EQ(text, shown) << r.Describe();
   EXPECT_EQ(text.find('\t'), std::string::npos);
   // The export: a new spreadsheet file; the export listed again (every kind, the selection's story)
   // and left the settings as they were.
@@ -275,7 +282,7 @@ TEST_F(ElementListingProgram, MakeListingShowsTheWindowAndSavesItsTextAndTheExpo
   EXPECT_EQ(r.Get("export creator"), "XCEL") << r.Describe();
   EXPECT_FALSE(r.Get("flags before export").empty()) << r.Describe();
   EXPECT_EQ(r.Get("flags after export"), r.Get("flags before export")) << r.Describe();
-  EXPECT_EQ(r.Get("passes after export"), r.Get("together passes") + "c1 l-32001 ") << r.Describe();
+  EXPECT_EQ(r.Get("passes after export"), r.Get("together passes") + "l-32001 ") << r.Describe();
   std::ifstream exported(r.home + "/list35.tsv", std::ios::binary);
   EXPECT_TRUE(exported.good()) << r.home;
 }

@@ -1,0 +1,67 @@
+// The printing of one collected story of the element listing: the per-kind listings in their fixed
+// order (once per element ID when grouped by ID), the story heading of the list window and the
+// header row and story cell of an exported file, the properties printed under an element, the wall
+// listing, and the component summary after each story and over all stories.
+#pragma once
+
+#include <cstdint>
+
+#include "database/record_layouts.h"
+#include "platform/toolbox/types.h"
+
+// ---- The story and its shared cells ----
+
+void ListStoryElems(int16_t story);
+void WriteListFileHeader();
+void WriteStoryHeading(int16_t story, const char* id, bool withId);
+void PutStoryCell(int16_t story, const char* id, bool withId);
+void PutIdCells(int32_t unId, int32_t labelInd);
+// The unique id right-aligned and the label centred on their columns (0: the column is not shown).
+void PutIdColumns(int32_t unId, int32_t labelInd, int16_t unIdTab, int16_t labelCentre);
+char* GetLayerName(int16_t layer, char* text);
+void SortOpeningsByName();
+void SortObjectsByName();
+
+// The listing's fill name: the fill's attribute name, or for an index of 0 or less the composite of
+// -index; 510/12 when there is none. (Another subsystem's GetFillName answers differently: this one
+// lives in the listing's namespace.)
+namespace listing {
+char* GetFillName(int16_t index, char* text);
+}  // namespace listing
+
+// ---- Properties under an element ----
+
+void ListItemProps(int16_t code, int16_t ownCode, int32_t position);
+void WriteDescrText(tb::Handle text);
+// Inserts n blanks at the start of every line of text (a CR appended first); the final size out.
+void IndentLines(tb::Handle text, int16_t n, int32_t* size);
+void WriteCompLines(int16_t code, int32_t count, tb::Handle components);
+char* UnitKindName(int16_t unitKind, char* text);
+
+// ---- The wall listing ----
+
+void ListWalls(int16_t story, const char* id, bool* listed);
+void WriteWallHeading(int16_t story, const char* id, bool byId);
+void ListWallBlock(int32_t valueIndex, const Wall* wall);
+void PutWallRow(int32_t valueIndex, int16_t story, const Wall* wall);
+// A composite's skins as the listing reads them: only as far as the attribute record holds them.
+struct ListComposite {
+  int16_t count;
+  double total;  // the composite's total thickness
+  int16_t fill[8];
+  double thick[8];
+};
+// The composite of a wall's fill index (negative: composite -index); false when it cannot be had.
+bool GetListComposite(int16_t fillInd, ListComposite* out);
+// The volume of skin (0-based) of record valueIndex's wall: the surface changing linearly from face
+// A to face B across the thickness; the last skin takes what is left of the wall's volume.
+double SkinVolume(int32_t valueIndex, int16_t skin, const ListComposite& comp, double* thickSum, double* volSum);
+
+// ---- The component summary ----
+
+void WriteCompSummary(int16_t story, bool allStories);
+bool HasCompSum(int16_t story, bool allStories);
+void SortCompSumByName();
+void SortCompSumByCode();
+// The summary's quantity text (quantity within the integer tolerance of a whole number: that number).
+char* CompSumQtyText(double quantity, double tolerance, char* text);
