@@ -8,23 +8,34 @@
 // plan saved with the setup's settings gives them back when it is opened after they were changed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/file_layer.h"
 #include "base/standin_calls.h"
 #include "database/element_tables.h"
+#include "database/record_layouts.h"
 #include "database/selection.h"
+#include "dialogs/settings/preferences_dlg.h"
+#include "base/number_texts.h"
 #include "listing/list_settings.h"
 #include "listing/list_setup_dlgs.h"
 #include "platform/backend/headless.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/controls.h"
+#include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "program/program_rig.h"
+#include "support/test_output.h"
 #include "windows/doc_titles.h"
 #include "windows/text_win_doc.h"
 #include "windows/window_list.h"
@@ -294,6 +305,230 @@ TEST_F(ElementListingProgram, APlanKeepsTheListingSettingsItWasSavedWith) {
   ASSERT_NE(r.Get("flags saved").find(" 20 "), std::string::npos) << r.Describe();
   ASSERT_EQ(r.Get("flags changed").find(" 20 "), std::string::npos) << r.Describe();
   EXPECT_EQ(r.Get("flags opened"), r.Get("flags saved")) << r.Describe();
+}
+
+
+// ---- Walls with their properties and the component summary ----
+
+constexpr int16_t kOptionsMenu = 131;
+constexpr int16_t kToolSettingsItem = 22;
+constexpr int16_t kElemDataItem = 17;
+constexpr int16_t kElemDataMenu = 136;
+constexpr int16_t kSaveItem = 6;
+constexpr int16_t kWallDlg = 1231;
+constexpr int16_t kWallHeightItem = 18;
+constexpr int16_t kWallCritKind = 52;
+
+constexpr int16_t kPrefsItem = 18, kPrefsMenu = 137, kUnitsPage = 1;
+constexpr int16_t kLengthUnitItem = 10, kMetresEntry = 1;
+
+void MetricScenario();
+
+// The wall tool's height, through its settings dialog (nothing selected: the tool's defaults).
+void SetWallHeight(const std::string& height, std::function<void()> next) {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([height, next] {
+    tb::AnswerModal(kWallDlg, {tb::TypeIntoItem(kWallHeightItem, height), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kOptionsMenu, kToolSettingsItem)) Finding("no settings item", "");
+    e2e::AfterModal(kWallDlg, 0, [next] { Then(next); });
+  });
+}
+
+bool ClickCritItem(int16_t item) {
+  tb::WindowPtr w = FindWin(kWallCritKind);
+  if (w == nullptr) return false;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect r{};
+  tb::GetDialogItem(w, item, &type, &h, &r);
+  e2e::ClickAt(e2e::GlobalOf(w, tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>(r.left + 8)}));
+  e2e::Pause(tb::GetDblTime() + 1);
+  return true;
+}
+
+void ExportWithProperties() {
+  SaveListAs("Spreadsheet text (*.tsv)", "walls35", [] {
+    e2e::NoteModals();
+    e2e::QuitByMenu();
+  });
+}
+
+void ListWithProperties() {
+  if (!e2e::ScriptMenuChoice(kCalcMenu, kListItem)) Finding("no list item", "");
+  Then([] {
+    NoteListWindow("props");
+    ExportWithProperties();
+  });
+}
+
+void SetupForProperties() {
+  // Component summary, and the pen, height and fill columns, and the count.
+  tb::AnswerModal(kListing1SetupDlg,
+                  {tb::ClickItem(4), tb::ClickItem(20), tb::ClickItem(36), tb::ClickItem(43), tb::ClickItem(58),
+                   tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kCalcMenu, kSetupItem)) Finding("no setup item", "");
+  e2e::AfterModal(kListing1SetupDlg, 0, [] {
+    Finding("flags for properties", SettingsFlags());
+    Then(ListWithProperties);
+  });
+}
+
+// The walls' properties for their pen and fill: a descriptor and "Plaster", 1 m2 per surface.
+void WriteWallProperties() {
+  if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kElemDataItem, kElemDataMenu, 1)) return e2e::QuitByMenu();
+  Then([] {
+    Finding("criteria window", FindWin(kWallCritKind) != nullptr ? 1 : 0);
+    if (!ClickCritItem(34)) return e2e::QuitByMenu();
+    e2e::TypeText("Rendered");
+    ClickCritItem(10);
+    e2e::TypeText("Plaster");
+    ClickCritItem(11);
+    e2e::TypeText("1");
+    ClickCritItem(12);
+    e2e::TypeText("m2");
+    ClickCritItem(15);  // per surface
+    ClickCritItem(6);   // Add
+    Then([] {
+      if (!e2e::ScriptMenuChoice(kFileMenu, kSaveItem)) Finding("no save item", "");
+      Then(SetupForProperties);
+    });
+  });
+}
+
+void PropertiesScenario() {
+  // Preferences > Working Units: metres (a left arrow between the two clicks, which would otherwise
+  // make a double click of them).
+  tb::AnswerModal(kPreferencesDlg, {tb::PickPopupEntry(kLengthUnitItem, kMetresEntry), tb::PressModalKey(28), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPrefsItem, kPrefsMenu, kUnitsPage)) Finding("no preferences item", "");
+  e2e::AfterDialogs(MetricScenario);
+}
+
+void MetricScenario() {
+  Finding("length unit", GetWorkingUnits().lengthUnit);
+  SetWallHeight("2.5", [] {
+    DrawWall(Coord{0, 3}, Coord{4, 3}, [] {
+      SetWallHeight("3", [] {
+        DrawWall(Coord{0, 0}, Coord{5, 0}, [] {
+          DrawWall(Coord{0, 1.5}, Coord{5, 1.5}, [] {
+            std::string heights;
+            for (int32_t i = 1; i <= GetElemCount(kWallType, nullptr, false); ++i) {
+              Wall w;
+              std::memcpy(&w, GetElemRec(kWallType, i), sizeof w);
+              if (w.head.state > 0) heights += std::to_string(w.height) + " ";
+            }
+            Finding("wall heights", heights);
+            WriteWallProperties();
+          });
+        });
+      });
+    });
+  });
+}
+
+// The rows of a tab-separated file as python's csv module reads them, one line per row with its
+// cells joined by '|'.
+std::vector<std::vector<std::string>> CsvRows(const std::string& path) {
+  const std::string cmd = "python3 -c \"import csv,sys\nfor r in csv.reader(open(sys.argv[1], newline='', "
+                          "encoding='latin-1'), delimiter='\\t'): print('|'.join(r))\" '" + path + "'";
+  std::vector<std::vector<std::string>> rows;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return rows;
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) {
+    std::string line(buf);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    std::vector<std::string> cells;
+    std::string cell;
+    for (char c : line) {
+      if (c == '|') {
+        cells.push_back(cell);
+        cell.clear();
+      } else {
+        cell += c;
+      }
+    }
+    cells.push_back(cell);
+    rows.push_back(cells);
+  }
+  pclose(p);
+  return rows;
+}
+
+// The line of text that holds at, without its CR.
+std::string LineAt(const std::string& text, size_t at) {
+  const size_t begin = text.rfind('\r', at);
+  const size_t from = begin == std::string::npos ? 0 : begin + 1;
+  return text.substr(from, text.find('\r', from) - from);
+}
+
+TEST_F(ElementListingProgram, WallsAreListedWithTheirPropertiesAndTheComponentSummary) {
+  const std::string lib = TestOutputPath("element_listing_props_lib");
+  emu::RemoveHostTree(lib);
+  ASSERT_EQ(mkdir(lib.c_str(), 0700), 0) << lib;
+  e2e::RunOptions options;
+  options.libraryFolders = {lib};
+  const e2e::RunResult r = Run(PropertiesScenario, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_FALSE(r.Has("no preferences item") || r.Has("no settings item") || r.Has("no save item") || r.Has("no setup item") || r.Has("no list item"))
+      << r.Describe();
+  ASSERT_EQ(r.Int("length unit"), 1) << r.Describe();
+  ASSERT_EQ(r.Get("wall heights"), "2.500000 3.000000 3.000000 ") << r.Describe();
+  ASSERT_EQ(r.Int("criteria window"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("flags for properties"), "3 4 12 13 14 15 16 17 18 19 20 36 43 58 ") << r.Describe();
+  const std::string text = r.Get("props text");
+  // The wall table: a row of the two 5 m walls (count 2, surface A 30.00) and one of the 4 m wall.
+  const size_t title = text.find("\rWalls\t");
+  ASSERT_NE(title, std::string::npos) << text;
+  const size_t row1 = text.find("\rWall\t", title);
+  ASSERT_NE(row1, std::string::npos) << text;
+  const size_t row2 = text.find("\rWall\t", row1 + 1);
+  ASSERT_NE(row2, std::string::npos) << text;
+  std::string rows[2] = {LineAt(text, row1 + 1), LineAt(text, row2 + 1)};
+  if (rows[0].find("\t      1\t") != std::string::npos) std::swap(rows[0], rows[1]);
+  EXPECT_NE(rows[0].find("\t      2\t"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find("30.00"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[1].find("\t      1\t"), std::string::npos) << rows[1];
+  EXPECT_NE(rows[1].find("10.00"), std::string::npos) << rows[1];
+  // The descriptor indented under each row.
+  EXPECT_EQ(text.substr(text.find('\r', row1 + 1), 12), "\r   Rendered") << text;
+  EXPECT_EQ(text.substr(text.find('\r', row2 + 1), 12), "\r   Rendered") << text;
+  // The story summary: Plaster 40, a whole number without decimals.
+  const size_t summary = text.find("\rComponent\t");
+  ASSERT_NE(summary, std::string::npos) << text;
+  const size_t plaster = text.find("\rPlaster\t", summary);
+  ASSERT_NE(plaster, std::string::npos) << text;
+  const std::string line = LineAt(text, plaster + 1);
+  EXPECT_EQ(line.substr(line.size() - 3), " 40") << line;
+
+  // The export as python's csv reads it.
+  const std::vector<std::vector<std::string>> csv = CsvRows(r.home + "/walls35.tsv");
+  ASSERT_FALSE(csv.empty()) << r.home;
+  int named = 0;
+  for (const std::string& c : csv[0]) named += c.empty() ? 0 : 1;
+  EXPECT_EQ(named, 19) << r.Describe();
+  int walls = 0;
+  bool plasterRow = false;
+  for (const auto& row : csv) {
+    if (row.size() > 6 && row[1] == "Wall") {
+      ++walls;
+      if (row[3] == "2") {
+        EXPECT_EQ(row[4], "30.00");
+        EXPECT_EQ(row[5], "30.00");
+        EXPECT_EQ(row[6], "9.00");
+      } else {
+        EXPECT_EQ(row[3], "1");
+        EXPECT_EQ(row[4], "10.00");
+        EXPECT_EQ(row[6], "3.00");
+      }
+    }
+    if (row.size() > 3 && row[1] == "Component" && row[2] == "Plaster") {
+      plasterRow = true;
+      EXPECT_EQ(row[3], "40");
+    }
+  }
+  EXPECT_EQ(walls, 2) << r.Describe();
+  EXPECT_TRUE(plasterRow) << r.Describe();
+  emu::RemoveHostTree(lib);
 }
 
 }  // namespace
