@@ -18,6 +18,7 @@
 #include "library/lib_part_file.h"
 #include "library/lib_symbols.h"
 #include "library/loaded_lib.h"
+#include "library/par_lists.h"
 #include "library/part_eval.h"
 #include "library/prop_par_lists.h"
 #include "listing/element_listing.h"
@@ -205,6 +206,23 @@ void EpRecodeZero(ListItem* item, int16_t code) {
 
 }  // namespace
 
+tb::Handle PropParRecords(int16_t partKind) {
+  tb::Handle pard = nullptr;
+  if (NewPropParList(partKind, &pard) != 0 || pard == nullptr) return nullptr;
+  ParListHeader header{};
+  const int32_t size = GetHdlSize(pard);
+  tb::Handle records = nullptr;
+  if (size >= kParListHeaderSize) {
+    std::memcpy(&header, *pard, sizeof header);
+    if (header.recordLength > 0 && header.recordLength <= size - kParListHeaderSize) {
+      records = tb::NewHandle(header.recordLength);
+      if (records != nullptr) std::memcpy(*records, *pard + kParListHeaderSize, static_cast<size_t>(header.recordLength));
+    }
+  }
+  tb::DisposeHandle(pard);
+  return records;
+}
+
 int16_t ListKindSlot(int16_t kindCode) { return CritFileSlot(kindCode); }
 
 bool FindKeyFileItem(tb::Handle text, int32_t key1, int32_t key2, ListItem* item) {
@@ -366,7 +384,7 @@ void RunPropLibPart(int16_t kindCode, const void* elem, int32_t valueIndex, bool
   if (libInd == 0) return;
   // The part's own parameter records, or the kind's fixed list when the part has none.
   tb::Handle params = ReadPartParRecords(libInd, nullptr, nullptr);
-  if (params == nullptr && NewPropParList(p->partKind, &params) != 0) params = nullptr;
+  if (params == nullptr) params = PropParRecords(p->partKind);
   if (params == nullptr) return;
   SetPropScriptPars(kindCode, elem, valueIndex, params);
   int32_t unId = 0;

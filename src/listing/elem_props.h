@@ -42,6 +42,9 @@ void LoadKeyFile(int16_t kindCode, const void* elem, int32_t valueIndex, bool sc
 void RunPropLibPart(int16_t kindCode, const void* elem, int32_t valueIndex, bool scriptFlag, ListItem* item);
 // The element's values into the property script's parameter list (by the parameters' names).
 void SetPropScriptPars(int16_t kindCode, const void* elem, int32_t valueIndex, tb::Handle params);
+// The fixed parameter records of a properties part kind (8 wall ... 12 fill), without the list's
+// header: what a property script is run with when its part has no list of its own. Nil on failure.
+tb::Handle PropParRecords(int16_t partKind);
 // The key lookup with its fallbacks (key1, key2), (0, key2), (key1, 0), (0, 0) in a key file text;
 // true when a block was read into item.
 bool FindKeyFileItem(tb::Handle text, int32_t key1, int32_t key2, ListItem* item);

@@ -24,6 +24,7 @@
 #include "listing/list_run.h"
 #include "listing/list_settings.h"
 #include "listing/list_val_arrays.h"
+#include "listing/lister_parts.h"
 #include "listing/listing_seams.h"
 #include "listing/story_values.h"
 #include "platform/toolbox/memory.h"
@@ -124,6 +125,27 @@ void SlSortCompSums(Less less) {
 }
 
 }  // namespace
+
+// ---- What the listers share ----
+
+bool ListRunFlag(int16_t item) { return SlFlag(item); }
+
+char* ListIndStr(int16_t list, int16_t item, char* text) { return SlStr(list, item, text); }
+
+bool ListIdMatches(const char* idText, const char* id) {
+  if (!SlFlag(55)) return true;
+  char own[17] = {};
+  std::memcpy(own, idText, 16);
+  return SameStrNoCase(own, id != nullptr ? id : "") != 0;
+}
+
+void ListPlacedPartsInMode(int16_t story, const char* id, int16_t mode) {
+  bool dummy = false;
+  ListDoors(story, id, &dummy, mode);
+  ListWindows(story, id, &dummy, mode);
+  ListObjects(story, id, &dummy, mode);
+  ListLamps(story, id, &dummy, mode);
+}
 
 // ---- The story and its shared cells ----
 

@@ -57,6 +57,20 @@ bool GetListComposite(int16_t fillInd, ListComposite* out);
 // A to face B across the thickness; the last skin takes what is left of the wall's volume.
 double SkinVolume(int32_t valueIndex, int16_t skin, const ListComposite& comp, double* thickSum, double* volSum);
 
+// ---- The fill and slab listings ----
+
+void ListFills(int16_t story, const char* id, bool* listed);
+void WriteFillHeading(int16_t story, const char* id, bool byId);
+void ListFillBlock(int32_t valueIndex);
+void PutFillRow(int32_t valueIndex, int16_t story);
+void ListSlabs(int16_t story, const char* id, bool* listed);
+void WriteSlabHeading(int16_t story, const char* id, bool byId);
+void ListSlabBlock(int32_t valueIndex, const Ceil* slab);
+void PutSlabRows(int32_t valueIndex, int16_t story, const Ceil* slab);
+// The volume of skin (0-based) of record valueIndex's slabs: the skin's thickness over the area; the
+// last skin takes what is left of the volume.
+double SlabSkinVolume(int32_t valueIndex, int16_t skin, const ListComposite& comp, double* thickSum, double* volSum);
+
 // ---- The component summary ----
 
 void WriteCompSummary(int16_t story, bool allStories);

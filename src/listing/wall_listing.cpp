@@ -15,7 +15,7 @@
 #include "listing/list_output.h"
 #include "listing/list_run.h"
 #include "listing/list_settings.h"
-#include "listing/listing_seams.h"
+#include "listing/lister_parts.h"
 #include "listing/story_listing.h"
 #include "listing/story_values.h"
 
@@ -24,16 +24,6 @@ namespace {
 constexpr int16_t kWlExportCells = 509;
 constexpr int16_t kWlNames = 510;
 constexpr int16_t kWlSigns = 511;
-
-bool WlFlag(int16_t item) {
-  const ListRun* run = CurListRun();
-  return run != nullptr && GetListFlag(run->sets, item);
-}
-
-char* WlStr(int16_t list, int16_t item, char* text) {
-  if (!GetIndStr(text, list, item)) text[0] = '\0';
-  return text;
-}
 
 // The tabs of the window table, worked out when the heading is written.
 struct WlTabs {
@@ -44,13 +34,12 @@ struct WlTabs {
 WlTabs gWlTabs{};
 
 int16_t WlWidth(int16_t entry) { return static_cast<int16_t>(entry / 10); }
-int16_t WlDecimals(int16_t entry) { return static_cast<int16_t>(entry % 10); }
 
 void WlComputeTabs() {
   const int16_t* c = CurListRun()->columns[kWallCols];
   WlTabs t{};
   int16_t pos = WlWidth(c[0]);
-  if (WlFlag(58)) {
+  if (ListRunFlag(58)) {
     t.count = static_cast<int16_t>(pos + WlWidth(c[1]));
     pos = t.count;
   }
@@ -63,45 +52,26 @@ void WlComputeTabs() {
     *centre = static_cast<int16_t>(pos + WlWidth(entry) / 2);
     pos = static_cast<int16_t>(pos + WlWidth(entry));
   };
-  optional(WlFlag(20), c[5], &t.pen);
-  optional(WlFlag(28), c[6], &t.layer);
-  optional(WlFlag(36), c[7], &t.height);
-  optional(WlFlag(43), c[8], &t.fill);
-  optional(WlFlag(48), c[9], &t.thick);
-  optional(WlFlag(7), c[10], &t.id);
+  optional(ListRunFlag(20), c[5], &t.pen);
+  optional(ListRunFlag(28), c[6], &t.layer);
+  optional(ListRunFlag(36), c[7], &t.height);
+  optional(ListRunFlag(43), c[8], &t.fill);
+  optional(ListRunFlag(48), c[9], &t.thick);
+  optional(ListRunFlag(7), c[10], &t.id);
   // The unique id is right-aligned at the end of its column, the label centred on its column.
-  if (WlFlag(56)) {
+  if (ListRunFlag(56)) {
     pos = static_cast<int16_t>(pos + WlWidth(c[11]));
     t.unId = pos;
   }
-  optional(WlFlag(60) || WlFlag(61), c[12], &t.label);
+  optional(ListRunFlag(60) || ListRunFlag(61), c[12], &t.label);
   t.rule = static_cast<int16_t>(pos + 1);
   gWlTabs = t;
-}
-
-// A value text with the entry's decimals (the current decimals are put back after).
-template <typename Fn>
-void WlWithDecimals(int16_t entry, Fn fn) {
-  UnitPrefs u = GetWorkingUnits();
-  const int16_t saved = u.lengthDecimals;
-  u.lengthDecimals = WlDecimals(entry);
-  SetWorkingUnits(u);
-  fn();
-  u.lengthDecimals = saved;
-  SetWorkingUnits(u);
 }
 
 Wall WlWall(int32_t ind) {
   Wall w{};
   if (ind >= 1 && ind <= GetElemCount(kWallType, nullptr, false)) std::memcpy(&w, GetElemRec(kWallType, ind), sizeof w);
   return w;
-}
-
-bool WlIdMatches(const Wall& w, const char* id) {
-  if (!WlFlag(55)) return true;
-  char own[17] = {};
-  std::memcpy(own, w.idText, 16);
-  return SameStrNoCase(own, id != nullptr ? id : "") != 0;
 }
 
 WallVals WlVals(int32_t i) {
@@ -154,28 +124,28 @@ void WriteWallHeading(int16_t story, const char* id, bool byId) {
   const bool lengthUnit = run->unitLength[0] != '\0';
   char text[kListTextSize];
   PutListRule(1, t.rule);
-  SetListLine(WlStr(kWlSigns, 12, text));
-  if (WlFlag(58)) PutListTextRight(t.count, WlStr(kWlSigns, 23, text), false);
-  PutListTextRight(t.surfA, WlStr(kWlSigns, 13, text), false);
+  SetListLine(ListIndStr(kWlSigns, 12, text));
+  if (ListRunFlag(58)) PutListTextRight(t.count, ListIndStr(kWlSigns, 23, text), false);
+  PutListTextRight(t.surfA, ListIndStr(kWlSigns, 13, text), false);
   AppendColMarks(nullptr, 1);
-  PutListTextRight(t.surfB, WlStr(kWlSigns, 14, text), false);
+  PutListTextRight(t.surfB, ListIndStr(kWlSigns, 14, text), false);
   AppendColMarks(nullptr, 1);
-  PutListTextRight(t.volume, WlStr(kWlSigns, 15, text), false);
+  PutListTextRight(t.volume, ListIndStr(kWlSigns, 15, text), false);
   AppendColMarks(nullptr, 1);
-  if (t.pen > 0) PutListTextCentre(t.pen, WlStr(kWlSigns, 16, text), false);
-  if (t.layer > 0) PutListTextCentre(t.layer, WlStr(kWlSigns, 17, text), false);
+  if (t.pen > 0) PutListTextCentre(t.pen, ListIndStr(kWlSigns, 16, text), false);
+  if (t.layer > 0) PutListTextCentre(t.layer, ListIndStr(kWlSigns, 17, text), false);
   if (t.height > 0) {
-    PutListTextCentre(t.height, WlStr(kWlSigns, 18, text), false);
+    PutListTextCentre(t.height, ListIndStr(kWlSigns, 18, text), false);
     if (lengthUnit) AppendColMarks(nullptr, 1);
   }
-  if (t.fill > 0) PutListTextCentre(t.fill, WlStr(kWlSigns, 19, text), false);
+  if (t.fill > 0) PutListTextCentre(t.fill, ListIndStr(kWlSigns, 19, text), false);
   if (t.thick > 0) {
-    PutListTextCentre(t.thick, WlStr(kWlSigns, 20, text), false);
+    PutListTextCentre(t.thick, ListIndStr(kWlSigns, 20, text), false);
     if (lengthUnit) AppendColMarks(nullptr, 1);
   }
-  if (t.id > 0) PutListTextCentre(t.id, WlStr(kWlSigns, 33, text), false);
-  if (t.unId > 0) PutListTextRight(t.unId, WlStr(kWlSigns, 42, text), false);
-  if (t.label > 0) PutListTextCentre(t.label, WlStr(kWlSigns, 43, text), false);
+  if (t.id > 0) PutListTextCentre(t.id, ListIndStr(kWlSigns, 33, text), false);
+  if (t.unId > 0) PutListTextRight(t.unId, ListIndStr(kWlSigns, 42, text), false);
+  if (t.label > 0) PutListTextCentre(t.label, ListIndStr(kWlSigns, 43, text), false);
   PutListLine();
   PutListRule(1, t.rule);
 }
@@ -186,13 +156,13 @@ void ListWallBlock(int32_t valueIndex, const Wall* wall) {
   const int16_t* c = run->columns[kWallCols];
   const WlTabs& t = gWlTabs;
   char text[kListTextSize], buf[kListTextSize];
-  SetListLine(WlStr(kWlNames, 1, text));
-  if (WlFlag(58)) {
+  SetListLine(ListIndStr(kWlNames, 1, text));
+  if (ListRunFlag(58)) {
     std::snprintf(text, sizeof text, "%" PRId32, v.count);
     PutListTextRight(t.count, text, false);
   }
   auto quantity = [&](int16_t entry, int16_t tab, double value, bool volume, const char* unit) {
-    WlWithDecimals(entry, [&] {
+    WithEntryDecimals(entry, [&] {
       if (volume) ListVolumeStr(buf, value);
       else ListAreaStr(buf, value);
     });
@@ -208,12 +178,12 @@ void ListWallBlock(int32_t valueIndex, const Wall* wall) {
   }
   if (t.layer > 0) PutListTextCentre(t.layer, GetLayerName(wall->head.layer, text), false);
   if (t.height > 0) {
-    WlWithDecimals(c[7], [&] { ListLengthStr(run->unitLength, buf, wall->height); });
+    WithEntryDecimals(c[7], [&] { ListLengthStr(run->unitLength, buf, wall->height); });
     PutListTextCentre(t.height, buf, false);
   }
   if (t.fill > 0) PutListTextCentre(t.fill, listing::GetFillName(wall->fillInd, text), false);
   if (t.thick > 0) {
-    WlWithDecimals(c[9], [&] { ListLengthStr(run->unitLength, buf, wall->thick); });
+    WithEntryDecimals(c[9], [&] { ListLengthStr(run->unitLength, buf, wall->thick); });
     PutListTextCentre(t.thick, buf, false);
   }
   if (t.id > 0) {
@@ -224,32 +194,32 @@ void ListWallBlock(int32_t valueIndex, const Wall* wall) {
   PutIdColumns(wall->head.unId, wall->label, t.unId, t.label);
   PutListLine();
   ListComposite comp{};
-  if (WlFlag(5) && wall->fillInd < 0 && GetListComposite(wall->fillInd, &comp)) {
+  if (ListRunFlag(5) && wall->fillInd < 0 && GetListComposite(wall->fillInd, &comp)) {
     double ts = 0.0, vs = 0.0;
     for (int16_t i = 0; i < comp.count; ++i) {
       if (!(comp.thick[i] > 0.0)) continue;
       char line[kListTextSize + 8];
       std::snprintf(line, sizeof line, " - %s", listing::GetFillName(comp.fill[i], text));
       SetListLine(line);
-      AppendColMarks(nullptr, WlFlag(58) ? 5 : 4);
+      AppendColMarks(nullptr, ListRunFlag(58) ? 5 : 4);
       const double sv = SkinVolume(valueIndex, i, comp, &ts, &vs);
-      WlWithDecimals(c[4], [&] { ListVolumeStr(buf, sv); });
+      WithEntryDecimals(c[4], [&] { ListVolumeStr(buf, sv); });
       AppendListUnit(buf, run->unitVolume);
       PutListTextRight(t.volume, buf, false);
-      if (WlFlag(48)) {
+      if (ListRunFlag(48)) {
         int16_t marks = 0;
         if (t.pen > 0) ++marks;
         if (t.layer > 0) ++marks;
         if (t.fill > 0) ++marks;
         if (t.height > 0) marks = static_cast<int16_t>(marks + (run->unitLength[0] != '\0' ? 2 : 1));
         AppendColMarks(nullptr, marks);
-        WlWithDecimals(c[9], [&] { ListLengthStr(run->unitLength, buf, comp.thick[i]); });
+        WithEntryDecimals(c[9], [&] { ListLengthStr(run->unitLength, buf, comp.thick[i]); });
         PutListTextCentre(t.thick, buf, false);
       }
       PutListLine();
     }
   }
-  if (WlFlag(3) && WlFlag(20) && WlFlag(43)) {
+  if (ListRunFlag(3) && ListRunFlag(20) && ListRunFlag(43)) {
     ListItemProps(1, 1, v.pairPos);
     PutListLine();
   }
@@ -261,45 +231,45 @@ void PutWallRow(int32_t valueIndex, int16_t story, const Wall* wall) {
   const int16_t* c = run->columns[kWallCols];
   char text[kListTextSize], buf[kListTextSize], id[17] = {};
   std::memcpy(id, wall->idText, 16);
-  PutStoryCell(story, id, WlFlag(55));
-  PutListCell(WlStr(kWlNames, 1, text), 1);
-  if (WlFlag(43)) PutListCell(listing::GetFillName(wall->fillInd, text), 2);
+  PutStoryCell(story, id, ListRunFlag(55));
+  PutListCell(ListIndStr(kWlNames, 1, text), 1);
+  if (ListRunFlag(43)) PutListCell(listing::GetFillName(wall->fillInd, text), 2);
   std::snprintf(text, sizeof text, "%" PRId32, v.count);
   PutListCell(text, 3);
-  WlWithDecimals(c[2], [&] { PutListCell(ListAreaStr(buf, v.surfaceA), 4); });
-  WlWithDecimals(c[3], [&] { PutListCell(ListAreaStr(buf, v.surfaceB), 5); });
-  WlWithDecimals(c[4], [&] { PutListCell(ListVolumeStr(buf, v.volume), 6); });
-  if (WlFlag(20)) {
+  WithEntryDecimals(c[2], [&] { PutListCell(ListAreaStr(buf, v.surfaceA), 4); });
+  WithEntryDecimals(c[3], [&] { PutListCell(ListAreaStr(buf, v.surfaceB), 5); });
+  WithEntryDecimals(c[4], [&] { PutListCell(ListVolumeStr(buf, v.volume), 6); });
+  if (ListRunFlag(20)) {
     std::snprintf(text, sizeof text, "%d", wall->head.state);
     PutListCell(text, 7);
   }
-  if (WlFlag(28)) PutListCell(GetLayerName(wall->head.layer, text), 8);
+  if (ListRunFlag(28)) PutListCell(GetLayerName(wall->head.layer, text), 8);
   PutListCell(ListLengthStr(nullptr, buf, v.length), 10);
-  if (WlFlag(36)) WlWithDecimals(c[7], [&] { PutListCell(ListLengthStr(nullptr, buf, wall->height), 11); });
-  if (WlFlag(43)) PutListCell(listing::GetFillName(wall->fillInd, text), 13);
-  if (WlFlag(48)) WlWithDecimals(c[9], [&] { PutListCell(ListLengthStr(nullptr, buf, wall->thick), 14); });
-  if (WlFlag(7)) PutListCell(id, 15);
+  if (ListRunFlag(36)) WithEntryDecimals(c[7], [&] { PutListCell(ListLengthStr(nullptr, buf, wall->height), 11); });
+  if (ListRunFlag(43)) PutListCell(listing::GetFillName(wall->fillInd, text), 13);
+  if (ListRunFlag(48)) WithEntryDecimals(c[9], [&] { PutListCell(ListLengthStr(nullptr, buf, wall->thick), 14); });
+  if (ListRunFlag(7)) PutListCell(id, 15);
   PutIdCells(wall->head.unId, wall->label);
   PutListCell("", 19);
   EndListLine();
   ListComposite comp{};
-  if (!WlFlag(5) || wall->fillInd >= 0) return;
+  if (!ListRunFlag(5) || wall->fillInd >= 0) return;
   if (!GetListComposite(wall->fillInd, &comp)) return;
   double ts = 0.0, vs = 0.0;
   for (int16_t i = 0; i < comp.count; ++i) {
     if (!(comp.thick[i] > 0.0)) continue;
     const double sv = SkinVolume(valueIndex, i, comp, &ts, &vs);
-    PutStoryCell(story, id, WlFlag(55));
-    PutListCell(WlStr(kWlExportCells, 22, text), 1);
+    PutStoryCell(story, id, ListRunFlag(55));
+    PutListCell(ListIndStr(kWlExportCells, 22, text), 1);
     PutListCell(listing::GetFillName(comp.fill[i], text), 2);
-    WlWithDecimals(c[4], [&] { PutListCell(ListVolumeStr(buf, sv), 6); });
-    if (WlFlag(20)) {
+    WithEntryDecimals(c[4], [&] { PutListCell(ListVolumeStr(buf, sv), 6); });
+    if (ListRunFlag(20)) {
       std::snprintf(text, sizeof text, "%d", wall->head.state);
       PutListCell(text, 7);
     }
-    if (WlFlag(36)) WlWithDecimals(c[7], [&] { PutListCell(ListLengthStr(nullptr, buf, wall->height), 11); });
-    if (WlFlag(43)) PutListCell(listing::GetFillName(comp.fill[i], text), 13);
-    if (WlFlag(48)) WlWithDecimals(c[9], [&] { PutListCell(ListLengthStr(nullptr, buf, comp.thick[i]), 14); });
+    if (ListRunFlag(36)) WithEntryDecimals(c[7], [&] { PutListCell(ListLengthStr(nullptr, buf, wall->height), 11); });
+    if (ListRunFlag(43)) PutListCell(listing::GetFillName(comp.fill[i], text), 13);
+    if (ListRunFlag(48)) WithEntryDecimals(c[9], [&] { PutListCell(ListLengthStr(nullptr, buf, comp.thick[i]), 14); });
     PutListCell("", 19);
     EndListLine();
   }
@@ -307,31 +277,27 @@ void PutWallRow(int32_t valueIndex, int16_t story, const Wall* wall) {
 
 void ListWalls(int16_t story, const char* id, bool* listed) {
   ListRun* run = CurListRun();
-  if (run == nullptr || ListOut().breakFlag != 0 || !WlFlag(12)) return;
+  if (run == nullptr || ListOut().breakFlag != 0 || !ListRunFlag(12)) return;
   const int32_t count = run->vals[kWallValArr].count;
   if (count > 0 && listed != nullptr) *listed = true;
   if (run->toFile == 0) {
     bool headed = false;
     for (int32_t i = 0; i < run->vals[kWallValArr].count && ListOut().breakFlag == 0; ++i) {
       const Wall w = WlWall(WlVals(i).key);
-      if (!WlIdMatches(w, id)) continue;
+      if (!ListIdMatches(w.idText, id)) continue;
       if (!headed) {
         char own[17] = {};
         std::memcpy(own, w.idText, 16);
-        WriteWallHeading(story, own, WlFlag(55));
+        WriteWallHeading(story, own, ListRunFlag(55));
         headed = true;
       }
       ListWallBlock(i, &w);
     }
-    bool dummy = false;
-    ListDoors(story, id, &dummy, 1);
-    ListWindows(story, id, &dummy, 1);
-    ListObjects(story, id, &dummy, 1);
-    ListLamps(story, id, &dummy, 1);
+    ListPlacedPartsInMode(story, id, 1);
   } else {
     for (int32_t i = 0; i < run->vals[kWallValArr].count && ListOut().breakFlag == 0; ++i) {
       const Wall w = WlWall(WlVals(i).key);
-      if (!WlIdMatches(w, id)) continue;
+      if (!ListIdMatches(w.idText, id)) continue;
       PutWallRow(i, story, &w);
     }
   }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,10 +22,14 @@
 #include "base/number_texts.h"
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
+#include "database/heap_blocks.h"
+#include "database/par_records.h"
+#include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/shell_services.h"
 #include "database/stories.h"
 #include "geom/wall_geometry.h"
+#include "library/prop_par_lists.h"
 #include "listing/elem_props.h"
 #include "listing/element_listing.h"
 #include "listing/list_cells.h"
@@ -67,6 +72,7 @@ class StoryValues : public DatabaseFixture {
  protected:
   void SetUp() override {
     DatabaseFixture::SetUp();
+    InitMemoHeap();
     ResetDrawTarget();
     SetScreenMapping(0.001, 0.001, 0.0, 0.0);
     folder_ = TestOutputPath("story-values-" +
@@ -87,6 +93,7 @@ class StoryValues : public DatabaseFixture {
     ASSERT_TRUE(NewListSource());
     CurStoryInfo().first = 0;
     CurStoryInfo().last = 0;
+    hadFileRefs_ = GetDirRefRec(kSysDirRef) != nullptr;
   }
   void TearDown() override {
     if (CurListRun() != nullptr) {
@@ -96,6 +103,8 @@ class StoryValues : public DatabaseFixture {
     if (win_ != nullptr) CloseWin(win_);
     win_ = nullptr;
     ForgetCritFiles();
+    // Reading a criteria file sets up the file references: they go with the test that made them.
+    if (!hadFileRefs_ && GetDirRefRec(kSysDirRef) != nullptr) DisposeFileRefs();
     DisposeListSource();
     ListSets() = savedSets_;
     SetWorkingUnits(savedUnits_);
@@ -145,7 +154,10 @@ class StoryValues : public DatabaseFixture {
     RunListing(false, kSourceStories, win_);
     EndListRun();
     tb::Handle h = GetTextHandle(win_);
-    return h == nullptr ? "" : std::string(*h, static_cast<size_t>(tb::GetHandleSize(h)));
+    const std::string text = h == nullptr ? "" : std::string(*h, static_cast<size_t>(tb::GetHandleSize(h)));
+    // SHOW_LIST=1 shows what was listed.
+    if (std::getenv("SHOW_LIST") != nullptr) std::fprintf(stderr, "%s\n", text.c_str());
+    return text;
   }
   std::string ListToFile() {
     const std::string name = std::string(1, 8) + "list.tsv";
@@ -176,6 +188,7 @@ class StoryValues : public DatabaseFixture {
   ListSettings savedSets_{};
   UnitPrefs savedUnits_{};
   tb::WindowPtr win_ = nullptr;
+  bool hadFileRefs_ = false;
 };
 
 const std::string kWallKeys = "1,2\r{\rRendered\rTwo coats\r(Plaster | 1 m2 )\r}\r0,0\r{\rAnything\r}\r";
@@ -227,7 +240,9 @@ TEST_F(StoryValues, KeyLookupsFallBackToTheDefaultBlocks) {
     ListItem item{};
     const bool found = FindKeyFileItem(text, c.key1, c.key2, &item);
     EXPECT_EQ(found, c.found != nullptr);
-    if (c.found != nullptr) EXPECT_NE(Descriptor(item).find(c.found), std::string::npos) << Descriptor(item);
+    if (c.found != nullptr) {
+      EXPECT_NE(Descriptor(item).find(c.found), std::string::npos) << Descriptor(item);
+    }
     DisposeListItem(&item);
     tb::DisposeHandle(text);
   }
@@ -373,7 +388,6 @@ TEST_F(StoryValues, WallsAreListedWithTheirPropertiesAndTheSummary) {
   ChooseKeyFile(kWallKeys);
   for (int16_t n : {4, 20, 36, 43, 58}) SetListFlag(&ListSets(), n, true);
   const std::string text = ListInWindow();
-  if (std::getenv("SHOW_LIST")) std::fprintf(stderr, "%s", text.c_str());
   // Two rows: count 2 with surfaces 30, count 1 with 10; each with its properties indented.
   EXPECT_NE(text.find("Walls"), std::string::npos) << text;
   const size_t first = text.find("\rWall\t");
@@ -491,6 +505,271 @@ TEST_F(StoryValues, SummaryQuantitiesAndIndentedTexts) {
   IndentLines(h, 0, &size);
   EXPECT_EQ(size, 1);
   tb::DisposeHandle(h);
+}
+
+
+TEST_F(StoryValues, PropertyScriptsGetTheElementsValues) {
+  ListRun* run = BeginBareRun();
+  ASSERT_NE(run, nullptr);
+  auto value = [](tb::Handle list, const char* name) {
+    double v = -1.0;
+    GetParValue(list, -1, name, nullptr, &v);
+    return v;
+  };
+  // A composite wall: WALL_FILL 0.
+  tb::Handle walls = PropParRecords(8);
+  ASSERT_NE(walls, nullptr);
+  Wall wall{};
+  wall.head.state = 3;
+  wall.fillInd = -2;
+  wall.thick = 0.25;
+  SetPropScriptPars(kListWallCode, &wall, 0, walls);
+  EXPECT_EQ(value(walls, "WALL_FILL"), 0.0);
+  EXPECT_EQ(value(walls, "WALL_OUTLINE_PEN"), 3.0);
+  EXPECT_EQ(value(walls, "WALL_THICKNESS"), 0.25);
+  wall.fillInd = 4;
+  SetPropScriptPars(kListWallCode, &wall, 0, walls);
+  EXPECT_EQ(value(walls, "WALL_FILL"), 4.0);
+  tb::DisposeHandle(walls);
+  // A new roof: ROOF_SURFACE twice the area of its value record.
+  NewRoof roof{};
+  int32_t vi = -1;
+  ASSERT_TRUE(NewNewRoofVals(&vi, 1, &roof));
+  static_cast<NewRoofVals*>(ValRecAt(kNewRoofValArr, vi, sizeof(NewRoofVals)))->area = 6.5;
+  tb::Handle roofs = PropParRecords(11);
+  ASSERT_NE(roofs, nullptr);
+  SetPropScriptPars(kListNewRoofCode, &roof, vi, roofs);
+  EXPECT_EQ(value(roofs, "ROOF_SURFACE"), 13.0);
+  EXPECT_EQ(value(roofs, "ROOF_BOTTOM_AREA"), 6.5);
+  tb::DisposeHandle(roofs);
+  // A column: COLU_CORE follows the run's core and veneer selector.
+  Colu colu{};
+  tb::Handle columns = PropParRecords(9);
+  ASSERT_NE(columns, nullptr);
+  run->coluCore = 1;
+  SetPropScriptPars(kListColuCode, &colu, 0, columns);
+  EXPECT_EQ(value(columns, "COLU_CORE"), 1.0);
+  run->coluCore = 0;
+  SetPropScriptPars(kListColuCode, &colu, 0, columns);
+  EXPECT_EQ(value(columns, "COLU_CORE"), 0.0);
+  tb::DisposeHandle(columns);
+  // No library part at index 0: two empty items.
+  ListItem a{}, b{};
+  EXPECT_FALSE(ReadLibPartProps(0, nullptr, &a, &b, true));
+  EXPECT_EQ(a.descriptors, nullptr);
+  EXPECT_EQ(b.components, nullptr);
+}
+
+// An ADDP memo of the parameters (name, value) after A and B.
+int32_t ParMemo(const std::vector<std::pair<const char*, double>>& pars) {
+  tb::Handle list = nullptr;
+  for (const auto& p : pars) AppendParRecord(&list, nullptr, p.first, 2, p.second, nullptr, nullptr);
+  const int32_t ind = NewPolyMemoInd();
+  EXPECT_TRUE(PutAddParMemo(ind, &list, true));
+  return ind;
+}
+
+TEST_F(StoryValues, ObjectsAndLampsGroupBySizeAndParameters) {
+  ListRun* run = BeginBareRun();
+  ASSERT_NE(run, nullptr);
+  for (int16_t n = 20; n <= 53; ++n) SetListFlag(&run->sets, n, false);
+  auto placed = [](ElemTypeCode type, int32_t memo) {
+    const int32_t i = AddRecord(type, 1);
+    Symb* s = reinterpret_cast<Symb*>(GetElemRec(type, i));
+    s->libInd = 1;
+    s->addPar = memo;
+    Symb copy;
+    std::memcpy(&copy, s, sizeof copy);
+    return copy;
+  };
+  // Plan widths 0.005 apart group under item 40, 0.02 apart do not.
+  SetListFlag(&run->sets, 40, true);
+  const Symb first = placed(kSymbType, 0);
+  int32_t vi = -1;
+  ASSERT_TRUE(NewObjectVals(&vi, 1, &first, 1.0, 0.5, 3));
+  EXPECT_TRUE(SameObjectVals(&vi, &first, 1.005, 0.5, 3, nullptr, nullptr));
+  EXPECT_EQ(vi, 0);
+  EXPECT_FALSE(SameObjectVals(&vi, &first, 1.02, 0.5, 3, nullptr, nullptr));
+  // A lamp is never in an object's group.
+  EXPECT_FALSE(SameObjectVals(&vi, &first, 1.0, 0.5, 4, nullptr, nullptr));
+  SetListFlag(&run->sets, 40, false);
+
+  // Item 6: lamps that differ only in their first five parameters group; objects that differ in
+  // their first parameter do not.
+  SetListFlag(&run->sets, 6, true);
+  const std::vector<std::pair<const char*, double>> lampA = {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 5}, {"f", 6}};
+  const std::vector<std::pair<const char*, double>> lampB = {{"a", 9}, {"b", 9}, {"c", 9}, {"d", 9}, {"e", 9}, {"f", 6}};
+  const std::vector<std::pair<const char*, double>> lampC = {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 5}, {"F", 6.5}};
+  const Symb lamp1 = placed(kLightType, ParMemo(lampA));
+  ASSERT_TRUE(NewObjectVals(&vi, lamp1.head.index, &lamp1, 0.2, 0.2, 4));
+  const int32_t lampGroup = vi;
+  const Symb lamp2 = placed(kLightType, ParMemo(lampB));
+  EXPECT_TRUE(SameObjectVals(&vi, &lamp2, 0.2, 0.2, 4, nullptr, nullptr));
+  EXPECT_EQ(vi, lampGroup);
+  const Symb lamp3 = placed(kLightType, ParMemo(lampC));
+  EXPECT_FALSE(SameObjectVals(&vi, &lamp3, 0.2, 0.2, 4, nullptr, nullptr));
+  const Symb obj1 = placed(kSymbType, ParMemo(lampA));
+  ASSERT_TRUE(NewObjectVals(&vi, obj1.head.index, &obj1, 0.2, 0.2, 3));
+  const Symb obj2 = placed(kSymbType, ParMemo(lampB));
+  int32_t found = -1;
+  EXPECT_FALSE(SameObjectVals(&found, &obj2, 0.2, 0.2, 3, nullptr, nullptr) && found == vi) << found;
+  // Parameter names compare without case, numbers within 0.0001.
+  EXPECT_TRUE(SameParValues(ParMemo({{"Width", 1.0}}), ParMemo({{"WIDTH", 1.00005}}), 0));
+  EXPECT_FALSE(SameParValues(ParMemo({{"Width", 1.0}}), ParMemo({{"Width", 1.001}}), 0));
+  EXPECT_FALSE(SameParValues(ParMemo({{"Width", 1.0}}), ParMemo({{"Width", 1.0}, {"Depth", 2.0}}), 0));
+  EXPECT_TRUE(SameParValues(0, 0, 0));
+}
+
+TEST_F(StoryValues, AListingByIdMatchesIdsWithoutCaseAndCountsWallsAsListed) {
+  WallAt({0, 0}, {5, 0}, 3.0, "w-1");
+  WallAt({0, 4}, {5, 4}, 3.0, "W-1");
+  WallAt({0, 8}, {5, 8}, 3.0, "X");
+  SetListFlag(&ListSets(), 55, true);
+  SetListFlag(&ListSets(), 58, true);
+  const std::string text = ListInWindow();
+  // A heading for each ID's pass (with the ID of its first wall), the two W-1 walls in one group.
+  EXPECT_NE(text.find("\r\rw-1  0: "), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\rX  0: "), std::string::npos) << text;
+  EXPECT_NE(text.find("\t      2\t"), std::string::npos) << text;
+  // A pass whose ID no wall has lists none of them, yet the walls count as listed.
+  BeginBareRun();
+  uint8_t broke = 0;
+  CollectStoryValues(0, &broke);
+  bool listed = false;
+  ListWalls(0, "NONE", &listed);
+  EXPECT_TRUE(listed);
+}
+
+TEST_F(StoryValues, EachStorysSummaryHoldsItsOwnAndTheGrandSummaryTheSum) {
+  CurStoryInfo().last = 2;
+  const int32_t a = WallAt({0, 0}, {5, 0}, 3.0);
+  const int32_t b = WallAt({0, 4}, {5, 4}, 3.0);
+  GetElemRec(kWallType, a)->story = 0;
+  GetElemRec(kWallType, b)->story = 2;
+  ChooseKeyFile(kWallKeys);
+  SetListFlag(&ListSets(), 4, true);
+  const std::string text = ListInWindow();
+  // Stories 0 and 2 list "Plaster" 15 each; story 1 has no walls and no summary; the grand summary 30.
+  const size_t grand = text.find("Summary of all stories");
+  ASSERT_NE(grand, std::string::npos) << text;
+  EXPECT_EQ(text.find("\r\r1: "), std::string::npos) << text;
+  size_t plaster = text.find("\rPlaster\t");
+  ASSERT_NE(plaster, std::string::npos) << text;
+  int summaries = 0;
+  for (; plaster != std::string::npos; plaster = text.find("\rPlaster\t", plaster + 1)) {
+    const std::string line = text.substr(plaster + 1, text.find('\r', plaster + 1) - plaster - 1);
+    EXPECT_EQ(line.substr(line.size() - 3), plaster > grand ? " 30" : " 15") << line;
+    ++summaries;
+  }
+  EXPECT_EQ(summaries, 3) << text;
+  // An exported file: one header row per story, the story summaries, no grand summary.
+  const std::string file = ListToFile();
+  size_t headers = 0;
+  for (size_t at = file.find("Story\tKind"); at != std::string::npos; at = file.find("Story\tKind", at + 1)) ++headers;
+  EXPECT_EQ(headers, 3u) << file;
+  EXPECT_EQ(file.find("All stories"), std::string::npos) << file;
+  size_t rows = 0;
+  for (size_t at = file.find("\tComponent\tPlaster\t15"); at != std::string::npos;
+       at = file.find("\tComponent\tPlaster\t15", at + 1))
+    ++rows;
+  EXPECT_EQ(rows, 2u) << file;
+}
+
+// A w x h rectangle's polygon in the record heap.
+PolySubRec Rect(double w, double h) {
+  const Coord coords[] = {{0, 0}, {0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}};
+  const int32_t ends[] = {0, 5};
+  PolySubRec ref{};
+  ref.poly = NewPolyMemoInd();
+  EXPECT_TRUE(WritePolyMemoFromPtrs(ref.poly, coords, ends, nullptr, 5, 1, 0));
+  ref.pointCount = 5;
+  ref.contourCount = 1;
+  return ref;
+}
+
+TEST_F(StoryValues, EqualSlabsAndFillsGroupAndAreListed) {
+  InitMemoHeap();
+  auto slabOf = [](double w, double h, double thick) {
+    Ceil* s = reinterpret_cast<Ceil*>(GetElemRec(kCeilType, AddRecord(kCeilType, 1)));
+    s->poly = Rect(w, h);
+    s->poly.pen = 1;
+    s->thick = thick;
+    s->elev = 0.2;
+  };
+  auto fillOf = [](double w, double h, int16_t fill) {
+    Hatch* f = reinterpret_cast<Hatch*>(GetElemRec(kHatchType, AddRecord(kHatchType, 1)));
+    f->poly = Rect(w, h);
+    f->poly.pen = 2;
+    f->poly.fill = fill;
+  };
+  slabOf(4, 3, 0.2);
+  slabOf(4, 3, 0.2);
+  fillOf(2, 2, 0);
+  fillOf(2, 2, 0);
+  for (int16_t n : {25, 41, 45, 58}) SetListFlag(&ListSets(), n, true);
+  for (int16_t n : {12, 13, 14, 15, 16, 18}) SetListFlag(&ListSets(), n, false);
+  const std::string text = ListInWindow();
+  // One slab row of count 2: area 24, volume 4.8, the top elevation 0.2 above the story's level.
+  const size_t slab = text.find("\rSlab\t");
+  ASSERT_NE(slab, std::string::npos) << text;
+  const std::string row = text.substr(slab + 1, text.find('\r', slab + 1) - slab - 1);
+  EXPECT_EQ(row.find("Slab\t        2\t"), 0u) << row;
+  EXPECT_NE(row.find("24.00"), std::string::npos) << row;
+  EXPECT_NE(row.find("4.80"), std::string::npos) << row;
+  EXPECT_NE(row.find("0.20"), std::string::npos) << row;
+  EXPECT_EQ(text.find("\rSlab\t", slab + 1), std::string::npos) << text;
+  // One fill row of count 2 and area 8; fill index 0 names no fill. The table's heading line starts
+  // with a column mark (no title).
+  const size_t fill = text.find("\rFill\t");
+  ASSERT_NE(fill, std::string::npos) << text;
+  const std::string frow = text.substr(fill + 1, text.find('\r', fill + 1) - fill - 1);
+  EXPECT_EQ(frow.find("Fill\t        2\t"), 0u) << frow;
+  EXPECT_NE(frow.find("8.00"), std::string::npos) << frow;
+  EXPECT_NE(text.find("=\r\t\t       Count\t"), std::string::npos) << text;
+  // No grouping: two rows of each.
+  SetListFlag(&ListSets(), 8, true);
+  const std::string apart = ListInWindow();
+  const size_t first = apart.find("\rSlab\t");
+  ASSERT_NE(first, std::string::npos) << apart;
+  EXPECT_NE(apart.find("\rSlab\t", first + 1), std::string::npos) << apart;
+  // The export: a slab row and a fill row with their counts.
+  SetListFlag(&ListSets(), 8, false);
+  bool slabRow = false, fillRow = false;
+  for (const auto& r : Rows(ListToFile())) {
+    if (r.size() > 4 && r[1] == "Slab") {
+      slabRow = true;
+      EXPECT_EQ(r[3], "2");
+      EXPECT_EQ(r[4], "24.00");
+      EXPECT_EQ(r[6], "4.80");
+    }
+    if (r.size() > 4 && r[1] == "Fill") {
+      fillRow = true;
+      EXPECT_EQ(r[2], "None");
+      EXPECT_EQ(r[4], "8.00");
+    }
+  }
+  EXPECT_TRUE(slabRow);
+  EXPECT_TRUE(fillRow);
+}
+
+TEST_F(StoryValues, SlabSkinsShareTheVolumeByTheirThickness) {
+  InitMemoHeap();
+  BeginBareRun();
+  int32_t vi = -1;
+  const Ceil slab{};
+  ASSERT_TRUE(NewSlabVals(&vi, 1, &slab));
+  auto* v = static_cast<SlabVals*>(ValRecAt(kSlabValArr, vi, sizeof(SlabVals)));
+  v->area = 10.0;
+  v->volume = 2.8;
+  ListComposite comp{};
+  comp.count = 3;
+  comp.thick[0] = 0.05;
+  comp.thick[1] = 0.2;
+  comp.thick[2] = 0.03;
+  double t = 0.0, s = 0.0;
+  EXPECT_NEAR(SlabSkinVolume(vi, 0, comp, &t, &s), 0.5, 1e-12);
+  EXPECT_NEAR(SlabSkinVolume(vi, 1, comp, &t, &s), 2.0, 1e-12);
+  EXPECT_NEAR(SlabSkinVolume(vi, 2, comp, &t, &s), 0.3, 1e-12);
 }
 
 }  // namespace
