@@ -131,7 +131,7 @@ void RunPrepareListRun(ListRun* run) {
   }
   run->storiesSummed = 0;
   NewListValArrays();
-  GetListUnitTexts(run->unitVolume, run->unitArea, run->unitLength, run->unitCount, nullptr, nullptr);
+  GetListUnitTexts(run->unitVolume, run->unitArea, run->unitLength, run->unitAngle, nullptr, nullptr);
   for (uint8_t& pending : run->keyFilePending) pending = 1;
   // The property library part of a kind is looked for only when no key file is chosen for it.
   struct PropPart {

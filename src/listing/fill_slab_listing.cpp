@@ -114,16 +114,16 @@ void WriteFillHeading(int16_t story, const char* id, bool byId) {
   // No title: the line starts with a column mark.
   ClearListLine();
   AppendColMarks(nullptr, 1);
-  if (ListRunFlag(58)) PutListTextRight(t.count, ListIndStr(kKsSigns, 23, text), false);
-  PutListTextRight(t.first, ListIndStr(kKsSigns, 29, text), false);
+  if (ListRunFlag(58)) PutListTextRight(t.count, ListStrItem(kKsSigns, 23, text), false);
+  PutListTextRight(t.first, ListStrItem(kKsSigns, 29, text), false);
   AppendColMarks(nullptr, 1);
   const int16_t titles[3] = {16, 17, 19};
   for (int k = 0; k < 3; ++k) {
-    if (t.opt[k] > 0) PutListTextCentre(t.opt[k], ListIndStr(kKsSigns, titles[k], text), false);
+    if (t.opt[k] > 0) PutListTextCentre(t.opt[k], ListStrItem(kKsSigns, titles[k], text), false);
   }
-  if (t.id > 0) PutListTextCentre(t.id, ListIndStr(kKsSigns, 33, text), false);
-  if (t.unId > 0) PutListTextRight(t.unId, ListIndStr(kKsSigns, 42, text), false);
-  if (t.label > 0) PutListTextCentre(t.label, ListIndStr(kKsSigns, 43, text), false);
+  if (t.id > 0) PutListTextCentre(t.id, ListStrItem(kKsSigns, 33, text), false);
+  if (t.unId > 0) PutListTextRight(t.unId, ListStrItem(kKsSigns, 42, text), false);
+  if (t.label > 0) PutListTextCentre(t.label, ListStrItem(kKsSigns, 43, text), false);
   PutListLine();
   PutListRule(1, t.rule);
 }
@@ -134,7 +134,7 @@ void ListFillBlock(int32_t valueIndex) {
   const int16_t* c = run->columns[kFillCols];
   const KsTabs& t = gKsFillTabs;
   char text[kListTextSize];
-  SetListLine(ListIndStr(kKsNames, 7, text));
+  SetListLine(ListStrItem(kKsNames, 7, text));
   KsCount(t.count, v.count);
   KsQuantity(c[2], t.first, v.area, false, run->unitArea);
   if (t.opt[0] > 0) {
@@ -158,7 +158,7 @@ void PutFillRow(int32_t valueIndex, int16_t story) {
   const int16_t* c = run->columns[kFillCols];
   char text[kListTextSize], buf[kListTextSize];
   PutStoryCell(story, v.idText, ListRunFlag(55));
-  PutListCell(ListIndStr(kKsNames, 7, text), 1);
+  PutListCell(ListStrItem(kKsNames, 7, text), 1);
   if (ListRunFlag(47)) PutListCell(listing::GetFillName(v.fillInd, text), 2);
   std::snprintf(text, sizeof text, "%" PRId32, v.count);
   PutListCell(text, 3);
@@ -218,20 +218,20 @@ void WriteSlabHeading(int16_t story, const char* id, bool byId) {
   PutListRule(1, t.rule);
   ClearListLine();
   AppendColMarks(nullptr, 1);
-  if (ListRunFlag(58)) PutListTextRight(t.count, ListIndStr(kKsSigns, 23, text), false);
-  PutListTextRight(t.first, ListIndStr(kKsSigns, 29, text), false);
+  if (ListRunFlag(58)) PutListTextRight(t.count, ListStrItem(kKsSigns, 23, text), false);
+  PutListTextRight(t.first, ListStrItem(kKsSigns, 29, text), false);
   AppendColMarks(nullptr, 1);
-  PutListTextRight(t.second, ListIndStr(kKsSigns, 15, text), false);
+  PutListTextRight(t.second, ListStrItem(kKsSigns, 15, text), false);
   AppendColMarks(nullptr, 1);
   const int16_t titles[5] = {16, 17, 30, 19, 20};
   for (int k = 0; k < 5; ++k) {
     if (t.opt[k] <= 0) continue;
-    PutListTextCentre(t.opt[k], ListIndStr(kKsSigns, titles[k], text), false);
+    PutListTextCentre(t.opt[k], ListStrItem(kKsSigns, titles[k], text), false);
     if ((k == 2 || k == 4) && lengthUnit) AppendColMarks(nullptr, 1);
   }
-  if (t.id > 0) PutListTextCentre(t.id, ListIndStr(kKsSigns, 33, text), false);
-  if (t.unId > 0) PutListTextRight(t.unId, ListIndStr(kKsSigns, 42, text), false);
-  if (t.label > 0) PutListTextCentre(t.label, ListIndStr(kKsSigns, 43, text), false);
+  if (t.id > 0) PutListTextCentre(t.id, ListStrItem(kKsSigns, 33, text), false);
+  if (t.unId > 0) PutListTextRight(t.unId, ListStrItem(kKsSigns, 42, text), false);
+  if (t.label > 0) PutListTextCentre(t.label, ListStrItem(kKsSigns, 43, text), false);
   PutListLine();
   PutListRule(1, t.rule);
 }
@@ -242,7 +242,7 @@ void ListSlabBlock(int32_t valueIndex, const Ceil* slab) {
   const int16_t* c = run->columns[kSlabCols];
   const KsTabs& t = gKsSlabTabs;
   char text[kListTextSize], buf[kListTextSize];
-  SetListLine(ListIndStr(kKsNames, 8, text));
+  SetListLine(ListStrItem(kKsNames, 8, text));
   KsCount(t.count, v.count);
   KsQuantity(c[2], t.first, v.area, false, run->unitArea);
   KsQuantity(c[3], t.second, v.volume, true, run->unitVolume);
@@ -305,7 +305,7 @@ void PutSlabRows(int32_t valueIndex, int16_t story, const Ceil* slab) {
     if (ListRunFlag(41)) WithEntryDecimals(c[6], [&] { PutListCell(ListLengthStr(nullptr, buf, KsSlabElevation(*slab)), 11); });
   };
   PutStoryCell(story, id, ListRunFlag(55));
-  PutListCell(ListIndStr(kKsNames, 8, text), 1);
+  PutListCell(ListStrItem(kKsNames, 8, text), 1);
   if (ListRunFlag(45)) PutListCell(listing::GetFillName(slab->poly.fillOrComp, text), 2);
   std::snprintf(text, sizeof text, "%" PRId32, v.count);
   PutListCell(text, 3);
@@ -327,7 +327,7 @@ void PutSlabRows(int32_t valueIndex, int16_t story, const Ceil* slab) {
     if (!(comp.thick[i] > 0.0)) continue;
     const double sv = SlabSkinVolume(valueIndex, i, comp, &ts, &vs);
     PutStoryCell(story, id, ListRunFlag(55));
-    PutListCell(ListIndStr(kKsExportCells, 23, text), 1);
+    PutListCell(ListStrItem(kKsExportCells, 23, text), 1);
     PutListCell(listing::GetFillName(comp.fill[i], text), 2);
     WithEntryDecimals(c[3], [&] { PutListCell(ListVolumeStr(buf, sv), 6); });
     penCell();

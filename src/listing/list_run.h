@@ -175,7 +175,7 @@ struct ListRun {
   char unitVolume[12];
   char unitArea[12];
   char unitLength[12];
-  char unitCount[12];
+  char unitAngle[12];
   int16_t columns[kListColTableCount][kListColEntries];  // width x 10 + decimals
   int16_t storiesSummed;
   uint8_t propPartPresent[kListKeyFiles];

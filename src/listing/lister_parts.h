@@ -10,7 +10,7 @@
 // Flag n of the running listing's settings copy (false without a run).
 bool ListRunFlag(int16_t item);
 // Item of a string list into text (kListTextSize bytes); empty when there is none.
-char* ListIndStr(int16_t list, int16_t item, char* text);
+char* ListStrItem(int16_t list, int16_t item, char* text);
 // With item 55 (by element ID): whether the element's ID (16 bytes) is the pass's ID, without case.
 bool ListIdMatches(const char* idText, const char* id);
 // The door, window, object and lamp listers in the list mode of the kind just listed.

@@ -10,4 +10,3 @@ void ListDoors(int16_t, const char*, bool*, int16_t mode) { RecordStandInCall("L
 void ListWindows(int16_t, const char*, bool*, int16_t mode) { RecordStandInCall("ListWindows", mode); }
 void ListObjects(int16_t, const char*, bool*, int16_t mode) { RecordStandInCall("ListObjects", mode); }
 void ListLamps(int16_t, const char*, bool*, int16_t mode) { RecordStandInCall("ListLamps", mode); }
-void ListRoofs(int16_t story, const char*, bool*) { RecordStandInCall("ListRoofs", story); }

@@ -130,7 +130,7 @@ void SlSortCompSums(Less less) {
 
 bool ListRunFlag(int16_t item) { return SlFlag(item); }
 
-char* ListIndStr(int16_t list, int16_t item, char* text) { return SlStr(list, item, text); }
+char* ListStrItem(int16_t list, int16_t item, char* text) { return SlStr(list, item, text); }
 
 bool ListIdMatches(const char* idText, const char* id) {
   if (!SlFlag(55)) return true;

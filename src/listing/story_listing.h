@@ -71,6 +71,19 @@ void PutSlabRows(int32_t valueIndex, int16_t story, const Ceil* slab);
 // last skin takes what is left of the volume.
 double SlabSkinVolume(int32_t valueIndex, int16_t skin, const ListComposite& comp, double* thickSum, double* volSum);
 
+// ---- The roof listing ----
+
+void ListRoofs(int16_t story, const char* id, bool* listed);
+void WriteRoofHeading(int16_t story, const char* id, bool byId);
+void ListNewRoofBlock(int32_t valueIndex, const NewRoof* roof);
+void PutNewRoofRow(int32_t valueIndex, int16_t story, const NewRoof* roof);
+void ListOldRoofBlock(int32_t valueIndex, const OldRoof* roof);
+void PutOldRoofRow(int32_t valueIndex, int16_t story, const OldRoof* roof);
+// A roof of stacked levels: its height (the rises of levels 2 up to its level count) and its
+// thickness (the sum of its five level heights).
+double OldRoofHeight(const OldRoof& roof);
+double OldRoofThickness(const OldRoof& roof);
+
 // ---- The component summary ----
 
 void WriteCompSummary(int16_t story, bool allStories);

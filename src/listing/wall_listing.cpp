@@ -124,28 +124,28 @@ void WriteWallHeading(int16_t story, const char* id, bool byId) {
   const bool lengthUnit = run->unitLength[0] != '\0';
   char text[kListTextSize];
   PutListRule(1, t.rule);
-  SetListLine(ListIndStr(kWlSigns, 12, text));
-  if (ListRunFlag(58)) PutListTextRight(t.count, ListIndStr(kWlSigns, 23, text), false);
-  PutListTextRight(t.surfA, ListIndStr(kWlSigns, 13, text), false);
+  SetListLine(ListStrItem(kWlSigns, 12, text));
+  if (ListRunFlag(58)) PutListTextRight(t.count, ListStrItem(kWlSigns, 23, text), false);
+  PutListTextRight(t.surfA, ListStrItem(kWlSigns, 13, text), false);
   AppendColMarks(nullptr, 1);
-  PutListTextRight(t.surfB, ListIndStr(kWlSigns, 14, text), false);
+  PutListTextRight(t.surfB, ListStrItem(kWlSigns, 14, text), false);
   AppendColMarks(nullptr, 1);
-  PutListTextRight(t.volume, ListIndStr(kWlSigns, 15, text), false);
+  PutListTextRight(t.volume, ListStrItem(kWlSigns, 15, text), false);
   AppendColMarks(nullptr, 1);
-  if (t.pen > 0) PutListTextCentre(t.pen, ListIndStr(kWlSigns, 16, text), false);
-  if (t.layer > 0) PutListTextCentre(t.layer, ListIndStr(kWlSigns, 17, text), false);
+  if (t.pen > 0) PutListTextCentre(t.pen, ListStrItem(kWlSigns, 16, text), false);
+  if (t.layer > 0) PutListTextCentre(t.layer, ListStrItem(kWlSigns, 17, text), false);
   if (t.height > 0) {
-    PutListTextCentre(t.height, ListIndStr(kWlSigns, 18, text), false);
+    PutListTextCentre(t.height, ListStrItem(kWlSigns, 18, text), false);
     if (lengthUnit) AppendColMarks(nullptr, 1);
   }
-  if (t.fill > 0) PutListTextCentre(t.fill, ListIndStr(kWlSigns, 19, text), false);
+  if (t.fill > 0) PutListTextCentre(t.fill, ListStrItem(kWlSigns, 19, text), false);
   if (t.thick > 0) {
-    PutListTextCentre(t.thick, ListIndStr(kWlSigns, 20, text), false);
+    PutListTextCentre(t.thick, ListStrItem(kWlSigns, 20, text), false);
     if (lengthUnit) AppendColMarks(nullptr, 1);
   }
-  if (t.id > 0) PutListTextCentre(t.id, ListIndStr(kWlSigns, 33, text), false);
-  if (t.unId > 0) PutListTextRight(t.unId, ListIndStr(kWlSigns, 42, text), false);
-  if (t.label > 0) PutListTextCentre(t.label, ListIndStr(kWlSigns, 43, text), false);
+  if (t.id > 0) PutListTextCentre(t.id, ListStrItem(kWlSigns, 33, text), false);
+  if (t.unId > 0) PutListTextRight(t.unId, ListStrItem(kWlSigns, 42, text), false);
+  if (t.label > 0) PutListTextCentre(t.label, ListStrItem(kWlSigns, 43, text), false);
   PutListLine();
   PutListRule(1, t.rule);
 }
@@ -156,7 +156,7 @@ void ListWallBlock(int32_t valueIndex, const Wall* wall) {
   const int16_t* c = run->columns[kWallCols];
   const WlTabs& t = gWlTabs;
   char text[kListTextSize], buf[kListTextSize];
-  SetListLine(ListIndStr(kWlNames, 1, text));
+  SetListLine(ListStrItem(kWlNames, 1, text));
   if (ListRunFlag(58)) {
     std::snprintf(text, sizeof text, "%" PRId32, v.count);
     PutListTextRight(t.count, text, false);
@@ -232,7 +232,7 @@ void PutWallRow(int32_t valueIndex, int16_t story, const Wall* wall) {
   char text[kListTextSize], buf[kListTextSize], id[17] = {};
   std::memcpy(id, wall->idText, 16);
   PutStoryCell(story, id, ListRunFlag(55));
-  PutListCell(ListIndStr(kWlNames, 1, text), 1);
+  PutListCell(ListStrItem(kWlNames, 1, text), 1);
   if (ListRunFlag(43)) PutListCell(listing::GetFillName(wall->fillInd, text), 2);
   std::snprintf(text, sizeof text, "%" PRId32, v.count);
   PutListCell(text, 3);
@@ -260,7 +260,7 @@ void PutWallRow(int32_t valueIndex, int16_t story, const Wall* wall) {
     if (!(comp.thick[i] > 0.0)) continue;
     const double sv = SkinVolume(valueIndex, i, comp, &ts, &vs);
     PutStoryCell(story, id, ListRunFlag(55));
-    PutListCell(ListIndStr(kWlExportCells, 22, text), 1);
+    PutListCell(ListStrItem(kWlExportCells, 22, text), 1);
     PutListCell(listing::GetFillName(comp.fill[i], text), 2);
     WithEntryDecimals(c[4], [&] { PutListCell(ListVolumeStr(buf, sv), 6); });
     if (ListRunFlag(20)) {

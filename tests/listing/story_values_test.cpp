@@ -772,6 +772,72 @@ TEST_F(StoryValues, SlabSkinsShareTheVolumeByTheirThickness) {
   EXPECT_NEAR(SlabSkinVolume(vi, 2, comp, &t, &s), 0.3, 1e-12);
 }
 
+TEST_F(StoryValues, RoofsOfBothKindsUnderOneHeading) {
+  OpenListWin();
+  ASSERT_TRUE(BeginListRun(win_, 0, true));
+  StartListWindowRun(nullptr);
+  ListRun* run = CurListRun();
+  SetListFlag(&run->sets, 42, true);
+  SetListFlag(&run->sets, 58, true);
+  NewRoof roof{};
+  roof.slopeAngle = 30.0;
+  roof.pivotHeight = 2.5;
+  int32_t vi = -1;
+  ASSERT_TRUE(NewNewRoofVals(&vi, AddRecord(kNewRoofType, 1), &roof));
+  std::memcpy(GetElemRec(kNewRoofType, 1), &roof, sizeof roof);
+  GetElemRec(kNewRoofType, 1)->state = 1;
+  OldRoof old{};
+  old.levelHeights[0] = 0.25;
+  ASSERT_TRUE(NewOldRoofVals(&vi, AddRecord(kOldRoofType, 1), &old));
+  std::memcpy(GetElemRec(kOldRoofType, 1), &old, sizeof old);
+  GetElemRec(kOldRoofType, 1)->state = 1;
+  static_cast<OldRoofVals*>(ValRecAt(kOldRoofValArr, vi, sizeof(OldRoofVals)))->area = 20.0;
+  bool listed = false;
+  ListRoofs(0, "", &listed);
+  EXPECT_TRUE(listed);
+  EndListRun();
+  tb::Handle h = GetTextHandle(win_);
+  const std::string text(*h, static_cast<size_t>(tb::GetHandleSize(h)));
+  // One heading for both kinds; each kind's own name; the slope with a column mark and the angle unit.
+  const size_t title = text.find("\rRoofs\t");
+  ASSERT_NE(title, std::string::npos) << text;
+  EXPECT_EQ(text.find("\rRoofs\t", title + 1), std::string::npos) << text;
+  const size_t pitched = text.find("\rPitched roof\t");
+  ASSERT_NE(pitched, std::string::npos) << text;
+  const std::string row = text.substr(pitched + 1, text.find('\r', pitched + 1) - pitched - 1);
+  EXPECT_NE(row.find("30.00\t\xB0"), std::string::npos) << row;
+  const size_t hip = text.find("\rHip roof\t");
+  ASSERT_NE(hip, std::string::npos) << text;
+  const std::string hipRow = text.substr(hip + 1, text.find('\r', hip + 1) - hip - 1);
+  EXPECT_NE(hipRow.find("20.00"), std::string::npos) << hipRow;
+  EXPECT_EQ(hipRow.find("5.00"), std::string::npos) << "no volume in the window: " << hipRow;
+  // In a file: both kinds "Roof" in cell 1; the hip roof's volume the area over its thickness.
+  const std::string name = std::string(1, 9) + "roofs.tsv";
+  const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+  tb::HCreate(vol_, dir_, p, tb::FourCC("XCEL"), tb::FourCC("TEXT"));
+  int16_t ref = 0;
+  ASSERT_EQ(tb::HOpenDF(vol_, dir_, p, tb::fsWrPerm, &ref), tb::noErr);
+  ASSERT_TRUE(BeginListRun(nullptr, ref, true));
+  StartListWindowRun(nullptr);
+  run = CurListRun();
+  run->toFile = 1;
+  ASSERT_TRUE(NewNewRoofVals(&vi, 1, &roof));
+  ASSERT_TRUE(NewOldRoofVals(&vi, 1, &old));
+  static_cast<OldRoofVals*>(ValRecAt(kOldRoofValArr, vi, sizeof(OldRoofVals)))->area = 20.0;
+  ListRoofs(0, "", &listed);
+  DisposeListValArrays();
+  EndListRun();
+  tb::FSClose(ref);
+  std::ifstream in(folder_ + "/roofs.tsv", std::ios::binary);
+  std::stringstream file;
+  file << in.rdbuf();
+  const auto rows = Rows(file.str());
+  ASSERT_GE(rows.size(), 2u) << file.str();
+  EXPECT_EQ(rows[0][1], "Roof");
+  EXPECT_EQ(rows[1][1], "Roof");
+  EXPECT_EQ(rows[1][6], "5.00");
+}
+
 }  // namespace
 
 }  // namespace story_values_test
