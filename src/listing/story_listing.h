@@ -71,6 +71,16 @@ void PutSlabRows(int32_t valueIndex, int16_t story, const Ceil* slab);
 // last skin takes what is left of the volume.
 double SlabSkinVolume(int32_t valueIndex, int16_t skin, const ListComposite& comp, double* thickSum, double* volSum);
 
+// ---- The column listing ----
+
+void ListColumns(int16_t story, const char* id, bool* listed);
+void WriteColuHeading(int16_t story, const char* id, bool byId);
+void ListColuBlock(int32_t valueIndex, const Colu* colu);
+// Line and row kinds: 1 a column without veneer, 2 the whole column, 3 its core, 4 its veneer.
+void PutColuLine(int16_t kind, int32_t valueIndex, const Colu* colu);
+void PutColuRows(int32_t valueIndex, int16_t story, const Colu* colu);
+void PutColuRow(int16_t kind, int32_t valueIndex, int16_t story, const Colu* colu);
+
 // ---- The roof listing ----
 
 void ListRoofs(int16_t story, const char* id, bool* listed);

@@ -102,11 +102,11 @@ class ElementListing : public DatabaseFixture {
     CurStoryInfo().first = first;
     CurStoryInfo().last = last;
   }
-  // The stories listed, in call order: each pass over a story's listers reaches the column lister.
+  // The stories listed, in call order: each pass over a story's listers reaches the door lister.
   static std::string Passes() {
     std::string out;
     for (const StandInCall& c : GetStandInCalls()) {
-      if (c.name == "ListColumns") out += "l" + std::to_string(c.value) + " ";
+      if (c.name == "ListDoors") out += "l" + std::to_string(c.value) + " ";
     }
     return out;
   }

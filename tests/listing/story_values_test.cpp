@@ -838,6 +838,58 @@ TEST_F(StoryValues, RoofsOfBothKindsUnderOneHeading) {
   EXPECT_EQ(rows[1][6], "5.00");
 }
 
+TEST_F(StoryValues, ColumnsWithAVeneerAreListedWholeCoreAndVeneer) {
+  auto column = [](double veneer, double x) {
+    Colu* c = reinterpret_cast<Colu*>(GetElemRec(kColuType, AddRecord(kColuType, 1)));
+    c->coreSizeY = 0.3;
+    c->coreSizeX = 0.4;
+    c->veneerThick = veneer;
+    c->height = 3.0;
+    c->rotCos = 1.0;
+    c->centre = {x, 0};
+    c->coreFill = 2;
+    c->veneerFill = 3;
+  };
+  column(0.1, 0);
+  column(0.00005, 2);
+  for (int16_t n : {12, 14, 15, 16, 17, 18, 19}) SetListFlag(&ListSets(), n, false);
+  SetListFlag(&ListSets(), 49, true);
+  SetListFlag(&ListSets(), 37, true);
+  const std::string text = ListInWindow();
+  auto line = [&text](const char* start, size_t from) {
+    const size_t at = text.find(start, from);
+    return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\r', at + 1) - at - 1);
+  };
+  ASSERT_NE(text.find("\rColumns\t"), std::string::npos) << text;
+  // The veneered column: its whole line with the sizes grown by the veneer on both sides and the sum
+  // of both volumes, its core, its veneer with the veneer's thickness.
+  const std::string whole = line("\rColumn\t", 0);
+  EXPECT_NE(whole.find("0.60\tx\t0.50"), std::string::npos) << whole;
+  const std::string core = line("\rCore\t", 0);
+  EXPECT_NE(core.find("0.40\tx\t0.30"), std::string::npos) << core;
+  const std::string veneer = line("\rVeneer\t", 0);
+  EXPECT_NE(veneer.find("0.10"), std::string::npos) << veneer;
+  // Core 0.36 m3, veneer 0.6 x 0.5 x 3 less the core: 0.54; the whole column 0.90.
+  EXPECT_NE(core.find("0.36"), std::string::npos) << core;
+  EXPECT_NE(veneer.find("0.54"), std::string::npos) << veneer;
+  EXPECT_NE(whole.find("0.90"), std::string::npos) << whole;
+  // A veneer of 0.00005: one plain line.
+  const size_t second = text.find("\rColumn\t", text.find("\rColumn\t") + 1);
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_EQ(text.find("\rCore\t", second), std::string::npos) << text;
+  // In a file: the three rows and the plain one, the count in cell 3 without item 58.
+  int rows = 0;
+  for (const auto& r : Rows(ListToFile())) {
+    if (r.size() < 20) continue;
+    if (r[1] == "Column") {
+      ++rows;
+      EXPECT_EQ(r[3], "1");
+    }
+    if (r[1] == "Column core" || r[1] == "Column veneer") ++rows;
+  }
+  EXPECT_EQ(rows, 4);
+}
+
 }  // namespace
 
 }  // namespace story_values_test

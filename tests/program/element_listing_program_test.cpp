@@ -68,12 +68,12 @@ constexpr int16_t kTypeCombo = 1136;
 constexpr int16_t kNameItem = 2003;
 constexpr int16_t kAllStoriesTogether = 54;
 
-// The stories listed so far, in call order: each pass over a story's listers reaches the column
+// The stories listed so far, in call order: each pass over a story's listers reaches the door
 // lister.
 std::string Passes() {
   std::string out;
   for (const StandInCall& c : GetStandInCalls()) {
-    if (c.name == "ListColumns") out += "l" + std::to_string(c.value) + " ";
+    if (c.name == "ListDoors") out += "l" + std::to_string(c.value) + " ";
   }
   return out;
 }
