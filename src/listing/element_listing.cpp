@@ -209,6 +209,8 @@ bool BeginListRun(tb::WindowPtr window, int16_t fileRef, bool makeScratch) {
 void EndListRun() {
   ListRun* run = CurListRun();
   if (run != nullptr) {
+    // Whatever the run still holds of its arrays goes with it.
+    DisposeListValArrays();
     RunCloseScratchFile(run);
     SetCurListRun(nullptr);
     tb::DisposePtr(reinterpret_cast<tb::Ptr>(run));
