@@ -25,7 +25,6 @@
 #include "listing/list_settings.h"
 #include "listing/list_val_arrays.h"
 #include "listing/lister_parts.h"
-#include "listing/listing_seams.h"
 #include "listing/story_values.h"
 #include "platform/toolbox/memory.h"
 

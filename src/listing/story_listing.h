@@ -94,6 +94,30 @@ void PutOldRoofRow(int32_t valueIndex, int16_t story, const OldRoof* roof);
 double OldRoofHeight(const OldRoof& roof);
 double OldRoofThickness(const OldRoof& roof);
 
+// ---- Placed library parts: doors, windows, objects and lamps ----
+//
+// List modes: walls 1, doors 2, windows 3, objects 4, lamps 5, fills 6, slabs 7, old roofs 8, new
+// roofs 9, columns 10. A lister prints its table only in its own mode; in another it writes only the
+// properties its elements give for that mode.
+
+void ListDoors(int16_t story, const char* id, bool* listed, int16_t mode);
+void ListWindows(int16_t story, const char* id, bool* listed, int16_t mode);
+void WriteOpeningHeading(int16_t story, bool door, const char* id, bool byId);
+void ListOpeningBlock(int32_t valueIndex, const Wind* opening, int16_t mode, bool door);
+void PutOpeningCounts(int32_t a, int32_t b);
+void PutOpeningRow(int32_t valueIndex, int16_t story, const Wind* opening, bool door);
+void OpeningSizeTexts(char* widthOut, char* heightOut, double width, double height);
+void ListObjects(int16_t story, const char* id, bool* listed, int16_t mode);
+void ListLamps(int16_t story, const char* id, bool* listed, int16_t mode);
+void WriteObjectHeading(int16_t story, bool object, const char* id, bool byId);
+void ListObjectBlock(int32_t valueIndex, const Symb* elem, int16_t mode, bool object);
+void PutObjectRow(int32_t valueIndex, int16_t story, const Symb* elem, bool object);
+// A part that is missing has blank sizes.
+void ObjectSizeTexts(char* widthOut, char* depthOut, double width, double depth, bool missing);
+// The element's library part parameters (its ADDP memo) in the part's current order, at most 64,
+// lamps without their first five: lines in the window, or cells 18 and on of the current row.
+void ListLibPartPars(int32_t libInd, int32_t memo, bool rowForm, int16_t kindCode);
+
 // ---- The component summary ----
 
 void WriteCompSummary(int16_t story, bool allStories);

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,11 +104,18 @@ class ElementListing : public DatabaseFixture {
     CurStoryInfo().first = first;
     CurStoryInfo().last = last;
   }
-  // The stories listed, in call order: each pass over a story's listers reaches the door lister.
-  static std::string Passes() {
+  // The stories listed in the window, in order: the story headings of its tables.
+  static std::string Passes(const std::string& text) {
     std::string out;
-    for (const StandInCall& c : GetStandInCalls()) {
-      if (c.name == "ListDoors") out += "l" + std::to_string(c.value) + " ";
+    for (size_t at = text.find("\r\r"); at != std::string::npos; at = text.find("\r\r", at + 1)) {
+      const std::string rest = text.substr(at + 2, 16);
+      if (rest.rfind("All stories\r", 0) == 0) {
+        out += "l-32001 ";
+        continue;
+      }
+      size_t n = 0;
+      while (n < rest.size() && (std::isdigit(static_cast<unsigned char>(rest[n])) || rest[n] == '-')) ++n;
+      if (n > 0 && rest.compare(n, 2, ": ") == 0) out += "l" + rest.substr(0, n) + " ";
     }
     return out;
   }
@@ -440,7 +449,7 @@ TEST_F(ElementListing, AWindowWithoutListedElementsGetsItsHeadingOnly) {
   RunListing(false, kSourceStories, win_);
   EndListRun();
   EXPECT_EQ(WinText(), "\rQuantity list of the plan  \r\r");
-  EXPECT_EQ(Passes(), "");
+  EXPECT_EQ(Passes(WinText()), "");
 }
 
 TEST_F(ElementListing, StoriesAreCollectedAndListedAsTheSettingsSay) {
@@ -467,11 +476,11 @@ TEST_F(ElementListing, StoriesAreCollectedAndListedAsTheSettingsSay) {
     ListSets().firstStory = 1;
     ListSets().lastStory = 1;
     const ListSettings before = ListSets();
-    ClearStandInCalls();
+    if (TextDocHandle doc = GetTextDoc(win_)) ClearTextDoc(doc);
     ASSERT_TRUE(BeginListRun(win_, 0, true));
     RunListing(false, kSourceStories, win_);
     EndListRun();
-    EXPECT_EQ(Passes(), c.passes);
+    EXPECT_EQ(Passes(WinText()), c.passes) << WinText();
     EXPECT_EQ(std::memcmp(&before, &ListSets(), sizeof before), 0);
     EXPECT_EQ(GetSelFlagsOfType(kWallType, nullptr), nullptr);  // the marks went with the run
   }
@@ -492,7 +501,11 @@ TEST_F(ElementListing, AnExportListsEveryKindAndLeavesTheSettingsAsTheyWere) {
   RunListing(true, kSourceStories, nullptr);
   EndListRun();
   tb::FSClose(ref);
-  EXPECT_EQ(Passes(), "l0 ");
+  // The wall of story 0 listed in a row of its own.
+  std::ifstream in(folder_ + "/list.tsv", std::ios::binary);
+  std::stringstream rows;
+  rows << in.rdbuf();
+  EXPECT_NE(rows.str().find("\r\n0\tWall\t"), std::string::npos) << rows.str();
   EXPECT_EQ(std::memcmp(&before, &ListSets(), sizeof before), 0);
 }
 

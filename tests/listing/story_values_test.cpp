@@ -5,6 +5,7 @@
 // the small texts (summary quantities, indented descriptors).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -888,6 +889,122 @@ TEST_F(StoryValues, ColumnsWithAVeneerAreListedWholeCoreAndVeneer) {
     if (r[1] == "Column core" || r[1] == "Column veneer") ++rows;
   }
   EXPECT_EQ(rows, 4);
+}
+
+TEST_F(StoryValues, DoorsAreCountedBySideAndListedInTheirOwnModeOnly) {
+  const int32_t wall = WallAt({0, 0}, {12, 0}, 3.0);
+  for (int k = 0; k < 5; ++k) {
+    const int32_t o = AddRecord(kDoorType, 1);
+    Wind* op = reinterpret_cast<Wind*>(GetElemRec(kDoorType, o));
+    op->kind = 1;
+    op->pos = 1.0 + 2 * k;
+    op->width = 0.9;
+    op->height = 2.1;
+    op->sideFlag = k < 3 ? 0 : 1;
+    op->ownerLink = -wall;
+    Wall* rec = reinterpret_cast<Wall*>(GetElemRec(kWallType, wall));
+    op->nextLink = rec->firstDoor;
+    rec->firstDoor = o;
+  }
+  const std::string text = ListInWindow();
+  // One group of five: 5 at the count tab, 3 and 2 by side between their texts; the kind's name.
+  const size_t title = text.find("\rDoors\t");
+  ASSERT_NE(title, std::string::npos) << text;
+  const size_t row = text.find("\rDoor\t", title);
+  ASSERT_NE(row, std::string::npos) << text;
+  const std::string line = text.substr(row + 1, text.find('\r', row + 1) - row - 1);
+  EXPECT_NE(line.find(" 5\t"), std::string::npos) << line;
+  EXPECT_NE(line.find("\t(3 / 2)"), std::string::npos) << line;
+  EXPECT_EQ(text.find("\rDoor\t", row + 1), std::string::npos) << "no door line under the walls: " << text;
+  // In a file: the area of a 0.9 x 2.1 door.
+  bool found = false;
+  for (const auto& r : Rows(ListToFile())) {
+    if (r.size() > 4 && r[1] == "Door") {
+      found = true;
+      EXPECT_EQ(r[3], "5");
+      EXPECT_EQ(r[4], "1.89");
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+// A memo of parameter records of the given types, values and texts.
+struct TestPar {
+  const char* name;
+  int16_t type;
+  double value;
+  const char* text;
+};
+int32_t TypedParMemo(const std::vector<TestPar>& pars) {
+  tb::Handle list = nullptr;
+  for (const TestPar& p : pars) AppendParRecord(&list, nullptr, p.name, p.type, p.value, p.text, nullptr);
+  const int32_t ind = NewPolyMemoInd();
+  EXPECT_TRUE(PutAddParMemo(ind, &list, true));
+  return ind;
+}
+
+TEST_F(StoryValues, PartParametersAreListedAsLinesOrCells) {
+  OpenListWin();
+  ASSERT_TRUE(BeginListRun(win_, 0, true));
+  StartListWindowRun(nullptr);
+  // A lamp of seven parameters: the first five are left out.
+  const int32_t lamp = TypedParMemo({{"a", 7, 1, nullptr},
+                                     {"b", 7, 1, nullptr},
+                                     {"c", 7, 1, nullptr},
+                                     {"d", 7, 1, nullptr},
+                                     {"e", 7, 1, nullptr},
+                                     {"f", 7, 2.5, nullptr},
+                                     {"g", 7, -2.5, nullptr}});
+  ListLibPartPars(0, lamp, false, kListLightCode);
+  // A string, a title (type 1) that shows no value.
+  const int32_t object = TypedParMemo({{"s", 12, 0, "oak"}, {"t", 1, 0, nullptr}});
+  ListLibPartPars(0, object, false, kListSymbCode);
+  tb::Handle h = GetTextHandle(win_);
+  const std::string text(*h, static_cast<size_t>(tb::GetHandleSize(h)));
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\r', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), 4u) << text;
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 2), "\t3") << lines[0];
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 3), "\t-2") << lines[1];
+  EXPECT_EQ(lines[2].substr(lines[2].size() - 4), "\toak") << lines[2];
+  EXPECT_EQ(lines[3].find('\t'), std::string::npos) << lines[3];
+  // The row form: cells 23 and 24, then an empty cell 25.
+  PutListCell("row", 0);
+  ListLibPartPars(0, lamp, true, kListLightCode);
+  std::string cells = ListLine();
+  std::vector<std::string> parts;
+  std::string cell;
+  for (char c : cells) {
+    if (c == '\t') {
+      parts.push_back(cell);
+      cell.clear();
+    } else {
+      cell += c;
+    }
+  }
+  parts.push_back(cell);
+  ASSERT_EQ(parts.size(), 26u) << cells;
+  EXPECT_EQ(parts[23], "3");
+  EXPECT_EQ(parts[24], "-2");
+  EXPECT_EQ(parts[25], "");
+  ClearListLine();
+  // Seventy parameters: sixty-four lines.
+  std::vector<TestPar> many;
+  static char names[70][8];
+  for (int i = 0; i < 70; ++i) {
+    std::snprintf(names[i], sizeof names[i], "p%d", i);
+    many.push_back({names[i], 7, static_cast<double>(i), nullptr});
+  }
+  if (TextDocHandle doc = GetTextDoc(win_)) ClearTextDoc(doc);
+  ListLibPartPars(0, TypedParMemo(many), false, kListSymbCode);
+  h = GetTextHandle(win_);
+  const std::string longText(*h, static_cast<size_t>(tb::GetHandleSize(h)));
+  EXPECT_EQ(std::count(longText.begin(), longText.end(), '\r'), 64);
+  EndListRun();
 }
 
 }  // namespace

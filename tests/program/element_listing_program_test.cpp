@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,7 +21,6 @@
 #include <vector>
 
 #include "base/file_layer.h"
-#include "base/standin_calls.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
@@ -68,12 +68,18 @@ constexpr int16_t kTypeCombo = 1136;
 constexpr int16_t kNameItem = 2003;
 constexpr int16_t kAllStoriesTogether = 54;
 
-// The stories listed so far, in call order: each pass over a story's listers reaches the door
-// lister.
-std::string Passes() {
+// The stories a list window's text lists, in order: the story headings of its tables.
+std::string Passes(const std::string& text) {
   std::string out;
-  for (const StandInCall& c : GetStandInCalls()) {
-    if (c.name == "ListDoors") out += "l" + std::to_string(c.value) + " ";
+  for (size_t at = text.find("\r\r"); at != std::string::npos; at = text.find("\r\r", at + 1)) {
+    const std::string rest = text.substr(at + 2, 16);
+    if (rest.rfind("All stories\r", 0) == 0) {
+      out += "l-32001 ";
+      continue;
+    }
+    size_t n = 0;
+    while (n < rest.size() && (std::isdigit(static_cast<unsigned char>(rest[n])) || rest[n] == '-')) ++n;
+    if (n > 0 && rest.compare(n, 2, ": ") == 0) out += "l" + rest.substr(0, n) + " ";
   }
   return out;
 }
@@ -117,8 +123,9 @@ void NoteListWindow(const std::string& key) {
     Finding(key + " plan name", planName);
   }
   tb::Handle text = GetTextHandle(list);
-  Finding(key + " text", text != nullptr ? std::string(*text, static_cast<size_t>(tb::GetHandleSize(text))) : "");
-  Finding(key + " passes", Passes());
+  const std::string shown = text != nullptr ? std::string(*text, static_cast<size_t>(tb::GetHandleSize(text))) : "";
+  Finding(key + " text", shown);
+  Finding(key + " passes", Passes(shown));
 }
 
 void DrawWall(Coord a, Coord b, std::function<void()> next) {
@@ -152,7 +159,6 @@ void Export() {
       Finding("export creator", OSTypeText(info.fdCreator));
     }
     Finding("flags after export", SettingsFlags());
-    Finding("passes after export", Passes());
     e2e::NoteModals();
     e2e::QuitByMenu();
   });
@@ -267,17 +273,15 @@ TEST_F(ElementListingProgram, MakeListingShowsTheWindowAndSavesItsTextAndTheExpo
   // Each story's walls under its story heading.
   EXPECT_NE(r.Get("first text").find("\r\r0: "), std::string::npos) << r.Describe();
   EXPECT_NE(r.Get("first text").find("\r\r1: "), std::string::npos) << r.Describe();
-  const std::string first = r.Get("first passes");
-  ASSERT_GE(first.size(), std::string("l0 l1 ").size()) << r.Describe();
-  EXPECT_EQ(first.substr(first.size() - 6), "l0 l1 ") << r.Describe();
+  EXPECT_EQ(r.Get("first passes"), "l0 l1 ") << r.Describe();
   // Shown again without a change: nothing new.
-  EXPECT_EQ(r.Get("again passes"), first) << r.Describe();
+  EXPECT_EQ(r.Get("again text"), r.Get("first text")) << r.Describe();
   EXPECT_EQ(r.Int("again front"), 37) << r.Describe();
   // After Select All: the selection (the wall of the current story, 1).
   EXPECT_EQ(r.Int("selected"), 1) << r.Describe();
-  EXPECT_EQ(r.Get("selection passes"), first + "l1 ") << r.Describe();
+  EXPECT_EQ(r.Get("selection passes"), "l1 ") << r.Describe();
   // The setup's "all stories together": one listing for all.
-  EXPECT_EQ(r.Get("together passes"), first + "l1 l-32001 ") << r.Describe();
+  EXPECT_EQ(r.Get("together passes"), "l-32001 ") << r.Describe();
   EXPECT_EQ(r.Get("together text").substr(0, heading.size()), heading) << r.Describe();
   EXPECT_NE(r.Get("together text").find("\r\rAll stories\r"), std::string::npos) << r.Describe();
 
@@ -293,9 +297,11 @@ TEST_F(ElementListingProgram, MakeListingShowsTheWindowAndSavesItsTextAndTheExpo
   EXPECT_EQ(r.Get("export creator"), "XCEL") << r.Describe();
   EXPECT_FALSE(r.Get("flags before export").empty()) << r.Describe();
   EXPECT_EQ(r.Get("flags after export"), r.Get("flags before export")) << r.Describe();
-  EXPECT_EQ(r.Get("passes after export"), r.Get("together passes") + "l-32001 ") << r.Describe();
-  std::ifstream exported(r.home + "/list35.tsv", std::ios::binary);
-  EXPECT_TRUE(exported.good()) << r.home;
+  // All stories together (an empty story cell), the selection's one wall.
+  const std::string rows = ReadFile(r.home + "/list35.tsv");
+  size_t walls = 0;
+  for (size_t at = rows.find("\r\n\tWall\t"); at != std::string::npos; at = rows.find("\r\n\tWall\t", at + 1)) ++walls;
+  EXPECT_EQ(walls, 1u) << rows;
 }
 
 TEST_F(ElementListingProgram, APlanKeepsTheListingSettingsItWasSavedWith) {
