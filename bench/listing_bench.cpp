@@ -1,0 +1,178 @@
+// The element listing run into a spreadsheet file over plans of 1,000 to 10,000 elements on four
+// stories: walls with a door each, slabs and fills, about twenty groups per kind (the walls' heights
+// and the slabs' thicknesses take twenty values, the heights compared). Reported per element, with
+// the growth over a tenfold size: near linear while the groups stay few, since each element is
+// compared with its kind's groups of the story only. A second series lists with no grouping (item 8),
+// which makes a record per element. The file's size is checked, so a run that listed nothing fails.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/screen_mapping.h"
+#include "database/element_tables.h"
+#include "database/heap_blocks.h"
+#include "database/record_heap.h"
+#include "database/record_layouts.h"
+#include "database/shell_services.h"
+#include "database/stories.h"
+#include "geom/wall_geometry.h"
+#include "listing/element_listing.h"
+#include "listing/list_settings.h"
+#include "listing/list_state.h"
+#include "plandraw/draw_target.h"
+#include "platform/toolbox/files.h"
+
+namespace {
+
+constexpr int16_t kBenchStories = 4;
+
+int32_t NewListRec(ElemTypeCode type, int16_t story) {
+  const ElemTableInfo* info = GetElemTableInfo(type);
+  const int32_t ind = NewElemIndOfType(type);
+  if (info == nullptr || ind == 0) return 0;
+  ElemHead head{};
+  head.state = 1;
+  head.tag = info->tag;
+  head.recSize = info->recSize;
+  head.index = ind;
+  head.layer = 1;
+  head.story = story;
+  std::memcpy(GetElemRec(type, ind), &head, sizeof head);
+  return ind;
+}
+
+int32_t ListNode(Coord p) {
+  const int32_t i = NewListRec(kNodeType, 0);
+  reinterpret_cast<Node*>(GetElemRec(kNodeType, i))->pos = p;
+  return i;
+}
+
+PolySubRec ListRect(double x, double y, double w, double h) {
+  const Coord pts[] = {{0, 0}, {x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
+  const int32_t ends[] = {0, 5};
+  PolySubRec ref{};
+  ref.poly = NewPolyMemoInd();
+  if (ref.poly != 0 && WritePolyMemoFromPtrs(ref.poly, pts, ends, nullptr, 5, 1, 0)) {
+    ref.pointCount = 5;
+    ref.contourCount = 1;
+  }
+  return ref;
+}
+
+// n elements: a third walls (each with a door), a third slabs, a third fills, spread over the stories.
+bool BuildListPlan(int32_t n) {
+  NewElemTables();
+  InitMemoHeap();
+  CurStoryInfo().first = 0;
+  CurStoryInfo().last = kBenchStories - 1;
+  for (int32_t i = 0; i < n; ++i) {
+    const auto story = static_cast<int16_t>(i % kBenchStories);
+    const double x = 8.0 * ((i / kBenchStories) % 50), y = 8.0 * ((i / kBenchStories) / 50);
+    switch ((i / kBenchStories) % 3) {
+      case 0: {
+        const int32_t w = NewListRec(kWallType, story);
+        if (w == 0) return false;
+        Wall* wall = reinterpret_cast<Wall*>(GetElemRec(kWallType, w));
+        wall->begNode = ListNode({x, y});
+        wall->endNode = ListNode({x + 5, y});
+        wall->thick = 0.3;
+        wall->height = 2.5 + 0.05 * (i % 20);
+        wall->fillInd = 1;
+        wall->fillPen = 1;
+        UpdWallDir(wall);
+        const int32_t d = NewListRec(kDoorType, story);
+        if (d == 0) return false;
+        Wind* door = reinterpret_cast<Wind*>(GetElemRec(kDoorType, d));
+        door->kind = 1;
+        door->pos = 2.0;
+        door->width = 0.9;
+        door->height = 2.1;
+        door->ownerLink = -w;
+        reinterpret_cast<Wall*>(GetElemRec(kWallType, w))->firstDoor = d;
+        break;
+      }
+      case 1: {
+        const int32_t s = NewListRec(kCeilType, story);
+        if (s == 0) return false;
+        Ceil* slab = reinterpret_cast<Ceil*>(GetElemRec(kCeilType, s));
+        slab->poly = ListRect(x, y, 4, 3);
+        slab->poly.pen = 1;
+        slab->thick = 0.1 + 0.01 * (i % 20);
+        break;
+      }
+      default: {
+        const int32_t f = NewListRec(kHatchType, story);
+        if (f == 0) return false;
+        Hatch* fill = reinterpret_cast<Hatch*>(GetElemRec(kHatchType, f));
+        fill->poly = ListRect(x, y, 2, 2);
+        fill->poly.pen = static_cast<uint8_t>(1 + i % 20);
+        fill->poly.fill = 1;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+void ListIntoFile(benchmark::State& state, bool grouping) {
+  const auto n = static_cast<int32_t>(state.range(0));
+  ResetDrawTarget();
+  SetScreenMapping(0.001, 0.001, 0.0, 0.0);
+  if (!BuildListPlan(n)) {
+    state.SkipWithError("the plan could not be made");
+    return;
+  }
+  const std::string folder = std::filesystem::temp_directory_path().string() + "/mx_listing_bench_" + std::to_string(getpid());
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  int16_t vol = 0;
+  int32_t dir = 0;
+  if (tb::HostPathToDirID(folder, &vol, &dir) != tb::noErr) {
+    state.SkipWithError("no folder");
+    return;
+  }
+  const TempFolderRec savedTemp = TempFolder();
+  SetTempFolder(TempFolderRec{vol, dir});
+  ResetListSettings();
+  SetListFlag(&ListSets(), 8, !grouping);
+  NewListSource();
+  const unsigned char name[] = "\x08list.tsv";
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    tb::HDelete(vol, dir, name);
+    tb::HCreate(vol, dir, name, tb::FourCC("XCEL"), tb::FourCC("TEXT"));
+    int16_t ref = 0;
+    const int16_t openErr = tb::HOpenDF(vol, dir, name, tb::fsWrPerm, &ref);
+    if (openErr != tb::noErr || !BeginListRun(nullptr, ref, true)) {
+      state.SkipWithError("the listing could not start");
+      break;
+    }
+    RunListing(true, kSourceStories, nullptr);
+    EndListRun();
+    int32_t eof = 0;
+    tb::GetEOF(ref, &eof);
+    tb::FSClose(ref);
+    bytes = eof;
+  }
+  DisposeListSource();
+  SetTempFolder(savedTemp);
+  std::filesystem::remove_all(folder);
+  ResetScreenMapping();
+  // Every story has its rows of walls, doors, slabs and fills.
+  if (bytes < 200) state.SkipWithError("the listing wrote nothing");
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["per element"] =
+      benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.SetComplexityN(n);
+}
+
+void BM_ListingGrouped(benchmark::State& state) { ListIntoFile(state, true); }
+void BM_ListingUngrouped(benchmark::State& state) { ListIntoFile(state, false); }
+
+}  // namespace
+
+BENCHMARK(BM_ListingGrouped)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ListingUngrouped)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
