@@ -861,10 +861,12 @@ TEST_F(StoryValues, ColumnsWithAVeneerAreListedWholeCoreAndVeneer) {
     const size_t at = text.find(start, from);
     return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\r', at + 1) - at - 1);
   };
-  ASSERT_NE(text.find("\rColumns\t"), std::string::npos) << text;
+  // The rows follow the title between its two rules.
+  const size_t rows0 = text.find("=\r", text.find("=\r") + 2);
+  ASSERT_NE(rows0, std::string::npos) << text;
   // The veneered column: its whole line with the sizes grown by the veneer on both sides and the sum
   // of both volumes, its core, its veneer with the veneer's thickness.
-  const std::string whole = line("\rColumn\t", 0);
+  const std::string whole = line("\rColumn\t", rows0);
   EXPECT_NE(whole.find("0.60\tx\t0.50"), std::string::npos) << whole;
   const std::string core = line("\rCore\t", 0);
   EXPECT_NE(core.find("0.40\tx\t0.30"), std::string::npos) << core;
@@ -875,7 +877,7 @@ TEST_F(StoryValues, ColumnsWithAVeneerAreListedWholeCoreAndVeneer) {
   EXPECT_NE(veneer.find("0.54"), std::string::npos) << veneer;
   EXPECT_NE(whole.find("0.90"), std::string::npos) << whole;
   // A veneer of 0.00005: one plain line.
-  const size_t second = text.find("\rColumn\t", text.find("\rColumn\t") + 1);
+  const size_t second = text.find("\rColumn\t", text.find("\rColumn\t", rows0) + 1);
   ASSERT_NE(second, std::string::npos) << text;
   EXPECT_EQ(text.find("\rCore\t", second), std::string::npos) << text;
   // In a file: the three rows and the plain one, the count in cell 3 without item 58.

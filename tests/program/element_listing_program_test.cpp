@@ -35,6 +35,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "program/program_rig.h"
+#include "shell/main_loop.h"
 #include "support/test_output.h"
 #include "windows/doc_titles.h"
 #include "windows/text_win_doc.h"
@@ -535,6 +536,115 @@ TEST_F(ElementListingProgram, WallsAreListedWithTheirPropertiesAndTheComponentSu
   EXPECT_EQ(walls, 2) << r.Describe();
   EXPECT_TRUE(plasterRow) << r.Describe();
   emu::RemoveHostTree(lib);
+}
+
+// ---- Every kind of a small plan ----
+
+constexpr int16_t kDoorTool = 6, kColumnTool = 4, kSlabTool = 9, kFillTool = 20;
+
+void ListEveryKind();
+
+// A polygon tool's outline by clicks, closed on its first point; a fill's area text is placed at
+// textAt when the tool asks for it.
+void DrawOutline(int16_t tool, std::vector<Coord> points, Coord textAt, std::function<void()> next) {
+  if (!e2e::ClickTool(tool)) return e2e::QuitByMenu();
+  Then([points, textAt, next] {
+    for (Coord p : points) {
+      if (!ClickPlan(p)) Finding("point off", std::to_string(p.x) + " " + std::to_string(p.y));
+    }
+    Then([textAt, next] {
+      if (LoopState().nesting > 1 && !ClickPlan(textAt)) Finding("point off", "text");
+      Then(next);
+    });
+  });
+}
+
+void SmallPlanScenario() {
+  tb::AnswerModal(kPreferencesDlg, {tb::PickPopupEntry(kLengthUnitItem, kMetresEntry), tb::PressModalKey(28), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPrefsItem, kPrefsMenu, kUnitsPage)) Finding("no preferences item", "");
+  e2e::AfterDialogs([] {
+    e2e::PlaceOpeningInWall(kDoorTool, [] {
+      if (!e2e::ClickTool(kColumnTool)) return e2e::QuitByMenu();
+      Then([] {
+        if (!ClickPlan(Coord{5, 3})) Finding("point off", "column");
+        Then([] {
+          // An L-shaped slab of 4 square metres and a 1.5 x 1.5 fill.
+          DrawOutline(kSlabTool, {{0, 1}, {3, 1}, {3, 2}, {1, 2}, {1, 3}, {0, 3}, {0, 1}}, {0.5, 1.5}, [] {
+            DrawOutline(kFillTool, {{3.5, 1}, {5, 1}, {5, 2.5}, {3.5, 2.5}, {3.5, 1}}, {4, 1.5}, ListEveryKind);
+          });
+        });
+      });
+    });
+  });
+}
+
+void ListEveryKind() {
+  Finding("doors", e2e::CountLiveElems(kDoorType));
+  Finding("columns", e2e::CountLiveElems(kColuType));
+  Finding("slabs", e2e::CountLiveElems(kCeilType));
+  Finding("fills", e2e::CountLiveElems(kHatchType));
+  if (const int32_t d = e2e::FirstLiveElem(kDoorType)) {
+    Door door;
+    std::memcpy(&door, GetElemRec(kDoorType, d), sizeof door);
+    e2e::FindingReal("door area", door.width * door.height);
+  }
+  tb::AnswerModal(kListing1SetupDlg, {tb::ClickItem(58), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kCalcMenu, kSetupItem)) Finding("no setup item", "");
+  e2e::AfterModal(kListing1SetupDlg, 0, [] {
+    if (!e2e::ScriptMenuChoice(kCalcMenu, kListItem)) Finding("no list item", "");
+    Then([] {
+      NoteListWindow("every");
+      SaveListAs("Spreadsheet text (*.tsv)", "every35", [] {
+        SaveListAs("Listing text (*.lst)", "every34", [] {
+          e2e::NoteModals();
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
+TEST_F(ElementListingProgram, EveryKindOfASmallPlanIsListedInItsOrder) {
+  const e2e::RunResult r = Run(SmallPlanScenario);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("point off") || r.Has("no preferences item") || r.Has("no setup item") || r.Has("no list item"))
+      << r.Describe();
+  ASSERT_EQ(r.Int("doors"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("columns"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("slabs"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("fills"), 1) << r.Describe();
+  // The tables in the order walls, columns, doors, fills, slabs, each heading once.
+  const std::string text = r.Get("every text");
+  size_t last = 0;
+  // (Fills and slabs have no title: their headings start with a column mark; the slabs' has a volume.)
+  for (const char* title : {"\rWalls\t", "\rColumn\tCount\t", "\rDoors\t", "\r\t\t       Count\t          Area\t\r",
+                            "\r\t\t       Count\t          Area\t\t       Volume\t\r"}) {
+    const size_t at = text.find(title, last);
+    EXPECT_NE(at, std::string::npos) << title << "\n" << text;
+    if (at == std::string::npos) continue;
+    EXPECT_EQ(text.find(title, at + 1), std::string::npos) << title << "\n" << text;
+    last = at;
+  }
+  // The spreadsheet rows: the door's area, the slab's and the fill's areas.
+  const std::vector<std::vector<std::string>> csv = CsvRows(r.home + "/every35.tsv");
+  char doorArea[32];
+  std::snprintf(doorArea, sizeof doorArea, "%.2f", std::stod(r.Get("door area")));
+  std::string door, slab, fill, column;
+  for (const auto& row : csv) {
+    if (row.size() < 5) continue;
+    if (row[1] == "Door") door = row[4];
+    if (row[1] == "Slab") slab = row[4];
+    if (row[1] == "Fill") fill = row[4];
+    if (row[1] == "Column") column = row[4];
+  }
+  EXPECT_EQ(door, doorArea) << r.Describe();
+  EXPECT_EQ(slab, "4.00") << r.Describe();
+  EXPECT_EQ(fill, "2.25") << r.Describe();
+  EXPECT_FALSE(column.empty()) << r.Describe();
+  // The listing text: the window's text without tabs, CR LF line ends.
+  std::string shown;
+  for (char c : text) shown += c == '\r' ? std::string("\r\n") : std::string(1, c == '\t' ? ' ' : c);
+  EXPECT_EQ(ReadFile(r.home + "/every34.lst"), shown);
 }
 
 }  // namespace
