@@ -363,8 +363,9 @@ void FillLibValuesSlots(HostCallbacks* slots) {
   slots->PutValues = PutLibValues;
 }
 
-// The properties slots: DESCRIPTOR and COMPONENT into the listing's collection (windows/crit_text.h).
-// A script that set no POSITION has the position -1: its entries carry code 0, shown with every kind.
+// The properties slots: DESCRIPTOR and COMPONENT into the listing's collection (windows/crit_text.h),
+// coded by the run's POSITION (which a run starts at its part's kind); a position below 0, which no
+// run should leave, gives code 0, shown with every kind.
 int16_t PutLibDescriptor(const char* text, int16_t position) {
   return AddListDescriptor(text, position < 0 ? int16_t{0} : position);
 }
