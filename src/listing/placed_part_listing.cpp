@@ -161,7 +161,6 @@ void ListLibPartPars(int32_t libInd, int32_t memo, bool rowForm, int16_t kindCod
     if (kindCode == kListLightCode && i < kPpLampSkipped) continue;
     // The value's text by its type.
     char text[kListTextSize] = "";
-    bool numeric = false;
     if (type == 1 || type > 13) {
       text[0] = '\0';
     } else if (type == 2 || type == 3 || type == 4 || type == 6) {
@@ -170,11 +169,13 @@ void ListLibPartPars(int32_t libInd, int32_t memo, bool rowForm, int16_t kindCod
       const char* str = rec + kParNameOffset + nameLen + 1;
       const size_t room = static_cast<size_t>(len - kParNameOffset) - nameLen - 1;
       std::snprintf(text, sizeof text, "%.*s", static_cast<int>(strnlen(str, room)), str);
+      // A value's tabs and line ends would break the line's columns.
+      for (char* c = text; *c != '\0'; ++c) {
+        if (*c == '\t' || *c == '\r' || *c == '\n') *c = ' ';
+      }
     } else {
       std::snprintf(text, sizeof text, "%" PRId32, PpWhole(value));
-      numeric = true;
     }
-    (void)numeric;
     if (rowForm) {
       PutListCell(text, static_cast<int16_t>(18 + i));
       continue;

@@ -959,7 +959,7 @@ TEST_F(StoryValues, PartParametersAreListedAsLinesOrCells) {
                                      {"g", 7, -2.5, nullptr}});
   ListLibPartPars(0, lamp, false, kListLightCode);
   // A string, a title (type 1) that shows no value.
-  const int32_t object = TypedParMemo({{"s", 12, 0, "oak"}, {"t", 1, 0, nullptr}});
+  const int32_t object = TypedParMemo({{"s", 12, 0, "oak"}, {"t", 1, 0, nullptr}, {"u", 12, 0, "two\tcells"}});
   ListLibPartPars(0, object, false, kListSymbCode);
   tb::Handle h = GetTextHandle(win_);
   const std::string text(*h, static_cast<size_t>(tb::GetHandleSize(h)));
@@ -969,11 +969,12 @@ TEST_F(StoryValues, PartParametersAreListedAsLinesOrCells) {
     if (end == std::string::npos) end = text.size();
     lines.push_back(text.substr(at, end - at));
   }
-  ASSERT_EQ(lines.size(), 4u) << text;
+  ASSERT_EQ(lines.size(), 5u) << text;
   EXPECT_EQ(lines[0].substr(lines[0].size() - 2), "\t3") << lines[0];
   EXPECT_EQ(lines[1].substr(lines[1].size() - 3), "\t-2") << lines[1];
   EXPECT_EQ(lines[2].substr(lines[2].size() - 4), "\toak") << lines[2];
   EXPECT_EQ(lines[3].find('\t'), std::string::npos) << lines[3];
+  EXPECT_EQ(lines[4].substr(lines[4].size() - 10), "\ttwo cells") << lines[4];
   // The row form: cells 23 and 24, then an empty cell 25.
   PutListCell("row", 0);
   ListLibPartPars(0, lamp, true, kListLightCode);
