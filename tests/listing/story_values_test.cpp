@@ -28,6 +28,7 @@
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/shell_services.h"
+#include "database/selection.h"
 #include "database/stories.h"
 #include "geom/wall_geometry.h"
 #include "library/prop_par_lists.h"
@@ -1008,6 +1009,63 @@ TEST_F(StoryValues, PartParametersAreListedAsLinesOrCells) {
   const std::string longText(*h, static_cast<size_t>(tb::GetHandleSize(h)));
   EXPECT_EQ(std::count(longText.begin(), longText.end(), '\r'), 64);
   EndListRun();
+}
+
+TEST_F(StoryValues, OpeningsFollowTheirWallsMarksAndSlabsMergeAfterThePass) {
+  const int32_t marked = WallAt({0, 0}, {5, 0}, 3.0);
+  const int32_t unmarked = WallAt({0, 4}, {5, 4}, 3.0);
+  auto door = [](int32_t wall) {
+    const int32_t o = AddRecord(kDoorType, 1);
+    Wind* op = reinterpret_cast<Wind*>(GetElemRec(kDoorType, o));
+    op->kind = 1;
+    op->pos = 2.0;
+    op->width = 0.9;
+    op->height = 2.1;
+    op->ownerLink = -wall;
+    reinterpret_cast<Wall*>(GetElemRec(kWallType, wall))->firstDoor = o;
+    return o;
+  };
+  door(marked);
+  const int32_t markedDoor = door(unmarked);
+  const int32_t strayDoor = door(WallAt({0, 8}, {5, 8}, 3.0));
+  ListRun* run = BeginBareRun();
+  ASSERT_EQ(NewListMarks(0), 0);
+  // The first wall is marked, its door is not; the second wall is not, its door is; the third
+  // wall's door is marked neither.
+  SetFlag(GetSelFlagsOfType(kWallType, nullptr), marked, true);
+  SetFlag(GetSelFlagsOfType(kDoorType, nullptr), markedDoor, true);
+  (void)strayDoor;
+  SetListFlag(&run->sets, 8, true);
+  uint8_t broke = 0;
+  CollectStoryValues(0, &broke);
+  EXPECT_EQ(run->vals[kWallValArr].count, 1);
+  ASSERT_EQ(run->vals[kOpeningValArr].count, 2);
+  const auto* o = reinterpret_cast<const OpeningVals*>(*run->vals[kOpeningValArr].data);
+  EXPECT_EQ(o[0].key, 1);
+  EXPECT_EQ(o[1].key, markedDoor);
+  DisposeListMarks(0);
+  DisposeListValArrays();
+  EndListRun();
+
+  // Two equal slabs with the slab property part present: two records after the pass, one after the
+  // merge, with the sums.
+  auto slabOf = [] {
+    Ceil* c = reinterpret_cast<Ceil*>(GetElemRec(kCeilType, AddRecord(kCeilType, 1)));
+    c->poly = Rect(4, 3);
+    c->thick = 0.2;
+  };
+  slabOf();
+  slabOf();
+  run = BeginBareRun();
+  run->propPartPresent[2] = 1;
+  CollectStoryValues(0, &broke);
+  ASSERT_EQ(run->vals[kSlabValArr].count, 2);
+  MergeSlabVals(0);
+  ASSERT_EQ(run->vals[kSlabValArr].count, 1);
+  const auto* v = reinterpret_cast<const SlabVals*>(*run->vals[kSlabValArr].data);
+  EXPECT_EQ(v->count, 2);
+  EXPECT_NEAR(v->area, 24.0, 1e-9);
+  EXPECT_NEAR(v->volume, 4.8, 1e-9);
 }
 
 }  // namespace
