@@ -1068,6 +1068,24 @@ TEST_F(StoryValues, OpeningsFollowTheirWallsMarksAndSlabsMergeAfterThePass) {
   EXPECT_NEAR(v->volume, 4.8, 1e-9);
 }
 
+TEST_F(StoryValues, ABreakCarriedInCollectsNothingAndComesBack) {
+  WallAt({0, 0}, {5, 0}, 3.0);
+  Ceil* c = reinterpret_cast<Ceil*>(GetElemRec(kCeilType, AddRecord(kCeilType, 1)));
+  c->poly = Rect(4, 3);
+  c->thick = 0.2;
+  ListRun* run = BeginBareRun();
+  uint8_t broke = 1;
+  EXPECT_TRUE(CollectStoryValues(0, &broke));
+  EXPECT_EQ(broke, 1);
+  EXPECT_EQ(run->vals[kWallValArr].count, 0);
+  EXPECT_EQ(run->vals[kSlabValArr].count, 0);
+  broke = 0;
+  EXPECT_TRUE(CollectStoryValues(0, &broke));
+  EXPECT_EQ(broke, 0);
+  EXPECT_EQ(run->vals[kWallValArr].count, 1);
+  EXPECT_EQ(run->vals[kSlabValArr].count, 1);
+}
+
 }  // namespace
 
 }  // namespace story_values_test
