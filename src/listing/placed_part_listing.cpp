@@ -387,7 +387,7 @@ void ListWindows(int16_t story, const char* id, bool* listed, int16_t mode) {
 // ---- Objects and lamps ----
 
 void ObjectSizeTexts(char* widthOut, char* depthOut, double width, double depth, bool missing) {
-  if (missing) {
+  if (missing || !std::isfinite(width) || !std::isfinite(depth)) {
     std::snprintf(widthOut, kListTextSize, " ");
     std::snprintf(depthOut, kListTextSize, " ");
     return;
@@ -482,7 +482,7 @@ void PutObjectRow(int32_t valueIndex, int16_t story, const Symb* elem, bool obje
   PutListCell(PpObjectName(elem, object, ListRunFlag(53), buf), 2);
   std::snprintf(text, sizeof text, "%" PRId32, v.count);
   PutListCell(text, 3);
-  PutListCell(ListAreaStr(buf, v.width * v.depth), 4);
+  if (std::isfinite(v.width * v.depth)) PutListCell(ListAreaStr(buf, v.width * v.depth), 4);
   if (ListRunFlag(24)) {
     std::snprintf(text, sizeof text, "%d", elem->head.state);
     PutListCell(text, 7);

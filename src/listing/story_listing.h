@@ -112,7 +112,7 @@ void ListLamps(int16_t story, const char* id, bool* listed, int16_t mode);
 void WriteObjectHeading(int16_t story, bool object, const char* id, bool byId);
 void ListObjectBlock(int32_t valueIndex, const Symb* elem, int16_t mode, bool object);
 void PutObjectRow(int32_t valueIndex, int16_t story, const Symb* elem, bool object);
-// A part that is missing has blank sizes.
+// A part that is missing, or sizes that are no finite numbers, give blank texts.
 void ObjectSizeTexts(char* widthOut, char* depthOut, double width, double depth, bool missing);
 // The element's library part parameters (its ADDP memo) in the part's current order, at most 64,
 // lamps without their first five: lines in the window, or cells 18 and on of the current row.

@@ -300,9 +300,9 @@ void GetObjectListSize(int32_t elemInd, const Symb* elem, int16_t kind, double* 
   *width = *depth = 0.0;
   Box box{};
   if (elem == nullptr || !GetLibPart2DBox(elem->libInd, elemInd, elem, kind, &box)) return;
-  const double w = box.xMax - box.xMin, d = box.yMax - box.yMin;
-  *width = std::isfinite(w) ? std::fabs(w) : 0.0;
-  *depth = std::isfinite(d) ? std::fabs(d) : 0.0;
+  // A box that is no finite size is kept so (the listers show blanks for it).
+  *width = std::fabs(box.xMax - box.xMin);
+  *depth = std::fabs(box.yMax - box.yMin);
 }
 
 // ---- New records ----

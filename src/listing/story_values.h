@@ -51,8 +51,8 @@ void StoreElemItems(int32_t valueIndex, int16_t kindCode, ListItem* a, ListItem*
 // The quantities of a polygon element into the run's current quantities (all others 0).
 void CalcPolyElemQty(const PolySubRec* poly, const NewRoof* roof, double thickness, int16_t layoutEntry);
 void CalcOldRoofQty(const OldRoof* roof, int32_t roofInd);
-// The plan size of a placed object or lamp (0 without a 2D box); scaled unless its symbol is
-// parametric.
+// The plan size of a placed object or lamp: its part's 2D box (0 without one; a box of no finite
+// size is passed on as it is).
 void GetObjectListSize(int32_t elemInd, const Symb* elem, int16_t kind, double* width, double* depth);
 
 // Record valueIndex of array arr as a pointer into its handle (nil when it does not hold it).

@@ -594,6 +594,15 @@ TEST_F(StoryValues, ObjectsAndLampsGroupBySizeAndParameters) {
   EXPECT_FALSE(SameObjectVals(&vi, &first, 1.02, 0.5, 3, nullptr, nullptr));
   // A lamp is never in an object's group.
   EXPECT_FALSE(SameObjectVals(&vi, &first, 1.0, 0.5, 4, nullptr, nullptr));
+  // Sizes of a part that is missing, or of no finite number, are blanks.
+  char w[kListTextSize], d[kListTextSize];
+  ObjectSizeTexts(w, d, std::nan(""), 1.0, false);
+  EXPECT_STREQ(w, " ");
+  EXPECT_STREQ(d, " ");
+  ObjectSizeTexts(w, d, 1.0, 2.0, true);
+  EXPECT_STREQ(w, " ");
+  ObjectSizeTexts(w, d, 1.0, 2.0, false);
+  EXPECT_STREQ(d, "2");
   SetListFlag(&run->sets, 40, false);
 
   // Item 6: lamps that differ only in their first five parameters group; objects that differ in
