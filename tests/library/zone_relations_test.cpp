@@ -22,6 +22,8 @@
 #include "library/sym2d_data.h"
 #include "library/request_answers.h"
 #include "library/zone_relations.h"
+#include "scripthost/part_receivers.h"
+#include "library/out2d_collector.h"
 #include "platform/toolbox/types.h"
 #include "script/debugger.h"
 #include "script/engine.h"
@@ -60,6 +62,7 @@ class ZoneRelationsTest : public RoomFixture {
     ASSERT_EQ(StartQZLEngine(HostGetStrfText), 0);
     SetReportProcs(nullptr, nullptr, CaptureLine, nullptr);
     InstallLibRequestAnswers();
+    InstallOut2DReceivers();  // the 2D script's drawing reaches the symbol, as the program's start-up installs it
     hall_ = Category("Hall", "H-1");
     kitchen_ = Category("Kitchen", "K-2");
     // A wall up x = 4 whose first face is its reference line and whose second lies at x = 3.8; the
@@ -73,6 +76,7 @@ class ZoneRelationsTest : public RoomFixture {
     ClearScriptParts();
     SetCurLibInstance(0, 0);
     SetRunDriverHooks(nullptr);
+    SetPartReceivers(nullptr);
     SetReportProcs(nullptr, nullptr, nullptr, nullptr);
     StopQZLEngine(1);
     RoomFixture::TearDown();

@@ -76,13 +76,17 @@ class TextWinCmds : public WindowsFixture {
     ResetTextWins();
     ClearReportLog();
     tb::ZeroScrap();
+    savedReportMode_ = GetReportMode();
   }
   void TearDown() override {
     tb::SetMemFaultHook(nullptr);
     ReportLogOn() = false;
+    // The report mode a test chose does not follow it into the tests after it.
+    SetReportMode(savedReportMode_);
     ResetTextWins();
     WindowsFixture::TearDown();
   }
+  int16_t savedReportMode_ = 0;
   // A text window of the kind holding the text, made current, with the caret at the given offset.
   tb::WindowPtr Open(const std::string& text, WinKind kind = 43) {
     SetPendingWinText(HandleOf(text));

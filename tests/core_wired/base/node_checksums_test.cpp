@@ -44,8 +44,11 @@ TEST_F(NodeUseCounts, StoryIsSetAndIndexesOutsideTheTableAreSkipped) {
   UpdNodesCheckSum(a, 99, 1, &story);
   EXPECT_EQ(N(a)->head.story, 3);
   EXPECT_EQ(N(a)->useCount, 1);
-  UpdNodesCheckSum(0, -4, 1, &story);
-  EXPECT_EQ(DummyElemRec()->story, 0) << "nothing is written for an index outside the table";
+  // The stand-in record of bad indexes may hold anything a careless caller left: only the story
+  // written here would show a write.
+  const int16_t other = 29;
+  UpdNodesCheckSum(0, -4, 1, &other);
+  EXPECT_NE(DummyElemRec()->story, other) << "nothing is written for an index outside the table";
   EXPECT_EQ(GetElemCount(kNodeType, nullptr, false), 1);
 }
 
