@@ -55,7 +55,7 @@ void ImageSize(int16_t* w, int16_t* h) {
 int16_t ProjKind() { return CurView3DState()->proj.kind; }
 
 // Rounds half away from zero and clamps to -32767..32767 keeping the sign.
-int16_t RoundPix(double t) {
+int16_t XformRoundPix(double t) {
   if (!std::isfinite(t)) return t < 0 ? -32767 : 32767;
   const double r = t >= 0 ? t + 0.5 : t - 0.5;
   if (r >= 32767.0) return 32767;
@@ -63,7 +63,7 @@ int16_t RoundPix(double t) {
   return static_cast<int16_t>(r);
 }
 
-int16_t TruncPix(double t) {
+int16_t XformTruncPix(double t) {
   if (!std::isfinite(t)) return t < 0 ? -32767 : 32767;
   return static_cast<int16_t>(std::clamp(t, -32767.0, 32767.0));
 }
@@ -343,14 +343,14 @@ void GetImageModelBox(Box* box) {
 
 void ModelToPix(int16_t* h, int16_t* v, double x, double y) {
   const ViewXform t = Top();
-  *h = RoundPix(x * t.hScale + t.hOffset);
-  *v = RoundPix(-(y * t.vScale + t.vOffset));
+  *h = XformRoundPix(x * t.hScale + t.hOffset);
+  *v = XformRoundPix(-(y * t.vScale + t.vOffset));
 }
 
 void ModelToPanePix(int16_t pane, int16_t* h, int16_t* v, double x, double y) {
   const ViewXform t = PaneEntry(pane);
-  *h = RoundPix(x * t.hScale + t.hOffset);
-  *v = RoundPix(-(y * t.vScale + t.vOffset));
+  *h = XformRoundPix(x * t.hScale + t.hOffset);
+  *v = XformRoundPix(-(y * t.vScale + t.vOffset));
 }
 
 void ClipSegToImage(double x1, double y1, double x2, double y2, int16_t* hA, int16_t* vA, int16_t* hB,
@@ -366,10 +366,10 @@ void ClipSegToImage(double x1, double y1, double x2, double y2, int16_t* hA, int
     *hA = *vA = *hB = *vB = -32767;
     return;
   }
-  *hA = RoundPix(h1);
-  *vA = RoundPix(v1);
-  *hB = RoundPix(h2);
-  *vB = RoundPix(v2);
+  *hA = XformRoundPix(h1);
+  *vA = XformRoundPix(v1);
+  *hB = XformRoundPix(h2);
+  *vB = XformRoundPix(v2);
 }
 
 void DrawSegToPix(double x1, double y1, double x2, double y2) {
@@ -387,8 +387,8 @@ void DrawSegToPane(int16_t pane, double x1, double y1, double x2, double y2) {
 
 void FillModelRect(const tb::Pattern* pat, double x1, double y1, double x2, double y2) {
   const ViewXform t = Top();
-  const int16_t h1 = TruncPix(x1 * t.hScale + t.hOffset), v1 = TruncPix(-(y1 * t.vScale + t.vOffset));
-  const int16_t h2 = TruncPix(x2 * t.hScale + t.hOffset), v2 = TruncPix(-(y2 * t.vScale + t.vOffset));
+  const int16_t h1 = XformTruncPix(x1 * t.hScale + t.hOffset), v1 = XformTruncPix(-(y1 * t.vScale + t.vOffset));
+  const int16_t h2 = XformTruncPix(x2 * t.hScale + t.hOffset), v2 = XformTruncPix(-(y2 * t.vScale + t.vOffset));
   FillRectPat(std::min(h1, h2), std::min(v1, v2), std::max(h1, h2), std::max(v1, v2), pat);
 }
 
