@@ -33,6 +33,7 @@
 #include "primitives/plan_dump_blocks.h"
 #include "primitives/prim_driver.h"
 #include "primitives/qzl_text.h"
+#include "walls/wall_geom_work.h"
 #include "walls/wall_outline.h"
 #include "windows/progress_win.h"
 
@@ -438,6 +439,10 @@ void DumpElements() {
   const uint8_t recording = gRecording();
   gRecording() = 0;
 
+  {
+  // The outlines of one pass find each wall's neighbours through an index of the walls by node,
+  // instead of looking at every wall for every wall.
+  WallNeighbourPass neighbours;
   DumpPhase(1, GetElemCount(kWallType, nullptr, true), [](int32_t i) {
     Wall wall{};
     if (!ReadLiveElem(kWallType, i, &wall) || !LayerShown(wall.head.layer, kWallType)) return;
@@ -447,6 +452,7 @@ void DumpElements() {
     CalcWallPoly(i, corners, nullptr, nullptr, 1, 6);
     DumpWallBody(i);
   });
+  }
   DumpPhase(90, GetElemCount(kColuType, nullptr, true), [](int32_t i) {
     Colu colu{};
     if (ReadLiveElem(kColuType, i, &colu) && LayerShown(colu.head.layer, kColuType)) DumpColumn(i, colu);

@@ -1,0 +1,174 @@
+// The plan dump of a plan of walls (a square grid of rooms, about 1k and 10k walls), written into a
+// file of a scratch folder with its geometry: the time per wall, which should stay flat as the plan
+// grows, and the dump's time over writing the same bytes raw through the same file layer (the cost of
+// making the text over the cost of writing it). A dump that wrote no WALL block fails instead of
+// reporting a time.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "attributes/attr_store.h"
+#include "base/file_layer.h"
+#include "database/element_tables.h"
+#include "database/record_heap.h"
+#include "database/record_layouts.h"
+#include "geom/wall_geometry.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "primitives/plan_dump.h"
+#include "program_setup.h"
+
+namespace {
+
+int32_t NewRec(ElemTypeCode type) {
+  const ElemTableInfo* info = GetElemTableInfo(type);
+  const int32_t ind = NewElemIndOfType(type);
+  if (info == nullptr || ind == 0) return 0;
+  ElemHead head{};
+  head.state = 1;
+  head.tag = info->tag;
+  head.recSize = info->recSize;
+  head.index = ind;
+  head.layer = 1;
+  head.unId = ind;
+  std::memcpy(GetElemRec(type, ind), &head, sizeof head);
+  return ind;
+}
+
+// A grid of k x k rooms of about n walls joined at their nodes; the number of walls.
+int32_t BuildWallGrid(int32_t n) {
+  int32_t k = 1;
+  while (2 * k * (k + 1) < n) ++k;
+  // The attribute kinds empty but for the one layer the walls lie on (a missing layer hides them).
+  DisposeAttrManager();
+  for (AttrKind kind = 1; kind <= kAttrKindCount; ++kind) {
+    tb::Handle empty = tb::NewHandle(0);
+    InstallAttrBlock(kind, 0, &empty);
+  }
+  int16_t layer = 0;
+  AddAttrWith(kAttrLayer, "Walls", 0, nullptr, 0, &layer);
+  NewElemTables();
+  InitMemoHeap();
+  std::vector<int32_t> node;
+  for (int32_t y = 0; y <= k; ++y) {
+    for (int32_t x = 0; x <= k; ++x) {
+      const int32_t i = NewRec(kNodeType);
+      reinterpret_cast<Node*>(GetElemRec(kNodeType, i))->pos = Coord{4.0 * x, 4.0 * y};
+      node.push_back(i);
+    }
+  }
+  auto wall = [](int32_t a, int32_t b) {
+    const int32_t i = NewRec(kWallType);
+    Wall* w = reinterpret_cast<Wall*>(GetElemRec(kWallType, i));
+    w->begNode = a;
+    w->endNode = b;
+    w->thick = 0.25;
+    w->height = 3.0;
+    w->fillInd = 1;
+    w->fillPen = 1;
+    UpdWallDir(w);
+  };
+  for (int32_t y = 0; y <= k; ++y) {
+    for (int32_t x = 0; x <= k; ++x) {
+      const int32_t here = node[static_cast<size_t>(y * (k + 1) + x)];
+      if (x < k) wall(here, node[static_cast<size_t>(y * (k + 1) + x + 1)]);
+      if (y < k) wall(here, node[static_cast<size_t>((y + 1) * (k + 1) + x)]);
+    }
+  }
+  return GetElemCount(kWallType, nullptr, false);
+}
+
+struct ScratchFolder {
+  std::string root;
+  int16_t dirRef = 0;
+  ScratchFolder() {
+    char templ[] = "/tmp/mxdumpbenchXXXXXX";
+    if (mkdtemp(templ) == nullptr) std::abort();
+    root = templ;
+    InitFileRefs();
+    int16_t vol = 0;
+    int32_t id = 0;
+    tb::HostPathToDirID(root, &vol, &id);
+    NewDirRef(vol, id, &dirRef);
+  }
+  ~ScratchFolder() {
+    DisposeFileRefs();
+    emu::RemoveHostTree(root);
+  }
+  int16_t NewFile(const char* name) {
+    char n[64];
+    std::snprintf(n, sizeof n, "%s", name);
+    int16_t ref = 0;
+    if (CreateFileRef(dirRef, n, tb::FourCC("TEXT"), tb::FourCC("MVDX"), &ref) != 0) return 0;
+    return ref;
+  }
+  std::string Read(const char* name) const {
+    std::ifstream in(root + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+};
+
+void BM_PlanDumpOfWalls(benchmark::State& state) {
+  benchsetup::InstallProgramServices();
+  const int32_t walls = BuildWallGrid(static_cast<int32_t>(state.range(0)));
+  ScratchFolder folder;
+  const uint8_t attributes = gDumpAttributes(), properties = gDumpProperties(), geometry = gDumpGeometry();
+  gDumpAttributes() = 0;
+  gDumpProperties() = 0;
+  gDumpGeometry() = 1;
+  double dumpSeconds = 0.0, rawSeconds = 0.0;
+  size_t bytes = 0, blocks = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    int16_t ref = folder.NewFile("plan.tab");
+    const double t0 = benchsetup::ThreadSeconds();
+    const int16_t err = WritePlanDump("plan", ref);
+    dumpSeconds += benchsetup::ThreadSeconds() - t0;
+    FreeFileRef(&ref);
+    state.PauseTiming();
+    const std::string text = folder.Read("plan.tab");
+    if (err != 0 || text.empty()) {
+      state.SkipWithError("the dump failed");
+      break;
+    }
+    bytes = text.size();
+    blocks = 0;
+    for (size_t at = text.find("WALL "); at != std::string::npos; at = text.find("WALL ", at + 1)) ++blocks;
+    // The same bytes written raw, line by line as the dump writes them.
+    int16_t raw = folder.NewFile("raw.tab");
+    OpenFileRef(raw, 2);
+    const double t1 = benchsetup::ThreadSeconds();
+    size_t from = 0;
+    while (from < text.size()) {
+      size_t end = text.find("\r\n", from);
+      end = end == std::string::npos ? text.size() : end + 2;
+      WriteFileRef(raw, static_cast<int32_t>(end - from), text.data() + from);
+      from = end;
+    }
+    CloseFileRef(raw);
+    rawSeconds += benchsetup::ThreadSeconds() - t1;
+    FreeFileRef(&raw);
+    ++runs;
+    state.ResumeTiming();
+  }
+  if (runs > 0 && static_cast<int32_t>(blocks) < walls) state.SkipWithError("walls missing from the dump");
+  gDumpAttributes() = attributes;
+  gDumpProperties() = properties;
+  gDumpGeometry() = geometry;
+  state.counters["walls"] = walls;
+  state.counters["bytes"] = static_cast<double>(bytes);
+  if (runs > 0) {
+    state.counters["us_per_wall"] = 1e6 * dumpSeconds / runs / walls;
+    state.counters["dump_over_raw"] = rawSeconds > 0 ? dumpSeconds / rawSeconds : 0.0;
+  }
+  DisposeElemTables();
+}
+BENCHMARK(BM_PlanDumpOfWalls)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
