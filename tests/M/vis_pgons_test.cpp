@@ -292,6 +292,49 @@ TEST_F(VisPgons, ALargePolygonComesOutInPiecesCoveringIt) {
   EXPECT_NEAR(area, std::fabs(own) / 2, 1e-6 * std::fabs(own));
 }
 
+// A wall body (type 3100) seen from the front with its front face marked as a face (0x100), a box
+// wholly behind it and others beside it. With 12 bodies the wall's face is a screen polygon and the
+// box behind is left out before collection; with fewer than 10 bodies there are no screens and the
+// box's front face is collected (painted before the wall). The picture is the depth buffer's in both.
+TEST_F(VisPgons, ABodyBehindALargeWallFaceIsScreenedOut) {
+  for (int others : {10, 7}) {
+    m3d::ClearModel(true);
+    Mesh wall = BoxMesh(0, 0, 0, 10, 0.3, 3);
+    wall.type = 3100;
+    wall.faces[2].status = 0x0100;  // the face towards -y, the viewer's
+    AddMesh(wall);
+    const int32_t hidden = AddMesh(BoxMesh(4, 2, 1, 5, 3, 2));
+    for (int i = 0; i < others; ++i) AddMesh(BoxMesh(12 + 2 * i, 0.5, 0, 13 + 2 * i, 1.5, 1));
+    ViewFrom({0, -100, 0}, {0, 0, 0});
+    Project();
+    hline::SetVisPgonTolerances();
+    hline::CollectScreenPgons(nullptr);
+    const int32_t screens = hline::CountScreenPgons();
+    const bool boxScreened = hline::IsBodyScreened(hidden);
+    const bool besideScreened = hline::IsBodyScreened(hidden + 1);
+    hline::FreeScreenPgons();
+    ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+    const std::vector<OutPgon> out = Written();
+    int32_t ofHidden = 0;
+    for (const OutPgon& p : out) ofHidden += p.rec.body == hidden ? 1 : 0;
+    int32_t sampled = 0;
+    EXPECT_GE(PainterAgreement(out, &sampled), 0.999) << others;
+    if (others == 10) {
+      EXPECT_EQ(screens, 1);
+      EXPECT_TRUE(boxScreened);
+      EXPECT_FALSE(besideScreened) << "a box beside the wall is not behind it";
+      EXPECT_EQ(ofHidden, 0) << "screened out before collection";
+      EXPECT_EQ(out.size(), 11u) << "the wall's and each box beside it's front face";
+    } else {
+      EXPECT_EQ(screens, 0) << "fewer than 10 bodies";
+      EXPECT_FALSE(boxScreened);
+      EXPECT_EQ(ofHidden, 1) << "its front face, behind the wall";
+      ASSERT_FALSE(out.empty());
+      EXPECT_EQ(out.back().rec.body, 1) << "the wall painted over it";
+    }
+  }
+}
+
 // An empty model writes nothing and leaves the state clear.
 TEST_F(VisPgons, NoPolygonsNoList) {
   Mesh lines = BoxMesh(0, 0, 0, 1, 1, 1);

@@ -9,6 +9,7 @@
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_files.h"
+#include "M/store/model_materials.h"
 #include "M/store/model_store.h"
 #include "M/store/view_arrays.h"
 #include "base/dyn_arrays.h"
@@ -17,6 +18,7 @@
 #include "geom/poly_tests.h"
 #include "views3d/passes/hline_bands.h"
 #include "views3d/passes/hline_pieces.h"
+#include "geom/view_projections.h"
 #include "views3d/view_methods.h"
 
 namespace hline {
@@ -125,6 +127,143 @@ bool CutVisPgon(int32_t index, const double plane[4], std::vector<VisPgonRec>* r
   return cut;
 }
 
+// ---- Screen polygons ----
+//
+// Large front faces of walls and slabs that hide whole bodies: a body or polygon lying wholly inside
+// one of them, behind it, is left out before it is collected. They live for one pass.
+
+constexpr int16_t kScreenWallType = 3100;
+constexpr int16_t kScreenSlabTypes[3] = {5413, 5423, 5456};
+constexpr uint16_t kScreenFacePgon = 0x0100;
+constexpr uint16_t kScreenLastHole = 0x0020;
+constexpr uint16_t kScreenPartHole = 0x0010;
+constexpr int32_t kScreenMaxEdges = 20;
+constexpr double kScreenShare = 0.2;
+
+struct ScreenPgon {
+  VisPgonRec rec;
+  double key;
+  bool out;
+};
+
+struct ScreenState {
+  std::vector<ScreenPgon> pgons;
+  std::vector<PolyVertex> verts = std::vector<PolyVertex>(1);
+};
+ScreenState gScreens;
+
+int16_t ScreenBodyType(int32_t body, const ModelBody& b) {
+  if (b.type != m3d::kTypeInBext) return b.type;
+  ModelBext* ext = nullptr;
+  m3d::GetCurBext(&ext, body);
+  return ext != nullptr ? ext->realType : b.type;
+}
+
+bool IsScreenSlabType(int16_t type) {
+  return std::find(std::begin(kScreenSlabTypes), std::end(kScreenSlabTypes), type) != std::end(kScreenSlabTypes);
+}
+
+bool BoxMeetsArea(const float box[6], const double* area) {
+  return area == nullptr || (box[0] <= area[2] && area[0] <= box[3] && box[1] <= area[3] && area[1] <= box[4]);
+}
+
+// Whether the screen polygon's x-y box holds the polygon's.
+bool ScreenBoxHolds(const VisPgonRec& s, const PolyDesc& p) {
+  return s.xMin <= p.xMin && s.yMin <= p.yMin && s.xMax >= p.xMax && s.yMax >= p.yMax;
+}
+
+// The screen polygons before limit (all: -1) that hide the polygon: one in front of it (its zMin at
+// least the polygon's zMax) whose box holds the polygon's, the polygon not across the screen's plane
+// and its outline inside the screen's. A screen polygon of the polygon's group key sets *partly
+// only; the polygon's own body's are passed over.
+bool ScreenHides(const PolySource& pgon, int32_t body, int32_t groupKey, int32_t limit, bool* partly) {
+  const PolyDesc& p = *pgon.desc;
+  const int32_t n = limit < 0 ? static_cast<int32_t>(gScreens.pgons.size()) : limit;
+  for (int32_t i = 0; i < n; ++i) {
+    ScreenPgon& s = gScreens.pgons[static_cast<size_t>(i)];
+    if (s.out) continue;
+    if (groupKey != 0 && s.rec.groupKey == groupKey) {
+      if (partly != nullptr) *partly = true;
+      continue;
+    }
+    if (s.rec.body == body) continue;
+    if (s.rec.zMin < p.zMax || !ScreenBoxHolds(s.rec, p)) continue;
+    const int16_t side = PolyPlaneSide(pgon, s.rec.plane[0], s.rec.plane[1], s.rec.plane[2], s.rec.plane[3]);
+    if (side == 1 || side == 4) continue;
+    int16_t relation = kPolyRelApart;
+    if (PolyRelation(VisSource(&s.rec, &gScreens.verts), pgon, &relation) != 0) continue;
+    if (relation == kPolyRelBInA || relation == kPolyRelSame) return true;
+  }
+  return false;
+}
+
+// The mean x-y box area of the wall and slab bodies: the screens' threshold is a share of it.
+double ScreenThreshold() {
+  double sum = 0;
+  int32_t n = 0;
+  for (int32_t body = 1; body <= GetBodyNum(); ++body) {
+    ModelBody* bp = nullptr;
+    const ModelBody b = *GetCurBody(&bp, body);
+    const int16_t type = ScreenBodyType(body, b);
+    if (type != kScreenWallType && !IsScreenSlabType(type)) continue;
+    m3d::UBodyRec* up = nullptr;
+    const m3d::UBodyRec u = *m3d::GetUBody(&up, body);
+    if ((u.status & m3d::kUBodyNoView) != 0) continue;
+    sum += (static_cast<double>(u.box[3]) - u.box[0]) * (static_cast<double>(u.box[4]) - u.box[1]);
+    ++n;
+  }
+  return n > 0 ? kScreenShare * sum / n : 0;
+}
+
+// The body's screen polygon, when it has one: its first face polygon (status 0x100) seen from the
+// front, in front of the model's back fifth, large enough after its holes.
+void AddBodyScreen(int32_t body, const ModelBody& b, const double* area, double threshold, const double zRange[2]) {
+  const bool solid = (b.status & 0x0001) != 0;
+  for (int32_t p = b.pgonFirst; p <= b.pgonLast; ++p) {
+    ModelPgon* pp = nullptr;
+    const ModelPgon pg = *GetCurPgon(&pp, p);
+    if ((pg.status & kScreenFacePgon) == 0) continue;
+    const int16_t material = pg.iumat != 0 ? pg.iumat : b.iumat;
+    if ((pg.status & kVisPgonHidden) != 0 || m3d::GetMatClass(material) > 0 ||
+        pg.pedgLast - pg.pedgFirst + 1 > kScreenMaxEdges) {
+      return;
+    }
+    std::vector<VisPgonRec> one(1);
+    const size_t mark = gScreens.verts.size();
+    if (!BuildPgonDesc(body, p, solid, &one, &gScreens.verts)) return;
+    VisPgonRec& r = one.back();
+    if (area != nullptr && (r.xMin > area[2] || area[0] > r.xMax || r.yMin > area[3] || area[1] > r.yMax)) {
+      gScreens.verts.resize(mark);
+      return;
+    }
+    const double depth = zRange[1] > zRange[0] ? ((r.zMin + r.zMax) / 2 - zRange[0]) / (zRange[1] - zRange[0]) : 1;
+    double holes = 0;
+    double a = std::fabs(PolyArea(VisSource(&r, &gScreens.verts), &holes)) / 2;
+    if ((pg.status & kScreenLastHole) != 0) {
+      // The last contour's area.
+      int32_t start = r.last;
+      while (start > r.first && (gScreens.verts[static_cast<size_t>(start)].flags & kPolyVertHoleStart) == 0) --start;
+      if (start > r.first) {
+        double s = 0;
+        for (int32_t i = start; i <= r.last; ++i) {
+          const PolyVertex& u = gScreens.verts[static_cast<size_t>(i)];
+          const PolyVertex& v = gScreens.verts[static_cast<size_t>(i == r.last ? start : i + 1)];
+          s += u.x * v.y - v.x * u.y;
+        }
+        a -= std::fabs(s) / 2;
+      }
+    } else if ((pg.status & kScreenPartHole) != 0) {
+      a *= 0.9;
+    }
+    if (!(depth > kScreenShare) || a < threshold) {
+      gScreens.verts.resize(mark);
+      return;
+    }
+    gScreens.pgons.push_back(ScreenPgon{r, a * depth * depth, false});
+    return;
+  }
+}
+
 // ---- The depth list ----
 
 struct VisList {
@@ -197,6 +336,7 @@ int16_t WriteOHPgon(VisOutCtx* c, int32_t first, int32_t last, const double box[
   out.flags = kVisPgonOwn;
   if (r.value != 0) out.flags |= kVisPgonShadowed;
   if (c->normalised) out.flags |= kVisPgonNormalised;
+  if (r.partly) out.flags |= kVisPgonScreened;
   out.holeStarts = c->holeStarts;
   out.material = r.spare;
   out.normalCode = r.normalCode;
@@ -383,6 +523,91 @@ int16_t SplitLargePgon(int32_t index, std::vector<VisPgonRec>* recs, std::vector
   return 0;
 }
 
+void CollectScreenPgons(const double* area) {
+  FreeScreenPgons();
+  if (m3d::GetLastBody() < 10) return;
+  const double threshold = ScreenThreshold();
+  if (!(threshold > 0)) return;
+  double zRange[2] = {1e300, -1e300};
+  for (int32_t body = 1; body <= GetBodyNum(); ++body) {
+    m3d::UBodyRec* up = nullptr;
+    const m3d::UBodyRec u = *m3d::GetUBody(&up, body);
+    if ((u.status & m3d::kUBodyNoView) != 0) continue;
+    zRange[0] = std::min(zRange[0], static_cast<double>(u.box[2]));
+    zRange[1] = std::max(zRange[1], static_cast<double>(u.box[5]));
+  }
+  double mz[2] = {0, 0}, unused[4];
+  m3d::GetModelBox(&unused[0], &unused[1], &unused[2], &unused[3], &mz[0], &mz[1]);
+  const double zExtent = mz[1] - mz[0];
+  const int16_t tilt = ViewFacing();
+  for (int32_t body = 1; body <= GetBodyNum(); ++body) {
+    ModelBody* bp = nullptr;
+    const ModelBody b = *GetCurBody(&bp, body);
+    const int16_t type = ScreenBodyType(body, b);
+    const bool slab = IsScreenSlabType(type);
+    if ((type != kScreenWallType && !slab) || (b.status & kBodyOutOfViews) != 0 || IsShadowLineBody(body)) continue;
+    if (b.pgonFirst < 1 || b.pgonLast < b.pgonFirst) continue;
+    m3d::UBodyRec* up = nullptr;
+    const m3d::UBodyRec u = *m3d::GetUBody(&up, body);
+    if ((u.status & m3d::kUBodyNoView) != 0 || !BoxMeetsArea(u.box, area)) continue;
+    if ((static_cast<double>(u.box[3]) - u.box[0]) * (static_cast<double>(u.box[4]) - u.box[1]) < threshold) continue;
+    // A slab hides bodies only from the top or the bottom of the model: seen from above, one lying in
+    // the model's lowest fifth is the floor everything stands on.
+    if (slab && ((tilt < 1 && b.box[2] - mz[0] < kScreenShare * zExtent) ||
+                 (tilt >= 0 && mz[1] - b.box[5] < kScreenShare * zExtent))) {
+      continue;
+    }
+    AddBodyScreen(body, b, area, threshold, zRange);
+  }
+  std::stable_sort(gScreens.pgons.begin(), gScreens.pgons.end(),
+                   [](const ScreenPgon& a, const ScreenPgon& b) { return a.key > b.key; });
+  // A screen inside a larger one hides nothing the larger one does not.
+  for (size_t i = 1; i < gScreens.pgons.size(); ++i) {
+    VisPgonRec r = gScreens.pgons[i].rec;
+    if (ScreenHides(VisSource(&r, &gScreens.verts), -1, 0, static_cast<int32_t>(i), nullptr)) {
+      gScreens.pgons[i].out = true;
+    }
+  }
+}
+
+int32_t CountScreenPgons() {
+  int32_t n = 0;
+  for (const ScreenPgon& s : gScreens.pgons) n += s.out ? 0 : 1;
+  return n;
+}
+
+void FreeScreenPgons() {
+  gScreens.pgons.clear();
+  gScreens.verts.assign(1, PolyVertex{});
+}
+
+bool IsPgonScreened(const VisPgonRec& rec, const std::vector<PolyVertex>& verts, bool* partly) {
+  if (gScreens.pgons.empty()) return false;
+  VisPgonRec r = rec;
+  return ScreenHides(VisSource(&r, const_cast<std::vector<PolyVertex>*>(&verts)), rec.body, rec.groupKey, -1, partly);
+}
+
+bool IsBodyScreened(int32_t body) {
+  if (gScreens.pgons.empty()) return false;
+  m3d::UBodyRec* up = nullptr;
+  const m3d::UBodyRec u = *m3d::GetUBody(&up, body);
+  if ((u.status & m3d::kUBodyNoView) != 0) return false;
+  // The square of the body's x-y box at its front.
+  std::vector<PolyVertex> square(5);
+  const double xs[4] = {u.box[0], u.box[3], u.box[3], u.box[0]}, ys[4] = {u.box[1], u.box[1], u.box[4], u.box[4]};
+  for (int k = 0; k < 4; ++k) {
+    PolyVertex& v = square[static_cast<size_t>(k + 1)];
+    v.x = xs[k], v.y = ys[k], v.z = u.box[5];
+    v.invLen = -1.0;
+  }
+  square[4].flags = kPolyVertContourEnd;
+  VisPgonRec r{};
+  r.first = 1, r.last = 4;
+  r.body = body;
+  DescBox(&r, VisVertexAt, &square);
+  return ScreenHides(VisSource(&r, &square), body, 0, -1, nullptr);
+}
+
 int16_t CollectVisPgons(bool withShadows, std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts) {
   const int32_t n = GetBodyNum();
   for (int32_t body = 1; body <= n; ++body) {
@@ -395,8 +620,20 @@ int16_t CollectVisPgons(bool withShadows, std::vector<VisPgonRec>* recs, std::ve
     if (IsShadowLineBody(body) && !withShadows) continue;
     m3d::UBodyRec* up = nullptr;
     if ((m3d::GetUBody(&up, body)->status & m3d::kUBodyNoView) != 0) continue;
+    const bool shadow = IsShadowLineBody(body);
+    if (!shadow && IsBodyScreened(body)) continue;
     const bool solid = (b.status & 0x0001) != 0;
-    for (int32_t p = b.pgonFirst; p <= b.pgonLast; ++p) BuildPgonDesc(body, p, solid, recs, verts);
+    for (int32_t p = b.pgonFirst; p <= b.pgonLast; ++p) {
+      const size_t mark = verts->size();
+      if (!BuildPgonDesc(body, p, solid, recs, verts) || shadow) continue;
+      bool partly = false;
+      if (IsPgonScreened(recs->back(), *verts, &partly)) {
+        recs->pop_back();
+        verts->resize(mark);
+        continue;
+      }
+      recs->back().partly = partly;
+    }
   }
   const int32_t collected = static_cast<int32_t>(recs->size()) - 1;
   for (int32_t i = 1; i <= collected; ++i) {
@@ -536,7 +773,9 @@ int16_t RunVisiblePgonPass(int16_t text, bool withShadows) {
     m3d::EmptyOHPgons();
     m3d::SetOHPgonMode(3);
     m3d::SetOHPverMode(3);
+    CollectScreenPgons(nullptr);
     rc = CollectVisPgons(withShadows, &recs, &verts);
+    FreeScreenPgons();
     m3d::ResetModelAccess();
   }
   if (rc == 0) {

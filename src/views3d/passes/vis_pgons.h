@@ -55,6 +55,7 @@ struct VisPgonRec : PolyDesc {
   int32_t source;       // the collected record a piece was cut from (itself for a collected one)
   int32_t movedAt;      // the output count at which the ordering last moved it to the head
   bool written;         // written, dropped or replaced by its pieces
+  bool partly;          // partly covered by a screen polygon of its own group
 };
 
 // Runs the pass over the projected model into ohPgon/ohPver (emptied first): 0, -2222 on a user
@@ -72,7 +73,22 @@ void SetVisPgonTolerances();
 // an edge or vertex outside its body.
 bool BuildPgonDesc(int32_t body, int32_t pgon, bool solid, std::vector<VisPgonRec>* recs,
                    std::vector<PolyVertex>* verts);
-// Collects every drawable polygon of the projected model; 0, -2222 or -1111.
+// The screen polygons of the pass: the first large face (status 0x100, at most 20 edges, no special
+// material) of each wall and slab body (types 3100, 5413, 5423, 5456) whose x-y box reaches a fifth
+// of the mean of those bodies', seen from the front and in front of the model's back fifth (a slab
+// only near the top or bottom of the model the view looks at), meeting area (min x, min y, max x,
+// max y; nil: anywhere); largest area times depth squared first, one inside an earlier one left out.
+// None in a model of fewer than 10 bodies. They stay until FreeScreenPgons.
+void CollectScreenPgons(const double* area);
+int32_t CountScreenPgons();
+void FreeScreenPgons();
+// Whether a screen polygon of another body hides the collected polygon (lying in front of it, its box
+// holding the polygon's and its outline the polygon's); a screen of the polygon's group sets *partly.
+bool IsPgonScreened(const VisPgonRec& rec, const std::vector<PolyVertex>& verts, bool* partly);
+// The same for the square of the body's view box at its front.
+bool IsBodyScreened(int32_t body);
+// Collects every drawable polygon of the projected model, leaving out bodies and polygons a screen
+// polygon hides; 0, -2222 or -1111.
 int16_t CollectVisPgons(bool withShadows, std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts);
 // Splits record index (and its pieces) until every piece has fewer than 200 vertices; the pieces are
 // appended, the record marked written. 0 or -1111.
