@@ -327,18 +327,21 @@ std::vector<char> Sym2DFontRecord(int16_t font, const char* name) {
   return HeadOnly(r);
 }
 
-int16_t MakeSym2DFromSelection(tb::Handle data, const Coord* by, const Sym2DSelKinds* kinds) {
+int16_t MakeSym2DFromSelection(tb::Handle data, const Coord* by, const Sym2DSelKinds* kinds, bool marked) {
   if (data == nullptr || *data == nullptr) return -1003;
   const Sym2DSelKinds want = kinds != nullptr ? *kinds : Sym2DSelKinds{};
-  // The selection as flags of its own, the caller's flags kept.
+  // The selection as flags of its own, the caller's flags kept; marked elements are those the
+  // caller's flags mark.
   SelFlags saved;
-  SaveSelFlags(&saved);
-  SelFlags cleared{};
-  RestoreSelFlags(cleared);
+  if (!marked) {
+    SaveSelFlags(&saved);
+    SelFlags cleared{};
+    RestoreSelFlags(cleared);
+  }
   std::vector<std::vector<char>> recs;
-  int16_t err = New2DSelFlags(true);
+  int16_t err = marked ? 0 : New2DSelFlags(true);
   if (err == 0) {
-    SelListToFlags(false, false, false, false);
+    if (!marked) SelListToFlags(false, false, false, false);
     std::vector<int16_t> fonts;
     if (want.texts) {
       for (int32_t i = 1; i <= CountOf(kWordType); ++i) {
@@ -365,9 +368,9 @@ int16_t MakeSym2DFromSelection(tb::Handle data, const Coord* by, const Sym2DSelK
     if (want.fills) take(kHatchType);
     if (want.splines) take(kSplineType);
     if (want.pictures) take(kPictObjType);
-    Dispose2DSelFlags(true);
+    if (!marked) Dispose2DSelFlags(true);
   }
-  RestoreSelFlags(saved);
+  if (!marked) RestoreSelFlags(saved);
   if (err != 0) return err;
 
   // Sized once to the whole, then written record by record.

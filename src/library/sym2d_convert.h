@@ -47,5 +47,7 @@ struct Sym2DSelKinds {
 // recounted and the box computed. Every coordinate is moved by the vector when one is given. The
 // data are sized once to the total before the records are written. Elements whose variable data
 // cannot be read are left out. -1003 for a nil handle, -108 when memory fails (the data then hold
-// the records written before).
-int16_t MakeSym2DFromSelection(tb::Handle data, const Coord* by = nullptr, const Sym2DSelKinds* kinds = nullptr);
+// the records written before). With marked the elements taken are those the current selection flag
+// arrays mark (the marks of an operation), not the selection.
+int16_t MakeSym2DFromSelection(tb::Handle data, const Coord* by = nullptr, const Sym2DSelKinds* kinds = nullptr,
+                               bool marked = false);

@@ -12,10 +12,13 @@
 #include "database/elem_links.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
+#include "database/heap_blocks.h"
+#include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "support/database_fixture.h"
+#include "views3d/sections/sect_images.h"
 
 namespace sect_elems_test {
 
@@ -171,6 +174,72 @@ TEST_F(SectElems, OnlyTablesOfFreeRecordsAreTrimmed) {
   TrimEmptyTables();
   EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 0);
   EXPECT_EQ(GetElemCount(kHatchType, nullptr, false), 1);
+}
+
+// A wall of the plan cut square by the section: its four generated outline lines and its cut fill
+// (0.2 thick, 3 high, from x = 2) become one virtual symbol standing for the wall (type, unique id)
+// at the image's lower-left corner, its image holding the four lines and the fill; the generated
+// lines of a source the plan does not hold and the user's own line stay as they were.
+TEST_F(SectElems, AWallsLinesAndFillBecomeOneVirtualSymbolStandingForIt) {
+  InitMemoHeap();
+  constexpr int32_t kWallUnId = 77;
+  const int32_t wallInd = NewWallInd();
+  Wall wall{};
+  wall.head.state = 1;
+  wall.head.layer = 3;
+  wall.head.unId = kWallUnId;
+  PutWallRec(wallInd, &wall);
+  const Coord c[4] = {{2, 0}, {2.2, 0}, {2.2, 3}, {2, 3}};
+  std::vector<int32_t> outline;
+  for (int k = 0; k < 4; ++k) {
+    const int32_t ind = NewLineInd();
+    Line l{};
+    l.head.state = 1;
+    l.head.layer = 1;
+    l.beg = c[k];
+    l.end = c[(k + 1) % 4];
+    l.lineType = 1;
+    l.word104 = kWallUnId;
+    PutLineRec(ind, &l);
+    outline.push_back(ind);
+  }
+  const int32_t fill = NewHatchInd();
+  Hatch h{};
+  h.head.state = 1;
+  h.head.layer = 1;
+  h.word172 = kWallUnId;
+  h.poly.poly = NewPolyMemoInd();
+  const Coord coords[6] = {{0, 0}, c[0], c[1], c[2], c[3], c[0]};
+  const int32_t ends[2] = {0, 5};
+  ASSERT_TRUE(WritePolyMemoFromPtrs(h.poly.poly, coords, ends, nullptr, 5, 1, 0));
+  h.poly.pointCount = 5;
+  h.poly.contourCount = 1;
+  PutHatchRec(fill, &h);
+  const int32_t orphan = AddLine(99), own = AddLine(0);
+  const tb::Handle marksBefore = CurSelFlags().flags[kSfLine];
+
+  SectElemsToVirtSy();
+
+  int32_t symbols = 0, symbol = 0;
+  for (int32_t i = 1; i <= GetElemCount(kVirtSyType, nullptr, false); ++i) {
+    const auto* v = reinterpret_cast<const VirtSy*>(GetVirtSyRec(i));
+    if (v != nullptr && v->head.state > 0) ++symbols, symbol = i;
+  }
+  ASSERT_EQ(symbols, 1);
+  const VirtSy v = *reinterpret_cast<const VirtSy*>(GetVirtSyRec(symbol));
+  EXPECT_EQ(v.kind, 5);
+  EXPECT_EQ(v.vsTypeCode, kWallType);
+  EXPECT_EQ(v.vsElemInd, kWallUnId);
+  EXPECT_EQ(v.head.layer, 3) << "the wall's layer";
+  EXPECT_DOUBLE_EQ(v.pos.x, 2);
+  EXPECT_DOUBLE_EQ(v.pos.y, 0);
+  EXPECT_EQ(CountImagePrims(v, false), 5) << "four lines and the fill";
+  EXPECT_GT(CountImagePrims(v, true), 5) << "with the reference points";
+  for (const int32_t l : outline) EXPECT_LE(LineRec(l).head.state, 0) << l;
+  EXPECT_LE(FillRec(fill).head.state, 0);
+  EXPECT_GT(LineRec(orphan).head.state, 0) << "no such source in the plan";
+  EXPECT_GT(LineRec(own).head.state, 0);
+  EXPECT_EQ(CurSelFlags().flags[kSfLine], marksBefore) << "the marks were freed";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "views3d/sections/sect_elems.h"
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -9,9 +10,18 @@
 #include "database/groups.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "database/record_heap.h"
+#include "database/heap_blocks.h"
 #include "database/selection.h"
+#include "database/sym2d_layout.h"
+#include "dialogs/alerts.h"
+#include "geom/elem_extents.h"
+#include "geom/wall_geometry.h"
+#include "library/sym2d_convert.h"
+#include "library/sym2d_data.h"
 #include "platform/toolbox/memory.h"
 #include "database/table_reads.h"
+#include "views3d/sections/sect_images.h"
 
 namespace {
 
@@ -46,6 +56,19 @@ bool GeneratedLine(int32_t ind) {
 bool GeneratedFill(int32_t ind) {
   const Hatch* h = HatchAt(ind);
   return h != nullptr && h->head.state == 1 && h->word172 != 0;
+}
+
+constexpr int16_t kSectAlertList = 708, kSectAlertItem = 23;
+constexpr int16_t kModelElemClass = 1;
+
+// The Line and Hatch marks sized to their tables again (the tables may have grown), cleared.
+void ClearLineFillMarks() {
+  for (const ElemTypeCode type : {kLineType, kHatchType}) {
+    tb::Handle marks = MarksOf(type);
+    if (marks == nullptr) continue;
+    SetHandleSizeClear(marks, CountOf(type) + 1);
+    if (*marks != nullptr) std::memset(*marks, 0, static_cast<size_t>(tb::GetHandleSize(marks)));
+  }
 }
 
 }  // namespace
@@ -265,4 +288,140 @@ void TrimEmptyTables() {
     if (!anyUsed && n > 0) ElemCounts()[type == kHotType ? kHotSlot : type == kHatchType ? kHatchSlot
                                          : type == kLineType ? kLineSlot : kVirtSySlot] = 0;
   }
+}
+
+int16_t CollectSourceImage(int16_t stage, int32_t start, uint32_t id, tb::Handle* image) {
+  if (*image != nullptr) tb::DisposeHandle(*image);
+  *image = nullptr;
+  if (start < 1) start = 1;
+  int32_t lines = 0, fills = 0;
+  tb::Handle lineMarks = MarksOf(kLineType), fillMarks = MarksOf(kHatchType);
+  if (stage != 6) {
+    for (int32_t i = start, n = CountOf(kLineType); i <= n && lineMarks != nullptr; ++i) {
+      if (!GeneratedLine(i) || LineAt(i)->word104 != id) continue;
+      SetFlag(lineMarks, i, true);
+      ++lines;
+    }
+    start = 1;
+  }
+  for (int32_t i = start, n = CountOf(kHatchType); i <= n && fillMarks != nullptr; ++i) {
+    if (!GeneratedFill(i) || HatchAt(i)->word172 != id) continue;
+    SetFlag(fillMarks, i, true);
+    ++fills;
+  }
+  if (lines + fills == 0) return 0;
+  tb::Handle data = tb::NewHandle(0);
+  if (data == nullptr) return kSectNoMemory;
+  int16_t err = NewSym2DData(data, false);
+  Sym2DSelKinds kinds;
+  kinds.hotspots = kinds.arcs = kinds.texts = kinds.splines = kinds.pictures = false;
+  if (err == 0) err = MakeSym2DFromSelection(data, nullptr, &kinds, true);
+  if (err != 0) {
+    tb::DisposeHandle(data);
+    return err;
+  }
+  *image = data;
+  return 0;
+}
+
+int16_t PrepareSectImage(tb::Handle image, bool option, Coord* offset, bool* usable) {
+  *usable = false;
+  *offset = Coord{0, 0};
+  if (image == nullptr || tb::GetHandleSize(image) < static_cast<int32_t>(sizeof(Sym2DHeader))) return 0;
+  int32_t added = 0;
+  const int16_t err = AddSym2DHotspots(image, option, nullptr, &added);
+  if (err != 0) return err;
+  CalcSym2DBox(image);
+  Sym2DHeader head;
+  std::memcpy(&head, *image, sizeof head);
+  if (!std::isfinite(head.box[0]) || !std::isfinite(head.box[1]) || !(head.box[2] >= head.box[0]) ||
+      !(head.box[3] >= head.box[1])) {
+    return 0;
+  }
+  const Coord corner{head.box[0], head.box[1]};
+  OffsetSym2D(image, Coord{-corner.x, -corner.y});
+  *offset = Coord{-corner.x, -corner.y};
+  *usable = true;
+  return 0;
+}
+
+int16_t NewSectVirtSy(tb::Handle* image, ElemTypeCode type, int32_t index, Coord offset, int32_t* highest) {
+  const bool modelType = (type >= 10 && type <= 17) || type == 42 || type == 45;
+  const ElemHead* found = modelType ? GetPlanElemRec(type, index, false) : nullptr;
+  if (found == nullptr || image == nullptr || *image == nullptr) return -1;
+  const ElemHead src = *found;
+  int16_t layer = src.layer;
+  if (type == kWindType || type == kDoorType) layer = GetOpeningWallLayer(type, index);
+  const int32_t ind = NewVirtSyInd();
+  if (ind < 1) return -1;
+  const int32_t group = src.topGroup != 0 ? MapSectGroup(src.topGroup, highest) : 0;
+  VirtSy v{};
+  v.head.state = src.state;
+  v.head.layer = layer;
+  v.head.group = group;
+  v.head.topGroup = group;
+  v.head.ownerId = 0;
+  v.head.unId = GetNewUnId();
+  v.kind = 5;
+  // The image's corner lies at the origin: the symbol stands where the corner was.
+  v.pos = Coord{-offset.x, -offset.y};
+  v.angle = 0.0;
+  v.sizeX = 1.0;
+  v.sizeY = 1.0;
+  v.vsTypeCode = type;
+  v.vsElemInd = src.unId;
+  const int32_t memo = NewSymbImMemoInd();
+  if (memo < 1 || !PutSymbImMemo(memo, image)) {
+    FreeSymbKind(ind, 5);
+    return -1;
+  }
+  v.symbImage = memo;
+  PutSymbKindRec(ind, &v, 5);
+  UpdObjExtent(ind, nullptr, 5);
+  return 0;
+}
+
+int16_t ReplaceByVirtSy(tb::Handle* image, ElemTypeCode type, int32_t index, Coord offset, int32_t* highest) {
+  FreeMarkedElems();
+  return NewSectVirtSy(image, type, index, offset, highest);
+}
+
+void SectElemsToVirtSy() {
+  int16_t err = AllocSectFlags();
+  if (err == 0 && (MarksOf(kLineType) == nullptr || MarksOf(kHatchType) == nullptr)) err = kSectNoMemory;
+  if (err != 0) {
+    FreeSectFlags();
+    StopAlertInd(kSectAlertList, kSectAlertItem, nullptr, err, false);
+    return;
+  }
+  NewGroupMap();
+  int32_t highest = GetMaxGroupId();
+  tb::Handle image = nullptr;
+  int16_t stage = 3;
+  int32_t index = 0;
+  for (uint32_t id = NextSourceId(&stage, &index); id != 0 && err == 0; id = NextSourceId(&stage, &index)) {
+    ElemTypeCode type = 0;
+    int32_t source = 0;
+    const ElemHead* rec = FindPlanAnyElemByUnId(static_cast<int32_t>(id), &type, &source, kModelElemClass);
+    if (rec == nullptr) {
+      SkipSourceElems(&stage, &index, id);
+      continue;
+    }
+    const bool option = ElemImageOption(rec, type, source);
+    bool usable = false;
+    Coord offset{0, 0};
+    err = CollectSourceImage(stage, index, id, &image);
+    if (err == 0 && image != nullptr) err = PrepareSectImage(image, option, &offset, &usable);
+    if (err == 0 && usable) {
+      err = ReplaceByVirtSy(&image, type, source, offset, &highest);
+    } else {
+      SkipSourceElems(&stage, &index, id);
+    }
+    ClearLineFillMarks();
+  }
+  TrimEmptyTables();
+  if (err != 0) StopAlertInd(kSectAlertList, kSectAlertItem, nullptr, err, false);
+  if (image != nullptr) tb::DisposeHandle(image);
+  FreeSectFlags();
+  DisposeGroupMap();
 }

@@ -13,6 +13,10 @@
 
 #include <cstdint>
 
+#include "database/elem_head.h"
+#include "geom/geom_types.h"
+#include "platform/toolbox/types.h"
+
 // 0, or -108 when an array could not be had (then none is allocated).
 int16_t AllocSectFlags();
 void FreeSectFlags();
@@ -44,3 +48,25 @@ int32_t MapSectGroup(int32_t sourceGroup, int32_t* highest);
 void GroupSectElems();
 // The count of the Hot, Hatch, Line and VirtSy tables becomes 0 when all their records are free.
 void TrimEmptyTables();
+
+// ---- Virtual symbols: one per source element ----
+
+// Marks the generated lines from start (stage 6: none, the fills from start) and the generated fills
+// of source id, and makes *image (disposed first; nil when nothing was marked) the 2D symbol data of
+// the marked lines and fills. 0, or the error of the image (then *image is nil).
+int16_t CollectSourceImage(int16_t stage, int32_t start, uint32_t id, tb::Handle* image);
+// The image's reference points (hotspots on its box, with option at its corners too) added, and the
+// image moved so that the lower-left corner of its box is the origin; *offset is minus that corner.
+// *usable: the image has a box. 0 or the error of the hotspots.
+int16_t PrepareSectImage(tb::Handle image, bool option, Coord* offset, bool* usable);
+// A new virtual symbol (kind 5) standing for floor-plan element index of type (a model element:
+// types 10-17, 42, 45) with the image as its symbol image (handed over to a memo block), placed at
+// minus offset, in the source's state, layer (a door's or window's: its wall's) and top group mapped
+// to a new group of the window. 0, or -1 when the source, the record or the memo cannot be had.
+int16_t NewSectVirtSy(tb::Handle* image, ElemTypeCode type, int32_t index, Coord offset, int32_t* highest);
+// Frees the marked elements (the source's lines and fills), then NewSectVirtSy.
+int16_t ReplaceByVirtSy(tb::Handle* image, ElemTypeCode type, int32_t index, Coord offset, int32_t* highest);
+// Every source element found in the floor plan whose generated lines and fills make a usable image
+// is replaced by one virtual symbol with that image; the others' lines and fills stay. A failure
+// stops after the current source with an alert (the converted ones stay converted).
+void SectElemsToVirtSy();
