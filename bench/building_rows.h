@@ -113,7 +113,10 @@ inline bool MakeRows(int64_t faces) {
     }
   }
   const double length = 4.0 * static_cast<double>(made) / 18.0;
-  const Coord3D eye{-10, -60, 30}, target{length / 2, 4, 4};
+  // The same direction of view whatever the length (a little from the left, from the front, from
+  // above), so that a longer row is not seen more along its length and each face stays overlapped by
+  // a bounded number of others.
+  const Coord3D target{length / 2, 4, 4}, eye{target.x - 10, -60, 30};
   SetViewProj(kProjParallel, &eye, 0.0f, &target, 0.0f, 60.0, nullptr);
   return ProcessModel3D(false, false) == 0 && GetUBodyNum() == GetBodyNum();
 }

@@ -204,12 +204,25 @@ class MergeGrid {
       lo[0] = std::min(lo[0], entries[i].box[0]), lo[1] = std::min(lo[1], entries[i].box[1]);
       hi[0] = std::max(hi[0], entries[i].box[2]), hi[1] = std::max(hi[1], entries[i].box[3]);
     }
+    // Cells about square, about one per entry: a long row of polygons gets many cells along its
+    // length and few across it, so that a cell holds a bounded number of polygons whatever the
+    // extent's proportions.
     const double n = std::max<double>(1.0, static_cast<double>(entries.size()));
-    const int32_t side = std::clamp(static_cast<int32_t>(std::sqrt(n)), 1, 1024);
+    const double w = std::max(hi[0] - lo[0], 0.0), h = std::max(hi[1] - lo[1], 0.0);
+    double cell = std::sqrt(w * h / n);
+    if (!(cell > 0) || !std::isfinite(cell)) cell = std::max(w, h) / n;
+    const double maxSide = std::min(4.0 * n + 16.0, 65536.0);
+    auto sideOf = [&](double extent) {
+      const double k = cell > 0 && std::isfinite(cell) ? std::ceil(extent / cell) : 1.0;
+      return static_cast<int32_t>(std::clamp(k, 1.0, maxSide));
+    };
+    nx_ = sideOf(w), ny_ = sideOf(h);
+    while (static_cast<double>(nx_) * ny_ > 4.0 * n + 16.0) {
+      nx_ = std::max(1, nx_ / 2), ny_ = std::max(1, ny_ / 2);
+    }
     x0_ = lo[0], y0_ = lo[1];
-    nx_ = ny_ = side;
-    cw_ = std::max((hi[0] - lo[0]) / side, 1e-9);
-    ch_ = std::max((hi[1] - lo[1]) / side, 1e-9);
+    cw_ = std::max(w / nx_, 1e-9);
+    ch_ = std::max(h / ny_, 1e-9);
     cells_.assign(static_cast<size_t>(nx_) * static_cast<size_t>(ny_), {});
     seen_.assign(entries.size(), 0);
     for (size_t i = 1; i < entries.size(); ++i) {
