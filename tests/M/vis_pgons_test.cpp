@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -333,6 +334,85 @@ TEST_F(VisPgons, ABodyBehindALargeWallFaceIsScreenedOut) {
       EXPECT_EQ(out.back().rec.body, 1) << "the wall painted over it";
     }
   }
+}
+
+// The large tilted panel over the small one again, both polygons with one group key: they are never
+// ordered against each other, so they keep the order of their nearest depths.
+TEST_F(VisPgons, PolygonsOfOneGroupKeepTheirDepthOrder) {
+  AddMesh(Panel({{0, 0, 0}, {4, 0, 2}, {4, 4, 2}, {0, 4, 0}}));
+  AddMesh(Panel({{3, 1, 1.5}, {3.8, 1, 1.5}, {3.8, 2, 1.5}, {3, 2, 1.5}}));
+  for (int32_t p = 1; p <= 2; ++p) {
+    ModelPgon* pp = nullptr;
+    GetPgon(&pp, p)->gpgonId = 7;
+  }
+  ViewFrom({2, 2, 100}, {2, 2, 0});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  const std::vector<OutPgon> out = Written();
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].rec.body, 1) << "the large panel's nearest depth is the smaller";
+  EXPECT_EQ(out[1].rec.body, 2);
+}
+
+// A panel facing up seen from below is reversed in the view: its outline is normalised on output
+// although the view method's option does not ask for it, and it faces the viewer.
+TEST_F(VisPgons, AReversedPolygonIsNormalisedWithoutTheOption) {
+  AddMesh(Panel({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}));
+  ViewFrom({1, 0.5, -100}, {1, 0.5, 0});
+  Project();
+  ASSERT_EQ(GetViewMethodFlags() & kViewOption1, 0);
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  const std::vector<OutPgon> out = Written();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].rec.flags & hline::kVisPgonNormalised, hline::kVisPgonNormalised);
+  EXPECT_GT(out[0].rec.plane[2], 0.99);
+}
+
+// A user break before the merge: the pass fails, the state slot says "partly done" (4) and the
+// clipped list holds no more than the painter's-order list.
+TEST_F(VisPgons, AUserBreakLeavesTheMergeInState4) {
+  AddMesh(BoxMesh(0, 0, 0, 2, 1, 2));
+  AddMesh(BoxMesh(1, 3, 1, 3, 4, 3));
+  ViewFrom({-20, -100, 30}, {1.5, 2, 1});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  const int32_t painted = m3d::GetOHPgonNum();
+  SetInterrupted();
+  EXPECT_EQ(hline::RunMergePgonPass(12, false), -1111);
+  ClearInterrupted();
+  EXPECT_EQ(m3d::GetModelSlot(kMergePgonSlot), 4);
+  EXPECT_EQ(m3d::GetSlotRun(kMergePgonSlot), 0);
+  EXPECT_LE(m3d::GetCHPgonNum(), painted);
+}
+
+// A flat face of 6,000 corners seen from above: its pieces reach the merge pass (none is left out for
+// its size) and the merged pieces cover it.
+TEST_F(VisPgons, ASixThousandVertexPolygonIsMerged) {
+  constexpr int32_t kCorners = 6000;
+  Mesh m;
+  m.status = 0;
+  Face f;
+  f.normal = Coord3D{0, 0, 1};
+  for (int32_t i = 0; i < kCorners; ++i) {
+    const double a = 2 * M_PI * i / kCorners;
+    m.verts.push_back(Coord3D{3 * std::cos(a), 2 * std::sin(a), 0});
+    m.edges.push_back({i, (i + 1) % kCorners});
+    f.list.push_back(i + 1);
+  }
+  m.faces.push_back(f);
+  AddMesh(m);
+  ViewFrom({0, 0, 100}, {0, 0, 0});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  double painted = 0;
+  for (const OutPgon& p : Written()) painted += p.Area();
+  ASSERT_EQ(hline::RunMergePgonPass(12, false), 0);
+  const std::vector<OutPgon> merged = Written(true);
+  ASSERT_FALSE(merged.empty());
+  double area = 0;
+  for (const OutPgon& p : merged) area += p.Area();
+  EXPECT_GT(painted, 0);
+  EXPECT_NEAR(area, painted, 1e-6 * painted);
 }
 
 // An empty model writes nothing and leaves the state clear.
