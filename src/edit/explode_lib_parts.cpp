@@ -344,7 +344,7 @@ bool GetLibPartSymbolData(int32_t ind, int16_t kind, LibPartSymbolData* out) {
   return true;
 }
 
-int32_t PlaceSym2DElements(const LibPartSymbolData& data, int32_t group, int32_t topGroup) {
+int32_t PlaceSym2DElements(const LibPartSymbolData& data, int32_t group, int32_t topGroup, bool withHotspots) {
   SymbolHeader header{};
   if (data.symbol == nullptr || !GetSymbolHeader(data.symbol, &header)) return 0;
   const tb::SignedByte state = tb::HGetState(data.symbol);
@@ -354,7 +354,7 @@ int32_t PlaceSym2DElements(const LibPartSymbolData& data, int32_t group, int32_t
   while (MemFullFlag() == 0 && NextSymbolRec(data.symbol, &cursor, &at, &head)) {
     int result = 0;
     switch (head.kind) {
-      case kSym2DHot: result = MakeHot(data, at, group, topGroup); break;
+      case kSym2DHot: result = withHotspots ? MakeHot(data, at, group, topGroup) : 0; break;
       case kSym2DLine: result = MakeLine(data, at, group, topGroup); break;
       case kSym2DArc: result = MakeArcOrCirc(data, at, group, topGroup); break;
       case kSym2DText: result = MakeWord(data, at, group, topGroup); break;

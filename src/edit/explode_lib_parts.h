@@ -31,8 +31,9 @@ bool GetLibPartSymbolData(int32_t ind, int16_t kind, struct LibPartSymbolData* o
 // and logged in the open undo step, each with the group ids given (0 for none). Font records make
 // nothing; splines and pictures are passed over, and so are records that do not read back (an empty
 // text, a fill without a contour). The number of elements made; memory failure sets the memory-full
-// flag and stops.
-int32_t PlaceSym2DElements(const struct LibPartSymbolData& data, int32_t group, int32_t topGroup);
+// flag and stops. Without withHotspots the hotspots (the symbol's reference points) make nothing.
+int32_t PlaceSym2DElements(const struct LibPartSymbolData& data, int32_t group, int32_t topGroup,
+                           bool withHotspots = true);
 
 // The command: converts the selected objects, lamps, doors and windows that have a library part, are
 // editable and belong to no group. With the group option on, the elements of each symbol form a new

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
 #include "database/record_store.h"
+#include "database/selection.h"
 #include "database/sym2d_layout.h"
 #include "library/out2d_collector.h"
 #include "platform/toolbox/memory.h"
@@ -33,11 +35,13 @@ class SectImages : public UndoFixture {
   }
   // An image of one reference point and two lines in a SYIM block; lieAboutLines > 0 writes that
   // many lines into the header's count instead.
-  static int32_t ImageBlock(int32_t lieAboutLines = 0) {
+  static int32_t ImageBlock(int32_t lieAboutLines = 0, bool lines = true) {
     EXPECT_EQ(PushOut2DContext(true, false, 0, "image", 0), 0);
     EXPECT_EQ(Out2DHotspot(1, 1, 0, 0), 0);
-    EXPECT_EQ(Out2DLine(1, 1, 1, 0, 0, 1, 0), 0);
-    EXPECT_EQ(Out2DLine(1, 1, 1, 0, 0, 0, 1), 0);
+    if (lines) {
+      EXPECT_EQ(Out2DLine(1, 1, 1, 0, 0, 1, 0), 0);
+      EXPECT_EQ(Out2DLine(1, 1, 1, 0, 0, 0, 1), 0);
+    }
     tb::Handle image = TakeOut2DData(false);
     PopOut2DContext();
     EXPECT_NE(image, nullptr);
@@ -61,6 +65,36 @@ class SectImages : public UndoFixture {
     if (block != nullptr) tb::DisposeHandle(block);
     return memo;
   }
+  // A live virtual symbol at pos on layer 4 with the image memo.
+  static int32_t AddSymbol(int32_t memo, Coord pos) {
+    const int32_t ind = NewVirtSyInd();
+    VirtSy v{};
+    v.head.state = 1;
+    v.head.layer = 4;
+    v.kind = 5;
+    v.vsTypeCode = kWallType;
+    v.vsElemInd = 9;
+    v.symbImage = memo;
+    v.pos = pos;
+    PutSymbKindRec(ind, &v, 5);
+    return ind;
+  }
+  // Mark arrays of room for 64 records for the virtual symbols and the lines, the ones there before
+  // put back at the end of the test.
+  void MarkArrays() {
+    for (int slot : {kSfVirtSy, kSfLine}) {
+      saved_.emplace_back(slot, CurSelFlags().flags[slot]);
+      CurSelFlags().flags[slot] = tb::NewHandleClear(64);
+    }
+  }
+  void PutBackMarks() {
+    for (auto& [slot, h] : saved_) {
+      if (CurSelFlags().flags[slot] != nullptr) tb::DisposeHandle(CurSelFlags().flags[slot]);
+      CurSelFlags().flags[slot] = h;
+    }
+    saved_.clear();
+  }
+  std::vector<std::pair<int, tb::Handle>> saved_;
 };
 
 TEST_F(SectImages, TheImageOptionByTypeAndGable) {
@@ -91,6 +125,47 @@ TEST_F(SectImages, TheImagesItemsAreCountedAndADamagedHeaderCountsNone) {
   EXPECT_EQ(CountImagePrims(vs, true), 3);
   vs.symbImage = ImageBlock(500);
   EXPECT_EQ(CountImagePrims(vs, true), 0) << "the header claims lines the block does not hold";
+}
+
+// Before a copy: the marked symbol's image becomes two plain lines moved by its position, on its
+// layer, marked for the copy, and freed after it; the symbol not marked and the reference point give
+// nothing. Symbols whose images hold only reference points explode into nothing: no list, the marks
+// cleared all the same.
+TEST_F(SectImages, MarkedSymbolsImagesBecomePlainElementsForACopy) {
+  const int32_t marked = AddSymbol(ImageBlock(), Coord{10, 5});
+  AddSymbol(ImageBlock(), Coord{20, 5});
+  const int32_t onlyRefs = AddSymbol(ImageBlock(0, false), Coord{30, 5});
+  EXPECT_EQ(CountSelImagePrims(true), 4);
+  EXPECT_EQ(CountSelImagePrims(false), 0) << "no mark array";
+  MarkArrays();
+  SetFlag(CurSelFlags().flags[kSfVirtSy], marked, true);
+  EXPECT_EQ(CountSelImagePrims(false), 2);
+  const int32_t linesBefore = GetElemCount(kLineType, nullptr, false);
+  tb::Handle list = nullptr;
+  ExplodeSelVirtSy(&list);
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(IsFlagSet(CurSelFlags().flags[kSfVirtSy], marked)) << "the symbol marks are cleared";
+  std::vector<int32_t> lines;
+  for (int32_t i = linesBefore + 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
+    const auto* l = reinterpret_cast<const Line*>(GetLineRec(i));
+    if (l == nullptr || l->head.state <= 0) continue;
+    lines.push_back(i);
+    EXPECT_EQ(l->head.layer, 4);
+    EXPECT_DOUBLE_EQ(l->beg.x, 10);
+    EXPECT_DOUBLE_EQ(l->beg.y, 5);
+    EXPECT_TRUE(IsFlagSet(CurSelFlags().flags[kSfLine], i)) << "marked for the copy";
+  }
+  EXPECT_EQ(lines.size(), 2u);
+  EXPECT_EQ(GetElemCount(kHotType, nullptr, false), 0) << "reference points make no element";
+  FreeExplodedElems(&list);
+  EXPECT_EQ(list, nullptr);
+  for (const int32_t l : lines) EXPECT_LE(GetLineRec(l)->state, 0) << l;
+
+  SetFlag(CurSelFlags().flags[kSfVirtSy], onlyRefs, true);
+  ExplodeSelVirtSy(&list);
+  EXPECT_EQ(list, nullptr) << "nothing to explode";
+  EXPECT_FALSE(IsFlagSet(CurSelFlags().flags[kSfVirtSy], onlyRefs));
+  PutBackMarks();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "database/elem_head.h"
 #include "database/record_layouts.h"
+#include "platform/toolbox/types.h"
 
 // The option of the image of the element of type at index: a wall (10), column (42) or wall of the
 // second kind (45) without a gable, and a slab (15), take it. rec is the element's record; nil: read
@@ -19,3 +20,20 @@ bool ElemImageOption(const ElemHead* rec, ElemTypeCode type, int32_t index);
 int32_t CountImagePrims(const VirtSy& rec, bool withRefPoints);
 // The same over an image's bytes (header, records, end): 0 for data that are not a sound image.
 int32_t CountImageDataPrims(const char* data, int32_t size, bool withRefPoints);
+
+// ---- The images as plain elements (a copy out of a section window) ----
+
+// The drawing items (no reference points) of every live virtual symbol's image (all), or of the
+// symbols the current VirtSy mark array marks (0 without one).
+int32_t CountSelImagePrims(bool all);
+// The images of the marked live virtual symbols as plain elements of the current database (their
+// drawing items, no reference points, moved by the symbol's position, on its layer), each element's
+// type code and index appended to list (pairs of int32) while it has room: a symbol whose items do
+// not fit is passed over. The number of list slots filled, two per element.
+int32_t ExplodeVirtSyImages(tb::Handle list);
+// Before a copy: the marked virtual symbols' images made plain elements (*list names them; nil when
+// there were none), which are marked and put on the current story; the VirtSy marks are cleared.
+// Nothing without a VirtSy mark array or marked symbol.
+void ExplodeSelVirtSy(tb::Handle* list);
+// After the copy: the listed elements are freed and the list disposed (nil afterwards).
+void FreeExplodedElems(tb::Handle* list);
