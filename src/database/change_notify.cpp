@@ -12,6 +12,13 @@ uint8_t gModelChanged = 0;
 DbChangeRec gDbChange{};
 FrontWinKindProc gFrontWinKindProc = nullptr;
 uint32_t gChangeSerial = 0;
+uint32_t gFloorPlanSerial = 0;
+
+// The serial moves on; a change made in the floor plan's database is remembered as the plan's.
+void NextChangeSerial() {
+  ++gChangeSerial;
+  if (DbWinKind() == kFloorPlanWinKind) gFloorPlanSerial = gChangeSerial;
+}
 
 void NoListChange() {}
 constexpr ListChangeHooks kNoListHooks{NoListChange, NoListChange, NoListChange};
@@ -34,10 +41,11 @@ void SetModelChanged(uint8_t on) { gModelChanged = on; }
 DbChangeRec& CurDbChange() { return gDbChange; }
 void SetWinChanged() {
   gDbChange.winChanged = 1;
-  ++gChangeSerial;
+  NextChangeSerial();
 }
 uint32_t PlanChangeSerial() { return gChangeSerial; }
-void NotePlanChange() { ++gChangeSerial; }
+uint32_t FloorPlanChangeSerial() { return gFloorPlanSerial; }
+void NotePlanChange() { NextChangeSerial(); }
 
 void SetFrontWinKindProc(FrontWinKindProc proc) { gFrontWinKindProc = proc; }
 int16_t FrontWinKind() { return gFrontWinKindProc != nullptr ? gFrontWinKindProc() : DbWinKind(); }
@@ -67,7 +75,7 @@ ElemTypeCode ChangeCodeToType(ChangeCode code, uint8_t* hatchFlag, uint8_t* room
 }
 
 void NotifyElemChange(ElemTypeCode type, int32_t ind, bool set3DFlag) {
-  ++gChangeSerial;
+  NextChangeSerial();
   if (type == kWallType) GetCoreHooks().wallChanged(ind);
   // Wall2 changes reach the add-ons through their own connection updates.
   if (type != kWall2Type) GetCoreHooks().elemChanged(ind, type);

@@ -32,6 +32,9 @@ void SetWinChanged();
 // drawing compares it with the number at which a window's display lists were recorded, so that lists
 // older than the plan are never replayed.
 uint32_t PlanChangeSerial();
+// The number PlanChangeSerial had at the last change made while the floor plan's database was the
+// current one (the section windows compare it with the number at their last rebuild).
+uint32_t FloorPlanChangeSerial();
 // Moves the number on for a change made without logging (the undo replay).
 void NotePlanChange();
 

@@ -89,6 +89,7 @@ constexpr EditorHooks kDefaults = {
     .get3DProgressSteps = NoSteps,
     .disposeSectionModel = NoCommand,
     .refreshPlacedLibParts = Nothing,
+    .syncSectionWins = Nothing,
     .libPartCount = NoParts,
     .libPartTitle = NoPartTitle,
     .flushLibPartData = Nothing,
@@ -175,6 +176,7 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.setup3DView, hooks.setup3DView, kDefaults.setup3DView);
   Take(gHooks.get3DProgressSteps, hooks.get3DProgressSteps, kDefaults.get3DProgressSteps);
   Take(gHooks.disposeSectionModel, hooks.disposeSectionModel, kDefaults.disposeSectionModel);
+  Take(gHooks.syncSectionWins, hooks.syncSectionWins, kDefaults.syncSectionWins);
   Take(gHooks.refreshPlacedLibParts, hooks.refreshPlacedLibParts, kDefaults.refreshPlacedLibParts);
   Take(gHooks.libPartCount, hooks.libPartCount, kDefaults.libPartCount);
   Take(gHooks.libPartTitle, hooks.libPartTitle, kDefaults.libPartTitle);

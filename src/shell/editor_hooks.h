@@ -90,6 +90,9 @@ struct EditorHooks {
   // the data of the placed library parts refreshed before a section is cut.
   void (*disposeSectionModel)(int16_t section);
   void (*refreshPlacedLibParts)();
+  // The Window menu's section entries brought in step with the plan's markers, as the menus are
+  // enabled.
+  void (*syncSectionWins)();
   // The library parts: how many are loaded, and the title of a loaded part (out holds 256 bytes;
   // false and out empty for an index that names no part).
   int32_t (*libPartCount)();

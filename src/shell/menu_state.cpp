@@ -792,6 +792,8 @@ std::string BuildRepeatItemText(bool* disabled) {
 }
 
 void UpdMenusForWindow(bool reduced) {
+  // The Window menu lists the plan's section markers as they are now.
+  GetEditorHooks().syncSectionWins();
   gQuitItem = CountItems(kFileMenuId) > 0 ? CountItems(kFileMenuId) : kNoQuitMenuItem;
   const uint32_t maskBefore = GetMenuEnableMask();
   const bool hasPlan = LoopHasPlanWin();

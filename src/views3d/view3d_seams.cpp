@@ -4,13 +4,6 @@
 #include "plandraw/redraw_seams.h"
 
 namespace {
-int16_t gSectionFlags = 0;
-}  // namespace
-
-void RegenSection(int16_t flag) { RecordStandInCall("RegenSection", flag); }
-int16_t& SectionFlagWord() { return gSectionFlags; }
-
-namespace {
 struct EngineSeams {
   View3DProjection projection{};
   int32_t projections = 0;

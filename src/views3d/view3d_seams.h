@@ -5,10 +5,6 @@
 
 #include <cstdint>
 
-// Regenerates the front section window from its section marker.
-void RegenSection(int16_t flag);
-// The front section window's flag word (bit 0: the section is not regenerated).
-int16_t& SectionFlagWord();
 
 // The 3D view engine's entries the 3D window update calls. The engine is not built yet: the last
 // projection is kept so that the callers' choices can be read back; the model passes are recorded.

@@ -17,6 +17,7 @@
 #include "windows/elem_windows.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
+#include "windows/window_menu.h"
 #include "windows/window_records.h"
 #include "shell/editor_hooks.h"
 
@@ -203,4 +204,56 @@ void CheckSectWindows() {
   if (!gSectWinCheck) return;
   gSectWinCheck = false;
   RelinkSectMarkers();
+}
+
+// ---- The section entries of the Window menu ----
+
+namespace {
+
+constexpr int16_t kSectEntryKind = 22;
+constexpr uint16_t kSectFrozenBit = 0x0001;
+
+// The entry's name: the marker's text, ended within its 32 bytes.
+void MarkerTitle(const CutPlane& marker, char* out, size_t room) {
+  size_t n = 0;
+  while (n < sizeof marker.text && n + 1 < room && marker.text[n] != 0) {
+    out[n] = marker.text[n];
+    ++n;
+  }
+  out[n] = 0;
+}
+
+}  // namespace
+
+void RegisterSectionWin(const CutPlane& marker, tb::WindowPtr plan) {
+  if (plan == nullptr || marker.head.unId == 0) return;
+  char title[33];
+  MarkerTitle(marker, title, sizeof title);
+  const int16_t suffix = (static_cast<uint16_t>(marker.winAux) & kSectFrozenBit) != 0 ? -1 : -2;
+  tb::WindowPtr open = FindWinByRef(kSectEntryKind, marker.head.unId, plan);
+  RegisterWinInMenu(open, kSectEntryKind, suffix, marker.head.unId, plan, title);
+}
+
+void RegisterAllSectionWins() {
+  tb::WindowPtr plan = FindWin(kFloorPlanWinKind);
+  if (plan == nullptr) return;
+  // The plan's live tables while it is current, else its saved ones (nothing is stored first: this
+  // runs at every pass of the event loop).
+  const int32_t n = GetElemCount(kCutPlaneType, nullptr, true);
+  for (int32_t i = 1; i <= n; ++i) {
+    CutPlane c = ReadPlanCutPlane(i);
+    if (c.head.state < 1) continue;
+    if (c.head.unId == 0) {
+      c.head.unId = GetNewUnId();
+      if (c.head.unId == 0) continue;
+      PutPlanCutPlaneRec(i, &c, false);
+    }
+    RegisterSectionWin(c, plan);
+  }
+}
+
+void SyncSectionWins() {
+  // Entries of markers that are gone stay until their windows go: choosing one beeps (the marker is
+  // looked up when the section is opened).
+  RegisterAllSectionWins();
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "platform/toolbox/types.h"
+#include "platform/toolbox/windows.h"
 #include "database/window_services.h"
 
 // The smallest number from 15000 up that no floor-plan CutPlane carries (in any state), through
@@ -38,3 +39,12 @@ bool SectWinCheckFlag();
 // With the request raised: drops it and re-attaches the section markers to their windows
 // (RelinkSectMarkers). Nothing otherwise.
 void CheckSectWindows();
+
+// The Window menu's section entries: one per live marker of the floor plan (its text the name, its
+// unique id the entry's reference, the plan the owner, the open section window when there is one).
+struct CutPlane;
+void RegisterSectionWin(const CutPlane& marker, tb::WindowPtr plan);
+// Every live marker registered (a marker without unique id gets one, stored).
+void RegisterAllSectionWins();
+// After markers may have changed: the live markers are registered or renamed.
+void SyncSectionWins();

@@ -1,6 +1,6 @@
-// The View menu's items that depend on the front window: Regenerate Section only with a section in
-// front, Rebuild of a section by its flag word and of a 3D window (the option key first uncuts the
-// model), and the zoom history items of a 3D window, which go to the 3D view's transform stack.
+// The View menu's items that depend on the front window: Rebuild of a 3D window (the option key first
+// uncuts the model), and the zoom history items of a 3D window, which go to the 3D view's transform
+// stack. (The sections' Rebuild and freeze are tried through the program.)
 #include <gtest/gtest.h>
 
 #include "base/standin_calls.h"
@@ -33,13 +33,11 @@ class ViewMenuTest : public uitest::UiTest {
     ResetMainLoop();
     ResetView3DWin();
     SetFrontWinKindProc(FrontKind);
-    SectionFlagWord() = 0;
     ClearStandInCalls();
   }
   void TearDown() override {
     win_.Drop();
     SetFrontWinKindProc(nullptr);
-    SectionFlagWord() = 0;
     LoopState() = MainLoopState{};
     UiTest::TearDown();
   }
@@ -49,23 +47,6 @@ class ViewMenuTest : public uitest::UiTest {
   }
   CurWinRig win_;
 };
-
-TEST_F(ViewMenuTest, RegenerateSectionOnlyWithASectionInFront) {
-  Front(20);
-  DoViewMenu(4);
-  EXPECT_EQ(CountStandInCalls("RegenSection"), 0);
-  gFront = 22;  // the section's own drawing is not needed: only the kind decides
-  DoViewMenu(4);
-  ASSERT_EQ(CountStandInCalls("RegenSection"), 1);
-  EXPECT_EQ(GetStandInCalls().back().value, 1);
-}
-
-TEST_F(ViewMenuTest, RebuildOfASectionFollowsItsFlagWord) {
-  Front(22);
-  SectionFlagWord() = 0;
-  DoViewMenu(2);
-  EXPECT_EQ(CountStandInCalls("RegenSection"), 1) << "regenerated from its marker";
-}
 
 // In a 3D window the zoom history items move the 3D view's transform stack; a move redraws the whole
 // window with the view-changed flag, a fit or scale that is already shown pushes nothing and leaves

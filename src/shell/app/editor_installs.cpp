@@ -114,6 +114,8 @@
 #include "tools/tool_edit_hooks.h"
 #include "views3d/view3d_pick.h"
 #include "views3d/view_xforms.h"
+#include "views3d/sections/sect_rebuild.h"
+#include "windows/cut_plane_windows.h"
 #include "views3d/view3d_seams.h"
 #include "windows/doc_titles.h"
 #include "windows/model_windows.h"
@@ -230,10 +232,11 @@ void InstallEditorHooks() {
   hooks.isShareExportListEmpty = IsShareExportListEmpty;
   hooks.isStoryLockedForMe = IsStoryLockedForMe;
   hooks.has3DViewHistory = Has3DViewHistory;
-  hooks.sectionFlags = [] { return SectionFlagWord(); };
+  hooks.sectionFlags = [] { return static_cast<int16_t>(FrontSectFlags()); };
   hooks.zoom3DView = Zoom3DView;
   hooks.pan3DView = Pan3DViewBy;
   hooks.disposeSectionModel = DisposeSectionModel;
+  hooks.syncSectionWins = SyncSectionWins;
   hooks.refreshPlacedLibParts = RefreshPlacedLibPartData;
   hooks.libPartCount = CountLoadedLibParts;
   hooks.libPartTitle = GetLibPartTitle;

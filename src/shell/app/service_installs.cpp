@@ -46,6 +46,8 @@
 #include "plandraw/dim_draw_other.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
+#include "views3d/sections/sect_rebuild.h"
+#include "primitives/model_build_driver.h"
 #include "views3d/cam_path.h"
 #include "views3d/view3d_draw.h"
 #include "views3d/view_methods.h"
@@ -283,6 +285,12 @@ void InstallLayerServices() {
   // The model's view passes reach the image pane and the view fitting of the 3D views.
   static const ModelViewProcs kModelViews{GetPaneModelBox, SetUpModelView, nullptr, nullptr};
   SetModelViewProcs(&kModelViews);
+  // The section windows' rebuild converts the plan's elements (doors and windows too) into the
+  // section's model entry.
+  static const SectRebuildProcs kSectRebuild{[](tb::WindowPtr owner, int32_t levels) {
+    return BuildSectionModelPrims(owner, levels, nullptr, 1);
+  }};
+  SetSectRebuildProcs(&kSectRebuild);
   // The script host ends its model builds and goes back to the environment's model by the facades.
   static const ModelEnvHooks kModelEnv{[] { ReselectEnvModel(); },
                                        [](int16_t trim, int16_t totals) { EndModelBuild(trim != 0, totals != 0); },

@@ -5,6 +5,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/quickdraw.h"
 #include "shell/app/splash_window.h"
+#include "views3d/sections/sect_rebuild.h"
 #include "windows/loop_windows.h"
 #include "shell/main_loop.h"
 #include "windows/window_menu.h"
@@ -17,6 +18,7 @@
 #include "windows/window_updates.h"
 
 namespace {
+constexpr int16_t kListedSectionKind = 22;
 constexpr int16_t kHelpMenuId = 155;
 constexpr int16_t kLastGuideItem = 5;
 constexpr int16_t kNoViewerStr = 32105;
@@ -53,6 +55,8 @@ void DoWindowListMenu(int16_t menuId, int16_t item) {
         ChooseWinMenuItem(menuId, item);
         GetEditorHooks().updListing(kind == 37 ? 1 : 2);
         break;
+      // A section comes to the front and is rebuilt when its plan or marker changed.
+      case kListedSectionKind: OpenSectWin(window, ref, owner); break;
       default: ChooseWinMenuItem(menuId, item); break;
     }
   } else {
@@ -70,8 +74,10 @@ void DoWindowListMenu(int16_t menuId, int16_t item) {
           if (CurWin() != opened) ActivateWin(opened, true);
         }
         break;
-      // Sections, library part windows and the shared project's windows
-      // are made by their own modules, not built yet.
+      // The section of a listed marker: its window opened with its drawing read or rebuilt.
+      case kListedSectionKind: OpenSectWin(nullptr, ref, owner); break;
+      // Library part windows and the shared project's windows are made by their own modules, not
+      // built yet.
       default: RecordStandInCall("OpenListedWin", kind); break;
     }
   }

@@ -5,6 +5,7 @@
 #include "scripthost/model_build.h"
 #include "settings/work_prefs.h"
 #include "shell/main_loop.h"
+#include "views3d/sections/sect_rebuild.h"
 #include "views3d/view3d_seams.h"
 #include "views3d/view_xforms.h"
 #include "windows/progress_win.h"
@@ -126,8 +127,8 @@ void RebuildWinByKind() {
       else RedrawCurFully();
       break;
     case kSectionKind:
-      // A section is regenerated from its marker unless its flag word says it is not.
-      if ((SectionFlagWord() & 1) == 0) RegenSection(0);
+      // A section is rebuilt from its marker unless it is frozen.
+      if ((FrontSectFlags() & kSectFrozen) == 0) RebuildFrontSect(false);
       else if (LoopState().option != 0) RebuildPlan();
       else RedrawCurFully();
       break;
@@ -148,7 +149,7 @@ void DoViewMenu(int16_t item) {
     case 1: RedrawWinCmd(CurWin()); break;
     case 2: RebuildWinByKind(); break;
     case 4:
-      if (FrontWinKind() == kSectionKind) RegenSection(1);
+      if (FrontWinKind() == kSectionKind) RebuildFrontSect(true);
       break;
     case 6:
     case 7: DoZoomCommand(item); break;

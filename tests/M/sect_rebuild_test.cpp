@@ -1,0 +1,105 @@
+// The section rebuild's rules that need no window: the marker's vertical range (limits only in order),
+// the conversion's progress levels by the extra step and the polygon passes, the window id and the
+// frozen bit stored into a marker, and when a window counts as out of date.
+#include "views3d/sections/sect_rebuild.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "database/change_notify.h"
+#include "database/element_tables.h"
+#include "database/record_store.h"
+#include "support/database_fixture.h"
+
+namespace sect_rebuild_test {
+
+namespace {
+
+class SectRebuild : public DatabaseFixture {
+ protected:
+  void TearDown() override {
+    ForgetSectWinState(FakeWindow());
+    DatabaseFixture::TearDown();
+  }
+  // A window the state table keys on; it is no listed window (no marker is found through it).
+  static tb::WindowPtr FakeWindow() {
+    static char storage[8];
+    return reinterpret_cast<tb::WindowPtr>(storage);
+  }
+  static int32_t AddMarker(int16_t winId, uint16_t flags) {
+    const int32_t ind = NewCutPlaneInd();
+    CutPlane c{};
+    c.head.state = 1;
+    c.head.layer = 1;
+    c.winId = winId;
+    c.winAux = static_cast<int16_t>(flags);
+    PutCutPlaneRec(ind, &c);
+    return ind;
+  }
+  static CutPlane Marker(int32_t ind) {
+    CutPlane c;
+    std::memcpy(&c, GetPlanCutPlaneRec(ind, false), sizeof c);
+    return c;
+  }
+};
+
+TEST_F(SectRebuild, TheVerticalRangeTakesLimitsOnlyInOrder) {
+  struct Case {
+    uint8_t on;
+    double low, high;
+    double wantLow, wantHigh;
+  } cases[] = {
+      {1, 0.0, 3.0, 0.0, 3.0},    // limits on and in order
+      {1, 2.0, 2.0, 1.0, -1.0},   // zLow = zHigh: no limits
+      {1, 3.0, 1.0, 1.0, -1.0},   // reversed: no limits
+      {0, 0.0, 3.0, 1.0, -1.0},   // limits off
+      {1, 1.0, 1.00005, 1.0, -1.0},
+  };
+  for (const Case& k : cases) {
+    CutPlane c{};
+    c.bytes60[5] = k.on;
+    c.elev = k.low;
+    c.rsv304 = k.high;
+    double low = 0, high = 0;
+    SectVertRange(c, &low, &high);
+    EXPECT_EQ(low, k.wantLow) << k.low << " " << k.high;
+    EXPECT_EQ(high, k.wantHigh) << k.low << " " << k.high;
+  }
+}
+
+TEST_F(SectRebuild, TheConversionLevelsFollowTheExtraStepAndThePolygonPasses) {
+  EXPECT_EQ(SectConvLevels(false, false), 8);
+  EXPECT_EQ(SectConvLevels(true, false), 9);
+  EXPECT_EQ(SectConvLevels(false, true), 11);
+  EXPECT_EQ(SectConvLevels(true, true), 12);
+}
+
+TEST_F(SectRebuild, TheWindowIdAndTheFrozenBitAreStoredIntoTheMarker) {
+  const int32_t ind = AddMarker(0, 0x0004);
+  SetMarkerWinId(ind, 15002, true);
+  EXPECT_EQ(Marker(ind).winId, 15002);
+  EXPECT_EQ(static_cast<uint16_t>(Marker(ind).winAux), 0x0005) << "the other flag bits stay";
+  SetMarkerWinId(ind, 15002, false);
+  EXPECT_EQ(static_cast<uint16_t>(Marker(ind).winAux), 0x0004);
+  SetMarkerWinId(ind + 1, 15003, true);  // no such marker
+  SetMarkerWinId(0, 15003, true);
+  EXPECT_EQ(Marker(ind).winId, 15002);
+}
+
+TEST_F(SectRebuild, OutOfDateUnlessFrozenOrRebuiltSinceThePlanChanged) {
+  SectWinState* st = GetSectWinState(FakeWindow());
+  ASSERT_NE(st, nullptr);
+  EXPECT_TRUE(IsSectOutOfDate(FakeWindow())) << "never rebuilt";
+  st->flags = kSectFrozen;
+  EXPECT_FALSE(IsSectOutOfDate(FakeWindow())) << "a frozen section is never out of date";
+  st->flags = 0;
+  st->rebuiltSerial = FloorPlanChangeSerial() + 1;
+  st->rebuiltTime = 1;
+  EXPECT_FALSE(IsSectOutOfDate(FakeWindow())) << "rebuilt after the plan's last change";
+  EXPECT_EQ(GetSectWinState(nullptr), nullptr);
+}
+
+}  // namespace
+
+}  // namespace sect_rebuild_test
