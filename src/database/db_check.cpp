@@ -178,7 +178,7 @@ void NewCutPlaneIds() {
     if (c.head.state == 0) continue;
     c.head.unId = GetNewUnId();
     c.winId = 0;
-    c.winAux = 0;
+    c.SectFlags = 0;
     PutCutPlaneRec(i, &c);
   }
 }

@@ -769,7 +769,7 @@ struct CutPlane {
   int32_t headId40;
   int32_t headId44;
   int16_t pen;
-  int16_t winAux;       // kept with the section window number
+  uint16_t SectFlags;   // the section window's flags (bit 0 SectFrozen), kept with its number
   int16_t lineType;
   int16_t winId;        // section window number; 0 none
   int16_t font;

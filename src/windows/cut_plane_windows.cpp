@@ -52,7 +52,7 @@ bool Listed(const std::vector<int16_t>& numbers, int16_t n, bool byAbs) {
 void DropSection(int32_t ind, CutPlane c, bool onlyNumber, int16_t nameKind) {
   int16_t number = c.winId;
   c.winId = 0;
-  if (!onlyNumber) c.winAux = 0;
+  if (!onlyNumber) c.SectFlags = 0;
   PutPlanCutPlaneRec(ind, &c, false);
   DeleteDbTempFile(number, nameKind);
   GetEditorHooks().disposeSectionModel(static_cast<int16_t>(number - kSectionModelBase));
@@ -229,7 +229,7 @@ void RegisterSectionWin(const CutPlane& marker, tb::WindowPtr plan) {
   if (plan == nullptr || marker.head.unId == 0) return;
   char title[33];
   MarkerTitle(marker, title, sizeof title);
-  const int16_t suffix = (static_cast<uint16_t>(marker.winAux) & kSectFrozenBit) != 0 ? -1 : -2;
+  const int16_t suffix = (marker.SectFlags & kSectFrozenBit) != 0 ? -1 : -2;
   tb::WindowPtr open = FindWinByRef(kSectEntryKind, marker.head.unId, plan);
   RegisterWinInMenu(open, kSectEntryKind, suffix, marker.head.unId, plan, title);
 }

@@ -10,7 +10,9 @@
 #include "database/change_notify.h"
 #include "database/element_tables.h"
 #include "database/record_store.h"
+#include "platform/toolbox/misc.h"
 #include "support/database_fixture.h"
+#include "windows/window_list.h"
 
 namespace sect_rebuild_test {
 
@@ -33,7 +35,7 @@ class SectRebuild : public DatabaseFixture {
     c.head.state = 1;
     c.head.layer = 1;
     c.winId = winId;
-    c.winAux = static_cast<int16_t>(flags);
+    c.SectFlags = flags;
     PutCutPlaneRec(ind, &c);
     return ind;
   }
@@ -79,9 +81,9 @@ TEST_F(SectRebuild, TheWindowIdAndTheFrozenBitAreStoredIntoTheMarker) {
   const int32_t ind = AddMarker(0, 0x0004);
   SetMarkerWinId(ind, 15002, true);
   EXPECT_EQ(Marker(ind).winId, 15002);
-  EXPECT_EQ(static_cast<uint16_t>(Marker(ind).winAux), 0x0005) << "the other flag bits stay";
+  EXPECT_EQ(Marker(ind).SectFlags, 0x0005) << "the other flag bits stay";
   SetMarkerWinId(ind, 15002, false);
-  EXPECT_EQ(static_cast<uint16_t>(Marker(ind).winAux), 0x0004);
+  EXPECT_EQ(Marker(ind).SectFlags, 0x0004);
   SetMarkerWinId(ind + 1, 15003, true);  // no such marker
   SetMarkerWinId(0, 15003, true);
   EXPECT_EQ(Marker(ind).winId, 15002);
@@ -91,13 +93,33 @@ TEST_F(SectRebuild, OutOfDateUnlessFrozenOrRebuiltSinceThePlanChanged) {
   SectWinState* st = GetSectWinState(FakeWindow());
   ASSERT_NE(st, nullptr);
   EXPECT_TRUE(IsSectOutOfDate(FakeWindow())) << "never rebuilt";
-  st->flags = kSectFrozen;
+  st->flags = SectFrozen;
   EXPECT_FALSE(IsSectOutOfDate(FakeWindow())) << "a frozen section is never out of date";
   st->flags = 0;
   st->rebuiltSerial = FloorPlanChangeSerial() + 1;
   st->rebuiltTime = 1;
   EXPECT_FALSE(IsSectOutOfDate(FakeWindow())) << "rebuilt after the plan's last change";
   EXPECT_EQ(GetSectWinState(nullptr), nullptr);
+}
+
+// Opening the section of a marker that is deleted (or of no marker, or without an owner) beeps and
+// opens nothing.
+TEST_F(SectRebuild, OpeningTheSectionOfADeletedMarkerBeepsAndOpensNothing) {
+  const int32_t ind = AddMarker(15000, 0);
+  CutPlane c = Marker(ind);
+  c.head.unId = 4242;
+  c.head.state = -1;
+  PutCutPlaneRec(ind, &c);
+  const int32_t windows = CountWinList();
+  for (const int32_t id : {4242, 777}) {
+    const int32_t beeps = tb::GetSysBeepCount();
+    OpenSectWin(nullptr, id, FakeWindow());
+    EXPECT_EQ(tb::GetSysBeepCount(), beeps + 1) << id;
+  }
+  const int32_t beeps = tb::GetSysBeepCount();
+  OpenSectWin(nullptr, 4242, nullptr);
+  EXPECT_EQ(tb::GetSysBeepCount(), beeps + 1) << "no owner";
+  EXPECT_EQ(CountWinList(), windows);
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ const FieldRow kFields[] = {
     F(PictObj, corner, 80, 16), F(PictObj, pict, 96, 4), F(PictObj, mirror, 100, 1),
     F(PictObj, byte101, 101, 1), F(PictObj, rsv102, 102, 2), F(PictObj, rsv104, 104, 8),
 
-    HEAD(CutPlane), F(CutPlane, pen, 48, 2), F(CutPlane, winAux, 50, 2),
+    HEAD(CutPlane), F(CutPlane, pen, 48, 2), F(CutPlane, SectFlags, 50, 2),
     F(CutPlane, lineType, 52, 2), F(CutPlane, winId, 54, 2), F(CutPlane, font, 56, 2),
     F(CutPlane, pointCount, 58, 2), F(CutPlane, bytes60, 60, 8), F(CutPlane, rsv68, 68, 4),
     F(CutPlane, markerSize, 72, 8), F(CutPlane, pts, 80, 160), F(CutPlane, depth, 240, 8),

@@ -44,7 +44,7 @@ class CutPlaneWindowsTest : public DbOpsFixture {
   static int32_t AddCut(int8_t state, int16_t winId, int32_t unId) {
     int32_t c = AddElem(kCutPlaneType, state);
     R<CutPlane>(kCutPlaneType, c)->winId = winId;
-    R<CutPlane>(kCutPlaneType, c)->winAux = 7;
+    R<CutPlane>(kCutPlaneType, c)->SectFlags = 7;
     GetCutPlaneRec(c)->unId = unId;
     return c;
   }
@@ -91,7 +91,7 @@ TEST_F(CutPlaneWindowsTest, CollectListsLiveAndDeletedAndForgetsTheGoneOnes) {
   EXPECT_EQ(CollectCutPlanes(&numbers, &unIds, false, 1), 0);
   EXPECT_EQ(Numbers(numbers), (std::vector<int16_t>{15000, -15001}));
   EXPECT_EQ(R<CutPlane>(kCutPlaneType, freeSlot)->winId, 0);
-  EXPECT_EQ(R<CutPlane>(kCutPlaneType, freeSlot)->winAux, 0);
+  EXPECT_EQ(R<CutPlane>(kCutPlaneType, freeSlot)->SectFlags, 0);
   EXPECT_EQ(R<CutPlane>(kCutPlaneType, freeShared)->winId, 15000);
   EXPECT_EQ(m3d::GetModelEntry(8), nullptr) << "the freed section's model entry is released";
   EXPECT_EQ(EnvEntryView(8), nullptr);
@@ -103,7 +103,7 @@ TEST_F(CutPlaneWindowsTest, CollectListsLiveAndDeletedAndForgetsTheGoneOnes) {
   EXPECT_EQ(CollectCutPlanes(&numbers, &unIds, true, 1), 0);
   EXPECT_EQ(Numbers(numbers), std::vector<int16_t>{15000});
   EXPECT_EQ(R<CutPlane>(kCutPlaneType, deleted)->winId, 0);
-  EXPECT_EQ(R<CutPlane>(kCutPlaneType, deleted)->winAux, 7);
+  EXPECT_EQ(R<CutPlane>(kCutPlaneType, deleted)->SectFlags, 7);
   DisposeHdl(numbers);
   DisposeHdl(unIds);
 }

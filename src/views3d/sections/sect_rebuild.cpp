@@ -125,7 +125,7 @@ void ConvertGenerated(tb::WindowPtr window, bool frozen) {
 void FinishRebuild(tb::WindowPtr window, int32_t markerInd, int16_t id, bool frozen) {
   SetMarkerWinId(markerInd, id, frozen);
   if (SectWinState* st = GetSectWinState(window)) {
-    st->flags = frozen ? kSectFrozen : 0;
+    st->flags = frozen ? SectFrozen : 0;
     st->rebuiltSerial = FloorPlanChangeSerial();
     st->rebuiltTime = NowSeconds();
     st->ownChangeSerial = 0;
@@ -177,7 +177,7 @@ void ForgetSectWinState(tb::WindowPtr window) {
 
 bool IsSectOutOfDate(tb::WindowPtr window) {
   const SectWinState* st = GetSectWinState(window);
-  if (st == nullptr || (st->flags & kSectFrozen) != 0) return false;
+  if (st == nullptr || (st->flags & SectFrozen) != 0) return false;
   if (st->rebuiltSerial == 0 && st->rebuiltTime == 0) return true;
   const uint32_t plan = FloorPlanChangeSerial();
   if (plan > st->rebuiltSerial && plan > st->ownChangeSerial) return true;
@@ -202,9 +202,9 @@ void SetMarkerWinId(int32_t index, int16_t id, bool frozen) {
   CutPlane c;
   std::memcpy(&c, rec, sizeof c);
   c.winId = id;
-  uint16_t flags = static_cast<uint16_t>(c.winAux);
-  flags = frozen ? static_cast<uint16_t>(flags | kSectFrozen) : static_cast<uint16_t>(flags & ~kSectFrozen);
-  c.winAux = static_cast<int16_t>(flags);
+  uint16_t flags = c.SectFlags;
+  flags = frozen ? static_cast<uint16_t>(flags | SectFrozen) : static_cast<uint16_t>(flags & ~SectFrozen);
+  c.SectFlags = flags;
   PutPlanCutPlaneRec(index, &c, false);
 }
 
@@ -328,7 +328,7 @@ void OpenSectWin(tb::WindowPtr window, int32_t markerId, tb::WindowPtr owner) {
     tb::SysBeep(1);
     return;
   }
-  const bool frozen = (static_cast<uint16_t>(marker.winAux) & kSectFrozen) != 0;
+  const bool frozen = (marker.SectFlags & SectFrozen) != 0;
   int16_t id = ValidSectId(marker.winId) ? marker.winId : 0;
   const bool stored = id != 0;
   if (!stored) NewSectionNumber(0, &id);
@@ -341,7 +341,7 @@ void OpenSectWin(tb::WindowPtr window, int32_t markerId, tb::WindowPtr owner) {
   if (SectWinState* st = GetSectWinState(w)) *st = SectWinState{};
   if (stored && ReadSectionDb(w, id) == 0) {
     ActivateWin(w, true);
-    if (SectWinState* st = GetSectWinState(w)) st->flags = frozen ? kSectFrozen : 0;
+    if (SectWinState* st = GetSectWinState(w)) st->flags = frozen ? SectFrozen : 0;
     RedrawWinContents(w);
     // A stored drawing is as old as the marker's last change.
     if (IsSectOutOfDate(w)) RebuildFrontSect(false);
@@ -370,7 +370,7 @@ void RebuildFrontSect(bool frozen) {
     return;
   }
   // A frozen section stays frozen: the freeze command sets the bit, nothing here clears it.
-  const bool wasFrozen = (static_cast<uint16_t>(marker.winAux) & kSectFrozen) != 0;
+  const bool wasFrozen = (marker.SectFlags & SectFrozen) != 0;
   const bool nowFrozen = frozen || wasFrozen;
   int16_t id = ValidSectId(marker.winId) ? marker.winId : 0;
   bool isNew = false;

@@ -5,7 +5,7 @@
 // and those become one virtual symbol per source (a frozen section keeps them as grouped lines and
 // fills). A window's id numbers its database's temporary file and its model entry (id - 14995).
 //
-// The marker's flag word is its winAux word (bit 0: frozen), its window id the winId word, its
+// The marker's flag word is its SectFlags word (bit 0: frozen), its window id the winId word, its
 // vertical limits the byte at 65 with elev (low) and the double at 304 (high).
 #pragma once
 
@@ -22,7 +22,7 @@ struct SectRebuildProcs {
 };
 void SetSectRebuildProcs(const SectRebuildProcs* procs);
 
-constexpr uint16_t kSectFrozen = 0x0001;
+constexpr uint16_t SectFrozen = 0x0001;
 
 // The vertical range of a marker's cut: (zLow, zHigh) when its limits are on and zLow + 0.0001 lies
 // below zHigh, else (1, -1), no limits.

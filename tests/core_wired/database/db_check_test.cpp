@@ -275,7 +275,7 @@ TEST_F(DbCheckTest, OldPlansAreBroughtUpToDate) {
   R<Arc>(kArcType, arc)->end = {0, 2};
   const int32_t cut = AddLive(kCutPlaneType);
   R<CutPlane>(kCutPlaneType, cut)->winId = 15003;
-  R<CutPlane>(kCutPlaneType, cut)->winAux = 4;
+  R<CutPlane>(kCutPlaneType, cut)->SectFlags = 4;
   const int32_t cam = AddLive(kCameraType);
   ASSERT_EQ(RunCheck(4000, 0), 0);
   EXPECT_EQ(PlanSettings().ArcFitTol, 0.01);
@@ -292,7 +292,7 @@ TEST_F(DbCheckTest, OldPlansAreBroughtUpToDate) {
   EXPECT_NEAR(R<Arc>(kArcType, arc)->endAng, M_PI / 2, 1e-12);
   EXPECT_GT(GetElemRec(kCutPlaneType, cut)->unId, 100);
   EXPECT_EQ(R<CutPlane>(kCutPlaneType, cut)->winId, 0);
-  EXPECT_EQ(R<CutPlane>(kCutPlaneType, cut)->winAux, 0);
+  EXPECT_EQ(R<CutPlane>(kCutPlaneType, cut)->SectFlags, 0);
   EXPECT_GT(GetElemRec(kCameraType, cam)->unId, 100);
   EXPECT_TRUE(IsElemCheckSumOK(GetCameraRec(cam)));
   SetUnIdCounter(savedCounter);

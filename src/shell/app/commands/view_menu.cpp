@@ -128,7 +128,7 @@ void RebuildWinByKind() {
       break;
     case kSectionKind:
       // A section is rebuilt from its marker unless it is frozen.
-      if ((FrontSectFlags() & kSectFrozen) == 0) RebuildFrontSect(false);
+      if ((FrontSectFlags() & SectFrozen) == 0) RebuildFrontSect(false);
       else if (LoopState().option != 0) RebuildPlan();
       else RedrawCurFully();
       break;
