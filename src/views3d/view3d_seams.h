@@ -1,10 +1,7 @@
-// The 3D views' entries that the menus and the event loop call. The 3D views are not built yet:
-// the section window's flag word is a value that tests set, and each call is recorded
-// (base/standin_calls.h).
+// The 3D view engine's entries that the 3D window update calls.
 #pragma once
 
 #include <cstdint>
-
 
 // The 3D view engine's entries the 3D window update calls. The engine is not built yet: the last
 // projection is kept so that the callers' choices can be read back; the model passes are recorded.
