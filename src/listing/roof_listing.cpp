@@ -203,12 +203,15 @@ void ListOldRoofBlock(int32_t valueIndex, const OldRoof* roof) {
 
 namespace {
 
-// The cells both roof kinds share.
-void RlRowStart(int16_t story, const char* idText, int32_t count, double area, int16_t areaEntry) {
+// The cells both roof kinds share; fillName (cell 2, new roofs only) is written in its place, as cells
+// are written in their order.
+void RlRowStart(int16_t story, const char* idText, int32_t count, double area, int16_t areaEntry,
+                const char* fillName) {
   char text[kListTextSize], buf[kListTextSize], id[17] = {};
   std::memcpy(id, idText, 16);
   PutStoryCell(story, id, ListRunFlag(55));
   PutListCell(ListStrItem(kRlNames, 9, text), 1);
+  if (fillName != nullptr) PutListCell(fillName, 2);
   std::snprintf(text, sizeof text, "%" PRId32, count);
   PutListCell(text, 3);
   WithEntryDecimals(areaEntry, [&] { PutListCell(ListAreaStr(buf, area), 4); });
@@ -229,8 +232,8 @@ void PutNewRoofRow(int32_t valueIndex, int16_t story, const NewRoof* roof) {
   const int16_t* c = CurListRun()->columns[kRoofCols];
   const NewRoofVals v = RlVals<NewRoofVals>(kNewRoofValArr, valueIndex);
   char text[kListTextSize], buf[kListTextSize];
-  RlRowStart(story, roof->idText, v.count, v.area, c[2]);
-  if (ListRunFlag(46)) PutListCell(listing::GetFillName(roof->poly.fillOrComp, text), 2);
+  RlRowStart(story, roof->idText, v.count, v.area, c[2],
+             ListRunFlag(46) ? listing::GetFillName(roof->poly.fillOrComp, text) : nullptr);
   WithEntryDecimals(c[3], [&] { PutListCell(ListVolumeStr(buf, v.volume), 6); });
   if (ListRunFlag(26)) {
     std::snprintf(text, sizeof text, "%d", roof->poly.pen);
@@ -250,7 +253,7 @@ void PutOldRoofRow(int32_t valueIndex, int16_t story, const OldRoof* roof) {
   const int16_t* c = CurListRun()->columns[kRoofCols];
   const OldRoofVals v = RlVals<OldRoofVals>(kOldRoofValArr, valueIndex);
   char text[kListTextSize], buf[kListTextSize];
-  RlRowStart(story, roof->idText, v.count, v.area, c[2]);
+  RlRowStart(story, roof->idText, v.count, v.area, c[2], nullptr);
   WithEntryDecimals(c[3], [&] { PutListCell(ListVolumeStr(buf, v.area * OldRoofThickness(*roof)), 6); });
   if (ListRunFlag(26)) {
     std::snprintf(text, sizeof text, "%d", roof->head.state);
