@@ -36,6 +36,7 @@
 #include "platform/toolbox/memory.h"
 #include "program/program_rig.h"
 #include "shell/main_loop.h"
+#include "support/test_library.h"
 #include "support/test_output.h"
 #include "windows/doc_titles.h"
 #include "windows/text_win_doc.h"
@@ -645,6 +646,270 @@ TEST_F(ElementListingProgram, EveryKindOfASmallPlanIsListedInItsOrder) {
   std::string shown;
   for (char c : text) shown += c == '\r' ? std::string("\r\n") : std::string(1, c == '\t' ? ' ' : c);
   EXPECT_EQ(ReadFile(r.home + "/every34.lst"), shown);
+}
+
+
+// ---- Every kind, with a veneered column, a window, a roof, an object and a lamp ----
+// The same plan grown by the tools a user takes for them: the column tool's settings dialog gives the
+// column a core of 0.4 along its x and 0.3 across and a veneer of 0.1; a window goes into the wall
+// beside the door; a roof by its pivot line, side and outline; an object and a lamp of the test
+// library. Listing 1 Setup switches the count and the size column on. The slab's and the fill's
+// areas are checked against shapely's areas of the clicked points.
+
+constexpr int16_t kWindowTool = 5, kObjectTool = 7, kLampTool = 8, kRoofTool = 11;
+constexpr int16_t kRoofMethodRef = 1129;
+constexpr int16_t kColuDlg = 1240, kColuSizeXItem = 35, kColuSizeYItem = 37, kColuVeneerItem = 45;
+constexpr int16_t kCountFlag = 58, kSizeFlag = 49;
+constexpr int16_t kDoorDlg = 1201, kOpeningWidthItem = 16, kOpeningHeightItem = 17;
+
+const std::vector<Coord>& FullSlab() {
+  static const std::vector<Coord> points{{0, 1}, {3, 1}, {3, 2}, {1.5, 2}, {1.5, 3.5}, {0, 3.5}, {0, 1}};
+  return points;
+}
+const std::vector<Coord>& FullFill() {
+  static const std::vector<Coord> points{{3.5, 1}, {5.5, 1}, {5.5, 3}, {3.5, 3}, {3.5, 1}};
+  return points;
+}
+
+// The roof's plan outline, below its pivot line (-4, 0)-(-1, 0).
+const std::vector<Coord>& FullRoof() {
+  static const std::vector<Coord> points{{-4, 0}, {-1, 0}, {-1, -3}, {-4, -3}, {-4, 0}};
+  return points;
+}
+
+// shapely's area of the closed outline over the cosine of a slope in degrees (a plane's area over
+// its plan), with two decimals ("" when python or shapely cannot run).
+std::string ShapelyArea(const std::vector<Coord>& points, double slope = 0.0) {
+  std::string ring;
+  for (const Coord& p : points) ring += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + "),";
+  const std::string cmd =
+      "/usr/bin/python3 -c \"import math; from shapely.geometry import Polygon; print('%.2f' % (Polygon([" + ring +
+      "]).area / math.cos(math.radians(" + std::to_string(slope) + "))))\" 2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[64];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// A tool's button, a click at p, and the second click some tools ask for (an opening's side) at q.
+// The pointer is moved to p first, as the hand does, so that the tool's feedback follows it.
+void PlaceWithTool(int16_t tool, Coord p, Coord q, std::function<void()> next) {
+  if (!e2e::ClickTool(tool)) return e2e::QuitByMenu();
+  Then([p, q, next] {
+    tb::Point at{};
+    if (e2e::PlanPoint(p, &at)) e2e::MoveTo(at);
+    e2e::Pause(2);
+    if (!ClickPlan(p)) Finding("point off", "tool click");
+    Then([q, next] {
+      if (LoopState().nesting > 1 && !ClickPlan(q)) Finding("point off", "second click");
+      Then(next);
+    });
+  });
+}
+
+void ListTheFullPlan();
+
+
+// A roof by the pivot line (-4, 0)-(-1, 0), its side below and its outline 3 x 3 below the line.
+void DrawFullRoof() {
+  if (!e2e::ClickTool(kRoofTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kRoofMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      std::vector<Coord> clicks{{-4, 0}, {-1, 0}, {-2.5, -2}};
+      clicks.insert(clicks.end(), FullRoof().begin(), FullRoof().end());
+      for (Coord p : clicks) {
+        if (!ClickPlan(p)) Finding("point off", "roof");
+      }
+      Then(ListTheFullPlan);
+    });
+  });
+}
+
+void PlaceVeneeredColumn() {
+  if (!e2e::ClickTool(kColumnTool)) return e2e::QuitByMenu();
+  Then([] {
+    tb::AnswerModal(kColuDlg, {tb::TypeIntoItem(kColuSizeXItem, "0.4"), tb::TypeIntoItem(kColuSizeYItem, "0.3"),
+                               tb::TypeIntoItem(kColuVeneerItem, "0.1"), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kOptionsMenu, kToolSettingsItem)) Finding("no settings item", "");
+    e2e::AfterModal(kColuDlg, 0, [] {
+      Then([] {
+        if (!ClickPlan(Coord{-1, 3})) Finding("point off", "column");
+        Then([] {
+          DrawOutline(kSlabTool, FullSlab(), {0.5, 1.5}, [] {
+            DrawOutline(kFillTool, FullFill(), {4, 1.5}, DrawFullRoof);
+          });
+        });
+      });
+    });
+  });
+}
+
+void MetricFullPlan();
+
+void FullPlanScenario() {
+  PlaceWithTool(kObjectTool, Coord{-3.5, 1}, Coord{-2.5, 1}, [] {
+    Finding("objects placed", e2e::CountLiveElems(kSymbType));
+    PlaceWithTool(kLampTool, Coord{-3.5, 3.5}, Coord{-2.5, 3.5}, MetricFullPlan);
+  });
+}
+
+void MetricFullPlan() {
+  tb::AnswerModal(kPreferencesDlg, {tb::PickPopupEntry(kLengthUnitItem, kMetresEntry), tb::PressModalKey(28), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPrefsItem, kPrefsMenu, kUnitsPage)) Finding("no preferences item", "");
+  e2e::AfterDialogs([] {
+    // The door tool's settings: 0.9 wide and 2.1 high.
+    if (!e2e::ClickTool(kDoorTool)) return e2e::QuitByMenu();
+    Then([] {
+      tb::AnswerModal(kDoorDlg, {tb::TypeIntoItem(kOpeningWidthItem, "0.9"), tb::TypeIntoItem(kOpeningHeightItem, "2.1"),
+                                 tb::ClickItem(1)});
+      if (!e2e::ScriptMenuChoice(kOptionsMenu, kToolSettingsItem)) Finding("no settings item", "");
+      e2e::AfterModal(kDoorDlg, 0, [] {
+        e2e::PlaceOpeningInWall(kDoorTool, [] {
+          PlaceWithTool(kWindowTool, Coord{1, 0}, Coord{1, -1}, PlaceVeneeredColumn);
+        });
+      });
+    });
+  });
+}
+
+void ListTheFullPlan() {
+  Finding("doors", e2e::CountLiveElems(kDoorType));
+  Finding("windows", e2e::CountLiveElems(kWindType));
+  Finding("columns", e2e::CountLiveElems(kColuType));
+  Finding("slabs", e2e::CountLiveElems(kCeilType));
+  Finding("fills", e2e::CountLiveElems(kHatchType));
+  Finding("roofs", e2e::CountLiveElems(kNewRoofType) + e2e::CountLiveElems(kOldRoofType));
+  Finding("objects", e2e::CountLiveElems(kSymbType));
+  Finding("lamps", e2e::CountLiveElems(kLightType));
+  if (const int32_t d = e2e::FirstLiveElem(kDoorType)) {
+    Door door;
+    std::memcpy(&door, GetElemRec(kDoorType, d), sizeof door);
+    e2e::FindingReal("door width", door.width);
+    e2e::FindingReal("door height", door.height);
+  }
+  if (const int32_t f = e2e::FirstLiveElem(kNewRoofType)) {
+    NewRoof roof;
+    std::memcpy(&roof, GetElemRec(kNewRoofType, f), sizeof roof);
+    e2e::FindingReal("roof slope", roof.slopeAngle);
+  }
+  if (const int32_t c = e2e::FirstLiveElem(kColuType)) {
+    Colu colu;
+    std::memcpy(&colu, GetElemRec(kColuType, c), sizeof colu);
+    e2e::FindingReal("column x", colu.coreSizeX);
+    e2e::FindingReal("column y", colu.coreSizeY);
+    e2e::FindingReal("column veneer", colu.veneerThick);
+  }
+  tb::AnswerModal(kListing1SetupDlg, {tb::ClickItem(kCountFlag), tb::ClickItem(kSizeFlag), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kCalcMenu, kSetupItem)) Finding("no setup item", "");
+  e2e::AfterModal(kListing1SetupDlg, 0, [] {
+    Finding("full flags", SettingsFlags());
+    if (!e2e::ScriptMenuChoice(kCalcMenu, kListItem)) Finding("no list item", "");
+    Then([] {
+      NoteListWindow("full");
+      SaveListAs("Spreadsheet text (*.tsv)", "full35", [] {
+        SaveListAs("Listing text (*.lst)", "full34", [] {
+          e2e::NoteModals();
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
+TEST_F(ElementListingProgram, EveryKindWithAVeneerAWindowARoofAnObjectAndALampIsListedInItsOrder) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run(FullPlanScenario, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("point off") || r.Has("no preferences item") || r.Has("no settings item") || r.Has("no setup item") ||
+               r.Has("no list item"))
+      << r.Describe();
+  for (const char* kind : {"doors", "windows", "columns", "slabs", "fills", "roofs", "objects", "lamps"}) {
+    ASSERT_EQ(r.Int(kind), 1) << kind << "\n" << r.Describe();
+  }
+  ASSERT_NEAR(std::stod(r.Get("column x")), 0.4, 1e-9) << r.Describe();
+  ASSERT_NEAR(std::stod(r.Get("column y")), 0.3, 1e-9) << r.Describe();
+  ASSERT_NEAR(std::stod(r.Get("column veneer")), 0.1, 1e-9) << r.Describe();
+  ASSERT_NE(r.Get("full flags").find(" 49 "), std::string::npos) << r.Describe();
+  ASSERT_NE(r.Get("full flags").find(" 58 "), std::string::npos) << r.Describe();
+
+  // The window's tables in the order walls, columns, doors, windows, objects, lamps, fills, slabs,
+  // roofs, each heading once (fills and slabs have no title: their headings start with a column mark).
+  const std::string text = r.Get("full text");
+  size_t last = 0;
+  for (const char* title : {"\rWalls\t", "\rColumn\tCount\t", "\rDoors\t", "\rWindows\t", "\rObjects\t", "\rLamps\t",
+                            "\r\t\t       Count\t          Area\t\r",
+                            "\r\t\t       Count\t          Area\t\t       Volume\t\r", "\rRoofs\t"}) {
+    const size_t at = text.find(title, last);
+    EXPECT_NE(at, std::string::npos) << title << "\n" << text;
+    if (at == std::string::npos) continue;
+    EXPECT_EQ(text.find(title, at + 1), std::string::npos) << title << "\n" << text;
+    last = at;
+  }
+  // The veneered column: a whole-column line of 0.60 x 0.50, then its core and veneer lines.
+  const size_t whole = text.find("\rColumn\t", text.find("\rColumn\tCount\t") + 1);
+  ASSERT_NE(whole, std::string::npos) << text;
+  EXPECT_NE(LineAt(text, whole + 1).find("0.60\tx\t0.50"), std::string::npos) << LineAt(text, whole + 1);
+  const size_t core = text.find("\rCore\t", whole);
+  const size_t veneer = text.find("\rVeneer\t", whole);
+  EXPECT_NE(core, std::string::npos) << text;
+  EXPECT_NE(veneer, std::string::npos) << text;
+  EXPECT_LT(core, veneer) << text;
+  EXPECT_LT(veneer, text.find("\rDoors\t")) << text;
+
+  // The spreadsheet rows: each kind's rows in the same order; the door's area; the column's whole
+  // row 0.60 and 0.50 in cells 9 and 10; the slab's and the fill's areas as shapely measures them.
+  const std::vector<std::vector<std::string>> csv = CsvRows(r.home + "/full35.tsv");
+  std::vector<std::string> order;
+  std::string door, slab, fill, roofArea, columnWide, columnDeep;
+  int windows = 0, objects = 0, lamps = 0, roofs = 0;
+  for (const auto& row : csv) {
+    if (row.size() < 5) continue;
+    const std::string& kind = row[1];
+    if (kind != "Wall" && kind != "Column" && kind != "Door" && kind != "Window" && kind != "Object" && kind != "Lamp" &&
+        kind != "Fill" && kind != "Slab" && kind != "Roof")
+      continue;
+    if (order.empty() || order.back() != kind) order.push_back(kind);
+    if (kind == "Door") door = row[4];
+    if (kind == "Slab") slab = row[4];
+    if (kind == "Fill") fill = row[4];
+    if (kind == "Roof") roofArea = row[4];
+    if (kind == "Column" && row.size() > 10) {
+      columnWide = row[9];
+      columnDeep = row[10];
+    }
+    windows += kind == "Window";
+    objects += kind == "Object";
+    lamps += kind == "Lamp";
+    roofs += kind == "Roof";
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"Wall", "Column", "Door", "Window", "Object", "Lamp", "Fill", "Slab", "Roof"}))
+      << r.Describe();
+  EXPECT_EQ(windows, 1);
+  EXPECT_EQ(objects, 1);
+  EXPECT_EQ(lamps, 1);
+  EXPECT_EQ(roofs, 1);
+  EXPECT_NEAR(std::stod(r.Get("door width")), 0.9, 1e-9) << r.Describe();
+  EXPECT_NEAR(std::stod(r.Get("door height")), 2.1, 1e-9) << r.Describe();
+  EXPECT_EQ(door, "1.89") << r.Describe();
+  EXPECT_EQ(columnWide, "0.60") << r.Describe();
+  EXPECT_EQ(columnDeep, "0.50") << r.Describe();
+  const std::string slabOracle = ShapelyArea(FullSlab()), fillOracle = ShapelyArea(FullFill());
+  const std::string roofOracle = ShapelyArea(FullRoof(), std::stod(r.Get("roof slope")));
+  ASSERT_FALSE(slabOracle.empty() || fillOracle.empty() || roofOracle.empty()) << "python3 with shapely is needed (scripts/setup)";
+  EXPECT_EQ(slab, slabOracle) << r.Describe();
+  EXPECT_EQ(fill, fillOracle) << r.Describe();
+  // The roof's area along its plane, the fill's name in its own cell before it.
+  EXPECT_EQ(roofArea, roofOracle) << r.Describe();
+  // The listing text: the window's text without tabs, CR LF line ends.
+  std::string shown;
+  for (char c : text) shown += c == '\r' ? std::string("\r\n") : std::string(1, c == '\t' ? ' ' : c);
+  EXPECT_EQ(ReadFile(r.home + "/full34.lst"), shown);
 }
 
 }  // namespace
