@@ -14,6 +14,7 @@
 #include "geom/wall_geometry.h"
 #include "listing/list_run.h"
 #include "listing/list_val_arrays.h"
+#include "listing/wall_quantities.h"
 #include "listing/wall_val_qty.h"
 #include "plandraw/draw_target.h"
 #include "platform/toolbox/memory.h"
@@ -144,6 +145,59 @@ TEST_F(WallValQty, ADoorLinkedToItselfIsCountedOnce) {
   EXPECT_EQ(v.doors, 1);
   EXPECT_NEAR(v.doorsSurface, 2.0, 1e-9);
   EXPECT_NEAR(v.surfaceA, 13.0, 1e-9);
+}
+
+// The wall calculator declining: no memory for its face region (every new handle refused while the
+// wall is measured). The door is then taken off on the plain road, which also records the doors'
+// surface, where the calculator's road records it only for a wall with a property part.
+int gRefused = 0;
+tb::MemFault RefuseHandles(tb::MemCall call, tb::Size) {
+  if (call != tb::MemCall::kNewHandle && call != tb::MemCall::kNewHandleClear) return tb::MemFault::kNone;
+  ++gRefused;
+  return tb::MemFault::kFail;
+}
+
+TEST_F(WallValQty, WhenTheCalculatorDeclinesTheOpeningsAreTakenOffOnThePlainRoad) {
+  run_.sets.areaLimit = 0.5f;
+  const int32_t w = WallAt({0, 0}, {5, 0}, 0.3);
+  Door(w, 2.5, 1.0, 2.0);
+  const Wall rec = Rec(w);
+  std::vector<Coord> outline(5);
+  CalcWallPoly(w, outline.data(), nullptr, nullptr, 1, 5);
+  // The calculator itself, refused its memory: false and zero outputs.
+  gRefused = 0;
+  double sA = -1.0, sB = -1.0, vol = -1.0;
+  int32_t holes = -1;
+  tb::SetMemFaultHook(RefuseHandles);
+  const bool computed = CalcWallQty(&rec, outline.data(), 0.5, &sA, &sB, &vol, 0, nullptr, nullptr, &holes);
+  tb::SetMemFaultHook(nullptr);
+  EXPECT_FALSE(computed);
+  EXPECT_GT(gRefused, 0);
+  EXPECT_EQ(sA, 0.0);
+  EXPECT_EQ(sB, 0.0);
+  EXPECT_EQ(vol, 0.0);
+  EXPECT_EQ(holes, 0);
+
+  struct Case {
+    bool refuse;
+    double doorsSurface;
+  } cases[] = {{false, 0.0}, {true, 2.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refuse ? "calculator declined" : "calculator computed");
+    std::memset(*run_.vals[kWallValArr].data, 0, 2 * sizeof(WallVals));
+    gRefused = 0;
+    if (c.refuse) tb::SetMemFaultHook(RefuseHandles);
+    Add(w);
+    tb::SetMemFaultHook(nullptr);
+    EXPECT_EQ(gRefused > 0, c.refuse);
+    const WallVals& v = Vals(0);
+    EXPECT_NEAR(v.surfaceA, 13.0, 1e-9);
+    EXPECT_NEAR(v.surfaceB, 13.0, 1e-9);
+    EXPECT_NEAR(v.volume, 13.0 * 0.3, 1e-9);
+    EXPECT_NEAR(run_.curQty.q5, 26.0, 1e-9);
+    EXPECT_EQ(v.doors, c.refuse ? 1 : 0);
+    EXPECT_NEAR(v.doorsSurface, c.doorsSurface, 1e-9);
+  }
 }
 
 // The faces of a wall from (0, 0) to (5, 0): the outline's corners 1 and 4 (faces A and B at the
