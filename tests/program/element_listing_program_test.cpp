@@ -861,12 +861,23 @@ TEST_F(ElementListingProgram, EveryKindWithAVeneerAWindowARoofAnObjectAndALampIs
   EXPECT_NE(veneer, std::string::npos) << text;
   EXPECT_LT(core, veneer) << text;
   EXPECT_LT(veneer, text.find("\rDoors\t")) << text;
+  // Each of the other tables holds its element's line: the kind names (without the parts' names,
+  // their setup item being off), and the roof as a pitched roof.
+  for (const auto& [title, line] : std::vector<std::pair<std::string, std::string>>{
+           {"\rWindows\t", "\rWindow\t"}, {"\rObjects\t", "\rObject\t"}, {"\rLamps\t", "\rLamp\t"},
+           {"\rRoofs\t", "\rPitched roof\t"}}) {
+    const size_t at = text.find(title);
+    ASSERT_NE(at, std::string::npos) << title << "\n" << text;
+    const size_t row = text.find(line, at + 1);
+    EXPECT_NE(row, std::string::npos) << line << "\n" << text;
+    EXPECT_LT(row, text.find("\r0: ", at)) << line << "\n" << text;
+  }
 
   // The spreadsheet rows: each kind's rows in the same order; the door's area; the column's whole
   // row 0.60 and 0.50 in cells 9 and 10; the slab's and the fill's areas as shapely measures them.
   const std::vector<std::vector<std::string>> csv = CsvRows(r.home + "/full35.tsv");
   std::vector<std::string> order;
-  std::string door, slab, fill, roofArea, columnWide, columnDeep;
+  std::string door, slab, fill, roofArea, roofFills, objectName, lampName, columnWide, columnDeep;
   int windows = 0, objects = 0, lamps = 0, roofs = 0;
   for (const auto& row : csv) {
     if (row.size() < 5) continue;
@@ -878,7 +889,12 @@ TEST_F(ElementListingProgram, EveryKindWithAVeneerAWindowARoofAnObjectAndALampIs
     if (kind == "Door") door = row[4];
     if (kind == "Slab") slab = row[4];
     if (kind == "Fill") fill = row[4];
-    if (kind == "Roof") roofArea = row[4];
+    if (kind == "Roof") {
+      roofArea = row[4];
+      if (row.size() > 13) roofFills = row[2] + "|" + row[13];
+    }
+    if (kind == "Object") objectName = row[2];
+    if (kind == "Lamp") lampName = row[2];
     if (kind == "Column" && row.size() > 10) {
       columnWide = row[9];
       columnDeep = row[10];
@@ -906,6 +922,10 @@ TEST_F(ElementListingProgram, EveryKindWithAVeneerAWindowARoofAnObjectAndALampIs
   EXPECT_EQ(fill, fillOracle) << r.Describe();
   // The roof's area along its plane, the fill's name in its own cell before it.
   EXPECT_EQ(roofArea, roofOracle) << r.Describe();
+  EXPECT_EQ(roofFills, "Solid Fill|Solid Fill") << r.Describe();
+  // The placed parts' rows carry their parts' names.
+  EXPECT_EQ(objectName, "Test Table") << r.Describe();
+  EXPECT_EQ(lampName, "Test Lamp") << r.Describe();
   // The listing text: the window's text without tabs, CR LF line ends.
   std::string shown;
   for (char c : text) shown += c == '\r' ? std::string("\r\n") : std::string(1, c == '\t' ? ' ' : c);
