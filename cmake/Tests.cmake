@@ -46,6 +46,11 @@ set(MX_TEST_SHARDS_tools 2)
 set(MX_TEST_SHARDS_program 8)
 set(MX_TEST_SHARDS_desktop 2)
 set(MX_TEST_SHARDS_shell 3)
+# Binaries whose tests mostly wait (for the program under a virtual X server to start, draw and
+# answer keys and clicks; a shard of them keeps a processor busy a quarter of its time): ./test lets
+# ctest run them beside as many busy tests as it has processors (the processors' slots of a
+# resource file, which every other entry takes one of; without that file ctest ignores them).
+set(MX_TEST_WAITING desktop)
 # Binaries whose tests run the program, and the programs they start from the binary's folder: each
 # of their entries runs a hard link of the binary (a copy where no link can be made) in a folder of
 # its own, beside links of those files, and in that folder as its working folder (as the binary
