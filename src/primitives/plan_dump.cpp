@@ -22,6 +22,9 @@
 #include "database/record_layouts.h"
 #include "database/selection.h"
 #include "dialogs/alerts.h"
+#include "listing/elem_props.h"
+#include "listing/element_listing.h"
+#include "listing/list_output.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/line_types.h"
 #include "plandraw/poly_clip.h"
@@ -34,6 +37,7 @@
 #include "primitives/prim_driver.h"
 #include "primitives/qzl_text.h"
 #include "walls/wall_geom_work.h"
+#include "windows/crit_text.h"
 #include "walls/wall_outline.h"
 #include "windows/progress_win.h"
 
@@ -46,6 +50,8 @@ struct PlanDumpState {
   bool metric = true;
   int16_t depth = 0;
   bool prepared = false;
+  bool propRun = false;          // the listing's property run is open
+  tb::Handle keyTexts[5] = {};   // each family's key file text, read once a dump
 };
 PlanDumpState gPD;
 
@@ -271,6 +277,56 @@ void DumpPhase(int16_t title, int32_t count, F each) {
   EndProgressSub();
 }
 
+
+// The quote character of a text: a double quote, an apostrophe when it holds a double quote, a grave
+// accent when it holds both.
+char PickDumpQuote(const std::string& text) {
+  const bool dq = text.find('"') != std::string::npos, ap = text.find('\'') != std::string::npos;
+  return !dq ? '"' : !ap ? '\'' : '`';
+}
+
+// A component's name or unit text made safe for one item: blanks trimmed, ended at the first CR,
+// empty when it then begins with a blank, brackets for parentheses and braces, a point for a comma, a
+// question mark for any other control character.
+std::string CleanDumpText(const char* text, size_t max) {
+  std::string s(text, strnlen(text, max));
+  if (const size_t cr = s.find('\r'); cr != std::string::npos) s.resize(cr);
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  s = s.substr(b, s.find_last_not_of(' ') - b + 1);
+  for (char& c : s) {
+    if (c == '(' || c == '{') c = '[';
+    else if (c == ')' || c == '}') c = ']';
+    else if (c == ',') c = '.';
+    else if (static_cast<unsigned char>(c) < 32) c = '?';
+  }
+  return s;
+}
+
+// The listing's unit text of a quantity kind (pieces have none).
+std::string DumpUnitName(int16_t propCode) {
+  char volume[16] = "", area[16] = "", length[16] = "";
+  GetListUnitTexts(volume, area, length, nullptr, nullptr, nullptr);
+  switch (propCode) {
+    case kPropLength: return length;
+    case kPropSurface: case kPropSideA: case kPropSideB: return area;
+    case kPropVolume: return volume;
+    default: return "";
+  }
+}
+
+void PutDumpQuotedText(const std::string& text) {
+  const char q = PickDumpQuote(text);
+  std::string tabs(static_cast<size_t>(std::max<int16_t>(gPD.depth, 0)), '\t');
+  std::string line = tabs + q;
+  for (char c : text) {
+    if (c == '\r') line += "\r\n" + tabs;
+    else line += c;
+  }
+  line += q;
+  PutDumpLine(line);
+}
+
 }  // namespace
 
 uint8_t* DumpOpts() { return gDumpSwitches; }
@@ -396,10 +452,18 @@ int16_t InitPlanDump() {
   gPD.depth = 0;
   const int16_t err = InitDumpArrays();
   gPD.prepared = err == 0;
+  // The listing's property run answers the elements' properties (without one, none are written).
+  if (err == 0 && gDumpProperties() != 0) gPD.propRun = BeginPropRun();
   return err;
 }
 
 void FreePlanDump() {
+  for (tb::Handle& h : gPD.keyTexts) {
+    if (h != nullptr) DisposeHdl(h);
+    h = nullptr;
+  }
+  if (gPD.propRun) EndPropRun();
+  gPD.propRun = false;
   EndPrimTarget(0);
   FreeDumpArrays();
   gPD.prepared = false;
@@ -526,4 +590,58 @@ int16_t WritePlanDump(const char*, int16_t fileRef) {
   if (broken) return -128;
   if (memFull) return -108;
   return 0;
+}
+
+void PutDumpProperties(int32_t number, const ListItem& item) {
+  const int32_t descBytes = item.descriptors != nullptr ? GetHdlSize(item.descriptors) : 0;
+  const int32_t compBytes = item.components != nullptr ? GetHdlSize(item.components) : 0;
+  // Counts are bounded by what the handles hold.
+  const int32_t descRecs = item.descCount > 0 ? std::min<int32_t>(item.descCount, descBytes / static_cast<int32_t>(sizeof(ListDescriptor))) : 0;
+  const int32_t comps = item.compCount > 0 ? std::min<int32_t>(item.compCount, compBytes / static_cast<int32_t>(sizeof(ListComponent))) : 0;
+  const bool descs = item.descCount >= 0 && descBytes > 0 && (item.descCount == 0 || descRecs > 0);
+  if (!descs && comps < 1) return;
+  OpenDumpBlock("PROPERTIES", number);
+  if (descs) {
+    OpenDumpBlock("DESCRIPTOR", number);
+    if (item.descCount == 0) {
+      PutDumpQuotedText(std::string(*item.descriptors, strnlen(*item.descriptors, static_cast<size_t>(descBytes))));
+    } else {
+      for (int32_t i = 0; i < descRecs; ++i) {
+        ListDescriptor d{};
+        std::memcpy(&d, *item.descriptors + static_cast<size_t>(i) * sizeof d, sizeof d);
+        PutDumpQuotedText(std::string(d.text, strnlen(d.text, sizeof d.text)));
+      }
+    }
+    CloseDumpBlock();
+  }
+  if (comps > 0) {
+    OpenDumpBlock("COMPONENTS", number);
+    std::string line;
+    PutDumpIndent(line);
+    PutDumpLong(line, comps);
+    PutDumpLine(line);
+    for (int32_t i = 0; i < comps; ++i) {
+      ListComponent c{};
+      std::memcpy(&c, *item.components + static_cast<size_t>(i) * sizeof c, sizeof c);
+      const std::string name = CleanDumpText(c.name, sizeof c.name);
+      const std::string unit = CleanDumpText(c.unit, sizeof c.unit) + "/" + DumpUnitName(c.propCode);
+      const std::string quantity(c.quantity, strnlen(c.quantity, sizeof c.quantity));
+      const char q1 = PickDumpQuote(name), q2 = PickDumpQuote(unit);
+      PutDumpIndent(line);
+      line += q1 + name + q1 + " " + quantity + " " + q2 + unit + q2;
+      PutDumpLine(line);
+    }
+    CloseDumpBlock();
+  }
+  CloseDumpBlock();
+}
+
+void PutDumpElemProperties(int16_t kindCode, const void* elem, int32_t elemKey, int32_t key1, int32_t key2,
+                           int32_t number) {
+  if (gDumpProperties() == 0 || !gPD.propRun) return;
+  const int16_t slot = ListKindSlot(kindCode);
+  ListItem item{};
+  GetElemProps(kindCode, elem, elemKey, key1, key2, slot >= 0 && slot < 5 ? &gPD.keyTexts[slot] : nullptr, &item);
+  PutDumpProperties(number, item);
+  DisposeListItem(&item);
 }

@@ -64,6 +64,16 @@ void PutDumpPenFill(int16_t pen, int16_t fill);
 void PutDumpMaterial(int16_t material);
 void PutDumpMaterials3(int16_t material1, int16_t material2, int16_t material3);
 
+// The PROPERTIES block of an element (number: its unique id) from a listing item: its DESCRIPTOR and
+// COMPONENTS blocks; nothing when the item holds neither.
+struct ListItem;
+void PutDumpProperties(int32_t number, const ListItem& item);
+// The element's listing item of a listing kind code (walls 3, columns 4, slabs 9, stacked-level roofs
+// 10, roofs 11) keyed by pen and fill, written as its PROPERTIES block when the properties option is
+// on (the key file of each family read once a dump).
+void PutDumpElemProperties(int16_t kindCode, const void* elem, int32_t elemKey, int32_t key1, int32_t key2,
+                           int32_t number);
+
 // Whether lengths are written in metres (set by the header from the plan's length unit).
 bool IsDumpMetric();
 // The number of open blocks.

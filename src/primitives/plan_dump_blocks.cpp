@@ -17,6 +17,7 @@
 #include "geom/elem_record_fields.h"
 #include "geom/transformations.h"
 #include "library/loaded_lib.h"
+#include "listing/elem_props.h"
 #include "listing/colu_quantities.h"
 #include "listing/old_roof_quantities.h"
 #include "listing/poly_quantities.h"
@@ -449,17 +450,16 @@ void DumpWallHead(int32_t wallInd, const Coord* outline) {
 void DumpWallBody(int32_t wallInd) {
   if (gDA.wallInd != wallInd || !BlocksOn()) return;
   gDA.wallInd = 0;
+  const ElemHead* rec = GetPlanElemRec(kWallType, wallInd, false);
+  Wall w{};
+  if (rec != nullptr) std::memcpy(&w, rec, sizeof w);
   if (Geometry()) {
     ConvWall(wallInd);
-    const ElemHead* rec = GetPlanElemRec(kWallType, wallInd, false);
     double a = 0.0, b = 0.0, v = 0.0;
-    if (rec != nullptr) {
-      Wall w{};
-      std::memcpy(&w, rec, sizeof w);
-      CalcWallQty(&w, gDA.outline, 0.0, &a, &b, &v, 0, nullptr, nullptr, nullptr);
-    }
+    if (rec != nullptr) CalcWallQty(&w, gDA.outline, 0.0, &a, &b, &v, 0, nullptr, nullptr, nullptr);
     RealLine({a, b, v});
   }
+  if (rec != nullptr) PutDumpElemProperties(kListWallCode, &w, wallInd, w.head.state, w.fillInd, w.head.unId);
   CloseDumpElem();
 }
 
@@ -486,10 +486,13 @@ void DumpColumn(int32_t index, const Colu& c) {
     RealLine({venS, venV});
     RealLine({coreS, coreV});
   }
+  // The veneer's properties, then the core's.
+  PutDumpElemProperties(kListColuCode, &c, index, c.veneerFillPen, c.veneerFill, c.head.unId);
+  PutDumpElemProperties(kListColuCode, &c, index, c.coreFillPen, c.coreFill, c.head.unId);
   CloseDumpElem();
 }
 
-void DumpSlab(int32_t, const Ceil& s) {
+void DumpSlab(int32_t index, const Ceil& s) {
   if (!BlocksOn()) return;
   OpenDumpBlock("SLAB", s.head.unId);
   if (Geometry()) {
@@ -502,6 +505,7 @@ void DumpSlab(int32_t, const Ceil& s) {
     CalcPolyQty(&s.poly, nullptr, s.thick, 0, nullptr, &area, &volume, nullptr, nullptr, nullptr);
     RealLine({area, volume});
   }
+  PutDumpElemProperties(kListCeilCode, &s, index, s.poly.pen, s.poly.fillOrComp, s.head.unId);
   CloseDumpElem();
 }
 
@@ -525,6 +529,7 @@ void DumpRoofBody(const NewRoof& r, int32_t index) {
     CalcPolyQty(&r.poly, &r, r.thick, 0, nullptr, &area, &volume, nullptr, nullptr, nullptr);
     RealLine({area, volume});
   }
+  PutDumpElemProperties(kListNewRoofCode, &r, index, r.poly.pen, r.poly.fillOrComp, r.head.unId);
   CloseDumpElem();
 }
 
@@ -575,6 +580,7 @@ void DumpOldRoofBody(const OldRoof& r, int32_t index) {
     RealLine({area, 0.0});
     ClearBodyArrays();
   }
+  PutDumpElemProperties(kListOldRoofCode, &r, index, r.head.state, 0, r.head.unId);
   CloseDumpElem();
 }
 

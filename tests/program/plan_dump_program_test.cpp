@@ -5,6 +5,8 @@
 // balanced braces, every line ending in CR LF.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -18,8 +20,12 @@
 #include "dialogs/files/file_dlg_helpers.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/paths.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/dialogs.h"
+#include "windows/window_list.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
+#include "support/test_output.h"
 
 namespace plan_dump_program_test {
 
@@ -53,6 +59,47 @@ void WriteDump() {
     e2e::NoteModals();
     NoteDump();
     e2e::QuitByMenu();
+  });
+}
+
+// The walls' properties for their pen and fill in the walls' element data window, as a user writes
+// them: a descriptor "Rendered" and a component "Plaster", 1 m2 per surface, added and saved.
+constexpr int16_t kOptionsMenu = 131, kElemDataItem = 17, kElemDataMenu = 136, kSaveItem = 6, kCloseItem = 4;
+constexpr int16_t kWallCritKind = 52;
+
+bool ClickCritItem(int16_t item) {
+  tb::WindowPtr w = FindWin(kWallCritKind);
+  if (w == nullptr) return false;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect r{};
+  tb::GetDialogItem(w, item, &type, &h, &r);
+  e2e::ClickAt(e2e::GlobalOf(w, tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>(r.left + 8)}));
+  e2e::Pause(tb::GetDblTime() + 1);
+  return true;
+}
+
+void WriteWallPropertiesThenDump() {
+  if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kElemDataItem, kElemDataMenu, 1)) return e2e::QuitByMenu();
+  e2e::Then([] {
+    if (!ClickCritItem(34)) return e2e::QuitByMenu();
+    e2e::TypeText("Rendered");
+    ClickCritItem(10);
+    e2e::TypeText("Plaster");
+    ClickCritItem(11);
+    e2e::TypeText("1");
+    ClickCritItem(12);
+    e2e::TypeText("m2");
+    ClickCritItem(15);  // per surface
+    ClickCritItem(6);   // Add
+    e2e::Then([] {
+      if (!e2e::ScriptMenuChoice(kFileMenu, kSaveItem)) Finding("no save item", "");
+      // The element data window closed: the plan window is in front again for the dump.
+      e2e::Then([] {
+        if (!e2e::ScriptMenuChoice(kFileMenu, kCloseItem)) Finding("no close item", "");
+        e2e::Then(WriteDump);
+      });
+    });
   });
 }
 
@@ -198,6 +245,43 @@ TEST_F(PlanDumpProgram, FourWallsAndASlabGiveFourWallBlocksAndASlabWithItsContou
   // After the points: top offset, thickness, three materials, area and volume (a 4 x 2 m slab).
   const std::string& qty = slab.lines[static_cast<size_t>(5 + points + 3)];
   EXPECT_NEAR(std::atof(qty.c_str()), 8.0, 0.01) << qty;
+}
+
+TEST_F(PlanDumpProgram, TheWallsPropertiesFromTheirElementDataAreTheirPropertiesBlocks) {
+  // The element data file is kept in the library folder.
+  const std::string lib = TestOutputPath("plan_dump_props_lib");
+  emu::RemoveHostTree(lib);
+  ASSERT_EQ(mkdir(lib.c_str(), 0700), 0) << lib;
+  e2e::RunOptions options;
+  options.libraryFolders = {lib};
+  const e2e::RunResult r = Run([] { placed_door_steps::DrawWallsAndASlab(WriteWallPropertiesThenDump); }, options);
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 4) << r.Describe();
+  ASSERT_TRUE(r.Has("dump")) << r.Describe();
+  const Parsed p = Parse(r.Get("dump"));
+  EXPECT_TRUE(p.balanced) << r.Get("dump");
+  const std::vector<const Block*> walls = Named(p.root, "WALL");
+  ASSERT_EQ(walls.size(), 4u) << r.Get("dump");
+  for (const Block* wall : walls) {
+    const std::vector<const Block*> props = Named(*wall, "PROPERTIES");
+    ASSERT_EQ(props.size(), 1u) << r.Get("dump");
+    EXPECT_EQ(props[0]->number, wall->number) << "the block carries the element's id";
+    const std::vector<const Block*> desc = Named(*props[0], "DESCRIPTOR");
+    ASSERT_EQ(desc.size(), 1u) << r.Get("dump");
+    ASSERT_FALSE(desc[0]->lines.empty());
+    EXPECT_NE(desc[0]->lines[0].find("Rendered"), std::string::npos) << desc[0]->lines[0];
+    EXPECT_EQ(desc[0]->lines[0].front(), '"') << desc[0]->lines[0];
+    const std::vector<const Block*> comps = Named(*props[0], "COMPONENTS");
+    ASSERT_EQ(comps.size(), 1u) << r.Get("dump");
+    ASSERT_EQ(comps[0]->lines.size(), 2u) << r.Get("dump");
+    EXPECT_EQ(std::atol(comps[0]->lines[0].c_str()), 1);
+    EXPECT_EQ(comps[0]->lines[1].rfind("\"Plaster\" 1", 0), 0u) << comps[0]->lines[1];
+    EXPECT_NE(comps[0]->lines[1].find("\"m2/"), std::string::npos) << comps[0]->lines[1];
+  }
+  // The slab has no element data: no PROPERTIES block.
+  const std::vector<const Block*> slabs = Named(p.root, "SLAB");
+  ASSERT_EQ(slabs.size(), 1u);
+  EXPECT_TRUE(Named(*slabs[0], "PROPERTIES").empty());
 }
 
 }  // namespace
