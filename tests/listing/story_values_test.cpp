@@ -48,6 +48,7 @@
 #include "platform/toolbox/memory.h"
 #include "support/database_fixture.h"
 #include "support/test_output.h"
+#include "walls/wall_fixture.h"
 #include "walls/wall_outline.h"
 #include "windows/crit_text.h"
 #include "windows/text_win_doc.h"
@@ -484,6 +485,40 @@ TEST_F(StoryValues, SkinVolumesAddUpToTheWallVolume) {
   EXPECT_EQ(SkinVolume(vi, 0, comp, &t, &s), 0.0);
   EXPECT_NEAR(SkinVolume(vi, 2, comp, &t, &s), 4.35, 1e-12);
   (void)run;
+}
+
+TEST_F(StoryValues, ALastSkinOfNoThicknessIsNotListed) {
+  // A 5 m long, 3 m high composite wall whose last skin is 0 thick: 0.1 of fill 2, 0.2 of fill 3, 0 of fill 4.
+  const int16_t comp = AddComposite({{2, 0.1f}, {3, 0.2f}, {4, 0.0f}});
+  ASSERT_GT(comp, 0);
+  const int32_t w = WallAt({0, 0}, {5, 0}, 3.0);
+  reinterpret_cast<Wall*>(GetElemRec(kWallType, w))->fillInd = static_cast<int16_t>(-comp);
+  for (int16_t n : {5, 43}) SetListFlag(&ListSets(), n, true);
+  char fill2[kListTextSize], fill3[kListTextSize];
+  listing::GetFillName(2, fill2);
+  listing::GetFillName(3, fill3);
+  const std::vector<std::vector<std::string>> rows = Rows(ListToFile());
+  // The wall's row, then one row for each skin of some thickness: none for the last.
+  std::string wallVolume;
+  std::vector<std::vector<std::string>> skins;
+  for (const auto& r : rows) {
+    if (r.size() < 20) continue;
+    if (r[1] == "Wall") wallVolume = r[6];
+    else if (!wallVolume.empty() && r[1] != "Component") skins.push_back(r);
+  }
+  EXPECT_EQ(wallVolume, "4.50");
+  EXPECT_EQ(skins.size(), 2u);
+  ASSERT_GE(skins.size(), 2u);
+  EXPECT_EQ(skins[0][2], fill2);
+  EXPECT_EQ(skins[1][2], fill3);
+  // The listed skins share the whole volume by their depth.
+  EXPECT_EQ(skins[0][6], "1.50");
+  EXPECT_EQ(skins[1][6], "3.00");
+  // In the list window likewise: two skin lines.
+  const std::string text = ListInWindow();
+  size_t lines = 0;
+  for (size_t at = text.find("\r - "); at != std::string::npos; at = text.find("\r - ", at + 1)) ++lines;
+  EXPECT_EQ(lines, 2u) << text;
 }
 
 TEST_F(StoryValues, SummaryQuantitiesAndIndentedTexts) {
