@@ -39,6 +39,10 @@ constexpr int16_t kObjectFileKind = 22;
 
 const char kPropText[] = "0,0\r{\rFrame\r(Wood # 2 pcs )\r}\r";
 const char kPropScript[] = "DESCRIPTOR \"Glazed\"\nCOMPONENT \"Glass\", 1.5, \"m2\", 1\n";
+// The roofs' properties part: a script of its kind starts at position 0, so its output is coded 0.
+constexpr int16_t kRoofPropsKind = 11;
+constexpr int16_t kRoofPropsFileKind = 73;
+const char kRoofScript[] = "DESCRIPTOR \"Tiled\"\nCOMPONENT \"Tiles\", 2, \"m2\", 1\n";
 
 class LibProps : public LibFolderFixtureOn<CoreDatabaseFixture> {
  protected:
@@ -56,8 +60,12 @@ class LibProps : public LibFolderFixtureOn<CoreDatabaseFixture> {
     const int32_t dir = Folder("lib");
     ASSERT_EQ(WritePropPartFile(dir, "Pane.mpo", "Test Pane", true), 0);
     ASSERT_EQ(WritePropPartFile(dir, "Frame.mpo", "Test Frame", false), 0);
+    // The roofs' properties part, named as the listing looks it up.
+    ASSERT_EQ(WritePropPartFile(dir, "Roof Properties.mpr", "Roof Properties", true, kRoofPropsKind,
+                                kRoofPropsFileKind, kRoofScript),
+              0);
     tb::Handle list = ListOf({"lib"});
-    ASSERT_EQ(LoadLibraries(list), 2);  // both parts
+    ASSERT_EQ(LoadLibraries(list), 3);  // the three parts
     DisposeHdl(list);
     pane_ = FindLibPartByName("Test Pane", 0, true);
     frame_ = FindLibPartByName("Test Frame", 0, true);
@@ -75,12 +83,14 @@ class LibProps : public LibFolderFixtureOn<CoreDatabaseFixture> {
     LibFolderFixtureOn<CoreDatabaseFixture>::TearDown();
   }
   // An object part of a 1 x 1 box with a properties text and, with script, a properties script.
-  int16_t WritePropPartFile(int32_t dir, const char* fileName, const char* title, bool script) {
+  int16_t WritePropPartFile(int32_t dir, const char* fileName, const char* title, bool script,
+                            int16_t kind = kObjectKind, int16_t fileKind = kObjectFileKind,
+                            const char* scriptText = kPropScript) {
     unsigned char pname[64];
     pname[0] = static_cast<unsigned char>(std::strlen(fileName));
     std::memcpy(pname + 1, fileName, pname[0]);
     int32_t creator = 0, type = 0;
-    GetFileKindInfo(kObjectFileKind, nullptr, nullptr, &creator, &type, nullptr);
+    GetFileKindInfo(fileKind, nullptr, nullptr, &creator, &type, nullptr);
     tb::HDelete(vol_, dir, pname);
     int16_t err = tb::HCreate(vol_, dir, pname, static_cast<tb::OSType>(creator), static_cast<tb::OSType>(type));
     int16_t ref = 0;
@@ -88,18 +98,18 @@ class LibProps : public LibFolderFixtureOn<CoreDatabaseFixture> {
     if (err != 0) return err;
     LibPartFileHeader header{};
     tb::Handle directory = nullptr;
-    err = InitLibPartHeader(&header, &directory, title, kObjectKind, 0);
+    err = InitLibPartHeader(&header, &directory, title, kind, 0);
     const int32_t first = kLibHeaderSize + kLibNewDirEntries * kLibDirEntrySize;
     if (err == 0) err = tb::SetEOF(ref, first);
     if (err == 0) err = tb::SetFPos(ref, tb::fsFromStart, first);
-    tb::Handle pard = NewParList(kObjectKind, 1.0, 1.0);
+    tb::Handle pard = NewParList(kind, 1.0, 1.0);
     if (pard == nullptr) err = -108;
     if (err == 0) err = AddLibSectFromBytes(ref, kSectPARD, 0, *pard, GetHdlSize(pard), &header, directory);
     if (err == 0)
       err = AddLibSectFromBytes(ref, kSectPROP, 0, kPropText, static_cast<int32_t>(std::strlen(kPropText)), &header,
                                 directory);
     if (err == 0 && script)
-      err = AddLibSectFromBytes(ref, kSectPRSC, 0, kPropScript, static_cast<int32_t>(std::strlen(kPropScript)), &header,
+      err = AddLibSectFromBytes(ref, kSectPRSC, 0, scriptText, static_cast<int32_t>(std::strlen(scriptText)), &header,
                                 directory);
     if (err == 0) err = WriteLibPartDir(ref, &header, directory);
     if (pard != nullptr) DisposeHdl(pard);
@@ -177,5 +187,34 @@ TEST_F(LibProps, APartWithoutAScriptGivesItsTextAndNoPartNothing) {
 }
 
 }  // namespace
+
+TEST_F(LibProps, RoofPropertiesOfCodeZeroComeBackCodedForTheirRoofKind) {
+  ASSERT_GT(FindLibPartByName("Roof Properties", kRoofPropsKind, false), 0);
+  // A new roof's entries of code 0 become 9, a stacked-level roof's 8.
+  struct Case {
+    const char* what;
+    int16_t kindCode;
+    int16_t code;
+  };
+  const Case cases[] = {{"new roof", kListNewRoofCode, 9}, {"old roof", kListOldRoofCode, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewRoof newRoof{};
+    OldRoof oldRoof{};
+    const void* elem = c.kindCode == kListNewRoofCode ? static_cast<const void*>(&newRoof) : &oldRoof;
+    ListItem item{};
+    RunPropLibPart(c.kindCode, elem, 0, true, &item);
+    ASSERT_EQ(item.descCount, 1);
+    const auto* d = reinterpret_cast<const ListDescriptor*>(*item.descriptors);
+    EXPECT_STREQ(d->text, "Tiled");
+    EXPECT_EQ(d->code, c.code);
+    ASSERT_EQ(item.compCount, 1);
+    const auto* comp = reinterpret_cast<const ListComponent*>(*item.components);
+    EXPECT_STREQ(comp->name, "Tiles");
+    EXPECT_EQ(comp->keyCode, c.code);
+    EXPECT_EQ(comp->propCode, 1);
+    DisposeListItem(&item, nullptr);
+  }
+}
 
 }  // namespace lib_props_test
