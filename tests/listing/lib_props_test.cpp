@@ -186,8 +186,6 @@ TEST_F(LibProps, APartWithoutAScriptGivesItsTextAndNoPartNothing) {
   EXPECT_FALSE(ReadLibPartProps(CountLoadedLibParts() + 1, &source, &text, &script, true));
 }
 
-}  // namespace
-
 TEST_F(LibProps, RoofPropertiesOfCodeZeroComeBackCodedForTheirRoofKind) {
   ASSERT_GT(FindLibPartByName("Roof Properties", kRoofPropsKind, false), 0);
   // A new roof's entries of code 0 become 9, a stacked-level roof's 8.
@@ -216,5 +214,7 @@ TEST_F(LibProps, RoofPropertiesOfCodeZeroComeBackCodedForTheirRoofKind) {
     DisposeListItem(&item, nullptr);
   }
 }
+
+}  // namespace
 
 }  // namespace lib_props_test
