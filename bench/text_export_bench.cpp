@@ -23,29 +23,13 @@
 #include "platform/toolbox/memory.h"
 #include "primitives/plan_dump.h"
 #include "program_setup.h"
+#include "wall_grid.h"
 
 namespace {
 
-int32_t NewRec(ElemTypeCode type) {
-  const ElemTableInfo* info = GetElemTableInfo(type);
-  const int32_t ind = NewElemIndOfType(type);
-  if (info == nullptr || ind == 0) return 0;
-  ElemHead head{};
-  head.state = 1;
-  head.tag = info->tag;
-  head.recSize = info->recSize;
-  head.index = ind;
-  head.layer = 1;
-  head.unId = ind;
-  std::memcpy(GetElemRec(type, ind), &head, sizeof head);
-  return ind;
-}
-
-// A grid of k x k rooms of about n walls joined at their nodes; the number of walls.
+// The walls of the shared grid on a layer of their own (a missing layer hides them), the other
+// attribute kinds empty; the number of walls.
 int32_t BuildWallGrid(int32_t n) {
-  int32_t k = 1;
-  while (2 * k * (k + 1) < n) ++k;
-  // The attribute kinds empty but for the one layer the walls lie on (a missing layer hides them).
   DisposeAttrManager();
   for (AttrKind kind = 1; kind <= kAttrKindCount; ++kind) {
     tb::Handle empty = tb::NewHandle(0);
@@ -53,35 +37,7 @@ int32_t BuildWallGrid(int32_t n) {
   }
   int16_t layer = 0;
   AddAttrWith(kAttrLayer, "Walls", 0, nullptr, 0, &layer);
-  NewElemTables();
-  InitMemoHeap();
-  std::vector<int32_t> node;
-  for (int32_t y = 0; y <= k; ++y) {
-    for (int32_t x = 0; x <= k; ++x) {
-      const int32_t i = NewRec(kNodeType);
-      reinterpret_cast<Node*>(GetElemRec(kNodeType, i))->pos = Coord{4.0 * x, 4.0 * y};
-      node.push_back(i);
-    }
-  }
-  auto wall = [](int32_t a, int32_t b) {
-    const int32_t i = NewRec(kWallType);
-    Wall* w = reinterpret_cast<Wall*>(GetElemRec(kWallType, i));
-    w->begNode = a;
-    w->endNode = b;
-    w->thick = 0.25;
-    w->height = 3.0;
-    w->fillInd = 1;
-    w->fillPen = 1;
-    UpdWallDir(w);
-  };
-  for (int32_t y = 0; y <= k; ++y) {
-    for (int32_t x = 0; x <= k; ++x) {
-      const int32_t here = node[static_cast<size_t>(y * (k + 1) + x)];
-      if (x < k) wall(here, node[static_cast<size_t>(y * (k + 1) + x + 1)]);
-      if (y < k) wall(here, node[static_cast<size_t>((y + 1) * (k + 1) + x)]);
-    }
-  }
-  return GetElemCount(kWallType, nullptr, false);
+  return benchgrid::BuildWallGrid(n);
 }
 
 struct ScratchFolder {
