@@ -290,6 +290,29 @@ TEST_F(WallValQty, FacesBeyondTheReferenceLineChangePlaces) {
   EXPECT_NEAR(f.aOnTop ? Vals(0).surfaceA : Vals(0).surfaceB, 15.0, 1e-9);
 }
 
+// A wall whose reference line lies on one of its faces lists its larger surface as surface A: at an
+// L corner the outer face is the longer, whichever way the corner turns (one way it is the wall's
+// face A, the other way its face B).
+TEST_F(WallValQty, AReferenceLineOnAFaceListsTheLargerSurfaceAsA) {
+  bool outerWasB = false;
+  for (const double turn : {5.0, -5.0}) {
+    SCOPED_TRACE(turn > 0 ? "turning left" : "turning right");
+    const double y = turn > 0 ? 0.0 : 100.0;
+    const int32_t w = WallAt({0, y}, {5, y}, 0.3, -0.15);
+    const int32_t o = WallAt({5, y}, {5, y + turn}, 0.3, -0.15);
+    reinterpret_cast<Wall*>(GetElemRec(kWallType, o))->begNode = Rec(w).endNode;  // one node at the corner
+    const WallVals before = Vals(0);
+    Add(w);
+    const double lenA = Vals(0).lengthA - before.lengthA, lenB = Vals(0).lengthB - before.lengthB;
+    ASSERT_GT(std::fabs(lenA - lenB), 0.1) << "the corner makes one face longer";
+    outerWasB = outerWasB || lenB > lenA;
+    EXPECT_NEAR(run_.curQty.q1, 3.0 * std::max(lenA, lenB), 1e-9);
+    EXPECT_NEAR(run_.curQty.q4, 3.0 * std::min(lenA, lenB), 1e-9);
+    EXPECT_NEAR(Vals(0).surfaceA - before.surfaceA, 3.0 * std::max(lenA, lenB), 1e-9);
+  }
+  EXPECT_TRUE(outerWasB) << "one of the corners puts the longer face on the wall's side B";
+}
+
 }  // namespace
 
 }  // namespace wall_val_qty_test
