@@ -44,7 +44,7 @@ enum : int16_t {
   kParPersp = 23,
   kParCompass = 24,
 };
-constexpr int16_t kPerspKey = 63;
+constexpr int16_t kPerspKey = tb::kDragKeyCode;  // held: an axis end keeps its line
 constexpr double kParEps = 0.0001;
 constexpr double kParDegPerRad = 57.29577951308232;
 // The inner circle of the compass, 125/152 of its radius, squared.

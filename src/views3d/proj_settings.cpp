@@ -45,7 +45,8 @@ enum : int16_t {
   kPerSun = 24,
   kPerParallel = 25,
 };
-constexpr int16_t kCameraKey = 63, kTargetKey = 61;
+// Held during a press in the preview: the drag key moves the camera, the right-hand Alt the target.
+constexpr int16_t kCameraKey = tb::kDragKeyCode, kTargetKey = tb::kRightOptionKeyCode;
 constexpr double kPerEps = 0.0001;
 constexpr double kPerDegPerRad = 57.29577951308232;
 constexpr int16_t kPlanWinKind = 20;

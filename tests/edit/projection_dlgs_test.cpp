@@ -211,6 +211,40 @@ TEST_F(ProjectionDlgsTest, AnAxisEndDraggedFarStopsAtTwoUnits) {
   EXPECT_EQ(p.projKind, 15);
 }
 
+// A slow drag in the compass ring (many samples, longer than a quick click) sets the sun in steps of
+// 5 degrees: from 100 to 112 degrees it ends at 110, not at a multiple of 45.
+TEST_F(ProjectionDlgsTest, ADragInTheCompassRingSetsTheSunInStepsOfFive) {
+  Proj3DSettings p = Parallel(15, 0, kFreeAxes);
+  auto at = [](double deg, bool vertical) {
+    const double a = deg * M_PI / 180;
+    return static_cast<int16_t>(std::lround(vertical ? kCompassMid - 42 * std::sin(a) : kCompassMid + 42 * std::cos(a)));
+  };
+  tb::AnswerModal(kParallelDlg, {tb::DragInItem(24, at(100, false), at(100, true), at(112, false), at(112, true), 40),
+                                 tb::ClickItem(1)});
+  EXPECT_EQ(ParallelSettingsDlg(&p), 1);
+  EXPECT_EQ(p.sunAzimuth, 110);
+  EXPECT_EQ(p.viewAngle, 0);
+}
+
+// With the drag key held an axis end dragged off its line keeps the axis's direction and takes the
+// mouse's distance; without it the axis follows the mouse.
+TEST_F(ProjectionDlgsTest, TheDragKeyKeepsADraggedAxisOnItsLine) {
+  const int16_t from = static_cast<int16_t>(kPreviewMid + kPreviewUnit + 0.5);
+  const auto toH = static_cast<int16_t>(std::lround(kPreviewMid + 1.5 * kPreviewUnit));
+  const auto toV = static_cast<int16_t>(std::lround(kPreviewMid - kPreviewUnit));
+  const double dx = (toH - kPreviewMid) / kPreviewUnit, dy = (kPreviewMid - toV) / kPreviewUnit;
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "the drag key held" : "no key held");
+    Proj3DSettings p = Parallel(15, 0, kFreeAxes);
+    tb::AnswerModal(kParallelDlg, {tb::DragInItem(3, from, kPreviewMid, toH, toV, 8, held ? tb::PCKey::insert : tb::PCKey::none),
+                                   tb::ClickItem(1)});
+    EXPECT_EQ(ParallelSettingsDlg(&p), 1);
+    EXPECT_NEAR(p.xAxisLen, std::hypot(dx, dy), 0.01);
+    if (held) EXPECT_NEAR(p.xAxisAngle, 0, 1e-9);
+    else EXPECT_NEAR(std::fabs(p.xAxisAngle), std::atan2(dy, dx) * 180 / M_PI, 0.5);
+  }
+}
+
 TEST_F(ProjectionDlgsTest, ATinyYEditFreesTheKindAndATinyXEditDoesNot) {
   double axes[6];
   ASSERT_TRUE(StdAxonoAxes(3, axes, 0));

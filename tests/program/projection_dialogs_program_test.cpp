@@ -5,6 +5,8 @@
 // again, with ink at the wall's corners where the new projection puts them. File > Save As, Close and
 // Open bring the keyframe list back. 3D > Projection once more, the switch to the perspective dialog,
 // a drag in its plan preview and Cancel leave the view record and the 3D window's pixels as they were.
+// In the perspective dialog a drag with the drag key (Insert) held takes the camera wherever the drag
+// goes; a drag without it turns the camera about the target at the distance it had.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -193,6 +195,56 @@ void DrawWall() {
   });
 }
 
+// ---- the camera dragged in the perspective dialog ----
+
+double CamDistance() {
+  const Proj3DSettings& p = View3DWin().planViewRec;
+  return std::hypot(p.camPos.x - p.camTarget.x, p.camPos.y - p.camTarget.y);
+}
+
+void NoteCamera(const std::string& key) {
+  const Proj3DSettings& p = View3DWin().planViewRec;
+  Finding(key + " perspective", p.perspective);
+  Finding(key + " distance", std::to_string(CamDistance()));
+  Finding(key + " camera", std::to_string(p.camPos.x) + "," + std::to_string(p.camPos.y));
+  Finding(key + " target", std::to_string(p.camTarget.x) + "," + std::to_string(p.camTarget.y));
+}
+
+void DragWithoutTheKey() {
+  NoteCamera("held");
+  // The record is a perspective one now: 1205 comes first.
+  tb::AnswerModal(kPerspDlg, {tb::DragInItem(5, 60, 60, 120, 200), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(k3DMenu, kProjectionItem)) return e2e::QuitByMenu();
+  e2e::AfterModal(kPerspDlg, 0, [] {
+    e2e::AfterUpdates([] {
+      NoteCamera("free");
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+void DragWithTheKeyHeld() {
+  NoteCamera("first");
+  tb::AnswerModal(kParallelDlg, {tb::ClickItem(23)});
+  tb::AnswerModal(kPerspDlg, {tb::DragInItem(5, 60, 60, 200, 120, 8, tb::PCKey::insert), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(k3DMenu, kProjectionItem)) return e2e::QuitByMenu();
+  e2e::AfterModal(kPerspDlg, 0, [] { e2e::AfterUpdates(DragWithoutTheKey); });
+}
+
+void DrawWallForTheCamera() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({kWallLen, 0})) return e2e::QuitByMenu();
+      e2e::Pause(tb::GetDblTime() + 1);
+      Then([] {
+        if (!e2e::Open3DWindowInFront([] { e2e::AfterUpdates(DragWithTheKeyHeld); })) e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
 class ProjectionDialogsProgram : public e2e::ProgramTest {};
 
 TEST_F(ProjectionDialogsProgram, AStandardViewIsStoredAsAKeyframeAndDrawnAndCancelKeepsIt) {
@@ -219,6 +271,19 @@ TEST_F(ProjectionDialogsProgram, AStandardViewIsStoredAsAKeyframeAndDrawnAndCanc
   // Cancel in the perspective dialog after a drag: the record and the picture as before.
   EXPECT_EQ(r.Int("record kept"), 1) << r.Describe();
   EXPECT_EQ(r.Int("picture kept"), 1) << r.Describe();
+}
+
+TEST_F(ProjectionDialogsProgram, TheDragKeyTakesTheCameraAndAPlainDragTurnsItAboutTheTarget) {
+  const e2e::RunResult r = Run(DrawWallForTheCamera);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("held perspective"), 1) << r.Describe();
+  EXPECT_NE(r.Get("held camera"), r.Get("first camera")) << r.Describe();
+  EXPECT_EQ(r.Get("held target"), r.Get("first target")) << r.Describe();
+  EXPECT_GT(std::stod(r.Get("held distance")), 0.01) << r.Describe();
+  // Without the key the camera goes round the target and keeps its distance.
+  EXPECT_NE(r.Get("free camera"), r.Get("held camera")) << r.Describe();
+  EXPECT_EQ(r.Get("free target"), r.Get("held target")) << r.Describe();
+  EXPECT_NEAR(std::stod(r.Get("free distance")), std::stod(r.Get("held distance")), 1e-3) << r.Describe();
 }
 
 }  // namespace

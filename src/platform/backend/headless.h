@@ -120,6 +120,7 @@ struct ModalStep {
   Point offset{};  // at: the click's place from the item's top-left corner; drag: where it starts
   Point to{};      // drag: where the button is released, from the item's top-left corner
   uint16_t modifiers = 0;  // at: the modifier keys held around the click (ScriptModifiedClick)
+  PCKey held = PCKey::none;  // drag: a key held down from before the press to after the release
 };
 ModalStep ClickItem(int16_t item);
 // A click at a place inside an item (h and v from its top-left corner), for items with places of
@@ -130,8 +131,11 @@ ModalStep ModifiedClickItemAt(int16_t item, int16_t h, int16_t v, uint16_t modif
 // Two clicks at a place inside an item within the double-click time, then the pause.
 ModalStep DoubleClickItemAt(int16_t item, int16_t h, int16_t v);
 // A press at one place inside an item, moves along the line and the release at another (both from
-// the item's top-left corner), followed by a pause longer than the double-click time.
-ModalStep DragInItem(int16_t item, int16_t fromH, int16_t fromV, int16_t toH, int16_t toV);
+// the item's top-left corner), followed by a pause longer than the double-click time. The moves are
+// `steps` (each takes at least a poll, so more steps make a slower drag); a key given as held goes
+// down before the press and up after the release.
+ModalStep DragInItem(int16_t item, int16_t fromH, int16_t fromV, int16_t toH, int16_t toV, int16_t steps = 8,
+                     PCKey held = PCKey::none);
 ModalStep TypeIntoItem(int16_t item, const std::string& text);
 ModalStep PickPopupEntry(int16_t item, int16_t entry);
 // A press on an item that pops up a menu of its own making (its entries exist only while it is up)

@@ -107,8 +107,15 @@ void PlayStep(DialogPtr d, const ModalStep& s) {
         break;
       case ModalStep::Kind::drag:
         if (hasItem) {
+          if (s.held != PCKey::none) ScriptPCKeyDown(s.held);
           ScriptDrag(Point{static_cast<int16_t>(r.top + s.offset.v), static_cast<int16_t>(r.left + s.offset.h)},
-                     Point{static_cast<int16_t>(r.top + s.to.v), static_cast<int16_t>(r.left + s.to.h)}, 8);
+                     Point{static_cast<int16_t>(r.top + s.to.v), static_cast<int16_t>(r.left + s.to.h)}, s.entry);
+          if (s.held != PCKey::none) {
+            // The key comes up a few polls after the button, as a user lets go of it: a tracking
+            // loop's last sample after the release still sees it held.
+            for (int i = 0; i < 3; ++i) ScriptWait(1);
+            ScriptPCKeyUp(s.held);
+          }
           ScriptWait(GetDblTime() + 1);
         }
         break;
@@ -340,12 +347,15 @@ ModalStep DoubleClickItemAt(int16_t item, int16_t h, int16_t v) {
   return s;
 }
 
-ModalStep DragInItem(int16_t item, int16_t fromH, int16_t fromV, int16_t toH, int16_t toV) {
+ModalStep DragInItem(int16_t item, int16_t fromH, int16_t fromV, int16_t toH, int16_t toV, int16_t steps,
+                     PCKey held) {
   ModalStep s;
   s.kind = ModalStep::Kind::drag;
   s.item = item;
   s.offset = Point{fromV, fromH};
   s.to = Point{toV, toH};
+  s.entry = steps;
+  s.held = held;
   return s;
 }
 

@@ -42,6 +42,7 @@ constexpr KeyRow kRows[] = {
     {PCKey::leftAlt, kOptionKeyCode, 0, 0},       {PCKey::rightAlt, kRightOptionKeyCode, 0, 0},
     {PCKey::leftSuper, kControlKeyCode, 0, 0},    {PCKey::rightSuper, kRightControlKeyCode, 0, 0},
     {PCKey::capsLock, kCapsLockKeyCode, 0, 0},    {PCKey::menu, kTracingKeyCode, 0, 0},
+    {PCKey::insert, kDragKeyCode, 0, 0},
 };
 
 const KeyRow* RowOf(PCKey key) {

@@ -18,7 +18,7 @@ enum class PCKey : uint8_t {
   left, right, down, up, home, end, pageUp, pageDown,
   minus, equals, leftBracket, rightBracket, backslash, semicolon, quote, grave, comma, period, slash,
   leftCtrl, rightCtrl, leftAlt, rightAlt, leftShift, rightShift, leftSuper, rightSuper, capsLock, menu,
-  f1,
+  f1, insert,
 };
 
 // The virtual key code of the key; kNoKeyCode for none.

@@ -62,7 +62,7 @@ PCKey PCKeyOf(SDL_Scancode s) {
       {SDL_SCANCODE_LSHIFT, PCKey::leftShift}, {SDL_SCANCODE_RSHIFT, PCKey::rightShift},
       {SDL_SCANCODE_LGUI, PCKey::leftSuper}, {SDL_SCANCODE_RGUI, PCKey::rightSuper},
       {SDL_SCANCODE_CAPSLOCK, PCKey::capsLock}, {SDL_SCANCODE_APPLICATION, PCKey::menu},
-      {SDL_SCANCODE_F1, PCKey::f1},
+      {SDL_SCANCODE_F1, PCKey::f1}, {SDL_SCANCODE_INSERT, PCKey::insert},
   };
   for (const auto& k : kKeys) {
     if (k.scan == s) return k.key;

@@ -131,7 +131,9 @@ EventModifiers ModifierFor(uint8_t keyCode) {
 
 // The keys that are only held, never typed: the modifiers and the tracing key, which the program
 // reads from the key map while it clicks. They post no key events.
-bool OnlyHeld(uint8_t keyCode) { return ModifierFor(keyCode) != 0 || keyCode == kTracingKeyCode; }
+bool OnlyHeld(uint8_t keyCode) {
+  return ModifierFor(keyCode) != 0 || keyCode == kTracingKeyCode || keyCode == kDragKeyCode;
+}
 
 }  // namespace
 

@@ -115,9 +115,11 @@ Boolean SystemEdit(int16_t editCmd);
 // Virtual key codes of the modifier keys, as they appear in the key map; a right-hand key gives the
 // same modifier as its left-hand key. The right command key has a code outside the classic keyboard's,
 // so that code 54 is left to the tracing key, which the tools read from the key map while a click
-// must stay a plain click (a command click is another input).
+// must stay a plain click (a command click is another input). The drag key (Insert on a PC keyboard)
+// is read the same way, held during a drag in the projection dialogs: it posts no key events.
 enum : uint8_t {
   kTracingKeyCode = 54,
+  kDragKeyCode = 63,
   kRightCommandKeyCode = 102,
   kCommandKeyCode = 55,
   kShiftKeyCode = 56,
