@@ -161,6 +161,27 @@ TEST_F(ProjectionDlgsTest, ReplaceKeepsNameAndExtraFramesAndTheCountsFollowTheFi
   EXPECT_EQ(gViewKeyList.pathOption, 0);
 }
 
+// With no row selected the extra frames field is shown dimmed in its place and takes no typing: no
+// view's extra frames change; after a click on a row the same typing sets that view's.
+TEST_F(ProjectionDlgsTest, TheExtraFramesFieldChangesOnlyASelectedView) {
+  Add(KeyView("A", 10, 4));
+  Add(KeyView("B", 20, 2));
+  View v;
+  tb::AnswerModal(kKeyListDlg, {tb::TypeIntoItem(17, "9"), tb::ClickItem(1)});
+  ASSERT_TRUE(RunList(&v));
+  ViewKeyframe a{}, b{};
+  ASSERT_TRUE(GetViewKeyframe(0, &a));
+  ASSERT_TRUE(GetViewKeyframe(1, &b));
+  EXPECT_EQ(a.extraFrames, 4);
+  EXPECT_EQ(b.extraFrames, 2);
+  tb::AnswerModal(kKeyListDlg, {Row(1), tb::TypeIntoItem(17, "9"), tb::ClickItem(1)});
+  ASSERT_TRUE(RunList(&v));
+  ASSERT_TRUE(GetViewKeyframe(0, &a));
+  ASSERT_TRUE(GetViewKeyframe(1, &b));
+  EXPECT_EQ(a.extraFrames, 4);
+  EXPECT_EQ(b.extraFrames, 9);
+}
+
 // ---- the parallel projection dialog ----
 
 TEST_F(ProjectionDlgsTest, KindEightOpensAsTheFreeAxonometryAndIsWrittenAsFifteen) {
