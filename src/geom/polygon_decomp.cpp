@@ -54,6 +54,9 @@ struct Pool {
   int32_t lastUsed = 0;
   int32_t elemSize = 0;
   int32_t touched = 0;  // slots below this have been handed out at least once
+  int32_t lowFree = 0;  // no slot below this is free
+  tb::Handle spare = nullptr;  // the block of the last sweep, kept for the next
+  static constexpr int64_t kSpareBytes = 8 << 20;
   std::vector<uint64_t> freeBits;   // bit set: slot free
   std::vector<uint64_t> freeWords;  // bit set: that word of freeBits has a free slot
 
@@ -101,6 +104,12 @@ struct Pool {
   bool Resize(int32_t newCapacity) {
     int64_t bytes = int64_t{newCapacity} * elemSize;
     if (bytes > INT32_MAX) return false;
+    if (hdl == nullptr && spare != nullptr) {
+      // The block the last sweep left: its pages are mapped already, which a new block of this size
+      // (served by fresh pages of the system) would fault in one by one.
+      hdl = spare;
+      spare = nullptr;
+    }
     if (hdl == nullptr) {
       hdl = NewHdl(static_cast<int32_t>(bytes));
       if (hdl == nullptr) return false;
@@ -126,23 +135,32 @@ struct Pool {
   }
 
   bool Init(int32_t count, int32_t size) {
-    Release();
+    Release(true);
     step = count;
     elemSize = size;
     return Resize(count);
   }
 
-  void Release() {
-    if (hdl != nullptr) DisposeHdl(hdl);
+  // Frees the slots. The block is kept for the next Init when it is no larger than kSpareBytes
+  // (keep), else given back.
+  void Release(bool keep = false) {
+    if (spare != nullptr) DisposeHdl(spare);
+    spare = nullptr;
+    if (hdl != nullptr && keep && int64_t{capacity} * elemSize <= kSpareBytes) {
+      spare = hdl;
+    } else if (hdl != nullptr) {
+      DisposeHdl(hdl);
+    }
     hdl = nullptr;
-    capacity = step = lastUsed = elemSize = touched = 0;
+    capacity = step = lastUsed = elemSize = touched = lowFree = 0;
     freeBits.clear();
     freeWords.clear();
   }
 
   int32_t New() {
     if (hdl == nullptr) return -1;
-    int32_t result = LowestFree(0);
+    // Every slot below lowFree is taken: the search starts there, not at the first slot.
+    int32_t result = LowestFree(lowFree);
     int64_t newCapacity = capacity;
     if (result >= capacity || LowestFree(result + 1) >= capacity) {
       newCapacity += step;
@@ -155,6 +173,7 @@ struct Pool {
     if (result >= touched) touched = result + 1;
     SetWord(result, 0);
     MarkFree(result, false);
+    lowFree = result + 1;
     return result;
   }
 
@@ -162,12 +181,15 @@ struct Pool {
     if (hdl == nullptr || i < 0 || i >= capacity) return;
     if (i < touched) SetWord(i, kFreeSlotMark);
     MarkFree(i, true);
+    lowFree = std::min(lowFree, i);
   }
 };
 
 Pool gPts;
 Pool gRegions;
 int32_t* gOrder = nullptr;
+int32_t* gSpareOrder = nullptr;  // the order block of the last sweep, of gSpareOrderCount slots
+int32_t gSpareOrderCount = 0;
 // What the sweep keeps per point slot, side by side so that an event reads one cache line for it:
 // the slot's sweep position, the number of region intervals taken from it, and per kind of frontier
 // (upper, lower) the number of regions whose frontier it is, with up to two of them known (or -1).
@@ -1216,6 +1238,13 @@ void SetDirection(int32_t j) {
   pj.dir = std::fabs(dx) >= gEps ? (dx > 0.0 ? 1 : -1) : 0;
 }
 
+// The length of (dx, dy): the square root of the sum of squares where that is a normal number (within
+// an ulp of hypot, which costs several times as much), hypot where the squares overflow or vanish.
+inline double Length(double dx, double dy) {
+  const double sq = dx * dx + dy * dy;
+  return std::isnormal(sq) && sq < 1e300 ? std::sqrt(sq) : std::hypot(dx, dy);
+}
+
 // Removes points closer than eps to their next point and points on the line between their
 // neighbours; true when anything was removed.
 bool CleanPass() {
@@ -1229,8 +1258,8 @@ bool CleanPass() {
       continue;
     }
     const SweepPt &pp = P(p), &pj = P(j), &pn = P(n);
-    double t = std::hypot(pn.x - pj.x, pn.y - pj.y);
-    double s = std::hypot(pj.x - pp.x, pj.y - pp.y);
+    double t = Length(pn.x - pj.x, pn.y - pj.y);
+    double s = Length(pj.x - pp.x, pj.y - pp.y);
     bool merge = t < gEps, onLine = false;
     if (!merge && t * s >= kAreaEps) {
       double c = (pj.x - pp.x) * (pn.y - pj.y) - (pj.y - pp.y) * (pn.x - pj.x);
@@ -1265,7 +1294,15 @@ int16_t InitSweepPools(int32_t count) {
   if (count < 1) count = 1;
   bool ok = gPts.Init(count, sizeof(SweepPt)) && gRegions.Init(count, sizeof(Region));
   if (ok) {
-    gOrder = reinterpret_cast<int32_t*>(NewBlock(count * static_cast<int32_t>(sizeof(int32_t))));
+    if (gSpareOrder != nullptr && gSpareOrderCount >= count) {
+      gOrder = gSpareOrder;
+    } else {
+      if (gSpareOrder != nullptr) DisposeBlock(reinterpret_cast<tb::Ptr>(gSpareOrder));
+      gSpareOrderCount = 0;
+      gOrder = reinterpret_cast<int32_t*>(NewBlock(count * static_cast<int32_t>(sizeof(int32_t))));
+      if (gOrder != nullptr) gSpareOrderCount = count;
+    }
+    gSpareOrder = nullptr;
     ok = gOrder != nullptr && EnsurePointRoom();
   }
   if (!ok) {
@@ -1277,9 +1314,15 @@ int16_t InitSweepPools(int32_t count) {
 }
 
 void FreeSweepPools() {
-  gPts.Release();
-  gRegions.Release();
-  if (gOrder != nullptr) DisposeBlock(reinterpret_cast<tb::Ptr>(gOrder));
+  // The blocks of a sweep of up to a few hundred thousand points are kept for the next sweep.
+  gPts.Release(true);
+  gRegions.Release(true);
+  if (gOrder != nullptr && int64_t{gSpareOrderCount} * 4 <= Pool::kSpareBytes) {
+    gSpareOrder = gOrder;
+  } else if (gOrder != nullptr) {
+    DisposeBlock(reinterpret_cast<tb::Ptr>(gOrder));
+    gSpareOrderCount = 0;
+  }
   gOrder = nullptr;
   gSide.clear();
   ResetRegionIndex();
@@ -1422,12 +1465,31 @@ int32_t SweepPolygon(bool emit, int32_t* order, int32_t count, double range) {
     keys.resize(static_cast<size_t>(live));
     for (int32_t i = 0; i < live; i++) keys[static_cast<size_t>(i)] = Key{P(order[i]).x, P(order[i]).y, order[i]};
     // A merge sort: the outline of a polygon walked in order gives runs that make a quicksort's pivots
-    // fail and its fallback slow.
-    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    // fail and its fallback slow. No two keys are equal (the slot decides last), so short blocks are
+    // sorted in place and merged pairwise through a buffer kept from sweep to sweep (a buffer made for
+    // each sort of a large polygon is fresh memory, every page of it faulted in).
+    auto before = [](const Key& a, const Key& b) {
       if (a.x != b.x) return a.x < b.x;
       if (a.y != b.y) return a.y > b.y;
       return a.slot < b.slot;
-    });
+    };
+    static std::vector<Key> merged;
+    const size_t n = keys.size();
+    constexpr size_t kBlock = 32;
+    for (size_t b = 0; b < n; b += kBlock) std::sort(keys.begin() + b, keys.begin() + std::min(n, b + kBlock), before);
+    if (n > kBlock) {
+      merged.resize(n);
+      Key* from = keys.data();
+      Key* to = merged.data();
+      for (size_t width = kBlock; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+          const size_t mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
+          std::merge(from + lo, from + mid, from + mid, from + hi, to + lo, before);
+        }
+        std::swap(from, to);
+      }
+      if (from != keys.data()) std::copy(from, from + n, keys.data());
+    }
     for (int32_t i = 0; i < live; i++) order[i] = keys[static_cast<size_t>(i)].slot;
   }
 
