@@ -4,7 +4,11 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
 #include <sanitizer/lsan_interface.h>
@@ -67,6 +71,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FatalCase>& info) {
       return std::string(info.param.routine) + std::to_string(info.param.step);
     });
+
+// A start that ends fatally after the link for partner programs was started (the file references
+// come later) removes the link's socket as it ends: none is left in the link's folder.
+TEST(FatalStartLinkDeathTest, AFatalEndLeavesNoLinkSocket) {
+  char tmpl[] = "/tmp/mx_fatal_link_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string run = tmpl;
+  EXPECT_EXIT(
+      {
+        setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        ForceStartFailure("InitApplication", 3);
+        RunHeadlessToFatalEnd();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(3), "alert 604");
+  std::vector<std::string> left;
+  std::error_code ec;
+  ASSERT_TRUE(std::filesystem::is_directory(run + "/murvidax", ec)) << "the link made no folder";
+  for (const auto& e : std::filesystem::directory_iterator(run + "/murvidax", ec)) {
+    left.push_back(e.path().filename().string());
+  }
+  EXPECT_TRUE(left.empty()) << "left behind: " << (left.empty() ? std::string() : left.front());
+  std::filesystem::remove_all(run, ec);
+}
 
 // The same ends reached through the services' own answers rather than a forced step.
 TEST(FatalStartAnswerDeathTest, SettingsLibraryOfAnotherVersion) {

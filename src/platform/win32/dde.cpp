@@ -57,6 +57,11 @@ UINT gLastError = DMLERR_NO_ERROR;
 std::vector<StringEntry> gStrings;  // handle n is entry n - 1
 int gListen = -1;
 std::string gBound;
+// The bound socket's path as the process's exit removes it: a plain buffer, so that it is still there
+// when the exit handlers run after other statics are gone, and the process that bound it, so that a
+// forked child ending does not remove its parent's socket.
+char gExitPath[4096] = {};
+pid_t gExitPid = 0;
 std::vector<Served> gServed;
 std::map<HCONV, int> gClients;  // the program's own conversations as a client: their sockets
 HCONV gNextConv = 1;
@@ -355,6 +360,20 @@ int BindAt(const std::string& path) {
 bool gPolling = false;
 bool gStopWhenPolled = false;
 
+void UnlinkBoundAtExit() {
+  if (gExitPath[0] != 0 && gExitPid == getpid()) unlink(gExitPath);
+  gExitPath[0] = 0;
+}
+
+// Every end of the process through exit (a fatal end of the start as well as a quit that never
+// reached the link's own end) removes the socket it bound.
+void RemoveAtExit(const std::string& path) {
+  static const bool registered = std::atexit(UnlinkBoundAtExit) == 0;
+  if (!registered || path.size() >= sizeof gExitPath) return;
+  std::memcpy(gExitPath, path.c_str(), path.size() + 1);
+  gExitPid = getpid();
+}
+
 void StopServing() {
   if (gPolling) {
     // Asked from a callback: the conversations in hand go when the poll is over.
@@ -367,6 +386,7 @@ void StopServing() {
   gListen = -1;
   if (!gBound.empty()) unlink(gBound.c_str());
   gBound.clear();
+  gExitPath[0] = 0;
   tb::SetEventWaitPoll(nullptr);
 }
 
@@ -455,6 +475,7 @@ HDDEDATA DdeNameService(uint32_t idInst, HSZ hsz1, HSZ, UINT afCmd) {
   }
   gListen = fd;
   gBound = path;
+  RemoveAtExit(path);
   tb::SetEventWaitPoll(DdePoll);
   return &done;
 }
