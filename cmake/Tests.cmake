@@ -73,6 +73,18 @@ function(mx_test_cost test_name name shards)
   endif()
 endfunction()
 
+# The binaries whose entries fill the memory the Memory Manager leaves undefined with a pattern that
+# changes from run to run (see below).
+set(MX_TEST_FILL_NEW_BYTES database core_wired edit planfile windows)
+
+# Every test binary run by hand gets the environment its ctest entries get wherever that is not set
+# (folders of its own in the temporary folder for its settings, cache and run folder).
+set(MX_HAND_RUN_ENV ${CMAKE_SOURCE_DIR}/tests/support/hand_run_env.cc)
+string(JOIN "," MX_HAND_RUN_FILLED ${MX_TEST_FILL_NEW_BYTES})
+set_source_files_properties(${MX_HAND_RUN_ENV} PROPERTIES
+  SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON
+  COMPILE_DEFINITIONS "MX_HAND_RUN_TEST_DATA=\"${CMAKE_SOURCE_DIR}/tests/data\";MX_HAND_RUN_RESOURCES=\"${CMAKE_BINARY_DIR}/resources\";MX_HAND_RUN_OUTPUT=\"${CMAKE_BINARY_DIR}/test-output\";MX_HAND_RUN_FILLED=\",${MX_HAND_RUN_FILLED},\"")
+
 foreach(dir ${MX_TEST_DIRS})
   if(NOT IS_DIRECTORY ${dir})
     continue()
@@ -86,10 +98,10 @@ foreach(dir ${MX_TEST_DIRS})
     continue()
   endif()
   if(name IN_LIST MX_CORE_TEST_DIRS)
-    add_executable(test_${name} ${srcs})
+    add_executable(test_${name} ${srcs} ${MX_HAND_RUN_ENV})
     target_link_libraries(test_${name} PRIVATE mxtestsupport_core GTest::gtest_main)
   else()
-    add_executable(test_${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/program_hooks.cc)
+    add_executable(test_${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/program_hooks.cc ${MX_HAND_RUN_ENV})
     target_link_libraries(test_${name} PRIVATE mxtestsupport GTest::gtest_main)
   endif()
   target_compile_options(test_${name} PRIVATE ${MX_TEST_OPTIONS})
@@ -133,7 +145,7 @@ foreach(dir ${MX_TEST_DIRS})
     # The stored data and the windows: the Memory Manager fills every byte it leaves undefined with a
     # pattern that changes from run to run (its seed written to the test's output), so that a byte
     # stored or compared before anything wrote it makes the tests fail instead of passing by chance.
-    if(name STREQUAL "database" OR name STREQUAL "core_wired" OR name STREQUAL "edit" OR name STREQUAL "planfile" OR name STREQUAL "windows")
+    if(name IN_LIST MX_TEST_FILL_NEW_BYTES)
       list(APPEND env "MX_FILL_NEW_BYTES=random")
     endif()
     # The program's tests start the whole program for each case: their shards get the longer limit.
