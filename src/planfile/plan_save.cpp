@@ -1,5 +1,6 @@
 #include "planfile/plan_save.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -358,6 +359,21 @@ void TellBothFilesKept(const unsigned char* targetName, const unsigned char* tem
   StopAlertText(text.c_str());
 }
 
+// A name beside targetName (length-prefixed) that no file of the folder has: the name cut to leave
+// room and "~1" ... "~99" after it; dupFNErr when all are taken.
+tb::OSErr FreeSiblingName(int16_t volume, int32_t folderId, const unsigned char* targetName, unsigned char* out) {
+  const size_t keep = std::min<size_t>(targetName[0], 28);
+  for (int n = 1; n <= 99; ++n) {
+    const std::string tail = "~" + std::to_string(n);
+    out[0] = static_cast<unsigned char>(keep + tail.size());
+    std::memcpy(out + 1, targetName + 1, keep);
+    std::memcpy(out + 1 + keep, tail.data(), tail.size());
+    tb::FInfo info{};
+    if (tb::HGetFInfo(volume, folderId, out, &info) == tb::fnfErr) return tb::noErr;
+  }
+  return tb::dupFNErr;
+}
+
 }  // namespace
 
 int16_t SafeReplaceFile(int16_t volume, int32_t folderId, int16_t tempRefNum, const unsigned char* targetName,
@@ -431,10 +447,23 @@ int16_t SafeReplaceFile(int16_t volume, int32_t folderId, int16_t tempRefNum, co
       tb::HDelete(volume, folderId, tempName);
       setTypes(targetName);
     } else {
-      // A file system that cannot exchange contents (network and FAT volumes refuse it): the new
-      // file takes the old one's name in one rename, which replaces the old file only once the new
-      // one carries its name. A failure here too leaves both files as they were.
-      err = tb::HRenameReplacing(volume, folderId, tempName, targetName);
+      // A file system that cannot exchange contents (network and FAT volumes refuse it, and some
+      // refuse a rename onto a taken name too): the old file steps aside under a free name, the new
+      // one takes the plan's name, and only then does the old one go. When the new file cannot take
+      // the name, the old one gets it back; when that fails too, both stay and the user is told.
+      unsigned char aside[256] = {};
+      err = FreeSiblingName(volume, folderId, targetName, aside);
+      if (err == tb::noErr) err = tb::HRename(volume, folderId, targetName, aside);
+      if (err != tb::noErr) return err;  // nothing changed
+      err = tb::HRename(volume, folderId, tempName, targetName);
+      if (err == tb::noErr) {
+        tb::HDelete(volume, folderId, aside);
+      } else if (tb::HRename(volume, folderId, aside, targetName) != tb::noErr) {
+        if (tempKept != nullptr) *tempKept = true;
+        tb::HSyncFolder(volume, folderId);
+        TellBothFilesKept(targetName, tempName, aside, err);
+        return err;
+      }
     }
   }
   if (err != tb::noErr) return err;

@@ -55,9 +55,10 @@ int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, c
 // to its backup name first; when the new file then cannot take the target name, both files stay,
 // the user is told where, and tempKept (may be nil) is set: the caller must not delete the temporary
 // file, which holds the only copy of what was saved. Otherwise the contents of the two files change
-// places in one step (or, where the file system cannot exchange them, the new file is renamed over
-// the old one) and the old contents are deleted, so that a failure never leaves the target without
-// its old file. 0 or the failing call's code.
+// places in one step and the old contents are deleted; where the file system cannot exchange them,
+// the old file is renamed aside, the new one takes its name and only then the old one is deleted
+// (when the new file cannot take the name the old one gets it back, or else both stay, the user is
+// told and tempKept is set), so that a failure never loses the old file. 0 or the failing call's code.
 int16_t SafeReplaceFile(int16_t volume, int32_t folderId, int16_t tempRefNum, const unsigned char* targetName,
                         const unsigned char* tempName, tb::OSType type, tb::OSType creator, int16_t fileKind,
                         bool* tempKept = nullptr);

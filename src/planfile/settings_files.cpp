@@ -164,15 +164,17 @@ int16_t SaveSettingsFile(const char* name, bool temporary) {
   }
   if (err == 0) err = PutSectHead(kSectEnd, 0);
   PopCursor();
+  bool tempKept = false;
   if (err == 0) {
     int32_t type = 0, creator = 0;
     GetFileKindInfo(kSettingsFileKind, nullptr, nullptr, &creator, &type, nullptr);
     err = SafeReplaceFile(loc.volume, loc.folderId, ref, loc.name, tempName, static_cast<tb::OSType>(type),
-                          static_cast<tb::OSType>(creator), kSettingsFileKind);
+                          static_cast<tb::OSType>(creator), kSettingsFileKind, &tempKept);
     ref = 0;
   }
   RestorePlanStream(saved);
-  if (err != 0) {
+  // A new file kept beside the old one holds the only copy of what was written: it stays.
+  if (err != 0 && !tempKept) {
     if (ref != 0) tb::FSClose(ref);
     tb::HDelete(loc.volume, loc.folderId, tempName);
   }

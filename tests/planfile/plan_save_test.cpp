@@ -1,6 +1,7 @@
 #include "planfile/plan_save.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <vector>
@@ -480,7 +481,8 @@ TEST_F(PlanSave, ASaveWhoseLastRenameFailsKeepsTheBackupAndTheNewFile) {
 }
 
 // A file system that refuses to exchange two files' contents (network and FAT volumes): the new file
-// is renamed over the old one; when that fails too, the old file is untouched and nothing is left.
+// takes the old one's name by renaming; when no rename works, the old file is untouched and nothing
+// is left.
 TEST_F(PlanSave, ASaveWhereContentsCannotBeExchangedReplacesByRenaming) {
   StartAlertRig();
   KeepPreviousVersion(false);
@@ -502,6 +504,51 @@ TEST_F(PlanSave, ASaveWhereContentsCannotBeExchangedReplacesByRenaming) {
   EXPECT_EQ(LastSaveError(), tb::ioErr);
   EXPECT_EQ(Files(), (std::set<std::string>{"Villa.pln"}));
   EXPECT_EQ(HostRead("Villa.pln").size(), saved.size());
+  EXPECT_EQ(ShownAlerts().size(), 1u) << "the failure is reported";
+  StopAlertRig();
+}
+
+// A file system that cannot exchange contents nor rename a file onto a name that is taken (as some
+// network and FAT volumes): the rename of any file onto the plan's name fails while the plan's name
+// is taken, and with gFailFirstOther the first rename of a file other than the plan fails too.
+std::string gPlanPath;
+bool gFailFirstOther = false;
+tb::OSErr NoExchangeNoReplace(tb::FileCall call, const std::string& path) {
+  if (call == tb::FileCall::kExchange) return tb::paramErr;
+  if (call != tb::FileCall::kRename || path.substr(path.rfind('/') + 1) == "Villa.pln") return tb::noErr;
+  if (gFailFirstOther) {
+    gFailFirstOther = false;
+    return tb::ioErr;
+  }
+  struct stat st {};
+  return stat(gPlanPath.c_str(), &st) == 0 ? tb::dupFNErr : tb::noErr;
+}
+
+// There the previous file steps aside, the new one takes the plan's name, the previous one goes;
+// when the new one cannot take the name, the previous one is back under it and nothing else is left.
+TEST_F(PlanSave, ASaveWhereNoFileCanBeRenamedOntoTheOldOneMovesTheOldOneAsideFirst) {
+  StartAlertRig();
+  KeepPreviousVersion(false);
+  HostWrite("Villa.pln", "the previous plan");
+  UnmarkInUse();
+  gPlanPath = root_ + "/Villa.pln";
+  tb::SetFileFaultHook(NoExchangeNoReplace);
+  const bool saved = Save("Villa.pln", 7);
+  tb::SetFileFaultHook(nullptr);
+  ASSERT_TRUE(saved) << LastSaveError();
+  EXPECT_EQ(Files(), (std::set<std::string>{"Villa.pln"}));
+  EXPECT_EQ(Header("Villa.pln").fileType, kFileTypePlan);
+
+  UnmarkInUse();
+  const std::string first = HostRead("Villa.pln");
+  ClearShownAlerts();
+  gFailFirstOther = true;
+  tb::SetFileFaultHook(NoExchangeNoReplace);
+  EXPECT_FALSE(Save("Villa.pln", 7));
+  tb::SetFileFaultHook(nullptr);
+  gFailFirstOther = false;
+  EXPECT_EQ(Files(), (std::set<std::string>{"Villa.pln"}));
+  EXPECT_EQ(HostRead("Villa.pln"), first) << "the previous file is back under its name";
   EXPECT_EQ(ShownAlerts().size(), 1u) << "the failure is reported";
   StopAlertRig();
 }
