@@ -69,16 +69,10 @@ void FreeBinData(int16_t kind, int32_t ind) {
   if (gLinkProcs.freeElemBinData != nullptr) gLinkProcs.freeElemBinData(kind, ind, 0);
 }
 
-// Walks a gable chain from first, bounded by the table size.
+// Walks a gable chain from first by the shared bounded walk.
 template <typename F>
 void ForGableChain(int32_t first, F f) {
-  int32_t count = CountOf(kGableType);
-  int32_t g = first;
-  for (int32_t steps = 0; steps < count && g >= 1 && g <= count; ++steps) {
-    int32_t next = Rec<Gable>(kGableType, g)->nextLink;
-    f(g);
-    g = next;
-  }
+  ForEachChainGable(first, [&f](int32_t g, const Gable&) { f(g); });
 }
 
 template <typename F>
@@ -241,14 +235,10 @@ void NegateWinDim(int32_t ind) {
 
 void NegateDim(int32_t ind) {
   if (NegateRec(kDimType, ind) == 0) return;
-  int32_t count = CountOf(kDimElemType);
-  int32_t e = Rec<Dim>(kDimType, ind)->firstDimElem;
-  for (int32_t steps = 0; steps < count && e >= 1 && e <= count; ++steps) {
+  ForEachChainDimElem(Rec<Dim>(kDimType, ind)->firstDimElem, [](int32_t e, const DimElem& de) {
     NegateRec(kDimElemType, e);
-    const DimElem* de = Rec<DimElem>(kDimElemType, e);
-    NegateNotes(de->note1, de->note2);
-    e = de->nextLink;
-  }
+    NegateNotes(de.note1, de.note2);
+  });
 }
 
 void NegateRoom(int32_t ind) {
@@ -614,15 +604,11 @@ void FreeDim(int32_t ind) {
   if (!IsInElemTable(kDimType, ind)) return;
   Dim* dim = Rec<Dim>(kDimType, ind);
   dim->head.state = 0;
-  int32_t count = CountOf(kDimElemType);
-  int32_t e = dim->firstDimElem;
-  for (int32_t steps = 0; steps < count && e >= 1 && e <= count; ++steps) {
-    DimElem* de = Rec<DimElem>(kDimElemType, e);
-    de->head.state = 0;
-    FreeRec(kNoteType, de->note1);
-    FreeRec(kNoteType, de->note2);
-    e = de->nextLink;
-  }
+  ForEachChainDimElem(dim->firstDimElem, [](int32_t e, const DimElem& de) {
+    Rec<DimElem>(kDimElemType, e)->head.state = 0;
+    FreeRec(kNoteType, de.note1);
+    FreeRec(kNoteType, de.note2);
+  });
 }
 
 void FreeSymbKind(int32_t ind, int16_t kind) {

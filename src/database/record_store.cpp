@@ -10,6 +10,7 @@
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/record_heap.h"
+#include "database/table_reads.h"
 #include "database/wall_node_index.h"
 #include "platform/toolbox/datetime.h"
 #include "platform/toolbox/events.h"
@@ -439,6 +440,14 @@ CutPlane* PutPlanCutPlaneRec(int32_t ind, CutPlane* rec, bool stamp) {
 }
 
 // ---- Single fields ----
+
+bool SetNodePos(int32_t node, Coord pos) {
+  Node n;
+  if (!ReadNodeRec(node, &n)) return false;
+  n.pos = pos;
+  PutNodeRec(node, &n);
+  return true;
+}
 
 void SetNodeField(int32_t ind, int16_t code, const void* value) { SetField(kNodeType, ind, code, value); }
 void SetWallField(int32_t ind, int16_t code, const void* value) { SetField(kWallType, ind, code, value); }

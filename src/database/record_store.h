@@ -69,6 +69,10 @@ Symb* PutSymbKindRec(int32_t ind, Symb* rec, int16_t kind);
 // database is current), stamping the time only when stamp is true.
 CutPlane* PutPlanCutPlaneRec(int32_t ind, CutPlane* rec, bool stamp);
 
+// A node's place changed through a copy of its record, stored as a whole (stamped, its check word
+// and the wall index updated): false, nothing written, for an index outside the node table.
+bool SetNodePos(int32_t node, Coord pos);
+
 // Single fields. value points to the new value (not read for clear, increment and decrement codes).
 void SetNodeField(int32_t ind, int16_t code, const void* value);
 void SetWallField(int32_t ind, int16_t code, const void* value);

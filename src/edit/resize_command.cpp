@@ -124,9 +124,8 @@ void ScaleCurvedWall(int32_t wall, double factor) {
   const Coord b = NodePos(w.begNode), e = NodePos(w.endNode);
   if (!CalcArcCenter(&b, &e, w.arcAngle, &centre)) return;
   for (int32_t node : {w.begNode, w.endNode}) {
-    Node* nd = reinterpret_cast<Node*>(GetElemRec(kNodeType, node));
-    nd->pos = Coord{centre.x + (nd->pos.x - centre.x) * factor, centre.y + (nd->pos.y - centre.y) * factor};
-    UpdElemCheckSum(nd, false);
+    const Coord p = NodePos(node);
+    SetNodePos(node, Coord{centre.x + (p.x - centre.x) * factor, centre.y + (p.y - centre.y) * factor});
   }
   ScaleOpeningPositions(factor, w.firstDoor, 1);
   ScaleOpeningPositions(factor, w.firstWind, 2);

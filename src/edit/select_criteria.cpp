@@ -757,15 +757,13 @@ void SelDimsByCrit(int16_t mode, const AreaShape* area, int16_t mask, int16_t fi
     bool in3D = In3DWindow();
     if (in3D && mode != 0 && !GetModelSelHooks().projElemHitsArea(kDimType, i, area, mode)) return false;
     // Some point of the chain must both lie in the area and meet the criteria.
-    int32_t n = CountOf(kDimElemType);
-    int32_t e = d->firstDimElem;
-    for (int32_t steps = 0; steps < n && e >= 1 && e <= n; ++steps) {
-      const DimElem* de = Rec<DimElem>(kDimElemType, e);
-      bool hit = mode == 0 || in3D || (area != nullptr && OnePointHits(mode, de->pt, area));
-      if (hit && (!withCriteria || DimElemMeetsCrit(d, de))) return true;
-      e = de->nextLink;
-    }
-    return false;
+    bool met = false;
+    ForEachChainDimElem(d->firstDimElem, [&](int32_t, const DimElem& de) {
+      const bool hit = mode == 0 || in3D || (area != nullptr && OnePointHits(mode, de.pt, area));
+      met = hit && (!withCriteria || DimElemMeetsCrit(d, &de));
+      return !met;
+    });
+    return met;
   });
 }
 

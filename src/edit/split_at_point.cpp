@@ -11,6 +11,7 @@
 #include "database/edit_rights.h"
 #include "database/elem_links.h"
 #include "database/element_tables.h"
+#include "database/opening_chain.h"
 #include "database/groups.h"
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
@@ -99,12 +100,6 @@ void FreeLabelRec(int32_t label) {
   if (IsInElemTable(kLabelType, label)) GetElemRec(kLabelType, label)->state = 0;
 }
 
-void SetNodePos(int32_t node, Coord pt) {
-  Node n;
-  if (!ReadNodeRec(node, &n)) return;
-  n.pos = pt;
-  PutNodeRec(node, &n);
-}
 
 // A copy of an opening that stays in a piece only for the part that reaches into it: its window
 // dimension and label go and it shows no library part.
@@ -195,14 +190,11 @@ bool LogTwoPieces(ElemTypeCode type, int16_t code, int32_t elem, uint8_t keepFir
 }
 
 void ShiftGableChain(int32_t firstGable, double along) {
-  const int32_t steps = GetElemCount(kGableType, nullptr, false);
-  int32_t g = firstGable;
-  for (int32_t n = 0; n < steps && IsInElemTable(kGableType, g); ++n) {
+  ForEachChainGable(firstGable, [along](int32_t g, const Gable& copy) {
     Gable* rec = reinterpret_cast<Gable*>(GetElemRec(kGableType, g));
-    rec->plane[3] -= rec->plane[0] * along;
+    rec->plane[3] = copy.plane[3] - copy.plane[0] * along;
     UpdElemCheckSum(rec, false);
-    g = rec->nextLink;
-  }
+  });
 }
 
 void SetWallPieceArc(Wall* w, Coord centre, double oldAngle) {

@@ -174,11 +174,7 @@ void StretchWall(int32_t i, const AreaShape* area) {
   } else {
     const int32_t nodes[2] = {w.begNode, w.endNode};
     const Coord pos[2] = {nb, ne};
-    for (int k = 0; k < 2; ++k) {
-      Node* nd = reinterpret_cast<Node*>(GetElemRec(kNodeType, nodes[k]));
-      nd->pos = pos[k];
-      UpdElemCheckSum(nd, false);
-    }
+    for (int k = 0; k < 2; ++k) SetNodePos(nodes[k], pos[k]);
     w = Read<Wall>(kWallType, j);
     UpdWallExtent(&w);
     PutWallRec(j, &w);

@@ -55,12 +55,6 @@ T ReadRec(ElemTypeCode type, int32_t ind) {
   return r;
 }
 double Dist(Coord a, Coord b) { return DistCoord(&a, &b); }
-void SetNodePos(int32_t node, Coord pt) {
-  Node n;
-  if (!ReadNodeRec(node, &n)) return;
-  n.pos = pt;
-  PutNodeRec(node, &n);
-}
 
 // The cell's pixel rectangle widened by one pixel, in model coordinates.
 Box CellBox(int16_t row, int16_t col) {

@@ -12,6 +12,7 @@
 #include "database/edit_rights.h"
 #include "database/elem_links.h"
 #include "database/element_tables.h"
+#include "database/opening_chain.h"
 #include "database/heap_blocks.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
@@ -314,15 +315,11 @@ bool RoofOverlapsElem(const TrimFrame& f, const NewRoof& roof) {
 
 // The existing gable chain's planes, at most as many as the table holds.
 void ReadGablePlanes(int32_t first, std::vector<TrimPlane>* planes) {
-  const int32_t count = GetElemCount(kGableType, nullptr, false);
-  int32_t g = first;
-  for (int32_t steps = 0; steps < count && g >= 1 && g <= count; ++steps) {
-    Gable rec;
-    std::memcpy(&rec, GetElemRec(kGableType, g), sizeof rec);
-    if (rec.head.state <= 0) break;
+  ForEachChainGable(first, [planes](int32_t, const Gable& rec) {
+    if (rec.head.state <= 0) return false;
     planes->push_back(TrimPlane{rec.plane[0], rec.plane[1], rec.plane[2], rec.plane[3], 0});
-    g = rec.nextLink;
-  }
+    return true;
+  });
 }
 
 // The owner's first-gable field.

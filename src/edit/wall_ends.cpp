@@ -100,10 +100,9 @@ void DropOpeningSel(int32_t ind, int16_t kind) {
 void ShiftGableChain(int32_t* firstField, void* owner, int16_t end, double lenChange, double newLen, double height,
                      bool keepAll) {
   const int32_t n = CountOf(kGableType);
-  int32_t g = *firstField;
-  for (int32_t steps = 0; steps < n && g >= 1 && g <= n; ++steps) {
+  ForEachChainGable(*firstField, [&](int32_t g, const Gable& copy) {
     Gable* r = Rec<Gable>(kGableType, g);
-    const int32_t next = r->nextLink;
+    const int32_t next = copy.nextLink;
     double& nx = r->plane[0];
     const double nz = r->plane[2];
     double& d = r->plane[3];
@@ -132,8 +131,7 @@ void ShiftGableChain(int32_t* firstField, void* owner, int16_t end, double lenCh
         }
       }
     }
-    g = next;
-  }
+  });
 }
 
 }  // namespace
@@ -270,18 +268,22 @@ void RotateGables(int32_t firstGable, double angle, double rotation, double dx, 
   const double ca = std::cos(angle), sa = std::sin(angle);
   const double u = dx * ca + dy * sa, v = dy * ca - dx * sa;
   const double cr = std::cos(rotation), sr = std::sin(rotation);
-  const int32_t n = CountOf(kGableType);
-  int32_t g = firstGable;
-  for (int32_t steps = 0; steps < n && g >= 1 && g <= n; ++steps) {
-    Gable r;
-    std::memcpy(&r, GetElemRec(kGableType, g), sizeof r);
+  ForEachChainGable(firstGable, [&](int32_t g, const Gable& copy) {
+    Gable r = copy;
     const double nx = r.plane[0], ny = r.plane[1];
     r.plane[0] = nx * cr + ny * sr;
     r.plane[1] = ny * cr - nx * sr;
     r.plane[3] -= u * r.plane[0] + v * r.plane[1];
     PutGableRec(g, &r);
-    g = r.nextLink;
-  }
+  });
+}
+
+void MirrorGablesAcrossAxis(int32_t firstGable) {
+  ForEachChainGable(firstGable, [](int32_t g, const Gable& copy) {
+    Gable* r = reinterpret_cast<Gable*>(GetElemRec(kGableType, g));
+    r->plane[1] = -copy.plane[1];
+    UpdElemCheckSum(r, false);
+  });
 }
 
 void ReverseBandPoly(int32_t n, Coord* coords, int32_t arcCount, PolyArc* arcs) {

@@ -32,6 +32,9 @@ void ShiftWall2Gables(int32_t wall2, int16_t end, double lenChange, double newLe
 // Re-expresses the gables of a chain in the wall's new frame: its direction angle, the turn from the
 // old one and the displacement of its begin.
 void RotateGables(int32_t firstGable, double angle, double rotation, double dx, double dy);
+// The gables of the chain from firstGable mirrored across their owner's axis (the y of each plane
+// negated), each gable once.
+void MirrorGablesAcrossAxis(int32_t firstGable);
 // Reverses an outline of n points (coords[1..n], point n closing) and its arc entries in place.
 void ReverseBandPoly(int32_t n, Coord* coords, int32_t arcCount, PolyArc* arcs);
 void UpdWallWinDims(int32_t wall);

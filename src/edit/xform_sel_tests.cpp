@@ -6,6 +6,7 @@
 #include "base/memory_blocks.h"
 #include "base/screen_mapping.h"
 #include "base/tools_typesets.h"
+#include "database/opening_chain.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
 #include "dialogs/error_alerts.h"
@@ -109,16 +110,13 @@ int32_t CountSelDrawItems(const int32_t* counts, bool allTypes) {
       add(t, 1);
     }
     tb::Handle dims = Flags(kDimType);
-    const int32_t elems = GetElemCount(kDimElemType, nullptr, false);
     for (int32_t d = 1; d <= CountOf(kDimType, counts) && d <= GetElemCount(kDimType, nullptr, false); ++d) {
       if (!IsFlagSet(dims, d)) continue;
       ++n;
-      int32_t e = reinterpret_cast<const Dim*>(GetElemRec(kDimType, d))->firstDimElem;
-      for (int32_t steps = 0; steps < elems && e >= 1 && e <= elems; ++steps) {
-        const DimElem* de = reinterpret_cast<const DimElem*>(GetElemRec(kDimElemType, e));
-        if (de->head.state > 0 && de->dim == d) ++n;
-        e = de->nextLink;
-      }
+      ForEachChainDimElem(reinterpret_cast<const Dim*>(GetElemRec(kDimType, d))->firstDimElem,
+                          [&n, d](int32_t, const DimElem& de) {
+                            if (de.head.state > 0 && de.dim == d) ++n;
+                          });
     }
     for (ElemTypeCode t : {kRadDimType, kLevDimType, kElDimType, kAngDimType}) addPlain(t, 2);
     addPlain(kCutPlaneType, 1);

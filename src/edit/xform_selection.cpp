@@ -237,9 +237,11 @@ void XformWalls(int32_t count, bool inPlace, XformKind kind, bool quiet, bool re
         copy.head.index = 0;
         copy.head.story = w.head.story;
         copy.useCount = 1;
-        Node* old = reinterpret_cast<Node*>(GetElemRec(kNodeType, nd));
-        if (old->useCount > 0) --old->useCount;
-        UpdElemCheckSum(old, false);
+        Node old;
+        if (ReadNodeRec(nd, &old) && old.useCount > 0) {
+          --old.useCount;
+          PutNodeRec(nd, &old);
+        }
         nd = NewNodeInd();
         if (nd == 0) {
           SetMemFullFlag();
@@ -275,22 +277,13 @@ void XformWalls(int32_t count, bool inPlace, XformKind kind, bool quiet, bool re
       }
       PutWallRec(j, &w);
       MirrorWallOpenings(j, curved, arcLen);
-      const int32_t ng = CountOf(kGableType);
-      int32_t g = w.firstGable;
-      for (int32_t steps = 0; steps < ng && g >= 1 && g <= ng; ++steps) {
-        Gable* r = reinterpret_cast<Gable*>(GetElemRec(kGableType, g));
-        r->plane[1] = -r->plane[1];
-        UpdElemCheckSum(r, false);
-        g = r->nextLink;
-      }
+      MirrorGablesAcrossAxis(w.firstGable);
     }
     Coord ends[2] = {NodePos(w.begNode), NodePos(w.endNode)};
     const int32_t nodeInds[2] = {w.begNode, w.endNode};
     for (int k = 0; k < 2; ++k) {
       XformCoord(&ends[k]);
-      Node* nd = reinterpret_cast<Node*>(GetElemRec(kNodeType, nodeInds[k]));
-      nd->pos = ends[k];
-      UpdElemCheckSum(nd, false);
+      SetNodePos(nodeInds[k], ends[k]);
     }
     const double len = std::hypot(ends[1].x - ends[0].x, ends[1].y - ends[0].y);
     if (len > 0.0) {
@@ -430,14 +423,7 @@ void XformWall2s(int32_t count, bool inPlace, XformKind kind, bool quiet, bool r
       // The gables are re-expressed for the reversed reference line, then mirrored across it.
       RotateGables(w.firstGable, std::atan2(oldBeg.y - oldEnd.y, oldBeg.x - oldEnd.x), kPi, oldEnd.x - oldBeg.x,
                    oldEnd.y - oldBeg.y);
-      const int32_t ng = CountOf(kGableType);
-      int32_t g = w.firstGable;
-      for (int32_t steps = 0; steps < ng && g >= 1 && g <= ng; ++steps) {
-        Gable* r = reinterpret_cast<Gable*>(GetElemRec(kGableType, g));
-        r->plane[1] = -r->plane[1];
-        UpdElemCheckSum(r, false);
-        g = r->nextLink;
-      }
+      MirrorGablesAcrossAxis(w.firstGable);
     }
     XformWall2Labels(j);
     UpdWall2WinDims(j);

@@ -213,6 +213,33 @@ TEST_F(ElemLinksTest, DamagedChainsEndAfterTheirTable) {
   EXPECT_EQ(State(kDimElemType, de), 0);
 }
 
+// A gable or dimension point linked to itself is toggled once, however many records its table holds
+// (a walk that went on along the self link toggled it once per record: back where it was for an
+// even count).
+TEST_F(ElemLinksTest, ARecordLinkedToItselfIsToggledOnce) {
+  const int32_t wall = AddWall();
+  const int32_t other = AddWall();
+  AddGable(other);
+  const int32_t gable = AddGable(wall);
+  R<Wall>(kWallType, wall)->firstGable = gable;
+  R<Gable>(kGableType, gable)->nextLink = gable;
+  ASSERT_EQ(GetElemCount(kGableType, nullptr, false), 2);
+  NegateWall(wall);
+  EXPECT_EQ(State(kGableType, gable), -1);
+
+  const int32_t dim = AddElem(kDimType);
+  AddElem(kDimElemType);
+  const int32_t de = AddElem(kDimElemType);
+  const int32_t note = AddElem(kNoteType);
+  R<DimElem>(kDimElemType, de)->nextLink = de;
+  R<DimElem>(kDimElemType, de)->note1 = note;
+  R<Dim>(kDimType, dim)->firstDimElem = de;
+  ASSERT_EQ(GetElemCount(kDimElemType, nullptr, false), 2);
+  RmveDim(dim);
+  EXPECT_EQ(State(kDimElemType, de), -1);
+  EXPECT_EQ(State(kNoteType, note), -1);
+}
+
 TEST_F(ElemLinksTest, CamerasLeaveTheirSet) {
   int32_t set = AddElem(kCamSetType);
   int32_t c[3];
