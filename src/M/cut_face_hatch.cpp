@@ -82,7 +82,7 @@ bool ProjectedContours(const ModelBody& b, const ModelPgon& p, int32_t vertOffse
 }
 
 // Sends every polygon of the list to the fill output.
-void SendPieces(const PolyList& list, const FillPgonPens& pens, int16_t fill, int16_t outlineFlags) {
+void SendPieces(int32_t body, const PolyList& list, const FillPgonPens& pens, int16_t fill, int16_t outlineFlags) {
   for (int32_t poly = 1; poly <= list.PolyCount(); ++poly) {
     const int32_t c0 = list.polyEnds[static_cast<size_t>(poly) - 1] + 1, c1 = list.polyEnds[static_cast<size_t>(poly)];
     const int32_t p0 = list.contourEnds[static_cast<size_t>(c0) - 1] + 1, p1 = list.contourEnds[static_cast<size_t>(c1)];
@@ -97,6 +97,7 @@ void SendPieces(const PolyList& list, const FillPgonPens& pens, int16_t fill, in
     out.contours = c1 - c0 + 1;
     out.points = list.points.data() + (p0 - 1);  // points[1] is the polygon's first point
     out.pointCount = p1 - p0 + 1;
+    out.body = body;
     OutputFillPgon(out);
   }
 }
@@ -160,7 +161,7 @@ void HatchBodyPgons(int32_t body, const double direction[3], int16_t pen1, int16
     if ((flags & kLayersSeparate) == 0) {
       const FillPgonPens pens{pen2 > 0 ? pen2 : (layerPen > 0 ? layerPen : b.color), 0, pen1 > 0 ? pen1 : b.color,
                               pen1 > 0 ? pen1 : b.color};
-      SendPieces(face, pens, elemFill, 0);
+      SendPieces(body, face, pens, elemFill, 0);
       continue;
     }
     const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
@@ -179,12 +180,12 @@ void HatchBodyPgons(int32_t body, const double direction[3], int16_t pen1, int16
         if (pen2 > 0) pens.fillPen = pen2;
       }
       if (lines.alongLayer >= 0) {
-        SendPieces(face, pens, lines.fill[k], lines.outline[k]);
+        SendPieces(body, face, pens, lines.fill[k], lines.outline[k]);
         continue;
       }
       PolyList piece;
       if (ClipPolyToStrip(CopyList(face), lines.a, lines.b, lines.c[k + 1], -lines.c[k], &piece)) continue;
-      SendPieces(piece, pens, lines.fill[k], lines.outline[k]);
+      SendPieces(body, piece, pens, lines.fill[k], lines.outline[k]);
     }
   }
 }

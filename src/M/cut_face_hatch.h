@@ -30,6 +30,7 @@ struct FillPgon {
   int32_t contours;
   const Coord* points;         // [1..pointCount]; each contour repeats its first point
   int32_t pointCount;
+  int32_t body;                // the model body whose cut face this is
 };
 
 // The receiver of the 3D fill output. Until the vector output takes it, the default notes each call

@@ -7,15 +7,19 @@
 // fills grouped by source, and a later plan change does not rebuild it when it comes forward.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
 
+#include "base/screen_mapping.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/menus.h"
+#include "platform/toolbox/quickdraw.h"
 #include "program/program_rig.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
@@ -32,7 +36,7 @@ using e2e::Then;
 constexpr int16_t kWallTool = 3, kSlabTool = 9, kSectionTool = 25, kArrowTool = 1;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kSectionWin = 22, kPlanWin = 20;
-constexpr int16_t kViewMenu = 133, kFreezeItem = 4;
+constexpr int16_t kViewMenu = 133, kFreezeItem = 4, kZoomInItem = 6;
 constexpr int16_t kEditMenu = 130;
 constexpr int16_t kHierCmd = 0x1B;
 
@@ -249,6 +253,128 @@ void DrawWalls() {
   });
 }
 
+Box gCutBox{};
+void NoteFrozenFill();
+void NoteCutPixels();
+
+// The cut face of one wall: the section window's virtual symbol standing for the wall spans the cut
+// face (the wall's thickness across, its height up). Frozen (View item 4), the section keeps the
+// wall's drawing as plain lines and fills: a fill of the wall covers the cut face, and zoomed in to
+// it, the pixels inside it (a few pixels in from its outline) are inked by the fill's pattern, not
+// left blank inside the outline.
+void NoteCutFace() {
+  tb::WindowPtr w = CurWin();
+  Finding("cut front kind", w != nullptr ? GetWinKind(w) : 0);
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
+  const VirtSy* symbol = nullptr;
+  for (int32_t i = 1; i <= GetElemCount(kVirtSyType, nullptr, false); ++i) {
+    const auto* v = reinterpret_cast<const VirtSy*>(GetVirtSyRec(i));
+    if (v != nullptr && v->head.state > 0 && v->kind == 5 && v->vsTypeCode == kWallType &&
+        gWalls.count(v->vsElemInd) != 0) {
+      symbol = v;
+    }
+  }
+  Finding("cut symbol", symbol != nullptr ? 1 : 0);
+  if (symbol == nullptr) return e2e::QuitByMenu();
+  e2e::FindingReal("cut width", symbol->box3D.xMax - symbol->box3D.xMin);
+  e2e::FindingReal("cut height", symbol->box3D.yMax - symbol->box3D.yMin);
+  if (!e2e::ScriptMenuChoice(kViewMenu, kFreezeItem)) Finding("no freeze item", "");
+  Then([] {
+    e2e::AfterUpdates([] {
+      // The rebuild's report may have come forward: the section is chosen again (not rebuilt).
+      if (CurWin() == nullptr || GetWinKind(CurWin()) != kSectionWin) ChooseSectionEntry();
+      Then([] { e2e::AfterUpdates(NoteFrozenFill); });
+    });
+  });
+}
+
+void NoteFrozenFill() {
+  tb::WindowPtr w = CurWin();
+  Finding("frozen front kind", w != nullptr ? GetWinKind(w) : 0);
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
+  int32_t fills = 0;
+  for (int32_t i = 1; i <= GetElemCount(kHatchType, nullptr, false); ++i) {
+    const auto* h = reinterpret_cast<const Hatch*>(GetHatchRec(i));
+    if (h == nullptr || h->head.state <= 0 || gWalls.count(static_cast<int32_t>(h->word172)) == 0) continue;
+    if (fills++ == 0) gCutBox = h->box;
+    gCutBox = Box{std::min(gCutBox.xMin, h->box.xMin), std::min(gCutBox.yMin, h->box.yMin),
+                  std::max(gCutBox.xMax, h->box.xMax), std::max(gCutBox.yMax, h->box.yMax)};
+  }
+  Finding("wall fills", fills);
+  if (fills == 0) return e2e::QuitByMenu();
+  e2e::FindingReal("fill width", gCutBox.xMax - gCutBox.xMin);
+  e2e::FindingReal("fill height", gCutBox.yMax - gCutBox.yMin);
+  // View > Zoom In to the fill and a margin around it, so that it spans many pixels.
+  if (!e2e::ScriptMenuChoice(kViewMenu, kZoomInItem)) Finding("no zoom item", "");
+  Then([] {
+    tb::Point pa{}, pb{};
+    if (!e2e::PlanPoint({gCutBox.xMin - 0.2, gCutBox.yMin - 0.2}, &pa) ||
+        !e2e::PlanPoint({gCutBox.xMax + 0.2, gCutBox.yMax + 0.2}, &pb)) {
+      Finding("zoom corners off the window", "");
+      return e2e::QuitByMenu();
+    }
+    e2e::ClickAt(pa);
+    e2e::Pause(tb::GetDblTime() + 2);
+    e2e::MoveTo(pb);
+    e2e::Pause(2);
+    e2e::ClickAt(pb);
+    e2e::Pause(2);
+    Then([] { e2e::AfterUpdates(NoteCutPixels); });
+  });
+}
+
+void NoteCutPixels() {
+  tb::WindowPtr w = CurWin();
+  Finding("zoomed front kind", w != nullptr ? GetWinKind(w) : 0);
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
+  const Box& b = gCutBox;
+  const tb::Point p1 = CoordToPt({b.xMin, b.yMin}), p2 = CoordToPt({b.xMax, b.yMax});
+  // The lower half of it, a few pixels in from its outline, below the palettes at the window's top.
+  const int16_t top = std::min(p1.v, p2.v), bottom = std::max(p1.v, p2.v);
+  const tb::Rect inner{static_cast<int16_t>((top + bottom) / 2), static_cast<int16_t>(std::min(p1.h, p2.h) + 3),
+                       static_cast<int16_t>(bottom - 3), static_cast<int16_t>(std::max(p1.h, p2.h) - 3)};
+  const int64_t area = static_cast<int64_t>(inner.right - inner.left) * (inner.bottom - inner.top);
+  Finding("cut inner pixels", area);
+  Finding("cut inner ink", area > 0 ? e2e::InkInWindow(w, inner) : -1);
+  // The whole of it in the window's drawing area, where no palette covers it.
+  const tb::Rect drawn = GetWinDrawRect(w, kSectionWin);
+  tb::Rect both{};
+  Finding("cut inside window", tb::SectRect(&inner, &drawn, &both) && std::memcmp(&both, &inner, sizeof both) == 0 ? 1 : 0);
+  e2e::QuitByMenu();
+}
+
+void MarkerAcrossOneWall() {
+  if (!e2e::ClickTool(kSectionTool)) return e2e::QuitByMenu();
+  Then([] {
+    for (Coord c : {Coord{-1, 2}, Coord{5, 2}, Coord{5, 5}, Coord{5, 5}, Coord{2, 4}}) {
+      if (!e2e::ClickPlan(c)) return e2e::QuitByMenu();
+    }
+    Then([] {
+      NoteWalls();
+      const auto* wall = reinterpret_cast<const Wall*>(GetWallRec(1));
+      if (wall != nullptr) {
+        e2e::FindingReal("wall thick", wall->thick);
+        e2e::FindingReal("wall height", wall->height);
+      }
+      gKey = "cut";
+      gAfter = NoteCutFace;
+      ChooseUntilInFront(2);
+    });
+  });
+}
+
+void DrawOneWall() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan({1, 0}) || !e2e::ClickPlan({1, 4})) return e2e::QuitByMenu();
+      e2e::Pause(tb::GetDblTime() + 1);
+      Then(MarkerAcrossOneWall);
+    });
+  });
+}
+
 class SectionWindowProgram : public e2e::ProgramTest {};
 
 TEST_F(SectionWindowProgram, TheMarkersSectionOpensRebuildsAndFreezes) {
@@ -277,6 +403,28 @@ TEST_F(SectionWindowProgram, TheMarkersSectionOpensRebuildsAndFreezes) {
   ASSERT_EQ(r.Int("frozen later front kind"), kSectionWin) << r.Describe();
   EXPECT_EQ(r.Int("frozen later wall lines"), r.Int("frozen wall lines")) << r.Describe();
   EXPECT_EQ(r.Int("frozen later wall symbols"), 0) << "not rebuilt\n" << r.Describe();
+}
+
+// A wall cut square by the marker: its cut face in the section window is filled, not only outlined.
+TEST_F(SectionWindowProgram, TheCutFaceOfAWallIsFilled) {
+  const e2e::RunResult r = Run(DrawOneWall);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("cut front kind"), kSectionWin) << r.Describe();
+  ASSERT_EQ(r.Int("cut symbol"), 1) << r.Describe();
+  // The symbol spans the wall's cut face: its thickness across, its height up.
+  EXPECT_NEAR(r.Real("cut width"), r.Real("wall thick"), 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("cut height"), r.Real("wall height"), 1e-6) << r.Describe();
+  // Frozen: the wall's cut fill covers its cut face.
+  ASSERT_EQ(r.Int("frozen front kind"), kSectionWin) << r.Describe();
+  ASSERT_GT(r.Int("wall fills"), 0) << "the wall's cut face has a fill\n" << r.Describe();
+  EXPECT_NEAR(r.Real("fill width"), r.Real("wall thick"), 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("fill height"), r.Real("wall height"), 1e-6) << r.Describe();
+  ASSERT_EQ(r.Int("zoomed front kind"), kSectionWin) << r.Describe();
+  EXPECT_EQ(r.Int("cut inside window"), 1) << r.Describe();
+  ASSERT_GT(r.Int("cut inner pixels"), 400) << r.Describe();
+  // Only the outline would leave the inside blank; the fill's pattern inks a share of it.
+  EXPECT_GT(r.Int("cut inner ink") * 4, r.Int("cut inner pixels")) << "the cut face is filled\n" << r.Describe();
 }
 
 }  // namespace

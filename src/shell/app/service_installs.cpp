@@ -46,6 +46,7 @@
 #include "plandraw/dim_draw_other.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
+#include "views3d/output/vect_out.h"
 #include "views3d/sections/sect_rebuild.h"
 #include "primitives/model_build_driver.h"
 #include "views3d/cam_path.h"
@@ -283,7 +284,8 @@ void InstallLayerServices() {
       nullptr};
   SetViewMethodProcs(&kViewMethods);
   // The model's view passes reach the image pane and the view fitting of the 3D views.
-  static const ModelViewProcs kModelViews{GetPaneModelBox, SetUpModelView, nullptr, nullptr};
+  // The section windows' body output collects the cut faces of the section's model.
+  static const ModelViewProcs kModelViews{GetPaneModelBox, SetUpModelView, EmitSectCutFaces, nullptr};
   SetModelViewProcs(&kModelViews);
   // The section windows' rebuild converts the plan's elements (doors and windows too) into the
   // section's model entry.

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "M/cut_face_hatch.h"
+#include "M/store/body_build.h"
 #include "M/store/model_store.h"
 #include "M/store/vect_out_opts.h"
 #include "M/store/view3d_access.h"
@@ -569,6 +571,43 @@ int16_t CopyView3DToPict(const tb::Rect* area, double scaleDen, Box* box, double
   if (scale != nullptr) *scale = gPictScale;
   if (height != nullptr) *height = gPictHeight;
   return failed ? kVectFail : 0;
+}
+
+namespace {
+
+// A cut face of the section's model, split by its element's layers, into the section polygon
+// collection: its fill and pens, the layer and unique id of the element its body was made from. Its
+// outline is left to the drawing pass, which draws the cut body's edges.
+int16_t CollectSectCutFace(const FillPgon& pgon) {
+  int16_t attrWord = 0, elemType = 0, story = 0, source = 0;
+  int32_t valueA = 0, valueB = 0, key = 0;
+  bool changed = false;
+  if (m3d::ReadBodyAttrs(pgon.body, &attrWord, &elemType, &story, &source, &valueA, &valueB, &key, &changed) < 0) {
+    return 0;
+  }
+  SectPolyInput in;
+  in.pen = pgon.pens.fillPen > 0 ? pgon.pens.fillPen : (pgon.pens.linePen > 0 ? pgon.pens.linePen : 1);
+  in.layer = attrWord;
+  in.elemId = key;
+  in.originX = pgon.origin[0];
+  in.originY = pgon.origin[1];
+  in.fillInd = pgon.fill;
+  in.dirX = 1;
+  in.nContours = pgon.contours;
+  in.ends = pgon.contourEnds;
+  in.nPoints = pgon.pointCount;
+  in.coords = pgon.points;
+  return AddSectPoly(in);
+}
+
+}  // namespace
+
+int16_t EmitSectCutFaces(void* target, int16_t, int16_t) {
+  if (target == nullptr) return kVectFail;
+  SetFillPgonSink(CollectSectCutFace);
+  const int16_t result = HatchModelPgons(static_cast<const double*>(target), 0, 0);
+  SetFillPgonSink(ForwardFillPgon3D);
+  return result;
 }
 
 void InstallVectOut3D() {

@@ -136,6 +136,13 @@ int16_t SymbPieces3D(void* ctx, Line* rec, int16_t* count, double x1, double y1,
 // the part of the drawing plane drawn, scale and height the picture's PictScale3D and PictHeight3D.
 // 0, or -1111 when the pass failed.
 int16_t CopyView3DToPict(const tb::Rect* area, double scaleDen, Box* box, double* scale, double* height);
+// The model's body output to a section (the model's view procedures' emitModelBodies): every cut
+// face of the processed model turned towards target (three doubles: the cut line's normal on the
+// side the section shows), split by its element's layers, goes into the section polygon
+// collection (sect_polys.h) with its fill, pens, layer and element id, to become a fill of the
+// section window when the collection is flushed. kind and mode are not used. 0, or -1111 without a
+// target.
+int16_t EmitSectCutFaces(void* target, int16_t kind, int16_t mode);
 // Fills the drawing layer's 3D vector hooks (plot and copy) and hands the cut-face fills of the
 // hidden-line output (M/cut_face_hatch.h) to the polygon callback of the target running.
 void InstallVectOut3D();
