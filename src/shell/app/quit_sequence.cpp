@@ -1,5 +1,6 @@
 #include "shell/app/quit_sequence.h"
 
+#include "dialogs/dialog_bracket.h"
 #include "edit/select_criteria.h"
 #include "windows/crit_win.h"
 #include "base/file_layer.h"
@@ -74,6 +75,8 @@ void DisposeWorkRecords() {
   DisposeCritEntryClipboard();
   DisposeStartRecords();
   EndLinkServer();
+  // The dialogs' queue of pending items goes with the rest of the program's memory.
+  ResetDlgBracket();
 }
 
 void EndMovieWriters() { RecordStandInCall("EndMovieWriters"); }
