@@ -21,6 +21,7 @@
 #include "dimensions/poly_decomp.h"
 #include "dimensions/room_poly_read.h"
 #include "dimensions/room_quant.h"
+#include "dimensions/room_sort.h"
 #include "geom/angles_arcs.h"
 #include "geom/elem_record_fields.h"
 #include "geom/intersections.h"
@@ -557,27 +558,11 @@ double PutAreaCalcTotal(RoomRun* run, int32_t flatPoints, int32_t nPieces, const
 
 namespace {
 
-// A room number that reads as a whole number and nothing else.
-bool WholeNumber(const char* text, long* value) {
-  char rest[2];
-  return std::sscanf(text, "%ld%1s", value, rest) == 1;
-}
-
-int CompareRoomNumbers(const std::string& a, const std::string& b) {
-  long va = 0, vb = 0;
-  if (WholeNumber(a.c_str(), &va) && WholeNumber(b.c_str(), &vb)) return va < vb ? -1 : va > vb ? 1 : 0;
-  return CompareStrNoCase(a.c_str(), b.c_str());
-}
-
-}  // namespace
-
-namespace {
-
-bool CollectCalcRoomsIn(const uint8_t* marks, int32_t markCount, std::vector<CalcRoomEntry>* out, bool storyFirst) {
+bool CollectCalcRoomsIn(const uint8_t* marks, int32_t markCount, std::vector<RoomSortItem>* out, bool storyFirst) {
   out->clear();
   if (marks == nullptr) return true;
   const int32_t n = std::min(markCount - 1, GetElemCount(kRoomType, nullptr, false));
-  std::vector<std::pair<CalcRoomEntry, std::string>> entries;
+  std::vector<RoomSortItem> entries;
   bool broken = false;
   for (int32_t i = 1; i <= n; ++i) {
     if (marks[i] == 0) continue;
@@ -589,47 +574,21 @@ bool CollectCalcRoomsIn(const uint8_t* marks, int32_t markCount, std::vector<Cal
     Room* rec = reinterpret_cast<Room*>(GetRoomRec(i));
     rec->poly.area = room.poly.area;
     rec->head.checkSum = CalcElemCheckSum(rec);
-    CalcRoomEntry e{};
-    e.catIndex = elemfields::Read<int16_t>(&room, elemfields::kRoomCategory);
-    e.story = room.head.story;
-    e.room = i;
-    if (CheckAttrInd(kAttrRoomCat, e.catIndex) == 0) {
-      const char* cat = GetAttrRec(kAttrRoomCat, e.catIndex);
-      if (cat != nullptr) {
-        RoomCatRec rc;
-        std::memcpy(&rc, cat, sizeof rc);
-        std::memcpy(e.catCode, rc.catCode, sizeof e.catCode);
-        std::memcpy(e.catName, rc.head.name, sizeof e.catName);
-        e.catCode[sizeof e.catCode - 1] = 0;
-        e.catName[sizeof e.catName - 1] = 0;
-      }
-    }
-    char number[256];
-    GetRoomNumber(&room, number);
-    entries.push_back({e, number});
+    entries.push_back(MakeRoomSortItem(i));
     SpinBusyCursor();
     if (TestUserBreak()) {
       broken = true;
       break;
     }
   }
-  if (!broken) {
-    std::stable_sort(entries.begin(), entries.end(), [storyFirst](const auto& a, const auto& b) {
-      const int cat = CompareStrNoCase(a.first.catCode, b.first.catCode);
-      const int story = a.first.story < b.first.story ? -1 : a.first.story > b.first.story ? 1 : 0;
-      const int first = storyFirst ? story : cat, second = storyFirst ? cat : story;
-      if (first != 0) return first < 0;
-      if (second != 0) return second < 0;
-      return CompareRoomNumbers(a.second, b.second) < 0;
-    });
-  }
-  for (const auto& e : entries) out->push_back(e.first);
+  if (!broken) SortRoomItems(&entries, storyFirst);
+  *out = std::move(entries);
   return !broken;
 }
 
 }  // namespace
 
-bool CollectCalcRooms(const uint8_t* marks, int32_t markCount, std::vector<CalcRoomEntry>* out, bool storyFirst) {
+bool CollectCalcRooms(const uint8_t* marks, int32_t markCount, std::vector<RoomSortItem>* out, bool storyFirst) {
   try {
     return CollectCalcRoomsIn(marks, markCount, out, storyFirst);
   } catch (const std::bad_alloc&) {

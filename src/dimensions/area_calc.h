@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/record_layouts.h"
+#include "dimensions/room_sort.h"
 #include "geom/geom_types.h"
 #include "platform/toolbox/types.h"
 
@@ -79,21 +80,12 @@ int32_t SheetBreakCount();
 double SheetBreakDist(int32_t i);  // 0-based
 uint8_t SheetBreakFlag(int32_t i);
 
-// One room of a calculation run, with what its order is decided by.
-struct CalcRoomEntry {
-  char catCode[16];  // the room category's code; empty for an invalid category
-  char catName[32];  // the room category's name; likewise
-  int16_t catIndex;
-  int16_t story;
-  int32_t room;
-};
-static_assert(sizeof(CalcRoomEntry) == 56);
 
 // The marked rooms (marks[i] non-zero for room i, 1 .. markCount - 1), their quantities renewed, in
 // the order of the calculation: by story, category code and room number (storyFirst), or by category
 // code, story and room number. Room numbers compare as numbers when both are whole numbers, else as
 // texts without case. False when the user broke off (out then holds the rooms collected so far).
-bool CollectCalcRooms(const uint8_t* marks, int32_t markCount, std::vector<CalcRoomEntry>* out, bool storyFirst);
+bool CollectCalcRooms(const uint8_t* marks, int32_t markCount, std::vector<RoomSortItem>* out, bool storyFirst);
 
 // The calculation of one room; its total area (0 when the polygon cannot be read).
 double CalcAreaSteps(const Room* room, bool quiet);

@@ -304,11 +304,11 @@ void RunAreaCalc(tb::WindowPtr plan, tb::WindowPtr result) {
     gHooks.markListedElems(kCalcKind, -1, marks.data(), count + 1);
     PushCursor(kBusyCursorKind);
     sheet = NewAreaCalcSheet();
-    std::vector<CalcRoomEntry> list;
+    std::vector<RoomSortItem> list;
     broken = !CollectCalcRooms(marks.data(), count + 1, &list, gHooks.sortByStoryFirst());
     if (sheet != nullptr) {
       SetCurAreaCalcSheet(sheet);
-      for (const CalcRoomEntry& e : list) {
+      for (const RoomSortItem& e : list) {
         if (broken) break;
         if (e.room < 1 || e.room > count) continue;
         Room room;

@@ -227,7 +227,7 @@ TEST_F(AreaCalc, RoomsAreCollectedInStoryAndNumberOrder) {
     for (const auto& [story, number] : c.rooms) made.push_back(AddRoom(sq, {}, story, true, "Room", number));
     std::vector<uint8_t> marks(static_cast<size_t>(made.back()) + 1, 0);
     for (int32_t r : made) marks[static_cast<size_t>(r)] = 1;
-    std::vector<CalcRoomEntry> list;
+    std::vector<RoomSortItem> list;
     ASSERT_TRUE(CollectCalcRooms(marks.data(), static_cast<int32_t>(marks.size()), &list, c.storyFirst));
     ASSERT_EQ(list.size(), c.order.size());
     for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].room, made[c.order[i]]) << c.rooms[0].second << " " << i;
