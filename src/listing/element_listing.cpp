@@ -58,16 +58,7 @@ tb::Handle gRunLibPropCache = nullptr;
 // Runs fn with the context of window, and gives the context back to the window that had it.
 template <typename Fn>
 void RunInListContext(tb::WindowPtr window, Fn fn) {
-  tb::WindowPtr prev = DbWinRef();
-  if (prev == window) {
-    fn();
-    return;
-  }
-  if (prev != nullptr) StoreWinContext(prev);
-  LoadWinContext(window, true);
-  fn();
-  StoreWinContext(window);
-  if (prev != nullptr) LoadWinContext(prev, true);
+  RunInListContext(window, [](void* ctx) { (*static_cast<Fn*>(ctx))(); }, &fn);
 }
 
 // The settings a run works with are its own copy (an export or a selection listing switches items on
@@ -342,9 +333,22 @@ void ShowListWindow() {
   ActivateWin(list, true);
 }
 
-bool ExportListingText(const unsigned char* name, int16_t vRefNum, int32_t dirID) {
-  tb::WindowPtr plan = FindWin(kRunPlanWinKind);
-  if (plan == nullptr || name == nullptr || name[0] == 0 || name[0] > 31) return false;
+void RunInListContext(tb::WindowPtr window, void (*fn)(void*), void* ctx) {
+  tb::WindowPtr prev = DbWinRef();
+  if (prev == window) {
+    fn(ctx);
+    return;
+  }
+  if (prev != nullptr) StoreWinContext(prev);
+  LoadWinContext(window, true);
+  fn(ctx);
+  StoreWinContext(window);
+  if (prev != nullptr) LoadWinContext(prev, true);
+}
+
+bool OpenListExportFile(const unsigned char* name, int16_t vRefNum, int32_t dirID, ListExportFile* file) {
+  *file = ListExportFile{};
+  if (name == nullptr || name[0] == 0 || name[0] > 31) return false;
   char cname[32];
   std::memcpy(cname, name + 1, name[0]);
   cname[name[0]] = '\0';
@@ -365,31 +369,57 @@ bool ExportListingText(const unsigned char* name, int16_t vRefNum, int32_t dirID
     return false;
   }
   int16_t refNum = 0;
-  if (GetFileRefRefNum(ref, &refNum) != 0 || refNum == 0 || !BeginListRun(nullptr, refNum, true)) {
+  if (GetFileRefRefNum(ref, &refNum) != 0 || refNum == 0) {
     CloseFileRef(ref);
     DeleteFileRef(&ref);
+    return false;
+  }
+  file->ref = ref;
+  file->refNum = refNum;
+  return true;
+}
+
+void DropListExportFile(ListExportFile* file) {
+  if (file->ref == 0) return;
+  CloseFileRef(file->ref);
+  DeleteFileRef(&file->ref);
+  *file = ListExportFile{};
+}
+
+bool FinishListExportFile(ListExportFile* file, int16_t writeErr, bool broken) {
+  int16_t err = writeErr;
+  const int16_t closeErr = CloseFileRef(file->ref);
+  if (err == 0) err = closeErr;
+  if (err == 0 && !broken) {
+    int32_t creator = 0, type = 0;
+    GetFileKindInfo(kRunExportFileKind, nullptr, nullptr, &creator, &type, nullptr);
+    err = FinishSaveFileRef(file->ref, creator, type);
+    if (err == 0) {
+      FreeFileRef(&file->ref);
+      *file = ListExportFile{};
+      return true;
+    }
+  }
+  // The partial file goes; a file of that name from before was never touched.
+  DeleteFileRef(&file->ref);
+  *file = ListExportFile{};
+  if (err != 0 && writeErr == 0) ErrorAlert(kRunFileErrors, kRunCloseErrItem, err);
+  return false;
+}
+
+bool ExportListingText(const unsigned char* name, int16_t vRefNum, int32_t dirID) {
+  tb::WindowPtr plan = FindWin(kRunPlanWinKind);
+  ListExportFile file;
+  if (plan == nullptr || !OpenListExportFile(name, vRefNum, dirID, &file)) return false;
+  if (!BeginListRun(nullptr, file.refNum, true)) {
+    DropListExportFile(&file);
     return false;
   }
   RunInListContext(plan, [] { RunListing(true, StoreListSource(kRunListWinKind, true), nullptr); });
   const int16_t writeErr = ListOut().writeErr;
   const bool broken = ListOut().breakFlag != 0 || ListOut().stopped != 0;
   EndListRun();
-  err = writeErr;
-  const int16_t closeErr = CloseFileRef(ref);
-  if (err == 0) err = closeErr;
-  if (err == 0 && !broken) {
-    int32_t creator = 0, type = 0;
-    GetFileKindInfo(kRunExportFileKind, nullptr, nullptr, &creator, &type, nullptr);
-    err = FinishSaveFileRef(ref, creator, type);
-    if (err == 0) {
-      FreeFileRef(&ref);
-      return true;
-    }
-  }
-  // The partial file goes; a file of that name from before was never touched.
-  DeleteFileRef(&ref);
-  if (err != 0 && writeErr == 0) ErrorAlert(kRunFileErrors, kRunCloseErrItem, err);
-  return false;
+  return FinishListExportFile(&file, writeErr, broken);
 }
 
 bool BeginPropRun() {

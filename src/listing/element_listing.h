@@ -20,6 +20,24 @@ void ShowListWindow();
 // (length-prefixed) in the folder; an existing file is replaced only by a whole listing. False when
 // nothing was written (no plan window, an error shown, a user break).
 bool ExportListingText(const unsigned char* name, int16_t vRefNum, int32_t dirID);
+// Runs fn(ctx) with the context (database) of window, and gives the context back to the window that
+// had it.
+void RunInListContext(tb::WindowPtr window, void (*fn)(void*), void* ctx);
+
+// A spreadsheet export's new file, made under a temporary name beside the one named (length-prefixed,
+// at most 31 characters): open for writing, its file reference and its reference number. False (an
+// error shown for a file that cannot be made or opened) when none could be had.
+struct ListExportFile {
+  int16_t ref = 0;
+  int16_t refNum = 0;
+};
+bool OpenListExportFile(const unsigned char* name, int16_t vRefNum, int32_t dirID, ListExportFile* file);
+// The file closed and deleted; an old file of the name stays as it was.
+void DropListExportFile(ListExportFile* file);
+// The file closed; without a write error or a break it takes the name (kind 35's type and creator)
+// and replaces the old file, true. Otherwise it is deleted (a close or rename error shown, 709/7).
+bool FinishListExportFile(ListExportFile* file, int16_t writeErr, bool broken);
+
 // The run body: the settings copied, marks made for the scope, the stories listed.
 void RunListing(bool toFile, int16_t scope, tb::WindowPtr window);
 // The story loop over the marked elements.
