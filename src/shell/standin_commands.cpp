@@ -25,8 +25,6 @@ constexpr StandInCommand kStandIns[] = {
     {144, 24, 26, false},              // placing and resaving library parts (27 to 32 and 34
                                        // are built)
     {145, 1, kToLastItem, false},      // Add-On Commands (RunMenuAddOn)
-    {149, 5, 5, false},                // Calculate: making the room listing (the element
-                                       // listing, 2, and both setups, 1 and 4, are built)
     {150, 2, 2, false},                // Save Special: Export for Sharing (ExportSharedDlg)
     {153, 1, kToLastItem, false},      // Members (MemberAccessCmd)
     {154, 6, 7, false},                // Arrange: Reserve and Release Selection (SetSelOwnerCmd)

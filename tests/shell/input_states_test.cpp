@@ -354,7 +354,6 @@ TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
   const Case cases[] = {
       {131, 14, "DoLibToolSettings", 7},
       {145, 2, "RunMenuAddOn", 2},
-      {149, 5, "DoListing2", 0},
       {153, 1, "MemberAccessCmd", 1},
       {139, 4, "DoSharedProjectMenu", 4},
   };

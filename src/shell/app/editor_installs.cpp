@@ -55,7 +55,7 @@
 #include "library/zone_relations.h"
 #include "listing/element_listing.h"
 #include "listing/list_state.h"
-#include "listing/listing_seams.h"
+#include "listing/room_listing.h"
 #include "M/model_facades.h"
 #include "output/plot_driver.h"
 #include "plandraw/draw_procs.h"
@@ -223,7 +223,7 @@ void InstallEditorHooks() {
   SetLineTypeScrapHooks(LineTypeScrapHooks{PutLineTypeScrap, GetLineTypeScrap});
   hooks.updListing = [](int16_t listing) {
     if (listing == 1) ShowListWindow();
-    else if (listing == 2) UpdListing2();
+    else if (listing == 2) ShowRoomListWindow();
   };
   hooks.calcWinClosed = ForgetListSource;
   hooks.isProjectDone = IsProjectDone;

@@ -22,6 +22,7 @@
 #include "library/lib_reload.h"
 #include "listing/element_listing.h"
 #include "listing/list_output.h"
+#include "listing/room_listing.h"
 #include "plandraw/draw_procs.h"
 #include "planfile/plan_merge.h"
 #include "planfile/plan_new.h"
@@ -196,7 +197,7 @@ void SaveAs3DWin() {
 // calculation Save dialog; its RTF document (36) is written by the window's own writer, the other
 // formats by writers this program does not have yet, which fail with an error (nothing replaced).
 // A listing window's (37, 38) text is saved as plain (34) or tab-separated text (37); the element
-// listing's spreadsheet export (35) lists anew into the file; the room listing's export is noted.
+// listing's and the room listing's spreadsheet exports (35) list anew into the file.
 void SaveCalcWin() {
   tb::WindowPtr front = Front();
   const int16_t kind = GetWinKind(front);
@@ -220,7 +221,10 @@ void SaveCalcWin() {
       GetDirRefLoc(chosen, &vol, &dirID);
       ExportListingText(name, vol, dirID);
     } else {
-      RecordStandInCall("ExportListingText", kind);
+      int16_t vol = 0;
+      int32_t dirID = 0;
+      GetDirRefLoc(chosen, &vol, &dirID);
+      ExportRoomListText(name, vol, dirID);
     }
     return;
   }

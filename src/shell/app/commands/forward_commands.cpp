@@ -24,7 +24,7 @@
 #include "edit/explode_lib_parts.h"
 #include "edit/split_at_point.h"
 #include "library/room_cat_dlg.h"
-#include "listing/listing_seams.h"
+#include "listing/room_listing.h"
 #include "plandraw/plan_draw_services.h"
 #include "plandraw/plan_redraw.h"
 #include "settings/dialogs/apply/pen_layer_change.h"
@@ -164,9 +164,9 @@ void DoCalcMenu(int16_t item) {
       break;
     case 2: RunListWindow(); break;
     case 4:
-      if (DoListing2SetupDlg() && CurWinKind() == 38) UpdListing2();
+      if (DoListing2SetupDlg() && CurWinKind() == 38) ShowRoomListWindow();
       break;
-    case 5: DoListing2(); break;
+    case 5: RunRoomListWindow(); break;
     case 7:
       if (DoAreaCalcSetupDlg() && CurWinKind() == 23) ShowAreaCalcWin();
       break;

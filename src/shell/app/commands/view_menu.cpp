@@ -1,5 +1,6 @@
 #include "base/standin_calls.h"
 #include "listing/element_listing.h"
+#include "listing/room_listing.h"
 #include "M/model_build_seams.h"
 #include "M/model_facades.h"
 #include "scripthost/model_build.h"
@@ -137,7 +138,7 @@ void RebuildWinByKind() {
     case 27:
     case 28: Rebuild3DWin(); break;
     case 37: RunListWindow(); break;
-    case 38: RecordStandInCall("DoListing2"); break;
+    case 38: RunRoomListWindow(); break;
     default: RedrawWinCmd(window); break;
   }
   LoopState().option = 0;
