@@ -57,7 +57,7 @@ tb::Handle gRunLibPropCache = nullptr;
 
 // Runs fn with the context of window, and gives the context back to the window that had it.
 template <typename Fn>
-void RunInListContext(tb::WindowPtr window, Fn fn) {
+void WithListContext(tb::WindowPtr window, Fn fn) {
   RunInListContext(window, [](void* ctx) { (*static_cast<Fn*>(ctx))(); }, &fn);
 }
 
@@ -312,7 +312,7 @@ void RunListWindow() {
   }
   tb::HiliteMenu(0);
   ActivateWin(list, true);
-  RunInListContext(plan, [list] {
+  WithListContext(plan, [list] {
     if (!BeginListRun(list, 0, true)) return;
     const int16_t scope = StoreListSource(kRunListWinKind, false);
     RunListing(false, scope, list);
@@ -325,7 +325,7 @@ void ShowListWindow() {
   if (plan == nullptr) return;
   tb::WindowPtr list = FindWin(kRunListWinKind);
   bool outdated = true;
-  RunInListContext(plan, [&outdated] { outdated = IsListOutdated(kRunListWinKind); });
+  WithListContext(plan, [&outdated] { outdated = IsListOutdated(kRunListWinKind); });
   if (list == nullptr || outdated) {
     RunListWindow();
     return;
@@ -415,7 +415,7 @@ bool ExportListingText(const unsigned char* name, int16_t vRefNum, int32_t dirID
     DropListExportFile(&file);
     return false;
   }
-  RunInListContext(plan, [] { RunListing(true, StoreListSource(kRunListWinKind, true), nullptr); });
+  WithListContext(plan, [] { RunListing(true, StoreListSource(kRunListWinKind, true), nullptr); });
   const int16_t writeErr = ListOut().writeErr;
   const bool broken = ListOut().breakFlag != 0 || ListOut().stopped != 0;
   EndListRun();
