@@ -82,6 +82,13 @@ bool UnpackListSettings(const uint8_t* data, int32_t size) {
 
 void PutListSettingsRec(uint8_t* img) { std::memcpy(img, &ListSets(), sizeof(ListSettings)); }
 
+void PutRoomListOptsRec(uint8_t* img) { std::memcpy(img, &RoomListSets(), sizeof(RoomListOpts)); }
+
+bool TakeRoomListOptsRec(const uint8_t* img) {
+  std::memcpy(&RoomListSets(), img, sizeof(RoomListOpts));
+  return true;
+}
+
 bool TakeListSettingsRec(const uint8_t* img) {
   ListSettings rec;
   std::memcpy(&rec, img, sizeof rec);

@@ -59,6 +59,9 @@ std::vector<uint8_t> PackListSettings();
 // or taken from it unless its area limit is no finite number of 0 or more (false, nothing taken).
 void PutListSettingsRec(uint8_t* img);
 bool TakeListSettingsRec(const uint8_t* img);
+// The room listing's record as a plan keeps it (48 bytes, this machine's order).
+void PutRoomListOptsRec(uint8_t* img);
+bool TakeRoomListOptsRec(const uint8_t* img);
 // Takes stored settings. A block whose size does not match its category count, a negative count or
 // an area limit that is no finite number of 0 or more is refused (false): the settings stay.
 bool UnpackListSettings(const uint8_t* data, int32_t size);

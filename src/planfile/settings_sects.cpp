@@ -100,7 +100,8 @@ const std::vector<SectDesc>& Descs() {
       {291, 24, {L(0), L(4), L(8), Rec(12, 12)}},
       {460, 88, Join({{L(0)}, Shorts(4, 2)})},
       {456, 168, Join({Doubles(0, 8), Shorts(68, 2), {Str(72, 32)}, Doubles(104, 3), Shorts(146, 1)})},
-      {458, 96, {Rec(0, 48), Rec(48, 48)}},
+      // The room listing's record (its story range swapped), then a record kept as read.
+      {458, 96, Join({Shorts(0, 2), {Rec(48, 48)}})},
       {462, 200, Join({Shorts(0, 3), Doubles(16, 1), {Str(24, 72)}, Shorts(96, 4), Doubles(104, 3), Shorts(128, 1)})},
       {463, 128, {Rec(0, 120), {120, 'd', 8}}},
       {464, 56, Join({Shorts(0, 3), {Str(8, 48)}})},
@@ -205,7 +206,7 @@ void PutToolRecord(uint8_t* img, const Rec& current) {
 // Fills the module values into an image.
 void KeepListSect(uint8_t*) {}
 bool TakeListSect(const uint8_t*) { return true; }
-ListSettingsSectHooks gListSectHooks{KeepListSect, TakeListSect};
+ListSettingsSectHooks gListSectHooks{KeepListSect, TakeListSect, KeepListSect, TakeListSect};
 
 void Gather(int16_t id, uint8_t* img) {
   GatherDraftingToolSect(id, img);
@@ -235,6 +236,7 @@ void Gather(int16_t id, uint8_t* img) {
       break;
     case 331: PutLongAt(img, GetUnIdCounter()); break;
     case 460: gListSectHooks.gather(img); break;
+    case 458: gListSectHooks.gatherRooms(img); break;
     case 456: PutShortAt(img + 146, CurStoryInfo().curCamSet); break;
     case 312: std::memcpy(img, CurLight3D(), kLight3DSettingsSize); break;
     case 107: {
@@ -275,6 +277,10 @@ void Apply(int16_t id, uint8_t* img, bool swapped, bool inSettingsFile, const st
     case 460:
       // The element listing's settings; a record the listing refuses leaves them as they were.
       if (!gListSectHooks.take(img)) std::memcpy(img, previous.data(), previous.size());
+      break;
+    case 458:
+      // The room listing's settings in the first record; the second is kept as read.
+      if (!gListSectHooks.takeRooms(img)) std::memcpy(img, previous.data(), std::min<size_t>(previous.size(), 48));
       break;
     case 518: TakeToolRecord(img, &ToolDefaults().wall2); break;
     case 452: TakeToolRecord(img, &ToolDefaults().colu); break;
@@ -495,6 +501,8 @@ int16_t ReadBody(int32_t length, tb::Handle* out) {
 void SetListSettingsSectHooks(const ListSettingsSectHooks& hooks) {
   gListSectHooks.gather = hooks.gather != nullptr ? hooks.gather : KeepListSect;
   gListSectHooks.take = hooks.take != nullptr ? hooks.take : TakeListSect;
+  gListSectHooks.gatherRooms = hooks.gatherRooms != nullptr ? hooks.gatherRooms : KeepListSect;
+  gListSectHooks.takeRooms = hooks.takeRooms != nullptr ? hooks.takeRooms : TakeListSect;
 }
 
 int32_t SettingSectSize(int16_t id) {

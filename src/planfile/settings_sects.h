@@ -24,10 +24,13 @@
 // (310, 332, 303, 300 and 156 are variable).
 // The element listing's settings that a plan keeps in section 460 (88 bytes): gathered into the
 // section when a plan is saved and taken from it when one is read (false: refused, the settings
-// stay). Installed at start-up; without them the section's bytes are kept as read.
+// stay). Installed at start-up; without them the section's bytes are kept as read. The room
+// listing's settings (48 bytes) go likewise into the first record of section 458.
 struct ListSettingsSectHooks {
   void (*gather)(uint8_t* img);
   bool (*take)(const uint8_t* img);
+  void (*gatherRooms)(uint8_t* img);
+  bool (*takeRooms)(const uint8_t* img);
 };
 void SetListSettingsSectHooks(const ListSettingsSectHooks& hooks);
 

@@ -790,6 +790,45 @@ TEST_F(SettingsSects, TheListingSettingsTravelWithThePlanAndABadAreaLimitIsRefus
   ListSets() = saved;
 }
 
+// The room listing's settings travel with the plan in the first record of section 458: written
+// from the settings in force, taken when a plan is read, the story range in either byte order; the
+// second record is kept as read.
+TEST_F(SettingsSects, TheRoomListSettingsTravelWithThePlanInSection458) {
+  SetListSettingsSectHooks(
+      ListSettingsSectHooks{PutListSettingsRec, TakeListSettingsRec, PutRoomListOptsRec, TakeRoomListOptsRec});
+  const RoomListOpts saved = RoomListSets();
+  ResetListSettings();
+  SetRoomListFlag(&RoomListSets(), 19, true);
+  SetRoomListFlag(&RoomListSets(), 11, true);
+  SetRoomListFlag(&RoomListSets(), 5, false);  // on after a reset
+  RoomListSets().firstStory = -2;
+  RoomListSets().lastStory = 5;
+  const RoomListOpts written = RoomListSets();
+  std::string s458;
+  for (const Sect& s : Write(false)) {
+    if (s.id == 458) s458 = s.body;
+  }
+  ASSERT_EQ(s458.size(), 96u);
+  EXPECT_EQ(std::memcmp(s458.data(), &written, sizeof written), 0);
+
+  ResetListSettings();
+  ASSERT_EQ(Read({{458, s458}}, false), 0);
+  EXPECT_EQ(std::memcmp(&RoomListSets(), &written, sizeof written), 0);
+
+  std::string swapped = s458;
+  SwapShort(swapped.data());
+  SwapShort(swapped.data() + 2);
+  ResetListSettings();
+  ASSERT_EQ(Read({{458, swapped}}, true), 0);
+  EXPECT_EQ(RoomListSets().firstStory, -2);
+  EXPECT_EQ(RoomListSets().lastStory, 5);
+  EXPECT_TRUE(GetRoomListFlag(RoomListSets(), 19));
+  EXPECT_TRUE(GetRoomListFlag(RoomListSets(), 11));
+  EXPECT_FALSE(GetRoomListFlag(RoomListSets(), 5));
+  SetListSettingsSectHooks(ListSettingsSectHooks{});
+  RoomListSets() = saved;
+}
+
 }  // namespace
 
 }  // namespace settings_sects_test

@@ -344,7 +344,8 @@ void InstallLayerServices() {
   InstallElemEditDims();
   InstallAreaCalcListHooks();
   InstallListSourceHooks();
-  SetListSettingsSectHooks(ListSettingsSectHooks{PutListSettingsRec, TakeListSettingsRec});
+  SetListSettingsSectHooks(
+      ListSettingsSectHooks{PutListSettingsRec, TakeListSettingsRec, PutRoomListOptsRec, TakeRoomListOptsRec});
   PolyEditRoutines().updHatchAreaText = UpdHatchAreaText;
   InitWallGeomWork();
   InitWall2Work();
