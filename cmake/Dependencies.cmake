@@ -9,9 +9,11 @@ pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(SDL2 IMPORTED_TARGET sdl2)
 find_package(GIF REQUIRED)
+# Movie frames are compressed by libavcodec's encoders; AVI files are written by libavformat.
+pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
 
 add_library(mx_platform_deps INTERFACE)
-target_link_libraries(mx_platform_deps INTERFACE PkgConfig::FREETYPE PkgConfig::LIBPNG PkgConfig::LIBTIFF PkgConfig::LIBJPEG GIF::GIF Threads::Threads ${CMAKE_DL_LIBS})
+target_link_libraries(mx_platform_deps INTERFACE PkgConfig::FREETYPE PkgConfig::LIBPNG PkgConfig::LIBTIFF PkgConfig::LIBJPEG GIF::GIF PkgConfig::LIBAV Threads::Threads ${CMAKE_DL_LIBS})
 if(SDL2_FOUND)
   target_link_libraries(mx_platform_deps INTERFACE PkgConfig::SDL2)
   target_compile_definitions(mx_platform_deps INTERFACE MX_HAVE_SDL2=1)

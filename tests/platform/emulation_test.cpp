@@ -299,7 +299,7 @@ TEST(Gestalt, TheAnswersTheProgramReads) {
       {"evnt", noErr, 1},      {"os  ", noErr, 0},      {"help", noErr, 0},
       {"vm  ", noErr, 0},      {"qd  ", noErr, 0x230},  {"te  ", noErr, 5},
       {"fold", noErr, 1},      {"powr", gestaltUndefSelectorErr, 0},
-      {"qtim", gestaltUndefSelectorErr, 0},             {"zzzz", gestaltUndefSelectorErr, 0},
+      {"qtim", noErr, 0x010A0000},                      {"zzzz", gestaltUndefSelectorErr, 0},
   };
   for (const Case& c : cases) {
     int32_t response = -7;

@@ -286,30 +286,29 @@ tb::Boolean SetDIBPictureHeader(tb::Handle pict, int32_t value) {
   return tb::kTrue;
 }
 
-tb::Handle PixMapToDIBPict(tb::PixMapHandle pm, const tb::Rect* rect, int32_t value, int32_t) {
+int32_t PixRectToDIB32(tb::PixMapHandle pm, const tb::Rect* rect, void* dib) {
   if (pm == nullptr || *pm == nullptr || rect == nullptr || (*pm)->baseAddr == nullptr || (*pm)->pixelSize != 32) {
-    return nullptr;
+    return 0;
   }
   const tb::Rect& b = (*pm)->bounds;
   const tb::Rect r{std::max(rect->top, b.top), std::max(rect->left, b.left), std::min(rect->bottom, b.bottom),
                    std::min(rect->right, b.right)};
-  if (r.right <= r.left || r.bottom <= r.top) return nullptr;
+  if (r.right <= r.left || r.bottom <= r.top) return 0;
   const int32_t w = r.right - r.left;
   const int32_t h = r.bottom - r.top;
-  const int64_t bytes = int64_t{kDIBPictValue} + int64_t{w} * h * 4;
-  if (bytes > INT32_MAX) return nullptr;
-  tb::Handle pict = tb::NewHandleClear(static_cast<tb::Size>(bytes));
-  if (pict == nullptr) return nullptr;
+  const int64_t bytes = int64_t{kDIBInfoSize} + int64_t{w} * h * 4;
+  if (bytes + kPictHeaderSize > INT32_MAX) return 0;
+  if (dib == nullptr) return static_cast<int32_t>(bytes);
   const BITMAPINFOHEADER info{static_cast<uint32_t>(kDIBInfoSize), w, h, 1, 32, w32::BI_RGB,
                               static_cast<uint32_t>(w * h * 4), 0, 0, 0, 0};
-  std::memcpy(*pict + kPictHeaderSize, &info, sizeof info);
-  SetDIBPictureHeader(pict, value);
+  std::memcpy(dib, &info, sizeof info);
   const int32_t rowBytes = (*pm)->rowBytes & tb::kRowBytesMask;
   const auto* base = reinterpret_cast<const uint8_t*>((*pm)->baseAddr);
+  auto* out = static_cast<uint8_t*>(dib) + kDIBInfoSize;
   for (int32_t y = 0; y < h; ++y) {
-    // Rows go bottom-up: the picture's first row is the rectangle's last.
+    // Rows go bottom-up: the bitmap's first row is the rectangle's last.
     const uint8_t* src = base + static_cast<size_t>(r.bottom - 1 - y - b.top) * rowBytes + (r.left - b.left) * 4;
-    auto* dst = reinterpret_cast<uint8_t*>(*pict + kDIBPictValue + static_cast<size_t>(y) * w * 4);
+    uint8_t* dst = out + static_cast<size_t>(y) * w * 4;
     for (int32_t x = 0; x < w; ++x) {
       dst[4 * x + 0] = src[4 * x + 3];
       dst[4 * x + 1] = src[4 * x + 2];
@@ -317,6 +316,16 @@ tb::Handle PixMapToDIBPict(tb::PixMapHandle pm, const tb::Rect* rect, int32_t va
       dst[4 * x + 3] = 0;
     }
   }
+  return static_cast<int32_t>(bytes);
+}
+
+tb::Handle PixMapToDIBPict(tb::PixMapHandle pm, const tb::Rect* rect, int32_t value, int32_t) {
+  const int32_t bytes = PixRectToDIB32(pm, rect, nullptr);
+  if (bytes == 0) return nullptr;
+  tb::Handle pict = tb::NewHandleClear(static_cast<tb::Size>(bytes + kPictHeaderSize));
+  if (pict == nullptr) return nullptr;
+  PixRectToDIB32(pm, rect, *pict + kPictHeaderSize);
+  SetDIBPictureHeader(pict, value);
   return pict;
 }
 

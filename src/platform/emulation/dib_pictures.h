@@ -33,6 +33,10 @@ tb::Boolean SetDIBPictureHeader(tb::Handle pict, int32_t value);
 // with value; nil for a nil or non-32-bit map, an empty rectangle or no memory. The fourth argument
 // is not used.
 tb::Handle PixMapToDIBPict(tb::PixMapHandle pm, const tb::Rect* rect, int32_t value, int32_t unused);
+// The rectangle (cut to the map's bounds) of a 32-bit pixel map as a packed 32-bit bitmap (40-byte
+// header, rows bottom-up, bytes blue, green, red, 0) into dib: its bytes. With a nil dib only the
+// bytes it needs (40 + w x h x 4). 0 for a nil or non-32-bit map, an empty rectangle or a size past 2 GB.
+int32_t PixRectToDIB32(tb::PixMapHandle pm, const tb::Rect* rect, void* dib);
 // The rectangle (in the coordinates of the picture's frame) of any picture drawn into a new 32-bit
 // bitmap picture of width x height pixels (the rectangle scaled to fill it): *out, the caller's.
 // paramErr for a nil or empty argument or a picture that cannot be drawn, memFullErr without

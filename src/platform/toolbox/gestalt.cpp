@@ -1,6 +1,7 @@
 #include "platform/toolbox/gestalt.h"
 
 #include "platform/toolbox/files.h"
+#include "platform/video/compressor.h"
 
 namespace tb {
 
@@ -16,6 +17,12 @@ OSErr Gestalt(OSType selector, int32_t* response) {
       {FourCC("os  "), 0},     {FourCC("help"), 0}, {FourCC("vm  "), 0},
       {FourCC("qd  "), 0x230}, {FourCC("te  "), 5}, {FourCC("fold"), 1},
   };
+  // Movie support: the version 1.10 (high word) while the movie encoders are there.
+  if (selector == FourCC("qtim")) {
+    if (!vfw::HaveCompressor(vfw::kFccCvid) || !vfw::HaveCompressor(vfw::kFccMsvc)) return gestaltUndefSelectorErr;
+    *response = 0x010A0000;
+    return noErr;
+  }
   for (const Answer& a : kAnswers) {
     if (a.selector == selector) {
       *response = a.value;
