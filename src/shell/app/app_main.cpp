@@ -48,7 +48,7 @@
 #include "primitives/prim_driver.h"
 #include "render/picture_files.h"
 #include "render/jpeg_files.h"
-#include "render/render_startup.h"
+#include "render/movie_writers.h"
 #include "shell/apple_event_handlers.h"
 #include "shell/dde_link.h"
 #include "shell/main_loop.h"
@@ -164,7 +164,7 @@ void InitToolbox() {
   RegisterAttrListDefs();
   MakeSysPalette();
   UpdAllPalettes();
-  InitMovieWriters();
+  StartMovieSupport();
 
   Step("InitToolbox", 7);
   for (int i = 0; i < 3; ++i) {
@@ -209,20 +209,20 @@ void InitToolbox() {
   if (!ok) FatalStartError();
 }
 
-void InitMovieWriters() {
+void StartMovieSupport() {
   tb::SysEnvRec world{};
   int32_t qt = 0;
-  bool quickTime = tb::SysEnvirons(2, &world) == tb::noErr && tb::Gestalt(tb::FourCC("qtim"), &qt) == tb::noErr &&
-                   ((static_cast<uint32_t>(qt) >> 16) & 0xFFFF) >= 0x010A;
-  if (quickTime) {
-    SelectMovieWriter(1);
-    const bool first = SetMovieWriterDefaults(true) >= 0;
-    SelectMovieWriter(2);
-    const bool second = SetMovieWriterDefaults(true) >= 0;
-    SelectMovieWriter(1);
-    quickTime = first && second;
+  int32_t version = 0;
+  if (tb::SysEnvirons(2, &world) == tb::noErr && tb::Gestalt(tb::FourCC("qtim"), &qt) == tb::noErr) {
+    version = static_cast<int32_t>((static_cast<uint32_t>(qt) >> 16) & 0xFFFF);
   }
-  if (!quickTime) SetStartFlag(kStartFlagNoQuickTime);
+  if (version < 0x010A) version = 0;
+  SelectMovieSettings(1);
+  if (InitMovieWriters(version > 0 ? 1 : 0) < 0) version = 0;
+  SelectMovieSettings(2);
+  if (InitMovieWriters(version > 0 ? 1 : 0) < 0) version = 0;
+  SelectMovieSettings(1);
+  if (version == 0) SetStartFlag(kStartFlagNoQuickTime);
 }
 
 void FatalStartError() {

@@ -15,7 +15,9 @@
 void AppMain();
 void CheckEnvironment();
 void InitToolbox();
-void InitMovieWriters();
+// Finds whether movies can be written (the movie writers' start-up): without the encoders the
+// start flag of no movie support is set.
+void StartMovieSupport();
 // StopAlert (604) and exit status 3.
 void FatalStartError();
 void InitApplication();

@@ -4,7 +4,6 @@
 #include "edit/select_criteria.h"
 #include "windows/crit_win.h"
 #include "base/file_layer.h"
-#include "base/standin_calls.h"
 #include "database/db_temp_files.h"
 #include "database/shell_services.h"
 #include "M/engine_start.h"
@@ -13,6 +12,7 @@
 #include "library/room_sym2d.h"
 #include "plandraw/selection_marks.h"
 #include "platform/toolbox/files.h"
+#include "render/movie_writers.h"
 #include "render/jpeg_files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
@@ -79,8 +79,6 @@ void DisposeWorkRecords() {
   ResetDlgBracket();
 }
 
-void EndMovieWriters() { RecordStandInCall("EndMovieWriters"); }
-
 void QuitApplication(bool saveState) {
   // The windows are closed by the quit request; any that are left go without questions.
   CloseAllWins(true);
@@ -99,7 +97,7 @@ void QuitApplication(bool saveState) {
   // The 3D environment's entries and their models go, then the record.
   FreeEnvEntries();
   Dispose3DEnv();
-  EndMovieWriters();
+  QuitMovieWriters();
   // The 3D engine ends before the temporary folder goes: the scratch files of paged models and of the
   // temporary arrays live in it.
   EndEngineBuffers();

@@ -17,5 +17,3 @@ void DeleteRunTempFiles();
 void RemoveTempResources();
 // Disposes of the work records the start allocated.
 void DisposeWorkRecords();
-// Ends the movie writers.
-void EndMovieWriters();
