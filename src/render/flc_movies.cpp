@@ -255,7 +255,7 @@ void CopyName(const char* text, uint8_t* pascal) {
 
 }  // namespace
 
-bool AppendColorChunk(const std::vector<uint8_t>& previous, int32_t previousEntries, const std::vector<uint8_t>& current,
+bool WriteColorChunk(const std::vector<uint8_t>& previous, int32_t previousEntries, const std::vector<uint8_t>& current,
                       int32_t currentEntries, std::vector<uint8_t>* out) {
   const int32_t o = previousEntries, n = currentEntries, m = o < n ? o : n;
   auto differs = [&](int32_t i) { return std::memcmp(previous.data() + 4 * i, current.data() + 4 * i, 4) != 0; };
@@ -291,7 +291,7 @@ bool AppendColorChunk(const std::vector<uint8_t>& previous, int32_t previousEntr
   return true;
 }
 
-bool AppendBRunChunk(const uint8_t* pixels, int32_t width, int32_t height, std::vector<uint8_t>* out) {
+bool WriteBRunChunk(const uint8_t* pixels, int32_t width, int32_t height, std::vector<uint8_t>* out) {
   const size_t at = BeginChunk(out, 15, false);
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = pixels + static_cast<size_t>(y) * width;
@@ -326,7 +326,7 @@ bool AppendBRunChunk(const uint8_t* pixels, int32_t width, int32_t height, std::
   return true;
 }
 
-bool AppendDeltaChunk(const uint8_t* previous, const uint8_t* current, int32_t width, int32_t height,
+bool WriteDeltaChunk(const uint8_t* previous, const uint8_t* current, int32_t width, int32_t height,
                       std::vector<uint8_t>* out) {
   auto rowOf = [&](const uint8_t* p, int32_t y) { return p + static_cast<size_t>(y) * width; };
   int32_t lastChanged = -1;
@@ -353,6 +353,23 @@ bool AppendDeltaChunk(const uint8_t* previous, const uint8_t* current, int32_t w
     ++lines;
   }
   EndChunk(out, at, true, lines);
+  return true;
+}
+
+bool WriteFLCFrameData(int16_t kind, const uint8_t* previous, const uint8_t* current, int32_t width, int32_t height,
+                       std::vector<uint8_t>* out) {
+  if (kind == 7) {
+    WriteDeltaChunk(previous, current, width, height, out);
+  } else if (kind == 15 || kind == 16) {
+    WriteBRunChunk(current, width, height, out);
+  } else if (kind == 0) {
+    const size_t at = out->size();
+    WriteDeltaChunk(previous, current, width, height, out);
+    if (static_cast<int64_t>(out->size() - at) > int64_t{width} * height + 6) {
+      out->resize(at);
+      WriteBRunChunk(current, width, height, out);
+    }
+  }
   return true;
 }
 
@@ -409,8 +426,8 @@ bool WriteFLCMovie(tb::ConstStringPtr name, int16_t movieVol, int32_t movieDir, 
     FlcSet32(&header, 80, kFlcHeaderSize);
     if (!WriteAt(files.movie, 0, header.data(), kFlcHeaderSize)) return fail();
     std::vector<uint8_t> colour, brun;
-    AppendColorChunk({}, 0, cur.palette, cur.entries, &colour);
-    AppendBRunChunk(cur.pixels.data(), w, h, &brun);
+    WriteColorChunk({}, 0, cur.palette, cur.entries, &colour);
+    WriteFLCFrameData(15, nullptr, cur.pixels.data(), w, h, &brun);
     const std::vector<uint8_t> chunk = FrameChunk({colour, brun});
     if (!WriteAt(files.movie, kFlcHeaderSize, chunk.data(), static_cast<int64_t>(chunk.size()))) return fail();
     ringAt = kFlcHeaderSize + static_cast<int32_t>(chunk.size());
@@ -456,12 +473,8 @@ bool WriteFLCMovie(tb::ConstStringPtr name, int16_t movieVol, int32_t movieDir, 
     }
     ringAt = pos;
     std::vector<uint8_t> colour, pixels;
-    AppendColorChunk(prev.palette, prev.entries, cur.palette, cur.entries, &colour);
-    AppendDeltaChunk(prev.pixels.data(), cur.pixels.data(), w, h, &pixels);
-    if (static_cast<int64_t>(pixels.size()) > int64_t{w} * h + 6) {
-      pixels.clear();
-      AppendBRunChunk(cur.pixels.data(), w, h, &pixels);
-    }
+    WriteColorChunk(prev.palette, prev.entries, cur.palette, cur.entries, &colour);
+    WriteFLCFrameData(0, prev.pixels.data(), cur.pixels.data(), w, h, &pixels);
     const std::vector<uint8_t> chunk = FrameChunk({colour, pixels});
     if (int64_t{ringAt} + static_cast<int64_t>(chunk.size()) > INT32_MAX) return fail();
     if (!WriteAt(files.movie, ringAt, chunk.data(), static_cast<int64_t>(chunk.size()))) return fail();
@@ -470,8 +483,8 @@ bool WriteFLCMovie(tb::ConstStringPtr name, int16_t movieVol, int32_t movieDir, 
   ++frames;
   // The ring frame: from this frame back to the first.
   std::vector<uint8_t> colour, delta;
-  AppendColorChunk(cur.palette, cur.entries, firstF.palette, firstF.entries, &colour);
-  AppendDeltaChunk(cur.pixels.data(), firstF.pixels.data(), w, h, &delta);
+  WriteColorChunk(cur.palette, cur.entries, firstF.palette, firstF.entries, &colour);
+  WriteFLCFrameData(7, cur.pixels.data(), firstF.pixels.data(), w, h, &delta);
   const std::vector<uint8_t> ring = FrameChunk({colour, delta});
   if (int64_t{ringAt} + static_cast<int64_t>(ring.size()) > INT32_MAX) return fail();
   if (!WriteAt(files.movie, ringAt, ring.data(), static_cast<int64_t>(ring.size()))) return fail();

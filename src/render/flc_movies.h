@@ -34,8 +34,13 @@ bool WriteFLCMovie(tb::ConstStringPtr name, int16_t movieVol, int32_t movieDir, 
 // appends a whole sub-chunk (its 6-byte header, the count word for types 4 and 7) to out, or
 // nothing when there is no change to code; the result is whether it wrote one.
 // Palettes are 4-byte entries (blue, green, red, reserved).
-bool AppendColorChunk(const std::vector<uint8_t>& previous, int32_t previousEntries, const std::vector<uint8_t>& current,
+bool WriteColorChunk(const std::vector<uint8_t>& previous, int32_t previousEntries, const std::vector<uint8_t>& current,
                       int32_t currentEntries, std::vector<uint8_t>* out);
-bool AppendBRunChunk(const uint8_t* pixels, int32_t width, int32_t height, std::vector<uint8_t>* out);
-bool AppendDeltaChunk(const uint8_t* previous, const uint8_t* current, int32_t width, int32_t height,
-                      std::vector<uint8_t>* out);
+bool WriteBRunChunk(const uint8_t* pixels, int32_t width, int32_t height, std::vector<uint8_t>* out);
+bool WriteDeltaChunk(const uint8_t* previous, const uint8_t* current, int32_t width, int32_t height,
+                     std::vector<uint8_t>* out);
+// A frame's pixel chunk by kind: 0 the difference chunk, or the byte-run chunk when that is larger
+// than width x height + 6 bytes; 7 the difference chunk; 15 or 16 the byte-run chunk; any other
+// kind writes nothing. True (the coders do not fail on rows in memory).
+bool WriteFLCFrameData(int16_t kind, const uint8_t* previous, const uint8_t* current, int32_t width, int32_t height,
+                       std::vector<uint8_t>* out);

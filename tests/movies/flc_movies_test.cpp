@@ -45,7 +45,7 @@ TEST(FlcCoding, ByteRunRowsPackRunsOfThreeOrMore) {
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> out;
-    ASSERT_TRUE(AppendBRunChunk(c.row.data(), static_cast<int32_t>(c.row.size()), 1, &out));
+    ASSERT_TRUE(WriteBRunChunk(c.row.data(), static_cast<int32_t>(c.row.size()), 1, &out));
     EXPECT_EQ(Le32(out.data()), out.size());
     EXPECT_EQ(Le16(out.data() + 4), 15);
     EXPECT_EQ(out[6], 0);  // the row's unused packet count
@@ -59,7 +59,7 @@ TEST(FlcCoding, DifferenceRowsSkipLinesAndCodeWords) {
     std::vector<uint8_t> a(5, 1), b(5, 1);
     b[4] = 9;
     std::vector<uint8_t> out;
-    ASSERT_TRUE(AppendDeltaChunk(a.data(), b.data(), 5, 1, &out));
+    ASSERT_TRUE(WriteDeltaChunk(a.data(), b.data(), 5, 1, &out));
     EXPECT_EQ(Le16(out.data() + 4), 7);
     EXPECT_EQ(Le16(out.data() + 6), 1);          // lines coded
     EXPECT_EQ(Le16(out.data() + 8), 0x8000 + 9);  // last pixel
@@ -72,7 +72,7 @@ TEST(FlcCoding, DifferenceRowsSkipLinesAndCodeWords) {
     std::vector<uint8_t> a(w * h, 3), b = a;
     b[10 * w + 2] = 4;
     std::vector<uint8_t> out;
-    ASSERT_TRUE(AppendDeltaChunk(a.data(), b.data(), w, h, &out));
+    ASSERT_TRUE(WriteDeltaChunk(a.data(), b.data(), w, h, &out));
     EXPECT_EQ(static_cast<int16_t>(Le16(out.data() + 8)), -10);
     EXPECT_EQ(Le16(out.data() + 6), 1);
   }
@@ -82,7 +82,7 @@ TEST(FlcCoding, DifferenceRowsSkipLinesAndCodeWords) {
     b[999] = 1;
     b[998] = 2;
     std::vector<uint8_t> out;
-    ASSERT_TRUE(AppendDeltaChunk(a.data(), b.data(), 1000, 1, &out));
+    ASSERT_TRUE(WriteDeltaChunk(a.data(), b.data(), 1000, 1, &out));
     const uint8_t* row = out.data() + 8;
     EXPECT_EQ(Le16(row), 4);  // three skips and the coded word
     for (int i = 0; i < 3; ++i) {
@@ -96,9 +96,36 @@ TEST(FlcCoding, DifferenceRowsSkipLinesAndCodeWords) {
   // Equal frames: no chunk.
   {
     std::vector<uint8_t> a(16, 5), out;
-    EXPECT_FALSE(AppendDeltaChunk(a.data(), a.data(), 4, 4, &out));
+    EXPECT_FALSE(WriteDeltaChunk(a.data(), a.data(), 4, 4, &out));
     EXPECT_TRUE(out.empty());
   }
+}
+
+TEST(FlcCoding, TheAutomaticChoiceTakesTheSmallerChunk) {
+  // A small change: the difference chunk. A wholly new frame: the byte run.
+  const int w = 16, h = 8;
+  std::vector<uint8_t> a(w * h), b(w * h);
+  for (int i = 0; i < w * h; ++i) {
+    a[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 37);
+    b[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 91 + 5);
+  }
+  std::vector<uint8_t> small = a;
+  small[20] ^= 1;
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(WriteFLCFrameData(0, a.data(), small.data(), w, h, &out));
+  EXPECT_EQ(Le16(out.data() + 4), 7);
+  out.clear();
+  ASSERT_TRUE(WriteFLCFrameData(0, a.data(), b.data(), w, h, &out));
+  EXPECT_EQ(Le16(out.data() + 4), 15);
+  EXPECT_EQ(Le32(out.data()), out.size());
+  // Kind 7 keeps the difference however large; an unknown kind writes nothing.
+  out.clear();
+  ASSERT_TRUE(WriteFLCFrameData(7, a.data(), b.data(), w, h, &out));
+  EXPECT_EQ(Le16(out.data() + 4), 7);
+  EXPECT_GT(out.size(), static_cast<size_t>(w * h + 6));
+  out.clear();
+  ASSERT_TRUE(WriteFLCFrameData(3, a.data(), b.data(), w, h, &out));
+  EXPECT_TRUE(out.empty());
 }
 
 TEST(FlcCoding, PaletteChunksCarryTheChangedEntries) {
@@ -107,7 +134,7 @@ TEST(FlcCoding, PaletteChunksCarryTheChangedEntries) {
   b = a;
   for (int i = 10; i <= 12; ++i) b[4 * i + 2] ^= 0xFF;
   std::vector<uint8_t> out;
-  ASSERT_TRUE(AppendColorChunk(a, 256, b, 256, &out));
+  ASSERT_TRUE(WriteColorChunk(a, 256, b, 256, &out));
   EXPECT_EQ(Le16(out.data() + 4), 4);
   EXPECT_EQ(Le16(out.data() + 6), 1);
   EXPECT_EQ(out[8], 10);
@@ -118,13 +145,13 @@ TEST(FlcCoding, PaletteChunksCarryTheChangedEntries) {
   EXPECT_EQ(out.size(), 10u + 9);
   // The first frame: one packet of all entries (count 0 stands for 256); no change: no chunk.
   out.clear();
-  ASSERT_TRUE(AppendColorChunk({}, 0, a, 256, &out));
+  ASSERT_TRUE(WriteColorChunk({}, 0, a, 256, &out));
   EXPECT_EQ(Le16(out.data() + 6), 1);
   EXPECT_EQ(out[8], 0);
   EXPECT_EQ(out[9], 0);
   EXPECT_EQ(out.size(), 10u + 768);
   out.clear();
-  EXPECT_FALSE(AppendColorChunk(a, 256, a, 256, &out));
+  EXPECT_FALSE(WriteColorChunk(a, 256, a, 256, &out));
 }
 
 class FlcMovie : public movie_rig::MovieFolder {
