@@ -2,7 +2,8 @@
 // movie front end) and FLC (8 bits). Each case first writes 50 or 1500 frames untimed, then times
 // the frames after them: the time per frame should stay flat from frame 50 to frame 1500 (the QT
 // writer's tables growing by 1000 entries, the FLC writer's walk over its frames and its reads of
-// the scratch file).
+// the scratch file). Cinepak takes about a second a frame at this size, so the QuickTime-format
+// case reaches its 1500 samples with 50 frames written 30 times each (the tables grow by samples).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -81,7 +82,9 @@ void BM_QTFrames(benchmark::State& state) {
   std::vector<tb::Handle> picts;
   for (int k = 0; k < 40; ++k) picts.push_back(FramePict(k));
   int k = 0;
-  for (int64_t i = 0; i < state.range(0); ++i) AddMovieFrame(picts[static_cast<size_t>(k++ % 40)]);
+  SetMovieOptions(0, static_cast<int16_t>(state.range(0) / 50), 0);
+  for (int64_t i = 0; i < 50; ++i) AddMovieFrame(picts[static_cast<size_t>(k++ % 40)]);
+  SetMovieOptions(0, 1, 0);
   for (auto _ : state) benchmark::DoNotOptimize(AddMovieFrame(picts[static_cast<size_t>(k++ % 40)]));
   CloseMovie();
   StopMovieRecording();
@@ -90,7 +93,7 @@ void BM_QTFrames(benchmark::State& state) {
   DisposeFileRefs();
   emu::RemoveHostTree(folder);
 }
-BENCHMARK(BM_QTFrames)->Arg(50)->Arg(1500)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QTFrames)->Arg(50)->Arg(1500)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_AVIFrames(benchmark::State& state) {
   const std::string folder = TempFolder();
