@@ -462,12 +462,19 @@ bool WriteFLCMovie(tb::ConstStringPtr name, int16_t movieVol, int32_t movieDir, 
     }
     // The 4000th frame is refused before anything is written: the movie stays as it was.
     if (frames + 1 > kMaxFLCFrames) return fail();
-    // Pass over the frames: each chunk at least its header and inside the file.
+    // Pass over the frames: each chunk at least its header and inside the file. The sizes are read
+    // through a block of the file (the frames of small changes are short: one read covers many).
     int32_t pos = kFlcHeaderSize;
+    std::vector<uint8_t> block(65536);
+    int32_t blockStart = -1, blockLen = 0;
     for (int32_t i = 0; i < frames; ++i) {
-      uint8_t chunkSize[4];
-      if (!ReadAt(files.movie, pos, 4, chunkSize)) return fail();
-      const uint32_t n = FlcGet32(chunkSize);
+      if (blockStart < 0 || pos < blockStart || int64_t{pos} + 4 > int64_t{blockStart} + blockLen) {
+        const int32_t want = movieEnd - pos < 65536 ? movieEnd - pos : 65536;
+        if (want < 4 || !ReadAt(files.movie, pos, want, block.data())) return fail();
+        blockStart = pos;
+        blockLen = want;
+      }
+      const uint32_t n = FlcGet32(block.data() + (pos - blockStart));
       if (n < kFlcFrameHeader || n > static_cast<uint32_t>(movieEnd - pos)) return fail();
       pos += static_cast<int32_t>(n);
     }
