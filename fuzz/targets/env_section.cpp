@@ -19,9 +19,11 @@ MX_FUZZ_TARGET(env_section) {
   GetEnvSettings(&s);
   if (!SanitizeEnvSettings(&s)) std::abort();
   if (s.picWidth < 1 || s.picWidth > kMaxRenderSide || s.picHeight < 1 || s.picHeight > kMaxRenderSide) std::abort();
-  if (s.rangeTop < 1 || s.rangeBottom < s.rangeTop || s.rangeBottom > s.picHeight) std::abort();
-  if (s.rangeLeft < 1 || s.rangeRight < s.rangeLeft || s.rangeRight > s.picWidth) std::abort();
-  if (s.bgPictureRef.name[0] > 31 || s.picResolution < 1) std::abort();
+  if (s.firstRow < 1 || s.lastRow < s.firstRow || s.lastRow > s.picHeight) std::abort();
+  if (s.firstCol < 1 || s.lastCol < s.firstCol || s.lastCol > s.picWidth) std::abort();
+  if (s.bkgPictRef.name[0] > 31 || s.picResolution < 1) std::abort();
+  if (s.oversample < 1 || s.oversample > 4 || s.scanMode < 1 || s.scanMode > 4) std::abort();
+  if (s.bandLines < 1 || s.colourCacheRun < 0 || (s.bkgPict != 0 && s.bkgPict != 1)) std::abort();
   if (taken) {
     // The view state taken is one the drawing can use.
     const View3DState& v = CurEnv3D()->view0;
@@ -50,8 +52,8 @@ MX_FUZZ_SEEDS(env_section) {
   EnvSettings s{};
   GetEnvSettings(&s);
   s.picWidth = -3;
-  s.rangeBottom = 32767;
-  s.bgPictureRef.name[0] = 255;
+  s.lastRow = 32767;
+  s.bkgPictRef.name[0] = 255;
   SetEnvSettings(s);
   PackEnvSection(body);
   out.Add("seed-damaged-settings", std::string(reinterpret_cast<const char*>(body), sizeof body));

@@ -121,11 +121,11 @@ int16_t DefaultTexInfo(float* width, float* height, int16_t* pixelWidth, int16_t
   *picture = tb::FSSpec{};
   EnvSettings s{};
   GetEnvSettings(&s);
-  if (s.useBgPicture <= 0 || s.bgPictureRef.name[0] == 0 || s.bgPictureRef.name[0] > 31) return 0;
+  if (s.bkgPict <= 0 || s.bkgPictRef.name[0] == 0 || s.bkgPictRef.name[0] > 31) return 0;
   tb::FSSpec spec{};
-  spec.vRefNum = s.bgPictureRef.volume;
-  spec.parID = s.bgPictureRef.folderId;
-  std::memcpy(spec.name, s.bgPictureRef.name, static_cast<size_t>(s.bgPictureRef.name[0]) + 1);
+  spec.vRefNum = s.bkgPictRef.volume;
+  spec.parID = s.bkgPictRef.folderId;
+  std::memcpy(spec.name, s.bkgPictRef.name, static_cast<size_t>(s.bkgPictRef.name[0]) + 1);
   int16_t w = 0, h = 0;
   if (TexPictSize(&spec, &w, &h) != 0 || w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide) return 0;
   *pixelWidth = w;

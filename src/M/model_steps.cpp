@@ -51,10 +51,10 @@ int16_t CountRenderSteps3D(bool render) {
   if (render) {
     EnvSettings s{};
     GetEnvSettings(&s);
-    if (s.sourceOptAny == 0 || (s.sourceBits & (kSunShadows | kLampShadows)) == 0) return kRenderSteps;
+    if (s.shadowOn == 0 || (s.lightFlags & (kSunShadows | kLampShadows)) == 0) return kRenderSteps;
     int32_t b = 0;
-    if ((s.sourceBits & kLampShadows) != 0) b += m3d::CountShadowLightSteps(true, 1, m3d::GetLGHTNum());
-    if ((s.sourceBits & kSunShadows) != 0) b += m3d::CountShadowLightSteps(true, 0, 0);
+    if ((s.lightFlags & kLampShadows) != 0) b += m3d::CountShadowLightSteps(true, 1, m3d::GetLGHTNum());
+    if ((s.lightFlags & kSunShadows) != 0) b += m3d::CountShadowLightSteps(true, 0, 0);
     return Steps(kRenderSteps + b + (b > 0 ? 2 : 0));
   }
   const uint16_t flags = GetView3DFlags();

@@ -168,7 +168,7 @@ bool SunBreak() {
 
 bool CastersLeaveOutClass3() {
   const Env3DRec* env = CurEnv3D();
-  return env != nullptr && env->render.option0 != 0;
+  return env != nullptr && env->render.transpOn != 0;
 }
 
 }  // namespace
@@ -439,7 +439,7 @@ void MarkSunCasters() {
 int16_t SunShadowPass() {
   if (CurModel() == nullptr || TestModelFlags(kModelProjFailed)) return kSunFail;
   const Env3DRec* env = CurEnv3D();
-  if (env == nullptr || GetPgonNum() == 0 || (env->render.sourceBits & kSunShadowKind) == 0 ||
+  if (env == nullptr || GetPgonNum() == 0 || (env->render.lightFlags & kSunShadowKind) == 0 ||
       GetModelSlot(kSunSlot) == kSlotComplete) {
     return 0;
   }

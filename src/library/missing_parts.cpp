@@ -339,7 +339,7 @@ void CheckZoneStamps() {
 void CheckBackgroundPicture() {
   EnvSettings env{};
   GetEnvSettings(&env);
-  if (env.useBgPicture == 0) return;
+  if (env.bkgPict == 0) return;
   int16_t volume = 0;
   int32_t folderId = 0;
   unsigned char name[32] = {};

@@ -491,7 +491,7 @@ int16_t WriteArchiveFiles(bool tablesAllocated) {
   // The background picture of the 3D environment, when the environment shows one.
   EnvSettings env{};
   GetEnvSettings(&env);
-  if (err == 0 && env.useBgPicture > 0) {
+  if (err == 0 && env.bkgPict > 0) {
     int16_t volume = 0;
     int32_t folderId = 0;
     unsigned char name[32] = {};

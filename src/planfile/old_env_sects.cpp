@@ -216,11 +216,7 @@ void ConvEnv46Rec(const uint8_t rec[kEnv46RecSize]) {
   const float quality = F32(rec + 260);
   PutF32(r + 16, quality);
   std::memset(n + kThirdColor, 0, 6);
-  int16_t qclass = 0;
-  if (quality > 8.95f) qclass = 3;
-  else if (quality > 0.95f) qclass = 2;
-  else if (quality > 0.25f) qclass = 1;
-  Put16(n + kQualityClass, qclass);
+  Put16(n + kQualityClass, HazeClass(quality));
   Put16(r + 8, I16(rec + 346));
   Put16(r + 10, 1);
   Put16(r + 12, 1);

@@ -51,6 +51,8 @@
 
 namespace {
 
+AfterPlanOpenProc gAfterPlanOpen = nullptr;
+
 // Item of the alert texts: an archive's file made beside a different library file of its name.
 constexpr int16_t kAlertTextList = 708;
 constexpr int16_t kArchiveRenameItem = 30;
@@ -433,9 +435,13 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   if (header.shareKind == 'C' && share.err == 0 && GetProjectShareHooks().refreshMemberState != nullptr) {
     GetProjectShareHooks().refreshMemberState();
   }
+  // The later subsystems' step: the rendering shows its last picture of this run again.
+  if (gAfterPlanOpen != nullptr) gAfterPlanOpen();
   PopCursor();
   return kPlanOpened;
 }
+
+void SetAfterPlanOpenProc(AfterPlanOpenProc proc) { gAfterPlanOpen = proc; }
 
 void WriteRecoveryReport() { RecordStandInCall("WriteRecoveryReport"); }
 

@@ -45,6 +45,11 @@ void AbandonOpen(tb::Handle folderList, tb::Handle savedLibFolders);
 constexpr size_t kFileDateTextSize = 256;
 void GetFileDateTexts(int16_t volume, int32_t folderId, const unsigned char* name, char* created, char* modified);
 
+// The step of a later subsystem that runs after a plan was opened (the rendering shows its last
+// picture again); nil: none. Installed at start-up.
+using AfterPlanOpenProc = void (*)();
+void SetAfterPlanOpenProc(AfterPlanOpenProc proc);
+
 // Opens the plan file name (length-prefixed) of the folder reference dirRef into the plan window.
 // viaDocEvent: the file was handed to the program rather than chosen in its Open dialog.
 int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef);

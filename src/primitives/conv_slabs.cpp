@@ -59,5 +59,5 @@ bool ConvSlab(int32_t index, bool skipThin) {
 bool ConvSlabElem(int32_t index) {
   EnvSettings env{};
   GetEnvSettings(&env);
-  return ConvSlab(index, env.option4 == 0);
+  return ConvSlab(index, env.specularOn == 0);
 }

@@ -19,9 +19,10 @@ constexpr StandInCommand kStandIns[] = {
     {139, 2, kToLastItem, false},      // Sharing but Open Shared Project (DoSharedProjectMenu)
     {144, 6, 6, false},                // Special: the 3D picture settings (the model reports, 1 to 4,
                                        // the display counts, 7, and the build options, 10, are built),
-    {144, 14, 20, false},              // the 3D engine's and the renderer's switches (the seam
-                                       // switch, 12, and the hidden edges, 13, are built),
-    {144, 22, 22, false},              // the renderer's option,
+    {144, 14, 19, false},              // the 3D engine's and the renderer's switches (the seam
+                                       // switch, 12, the hidden edges, 13, and the renderer's
+                                       // picture-in-memory and background switches, 20 and 22,
+                                       // are built),
     {144, 24, 26, false},              // placing and resaving library parts (27 to 32 and 34
                                        // are built)
     {145, 1, kToLastItem, false},      // Add-On Commands (RunMenuAddOn)

@@ -280,7 +280,7 @@ bool Image3DSettingsDlg() {
       f |= kViewSunShadows;
       EnvSettings env{};
       GetEnvSettings(&env);
-      env.sourceBits = static_cast<int16_t>(env.sourceBits | kSunShadowKinds);
+      env.lightFlags = static_cast<int16_t>(env.lightFlags | kSunShadowKinds);
       SetEnvSettings(env);
     } else {
       f = static_cast<uint16_t>(f & ~kViewSunShadows);

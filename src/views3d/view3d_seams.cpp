@@ -37,4 +37,3 @@ int32_t EstimateRenderMemory(int16_t width, int16_t height, int16_t, int16_t, in
   return -1111;
 }
 
-void ContinueRendering() { RecordStandInCall("ContinueRendering"); }

@@ -37,4 +37,3 @@ bool ModelReadyForOptions(bool optionA, bool optionB);
 int32_t EstimateRenderMemory(int16_t width, int16_t height, int16_t rangeTop, int16_t rangeBottom, int16_t flag2,
                              int16_t method, int16_t level, bool sourceOption, bool option1, bool option7,
                              int32_t* further);
-void ContinueRendering();

@@ -107,10 +107,10 @@ class EngineStart : public ::testing::Test {
   void SetBackground(const std::string& name, int16_t word) {
     EnvSettings s{};
     GetEnvSettings(&s);
-    s.useBgPicture = word;
-    s.bgPictureRef = EnvFileRef{0, vol_, dir_, {}};
-    s.bgPictureRef.name[0] = static_cast<uint8_t>(name.size());
-    std::memcpy(s.bgPictureRef.name + 1, name.data(), name.size());
+    s.bkgPict = word;
+    s.bkgPictRef = EnvFileRef{0, vol_, dir_, {}};
+    s.bkgPictRef.name[0] = static_cast<uint8_t>(name.size());
+    std::memcpy(s.bkgPictRef.name + 1, name.data(), name.size());
     SetEnvSettings(s);
   }
 

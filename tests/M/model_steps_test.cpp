@@ -49,8 +49,8 @@ class ModelSteps : public ::testing::Test {
   static void Shadows(uint8_t on, int16_t kinds) {
     EnvSettings s{};
     GetEnvSettings(&s);
-    s.sourceOptAny = on;
-    s.sourceBits = kinds;
+    s.shadowOn = on;
+    s.lightFlags = kinds;
     SetEnvSettings(s);
   }
   static void AddLamps(int n) {

@@ -272,7 +272,7 @@ TEST_F(SunShadows, BoxesApartAlongTheRays) {
 TEST_F(SunShadows, TheSunPassRunsOnceAndMarksItsSlot) {
   Square(0, 0, 1, 1, 1);
   Env3DRec* env = CurEnv3D();
-  env->render.sourceBits = 0x2;
+  env->render.lightFlags = 0x2;
   env->shadowBlock[1] = 1;  // onto the plane
   const float height = 0;
   std::memcpy(&env->shadowBlock[4], &height, sizeof height);
@@ -288,11 +288,11 @@ TEST_F(SunShadows, TheSunPassRunsOnceAndMarksItsSlot) {
   EXPECT_EQ(GetBodyNum(), bodies) << "slot 14 at 8: nothing done";
   // Shadows of the sun not asked for: nothing.
   SetModelSlot(14, 0);
-  env->render.sourceBits = 0x1;
+  env->render.lightFlags = 0x1;
   EXPECT_EQ(SunShadowPass(), 0);
   EXPECT_EQ(GetModelSlot(14), 0);
   // A model that must be processed again.
-  env->render.sourceBits = 0x2;
+  env->render.lightFlags = 0x2;
   SetModelFlags(kModelProjFailed);
   EXPECT_EQ(SunShadowPass(), -1111);
 }
@@ -318,7 +318,7 @@ TEST_F(SunShadows, TheWindowPassMarksTheCastersByTheirShadingBits) {
 TEST_F(SunShadows, AnUnmarkedBodyCastsInTheWindowPass) {
   Square(0, 0, 1, 1, 1, 0);
   Env3DRec* env = CurEnv3D();
-  env->render.sourceBits = 0x2;
+  env->render.lightFlags = 0x2;
   env->shadowBlock[1] = 1;  // onto the plane
   const float height = 0;
   std::memcpy(&env->shadowBlock[4], &height, sizeof height);

@@ -88,7 +88,7 @@ TEST_F(RenderSettingsDialog, KeptProportionsFollowTheThreeDWindow) {
   DoRenderSettingsDlg(2);
   EXPECT_EQ(Stored().picWidth, 4048);
   EXPECT_EQ(Stored().picHeight, 2024);
-  EXPECT_EQ(Stored().appliedFlag1, 1);
+  EXPECT_EQ(Stored().scanMode, 1);
 }
 
 // 10 cm at 72 dots per inch is round(10 * 72 / 2.54) = 283 pixels; the page is reached through the
@@ -129,7 +129,7 @@ TEST_F(RenderSettingsDialog, BrightnessIsStoredWithTheColourMode) {
   for (const Case& c : cases) {
     Answer({tb::TypeIntoItem(103, c.typed), tb::ClickItem(c.modeItem), tb::ClickItem(1)});
     DoRenderSettingsDlg(3);
-    EXPECT_EQ(Stored().brightMode, c.stored) << c.typed;
+    EXPECT_EQ(Stored().outCode, c.stored) << c.typed;
   }
   EXPECT_EQ(BrightnessItemOf(255), 100);
   EXPECT_EQ(BrightnessItemOf(105), 0);
@@ -140,22 +140,22 @@ TEST_F(RenderSettingsDialog, BrightnessIsStoredWithTheColourMode) {
 TEST_F(RenderSettingsDialog, ARangeEditSelectsThePart) {
   Answer({tb::ClickItem(1)});
   DoRenderSettingsDlg(3);
-  EXPECT_EQ(Stored().rangeTop, 1);
-  EXPECT_EQ(Stored().rangeBottom, 200);
+  EXPECT_EQ(Stored().firstRow, 1);
+  EXPECT_EQ(Stored().lastRow, 200);
 
   Answer({tb::TypeIntoItem(98, "20"), tb::TypeIntoItem(101, "250"), tb::ClickItem(1)});
   DoRenderSettingsDlg(3);
   const EnvSettings s = Stored();
-  EXPECT_EQ(s.rangeTop, 20);
-  EXPECT_EQ(s.rangeBottom, 200);
-  EXPECT_EQ(s.rangeLeft, 1);
-  EXPECT_EQ(s.rangeRight, 250);
+  EXPECT_EQ(s.firstRow, 20);
+  EXPECT_EQ(s.lastRow, 200);
+  EXPECT_EQ(s.firstCol, 1);
+  EXPECT_EQ(s.lastCol, 250);
 
   // A range that is not the whole picture loads as the part: OK keeps it.
   Answer({tb::ClickItem(1)});
   DoRenderSettingsDlg(3);
-  EXPECT_EQ(Stored().rangeTop, 20);
-  EXPECT_EQ(Stored().rangeRight, 250);
+  EXPECT_EQ(Stored().firstRow, 20);
+  EXPECT_EQ(Stored().lastCol, 250);
 }
 
 // The sources: with radio 6 on, source A cannot be turned off; without it, turning A off turns B on;
@@ -163,14 +163,14 @@ TEST_F(RenderSettingsDialog, ARangeEditSelectsThePart) {
 TEST_F(RenderSettingsDialog, OneLightSourceStaysOn) {
   Answer({tb::ClickItem(6), tb::ClickItem(22), tb::ClickItem(1)});
   DoRenderSettingsDlg(1);
-  EXPECT_EQ(Stored().methodCode, 0);
-  EXPECT_EQ(Stored().sourceBits & 5, 1);
-  EXPECT_EQ(Stored().sourceOptKind, 2);
+  EXPECT_EQ(Stored().colourCacheRun, 0);
+  EXPECT_EQ(Stored().lightFlags & 5, 1);
+  EXPECT_EQ(Stored().shadowMode, 2);
 
   Answer({tb::ClickItem(9), tb::ClickItem(22), tb::ClickItem(1)});
   DoRenderSettingsDlg(1);
-  EXPECT_EQ(Stored().methodCode, 1);
-  EXPECT_EQ(Stored().sourceBits & 5, 4);
+  EXPECT_EQ(Stored().colourCacheRun, 1);
+  EXPECT_EQ(Stored().lightFlags & 5, 4);
 }
 
 // Turning source A's option on and off: without it the 3D view's shadows are switched off.
@@ -180,13 +180,13 @@ TEST_F(RenderSettingsDialog, WithoutTheSunsShadowsTheViewShowsNone) {
   GetRenderSettingsSources().setView3DFlags = [](int32_t f) { flags = f; };
   Answer({tb::ClickItem(24), tb::ClickItem(1)});
   DoRenderSettingsDlg(1);
-  EXPECT_EQ(Stored().sourceBits & 3, 3);
-  EXPECT_EQ(Stored().sourceOptAny, 1);
+  EXPECT_EQ(Stored().lightFlags & 3, 3);
+  EXPECT_EQ(Stored().shadowOn, 1);
   EXPECT_EQ(flags, 0x81);
 
   Answer({tb::ClickItem(24), tb::ClickItem(1)});
   DoRenderSettingsDlg(1);
-  EXPECT_EQ(Stored().sourceBits & 2, 0);
+  EXPECT_EQ(Stored().lightFlags & 2, 0);
   EXPECT_EQ(flags, 0x01);
 }
 
@@ -195,11 +195,11 @@ TEST_F(RenderSettingsDialog, WithoutTheSunsShadowsTheViewShowsNone) {
 TEST_F(RenderSettingsDialog, ContinueNeedsTheScratchFile) {
   static int continued = 0;
   continued = 0;
-  GetRenderSettingsSources().continueRendering = [] { ++continued; };
+  GetRenderSettingsSources().showLastRenderImage = [] { ++continued; };
   Answer({tb::TypeIntoItem(98, "5"), tb::ClickItem(112), tb::ClickItem(2)});
   DoRenderSettingsDlg(3);
   EXPECT_EQ(continued, 0);
-  EXPECT_EQ(Stored().rangeTop, 1);
+  EXPECT_EQ(Stored().firstRow, 1);
 
   ASSERT_NE(UseTempFolderAsScratch(), 0);
   char name[256] = {};
@@ -210,7 +210,7 @@ TEST_F(RenderSettingsDialog, ContinueNeedsTheScratchFile) {
   Answer({tb::TypeIntoItem(98, "5"), tb::ClickItem(112)});
   DoRenderSettingsDlg(3);
   EXPECT_EQ(continued, 1);
-  EXPECT_EQ(Stored().rangeTop, 5);
+  EXPECT_EQ(Stored().firstRow, 5);
   DeleteFileRef(&ref);
 }
 
@@ -227,15 +227,15 @@ TEST_F(RenderSettingsDialog, AnUnreadablePictureIsReportedAndDropped) {
 
   // A stored picture that no longer reads: the page shows colours and OK stores no picture.
   EnvSettings s = Stored();
-  s.useBgPicture = 1;
-  s.useBgPictureCopy = 1;
-  s.bgPictureRef = ref;
+  s.bkgPict = 1;
+  s.oldBkgPict = 1;
+  s.bkgPictRef = ref;
   SetEnvSettings(s);
   ClearShownAlerts();
   Answer({tb::ClickItem(1)});
   DoRenderSettingsDlg(2);
-  EXPECT_EQ(Stored().useBgPicture, 0);
-  EXPECT_EQ(std::memcmp(Stored().bgPictureRef.name, ref.name, 14), 0) << "the reference is kept";
+  EXPECT_EQ(Stored().bkgPict, 0);
+  EXPECT_EQ(std::memcmp(Stored().bkgPictRef.name, ref.name, 14), 0) << "the reference is kept";
   EXPECT_EQ(ShownAlerts().size(), 1u) << "only the dialog itself";
 }
 
@@ -273,32 +273,32 @@ TEST_F(RenderSettingsDialog, AZoomOfNothingIsRefused) {
   MakeFakePictureFile(name, &file);
 
   EnvSettings s = Stored();
-  s.useBgPicture = 1;
-  s.useBgPictureCopy = 1;
-  GetDirRefLoc(kDefaultDirRef, &s.bgPictureRef.volume, &s.bgPictureRef.folderId);
-  s.bgPictureRef.name[0] = static_cast<uint8_t>(std::strlen(name));
-  std::memcpy(s.bgPictureRef.name + 1, name, s.bgPictureRef.name[0]);
+  s.bkgPict = 1;
+  s.oldBkgPict = 1;
+  GetDirRefLoc(kDefaultDirRef, &s.bkgPictRef.volume, &s.bkgPictRef.folderId);
+  s.bkgPictRef.name[0] = static_cast<uint8_t>(std::strlen(name));
+  std::memcpy(s.bkgPictRef.name + 1, name, s.bkgPictRef.name[0]);
   const int16_t placed[4] = {0, 0, 100, 200};
-  std::memcpy(s.bgPictureRect, placed, sizeof placed);
+  std::memcpy(s.bkgPictRect, placed, sizeof placed);
   SetEnvSettings(s);
 
   tb::ResetSysBeepCount();
   Answer({tb::TypeIntoItem(51, "0"), tb::ClickItem(1)});
   DoRenderSettingsDlg(2);
   EXPECT_GE(tb::GetSysBeepCount(), 1);
-  EXPECT_EQ(Stored().useBgPicture, 1);
-  EXPECT_EQ(Stored().bgPictureRect[2], 100) << "the placed picture keeps its size";
-  EXPECT_EQ(Stored().bgPictureRect[3], 200);
+  EXPECT_EQ(Stored().bkgPict, 1);
+  EXPECT_EQ(Stored().bkgPictRect[2], 100) << "the placed picture keeps its size";
+  EXPECT_EQ(Stored().bkgPictRect[3], 200);
 
   Answer({tb::TypeIntoItem(51, "50"), tb::ClickItem(1)});
   DoRenderSettingsDlg(2);
-  EXPECT_EQ(Stored().bgPictureRect[2], 50) << "half the size";
-  EXPECT_EQ(Stored().bgPictureRect[3], 100);
+  EXPECT_EQ(Stored().bkgPictRect[2], 50) << "half the size";
+  EXPECT_EQ(Stored().bkgPictRect[3], 100);
 
   Answer({tb::ClickItem(53), tb::ClickItem(1)});
   DoRenderSettingsDlg(2);
-  EXPECT_EQ(Stored().useBgPicture, 0);
-  EXPECT_EQ(Stored().bgPictureRef.name[0], std::strlen(name));
+  EXPECT_EQ(Stored().bkgPict, 0);
+  EXPECT_EQ(Stored().bkgPictRef.name[0], std::strlen(name));
   SetPictFileProcs(PictFileProcs{});
   DeleteFileRef(&file);
 }
@@ -326,26 +326,26 @@ TEST(RenderSettingsPieces, FitRectInRectCentresTheProportions) {
 // Settings read from a file are made safe before they drive the dialog.
 TEST(RenderSettingsPieces, SettingsFromAFileAreMadeSafe) {
   EnvSettings f{};
-  GetEnvDefaults(&f);
+  InitRenderSettings(&f);
   EnvSettings s = f;
   EXPECT_TRUE(SanitizeEnvSettings(&s));
   s.picWidth = 0;
   s.picHeight = -5;
-  s.rangeTop = 900;
-  s.rangeRight = 30000;
+  s.firstRow = 900;
+  s.lastCol = 30000;
   s.picResolution = 0;
-  s.bgPictureRef.name[0] = 200;
-  s.useBgPicture = 7;
+  s.bkgPictRef.name[0] = 200;
+  s.bkgPict = 7;
   EXPECT_FALSE(SanitizeEnvSettings(&s));
   EXPECT_EQ(s.picWidth, 300);
   EXPECT_EQ(s.picHeight, 200);
-  EXPECT_EQ(s.rangeTop, 200);
-  EXPECT_EQ(s.rangeBottom, 200);
-  EXPECT_EQ(s.rangeRight, 300);
+  EXPECT_EQ(s.firstRow, 200);
+  EXPECT_EQ(s.lastRow, 200);
+  EXPECT_EQ(s.lastCol, 300);
   EXPECT_EQ(s.picResolution, 72);
-  EXPECT_EQ(s.bgPictureRef.name[0], 0);
-  EXPECT_EQ(s.useBgPicture, 1);
-  EXPECT_EQ(s.useBgPictureCopy, 1);
+  EXPECT_EQ(s.bkgPictRef.name[0], 0);
+  EXPECT_EQ(s.bkgPict, 1);
+  EXPECT_EQ(s.oldBkgPict, 1);
 }
 
 TEST(RenderSettingsPieces, TheProcessMemoryComesFromTheSystem) {
@@ -364,20 +364,20 @@ TEST_F(RenderSettingsDialog, DraggingTheFrameMovesThePictureUnderIt) {
   int16_t file = 0;
   MakeFakePictureFile(name, &file);
   EnvSettings s = Stored();
-  s.useBgPicture = 1;
-  s.useBgPictureCopy = 1;
-  GetDirRefLoc(kDefaultDirRef, &s.bgPictureRef.volume, &s.bgPictureRef.folderId);
-  s.bgPictureRef.name[0] = static_cast<uint8_t>(std::strlen(name));
-  std::memcpy(s.bgPictureRef.name + 1, name, s.bgPictureRef.name[0]);
+  s.bkgPict = 1;
+  s.oldBkgPict = 1;
+  GetDirRefLoc(kDefaultDirRef, &s.bkgPictRef.volume, &s.bkgPictRef.folderId);
+  s.bkgPictRef.name[0] = static_cast<uint8_t>(std::strlen(name));
+  std::memcpy(s.bkgPictRef.name + 1, name, s.bkgPictRef.name[0]);
   const int16_t placed[4] = {0, 0, 100, 200};
-  std::memcpy(s.bgPictureRect, placed, sizeof placed);
+  std::memcpy(s.bkgPictRect, placed, sizeof placed);
   SetEnvSettings(s);
 
   Answer({tb::ClickItem(57), tb::DragInItem(49, 60, 40, 84, 52), tb::ClickItem(1)});
   DoRenderSettingsDlg(2);
   auto placedNow = [] {
     const EnvSettings e = Stored();
-    return std::vector<int16_t>(e.bgPictureRect, e.bgPictureRect + 4);
+    return std::vector<int16_t>(e.bkgPictRect, e.bkgPictRect + 4);
   };
   EXPECT_EQ(placedNow(), (std::vector<int16_t>{-10, -20, 90, 180}))
       << "24 and 12 preview pixels are 20 and 10 picture pixels";
@@ -389,7 +389,7 @@ TEST_F(RenderSettingsDialog, DraggingTheFrameMovesThePictureUnderIt) {
 
   // Without a picture a press in the preview changes nothing.
   s = Stored();
-  s.useBgPicture = 0;
+  s.bkgPict = 0;
   SetEnvSettings(s);
   Answer({tb::DragInItem(49, 100, 40, 140, 60), tb::ClickItem(1)});
   DoRenderSettingsDlg(2);
@@ -408,8 +408,8 @@ TEST_F(RenderSettingsDialog, TheEstimateWithoutARendererAsksAndTellsFirst) {
   tb::ClearModalLog();
   // Source A with its option on.
   EnvSettings s = Stored();
-  s.sourceBits = 0x3;
-  s.sourceOptAny = 1;
+  s.lightFlags = 0x3;
+  s.shadowOn = 1;
   SetEnvSettings(s);
   tb::AnswerModal(1950, {tb::ClickItem(1)});
   Answer({tb::ClickItem(76), tb::ClickItem(2)});
@@ -421,8 +421,8 @@ TEST_F(RenderSettingsDialog, TheEstimateWithoutARendererAsksAndTellsFirst) {
   EXPECT_EQ(GetStandInCalls().back().value, 300 * 100000 + 200) << "the picture's width and height";
 
   tb::ClearModalLog();
-  s.sourceBits = 0x1;
-  s.sourceOptAny = 0;
+  s.lightFlags = 0x1;
+  s.shadowOn = 0;
   SetEnvSettings(s);
   Answer({tb::ClickItem(76), tb::ClickItem(2)});
   DoRenderSettingsDlg(4);

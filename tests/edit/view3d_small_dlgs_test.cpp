@@ -159,7 +159,7 @@ TEST_F(View3DSmallDlgsTest, SunShadowSwitch) {
   EXPECT_NE(GetView3DFlags() & 0x80, 0);
   EnvSettings env{};
   GetEnvSettings(&env);
-  EXPECT_EQ(env.sourceBits & 0x3, 0x3);
+  EXPECT_EQ(env.lightFlags & 0x3, 0x3);
   uint8_t block[32] = {};
   GetEnvBlock32(block);
   EXPECT_EQ(block[0], 1);

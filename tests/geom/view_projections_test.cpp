@@ -295,7 +295,7 @@ TEST_F(ViewProjections, BoxSectionLightAndDepthPlanes) {
 TEST_F(ViewProjections, HorizonSplitsTheFrame) {
   Camera({0, -10, 0}, {0, 0, 0}, 60);
   EnvSettings& colours = CurEnv3D()->render;
-  std::memcpy(colours.lowerColor, colours.upperColor, sizeof colours.lowerColor);
+  std::memcpy(colours.groundColour, colours.skyColour, sizeof colours.groundColour);
   const double frame[4] = {-1, -1, 1, 1};
   Coord above[6], below[6];
   int16_t na = -1, nb = -1;
@@ -304,7 +304,7 @@ TEST_F(ViewProjections, HorizonSplitsTheFrame) {
   EXPECT_EQ(na, 0) << "equal background colours";
   EXPECT_EQ(nb, 0);
   EXPECT_EQ(uz, 1.0);
-  colours.upperColor[0] = 100;
+  colours.skyColour[0] = 100;
   SplitFrameAtHorizon(frame, &na, &nb, above, below, &rz, &uz, &hz);
   ASSERT_EQ(na, 5);
   ASSERT_EQ(nb, 5);

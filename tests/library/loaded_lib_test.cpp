@@ -232,7 +232,7 @@ TEST_F(LoadedLib, ABackgroundPictureWhoseFileIsGoneIsReportedByItsName) {
   };
   for (const Case& c : cases) {
     EnvSettings s = saved;
-    s.useBgPicture = c.use;
+    s.bkgPict = c.use;
     SetEnvSettings(s);
     SetBackgroundSpec(vol_, c.folder, c.name);
     ClearMissingItems();
@@ -365,7 +365,7 @@ TEST_F(LoadedLib, CheckingMissingItemsShowsTheReportOnlyWhenSomethingIsMissing) 
   EnvSettings savedEnv{};
   GetEnvSettings(&savedEnv);
   EnvSettings env = savedEnv;
-  env.useBgPicture = 0;
+  env.bkgPict = 0;
   SetEnvSettings(env);
   PartFile("A", "Brick.jpg", "JPEG", 1000);
   tb::Handle list = ListOf({"A"});

@@ -248,7 +248,7 @@ TEST_F(OldFontsAttrs, TheOlderEnvironmentSectionBecomesTheEnvironment) {
   GetEnvSettings(&s);
   EXPECT_EQ(s.picWidth, 800);
   EXPECT_EQ(s.picHeight, 600);
-  EXPECT_EQ(s.useBgPicture, 1);
+  EXPECT_EQ(s.bkgPict, 1);
   EXPECT_EQ(At<int16_t>(env.data(), 412), 7);
   EXPECT_FLOAT_EQ(At<float>(env.data(), 64 + 168), 1.0f) << "the view transform is the identity";
 
@@ -256,7 +256,7 @@ TEST_F(OldFontsAttrs, TheOlderEnvironmentSectionBecomesTheEnvironment) {
   // renderer cannot make gets the factory size.
   ASSERT_EQ(Read(Plan(Sect(301, oldplan::OldEnv301(3, 12, -5, 600, true)))), 0);
   GetEnvSettings(&s);
-  EXPECT_EQ(s.useBgPicture, 0);
+  EXPECT_EQ(s.bkgPict, 0);
   EXPECT_EQ(s.picWidth, 300);
   EXPECT_EQ(GetView3DMethod(), 12);
 
@@ -345,8 +345,8 @@ TEST_F(OldFontsAttrs, TheOldestEnvironmentRecordIsConverted) {
     GetEnvSettings(&s);
     EXPECT_EQ(s.picWidth, 640);
     EXPECT_EQ(s.picHeight, 480);
-    EXPECT_EQ(s.useBgPicture, 0) << "background kind 1: no picture";
-    EXPECT_EQ(s.upperColor[0], 1000);
+    EXPECT_EQ(s.bkgPict, 0) << "background kind 1: no picture";
+    EXPECT_EQ(s.skyColour[0], 1000);
     EXPECT_EQ(At<int16_t>(env, 64 + 230), 2) << "quality 1.0 is class 2";
     EXPECT_EQ(CurLight3D()->intensity, 70) << "the light intensity";
     if (c.kindAfter == 10) {

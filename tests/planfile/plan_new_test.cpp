@@ -1068,12 +1068,12 @@ TEST_F(ArchivePlan, TheBackgroundPictureTravelsWithThePlanAndBecomesTheEnvironme
   PlaceDoor("Door");
   EnvSettings env{};
   GetEnvSettings(&env);
-  env.useBgPicture = 0;
+  env.bkgPict = 0;
   SetEnvSettings(env);
   SetBackgroundSpec(vol_, pics, P(PName("Sky.pct")));
   ASSERT_TRUE(SaveArchive("Plain.pla"));
   GetEnvSettings(&env);
-  env.useBgPicture = 1;
+  env.bkgPict = 1;
   SetEnvSettings(env);
   ASSERT_TRUE(SaveArchive("Home.pla"));
   EXPECT_EQ(MissingPartCount(), 0);
@@ -1110,7 +1110,7 @@ TEST_F(ArchivePlan, TheBackgroundPictureTravelsWithThePlanAndBecomesTheEnvironme
   EXPECT_EQ(dir, lib);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "Sky.pct");
   GetEnvSettings(&env);
-  EXPECT_EQ(env.useBgPicture, 1);
+  EXPECT_EQ(env.bkgPict, 1);
 }
 
 TEST_F(ArchivePlan, TheTexturesTheLibraryHoldsTravelOnceAndComeBackInTheirFolder) {

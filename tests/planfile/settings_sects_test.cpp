@@ -644,7 +644,7 @@ TEST_F(SettingsSects, TheThreeDEnvironmentRecordReadsBackAndOtherFormsLeaveIt) {
   GetEnvSettings(&s);
   s.picWidth = 3000;
   s.picHeight = 1500;
-  s.brightMode = 105 * 4 + 1;
+  s.outCode = 105 * 4 + 1;
   SetEnvSettings(s);
   SetView3DMethod(14);
   const std::vector<Sect> sects = Write(false);
@@ -696,7 +696,7 @@ TEST_F(SettingsSects, TheBackgroundPictureIsFoundAgainByItsPath) {
   ResetEnv3D();
   EnvSettings s{};
   GetEnvSettings(&s);
-  s.useBgPicture = s.useBgPictureCopy = 1;
+  s.bkgPict = s.oldBkgPict = 1;
   SetEnvSettings(s);
   SetBackgroundSpec(volume, folderId, name);
   std::string env;
@@ -711,7 +711,7 @@ TEST_F(SettingsSects, TheBackgroundPictureIsFoundAgainByItsPath) {
   // The stored folder id as another run could have it: the path decides.
   std::string otherRun = env;
   const int32_t stale = folderId + 1000;
-  std::memcpy(otherRun.data() + 4 + 296 + offsetof(EnvSettings, bgPictureRef) + offsetof(EnvFileRef, folderId),
+  std::memcpy(otherRun.data() + 4 + 296 + offsetof(EnvSettings, bkgPictRef) + offsetof(EnvFileRef, folderId),
               &stale, 4);
   struct Case {
     const char* what;
@@ -734,7 +734,7 @@ TEST_F(SettingsSects, TheBackgroundPictureIsFoundAgainByItsPath) {
     ASSERT_EQ(Read({{kSect3DEnvironment, body}}, false), 0) << c.what;
     EnvSettings back{};
     GetEnvSettings(&back);
-    EXPECT_EQ(back.useBgPicture, 1) << c.what;
+    EXPECT_EQ(back.bkgPict, 1) << c.what;
     int16_t v = 0;
     int32_t d = 0;
     unsigned char n[32] = {};

@@ -156,7 +156,7 @@ TEST_F(PrefsFile, EverySectionReadsBackAsWritten) {
   for (int i = 0; i < 14; ++i) draw.reserved[i] = static_cast<uint8_t>(i + 1);
   // The light settings read back give the rendering settings their quality value (class 3: 9.0).
   const float quality = QualityValue(draw.qualityClass);
-  std::memcpy(env + offsetof(EnvSettings, quality), &quality, sizeof quality);
+  std::memcpy(env + offsetof(EnvSettings, hazeDensity), &quality, sizeof quality);
   for (int i = 0; i < kSect519Size; ++i) s519[i] = static_cast<uint8_t>(i * 7);
   SetPlanViewBlocks(first, second);
   SetDisplayOptions(display);

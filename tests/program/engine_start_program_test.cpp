@@ -100,7 +100,7 @@ void ChooseTheBackgroundThenBuild() {
     e2e::AfterModal(kRenderDlg, 0, [] {
       EnvSettings s{};
       GetEnvSettings(&s);
-      Finding("use picture", s.useBgPicture);
+      Finding("use picture", s.bkgPict);
       PlaceThePartAndBuild();
     });
   });

@@ -181,9 +181,9 @@ void ChooseBackgroundPicture() {
       e2e::NoteModals();
       EnvSettings s{};
       GetEnvSettings(&s);
-      Finding("use picture", s.useBgPicture);
-      const uint8_t n = s.bgPictureRef.name[0] <= 31 ? s.bgPictureRef.name[0] : 0;
-      Finding("picture name", std::string(reinterpret_cast<const char*>(s.bgPictureRef.name + 1), n));
+      Finding("use picture", s.bkgPict);
+      const uint8_t n = s.bkgPictRef.name[0] <= 31 ? s.bkgPictRef.name[0] : 0;
+      Finding("picture name", std::string(reinterpret_cast<const char*>(s.bkgPictRef.name + 1), n));
       e2e::QuitByMenu();
     });
   });

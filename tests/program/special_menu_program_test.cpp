@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "M/store/env_record.h"
 #include "base/file_layer.h"
 #include "dialogs/files/folder_dialogs.h"
 #include "library/lib_part_file.h"
@@ -53,6 +54,43 @@ void UseTheMenu() {
     e2e::AfterModal(kUndoHistoryDlg, 0, [] {
       Finding("undo history shown", 1);
       e2e::QuitByMenu();
+    });
+  });
+}
+
+int16_t SpecialMark(int16_t item) {
+  int16_t mark = 0;
+  if (tb::MenuHandle m = FindMenuById(kSpecialMenu); m != nullptr) tb::GetItemMark(m, item, &mark);
+  return mark;
+}
+
+void NoteRenderSwitches(const std::string& key) {
+  Finding(key + " mark 20", SpecialMark(20) != 0 ? 1 : 0);
+  Finding(key + " mark 22", SpecialMark(22) != 0 ? 1 : 0);
+  Finding(key + " aux", CurEnv3D()->render.auxFlag);
+  Finding(key + " bkg", CurEnv3D()->render.bkgFlags);
+}
+
+// Items 20 and 22 switch the renderer's picture-in-memory flag and background bit 0x2 and mark
+// themselves; item 20 chosen again switches its flag off. One choice a step.
+void ChooseThenNote(int16_t item, const char* key, void (*next)()) {
+  static void (*gNext)() = nullptr;
+  static const char* gKey = nullptr;
+  gNext = next;
+  gKey = key;
+  if (!e2e::ScriptMenuChoice(kSpecialMenu, item)) Finding("no item", "");
+  e2e::Pause(2);
+  Then([] {
+    NoteRenderSwitches(gKey);
+    gNext();
+  });
+}
+
+void ToggleRenderSwitches() {
+  Then([] {
+    NoteRenderSwitches("start");
+    ChooseThenNote(20, "aux on", [] {
+      ChooseThenNote(22, "on", [] { ChooseThenNote(20, "again", [] { e2e::QuitByMenu(); }); });
     });
   });
 }
@@ -167,6 +205,31 @@ TEST_F(SpecialMenuProgram, TheRegistryValueBringsTheMenuAndItsUndoHistoryItemOpe
   // scripts, the beep and the dump are there.
   for (int item : {17, 26}) EXPECT_EQ(r.Int("enabled " + std::to_string(item)), 0) << item << "\n" << r.Describe();
   for (int item : {1, 12, 27, 28, 30, 31, 34}) EXPECT_EQ(r.Int("enabled " + std::to_string(item)), 1) << item << "\n" << r.Describe();
+}
+
+TEST_F(SpecialMenuProgram, Items20And22SwitchTheRenderersFlagsAndMarkThemselves) {
+  const e2e::RunResult first = Run(SetTheValue);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult r = Run(ToggleRenderSwitches, again);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no item")) << r.Describe();
+  EXPECT_EQ(r.Int("start mark 20"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("start aux"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("start bkg"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("aux on mark 20"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("aux on mark 22"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("aux on aux"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("aux on bkg"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("on mark 20"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("on mark 22"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("on aux"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("on bkg"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("again mark 20"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("again aux"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("again mark 22"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("again bkg"), 2) << r.Describe();
 }
 
 }  // namespace

@@ -203,8 +203,8 @@ int16_t Init3DEnv() {
   static const ViewStateRefs refs{
       [] { return &CurView3DState()->proj; }, [](float degrees) { CurView3DState()->viewAngle = degrees; },
       [](uint16_t sky[3], uint16_t ground[3]) {
-        std::memcpy(sky, CurEnv3D()->render.upperColor, 6);
-        std::memcpy(ground, CurEnv3D()->render.lowerColor, 6);
+        std::memcpy(sky, CurEnv3D()->render.skyColour, 6);
+        std::memcpy(ground, CurEnv3D()->render.groundColour, 6);
       }};
   SetViewStateRefs(&refs);
   gView3D = &gEnv3D->view0;
@@ -336,43 +336,72 @@ void ResetView3DState() {
   ApplyPrefColors3D(false);
 }
 
-void GetEnvDefaults(EnvSettings* out) {
-  EnvSettings s{};
-  const uint8_t bytes[8] = {1, 1, 0, 1, 1, 1, 1, 1};
-  std::memcpy(&s, bytes, 8);
-  s.appliedFlag1 = 1;
-  s.sourceOptKind = 1;
-  s.sourceBits = 1;
-  s.optBits = 0;
-  s.quality = 0.3f;
-  s.rangeTop = 1;
-  s.rangeBottom = 200;
-  s.appliedFlag2 = 1;
-  s.rangeLeft = 1;
-  s.rangeRight = 300;
-  s.methodCode = 1;
-  s.levelCode = 2;
-  s.brightMode = 255 * 4 + 2;
-  s.modeColor[0] = 65535;
-  s.modeColor[1] = 0;
-  s.modeColor[2] = 65535;
+void InitRenderSettings(RenderSettings* block) {
+  if (block == nullptr) return;
+  RenderSettings s{};
+  s.transpOn = 1;
+  s.smoothOn = 1;
+  s.shadowOn = 0;
+  s.emissionOn = 1;
+  s.specularOn = 1;
+  s.hazeOn = 1;
+  s.spotFalloffOn = 1;
+  s.textureOn = 1;
+  s.scanMode = 1;
+  s.shadowMode = 1;
+  s.lightFlags = 1;
+  s.bkgFlags = 0;
+  s.hazeDensity = 0.3f;
+  s.firstRow = 1;
+  s.lastRow = 200;
+  s.bandLines = 1;
+  s.firstCol = 1;
+  s.lastCol = 300;
+  s.colourCacheRun = 1;
+  s.oversample = 2;
+  s.outCode = 255 * 4 + 2;
+  s.outRec[0] = 65535;
+  s.outRec[1] = 0;
+  s.outRec[2] = 65535;
   s.picWidth = 300;
   s.picHeight = 200;
   s.picResolution = 72;
-  s.upperColor[0] = 50000;
-  s.upperColor[1] = 60000;
-  s.upperColor[2] = 65000;
-  s.lowerColor[0] = 33000;
-  s.lowerColor[1] = 47000;
-  s.lowerColor[2] = 40000;
-  s.resolution2 = 72;
-  *out = s;
+  s.skyColour[0] = 50000;
+  s.skyColour[1] = 60000;
+  s.skyColour[2] = 65000;
+  s.groundColour[0] = 33000;
+  s.groundColour[1] = 47000;
+  s.groundColour[2] = 40000;
+  s.oldResolution = 72;
+  // The file reference's reset is an all-zero record: no volume, no folder, an empty name.
+  *block = s;
+}
+void ResetRenderSettings() { InitRenderSettings(&CurEnv3D()->render); }
+
+double HazeClassValue(int16_t hazeClass) {
+  switch (hazeClass) {
+    case 1: return 0.3;
+    case 2: return 1.0;
+    case 3: return 9.0;
+    default: return 0.0;
+  }
 }
 
-void InitRenderSettings(EnvSettings* block) {
-  if (block != nullptr) GetEnvDefaults(block);
+int16_t HazeClass(double density) {
+  if (density > 8.95) return 3;
+  if (density > 0.95) return 2;
+  if (density > 0.25) return 1;
+  return 0;
 }
-void ResetEnvRenderSettings() { InitRenderSettings(&CurEnv3D()->render); }
+
+void GetRenderAuxFlag(uint8_t* flag) {
+  if (flag != nullptr) *flag = CurEnv3D()->render.auxFlag;
+}
+void SetRenderAuxFlag(uint8_t flag) { CurEnv3D()->render.auxFlag = flag; }
+void GetRenderBkgFlags(int16_t* flags) {
+  if (flags != nullptr) *flags = CurEnv3D()->render.bkgFlags;
+}
+void SetRenderBkgFlags(int16_t flags) { CurEnv3D()->render.bkgFlags = flags; }
 
 void ResetEnv3D() {
   Env3DRec* e = CurEnv3D();
@@ -386,7 +415,7 @@ void ResetEnv3D() {
   std::memcpy(e->maker, "Corrivanta", 10);
   std::memcpy(e->filler, "     ", 5);
   ResetView3DState();
-  ResetEnvRenderSettings();
+  ResetRenderSettings();
   e->hiddenLineParam = 5;
   e->dispFlags = 0;
   e->dispCount1 = 1;
@@ -411,16 +440,16 @@ void SetEnvSettings(const EnvSettings& in) {
 }
 
 void GetRenderFileRef(EnvFileRef* dst) {
-  if (dst != nullptr) *dst = CurEnv3D()->render.bgPictureRef;
+  if (dst != nullptr) *dst = CurEnv3D()->render.bkgPictRef;
 }
 void SetRenderFileRef(const EnvFileRef* src) {
   if (src == nullptr) return;
-  CurEnv3D()->render.bgPictureRef = *src;
+  CurEnv3D()->render.bkgPictRef = *src;
   GetViewXform();
 }
 
 void GetBackgroundSpec(int16_t* volume, int32_t* folderId, unsigned char name[32]) {
-  const EnvFileRef& r = CurEnv3D()->render.bgPictureRef;
+  const EnvFileRef& r = CurEnv3D()->render.bkgPictRef;
   *volume = r.volume;
   *folderId = r.folderId;
   std::memcpy(name, r.name, sizeof r.name);
@@ -441,23 +470,27 @@ void SetBackgroundSpec(int16_t volume, int32_t folderId, const unsigned char* na
 
 bool SanitizeEnvSettings(EnvSettings* s) {
   const EnvSettings before = *s;
-  EnvSettings f{};
-  GetEnvDefaults(&f);
+  RenderSettings f{};
+  InitRenderSettings(&f);
   if (s->picWidth < kMinImageSide || s->picWidth > kMaxRenderSide || s->picHeight < kMinImageSide ||
       s->picHeight > kMaxRenderSide) {
     s->picWidth = f.picWidth;
     s->picHeight = f.picHeight;
   }
   if (s->picResolution < 1) s->picResolution = f.picResolution;
-  s->rangeTop = std::clamp<int16_t>(s->rangeTop, 1, s->picHeight);
-  s->rangeBottom = std::clamp<int16_t>(s->rangeBottom, s->rangeTop, s->picHeight);
-  s->rangeLeft = std::clamp<int16_t>(s->rangeLeft, 1, s->picWidth);
-  s->rangeRight = std::clamp<int16_t>(s->rangeRight, s->rangeLeft, s->picWidth);
-  if (s->bgPictureRef.name[0] > 31) s->bgPictureRef.name[0] = 0;
-  if (s->useBgPicture != 0) s->useBgPicture = 1;
-  s->useBgPictureCopy = s->useBgPicture;
+  s->firstRow = std::clamp<int16_t>(s->firstRow, 1, s->picHeight);
+  s->lastRow = std::clamp<int16_t>(s->lastRow, s->firstRow, s->picHeight);
+  s->firstCol = std::clamp<int16_t>(s->firstCol, 1, s->picWidth);
+  s->lastCol = std::clamp<int16_t>(s->lastCol, s->firstCol, s->picWidth);
+  if (s->bkgPictRef.name[0] > 31) s->bkgPictRef.name[0] = 0;
+  if (s->bkgPict != 0) s->bkgPict = 1;
+  s->oldBkgPict = s->bkgPict;
   if (s->keepProportions > 1) s->keepProportions = 1;
-  if (!std::isfinite(s->quality)) s->quality = f.quality;
+  if (!std::isfinite(s->hazeDensity)) s->hazeDensity = f.hazeDensity;
+  s->oversample = std::clamp<int16_t>(s->oversample, 1, 4);
+  s->scanMode = std::clamp<int16_t>(s->scanMode, 1, 4);
+  s->bandLines = std::max<int16_t>(s->bandLines, 1);
+  s->colourCacheRun = std::max<int16_t>(s->colourCacheRun, 0);
   return std::memcmp(&before, s, sizeof before) == 0;
 }
 

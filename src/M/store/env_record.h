@@ -40,57 +40,63 @@ struct EnvFileRef {
 static_assert(sizeof(EnvFileRef) == 40 && offsetof(EnvFileRef, volume) == 2 && offsetof(EnvFileRef, folderId) == 4 &&
               offsetof(EnvFileRef, name) == 8);
 
-// The rendering settings (116 bytes at offset 296 of the record).
-struct EnvSettings {
-  uint8_t option0;          // 0
-  uint8_t option1;          // 1
-  uint8_t sourceOptAny;     // 2: the shadows-on flag: the option of source A or of source B is on
-  uint8_t option3;          // 3
-  uint8_t option4;          // 4
-  uint8_t option5;          // 5
-  uint8_t option6;          // 6
-  uint8_t option7;          // 7
-  int16_t appliedFlag1;     // 8: 1 once the settings were confirmed
-  int16_t sourceOptKind;    // 10: 1 or 2
-  int16_t sourceBits;       // 12: shadow kinds: 0x1, 0x2 of the sun, 0x8 of the lamps
-  int16_t optBits;          // 14
-  float quality;            // 16: 0.3, 1.0 or 9.0 for quality class 1, 2, 3
-  int16_t rangeTop;         // 20: first row rendered, from 1
-  int16_t rangeBottom;      // 22: last row, inclusive
-  int16_t appliedFlag2;     // 24
-  int16_t rangeLeft;        // 26: first column, from 1
-  int16_t rangeRight;       // 28: last column, inclusive
-  int16_t methodCode;       // 30: 0, 4, 2 or 1
-  int16_t levelCode;        // 32: 1 to 4
-  uint16_t brightMode;      // 34: brightness << 2 | colour mode (1 to 3)
-  uint16_t modeColor[3];    // 36
+// The rendering settings (116 bytes at offset 296 of the record): the options the photo-rendering
+// engine reads at the start of each run. Colours are 16-bit RGB channels.
+struct RenderSettings {
+  uint8_t transpOn;         // 0: transparent materials rendered transparent
+  uint8_t smoothOn;         // 1: vertex normals interpolated across smooth polygons
+  uint8_t shadowOn;         // 2: shadows (with lightFlags 0x2 or 0x8)
+  uint8_t emissionOn;       // 3: emission colour added
+  uint8_t specularOn;       // 4: specular highlights
+  uint8_t hazeOn;           // 5: distance haze
+  uint8_t spotFalloffOn;    // 6: soft edges of spot cones
+  uint8_t textureOn;        // 7: textures, texture alpha, background picture texels
+  int16_t scanMode;         // 8: 1..4; 2, 4 direct scan in bands; 3, 4 region start
+  int16_t shadowMode;       // 10: 1 box tests, else visibility renders from each light
+  int16_t lightFlags;       // 12: 0x1 sun, 0x2 sun shadows, 0x4 lamps, 0x8 lamp shadows
+  int16_t bkgFlags;         // 14: 0x1 background picture; 0x2 toggled by the Special menu
+  float hazeDensity;        // 16: haze density k (0.3, 1.0 or 9.0 for haze class 1, 2, 3)
+  int16_t firstRow;         // 20: render region, pixel rows from 1
+  int16_t lastRow;          // 22: last row, inclusive
+  int16_t bandLines;        // 24: rows per band in direct scan
+  int16_t firstCol;         // 26: first column, from 1
+  int16_t lastCol;          // 28: last column, inclusive
+  int16_t colourCacheRun;   // 30: a polygon's colour reused for run x oversample - 1 further samples
+  int16_t oversample;       // 32: samples per pixel side, 1..4
+  int16_t outCode;          // 34: exposure word: tone mode in the low two bits, level above
+  uint16_t outRec[3];       // 36: clip colour of the tone mapping
   int16_t picWidth;         // 42: pixels
   int16_t picHeight;        // 44
   int16_t picResolution;    // 46: dots per inch
-  uint8_t keepProportions;  // 48
-  uint8_t option49;         // 49
-  uint16_t upperColor[3];   // 50: upper part of the background (the sky)
-  int16_t useBgPicture;     // 56: 1 when the background is a picture
-  uint16_t lowerColor[3];   // 58: lower part (the ground)
-  int16_t useBgPictureCopy; // 64
-  int16_t resolution2;      // 66
-  EnvFileRef bgPictureRef;  // 68
-  int16_t bgPictureRect[4]; // 108: top, left, bottom, right in rendered pixels
+  uint8_t keepProportions;  // 48: the settings dialog's keep-proportions choice
+  uint8_t auxFlag;          // 49: keep the whole picture in memory
+  uint16_t skyColour[3];    // 50: background above the horizon
+  int16_t bkgPict;          // 56: texture index of the background picture (0 or 1)
+  uint16_t groundColour[3]; // 58: background below the horizon
+  int16_t oldBkgPict;       // 64: a copy of bkgPict made by the old-environment conversion; unread
+  int16_t oldResolution;    // 66: set by the old-environment conversion; unread
+  EnvFileRef bkgPictRef;    // 68: the background picture's file
+  int16_t bkgPictRect[4];   // 108: top, left, bottom, right in rendered pixels
 };
-using RenderSettings = EnvSettings;
-static_assert(sizeof(EnvSettings) == kRenderSettingsSize);
-static_assert(offsetof(EnvSettings, sourceOptAny) == 2 && offsetof(EnvSettings, option6) == 6 &&
-              offsetof(EnvSettings, appliedFlag1) == 8 && offsetof(EnvSettings, sourceOptKind) == 10 &&
-              offsetof(EnvSettings, sourceBits) == 12 && offsetof(EnvSettings, optBits) == 14 &&
-              offsetof(EnvSettings, quality) == 16 && offsetof(EnvSettings, rangeTop) == 20 &&
-              offsetof(EnvSettings, rangeRight) == 28 && offsetof(EnvSettings, brightMode) == 34 &&
-              offsetof(EnvSettings, modeColor) == 36 && offsetof(EnvSettings, picWidth) == 42 &&
-              offsetof(EnvSettings, picHeight) == 44 && offsetof(EnvSettings, picResolution) == 46 &&
-              offsetof(EnvSettings, keepProportions) == 48 && offsetof(EnvSettings, option49) == 49 &&
-              offsetof(EnvSettings, upperColor) == 50 && offsetof(EnvSettings, useBgPicture) == 56 &&
-              offsetof(EnvSettings, lowerColor) == 58 && offsetof(EnvSettings, useBgPictureCopy) == 64 &&
-              offsetof(EnvSettings, resolution2) == 66 && offsetof(EnvSettings, bgPictureRef) == 68 &&
-              offsetof(EnvSettings, bgPictureRect) == 108);
+using EnvSettings = RenderSettings;
+static_assert(sizeof(RenderSettings) == kRenderSettingsSize);
+static_assert(offsetof(RenderSettings, transpOn) == 0 && offsetof(RenderSettings, smoothOn) == 1 &&
+              offsetof(RenderSettings, shadowOn) == 2 && offsetof(RenderSettings, emissionOn) == 3 &&
+              offsetof(RenderSettings, specularOn) == 4 && offsetof(RenderSettings, hazeOn) == 5 &&
+              offsetof(RenderSettings, spotFalloffOn) == 6 && offsetof(RenderSettings, textureOn) == 7 &&
+              offsetof(RenderSettings, scanMode) == 8 && offsetof(RenderSettings, shadowMode) == 10 &&
+              offsetof(RenderSettings, lightFlags) == 12 && offsetof(RenderSettings, bkgFlags) == 14 &&
+              offsetof(RenderSettings, hazeDensity) == 16 && offsetof(RenderSettings, firstRow) == 20 &&
+              offsetof(RenderSettings, lastRow) == 22 && offsetof(RenderSettings, bandLines) == 24 &&
+              offsetof(RenderSettings, firstCol) == 26 && offsetof(RenderSettings, lastCol) == 28 &&
+              offsetof(RenderSettings, colourCacheRun) == 30 && offsetof(RenderSettings, oversample) == 32 &&
+              offsetof(RenderSettings, outCode) == 34 && offsetof(RenderSettings, outRec) == 36 &&
+              offsetof(RenderSettings, picWidth) == 42 && offsetof(RenderSettings, picHeight) == 44 &&
+              offsetof(RenderSettings, picResolution) == 46 && offsetof(RenderSettings, keepProportions) == 48 &&
+              offsetof(RenderSettings, auxFlag) == 49 && offsetof(RenderSettings, skyColour) == 50 &&
+              offsetof(RenderSettings, bkgPict) == 56 && offsetof(RenderSettings, groundColour) == 58 &&
+              offsetof(RenderSettings, oldBkgPict) == 64 && offsetof(RenderSettings, oldResolution) == 66 &&
+              offsetof(RenderSettings, bkgPictRef) == 68 && offsetof(RenderSettings, bkgPictRect) == 108);
 
 // A view transform: pixel = model value x scale + offset.
 struct ViewXform {
@@ -256,9 +262,18 @@ void InitProjRec(int16_t kind, View3DState* state, double angle);
 void ResetView3DState();
 // The whole record: creator block, current view state, rendering settings, tail (the spare word kept).
 void ResetEnv3D();
-// The rendering settings' defaults on any 116-byte block, and on the record's.
-void InitRenderSettings(EnvSettings* block);
-void ResetEnvRenderSettings();
+// The rendering settings' defaults on any 116-byte block, and on the current record's.
+void InitRenderSettings(RenderSettings* block);
+void ResetRenderSettings();
+// Haze class 1, 2, 3 -> density 0.3, 1.0, 9.0; any other class -> 0. The class of a density: above
+// 8.95 -> 3, above 0.95 -> 2, above 0.25 -> 1, else 0 (each bound exclusive).
+double HazeClassValue(int16_t hazeClass);
+int16_t HazeClass(double density);
+// Single fields of the current record's rendering settings, for the shell's menu toggles.
+void GetRenderAuxFlag(uint8_t* flag);
+void SetRenderAuxFlag(uint8_t flag);
+void GetRenderBkgFlags(int16_t* flags);
+void SetRenderBkgFlags(int16_t flags);
 
 // ---- Whole-record access ----
 
@@ -272,14 +287,13 @@ void SetRenderFileRef(const EnvFileRef* src);  // then GetViewXform
 // characters). Set keeps the reference's other bytes and cuts a longer name.
 void GetBackgroundSpec(int16_t* volume, int32_t* folderId, unsigned char name[32]);
 void SetBackgroundSpec(int16_t volume, int32_t folderId, const unsigned char* name);
-// The factory rendering settings.
-void GetEnvDefaults(EnvSettings* out);
 
 // The largest rendered picture or image side the settings take.
 constexpr int16_t kMaxRenderSide = 32000;
 // Makes settings read from a file safe to use: sizes within 5..32000 (the factory size when not),
 // the rendered range inside the picture, a positive resolution, a picture name of at most 31
-// characters, the picture flags 0 or 1. True when nothing had to change.
+// characters, the picture flags 0 or 1, oversample and scan mode within 1..4, at least one band line, a
+// colour cache run of at least 0. True when nothing had to change.
 bool SanitizeEnvSettings(EnvSettings* s);
 // Makes a view state read from a file safe: a projection with finite doubles (and for kinds 10, 20
 // and 21 a positive second distance and tangent), else the state is reset; the image rectangle's sides

@@ -141,16 +141,16 @@ void GetView3DBackColor(uint16_t rgb[3]) { std::memcpy(rgb, V().backColor, sizeo
 void SetView3DColor3(const uint16_t rgb[3]) { std::memcpy(V().thirdColor, rgb, sizeof V().thirdColor); }
 void GetView3DColor3(uint16_t rgb[3]) { std::memcpy(rgb, V().thirdColor, sizeof V().thirdColor); }
 
-bool ShadowsOn() { return E().render.sourceOptAny != 0 && (E().render.sourceBits & 0x2) != 0; }
+bool ShadowsOn() { return E().render.shadowOn != 0 && (E().render.lightFlags & 0x2) != 0; }
 
 void SetShadows(bool on) {
   EnvSettings& r = E().render;
   if (on) {
-    r.sourceOptAny = 1;
-    r.sourceBits = static_cast<int16_t>(r.sourceBits | 0x3);
+    r.shadowOn = 1;
+    r.lightFlags = static_cast<int16_t>(r.lightFlags | 0x3);
   } else {
-    r.sourceOptAny = 0;
-    r.sourceBits = static_cast<int16_t>(r.sourceBits & ~0xa);
+    r.shadowOn = 0;
+    r.lightFlags = static_cast<int16_t>(r.lightFlags & ~0xa);
   }
   SetFlag(kViewShadowsShown, on);
 }
@@ -158,7 +158,7 @@ void SetShadows(bool on) {
 bool ShadowsShown() { return (V().flags & kViewShadowsShown) != 0; }
 
 bool ShadowPassesDone() {
-  const int16_t kinds = E().render.sourceBits;
+  const int16_t kinds = E().render.lightFlags;
   if ((kinds & 0x2) != 0 && m3d::GetModelSlot(12) != m3d::kSlotComplete) return false;
   if ((kinds & 0x8) != 0 && m3d::GetModelSlot(15) != m3d::kSlotComplete) return false;
   return true;
@@ -302,14 +302,7 @@ void SetLight3DSettings(const Light3DSettings& in) {
   gLightMade = true;
 }
 
-float QualityValue(int16_t c) {
-  switch (c) {
-    case 1: return 0.3f;
-    case 2: return 1.0f;
-    case 3: return 9.0f;
-    default: return 0.0f;
-  }
-}
+float QualityValue(int16_t c) { return static_cast<float>(HazeClassValue(c)); }
 
 void ApplyLightFields(View3DState* v) {
   const Light3DSettings& l = *CurLight3D();
@@ -331,7 +324,7 @@ void ApplyLightFields(View3DState* v) {
 void ApplyPrefColors3D(bool reset) {
   if (reset) GetEnv3DHooks().dropLightBodies();
   ApplyLightFields(&V());
-  E().render.quality = QualityValue(CurLight3D()->qualityClass);
+  E().render.hazeDensity = QualityValue(CurLight3D()->qualityClass);
   GetViewXform();
   if (reset) GetEnv3DHooks().markLightEdges(0);
 }

@@ -88,7 +88,7 @@ enum : int16_t {
   kMode1 = 109,
   kMode2 = 110,
   kMode3 = 111,
-  kContinue = 112,
+  kShowLast = 112,
   // Page 2's size items the other pages read.
   kPixWidth = 44,
   kPixHeight = 45,
@@ -152,7 +152,7 @@ int16_t RunPage(int16_t page, OnHit&& onHit) {
     while (PopPendingItem(&pending)) {
     }
     if (hit == kOK || hit == kCancel) return hit;
-    if (hit == kContinue && page == 3) return hit;
+    if (hit == kShowLast && page == 3) return hit;
     if (hit == kPagePopup) {
       if (GetDItemLong(kPagePopup) != page) return hit;
       continue;
@@ -165,20 +165,20 @@ int16_t RunPage(int16_t page, OnHit&& onHit) {
 
 void LoadRenderOptions(const EnvSettings& b) {
   for (int i = 0; i < 4; ++i) {
-    if (b.methodCode == kMethodCodes[i]) Set(kMethodItems[i], true);
+    if (b.colourCacheRun == kMethodCodes[i]) Set(kMethodItems[i], true);
   }
-  for (int16_t i = 0; i < 4; ++i) Set(static_cast<int16_t>(kLevel1 + i), b.levelCode == i + 1);
-  Set(kOption0, b.option0 != 0);
-  Set(kOption1, b.option1 != 0);
-  Set(kOption3, b.option3 != 0);
-  Set(kOption4, b.option4 != 0);
-  Set(kOption5, b.option5 != 0);
-  Dim(kViewColour, b.option5 == 0);
-  const bool srcA = (b.sourceBits & 1) != 0, srcB = (b.sourceBits & 4) != 0;
-  const bool anyOpt = b.sourceOptAny != 0;
-  if ((srcA || srcB) && anyOpt && (b.sourceBits & 0xA) != 0) {
+  for (int16_t i = 0; i < 4; ++i) Set(static_cast<int16_t>(kLevel1 + i), b.oversample == i + 1);
+  Set(kOption0, b.transpOn != 0);
+  Set(kOption1, b.smoothOn != 0);
+  Set(kOption3, b.emissionOn != 0);
+  Set(kOption4, b.specularOn != 0);
+  Set(kOption5, b.hazeOn != 0);
+  Dim(kViewColour, b.hazeOn == 0);
+  const bool srcA = (b.lightFlags & 1) != 0, srcB = (b.lightFlags & 4) != 0;
+  const bool anyOpt = b.shadowOn != 0;
+  if ((srcA || srcB) && anyOpt && (b.lightFlags & 0xA) != 0) {
     Dim(kSourceOptKind, false);
-    Set(kSourceOptKind, b.sourceOptKind == 1);
+    Set(kSourceOptKind, b.shadowMode == 1);
   } else {
     Set(kSourceOptKind, false);
     Dim(kSourceOptKind, true);
@@ -186,7 +186,7 @@ void LoadRenderOptions(const EnvSettings& b) {
   if (srcA) {
     Set(kSourceA, true);
     Dim(kSourceAOpt, false);
-    Set(kSourceAOpt, anyOpt && (b.sourceBits & 2) != 0);
+    Set(kSourceAOpt, anyOpt && (b.lightFlags & 2) != 0);
   } else {
     Set(kSourceA, false);
     Set(kSourceAOpt, false);
@@ -197,8 +197,8 @@ void LoadRenderOptions(const EnvSettings& b) {
     Set(kSourceB, true);
     Dim(kSourceBOpt, false);
     Dim(kOption6, false);
-    Set(kOption6, b.option6 != 0);
-    Set(kSourceBOpt, anyOpt && (b.sourceBits & 8) != 0);
+    Set(kOption6, b.spotFalloffOn != 0);
+    Set(kSourceBOpt, anyOpt && (b.lightFlags & 8) != 0);
   } else {
     Set(kSourceB, false);
     Set(kSourceBOpt, false);
@@ -207,7 +207,7 @@ void LoadRenderOptions(const EnvSettings& b) {
     Dim(kOption6, true);
   }
   Dim(kSourceB, radio6);
-  Set(kOption7, b.option7 != 0);
+  Set(kOption7, b.textureOn != 0);
   uint16_t colour[3];
   GetView3DBackColor(colour);
   SetDlgColorSlot(0, Rgb(colour));
@@ -295,7 +295,7 @@ int16_t RenderOptionsPageLoop() {
   return RunPage(1, [](int16_t hit) {
     if (hit == kFactory) {
       EnvSettings f{};
-      GetEnvDefaults(&f);
+      InitRenderSettings(&f);
       LoadRenderOptions(f);
       SetDItemValue(kEngine, true, 1);
     } else if (hit == kViewColour && IsDlgDblClick()) {
@@ -308,34 +308,34 @@ void ApplyRenderOptionsPage(EnvSettings* b) {
   gEngine = -1;  // the built-in engine: no rendering add-on is offered
   for (int i = 0; i < 4; ++i) {
     if (On(kMethodItems[i])) {
-      b->methodCode = kMethodCodes[i];
+      b->colourCacheRun = kMethodCodes[i];
       break;
     }
   }
   for (int16_t i = 0; i < 4; ++i) {
     if (On(static_cast<int16_t>(kLevel1 + i))) {
-      b->levelCode = static_cast<int16_t>(i + 1);
+      b->oversample = static_cast<int16_t>(i + 1);
       break;
     }
   }
-  b->option0 = On(kOption0) ? 1 : 0;
-  b->option1 = On(kOption1) ? 1 : 0;
-  b->option3 = On(kOption3) ? 1 : 0;
-  b->option4 = On(kOption4) ? 1 : 0;
-  b->option5 = On(kOption5) ? 1 : 0;
-  b->option6 = On(kOption6) ? 1 : 0;
+  b->transpOn = On(kOption0) ? 1 : 0;
+  b->smoothOn = On(kOption1) ? 1 : 0;
+  b->emissionOn = On(kOption3) ? 1 : 0;
+  b->specularOn = On(kOption4) ? 1 : 0;
+  b->hazeOn = On(kOption5) ? 1 : 0;
+  b->spotFalloffOn = On(kOption6) ? 1 : 0;
   if (DlgColorSlotsRec* slots = DlgColorSlots(); slots != nullptr) {
     uint16_t c[3];
     FromRgb(slots->slot[0], c);
     SetView3DBackColor(c);
   }
-  b->sourceOptAny = (On(kSourceAOpt) || On(kSourceBOpt)) ? 1 : 0;
-  b->option7 = On(kOption7) ? 1 : 0;
-  b->sourceOptKind = On(kSourceOptKind) ? 1 : 2;
-  b->sourceBits = static_cast<int16_t>((On(kSourceA) ? 1 : 0) | (On(kSourceAOpt) ? 2 : 0) | (On(kSourceB) ? 4 : 0) |
+  b->shadowOn = (On(kSourceAOpt) || On(kSourceBOpt)) ? 1 : 0;
+  b->textureOn = On(kOption7) ? 1 : 0;
+  b->shadowMode = On(kSourceOptKind) ? 1 : 2;
+  b->lightFlags = static_cast<int16_t>((On(kSourceA) ? 1 : 0) | (On(kSourceAOpt) ? 2 : 0) | (On(kSourceB) ? 4 : 0) |
                                        (On(kSourceBOpt) ? 8 : 0));
   // Without source A and its option the 3D view shows no shadows.
-  if ((b->sourceBits & 3) != 3) gSources.setView3DFlags(gSources.getView3DFlags() & ~0x80);
+  if ((b->lightFlags & 3) != 3) gSources.setView3DFlags(gSources.getView3DFlags() & ~0x80);
 }
 
 // ---- Page 3 ----
@@ -390,21 +390,21 @@ bool RendTmpExists() {
 
 void SetupRenderRangePage() {
   const EnvSettings& b = *gWork;
-  const bool whole = b.rangeTop == 1 && b.rangeBottom == b.picHeight && b.rangeLeft == 1 && b.rangeRight == b.picWidth;
+  const bool whole = b.firstRow == 1 && b.lastRow == b.picHeight && b.firstCol == 1 && b.lastCol == b.picWidth;
   Set(whole ? kWhole : kPart, true);
-  SetRangeItem(kRangeTop, 1, b.rangeBottom, b.rangeTop);
-  SetRangeItem(kRangeBottom, b.rangeTop, b.picHeight, b.rangeBottom);
-  SetRangeItem(kRangeLeft, 1, b.rangeRight, b.rangeLeft);
-  SetRangeItem(kRangeRight, b.rangeLeft, b.picWidth, b.rangeRight);
-  SetDItemValue(kBrightness, false, BrightnessItemOf(b.brightMode / 4));
-  const int16_t mode = static_cast<int16_t>(b.brightMode & 3);
+  SetRangeItem(kRangeTop, 1, b.lastRow, b.firstRow);
+  SetRangeItem(kRangeBottom, b.firstRow, b.picHeight, b.lastRow);
+  SetRangeItem(kRangeLeft, 1, b.lastCol, b.firstCol);
+  SetRangeItem(kRangeRight, b.firstCol, b.picWidth, b.lastCol);
+  SetDItemValue(kBrightness, false, BrightnessItemOf(b.outCode / 4));
+  const int16_t mode = static_cast<int16_t>(b.outCode & 3);
   Set(mode == 1 ? kMode1 : mode == 3 ? kMode3 : kMode2, true);
   Dim(kModeColour, mode != 1);
-  SetDlgColorSlot(1, Rgb(b.modeColor));
+  SetDlgColorSlot(1, Rgb(b.outRec));
   for (int16_t i = kRangeTop; i <= kRangeRight; ++i) SetDItemProc(i, RangeProc);
   for (int16_t i = kMode1; i <= kMode3; ++i) SetDItemProc(i, ModeProc);
   SetDItemDrawProc(kModeColour, DrawColorSlot2);
-  Dim(kContinue, !RendTmpExists());
+  Dim(kShowLast, !RendTmpExists());
   ShowPage(3, false);
 }
 
@@ -420,22 +420,22 @@ int16_t RoundedItem(int16_t item) { return static_cast<int16_t>(std::clamp<int32
 void ApplyRenderRangePage(EnvSettings* b) {
   const int16_t h = RoundedItem(kPixHeight), w = RoundedItem(kPixWidth);
   if (On(kPart)) {
-    b->rangeTop = GetDItemValue(kRangeTop) > h ? 1 : RoundedItem(kRangeTop);
-    b->rangeBottom = GetDItemValue(kRangeBottom) > h ? h : RoundedItem(kRangeBottom);
-    b->rangeLeft = GetDItemValue(kRangeLeft) > w ? 1 : RoundedItem(kRangeLeft);
-    b->rangeRight = GetDItemValue(kRangeRight) > w ? w : RoundedItem(kRangeRight);
+    b->firstRow = GetDItemValue(kRangeTop) > h ? 1 : RoundedItem(kRangeTop);
+    b->lastRow = GetDItemValue(kRangeBottom) > h ? h : RoundedItem(kRangeBottom);
+    b->firstCol = GetDItemValue(kRangeLeft) > w ? 1 : RoundedItem(kRangeLeft);
+    b->lastCol = GetDItemValue(kRangeRight) > w ? w : RoundedItem(kRangeRight);
   } else {
-    b->rangeTop = 1;
-    b->rangeBottom = h;
-    b->rangeLeft = 1;
-    b->rangeRight = w;
+    b->firstRow = 1;
+    b->lastRow = h;
+    b->firstCol = 1;
+    b->lastCol = w;
   }
-  if (DlgColorSlotsRec* slots = DlgColorSlots(); slots != nullptr) FromRgb(slots->slot[1], b->modeColor);
+  if (DlgColorSlotsRec* slots = DlgColorSlots(); slots != nullptr) FromRgb(slots->slot[1], b->outRec);
   const int16_t mode = On(kMode1) ? 1 : On(kMode2) ? 2 : 3;
   const int32_t bright = BrightnessOfItem(static_cast<int16_t>(std::trunc(GetDItemValue(kBrightness))));
-  b->brightMode = static_cast<uint16_t>(bright * 4 + mode);
-  b->appliedFlag1 = 1;
-  b->appliedFlag2 = 1;
+  b->outCode = static_cast<uint16_t>(bright * 4 + mode);
+  b->scanMode = 1;
+  b->bandLines = 1;
 }
 
 // ---- Page 4 ----
@@ -444,13 +444,13 @@ int16_t MethodCodeNow() {
   for (int i = 0; i < 4; ++i) {
     if (On(kMethodItems[i])) return kMethodCodes[i];
   }
-  return gWork->methodCode;
+  return gWork->colourCacheRun;
 }
 int16_t LevelCodeNow() {
   for (int16_t i = 0; i < 4; ++i) {
     if (On(static_cast<int16_t>(kLevel1 + i))) return static_cast<int16_t>(i + 1);
   }
-  return gWork->levelCode;
+  return gWork->oversample;
 }
 
 void FillRenderMemoryTexts() {
@@ -486,7 +486,7 @@ void EstimateRenderMemory() {
   int32_t further = 0;
   const int32_t bytes = gSources.estimateMemory(
       static_cast<int16_t>(std::trunc(GetDItemValue(kPixWidth))), static_cast<int16_t>(std::trunc(GetDItemValue(kPixHeight))),
-      gWork->rangeTop, gWork->rangeBottom, gWork->appliedFlag2, MethodCodeNow(), LevelCodeNow(), a || bOpt, On(kOption1),
+      gWork->firstRow, gWork->lastRow, gWork->bandLines, MethodCodeNow(), LevelCodeNow(), a || bOpt, On(kOption1),
       On(kOption7), &further);
   if (bytes < 0) {
     SetListText(kEstimateKB, 4);
@@ -635,10 +635,10 @@ void DoRenderSettingsDlg(int16_t startPage) {
   ClearDItemsChanged();
 
   int16_t item = 0;
-  while (item != kOK && item != kCancel && item != kContinue) {
+  while (item != kOK && item != kCancel && item != kShowLast) {
     item = RunPageOf(static_cast<int16_t>(std::clamp<int32_t>(GetDItemLong(kPagePopup), 1, kRenderPageCount)));
   }
-  if (item == kOK || item == kContinue) {
+  if (item == kOK || item == kShowLast) {
     ApplyRenderOptionsPage(work);
     ApplyRenderSizePage(work);
     ApplyRenderRangePage(work);
@@ -648,5 +648,5 @@ void DoRenderSettingsDlg(int16_t startPage) {
   gWork = nullptr;
   tb::DisposePtr(reinterpret_cast<tb::Ptr>(work));
   DisposeRenderSizePage();
-  if (item == kContinue) gSources.continueRendering();
+  if (item == kShowLast) gSources.showLastRenderImage();
 }

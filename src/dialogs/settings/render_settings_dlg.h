@@ -22,8 +22,8 @@ struct RenderSettingsSources {
   int32_t (*estimateMemory)(int16_t width, int16_t height, int16_t rangeTop, int16_t rangeBottom, int16_t flag2,
                             int16_t method, int16_t level, bool sourceOption, bool option1, bool option7,
                             int32_t* further);
-  // Goes on with the interrupted rendering (item 112).
-  void (*continueRendering)();
+  // Shows the last rendered picture again with the exposure just applied (item 112).
+  void (*showLastRenderImage)();
   // The 3D view option word (bit 0x80: shadows shown).
   int32_t (*getView3DFlags)();
   void (*setView3DFlags)(int32_t flags);

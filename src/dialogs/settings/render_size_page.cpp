@@ -588,12 +588,12 @@ bool SetupRenderSizePage(EnvSettings* work, double aspect, const tb::Rect& winRe
   gPage.outHeight = work->picHeight;
   gPage.outRes = work->picResolution;
   gPage.keepProp = work->keepProportions != 0;
-  gPage.upper = tb::RGBColor{work->upperColor[0], work->upperColor[1], work->upperColor[2]};
-  gPage.lower = tb::RGBColor{work->lowerColor[0], work->lowerColor[1], work->lowerColor[2]};
-  gPage.pictureRef = work->bgPictureRef;
-  gPage.imgRect = tb::Rect{work->bgPictureRect[0], work->bgPictureRect[1], work->bgPictureRect[2], work->bgPictureRect[3]};
-  gPage.noPicture = work->useBgPicture == 0;
-  Set(kOptBit, (work->optBits & 1) != 0);
+  gPage.upper = tb::RGBColor{work->skyColour[0], work->skyColour[1], work->skyColour[2]};
+  gPage.lower = tb::RGBColor{work->groundColour[0], work->groundColour[1], work->groundColour[2]};
+  gPage.pictureRef = work->bkgPictRef;
+  gPage.imgRect = tb::Rect{work->bkgPictRect[0], work->bkgPictRect[1], work->bkgPictRect[2], work->bkgPictRect[3]};
+  gPage.noPicture = work->bkgPict == 0;
+  Set(kOptBit, (work->bkgFlags & 1) != 0);
   if (!gPage.noPicture) {
     // A stored picture that no longer reads is dropped: the page shows colours.
     if (!ReadBgPicture(gPage.pictureRef, 0, false)) {
@@ -698,8 +698,8 @@ int16_t RenderSizePage() {
   if (item == 3) HidePage();
   tb::ForeColor(tb::blackColor);
   if (gPage.work != nullptr) {
-    SetPalettesEntry(3, tb::RGBColor{gPage.work->upperColor[0], gPage.work->upperColor[1], gPage.work->upperColor[2]});
-    SetPalettesEntry(4, tb::RGBColor{gPage.work->lowerColor[0], gPage.work->lowerColor[1], gPage.work->lowerColor[2]});
+    SetPalettesEntry(3, tb::RGBColor{gPage.work->skyColour[0], gPage.work->skyColour[1], gPage.work->skyColour[2]});
+    SetPalettesEntry(4, tb::RGBColor{gPage.work->groundColour[0], gPage.work->groundColour[1], gPage.work->groundColour[2]});
   }
   if (tb::WindowPtr front = tb::FrontWindow(); front != nullptr) {
     const WinKind kind = GetWinKind(front);
@@ -717,18 +717,18 @@ void ApplyRenderSizePage(EnvSettings* work) {
   work->picHeight = h;
   const uint16_t up[3] = {gPage.upper.red, gPage.upper.green, gPage.upper.blue};
   const uint16_t low[3] = {gPage.lower.red, gPage.lower.green, gPage.lower.blue};
-  std::memcpy(work->upperColor, up, sizeof up);
-  std::memcpy(work->lowerColor, low, sizeof low);
-  work->bgPictureRef = gPage.pictureRef;
-  work->bgPictureRect[0] = gPage.imgRect.top;
-  work->bgPictureRect[1] = gPage.imgRect.left;
-  work->bgPictureRect[2] = gPage.imgRect.bottom;
-  work->bgPictureRect[3] = gPage.imgRect.right;
+  std::memcpy(work->skyColour, up, sizeof up);
+  std::memcpy(work->groundColour, low, sizeof low);
+  work->bkgPictRef = gPage.pictureRef;
+  work->bkgPictRect[0] = gPage.imgRect.top;
+  work->bkgPictRect[1] = gPage.imgRect.left;
+  work->bkgPictRect[2] = gPage.imgRect.bottom;
+  work->bkgPictRect[3] = gPage.imgRect.right;
   work->picResolution = static_cast<int16_t>(std::clamp<int32_t>(GetDItemLong(kResolution), 1, 32767));
   work->keepProportions = On(kKeepProp) ? 1 : 0;
-  work->useBgPicture = On(kColours) ? 0 : 1;
-  work->useBgPictureCopy = work->useBgPicture;
-  work->optBits = static_cast<int16_t>((work->optBits & ~1) | (On(kOptBit) ? 1 : 0));
+  work->bkgPict = On(kColours) ? 0 : 1;
+  work->oldBkgPict = work->bkgPict;
+  work->bkgFlags = static_cast<int16_t>((work->bkgFlags & ~1) | (On(kOptBit) ? 1 : 0));
 }
 
 void DisposeRenderSizePage() {

@@ -122,6 +122,8 @@
 #include "windows/window_updates.h"
 #include "M/store/view3d_access.h"
 #include "windows/color_palettes.h"
+#include "planfile/plan_open.h"
+#include "render/render_image.h"
 
 namespace {
 void InstallEditDimProcs() {
@@ -191,7 +193,8 @@ void InstallEditorHooks() {
   GetRenderSettingsSources().hasJPEGLib = HasJPEGLib;
   GetRenderSettingsSources().modelReadyForOptions = ModelReadyForOptions;
   GetRenderSettingsSources().estimateMemory = EstimateRenderMemory;
-  GetRenderSettingsSources().continueRendering = ContinueRendering;
+  GetRenderSettingsSources().showLastRenderImage = ShowLastRenderImage;
+  SetAfterPlanOpenProc([] { ReopenRenderImage(); });
   GetRenderSettingsSources().getView3DFlags = []() -> int32_t { return GetView3DFlags(); };
   GetRenderSettingsSources().setView3DFlags = [](int32_t f) { SetView3DFlags(static_cast<uint16_t>(f)); };
   hooks.specialMenu = DoSpecialMenu;

@@ -65,8 +65,8 @@ TEST_F(EnvRecord, TheFactoryRecordAndViewState) {
   GetView3DBackColor(back);
   EXPECT_EQ(back[0], 65535);
   EXPECT_EQ(e.render.picWidth, 300);
-  EXPECT_EQ(e.render.upperColor[1], 60000);
-  EXPECT_FLOAT_EQ(e.render.quality, 0.3f) << "quality class 1 of the light settings";
+  EXPECT_EQ(e.render.skyColour[1], 60000);
+  EXPECT_FLOAT_EQ(e.render.hazeDensity, 0.3f) << "quality class 1 of the light settings";
   // Kind 19 has no matrix: the projection record takes kind 7.
   View3DState s{};
   InitProjRec(19, &s, 270.0);
@@ -76,6 +76,72 @@ TEST_F(EnvRecord, TheFactoryRecordAndViewState) {
   CurEnv3D()->spare = 77;
   ResetEnv3D();
   EXPECT_EQ(CurEnv3D()->spare, 77);
+}
+
+TEST_F(EnvRecord, TheRenderSettingsDefaultsAndHazeClasses) {
+  RenderSettings r;
+  std::memset(&r, 0xAB, sizeof r);
+  InitRenderSettings(&r);
+  const uint8_t options[8] = {1, 1, 0, 1, 1, 1, 1, 1};
+  EXPECT_EQ(std::memcmp(&r, options, 8), 0) << "transparency, smooth, no shadows, emission ... textures";
+  EXPECT_EQ(r.scanMode, 1);
+  EXPECT_EQ(r.shadowMode, 1);
+  EXPECT_EQ(r.lightFlags, 1) << "sun on, lamps and shadows off";
+  EXPECT_EQ(r.bkgFlags, 0);
+  EXPECT_FLOAT_EQ(r.hazeDensity, 0.3f);
+  EXPECT_EQ(r.firstRow, 1);
+  EXPECT_EQ(r.lastRow, 200);
+  EXPECT_EQ(r.bandLines, 1);
+  EXPECT_EQ(r.firstCol, 1);
+  EXPECT_EQ(r.lastCol, 300);
+  EXPECT_EQ(r.colourCacheRun, 1);
+  EXPECT_EQ(r.oversample, 2);
+  EXPECT_EQ(r.outCode, 1022);
+  EXPECT_EQ(r.outRec[0], 65535);
+  EXPECT_EQ(r.outRec[1], 0);
+  EXPECT_EQ(r.outRec[2], 65535);
+  EXPECT_EQ(r.picWidth, 300);
+  EXPECT_EQ(r.picHeight, 200);
+  EXPECT_EQ(r.picResolution, 72);
+  EXPECT_EQ(r.keepProportions, 0);
+  EXPECT_EQ(r.auxFlag, 0);
+  const uint16_t sky[3] = {50000, 60000, 65000}, ground[3] = {33000, 47000, 40000};
+  EXPECT_EQ(std::memcmp(r.skyColour, sky, sizeof sky), 0);
+  EXPECT_EQ(std::memcmp(r.groundColour, ground, sizeof ground), 0);
+  EXPECT_EQ(r.bkgPict, 0);
+  EXPECT_EQ(r.oldBkgPict, 0);
+  EXPECT_EQ(r.oldResolution, 72);
+  const EnvFileRef none{};
+  EXPECT_EQ(std::memcmp(&r.bkgPictRef, &none, sizeof none), 0) << "an empty file reference";
+  EXPECT_EQ(r.bkgPictRect[0] | r.bkgPictRect[1] | r.bkgPictRect[2] | r.bkgPictRect[3], 0);
+
+  // The current record's block follows the same defaults after a reset.
+  CurEnv3D()->render.oversample = 4;
+  ResetRenderSettings();
+  EXPECT_EQ(std::memcmp(&CurEnv3D()->render, &r, sizeof r), 0);
+
+  struct Density {
+    double density;
+    int16_t hazeClass;
+  };
+  const Density densities[] = {{0.0, 0}, {0.25, 0}, {0.2500001, 1}, {0.3, 1}, {0.95, 1}, {0.96, 2},
+                               {1.0, 2},  {8.95, 2}, {9.0, 3},       {100.0, 3}, {-1.0, 0}};
+  for (const Density& d : densities) EXPECT_EQ(HazeClass(d.density), d.hazeClass) << d.density;
+  for (int16_t c = 0; c <= 3; ++c) EXPECT_EQ(HazeClass(HazeClassValue(c)), c) << c;
+  EXPECT_EQ(HazeClassValue(4), 0.0);
+  EXPECT_EQ(HazeClassValue(-1), 0.0);
+  EXPECT_FLOAT_EQ(QualityValue(2), 1.0f) << "the view settings' value is the haze class value";
+
+  uint8_t aux = 9;
+  SetRenderAuxFlag(1);
+  GetRenderAuxFlag(&aux);
+  EXPECT_EQ(aux, 1);
+  EXPECT_EQ(CurEnv3D()->render.auxFlag, 1);
+  int16_t flags = 0;
+  SetRenderBkgFlags(3);
+  GetRenderBkgFlags(&flags);
+  EXPECT_EQ(flags, 3);
+  EXPECT_EQ(CurEnv3D()->render.bkgFlags, 3);
 }
 
 TEST_F(EnvRecord, EntriesAreMadeOnSelectionAndFreed) {
@@ -197,7 +263,7 @@ TEST_F(EnvRecord, AccessorsThatTouchTheModel) {
   SetShadows(false);
   EXPECT_FALSE(ShadowsOn());
   EXPECT_FALSE(ShadowsShown());
-  EXPECT_EQ(CurEnv3D()->render.sourceBits, 0x1);
+  EXPECT_EQ(CurEnv3D()->render.lightFlags, 0x1);
 
   // Method passes.
   EXPECT_TRUE(IsImageMethod() == false);
@@ -239,7 +305,7 @@ TEST_F(EnvRecord, TheLightFieldsComeFromTheLightSettings) {
   EXPECT_NEAR(v.lightDir[2], 0.0f, 1e-6);
   EXPECT_EQ(v.lightAz, 90.0f);
   EXPECT_EQ(v.qualityClass, 2);
-  EXPECT_FLOAT_EQ(CurEnv3D()->render.quality, 1.0f);
+  EXPECT_FLOAT_EQ(CurEnv3D()->render.hazeDensity, 1.0f);
 
   // Percentages above 100 act as 100.
   l.intensity = 100;
@@ -398,6 +464,19 @@ TEST_F(EnvRecord, TheSectionRoundTripsAndDamagedRecordsAreMadeSafe) {
          e->dispCount2 = 31000;
        },
        [](const Env3DRec& e) { return e.dispCount1 == 1 && e.dispCount2 == 30000; }},
+      {"oversample 9, no band lines, scan mode 0 and a negative colour run",
+       [](Env3DRec* e) {
+         e->render.oversample = 9;
+         e->render.bandLines = 0;
+         e->render.scanMode = 0;
+         e->render.colourCacheRun = -3;
+       },
+       [](const Env3DRec& e) {
+         return e.render.oversample == 4 && e.render.bandLines == 1 && e.render.scanMode == 1 &&
+                e.render.colourCacheRun == 0;
+       }},
+      {"a background picture index of 5", [](Env3DRec* e) { e->render.bkgPict = 5; },
+       [](const Env3DRec& e) { return e.render.bkgPict == 1; }},
       {"a quality class of 7", [](Env3DRec* e) { e->view0.qualityClass = 7; },
        [](const Env3DRec& e) { return e.view0.qualityClass >= 0 && e.view0.qualityClass <= 3; }},
   };

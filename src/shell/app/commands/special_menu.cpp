@@ -185,6 +185,24 @@ void ToggleHiddenEdgesCmd() {
   Show3DWin(true);
 }
 
+// Item 20: the renderer keeps the whole picture in memory (no image file while rendering) or not.
+void ToggleRenderAuxCmd() {
+  uint8_t aux = 0;
+  GetRenderAuxFlag(&aux);
+  aux = aux != 0 ? 0 : 1;
+  SetRenderAuxFlag(aux);
+  MarkMenuItem(kSpecialMenuId, 20, aux != 0);
+}
+
+// Item 22: bit 0x2 of the rendering's background flags.
+void ToggleRenderBkgBitCmd() {
+  int16_t flags = 0;
+  GetRenderBkgFlags(&flags);
+  flags = static_cast<int16_t>(flags ^ 0x2);
+  SetRenderBkgFlags(flags);
+  MarkMenuItem(kSpecialMenuId, 22, (flags & 0x2) != 0);
+}
+
 // Item 7: the two display counts of the 3D environment and the switches of display flags 0x400 and
 // 0x200.
 void DisplayCountsCmd() {
@@ -225,6 +243,8 @@ void DoSpecialMenu(int16_t item) {
     case 9: CutAlongSectionMarkers(); break;
     case 12: SeamSwitchCmd(); break;
     case 13: ToggleHiddenEdgesCmd(); break;
+    case 20: ToggleRenderAuxCmd(); break;
+    case 22: ToggleRenderBkgBitCmd(); break;
     case 27: CheckLibPartsCmd(); break;
     case 28: FindInLibPartsCmd(); break;
     case 30: BeepCommand(); break;

@@ -1,0 +1,521 @@
+#include "render/render_output.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "M/store/env_record.h"
+#include "base/file_layer.h"
+#include "base/report_lines.h"
+#include "base/temp_names.h"
+#include "geom/sky_view.h"
+#include "geom/view_projections.h"
+#include "plandraw/pixmap32.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/copybits.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/resources.h"
+#include "platform/toolbox/intl.h"
+#include "render/engine/render_grid.h"
+#include "render/render_image.h"
+#include "render/render_pixels.h"
+#include "windows/color_palettes.h"
+#include "windows/image_worlds.h"
+#include "windows/model_windows.h"
+#include "windows/window_list.h"
+
+namespace {
+
+RenderOutState gOut;
+
+constexpr int32_t kOneMB = 1048576;
+constexpr int32_t kThreeMB = 3145728;
+constexpr int32_t kBandBytesSmall = 131072;
+constexpr int16_t kImageFileFailedMsg = 53;
+constexpr int16_t kBkgPictFailedMsg = 60;
+constexpr int16_t kPictWindowClass = 4;
+
+const RenderSettings& Settings() { return CurEnv3D()->render; }
+
+int32_t BandRowBytes(tb::PixMapHandle band) { return (*band)->rowBytes & 0x3fff; }
+
+tb::RGBColor ToRGB(const uint16_t c[3]) { return tb::RGBColor{c[0], c[1], c[2]}; }
+
+// The flag byte of every pixel of the first rows cleared: the background is not rendered.
+void ClearFlagBytes(tb::PixMapHandle map, int32_t rows, int32_t width) {
+  uint8_t* base = reinterpret_cast<uint8_t*>((*map)->baseAddr);
+  const int32_t rowBytes = BandRowBytes(map);
+  for (int32_t y = 0; y < rows; ++y) {
+    for (int32_t x = 0; x < width; ++x) base[int64_t{y} * rowBytes + int64_t{x} * 4] = 0;
+  }
+}
+
+int16_t OpenImage(int16_t permission, RenderImageHeader* h) {
+  if (gOut.imageRef == 0) return -1111;
+  int16_t err = OpenFileRef(gOut.imageRef, permission);
+  if (err != 0) {
+    GetFileRefErr(gOut.imageRef, true);
+    return err;
+  }
+  err = SetFileRefPos(gOut.imageRef, 0);
+  if (err == 0) err = ReadFileRef(gOut.imageRef, kRenderImageHeaderSize, h);
+  if (err != 0) {
+    CloseFileRef(gOut.imageRef);
+    GetFileRefErr(gOut.imageRef, true);
+  }
+  return err;
+}
+
+}  // namespace
+
+RenderOutState& RenderOut() { return gOut; }
+
+bool IsRenderImageHeaderSound(const RenderImageHeader& h, int64_t fileLength) {
+  if (h.version != kRenderImageVersion || h.width < 1 || h.height < 1) return false;
+  if (int32_t{h.rowBytes} != int32_t{h.width} * 4) return false;
+  if (h.bandRows < 0 || h.bandRows > h.height || h.completed < 0 || h.completed > h.height) return false;
+  return fileLength >= kRenderImageHeaderSize + int64_t{h.height} * h.rowBytes;
+}
+
+int16_t BandRows(int32_t width, int32_t height) {
+  if (width < 1 || height < 1) return 0;
+  const int64_t freeBytes = tb::FreeMem();
+  const int64_t rowBytes = int64_t{width} * 4;
+  if (Settings().auxFlag != 0) return int64_t{height} * rowBytes * 2 < freeBytes ? static_cast<int16_t>(height) : 0;
+  int64_t rows = 0;
+  if (freeBytes > kThreeMB) rows = kOneMB / rowBytes;
+  else if (freeBytes <= kOneMB) rows = 2;
+  else rows = kBandBytesSmall / rowBytes;
+  return static_cast<int16_t>(std::clamp<int64_t>(rows, 1, height));
+}
+
+tb::PixMapHandle NewRenderBand(int16_t width, int16_t rows, int16_t top, int16_t resolution) {
+  if (width < 1 || rows < 1 || width > kMaxPixMap32Width) return nullptr;
+  tb::PixMapHandle band = NewPixMap32(width, rows, static_cast<int16_t>(width * 4), resolution);
+  if (band == nullptr) return nullptr;
+  (*band)->bounds.top = top;
+  (*band)->bounds.bottom = static_cast<int16_t>(top + rows);
+  return band;
+}
+
+void DisposeRenderBand() {
+  if (gOut.renderBand != nullptr) DisposePixMap32(gOut.renderBand);
+  gOut.renderBand = nullptr;
+}
+
+// ---- The image file ----
+
+namespace {
+
+// The image file made afresh with its header (no completed rows); the rows are written after it.
+int16_t CreateImageFile(int16_t width, int16_t bandRows, int16_t height, int16_t exposure) {
+  const int64_t rowBytes = int64_t{width} * 4;
+  if (width < 1 || height < 1 || rowBytes > 0x7fff || kRenderImageHeaderSize + int64_t{height} * rowBytes > INT32_MAX) {
+    return -1111;
+  }
+  if (gOut.imageRef != 0) FreeFileRef(&gOut.imageRef);
+  gOut.imageRef = 0;
+  int16_t ref = 0;
+  int16_t err = CreateTempFileRef(GetScratchRef(0), kRenderImageItem, &ref);
+  if (err == 0) err = OpenFileRef(ref, tb::fsRdWrPerm);
+  if (err != 0) {
+    if (ref != 0) {
+      GetFileRefErr(ref, true);
+      FreeFileRef(&ref);
+    }
+    return err;
+  }
+  RenderImageHeader h{};
+  h.version = kRenderImageVersion;
+  h.width = width;
+  h.height = height;
+  h.bandRows = bandRows;
+  h.completed = 0;
+  h.rowBytes = static_cast<int16_t>(rowBytes);
+  h.exposure = exposure;
+  std::memcpy(h.clip, Settings().outRec, sizeof h.clip);
+  err = WriteFileRef(ref, kRenderImageHeaderSize, &h);
+  const int16_t closeErr = CloseFileRef(ref);
+  if (err == 0) err = closeErr;
+  if (err != 0) {
+    GetFileRefErr(ref, true);
+    DeleteFileRef(&ref);
+    return err;
+  }
+  gOut.imageRef = ref;
+  return 0;
+}
+
+}  // namespace
+
+int16_t WriteImageRows(int32_t firstRow, int32_t rows, tb::PixMapHandle map) {
+  RenderImageHeader h{};
+  if (map == nullptr || (*map)->baseAddr == nullptr) return -1111;
+  int16_t err = OpenImage(tb::fsRdWrPerm, &h);
+  if (err != 0) return err;
+  const int32_t mapRowBytes = BandRowBytes(map);
+  const int32_t mapRows = (*map)->bounds.bottom - (*map)->bounds.top;
+  if (firstRow < 0 || rows < 0 || firstRow + rows > h.height || rows > mapRows || mapRowBytes < h.rowBytes) err = -1111;
+  if (err == 0) err = SetFileRefPos(gOut.imageRef, static_cast<int32_t>(kRenderImageHeaderSize + int64_t{firstRow} * h.rowBytes));
+  const uint8_t* base = reinterpret_cast<const uint8_t*>((*map)->baseAddr);
+  for (int32_t y = 0; err == 0 && y < rows; ++y) err = WriteFileRef(gOut.imageRef, h.rowBytes, base + int64_t{y} * mapRowBytes);
+  const int16_t closeErr = CloseFileRef(gOut.imageRef);
+  if (err == 0) err = closeErr;
+  if (err != 0) GetFileRefErr(gOut.imageRef, true);
+  return err;
+}
+
+int16_t CreateRenderImage(int16_t width, int16_t bandRows, int16_t height, int16_t exposure, tb::PixMapHandle map) {
+  const bool sound = map != nullptr && (*map)->baseAddr != nullptr && BandRowBytes(map) >= int32_t{width} * 4 &&
+                     (*map)->bounds.bottom - (*map)->bounds.top >= height;
+  int16_t err = sound ? CreateImageFile(width, bandRows, height, exposure) : -1111;
+  if (err == 0) err = WriteImageRows(0, height, map);
+  if (err != 0) {
+    DeleteRenderImage();
+    return ReportMsgInd(kImageFileFailedMsg);
+  }
+  return 0;
+}
+
+void DeleteRenderImage() {
+  if (gOut.imageRef != 0) DeleteFileRef(&gOut.imageRef);
+  gOut.imageRef = 0;
+}
+
+void FreeRenderImageRef() {
+  if (Settings().auxFlag != 0 || gOut.imageRef == 0) return;
+  FreeFileRef(&gOut.imageRef);
+  gOut.imageRef = 0;
+}
+
+int16_t FindRenderImageRef(int16_t* ref) {
+  *ref = 0;
+  tb::Str255 p;
+  tb::GetIndString(p, kTempNameList, kRenderImageItem);
+  char name[64] = "";
+  tb::CopyPascalStringToC(p, name);
+  if (name[0] == 0) return -1111;
+  const int16_t err = MakeFileRef(GetScratchRef(0), name, ref);
+  if (err != 0) FreeFileRef(ref);
+  return err;
+}
+
+int16_t PageBand(bool reset, bool noRead) {
+  tb::PixMapHandle band = gOut.renderBand;
+  if (band == nullptr) return -1111;
+  RenderImageHeader h{};
+  int16_t err = OpenImage(tb::fsRdWrPerm, &h);
+  if (err != 0) return err;
+  const int32_t rowBytes = BandRowBytes(band);
+  const int32_t height = std::clamp<int32_t>(h.height, 0, gOut.height > 0 ? gOut.height : h.height);
+  const tb::Rect b = (*band)->bounds;
+  const int32_t bandRows = b.bottom - b.top;
+  const int32_t newTop = reset ? 0 : std::min<int32_t>(b.bottom, height);
+  const int32_t newBottom = std::min(newTop + bandRows, height);
+  uint8_t* base = reinterpret_cast<uint8_t*>((*band)->baseAddr);
+  const int32_t completed = std::clamp<int32_t>(h.completed, 0, height);
+  if (!reset && gOut.bandDirty != 0 && newTop > b.top) {
+    err = SetFileRefPos(gOut.imageRef, static_cast<int32_t>(kRenderImageHeaderSize + int64_t{completed} * rowBytes));
+    if (err == 0) err = WriteFileRef(gOut.imageRef, static_cast<int32_t>(int64_t{newTop - b.top} * rowBytes), base);
+  }
+  h.completed = static_cast<int16_t>(newTop);
+  if (err == 0 && newTop < newBottom && !noRead) {
+    err = SetFileRefPos(gOut.imageRef, static_cast<int32_t>(kRenderImageHeaderSize + int64_t{newTop} * rowBytes));
+    if (err == 0) err = ReadFileRef(gOut.imageRef, static_cast<int32_t>(int64_t{newBottom - newTop} * rowBytes), base);
+  }
+  int16_t headErr = SetFileRefPos(gOut.imageRef, 0);
+  if (headErr == 0) headErr = WriteFileRef(gOut.imageRef, kRenderImageHeaderSize, &h);
+  const int16_t closeErr = CloseFileRef(gOut.imageRef);
+  gOut.bandDirty = 0;
+  if (err == 0) err = headErr;
+  if (err == 0) err = closeErr;
+  if (err != 0) GetFileRefErr(gOut.imageRef, true);
+  return err;
+}
+
+// ---- Rows ----
+
+void ResetRowRect(int16_t width) { gOut.rowRect = tb::Rect{-1, 0, 0, width}; }
+
+namespace {
+
+int16_t EndPixelRow(int32_t pixelRow, int32_t lastColumn, bool keepBand, int32_t copyOffset) {
+  gOut.rowRect.top = static_cast<int16_t>(gOut.rowRect.top + 1);
+  gOut.rowRect.bottom = static_cast<int16_t>(gOut.rowRect.bottom + 1);
+  if (gOut.bandWritten != 0) {
+    gOut.bandWritten = 0;
+    gOut.bandDirty = 1;
+    if (SampleOversample() > 1) FlushSampleAccum(lastColumn, pixelRow);
+    tb::Rect r = gOut.rowRect;
+    r.top = static_cast<int16_t>(r.top + copyOffset);
+    r.bottom = static_cast<int16_t>(r.bottom + copyOffset);
+    CopyBandToWindow(gOut.renderBand, &r);
+  }
+  int16_t err = 0;
+  if (pixelRow >= gOut.nextBandRow && gOut.renderBand != nullptr) {
+    if (Settings().auxFlag == 0) err = PageBand(false, keepBand);
+    if (!keepBand) {
+      tb::Rect& b = (*gOut.renderBand)->bounds;
+      b.top = static_cast<int16_t>(b.top + gOut.bandRows);
+      b.bottom = static_cast<int16_t>(b.bottom + gOut.bandRows);
+    }
+    gOut.nextBandRow = static_cast<int16_t>(gOut.nextBandRow + gOut.bandRows);
+  }
+  return err;
+}
+
+}  // namespace
+
+int16_t EndSampleRow(int32_t sampleRow, int32_t lastColumn, bool keepBand) {
+  const int32_t o = SampleOversample();
+  if (o > 1 && (sampleRow + 1) % o != 0) return 0;
+  return EndPixelRow(sampleRow / o, lastColumn, keepBand, 0);
+}
+
+int16_t EndSampleRows(int32_t sampleRow, int32_t lastColumn, int32_t extraRows, bool keepBand) {
+  const int32_t o = SampleOversample();
+  const int32_t s = sampleRow + extraRows;
+  if (o > 1 && (s + 1) % o != 0) return 0;
+  return EndPixelRow(s / o, lastColumn, keepBand, o > 1 ? extraRows / o : extraRows);
+}
+
+// ---- The window ----
+
+int16_t InitRenderPassFlags() {
+  // Shadows are not rendered yet: no shadow view pass is asked for.
+  gOut.shadowViewPass = 0;
+  gOut.renderBand = nullptr;
+  return 0;
+}
+
+int16_t OpenRenderWindow(int16_t width, int16_t height) {
+  tb::WindowPtr front = tb::FrontWindow();
+  if (front == nullptr || GetWinClass(GetWinKind(front)) != kPictWindowClass) ResetImagePalette();
+  gOut.renderWin = OpenPictWin(width, height, "");
+  return gOut.renderWin != nullptr ? 0 : -1111;
+}
+
+void CopyBandToWindow(tb::PixMapHandle band, const tb::Rect* rect) {
+  if (band == nullptr || gOut.renderWin == nullptr || rect == nullptr) return;
+  const tb::Rect b = (*band)->bounds;
+  // Only the rows the band holds.
+  tb::Rect src = *rect;
+  src.top = std::max(src.top, b.top);
+  src.bottom = std::min(src.bottom, b.bottom);
+  if (src.top >= src.bottom) return;
+  tb::GrafPtr old = nullptr;
+  tb::GetPort(&old);
+  tb::SetPort(gOut.renderWin);
+  SetBlackOnWhite();
+  const tb::Rect& port = gOut.renderWin->portRect;
+  tb::Rect dst{static_cast<int16_t>(port.top + src.top), static_cast<int16_t>(port.left + src.left),
+               static_cast<int16_t>(port.top + src.bottom), static_cast<int16_t>(port.left + src.right)};
+  tb::CopyBits(reinterpret_cast<const tb::BitMap*>(*band), tb::GetPortBitMapForCopyBits(gOut.renderWin), &src, &dst, tb::srcCopy,
+               nullptr);
+  tb::SetPort(old);
+}
+
+void ShowRenderBand(int16_t width, int16_t height, tb::PixMapHandle band) {
+  if (band == nullptr || gOut.renderWin == nullptr) return;
+  const tb::Rect b = (*band)->bounds;
+  const tb::Rect r{b.top, 0, static_cast<int16_t>(std::min<int32_t>(b.top + height, b.bottom)), width};
+  CopyBandToWindow(band, &r);
+  tb::GrafPtr old = nullptr;
+  tb::GetPort(&old);
+  tb::SetPort(gOut.renderWin);
+  const tb::Rect valid{0, 0, height, width};
+  tb::ValidRect(&valid);
+  tb::SetPort(old);
+}
+
+void ShowRenderWindow() {
+  if (gOut.renderWin != nullptr) tb::ShowWindow(gOut.renderWin);
+}
+
+// ---- Opening and showing the picture ----
+
+void CalcRenderMapping(bool* plain, uint16_t plainColour[3], double* a, double* b, double* c, int16_t width,
+                       int16_t height) {
+  SetRenderPixelMapping(width, height);
+  const RenderGrid& g = CurRenderGrid();
+  // A rectangle a little larger than the picture, in projected coordinates.
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0, z = 0;
+  GridToProj(-0.1, height + 0.1, 0, &x0, &y0, &z);
+  GridToProj(width + 0.1, -0.1, 0, &x1, &y1, &z);
+  const double frame[4] = {x0, y0, x1, y1};
+  int16_t nAbove = 0, nBelow = 0;
+  Coord above[6], below[6];
+  double la = 0, lb = 1, lc = 0;
+  SplitFrameAtHorizon(frame, &nAbove, &nBelow, above, below, &la, &lb, &lc);
+  *a = la;
+  *b = -lb;
+  *c = lc * g.xScale - la * g.xOffset + lb * g.yOffset;
+  *plain = nAbove == 0 && nBelow == 0;
+  const RenderSettings& r = Settings();
+  std::memcpy(plainColour, IsSkyView() ? r.skyColour : r.groundColour, 3 * sizeof(uint16_t));
+}
+
+int32_t OpenRenderOutput(int16_t exposure, bool plain, const uint16_t plainColour[3], double a, double b, double c,
+                         int16_t width, int16_t height, bool* bkgFailed) {
+  *bkgFailed = false;
+  if (OpenRenderWindow(width, height) != 0) return ReportError(7, 120);
+  return OpenRenderBands(exposure, plain, plainColour, a, b, c, width, height, bkgFailed);
+}
+
+int32_t OpenRenderBands(int16_t exposure, bool plain, const uint16_t plainColour[3], double a, double b, double c,
+                        int16_t width, int16_t height, bool* bkgFailed) {
+  *bkgFailed = false;
+  const RenderSettings& r = Settings();
+  gOut.width = width;
+  gOut.height = height;
+  gOut.bandRows = BandRows(width, height);
+  if (gOut.bandRows < 1) return -1111;
+  gOut.nextBandRow = static_cast<int16_t>(gOut.bandRows - 1);
+  gOut.bandWritten = 0;
+  gOut.bandDirty = 0;
+  DisposeRenderBand();
+  const tb::RGBColor plainRGB = ToRGB(plainColour);
+  if (r.auxFlag != 0 && gOut.bandRows == height && plain && r.bkgPict == 0) {
+    // The whole plain picture in memory: no image file, nothing shown yet.
+    gOut.renderBand = NewRenderBand(width, height, 0, r.picResolution);
+    if (gOut.renderBand == nullptr) {
+      DisposeSampleAccum();
+      return -1111;
+    }
+    FillPixMap32(gOut.renderBand, height, &plainRGB);
+    return gOut.bandRows * int32_t{width} * 4;
+  }
+  // A background picture is not drawn by this renderer yet: the plain or sky-and-ground background
+  // stands in, and the caller reports it.
+  if (r.bkgPict > 0) *bkgFailed = true;
+  // The background goes into the image file band by band, so that a picture larger than the free
+  // memory is rendered all the same; each band is shown as it is written.
+  gOut.renderBand = NewRenderBand(width, gOut.bandRows, 0, r.picResolution);
+  if (gOut.renderBand == nullptr) {
+    DisposeSampleAccum();
+    return -1111;
+  }
+  const tb::RGBColor sky = ToRGB(r.skyColour), ground = ToRGB(r.groundColour);
+  int16_t err = CreateImageFile(width, gOut.bandRows, height, exposure);
+  for (int32_t top = 0; err == 0 && top < height; top += gOut.bandRows) {
+    const int32_t rows = std::min<int32_t>(gOut.bandRows, height - top);
+    if (plain) FillPixMap32(gOut.renderBand, gOut.bandRows, &plainRGB);
+    else FillPixMapSplit(gOut.renderBand, &sky, a, b, c + b * top, &ground, r.oversample);
+    ClearFlagBytes(gOut.renderBand, gOut.bandRows, width);
+    err = WriteImageRows(top, rows, gOut.renderBand);
+    (*gOut.renderBand)->bounds.top = static_cast<int16_t>(top);
+    (*gOut.renderBand)->bounds.bottom = static_cast<int16_t>(top + gOut.bandRows);
+    if (err == 0) ShowRenderBand(width, static_cast<int16_t>(rows), gOut.renderBand);
+    (*gOut.renderBand)->bounds.top = 0;
+    (*gOut.renderBand)->bounds.bottom = gOut.bandRows;
+  }
+  if (err != 0) ReportMsgInd(kImageFileFailedMsg);
+  gOut.bandDirty = 0;
+  if (err != 0) {
+    DisposeSampleAccum();
+    DisposeRenderBand();
+    DeleteRenderImage();
+    return -1111;
+  }
+  (*gOut.renderBand)->bounds.top = 0;
+  (*gOut.renderBand)->bounds.bottom = gOut.bandRows;
+  if (PageBand(true, false) != 0) {
+    DisposeSampleAccum();
+    DisposeRenderBand();
+    return -1111;
+  }
+  return gOut.bandRows * int32_t{width} * 4;
+}
+
+int16_t OpenRenderPicture(bool plain, const uint16_t plainColour[3], double a, double b, double c, int16_t width,
+                          int16_t height, int32_t* result) {
+  gOut.shadowViewPass = 0;
+  bool bkgFailed = false;
+  *result = OpenRenderOutput(Settings().outCode, plain, plainColour, a, b, c, width, height, &bkgFailed);
+  if (*result < 0) ReportError(7, 100);
+  else if (bkgFailed) ReportMsgInd(kBkgPictFailedMsg);
+  return 0;
+}
+
+namespace {
+
+bool BkgAlphaWanted() { return (Settings().bkgFlags & 0x1) != 0 && Settings().bkgPict > 0; }
+
+}  // namespace
+
+int16_t RenderEmptyPicture(bool plain, const uint16_t plainColour[3], double a, double b, double c, int16_t width,
+                           int16_t height, int32_t* result) {
+  DisposeSampleAccum();
+  bool bkgFailed = false;
+  *result = OpenRenderOutput(Settings().outCode, plain, plainColour, a, b, c, width, height, &bkgFailed);
+  if (gOut.renderBand != nullptr) {
+    const bool alpha = BkgAlphaWanted();
+    if (Settings().auxFlag != 0) ToneMapBand(gOut.renderBand, Settings().outCode, Settings().outRec, alpha);
+    ShowRenderResult(gOut.renderBand, width, height, alpha);
+    gOut.renderBand = nullptr;
+    FreeRenderImageRef();
+  }
+  if (*result < 0) return ReportError(7, 100);
+  if (bkgFailed) return ReportMsgInd(kBkgPictFailedMsg);
+  return 0;
+}
+
+tb::PixMapHandle TakeRenderPicture(int16_t result) {
+  if (gOut.renderBand == nullptr) return nullptr;
+  if (result < 0 && result != -2222) {
+    DisposeRenderBand();
+    FreeRenderImageRef();
+    return nullptr;
+  }
+  if (Settings().auxFlag != 0) ToneMapBand(gOut.renderBand, Settings().outCode, Settings().outRec, BkgAlphaWanted());
+  return gOut.renderBand;
+}
+
+int16_t ShowRenderPicture(int16_t width, int16_t height, tb::PixMapHandle band) {
+  if (band == nullptr) return -1111;
+  const int16_t result = ShowRenderResult(band, width, height, BkgAlphaWanted());
+  gOut.renderBand = nullptr;
+  FreeRenderImageRef();
+  return result;
+}
+
+namespace {
+
+struct BandReadState {
+  int16_t height;
+  int16_t peak;
+  bool alpha;
+};
+
+// The drawing side's band renderer: the slice of the image file that starts at row top.
+bool ReadImageBand(void* data, tb::PixMapHandle band, int32_t top, int32_t rows, int32_t width) {
+  (void)rows;
+  (void)width;
+  auto* s = static_cast<BandReadState*>(data);
+  constexpr int16_t kParts = 4;
+  const int32_t slice = s->height / kParts;
+  const int16_t part = slice > 0 ? static_cast<int16_t>(std::min<int32_t>(top / slice + 1, kParts)) : kParts;
+  return ReadRenderImage(band, part, kParts, &s->peak, s->alpha) == 0;
+}
+
+}  // namespace
+
+int16_t ShowRenderResult(tb::PixMapHandle band, int16_t width, int16_t height, bool bkgAlpha) {
+  if (band == nullptr) return -1111;
+  bool shown = false;
+  if (Settings().auxFlag != 0) {
+    shown = ShowImageInWindow(gOut.renderWin, band, width, height);
+  } else {
+    gOut.renderBand = band;
+    const int16_t paged = PageBand(false, true);
+    DisposeRenderBand();
+    if (paged == 0) {
+      // The peak of the whole picture, so that every slice is mapped alike.
+      BandReadState s{height, MeasureRenderImagePeak(), bkgAlpha};
+      shown = ShowImageInBands(gOut.renderWin, width, height, ReadImageBand, &s);
+    }
+  }
+  if (band == gOut.renderBand) DisposeRenderBand();
+  else if (Settings().auxFlag != 0) DisposePixMap32(band);
+  return shown ? 0 : -1111;
+}

@@ -1,0 +1,120 @@
+// The last rendered picture shown again from the image file in the temporary folder: in a picture
+// window, with the report line of a band that was never written back; a damaged file is reported
+// and nothing is drawn.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/file_layer.h"
+#include "base/report_lines.h"
+#include "base/temp_names.h"
+#include "plandraw/pixmap32.h"
+#include "platform/emulation/paths.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/files.h"
+#include "render/render_image.h"
+#include "render/render_output.h"
+#include "support/screen_pixels.h"
+#include "windows/model_windows.h"
+#include "windows/window_images.h"
+#include "windows/windows_fixture.h"
+
+namespace render_window_test {
+
+namespace {
+
+std::vector<std::string> gLines, gStatus;
+
+class RenderWindow : public WindowsFixture {
+ protected:
+  void SetUp() override {
+    WindowsFixture::SetUp();
+    ResetModelWindows();
+    char dir[] = "/tmp/mxrenderwinXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    int16_t vol = 0;
+    int32_t id = 0;
+    ASSERT_EQ(tb::HostPathToDirID(dir_, &vol, &id), tb::noErr);
+    ASSERT_EQ(NewDirRef(vol, id, &ref_), 0);
+    oldScratch_ = GetScratchRef(0);
+    SetScratchRef(0, ref_);
+    saved_ = GetReportProcs();
+    gLines.clear();
+    gStatus.clear();
+    SetReportProcs(nullptr, [](const char* t) { gStatus.emplace_back(t); }, [](const char* t) { gLines.emplace_back(t); },
+                   nullptr);
+  }
+  void TearDown() override {
+    SetReportProcs(saved_.errorMsg, saved_.statusLine, saved_.reportLine, saved_.continueTest);
+    DeleteRenderImage();
+    SetScratchRef(0, oldScratch_);
+    FreeDirRef(ref_);
+    emu::RemoveHostTree(dir_);
+    ResetModelWindows();
+    WindowsFixture::TearDown();
+  }
+  // A 20 x 10 image file whose band of 10 rows was never written back (0 rows completed): rendered
+  // pixels of red 200.
+  void WriteImage() {
+    tb::PixMapHandle map = NewPixMap32(20, 10, 80, 72);
+    ASSERT_NE(map, nullptr);
+    auto* p = reinterpret_cast<uint8_t*>((*map)->baseAddr);
+    for (int i = 0; i < 200; ++i) {
+      p[i * 4] = 1;
+      p[i * 4 + 1] = 200;
+    }
+    ASSERT_EQ(CreateRenderImage(20, 10, 10, 1022, map), 0);
+    DisposePixMap32(map);
+    FreeRenderImageRef();
+  }
+  std::string dir_;
+  int16_t ref_ = 0, oldScratch_ = 0;
+  ReportProcs saved_{};
+};
+
+TEST_F(RenderWindow, TheLastPictureIsShownAgainWithTheRowsItCompleted) {
+  WriteImage();
+  EXPECT_EQ(FindWin(30), nullptr);
+  EXPECT_EQ(ReopenRenderImage(), 0);
+  tb::WindowPtr pict = FindWin(30);
+  ASSERT_NE(pict, nullptr) << "a picture window";
+  EXPECT_TRUE(gStatus.empty()) << gStatus.front();
+  ASSERT_GE(gLines.size(), 2u);
+  EXPECT_EQ(gLines[0], " (0)") << "line 33 with the completed rows";
+  EXPECT_EQ(gLines[1], "========================================");
+  // The picture is drawn at the window's top left: red 200 (no tone change below level 226).
+  const tb::RGBColor c = ScreenColorAt(pict, 3, 3);
+  EXPECT_EQ(c.red >> 8, 200);
+  EXPECT_EQ(c.green >> 8, 0);
+}
+
+TEST_F(RenderWindow, ADamagedImageFileIsReportedAndNothingDrawn) {
+  WriteImage();
+  {
+    std::fstream f(dir_ + "/@RendTmp", std::ios::in | std::ios::out | std::ios::binary);
+    const int16_t version = 4;
+    f.write(reinterpret_cast<const char*>(&version), 2);
+  }
+  EXPECT_EQ(ReopenRenderImage(), 0);
+  EXPECT_EQ(FindWin(30), nullptr) << "no window";
+  ASSERT_EQ(gStatus.size(), 1u);
+  EXPECT_EQ(gStatus[0], "The rendered picture's image file is damaged.");
+  // Without an image file nothing happens at all.
+  DeleteRenderImage();
+  std::remove((dir_ + "/@RendTmp").c_str());
+  gStatus.clear();
+  EXPECT_EQ(ReopenRenderImage(), 0);
+  EXPECT_TRUE(gStatus.empty());
+  EXPECT_EQ(FindWin(30), nullptr);
+}
+
+}  // namespace
+
+}  // namespace render_window_test
