@@ -1,6 +1,7 @@
 #include "render/render_output.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "M/store/env_record.h"
@@ -12,16 +13,20 @@
 #include "plandraw/pixmap32.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/gworld.h"
 #include "platform/toolbox/copybits.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/resources.h"
 #include "platform/toolbox/intl.h"
+#include "M/store/model_textures.h"
 #include "render/engine/render_grid.h"
 #include "render/render_image.h"
 #include "render/render_pixels.h"
 #include "windows/color_palettes.h"
 #include "windows/image_worlds.h"
 #include "windows/model_windows.h"
+#include "windows/view3d_state.h"
 #include "windows/window_list.h"
 
 namespace {
@@ -332,6 +337,121 @@ void ShowRenderWindow() {
   if (gOut.renderWin != nullptr) tb::ShowWindow(gOut.renderWin);
 }
 
+// ---- The background picture ----
+
+int16_t ReadPictureSpec(const tb::FSSpec* spec, tb::PicHandle* picture) {
+  *picture = nullptr;
+  int16_t ref = 0;
+  if (spec == nullptr || SpecToFileRef(spec, &ref) != 0) {
+    if (ref != 0) FreeFileRef(&ref);
+    return -1111;
+  }
+  // Kind 0: the reader recognises the kind from the file's first bytes.
+  tb::Handle h = nullptr;
+  const int16_t err = ReadPictFile(ref, 0, &h);
+  FreeFileRef(&ref);
+  if (err != 0 || h == nullptr) {
+    if (h != nullptr) tb::DisposeHandle(h);
+    return -1111;
+  }
+  *picture = reinterpret_cast<tb::PicHandle>(h);
+  return 0;
+}
+
+int16_t DrawBackgroundPicture(const tb::Rect* rect) {
+  const EnvFileRef& f = Settings().bkgPictRef;
+  if (rect == nullptr || f.name[0] == 0 || f.name[0] > 31) return -1111;
+  tb::FSSpec spec{};
+  if (tb::FSMakeFSSpec(f.volume, f.folderId, f.name, &spec) != tb::noErr) return -1111;
+  tb::PicHandle picture = nullptr;
+  if (ReadPictureSpec(&spec, &picture) != 0) return -1111;
+  tb::Rect frame{};
+  if (!tb::GetPictureFrame(picture, &frame)) {
+    tb::KillPicture(picture);
+    return -1111;
+  }
+  const double model[4] = {double(frame.left), double(frame.top), double(frame.right), double(frame.bottom)};
+  tb::Rect dst = *rect;
+  GrowRectToAspect(model, &dst);
+  const bool drawn = tb::DrawPictureChecked(picture, &dst);
+  tb::KillPicture(picture);
+  return drawn ? 0 : -1111;
+}
+
+int16_t CopyBackgroundTexture(tb::PixMapHandle map) {
+  if (map == nullptr || (*map)->baseAddr == nullptr) return -1111;
+  int16_t w = 0, h = 0;
+  tb::Handle pixels = m3d::GetRtxtPixels(1, &w, &h);
+  const tb::Rect b = (*map)->bounds;
+  if (pixels == nullptr || w != b.right - b.left || h != b.bottom - b.top) return -1111;
+  if (tb::GetHandleSize(pixels) < int64_t{w} * h * 4) return -1111;
+  const int32_t rowBytes = BandRowBytes(map);
+  for (int32_t y = 0; y < h; ++y) {
+    std::memcpy((*map)->baseAddr + int64_t{y} * rowBytes, *pixels + int64_t{y} * w * 4, static_cast<size_t>(w) * 4);
+  }
+  return 0;
+}
+
+void SetRenderRegion(const double modelRect[4]) {
+  RenderSettings& r = CurEnv3D()->render;
+  SetRenderPixelMapping(r.picWidth, r.picHeight);
+  const RenderGrid& g = CurRenderGrid();
+  // Two corners of the model rectangle (xMin, yMin, xMax, yMax) in picture pixels, truncated.
+  const double c0 = modelRect[0] * g.xScale + g.xOffset, c1 = modelRect[2] * g.xScale + g.xOffset;
+  const double r0 = modelRect[1] * g.yScale + g.yOffset, r1 = modelRect[3] * g.yScale + g.yOffset;
+  auto pixel = [](double v, int16_t limit) {
+    return static_cast<int16_t>(std::clamp<double>(std::trunc(v), 1.0, static_cast<double>(limit)));
+  };
+  r.firstCol = pixel(std::min(c0, c1), r.picWidth);
+  r.lastCol = pixel(std::max(c0, c1), r.picWidth);
+  r.firstRow = pixel(std::min(r0, r1), r.picHeight);
+  r.lastRow = pixel(std::max(r0, r1), r.picHeight);
+}
+
+namespace {
+
+// The background picture drawn over the ground colour at its placement rectangle, written to the
+// image file and shown; the band loaded with the first rows. The band's byte size, or 0 (the failure
+// flag set when the picture could not be drawn) for the plain or sky-and-ground background instead.
+int32_t OpenPictureBackground(int16_t exposure, int16_t width, int16_t height, bool* bkgFailed) {
+  const RenderSettings& r = Settings();
+  const tb::Rect rect{0, 0, height, width};
+  tb::PixMapHandle image = NewLockedGWorld(&rect, 32, r.picResolution, nullptr);
+  if (image == nullptr) return 0;
+  const tb::RGBColor ground = ToRGB(r.groundColour);
+  FillPixMap32(image, height, &ground);
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  SetScratchWorld();
+  tb::Rect place{r.bkgPictRect[0], r.bkgPictRect[1], r.bkgPictRect[2], r.bkgPictRect[3]};
+  if (place.bottom <= place.top || place.right <= place.left) place = rect;
+  const bool drawn = DrawBackgroundPicture(&place) == 0;
+  tb::SetGWorld(port, device);
+  if (!drawn) *bkgFailed = true;
+  bool filed = false;
+  if (drawn) {
+    ClearFlagBytes(image, height, width);
+    filed = CreateRenderImage(width, gOut.bandRows, height, exposure, image) == 0;
+  }
+  ShowRenderBand(width, height, image);
+  UnlockAndDisposeScratch(image);
+  if (!filed) return 0;
+  gOut.renderBand = NewRenderBand(width, gOut.bandRows, 0, r.picResolution);
+  if (gOut.renderBand == nullptr) {
+    DeleteRenderImage();
+    return 0;
+  }
+  if (PageBand(true, false) != 0) {
+    DisposeRenderBand();
+    DeleteRenderImage();
+    return 0;
+  }
+  return gOut.bandRows * int32_t{width} * 4;
+}
+
+}  // namespace
+
 // ---- Opening and showing the picture ----
 
 void CalcRenderMapping(bool* plain, uint16_t plainColour[3], double* a, double* b, double* c, int16_t width,
@@ -385,9 +505,10 @@ int32_t OpenRenderBands(int16_t exposure, bool plain, const uint16_t plainColour
     FillPixMap32(gOut.renderBand, height, &plainRGB);
     return gOut.bandRows * int32_t{width} * 4;
   }
-  // A background picture is not drawn by this renderer yet: the plain or sky-and-ground background
-  // stands in, and the caller reports it.
-  if (r.bkgPict > 0) *bkgFailed = true;
+  if (r.bkgPict > 0) {
+    const int32_t bytes = OpenPictureBackground(exposure, width, height, bkgFailed);
+    if (bytes != 0) return bytes;
+  }
   // The background goes into the image file band by band, so that a picture larger than the free
   // memory is rendered all the same; each band is shown as it is written.
   gOut.renderBand = NewRenderBand(width, gOut.bandRows, 0, r.picResolution);
@@ -518,4 +639,16 @@ int16_t ShowRenderResult(tb::PixMapHandle band, int16_t width, int16_t height, b
   if (band == gOut.renderBand) DisposeRenderBand();
   else if (Settings().auxFlag != 0) DisposePixMap32(band);
   return shown ? 0 : -1111;
+}
+
+tb::WindowPtr OpenAddOnWindow(int16_t width, int16_t height, const char* title) {
+  return OpenPictWin(width, height, title != nullptr ? title : "");
+}
+
+int16_t ShowAddOnResult(tb::WindowPtr window, tb::PixMapHandle map) {
+  if (map == nullptr) return 0;
+  const tb::Rect b = (*map)->bounds;
+  ShowImageInWindow(window, map, b.right - b.left, b.bottom - b.top);
+  DisposePixMap32(map);
+  return 0;
 }

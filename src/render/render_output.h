@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/windows.h"
 
@@ -110,5 +112,20 @@ int16_t ShowRenderResult(tb::PixMapHandle band, int16_t width, int16_t height, b
 void ShowRenderBand(int16_t width, int16_t height, tb::PixMapHandle band);
 void CopyBandToWindow(tb::PixMapHandle band, const tb::Rect* rect);
 void ShowRenderWindow();
+// ---- The background picture, the region and the add-ons' windows ----
+// A picture file of any known kind (recognised from its first bytes); -1111 when it cannot be read.
+int16_t ReadPictureSpec(const tb::FSSpec* spec, tb::PicHandle* picture);
+// The render settings' background picture drawn into the current port, fitted into the rectangle with
+// its own proportions; -1111 when it cannot be read or drawn.
+int16_t DrawBackgroundPicture(const tb::Rect* rect);
+// The model's background texture (texture 1) into a map of exactly its size; -1111 otherwise.
+int16_t CopyBackgroundTexture(tb::PixMapHandle map);
+// The rendered rows and columns from a rectangle of the image plane (xMin, yMin, xMax, yMax).
+void SetRenderRegion(const double modelRect[4]);
+tb::WindowPtr OpenAddOnWindow(int16_t width, int16_t height, const char* title);
+// Draws a rendering add-on's picture (a 32-bit map, its size from its bounds) into the window and
+// disposes of it. 0.
+int16_t ShowAddOnResult(tb::WindowPtr window, tb::PixMapHandle map);
+
 // Forgets the band (disposing it).
 void DisposeRenderBand();

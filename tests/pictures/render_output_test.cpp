@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "M/store/env_record.h"
+#include "pictures/picture_rig.h"
 #include "pictures/render_rig.h"
 #include "plandraw/pixmap32.h"
 #include "render/render_image.h"
@@ -90,6 +91,74 @@ TEST_F(RenderOutput, TheImageFileHoldsItsHeaderAndTheBackgroundRows) {
   for (size_t at = 22; at < bytes.size(); at += 4) {
     ASSERT_EQ(bytes.substr(at, 4), std::string("\x00\x11\x22\x33", 4)) << at;
   }
+}
+
+TEST_F(RenderOutput, TheBackgroundPictureIsDrawnIntoTheImageFileAndAMissingOneReported) {
+  InstallPictFileWriters();
+  // A 30 x 20 bitmap file in the scratch folder, the render settings' background picture.
+  tb::Handle picture = picture_rig::MakePicture(30, 20, [](int32_t x, int32_t y) {
+    return picture_rig::Rgb{x * 8, y * 10, 50};
+  });
+  {
+    int16_t ref = 0;
+    std::ofstream(folder_ + "/back.bmp", std::ios::binary | std::ios::trunc) << "";
+    ASSERT_EQ(MakeFileRef(dir_, "back.bmp", &ref), 0);
+    ASSERT_EQ(WritePictFile(ref, '2', nullptr, picture), 0);
+    FreeFileRef(&ref);
+  }
+  tb::DisposeHandle(picture);
+  int16_t vol = 0;
+  int32_t folderId = 0;
+  GetDirRefLoc(dir_, &vol, &folderId);
+  const unsigned char name[] = "\x08" "back.bmp";
+  SetBackgroundSpec(vol, folderId, name);
+  {
+    // The picture is read by its recognised kind and drawn fitted into a rectangle.
+    tb::FSSpec spec{};
+    ASSERT_EQ(tb::FSMakeFSSpec(vol, folderId, name, &spec), tb::noErr);
+    tb::PicHandle pic = nullptr;
+    ASSERT_EQ(ReadPictureSpec(&spec, &pic), 0);
+    tb::Rect frame{};
+    ASSERT_TRUE(tb::GetPictureFrame(pic, &frame));
+    EXPECT_EQ(frame.right - frame.left, 30);
+    EXPECT_EQ(frame.bottom - frame.top, 20);
+    tb::KillPicture(pic);
+    const unsigned char text[] = "\x08" "text.bmp";
+    std::ofstream(folder_ + "/text.bmp", std::ios::binary | std::ios::trunc) << "no picture";
+    ASSERT_EQ(tb::FSMakeFSSpec(vol, folderId, text, &spec), tb::noErr);
+    EXPECT_EQ(ReadPictureSpec(&spec, &pic), -1111);
+    EXPECT_EQ(pic, nullptr);
+  }
+  RenderSettings& r = CurEnv3D()->render;
+  r.bkgPict = 1;
+  const int16_t place[4] = {0, 0, 20, 30};
+  std::memcpy(r.bkgPictRect, place, sizeof place);
+  r.oversample = 1;
+  const uint16_t plain[3] = {0x1100, 0x2200, 0x3300};
+  bool failed = true;
+  ASSERT_EQ(OpenRenderBands(1022, true, plain, 0, 0, 0, 30, 20, &failed), 20 * 30 * 4);
+  EXPECT_FALSE(failed);
+  std::string bytes = ImageBytes();
+  ASSERT_EQ(bytes.size(), 22u + 20u * 120u);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{5, 7}, std::pair{29, 19}}) {
+    const uint8_t want[4] = {0, static_cast<uint8_t>(x * 8), static_cast<uint8_t>(y * 10), 50};
+    EXPECT_EQ(std::memcmp(bytes.data() + 22 + (y * 30 + x) * 4, want, 4), 0) << x << ", " << y;
+  }
+  uint8_t p[4];
+  ASSERT_EQ(GetBandPixel(5, 7, p), 0) << "the band holds the first rows";
+  EXPECT_EQ(p[1], 40);
+  DisposeRenderBand();
+
+  // A missing picture: the failure flag, and the plain background in the file.
+  const unsigned char gone[] = "\x08" "gone.bmp";
+  SetBackgroundSpec(vol, folderId, gone);
+  failed = false;
+  ASSERT_EQ(OpenRenderBands(1022, true, plain, 0, 0, 0, 30, 20, &failed), 20 * 30 * 4);
+  EXPECT_TRUE(failed);
+  bytes = ImageBytes();
+  ASSERT_EQ(bytes.size(), 22u + 20u * 120u);
+  EXPECT_EQ(bytes.substr(22 + 4 * 37, 4), std::string("\x00\x11\x22\x33", 4));
+  SetPictFileProcs(PictFileProcs{});
 }
 
 // The colour of sample (x, y) in the large picture.
