@@ -9,7 +9,9 @@
 #include "base/report_lines.h"
 #include "platform/toolbox/memory.h"
 #include "render/render_output.h"
+#include "plandraw/pixmap32.h"
 #include "windows/color_palettes.h"
+#include "windows/image_worlds.h"
 
 namespace {
 
@@ -250,4 +252,49 @@ int16_t ToneMapBand(tb::PixMapHandle band, int16_t exposure, const uint16_t* cli
   int16_t peak = 255;
   return ToneMapRows(band, int64_t{(*band)->rowBytes & 0x3fff} * (b.bottom - b.top), exposure, clip, true, &peak,
                      useBkgAlpha);
+}
+
+// ---- The material preview's pixel map ----
+
+namespace {
+
+tb::PixMapHandle gPreview = nullptr;
+
+}  // namespace
+
+void OpenPreviewBuf(int16_t width, int16_t height) {
+  ClosePreviewMap();
+  gPreview = NewPixMap32(width, height, static_cast<int16_t>(width * 4), 72);
+  if (gPreview == nullptr) return;
+  const uint16_t* g = CurEnv3D()->render.groundColour;
+  const tb::RGBColor ground{g[0], g[1], g[2]};
+  FillPixMap32(gPreview, height, &ground);
+}
+
+void PutPreviewPixel(int32_t column, int32_t row, const float colour[3]) {
+  if (gPreview == nullptr) return;
+  const tb::PixMap& pm = **gPreview;
+  if (column < 0 || row < 0 || column >= pm.bounds.right - pm.bounds.left || row >= pm.bounds.bottom - pm.bounds.top) return;
+  uint8_t* p = reinterpret_cast<uint8_t*>(pm.baseAddr) + int64_t{row} * (pm.rowBytes & 0x3fff) + int64_t{column} * 4;
+  p[0] = 0;
+  for (int c = 0; c < 3; ++c) {
+    const float v = colour[c];
+    p[1 + c] = v >= 1.0f ? 255 : v > 0.0f ? static_cast<uint8_t>(static_cast<int32_t>(v * 255.0f)) : 0;
+  }
+}
+
+void ClosePreviewBuf() {
+  if (gPreview == nullptr) return;
+  const tb::Rect frame = (*gPreview)->bounds;
+  const int64_t bytes = int64_t{(*gPreview)->rowBytes & 0x3fff} * (frame.bottom - frame.top);
+  ToneMapPixels(1022, CurEnv3D()->render.outRec, reinterpret_cast<uint8_t*>((*gPreview)->baseAddr), bytes, 255,
+                (*gPreview)->rowBytes & 0x3fff, false);
+  tb::PicHandle picture = nullptr;
+  if (PixelsToDIB(gPreview, &frame, &picture, nullptr, 32) == 0 && picture != nullptr) DrawKillPicture(picture);
+  ClosePreviewMap();
+}
+
+void ClosePreviewMap() {
+  if (gPreview != nullptr) DisposePixMap32(gPreview);
+  gPreview = nullptr;
 }

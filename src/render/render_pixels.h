@@ -59,3 +59,13 @@ int16_t ToneMapRows(tb::PixMapHandle map, int64_t byteCount, int16_t exposure, c
                     int16_t* peak, bool useBkgAlpha);
 // The whole band: peak measured, palette rebuilt. 0 (-1111 without a band).
 int16_t ToneMapBand(tb::PixMapHandle band, int16_t exposure, const uint16_t* clip, bool useBkgAlpha);
+
+// ---- The material preview's own pixel map ----
+// A width x height map filled with the ground colour; pixels written as plain colours (a component
+// at or above 1.0 is 255, else x 255 truncated; flag byte 0); at the end tone-mapped with the default
+// exposure word, turned into a picture and drawn into the current port at (0, 0), and disposed.
+void OpenPreviewBuf(int16_t width, int16_t height);
+void PutPreviewPixel(int32_t column, int32_t row, const float colour[3]);
+void ClosePreviewBuf();
+// Disposes the preview's map without drawing it.
+void ClosePreviewMap();

@@ -20,6 +20,10 @@
 #include "platform/toolbox/files.h"
 #include "render/render_image.h"
 #include "render/render_output.h"
+#include "render/render_pixels.h"
+#include "platform/toolbox/gworld.h"
+#include "M/store/env_record.h"
+#include "windows/window_close.h"
 #include "support/screen_pixels.h"
 #include "windows/model_windows.h"
 #include "windows/window_images.h"
@@ -113,6 +117,60 @@ TEST_F(RenderWindow, ADamagedImageFileIsReportedAndNothingDrawn) {
   EXPECT_EQ(ReopenRenderImage(), 0);
   EXPECT_TRUE(gStatus.empty());
   EXPECT_EQ(FindWin(30), nullptr);
+}
+
+// A picture without polygons: the window opens at the picture's size and shows the background, from
+// the image file (drawn in four parts) or, with the whole picture in memory, from the band.
+TEST_F(RenderWindow, AnEmptyPictureShowsItsBackgroundInThePictureWindow) {
+  for (uint8_t aux : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(aux));
+    ResetModelWindows();
+    CurEnv3D()->render.auxFlag = aux;
+    CurEnv3D()->render.oversample = 1;
+    const uint16_t plain[3] = {0x3000, 0x6000, 0x9000};
+    int32_t result = 0;
+    EXPECT_EQ(RenderEmptyPicture(true, plain, 0, 0, 0, 120, 80, &result), 0);
+    EXPECT_EQ(result, 80 * 120 * 4) << "the band's bytes";
+    tb::WindowPtr pict = FindWin(30);
+    ASSERT_NE(pict, nullptr);
+    for (const auto& [h, v] : {std::pair{2, 2}, std::pair{60, 40}, std::pair{117, 77}}) {
+      const tb::RGBColor c = ScreenColorAt(pict, static_cast<int16_t>(h), static_cast<int16_t>(v));
+      EXPECT_EQ(c.red >> 8, 0x30) << h << ", " << v;
+      EXPECT_EQ(c.green >> 8, 0x60) << h << ", " << v;
+      EXPECT_EQ(c.blue >> 8, 0x90) << h << ", " << v;
+    }
+    EXPECT_EQ(RenderOut().renderBand, nullptr) << "the band is gone after the picture is shown";
+    DisposeWin(pict);
+  }
+  CurEnv3D()->render.auxFlag = 0;
+}
+
+// The material preview's map: the ground colour under plain clamped pixels, drawn into the current
+// port.
+TEST_F(RenderWindow, ThePreviewMapIsDrawnIntoTheCurrentPort) {
+  const tb::Rect rect{0, 0, 3, 4};
+  tb::GWorldPtr world = nullptr;
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &rect, nullptr, nullptr, 0), tb::noErr);
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(world, nullptr);
+  OpenPreviewBuf(4, 3);
+  const float bright[3] = {2.0f, 0.5f, -1.0f};
+  PutPreviewPixel(1, 1, bright);
+  PutPreviewPixel(9, 9, bright);  // outside: ignored
+  ClosePreviewBuf();
+  tb::SetGWorld(port, device);
+  tb::PixMapHandle pm = tb::GetGWorldPixMap(world);
+  auto at = [&](int x, int y) {
+    return reinterpret_cast<const uint8_t*>((*pm)->baseAddr) + y * ((*pm)->rowBytes & 0x3fff) + x * 4;
+  };
+  EXPECT_EQ(at(1, 1)[1], 255);
+  EXPECT_EQ(at(1, 1)[2], 127);
+  EXPECT_EQ(at(1, 1)[3], 0);
+  EXPECT_EQ(at(0, 0)[1], 33000 >> 8) << "the ground colour";
+  EXPECT_EQ(at(3, 2)[2], 47000 >> 8);
+  tb::DisposeGWorld(world);
 }
 
 }  // namespace
