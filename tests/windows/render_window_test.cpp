@@ -21,6 +21,9 @@
 #include "render/render_image.h"
 #include "render/render_output.h"
 #include "render/render_pixels.h"
+#include "geom/view_projections.h"
+#include "M/store/view3d_access.h"
+#include "views3d/view_xforms.h"
 #include "platform/toolbox/gworld.h"
 #include "M/store/env_record.h"
 #include "windows/window_close.h"
@@ -143,6 +146,52 @@ TEST_F(RenderWindow, AnEmptyPictureShowsItsBackgroundInThePictureWindow) {
     DisposeWin(pict);
   }
   CurEnv3D()->render.auxFlag = 0;
+}
+
+// A perspective view looking level: the horizon crosses the picture, the sky above it and the ground
+// below; looking down, the whole picture lies below the horizon; equal colours give a plain picture.
+TEST_F(RenderWindow, AnEmptyPerspectivePictureIsSplitAtTheHorizon) {
+  CurEnv3D()->render.oversample = 1;
+  const ViewAxis none[3] = {};
+  const Coord3D eye{0, -10, 0}, target{0, 0, 0};
+  SetViewProj(kProjPersp, &eye, 0.0f, &target, 0.0f, 60.0, none);
+  // The 3D view maps the image plane's origin to the middle of the 120 x 80 picture, 20 pixels a unit.
+  CurView3DState()->xform = ViewXform{20.0f, 20.0f, 60.0f, -40.0f};
+  PutViewXform();
+  SetMappingFromTopXform();
+  bool plain = true;
+  uint16_t colour[3] = {};
+  double a = 0, b = 0, c = 0;
+  CalcRenderMapping(&plain, colour, &a, &b, &c, 120, 80);
+  EXPECT_FALSE(plain);
+  int32_t result = 0;
+  EXPECT_EQ(RenderEmptyPicture(plain, colour, a, b, c, 120, 80, &result), 0);
+  tb::WindowPtr pict = FindWin(30);
+  ASSERT_NE(pict, nullptr);
+  const uint16_t* sky = CurEnv3D()->render.skyColour;
+  const uint16_t* ground = CurEnv3D()->render.groundColour;
+  const tb::RGBColor top = ScreenColorAt(pict, 60, 2), bottom = ScreenColorAt(pict, 60, 77);
+  EXPECT_EQ(top.red >> 8, sky[0] >> 8);
+  EXPECT_EQ(top.blue >> 8, sky[2] >> 8);
+  EXPECT_EQ(bottom.red >> 8, ground[0] >> 8);
+  EXPECT_EQ(bottom.green >> 8, ground[1] >> 8);
+  DisposeWin(pict);
+
+  const Coord3D above{0, -1, 20};
+  SetViewProj(kProjPersp, &above, 0.0f, &target, 0.0f, 30.0, none);
+  CalcRenderMapping(&plain, colour, &a, &b, &c, 120, 80);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{120, 0}, std::pair{0, 80}, std::pair{120, 80}}) {
+    EXPECT_LT(a * x + b * y + c, 0.0) << "looking down, every corner lies below the horizon: " << x << ", " << y;
+  }
+  EXPECT_EQ(colour[0], ground[0]) << "looking down, the plain colour is the ground's";
+  // Equal sky and ground: one plain colour.
+  std::memcpy(CurEnv3D()->render.groundColour, CurEnv3D()->render.skyColour, 6);
+  CalcRenderMapping(&plain, colour, &a, &b, &c, 120, 80);
+  EXPECT_TRUE(plain);
+  // The factory environment and view transform again for the tests that follow.
+  ResetEnv3D();
+  PutViewXform();
+  SetMappingFromTopXform();
 }
 
 // The material preview's map: the ground colour under plain clamped pixels, drawn into the current
