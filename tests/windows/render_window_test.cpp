@@ -188,6 +188,23 @@ TEST_F(RenderWindow, AnEmptyPerspectivePictureIsSplitAtTheHorizon) {
   std::memcpy(CurEnv3D()->render.groundColour, CurEnv3D()->render.skyColour, 6);
   CalcRenderMapping(&plain, colour, &a, &b, &c, 120, 80);
   EXPECT_TRUE(plain);
+  // The rendered region from an image-plane rectangle: (-1, -0.5) .. (2.5, 1) lies at columns
+  // 40..110 and rows 20..50 of the 120 x 80 picture; a rectangle past the picture is cut to it.
+  RenderSettings& r = CurEnv3D()->render;
+  r.picWidth = 120;
+  r.picHeight = 80;
+  const double region[4] = {-1.0, -0.5, 2.5, 1.0};
+  SetRenderRegion(region);
+  EXPECT_EQ(r.firstCol, 40);
+  EXPECT_EQ(r.lastCol, 110);
+  EXPECT_EQ(r.firstRow, 20);
+  EXPECT_EQ(r.lastRow, 50);
+  const double wide[4] = {-100.0, -100.0, 100.0, 100.0};
+  SetRenderRegion(wide);
+  EXPECT_EQ(r.firstCol, 1);
+  EXPECT_EQ(r.lastCol, 120);
+  EXPECT_EQ(r.firstRow, 1);
+  EXPECT_EQ(r.lastRow, 80);
   // The factory environment and view transform again for the tests that follow.
   ResetEnv3D();
   PutViewXform();
