@@ -50,33 +50,26 @@ void List1Hit(int16_t item) {
   }
 }
 
-// Makes the plan window's context current for the length of the dialog when another window's is.
+// The plan window's context current for the length of the dialog when another window's is.
 class PlanWinContext {
  public:
-  explicit PlanWinContext(WinRef plan) : plan_(plan), other_(DbWinRef()) {
-    if (other_ == plan_) return;
-    if (other_ != nullptr) StoreWinContext(other_);
-    LoadWinContext(plan_, true);
-  }
+  PlanWinContext() : entered_(EnterPlanWinContext() == 0) {}
   ~PlanWinContext() {
-    if (other_ == plan_) return;
-    StoreWinContext(plan_);
-    if (other_ != nullptr) LoadWinContext(other_, true);
+    if (entered_) LeavePlanWinContext();
   }
   PlanWinContext(const PlanWinContext&) = delete;
   PlanWinContext& operator=(const PlanWinContext&) = delete;
+  bool entered() const { return entered_; }
 
  private:
-  WinRef plan_;
-  WinRef other_;
+  bool entered_;
 };
 
 }  // namespace
 
 bool DoListing1SetupDlg() {
-  WinRef plan = FindWin(kFloorPlanWinKind);
-  if (plan == nullptr) return false;
-  PlanWinContext context(plan);
+  PlanWinContext context;
+  if (!context.entered()) return false;
   if (OpenDlg(kListing1SetupDlg, kPlaceStored) == nullptr) {
     CloseDlg();
     return false;

@@ -445,24 +445,15 @@ double SignedArea(const std::vector<Coord>& p) {
 // other window's context comes back on every exit.
 class PlanPassContext {
  public:
-  explicit PlanPassContext(tb::WindowPtr plan) : plan_(plan), other_(DbWinRef()) {
-    if (other_ == plan_ || plan_ == nullptr) return;
-    if (other_ != nullptr) StoreWinContext(other_);
-    LoadWinContext(plan_, true);
-    switched_ = true;
-  }
+  explicit PlanPassContext(tb::WindowPtr plan) : entered_(plan != nullptr && EnterPlanWinContext() == 0) {}
   ~PlanPassContext() {
-    if (!switched_) return;
-    StoreWinContext(plan_);
-    if (other_ != nullptr) LoadWinContext(other_, true);
+    if (entered_) LeavePlanWinContext();
   }
   PlanPassContext(const PlanPassContext&) = delete;
   PlanPassContext& operator=(const PlanPassContext&) = delete;
 
  private:
-  tb::WindowPtr plan_;
-  tb::WindowPtr other_;
-  bool switched_ = false;
+  bool entered_;
 };
 
 double Cross(Coord o, Coord a, Coord b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }

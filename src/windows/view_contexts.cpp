@@ -601,3 +601,40 @@ void SetWindowTransform(const tb::Rect* rect, const Box* zoomBox, tb::GrafPtr wi
 }
 
 double GetPixPerMM() { return gPixPerMM; }
+
+namespace {
+
+// One entry per unmatched EnterPlanWinContext: the window whose context it replaced, or nil when
+// the plan's context was current already. Nesting deeper than this is refused.
+constexpr int kMaxPlanContextDepth = 16;
+tb::WindowPtr gPlanContextPrev[kMaxPlanContextDepth];
+bool gPlanContextSwitched[kMaxPlanContextDepth];
+int gPlanContextDepth = 0;
+
+}  // namespace
+
+int16_t EnterPlanWinContext() {
+  tb::WindowPtr plan = FindWin(kWinKindPlan);
+  if (plan == nullptr || gPlanContextDepth >= kMaxPlanContextDepth) return -1;
+  tb::WindowPtr current = DbWinRef();
+  const bool switched = current != plan;
+  if (switched) {
+    if (current != nullptr) StoreWinContext(current);
+    LoadWinContext(plan, true);
+  }
+  gPlanContextPrev[gPlanContextDepth] = current;
+  gPlanContextSwitched[gPlanContextDepth] = switched;
+  ++gPlanContextDepth;
+  return 0;
+}
+
+void LeavePlanWinContext() {
+  if (gPlanContextDepth == 0) return;
+  --gPlanContextDepth;
+  if (!gPlanContextSwitched[gPlanContextDepth]) return;
+  tb::WindowPtr plan = FindWin(kWinKindPlan);
+  if (plan != nullptr && DbWinRef() == plan) StoreWinContext(plan);
+  tb::WindowPtr previous = gPlanContextPrev[gPlanContextDepth];
+  // The window may have been closed meanwhile: only a listed window is loaded again.
+  if (previous != nullptr && GetWinListIndex(previous) >= 0) LoadWinContext(previous, true);
+}

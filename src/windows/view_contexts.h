@@ -118,6 +118,14 @@ void StoreWinContext(tb::WindowPtr window);
 // no longer name it (a window made later may get its address).
 void ForgetSelWindow(tb::WindowPtr window);
 void LoadWinContext(tb::WindowPtr window, bool quiet);
+// Makes the floor plan window's context current for work on the plan's database (an add-on call, a
+// listing dialog) from whatever window is current: the current window's context is stored and the
+// plan's loaded quietly. 0, or -1 (nothing changed, the work must not run) without a plan window.
+// Calls nest; each successful one is paired with LeavePlanWinContext.
+int16_t EnterPlanWinContext();
+// Undoes the latest successful EnterPlanWinContext: when it switched, the plan's context is stored
+// and the window that was current before is loaded again.
+void LeavePlanWinContext();
 bool LoadImageWinContext(int16_t kind, tb::WindowPtr window, bool quiet);
 void LoadDefaultViewBlocks();
 // Creates the holder at window creation; false (no holder) when memory is short.
