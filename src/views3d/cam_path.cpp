@@ -140,6 +140,10 @@ void CalcCamPath() {
   const bool closed = CamPathRead<uint8_t>(set, kCamPathClosedAt) != 0;
   const bool straightTarget = CamPathRead<uint8_t>(set, kCamPathStraightTargetAt) != 0;
   const bool curved = CamPathRead<int16_t>(set, kCamPathCurvedAt) != 0;
+  // The frame numbering of the animation (GetCamOfFrame, GetAnimFrameRange) and the path drawing's
+  // range follow the path as computed here.
+  CamAnim().inBetween = static_cast<int16_t>(s);
+  CamAnim().pathClosed = closed ? 1 : 0;
 
   std::vector<CamPathKey> keys;
   keys.reserve(static_cast<size_t>(n) + 1);
