@@ -636,6 +636,17 @@ void PutDumpProperties(int32_t number, const ListItem& item) {
   CloseDumpBlock();
 }
 
+void PutDumpPartProperties(int16_t kindCode, int32_t libInd, const void* elem, int32_t elemInd, int32_t number) {
+  if (gDumpProperties() == 0 || !gPD.propRun) return;
+  const LibPropSource source{elem, kindCode, elemInd, 0};
+  ListItem text{}, script{};
+  GetLibPartProps(libInd, &source, true, &text, &script);
+  PutDumpProperties(number, text);
+  PutDumpProperties(number, script);
+  DisposeListItem(&text);
+  DisposeListItem(&script);
+}
+
 void PutDumpElemProperties(int16_t kindCode, const void* elem, int32_t elemKey, int32_t key1, int32_t key2,
                            int32_t number) {
   if (gDumpProperties() == 0 || !gPD.propRun) return;

@@ -409,6 +409,17 @@ const char* LibBlockName(int16_t kind) {
   }
 }
 
+// The listing kind code of a placed part's block kind (rooms have none: their part runs as a room's).
+int16_t LibListCode(int16_t kind) {
+  switch (kind) {
+    case 1: return kListDoorCode;
+    case 2: return kListWindCode;
+    case 3: return kListSymbCode;
+    case 4: return kListLightCode;
+    default: return 0;
+  }
+}
+
 ElemTypeCode LibElemType(int16_t kind) {
   switch (kind) {
     case 1: return kDoorType;
@@ -641,6 +652,8 @@ void DumpLibPartElem(int16_t kind, int32_t libInd, int32_t elemInd, tb::Handle p
     }
     RealLine({surface, volume});
   }
+  if (opening) PutDumpPartProperties(kind == 1 ? kListDoorCode : kListWindCode, libInd, &op, elemInd, head.unId);
+  else PutDumpPartProperties(LibListCode(kind), libInd, &placed, elemInd, head.unId);
   CloseDumpElem();
 }
 

@@ -2,14 +2,18 @@
 // Write Plan Dump with the properties box switched on too (so all three options are on) and a name
 // typed; the file in the dump kind's folder is read back as a tree of braces: a WALL block with its
 // WINDOW nested in it before the wall's body lines, a SLAB with its contour, one PEN block per pen,
-// balanced braces, every line ending in CR LF.
+// balanced braces, every line ending in CR LF. Placed library parts (a door, a window, an object and a
+// lamp) whose part files hold a properties text and a properties script carry both as PROPERTIES
+// blocks.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -18,6 +22,7 @@
 #include "base/file_layer.h"
 #include "database/element_tables.h"
 #include "dialogs/files/file_dlg_helpers.h"
+#include "library/lib_part_file.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/paths.h"
 #include "platform/emulation/run_folder.h"
@@ -25,6 +30,8 @@
 #include "windows/window_list.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
+#include "shell/loop_tool_state.h"
+#include "support/test_library.h"
 #include "support/test_output.h"
 
 namespace plan_dump_program_test {
@@ -282,6 +289,125 @@ TEST_F(PlanDumpProgram, TheWallsPropertiesFromTheirElementDataAreTheirProperties
   const std::vector<const Block*> slabs = Named(p.root, "SLAB");
   ASSERT_EQ(slabs.size(), 1u);
   EXPECT_TRUE(Named(*slabs[0], "PROPERTIES").empty());
+}
+
+// ---- Placed library parts with their properties ----
+
+std::string gPropsLibrary;  // the copy of the test library whose parts have properties
+constexpr int16_t kDoorTool = 6, kObjectTool = 7, kLampTool = 8;
+
+// Each part's properties text (one key-file block: a descriptor and a component) and properties
+// script, named after the part.
+struct PartProps {
+  const char* file;
+  const char* word;
+};
+constexpr PartProps kPartProps[] = {
+    {"Test Door.mpd", "Door"}, {"Test Window.mpw", "Window"}, {"Test Table.mpo", "Table"}, {"Test Lamp.mpl", "Lamp"}};
+
+void AddPartProperties() {
+  int added = 0;
+  for (const PartProps& p : kPartProps) {
+    const std::string word = p.word;
+    const std::string text = "0,0\r{\r" + word + " frame\r(Wood # 2 pcs )\r}\r";
+    const std::string script = "DESCRIPTOR \"Made " + word + "\"\nCOMPONENT \"Glass\", 1.5, \"m2\", 1\n";
+    added += AddTestPartSection(gPropsLibrary, p.file, kSectPROP, text) ? 1 : 0;
+    added += AddTestPartSection(gPropsLibrary, p.file, kSectPRSC, script) ? 1 : 0;
+  }
+  Finding("sections added", added);
+}
+
+// A tool's button and a click at p, with the second click an opening asks for (its side) at q.
+void PlaceWithTool(int16_t tool, Coord p, Coord q, std::function<void()> next) {
+  static std::function<void()> gNext;
+  static Coord gSide;
+  gNext = std::move(next);
+  gSide = q;
+  if (!e2e::ClickTool(tool)) return e2e::QuitByMenu();
+  e2e::Then([p] {
+    if (!e2e::ClickPlan(p)) Finding("point off", "");
+    e2e::Then([] {
+      if (LoopState().nesting > 1 && !e2e::ClickPlan(gSide)) Finding("point off", "side");
+      e2e::Then([] { gNext(); });
+    });
+  });
+}
+
+void PlacePartsThenDump() {
+  AddPartProperties();
+  e2e::PlaceOpeningInWall(kWindowTool, [] {
+    PlaceWithTool(kDoorTool, Coord{1, 0}, Coord{1, -1}, [] {
+      PlaceWithTool(kObjectTool, Coord{2, 3}, Coord{3, 3}, [] {
+        PlaceWithTool(kLampTool, Coord{4, 3}, Coord{5, 3}, [] {
+          Finding("doors", e2e::CountLiveElems(kDoorType));
+          Finding("objects", e2e::CountLiveElems(kSymbType));
+          Finding("lamps", e2e::CountLiveElems(kLightType));
+          WriteDump();
+        });
+      });
+    });
+  });
+}
+
+// The PROPERTIES blocks of a part's block: the text's (descriptor "<word> frame", component Wood 2
+// pcs) and the script's (descriptor "Made <word>", component Glass 1.5 m2), each numbered by the
+// element.
+void ExpectPartProperties(const Block& block, const std::string& word, const std::string& dump) {
+  const std::vector<const Block*> props = Named(block, "PROPERTIES");
+  ASSERT_EQ(props.size(), 2u) << word << "\n" << dump;
+  std::vector<std::string> descriptors, components;
+  for (const Block* p : props) {
+    EXPECT_EQ(p->number, block.number) << word;
+    for (const Block* d : Named(*p, "DESCRIPTOR"))
+      for (const std::string& l : d->lines) descriptors.push_back(l);
+    for (const Block* c : Named(*p, "COMPONENTS")) {
+      ASSERT_EQ(c->lines.size(), 2u) << word << "\n" << dump;
+      EXPECT_EQ(std::atol(c->lines[0].c_str()), 1) << word;
+      components.push_back(c->lines[1]);
+    }
+  }
+  ASSERT_EQ(descriptors.size(), 2u) << word << "\n" << dump;
+  EXPECT_NE(descriptors[0].find(word + " frame"), std::string::npos) << descriptors[0];
+  EXPECT_EQ(descriptors[1], "\"Made " + word + "\"") << descriptors[1];
+  ASSERT_EQ(components.size(), 2u) << word << "\n" << dump;
+  EXPECT_EQ(components[0].rfind("\"Wood\" 2", 0), 0u) << components[0];
+  EXPECT_EQ(components[1].rfind("\"Glass\" 1.5", 0), 0u) << components[1];
+  EXPECT_NE(components[1].find("\"m2/"), std::string::npos) << components[1];
+}
+
+TEST_F(PlanDumpProgram, PlacedPartsCarryTheirPartsPropertiesTextAndScriptOutput) {
+  gPropsLibrary = e2e::CopyTestLibrary("mxdumpprops");
+  ASSERT_FALSE(gPropsLibrary.empty());
+  e2e::RunOptions options;
+  options.libraryFolders = {gPropsLibrary};
+  const e2e::RunResult r = Run(PlacePartsThenDump, options);
+  std::filesystem::remove_all(gPropsLibrary);
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("sections added"), 8) << r.Describe();
+  ASSERT_EQ(r.Int("windows"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("doors"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("lamps"), 1) << r.Describe();
+  ASSERT_TRUE(r.Has("dump")) << r.Describe();
+  const std::string& dump = r.Get("dump");
+  const Parsed p = Parse(dump);
+  EXPECT_TRUE(p.balanced) << dump;
+  const std::vector<const Block*> walls = Named(p.root, "WALL");
+  ASSERT_EQ(walls.size(), 1u) << dump;
+  const std::vector<const Block*> windows = Named(*walls[0], "WINDOW");
+  const std::vector<const Block*> doors = Named(*walls[0], "DOOR");
+  const std::vector<const Block*> symbols = Named(p.root, "SYMBOL");
+  const std::vector<const Block*> lights = Named(p.root, "LIGHT");
+  ASSERT_EQ(windows.size(), 1u) << dump;
+  ASSERT_EQ(doors.size(), 1u) << dump;
+  ASSERT_EQ(symbols.size(), 1u) << dump;
+  ASSERT_EQ(lights.size(), 1u) << dump;
+  ExpectPartProperties(*windows[0], "Window", dump);
+  ExpectPartProperties(*doors[0], "Door", dump);
+  ExpectPartProperties(*symbols[0], "Table", dump);
+  ExpectPartProperties(*lights[0], "Lamp", dump);
+  // The wall's own properties come from the walls' element data, of which there is none here.
+  EXPECT_TRUE(Named(*walls[0], "PROPERTIES").empty()) << dump;
 }
 
 }  // namespace
