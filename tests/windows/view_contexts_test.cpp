@@ -69,6 +69,40 @@ TEST_F(ViewContexts, AnUndoStepOfASectionLandsInThePlanSaveArea) {
   EXPECT_EQ(CurUndoLog().stepCount, before + 1) << "the plan finds the step in its log";
 }
 
+// Work on the plan from a section window in front: the plan's database while inside, nested calls
+// keep it, and the last leave brings the section's own database back.
+TEST_F(ViewContexts, ThePlanContextIsEnteredFromASectionAndLeftBackToIt) {
+  AddRecord(kLineType, 1);
+  AddRecord(kLineType, 1);
+  tb::WindowPtr sec = OpenElemWin(plan_, kSectionWinKind, 15000, false);
+  ASSERT_NE(sec, nullptr);
+  ActivateWin(sec, true);
+  AddRecord(kLineType, 1);
+  ASSERT_EQ(GetElemCount(kLineType, nullptr, false), 1);
+
+  ASSERT_EQ(EnterPlanWinContext(), 0);
+  EXPECT_EQ(DbWinRef(), plan_);
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 2) << "the plan's database";
+  AddRecord(kLineType, 1);  // the work adds to the plan
+  ASSERT_EQ(EnterPlanWinContext(), 0);
+  EXPECT_EQ(DbWinRef(), plan_);
+  LeavePlanWinContext();
+  EXPECT_EQ(DbWinRef(), plan_) << "an inner leave keeps the plan's context";
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 3);
+  LeavePlanWinContext();
+  EXPECT_EQ(DbWinRef(), sec);
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 1) << "the section's own database again";
+  LeavePlanWinContext();  // one leave too many changes nothing
+  EXPECT_EQ(DbWinRef(), sec);
+
+  // With the plan's context current, entering and leaving keep it, and what was added stays.
+  ActivateWin(plan_, true);
+  ASSERT_EQ(EnterPlanWinContext(), 0);
+  LeavePlanWinContext();
+  EXPECT_EQ(DbWinRef(), plan_);
+  EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 3);
+}
+
 // Every allocation of a view holder fails.
 tb::MemFault FailHolders(tb::MemCall call, tb::Size size) {
   return call == tb::MemCall::kNewHandleClear && size == static_cast<tb::Size>(sizeof(ViewState)) ? tb::MemFault::kFail
