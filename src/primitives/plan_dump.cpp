@@ -636,9 +636,10 @@ void PutDumpProperties(int32_t number, const ListItem& item) {
   CloseDumpBlock();
 }
 
-void PutDumpPartProperties(int16_t kindCode, int32_t libInd, const void* elem, int32_t elemInd, int32_t number) {
+void PutDumpPartProperties(int16_t kindCode, int32_t libInd, const void* elem, int32_t elemInd, int16_t roomCategory,
+                           int32_t number) {
   if (gDumpProperties() == 0 || !gPD.propRun) return;
-  const LibPropSource source{elem, kindCode, elemInd, 0};
+  const LibPropSource source{elem, kindCode, elemInd, roomCategory};
   ListItem text{}, script{};
   GetLibPartProps(libInd, &source, true, &text, &script);
   PutDumpProperties(number, text);

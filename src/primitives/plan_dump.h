@@ -75,9 +75,11 @@ void PutDumpElemProperties(int16_t kindCode, const void* elem, int32_t elemKey, 
                            int32_t number);
 
 // A placed library part's PROPERTIES (door, window, object, lamp or room: the listing kind code; elem
-// its record, elemInd its index): the part's properties text and what its properties script gives
-// for the instance, each as a PROPERTIES block, when the properties option is on.
-void PutDumpPartProperties(int16_t kindCode, int32_t libInd, const void* elem, int32_t elemInd, int32_t number);
+// its record, elemInd its index, roomCategory a room's category): the part's properties text and what
+// its properties script gives for the instance, each as a PROPERTIES block, when the properties option
+// is on.
+void PutDumpPartProperties(int16_t kindCode, int32_t libInd, const void* elem, int32_t elemInd, int16_t roomCategory,
+                           int32_t number);
 
 // Whether lengths are written in metres (set by the header from the plan's length unit).
 bool IsDumpMetric();

@@ -652,8 +652,12 @@ void DumpLibPartElem(int16_t kind, int32_t libInd, int32_t elemInd, tb::Handle p
     }
     RealLine({surface, volume});
   }
-  if (opening) PutDumpPartProperties(kind == 1 ? kListDoorCode : kListWindCode, libInd, &op, elemInd, head.unId);
-  else PutDumpPartProperties(LibListCode(kind), libInd, &placed, elemInd, head.unId);
+  if (opening) {
+    PutDumpPartProperties(kind == 1 ? kListDoorCode : kListWindCode, libInd, &op, elemInd, 0, head.unId);
+  } else {
+    const int16_t category = kind == 6 ? elemfields::Read<int16_t>(&placed, elemfields::kRoomCategory) : 0;
+    PutDumpPartProperties(LibListCode(kind), libInd, &placed, elemInd, category, head.unId);
+  }
   CloseDumpElem();
 }
 
