@@ -2,7 +2,9 @@
 // 10k walls), each written into a file of a scratch folder: the time per wall, which should stay flat
 // as the plan grows, and the writer's time over writing the same bytes raw through the same file layer
 // (the cost of making the text over the cost of writing it). A dump without a WALL block per wall, or
-// a script without a wall statement per wall, fails instead of reporting a time.
+// a script without a wall statement per wall, fails instead of reporting a time. And the dump of 1k,
+// 5k and 10k placed objects of a part with a properties text and script, without and with their
+// PROPERTIES blocks: the time per object should stay flat as the plan grows.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +17,17 @@
 
 #include "attributes/attr_store.h"
 #include "base/file_layer.h"
+#include "base/folder_lists.h"
+#include "base/memory_blocks.h"
+#include "library/lib_load.h"
+#include "library/lib_part_data.h"
+#include "library/lib_part_file.h"
+#include "library/lib_symbols.h"
+#include "library/loaded_lib.h"
+#include "library/out2d_collector.h"
+#include "library/par_lists.h"
+#include "library/sym2d_data.h"
+#include "shell/appl_interface.h"
 #include "database/element_tables.h"
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
@@ -194,5 +207,142 @@ void BM_QZLScriptOfWalls(benchmark::State& state) {
   DisposeElemTables();
 }
 BENCHMARK(BM_QZLScriptOfWalls)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ---- Placed objects with properties ----
+
+int16_t AddBytes(int16_t ref, uint32_t tag, const std::string& bytes, LibPartFileHeader* header, tb::Handle dir) {
+  return AddLibSectFromBytes(ref, tag, 0, bytes.data(), static_cast<int32_t>(bytes.size()), header, dir);
+}
+
+// A library of one object part (a rectangle for its symbol, a properties text and a properties
+// script) loaded with its data; false when it cannot be written or loaded.
+bool LoadPropsLibrary() {
+  static const bool loaded = [] {
+    char templ[] = "/tmp/mxdumppartsXXXXXX";
+    if (mkdtemp(templ) == nullptr) return false;
+    InitLibPartDefaults();
+    InstallOut2DReceivers();
+    InstallLibPartFiles();
+    RegisterApplInterface();
+    int16_t vol = 0;
+    int32_t dir = 0;
+    if (tb::HostPathToDirID(templ, &vol, &dir) != tb::noErr) return false;
+    const std::string name = "box.mpo";
+    unsigned char pn[64];
+    pn[0] = static_cast<unsigned char>(name.size());
+    std::memcpy(pn + 1, name.data(), name.size());
+    tb::HCreate(vol, dir, pn, tb::FourCC("CVMX"), tb::FourCC("GSYM"));
+    int16_t ref = 0;
+    if (tb::HOpenDF(vol, dir, pn, tb::fsRdWrPerm, &ref) != tb::noErr) return false;
+    LibPartFileHeader header{};
+    tb::Handle directory = nullptr;
+    InitLibPartHeader(&header, &directory, "Box", 3, 0);
+    const int32_t first = kLibHeaderSize + kLibNewDirEntries * kLibDirEntrySize;
+    tb::SetEOF(ref, first);
+    tb::SetFPos(ref, tb::fsFromStart, first);
+    tb::Handle sym = NewHdl(0);
+    NewSym2DData(sym, true);
+    tb::Handle pard = NewParList(3, 1.0, 0.5);
+    int16_t err = AddLibSectFromBytes(ref, kSect2DDR, 0, *sym, GetHdlSize(sym), &header, directory);
+    if (err == 0) err = AddBytes(ref, kSect2DSC, "RECT2 0, 0, A, B\nHOTSPOT2 0, 0\n", &header, directory);
+    if (err == 0) err = AddLibSectFromBytes(ref, kSectPARD, 0, *pard, GetHdlSize(pard), &header, directory);
+    if (err == 0) err = AddBytes(ref, kSectPROP, "0,0\r{\rBox frame\r(Wood # 2 pcs )\r}\r", &header, directory);
+    if (err == 0)
+      err = AddBytes(ref, kSectPRSC, "DESCRIPTOR \"Boxed\"\nCOMPONENT \"Board\", A * B, \"m2\", 1\n", &header,
+                     directory);
+    if (err == 0) err = WriteLibPartDir(ref, &header, directory);
+    tb::FSClose(ref);
+    for (tb::Handle h : {sym, pard, directory}) DisposeHdl(h);
+    if (err != 0) return false;
+    tb::Handle list = NewDirList();
+    AddDirListItem(list, 0, dir, vol, "parts");
+    const bool ok = LoadLibraries(list) == 1 && LoadLibPartData(1) == 0;
+    DisposeHdl(list);
+    return ok;
+  }();
+  return loaded;
+}
+
+// n objects of the part in rows of 100, 2 m apart, on a layer of their own.
+bool PlaceObjects(int32_t n) {
+  DisposeAttrManager();
+  for (AttrKind kind = 1; kind <= kAttrKindCount; ++kind) {
+    tb::Handle empty = tb::NewHandle(0);
+    InstallAttrBlock(kind, 0, &empty);
+  }
+  int16_t layer = 0;
+  AddAttrWith(kAttrLayer, "Objects", 0, nullptr, 0, &layer);
+  NewElemTables();
+  InitMemoHeap();
+  const ElemTableInfo* info = GetElemTableInfo(kSymbType);
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t ind = NewElemIndOfType(kSymbType);
+    if (info == nullptr || ind == 0) return false;
+    Symb s{};
+    s.head.state = 1;
+    s.head.tag = info->tag;
+    s.head.recSize = info->recSize;
+    s.head.index = ind;
+    s.head.layer = 1;
+    s.head.unId = 1000 + i;
+    s.libInd = 1;
+    s.pos = Coord{2.0 * (i % 100), 2.0 * (i / 100)};
+    s.sizeX = 1.0;
+    s.sizeY = 1.0;
+    std::memcpy(GetElemRec(kSymbType, ind), &s, sizeof s);
+  }
+  return true;
+}
+
+// range(0) objects, range(1) 0 or 1: the PROPERTIES off or on.
+void BM_PlanDumpOfObjects(benchmark::State& state) {
+  benchsetup::InstallProgramServices();
+  if (!LoadPropsLibrary()) return state.SkipWithError("no library");
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  const bool props = state.range(1) != 0;
+  if (!PlaceObjects(n)) return state.SkipWithError("no plan");
+  ScratchFolder folder;
+  const uint8_t attributes = gDumpAttributes(), properties = gDumpProperties(), geometry = gDumpGeometry();
+  gDumpAttributes() = 0;
+  gDumpProperties() = props ? 1 : 0;
+  gDumpGeometry() = 1;
+  double seconds = 0.0;
+  size_t symbols = 0, blocks = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    int16_t ref = folder.NewFile("objects.tab");
+    const double t0 = benchsetup::ThreadSeconds();
+    const int16_t err = WritePlanDump("objects", ref);
+    seconds += benchsetup::ThreadSeconds() - t0;
+    FreeFileRef(&ref);
+    state.PauseTiming();
+    const std::string text = folder.Read("objects.tab");
+    if (err != 0 || text.empty()) {
+      state.SkipWithError("the dump failed");
+      break;
+    }
+    symbols = CountOccurrences(text, "SYMBOL ");
+    blocks = CountOccurrences(text, "PROPERTIES ");
+    ++runs;
+    state.ResumeTiming();
+  }
+  gDumpAttributes() = attributes;
+  gDumpProperties() = properties;
+  gDumpGeometry() = geometry;
+  if (runs > 0 && static_cast<int32_t>(symbols) < n) state.SkipWithError("objects missing from the dump");
+  if (runs > 0 && props && static_cast<int32_t>(blocks) < 2 * n) state.SkipWithError("properties missing from the dump");
+  state.counters["objects"] = n;
+  if (runs > 0) state.counters["us_per_object"] = 1e6 * seconds / runs / n;
+  DisposeElemTables();
+}
+BENCHMARK(BM_PlanDumpOfObjects)
+    ->Args({1000, 0})
+    ->Args({5000, 0})
+    ->Args({10000, 0})
+    ->Args({1000, 1})
+    ->Args({5000, 1})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
