@@ -8,9 +8,4 @@ int16_t InitDigitizer() {
   return 0;
 }
 
-int16_t InitPlotter() {
-  RecordStandInCall("InitPlotter");
-  return 0;
-}
-
 bool CheckOutlineFonts() { return w32::CountInstalledFaces() > 0; }

@@ -31,23 +31,25 @@ namespace {
 
 constexpr size_t kPlotNameMax = 31;
 constexpr WinKind kSectionKind = 22;
-constexpr int16_t kLastPenAttr = 99;
 constexpr int16_t kAreaFillOption = 5;
 constexpr int16_t kMethodHiddenLine = 16;
 
-// Runs the pen passes of one plot: for each sheet, for each pass the driver asks for, draw().
+// Runs the pen passes of one plot: the passes begin, the first pass starts, and the drawing is
+// drawn in every pass the plotter asks for (a pass that has nothing to draw is skipped).
 template <class Draw>
 void RunPenPasses(const std::string& name, Draw draw) {
-  GetPlotSinks().resetPenPasses();
-  bool started = false;
-  int16_t sheetFlags = 0;
+  const PlotSinks& s = GetPlotSinks();
+  s.beginPenPasses();
+  s.nextPenPass();
+  bool done = false;
+  bool nothing = false;
   do {
-    do {
-      GetPlotSinks().setupCarousels(0);
-      if (GetPlotSinks().startPenPass(name, &started)) draw();
-    } while (!DrawingStopped() && GetPlotSinks().nextPassPen());
-  } while (!DrawingStopped() && GetPlotSinks().nextPlotSheet(&sheetFlags));
-  GetPlotSinks().endWholePlot(false);
+    if (s.beginPassDrawing(name, &done)) {
+      draw();
+      s.endPassDrawing();
+    }
+  } while (!DrawingStopped() && s.morePenPasses(&nothing));
+  s.endWholePlot();
 }
 
 std::string WindowPlotName(tb::GrafPtr window) {
@@ -69,9 +71,9 @@ std::string WindowPlotName(tb::GrafPtr window) {
 }
 
 bool OpenPlotOrBeep(const std::string& name) {
-  if (GetPlotSinks().openPlot(name, 1) == 0) return true;
+  if (GetPlotSinks().beginPlot(name, true) == 0) return true;
   Beep(1);
-  GetPlotSinks().closePlot(true);
+  GetPlotSinks().endPlot(true);
   return false;
 }
 
@@ -84,23 +86,7 @@ std::string MakePlotName(const std::string& fileName, const std::string& storyNa
 
 void AssignPensToCarousel() {
   const int16_t n = GetPlotSinks().carouselPenCount(1);
-  if (n <= 0) return;  // no carousel: nothing to assign the pens to
-  bool changed = false;
-  for (int16_t pen = 1; pen <= kLastPenAttr; ++pen) {
-    tb::Ptr copy = nullptr;
-    if (GetAttr(kAttrPen, pen, &copy) != 0 || copy == nullptr) continue;
-    PenRec rec;
-    std::memcpy(&rec, copy, sizeof rec);
-    const int16_t physical = static_cast<int16_t>((pen - 1) % n + 1);
-    if (rec.carousel != 1 || rec.stock != physical) {
-      rec.carousel = 1;
-      rec.stock = physical;
-      std::memcpy(copy, &rec, sizeof rec);
-      if (ModifyAttr(kAttrPen, copy) == 0) changed = true;
-    }
-    tb::DisposePtr(copy);
-  }
-  if (changed) MarkDocChanged();
+  if (n > 0) GetPlotSinks().assignPlotPens(n);  // no carousel: the pens keep their own places
 }
 
 void PlotPlanWindow(int16_t gridPen) {
@@ -138,7 +124,7 @@ void PlotPlanWindow(int16_t gridPen) {
   gPlotPass() = 0;
   SetShownRect(savedZoom);
   SetWindowTransform(&drawRect, nullptr, window);
-  GetPlotSinks().closePlot(gUserBreak());
+  GetPlotSinks().endPlot(gUserBreak());
   PopCursor();
 }
 
@@ -177,6 +163,6 @@ void Plot3DWindow() {
   SetVectOut3D(saved);
   gPlotPass() = 0;
   gDrawTarget() = savedTarget;
-  GetPlotSinks().closePlot(gUserBreak() || gOpAborted() != 0);
+  GetPlotSinks().endPlot(gUserBreak() || gOpAborted() != 0);
   PopCursor();
 }

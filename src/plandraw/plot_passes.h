@@ -15,7 +15,7 @@ std::string MakePlotName(const std::string& fileName, const std::string& storyNa
 void PlotPlanWindow(int16_t gridPen);
 // Plots the front 3D window through the vector output; refused for the pixel-image method.
 void Plot3DWindow();
-// Pens 1 to 99 go to carousel 1, on the physical pens 1 to n in turn (n: the carousel's pen count).
-// With n 0 the pens are left as they are. The pens keep the assignment; the document is marked
-// changed when a pen changed.
+// Pens 1 to 99 go to carousel 1, on the physical pens 1 to n in turn (n: the carousel's pen count),
+// for the running plot only: the plan's pens and the document stay as they are. With n 0 the pens
+// keep their own carousels and places.
 void AssignPensToCarousel();

@@ -4,16 +4,18 @@ namespace {
 
 constexpr int16_t kNoPlotter = -1;
 
-int16_t NoPlot(const std::string&, int16_t) { return kNoPlotter; }
-void NoClose(bool) {}
+int16_t NoPlot(const std::string&, bool) { return kNoPlotter; }
+int16_t NoEnd(bool) { return 0; }
 void Nothing() {}
-void NoCarousels(int16_t) {}
-bool NoPass(const std::string&, bool* started) {
-  if (started != nullptr) *started = false;
+bool NoPass(const std::string&, bool*) { return false; }
+bool No() { return false; }
+bool NoMorePasses(bool* nothing) {
+  if (nothing != nullptr) *nothing = true;
   return false;
 }
-bool No() { return false; }
-bool NoSheet(int16_t*) { return false; }
+void NoAssign(int16_t) {}
+void NoColour(const uint16_t*) {}
+double UnitScale() { return 1.0; }
 int16_t NoPens(int16_t) { return 0; }
 bool NoActivePen(int16_t, double) { return false; }
 bool NoOption(int16_t) { return false; }
@@ -27,14 +29,15 @@ int16_t NoPolygon(int32_t, tb::Handle, tb::Handle, int16_t) { return 0; }
 int16_t NoText(const char*, int16_t, Coord, double, double) { return 0; }
 
 constexpr PlotSinks kDefaults = {
-    .openPlot = NoPlot,
-    .closePlot = NoClose,
-    .resetPenPasses = Nothing,
-    .setupCarousels = NoCarousels,
-    .startPenPass = NoPass,
-    .nextPassPen = No,
-    .nextPlotSheet = NoSheet,
-    .endWholePlot = NoClose,
+    .beginPlot = NoPlot,
+    .endPlot = NoEnd,
+    .beginPenPasses = Nothing,
+    .nextPenPass = Nothing,
+    .beginPassDrawing = NoPass,
+    .endPassDrawing = No,
+    .morePenPasses = NoMorePasses,
+    .endWholePlot = Nothing,
+    .assignPlotPens = NoAssign,
     .carouselPenCount = NoPens,
     .activePen = NoActivePen,
     .pltOptions = NoOption,
@@ -44,6 +47,8 @@ constexpr PlotSinks kDefaults = {
     .plotCircle = NoCircle,
     .plotPolygon = NoPolygon,
     .plotVectorText = NoText,
+    .setPlotColourOnly = NoColour,
+    .getPlotScale = UnitScale,
 };
 PlotSinks gSinks = kDefaults;
 
@@ -57,14 +62,15 @@ void Take(F& to, F from, F fallback) {
 const PlotSinks& GetPlotSinks() { return gSinks; }
 
 void SetPlotSinks(const PlotSinks& sinks) {
-  Take(gSinks.openPlot, sinks.openPlot, kDefaults.openPlot);
-  Take(gSinks.closePlot, sinks.closePlot, kDefaults.closePlot);
-  Take(gSinks.resetPenPasses, sinks.resetPenPasses, kDefaults.resetPenPasses);
-  Take(gSinks.setupCarousels, sinks.setupCarousels, kDefaults.setupCarousels);
-  Take(gSinks.startPenPass, sinks.startPenPass, kDefaults.startPenPass);
-  Take(gSinks.nextPassPen, sinks.nextPassPen, kDefaults.nextPassPen);
-  Take(gSinks.nextPlotSheet, sinks.nextPlotSheet, kDefaults.nextPlotSheet);
+  Take(gSinks.beginPlot, sinks.beginPlot, kDefaults.beginPlot);
+  Take(gSinks.endPlot, sinks.endPlot, kDefaults.endPlot);
+  Take(gSinks.beginPenPasses, sinks.beginPenPasses, kDefaults.beginPenPasses);
+  Take(gSinks.nextPenPass, sinks.nextPenPass, kDefaults.nextPenPass);
+  Take(gSinks.beginPassDrawing, sinks.beginPassDrawing, kDefaults.beginPassDrawing);
+  Take(gSinks.endPassDrawing, sinks.endPassDrawing, kDefaults.endPassDrawing);
+  Take(gSinks.morePenPasses, sinks.morePenPasses, kDefaults.morePenPasses);
   Take(gSinks.endWholePlot, sinks.endWholePlot, kDefaults.endWholePlot);
+  Take(gSinks.assignPlotPens, sinks.assignPlotPens, kDefaults.assignPlotPens);
   Take(gSinks.carouselPenCount, sinks.carouselPenCount, kDefaults.carouselPenCount);
   Take(gSinks.activePen, sinks.activePen, kDefaults.activePen);
   Take(gSinks.pltOptions, sinks.pltOptions, kDefaults.pltOptions);
@@ -74,6 +80,8 @@ void SetPlotSinks(const PlotSinks& sinks) {
   Take(gSinks.plotCircle, sinks.plotCircle, kDefaults.plotCircle);
   Take(gSinks.plotPolygon, sinks.plotPolygon, kDefaults.plotPolygon);
   Take(gSinks.plotVectorText, sinks.plotVectorText, kDefaults.plotVectorText);
+  Take(gSinks.setPlotColourOnly, sinks.setPlotColourOnly, kDefaults.setPlotColourOnly);
+  Take(gSinks.getPlotScale, sinks.getPlotScale, kDefaults.getPlotScale);
 }
 
 void ResetPlotSinks() { gSinks = kDefaults; }

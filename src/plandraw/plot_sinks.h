@@ -15,16 +15,20 @@
 #include "platform/toolbox/types.h"
 
 struct PlotSinks {
-  // Opens a plot under the name (0 on success); ends the output (dropped when aborted is set).
-  int16_t (*openPlot)(const std::string& name, int16_t flag);
-  void (*closePlot)(bool aborted);
-  // Pen passes: reset, carousel set-up, then per sheet and pen startPenPass ... nextPassPen.
-  void (*resetPenPasses)();
-  void (*setupCarousels)(int16_t flag);
-  bool (*startPenPass)(const std::string& name, bool* started);
-  bool (*nextPassPen)();
-  bool (*nextPlotSheet)(int16_t* flags);
-  void (*endWholePlot)(bool flag);
+  // Opens a plot under the name (0 on success; askFile: a file chosen at plot time is asked for);
+  // ends it (the output is dropped when deleteOutput is set or the plot failed).
+  int16_t (*beginPlot)(const std::string& name, bool askFile);
+  int16_t (*endPlot)(bool deleteOutput);
+  // Pen passes: beginPenPasses, nextPenPass, then, until morePenPasses is false, the drawing between
+  // beginPassDrawing (false: nothing to draw in this pass) and endPassDrawing; then endWholePlot.
+  void (*beginPenPasses)();
+  void (*nextPenPass)();
+  bool (*beginPassDrawing)(const std::string& name, bool* doneFlag);
+  bool (*endPassDrawing)();
+  bool (*morePenPasses)(bool* nothingFlag);
+  void (*endWholePlot)();
+  // Gives every logical pen carousel 1 and the place ((pen - 1) mod n) + 1 for the plot only.
+  void (*assignPlotPens)(int16_t n);
   // The pen count of a carousel (0 when it has no name).
   int16_t (*carouselPenCount)(int16_t carousel);
   // Whether the pen (of that width in millimetres) is plotted in the running pass.
@@ -39,6 +43,9 @@ struct PlotSinks {
   int16_t (*plotCircle)(Coord centre, double radius);
   int16_t (*plotPolygon)(int32_t contourCount, tb::Handle points, tb::Handle contourEnds, int16_t style);
   int16_t (*plotVectorText)(const char* text, int16_t pen, Coord pos, double size, double angle);
+  // The colour of what follows (fills), and the plot's scale denominator.
+  void (*setPlotColourOnly)(const uint16_t rgb[3]);
+  double (*getPlotScale)();
 };
 
 // The table in use; entries never null.

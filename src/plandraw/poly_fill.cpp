@@ -28,6 +28,7 @@
 #include "plandraw/line_types.h"
 #include "plandraw/pen_table.h"
 #include "plandraw/plan_primitives.h"
+#include "plandraw/line_markers.h"
 #include "plandraw/plot_sinks.h"
 #include "plandraw/poly_clip.h"
 #include "platform/emulation/qd_forwards.h"
@@ -385,21 +386,18 @@ void DrwHotMark(int16_t h, int16_t v) {
   tb::Line(-7, 7);
 }
 
-// The polygon in plotter units (paper millimetres over the plotter step), as the plotter's polygon
-// fill takes it, with the pen and style; false when the plotter failed (the drawing is aborted).
+// The polygon in full-size millimetres from the drawing's lower-left corner, as the plotter's polygon
+// fill takes it, with the pen and the fill percentage; false when the plotter failed (the drawing is
+// aborted).
 bool PlotPolyFill(const FillPolygon& poly, int16_t pen, int16_t style) {
   if (!GetPlotSinks().activePen(pen, 0.0)) return true;
-  double step = 0.0;
-  GetPlotSinks().getPlotterStep(&step);
-  if (!(step > 0.0) || !std::isfinite(step)) step = 1.0;
-  const double perModel = 1.0 / (std::max(CurDrawScale().factor, 1e-12) * step);
   const int64_t n = poly.ends[poly.nContours];
   tb::Handle pts = tb::NewHandle(static_cast<tb::Size>((n + 1) * 16));
   tb::Handle ends = pts != nullptr ? tb::NewHandle(static_cast<tb::Size>((poly.nContours + 1) * 4)) : nullptr;
   bool ok = true;
   if (pts != nullptr && ends != nullptr) {
     for (int64_t i = 0; i <= n; ++i) {
-      const Coord c = i == 0 ? Coord{0, 0} : Coord{poly.coords[i].x * perModel, poly.coords[i].y * perModel};
+      const Coord c = i == 0 ? Coord{0, 0} : ModelToPlotUnits(poly.coords[i]);
       std::memcpy(*pts + i * 16, &c, 16);
     }
     std::memcpy(*ends, poly.ends, static_cast<size_t>(poly.nContours + 1) * 4);

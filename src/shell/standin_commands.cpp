@@ -5,7 +5,8 @@ namespace {
 // Menu ids as the dispatcher knows them.
 constexpr StandInCommand kStandIns[] = {
     {129, 10, 11, false},              // File: the library part command
-    {129, 13, 21, false},              // the digitizer, plotter and print commands
+    {129, 13, 17, false},              // the digitizer commands and Plotter Setup
+    {129, 19, 21, false},              // and the print commands (Plot, 18, is built)
     {130, 4, 4, false},                // Edit: the clipboard, selection and editing commands but
                                        // cut, copy, paste, clear and select all (Element List,
                                        // Fitting Options, Element Fitting, Line Transforms and

@@ -14,7 +14,7 @@
 #include "attributes/attr_store.h"
 #include "base/standin_calls.h"
 #include "database/element_tables.h"
-#include "output/plot_driver.h"
+#include "recording_plot_driver.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/plot_sinks.h"
@@ -150,7 +150,7 @@ TEST_F(PlotPassesTest, WithoutAPlotterNothingIsPlotted) {
   EXPECT_EQ(gPlotPass(), 0);
 }
 
-TEST_F(PlotPassesTest, PensGoToTheCarouselInTurn) {
+TEST_F(PlotPassesTest, PensGoToTheCarouselInTurnForThePlotOnly) {
   for (int i = 1; i <= 4; ++i) {
     uint8_t body[sizeof(PenRec) - sizeof(AttrRecHeader)] = {};
     const char name[] = {'p', static_cast<char>('0' + i), 0};
@@ -163,22 +163,17 @@ TEST_F(PlotPassesTest, PensGoToTheCarouselInTurn) {
   };
   PlotDriverSettings().carouselPens = 0;
   AssignPensToCarousel();
-  EXPECT_EQ(pen(3).carousel, 0) << "no carousel: the pens stay as they are";
-  EXPECT_EQ(pen(3).stock, 0);
-  EXPECT_FALSE(IsDocChanged(plan_));
+  EXPECT_EQ(LogCount("assign 0"), 0) << "no carousel: the pens keep their places";
 
   PlotDriverSettings().carouselPens = 3;
   AssignPensToCarousel();
-  const int16_t expected[] = {1, 2, 3, 1};
+  EXPECT_EQ(LogCount("assign 3"), 1) << "the plotter places the pens in turn on its three";
   for (int16_t i = 1; i <= 4; ++i) {
-    EXPECT_EQ(pen(i).carousel, 1) << i;
-    EXPECT_EQ(pen(i).stock, expected[i - 1]) << i;
+    EXPECT_EQ(pen(i).carousel, 0) << "the plan's pen " << i << " is not changed";
+    EXPECT_EQ(pen(i).stock, 0) << i;
   }
-  EXPECT_TRUE(IsDocChanged(plan_)) << "the plan keeps the new pens: it is changed";
+  EXPECT_FALSE(IsDocChanged(plan_)) << "plotting does not change the plan";
   EXPECT_EQ(CheckAttrCheckSums(false), 0);
-  ClearWinChanged(plan_);
-  AssignPensToCarousel();
-  EXPECT_FALSE(IsDocChanged(plan_)) << "nothing changed the second time";
 }
 
 // The 3D views' plot, as start-up installs it: what the vector output's fill mode was while it ran,

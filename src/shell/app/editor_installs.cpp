@@ -57,7 +57,10 @@
 #include "listing/list_state.h"
 #include "listing/room_listing.h"
 #include "M/model_facades.h"
-#include "output/plot_driver.h"
+#include "output/plot_models.h"
+#include "output/plot_output.h"
+#include "output/plot_pens.h"
+#include "output/plot_run.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/export_sinks.h"
 #include "plandraw/lib_part_symbols.h"
@@ -390,23 +393,30 @@ void InstallEditorHooks() {
 
 void InstallPlotSinks() {
   PlotSinks sinks{};
-  sinks.openPlot = OpenPlot;
-  sinks.closePlot = ClosePlot;
-  sinks.resetPenPasses = ResetPenPasses;
-  sinks.setupCarousels = SetupCarousels;
-  sinks.startPenPass = StartPenPass;
-  sinks.nextPassPen = NextPassPen;
-  sinks.nextPlotSheet = NextPlotSheet;
+  sinks.beginPlot = BeginPlot;
+  sinks.endPlot = EndPlot;
+  sinks.beginPenPasses = BeginPenPasses;
+  sinks.nextPenPass = NextPenPass;
+  sinks.beginPassDrawing = BeginPassDrawing;
+  sinks.endPassDrawing = EndPassDrawing;
+  sinks.morePenPasses = MorePenPasses;
   sinks.endWholePlot = EndWholePlot;
-  sinks.carouselPenCount = CarouselPenCount;
+  sinks.assignPlotPens = AssignPlotPens;
+  sinks.carouselPenCount = GetCarouselPenCount;
   sinks.activePen = ActivePen;
-  sinks.pltOptions = PltOptions;
-  sinks.getPlotterStep = GetPlotterStep;
-  sinks.plotLine = PlotLine;
-  sinks.plotArc = PlotArc;
-  sinks.plotCircle = PlotCircle;
-  sinks.plotPolygon = PlotPolygon;
-  sinks.plotVectorText = PlotVectorText;
+  sinks.pltOptions = [](int16_t selector) { return PltOptions(selector); };
+  sinks.getPlotterStep = [](double* length) {
+    const float u = CurPlds().unitsPerMM;
+    if (length != nullptr) *length = u > 0.0f ? 1.0 / u : 0.025;
+  };
+  sinks.plotLine = PlotterLine;
+  sinks.plotArc = [](Coord centre, Coord begin, double sweep) {
+    return PlotterArc(centre.x, centre.y, begin.x, begin.y, sweep);
+  };
+  sinks.plotCircle = [](Coord centre, double radius) { return PlotterCircle(centre.x, centre.y, radius); };
+  sinks.plotPolygon = PlotterPolygon;
+  sinks.setPlotColourOnly = SetPlotColourOnly;
+  sinks.getPlotScale = GetPlotScale;
   SetPlotSinks(sinks);
 }
 

@@ -18,6 +18,7 @@
 #include "dialogs/dialog_context.h"
 #include "dialogs/number_fields.h"
 #include "output/output_startup.h"
+#include "output/plot_run.h"
 #include "planfile/planfile_startup.h"
 #include "platform/emulation/startup.h"
 #include "platform/toolbox/color.h"

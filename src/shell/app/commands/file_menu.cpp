@@ -23,7 +23,11 @@
 #include "listing/element_listing.h"
 #include "listing/list_output.h"
 #include "listing/room_listing.h"
+#include "database/plan_db.h"
+#include "output/plot_run.h"
+#include "output/plotter_records.h"
 #include "plandraw/draw_procs.h"
+#include "plandraw/plot_passes.h"
 #include "planfile/plan_merge.h"
 #include "planfile/plan_new.h"
 #include "planfile/plan_open.h"
@@ -69,6 +73,18 @@ int16_t WriteKind(int16_t kind, int16_t ref) {
       return kNotWritable;
     case 60: case 61: RecordStandInCall("CallAddOnByType", kind); return kNotWritable;
     default: return kNotWritable;
+  }
+}
+
+// Plot: the front plan or section window at its drawing scale, or the 3D window, with the plot
+// options as they stand.
+void PlotFrontWindow(int16_t kind) {
+  if (kind == 20 || kind == 22) {
+    const int32_t denom = CurDrawScale().denom;
+    if (denom > 0) PlotOpts().scale = static_cast<float>(denom);
+    PlotPlanWindow(0);
+  } else if (kind == 27 || kind == 28) {
+    Plot3DWindow();
   }
 }
 
@@ -262,6 +278,7 @@ void DoFileMenu(int16_t item) {
       break;
     // Reload Libraries: the user composes the library folder list, which is then loaded.
     case 12: ReloadLibrary(nullptr, true, true); break;
+    case 18: PlotFrontWindow(kind); break;
     default: RecordStandInCall("DoFileMenu", item); break;
   }
 }

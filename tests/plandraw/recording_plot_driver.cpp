@@ -1,4 +1,10 @@
-#include "output/plot_driver.h"
+#include "recording_plot_driver.h"
+
+#include "geom/geom_types.h"
+#include "plandraw/plot_sinks.h"
+#include "platform/toolbox/types.h"
+
+namespace recording_plot_driver {
 
 namespace {
 
@@ -12,40 +18,36 @@ int16_t Output(const char* what) {
   return gSetup.outputResult;
 }
 
-}  // namespace
-
-int16_t OpenPlot(const std::string& name, int16_t) {
+int16_t BeginPlot(const std::string& name, bool) {
   gLog.push_back("open " + name);
   gPassNo = 0;
   gLastPen = 0;
   return gSetup.openResult;
 }
 
-void ClosePlot(bool aborted) {
+int16_t EndPlot(bool aborted) {
   gLog.push_back(aborted ? "close 1" : "close 0");
+  return 0;
 }
 
-void ResetPenPasses() {
+void BeginPenPasses() {
   gLog.emplace_back("reset");
   gPassNo = 0;
 }
-
-void SetupCarousels(int16_t) { gLog.emplace_back("carousels"); }
-
-bool StartPenPass(const std::string&, bool* started) {
-  if (started != nullptr) *started = true;
+void NextPenPass() {}
+bool BeginPassDrawing(const std::string&, bool* done) {
+  if (done != nullptr) *done = true;
   ++gPassNo;
   gLog.push_back("pass " + std::to_string(gPassNo));
   return true;
 }
-
-bool NextPassPen() { return false; }
-bool NextPlotSheet(int16_t* flags) {
-  if (flags != nullptr) *flags = 0;
+bool EndPassDrawing() { return false; }
+bool MorePenPasses(bool* nothing) {
+  if (nothing != nullptr) *nothing = false;
   return false;
 }
-
-void EndWholePlot(bool) { gLog.emplace_back("end"); }
+void EndWholePlot() { gLog.emplace_back("end"); }
+void AssignPlotPens(int16_t n) { gLog.push_back("assign " + std::to_string(n)); }
 
 int16_t CarouselPenCount(int16_t carousel) { return carousel == 1 ? gSetup.carouselPens : 0; }
 
@@ -72,20 +74,43 @@ void GetPlotterStep(double* length) {
 int16_t PlotLine(double, double, double, double) { return Output("line"); }
 int16_t PlotArc(Coord, Coord, double) { return Output("arc"); }
 int16_t PlotCircle(Coord, double) { return Output("circle"); }
-
 int16_t PlotPolygon(int32_t contourCount, tb::Handle, tb::Handle, int16_t style) {
   gLog.push_back("polygon " + std::to_string(contourCount) + " " + std::to_string(style));
   return gSetup.outputResult;
 }
-
 int16_t PlotVectorText(const char*, int16_t, Coord, double, double) { return Output("text"); }
 
-const std::vector<std::string>& GetPlotLog() { return gLog; }
-PlotDriverSetup& PlotDriverSettings() { return gSetup; }
+}  // namespace
+
+}  // namespace recording_plot_driver
+
+const std::vector<std::string>& GetPlotLog() { return recording_plot_driver::gLog; }
+PlotDriverSetup& PlotDriverSettings() { return recording_plot_driver::gSetup; }
 
 void ResetPlotDriver() {
+  using namespace recording_plot_driver;
   gSetup = PlotDriverSetup{};
   gLog.clear();
   gPassNo = 0;
   gLastPen = 0;
+  PlotSinks sinks{};
+  sinks.beginPlot = BeginPlot;
+  sinks.endPlot = EndPlot;
+  sinks.beginPenPasses = BeginPenPasses;
+  sinks.nextPenPass = NextPenPass;
+  sinks.beginPassDrawing = BeginPassDrawing;
+  sinks.endPassDrawing = EndPassDrawing;
+  sinks.morePenPasses = MorePenPasses;
+  sinks.endWholePlot = EndWholePlot;
+  sinks.assignPlotPens = AssignPlotPens;
+  sinks.carouselPenCount = CarouselPenCount;
+  sinks.activePen = ActivePen;
+  sinks.pltOptions = PltOptions;
+  sinks.getPlotterStep = GetPlotterStep;
+  sinks.plotLine = PlotLine;
+  sinks.plotArc = PlotArc;
+  sinks.plotCircle = PlotCircle;
+  sinks.plotPolygon = PlotPolygon;
+  sinks.plotVectorText = PlotVectorText;
+  SetPlotSinks(sinks);
 }

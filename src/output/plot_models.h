@@ -1,0 +1,36 @@
+// The plotter models the program knows and the one in use. Each model names the driver library that
+// serves it and holds the records of its description: the plotter description, the default port
+// settings, paper, first physical pen and carousel names.
+#pragma once
+
+#include <cstdint>
+
+#include "output/plotter_records.h"
+
+struct PlotterModel {
+  char maker[32];
+  char model[32];
+  char description[32];
+  const char* driverName;  // the library LoadPlotDriver loads
+  PldsRec plds;
+  PldtRec pldt;
+  PlpaRec plpa;
+  PlpnRec plpn;
+  PlcrRec plcr;
+};
+
+int16_t PlotterModelCount();
+// The model (0-based), nil outside the list.
+const PlotterModel* GetPlotterModel(int16_t index);
+// The model in use (0-based; -1 when there is none) and its records; the records start as the
+// model's defaults and hold the user's settings.
+int16_t CurPlotterIndex();
+bool SetCurPlotter(int16_t index);
+const PlotterModel* CurPlotter();
+PldsRec& CurPlds();
+PldtRec& CurPldt();
+PlpaRec& CurPlpa();
+// The pen count of carousel n (1..8): the pens per carousel when it has a name, else 0.
+int16_t GetCarouselPenCount(int16_t n);
+// The physical pen record of a carousel place; false when the model has none there.
+bool ReadCarouselPen(int16_t carousel, int16_t place, PlpnRec* pen);

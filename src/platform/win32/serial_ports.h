@@ -1,0 +1,33 @@
+// Ports for plotter output: serial ports 1 to 4 and parallel ports 5 to 7 are device paths (by
+// default /dev/ttyS0 to /dev/ttyS3 and /dev/lp0 to /dev/lp2; MX_PORT_COM1 ... MX_PORT_COM4 and
+// MX_PORT_LPT1 ... MX_PORT_LPT3 name others, a plain file among them). A terminal is set to the
+// port settings with termios; writes are non-blocking and waited for with a poll that asks the
+// caller whether to go on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace w32 {
+
+struct PortSettings {
+  int16_t port;       // 1-4 serial, 5-7 parallel
+  int16_t baud;       // 1: 300 ... 9: 57600; else 9600
+  int16_t parity;     // 1 none, 2 even, 3 odd
+  int16_t stopBits;   // 1 one, 2 one and a half (two are used), 3 two
+  int16_t dataBits;   // 1: 7, 2: 8
+  int16_t handshake;  // 1 hardware, 2 XON/XOFF, else none
+};
+
+// The device path of a port (empty for a number outside 1..7).
+std::string PortPath(int16_t port);
+// Opens channel 0 or 1 on the port: 0, or -3 when it cannot be opened.
+int16_t OpenPort(int16_t channel, const PortSettings& settings);
+// Writes all bytes; while the device is not ready keepWaiting is asked (nil: wait on). 0, -3 on a
+// failure (later writes are dropped until the port is reopened) or -5 when the user cancelled.
+int16_t WritePort(int16_t channel, const char* bytes, int32_t count, bool (*keepWaiting)());
+// Waits until a terminal has sent everything.
+int16_t WaitPortOutput(int16_t channel);
+void ClosePort(int16_t channel);
+
+}  // namespace w32

@@ -1,0 +1,476 @@
+// Plotting through the reference driver: the driver calls and the write buffer, the pens and pen
+// passes, and the plot run's geometry, written to a port that is a plain file (and a terminal on a
+// pty) and read back as HP-GL commands.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
+#include "output/drivers/hpgl_driver.h"
+#include "output/plot_models.h"
+#include "output/plot_output.h"
+#include "output/plot_pens.h"
+#include "output/plot_run.h"
+#include "output/plotter_records.h"
+#include "platform/toolbox/memory.h"
+#include "support/core_database_fixture.h"
+#include "support/test_output.h"
+
+namespace plot_output_test {
+
+namespace {
+
+std::string gWritten;
+std::vector<int32_t> gWrites;
+int16_t gWriteAnswer = 0;
+
+int16_t Capture(const char* bytes, int32_t count) {
+  gWritten.append(bytes, static_cast<size_t>(count));
+  gWrites.push_back(count);
+  return gWriteAnswer;
+}
+
+// The commands of an HP-GL text (line feeds dropped), each without its ';'.
+std::vector<std::string> Commands(const std::string& text) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : text) {
+    if (c == '\n') continue;
+    if (c == ';') {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  return out;
+}
+
+int32_t CountPrefix(const std::vector<std::string>& cmds, const std::string& prefix) {
+  int32_t n = 0;
+  for (const std::string& c : cmds) n += c.rfind(prefix, 0) == 0 ? 1 : 0;
+  return n;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class PlotOutputTest : public CoreDatabaseFixture {
+ protected:
+  void SetUp() override {
+    CoreDatabaseFixture::SetUp();
+    ASSERT_EQ(InitPlotter(), 0);
+    ASSERT_TRUE(SetCurPlotter(0));
+    gWritten.clear();
+    gWrites.clear();
+    gWriteAnswer = 0;
+    port_ = TestOutputPath("plot_output_port.plt");
+    std::ofstream(port_).put('x');  // the port exists; a plot writes it from its start
+    setenv("MX_PORT_COM1", port_.c_str(), 1);
+    PlotOpts().outputMode = kPlotToPort;
+    CurPldt().port = 1;
+    CurPldt().handshake = 0;
+  }
+  void TearDown() override {
+    if (PlotIsOpen()) EndPlot(true);
+    ExitPlotter();
+    unsetenv("MX_PORT_COM1");
+    CoreDatabaseFixture::TearDown();
+  }
+  static int16_t AddPen(uint16_t r, uint16_t g, uint16_t b, float width) {
+    uint8_t body[sizeof(PenRec) - sizeof(AttrRecHeader)] = {};
+    std::memcpy(body, &width, 4);
+    const uint16_t rgb[3] = {r, g, b};
+    std::memcpy(body + 4, rgb, 6);
+    const std::string name = "p" + std::to_string(++pens_);
+    int16_t index = 0;
+    EXPECT_EQ(AddAttrWith(kAttrPen, name.c_str(), 0, body, sizeof body, &index), 0);
+    return index;
+  }
+  // The commands the plot wrote to the port file, after EndPlot.
+  std::vector<std::string> PlotCommands() {
+    EXPECT_EQ(EndPlot(false), 0);
+    return Commands(ReadFile(port_));
+  }
+  std::string port_;
+  static inline int pens_ = 0;
+};
+
+// ---- the driver calls and the write buffer --------------------------------------------------
+
+TEST_F(PlotOutputTest, ACallThatWritesNothingAnswersZeroEvenWithAnErrorLatched) {
+  ASSERT_EQ(LoadPlotDriver(), 0);
+  BeginPlotOutput(kPlotWriteBufSize, PlotWriter{Capture, false});
+  LatchPlotError(-36);
+  PlotCallBlock params{};
+  params.selector = 6;  // pen parameters: nothing in this language
+  EXPECT_EQ(CallPlotDriver(&params, nullptr), 0);
+  PlotCallBlock up{};
+  up.selector = 7;
+  EXPECT_EQ(CallPlotDriver(&up, nullptr), -36) << "output is the latched error";
+  EXPECT_EQ(PlotBufferRoom(), kPlotWriteBufSize) << "nothing appended after the error";
+}
+
+TEST_F(PlotOutputTest, FileOutputBreaksBehindTheCommandCrossingSixtyColumnsAndAfterTheEnd) {
+  ASSERT_EQ(LoadPlotDriver(), 0);
+  BeginPlotOutput(kPlotWriteBufSize, PlotWriter{Capture, false});
+  for (int i = 0; i < 6; ++i) {
+    PlotCallBlock b{};
+    b.selector = 9;
+    b.args[0] = 10000;
+    b.args[1] = 20000;  // "PA10000,20000;": 14 characters
+    CallPlotDriver(&b, nullptr);
+  }
+  PlotCallBlock end{};
+  end.selector = 2;
+  CallPlotDriver(&end, "PG;");
+  WritePlotBufferRest();
+  // 14 x 5 = 70 crosses 60 at the fifth command; the sixth starts a new line; the end adds one.
+  const std::string pa = "PA10000,20000;";
+  EXPECT_EQ(gWritten, pa + pa + pa + pa + pa + "\n" + pa + "PU;SP0;PG;\n");
+
+  gWritten.clear();
+  BeginPlotOutput(kPlotPortBufSize, PlotWriter{Capture, true});
+  PlotCallBlock b{};
+  b.selector = 9;
+  for (int i = 0; i < 6; ++i) CallPlotDriver(&b, nullptr);
+  CallPlotDriver(&end, "");
+  WritePlotBufferRest();
+  EXPECT_EQ(gWritten.find('\n'), std::string::npos) << "no line feeds go to a port";
+}
+
+TEST_F(PlotOutputTest, OutputOfExactlyTheFreeRoomFillsAndWritesTheBuffer) {
+  ASSERT_TRUE(InitPlotBuffers());
+  BeginPlotOutput(kPlotPortBufSize, PlotWriter{Capture, true});
+  EXPECT_EQ(PlotBufferSize(), 1024);
+  std::memset(PlotOutBuffer(), 'a', 1000);
+  EXPECT_EQ(PutPlotOutput(1000, 9), 0);
+  EXPECT_TRUE(gWrites.empty());
+  std::memset(PlotOutBuffer(), 'b', 24);
+  EXPECT_EQ(PutPlotOutput(24, 9), 0);
+  ASSERT_EQ(gWrites, std::vector<int32_t>{1024});
+  EXPECT_EQ(PlotBufferRoom(), 1024);
+
+  // More than the room: the buffer is filled and written, whole pieces follow, the rest stays.
+  gWrites.clear();
+  std::memset(PlotOutBuffer(), 'c', 2500);
+  EXPECT_EQ(PutPlotOutput(2500, 9), 0);
+  EXPECT_EQ(gWrites, (std::vector<int32_t>{1024, 1024}));
+  EXPECT_EQ(PlotBufferRoom(), 1024 - 452);
+  gWriteAnswer = -34;
+  EXPECT_EQ(WritePlotBufferRest(), -34) << "a write error is latched";
+  EXPECT_EQ(PlotLatchedError(), -34);
+}
+
+TEST_F(PlotOutputTest, APortPlotUsesTheSmallBufferAndAFileThePlotsOwn) {
+  ASSERT_EQ(BeginPlot("Plan", true), 0);
+  EXPECT_EQ(PlotBufferSize(), kPlotPortBufSize);
+  EXPECT_EQ(EndPlot(false), 0);
+  PlotOpts().outputMode = kPlotToFolder;
+  EXPECT_EQ(BeginPlot("Plan", true), -43) << "no output folder is set up";
+  EXPECT_FALSE(PlotIsOpen());
+  PlotOpts().outputMode = kPlotToPort;
+  CurPldt().port = 8;
+  EXPECT_NE(BeginPlot("Plan", true), 0) << "the spooler is not open to plots";
+}
+
+TEST_F(PlotOutputTest, OptionsFollowTheModelsFlags) {
+  EXPECT_TRUE(PltOptions(1));
+  EXPECT_FALSE(PltOptions(2));
+  EXPECT_FALSE(PltOptions(3)) << "not defined";
+  EXPECT_TRUE(PltOptions(5));
+  EXPECT_FALSE(PltOptions(10)) << "fixed pens";
+  ASSERT_TRUE(SetCurPlotter(1));
+  EXPECT_TRUE(PltOptions(10)) << "programmable pens";
+  EXPECT_TRUE(PltOptions(9)) << "colour output";
+  PlotOpts().flags = kPlotGrey;
+  EXPECT_TRUE(PltOptions(8));
+  EXPECT_FALSE(PltOptions(6));
+}
+
+TEST(PlotPaper, KindOneSizeSixIs210By149AndAnUnknownKindIsNothing) {
+  float l = 0, s = 0;
+  GetPaperSize(1, 6, &l, &s);
+  EXPECT_FLOAT_EQ(l, 210.0f);
+  EXPECT_FLOAT_EQ(s, 149.0f);
+  GetPaperSize(5, 7, &l, &s);
+  EXPECT_FLOAT_EQ(l, 304.8f);
+  GetPaperSize(8, 1, &l, &s);
+  EXPECT_EQ(l, 0.0f);
+  GetPaperSize(2, 5, &l, &s);
+  EXPECT_EQ(s, 0.0f);
+}
+
+// ---- pens --------------------------------------------------------------------------------------
+
+TEST_F(PlotOutputTest, PenCodesAbove99AreRefusedBut123And124) {
+  BeginPenPasses();
+  NextPenPass();
+  EXPECT_FALSE(ActivePen(100, 0.0));
+  EXPECT_FALSE(ActivePen(0, 0.0));
+  EXPECT_FALSE(ActivePen(-3, 0.0));
+  EXPECT_TRUE(ActivePen(123, 0.0));
+  EXPECT_TRUE(ActivePen(124, 0.0));
+  EXPECT_EQ(CurPlotPen(), 0) << "no pen change";
+  EndWholePlot();
+}
+
+TEST_F(PlotOutputTest, ADrawingThatUsesNoPenPlotsNothing) {
+  BeginPenPasses();
+  NextPenPass();
+  bool done = false, nothing = false;
+  ASSERT_TRUE(BeginPassDrawing("Plan", &done));
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(BeginPassDrawing("Plan", &done)) << "collected once";
+  EndPassDrawing();
+  EXPECT_FALSE(MorePenPasses(&nothing));
+  EXPECT_TRUE(nothing);
+  EndWholePlot();
+}
+
+TEST_F(PlotOutputTest, PenPassesRunOncePerPhysicalPenUsedInPlaceOrder) {
+  for (int i = 0; i < 3; ++i) AddPen(0, 0, 0, 0.25f);
+  BeginPenPasses();
+  AssignPlotPens(2);  // pens 1 and 3 share place 1, pen 2 is place 2
+  NextPenPass();
+  bool done = false, nothing = false;
+  ASSERT_TRUE(BeginPassDrawing("Plan", &done));
+  for (int16_t pen : {3, 2, 1}) EXPECT_FALSE(ActivePen(pen, 0.0)) << "the collect pass draws nothing";
+  EndPassDrawing();
+  ASSERT_TRUE(MorePenPasses(&nothing));
+  EXPECT_FALSE(nothing);
+  EXPECT_TRUE(ActivePen(1, 0.0));
+  EXPECT_FALSE(ActivePen(2, 0.0));
+  EXPECT_TRUE(ActivePen(3, 0.0));
+  ASSERT_TRUE(MorePenPasses(&nothing));
+  EXPECT_TRUE(ActivePen(2, 0.0));
+  EXPECT_FALSE(MorePenPasses(&nothing));
+  EndWholePlot();
+  PenRec rec{};
+  std::memcpy(&rec, GetAttrRec(kAttrPen, 3), sizeof rec);
+  EXPECT_EQ(rec.carousel, 0) << "the plan's pen keeps its own place";
+}
+
+TEST_F(PlotOutputTest, GreyAndBlackAndWhiteColours) {
+  ASSERT_TRUE(SetCurPlotter(1));
+  const uint16_t red[3] = {65535, 0, 0};
+  uint16_t got[3];
+  PlotOpts().flags = kPlotGrey;
+  SetPlotColour(red, 0.5);
+  GetReqColour(got);
+  EXPECT_EQ(got[0], 19594);
+  EXPECT_EQ(got[2], 19594);
+  PlotOpts().flags = 0;
+  SetPlotColour(red, 0.5);
+  GetReqColour(got);
+  EXPECT_EQ(got[0], 0) << "black and white: a colour is black";
+  const uint16_t white[3] = {65535, 65535, 65535};
+  SetPlotColour(white, 0.5);
+  GetReqColour(got);
+  EXPECT_EQ(got[1], 65535) << "white stays white";
+}
+
+TEST_F(PlotOutputTest, DirectPensDefineSevenSlotsThenReuseTheLeastRecentlyUsed) {
+  ASSERT_TRUE(SetCurPlotter(1));  // programmable pens, a limit of 8
+  ASSERT_EQ(BeginPlot("Plan", true), 0);
+  for (uint16_t i = 1; i <= 8; ++i) {
+    const uint16_t c[3] = {static_cast<uint16_t>(i * 1000), 0, 0};
+    SetPlotColour(c, 0.35);
+    PlotterLine(0, 0, 10 * i, 0);
+  }
+  const uint16_t again[3] = {8000, 0, 0};
+  SetPlotColour(again, 0.35);
+  PlotterLine(0, 0, 5, 5);
+  const std::vector<std::string> cmds = PlotCommands();
+  std::vector<std::string> selects;
+  for (const std::string& c : cmds) {
+    if (c.rfind("SP", 0) == 0 && c != "SP0") selects.push_back(c);
+  }
+  EXPECT_EQ(selects, (std::vector<std::string>{"SP1", "SP2", "SP3", "SP4", "SP5", "SP6", "SP7", "SP1"}))
+      << "the eighth colour takes slot 1; asking for it again changes nothing";
+  EXPECT_EQ(CountPrefix(cmds, "PC1,"), 2) << "slot 1 is defined again";
+  EXPECT_EQ(CountPrefix(cmds, "PW0.350,1"), 2);
+}
+
+// ---- the plot run ------------------------------------------------------------------------------
+
+TEST_F(PlotOutputTest, ALineFromThePenPositionTakesOnePenDownAndOnePlotTo) {
+  ASSERT_EQ(BeginPlot("Plan", true), 0);
+  PLTPenSelect(1);
+  PlotterLine(0, 0, 100, 0);
+  PlotterLine(100, 0, 100, 50);
+  PlotterLine(0, 50, 100, 50);  // ends where the pen is: drawn backwards
+  const std::vector<std::string> cmds = PlotCommands();
+  ASSERT_GE(cmds.size(), 3u);
+  EXPECT_EQ(cmds[0], "IN");
+  EXPECT_EQ(CountPrefix(cmds, "SP1"), 1);
+  EXPECT_EQ(CountPrefix(cmds, "PD"), 1) << "one pen-down for the three joined lines";
+  // At 1:1 on paper kind 1 size 3, the origin (0, 0): 40 units a millimetre.
+  std::vector<std::string> moves;
+  for (const std::string& c : cmds) {
+    if (c.rfind("PA", 0) == 0 && c != "PA") moves.push_back(c);
+  }
+  EXPECT_EQ(moves, (std::vector<std::string>{"PA0,0", "PA4000,0", "PA4000,2000", "PA0,2000"}));
+  EXPECT_EQ(cmds.back(), "PG");
+}
+
+TEST_F(PlotOutputTest, OrientationThreeTurnsTheOriginToTheFarCorner) {
+  CurPlpa().orientation = 3;
+  double x = 0, y = 0;
+  PlotTransform(&x, &y);
+  // Paper 594 x 420 less margins 5 + 5 and 12 + 5.
+  EXPECT_DOUBLE_EQ(x, 584.0);
+  EXPECT_DOUBLE_EQ(y, 403.0);
+  CurPlpa().orientation = 2;
+  x = 10, y = 20;
+  PlotTransform(&x, &y);
+  EXPECT_DOUBLE_EQ(x, 20.0);
+  EXPECT_DOUBLE_EQ(y, 393.0);
+  CurPlpa().scale = 0.0f;  // a stored paper scale of 0 counts as 1
+  PlotOpts().scale = 100.0f;
+  CurPlpa().orientation = 1;
+  x = 1000, y = 500;
+  PlotTransform(&x, &y);
+  EXPECT_DOUBLE_EQ(x, 10.0);
+  EXPECT_DOUBLE_EQ(y, 5.0);
+}
+
+TEST_F(PlotOutputTest, CirclesAndArcsWithoutPlotterSupportBecomeChords) {
+  CurPlds().flags &= ~(kPlfCircles | kPlfArcs);
+  ASSERT_EQ(BeginPlot("Plan", true), 0);
+  PLTPenSelect(1);
+  PlotterCircle(100, 100, 25);
+  std::vector<std::string> cmds = PlotCommands();
+  EXPECT_EQ(CountPrefix(cmds, "PA") - 1, 1 + 250) << "a move to the start and 360 / 1.44 chords";
+  EXPECT_EQ(CountPrefix(cmds, "CI"), 0);
+
+  auto arcPoints = [this](double sweep) {
+    EXPECT_EQ(BeginPlot("Plan", true), 0);
+    PLTPenSelect(1);
+    PlotterArc(100, 100, 110, 100, sweep);
+    std::vector<std::pair<int, int>> pts;
+    for (const std::string& c : PlotCommands()) {
+      int x = 0, y = 0;
+      if (std::sscanf(c.c_str(), "PA%d,%d", &x, &y) == 2) pts.emplace_back(x, y);
+    }
+    return pts;
+  };
+  const auto ccw = arcPoints(1.0);
+  const auto cw = arcPoints(-1.0);
+  ASSERT_EQ(ccw.size(), cw.size()) << "as many chords either way";
+  ASSERT_GE(cw.size(), 3u);
+  EXPECT_EQ(cw[0], std::make_pair(4400, 4000)) << "from the start point";
+  EXPECT_LT(cw[1].second, 4000) << "clockwise";
+  EXPECT_GT(ccw[1].second, 4000);
+}
+
+TEST_F(PlotOutputTest, CirclesAndArcsTheDriverDraws) {
+  ASSERT_EQ(BeginPlot("Plan", true), 0);
+  PLTPenSelect(2);
+  PlotterCircle(50, 50, 10);
+  PlotterArc(0, 0, 10, 0, -1.5707963267948966);
+  const std::vector<std::string> cmds = PlotCommands();
+  EXPECT_EQ(CountPrefix(cmds, "CI400,9"), 1) << "radius 10 mm, chord angle 9 degrees";
+  // A clockwise quarter from (10, 0) is sent counter-clockwise from its end (0, -10).
+  EXPECT_EQ(CountPrefix(cmds, "AA0,0,90.0000,9"), 1);
+  EXPECT_EQ(CountPrefix(cmds, "PA0,-400"), 1);
+}
+
+TEST_F(PlotOutputTest, FillsShadeByPercentOrLightenTheColour) {
+  ASSERT_TRUE(SetCurPlotter(1));
+  CurPlds().flags &= ~kPlfShades;
+  ASSERT_EQ(BeginPlot("Plan", true), 0);
+  tb::Handle pts = tb::NewHandleClear(4 * 16);
+  tb::Handle ends = tb::NewHandleClear(2 * 4);
+  const double xy[6] = {0, 0, 10, 0, 10, 10};
+  std::memcpy(*pts + 16, xy, sizeof xy);
+  const int32_t last = 3;
+  std::memcpy(*ends + 4, &last, 4);
+  const uint16_t red[3] = {65535, 0, 0};
+  SetPlotColourOnly(red);
+  PlotterPolygon(1, pts, ends, 0);
+  uint16_t after[3];
+  GetReqColour(after);
+  EXPECT_EQ(after[1], 0) << "the requested colour is put back";
+  tb::DisposeHandle(pts);
+  tb::DisposeHandle(ends);
+  const std::vector<std::string> cmds = PlotCommands();
+  EXPECT_EQ(CountPrefix(cmds, "PC1,255,255,255"), 1) << "0 percent turns white";
+  EXPECT_EQ(CountPrefix(cmds, "PM0"), 1);
+  EXPECT_EQ(CountPrefix(cmds, "FP"), 1);
+}
+
+TEST_F(PlotOutputTest, ALabelHoldingTheTerminatorKeepsItsRestAsText) {
+  std::string out(kPlotOutBufSize, '\0');
+  uint8_t work[kPlotWorkSize] = {};
+  PlotCallBlock b{};
+  b.selector = 13;
+  b.args[0] = 1;
+  b.args[1] = 2;
+  b.args[2] = 3;
+  HpglPldbin(&b, "A\x03IN;", out.data(), work);
+  work[1] = 3;
+  HpglPldbin(&b, "A\x03IN;", out.data(), work);
+  EXPECT_EQ(out.substr(0, static_cast<size_t>(b.outLength)), "PA1,2;LBA IN;\x03");
+}
+
+// COM1 on a pty: the terminal gets the port's speed and flow control and the plot's bytes.
+TEST_F(PlotOutputTest, APortOnAPtyGetsTheSpeedFlowControlAndBytes) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  const int keep = open(slave.c_str(), O_RDWR | O_NOCTTY);  // holds the terminal's settings open
+  ASSERT_GE(keep, 0);
+  setenv("MX_PORT_COM1", slave.c_str(), 1);
+  CurPldt().baud = 7;    // 19200
+  CurPldt().parity = 2;  // even
+  CurPldt().handshake = 2;
+  std::string got;
+  std::thread reader([&] {
+    char buf[512];
+    for (;;) {
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+      if (got.find("PG;") != std::string::npos) break;
+    }
+  });
+  ASSERT_EQ(BeginPlot("Plan", true), 0);
+  termios t{};
+  ASSERT_EQ(tcgetattr(keep, &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B19200));
+  // A pty keeps no parity (its driver clears it), so only the speed and the flow control show.
+  EXPECT_NE(t.c_iflag & IXON, 0u);
+  PLTPenSelect(1);
+  PlotterLine(0, 0, 10, 0);
+  EXPECT_EQ(EndPlot(false), 0);
+  reader.join();
+  close(keep);
+  close(master);
+  EXPECT_EQ(got.rfind(std::string(CurPlds().xonStr) + "IN;", 0), 0u) << "the handshake string first";
+  EXPECT_NE(got.find("PU;SP1;PA0,0;PD;PA400,0;PU;"), std::string::npos) << got;
+  EXPECT_EQ(got.find('\n'), std::string::npos);
+}
+
+}  // namespace
+
+}  // namespace plot_output_test
