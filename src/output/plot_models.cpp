@@ -35,7 +35,7 @@ PlotterModel MakeModel(const char* model, const char* description, int32_t flags
   std::strncpy(d.endStr, "PG;", sizeof d.endStr - 1);
   std::strncpy(d.xonStr, "\x1B.I81;;17:\x1B.N;19:", sizeof d.xonStr - 1);
   std::strncpy(d.hwStr, "\x1B.P1:", sizeof d.hwStr - 1);
-  m.pldt = PldtRec{1, 6, 1, 1, 2, 2, 0, 0, 0, {0, 0, 1, 0, 0, 0}, {}};
+  m.pldt = PldtRec{1, 6, 1, 1, 2, 0, 0, 0, 0, {0, 0, 1, 0, 0, 0}, {}};
   m.plpa = PlpaRec{1, 3, 594.0f, 420.0f, 1.0f, 1, 1, {}};
   m.plpn.width = 0.35f;
   for (int c = 0; c < 8; ++c) {

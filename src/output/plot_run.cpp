@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/file_layer.h"
 #include "base/platform_helpers.h"
@@ -33,6 +34,14 @@ int16_t gOutRef = 0;  // the file reference of a file output
 struct Pt {
   int32_t x, y;
 };
+
+// Segments kept for the pen-travel optimisation (plot option 0x40), in plotter units.
+struct Seg {
+  Pt a, b;
+};
+constexpr size_t kMaxBufferedSegs = 999;
+std::vector<Seg> gSegs;
+size_t gLastChain = 0;  // where the nearest-chain scan starts
 
 bool gPortOpen = false;
 
@@ -241,6 +250,8 @@ int16_t BeginPlot(const std::string& name, bool askFile) {
   gPenState = 2;
   gPosKnown = false;
   gCurShade = 100;
+  gSegs.clear();
+  gLastChain = 0;
   ResetPlotPens();
   BeginPlotOutput(bufSize, writer);
   SendPlotOpening();
@@ -398,7 +409,68 @@ void PlotPenParams(int32_t pen, const float params[3]) {
   Send(b);
 }
 
-void FlushPlotBuffers() {}
+void FlushPlotBuffers() {
+  if (gSegs.empty()) return;
+  // Chains: runs of buffered segments each starting where the one before ended.
+  struct Chain {
+    size_t first, last;
+    bool done;
+  };
+  std::vector<Chain> chains;
+  for (size_t i = 0; i < gSegs.size(); ++i) {
+    const bool joins = !chains.empty() && gSegs[i - 1].b.x == gSegs[i].a.x && gSegs[i - 1].b.y == gSegs[i].a.y;
+    if (joins) {
+      chains.back().last = i;
+    } else {
+      chains.push_back(Chain{i, i, false});
+    }
+  }
+  auto dist = [](Pt p, Pt q) {
+    return std::abs(static_cast<int64_t>(p.x) - q.x) + std::abs(static_cast<int64_t>(p.y) - q.y);
+  };
+  size_t left = chains.size();
+  size_t from = gLastChain < chains.size() ? gLastChain : 0;
+  while (left > 0) {
+    const Pt pen = gPosKnown ? Pt{gCurX, gCurY} : Pt{0, 0};
+    size_t best = chains.size();
+    bool backwards = false;
+    int64_t bestDist = 0;
+    for (size_t k = 0; k < chains.size(); ++k) {
+      const size_t c = (from + k) % chains.size();
+      if (chains[c].done) continue;
+      const int64_t ds = dist(gSegs[chains[c].first].a, pen);
+      const int64_t de = dist(gSegs[chains[c].last].b, pen);
+      if (best == chains.size() || ds < bestDist) {
+        best = c;
+        backwards = false;
+        bestDist = ds;
+      }
+      if (de < bestDist) {
+        best = c;
+        backwards = true;
+        bestDist = de;
+      }
+      if (gPosKnown && bestDist == 0) break;
+    }
+    Chain& ch = chains[best];
+    ch.done = true;
+    --left;
+    from = best;
+    const Pt start = backwards ? gSegs[ch.last].b : gSegs[ch.first].a;
+    if (!AtPos(start)) {
+      PlotPenUp();
+      SendPlotTo(start);
+    }
+    PenDown();
+    if (backwards) {
+      for (size_t i = ch.last + 1; i-- > ch.first;) SendPlotTo(gSegs[i].a);
+    } else {
+      for (size_t i = ch.first; i <= ch.last; ++i) SendPlotTo(gSegs[i].b);
+    }
+  }
+  gLastChain = from;
+  gSegs.clear();
+}
 
 int16_t FlushPlotOutput(int32_t) {
   FlushPlotBuffers();
@@ -414,6 +486,11 @@ int16_t PlotterLine(double x1, double y1, double x2, double y2) {
   if (!gPlotOpen) return PlotLatchedError();
   ApplyPendingPen(false);
   const Pt a = ToUnits(x1, y1), b = ToUnits(x2, y2);
+  if ((PlotOpts().flags & kPlotOptimise) != 0) {
+    if (gSegs.size() >= kMaxBufferedSegs) FlushPlotBuffers();
+    gSegs.push_back(Seg{a, b});
+    return PlotLatchedError();
+  }
   if (AtPos(a)) {
     PenDown();
     SendPlotTo(b);

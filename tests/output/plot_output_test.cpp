@@ -331,6 +331,25 @@ TEST_F(PlotOutputTest, ALineFromThePenPositionTakesOnePenDownAndOnePlotTo) {
   EXPECT_EQ(cmds.back(), "PG");
 }
 
+TEST_F(PlotOutputTest, PenTravelOptimisationDrawsShuffledPiecesOfAPolylineWithOnePenDown) {
+  PlotOpts().flags |= kPlotOptimise;
+  ASSERT_EQ(BeginPlot("Plan", true), 0);
+  PLTPenSelect(1);
+  PlotterLine(10, 0, 10, 10);   // the second piece
+  PlotterLine(10, 10, 0, 10);   // the third, joined to it
+  PlotterLine(50, 50, 60, 50);  // far away
+  PlotterLine(0, 0, 10, 0);     // the first
+  const std::vector<std::string> cmds = PlotCommands();
+  EXPECT_EQ(CountPrefix(cmds, "PD"), 2) << "the polyline in one, the far piece in another";
+  std::vector<std::string> moves;
+  for (const std::string& c : cmds) {
+    if (c.rfind("PA", 0) == 0 && c != "PA") moves.push_back(c);
+  }
+  // From the pen's start (0, 0): the first piece, then the chain from its end, then the far one.
+  EXPECT_EQ(moves, (std::vector<std::string>{"PA0,0", "PA400,0", "PA400,400", "PA0,400", "PA2000,2000",
+                                             "PA2400,2000"}));
+}
+
 TEST_F(PlotOutputTest, OrientationThreeTurnsTheOriginToTheFarCorner) {
   CurPlpa().orientation = 3;
   double x = 0, y = 0;

@@ -16,7 +16,7 @@
 #include "database/record_heap.h"
 #include "elem_draw_fixture.h"
 #include "geom/geom_tolerances.h"
-#include "recording_plot_driver.h"
+#include "support/recording_plot_driver.h"
 #include "base/print_state.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"

@@ -12,7 +12,7 @@
 #include "base/standin_calls.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
-#include "recording_plot_driver.h"
+#include "support/recording_plot_driver.h"
 #include "base/print_state.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/drawn_box.h"

@@ -9,7 +9,7 @@
 #include "database/plan_db.h"
 #include "database/record_heap.h"
 #include "database/stories.h"
-#include "recording_plot_driver.h"
+#include "support/recording_plot_driver.h"
 #include "base/print_state.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/display_options.h"

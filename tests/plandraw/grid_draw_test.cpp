@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "elem_draw_fixture.h"
-#include "recording_plot_driver.h"
+#include "support/recording_plot_driver.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/display_options.h"
 #include "shell/menu_state.h"

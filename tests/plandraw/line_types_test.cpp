@@ -16,7 +16,7 @@
 #include "base/standin_calls.h"
 #include "database/plan_db.h"
 #include "database/record_layouts.h"
-#include "recording_plot_driver.h"
+#include "support/recording_plot_driver.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/display_options.h"

@@ -25,7 +25,7 @@
 #include "database/stories.h"
 #include "support/fake_lib_part_geom.h"
 #include "support/fake_lib_symbols.h"
-#include "recording_plot_driver.h"
+#include "support/recording_plot_driver.h"
 #include "plandraw/constr_draw.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/display_options.h"

@@ -14,7 +14,7 @@
 #include "attributes/attr_store.h"
 #include "base/standin_calls.h"
 #include "database/element_tables.h"
-#include "recording_plot_driver.h"
+#include "support/recording_plot_driver.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/plot_sinks.h"

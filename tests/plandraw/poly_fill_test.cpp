@@ -18,7 +18,7 @@
 #include "addons/exchange_sinks.h"
 #include "database/plan_db.h"
 #include "geom/geom_tolerances.h"
-#include "recording_plot_driver.h"
+#include "support/recording_plot_driver.h"
 #include "base/print_state.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"

@@ -18,7 +18,7 @@
 #include "database/plan_db.h"
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
-#include "recording_plot_driver.h"
+#include "support/recording_plot_driver.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/display_options.h"
 #include "plandraw/draw_procs.h"

@@ -1,4 +1,4 @@
-#include "recording_plot_driver.h"
+#include "support/recording_plot_driver.h"
 
 #include "geom/geom_types.h"
 #include "plandraw/plot_sinks.h"

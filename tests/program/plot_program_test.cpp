@@ -1,0 +1,177 @@
+// Plotting through the real program: a 10 x 5 m rectangle of lines and a diagonal drawn with the
+// line tool, the diagonal given pen 2 with the pen and layer change, then File > Plot. The plot goes
+// to serial port 1, here a plain file; the HP-GL it holds is read back by hp2xx (the drawing's
+// extent and the pens it uses) and by a parse of its commands (the segments drawn, with which pen).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/element_tables.h"
+#include "database/plan_db.h"
+#include "platform/toolbox/dialogs.h"
+#include "program/program_rig.h"
+#include "support/test_output.h"
+
+extern char** environ;
+
+namespace plot_program_test {
+
+namespace {
+
+using e2e::ClickPlan;
+using e2e::ClickTool;
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kLineTool = 21;
+constexpr int16_t kArrowTool = 1;
+constexpr int16_t kLineMethodRef = 1135;  // 1 single, 3 rectangle
+constexpr int16_t kFileMenu = 129;
+constexpr int16_t kPlotItem = 18;
+constexpr int16_t kOptionsMenu = 131;
+constexpr int16_t kPenLayerItem = 21;
+constexpr int16_t kPenLayerDlg = 2003;
+
+void PlotThenQuit() {
+  Finding("lines", e2e::CountLiveElems(kLineType));
+  Finding("scale", CurDrawScale().denom);
+  if (!e2e::ScriptMenuChoice(kFileMenu, kPlotItem)) Finding("no plot item", "");
+  Then([] { e2e::QuitByMenu(); });
+}
+
+void DrawAndPlot() {
+  if (!ClickTool(kLineTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kLineMethodRef, 3)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({10, 5})) return e2e::QuitByMenu();
+      Then([] {
+        if (!e2e::ClickInfoBoxChoice(kLineMethodRef, 1)) return e2e::QuitByMenu();
+        Then([] {
+          if (!ClickPlan({0, 0}) || !ClickPlan({10, 5})) return e2e::QuitByMenu();
+          Then([] {
+            if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+            Then([] {
+              if (!ClickPlan({6, 3})) return e2e::QuitByMenu();
+              Then([] {
+                tb::AnswerModal(kPenLayerDlg, {tb::TypeIntoItem(7, "2"), tb::ClickItem(1)});
+                if (!e2e::ScriptMenuChoice(kOptionsMenu, kPenLayerItem)) return e2e::QuitByMenu();
+                e2e::AfterModal(kPenLayerDlg, 0, [] { PlotThenQuit(); });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs a program with its arguments, its output into a file; the exit status (-1 when it could not
+// run).
+int RunTool(const std::vector<std::string>& args, const std::string& outPath) {
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int err = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (err != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+struct Segment {
+  int pen, x1, y1, x2, y2;
+};
+
+// The segments an HP-GL text draws with the pen down (absolute moves only, as the driver writes).
+std::vector<Segment> PenDownSegments(const std::string& text) {
+  std::vector<Segment> out;
+  int pen = 0, x = 0, y = 0;
+  bool down = false;
+  std::string cmd;
+  for (char c : text) {
+    if (c == '\n') continue;
+    if (c != ';') {
+      cmd += c;
+      continue;
+    }
+    int a = 0, b = 0;
+    if (cmd == "PU") down = false;
+    if (cmd == "PD") down = true;
+    if (std::sscanf(cmd.c_str(), "SP%d", &a) == 1) pen = a;
+    if (std::sscanf(cmd.c_str(), "PA%d,%d", &a, &b) == 2) {
+      if (down) out.push_back(Segment{pen, x, y, a, b});
+      x = a;
+      y = b;
+    }
+    cmd.clear();
+  }
+  return out;
+}
+
+class PlotProgram : public e2e::ProgramTest {};
+
+TEST_F(PlotProgram, APlanOfFiveLinesInTwoPensPlotsToTheSerialPort) {
+  const std::string port = TestOutputPath("plot_program_com1.plt");
+  std::ofstream(port).put('x');
+  setenv("MX_PORT_COM1", port.c_str(), 1);
+  const e2e::RunResult r = Run(DrawAndPlot);
+  unsetenv("MX_PORT_COM1");
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("lines"), 5) << r.Describe();
+
+  const std::string plot = ReadFile(port);
+  ASSERT_EQ(plot.rfind("IN;", 0), 0u) << plot;
+  const std::vector<Segment> segs = PenDownSegments(plot);
+  ASSERT_EQ(segs.size(), 5u) << plot;
+  std::set<int> pens;
+  for (const Segment& s : segs) pens.insert(s.pen);
+  EXPECT_EQ(pens, (std::set<int>{1, 2})) << "the rectangle in pen 1, the diagonal in pen 2";
+  int pen2 = 0;
+  for (const Segment& s : segs) pen2 += s.pen == 2 ? 1 : 0;
+  EXPECT_EQ(pen2, 1);
+
+  // hp2xx reads the plot: at the plan's drawing scale 1:s the drawing spans 10000 / s x 5000 / s mm,
+  // 40 units to the millimetre.
+  const double scale = static_cast<double>(r.Int("scale"));
+  ASSERT_GT(scale, 0.0) << r.Describe();
+  const std::string report = TestOutputPath("plot_program_hp2xx.txt");
+  const std::string svg = TestOutputPath("plot_program.svg");
+  ASSERT_EQ(RunTool({"hp2xx", "-m", "svg", "-f", svg, port}, report), 0) << ReadFile(report);
+  const std::string said = ReadFile(report);
+  const size_t at = said.find("Coordinate range:");
+  ASSERT_NE(at, std::string::npos) << said;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_EQ(std::sscanf(said.c_str() + at, "Coordinate range: (%d, %d) ... (%d, %d)", &x0, &y0, &x1, &y1), 4) << said;
+  EXPECT_NEAR((x1 - x0) / 40.0, 10000.0 / scale, 0.5) << said;
+  EXPECT_NEAR((y1 - y0) / 40.0, 5000.0 / scale, 0.5) << said;
+  EXPECT_NE(said.find("Pens used: 1 2"), std::string::npos) << said;
+}
+
+}  // namespace
+
+}  // namespace plot_program_test
