@@ -172,7 +172,7 @@ std::string SafePlotName(const std::string& name) {
       out += static_cast<char>(c);
     }
   }
-  if (out == "." || out == "..") out = "_";
+  if (out == "." || out == "..") return std::string(1, '_');
   return out;
 }
 

@@ -1,7 +1,8 @@
 // Plotting through the real program: a 10 x 5 m rectangle of lines and a diagonal drawn with the
-// line tool, the diagonal given pen 2 with the pen and layer change, then File > Plot. The plot goes
-// to serial port 1, here a plain file; the HP-GL it holds is read back by hp2xx (the drawing's
-// extent and the pens it uses) and by a parse of its commands (the segments drawn, with which pen).
+// line tool, the diagonal given pen 2 with the pen and layer change, then File > Plot at 1:100 to a
+// file chosen in the Save dialog and again to serial port 1 (here a plain file). The HP-GL is read
+// back by hp2xx (the drawing's extent and the pens it uses) and by a parse of its commands (the
+// segments drawn, with which pen).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,7 +19,6 @@
 #include <vector>
 
 #include "database/element_tables.h"
-#include "database/plan_db.h"
 #include "platform/toolbox/dialogs.h"
 #include "program/program_rig.h"
 #include "support/test_output.h"
@@ -42,12 +42,25 @@ constexpr int16_t kPlotItem = 18;
 constexpr int16_t kOptionsMenu = 131;
 constexpr int16_t kPenLayerItem = 21;
 constexpr int16_t kPenLayerDlg = 2003;
+constexpr int16_t kPlotDlg = 5104;
+constexpr int16_t kToPort = 9;
+constexpr int16_t kToChosenFile = 10;
+constexpr int16_t kPlotScale = 32;
+constexpr int16_t kSaveDlg = 174;
+constexpr int16_t kFileNameItem = 2003;
 
+// File > Plot at 1:100 to a file chosen at plot time, answered "plan.plt"; then again to the port.
 void PlotThenQuit() {
   Finding("lines", e2e::CountLiveElems(kLineType));
-  Finding("scale", CurDrawScale().denom);
+  tb::AnswerModal(kPlotDlg, {tb::ClickItem(kToChosenFile), tb::TypeIntoItem(kPlotScale, "100"), tb::ClickItem(1)});
+  tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "plan.plt"), tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kPlotItem)) Finding("no plot item", "");
-  Then([] { e2e::QuitByMenu(); });
+  e2e::AfterModal(kSaveDlg, 0, [] {
+    Finding("file", e2e::HomeFile("plan.plt"));
+    tb::AnswerModal(kPlotDlg, {tb::ClickItem(kToPort), tb::TypeIntoItem(kPlotScale, "100"), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kFileMenu, kPlotItem)) Finding("no plot item", "");
+    e2e::AfterModal(kPlotDlg, 0, [] { e2e::QuitByMenu(); });
+  });
 }
 
 void DrawAndPlot() {
@@ -135,7 +148,9 @@ std::vector<Segment> PenDownSegments(const std::string& text) {
 
 class PlotProgram : public e2e::ProgramTest {};
 
-TEST_F(PlotProgram, APlanOfFiveLinesInTwoPensPlotsToTheSerialPort) {
+// The plot of a plan of five lines (a 10 x 5 m rectangle and its diagonal) in two pens, to a file
+// chosen in the Save dialog and then to serial port 1 (here a plain file).
+TEST_F(PlotProgram, APlanOfFiveLinesInTwoPensPlotsToAFileAndToTheSerialPort) {
   const std::string port = TestOutputPath("plot_program_com1.plt");
   std::ofstream(port).put('x');
   setenv("MX_PORT_COM1", port.c_str(), 1);
@@ -144,32 +159,40 @@ TEST_F(PlotProgram, APlanOfFiveLinesInTwoPensPlotsToTheSerialPort) {
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("lines"), 5) << r.Describe();
 
-  const std::string plot = ReadFile(port);
-  ASSERT_EQ(plot.rfind("IN;", 0), 0u) << plot;
+  const std::string file = r.Get("file");
+  const std::string plot = ReadFile(file);
+  ASSERT_EQ(plot.rfind("IN;", 0), 0u) << file << ": " << plot << r.Describe();
+  EXPECT_NE(plot.find('\n'), std::string::npos) << "a file is broken into lines";
   const std::vector<Segment> segs = PenDownSegments(plot);
   ASSERT_EQ(segs.size(), 5u) << plot;
   std::set<int> pens;
-  for (const Segment& s : segs) pens.insert(s.pen);
-  EXPECT_EQ(pens, (std::set<int>{1, 2})) << "the rectangle in pen 1, the diagonal in pen 2";
   int pen2 = 0;
-  for (const Segment& s : segs) pen2 += s.pen == 2 ? 1 : 0;
+  for (const Segment& s : segs) {
+    pens.insert(s.pen);
+    pen2 += s.pen == 2 ? 1 : 0;
+  }
+  EXPECT_EQ(pens, (std::set<int>{1, 2})) << "the rectangle in pen 1, the diagonal in pen 2";
   EXPECT_EQ(pen2, 1);
 
-  // hp2xx reads the plot: at the plan's drawing scale 1:s the drawing spans 10000 / s x 5000 / s mm,
-  // 40 units to the millimetre.
-  const double scale = static_cast<double>(r.Int("scale"));
-  ASSERT_GT(scale, 0.0) << r.Describe();
+  // hp2xx reads the plot: at 1:100 the drawing spans 100 x 50 mm, 40 units to the millimetre.
   const std::string report = TestOutputPath("plot_program_hp2xx.txt");
   const std::string svg = TestOutputPath("plot_program.svg");
-  ASSERT_EQ(RunTool({"hp2xx", "-m", "svg", "-f", svg, port}, report), 0) << ReadFile(report);
+  ASSERT_EQ(RunTool({"hp2xx", "-m", "svg", "-f", svg, file}, report), 0) << ReadFile(report);
   const std::string said = ReadFile(report);
   const size_t at = said.find("Coordinate range:");
   ASSERT_NE(at, std::string::npos) << said;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   ASSERT_EQ(std::sscanf(said.c_str() + at, "Coordinate range: (%d, %d) ... (%d, %d)", &x0, &y0, &x1, &y1), 4) << said;
-  EXPECT_NEAR((x1 - x0) / 40.0, 10000.0 / scale, 0.5) << said;
-  EXPECT_NEAR((y1 - y0) / 40.0, 5000.0 / scale, 0.5) << said;
+  EXPECT_NEAR((x1 - x0) / 40.0, 100.0, 0.5) << said;
+  EXPECT_NEAR((y1 - y0) / 40.0, 50.0, 0.5) << said;
   EXPECT_NE(said.find("Pens used: 1 2"), std::string::npos) << said;
+
+  // The port got the same bytes, without the line feeds a file has.
+  std::string unbroken;
+  for (char c : plot) {
+    if (c != '\n') unbroken += c;
+  }
+  EXPECT_EQ(ReadFile(port), unbroken);
 }
 
 }  // namespace

@@ -24,8 +24,8 @@
 #include "listing/list_output.h"
 #include "listing/room_listing.h"
 #include "database/plan_db.h"
-#include "output/plot_run.h"
-#include "output/plotter_records.h"
+#include "output/plot_dialogs.h"
+#include "windows/extent_services.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/plot_passes.h"
 #include "planfile/plan_merge.h"
@@ -76,14 +76,24 @@ int16_t WriteKind(int16_t kind, int16_t ref) {
   }
 }
 
-// Plot: the front plan or section window at its drawing scale, or the 3D window, with the plot
-// options as they stand.
+// Plot: the plot dialog for the front plan or section window (the drawing's extent at the plan's
+// drawing scale) or the 3D window, then the plot at the dialog's scale.
 void PlotFrontWindow(int16_t kind) {
-  if (kind == 20 || kind == 22) {
-    const int32_t denom = CurDrawScale().denom;
-    if (denom > 0) PlotOpts().scale = static_cast<float>(denom);
+  const bool plan = kind == 20 || kind == 22;
+  if (!plan && kind != 27 && kind != 28) return;
+  double width = 0.0, height = 0.0;
+  if (plan) {
+    Box extent{};
+    GetDrawingExtent(false, &extent);
+    width = std::max(0.0, (extent.xMax - extent.xMin) * 1000.0);
+    height = std::max(0.0, (extent.yMax - extent.yMin) * 1000.0);
+  }
+  const int32_t denom = CurDrawScale().denom;
+  const auto scale = static_cast<int16_t>(std::clamp<int32_t>(denom, 1, 32767));
+  if (PlotDialog(scale, false, width, height, nullptr, nullptr, false) != 1) return;
+  if (plan) {
     PlotPlanWindow(0);
-  } else if (kind == 27 || kind == 28) {
+  } else {
     Plot3DWindow();
   }
 }
