@@ -10,6 +10,7 @@
 #include "geom/poly_ops.h"
 #include "library/eval_cache.h"
 #include "library/room_sym2d.h"
+#include "output/plot_run.h"
 #include "plandraw/selection_marks.h"
 #include "platform/toolbox/files.h"
 #include "render/movie_writers.h"
@@ -93,6 +94,8 @@ void QuitApplication(bool saveState) {
     WritePrefsFile(name);
   }
   DisposeWorkRecords();
+  // A plot still open ends (its output dropped) and the plotter's buffers go.
+  ExitPlotter();
   FreeCamPathFrames();
   // The 3D environment's entries and their models go, then the record.
   FreeEnvEntries();
