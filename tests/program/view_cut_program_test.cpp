@@ -32,6 +32,7 @@
 #include "views3d/cutting_planes_dlg.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
+#include "windows/window_updates.h"
 
 namespace view_cut_program_test {
 
