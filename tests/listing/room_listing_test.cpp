@@ -26,6 +26,7 @@
 #include "list_texts_fixture.h"
 #include "listing/list_output.h"
 #include "listing/list_settings.h"
+#include "listing/list_state.h"
 #include "listing/room_listing.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -330,6 +331,203 @@ TEST_F(RoomListFile, TheFileTableHasEveryStoryInOneRowAndTheTotalLast) {
   EXPECT_EQ(cells(lines[2]), 7u) << lines[2];
   EXPECT_EQ(lines[2].substr(lines[2].rfind('\t') + 1), "Total");
   EXPECT_EQ(lines.back(), "Total\t0.50\t0.50\t0.50\t0.50\t0.50\t2.50");
+}
+
+// The headings of a group in the file: the major one in cell 0, the other in cell 1; with both
+// majors asked for, the story keeps cell 0 and the category takes cell 1 (it would otherwise take
+// the story's cell); with neither, both go into cell 1 one after the other.
+TEST_F(RoomListFile, TheGroupHeadingsTakeCellsZeroAndOneOfTheNextRoomsRow) {
+  const RoomListOpts saved = RoomListSets();
+  const struct {
+    bool storyFirst, categoryMajor;
+    const char* row;
+  } cases[] = {
+      {true, false, "0. \tB Bath"},
+      {false, true, "B Bath\t0. "},
+      {true, true, "0. \tB Bath"},
+      {false, false, "\tB Bath0. "},
+  };
+  for (const auto& c : cases) {
+    SetRoomListFlag(&RoomListSets(), 19, c.storyFirst);
+    SetRoomListFlag(&RoomListSets(), 20, c.categoryMajor);
+    Start();
+    CurRoomListRun()->toFile = 1;
+    RoomSortItem item{};
+    std::snprintf(item.catCode, sizeof item.catCode, "B");
+    std::snprintf(item.catName, sizeof item.catName, "Bath");
+    // The order the room loop writes them in.
+    if (c.storyFirst) {
+      PutStoryHeading(0);
+      PutCategoryHeading(&item);
+    } else {
+      PutCategoryHeading(&item);
+      PutStoryHeading(0);
+    }
+    EndListLine();
+    const std::vector<std::string> lines = Lines(Text());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], c.row) << c.storyFirst << c.categoryMajor;
+  }
+  RoomListSets() = saved;
+}
+
+// ---- A room's walls and a whole run, into a spreadsheet file ----
+
+// A plan of walls and rooms, and a file of a temporary folder that a run writes.
+class RoomRunFile : public RoomFixture {
+ protected:
+  void SetUp() override {
+    RoomFixture::SetUp();
+    folder_ = TestOutputPath("roomrun-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                             "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    ASSERT_EQ(tb::HostPathToDirID(folder_, &vol_, &dir_), tb::noErr);
+    sets_ = RoomListSets();
+    units_ = GetWorkingUnits();
+  }
+  void TearDown() override {
+    if (ref_ != 0) Finish();
+    RoomListSets() = sets_;
+    SetWorkingUnits(units_);
+    std::filesystem::remove_all(folder_);
+    RoomFixture::TearDown();
+  }
+  // The settings: only the flags given are on.
+  static void Flags(std::initializer_list<int16_t> on) {
+    for (int16_t n = kRoomListFirstFlag; n <= kRoomListLastFlag; ++n) SetRoomListFlag(&RoomListSets(), n, false);
+    for (int16_t n : on) SetRoomListFlag(&RoomListSets(), n, true);
+  }
+  void Start() {
+    const std::string name = "run" + std::to_string(++runs_) + ".txt";
+    const std::string p = list_texts_fixture::PStr(name);
+    ASSERT_EQ(tb::HCreate(vol_, dir_, list_texts_fixture::P(p), tb::FourCC("TEST"), tb::FourCC("TEXT")), tb::noErr);
+    ASSERT_EQ(tb::HOpenDF(vol_, dir_, list_texts_fixture::P(p), tb::fsWrPerm, &ref_), tb::noErr);
+    name_ = name;
+    ASSERT_TRUE(BeginRoomListRun(nullptr, ref_));
+    CurRoomListRun()->toFile = 1;
+  }
+  // The rows written, each with its cells joined by '|'.
+  std::vector<std::string> Finish() {
+    EndRoomListRun();
+    tb::FSClose(ref_);
+    ref_ = 0;
+    std::ifstream in(folder_ + "/" + name_, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::vector<std::string> rows;
+    std::string text = s.str(), row;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find("\r\n", at);
+      if (end == std::string::npos) break;
+      row = text.substr(at, end - at);
+      for (char& c : row) {
+        if (c == '\t') c = '|';
+      }
+      rows.push_back(row);
+      at = end + 2;
+    }
+    return rows;
+  }
+  static size_t Rows(const std::vector<std::string>& rows, const std::string& start) {
+    return static_cast<size_t>(std::count_if(rows.begin(), rows.end(), [&](const std::string& r) {
+      return r.rfind(start, 0) == 0;
+    }));
+  }
+  std::string folder_, name_;
+  int16_t vol_ = 0;
+  int32_t dir_ = 0;
+  int16_t ref_ = 0;
+  int runs_ = 0;
+  RoomListOpts sets_{};
+  UnitPrefs units_{};
+};
+
+TEST_F(RoomRunFile, EqualWallsOfARoomAreMergedWithTheirCount) {
+  WallRing({{0, 0}, {4, 0}, {4, 3}, {0, 3}}, 0.0, 0.2);
+  const int32_t r = AddRoom(PolyOf({{{0.2, 0.2}, {3.8, 0.2}, {3.8, 2.8}, {0.2, 2.8}}}));
+  const Room room = RoomCopy(r);
+  const struct {
+    std::vector<int16_t> flags;
+    size_t groups;       // rows of the wall thickness, one per listed wall or group
+    std::string counts;  // the count rows' values
+    size_t uniqueIds;
+  } cases[] = {
+      {{14}, 2, "2 2 ", 0},              // the two long and the two short walls
+      {{14, 13}, 2, "2 2 ", 0},
+      {{14, 12}, 4, "", 0},              // never merged: no count row for a single wall
+      {{14, 12, 13}, 4, "1 1 1 1 ", 0},  // the count row also for 1
+      {{14, 18}, 4, "", 4},              // unique ids shown: nothing merges
+  };
+  for (const auto& c : cases) {
+    for (int16_t n = kRoomListFirstFlag; n <= kRoomListLastFlag; ++n) SetRoomListFlag(&RoomListSets(), n, false);
+    for (int16_t n : c.flags) SetRoomListFlag(&RoomListSets(), n, true);
+    Start();
+    PutRoomWallCells(&room);
+    const std::vector<std::string> rows = Finish();
+    std::string counts;
+    for (const std::string& row : rows) {
+      if (row.rfind("||||Count|", 0) == 0 || row.rfind("|||Walls|Count|", 0) == 0) counts += row.substr(row.rfind('|') + 1) + " ";
+    }
+    const std::string all = [&] {
+      std::string t;
+      for (const std::string& row : rows) t += row + "\n";
+      return t;
+    }();
+    EXPECT_EQ(Rows(rows, "||||Thickness|") + Rows(rows, "|||Walls|Thickness|"), c.groups) << all;
+    EXPECT_EQ(counts, c.counts) << all;
+    EXPECT_EQ(Rows(rows, "||||Length|3.60"), c.groups / 2) << all;
+    EXPECT_EQ(Rows(rows, "||||Length|2.60"), c.groups / 2) << all;
+    EXPECT_EQ(Rows(rows, "||||Unique ID|") + Rows(rows, "|||Walls|Unique ID|"), c.uniqueIds) << all;
+  }
+}
+
+TEST_F(RoomRunFile, ARoomWithoutParametersListsOnlyItsNameAndNumber) {
+  WallRing({{0, 0}, {4, 0}, {4, 3}, {0, 3}}, 0.0, 0.2);
+  const int32_t r = AddRoom(PolyOf({{{0.2, 0.2}, {3.8, 0.2}, {3.8, 2.8}, {0.2, 2.8}}}), {}, 0, false);
+  Flags({5, 6, 14, 15, 16});
+  Start();
+  PutRoomBlockCells(r);
+  const std::vector<std::string> rows = Finish();
+  ASSERT_EQ(rows.size(), 1u) << rows.size();
+  EXPECT_EQ(rows[0], "|||Number||");
+}
+
+TEST_F(RoomRunFile, TwoGroupsOfTwoRoomsGetTheirSummariesAndTheFinalOneCountsFour) {
+  ASSERT_TRUE(NewListSource());
+  const shapes::Poly sq = PolyOf({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}});
+  // Two categories (indexes only: no category records, so both codes are empty and the numbers
+  // decide the order), two rooms each.
+  const int16_t cats[] = {1, 1, 2, 2};
+  for (int k = 0; k < 4; ++k) {
+    const int32_t r = AddRoom(sq, {}, 0, true, "Room", std::to_string(k + 1).c_str());
+    elemfields::Write<int16_t>(Rec<Room>(kRoomType, r), elemfields::kRoomCategory, cats[k]);
+  }
+  Flags({10, 19});
+  Start();
+  RunRoomListing(true, nullptr);
+  const std::vector<std::string> rows = Finish();
+  std::string counts;
+  for (const std::string& row : rows) {
+    if (row.rfind("||||Rooms|", 0) == 0) counts += row.substr(row.rfind('|') + 1) + " ";
+  }
+  EXPECT_EQ(counts, "2 2 4 ") << [&] {
+    std::string t;
+    for (const std::string& row : rows) t += row + "\n";
+    return t;
+  }();
+  EXPECT_EQ(Rows(rows, "Summary of the room list"), 1u);
+  DisposeListSource();
+}
+
+// No room in the scope: nothing is written, not even a summary.
+TEST_F(RoomRunFile, NoRoomInTheScopeWritesNothing) {
+  ASSERT_TRUE(NewListSource());
+  Flags({10, 11, 19});
+  Start();
+  RunRoomListing(true, nullptr);
+  EXPECT_TRUE(Finish().empty());
+  DisposeListSource();
 }
 
 }  // namespace
