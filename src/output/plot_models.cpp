@@ -1,8 +1,10 @@
 #include "output/plot_models.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "output/drivers/hpgl_driver.h"
+#include "output/plotter_settings.h"
 
 namespace {
 
@@ -61,6 +63,7 @@ int16_t gCurIndex = 0;
 PldsRec gPlds = kModels[0].plds;
 PldtRec gPldt = kModels[0].pldt;
 PlpaRec gPlpa = kModels[0].plpa;
+PlcrRec gPlcr = kModels[0].plcr;
 
 }  // namespace
 
@@ -77,8 +80,7 @@ bool SetCurPlotter(int16_t index) {
   if (m == nullptr) return false;
   gCurIndex = index;
   gPlds = m->plds;
-  gPldt = m->pldt;
-  gPlpa = m->plpa;
+  ReloadCurPlotterRecords();
   return true;
 }
 
@@ -87,16 +89,32 @@ PldsRec& CurPlds() { return gPlds; }
 PldtRec& CurPldt() { return gPldt; }
 PlpaRec& CurPlpa() { return gPlpa; }
 
+void ReloadCurPlotterRecords() {
+  // The user's records from the settings file, the model's defaults where it has none.
+  OpenPlotterFiles(1);
+  ReadPldt(&gPldt);
+  ReadPlpa(&gPlpa);
+  ReadPlcr(&gPlcr);
+  ClosePlotterFiles();
+}
+
 int16_t GetCarouselPenCount(int16_t n) {
   const PlotterModel* m = CurPlotter();
   if (m == nullptr || n < 1 || n > 8) return 0;
-  return m->plcr.names[n - 1][0] != 0 ? gPlds.pensPerCarousel : 0;
+  return gPlcr.names[n - 1][0] != 0 ? gPlds.pensPerCarousel : 0;
 }
 
 bool ReadCarouselPen(int16_t carousel, int16_t place, PlpnRec* pen) {
-  const PlotterModel* m = CurPlotter();
-  // The model keeps one physical pen record, that of the first place.
-  if (m == nullptr || carousel != 1 || place != 1) return false;
-  if (pen != nullptr) *pen = m->plpn;
-  return true;
+  if (CurPlotter() == nullptr || carousel < 1 || carousel > 8 || place < 1 || place > gPlds.pensPerCarousel) {
+    return false;
+  }
+  // The settings file may hold a record per place; the model itself has one, of the first place.
+  const int32_t id = (carousel - 1) * gPlds.pensPerCarousel + place;
+  if (id > INT16_MAX) return false;
+  PlpnRec r{};
+  OpenPlotterFiles(1);
+  const bool ok = ReadPlpnById(static_cast<int16_t>(id), &r);
+  ClosePlotterFiles();
+  if (ok && pen != nullptr) *pen = r;
+  return ok;
 }

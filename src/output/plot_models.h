@@ -30,6 +30,9 @@ const PlotterModel* CurPlotter();
 PldsRec& CurPlds();
 PldtRec& CurPldt();
 PlpaRec& CurPlpa();
+// Reads the port settings, paper and carousel names of the model in use again from its settings
+// file (the model's defaults where it has none).
+void ReloadCurPlotterRecords();
 // The pen count of carousel n (1..8): the pens per carousel when it has a name, else 0.
 int16_t GetCarouselPenCount(int16_t n);
 // The physical pen record of a carousel place; false when the model has none there.

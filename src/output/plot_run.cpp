@@ -13,6 +13,7 @@
 #include "output/plot_output.h"
 #include "output/plot_pens.h"
 #include "output/plotter_records.h"
+#include "output/plotter_settings.h"
 #include "platform/toolbox/memory.h"
 #include "platform/win32/serial_ports.h"
 
@@ -210,7 +211,9 @@ int16_t InitPlotter() {
   RegisterHpglDriver();
   if (!InitPlotBuffers()) return -108;
   if (PlotterModelCount() <= 0) return -1;
-  SetCurPlotter(CurPlotterIndex() >= 0 ? CurPlotterIndex() : 0);
+  // The model chosen in the last run, else the first.
+  const int16_t chosen = FindCurrentPlotter();
+  SetCurPlotter(chosen >= 0 ? chosen : 0);
   return 0;
 }
 
