@@ -245,14 +245,20 @@ int16_t InitLinkServer() {
   if (w32::DdeInitializeA(&gInst, LinkDdeCallback,
                           w32::CBF_SKIP_ALLNOTIFICATIONS | w32::CBF_FAIL_ADVISES | w32::CBF_FAIL_SELFCONNECTIONS,
                           0) != w32::DMLERR_NO_ERROR) {
+    EndLinkServer();
     return -1;
   }
   gService = w32::DdeCreateStringHandleA(gInst, kLinkService, w32::CP_WINANSI);
   gTopic = w32::DdeCreateStringHandleA(gInst, kLinkTopic, w32::CP_WINANSI);
   gItem = w32::DdeCreateStringHandleA(gInst, kLinkItem, w32::CP_WINANSI);
-  if (gService == 0 || gTopic == 0 || gItem == 0) return -2;
+  // A link that did not start keeps nothing of what it made: the program runs (or ends) without it.
+  if (gService == 0 || gTopic == 0 || gItem == 0) {
+    EndLinkServer();
+    return -2;
+  }
   if (w32::DdeNameService(gInst, gService, 0, w32::DNS_REGISTER) == nullptr) {
     std::fprintf(stderr, "murvidax: the link for partner programs could not be started; going on without it\n");
+    EndLinkServer();
     return -3;
   }
   return 0;
