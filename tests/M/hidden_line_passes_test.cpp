@@ -798,7 +798,7 @@ TEST_F(BandPasses, TheFirstOfTwoCoplanarPolygonsKeepsTheCellsAndHolesStayEmpty) 
         return true;
       },
       [](double x1, double y1, double x2, double y2) { gRects.push_back({double(gShadeMat), x1, y1, x2, y2}); },
-      nullptr};
+      nullptr, nullptr};
   hline::SetBandShadeSink(&sink);
   gRects.clear();
   double tol = -1;
