@@ -5,8 +5,9 @@ namespace {
 // Menu ids as the dispatcher knows them.
 constexpr StandInCommand kStandIns[] = {
     {129, 10, 11, false},              // File: the library part command
-    {129, 13, 17, false},              // the digitizer commands and Plotter Setup
-    {129, 19, 21, false},              // and the print commands (Plot, 18, is built)
+    {129, 13, 16, false},              // the digitizer commands
+    {129, 19, 21, false},              // and the print commands (Plotter Setup and Plot, 17 and
+                                       // 18, are built)
     {130, 4, 4, false},                // Edit: the clipboard, selection and editing commands but
                                        // cut, copy, paste, clear and select all (Element List,
                                        // Fitting Options, Element Fitting, Line Transforms and

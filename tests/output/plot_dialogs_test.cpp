@@ -1,8 +1,15 @@
 // The plot dialog's scale rules: the least scale at which a drawing fits, and which items of the
-// scale menus are offered at it.
+// scale menus are offered at it; the setup dialog's paper sizes that fit a plotter and its models
+// grouped by maker.
 #include "output/plot_dialogs.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "output/plot_models.h"
+#include "output/plotter_setup_dialog.h"
 
 namespace plot_dialogs_test {
 
@@ -29,6 +36,41 @@ TEST(PlotScale, MenuItemsBelowTheLeastScaleAreNotOffered) {
   EXPECT_TRUE(PlotScaleItemOffered(true, 12, 150));
   EXPECT_FALSE(PlotScaleItemOffered(false, 9, 5)) << "no such item";
   EXPECT_FALSE(PlotScaleItemOffered(false, 1, 5)) << "item 1 is any other value";
+}
+
+TEST(PaperSizes, ThoseThatFitThePlotterAreOfferedAndTheFirstPreselected) {
+  struct Case {
+    int16_t kind;
+    float maxLong, maxShort;
+    uint16_t mask;
+    int16_t first;
+  } cases[] = {
+      {1, 841, 594, 0x3E, 2},          // A0 does not fit: A1 to A5, A1 first
+      {1, 1189, 841, 0x3F, 1},         // every size
+      {1, 840.9f, 594, 0x3C, 3},       // A1 is a tenth of a millimetre too long
+      {1, 841.0005f - 0.001f, 594, 0x3E, 2},  // within 0.001 mm counts as fitting
+      {2, 841, 594, 0x0E, 2},
+      {7, 841, 594, 0, 0},             // custom paper has no table sizes
+      {1, 100, 100, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int16_t first = -1;
+    EXPECT_EQ(FitPaperSizes(c.kind, c.maxLong, c.maxShort, &first), c.mask) << c.kind << " " << c.maxLong;
+    EXPECT_EQ(first, c.first) << c.kind << " " << c.maxLong;
+  }
+}
+
+TEST(PlotterModels, OneMakerIsOneGroupSortedByModel) {
+  std::vector<int16_t> order;
+  std::vector<MakerGroup> groups;
+  SortPlotterModels(&order, &groups);
+  ASSERT_EQ(order.size(), static_cast<size_t>(PlotterModelCount()));
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].first, 0);
+  EXPECT_EQ(groups[0].end, PlotterModelCount());
+  for (size_t i = 1; i < order.size(); ++i) {
+    EXPECT_LT(std::strcmp(GetPlotterModel(order[i - 1])->model, GetPlotterModel(order[i])->model), 0);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Plotting through the real program: a 10 x 5 m rectangle of lines and a diagonal drawn with the
-// line tool, the diagonal given pen 2 with the pen and layer change, then File > Plot at 1:100 to a
-// file chosen in the Save dialog and again to serial port 1 (here a plain file). The HP-GL is read
+// line tool, the diagonal given pen 2 with the pen and layer change, the fixed-pen plotter chosen
+// with File > Plotter Setup, then File > Plot at 1:100 to a file chosen in the Save dialog and
+// again to serial port 1 (here a plain file). The HP-GL is read
 // back by hp2xx (the drawing's extent and the pens it uses) and by a parse of its commands (the
 // segments drawn, with which pen).
 #include <gtest/gtest.h>
@@ -39,6 +40,9 @@ constexpr int16_t kArrowTool = 1;
 constexpr int16_t kLineMethodRef = 1135;  // 1 single, 3 rectangle
 constexpr int16_t kFileMenu = 129;
 constexpr int16_t kPlotItem = 18;
+constexpr int16_t kSetupItem = 17;
+constexpr int16_t kSetupDlg = 5101;
+constexpr int16_t kModelPopup = 44;
 constexpr int16_t kOptionsMenu = 131;
 constexpr int16_t kPenLayerItem = 21;
 constexpr int16_t kPenLayerDlg = 2003;
@@ -50,7 +54,7 @@ constexpr int16_t kSaveDlg = 174;
 constexpr int16_t kFileNameItem = 2003;
 
 // File > Plot at 1:100 to a file chosen at plot time, answered "plan.plt"; then again to the port.
-void PlotThenQuit() {
+void PlotToFileThenPort() {
   Finding("lines", e2e::CountLiveElems(kLineType));
   tb::AnswerModal(kPlotDlg, {tb::ClickItem(kToChosenFile), tb::TypeIntoItem(kPlotScale, "100"), tb::ClickItem(1)});
   tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "plan.plt"), tb::ClickItem(1)});
@@ -61,6 +65,13 @@ void PlotThenQuit() {
     if (!e2e::ScriptMenuChoice(kFileMenu, kPlotItem)) Finding("no plot item", "");
     e2e::AfterModal(kPlotDlg, 0, [] { e2e::QuitByMenu(); });
   });
+}
+
+// File > Plotter Setup: the fixed-pen model chosen, OK; then the plots.
+void PlotThenQuit() {
+  tb::AnswerModal(kSetupDlg, {tb::PickPopupEntry(kModelPopup, 1), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) Finding("no setup item", "");
+  e2e::AfterModal(kSetupDlg, 0, [] { PlotToFileThenPort(); });
 }
 
 void DrawAndPlot() {
@@ -148,8 +159,9 @@ std::vector<Segment> PenDownSegments(const std::string& text) {
 
 class PlotProgram : public e2e::ProgramTest {};
 
-// The plot of a plan of five lines (a 10 x 5 m rectangle and its diagonal) in two pens, to a file
-// chosen in the Save dialog and then to serial port 1 (here a plain file).
+// The plot of a plan of five lines (a 10 x 5 m rectangle and its diagonal) in two pens, the
+// fixed-pen plotter chosen in the setup dialog, to a file chosen in the Save dialog and then to
+// serial port 1 (here a plain file).
 TEST_F(PlotProgram, APlanOfFiveLinesInTwoPensPlotsToAFileAndToTheSerialPort) {
   const std::string port = TestOutputPath("plot_program_com1.plt");
   std::ofstream(port).put('x');

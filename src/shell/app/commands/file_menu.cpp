@@ -25,6 +25,7 @@
 #include "listing/room_listing.h"
 #include "database/plan_db.h"
 #include "output/plot_dialogs.h"
+#include "output/plotter_setup_dialog.h"
 #include "windows/extent_services.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/plot_passes.h"
@@ -288,6 +289,7 @@ void DoFileMenu(int16_t item) {
       break;
     // Reload Libraries: the user composes the library folder list, which is then loaded.
     case 12: ReloadLibrary(nullptr, true, true); break;
+    case 17: PlotterSetupDialog(0); break;
     case 18: PlotFrontWindow(kind); break;
     default: RecordStandInCall("DoFileMenu", item); break;
   }

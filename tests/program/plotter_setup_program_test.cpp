@@ -1,0 +1,203 @@
+// File > Plotter Setup through the real program: choosing another model with the settings unchanged
+// asks nothing and OK keeps it for the next start; a changed setting makes the model change ask, and
+// Cancel keeps the former model and writes no file; a paper kind chosen preselects its first size
+// that fits the plotter, and the paper is shown again in the dialog of the next run.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/keyed_record_file.h"
+#include "dialogs/dialog_items.h"
+#include "output/plot_models.h"
+#include "output/plotter_records.h"
+#include "output/plotter_settings.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/memory.h"
+#include "program/program_rig.h"
+
+namespace plotter_setup_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kFileMenu = 129;
+constexpr int16_t kSetupItem = 17;
+constexpr int16_t kSetupDlg = 5101;
+constexpr int16_t kAskSaveDlg = 5108;
+constexpr int16_t kKindPopup = 13;
+constexpr int16_t kKind2Sizes = 15;
+constexpr int16_t kMarginPopup = 36;
+constexpr int16_t kModelPopup = 44;
+constexpr int16_t kDescription = 5;
+
+int ShownTimes(int16_t id) {
+  int n = 0;
+  for (const tb::ModalRecord& m : tb::GetModalLog()) n += m.id == id ? 1 : 0;
+  return n;
+}
+
+// The settings file of a model as the program reads it: whether it exists, and its paper.
+void NoteSettingsFile(const std::string& key, int16_t model) {
+  char name[32];
+  MakeDriverSettingsName(GetPlotterModel(model)->model, name);
+  int16_t file = 0;
+  if (OpenDriverSettings(true, name, 1, &file) != 0) {
+    Finding(key + " file", 0);
+    return;
+  }
+  Finding(key + " file", 1);
+  tb::Handle h = ReadRec(file, tb::FourCC("Plpa"), 1);
+  if (h != nullptr && tb::GetHandleSize(h) >= static_cast<int32_t>(sizeof(PlpaRec))) {
+    PlpaRec pa{};
+    std::memcpy(&pa, *h, sizeof pa);
+    Finding(key + " kind", pa.kind);
+    Finding(key + " size", pa.index);
+    Finding(key + " long", static_cast<int64_t>(pa.longSide));
+    Finding(key + " short", static_cast<int64_t>(pa.shortSide));
+  }
+  if (h != nullptr) tb::DisposeHandle(h);
+  CloseRecFile(file);
+}
+
+void NoteCurrentPlotterFile() {
+  int16_t file = 0;
+  if (OpenDriverSettings(true, kCurrentPlotterFileName, 1, &file) != 0) {
+    Finding("current file", 0);
+    return;
+  }
+  char maker[32], model[32];
+  ReadDriverNameRec(file, maker, model);
+  CloseRecFile(file);
+  Finding("current file", 1);
+  Finding("current model", model);
+}
+
+void OpenSetup() {
+  if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) Finding("no setup item", "");
+}
+
+// The second model chosen by its popup and OK; the dialog of the next opening notes what it shows.
+void ChooseSecondModel() {
+  tb::AnswerModal(kSetupDlg, {tb::PickPopupEntry(kModelPopup, 2), tb::ClickItem(1)});
+  OpenSetup();
+  e2e::AfterModal(kSetupDlg, 0, [] {
+    Finding("asked", ShownTimes(kAskSaveDlg));
+    Finding("in use", CurPlotterIndex());
+    NoteCurrentPlotterFile();
+    NoteSettingsFile("second", 1);
+    e2e::QuitByMenu();
+  });
+}
+
+// The margin set changed, then another model: the question is cancelled (the first model stays
+// shown); the model chosen again, the settings not saved (the second model shown); then Cancel.
+void ChangeThenCancel() {
+  tb::AnswerModal(kAskSaveDlg, {tb::ClickItem(3)});
+  tb::AnswerModal(kAskSaveDlg, {tb::ClickItem(2)});
+  tb::AnswerModal(kSetupDlg, {tb::PickPopupEntry(kMarginPopup, 2), tb::PickPopupEntry(kModelPopup, 2),
+                              tb::PickPopupEntry(kModelPopup, 2), tb::ClickItem(2)});
+  OpenSetup();
+  e2e::AfterModal(kSetupDlg, 0, [] {
+    Finding("asked", ShownTimes(kAskSaveDlg));
+    for (const tb::ModalRecord& m : tb::GetModalLog()) {
+      if (m.id == kAskSaveDlg) Finding("asked item", m.item);
+    }
+    Finding("in use", CurPlotterIndex());
+    NoteCurrentPlotterFile();
+    NoteSettingsFile("first", 0);
+    NoteSettingsFile("second", 1);
+    e2e::QuitByMenu();
+  });
+}
+
+// Paper kind 2 chosen and OK.
+void ChoosePaperKind2() {
+  tb::AnswerModal(kSetupDlg, {tb::PickPopupEntry(kKindPopup, 2), tb::ClickItem(1)});
+  OpenSetup();
+  e2e::AfterModal(kSetupDlg, 0, [] {
+    NoteSettingsFile("first", 0);
+    Finding("paper long in use", static_cast<int64_t>(CurPlpa().longSide));
+    e2e::QuitByMenu();
+  });
+}
+
+// The dialog as it comes up: the paper kind and size shown and the description; then Cancel.
+void NoteSetupShown() {
+  tb::SetModalWaits(true);
+  OpenSetup();
+  e2e::WhenModalInFront(kSetupDlg, [] {
+    Then([] {
+      Finding("kind shown", GetDItemLong(kKindPopup));
+      Finding("size shown", GetDItemLong(kKind2Sizes));
+      Finding("model shown", GetDItemLong(kModelPopup));
+      char text[256] = {};
+      GetDItemText(kDescription, text);
+      Finding("description", text);
+      tb::SetModalWaits(false);
+      if (!e2e::ClickModalItem(2)) return e2e::QuitByMenu();
+      e2e::AfterModal(kSetupDlg, 0, [] { e2e::QuitByMenu(); });
+    });
+  });
+}
+
+class PlotterSetupProgram : public e2e::ProgramTest {};
+
+TEST_F(PlotterSetupProgram, AnotherModelWithUnchangedSettingsAsksNothingAndOkKeepsItForTheNextStart) {
+  const e2e::RunResult r = Run(ChooseSecondModel);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("asked"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("in use"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("current file"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("current model"), "Programmable pens") << r.Describe();
+  EXPECT_EQ(r.Int("second file"), 0) << "unchanged settings write no settings file" << r.Describe();
+
+  e2e::RunOptions again;
+  again.home = r.home;
+  const e2e::RunResult next = Run(NoteSetupShown, again);
+  EXPECT_TRUE(next.exited && next.exitStatus == 0) << next.Describe();
+  EXPECT_EQ(next.Int("model shown"), 2) << next.Describe();
+  EXPECT_EQ(next.Get("description"), "Pens of any width and colour") << next.Describe();
+}
+
+TEST_F(PlotterSetupProgram, AChangedSettingMakesTheModelChangeAskAndCancelKeepsTheFormerModelAndItsFiles) {
+  const e2e::RunResult r = Run(ChangeThenCancel);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  // Asked twice: after a cancelled question the first model was shown again, so choosing the
+  // second model asked once more.
+  EXPECT_EQ(r.Int("asked"), 2) << r.Describe();
+  EXPECT_EQ(r.All("asked item"), (std::vector<std::string>{"3", "2"})) << r.Describe();
+  EXPECT_EQ(r.Int("in use"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("current file"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("first file"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("second file"), 0) << r.Describe();
+}
+
+TEST_F(PlotterSetupProgram, APaperKindPreselectsItsFirstSizeThatFitsAndIsShownAgainAtTheNextStart) {
+  const e2e::RunResult r = Run(ChoosePaperKind2);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  // 1000 x 707 mm does not fit an 841 x 594 mm plotter: size 2 (707 x 500) is the first that does.
+  ASSERT_EQ(r.Int("first file"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("first kind"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("first size"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("first long"), 707) << r.Describe();
+  EXPECT_EQ(r.Int("first short"), 500) << r.Describe();
+  EXPECT_EQ(r.Int("paper long in use"), 707) << r.Describe();
+
+  e2e::RunOptions again;
+  again.home = r.home;
+  const e2e::RunResult next = Run(NoteSetupShown, again);
+  EXPECT_TRUE(next.exited && next.exitStatus == 0) << next.Describe();
+  EXPECT_EQ(next.Int("kind shown"), 2) << next.Describe();
+  EXPECT_EQ(next.Int("size shown"), 2) << next.Describe();
+  EXPECT_EQ(next.Int("model shown"), 1) << next.Describe();
+}
+
+}  // namespace
+
+}  // namespace plotter_setup_program_test
