@@ -48,6 +48,16 @@ foreach(folder ${MX_RESOURCE_FOLDERS})
     VERBATIM)
   list(APPEND MX_RESOURCE_FILES ${out})
 endforeach()
+# The reference plotter driver file, written by its builder into the plotter driver folder of the
+# resources.
+set(MX_PLOT_DRIVER "${MX_RESOURCE_OUT}/Plotter Drivers/Reference Plotters")
+add_custom_command(OUTPUT ${MX_PLOT_DRIVER}
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${MX_RESOURCE_OUT}/Plotter Drivers"
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/make_plot_drivers.py ${MX_PLOT_DRIVER}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_plot_drivers.py
+  COMMENT "Writing the reference plotter driver file"
+  VERBATIM)
+list(APPEND MX_RESOURCE_FILES ${MX_PLOT_DRIVER})
 add_custom_target(mx_resources ALL DEPENDS ${MX_RESOURCE_FILES})
 add_dependencies(murvidax mx_resources)
 

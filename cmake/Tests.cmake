@@ -216,6 +216,11 @@ if(TARGET test_tools)
   add_dependencies(test_tools mx_resources)
 endif()
 
+# The plotting tests read the plotter driver files of the compiled resources.
+if(TARGET test_output)
+  add_dependencies(test_output mx_resources)
+endif()
+
 # The desktop tests run the program itself on a virtual X display.
 if(TARGET test_desktop)
   add_dependencies(test_desktop murvidax mx_resources)

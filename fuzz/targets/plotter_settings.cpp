@@ -5,6 +5,7 @@
 // The same bytes also stand as the current-plotter file, read at start-up to choose the model.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -31,6 +32,16 @@ std::string PrefsFolderPath() {
   return root + "/murvidax";
 }
 
+// The models of the installed driver files, read once; without them nothing could be read.
+bool HaveModels() {
+  static const bool have = LoadPlotterModels() > 0;
+  if (!have) {
+    std::fprintf(stderr, "plotter_settings: no plotter driver files in the resources\n");
+    std::abort();
+  }
+  return have;
+}
+
 std::string SettingsPath() {
   char name[32];
   MakeDriverSettingsName(GetPlotterModel(0)->model, name);
@@ -44,6 +55,7 @@ void Dispose(tb::Handle h) {
 // Makes the settings file with the program's own writer and returns its bytes.
 std::string MakeSettings(bool change) {
   PrefsFolderPath();
+  if (!HaveModels()) return {};
   std::remove(SettingsPath().c_str());
   SetCurPlotter(0);
   OpenPlotterFiles(3);
@@ -72,6 +84,7 @@ std::string MakeSettings(bool change) {
 
 MX_FUZZ_TARGET(plotter_settings) {
   PrefsFolderPath();
+  if (!HaveModels()) return 0;
   if (!mxfuzz::WriteHostFile(SettingsPath(), data, size)) return 0;
   SetCurPlotter(0);
   OpenPlotterFiles(3);

@@ -1,6 +1,6 @@
-// The plotter models the program knows and the one in use. Each model names the driver library that
-// serves it and holds the records of its description: the plotter description, the default port
-// settings, paper, first physical pen and carousel names.
+// The plotter models of the installed driver files and the one in use. Each model names the driver
+// library that serves it and holds the records of its description: the plotter description, the
+// default port settings, paper, first physical pen and carousel names.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,14 @@
 #include "output/plotter_records.h"
 
 struct PlotterModel {
+  char fileName[32];      // the driver file
+  char settingsName[32];  // the settings file
   char maker[32];
   char model[32];
   char description[32];
-  const char* driverName;  // the library LoadPlotDriver loads
+  int16_t version;
+  int16_t dataIds[11];
+  char driverName[32];  // the library LoadPlotDriver loads
   PldsRec plds;
   PldtRec pldt;
   PlpaRec plpa;
@@ -19,6 +23,9 @@ struct PlotterModel {
   PlcrRec plcr;
 };
 
+// Reads the models of the driver files in the plotter driver folder (sorted by maker and model); the
+// model in use is none until one is chosen. The count.
+int16_t LoadPlotterModels();
 int16_t PlotterModelCount();
 // The model (0-based), nil outside the list.
 const PlotterModel* GetPlotterModel(int16_t index);

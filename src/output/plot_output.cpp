@@ -47,7 +47,7 @@ void FreePlotBuffers() {
 int16_t LoadPlotDriver() {
   UnloadPlotDriver();
   const PlotterModel* m = CurPlotter();
-  if (m == nullptr || m->driverName == nullptr) return -2;
+  if (m == nullptr || m->driverName[0] == 0) return -2;
   gDriverModule = w32::LoadLibraryA(m->driverName);
   if (gDriverModule == nullptr) return -2;
   gEntry = reinterpret_cast<PlotDriverEntry>(w32::GetProcAddress(gDriverModule, "pldbin"));

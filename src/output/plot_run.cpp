@@ -210,7 +210,7 @@ int16_t InitPlotter() {
   gOriginX = gOriginY = 0.0;
   RegisterHpglDriver();
   if (!InitPlotBuffers()) return -108;
-  if (PlotterModelCount() <= 0) return -1;
+  if (LoadPlotterModels() <= 0) return -1;
   // The model chosen in the last run, else the first.
   const int16_t chosen = FindCurrentPlotter();
   SetCurPlotter(chosen >= 0 ? chosen : 0);

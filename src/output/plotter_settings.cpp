@@ -8,6 +8,7 @@
 #include "base/memory_blocks.h"
 #include "base/platform_helpers.h"
 #include "base/system_utils.h"
+#include "output/driver_files.h"
 #include "output/plot_models.h"
 #include "platform/toolbox/memory.h"
 
@@ -33,17 +34,6 @@ constexpr int16_t kNoFile = -43;
 int16_t gSettingsRef = 0;
 
 bool PrefsFolder(int16_t* volume, int32_t* folderId) { return GetPrefsFolder(volume, folderId) == 0; }
-
-// Copies the record's first bytes into out when it has at least that many.
-bool ReadFixed(int16_t file, int32_t type, int16_t id, void* out, size_t size) {
-  if (file == 0) return false;
-  tb::Handle h = ReadRec(file, type, id);
-  if (h == nullptr) return false;
-  const bool ok = tb::GetHandleSize(h) >= static_cast<int32_t>(size);
-  if (ok) std::memcpy(out, *h, size);
-  tb::DisposeHandle(h);
-  return ok;
-}
 
 int16_t WriteBytes(int16_t file, int32_t type, int16_t id, const void* data, size_t size) {
   tb::Handle h = NewHdl(static_cast<int32_t>(size));

@@ -61,6 +61,7 @@ TEST(PaperSizes, ThoseThatFitThePlotterAreOfferedAndTheFirstPreselected) {
 }
 
 TEST(PlotterModels, OneMakerIsOneGroupSortedByModel) {
+  ASSERT_EQ(LoadPlotterModels(), 2) << "the reference driver file's two models";
   std::vector<int16_t> order;
   std::vector<MakerGroup> groups;
   SortPlotterModels(&order, &groups);

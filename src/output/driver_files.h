@@ -1,0 +1,39 @@
+// Plotter driver files: keyed record files of type 'CVPD' and creator 'Pldt' in the plotter driver
+// folder, their records big-endian. Each 'info' record describes one model the file serves: its
+// maker, model and description, the driver version and the ids of its settings records (plotter
+// description, port settings, paper, media lists, switch panel, first pen, carousel names). The
+// code record 'Plcd' 4 names the driver linked into the program that serves the file's models.
+//
+// A driver file is untrusted: an 'info' record must hold exactly 100 + 2n bytes with n = 11, texts
+// end inside their fields, a model without a plotter description, with 0 or more than 256 pens per
+// carousel, or whose settings file name would not be a safe file name is refused, and a record
+// shorter than its layout counts as missing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "output/plot_models.h"
+
+constexpr int16_t kPlotterDriverVersion = 401;
+constexpr int16_t kPlotterDataIds = 11;
+// The name of the plotter driver folder, next to the program or in its resource folder.
+extern const char* const kPlotterDriverFolderName;
+
+// The first size bytes of a record of an open record file into out: false when the record is
+// missing or shorter.
+bool ReadFixed(int16_t file, int32_t type, int16_t id, void* out, size_t size);
+
+// Checks an 'info' record (as read, big-endian) of a plotter driver file: version 401, 11 data ids
+// and the code record present. The maker, model, description and ids into model.
+bool CheckDriverInfo(int16_t driverFile, const char* info, int32_t size, PlotterModel* model);
+// Appends the valid models of an open driver file; the count appended.
+int16_t ReadDriverFile(int16_t driverFile, const char* fileName, std::vector<PlotterModel>* models);
+// The plotter driver folder: next to the program, else in the program's resource folder; empty
+// when neither exists.
+std::string FindDriverFolder();
+// Reads every driver file of the folder (folders and other files skipped), sorted by maker and,
+// within a maker, by model (byte-wise); the count of models.
+int16_t ScanDrivers(const std::string& folder, std::vector<PlotterModel>* models);

@@ -1,0 +1,207 @@
+// Plotter driver files: the folder scan sorting models by maker and model over several files, the
+// 'info' checks that refuse a model, and the installed reference driver file read field by field.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/keyed_record_file.h"
+#include "base/system_utils.h"
+#include "output/driver_files.h"
+#include "output/plot_models.h"
+#include "output/plotter_setup_dialog.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+
+namespace driver_files_test {
+
+namespace {
+
+constexpr int32_t kKind = tb::FourCC("CVPD");
+constexpr int32_t kCreator = tb::FourCC("Pldt");
+
+void PutBE16(std::string* s, int16_t v) {
+  s->push_back(static_cast<char>((v >> 8) & 0xFF));
+  s->push_back(static_cast<char>(v & 0xFF));
+}
+void PutBE32(std::string* s, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) s->push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+void PutText(std::string* s, const std::string& text, size_t room) {
+  std::string t = text.substr(0, room);
+  t.resize(room, '\0');
+  *s += t;
+}
+
+// An 'info' record as a driver file holds it.
+std::string Info(const std::string& maker, const std::string& model, int16_t version, int16_t ids, int16_t id) {
+  std::string s;
+  PutText(&s, maker, 32);
+  PutText(&s, model, 32);
+  PutText(&s, "A test plotter", 32);
+  PutBE16(&s, version);
+  PutBE16(&s, ids);
+  for (int16_t i = 0; i < ids; ++i) PutBE16(&s, id);
+  return s;
+}
+
+// A plotter description: pens per carousel, 40 units per mm, flags, 841 x 594 mm, margins of 5 mm.
+std::string Plds(int16_t pens, uint32_t flags) {
+  std::string s;
+  PutBE16(&s, pens);
+  PutBE16(&s, 0);
+  float units = 40.0f, maxLong = 841.0f, maxShort = 594.0f, margin = 5.0f;
+  uint32_t bits = 0;
+  std::memcpy(&bits, &units, 4);
+  PutBE32(&s, bits);
+  PutBE32(&s, flags);
+  PutBE32(&s, 7);
+  std::memcpy(&bits, &maxLong, 4);
+  PutBE32(&s, bits);
+  std::memcpy(&bits, &maxShort, 4);
+  PutBE32(&s, bits);
+  std::memcpy(&bits, &margin, 4);
+  for (int i = 0; i < 8; ++i) PutBE32(&s, bits);
+  PutBE16(&s, 0x43);
+  PutBE16(&s, 254);
+  PutBE32(&s, 0);
+  s.push_back(3);
+  s.push_back(0);
+  PutBE16(&s, 0);
+  PutText(&s, "IN;", 128);
+  PutText(&s, "PG;", 32);
+  PutText(&s, "", 32);
+  // The last text fills its field with no terminator: it is ended inside the field.
+  s += std::string(32, 'H');
+  return s;
+}
+
+struct Rec {
+  const char* type;
+  int16_t id;
+  std::string bytes;
+};
+
+class DriverFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/mxdrvXXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root_ = templ;
+    ASSERT_EQ(tb::HostPathToDirID(root_, &vol_, &dir_), tb::noErr);
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  void WriteDriver(const char* name, const std::vector<Rec>& recs) {
+    ASSERT_EQ(CreateFileC(vol_, dir_, name, kCreator, kKind), 0);
+    ASSERT_EQ(CreateRecFile(vol_, dir_, name, kKind, kCreator), 0);
+    int16_t ref = 0;
+    ASSERT_EQ(OpenRecFile(vol_, dir_, name, kKind, kCreator, 3, &ref), 0);
+    for (const Rec& r : recs) {
+      tb::Handle h = tb::NewHandle(static_cast<tb::Size>(r.bytes.size()));
+      std::memcpy(*h, r.bytes.data(), r.bytes.size());
+      int32_t type = 0;
+      for (int i = 0; i < 4; ++i) type = (type << 8) | static_cast<unsigned char>(r.type[i]);
+      EXPECT_EQ(WriteRec(ref, type, r.id, h), 0);
+      tb::DisposeHandle(h);
+    }
+    CloseRecFile(ref);
+  }
+
+  std::string root_;
+  int16_t vol_ = 0;
+  int32_t dir_ = 0;
+};
+
+const std::string kCode = std::string("hpglplot.drv") + '\0';
+
+TEST_F(DriverFolder, TwoFilesOfOneMakerGiveOneGroupSortedByModel) {
+  WriteDriver("b driver", {{"info", 128, Info("Maker", "Zeta", 401, 11, 128)},
+                           {"Plds", 128, Plds(8, 0x1000)},
+                           {"Plcd", 4, kCode}});
+  WriteDriver("a driver", {{"info", 128, Info("Maker", "Mid", 401, 11, 128)},
+                           {"info", 129, Info("Maker", "Alpha", 401, 11, 129)},
+                           {"Plds", 128, Plds(8, 0)},
+                           {"Plds", 129, Plds(4, 0)},
+                           {"Plcd", 4, kCode}});
+  mkdir((root_ + "/a folder").c_str(), 0755);
+  std::vector<PlotterModel> models;
+  ASSERT_EQ(ScanDrivers(root_, &models), 3);
+  EXPECT_STREQ(models[0].model, "Alpha");
+  EXPECT_STREQ(models[1].model, "Mid");
+  EXPECT_STREQ(models[2].model, "Zeta");
+  EXPECT_STREQ(models[0].fileName, "a driver");
+  EXPECT_STREQ(models[2].fileName, "b driver");
+  EXPECT_EQ(models[0].plds.pensPerCarousel, 4);
+  EXPECT_EQ(models[2].plds.flags, 0x1000);
+  EXPECT_STREQ(models[2].settingsName, "Zeta .Prf");
+  EXPECT_STREQ(models[2].driverName, "hpglplot.drv");
+  EXPECT_EQ(std::strlen(models[0].plds.hwStr), 31u);
+  // A model without port settings or paper records gets COM1 and the first paper of kind 1.
+  EXPECT_EQ(models[0].pldt.port, 1);
+  EXPECT_EQ(models[0].plpa.kind, 1);
+}
+
+TEST_F(DriverFolder, InfoRecordsAndModelsThatDoNotHoldTogetherAreRefused) {
+  std::string longer = Info("Maker", "Extra bytes", 401, 11, 128);
+  longer += "xx";
+  WriteDriver("driver", {{"info", 128, Info("Maker", "Good", 401, 11, 128)},
+                         {"info", 129, Info("Maker", "Ten ids", 401, 10, 128)},
+                         {"info", 130, Info("Maker", "Old version", 400, 11, 128)},
+                         {"info", 131, longer},
+                         {"info", 132, Info("Maker", "No pens", 401, 11, 129)},
+                         {"info", 133, Info("Maker", "Too many pens", 401, 11, 130)},
+                         {"info", 134, Info("Maker", "No description", 401, 11, 131)},
+                         {"info", 135, Info("Maker", "a/b", 401, 11, 128)},
+                         {"info", 136, Info("Maker", "Short", 401, 0, 128).substr(0, 60)},
+                         {"Plds", 128, Plds(8, 0)},
+                         {"Plds", 129, Plds(0, 0)},
+                         {"Plds", 130, Plds(257, 0)},
+                         {"Plds", 131, Plds(8, 0).substr(0, 100)},
+                         {"Plcd", 4, kCode}});
+  // A file without its code record serves no model.
+  WriteDriver("no code", {{"info", 128, Info("Maker", "Codeless", 401, 11, 128)}, {"Plds", 128, Plds(8, 0)}});
+  std::vector<PlotterModel> models;
+  ASSERT_EQ(ScanDrivers(root_, &models), 1);
+  EXPECT_STREQ(models[0].model, "Good");
+}
+
+TEST(ReferenceDriver, TheInstalledFileGivesTwoModelsOfOneMaker) {
+  ASSERT_FALSE(FindDriverFolder().empty());
+  ASSERT_EQ(LoadPlotterModels(), 2);
+  const PlotterModel* fixed = GetPlotterModel(0);
+  const PlotterModel* prog = GetPlotterModel(1);
+  EXPECT_STREQ(fixed->maker, prog->maker);
+  EXPECT_STREQ(fixed->model, "Fixed pens");
+  EXPECT_STREQ(prog->model, "Programmable pens");
+  EXPECT_EQ(fixed->plds.pensPerCarousel, 8);
+  EXPECT_EQ(fixed->plds.unitsPerMM, 40.0f);
+  EXPECT_EQ(fixed->plds.maxLong, 841.0f);
+  EXPECT_EQ(fixed->plds.margin4[1], 17.0f);
+  EXPECT_EQ(fixed->plds.paperKinds, 0x43);
+  EXPECT_EQ(fixed->plds.labelTerm, 3);
+  EXPECT_STREQ(fixed->plds.initStr, "IN;");
+  EXPECT_NE(prog->plds.flags & 0x40, 0);
+  EXPECT_EQ(fixed->plds.flags & 0x40, 0);
+  EXPECT_EQ(fixed->pldt.baud, 6);
+  EXPECT_EQ(fixed->pldt.dataBits, 2);
+  EXPECT_EQ(fixed->plpa.index, 3);
+  EXPECT_EQ(fixed->plpa.orientation, 1);
+  EXPECT_FLOAT_EQ(fixed->plpn.width, 0.35f);
+  EXPECT_STREQ(fixed->plcr.names[7], "Carousel 8");
+  EXPECT_EQ(CurPlotter(), nullptr) << "no model is in use until one is chosen";
+  std::vector<int16_t> order;
+  std::vector<MakerGroup> groups;
+  SortPlotterModels(&order, &groups);
+  EXPECT_EQ(groups.size(), 1u);
+}
+
+}  // namespace
+
+}  // namespace driver_files_test

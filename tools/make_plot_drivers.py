@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Writes the reference plotter driver file: a keyed record file of type 'CVPD' and creator 'Pldt'
+(big-endian header, directory and records) with one maker and two models, fixed pens in eight
+carousels of eight and programmable pens with widths and colours. Each model has an 'info' record
+naming its settings records by id; the code record 'Plcd' 4 names the driver linked into the
+program that serves them.
+
+usage: make_plot_drivers.py OUTPUT_FILE
+"""
+import struct
+import sys
+
+MAKER = b"Murvidax Reference"
+DRIVER = b"hpglplot.drv"
+
+CIRCLES, ARCS, FILLS, SHADES = 0x1, 0x2, 0x4, 0x8
+PROG_PENS, PEN_WIDTHS, PEN_COLOURS = 0x40, 0x80, 0x100
+CAROUSELS, COPIES, ATTRS_FIRST = 0x1000, 0x4000, 0x10000
+
+
+def text(b, n):
+    assert len(b) < n
+    return b + b"\0" * (n - len(b))
+
+
+def plds(flags, pens, code):
+    margins = [5.0, 10.0, 5.0, 10.0, 5.0, 10.0, 12.0, 17.0]
+    rec = struct.pack(">hhfiiff8fhhfbbh", pens, 0, 40.0, flags, code, 841.0, 594.0, *margins,
+                      0x43, 254, 0.0, 3, 0, 0)
+    rec += text(b"IN;", 128) + text(b"PG;", 32)
+    rec += text(b"\x1b.I81;;17:\x1b.N;19:", 32) + text(b"\x1b.P1:", 32)
+    assert len(rec) == 292
+    return rec
+
+
+def pldt():
+    # COM1, 9600 baud, no parity, one stop bit, 8 data bits, no handshake; driver options.
+    return struct.pack(">9h6B8x", 1, 6, 1, 1, 2, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0)
+
+
+def plpa():
+    # ISO A2 (the sides are replaced by the paper table's when read), landscape, margin set 1.
+    return struct.pack(">hhfffhh12x", 1, 3, 594.0, 420.0, 1.0, 1, 1)
+
+
+def plpn():
+    return b"\0" * 32 + struct.pack(">if3f3i", 0, 0.35, 0.0, 0.0, 0.0, 0, 0, 0)
+
+
+def plcr(carousels):
+    return b"".join(text(b"Carousel %d" % (c + 1) if c < carousels else b"", 32) for c in range(8))
+
+
+def strs(items):
+    return struct.pack(">h", len(items)) + b"".join(i + b"\0" for i in items)
+
+
+def info(model, description, ids):
+    return text(MAKER, 32) + text(model, 32) + text(description, 32) + struct.pack(">hh", 401, len(ids)) + \
+        struct.pack(">%dh" % len(ids), *ids)
+
+
+def record_file(records, kind, creator):
+    capacity = max(20, len(records))
+    data_start = 20 + 20 * capacity
+    header = struct.pack(">4s4siii", kind, creator, 100, capacity, len(records))
+    directory = b""
+    data = b""
+    for rtype, rid, body in records:
+        directory += struct.pack(">4siiii", rtype, rid, data_start + len(data), len(body), 0)
+        data += body
+    directory += b"\0" * (20 * capacity - len(directory))
+    return header + directory + data
+
+
+def main():
+    models = [
+        (b"Fixed pens", b"Eight carousels of eight pens",
+         CIRCLES | ARCS | FILLS | SHADES | CAROUSELS | COPIES, 1),
+        (b"Programmable pens", b"Pens of any width and colour",
+         CIRCLES | ARCS | FILLS | SHADES | PROG_PENS | PEN_WIDTHS | PEN_COLOURS | CAROUSELS | COPIES | ATTRS_FIRST, 2),
+    ]
+    records = []
+    for k, (model, description, flags, code) in enumerate(models):
+        rid = 128 + k
+        media_a, media_b = 200 + 2 * k, 201 + 2 * k
+        # Plds, Pldt, Plpa, three not used, media lists A and B, swtc, Plpn, Plcr.
+        ids = [rid, rid, rid, 0, 0, 0, media_a, media_b, rid, rid, rid]
+        records.append((b"info", 128 + k, info(model, description, ids)))
+        records.append((b"Plds", rid, plds(flags, 8, code)))
+        records.append((b"Pldt", rid, pldt()))
+        records.append((b"Plpa", rid, plpa()))
+        records.append((b"Plpn", rid, plpn()))
+        records.append((b"Plcr", rid, plcr(8 if flags & CAROUSELS else 1)))
+        records.append((b"str#", media_a, strs([b"0", b"Plain paper", b"", b"1", b"Film", b""])))
+        records.append((b"str#", media_b, strs([b"", b"Normal quality", b"", b"2", b"Draft", b""])))
+    records.append((b"Plcd", 4, DRIVER + b"\0"))
+    with open(sys.argv[1], "wb") as out:
+        out.write(record_file(records, b"CVPD", b"Pldt"))
+
+
+if __name__ == "__main__":
+    main()
