@@ -1,8 +1,11 @@
 #include "output/plot_run.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/file_layer.h"
@@ -14,6 +17,7 @@
 #include "output/plot_pens.h"
 #include "output/plotter_records.h"
 #include "output/plotter_settings.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/win32/serial_ports.h"
 
@@ -177,6 +181,22 @@ std::string SafePlotName(const std::string& name) {
   return out;
 }
 
+// Opens the plot's file of that name in the folder: a file of its own that takes the place of an old
+// one only when the plot is whole.
+int16_t OpenPlotFileIn(int16_t vol, int32_t dirID, char* cname) {
+  int16_t dirRef = 0;
+  int16_t err = NewDirRef(vol, dirID, &dirRef);
+  if (err != 0) return err;
+  err = CreateSaveFileRef(dirRef, cname, &gOutRef);
+  FreeDirRef(dirRef);
+  if (err == 0) {
+    err = OpenFileRef(gOutRef, tb::fsWrPerm);
+    if (err != 0) DeleteFileRef(&gOutRef);
+  }
+  if (err != 0) gOutRef = 0;
+  return err;
+}
+
 int16_t OpenChosenFile(const std::string& name, bool askFile) {
   unsigned char pname[64] = {};
   const size_t n = std::min<size_t>(name.size(), 31);
@@ -189,18 +209,36 @@ int16_t OpenChosenFile(const std::string& name, bool askFile) {
   int16_t vol = 0;
   int32_t dirID = 0;
   GetDirRefLoc(kPlotFileKind, &vol, &dirID);
-  int16_t dirRef = 0;
-  int16_t err = NewDirRef(vol, dirID, &dirRef);
-  if (err != 0) return err;
-  // The plot goes into a file of its own that takes the place of an old one only when whole.
-  err = CreateSaveFileRef(dirRef, cname, &gOutRef);
-  FreeDirRef(dirRef);
-  if (err == 0) {
-    err = OpenFileRef(gOutRef, tb::fsWrPerm);
-    if (err != 0) DeleteFileRef(&gOutRef);
+  return OpenPlotFileIn(vol, dirID, cname);
+}
+
+// A plot into the output folder of the plotter's settings: the first free name of "<name>.PLT",
+// "<name>1.PLT" ... "<name>9999.PLT". -43 without an output folder, -48 when every name is taken.
+int16_t OpenFolderFile(const std::string& name) {
+  std::string folder;
+  OpenPlotterFiles(1);
+  if (tb::Handle spal = ReadSpal(); spal != nullptr) {
+    folder = *spal;  // the reader gives a text ended inside the record
+    tb::DisposeHandle(spal);
   }
-  if (err != 0) gOutRef = 0;
-  return err;
+  ClosePlotterFiles();
+  int16_t vol = 0;
+  int32_t dirID = 0;
+  struct stat st {};
+  if (folder.empty() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      tb::HostPathToDirID(folder, &vol, &dirID) != tb::noErr) {
+    return -43;
+  }
+  // The name is cut so that the longest numbered name fits 31 characters.
+  const std::string base = name.substr(0, 31 - 8);
+  for (int i = 0; i <= 9999; ++i) {
+    const std::string candidate = base + (i == 0 ? std::string() : std::to_string(i)) + ".PLT";
+    if (stat((folder + "/" + candidate).c_str(), &st) == 0) continue;
+    char cname[32] = {};
+    std::memcpy(cname, candidate.data(), candidate.size());
+    return OpenPlotFileIn(vol, dirID, cname);
+  }
+  return -48;
 }
 
 }  // namespace
@@ -243,7 +281,7 @@ int16_t BeginPlot(const std::string& name, bool askFile) {
     // The spooler is not open to plots on this system yet.
     err = CurPldt().port >= 1 && CurPldt().port <= 7 ? OpenPlotPort() : -3;
   } else {
-    err = -43;  // no output folder is set up
+    err = OpenFolderFile(safe.empty() ? std::string("Plot") : safe);
   }
   if (err != 0) {
     UnloadPlotDriver();

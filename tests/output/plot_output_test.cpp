@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,12 +20,14 @@
 
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
+#include "base/system_utils.h"
 #include "output/drivers/hpgl_driver.h"
 #include "output/plot_models.h"
 #include "output/plot_output.h"
 #include "output/plot_pens.h"
 #include "output/plot_run.h"
 #include "output/plotter_records.h"
+#include "output/plotter_settings.h"
 #include "platform/toolbox/memory.h"
 #include "support/core_database_fixture.h"
 #include "support/test_output.h"
@@ -189,6 +192,41 @@ TEST_F(PlotOutputTest, APortPlotUsesTheSmallBufferAndAFileThePlotsOwn) {
   PlotOpts().outputMode = kPlotToPort;
   CurPldt().port = 8;
   EXPECT_NE(BeginPlot("Plan", true), 0) << "the spooler is not open to plots";
+}
+
+TEST_F(PlotOutputTest, TwoPlotsIntoTheOutputFolderMakeTheNameAndThenTheNameWith1) {
+  const std::string folder = TestOutputPath("plot_output_folder");
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(std::filesystem::create_directories(folder));
+  // The output folder as the setup dialog stores it: a path ended inside the record.
+  const std::string path = folder + std::string(1, '\0');
+  tb::Handle spal = tb::NewHandle(static_cast<tb::Size>(path.size()));
+  std::memcpy(*spal, path.data(), path.size());
+  ASSERT_EQ(OpenPlotterFiles(3), 0);
+  ASSERT_EQ(WriteSpal(spal), 0);
+  ClosePlotterFiles();
+  tb::DisposeHandle(spal);
+
+  PlotOpts().outputMode = kPlotToFolder;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(BeginPlot("Plan", false), 0) << i;
+    EXPECT_EQ(PlotBufferSize(), kPlotWriteBufSize);
+    EXPECT_EQ(EndPlot(false), 0);
+  }
+  EXPECT_EQ(ReadFile(folder + "/Plan.PLT").rfind("IN;", 0), 0u);
+  EXPECT_EQ(ReadFile(folder + "/Plan1.PLT").rfind("IN;", 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/Plan2.PLT"));
+  // A plot that is given up leaves no file.
+  ASSERT_EQ(BeginPlot("Plan", false), 0);
+  EXPECT_EQ(EndPlot(true), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/Plan2.PLT"));
+  // A folder that is gone is no output folder.
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(BeginPlot("Plan", false), -43);
+  int16_t vol = 0;
+  int32_t prefs = 0;
+  ASSERT_EQ(GetPrefsFolder(&vol, &prefs), 0);
+  EXPECT_EQ(DeleteFileC(vol, prefs, GetPlotterModel(0)->settingsName), 0);
 }
 
 TEST_F(PlotOutputTest, OptionsFollowTheModelsFlags) {
