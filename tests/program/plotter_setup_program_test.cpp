@@ -1,7 +1,8 @@
 // File > Plotter Setup through the real program: choosing another model with the settings unchanged
 // asks nothing and OK keeps it for the next start; a changed setting makes the model change ask, and
-// Cancel keeps the former model and writes no file; a paper kind chosen preselects its first size
-// that fits the plotter, and the paper is shown again in the dialog of the next run.
+// Cancel keeps the former model and writes no file; the port settings dialog sets the serial line;
+// a paper kind chosen preselects its first size that fits the plotter, and the paper is shown again
+// in the dialog of the next run.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -35,6 +36,10 @@ constexpr int16_t kKind2Sizes = 15;
 constexpr int16_t kMarginPopup = 36;
 constexpr int16_t kModelPopup = 44;
 constexpr int16_t kDescription = 5;
+constexpr int16_t kPortButton = 35;
+constexpr int16_t kSerialDlg = 5116;
+constexpr int16_t kBaudPopup = 5;
+constexpr int16_t kHandshakePopup = 9;
 
 int ShownTimes(int16_t id) {
   int n = 0;
@@ -60,6 +65,15 @@ void NoteSettingsFile(const std::string& key, int16_t model) {
     Finding(key + " size", pa.index);
     Finding(key + " long", static_cast<int64_t>(pa.longSide));
     Finding(key + " short", static_cast<int64_t>(pa.shortSide));
+  }
+  if (h != nullptr) tb::DisposeHandle(h);
+  h = ReadRec(file, tb::FourCC("Pldt"), 1);
+  if (h != nullptr && tb::GetHandleSize(h) >= static_cast<int32_t>(sizeof(PldtRec))) {
+    PldtRec dt{};
+    std::memcpy(&dt, *h, sizeof dt);
+    Finding(key + " baud", dt.baud);
+    Finding(key + " handshake", dt.handshake);
+    Finding(key + " stop bits", dt.stopBits);
   }
   if (h != nullptr) tb::DisposeHandle(h);
   CloseRecFile(file);
@@ -112,6 +126,19 @@ void ChangeThenCancel() {
     NoteCurrentPlotterFile();
     NoteSettingsFile("first", 0);
     NoteSettingsFile("second", 1);
+    e2e::QuitByMenu();
+  });
+}
+
+// The port settings: 38400 baud and XON/XOFF chosen in the serial dialog, then OK in both.
+void ChooseSerialLine() {
+  tb::AnswerModal(kSerialDlg, {tb::PickPopupEntry(kBaudPopup, 8), tb::PickPopupEntry(kHandshakePopup, 2), tb::ClickItem(1)});
+  tb::AnswerModal(kSetupDlg, {tb::ClickItem(kPortButton), tb::ClickItem(1)});
+  OpenSetup();
+  e2e::AfterModal(kSetupDlg, 0, [] {
+    Finding("serial shown", ShownTimes(kSerialDlg));
+    NoteSettingsFile("first", 0);
+    Finding("baud in use", CurPldt().baud);
     e2e::QuitByMenu();
   });
 }
@@ -176,6 +203,17 @@ TEST_F(PlotterSetupProgram, AChangedSettingMakesTheModelChangeAskAndCancelKeepsT
   EXPECT_EQ(r.Int("current file"), 0) << r.Describe();
   EXPECT_EQ(r.Int("first file"), 0) << r.Describe();
   EXPECT_EQ(r.Int("second file"), 0) << r.Describe();
+}
+
+TEST_F(PlotterSetupProgram, ThePortSettingsSetTheSerialLineThatTheSettingsFileKeeps) {
+  const e2e::RunResult r = Run(ChooseSerialLine);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("serial shown"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("first file"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("first baud"), 8) << r.Describe();
+  EXPECT_EQ(r.Int("first handshake"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("first stop bits"), 1) << "unchanged" << r.Describe();
+  EXPECT_EQ(r.Int("baud in use"), 8) << r.Describe();
 }
 
 TEST_F(PlotterSetupProgram, APaperKindPreselectsItsFirstSizeThatFitsAndIsShownAgainAtTheNextStart) {
