@@ -33,9 +33,10 @@ def plds(flags, pens, code):
     return rec
 
 
-def pldt():
-    # COM1, 9600 baud, no parity, one stop bit, 8 data bits, no handshake; driver options.
-    return struct.pack(">9h6B8x", 1, 6, 1, 1, 2, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0)
+def pldt(info_button):
+    # COM1, 9600 baud, no parity, one stop bit, 8 data bits, no handshake; driver options (the
+    # second above 0 offers the driver information dialog, which edits the third to sixth).
+    return struct.pack(">9h6B8x", 1, 6, 1, 1, 2, 0, 0, 0, 0, 0, 1 if info_button else 0, 1, 0, 0, 0)
 
 
 def plpa():
@@ -88,7 +89,7 @@ def main():
         ids = [rid, rid, rid, 0, 0, 0, media_a, media_b, rid, rid, rid]
         records.append((b"info", 128 + k, info(model, description, ids)))
         records.append((b"Plds", rid, plds(flags, 8, code)))
-        records.append((b"Pldt", rid, pldt()))
+        records.append((b"Pldt", rid, pldt(flags & PROG_PENS)))
         records.append((b"Plpa", rid, plpa()))
         records.append((b"Plpn", rid, plpn()))
         records.append((b"Plcr", rid, plcr(8 if flags & CAROUSELS else 1)))

@@ -26,6 +26,7 @@
 namespace {
 
 constexpr int16_t kSetupDlg = 5101;
+constexpr int16_t kDriverInfoDlg = 5100;
 constexpr int16_t kAskSaveDlg = 5108;
 constexpr int16_t kNoDriverDlg = 5113;
 constexpr int16_t kSerialDlg = 5116;
@@ -441,6 +442,45 @@ bool SerialSettingsDialog(int16_t* baud, int16_t* dataBits, int16_t* stopBits, i
   return hit == 1;
 }
 
+bool DriverInfoDialog(uint8_t options[6]) {
+  const PlotterModel* m = CurPlotter();
+  if (m == nullptr || OpenDlg(kDriverInfoDlg, kPlaceCentred) == nullptr) {
+    CloseDlg();
+    return false;
+  }
+  char text[80];
+  std::snprintf(text, sizeof text, "%.31s %.31s", m->maker, m->model);
+  SetDItemText(3, text);
+  std::snprintf(text, sizeof text, "%.31s", m->description);
+  SetDItemText(5, text);
+  SetDItemValue(options[2] == 2 ? 7 : 6, false, 1);
+  SetDItemValue(10, false, options[3]);
+  SetDItemValue(12, false, options[4]);
+  SetDItemValue(options[5] == 0 ? 14 : 13, false, 1);
+  ShowDlg();
+  int16_t hit = 0;
+  for (;;) {
+    tb::ModalDialog(GetDlgFilter(), &hit);
+    if (hit == 1 || hit == 2) break;
+    if (hit == 6 || hit == 7) {
+      SetDItemValue(6, false, hit == 6 ? 1 : 0);
+      SetDItemValue(7, false, hit == 7 ? 1 : 0);
+    }
+    if (hit == 13 || hit == 14) {
+      SetDItemValue(13, false, hit == 13 ? 1 : 0);
+      SetDItemValue(14, false, hit == 14 ? 1 : 0);
+    }
+  }
+  if (hit == 1) {
+    options[2] = GetDItemValue(7) != 0 ? 2 : 1;
+    options[3] = static_cast<uint8_t>(std::clamp<int32_t>(GetDItemLong(10), 0, 255));
+    options[4] = static_cast<uint8_t>(std::clamp<int32_t>(GetDItemLong(12), 0, 255));
+    options[5] = GetDItemValue(13) != 0 ? 1 : 0;
+  }
+  CloseDlg();
+  return hit == 1;
+}
+
 void NoDriverAlert() {
   if (OpenDlg(kNoDriverDlg, kPlaceCentred) != nullptr) {
     ShowDlg();
@@ -507,6 +547,8 @@ int16_t PlotterSetupDialog(int16_t) {
       if (s.pldt.port >= 1 && s.pldt.port <= 4) {
         SerialSettingsDialog(&s.pldt.baud, &s.pldt.dataBits, &s.pldt.stopBits, &s.pldt.parity, &s.pldt.handshake);
       }
+    } else if (hit == kSuInfoButton) {
+      DriverInfoDialog(s.pldt.options);
     } else if (hit == kSuFolderButton) {
       ChooseOutputFolder(s);
     }

@@ -22,6 +22,9 @@ uint16_t FitPaperSizes(int16_t kind, float maxLong, float maxShort, int16_t* fir
 int16_t AskSaveDriverSettings(const char* maker, const char* model);
 // The serial line of the port settings (dialog 5116); true on OK.
 bool SerialSettingsDialog(int16_t* baud, int16_t* dataBits, int16_t* stopBits, int16_t* parity, int16_t* handshake);
+// The driver options of the port settings (dialog 5100): the third as 1 or 2, the fourth and fifth
+// as numbers, the sixth as 0 or 1; true on OK.
+bool DriverInfoDialog(uint8_t options[6]);
 // Dialog 5113: no plotter driver is installed.
 void NoDriverAlert();
 // Dialog 5101: 1 on OK, 2 on Cancel or without any plotter.

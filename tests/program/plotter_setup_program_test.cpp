@@ -1,6 +1,7 @@
 // File > Plotter Setup through the real program: choosing another model with the settings unchanged
 // asks nothing and OK keeps it for the next start; a changed setting makes the model change ask, and
-// Cancel keeps the former model and writes no file; the port settings dialog sets the serial line;
+// Cancel keeps the former model and writes no file; the port settings dialog sets the serial line and
+// the driver information the driver options;
 // a paper kind chosen preselects its first size that fits the plotter, and the paper is shown again
 // in the dialog of the next run.
 #include <gtest/gtest.h>
@@ -37,6 +38,8 @@ constexpr int16_t kMarginPopup = 36;
 constexpr int16_t kModelPopup = 44;
 constexpr int16_t kDescription = 5;
 constexpr int16_t kPortButton = 35;
+constexpr int16_t kInfoButton = 37;
+constexpr int16_t kDriverInfoDlg = 5100;
 constexpr int16_t kSerialDlg = 5116;
 constexpr int16_t kBaudPopup = 5;
 constexpr int16_t kHandshakePopup = 9;
@@ -143,6 +146,19 @@ void ChooseSerialLine() {
   });
 }
 
+// The programmable model chosen, its driver information: option 2, first number 12, off; OK in both.
+void ChooseDriverOptions() {
+  tb::AnswerModal(kDriverInfoDlg, {tb::ClickItem(7), tb::TypeIntoItem(10, "12"), tb::ClickItem(14), tb::ClickItem(1)});
+  tb::AnswerModal(kSetupDlg, {tb::PickPopupEntry(kModelPopup, 2), tb::ClickItem(kInfoButton), tb::ClickItem(1)});
+  OpenSetup();
+  e2e::AfterModal(kSetupDlg, 0, [] {
+    Finding("info shown", ShownTimes(kDriverInfoDlg));
+    for (int i = 0; i < 6; ++i) Finding("option " + std::to_string(i), CurPldt().options[i]);
+    NoteSettingsFile("second", 1);
+    e2e::QuitByMenu();
+  });
+}
+
 // Paper kind 2 chosen and OK.
 void ChoosePaperKind2() {
   tb::AnswerModal(kSetupDlg, {tb::PickPopupEntry(kKindPopup, 2), tb::ClickItem(1)});
@@ -214,6 +230,17 @@ TEST_F(PlotterSetupProgram, ThePortSettingsSetTheSerialLineThatTheSettingsFileKe
   EXPECT_EQ(r.Int("first handshake"), 2) << r.Describe();
   EXPECT_EQ(r.Int("first stop bits"), 1) << "unchanged" << r.Describe();
   EXPECT_EQ(r.Int("baud in use"), 8) << r.Describe();
+}
+
+TEST_F(PlotterSetupProgram, TheDriverInformationSetsTheDriverOptionsOfTheModelThatOffersIt) {
+  const e2e::RunResult r = Run(ChooseDriverOptions);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("info shown"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("option 1"), 1) << "the option that offers the dialog" << r.Describe();
+  EXPECT_EQ(r.Int("option 2"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("option 3"), 12) << r.Describe();
+  EXPECT_EQ(r.Int("option 5"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("second file"), 1) << "a changed option makes the settings file" << r.Describe();
 }
 
 TEST_F(PlotterSetupProgram, APaperKindPreselectsItsFirstSizeThatFitsAndIsShownAgainAtTheNextStart) {
