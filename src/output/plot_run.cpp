@@ -55,7 +55,17 @@ int16_t WriteToPort(const char* bytes, int32_t count) { return w32::WritePort(0,
 
 int16_t OpenPlotPort() {
   const PldtRec& t = CurPldt();
-  const w32::PortSettings s{t.port, t.baud, t.parity, t.stopBits, t.dataBits, t.handshake};
+  w32::PortSettings s{t.port, t.baud, t.parity, t.stopBits, t.dataBits, t.handshake, {}};
+  if (t.port == 8) {
+    // The printer of the settings' printer record (its second text), else the spooler's first.
+    OpenPlotterFiles(1);
+    if (tb::Handle prid = ReadPrid(); prid != nullptr) {
+      const char* p = *prid;
+      s.queue = p + std::strlen(p) + 1;  // the reader checked that the texts end inside
+      tb::DisposeHandle(prid);
+    }
+    ClosePlotterFiles();
+  }
   const int16_t err = w32::OpenPort(0, s);
   gPortOpen = err == 0;
   return err;
@@ -278,8 +288,7 @@ int16_t BeginPlot(const std::string& name, bool askFile) {
   } else if (mode == kPlotToPort) {
     writer = PlotWriter{WriteToPort, true};
     bufSize = kPlotPortBufSize;
-    // The spooler is not open to plots on this system yet.
-    err = CurPldt().port >= 1 && CurPldt().port <= 7 ? OpenPlotPort() : -3;
+    err = CurPldt().port >= 1 && CurPldt().port <= 8 ? OpenPlotPort() : -3;
   } else {
     err = OpenFolderFile(safe.empty() ? std::string("Plot") : safe);
   }
@@ -323,6 +332,8 @@ int16_t EndPlot(bool deleteOutput) {
   if (gPortOpen) {
     const int16_t waitErr = w32::WaitPortOutput(0);
     if (err == 0) err = waitErr;
+    // A whole plot to the spooler is handed to it now; a broken one is dropped.
+    if (err == 0 && !deleteOutput) err = w32::SubmitSpoolerJob(0);
     w32::ClosePort(0);
     gPortOpen = false;
   }

@@ -189,9 +189,82 @@ TEST_F(PlotOutputTest, APortPlotUsesTheSmallBufferAndAFileThePlotsOwn) {
   PlotOpts().outputMode = kPlotToFolder;
   EXPECT_EQ(BeginPlot("Plan", true), -43) << "no output folder is set up";
   EXPECT_FALSE(PlotIsOpen());
-  PlotOpts().outputMode = kPlotToPort;
-  CurPldt().port = 8;
-  EXPECT_NE(BeginPlot("Plan", true), 0) << "the spooler is not open to plots";
+}
+
+// Stand-ins for the spooler's programs, first on PATH: lpstat lists the queues of the file
+// "queues", lp writes its arguments to "lp-args" and copies the job to "lp-job" (exit status from
+// "lp-status").
+class SpoolerPlot : public PlotOutputTest {
+ protected:
+  void SetUp() override {
+    PlotOutputTest::SetUp();
+    bin_ = TestOutputPath("plot_spooler_bin");
+    std::filesystem::remove_all(bin_);
+    std::filesystem::create_directories(bin_);
+    Script("lpstat", "cat \"" + bin_ + "/queues\" 2>/dev/null\n");
+    Script("lp", "printf '%s ' \"$@\" > \"" + bin_ + "/lp-args\"\nfor last; do :; done\ncp \"$last\" \"" + bin_ +
+                     "/lp-job\"\nexit $(cat \"" + bin_ + "/lp-status\" 2>/dev/null || echo 0)\n");
+    const char* path = std::getenv("PATH");
+    oldPath_ = path != nullptr ? path : "";
+    setenv("PATH", (bin_ + ":" + oldPath_).c_str(), 1);
+    CurPldt().port = 8;
+  }
+  void TearDown() override {
+    setenv("PATH", oldPath_.c_str(), 1);
+    PlotOutputTest::TearDown();
+  }
+  void Script(const std::string& name, const std::string& body) {
+    const std::string path = bin_ + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  void Put(const std::string& name, const std::string& text) { std::ofstream(bin_ + "/" + name) << text; }
+  std::string bin_, oldPath_;
+};
+
+TEST_F(SpoolerPlot, APlotGoesToTheFirstQueueRawAndTheSavedPrinterWhenThereIsOne) {
+  Put("queues", "first\nsecond\n");
+  ASSERT_EQ(BeginPlot("Plan", true), 0);
+  PlotterLine(0, 0, 10, 10);
+  ASSERT_EQ(EndPlot(false), 0);
+  const std::string args = ReadFile(bin_ + "/lp-args");
+  ASSERT_EQ(args.rfind("-d first -o raw -- ", 0), 0u) << args;
+  const std::string job = ReadFile(bin_ + "/lp-job");
+  EXPECT_EQ(job.rfind("IN;", 0), 0u) << job;
+  EXPECT_NE(job.find("PD;"), std::string::npos) << job;
+  EXPECT_FALSE(std::filesystem::exists(args.substr(std::strlen("-d first -o raw -- "), args.size() - 20)))
+      << "the job file is removed";
+
+  // The printer record of the settings: port, printer and driver names and a final zero.
+  const std::string prid = std::string("raw\0second\0drv\0\0", 16);
+  tb::Handle h = tb::NewHandle(static_cast<tb::Size>(prid.size()));
+  std::memcpy(*h, prid.data(), prid.size());
+  ASSERT_EQ(OpenPlotterFiles(3), 0);
+  ASSERT_EQ(WritePrid(h), 0);
+  ClosePlotterFiles();
+  tb::DisposeHandle(h);
+  ASSERT_EQ(BeginPlot("Plan", true), 0);
+  ASSERT_EQ(EndPlot(false), 0);
+  EXPECT_EQ(ReadFile(bin_ + "/lp-args").rfind("-d second -o raw -- ", 0), 0u);
+  int16_t vol = 0;
+  int32_t prefs = 0;
+  ASSERT_EQ(GetPrefsFolder(&vol, &prefs), 0);
+  EXPECT_EQ(DeleteFileC(vol, prefs, GetPlotterModel(0)->settingsName), 0);
+}
+
+TEST_F(SpoolerPlot, NoQueueRefusesThePlotAndARefusedJobIsAnError) {
+  Put("queues", "");
+  EXPECT_EQ(BeginPlot("Plan", true), -3);
+  EXPECT_FALSE(PlotIsOpen());
+  Put("queues", "-bad\nq1\n");
+  Put("lp-status", "1");
+  ASSERT_EQ(BeginPlot("Plan", true), 0);
+  EXPECT_EQ(EndPlot(false), -3);
+  // A plot given up is not handed to the spooler.
+  std::filesystem::remove(bin_ + "/lp-args");
+  ASSERT_EQ(BeginPlot("Plan", true), 0);
+  EndPlot(true);
+  EXPECT_FALSE(std::filesystem::exists(bin_ + "/lp-args"));
 }
 
 TEST_F(PlotOutputTest, TwoPlotsIntoTheOutputFolderMakeTheNameAndThenTheNameWith1) {

@@ -6,8 +6,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
+
+extern char** environ;
 
 namespace w32 {
 
@@ -17,8 +24,58 @@ struct Channel {
   int fd = -1;
   bool failed = false;
   bool terminal = false;
+  std::string queue;    // the spooler's queue (port 8); the bytes go to the job file first
+  std::string jobPath;  // the job file
 };
 Channel gChannels[2];
+
+// Runs a program found on PATH with its arguments (no shell), its standard output into outFd when
+// that is 0 or more; the exit status, -1 when it could not run.
+int RunProgram(const std::vector<std::string>& args, int outFd) {
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (outFd >= 0) posix_spawn_file_actions_adddup2(&fa, outFd, 1);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int err = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (err != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A queue name as the spooler's list gives it: printable, no blank, not an option.
+bool QueueNameOk(const std::string& name) {
+  if (name.empty() || name.size() > 127 || name[0] == '-') return false;
+  for (char ch : name) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (u <= ' ' || u == 127) return false;
+  }
+  return true;
+}
+
+int16_t OpenSpooler(Channel& c, const std::string& queue) {
+  c.queue = queue;
+  if (c.queue.empty()) {
+    const std::vector<std::string> queues = ListSpoolerQueues();
+    if (queues.empty()) return -3;
+    c.queue = queues.front();
+  }
+  if (!QueueNameOk(c.queue)) return -3;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string path = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/mxplotXXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) return -3;
+  c.fd = fd;
+  c.jobPath = path;
+  return 0;
+}
 
 speed_t BaudOf(int16_t index) {
   switch (index) {
@@ -70,6 +127,11 @@ std::string PortPath(int16_t port) {
 int16_t OpenPort(int16_t channel, const PortSettings& settings) {
   if (channel < 0 || channel > 1) return -3;
   ClosePort(channel);
+  if (settings.port == 8) {
+    const int16_t err = OpenSpooler(gChannels[channel], settings.queue);
+    if (err != 0) ClosePort(channel);
+    return err;
+  }
   const std::string path = PortPath(settings.port);
   if (path.empty()) return -3;
   // A plain file named as a port is written from its start; a device is never created.
@@ -122,7 +184,42 @@ void ClosePort(int16_t channel) {
   if (channel < 0 || channel > 1) return;
   Channel& c = gChannels[channel];
   if (c.fd >= 0) ::close(c.fd);
+  if (!c.jobPath.empty()) ::unlink(c.jobPath.c_str());
   c = Channel{};
+}
+
+std::vector<std::string> ListSpoolerQueues() {
+  std::vector<std::string> queues;
+  char path[] = "/tmp/mxlpstatXXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return queues;
+  ::unlink(path);
+  if (RunProgram({"lpstat", "-e"}, fd) == 0 && lseek(fd, 0, SEEK_SET) == 0) {
+    std::string text;
+    char buf[4096];
+    ssize_t n = 0;
+    // The list is read up to a bound: a spooler with more queues than that lists the first ones.
+    while (text.size() < (1u << 20) && (n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    size_t at = 0;
+    while (at < text.size() && queues.size() < 256) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(at, end - at);
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+      if (QueueNameOk(line)) queues.push_back(line);
+      at = end + 1;
+    }
+  }
+  ::close(fd);
+  return queues;
+}
+
+int16_t SubmitSpoolerJob(int16_t channel) {
+  if (channel < 0 || channel > 1) return -3;
+  Channel& c = gChannels[channel];
+  if (c.jobPath.empty()) return 0;
+  if (c.failed || c.fd < 0 || fsync(c.fd) != 0) return -3;
+  return RunProgram({"lp", "-d", c.queue, "-o", "raw", "--", c.jobPath}, -1) == 0 ? 0 : -3;
 }
 
 }  // namespace w32

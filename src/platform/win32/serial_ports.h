@@ -2,11 +2,12 @@
 // default /dev/ttyS0 to /dev/ttyS3 and /dev/lp0 to /dev/lp2; MX_PORT_COM1 ... MX_PORT_COM4 and
 // MX_PORT_LPT1 ... MX_PORT_LPT3 name others, a plain file among them). A terminal is set to the
 // port settings with termios; writes are non-blocking and waited for with a poll that asks the
-// caller whether to go on.
+// caller whether to go on. Port 8 is the printer spooler.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace w32 {
 
@@ -17,6 +18,7 @@ struct PortSettings {
   int16_t stopBits;   // 1 one, 2 one and a half (two are used), 3 two
   int16_t dataBits;   // 1: 7, 2: 8
   int16_t handshake;  // 1 hardware, 2 XON/XOFF, else none
+  std::string queue;  // port 8: the spooler's queue (empty: the first it lists)
 };
 
 // The device path of a port (empty for a number outside 1..7).
@@ -28,6 +30,13 @@ int16_t OpenPort(int16_t channel, const PortSettings& settings);
 int16_t WritePort(int16_t channel, const char* bytes, int32_t count, bool (*keepWaiting)());
 // Waits until a terminal has sent everything.
 int16_t WaitPortOutput(int16_t channel);
+// Ends the channel; a spooler job not submitted is dropped.
 void ClosePort(int16_t channel);
+
+// The spooler (port 8): the bytes of a plot are collected in a job file, which SubmitSpoolerJob
+// hands to `lp -d QUEUE -o raw --` (by argument vector, no shell); 0, or -3 when the spooler
+// refuses it. The queues are those `lpstat -e` lists (none when it cannot run).
+std::vector<std::string> ListSpoolerQueues();
+int16_t SubmitSpoolerJob(int16_t channel);
 
 }  // namespace w32
