@@ -25,6 +25,7 @@ bool NoFontByName(bool, const char*, int16_t*) { return false; }
 bool NoFontName(bool, int16_t, char*) { return false; }
 bool NoSysFontName(int16_t, char*) { return false; }
 double DefaultCapHeight48(int16_t) { return 36.0; }
+bool NoStoredFontMap(int16_t, const char*, bool, int16_t*) { return false; }
 void NoOutlinePoint(int16_t, int16_t) {}
 void NoOutlineSpline(int16_t, int16_t, int16_t, int16_t) {}
 void NoOutlineCommand() {}
@@ -131,6 +132,7 @@ constexpr CoreHooks kDefaults = {
     .getFontNameById = NoFontName,
     .getSysFontNameById = NoSysFontName,
     .getFontCapHeight48 = DefaultCapHeight48,
+    .mapStoredFontName = NoStoredFontMap,
     .outlineMoveTo = NoOutlinePoint,
     .outlineLineTo = NoOutlinePoint,
     .outlineQSpline = NoOutlineSpline,
@@ -224,6 +226,7 @@ void SetCoreHooks(const CoreHooks& hooks) {
   Take(gHooks.getFontNameById, hooks.getFontNameById, kDefaults.getFontNameById);
   Take(gHooks.getSysFontNameById, hooks.getSysFontNameById, kDefaults.getSysFontNameById);
   Take(gHooks.getFontCapHeight48, hooks.getFontCapHeight48, kDefaults.getFontCapHeight48);
+  Take(gHooks.mapStoredFontName, hooks.mapStoredFontName, kDefaults.mapStoredFontName);
   Take(gHooks.outlineMoveTo, hooks.outlineMoveTo, kDefaults.outlineMoveTo);
   Take(gHooks.outlineLineTo, hooks.outlineLineTo, kDefaults.outlineLineTo);
   Take(gHooks.outlineQSpline, hooks.outlineQSpline, kDefaults.outlineQSpline);

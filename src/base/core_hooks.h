@@ -47,6 +47,9 @@ struct CoreHooks {
   bool (*getSysFontNameById)(int16_t fontId, char* out);
   // Height of the capital letters of a font at 48 points, in pixels; 36 when the font gives none.
   double (*getFontCapHeight48)(int16_t font);
+  // The installed font that stands for a font a stored plan names (a substitute registered under the
+  // stored name when this system lacks it): true when the id changes (*newId out).
+  bool (*mapStoredFontName)(int16_t id, const char* name, bool otherPlatform, int16_t* newId);
   // The outline buffer of the font code: a glyph outline in font units, command by command.
   void (*outlineMoveTo)(int16_t x, int16_t y);
   void (*outlineLineTo)(int16_t x, int16_t y);

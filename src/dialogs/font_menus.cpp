@@ -17,7 +17,8 @@ std::vector<std::pair<int16_t, std::string>> gUsed;
 int16_t FontMenuToId(int16_t item) {
   if (item == 1) return kPlotterFontId;
   if (item == 2) return kDefaultFontId;
-  if (item >= 3 && item - 3 < static_cast<int32_t>(gFonts.size())) return gFonts[item - 3];
+  // Item 3 is the separator line below the two fixed fonts.
+  if (item >= 4 && item - 4 < static_cast<int32_t>(gFonts.size())) return gFonts[item - 4];
   return 0;
 }
 

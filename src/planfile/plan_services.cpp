@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/byte_order.h"
@@ -86,6 +87,17 @@ void WriteOpenedBy(int16_t volume, int32_t folderId, const unsigned char* pname,
   }
   tb::FSClose(ref);
   if (dates) SetFileDates(volume, folderId, pname, created, modified);
+}
+
+// The local font of a font the plan names: the installed font of that name, or a substitute
+// registered under the stored name when this system lacks it; 0 when none can be had (a vector
+// font, an empty name, the substitutes at their limit).
+int16_t LocalFontFor(int16_t fileFont, const char* name) {
+  if (fileFont < 0 || name == nullptr || *name == '\0') return 0;
+  int16_t local = fileFont;
+  if (GetCoreHooks().mapStoredFontName(fileFont, name, false, &local)) return local;
+  // Not changed: the font this system numbers so, when it has one.
+  return GetCoreHooks().findFontByName(false, nullptr, &local) ? fileFont : 0;
 }
 
 }  // namespace
@@ -357,10 +369,11 @@ int16_t BuildFontRemap(int16_t refNum) {
     unsigned char pname[256] = {};
     pname[0] = static_cast<unsigned char>(len < 255 ? len : 255);
     std::memcpy(pname + 1, name, pname[0]);
-    int16_t local = 0;
-    tb::GetFNum(pname, &local);
+    const std::string stored(name, len);
+    const int16_t fileFont = GetShortAt(*ids + 2 * i);
+    const int16_t local = LocalFontFor(fileFont, stored.c_str());
     if (local != 0) {
-      gOldFonts.push_back(GetShortAt(*ids + 2 * i));
+      gOldFonts.push_back(fileFont);
       gNewFonts.push_back(local);
     }
     name += len + 1;
@@ -387,16 +400,10 @@ void GetFontRemap(std::vector<int16_t>* oldIds, std::vector<int16_t>* newIds) {
 
 bool MatchFontByName269(int16_t fileFont, const unsigned char* pname, int16_t* local) {
   if (fileFont < 0 || pname == nullptr || local == nullptr) return false;
-  int16_t num = 0;
-  tb::GetFNum(pname, &num);
-  if (num == 0) {
-    // Number 0 answers the system font's own name; any other unknown name is not installed here.
-    tb::Str255 sys;
-    tb::GetFontName(tb::systemFont, sys);
-    if (pname[0] == 0 || tb::IUEqualString(sys, pname) != 0) num = tb::applFont;
-  }
-  *local = num;
-  return num != fileFont;
+  const std::string stored(reinterpret_cast<const char*>(pname + 1), pname[0]);
+  const int16_t found = LocalFontFor(fileFont, stored.c_str());
+  *local = found != 0 ? found : fileFont;
+  return found != 0 && found != fileFont;
 }
 
 int16_t AddFontRemap(int16_t fileFont, int16_t local) {

@@ -96,7 +96,7 @@ TEST_F(ServiceEntries, InstalledInTheirSlots) {
   const int16_t fonts[] = {22, 4};
   SetFontMenuFonts(fonts, 2);
   auto fontEntry = reinterpret_cast<int16_t (*)(int16_t)>(t[18]);
-  EXPECT_EQ(fontEntry(4), 4);
+  EXPECT_EQ(fontEntry(5), 4);
 }
 
 TEST_F(ServiceEntries, FontMenuItems) {
@@ -105,7 +105,7 @@ TEST_F(ServiceEntries, FontMenuItems) {
   struct Case {
     int16_t item, id;
   };
-  const Case cases[] = {{1, -1}, {2, static_cast<int16_t>(0xFE00)}, {3, 22}, {5, 9}, {6, 0}, {0, 0}, {-2, 0}};
+  const Case cases[] = {{1, -1}, {2, static_cast<int16_t>(0xFE00)}, {3, 0}, {4, 22}, {6, 9}, {7, 0}, {0, 0}, {-2, 0}};
   for (const Case& c : cases) EXPECT_EQ(SvcFontMenuToId(c.item), c.id) << "item " << c.item;
 }
 

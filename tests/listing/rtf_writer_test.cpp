@@ -25,7 +25,7 @@
 #include "dialogs/font_menus.h"
 #include "listing/list_output.h"
 #include "listing/rtf_writer.h"
-#include "output/font_lists.h"
+#include "output/font_registry.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "support/alert_rig.h"
@@ -266,7 +266,7 @@ TEST_F(RtfDoc, TextBoxesCarryTheWordsFirstLineEscaped) {
   ASSERT_GE(lines.size(), 3u);
   lines.erase(lines.begin(), lines.begin() + 3);  // the head without fonts
   ASSERT_EQ(lines.size(), 2u);
-  const int fs = static_cast<int>(2.5 * kRtfCapFactor / GetFontCapHeight48(21));
+  const int fs = static_cast<int>(2.5 * kRtfCapFactor / static_cast<double>(GetCapHeight(21)));
   const std::string head = "{\\*\\do\\dobxcolumn\\dobypara\\dodhgt0\\dptxbx\\dptxbxmar{\\dptxbxtext \\f21 \\fs" + std::to_string(fs) + " ";
   EXPECT_EQ(lines[0], head + "Bad \\{2\\} \\\\x K\\'fcche  }\\dpx567\\dpy567\\dpxsize1361\\dpysize283"
                              "\\dplinehollow\\dplinecor0\\dplinecog0\\dplinecob0\\dplinew5}");
@@ -300,7 +300,7 @@ TEST_F(RtfDoc, LongTextsAndBadSizesStayWithinTheLine) {
     EXPECT_EQ(body.size() % 4, 0u) << "whole escapes only";
     EXPECT_GT(body.size(), 600u);
   }
-  const double cap = GetFontCapHeight48(4321) > 0.0 ? GetFontCapHeight48(4321) : 36.0;
+  const double cap = GetCapHeight(4321);
   EXPECT_NE(lines[1].find("\\f4321 \\fs" + std::to_string(static_cast<int>(2.5 * kRtfCapFactor / cap)) + " "),
             std::string::npos)
       << lines[1].substr(0, 120);

@@ -124,7 +124,11 @@ TEST_F(OldFontsAttrs, FontEntriesMapTheFontsThisSystemNumbersOtherwise) {
   EXPECT_EQ(local, tb::kFontIDGeneva);
   unsigned char missing[] = "\x0bNo Such One";
   EXPECT_TRUE(MatchFontByName269(40, missing, &local));
-  EXPECT_EQ(local, tb::applFont) << "the application font stands in";
+  // A substitute drawn with the system's sans font stands in, under the stored name.
+  tb::Str255 shown;
+  tb::GetFontName(local, shown);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown + 1), shown[0]), "No Such One");
+  EXPECT_NE(local, 40);
   EXPECT_FALSE(MatchFontByName269(-3, geneva, &local)) << "a negative file number maps nothing";
 
   // Read through the plan reader, the map holds the fonts the database check then remaps.
@@ -133,9 +137,13 @@ TEST_F(OldFontsAttrs, FontEntriesMapTheFontsThisSystemNumbersOtherwise) {
                       Sect(1003, oldplan::OldFontEntry(-2, "Monaco")) +
                       Sect(1003, oldplan::OldFontEntry(41, "No Such Font Here")))),
             0);
-  const std::vector<std::pair<int16_t, int16_t>> want = {{40, tb::kFontIDGeneva}, {41, tb::applFont}};
+  int16_t substitute = 0;
+  const unsigned char stored[] = "\x11No Such Font Here";
+  tb::GetFNum(stored, &substitute);
+  ASSERT_NE(substitute, 0) << "a substitute under the stored name";
+  const std::vector<std::pair<int16_t, int16_t>> want = {{40, tb::kFontIDGeneva}, {41, substitute}};
   EXPECT_EQ(FontMap(), want);
-  EXPECT_EQ(RemapFont(41), tb::applFont);
+  EXPECT_EQ(RemapFont(41), substitute);
 }
 
 TEST_F(OldFontsAttrs, TheForkFontsOfAnOldMacintoshPlanMapItsFonts) {
@@ -159,7 +167,12 @@ TEST_F(OldFontsAttrs, TheForkFontsOfAnOldMacintoshPlanMapItsFonts) {
   // The map of a read before is replaced.
   ASSERT_EQ(AddFontRemap(90, 91), 0);
   ASSERT_EQ(ReadOldFontRes(vol_, dir_, P(p)), 0);
-  const std::vector<std::pair<int16_t, int16_t>> want = {{60, tb::kFontIDMonaco}, {61, tb::applFont}};
+  // The cut name is the name a substitute is registered under.
+  int16_t substitute = 0;
+  const unsigned char cut[] = "\x07No Such";
+  tb::GetFNum(cut, &substitute);
+  ASSERT_NE(substitute, 0);
+  const std::vector<std::pair<int16_t, int16_t>> want = {{60, tb::kFontIDMonaco}, {61, substitute}};
   EXPECT_EQ(FontMap(), want);
   EXPECT_TRUE(TakeKeptFontRemap()) << "kept for the sections read next";
   EXPECT_FALSE(TakeKeptFontRemap());

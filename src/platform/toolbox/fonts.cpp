@@ -45,6 +45,10 @@ constexpr BuiltIn kBuiltIns[] = {
 };
 
 constexpr int16_t kFirstFreeNumber = 1100;
+// Plans name their fonts; a damaged or hostile plan may name thousands. Substitutes beyond this
+// many are refused (the text keeps the font the reader maps it to otherwise).
+constexpr int32_t kMaxSubstituteFamilies = 1000;
+int32_t gSubstituteFamilies = 0;
 
 std::vector<Family> gFamilies;
 bool gFamiliesReady = false;
@@ -186,6 +190,21 @@ int16_t RegisterFontFamily(const char* name, const char* regularFile, const char
   }
   gFamilies.push_back(std::move(f));
   return gFamilies.back().number;
+}
+
+int16_t AddSubstituteFamily(const char* name) {
+  if (name == nullptr || *name == '\0' || std::strlen(name) > 255) return 0;
+  if (gSubstituteFamilies >= kMaxSubstituteFamilies) return 0;
+  EnsureFamilies();
+  Family f{0, name, {}, {}};
+  FilesOfKind("sans", false, &f.regular, &f.bold);
+  if (f.regular.empty()) return 0;
+  int16_t next = kFirstFreeNumber;
+  while (FindNumber(next) != nullptr) ++next;
+  f.number = next;
+  gFamilies.push_back(std::move(f));
+  ++gSubstituteFamilies;
+  return next;
 }
 
 const char* FontFileFor(int16_t familyID, Style face, bool* syntheticBold) {

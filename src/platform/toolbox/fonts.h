@@ -38,6 +38,11 @@ bool GetFractEnable();
 // font directories or absolute paths; boldFile may be null. number 0 assigns a new number. Returns
 // the family's number, or 0 when the regular file cannot be found.
 int16_t RegisterFontFamily(const char* name, const char* regularFile, const char* boldFile, int16_t number);
+// Adds a family that stands in for a font this system lacks: it draws with the sans family's files
+// under the name given, with a number of its own, even when a family of that name exists already
+// (a stored font of the same name but another character set). Returns the number; 0 for an empty
+// or over-long name, or when the substitutes reach their limit.
+int16_t AddSubstituteFamily(const char* name);
 // The file that draws a family in a style: the bold file for bold when there is one. Sets
 // *syntheticBold when bold must be made by thickening. Unknown numbers fall back to the
 // application font. Null when no file at all can be found.

@@ -1,6 +1,7 @@
 #include "shell/app/quit_sequence.h"
 
 #include "dialogs/dialog_bracket.h"
+#include "output/font_registry.h"
 #include "edit/select_criteria.h"
 #include "windows/crit_win.h"
 #include "base/file_layer.h"
@@ -96,6 +97,7 @@ void QuitApplication(bool saveState) {
   DisposeWorkRecords();
   // A plot still open ends (its output dropped) and the plotter's buffers go.
   ExitPlotter();
+  DisposeFonts();
   FreeCamPathFrames();
   // The 3D environment's entries and their models go, then the record.
   FreeEnvEntries();

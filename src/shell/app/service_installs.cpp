@@ -36,8 +36,7 @@
 #include "library/lib_settings_apply.h"
 #include "library/part_eval.h"
 #include "library/request_answers.h"
-#include "output/font_lists.h"
-#include "output/font_services.h"
+#include "output/font_registry.h"
 #include "output/outline_sink.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/camera_draw.h"
@@ -158,12 +157,20 @@ void InstallCoreHooks() {
   hooks.memberOverride = MemberOverride;
   hooks.viewOwner = ViewOwner;
 
-  hooks.getFontLogInfo = GetFontLogInfo;
-  hooks.getVectorFontScript = GetVectorFontScript;
-  hooks.findFontByName = FindFontByName;
-  hooks.getFontNameById = GetFontNameById;
-  hooks.getSysFontNameById = GetSysFontNameById;
-  hooks.getFontCapHeight48 = GetFontCapHeight48;
+  hooks.getFontLogInfo = [](int16_t fontId, uint8_t* charset, char* faceName) {
+    int16_t set = 0;
+    const bool known = GetFontFaceName(fontId, &set, faceName);
+    if (charset != nullptr) *charset = static_cast<uint8_t>(set);
+    return known;
+  };
+  hooks.findFontByName = [](bool byName, const char* name, int16_t* fontNum) {
+    if (fontNum == nullptr) return false;
+    return byName ? FindFontByName(false, name, fontNum) : IsInstalledFont(*fontNum);
+  };
+  hooks.getFontNameById = FindFontNameById;
+  hooks.getSysFontNameById = [](int16_t fontId, char* out) { return FindFontNameById(false, fontId, out); };
+  hooks.getFontCapHeight48 = [](int16_t font) { return static_cast<double>(GetCapHeight(font)); };
+  hooks.mapStoredFontName = MapStoredFontName;
   hooks.outlineMoveTo = OutlineMoveTo;
   hooks.outlineLineTo = OutlineLineTo;
   hooks.outlineQSpline = OutlineQSpline;

@@ -17,6 +17,7 @@
 #include "plandraw/window_redraw.h"
 #include "dialogs/dialog_context.h"
 #include "dialogs/number_fields.h"
+#include "output/font_registry.h"
 #include "output/output_startup.h"
 #include "output/plot_run.h"
 #include "planfile/planfile_startup.h"
@@ -174,6 +175,9 @@ void InitOutputDrivers() {
 }
 
 void LoadFontSettings() {
+  // The registry of the installed fonts and the plotter's substitution table of the preferences.
+  InitFonts();
+  ReadFontSubstFile();
   if (!CheckOutlineFonts()) SetStartFlag(kStartFlagNoOutlineFonts);
   const int16_t save = tb::CurResFile();
   SetDefaultFontName("");

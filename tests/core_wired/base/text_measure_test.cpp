@@ -11,7 +11,7 @@
 #include "base/screen_mapping.h"
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
-#include "output/font_lists.h"
+#include "output/font_registry.h"
 #include "base/print_state.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/gworld.h"
@@ -105,7 +105,7 @@ TEST_F(TextMeasureTest, WidthsScaleWithSizeAndKeepThePort) {
   tb::SetFractEnable(true);
   const double w48 = tb::TextWidth("Wall A", 0, 6);
   tb::SetFractEnable(false);
-  EXPECT_NEAR(w1, w48 / GetFontCapHeight48(tb::kFontIDHelvetica), 1e-9);
+  EXPECT_NEAR(w1, w48 / static_cast<double>(GetCapHeight(tb::kFontIDHelvetica)), 1e-9);
   EXPECT_EQ(MeasureTextWidth(tb::kFontIDHelvetica, 0, kPi / 2, 2.0, ""), 0.0);
 }
 

@@ -1,0 +1,109 @@
+// The font registry: every font that plan text, dialogs, scripts and output may name.
+//
+// Font ids are signed 16-bit: 0 and above a system font, -1 the plotter's own font, other negative
+// ids a vector font (the negated record id; the built-in default vector font is -512). The registry
+// keeps the installed system fonts in menu order with their menu and Windows face names, one FontRec
+// per installed font (cap height at 48, outline kind, vector substitute, character set), and the font
+// substitution table that says how a system font is reproduced on a pen plotter: by the plotter's
+// font (kind 1), by a vector font (kind 2) or as outline text (kind 3).
+//
+// All text sizes are cap heights: a text of size h has capitals h units high, whatever its font.
+// Each font is measured once at 48 (on a capital 'I'), and widths at 48 are scaled by h / cap height.
+//
+// The vector fonts and the plotter driver are reached through VectFontHooks, filled by their modules;
+// the defaults know no vector font and a driver that does not fill polygons.
+#pragma once
+
+#include <cstdint>
+
+#include "dialogs/font_menus.h"  // kPlotterFontId, kDefaultFontId (-512) and FontMenuToId
+
+// Substitution kinds.
+constexpr int16_t kSubstPlotterFont = 1;
+constexpr int16_t kSubstVectorFont = 2;
+constexpr int16_t kSubstOutlineText = 3;
+
+struct FontRec {
+  int16_t fontId;
+  int16_t capHeight;    // at size 48, pixels; -1 until first asked for
+  int16_t kind;         // '-' not yet known, 'T' outline font, 'B' bitmap font, 'P' printer font
+  int16_t vectSubst;    // the vector font standing in for it; 1 when none fits
+  int16_t charset;      // Windows character set
+};
+
+struct FontSubstRec {
+  int16_t fontId;
+  int16_t kind;
+  int16_t substFont;
+  uint8_t smooth;
+  double fillThreshold;
+  double widthFactor;
+};
+
+struct VectFontHooks {
+  void (*scanVectFonts)();
+  // The vector font whose width table names the face, or the default one of the font's script;
+  // 1 when no vector font fits.
+  int16_t (*findVectFontForName)(const char* faceName, int16_t fontId);
+  // Share of the character cell the substitute's glyphs take for the font.
+  double (*getVectWidthFactor)(int16_t font, int16_t substFont);
+  bool (*findVectFontByName)(const char* name, int16_t* id);
+  // The name of a vector font into name (256 bytes); false for an unknown id.
+  bool (*vectFontName)(int16_t id, char* name);
+  // Whether the plotter driver fills polygons.
+  bool (*driverFillsPolygons)();
+};
+void SetVectFontHooks(const VectFontHooks& hooks);  // null entries keep the defaults
+
+// Start-up: empty tables, default substitution, the vector fonts scanned, the system's families
+// registered. DisposeFonts at quit.
+void InitFonts();
+void DisposeFonts();
+
+void AddInstalledFont(int16_t id, const char* menuName, int16_t charset, const char* faceName);
+void RemoveLastInstalledFont();
+int16_t CountInstalledFonts();
+int16_t CountStartupFonts();
+// The installed font ids in menu order (1-based: slot 0 unused).
+int16_t InstalledFontId(int16_t slot);
+// The menu name at *cursor (an offset into the names block, 0 the first) into name (256 bytes); the
+// cursor moves past it and the face name after it. False at the end of the block.
+bool NextFontName(int32_t* cursor, char* name);
+
+bool FindFontByName(bool vectorList, const char* name, int16_t* id);
+bool FindFontNameById(bool vectorList, int16_t id, char* name);
+bool IsInstalledFont(int16_t id);
+// The character set of the font's record (0 when unknown) and, when faceName is given (256 bytes),
+// its Windows face name (empty when unknown). False when the font has no record.
+bool GetFontFaceName(int16_t id, int16_t* charset, char* faceName);
+// The record of an installed font (null when it has none); valid until the next font is added.
+const FontRec* GetFontRec(int16_t id);
+
+void GetFontSubst(int16_t font, int16_t* kind, int16_t* substFont, double* fillThreshold, bool* smooth,
+                  double* widthFactor);
+void SetFontSubst(int16_t font, int16_t kind, int16_t substFont, double fillThreshold, bool smooth);
+void ClearFontSubst();
+bool IsDefaultFontSubst();
+int32_t CountFontSubst();
+// Copies the table before the substitution dialog; EndFontSubstEdit(2) (Cancel) restores the copy,
+// any other value discards it.
+void SaveFontSubst();
+void EndFontSubstEdit(int16_t how);
+// The font preference file ('CVFP', its name string resource 10001, in the preferences folder).
+void ReadFontSubstFile();
+void WriteFontSubstFile();
+// The same over a file given by folder and name (Pascal string).
+void ReadFontSubstFileAt(int16_t volume, int32_t folderId, const unsigned char* name);
+void WriteFontSubstFileAt(int16_t volume, int32_t folderId, const unsigned char* name);
+
+int16_t GetFontKind(int16_t font);
+// Cap height of a font at 48 (font below 0: the current port's font), measured on first use.
+int16_t GetCapHeight(int16_t font);
+// Height of the capitals of the current port's font drawn at size s (48 when above 128, 1 below 1).
+int16_t MeasureCapHeight(int16_t font, int16_t s);
+
+// Fonts named in stored plans and settings: the installed font that stands for a stored one.
+// True when the id changes (newId out); a font missing here becomes a substitute family under its
+// stored name.
+bool MapStoredFont(int16_t id, int16_t charset, const char* menuName, const char* faceName, int16_t* newId);
+bool MapStoredFontName(int16_t id, const char* name, bool otherPlatform, int16_t* newId);
