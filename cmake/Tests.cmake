@@ -22,7 +22,7 @@ target_compile_options(mxtestsupport_core PRIVATE ${MX_TEST_OPTIONS})
 file(GLOB_RECURSE MX_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 list(REMOVE_ITEM MX_TEST_SUPPORT ${MX_CORE_TEST_SUPPORT})
 add_library(mxtestsupport STATIC ${MX_TEST_SUPPORT})
-target_include_directories(mxtestsupport PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(mxtestsupport PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/sdk)
 target_link_libraries(mxtestsupport PUBLIC mxtestsupport_core mxcore GTest::gtest GTest::gmock)
 
 target_compile_options(mxtestsupport PRIVATE ${MX_TEST_OPTIONS})
@@ -138,7 +138,7 @@ foreach(dir ${MX_TEST_DIRS})
       add_test(NAME ${test_name}
                COMMAND sh -c "${prepare} && exec \"$2\" --gtest_brief=1" sh ${home} $<TARGET_FILE:test_${name}>)
     endif()
-    set(env "MX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;MX_RESOURCE_DIR=${CMAKE_BINARY_DIR}/resources;MX_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/run")
+    set(env "MX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;MX_RESOURCE_DIR=${CMAKE_BINARY_DIR}/resources;MX_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output;MX_SAMPLE_ADDONS=${MX_ADDON_OUT};XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/run")
     if(shards GREATER 1)
       list(APPEND env "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${shard}")
     endif()
@@ -266,3 +266,10 @@ add_test(NAME painter_oracle
                  sh ${painter_out} $<TARGET_FILE:test_M> ${CMAKE_SOURCE_DIR}/tests/oracles/painter.py)
 set_tests_properties(painter_oracle PROPERTIES ENVIRONMENT
                      "MX_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;MX_RESOURCE_DIR=${CMAKE_BINARY_DIR}/resources")
+
+# The add-on manager's tests and the program's load the sample add-ons.
+foreach(t test_program test_addons test_platform)
+  if(TARGET ${t})
+    add_dependencies(${t} mx_sample_addons)
+  endif()
+endforeach()

@@ -1,6 +1,10 @@
 // rescomp: compiles the resource text files of resources/<file>/ into one resource file.
 //
 //   rescomp OUTPUT.rsrc INPUT.txt...
+//   rescomp --fork FILE TYPE CREATOR INPUT.txt...
+//
+// The second form writes the resources into the resource fork of an existing file (its AppleDouble
+// side file, replaced whole) and gives the file that Finder type and creator (four characters each).
 //
 // The text form (UTF-8; texts are stored as Windows-1252):
 //
@@ -478,14 +482,9 @@ std::vector<Resource> ParseFile(const std::string& path) {
 #ifndef MX_RESCOMP_NO_MAIN
 namespace {
 
-int Compile(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: rescomp OUTPUT.rsrc INPUT.txt...\n");
-    return 2;
-  }
-  tb::SkipProgramResFiles();  // this tool writes resource files; it reads none of the program's
+std::vector<Resource> ParseAll(int first, int argc, char** argv) {
   std::vector<Resource> all;
-  for (int i = 2; i < argc; ++i) {
+  for (int i = first; i < argc; ++i) {
     std::vector<Resource> part = ParseFile(argv[i]);
     all.insert(all.end(), part.begin(), part.end());
   }
@@ -497,6 +496,73 @@ int Compile(int argc, char** argv) {
       }
     }
   }
+  return all;
+}
+
+void AddAll(const std::vector<Resource>& all) {
+  for (const Resource& r : all) {
+    tb::Handle h = tb::NewHandle(static_cast<tb::Size>(r.data.size()));
+    if (h == nullptr) Fail(r.where, "out of memory");
+    if (!r.data.empty()) std::memcpy(*h, r.data.data(), r.data.size());
+    tb::Str255 name;
+    tb::CopyCStringToPascal(r.name.c_str(), name);
+    if (r.hasName) {
+      name[0] = static_cast<unsigned char>(r.name.size());
+      std::memcpy(name + 1, r.name.data(), r.name.size());
+    }
+    tb::AddResource(h, r.type, r.id, r.hasName ? name : nullptr);
+    if (tb::ResError() != tb::noErr) Fail(r.where, "cannot be added");
+    if (r.attrs) tb::SetResAttrs(h, r.attrs);
+  }
+}
+
+// rescomp --fork FILE TYPE CREATOR INPUT...
+int CompileFork(int argc, char** argv) {
+  if (argc < 5 || std::strlen(argv[3]) != 4 || std::strlen(argv[4]) != 4) {
+    std::fprintf(stderr, "usage: rescomp --fork FILE TYPE CREATOR INPUT.txt...\n");
+    return 2;
+  }
+  tb::SkipProgramResFiles();
+  const std::vector<Resource> all = ParseAll(5, argc, argv);
+  const std::string file = argv[2];
+  const size_t slash = file.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
+  const std::string leaf = slash == std::string::npos ? file : file.substr(slash + 1);
+  int16_t vRefNum = 0;
+  int32_t dirID = 0;
+  if (tb::HostPathToDirID(dir, &vRefNum, &dirID) != tb::noErr) Fail(file, "its folder cannot be found");
+  tb::Str255 name;
+  tb::CopyCStringToPascal(leaf.c_str(), name);
+  // A fork left by an earlier build is replaced whole.
+  std::remove((dir + "/._" + leaf).c_str());
+  tb::HCreateResFile(vRefNum, dirID, name);
+  if (tb::ResError() != tb::noErr) Fail(file, "its resource fork cannot be created");
+  const int16_t ref = tb::HOpenResFile(vRefNum, dirID, name, tb::fsRdWrPerm);
+  if (ref < 0) Fail(file, "its resource fork cannot be opened");
+  AddAll(all);
+  tb::CloseResFile(ref);
+  if (tb::ResError() != tb::noErr) Fail(file, "its resource fork cannot be written");
+  tb::FInfo info{};
+  tb::HGetFInfo(vRefNum, dirID, name, &info);
+  auto code = [](const char* c) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(c[0])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(c[1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(c[2])) << 8 | static_cast<unsigned char>(c[3]);
+  };
+  info.fdType = code(argv[3]);
+  info.fdCreator = code(argv[4]);
+  if (tb::HSetFInfo(vRefNum, dirID, name, &info) != tb::noErr) Fail(file, "its type cannot be set");
+  return 0;
+}
+
+int Compile(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--fork") == 0) return CompileFork(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: rescomp OUTPUT.rsrc INPUT.txt...\n");
+    return 2;
+  }
+  tb::SkipProgramResFiles();  // this tool writes resource files; it reads none of the program's
+  const std::vector<Resource> all = ParseAll(2, argc, argv);
   std::string out = argv[1];
   size_t slash = out.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : out.substr(0, slash));
@@ -513,20 +579,7 @@ int Compile(int argc, char** argv) {
   if (tb::HCreateDataResFile(vRefNum, dirID, tmpName) != tb::noErr) Fail(out, "cannot be created");
   int16_t ref = tb::HOpenDataResFile(vRefNum, dirID, tmpName, tb::fsRdWrPerm);
   if (ref < 0) Fail(out, "cannot be opened");
-  for (const Resource& r : all) {
-    tb::Handle h = tb::NewHandle(static_cast<tb::Size>(r.data.size()));
-    if (h == nullptr) Fail(r.where, "out of memory");
-    if (!r.data.empty()) std::memcpy(*h, r.data.data(), r.data.size());
-    tb::Str255 name;
-    tb::CopyCStringToPascal(r.name.c_str(), name);
-    if (r.hasName) {
-      name[0] = static_cast<unsigned char>(r.name.size());
-      std::memcpy(name + 1, r.name.data(), r.name.size());
-    }
-    tb::AddResource(h, r.type, r.id, r.hasName ? name : nullptr);
-    if (tb::ResError() != tb::noErr) Fail(r.where, "cannot be added");
-    if (r.attrs) tb::SetResAttrs(h, r.attrs);
-  }
+  AddAll(all);
   tb::CloseResFile(ref);
   if (tb::ResError() != tb::noErr) Fail(out, "cannot be written");
   tb::HDelete(vRefNum, dirID, finalName);

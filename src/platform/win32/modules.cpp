@@ -1,5 +1,8 @@
 #include "platform/win32/modules.h"
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -22,6 +25,7 @@ struct ModuleRec {
   int loads;
   std::string builtInName;          // a library linked into the program: its file name
   std::vector<BuiltInProc> procs;   // and its entries, as registered when it was loaded
+  void* code = nullptr;             // a shared object opened by its absolute path
 };
 
 namespace {
@@ -176,6 +180,18 @@ void RegisterBuiltInLibrary(const char* fileName, const BuiltInProc* procs, int 
 }
 
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+  if (lpProcName != nullptr && hModule != nullptr && IsLoaded(hModule) && hModule->code != nullptr) {
+    dlerror();
+    void* sym = dlsym(hModule->code, lpProcName);
+    if (sym != nullptr) {
+      FARPROC proc = nullptr;
+      static_assert(sizeof proc == sizeof sym);
+      std::memcpy(&proc, &sym, sizeof proc);
+      return proc;
+    }
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
   if (lpProcName != nullptr && hModule != nullptr && IsLoaded(hModule)) {
     for (const BuiltInProc& p : hModule->procs) {
       if (p.name != nullptr && std::strcmp(p.name, lpProcName) == 0) return p.proc;
@@ -185,7 +201,46 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
   return nullptr;
 }
 
+namespace {
+
+// A shared object named by its absolute path (a Windows path or a host path): opened with every
+// symbol bound at once and none of them shared with later loads. A file that is no shared object
+// of this platform fails with ERROR_BAD_FORMAT.
+HMODULE LoadSharedObject(const std::string& host) {
+  for (const auto& m : gModules) {
+    if (m->code != nullptr && m->hostPath == host) {
+      ++m->loads;
+      return m.get();
+    }
+  }
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  void* code = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (code == nullptr) {
+    SetLastError(ERROR_BAD_FORMAT);
+    return nullptr;
+  }
+  auto rec = std::make_unique<ModuleRec>(ModuleRec{false, host, 0, false, 1, {}, {}});
+  rec->code = code;
+  gModules.push_back(std::move(rec));
+  return gModules.back().get();
+}
+
+}  // namespace
+
 HMODULE LoadLibraryA(LPCSTR lpLibFileName) {
+  if (lpLibFileName != nullptr) {
+    std::string host;
+    if (lpLibFileName[0] == '/') {
+      host = lpLibFileName;
+    } else if (std::strchr(lpLibFileName, '\\') != nullptr || std::strchr(lpLibFileName, ':') != nullptr) {
+      if (!emu::WinPathToHost(lpLibFileName, &host)) host.clear();
+    }
+    if (!host.empty() && host[0] == '/') return LoadSharedObject(host);
+  }
   if (const BuiltInLib* lib = FindBuiltIn(lpLibFileName)) {
     for (const auto& m : gModules) {
       if (m->builtInName == lib->name) {
@@ -235,6 +290,7 @@ BOOL FreeLibrary(HMODULE hLibModule) {
     ModuleRec* m = gModules[i].get();
     if (m != hLibModule) continue;
     if (--m->loads > 0) return 1;
+    if (m->code != nullptr) dlclose(m->code);
     if (m->openedHere && m->resFile != tb::GetNationalResFile()) {
       const int16_t saved = tb::CurResFile();
       tb::CloseResFile(m->resFile);

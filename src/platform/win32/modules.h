@@ -8,6 +8,12 @@
 // is no sound resource file (a program, a damaged map) fails with ERROR_BAD_FORMAT. Any other name
 // fails with ERROR_MOD_NOT_FOUND.
 //
+// A full path (a Windows path or an absolute host path) names a shared object of this platform: it
+// is opened with dlopen (every symbol bound at once, none shared with other loads), GetProcAddress
+// resolves its exported names and the last FreeLibrary closes it. A path that is no regular file
+// fails with ERROR_MOD_NOT_FOUND, a file that is no loadable shared object with ERROR_BAD_FORMAT. Its
+// resources are never read from the code: they lie in the file's resource fork (OpenModuleRes).
+//
 // Libraries linked into the program (the JPEG library) are made loadable under their file names by
 // RegisterBuiltInLibrary; LoadLibraryA of such a name (any case, no folder) answers a module whose
 // GetProcAddress gives the registered entries. A name that was never registered is missing, as a
@@ -44,8 +50,8 @@ HMODULE LoadLibraryA(LPCSTR lpLibFileName);
 // Releases one load; the file closes with the last one (a file the resource chain uses as its
 // national file stays open).
 BOOL FreeLibrary(HMODULE hLibModule);
-// The entry of that name (exact case) of a library linked into the program; nil with
-// ERROR_PROC_NOT_FOUND for a name it lacks and for every other module.
+// The entry of that name (exact case) of a shared object or of a library linked into the program;
+// nil with ERROR_PROC_NOT_FOUND for a name it lacks and for every other module.
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 // The module's full path as a Windows path text (nil: the program's). Returns the characters
 // copied; a buffer too small gets the path cut with its zero, the result nSize and

@@ -1,0 +1,28 @@
+# Add-ons built by the project: shared objects compiled against the published add-on header alone
+# (sdk/), each with its resource fork (an AppleDouble side file beside it) compiled by rescomp from
+# its resource text, and the Finder type that marks an add-on file. They go into <build>/addons.
+set(MX_ADDON_OUT ${CMAKE_BINARY_DIR}/addons)
+file(MAKE_DIRECTORY ${MX_ADDON_OUT})
+function(mx_addon name source resources)
+  add_library(${name} MODULE ${source})
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${MX_ADDON_OUT}
+                        CXX_VISIBILITY_PRESET hidden)
+  # The header is the add-on's only view of the program; the add-on carries no sanitizer runtime of
+  # its own, as one built apart from the program would not.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/sdk)
+  target_compile_options(${name} PRIVATE -fno-sanitize=all -O1)
+  add_dependencies(${name} rescomp)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND rescomp --fork $<TARGET_FILE:${name}> adrp MXAO ${resources}
+    COMMENT "Writing the resources of the add-on ${name}"
+    VERBATIM)
+endfunction()
+
+# The sample add-ons of the tests.
+set(MX_SAMPLES ${CMAKE_SOURCE_DIR}/tests/addons/samples)
+mx_addon(sample_service ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_service.txt)
+# Refused ones: the same code with a wrong record each.
+mx_addon(sample_bad_version ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_bad_version.txt)
+mx_addon(sample_no_capability ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_no_capability.txt)
+mx_addon(sample_no_items ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_no_items.txt)
+add_custom_target(mx_sample_addons ALL DEPENDS sample_service sample_bad_version sample_no_capability sample_no_items)
