@@ -1,16 +1,15 @@
 // The add-ons' part of the program's start: loading the add-ons, the exchange option settings, the
 // lists of linked views, the add-on services and the add-ons' data of the preferences.
 //
-// The add-on manager is not built yet: no add-on is loaded and the calls are recorded (see
-// base/standin_calls.h).
+// The add-ons themselves are found and loaded by the add-on manager (addons/addon_manager.h); the
+// exchange settings, the linked views and the services are not built yet: their calls are recorded
+// (see base/standin_calls.h).
 #pragma once
 
 #include <cstdint>
 
 #include "platform/toolbox/types.h"
 
-// Scans the add-on folders; 0 when nothing was loaded.
-int16_t InitAddOns();
 void InitExchangeSettings(bool flag);
 void InitLinkedViewList();
 void InitAddOnServices(bool flag);

@@ -1,5 +1,6 @@
 #include "shell/menu_bar.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -151,5 +152,34 @@ int16_t CountNumberedMenuEntries() { return gNumberedCount; }
 void AppendAddOnMenuItem(const char* itemText) {
   tb::MenuHandle menu = GetSlotMenu(MenuSlotOf(kAddOnMenuId));
   if (menu == nullptr || itemText == nullptr) return;
-  tb::appendmenu(menu, itemText);
+  // The text comes from an add-on's file: appended as a placeholder and then named, so that menu
+  // metacharacters in it make no further items, keys or marks.
+  tb::appendmenu(menu, "x");
+  tb::Str255 text;
+  const size_t n = std::min<size_t>(std::strlen(itemText), 255);
+  text[0] = static_cast<unsigned char>(n);
+  std::memcpy(text + 1, itemText, n);
+  tb::SetMenuItemText(menu, tb::CountMItems(menu), text);
+}
+
+void AttachAddOnMenu() {
+  tb::MenuHandle sub = GetSlotMenu(MenuSlotOf(kAddOnMenuId));
+  tb::MenuHandle options = GetSlotMenu(MenuSlotOf(kOptionsMenuId));
+  if (sub == nullptr || options == nullptr || tb::CountMItems(sub) == 0) return;
+  const int16_t count = tb::CountMItems(options);
+  for (int16_t i = 1; i <= count; ++i) {
+    int16_t cmd = 0, mark = 0;
+    tb::GetItemCmd(options, i, &cmd);
+    tb::GetItemMark(options, i, &mark);
+    if (cmd == tb::hMenuCmd && mark == kAddOnMenuId) return;
+  }
+  tb::appendmenu(options, "(-");
+  tb::appendmenu(options, "x");
+  const int16_t item = static_cast<int16_t>(count + 2);
+  // The item is named by the submenu's own title.
+  tb::Str255 title;
+  tb::GetMenuTitle(sub, title);
+  tb::SetMenuItemText(options, item, title);
+  tb::SetItemCmd(options, item, tb::hMenuCmd);
+  tb::SetItemMark(options, item, kAddOnMenuId);
 }

@@ -13,6 +13,7 @@ constexpr int16_t kMenuSlotCount = 28;
 constexpr int16_t kFirstMenuId = 129;
 constexpr int16_t kFileMenuId = 129;
 constexpr int16_t kEditMenuId = 130;
+constexpr int16_t kOptionsMenuId = 131;
 constexpr int16_t kSpecialMenuId = 144;
 constexpr int16_t kAddOnMenuId = 145;
 constexpr int16_t kHelpMenuId = 155;
@@ -58,3 +59,6 @@ int16_t CountNumberedMenuEntries();
 
 // Appends an add-on command to the add-on commands' menu (nothing when it is missing).
 void AppendAddOnMenuItem(const char* itemText);
+// Hangs the add-on commands' menu under a last item of the Options menu (after a separator), once
+// the add-on menu has items; nothing when it has none or is hung there already.
+void AttachAddOnMenu();

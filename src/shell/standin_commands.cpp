@@ -27,7 +27,6 @@ constexpr StandInCommand kStandIns[] = {
                                        // are built),
     {144, 24, 26, false},              // placing and resaving library parts (27 to 32 and 34
                                        // are built)
-    {145, 1, kToLastItem, false},      // Add-On Commands (RunMenuAddOn)
     {150, 2, 2, false},                // Save Special: Export for Sharing (ExportSharedDlg)
     {153, 1, kToLastItem, false},      // Members (MemberAccessCmd)
     {154, 6, 7, false},                // Arrange: Reserve and Release Selection (SetSelOwnerCmd)

@@ -230,6 +230,8 @@ namespace {
   setenv("HOME", home.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
   setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+  // The user's data folder (add-ons a user installed) lies in the run's HOME too.
+  setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
   // The link folder of the run's own: a run is never taken for a running copy of another's.
   mkdir((home + "/run").c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);

@@ -353,7 +353,6 @@ TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
   };
   const Case cases[] = {
       {131, 14, "DoLibToolSettings", 7},
-      {145, 2, "RunMenuAddOn", 2},
       {153, 1, "MemberAccessCmd", 1},
       {139, 4, "DoSharedProjectMenu", 4},
   };

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "addons/addon_manager.h"
 #include "addons/addon_startup.h"
 #include "attributes/attr_list_draw.h"
 #include "base/cursors.h"
@@ -448,4 +449,5 @@ void DisposeStartRecords() {
   DisposeAllLibPartData();
   DisposeLibDefaultRecs();
   DisposeStartSettings();
+  DisposeAddOns();
 }

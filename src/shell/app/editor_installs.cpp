@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "addons/addon_menu_seams.h"
+#include "addons/addon_manager.h"
 #include "addons/exchange_sinks.h"
 #include "addons/exchange_text_sinks.h"
 #include "attributes/dialogs/line_types_dlg.h"
@@ -201,7 +201,7 @@ void InstallEditorHooks() {
   GetRenderSettingsSources().getView3DFlags = []() -> int32_t { return GetView3DFlags(); };
   GetRenderSettingsSources().setView3DFlags = [](int32_t f) { SetView3DFlags(static_cast<uint16_t>(f)); };
   hooks.specialMenu = DoSpecialMenu;
-  hooks.addOnMenu = RunMenuAddOn;
+  hooks.addOnMenu = [](int16_t item) { DoServiceAddOnCmd(item); };
   hooks.polyEditMenu = DoPolyEditMenu;
   hooks.elemFitMenu = DoElemFitMenu;
   hooks.lineTransformMenu = DoLineTransformMenu;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "addons/addon_manager.h"
 #include "addons/addon_startup.h"
 #include "base/cursors.h"
 #include "base/file_layer.h"

@@ -1,5 +1,4 @@
 // The dispatcher's forwarding handlers: each item calls the operation of the subsystem that owns it.
-#include "addons/addon_menu_seams.h"
 #include "attributes/dialogs/composites_dlg.h"
 #include "attributes/dialogs/fills_dlg.h"
 #include "attributes/dialogs/layers_dlg.h"

@@ -1,0 +1,544 @@
+#include "addons/addon_manager.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "base/file_layer.h"
+#include "base/handle_utils.h"
+#include "base/string_lists.h"
+#include "dialogs/alerts.h"
+#include "murvidax_addon.h"
+#include "platform/emulation/module_res.h"
+#include "platform/emulation/paths.h"
+#include "platform/emulation/startup.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/intl.h"
+#include "platform/toolbox/memory.h"
+#include "platform/win32/modules.h"
+#include "render/jpeg_files.h"
+#include "shell/menu_bar.h"
+
+namespace {
+
+constexpr int16_t kFolderNameList = 707;
+constexpr int16_t kAddOnFolderItem = 4;
+constexpr int kMaxScanDepth = 8;
+constexpr int kMaxScanItems = 1000;
+
+struct AddOnEntry {
+  uint8_t info[kAddOnInfoKept];
+  int16_t fileRef;
+  int16_t kind;   // kind code (types 1, 2, 4, 5); users (type 3)
+  tb::Handle data;
+  int32_t creator;
+  tb::Handle bitmap1;
+  tb::Handle bitmap2;
+  std::string hostPath;
+  std::vector<std::string> strings;  // string list 32500, item 1 first
+};
+
+std::vector<AddOnEntry> gEntries;
+std::vector<int16_t> gLists[kAddOnKindLists];
+int16_t gCodeFirst = -1;
+int16_t gCodeLast = -1;
+int16_t gToolCount = 0;
+bool gHasService = false;
+bool gHasRenderOptions = false;
+int16_t gLogMode = 0;
+bool gLogError = false;
+int gScanItems = 0;
+
+int16_t NoServiceTable(void*, int16_t) { return -1111; }
+AddOnCallHooks gHooks{NoServiceTable};
+
+int32_t ReadInt32(const uint8_t* p, int offset) {
+  int32_t v = 0;
+  std::memcpy(&v, p + offset, 4);
+  return v;
+}
+int16_t ReadInt16(const uint8_t* p, int offset) {
+  int16_t v = 0;
+  std::memcpy(&v, p + offset, 2);
+  return v;
+}
+void WriteInt32(uint8_t* p, int offset, int32_t v) { std::memcpy(p + offset, &v, 4); }
+
+// The strings of a 'STR#' resource, each bounded by the resource's size.
+std::vector<std::string> ReadStringList(tb::Handle h) {
+  std::vector<std::string> out;
+  if (h == nullptr || *h == nullptr) return out;
+  const tb::Size size = tb::GetHandleSize(h);
+  const auto* p = reinterpret_cast<const unsigned char*>(*h);
+  if (size < 2) return out;
+  const int count = (p[0] << 8) | p[1];
+  tb::Size at = 2;
+  for (int i = 0; i < count && at < size; ++i) {
+    const tb::Size len = p[at];
+    if (at + 1 + len > size) break;
+    out.emplace_back(reinterpret_cast<const char*>(p + at + 1), static_cast<size_t>(len));
+    at += 1 + len;
+  }
+  return out;
+}
+
+bool IsTriedFile(uint32_t type, uint32_t creator) {
+  if (type == tb::FourCC("APPL") || type == tb::FourCC("adrp")) return true;
+  if (type != tb::FourCC("EXT ")) return false;
+  static const uint32_t kCreators[] = {tb::FourCC("CVX3"), tb::FourCC("CVX2"), tb::FourCC("CVGD"),
+                                       tb::FourCC("CVRE"), tb::FourCC("CVF2")};
+  return std::find(std::begin(kCreators), std::end(kCreators), creator) != std::end(kCreators);
+}
+
+// Owned by the user or root and writable by nobody else.
+bool IsTrustedItem(const struct stat& st) {
+  if (st.st_uid != getuid() && st.st_uid != 0) return false;
+  return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+void SetListsToBuiltIns() {
+  static const std::vector<int16_t> kBuiltIn[kAddOnKindLists] = {
+      {50, 54, 52, 53, 55, 63, 20, 32, 22, 24, 23},
+      {50, 51, 62, 57, 56, 0, 20, 32},
+      {22, 24, 23, 25, 26, 27, 28, 70, 71, 72, 73, 74},
+      {20, 50, 54, 52, 53, 55, 63},
+      {21, 50, 54, 52, 53, 55, 63},
+      {7, 11, 66, 32, 21, 28, 50, 54, 52, 53, 55, 63},
+      {},
+      {-1},
+  };
+  const bool jpeg = HasJPEGLib();
+  for (int i = 0; i < kAddOnKindLists; ++i) {
+    gLists[i].clear();
+    for (int16_t k : kBuiltIn[i]) {
+      if (k != 53 || jpeg) gLists[i].push_back(k);
+    }
+  }
+}
+
+// Tries one file of a folder: its Finder type tells whether it may be an add-on; its record and
+// strings come from its resource fork.
+int16_t TryAddOnFile(const std::string& hostPath, int32_t date) {
+  const int16_t res = emu::OpenModuleRes(hostPath);
+  if (res <= 0) return 0;
+  tb::Handle info = emu::GetMacResource(res, tb::FourCC("MXNF"), "#32500");
+  int16_t fileRef = 0;
+  const std::string win = emu::HostPathToWin(hostPath);
+  PathToRef(win.c_str(), false, &fileRef);
+  int16_t result = kAddOnNoRecord;
+  if (info != nullptr) result = CheckAddOnInfo(fileRef, 0, date, info, res, hostPath);
+  KillHandle(&info);
+  emu::CloseModuleRes(res);
+  if (result != 0) {
+    FreeFileRef(&fileRef);
+    return 0;
+  }
+  return 1;
+}
+
+int16_t ScanFolder(const std::string& folder, int depth) {
+  if (depth > kMaxScanDepth) return 0;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  std::vector<std::string> names;
+  while (dirent* d = readdir(dir)) {
+    const std::string n = d->d_name;
+    if (n == "." || n == ".." || n.rfind("._", 0) == 0) continue;
+    names.push_back(n);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  int16_t accepted = 0;
+  for (const std::string& n : names) {
+    if (++gScanItems > kMaxScanItems) break;
+    const std::string path = folder + "/" + n;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !IsTrustedItem(st)) continue;
+    if (S_ISDIR(st.st_mode)) {
+      accepted = static_cast<int16_t>(accepted + ScanFolder(path, depth + 1));
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) continue;  // links, devices, pipes
+    int16_t vRefNum = 0;
+    int32_t dirID = 0;
+    if (tb::HostPathToDirID(folder, &vRefNum, &dirID) != tb::noErr) continue;
+    const std::string leaf = tb::Utf8ToWin1252(n, '?');
+    if (leaf.size() > 255) continue;
+    tb::Str255 pname;
+    tb::CopyCStringToPascal(leaf.c_str(), pname);
+    tb::FInfo fi{};
+    if (tb::HGetFInfo(vRefNum, dirID, pname, &fi) != tb::noErr || !IsTriedFile(fi.fdType, fi.fdCreator)) continue;
+    // The side file holds what will be read: it passes the same checks.
+    struct stat side {};
+    const std::string sidePath = folder + "/._" + n;
+    if (lstat(sidePath.c_str(), &side) != 0 || !S_ISREG(side.st_mode) || !IsTrustedItem(side)) continue;
+    accepted = static_cast<int16_t>(accepted + TryAddOnFile(path, static_cast<int32_t>(st.st_mtime)));
+  }
+  return accepted;
+}
+
+// Bitmap "#n" of the add-on's resources ('BMP ' type), or nil.
+tb::Handle AddOnBitmap(int16_t res, const char* name) { return emu::GetMacResource(res, tb::FourCC("BMP "), name); }
+
+const AddOnEntry* EntryAt(int16_t entry) {
+  if (entry < 1 || entry > static_cast<int16_t>(gEntries.size())) return nullptr;
+  return &gEntries[static_cast<size_t>(entry - 1)];
+}
+
+bool IsCodeOfAddOn(int16_t kind) {
+  return kind == 60 || (gCodeFirst > 0 && kind >= gCodeFirst && kind <= gCodeLast);
+}
+
+}  // namespace
+
+void SetAddOnCallHooks(const AddOnCallHooks& hooks) {
+  gHooks.callServiceAddOn = hooks.callServiceAddOn != nullptr ? hooks.callServiceAddOn : NoServiceTable;
+}
+
+std::string ProgramAddOnFolder() {
+  char name[256];
+  if (!GetIndStr(name, kFolderNameList, kAddOnFolderItem) || name[0] == '\0') return {};
+  const std::string dir = tb::GetProgramResourcePath();
+  if (dir.empty() || dir[0] != '/') return {};
+  return dir + "/" + tb::Win1252ToUtf8(name);
+}
+
+std::string UserAddOnFolder() {
+  char name[256];
+  char base[emu::kMaxPathText];
+  if (!GetIndStr(name, kFolderNameList, kAddOnFolderItem) || name[0] == '\0') return {};
+  if (!emu::GetDirectoryName(emu::kSharedProgramsFolderId, base)) return {};
+  std::string host;
+  if (!emu::WinPathToHost(base, &host) || host.empty() || host[0] != '/') return {};
+  return host + "/murvidax/" + tb::Win1252ToUtf8(name);
+}
+
+void ResetAddOnTable() {
+  DisposeAddOns();
+  SetListsToBuiltIns();
+  gCodeFirst = -1;
+  gCodeLast = -1;
+  gScanItems = 0;
+}
+
+int16_t InitAddOns() {
+  ResetAddOnTable();
+  int16_t accepted = 0;
+  const std::string program = ProgramAddOnFolder();
+  const std::string user = UserAddOnFolder();
+  if (!program.empty()) accepted = static_cast<int16_t>(accepted + ScanFolder(program, 0));
+  if (!user.empty() && user != program) accepted = static_cast<int16_t>(accepted + ScanFolder(user, 0));
+  if (gCodeFirst < 0) {
+    gCodeFirst = 1000;
+    gCodeLast = 999;
+  }
+  if (gHasService) AttachAddOnMenu();
+  return accepted;
+}
+
+int16_t ScanAddOnFolder(const std::string& hostFolder) {
+  gScanItems = 0;
+  const int16_t n = ScanFolder(hostFolder, 0);
+  if (gCodeFirst < 0) {
+    gCodeFirst = 1000;
+    gCodeLast = 999;
+  }
+  return n;
+}
+
+int16_t CheckAddOnInfo(int16_t fileRef, int32_t value, int32_t date, tb::Handle info, int16_t resFile,
+                       const std::string& hostPath) {
+  (void)value;
+  if (info == nullptr || *info == nullptr) return kAddOnNoRecord;
+  const tb::Size size = tb::GetHandleSize(info);
+  if (size < MX_ADDON_INFO_MIN_SIZE) return kAddOnTooShort;
+  AddOnEntry e{};
+  std::memcpy(e.info, *info, static_cast<size_t>(std::min<tb::Size>(size, kAddOnInfoKept)));
+  const int32_t type = ReadInt32(e.info, 12);
+  const int32_t version = ReadInt32(e.info, 0);
+  if (version != (type == 4 ? 6 : 11)) return kAddOnBadVersion;
+  if ((ReadInt32(e.info, 4) & 0x38) == 0) return kAddOnNoCapability;
+  const int16_t iface = ReadInt16(e.info, 16);
+  const int16_t subKind = ReadInt16(e.info, 18);
+  int32_t flags = ReadInt32(e.info, 20);
+  int16_t fixedKind = 0;
+  switch (type) {
+    case 1:
+      if (iface != 9 || (flags & 0x11) == 0 || (subKind != 0 && subKind != 1)) return kAddOnBadInterface;
+      if (subKind == 1) fixedKind = 58;
+      break;
+    case 2:
+      if (!((subKind == 0 && iface == 10) || (subKind == 1 && iface == 14))) return kAddOnBadInterface;
+      if (subKind == 1) fixedKind = 60;
+      break;
+    case 3:
+      if (iface != 3) return kAddOnBadInterface;
+      break;
+    case 4:
+      if (iface != 2) return kAddOnBadInterface;
+      break;
+    case 5:
+      if (iface != 11) return kAddOnBadInterface;
+      if ((flags & 0x201) != 0) {
+        flags &= ~0x1E;
+        WriteInt32(e.info, 20, flags);
+      }
+      break;
+    case 6:
+      if (iface != 4) return kAddOnBadInterface;
+      break;
+    default:
+      return kAddOnBadInterface;
+  }
+  if (type == 1 || type == 2 || type == 5) {
+    const int32_t count = ReadInt32(e.info, 36);
+    if (count <= 0) return kAddOnNoItems;
+    const int32_t most = type == 5 ? 2 : 4;
+    // Only the items that lie within the bytes kept count.
+    const int32_t fit = static_cast<int32_t>((std::min<tb::Size>(size, kAddOnInfoKept) - 40) / 16);
+    const int32_t kept = std::min(std::min(count, most), std::max<int32_t>(fit, 0));
+    if (kept <= 0) return kAddOnNoItems;
+    WriteInt32(e.info, 36, kept);
+    for (int32_t i = 0; i < kept; ++i) e.info[40 + 16 * i + 15] = 0;  // each extension ends in a zero
+  }
+  if (type == 3) e.info[kAddOnInfoKept - 1] = 0;  // the channel name ends within the record
+  if (type == 4) {
+    for (int at : {71, 103, 135}) e.info[at] = 0;
+  }
+  WriteInt32(e.info, 24, date);
+  WriteInt32(e.info, 28, 0);
+  WriteInt32(e.info, 32, 0);
+  e.fileRef = fileRef;
+  e.kind = fixedKind;
+  e.hostPath = hostPath;
+  if (resFile > 0) {
+    tb::Handle strs = emu::GetMacResource(resFile, tb::FourCC("STR#"), "#32500");
+    e.strings = ReadStringList(strs);
+    KillHandle(&strs);
+  }
+  const bool newCode = (type == 1 && subKind == 0) || (type == 2 && subKind == 0) || type == 4 || type == 5;
+  if (newCode) {
+    int16_t code = 0;
+    if (CopyDirRef(kDefaultDirRef, &code) != 0 || code <= kLastFixedDirRef) return -108;
+    e.kind = code;
+    const bool none = gCodeFirst < 0 || gCodeFirst > gCodeLast;
+    gCodeLast = code;
+    if (none) gCodeFirst = code;
+  }
+  if (type == 4) {
+    ++gToolCount;
+    e.creator = ReadInt32(e.info, 136);
+    if (resFile > 0) {
+      e.bitmap1 = AddOnBitmap(resFile, "#1001");
+      e.bitmap2 = AddOnBitmap(resFile, "#1002");
+    }
+  }
+  const int16_t kind = e.kind;
+  const std::string name = e.strings.empty() ? std::string() : e.strings[0];
+  gEntries.push_back(std::move(e));
+  int16_t result = 0;
+  switch (type) {
+    case 1:
+      result = AddKindToLists(kind, static_cast<int16_t>(((flags & 1) ? 1 : 0) | ((flags & 8) ? 2 : 0) |
+                                                         ((flags & 0x10) ? 4 : 0)));
+      break;
+    case 2:
+      if (kind == 60) {
+        if ((flags & 1) != 0) result = AddKindToLists(60, 4 | 8 | 32);
+        if (result == 0 && (flags & 2) != 0) result = AddKindToLists(61, 4 | 8 | 32);
+      } else {
+        result = AddKindToLists(kind, 8);
+      }
+      break;
+    case 4:
+      result = AddKindToLists(kind, 4);
+      break;
+    case 5:
+      if ((flags & 1) != 0) result = AddKindToLists(kind, 128);
+      if (result == 0 && (flags & 0x1E) != 0) {
+        result = AddKindToLists(kind, 64);
+        gHasRenderOptions = true;
+      }
+      break;
+    case 6:
+      AppendAddOnMenuItem(name.empty() ? "?" : name.c_str());
+      gHasService = true;
+      break;
+    default:
+      break;
+  }
+  return result;
+}
+
+void DisposeAddOns() {
+  for (AddOnEntry& e : gEntries) {
+    KillHandle(&e.data);
+    KillHandle(&e.bitmap1);
+    KillHandle(&e.bitmap2);
+    if (e.fileRef > kLastFixedFileRef) FreeFileRef(&e.fileRef);
+  }
+  gEntries.clear();
+  for (auto& l : gLists) l.clear();
+  gToolCount = 0;
+  gHasService = false;
+  gHasRenderOptions = false;
+  gLogMode = 0;
+}
+
+int16_t CountAddOns() { return static_cast<int16_t>(gEntries.size()); }
+
+bool GetAddOnInfoBytes(int16_t entry, uint8_t out[kAddOnInfoKept]) {
+  const AddOnEntry* e = EntryAt(entry);
+  if (e == nullptr || out == nullptr) return false;
+  std::memcpy(out, e->info, kAddOnInfoKept);
+  return true;
+}
+
+int32_t GetAddOnType(int16_t entry) {
+  const AddOnEntry* e = EntryAt(entry);
+  return e == nullptr ? 0 : ReadInt32(e->info, 12);
+}
+
+int16_t GetAddOnKindCode(int16_t entry) {
+  const AddOnEntry* e = EntryAt(entry);
+  return e == nullptr ? 0 : e->kind;
+}
+
+int16_t AddOnCodeFirst() { return gCodeFirst; }
+int16_t AddOnCodeLast() { return gCodeLast; }
+
+int16_t FindAddOnByCode(int16_t kind) {
+  if (kind == 61) kind = 60;
+  if (!IsCodeOfAddOn(kind)) return 0;
+  for (size_t i = 0; i < gEntries.size(); ++i) {
+    const int32_t type = ReadInt32(gEntries[i].info, 12);
+    if ((type == 1 || type == 2 || type == 4 || type == 5) && gEntries[i].kind == kind) {
+      return static_cast<int16_t>(i + 1);
+    }
+  }
+  return 0;
+}
+
+const int16_t* GetAddOnList(int16_t list, int16_t* count) {
+  if (list < 1 || list > kAddOnKindLists) {
+    if (count != nullptr) *count = 0;
+    return nullptr;
+  }
+  const std::vector<int16_t>& l = gLists[list - 1];
+  if (count != nullptr) *count = static_cast<int16_t>(l.size());
+  return l.data();
+}
+
+int16_t AddKindToLists(int16_t kind, int16_t listMask) {
+  for (int n = 0; n < kAddOnKindLists; ++n) {
+    if ((listMask & (1 << n)) == 0) continue;
+    if (gLists[n].size() >= 32000) return -108;
+    gLists[n].push_back(kind);
+  }
+  return 0;
+}
+
+int16_t GetAddOnString(int16_t entry, int16_t item, char* buffer) {
+  if (buffer != nullptr) buffer[0] = '\0';
+  const AddOnEntry* e = EntryAt(entry);
+  if (e == nullptr || buffer == nullptr || item < 1 || item > static_cast<int16_t>(e->strings.size())) {
+    return kAddOnStringMissing;
+  }
+  const std::string& s = e->strings[static_cast<size_t>(item - 1)];
+  std::memcpy(buffer, s.data(), s.size());
+  buffer[s.size()] = '\0';
+  return s.empty() ? kAddOnStringMissing : 0;
+}
+
+bool HasServiceAddOns() { return gHasService; }
+
+namespace {
+
+void EnvLogLine(const char* text, int32_t alert, int32_t error) { AddOnLogLine(text, alert, error); }
+
+}  // namespace
+
+int16_t LoadAddOn(int16_t entry, int16_t kind, int16_t document, void** library, void** getExported,
+                  void** setImported) {
+  if (library != nullptr) *library = nullptr;
+  const AddOnEntry* e = EntryAt(entry);
+  if (e == nullptr || library == nullptr) return kAddOnLoadFailed;
+  w32::HMODULE lib = w32::LoadLibraryA(e->hostPath.c_str());
+  if (lib == nullptr) return kAddOnLoadFailed;
+  *library = lib;
+  auto setEnv = reinterpret_cast<SetMXEnvAddrsProc>(w32::GetProcAddress(lib, "SetMXEnvAddrs"));
+  w32::FARPROC getExp = w32::GetProcAddress(lib, "GetExportedFuncAddrs");
+  w32::FARPROC setImp = w32::GetProcAddress(lib, "SetImportedFuncAddrs");
+  if (setEnv == nullptr || getExp == nullptr || setImp == nullptr) return kAddOnLoadFailed;
+  if (getExported != nullptr) *getExported = reinterpret_cast<void*>(getExp);
+  if (setImported != nullptr) *setImported = reinterpret_cast<void*>(setImp);
+  AddOnEnvRec env;
+  std::memset(&env, 0, sizeof env);
+  env.addOnFile = e->fileRef;
+  env.document = document;
+  env.kind = kind;
+  const int16_t exch = FindAddOnByCode(60);
+  env.exchangeKind = exch != 0 ? 60 : 0;
+  env.AddOnLogLine = EnvLogLine;
+  return setEnv(&env);
+}
+
+void FreeAddOnLib(void** library) {
+  if (library == nullptr || *library == nullptr) return;
+  w32::FreeLibrary(static_cast<w32::HMODULE>(*library));
+  *library = nullptr;
+}
+
+int16_t DoServiceAddOnCmd(int16_t n) {
+  int16_t found = 0;
+  int16_t seen = 0;
+  for (size_t i = 0; i < gEntries.size() && found == 0; ++i) {
+    if (ReadInt32(gEntries[i].info, 12) == 6 && ++seen == n) found = static_cast<int16_t>(i + 1);
+  }
+  if (found == 0) return -1111;
+  BeginAddOnLog(0, 6);
+  void* lib = nullptr;
+  void* getExp = nullptr;
+  void* setImp = nullptr;
+  if (LoadAddOn(found, 0, 0, &lib, &getExp, &setImp) == 0) {
+    ServiceAddOnCall call{};
+    call.getExported = reinterpret_cast<GetExportedFuncAddrsProc>(getExp);
+    call.setImported = reinterpret_cast<SetImportedFuncAddrsProc>(setImp);
+    AddOnEntry& e = gEntries[static_cast<size_t>(found - 1)];
+    call.addOnFile = e.fileRef;
+    call.data = e.data;
+    gHooks.callServiceAddOn(&call, found);
+    e.data = static_cast<tb::Handle>(call.data);
+  }
+  FreeAddOnLib(&lib);
+  EndAddOnLog(0, 0, false);
+  return 0;
+}
+
+int16_t BeginAddOnLog(int16_t document, int16_t mode) {
+  (void)document;
+  gLogMode = mode;
+  gLogError = false;
+  return 0;
+}
+
+int16_t EndAddOnLog(int16_t result, int16_t kind, bool read) {
+  (void)kind;
+  (void)read;
+  const int16_t mode = gLogMode;
+  gLogMode = 0;
+  if (mode == 3 || mode == 5 || mode == 6 || mode == 0) return 0;
+  return result;
+}
+
+void AddOnLogLine(const char* text, int32_t alert, int32_t error) {
+  if (text == nullptr) return;
+  if (alert != 0) StopAlertIndPlain(0, 0, text);
+  if (error != 0) gLogError = true;
+}
+
+int16_t CurAddOnLogMode() { return gLogMode; }

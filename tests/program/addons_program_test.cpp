@@ -1,0 +1,136 @@
+// Add-ons as a user installs them: sample add-on files copied into the user's add-on folder are found
+// at start-up, the sound one is listed in the add-on commands' menu (under Options), and choosing it
+// loads and runs its code, which reports through the host's report line; refused add-ons and a copy
+// that others may write are not listed; no code of an add-on stays mapped after its command.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/toolbox/menus.h"
+#include "program/program_rig.h"
+
+namespace addons_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kOptionsMenu = 131;
+constexpr int16_t kAddOnMenu = 145;
+constexpr int16_t kTextAlert = 697;
+
+std::string ItemText(tb::MenuHandle menu, int16_t item) {
+  unsigned char text[256];
+  tb::GetMenuItemText(menu, item, text);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// The Options item that opens the add-on commands' menu, or 0.
+int16_t AddOnParentItem() {
+  tb::MenuHandle options = tb::GetMenuHandle(kOptionsMenu);
+  if (options == nullptr) return 0;
+  for (int16_t i = 1; i <= tb::CountMItems(options); ++i) {
+    int16_t cmd = 0, mark = 0;
+    tb::GetItemCmd(options, i, &cmd);
+    tb::GetItemMark(options, i, &mark);
+    if (cmd == tb::hMenuCmd && mark == kAddOnMenu) return i;
+  }
+  return 0;
+}
+
+// Whether the process maps a file whose name ends in "Add-Ons/<name>".
+bool AddOnMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("/Add-Ons/") != std::string::npos) return true;
+  }
+  return false;
+}
+
+void ChooseSampleService() {
+  const int16_t parent = AddOnParentItem();
+  Finding("parent item", parent);
+  tb::MenuHandle sub = tb::GetMenuHandle(kAddOnMenu);
+  if (parent == 0 || sub == nullptr) return e2e::QuitByMenu();
+  Finding("parent text", ItemText(tb::GetMenuHandle(kOptionsMenu), parent));
+  std::string items;
+  int16_t sample = 0;
+  for (int16_t i = 1; i <= tb::CountMItems(sub); ++i) {
+    const std::string text = ItemText(sub, i);
+    items += text + "|";
+    if (text == "Sample Service") sample = i;
+  }
+  Finding("add-on items", items);
+  Finding("mapped before", AddOnMapped() ? 1 : 0);
+  if (sample == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, sample)) {
+    Finding("no choice", "");
+    return e2e::QuitByMenu();
+  }
+  // The add-on's report comes up in a stop alert while its code is loaded; its OK ends the command.
+  e2e::WhenModalInFront(kTextAlert, [] {
+    Finding("mapped during", AddOnMapped() ? 1 : 0);
+    e2e::DumpScreen();
+    e2e::ClickModalItem(1);
+    e2e::AfterModal(kTextAlert, 0, [] {
+      Finding("mapped after", AddOnMapped() ? 1 : 0);
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+class AddOnsProgram : public e2e::ProgramTest {};
+
+void Install(const std::string& sample, const std::string& folder, const std::string& name) {
+  const std::string from = std::string(std::getenv("MX_SAMPLE_ADDONS")) + "/";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(from + sample, folder + "/" + name);
+  std::filesystem::copy_file(from + "._" + sample, folder + "/._" + name);
+}
+
+TEST_F(AddOnsProgram, AnInstalledServiceAddOnIsListedAndItsCommandRunsItsCode) {
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  const std::string home = e2e::NewHome("addons");
+  const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+  Install("sample_service.so", folder, "Sample Service.so");
+  Install("sample_bad_version.so", folder, "version.so");
+  Install("sample_no_capability.so", folder, "caps.so");
+  Install("sample_no_items.so", folder + "/More", "items.so");
+  Install("sample_service.so", folder, "writable.so");
+  chmod((folder + "/writable.so").c_str(), 0666);
+  e2e::RunOptions options;
+  options.home = home;
+  const e2e::RunResult r = Run(ChooseSampleService, options);
+  ASSERT_GT(r.Int("parent item"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("parent text"), "Add-On Commands") << r.Describe();
+  EXPECT_EQ(r.Get("add-on items"), "Sample Service|") << "only the sound, private add-on is listed\n" << r.Describe();
+  EXPECT_FALSE(r.Has("no choice")) << r.Describe();
+  EXPECT_EQ(r.Int("mapped before"), 0) << "finding add-ons runs none of their code\n" << r.Describe();
+  bool reported = false;
+  for (const std::string& m : r.All("modal")) {
+    if (m.find("[Sample service loaded: kind 0, document 0]") != std::string::npos) reported = true;
+  }
+  EXPECT_TRUE(reported) << "the add-on's code ran with no document and kind 0\n" << r.Describe();
+  EXPECT_EQ(r.Int("mapped during"), 1) << "the add-on's code is loaded for its command\n" << r.Describe();
+  EXPECT_EQ(r.Int("mapped after"), 0) << "the add-on is unloaded after its command\n" << r.Describe();
+  EXPECT_TRUE(r.exited) << r.Describe();
+}
+
+TEST_F(AddOnsProgram, WithoutServiceAddOnsTheOptionsMenuHasNoAddOnItem) {
+  const e2e::RunResult r = Run([] {
+    Finding("parent item", AddOnParentItem());
+    e2e::QuitByMenu();
+  });
+  EXPECT_EQ(r.Int("parent item"), 0) << r.Describe();
+  EXPECT_TRUE(r.exited) << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace addons_program_test
