@@ -1,4 +1,5 @@
 #include "addons/addon_manager.h"
+#include "addons/addon_startup.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -40,6 +41,7 @@ struct AddOnEntry {
   tb::Handle bitmap2;
   std::string hostPath;
   std::vector<std::string> strings;  // string list 32500, item 1 first
+  int16_t selItem = 0;                // the file item the file dialogs chose
 };
 
 std::vector<AddOnEntry> gEntries;
@@ -49,6 +51,7 @@ int16_t gCodeLast = -1;
 int16_t gToolCount = 0;
 bool gHasService = false;
 bool gHasRenderOptions = false;
+int16_t gCurRenderAddOn = -1;  // the chosen rendering add-on's kind code
 int16_t gLogMode = 0;
 bool gLogError = false;
 int gScanItems = 0;
@@ -386,6 +389,7 @@ void DisposeAddOns() {
   gToolCount = 0;
   gHasService = false;
   gHasRenderOptions = false;
+  gCurRenderAddOn = -1;
   gLogMode = 0;
 }
 
@@ -542,3 +546,218 @@ void AddOnLogLine(const char* text, int32_t alert, int32_t error) {
 }
 
 int16_t CurAddOnLogMode() { return gLogMode; }
+
+// ---- The add-ons' project data ----
+
+namespace {
+
+constexpr int32_t kProjectDataVersion = 11;
+constexpr int32_t kRecordHead = kAddOnInfoKept + 4;
+
+bool KeepsData(int32_t type) { return type == 1 || type == 2 || type == 6; }
+
+}  // namespace
+
+tb::Handle PackAddOnData() {
+  std::vector<uint8_t> out(8, 0);
+  int32_t count = 0;
+  for (const AddOnEntry& e : gEntries) {
+    const int32_t type = ReadInt32(e.info, 12);
+    int32_t n = -1;
+    const uint8_t* bytes = nullptr;
+    if (KeepsData(type) && e.data != nullptr && *e.data != nullptr) {
+      n = tb::GetHandleSize(e.data);
+      bytes = reinterpret_cast<const uint8_t*>(*e.data);
+    } else if (type == 5 && gCurRenderAddOn > 0 && gCurRenderAddOn == e.kind) {
+      n = 4;
+    }
+    if (n < 0) continue;
+    const size_t at = out.size();
+    out.resize(at + kRecordHead + static_cast<size_t>(n), 0);
+    std::memcpy(&out[at], e.info, kAddOnInfoKept);
+    std::memcpy(&out[at + kAddOnInfoKept], &n, 4);
+    if (bytes != nullptr && n > 0) std::memcpy(&out[at + kRecordHead], bytes, static_cast<size_t>(n));
+    ++count;
+  }
+  if (count == 0) return nullptr;
+  std::memcpy(&out[0], &kProjectDataVersion, 4);
+  std::memcpy(&out[4], &count, 4);
+  if (out.size() > 0x7FFFFFFF) return nullptr;
+  tb::Handle h = tb::NewHandle(static_cast<tb::Size>(out.size()));
+  if (h == nullptr) return nullptr;
+  std::memcpy(*h, out.data(), out.size());
+  return h;
+}
+
+void UnpackAddOnData(tb::Handle data) {
+  for (AddOnEntry& e : gEntries) {
+    if (KeepsData(ReadInt32(e.info, 12))) KillHandle(&e.data);
+  }
+  if (data == nullptr || *data == nullptr) return;
+  const tb::Size size = tb::GetHandleSize(data);
+  if (size < 8) return;
+  const auto* p = reinterpret_cast<const uint8_t*>(*data);
+  int32_t version = 0, count = 0;
+  std::memcpy(&version, p, 4);
+  std::memcpy(&count, p + 4, 4);
+  if (version != kProjectDataVersion) return;
+  if (count < 0 || count > (size - 8) / kRecordHead) return;
+  // Every record is checked before any is handed back.
+  struct Stored {
+    tb::Size at;
+    int32_t length;
+  };
+  std::vector<Stored> records;
+  tb::Size at = 8;
+  for (int32_t i = 0; i < count; ++i) {
+    if (size - at < kRecordHead) return;
+    int32_t n = 0;
+    std::memcpy(&n, p + at + kAddOnInfoKept, 4);
+    if (n < 0 || n > size - at - kRecordHead) return;
+    records.push_back(Stored{at, n});
+    at += kRecordHead + n;
+  }
+  for (AddOnEntry& e : gEntries) {
+    const int32_t type = ReadInt32(e.info, 12);
+    if (!KeepsData(type) && type != 5) continue;
+    for (const Stored& r : records) {
+      if (std::memcmp(p + r.at, e.info, kAddOnInfoKept) != 0) continue;
+      if (type == 5) {
+        gCurRenderAddOn = e.kind;
+      } else {
+        tb::Handle h = tb::NewHandle(r.length);
+        if (h != nullptr) {
+          std::memcpy(*h, *data + r.at + kRecordHead, static_cast<size_t>(r.length));
+          e.data = h;
+        }
+      }
+      break;
+    }
+  }
+}
+
+int16_t CurRenderAddOn() { return gCurRenderAddOn; }
+
+tb::Handle GetAddOnData(int16_t entry) {
+  const AddOnEntry* e = EntryAt(entry);
+  return e == nullptr ? nullptr : e->data;
+}
+
+// ---- Lookups of add-on kinds ----
+
+namespace {
+
+AddOnEntry* KindEntry(int16_t kind) {
+  const int16_t n = FindAddOnByCode(kind);
+  return n == 0 ? nullptr : &gEntries[static_cast<size_t>(n - 1)];
+}
+
+bool EqualNoCase(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (tb::Win1252Lower(static_cast<unsigned char>(*a)) != tb::Win1252Lower(static_cast<unsigned char>(*b))) return false;
+  }
+  return *a == *b;
+}
+
+}  // namespace
+
+void SelectAddOnFileItem(int16_t kind, int16_t item) {
+  if (AddOnEntry* e = KindEntry(kind)) e->selItem = item;
+}
+
+bool GetAddOnKindInfo(int16_t kind, char* name, char* extension, int32_t* creator, int32_t* fileType,
+                      int16_t* fileRef) {
+  AddOnEntry* e = KindEntry(kind);
+  if (e == nullptr) return false;
+  const int32_t type = ReadInt32(e->info, 12);
+  int16_t sel = e->selItem;
+  e->selItem = 0;
+  if (name != nullptr) {
+    const std::string s = e->strings.empty() ? std::string() : e->strings[0];
+    const size_t n = std::min<size_t>(s.size(), 63);
+    std::memcpy(name, s.data(), n);
+    name[n] = '\0';
+  }
+  if (type == 1 || type == 2 || type == 5) {
+    if (type == 1 && (sel < 0 || sel > 2)) sel = 0;
+    if (type == 5 && (sel < 0 || sel > 1)) sel = 0;
+    // An item outside the kept ones (type 2 takes it unchecked by the callers) reads as item 0.
+    if (sel < 0 || sel >= ReadInt32(e->info, 36)) sel = 0;
+    const int at = 40 + 16 * sel;
+    if (extension != nullptr) {
+      std::memcpy(extension, e->info + at + 8, 8);
+      extension[7] = '\0';
+    }
+    if (creator != nullptr) *creator = type == 2 ? 0 : ReadInt32(e->info, at);
+    if (fileType != nullptr) *fileType = ReadInt32(e->info, at + 4);
+  } else if (type == 4) {
+    if (name != nullptr) {
+      std::memcpy(name, e->info + 72, 32);
+      name[31] = '\0';
+    }
+    if (extension != nullptr) std::strcpy(extension, ".esm");
+    if (creator != nullptr) *creator = e->creator;
+    if (fileType != nullptr) *fileType = ReadInt32(e->info, 36);
+  }
+  if (fileRef != nullptr) *fileRef = e->fileRef;
+  return true;
+}
+
+bool AddOnTakesFile(int16_t kind, const char* fileName, int32_t fileType) {
+  const AddOnEntry* e = KindEntry(kind);
+  if (e == nullptr) return false;
+  const int32_t type = ReadInt32(e->info, 12);
+  if (type == 4) return ReadInt32(e->info, 36) == fileType;
+  if (type != 1 && type != 2) return false;
+  const char* dot = fileName == nullptr ? nullptr : std::strrchr(fileName, '.');
+  for (int32_t i = 0; i < ReadInt32(e->info, 36); ++i) {
+    const int at = 40 + 16 * i;
+    if (ReadInt32(e->info, at + 4) == fileType) return true;
+    if (type == 2 && dot != nullptr && EqualNoCase(dot, reinterpret_cast<const char*>(e->info + at + 8))) return true;
+  }
+  return false;
+}
+
+bool KindHasFlags(int16_t kind, int32_t mask) {
+  if (const AddOnEntry* e = KindEntry(kind)) {
+    return ReadInt32(e->info, 12) != 4 && (ReadInt32(e->info, 20) & mask) != 0;
+  }
+  auto in = [kind](std::initializer_list<int16_t> kinds) {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+  };
+  if ((mask & 1) != 0 && (in({22, 23, 24, 58}))) return true;
+  if ((mask & 2) != 0 && (in({20, 32, 33, 47, 48, 49, 55, 63}))) return true;
+  if ((mask & 4) != 0 && ((kind >= 47 && kind <= 57) || kind == 62 || kind == 63)) return true;
+  return false;
+}
+
+bool AddOnHasFlag(int16_t kind, int32_t mask) {
+  const AddOnEntry* e = KindEntry(kind);
+  return e != nullptr && (ReadInt32(e->info, 20) & mask) == mask;
+}
+
+int32_t GetAddOnFlags(int16_t kind) {
+  const AddOnEntry* e = KindEntry(kind);
+  return e == nullptr ? 0 : ReadInt32(e->info, 20);
+}
+
+bool HasRenderOptions() { return gHasRenderOptions; }
+
+bool RenderAddOnHasAllOptions(int16_t kind) {
+  const AddOnEntry* e = KindEntry(kind);
+  return e != nullptr && ReadInt32(e->info, 12) == 5 && (ReadInt32(e->info, 20) & 0x1E) == 0x1E;
+}
+
+bool GetToolAddOnValue(int16_t kind, int32_t* creator) {
+  const AddOnEntry* e = KindEntry(kind);
+  const int32_t value = e != nullptr && ReadInt32(e->info, 12) == 4 ? e->creator : 0;
+  if (creator != nullptr) *creator = value;
+  return value != 0;
+}
+
+bool FindToolAddOn(int32_t creator) {
+  for (const AddOnEntry& e : gEntries) {
+    if (ReadInt32(e.info, 12) == 4 && e.creator == creator) return true;
+  }
+  return false;
+}

@@ -68,6 +68,28 @@ int16_t FindAddOnByCode(int16_t kind);
 const int16_t* GetAddOnList(int16_t list, int16_t* count);
 // Appends the code to list n for each set bit n-1 of the mask; -108 when a list cannot grow.
 int16_t AddKindToLists(int16_t kind, int16_t listMask);
+// What the file dialogs and the file-kind layer ask of an add-on kind. GetAddOnKindInfo: true when
+// the code is an add-on's; name (64 bytes) its string 1; types 1, 2 and 5 the extension (8 bytes),
+// creator and file type of the selected file item (type 2 reports creator 0); a tool ".esm", its
+// creator code and part file type; any of the outputs may be nil.
+bool GetAddOnKindInfo(int16_t kind, char* name, char* extension, int32_t* creator, int32_t* fileType,
+                      int16_t* fileRef);
+// The file item the next GetAddOnKindInfo of that kind reports (types 1: 0-2, 5: 0-1, 2: as given);
+// each read resets it to 0.
+void SelectAddOnFileItem(int16_t kind, int16_t item);
+// Whether the kind takes a file of that name (Windows-1252) and file type.
+bool AddOnTakesFile(int16_t kind, const char* fileName, int32_t fileType);
+// For an add-on kind but a tool: its type flags share a bit with the mask; built-in kinds: bit 0
+// for 22-24 and 58, bit 1 for 20, 32, 33, 47-49, 55 and 63, bit 2 for 47-57, 62 and 63.
+bool KindHasFlags(int16_t kind, int32_t mask);
+// Every bit of the mask is set in the add-on kind's type flags.
+bool AddOnHasFlag(int16_t kind, int32_t mask);
+int32_t GetAddOnFlags(int16_t kind);
+bool HasRenderOptions();
+bool RenderAddOnHasAllOptions(int16_t kind);
+// A tool add-on's creator code (true when not 0), and whether a tool add-on has that creator.
+bool GetToolAddOnValue(int16_t kind, int32_t* creator);
+bool FindToolAddOn(int32_t creator);
 // Item n of the add-on's string list 32500 (1 its name), Windows-1252, at most 255 bytes and a zero:
 // 0 or -192.
 int16_t GetAddOnString(int16_t entry, int16_t item, char* buffer);
@@ -90,3 +112,9 @@ int16_t EndAddOnLog(int16_t result, int16_t kind, bool read);
 // A report line of an add-on: shown in a stop alert when alert is set; error sets the error mark.
 void AddOnLogLine(const char* text, int32_t alert, int32_t error);
 int16_t CurAddOnLogMode();
+
+// The chosen rendering add-on's kind code (-1: none); a stored project record of a rendering add-on
+// makes it the chosen one.
+int16_t CurRenderAddOn();
+// The add-on's project data handle (types 1, 2 and 6; owned by the manager), nil when it has none.
+tb::Handle GetAddOnData(int16_t entry);

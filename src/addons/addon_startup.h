@@ -13,8 +13,10 @@
 void InitExchangeSettings(bool flag);
 void InitLinkedViewList();
 void InitAddOnServices(bool flag);
-// The add-ons' data of the preferences: a new handle of it (nil when there is none; the caller
-// disposes it), and stored data handed back (nil clears it). Without add-ons the data handed back
-// is kept as it came, so that it survives to the next preferences file.
+// The add-ons' project data of plans and the preferences (built by the add-on manager): a new
+// handle of the record (nil when no add-on has data, or memory is short; the caller disposes it),
+// and a stored record handed back to the add-ons (nil: a new plan, every add-on's data dropped). A
+// record of another version hands nothing back; a damaged one (a count or a length beyond its
+// bytes) is refused whole and hands nothing back either.
 tb::Handle PackAddOnData();
 void UnpackAddOnData(tb::Handle data);

@@ -2,18 +2,22 @@
 // kind lists, the scan of a folder (only sound, private add-on files; their code is not run), and a
 // service add-on loaded with the environment record.
 #include "addons/addon_manager.h"
+#include "addons/addon_startup.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/file_layer.h"
@@ -193,6 +197,210 @@ TEST_F(AddOnManager, NewKindsJoinTheListsInScanOrderAfterTheBuiltInOnes) {
   EXPECT_EQ(FindAddOnByCode(first), 1);
   EXPECT_EQ(FindAddOnByCode(tool), 3);
   EXPECT_TRUE(HasServiceAddOns());
+}
+
+// A record with file items (creator, file type, extension) from offset 40.
+int16_t CheckWithItems(Info info, const std::vector<std::tuple<const char*, const char*, const char*>>& items) {
+  info.value36 = static_cast<int32_t>(items.size());
+  info.size = 40 + 16 * static_cast<int32_t>(items.size());
+  tb::Handle h = MakeInfo(info);
+  for (size_t i = 0; i < items.size(); ++i) {
+    char* at = *h + 40 + 16 * i;
+    std::memset(at, 0, 16);
+    for (int k = 0; k < 4; ++k) {
+      at[3 - k] = std::get<0>(items[i])[k];  // four-character codes in the machine's order
+      at[7 - k] = std::get<1>(items[i])[k];
+    }
+    std::strncpy(at + 8, std::get<2>(items[i]), 7);
+  }
+  const int16_t r = CheckAddOnInfo(0, 0, 0, h, 0, "/nowhere/format.so");
+  tb::DisposeHandle(h);
+  return r;
+}
+
+TEST_F(AddOnManager, KindLookupsAnswerFromTheSelectedFileItemAndTheTypeFlags) {
+  ASSERT_EQ(CheckWithItems(Info{11, 0x08, 1, 9, 0, 0x11, 0, 0}, {{"CRE1", "TYP1", ".one"}, {"CRE2", "TYP2", ".two"}}), 0);
+  ASSERT_EQ(CheckWithItems(Info{11, 0x08, 2, 10, 0, 0x04, 0, 0}, {{"XCRE", "XTYP", ".Dxe"}}), 0);
+  const int16_t format = GetAddOnKindCode(1), exch = GetAddOnKindCode(2);
+  char name[64], ext[8];
+  int32_t creator = 0, type = 0;
+  int16_t ref = -1;
+  ASSERT_TRUE(GetAddOnKindInfo(format, name, ext, &creator, &type, &ref));
+  EXPECT_STREQ(ext, ".one");
+  EXPECT_EQ(creator, static_cast<int32_t>(tb::FourCC("CRE1")));
+  SelectAddOnFileItem(format, 1);
+  ASSERT_TRUE(GetAddOnKindInfo(format, name, ext, &creator, &type, &ref));
+  EXPECT_STREQ(ext, ".two");
+  EXPECT_EQ(type, static_cast<int32_t>(tb::FourCC("TYP2")));
+  ASSERT_TRUE(GetAddOnKindInfo(format, nullptr, ext, nullptr, nullptr, nullptr));
+  EXPECT_STREQ(ext, ".one") << "each read resets the selection";
+  SelectAddOnFileItem(format, 3);  // beyond what type 1 takes
+  ASSERT_TRUE(GetAddOnKindInfo(format, nullptr, ext, nullptr, nullptr, nullptr));
+  EXPECT_STREQ(ext, ".one");
+  ASSERT_TRUE(GetAddOnKindInfo(exch, nullptr, ext, &creator, nullptr, nullptr));
+  EXPECT_EQ(creator, 0) << "an exchange add-on reports no creator";
+  EXPECT_FALSE(GetAddOnKindInfo(20, name, ext, &creator, &type, &ref));
+
+  EXPECT_TRUE(AddOnTakesFile(format, "plan.xyz", static_cast<int32_t>(tb::FourCC("TYP2"))));
+  EXPECT_FALSE(AddOnTakesFile(format, "plan.one", 0)) << "type 1 goes by the file type only";
+  EXPECT_TRUE(AddOnTakesFile(exch, "PLAN.DXE", 0)) << "type 2 also by the extension, any case";
+  EXPECT_FALSE(AddOnTakesFile(exch, "plan.dx", 0));
+  EXPECT_FALSE(AddOnTakesFile(exch, nullptr, 0));
+
+  EXPECT_TRUE(KindHasFlags(format, 0x10));
+  EXPECT_FALSE(KindHasFlags(format, 0x08));
+  EXPECT_TRUE(AddOnHasFlag(format, 0x11));
+  EXPECT_FALSE(AddOnHasFlag(format, 0x13));
+  EXPECT_EQ(GetAddOnFlags(exch), 0x04);
+  EXPECT_EQ(GetAddOnFlags(20), 0);
+  struct BuiltIn {
+    int16_t kind;
+    int32_t mask;
+    bool has;
+  };
+  for (const BuiltIn& b : {BuiltIn{23, 1, true}, BuiltIn{58, 1, true}, BuiltIn{20, 1, false}, BuiltIn{33, 2, true},
+                           BuiltIn{47, 2, true}, BuiltIn{50, 2, false}, BuiltIn{50, 4, true}, BuiltIn{62, 4, true},
+                           BuiltIn{58, 4, false}, BuiltIn{63, 6, true}, BuiltIn{21, 7, false}}) {
+    EXPECT_EQ(KindHasFlags(b.kind, b.mask), b.has) << b.kind << " mask " << b.mask;
+  }
+}
+
+TEST_F(AddOnManager, ToolsAndRenderingAddOnsAnswerTheirOwnLookups) {
+  Info tool{6, 0x08, 4, 2, 0, 0, static_cast<int32_t>(tb::FourCC("GSYM")), 140};
+  tb::Handle h = MakeInfo(tool);
+  std::memset(*h + 40, 0, 100);
+  std::strcpy(*h + 72, "Sample Tool");
+  const int32_t toolCreator = static_cast<int32_t>(tb::FourCC("STOL"));
+  std::memcpy(*h + 136, &toolCreator, 4);
+  ASSERT_EQ(CheckAddOnInfo(0, 0, 0, h, 0, "/nowhere/tool.so"), 0);
+  tb::DisposeHandle(h);
+  const int16_t kind = GetAddOnKindCode(1);
+  char name[64], ext[8];
+  int32_t creator = 0, type = 0;
+  ASSERT_TRUE(GetAddOnKindInfo(kind, name, ext, &creator, &type, nullptr));
+  EXPECT_STREQ(name, "Sample Tool");
+  EXPECT_STREQ(ext, ".esm");
+  EXPECT_EQ(creator, toolCreator);
+  EXPECT_EQ(type, static_cast<int32_t>(tb::FourCC("GSYM")));
+  EXPECT_TRUE(AddOnTakesFile(kind, "x.gsm", static_cast<int32_t>(tb::FourCC("GSYM"))));
+  EXPECT_FALSE(KindHasFlags(kind, -1)) << "a tool has no type flags to share";
+  EXPECT_TRUE(GetToolAddOnValue(kind, &creator));
+  EXPECT_TRUE(FindToolAddOn(toolCreator));
+  EXPECT_FALSE(FindToolAddOn(static_cast<int32_t>(tb::FourCC("NONE"))));
+
+  EXPECT_FALSE(HasRenderOptions());
+  ASSERT_EQ(Check(Info{11, 0x08, 5, 11, 0, 0x1E, 1, 140}), 0);
+  ASSERT_EQ(Check(Info{11, 0x08, 5, 11, 0, 0x0C, 1, 140}), 0);
+  EXPECT_TRUE(HasRenderOptions());
+  EXPECT_TRUE(RenderAddOnHasAllOptions(GetAddOnKindCode(2)));
+  EXPECT_FALSE(RenderAddOnHasAllOptions(GetAddOnKindCode(3)));
+  EXPECT_EQ(List(7), (std::vector<int16_t>{GetAddOnKindCode(2), GetAddOnKindCode(3)}));
+  EXPECT_FALSE(GetToolAddOnValue(GetAddOnKindCode(2), &creator));
+}
+
+// ---- Project data (section 300) ----
+
+constexpr int32_t kOwn = INT32_MIN;  // a count or length taken from what the record holds
+
+// A stored project record: version, count, then per record the 140 bytes, the length and the data.
+struct StoredRecord {
+  std::vector<uint8_t> kept;
+  std::string data;
+  int32_t length = kOwn;
+};
+
+tb::Handle ProjectRecord(int32_t version, const std::vector<StoredRecord>& records, int32_t count = kOwn) {
+  std::string out(8, '\0');
+  const int32_t head[2] = {version, count == kOwn ? static_cast<int32_t>(records.size()) : count};
+  std::memcpy(out.data(), head, 8);
+  for (const StoredRecord& r : records) {
+    out.append(reinterpret_cast<const char*>(r.kept.data()), r.kept.size());
+    const int32_t n = r.length == kOwn ? static_cast<int32_t>(r.data.size()) : r.length;
+    out.append(reinterpret_cast<const char*>(&n), 4);
+    out += r.data;
+  }
+  tb::Handle h = tb::NewHandle(static_cast<tb::Size>(out.size()));
+  std::memcpy(*h, out.data(), out.size());
+  return h;
+}
+
+std::vector<uint8_t> Kept(int16_t entry) {
+  std::vector<uint8_t> b(kAddOnInfoKept);
+  GetAddOnInfoBytes(entry, b.data());
+  return b;
+}
+
+std::string DataOf(int16_t entry) {
+  tb::Handle h = GetAddOnData(entry);
+  return h == nullptr ? std::string("(none)") : std::string(*h, static_cast<size_t>(tb::GetHandleSize(h)));
+}
+
+void Unpack(tb::Handle h) {
+  UnpackAddOnData(h);
+  tb::DisposeHandle(h);
+}
+
+TEST_F(AddOnManager, StoredDataGoesToEveryAddOnWhoseRecordMatchesAndIsPackedAgain) {
+  const Info service{11, 0x08, 6, 4, 0, 0, 0, 40};
+  ASSERT_EQ(Check(service), 0);
+  ASSERT_EQ(Check(service), 0);                              // the same record again
+  ASSERT_EQ(Check(Info{11, 0x08, 6, 4, 0, 0x40, 0, 40}), 0);  // another one
+  ASSERT_EQ(Kept(1), Kept(2));
+  Unpack(ProjectRecord(11, {{Kept(3), "third"}, {Kept(1), "shared"}, {Kept(1), "not the first"}}));
+  EXPECT_EQ(DataOf(1), "shared");
+  EXPECT_EQ(DataOf(2), "shared") << "entries with equal records receive the same data";
+  EXPECT_EQ(DataOf(3), "third");
+  tb::Handle packed = PackAddOnData();
+  ASSERT_NE(packed, nullptr);
+  // Packed and handed back, every add-on has its data again.
+  Unpack(ProjectRecord(11, {}));
+  EXPECT_EQ(DataOf(1), "(none)");
+  UnpackAddOnData(packed);
+  tb::DisposeHandle(packed);
+  EXPECT_EQ(DataOf(1), "shared");
+  EXPECT_EQ(DataOf(3), "third");
+  UnpackAddOnData(nullptr);
+  EXPECT_EQ(DataOf(1), "(none)") << "a new plan drops the data";
+  EXPECT_EQ(PackAddOnData(), nullptr) << "no add-on has data: no record";
+}
+
+TEST_F(AddOnManager, ARecordOfAnotherVersionOrADamagedOneHandsNothingBack) {
+  ASSERT_EQ(Check(Info{11, 0x08, 6, 4, 0, 0, 0, 40}), 0);
+  ASSERT_EQ(Check(Info{11, 0x08, 6, 4, 0, 0x40, 0, 40}), 0);
+  struct Case {
+    const char* what;
+    tb::Handle record;
+  };
+  const Case cases[] = {
+      {"version 10", ProjectRecord(10, {{Kept(1), "one"}})},
+      {"a length beyond the section", ProjectRecord(11, {{Kept(2), "two"}, {Kept(1), "one", 1000}})},
+      {"a negative length", ProjectRecord(11, {{Kept(1), "one", -5}})},
+      {"more records than the section holds", ProjectRecord(11, {{Kept(1), "one"}}, 2)},
+      {"a huge count", ProjectRecord(11, {{Kept(1), "one"}}, 0x7FFFFFFF)},
+      {"a negative count", ProjectRecord(11, {{Kept(1), "one"}}, -1)},
+  };
+  for (const Case& c : cases) {
+    Unpack(ProjectRecord(11, {{Kept(1), "old"}}));
+    ASSERT_EQ(DataOf(1), "old");
+    Unpack(c.record);
+    EXPECT_EQ(DataOf(1), "(none)") << c.what;
+    EXPECT_EQ(DataOf(2), "(none)") << c.what;
+  }
+  tb::Handle tiny = tb::NewHandle(5);
+  std::memcpy(*tiny, "short", 5);
+  Unpack(tiny);
+  EXPECT_EQ(DataOf(1), "(none)");
+}
+
+TEST_F(AddOnManager, AStoredRecordOfARenderingAddOnMakesItTheChosenOne) {
+  ASSERT_EQ(Check(Info{11, 0x08, 5, 11, 0, 0x02, 1, 140}), 0);
+  EXPECT_EQ(CurRenderAddOn(), -1);
+  Unpack(ProjectRecord(11, {{Kept(1), std::string(4, '\0')}}));
+  EXPECT_EQ(CurRenderAddOn(), GetAddOnKindCode(1));
+  tb::Handle packed = PackAddOnData();
+  ASSERT_NE(packed, nullptr);
+  ASSERT_EQ(tb::GetHandleSize(packed), 8 + kAddOnInfoKept + 4 + 4);
+  tb::DisposeHandle(packed);
 }
 
 // ---- Folders of add-on files ----

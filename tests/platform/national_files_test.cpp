@@ -125,10 +125,13 @@ TEST_F(NationalFiles, ProgramsAndDamagedFilesAreNeverLoaded) {
   }
   const std::string absolute = root_ + "/murR4.nrsrc";
   for (const char* name : {"murMissing.nrsrc", "../murR4.nrsrc", "sub\\murR4.nrsrc", "murR4.dll", "murR4.rsrc",
-                           ".nrsrc", absolute.c_str()}) {
+                           ".nrsrc"}) {
     EXPECT_EQ(w32::LoadLibraryA(name), nullptr) << name;
     EXPECT_EQ(w32::GetLastError(), w32::ERROR_MOD_NOT_FOUND) << name;
   }
+  // A full path names a shared object: a national file there is none, and is not opened as one.
+  EXPECT_EQ(w32::LoadLibraryA(absolute.c_str()), nullptr);
+  EXPECT_EQ(w32::GetLastError(), w32::ERROR_BAD_FORMAT);
 }
 
 TEST_F(NationalFiles, FoundByTheProgramsFolderAndFirstLetters) {

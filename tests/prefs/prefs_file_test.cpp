@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/addon_manager.h"
 #include "addons/addon_startup.h"
 #include "base/file_layer.h"
 #include "base/folder_lists.h"
@@ -178,10 +179,30 @@ TEST_F(PrefsFile, EverySectionReadsBackAsWritten) {
   tb::Handle tools = tb::NewHandleClear(13 * 120);
   for (int i = 0; i < 3 * 120; ++i) (*tools)[i] = static_cast<char>(i);
   SetToolDefaultList(tools, head);
-  tb::Handle addOn = tb::NewHandle(5);
-  std::memcpy(*addOn, "addon", 5);
+  // A service add-on with project data "addon" (its record as the manager keeps it, handed in as a
+  // stored project record).
+  ResetAddOnTable();
+  tb::Handle info = tb::NewHandleClear(40);
+  const int32_t infoHead[4] = {11, 0x08, 0, 6};
+  const int16_t iface = 4;
+  std::memcpy(*info, infoHead, sizeof infoHead);
+  std::memcpy(*info + 16, &iface, 2);
+  ASSERT_EQ(CheckAddOnInfo(0, 0, 77, info, 0, "/nowhere/service.so"), 0);
+  tb::DisposeHandle(info);
+  uint8_t kept[kAddOnInfoKept];
+  ASSERT_TRUE(GetAddOnInfoBytes(1, kept));
+  std::string record(8, '\0');
+  const int32_t versionAndCount[2] = {11, 1};
+  std::memcpy(record.data(), versionAndCount, 8);
+  record.append(reinterpret_cast<const char*>(kept), kAddOnInfoKept);
+  const int32_t length = 5;
+  record.append(reinterpret_cast<const char*>(&length), 4);
+  record += "addon";
+  tb::Handle addOn = tb::NewHandle(static_cast<tb::Size>(record.size()));
+  std::memcpy(*addOn, record.data(), record.size());
   UnpackAddOnData(addOn);
   tb::DisposeHandle(addOn);
+  ASSERT_NE(GetAddOnData(1), nullptr);
   tb::PrOpen();
   tb::PrintDefault(reinterpret_cast<tb::THPrint>(PrintRecordHandle()));
   tb::PrClose();
@@ -262,10 +283,9 @@ TEST_F(PrefsFile, EverySectionReadsBackAsWritten) {
   EXPECT_EQ(tb::GetHandleSize(ToolDefaultList()), 13 * 120);
   EXPECT_EQ(static_cast<uint8_t>((*ToolDefaultList())[3 * 120 - 1]), static_cast<uint8_t>(3 * 120 - 1));
   EXPECT_EQ((*ToolDefaultList())[3 * 120], 0);
-  tb::Handle data = PackAddOnData();
-  ASSERT_NE(data, nullptr);
-  EXPECT_EQ(std::string(*data, 5), "addon");
-  tb::DisposeHandle(data);
+  ASSERT_NE(GetAddOnData(1), nullptr) << "the add-on's data came back from the preferences";
+  EXPECT_EQ(std::string(*GetAddOnData(1), tb::GetHandleSize(GetAddOnData(1))), "addon");
+  DisposeAddOns();
   EXPECT_EQ(std::string(*PrintRecordHandle(), 124), printRecord);
   int16_t v = 0;
   int32_t d = 0;
