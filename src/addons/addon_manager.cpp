@@ -1,4 +1,5 @@
 #include "addons/addon_manager.h"
+#include "addons/addon_arrays.h"
 #include "addons/addon_startup.h"
 
 #include <dirent.h>
@@ -488,6 +489,19 @@ int16_t LoadAddOn(int16_t entry, int16_t kind, int16_t document, void** library,
   const int16_t exch = FindAddOnByCode(60);
   env.exchangeKind = exch != 0 ? 60 : 0;
   env.AddOnLogLine = EnvLogLine;
+  // The paged work arrays: the slots hold the functions, each called through its own type.
+  env.OpenAddOnArrays = reinterpret_cast<MXHostProc>(&OpenAddOnArrays);
+  env.CloseAddOnArrays = reinterpret_cast<MXHostProc>(&CloseAddOnArrays);
+  env.ReopenAddOnArray = reinterpret_cast<MXHostProc>(&ReopenAddOnArray);
+  env.SetAddOnArrayRange = reinterpret_cast<MXHostProc>(&SetAddOnArrayRange);
+  env.AddAddOnArrayItem = reinterpret_cast<MXHostProc>(&AddAddOnArrayItem);
+  env.GetAddOnArrayItem = reinterpret_cast<MXHostProc>(&GetAddOnArrayItem);
+  env.GetAddOnArrayCount = reinterpret_cast<MXHostProc>(&GetAddOnArrayCount);
+  env.SetAddOnArrayCount = reinterpret_cast<MXHostProc>(&SetAddOnArrayCount);
+  env.NewAddOnArrayItem = reinterpret_cast<MXHostProc>(&NewAddOnArrayItem);
+  env.AddAddOnArrayItems = reinterpret_cast<MXHostProc>(&AddAddOnArrayItems);
+  env.CopyAddOnArray = reinterpret_cast<MXHostProc>(&CopyAddOnArray);
+  env.SortAddOnArray = reinterpret_cast<MXHostProc>(&SortAddOnArray);
   return setEnv(&env);
 }
 
