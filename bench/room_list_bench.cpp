@@ -1,10 +1,9 @@
 // The room listing run into a spreadsheet file over plans of 250 to 4,000 rooms on four stories:
 // each room inside a ring of four walls of its own, one wall with a door, an object standing in the
 // room, so that every block lists its base values, walls, openings and objects and the run ends with
-// group summaries and the area table. Reported per room, with the growth over the sizes. The room
-// module finds a room's wall parts by looking at every wall of the plan for each edge of the room, so
-// the time per room grows with the plan. The file's size is checked, so a run that listed nothing
-// fails.
+// group summaries and the area table. Reported per room, with the growth over the sizes: the run
+// finds each room's walls and objects through one index of the plan, so the time per room should
+// stay the same as the plan grows. The file's size is checked, so a run that listed nothing fails.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

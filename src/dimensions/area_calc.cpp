@@ -564,6 +564,7 @@ bool CollectCalcRoomsIn(const uint8_t* marks, int32_t markCount, std::vector<Roo
   const int32_t n = std::min(markCount - 1, GetElemCount(kRoomType, nullptr, false));
   std::vector<RoomSortItem> entries;
   bool broken = false;
+  const RoomQuantScope quantScope;  // one index of the walls for the quantities of every room
   for (int32_t i = 1; i <= n; ++i) {
     if (marks[i] == 0) continue;
     Room room;

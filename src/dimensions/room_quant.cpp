@@ -4,11 +4,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "base/cursors.h"
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
+#include "database/change_notify.h"
 #include "database/heap_blocks.h"
 #include "database/record_store.h"
 #include "dimensions/area_calc.h"
@@ -193,24 +197,290 @@ bool LiveWallOnStory(int32_t ind, int16_t story, Wall* w) {
   return ReadWall(ind, w) && w->head.state > 0 && w->head.story == story;
 }
 
+// The index of the walls by story and bounding box that a RoomQuantScope keeps. A wall's box holds
+// its four corners (both faces), for a curved wall the whole circle of its farthest corner, widened by
+// a slack larger than every tolerance of the face tests; a box that is not finite, or one over more
+// than a few cells, puts the wall on its story's list of walls looked at for every edge.
+constexpr double kRqBoxSlack = 0.1;
+constexpr int64_t kRqMaxWallCells = 64;     // cells a wall may cover before it is on the wide list
+constexpr int64_t kRqMaxQueryCells = 4096;  // cells an edge may cover before every wall is looked at
+constexpr double kRqMinCell = 0.5;
+constexpr double kRqMaxCell = 1.0e4;
+constexpr double kRqMaxCellIndex = 1.0e9;
+
+struct RqBox {
+  double x1, y1, x2, y2;
+  bool Finite() const { return std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2); }
+};
+
+RqBox RqPointsBox(const Coord* pts, int32_t n, double slack) {
+  RqBox b{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
+  for (int32_t i = 1; i < n; ++i) {
+    b.x1 = std::min(b.x1, pts[i].x);
+    b.y1 = std::min(b.y1, pts[i].y);
+    b.x2 = std::max(b.x2, pts[i].x);
+    b.y2 = std::max(b.y2, pts[i].y);
+  }
+  return RqBox{b.x1 - slack, b.y1 - slack, b.x2 + slack, b.y2 + slack};
+}
+
+RqBox RqCircleBox(Coord centre, double radius) {
+  const double r = radius + kRqBoxSlack;
+  return RqBox{centre.x - r, centre.y - r, centre.x + r, centre.y + r};
+}
+
+// False for a curved wall without a centre: no face of it can lie on a room edge.
+bool RqWallBox(const Wall& w, RqBox* box) {
+  if (!IsCurvedWall(w)) {
+    *box = RqPointsBox(w.polyCorners, 4, kRqBoxSlack);
+    return true;
+  }
+  Coord centre, begNode;
+  if (!WallArcCentre(w, &centre, &begNode)) return false;
+  double r = 0.0;
+  for (const Coord& c : w.polyCorners) r = std::max(r, DistCoord(&centre, &c));
+  *box = RqCircleBox(centre, r);
+  return true;
+}
+
+// The elements of one story in an index: all of them, those looked at for every query (ascending
+// both) and the others by the cells that their boxes cover.
+struct RqStoryCells {
+  std::vector<int32_t> all;
+  std::vector<int32_t> wide;
+  std::unordered_map<uint64_t, std::vector<int32_t>> cells;
+};
+
+// An index of the live walls (by their boxes) or of the live objects or lamps (by their positions),
+// with what it was made from: when the plan's change serial, the element count or the table moved on
+// since, it is made again.
+struct RqIndex {
+  bool built = false;
+  uint32_t serial = 0;
+  int32_t count = 0;
+  const void* table = nullptr;
+  double cell = 1.0;
+  std::unordered_map<int16_t, RqStoryCells> stories;
+};
+
+const void* RqTable(ElemTypeCode type, int32_t count) {
+  return count > 0 ? static_cast<const void*>(GetElemRec(type, 1)) : nullptr;
+}
+
+bool RqStale(const RqIndex& idx, ElemTypeCode type) {
+  const int32_t count = GetElemCount(type, nullptr, false);
+  return !idx.built || idx.serial != PlanChangeSerial() || idx.count != count || idx.table != RqTable(type, count);
+}
+
+void RqStartIndex(RqIndex* idx, ElemTypeCode type) {
+  idx->stories.clear();
+  idx->built = true;
+  idx->serial = PlanChangeSerial();
+  idx->count = GetElemCount(type, nullptr, false);
+  idx->table = RqTable(type, idx->count);
+}
+
+int32_t gRqScopes = 0;
+std::unique_ptr<RqIndex> gRqIndex;
+std::unique_ptr<RqIndex> gRqPoints[2];  // objects, lamps
+
+struct RqCellRange {
+  int64_t cx1, cy1, cx2, cy2;
+  int64_t Cells() const { return (cx2 - cx1 + 1) * (cy2 - cy1 + 1); }
+};
+
+// Cell numbers stay far inside int32 so that the key packs them; false for a box beyond that.
+bool RqCells(const RqBox& b, double cell, RqCellRange* out) {
+  const double v[] = {std::floor(b.x1 / cell), std::floor(b.y1 / cell), std::floor(b.x2 / cell), std::floor(b.y2 / cell)};
+  for (double c : v) {
+    if (!(std::fabs(c) < kRqMaxCellIndex)) return false;
+  }
+  *out = RqCellRange{static_cast<int64_t>(v[0]), static_cast<int64_t>(v[1]), static_cast<int64_t>(v[2]),
+                     static_cast<int64_t>(v[3])};
+  return true;
+}
+
+uint64_t RqCellKey(int64_t cx, int64_t cy) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) | static_cast<uint32_t>(cy);
+}
+
+// The elements of the story whose cells meet the box, ascending and each once; all of the story's
+// when the box is not finite or covers too many cells.
+void RqGather(const std::unordered_map<int16_t, RqStoryCells>& stories, int16_t story, const RqBox& box, double cell,
+              std::vector<int32_t>* out) {
+  out->clear();
+  const auto found = stories.find(story);
+  if (found == stories.end()) return;
+  const RqStoryCells& lists = found->second;
+  RqCellRange r{};
+  if (!box.Finite() || !RqCells(box, cell, &r) || r.Cells() > kRqMaxQueryCells) {
+    *out = lists.all;
+    return;
+  }
+  *out = lists.wide;
+  for (int64_t cx = r.cx1; cx <= r.cx2; ++cx) {
+    for (int64_t cy = r.cy1; cy <= r.cy2; ++cy) {
+      const auto at = lists.cells.find(RqCellKey(cx, cy));
+      if (at != lists.cells.end()) out->insert(out->end(), at->second.begin(), at->second.end());
+    }
+  }
+  std::sort(out->begin(), out->end());
+  out->erase(std::unique(out->begin(), out->end()), out->end());
+}
+
+void RqBuildIndex(RqIndex* idx) {
+  RqStartIndex(idx, kWallType);
+  struct Entry {
+    int32_t wall;
+    int16_t story;
+    bool boxed;
+    RqBox box;
+  };
+  std::vector<Entry> entries;
+  double extent = 0.0;
+  int32_t boxed = 0;
+  for (int32_t i = 1; i <= idx->count; ++i) {
+    Wall w;
+    if (!ReadWall(i, &w) || w.head.state <= 0) continue;
+    Entry e{i, w.head.story, false, {}};
+    if (RqWallBox(w, &e.box)) {
+      e.boxed = e.box.Finite();
+      if (e.boxed) {
+        extent += std::max(e.box.x2 - e.box.x1, e.box.y2 - e.box.y1);
+        ++boxed;
+      }
+    } else if (IsCurvedWall(w)) {
+      continue;  // no face of it lies on a room edge
+    }
+    entries.push_back(e);
+  }
+  idx->cell = boxed > 0 ? std::clamp(extent / boxed, kRqMinCell, kRqMaxCell) : 1.0;
+  for (const Entry& e : entries) {
+    RqStoryCells& story = idx->stories[e.story];
+    story.all.push_back(e.wall);
+    RqCellRange r{};
+    if (!e.boxed || !RqCells(e.box, idx->cell, &r) || r.Cells() > kRqMaxWallCells) {
+      story.wide.push_back(e.wall);
+      continue;
+    }
+    for (int64_t cx = r.cx1; cx <= r.cx2; ++cx) {
+      for (int64_t cy = r.cy1; cy <= r.cy2; ++cy) story.cells[RqCellKey(cx, cy)].push_back(e.wall);
+    }
+  }
+}
+
+// The walls of the story whose boxes meet the box, ascending, from the scope's index (made again
+// when the plan changed). False without a scope: the caller looks at every wall.
+bool RqNearWalls(int16_t story, const RqBox& box, std::vector<int32_t>* out) {
+  if (gRqScopes <= 0) return false;
+  if (gRqIndex == nullptr) gRqIndex = std::make_unique<RqIndex>();
+  RqIndex& idx = *gRqIndex;
+  if (RqStale(idx, kWallType)) RqBuildIndex(&idx);
+  RqGather(idx.stories, story, box, idx.cell, out);
+  return true;
+}
+
+void RqBuildPoints(ElemTypeCode type, RqIndex* idx) {
+  RqStartIndex(idx, type);
+  struct Entry {
+    int32_t ind;
+    int16_t story;
+    Coord pos;
+  };
+  std::vector<Entry> entries;
+  RqBox all{0.0, 0.0, 0.0, 0.0};
+  int32_t finite = 0;
+  for (int32_t i = 1; i <= idx->count; ++i) {
+    Symb sym;
+    std::memcpy(&sym, GetElemRec(type, i), sizeof sym);
+    if (sym.head.state <= 0) continue;
+    entries.push_back(Entry{i, sym.head.story, sym.pos});
+    if (!std::isfinite(sym.pos.x) || !std::isfinite(sym.pos.y)) continue;
+    all = finite == 0 ? RqBox{sym.pos.x, sym.pos.y, sym.pos.x, sym.pos.y}
+                      : RqBox{std::min(all.x1, sym.pos.x), std::min(all.y1, sym.pos.y), std::max(all.x2, sym.pos.x),
+                              std::max(all.y2, sym.pos.y)};
+    ++finite;
+  }
+  // About one position per cell where they spread evenly.
+  const double spread = finite > 0 ? std::sqrt((all.x2 - all.x1) * (all.y2 - all.y1) / finite) : 1.0;
+  idx->cell = std::isfinite(spread) ? std::clamp(spread, kRqMinCell, kRqMaxCell) : kRqMaxCell;
+  for (const Entry& e : entries) {
+    RqStoryCells& story = idx->stories[e.story];
+    story.all.push_back(e.ind);
+    RqCellRange r{};
+    if (!RqBox{e.pos.x, e.pos.y, e.pos.x, e.pos.y}.Finite() ||
+        !RqCells(RqBox{e.pos.x, e.pos.y, e.pos.x, e.pos.y}, idx->cell, &r)) {
+      story.wide.push_back(e.ind);
+      continue;
+    }
+    story.cells[RqCellKey(r.cx1, r.cy1)].push_back(e.ind);
+  }
+}
+
+// The objects (kind 3, else lamps) of the story whose positions may lie in the box, ascending, from
+// the scope's index. False without a scope.
+bool RqNearPoints(ElemTypeCode type, int16_t story, const RqBox& box, std::vector<int32_t>* out) {
+  if (gRqScopes <= 0) return false;
+  std::unique_ptr<RqIndex>& slot = gRqPoints[type == kSymbType ? 0 : 1];
+  if (slot == nullptr) slot = std::make_unique<RqIndex>();
+  RqIndex& idx = *slot;
+  if (RqStale(idx, type)) RqBuildPoints(type, &idx);
+  RqGather(idx.stories, story, box, idx.cell, out);
+  return true;
+}
+
+// The box of a sound room polygon: its points and the whole circles of its arcs, with the slack.
+bool RqRoomBox(const Room* room, RqBox* box) {
+  RoomPolyData poly;
+  if (!ReadRoomPoly(room->poly.poly, &poly) || poly.nPoints() < 1) return false;
+  *box = RqPointsBox(poly.coords.data() + 1, poly.nPoints(), kRqBoxSlack);
+  for (int32_t k = 1; k <= poly.nContours(); ++k) {
+    for (int32_t j = poly.First(k); j < poly.Last(k); ++j) {
+      const RoomEdge e = MakeRoomEdge(poly, j);
+      if (!e.isArc) continue;
+      const RqBox c = RqCircleBox(e.centre, e.radius);
+      *box = RqBox{std::min(box->x1, c.x1), std::min(box->y1, c.y1), std::max(box->x2, c.x2), std::max(box->y2, c.y2)};
+    }
+  }
+  return box->Finite();
+}
+
+// Calls fn with the walls that may lie along the box on the story, ascending: the index's near walls
+// in a scope, every wall otherwise. Ends with false as soon as fn does.
+template <typename Fn>
+bool ForEachWallNear(int16_t story, const RqBox& box, Fn fn) {
+  std::vector<int32_t> near;
+  if (RqNearWalls(story, box, &near)) {
+    for (int32_t i : near) {
+      if (!fn(i)) return false;
+    }
+    return true;
+  }
+  const int32_t n = GetElemCount(kWallType, nullptr, false);
+  for (int32_t i = 1; i <= n; ++i) {
+    if (!fn(i)) return false;
+  }
+  return true;
+}
+
 bool FindLineWallParts(const RoomEdge& edge, int16_t story, RecList<RoomWallPart>* parts) {
   Coord u;
   UnitVect(&u, edge.b.x - edge.a.x, edge.b.y - edge.a.y);
-  const int32_t n = GetElemCount(kWallType, nullptr, false);
-  for (int32_t i = 1; i <= n; ++i) {
+  const Coord ends[] = {edge.a, edge.b};
+  return ForEachWallNear(story, RqPointsBox(ends, 2, 0.0), [&](int32_t i) {
     Wall w;
-    if (!LiveWallOnStory(i, story, &w) || IsCurvedWall(w)) continue;
+    if (!LiveWallOnStory(i, story, &w) || IsCurvedWall(w)) return true;
     const bool same = std::fabs(w.dirX - u.x) <= kDirEps && std::fabs(w.dirY - u.y) <= kDirEps;
     const bool reverse = std::fabs(w.dirX + u.x) <= kDirEps && std::fabs(w.dirY + u.y) <= kDirEps;
-    if (!same && !reverse) continue;
+    if (!same && !reverse) return true;
     for (int32_t side = 0; side < 2; ++side) {
       Coord fb, fe;
       WallFace(w, side, &fb, &fe);
       double t1, t2;
       if (SegOverlap(fb, fe, edge.a, edge.b, &t1, &t2) && !AddRoomWallPart(parts, w, i, side, t1, t2)) return false;
     }
-  }
-  return true;
+    return true;
+  });
 }
 
 bool FindArcWallParts(const RoomEdge& edge, int16_t story, RecList<RoomWallPart>* parts) {
@@ -221,10 +491,9 @@ bool FindArcWallParts(const RoomEdge& edge, int16_t story, RecList<RoomWallPart>
   arc.begPt = edge.a;
   arc.endPt = edge.b;
   arc.clockwise = edge.arcAng < 0.0 ? 1 : 0;
-  const int32_t n = GetElemCount(kWallType, nullptr, false);
-  for (int32_t i = 1; i <= n; ++i) {
+  return ForEachWallNear(story, RqCircleBox(edge.centre, edge.radius), [&](int32_t i) {
     Wall w;
-    if (!LiveWallOnStory(i, story, &w)) continue;
+    if (!LiveWallOnStory(i, story, &w)) return true;
     for (int32_t side = 0; side < 2; ++side) {
       Coord fb, fe;
       WallFace(w, side, &fb, &fe);
@@ -245,8 +514,8 @@ bool FindArcWallParts(const RoomEdge& edge, int16_t story, RecList<RoomWallPart>
         }
       }
     }
-  }
-  return true;
+    return true;
+  });
 }
 
 // Walks a wall's chain of doors (kind 1) or windows (kind 2) from its first opening; a damaged chain
@@ -335,6 +604,16 @@ bool GetRoomText(const Room* room, const char* name, char* out) {
 
 }  // namespace
 
+RoomQuantScope::RoomQuantScope() { ++gRqScopes; }
+
+RoomQuantScope::~RoomQuantScope() {
+  if (--gRqScopes <= 0) {
+    gRqScopes = 0;
+    gRqIndex.reset();
+    for (auto& points : gRqPoints) points.reset();
+  }
+}
+
 bool GetRoomWallParts(const Room* room, tb::Handle h) {
   RecList<RoomWallPart> parts(h, kPartGrowth);
   parts.cap = 0;  // the handle's old contents do not count
@@ -393,12 +672,25 @@ bool ListRoomObjects(const Room* room, tb::Handle h, int16_t kind) {
   found.cap = 0;
   const ElemTypeCode type = kind == 3 ? kSymbType : kLightType;
   const int32_t n = GetElemCount(type, nullptr, false);
+  // A position outside the box of a sound polygon is outside the polygon: only those inside it are
+  // tested, and in a scope only those the index has near the box.
+  RqBox box{};
+  const bool boxed = RqRoomBox(room, &box);
+  std::vector<int32_t> near;
+  const bool indexed = boxed && RqNearPoints(type, room->head.story, box, &near);
   bool ok = true;
-  for (int32_t i = 1; i <= n && ok; ++i) {
+  auto test = [&](int32_t i) {
     Symb s;
     std::memcpy(&s, GetElemRec(type, i), sizeof s);
-    if (s.head.state <= 0 || s.head.story != room->head.story) continue;
+    if (s.head.state <= 0 || s.head.story != room->head.story) return;
+    const bool inBox = s.pos.x >= box.x1 && s.pos.x <= box.x2 && s.pos.y >= box.y1 && s.pos.y <= box.y2;
+    if (boxed && !inBox && std::isfinite(s.pos.x) && std::isfinite(s.pos.y)) return;
     if (PtInPolyRef(&room->poly, s.pos, nullptr) != kPtOutside) ok = found.Append(i);
+  };
+  if (indexed) {
+    for (size_t k = 0; k < near.size() && ok; ++k) test(near[k]);
+  } else {
+    for (int32_t i = 1; i <= n && ok; ++i) test(i);
   }
   found.Cut();
   return ok;

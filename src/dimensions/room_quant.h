@@ -43,6 +43,19 @@ struct RoomPolyQuant {
   int32_t concaves;
 };
 
+// While a RoomQuantScope lives, the room quantities find the walls along a room's edges through an
+// index of the live walls by story and bounding box, made when first asked and made again when the
+// plan changed since (its change serial, the wall count or the wall table moved), so that a run over
+// every room of a plan does not look at every wall for each edge. The results are those without the
+// index: the same walls in the same order. Scopes nest; the index goes with the outermost.
+class RoomQuantScope {
+ public:
+  RoomQuantScope();
+  ~RoomQuantScope();
+  RoomQuantScope(const RoomQuantScope&) = delete;
+  RoomQuantScope& operator=(const RoomQuantScope&) = delete;
+};
+
 // The wall parts of the room's edges against the live walls of its story. True when every edge was
 // handled; a failure to grow the handle ends the scan of that contour (what was found stays).
 bool GetRoomWallParts(const Room* room, tb::Handle h);

@@ -20,6 +20,7 @@
 #include "database/window_services.h"
 #include "dialogs/alerts.h"
 #include "dialogs/error_alerts.h"
+#include "dimensions/room_quant.h"
 #include "listing/element_listing.h"
 #include "listing/list_cells.h"
 #include "listing/list_output.h"
@@ -277,6 +278,8 @@ void RunRoomListing(bool toFile, tb::WindowPtr textWin) {
     int16_t maxInd = 0;
     GetAttrMaxInd(kAttrRoomCat, &maxInd);
     run->catSlots = static_cast<int16_t>(maxInd > 0 ? maxInd + 1 : 1);
+    // Every block asks for its room's walls: one index of the walls serves the run.
+    const RoomQuantScope quantScope;
     ListMarkedRooms(textWin);
     DisposeListMarks(1);
   }

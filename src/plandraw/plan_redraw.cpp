@@ -494,6 +494,7 @@ void RebuildPlan() {
   const int8_t lockState = rooms != nullptr ? tb::HGetState(rooms) : 0;
   if (rooms != nullptr) tb::HLock(rooms);
   const int32_t n = CountOf(kRoomType);
+  const RoomQuantScope quantScope;  // one index of the walls for the quantities of every room
   for (int32_t i = 1; i <= n; ++i) {
     ElemHead* room = GetRoomRec(i);
     if (room->state > 0) CalcRoomWallSurf(reinterpret_cast<Room*>(room));

@@ -8,6 +8,7 @@
 
 #include "dimensions/room_fixture.h"
 #include "database/record_store.h"
+#include "database/change_notify.h"
 #include "dimensions/room_quant.h"
 #include "support/fake_lib_part_geom.h"
 #include "database/shell_services.h"
@@ -15,6 +16,15 @@
 namespace room_quant_test {
 
 namespace {
+
+// Everything the quantities collect for one room, for comparing the scans with and without the
+// scope's index.
+struct RoomFinds {
+  std::vector<RoomWallPart> parts;
+  std::vector<RoomOpening> openings;
+  std::vector<int32_t> objects, lamps;
+  bool partsOk = false, openingsOk = false;
+};
 
 class RoomQuant : public RoomFixture {
  protected:
@@ -37,6 +47,49 @@ class RoomQuant : public RoomFixture {
   // A room of 4 x 3 inside: walls 0.2 thick around (0,0)-(4,3), their second faces inside.
   std::vector<int32_t> RingAround() { return WallRing({{0, 0}, {4, 0}, {4, 3}, {0, 3}}, 0.0, 0.2); }
   int32_t InnerRoom() { return AddRoom(PolyOf({{{0.2, 0.2}, {3.8, 0.2}, {3.8, 2.8}, {0.2, 2.8}}})); }
+
+  static RoomFinds FindAll(int32_t r) {
+    RoomFinds f;
+    const Room room = RoomCopy(r);
+    tb::Handle h = NewHdl(0);
+    f.partsOk = GetRoomWallParts(&room, h);
+    f.parts = Records<RoomWallPart>(h);
+    f.openingsOk = ListRoomOpenings(&room, h);
+    f.openings = Records<RoomOpening>(h);
+    EXPECT_TRUE(ListRoomObjects(&room, h, 3));
+    f.objects = Records<int32_t>(h);
+    EXPECT_TRUE(ListRoomObjects(&room, h, 4));
+    f.lamps = Records<int32_t>(h);
+    KillHandle(&h);
+    return f;
+  }
+
+  static void ExpectSameFinds(const RoomFinds& a, const RoomFinds& b) {
+    EXPECT_EQ(a.partsOk, b.partsOk);
+    EXPECT_EQ(a.openingsOk, b.openingsOk);
+    ASSERT_EQ(a.parts.size(), b.parts.size());
+    for (size_t i = 0; i < a.parts.size(); ++i) {
+      EXPECT_EQ(a.parts[i].wall, b.parts[i].wall) << i;
+      EXPECT_EQ(a.parts[i].side, b.parts[i].side) << i;
+      EXPECT_EQ(a.parts[i].t1, b.parts[i].t1) << i;
+      EXPECT_EQ(a.parts[i].t2, b.parts[i].t2) << i;
+      EXPECT_EQ(a.parts[i].factor, b.parts[i].factor) << i;
+    }
+    ASSERT_EQ(a.openings.size(), b.openings.size());
+    for (size_t i = 0; i < a.openings.size(); ++i) {
+      EXPECT_EQ(a.openings[i].opening, b.openings[i].opening) << i;
+      EXPECT_EQ(a.openings[i].kind, b.openings[i].kind) << i;
+      EXPECT_EQ(a.openings[i].side, b.openings[i].side) << i;
+    }
+    EXPECT_EQ(a.objects, b.objects);
+    EXPECT_EQ(a.lamps, b.lamps);
+  }
+
+  static int32_t PlaceSymb(ElemTypeCode type, Coord at, int16_t story = 0) {
+    const int32_t i = AddRecord(type, 1, 0, story);
+    Rec<Symb>(type, i)->pos = at;
+    return i;
+  }
 };
 
 TEST_F(RoomQuant, RoomInsideFourWallsHasOnePartPerWallAlongItsInnerFace) {
@@ -323,6 +376,99 @@ TEST_F(RoomQuant, ObjectsAndLampsInTheRoomAreListed) {
     EXPECT_EQ(Records<int32_t>(h), c.expect) << c.kind;
     KillHandle(&h);
   }
+}
+
+TEST_F(RoomQuant, TheWallIndexOfAScopeFindsWhatTheFullScanFinds) {
+  std::vector<int32_t> rooms;
+  // A grid of rooms in their rings on story 0, each with a door, an object and a lamp.
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      const double x = 6.0 * i, y = 5.0 * j;
+      const auto walls = WallRing({{x, y}, {x + 4, y}, {x + 4, y + 3}, {x, y + 3}}, 0.0, 0.2);
+      const int32_t door = AddRecord(kDoorType, 1);
+      MakeOpening(walls[static_cast<size_t>(i + j) % 4], door, 1.5, 0.9, 1);
+      PlaceSymb(kSymbType, {x + 1, y + 1});
+      PlaceSymb(kLightType, {x + 3, y + 2});
+      rooms.push_back(AddRoom(PolyOf({{{x + 0.2, y + 0.2}, {x + 3.8, y + 0.2}, {x + 3.8, y + 2.8}, {x + 0.2, y + 2.8}}})));
+    }
+  }
+  PlaceSymb(kSymbType, {5, 1});     // between two rooms
+  PlaceSymb(kSymbType, {1, 1}, 1);  // over the first room, a story up
+  // Two rings made apart and moved to story 1; a room of story 1 over the first room of story 0.
+  for (int i = 0; i < 2; ++i) {
+    const double x = 100.0 + 6.0 * i;
+    for (int32_t w : WallRing({{x, 0}, {x + 4, 0}, {x + 4, 3}, {x, 3}}, 0.0, 0.2)) Rec<Wall>(kWallType, w)->head.story = 1;
+    rooms.push_back(AddRoom(PolyOf({{{x + 0.2, 0.2}, {x + 3.8, 0.2}, {x + 3.8, 2.8}, {x + 0.2, 2.8}}}), {}, 1));
+  }
+  rooms.push_back(AddRoom(PolyOf({{{0.2, 0.2}, {3.8, 0.2}, {3.8, 2.8}, {0.2, 2.8}}}), {}, 1));
+  // A ring far longer than the others (its long walls lie over many cells) and its room.
+  WallRing({{0, -10}, {2000, -10}, {2000, -6}, {0, -6}}, 0.0, 0.2);
+  PlaceSymb(kSymbType, {1500, -8});
+  rooms.push_back(AddRoom(PolyOf({{{0.2, -9.8}, {1999.8, -9.8}, {1999.8, -6.2}, {0.2, -6.2}}})));
+  // A half round room whose arc lies on a curved wall's face.
+  Outline(WallAt({52, 50}, {50, 50}, -0.4, 0.2, kPi));
+  rooms.push_back(AddRoom(PolyOf({{{49.8, 50}, {52.2, 50}}}), {{2, 3, kPi}}));
+
+  std::vector<RoomFinds> scanned;
+  for (int32_t r : rooms) scanned.push_back(FindAll(r));
+  // What the scan finds, so that an index finding nothing cannot pass.
+  EXPECT_EQ(scanned[0].parts.size(), 4u);
+  EXPECT_EQ(scanned[0].openings.size(), 1u);
+  EXPECT_EQ(scanned[0].objects.size(), 1u);
+  EXPECT_EQ(scanned[0].lamps.size(), 1u);
+  EXPECT_EQ(scanned[9].parts.size(), 4u) << "a room of story 1 in its ring";
+  EXPECT_TRUE(scanned[11].parts.empty()) << "story 0's walls do not bound a room of story 1";
+  EXPECT_EQ(scanned[11].objects.size(), 1u) << "the object of story 1";
+  EXPECT_EQ(scanned[12].parts.size(), 4u);
+  EXPECT_EQ(scanned[12].objects.size(), 1u);
+  EXPECT_EQ(scanned[13].parts.size(), 1u) << "the curved wall";
+
+  const RoomQuantScope scope;
+  for (size_t i = 0; i < rooms.size(); ++i) {
+    SCOPED_TRACE(i);
+    ExpectSameFinds(FindAll(rooms[i]), scanned[i]);
+  }
+}
+
+TEST_F(RoomQuant, TheIndexOfAScopeFollowsChangesOfThePlan) {
+  const auto walls = RingAround();
+  const int32_t obj = PlaceSymb(kSymbType, {1, 1});
+  const int32_t far = PlaceSymb(kSymbType, {90, 90});
+  // A free wall far away, which will take the place of the ring's right wall.
+  const int32_t nodes[] = {Node({104, 101}), Node({104, 102})};
+  const int32_t spare = WallOn(nodes[0], nodes[1], 0.0, 0.2);
+  Outline(spare);
+  const int32_t r = InnerRoom();
+  const RoomQuantScope scope;
+  ASSERT_EQ(FindAll(r).parts.size(), 4u);
+  ASSERT_EQ(FindAll(r).objects, std::vector<int32_t>{obj});
+
+  // The right wall deleted, the free wall moved onto the room's right edge, one object moved out and
+  // the far one in: each edit tells the plan's caches of its element.
+  Rec<Wall>(kWallType, walls[1])->head.state = -1;
+  NotifyElemChange(kWallType, walls[1], false);
+  Rec<::Node>(kNodeType, nodes[0])->pos = Coord{4, 1};
+  Rec<::Node>(kNodeType, nodes[1])->pos = Coord{4, 2};
+  UpdWallDir(Rec<Wall>(kWallType, spare));
+  Outline(spare);
+  NotifyElemChange(kWallType, spare, false);
+  Rec<Symb>(kSymbType, obj)->pos = Coord{10, 10};
+  NotifyElemChange(kSymbType, obj, false);
+  Rec<Symb>(kSymbType, far)->pos = Coord{2, 1};
+  NotifyElemChange(kSymbType, far, false);
+  RoomFinds f = FindAll(r);
+  ASSERT_EQ(f.parts.size(), 4u);
+  for (const RoomWallPart& p : f.parts) EXPECT_NE(p.wall, walls[1]);
+  EXPECT_EQ(std::count_if(f.parts.begin(), f.parts.end(), [&](const RoomWallPart& p) { return p.wall == spare; }), 1);
+  EXPECT_EQ(f.objects, std::vector<int32_t>{far});
+
+  // A new wall under the room's bottom edge beside the ring and a new object in the room.
+  const int32_t added = WallAt({1, 0}, {3, 0}, 0.0, 0.2);
+  Outline(added);
+  const int32_t obj2 = PlaceSymb(kSymbType, {2, 2});
+  f = FindAll(r);
+  EXPECT_EQ(std::count_if(f.parts.begin(), f.parts.end(), [&](const RoomWallPart& p) { return p.wall == added; }), 1);
+  EXPECT_EQ(f.objects, (std::vector<int32_t>{far, obj2}));
 }
 
 TEST_F(RoomQuant, NameAndNumberComeFromTheParameters) {
