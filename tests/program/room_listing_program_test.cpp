@@ -7,12 +7,19 @@
 // summary and the area table. File > Save As of the spreadsheet kind writes the listing as cells:
 // read back with python's csv module, the areas checked against shapely's areas of the rooms' own
 // polygons.
+// A second run lists one room, saves the plan under a name and chooses the room list window from the
+// Window menu (unchanged: not listed anew, the old heading stays), View > Rebuild lists it again under
+// the plan's new name; after a second room is drawn and the plan window made smaller by its grow box,
+// a click into the room list window brings it forward listed anew, and File > Save As of the listing
+// text and the tab-separated text kinds writes the window's text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +39,8 @@
 #include "program/program_rig.h"
 #include "windows/text_win_doc.h"
 #include "windows/window_list.h"
+#include "windows/window_menu.h"
+#include "windows/window_records.h"
 
 namespace room_listing_program_test {
 
@@ -126,31 +135,34 @@ void ToolCategory(const std::string& code, const std::string& number, std::funct
 }
 
 // A closed ring of walls through the points (the chain method, closed on its first point), then a
-// room by a click at inside, of the category of that code.
-void RingWithRoom(const std::vector<Coord>& ring, Coord inside, const std::string& code, const std::string& number,
-                  std::function<void()> next) {
-  ToolCategory(code, number, [ring, inside, next] {
-    if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+// room by a click at inside.
+void RingAndRoom(const std::vector<Coord>& ring, Coord inside, std::function<void()> next) {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([ring, inside, next] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 2)) return e2e::QuitByMenu();
     Then([ring, inside, next] {
-      if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 2)) return e2e::QuitByMenu();
-      Then([ring, inside, next] {
-        for (const Coord& c : ring) {
-          if (!ClickPlan(c)) return e2e::QuitByMenu();
-        }
-        if (!ClickPlan(ring.front()) || !ClickPlan(ring.front())) return e2e::QuitByMenu();
+      for (const Coord& c : ring) {
+        if (!ClickPlan(c)) return e2e::QuitByMenu();
+      }
+      if (!ClickPlan(ring.front()) || !ClickPlan(ring.front())) return e2e::QuitByMenu();
+      Then([inside, next] {
+        if (!ClickTool(kRoomTool)) return e2e::QuitByMenu();
         Then([inside, next] {
-          if (!ClickTool(kRoomTool)) return e2e::QuitByMenu();
+          if (!e2e::ClickInfoBoxChoice(kRoomMethodRef, 2)) return e2e::QuitByMenu();
           Then([inside, next] {
-            if (!e2e::ClickInfoBoxChoice(kRoomMethodRef, 2)) return e2e::QuitByMenu();
-            Then([inside, next] {
-              ClickPlan(inside);
-              Then(next);
-            });
+            ClickPlan(inside);
+            Then(next);
           });
         });
       });
     });
   });
+}
+
+// The same with the room tool's category set to the one of that code first.
+void RingWithRoom(const std::vector<Coord>& ring, Coord inside, const std::string& code, const std::string& number,
+                  std::function<void()> next) {
+  ToolCategory(code, number, [ring, inside, next] { RingAndRoom(ring, inside, next); });
 }
 
 const std::vector<Coord> kRect{{0, 0}, {4, 0}, {4, 3}, {0, 3}};
@@ -316,6 +328,134 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// ---- Bringing the room list window back, rebuilding it and saving its text ----
+
+constexpr int16_t kWindowMenu = 134;
+constexpr int16_t kRebuildItem = 2;
+
+int16_t WindowMenuItemOfKind(int16_t kind) {
+  for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
+    const WinMenuEntry* e = GetWinMenuEntry(i);
+    if (e->kind == kind && e->menuId == kWindowMenu) return e->item;
+  }
+  return 0;
+}
+
+bool ChooseWindow(int16_t kind) {
+  const int16_t item = WindowMenuItemOfKind(kind);
+  return item > 0 && e2e::ScriptMenuChoice(kWindowMenu, item);
+}
+
+// A point of the room list window's content that the window in front leaves uncovered.
+bool UncoveredListPoint(tb::Point* global) {
+  tb::WindowPtr list = FindWin(38);
+  if (list == nullptr) return false;
+  const tb::Rect area = reinterpret_cast<tb::GrafPtr>(list)->portRect;
+  for (int16_t v = static_cast<int16_t>(area.bottom - 20); v > area.top + 20; v = static_cast<int16_t>(v - 10)) {
+    for (int16_t h = static_cast<int16_t>(area.right - 24); h > area.left + 8; h = static_cast<int16_t>(h - 10)) {
+      const tb::Point g = e2e::GlobalOf(list, tb::Point{v, h});
+      tb::WindowPtr hit = nullptr;
+      if (tb::FindWindow(g, &hit) == tb::inContent && hit == list) {
+        *global = g;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// File > Save As of the room list window as the kind named in the type list, under the name.
+void SaveTextAs(const std::string& typeRow, const std::string& name, std::function<void()> next) {
+  tb::AnswerModal(kPutCalcDlg, {tb::PickComboRow(kTypeCombo, typeRow), tb::TypeIntoItem(kNameItem, name), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+  e2e::AfterModal(kPutCalcDlg, 0, [next] { Then(next); });
+}
+
+void SaveTextAndQuit() {
+  SaveTextAs("Listing text (*.lst)", "rooms34", [] {
+    SaveTextAs("Tab-separated text (*.tab)", "rooms37", [] {
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+// A second room in the plan, then a click into the room list window behind it.
+void SecondRoomThenClickIntoTheList() {
+  if (!ChooseWindow(20)) Finding("no plan item", "");
+  Then([] {
+    RingAndRoom(kEll, Coord{6, 1}, [] {
+      Finding("rooms after", e2e::CountLiveElems(kRoomType));
+      // The plan window made smaller by a drag of its grow box, so that the list window shows.
+      tb::WindowPtr plan = FindWin(20);
+      tb::Rect g{};
+      if (plan != nullptr) GetWinGlobalRect(plan, &g);
+      const tb::Point grow{static_cast<int16_t>(g.bottom - 6), static_cast<int16_t>(g.right - 6)};
+      tb::WindowPtr hit = nullptr;
+      if (plan == nullptr || tb::FindWindow(grow, &hit) != tb::inGrow || hit != plan) {
+        Finding("no grow box", "");
+        return e2e::QuitByMenu();
+      }
+      tb::ScriptDrag(grow, tb::Point{static_cast<int16_t>(g.top + 300), static_cast<int16_t>(g.left + 420)}, 8);
+      Then([] {
+        Finding("front before click", GetWinKind(reinterpret_cast<tb::WindowPtr>(CurWin())));
+        tb::Point at{};
+        if (!UncoveredListPoint(&at)) {
+          Finding("no uncovered point", "");
+          return e2e::QuitByMenu();
+        }
+        e2e::MoveTo(at);
+        e2e::ClickAt(at);
+        Then([] {
+          NoteWindow("clicked");
+          SaveTextAndQuit();
+        });
+      });
+    });
+  });
+}
+
+void RebuildThenMore() {
+  if (!e2e::ScriptMenuChoice(kViewMenu, kRebuildItem)) Finding("no rebuild item", "");
+  Then([] {
+    NoteWindow("rebuilt");
+    SecondRoomThenClickIntoTheList();
+  });
+}
+
+// The plan saved under a name, then the list window chosen from the Window menu: the plan did not
+// change, so the listing is not made again and keeps its heading.
+void SaveThenShowAgain() {
+  if (!ChooseWindow(20)) Finding("no plan item", "");
+  Then([] {
+    e2e::SavePlanAs("named", [] {
+      if (!ChooseWindow(38)) Finding("no list window item", "");
+      Then([] {
+        NoteWindow("again");
+        RebuildThenMore();
+      });
+    });
+  });
+}
+
+void ReturnScenario() {
+  RingAndRoom(kRect, Coord{2, 1.5}, [] {
+    if (!e2e::ScriptMenuChoice(kCalcMenu, kList2Item)) Finding("no list item", "");
+    Then([] {
+      NoteWindow("first");
+      SaveThenShowAgain();
+    });
+  });
+}
+
+// The contents of a file ("" when it cannot be read).
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
 class RoomListingProgram : public e2e::ProgramTest {};
 
 TEST_F(RoomListingProgram, MakeListing2ListsTheRoomsByStoryAndCategoryAndExportsTheirAreas) {
@@ -403,6 +543,52 @@ TEST_F(RoomListingProgram, MakeListing2ListsTheRoomsByStoryAndCategoryAndExports
     EXPECT_NEAR(std::stod(rows[title + 4][static_cast<size_t>(story) + 1]), sums[story], 0.011) << story;
   }
   EXPECT_NEAR(std::stod(rows[title + 4][3]), sums[0] + sums[1], 0.021);
+}
+
+TEST_F(RoomListingProgram, TheWindowMenuRebuildAClickIntoTheWindowAndSaveAsReachTheRoomList) {
+  const e2e::RunResult r = Run(ReturnScenario);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_FALSE(r.Has("no list item") || r.Has("no plan item") || r.Has("no list window item") ||
+               r.Has("no rebuild item") || r.Has("no save as item") || r.Has("no grow box") ||
+               r.Has("no uncovered point"))
+      << r.Describe();
+  // Make Listing 2: one block.
+  EXPECT_EQ(r.Int("first window"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("first front"), 38) << r.Describe();
+  const std::string first = r.Get("first text");
+  ASSERT_EQ(first.rfind("\rRoom list of the plan ", 0), 0u) << first;
+  EXPECT_EQ(Count(first, "Number\t"), 1u) << first;
+  EXPECT_EQ(first.find("named"), std::string::npos) << first;
+  // The Window menu brings the window forward; an unchanged plan is not listed anew.
+  EXPECT_EQ(r.Int("again front"), 38) << r.Describe();
+  EXPECT_EQ(r.Get("again text"), first) << r.Describe();
+  // View > Rebuild lists again: the heading names the plan by its new name.
+  EXPECT_EQ(r.Int("rebuilt front"), 38) << r.Describe();
+  const std::string rebuilt = r.Get("rebuilt text");
+  EXPECT_EQ(rebuilt.rfind("\rRoom list of the plan named", 0), 0u) << rebuilt;
+  EXPECT_EQ(Count(rebuilt, "Number\t"), 1u) << rebuilt;
+  // A click into the window behind the changed plan brings it forward listed anew: two blocks.
+  EXPECT_EQ(r.Int("rooms after"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("front before click"), 20) << r.Describe();
+  EXPECT_EQ(r.Int("clicked front"), 38) << r.Describe();
+  const std::string clicked = r.Get("clicked text");
+  EXPECT_EQ(Count(clicked, "Number\t"), 2u) << clicked;
+  EXPECT_NE(clicked.find("Summary of the room list"), std::string::npos) << clicked;
+  // File > Save As listing text: the window's text with blanks for tabs and CR LF line ends.
+  std::string shown;
+  for (char c : clicked) shown += c == '\r' ? std::string("\r\n") : std::string(1, c == '\t' ? ' ' : c);
+  EXPECT_EQ(ReadFile(r.home + "/rooms34.lst"), shown) << r.Describe();
+  // Tab-separated text: the tabs kept, the blanks that pad a cell after a tab dropped, CR LF.
+  std::string cells;
+  bool afterTab = false;
+  for (char c : clicked) {
+    if (afterTab && c == ' ') continue;
+    afterTab = c == '\t';
+    cells += c == '\r' ? std::string("\r\n") : std::string(1, c);
+  }
+  const std::string tab = ReadFile(r.home + "/rooms37.tab");
+  EXPECT_EQ(tab, cells) << r.Describe();
+  EXPECT_NE(tab.find("\tRoom"), std::string::npos) << tab;
 }
 
 }  // namespace
