@@ -10,8 +10,9 @@
 // A second run lists one room, saves the plan under a name and chooses the room list window from the
 // Window menu (unchanged: not listed anew, the old heading stays), View > Rebuild lists it again under
 // the plan's new name; after a second room is drawn and the plan window made smaller by its grow box,
-// a click into the room list window brings it forward listed anew, and File > Save As of the listing
-// text and the tab-separated text kinds writes the window's text.
+// a click into the room list window brings it forward listed anew; so does a drag of it by its title
+// bar after a third room; File > Save As of the listing text and the tab-separated text kinds writes
+// the window's text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -346,6 +347,22 @@ bool ChooseWindow(int16_t kind) {
   return item > 0 && e2e::ScriptMenuChoice(kWindowMenu, item);
 }
 
+// A point of the room list window's title bar that the window in front leaves uncovered.
+bool UncoveredListTitle(tb::Point* global) {
+  tb::WindowPtr list = FindWin(38);
+  if (list == nullptr) return false;
+  const tb::Rect area = reinterpret_cast<tb::GrafPtr>(list)->portRect;
+  for (int16_t h = static_cast<int16_t>(area.left + 40); h < area.right - 40; h = static_cast<int16_t>(h + 10)) {
+    const tb::Point g = e2e::GlobalOf(list, tb::Point{static_cast<int16_t>(area.top - 8), h});
+    tb::WindowPtr hit = nullptr;
+    if (tb::FindWindow(g, &hit) == tb::inDrag && hit == list) {
+      *global = g;
+      return true;
+    }
+  }
+  return false;
+}
+
 // A point of the room list window's content that the window in front leaves uncovered.
 bool UncoveredListPoint(tb::Point* global) {
   tb::WindowPtr list = FindWin(38);
@@ -380,6 +397,31 @@ void SaveTextAndQuit() {
   });
 }
 
+// A third room in the plan, then (once the program is idle: a drag while an operation runs does not
+// activate) a drag of the room list window behind it by its title bar.
+void DragTheList() {
+  Finding("rooms at last", e2e::CountLiveElems(kRoomType));
+  Finding("front before drag", GetWinKind(reinterpret_cast<tb::WindowPtr>(CurWin())));
+  tb::Point at{};
+  if (!UncoveredListTitle(&at)) {
+    Finding("no uncovered title", "");
+    return e2e::QuitByMenu();
+  }
+  tb::ScriptDrag(at, tb::Point{static_cast<int16_t>(at.v + 20), static_cast<int16_t>(at.h + 30)}, 6);
+  Then([] {
+    NoteWindow("dragged");
+    SaveTextAndQuit();
+  });
+}
+
+void ThirdRoomThenDragTheList() {
+  if (!ChooseWindow(20)) Finding("no plan item", "");
+  Then([] {
+    // In the part of the plan that the smaller plan window still shows.
+    RingAndRoom(std::vector<Coord>{{-8, 2}, {-5, 2}, {-5, 4}, {-8, 4}}, Coord{-6.5, 3}, [] { e2e::AfterUpdates(DragTheList); });
+  });
+}
+
 // A second room in the plan, then a click into the room list window behind it.
 void SecondRoomThenClickIntoTheList() {
   if (!ChooseWindow(20)) Finding("no plan item", "");
@@ -408,7 +450,7 @@ void SecondRoomThenClickIntoTheList() {
         e2e::ClickAt(at);
         Then([] {
           NoteWindow("clicked");
-          SaveTextAndQuit();
+          ThirdRoomThenDragTheList();
         });
       });
     });
@@ -545,12 +587,12 @@ TEST_F(RoomListingProgram, MakeListing2ListsTheRoomsByStoryAndCategoryAndExports
   EXPECT_NEAR(std::stod(rows[title + 4][3]), sums[0] + sums[1], 0.021);
 }
 
-TEST_F(RoomListingProgram, TheWindowMenuRebuildAClickIntoTheWindowAndSaveAsReachTheRoomList) {
+TEST_F(RoomListingProgram, TheWindowMenuRebuildAClickOrADragOfTheWindowAndSaveAsReachTheRoomList) {
   const e2e::RunResult r = Run(ReturnScenario);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   EXPECT_FALSE(r.Has("no list item") || r.Has("no plan item") || r.Has("no list window item") ||
                r.Has("no rebuild item") || r.Has("no save as item") || r.Has("no grow box") ||
-               r.Has("no uncovered point"))
+               r.Has("no uncovered point") || r.Has("no uncovered title"))
       << r.Describe();
   // Make Listing 2: one block.
   EXPECT_EQ(r.Int("first window"), 1) << r.Describe();
@@ -574,14 +616,20 @@ TEST_F(RoomListingProgram, TheWindowMenuRebuildAClickIntoTheWindowAndSaveAsReach
   const std::string clicked = r.Get("clicked text");
   EXPECT_EQ(Count(clicked, "Number\t"), 2u) << clicked;
   EXPECT_NE(clicked.find("Summary of the room list"), std::string::npos) << clicked;
+  // A drag of the window by its title bar behind the plan changed again: forward, three blocks.
+  EXPECT_EQ(r.Int("rooms at last"), 3) << r.Describe();
+  EXPECT_EQ(r.Int("front before drag"), 20) << r.Describe();
+  EXPECT_EQ(r.Int("dragged front"), 38) << r.Describe();
+  const std::string dragged = r.Get("dragged text");
+  EXPECT_EQ(Count(dragged, "Number\t"), 3u) << dragged;
   // File > Save As listing text: the window's text with blanks for tabs and CR LF line ends.
   std::string shown;
-  for (char c : clicked) shown += c == '\r' ? std::string("\r\n") : std::string(1, c == '\t' ? ' ' : c);
+  for (char c : dragged) shown += c == '\r' ? std::string("\r\n") : std::string(1, c == '\t' ? ' ' : c);
   EXPECT_EQ(ReadFile(r.home + "/rooms34.lst"), shown) << r.Describe();
   // Tab-separated text: the tabs kept, the blanks that pad a cell after a tab dropped, CR LF.
   std::string cells;
   bool afterTab = false;
-  for (char c : clicked) {
+  for (char c : dragged) {
     if (afterTab && c == ' ') continue;
     afterTab = c == '\t';
     cells += c == '\r' ? std::string("\r\n") : std::string(1, c);
