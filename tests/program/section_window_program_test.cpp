@@ -375,6 +375,163 @@ void DrawOneWall() {
   });
 }
 
+// ---- Which way the section looks ----
+
+// The marker's depth point: on the line's left (y above 2, the section looks north) or on its right
+// (y below 2, it looks south). Set before the run (the program runs in a fork of the test).
+Coord gDepthPoint{2, 4};
+
+// The walls' boxes in the plan by unique id; a wall's rank is its place in that order (0 the wall
+// drawn first, at x 1).
+std::map<int32_t, Box> gWallBoxes;
+
+int WallRank(int32_t unId) {
+  int rank = 0;
+  for (const auto& [id, box] : gWallBoxes) {
+    if (id == unId) return rank;
+    ++rank;
+  }
+  return -1;
+}
+
+void NoteWallBoxes() {
+  gWallBoxes.clear();
+  for (int32_t i = 1; i <= GetElemCount(kWallType, nullptr, false); ++i) {
+    const auto* wall = reinterpret_cast<const Wall*>(GetWallRec(i));
+    if (wall == nullptr || wall->head.state <= 0) continue;
+    gWallBoxes[wall->head.unId] = Box{wall->box3D.xMin, wall->box3D.yMin, wall->box3D.xMax, wall->box3D.yMax};
+  }
+  NoteWalls();
+  for (const auto& [id, box] : gWallBoxes) {
+    const int rank = WallRank(id);
+    e2e::FindingReal("plan x min " + std::to_string(rank), box.xMin);
+    e2e::FindingReal("plan x max " + std::to_string(rank), box.xMax);
+  }
+}
+
+// Frozen: each wall's fills (their box along the section); the window zoomed in to them all (View >
+// Zoom In and a frame around them), where it shows them: each one's left pixel column and the ink
+// inside it.
+std::map<int, Box> gFills;
+void NoteFilledPixels();
+
+void NoteFrozenWalls() {
+  tb::WindowPtr w = CurWin();
+  Finding("frozen front kind", w != nullptr ? GetWinKind(w) : 0);
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
+  gFills.clear();
+  for (int32_t i = 1; i <= GetElemCount(kHatchType, nullptr, false); ++i) {
+    const auto* h = reinterpret_cast<const Hatch*>(GetHatchRec(i));
+    if (h == nullptr || h->head.state <= 0) continue;
+    const int rank = WallRank(static_cast<int32_t>(h->word172));
+    if (rank < 0) continue;
+    auto [it, fresh] = gFills.emplace(rank, h->box);
+    if (!fresh) {
+      Box& b = it->second;
+      b = Box{std::min(b.xMin, h->box.xMin), std::min(b.yMin, h->box.yMin), std::max(b.xMax, h->box.xMax),
+              std::max(b.yMax, h->box.yMax)};
+    }
+  }
+  if (gFills.empty()) return e2e::QuitByMenu();
+  Box all = gFills.begin()->second;
+  for (const auto& [rank, b] : gFills) {
+    const std::string k = std::to_string(rank);
+    e2e::FindingReal("fill x min " + k, b.xMin);
+    e2e::FindingReal("fill x max " + k, b.xMax);
+    all = Box{std::min(all.xMin, b.xMin), std::min(all.yMin, b.yMin), std::max(all.xMax, b.xMax),
+              std::max(all.yMax, b.yMax)};
+  }
+  if (!e2e::ScriptMenuChoice(kViewMenu, kZoomInItem)) Finding("no zoom item", "");
+  Then([all] {
+    tb::Point pa{}, pb{};
+    if (!e2e::PlanPoint({all.xMin - 0.5, all.yMin - 0.5}, &pa) ||
+        !e2e::PlanPoint({all.xMax + 0.5, all.yMax + 0.5}, &pb)) {
+      Finding("zoom corners off the window", "");
+      return e2e::QuitByMenu();
+    }
+    e2e::ClickAt(pa);
+    e2e::Pause(tb::GetDblTime() + 2);
+    e2e::MoveTo(pb);
+    e2e::Pause(2);
+    e2e::ClickAt(pb);
+    e2e::Pause(2);
+    Then([] { e2e::AfterUpdates(NoteFilledPixels); });
+  });
+}
+
+void NoteFilledPixels() {
+  tb::WindowPtr w = CurWin();
+  Finding("zoomed front kind", w != nullptr ? GetWinKind(w) : 0);
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
+  for (const auto& [rank, b] : gFills) {
+    const std::string k = std::to_string(rank);
+    const tb::Point p1 = CoordToPt({b.xMin, b.yMin}), p2 = CoordToPt({b.xMax, b.yMax});
+    // The lower half of the fill, a pixel in from its box, below the palettes at the window's top.
+    const int16_t top = std::min(p1.v, p2.v), bottom = std::max(p1.v, p2.v);
+    const tb::Rect r{static_cast<int16_t>((top + bottom) / 2), static_cast<int16_t>(std::min(p1.h, p2.h) + 1),
+                     static_cast<int16_t>(bottom - 1), static_cast<int16_t>(std::max(p1.h, p2.h) - 1)};
+    Finding("fill left pixel " + k, r.left);
+    Finding("fill pixels " + k, static_cast<int64_t>(r.right - r.left) * (r.bottom - r.top));
+    Finding("fill ink " + k, e2e::InkInWindow(w, r));
+  }
+  e2e::QuitByMenu();
+}
+
+void NoteSymbolsThenFreeze() {
+  tb::WindowPtr w = CurWin();
+  Finding("opened front kind", w != nullptr ? GetWinKind(w) : 0);
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
+  for (int32_t i = 1; i <= GetElemCount(kVirtSyType, nullptr, false); ++i) {
+    const auto* v = reinterpret_cast<const VirtSy*>(GetVirtSyRec(i));
+    if (v == nullptr || v->head.state <= 0 || v->kind != 5 || v->vsTypeCode != kWallType) continue;
+    const int rank = WallRank(v->vsElemInd);
+    if (rank < 0) continue;
+    e2e::FindingReal("symbol x min " + std::to_string(rank), v->box3D.xMin);
+    e2e::FindingReal("symbol x max " + std::to_string(rank), v->box3D.xMax);
+  }
+  if (!e2e::ScriptMenuChoice(kViewMenu, kFreezeItem)) Finding("no freeze item", "");
+  Then([] {
+    e2e::AfterUpdates([] {
+      // The rebuild's report may have come forward: the section is chosen again (not rebuilt).
+      if (CurWin() == nullptr || GetWinKind(CurWin()) != kSectionWin) ChooseSectionEntry();
+      Then([] { e2e::AfterUpdates(NoteFrozenWalls); });
+    });
+  });
+}
+
+void MarkerLookingToTheDepthPoint() {
+  if (!e2e::ClickTool(kSectionTool)) return e2e::QuitByMenu();
+  Then([] {
+    // Along y = 2 from west to east across both walls, then the point the section looks to.
+    for (Coord c : {Coord{-1, 2}, Coord{5, 2}, Coord{5, 5}, Coord{5, 5}, gDepthPoint}) {
+      if (!e2e::ClickPlan(c)) return e2e::QuitByMenu();
+    }
+    Then([] {
+      NoteWallBoxes();
+      gKey = "opened";
+      gAfter = NoteSymbolsThenFreeze;
+      ChooseUntilInFront(2);
+    });
+  });
+}
+
+// Two walls along y at x 1 and x 3, then the marker.
+void DrawTwoWallsAndMarker() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan({1, 0}) || !e2e::ClickPlan({1, 4})) return e2e::QuitByMenu();
+      e2e::Pause(tb::GetDblTime() + 1);
+      Then([] {
+        if (!e2e::ClickPlan({3, 0}) || !e2e::ClickPlan({3, 4})) return e2e::QuitByMenu();
+        e2e::Pause(tb::GetDblTime() + 1);
+        Then(MarkerLookingToTheDepthPoint);
+      });
+    });
+  });
+}
+
 class SectionWindowProgram : public e2e::ProgramTest {};
 
 TEST_F(SectionWindowProgram, TheMarkersSectionOpensRebuildsAndFreezes) {
@@ -425,6 +582,51 @@ TEST_F(SectionWindowProgram, TheCutFaceOfAWallIsFilled) {
   ASSERT_GT(r.Int("cut inner pixels"), 400) << r.Describe();
   // Only the outline would leave the inside blank; the fill's pattern inks a share of it.
   EXPECT_GT(r.Int("cut inner ink") * 4, r.Int("cut inner pixels")) << "the cut face is filled\n" << r.Describe();
+}
+
+// A section seen as a viewer standing on the marker's line sees the walls beyond it: looking north
+// (the depth point above the line) the wall at x 1 is on the left of the one at x 3 and the section's
+// x is the plan's x; looking south the order turns round and the section's x is minus the plan's x.
+// The virtual symbols, the frozen fills and the pixels where the window shows those fills agree.
+TEST_F(SectionWindowProgram, TheWallsStandInTheOrderTheViewerSeesThem) {
+  struct Case {
+    const char* name;
+    Coord depthPoint;
+    double sign;  // the section's x per plan x
+  };
+  for (const Case& c : {Case{"north", {2, 4}, 1.0}, Case{"south", {2, 0.5}, -1.0}}) {
+    SCOPED_TRACE(c.name);
+    gDepthPoint = c.depthPoint;
+    const e2e::RunResult r = Run(DrawTwoWallsAndMarker);
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    ASSERT_EQ(r.Int("walls"), 2) << r.Describe();
+    // Rank 0 is the wall drawn first, at x 1.
+    ASSERT_LT(r.Real("plan x max 0"), r.Real("plan x min 1")) << r.Describe();
+    ASSERT_EQ(r.Int("opened front kind"), kSectionWin) << r.Describe();
+    EXPECT_EQ(r.Int("opened wall symbols"), 2) << r.Describe();
+    ASSERT_EQ(r.Int("frozen front kind"), kSectionWin) << r.Describe();
+    ASSERT_EQ(r.Int("zoomed front kind"), kSectionWin) << r.Describe();
+    for (int rank = 0; rank < 2; ++rank) {
+      const std::string k = std::to_string(rank);
+      const double a = c.sign * r.Real("plan x min " + k), b = c.sign * r.Real("plan x max " + k);
+      ASSERT_TRUE(r.Has("symbol x min " + k)) << r.Describe();
+      EXPECT_NEAR(r.Real("symbol x min " + k), std::min(a, b), 1e-6) << r.Describe();
+      EXPECT_NEAR(r.Real("symbol x max " + k), std::max(a, b), 1e-6) << r.Describe();
+      ASSERT_TRUE(r.Has("fill x min " + k)) << r.Describe();
+      EXPECT_NEAR(r.Real("fill x min " + k), std::min(a, b), 1e-6) << r.Describe();
+      EXPECT_NEAR(r.Real("fill x max " + k), std::max(a, b), 1e-6) << r.Describe();
+      // The window shows the fill where the fill lies (its pattern inks a share of it).
+      ASSERT_GT(r.Int("fill pixels " + k), 20) << r.Describe();
+      EXPECT_GT(r.Int("fill ink " + k) * 4, r.Int("fill pixels " + k)) << r.Describe();
+    }
+    // On the screen: the wall at x 1 left of the one at x 3 looking north, right of it looking south.
+    const int64_t left0 = r.Int("fill left pixel 0"), left1 = r.Int("fill left pixel 1");
+    if (c.sign > 0) {
+      EXPECT_LT(left0, left1) << r.Describe();
+    } else {
+      EXPECT_GT(left0, left1) << r.Describe();
+    }
+  }
 }
 
 }  // namespace

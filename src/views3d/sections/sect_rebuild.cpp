@@ -234,8 +234,11 @@ int16_t RebuildSectWin(const CutPlane& marker, tb::WindowPtr owner, tb::WindowPt
   if (StartEntryModel(static_cast<int16_t>(id - kSectModelBase), 1, line.angle * kDegPerRad, isNew) < 0) {
     result = kSectFail;
   } else {
-    // The section is an elevation looking along the cut line's normal: x along the line, y up.
-    SetElevProj(static_cast<float>(line.angle * kDegPerRad));
+    // The cut keeps the side away from the cut line's normal, so the section is an elevation seen
+    // from the normal's side, looking against it, y up. The elevation's angle runs the other way
+    // round (its screen x runs along (sin a, cos a)): minus the normal's angle turns the screen x
+    // to the viewer's right, against the first segment's direction.
+    SetElevProj(static_cast<float>(-line.angle * kDegPerRad));
   }
   if (result == 0) {
     if (back != owner) {
