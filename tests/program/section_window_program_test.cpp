@@ -409,6 +409,15 @@ void NoteWallBoxes() {
   }
 }
 
+// The pixels of the lower half of a box of the section window's drawing, a pixel in from its edges
+// (below the palettes at the window's top).
+tb::Rect LowerInside(const Box& b) {
+  const tb::Point p1 = CoordToPt({b.xMin, b.yMin}), p2 = CoordToPt({b.xMax, b.yMax});
+  const int16_t top = std::min(p1.v, p2.v), bottom = std::max(p1.v, p2.v);
+  return tb::Rect{static_cast<int16_t>((top + bottom) / 2), static_cast<int16_t>(std::min(p1.h, p2.h) + 1),
+                  static_cast<int16_t>(bottom - 1), static_cast<int16_t>(std::max(p1.h, p2.h) - 1)};
+}
+
 // Frozen: each wall's fills (their box along the section); the window zoomed in to them all (View >
 // Zoom In and a frame around them), where it shows them: each one's left pixel column and the ink
 // inside it.
@@ -465,11 +474,7 @@ void NoteFilledPixels() {
   if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
   for (const auto& [rank, b] : gFills) {
     const std::string k = std::to_string(rank);
-    const tb::Point p1 = CoordToPt({b.xMin, b.yMin}), p2 = CoordToPt({b.xMax, b.yMax});
-    // The lower half of the fill, a pixel in from its box, below the palettes at the window's top.
-    const int16_t top = std::min(p1.v, p2.v), bottom = std::max(p1.v, p2.v);
-    const tb::Rect r{static_cast<int16_t>((top + bottom) / 2), static_cast<int16_t>(std::min(p1.h, p2.h) + 1),
-                     static_cast<int16_t>(bottom - 1), static_cast<int16_t>(std::max(p1.h, p2.h) - 1)};
+    const tb::Rect r = LowerInside(b);
     Finding("fill left pixel " + k, r.left);
     Finding("fill pixels " + k, static_cast<int64_t>(r.right - r.left) * (r.bottom - r.top));
     Finding("fill ink " + k, e2e::InkInWindow(w, r));
@@ -488,6 +493,10 @@ void NoteSymbolsThenFreeze() {
     if (rank < 0) continue;
     e2e::FindingReal("symbol x min " + std::to_string(rank), v->box3D.xMin);
     e2e::FindingReal("symbol x max " + std::to_string(rank), v->box3D.xMax);
+    const tb::Rect r = LowerInside(Box{v->box3D.xMin, v->box3D.yMin, v->box3D.xMax, v->box3D.yMax});
+    Finding("symbol left pixel " + std::to_string(rank), r.left);
+    Finding("symbol pixels " + std::to_string(rank), static_cast<int64_t>(r.right - r.left) * (r.bottom - r.top));
+    Finding("symbol ink " + std::to_string(rank), e2e::InkInWindow(w, r));
   }
   if (!e2e::ScriptMenuChoice(kViewMenu, kFreezeItem)) Finding("no freeze item", "");
   Then([] {
@@ -612,6 +621,9 @@ TEST_F(SectionWindowProgram, TheWallsStandInTheOrderTheViewerSeesThem) {
       ASSERT_TRUE(r.Has("symbol x min " + k)) << r.Describe();
       EXPECT_NEAR(r.Real("symbol x min " + k), std::min(a, b), 1e-6) << r.Describe();
       EXPECT_NEAR(r.Real("symbol x max " + k), std::max(a, b), 1e-6) << r.Describe();
+      // Opened, the window shows each symbol's image where the symbol stands.
+      ASSERT_GT(r.Int("symbol pixels " + k), 20) << r.Describe();
+      EXPECT_GT(r.Int("symbol ink " + k) * 4, r.Int("symbol pixels " + k)) << "the symbol is drawn\n" << r.Describe();
       ASSERT_TRUE(r.Has("fill x min " + k)) << r.Describe();
       EXPECT_NEAR(r.Real("fill x min " + k), std::min(a, b), 1e-6) << r.Describe();
       EXPECT_NEAR(r.Real("fill x max " + k), std::max(a, b), 1e-6) << r.Describe();
@@ -620,11 +632,13 @@ TEST_F(SectionWindowProgram, TheWallsStandInTheOrderTheViewerSeesThem) {
       EXPECT_GT(r.Int("fill ink " + k) * 4, r.Int("fill pixels " + k)) << r.Describe();
     }
     // On the screen: the wall at x 1 left of the one at x 3 looking north, right of it looking south.
-    const int64_t left0 = r.Int("fill left pixel 0"), left1 = r.Int("fill left pixel 1");
-    if (c.sign > 0) {
-      EXPECT_LT(left0, left1) << r.Describe();
-    } else {
-      EXPECT_GT(left0, left1) << r.Describe();
+    for (const std::string what : {"symbol", "fill"}) {
+      const int64_t left0 = r.Int(what + " left pixel 0"), left1 = r.Int(what + " left pixel 1");
+      if (c.sign > 0) {
+        EXPECT_LT(left0, left1) << what << "\n" << r.Describe();
+      } else {
+        EXPECT_GT(left0, left1) << what << "\n" << r.Describe();
+      }
     }
   }
 }

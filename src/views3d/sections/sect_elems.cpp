@@ -21,6 +21,7 @@
 #include "library/sym2d_data.h"
 #include "platform/toolbox/memory.h"
 #include "database/table_reads.h"
+#include "database/undo_log.h"
 #include "views3d/sections/sect_images.h"
 
 namespace {
@@ -362,6 +363,8 @@ int16_t NewSectVirtSy(tb::Handle* image, ElemTypeCode type, int32_t index, Coord
   v.head.topGroup = group;
   v.head.ownerId = 0;
   v.head.unId = GetNewUnId();
+  // On the window's own story (the window id), where its drawing is shown.
+  v.head.story = UndoCurStory();
   v.kind = 5;
   // The image's corner lies at the origin: the symbol stands where the corner was.
   v.pos = Coord{-offset.x, -offset.y};

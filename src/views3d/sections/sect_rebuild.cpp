@@ -116,6 +116,8 @@ void ConvertGenerated(tb::WindowPtr window, bool frozen) {
     SectElemsToVirtSy();
   }
   StoreWinContext(window);
+  // The window's display lists still hold the drawing from before the rebuild: drawn anew.
+  SetWinRebuild(window, 1);
   RedrawWinContents(window);
   if (back != window && back != nullptr) LoadWinContext(back, true);
 }
