@@ -34,6 +34,7 @@
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
 #include "windows/window_records.h"
+#include "windows/window_updates.h"
 
 namespace qzl_script_save_program_test {
 

@@ -42,6 +42,7 @@
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
 #include "windows/window_records.h"
+#include "windows/window_updates.h"
 
 namespace room_listing_program_test {
 
