@@ -5,10 +5,19 @@
 // stored as it is; the layer keeps the procedure and the name of a record beside it
 // (SetPrIdleProc, SetPrFileName). PrintDefault fills a record from the emulation's print state
 // (paper, margins, orientation, resolution: platform/emulation/print_state.h); PrValidate repairs a
-// record that cannot be right and says whether it changed anything. Documents and pages are not
-// printed yet.
+// record that cannot be right and says whether it changed anything.
+//
+// Documents are PDF files written through cairo: PrOpenDoc gives a printing port whose bottleneck
+// procedures (lines, shapes, polygons, regions, bits, text) draw as vectors into the document's page
+// at the record's resolution, the text in the same font files the screen uses. PrCloseDoc puts the
+// document in place: at the print-to-file name when the record has one (written under a temporary
+// name and moved there only when complete, so a broken job keeps the old file), else handed to the
+// print state's printer with lp. "File" is the printer that only prints to files.
 #pragma once
 
+#include <string>
+
+#include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/types.h"
 
 namespace tb {
@@ -87,6 +96,61 @@ constexpr OSErr iMemFullErr = -108;
 
 using PrIdleProcPtr = void (*)();
 
+// The printing port: a colour port whose bottleneck table draws into the open document's page.
+struct TPrPort {
+  CGrafPort gPort;
+  CQDProcs gProcs;
+  Boolean fOurPtr;
+  Boolean fOurBuf;
+};
+using TPPrPort = TPrPort*;
+
+struct TPrStatus {
+  int16_t iTotPages;
+  int16_t iCurPage;
+  int16_t iTotCopies;
+  int16_t iCurCopy;
+  int16_t iTotBands;
+  int16_t iCurBand;
+  Boolean fPgDirty;
+  Boolean fImaging;
+  THPrint hPrint;
+  TPPrPort pPrPort;
+  Handle hPic;
+};
+
+// General calls: 4 asks the resolutions the printer offers, 5 sets the record's resolution.
+constexpr int16_t getRslDataOp = 4;
+constexpr int16_t setRslOp = 5;
+constexpr OSErr opNotImpl = 2;
+constexpr OSErr noSuchRsl = 1;
+struct TRslRg {
+  int16_t iMin;
+  int16_t iMax;
+};
+struct TRslRec {
+  int16_t iXRsl;
+  int16_t iYRsl;
+};
+struct TGetRslBlk {
+  int16_t iOpCode;
+  int16_t iError;
+  int32_t lReserved;
+  int16_t iRgType;
+  TRslRg xRslRg;
+  TRslRg yRslRg;
+  int16_t iRslRecCnt;
+  TRslRec rgRslRec[27];
+};
+struct TSetRslBlk {
+  int16_t iOpCode;
+  int16_t iError;
+  int32_t lReserved;
+  THPrint hPrint;
+  int16_t iXRsl;
+  int16_t iYRsl;
+};
+
 void PrOpen();
 void PrClose();
 OSErr PrError();
@@ -94,6 +158,27 @@ void PrSetError(OSErr iErr);
 void PrintDefault(THPrint hPrint);
 // True when the record had to be changed.
 Boolean PrValidate(THPrint hPrint);
+
+// Documents and pages. PrOpenDoc makes the port (in pPrPort when given) and makes it the current
+// port; an error is left in PrError and a nil port returned. Pages outside an open document and a
+// second page while one is open are errors (iPrAbort is kept once set: the job ends with nothing put
+// in place).
+TPPrPort PrOpenDoc(THPrint hPrint, TPPrPort pPrPort, Ptr pIOBuf);
+void PrOpenPage(TPPrPort pPrPort, const Rect* pPageFrame);
+void PrClosePage(TPPrPort pPrPort);
+void PrCloseDoc(TPPrPort pPrPort);
+// The document is already in place when PrCloseDoc returns: nothing is left for the spool file.
+void PrPicFile(THPrint hPrint, TPPrPort pPrPort, Ptr pIOBuf, Ptr pDevBuf, TPrStatus* prStatus);
+void PrGeneral(Ptr pData);
+// The layer's own: the resolutions call 4 offers (equal horizontal and vertical), the pages the last
+// document had, and the command line runner for a printer queue (tests put a recorder in its place;
+// nil restores lp). The runner gets the queue's name and the temporary document's path and answers
+// true when the queue took it.
+int16_t CountPrinterResolutions();
+int16_t GetPrinterResolution(int16_t index);
+int32_t GetLastDocPageCount();
+using PrQueueRunner = bool (*)(const std::string& queue, const std::string& path);
+void SetPrQueueRunner(PrQueueRunner runner);
 
 // The layer's own: the procedure and the print-to-file name kept beside a record.
 void SetPrIdleProc(THPrint hPrint, PrIdleProcPtr proc);

@@ -67,6 +67,8 @@ bool SetSize(FT_Face face, int16_t size) { return FT_Set_Pixel_Sizes(face, 0, st
 
 }  // namespace
 
+uint32_t CharToUnicode(uint8_t ch) { return ToUnicode(ch); }
+
 int16_t EffectiveTextSize(int16_t txSize) {
   if (txSize <= 0) return kDefaultSize;
   return std::min(txSize, kMaxSize);

@@ -33,6 +33,8 @@ struct GlyphImage {
 
 // The size a port's txSize asks for, limited to what the rasteriser will make.
 int16_t EffectiveTextSize(int16_t txSize);
+// The character of a byte of the program's 8-bit set (Windows-1252) as a Unicode code point.
+uint32_t CharToUnicode(uint8_t ch);
 bool GetStrikeInfo(const StrikeSpec& spec, StrikeInfo* info);
 // The glyph of one character byte; null when no font file can be had.
 const GlyphImage* GetGlyphImage(const StrikeSpec& spec, uint8_t ch);
