@@ -195,6 +195,7 @@ void ResetDispListModule() {
   for (DispList& l : gLists) l = DispList{};
   for (DispReplayHook& h : gHooks) h = nullptr;
   gImageRelease = nullptr;
+  SetDispReplaySkipped(0);
 }
 
 // ---- Container operations -------------------------------------------------------------------------

@@ -512,7 +512,12 @@ void DispBadRecordAlert();
 // Replays the four lists into the current port.
 void DrwDispLists(tb::GrafPtr window);
 // Replays one list; *rgn is the scratch region handle shared by the region records of one replay.
-void DrwDispList(tb::GrafPtr window, tb::Handle* rgn, DispList* list);
+// False when a bad record stopped it (after the alert of the bad record).
+bool DrwDispList(tb::GrafPtr window, tb::Handle* rgn, DispList* list);
+// Opcodes (bit n: opcode n) whose records the replay passes over without drawing (printing leaves
+// out the marks that only the screen shows); group records are always entered. 0 at the start.
+void SetDispReplaySkipped(uint64_t opcodeBits);
+uint64_t GetDispReplaySkipped();
 
 // Replays whose drawing belongs to other modules go through hooks. A hook gets the record's bytes
 // (rec, size: the whole record lies inside the list) and its header; the hooks of opcodes 2, 19,
@@ -548,5 +553,6 @@ DispReplayHook GetDispReplayHook(int16_t opcode);
 using DispImageReleaseProc = void (*)(int16_t imageId);
 void SetDispImageReleaseProc(DispImageReleaseProc proc);
 
-// Back to the start (tests): the four descriptors zeroed (handles not disposed), no hooks.
+// Back to the start (tests): the four descriptors zeroed (handles not disposed), no hooks, nothing
+// skipped.
 void ResetDispListModule();

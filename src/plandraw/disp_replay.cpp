@@ -100,14 +100,15 @@ void WidthLine(int16_t width, tb::Point a, tb::Point b) {
   }
 }
 
-// The segments of an outline: MoveTo and StdLine for thin lines, pen lines otherwise.
+// The segments of an outline: MoveTo and LineTo for thin lines (through the port's line procedure,
+// so that a printing port gets them), pen lines otherwise.
 void SegLines(const uint8_t* at, int32_t count, int16_t width) {
   for (int32_t i = 0; i < count; ++i) {
     const tb::Point from = ReadDispRec<tb::Point>(at + i * 8);
     const tb::Point to = ReadDispRec<tb::Point>(at + i * 8 + 4);
     if (width <= 1) {
       tb::MoveTo(from.h, from.v);
-      tb::StdLine(to);
+      tb::LineTo(to.h, to.v);
     } else {
       DrwPenLine(width, from, to);
     }
@@ -459,7 +460,7 @@ bool DrwNewRoofOp(const RecView& r, ReplayState* st) {
   RepeatRuns(r, r.p + sizeof rec, rec.entryCount, st);
   if (gShowRoofPivot() != 0) {
     tb::MoveTo(rec.pivotFrom.h, rec.pivotFrom.v);
-    tb::StdLine(rec.pivotTo);
+    tb::LineTo(rec.pivotTo.h, rec.pivotTo.v);
     const int16_t mh = Clamp16((rec.pivotFrom.h + rec.pivotTo.h) / 2);
     const int16_t mv = Clamp16((rec.pivotFrom.v + rec.pivotTo.v) / 2);
     tb::MoveTo(mh, mv);
@@ -707,13 +708,21 @@ void FrameLevelMarkHalf(const DispLevelMarkRec& rec) {
   tb::FrameArc(&box, Clamp16(rec.angle - 180), 180);
 }
 
-void DrwDispList(tb::GrafPtr window, tb::Handle* rgn, DispList* list) {
+namespace {
+uint64_t gSkippedOpcodes = 0;
+}  // namespace
+
+void SetDispReplaySkipped(uint64_t opcodeBits) { gSkippedOpcodes = opcodeBits; }
+uint64_t GetDispReplaySkipped() { return gSkippedOpcodes; }
+
+bool DrwDispList(tb::GrafPtr window, tb::Handle* rgn, DispList* list) {
   (void)window;
-  if (list == nullptr || list->data == nullptr || *list->data == nullptr || list->used < 1) return;
+  if (list == nullptr || list->data == nullptr || *list->data == nullptr || list->used < 1) return true;
   if (tb::GetHandleSize(list->data) < list->used) {
     DispBadRecordAlert();
-    return;
+    return false;
   }
+  bool sound = true;
   tb::Handle localRgn = nullptr;
   ReplayState st{rgn != nullptr ? rgn : &localRgn, {}};
   const tb::SignedByte state = tb::HGetState(list->data);
@@ -731,14 +740,21 @@ void DrwDispList(tb::GrafPtr window, tb::Handle* rgn, DispList* list) {
     if ((records++ & 31u) == 0 && CheckUserBreak()) break;
     if (offset > used - kHeadSize) {
       DispBadRecordAlert();
+      sound = false;
       break;
     }
     RecView r{base + offset, 0, ReadDispRec<DispRec>(base + offset)};
     if (r.h.size <= 0 || r.h.size > used - offset) {
       DispBadRecordAlert();
+      sound = false;
       break;
     }
     r.size = r.h.size;
+    if (r.h.opcode < 64 && (gSkippedOpcodes >> r.h.opcode & 1u) != 0 && !IsDispGroupOpcode(r.h.opcode)) {
+      lines.reset();
+      offset += r.size;
+      continue;
+    }
     if (r.h.opcode != kDispLine) {
       lines.reset();
     } else if (!lines) {
@@ -748,12 +764,14 @@ void DrwDispList(tb::GrafPtr window, tb::Handle* rgn, DispList* list) {
     const int32_t step = RecordStep(r);
     if (step <= 0 || !ReplayRecord(r, &st)) {
       DispBadRecordAlert();
+      sound = false;
       break;
     }
     offset += step;
   }
   tb::HSetState(list->data, state);
   if (localRgn != nullptr) tb::DisposeHandle(localRgn);
+  return sound;
 }
 
 void DrwDispLists(tb::GrafPtr window) {

@@ -135,7 +135,7 @@ class MenuStateTest : public uitest::UiTest {
 TEST_F(MenuStateTest, NoWindowOffersTheDocumentlessCommandsOnly) {
   UpdMenusForWindow(false);
   // File: the menu, New, Open, items 10-12, the recent files beside Open, Quit.
-  EXPECT_EQ(Enabled(129), ByRules(129, {0, 1, 2, 10, 11, 12, 21, 23}));
+  EXPECT_EQ(Enabled(129), ByRules(129, {0, 1, 2, 10, 11, 12, 23}));
   EXPECT_EQ(Enabled(136), ByRules(136, {0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(Enabled(134), (std::vector<int>{0, 3, 4, 5}));
   EXPECT_EQ(Enabled(139), ByRules(139, {0, 1}));
@@ -156,7 +156,7 @@ TEST_F(MenuStateTest, DialogInFrontLeavesOnlyHelp) {
   // Without a document window behind it, the documentless commands stay.
   cur_.Drop();
   UpdMenusForWindow(false);
-  EXPECT_EQ(Enabled(129), ByRules(129, {0, 1, 2, 10, 11, 12, 21, 23}));
+  EXPECT_EQ(Enabled(129), ByRules(129, {0, 1, 2, 10, 11, 12, 23}));
 }
 
 // The menus follow the current window, which a palette in front never is.
@@ -175,7 +175,7 @@ TEST_F(MenuStateTest, APaletteInFrontKeepsTheCurrentWindowsMenus) {
   // A palette alone is no document: only the documentless commands.
   cur_.Drop();
   UpdMenusForWindow(false);
-  EXPECT_EQ(Enabled(129), ByRules(129, {0, 1, 2, 10, 11, 12, 21, 23}));
+  EXPECT_EQ(Enabled(129), ByRules(129, {0, 1, 2, 10, 11, 12, 23}));
   EXPECT_FALSE(On(131, 0));
   EXPECT_FALSE(On(130, 0));
 }

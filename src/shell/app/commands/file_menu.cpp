@@ -27,6 +27,7 @@
 #include "output/plot_dialogs.h"
 #include "output/plotter_setup_dialog.h"
 #include "windows/extent_services.h"
+#include "output/print_jobs.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/plot_passes.h"
 #include "planfile/plan_merge.h"
@@ -291,6 +292,8 @@ void DoFileMenu(int16_t item) {
     case 12: ReloadLibrary(nullptr, true, true); break;
     case 17: PlotterSetupDialog(0); break;
     case 18: PlotFrontWindow(kind); break;
+    case 20: DoPageSetup(); break;
+    case 21: if (front != nullptr) DoPrint(front); break;
     default: RecordStandInCall("DoFileMenu", item); break;
   }
 }

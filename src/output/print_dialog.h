@@ -1,0 +1,29 @@
+// The print dialog and the page setup dialog.
+//
+// The print dialog shows the printer, the copies, the page range and the print-to-file switch; for
+// drawings also the print scale with the pages it gives, and the three drawing options. A scale
+// outside 1..10000 (or none) beeps and the scale shown before comes back; a last page beyond the
+// page count beeps and shows the count. Print to file asks the name in the Save dialog of PDF
+// documents (file kind 40) and keeps it beside the print record; without it the record has no file
+// name and the document goes to the printer.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/print.h"
+#include "platform/toolbox/windows.h"
+
+constexpr int16_t kPrintDrawingDlg = 0;
+constexpr int16_t kPrintPictureDlg = 1;
+constexpr int16_t kPrintTextDlg = 2;
+
+constexpr int16_t kPrintDlgId = 5120;
+constexpr int16_t kPageSetupDlgId = 5121;
+
+// True when the user chose Print; the record's job part (copies, pages) and file name are set.
+bool RunPrintDialog(int16_t what, tb::WindowPtr window);
+// The page count a text or picture job shows (drawings count their layout's pages).
+void SetPrintDialogPageCount(int32_t pages);
+// Paper (A4, Letter, A3), orientation and resolution (300 or 600 dots per inch) into the print
+// state and the record; true after OK.
+bool RunPageSetupDialog(tb::THPrint record);

@@ -1,0 +1,582 @@
+#include "output/print_jobs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/cursors.h"
+#include "base/draw_modes.h"
+#include "base/number_texts.h"
+#include "base/pen_colours.h"
+#include "base/screen_mapping.h"
+#include "base/text_measure.h"
+#include "database/plan_db.h"
+#include "output/print_dialog.h"
+#include "plandraw/disp_list.h"
+#include "plandraw/draw_target.h"
+#include "plandraw/plan_redraw.h"
+#include "platform/toolbox/fonts.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/misc.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/text.h"
+#include "shell/run_state.h"
+#include "windows/extent_services.h"
+#include "windows/text_win_doc.h"
+#include "windows/view_contexts.h"
+#include "windows/window_images.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
+#include "windows/window_updates.h"
+
+namespace printjobs {
+
+PrintOptions gOpts;
+PrintLayout gLayout;
+tb::Rect gPage{};
+int16_t gHRes = 300;
+int16_t gVRes = 300;
+Box gExtent{};
+Box gViewBox{};  // the view's area when the job started
+double gFirstLeft = 0, gFirstBottom = 0;
+double gOffsetX = 0, gOffsetY = 0;
+tb::GrafPtr gPlanWin = nullptr;
+
+constexpr double kInch = 0.0254;
+constexpr int16_t kTextLeftInset = 30;
+
+tb::THPrint Record() { return reinterpret_cast<tb::THPrint>(PrintRecordHandle()); }
+
+bool RecordUsable() {
+  tb::Handle h = PrintRecordHandle();
+  return h != nullptr && *h != nullptr && tb::GetHandleSize(h) >= static_cast<tb::Size>(sizeof(tb::TPrint));
+}
+
+void TakePageFromRecord() {
+  const tb::TPrint& p = **Record();
+  gPage = p.prInfo.rPage;
+  gHRes = std::max<int16_t>(p.prInfo.iHRes, 1);
+  gVRes = std::max<int16_t>(p.prInfo.iVRes, 1);
+}
+
+void SetDrawScale(int32_t scale) {
+  if (scale > 0) CurDrawScale() = DrawScaleRec{scale, scale * 0.001};
+}
+
+Box ExtentOfJob() {
+  if (gOpts.wholeDrawing) {
+    Box b{};
+    GetDrawingExtent(false, &b);
+    return b;
+  }
+  return gViewBox;
+}
+
+double RatioAt(int32_t scale, void*) {
+  SetDrawScale(scale);
+  Box b{};
+  GetDrawingExtent(false, &b);
+  const double pw = scale * gPage.right / double(gHRes) * kInch;
+  const double ph = scale * gPage.bottom / double(gVRes) * kInch;
+  if (pw <= 0 || ph <= 0) return 1.0;
+  return std::max((b.xMax - b.xMin) / pw, (b.yMax - b.yMin) / ph);
+}
+
+// A page wide open: the whole page rectangle as the clip.
+void ClipToPage() { tb::ClipRect(&gPage); }
+
+void EndDrawingJob(bool printed, const PrintOptions& before, const DrawScaleRec& scale, const ScreenMappingRec& mapping,
+                   const Box& shown, tb::GrafPtr port) {
+  gPrinting() = 0;
+  gPixLimit = kScreenPixLimit;
+  SetDispReplaySkipped(0);
+  CurDrawScale() = scale;
+  ScreenMapping() = mapping;
+  ShownRect() = shown;
+  if (!printed) gOpts = before;
+  tb::PrClose();
+  tb::SetPort(port);
+  if (gPlanWin != nullptr) {
+    const tb::Rect r = GetWinDrawRect(gPlanWin, 0);
+    SetWindowTransform(&r, nullptr, gPlanWin);
+    // The lists were recorded for the pages: the window records its own again.
+    if (printed) RedrawWindow(6, gPlanWin);
+  }
+  gPlanWin = nullptr;
+  PopCursor();
+}
+
+// One page of the drawing: the page's part of the plan recorded into the display lists (drawn into a
+// port that shows nothing), then replayed into the printing port once per copy.
+bool PrintTile(tb::TPPrPort prPort, int32_t col, int32_t row, bool multi, int16_t copies, int32_t pageNo) {
+  if (gPrinting() == 0) return false;
+  const tb::TPrint& rec = **Record();
+  if (pageNo < rec.prJob.iFstPage || pageNo > rec.prJob.iLstPage) return true;
+  const Box tile{gFirstLeft + col * gLayout.pageW, gFirstBottom + row * gLayout.pageH,
+                 gFirstLeft + (col + 1) * gLayout.pageW, gFirstBottom + (row + 1) * gLayout.pageH};
+
+  tb::CGrafPort quiet{};
+  tb::OpenCPort(&quiet);
+  tb::CQDProcs none{};
+  none.textProc = [](int16_t, const void*, tb::Point, tb::Point) {};
+  none.lineProc = [](tb::Point) {};
+  none.rectProc = [](tb::GrafVerb, const tb::Rect*) {};
+  none.rRectProc = [](tb::GrafVerb, const tb::Rect*, int16_t, int16_t) {};
+  none.ovalProc = [](tb::GrafVerb, const tb::Rect*) {};
+  none.arcProc = [](tb::GrafVerb, const tb::Rect*, int16_t, int16_t) {};
+  none.polyProc = [](tb::GrafVerb, tb::PolyHandle) {};
+  none.rgnProc = [](tb::GrafVerb, tb::RgnHandle) {};
+  none.bitsProc = [](const tb::BitMap*, const tb::Rect*, const tb::Rect*, int16_t, tb::RgnHandle) {};
+  none.commentProc = [](int16_t, int16_t, tb::Handle) {};
+  quiet.grafProcs = &none;
+  quiet.portRect = gPage;
+  tb::RectRgn(quiet.visRgn, &gPage);
+  tb::SetPort(&quiet);
+  SetWindowTransform(&gPage, &tile, gPlanWin);
+  const uint8_t target = gDrawTarget();
+  gDrawTarget() = gScreenTarget();
+  gRecording() = 1;
+  DrwPlanElems(gPlanWin);
+  gRecording() = 0;
+  gDrawTarget() = target;
+  tb::SetPort(&prPort->gPort);
+  tb::CloseCPort(&quiet);
+
+  for (int16_t c = 0; c < copies && gPrinting() != 0; ++c) {
+    tb::PrOpenPage(prPort, nullptr);
+    if (tb::PrError() != tb::noErr) return false;
+    ClipToPage();
+    if (multi) DrawCornerMarks(gPage);
+    if (!gOpts.wholeDrawing) {
+      // The outer pages end at the view's area, inside the centring margin.
+      tb::Rect clip = gPage;
+      const double pxPerUnit = gPage.right / gLayout.pageW;
+      const auto ox = static_cast<int16_t>(std::lround(gOffsetX * pxPerUnit));
+      const auto oy = static_cast<int16_t>(std::lround(gOffsetY * pxPerUnit));
+      if (col == 0) clip.left = static_cast<int16_t>(clip.left + ox);
+      if (col == gLayout.across - 1) clip.right = static_cast<int16_t>(clip.right - ox);
+      if (row == 0) clip.bottom = static_cast<int16_t>(clip.bottom - oy);
+      if (row == gLayout.down - 1) clip.top = static_cast<int16_t>(clip.top + oy);
+      tb::ClipRect(&clip);
+    }
+    const int16_t err = PrintDisplayLists();
+    tb::PrClosePage(prPort);
+    if (err != 0) {
+      tb::PrSetError(tb::iPrAbort);
+      return false;
+    }
+  }
+  return gPrinting() != 0;
+}
+
+}  // namespace printjobs
+
+
+PrintOptions& PrintOpts() { return printjobs::gOpts; }
+PrintLayout& CurPrintLayout() { return printjobs::gLayout; }
+
+void LoadPrintOptions(tb::THPrint record) {
+  if (record == nullptr || *record == nullptr) return;
+  const int16_t w = (*record)->printX[0];
+  printjobs::gOpts.wholeDrawing = (w & 1) == 0;
+  printjobs::gOpts.printScaleSizes = (w & 2) != 0;
+  printjobs::gOpts.kind23Lines = (w & 4) != 0;
+}
+
+void StorePrintOptions(tb::THPrint record) {
+  if (record == nullptr || *record == nullptr) return;
+  int16_t w = static_cast<int16_t>((*record)->printX[0] & ~7);
+  if (!printjobs::gOpts.wholeDrawing) w |= 1;
+  if (printjobs::gOpts.printScaleSizes) w |= 2;
+  if (printjobs::gOpts.kind23Lines) w |= 4;
+  (*record)->printX[0] = w;
+}
+
+int32_t FitPrintScale(double (*ratioAt)(int32_t scale, void* ctx), void* ctx) {
+  int32_t s = 100;
+  double r = ratioAt(s, ctx);
+  if (r == 1.0) return s;
+  int32_t prev = s;
+  double rPrev = r;
+  // Powers of ten until r - 1 changes its sign (or a bound is reached).
+  for (;;) {
+    const bool tooLarge = r > 1.0;
+    const int32_t next = tooLarge ? s * 10 : s / 10;
+    if (next < 1 || next > 10000) return tooLarge ? 10000 : s;
+    prev = s;
+    rPrev = r;
+    s = next;
+    r = ratioAt(s, ctx);
+    if (r == 1.0) return s;
+    if ((r > 1.0) != tooLarge) break;
+  }
+  // The pair (fits, too large): refine by the secant rule on 1/s.
+  int32_t fit = r <= 1.0 ? s : prev, big = r <= 1.0 ? prev : s;
+  double dFit = (r <= 1.0 ? r : rPrev) - 1.0, dBig = (r <= 1.0 ? rPrev : r) - 1.0;
+  for (int step = 0; step < 64; ++step) {
+    const double invFit = 1.0 / fit, invBig = 1.0 / big;
+    if (dBig == dFit) break;
+    const double inv = invFit - dFit * (invBig - invFit) / (dBig - dFit);
+    if (!(inv > 0) || !std::isfinite(inv)) break;
+    const auto next = static_cast<int32_t>(std::clamp(std::trunc(1.0 / inv + 1.0), 1.0, 10000.0));
+    if (next == fit || next == big) break;
+    const double d = ratioAt(next, ctx) - 1.0;
+    if (d == 0.0) return next;
+    if (d < 0) {
+      fit = next;
+      dFit = d;
+    } else {
+      big = next;
+      dBig = d;
+    }
+  }
+  return fit;
+}
+
+int32_t CalcPrintScale() {
+  if (printjobs::gLayout.mode == 0 && printjobs::gOpts.wholeDrawing && printjobs::gOpts.printScaleSizes) {
+    const int32_t s = FitPrintScale(printjobs::RatioAt, nullptr);
+    printjobs::gExtent = printjobs::ExtentOfJob();
+    printjobs::gLayout.extentW = printjobs::gExtent.xMax - printjobs::gExtent.xMin;
+    printjobs::gLayout.extentH = printjobs::gExtent.yMax - printjobs::gExtent.yMin;
+    return s;
+  }
+  if (printjobs::gOpts.wholeDrawing) printjobs::SetDrawScale(printjobs::gOpts.printScaleSizes ? printjobs::gOpts.printScale : printjobs::gLayout.scale);
+  printjobs::gExtent = printjobs::ExtentOfJob();
+  printjobs::gLayout.extentW = std::max(0.0, printjobs::gExtent.xMax - printjobs::gExtent.xMin);
+  printjobs::gLayout.extentH = std::max(0.0, printjobs::gExtent.yMax - printjobs::gExtent.yMin);
+  const double pw = printjobs::gPage.right / double(printjobs::gHRes) * printjobs::kInch;
+  // Heights at the vertical resolution (equal to the horizontal one after page setup).
+  const double ph = printjobs::gPage.bottom / double(printjobs::gVRes) * printjobs::kInch;
+  double f = 0;
+  if (printjobs::gLayout.mode == 2) {
+    if (!printjobs::gOpts.stripFit) return 100;
+    f = printjobs::gLayout.extentW > 0 ? pw / printjobs::gLayout.extentW : 0;
+  } else {
+    const double fw = printjobs::gLayout.extentW > 0 ? pw / printjobs::gLayout.extentW : 1e300;
+    const double fh = printjobs::gLayout.extentH > 0 ? ph / printjobs::gLayout.extentH : 1e300;
+    f = std::min(fw, fh);
+  }
+  if (!(f > 0) || !std::isfinite(f)) return 1;
+  return static_cast<int32_t>(std::min(std::trunc(1.0 / f + 1.0), 10000.0));
+}
+
+void CalcPrintPages() {
+  const int32_t scale = printjobs::gOpts.printScale;
+  if (scale <= 0 || printjobs::gPage.right <= 0 || printjobs::gPage.bottom <= 0) {
+    printjobs::gLayout.pageW = printjobs::gLayout.pageH = 0;
+    printjobs::gLayout.across = printjobs::gLayout.down = 0;
+    return;
+  }
+  printjobs::gLayout.pageW = scale / double(printjobs::gHRes) * printjobs::gPage.right * printjobs::kInch;
+  printjobs::gLayout.pageH = scale / double(printjobs::gVRes) * printjobs::gPage.bottom * printjobs::kInch;
+  printjobs::gLayout.across = static_cast<int32_t>(std::min(std::trunc(printjobs::gLayout.extentW / printjobs::gLayout.pageW + 1), 1e6));
+  printjobs::gLayout.down = static_cast<int32_t>(std::min(std::trunc(printjobs::gLayout.extentH / printjobs::gLayout.pageH + 1), 1e6));
+}
+
+int32_t PrintLayoutPageCount() {
+  const int64_t n = int64_t{printjobs::gLayout.across} * printjobs::gLayout.down;
+  return static_cast<int32_t>(std::min<int64_t>(n, 1 << 30));
+}
+
+void DrawCornerMarks(const tb::Rect& page) {
+  constexpr int16_t kLen = 20, kIn = 2;
+  const int16_t l = page.left + kIn, t = page.top + kIn, r = page.right - kIn - 1, b = page.bottom - kIn - 1;
+  tb::PenNormal();
+  tb::ForeColor(tb::blackColor);
+  auto el = [](int16_t x, int16_t y, int16_t dx, int16_t dy) {
+    tb::MoveTo(x, y);
+    tb::LineTo(static_cast<int16_t>(x + dx * (kLen - 1)), y);
+    tb::MoveTo(x, y);
+    tb::LineTo(x, static_cast<int16_t>(y + dy * (kLen - 1)));
+  };
+  el(l, t, 1, 1);
+  el(r, t, -1, 1);
+  el(l, b, 1, -1);
+  el(r, b, -1, -1);
+}
+
+int16_t PrintDisplayLists() {
+  uint64_t skip = 0;
+  for (int op : {kDispHotspot, kDispNothing24, kDispNothing27, kDispCamera, kDispCamLink, kDispMissingPart}) {
+    skip |= uint64_t{1} << op;
+  }
+  if (!printjobs::gOpts.kind23Lines) skip |= uint64_t{1} << kDispGrid;
+  const uint64_t before = GetDispReplaySkipped();
+  SetDispReplaySkipped(skip);
+  const int16_t oldPen = GetCurPenFore();
+  SetPenFore(255);
+  const bool fractChanged = SetPlanFractFonts(true);
+  tb::Handle rgn = nullptr;
+  const bool roomsFirst = gRoomFillOrder() == 3;
+  bool sound = DrwDispList(printjobs::gPlanWin, &rgn, roomsFirst ? &gRoomDispList() : &gFillDispList());
+  sound = sound && DrwDispList(printjobs::gPlanWin, &rgn, roomsFirst ? &gFillDispList() : &gRoomDispList());
+  sound = sound && DrwDispList(printjobs::gPlanWin, &rgn, &gMainDispList());
+  sound = sound && DrwDispList(printjobs::gPlanWin, &rgn, &gTopDispList());
+  if (rgn != nullptr) tb::DisposeHandle(rgn);
+  if (fractChanged) SetPlanFractFonts(false);
+  SetPenFore(oldPen);
+  SetDispReplaySkipped(before);
+  return sound ? 0 : -1002;
+}
+
+void PrintIdleProc() {
+  if (CheckUserBreak()) {
+    tb::PrSetError(tb::iPrAbort);
+    gPrinting() = 0;
+    gPixLimit = kScreenPixLimit;
+  }
+}
+
+bool PrintDrawing() {
+  tb::WindowPtr front = reinterpret_cast<tb::WindowPtr>(CurWin());
+  const WinKind kind = GetWinKind(front);
+  if (kind < 20 || kind > 24 || !printjobs::RecordUsable()) {
+    tb::SysBeep(1);
+    return false;
+  }
+  if (kind == 23) {
+    // The area calculation's strips are not printed by this program yet.
+    tb::SysBeep(1);
+    return false;
+  }
+  printjobs::gLayout = PrintLayout{};
+  printjobs::gLayout.mode = 0;
+  printjobs::gPlanWin = front;
+  tb::GrafPtr savedPort = nullptr;
+  tb::GetPort(&savedPort);
+  const PrintOptions before = printjobs::gOpts;
+  const DrawScaleRec savedScale = CurDrawScale();
+  const ScreenMappingRec savedMapping = ScreenMapping();
+  const Box savedShown = ShownRect();
+  printjobs::gViewBox = savedShown;
+  printjobs::gLayout.scale = savedScale.denom;
+  gPrinting() = 1;
+  gPixLimit = 32767;
+  PushCursor(kWatchCursorKind);
+  tb::THPrint rec = printjobs::Record();
+
+  tb::PrOpen();
+  if (tb::PrError() != tb::noErr) {
+    tb::SysBeep(1);
+    printjobs::EndDrawingJob(false, before, savedScale, savedMapping, savedShown, savedPort);
+    return false;
+  }
+  tb::PrValidate(rec);
+  LoadPrintOptions(rec);
+  printjobs::TakePageFromRecord();
+  printjobs::gOpts.printScale = static_cast<int16_t>(std::clamp<int32_t>(CalcPrintScale(), 1, 10000));
+  CalcPrintPages();
+  if (!RunPrintDialog(kPrintDrawingDlg, front)) {
+    printjobs::EndDrawingJob(false, before, savedScale, savedMapping, savedShown, savedPort);
+    return false;
+  }
+  StorePrintOptions(rec);
+  if (printjobs::gOpts.printScale <= 0 || printjobs::gOpts.printScale > 10000) {
+    tb::SysBeep(1);
+    printjobs::EndDrawingJob(false, before, savedScale, savedMapping, savedShown, savedPort);
+    return false;
+  }
+  printjobs::SetDrawScale(printjobs::gOpts.printScaleSizes ? printjobs::gOpts.printScale : printjobs::gLayout.scale);
+  printjobs::gExtent = printjobs::ExtentOfJob();
+  printjobs::gLayout.extentW = std::max(0.0, printjobs::gExtent.xMax - printjobs::gExtent.xMin);
+  printjobs::gLayout.extentH = std::max(0.0, printjobs::gExtent.yMax - printjobs::gExtent.yMin);
+  CalcPrintPages();
+  printjobs::gOffsetX = (printjobs::gLayout.across * printjobs::gLayout.pageW - printjobs::gLayout.extentW) / 2;
+  printjobs::gOffsetY = (printjobs::gLayout.down * printjobs::gLayout.pageH - printjobs::gLayout.extentH) / 2;
+  printjobs::gFirstLeft = printjobs::gExtent.xMin - printjobs::gOffsetX;
+  printjobs::gFirstBottom = printjobs::gExtent.yMin - printjobs::gOffsetY;
+
+  tb::SetPrIdleProc(rec, PrintIdleProc);
+  const int16_t copies = (*rec)->prJob.bJDocLoop == tb::bSpoolLoop ? 1 : (*rec)->prJob.iCopies;
+  tb::TPPrPort port = tb::PrOpenDoc(rec, nullptr, nullptr);
+  bool printed = false;
+  if (port != nullptr && tb::PrError() == tb::noErr) {
+    const bool multi = printjobs::gLayout.across > 1 || printjobs::gLayout.down > 1;
+    int32_t pageNo = 0;
+    bool going = true;
+    for (int32_t row = 0; row < printjobs::gLayout.down && going; ++row) {
+      for (int32_t col = 0; col < printjobs::gLayout.across && going; ++col) {
+        ++pageNo;
+        if (tb::GetPrIdleProc(rec) != nullptr) tb::GetPrIdleProc(rec)();
+        going = printjobs::PrintTile(port, col, row, multi, copies, pageNo);
+      }
+    }
+    tb::PrCloseDoc(port);
+    printed = going && tb::PrError() == tb::noErr;
+  }
+  printjobs::EndDrawingJob(printed || port != nullptr, before, savedScale, savedMapping, savedShown, savedPort);
+  return printed;
+}
+
+bool PrintPicture(tb::Handle picture) {
+  if (picture == nullptr || *picture == nullptr || !printjobs::RecordUsable()) {
+    tb::SysBeep(1);
+    return false;
+  }
+  tb::THPrint rec = printjobs::Record();
+  tb::GrafPtr savedPort = nullptr;
+  tb::GetPort(&savedPort);
+  tb::PrOpen();
+  bool printed = false;
+  if (tb::PrError() == tb::noErr) {
+    tb::PrValidate(rec);
+    printjobs::TakePageFromRecord();
+    if (RunPrintDialog(kPrintPictureDlg, nullptr)) {
+      const int16_t copies = (*rec)->prJob.bJDocLoop == tb::bSpoolLoop ? 1 : (*rec)->prJob.iCopies;
+      tb::TPPrPort port = tb::PrOpenDoc(rec, nullptr, nullptr);
+      if (port != nullptr) {
+        tb::Rect frame{};
+        tb::GetPictureFrame(reinterpret_cast<tb::PicHandle>(picture), &frame);
+        const int16_t w = frame.right - frame.left, h = frame.bottom - frame.top;
+        const auto left = static_cast<int16_t>((printjobs::gPage.left + printjobs::gPage.right - w) / 2);
+        const auto top = static_cast<int16_t>((printjobs::gPage.top + printjobs::gPage.bottom - h) / 2);
+        const tb::Rect at{top, left, static_cast<int16_t>(top + h), static_cast<int16_t>(left + w)};
+        for (int16_t c = 0; c < copies && tb::PrError() == tb::noErr; ++c) {
+          tb::PrOpenPage(port, nullptr);
+          printjobs::ClipToPage();
+          tb::DrawPicture(reinterpret_cast<tb::PicHandle>(picture), &at);
+          tb::PrClosePage(port);
+        }
+        tb::PrCloseDoc(port);
+        printed = tb::PrError() == tb::noErr;
+      }
+    }
+  }
+  tb::PrClose();
+  tb::SetPort(savedPort);
+  return printed;
+}
+
+bool PrintTextWindow(tb::WindowPtr window, tb::TEHandle text) {
+  if (text == nullptr && window != nullptr && IsTextWin(window)) text = GetTextWinTE(window);
+  if (text == nullptr || *text == nullptr || !printjobs::RecordUsable()) {
+    tb::SysBeep(1);
+    return false;
+  }
+  // The whole text: the window's own when it has one, else the record's.
+  tb::Handle whole = window != nullptr && IsTextWin(window) ? GetTextHandle(window) : (*text)->hText;
+  if (whole == nullptr || *whole == nullptr) {
+    tb::SysBeep(1);
+    return false;
+  }
+  const int32_t length =
+      window != nullptr && IsTextWin(window) ? GetTextLength(window) : static_cast<int32_t>((*text)->teLength);
+  const int32_t size = static_cast<int32_t>(tb::GetHandleSize(whole));
+  const std::string bytes(reinterpret_cast<const char*>(*whole), static_cast<size_t>(std::clamp(length, 0, size)));
+  const int16_t font = (*text)->txFont, screenSize = (*text)->txSize;
+
+  tb::THPrint rec = printjobs::Record();
+  tb::GrafPtr savedPort = nullptr;
+  tb::GetPort(&savedPort);
+  tb::PrOpen();
+  bool printed = false;
+  if (tb::PrError() == tb::noErr) {
+    tb::PrValidate(rec);
+    printjobs::TakePageFromRecord();
+    // Line starts (lines end at CR).
+    std::vector<int32_t> starts{0};
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\r' && i + 1 < bytes.size()) starts.push_back(static_cast<int32_t>(i + 1));
+    }
+    const int16_t printSize = static_cast<int16_t>(
+        std::clamp<int32_t>((screenSize > 0 ? screenSize : 12) * printjobs::gHRes / 72, 1, 32767));
+    tb::CGrafPort probe{};
+    tb::OpenCPort(&probe);
+    tb::TextFont(font);
+    tb::TextSize(printSize);
+    tb::FontInfo fi{};
+    tb::GetFontInfo(&fi);
+    tb::CloseCPort(&probe);
+    tb::SetPort(savedPort);
+    const int32_t lineHeight = std::max(1, fi.ascent + fi.descent + fi.leading);
+    // At least one line a page, so that a page is never empty of progress.
+    const int32_t perPage = std::max<int32_t>(1, (printjobs::gPage.bottom - printjobs::gPage.top - 20) / lineHeight);
+    const auto lines = static_cast<int32_t>(starts.size());
+    const int32_t pages = std::max<int32_t>(1, (lines + perPage - 1) / perPage);
+    SetPrintDialogPageCount(pages);
+    if (RunPrintDialog(kPrintTextDlg, window)) {
+      const tb::TPrint& r = **rec;
+      const int16_t copies = r.prJob.bJDocLoop == tb::bSpoolLoop ? 1 : r.prJob.iCopies;
+      const int32_t first = std::max<int32_t>(1, r.prJob.iFstPage), last = std::min<int32_t>(pages, r.prJob.iLstPage);
+      tb::TPPrPort port = tb::PrOpenDoc(rec, nullptr, nullptr);
+      if (port != nullptr) {
+        const int16_t left = static_cast<int16_t>(printjobs::gPage.left + printjobs::kTextLeftInset);
+        for (int16_t c = 0; c < copies && tb::PrError() == tb::noErr; ++c) {
+          for (int32_t p = first; p <= last && tb::PrError() == tb::noErr; ++p) {
+            tb::PrOpenPage(port, nullptr);
+            printjobs::ClipToPage();
+            tb::TextFont(font);
+            tb::TextSize(printSize);
+            tb::ForeColor(tb::blackColor);
+            const int32_t from = (p - 1) * perPage, to = std::min(lines, p * perPage);
+            for (int32_t l = from; l < to; ++l) {
+              const int32_t b = starts[static_cast<size_t>(l)];
+              int32_t e = l + 1 < lines ? starts[static_cast<size_t>(l) + 1] : static_cast<int32_t>(bytes.size());
+              std::string line = bytes.substr(static_cast<size_t>(b), static_cast<size_t>(e - b));
+              while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+              std::replace(line.begin(), line.end(), '\t', ' ');
+              tb::MoveTo(left, static_cast<int16_t>(printjobs::gPage.top + (l - from) * lineHeight + fi.ascent));
+              if (!line.empty()) {
+                tb::DrawText(line.data(), 0, static_cast<int16_t>(std::min<size_t>(line.size(), 32767)));
+              }
+            }
+            tb::PrClosePage(port);
+          }
+        }
+        tb::PrCloseDoc(port);
+        printed = tb::PrError() == tb::noErr;
+      }
+    }
+  }
+  tb::PrClose();
+  tb::SetPort(savedPort);
+  return printed;
+}
+
+void DoPageSetup() {
+  if (!printjobs::RecordUsable()) return;
+  tb::PrOpen();
+  if (tb::PrError() != tb::noErr) return;
+  tb::THPrint rec = printjobs::Record();
+  tb::PrValidate(rec);
+  auto equalResolution = [rec] {
+    tb::TGetRslBlk get{};
+    get.iOpCode = tb::getRslDataOp;
+    tb::PrGeneral(reinterpret_cast<tb::Ptr>(&get));
+    int16_t best = 0;
+    for (int16_t i = 0; i < std::min<int16_t>(get.iRslRecCnt, 27); ++i) {
+      if (get.rgRslRec[i].iXRsl == get.rgRslRec[i].iYRsl) best = std::max(best, get.rgRslRec[i].iXRsl);
+    }
+    if (best > 0 && (*rec)->prInfo.iHRes != (*rec)->prInfo.iVRes) {
+      tb::TSetRslBlk set{};
+      set.iOpCode = tb::setRslOp;
+      set.hPrint = rec;
+      set.iXRsl = set.iYRsl = best;
+      tb::PrGeneral(reinterpret_cast<tb::Ptr>(&set));
+    }
+  };
+  equalResolution();
+  if (RunPageSetupDialog(rec)) equalResolution();
+  tb::PrClose();
+}
+
+void DoPrint(tb::WindowPtr window) {
+  const WinKind kind = GetWinKind(window);
+  if (kind >= 20 && kind <= 24) {
+    PrintDrawing();
+    return;
+  }
+  if (kind == 30 || kind == 31) {
+    PrintPicture(GetWinImage(reinterpret_cast<tb::GrafPtr>(window)));
+    return;
+  }
+  if ((kind >= 35 && kind <= 49) || kind == 51) {
+    PrintTextWindow(window, nullptr);
+    return;
+  }
+  // 3D windows and the list window print through their own outputs, which are not built yet.
+}

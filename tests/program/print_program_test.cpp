@@ -1,0 +1,214 @@
+// Printing through the real program: a plan of one 10 m wall, File > Page Setup (A4 portrait, 300
+// dots per inch), then File > Print to a file chosen in the Save dialog, once at the scale the
+// dialog proposes and once at 1:40. The PDF files are read by poppler's pdfinfo (pages and their
+// size) and pdftoppm (the page's pixels: ink along the wall, the corner marks of a page of several).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/element_tables.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/dialogs.h"
+#include "program/program_rig.h"
+#include "support/test_output.h"
+
+extern char** environ;
+
+namespace print_program_test {
+
+namespace {
+
+using e2e::ClickPlan;
+using e2e::ClickTool;
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kWallTool = 3;
+constexpr int16_t kWallMethodRef = 1121;
+constexpr int16_t kFileMenu = 129;
+constexpr int16_t kPageSetupItem = 20;
+constexpr int16_t kPrintItem = 21;
+constexpr int16_t kPageSetupDlg = 5121;
+constexpr int16_t kA4 = 4, kPortrait = 8, kRes300 = 11;
+constexpr int16_t kPrintDlg = 5120;
+constexpr int16_t kScaleItem = 14;
+constexpr int16_t kSaveDlg = 174;
+constexpr int16_t kFileNameItem = 2003;
+
+void PrintAgainAt40() {
+  tb::AnswerModal(kPrintDlg, {tb::TypeIntoItem(kScaleItem, "40"), tb::ClickItem(1)});
+  tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "plan40.pdf"), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) Finding("no print item", "");
+  e2e::AfterModal(kSaveDlg, 1, [] {
+    Finding("file40", e2e::HomeFile("plan40.pdf"));
+    e2e::QuitByMenu();
+  });
+}
+
+void SetupAndPrint() {
+  Finding("walls", e2e::CountLiveElems(kWallType));
+  tb::AnswerModal(kPageSetupDlg, {tb::ClickItem(kA4), tb::ClickItem(kPortrait), tb::ClickItem(kRes300), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kPageSetupItem)) Finding("no page setup item", "");
+  e2e::AfterModal(kPageSetupDlg, 0, [] {
+    tb::AnswerModal(kPrintDlg, {tb::ClickItem(1)});
+    tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "plan.pdf"), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) Finding("no print item", "");
+    e2e::AfterModal(kSaveDlg, 0, [] {
+      Finding("file", e2e::HomeFile("plan.pdf"));
+      PrintAgainAt40();
+    });
+  });
+}
+
+void DrawWallAndPrint() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({10, 0})) return e2e::QuitByMenu();
+      Then(SetupAndPrint);
+    });
+  });
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs a program with its arguments, its output into a file; the exit status (-1 when it could not
+// run).
+int RunTool(const std::vector<std::string>& args, const std::string& outPath) {
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int err = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (err != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A grey map read from pdftoppm's PGM output.
+struct Grey {
+  int w = 0, h = 0;
+  std::string px;
+  int At(int x, int y) const { return static_cast<unsigned char>(px[static_cast<size_t>(y) * w + x]); }
+  // Pixels darker than mid-grey in the rectangle (clamped to the map).
+  int Ink(int x0, int y0, int x1, int y1, int below = 128) const {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(h, y1); ++y) {
+      for (int x = std::max(0, x0); x < std::min(w, x1); ++x) n += At(x, y) < below ? 1 : 0;
+    }
+    return n;
+  }
+};
+
+Grey ReadPgm(const std::string& path) {
+  Grey g;
+  const std::string data = ReadFile(path);
+  std::istringstream in(data);
+  std::string magic;
+  int maxv = 0;
+  in >> magic >> g.w >> g.h >> maxv;
+  in.get();
+  if (magic != "P5" || g.w <= 0 || g.h <= 0 || maxv != 255) return Grey{};
+  const auto at = static_cast<size_t>(in.tellg());
+  if (data.size() < at + static_cast<size_t>(g.w) * g.h) return Grey{};
+  g.px = data.substr(at, static_cast<size_t>(g.w) * g.h);
+  return g;
+}
+
+// Renders page `page` of a PDF at a resolution into a grey map.
+Grey RenderPage(const std::string& pdf, int page, int dpi, const std::string& stem) {
+  const std::string out = TestOutputPath(stem);
+  const std::string log = TestOutputPath(stem + ".log");
+  const std::string p = std::to_string(page);
+  if (RunTool({"pdftoppm", "-r", std::to_string(dpi), "-gray", "-f", p, "-l", p, "-singlefile", pdf, out}, log) != 0) {
+    return Grey{};
+  }
+  return ReadPgm(out + ".pgm");
+}
+
+std::string PdfInfo(const std::string& pdf) {
+  const std::string out = TestOutputPath("print_program_pdfinfo.txt");
+  if (RunTool({"pdfinfo", pdf}, out) != 0) return {};
+  return ReadFile(out);
+}
+
+int Pages(const std::string& info) {
+  int n = -1;
+  const size_t at = info.find("Pages:");
+  if (at != std::string::npos) std::sscanf(info.c_str() + at, "Pages: %d", &n);
+  return n;
+}
+
+class PrintProgram : public e2e::ProgramTest {};
+
+TEST_F(PrintProgram, AWallPrintsOnOnePageAtTheProposedScaleAndOnTwoMarkedPagesAt40) {
+  const e2e::RunResult r = Run(DrawWallAndPrint);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
+
+  // The scale the dialog proposes fits the wall on one A4 portrait page.
+  const std::string pdf = r.Get("file");
+  const std::string info = PdfInfo(pdf);
+  ASSERT_EQ(Pages(info), 1) << pdf << "\n" << info << r.Describe();
+  double w = 0, h = 0;
+  const size_t at = info.find("Page size:");
+  ASSERT_NE(at, std::string::npos) << info;
+  ASSERT_EQ(std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h), 2) << info;
+  EXPECT_NEAR(w, 595, 1) << info;
+  EXPECT_NEAR(h, 842, 1) << info;
+
+  // At 72 dots per inch the page is 595 x 842 pixels: the wall crosses the page's middle from side
+  // to side (it fills the width at the fitting scale), and the page's corners hold nothing.
+  const Grey g = RenderPage(pdf, 1, 72, "print_program_one");
+  ASSERT_NEAR(g.w, 595, 1);
+  ASSERT_NEAR(g.h, 842, 1);
+  for (int x : {120, 297, 475}) EXPECT_GT(g.Ink(x - 2, 421 - 14, x + 3, 421 + 15), 0) << "ink along the wall at " << x;
+  EXPECT_EQ(g.Ink(0, 0, 595, 300), 0) << "nothing above the wall";
+  EXPECT_EQ(g.Ink(0, 560, 595, 842), 0) << "nothing below the wall";
+  EXPECT_EQ(g.Ink(0, 0, 40, 40, 250), 0) << "no corner marks on a single page";
+
+  // At 1:40 the page is 7.9 m of the plan wide: the 10 m wall takes two pages, each with its four
+  // corner marks (20 printer pixels, 2 pixels inside the printable area, 6.4 mm from the paper edge).
+  const std::string pdf40 = r.Get("file40");
+  const std::string info40 = PdfInfo(pdf40);
+  ASSERT_EQ(Pages(info40), 2) << pdf40 << "\n" << info40;
+  for (int page : {1, 2}) {
+    const Grey p = RenderPage(pdf40, page, 300, "print_program_40_" + std::to_string(page));
+    ASSERT_NEAR(p.w, 2480, 1) << page;
+    ASSERT_NEAR(p.h, 3508, 1) << page;
+    const int m = 76;  // the margin in pixels
+    EXPECT_GT(p.Ink(m, m, m + 24, m + 24), 10) << "top-left mark, page " << page;
+    EXPECT_GT(p.Ink(p.w - m - 24, m, p.w - m, m + 24), 10) << "top-right mark, page " << page;
+    EXPECT_GT(p.Ink(m, p.h - m - 24, m + 24, p.h - m), 10) << "bottom-left mark, page " << page;
+    EXPECT_GT(p.Ink(p.w - m - 24, p.h - m - 24, p.w - m, p.h - m), 10) << "bottom-right mark, page " << page;
+    // The wall runs across the page's middle row; the first page holds its left end, the second its
+    // right end.
+    EXPECT_GT(p.Ink(0, p.h / 2 - 60, p.w, p.h / 2 + 60), 0) << "the wall on page " << page;
+  }
+}
+
+}  // namespace
+
+}  // namespace print_program_test
