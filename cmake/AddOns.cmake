@@ -21,8 +21,9 @@ endfunction()
 # The sample add-ons of the tests.
 set(MX_SAMPLES ${CMAKE_SOURCE_DIR}/tests/addons/samples)
 mx_addon(sample_service ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_service.txt)
+mx_addon(sample_channel ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_channel.txt)
 # Refused ones: the same code with a wrong record each.
 mx_addon(sample_bad_version ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_bad_version.txt)
 mx_addon(sample_no_capability ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_no_capability.txt)
 mx_addon(sample_no_items ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_no_items.txt)
-add_custom_target(mx_sample_addons ALL DEPENDS sample_service sample_bad_version sample_no_capability sample_no_items)
+add_custom_target(mx_sample_addons ALL DEPENDS sample_service sample_channel sample_bad_version sample_no_capability sample_no_items)

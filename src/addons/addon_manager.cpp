@@ -12,6 +12,8 @@
 
 #include "base/file_layer.h"
 #include "base/handle_utils.h"
+#include "base/report_lines.h"
+#include "base/user_break.h"
 #include "base/string_lists.h"
 #include "dialogs/alerts.h"
 #include "murvidax_addon.h"
@@ -42,6 +44,7 @@ struct AddOnEntry {
   tb::Handle bitmap2;
   std::string hostPath;
   std::vector<std::string> strings;  // string list 32500, item 1 first
+  void* library = nullptr;           // a channel add-on's code while it has users
   int16_t selItem = 0;                // the file item the file dialogs chose
 };
 
@@ -379,6 +382,7 @@ int16_t CheckAddOnInfo(int16_t fileRef, int32_t value, int32_t date, tb::Handle 
 }
 
 void DisposeAddOns() {
+  ReleaseChannelAddOn(0);
   for (AddOnEntry& e : gEntries) {
     KillHandle(&e.data);
     KillHandle(&e.bitmap1);
@@ -555,8 +559,15 @@ int16_t EndAddOnLog(int16_t result, int16_t kind, bool read) {
 
 void AddOnLogLine(const char* text, int32_t alert, int32_t error) {
   if (text == nullptr) return;
-  if (alert != 0) StopAlertIndPlain(0, 0, text);
-  if (error != 0) gLogError = true;
+  if (gLogMode == 3 || gLogMode == 5) {
+    // A script or a rendering run: the status line or the report lines, no alert in the run.
+    if (alert != 0) PutStatusMsg(text);
+    else PutReportLine(text);
+  } else {
+    if (alert != 0) StopAlertIndPlain(0, 0, text);
+    if (error != 0) gLogError = true;
+  }
+  ClearInterrupted();
 }
 
 int16_t CurAddOnLogMode() { return gLogMode; }
@@ -775,3 +786,68 @@ bool FindToolAddOn(int32_t creator) {
   }
   return false;
 }
+
+// ---- Channel add-ons and script runs ----
+
+namespace {
+
+void* gChannelGetExported = nullptr;
+void* gChannelSetImported = nullptr;
+int16_t gSavedLogMode = 0;
+
+}  // namespace
+
+int16_t OpenChannelAddOn(const char* channel, int16_t* entry) {
+  if (entry != nullptr) *entry = 0;
+  if (channel == nullptr) return -43;
+  for (size_t i = 0; i < gEntries.size(); ++i) {
+    AddOnEntry& e = gEntries[i];
+    if (ReadInt32(e.info, 12) != 3 || !EqualNoCase(reinterpret_cast<const char*>(e.info + 40), channel)) continue;
+    const int16_t index = static_cast<int16_t>(i + 1);
+    if (e.kind <= 0) {
+      void* lib = nullptr;
+      const int16_t err = LoadAddOn(index, 0, 0, &lib, &gChannelGetExported, &gChannelSetImported);
+      if (err != 0) {
+        FreeAddOnLib(&lib);
+        return err;
+      }
+      gEntries[i].library = lib;
+      gEntries[i].kind = 0;
+    }
+    ++gEntries[i].kind;
+    if (entry != nullptr) *entry = index;
+    return 0;
+  }
+  return -43;
+}
+
+int16_t GetChannelAddOnUse(int16_t entry) {
+  const AddOnEntry* e = EntryAt(entry);
+  if (e == nullptr) return 0;
+  return ReadInt32(e->info, 12) == 3 ? e->kind : -1;
+}
+
+int16_t ReleaseChannelAddOn(int16_t entry) {
+  if (entry == 0) {
+    bool any = false;
+    for (AddOnEntry& e : gEntries) {
+      if (ReadInt32(e.info, 12) != 3 || e.library == nullptr) continue;
+      any = true;
+      FreeAddOnLib(&e.library);
+      e.kind = 0;
+    }
+    return any ? -1111 : 0;
+  }
+  if (entry < 1 || entry > static_cast<int16_t>(gEntries.size())) return -43;
+  AddOnEntry& e = gEntries[static_cast<size_t>(entry - 1)];
+  if (ReadInt32(e.info, 12) != 3 || e.kind <= 0) return -1111;
+  if (--e.kind == 0) FreeAddOnLib(&e.library);
+  return 0;
+}
+
+void BeginScriptAddOnRun() {
+  gSavedLogMode = gLogMode;
+  gLogMode = 3;
+}
+
+void EndScriptAddOnRun() { gLogMode = gSavedLogMode; }

@@ -106,6 +106,19 @@ void FreeAddOnLib(void** library);
 // 0 whatever the add-on answered.
 int16_t DoServiceAddOnCmd(int16_t n);
 
+// Channel add-ons (type 3): the first whose channel name equals the asked one (any case) is loaded
+// with its first user and kept while it has users. Open: 0 (the entry's index given), -43 when no
+// add-on serves the channel, or the load's result. Use: its users (0 for a bad index, -1 for another
+// type). Release: 0, -43 for a bad index, -1111 for an add-on without users; entry 0 releases every
+// loaded channel add-on (-1111 when any was loaded).
+int16_t OpenChannelAddOn(const char* channel, int16_t* entry);
+int16_t GetChannelAddOnUse(int16_t entry);
+int16_t ReleaseChannelAddOn(int16_t entry);
+// Brackets a script run that may use channel add-ons: their reports go to the status line and the
+// report lines.
+void BeginScriptAddOnRun();
+void EndScriptAddOnRun();
+
 // The log of add-on operations. Modes 3 (script run), 5 (rendering) and 6 (service) write no file.
 int16_t BeginAddOnLog(int16_t document, int16_t mode);
 int16_t EndAddOnLog(int16_t result, int16_t kind, bool read);

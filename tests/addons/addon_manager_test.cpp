@@ -471,7 +471,7 @@ TEST_F(AddOnFolder, AServiceAddOnIsLoadedWithoutDocumentOrKindAndUnloadedAfterIt
   EXPECT_EQ(DoServiceAddOnCmd(2), -1111) << "there is one service add-on";
   EXPECT_EQ(DoServiceAddOnCmd(1), 0);
   ASSERT_EQ(ShownAlerts().size(), 1u);
-  EXPECT_EQ(LastAlertText(), "Sample service loaded: kind 0, document 0");
+  EXPECT_EQ(LastAlertText(), "Sample add-on loaded: kind 0, document 0");
   EXPECT_EQ(w32::CountLoadedModules(), modules) << "the library is freed after the call";
   EXPECT_EQ(CurAddOnLogMode(), 0);
   // A load whose code is missing fails with -2802.
@@ -479,6 +479,53 @@ TEST_F(AddOnFolder, AServiceAddOnIsLoadedWithoutDocumentOrKindAndUnloadedAfterIt
   void* lib = reinterpret_cast<void*>(1);
   EXPECT_EQ(LoadAddOn(1, 0, 0, &lib, nullptr, nullptr), kAddOnLoadFailed);
   EXPECT_EQ(lib, nullptr);
+}
+
+// Whether the process maps the file of that path.
+bool IsMapped(const std::string& path) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0) return true;
+  }
+  return false;
+}
+
+TEST_F(AddOnFolder, AChannelAddOnStaysLoadedWhileItHasUsers) {
+  Install("sample_service.so", dir_, "service.so");
+  Install("sample_channel.so", dir_, "channel.so");
+  ASSERT_EQ(ScanAddOnFolder(dir_), 2);
+  const std::string code = dir_ + "/channel.so";
+  int16_t entry = -1;
+  EXPECT_EQ(OpenChannelAddOn("NONE", &entry), -43);
+  EXPECT_EQ(entry, 0);
+  BeginScriptAddOnRun();
+  EXPECT_EQ(CurAddOnLogMode(), 3);
+  ASSERT_EQ(OpenChannelAddOn("sample", &entry), 0) << "the name in any case";
+  ASSERT_GT(entry, 0);
+  EXPECT_EQ(GetAddOnType(entry), 3);
+  EXPECT_TRUE(IsMapped(code));
+  int16_t again = 0;
+  ASSERT_EQ(OpenChannelAddOn("SAMPLE", &again), 0);
+  EXPECT_EQ(again, entry);
+  EXPECT_EQ(GetChannelAddOnUse(entry), 2);
+  EXPECT_EQ(GetChannelAddOnUse(entry == 1 ? 2 : 1), -1) << "the service is no channel";
+  EXPECT_EQ(GetChannelAddOnUse(9), 0);
+  EXPECT_TRUE(ShownAlerts().empty()) << "inside a script run the add-on's report is no alert";
+  EXPECT_EQ(ReleaseChannelAddOn(entry), 0);
+  EXPECT_TRUE(IsMapped(code)) << "one user is left";
+  EXPECT_EQ(ReleaseChannelAddOn(entry), 0);
+  EXPECT_FALSE(IsMapped(code)) << "the last user's release unloads it";
+  EXPECT_EQ(ReleaseChannelAddOn(entry), -1111);
+  EXPECT_EQ(ReleaseChannelAddOn(9), -43);
+  EndScriptAddOnRun();
+  EXPECT_EQ(CurAddOnLogMode(), 0);
+  // Releasing all: -1111 when one was loaded, 0 when none was.
+  ASSERT_EQ(OpenChannelAddOn("SAMPLE", &entry), 0);
+  EXPECT_EQ(ReleaseChannelAddOn(0), -1111);
+  EXPECT_FALSE(IsMapped(code));
+  EXPECT_EQ(GetChannelAddOnUse(entry), 0);
+  EXPECT_EQ(ReleaseChannelAddOn(0), 0);
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(AddOnsProgram, AnInstalledServiceAddOnIsListedAndItsCommandRunsItsCode) {
   EXPECT_EQ(r.Int("mapped before"), 0) << "finding add-ons runs none of their code\n" << r.Describe();
   bool reported = false;
   for (const std::string& m : r.All("modal")) {
-    if (m.find("[Sample service loaded: kind 0, document 0]") != std::string::npos) reported = true;
+    if (m.find("[Sample add-on loaded: kind 0, document 0]") != std::string::npos) reported = true;
   }
   EXPECT_TRUE(reported) << "the add-on's code ran with no document and kind 0\n" << r.Describe();
   EXPECT_EQ(r.Int("mapped during"), 1) << "the add-on's code is loaded for its command\n" << r.Describe();
