@@ -149,6 +149,12 @@ int16_t TryAddOnFile(const std::string& hostPath, int32_t date) {
 
 int16_t ScanFolder(const std::string& folder, int depth) {
   if (depth > kMaxScanDepth) return 0;
+  if (depth == 0) {
+    // The add-on folder itself passes the checks its items pass: a link or a folder that others may
+    // write is not looked into.
+    struct stat top {};
+    if (lstat(folder.c_str(), &top) != 0 || !S_ISDIR(top.st_mode) || !IsTrustedItem(top)) return 0;
+  }
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return 0;
   std::vector<std::string> names;

@@ -415,8 +415,11 @@ class AddOnFolder : public AddOnManager {
     char tmpl[] = "/tmp/mx_addons_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
+    // Folders made here are writable by their owner only, whatever the caller's mask.
+    mask_ = umask(022);
   }
   void TearDown() override {
+    umask(mask_);
     emu::RemoveHostTree(dir_);
     AddOnManager::TearDown();
   }
@@ -427,6 +430,7 @@ class AddOnFolder : public AddOnManager {
     std::filesystem::copy_file(samples_ + "/._" + sample, folder + "/._" + name);
   }
   std::string samples_, dir_;
+  mode_t mask_ = 022;
 };
 
 TEST_F(AddOnFolder, OnlySoundPrivateAddOnFilesAreAcceptedAndTheirCodeIsNotRun) {
@@ -454,6 +458,17 @@ TEST_F(AddOnFolder, OnlySoundPrivateAddOnFilesAreAcceptedAndTheirCodeIsNotRun) {
   EXPECT_EQ(GetAddOnString(1, 9, name), kAddOnStringMissing);
   EXPECT_EQ(w32::CountLoadedModules(), modules) << "scanning loads no code";
   EXPECT_TRUE(ShownAlerts().empty()) << "the add-on's code did not run";
+}
+
+TEST_F(AddOnFolder, AnAddOnFolderThatOthersMayWriteOrThatIsALinkIsNotLookedInto) {
+  Install("sample_service.so", dir_ + "/addons", "good.so");
+  ASSERT_EQ(symlink((dir_ + "/addons").c_str(), (dir_ + "/linked").c_str()), 0);
+  EXPECT_EQ(ScanAddOnFolder(dir_ + "/linked"), 0);
+  chmod((dir_ + "/addons").c_str(), 0777);
+  EXPECT_EQ(ScanAddOnFolder(dir_ + "/addons"), 0);
+  chmod((dir_ + "/addons").c_str(), 0755);
+  EXPECT_EQ(ScanAddOnFolder(dir_ + "/addons"), 1);
+  EXPECT_EQ(ScanAddOnFolder(dir_ + "/missing"), 0);
 }
 
 TEST_F(AddOnFolder, FoldersDeeperThanEightAreNotEntered) {

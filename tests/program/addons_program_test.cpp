@@ -104,6 +104,8 @@ TEST_F(AddOnsProgram, AnInstalledServiceAddOnIsListedAndItsCommandRunsItsCode) {
   Install("sample_no_items.so", folder + "/More", "items.so");
   Install("sample_service.so", folder, "writable.so");
   chmod((folder + "/writable.so").c_str(), 0666);
+  // The folders as a user's are: writable by the user alone.
+  for (const std::string& f : {home + "/.local/share/murvidax", folder, folder + "/More"}) chmod(f.c_str(), 0755);
   e2e::RunOptions options;
   options.home = home;
   const e2e::RunResult r = Run(ChooseSampleService, options);
