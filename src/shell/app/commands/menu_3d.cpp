@@ -31,6 +31,7 @@
 #include "plandraw/redraw_seams.h"
 #include "primitives/model_build_driver.h"
 #include "primitives/model_prims.h"
+#include "render/engine/render_run.h"
 #include "windows/nav_palette.h"
 #include "windows/palettes.h"
 #include "windows/progress_win.h"
@@ -76,10 +77,10 @@ bool DefaultProjectionDlg(Proj3DSettings* view, int16_t mode, int16_t* flags) {
 }
 void DefaultCameraMovie(int16_t setKind) { RecordStandInCall("CameraMovie", setKind); }
 void DefaultFrameSeries() { RecordStandInCall("FrameSeriesCmd"); }
-void DefaultRenderPicture() { RecordStandInCall("RenderPicture"); }
+void RenderPictureOnce() { RenderPicture(1, 1, 1); }
 
 const Menu3DHooks kDefaultHooks = {DefaultProjectionDlg, Model3DFilterDlg,  Image3DSettingsDlg,   DoCuttingPlanesDlg,
-                                   DefaultCameraMovie,   DefaultFrameSeries, DefaultRenderPicture};
+                                   DefaultCameraMovie,   DefaultFrameSeries, RenderPictureOnce};
 Menu3DHooks gHooks = kDefaultHooks;
 
 tb::MenuHandle Menu3D() { return GetSlotMenu(MenuSlotOf(k3DMenuId)); }

@@ -1,0 +1,100 @@
+#include "render/engine/render_run.h"
+
+#include <algorithm>
+
+#include "M/store/env_record.h"
+#include "M/store/model_arrays.h"
+#include "M/store/model_lights.h"
+#include "M/store/model_store.h"
+#include "M/store/view_arrays.h"
+#include "base/date_texts.h"
+#include "base/report_lines.h"
+#include "base/user_break.h"
+#include "render/engine/render_scan.h"
+#include "render/engine/render_scene.h"
+#include "render/render_output.h"
+#include "render/render_pixels.h"
+#include "render/render_report.h"
+
+namespace {
+
+constexpr int16_t kRunFail = -1111;
+constexpr int16_t kRunBreak = -2222;
+constexpr int16_t kRenderPhase = 13;
+constexpr int16_t kRenderSteps = 5;
+constexpr int32_t kRunProgressDelay = 60;
+
+// The model holds a polygon with view data to render.
+bool HasPolygons() { return GetCurPgonNum() > 0 && m3d::GetUPgonNum() > 0 && m3d::GetUBodyNum() > 0; }
+
+}  // namespace
+
+int16_t FinishRenderPass(int16_t status) {
+  const int16_t result = EndScene(status);
+  FreeShadeRecs();
+  return result;
+}
+
+int16_t RenderPicture(int16_t frame, int16_t firstFrame, int16_t lastFrame) {
+  if (m3d::TestModelFlags(m3d::kModelProjFailed) && GetCurPgonNum() > 0) return kRunFail;
+  const RenderSettings& s = CurEnv3D()->render;
+  const int16_t width = std::max<int16_t>(s.picWidth, 1), height = std::max<int16_t>(s.picHeight, 1);
+  const int32_t start = GetTime();
+  const bool series = firstFrame != lastFrame;
+  RenderEngine& e = Engine();
+  e.directScan = s.scanMode == 2 || s.scanMode == 4;
+  e.regionStart = s.scanMode == 3 || s.scanMode == 4;
+  // Rows and columns of the run (pixels from 1): the region's in a region scan, else the picture's.
+  const int16_t firstRow = e.regionStart ? std::clamp<int16_t>(s.firstRow, 1, height) : 1;
+  const int16_t lastRow = e.regionStart ? std::clamp<int16_t>(s.lastRow, firstRow, height) : height;
+  const int16_t firstCol = e.regionStart ? std::clamp<int16_t>(s.firstCol, 1, width) : 1;
+  const int16_t lastCol = e.regionStart ? std::clamp<int16_t>(s.lastCol, firstCol, width) : width;
+  if (frame == firstFrame) ReportRenderStart(width, height, firstRow, lastRow, frame, lastFrame, series);
+  InitRenderPassFlags();
+  bool plain = true;
+  uint16_t plainColour[3] = {};
+  double a = 0, b = 0, c = 0;
+  CalcRenderMapping(&plain, plainColour, &a, &b, &c, width, height);
+  if (!HasPolygons()) {
+    int32_t out = 0;
+    const int16_t shown = RenderEmptyPicture(plain, plainColour, a, b, c, width, height, &out);
+    if (frame == lastFrame) ReportSeparator();
+    return shown;
+  }
+  const bool started = !LongOpIsShown();
+  if (started) LongOpStart(kRenderPhase, kRenderSteps, kRunProgressDelay);
+  int16_t result = 0;
+  const int16_t band = e.directScan ? std::max<int16_t>(s.bandLines, 1) : 1;
+  result = NewSampleAccum(width - 1, result);
+  ResetRowRect(width);
+  int32_t opened = 0;
+  if (result == 0) OpenRenderPicture(plain, plainColour, a, b, c, width, height, &opened);
+  if (opened < 0) result = kRunFail;
+  result = PrepareCamera(result);
+  SetRenderGrid(width, height, firstRow, lastRow, band, firstCol, lastCol, s.colourCacheRun, s.oversample);
+  result = PrepareScene(result);
+  // Vertex normals are not interpolated yet: smooth polygons render with their plane normals.
+  LongOpSkip(1);
+  const int64_t estimated = EstimateRenderMemory(width, s.oversample, e.smoothOn, e.textureOn);
+  RenderScanFigures figures;
+  figures.secondaryPolygons = static_cast<int32_t>(e.pgons.size());
+  figures.peakActivePolygons = e.maxActivePolys;
+  figures.scanLimit = e.lastScan;
+  figures.lastScanRow = std::min(e.lastScan, e.lastEdgeRow);
+  SetRenderScanFigures(figures);
+  const int32_t reported = ReportRenderEnd(start, "", true);
+  int32_t lastRowDone = -1;
+  if (result == 0) result = RenderScanlines(false, &lastRowDone, result);
+  result = FinishRenderPass(result);
+  DisposeSampleAccum();
+  const bool interrupted = result == kRunBreak;
+  tb::PixMapHandle picture = TakeRenderPicture(result);
+  if (picture != nullptr && ShowRenderPicture(width, height, picture) < 0) result = kRunFail;
+  if (picture == nullptr && result == 0) result = kRunFail;
+  ReportRenderStats(start, interrupted, lastRowDone, reported, reported, static_cast<int32_t>(estimated),
+                    opened > 0 ? opened : 0, 0, 0, 0);
+  if (result < 0 && !interrupted) ShowRenderWindow();
+  if (frame == lastFrame || result < 0) ReportSeparator();
+  if (started) LongOpStop();
+  return result;
+}

@@ -1,0 +1,167 @@
+#include "render/engine/render_scan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "base/user_break.h"
+#include "render/render_output.h"
+#include "render/render_pixels.h"
+
+namespace {
+
+constexpr int16_t kScanFail = -1111;
+constexpr int16_t kScanBreak = -2222;
+constexpr int16_t kScanPhase = 13;
+constexpr int16_t kLightViewPhase = 9;
+
+struct Crossing {
+  double x, z;
+};
+
+// The working rows of the pass: the nearest depth and polygon of every sample of the row.
+struct RowBuffers {
+  std::vector<double> depth;
+  std::vector<int32_t> owner;
+  std::vector<Crossing> crossings;
+  std::vector<int32_t> active;  // indices into the scan polygons
+  size_t nextPgon = 0;
+};
+RowBuffers gRow;
+
+}  // namespace
+
+void AmbientTerm(const ShadeRec& record, double h, double d, float out[3]) {
+  const RenderEngine& e = Engine();
+  for (int k = 0; k < 3; ++k) {
+    out[k] = static_cast<float>(record.surface[k] * e.sunCol[k] * h + record.ambient[k] * e.ambCol[k]);
+  }
+  if (e.emissionOn && (record.flags & kShadeEmissive) != 0) {
+    const double div = e.hazeLevel > 0 && d > 0 ? record.emissionAtt * d + 1 : 1;
+    for (int k = 0; k < 3; ++k) out[k] += static_cast<float>(record.emission[k] / (div != 0 ? div : 1));
+  }
+}
+
+void FlatPgonColour(ScanPgon* pgon, float out[3]) {
+  const RenderEngine& e = Engine();
+  if (pgon->cache != -1) {
+    const ShadeRec empty{};
+    const ShadeRec& rec = pgon->material >= 1 && pgon->material < static_cast<int32_t>(e.shadeRecs.size())
+                              ? e.shadeRecs[pgon->material]
+                              : empty;
+    if ((rec.flags & kShadeConstant) != 0) {
+      for (int k = 0; k < 3; ++k) pgon->lit[k] = pgon->shadowed[k] = rec.surface[k];
+    } else {
+      const double* n = pgon->normal;
+      const double nv = e.straightView ? n[2] : n[0] * e.viewDir[0] + n[1] * e.viewDir[1] + n[2] * e.viewDir[2];
+      const double h = nv < 0 ? 0 : nv * rec.kd * 0.25;
+      AmbientTerm(rec, h, 0, pgon->shadowed);
+      const double* m = pgon->modelNormal;
+      const double ns = m[0] * e.sunModelDir[0] + m[1] * e.sunModelDir[1] + m[2] * e.sunModelDir[2];
+      for (int k = 0; k < 3; ++k) {
+        pgon->lit[k] = pgon->shadowed[k];
+        if (e.sunOn && ns > 0) pgon->lit[k] += static_cast<float>(rec.kd * ns * rec.surface[k] * e.sunCol[k]);
+      }
+    }
+    pgon->cache = -1;
+  }
+  for (int k = 0; k < 3; ++k) out[k] = pgon->lit[k];
+}
+
+int16_t RenderRow(int32_t row) {
+  RenderEngine& e = Engine();
+  RowBuffers& w = gRow;
+  // Polygons whose rows start here join the active list; those whose rows ended leave it.
+  while (w.nextPgon < e.pgons.size() && e.pgons[w.nextPgon].firstRow <= row) {
+    w.active.push_back(static_cast<int32_t>(w.nextPgon));
+    ++w.nextPgon;
+  }
+  w.active.erase(std::remove_if(w.active.begin(), w.active.end(),
+                                [&](int32_t i) { return e.pgons[static_cast<size_t>(i)].lastRow < row; }),
+                 w.active.end());
+  e.peakActivePolys = std::max(e.peakActivePolys, static_cast<int32_t>(w.active.size()));
+  if (row < e.firstScan || w.active.empty()) return 0;
+  const int32_t width = e.endColumn;
+  if (static_cast<int32_t>(w.depth.size()) < width) {
+    w.depth.resize(static_cast<size_t>(width));
+    w.owner.resize(static_cast<size_t>(width));
+  }
+  std::fill(w.depth.begin(), w.depth.begin() + width, -std::numeric_limits<double>::infinity());
+  std::fill(w.owner.begin(), w.owner.begin() + width, -1);
+  const double y = row + 0.5;
+  bool any = false;
+  for (const int32_t index : w.active) {
+    const ScanPgon& p = e.pgons[static_cast<size_t>(index)];
+    w.crossings.clear();
+    for (int32_t s = p.firstSeg; s < p.firstSeg + p.segCount; ++s) {
+      const ScanSeg& g = e.segs[static_cast<size_t>(s)];
+      if (y < g.y0 || y >= g.y1) continue;
+      const double t = (y - g.y0) / (g.y1 - g.y0);
+      w.crossings.push_back(Crossing{g.x0 + t * (g.x1 - g.x0), g.z0 + t * (g.z1 - g.z0)});
+    }
+    if (w.crossings.size() < 2) continue;
+    std::sort(w.crossings.begin(), w.crossings.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    for (size_t k = 0; k + 1 < w.crossings.size(); k += 2) {
+      const Crossing a = w.crossings[k], b = w.crossings[k + 1];
+      // Samples lie at the column centres c + 0.5 from a up to (not including) b.
+      const int32_t c0 = std::max(static_cast<int32_t>(std::ceil(a.x - 0.5)), e.firstColumn);
+      const int32_t c1 = std::min(static_cast<int32_t>(std::ceil(b.x - 0.5)), width);
+      const double span = b.x - a.x;
+      for (int32_t c = c0; c < c1; ++c) {
+        const double t = span > 0 ? (c + 0.5 - a.x) / span : 0;
+        const double z = a.z + t * (b.z - a.z);
+        if (z > w.depth[static_cast<size_t>(c)]) {
+          w.depth[static_cast<size_t>(c)] = z;
+          w.owner[static_cast<size_t>(c)] = index;
+          any = true;
+        }
+      }
+    }
+  }
+  if (!any) return 0;
+  e.peakLayers = std::max(e.peakLayers, 1);
+  float colour[3];
+  for (int32_t c = e.firstColumn; c < width; ++c) {
+    const int32_t owner = w.owner[static_cast<size_t>(c)];
+    if (owner < 0) continue;
+    FlatPgonColour(&e.pgons[static_cast<size_t>(owner)], colour);
+    PutRenderSample(c, 0, row, colour);
+  }
+  return 0;
+}
+
+int16_t RenderScanlines(bool sunPass, int32_t* lastRowDone, int16_t status) {
+  (void)sunPass;
+  RenderEngine& e = Engine();
+  e.peakLayers = e.peakActivePolys = 0;
+  gRow = RowBuffers{};
+  const int32_t first = e.directScan ? std::max(e.firstEdgeRow, e.firstScan) : e.firstEdgeRow;
+  const int32_t last = std::min(e.lastScan, e.lastEdgeRow);
+  const bool lightView = RenderOut().shadowViewPass != 0;
+  LongOpNextPhase(lightView ? kLightViewPhase : kScanPhase, std::max(last - first + 1, 1));
+  if (status < 0) return status;
+  // The pass stops after the last row with edges (or the window's last), at the end of its pixel row.
+  const int32_t o = std::max<int32_t>(e.oversample, 1);
+  int32_t stopRow = std::min(std::max(e.lastEdgeRow, 0), e.lastScan);
+  stopRow = std::min((stopRow / o + 1) * o - 1, std::max(e.lastScan, 0));
+  const int32_t lastPixelColumn = (e.endColumn - 1) / o;
+  bool broken = false;
+  if (lastRowDone != nullptr) *lastRowDone = -1;
+  for (int32_t r = 0; r < e.scanCount; ++r) {
+    if (CheckInterrupt(false)) {
+      broken = true;
+      break;
+    }
+    if (r - first >= 0) LongOpSetValue(r - first);
+    if (r >= first && r <= last && RenderRow(r) < 0) return kScanFail;
+    if (!lightView) {
+      const bool lastOne = r == stopRow;
+      if (EndSampleRow(r, lastPixelColumn, lastOne) != 0) return kScanFail;
+      if (lastRowDone != nullptr) *lastRowDone = r;
+      if (lastOne) break;
+    }
+  }
+  gRow = RowBuffers{};
+  return broken ? kScanBreak : 0;
+}

@@ -1,0 +1,27 @@
+// The photo-renderer's scanline pass over the sample grid: row by row the polygons whose rows
+// include the row are active; each active polygon's edges are crossed with the row's sample line,
+// the crossings paired left to right give the polygon's spans, and along a span the polygon's depth
+// is interpolated between its two crossings. The nearest polygon of every sample is shaded and the
+// sample handed to the picture output; samples that no polygon covers keep the background.
+#pragma once
+
+#include <cstdint>
+
+#include "render/engine/render_scene.h"
+#include "render/engine/shade_recs.h"
+
+// The base colour of a surface: surface x sun colour x h + ambient x ambient colour, with the
+// emission colour added when emission is on and the material emits (divided by
+// (emission attenuation x d + 1) with haze and a distance d above 0).
+void AmbientTerm(const ShadeRec& record, double h, double d, float out[3]);
+// The colour of a polygon for flat shading: constant colour materials their surface colour, others
+// the ambient term with the head term h = (N . view direction) x Kd x 0.25, plus the sun's diffuse
+// light when the sun is on and faces the polygon. Computed once per polygon (its cache becomes -1).
+void FlatPgonColour(ScanPgon* pgon, float out[3]);
+// The whole pass: rows firstEdgeRow (or firstScan when later, in a direct scan) to the smaller of
+// lastScan and lastEdgeRow rendered, every row up to there handed to the picture output. 0, -1111,
+// or -2222 when the user interrupted (the pass stops after the current row). *lastRowDone is the last
+// sample row handed on.
+int16_t RenderScanlines(bool sunPass, int32_t* lastRowDone, int16_t status);
+// One row: the samples of the columns firstColumn..endColumn - 1 that a polygon covers, shaded.
+int16_t RenderRow(int32_t row);

@@ -1,0 +1,117 @@
+// The photo-renderer's scene set-up: the sample grid of a run and its window of rows and columns,
+// the shading records of the model's materials, the eye and the lights in view space, the counting
+// pass that finds for every sample row how many model edges and polygons start and end there (with
+// the buckets of the edges that start on each row), the peaks of simultaneously active edges and
+// polygons, and the scan polygons the scanline pass walks. All of a run's working state lives in one
+// engine record.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "render/engine/shade_recs.h"
+
+// Body types the renderer treats apart.
+constexpr int16_t kShadowBodyType = 30500;
+constexpr int16_t kNoRenderBodyType = 30600;
+
+struct BucketEntry {
+  int32_t body;
+  int32_t edge;  // absolute index into the current Edge array
+};
+struct EdgeBucket {
+  std::vector<BucketEntry> entries;
+  int32_t capacity = -1;  // -1: nothing allocated yet
+};
+
+// One edge of a scan polygon in grid coordinates (column, row, depth), top end first.
+struct ScanSeg {
+  double x0, y0, z0, x1, y1, z1;
+};
+// A polygon entered by the set-up: its rows, its edges and its colour (computed once, flat shading).
+struct ScanPgon {
+  int32_t body = 0;
+  int32_t pgon = 0;       // absolute index into the current Pgon array
+  int32_t firstRow = 0;   // rows firstRow..lastRow (clamped to 0..scanCount)
+  int32_t lastRow = -1;
+  int32_t firstSeg = 0, segCount = 0;
+  int16_t material = 0;   // index into the shading records
+  double normal[3] = {0, 0, 1};    // view space, turned to the eye
+  double modelNormal[3] = {0, 0, 1};
+  int32_t cache = 0;      // 0: colour not computed yet; -1: computed
+  float shadowed[3] = {}, lit[3] = {};
+};
+
+struct RenderEngine {
+  // The grid and its window.
+  int32_t gridWidth = 0, scanCount = 0, firstScan = 0, lastScan = -1, firstColumn = 0, endColumn = 0;
+  int32_t scanBand = 1;
+  int32_t cacheRun = 0;
+  int16_t oversample = 1;
+  double minExtent = 0;
+  int32_t rowWindowFirst = -2, rowWindowLast = -1;
+  // Option switches copied from the render settings.
+  bool directScan = false, regionStart = false;
+  bool transpOn = false, smoothOn = false, shadows = false, sunShadowsOnly = false, lampShadowsOnly = false;
+  bool emissionOn = false, specularOn = false, sunOn = false, lampsOn = false, spotFalloffOn = false;
+  bool textureOn = false;
+  int16_t hazeLevel = 0;
+  // The camera in view space.
+  double eye[3] = {0, 0, 0}, viewDir[3] = {0, 0, 1};
+  double depthScale = 1, depthOffset = 0;
+  bool straightView = true;
+  double sunDir[3] = {0, 0, 1};       // view space
+  double sunModelDir[3] = {0, 0, 1};  // model space
+  float sunCol[3] = {1, 1, 1}, ambCol[3] = {0, 0, 0}, hazeCol[3] = {0, 0, 0};
+  // Shading records: 0 zeroed, 1..n the model's materials.
+  std::vector<ShadeRec> shadeRecs;
+  // The counting pass.
+  std::vector<EdgeBucket> buckets;
+  bool bucketsMade = false;
+  int32_t firstEdgeRow = 0, lastEdgeRow = -1;
+  int32_t maxActiveEdges = 0, maxActivePolys = 0;
+  int32_t visibleEdges = 0;
+  // The scan polygons, ordered by first row, and their edges.
+  std::vector<ScanPgon> pgons;
+  std::vector<ScanSeg> segs;
+  bool arraysMade = false;
+  // Statistics of the last pass.
+  int32_t peakLayers = 0, peakActivePolys = 0;
+  int32_t skippedPgons = 0;  // polygons with edges outside their body, reported once
+};
+RenderEngine& Engine();
+
+// The grid for a width x height picture, rendering pixel rows firstPixelRow..lastPixelRow and
+// columns firstCol..lastCol (from 1), bands of band rows in a direct scan, the colour cache run per
+// pixel and the oversample factor; the pixel mapping for the grid; the panorama's turn cleared.
+void SetRenderGrid(int32_t width, int32_t height, int32_t firstPixelRow, int32_t lastPixelRow, int32_t band,
+                   int32_t firstCol, int32_t lastCol, int32_t cacheRunPerPixel, int32_t oversample);
+// Shading records of the model's materials, the camera, the sun and the light colours, the option
+// switches of the render settings. A negative status is passed through; no materials: -1111.
+int16_t PrepareCamera(int16_t status);
+// The counting pass with buckets and the scan polygons, the peaks and the working arrays. -1111 on
+// a failure (reported).
+int16_t PrepareScene(int16_t status);
+// The counting pass over the window firstScan..lastScan: starts, ends, polyStarts and polyEnds hold
+// scanCount + 1 counts each. With build the edge buckets (unless directScan), the first and last edge
+// rows and the scan polygons are made. -1111 when interrupted or out of memory.
+int16_t CountSceneEdges(bool build, std::vector<int32_t>& starts, std::vector<int32_t>& ends,
+                        std::vector<int32_t>& polyStarts, std::vector<int32_t>& polyEnds);
+// The peaks of active edges and polygons from the counts (over a window of scanBand rows when the
+// band is above 1 or the scan is direct).
+void PeakCounts(const std::vector<int32_t>& starts, const std::vector<int32_t>& ends,
+                const std::vector<int32_t>& polyStarts, const std::vector<int32_t>& polyEnds);
+// An edge into the bucket of its first row: rows scanCount and scanCount + 1 are ignored, other rows
+// outside the grid give -1111.
+int16_t AddToBucket(int32_t row, int32_t body, int32_t edge);
+void FreeSceneArrays();
+void FreeEdgeBuckets();
+void FreeShadeRecs();
+int16_t EndScene(int16_t status);
+// The bytes a run needs for its working arrays (from the peaks of the last counting pass).
+int64_t EstimateRenderMemory(int32_t width, int32_t oversample, bool smooth, bool textures);
+// The memory the render settings dialog shows: the counting pass for a picture of those values
+// without building. -1111 without a body.
+int64_t EstimateRenderNeeds(int32_t width, int32_t height, int32_t firstRow, int32_t lastRow, int32_t bandLines,
+                            int32_t colourCacheRun, int32_t oversample, bool shadows, bool smooth, bool textures,
+                            int32_t* peakEdges, int32_t* peakPolys);

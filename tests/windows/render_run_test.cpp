@@ -1,0 +1,275 @@
+// The render run on small models of the real model store seen from straight above: a box's top face
+// renders in its material's base colour (the sun off) and the picture keeps its background around
+// it, the nearer of two overlapping boxes wins, a model without polygons gives the background-only
+// picture, and the counting pass's peaks, memory estimate and row limits.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "M/model_projection.h"
+#include "M/store/env_record.h"
+#include "M/store/model_lists.h"
+#include "M/store/model_store.h"
+#include "M/store/view3d_access.h"
+#include "M/store/cut_test_bodies.h"
+#include "base/file_layer.h"
+#include "base/report_lines.h"
+#include "base/temp_names.h"
+#include "geom/view_projections.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/files.h"
+#include "render/engine/render_grid.h"
+#include "render/engine/render_run.h"
+#include "render/engine/render_scan.h"
+#include "render/engine/render_scene.h"
+#include "render/render_output.h"
+#include "render/render_pixels.h"
+#include "views3d/view_xforms.h"
+#include "windows/model_windows.h"
+#include "windows/windows_fixture.h"
+
+namespace render_run_test {
+
+namespace {
+
+using namespace cut_test_bodies;
+
+constexpr int16_t kWidth = 300, kHeight = 200;
+
+class RenderRun : public WindowsFixture {
+ protected:
+  void SetUp() override {
+    WindowsFixture::SetUp();
+    ResetModelWindows();
+    char dir[] = "/tmp/mxrenderrunXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    int16_t vol = 0;
+    int32_t id = 0;
+    ASSERT_EQ(tb::HostPathToDirID(dir_, &vol, &id), tb::noErr);
+    ASSERT_EQ(NewDirRef(vol, id, &ref_), 0);
+    oldScratch_ = GetScratchRef(0);
+    SetScratchRef(0, ref_);
+    ASSERT_EQ(Init3DEnv(), 0);
+    ResetEnv3D();
+    saved_ = GetReportProcs();
+    SetReportProcs([](const char*) {}, [](const char*) {}, [](const char*) {}, nullptr);
+    RenderSettings& s = CurEnv3D()->render;
+    s.picWidth = kWidth;
+    s.picHeight = kHeight;
+    s.oversample = 1;
+    s.lightFlags = 0;  // sun and lamps off
+    s.scanMode = 1;
+    s.auxFlag = 0;
+    s.firstRow = 1;
+    s.lastRow = kHeight;
+    s.firstCol = 1;
+    s.lastCol = kWidth;
+    const Coord3D eye{0.5, 0.5, 50}, target{0.5, 0.5, 0};
+    SetViewProj(kProjParallel, &eye, 0.0f, &target, 0.0f, 60.0, nullptr);
+    // The view maps the image plane's origin to the middle of the picture, 100 pixels a unit.
+    CurView3DState()->xform = ViewXform{100.0f, 100.0f, 150.0f, -100.0f};
+    PutViewXform();
+    SetMappingFromTopXform();
+  }
+  void TearDown() override {
+    SetReportProcs(saved_.errorMsg, saved_.statusLine, saved_.reportLine, saved_.continueTest);
+    DeleteRenderImage();
+    SetScratchRef(0, oldScratch_);
+    FreeDirRef(ref_);
+    emu::RemoveHostTree(dir_);
+    ResetModelWindows();
+    ResetEnv3D();
+    WindowsFixture::TearDown();
+  }
+  static int16_t AddMaterial(uint16_t red, uint16_t green, uint16_t blue) {
+    m3d::UmatRec m{};
+    std::strcpy(m.name, "test");
+    m.red = red;
+    m.green = green;
+    m.blue = blue;
+    m.ka = 50;
+    m.kd = 80;
+    return m3d::AddUMAT(&m);
+  }
+  static int32_t AddBox(double x0, double y0, double z0, double x1, double y1, double z1, int16_t material) {
+    Mesh m = BoxMesh(x0, y0, z0, x1, y1, z1);
+    for (Face& f : m.faces) f.material = material;
+    return AddMesh(m);
+  }
+  // The coded image file's pixel (column, row); false without a sound file.
+  bool ImagePixel(int32_t column, int32_t row, uint8_t pixel[4]) const {
+    std::ifstream in(dir_ + "/@RendTmp", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < static_cast<size_t>(kRenderImageHeaderSize)) return false;
+    RenderImageHeader h{};
+    std::memcpy(&h, bytes.data(), sizeof h);
+    if (!IsRenderImageHeaderSound(h, static_cast<int64_t>(bytes.size())) || column >= h.width || row >= h.height) return false;
+    std::memcpy(pixel, bytes.data() + kRenderImageHeaderSize + row * h.rowBytes + column * 4, 4);
+    return true;
+  }
+  // The picture pixel of a model point through the view and the grid's mapping.
+  static void PixelOfPoint(double x, double y, double z, int32_t* column, int32_t* row) {
+    ProjCoord3DVis(&x, &y, &z);
+    SetRenderPixelMapping(kWidth, kHeight);
+    double c = 0, r = 0, d = 0;
+    GridPoint(x, y, z, &c, &r, &d);
+    *column = static_cast<int32_t>(std::floor(c));
+    *row = static_cast<int32_t>(std::floor(r));
+  }
+  std::string dir_;
+  int16_t ref_ = 0, oldScratch_ = 0;
+  ReportProcs saved_{};
+};
+
+void ExpectColour(const uint8_t pixel[4], const float want[3]) {
+  uint8_t coded[4];
+  EncodeRenderPixel(coded, want[0], want[1], want[2]);
+  EXPECT_EQ(pixel[0], coded[0]);
+  EXPECT_EQ(pixel[1], coded[1]);
+  EXPECT_EQ(pixel[2], coded[2]);
+  EXPECT_EQ(pixel[3], coded[3]);
+}
+
+TEST_F(RenderRun, TheTopFaceOfABoxRendersInItsBaseColourOverTheBackground) {
+  const int16_t mat = AddMaterial(40000, 20000, 10000);
+  AddBox(0, 0, 0, 1, 1, 1, mat);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  EXPECT_NE(FindWin(30), nullptr) << "the picture window";
+  // The base colour: surface x sun colour x h + ambient x ambient colour, h = N.V x Kd x 0.25 with
+  // the face looking straight at the eye.
+  ShadeRec rec{};
+  const float surface[3] = {40000 / 65535.0f, 20000 / 65535.0f, 10000 / 65535.0f};
+  for (int k = 0; k < 3; ++k) {
+    rec.surface[k] = surface[k];
+    rec.ambient[k] = 0.5f * surface[k];
+  }
+  rec.kd = 0.8f;
+  ASSERT_EQ(PrepareCamera(0), 0);  // the view's light colours, as the run took them
+  float want[3];
+  AmbientTerm(rec, 1.0 * 0.8 * 0.25, 0, want);
+  int32_t c = 0, r = 0;
+  for (const auto& [x, y] : {std::pair{0.5, 0.5}, std::pair{0.1, 0.1}, std::pair{0.9, 0.85}}) {
+    SCOPED_TRACE(testing::Message() << x << ", " << y);
+    PixelOfPoint(x, y, 1, &c, &r);
+    uint8_t p[4] = {};
+    ASSERT_TRUE(ImagePixel(c, r, p));
+    EXPECT_EQ(p[0] & kPixelRendered, kPixelRendered);
+    ExpectColour(p, want);
+  }
+  // Outside the box the background stays: not rendered, the sky or ground colour.
+  PixelOfPoint(0.5, 1.3, 1, &c, &r);
+  uint8_t p[4] = {};
+  ASSERT_TRUE(ImagePixel(c, r, p)) << c << ", " << r;
+  EXPECT_EQ(p[0] & kPixelRendered, 0);
+  const RenderSettings& s = CurEnv3D()->render;
+  const bool sky = p[1] == (s.skyColour[0] >> 8) && p[2] == (s.skyColour[1] >> 8) && p[3] == (s.skyColour[2] >> 8);
+  const bool ground =
+      p[1] == (s.groundColour[0] >> 8) && p[2] == (s.groundColour[1] >> 8) && p[3] == (s.groundColour[2] >> 8);
+  EXPECT_TRUE(sky || ground);
+  // With the sun on, the top face facing it is brighter.
+  CurEnv3D()->render.lightFlags = 1;
+  CurView3DState()->lightDir[0] = 0;
+  CurView3DState()->lightDir[1] = 0;
+  CurView3DState()->lightDir[2] = 1;
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  PixelOfPoint(0.5, 0.5, 1, &c, &r);
+  uint8_t lit[4] = {};
+  ASSERT_TRUE(ImagePixel(c, r, lit));
+  uint8_t base[4];
+  EncodeRenderPixel(base, want[0], want[1], want[2]);
+  EXPECT_GT(PixelLevel(lit, 0), PixelLevel(base, 0));
+}
+
+TEST_F(RenderRun, TheNearerOfTwoOverlappingBoxesIsSeen) {
+  const int16_t red = AddMaterial(60000, 0, 0), blue = AddMaterial(0, 0, 60000);
+  AddBox(0, 0, 0, 1, 1, 1, red);
+  AddBox(0.25, 0.25, 0, 0.75, 0.75, 2, blue);  // taller: nearer to the eye above
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  int32_t c = 0, r = 0;
+  uint8_t inner[4] = {}, outer[4] = {};
+  PixelOfPoint(0.5, 0.5, 2, &c, &r);
+  ASSERT_TRUE(ImagePixel(c, r, inner));
+  PixelOfPoint(0.1, 0.1, 1, &c, &r);
+  ASSERT_TRUE(ImagePixel(c, r, outer));
+  EXPECT_GT(PixelLevel(inner, 2), 0) << "blue in front";
+  EXPECT_EQ(PixelLevel(inner, 0), 0);
+  EXPECT_GT(PixelLevel(outer, 0), 0) << "red around it";
+  EXPECT_EQ(PixelLevel(outer, 2), 0);
+}
+
+TEST_F(RenderRun, AModelWithoutPolygonsGivesTheBackgroundOnlyPicture) {
+  AddMaterial(40000, 40000, 40000);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  EXPECT_EQ(RenderPicture(1, 1, 1), 0);
+  EXPECT_NE(FindWin(30), nullptr);
+  uint8_t p[4] = {};
+  ASSERT_TRUE(ImagePixel(150, 100, p));
+  EXPECT_EQ(p[0] & kPixelRendered, 0);
+}
+
+TEST_F(RenderRun, TheCountingPassFindsThePeaksAndTheRowsOfTheEdges) {
+  int32_t edges = -1, polys = -1;
+  EXPECT_EQ(EstimateRenderNeeds(kWidth, kHeight, 1, kHeight, 1, 0, 1, false, false, false, &edges, &polys), -1111)
+      << "no body";
+  const int16_t mat = AddMaterial(40000, 40000, 40000);
+  AddBox(0, 0, 0, 1, 1, 1, mat);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  const int64_t bytes = EstimateRenderNeeds(kWidth, kHeight, 1, kHeight, 1, 0, 1, false, false, false, &edges, &polys);
+  EXPECT_GT(bytes, 0);
+  // From above the top face has rows (the bottom face too while it is not culled); the side faces
+  // are seen edge-on and have none. Of a face's outline, two edges are active on a row.
+  EXPECT_GE(polys, 1);
+  EXPECT_LE(polys, 2);
+  EXPECT_GE(edges, 2);
+  EXPECT_EQ(bytes, EstimateRenderMemory(kWidth, 1, false, false) + int64_t{4} * kWidth * BandRows(kWidth, kHeight));
+  // The run's set-up: the first edge row is the top face's first, the last edge row the one above
+  // its last; an edge reaching below the grid ends at row scanCount, so the last edge row is the
+  // grid's last.
+  const struct {
+    double x0, x1;
+  } boxes[] = {{0.2, 0.8}, {0.5, 1.5}};
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(box.x1);
+    m3d::ReleaseModelStore();
+    ASSERT_EQ(m3d::InitModelStore(nullptr, nullptr, true), 0);
+    AddBox(box.x0, 0.2, 0, box.x1, 0.8, 1, AddMaterial(40000, 40000, 40000));
+    ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+    SetRenderGrid(kWidth, kHeight, 1, kHeight, 1, 1, kWidth, 0, 1);
+    ASSERT_EQ(PrepareCamera(0), 0);
+    ASSERT_EQ(PrepareScene(0), 0);
+    int32_t c = 0, top = 0, bottom = 0;
+    PixelOfPoint(box.x0, 0.5, 1, &c, &top);
+    PixelOfPoint(box.x1, 0.5, 1, &c, &bottom);
+    if (top > bottom) std::swap(top, bottom);
+    EXPECT_EQ(Engine().firstEdgeRow, top);
+    EXPECT_EQ(Engine().lastEdgeRow, std::min(bottom, int32_t{kHeight}) - 1);
+    EXPECT_EQ(Engine().pgons.size(), 1u) << "the top face; the bottom one faces away";
+    EndScene(0);
+    FreeShadeRecs();
+  }
+  // A model of shadow bodies only, shadows off: nothing to count.
+  m3d::ReleaseModelStore();
+  ASSERT_EQ(m3d::InitModelStore(nullptr, nullptr, true), 0);
+  AddMaterial(40000, 40000, 40000);
+  Mesh m = BoxMesh(0, 0, 0, 1, 1, 1);
+  m.type = kShadowBodyType;
+  AddMesh(m);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  EXPECT_GE(EstimateRenderNeeds(kWidth, kHeight, 1, kHeight, 1, 0, 1, false, false, false, &edges, &polys), 0);
+  EXPECT_EQ(edges, 0);
+  EXPECT_EQ(polys, 0);
+}
+
+}  // namespace
+
+}  // namespace render_run_test
