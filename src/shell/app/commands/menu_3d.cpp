@@ -702,7 +702,8 @@ tb::PicHandle RenderPreviewPicture(tb::WindowPtr window) {
   ActivateWin(window, true);
   gHooks.renderPicture();
   StopProgress();
-  // The rendering result window holds no image while the renderer is not built: no picture.
+  // The rendered picture stays in its picture window and the image file; it is not handed back as
+  // a picture yet.
   return nullptr;
 }
 
