@@ -36,7 +36,7 @@ using e2e::Then;
 constexpr int16_t kWallTool = 3, kSlabTool = 9, kSectionTool = 25, kArrowTool = 1;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kSectionWin = 22, kPlanWin = 20;
-constexpr int16_t kViewMenu = 133, kFreezeItem = 4, kZoomInItem = 6;
+constexpr int16_t kViewMenu = 133, kFreezeItem = 4;
 constexpr int16_t kEditMenu = 130;
 constexpr int16_t kHierCmd = 0x1B;
 
@@ -259,9 +259,9 @@ void NoteCutPixels();
 
 // The cut face of one wall: the section window's virtual symbol standing for the wall spans the cut
 // face (the wall's thickness across, its height up). Frozen (View item 4), the section keeps the
-// wall's drawing as plain lines and fills: a fill of the wall covers the cut face, and zoomed in to
-// it, the pixels inside it (a few pixels in from its outline) are inked by the fill's pattern, not
-// left blank inside the outline.
+// wall's drawing as plain lines and fills: a fill of the wall covers the cut face, and in the window
+// (fitted to the drawing), the pixels inside it (a few pixels in from its outline) are inked by the
+// fill's pattern, not left blank inside the outline.
 void NoteCutFace() {
   tb::WindowPtr w = CurWin();
   Finding("cut front kind", w != nullptr ? GetWinKind(w) : 0);
@@ -304,28 +304,13 @@ void NoteFrozenFill() {
   if (fills == 0) return e2e::QuitByMenu();
   e2e::FindingReal("fill width", gCutBox.xMax - gCutBox.xMin);
   e2e::FindingReal("fill height", gCutBox.yMax - gCutBox.yMin);
-  // View > Zoom In to the fill and a margin around it, so that it spans many pixels.
-  if (!e2e::ScriptMenuChoice(kViewMenu, kZoomInItem)) Finding("no zoom item", "");
-  Then([] {
-    tb::Point pa{}, pb{};
-    if (!e2e::PlanPoint({gCutBox.xMin - 0.2, gCutBox.yMin - 0.2}, &pa) ||
-        !e2e::PlanPoint({gCutBox.xMax + 0.2, gCutBox.yMax + 0.2}, &pb)) {
-      Finding("zoom corners off the window", "");
-      return e2e::QuitByMenu();
-    }
-    e2e::ClickAt(pa);
-    e2e::Pause(tb::GetDblTime() + 2);
-    e2e::MoveTo(pb);
-    e2e::Pause(2);
-    e2e::ClickAt(pb);
-    e2e::Pause(2);
-    Then([] { e2e::AfterUpdates(NoteCutPixels); });
-  });
+  // The rebuilt window shows the drawing fitted to it, so that the fill spans many pixels.
+  e2e::AfterUpdates(NoteCutPixels);
 }
 
 void NoteCutPixels() {
   tb::WindowPtr w = CurWin();
-  Finding("zoomed front kind", w != nullptr ? GetWinKind(w) : 0);
+  Finding("shown front kind", w != nullptr ? GetWinKind(w) : 0);
   if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
   const Box& b = gCutBox;
   const tb::Point p1 = CoordToPt({b.xMin, b.yMin}), p2 = CoordToPt({b.xMax, b.yMax});
@@ -418,9 +403,8 @@ tb::Rect LowerInside(const Box& b) {
                   static_cast<int16_t>(bottom - 1), static_cast<int16_t>(std::max(p1.h, p2.h) - 1)};
 }
 
-// Frozen: each wall's fills (their box along the section); the window zoomed in to them all (View >
-// Zoom In and a frame around them), where it shows them: each one's left pixel column and the ink
-// inside it.
+// Frozen: each wall's fills (their box along the section) and where the window shows them: each
+// one's left pixel column and the ink inside it.
 std::map<int, Box> gFills;
 void NoteFilledPixels();
 
@@ -442,35 +426,16 @@ void NoteFrozenWalls() {
     }
   }
   if (gFills.empty()) return e2e::QuitByMenu();
-  Box all = gFills.begin()->second;
   for (const auto& [rank, b] : gFills) {
     const std::string k = std::to_string(rank);
     e2e::FindingReal("fill x min " + k, b.xMin);
     e2e::FindingReal("fill x max " + k, b.xMax);
-    all = Box{std::min(all.xMin, b.xMin), std::min(all.yMin, b.yMin), std::max(all.xMax, b.xMax),
-              std::max(all.yMax, b.yMax)};
   }
-  if (!e2e::ScriptMenuChoice(kViewMenu, kZoomInItem)) Finding("no zoom item", "");
-  Then([all] {
-    tb::Point pa{}, pb{};
-    if (!e2e::PlanPoint({all.xMin - 0.5, all.yMin - 0.5}, &pa) ||
-        !e2e::PlanPoint({all.xMax + 0.5, all.yMax + 0.5}, &pb)) {
-      Finding("zoom corners off the window", "");
-      return e2e::QuitByMenu();
-    }
-    e2e::ClickAt(pa);
-    e2e::Pause(tb::GetDblTime() + 2);
-    e2e::MoveTo(pb);
-    e2e::Pause(2);
-    e2e::ClickAt(pb);
-    e2e::Pause(2);
-    Then([] { e2e::AfterUpdates(NoteFilledPixels); });
-  });
+  e2e::AfterUpdates(NoteFilledPixels);
 }
 
 void NoteFilledPixels() {
   tb::WindowPtr w = CurWin();
-  Finding("zoomed front kind", w != nullptr ? GetWinKind(w) : 0);
   if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
   for (const auto& [rank, b] : gFills) {
     const std::string k = std::to_string(rank);
@@ -498,6 +463,8 @@ void NoteSymbolsThenFreeze() {
     Finding("symbol pixels " + std::to_string(rank), static_cast<int64_t>(r.right - r.left) * (r.bottom - r.top));
     Finding("symbol ink " + std::to_string(rank), e2e::InkInWindow(w, r));
   }
+  const tb::Rect area = GetWinDrawRect(w, kSectionWin);
+  Finding("drawing area width", area.right - area.left);
   if (!e2e::ScriptMenuChoice(kViewMenu, kFreezeItem)) Finding("no freeze item", "");
   Then([] {
     e2e::AfterUpdates([] {
@@ -586,7 +553,7 @@ TEST_F(SectionWindowProgram, TheCutFaceOfAWallIsFilled) {
   ASSERT_GT(r.Int("wall fills"), 0) << "the wall's cut face has a fill\n" << r.Describe();
   EXPECT_NEAR(r.Real("fill width"), r.Real("wall thick"), 1e-6) << r.Describe();
   EXPECT_NEAR(r.Real("fill height"), r.Real("wall height"), 1e-6) << r.Describe();
-  ASSERT_EQ(r.Int("zoomed front kind"), kSectionWin) << r.Describe();
+  ASSERT_EQ(r.Int("shown front kind"), kSectionWin) << r.Describe();
   EXPECT_EQ(r.Int("cut inside window"), 1) << r.Describe();
   ASSERT_GT(r.Int("cut inner pixels"), 400) << r.Describe();
   // Only the outline would leave the inside blank; the fill's pattern inks a share of it.
@@ -614,7 +581,6 @@ TEST_F(SectionWindowProgram, TheWallsStandInTheOrderTheViewerSeesThem) {
     ASSERT_EQ(r.Int("opened front kind"), kSectionWin) << r.Describe();
     EXPECT_EQ(r.Int("opened wall symbols"), 2) << r.Describe();
     ASSERT_EQ(r.Int("frozen front kind"), kSectionWin) << r.Describe();
-    ASSERT_EQ(r.Int("zoomed front kind"), kSectionWin) << r.Describe();
     for (int rank = 0; rank < 2; ++rank) {
       const std::string k = std::to_string(rank);
       const double a = c.sign * r.Real("plan x min " + k), b = c.sign * r.Real("plan x max " + k);
@@ -632,6 +598,10 @@ TEST_F(SectionWindowProgram, TheWallsStandInTheOrderTheViewerSeesThem) {
       EXPECT_GT(r.Int("fill ink " + k) * 4, r.Int("fill pixels " + k)) << r.Describe();
     }
     // On the screen: the wall at x 1 left of the one at x 3 looking north, right of it looking south.
+    // The new window shows its drawing fitted to it: the two walls, 2 apart in a drawing 2.3 wide,
+    // stand more than half the drawing area apart.
+    EXPECT_GT(std::abs(r.Int("symbol left pixel 1") - r.Int("symbol left pixel 0")) * 2, r.Int("drawing area width"))
+        << r.Describe();
     for (const std::string what : {"symbol", "fill"}) {
       const int64_t left0 = r.Int(what + " left pixel 0"), left1 = r.Int(what + " left pixel 1");
       if (c.sign > 0) {

@@ -271,8 +271,13 @@ int16_t RebuildSectWin(const CutPlane& marker, tb::WindowPtr owner, tb::WindowPt
   }
   if (result == 0) {
     SetWinChanged(owner, true);
-    StoreWinContext(DbWinRef());
-    LoadWinContext(window, true);
+    // The section window in front and current: what follows (the drawing's extent among them) goes
+    // by the front window's story.
+    if (CurWin() != window) ActivateWin(window, true);
+    if (DbWinRef() != window) {
+      StoreWinContext(DbWinRef());
+      LoadWinContext(window, true);
+    }
     VectOutSettings saved{};
     GetVectOut3D(&saved);
     if (pgonPasses) {
