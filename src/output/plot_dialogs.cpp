@@ -23,7 +23,7 @@ enum : int16_t {
   kPlotterName = 4,
   kDescription = 5,
   kCopiesText = 6,
-  kCopies = 7,
+  kPlotCopies = 7,
   kToPort = 9,
   kToChosenFile = 10,
   kColour = 13,
@@ -88,8 +88,8 @@ int16_t PlotDialog(int16_t drawingScale, bool, double width, double height, bool
   SetDItemText(kDescription, text);
   PlotOptions& o = PlotOpts();
   const bool copies = PltOptions(13);
-  SetDItemValue(kCopies, false, copies ? o.copies : 1);
-  GrayDItem(kCopies, !copies);
+  SetDItemValue(kPlotCopies, false, copies ? o.copies : 1);
+  GrayDItem(kPlotCopies, !copies);
   GrayDItem(kCopiesText, !copies);
   SetDItemValue(o.outputMode == kPlotToChosenFile ? kToChosenFile : o.outputMode == kPlotToFolder ? kToFolder : kToPort,
                 false, 1);
@@ -148,7 +148,7 @@ int16_t PlotDialog(int16_t drawingScale, bool, double width, double height, bool
       SetDItemValue(kPlotScale, false, least);
       continue;
     }
-    if (copies) o.copies = static_cast<int16_t>(std::clamp<int32_t>(GetDItemLong(kCopies), 1, 999));
+    if (copies) o.copies = static_cast<int16_t>(std::clamp<int32_t>(GetDItemLong(kPlotCopies), 1, 999));
     o.outputMode = GetDItemValue(kToChosenFile) != 0 ? kPlotToChosenFile
                    : GetDItemValue(kToFolder) != 0   ? kPlotToFolder
                                                      : kPlotToPort;
