@@ -26,6 +26,7 @@ bool NoFontName(bool, int16_t, char*) { return false; }
 bool NoSysFontName(int16_t, char*) { return false; }
 double DefaultCapHeight48(int16_t) { return 36.0; }
 bool NoStoredFontMap(int16_t, const char*, bool, int16_t*) { return false; }
+bool NoStoredFaceMap(int16_t, int16_t, const char*, const char*, int16_t*) { return false; }
 void NoOutlinePoint(int16_t, int16_t) {}
 void NoOutlineSpline(int16_t, int16_t, int16_t, int16_t) {}
 void NoOutlineCommand() {}
@@ -133,6 +134,7 @@ constexpr CoreHooks kDefaults = {
     .getSysFontNameById = NoSysFontName,
     .getFontCapHeight48 = DefaultCapHeight48,
     .mapStoredFontName = NoStoredFontMap,
+    .mapStoredFont = NoStoredFaceMap,
     .outlineMoveTo = NoOutlinePoint,
     .outlineLineTo = NoOutlinePoint,
     .outlineQSpline = NoOutlineSpline,
@@ -227,6 +229,7 @@ void SetCoreHooks(const CoreHooks& hooks) {
   Take(gHooks.getSysFontNameById, hooks.getSysFontNameById, kDefaults.getSysFontNameById);
   Take(gHooks.getFontCapHeight48, hooks.getFontCapHeight48, kDefaults.getFontCapHeight48);
   Take(gHooks.mapStoredFontName, hooks.mapStoredFontName, kDefaults.mapStoredFontName);
+  Take(gHooks.mapStoredFont, hooks.mapStoredFont, kDefaults.mapStoredFont);
   Take(gHooks.outlineMoveTo, hooks.outlineMoveTo, kDefaults.outlineMoveTo);
   Take(gHooks.outlineLineTo, hooks.outlineLineTo, kDefaults.outlineLineTo);
   Take(gHooks.outlineQSpline, hooks.outlineQSpline, kDefaults.outlineQSpline);

@@ -50,6 +50,9 @@ struct CoreHooks {
   // The installed font that stands for a font a stored plan names (a substitute registered under the
   // stored name when this system lacks it): true when the id changes (*newId out).
   bool (*mapStoredFontName)(int16_t id, const char* name, bool otherPlatform, int16_t* newId);
+  // The same by the stored Windows face name and character set (a face of another set is another
+  // font).
+  bool (*mapStoredFont)(int16_t id, int16_t charset, const char* menuName, const char* faceName, int16_t* newId);
   // The outline buffer of the font code: a glyph outline in font units, command by command.
   void (*outlineMoveTo)(int16_t x, int16_t y);
   void (*outlineLineTo)(int16_t x, int16_t y);

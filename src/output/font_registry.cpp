@@ -548,6 +548,18 @@ bool MapStoredFont(int16_t id, int16_t charset, const char* menuName, const char
     *newId = f.id;
     return true;
   }
+  // A family of the ANSI set that the Font Manager knows by a number the menus do not list (the
+  // application font).
+  if (charset == 0) {
+    tb::Str255 pname;
+    tb::CopyCStringToPascal(faceName, pname);
+    int16_t known = 0;
+    tb::GetFNum(pname, &known);
+    if (known != 0) {
+      *newId = known;
+      return known != id;
+    }
+  }
   const int16_t added = emu::AddSubstFont(faceName, charset);
   if (added == 0) return false;
   AddInstalledFont(added, menuName != nullptr && *menuName != '\0' ? menuName : faceName, charset, faceName);

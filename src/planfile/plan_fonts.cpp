@@ -37,9 +37,16 @@ int16_t FileShort(const char* p) {
 }  // namespace
 
 int16_t ReadPlanFontList(int16_t refNum, int32_t* count, tb::Handle* fontIds, tb::Handle* names) {
+  return ReadPlanFontTable(refNum, count, fontIds, names, nullptr, nullptr);
+}
+
+int16_t ReadPlanFontTable(int16_t refNum, int32_t* count, tb::Handle* fontIds, tb::Handle* names,
+                          tb::Handle* charsets, tb::Handle* faces) {
   *count = 0;
   *fontIds = nullptr;
   *names = nullptr;
+  if (charsets != nullptr) *charsets = nullptr;
+  if (faces != nullptr) *faces = nullptr;
   char head[6];
   if (int16_t err = ReadExactly(refNum, 6, head)) return err;
   const int16_t id = FileShort(head);
@@ -88,6 +95,27 @@ int16_t ReadPlanFontList(int16_t refNum, int32_t* count, tb::Handle* fontIds, tb
     nameBlock = *data + fixed + (current ? 3 : 2) * n;
     if (namesSize > 0) std::memcpy(**names, nameBlock, static_cast<size_t>(namesSize));
     *count = n;
+    // The character sets and the face names, when the section has them and its faces block holds a
+    // zero-terminated name for every font (otherwise the fonts are matched by their names alone).
+    const int32_t allNames = FileLong(*data + 4);
+    const char* faceBlock = *data + fixed + 3 * n + allNames;
+    int32_t pos = 0;
+    for (int32_t i = 0; current && i < n && pos >= 0; i++) {
+      const void* zero = pos < facesSize ? std::memchr(faceBlock + pos, 0, static_cast<size_t>(facesSize - pos)) : nullptr;
+      pos = zero != nullptr ? static_cast<int32_t>(static_cast<const char*>(zero) - faceBlock) + 1 : -1;
+    }
+    if (current && pos >= 0 && charsets != nullptr && faces != nullptr) {
+      *charsets = tb::NewHandle(n);
+      *faces = tb::NewHandle(pos);
+      if (*charsets != nullptr && *faces != nullptr) {
+        if (n > 0) std::memcpy(**charsets, *data + fixed + 2 * n, static_cast<size_t>(n));
+        if (pos > 0) std::memcpy(**faces, faceBlock, static_cast<size_t>(pos));
+      } else {
+        if (*charsets != nullptr) tb::DisposeHandle(*charsets);
+        if (*faces != nullptr) tb::DisposeHandle(*faces);
+        *charsets = *faces = nullptr;
+      }
+    }
   }
   tb::DisposeHandle(data);
   return result;

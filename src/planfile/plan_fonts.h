@@ -16,6 +16,11 @@
 // Gives the count, a handle of the n font ids and a handle of the n zero-terminated names one after
 // another; 0 on success, -1 for a damaged section (nothing is handed out), or the read error.
 int16_t ReadPlanFontList(int16_t refNum, int32_t* count, tb::Handle* fontIds, tb::Handle* names);
+// The same, and for section 461 a handle of the n character-set bytes and a handle of the n
+// zero-terminated face names (both null for section 269, or when the faces block does not hold n
+// names).
+int16_t ReadPlanFontTable(int16_t refNum, int32_t* count, tb::Handle* fontIds, tb::Handle* names,
+                          tb::Handle* charsets, tb::Handle* faces);
 
 // The script of a font of the plan's own font table (the local font it maps to), stored in *script and
 // returned; the system script when the map does not know it.

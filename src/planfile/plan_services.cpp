@@ -358,28 +358,40 @@ int16_t BuildFontRemap(int16_t refNum) {
   const bool oldOther = IsOtherByteOrder();
   SetOtherByteOrder(SwapOnRead());
   int32_t count = 0;
-  tb::Handle ids = nullptr, names = nullptr;
-  const int16_t err = ReadPlanFontList(refNum, &count, &ids, &names);
+  tb::Handle ids = nullptr, names = nullptr, charsets = nullptr, faces = nullptr;
+  const int16_t err = ReadPlanFontTable(refNum, &count, &ids, &names, &charsets, &faces);
   SetOtherByteOrder(oldOther);
   if (err != 0) return err;
   const char* name = names != nullptr ? *names : nullptr;
   const char* end = name != nullptr ? name + tb::GetHandleSize(names) : nullptr;
+  // The reader hands out the faces only with a name for every font.
+  const char* face = faces != nullptr ? *faces : nullptr;
   for (int32_t i = 0; i < count && name != nullptr && name < end; ++i) {
     const size_t len = strnlen(name, static_cast<size_t>(end - name));
-    unsigned char pname[256] = {};
-    pname[0] = static_cast<unsigned char>(len < 255 ? len : 255);
-    std::memcpy(pname + 1, name, pname[0]);
     const std::string stored(name, len);
     const int16_t fileFont = GetShortAt(*ids + 2 * i);
-    const int16_t local = LocalFontFor(fileFont, stored.c_str());
+    int16_t local = 0;
+    if (face != nullptr && *face != '\0' && fileFont >= 0) {
+      // A font of this platform's writer: its face name and character set say which font it is.
+      const int16_t charset = static_cast<uint8_t>((*charsets)[i]);
+      local = fileFont;
+      if (!GetCoreHooks().mapStoredFont(fileFont, charset, stored.c_str(), face, &local)) {
+        local = GetCoreHooks().findFontByName(false, nullptr, &local) ? fileFont : 0;
+      }
+    } else {
+      local = LocalFontFor(fileFont, stored.c_str());
+    }
     if (local != 0) {
       gOldFonts.push_back(fileFont);
       gNewFonts.push_back(local);
     }
     name += len + 1;
+    if (face != nullptr) face += std::strlen(face) + 1;
   }
   if (ids != nullptr) tb::DisposeHandle(ids);
   if (names != nullptr) tb::DisposeHandle(names);
+  if (charsets != nullptr) tb::DisposeHandle(charsets);
+  if (faces != nullptr) tb::DisposeHandle(faces);
   return 0;
 }
 

@@ -88,6 +88,50 @@ TEST_F(PlanServices, FontsOfThePlanFindTheirLocalFontsByName) {
   }
 }
 
+// A font table of three fonts: its character sets and face names tell the fonts apart; a face of
+// another character set is another font, and a face this system lacks gets a substitute.
+TEST_F(PlanServices, FontsOfThePlanAreMatchedByFaceNameAndCharacterSet) {
+  const int16_t serif = FontNamed("DejaVu Serif");
+  ASSERT_NE(serif, 0);
+  const std::string names = std::string("Serif Menu") + '\0' + "Serif CE" + '\0' + "Far Away" + '\0';
+  const std::string faces = std::string("DejaVu Serif") + '\0' + "DejaVu Serif" + '\0' + "Far Away Face" + '\0';
+  const int16_t ids[3] = {501, 502, 503};
+  const uint8_t charsets[3] = {0, 238, 0};
+  std::string body(12, '\0');
+  PutLongAt(body.data(), 3);
+  PutLongAt(body.data() + 4, static_cast<int32_t>(names.size()));
+  PutLongAt(body.data() + 8, static_cast<int32_t>(faces.size()));
+  body.append(reinterpret_cast<const char*>(ids), sizeof ids);
+  body.append(reinterpret_cast<const char*>(charsets), sizeof charsets);
+  body += names + faces;
+  std::string head(6, '\0');
+  PutShortAt(head.data(), 461);
+  PutLongAt(head.data() + 2, static_cast<int32_t>(body.size()));
+  HostWrite("faces", head + body);
+  const int16_t r = OpenFile("faces");
+  ASSERT_EQ(BuildFontRemap(r), 0);
+  CloseFile(r);
+  EXPECT_EQ(RemapFont(501), serif);
+  const int16_t ce = RemapFont(502);
+  EXPECT_NE(ce, 0);
+  EXPECT_NE(ce, serif) << "the same face of another character set";
+  const int16_t far = RemapFont(503);
+  ASSERT_NE(far, 0);
+  tb::Str255 shown;
+  tb::GetFontName(far, shown);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown + 1), shown[0]), "Far Away Face");
+
+  // A faces block short of a name for every font: the fonts are matched by their names.
+  std::string cut = head + body.substr(0, body.size() - 1);
+  PutLongAt(cut.data() + 2, static_cast<int32_t>(body.size() - 1));
+  PutLongAt(cut.data() + 6 + 8, static_cast<int32_t>(faces.size() - 1));
+  HostWrite("faces", cut);
+  const int16_t r2 = OpenFile("faces");
+  ASSERT_EQ(BuildFontRemap(r2), 0);
+  CloseFile(r2);
+  EXPECT_EQ(RemapFont(501), FontNamed("Serif Menu")) << "a substitute under the plan's name";
+}
+
 }  // namespace
 
 namespace {

@@ -171,6 +171,7 @@ void InstallCoreHooks() {
   hooks.getSysFontNameById = [](int16_t fontId, char* out) { return FindFontNameById(false, fontId, out); };
   hooks.getFontCapHeight48 = [](int16_t font) { return static_cast<double>(GetCapHeight(font)); };
   hooks.mapStoredFontName = MapStoredFontName;
+  hooks.mapStoredFont = MapStoredFont;
   hooks.outlineMoveTo = OutlineMoveTo;
   hooks.outlineLineTo = OutlineLineTo;
   hooks.outlineQSpline = OutlineQSpline;
