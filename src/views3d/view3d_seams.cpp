@@ -30,10 +30,3 @@ double Get3DDisplayScale(int16_t kind) { return kind == 28 ? 1.0 : 100.0; }
 
 bool ModelReadyForOptions(bool optionA, bool optionB) { return !optionA && !optionB; }
 
-int32_t EstimateRenderMemory(int16_t width, int16_t height, int16_t, int16_t, int16_t, int16_t, int16_t, bool,
-                             bool, bool, int32_t* further) {
-  RecordStandInCall("EstimateRenderMemory", int32_t{width} * 100000 + height);
-  if (further != nullptr) *further = 0;
-  return -1111;
-}
-

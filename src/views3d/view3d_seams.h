@@ -29,11 +29,7 @@ void ResetView3DEngineSeams();
 // The 3D display scales of the two 3D window kinds (27 and 28).
 double Get3DDisplayScale(int16_t kind);
 
-// The renderer's entries the rendering settings dialog calls. The renderer and the model's light
-// status slots are not built: the model never holds what the light sources' options need (so the
-// dialog's question comes whenever an option is on), no memory estimate can be made (-1111, which the
-// dialog shows as unknown), and the rendering to continue is recorded.
+// The rendering settings dialog's question whether the model holds what the light sources' options
+// need. The model's light status slots are not built: it never does, so the dialog's question comes
+// whenever an option is on.
 bool ModelReadyForOptions(bool optionA, bool optionB);
-int32_t EstimateRenderMemory(int16_t width, int16_t height, int16_t rangeTop, int16_t rangeBottom, int16_t flag2,
-                             int16_t method, int16_t level, bool sourceOption, bool option1, bool option7,
-                             int32_t* further);

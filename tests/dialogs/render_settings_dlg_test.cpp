@@ -398,13 +398,21 @@ TEST_F(RenderSettingsDialog, DraggingTheFrameMovesThePictureUnderIt) {
   DeleteFileRef(&file);
 }
 
-// Without a renderer the estimate still answers: with a light source's option on the user is told
-// first that the model lacks what it needs (note alert 1950), and the renderer is asked with the
-// picture's size; with both options off it is asked without the note.
-TEST_F(RenderSettingsDialog, TheEstimateWithoutARendererAsksAndTellsFirst) {
+// The sizes the renderer's estimate was asked with (width x 100000 + height).
+std::vector<int32_t> gEstimates;
+
+// The estimate asks the renderer: with a light source's option on the user is told first that the
+// model lacks what it needs (note alert 1950), and the renderer is asked with the picture's size;
+// with both options off it is asked without the note.
+TEST_F(RenderSettingsDialog, TheEstimateAsksTheRendererAndTellsFirst) {
   GetRenderSettingsSources().modelReadyForOptions = ModelReadyForOptions;
-  GetRenderSettingsSources().estimateMemory = EstimateRenderMemory;
-  ClearStandInCalls();
+  gEstimates.clear();
+  GetRenderSettingsSources().estimateMemory = [](int16_t width, int16_t height, int16_t, int16_t, int16_t, int16_t,
+                                                 int16_t, bool, bool, bool, int32_t* further) -> int32_t {
+    gEstimates.push_back(int32_t{width} * 100000 + height);
+    if (further != nullptr) *further = 0;
+    return -1111;
+  };
   tb::ClearModalLog();
   // Source A with its option on.
   EnvSettings s = Stored();
@@ -417,8 +425,8 @@ TEST_F(RenderSettingsDialog, TheEstimateWithoutARendererAsksAndTellsFirst) {
   std::string shown;
   for (const tb::ModalRecord& m : tb::GetModalLog()) shown += std::to_string(m.id) + " ";
   EXPECT_EQ(shown, "751 1950 ") << "the note comes up over the dialog";
-  ASSERT_EQ(CountStandInCalls("EstimateRenderMemory"), 1);
-  EXPECT_EQ(GetStandInCalls().back().value, 300 * 100000 + 200) << "the picture's width and height";
+  ASSERT_EQ(gEstimates.size(), 1u);
+  EXPECT_EQ(gEstimates.back(), 300 * 100000 + 200) << "the picture's width and height";
 
   tb::ClearModalLog();
   s.lightFlags = 0x1;
@@ -429,7 +437,7 @@ TEST_F(RenderSettingsDialog, TheEstimateWithoutARendererAsksAndTellsFirst) {
   shown.clear();
   for (const tb::ModalRecord& m : tb::GetModalLog()) shown += std::to_string(m.id) + " ";
   EXPECT_EQ(shown, "751 ") << "no option on: no note";
-  EXPECT_EQ(CountStandInCalls("EstimateRenderMemory"), 2);
+  EXPECT_EQ(gEstimates.size(), 2u);
 }
 
 // The memory lines a report window begins with: the program's folder and name, then the memory of

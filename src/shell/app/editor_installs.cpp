@@ -1,5 +1,6 @@
 #include "shell/app/editor_installs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -93,6 +94,7 @@
 #include "primitives/plan_dump_blocks.h"
 #include "primitives/qzl_sinks.h"
 #include "primitives/qzl_text_sinks.h"
+#include "render/engine/render_scene.h"
 #include "render/picture_files.h"
 #include "render/jpeg_files.h"
 #include "shared/member_names.h"
@@ -195,7 +197,16 @@ void InstallEditorHooks() {
   hooks.renderingSettingsMenu = DoRenderSettingsDlg;
   GetRenderSettingsSources().hasJPEGLib = HasJPEGLib;
   GetRenderSettingsSources().modelReadyForOptions = ModelReadyForOptions;
-  GetRenderSettingsSources().estimateMemory = EstimateRenderMemory;
+  GetRenderSettingsSources().estimateMemory = [](int16_t width, int16_t height, int16_t firstRow, int16_t lastRow,
+                                                  int16_t bandLines, int16_t cacheRun, int16_t oversample, bool shadows,
+                                                  bool smooth, bool textures, int32_t* peakPolys) -> int32_t {
+    int32_t edges = 0, polys = 0;
+    const int64_t bytes = EstimateRenderNeeds(width, height, firstRow, lastRow, bandLines, cacheRun, oversample, shadows,
+                                              smooth, textures, &edges, &polys);
+    if (bytes < 0) return -1111;
+    if (peakPolys != nullptr) *peakPolys = polys;
+    return static_cast<int32_t>(std::min<int64_t>(bytes, INT32_MAX));
+  };
   GetRenderSettingsSources().showLastRenderImage = ShowLastRenderImage;
   SetAfterPlanOpenProc([] { ReopenRenderImage(); });
   GetRenderSettingsSources().getView3DFlags = []() -> int32_t { return GetView3DFlags(); };
