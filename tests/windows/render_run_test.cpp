@@ -270,6 +270,28 @@ TEST_F(RenderRun, TheCountingPassFindsThePeaksAndTheRowsOfTheEdges) {
   EXPECT_EQ(polys, 0);
 }
 
+// A region scan renders only the region's rows, and still the polygon whose edges began above it.
+TEST_F(RenderRun, ARegionScanRendersOnlyItsRows) {
+  AddBox(0, 0, 0, 1, 1, 1, AddMaterial(40000, 40000, 40000));
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  int32_t c = 0, top = 0, bottom = 0;
+  PixelOfPoint(0, 0.5, 1, &c, &top);
+  PixelOfPoint(1, 0.5, 1, &c, &bottom);
+  if (top > bottom) std::swap(top, bottom);
+  ASSERT_GT(bottom - top, 40);
+  RenderSettings& s = CurEnv3D()->render;
+  s.scanMode = 3;
+  s.firstRow = static_cast<int16_t>(top + 21);  // pixel rows from 1: rows top + 20 .. top + 30
+  s.lastRow = static_cast<int16_t>(top + 31);
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  for (int32_t row = top; row < bottom; ++row) {
+    uint8_t p[4] = {};
+    ASSERT_TRUE(ImagePixel(c, row, p));
+    const bool inRegion = row >= top + 20 && row <= top + 30;
+    EXPECT_EQ((p[0] & kPixelRendered) != 0, inRegion) << row;
+  }
+}
+
 }  // namespace
 
 }  // namespace render_run_test
