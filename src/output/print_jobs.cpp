@@ -11,6 +11,7 @@
 #include "base/number_texts.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
+#include "base/standin_calls.h"
 #include "base/text_measure.h"
 #include "database/plan_db.h"
 #include "output/print_dialog.h"
@@ -579,4 +580,5 @@ void DoPrint(tb::WindowPtr window) {
     return;
   }
   // 3D windows and the list window print through their own outputs, which are not built yet.
+  if (kind == 27 || kind == 28 || kind == 57) RecordStandInCall("DoPrint", kind);
 }

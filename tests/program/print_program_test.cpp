@@ -2,6 +2,8 @@
 // dots per inch), then File > Print to a file chosen in the Save dialog, once at the scale the
 // dialog proposes and once at 1:40. The PDF files are read by poppler's pdfinfo (pages and their
 // size) and pdftoppm (the page's pixels: ink along the wall, the corner marks of a page of several).
+// The element listing's window, whose columns are parted by tabs, prints its lines with blanks for
+// the tabs (pdftotext reads them back).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +23,9 @@
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "program/program_rig.h"
+#include "windows/text_win_doc.h"
+#include "windows/window_list.h"
+#include "windows/window_updates.h"
 #include "support/test_output.h"
 
 extern char** environ;
@@ -79,6 +85,56 @@ void DrawWallAndPrint() {
       Then(SetupAndPrint);
     });
   });
+}
+
+constexpr int16_t kCalcMenu = 149;
+constexpr int16_t kListItem = 2;
+constexpr int16_t kListWinKind = 37;
+
+void ListAndPrint() {
+  if (!e2e::ScriptMenuChoice(kCalcMenu, kListItem)) Finding("no list item", "");
+  Then([] {
+    tb::WindowPtr list = FindWin(kListWinKind);
+    Finding("list front", list != nullptr && list == reinterpret_cast<tb::WindowPtr>(CurWin()) ? 1 : 0);
+    tb::Handle text = list != nullptr ? GetTextHandle(list) : nullptr;
+    if (text != nullptr && *text != nullptr) {
+      Finding("list text", std::string(reinterpret_cast<const char*>(*text),
+                                       static_cast<size_t>(std::max<int32_t>(0, GetTextLength(list)))));
+    }
+    tb::AnswerModal(kPrintDlg, {tb::ClickItem(1)});
+    tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "list.pdf"), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) Finding("no print item", "");
+    e2e::AfterModal(kSaveDlg, 0, [] {
+      Finding("file", e2e::HomeFile("list.pdf"));
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+void DrawWallAndPrintListing() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({6, 0})) return e2e::QuitByMenu();
+      Then(ListAndPrint);
+    });
+  });
+}
+
+// Runs of blanks, tabs and line ends as one blank, none at the ends.
+std::string Squeezed(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+    if (blank) {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -207,6 +263,42 @@ TEST_F(PrintProgram, AWallPrintsOnOnePageAtTheProposedScaleAndOnTwoMarkedPagesAt
     // right end.
     EXPECT_GT(p.Ink(0, p.h / 2 - 60, p.w, p.h / 2 + 60), 0) << "the wall on page " << page;
   }
+}
+
+TEST_F(PrintProgram, AListingWindowPrintsItsLinesWithBlanksForTheTabs) {
+  const e2e::RunResult r = Run(DrawWallAndPrintListing);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("list front"), 1) << r.Describe();
+  const std::string text = r.Get("list text");
+  ASSERT_NE(text.find('\t'), std::string::npos) << "the listing parts its columns by tabs: " << text;
+  const std::string pdf = r.Get("file");
+  const std::string info = PdfInfo(pdf);
+  ASSERT_GE(Pages(info), 1) << info << r.Describe();
+  const std::string out = TestOutputPath("print_program_list.txt");
+  ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf, out}, out + ".log"), 0) << ReadFile(out + ".log");
+  const std::string printed = ReadFile(out);
+  EXPECT_EQ(printed.find('\t'), std::string::npos);
+  // Every line of the window, its tabs as blanks, is a line of the printed text.
+  const std::string all = " " + Squeezed(printed) + " ";
+  int lines = 0;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line, '\r');) {
+    // The window's bytes are the program's 8-bit set; pdftotext writes UTF-8.
+    std::string utf8;
+    for (unsigned char c : line) {
+      if (c < 0x80) {
+        utf8 += static_cast<char>(c);
+      } else {
+        utf8 += static_cast<char>(0xC0 | (c >> 6));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    const std::string want = Squeezed(utf8);
+    if (want.empty()) continue;
+    ++lines;
+    EXPECT_NE(all.find(" " + want + " "), std::string::npos) << "line \"" << line << "\" in:\n" << printed;
+  }
+  EXPECT_GT(lines, 2);
 }
 
 }  // namespace
