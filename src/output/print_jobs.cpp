@@ -538,6 +538,19 @@ bool PrintTextWindow(tb::WindowPtr window, tb::TEHandle text) {
   return printed;
 }
 
+bool PrintText(const std::string& text) {
+  const tb::Rect r{0, 0, 1000, 1000};
+  tb::TEHandle te = tb::TENew(&r, &r);
+  if (te == nullptr) {
+    tb::SysBeep(1);
+    return false;
+  }
+  tb::TESetText(text.data(), static_cast<int32_t>(std::min<size_t>(text.size(), 32767)), te);
+  const bool printed = PrintTextWindow(nullptr, te);
+  tb::TEDispose(te);
+  return printed;
+}
+
 void DoPageSetup() {
   if (!printjobs::RecordUsable()) return;
   tb::PrOpen();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/toolbox/print.h"
 #include "platform/toolbox/textedit.h"
@@ -47,6 +48,9 @@ bool PrintDrawing();
 bool PrintPicture(tb::Handle picture);
 // The text record, or with none the window's own text; a window without text beeps.
 bool PrintTextWindow(tb::WindowPtr window, tb::TEHandle text);
+
+// A text of lines ended by CR printed as a text window's (the print dialog for texts first).
+bool PrintText(const std::string& text);
 
 // The print scale for the current options (1..10000), and the pages across and down at the print
 // scale (zero without a scale). Both read the page rectangle of the print record.

@@ -9,7 +9,6 @@
 
 #include "attr_dialogs/attr_dlg_rig.h"
 #include "base/layer_states.h"
-#include "base/standin_calls.h"
 #include "support/cur_win_rig.h"
 
 namespace layers_dlg_test {
@@ -373,11 +372,17 @@ TEST_F(LayersDlg, CombinationTableListsShownLayersAndLocks) {
   EXPECT_NE(text.find("1,\t  first\r"), std::string::npos) << text;
   EXPECT_NE(text.find("1.2,\t\t         Walls \"A\",\t       locked\r"), std::string::npos) << text;
   EXPECT_EQ(text.find("Roof"), std::string::npos) << "hidden in the entry: not listed";
-  ClearStandInCalls();
+  // The Print button hands the table to the printing the program installs.
+  static std::string printed;
+  printed.clear();
+  const LayerCombPrintProc installed = GetLayerCombPrintProc();
+  EXPECT_NE(installed, nullptr) << "the program installs the printing at start-up";
+  SetLayerCombPrintProc([](const std::string& t) { printed = t; });
   tb::AnswerModal(kLayersDlg, {tb::ClickItem(27), tb::ClickItem(2)});
   Settle();
   DoLayersDlg();
-  EXPECT_EQ(CountStandInCalls("PrintTEText"), 1);
+  SetLayerCombPrintProc(installed);
+  EXPECT_EQ(printed, text);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "base/core_hooks.h"
 #include "base/cursors.h"
 #include "base/layer_states.h"
-#include "base/standin_calls.h"
 #include "base/tools_typesets.h"
 #include "dialogs/alerts.h"
 #include "dialogs/dialog_bracket.h"
@@ -435,10 +434,14 @@ void StoreComb(bool redefine) {
   gDlg.layersChanged = false;
 }
 
+LayerCombPrintProc gCombPrint = nullptr;
+
 void PrintLayerCombs() {
-  const std::string text = LayerCombTableText();
-  // Printing text is the printing subsystem's; until it is there the table is handed to it by name.
-  RecordStandInCall("PrintTEText", static_cast<int32_t>(text.size()));
+  if (gCombPrint == nullptr) {
+    Beep(1);
+    return;
+  }
+  gCombPrint(LayerCombTableText());
 }
 
 void EraseDItem(tb::DialogPtr dialog, int16_t item) {
@@ -664,3 +667,6 @@ void DoLayersDlg() {
   CommitLayersDlg(hit == kLayersOK);
   DisposeLayersDlg();
 }
+
+void SetLayerCombPrintProc(LayerCombPrintProc proc) { gCombPrint = proc; }
+LayerCombPrintProc GetLayerCombPrintProc() { return gCombPrint; }

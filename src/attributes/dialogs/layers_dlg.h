@@ -14,3 +14,8 @@ void DoLayersDlg();
 std::string& LayerSearchText();
 // The text of the printed table of layer combinations (at most 31999 characters).
 std::string LayerCombTableText();
+// The dialog's Print button hands the table's text to the printing installed here (the program
+// installs the text printing of its print jobs at start-up); none installed: the button beeps.
+using LayerCombPrintProc = void (*)(const std::string& text);
+void SetLayerCombPrintProc(LayerCombPrintProc proc);
+LayerCombPrintProc GetLayerCombPrintProc();

@@ -7,6 +7,7 @@
 #include "addons/addon_manager.h"
 #include "addons/exchange_sinks.h"
 #include "addons/exchange_text_sinks.h"
+#include "attributes/dialogs/layers_dlg.h"
 #include "attributes/dialogs/line_types_dlg.h"
 #include "attributes/dialogs/pens_dlg.h"
 #include "dimensions/assoc_dims.h"
@@ -62,6 +63,7 @@
 #include "output/plot_output.h"
 #include "output/plot_pens.h"
 #include "output/plot_run.h"
+#include "output/print_jobs.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/export_sinks.h"
 #include "plandraw/lib_part_symbols.h"
@@ -156,6 +158,7 @@ void InstallEditorHooks() {
   InstallEditDimProcs();
   InstallWatchPalette();
   SetGroupInfoTransformProc(XformGroupRef);
+  SetLayerCombPrintProc([](const std::string& text) { PrintText(text); });
   InstallStoryDialogs();
   InstallCriteriaPalette();
   SetCtlBoxApplyProc(ApplyCtlBoxChange);
