@@ -81,10 +81,11 @@ class SectImages : public UndoFixture {
   }
   // Mark arrays of room for 64 records for the virtual symbols and the lines, the ones there before
   // put back at the end of the test.
+  // Mark arrays as the selection makes them: one flag for each record the table holds now.
   void MarkArrays() {
-    for (int slot : {kSfVirtSy, kSfLine}) {
+    for (auto [slot, type] : {std::pair{kSfVirtSy, kVirtSyType}, std::pair{kSfLine, kLineType}}) {
       saved_.emplace_back(slot, CurSelFlags().flags[slot]);
-      CurSelFlags().flags[slot] = tb::NewHandleClear(64);
+      CurSelFlags().flags[slot] = tb::NewHandleClear(GetElemCount(type, nullptr, false) + 1);
     }
   }
   void PutBackMarks() {

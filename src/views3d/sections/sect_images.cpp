@@ -174,7 +174,13 @@ void ExplodeSelVirtSy(tb::Handle* list) {
   int32_t filled = 0;
   if (n > 0) {
     *list = tb::NewHandleClear(n * 8 + 8);
-    if (*list != nullptr) filled = ExplodeVirtSyImages(*list);
+    if (*list != nullptr) {
+      int32_t before[kElemCountWords];
+      std::memcpy(before, ElemCounts(), sizeof before);
+      filled = ExplodeVirtSyImages(*list);
+      // The selection flags were made for the tables as they were: they grow to the new elements.
+      GrowSelFlags(before);
+    }
   }
   marks = VirtSyMarks();
   if (marks != nullptr && *marks != nullptr) std::memset(*marks, 0, static_cast<size_t>(tb::GetHandleSize(marks)));
