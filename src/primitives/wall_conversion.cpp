@@ -152,8 +152,8 @@ bool AddColumnHoles(int32_t wallIndex, const Wall& wall, double radius, std::vec
       h.xBeg = c.tMin * length;
       h.xEnd = c.tMax * length;
     } else {
-      h.xBeg = std::fabs(c.tMin * wall.arcAngle * radius);
-      h.xEnd = std::fabs(c.tMax * wall.arcAngle * radius);
+      h.xBeg = ArcFramePos(&wall, c.tMin, radius);
+      h.xEnd = ArcFramePos(&wall, c.tMax, radius);
       if (h.xEnd < h.xBeg) std::swap(h.xBeg, h.xEnd);
     }
     h.yLow = std::max(0.0, bottom);
@@ -199,8 +199,8 @@ bool CollectWallHoles(const Wall& wall, double radius, double lineRadius, WallHo
     } else {
       double p1 = 0, p2 = 0;
       CalcOpeningPos(&op, &wall, &p1, &p2, nullptr, false);
-      h.xBeg = std::fabs(wall.arcAngle * p1 * radius);
-      h.xEnd = std::fabs(wall.arcAngle * p2 * radius);
+      h.xBeg = ArcFramePos(&wall, p1, radius);
+      h.xEnd = ArcFramePos(&wall, p2, radius);
       if (h.xEnd < h.xBeg) std::swap(h.xBeg, h.xEnd);
     }
     h.yLow = op.sillHeight - bottom;
@@ -217,6 +217,10 @@ bool CollectWallHoles(const Wall& wall, double radius, double lineRadius, WallHo
       if (topR < 0) h.yHigh += -topR;
       if (bot < 0) h.yLow -= -bot;
       h.flag = RevealMask(op);
+      // The mask's high half is for the frame's first face: a clockwise wall's frame has its faces
+      // the other way round.
+      if (curved && ArcFrameFromWallEnd(&wall))
+        h.flag = static_cast<int16_t>(((h.flag & 0x0F) << 4) | ((h.flag >> 4) & 0x0F));
     }
     try {
       list.push_back(h);
@@ -306,6 +310,8 @@ bool ConvWall(int32_t index) {
     CallPrim(&PrimDriver::PrimWall, matA, matB, mat3D, matEdge, wall.height, x1, x2, x3, x4, wall.thick, n, holes,
              flags, cutCount, cuts);
   } else {
+    // A clockwise wall's frame has the wall's second face first.
+    if (ArcFrameFromWallEnd(&wall)) std::swap(matA, matB);
     CallPrim(&PrimDriver::PrimWallArc, matA, matB, mat3D, matEdge, wall.height, x1, x2, x3, x4, wall.thick, radius,
              n, holes, flags, cutCount, cuts);
   }

@@ -53,21 +53,30 @@ void CalcWallFrame(const Wall* wall, const Coord* outline, double* angle, Coord*
   }
 }
 
+bool ArcFrameFromWallEnd(const Wall* wall) { return wall->arcAngle < 0.0; }
+
 void CalcArcWallFrame(const Wall* wall, const Coord* outline, double* radius, double* startAngle, Coord* origin,
                       double* x1, double* x2, double* x3, double* x4, double* bottom, double* lineRadius) {
   const Coord begNode = NodePos(wall->begNode), endNode = NodePos(wall->endNode);
   Coord centre{};
   if (!CalcArcCenter(&begNode, &endNode, wall->arcAngle, &centre)) centre = begNode;
   *lineRadius = Dist(begNode, centre);
-  const double r = Dist(centre, outline[1]);
-  *radius = r;
-  *bottom = GetWallBotTop(wall, false);
   Coord beg{}, end{};
   GetWallOffsetLine(wall, &beg, &end);
-  // The offset line's begin brought onto the first face's circle.
-  const double d = Dist(beg, centre);
-  Coord o = beg;
-  if (d > 1e-12) o = Coord{centre.x + (beg.x - centre.x) * r / d, centre.y + (beg.y - centre.y) * r / d};
+  // The frame runs counter-clockwise about the centre with the outer face first. A clockwise wall
+  // is framed as the same arc drawn the other way: from its end to its begin, its second face (the
+  // outer one) first, so corners 3, 4, 1, 2 take the places of 1, 2, 3, 4.
+  const bool fromEnd = ArcFrameFromWallEnd(wall);
+  const Coord corner[5] = {outline[0], fromEnd ? outline[3] : outline[1], fromEnd ? outline[4] : outline[2],
+                           fromEnd ? outline[1] : outline[3], fromEnd ? outline[2] : outline[4]};
+  const Coord start0 = fromEnd ? end : beg;
+  const double r = Dist(centre, corner[1]);
+  *radius = r;
+  *bottom = GetWallBotTop(wall, false);
+  // The offset line's begin (its end for a clockwise wall) brought onto the first face's circle.
+  const double d = Dist(start0, centre);
+  Coord o = start0;
+  if (d > 1e-12) o = Coord{centre.x + (start0.x - centre.x) * r / d, centre.y + (start0.y - centre.y) * r / d};
   *origin = o;
   const double start = std::atan2(centre.y - o.y, centre.x - o.x) - M_PI / 2;
   *startAngle = start;
@@ -79,7 +88,7 @@ void CalcArcWallFrame(const Wall* wall, const Coord* outline, double* radius, do
   const double c = std::cos(start), s = std::sin(start);
   double phi[5] = {};
   for (int i = 1; i <= 4; ++i) {
-    const double px = outline[i].x - o.x, py = outline[i].y - o.y;
+    const double px = corner[i].x - o.x, py = corner[i].y - o.y;
     const double lx = c * px + s * py, ly = -s * px + c * py;
     phi[i] = std::atan2(lx, r - ly);
   }
@@ -89,6 +98,10 @@ void CalcArcWallFrame(const Wall* wall, const Coord* outline, double* radius, do
   *x2 = phi[2] * r;
   *x3 = phi[3] * r;
   *x4 = phi[4] * r;
+}
+
+double ArcFramePos(const Wall* wall, double t, double radius) {
+  return std::fabs(wall->arcAngle * (ArcFrameFromWallEnd(wall) ? 1.0 - t : t) * radius);
 }
 
 int16_t GetWallCutPlanes(int32_t firstGable, int32_t* count, double offset, tb::Handle* planes, bool transform,

@@ -19,12 +19,21 @@ double GetWallBotTop(const Wall* wall, bool addHeight);
 void CalcWallFrame(const Wall* wall, const Coord* outline, double* angle, Coord* origin, double* x1, double* x2,
                    double* x3, double* x4, double* bottom);
 
-// A curved wall: the first face's radius, the frame's start angle (the direction at the origin, the
-// centre lying to its left), its origin on the first face's circle, the corners' positions as arc
-// lengths on that circle (all 0 for a radius below 0.0001), the bottom and the radius of the
+// A curved wall's frame runs counter-clockwise about the arc's centre, from the wall's begin, or from
+// its end when the wall runs clockwise (negative arc angle): then the frame's first face (x1, x2, the
+// radius) is the wall's second face, corners 3 and 4, and the wall's first face is the frame's second.
+bool ArcFrameFromWallEnd(const Wall* wall);
+
+// A curved wall: the frame's first face's radius, the frame's start angle (the direction at the
+// origin, the centre lying to its left), its origin on that face's circle, the corners' positions as
+// arc lengths on that circle (all 0 for a radius below 0.0001), the bottom and the radius of the
 // reference line.
 void CalcArcWallFrame(const Wall* wall, const Coord* outline, double* radius, double* startAngle, Coord* origin,
                       double* x1, double* x2, double* x3, double* x4, double* bottom, double* lineRadius);
+
+// The frame position (arc length on the circle of radius) of the point at fraction t of a curved
+// wall's sweep from its begin node.
+double ArcFramePos(const Wall* wall, double t, double radius);
 
 // The planes (A, B, C, D; four doubles each) of the gable chain from firstGable, in the wall's frame
 // moved across by offset; with transform, turned by angleDiff and moved by (dx, dy) into a curved

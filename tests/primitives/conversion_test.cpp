@@ -7,9 +7,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "M/store/body_build.h"
+#include "M/store/model_arrays.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
@@ -20,6 +23,7 @@
 #include "database/selection.h"
 #include "library/lib_part_data.h"
 #include "library/loaded_lib.h"
+#include "primitives/model_build_driver.h"
 #include "primitives/model_prims.h"
 #include "primitives/opening_conversion.h"
 #include "primitives/prim_driver.h"
@@ -68,11 +72,16 @@ void RWall(int16_t, int16_t, int16_t, int16_t, double h, double x1, double x2, d
   KeepHoles(holes, hh, hf);
 }
 std::vector<double> gArc;  // x1..x4 and the radius of the last curved wall
-void RWallArc(int16_t, int16_t, int16_t, int16_t, double, double x1, double x2, double x3, double x4, double, double r,
-              int32_t holes, tb::Handle hh, tb::Handle hf, int32_t, tb::Handle) {
+// Every curved wall sent: its two face materials, x1..x4, the radius, then its holes (four values each).
+std::vector<std::vector<double>> gArcWalls;
+void RWallArc(int16_t matA, int16_t matB, int16_t, int16_t, double, double x1, double x2, double x3, double x4, double,
+              double r, int32_t holes, tb::Handle hh, tb::Handle hf, int32_t, tb::Handle) {
   gArc = {x1, x2, x3, x4, r};
   Log("wallarc r" + N(r) + " holes " + std::to_string(holes));
   KeepHoles(holes, hh, hf);
+  std::vector<double> sent = {static_cast<double>(matA), static_cast<double>(matB), x1, x2, x3, x4, r};
+  sent.insert(sent.end(), gLastHoles.begin(), gLastHoles.end());
+  gArcWalls.push_back(sent);
 }
 void RCall(int32_t elem, int32_t part, tb::Handle params, int32_t, int32_t, const char*, uint8_t) {
   gLastParamBytes = params != nullptr ? GetHdlSize(params) : -1;
@@ -149,6 +158,7 @@ class ConversionTest : public StoriesFixture {
     ClearInterrupted();
     gLog.clear();
     gVars.clear();
+    gArcWalls.clear();
     gLastParamBytes = -1;
     MakeStories(0, 0);
     InstallPrimDriver(Recorder(), nullptr);
@@ -270,6 +280,83 @@ TEST_F(ConversionTest, ACurvedWallRunsAlongItsArcWithItsOwnResolution) {
   EXPECT_EQ(resol[2], "resol 36");
   const std::string all = Joined(gLog);
   EXPECT_LT(all.find(resol[1]), all.find("wallarc"));
+}
+
+// A clockwise quarter wall and the same arc drawn counter-clockwise from its end (100 m further along
+// x, its offset putting its faces where the clockwise wall has them, its materials named the other
+// way round so that each face keeps its material), each with a door 1 m from the same end: both are
+// sent in the same frame (turned alike, placed 100 m apart) with the same extents, radius, materials
+// on the frame's two faces and hole, and the model builds them into bodies a quarter arc long.
+TEST_F(ConversionTest, AClockwiseCurvedWallIsSentAsTheSameArcDrawnTheOtherWay) {
+  const double quarter = M_PI / 2, lineRadius = 2.0 * std::sqrt(2.0);
+  const int32_t cw = Wall({0, 0}, {4, 0}, 0.3, -quarter);  // about (2, -2), over its top
+  ::Wall* c = R<::Wall>(kWallType, cw);
+  c->material1 = 1;
+  c->material2 = 2;
+  c->skinOrder = 1;
+  Opening(cw, kOwnerDoor, 1.0, 0.9, 0);
+  const int32_t ccw = Wall({104, 0}, {100, 0}, 0.3, quarter);  // about (102, -2)
+  ::Wall* t = R<::Wall>(kWallType, ccw);
+  t->offset = -0.3;
+  t->material1 = 2;
+  t->material2 = 1;
+  t->skinOrder = 1;
+  Opening(ccw, kOwnerDoor, quarter * lineRadius - 1.0, 0.9, 0);
+  Convert();
+  ASSERT_EQ(gArcWalls.size(), 2u) << Joined(gLog);
+  const std::vector<double>& a = gArcWalls[0];
+  const std::vector<double>& b = gArcWalls[1];
+  ASSERT_EQ(a.size(), 11u) << "the clockwise wall's frame, radius and one hole";
+  ASSERT_EQ(b.size(), a.size());
+  const char* what[] = {"material of the frame's first face", "its second face's", "x1", "x2", "x3", "x4", "radius",
+                        "hole begin", "hole bottom", "hole end", "hole top"};
+  for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-9) << what[i];
+  EXPECT_EQ(a[0], 2.0) << "the clockwise wall's second face is the outer one";
+  EXPECT_NEAR(a[6], lineRadius + 0.3, 1e-9);
+  EXPECT_NEAR(a[3] - a[2], quarter * a[6], 1e-9) << "a quarter of the outer face";
+  const std::vector<std::string> turns = Lines("xform 6");
+  const std::vector<std::string> places = Lines("add");
+  ASSERT_EQ(turns.size(), 2u) << Joined(gLog);
+  EXPECT_EQ(turns[0], turns[1]);
+  ASSERT_EQ(places.size(), 2u) << Joined(gLog);
+  double x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+  ASSERT_EQ(std::sscanf(places[0].c_str(), "add %lf %lf %lf", &x0, &y0, &z0), 3);
+  ASSERT_EQ(std::sscanf(places[1].c_str(), "add %lf %lf %lf", &x1, &y1, &z1), 3);
+  EXPECT_NEAR(x1 - x0, 100.0, 1e-3);
+  EXPECT_NEAR(y1, y0, 1e-4);
+
+  // The bodies the model builds from them: each wall's box, the twin's 100 m along x.
+  ResetModel3D();
+  tb::WindowPtr plan = reinterpret_cast<tb::WindowPtr>(plan_.Use(20, false));
+  ASSERT_EQ(BuildPlanWinModelPrims(plan, 0), plan);
+  ASSERT_EQ(gPrimAbort, 0);
+  std::map<int32_t, std::vector<double>> boxes;
+  for (int32_t i = 1; i <= GetBodyNum(); ++i) {
+    ModelBody* p = nullptr;
+    const ModelBody body = *GetBody(&p, i);
+    int16_t kind = 0;
+    int32_t key = 0;
+    if ((body.status & kBodyDeleted) != 0 || m3d::GetBodyElem(i, &kind, &key) != 0) continue;
+    std::vector<double>& box = boxes[key];
+    if (box.empty()) box = {1e9, 1e9, 1e9, -1e9, -1e9, -1e9};
+    for (int k = 0; k < 3; ++k) {
+      box[k] = std::min(box[k], static_cast<double>(body.box[k]));
+      box[k + 3] = std::max(box[k + 3], static_cast<double>(body.box[k + 3]));
+    }
+  }
+  const int32_t cwKey = 100 + cw, ccwKey = 100 + ccw;
+  ASSERT_EQ(boxes.count(cwKey), 1u) << "the clockwise wall has a body";
+  ASSERT_EQ(boxes.count(ccwKey), 1u);
+  const std::vector<double>& cb = boxes[cwKey];
+  const std::vector<double>& tb = boxes[ccwKey];
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(cb[k], tb[k] - (k % 3 == 0 ? 100.0 : 0.0), 1e-4) << "box value " << k;
+  // A quarter arc over the top of the circle: its radial ends reach 0.3 sqrt(1/2) beyond the chord's
+  // ends and its top is the outer face's (three quarters of a circle would reach 1.13 past them).
+  const double past = 0.3 * std::sqrt(0.5);
+  EXPECT_NEAR(cb[0], -past, 0.05);
+  EXPECT_NEAR(cb[3], 4.0 + past, 0.05);
+  EXPECT_NEAR(cb[4], lineRadius + 0.3 - 2.0, 0.05);
+  ResetModel3D();
 }
 
 // The gables of a wall become its cutting planes in the wall's frame (moved across by the wall's
