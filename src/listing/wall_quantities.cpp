@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "base/memory_blocks.h"
@@ -36,6 +37,9 @@ bool CalcWallQty(const Wall* wall, const Coord* outline, double areaLimit, doubl
   const Coord straightOrigin = origin;
   double radiusA = 0.0, lineRadius = 0.0;
   if (curved) CalcArcWallFrame(wall, outline, &radiusA, &angle, &origin, &a1, &a2, &b3, &b4, &base, &lineRadius);
+  // A clockwise curved wall's frame has the wall's second face first (its surfaces are swapped back
+  // at the end).
+  const bool fromEnd = curved && ArcFrameFromWallEnd(wall);
   std::vector<double> holes;
   int32_t columnHoles = 0;
   try {
@@ -60,7 +64,13 @@ bool CalcWallQty(const Wall* wall, const Coord* outline, double areaLimit, doubl
         CalcOpeningPos(&op, wall, &p1, &p2, nullptr, false);
         const double half = std::fabs((p1 - p2) * wall->arcAngle) * radiusA / 2;
         if (!(2 * half * op.height >= areaLimit)) return;
-        begin = lineRadius > kWallQtyArcEps ? op.pos / lineRadius * radiusA - half : -half;
+        // The opening's centre along the frame: from the wall's end on a clockwise wall.
+        if (lineRadius > kWallQtyArcEps) {
+          begin = fromEnd ? (std::fabs(wall->arcAngle) - op.pos / lineRadius) * radiusA - half
+                          : op.pos / lineRadius * radiusA - half;
+        } else {
+          begin = -half;
+        }
         end = begin + 2 * half;
       }
       holes.insert(holes.end(), {begin, op.sillHeight - s4, end, op.sillHeight + op.height + s3});
@@ -86,8 +96,9 @@ bool CalcWallQty(const Wall* wall, const Coord* outline, double areaLimit, doubl
           from = c.tMin * length;
           to = c.tMax * length;
         } else {
-          from = std::fabs(c.tMin * wall->arcAngle * lineRadius);
-          to = std::fabs(c.tMax * wall->arcAngle * lineRadius);
+          from = ArcFramePos(wall, c.tMin, lineRadius);
+          to = ArcFramePos(wall, c.tMax, lineRadius);
+          if (to < from) std::swap(from, to);
         }
         const double cb = GetColuBotElev(&colu), ct = cb + colu.height;
         double bottom = 0.0;
@@ -136,6 +147,7 @@ bool CalcWallQty(const Wall* wall, const Coord* outline, double areaLimit, doubl
                               &areaB) != 0) {
     return false;
   }
+  if (fromEnd) std::swap(areaA, areaB);
   if (surfaceA != nullptr) *surfaceA = areaA;
   if (surfaceB != nullptr) *surfaceB = areaB;
   if (volume != nullptr) *volume = (areaA + areaB) * wall->thick * 0.5;

@@ -278,6 +278,35 @@ TEST_F(WallValQty, CurvedWallsMeasureTheirArcsWithoutJunctions) {
   EXPECT_NEAR(Vals(0).surfaceA + Vals(0).surfaceB, quarter * (rA + rB) * 3.0, 1e-6) << "no junction deduction";
 }
 
+// A quarter wall centred on its reference line, drawn either way round the same circle of radius 5:
+// its faces are quarter arcs of radius 5.15 and 4.85, the larger listed first, whichever way it turns.
+TEST_F(WallValQty, ACurvedWallMeasuresItsQuarterWhicheverWayItTurns) {
+  const double quarter = 3.14159265358979323846 / 2;
+  struct Case {
+    const char* name;
+    double arc;
+    double lengthA, lengthB;  // face A lies outside on a counter-clockwise wall, inside on a clockwise one
+  };
+  const Case cases[] = {
+      {"counter-clockwise about (0, 0)", quarter, quarter * 5.15, quarter * 4.85},
+      {"clockwise about (5, 5)", -quarter, quarter * 4.85, quarter * 5.15},
+  };
+  int32_t slot = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int32_t w = WallAt({5, 0}, {0, 5}, 0.3, -0.15);
+    reinterpret_cast<Wall*>(GetElemRec(kWallType, w))->arcAngle = k.arc;
+    run_.curQty = {};
+    Add(w, slot);
+    EXPECT_NEAR(Vals(slot).lengthA, k.lengthA, 1e-6);
+    EXPECT_NEAR(Vals(slot).lengthB, k.lengthB, 1e-6);
+    EXPECT_NEAR(run_.curQty.q1, quarter * 5.15 * 3.0, 1e-6) << "the outer face";
+    EXPECT_NEAR(run_.curQty.q4, quarter * 4.85 * 3.0, 1e-6) << "the inner face";
+    EXPECT_NEAR(run_.curQty.q2, quarter * 5.0 * 3.0 * 0.3, 1e-6) << "the volume";
+    ++slot;
+  }
+}
+
 // A wall whose faces lie beyond its reference line on the other side (offset below minus half its
 // thickness) lists its faces the other way round.
 TEST_F(WallValQty, FacesBeyondTheReferenceLineChangePlaces) {
