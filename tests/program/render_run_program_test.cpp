@@ -133,17 +133,94 @@ void NotePicture() {
   e2e::QuitByMenu();
 }
 
-void DrawThenRender() {
-  placed_door_steps::DrawWallsAndASlab([] {
-    if (!e2e::Open3DWindowInFront([] {
+// The mean of a window pixel's red, green and blue levels (0..255).
+double Brightness(uint32_t pixel) {
+  return (((pixel >> 8) & 0xff) + ((pixel >> 16) & 0xff) + ((pixel >> 24) & 0xff)) / 3.0;
+}
+
+// The box of every vertex of the bodies other than the slab: the walls' outer faces are its sides.
+bool WallsBox(double lo[3], double hi[3]) {
+  bool any = false;
+  for (int32_t body = 1; body <= GetBodyNum(); ++body) {
+    ModelVoca* v = nullptr;
+    GetVoca(&v, body);
+    if (v == nullptr || v->elemType == kSlabKind) continue;
+    ModelBody* pb = nullptr;
+    GetBody(&pb, body);
+    const ModelBody b = *pb;
+    for (int32_t i = b.vertFirst; i <= b.vertLast; ++i) {
+      ModelVert* pv = nullptr;
+      GetVert(&pv, i);
+      const double p[3] = {pv->x, pv->y, pv->z};
+      for (int k = 0; k < 3; ++k) {
+        if (!any || p[k] < lo[k]) lo[k] = p[k];
+        if (!any || p[k] > hi[k]) hi[k] = p[k];
+      }
+      any = true;
+    }
+  }
+  return any;
+}
+
+// Of the four outer wall faces, those turned towards the viewer (a point a little outside the face
+// projects nearer than the face's centre) and inside the picture: each one's brightness at its centre
+// and the cosine between its outward normal and the direction to the sun. The brightest-lit and the
+// least-lit of them are noted.
+void NoteWallFaces() {
+  tb::WindowPtr pict = FindWin(kPictureWinKind);
+  const View3DState* view = CurView3DState();
+  double lo[3] = {}, hi[3] = {};
+  if (pict == nullptr || view == nullptr || !WallsBox(lo, hi)) {
+    Finding("no picture or walls", "");
+    return e2e::QuitByMenu();
+  }
+  const RenderSettings& s = CurEnv3D()->render;
+  const uint32_t sky = PixelOf(s.skyColour), ground = PixelOf(s.groundColour);
+  const double mid[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
+  struct Face {
+    double n[3];
+    double at[3];
+  };
+  const Face faces[4] = {{{-1, 0, 0}, {lo[0], mid[1], mid[2]}},
+                         {{1, 0, 0}, {hi[0], mid[1], mid[2]}},
+                         {{0, -1, 0}, {mid[0], lo[1], mid[2]}},
+                         {{0, 1, 0}, {mid[0], hi[1], mid[2]}}};
+  int visible = 0;
+  double sunnyCos = -2, shadyCos = 2, sunny = 0, shady = 0;
+  bool background = false;
+  for (const Face& f : faces) {
+    double x = f.at[0], y = f.at[1], z = f.at[2];
+    double ox = f.at[0] + 0.05 * f.n[0], oy = f.at[1] + 0.05 * f.n[1], oz = f.at[2] + 0.05 * f.n[2];
+    if (!ProjCoord3DVis(&x, &y, &z) || !ProjCoord3DVis(&ox, &oy, &oz) || oz <= z) continue;
+    int32_t column = 0, row = 0;
+    if (!PicturePixel(f.at[0], f.at[1], f.at[2], s.picWidth, s.picHeight, &column, &row)) continue;
+    const uint32_t pixel = e2e::WindowPixel(pict, tb::Point{static_cast<int16_t>(row), static_cast<int16_t>(column)});
+    background = background || pixel == sky || pixel == ground;
+    const double c = f.n[0] * view->lightDir[0] + f.n[1] * view->lightDir[1] + f.n[2] * view->lightDir[2];
+    ++visible;
+    if (c > sunnyCos) sunnyCos = c, sunny = Brightness(pixel);
+    if (c < shadyCos) shadyCos = c, shady = Brightness(pixel);
+  }
+  Finding("visible faces", visible);
+  Finding("a face shows the background", background ? 1 : 0);
+  Finding("sunny cosine x 1000", static_cast<int32_t>(std::lround(sunnyCos * 1000)));
+  Finding("shady cosine x 1000", static_cast<int32_t>(std::lround(shadyCos * 1000)));
+  Finding("sunny", static_cast<int32_t>(std::lround(sunny)));
+  Finding("shady", static_cast<int32_t>(std::lround(shady)));
+  e2e::QuitByMenu();
+}
+
+void DrawThenRender(void (*note)()) {
+  placed_door_steps::DrawWallsAndASlab([note] {
+    if (!e2e::Open3DWindowInFront([note] {
           e2e::Pause(2);
-          Then([] {
+          Then([note] {
             if (!e2e::ScriptMenuChoice(k3DMenu, kRenderItem)) {
               Finding("no render item", "");
               return e2e::QuitByMenu();
             }
             e2e::Pause(4);
-            Then(NotePicture);
+            Then(note);
           });
         })) {
       Finding("no 3D window item", "");
@@ -155,7 +232,7 @@ void DrawThenRender() {
 class RenderRunProgram : public e2e::ProgramTest {};
 
 TEST_F(RenderRunProgram, RenderShowsTheModelOverTheBackground) {
-  const e2e::RunResult r = Run(DrawThenRender);
+  const e2e::RunResult r = Run([] { DrawThenRender(NotePicture); });
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   EXPECT_EQ(r.Get("no 3D window item"), "") << r.Describe();
   EXPECT_EQ(r.Get("no render item"), "") << r.Describe();
@@ -171,6 +248,20 @@ TEST_F(RenderRunProgram, RenderShowsTheModelOverTheBackground) {
   EXPECT_EQ(r.Int("image height"), r.Int("height")) << r.Describe();
   EXPECT_EQ(r.Int("image pixel rendered"), 1) << r.Describe();
   EXPECT_EQ(r.Int("image corner rendered"), 0) << r.Describe();
+}
+
+// Of the two outer wall faces the view shows, the one turned to the sun is lit by it and the other,
+// turned away from it or edge-on to it (the default sun stands square to the plan's axes), is not:
+// the first is brighter by at least 20 levels.
+TEST_F(RenderRunProgram, TheWallFacingTheSunIsBrighterThanTheOneFacingAway) {
+  const e2e::RunResult r = Run([] { DrawThenRender(NoteWallFaces); });
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Get("no picture or walls"), "") << r.Describe();
+  ASSERT_EQ(r.Int("visible faces"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("a face shows the background"), 0) << r.Describe();
+  EXPECT_GT(r.Int("sunny cosine x 1000"), 0) << r.Describe();
+  EXPECT_LE(r.Int("shady cosine x 1000"), 0) << r.Describe();
+  EXPECT_GE(r.Int("sunny") - r.Int("shady"), 20) << r.Describe();
 }
 
 }  // namespace
