@@ -15,6 +15,7 @@
 
 #include "M/model_projection.h"
 #include "M/store/env_record.h"
+#include "M/store/model_lights.h"
 #include "M/store/model_lists.h"
 #include "M/store/model_store.h"
 #include "M/store/view3d_access.h"
@@ -187,6 +188,39 @@ TEST_F(RenderRun, TheTopFaceOfABoxRendersInItsBaseColourOverTheBackground) {
   uint8_t base[4];
   EncodeRenderPixel(base, want[0], want[1], want[2]);
   EXPECT_GT(PixelLevel(lit, 0), PixelLevel(base, 0));
+}
+
+// A point lamp just above one corner of the box's top face, the sun off: the face is lit there and
+// less so at the far corner, and without the lamps (or out of the lamp's reach) it keeps its base
+// colour.
+TEST_F(RenderRun, ALampLightsTheFaceNearItMoreThanTheFarSide) {
+  const int16_t mat = AddMaterial(40000, 40000, 40000);
+  AddBox(0, 0, 0, 1, 1, 1, mat);
+  const double pos[3] = {0.1, 0.1, 1.2}, dir[3] = {0, 0, -1};
+  const uint16_t white[3] = {65535, 65535, 65535};
+  ASSERT_GE(m3d::AddLight(pos, dir, white, 0, m3d::LightValues{0, 0, 0, 0, 0, 100, 2}, 1), 1);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  const auto level = [this](double x, double y) {
+    int32_t c = 0, r = 0;
+    PixelOfPoint(x, y, 1, &c, &r);
+    uint8_t p[4] = {};
+    EXPECT_TRUE(ImagePixel(c, r, p));
+    return static_cast<int>(PixelLevel(p, 0));
+  };
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);  // lamps off
+  const int baseNear = level(0.1, 0.1), baseFar = level(0.9, 0.9);
+  EXPECT_EQ(baseNear, baseFar);
+  CurEnv3D()->render.lightFlags = 4;  // the lamps on
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  const int litNear = level(0.1, 0.1), litFar = level(0.9, 0.9);
+  EXPECT_GT(litNear, baseNear + 40);
+  EXPECT_GT(litNear, litFar + 20);
+  EXPECT_GT(litFar, baseFar);
+  // A far distance short of the face: the lamp reaches nothing.
+  m3d::DeleteLight(1);
+  ASSERT_GE(m3d::AddLight(pos, dir, white, 0, m3d::LightValues{0, 0, 0, 0, 0, 0.1f, 2}, 1), 1);
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  EXPECT_EQ(level(0.1, 0.1), baseNear);
 }
 
 TEST_F(RenderRun, TheNearerOfTwoOverlappingBoxesIsSeen) {

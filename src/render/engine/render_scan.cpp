@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "base/user_break.h"
+#include "geom/view_projections.h"
+#include "render/engine/render_grid.h"
+#include "render/engine/render_lights.h"
 #include "render/render_output.h"
 #include "render/render_pixels.h"
 
@@ -69,6 +72,29 @@ void FlatPgonColour(ScanPgon* pgon, float out[3]) {
   for (int k = 0; k < 3; ++k) out[k] = pgon->lit[k];
 }
 
+void AddLampLight(const ScanPgon& pgon, double column, double row, double depth, float colour[3]) {
+  const RenderEngine& e = Engine();
+  if (!e.lampsOn || e.lamps.empty()) return;
+  const ShadeRec empty{};
+  const ShadeRec& rec = pgon.material >= 1 && pgon.material < static_cast<int32_t>(e.shadeRecs.size())
+                            ? e.shadeRecs[pgon.material]
+                            : empty;
+  if ((rec.flags & kShadeConstant) != 0) return;
+  // The sample's point in model space: back through the grid mapping and the view's projection.
+  double p[3];
+  GridToProj(column, row, depth, &p[0], &p[1], &p[2]);
+  UnprojCoord3D(&p[0], &p[1], &p[2]);
+  const double zero[3] = {0, 0, 0};
+  for (const RenderLamp& lamp : e.lamps) {
+    float lampColour[3];
+    double dir[3];
+    if (!LampAt(lamp, p, zero, e.viewDir, e.straightView, e.spotFalloffOn, lampColour, dir)) continue;
+    float term[3];
+    LightTerms(rec, pgon.modelNormal, dir, zero, lampColour, 1, false, false, term);
+    for (int k = 0; k < 3; ++k) colour[k] += term[k];
+  }
+}
+
 int16_t RenderRow(int32_t row) {
   RenderEngine& e = Engine();
   RowBuffers& w = gRow;
@@ -126,6 +152,7 @@ int16_t RenderRow(int32_t row) {
     const int32_t owner = w.owner[static_cast<size_t>(c)];
     if (owner < 0) continue;
     FlatPgonColour(&e.pgons[static_cast<size_t>(owner)], colour);
+    AddLampLight(e.pgons[static_cast<size_t>(owner)], c + 0.5, y, w.depth[static_cast<size_t>(c)], colour);
     PutRenderSample(c, 0, row, colour);
   }
   return 0;

@@ -18,6 +18,9 @@ void AmbientTerm(const ShadeRec& record, double h, double d, float out[3]);
 // the ambient term with the head term h = (N . view direction) x Kd x 0.25, plus the sun's diffuse
 // light when the sun is on and faces the polygon. Computed once per polygon (its cache becomes -1).
 void FlatPgonColour(ScanPgon* pgon, float out[3]);
+// Adds to a sample's colour the diffuse light of every lamp that reaches the polygon's point at the
+// grid column, row and depth (nothing with the lamps off or a constant-colour material).
+void AddLampLight(const ScanPgon& pgon, double column, double row, double depth, float colour[3]);
 // The whole pass: rows firstEdgeRow (or firstScan when later, in a direct scan) to the smaller of
 // lastScan and lastEdgeRow rendered, every row up to there handed to the picture output. 0, -1111,
 // or -2222 when the user interrupted (the pass stops after the current row). *lastRowDone is the last

@@ -163,6 +163,33 @@ int16_t PrepareCamera(int16_t status) {
   e.specularOn = r.specularOn != 0;
   e.sunOn = (r.lightFlags & 0x1) != 0;
   e.lampsOn = (r.lightFlags & 0x4) != 0 && m3d::GetLGHTNum() > 0;
+  e.lamps.clear();
+  for (int32_t i = 1; e.lampsOn && i <= m3d::GetLGHTNum(); ++i) {
+    const m3d::LightRec* rec = m3d::GetLGHT(i);
+    if (rec == nullptr || rec->type / 100 * 100 == m3d::kLightCamera) continue;
+    RenderLamp l;
+    l.type = rec->type;
+    l.colour[0] = rec->red / 65535.0f;
+    l.colour[1] = rec->green / 65535.0f;
+    l.colour[2] = rec->blue / 65535.0f;
+    double len = 0;
+    for (int k = 0; k < 3; ++k) {
+      l.pos[k] = std::isfinite(rec->pos[k]) ? rec->pos[k] : 0;
+      l.dir[k] = std::isfinite(rec->dir[k]) ? rec->dir[k] : 0;
+      len += l.dir[k] * l.dir[k];
+    }
+    len = std::sqrt(len);
+    for (int k = 0; k < 3; ++k) l.dir[k] = len > 1e-10 ? l.dir[k] / len : (k == 2 ? -1 : 0);
+    const auto finite = [](float v, double otherwise) { return std::isfinite(v) ? static_cast<double>(v) : otherwise; };
+    l.radius = finite(rec->radius, 0);
+    l.cosInner = std::clamp(finite(rec->cosInner, 1), -1.0, 1.0);
+    l.cosOuter = std::clamp(finite(rec->cosOuter, 1), -1.0, 1.0);
+    l.angleFalloff = finite(rec->angleFalloff, 0);
+    l.nearDist = finite(rec->distance, 0);
+    l.farDist = finite(rec->distance2, 0);
+    l.distFalloff = finite(rec->distFalloff, 0);
+    e.lamps.push_back(l);
+  }
   e.spotFalloffOn = r.spotFalloffOn != 0;
   e.textureOn = r.textureOn != 0;
   return 0;

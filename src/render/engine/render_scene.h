@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/engine/render_lights.h"
 #include "render/engine/shade_recs.h"
 
 // Body types the renderer treats apart.
@@ -63,6 +64,8 @@ struct RenderEngine {
   double sunDir[3] = {0, 0, 1};       // view space
   double sunModelDir[3] = {0, 0, 1};  // model space
   float sunCol[3] = {1, 1, 1}, ambCol[3] = {0, 0, 0}, hazeCol[3] = {0, 0, 0};
+  // The model's lamps in model space (camera lights, which go with the eye, are not among them).
+  std::vector<RenderLamp> lamps;
   // Shading records: 0 zeroed, 1..n the model's materials.
   std::vector<ShadeRec> shadeRecs;
   // The counting pass.
