@@ -9,14 +9,20 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "M/store/env_record.h"
 #include "M/store/model_arrays.h"
 #include "geom/view_projections.h"
+#include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/files.h"
+#include "platform/toolbox/windows.h"
 #include "base/file_layer.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
@@ -210,6 +216,58 @@ void NoteWallFaces() {
   e2e::QuitByMenu();
 }
 
+constexpr int16_t kFileMenu = 129, kSaveAsItem = 7;
+constexpr int16_t kSaveDlg = 175, kTypeList = 1136, kNameItem = 2003;
+
+// File > Save As of the picture window in front, as the kind row with the name; next runs once the
+// dialog has ended.
+void SaveAs(const std::string& row, const std::string& name, std::function<void()> next) {
+  tb::AnswerModal(kSaveDlg, {tb::PickComboRow(kTypeList, row), tb::TypeIntoItem(kNameItem, name), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+  e2e::AfterModal(kSaveDlg, 0, [name, next] {
+    e2e::NoteModals();
+    Finding("saved", name);
+    Then(next);
+  });
+}
+
+// The rendered picture saved as a bitmap and as a TIFF; the window's pixels at the slab's centre and
+// at the corner, and where they are.
+void SaveRendered() {
+  tb::WindowPtr pict = FindWin(kPictureWinKind);
+  double top = 0;
+  if (pict == nullptr || !SlabTop(&top)) {
+    Finding("no picture or slab", "");
+    return e2e::QuitByMenu();
+  }
+  const RenderSettings& s = CurEnv3D()->render;
+  int32_t column = 0, row = 0;
+  if (!PicturePixel(3, 2, top, s.picWidth, s.picHeight, &column, &row)) {
+    Finding("slab centre not in the picture", 1);
+    return e2e::QuitByMenu();
+  }
+  Finding("width", s.picWidth);
+  Finding("height", s.picHeight);
+  Finding("column", column);
+  Finding("row", row);
+  Finding("slab pixel", e2e::WindowPixel(pict, tb::Point{static_cast<int16_t>(row), static_cast<int16_t>(column)}));
+  Finding("corner pixel", e2e::WindowPixel(pict, tb::Point{1, 1}));
+  // The render report came to the front after the picture: a click into the picture brings it back.
+  if (tb::FrontWindow() != pict) {
+    e2e::ClickAt(e2e::GlobalOf(pict, tb::Point{5, 5}));
+    e2e::Pause(2);
+  }
+  Then([pict] {
+    if (tb::FrontWindow() != pict) {
+      Finding("picture not in front", 1);
+      return e2e::QuitByMenu();
+    }
+    SaveAs("Windows bitmap (*.bmp)", "rendered", [] {
+      SaveAs("TIFF picture (*.tif)", "rendered", [] { e2e::QuitByMenu(); });
+    });
+  });
+}
+
 void DrawThenRender(void (*note)()) {
   placed_door_steps::DrawWallsAndASlab([note] {
     if (!e2e::Open3DWindowInFront([note] {
@@ -262,6 +320,77 @@ TEST_F(RenderRunProgram, TheWallFacingTheSunIsBrighterThanTheOneFacingAway) {
   EXPECT_GT(r.Int("sunny cosine x 1000"), 0) << r.Describe();
   EXPECT_LE(r.Int("shady cosine x 1000"), 0) << r.Describe();
   EXPECT_GE(r.Int("sunny") - r.Int("shady"), 20) << r.Describe();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+uint32_t Le(const std::string& b, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
+  return v;
+}
+
+// The window pixel's form ((blue << 24) | (green << 16) | (red << 8)) of a bitmap's pixel; 0 outside
+// it or with a depth other than 24 or 32 bits.
+uint32_t BitmapPixel(const std::string& b, int32_t column, int32_t row) {
+  if (b.size() < 54) return 0;
+  const int32_t width = static_cast<int32_t>(Le(b, 18, 4)), height = static_cast<int32_t>(Le(b, 22, 4));
+  const int32_t bits = static_cast<int32_t>(Le(b, 28, 2));
+  if ((bits != 24 && bits != 32) || column < 0 || column >= width || row < 0 || row >= std::abs(height)) return 0;
+  const size_t stride = (static_cast<size_t>(width) * bits / 8 + 3) / 4 * 4;
+  const size_t line = height > 0 ? static_cast<size_t>(height - 1 - row) : static_cast<size_t>(row);
+  const size_t at = Le(b, 10, 4) + line * stride + static_cast<size_t>(column) * bits / 8;
+  if (at + 3 > b.size()) return 0;
+  return (uint32_t{static_cast<uint8_t>(b[at])} << 24) | (uint32_t{static_cast<uint8_t>(b[at + 1])} << 16) |
+         (uint32_t{static_cast<uint8_t>(b[at + 2])} << 8);
+}
+
+// A little-endian TIFF's image width and length from its first directory (0 when not found).
+void TiffSize(const std::string& t, uint32_t* width, uint32_t* height) {
+  *width = *height = 0;
+  if (t.size() < 8 || t.compare(0, 4, std::string("II*\0", 4)) != 0) return;
+  const size_t ifd = Le(t, 4, 4);
+  if (ifd + 2 > t.size()) return;
+  const uint32_t count = Le(t, ifd, 2);
+  for (uint32_t i = 0; i < count && ifd + 2 + 12 * (i + 1) <= t.size(); ++i) {
+    const size_t e = ifd + 2 + 12 * i;
+    const uint32_t tag = Le(t, e, 2), type = Le(t, e + 2, 2);
+    const uint32_t value = type == 3 ? Le(t, e + 8, 2) : Le(t, e + 8, 4);
+    if (tag == 256) *width = value;
+    if (tag == 257) *height = value;
+  }
+}
+
+// The rendered picture saved through File > Save As as a bitmap and as a TIFF: each file has the
+// picture's size, and the bitmap holds the picture window's pixels.
+TEST_F(RenderRunProgram, TheRenderedPictureSavesAsABitmapAndATiff) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("render-save");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] { DrawThenRender(SaveRendered); }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no picture or slab")) << r.Describe();
+  ASSERT_FALSE(r.Has("slab centre not in the picture")) << r.Describe();
+  ASSERT_FALSE(r.Has("picture not in front")) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  EXPECT_EQ(r.All("saved"), (std::vector<std::string>{"rendered", "rendered"})) << r.Describe();
+  const std::string bmp = ReadFile(here + "/rendered.bmp");
+  ASSERT_GT(bmp.size(), 54u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  EXPECT_EQ(static_cast<int32_t>(Le(bmp, 18, 4)), r.Int("width"));
+  EXPECT_EQ(std::abs(static_cast<int32_t>(Le(bmp, 22, 4))), r.Int("height"));
+  EXPECT_EQ(static_cast<int64_t>(BitmapPixel(bmp, r.Int("column"), r.Int("row"))), std::stoll(r.Get("slab pixel")));
+  EXPECT_EQ(static_cast<int64_t>(BitmapPixel(bmp, 1, 1)), std::stoll(r.Get("corner pixel")));
+  uint32_t tw = 0, th = 0;
+  TiffSize(ReadFile(here + "/rendered.tif"), &tw, &th);
+  EXPECT_EQ(static_cast<int32_t>(tw), r.Int("width"));
+  EXPECT_EQ(static_cast<int32_t>(th), r.Int("height"));
 }
 
 }  // namespace
