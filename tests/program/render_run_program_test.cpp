@@ -292,9 +292,9 @@ class RenderRunProgram : public e2e::ProgramTest {};
 TEST_F(RenderRunProgram, RenderShowsTheModelOverTheBackground) {
   const e2e::RunResult r = Run([] { DrawThenRender(NotePicture); });
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-  EXPECT_EQ(r.Get("no 3D window item"), "") << r.Describe();
-  EXPECT_EQ(r.Get("no render item"), "") << r.Describe();
-  ASSERT_EQ(r.Get("no picture window"), "") << r.Describe();
+  EXPECT_FALSE(r.Has("no 3D window item")) << r.Describe();
+  EXPECT_FALSE(r.Has("no render item")) << r.Describe();
+  ASSERT_FALSE(r.Has("no picture window")) << r.Describe();
   // The window shows the whole picture (its scroll bars beside it).
   EXPECT_GE(r.Int("window width"), r.Int("width")) << r.Describe();
   EXPECT_GE(r.Int("window height"), r.Int("height")) << r.Describe();
@@ -314,7 +314,7 @@ TEST_F(RenderRunProgram, RenderShowsTheModelOverTheBackground) {
 TEST_F(RenderRunProgram, TheWallFacingTheSunIsBrighterThanTheOneFacingAway) {
   const e2e::RunResult r = Run([] { DrawThenRender(NoteWallFaces); });
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-  ASSERT_EQ(r.Get("no picture or walls"), "") << r.Describe();
+  ASSERT_FALSE(r.Has("no picture or walls")) << r.Describe();
   ASSERT_EQ(r.Int("visible faces"), 2) << r.Describe();
   EXPECT_EQ(r.Int("a face shows the background"), 0) << r.Describe();
   EXPECT_GT(r.Int("sunny cosine x 1000"), 0) << r.Describe();
