@@ -42,6 +42,7 @@
 #include "listing/list_state.h"
 #include "plandraw/draw_target.h"
 #include "platform/toolbox/files.h"
+#include "plan_records.h"
 #include "platform/toolbox/memory.h"
 #include "platform/emulation/run_folder.h"
 #include "settings/lib_default_recs.h"
@@ -53,27 +54,6 @@
 namespace {
 
 constexpr int16_t kBenchStories = 4;
-
-int32_t NewListRec(ElemTypeCode type, int16_t story) {
-  const ElemTableInfo* info = GetElemTableInfo(type);
-  const int32_t ind = NewElemIndOfType(type);
-  if (info == nullptr || ind == 0) return 0;
-  ElemHead head{};
-  head.state = 1;
-  head.tag = info->tag;
-  head.recSize = info->recSize;
-  head.index = ind;
-  head.layer = 1;
-  head.story = story;
-  std::memcpy(GetElemRec(type, ind), &head, sizeof head);
-  return ind;
-}
-
-int32_t ListNode(Coord p) {
-  const int32_t i = NewListRec(kNodeType, 0);
-  reinterpret_cast<Node*>(GetElemRec(kNodeType, i))->pos = p;
-  return i;
-}
 
 PolySubRec ListRect(double x, double y, double w, double h) {
   const Coord pts[] = {{0, 0}, {x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
@@ -98,17 +78,17 @@ bool BuildListPlan(int32_t n) {
     const double x = 8.0 * ((i / kBenchStories) % 50), y = 8.0 * ((i / kBenchStories) / 50);
     switch ((i / kBenchStories) % 3) {
       case 0: {
-        const int32_t w = NewListRec(kWallType, story);
+        const int32_t w = benchrecs::NewLiveRec(kWallType, story);
         if (w == 0) return false;
         Wall* wall = reinterpret_cast<Wall*>(GetElemRec(kWallType, w));
-        wall->begNode = ListNode({x, y});
-        wall->endNode = ListNode({x + 5, y});
+        wall->begNode = benchrecs::NewNodeAt({x, y});
+        wall->endNode = benchrecs::NewNodeAt({x + 5, y});
         wall->thick = 0.3;
         wall->height = 2.5 + 0.05 * (i % 20);
         wall->fillInd = 1;
         wall->fillPen = 1;
         UpdWallDir(wall);
-        const int32_t d = NewListRec(kDoorType, story);
+        const int32_t d = benchrecs::NewLiveRec(kDoorType, story);
         if (d == 0) return false;
         Wind* door = reinterpret_cast<Wind*>(GetElemRec(kDoorType, d));
         door->kind = 1;
@@ -120,7 +100,7 @@ bool BuildListPlan(int32_t n) {
         break;
       }
       case 1: {
-        const int32_t s = NewListRec(kCeilType, story);
+        const int32_t s = benchrecs::NewLiveRec(kCeilType, story);
         if (s == 0) return false;
         Ceil* slab = reinterpret_cast<Ceil*>(GetElemRec(kCeilType, s));
         slab->poly = ListRect(x, y, 4, 3);
@@ -129,7 +109,7 @@ bool BuildListPlan(int32_t n) {
         break;
       }
       default: {
-        const int32_t f = NewListRec(kHatchType, story);
+        const int32_t f = benchrecs::NewLiveRec(kHatchType, story);
         if (f == 0) return false;
         Hatch* fill = reinterpret_cast<Hatch*>(GetElemRec(kHatchType, f));
         fill->poly = ListRect(x, y, 2, 2);

@@ -26,36 +26,15 @@
 #include "listing/room_listing.h"
 #include "plandraw/draw_target.h"
 #include "platform/toolbox/files.h"
+#include "plan_records.h"
 #include "platform/toolbox/memory.h"
 
 namespace {
 
 constexpr int16_t kRoomBenchStories = 4;
 
-int32_t NewRoomBenchRec(ElemTypeCode type, int16_t story) {
-  const ElemTableInfo* info = GetElemTableInfo(type);
-  const int32_t ind = NewElemIndOfType(type);
-  if (info == nullptr || ind == 0) return 0;
-  ElemHead head{};
-  head.state = 1;
-  head.tag = info->tag;
-  head.recSize = info->recSize;
-  head.index = ind;
-  head.layer = 1;
-  head.story = story;
-  head.unId = ind;
-  std::memcpy(GetElemRec(type, ind), &head, sizeof head);
-  return ind;
-}
-
-int32_t RoomBenchNode(Coord p) {
-  const int32_t i = NewRoomBenchRec(kNodeType, 0);
-  reinterpret_cast<Node*>(GetElemRec(kNodeType, i))->pos = p;
-  return i;
-}
-
 int32_t RoomBenchWall(int32_t a, int32_t b, int16_t story) {
-  const int32_t w = NewRoomBenchRec(kWallType, story);
+  const int32_t w = benchrecs::NewLiveRec(kWallType, story);
   if (w == 0) return 0;
   Wall* wall = reinterpret_cast<Wall*>(GetElemRec(kWallType, w));
   wall->begNode = a;
@@ -91,13 +70,13 @@ bool BuildRoomPlan(int32_t n) {
     const double x = 6.0 * ((i / kRoomBenchStories) % 50), y = 5.0 * ((i / kRoomBenchStories) / 50);
     const Coord corners[] = {{x, y}, {x + 4, y}, {x + 4, y + 3}, {x, y + 3}};
     int32_t nodes[4], walls[4];
-    for (int k = 0; k < 4; ++k) nodes[k] = RoomBenchNode(corners[k]);
+    for (int k = 0; k < 4; ++k) nodes[k] = benchrecs::NewNodeAt(corners[k]);
     for (int k = 0; k < 4; ++k) {
       walls[k] = RoomBenchWall(nodes[k], nodes[(k + 1) % 4], story);
       if (walls[k] == 0) return false;
     }
     // The walls' second faces (0.2 to their left) bound the room.
-    const int32_t d = NewRoomBenchRec(kDoorType, story);
+    const int32_t d = benchrecs::NewLiveRec(kDoorType, story);
     if (d == 0) return false;
     Wind* door = reinterpret_cast<Wind*>(GetElemRec(kDoorType, d));
     door->kind = 1;
@@ -106,14 +85,14 @@ bool BuildRoomPlan(int32_t n) {
     door->height = 2.1;
     door->ownerLink = -walls[0];
     reinterpret_cast<Wall*>(GetElemRec(kWallType, walls[0]))->firstDoor = d;
-    const int32_t s = NewRoomBenchRec(kSymbType, story);
+    const int32_t s = benchrecs::NewLiveRec(kSymbType, story);
     if (s == 0) return false;
     Symb* obj = reinterpret_cast<Symb*>(GetElemRec(kSymbType, s));
     obj->kind = 3;
     obj->pos = Coord{x + 2, y + 1.5};
     const Coord pts[] = {{0, 0}, {x + 0.2, y + 0.2}, {x + 3.8, y + 0.2}, {x + 3.8, y + 2.8}, {x + 0.2, y + 2.8}, {x + 0.2, y + 0.2}};
     const int32_t ends[] = {0, 5};
-    const int32_t r = NewRoomBenchRec(kRoomType, story);
+    const int32_t r = benchrecs::NewLiveRec(kRoomType, story);
     if (r == 0) return false;
     Room* room = reinterpret_cast<Room*>(GetElemRec(kRoomType, r));
     room->poly.poly = NewPolyMemoInd();
