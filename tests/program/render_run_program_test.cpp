@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "M/store/env_record.h"
 #include "M/store/model_arrays.h"
 #include "geom/view_projections.h"
@@ -27,9 +29,11 @@
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "render/render_output.h"
+#include "render/render_image.h"
 #include "render/render_pixels.h"
 #include "views3d/view_xforms.h"
 #include "windows/window_list.h"
+#include "windows/window_menu.h"
 #include "windows/window_records.h"
 
 namespace render_run_program_test {
@@ -391,6 +395,188 @@ TEST_F(RenderRunProgram, TheRenderedPictureSavesAsABitmapAndATiff) {
   TiffSize(ReadFile(here + "/rendered.tif"), &tw, &th);
   EXPECT_EQ(static_cast<int32_t>(tw), r.Int("width"));
   EXPECT_EQ(static_cast<int32_t>(th), r.Int("height"));
+}
+
+
+// ---- The last picture shown again ----
+
+constexpr int16_t kRenderingItem = 13, kRenderMenu = 141, kRangePage = 3;
+constexpr int16_t kRenderDlg = 751, kBrightnessItem = 103, kShowLastItem = 112;
+constexpr int16_t kWindowMenu = 134, kPlanWinKind = 20, kCloseItem = 4;
+
+// The host path of the rendering's image file in the temporary folder, empty when there is none.
+std::string ImageFilePath() {
+  int16_t ref = 0;
+  if (FindRenderImageRef(&ref) != 0 || ref == 0) return "";
+  tb::FSSpec spec{};
+  FileRefToSpec(ref, &spec);
+  FreeFileRef(&ref);
+  std::string path;
+  if (tb::DirIDToHostPath(spec.vRefNum, spec.parID, spec.name, &path) != tb::noErr) return "";
+  return path;
+}
+
+// The image file's last write (seconds and nanoseconds in one figure), -1 without one: a rendering
+// writes it again.
+int64_t ImageWritten() {
+  const std::string path = ImageFilePath();
+  struct stat st {};
+  if (path.empty() || stat(path.c_str(), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// The picture windows open now, and the pixels of the newest one at the slab's centre and at a
+// corner (key names them).
+void NotePictureWindows(const std::string& key) {
+  int32_t count = 0;
+  tb::WindowPtr newest = nullptr;
+  for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
+    const WinMenuEntry* e = GetWinMenuEntry(i);
+    if (e->kind == kPictureWinKind && e->menuId == kWindowMenu) ++count;
+  }
+  newest = FindWin(kPictureWinKind);
+  Finding(key + " picture windows", count);
+  double top = 0;
+  int32_t column = 0, row = 0;
+  const RenderSettings& s = CurEnv3D()->render;
+  if (newest == nullptr || !SlabTop(&top) || !PicturePixel(3, 2, top, s.picWidth, s.picHeight, &column, &row)) {
+    Finding(key + " no picture or slab", 1);
+    return;
+  }
+  Finding(key + " window number", GetWinNumber(newest));
+  Finding(key + " slab pixel", e2e::WindowPixel(newest, tb::Point{static_cast<int16_t>(row), static_cast<int16_t>(column)}));
+  Finding(key + " corner pixel", e2e::WindowPixel(newest, tb::Point{1, 1}));
+}
+
+// After the rendering: the picture window brought to the front by a click, the rendering settings'
+// range page, a lower brightness typed and the dialog left by its button that shows the last picture.
+void ChangeToneAndShowLast() {
+  NotePictureWindows("rendered");
+  Finding("rendered written", ImageWritten());
+  Finding("rendered code", CurEnv3D()->render.outCode);
+  tb::WindowPtr pict = FindWin(kPictureWinKind);
+  if (pict == nullptr) {
+    Finding("no picture window", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::ClickAt(e2e::GlobalOf(pict, tb::Point{5, 5}));
+  e2e::Pause(2);
+  Then([] {
+    tb::AnswerModal(kRenderDlg, {tb::TypeIntoItem(kBrightnessItem, "50"), tb::ClickItem(kShowLastItem)});
+    if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kRangePage)) {
+      Finding("no range page item", "");
+      return e2e::QuitByMenu();
+    }
+    e2e::AfterModal(kRenderDlg, 0, [] {
+      e2e::NoteModals();
+      e2e::Pause(4);
+      Then([] {
+        Finding("shown code", CurEnv3D()->render.outCode);
+        NotePictureWindows("shown");
+        Finding("shown written", ImageWritten());
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+// Back to the plan through the Window menu, the plan saved, then opened again.
+void SaveThenOpenAgain() {
+  int16_t planItem = 0;
+  for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
+    const WinMenuEntry* e = GetWinMenuEntry(i);
+    if (e->kind == kPlanWinKind && e->menuId == kWindowMenu) planItem = e->item;
+  }
+  if (planItem <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, planItem)) {
+    Finding("no plan item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterUpdates([] {
+    e2e::SavePlanAs("reshown", [] {
+      Finding("saved written", ImageWritten());
+      e2e::OpenPlanFile("reshown.mvp", [] {
+        e2e::Pause(4);
+        Then([] {
+          e2e::NoteModals();
+          NotePictureWindows("reopened");
+          Finding("reopened written", ImageWritten());
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
+// After the rendering: the picture window brought to the front by a click and closed by File >
+// Close, then the plan saved and opened again.
+void CloseSaveThenOpenAgain() {
+  NotePictureWindows("rendered");
+  tb::WindowPtr pict = FindWin(kPictureWinKind);
+  if (pict == nullptr) {
+    Finding("no picture window", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::ClickAt(e2e::GlobalOf(pict, tb::Point{5, 5}));
+  e2e::Pause(2);
+  Then([] {
+    if (!e2e::ScriptMenuChoice(kFileMenu, kCloseItem)) Finding("no close item", "");
+    e2e::AfterDialogs([] {
+      e2e::Pause(2);
+      Then([] {
+        Finding("closed picture windows", FindWin(kPictureWinKind) != nullptr ? 1 : 0);
+        SaveThenOpenAgain();
+      });
+    });
+  });
+}
+
+// The brightness lowered after a rendering and the dialog left by its button that shows the last
+// picture: the picture window shows the last picture mapped with the new exposure, darker, and
+// nothing was rendered again (the image file is not written again).
+TEST_F(RenderRunProgram, ShowLastPictureMapsTheLastRenderingWithTheNewExposureWithoutRenderingAgain) {
+  const e2e::RunResult r = Run([] { DrawThenRender(ChangeToneAndShowLast); });
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("rendered no picture or slab")) << r.Describe();
+  ASSERT_FALSE(r.Has("no picture window")) << r.Describe();
+  ASSERT_FALSE(r.Has("no range page item")) << r.Describe();
+  ASSERT_FALSE(r.Has("modal never ended")) << r.Describe();
+  ASSERT_FALSE(r.Has("shown no picture or slab")) << r.Describe();
+  ASSERT_NE(r.Int("rendered written"), -1) << r.Describe();
+  // Brightness 50 of 200 is exposure level 218 (the tone mode in the low two bits is kept).
+  EXPECT_EQ(r.Int("shown code") >> 2, 218) << r.Describe();
+  EXPECT_EQ(r.Int("shown code") & 3, r.Int("rendered code") & 3) << r.Describe();
+  EXPECT_EQ(r.Int("shown written"), r.Int("rendered written")) << "rendered again\n" << r.Describe();
+  // The picture is shown again in its own window, not in a new one.
+  EXPECT_EQ(r.Int("shown picture windows"), r.Int("rendered picture windows")) << r.Describe();
+  EXPECT_EQ(r.Get("shown window number"), r.Get("rendered window number")) << r.Describe();
+  // Level 218 maps to full level: the slab's rendered channels are scaled by 255 / 218, the
+  // background, which was not rendered, keeps its colour.
+  for (int shift : {8, 16, 24}) {
+    const int64_t before = (r.Int("rendered slab pixel") >> shift) & 0xff, after = (r.Int("shown slab pixel") >> shift) & 0xff;
+    EXPECT_NEAR(after, before * 255.0 / 218, 1.0) << "channel at bit " << shift << "\n" << r.Describe();
+  }
+  EXPECT_NE(r.Int("shown slab pixel"), r.Int("rendered slab pixel")) << r.Describe();
+  EXPECT_EQ(r.Int("shown corner pixel"), r.Int("rendered corner pixel")) << r.Describe();
+}
+
+// A plan saved after a rendering (its picture window closed) and opened again shows the last picture
+// in a picture window, without rendering again.
+TEST_F(RenderRunProgram, APlanOpenedAgainShowsTheLastRendering) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("render-reopen");
+  ASSERT_FALSE(atHome.home.empty());
+  const e2e::RunResult r = Run([] { DrawThenRender(CloseSaveThenOpenAgain); }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("rendered no picture or slab")) << r.Describe();
+  ASSERT_FALSE(r.Has("no picture window")) << r.Describe();
+  ASSERT_FALSE(r.Has("no close item")) << r.Describe();
+  ASSERT_EQ(r.Int("closed picture windows"), 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no plan item")) << r.Describe();
+  ASSERT_FALSE(r.Has("reopened no picture or slab")) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  EXPECT_EQ(r.Int("reopened written"), r.Int("saved written")) << "rendered again\n" << r.Describe();
+  EXPECT_EQ(r.Get("reopened slab pixel"), r.Get("rendered slab pixel")) << r.Describe();
+  EXPECT_EQ(r.Get("reopened corner pixel"), r.Get("rendered corner pixel")) << r.Describe();
 }
 
 }  // namespace
