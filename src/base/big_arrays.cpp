@@ -143,28 +143,35 @@ void ReserveFileSpace(BigArray* a, int32_t want) {
 
 void DeleteFile(BigArray* a);
 
+// Gives the array the file ref as its scratch file, opened, with the space that fileCap promised
+// reserved and its length the array's capacity.
+int16_t TakeFile(BigArray* a, int16_t ref) {
+  a->fileRef = ref;
+  a->fileOpen = 0;
+  int16_t err = OpenFile(a);
+  if (err != 0) return err;
+  // A file taken has no space of the array's own: what fileCap promised until now is reserved here,
+  // and counts only once it was granted.
+  int32_t want = std::max(a->fileCap, a->capacity);
+  a->fileCap = 0;
+  ReserveFileSpace(a, want);
+  err = SetFileRefEOF(a->fileRef, a->capacity * a->elemSize);
+  if (err != 0) {
+    // A file that does not reach the capacity could take no element beyond its end: it goes, and
+    // the next write makes it again.
+    DeleteFile(a);
+    a->fileCap = want;
+  }
+  return err;
+}
+
 // Makes the scratch file when there is none yet, and opens it.
 int16_t EnsureFile(BigArray* a) {
   if (a->fileRef == 0) {
     int16_t ref = 0;
     int16_t err = CreateTempFileRef(a->folderRef, a->nameIdx, &ref);
     if (err != 0) return err;
-    a->fileRef = ref;
-    a->fileOpen = 0;
-    if ((err = OpenFile(a)) != 0) return err;
-    // A new file has no space of its own: what fileCap promised until now is reserved here, and
-    // counts only once it was granted.
-    int32_t want = std::max(a->fileCap, a->capacity);
-    a->fileCap = 0;
-    ReserveFileSpace(a, want);
-    err = SetFileRefEOF(a->fileRef, a->capacity * a->elemSize);
-    if (err != 0) {
-      // A file that does not reach the capacity could take no element beyond its end: it goes, and
-      // the next write makes it again.
-      DeleteFile(a);
-      a->fileCap = want;
-    }
-    return err;
+    return TakeFile(a, ref);
   }
   return OpenFile(a);
 }
@@ -575,6 +582,36 @@ void DisposeBigArr(BigArray* arr) {
   arr->purged = 0;
 }
 
+int16_t DetachBigArrFile(BigArray* arr) {
+  if (InMemory(arr) || arr->fileRef == 0) return 0;
+  CloseFile(arr);
+  GetFileRefErr(arr->fileRef, true);
+  const int16_t ref = arr->fileRef;
+  arr->fileRef = 0;
+  arr->fileOpen = 0;
+  return ref;
+}
+
+int16_t AttachBigArrFile(BigArray* arr, int16_t fileRef) {
+  if (fileRef == 0) return 0;
+  if (InMemory(arr) || arr->fileRef != 0) {
+    DisposeBigArrFile(&fileRef);
+    return kNilHandleCode;
+  }
+  const int16_t err = TakeFile(arr, fileRef);
+  if (err != 0 && arr->fileRef != 0) DeleteFile(arr);
+  if (!HasRange(arr)) CloseFile(arr);
+  return err;
+}
+
+void DisposeBigArrFile(int16_t* fileRef) {
+  if (fileRef == nullptr || *fileRef == 0) return;
+  BigArray holder{};
+  holder.fileRef = *fileRef;
+  DeleteFile(&holder);
+  *fileRef = 0;
+}
+
 int16_t FlushBigArrFile(BigArray* arr, bool force) {
   if (InMemory(arr) || arr->fileRef == 0) return 0;
   int16_t err = GetFileRefErr(arr->fileRef, true);
@@ -656,6 +693,16 @@ void* GetBigArrElem(BigArray* arr, int32_t index) {
     return Scratch(arr);
   }
   if (InMemory(arr)) return *arr->block + static_cast<size_t>(index - 1) * arr->elemSize;
+  if (arr->win == nullptr && arr->block != nullptr && arr->purged == 0 && arr->resFirst <= index &&
+      index <= arr->resLast) {
+    // An element the block holds, with no window to write back or trim and nothing to reload: what
+    // BeginOp, FetchPaged and EndOp below come to, without their calls (a sweep over a block's
+    // elements fetches one at a time).
+    if (arr->accMode != kBigArrRead) arr->flags |= kBigArrDirty;
+    if (!HasRange(arr)) CloseFile(arr);
+    arr->pinned = index;
+    return BlockAt(arr, index);
+  }
   if (BeginOp(arr) != 0) {
     ReportIndex(kErrRead, arr, index);
     return Scratch(arr);

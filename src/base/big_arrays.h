@@ -75,6 +75,17 @@ void EmptyBigArr(BigArray* arr, bool truncate);
 int16_t ResetBigArr(BigArray* arr);
 void DisposeBigArr(BigArray* arr);
 void CloseBigArrFile(BigArray* arr);
+// The scratch file of a paged array handed to the caller, closed (0 when it has none): the array has
+// no file afterwards, and what the file holds is no longer the array's. An array emptied and made
+// again takes its old file back (AttachBigArrFile) instead of deleting it and making another.
+int16_t DetachBigArrFile(BigArray* arr);
+// A detached scratch file becomes the scratch file of a paged array that has none: its space
+// reserved and its length set to the array's capacity (what it still holds stands for elements not
+// written since, as the bytes of a block do). 0, else the error, and the file is deleted (the
+// array makes a new one when it spills). An array in memory or with a file of its own gives -1111.
+int16_t AttachBigArrFile(BigArray* arr, int16_t fileRef);
+// Deletes a detached scratch file; the ref becomes 0.
+void DisposeBigArrFile(int16_t* fileRef);
 int16_t FlushBigArr(BigArray* arr);
 int16_t FlushBigArrFile(BigArray* arr, bool force);
 

@@ -416,6 +416,58 @@ TEST_F(BigArrays, EmptyResetAndTrim) {
   DisposeBigArr(&a);
 }
 
+// An array made again takes its old scratch file back: the same file, cut or grown to the new
+// capacity, serves the new elements as a new file would; a file that cannot be taken is deleted.
+TEST_F(BigArrays, ADetachedScratchFileServesTheArrayMadeAgain) {
+  BigArray a;
+  ASSERT_EQ(InitBigArr(&a, 100, 8, 6, false), 0);
+  LeaveRoom(16 * 1024);
+  FillSequential(&a, 3000);
+  tb::SetMemoryCeiling(0);
+  ASSERT_EQ(FlushBigArr(&a), 0);
+  char name[64];
+  ASSERT_GT(GetFileRefName(a.fileRef, name), 1);
+  const std::string path = root_ + "/" + name;
+  int16_t file = DetachBigArrFile(&a);
+  ASSERT_NE(file, 0);
+  EXPECT_EQ(a.fileRef, 0);
+  DisposeBigArr(&a);
+  EXPECT_TRUE(HostExists(path)) << "a detached file is not the array's to delete";
+
+  ASSERT_EQ(InitBigArr(&a, 100, 8, 6, false), 0);
+  SetBigArrSize(&a, 0, 500);
+  ASSERT_EQ(AttachBigArrFile(&a, file), 0);
+  EXPECT_EQ(a.fileRef, file);
+  EXPECT_EQ(a.fileOpen, 0) << "no access range: the file is closed between operations";
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 500 * 8) << "the file is cut to the new capacity";
+  // New contents, paged through the file taken back, as in a fresh array.
+  LeaveRoom(16 * 1024);
+  int32_t first = 0;
+  ASSERT_EQ(AddBigArrItems(&a, 2500, &first), 0);
+  SetBigArrRange(&a, first, first + 2499, kBigArrSeqWrite);
+  for (int32_t i = first; i < first + 2500; i++) *static_cast<int64_t*>(GetBigArrElem(&a, i)) = -Value(i);
+  SetBigArrRange(&a, -1, -2, kBigArrReadWrite);
+  std::vector<int64_t> buf(2500);
+  ASSERT_EQ(GetBigArrItems(buf.data(), &a, 1, 2500), 0);
+  for (int32_t i = 1; i <= 2500; i++) ASSERT_EQ(buf[static_cast<size_t>(i - 1)], -Value(i)) << i;
+  for (int32_t i : {2500, 1, 1250}) EXPECT_EQ(At(&a, i), -Value(i)) << "fetched one at a time";
+  tb::SetMemoryCeiling(0);
+  EXPECT_TRUE(gErrors.empty());
+  EXPECT_EQ(a.fileRef, file) << "the array spilled into its old file, not a new one";
+
+  // An array that has a file, or none to have (in memory), refuses another and deletes it.
+  BigArray b;
+  ASSERT_EQ(InitBigArr(&b, 100, 8, 6, true), 0);
+  file = DetachBigArrFile(&a);
+  EXPECT_EQ(AttachBigArrFile(&b, file), -1111);
+  EXPECT_FALSE(HostExists(path));
+  EXPECT_EQ(DetachBigArrFile(&b), 0);
+  DisposeBigArr(&b);
+  DisposeBigArr(&a);
+}
+
 TEST_F(BigArrays, WindowServesAccessesBeyondAShortBlock) {
   BigArray a;
   ASSERT_EQ(InitBigArr(&a, 100, 8, 6, false), 0);

@@ -60,7 +60,8 @@ void Close(BigArray* a) {
 
 // Empties an array with room for exactly n elements: it is made again under its name and paging
 // choice (an emptied big array keeps at least its first page), a smaller one kept when memory is
-// short. 0 or -1111.
+// short. A paged array keeps its scratch file: every pass empties these arrays, and a file deleted
+// and made again each time costs the pass more than its writes. 0 or -1111.
 int16_t EmptyWithRoom(BigArray* a, int32_t n) {
   if (a == nullptr) return kFail;
   const int16_t item = a->nameIdx;
@@ -68,13 +69,19 @@ int16_t EmptyWithRoom(BigArray* a, int32_t n) {
   const bool inMemory = a->state == kBigArrInMemory;
   const int16_t folder = a->folderRef;
   n = std::clamp(n, 1, kMaxModelItems);
+  int16_t file = DetachBigArrFile(a);
   DisposeBigArr(a);
   const int32_t first = std::min<int32_t>(n, SHRT_MAX);
   int16_t err = InitModelBigArr(a, first, elemSize, item, inMemory);
   for (int32_t k = first / 2; err != 0 && k >= 1; k /= 2) err = InitModelBigArr(a, k, elemSize, item, inMemory);
-  if (err != 0) return kFail;
+  if (err != 0) {
+    DisposeBigArrFile(&file);
+    return kFail;
+  }
   if (!inMemory) a->folderRef = folder;
   if (n > first) SetBigArrSize(a, 0, n);
+  // A file that cannot be taken back is gone; the array makes a new one when it spills.
+  if (!inMemory) AttachBigArrFile(a, file);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
 #include "M/store/scratch_folder.h"
+#include "base/dyn_arrays.h"
 #include "M/store/view_arrays.h"
 #include "platform/toolbox/memory.h"
 
@@ -269,6 +270,68 @@ TEST(HiddenLineArraysPaged, ReversingALongListGoesThroughTheScratchFile) {
     EXPECT_EQ(k, n + 1 - i) << i;
   }
   tb::SetMemoryCeiling(0);
+  ReleaseModelStore();
+}
+
+// Passes one after the other on a paged model under a memory ceiling: each sizing empties the edge
+// lists but keeps their scratch files, and every pass reads back its own edges and vertices, none
+// of the pass before.
+TEST(HiddenLineArraysPaged, EachPassReusesTheScratchFilesAndReadsItsOwnEdges) {
+  store_test_support::ScratchFolder folder;
+  ASSERT_TRUE(folder.Make());
+  ASSERT_EQ(InitModelStore(nullptr, nullptr, false), 0);
+  constexpr int32_t kBlock = 500, kBlocks = 20, kEdges = kBlock * kBlocks;
+  DynArr edges{}, verts{};
+  ASSERT_EQ(InitDynArr(&edges, kBlock, sizeof(HEdge)), 0);
+  ASSERT_EQ(InitDynArr(&verts, kBlock + 1, sizeof(HVert)), 0);
+  tb::SetMemoryCeiling(tb::GetMemoryInUse() + 200 * 1024);
+  int16_t edgeFile = 0, vertFile = 0;
+  for (int32_t pass = 1; pass <= 3; pass++) {
+    ASSERT_EQ(SizeHEdges(kEdges, kEdges + kBlocks), 0);
+    const Model3D* m = CurModel();
+    if (pass > 1) {
+      EXPECT_EQ(m->hEdge.fileRef, edgeFile) << "pass " << pass << " writes into the edges' old file";
+      EXPECT_EQ(m->hVert.fileRef, vertFile) << "pass " << pass;
+    }
+    for (int32_t b = 0; b < kBlocks; b++) {
+      SetDynArrSize(&edges, 0, kBlock);
+      SetDynArrSize(&verts, 0, kBlock + 1);
+      for (int32_t k = 1; k <= kBlock + 1; k++) {
+        const int32_t global = b * (kBlock + 1) + k;
+        const HVert v{static_cast<double>(global * pass), 0.0, 0.0, pass, 0};
+        ASSERT_EQ(AppendDynArrItems(&verts, &v, 1), 0);
+      }
+      for (int32_t k = 1; k <= kBlock; k++) {
+        const HEdge e{static_cast<int16_t>(pass), 0, k, k + 1, b * kBlock + k};
+        ASSERT_EQ(AppendDynArrItems(&edges, &e, 1), 0);
+      }
+      int32_t fe = 0, fv = 0;
+      ASSERT_EQ(AppendHEdges(kBlock, &edges, &fe, kBlock + 1, &verts, &fv), 0);
+      ASSERT_EQ(fe, b * kBlock + 1);
+      ASSERT_EQ(fv, b * (kBlock + 1) + 1);
+    }
+    ASSERT_LT(m->hVert.resLast - m->hVert.resFirst + 1, GetHVertNum()) << "the vertices are not all resident";
+    ASSERT_NE(m->hEdge.fileRef, 0);
+    ASSERT_NE(m->hVert.fileRef, 0);
+    edgeFile = m->hEdge.fileRef;
+    vertFile = m->hVert.fileRef;
+    ASSERT_EQ(GetHEdgeNum(), kEdges);
+    for (int32_t i = 1; i <= kEdges; i++) {
+      HEdge* e;
+      const HEdge edge = *GetHEdge(&e, i);
+      ASSERT_EQ(edge.pen, pass) << i;
+      ASSERT_EQ(edge.tag, i);
+      HVert* v;
+      const int32_t block = (i - 1) / kBlock, k = (i - 1) % kBlock + 1;
+      ASSERT_EQ(GetHVert(&v, edge.v1)->x, (block * (kBlock + 1) + k) * pass) << i;
+      ASSERT_EQ(GetHVert(&v, edge.v2)->from, pass) << i;
+    }
+    CloseHEdgeFile();
+    CloseHVertFile();
+  }
+  tb::SetMemoryCeiling(0);
+  FreeDynArr(&edges);
+  FreeDynArr(&verts);
   ReleaseModelStore();
 }
 
