@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <queue>
 #include <vector>
 
@@ -1245,44 +1246,100 @@ inline double Length(double dx, double dy) {
   return std::isnormal(sq) && sq < 1e300 ? std::sqrt(sq) : std::hypot(dx, dy);
 }
 
-// Removes points closer than eps to their next point and points on the line between their
-// neighbours; true when anything was removed.
+// The clean-up's passes look only at the points whose neighbourhood changed. Whether a point is
+// removed depends on it, its two neighbours, where they stand, the points dropped between those
+// neighbours and the drop budget, which only shrinks; so a point kept by one pass is kept again by
+// the next unless a neighbour of it was removed or moved. A pass visits such points in slot order
+// as a pass over the whole ring would, and gives the same ring: the first pass sees every point,
+// each later one only those marked during the pass before (behind its cursor) or during itself
+// (ahead of it). A regular n-gon or a fine curve, where the first pass drops points here and there
+// and the second drops none, no longer pays for a second walk over the whole ring.
+struct CleanWork {
+  uint32_t pass = 0;              // the pass under way, from 1
+  std::vector<uint32_t> seen;     // per slot: the pass whose set it was last put in
+  std::vector<int32_t> next;      // the slots the next pass looks at
+  std::priority_queue<int32_t, std::vector<int32_t>, std::greater<>> now;  // this pass's, ahead of the cursor
+};
+CleanWork gClean;
+
+void StartCleanUp() {
+  gClean.pass = 0;
+  gClean.seen.assign(static_cast<size_t>(gPts.lastUsed) + 1, 0);
+  gClean.next.clear();
+  gClean.now = {};
+}
+
+// Point q must be looked at again: later in this pass when it lies ahead of the cursor, else in
+// the next pass. The first pass reaches every slot ahead of its cursor anyway.
+void LookAgain(int32_t q, int32_t cursor) {
+  if (q < 0 || static_cast<size_t>(q) >= gClean.seen.size()) return;
+  uint32_t& seen = gClean.seen[static_cast<size_t>(q)];
+  if (q > cursor) {
+    if (gClean.pass > 1 && seen != gClean.pass) {
+      seen = gClean.pass;
+      gClean.now.push(q);
+    }
+  } else if (seen != gClean.pass + 1) {
+    seen = gClean.pass + 1;
+    gClean.next.push_back(q);
+  }
+}
+
+// Removes point j when it is closer than eps to its next point or lies on the line between its
+// neighbours; true when it was removed.
+bool CleanPoint(int32_t j) {
+  const int32_t p = P(j).prev, n = P(j).next;
+  if (p == j) {  // a ring of one point
+    gPts.Free(j);
+    return true;
+  }
+  const SweepPt &pp = P(p), &pj = P(j), &pn = P(n);
+  double t = Length(pn.x - pj.x, pn.y - pj.y);
+  double s = Length(pj.x - pp.x, pj.y - pp.y);
+  bool merge = t < gEps, onLine = false;
+  if (!merge && t * s >= kAreaEps) {
+    double c = (pj.x - pp.x) * (pn.y - pj.y) - (pj.y - pp.y) * (pn.x - pj.x);
+    double dot = (pj.x - pp.x) * (pn.x - pj.x) + (pj.y - pp.y) * (pn.y - pj.y);
+    onLine = dot > 0.0 && std::fabs(c) / (t * s) < 0.001 && std::fabs(c) <= gDropBudget && RunStaysOnLine(p, j, n);
+    if (onLine) gDropBudget -= std::fabs(c);
+  }
+  if (!merge && !onLine) {
+    SetDirection(j);
+    return false;
+  }
+  if (merge && WithinEpsOfOriginal(n, pj.x, pj.y)) {
+    SweepPt& next = P(n);
+    next.x = pj.x;
+    next.y = pj.y;
+    next.vertex = pj.vertex;
+    LookAgain(next.next, j);  // its previous point moved
+  }
+  gOrig[static_cast<size_t>(j)].onLine = onLine ? 1 : 0;
+  P(p).next = n;
+  P(n).prev = p;
+  gPts.Free(j);
+  if (p != n) SetDirection(p);
+  LookAgain(p, j);
+  LookAgain(n, j);
+  return true;
+}
+
+// One pass of the clean-up (see CleanWork); true when anything was removed.
 bool CleanPass() {
   bool changed = false;
-  for (int32_t j = 0; j <= gPts.lastUsed; j++) {
-    if (!Live(j)) continue;
-    const int32_t p = P(j).prev, n = P(j).next;
-    if (p == j) {  // a ring of one point
-      gPts.Free(j);
-      changed = true;
-      continue;
+  gClean.pass++;
+  if (gClean.pass == 1) {
+    for (int32_t j = 0; j <= gPts.lastUsed; j++) {
+      if (Live(j) && CleanPoint(j)) changed = true;
     }
-    const SweepPt &pp = P(p), &pj = P(j), &pn = P(n);
-    double t = Length(pn.x - pj.x, pn.y - pj.y);
-    double s = Length(pj.x - pp.x, pj.y - pp.y);
-    bool merge = t < gEps, onLine = false;
-    if (!merge && t * s >= kAreaEps) {
-      double c = (pj.x - pp.x) * (pn.y - pj.y) - (pj.y - pp.y) * (pn.x - pj.x);
-      double dot = (pj.x - pp.x) * (pn.x - pj.x) + (pj.y - pp.y) * (pn.y - pj.y);
-      onLine = dot > 0.0 && std::fabs(c) / (t * s) < 0.001 && std::fabs(c) <= gDropBudget && RunStaysOnLine(p, j, n);
-      if (onLine) gDropBudget -= std::fabs(c);
-    }
-    if (!merge && !onLine) {
-      SetDirection(j);
-      continue;
-    }
-    if (merge && WithinEpsOfOriginal(n, pj.x, pj.y)) {
-      SweepPt& next = P(n);
-      next.x = pj.x;
-      next.y = pj.y;
-      next.vertex = pj.vertex;
-    }
-    gOrig[static_cast<size_t>(j)].onLine = onLine ? 1 : 0;
-    P(p).next = n;
-    P(n).prev = p;
-    gPts.Free(j);
-    if (p != n) SetDirection(p);
-    changed = true;
+    return changed;
+  }
+  for (int32_t q : gClean.next) gClean.now.push(q);
+  gClean.next.clear();
+  while (!gClean.now.empty()) {
+    const int32_t j = gClean.now.top();
+    gClean.now.pop();
+    if (Live(j) && CleanPoint(j)) changed = true;
   }
   return changed;
 }
@@ -1327,6 +1384,8 @@ void FreeSweepPools() {
   gSide.clear();
   ResetRegionIndex();
   gOrig.clear();
+  gClean.seen.clear();
+  gClean.next.clear();
   gWalkLimit = 0;
 }
 
@@ -1447,6 +1506,7 @@ int32_t SweepPolygon(bool emit, int32_t* order, int32_t count, double range) {
   ResetRegionIndex();
 
   RememberOriginals();
+  StartCleanUp();
   for (int32_t pass = 0; pass < count && CleanPass(); pass++) {
   }
 
@@ -1465,32 +1525,58 @@ int32_t SweepPolygon(bool emit, int32_t* order, int32_t count, double range) {
     keys.resize(static_cast<size_t>(live));
     for (int32_t i = 0; i < live; i++) keys[static_cast<size_t>(i)] = Key{P(order[i]).x, P(order[i]).y, order[i]};
     // A merge sort: the outline of a polygon walked in order gives runs that make a quicksort's pivots
-    // fail and its fallback slow. No two keys are equal (the slot decides last), so short blocks are
-    // sorted in place and merged pairwise through a buffer kept from sweep to sweep (a buffer made for
-    // each sort of a large polygon is fresh memory, every page of it faulted in).
+    // fail and its fallback slow. No two keys are equal (the slot decides last). The sort takes the
+    // runs the outline already has in x (a convex outline is two: one falling, turned round, and one
+    // rising; an outline of many points along smooth curves has few and long ones), sorts short
+    // stretches of at least kBlock keys in place, and merges neighbouring runs pairwise through a
+    // buffer kept from sweep to sweep (a buffer made for each sort of a large polygon is fresh memory,
+    // every page of it faulted in). Few runs take few passes over the keys, which for a large polygon
+    // do not stay in the cache.
     auto before = [](const Key& a, const Key& b) {
       if (a.x != b.x) return a.x < b.x;
       if (a.y != b.y) return a.y > b.y;
       return a.slot < b.slot;
     };
     static std::vector<Key> merged;
+    static std::vector<size_t> runEnds, nextEnds;
     const size_t n = keys.size();
     constexpr size_t kBlock = 32;
-    for (size_t b = 0; b < n; b += kBlock) std::sort(keys.begin() + b, keys.begin() + std::min(n, b + kBlock), before);
-    if (n > kBlock) {
+    runEnds.clear();
+    for (size_t i = 0; i < n;) {
+      size_t j = i + 1;
+      if (j < n && before(keys[j], keys[i])) {
+        while (j < n && before(keys[j], keys[j - 1])) j++;
+        std::reverse(keys.begin() + static_cast<ptrdiff_t>(i), keys.begin() + static_cast<ptrdiff_t>(j));
+      } else {
+        while (j < n && before(keys[j - 1], keys[j])) j++;
+      }
+      if (j - i < kBlock) {
+        j = std::min(n, i + kBlock);
+        std::sort(keys.begin() + static_cast<ptrdiff_t>(i), keys.begin() + static_cast<ptrdiff_t>(j), before);
+      }
+      runEnds.push_back(j);
+      i = j;
+    }
+    const Key* sorted = keys.data();
+    if (runEnds.size() > 1) {
       merged.resize(n);
       Key* from = keys.data();
       Key* to = merged.data();
-      for (size_t width = kBlock; width < n; width *= 2) {
-        for (size_t lo = 0; lo < n; lo += 2 * width) {
-          const size_t mid = std::min(n, lo + width), hi = std::min(n, lo + 2 * width);
+      while (runEnds.size() > 1) {
+        nextEnds.clear();
+        size_t lo = 0;
+        for (size_t k = 0; k < runEnds.size(); k += 2) {
+          const size_t mid = runEnds[k], hi = k + 1 < runEnds.size() ? runEnds[k + 1] : mid;
           std::merge(from + lo, from + mid, from + mid, from + hi, to + lo, before);
+          nextEnds.push_back(hi);
+          lo = hi;
         }
         std::swap(from, to);
+        std::swap(runEnds, nextEnds);
       }
-      if (from != keys.data()) std::copy(from, from + n, keys.data());
+      sorted = from;
     }
-    for (int32_t i = 0; i < live; i++) order[i] = keys[static_cast<size_t>(i)].slot;
+    for (int32_t i = 0; i < live; i++) order[i] = sorted[static_cast<size_t>(i)].slot;
   }
 
   if (live == 0) return kSweepConvex;
