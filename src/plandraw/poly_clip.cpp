@@ -417,7 +417,16 @@ bool PathRect(const std::vector<tb::Point>& path, tb::Rect* rect) {
 tb::RgnHandle PolyToRgn(const FillPolygon& poly) {
   tb::RgnHandle rgn = tb::NewRgn();
   if (rgn == nullptr) return nullptr;
-  if (!IsFillPolygonSound(poly)) return rgn;
+  PolyToRgnIn(poly, rgn);
+  return rgn;
+}
+
+void PolyToRgnIn(const FillPolygon& poly, tb::RgnHandle rgn) {
+  if (rgn == nullptr) return;
+  if (!IsFillPolygonSound(poly)) {
+    tb::SetEmptyRgn(rgn);
+    return;
+  }
   // Each contour is clipped to the visible box grown by a few pixels, so that the region keeps its
   // edges along the box and every pixel position fits the 16-bit plane.
   Box view = GetVisibleModelBox();
@@ -455,8 +464,10 @@ tb::RgnHandle PolyToRgn(const FillPolygon& poly) {
     // A rectangle: the region the recorded path would give, and the pen where the path leaves it.
     tb::SetRectRgn(rgn, rect.left, rect.top, rect.right, rect.bottom);
     emu::MMoveTo(path.front().h, path.front().v);
-    return rgn;
+    return;
   }
+  // Empty first: a region that could not be stored is left empty, not as rgn held it before.
+  tb::SetEmptyRgn(rgn);
   tb::OpenRgn();
   for (size_t k = 0; k < starts.size(); ++k) {
     const size_t end = k + 1 < starts.size() ? starts[k + 1] : path.size();
@@ -464,7 +475,6 @@ tb::RgnHandle PolyToRgn(const FillPolygon& poly) {
     for (size_t i = starts[k] + 1; i < end; ++i) emu::MLineTo(path[i].h, path[i].v);
   }
   tb::CloseRgn(rgn);
-  return rgn;
 }
 
 void FillPolySolid(const FillPolygon& poly, int16_t pen) {

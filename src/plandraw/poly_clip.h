@@ -96,6 +96,9 @@ bool DrwHatchFamily(const FillPolygon& poly, const HatchFill& fill, const HatchF
 // box. An empty contour or a memory failure beeps once and ends the region there. Nil without memory
 // for the region.
 tb::RgnHandle PolyToRgn(const FillPolygon& poly);
+// The same region made in rgn, which held any region before (a caller that fills one polygon after
+// another keeps one handle for them instead of making and disposing one per polygon).
+void PolyToRgnIn(const FillPolygon& poly, tb::RgnHandle rgn);
 // The region filled in the colour of the pen, then disposed.
 void FillPolySolid(const FillPolygon& poly, int16_t pen);
 

@@ -476,8 +476,23 @@ void AddPixSeg(std::vector<int32_t>* pairs, Coord a, Coord b) {
 // The polygon's region filled: gray, black, or the fill's pattern, in the colour of the pen; white
 // for a fill that cannot be read (black when asked). When recording, the region's bytes follow the
 // record.
+// One region handle kept from fill to fill (as the pixel segments are), so that each fill does not
+// make and dispose its own; a fill while another holds it, or a region grown past kKeptRgnCap, takes
+// a handle of its own.
+tb::RgnHandle gKeptRgn = nullptr;
+bool gKeptRgnBusy = false;
+constexpr tb::Size kKeptRgnCap = 16 * 1024;
+
 void FillPolyRegion(const FillPolygon& poly, int16_t fillInd, int16_t pen, bool black, bool white, FillRecord* r) {
-  tb::RgnHandle rgn = PolyToRgn(poly);
+  const bool kept = !gKeptRgnBusy && (gKeptRgn != nullptr || (gKeptRgn = tb::NewRgn()) != nullptr);
+  tb::RgnHandle rgn = nullptr;
+  if (kept) {
+    gKeptRgnBusy = true;
+    rgn = gKeptRgn;
+    PolyToRgnIn(poly, rgn);
+  } else {
+    rgn = PolyToRgn(poly);
+  }
   if (rgn == nullptr) {
     if (r != nullptr) r->on = false;
     return;
@@ -508,7 +523,15 @@ void FillPolyRegion(const FillPolygon& poly, int16_t fillInd, int16_t pen, bool 
       r->rec.rgnSize = size;
     }
   }
-  tb::DisposeRgn(rgn);
+  if (!kept) {
+    tb::DisposeRgn(rgn);
+    return;
+  }
+  gKeptRgnBusy = false;
+  if (tb::GetHandleSize(reinterpret_cast<tb::Handle>(rgn)) > kKeptRgnCap) {
+    tb::DisposeRgn(rgn);
+    gKeptRgn = nullptr;
+  }
 }
 
 // The hatch families of the fill record (the solid record of a dense hatch or the fill attribute).
@@ -665,6 +688,10 @@ void RegisterFillSnaps(const FillDesc& desc, const Coord* coords, const int32_t*
 }
 
 void DropKeptFillSegs() {
+  if (!gKeptRgnBusy && gKeptRgn != nullptr) {
+    tb::DisposeRgn(gKeptRgn);
+    gKeptRgn = nullptr;
+  }
   if (gKeptSegsBusy) return;
   tb::DisposeHandle(gKeptSegs);
   gKeptSegs = nullptr;

@@ -71,8 +71,8 @@ struct PolyFillArgs {
   bool invalidate = false;        // only invalidate the area (nothing drawn)
   bool exportFlag = false;        // the DXF/DWG element bracket ends after the hatch
 };
-// Disposes the pixel-segment handle fills keep from fill to fill within a redraw (the pen table's
-// scope calls it when the redraw ends).
+// Disposes the pixel-segment and region handles fills keep from fill to fill within a redraw (the
+// pen table's scope calls it when the redraw ends).
 void DropKeptFillSegs();
 
 // Draws the area as the Part's steps say for the current target and mode flags.
