@@ -3,14 +3,18 @@
 #include "M/store/hidden_line_arrays.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
 #include "M/store/scratch_folder.h"
 #include "base/dyn_arrays.h"
 #include "M/store/view_arrays.h"
+#include "base/file_layer.h"
 #include "platform/toolbox/memory.h"
 
 namespace hidden_line_arrays_test {
@@ -282,16 +286,42 @@ TEST(HiddenLineArraysPaged, EachPassReusesTheScratchFilesAndReadsItsOwnEdges) {
   ASSERT_EQ(InitModelStore(nullptr, nullptr, false), 0);
   constexpr int32_t kBlock = 500, kBlocks = 20, kEdges = kBlock * kBlocks;
   DynArr edges{}, verts{};
+  // Whatever ends the test, the ceiling, the lists and the store go with it.
+  struct Cleanup {
+    DynArr* e;
+    DynArr* v;
+    ~Cleanup() {
+      tb::SetMemoryCeiling(0);
+      FreeDynArr(e);
+      FreeDynArr(v);
+      ReleaseModelStore();
+    }
+  } cleanup{&edges, &verts};
   ASSERT_EQ(InitDynArr(&edges, kBlock, sizeof(HEdge)), 0);
   ASSERT_EQ(InitDynArr(&verts, kBlock + 1, sizeof(HVert)), 0);
-  tb::SetMemoryCeiling(tb::GetMemoryInUse() + 200 * 1024);
-  int16_t edgeFile = 0, vertFile = 0;
+  // Below the 160 KB of edges and the 320 KB of vertices: both lists page.
+  tb::SetMemoryCeiling(tb::GetMemoryInUse() + 100 * 1024);
+  // The host file of a scratch file ref, and its inode: the first pass's files are kept alive by a
+  // second link, so that a file made anew cannot come back under the same inode.
+  auto inodeOf = [&folder](int16_t ref, const char* pin) -> ino_t {
+    char name[64];
+    if (ref == 0 || GetFileRefName(ref, name) <= 1) return 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder.Root())) {
+      if (e.path().filename() != name) continue;
+      struct stat st {};
+      if (stat(e.path().c_str(), &st) != 0) return 0;
+      if (pin != nullptr && link(e.path().c_str(), (folder.Root() + "/" + pin).c_str()) != 0) return 0;
+      return st.st_ino;
+    }
+    return 0;
+  };
+  ino_t edgeFile = 0, vertFile = 0;
   for (int32_t pass = 1; pass <= 3; pass++) {
     ASSERT_EQ(SizeHEdges(kEdges, kEdges + kBlocks), 0);
     const Model3D* m = CurModel();
     if (pass > 1) {
-      EXPECT_EQ(m->hEdge.fileRef, edgeFile) << "pass " << pass << " writes into the edges' old file";
-      EXPECT_EQ(m->hVert.fileRef, vertFile) << "pass " << pass;
+      EXPECT_EQ(inodeOf(m->hEdge.fileRef, nullptr), edgeFile) << "pass " << pass << " writes into the edges' old file";
+      EXPECT_EQ(inodeOf(m->hVert.fileRef, nullptr), vertFile) << "pass " << pass;
     }
     for (int32_t b = 0; b < kBlocks; b++) {
       SetDynArrSize(&edges, 0, kBlock);
@@ -310,11 +340,14 @@ TEST(HiddenLineArraysPaged, EachPassReusesTheScratchFilesAndReadsItsOwnEdges) {
       ASSERT_EQ(fe, b * kBlock + 1);
       ASSERT_EQ(fv, b * (kBlock + 1) + 1);
     }
+    ASSERT_LT(m->hEdge.resLast - m->hEdge.resFirst + 1, GetHEdgeNum()) << "the edges are not all resident";
     ASSERT_LT(m->hVert.resLast - m->hVert.resFirst + 1, GetHVertNum()) << "the vertices are not all resident";
-    ASSERT_NE(m->hEdge.fileRef, 0);
-    ASSERT_NE(m->hVert.fileRef, 0);
-    edgeFile = m->hEdge.fileRef;
-    vertFile = m->hVert.fileRef;
+    if (pass == 1) {
+      edgeFile = inodeOf(m->hEdge.fileRef, "first-edges");
+      vertFile = inodeOf(m->hVert.fileRef, "first-verts");
+      ASSERT_NE(edgeFile, 0u);
+      ASSERT_NE(vertFile, 0u);
+    }
     ASSERT_EQ(GetHEdgeNum(), kEdges);
     for (int32_t i = 1; i <= kEdges; i++) {
       HEdge* e;
@@ -329,10 +362,6 @@ TEST(HiddenLineArraysPaged, EachPassReusesTheScratchFilesAndReadsItsOwnEdges) {
     CloseHEdgeFile();
     CloseHVertFile();
   }
-  tb::SetMemoryCeiling(0);
-  FreeDynArr(&edges);
-  FreeDynArr(&verts);
-  ReleaseModelStore();
 }
 
 }  // namespace
