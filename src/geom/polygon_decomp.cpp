@@ -943,7 +943,11 @@ void ResetRegionIndex() {
   gOrderOk = gUseOrder;
   gCheckDirty.clear();
   gCheckExpiries = std::priority_queue<Expiry>();
-  for (PointSide& side : gSide) side = PointSide{side.rank, 0, {0, 0}, {{-1, -1}, {-1, -1}}};
+  // Only regions write what a point side holds besides its rank: while no region slot was handed out
+  // since the pools were made (with their sides fresh), every side is as this would leave it.
+  if (gRegions.touched > 0) {
+    for (PointSide& side : gSide) side = PointSide{side.rank, 0, {0, 0}, {{-1, -1}, {-1, -1}}};
+  }
 }
 
 // A new point slot copying an existing one (the two ends of a diagonal are doubled).
@@ -1514,6 +1518,48 @@ int32_t SweepPolygon(bool emit, int32_t* order, int32_t count, double range) {
   for (int32_t s = 0; s <= gPts.lastUsed && live < count; s++) {
     if (Live(s)) order[live++] = s;
   }
+  // The reflex points counted, and the ranks cleared for the walk over the rings below, in the order
+  // of the slots (of the memory), before the points are sorted into sweep order, in which the points
+  // of a large polygon lie scattered over the pool.
+  int32_t reflex = 0;
+  for (int32_t i = 0; i < live; i++) {
+    const int32_t j = order[i];
+    if (Cross(P(j).prev, j, P(j).next) < 0.0) reflex++;
+    Rank(j) = -1;
+  }
+  if (live == 0) return kSweepConvex;
+  // Rings, walked once each; the sweep ranks are assigned only after this, so they mark the visits.
+  int32_t rings = 0;
+  for (int32_t i = 0; i < live; i++) {
+    int32_t j = order[i];
+    if (Rank(j) != -1) continue;
+    rings++;
+    int32_t k = j;
+    for (int32_t steps = 0; steps <= count && Rank(k) == -1; steps++, k = P(k).next) {
+      Rank(k) = 0;
+    }
+  }
+  if (reflex >= count - 2) gInvalid = 1;
+  if (reflex == 0) {
+    // A polygon with holes always has reflex points; a convex outline goes through whole.
+    if (rings > 1) gInvalid = 1;
+    if (emit && gInvalid == 0) {
+      int32_t* verts = reinterpret_cast<int32_t*>(NewBlock(live * static_cast<int32_t>(sizeof(int32_t))));
+      if (verts == nullptr) return kNilHandleCode;
+      int32_t n = 0;
+      for (int32_t s = 0; s <= gPts.lastUsed; s++) {
+        if (Live(s)) verts[n++] = P(s).vertex;
+      }
+      WritePiece(n, verts);
+      DisposeBlock(reinterpret_cast<tb::Ptr>(verts));
+      if (gOutFailed) return kNilHandleCode;
+    }
+    return kSweepConvex;
+  }
+  if (gInvalid != 0 && !emit) return kNilHandleCode;
+
+  // Only the sweep needs the points in sweep order and their ranks: a convex outline (a rectangle,
+  // a circle of many points) goes through whole without them.
   {
     // The sweep order sorted on the keys copied side by side (a point's slot is reached through the
     // pool's handle, too slow for the comparisons of a sort).
@@ -1526,8 +1572,8 @@ int32_t SweepPolygon(bool emit, int32_t* order, int32_t count, double range) {
     for (int32_t i = 0; i < live; i++) keys[static_cast<size_t>(i)] = Key{P(order[i]).x, P(order[i]).y, order[i]};
     // A merge sort: the outline of a polygon walked in order gives runs that make a quicksort's pivots
     // fail and its fallback slow. No two keys are equal (the slot decides last). The sort takes the
-    // runs the outline already has in x (a convex outline is two: one falling, turned round, and one
-    // rising; an outline of many points along smooth curves has few and long ones), sorts short
+    // runs the outline already has in x (falling ones turned round: an outline of many points along
+    // smooth curves has few and long ones, as a convex one would have two), sorts short
     // stretches of at least kBlock keys in place, and merges neighbouring runs pairwise through a
     // buffer kept from sweep to sweep (a buffer made for each sort of a large polygon is fresh memory,
     // every page of it faulted in). Few runs take few passes over the keys, which for a large polygon
@@ -1578,43 +1624,7 @@ int32_t SweepPolygon(bool emit, int32_t* order, int32_t count, double range) {
     }
     for (int32_t i = 0; i < live; i++) order[i] = sorted[static_cast<size_t>(i)].slot;
   }
-
-  if (live == 0) return kSweepConvex;
-  int32_t reflex = 0, rings = 0;
-  for (int32_t i = 0; i < live; i++) {
-    int32_t j = order[i];
-    if (Cross(P(j).prev, j, P(j).next) < 0.0) reflex++;
-  }
-  // Rings, walked once each; the sweep ranks are assigned only after this, so they mark the visits.
-  for (int32_t i = 0; i < live; i++) Rank(order[i]) = -1;
-  for (int32_t i = 0; i < live; i++) {
-    int32_t j = order[i];
-    if (Rank(j) != -1) continue;
-    rings++;
-    int32_t k = j;
-    for (int32_t steps = 0; steps <= count && Rank(k) == -1; steps++, k = P(k).next) {
-      Rank(k) = 0;
-    }
-  }
   for (int32_t i = 0; i < live; i++) Rank(order[i]) = i;
-  if (reflex >= count - 2) gInvalid = 1;
-  if (reflex == 0) {
-    // A polygon with holes always has reflex points; a convex outline goes through whole.
-    if (rings > 1) gInvalid = 1;
-    if (emit && gInvalid == 0) {
-      int32_t* verts = reinterpret_cast<int32_t*>(NewBlock(live * static_cast<int32_t>(sizeof(int32_t))));
-      if (verts == nullptr) return kNilHandleCode;
-      int32_t n = 0;
-      for (int32_t s = 0; s <= gPts.lastUsed; s++) {
-        if (Live(s)) verts[n++] = P(s).vertex;
-      }
-      WritePiece(n, verts);
-      DisposeBlock(reinterpret_cast<tb::Ptr>(verts));
-      if (gOutFailed) return kNilHandleCode;
-    }
-    return kSweepConvex;
-  }
-  if (gInvalid != 0 && !emit) return kNilHandleCode;
 
   for (int32_t i = 0; i < live; i++) {
     int32_t f = order[i];
