@@ -1364,7 +1364,8 @@ int16_t InitSweepPools(int32_t count) {
       if (gOrder != nullptr) gSpareOrderCount = count;
     }
     gSpareOrder = nullptr;
-    ok = gOrder != nullptr && EnsurePointRoom();
+    // The point sides are made when a sweep needs them (see SweepPolygon).
+    ok = gOrder != nullptr;
   }
   if (!ok) {
     FreeSweepPools();
@@ -1506,7 +1507,7 @@ int32_t SweepPolygon(bool emit, int32_t* order, int32_t count, double range) {
   if (range < kAreaEps || count <= 2 || order == nullptr) return kNilHandleCode;
   gEps = range * 0.00001;
   gRange = range;
-  if (gPts.hdl == nullptr || !EnsurePointRoom()) return kNilHandleCode;
+  if (gPts.hdl == nullptr) return kNilHandleCode;
   ResetRegionIndex();
 
   RememberOriginals();
@@ -1514,29 +1515,40 @@ int32_t SweepPolygon(bool emit, int32_t* order, int32_t count, double range) {
   for (int32_t pass = 0; pass < count && CleanPass(); pass++) {
   }
 
-  int32_t live = 0;
-  for (int32_t s = 0; s <= gPts.lastUsed && live < count; s++) {
-    if (Live(s)) order[live++] = s;
+  // One walk over the slots (over the memory) after the clean-up: the live points in slot order,
+  // their vertices (a convex outline's one piece), the reflex points counted and the marks of the
+  // walk over the rings below cleared. The marks are the clean-up's, whose work is done; the point
+  // sides (ranks and region counts) are made only for a sweep. A large polygon's points do not stay
+  // in the cache from one walk over them to the next.
+  static std::vector<int32_t> liveVerts;
+  liveVerts.clear();
+  liveVerts.reserve(static_cast<size_t>(count));
+  std::vector<uint32_t>& mark = gClean.seen;
+  mark.resize(static_cast<size_t>(gPts.lastUsed) + 1);
+  constexpr uint32_t kUnvisited = UINT32_MAX, kVisited = UINT32_MAX - 1;
+  int32_t live = 0, reflex = 0, slot = 0;
+  for (; slot <= gPts.lastUsed && live < count; slot++) {
+    if (!Live(slot)) continue;
+    order[live++] = slot;
+    const SweepPt& pt = P(slot);
+    if (Cross(pt.prev, slot, pt.next) < 0.0) reflex++;
+    liveVerts.push_back(pt.vertex);
+    mark[static_cast<size_t>(slot)] = kUnvisited;
   }
-  // The reflex points counted, and the ranks cleared for the walk over the rings below, in the order
-  // of the slots (of the memory), before the points are sorted into sweep order, in which the points
-  // of a large polygon lie scattered over the pool.
-  int32_t reflex = 0;
-  for (int32_t i = 0; i < live; i++) {
-    const int32_t j = order[i];
-    if (Cross(P(j).prev, j, P(j).next) < 0.0) reflex++;
-    Rank(j) = -1;
-  }
+  const bool everyLive = slot > gPts.lastUsed;
   if (live == 0) return kSweepConvex;
-  // Rings, walked once each; the sweep ranks are assigned only after this, so they mark the visits.
+  // Rings, walked once each.
   int32_t rings = 0;
+  auto unvisited = [&mark](int32_t k) {
+    return k >= 0 && static_cast<size_t>(k) < mark.size() && mark[static_cast<size_t>(k)] == kUnvisited;
+  };
   for (int32_t i = 0; i < live; i++) {
     int32_t j = order[i];
-    if (Rank(j) != -1) continue;
+    if (!unvisited(j)) continue;
     rings++;
     int32_t k = j;
-    for (int32_t steps = 0; steps <= count && Rank(k) == -1; steps++, k = P(k).next) {
-      Rank(k) = 0;
+    for (int32_t steps = 0; steps <= count && unvisited(k); steps++, k = P(k).next) {
+      mark[static_cast<size_t>(k)] = kVisited;
     }
   }
   if (reflex >= count - 2) gInvalid = 1;
@@ -1544,19 +1556,24 @@ int32_t SweepPolygon(bool emit, int32_t* order, int32_t count, double range) {
     // A polygon with holes always has reflex points; a convex outline goes through whole.
     if (rings > 1) gInvalid = 1;
     if (emit && gInvalid == 0) {
-      int32_t* verts = reinterpret_cast<int32_t*>(NewBlock(live * static_cast<int32_t>(sizeof(int32_t))));
-      if (verts == nullptr) return kNilHandleCode;
-      int32_t n = 0;
-      for (int32_t s = 0; s <= gPts.lastUsed; s++) {
-        if (Live(s)) verts[n++] = P(s).vertex;
+      if (everyLive) {
+        WritePiece(live, liveVerts.data());
+      } else {
+        int32_t* verts = reinterpret_cast<int32_t*>(NewBlock(live * static_cast<int32_t>(sizeof(int32_t))));
+        if (verts == nullptr) return kNilHandleCode;
+        int32_t n = 0;
+        for (int32_t s = 0; s <= gPts.lastUsed; s++) {
+          if (Live(s)) verts[n++] = P(s).vertex;
+        }
+        WritePiece(n, verts);
+        DisposeBlock(reinterpret_cast<tb::Ptr>(verts));
       }
-      WritePiece(n, verts);
-      DisposeBlock(reinterpret_cast<tb::Ptr>(verts));
       if (gOutFailed) return kNilHandleCode;
     }
     return kSweepConvex;
   }
   if (gInvalid != 0 && !emit) return kNilHandleCode;
+  if (!EnsurePointRoom()) return kNilHandleCode;
 
   // Only the sweep needs the points in sweep order and their ranks: a convex outline (a rectangle,
   // a circle of many points) goes through whole without them.
