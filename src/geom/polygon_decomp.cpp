@@ -178,6 +178,28 @@ struct Pool {
     return result;
   }
 
+  // Hands out slots 0 .. n - 1 of a pool that never handed out one, as n calls of New would (the
+  // lowest free slot each, with a free slot left above the last, so no growth); false, and nothing
+  // taken, when the pool is not such or too small. The caller writes every slot taken before the
+  // pool is asked whether it is free (its first int32 is not cleared here, which would be one more
+  // walk over the memory of a large pool).
+  bool TakeFirst(int32_t n) {
+    if (hdl == nullptr || touched != 0 || lowFree != 0 || lastUsed != 0 || n < 1 || int64_t{n} + 1 >= capacity) {
+      return false;
+    }
+    const size_t whole = static_cast<size_t>(n) >> 6;
+    for (size_t w = 0; w < whole; w++) freeBits[w] = 0;
+    for (int32_t i = static_cast<int32_t>(whole << 6); i < n; i++) MarkFree(i, false);
+    for (size_t w = 0; w < whole; w++) {
+      uint64_t& sw = freeWords[w >> 6];
+      sw &= ~(uint64_t{1} << (w & 63));
+    }
+    lastUsed = n - 1;
+    touched = n;
+    lowFree = n;
+    return true;
+  }
+
   void Free(int32_t i) {
     if (hdl == nullptr || i < 0 || i >= capacity) return;
     if (i < touched) SetWord(i, kFreeSlotMark);
@@ -1417,12 +1439,14 @@ int16_t FillSweepPoints(int32_t nContours, const int32_t* contourEnds, int32_t n
   if (coords == nullptr || !ContoursConsistent(nContours, contourEnds, nPoints)) return kNilHandleCode;
   double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
   int32_t count = 0;
+  // A fresh pool hands out its slots in order: all of them are taken at once.
+  const bool inOrder = gPts.TakeFirst(contourEnds[nContours] - contourEnds[0]);
   for (int32_t c = 1; c <= nContours; c++) {
     int32_t first = contourEnds[c - 1] + 1, end = contourEnds[c];
     if (first > end || end > nPoints) return kNilHandleCode;
     int32_t firstSlot = -1, prevSlot = -1;
     for (int32_t i = first; i <= end; i++) {
-      int32_t s = gPts.New();
+      int32_t s = inOrder ? count : gPts.New();
       if (s < 0) return kNilHandleCode;
       const Coord& pt = coords[i];
       P(s) = SweepPt{0, prevSlot, -1, i, pt.x, pt.y};
