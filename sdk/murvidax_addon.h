@@ -125,6 +125,417 @@ typedef struct ServiceAddOnCall {
   void* data; /* handle of the add-on's project data, or null */
 } ServiceAddOnCall;
 
+/* ---- Service add-ons (type 6): the host's service table ----
+ *
+ * Result codes of the element and information services: */
+#define MX_API_DONE 0
+#define MX_API_NO_TYPE 1      /* type not supported */
+#define MX_API_RANGE 2        /* index or number out of range */
+#define MX_API_NULL 3         /* null pointer argument */
+#define MX_API_DELETED 4      /* element deleted */
+#define MX_API_NO_CHANGE 5    /* no change open (or a change already open) */
+#define MX_API_NO_MEMORY 6
+#define MX_API_NO_MORE 7      /* no more items */
+#define MX_API_NO_RIGHT 8     /* the shared project's current member may not change the element */
+#define MX_API_DATA_REMOVED (-36)
+#define MX_API_NO_FREE_RECORD (-19)
+#define MX_API_SYS_NO_MEMORY (-108)
+#define MX_API_UNSUPPORTED (-1111)
+#define MX_API_CANCELLED (-2222)
+
+/* API element types, in the order of the element counts. */
+enum {
+  MX_API_WALL = 1, MX_API_COLUMN, MX_API_WINDOW, MX_API_DOOR, MX_API_OBJECT, MX_API_LAMP, MX_API_SLAB,
+  MX_API_OLD_ROOF, MX_API_ROOF, MX_API_DIM, MX_API_RAD_DIM, MX_API_LEV_DIM, MX_API_EL_DIM, MX_API_ANG_DIM,
+  MX_API_TEXT, MX_API_LABEL, MX_API_ROOM, MX_API_FILL, MX_API_LINE, MX_API_ARC, MX_API_CIRCLE, MX_API_SPLINE,
+  MX_API_HOTSPOT, MX_API_NONE24, MX_API_CAMERA, MX_API_GROUP
+};
+
+typedef struct ApiCoord {
+  double x, y;
+} ApiCoord;
+
+/* The first 48 bytes of every element record. On input: status 1-99 kept (others 1), a layer that does
+ * not exist becomes 1, a story outside the plan's stories the current story, the unique id is given by
+ * the host, the group ids are kept only when both name live groups. The id text always ends in a zero. */
+typedef struct ApiElemHead {
+  int32_t type;
+  int32_t size;     /* the record's size in bytes: at least the type's record */
+  int16_t status;
+  int16_t layer;
+  int16_t lineType; /* lines, arcs and circles: index of a line type (1 solid); else 0 */
+  int16_t story;
+  int32_t unId;
+  int32_t group;
+  int32_t topGroup;
+  int32_t index;    /* 1-based in the type's table: the input of reading, the output of creating */
+  char idText[16];
+} ApiElemHead;
+
+/* The polygon of slabs, roofs and fills. The arrays handed with it (coordinates, contour ends, arcs)
+ * are checked against its counts: ends ascending, the last end equal to the number of points, fewer
+ * arcs than points. */
+typedef struct ApiPolyRef {
+  int32_t memo;       /* memo index of the polygon in the record heap */
+  int16_t contourPen; /* 1-99, others become 1 */
+  int16_t fillPen;    /* 1-99, 0 and others become 1 */
+  int16_t one8;
+  int16_t fillIndex;  /* a fill that does not exist becomes 1 */
+  int16_t one12;
+  int16_t zero14;
+  int32_t points;
+  int32_t ends;
+  int32_t arcs;
+  int32_t zero28;
+} ApiPolyRef;
+
+/* An arc of a polygon: the point it begins at (0-based) and its central angle (radians). */
+typedef struct ApiPolyArc {
+  int32_t begin;
+  int32_t end;
+  double angle;
+} ApiPolyArc;
+
+typedef struct ApiSlab {
+  ApiElemHead head;
+  ApiPolyRef poly;
+  double thickness, topOffset;
+  int16_t showAll, showAbove, showBelow;
+  int16_t pad102;
+} ApiSlab;
+
+typedef struct ApiRoof {
+  ApiElemHead head;
+  ApiPolyRef poly;
+  double slope, thickness, pivotHeight;
+  ApiCoord pivot[2];
+  int16_t showAll, showAbove, showBelow;
+  int16_t pad142;
+} ApiRoof;
+
+typedef struct ApiText {
+  ApiElemHead head;
+  ApiCoord anchor;
+  double width, reserved72, charHeight, spacing, angle, slant;
+  int16_t font;
+  int16_t justify;
+  int32_t lines;
+  uint8_t pad120;
+  uint8_t byLines;
+  uint8_t face;
+  uint8_t anchorPos;
+  int32_t pad124;
+  const char* text;
+} ApiText;
+
+typedef struct ApiFill {
+  ApiElemHead head;
+  ApiPolyRef poly;
+} ApiFill;
+
+typedef struct ApiLine {
+  ApiElemHead head;
+  ApiCoord begin, end;
+} ApiLine;
+
+typedef struct ApiArc {
+  ApiElemHead head;
+  ApiCoord centre;
+  double radius, axisAngle, axisRatio, begAngle, endAngle;
+} ApiArc;
+
+typedef struct ApiCircle {
+  ApiElemHead head;
+  ApiCoord centre;
+  double radius, axisAngle, axisRatio;
+} ApiCircle;
+
+typedef struct ApiHotspot {
+  ApiElemHead head;
+  ApiCoord pos;
+  double height;
+} ApiHotspot;
+
+typedef struct ApiGroup {
+  ApiElemHead head;
+  char name[32];
+  int32_t value;
+  int32_t pad84;
+} ApiGroup;
+
+/* The table counts (deleted records included) in API type order; 24 is 0. */
+typedef struct ApiCounts {
+  int32_t count[26];
+} ApiCounts;
+
+typedef struct ApiStoryInfo {
+  int16_t bottom, top, current;
+} ApiStoryInfo;
+
+/* In: story. Out: zeroed, then position (0-based from the bottom story), name and level. */
+typedef struct ApiStory {
+  int16_t story; /* in; out: the position */
+  int16_t pad2[3];
+  char name[32];
+  double level;
+} ApiStory;
+
+/* In: type (1 pen, the only one served) and index. */
+typedef struct ApiAttr {
+  int32_t type;
+  int32_t size;
+  char name[32];
+  int16_t index;
+  uint16_t flags;
+  uint16_t rgb[3];
+  int16_t pad50[3];
+  double width;
+} ApiAttr;
+
+/* kind 0 nothing, 1 selection, 2 polygon marquee, 3 marquee rectangle, 4 rotated rectangle. A polygon
+ * marquee's points are a block the add-on hands back with the environment's DisposeBlock. */
+typedef struct ApiSelection {
+  int32_t kind;
+  int32_t count;     /* kind 1: entries of the selection list */
+  int32_t editable;  /* kind 1: those the current member may change */
+  int32_t zero12;
+  int32_t points;    /* kind 2 */
+  int32_t zero20;
+  union {
+    ApiCoord corners[2]; /* kinds 3 and 4 */
+    ApiCoord* polygon;   /* kind 2 */
+  } u;
+  int32_t rotation[2];   /* kind 4 */
+} ApiSelection;
+
+typedef struct ApiSelItem {
+  int32_t part;       /* the selected-part code */
+  int32_t index;      /* the element's index */
+  int16_t entryWord;  /* bytes 2-3 of the selection entry */
+  int16_t entryByte;  /* byte 1 of the selection entry */
+  int32_t zero12;
+} ApiSelItem;
+
+/* The host's service table, handed to SetImportedFuncAddrs: 39 slots. A service of a part of the
+ * program not built yet answers MX_API_UNSUPPORTED; no slot is null. */
+typedef struct AddOnServices {
+  int16_t (*GetApiStoryInfo)(ApiStoryInfo* info);
+  int16_t (*ApiUnsupported)(void* anything);
+  int16_t (*GetApiCounts)(ApiCounts* counts);
+  int16_t (*GetApiSelection)(ApiSelection* sel);
+  int16_t (*GetApiStory)(ApiStory* story);
+  int16_t (*GetApiAttr)(ApiAttr* attr);
+  int16_t (*BeginApiChange)(void);
+  int16_t (*EndApiChange)(void);
+  int16_t (*GetApiElem)(ApiElemHead* elem);
+  int16_t (*NewApiElem)(ApiElemHead* elem, const ApiCoord* coords, const int32_t* ends, const ApiPolyArc* arcs);
+  int16_t (*DeleteApiElem)(ApiElemHead* elem);
+  void (*PlaceApiElem)(ApiElemHead* elem);
+  /* The arrays are new blocks the add-on hands back with DisposeBlock. */
+  int16_t (*GetApiPolygon)(int32_t memo, ApiCoord** coords, int32_t** ends, ApiPolyArc** arcs);
+  int16_t (*NextSelItem)(ApiSelItem* item, int16_t editableOnly);
+  int16_t (*PutAddOnDataCallBack)(const void* data, int32_t length); /* 0..16 MB */
+  int16_t (*NewLayerListInDlg)(void* dialog, int16_t item, void** list, void** index);
+  int16_t (*SetupFontPopup)(void* control, int16_t font, void* menu, int16_t* item, int16_t* added);
+  int16_t (*FontMenuToId)(int16_t item);
+  int32_t (*CountRenderLights)(int16_t flag, int32_t first, int32_t last);
+  int16_t (*RenderFromPoint)(const double point[3]);
+  int16_t (*ClearBodyMarks)(void);
+  int16_t (*CutModelByPlane)(const double plane[4]);
+  int16_t (*WalkModelItems)(int16_t (*proc)(int32_t body, int32_t value), int32_t value);
+  int16_t (*BuildPlanModel)(int16_t options);
+  int16_t (*EndPlanModel)(void);
+  int16_t (*isect[10])(void); /* the polygon intersection services: not served yet (each answers -1111) */
+  int16_t (*GetEnvSettings)(void* block116);
+  int16_t (*SetEnvSettings)(const void* block116);
+  int16_t (*SetDItemDrawProc)(int16_t item, MXHostProc proc);
+  int16_t (*DecompPolygon)(int32_t contours, const int32_t* ends, int32_t points, const ApiCoord* coords, void* result);
+} AddOnServices;
+
+#define MX_SERVICE_SLOTS 39
+
+/* What a service add-on's GetExportedFuncAddrs fills. */
+typedef struct ServiceAddOnFuncs {
+  int16_t (*ServiceBegin)(void);
+  int16_t (*ServiceRun)(const void* data); /* the add-on's stored data, or null */
+  int16_t (*ServiceEnd)(int16_t result);
+} ServiceAddOnFuncs;
+
+/* ---- File-format add-ons (type 1): the 3D model interface ---- */
+
+/* The record a file-format add-on's call carries. */
+typedef struct FileAddOnCall {
+  int16_t (*getExported)(void* exported);
+  int16_t (*setImported)(const void* imported);
+  int16_t addOnFile;
+  int16_t document;  /* file reference of the document read or written */
+  int16_t operation; /* 1 save the front window's model, 2 pictures along a path, 3 read */
+  int8_t flag;
+  int8_t zero15;
+  void* data;        /* the add-on's project data (owned by the host) */
+  char title[64];
+} FileAddOnCall;
+
+/* Options word bits, as the add-on answers them from AddOnOptions. */
+#define MX_OPT_CURVED_PART 0x1
+#define MX_OPT_BY_MATERIAL 0x2
+#define MX_OPT_BY_BODY 0x4
+#define MX_OPT_BY_LAYER 0x8
+#define MX_OPT_VECTORS 0x10
+#define MX_OPT_SMOOTH 0x20
+#define MX_OPT_BODIES 0x100
+#define MX_OPT_CUT4 0x1000
+#define MX_OPT_CUT5 0x2000
+#define MX_OPT_SECOND_PASS 0x4000
+
+typedef struct ApiVert {
+  double x, y, z;
+} ApiVert;
+typedef ApiVert ApiVect;
+
+/* A body: status (the body's status and 0x703), its words and values, and the numbers of its items. */
+typedef struct ApiBody {
+  int16_t status;
+  int16_t type;
+  int16_t colour;
+  int16_t material;
+  int32_t values[6];
+  int32_t pgons, pedgs, edges, verts, vects;
+} ApiBody;
+
+/* A polygon of the current body: status (and 0x73, bit 0 set for curved surfaces), its material and
+ * texture, its normal vector (1-based, negative for a reversed one), its first and last signed edge
+ * (1-based). */
+typedef struct ApiPgon {
+  int16_t status;
+  int16_t material;
+  int32_t texture;
+  int32_t vect;
+  int32_t firstPedg;
+  int32_t lastPedg;
+  int32_t pad20;
+  void* cutContour; /* not served: 0 */
+} ApiPgon;
+
+/* An edge: status (and 3), colour, its vertices and its polygons, 1-based (0: no polygon). */
+typedef struct ApiEdge {
+  int16_t status;
+  int16_t colour;
+  int32_t vert1, vert2;
+  int32_t pgon1, pgon2;
+} ApiEdge;
+
+/* A view: the projection kind (10 perspective), the camera's frame (nine doubles: standard views their
+ * projection matrix by rows, cameras eye, target and frame values) and lens block (nine doubles), the
+ * direction to the sun, the window's background, sky and ground colours and the view's words. */
+typedef struct ApiView {
+  int16_t kind;
+  int16_t pad2[3];
+  double frame[9];
+  double lens[9];
+  double sunDir[3];
+  uint16_t colours[3][3];
+  int16_t viewWord;
+  int32_t zero196;
+  int32_t cameraWords[2];
+  int16_t cameraShorts[2];
+  int32_t pad212;
+} ApiView;
+
+/* A light: its kind word (hundreds: 92 parallel, 93 spot, 94 point, 95 ambient, 96 camera light; bit 0
+ * shadows), colour and its 13 values: position, direction, radius, the cosines of the inner and outer
+ * cone, the angle falloff, the two distances and the distance falloff. */
+typedef struct ApiLight {
+  int16_t type;
+  uint16_t rgb[3];
+  double values[13];
+} ApiLight;
+
+/* A material of the model: name, kind, colour, the ambient, diffuse, specular and transparency
+ * coefficients (hundredths), shine, transparency attenuation, specular and emission colours, emission
+ * attenuation; a texture's index and rotation (0 without a texture). */
+typedef struct ApiMaterial {
+  char name[32];
+  int16_t type;
+  uint16_t rgb[3];
+  int16_t ka, kd, ks, kt;
+  int16_t shine;
+  int16_t transpAtten;
+  uint16_t specRgb[3];
+  uint16_t emisRgb[3];
+  int16_t emisAtten;
+  int16_t pad66[3];
+  double texSize[2];
+  double texAngle;
+  int32_t texStatus;
+  int32_t texIndex;
+  char texPath[264];
+} ApiMaterial;
+
+/* What a file add-on's GetExportedFuncAddrs fills: 19 functions, each answering 0 when done. */
+typedef struct FileAddOnFuncs {
+  int16_t (*AddOnOpen)(const char* path, const char* name, int16_t mode); /* 1 write, 2 pictures, 3 read */
+  /* Sets the options word and the chosen file item (1-3). */
+  int16_t (*AddOnOptions)(const FileAddOnCall* call, int32_t* options, int16_t* item, const void* data);
+  int16_t (*AddOnRead)(void);
+  int16_t (*AddOnBeginWrite)(void);
+  int16_t (*AddOnPutViews)(int32_t count, const ApiView* views, int16_t columns, int16_t rows);
+  int16_t (*AddOnPutLights)(const ApiLight* lights, int32_t count);
+  int16_t (*AddOnPutMaterials)(const ApiMaterial* materials, int32_t count);
+  int16_t (*AddOnPutPenColours)(const uint16_t (*rgb)[3], int32_t count);
+  int16_t (*AddOnPutModelBox)(const float box[6]);
+  int16_t (*AddOnBeginGroup)(const char* name, int16_t kind);
+  int16_t (*AddOnPutGroupVerts)(int32_t count, const ApiVert* verts, const ApiVect* normals);
+  int16_t (*AddOnPutGroupVects)(const ApiVect* vects, int32_t count);
+  /* list: for the outline and each cut contour its negated length and its vertex numbers (1-based). */
+  int16_t (*AddOnPutGroupPgon)(int16_t status, int32_t word, int32_t vect, int32_t body, int32_t cutContours,
+                               const int32_t* list);
+  int16_t (*AddOnEndGroup)(void);
+  int16_t (*AddOnBeginBodies)(int32_t layers, const char (*layerNames)[32], int32_t categories,
+                              const char (*categoryNames)[32]);
+  int16_t (*AddOnPutBody)(const ApiBody* body, int32_t layer, int32_t elemIndex, int32_t category, int32_t valueA,
+                          int32_t valueB, int32_t bodyNumber, const char* idText);
+  int16_t (*AddOnEndPass)(void);
+  int16_t (*AddOnEndWrite)(void);
+  int16_t (*AddOnClose)(int16_t result);
+} FileAddOnFuncs;
+
+/* The host's model table handed to a file add-on's SetImportedFuncAddrs. Item indices are 1-based and
+ * relative to the current body (the one of the last AddOnPutBody); outside it they answer -1111. The
+ * array arguments the host hands to the add-on's functions are valid during that call only. */
+typedef struct AddOnModelTable {
+  uint8_t writing; /* 1 writing, 0 reading */
+  uint8_t zero1;
+  int16_t zero2;
+  int16_t (*PutFileAddOnData)(const void* data, int32_t length); /* 0..16 MB; 0 or less removes it */
+  MXHostProc zero8;
+  int16_t (*GetApiViewWindow)(float window[4]);
+  int16_t (*GetApiViewSettings)(void* settings48);
+  int16_t (*GetApiModelBox)(float box[6]);
+  int16_t (*GetApiPointBox)(const double point[3], float box[6]);
+  int16_t (*GetApiCameraBox)(const void* camera, float box[6]);
+  int16_t (*GetApiPgon)(ApiPgon* pgon, int32_t n);
+  int16_t (*GetApiPedg)(int32_t* pedg, int32_t n);
+  int16_t (*GetApiEdge)(ApiEdge* edge, int32_t n);
+  int16_t (*GetApiVert)(ApiVert* vert, int32_t n);
+  int16_t (*GetApiAuxItem)(void* item24, int32_t n);
+  int16_t (*GetApiVect)(ApiVect* vect, int32_t n);
+  int32_t (*EdgeStartVert)(int32_t signedEdge); /* 1-based vertex, 0 for a bad edge */
+  int32_t (*EdgeEndVert)(int32_t signedEdge);
+  int16_t (*BeginApiBody)(void* state);
+  int16_t (*EndApiBody)(void* state, int32_t value);
+  int16_t (*NearestMaterial)(const uint16_t rgb[3]);
+  int16_t (*MaterialColour)(int16_t index, uint16_t rgb[3]);
+  MXHostProc bodyCommands[23]; /* the body generators or QZL text writers of reading: null while not served */
+  MXHostProc CameraFromPoints, MakeViewMatrix, ViewAnglesFromCamera;
+  int16_t (*GetApiView)(const void* camera, ApiView* view);
+  int16_t (*GetApiCamera)(const ApiView* view, void* camera);
+  int16_t (*ApiHitTest)(int16_t mode, const double point[3], const double direction[3], double* distance);
+  int16_t (*GetApiTexture)(int32_t n, void* texture12);
+} AddOnModelTable;
+
+#define MX_MODEL_TABLE_SLOTS 50
+
 typedef int16_t (*SetMXEnvAddrsProc)(const AddOnEnvRec* env);
 typedef int16_t (*GetExportedFuncAddrsProc)(void* exported);
 typedef int16_t (*SetImportedFuncAddrsProc)(const void* imported);
@@ -139,6 +550,29 @@ static_assert((offsetof(AddOnEnvRec, mainWindow) - offsetof(AddOnEnvRec, AddOnNe
 static_assert((sizeof(AddOnEnvRec) - offsetof(AddOnEnvRec, OpenAddOnArrays)) / sizeof(void*) == MX_ENV_ARRAY_SLOTS,
               "12 paged array functions");
 static_assert(MX_ENV_FIRST_SLOTS + MX_ENV_ARRAY_SLOTS == 128, "128 host functions");
+static_assert(sizeof(ApiElemHead) == 48 && sizeof(ApiPolyRef) == 32, "element head and polygon reference");
+static_assert(sizeof(ApiSlab) == 104 && sizeof(ApiRoof) == 144 && sizeof(ApiText) == 128 + sizeof(void*),
+              "slab, roof and text records");
+static_assert(sizeof(ApiFill) == 80 && sizeof(ApiLine) == 80 && sizeof(ApiArc) == 104 && sizeof(ApiCircle) == 88 &&
+                  sizeof(ApiHotspot) == 72 && sizeof(ApiGroup) == 88 && offsetof(ApiGroup, value) == 80,
+              "drafting records");
+static_assert(offsetof(ApiText, byLines) == 121 && offsetof(ApiText, anchorPos) == 123, "text record bytes");
+static_assert(sizeof(ApiCounts) == 104 && sizeof(ApiStoryInfo) == 6 && sizeof(ApiStory) == 48 &&
+                  offsetof(ApiStory, level) == 40 && sizeof(ApiAttr) == 64 && offsetof(ApiAttr, rgb) == 44,
+              "information records");
+static_assert(sizeof(ApiSelection) == 64 && offsetof(ApiSelection, u) == 24 && sizeof(ApiSelItem) == 16,
+              "selection records");
+static_assert(sizeof(AddOnServices) == MX_SERVICE_SLOTS * sizeof(void*), "39 service slots");
+static_assert(offsetof(AddOnServices, isect) == 25 * sizeof(void*) &&
+                  offsetof(AddOnServices, DecompPolygon) == 38 * sizeof(void*), "service slot order");
+static_assert(sizeof(FileAddOnFuncs) == 19 * sizeof(void*), "19 file add-on functions");
+static_assert(sizeof(AddOnModelTable) == MX_MODEL_TABLE_SLOTS * sizeof(void*) &&
+                  offsetof(AddOnModelTable, bodyCommands) == 20 * sizeof(void*),
+              "50 model table slots");
+static_assert(sizeof(ApiBody) == 52 && sizeof(ApiEdge) == 20 && sizeof(ApiView) == 216 && sizeof(ApiLight) == 112 &&
+                  sizeof(ApiMaterial) == 368 && offsetof(ApiMaterial, texSize) == 72 &&
+                  offsetof(ApiMaterial, texPath) == 104,
+              "model records");
 #endif
 
 #endif
