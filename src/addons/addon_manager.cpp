@@ -61,7 +61,8 @@ bool gLogError = false;
 int gScanItems = 0;
 
 int16_t NoServiceTable(void*, int16_t) { return -1111; }
-AddOnCallHooks gHooks{NoServiceTable};
+int16_t NoModelInterface(void*) { return -1111; }
+AddOnCallHooks gHooks{NoServiceTable, NoModelInterface};
 
 int32_t ReadInt32(const uint8_t* p, int offset) {
   int32_t v = 0;
@@ -210,6 +211,7 @@ bool IsCodeOfAddOn(int16_t kind) {
 
 void SetAddOnCallHooks(const AddOnCallHooks& hooks) {
   gHooks.callServiceAddOn = hooks.callServiceAddOn != nullptr ? hooks.callServiceAddOn : NoServiceTable;
+  gHooks.runFileAddOn = hooks.runFileAddOn != nullptr ? hooks.runFileAddOn : NoModelInterface;
 }
 
 std::string ProgramAddOnFolder() {
@@ -519,6 +521,54 @@ void FreeAddOnLib(void** library) {
   if (library == nullptr || *library == nullptr) return;
   w32::FreeLibrary(static_cast<w32::HMODULE>(*library));
   *library = nullptr;
+}
+
+int16_t CallFileAddOn(int16_t entry, int16_t document, int16_t operation, int8_t flag) {
+  const AddOnEntry* e = EntryAt(entry);
+  if (e == nullptr) return -1111;
+  void* lib = nullptr;
+  void* getExp = nullptr;
+  void* setImp = nullptr;
+  int16_t err = LoadAddOn(entry, e->kind, document, &lib, &getExp, &setImp);
+  if (err == 0) {
+    FileAddOnCall call;
+    std::memset(&call, 0, sizeof call);
+    call.getExported = reinterpret_cast<GetExportedFuncAddrsProc>(getExp);
+    call.setImported = reinterpret_cast<SetImportedFuncAddrsProc>(setImp);
+    call.addOnFile = e->fileRef;
+    call.document = document;
+    call.operation = operation;
+    call.flag = flag;
+    call.data = e->data;
+    // The title: the add-on's own for the operation, else its name.
+    char title[256] = "";
+    if (GetAddOnString(entry, operation == 3 ? 3 : 2, title) != 0) GetAddOnString(entry, 1, title);
+    std::snprintf(call.title, sizeof call.title, "%s", title);
+    BeginInterruptible(true);
+    err = gHooks.runFileAddOn(&call);
+    EndInterruptible(false);
+    // The add-on may have replaced or removed its data through the host's table.
+    gEntries[static_cast<size_t>(entry - 1)].data = static_cast<tb::Handle>(call.data);
+  }
+  FreeAddOnLib(&lib);
+  return err;
+}
+
+int16_t DoAddOnMenuCmd(int16_t kind, int16_t document, int16_t operation, int8_t flag) {
+  const int16_t entry = IsCodeOfAddOn(kind) && kind != 60 && kind != 61 ? FindAddOnByCode(kind) : 0;
+  if (entry == 0 || GetAddOnType(entry) == 4) return -1111;
+  BeginAddOnLog(document, 1);
+  const int16_t err = CallFileAddOn(entry, document, operation, flag);
+  return EndAddOnLog(err, kind, operation == 3);
+}
+
+bool AddOnFileKindInfo(int16_t kind, char* name, int32_t* creator, int32_t* type, char* extension) {
+  if (!IsCodeOfAddOn(kind)) return false;
+  char full[64] = "", ext[8] = "";
+  if (!GetAddOnKindInfo(kind, full, ext, creator, type, nullptr)) return false;
+  if (name != nullptr) std::snprintf(name, 32, "%s", full);
+  if (extension != nullptr) std::snprintf(extension, 16, "%s", ext);
+  return true;
 }
 
 int16_t DoServiceAddOnCmd(int16_t n) {

@@ -30,6 +30,9 @@ struct AddOnCallHooks {
   // Runs a loaded service add-on with the host service table: call is the ServiceAddOnCall record
   // (the published add-on header), entry the add-on's index. -1111 until the service table is served.
   int16_t (*callServiceAddOn)(void* call, int16_t entry);
+  // Runs a loaded file-format add-on through the 3D model interface: call is the FileAddOnCall
+  // record. -1111 until the model interface is served.
+  int16_t (*runFileAddOn)(void* call);
 };
 void SetAddOnCallHooks(const AddOnCallHooks& hooks);
 
@@ -102,6 +105,15 @@ bool HasServiceAddOns();
 int16_t LoadAddOn(int16_t entry, int16_t kind, int16_t document, void** library, void** getExported,
                   void** setImported);
 void FreeAddOnLib(void** library);
+// Writes or reads the document (an open file reference) in an add-on's kind: operation 1 saves the
+// front window's model, 2 pictures along a camera path, 3 reads. -1111 for a kind no add-on has or a
+// tool's; else the add-on's result. The built-in kinds are written by their own commands.
+int16_t DoAddOnMenuCmd(int16_t kind, int16_t document, int16_t operation, int8_t flag);
+// Loads the file add-on of the entry and runs it for the document; its project data handle is kept
+// back in the entry; the library is freed in every case.
+int16_t CallFileAddOn(int16_t entry, int16_t document, int16_t operation, int8_t flag);
+// The file-kind layer's view of the add-on kinds (name cut to 31 characters, extension with its dot).
+bool AddOnFileKindInfo(int16_t kind, char* name, int32_t* creator, int32_t* type, char* extension);
 // Runs the n-th service add-on (the n-th item of the service menu): -1111 when there are fewer, else
 // 0 whatever the add-on answered.
 int16_t DoServiceAddOnCmd(int16_t n);
