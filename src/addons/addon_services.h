@@ -1,13 +1,33 @@
-// The service table handed to add-ons.
+// The service table handed to service add-ons (the published header's AddOnServices): what an
+// add-on reads of the plan (stories, counts, the selection, single elements, pens, polygons), the
+// drafting elements it makes and removes inside one undoable change, its project data, and the
+// dialog, font and model services of other parts of the program.
 //
-// The add-on manager is not built yet: the service table is a plain table of entry points that the
-// modules serving add-ons fill slot by slot. An add-on calls a slot through the entry's own type.
+// Every record an add-on hands in is untrusted: its size field must cover the type's record, id
+// texts and names are cut to end in a zero, polygon counts are checked against each other (contour
+// ends ascending, the last one the number of points, fewer arcs than points) before anything is
+// stored, coordinates must be finite, stored data is limited to 16 MB.
 #pragma once
 
 #include <cstdint>
 
-constexpr int kAddOnServiceSlots = 39;
-using AddOnServiceProc = void (*)();
-// The table of entry points handed to add-ons (slots 0 .. 38; unfilled slots are null).
-AddOnServiceProc* AddOnServices();
-void ClearAddOnServices();
+#include "murvidax_addon.h"
+
+// The table (filled once; every slot set).
+const AddOnServices* HostAddOnServices();
+
+// Runs a loaded service add-on: its functions are asked for, the table is handed over, then
+// ServiceBegin, ServiceRun with its stored data, ServiceEnd; a change it left open is closed. call is
+// the ServiceAddOnCall of the add-on manager (its data handle may be replaced).
+int16_t CallServiceAddOn(void* call, int16_t entry);
+
+// The table's state between calls: whether a change is open, and the selection walk.
+bool ApiChangeIsOpen();
+void ResetApiServiceState();
+
+// Hands the add-on manager the service table and the 3D model interface, and the file-kind layer
+// the add-ons' kinds.
+void InstallAddOnInterfaces();
+
+// The data handle of the running service call (for PutAddOnDataCallBack), null outside a run.
+void SetApiDataHandle(void** handle);

@@ -1,7 +1,6 @@
 #include "addons/service_entries.h"
 
 #include "M/model_facades.h"
-#include "addons/addon_services.h"
 #include "dialogs/dialog_utils.h"
 #include "dialogs/font_menus.h"
 #include "primitives/model_build_driver.h"
@@ -53,13 +52,4 @@ int16_t SvcEndPlanModel() {
   ReselectEnvModel();
   ClearModelForBuild();
   return 0;
-}
-
-void InstallServiceEntries() {
-  AddOnServiceProc* table = AddOnServices();
-  table[kSvcLayerListSlot] = reinterpret_cast<AddOnServiceProc>(&SvcLayerListInDlg);
-  table[kSvcLayerPopupSlot] = reinterpret_cast<AddOnServiceProc>(&SvcLayerPopup);
-  table[kSvcFontMenuSlot] = reinterpret_cast<AddOnServiceProc>(&SvcFontMenuToId);
-  table[kSvcBuildPlanModelSlot] = reinterpret_cast<AddOnServiceProc>(&SvcBuildPlanModel);
-  table[kSvcEndPlanModelSlot] = reinterpret_cast<AddOnServiceProc>(&SvcEndPlanModel);
 }

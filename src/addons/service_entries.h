@@ -1,6 +1,6 @@
 // The entries of the add-on service table served by the system services: the layer list and the
-// layer pop-up of a dialog, the font of a font menu item, and building the 3D model of the floor plan
-// for an add-on.
+// font pop-up of a dialog, the font of a font menu item, and building the 3D model of the floor plan
+// for an add-on. The service table (addon_services.h) puts them in their slots.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +8,11 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw_types.h"
 
-constexpr int kSvcLayerListSlot = 16;
-constexpr int kSvcLayerPopupSlot = 17;
-constexpr int kSvcFontMenuSlot = 18;
-constexpr int kSvcBuildPlanModelSlot = 24;
-constexpr int kSvcEndPlanModelSlot = 25;
 constexpr int16_t kAddOnModelEntry = 4;  // the environment entry that add-on models are built into
 
 // A layer list in a dialog user item, filtered by layer flags (list kind 8).
 void SvcLayerListInDlg(tb::GrafPtr dialog, int16_t item, int16_t selLayer, void** list);
+// The font pop-up of a dialog control: three fixed items, then the fonts; item gets the font's item.
 void SvcLayerPopup(tb::MenuHandle menu, int16_t layer, int16_t* item);
 int16_t SvcFontMenuToId(int16_t item);
 // Builds the 3D model of the floor plan into environment entry 4 with the add-on's option: 0 when
@@ -26,6 +22,3 @@ int16_t SvcBuildPlanModel(int16_t option);
 // Ends the add-on's use of the model: the progress stops, the entry's model is released and the
 // model buffers are reset. 0.
 int16_t SvcEndPlanModel();
-
-// Puts the five entries into their slots of the add-on service table.
-void InstallServiceEntries();

@@ -75,7 +75,6 @@ class ServiceEntries : public DatabaseFixture {
     ResetPrimPass();
     ResetProgress();
     ClearUserBreak();
-    ClearAddOnServices();
     ResetDialogUtils();
     RebuildFontList();
     ResetAttrStore();
@@ -83,20 +82,16 @@ class ServiceEntries : public DatabaseFixture {
   }
 };
 
-TEST_F(ServiceEntries, InstalledInTheirSlots) {
-  InstallServiceEntries();
-  AddOnServiceProc* t = AddOnServices();
-  EXPECT_EQ(reinterpret_cast<void*>(t[16]), reinterpret_cast<void*>(&SvcLayerListInDlg));
-  EXPECT_EQ(reinterpret_cast<void*>(t[17]), reinterpret_cast<void*>(&SvcLayerPopup));
-  EXPECT_EQ(reinterpret_cast<void*>(t[18]), reinterpret_cast<void*>(&SvcFontMenuToId));
-  EXPECT_EQ(reinterpret_cast<void*>(t[24]), reinterpret_cast<void*>(&SvcBuildPlanModel));
-  EXPECT_EQ(reinterpret_cast<void*>(t[25]), reinterpret_cast<void*>(&SvcEndPlanModel));
-  EXPECT_EQ(t[15], nullptr);
-  // An add-on calls a slot through the entry's own type.
+TEST_F(ServiceEntries, ServedThroughTheirSlotsOfTheServiceTable) {
+  const AddOnServices* t = HostAddOnServices();
+  // An add-on calls a slot through the entry's own type: slot 17 is the font of a font menu item.
   const int16_t fonts[] = {22, 4};
   SetFontMenuFonts(fonts, 2);
-  auto fontEntry = reinterpret_cast<int16_t (*)(int16_t)>(t[18]);
-  EXPECT_EQ(fontEntry(5), 4);
+  EXPECT_EQ(t->FontMenuToId(5), 4);
+  EXPECT_EQ(t->FontMenuToId(4), 22);
+  // No floor plan window: the plan's model is not built for the add-on.
+  EXPECT_EQ(t->BuildPlanModel(0), -1111);
+  EXPECT_EQ(t->EndPlanModel(), 0);
 }
 
 TEST_F(ServiceEntries, FontMenuItems) {

@@ -271,7 +271,7 @@ void InstallLayerServices() {
   InstallWinListProcs();
   InstallModelBigArrServices();
   InstallGrowZone();
-  InstallServiceEntries();
+  InstallAddOnInterfaces();
   InstallLibPartFiles();
   InstallLibSettingsApply();
   InstallLibRequestAnswers();
