@@ -1,0 +1,478 @@
+#include "addons/model_interface.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "M/store/body_build.h"
+#include "M/store/env_record.h"
+#include "M/store/model_arrays.h"
+#include "M/store/model_lights.h"
+#include "M/store/model_lists.h"
+#include "M/store/model_materials.h"
+#include "M/store/model_store.h"
+#include "addons/elem_cut_services.h"
+#include "base/file_layer.h"
+#include "base/string_lists.h"
+#include "database/element_tables.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "shell/main_loop.h"
+
+namespace {
+
+constexpr int16_t kNotServed = -1111;
+constexpr int16_t kBroken = -2222;
+constexpr int16_t kNoMemory = -108;
+constexpr int32_t kMaxStoredData = 16 * 1024 * 1024;
+constexpr int16_t kCategoryList = 10100;
+constexpr int32_t kCategories = 13;
+constexpr int32_t kPens = 99;
+
+// The run's state: its call, and the body the item callbacks answer for (a copy of its header).
+FileAddOnCall* gRunCall = nullptr;
+int32_t gCurBody = 0;
+ModelBody gCurHead{};
+
+int32_t RangeCount(int32_t first, int32_t last) { return last >= first && first >= 1 ? last - first + 1 : 0; }
+
+// The absolute index of item n (1-based) of the current body's range, or 0 outside it.
+int32_t ItemOf(int32_t first, int32_t last, int32_t n) {
+  if (gCurBody == 0 || n < 1 || n > RangeCount(first, last)) return 0;
+  return first + n - 1;
+}
+
+int16_t ApiPutFileAddOnData(const void* data, int32_t length) {
+  if (gRunCall == nullptr) return kNotServed;
+  tb::Handle h = static_cast<tb::Handle>(gRunCall->data);
+  if (length <= 0) {
+    if (h != nullptr) tb::DisposeHandle(h);
+    gRunCall->data = nullptr;
+    return -36;
+  }
+  if (data == nullptr) return kNotServed;
+  if (length > kMaxStoredData) return kNoMemory;
+  if (h == nullptr) {
+    h = tb::NewHandle(length);
+  } else {
+    tb::SetHandleSize(h, length);
+    if (tb::GetHandleSize(h) != length) return kNoMemory;
+  }
+  if (h == nullptr || *h == nullptr) return kNoMemory;
+  std::memcpy(*h, data, static_cast<size_t>(length));
+  gRunCall->data = h;
+  return 0;
+}
+
+int16_t ApiModelBox(float box[6]) {
+  if (box == nullptr) return kNotServed;
+  double limits[6] = {};
+  m3d::GetModelLimits(limits);
+  for (int i = 0; i < 6; ++i) box[i] = static_cast<float>(limits[i]);
+  return 0;
+}
+
+int16_t ApiPgonOf(ApiPgon* out, int32_t n) {
+  const int32_t ind = ItemOf(gCurHead.pgonFirst, gCurHead.pgonLast, n);
+  if (out == nullptr || ind == 0) return kNotServed;
+  ModelPgon* p = nullptr;
+  GetPgon(&p, ind);
+  std::memset(out, 0, sizeof *out);
+  out->status = static_cast<int16_t>((p->status & 0x73) | ((p->status & 0x80) != 0 ? 1 : 0));
+  out->material = p->iumat;
+  out->texture = p->irtxt;
+  out->vect = p->ivect;
+  out->firstPedg = p->pedgFirst + 1;
+  out->lastPedg = p->pedgLast + 1;
+  return 0;
+}
+
+int16_t ApiPedgOf(int32_t* out, int32_t n) {
+  const int32_t ind = ItemOf(gCurHead.pedgFirst, gCurHead.pedgLast, n);
+  if (out == nullptr || ind == 0) return kNotServed;
+  int32_t* p = nullptr;
+  GetPedg(&p, ind);
+  *out = *p;
+  return 0;
+}
+
+int16_t ApiEdgeOf(ApiEdge* out, int32_t n) {
+  const int32_t ind = ItemOf(gCurHead.edgeFirst, gCurHead.edgeLast, n);
+  if (out == nullptr || ind == 0) return kNotServed;
+  ModelEdge* e = nullptr;
+  GetEdge(&e, ind);
+  out->status = static_cast<int16_t>(e->status & 3);
+  out->colour = e->color;
+  // Stored numbers are 0-based (-1 for no polygon); the add-on's are 1-based (0 none).
+  out->vert1 = e->v1 + 1;
+  out->vert2 = e->v2 + 1;
+  out->pgon1 = e->pgon1 >= 0 ? e->pgon1 + 1 : 0;
+  out->pgon2 = e->pgon2 >= 0 ? e->pgon2 + 1 : 0;
+  return 0;
+}
+
+int16_t ApiVertOf(ApiVert* out, int32_t n) {
+  const int32_t ind = ItemOf(gCurHead.vertFirst, gCurHead.vertLast, n);
+  if (out == nullptr || ind == 0) return kNotServed;
+  ModelVert* v = nullptr;
+  GetVert(&v, ind);
+  *out = ApiVert{v->x, v->y, v->z};
+  return 0;
+}
+
+int16_t ApiVectOf(ApiVect* out, int32_t n) {
+  const int32_t ind = ItemOf(gCurHead.vectFirst, gCurHead.vectLast, n);
+  if (out == nullptr || ind == 0) return kNotServed;
+  ModelVect* v = nullptr;
+  GetVect(&v, ind);
+  *out = ApiVect{v->x, v->y, v->z};
+  return 0;
+}
+
+// The vertex (1-based) an edge starts or ends at when walked with its sign; 0 for a bad edge or an
+// edge whose vertex lies outside the body.
+int32_t EdgeVert(int32_t signedEdge, bool start) {
+  if (signedEdge == 0 || signedEdge == INT32_MIN) return 0;
+  const int32_t ind = ItemOf(gCurHead.edgeFirst, gCurHead.edgeLast, std::abs(signedEdge));
+  if (ind == 0) return 0;
+  ModelEdge* e = nullptr;
+  GetEdge(&e, ind);
+  const int32_t v = (signedEdge > 0) == start ? e->v1 : e->v2;
+  return v >= 0 && v < RangeCount(gCurHead.vertFirst, gCurHead.vertLast) ? v + 1 : 0;
+}
+
+int32_t ApiEdgeStartVert(int32_t e) { return EdgeVert(e, true); }
+int32_t ApiEdgeEndVert(int32_t e) { return EdgeVert(e, false); }
+
+int16_t ApiMaterialColour(int16_t index, uint16_t rgb[3]) {
+  if (rgb == nullptr) return kNotServed;
+  m3d::UmatRec* m = nullptr;
+  if (m3d::GetUMAT(&m, index) == nullptr) return kNotServed;
+  rgb[0] = m->red;
+  rgb[1] = m->green;
+  rgb[2] = m->blue;
+  return 0;
+}
+
+int16_t ApiNearestMaterial(const uint16_t rgb[3]) {
+  if (rgb == nullptr) return kNotServed;
+  int16_t best = 1;
+  double bestDist = -1;
+  const int16_t n = std::min<int16_t>(m3d::GetUMATNum(), 99);
+  for (int16_t i = 1; i <= n; ++i) {
+    m3d::UmatRec* m = nullptr;
+    if (m3d::GetUMAT(&m, i) == nullptr) continue;
+    const double d = std::pow(m->red - rgb[0], 2.0) + std::pow(m->green - rgb[1], 2.0) + std::pow(m->blue - rgb[2], 2.0);
+    if (bestDist < 0 || d < bestDist) bestDist = d, best = i;
+  }
+  return best;
+}
+
+// The services of the table that the program does not serve yet, each with its slot's type.
+int16_t NoViewWindow(float*) { return kNotServed; }
+int16_t NoViewSettings(void*) { return kNotServed; }
+int16_t NoPointBox(const double*, float* box) {
+  if (box == nullptr) return kNotServed;
+  const float unit[6] = {0, 0, 0, 1, 1, 1};
+  std::memcpy(box, unit, sizeof unit);
+  return kNotServed;
+}
+int16_t NoCameraBox(const void*, float*) { return kNotServed; }
+int16_t NoAuxItem(void*, int32_t) { return kNotServed; }
+int16_t NoBodyBuild(void*) { return kNotServed; }
+int16_t NoBodyEnd(void*, int32_t) { return kNotServed; }
+int16_t NoApiView(const void*, ApiView*) { return kNotServed; }
+int16_t NoApiCamera(const ApiView*, void*) { return kNotServed; }
+int16_t NoHitTest(int16_t, const double*, const double*, double*) { return kNotServed; }
+int16_t NoTexture(int32_t, void*) { return kNotServed; }
+
+// ---- Writing ----
+
+struct Writer {
+  FileAddOnCall* call;
+  FileAddOnFuncs f;
+  int32_t options = 0;
+};
+
+// A null function of the add-on counts as done.
+template <typename Fn, typename... Args>
+int16_t Call(Fn fn, Args... args) {
+  return fn != nullptr ? fn(args...) : 0;
+}
+
+bool SkippedBody(const ModelBody& b) {
+  return (b.status & kBodyDeleted) != 0 || b.type == 30500 || b.type == 30600 || b.type == 30800;
+}
+
+ElemTypeCode BodyKindType(int16_t kind) {
+  switch (kind) {
+    case 1: return kWallType;
+    case 3: return kDoorType;
+    case 4: return kWindType;
+    case 5: return kSymbType;
+    case 6: return kCeilType;
+    case 8: return kOldRoofType;
+    case 9: return kNewRoofType;
+    case 10: return kLightType;
+    case 12: return kColuType;
+    default: return 0;
+  }
+}
+
+int16_t PutViews(Writer& w) {
+  ApiView view;
+  std::memset(&view, 0, sizeof view);
+  if (const View3DState* s = CurView3DState(); s != nullptr) {
+    view.kind = s->proj.kind;
+    std::memcpy(view.frame, &s->proj.b1, sizeof view.frame);
+    std::memcpy(view.lens, &s->proj.b2, sizeof view.lens);
+    for (int i = 0; i < 3; ++i) view.sunDir[i] = s->lightDir[i];
+  }
+  return Call(w.f.AddOnPutViews, int32_t{1}, static_cast<const ApiView*>(&view), int16_t{1}, int16_t{1});
+}
+
+int16_t PutLights(Writer& w) {
+  const int32_t n = m3d::GetLGHTNum();
+  std::vector<ApiLight> lights;
+  lights.reserve(static_cast<size_t>(std::max(n, 0)));
+  for (int32_t i = 1; i <= n; ++i) {
+    const m3d::LightRec* l = m3d::GetLGHT(i);
+    if (l == nullptr) continue;
+    ApiLight a{};
+    a.type = l->type;
+    a.rgb[0] = l->red, a.rgb[1] = l->green, a.rgb[2] = l->blue;
+    const float values[13] = {l->pos[0], l->pos[1], l->pos[2], l->dir[0], l->dir[1], l->dir[2], l->radius,
+                              l->cosInner, l->cosOuter, l->angleFalloff, l->distance, l->distance2, l->distFalloff};
+    for (int k = 0; k < 13; ++k) a.values[k] = values[k];
+    lights.push_back(a);
+  }
+  return Call(w.f.AddOnPutLights, static_cast<const ApiLight*>(lights.data()), static_cast<int32_t>(lights.size()));
+}
+
+int16_t PutMaterials(Writer& w) {
+  const int16_t n = m3d::GetUMATNum();
+  std::vector<ApiMaterial> mats;
+  for (int16_t i = 1; i <= n; ++i) {
+    m3d::UmatRec* m = nullptr;
+    if (m3d::GetUMAT(&m, i) == nullptr) continue;
+    ApiMaterial a;
+    std::memset(&a, 0, sizeof a);
+    std::memcpy(a.name, m->name, sizeof a.name);
+    a.name[31] = '\0';
+    a.type = m->mtype;
+    a.rgb[0] = m->red, a.rgb[1] = m->green, a.rgb[2] = m->blue;
+    a.ka = m->ka, a.kd = m->kd, a.ks = m->ks, a.kt = m->kt;
+    a.shine = m->shine;
+    a.transpAtten = m->transpAtten;
+    a.specRgb[0] = m->specRed, a.specRgb[1] = m->specGreen, a.specRgb[2] = m->specBlue;
+    a.emisRgb[0] = m->emisRed, a.emisRgb[1] = m->emisGreen, a.emisRgb[2] = m->emisBlue;
+    a.emisAtten = m->emisAtten;
+    if (m->rtxt > 0) {
+      a.texIndex = m->rtxt;
+      a.texAngle = std::atan2(m->texSin, m->texCos);
+    }
+    mats.push_back(a);
+  }
+  return Call(w.f.AddOnPutMaterials, static_cast<const ApiMaterial*>(mats.data()), static_cast<int32_t>(mats.size()));
+}
+
+int16_t PutPenColours(Writer& w) {
+  uint16_t rgb[kPens][3];
+  for (int16_t pen = 1; pen <= kPens; ++pen) {
+    float c[3] = {};
+    m3d::GetPenColorF(pen, c);
+    for (int k = 0; k < 3; ++k) {
+      rgb[pen - 1][k] = static_cast<uint16_t>(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 65535.0f));
+    }
+  }
+  return Call(w.f.AddOnPutPenColours, static_cast<const uint16_t(*)[3]>(rgb), kPens);
+}
+
+// Body by body: the layer and category names, then each body's header, its element's facts and id
+// text; the add-on pulls the body's items while it is the current one.
+int16_t PutBodies(Writer& w, int32_t bodies) {
+  const bool anonymous = w.call->flag != 0;
+  std::vector<std::array<char, 32>> layerNames, categoryNames;
+  std::vector<int32_t> layerMap;  // host layer index -> the number the add-on was given (0 left out)
+  const int16_t layers = anonymous ? 1 : GetLayerCount();
+  layerMap.assign(static_cast<size_t>(layers) + 1, 0);
+  for (int16_t i = 1; i <= layers; ++i) {
+    std::array<char, 32> name{};
+    if (!anonymous && (GetLayerNameOrEmpty(i, name.data()) != 0 || name[0] == '\0')) continue;
+    name[31] = '\0';
+    layerNames.push_back(name);
+    layerMap[static_cast<size_t>(i)] = static_cast<int32_t>(layerNames.size());
+  }
+  const int32_t categories = anonymous ? 1 : kCategories;
+  for (int16_t i = 1; i <= categories; ++i) {
+    std::array<char, 32> name{};
+    if (!anonymous) {
+      char text[256] = "";
+      GetIndStr(text, kCategoryList, i);
+      std::snprintf(name.data(), name.size(), "%s", text);
+    }
+    categoryNames.push_back(name);
+  }
+  int16_t err = Call(w.f.AddOnBeginBodies, static_cast<int32_t>(layerNames.size()),
+                     reinterpret_cast<const char(*)[32]>(layerNames.data()), categories,
+                     reinterpret_cast<const char(*)[32]>(categoryNames.data()));
+  for (int32_t b = 1; err == 0 && b <= bodies; ++b) {
+    ModelBody* pb = nullptr;
+    GetBody(&pb, b);
+    const ModelBody body = *pb;
+    if (SkippedBody(body)) continue;
+    ApiBody api{};
+    api.status = static_cast<int16_t>(body.status & 0x703);
+    api.type = body.type;
+    api.colour = body.color;
+    api.material = body.iumat;
+    api.values[0] = body.irtxt;
+    api.pgons = RangeCount(body.pgonFirst, body.pgonLast);
+    api.pedgs = RangeCount(body.pedgFirst, body.pedgLast);
+    api.edges = RangeCount(body.edgeFirst, body.edgeLast);
+    api.verts = RangeCount(body.vertFirst, body.vertLast);
+    api.vects = RangeCount(body.vectFirst, body.vectLast);
+    int32_t layer = 1, elemIndex = 0, category = 1, valueA = b, valueB = 0;
+    char idText[32] = "_";
+    if (!anonymous) {
+      int16_t attrWord = 0, elemType = 0, story = 0;
+      int32_t key = 0;
+      bool changed = false;
+      valueA = 0;
+      if (m3d::GetBodyAttrs(b, &attrWord, &elemType, &story, &valueA, &valueB, &key, &changed) == 0) {
+        elemIndex = key;
+        category = elemType >= 1 && elemType <= kCategories ? elemType : 1;
+        const ElemTypeCode type = BodyKindType(elemType);
+        if (type != 0 && key >= 1 && key <= GetElemCount(type, nullptr, true)) {
+          const ElemHead* rec = GetPlanElemRec(type, key, false);
+          if (rec != nullptr && rec->layer >= 1 && rec->layer <= layers) layer = layerMap[static_cast<size_t>(rec->layer)];
+        }
+      }
+      if (layer == 0) layer = 1;
+      FormatElemIdText(elemIndex, static_cast<int16_t>(category), valueA, valueB, idText);
+      idText[31] = '\0';
+    }
+    gCurBody = b;
+    gCurHead = body;
+    err = Call(w.f.AddOnPutBody, static_cast<const ApiBody*>(&api), layer, elemIndex, category, valueA, valueB, b,
+               static_cast<const char*>(idText));
+    gCurBody = 0;
+    if (err == 0 && IsUserBreak()) err = kBroken;
+  }
+  return err;
+}
+
+int16_t WriteModel(Writer& w) {
+  const int32_t bodies = GetBodyNum();
+  if (bodies <= 0) return 0;
+  char path[1024] = "", name[64] = "";
+  tb::FSSpec spec{};
+  FileRefToSpec(w.call->document, &spec);
+  std::string host;
+  if (spec.name[0] != 0 && tb::DirIDToHostPath(spec.vRefNum, spec.parID, spec.name, &host) == tb::noErr) {
+    std::snprintf(path, sizeof path, "%s", host.c_str());
+  }
+  GetFileRefName(w.call->document, name);
+  name[63] = '\0';
+  int16_t err = Call(w.f.AddOnOpen, static_cast<const char*>(path), static_cast<const char*>(name),
+                     static_cast<int16_t>(w.call->operation == 2 ? 2 : 1));
+  if (err != 0) return Call(w.f.AddOnClose, err);
+  int16_t item = 1;
+  err = Call(w.f.AddOnOptions, static_cast<const FileAddOnCall*>(w.call), &w.options, &item,
+             static_cast<const void*>(w.call->data != nullptr ? *static_cast<tb::Handle>(w.call->data) : nullptr));
+  w.options = NormaliseWriteOptions(w.options);
+  if (err == 0) err = Call(w.f.AddOnBeginWrite);
+  if (err == 0) err = PutViews(w);
+  if (err == 0) err = PutLights(w);
+  if (err == 0) err = PutMaterials(w);
+  if (err == 0) err = PutPenColours(w);
+  if (err == 0 && w.options != 0) {
+    for (int pass = 0; err == 0 && pass < ((w.options & MX_OPT_SECOND_PASS) != 0 ? 2 : 1); ++pass) {
+      float box[6];
+      ApiModelBox(box);
+      err = Call(w.f.AddOnPutModelBox, static_cast<const float*>(box));
+      // The grouped outputs (by layer, body or material) are not served: an add-on that asks for one
+      // is told so rather than given an empty model.
+      if (err == 0) {
+        err = (w.options & (MX_OPT_BY_LAYER | MX_OPT_BY_BODY | MX_OPT_BY_MATERIAL)) != 0 ? kNotServed
+                                                                                         : PutBodies(w, bodies);
+      }
+      if (err == 0) err = Call(w.f.AddOnEndPass);
+    }
+  }
+  if (err == 0) err = Call(w.f.AddOnEndWrite);
+  const int16_t closed = Call(w.f.AddOnClose, err);
+  return err != 0 ? err : closed;
+}
+
+}  // namespace
+
+int32_t NormaliseWriteOptions(int32_t word) {
+  if ((word & 0x10E) == 0) return 0;
+  if ((word & MX_OPT_BODIES) != 0) word &= 0x7120;
+  else if ((word & MX_OPT_BY_LAYER) != 0) word &= 0x713B;
+  else word &= 0x713F;
+  if ((word & MX_OPT_CURVED_PART) == 0) word &= ~MX_OPT_SMOOTH;
+  return word;
+}
+
+int32_t NormaliseReadOptions(int32_t word) { return (word & 1) != 0 ? (word & 0x11) : (word & 0x13); }
+
+void SetApiCurrentBody(int32_t body) {
+  gCurBody = 0;
+  gCurHead = ModelBody{};
+  if (body < 1 || body > GetBodyNum()) return;
+  ModelBody* pb = nullptr;
+  GetBody(&pb, body);
+  gCurHead = *pb;
+  gCurBody = body;
+}
+
+void FillAddOnModelTable(AddOnModelTable* t, bool writing) {
+  std::memset(t, 0, sizeof *t);
+  t->writing = writing ? 1 : 0;
+  t->PutFileAddOnData = ApiPutFileAddOnData;
+  t->GetApiViewWindow = NoViewWindow;
+  t->GetApiViewSettings = NoViewSettings;
+  t->GetApiModelBox = ApiModelBox;
+  t->GetApiPointBox = NoPointBox;
+  t->GetApiCameraBox = NoCameraBox;
+  t->GetApiPgon = ApiPgonOf;
+  t->GetApiPedg = ApiPedgOf;
+  t->GetApiEdge = ApiEdgeOf;
+  t->GetApiVert = ApiVertOf;
+  t->GetApiAuxItem = NoAuxItem;
+  t->GetApiVect = ApiVectOf;
+  t->EdgeStartVert = ApiEdgeStartVert;
+  t->EdgeEndVert = ApiEdgeEndVert;
+  t->BeginApiBody = NoBodyBuild;
+  t->EndApiBody = NoBodyEnd;
+  t->NearestMaterial = ApiNearestMaterial;
+  t->MaterialColour = ApiMaterialColour;
+  t->GetApiView = NoApiView;
+  t->GetApiCamera = NoApiCamera;
+  t->ApiHitTest = NoHitTest;
+  t->GetApiTexture = NoTexture;
+}
+
+int16_t RunFileAddOn(FileAddOnCall* call) {
+  if (call == nullptr || call->getExported == nullptr || call->setImported == nullptr) return kNotServed;
+  // Pictures along a camera path and reading into the library part editor are not served yet.
+  if (call->operation != 1) return kNotServed;
+  Writer w{call, {}};
+  int16_t err = call->getExported(&w.f);
+  if (err != 0) return err;
+  AddOnModelTable table;
+  FillAddOnModelTable(&table, true);
+  err = call->setImported(&table);
+  if (err != 0) return err;
+  gRunCall = call;
+  gCurBody = 0;
+  err = WriteModel(w);
+  gRunCall = nullptr;
+  gCurBody = 0;
+  return err;
+}

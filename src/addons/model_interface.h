@@ -1,0 +1,27 @@
+// The 3D model interface of file-format add-ons: the host pushes the current model to the add-on
+// (views, lights, materials, pen colours, the model box, then its bodies one by one) and the add-on
+// pulls each body's polygons, edges, vertices and vectors through the model table.
+//
+// Everything an add-on hands back is checked: item indices outside the current body answer -1111, a
+// null pointer answers -1111 and stored data is limited to 16 MB.
+#pragma once
+
+#include <cstdint>
+
+#include "murvidax_addon.h"
+
+// Runs a loaded file add-on for the call: exchanges the tables, then writes (operation 1) the current
+// model. Saving along a camera path (2) and reading (3) are not served: -1111 before the add-on's
+// functions are called. The first error of a step ends the run; AddOnClose is still called once the
+// add-on was opened.
+int16_t RunFileAddOn(FileAddOnCall* call);
+
+// The options word as the host uses it (writing or reading).
+int32_t NormaliseWriteOptions(int32_t word);
+int32_t NormaliseReadOptions(int32_t word);
+
+// The model table as it is handed to the add-on (for the tests of its item callbacks): the current
+// body is set by SetApiCurrentBody (0: none).
+void FillAddOnModelTable(AddOnModelTable* table, bool writing);
+void SetApiCurrentBody(int32_t body);
+// The data an add-on stored during the last run through PutFileAddOnData (the call's data handle).

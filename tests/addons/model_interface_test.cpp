@@ -1,0 +1,331 @@
+// The 3D model interface of file add-ons: the order the host pushes the model in (an add-on that
+// records every call), the options word's normalisation, the item callbacks' numbering and their
+// refusals outside the current body, and the STL add-on the program comes with writing a unit cube
+// that reads back as 12 triangles closing a volume of 1 (and, where admesh is installed, that the
+// independent checker finds closed and consistently turned).
+#include "addons/model_interface.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "M/store/body_build.h"
+#include "M/store/body_ops.h"
+#include "M/store/model_arrays.h"
+#include "M/store/model_store.h"
+#include "addons/addon_manager.h"
+#include "addons/addon_services.h"
+#include "base/file_layer.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "stl_mesh.h"
+#include "support/alert_rig.h"
+#include "support/fresh_home.h"
+#include "support/test_output.h"
+
+namespace model_interface_test {
+
+namespace {
+
+using namespace m3d;
+
+// A unit cube (its faces turning outwards) as body 1 of the current model.
+void StoreCube() {
+  BodyCtx ctx{};
+  InitBodyCtx(&ctx);
+  ctx.buildMode = 2;
+  for (int i = 0; i < 8; i++) AddPrimVert(&ctx, i & 1, (i >> 1) & 1, (i >> 2) & 1);
+  const int32_t ev[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+  for (auto& e : ev) AddPrimEdge(1, e[0], e[1], -2, -2, 0, &ctx);
+  const double n[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+  for (auto& v : n) AddPrimVect(&ctx, v[0], v[1], v[2]);
+  int32_t faces[6][4] = {{5, 2, -6, -1}, {3, 8, -4, -7}, {1, 10, -3, -9}, {11, 4, -12, -2}, {9, 7, -11, -5}, {6, 12, -8, -10}};
+  for (int f = 0; f < 6; f++) AddPrimPgon(1, 0, 0, f + 1, 4, faces[f], 0, &ctx);
+  ASSERT_TRUE(LinkEdgePgons(&ctx));
+  ASSERT_EQ(OrientBodyPgons(&ctx), 0);
+  ASSERT_GT(StoreBody(&ctx, nullptr), 0);
+}
+
+// ---- An add-on that records its calls ----
+
+std::vector<std::string> gCalls;
+int32_t gAnswerOptions = 0;
+int16_t gBodyResult = 0;
+const AddOnModelTable* gTable = nullptr;
+int32_t gPedgsSeen = 0;
+
+void Note(const std::string& s) { gCalls.push_back(s); }
+int16_t ROpen(const char*, const char*, int16_t mode) { Note("open " + std::to_string(mode)); return 0; }
+int16_t ROptions(const FileAddOnCall*, int32_t* o, int16_t* item, const void*) {
+  Note("options");
+  *o = gAnswerOptions;
+  *item = 1;
+  return 0;
+}
+int16_t RBeginWrite() { Note("begin write"); return 0; }
+int16_t RViews(int32_t n, const ApiView*, int16_t c, int16_t r) {
+  Note("views " + std::to_string(n) + " " + std::to_string(c) + "x" + std::to_string(r));
+  return 0;
+}
+int16_t RLights(const ApiLight*, int32_t n) { Note("lights " + std::to_string(n)); return 0; }
+int16_t RMaterials(const ApiMaterial*, int32_t n) { Note("materials " + std::to_string(n)); return 0; }
+int16_t RPens(const uint16_t (*)[3], int32_t n) { Note("pens " + std::to_string(n)); return 0; }
+int16_t RBox(const float b[6]) {
+  char t[96];
+  std::snprintf(t, sizeof t, "box %g %g %g %g %g %g", b[0], b[1], b[2], b[3], b[4], b[5]);
+  Note(t);
+  return 0;
+}
+int16_t RBeginBodies(int32_t layers, const char (*)[32], int32_t categories, const char (*)[32]) {
+  Note("bodies " + std::to_string(layers) + " " + std::to_string(categories));
+  return 0;
+}
+int16_t RBody(const ApiBody* b, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t number, const char*) {
+  Note("body " + std::to_string(number) + ": " + std::to_string(b->pgons) + " " + std::to_string(b->pedgs) + " " +
+       std::to_string(b->edges) + " " + std::to_string(b->verts) + " " + std::to_string(b->vects));
+  // Every polygon edge of the body, through the table, as the add-on's own indices.
+  gPedgsSeen = 0;
+  for (int32_t i = 1; i <= b->pedgs; ++i) {
+    int32_t e = 0;
+    if (gTable->GetApiPedg(&e, i) == 0) ++gPedgsSeen;
+  }
+  return gBodyResult;
+}
+int16_t REndPass() { Note("end pass"); return 0; }
+int16_t REndWrite() { Note("end write"); return 0; }
+int16_t RClose(int16_t result) { Note("close " + std::to_string(result)); return 0; }
+int16_t RExported(void* p) {
+  auto* f = static_cast<FileAddOnFuncs*>(p);
+  f->AddOnOpen = ROpen;
+  f->AddOnOptions = ROptions;
+  f->AddOnBeginWrite = RBeginWrite;
+  f->AddOnPutViews = RViews;
+  f->AddOnPutLights = RLights;
+  f->AddOnPutMaterials = RMaterials;
+  f->AddOnPutPenColours = RPens;
+  f->AddOnPutModelBox = RBox;
+  f->AddOnBeginBodies = RBeginBodies;
+  f->AddOnPutBody = RBody;
+  f->AddOnEndPass = REndPass;
+  f->AddOnEndWrite = REndWrite;
+  f->AddOnClose = RClose;
+  return 0;
+}
+int16_t RImported(const void* t) {
+  gTable = static_cast<const AddOnModelTable*>(t);
+  Note(std::string("table ") + (gTable->writing != 0 ? "writing" : "reading"));
+  return 0;
+}
+
+class ModelInterface : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = std::make_unique<FreshHome>("model_interface");
+    ASSERT_EQ(InitFileRefs(), 0);
+    StartAlertRig();
+    ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);
+    gCalls.clear();
+    gAnswerOptions = MX_OPT_BODIES;
+    gBodyResult = 0;
+  }
+  void TearDown() override {
+    SetApiCurrentBody(0);
+    ReleaseModelStore();
+    DisposeAddOns();
+    StopAlertRig();
+    DisposeFileRefs();
+    home_.reset();
+  }
+  static int16_t Run(int16_t operation = 1) {
+    FileAddOnCall call;
+    std::memset(&call, 0, sizeof call);
+    call.getExported = RExported;
+    call.setImported = RImported;
+    call.operation = operation;
+    return RunFileAddOn(&call);
+  }
+  static std::string Calls() {
+    std::string s;
+    for (const std::string& c : gCalls) s += c + "|";
+    return s;
+  }
+  std::unique_ptr<FreshHome> home_;
+};
+
+TEST_F(ModelInterface, AModelWithoutBodiesIsNotWrittenAtAll) {
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Calls(), "table writing|");
+}
+
+TEST_F(ModelInterface, TheModelIsPushedInItsOrderAndBodyByBody) {
+  StoreCube();
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(Calls(),
+            "table writing|open 1|options|begin write|views 1 1x1|lights 0|materials 0|pens 99|box 0 0 0 1 1 1|"
+            "bodies 1 13|body 1: 6 24 12 8 6|end pass|end write|close 0|");
+  EXPECT_EQ(gPedgsSeen, 24) << "every polygon edge of the body is there, 1-based";
+}
+
+TEST_F(ModelInterface, WithoutOptionsOnlyViewsLightsMaterialsAndPensAreSent) {
+  StoreCube();
+  gAnswerOptions = 0;
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(Calls(), "table writing|open 1|options|begin write|views 1 1x1|lights 0|materials 0|pens 99|end write|close 0|");
+}
+
+// The first error of a step ends the output, and the add-on is still closed with it; the grouped
+// outputs, not served, are answered -1111 rather than with an empty model.
+TEST_F(ModelInterface, AFailingStepEndsTheRunAndTheAddOnIsClosed) {
+  StoreCube();
+  gBodyResult = -2222;
+  EXPECT_EQ(Run(), -2222);
+  EXPECT_EQ(gCalls.back(), "close -2222");
+  gCalls.clear();
+  gAnswerOptions = MX_OPT_BY_LAYER | MX_OPT_BY_BODY;
+  EXPECT_EQ(Run(), -1111);
+  EXPECT_EQ(gCalls.back(), "close -1111");
+  gCalls.clear();
+  EXPECT_EQ(Run(3), -1111) << "reading is not served";
+  EXPECT_TRUE(gCalls.empty());
+  EXPECT_EQ(Run(2), -1111) << "nor pictures along a camera path";
+}
+
+TEST_F(ModelInterface, TheOptionsWordIsNormalised) {
+  struct Case {
+    int32_t in, write, read;
+  };
+  const Case cases[] = {
+      {0x0000, 0x0000, 0x0000}, {0x0001, 0x0000, 0x0001},  // no output bit: nothing is written
+      {0x7FFF, 0x7120, 0x0011},                          // 0x100 keeps 0x7120
+      {0x003F, 0x003B, 0x0011},                          // with bit 3: 0x713B
+      {0x0026, 0x0006, 0x0002},                          // else 0x713F, bit 5 cleared without bit 0
+      {0x0027, 0x0027, 0x0001}, {0x0013, 0x0013, 0x0011},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NormaliseWriteOptions(c.in), c.write) << std::hex << c.in;
+    EXPECT_EQ(NormaliseReadOptions(c.in), c.read) << std::hex << c.in;
+  }
+}
+
+TEST_F(ModelInterface, ItemsAreOneBasedWithinTheCurrentBodyAndRefusedOutsideIt) {
+  StoreCube();
+  AddOnModelTable t;
+  FillAddOnModelTable(&t, true);
+  ApiPgon pg{};
+  ApiEdge e{};
+  ApiVert v{};
+  int32_t pe = 0;
+  EXPECT_EQ(t.GetApiPgon(&pg, 1), -1111) << "no current body";
+  SetApiCurrentBody(1);
+  ASSERT_EQ(t.GetApiPgon(&pg, 1), 0);
+  EXPECT_EQ(pg.firstPedg, 1);
+  EXPECT_EQ(pg.lastPedg, 4);
+  ASSERT_EQ(t.GetApiPgon(&pg, 6), 0);
+  EXPECT_EQ(pg.lastPedg, 24);
+  ASSERT_EQ(t.GetApiEdge(&e, 1), 0);
+  EXPECT_EQ(e.vert1, 1) << "stored vertex 0 is given as 1";
+  EXPECT_EQ(e.vert2, 2);
+  EXPECT_GT(e.pgon1, 0);
+  EXPECT_GT(e.pgon2, 0);
+  EXPECT_EQ(t.EdgeStartVert(1), 1);
+  EXPECT_EQ(t.EdgeEndVert(1), 2);
+  EXPECT_EQ(t.EdgeStartVert(-1), 2);
+  ASSERT_EQ(t.GetApiVert(&v, 8), 0);
+  EXPECT_EQ(v.x + v.y + v.z, 3.0);
+  struct Bad {
+    const char* what;
+    int16_t result;
+  };
+  const Bad bad[] = {
+      {"polygon 0", t.GetApiPgon(&pg, 0)},     {"polygon 7", t.GetApiPgon(&pg, 7)},
+      {"edge 13", t.GetApiEdge(&e, 13)},       {"vertex 9", t.GetApiVert(&v, 9)},
+      {"vertex -1", t.GetApiVert(&v, -1)},     {"polygon edge 25", t.GetApiPedg(&pe, 25)},
+      {"into null", t.GetApiVert(nullptr, 1)}, {"vector 7", t.GetApiVect(reinterpret_cast<ApiVect*>(&v), 7)},
+  };
+  for (const Bad& b : bad) EXPECT_EQ(b.result, -1111) << b.what;
+  EXPECT_EQ(t.EdgeStartVert(13), 0);
+  EXPECT_EQ(t.EdgeStartVert(INT32_MIN), 0);
+  EXPECT_EQ(t.EdgeStartVert(0), 0);
+}
+
+// The number after a label of admesh's report and its colon, -1 when missing.
+int AdmeshField(const std::string& report, const std::string& label) {
+  size_t at = report.find(label);
+  if (at == std::string::npos) return -1;
+  at = report.find(':', at);
+  return at == std::string::npos ? -1 : std::atoi(report.c_str() + at + 1);
+}
+
+// The signed volume of closed triangles (the divergence theorem).
+double Volume(const std::vector<stl::Triangle>& tris) {
+  double v = 0;
+  for (const stl::Triangle& t : tris) {
+    const float* a = t.v[0];
+    const float* b = t.v[1];
+    const float* c = t.v[2];
+    v += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0;
+  }
+  return v;
+}
+
+TEST_F(ModelInterface, TheStlAddOnWritesTheCubeAsTwelveTrianglesClosingItsVolume) {
+  const char* resources = std::getenv("MX_RESOURCE_DIR");
+  ASSERT_NE(resources, nullptr);
+  InstallAddOnInterfaces();
+  ResetAddOnTable();
+  ASSERT_EQ(ScanAddOnFolder(std::string(resources) + "/Add-Ons"), 1);
+  ASSERT_EQ(GetAddOnType(1), 1);
+  char name[64] = "", ext[16] = "";
+  const int16_t kind = GetAddOnKindCode(1);
+  ASSERT_TRUE(AddOnFileKindInfo(kind, name, nullptr, nullptr, ext));
+  EXPECT_STREQ(name, "STL");
+  EXPECT_STREQ(ext, ".stl");
+  StoreCube();
+  const std::string path = TestOutputPath("addon_cube.stl");
+  std::filesystem::remove(path);
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(std::filesystem::path(path).parent_path().string(), &vol, &dir), tb::noErr);
+  int16_t dirRef = 0, ref = 0;
+  ASSERT_EQ(NewDirRef(vol, dir, &dirRef), 0);
+  ASSERT_EQ(MakeFileRef(dirRef, "addon_cube.stl", &ref), 0);
+  EXPECT_EQ(DoAddOnMenuCmd(kind, ref, 1, 0), 0);
+  EXPECT_EQ(DoAddOnMenuCmd(kind + 100, ref, 1, 0), -1111) << "a kind no add-on has";
+  FreeFileRef(&ref);
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 84u + 12 * 50);
+  std::vector<stl::Triangle> tris;
+  std::string error;
+  ASSERT_TRUE(stl::ReadStl(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &tris, &error)) << error;
+  EXPECT_EQ(tris.size(), 12u);
+  EXPECT_NEAR(Volume(tris), 1.0, 1e-6) << "every face turns outwards";
+  if (std::system("command -v admesh >/dev/null 2>&1") == 0) {
+    std::string report;
+    FILE* p = popen(("admesh '" + path + "' 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) report += buf;
+    pclose(p);
+    EXPECT_EQ(AdmeshField(report, "Number of facets"), 12) << report;
+    EXPECT_EQ(AdmeshField(report, "Facets reversed"), 0) << report;
+    EXPECT_EQ(AdmeshField(report, "Edges fixed"), 0) << report;
+    EXPECT_EQ(AdmeshField(report, "Backwards edges"), 0) << report;
+    EXPECT_EQ(AdmeshField(report, "Number of parts"), 1) << report;
+  }
+}
+
+}  // namespace
+
+}  // namespace model_interface_test
