@@ -4,8 +4,13 @@
 set(MX_ADDON_OUT ${CMAKE_BINARY_DIR}/addons)
 file(MAKE_DIRECTORY ${MX_ADDON_OUT})
 function(mx_addon name source resources)
-  add_library(${name} MODULE ${source})
-  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${MX_ADDON_OUT}
+  # Further sources may follow the resources; OUTPUT_DIR names another folder than <build>/addons.
+  cmake_parse_arguments(ADDON "" "OUTPUT_DIR" "" ${ARGN})
+  if(NOT ADDON_OUTPUT_DIR)
+    set(ADDON_OUTPUT_DIR ${MX_ADDON_OUT})
+  endif()
+  add_library(${name} MODULE ${source} ${ADDON_UNPARSED_ARGUMENTS})
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${ADDON_OUTPUT_DIR}
                         CXX_VISIBILITY_PRESET hidden)
   # The header is the add-on's only view of the program; the add-on carries no sanitizer runtime of
   # its own, as one built apart from the program would not.
@@ -27,3 +32,11 @@ mx_addon(sample_bad_version ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample
 mx_addon(sample_no_capability ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_no_capability.txt)
 mx_addon(sample_no_items ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_no_items.txt)
 add_custom_target(mx_sample_addons ALL DEPENDS sample_service sample_channel sample_bad_version sample_no_capability sample_no_items)
+
+# The add-ons that come with the program, in its add-on folder beside its resources (item 4 of the
+# folder names, "Add-Ons").
+set(MX_PROGRAM_ADDONS ${CMAKE_BINARY_DIR}/resources/Add-Ons)
+file(MAKE_DIRECTORY ${MX_PROGRAM_ADDONS})
+mx_addon(stl_files ${CMAKE_SOURCE_DIR}/addons/stl/stl_addon.cc ${CMAKE_SOURCE_DIR}/addons/stl/stl_addon.txt
+         ${CMAKE_SOURCE_DIR}/addons/stl/stl_mesh.cc OUTPUT_DIR ${MX_PROGRAM_ADDONS})
+add_dependencies(murvidax stl_files)

@@ -273,3 +273,11 @@ foreach(t test_program test_addons test_platform)
     add_dependencies(${t} mx_sample_addons)
   endif()
 endforeach()
+
+# The STL add-on's geometry (its triangulation and its file reader) is tested apart from the add-on.
+if(TARGET test_addons)
+  target_sources(test_addons PRIVATE ${CMAKE_SOURCE_DIR}/addons/stl/stl_mesh.cc)
+  target_include_directories(test_addons PRIVATE ${CMAKE_SOURCE_DIR}/addons/stl)
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/addons/stl/stl_mesh.cc TARGET_DIRECTORY test_addons
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+endif()
