@@ -158,7 +158,9 @@ bool Save3DWinImage(tb::WindowPtr window, const unsigned char* name, int16_t kin
   return SaveWinPicture(kind, window, name);
 }
 
-bool SaveImageWinAs(tb::WindowPtr window) {
+bool SaveImageWinAs(tb::WindowPtr window) { return SaveImageWinAs(window, nullptr, 0, SaveWriter()); }
+
+bool SaveImageWinAs(tb::WindowPtr window, const int16_t* moreKinds, int16_t moreCount, const SaveWriter& moreWriter) {
   const int16_t winKind = GetWinKind(window);
   if (window == nullptr || !IsImageWinKind(winKind)) return false;
   char fileName[32] = "", title[32] = "";
@@ -169,7 +171,10 @@ bool SaveImageWinAs(tb::WindowPtr window) {
   if (const size_t sep = proposal.find(" : "); sep != std::string::npos) proposal.resize(sep);
   ToPName(proposal.c_str(), pname);
   int16_t kind = 0;
-  if (!PutPictFileDlg(&kind, pname)) return false;
+  if (!PutPictFileDlg(&kind, pname, moreKinds, moreCount)) return false;
+  if (moreKinds != nullptr && std::find(moreKinds, moreKinds + moreCount, kind) != moreKinds + moreCount) {
+    return moreWriter && SafeSaveKind(kind, pname, moreWriter) == 0;
+  }
   const bool saved = winKind >= 30 ? SavePictWin(kind, window, pname) : Save3DWinImage(window, pname, kind);
   if (!saved) return false;
   ClearWinChanged(window);

@@ -36,3 +36,6 @@ bool Save3DWinImage(tb::WindowPtr window, const unsigned char* name, int16_t kin
 // written; a picture window's document then is that file (title and Window menu item follow). False
 // when cancelled or not saved.
 bool SaveImageWinAs(tb::WindowPtr window);
+// The same with further kinds offered after the picture formats (a 3D window's model formats), which
+// the writer saves through the safe save; the window's changed mark stays.
+bool SaveImageWinAs(tb::WindowPtr window, const int16_t* moreKinds, int16_t moreCount, const SaveWriter& moreWriter);

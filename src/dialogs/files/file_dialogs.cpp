@@ -570,11 +570,12 @@ bool PutPlanFileDlg(unsigned char* name, int16_t* kind) {
   return RunOneKindSave(member ? 13 : 8, name, member ? 24 : 4, 178, kind);
 }
 
-bool PutPictFileDlg(int16_t* kind, unsigned char* name) {
+bool PutPictFileDlg(int16_t* kind, unsigned char* name, const int16_t* moreKinds, int16_t moreCount) {
   if (name == nullptr) return false;
   int16_t n = 0;
   for (int16_t k : {50, 54, 52}) DlgKindTable[n++] = k;
   if (GetFileDlgServices().hasJpegLib()) DlgKindTable[n++] = 53;
+  for (int16_t i = 0; moreKinds != nullptr && i < moreCount && n < kDlgKindMax; ++i) DlgKindTable[n++] = moreKinds[i];
   char suggested[32] = "";
   char docTitle[32] = "";
   if (tb::WindowPtr cur = GetFileDlgServices().curWin(); cur != nullptr) {

@@ -74,8 +74,9 @@ bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name);
 bool PutCalcListDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name);
 // The picture formats (bitmap, GIF, TIFF, and JPEG while its library is loaded) with the colour
 // depth options; the kind SetFileDlgOption names is preselected when it is one of them. name in-out
-// as for PutFileDlg (the current window's title when empty); the kind chosen out.
-bool PutPictFileDlg(int16_t* kind, unsigned char* name);
+// as for PutFileDlg (the current window's title when empty); the kind chosen out. moreKinds (the 3D
+// window's add-on formats) follow the picture formats.
+bool PutPictFileDlg(int16_t* kind, unsigned char* name, const int16_t* moreKinds = nullptr, int16_t moreCount = 0);
 // PutFileDlg with a template of the caller's; kind in-out (the kind offered, then the one chosen).
 bool PutFileDlgTmpl(int16_t* kind, unsigned char* name, int16_t titleIndex, int16_t templateId);
 // The plan dump (kind 37); its three options (boxes 2030 to 2032) are written at every click, so

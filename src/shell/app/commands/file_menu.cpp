@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "addons/addon_manager.h"
 #include "base/file_layer.h"
 #include "base/platform_helpers.h"
 #include "base/standin_calls.h"
@@ -209,8 +211,8 @@ void SaveAsPlanWin() {
   SafeSaveKind(kind, name, WriteKind);
 }
 
-// The 3D windows' pictures are saved through the picture formats' Save dialog; the export formats
-// that add-ons offer for a 3D model are not listed, as no add-on registers one yet.
+// The 3D windows' pictures are saved through the picture formats' Save dialog, which also offers
+// the model formats of the file add-ons of kind list 1; such a kind is written by its add-on.
 void SaveAs3DWin() {
   tb::WindowPtr front = Front();
   const int16_t kind = GetWinKind(front);
@@ -218,7 +220,14 @@ void SaveAs3DWin() {
     w32::MessageBeep(0);
     return;
   }
-  SaveImageWinAs(front);
+  int16_t count = 0;
+  const int16_t* list = GetAddOnList(1, &count);
+  std::vector<int16_t> addOnKinds;
+  for (int16_t i = 0; list != nullptr && i < count; ++i) {
+    if (FindAddOnByCode(list[i]) != 0) addOnKinds.push_back(list[i]);
+  }
+  SaveImageWinAs(front, addOnKinds.data(), static_cast<int16_t>(addOnKinds.size()),
+                 [](int16_t addOnKind, int16_t ref) { return DoAddOnMenuCmd(addOnKind, ref, 1, 0); });
 }
 
 // The calculation windows' Save: the area calculation window (23) chooses its format in the
