@@ -25,6 +25,7 @@
 #include "dialogs/dialog_utils.h"
 #include "edit/split_at_point.h"
 #include "geom/elem_extents.h"
+#include "murvidax_addon.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "base/core_hooks.h"

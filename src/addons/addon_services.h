@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-#include "murvidax_addon.h"
+// The published add-on header's table (sdk/murvidax_addon.h).
+struct AddOnServices;
 
 // The table (filled once; every slot set).
 const AddOnServices* HostAddOnServices();

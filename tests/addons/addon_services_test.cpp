@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/element_tables.h"
+#include "murvidax_addon.h"
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
@@ -191,7 +192,7 @@ TEST_F(AddOnServiceTable, TheChangeBracketIsOneUndoStepAndOnlyOneIsOpen) {
   ASSERT_EQ(S().NewApiElem(&b.head, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(a.head.index, 1);
   EXPECT_EQ(b.head.index, 2);
-  EXPECT_NE(a.head.unId, b.head.unId);
+  EXPECT_EQ(a.head.unId, GetElemRec(kLineType, 1)->unId) << "the new element's unique id is handed back";
   EXPECT_EQ(S().EndApiChange(), 0);
   EXPECT_FALSE(ApiChangeIsOpen());
   ASSERT_EQ(Count(kLineType), 2);

@@ -10,6 +10,7 @@
 #include "M/store/env_record.h"
 #include "platform/toolbox/events.h"
 #include "addons/addon_services.h"
+#include "murvidax_addon.h"
 #include "attributes/attr_store.h"
 #include "support/attr_store_reset.h"
 #include "dialogs/dialog_utils.h"
