@@ -69,9 +69,9 @@ int16_t ApiPutFileAddOnData(const void* data, int32_t length) {
 
 int16_t ApiModelBox(float box[6]) {
   if (box == nullptr) return kNotServed;
-  double limits[6] = {};
-  m3d::GetModelLimits(limits);
-  for (int i = 0; i < 6; ++i) box[i] = static_cast<float>(limits[i]);
+  double b[6] = {};
+  m3d::GetModelBox(&b[0], &b[3], &b[1], &b[4], &b[2], &b[5]);
+  for (int i = 0; i < 6; ++i) box[i] = static_cast<float>(b[i]);
   return 0;
 }
 
@@ -412,9 +412,10 @@ int16_t WriteModel(Writer& w) {
 
 int32_t NormaliseWriteOptions(int32_t word) {
   if ((word & 0x10E) == 0) return 0;
-  if ((word & MX_OPT_BODIES) != 0) word &= 0x7120;
-  else if ((word & MX_OPT_BY_LAYER) != 0) word &= 0x713B;
-  else word &= 0x713F;
+  // Body by body, bit 5 asks for the vertex normals of curved bodies and stands alone; grouped, it
+  // gives normals to the second part of a group, which needs bit 0.
+  if ((word & MX_OPT_BODIES) != 0) return word & 0x7120;
+  word &= (word & MX_OPT_BY_LAYER) != 0 ? 0x713B : 0x713F;
   if ((word & MX_OPT_CURVED_PART) == 0) word &= ~MX_OPT_SMOOTH;
   return word;
 }

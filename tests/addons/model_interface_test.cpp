@@ -211,6 +211,7 @@ TEST_F(ModelInterface, TheOptionsWordIsNormalised) {
       {0x003F, 0x003B, 0x0011},                          // with bit 3: 0x713B
       {0x0026, 0x0006, 0x0002},                          // else 0x713F, bit 5 cleared without bit 0
       {0x0027, 0x0027, 0x0001}, {0x0013, 0x0013, 0x0011},
+      {0x0120, 0x0120, 0x0000},  // body by body, bit 5 (the normals of curved bodies) stays
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NormaliseWriteOptions(c.in), c.write) << std::hex << c.in;
@@ -299,9 +300,12 @@ TEST_F(ModelInterface, TheStlAddOnWritesTheCubeAsTwelveTrianglesClosingItsVolume
   ASSERT_EQ(tb::HostPathToDirID(std::filesystem::path(path).parent_path().string(), &vol, &dir), tb::noErr);
   int16_t dirRef = 0, ref = 0;
   ASSERT_EQ(NewDirRef(vol, dir, &dirRef), 0);
-  ASSERT_EQ(MakeFileRef(dirRef, "addon_cube.stl", &ref), 0);
-  EXPECT_EQ(DoAddOnMenuCmd(kind, ref, 1, 0), 0);
+  // As the safe save does: written under a temporary name, then put in place.
+  char name31[32] = "addon_cube.stl";
+  ASSERT_EQ(CreateSaveFileRef(dirRef, name31, &ref), 0);
   EXPECT_EQ(DoAddOnMenuCmd(kind + 100, ref, 1, 0), -1111) << "a kind no add-on has";
+  EXPECT_EQ(DoAddOnMenuCmd(kind, ref, 1, 0), 0);
+  EXPECT_EQ(FinishSaveFileRef(ref, 0, 0), 0);
   FreeFileRef(&ref);
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
