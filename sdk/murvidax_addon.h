@@ -8,6 +8,7 @@
  *
  * An add-on exports three C functions:
  *   int16_t SetMXEnvAddrs(const AddOnEnvRec* env);         first; a non-zero result refuses the load
+ *                                                          (the record lasts for this call: keep a copy)
  *   int16_t GetExportedFuncAddrs(void* exported);          the add-on's functions for the call
  *   int16_t SetImportedFuncAddrs(const void* imported);    the host's table for the call
  * Calls are native calls of this platform; every address slot is as wide as a pointer.

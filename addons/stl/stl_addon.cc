@@ -12,6 +12,8 @@
 
 namespace {
 
+// A copy of the environment record: the host's record lasts for the call of SetMXEnvAddrs only.
+AddOnEnvRec gEnvCopy;
 const AddOnEnvRec* gEnv = nullptr;
 const AddOnModelTable* gTable = nullptr;
 FILE* gFile = nullptr;
@@ -155,7 +157,8 @@ extern "C" {
 
 __attribute__((visibility("default"))) int16_t SetMXEnvAddrs(const AddOnEnvRec* env) {
   if (env == nullptr) return -1;
-  gEnv = env;
+  gEnvCopy = *env;
+  gEnv = &gEnvCopy;
   return 0;
 }
 
