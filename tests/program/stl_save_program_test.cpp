@@ -153,8 +153,9 @@ TEST_F(StlSaveProgram, AWallSavedAsStlHoldsTheWallsTwelveTriangles) {
   for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
   EXPECT_EQ(r.Get("saved"), "wall") << r.Describe();
   const double thick = r.Real("thick"), height = r.Real("height");
-  ASSERT_GT(thick, 0.01) << r.Describe();
-  ASSERT_GT(height, 0.1) << r.Describe();
+  // The wall tool's factory thickness and height: the wall is 5.0 x 0.3 x 2.7, 4.05 cubic metres.
+  EXPECT_NEAR(thick, 0.3, 1e-9) << r.Describe();
+  EXPECT_NEAR(height, 2.7, 1e-9) << r.Describe();
 
   const std::string path = here + "/wall.stl";
   const std::string stl = ReadFile(path);
@@ -196,7 +197,7 @@ TEST_F(StlSaveProgram, AWallSavedAsStlHoldsTheWallsTwelveTriangles) {
     while (std::fgets(buf, sizeof buf, p) != nullptr) report += buf;
     pclose(p);
     EXPECT_EQ(AdmeshField(report, "Number of facets"), 12) << report;
-    EXPECT_NEAR(AdmeshVolume(report), 5.0 * thick * height, 1e-3) << report;
+    EXPECT_NEAR(AdmeshVolume(report), 4.05, 1e-3) << report;
     EXPECT_EQ(AdmeshField(report, "Edges fixed"), 0) << report;
     EXPECT_EQ(AdmeshField(report, "Backwards edges"), 0) << report;
     EXPECT_EQ(AdmeshField(report, "Facets reversed"), 0) << report;

@@ -139,6 +139,10 @@ void StoreKindFolder(int16_t kind, int16_t vol, int32_t dir) {
     for (int16_t k : {8, 13, 67}) SetDirRefLoc(k, vol, dir);
   } else if (kind > 0 && kind <= kLastFixedDirRef) {
     SetDirRefLoc(kind, vol, dir);
+  } else {
+    // Kinds without a folder of their own (the add-ons' kinds) are written in the default folder
+    // reference: it takes the folder chosen, or the file would land wherever that reference was.
+    SetDirRefLoc(kDefaultDirRef, vol, dir);
   }
   RememberFolder(vol, dir);
 }
