@@ -488,8 +488,11 @@ typedef struct FileAddOnFuncs {
   int16_t (*AddOnBeginGroup)(const char* name, int16_t kind);
   int16_t (*AddOnPutGroupVerts)(int32_t count, const ApiVert* verts, const ApiVect* normals);
   int16_t (*AddOnPutGroupVects)(const ApiVect* vects, int32_t count);
-  /* list: for the outline and each cut contour its negated length and its vertex numbers (1-based). */
-  int16_t (*AddOnPutGroupPgon)(int16_t status, int32_t word, int32_t vect, int32_t body, int32_t cutContours,
+  /* The polygon's status, material, vector (the group's number, negative for a reversed one, 0 without
+   * option bit 4) and body; list: for its outline and each of its further contours (holes) the
+   * negated number of vertices and their numbers in the group (1-based); contours: how many further
+   * contours follow the outline. */
+  int16_t (*AddOnPutGroupPgon)(int16_t status, int32_t word, int32_t vect, int32_t body, int32_t contours,
                                const int32_t* list);
   int16_t (*AddOnEndGroup)(void);
   int16_t (*AddOnBeginBodies)(int32_t layers, const char (*layerNames)[32], int32_t categories,

@@ -11,9 +11,10 @@
 #include "murvidax_addon.h"
 
 // Runs a loaded file add-on for the call: exchanges the tables, then writes (operation 1) the current
-// model. Saving along a camera path (2) and reading (3) are not served: -1111 before the add-on's
-// functions are called. The first error of a step ends the run; AddOnClose is still called once the
-// add-on was opened.
+// model, grouped (by layer, body or material, the model walked once) or body by body, as the
+// add-on's options ask. Saving along a camera path (2) and reading (3) are not served: -1111 before
+// the add-on's functions are called. The first error of a step ends the run; AddOnClose is still
+// called once the add-on was opened.
 int16_t RunFileAddOn(FileAddOnCall* call);
 
 // The options word as the host uses it (writing or reading).

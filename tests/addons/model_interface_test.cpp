@@ -23,6 +23,7 @@
 #include "M/store/body_build.h"
 #include "M/store/body_ops.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_lists.h"
 #include "M/store/model_store.h"
 #include "addons/addon_manager.h"
 #include "addons/addon_services.h"
@@ -30,7 +31,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "stl_mesh.h"
-#include "support/alert_rig.h"
+#include "support/database_fixture.h"
 #include "support/fresh_home.h"
 #include "support/test_output.h"
 
@@ -102,6 +103,37 @@ int16_t RBody(const ApiBody* b, int32_t, int32_t, int32_t, int32_t, int32_t, int
   }
   return gBodyResult;
 }
+int16_t RBeginGroup(const char* name, int16_t kind) {
+  Note("group " + std::string(name) + " " + std::to_string(kind));
+  return 0;
+}
+int16_t RGroupVerts(int32_t n, const ApiVert* verts, const ApiVect* normals) {
+  std::string s = "verts " + std::to_string(n);
+  if (normals != nullptr) {
+    char t[64];
+    std::snprintf(t, sizeof t, " normal1 %.3f %.3f %.3f", normals[0].x, normals[0].y, normals[0].z);
+    s += t;
+  }
+  (void)verts;
+  Note(s);
+  return 0;
+}
+int16_t RGroupVects(const ApiVect*, int32_t n) {
+  Note("vects " + std::to_string(n));
+  return 0;
+}
+int16_t RGroupPgon(int16_t status, int32_t, int32_t vect, int32_t body, int32_t contours, const int32_t* list) {
+  std::string s = "pgon " + std::to_string(status) + " v" + std::to_string(vect) + " b" + std::to_string(body) + " c" +
+                  std::to_string(contours) + ":";
+  for (int32_t k = 0, at = 0; k <= contours; ++k) {
+    const int32_t n = -list[at];
+    for (int32_t i = 0; i <= n; ++i) s += " " + std::to_string(list[at + i]);
+    at += n + 1;
+  }
+  Note(s);
+  return 0;
+}
+int16_t REndGroup() { Note("end group"); return 0; }
 int16_t REndPass() { Note("end pass"); return 0; }
 int16_t REndWrite() { Note("end write"); return 0; }
 int16_t RClose(int16_t result) { Note("close " + std::to_string(result)); return 0; }
@@ -117,6 +149,11 @@ int16_t RExported(void* p) {
   f->AddOnPutModelBox = RBox;
   f->AddOnBeginBodies = RBeginBodies;
   f->AddOnPutBody = RBody;
+  f->AddOnBeginGroup = RBeginGroup;
+  f->AddOnPutGroupVerts = RGroupVerts;
+  f->AddOnPutGroupVects = RGroupVects;
+  f->AddOnPutGroupPgon = RGroupPgon;
+  f->AddOnEndGroup = REndGroup;
   f->AddOnEndPass = REndPass;
   f->AddOnEndWrite = REndWrite;
   f->AddOnClose = RClose;
@@ -128,12 +165,13 @@ int16_t RImported(const void* t) {
   return 0;
 }
 
-class ModelInterface : public ::testing::Test {
+// A plan database whose one layer is layer 1, the file references, and a model store.
+class ModelInterface : public DatabaseFixture {
  protected:
   void SetUp() override {
+    DatabaseFixture::SetUp();
     home_ = std::make_unique<FreshHome>("model_interface");
     ASSERT_EQ(InitFileRefs(), 0);
-    StartAlertRig();
     ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);
     gCalls.clear();
     gAnswerOptions = MX_OPT_BODIES;
@@ -143,9 +181,9 @@ class ModelInterface : public ::testing::Test {
     SetApiCurrentBody(0);
     ReleaseModelStore();
     DisposeAddOns();
-    StopAlertRig();
     DisposeFileRefs();
     home_.reset();
+    DatabaseFixture::TearDown();
   }
   static int16_t Run(int16_t operation = 1) {
     FileAddOnCall call;
@@ -184,17 +222,85 @@ TEST_F(ModelInterface, WithoutOptionsOnlyViewsLightsMaterialsAndPensAreSent) {
   EXPECT_EQ(Calls(), "table writing|open 1|options|begin write|views 1 1x1|lights 0|materials 0|pens 99|end write|close 0|");
 }
 
-// The first error of a step ends the output, and the add-on is still closed with it; the grouped
-// outputs, not served, are answered -1111 rather than with an empty model.
+// The calls between the model box and the end of the pass.
+std::vector<std::string> GroupCalls() {
+  std::vector<std::string> out;
+  bool in = false;
+  for (const std::string& c : gCalls) {
+    if (c == "end pass") break;
+    if (in) out.push_back(c);
+    if (c.rfind("box", 0) == 0) in = true;
+  }
+  return out;
+}
+
+// Grouped by body: one group per body with its own vertex numbers (the body's 8 corners, numbered
+// in the order of first use), its polygons in their order; with bits 3 and 2 the layer grouping
+// alone (both cubes in one group).
+TEST_F(ModelInterface, GroupedByBodyEachBodyIsAGroupWithItsOwnVertices) {
+  StoreCube();
+  StoreCube();
+  gAnswerOptions = MX_OPT_BY_BODY;
+  ASSERT_EQ(Run(), 0);
+  std::vector<std::string> calls = GroupCalls();
+  ASSERT_EQ(calls.size(), 2u * 9) << Calls();
+  EXPECT_EQ(calls[0], "group Model 0");
+  EXPECT_EQ(calls[1], "verts 8");
+  EXPECT_EQ(calls[2].rfind("pgon ", 0), 0u);
+  EXPECT_NE(calls[2].find(" v0 b1 c0: -4 1 2 3 4"), std::string::npos) << calls[2];
+  EXPECT_NE(calls[7].find(" b1 "), std::string::npos) << calls[7];
+  EXPECT_EQ(calls[8], "end group");
+  EXPECT_EQ(calls[9], "group Model 0");
+  EXPECT_NE(calls[11].find(" b2 c0: -4 1 2 3 4"), std::string::npos) << "the second body numbers its vertices anew";
+
+  gCalls.clear();
+  gAnswerOptions = MX_OPT_BY_LAYER | MX_OPT_BY_BODY;
+  ASSERT_EQ(Run(), 0);
+  calls = GroupCalls();
+  ASSERT_EQ(calls.size(), 1u + 1 + 12 + 1) << Calls();
+  EXPECT_EQ(calls[1], "verts 16");
+  EXPECT_EQ(calls.back(), "end group");
+}
+
+// By material with the curved part: the material's group holds its two parts, the plane and the
+// curved polygons, the curved part's vertices with unit normals (bits 0 and 5); with bit 4 the
+// polygons' vectors are numbered in the group.
+TEST_F(ModelInterface, GroupedByMaterialWithTheCurvedPartInAGroupOfItsOwn) {
+  UmatRec brick{};
+  std::snprintf(brick.name, sizeof brick.name, "Brick  ");
+  ASSERT_EQ(AddUMAT(&brick), 1);
+  StoreCube();
+  ModelBody* pb = nullptr;
+  GetBody(&pb, 1);
+  ModelPgon* top = nullptr;
+  GetPgon(&top, pb->pgonFirst + 1);  // the top face (z = 1) counts as curved
+  top->status |= 0x2;
+  gAnswerOptions = MX_OPT_BY_MATERIAL | MX_OPT_CURVED_PART | MX_OPT_SMOOTH | MX_OPT_VECTORS;
+  ASSERT_EQ(Run(), 0);
+  const std::vector<std::string> calls = GroupCalls();
+  ASSERT_GE(calls.size(), 12u) << Calls();
+  EXPECT_EQ(calls[0], "group Brick 1") << "one material collection, its name without the trailing blanks";
+  EXPECT_EQ(calls[1], "group Brick 2") << "both parts";
+  EXPECT_EQ(calls[2], "group Plane surfaces 0");
+  EXPECT_EQ(calls[3], "verts 8");
+  EXPECT_EQ(calls[4], "vects 5");
+  EXPECT_EQ(calls[10], "end group");
+  EXPECT_EQ(calls[11], "group Curved surfaces 0");
+  EXPECT_EQ(calls[12], "verts 4 normal1 0.000 0.000 1.000") << "the top's corners carry its unit normal";
+  EXPECT_EQ(calls[13], "vects 1");
+  EXPECT_NE(calls[14].find("pgon 2 v1 b1 c0: -4 1 2 3 4"), std::string::npos) << calls[14];
+  EXPECT_EQ(calls[15], "end group");
+  EXPECT_EQ(calls[16], "end group");
+  EXPECT_EQ(calls[17], "end group");
+  EXPECT_EQ(calls.size(), 18u) << Calls();
+}
+
+// The first error of a step ends the output, and the add-on is still closed with it.
 TEST_F(ModelInterface, AFailingStepEndsTheRunAndTheAddOnIsClosed) {
   StoreCube();
   gBodyResult = -2222;
   EXPECT_EQ(Run(), -2222);
   EXPECT_EQ(gCalls.back(), "close -2222");
-  gCalls.clear();
-  gAnswerOptions = MX_OPT_BY_LAYER | MX_OPT_BY_BODY;
-  EXPECT_EQ(Run(), -1111);
-  EXPECT_EQ(gCalls.back(), "close -1111");
   gCalls.clear();
   EXPECT_EQ(Run(3), -1111) << "reading is not served";
   EXPECT_TRUE(gCalls.empty());
