@@ -26,6 +26,7 @@ endfunction()
 # The sample add-ons of the tests.
 set(MX_SAMPLES ${CMAKE_SOURCE_DIR}/tests/addons/samples)
 mx_addon(sample_service ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_service.txt)
+target_compile_definitions(sample_service PRIVATE MX_SAMPLE_SERVICE_RUN=1)
 mx_addon(sample_channel ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_channel.txt)
 # Refused ones: the same code with a wrong record each.
 mx_addon(sample_bad_version ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_bad_version.txt)

@@ -1,7 +1,8 @@
 // Add-ons as a user installs them: sample add-on files copied into the user's add-on folder are found
 // at start-up, the sound one is listed in the add-on commands' menu (under Options), and choosing it
 // loads and runs its code, which reports through the host's report line; refused add-ons and a copy
-// that others may write are not listed; no code of an add-on stays mapped after its command.
+// that others may write are not listed; no code of an add-on stays mapped after its command; run with
+// a selection, the sample service draws through the host's service table in one undoable change.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,8 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "database/element_tables.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/menus.h"
 #include "program/program_rig.h"
 
@@ -85,6 +89,68 @@ void ChooseSampleService() {
   });
 }
 
+// ---- The service table through the real program ----
+
+constexpr int16_t kArrowTool = 1, kWallTool = 3, kWallMethodRef = 1121;
+constexpr int16_t kEditMenu = 130, kUndoItem = 1, kSelectAllItem = 9;
+
+void Settled(std::function<void()> fn) {
+  e2e::Pause(30);
+  Then([fn] {
+    e2e::Pause(30);
+    Then(fn);
+  });
+}
+
+void NoteDrafting(const std::string& when) {
+  Finding(when + " lines", e2e::CountLiveElems(kLineType));
+  Finding(when + " fills", e2e::CountLiveElems(kHatchType));
+  Finding(when + " line ink", e2e::InkIn(Coord{1.5, -2.1}, Coord{3.5, -1.9}));
+  Finding(when + " fill ink", e2e::InkIn(Coord{1.5, 1.5}, Coord{2.5, 2.5}));
+}
+
+// A wall drawn and selected; Add-On Commands > Sample Service (its load report answered); then
+// Edit > Undo.
+void ServiceOnASelectedWall() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan({0, 0}) || !e2e::ClickPlan({5, 0})) return e2e::QuitByMenu();
+      Settled([] {
+        if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ScriptMenuChoice(kEditMenu, kSelectAllItem)) Finding("no select all", "");
+          Settled([] {
+            NoteDrafting("before");
+            const int16_t parent = AddOnParentItem();
+            tb::MenuHandle sub = tb::GetMenuHandle(kAddOnMenu);
+            int16_t sample = 0;
+            for (int16_t i = 1; sub != nullptr && i <= tb::CountMItems(sub); ++i) {
+              if (ItemText(sub, i) == "Sample Service") sample = i;
+            }
+            tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+            if (parent == 0 || sample == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, sample)) {
+              Finding("no choice", "");
+              return e2e::QuitByMenu();
+            }
+            e2e::AfterModal(kTextAlert, 0, [] {
+              Settled([] {
+                NoteDrafting("after");
+                if (!e2e::ScriptMenuChoice(kEditMenu, kUndoItem)) Finding("no undo", "");
+                Settled([] {
+                  NoteDrafting("undone");
+                  e2e::QuitByMenu();
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 class AddOnsProgram : public e2e::ProgramTest {};
 
 void Install(const std::string& sample, const std::string& folder, const std::string& name) {
@@ -122,6 +188,30 @@ TEST_F(AddOnsProgram, AnInstalledServiceAddOnIsListedAndItsCommandRunsItsCode) {
   EXPECT_EQ(r.Int("mapped during"), 1) << "the add-on's code is loaded for its command\n" << r.Describe();
   EXPECT_EQ(r.Int("mapped after"), 0) << "the add-on is unloaded after its command\n" << r.Describe();
   EXPECT_TRUE(r.exited) << r.Describe();
+}
+
+// The sample service, run with a wall selected, makes a line and a fill through the service table:
+// both are drawn on the plan, and one Edit > Undo takes both away.
+TEST_F(AddOnsProgram, AServiceAddOnMakesALineAndAFillThatOneUndoRemoves) {
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  const std::string home = e2e::NewHome("addons-service");
+  const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+  Install("sample_service.so", folder, "Sample Service.so");
+  for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  e2e::RunOptions options;
+  options.home = home;
+  const e2e::RunResult r = Run(ServiceOnASelectedWall, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no choice")) << r.Describe();
+  EXPECT_EQ(r.Int("before lines"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("before line ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("after lines"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("after fills"), 1) << r.Describe();
+  EXPECT_GT(r.Int("after line ink"), 0) << "the new line is drawn\n" << r.Describe();
+  EXPECT_GT(r.Int("after fill ink"), 0) << "the new fill is drawn\n" << r.Describe();
+  EXPECT_EQ(r.Int("undone lines"), 0) << "one undo removes both\n" << r.Describe();
+  EXPECT_EQ(r.Int("undone fills"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("undone line ink"), 0) << r.Describe();
 }
 
 TEST_F(AddOnsProgram, WithoutServiceAddOnsTheOptionsMenuHasNoAddOnItem) {

@@ -2,9 +2,62 @@
 // published add-on header alone. When it is loaded it reports, through the host's report-line
 // function, the kind and document of the call it was loaded for, so that a run shows that its code
 // was reached and what the environment record told it.
+//
+// Built as the service (MX_SAMPLE_SERVICE_RUN), its run works on the plan through the host's service
+// table: with elements selected it draws a line and a fill in one undoable change, and counts its
+// runs in the project data it stores.
 #include <stdio.h>
+#include <string.h>
 
 #include "murvidax_addon.h"
+
+#ifdef MX_SAMPLE_SERVICE_RUN
+namespace {
+
+const AddOnServices* gServices = nullptr;
+
+int16_t Begin() { return 0; }
+
+int16_t Run(const void* data) {
+  if (gServices == nullptr) return -1111;
+  int32_t runs = 0;
+  if (data != nullptr) memcpy(&runs, data, sizeof runs);
+  ++runs;
+  gServices->PutAddOnDataCallBack(&runs, sizeof runs);
+  ApiSelection sel;
+  if (gServices->GetApiSelection(&sel) != 0 || sel.kind != 1) return 0;
+  if (gServices->BeginApiChange() != 0) return -1111;
+  ApiLine line;
+  memset(&line, 0, sizeof line);
+  line.head.type = MX_API_LINE;
+  line.head.size = sizeof line;
+  line.head.status = 1;
+  line.head.layer = 1;
+  line.head.lineType = 1;
+  line.begin = ApiCoord{0, -2};
+  line.end = ApiCoord{5, -2};
+  int16_t err = gServices->NewApiElem(&line.head, nullptr, nullptr, nullptr);
+  ApiFill fill;
+  memset(&fill, 0, sizeof fill);
+  fill.head.type = MX_API_FILL;
+  fill.head.size = sizeof fill;
+  fill.head.layer = 1;
+  fill.poly.contourPen = 1;
+  fill.poly.fillPen = 1;
+  fill.poly.fillIndex = 1;
+  fill.poly.points = 5;
+  fill.poly.ends = 1;
+  const ApiCoord coords[6] = {{0, 0}, {1, 1}, {3, 1}, {3, 3}, {1, 3}, {1, 1}};
+  const int32_t ends[2] = {0, 5};
+  if (err == 0) err = gServices->NewApiElem(&fill.head, coords, ends, nullptr);
+  gServices->EndApiChange();
+  return err;
+}
+
+int16_t End(int16_t result) { return result; }
+
+}  // namespace
+#endif
 
 extern "C" {
 
@@ -19,12 +72,24 @@ __attribute__((visibility("default"))) int16_t SetMXEnvAddrs(const AddOnEnvRec* 
 }
 
 __attribute__((visibility("default"))) int16_t GetExportedFuncAddrs(void* exported) {
+#ifdef MX_SAMPLE_SERVICE_RUN
+  if (exported == nullptr) return -1111;
+  ServiceAddOnFuncs* f = static_cast<ServiceAddOnFuncs*>(exported);
+  f->ServiceBegin = Begin;
+  f->ServiceRun = Run;
+  f->ServiceEnd = End;
+#else
   (void)exported;
+#endif
   return 0;
 }
 
 __attribute__((visibility("default"))) int16_t SetImportedFuncAddrs(const void* imported) {
+#ifdef MX_SAMPLE_SERVICE_RUN
+  gServices = static_cast<const AddOnServices*>(imported);
+#else
   (void)imported;
+#endif
   return 0;
 }
 
