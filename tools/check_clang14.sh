@@ -11,7 +11,8 @@ if ! command -v clang++-14 >/dev/null 2>&1; then
   echo "clang++-14 not installed: skipped" >&2
   exit 77
 fi
-includes=(-I"$src/src")
+# The published add-on header is on the library's include path too.
+includes=(-I"$src/src" -I"$src/sdk")
 for d in "$@"; do includes+=(-isystem "$d"); done
 mapfile -t files < <(grep -rlE --include='*.cpp' 'auto[[:space:]]*(const)?[[:space:]]*&{0,2}[[:space:]]*\[' "$src/src" | sort)
 failed=0
