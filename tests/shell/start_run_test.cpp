@@ -216,9 +216,11 @@ TEST_F(StartRun, FloorPlanOpensAtItsDefaultRectangleWithItsFrameThere) {
 
 TEST_F(StartRun, RequiredAppleEventsReachTheirHandlers) { EXPECT_EQ(gSeen.handlersAnswering, 3); }
 
-TEST_F(StartRun, MissingAddOnsAreWarnedOnce) {
+// The program comes with an add-on (the STL files' in its add-on folder): the start finds it, and
+// the one start-up warning does not report add-ons missing (the flag's rules: startup_rules_test).
+TEST_F(StartRun, TheProgramsOwnAddOnIsFoundAndNotWarnedMissing) {
   ASSERT_EQ(gSeen.warningFlags.size(), 1u);
-  EXPECT_NE(gSeen.warningFlags[0] & kStartFlagNoAddOns, 0);
+  EXPECT_EQ(gSeen.warningFlags[0] & kStartFlagNoAddOns, 0);
   EXPECT_EQ(gSeen.warningFlags[0] & ~kStartWarningMask, 0);
 }
 
