@@ -579,4 +579,6 @@ static_assert(sizeof(ApiBody) == 52 && sizeof(ApiEdge) == 20 && sizeof(ApiView) 
               "model records");
 #endif
 
+#include "murvidax_exchange.h"
+
 #endif

@@ -501,6 +501,11 @@ int16_t LoadAddOn(int16_t entry, int16_t kind, int16_t document, void** library,
   const int16_t exch = FindAddOnByCode(60);
   env.exchangeKind = exch != 0 ? 60 : 0;
   env.AddOnLogLine = EnvLogLine;
+  // The file slots through which an exchange add-on reads and writes the call's document.
+  env.ReadFileRef = reinterpret_cast<MXHostProc>(static_cast<MXReadFileRefProc>(&ReadFileRef));
+  env.WriteFileRef = reinterpret_cast<MXHostProc>(static_cast<MXWriteFileRefProc>(&WriteFileRef));
+  env.GetFileRefEOF = reinterpret_cast<MXHostProc>(static_cast<MXGetFileRefEOFProc>(&GetFileRefEOF));
+  env.SetFileRefPos = reinterpret_cast<MXHostProc>(static_cast<MXSetFileRefPosProc>(&SetFileRefPos));
   // The paged work arrays: the slots hold the functions, each called through its own type.
   env.OpenAddOnArrays = reinterpret_cast<MXHostProc>(&OpenAddOnArrays);
   env.CloseAddOnArrays = reinterpret_cast<MXHostProc>(&CloseAddOnArrays);

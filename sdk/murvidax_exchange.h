@@ -1,0 +1,318 @@
+/* The exchange interface of Murvidax (DXF and DWG add-ons, type 2 sub-kind 1): the record of an
+ * exchange call, the add-on's function table and the records the host and the add-on hand each
+ * other. Included by murvidax_addon.h.
+ *
+ * Saving: the host fills the table through GetExportedFuncAddrs and then drives it: ExchBegin,
+ * the header, table, block and entity sections, ExchEnd, ExchFinish. The add-on fills blank records
+ * of each kind (ExchNewTableEntry, ExchNewEntity); the host sets the fields below and hands them back.
+ * Reading: ExchReadBegin opens the file and checks it whole; ExchReadSetTable gives the host's
+ * receivers; ExchReadConvert hands every entity of the drawing to them; ExchReadEnd closes.
+ *
+ * Records are laid out with 4-byte packing at the offsets given; coordinates are 3D points of
+ * three doubles in drawing units (one unit is the unit size of ExchBegin, in metres); angles are in
+ * radians. */
+#ifndef MURVIDAX_EXCHANGE_H
+#define MURVIDAX_EXCHANGE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The environment record's file slots (AddOnEnvRec) as an add-on calls them: 0 or an error. */
+typedef int16_t (*MXReadFileRefProc)(int16_t ref, int32_t count, void* dest);
+typedef int16_t (*MXWriteFileRefProc)(int16_t ref, int32_t count, const void* src);
+typedef int16_t (*MXGetFileRefEOFProc)(int16_t ref, int32_t* length);
+typedef int16_t (*MXSetFileRefPosProc)(int16_t ref, int32_t position);
+
+/* The record of one exchange call (exchange operation 1 save, 2 open, 3 read as a model). */
+typedef struct ExchAddOnCall {
+  int16_t (*getExported)(void* exported);
+  int16_t (*setImported)(const void* imported);
+  int16_t kind;      /* 60 DXF, 61 DWG */
+  int16_t addOnFile; /* file reference of the add-on file */
+  int16_t document;  /* file reference of the file to write or read */
+  int16_t zero;
+  void* data;        /* handle of the add-on's project data, or null */
+  char title[64];    /* empty for the DXF add-ons */
+} ExchAddOnCall;
+
+/* Section codes of ExchBeginSection. */
+#define MX_DXF_HEADER 3
+#define MX_DXF_TABLES 5
+#define MX_DXF_BLOCKS 6
+#define MX_DXF_ENTITIES 7
+
+/* Formats of ExchBegin. */
+#define MX_DXF_TEXT 1
+#define MX_DXF_BINARY 2
+#define MX_DWG 3
+
+/* Table kinds. */
+#define MX_DXF_VPORT 30
+#define MX_DXF_LTYPE 31
+#define MX_DXF_LAYER 32
+#define MX_DXF_STYLE 33
+#define MX_DXF_VIEW 34
+#define MX_DXF_APPID 36
+
+/* Entity kinds. */
+#define MX_DXF_POINT 40
+#define MX_DXF_LINE 41
+#define MX_DXF_CIRCLE 42
+#define MX_DXF_ARC 43
+#define MX_DXF_SOLID 45
+#define MX_DXF_TEXT_ENTITY 46
+#define MX_DXF_BLOCK 48
+#define MX_DXF_BLOCK_END 49
+#define MX_DXF_INSERT 50
+#define MX_DXF_ATTDEF 51
+#define MX_DXF_ATTRIB 52
+#define MX_DXF_POLYLINE 53
+#define MX_DXF_VERTEX 54
+#define MX_DXF_SEQEND 55
+#define MX_DXF_VIEWPORT 58
+
+#pragma pack(push, 4)
+
+/* The header record (216 bytes). */
+typedef struct DXFHeaderRec {
+  int16_t version;      /* +0 format version: 12 */
+  int16_t zero2;
+  int32_t zero4;
+  int32_t value8;       /* +8 */
+  int32_t space;        /* +12 1 model space, 0 paper space */
+  double createdDay;    /* +16 the creation date's whole Julian day */
+  double created;       /* +24 the creation date as a Julian day */
+  int32_t value32;      /* +32 */
+  int32_t value36;      /* +36 */
+  double unitFactor;    /* +40 */
+  double insBase[3];    /* +48 the insertion base */
+  double extLow[3];     /* +72 the drawing extent's lower-left corner */
+  double extMin[2];     /* +96 the drawing extent */
+  double extMax[2];     /* +112 */
+  int32_t value128;     /* +128 */
+  int32_t zero132;
+  double paperBase[3];  /* +136 */
+  double paperLow[3];   /* +160 */
+  double limMin[2];     /* +184 the drawing limits */
+  double limMax[2];     /* +200 */
+} DXFHeaderRec;
+
+/* A table entry (640 bytes). A text style entry carries the add-on's style record from +8. */
+typedef struct DXFTableEntry {
+  int16_t kind;         /* +0 table kind */
+  int16_t number;       /* +2 the add-on's own */
+  int32_t zero4;
+  uint8_t zero8;
+  uint8_t ownLayer;     /* +9 after ExchPenLayer: 1 when the pen wants a layer of its own */
+  uint8_t zero10[6];
+  char name[32];        /* +16 */
+  int32_t flags;        /* +48 layer: 4 locked */
+  int32_t zero52;
+  union {               /* +56 */
+    struct {
+      int16_t colour;   /* +56 colour number, negative: layer off */
+      int16_t lineType; /* +58 line type entry */
+    } layer;
+    struct {
+      uint8_t snapOn, gridOn; /* +56, +57 */
+      uint8_t zero58[38];
+      double centre[2];       /* +96 */
+      double zero112[2];
+      double snap[2];         /* +128 */
+      double grid3, grid1;    /* +144, +152 */
+      double zero160[6];
+      double height;          /* +208 */
+      double aspect;          /* +216 width / height */
+    } vport;
+    struct {
+      uint8_t zero56[8];
+      double height, width;   /* +64, +72 */
+      double centre[2];       /* +80 */
+      double dir[3];          /* +96 0, 0, 1 */
+      double zero120[3];
+      double lens;            /* +144 */
+    } view;
+    struct {
+      char description[32];   /* +56 */
+      int32_t count;          /* +88 dashes, at most 13 */
+      int32_t zero92;
+      double length;          /* +96 the pattern's length */
+      double dashes[13];      /* +104 positive: drawn, negative: a gap */
+    } ltype;
+    uint8_t bytes[584];
+  } u;
+} DXFTableEntry;
+
+/* Kind-specific data of an entity, from +76 of the entity record. */
+typedef struct DXFPointData { int32_t zero0; double pt[3]; } DXFPointData;
+typedef struct DXFLineData { int32_t zero0; double p1[3]; double p2[3]; } DXFLineData;
+typedef struct DXFArcData {
+  int32_t zero0;
+  double centre[3];     /* +4 */
+  double radius;        /* +28 */
+  double begAng;        /* +36 arcs */
+  double endAng;        /* +44 */
+} DXFArcData;
+typedef struct DXFSolidData { int32_t zero0; double corners[4][3]; } DXFSolidData;
+typedef struct DXFTextData {
+  int32_t zero0;
+  double ins[3];        /* +4 insertion point */
+  double align[3];      /* +28 alignment point */
+  double height;        /* +52 */
+  double widthFactor;   /* +60 */
+  double rotation;      /* +68 */
+  double oblique;       /* +76 */
+  int16_t hJust;        /* +84 0 left, 1 centre, 2 right */
+  int16_t vJust;        /* +86 0 base line, 1 bottom, 2 middle, 3 top */
+  int16_t style;        /* +88 style entry */
+  int16_t zero90;
+  char tag[32];         /* +92 attributes */
+  char text[256];       /* +124 Windows-1252, ending in a zero */
+} DXFTextData;
+typedef struct DXFBlockData {
+  uint8_t zero0[72];
+  char name[32];        /* +72 */
+  char name2[32];       /* +104 */
+  int32_t zero136;
+  int32_t flags;        /* +140 1 anonymous, 2 attribute definitions, 4 external reference, 64 referenced */
+  double base[3];       /* +144 */
+  char path[256];       /* +168 external reference */
+  uint8_t zero424[8];
+} DXFBlockData;
+typedef struct DXFInsertData {
+  int32_t zero0;
+  int32_t attribsFollow; /* +4 */
+  int32_t block;         /* +8 block number */
+  double pt[3];          /* +12 */
+  double scale[3];       /* +36 */
+  double rotation;       /* +60 */
+  uint8_t zero68[32];
+  double zero100;        /* +100 */
+} DXFInsertData;
+typedef struct DXFPolylineData {
+  int32_t zero0;
+  int32_t vertsFollow;  /* +4 1 */
+  int32_t closed;       /* +8 1 when closed */
+  uint8_t zero12[24];
+  double startWidth;    /* +36 */
+  double endWidth;      /* +44 */
+} DXFPolylineData;
+typedef struct DXFVertexData {
+  int32_t zero0;
+  double pt[3];         /* +4 */
+  double startWidth;    /* +28 */
+  double endWidth;      /* +36 */
+  double bulge;         /* +44 tan(arc angle / 4) */
+} DXFVertexData;
+
+/* An entity record (512 bytes). */
+typedef struct DXFEntity {
+  int16_t kind;         /* +0 entity kind */
+  int16_t zero2;
+  uint8_t zero4[8];
+  int16_t layer;        /* +12 layer entry */
+  int16_t lineType;     /* +14 line type entry; -1 by layer, -3 continuous, -4 by block */
+  uint8_t zero16[18];
+  int16_t colour;       /* +34 colour number: 0 by block, 256 by layer */
+  uint8_t zero36[40];
+  union {               /* +76 */
+    DXFPointData point;
+    DXFLineData line;
+    DXFArcData arc;
+    DXFSolidData solid;
+    DXFTextData text;
+    DXFBlockData block;
+    DXFInsertData insert;
+    DXFPolylineData polyline;
+    DXFVertexData vertex;
+    uint8_t bytes[436];
+  } u;
+} DXFEntity;
+
+#pragma pack(pop)
+
+/* The host's receivers of a reading (ExchReadSetTable). Every receiver answers 0 to go on; any other
+ * value ends the conversion with that result. Layers come first; blocks are resolved by the add-on
+ * (their entities come placed by the inserts that use them), so every entity is in drawing units of
+ * the file's model space. */
+typedef struct DXFReadTable {
+  int16_t (*ReadLayer)(const char* name, int16_t colour, int32_t flags);
+  int16_t (*ReadLine)(const char* layer, int16_t colour, const double p1[3], const double p2[3]);
+  /* An arc (counter-clockwise from begAng to endAng) or, with fullCircle, a circle. */
+  int16_t (*ReadArc)(const char* layer, int16_t colour, const double centre[3], double radius, double begAng,
+                     double endAng, int16_t fullCircle);
+  /* A polyline of n points (x, y, bulge of the segment that starts there). */
+  int16_t (*ReadPolyline)(const char* layer, int16_t colour, int32_t n, const double* points, int16_t closed);
+  int16_t (*ReadText)(const char* layer, int16_t colour, const double ins[3], double height, double rotation,
+                      const char* text);
+  /* An insert of a block, before the entities it places: its name, nesting depth (1 the outermost). */
+  int16_t (*ReadInsert)(const char* block, int16_t depth);
+} DXFReadTable;
+
+/* Results of the reading entries. */
+#define MX_DXF_BAD_FILE (-5060)    /* not a DXF file, or a damaged one */
+#define MX_DXF_TOO_DEEP (-5061)    /* inserts nested too deep, or a block that inserts itself */
+
+/* The add-on's function table: 40 slots, filled by GetExportedFuncAddrs. */
+typedef struct DXFExchFuncs {
+  int16_t (*ExchBegin)(int16_t document, int16_t templateRef, int16_t format, int16_t templateMode,
+                       double unitSize);                                                   /* 0 */
+  int16_t (*ExchEnd)(void);                                                                /* 1 */
+  int16_t (*ExchBeginSection)(int16_t section);                                            /* 2 */
+  int16_t (*ExchEndSection)(void);                                                         /* 3 */
+  int16_t (*ExchGetTemplateHeader)(DXFHeaderRec* header);                                  /* 4 */
+  int16_t (*ExchWriteHeader)(const DXFHeaderRec* header);                                  /* 5 */
+  void (*ExchNewTableEntry)(DXFTableEntry* entry, int16_t kind);                           /* 6 */
+  void (*ExchNewEntity)(DXFEntity* entity, int16_t kind);                                  /* 7 */
+  void (*reserved8)(void);
+  void (*reserved9)(void);
+  int16_t (*ExchAddTableEntry)(const DXFTableEntry* entry, int16_t* number);               /* 10 */
+  int32_t (*ExchFindTemplateBlock)(const char* name);                                      /* 11 */
+  int16_t (*ExchBeginBlock)(const DXFEntity* block, int32_t* number);                      /* 12 */
+  int16_t (*ExchEndBlock)(const DXFEntity* blockEnd);                                      /* 13 */
+  void (*reserved14[7])(void);
+  int16_t (*ExchAddEntity)(const DXFEntity* entity);                                       /* 21 */
+  int16_t (*ExchReadBegin)(int16_t document, int16_t dwg);                                 /* 22 */
+  int16_t (*ExchReadSetTable)(const DXFReadTable* table);                                  /* 23 */
+  int16_t (*ExchReadConvert)(void);                                                        /* 24 */
+  int16_t (*ExchReadEnd)(void);                                                            /* 25 */
+  int16_t (*ExchFinish)(int16_t document, int16_t zero, int16_t result);                   /* 26 */
+  void (*ExchLog)(int16_t code, const char* text);                                         /* 27 */
+  const char* (*ExchSpecialName)(int16_t code);                                            /* 28 */
+  void (*reserved29)(void);
+  int16_t (*ExchNearestColor)(uint16_t red, uint16_t green, uint16_t blue);                /* 30 */
+  int16_t (*ExchStyleCount)(void);                                                         /* 31 */
+  void* (*ExchGetStyle)(int16_t zero, int16_t style);                                      /* 32 */
+  void (*reserved33)(void);
+  void (*ExchTextStyle)(const char* text, int16_t font, double size, int16_t* style, double* widthFactor,
+                        double* oblique, double* descent);                                 /* 34 */
+  int16_t (*ExchExtraLayer1)(char* name);                                                  /* 35 */
+  int16_t (*ExchExtraLayer2)(char* name);                                                  /* 36 */
+  int16_t (*ExchSpaceChoice)(void);                                                        /* 37 */
+  void (*ExchPenLayer)(int16_t pen, DXFTableEntry* entry);                                 /* 38 */
+  void (*ExchPrepareEntity)(void* data);                                                   /* 39 */
+} DXFExchFuncs;
+
+#ifdef __cplusplus
+}
+static_assert(sizeof(DXFHeaderRec) == 216, "the header record is 216 bytes");
+static_assert(offsetof(DXFHeaderRec, unitFactor) == 40 && offsetof(DXFHeaderRec, limMin) == 184, "header layout");
+static_assert(sizeof(DXFTableEntry) == 640, "a table entry is 640 bytes");
+static_assert(offsetof(DXFTableEntry, u.layer.lineType) == 58 && offsetof(DXFTableEntry, u.view.lens) == 144 &&
+                  offsetof(DXFTableEntry, u.vport.aspect) == 216, "table entry layout");
+static_assert(sizeof(DXFEntity) == 512 && offsetof(DXFEntity, colour) == 34 && offsetof(DXFEntity, u) == 76,
+              "entity layout");
+static_assert(offsetof(DXFBlockData, flags) == 140 && offsetof(DXFBlockData, path) == 168 && sizeof(DXFBlockData) == 432,
+              "block record layout");
+static_assert(offsetof(DXFInsertData, rotation) == 60 && offsetof(DXFInsertData, zero100) == 100, "insert layout");
+static_assert(offsetof(DXFVertexData, bulge) == 44 && offsetof(DXFPolylineData, endWidth) == 44, "polyline layout");
+static_assert(sizeof(DXFExchFuncs) == 40 * sizeof(void*), "40 slots");
+static_assert(offsetof(DXFExchFuncs, ExchAddEntity) == 21 * sizeof(void*) &&
+                  offsetof(DXFExchFuncs, ExchPrepareEntity) == 39 * sizeof(void*), "slot numbers");
+#endif
+
+#endif
