@@ -41,3 +41,18 @@ file(MAKE_DIRECTORY ${MX_PROGRAM_ADDONS})
 mx_addon(stl_files ${CMAKE_SOURCE_DIR}/addons/stl/stl_addon.cc ${CMAKE_SOURCE_DIR}/addons/stl/stl_addon.txt
          ${CMAKE_SOURCE_DIR}/addons/stl/stl_mesh.cc OUTPUT_DIR ${MX_PROGRAM_ADDONS})
 add_dependencies(murvidax stl_files)
+# The DXF add-on, installed in the same folder, where the program finds it at start-up.
+add_library(dxf_addon MODULE ${CMAKE_SOURCE_DIR}/addons/dxf/dxf_addon.cc ${CMAKE_SOURCE_DIR}/addons/dxf/dxf_format.cc)
+set_target_properties(dxf_addon PROPERTIES PREFIX "" OUTPUT_NAME "DXF" SUFFIX "" LIBRARY_OUTPUT_DIRECTORY ${MX_PROGRAM_ADDONS}
+                      CXX_VISIBILITY_PRESET hidden)
+target_include_directories(dxf_addon PRIVATE ${CMAKE_SOURCE_DIR}/sdk)
+target_compile_options(dxf_addon PRIVATE -fno-sanitize=all -O2)
+add_dependencies(dxf_addon rescomp)
+add_custom_command(TARGET dxf_addon POST_BUILD
+  COMMAND rescomp --fork $<TARGET_FILE:dxf_addon> adrp MXAO ${CMAKE_SOURCE_DIR}/addons/dxf/dxf_addon.txt
+  COMMENT "Writing the resources of the DXF add-on"
+  VERBATIM)
+add_custom_target(mx_program_addons ALL DEPENDS dxf_addon)
+if(TARGET murvidax)
+  add_dependencies(murvidax mx_program_addons)
+endif()

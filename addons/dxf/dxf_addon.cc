@@ -1,0 +1,612 @@
+// The DXF add-on: writes the plans the program hands it as DXF text of version 12 and reads DXF text
+// files (what R12 and R2000 files hold for a drawing) for the program. Built against the published
+// add-on header alone; it reaches the document only through the environment's file slots.
+//
+// Writing: the table entries of each kind are kept until the tables section ends, then written as
+// one table per kind; blocks are numbered from 1 in the order they are begun; an entity names its
+// layer and line type by the entry numbers the tables gave.
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "dxf_format.h"
+#include "murvidax_addon.h"
+
+namespace {
+
+constexpr int16_t kFailed = -1111;
+constexpr int16_t kWriteFailed = -5057;
+constexpr int32_t kMaxReadSize = 256 * 1024 * 1024;  // a larger file is refused before it is read
+constexpr double kPi = 3.14159265358979323846;
+
+const AddOnEnvRec* gEnv = nullptr;
+
+struct Export {
+  int16_t document = 0;
+  int16_t result = 0;
+  double unitSize = 1.0;
+  dxf::Writer out;
+  std::vector<DXFTableEntry> tables[8];  // by kind 30 ... 37
+  std::vector<std::string> layers, lineTypes, blocks;  // entry and block numbers to names
+  int16_t section = 0;
+  int32_t handle = 0;
+};
+Export* gExport = nullptr;
+
+struct Import {
+  std::string text;
+  dxf::Drawing drawing;
+  const DXFReadTable* table = nullptr;
+};
+Import* gImport = nullptr;
+
+void Log(const char* text, bool alert) {
+  if (gEnv != nullptr && gEnv->AddOnLogLine != nullptr) gEnv->AddOnLogLine(text, alert ? 1 : 0, alert ? 1 : 0);
+}
+
+std::string Name(const char* s, size_t room) { return std::string(s, strnlen(s, room)); }
+
+std::string NameOf(const std::vector<std::string>& names, int n, const char* fallback) {
+  return n >= 0 && static_cast<size_t>(n) < names.size() ? names[static_cast<size_t>(n)] : fallback;
+}
+
+// The entity head: name, layer, line type and colour.
+void Head(const char* name, const DXFEntity& e) {
+  dxf::Writer& w = gExport->out;
+  w.Str(0, name);
+  w.Str(8, NameOf(gExport->layers, e.layer, "0"));
+  if (e.lineType == -4 || e.lineType == -1 || e.lineType == -3) {
+    // -1 by layer and -3 continuous need no group; -4 by block.
+    if (e.lineType == -4) w.Str(6, "BYBLOCK");
+  } else if (e.lineType > 0) {
+    const std::string lt = NameOf(gExport->lineTypes, e.lineType, "CONTINUOUS");
+    if (lt != "CONTINUOUS") w.Str(6, lt);
+  }
+  if (e.colour != 256) w.Int(62, e.colour);
+}
+
+double Deg(double radians) {
+  double d = radians * 180.0 / kPi;
+  d = fmod(d, 360.0);
+  if (d < 0.0) d += 360.0;
+  return d;
+}
+
+void PutText(const char* name, const DXFEntity& e) {
+  dxf::Writer& w = gExport->out;
+  const DXFTextData& t = e.u.text;
+  Head(name, e);
+  w.Point(10, t.ins[0], t.ins[1], t.ins[2]);
+  w.Num(40, t.height > 0.0 ? t.height : 1.0);
+  w.Str(1, Name(t.text, sizeof t.text));
+  if (t.rotation != 0.0) w.Num(50, Deg(t.rotation));
+  if (t.widthFactor > 0.0 && t.widthFactor != 1.0) w.Num(41, t.widthFactor);
+  if (t.oblique != 0.0) w.Num(51, Deg(t.oblique));
+  if (e.kind != MX_DXF_TEXT_ENTITY) {
+    if (e.kind == MX_DXF_ATTDEF) w.Str(3, Name(t.tag, sizeof t.tag));
+    w.Str(2, Name(t.tag, sizeof t.tag));
+    w.Int(70, 0);
+  }
+  const bool aligned = t.hJust != 0 || t.vJust != 0;
+  if (t.hJust != 0) w.Int(72, t.hJust);
+  if (aligned) w.Point(11, t.align[0], t.align[1], t.align[2]);
+  if (t.vJust != 0) w.Int(e.kind == MX_DXF_ATTRIB || e.kind == MX_DXF_ATTDEF ? 74 : 73, t.vJust);
+}
+
+// ---- writing ----
+
+int16_t ExchBegin(int16_t document, int16_t, int16_t format, int16_t, double unitSize) {
+  if (gEnv == nullptr || gEnv->WriteFileRef == nullptr) return kFailed;
+  // Binary DXF and DWG are not written by this add-on.
+  if (format != MX_DXF_TEXT) return kFailed;
+  delete gExport;
+  gExport = new Export;
+  gExport->document = document;
+  gExport->unitSize = unitSize > 0.0 && isfinite(unitSize) ? unitSize : 1.0;
+  gExport->out.Str(999, "Murvidax DXF add-on");
+  return 0;
+}
+
+int16_t ExchEnd() {
+  if (gExport == nullptr) return 0;
+  int16_t result = gExport->result;
+  if (result == 0) {
+    gExport->out.Str(0, "EOF");
+    const std::string& text = gExport->out.Text();
+    auto write = reinterpret_cast<MXWriteFileRefProc>(gEnv->WriteFileRef);
+    if (text.size() > 0x7fffffff) {
+      result = kWriteFailed;
+    } else {
+      result = write(gExport->document, static_cast<int32_t>(text.size()), text.data());
+    }
+  }
+  delete gExport;
+  gExport = nullptr;
+  return result;
+}
+
+const char* SectionName(int16_t code) {
+  switch (code) {
+    case MX_DXF_HEADER: return "HEADER";
+    case MX_DXF_TABLES: return "TABLES";
+    case MX_DXF_BLOCKS: return "BLOCKS";
+    case MX_DXF_ENTITIES: return "ENTITIES";
+    default: return nullptr;
+  }
+}
+
+int16_t ExchBeginSection(int16_t code) {
+  if (gExport == nullptr || SectionName(code) == nullptr || gExport->section != 0) return kFailed;
+  gExport->section = code;
+  gExport->out.Str(0, "SECTION");
+  gExport->out.Str(2, SectionName(code));
+  return 0;
+}
+
+const char* TableName(int kind) {
+  switch (kind) {
+    case MX_DXF_VPORT: return "VPORT";
+    case MX_DXF_LTYPE: return "LTYPE";
+    case MX_DXF_LAYER: return "LAYER";
+    case MX_DXF_STYLE: return "STYLE";
+    case MX_DXF_VIEW: return "VIEW";
+    case MX_DXF_APPID: return "APPID";
+    default: return nullptr;
+  }
+}
+
+void PutTableEntry(const DXFTableEntry& t) {
+  dxf::Writer& w = gExport->out;
+  const std::string name = Name(t.name, sizeof t.name);
+  w.Str(0, TableName(t.kind));
+  w.Str(2, name);
+  switch (t.kind) {
+    case MX_DXF_VPORT:
+      w.Int(70, 0);
+      w.Num(10, 0.0);
+      w.Num(20, 0.0);
+      w.Num(11, 1.0);
+      w.Num(21, 1.0);
+      w.Num(12, t.u.vport.centre[0]);
+      w.Num(22, t.u.vport.centre[1]);
+      w.Num(14, t.u.vport.snap[0] > 0.0 ? t.u.vport.snap[0] : 1.0);
+      w.Num(24, t.u.vport.snap[1] > 0.0 ? t.u.vport.snap[1] : 1.0);
+      w.Num(15, t.u.vport.grid1 > 0.0 ? t.u.vport.grid1 : 1.0);
+      w.Num(25, t.u.vport.grid3 > 0.0 ? t.u.vport.grid3 : 1.0);
+      w.Num(40, t.u.vport.height > 0.0 ? t.u.vport.height : 1.0);
+      w.Num(41, t.u.vport.aspect > 0.0 ? t.u.vport.aspect : 1.0);
+      w.Int(75, t.u.vport.snapOn != 0 ? 1 : 0);
+      w.Int(76, t.u.vport.gridOn != 0 ? 1 : 0);
+      break;
+    case MX_DXF_LTYPE: {
+      w.Int(70, 0);
+      w.Str(3, Name(t.u.ltype.description, sizeof t.u.ltype.description));
+      w.Int(72, 65);
+      const int n = t.u.ltype.count > 0 && t.u.ltype.count <= 13 ? t.u.ltype.count : 0;
+      w.Int(73, n);
+      w.Num(40, n > 0 ? t.u.ltype.length : 0.0);
+      for (int i = 0; i < n; ++i) w.Num(49, t.u.ltype.dashes[i]);
+      break;
+    }
+    case MX_DXF_LAYER:
+      w.Int(70, t.flags & 4);
+      w.Int(62, t.u.layer.colour != 0 ? t.u.layer.colour : 7);
+      w.Str(6, NameOf(gExport->lineTypes, t.u.layer.lineType, "CONTINUOUS"));
+      break;
+    case MX_DXF_STYLE:
+      w.Int(70, 0);
+      w.Num(40, 0.0);
+      w.Num(41, 1.0);
+      w.Num(50, 0.0);
+      w.Int(71, 0);
+      w.Num(42, 1.0);
+      w.Str(3, "txt");
+      w.Str(4, "");
+      break;
+    case MX_DXF_VIEW:
+      w.Int(70, 0);
+      w.Num(40, t.u.view.height);
+      w.Num(10, t.u.view.centre[0]);
+      w.Num(20, t.u.view.centre[1]);
+      w.Num(41, t.u.view.width);
+      w.Point(11, 0.0, 0.0, 1.0);
+      w.Point(12, 0.0, 0.0, 0.0);
+      w.Num(42, t.u.view.lens > 0.0 ? t.u.view.lens : 50.0);
+      break;
+    default:
+      w.Int(70, 0);
+      break;
+  }
+}
+
+int16_t ExchEndSection() {
+  if (gExport == nullptr || gExport->section == 0) return kFailed;
+  if (gExport->section == MX_DXF_TABLES) {
+    // The tables in the order readers of version 12 expect them.
+    for (int kind : {MX_DXF_VPORT, MX_DXF_LTYPE, MX_DXF_LAYER, MX_DXF_STYLE, MX_DXF_VIEW, MX_DXF_APPID}) {
+      std::vector<DXFTableEntry>& entries = gExport->tables[kind - 30];
+      gExport->out.Str(0, "TABLE");
+      gExport->out.Str(2, TableName(kind));
+      gExport->out.Int(70, static_cast<int64_t>(entries.size()));
+      for (const DXFTableEntry& t : entries) PutTableEntry(t);
+      gExport->out.Str(0, "ENDTAB");
+    }
+  }
+  gExport->out.Str(0, "ENDSEC");
+  gExport->section = 0;
+  return 0;
+}
+
+int16_t ExchGetTemplateHeader(DXFHeaderRec*) { return kFailed; }  // no template drawings
+
+double JulianOrZero(double v) { return v > 0.0 && isfinite(v) ? v : 0.0; }
+
+int16_t ExchWriteHeader(const DXFHeaderRec* h) {
+  if (gExport == nullptr || h == nullptr || gExport->section != MX_DXF_HEADER) return kFailed;
+  dxf::Writer& w = gExport->out;
+  w.Str(9, "$ACADVER");
+  w.Str(1, "AC1009");
+  w.Str(9, "$INSBASE");
+  w.Point(10, h->insBase[0], h->insBase[1], 0.0);
+  w.Str(9, "$EXTMIN");
+  w.Point(10, h->extMin[0], h->extMin[1], 0.0);
+  w.Str(9, "$EXTMAX");
+  w.Point(10, h->extMax[0], h->extMax[1], 0.0);
+  w.Str(9, "$LIMMIN");
+  w.Num(10, h->limMin[0]);
+  w.Num(20, h->limMin[1]);
+  w.Str(9, "$LIMMAX");
+  w.Num(10, h->limMax[0]);
+  w.Num(20, h->limMax[1]);
+  w.Str(9, "$TILEMODE");
+  w.Int(70, h->space != 0 ? 1 : 0);
+  w.Str(9, "$TDCREATE");
+  w.Num(40, JulianOrZero(h->created));
+  w.Str(9, "$TDUPDATE");
+  w.Num(40, JulianOrZero(h->created));
+  return 0;
+}
+
+void ExchNewTableEntry(DXFTableEntry* e, int16_t kind) {
+  if (e == nullptr) return;
+  memset(e, 0, sizeof *e);
+  e->kind = kind;
+  if (kind == MX_DXF_LAYER) e->u.layer.colour = 7;
+  if (kind == MX_DXF_VIEW) {
+    e->u.view.dir[2] = 1.0;
+    e->u.view.lens = 50.0;
+  }
+}
+
+void ExchNewEntity(DXFEntity* e, int16_t kind) {
+  if (e == nullptr) return;
+  memset(e, 0, sizeof *e);
+  e->kind = kind;
+  e->lineType = -1;
+  e->colour = 256;
+  if (kind == MX_DXF_INSERT) e->u.insert.scale[0] = e->u.insert.scale[1] = e->u.insert.scale[2] = 1.0;
+  if (kind == MX_DXF_TEXT_ENTITY || kind == MX_DXF_ATTDEF || kind == MX_DXF_ATTRIB) e->u.text.widthFactor = 1.0;
+}
+
+int16_t ExchAddTableEntry(const DXFTableEntry* e, int16_t* number) {
+  if (gExport == nullptr || e == nullptr || TableName(e->kind) == nullptr || gExport->section != MX_DXF_TABLES) return kFailed;
+  std::vector<DXFTableEntry>& entries = gExport->tables[e->kind - 30];
+  if (entries.size() >= 32000) return kFailed;
+  std::string name = Name(e->name, sizeof e->name);
+  if (name.empty()) return kFailed;
+  entries.push_back(*e);
+  const auto n = static_cast<int16_t>(entries.size() - 1);
+  if (e->kind == MX_DXF_LAYER) gExport->layers.push_back(name);
+  if (e->kind == MX_DXF_LTYPE) gExport->lineTypes.push_back(name);
+  if (number != nullptr) *number = n;
+  return 0;
+}
+
+int32_t ExchFindTemplateBlock(const char*) { return 0; }
+
+int16_t ExchBeginBlock(const DXFEntity* b, int32_t* number) {
+  if (gExport == nullptr || b == nullptr || gExport->section != MX_DXF_BLOCKS) return kFailed;
+  const DXFBlockData& d = b->u.block;
+  std::string name = Name(d.name, sizeof d.name);
+  if (name.empty()) return kFailed;
+  dxf::Writer& w = gExport->out;
+  w.Str(0, "BLOCK");
+  w.Str(8, NameOf(gExport->layers, b->layer, "0"));
+  w.Str(2, name);
+  w.Int(70, d.flags & (1 | 2 | 4));
+  w.Point(10, d.base[0], d.base[1], d.base[2]);
+  w.Str(3, name);
+  if ((d.flags & 4) != 0) w.Str(1, Name(d.path, sizeof d.path));
+  gExport->blocks.push_back(name);
+  if (number != nullptr) *number = static_cast<int32_t>(gExport->blocks.size());
+  return 0;
+}
+
+int16_t ExchEndBlock(const DXFEntity*) {
+  if (gExport == nullptr || gExport->section != MX_DXF_BLOCKS) return kFailed;
+  gExport->out.Str(0, "ENDBLK");
+  gExport->out.Str(8, "0");
+  return 0;
+}
+
+int16_t ExchAddEntity(const DXFEntity* e) {
+  if (gExport == nullptr || e == nullptr) return kFailed;
+  if (gExport->section != MX_DXF_BLOCKS && gExport->section != MX_DXF_ENTITIES) return kFailed;
+  dxf::Writer& w = gExport->out;
+  switch (e->kind) {
+    case MX_DXF_POINT:
+      Head("POINT", *e);
+      w.Point(10, e->u.point.pt[0], e->u.point.pt[1], e->u.point.pt[2]);
+      break;
+    case MX_DXF_LINE:
+      Head("LINE", *e);
+      w.Point(10, e->u.line.p1[0], e->u.line.p1[1], e->u.line.p1[2]);
+      w.Point(11, e->u.line.p2[0], e->u.line.p2[1], e->u.line.p2[2]);
+      break;
+    case MX_DXF_CIRCLE:
+    case MX_DXF_ARC:
+      Head(e->kind == MX_DXF_CIRCLE ? "CIRCLE" : "ARC", *e);
+      w.Point(10, e->u.arc.centre[0], e->u.arc.centre[1], e->u.arc.centre[2]);
+      w.Num(40, e->u.arc.radius);
+      if (e->kind == MX_DXF_ARC) {
+        w.Num(50, Deg(e->u.arc.begAng));
+        w.Num(51, Deg(e->u.arc.endAng));
+      }
+      break;
+    case MX_DXF_SOLID:
+      Head("SOLID", *e);
+      // The file lists a solid's corners 1, 2, 4, 3.
+      for (int i = 0; i < 4; ++i) {
+        const int c = i == 2 ? 3 : i == 3 ? 2 : i;
+        w.Point(10 + i, e->u.solid.corners[c][0], e->u.solid.corners[c][1], 0.0);
+      }
+      break;
+    case MX_DXF_TEXT_ENTITY: PutText("TEXT", *e); break;
+    case MX_DXF_ATTDEF: PutText("ATTDEF", *e); break;
+    case MX_DXF_ATTRIB: PutText("ATTRIB", *e); break;
+    case MX_DXF_INSERT: {
+      const DXFInsertData& d = e->u.insert;
+      if (d.block < 1 || static_cast<size_t>(d.block) > gExport->blocks.size()) return kFailed;
+      Head("INSERT", *e);
+      if (d.attribsFollow != 0) w.Int(66, 1);
+      w.Str(2, gExport->blocks[static_cast<size_t>(d.block - 1)]);
+      w.Point(10, d.pt[0], d.pt[1], d.pt[2]);
+      if (d.scale[0] != 1.0) w.Num(41, d.scale[0]);
+      if (d.scale[1] != 1.0) w.Num(42, d.scale[1]);
+      if (d.rotation != 0.0) w.Num(50, Deg(d.rotation));
+      break;
+    }
+    case MX_DXF_POLYLINE:
+      Head("POLYLINE", *e);
+      w.Int(66, 1);
+      w.Point(10, 0.0, 0.0, 0.0);
+      w.Int(70, e->u.polyline.closed != 0 ? 1 : 0);
+      if (e->u.polyline.startWidth != 0.0) w.Num(40, e->u.polyline.startWidth);
+      if (e->u.polyline.endWidth != 0.0) w.Num(41, e->u.polyline.endWidth);
+      break;
+    case MX_DXF_VERTEX:
+      Head("VERTEX", *e);
+      w.Point(10, e->u.vertex.pt[0], e->u.vertex.pt[1], e->u.vertex.pt[2]);
+      if (e->u.vertex.startWidth != 0.0) w.Num(40, e->u.vertex.startWidth);
+      if (e->u.vertex.endWidth != 0.0) w.Num(41, e->u.vertex.endWidth);
+      if (e->u.vertex.bulge != 0.0) w.Num(42, e->u.vertex.bulge);
+      break;
+    case MX_DXF_SEQEND: Head("SEQEND", *e); break;
+    default: return kFailed;
+  }
+  return 0;
+}
+
+int16_t ExchFinish(int16_t, int16_t, int16_t result) { return result; }
+
+void ExchLog(int16_t code, const char* text) {
+  if (code == -1 && text != nullptr) Log(text, false);
+}
+
+const char* ExchSpecialName(int16_t code) {
+  switch (code) {
+    case 1: return "CONTINUOUS";
+    case 2: return "BYBLOCK";
+    case 14: return "$MODEL_SPACE";
+    case 15: return "$PAPER_SPACE";
+    case 16: return "ACAD";
+    default: return "";
+  }
+}
+
+// The nearest of the nine basic colour numbers.
+int16_t ExchNearestColor(uint16_t red, uint16_t green, uint16_t blue) {
+  static const int kRgb[9][3] = {{255, 0, 0},   {255, 255, 0}, {0, 255, 0},     {0, 255, 255},  {0, 0, 255},
+                                 {255, 0, 255}, {255, 255, 255}, {128, 128, 128}, {192, 192, 192}};
+  const int r = red >> 8, g = green >> 8, b = blue >> 8;
+  int best = 7;
+  long bestD = -1;
+  for (int i = 0; i < 9; ++i) {
+    const long d = (r - kRgb[i][0]) * (r - kRgb[i][0]) + (g - kRgb[i][1]) * (g - kRgb[i][1]) +
+                   (b - kRgb[i][2]) * (b - kRgb[i][2]);
+    if (bestD < 0 || d < bestD) {
+      bestD = d;
+      best = i + 1;
+    }
+  }
+  // Black shows as colour 7, which is white on a dark screen and black on paper.
+  return static_cast<int16_t>(best);
+}
+
+int16_t ExchStyleCount() { return 0; }
+void* ExchGetStyle(int16_t, int16_t) { return nullptr; }
+void ExchTextStyle(const char*, int16_t, double, int16_t* style, double* widthFactor, double* oblique, double* descent) {
+  if (style != nullptr) *style = 0;
+  if (widthFactor != nullptr) *widthFactor = 1.0;
+  if (oblique != nullptr) *oblique = 0.0;
+  if (descent != nullptr) *descent = 0.0;
+}
+int16_t ExchExtraLayer(char* name) {
+  if (name != nullptr) name[0] = 0;
+  return 0;
+}
+int16_t ExchSpaceChoice() { return 1; }
+void ExchPenLayer(int16_t, DXFTableEntry* e) {
+  if (e != nullptr) e->ownLayer = 0;
+}
+void ExchPrepareEntity(void*) {}
+
+// ---- reading ----
+
+int16_t ExchReadBegin(int16_t document, int16_t dwg) {
+  delete gImport;
+  gImport = nullptr;
+  if (dwg != 0) {
+    Log("DWG files are not read by the DXF add-on.", true);
+    return MX_DXF_BAD_FILE;
+  }
+  if (gEnv == nullptr || gEnv->ReadFileRef == nullptr || gEnv->GetFileRefEOF == nullptr || gEnv->SetFileRefPos == nullptr)
+    return kFailed;
+  int32_t size = 0;
+  if (reinterpret_cast<MXGetFileRefEOFProc>(gEnv->GetFileRefEOF)(document, &size) != 0 || size < 0) return kFailed;
+  if (size > kMaxReadSize) {
+    Log("The DXF file is too large to be read.", true);
+    return MX_DXF_BAD_FILE;
+  }
+  auto* im = new Import;
+  im->text.resize(static_cast<size_t>(size));
+  if (reinterpret_cast<MXSetFileRefPosProc>(gEnv->SetFileRefPos)(document, 0) != 0 ||
+      (size > 0 && reinterpret_cast<MXReadFileRefProc>(gEnv->ReadFileRef)(document, size, &im->text[0]) != 0)) {
+    delete im;
+    return kFailed;
+  }
+  std::string error;
+  if (!dxf::Parse(im->text.data(), im->text.size(), &im->drawing, &error)) {
+    const std::string text = "The file is not a DXF drawing that can be read (" + error + ").";
+    Log(text.c_str(), true);
+    delete im;
+    return MX_DXF_BAD_FILE;
+  }
+  // The inserts are checked whole before the program is handed anything.
+  class Counter : public dxf::Sink {
+   public:
+    int Line(const dxf::Entity&, dxf::Pt, dxf::Pt) override { return 0; }
+    int Arc(const dxf::Entity&, dxf::Pt, double, double, double, bool) override { return 0; }
+    int Polyline(const dxf::Entity&, const std::vector<double>&, bool) override { return 0; }
+    int Text(const dxf::Entity&, dxf::Pt, double, double, const std::string&) override { return 0; }
+    int Insert(const std::string&, int) override { return 0; }
+  } counter;
+  if (dxf::Resolve(im->drawing, counter, &error) != 0) {
+    const std::string text = "The DXF drawing cannot be read (" + error + ").";
+    Log(text.c_str(), true);
+    delete im;
+    return MX_DXF_TOO_DEEP;
+  }
+  im->text.clear();
+  gImport = im;
+  return 0;
+}
+
+int16_t ExchReadSetTable(const DXFReadTable* table) {
+  if (gImport == nullptr) return kFailed;
+  gImport->table = table;
+  return 0;
+}
+
+class TableSink : public dxf::Sink {
+ public:
+  explicit TableSink(const DXFReadTable& t) : t_(t) {}
+  int Line(const dxf::Entity& e, dxf::Pt a, dxf::Pt b) override {
+    const double p1[3] = {a.x, a.y, a.z}, p2[3] = {b.x, b.y, b.z};
+    return t_.ReadLine != nullptr ? t_.ReadLine(e.layer.c_str(), Colour(e), p1, p2) : 0;
+  }
+  int Arc(const dxf::Entity& e, dxf::Pt c, double r, double beg, double end, bool full) override {
+    const double centre[3] = {c.x, c.y, c.z};
+    return t_.ReadArc != nullptr ? t_.ReadArc(e.layer.c_str(), Colour(e), centre, r, beg, end, full ? 1 : 0) : 0;
+  }
+  int Polyline(const dxf::Entity& e, const std::vector<double>& xyb, bool closed) override {
+    if (t_.ReadPolyline == nullptr || xyb.size() < 6 || xyb.size() / 3 > 0x7fffffff) return 0;
+    return t_.ReadPolyline(e.layer.c_str(), Colour(e), static_cast<int32_t>(xyb.size() / 3), xyb.data(), closed ? 1 : 0);
+  }
+  int Text(const dxf::Entity& e, dxf::Pt p, double h, double rot, const std::string& text) override {
+    const double ins[3] = {p.x, p.y, p.z};
+    return t_.ReadText != nullptr ? t_.ReadText(e.layer.c_str(), Colour(e), ins, h, rot, text.c_str()) : 0;
+  }
+  int Insert(const std::string& block, int depth) override {
+    return t_.ReadInsert != nullptr ? t_.ReadInsert(block.c_str(), static_cast<int16_t>(depth)) : 0;
+  }
+
+ private:
+  static int16_t Colour(const dxf::Entity& e) {
+    return static_cast<int16_t>(e.colour >= -256 && e.colour <= 256 ? e.colour : 256);
+  }
+  const DXFReadTable& t_;
+};
+
+int16_t ExchReadConvert() {
+  if (gImport == nullptr || gImport->table == nullptr) return kFailed;
+  const DXFReadTable& t = *gImport->table;
+  for (const dxf::Layer& l : gImport->drawing.layers) {
+    if (t.ReadLayer == nullptr) break;
+    const int16_t r = t.ReadLayer(l.name.c_str(), static_cast<int16_t>(l.colour >= -256 && l.colour <= 256 ? l.colour : 7), l.flags);
+    if (r != 0) return r;
+  }
+  TableSink sink(t);
+  std::string error;
+  const int r = dxf::Resolve(gImport->drawing, sink, &error);
+  return static_cast<int16_t>(r == -1 ? MX_DXF_TOO_DEEP : r);
+}
+
+int16_t ExchReadEnd() {
+  delete gImport;
+  gImport = nullptr;
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int16_t SetMXEnvAddrs(const AddOnEnvRec* env) {
+  if (env == nullptr) return -1;
+  gEnv = env;
+  return 0;
+}
+
+__attribute__((visibility("default"))) int16_t GetExportedFuncAddrs(void* exported) {
+  if (exported == nullptr) return kFailed;
+  auto* f = static_cast<DXFExchFuncs*>(exported);
+  memset(f, 0, sizeof *f);
+  f->ExchBegin = ExchBegin;
+  f->ExchEnd = ExchEnd;
+  f->ExchBeginSection = ExchBeginSection;
+  f->ExchEndSection = ExchEndSection;
+  f->ExchGetTemplateHeader = ExchGetTemplateHeader;
+  f->ExchWriteHeader = ExchWriteHeader;
+  f->ExchNewTableEntry = ExchNewTableEntry;
+  f->ExchNewEntity = ExchNewEntity;
+  f->ExchAddTableEntry = ExchAddTableEntry;
+  f->ExchFindTemplateBlock = ExchFindTemplateBlock;
+  f->ExchBeginBlock = ExchBeginBlock;
+  f->ExchEndBlock = ExchEndBlock;
+  f->ExchAddEntity = ExchAddEntity;
+  f->ExchReadBegin = ExchReadBegin;
+  f->ExchReadSetTable = ExchReadSetTable;
+  f->ExchReadConvert = ExchReadConvert;
+  f->ExchReadEnd = ExchReadEnd;
+  f->ExchFinish = ExchFinish;
+  f->ExchLog = ExchLog;
+  f->ExchSpecialName = ExchSpecialName;
+  f->ExchNearestColor = ExchNearestColor;
+  f->ExchStyleCount = ExchStyleCount;
+  f->ExchGetStyle = ExchGetStyle;
+  f->ExchTextStyle = ExchTextStyle;
+  f->ExchExtraLayer1 = ExchExtraLayer;
+  f->ExchExtraLayer2 = ExchExtraLayer;
+  f->ExchSpaceChoice = ExchSpaceChoice;
+  f->ExchPenLayer = ExchPenLayer;
+  f->ExchPrepareEntity = ExchPrepareEntity;
+  return 0;
+}
+
+__attribute__((visibility("default"))) int16_t SetImportedFuncAddrs(const void*) { return 0; }
+
+}  // extern "C"
