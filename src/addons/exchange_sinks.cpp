@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "addons/dxf_collector.h"
 #include "base/standin_calls.h"
 
 void PutPQBegGroup(ElemTypeCode type, const void* rec) {
@@ -13,8 +14,6 @@ void PutPQBegGroup(ElemTypeCode type, const void* rec) {
 
 void PutPQBegAutoGroup() { RecordStandInCall("PutPQBegAutoGroup"); }
 void PutPQEndAutoGroup() { RecordStandInCall("PutPQEndAutoGroup"); }
-void BegExpElem(bool flag, bool insertFillBlocks) { RecordStandInCall("BegExpElem", (flag ? 1 : 0) | (insertFillBlocks ? 2 : 0)); }
-void EndExpElem() { RecordStandInCall("EndExpElem"); }
 
 namespace {
 uint8_t gDxfElemBracket = 0;
@@ -28,18 +27,28 @@ void PutPQSpline(const Spline*, const Coord*, const SplineDir*, int32_t count) {
 void PQPutPolyFill(const PolySubRec* desc, const Coord*, const int32_t*, const PolyArc*, int32_t) {
   RecordStandInCall("PQPutPolyFill", desc != nullptr ? desc->pointCount : 0);
 }
-void DxfLine(int16_t, Coord, Coord, int16_t lineType) { RecordStandInCall("DxfLine", lineType); }
-void DxfArc(Coord, double, double, double, bool filled, int16_t, int16_t) { RecordStandInCall("DxfArc", filled); }
-void DxfPutPolyline(int16_t, int16_t, int32_t count, const Coord*) { RecordStandInCall("DxfPutPolyline", count); }
-void DxfSolid(const Coord*, int16_t pen) { RecordStandInCall("DxfSolid", pen); }
-void DxfHotspot(int16_t pen, Coord) { RecordStandInCall("DxfHotspot", pen); }
+// The drawers' DXF/DWG names forward to the collector.
+void DxfLine(int16_t pen, Coord beg, Coord end, int16_t lineType) { PutDXFLine(pen, lineType, beg, end); }
+void DxfArc(Coord centre, double radius, double begAng, double endAng, bool filled, int16_t pen, int16_t lineType) {
+  PutDXFArc(pen, lineType, centre, radius, begAng, endAng, filled);
+}
+void DxfPutPolyline(int16_t pen, int16_t lineType, int32_t count, const Coord* points) {
+  PutDXFPolyline(pen, lineType, count, points, nullptr);
+}
+void DxfSolid(const Coord corners[3], int16_t pen) { PutDXFSolid(pen, corners, 3); }
+void DxfHotspot(int16_t pen, Coord pt) { PutDXFPoint(pen, pt); }
 void PutPQHotspot(const Hot*) { RecordStandInCall("PutPQHotspot"); }
 void PutPQPicture(const PictObj*) { RecordStandInCall("PutPQPicture"); }
 uint8_t& DxfElemBracket() { return gDxfElemBracket; }
 void ResetExchangeSinks() { gDxfElemBracket = 0; }
-void DxfNewFillBlock() { RecordStandInCall("DxfNewFillBlock"); }
-void DxfSolidPoly(int16_t fillPen, int32_t, const Coord*, const int32_t*) { RecordStandInCall("DxfSolidPoly", fillPen); }
-void DxfPolyArcs(int16_t pen, int16_t, int32_t, const Coord*, const int32_t*, int32_t, const PolyArc*) {
-  RecordStandInCall("DxfPolyArcs", pen);
+void DxfNewFillBlock() { BeginAnonBlock(); }
+void DxfSolidPoly(int16_t fillPen, int32_t nContours, const Coord* coords, const int32_t* ends) {
+  PutDXFSolidPoly(fillPen, nContours, coords, ends);
 }
-void DxfPoly(int16_t pen, int16_t, int32_t, const Coord*, const int32_t*) { RecordStandInCall("DxfPoly", pen); }
+void DxfPolyArcs(int16_t pen, int16_t lineType, int32_t nContours, const Coord* coords, const int32_t* ends,
+                 int32_t nArcs, const PolyArc* arcs) {
+  PutDXFPolyArcs(pen, lineType, nContours, coords, ends, nArcs, arcs);
+}
+void DxfPoly(int16_t pen, int16_t lineType, int32_t nContours, const Coord* coords, const int32_t* ends) {
+  PutDXFContours(pen, lineType, nContours, coords, ends);
+}

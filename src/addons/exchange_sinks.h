@@ -1,8 +1,9 @@
 // The receivers of the exchange passes that run the plan drawers with their own draw target: the
 // Pagemonde drawing writer (target 5) and the DXF/DWG export (target 4).
 //
-// The writers are not built yet: each call is noted in the stand-in log (base/standin_calls.h) under
-// its name, with the element type or the flag as its value.
+// The Pagemonde writer is not built yet: each of its calls is noted in the stand-in log
+// (base/standin_calls.h) under its name, with the element type or the flag as its value. The DXF/DWG
+// receivers are the drawers' names of the collector's operations (addons/dxf_collector.h).
 #pragma once
 
 #include <cstdint>
@@ -17,10 +18,6 @@
 void PutPQBegGroup(ElemTypeCode type, const void* rec);
 void PutPQBegAutoGroup();
 void PutPQEndAutoGroup();
-
-// DXF/DWG: the brackets of one element's primitives.
-void BegExpElem(bool flag, bool insertFillBlocks);
-void EndExpElem();
 
 // Pagemonde primitives of the drafting elements (records as the element drawers hold them; marker
 // records may be nil).

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "addons/dxf_collector.h"
 #include "base/standin_calls.h"
 #include "database/element_tables.h"
 
@@ -14,12 +15,16 @@ std::vector<ExportedText> gTexts;
 
 DxfExportOptsRec& DxfExportOpts() { return gOpts; }
 
-void DxfPutText(const char* text, int16_t pen, Coord origin, int16_t, double size, double, double angle, uint8_t,
-                int16_t, int16_t alignment) {
-  RecordStandInCall("DxfPutText", pen);
-  gTexts.push_back({"DxfPutText", text != nullptr ? text : "", origin, size, angle, alignment});
+// One line of text: the drawers hand its start on the base line (alignment code 7, or 9 when a raised
+// text follows on the same line), so the entity is left-justified on its base line.
+void DxfPutText(const char* text, int16_t pen, Coord origin, int16_t font, double size, double width, double angle,
+                uint8_t face, int16_t, int16_t) {
+  PutDXFText(pen, font, text, nullptr, nullptr, 7, 0, origin, size, width, angle, 1.5707963267948966,
+             (face & 2) != 0 ? 2 : 0);
 }
 
+// Labels and opening dimensions go as blocks only when their export options are set, which no
+// save sets yet: the drawers then draw their contents.
 void DxfPutLabel(int32_t labelIndex) { RecordStandInCall("DxfPutLabel", labelIndex); }
 void DxfPutWinDim(int32_t winDimIndex) { RecordStandInCall("DxfPutWinDim", winDimIndex); }
 

@@ -25,6 +25,7 @@
 #include "plandraw/poly_fill.h"
 #include "windows/snap_grid.h"
 #include "windows/view_contexts.h"
+#include "support/dxf_sink_recorder.h"
 
 namespace basic_elems_test {
 
@@ -368,6 +369,7 @@ TEST_F(BasicElemsTest, SplineWithoutItsBlockIsNotDrawn) {
 }
 
 TEST_F(BasicElemsTest, ExchangeTargetsReceiveTheElements) {
+  const DxfSinkRecorder dxfSinks;  // what the drawers hand the export
   const int32_t line = AddLine(Coord{2.0, 5.0}, Coord{12.0, 5.0});
   const int32_t arc = AddArc(Coord{10.0, 7.0}, 3.0, 0.0, kPi);
   const int32_t circ = AddCirc(Coord{10.0, 7.0}, 2.0);

@@ -17,6 +17,7 @@
 #include "plandraw/line_types.h"
 #include "plandraw/text_draw.h"
 #include "text_dim_fixture.h"
+#include "support/dxf_sink_recorder.h"
 
 namespace dim_draw_other_test {
 
@@ -245,6 +246,7 @@ TEST_F(OtherDimTest, FlippedElevationMarkerStandsBelowItsPoint) {
 }
 
 TEST_F(OtherDimTest, WindowDimensionWithOnlyItsThirdFlagDrawsItsFourthNote) {
+  const DxfSinkRecorder dxfSinks;  // what the drawers hand the export
   const int32_t ind = AddRecord(kWinDimType, 1);
   int32_t notes[4];
   for (int i = 0; i < 4; ++i) notes[i] = AddNote({1.0 + i, 1.0}, 2.0f, "90");
@@ -272,7 +274,7 @@ TEST_F(OtherDimTest, WindowDimensionWithOnlyItsThirdFlagDrawsItsFourthNote) {
   DxfExportOpts().dimensions = 1;
   DrwWinDim(ind);
   EXPECT_EQ(CountStandInCalls("DxfPutWinDim"), 1);
-  EXPECT_TRUE(GetExportedTexts().empty());
+  EXPECT_TRUE(DxfSinkRecorder::Texts().empty());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "plandraw/draw_target.h"
 #include "plandraw/export_sinks.h"
 #include "shell/app/editor_installs.h"
+#include "support/dxf_sink_recorder.h"
 
 namespace export_sinks_test {
 
@@ -66,6 +67,7 @@ constexpr TargetCase kTargets[] = {
 };
 
 TEST_F(ExportSinksTest, EachTargetReachesOnlyItsOwnWriter) {
+  const DxfSinkRecorder dxfSinks;  // the program's DXF entries, noted under the drawers' names
   for (const TargetCase& c : kTargets) {
     const std::vector<std::string> names = DrawAllOn(c.target);
     EXPECT_FALSE(names.empty()) << c.prefix;

@@ -18,6 +18,7 @@
 #include "platform/toolbox/regions.h"
 #include "tools/coord_input.h"
 #include "windows/window_updates.h"
+#include "support/dxf_sink_recorder.h"
 
 namespace hotspot_draw_test {
 
@@ -142,6 +143,7 @@ TEST_F(HotspotDrawTest, RecordingLeavesRecordAndSnapPointAndRemovingTakesBothBac
 }
 
 TEST_F(HotspotDrawTest, TargetsModesAndTheFilterDecideWhatIsDrawnOrHandedOn) {
+  const DxfSinkRecorder dxfSinks;  // what the drawers hand the export
   const int16_t red = AddPen(Rgb{255, 0, 0}, 0.0f);
   struct Case {
     const char* what;

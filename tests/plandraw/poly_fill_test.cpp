@@ -31,6 +31,7 @@
 #include "support/attr_store_reset.h"
 #include "support/window_rig.h"
 #include "windows/view_contexts.h"
+#include "support/dxf_sink_recorder.h"
 
 namespace poly_fill_test {
 
@@ -522,6 +523,7 @@ TEST_F(PolyFillDrawTest, RoomWithTheRGBPenCarriesItsColour) {
 }
 
 TEST_F(PolyFillDrawTest, WritersAndExportGetThePolygon) {
+  const DxfSinkRecorder dxfSinks;  // what the drawers hand the export
   ClearStandInCalls();
   gDrawTarget() = kTargetQzl;
   SetProgramPenColor(kRGBFillPen, tb::RGBColor{0, 0, 0});

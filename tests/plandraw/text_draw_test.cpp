@@ -13,6 +13,7 @@
 #include "database/record_heap.h"
 #include "geom/geom_tolerances.h"
 #include "text_dim_fixture.h"
+#include "support/dxf_sink_recorder.h"
 
 namespace text_draw_test {
 
@@ -189,12 +190,13 @@ TEST_F(TextDrawTest, RemovingANoteErasesItsAreaAndTakesBackItsRecordAndPoint) {
 }
 
 TEST_F(TextDrawTest, EachWriterTargetGetsTheNoteTexts) {
+  const DxfSinkRecorder dxfSinks;  // what the drawers hand the export
   const int32_t note = AddNote({1.0, 2.0}, 3.0f, "2.40", 0.0, "5");
   const int32_t onlyRaised = AddNote({1.0, 1.0}, 3.0f, "", 0.0, "5");
   gDrawTarget() = kTargetExport;
   DrwDimNote(note);
   DrwDimNote(onlyRaised);
-  const auto& texts = GetExportedTexts();
+  const auto& texts = DxfSinkRecorder::Texts();
   ASSERT_EQ(texts.size(), 2u) << "the export skips a note without main text";
   EXPECT_EQ(texts[0].text, "2.40");
   EXPECT_EQ(texts[0].alignment, 9);
@@ -376,6 +378,7 @@ TEST_F(LabelLeaderTest, FrameIsAParallelogramCentredOnTheLeaderEnd) {
 }
 
 TEST_F(TextDrawTest, LabelDrawsItsTextLeaderAndPointsAndHandsItWholeToTheLabelExport) {
+  const DxfSinkRecorder dxfSinks;  // what the drawers hand the export
   const int32_t ind = AddRecord(kLabelType, 1);
   auto* l = reinterpret_cast<Label*>(GetElemRec(kLabelType, ind));
   l->ownerKind = 9;
@@ -402,7 +405,7 @@ TEST_F(TextDrawTest, LabelDrawsItsTextLeaderAndPointsAndHandsItWholeToTheLabelEx
   DxfExportOpts().labels = 1;
   DrwLabel(ind);
   EXPECT_EQ(CountStandInCalls("DxfPutLabel"), 1);
-  EXPECT_TRUE(GetExportedTexts().empty());
+  EXPECT_TRUE(DxfSinkRecorder::Texts().empty());
 }
 
 }  // namespace

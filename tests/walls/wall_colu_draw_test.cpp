@@ -15,6 +15,7 @@
 #include "walls/wall_colu_draw.h"
 #include "walls/wall_draw.h"
 #include "walls/wall_fixture.h"
+#include "support/dxf_sink_recorder.h"
 
 namespace wall_colu_draw_test {
 
@@ -320,6 +321,7 @@ TEST_F(ColumnInWallsDraw, ColumnAcrossAWallOfItsFillIsOpenInsideTheWall) {
 }
 
 TEST_F(ColumnInWallsDraw, ExportBracketsTheMergedColumnOnce) {
+  const DxfSinkRecorder dxfSinks;  // what the drawers hand the export
   const int32_t wall = WallOn({0.2, 0.4}, {1.8, 0.4}, 0.2, kFillBlack, red_);
   const int32_t col = Column({1.0, 0.5}, 0.4, 0.4, false);
   DrwWall(wall);  // caches the outline

@@ -18,6 +18,7 @@
 #include "walls/wall_gaps.h"
 #include "walls/wall_geom_work.h"
 #include "walls/wall_outline.h"
+#include "support/dxf_sink_recorder.h"
 
 namespace wall_draw_test {
 
@@ -357,6 +358,7 @@ TEST_F(WallDraw, SkinOfAJoiningWallContinuesThroughTheOuterSkin) {
 }
 
 TEST_F(WallDraw, ExchangeTargetsGetTheWallAsGroupsOfPrimitives) {
+  const DxfSinkRecorder dxfSinks;  // what the drawers hand the export
   const int32_t wall = WallOn({0.2, 0.5}, {1.8, 0.5}, 0.2, kFillBlack, red_);
   Opening(wall, 0.8, 0.4, 2, kOpeningGapPenFlag | kOpeningJambFlag);
   elemfields::Write<double>(Rec<Wind>(kWindType, 1), kOpeningJambDepth, 0.1);

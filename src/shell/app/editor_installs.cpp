@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "addons/addon_manager.h"
+#include "addons/dxf_collector.h"
 #include "addons/exchange_sinks.h"
 #include "addons/exchange_text_sinks.h"
 #include "attributes/dialogs/layers_dlg.h"
@@ -362,6 +363,7 @@ void InstallEditorHooks() {
     GetCurrStoryName(name, number);
   };
   files.planShareKind = ShareMode;
+  files.addOnKinds = GetAddOnList;
   files.loadedPartAt = [](const char* fileName, int16_t vRefNum, int32_t dirID) {
     for (int32_t i = 1; i <= CountLoadedLibParts(); ++i) {
       LoadedLibPartInfo part{};

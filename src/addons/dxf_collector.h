@@ -1,0 +1,80 @@
+// The DXF/DWG primitive collector: while an export runs (draw target 4) the plan drawers hand their
+// primitives here and the collector turns them into entity records of the exchange add-on.
+//
+// Every operation does nothing once the run's sticky result is not 0, and keeps the add-on's answer
+// as the new sticky result. Coordinates arrive in model metres and go to the add-on in drawing units
+// (metres divided by the run's unit size).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "database/record_layouts.h"
+#include "geom/geom_types.h"
+
+// The exchange add-on's function table (the published add-on header).
+struct DXFExchFuncs;
+
+// The run state the export hands the collector.
+struct DXFCollectorRun {
+  const DXFExchFuncs* funcs = nullptr;
+  double unitSize = 1.0;     // metres per drawing unit
+  double paperFactor = 0.1;  // model metres per paper millimetre
+  int16_t layerMode = 1;     // 1 the plan's layers, 2 one per pen, 3 one per element type
+  std::vector<int16_t> layerMap;     // plan layer -> layer entry, -1 none (index 0 unused)
+  std::vector<int16_t> lineTypeMap;  // line type -> line type entry, -1 none
+  std::vector<int16_t> penColours;   // pen 0..99 -> colour number
+  std::vector<int16_t> penLayers;    // pen 0..99 -> layer entry of the pen, -1 none
+};
+
+// Starts and ends the collector's part of a run; the sticky result starts at 0.
+void BeginDXFCollector(const DXFCollectorRun& run);
+void EndDXFCollector();
+// The sticky result of the run (0 while all went well), and setting it from the export's own steps.
+int16_t DXFRunResult();
+void SetDXFRunResult(int16_t result);
+// The layer entry of the element being drawn, and the colour override (-1 the pens' colours, 0 by
+// block, else the colour itself).
+void SetDXFElemLayer(int16_t entry);
+void SetDXFColourOverride(int16_t colour);
+// Whether the current pass defines blocks (element primitives go into the element's block).
+void SetDXFBlockMode(bool defining);
+bool DXFBlockMode();
+
+// Element-level operations.
+void BegExpElem(bool attributes, bool insertPending);
+void EndExpElem();
+void BeginAnonBlock();
+// The kept block record that BegExpElem opens: its name and base point (model metres).
+void SetDXFElemBlock(const char* name, Coord base);
+// The block number ExchBeginBlock gave the last block BegExpElem opened (0 none).
+int32_t LastDXFBlockNumber();
+
+// Primitive operations.
+void PutDXFPoint(int16_t pen, Coord pt);
+void PutDXFLine(int16_t pen, int16_t lineType, Coord beg, Coord end);
+// Angles in radians; a primitive whose angles are both 0 is a full circle.
+void PutDXFArc(int16_t pen, int16_t lineType, Coord centre, double radius, double begAng, double endAng, bool filled);
+// bulges: one per point or nil.
+void PutDXFPolyline(int16_t pen, int16_t lineType, int32_t count, const Coord* points, const double* bulges);
+void PutDXFContours(int16_t pen, int16_t lineType, int32_t nContours, const Coord* coords, const int32_t* ends);
+void PutDXFPolyArcs(int16_t pen, int16_t lineType, int32_t nContours, const Coord* coords, const int32_t* ends,
+                    int32_t nArcs, const PolyArc* arcs);
+void PutDXFSolidPoly(int16_t pen, int32_t nContours, const Coord* coords, const int32_t* ends);
+void PutDXFSolid(int16_t pen, const Coord* corners, int32_t count);
+// anchor 1..9 (rows top, middle, base line), alignment -1 right, 0 left, 1 centre; size and width in
+// paper millimetres; angle and slant in radians.
+void PutDXFText(int16_t pen, int16_t font, const char* text, const char* tag, const char* value, int16_t anchor,
+                int16_t alignment, Coord pos, double size, double width, double angle, double slant, int16_t styleKind);
+void PutDXFSeqEnd();
+
+// The mark that an attribute definition went into the block being defined; cleared by the block
+// makers before they draw.
+bool DXFBlockHadAttribDefs();
+void ClearDXFAttribDefs();
+
+// Shared conversions.
+int16_t DXFLayerOf(int16_t layer);
+int16_t DXFColorOf(int16_t pen);
+int16_t DXFLineTypeOf(int16_t lineType);
+void ApplyDXFPenLayer(int16_t pen, int16_t* layer, int16_t* colour);

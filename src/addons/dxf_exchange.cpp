@@ -1,0 +1,508 @@
+#include "addons/dxf_exchange.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "addons/dxf_collector.h"
+#include "addons/exchange_sinks.h"
+#include "addons/elem_cut_services.h"
+#include "base/draw_modes.h"
+#include "base/layer_checks.h"
+#include "database/element_tables.h"
+#include "database/heap_blocks.h"
+#include "database/plan_db.h"
+#include "database/record_heap.h"
+#include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "database/undo_log.h"
+#include "plandraw/draw_target.h"
+#include "planfile/plan_new.h"
+#include "platform/toolbox/datetime.h"
+#include "platform/toolbox/types.h"
+#include "tools/arc_tool.h"
+#include "tools/line_services.h"
+#include "tools/tool_records.h"
+#include "windows/extent_services.h"
+#include "windows/window_close.h"
+#include "windows/zoom_history.h"
+
+namespace {
+
+constexpr int16_t kExchFailed = -1111;
+constexpr int16_t kExchCancelled = -2222;
+constexpr int16_t kExchBadRun = -5057;
+constexpr double kExchPi = 3.14159265358979323846;
+constexpr double kUnixJulianDay = 2440587.5;  // the Julian day of 1970-01-01 00:00 UTC
+
+DXFExportOptions gSaveOpts;
+const DXFExchFuncs* gExportFuncs = nullptr;
+int16_t gExportDocument = 0;
+bool gExportDwg = false;
+DXFImportCounts gImportCounts;
+
+bool ExportGoesOn() { return gExportFuncs != nullptr && DXFRunResult() == 0; }
+void KeepExported(int16_t r) { SetDXFRunResult(r); }
+
+double ToDrawingUnits(double metres) { return metres / gSaveOpts.unitSize; }
+
+double PaperFactor() { return std::max<int32_t>(CurDrawScale().denom, 1) / 1000.0; }
+
+void BeginSection(int16_t code) {
+  if (ExportGoesOn()) KeepExported(gExportFuncs->ExchBeginSection(code));
+}
+void EndSection() {
+  if (ExportGoesOn()) KeepExported(gExportFuncs->ExchEndSection());
+}
+
+int16_t AddEntry(DXFTableEntry* e) {
+  int16_t number = -1;
+  if (ExportGoesOn()) KeepExported(gExportFuncs->ExchAddTableEntry(e, &number));
+  return number;
+}
+
+void NewEntry(DXFTableEntry* e, int16_t kind, const char* name) {
+  gExportFuncs->ExchNewTableEntry(e, kind);
+  e->kind = kind;
+  std::memset(e->name, 0, sizeof e->name);
+  MakeDXFSymbolName(name, e->name);
+}
+
+// The drawing extent with the sizes a view needs (half sizes below 0.0001: width 1, height 0.7).
+void ViewOfExtent(double* cx, double* cy, double* width, double* height) {
+  Box ext{};
+  GetDrawingExtent(false, &ext);
+  double hw = (ext.xMax - ext.xMin) / 2.0, hh = (ext.yMax - ext.yMin) / 2.0;
+  if (!(ext.xMax >= ext.xMin) || !(ext.yMax >= ext.yMin)) hw = hh = 0.0;
+  *cx = ToDrawingUnits(ext.xMin + hw);
+  *cy = ToDrawingUnits(ext.yMin + hh);
+  if (hw < 0.0001) hw = 0.5 * gSaveOpts.unitSize;
+  if (hh < 0.0001) hh = hw * 0.7;
+  *width = ToDrawingUnits(2.0 * hw);
+  *height = ToDrawingUnits(2.0 * hh);
+}
+
+// The element is exported: live, on a shown layer and on the current story.
+const ElemHead* Exportable(ElemTypeCode type, int32_t index) {
+  const ElemHead* h = GetPlanElemRec(type, index, false);
+  if (h == nullptr || h->state <= 0) return nullptr;
+  if (IsLayerHiddenFor(h->layer, type)) return nullptr;
+  if (h->story != UndoCurStory()) return nullptr;
+  return h;
+}
+
+// The drawers of the element types the entity pass draws directly, in the order of the pass.
+struct DirectType {
+  ElemTypeCode type;
+  int16_t arg;
+};
+constexpr DirectType kDirectTypes[] = {
+    {kHatchType, kHatchFillFlag}, {kWallType, 0}, {kColuType, 0},    {kDimType, 0},    {kLevDimType, 0},
+    {kRadDimType, 0},             {kAngDimType, 0}, {kElDimType, 0}, {kHotType, 0},    {kLineType, 0},
+    {kArcType, 0},                {kCircType, 0}, {kSplineType, 0},  {kWordType, 0},   {kLabelType, 0},
+};
+
+}  // namespace
+
+bool IsDXFFile(int32_t fileType, const char* fileName) {
+  const char* dot = fileName != nullptr ? std::strrchr(fileName, '.') : nullptr;
+  auto ext = [dot](const char* e) { return dot != nullptr && strcasecmp(dot + 1, e) == 0; };
+  if (ext("DWG")) return false;
+  for (tb::OSType type : {tb::FourCC("TEXT"), tb::FourCC("????"), tb::FourCC("BINA")}) {
+    if (fileType == static_cast<int32_t>(type)) return true;
+  }
+  return ext("DXF");
+}
+
+bool IsDWGFile(int32_t fileType, const char* fileName) {
+  const char* dot = fileName != nullptr ? std::strrchr(fileName, '.') : nullptr;
+  auto ext = [dot](const char* e) { return dot != nullptr && strcasecmp(dot + 1, e) == 0; };
+  if (ext("DXF")) return false;
+  if (fileType == static_cast<int32_t>(tb::FourCC("DWG "))) return true;
+  return ext("DWG");
+}
+
+DXFExportOptions& DXFSaveOptions() { return gSaveOpts; }
+void ResetDXFSaveOptions() { gSaveOpts = DXFExportOptions{}; }
+
+void MakeDXFSymbolName(const char* name, char* out) {
+  if (out == nullptr) return;
+  std::string s = name != nullptr ? name : "";
+  const size_t bar = s.find('|');
+  if (bar != std::string::npos) s = s.substr(0, bar) + "$0$" + s.substr(bar + 1);
+  if (s.size() > 31) s.resize(31);
+  std::memset(out, 0, 32);
+  std::memcpy(out, s.data(), s.size());
+}
+
+double DXFJulianDay(uint32_t seconds) { return seconds / 86400.0 + kUnixJulianDay; }
+
+int16_t BeginDXFExport(const DXFExchFuncs* funcs, int16_t document, bool dwg) {
+  gExportFuncs = funcs;
+  gExportDocument = document;
+  gExportDwg = dwg;
+  if (funcs == nullptr || funcs->ExchBegin == nullptr || funcs->ExchNewEntity == nullptr ||
+      funcs->ExchAddEntity == nullptr || funcs->ExchNewTableEntry == nullptr || funcs->ExchAddTableEntry == nullptr ||
+      funcs->ExchBeginSection == nullptr || funcs->ExchEndSection == nullptr || funcs->ExchWriteHeader == nullptr ||
+      funcs->ExchBeginBlock == nullptr || funcs->ExchEndBlock == nullptr || funcs->ExchEnd == nullptr) {
+    gExportFuncs = nullptr;
+    return kExchFailed;
+  }
+  if (!(gSaveOpts.unitSize > 0.0) || !std::isfinite(gSaveOpts.unitSize)) gSaveOpts.unitSize = 1.0;
+  const int16_t format = dwg ? MX_DWG : gSaveOpts.binary ? MX_DXF_BINARY : MX_DXF_TEXT;
+  const int16_t r = funcs->ExchBegin(document, 0, format, 2, gSaveOpts.unitSize);
+  DXFCollectorRun run;
+  run.funcs = funcs;
+  run.unitSize = gSaveOpts.unitSize;
+  run.paperFactor = PaperFactor();
+  run.layerMode = gSaveOpts.layerMode;
+  BeginDXFCollector(run);
+  SetDXFRunResult(r);
+  return r;
+}
+
+int16_t EndDXFExport() {
+  if (gExportFuncs == nullptr) return 0;
+  const int16_t r = gExportFuncs->ExchEnd();
+  EndDXFCollector();
+  return r;
+}
+
+void PutDXFHeader() {
+  BeginSection(MX_DXF_HEADER);
+  if (!ExportGoesOn()) return;
+  uint32_t now = 0;
+  tb::GetDateTime(&now);
+  DXFHeaderRec h;
+  std::memset(&h, 0, sizeof h);
+  h.version = 12;
+  h.value8 = h.value32 = h.value36 = 1;
+  h.unitFactor = 1.0;
+  h.created = DXFJulianDay(now);
+  h.createdDay = std::floor(h.created);
+  const int16_t space = gExportFuncs->ExchSpaceChoice != nullptr ? gExportFuncs->ExchSpaceChoice() : 1;
+  h.space = space == 2 ? 0 : 1;
+  if (gExportFuncs->ExchLog != nullptr) {
+    gExportFuncs->ExchLog(13, nullptr);
+    gExportFuncs->ExchLog(h.space == 1 ? 15 : 14, nullptr);
+  }
+  Box ext{};
+  GetDrawingExtent(false, &ext);
+  if (!(ext.xMax >= ext.xMin) || !(ext.yMax >= ext.yMin)) ext = Box{};
+  h.insBase[0] = h.extLow[0] = h.paperBase[0] = h.paperLow[0] = ToDrawingUnits(ext.xMin);
+  h.insBase[1] = h.extLow[1] = h.paperBase[1] = h.paperLow[1] = ToDrawingUnits(ext.yMin);
+  h.extMin[0] = h.limMin[0] = ToDrawingUnits(ext.xMin);
+  h.extMin[1] = h.limMin[1] = ToDrawingUnits(ext.yMin);
+  h.extMax[0] = h.limMax[0] = ToDrawingUnits(ext.xMax);
+  h.extMax[1] = h.limMax[1] = ToDrawingUnits(ext.yMax);
+  h.value128 = 1;
+  KeepExported(gExportFuncs->ExchWriteHeader(&h));
+  EndSection();
+}
+
+void PutDXFTables() {
+  BeginSection(MX_DXF_TABLES);
+  if (!ExportGoesOn()) return;
+  DXFCollectorRun run;
+  run.funcs = gExportFuncs;
+  run.unitSize = gSaveOpts.unitSize;
+  run.paperFactor = PaperFactor();
+  run.layerMode = gSaveOpts.layerMode;
+  // 1. Pen colours.
+  run.penColours.assign(100, 7);
+  run.penLayers.assign(100, -1);
+  for (int16_t pen = 1; pen <= 99; ++pen) run.penColours[static_cast<size_t>(pen)] = static_cast<int16_t>(pen % 255);
+  // 3. The viewport of the drawing.
+  DXFTableEntry e;
+  NewEntry(&e, MX_DXF_VPORT, "*ACTIVE");
+  double cx = 0, cy = 0, w = 1, h = 1;
+  ViewOfExtent(&cx, &cy, &w, &h);
+  e.u.vport.centre[0] = cx;
+  e.u.vport.centre[1] = cy;
+  e.u.vport.height = h;
+  e.u.vport.aspect = w / h;
+  e.u.vport.snap[0] = e.u.vport.snap[1] = 1.0;
+  e.u.vport.grid1 = e.u.vport.grid3 = 1.0;
+  AddEntry(&e);
+  // 4. Line types: the solid one; every line type of the plan is drawn solid in the file.
+  NewEntry(&e, MX_DXF_LTYPE, gExportFuncs->ExchSpecialName != nullptr ? gExportFuncs->ExchSpecialName(1) : "CONTINUOUS");
+  std::snprintf(e.u.ltype.description, sizeof e.u.ltype.description, "Solid line");
+  const int16_t solid = AddEntry(&e);
+  run.lineTypeMap.assign(2, solid);
+  // 5. Layers of the plan (layer mode 1).
+  if (gSaveOpts.layerMode != 1) {
+    KeepExported(kExchBadRun);
+    return;
+  }
+  NewEntry(&e, MX_DXF_LAYER, "0");
+  e.u.layer.colour = 7;
+  e.u.layer.lineType = solid;
+  AddEntry(&e);
+  const int16_t count = GetLayerCount();
+  run.layerMap.assign(static_cast<size_t>(std::max<int16_t>(count, 1)) + 1, -1);
+  for (int16_t layer = 1; layer <= count && ExportGoesOn(); ++layer) {
+    char name[64] = "";
+    if (GetLayerNameOrEmpty(layer, name) != 0 || name[0] == '\0') continue;
+    const int16_t flags = GetLayerFlags(layer);
+    NewEntry(&e, MX_DXF_LAYER, name);
+    e.u.layer.colour = (flags & 1) != 0 ? -7 : 7;
+    e.u.layer.lineType = solid;
+    e.flags = (flags & 2) != 0 ? 4 : 0;
+    run.layerMap[static_cast<size_t>(layer)] = AddEntry(&e);
+  }
+  // Layers the pens want of their own.
+  for (int16_t pen = 1; pen <= 99 && ExportGoesOn() && gExportFuncs->ExchPenLayer != nullptr; ++pen) {
+    char name[16];
+    std::snprintf(name, sizeof name, "PEN_%d", pen);
+    NewEntry(&e, MX_DXF_LAYER, name);
+    gExportFuncs->ExchPenLayer(pen, &e);
+    if (e.ownLayer != 1) continue;
+    e.u.layer.colour = run.penColours[static_cast<size_t>(pen)];
+    e.u.layer.lineType = solid;
+    run.penLayers[static_cast<size_t>(pen)] = AddEntry(&e);
+  }
+  // 6. Text styles: the default one.
+  NewEntry(&e, MX_DXF_STYLE, "STANDARD");
+  AddEntry(&e);
+  // 8. The application entry.
+  NewEntry(&e, MX_DXF_APPID, gExportFuncs->ExchSpecialName != nullptr ? gExportFuncs->ExchSpecialName(16) : "ACAD");
+  AddEntry(&e);
+  if (!ExportGoesOn()) return;
+  // The maps go to the collector, which keeps the run's result.
+  const int16_t r = DXFRunResult();
+  BeginDXFCollector(run);
+  SetDXFRunResult(r);
+  EndSection();
+}
+
+void PutDXFBlocks() {
+  BeginSection(MX_DXF_BLOCKS);
+  EndSection();
+}
+
+void PutDXFEntities() {
+  BeginSection(MX_DXF_ENTITIES);
+  SetDXFBlockMode(false);
+  for (const DirectType& t : kDirectTypes) {
+    const int32_t count = GetElemCount(t.type, nullptr, true);
+    for (int32_t i = 1; i <= count && ExportGoesOn(); ++i) {
+      const ElemHead* h = Exportable(t.type, i);
+      if (h == nullptr) continue;
+      SetDXFElemLayer(DXFLayerOf(h->layer));
+      SetDXFColourOverride(-1);
+      DrawElem(t.type, i, t.arg);
+    }
+  }
+  EndSection();
+}
+
+int16_t ExportDXFDWG(const ExchAddOnCall* call) {
+  if (call == nullptr || call->getExported == nullptr || call->setImported == nullptr) return kExchFailed;
+  const bool dwg = call->kind == 61;
+  // The options are those of the run (the options dialog is not built: its defaults).
+  DXFExchFuncs funcs;
+  std::memset(&funcs, 0, sizeof funcs);
+  int16_t r = call->getExported(&funcs);
+  if (r == 0) {
+    DXFExchFuncs empty;
+    std::memset(&empty, 0, sizeof empty);
+    r = call->setImported(&empty);
+  }
+  if (r != 0) return r;
+  uint8_t& target = gDrawTarget();
+  const uint8_t savedTarget = target;
+  target = kTargetExport;
+  r = BeginDXFExport(&funcs, call->document, dwg);
+  if (r == 0) {
+    PutDXFHeader();
+    PutDXFTables();
+    if (dwg) {
+      PutDXFEntities();
+      PutDXFBlocks();
+    } else {
+      PutDXFBlocks();
+      PutDXFEntities();
+    }
+    r = DXFRunResult();
+  }
+  const int16_t end = EndDXFExport();
+  if (r == 0) r = end;
+  target = savedTarget;
+  gExportFuncs = nullptr;
+  if (funcs.ExchFinish != nullptr) r = funcs.ExchFinish(call->document, 0, r);
+  return r;
+}
+
+// ---- reading ----
+
+namespace {
+
+int16_t ReadLayer(const char*, int16_t, int32_t) {
+  ++gImportCounts.layers;
+  return 0;
+}
+
+Coord ModelPoint(const double p[3]) { return Coord{p[0] * gSaveOpts.unitSize, p[1] * gSaveOpts.unitSize}; }
+
+bool AllFinite(const double* v, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(v[i])) return false;
+  }
+  return true;
+}
+
+int16_t AddLine(Coord a, Coord b) {
+  if (NewLineFromPts(&a, &b, false, false, false, false) == 0) return -108;
+  ++gImportCounts.lines;
+  return 0;
+}
+
+int16_t ReadLine(const char*, int16_t, const double p1[3], const double p2[3]) {
+  if (!AllFinite(p1, 2) || !AllFinite(p2, 2)) return 0;
+  return AddLine(ModelPoint(p1), ModelPoint(p2));
+}
+
+int16_t ReadArc(const char*, int16_t, const double c[3], double radius, double beg, double end, int16_t full) {
+  if (!AllFinite(c, 2) || !std::isfinite(radius) || !std::isfinite(beg) || !std::isfinite(end) || !(radius > 0.0)) return 0;
+  const Coord centre = ModelPoint(c);
+  const double r = radius * gSaveOpts.unitSize;
+  if (full != 0) {
+    if (NewCirc(centre, r, 1.0, 0.0) == 0) return -108;
+    ++gImportCounts.circles;
+    return 0;
+  }
+  const Coord from{centre.x + r * std::cos(beg), centre.y + r * std::sin(beg)};
+  const Coord to{centre.x + r * std::cos(end), centre.y + r * std::sin(end)};
+  if (NewArc(centre, from, to, false, false, false, false) == 0) return -108;
+  ++gImportCounts.arcs;
+  return 0;
+}
+
+// A polyline as lines and arcs, one per segment.
+int16_t ReadPolyline(const char*, int16_t, int32_t n, const double* xyb, int16_t closed) {
+  if (xyb == nullptr || n < 2) return 0;
+  const int32_t segments = closed != 0 ? n : n - 1;
+  for (int32_t i = 0; i < segments; ++i) {
+    const double* p = xyb + 3 * i;
+    const double* q = xyb + 3 * ((i + 1) % n);
+    if (!AllFinite(p, 3) || !AllFinite(q, 2)) continue;
+    const Coord a{p[0] * gSaveOpts.unitSize, p[1] * gSaveOpts.unitSize}, b{q[0] * gSaveOpts.unitSize, q[1] * gSaveOpts.unitSize};
+    const double bulge = p[2];
+    if (std::fabs(bulge) < 1e-9) {
+      if (const int16_t r = AddLine(a, b); r != 0) return r;
+      continue;
+    }
+    // The arc through a and b whose angle is 4 atan(bulge), counter-clockwise for a positive bulge.
+    const double angle = 4.0 * std::atan(bulge);
+    const double dx = b.x - a.x, dy = b.y - a.y, chord = std::hypot(dx, dy);
+    if (chord < 1e-12) continue;
+    const double radius = chord / (2.0 * std::sin(std::fabs(angle) / 2.0));
+    const double towards = std::sqrt(std::max(0.0, radius * radius - chord * chord / 4.0)) * (std::fabs(angle) > kExchPi ? -1.0 : 1.0);
+    const double side = angle > 0.0 ? 1.0 : -1.0;
+    const Coord centre{(a.x + b.x) / 2.0 - side * towards * dy / chord, (a.y + b.y) / 2.0 + side * towards * dx / chord};
+    const bool ccw = angle > 0.0;
+    if (NewArc(centre, ccw ? a : b, ccw ? b : a, false, false, false, false) == 0) return -108;
+    ++gImportCounts.arcs;
+  }
+  return 0;
+}
+
+int16_t ReadText(const char*, int16_t, const double ins[3], double height, double rotation, const char* text) {
+  if (text == nullptr || text[0] == '\0' || !AllFinite(ins, 2) || !std::isfinite(height) || !std::isfinite(rotation)) return 0;
+  const std::string chars(text, strnlen(text, 255));
+  const int32_t ind = NewWordInd();
+  if (ind <= 0) return -108;
+  const int32_t memo = NewTextMemoInd();
+  if (memo <= 0) return -108;
+  const int16_t starts[2] = {0, static_cast<int16_t>(chars.size())};
+  if (!PutTextMemoData(memo, chars.data(), starts, static_cast<int32_t>(chars.size()), static_cast<int32_t>(sizeof starts)))
+    return -108;
+  const double size = std::clamp(height * gSaveOpts.unitSize / PaperFactor(), 0.1, 1000.0);  // paper millimetres
+  Word rec;
+  std::memset(&rec, 0, sizeof rec);
+  rec.head.state = 1;
+  rec.head.layer = 1;
+  rec.head.story = UndoCurStory();
+  rec.head.unId = GetNewUnId();
+  rec.anchor = ModelPoint(ins);
+  rec.textSize = size;
+  rec.blockWidth = size * 0.6 * static_cast<double>(chars.size());
+  rec.blockHeight = size;
+  rec.spacing = -1.0;
+  rec.angle = std::fmod(rotation, 2.0 * kExchPi);
+  if (rec.angle < 0.0) rec.angle += 2.0 * kExchPi;
+  rec.slant = kExchPi / 2.0;
+  rec.font = 1;
+  rec.lineCount = 1;
+  rec.text = memo;
+  rec.anchorCode = 7;
+  PutWordRec(ind, &rec);
+  DrawNewElem(kWordType, ind);
+  LogElemChange(kWordChange, ind);
+  ++gImportCounts.texts;
+  return 0;
+}
+
+int16_t ReadInsert(const char*, int16_t depth) {
+  if (depth == 1) ++gImportCounts.inserts;
+  return 0;
+}
+
+int16_t FetchFuncs(const ExchAddOnCall* call, DXFExchFuncs* funcs) {
+  if (call == nullptr || call->getExported == nullptr || call->setImported == nullptr) return kExchFailed;
+  std::memset(funcs, 0, sizeof *funcs);
+  int16_t r = call->getExported(funcs);
+  if (r == 0) {
+    DXFExchFuncs empty;
+    std::memset(&empty, 0, sizeof empty);
+    r = call->setImported(&empty);
+  }
+  if (r == 0 && (funcs->ExchReadBegin == nullptr || funcs->ExchReadSetTable == nullptr ||
+                 funcs->ExchReadConvert == nullptr || funcs->ExchReadEnd == nullptr))
+    r = kExchFailed;
+  return r;
+}
+
+}  // namespace
+
+const DXFImportCounts& LastDXFImportCounts() { return gImportCounts; }
+
+int16_t ImportDXFDWG(const ExchAddOnCall* call) {
+  DXFExchFuncs funcs;
+  int16_t r = FetchFuncs(call, &funcs);
+  if (r != 0) return r;
+  gImportCounts = DXFImportCounts{};
+  // The add-on reads and checks the whole file before the open plan is touched: a damaged file
+  // leaves it as it was.
+  r = funcs.ExchReadBegin(call->document, call->kind == 61 ? 1 : 0);
+  if (r == 0) {
+    // The drawing becomes a new plan; keeping a changed plan open (the user's choice when asked)
+    // reads nothing.
+    if (!CloseAllWins(1)) {
+      r = kExchCancelled;
+    } else {
+      NewPlanDoc(true);
+    }
+  }
+  if (r == 0) {
+    DXFReadTable table{};
+    table.ReadLayer = ReadLayer;
+    table.ReadLine = ReadLine;
+    table.ReadArc = ReadArc;
+    table.ReadPolyline = ReadPolyline;
+    table.ReadText = ReadText;
+    table.ReadInsert = ReadInsert;
+    r = funcs.ExchReadSetTable(&table);
+    if (r == 0) r = funcs.ExchReadConvert();
+    ZoomToFitIfNeeded(true, true);
+  }
+  const int16_t end = funcs.ExchReadEnd();
+  return r != 0 ? r : end;
+}
+
+int16_t ReadDXFDWGModelPoint(const ExchAddOnCall*) { return kExchFailed; }

@@ -1,0 +1,48 @@
+// The DXF and DWG exchange services: the exchange add-on knows the file formats, the program knows the
+// plan. Saving walks the plan and hands the add-on a header, table entries and entities (the element
+// drawers draw with the draw target 4, whose primitives the collector, addons/dxf_collector.h, turns
+// into entities); opening has the add-on read and check the file whole and then hand over its
+// entities, which become elements of a new plan.
+#pragma once
+
+#include <cstdint>
+
+#include "murvidax_addon.h"
+
+// Whether a file of that type and name is a DXF drawing, or a DWG drawing.
+bool IsDXFFile(int32_t fileType, const char* fileName);
+bool IsDWGFile(int32_t fileType, const char* fileName);
+
+// The options of a DXF/DWG save that the export reads.
+struct DXFExportOptions {
+  int16_t layerMode = 1;      // 1 the plan's layers (the one mode built)
+  bool binary = false;        // binary DXF (the add-on of the program writes text only)
+  bool usePenColours = false; // pens as the add-on's nearest colours, else pen number modulo 255
+  double unitSize = 1.0;      // metres per drawing unit
+};
+DXFExportOptions& DXFSaveOptions();
+void ResetDXFSaveOptions();
+
+// The three services of an exchange call (operations 1 save, 2 open, 3 read as a model).
+int16_t ExportDXFDWG(const ExchAddOnCall* call);
+int16_t ImportDXFDWG(const ExchAddOnCall* call);
+int16_t ReadDXFDWGModel(const ExchAddOnCall* call);
+
+// The steps of a save, each doing nothing once the run has a result.
+int16_t BeginDXFExport(const DXFExchFuncs* funcs, int16_t document, bool dwg);
+int16_t EndDXFExport();
+void PutDXFHeader();
+void PutDXFTables();
+void PutDXFBlocks();
+void PutDXFEntities();
+
+// A name for the file: a "|" becomes "$0$"; at most 31 characters (out: 32 bytes).
+void MakeDXFSymbolName(const char* name, char* out);
+// The Julian day of a time in seconds from 1970.
+double DXFJulianDay(uint32_t seconds);
+
+// What a reading made (the counts of the elements it added to the plan).
+struct DXFImportCounts {
+  int32_t lines = 0, arcs = 0, circles = 0, texts = 0, inserts = 0, layers = 0;
+};
+const DXFImportCounts& LastDXFImportCounts();
