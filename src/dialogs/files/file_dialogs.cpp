@@ -459,6 +459,14 @@ bool GetKindFileDlg(int16_t kind, int16_t* fileRef) {
 
 namespace {
 bool RunOpenDocDlg(int16_t* fileRef, int16_t* kind, bool merge);
+
+// The kinds of the add-on manager's list (as many as the table has room for, two slots kept for the
+// entries that follow).
+void AppendAddOnKinds(int16_t list, int16_t* n) {
+  int16_t count = 0;
+  const int16_t* kinds = GetFileDlgServices().addOnKinds(list, &count);
+  for (int16_t i = 0; kinds != nullptr && i < count && *n < kDlgKindMax - 2; ++i) DlgKindTable[(*n)++] = kinds[i];
+}
 }  // namespace
 
 bool GetOpenDocDlg(int16_t* fileRef, int16_t* kind) { return RunOpenDocDlg(fileRef, kind, false); }
@@ -478,7 +486,7 @@ bool RunOpenDocDlg(int16_t* fileRef, int16_t* kind, bool merge) {
   DlgKindTable[n++] = gOpenClass1;
   DlgKindTable[n++] = gOpenClass2;
   if (merge) DlgKindTable[n++] = 20;
-  // The add-on kinds of the Open list come from the add-on manager, which offers none yet.
+  AppendAddOnKinds(4, &n);
   DlgKindTable[n++] = kAllPicturesKind;
   DlgKindTable[n++] = kAllFilesKind;
   gKindCount = n;
@@ -627,10 +635,11 @@ bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name) {
     w32::MessageBeep(0);
     return false;
   }
-  // The plan's formats (11 the archive plan with its library files); the add-on manager's list of
-  // further formats is not built yet.
+  // The plan's formats (11 the archive plan with its library files) and the formats the add-ons
+  // write.
   int16_t n = 0;
   for (int16_t k : {7, 11, 66, 28, 50, 54, 52}) DlgKindTable[n++] = k;
+  AppendAddOnKinds(6, &n);
   char suggested[32] = "";
   char docTitle[32] = "";
   const bool current = window == GetFileDlgServices().curWin();

@@ -40,10 +40,14 @@ tb::Handle NoClipPreview(int16_t, int16_t* form) {
 
 int16_t NoPictInfo(int16_t, int16_t, int32_t*, int32_t*, int16_t*) { return -1111; }
 bool NoPlanFolder(int16_t*, int32_t*) { return false; }
+const int16_t* NoAddOnKinds(int16_t, int16_t* count) {
+  if (count != nullptr) *count = 0;
+  return nullptr;
+}
 
 constexpr FileDlgServices kDefaults{NoPlanHead, NoPlanPreview, NoJpeg,        NoWin,
                                     NoFileName, NoWinKind,     NoWinOfKind,   NoLoadedPart,  NoStory,       NoShare,
-                                    NoPartPreview, NoClipPreview, NoPictInfo,   NoPlanFolder};
+                                    NoPartPreview, NoClipPreview, NoPictInfo,   NoPlanFolder,  NoAddOnKinds};
 FileDlgServices gServices = kDefaults;
 
 }  // namespace
@@ -65,6 +69,7 @@ void SetFileDlgServices(const FileDlgServices& s) {
   gServices.readClipPreview = s.readClipPreview != nullptr ? s.readClipPreview : kDefaults.readClipPreview;
   gServices.readPictInfo = s.readPictInfo != nullptr ? s.readPictInfo : kDefaults.readPictInfo;
   gServices.planFolder = s.planFolder != nullptr ? s.planFolder : kDefaults.planFolder;
+  gServices.addOnKinds = s.addOnKinds != nullptr ? s.addOnKinds : kDefaults.addOnKinds;
 }
 
 void ResetFileDlgServices() { gServices = kDefaults; }

@@ -43,6 +43,10 @@ struct FileDlgServices {
   int16_t (*readPictInfo)(int16_t refNum, int16_t kind, int32_t* width, int32_t* height, int16_t* bits) = nullptr;
   // The folder of the open plan's file: false while no plan is open or the plan has no file yet.
   bool (*planFolder)(int16_t* vRefNum, int32_t* dirID) = nullptr;
+  // The kinds that the installed add-ons add to the add-on manager's kind list n (4 the Open
+  // dialog's, 6 the Save As dialog's): a pointer valid until the lists change and their count; nil
+  // and 0 without add-ons.
+  const int16_t* (*addOnKinds)(int16_t list, int16_t* count) = nullptr;
 };
 
 const FileDlgServices& GetFileDlgServices();

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "addons/addon_manager.h"
+#include "addons/exchange_calls.h"
 #include "base/file_layer.h"
 #include "base/platform_helpers.h"
 #include "base/standin_calls.h"
@@ -75,7 +77,8 @@ int16_t WriteKind(int16_t kind, int16_t ref) {
     case 48: case 50: case 52: case 53: case 54: case 55: case 63:
       RecordStandInCall("SaveWinAsPict", kind);
       return kNotWritable;
-    case 60: case 61: RecordStandInCall("CallAddOnByType", kind); return kNotWritable;
+    // Exchange drawings: the add-on of the kind writes them.
+    case 60: case 61: return CallAddOnByType(kind, ref, kExchSave);
     default: return kNotWritable;
   }
 }
@@ -129,6 +132,27 @@ void OpenPictFile(int16_t ref, int16_t kind) {
   if (err != 0) ErrorAlertFile(709, 3, err, cname);
 }
 
+namespace {
+
+// An exchange drawing read by the add-on of its kind into a new plan. The add-on reports a file it
+// cannot read itself (and the plan stays as it was); other failures are reported here (709/3).
+void OpenExchangeFile(int16_t ref, int16_t kind) {
+  constexpr int16_t kReadPermission = 1;
+  constexpr int16_t kReportedByAddOn[] = {-5060, -5061, -2222};
+  char cname[32] = "";
+  GetFileRefName(ref, cname);
+  int16_t err = OpenFileRef(ref, kReadPermission);
+  if (err == 0) {
+    err = CallAddOnByType(kind, ref, kExchOpen);
+    CloseFileRef(ref);
+  }
+  if (err != 0 && std::find(std::begin(kReportedByAddOn), std::end(kReportedByAddOn), err) == std::end(kReportedByAddOn))
+    ErrorAlertFile(709, 3, err, cname);
+  if (err == 0) UpdRecentFilesMenu(ref, true);
+}
+
+}  // namespace
+
 void OpenDocumentCmd(bool flag) {
   int16_t ref = 0, kind = 0;
   if (!GetOpenDocDlg(&ref, &kind)) return;
@@ -138,6 +162,7 @@ void OpenDocumentCmd(bool flag) {
     case 66: case 67: OpenFileByKind(flag, ref, kind); break;
     case 58: break;
     case 48: case 50: case 52: case 53: case 54: case 55: case 63: OpenPictFile(ref, kind); break;
+    case 60: case 61: OpenExchangeFile(ref, kind); break;
     default: RecordStandInCall("OpenOtherKindFile", kind); break;
   }
   FreeFileRef(&ref);
