@@ -9,7 +9,8 @@ option(MX_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 file(GLOB MX_FUZZ_TARGETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/targets/*.cpp)
 list(SORT MX_FUZZ_TARGETS)
 set(MX_FUZZ_SUPPORT ${CMAKE_SOURCE_DIR}/fuzz/fuzz_support.cpp ${CMAKE_SOURCE_DIR}/fuzz/db_image.cpp
-                    ${CMAKE_SOURCE_DIR}/fuzz/old_plan_run.cpp)
+                    ${CMAKE_SOURCE_DIR}/fuzz/old_plan_run.cpp
+                    ${CMAKE_SOURCE_DIR}/addons/dxf/dxf_format.cc)
 # The resource compiler's modules beside its main file (which the rescomp_text target includes
 # without its main).
 file(GLOB MX_RESCOMP_MODULES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/rescomp/*.cpp)
@@ -22,7 +23,7 @@ if(MX_FUZZ)
     if(name STREQUAL "rescomp_text")
       target_sources(fuzz_${name} PRIVATE ${MX_RESCOMP_MODULES})
     endif()
-    target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_SOURCE_DIR}/tools)
+    target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/addons)
     target_compile_definitions(fuzz_${name} PRIVATE MX_FUZZ_LIBFUZZER=1 MX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     target_link_libraries(fuzz_${name} PRIVATE mxcore)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
@@ -34,7 +35,7 @@ if(MX_FUZZ)
 elseif(MX_BUILD_TESTS)
   add_executable(fuzz_replay ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp ${MX_FUZZ_SUPPORT} ${MX_FUZZ_TARGETS}
                              ${MX_RESCOMP_MODULES})
-  target_include_directories(fuzz_replay PRIVATE ${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_SOURCE_DIR}/tools)
+  target_include_directories(fuzz_replay PRIVATE ${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/addons)
   target_compile_definitions(fuzz_replay PRIVATE MX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(fuzz_replay PRIVATE mxcore)
   target_compile_options(fuzz_replay PRIVATE ${MX_TEST_OPTIONS})

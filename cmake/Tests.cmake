@@ -281,3 +281,16 @@ if(TARGET test_addons)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/addons/stl/stl_mesh.cc TARGET_DIRECTORY test_addons
                               PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
 endif()
+# The DXF add-on: its format module is tested in the add-ons' test binary, which also loads the
+# installed add-on; the program's tests find it in the program's add-on folder.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/addons/dxf/dxf_format.cc PROPERTIES
+                            SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+if(TARGET test_addons)
+  target_sources(test_addons PRIVATE ${CMAKE_SOURCE_DIR}/addons/dxf/dxf_format.cc)
+  target_include_directories(test_addons PRIVATE ${CMAKE_SOURCE_DIR}/addons)
+endif()
+foreach(t test_program test_addons)
+  if(TARGET ${t})
+    add_dependencies(${t} mx_program_addons)
+  endif()
+endforeach()

@@ -1,0 +1,457 @@
+// The DXF add-on as the program loads it (the installed shared object, through its three entry
+// points and its function table, with an environment whose file slots read and write memory): what
+// it writes reads back through its own reader and through ezdxf, the files ezdxf writes (versions 12
+// and 2000) give their entities, and damaged files are refused with a message before anything is
+// handed on. The reader's limits and the format's group codes are tested on the module itself.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dxf/dxf_format.h"
+#include "murvidax_addon.h"
+#include "support/test_output.h"
+
+namespace dxf_addon_test {
+
+namespace {
+
+// ---- The memory file and the environment ----
+
+std::string gFile;
+size_t gPos = 0;
+std::vector<std::string> gLog;
+
+int16_t MemWrite(int16_t, int32_t count, const void* src) {
+  gFile.append(static_cast<const char*>(src), static_cast<size_t>(count));
+  return 0;
+}
+int16_t MemRead(int16_t, int32_t count, void* dest) {
+  if (gPos + static_cast<size_t>(count) > gFile.size()) return -39;
+  std::memcpy(dest, gFile.data() + gPos, static_cast<size_t>(count));
+  gPos += static_cast<size_t>(count);
+  return 0;
+}
+int16_t MemEOF(int16_t, int32_t* length) {
+  *length = static_cast<int32_t>(gFile.size());
+  return 0;
+}
+int16_t MemSetPos(int16_t, int32_t pos) {
+  gPos = static_cast<size_t>(pos);
+  return 0;
+}
+void LogLine(const char* text, int32_t, int32_t) { gLog.emplace_back(text); }
+
+std::string AddOnPath() {
+  const char* dir = std::getenv("MX_RESOURCE_DIR");
+  return std::string(dir != nullptr ? dir : "") + "/Add-Ons/DXF";
+}
+
+std::string DataPath(const std::string& name) {
+  const char* dir = std::getenv("MX_TEST_DATA");
+  return std::string(dir != nullptr ? dir : "") + "/dxf/" + name;
+}
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// What a reading handed the program.
+struct ReadBack {
+  std::vector<std::string> layers;
+  std::vector<std::array<double, 4>> lines;
+  std::vector<std::array<double, 6>> arcs;  // cx cy r beg end full
+  std::vector<std::vector<double>> polylines;
+  std::vector<int16_t> polylineClosed;
+  std::vector<std::string> texts;
+  std::vector<std::string> inserts;
+};
+ReadBack gBack;
+
+int16_t RbLayer(const char* name, int16_t, int32_t) {
+  gBack.layers.emplace_back(name);
+  return 0;
+}
+int16_t RbLine(const char*, int16_t, const double a[3], const double b[3]) {
+  gBack.lines.push_back({a[0], a[1], b[0], b[1]});
+  return 0;
+}
+int16_t RbArc(const char*, int16_t, const double c[3], double r, double beg, double end, int16_t full) {
+  gBack.arcs.push_back({c[0], c[1], r, beg, end, static_cast<double>(full)});
+  return 0;
+}
+int16_t RbPolyline(const char*, int16_t, int32_t n, const double* xyb, int16_t closed) {
+  gBack.polylines.emplace_back(xyb, xyb + 3 * n);
+  gBack.polylineClosed.push_back(closed);
+  return 0;
+}
+int16_t RbText(const char*, int16_t, const double[3], double, double, const char* text) {
+  gBack.texts.emplace_back(text);
+  return 0;
+}
+int16_t RbInsert(const char* block, int16_t) {
+  gBack.inserts.emplace_back(block);
+  return 0;
+}
+constexpr DXFReadTable kReadTable{RbLayer, RbLine, RbArc, RbPolyline, RbText, RbInsert};
+
+class DxfAddOn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lib_ = dlopen(AddOnPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib_, nullptr) << "the DXF add-on is installed at " << AddOnPath() << ": " << dlerror();
+    auto setEnv = reinterpret_cast<SetMXEnvAddrsProc>(dlsym(lib_, "SetMXEnvAddrs"));
+    auto getExp = reinterpret_cast<GetExportedFuncAddrsProc>(dlsym(lib_, "GetExportedFuncAddrs"));
+    ASSERT_TRUE(setEnv != nullptr && getExp != nullptr);
+    std::memset(&env_, 0, sizeof env_);
+    env_.AddOnLogLine = LogLine;
+    env_.ReadFileRef = reinterpret_cast<MXHostProc>(&MemRead);
+    env_.WriteFileRef = reinterpret_cast<MXHostProc>(&MemWrite);
+    env_.GetFileRefEOF = reinterpret_cast<MXHostProc>(&MemEOF);
+    env_.SetFileRefPos = reinterpret_cast<MXHostProc>(&MemSetPos);
+    ASSERT_EQ(setEnv(&env_), 0);
+    ASSERT_EQ(getExp(&f_), 0);
+    gFile.clear();
+    gPos = 0;
+    gLog.clear();
+    gBack = ReadBack{};
+  }
+  void TearDown() override {
+    if (lib_ != nullptr) dlclose(lib_);
+  }
+
+  DXFEntity New(int16_t kind) {
+    DXFEntity e;
+    f_.ExchNewEntity(&e, kind);
+    return e;
+  }
+  void Add(const DXFEntity& e) { ASSERT_EQ(f_.ExchAddEntity(&e), 0) << e.kind; }
+
+  // A drawing of each kind of entity: a block "part_1" of one line inserted twice, a layer
+  // "WALLS", two lines, an arc, a circle, a closed polyline with one arc segment, a text.
+  void WriteDrawing() {
+    ASSERT_EQ(f_.ExchBegin(1, 0, MX_DXF_TEXT, 2, 1.0), 0);
+    ASSERT_EQ(f_.ExchBeginSection(MX_DXF_HEADER), 0);
+    DXFHeaderRec h{};
+    h.version = 12;
+    h.created = 2461041.75;
+    h.extMax[0] = 10.0;
+    h.extMax[1] = 8.0;
+    ASSERT_EQ(f_.ExchWriteHeader(&h), 0);
+    ASSERT_EQ(f_.ExchEndSection(), 0);
+    ASSERT_EQ(f_.ExchBeginSection(MX_DXF_TABLES), 0);
+    DXFTableEntry t;
+    int16_t n = -1;
+    f_.ExchNewTableEntry(&t, MX_DXF_LTYPE);
+    std::snprintf(t.name, sizeof t.name, "CONTINUOUS");
+    ASSERT_EQ(f_.ExchAddTableEntry(&t, &n), 0);
+    for (const char* name : {"0", "WALLS"}) {
+      f_.ExchNewTableEntry(&t, MX_DXF_LAYER);
+      std::snprintf(t.name, sizeof t.name, "%s", name);
+      ASSERT_EQ(f_.ExchAddTableEntry(&t, &n), 0);
+    }
+    EXPECT_EQ(n, 1) << "layer entries are numbered from 0";
+    f_.ExchNewTableEntry(&t, MX_DXF_STYLE);
+    std::snprintf(t.name, sizeof t.name, "STANDARD");
+    ASSERT_EQ(f_.ExchAddTableEntry(&t, &n), 0);
+    ASSERT_EQ(f_.ExchEndSection(), 0);
+    ASSERT_EQ(f_.ExchBeginSection(MX_DXF_BLOCKS), 0);
+    DXFEntity b = New(MX_DXF_BLOCK);
+    std::snprintf(b.u.block.name, sizeof b.u.block.name, "part_1");
+    int32_t number = 0;
+    ASSERT_EQ(f_.ExchBeginBlock(&b, &number), 0);
+    EXPECT_EQ(number, 1) << "blocks are numbered from 1 in the order begun";
+    DXFEntity l = New(MX_DXF_LINE);
+    l.u.line.p2[0] = 1.0;
+    Add(l);
+    DXFEntity end = New(MX_DXF_BLOCK_END);
+    ASSERT_EQ(f_.ExchEndBlock(&end), 0);
+    ASSERT_EQ(f_.ExchEndSection(), 0);
+    ASSERT_EQ(f_.ExchBeginSection(MX_DXF_ENTITIES), 0);
+    l = New(MX_DXF_LINE);
+    l.layer = 1;
+    l.u.line.p1[0] = 0.25;
+    l.u.line.p1[1] = 0.5;
+    l.u.line.p2[0] = 5000.0;
+    l.u.line.p2[1] = -3.125;
+    Add(l);
+    l.u.line.p1[0] = 1.0 / 3.0;
+    Add(l);
+    DXFEntity a = New(MX_DXF_ARC);
+    a.u.arc.centre[0] = 2.0;
+    a.u.arc.centre[1] = 1.0;
+    a.u.arc.radius = 1.5;
+    a.u.arc.begAng = 0.0;
+    a.u.arc.endAng = M_PI / 2.0;
+    Add(a);
+    DXFEntity c = New(MX_DXF_CIRCLE);
+    c.u.arc.centre[0] = 6.0;
+    c.u.arc.radius = 0.5;
+    Add(c);
+    DXFEntity p = New(MX_DXF_POLYLINE);
+    p.u.polyline.vertsFollow = 1;
+    p.u.polyline.closed = 1;
+    Add(p);
+    const double pts[3][3] = {{8, 0, 0.0}, {10, 0, 1.0}, {10, 2, 0.0}};
+    for (const auto& q : pts) {
+      DXFEntity v = New(MX_DXF_VERTEX);
+      v.u.vertex.pt[0] = q[0];
+      v.u.vertex.pt[1] = q[1];
+      v.u.vertex.bulge = q[2];
+      Add(v);
+    }
+    Add(New(MX_DXF_SEQEND));
+    DXFEntity tx = New(MX_DXF_TEXT_ENTITY);
+    tx.u.text.ins[0] = 1.0;
+    tx.u.text.ins[1] = 4.0;
+    tx.u.text.height = 0.25;
+    std::snprintf(tx.u.text.text, sizeof tx.u.text.text, "Ground floor");
+    Add(tx);
+    for (double x : {12.0, 14.0}) {
+      DXFEntity ins = New(MX_DXF_INSERT);
+      ins.u.insert.block = 1;
+      ins.u.insert.pt[0] = x;
+      Add(ins);
+    }
+    ASSERT_EQ(f_.ExchEndSection(), 0);
+    ASSERT_EQ(f_.ExchEnd(), 0);
+  }
+
+  int16_t ReadWhole() {
+    gPos = 0;
+    const int16_t begin = f_.ExchReadBegin(1, 0);
+    if (begin != 0) {
+      f_.ExchReadEnd();
+      return begin;
+    }
+    EXPECT_EQ(f_.ExchReadSetTable(&kReadTable), 0);
+    const int16_t r = f_.ExchReadConvert();
+    f_.ExchReadEnd();
+    return r;
+  }
+
+  void* lib_ = nullptr;
+  AddOnEnvRec env_{};
+  DXFExchFuncs f_{};
+};
+
+TEST_F(DxfAddOn, WhatItWritesReadsBackEntityForEntity) {
+  WriteDrawing();
+  ASSERT_FALSE(gFile.empty());
+  EXPECT_NE(gFile.find("AC1009"), std::string::npos);
+  ASSERT_EQ(ReadWhole(), 0) << (gLog.empty() ? "" : gLog.back());
+  EXPECT_EQ(gBack.layers, (std::vector<std::string>{"0", "WALLS"}));
+  ASSERT_EQ(gBack.lines.size(), 4u) << "two lines and the block's line placed twice";
+  EXPECT_EQ(gBack.lines[0], (std::array<double, 4>{0.25, 0.5, 5000.0, -3.125}));
+  EXPECT_EQ(gBack.lines[1][0], 1.0 / 3.0) << "reals keep every digit";
+  EXPECT_EQ(gBack.lines[2], (std::array<double, 4>{12.0, 0.0, 13.0, 0.0}));
+  EXPECT_EQ(gBack.lines[3], (std::array<double, 4>{14.0, 0.0, 15.0, 0.0}));
+  ASSERT_EQ(gBack.arcs.size(), 2u);
+  EXPECT_EQ(gBack.arcs[0][5], 0.0);
+  EXPECT_NEAR(gBack.arcs[0][2], 1.5, 1e-12);
+  EXPECT_NEAR(gBack.arcs[0][4], M_PI / 2.0, 1e-12);
+  EXPECT_EQ(gBack.arcs[1][5], 1.0) << "the circle";
+  ASSERT_EQ(gBack.polylines.size(), 1u);
+  EXPECT_EQ(gBack.polylineClosed[0], 1);
+  EXPECT_EQ(gBack.polylines[0], (std::vector<double>{8, 0, 0, 10, 0, 1, 10, 2, 0}));
+  EXPECT_EQ(gBack.texts, (std::vector<std::string>{"Ground floor"}));
+  EXPECT_EQ(gBack.inserts, (std::vector<std::string>{"part_1", "part_1"}));
+}
+
+// ezdxf reads the add-on's file without audit errors and finds what was written.
+TEST_F(DxfAddOn, EzdxfReadsWhatItWrites) {
+  WriteDrawing();
+  const std::string path = TestOutputPath("dxf_addon_written.dxf");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << gFile;
+  }
+  const std::string cmd = "/usr/bin/python3 '" + DataPath("dxf_check.py") + "' '" + path + "' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string text;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) text += buf;
+  ASSERT_EQ(pclose(p), 0) << text;
+  EXPECT_NE(text.find("version AC1009\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("audit_errors 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("created 2461041.75\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("line 0.250000 0.500000 5000.000000 -3.125000\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("count LINE 2\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("count ARC 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("count CIRCLE 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("polyline 3 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("text \"Ground floor\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("insert part_1 14.000000 0.000000\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("block part_1 1\n"), std::string::npos) << text;
+}
+
+// The drawings ezdxf writes, as version 12 and as version 2000 (tests/data/dxf/make_fixtures.py):
+// 4 lines, 2 arcs, a circle, a closed polyline, 2 texts, a block of two lines inserted twice.
+TEST_F(DxfAddOn, ReadsTheDrawingsEzdxfWrites) {
+  for (const char* name : {"drawing_r12.dxf", "drawing_r2000.dxf"}) {
+    SCOPED_TRACE(name);
+    gFile = ReadHostFile(DataPath(name));
+    ASSERT_FALSE(gFile.empty());
+    gBack = ReadBack{};
+    ASSERT_EQ(ReadWhole(), 0) << (gLog.empty() ? "" : gLog.back());
+    EXPECT_EQ(gBack.lines.size(), 8u);
+    int circles = 0;
+    for (const auto& a : gBack.arcs) circles += a[5] != 0.0;
+    EXPECT_EQ(gBack.arcs.size() - circles, 2u);
+    EXPECT_EQ(circles, 1);
+    ASSERT_EQ(gBack.polylines.size(), 1u);
+    EXPECT_EQ(gBack.polylineClosed[0], 1);
+    EXPECT_EQ(gBack.polylines[0].size(), 12u);
+    EXPECT_EQ(gBack.texts, (std::vector<std::string>{"Ground floor", "Scale 1:100"}));
+    EXPECT_EQ(gBack.inserts.size(), 2u);
+    // The second insert is turned a quarter: the block's first line runs up from (14, 0).
+    bool turned = false;
+    for (const auto& l : gBack.lines) {
+      turned |= std::fabs(l[0] - 14.0) < 1e-9 && std::fabs(l[2] - 14.0) < 1e-9 && std::fabs(l[3] - 1.0) < 1e-9;
+    }
+    EXPECT_TRUE(turned);
+  }
+}
+
+std::string Wrap(const std::string& entities) {
+  return "  0\nSECTION\n  2\nENTITIES\n" + entities + "  0\nENDSEC\n  0\nEOF\n";
+}
+
+std::string Blocks(const std::string& blocks, const std::string& entities) {
+  return "  0\nSECTION\n  2\nBLOCKS\n" + blocks + "  0\nENDSEC\n" + Wrap(entities);
+}
+
+std::string Block(const std::string& name, const std::string& body) {
+  return "  0\nBLOCK\n  2\n" + name + "\n 10\n0\n 20\n0\n" + body + "  0\nENDBLK\n";
+}
+
+std::string Insert(const std::string& name) { return "  0\nINSERT\n  2\n" + name + "\n 10\n0\n 20\n0\n"; }
+
+const char kLine[] = "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n";
+
+// A chain of n blocks, each inserting the next, the last holding a line; the drawing inserts the
+// first.
+std::string Chain(int n) {
+  std::string blocks;
+  for (int i = 1; i <= n; ++i) {
+    blocks += Block("B" + std::to_string(i), i < n ? Insert("B" + std::to_string(i + 1)) : kLine);
+  }
+  return Blocks(blocks, Insert("B1"));
+}
+
+struct Damaged {
+  const char* what;
+  std::string text;
+  const char* message;  // part of the add-on's report
+};
+
+// Damaged files: the add-on refuses each with a report naming the fault, and hands the program
+// nothing (no layer, no entity).
+TEST_F(DxfAddOn, DamagedFilesAreRefusedWithAMessageAndGiveNothing) {
+  const std::string longLine(2050, 'x');
+  const std::vector<Damaged> cases = {
+      {"empty", "", "no section"},
+      {"not DXF", "Hello\nWorld\n", "no group code"},
+      {"cut inside a section", "  0\nSECTION\n  2\nENTITIES\n" + std::string(kLine), "ends inside"},
+      {"code without value", "  0\nSECTION\n  2\nENTITIES\n  0", "ends after a group code"},
+      {"not a number", Wrap("  0\nLINE\n 10\nabc\n"), "not a number"},
+      {"infinite", Wrap("  0\nLINE\n 10\n1e999\n"), "out of range"},
+      {"nan", Wrap("  0\nLINE\n 10\nnan\n"), "not a number"},
+      {"long line", Wrap("  0\nTEXT\n  1\n" + longLine + "\n"), "longer than 2049"},
+      {"code out of range", Wrap("99999\nx\n"), "no group code"},
+      {"vertex alone", Wrap("  0\nVERTEX\n 10\n0\n 20\n0\n"), "vertex outside"},
+      {"polyline without end", Wrap("  0\nPOLYLINE\n 70\n0\n  0\nVERTEX\n 10\n0\n 20\n0\n"), "without its end"},
+      {"integer too large", Wrap("  0\nLINE\n 62\n99999999999\n"), "out of range"},
+      {"missing block", Wrap(Insert("NOWHERE")), "does not define"},
+      {"self insert", Blocks(Block("SELF", Insert("SELF")), Insert("SELF")), "inserts itself"},
+      {"two blocks inserting each other", Blocks(Block("A", Insert("B")) + Block("B", Insert("A")), Insert("A")),
+       "inserts itself"},
+      {"17 deep", Chain(17), "more than 16 deep"},
+      {"two blocks of one name", Blocks(Block("A", kLine) + Block("A", kLine), ""), "two blocks of one name"},
+  };
+  for (const Damaged& c : cases) {
+    SCOPED_TRACE(c.what);
+    gFile = c.text;
+    gLog.clear();
+    gBack = ReadBack{};
+    const int16_t r = ReadWhole();
+    EXPECT_TRUE(r == MX_DXF_BAD_FILE || r == MX_DXF_TOO_DEEP) << r;
+    ASSERT_EQ(gLog.size(), 1u);
+    EXPECT_NE(gLog[0].find(c.message), std::string::npos) << gLog[0];
+    EXPECT_TRUE(gBack.layers.empty() && gBack.lines.empty() && gBack.inserts.empty());
+    // A convert after a refused begin hands nothing over either.
+    EXPECT_NE(f_.ExchReadConvert(), 0);
+    EXPECT_TRUE(gBack.lines.empty());
+  }
+  // Sixteen deep is allowed.
+  gFile = Chain(16);
+  gBack = ReadBack{};
+  EXPECT_EQ(ReadWhole(), 0);
+  EXPECT_EQ(gBack.lines.size(), 1u);
+  EXPECT_EQ(gBack.inserts.size(), 16u);
+}
+
+// Inserts that would place more entities than the limit are refused before anything is handed on,
+// however small the file.
+TEST_F(DxfAddOn, InsertsThatMultiplyBeyondTheLimitAreRefused) {
+  std::string blocks = Block("L0", kLine);
+  for (int i = 1; i <= 8; ++i) {
+    std::string body;
+    for (int k = 0; k < 10; ++k) body += Insert("L" + std::to_string(i - 1));
+    blocks += Block("L" + std::to_string(i), body);
+  }
+  gFile = Blocks(blocks, Insert("L8"));  // 10^8 lines from a file of a few kilobytes
+  EXPECT_EQ(ReadWhole(), MX_DXF_TOO_DEEP);
+  ASSERT_EQ(gLog.size(), 1u);
+  EXPECT_NE(gLog[0].find("too many"), std::string::npos) << gLog[0];
+  EXPECT_TRUE(gBack.lines.empty());
+}
+
+// The add-on writes text DXF only: binary DXF and DWG are refused at the start, nothing written.
+TEST_F(DxfAddOn, OnlyTextDxfIsWritten) {
+  EXPECT_NE(f_.ExchBegin(1, 0, MX_DXF_BINARY, 2, 1.0), 0);
+  EXPECT_NE(f_.ExchBegin(1, 0, MX_DWG, 2, 1.0), 0);
+  EXPECT_TRUE(gFile.empty());
+  EXPECT_NE(f_.ExchReadBegin(1, 1), 0) << "nor is DWG read";
+}
+
+// ---- The format module ----
+
+TEST(DxfFormat, WriterKeepsCodesAndRealsAsReadersExpect) {
+  dxf::Writer w;
+  w.Str(0, "LINE");
+  w.Num(10, 5000.0);
+  w.Num(20, 0.1);
+  w.Int(70, 1);
+  w.Str(1, "two\nlines");
+  EXPECT_EQ(w.Text(), "  0\r\nLINE\r\n 10\r\n5000.0\r\n 20\r\n0.1\r\n 70\r\n     1\r\n  1\r\ntwo lines\r\n");
+}
+
+TEST(DxfFormat, CommentsCrLfAndSkippedSectionsAreRead) {
+  const std::string text =
+      "999\r\nmade by hand\r\n  0\r\nSECTION\r\n  2\r\nCLASSES\r\n  0\r\nCLASS\r\n  1\r\nX\r\n  0\r\nENDSEC\r\n"
+      "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nSPLINE\r\n 10\r\n1\r\n  0\r\nLINE\r\n 10\r\n1\r\n 11\r\n2\r\n"
+      "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+  dxf::Drawing d;
+  std::string error;
+  ASSERT_TRUE(dxf::Parse(text.data(), text.size(), &d, &error)) << error;
+  ASSERT_EQ(d.entities.size(), 1u) << "the spline is skipped by its codes";
+  EXPECT_EQ(d.entities[0].b.x, 2.0);
+}
+
+}  // namespace
+
+}  // namespace dxf_addon_test

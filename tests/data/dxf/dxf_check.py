@@ -1,0 +1,45 @@
+#!/usr/bin/python3
+# Reads a DXF file with ezdxf (an independent reader of the format) and prints what the tests
+# compare, one fact a line:
+#   version AC1009 / audit_errors N / created JULIAN_DAY / count KIND N (entities of model space, by kind)
+#   line X1 Y1 X2 Y2 / text "CHARS" / block NAME / insert NAME X Y
+# Exits 2 with "unreadable ..." when ezdxf cannot read the file.
+import sys
+
+import ezdxf
+from ezdxf import recover
+
+
+def main():
+    path = sys.argv[1]
+    try:
+        doc = ezdxf.readfile(path)
+    except (IOError, ezdxf.DXFStructureError) as e:
+        print("unreadable", e)
+        sys.exit(2)
+    auditor = doc.audit()
+    print("version", doc.dxfversion)
+    print("audit_errors", len(auditor.errors))
+    for e in auditor.errors:
+        print("audit_error", e.message)
+    print("created", doc.header.get("$TDCREATE", 0))
+    counts = {}
+    for e in doc.modelspace():
+        counts[e.dxftype()] = counts.get(e.dxftype(), 0) + 1
+        if e.dxftype() == "LINE":
+            s, t = e.dxf.start, e.dxf.end
+            print("line %.6f %.6f %.6f %.6f" % (s.x, s.y, t.x, t.y))
+        elif e.dxftype() == "TEXT":
+            print('text "%s"' % e.dxf.text)
+        elif e.dxftype() == "INSERT":
+            print("insert %s %.6f %.6f" % (e.dxf.name, e.dxf.insert.x, e.dxf.insert.y))
+        elif e.dxftype() == "POLYLINE":
+            print("polyline %d %d" % (len(e.vertices), 1 if e.is_closed else 0))
+    for kind in sorted(counts):
+        print("count", kind, counts[kind])
+    for b in doc.blocks:
+        if not b.name.startswith("*") and not b.name.startswith("$"):
+            print("block", b.name, len(b))
+
+
+main()

@@ -1,0 +1,211 @@
+// DXF drawings through the real program and the DXF add-on it finds in its add-on folder: four lines
+// drawn with the line tool's rectangle, File > Save As with the DXF kind chosen in the Save dialog's
+// type list; ezdxf reads the file without audit errors and finds the four lines where they were drawn.
+// File > Open of a DXF file that ezdxf wrote puts its three lines into a new plan, drawn on the
+// screen; a damaged DXF file is refused with the add-on's message and the plan stays as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/file_layer.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "dialogs/files/file_dialogs.h"
+#include "dialogs/files/file_dlg_helpers.h"
+#include "platform/emulation/paths.h"
+#include "platform/backend/headless.h"
+#include "platform/win32/file_dialogs.h"
+#include "program/program_rig.h"
+
+namespace dxf_exchange_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kFileMenu = 129, kOpenItem = 2, kSaveAsItem = 7;
+constexpr int16_t kDxfKind = 60;
+constexpr int16_t kLineTool = 21;
+constexpr int16_t kLineMethodRef = 1135;
+constexpr int16_t kRectangleMethod = 3;
+constexpr int16_t kTextAlert = 697;
+
+std::string TypeRow(int16_t kind) {
+  char name[32] = "";
+  GetFileKindInfo(kind, name, nullptr, nullptr, nullptr, nullptr);
+  char filter[512] = "";
+  if (!AddFilterEntry(&kind, 1, name, filter, sizeof filter)) return "";
+  const std::string f = filter;
+  return f.substr(0, f.find('|'));
+}
+
+void DrawRectangleAndSave() {
+  if (!e2e::ClickTool(kLineTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kLineMethodRef, kRectangleMethod)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan({1.0, 1.0}) || !e2e::ClickPlan({4.0, 3.0})) return e2e::QuitByMenu();
+      Then([] {
+        Finding("lines drawn", e2e::CountLiveElems(kLineType));
+        const std::string row = TypeRow(kDxfKind);
+        Finding("row", row);
+        tb::AnswerModal(175, {tb::PickComboRow(w32::kCtlTypeList, row), tb::TypeIntoItem(2003, "rooms"), tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+        e2e::AfterModal(175, 0, [] {
+          const char* folder = GetKindFolderPath(kDxfKind);
+          std::string host;
+          if (folder != nullptr && emu::WinPathToHost((std::string(folder) + "rooms.dxf").c_str(), &host)) {
+            Finding("saved", host);
+          }
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
+// The lines' ends as the plan holds them, sorted: "x1 y1 x2 y2;" each.
+void NoteLines(const std::string& key) {
+  std::vector<std::string> ends;
+  const int32_t count = GetElemCount(kLineType, nullptr, false);
+  for (int32_t i = 1; i <= count; ++i) {
+    Line l;
+    std::memcpy(&l, GetElemRec(kLineType, i), sizeof l);
+    if (l.head.state <= 0) continue;
+    char t[96];
+    std::snprintf(t, sizeof t, "%.3f %.3f %.3f %.3f;", l.beg.x + 0.0, l.beg.y + 0.0, l.end.x + 0.0, l.end.y + 0.0);
+    ends.emplace_back(t);
+  }
+  std::sort(ends.begin(), ends.end());
+  std::string text;
+  for (const std::string& e : ends) text += e;
+  Finding(key + " count", static_cast<int64_t>(ends.size()));
+  Finding(key, text);
+}
+
+void OpenDxf(const char* name, std::function<void()> next) {
+  tb::AnswerModal(172, {tb::PickComboRow(w32::kCtlTypeList, TypeRow(kDxfKind)), tb::TypeIntoItem(w32::kCtlNameField, name),
+                        tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
+  e2e::AfterModal(172, 0, std::move(next));
+}
+
+void OpenGoodThenDamaged() {
+  OpenDxf("three_lines.dxf", [] {
+    e2e::AfterUpdates([] {
+      NoteLines("opened");
+      // The three lines run along y 1 and y 4 from x 1 to 6 and up x 6: ink on them, none inside.
+      Finding("ink on the bottom line", e2e::InkIn({2.0, 0.9}, {5.0, 1.1}));
+      Finding("ink on the right line", e2e::InkIn({5.9, 2.0}, {6.1, 3.0}));
+      Finding("ink inside", e2e::InkIn({2.0, 2.0}, {5.0, 3.0}));
+      e2e::DumpScreen();
+      // The add-on's report of the damaged file comes up in a stop alert.
+      e2e::WhenModalInFront(kTextAlert, [] {
+        Finding("alert shown", 1);
+        e2e::ClickModalItem(1);
+      });
+      OpenDxf("damaged.dxf", [] {
+        e2e::AfterDialogs([] {
+          e2e::AfterUpdates([] {
+            NoteLines("after damaged");
+            Finding("ink after damaged", e2e::InkIn({2.0, 0.9}, {5.0, 1.1}));
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
+std::string Check(const std::string& path) {
+  const char* data = std::getenv("MX_TEST_DATA");
+  const std::string cmd = "/usr/bin/python3 '" + std::string(data != nullptr ? data : "") + "/dxf/dxf_check.py' '" +
+                          path + "' 2>&1";
+  std::string text;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return "no python";
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) text += buf;
+  pclose(p);
+  return text;
+}
+
+bool Shown(const e2e::RunResult& r, const std::string& part) {
+  for (const std::string& m : r.All("modal")) {
+    if (m.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+class DxfExchangeProgram : public e2e::ProgramTest {};
+
+TEST_F(DxfExchangeProgram, DrawnLinesSavedAsDxfAreWhatEzdxfReads) {
+  const e2e::RunResult r = Run(DrawRectangleAndSave);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("lines drawn"), 4) << r.Describe();
+  ASSERT_FALSE(r.Get("row").empty()) << "the Save dialog offers the DXF kind\n" << r.Describe();
+  ASSERT_TRUE(r.Has("saved")) << r.Describe();
+  const std::string check = Check(r.Get("saved"));
+  EXPECT_NE(check.find("version AC1009\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("count LINE 4\n"), std::string::npos) << check;
+  // The rectangle's four sides, each in either direction.
+  const std::pair<const char*, const char*> sides[] = {
+      {"1.000000 1.000000 4.000000 1.000000", "4.000000 1.000000 1.000000 1.000000"},
+      {"4.000000 1.000000 4.000000 3.000000", "4.000000 3.000000 4.000000 1.000000"},
+      {"4.000000 3.000000 1.000000 3.000000", "1.000000 3.000000 4.000000 3.000000"},
+      {"1.000000 3.000000 1.000000 1.000000", "1.000000 1.000000 1.000000 3.000000"},
+  };
+  for (const auto& s : sides) {
+    EXPECT_TRUE(check.find(std::string("line ") + s.first + "\n") != std::string::npos ||
+                check.find(std::string("line ") + s.second + "\n") != std::string::npos)
+        << s.first << "\n" << check;
+  }
+  // The creation date is today's (the Julian day of the clock's now, within a day).
+  const size_t at = check.find("created ");
+  ASSERT_NE(at, std::string::npos) << check;
+  const double created = std::atof(check.c_str() + at + 8);
+  const double now = static_cast<double>(std::time(nullptr)) / 86400.0 + 2440587.5;
+  EXPECT_NEAR(created, now, 1.0) << check;
+}
+
+TEST_F(DxfExchangeProgram, AnOpenedDxfShowsItsLinesAndADamagedOneChangesNothing) {
+  // A first run makes the home; the drawings are put where the Open dialog starts.
+  const e2e::RunResult first = Run([] { e2e::QuitByMenu(); });
+  ASSERT_TRUE(first.exited) << first.Describe();
+  const char* data = std::getenv("MX_TEST_DATA");
+  ASSERT_NE(data, nullptr);
+  std::filesystem::copy_file(std::string(data) + "/dxf/three_lines.dxf", first.home + "/three_lines.dxf");
+  {
+    std::ofstream out(first.home + "/damaged.dxf", std::ios::binary);
+    out << "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\nabc\n 20\n0\n  0\nENDSEC\n  0\nEOF\n";
+  }
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult r = Run(OpenGoodThenDamaged, again);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("opened count"), 3) << r.Describe();
+  EXPECT_EQ(r.Get("opened"), "1.000 1.000 6.000 1.000;1.000 4.000 6.000 4.000;6.000 1.000 6.000 4.000;") << r.Describe();
+  EXPECT_GT(r.Int("ink on the bottom line"), 0) << r.Describe();
+  EXPECT_GT(r.Int("ink on the right line"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("ink inside"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("alert shown"), 1) << r.Describe();
+  EXPECT_TRUE(Shown(r, "line 10: not a number")) << r.Describe();
+  EXPECT_EQ(r.Get("after damaged"), r.Get("opened")) << "the plan stays as it was\n" << r.Describe();
+  EXPECT_GT(r.Int("ink after damaged"), 0) << r.Describe();
+}
+
+}  // namespace dxf_exchange_program_test
