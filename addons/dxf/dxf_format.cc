@@ -115,8 +115,8 @@ bool ToNumber(Reader& r, const Group& g, double* out) {
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size()) return r.Fail("not a number");
-  if (!std::isfinite(v) || errno == ERANGE) return r.Fail("a number out of range");
+  if (end != t.c_str() + t.size() || std::isnan(v)) return r.Fail("not a number");
+  if (!std::isfinite(v)) return r.Fail("a number out of range");
   *out = v;
   return true;
 }

@@ -1,13 +1,23 @@
 #!/usr/bin/python3
 # Reads a DXF file with ezdxf (an independent reader of the format) and prints what the tests
 # compare, one fact a line:
-#   version AC1009 / audit_errors N / created JULIAN_DAY / count KIND N (entities of model space, by kind)
+#   version AC1009 / audit_errors N / created JULIAN_DAY (as the file holds it) / count KIND N (entities of model space, by kind)
 #   line X1 Y1 X2 Y2 / text "CHARS" / block NAME / insert NAME X Y
 # Exits 2 with "unreadable ..." when ezdxf cannot read the file.
 import sys
 
 import ezdxf
 from ezdxf import recover
+
+
+def raw_header_value(path, name):
+    # The value as the file holds it: ezdxf sets $TDCREATE to its own time when it loads a drawing.
+    with open(path, "rb") as f:
+        lines = [l.strip() for l in f.read().decode("cp1252").splitlines()]
+    for i in range(0, len(lines) - 3):
+        if lines[i] == "9" and lines[i + 1] == name:
+            return float(lines[i + 3])
+    return 0.0
 
 
 def main():
@@ -22,7 +32,7 @@ def main():
     print("audit_errors", len(auditor.errors))
     for e in auditor.errors:
         print("audit_error", e.message)
-    print("created", doc.header.get("$TDCREATE", 0))
+    print("created", raw_header_value(path, "$TDCREATE"))
     counts = {}
     for e in doc.modelspace():
         counts[e.dxftype()] = counts.get(e.dxftype(), 0) + 1
