@@ -17,6 +17,7 @@
 #include "output/plot_models.h"
 #include "output/plotter_records.h"
 #include "output/plotter_settings.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/memory.h"
 #include "program/program_rig.h"
