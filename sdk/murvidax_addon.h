@@ -53,7 +53,8 @@ typedef struct AddOnFileItem {
 typedef void (*MXHostProc)(void);
 
 /* The environment record handed to SetMXEnvAddrs: the identity of the call, a few host references
- * and 128 host functions. Slots are filled by the host; a slot the host does not serve is null. */
+ * and 128 host functions. Slots are filled by the host; a slot the host does not serve is null. The
+ * record lives for the call of SetMXEnvAddrs only: an add-on keeps a copy of what it needs. */
 typedef struct AddOnEnvRec {
   int16_t addOnFile;     /* file reference of the add-on file */
   int16_t document;      /* file reference of the call's document, 0 when none */

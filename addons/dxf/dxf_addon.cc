@@ -22,6 +22,9 @@ constexpr int16_t kWriteFailed = -5057;
 constexpr int32_t kMaxReadSize = 256 * 1024 * 1024;  // a larger file is refused before it is read
 constexpr double kPi = 3.14159265358979323846;
 
+// The environment record of the load: the host's record lives only for the call of SetMXEnvAddrs,
+// so the add-on keeps a copy.
+AddOnEnvRec gEnvCopy;
 const AddOnEnvRec* gEnv = nullptr;
 
 struct Export {
@@ -567,7 +570,8 @@ extern "C" {
 
 __attribute__((visibility("default"))) int16_t SetMXEnvAddrs(const AddOnEnvRec* env) {
   if (env == nullptr) return -1;
-  gEnv = env;
+  gEnvCopy = *env;
+  gEnv = &gEnvCopy;
   return 0;
 }
 

@@ -25,6 +25,10 @@ int32_t gBlockNumber = 0;
 int32_t gAnonCounter = 1;
 std::vector<int32_t> gAnonWaiting;  // the numbers ExchBeginBlock gave the anonymous blocks
 bool gAttribDefs = false;
+// Blocks open in the block pass: the first level is a real block of the add-on; deeper levels (a
+// drawer's own brackets or a fill's anonymous block inside an element's block) are counted only, so
+// that their primitives go into the block already open.
+int32_t gDepth = 0;
 
 bool CollectorRunning() { return gCollectorActive && gCollectorResult == 0 && gCollectorRun.funcs != nullptr; }
 
@@ -55,6 +59,8 @@ void NewPrimitive(DXFEntity* e, int16_t kind, int16_t pen, int16_t lineType) {
 }
 
 void AddCollected(DXFEntity* e) {
+  // In the block pass every primitive belongs to a block: one outside any is dropped.
+  if (gDefining && gDepth == 0) return;
   if (gCollectorRun.funcs->ExchPrepareEntity != nullptr) gCollectorRun.funcs->ExchPrepareEntity(&e->u);
   KeepCollected(gCollectorRun.funcs->ExchAddEntity(e));
 }
@@ -103,6 +109,7 @@ void BeginDXFCollector(const DXFCollectorRun& run) {
   gAnonCounter = 1;
   gAnonWaiting.clear();
   gAttribDefs = false;
+  gDepth = 0;
   std::memset(&gBlockRec, 0, sizeof gBlockRec);
   std::memset(&gBlockEnd, 0, sizeof gBlockEnd);
   if (gCollectorRun.funcs != nullptr) {
@@ -121,7 +128,10 @@ int16_t DXFRunResult() { return gCollectorResult; }
 void SetDXFRunResult(int16_t result) { KeepCollected(result); }
 void SetDXFElemLayer(int16_t entry) { gElemLayer = entry; }
 void SetDXFColourOverride(int16_t colour) { gColourOverride = colour; }
-void SetDXFBlockMode(bool defining) { gDefining = defining; }
+void SetDXFBlockMode(bool defining) {
+  gDefining = defining;
+  gDepth = 0;
+}
 bool DXFBlockMode() { return gDefining; }
 
 void SetDXFElemBlock(const char* name, Coord base) {
@@ -137,12 +147,17 @@ int32_t LastDXFBlockNumber() { return gBlockNumber; }
 
 void BegExpElem(bool attributes, bool insertPending) {
   if (!CollectorRunning() || !gDefining) return;
+  if (gDepth > 0) {
+    ++gDepth;
+    return;
+  }
   DXFEntity rec = gBlockRec;
   if (attributes) rec.u.block.flags |= 2;
   int32_t number = 0;
   KeepCollected(gCollectorRun.funcs->ExchBeginBlock(&rec, &number));
   if (!CollectorRunning()) return;
   gBlockNumber = number;
+  gDepth = 1;
   // The anonymous blocks made since the last element block go into this one, by the numbers the
   // add-on gave them.
   if (insertPending) {
@@ -162,12 +177,17 @@ void BegExpElem(bool attributes, bool insertPending) {
 }
 
 void EndExpElem() {
-  if (!CollectorRunning() || !gDefining) return;
+  if (!CollectorRunning() || !gDefining || gDepth == 0) return;
+  if (--gDepth > 0) return;
   KeepCollected(gCollectorRun.funcs->ExchEndBlock(&gBlockEnd));
 }
 
 void BeginAnonBlock() {
   if (!CollectorRunning() || !gDefining) return;
+  if (gDepth > 0) {
+    ++gDepth;
+    return;
+  }
   DXFEntity rec;
   gCollectorRun.funcs->ExchNewEntity(&rec, MX_DXF_BLOCK);
   rec.kind = MX_DXF_BLOCK;
@@ -176,7 +196,9 @@ void BeginAnonBlock() {
   rec.u.block.flags = 65;
   int32_t number = 0;
   KeepCollected(gCollectorRun.funcs->ExchBeginBlock(&rec, &number));
-  if (CollectorRunning()) gAnonWaiting.push_back(number);
+  if (!CollectorRunning()) return;
+  gAnonWaiting.push_back(number);
+  gDepth = 1;
 }
 
 void PutDXFPoint(int16_t pen, Coord pt) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "addons/elem_cut_services.h"
 #include "base/draw_modes.h"
 #include "base/layer_checks.h"
+#include "base/string_lists.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "database/plan_db.h"
@@ -89,23 +91,45 @@ void ViewOfExtent(double* cx, double* cy, double* width, double* height) {
 
 // The element is exported: live, on a shown layer and on the current story.
 const ElemHead* Exportable(ElemTypeCode type, int32_t index) {
-  const ElemHead* h = GetPlanElemRec(type, index, false);
+  const ElemHead* h = GetElemRec(type, index);
   if (h == nullptr || h->state <= 0) return nullptr;
   if (IsLayerHiddenFor(h->layer, type)) return nullptr;
   if (h->story != UndoCurStory()) return nullptr;
   return h;
 }
 
-// The drawers of the element types the entity pass draws directly, in the order of the pass.
-struct DirectType {
+// The element types of the export in the order of the entity pass: those with a block name (item of
+// string list 10041) are written as blocks in the block pass and inserted in the entity pass; the
+// others are drawn directly. arg is the drawer's pass argument.
+struct ExportType {
   ElemTypeCode type;
   int16_t arg;
+  int16_t blockName;  // 0: drawn directly
 };
-constexpr DirectType kDirectTypes[] = {
-    {kHatchType, kHatchFillFlag}, {kWallType, 0}, {kColuType, 0},    {kDimType, 0},    {kLevDimType, 0},
-    {kRadDimType, 0},             {kAngDimType, 0}, {kElDimType, 0}, {kHotType, 0},    {kLineType, 0},
-    {kArcType, 0},                {kCircType, 0}, {kSplineType, 0},  {kWordType, 0},   {kLabelType, 0},
+constexpr ExportType kExportTypes[] = {
+    {kHatchType, kHatchFillFlag, 18}, {kWallType, 0, 1},    {kColuType, 0, 2},     {kCeilType, 0, 7},
+    {kOldRoofType, 0, 8},             {kNewRoofType, 0, 9}, {kDimType, 0, 10},     {kLevDimType, 0, 12},
+    {kRadDimType, 0, 11},             {kAngDimType, 0, 14}, {kElDimType, 0, 13},   {kHotType, 0, 0},
+    {kLineType, 0, 0},                {kArcType, 0, 0},     {kCircType, 0, 0},     {kSplineType, 0, 0},
+    {kWordType, 0, 0},                {kLabelType, 0, 0},
 };
+constexpr int16_t kBlockNameList = 10041;
+constexpr int16_t kNoString = -192;
+
+// The block numbers of the elements of each block type, by element index (0: no block).
+std::vector<std::vector<int32_t>> gBlockNumbers;
+
+// A block's name: the list's format with its "%d" replaced by the element index (the format's only
+// conversion; anything else in it is kept as it stands), cut to 31 characters.
+bool BlockName(int16_t item, int32_t index, char* out) {
+  char format[256] = "";
+  if (!GetIndStr(format, kBlockNameList, item) || format[0] == '\0') return false;
+  std::string name = format;
+  const size_t at = name.find("%d");
+  if (at != std::string::npos) name.replace(at, 2, std::to_string(index));
+  MakeDXFSymbolName(name.c_str(), out);
+  return true;
+}
 
 }  // namespace
 
@@ -282,20 +306,73 @@ void PutDXFTables() {
 
 void PutDXFBlocks() {
   BeginSection(MX_DXF_BLOCKS);
+  if (!ExportGoesOn()) return;
+  gBlockNumbers.assign(std::size(kExportTypes), {});
+  // The writer brackets each element as one block; brackets the drawers open themselves, and the
+  // anonymous blocks of fills, go into it.
+  uint8_t& bracket = DxfElemBracket();
+  const uint8_t savedBracket = bracket;
+  bracket = 0;
+  SetDXFBlockMode(true);
+  for (size_t t = 0; t < std::size(kExportTypes) && ExportGoesOn(); ++t) {
+    const ExportType& et = kExportTypes[t];
+    if (et.blockName == 0) continue;
+    const int32_t count = GetElemCount(et.type, nullptr, true);
+    gBlockNumbers[t].assign(static_cast<size_t>(std::max(count, 0)) + 1, 0);
+    for (int32_t i = 1; i <= count && ExportGoesOn(); ++i) {
+      const ElemHead* h = Exportable(et.type, i);
+      if (h == nullptr) continue;
+      char name[32];
+      if (!BlockName(et.blockName, i, name)) {
+        KeepExported(kNoString);
+        break;
+      }
+      SetDXFElemLayer(0);
+      SetDXFColourOverride(-1);
+      SetDXFElemBlock(name, Coord{0.0, 0.0});
+      BegExpElem(false, true);
+      DrawElem(et.type, i, et.arg);
+      EndExpElem();
+      if (ExportGoesOn()) gBlockNumbers[t][static_cast<size_t>(i)] = LastDXFBlockNumber();
+    }
+  }
+  SetDXFBlockMode(false);
+  bracket = savedBracket;
   EndSection();
 }
 
 void PutDXFEntities() {
   BeginSection(MX_DXF_ENTITIES);
   SetDXFBlockMode(false);
-  for (const DirectType& t : kDirectTypes) {
-    const int32_t count = GetElemCount(t.type, nullptr, true);
+  for (size_t t = 0; t < std::size(kExportTypes) && ExportGoesOn(); ++t) {
+    const ExportType& et = kExportTypes[t];
+    const int32_t count = GetElemCount(et.type, nullptr, true);
     for (int32_t i = 1; i <= count && ExportGoesOn(); ++i) {
-      const ElemHead* h = Exportable(t.type, i);
+      const ElemHead* h = Exportable(et.type, i);
       if (h == nullptr) continue;
-      SetDXFElemLayer(DXFLayerOf(h->layer));
+      const int16_t layer = DXFLayerOf(h->layer);
+      if (et.blockName != 0) {
+        // The element's block, placed where its contents were drawn (base point and insertion point
+        // at the origin).
+        const int32_t block = t < gBlockNumbers.size() && static_cast<size_t>(i) < gBlockNumbers[t].size()
+                                  ? gBlockNumbers[t][static_cast<size_t>(i)]
+                                  : 0;
+        if (block == 0) continue;
+        DXFEntity ins;
+        gExportFuncs->ExchNewEntity(&ins, MX_DXF_INSERT);
+        ins.kind = MX_DXF_INSERT;
+        ins.layer = layer;
+        ins.lineType = -4;
+        ins.colour = 256;
+        ins.u.insert.block = block < 0 ? -block : block;
+        ins.u.insert.scale[0] = ins.u.insert.scale[1] = ins.u.insert.scale[2] = 1.0;
+        if (gExportFuncs->ExchPrepareEntity != nullptr) gExportFuncs->ExchPrepareEntity(&ins.u);
+        KeepExported(gExportFuncs->ExchAddEntity(&ins));
+        continue;
+      }
+      SetDXFElemLayer(layer);
       SetDXFColourOverride(-1);
-      DrawElem(t.type, i, t.arg);
+      DrawElem(et.type, i, et.arg);
     }
   }
   EndSection();
@@ -505,4 +582,4 @@ int16_t ImportDXFDWG(const ExchAddOnCall* call) {
   return r != 0 ? r : end;
 }
 
-int16_t ReadDXFDWGModelPoint(const ExchAddOnCall*) { return kExchFailed; }
+int16_t ReadDXFDWGModel(const ExchAddOnCall*) { return kExchFailed; }

@@ -122,6 +122,8 @@ class DxfAddOn : public ::testing::Test {
     env_.GetFileRefEOF = reinterpret_cast<MXHostProc>(&MemEOF);
     env_.SetFileRefPos = reinterpret_cast<MXHostProc>(&MemSetPos);
     ASSERT_EQ(setEnv(&env_), 0);
+    // The host's record lives only for that call, as the add-on manager's does.
+    std::memset(&env_, 0xA5, sizeof env_);
     ASSERT_EQ(getExp(&f_), 0);
     gFile.clear();
     gPos = 0;

@@ -252,6 +252,33 @@ TEST_F(DxfCollector, AnonymousBlocksAreInsertedByTheirOwnNumbers) {
   EXPECT_EQ(gBlocks.size(), blocks);
 }
 
+// In the block pass the writer opens each element's block; brackets the drawer opens inside it, and
+// a fill's anonymous block, add no block of their own, so everything drawn goes into the element's
+// block; a primitive outside any block is not written.
+TEST_F(DxfCollector, BracketsInsideAnElementBlockKeepItsPrimitivesInIt) {
+  SetDXFBlockMode(true);
+  PutDXFLine(1, 1, {0, 0}, {1, 0});
+  EXPECT_TRUE(gAdded.empty()) << "no block is open";
+  SetDXFElemBlock("WALL_1", {0, 0});
+  BegExpElem(false, true);
+  BegExpElem(false, true);   // the drawer's own bracket
+  BeginAnonBlock();          // a fill's hatch inside the wall
+  PutDXFLine(1, 1, {0, 0}, {1, 0});
+  EndExpElem();
+  BegExpElem(false, false);
+  PutDXFLine(1, 1, {0, 0}, {2, 0});
+  EndExpElem();
+  EndExpElem();
+  PutDXFLine(1, 1, {0, 0}, {3, 0});
+  EndExpElem();             // the writer's
+  EXPECT_EQ(gBlocks, (std::vector<std::string>{"WALL_1", "END"}));
+  EXPECT_EQ(gAdded.size(), 3u);
+  EndExpElem();             // one too many: nothing more is closed
+  PutDXFLine(1, 1, {0, 0}, {4, 0});
+  EXPECT_EQ(gBlocks.size(), 2u);
+  EXPECT_EQ(gAdded.size(), 3u);
+}
+
 TEST_F(DxfCollector, TheFirstFailureStopsEveryLaterEntity) {
   gFailAt = 1;
   PutDXFLine(1, 1, {0, 0}, {1, 0});

@@ -1,6 +1,7 @@
 // DXF drawings through the real program and the DXF add-on it finds in its add-on folder: four lines
-// drawn with the line tool's rectangle, File > Save As with the DXF kind chosen in the Save dialog's
-// type list; ezdxf reads the file without audit errors and finds the four lines where they were drawn.
+// drawn with the line tool's rectangle and a wall, File > Save As with the DXF kind chosen in the Save
+// dialog's type list; ezdxf reads the file without audit errors and finds the four lines where they
+// were drawn and the wall as a block inserted once.
 // File > Open of a DXF file that ezdxf wrote puts its three lines into a new plan, drawn on the
 // screen; a damaged DXF file is refused with the add-on's message and the plan stays as it was.
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "dialogs/files/file_dlg_helpers.h"
 #include "platform/emulation/paths.h"
 #include "platform/backend/headless.h"
+#include "platform/toolbox/events.h"
 #include "platform/win32/file_dialogs.h"
 #include "program/program_rig.h"
 
@@ -39,6 +41,9 @@ constexpr int16_t kDxfKind = 60;
 constexpr int16_t kLineTool = 21;
 constexpr int16_t kLineMethodRef = 1135;
 constexpr int16_t kRectangleMethod = 3;
+constexpr int16_t kWallTool = 3;
+constexpr int16_t kWallMethodRef = 1121;
+constexpr int16_t kSingleWall = 1;
 constexpr int16_t kTextAlert = 697;
 
 std::string TypeRow(int16_t kind) {
@@ -50,6 +55,9 @@ std::string TypeRow(int16_t kind) {
   return f.substr(0, f.find('|'));
 }
 
+void SaveAsDxf();
+
+// Four lines of the line tool's rectangle and a wall, then File > Save As with the DXF kind.
 void DrawRectangleAndSave() {
   if (!e2e::ClickTool(kLineTool)) return e2e::QuitByMenu();
   Then([] {
@@ -58,20 +66,33 @@ void DrawRectangleAndSave() {
       if (!e2e::ClickPlan({1.0, 1.0}) || !e2e::ClickPlan({4.0, 3.0})) return e2e::QuitByMenu();
       Then([] {
         Finding("lines drawn", e2e::CountLiveElems(kLineType));
-        const std::string row = TypeRow(kDxfKind);
-        Finding("row", row);
-        tb::AnswerModal(175, {tb::PickComboRow(w32::kCtlTypeList, row), tb::TypeIntoItem(2003, "rooms"), tb::ClickItem(1)});
-        if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
-        e2e::AfterModal(175, 0, [] {
-          const char* folder = GetKindFolderPath(kDxfKind);
-          std::string host;
-          if (folder != nullptr && emu::WinPathToHost((std::string(folder) + "rooms.dxf").c_str(), &host)) {
-            Finding("saved", host);
-          }
-          e2e::QuitByMenu();
+        if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickInfoBoxChoice(kWallMethodRef, kSingleWall)) return e2e::QuitByMenu();
+          Then([] {
+            if (!e2e::ClickPlan({0.0, 0.0}) || !e2e::ClickPlan({5.0, 0.0})) return e2e::QuitByMenu();
+            e2e::Pause(tb::GetDblTime() + 1);
+            Then(SaveAsDxf);
+          });
         });
       });
     });
+  });
+}
+
+void SaveAsDxf() {
+  Finding("walls drawn", e2e::CountLiveElems(kWallType));
+  const std::string row = TypeRow(kDxfKind);
+  Finding("row", row);
+  tb::AnswerModal(175, {tb::PickComboRow(w32::kCtlTypeList, row), tb::TypeIntoItem(2003, "rooms"), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+  e2e::AfterModal(175, 0, [] {
+    const char* folder = GetKindFolderPath(kDxfKind);
+    std::string host;
+    if (folder != nullptr && emu::WinPathToHost((std::string(folder) + "rooms.dxf").c_str(), &host)) {
+      Finding("saved", host);
+    }
+    e2e::QuitByMenu();
   });
 }
 
@@ -156,12 +177,19 @@ TEST_F(DxfExchangeProgram, DrawnLinesSavedAsDxfAreWhatEzdxfReads) {
   const e2e::RunResult r = Run(DrawRectangleAndSave);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("lines drawn"), 4) << r.Describe();
+  ASSERT_EQ(r.Int("walls drawn"), 1) << r.Describe();
   ASSERT_FALSE(r.Get("row").empty()) << "the Save dialog offers the DXF kind\n" << r.Describe();
   ASSERT_TRUE(r.Has("saved")) << r.Describe();
   const std::string check = Check(r.Get("saved"));
   EXPECT_NE(check.find("version AC1009\n"), std::string::npos) << check;
   EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
   EXPECT_NE(check.find("count LINE 4\n"), std::string::npos) << check;
+  // The wall: its block of the primitives its drawer drew, inserted once where they were drawn.
+  EXPECT_NE(check.find("count INSERT 1\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("insert WALL_1 0.000000 0.000000\n"), std::string::npos) << check;
+  const size_t block = check.find("block WALL_1 ");
+  ASSERT_NE(block, std::string::npos) << check;
+  EXPECT_GE(std::atoi(check.c_str() + block + 13), 4) << "the wall's outline\n" << check;
   // The rectangle's four sides, each in either direction.
   const std::pair<const char*, const char*> sides[] = {
       {"1.000000 1.000000 4.000000 1.000000", "4.000000 1.000000 1.000000 1.000000"},

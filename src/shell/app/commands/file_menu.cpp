@@ -77,8 +77,12 @@ int16_t WriteKind(int16_t kind, int16_t ref) {
     case 48: case 50: case 52: case 53: case 54: case 55: case 63:
       RecordStandInCall("SaveWinAsPict", kind);
       return kNotWritable;
-    // Exchange drawings: the add-on of the kind writes them.
-    case 60: case 61: return CallAddOnByType(kind, ref, kExchSave);
+    // Exchange drawings: the add-on of the kind writes them into the file opened for it.
+    case 60: case 61: {
+      constexpr int16_t kWritePermission = 2;
+      const int16_t err = OpenFileRef(ref, kWritePermission);
+      return err != 0 ? err : CallAddOnByType(kind, ref, kExchSave);
+    }
     default: return kNotWritable;
   }
 }
