@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "addons/dxf_collector.h"
+#include "addons/addon_manager.h"
 #include "addons/dxf_exchange.h"
+#include "addons/exchange_calls.h"
 #include "platform/toolbox/types.h"
 
 namespace dxf_collector_test {
@@ -327,6 +329,16 @@ TEST(DxfExchange, JulianDaysCountFromTheClocksEpoch) {
   EXPECT_EQ(DXFJulianDay(0), 2440587.5);
   EXPECT_EQ(DXFJulianDay(1767225600u), 2461041.5);
   EXPECT_EQ(DXFJulianDay(1767225600u + 43200u), 2461042.0);
+}
+
+// Without an add-on of the kind nothing is written or read, and the call says so: a save that
+// answered 0 here would put an empty file in place of the chosen one.
+TEST(DxfExchange, WithoutAnExchangeAddOnTheCallFails) {
+  ResetAddOnTable();
+  EXPECT_EQ(FindAddOnByCode(60), 0);
+  EXPECT_EQ(CallAddOnByType(60, 0, kExchSave), -1111);
+  EXPECT_EQ(CallAddOnByType(61, 0, kExchOpen), -1111);
+  EXPECT_EQ(CallAddOnByType(60, 0, 4), -1111) << "no fourth operation";
 }
 
 }  // namespace

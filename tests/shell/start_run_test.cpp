@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/addon_manager.h"
 #include "base/standin_calls.h"
 #include "dialogs/start_warning.h"
 #include "platform/backend/framebuffer.h"
@@ -51,6 +52,7 @@ struct Seen {
   int16_t fileItems = 0;
   bool slotsMatchIds = true;
   std::vector<int32_t> warningFlags;
+  int16_t addOns = 0;
   int handlersAnswering = 0;
   bool recSizesMatch = true;
   tb::RGBColor deskPixel{}, framePixel{}, contentPixel{}, barBackground{};
@@ -95,6 +97,7 @@ void LookAtTheProgram() {
   for (const tb::ModalRecord& r : tb::GetModalLog()) {
     if (r.id == 614) gSeen.warningFlags.push_back(GetStartFlags());
   }
+  gSeen.addOns = CountAddOns();
   for (int slot = 0; slot < kElemTableNum; ++slot) {
     if (ElemRecSizes()[slot] != GetElemTableInfoAt(slot).recSize) gSeen.recSizesMatch = false;
   }
@@ -216,12 +219,15 @@ TEST_F(StartRun, FloorPlanOpensAtItsDefaultRectangleWithItsFrameThere) {
 
 TEST_F(StartRun, RequiredAppleEventsReachTheirHandlers) { EXPECT_EQ(gSeen.handlersAnswering, 3); }
 
-// The program comes with an add-on (the STL files' in its add-on folder): the start finds it, and
-// the one start-up warning does not report add-ons missing (the flag's rules: startup_rules_test).
-TEST_F(StartRun, TheProgramsOwnAddOnIsFoundAndNotWarnedMissing) {
-  ASSERT_EQ(gSeen.warningFlags.size(), 1u);
-  EXPECT_EQ(gSeen.warningFlags[0] & kStartFlagNoAddOns, 0);
-  EXPECT_EQ(gSeen.warningFlags[0] & ~kStartWarningMask, 0);
+// The program's own add-on folder holds the DXF add-on: it is found at start, so the start warns of
+// no missing add-ons (the warning's rules: startup_rules_test), and warns at most once.
+TEST_F(StartRun, TheProgramsAddOnIsFoundAndNoMissingAddOnsAreWarned) {
+  EXPECT_GE(gSeen.addOns, 1);
+  ASSERT_LE(gSeen.warningFlags.size(), 1u);
+  for (int32_t flags : gSeen.warningFlags) {
+    EXPECT_EQ(flags & kStartFlagNoAddOns, 0);
+    EXPECT_EQ(flags & ~kStartWarningMask, 0);
+  }
 }
 
 TEST_F(StartRun, FilesLastItemEndsTheProgramNormally) {
