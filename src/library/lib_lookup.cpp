@@ -8,6 +8,7 @@
 #include "base/memory_blocks.h"
 #include "base/string_compare.h"
 #include "dialogs/alerts.h"
+#include "library/editor/lib_sect_writers.h"
 #include "library/lib_files.h"
 #include "library/loaded_lib.h"
 #include "library/script_globals.h"
@@ -282,9 +283,13 @@ bool TempPartFromOpenWin(tb::FSSpec* spec) {
     char fileName[kNameMax + 1] = {};
     GetWinFileName(window, fileName, nullptr);
     if (!EqualStrNoCase(fileName, wanted.c_str())) continue;
-    // The part editor's window writes its part through the editor, which this program does not have
-    // yet: such a window gives no temporary part.
-    if (kind == kWinKindEditor) return false;
+    // The part editor's window writes its part into the temporary folder itself.
+    if (kind == kWinKindEditor) {
+      tb::FSSpec made{};
+      if (!EditorTempPart(window, &made)) return false;
+      *spec = made;
+      return true;
+    }
     tb::FSSpec made{};
     if (tb::FindFolder(0, tb::kTemporaryFolderType, true, &made.vRefNum, &made.parID) != tb::noErr) return false;
     std::memcpy(made.name, spec->name, static_cast<size_t>(spec->name[0]) + 1);

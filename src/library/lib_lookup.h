@@ -68,9 +68,9 @@ bool CheckLibPartNameClash(int16_t searchKind, int16_t volume, int32_t folderId,
 void ResolveWDRef(int16_t* volume, int32_t* folderId);
 // For a file reference without volume and folder: the text of the open QZL text window (kind 44)
 // whose document has that name (without case) written into the temporary folder as a script text
-// file, the reference pointed at it: true. The caller deletes the file after its run
-// (DeleteTempLibFile). A library part editor window of the name gives no file, nor does any other
-// window.
+// file, or the part of the library part editor window of that name written there as a part file;
+// the reference pointed at it: true. The caller deletes the file after its run (DeleteTempLibFile).
+// No other window gives a file.
 bool TempPartFromOpenWin(tb::FSSpec* spec);
 // For a file reference without volume and folder: TempPartFromOpenWin; 0, or fnfErr when no open
 // window gave a file. A reference with a place is left as it is (0).

@@ -17,13 +17,7 @@ constexpr int16_t kAttrResBase = 128;
 constexpr int16_t kAltLayerResId = 130;
 constexpr int16_t kAlertList = 708;
 constexpr int16_t kAttrDefaultsItem = 15;
-// The library part editor's and the element settings' slots: not built yet, so each call is
-// recorded and answers nothing.
-void RefreshLibEditorSeam() { RecordStandInCall("RefreshLibEditorCB"); }
-int16_t LibEditorWordSeam() {
-  RecordStandInCall("GetLibEditorWordCB");
-  return 0;
-}
+// The element settings' slot: not built yet, so each call is recorded and answers nothing.
 int32_t ObjSetCallBackSeam(void*) {
   RecordStandInCall("ObjSetCallBack");
   return 0;
@@ -103,8 +97,6 @@ void InitAttrDefaultsAndZunt(int16_t prefsRef, bool headerRead) {
   gZunt.getAttrCount = GetAttrCount;
   gZunt.getAttrRec = GetAttr;
   gZunt.findAttrByName = CollectAttrInds;
-  gZunt.refreshLibEditor = RefreshLibEditorSeam;
-  gZunt.getLibEditorWord = LibEditorWordSeam;
   gZunt.getObjSettingsWord2 = GetParEditItem;
   gZunt.getObjSettingsWord1 = GetParSelRow;
   gZunt.objSetCallBack = ObjSetCallBackSeam;

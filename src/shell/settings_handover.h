@@ -3,8 +3,9 @@
 // The library asks the program for attributes, previews and pen widths through a table of numbered
 // callback slots. The slots the attribute store serves are filled here; the app layer fills those
 // served by the dialogs (5, 6, 11, 12, 14) before start-up reaches the hand-over. Slots 9 and 10
-// answer the parameter list of the open library-part settings dialog. The slots of the library part
-// editor and the element settings' callbacks (7, 8, 13, 16) are recorded seams until those are built. The hand-over registers each slot with the library, in the library's order of slots.
+// answer the parameter list of the open library-part settings dialog. The library part editor's slots
+// (7, 8) are filled by the app layer too; the element settings' callbacks (13, 16) are recorded seams
+// until those are built. The hand-over registers each slot with the library, in the library's order of slots.
 #pragma once
 
 #include <cstdint>

@@ -4,8 +4,7 @@ namespace {
 
 // Menu ids as the dispatcher knows them.
 constexpr StandInCommand kStandIns[] = {
-    {129, 10, 11, false},              // File: the library part command
-    {129, 13, 16, false},              // the digitizer commands
+    {129, 13, 16, false},              // File: the digitizer commands
     {129, 19, 19, false},              // and item 19 (Plotter Setup and Plot, 17 and 18, Page
                                        // Setup and Print, 20 and 21, are built)
     {130, 4, 4, false},                // Edit: the clipboard, selection and editing commands but

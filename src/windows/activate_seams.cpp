@@ -6,6 +6,8 @@
 #include "windows/window_list.h"
 #include "windows/pic_viewer.h"
 #include "windows/window_records.h"
+#include "windows/window_create.h"
+#include "windows/window_seams.h"
 
 namespace {
 
@@ -29,13 +31,15 @@ void EnableTextMenus() {
   RecordStandInCall("EnableTextMenus");
 }
 void ActivateLibPartWin(tb::WindowPtr window) {
-  RecordStandInCall("ActivateLibPartWin", KindOf(window));
+  if (GetLibEditorWinHooks().activate != nullptr) GetLibEditorWinHooks().activate(window);
+  else RecordStandInCall("ActivateLibPartWin", KindOf(window));
 }
 void SetLibPartWinLook(tb::WindowPtr, bool active) {
   RecordStandInCall("SetLibPartWinLook", active ? 1 : 0);
 }
 void UpdateLibPartWin(tb::WindowPtr window) {
-  RecordStandInCall("UpdateLibPartWin", KindOf(window));
+  if (GetLibEditorWinHooks().update != nullptr) GetLibEditorWinHooks().update(window);
+  else RecordStandInCall("UpdateLibPartWin", KindOf(window));
 }
 int16_t AdjustLibPartWinHeight(tb::WindowPtr window, int16_t height) {
   RecordStandInCall("AdjustLibPartWinHeight", KindOf(window));
@@ -78,7 +82,9 @@ int16_t SignOutShared() {
 }
 void ResetCohortixInfo() { RecordStandInCall("ResetCohortixInfo"); }
 void PlanWinClosed(tb::WindowPtr window) { RecordStandInCall("PlanWinClosed", KindOf(window)); }
-void LibPartWinClosed(tb::WindowPtr, int16_t kind) { RecordStandInCall("LibPartWinClosed", kind); }
+void LibPartWinClosed(tb::WindowPtr window, int16_t kind) {
+  if (GetLibEditorWinHooks().subWinClosed != nullptr) GetLibEditorWinHooks().subWinClosed(window, kind);
+}
 void Close3DWin(tb::WindowPtr, int16_t kind) { RecordStandInCall("Close3DWin", kind); }
 void CloseOwnedWin(tb::WindowPtr window, int16_t kind) {
   if (kind >= 52 && kind <= 56) {
@@ -87,6 +93,12 @@ void CloseOwnedWin(tb::WindowPtr window, int16_t kind) {
   }
   if (kind == 57) {
     ClosePicViewer(window);
+    return;
+  }
+  if (kind == 50) {
+    // The editor disposes of its record and of the window.
+    if (GetLibEditorWinHooks().closeEditor != nullptr) GetLibEditorWinHooks().closeEditor(window);
+    else DisposeWin(window);
     return;
   }
   RecordStandInCall("CloseOwnedWin", kind);

@@ -33,6 +33,7 @@ constexpr int32_t kSecondTryHeight = 20000;
 constexpr int32_t kWholeInsertLimit = 32000;
 
 tb::Handle gPendingText = nullptr;
+tb::Handle (*gEditorTextProc)(WinKind kind) = nullptr;
 bool gOutlineHilite = false;
 TextFontEntry gFontTable[kTextFontEntries] = {};
 // The kinds of the font table's entries, in their fixed order.
@@ -118,6 +119,9 @@ tb::Handle TakeKindText(WinKind kind, bool* owns) {
   if (kind == 40 || kind == 41 || kind == 43 || (kind >= 44 && kind <= 49) || kind == 51) {
     text = gPendingText;
     gPendingText = nullptr;
+  }
+  if (text == nullptr && gEditorTextProc != nullptr && ((kind >= 44 && kind <= 49) || kind == 51)) {
+    text = gEditorTextProc(kind);
   }
   if (text == nullptr) {
     text = tb::NewHandle(0);
@@ -259,6 +263,7 @@ bool UnpackTextFontTable(const uint8_t* data, int32_t size) {
 bool& TextOutlineHilite() { return gOutlineHilite; }
 
 void SetPendingWinText(tb::Handle text) { gPendingText = text; }
+void SetEditorTextProc(tb::Handle (*proc)(WinKind kind)) { gEditorTextProc = proc; }
 tb::Handle GetPendingWinText() { return gPendingText; }
 
 TextDocHandle GetTextDoc(tb::WindowPtr window) {

@@ -94,6 +94,9 @@ bool NewTextWinTE(tb::WindowPtr window, WinKind kind);
 // The text the next opening of kind 40, 41 or 43 (or an editor window) takes; nil clears it.
 void SetPendingWinText(tb::Handle text);
 tb::Handle GetPendingWinText();
+// Where a text window of kinds 44 to 49 and 51 gets its text when none is pending: the library part
+// editor's text of that kind (the stand-alone script text for 44); nil: a new empty text.
+void SetEditorTextProc(tb::Handle (*proc)(WinKind kind));
 // Disposes the TextEdit record, the undo text and the document; the whole text too when asked (or
 // when the window made it itself), otherwise pending edits are written back into it first.
 void DisposeTextDoc(tb::WindowPtr window, bool disposeText);

@@ -242,9 +242,10 @@ bool DisposeDocWin(tb::WindowPtr window, bool askSave) {
       if (IsTextWinKind(kind)) {
         DisposeTextDoc(window, TextKindDisposesText(kind));
       } else if (kind == 50 || (kind >= 52 && kind <= 57)) {
-        // The owning module closes its window; the window goes with its record here.
+        // The owning module closes its window; the window goes with its record here (the library
+        // part editor disposes of its window itself).
         CloseOwnedWin(window, kind);
-        DisposeWin(window);
+        if (kind != 50) DisposeWin(window);
         return true;
       }
       break;

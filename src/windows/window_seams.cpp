@@ -33,9 +33,21 @@ bool RotatePixMap(tb::GWorldPtr, double, tb::GWorldPtr* out) {
 }
 
 
-tb::GrafPtr GetLibPartWin(tb::GrafPtr) { return nullptr; }
-bool IsLibEditorChanged(tb::GrafPtr) { return false; }
-void SetLibEditorChanged(tb::GrafPtr, bool) {}
+namespace {
+LibEditorWinHooks gLibEditorHooks{};
+}  // namespace
+
+void SetLibEditorWinHooks(const LibEditorWinHooks& hooks) { gLibEditorHooks = hooks; }
+const LibEditorWinHooks& GetLibEditorWinHooks() { return gLibEditorHooks; }
+tb::GrafPtr GetLibPartWin(tb::GrafPtr editor) {
+  return gLibEditorHooks.symbolWin != nullptr ? gLibEditorHooks.symbolWin(editor) : nullptr;
+}
+bool IsLibEditorChanged(tb::GrafPtr editor) {
+  return gLibEditorHooks.isSubWinChanged != nullptr && gLibEditorHooks.isSubWinChanged(editor);
+}
+void SetLibEditorChanged(tb::GrafPtr editor, bool changed) {
+  if (gLibEditorHooks.setSubWinsChanged != nullptr) gLibEditorHooks.setSubWinsChanged(editor, changed);
+}
 void GetEditorWords(tb::GrafPtr, int16_t words[6]) {
   for (int i = 0; i < 6; ++i) words[i] = 1;
 }

@@ -26,11 +26,28 @@ void RegisterWinMenu(tb::GrafPtr window, int16_t kind, int16_t suffix, tb::GrafP
 bool RotatePixMap(tb::GWorldPtr src, double angle, tb::GWorldPtr* out);
 
 
-// The library-part editor: the kind-21 drawing window of an editor window, its changed state, and
-// the six display words of its drawing windows.
+// The library-part editor: the kind-21 drawing window of an editor window, whether any of its
+// subwindows is changed, the changed flags of its subwindows set, and the six display words of its
+// drawing windows.
 tb::GrafPtr GetLibPartWin(tb::GrafPtr editor);
 bool IsLibEditorChanged(tb::GrafPtr editor);
 void SetLibEditorChanged(tb::GrafPtr editor, bool changed);
+// What the window machinery asks of the library part editor (kind-50 windows and the subwindows they
+// own), installed by the program; without an editor every answer is empty, closing an editor window
+// only disposes of it, and an editor window draws nothing.
+struct LibEditorWinHooks {
+  tb::GrafPtr (*symbolWin)(tb::GrafPtr editor);
+  bool (*isSubWinChanged)(tb::GrafPtr editor);
+  void (*setSubWinsChanged)(tb::GrafPtr editor, bool changed);
+  // A subwindow hidden by its close box or closed (2D and 3D views).
+  void (*subWinClosed)(tb::WindowPtr window, int16_t kind);
+  // The editor window closed: its record and the window itself disposed.
+  void (*closeEditor)(tb::WindowPtr window);
+  void (*update)(tb::WindowPtr window);
+  void (*activate)(tb::WindowPtr window);
+};
+void SetLibEditorWinHooks(const LibEditorWinHooks& hooks);
+const LibEditorWinHooks& GetLibEditorWinHooks();
 void GetEditorWords(tb::GrafPtr editor, int16_t words[6]);
 void SetEditorWords(tb::GrafPtr editor, const int16_t words[6]);
 

@@ -46,6 +46,8 @@
 #include "library/lib_maker_sinks.h"
 #include "library/lib_part_names.h"
 #include "library/lib_reload.h"
+#include "library/editor/lib_edit_rec.h"
+#include "library/editor/lib_part_open.h"
 #include "library/lib_symbols.h"
 #include "library/out2d_collector.h"
 #include "library/library_services.h"
@@ -384,6 +386,10 @@ void InstallEditorHooks() {
   zunt.penWidthText = PenWidthText;
   zunt.setItemValue = SetItemValueIfNew;
   zunt.matCallBack = [](void* record) { return Mat1CallBack(static_cast<MatCtrlRec*>(record)); };
+  // The library part editor's slots: an open cell edit ended, and the current editor's part kind.
+  zunt.refreshLibEditor = EndEdCellEdit;
+  zunt.getLibEditorWord = GetCurEdPartKind;
+  InstallLibEditor();
   // The navigation palettes apply changed camera values through the settings code.
   PaletteSeams& palettes = PaletteSeamTable();
   palettes.applyCameraValues = ApplyCameraValues;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "library/editor/lib_part_open.h"
 #include "base/file_layer.h"
 #include "base/folder_lists.h"
 #include "base/handle_utils.h"
@@ -217,10 +218,8 @@ void OpenStartPlan(tb::WindowPtr window, int16_t kind, int16_t volume, int32_t f
 
 void OpenStartOther(int16_t kind, int16_t elemKind, int16_t volume, int32_t folderId, const char* name) {
   if (elemKind == 0 && kind > 0 && !IsPlanKind(kind)) SetDirRefLoc(kind, volume, folderId);
-  if (kind >= 22 && kind <= 28) {
-    // The library part editor is not part of this program yet.
-    RecordStandInCall("OpenLibPartEditor", kind);
-    (void)name;
+  if ((kind >= 22 && kind <= 28) || (kind >= 70 && kind <= 74)) {
+    if (name != nullptr && name[0] != '\0') OpenLibPartCmd(name, kind, true);
     return;
   }
   switch (elemKind) {

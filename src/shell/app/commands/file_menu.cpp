@@ -21,6 +21,7 @@
 #include "dialogs/files/file_dlg_helpers.h"
 #include "dimensions/area_calc_win.h"
 #include "database/selection.h"
+#include "library/editor/lib_part_open.h"
 #include "library/lib_load.h"
 #include "library/lib_maker_sinks.h"
 #include "library/lib_reload.h"
@@ -167,6 +168,14 @@ void OpenDocumentCmd(bool flag) {
     case 58: break;
     case 48: case 50: case 52: case 53: case 54: case 55: case 63: OpenPictFile(ref, kind); break;
     case 60: case 61: OpenExchangeFile(ref, kind); break;
+    case 22: case 23: case 24: case 25: case 26: case 27: case 28:
+    case 70: case 71: case 72: case 73: case 74: {
+      // Library parts and QZL texts: the dialog left the folder in the kind's folder reference.
+      char cname[32] = "";
+      GetFileRefName(ref, cname);
+      OpenLibPartCmd(cname, kind, true);
+      break;
+    }
     default: RecordStandInCall("OpenOtherKindFile", kind); break;
   }
   FreeFileRef(&ref);
@@ -326,6 +335,8 @@ void DoFileMenu(int16_t item) {
       else if (kind == 23 || kind == 37 || kind == 38) SaveCalcWin();
       else if (front != nullptr) SaveWinContents(front, true, 0, 0, 0);
       break;
+    // Open Library Part: the parts of the selected elements, else the Open dialog.
+    case 10: OpenLibPartCmd(nullptr, 22, false); break;
     // Reload Libraries: the user composes the library folder list, which is then loaded.
     case 12: ReloadLibrary(nullptr, true, true); break;
     case 17: PlotterSetupDialog(0); break;
@@ -420,10 +431,19 @@ void DoRecentFileItem(int16_t item) {
   switch (kind) {
     case 7: case 8: case 9: case 11: case 13: case 15: case 20: OpenFileByKind(false, ref, kind); break;
     case 22: case 23: case 24: case 25: case 26: case 27: case 28:
-      // The library part editor is not built: its call is noted; the file still moves up the list.
-      RecordStandInCall("OpenLibPartEditor", kind);
+    case 70: case 71: case 72: case 73: case 74: {
+      int16_t volume = 0;
+      int32_t folderId = 0;
+      unsigned char pname[64] = {};
+      char cname[64] = "";
+      if (GetFileRefLoc(ref, &volume, &folderId, pname) == 0) {
+        SetDirRefLoc(kind, volume, folderId);
+        std::memcpy(cname, pname + 1, std::min<size_t>(pname[0], 63));
+        OpenLibPartCmd(cname, kind, true);
+      }
       UpdRecentFilesMenu(ref, false);
       break;
+    }
     default: break;
   }
   FreeFileRef(&ref);

@@ -1,0 +1,997 @@
+#include "library/editor/lib_part_open.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/cursors.h"
+#include "base/file_layer.h"
+#include "base/number_texts.h"
+#include "base/string_compare.h"
+#include "base/string_lists.h"
+#include "base/tools_typesets.h"
+#include "database/elem_ind_checks.h"
+#include "database/element_tables.h"
+#include "database/par_records.h"
+#include "database/record_layouts.h"
+#include "database/selection.h"
+#include "dialogs/error_alerts.h"
+#include "dialogs/files/file_dialogs.h"
+#include "library/editor/edit_par_list.h"
+#include "library/editor/lib_sect_writers.h"
+#include "library/lib_part_data.h"
+#include "library/loaded_lib.h"
+#include "library/par_lists.h"
+#include "platform/emulation/te_text.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/lists.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/misc.h"
+#include "platform/toolbox/quickdraw.h"
+#include "windows/activate_seams.h"
+#include "windows/doc_titles.h"
+#include "windows/text_win_doc.h"
+#include "windows/window_activate.h"
+#include "windows/window_create.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
+#include "windows/window_seams.h"
+
+namespace {
+
+constexpr int16_t kAlertOpen = 795;
+constexpr int16_t kAlertManyParts = 829;
+constexpr int16_t kAlertList = 708;
+constexpr int16_t kUntitledList = 504;
+constexpr int16_t kColumnTitles = 800;
+constexpr int32_t kDocNameMax = 31;
+constexpr int32_t kSelPartsMax = 256;
+
+struct FileKindRow {
+  int16_t fileKind;
+  uint32_t type;
+  int16_t partKind;
+  int16_t dialog;
+  int16_t descList;
+};
+constexpr FileKindRow kKinds[] = {
+    {22, tb::FourCC("GSYM"), 3, 804, 2050}, {23, tb::FourCC("DSYM"), 1, 806, 2050}, {24, tb::FourCC("WSYM"), 2, 805, 2050}, {25, tb::FourCC("LSYM"), 4, 812, 2050},
+    {26, tb::FourCC("RSYM"), 6, 813, 2050}, {27, tb::FourCC("MSYM"), 7, 804, 2050}, {70, tb::FourCC(".WPS"), 8, 850, 2051}, {71, tb::FourCC(".CPS"), 9, 851, 2052},
+    {72, tb::FourCC(".SPS"), 10, 852, 2053}, {73, tb::FourCC(".RPS"), 11, 853, 2054}, {74, tb::FourCC(".FPS"), 12, 854, 2055},
+};
+
+const FileKindRow* RowOfFileKind(int16_t fileKind) {
+  for (const FileKindRow& k : kKinds) {
+    if (k.fileKind == fileKind) return &k;
+  }
+  return nullptr;
+}
+
+const FileKindRow* RowOfPartKind(int16_t partKind) {
+  for (const FileKindRow& k : kKinds) {
+    if (k.partKind == partKind) return &k;
+  }
+  return nullptr;
+}
+
+// The fixed parameters after A and B: name, type, value, description item (1-based).
+struct FixedPar {
+  const char* name;
+  int16_t type;
+  double value;
+  int16_t descr;
+};
+constexpr FixedPar kLampPars[] = {{"C", 5, 1.0, 1}, {"D", 6, 1.0, 2}, {"E", 6, 1.0, 3}, {"F", 6, 1.0, 4}, {"G", 7, 100.0, 5}};
+constexpr FixedPar kRoomPars[] = {
+    {"ROOM_NAME", 12, 0, 9},       {"ROOM_NUMBER", 12, 0, 10},    {"ROOM_LSIZE", 4, 0, 11},    {"ROOM_AREA", 4, 0, 12},
+    {"ROOM_PERIM", 2, 0, 13},      {"ROOM_HOLES_PRM", 2, 0, 14},  {"ROOM_WALLS_PRM", 2, 0, 15}, {"ROOM_CORNERS", 0, 0, 16},
+    {"ROOM_CONCAVES", 0, 0, 17},   {"ROOM_WALLS_SURF", 4, 0, 18}, {"ROOM_DOORS_WID", 2, 0, 19}, {"ROOM_DOORS_SURF", 4, 0, 20},
+    {"ROOM_WINDS_WID", 2, 0, 21},  {"ROOM_WINDS_SURF", 4, 0, 22}, {"ROOM_BASELEV", 2, 0, 23},  {"ROOM_FL_THICK", 2, 0, 24},
+    {"ROOM_HEIGHT", 2, 0, 25}};
+constexpr FixedPar kWallPars[] = {
+    {"WALL_THICKNESS", 4, 0, 1},   {"WALL_HEIGHT", 4, 0, 2},      {"WALL_FILL", 10, 0, 3},       {"WALL_COMPS_FILL", 12, 0, 4},
+    {"WALL_OUTLINE_PEN", 11, 0, 5}, {"WALL_FILL_PEN", 11, 0, 6},  {"WALL_ELEVATION", 2, 0, 7},   {"WALL_LENGTH_A", 2, 0, 8},
+    {"WALL_LENGTH_B", 2, 0, 9},    {"WALL_SURFACE_A", 4, 0, 10},  {"WALL_SURFACE_B", 4, 0, 11},  {"WALL_VOLUME", 4, 0, 12},
+    {"WALL_DOORS_NR", 0, 0, 13},   {"WALL_WINDS_NR", 0, 0, 14},   {"WALL_HOLES_NR", 0, 0, 15},   {"WALL_DOORS_SURF", 4, 0, 16},
+    {"WALL_WINDS_SURF", 4, 0, 17}, {"WALL_HOLES_SURF", 4, 0, 18}, {"WALL_COLUMNS_NR", 0, 0, 19}, {"WALL_WRAP_A_FILL", 10, 0, 20},
+    {"WALL_WRAP_B_FILL", 10, 0, 21}};
+constexpr FixedPar kColumnPars[] = {
+    {"COLU_CORE", 4, 0, 1},          {"COLU_HEIGHT", 4, 0, 2},          {"COLU_ELEVATION", 2, 0, 3},
+    {"COLU_VENEER_WIDTH", 2, 0, 4},  {"COLU_CORE_FILL", 10, 0, 5},      {"COLU_VENEER_FILL", 10, 0, 6},
+    {"COLU_OUTLINE_PEN", 11, 0, 7},  {"COLU_CORE_FILL_PEN", 11, 0, 8},  {"COLU_VENEER_FILL_PEN", 11, 0, 9},
+    {"COLU_CORE_SURF", 4, 0, 10},    {"COLU_CORE_VOL", 4, 0, 11},       {"COLU_VENEER_SURF", 4, 0, 12},
+    {"COLU_VENEER_VOL", 4, 0, 13}};
+constexpr FixedPar kSlabPars[] = {
+    {"SLAB_THICKNESS", 4, 0, 1}, {"SLAB_ELEVATION", 2, 0, 2},    {"SLAB_AREA", 4, 0, 3},      {"SLAB_PERIMETER", 2, 0, 4},
+    {"SLAB_VOLUME", 4, 0, 5},    {"SLAB_SURFACE", 4, 0, 6},      {"SLAB_PEN", 11, 0, 7},      {"SLAB_FILL", 10, 0, 8},
+    {"SLAB_SEGMENTS_NR", 0, 0, 9}, {"SLAB_HOLES_NR", 0, 0, 10}, {"SLAB_HOLES_AREA", 4, 0, 11}, {"SLAB_HOLES_PRM", 2, 0, 12}};
+// ROOF_SURFACE shares ROOF_VOLUME's description: the roof list has no item of its own for it.
+constexpr FixedPar kRoofPars[] = {
+    {"ROOF_THICKNESS", 4, 0, 1},    {"ROOF_PIV_LINE_ELEV", 2, 0, 2}, {"ROOF_ANGLE", 3, 0, 3},        {"ROOF_BOTTOM_AREA", 4, 0, 4},
+    {"ROOF_TOP_AREA", 4, 0, 5},     {"ROOF_PERIMETER", 2, 0, 6},     {"ROOF_VOLUME", 4, 0, 7},       {"ROOF_SURFACE", 4, 0, 7},
+    {"ROOF_FILL", 10, 0, 8},        {"ROOF_PEN", 11, 0, 9},          {"ROOF_SEGMENTS_NR", 0, 0, 10}, {"ROOF_HOLES_NR", 0, 0, 11},
+    {"ROOF_HOLES_AREA", 4, 0, 12},  {"ROOF_HOLES_PRM", 2, 0, 13}};
+constexpr FixedPar kFillPars[] = {
+    {"FILL_AREA", 4, 0, 1},     {"FILL_PERIMETER", 2, 0, 2}, {"FILL_OUTLINE_PEN", 11, 0, 3}, {"FILL_PEN", 11, 0, 4},
+    {"FILL_SEGMENT_NR", 0, 0, 5}, {"FILL_HOLES_NR", 0, 0, 6}, {"FILL_HOLES_PRM", 2, 0, 7},   {"FILL_HOLES_AREA", 4, 0, 8},
+    {"FILL_FILL", 10, 0, 9}};
+
+struct FixedSet {
+  const FixedPar* pars;
+  int16_t count;
+};
+FixedSet FixedParsOf(int16_t partKind) {
+  switch (partKind) {
+    case 4: return {kLampPars, 5};
+    case 6: return {kRoomPars, 17};
+    case 8: return {kWallPars, 21};
+    case 9: return {kColumnPars, 13};
+    case 10: return {kSlabPars, 12};
+    case 11: return {kRoofPars, 14};
+    case 12: return {kFillPars, 9};
+    default: return {nullptr, 0};
+  }
+}
+
+LibEditHdl gBuild = nullptr;
+int16_t gLoadResult = kEdLoadOK;
+int32_t gUntitled = 0;
+// The last pair of the Open dialog.
+int16_t gLastOpenKind = 22;
+
+LibEditRec* Cur() {
+  LibEditHdl h = CurEdRec();
+  return h != nullptr ? *h : nullptr;
+}
+
+bool IsSpecialKind(int16_t kind) { return kind >= 8 && kind <= 12; }
+
+void ToPStr(const char* s, unsigned char* out) {
+  const size_t n = std::min<size_t>(std::strlen(s), 63);
+  out[0] = static_cast<unsigned char>(n);
+  std::memcpy(out + 1, s, n);
+}
+
+std::string FromPStr(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+void NoteAlertName(int16_t id, const char* name) {
+  unsigned char p[256];
+  ToPStr(name, p);
+  tb::ParamText(p, nullptr, nullptr, nullptr);
+  tb::NoteAlert(id, nullptr);
+}
+
+bool AnyEditorOrTextWin() { return FindWin(kEditorWinKind) != nullptr || FindWin(44) != nullptr; }
+
+// Appends a record to pars (built aside) and gives the row its offset and description.
+bool AppendFixedPar(LibEditRec* r, int16_t row, const char* name, int16_t type, double value, const char* descr) {
+  char rec[300];
+  const int32_t len = MakeParRecord(rec, sizeof rec, name, type, value, type == kParString ? "" : nullptr);
+  if (len <= 0) return false;
+  const int32_t at = tb::GetHandleSize(r->pars);
+  tb::SetHandleSize(r->pars, at + len);
+  if (tb::MemError() != tb::noErr) return false;
+  std::memcpy(*r->pars + at, rec, static_cast<size_t>(len));
+  r->rows[row].parOffset = at;
+  std::snprintf(r->rows[row].descr, sizeof r->rows[row].descr, "%.31s", descr != nullptr ? descr : "");
+  return true;
+}
+
+void DisposeBuild() {
+  if (gBuild == nullptr) return;
+  SetPendingEditor(gBuild, nullptr, 1);
+  DisposeEditor(nullptr);
+  gBuild = nullptr;
+}
+
+}  // namespace
+
+int16_t PartKindOfFileKind(int16_t fileKind) {
+  const FileKindRow* k = RowOfFileKind(fileKind);
+  return k != nullptr ? k->partKind : 0;
+}
+
+int16_t EditorDialogOf(int16_t fileKind) {
+  const FileKindRow* k = RowOfFileKind(fileKind);
+  return k != nullptr ? k->dialog : 0;
+}
+
+bool IsLibPartKind(int16_t fileKind) { return RowOfFileKind(fileKind) != nullptr; }
+
+int16_t FixedParCount(int16_t partKind) { return FixedParsOf(partKind).count; }
+
+LibEditHdl BuildingEditorRec() { return gBuild; }
+
+tb::WindowPtr FindOpenPartWin(const char* name, bool quiet) {
+  if (name == nullptr || name[0] == '\0') return nullptr;
+  for (int32_t i = 0; i < CountWinList(); ++i) {
+    tb::WindowPtr w = GetWinListWindow(i);
+    const WinKind k = GetWinKind(w);
+    if (k != kEditorWinKind && k != 44) continue;
+    char fileName[32] = "";
+    GetWinFileName(w, fileName, nullptr);
+    if (!EqualStrNoCase(fileName, name)) continue;
+    if (!quiet) NoteAlertName(kAlertOpen, name);
+    return w;
+  }
+  return nullptr;
+}
+
+void NewUntitledName(int16_t fileKind, char* nameOut, char* titleOut) {
+  char titleStem[256] = "", nameStem[256] = "";
+  GetIndStr(titleStem, kUntitledList, 16);
+  GetIndStr(nameStem, kUntitledList, 17);
+  if (titleStem[0] == '\0') std::snprintf(titleStem, sizeof titleStem, "Untitled ");
+  if (nameStem[0] == '\0') std::snprintf(nameStem, sizeof nameStem, "Untitled");
+  char title[32] = "", name[32] = "";
+  for (int guard = 0; guard < 10000; ++guard) {
+    ++gUntitled;
+    std::snprintf(title, sizeof title, "%.20s%d", titleStem, static_cast<int>(gUntitled));
+    std::snprintf(name, sizeof name, "%.20s%d", nameStem, static_cast<int>(gUntitled));
+    if (FindOpenPartWin(name, true) == nullptr) break;
+  }
+  char ext[16] = "";
+  GetFileKindExt(fileKind, ext);
+  std::snprintf(nameOut, 32, "%.*s%s", static_cast<int>(31 - std::min<size_t>(std::strlen(ext), 15)), name, ext);
+  std::snprintf(titleOut, 32, "%s", title);
+}
+
+int16_t ReadPartSect(int16_t refNum, const tb::FSSpec* spec, uint32_t tag, uint8_t subIndex, tb::Handle* text,
+                     LibSectDirEntry* entryOut) {
+  if (entryOut != nullptr) *entryOut = LibSectDirEntry{};
+  if (text == nullptr) return -1;
+  int16_t ref = refNum;
+  if (ref == 0) {
+    if (spec == nullptr) return tb::paramErr;
+    const tb::OSErr err = tb::HOpenDF(spec->vRefNum, spec->parID, spec->name, tb::fsRdPerm, &ref);
+    if (err != tb::noErr) return err;
+  }
+  const std::string name = spec != nullptr ? FromPStr(spec->name) : std::string();
+  int16_t item = 0;
+  int16_t err = 0;
+  int32_t offset = 0, length = 0;
+  if (tag == 0) {
+    err = tb::GetEOF(ref, &length);
+    if (err == 0 && length > kEdMaxTextSize) err = kLibPartBadFrame;
+    if (err == 0) {
+      // A leading document-name line, and a "!" line after it, are not part of the text.
+      char start[256] = {};
+      int32_t n = std::min<int32_t>(length, 256);
+      tb::SetFPos(ref, tb::fsFromStart, 0);
+      err = tb::FSRead(ref, &n, start);
+      static const char kDocLine[] = "! Document name: ";
+      if (err == 0 && n > 0 && std::strncmp(start, kDocLine, sizeof kDocLine - 1) == 0) {
+        const char* end = static_cast<const char*>(memmem(start, static_cast<size_t>(n), "\r\n", 2));
+        if (end != nullptr) {
+          int32_t skip = static_cast<int32_t>(end - start) + 2;
+          if (skip + 3 <= n && std::strncmp(start + skip, "!\r\n", 3) == 0) skip += 3;
+          offset = skip;
+          length -= skip;
+        }
+      }
+      if (err != 0) item = 8;
+    } else {
+      item = 8;
+    }
+  } else {
+    LibSectDirEntry req{};
+    req.tag = tag;
+    req.subIndex = subIndex;
+    LibPartFileHeader header{};
+    err = ReadLibPartHeader(ref, &header, 1, &req, true);
+    if (err == kLibPartBadFrame || err == kLibPartShort || err == kLibPartRefused) item = 6;
+    else if (err != 0) item = 8;
+    if (err == 0) {
+      int32_t eof = 0;
+      tb::GetEOF(ref, &eof);
+      if (req.length < 0 || req.offset < 0 || req.offset > eof || req.length > eof - req.offset) {
+        err = kLibPartBadFrame;
+        item = 8;
+      } else if (req.length > kEdMaxTextSize) {
+        err = kLibPartBadFrame;
+        item = 8;
+      } else {
+        offset = req.offset;
+        length = req.length;
+        if (entryOut != nullptr) *entryOut = req;
+      }
+    }
+  }
+  if (err == 0) {
+    if (*text == nullptr) *text = tb::NewHandle(length);
+    else tb::SetHandleSize(*text, length);
+    if (*text == nullptr || tb::GetHandleSize(*text) != length) {
+      err = kLibPartNoMemory;
+      item = 7;
+    }
+  }
+  if (err == 0 && length > 0) {
+    err = tb::SetFPos(ref, tb::fsFromStart, offset);
+    int32_t n = length;
+    if (err == 0) err = tb::FSRead(ref, &n, **text);
+    if (err == 0 && n != length) err = tb::eofErr;
+    if (err != 0) item = 8;
+  }
+  if (refNum == 0) tb::FSClose(ref);
+  const bool isText = tag == 0 || tag == kSect2DSC || tag == kSect3DSC || tag == kSectCTXT || tag == kSectPRSC ||
+                      tag == kSectUISC || tag == kSectVLSC;
+  if (err == 0 && isText && *text != nullptr) emu::MakeTEWHandle(*text);
+  if (err != 0) {
+    if (*text != nullptr) tb::SetHandleSize(*text, 0);
+    ErrorAlertFile(kAlertList, item != 0 ? item : 8, err, name.c_str());
+  }
+  return err;
+}
+
+bool NewEditorRec(int16_t originKind, int16_t fileKind, int16_t defaultsKind, int16_t folderKind, uint32_t fileType,
+                  uint32_t creator) {
+  const FileKindRow* k = RowOfFileKind(fileKind);
+  if (k == nullptr) return false;
+  auto rec = reinterpret_cast<LibEditHdl>(tb::NewHandleClear(static_cast<tb::Size>(sizeof(LibEditRec))));
+  if (rec == nullptr) {
+    ErrorAlert(kAlertList, 7, tb::MemError());
+    return false;
+  }
+  tb::HLock(reinterpret_cast<tb::Handle>(rec));
+  LibEditRec* r = *rec;
+  r->partFileKind = fileKind;
+  r->originKind = originKind;
+  r->partKind = k->partKind;
+  r->defaultsKind = defaultsKind != 0 ? defaultsKind : k->partKind;
+  r->folderKind = folderKind != 0 ? folderKind : fileKind;
+  r->fileType = fileType != 0 ? fileType : k->type;
+  r->creator = creator != 0 ? creator : kProgramCreator;
+  ParListHeader head{};
+  InitParListHeader(&head, k->partKind);
+  std::memcpy(r->parHeader, &head, sizeof head);
+  // A and B: 24-byte length records after the header.
+  char ab[48] = {};
+  MakeParRecord(ab, 24, "A", 2, 1.0, nullptr);
+  MakeParRecord(ab + 24, 24, "B", 2, 1.0, nullptr);
+  std::memcpy(r->parHeader + 96, ab, sizeof ab);
+  const FixedSet fixed = FixedParsOf(k->partKind);
+  r->pars = tb::NewHandle(48);
+  r->nominalTexts = tb::NewHandleClear(kEdNominalTexts * kEdNominalTextSize);
+  bool ok = r->pars != nullptr && r->nominalTexts != nullptr;
+  if (ok) {
+    std::memcpy(*r->pars, ab, sizeof ab);
+    for (ParRow& row : r->rows) row = ParRow{kParRowEmpty, 0, {}};
+    r->rows[0].parOffset = 0;
+    r->rows[1].parOffset = 24;
+    const bool doorOrWindow = k->partKind == 1 || k->partKind == 2;
+    GetShortIndStr(2050, 6, r->rows[0].descr);
+    GetShortIndStr(2050, doorOrWindow ? 8 : 7, r->rows[1].descr);
+    r->sepRow = static_cast<int16_t>(2 + fixed.count);
+    r->rows[r->sepRow].parOffset = kParRowSeparator;
+    for (int16_t i = 0; i < fixed.count && ok; ++i) {
+      char descr[32] = "";
+      GetShortIndStr(k->descList, fixed.pars[i].descr, descr);
+      ok = AppendFixedPar(r, static_cast<int16_t>(2 + i), fixed.pars[i].name, fixed.pars[i].type, fixed.pars[i].value,
+                          descr);
+    }
+    r->lastRow = static_cast<int16_t>(1 + fixed.count);
+    // The nominal sizes start as 0 in the current unit.
+    char zero[64] = "";
+    LengthToStr(false, zero, 0.0);
+    for (int i = 0; i < kEdNominalTexts; ++i) std::snprintf(*r->nominalTexts + i * kEdNominalTextSize, kEdNominalTextSize, "%s", zero);
+  }
+  if (ok) ok = InitLibPartHeader(&r->fileHeader, &r->sectDir, nullptr, k->partKind, 0) == 0;
+  for (tb::Handle* h : {&r->script3D, &r->script2D, &r->scriptProp, &r->scriptUI, &r->scriptVL, &r->propSource,
+                        &r->symbolData, &r->comment}) {
+    *h = tb::NewHandle(0);
+    if (*h == nullptr) gLoadResult = kEdLoadHandle;
+  }
+  r->view3DStale = 1;
+  for (int16_t& f : r->symViewFlags) f = 1;
+  r->selRow = -1;
+  tb::HUnlock(reinterpret_cast<tb::Handle>(rec));
+  if (gBuild != nullptr) DisposeBuild();
+  gBuild = rec;
+  if (!ok) {
+    ErrorAlert(kAlertList, 7, tb::MemError() != 0 ? tb::MemError() : kLibPartNoMemory);
+    DisposeBuild();
+    return false;
+  }
+  return true;
+}
+
+void RecountParHeader(tb::Handle partData) {
+  if (partData == nullptr) return;
+  const int32_t size = tb::GetHandleSize(partData);
+  if (size < kParListHeaderSize) return;
+  ParListHeader h{};
+  std::memcpy(&h, *partData, sizeof h);
+  const int32_t areaEnd = h.recordLength > 0 && h.recordLength <= size - kParListHeaderSize
+                              ? kParListHeaderSize + h.recordLength
+                              : size;
+  const char* records = *partData + kParListHeaderSize;
+  const int32_t area = areaEnd - kParListHeaderSize;
+  int32_t off = 0;
+  int16_t count = 0;
+  while (off < area) {
+    const int32_t len = ParRecordLength(records, area, off);
+    if (len <= 0) break;
+    off += len;
+    ++count;
+  }
+  h.recordCount = count;
+  h.recordLength = off;
+  std::memcpy(*partData, &h, sizeof h);
+}
+
+bool CopyParsToEditor(tb::Handle partData, LibEditHdl rec, int16_t appendKind) {
+  if (partData == nullptr || rec == nullptr) return false;
+  const int32_t dataSize = tb::GetHandleSize(partData);
+  if (dataSize < kParListHeaderSize) return false;
+  RecountParHeader(partData);
+  ParListHeader h{};
+  std::memcpy(&h, *partData, sizeof h);
+  const int32_t partLen = h.recordLength;
+  std::vector<char> part(*partData + kParListHeaderSize, *partData + kParListHeaderSize + partLen);
+  // The descriptions, one string per record, walked inside the block.
+  std::vector<std::string> descs;
+  if (h.descLength > 0 && h.descOffset >= kParListHeaderSize && h.descOffset <= dataSize &&
+      h.descLength <= dataSize - h.descOffset) {
+    const char* p = *partData + h.descOffset;
+    int32_t at = 0;
+    while (at < h.descLength && static_cast<int32_t>(descs.size()) < h.recordCount) {
+      const char* s = p + at;
+      const size_t n = strnlen(s, static_cast<size_t>(h.descLength - at));
+      if (at + static_cast<int32_t>(n) >= h.descLength) break;  // not terminated inside the block
+      descs.emplace_back(s, n);
+      at += static_cast<int32_t>(n) + 1;
+    }
+  }
+  LibEditRec* r = *rec;
+  const int32_t have = tb::GetHandleSize(r->pars);
+  const int32_t need = appendKind != 0 ? have + partLen - 48 : partLen;
+  if (have >= need) {
+    // The same layout: only the values.
+    int32_t a = 0, b = 0;
+    while (a < have && b < partLen) {
+      const int32_t la = ParRecordLength(*r->pars, have, a);
+      const int32_t lb = ParRecordLength(part.data(), partLen, b);
+      if (la <= 0 || lb <= 0) break;
+      std::memcpy(*r->pars + a + 8, part.data() + b + 8, 8);
+      a += la;
+      b += lb;
+    }
+    return true;
+  }
+  tb::SetHandleSize(r->pars, need);
+  r = *rec;
+  if (tb::MemError() != tb::noErr || tb::GetHandleSize(r->pars) != need) {
+    gLoadResult = kEdLoadRead;
+    return false;
+  }
+  if (appendKind != 0) {
+    if (partLen >= 48) {
+      std::memcpy(*r->pars + 8, part.data() + 8, 8);
+      std::memcpy(*r->pars + 24 + 8, part.data() + 24 + 8, 8);
+    }
+    std::memcpy(*r->pars + have, part.data() + 48, static_cast<size_t>(std::max(0, partLen - 48)));
+  } else {
+    std::memcpy(*r->pars, part.data(), static_cast<size_t>(partLen));
+  }
+  for (int16_t i = 0; i < kEdRowCount; ++i) {
+    if (i != r->sepRow) r->rows[i].parOffset = kParRowEmpty;
+  }
+  int32_t off = 0;
+  int16_t row = 0;
+  while (off < need && row < kEdRowCount) {
+    if (row == r->sepRow) {
+      ++row;
+      continue;
+    }
+    const int32_t len = ParRecordLength(*r->pars, need, off);
+    if (len <= 0) break;
+    r->rows[row].parOffset = off;
+    off += len;
+    ++row;
+  }
+  if (off < need) {
+    // Records the rows cannot hold are cut off, so that every record has its row.
+    tb::SetHandleSize(r->pars, off);
+  }
+  int16_t first = appendKind == 4 ? 5 : appendKind == 6 ? 17 : 0;
+  row = first;
+  for (const std::string& d : descs) {
+    if (row == r->sepRow) ++row;
+    if (row >= kEdRowCount) break;
+    if (row > r->sepRow) std::snprintf(r->rows[row].descr, sizeof r->rows[row].descr, "%.31s", d.c_str());
+    ++row;
+  }
+  return true;
+}
+
+bool ReadEditorSects(LibEditHdl rec) {
+  LibEditRec* r = *rec;
+  const tb::FSSpec spec = r->partFile;
+  int16_t ref = 0;
+  if (tb::HOpenDF(spec.vRefNum, spec.parID, spec.name, tb::fsRdPerm, &ref) != tb::noErr) {
+    gLoadResult = kEdLoadRead;
+    return false;
+  }
+  tb::Handle dir = nullptr;
+  LibPartFileHeader header{};
+  if (ReadLibSectDirCopy(ref, &header, &dir) == 0 && dir != nullptr) {
+    r = *rec;
+    if (r->sectDir != nullptr) tb::DisposeHandle(r->sectDir);
+    r->sectDir = dir;
+    r->fileHeader = header;
+  }
+  const int16_t kind = (*rec)->partKind;
+  const bool special = IsSpecialKind(kind);
+  struct Want {
+    uint32_t tag;
+    tb::Handle LibEditRec::*slot;
+    bool skip;
+  };
+  const Want wants[] = {
+      {kSect3DSC, &LibEditRec::script3D, kind == 6 || special}, {kSect2DSC, &LibEditRec::script2D, special},
+      {kSectPRSC, &LibEditRec::scriptProp, false},              {kSectUISC, &LibEditRec::scriptUI, special},
+      {kSectVLSC, &LibEditRec::scriptVL, special},              {kSectPROP, &LibEditRec::propSource, false},
+      {kSectCTXT, &LibEditRec::comment, false},
+  };
+  bool ok = true;
+  for (const Want& w : wants) {
+    if (w.skip) continue;
+    tb::Handle h = (*rec)->*w.slot;
+    if (ReadPartSect(ref, &spec, w.tag, 0, &h, nullptr) != 0) {
+      ok = false;
+      break;
+    }
+    (*rec)->*w.slot = h;
+  }
+  if (ok && !special) {
+    tb::Handle pict = ReadLibPartPreview(ref, nullptr);
+    if (pict != nullptr) (*rec)->previewPict = pict;
+  }
+  tb::FSClose(ref);
+  r = *rec;
+  const uint32_t flagTags[kEdScriptFlagCount] = {kSect2DSC, kSect3DSC, kSectPRSC, kSectUISC, kSectVLSC};
+  for (int i = 0; i < kEdScriptFlagCount; ++i) {
+    LibSectDirEntry e{};
+    if (r->sectDir != nullptr && FindLibSect(flagTags[i], 0, r->sectDir, &e)) r->scriptFlags[i] = e.flags;
+  }
+  if (!ok) gLoadResult = kEdLoadRead;
+  return ok;
+}
+
+bool LoadPartIntoRec(LibEditHdl rec) {
+  LibEditRec* r = *rec;
+  const int16_t readKind = r->partKind;
+  tb::Handle symbol = tb::NewHandle(0);
+  tb::Handle params = tb::NewHandle(0);
+  if (symbol == nullptr || params == nullptr) {
+    if (symbol != nullptr) tb::DisposeHandle(symbol);
+    if (params != nullptr) tb::DisposeHandle(params);
+    gLoadResult = kEdLoadRead;
+    return false;
+  }
+  const std::string fileName = FromPStr(r->partFile.name);
+  const int16_t err = ReadLibPartSections(readKind, symbol, params, nullptr, fileName.c_str(), r->partFile.vRefNum,
+                                          r->partFile.parID, nullptr, nullptr);
+  bool ok = err == 0 && tb::GetHandleSize(params) >= kParListHeaderSize;
+  if (ok) {
+    r = *rec;
+    const int32_t n = std::min<int32_t>(tb::GetHandleSize(params), kEdParHeaderSize);
+    std::memset(r->parHeader, 0, sizeof r->parHeader);
+    std::memcpy(r->parHeader, *params, static_cast<size_t>(n));
+    ok = CopyParsToEditor(params, rec, 0);
+  }
+  if (ok) {
+    r = *rec;
+    if (r->symbolData != nullptr) tb::DisposeHandle(r->symbolData);
+    r->symbolData = symbol;
+    symbol = nullptr;
+    int16_t last = -1;
+    for (int16_t i = 0; i < kEdRowCount; ++i) {
+      if (r->rows[i].parOffset >= 0) last = i;
+    }
+    r->lastRow = last;
+    ok = ReadEditorSects(rec);
+  }
+  if (symbol != nullptr) tb::DisposeHandle(symbol);
+  tb::DisposeHandle(params);
+  if (!ok && gLoadResult == kEdLoadOK) gLoadResult = kEdLoadRead;
+  return ok;
+}
+
+bool LoadFileIntoEditor(const tb::FSSpec* spec) {
+  LibEditHdl rec = gBuild;
+  if (rec == nullptr || spec == nullptr) return false;
+  if (IsLibPartKind((*rec)->originKind)) {
+    (*rec)->partFile = *spec;
+    return LoadPartIntoRec(rec);
+  }
+  if ((*rec)->originKind == 28) {
+    tb::Handle text = (*rec)->script3D;
+    if (ReadPartSect(0, spec, 0, 0, &text, nullptr) != 0) {
+      gLoadResult = kEdLoadText;
+      return false;
+    }
+    (*rec)->script3D = text;
+    return true;
+  }
+  const LibEditHooks& hooks = GetLibEditHooks();
+  if (hooks.importIntoEditor == nullptr || !hooks.importIntoEditor(rec, spec, (*rec)->originKind)) {
+    gLoadResult = kEdLoadHandle;
+    return false;
+  }
+  return true;
+}
+
+bool BuildParList() {
+  LibEditRec* r = Cur();
+  tb::WindowPtr w = CurEdWin();
+  if (r == nullptr || w == nullptr) return false;
+  tb::Rect box{};
+  tb::GetDialogItem(w, kEdListItem, nullptr, nullptr, &box);
+  r->listRect = box;
+  const tb::Rect view{box.top, box.left, box.bottom, static_cast<int16_t>(box.right - 15)};
+  const tb::ListBounds bounds{0, 0, static_cast<int16_t>(r->lastRow + 1), 1};
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(w);
+  tb::ListHandle list = tb::LNew(&view, &bounds, tb::Point{kEdCellHeight, kEdCellWidth}, 3, w, tb::kFalse, tb::kFalse,
+                                 tb::kFalse, tb::kTrue);
+  tb::SetPort(saved);
+  if (list == nullptr) return false;
+  (*list)->selFlags = tb::lOnlyOne;
+  r = Cur();
+  r->parListH = list;
+  RedrawParValues(true);
+  tb::LSetDrawingMode(tb::kTrue, list);
+  return true;
+}
+
+namespace {
+
+// Opens a text subwindow of the current editor over its text (the window reads it through
+// GetEdScriptText) and shows it when asked.
+void OpenTextSubWin(int16_t kind, tb::Handle LibEditRec::*slot, bool newPart) {
+  LibEditRec* r = Cur();
+  tb::WindowPtr editor = CurEdWin();
+  if (r == nullptr || editor == nullptr || r->*slot == nullptr) return;
+  char fileName[32] = "", title[32] = "";
+  GetWinFileName(editor, fileName, title);
+  tb::WindowPtr w = OpenWinOfKind(fileName, title[0] != '\0' ? title : fileName, kind, editor);
+  if (w == nullptr) return;
+  if (GetTextDoc(w) == nullptr) {
+    DisposeWin(w);
+    return;
+  }
+  SetWinDocKind(w, GetWinDocKind(editor));
+  SetEdSubWin(editor, kind, w);
+  r = Cur();
+  const bool show = GetEdSubWinPref(kind) && (newPart || tb::GetHandleSize(r->*slot) > 0);
+  if (show) ShowHideWin(w, true);
+}
+
+}  // namespace
+
+void OpenPropScriptWin() {
+  LibEditRec* r = Cur();
+  if (r == nullptr || r->scriptProp == nullptr) return;
+  // The part's PROP data become property script text appended to the script.
+  if (r->propSource != nullptr && tb::GetHandleSize(r->propSource) > 0) {
+    const int32_t add = tb::GetHandleSize(r->propSource);
+    const int32_t had = tb::GetHandleSize(r->scriptProp);
+    tb::SetHandleSize(r->scriptProp, had + add);
+    r = Cur();
+    if (tb::MemError() == tb::noErr) std::memcpy(*r->scriptProp + had, *r->propSource, static_cast<size_t>(add));
+    tb::SetHandleSize(r->propSource, 0);
+  }
+  OpenTextSubWin(47, &LibEditRec::scriptProp, Cur()->originKind == -1);
+}
+
+void OpenCommentWin() { OpenTextSubWin(49, &LibEditRec::comment, Cur() != nullptr && Cur()->originKind == -1); }
+
+void Open2DScriptWin() {
+  LibEditRec* r = Cur();
+  if (r == nullptr || IsSpecialKind(r->partKind)) return;
+  OpenTextSubWin(45, &LibEditRec::script2D, r->originKind == -1);
+}
+
+void Open3DScriptWin() {
+  LibEditRec* r = Cur();
+  if (r == nullptr || r->partKind == 6 || IsSpecialKind(r->partKind)) return;
+  OpenTextSubWin(46, &LibEditRec::script3D, r->originKind == -1);
+}
+
+void BuildEditorWin(const tb::FSSpec* spec) {
+  LibEditHdl rec = gBuild;
+  if (rec == nullptr) return;
+  SetPendingEditor(rec, nullptr, 1);
+  char fileName[32] = "", title[32] = "";
+  const int16_t origin = (*rec)->originKind;
+  const int16_t fileKind = (*rec)->partFileKind;
+  if (spec != nullptr) {
+    if (!LoadFileIntoEditor(spec)) return;
+    if (origin == 28 || !IsLibPartKind(origin) || origin != fileKind) {
+      NewUntitledName(fileKind, fileName, title);
+    } else {
+      const std::string n = FromPStr(spec->name);
+      std::snprintf(fileName, sizeof fileName, "%.31s", n.c_str());
+      std::snprintf(title, sizeof title, "%.31s", n.c_str());
+    }
+  } else {
+    NewUntitledName(fileKind, fileName, title);
+  }
+  tb::WindowPtr w = OpenTemplateWin(EditorDialogOf(fileKind), fileName, title, kEditorWinKind, 0, nullptr, fileKind,
+                                    nullptr);
+  if (w == nullptr) {
+    gLoadResult = kEdLoadNoWindow;
+    return;
+  }
+  SetWinData(w, reinterpret_cast<tb::Handle>(rec));
+  ClearPendingEditor();
+  gBuild = nullptr;
+  MakeEditorCurrent(w, rec);
+  SetWinDocKind(w, fileKind);
+  if (spec != nullptr && origin == fileKind) {
+    SetWinDocTitle(w, fileName, title);
+    UpdWinDocSpec(w, false);
+  }
+  // The column titles.
+  for (int16_t i = 1; i <= 4; ++i) {
+    char t[256] = "";
+    if (!GetIndStr(t, kColumnTitles, i)) continue;
+    tb::Handle item = nullptr;
+    int16_t type = 0;
+    tb::Rect box{};
+    tb::GetDialogItem(w, static_cast<int16_t>(5 + i), &type, &item, &box);
+    if (item != nullptr) {
+      unsigned char p[256];
+      ToPStr(t, p);
+      tb::SetDialogItemText(item, p);
+    }
+  }
+  RedrawParValues(false);
+  if (!BuildParList()) {
+    gLoadResult = kEdLoadNoWindow;
+    return;
+  }
+  ShowHideWin(w, true);
+  ActivateWin(w, true);
+  OpenPropScriptWin();
+  OpenCommentWin();
+  if (!IsSpecialKind((*rec)->partKind)) {
+    Open2DScriptWin();
+    Open3DScriptWin();
+  }
+  if (origin != -1 && origin != fileKind) SetWinChanged(w, true);
+  // The editor in front of its subwindows.
+  ActivateWin(w, true);
+}
+
+tb::WindowPtr OpenPartAsText(const tb::FSSpec* spec, int16_t fileKind) {
+  tb::Handle text = tb::NewHandle(0);
+  if (text == nullptr) return nullptr;
+  char fileName[32] = "", title[32] = "";
+  if (fileKind < 0 || spec == nullptr) {
+    NewUntitledName(28, fileName, title);
+  } else if (fileKind == 28) {
+    if (ReadPartSect(0, spec, 0, 0, &text, nullptr) != 0) {
+      tb::DisposeHandle(text);
+      return nullptr;
+    }
+    const std::string n = FromPStr(spec->name);
+    std::snprintf(fileName, sizeof fileName, "%.31s", n.c_str());
+    std::snprintf(title, sizeof title, "%.31s", n.c_str());
+  } else {
+    const LibEditHooks& hooks = GetLibEditHooks();
+    tb::DisposeHandle(text);
+    text = nullptr;
+    if (hooks.partToQZLText == nullptr || !hooks.partToQZLText(spec, &text) || text == nullptr) {
+      tb::SysBeep(1);
+      return nullptr;
+    }
+    const std::string n = FromPStr(spec->name);
+    std::snprintf(fileName, sizeof fileName, "%.31s", n.c_str());
+    std::snprintf(title, sizeof title, "%.31s", n.c_str());
+  }
+  SetPendingScriptText(text);
+  tb::WindowPtr w = OpenWinOfKind(fileName, title, 44, nullptr);
+  if (w == nullptr) {
+    SetPendingScriptText(nullptr);
+    return nullptr;
+  }
+  if (spec != nullptr && fileKind == 28) {
+    SetWinDocKind(w, 28);
+  }
+  ActivateWin(w, true);
+  return w;
+}
+
+void OpenLibPartInEditor(const char* name, int16_t fileKind, bool quiet) {
+  if (!AnyEditorOrTextWin()) gUntitled = 0;
+  SaveAsBinary3D() = false;
+  tb::FSSpec spec{};
+  bool haveFile = false;
+  int16_t chosenKind = fileKind;
+  if (quiet) {
+    if (name == nullptr || name[0] == '\0') return;
+    if (tb::WindowPtr open = FindOpenPartWin(name, false)) {
+      ActivateWin(open, true);
+      return;
+    }
+    int16_t ref = 0;
+    if (MakeFileRef(fileKind, name, &ref) != 0) {
+      ErrorAlertFile(kAlertList, 8, tb::fnfErr, name);
+      return;
+    }
+    FileRefToSpec(ref, &spec);
+    FreeFileRef(&ref);
+    haveFile = true;
+  } else {
+    static const int16_t kPartKinds[] = {22, 23, 24, 25, 26, 27, 28, 70, 71, 72, 73, 74};
+    int16_t ref = 0, kind = 0;
+    if (!GetFileDlg(static_cast<int16_t>(sizeof kPartKinds / sizeof kPartKinds[0]), kPartKinds, 1, &kind, &ref)) return;
+    FileRefToSpec(ref, &spec);
+    FreeFileRef(&ref);
+    haveFile = true;
+    chosenKind = kind;
+    fileKind = kind;
+    gLastOpenKind = kind;
+    const std::string n = FromPStr(spec.name);
+    if (tb::WindowPtr open = FindOpenPartWin(n.c_str(), false)) {
+      ActivateWin(open, true);
+      return;
+    }
+  }
+  if (chosenKind == 28) {
+    OpenPartAsText(haveFile ? &spec : nullptr, haveFile ? 28 : -1);
+    return;
+  }
+  if (!IsLibPartKind(chosenKind)) {
+    tb::SysBeep(1);
+    return;
+  }
+  gLoadResult = kEdLoadOK;
+  if (!NewEditorRec(haveFile ? fileKind : -1, chosenKind, 0, 0, 0, 0)) return;
+  BuildEditorWin(haveFile ? &spec : nullptr);
+  if (gLoadResult != kEdLoadOK || gBuild != nullptr) {
+    tb::SysBeep(1);
+    if (gBuild != nullptr) {
+      DisposeBuild();
+    } else if (tb::WindowPtr w = CurEdWin()) {
+      DisposeEditor(w);
+    }
+  }
+  gLoadResult = kEdLoadOK;
+}
+
+bool PrepareLibPartOpen(int32_t partIndex, char* nameOut, int16_t* fileKindOut) {
+  LoadedLibPartInfo info{};
+  if (!GetLoadedLibPart(partIndex, &info)) return false;
+  const FileKindRow* k = RowOfPartKind(info.kind);
+  if (k == nullptr || info.kind == 5) return false;
+  std::snprintf(nameOut, 64, "%s", info.fileName);
+  *fileKindOut = k->fileKind;
+  if (tb::WindowPtr open = FindOpenPartWin(info.fileName, true)) {
+    ActivateWin(open, true);
+    return false;
+  }
+  SetDirRefLoc(k->fileKind, info.vRefNum, info.dirID);
+  return true;
+}
+
+int32_t CollectSelectedParts(int32_t* list, int32_t room) {
+  int32_t count = 0;
+  const int32_t n = SelListCount();
+  for (int32_t pos = 1; pos <= n; ++pos) {
+    SelItem item{};
+    if (!GetSelItem(pos, &item)) continue;
+    const ElemTypeCode type = KindToTypeCode(item.kind);
+    int32_t libInd = 0;
+    if (!IsLiveElem(type, item.index)) continue;
+    switch (type) {
+      case kWindType:
+      case kDoorType: libInd = reinterpret_cast<const Wind*>(GetElemRec(type, item.index))->libInd; break;
+      case kSymbType:
+      case kLightType: libInd = reinterpret_cast<const Symb*>(GetElemRec(type, item.index))->libInd; break;
+      case kRoomType: libInd = reinterpret_cast<const Room*>(GetElemRec(type, item.index))->libInd; break;
+      default: continue;
+    }
+    if (libInd <= 0 || std::find(list, list + count, libInd) != list + count) continue;
+    LoadedLibPartInfo info{};
+    if (!GetLoadedLibPart(libInd, &info)) continue;
+    // Only parts found as their own kind, with data and a file.
+    if (info.kind != info.searchKind || (info.flags & 8) != 0) continue;
+    if (LoadLibPartData(libInd) != 0) continue;
+    if ((info.vRefNum == 0 && info.dirID == 0) || info.fileName[0] == '\0') continue;
+    if (count < room) list[count++] = libInd;
+  }
+  std::sort(list, list + count, [](int32_t a, int32_t b) {
+    LoadedLibPartInfo ia{}, ib{};
+    GetLoadedLibPart(a, &ia);
+    GetLoadedLibPart(b, &ib);
+    return CompareStrNoCase(ia.title, ib.title) < 0;
+  });
+  return count;
+}
+
+void OpenLibPartCmd(const char* name, int16_t fileKind, bool quiet) {
+  int32_t parts[kSelPartsMax];
+  int32_t count = 0;
+  if ((name == nullptr || name[0] == '\0') && !quiet) {
+    const WinKind front = GetWinKind(GetCurDocWin());
+    if (front == 20 || front == 22) {
+      const int16_t mode = GetReportMode();
+      SetReportMode(0);
+      count = CollectSelectedParts(parts, kSelPartsMax);
+      SetReportMode(mode);
+    }
+  }
+  if (count > 1) {
+    char n[32];
+    std::snprintf(n, sizeof n, "%ld", static_cast<long>(count));
+    unsigned char p[64];
+    ToPStr(n, p);
+    tb::ParamText(p, nullptr, nullptr, nullptr);
+    if (tb::CautionAlert(kAlertManyParts, nullptr) != 1) return;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    char partName[64] = "";
+    int16_t kind = 0;
+    if (!PrepareLibPartOpen(parts[i], partName, &kind)) continue;
+    if (tb::FreeMem() < 512000) {
+      ErrorAlert(kAlertList, 17, kLibPartNoMemory);
+      return;
+    }
+    OpenLibPartInEditor(partName, kind, true);
+    if (CheckUserBreak()) return;
+  }
+  if (count == 0) OpenLibPartInEditor(name, fileKind, quiet);
+}
+
+namespace {
+
+void UpdateEditorWin(tb::WindowPtr window) {
+  EdCurrentGuard keep;
+  if (!SetCurrEditor(window, false)) return;
+  tb::SetPort(window);
+  tb::EraseRect(&window->portRect);
+  tb::DrawDialog(window);
+  LibEditRec* r = Cur();
+  if (r != nullptr && r->parListH != nullptr) {
+    tb::LUpdate(nullptr, r->parListH);
+    tb::Rect frame = (*r->parListH)->rView;
+    tb::InsetRect(&frame, -1, -1);
+    tb::FrameRect(&frame);
+  }
+}
+
+void ActivateEditorWin(tb::WindowPtr window) {
+  SetCurrEditor(window, true);
+  LibEditRec* r = Cur();
+  if (r != nullptr && r->parListH != nullptr) tb::LActivate(tb::kTrue, r->parListH);
+}
+
+void EditorSubWinClosed(tb::WindowPtr window, int16_t kind) {
+  if (kind == 24 || kind == 28) ClearEdSubWin(window);
+  else SetEdSubWinPref(kind, false);
+}
+
+tb::GrafPtr EditorSymbolWin(tb::GrafPtr editor) { return GetEdSubWin(editor, 21); }
+bool EditorSubWinChanged(tb::GrafPtr editor) { return IsEdSubWinChanged(editor); }
+void EditorSetSubWinsChanged(tb::GrafPtr editor, bool changed) { SetEdSubWinsChanged(editor, changed); }
+tb::Handle EditorText(WinKind kind) { return GetEdScriptText(kind); }
+
+}  // namespace
+
+void InstallLibEditor() {
+  LibEditorWinHooks hooks{};
+  hooks.symbolWin = EditorSymbolWin;
+  hooks.isSubWinChanged = EditorSubWinChanged;
+  hooks.setSubWinsChanged = EditorSetSubWinsChanged;
+  hooks.subWinClosed = EditorSubWinClosed;
+  hooks.closeEditor = DisposeEditor;
+  hooks.update = UpdateEditorWin;
+  hooks.activate = ActivateEditorWin;
+  SetLibEditorWinHooks(hooks);
+  SetEditorTextProc(EditorText);
+}

@@ -1,0 +1,232 @@
+// The library part editor through the real program: two doors of the test library placed in a wall
+// and selected, File > Open Library Part... opens one editor window titled with the door's file name
+// whose parameter list shows A, B and the door's own two parameters with their values (the cells'
+// texts and the ink of each row on the screen), with the 2D and 3D script windows holding the
+// part's scripts; the command again only brings that window forward; File > Close closes it and its
+// script windows without a question. With nothing selected the command shows the Open dialog, and
+// the door chosen there opens in an editor.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "library/editor/lib_edit_rec.h"
+#include "platform/emulation/paths.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/lists.h"
+#include "platform/toolbox/windows.h"
+#include "platform/win32/file_dialogs.h"
+#include "program/program_rig.h"
+#include "shell/main_loop.h"
+#include "support/test_library.h"
+#include "windows/text_win_doc.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
+
+namespace lib_editor_program_test {
+
+namespace {
+
+using e2e::ClickPlan;
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kDoorTool = 6;
+constexpr int16_t kFileMenu = 129;
+constexpr int16_t kCloseItem = 4, kOpenLibPartItem = 10;
+constexpr int16_t kOpenDlg = 172;
+
+std::string Title(tb::WindowPtr w) {
+  tb::Str255 title{};
+  tb::GetWTitle(w, title);
+  return std::string(reinterpret_cast<const char*>(title + 1), title[0]);
+}
+
+int CountWins(WinKind kind) {
+  int n = 0;
+  for (int32_t i = 0; i < CountWinList(); ++i) {
+    if (GetWinKind(GetWinListWindow(i)) == kind) ++n;
+  }
+  return n;
+}
+
+// The first line of a text window's text.
+std::string FirstLine(tb::WindowPtr w) {
+  tb::Handle h = GetTextHandle(w);
+  if (h == nullptr) return "<no text>";
+  std::string s(*h, static_cast<size_t>(tb::GetHandleSize(h)));
+  return s.substr(0, s.find('\r'));
+}
+
+// What the editor window shows: its title, each list row's cell text and whether the row is inked
+// on the screen, and the script windows it owns.
+void NoteEditor(const std::string& key) {
+  tb::WindowPtr editor = FindWin(kEditorWinKind);
+  Finding(key + " editors", CountWins(kEditorWinKind));
+  if (editor == nullptr) return;
+  Finding(key + " title", Title(editor));
+  Finding(key + " front", tb::FrontWindow() == editor ? 1 : 0);
+  auto rec = reinterpret_cast<LibEditHdl>(GetWinData(editor));
+  if (rec == nullptr || (*rec)->parListH == nullptr) {
+    Finding(key + " no list", "");
+    return;
+  }
+  tb::ListHandle list = (*rec)->parListH;
+  const int16_t rows = (*list)->dataBounds.bottom;
+  Finding(key + " rows", rows);
+  for (int16_t row = 0; row <= rows; ++row) {
+    char cell[600] = {};
+    int16_t len = sizeof cell - 1;
+    tb::LGetCell(cell, &len, tb::Cell{row, 0}, list);
+    const std::string text(cell, static_cast<size_t>(std::max<int16_t>(len, 0)));
+    // The fields before the pixel edges: flags, type, name, description, value.
+    std::string shown;
+    size_t at = 0;
+    for (int f = 0; f < 5 && at != std::string::npos; ++f) {
+      const size_t tab = text.find('\t', at);
+      shown += (f > 0 ? "|" : "") + text.substr(at, tab == std::string::npos ? std::string::npos : tab - at);
+      at = tab == std::string::npos ? tab : tab + 1;
+    }
+    Finding(key + " row " + std::to_string(row), shown);
+    tb::Rect r{};
+    tb::LRect(&r, tb::Cell{row, 0}, list);
+    if (row == rows) r = tb::Rect{r.top, r.left, static_cast<int16_t>(r.top + 16), r.right};
+    Finding(key + " ink " + std::to_string(row), e2e::PixelsUnlikeBackground(editor, r));
+  }
+  for (WinKind k : {45, 46}) {
+    tb::WindowPtr w = FindWinOfOwner(k, editor);
+    Finding(key + " script " + std::to_string(k), w == nullptr ? "<none>" : FirstLine(w));
+    Finding(key + " script shown " + std::to_string(k), w != nullptr && reinterpret_cast<tb::WindowPeek>(w)->visible ? 1 : 0);
+  }
+}
+
+void CloseAndQuit() {
+  NoteEditor("again");
+  e2e::NoteModals();
+  Finding("close begins", 1);
+  if (!e2e::ScriptMenuChoice(kFileMenu, kCloseItem)) Finding("no close item", "");
+  e2e::AfterDialogs([] {
+    Then([] {
+      Finding("closed editors", CountWins(kEditorWinKind));
+      Finding("closed scripts", CountWins(45) + CountWins(46));
+      e2e::NoteModals();
+      Finding("close ends", 1);
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+// The modal findings noted between two markers.
+int ModalsBetween(const e2e::RunResult& r, const std::string& from, const std::string& to) {
+  int n = 0;
+  bool in = false;
+  for (const auto& [key, value] : r.findings) {
+    if (key == from) in = true;
+    else if (key == to) in = false;
+    else if (in && key.rfind("modal", 0) == 0) ++n;
+  }
+  return n;
+}
+
+void OpenSelected() {
+  Finding("doors", e2e::CountLiveElems(kDoorType));
+  e2e::CommandKey('a');
+  Then([] {
+    if (!e2e::ScriptMenuChoice(kFileMenu, kOpenLibPartItem)) Finding("no open library part item", "");
+    e2e::AfterDialogs([] {
+      e2e::AfterUpdates([] {
+        NoteEditor("first");
+        // The plan in front again, the command once more: the open editor comes forward.
+        tb::WindowPtr plan = FindWin(20);
+        if (plan != nullptr) {
+          tb::Rect r = plan->portRect;
+          e2e::ClickAt(e2e::GlobalOf(plan, tb::Point{static_cast<int16_t>(r.bottom - 30), static_cast<int16_t>(r.right - 40)}));
+        }
+        Then([] {
+          Finding("plan front", GetWinKind(tb::FrontWindow()) == 20 ? 1 : 0);
+          if (!e2e::ScriptMenuChoice(kFileMenu, kOpenLibPartItem)) Finding("no open library part item", "");
+          e2e::AfterDialogs([] { e2e::AfterUpdates(CloseAndQuit); });
+        });
+      });
+    });
+  });
+}
+
+void TwoDoorsThenOpen() {
+  e2e::PlaceOpeningInWall(kDoorTool, [] {
+    // A second door of the same part further along the wall.
+    if (!ClickPlan(Coord{1.0, 0})) return e2e::QuitByMenu();
+    Then([] {
+      if (LoopState().nesting > 1 && !ClickPlan(Coord{1.0, -1})) return e2e::QuitByMenu();
+      Then(OpenSelected);
+    });
+  });
+}
+
+class LibEditorProgramTest : public e2e::ProgramTest {};
+
+void ExpectDoorRows(const e2e::RunResult& r, const std::string& key) {
+  EXPECT_EQ(r.Int(key + " rows"), 5) << r.Describe();
+  EXPECT_EQ(r.Get(key + " row 0"), "00|23|A|Width|0.900") << r.Describe();
+  EXPECT_EQ(r.Get(key + " row 1"), "00|24|B|Height|2.100") << r.Describe();
+  EXPECT_EQ(r.Get(key + " row 2"), "-1|") << r.Describe();
+  EXPECT_EQ(r.Get(key + " row 3"), "10|2|frameW|Own size|0.060") << r.Describe();
+  EXPECT_EQ(r.Get(key + " row 4"), "10|12|handle|Own text|Lever") << r.Describe();
+  for (int row = 0; row < 5; ++row) {
+    EXPECT_GT(r.Int(key + " ink " + std::to_string(row)), 20) << "row " << row << " shows nothing\n" << r.Describe();
+  }
+  EXPECT_EQ(r.Int(key + " ink 5"), 0) << "below the last row\n" << r.Describe();
+}
+
+TEST_F(LibEditorProgramTest, TwoSelectedDoorsOpenOneEditorListingTheDoorsParameters) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run(TwoDoorsThenOpen, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("doors"), 2) << r.Describe();
+  ASSERT_EQ(r.Int("first editors"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("first title").find("Test Door.mpd"), 0u) << r.Describe();
+  EXPECT_EQ(r.Int("first front"), 1) << r.Describe();
+  ExpectDoorRows(r, "first");
+  EXPECT_EQ(r.Get("first script 45"), "LINE2 0, 0, A, 0") << r.Describe();
+  EXPECT_EQ(r.Get("first script 46"), "BLOCK frameW, 0.1, B") << r.Describe();
+  EXPECT_EQ(r.Int("first script shown 45"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("first script shown 46"), 1) << r.Describe();
+  // The command again: the same window, brought forward.
+  EXPECT_EQ(r.Int("plan front"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("again editors"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("again front"), 1) << r.Describe();
+  // File > Close: the editor and its script windows go without a question.
+  EXPECT_EQ(r.Int("closed editors"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("closed scripts"), 0) << r.Describe();
+  EXPECT_EQ(ModalsBetween(r, "close begins", "close ends"), 0) << r.Describe();
+}
+
+void ChooseInOpenDialog() {
+  const std::string path = emu::HostPathToWin(TestLibraryPath() + "/Test Door.mpd");
+  tb::AnswerModal(kOpenDlg, {tb::TypeIntoItem(w32::kCtlNameField, path), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenLibPartItem)) Finding("no open library part item", "");
+  e2e::AfterModal(kOpenDlg, 0, [] {
+    e2e::AfterUpdates([] {
+      NoteEditor("chosen");
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+TEST_F(LibEditorProgramTest, WithNothingSelectedTheOpenDialogChoosesThePart) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run(ChooseInOpenDialog, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("chosen editors"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("chosen title").find("Test Door.mpd"), 0u) << r.Describe();
+  ExpectDoorRows(r, "chosen");
+}
+
+}  // namespace
+
+}  // namespace lib_editor_program_test
