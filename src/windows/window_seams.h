@@ -27,8 +27,9 @@ bool RotatePixMap(tb::GWorldPtr src, double angle, tb::GWorldPtr* out);
 
 
 // The library-part editor: the kind-21 drawing window of an editor window, whether any of its
-// subwindows is changed, the changed flags of its subwindows set, and the six display words of its
-// drawing windows.
+// subwindows is changed, a change of the editor (or of its symbol or 2D script) noted for its 2D
+// view (changed true) or the subwindows' changed flags cleared (false), and the six display words
+// of its drawing windows.
 tb::GrafPtr GetLibPartWin(tb::GrafPtr editor);
 bool IsLibEditorChanged(tb::GrafPtr editor);
 void SetLibEditorChanged(tb::GrafPtr editor, bool changed);

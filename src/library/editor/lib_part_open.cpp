@@ -978,7 +978,12 @@ void EditorSubWinClosed(tb::WindowPtr window, int16_t kind) {
 
 tb::GrafPtr EditorSymbolWin(tb::GrafPtr editor) { return GetEdSubWin(editor, 21); }
 bool EditorSubWinChanged(tb::GrafPtr editor) { return IsEdSubWinChanged(editor); }
-void EditorSetSubWinsChanged(tb::GrafPtr editor, bool changed) { SetEdSubWinsChanged(editor, changed); }
+// A change of the editor, its symbol or its 2D script marks the 2D view changed; a save clears the
+// subwindows' flags.
+void EditorSetSubWinsChanged(tb::GrafPtr editor, bool changed) {
+  if (changed) MarkEdView2DChanged(editor);
+  else SetEdSubWinsChanged(editor, false);
+}
 tb::Handle EditorText(WinKind kind) { return GetEdScriptText(kind); }
 
 }  // namespace
