@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/file_layer.h"
+#include "base/number_parsing.h"
 #include "base/memory_blocks.h"
 #include "database/par_records.h"
 #include "library/editor/edit_par_list.h"
@@ -199,6 +200,8 @@ TEST_F(LibSectWriters, APartWrittenBackReadsBackSectionBySection) {
   ParListHeader a{}, b{};
   std::memcpy(&a, src.data(), sizeof a);
   std::memcpy(&b, out.data(), sizeof b);
+  EXPECT_EQ(out.substr(0, 8), src.substr(0, 8)) << "byte order, version and options";
+  EXPECT_EQ(out.substr(24, 4), src.substr(24, 4)) << "symbol layers";
   EXPECT_EQ(b.recordCount, a.recordCount);
   EXPECT_EQ(b.recordLength, a.recordLength);
   EXPECT_EQ(out.substr(96, static_cast<size_t>(b.recordLength)), src.substr(96, static_cast<size_t>(a.recordLength)));
@@ -298,6 +301,14 @@ TEST_F(LibSectWriters, NominalTextsThatAreNumbersWriteNoValueTextBlock) {
   EXPECT_EQ(h.nomTextOffset, 96 + h.recordLength + h.descLength);
   EXPECT_EQ(out2.substr(static_cast<size_t>(h.nomTextOffset), 8), std::string("\0\0A/2\0\0\0", 8));
   EXPECT_FLOAT_EQ(h.nominal[1], 0.0f);
+  // Opened again: the value text comes back as it was, the others from their values.
+  NewRec(23, 23);
+  R()->partFile = Spec("Nominal2.mpd");
+  ASSERT_TRUE(LoadPartIntoRec(rec_));
+  EXPECT_STREQ(*R()->nominalTexts + 2 * 128, "A/2");
+  double v = 0;
+  ASSERT_TRUE(StrToNum(*R()->nominalTexts, &v, true, true)) << *R()->nominalTexts;
+  EXPECT_NEAR(v, 0.9, 1e-6);
 }
 
 // Binary 3D sections of sub-indices 0 and 3: the main one is written as sub-index 1 (copied from

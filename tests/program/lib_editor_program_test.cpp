@@ -15,9 +15,11 @@
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/lists.h"
 #include "platform/toolbox/windows.h"
 #include "platform/win32/file_dialogs.h"
+#include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "shell/main_loop.h"
 #include "support/test_library.h"
@@ -37,6 +39,7 @@ constexpr int16_t kDoorTool = 6;
 constexpr int16_t kFileMenu = 129;
 constexpr int16_t kCloseItem = 4, kOpenLibPartItem = 10;
 constexpr int16_t kOpenDlg = 172;
+constexpr int16_t kWindowMenu = 134;
 
 std::string Title(tb::WindowPtr w) {
   tb::Str255 title{};
@@ -91,8 +94,9 @@ void NoteEditor(const std::string& key) {
     }
     Finding(key + " row " + std::to_string(row), shown);
     tb::Rect r{};
-    tb::LRect(&r, tb::Cell{row, 0}, list);
-    if (row == rows) r = tb::Rect{r.top, r.left, static_cast<int16_t>(r.top + 16), r.right};
+    // The row below the last one: where a further row would lie.
+    tb::LRect(&r, tb::Cell{static_cast<int16_t>(row < rows ? row : rows - 1), 0}, list);
+    if (row == rows) tb::OffsetRect(&r, 0, static_cast<int16_t>(r.bottom - r.top));
     Finding(key + " ink " + std::to_string(row), e2e::PixelsUnlikeBackground(editor, r));
   }
   for (WinKind k : {45, 46}) {
@@ -138,12 +142,10 @@ void OpenSelected() {
     e2e::AfterDialogs([] {
       e2e::AfterUpdates([] {
         NoteEditor("first");
-        // The plan in front again, the command once more: the open editor comes forward.
-        tb::WindowPtr plan = FindWin(20);
-        if (plan != nullptr) {
-          tb::Rect r = plan->portRect;
-          e2e::ClickAt(e2e::GlobalOf(plan, tb::Point{static_cast<int16_t>(r.bottom - 30), static_cast<int16_t>(r.right - 40)}));
-        }
+        // The plan in front again (through the Window menu), the command once more: the open editor
+        // comes forward.
+        const int16_t item = placed_door_steps::WindowMenuItemOf(20);
+        if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) Finding("no plan window item", "");
         Then([] {
           Finding("plan front", GetWinKind(tb::FrontWindow()) == 20 ? 1 : 0);
           if (!e2e::ScriptMenuChoice(kFileMenu, kOpenLibPartItem)) Finding("no open library part item", "");

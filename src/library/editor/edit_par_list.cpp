@@ -17,33 +17,33 @@
 
 namespace {
 
-LibEditRec* Cur() {
+LibEditRec* ParListRec() {
   LibEditHdl h = CurEdRec();
   return h != nullptr ? *h : nullptr;
 }
 
-bool IsUserRow(const LibEditRec* r, int16_t row) { return row > r->sepRow && row < kEdRowCount; }
+bool IsUserParRow(const LibEditRec* r, int16_t row) { return row > r->sepRow && row < kEdRowCount; }
 
-int32_t ParsSize(const LibEditRec* r) { return r->pars != nullptr ? tb::GetHandleSize(r->pars) : 0; }
+int32_t EdParsSize(const LibEditRec* r) { return r->pars != nullptr ? tb::GetHandleSize(r->pars) : 0; }
 
 // The whole record at a row, nil for a row without one.
-const char* RowRecord(const LibEditRec* r, int16_t row, int32_t* lengthOut) {
+const char* RowParRecord(const LibEditRec* r, int16_t row, int32_t* lengthOut) {
   if (row < 0 || row >= kEdRowCount || r->pars == nullptr) return nullptr;
   const int32_t off = r->rows[row].parOffset;
   if (off < 0) return nullptr;
-  const int32_t len = ParRecordLength(*r->pars, ParsSize(r), off);
+  const int32_t len = ParRecordLength(*r->pars, EdParsSize(r), off);
   if (len <= 0) return nullptr;
   if (lengthOut != nullptr) *lengthOut = len;
   return *r->pars + off;
 }
 
-int32_t RecordLengthFor(const char* name, int16_t type, const char* text) {
+int32_t EdRecordLengthFor(const char* name, int16_t type, const char* text) {
   int32_t n = kParNameOffset + static_cast<int32_t>(std::strlen(name)) + 1;
   if (type == kParString) n += static_cast<int32_t>(std::strlen(text != nullptr ? text : "")) + 1;
   return (n + 7) / 8 * 8;
 }
 
-void ColumnEdges(int16_t edges[8]) {
+void ParColumnEdges(int16_t edges[8]) {
   std::fill(edges, edges + 8, static_cast<int16_t>(0));
   tb::WindowPtr w = CurEdWin();
   if (w == nullptr) return;
@@ -61,11 +61,11 @@ void ColumnEdges(int16_t edges[8]) {
 void GetParValueText(int16_t row, char* text, size_t room, int16_t* type) {
   if (room > 0) text[0] = '\0';
   if (type != nullptr) *type = -1;
-  LibEditRec* r = Cur();
+  LibEditRec* r = ParListRec();
   if (r == nullptr || row < 0 || row >= kEdRowCount || room == 0) return;
   if (r->rows[row].parOffset == kParRowSeparator) return;
   char buf[300] = "";
-  const char* rec = RowRecord(r, row, nullptr);
+  const char* rec = RowParRecord(r, row, nullptr);
   if (rec == nullptr) {
     LengthToStr(false, buf, 0.0);
     std::snprintf(text, room, "%s", buf);
@@ -90,14 +90,14 @@ void GetParValueText(int16_t row, char* text, size_t room, int16_t* type) {
 int32_t MakeParCellText(int16_t row, char* out, size_t room) {
   if (room == 0) return 0;
   out[0] = '\0';
-  LibEditRec* r = Cur();
+  LibEditRec* r = ParListRec();
   if (r == nullptr || row < 0 || row >= kEdRowCount) return 0;
   if (r->rows[row].parOffset == kParRowSeparator) return std::snprintf(out, room, "-1\t");
   char value[300] = "";
   int16_t type = 2;
   GetParValueText(row, value, sizeof value, &type);
-  r = Cur();
-  const char* rec = RowRecord(r, row, nullptr);
+  r = ParListRec();
+  const char* rec = RowParRecord(r, row, nullptr);
   char name[256] = "";
   if (rec != nullptr) std::snprintf(name, sizeof name, "%s", ParRecordName(rec));
   const bool doorOrWindow = r->partKind == 1 || r->partKind == 2;
@@ -106,30 +106,30 @@ int32_t MakeParCellText(int16_t row, char* out, size_t room) {
   char descr[33] = "";
   std::snprintf(descr, sizeof descr, "%.31s", r->rows[row].descr);
   int16_t e[8];
-  ColumnEdges(e);
+  ParColumnEdges(e);
   const int n = std::snprintf(out, room, "%c%c\t%d\t%s\t%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t",
-                              IsUserRow(r, row) ? '1' : '0', r->rows[row].dragMark == 1 ? '1' : '0', type, name, descr,
+                              IsUserParRow(r, row) ? '1' : '0', r->rows[row].dragMark == 1 ? '1' : '0', type, name, descr,
                               value, e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7]);
   return std::clamp<int32_t>(n, 0, static_cast<int32_t>(room) - 1);
 }
 
 void SetParCellText(int16_t row) {
-  LibEditRec* r = Cur();
+  LibEditRec* r = ParListRec();
   if (r == nullptr || r->parListH == nullptr || row < 0 || row > r->lastRow) return;
   char cell[1024];
   const int32_t n = MakeParCellText(row, cell, sizeof cell);
-  r = Cur();
+  r = ParListRec();
   tb::LSetCell(cell, static_cast<int16_t>(n), tb::Cell{row, 0}, r->parListH);
 }
 
 void DrawParRow(int16_t row) {
-  LibEditRec* r = Cur();
+  LibEditRec* r = ParListRec();
   if (r == nullptr || r->parListH == nullptr || row < 0 || row > r->lastRow) return;
   tb::LDraw(tb::Cell{row, 0}, r->parListH);
 }
 
 void RedrawParValues(bool redrawAll) {
-  LibEditRec* r = Cur();
+  LibEditRec* r = ParListRec();
   if (r == nullptr) return;
   std::memcpy(r->unitSnapshot, &GetWorkingUnits(), sizeof r->unitSnapshot);
   if (!redrawAll) return;
@@ -137,14 +137,14 @@ void RedrawParValues(bool redrawAll) {
 }
 
 void ClearParRow(int16_t row) {
-  LibEditRec* r = Cur();
+  LibEditRec* r = ParListRec();
   if (r == nullptr || row < 0 || row >= kEdRowCount) return;
   r->rows[row].parOffset = kParRowEmpty;
   r->rows[row].descr[0] = '\0';
 }
 
 void ShiftParOffsets(int32_t after, int32_t delta) {
-  LibEditRec* r = Cur();
+  LibEditRec* r = ParListRec();
   if (r == nullptr) return;
   for (ParRow& row : r->rows) {
     if (row.parOffset > after) row.parOffset += delta;
@@ -152,7 +152,7 @@ void ShiftParOffsets(int32_t after, int32_t delta) {
 }
 
 int16_t FindParRow(int32_t offset) {
-  LibEditRec* r = Cur();
+  LibEditRec* r = ParListRec();
   if (r == nullptr) return -1;
   for (int16_t i = 0; i < kEdRowCount; ++i) {
     if (r->rows[i].parOffset == offset) return i;
@@ -161,11 +161,11 @@ int16_t FindParRow(int32_t offset) {
 }
 
 bool IsParNameFree(const char* name, int16_t exceptRow) {
-  LibEditRec* r = Cur();
+  LibEditRec* r = ParListRec();
   if (r == nullptr || name == nullptr || name[0] == '\0') return false;
   for (int16_t i = 0; i <= r->lastRow && i < kEdRowCount; ++i) {
     if (i == exceptRow || i == r->sepRow) continue;
-    const char* rec = RowRecord(r, i, nullptr);
+    const char* rec = RowParRecord(r, i, nullptr);
     if (rec != nullptr && EqualStrNoCase(ParRecordName(rec), name)) return false;
   }
   return true;
@@ -173,7 +173,7 @@ bool IsParNameFree(const char* name, int16_t exceptRow) {
 
 void MakeParName(char* out) {
   out[0] = '\0';
-  LibEditRec* r = Cur();
+  LibEditRec* r = ParListRec();
   if (r == nullptr) return;
   for (int32_t i = std::max<int32_t>(r->sepRow, 0); i <= 64; ++i) {
     char name[32];
@@ -187,11 +187,11 @@ void MakeParName(char* out) {
 }
 
 bool NewParRecord(int16_t row, int16_t type, double value) {
-  LibEditRec* r = Cur();
+  LibEditRec* r = ParListRec();
   if (r == nullptr || row < 0 || row >= kEdRowCount) return false;
   if (r->rows[row].parOffset >= 0) return true;
-  if (!IsUserRow(r, row) || r->rows[row].parOffset == kParRowSeparator || r->pars == nullptr) return false;
-  const int32_t size = ParsSize(r);
+  if (!IsUserParRow(r, row) || r->rows[row].parOffset == kParRowSeparator || r->pars == nullptr) return false;
+  const int32_t size = EdParsSize(r);
   int32_t at = size;
   for (int16_t i = static_cast<int16_t>(row + 1); i < kEdRowCount; ++i) {
     if (r->rows[i].parOffset >= 0) {
@@ -204,7 +204,7 @@ bool NewParRecord(int16_t row, int16_t type, double value) {
     return false;
   }
   tb::SetHandleSize(r->pars, size + kParRecMin);
-  r = Cur();
+  r = ParListRec();
   if (tb::MemError() != tb::noErr || tb::GetHandleSize(r->pars) != size + kParRecMin) {
     tb::SetHandleSize(r->pars, size);
     return false;
@@ -223,12 +223,12 @@ bool NewParRecord(int16_t row, int16_t type, double value) {
 }
 
 bool RemoveParRecord(int16_t row) {
-  LibEditRec* r = Cur();
-  if (r == nullptr || !IsUserRow(r, row)) return false;
+  LibEditRec* r = ParListRec();
+  if (r == nullptr || !IsUserParRow(r, row)) return false;
   int32_t len = 0;
-  if (RowRecord(r, row, &len) == nullptr) return false;
+  if (RowParRecord(r, row, &len) == nullptr) return false;
   const int32_t off = r->rows[row].parOffset;
-  const int32_t size = ParsSize(r);
+  const int32_t size = EdParsSize(r);
   ClearParRow(row);
   ShiftParOffsets(off, -len);
   char* p = *r->pars;
@@ -238,22 +238,22 @@ bool RemoveParRecord(int16_t row) {
 }
 
 bool RenamePar(int16_t row, const char* name) {
-  LibEditRec* r = Cur();
+  LibEditRec* r = ParListRec();
   int32_t oldLen = 0;
-  if (r == nullptr || name == nullptr || RowRecord(r, row, &oldLen) == nullptr) return false;
+  if (r == nullptr || name == nullptr || RowParRecord(r, row, &oldLen) == nullptr) return false;
   const int32_t off = r->rows[row].parOffset;
   char cut[32];
   std::snprintf(cut, sizeof cut, "%.31s", name);
   int16_t type = 0;
   double value = 0;
   char text[kParTextMax + 1] = "";
-  if (!ReadParRecord(*r->pars, ParsSize(r), off, &type, &value, nullptr, text)) return false;
-  const int32_t newLen = RecordLengthFor(cut, type, text);
-  const int32_t size = ParsSize(r);
+  if (!ReadParRecord(*r->pars, EdParsSize(r), off, &type, &value, nullptr, text)) return false;
+  const int32_t newLen = EdRecordLengthFor(cut, type, text);
+  const int32_t size = EdParsSize(r);
   const int32_t delta = newLen - oldLen;
   if (delta > 0) {
     tb::SetHandleSize(r->pars, size + delta);
-    r = Cur();
+    r = ParListRec();
     if (tb::MemError() != tb::noErr || tb::GetHandleSize(r->pars) != size + delta) {
       tb::SetHandleSize(r->pars, size);
       return false;
@@ -277,7 +277,7 @@ bool RenamePar(int16_t row, const char* name) {
 }
 
 void AddParRow(int16_t type, const char* name, double value, const char* descr) {
-  LibEditRec* r = Cur();
+  LibEditRec* r = ParListRec();
   if (r == nullptr) return;
   if (r->lastRow > 63) {
     tb::SysBeep(1);
@@ -300,7 +300,7 @@ void AddParRow(int16_t type, const char* name, double value, const char* descr) 
   if (name != nullptr && name[0] != '\0') std::snprintf(made, sizeof made, "%.31s", name);
   else MakeParName(made);
   RenamePar(row, made);
-  r = Cur();
+  r = ParListRec();
   if (descr != nullptr) std::snprintf(r->rows[row].descr, sizeof r->rows[row].descr, "%.31s", descr);
   if (r->parListH != nullptr) {
     tb::LAddRow(1, row, r->parListH);
@@ -308,19 +308,19 @@ void AddParRow(int16_t type, const char* name, double value, const char* descr) 
   }
   if (addedSep) SetParCellText(r->sepRow);
   SetParCellText(row);
-  r = Cur();
+  r = ParListRec();
   if (r->parListH != nullptr) tb::LAutoScroll(r->parListH);
   if (CurEdWin() != nullptr) SetWinChanged(CurEdWin(), true);
 }
 
 void DeleteParRow(int16_t row) {
-  LibEditRec* r = Cur();
-  if (r == nullptr || !IsUserRow(r, row) || row > r->lastRow) {
+  LibEditRec* r = ParListRec();
+  if (r == nullptr || !IsUserParRow(r, row) || row > r->lastRow) {
     tb::SysBeep(1);
     return;
   }
   RemoveParRecord(row);
-  r = Cur();
+  r = ParListRec();
   for (int16_t i = row; i < kEdRowCount - 1; ++i) r->rows[i] = r->rows[i + 1];
   r->rows[kEdRowCount - 1] = ParRow{kParRowEmpty, 0, {}};
   r->lastRow = static_cast<int16_t>(r->lastRow - 1);
@@ -333,18 +333,18 @@ void DeleteParRow(int16_t row) {
 }
 
 void EndParRowEdit() {
-  LibEditRec* r = Cur();
+  LibEditRec* r = ParListRec();
   if (r == nullptr || r->selRow < 0) return;
   const int16_t row = r->selRow;
   SetParCellText(row);
-  r = Cur();
+  r = ParListRec();
   if (r->editTE != nullptr) tb::TEDispose(r->editTE);
   r->editTE = nullptr;
   if (r->editBackPict != nullptr) tb::KillPicture(r->editBackPict);
   r->editBackPict = nullptr;
   r->editFrame = tb::Rect{};
   DrawParRow(row);
-  r = Cur();
+  r = ParListRec();
   r->selRow = -1;
   r->editColumn = 0;
 }

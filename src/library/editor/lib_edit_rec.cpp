@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr int16_t kSubKinds[kEdSubWinCount] = {21, 24, 45, 46, 47, 48, 51, 28, 49, 31};
+constexpr int16_t kEdSubKinds[kEdSubWinCount] = {21, 24, 45, 46, 47, 48, 51, 28, 49, 31};
 
-tb::WindowPtr gCurWin = nullptr;
-LibEditHdl gCurRec = nullptr;
+tb::WindowPtr gEdCurWin = nullptr;
+LibEditHdl gEdCurRec = nullptr;
 // The editor under construction and the pair it stood in for.
 LibEditHdl gPendingRec = nullptr;
 tb::WindowPtr gPendingWin = nullptr;
@@ -31,14 +31,14 @@ tb::Handle gPendingScript = nullptr;
 bool gSaveAsBinary3D = false;
 // The remembered show options, one per slot.
 bool gSubWinPrefs[kEdSubWinCount] = {false, false, true, true, false, false, false, false, false, false};
-LibEditHooks gHooks{};
+LibEditHooks gEdHooks{};
 
-void DisposeIf(tb::Handle* h) {
+void DisposeEdHandle(tb::Handle* h) {
   if (*h != nullptr) tb::DisposeHandle(*h);
   *h = nullptr;
 }
 
-LibEditRec* RecOf(tb::WindowPtr editor) {
+LibEditRec* EdRecOf(tb::WindowPtr editor) {
   LibEditHdl h = GetEditorRec(editor);
   return h != nullptr ? *h : nullptr;
 }
@@ -47,12 +47,12 @@ LibEditRec* RecOf(tb::WindowPtr editor) {
 
 int16_t EdSubWinSlotOf(int16_t kind) {
   for (int16_t i = 0; i < kEdSubWinCount; ++i) {
-    if (kSubKinds[i] == kind) return i;
+    if (kEdSubKinds[i] == kind) return i;
   }
   return -1;
 }
 
-int16_t EdSubWinKindOf(int16_t slot) { return slot >= 0 && slot < kEdSubWinCount ? kSubKinds[slot] : 0; }
+int16_t EdSubWinKindOf(int16_t slot) { return slot >= 0 && slot < kEdSubWinCount ? kEdSubKinds[slot] : 0; }
 
 uint8_t EdOptByte(const LibEditRec* rec) { return rec->parHeader[3]; }
 int16_t EdOptBits(const LibEditRec* rec) {
@@ -66,8 +66,8 @@ int32_t EdSymLayers(const LibEditRec* rec) {
   return v;
 }
 
-tb::WindowPtr CurEdWin() { return gCurWin; }
-LibEditHdl CurEdRec() { return gCurRec; }
+tb::WindowPtr CurEdWin() { return gEdCurWin; }
+LibEditHdl CurEdRec() { return gEdCurRec; }
 
 tb::WindowPtr GetEditorOf(tb::WindowPtr window) {
   if (window == nullptr) return nullptr;
@@ -83,23 +83,23 @@ LibEditHdl GetEditorRec(tb::WindowPtr editor) {
   return reinterpret_cast<LibEditHdl>(GetWinData(editor));
 }
 
-EdCurrentGuard::EdCurrentGuard() : win_(gCurWin), rec_(gCurRec), port_(nullptr) { tb::GetPort(&port_); }
+EdCurrentGuard::EdCurrentGuard() : win_(gEdCurWin), rec_(gEdCurRec), port_(nullptr) { tb::GetPort(&port_); }
 EdCurrentGuard::~EdCurrentGuard() {
-  gCurWin = win_;
-  gCurRec = rec_;
+  gEdCurWin = win_;
+  gEdCurRec = rec_;
   if (port_ != nullptr) tb::SetPort(port_);
 }
 
 void SetPendingEditor(LibEditHdl rec, tb::WindowPtr window, int16_t code) {
   if (gPendingRec == nullptr) {
-    gSavedWin = gCurWin;
-    gSavedRec = gCurRec;
+    gSavedWin = gEdCurWin;
+    gSavedRec = gEdCurRec;
   }
   gPendingRec = rec;
   gPendingWin = window;
   gPendingCode = code;
-  gCurRec = rec;
-  gCurWin = window;
+  gEdCurRec = rec;
+  gEdCurWin = window;
 }
 
 void ClearPendingEditor() {
@@ -111,23 +111,23 @@ void ClearPendingEditor() {
 bool HasPendingEditor() { return gPendingRec != nullptr; }
 
 void MakeEditorCurrent(tb::WindowPtr window, LibEditHdl rec) {
-  gCurWin = window;
-  gCurRec = rec;
+  gEdCurWin = window;
+  gEdCurRec = rec;
 }
 
 bool SetCurrEditor(tb::WindowPtr window, bool refreshMenu) {
   (void)refreshMenu;  // the symbol-layer menu belongs to the symbol window, not built here
   if (window == nullptr || GetWinKind(window) != kEditorWinKind) {
     if (gPendingRec == nullptr) {
-      gCurWin = nullptr;
-      gCurRec = nullptr;
+      gEdCurWin = nullptr;
+      gEdCurRec = nullptr;
     }
-    return gCurRec != nullptr;
+    return gEdCurRec != nullptr;
   }
   LibEditHdl rec = GetEditorRec(window);
   if (rec == nullptr) return false;
-  gCurWin = window;
-  gCurRec = rec;
+  gEdCurWin = window;
+  gEdCurRec = rec;
   if (window == tb::FrontWindow() &&
       std::memcmp((*rec)->unitSnapshot, &GetWorkingUnits(), sizeof(*rec)->unitSnapshot) != 0) {
     RedrawParValues(true);
@@ -143,7 +143,7 @@ bool SetCurrEditor(tb::WindowPtr window, bool refreshMenu) {
     const double a = GetLetterPar(pars, size, 'A', 2);
     const double b = GetLetterPar(pars, size, 'B', 2);
     double w = 0, d = 0;
-    if (a < 0.0001 && b < 0.0001 && gHooks.symbolExtent != nullptr && gHooks.symbolExtent(window, &w, &d)) {
+    if (a < 0.0001 && b < 0.0001 && gEdHooks.symbolExtent != nullptr && gEdHooks.symbolExtent(window, &w, &d)) {
       SetLetterPar(pars, size, 'A', 2, w);
       SetLetterPar(pars, size, 'B', 2, d);
     }
@@ -161,9 +161,9 @@ bool IsGeneratedPart(LibEditHdl rec, bool* appendFlag) {
   if (rec == nullptr) return false;
   const int16_t origin = (*rec)->originKind;
   const bool generated =
-      origin == 60 || origin == 61 || (gHooks.isAddOnFileKind != nullptr && gHooks.isAddOnFileKind(origin));
-  if (generated && appendFlag != nullptr && gHooks.generatedAppendFlag != nullptr) {
-    *appendFlag = gHooks.generatedAppendFlag(origin);
+      origin == 60 || origin == 61 || (gEdHooks.isAddOnFileKind != nullptr && gEdHooks.isAddOnFileKind(origin));
+  if (generated && appendFlag != nullptr && gEdHooks.generatedAppendFlag != nullptr) {
+    *appendFlag = gEdHooks.generatedAppendFlag(origin);
   }
   return generated;
 }
@@ -174,26 +174,26 @@ tb::Handle GetEdScriptText(int16_t kind) {
     gPendingScript = nullptr;
     return text != nullptr ? text : tb::NewHandle(0);
   }
-  if (gCurRec == nullptr) return nullptr;
-  LibEditRec* r = *gCurRec;
+  if (gEdCurRec == nullptr) return nullptr;
+  LibEditRec* r = *gEdCurRec;
   switch (kind) {
     case 45: return r->script2D;
     case 46: {
       bool append = false;
-      if (IsGeneratedPart(gCurRec, &append) && !append && gHooks.takeCollected3DText != nullptr &&
+      if (IsGeneratedPart(gEdCurRec, &append) && !append && gEdHooks.takeCollected3DText != nullptr &&
           r->script3D != nullptr) {
-        tb::Handle collected = gHooks.takeCollected3DText();
+        tb::Handle collected = gEdHooks.takeCollected3DText();
         if (collected != nullptr) {
           const int32_t add = tb::GetHandleSize(collected);
-          const int32_t had = tb::GetHandleSize((*gCurRec)->script3D);
+          const int32_t had = tb::GetHandleSize((*gEdCurRec)->script3D);
           if (add > 0) {
-            tb::SetHandleSize((*gCurRec)->script3D, had + add);
-            if (tb::MemError() == tb::noErr) std::memcpy(*(*gCurRec)->script3D + had, *collected, static_cast<size_t>(add));
+            tb::SetHandleSize((*gEdCurRec)->script3D, had + add);
+            if (tb::MemError() == tb::noErr) std::memcpy(*(*gEdCurRec)->script3D + had, *collected, static_cast<size_t>(add));
           }
           tb::DisposeHandle(collected);
         }
       }
-      return (*gCurRec)->script3D;
+      return (*gEdCurRec)->script3D;
     }
     case 47: return r->scriptProp;
     case 48: return r->scriptUI;
@@ -204,7 +204,7 @@ tb::Handle GetEdScriptText(int16_t kind) {
 }
 
 tb::WindowPtr GetEdSubWin(tb::WindowPtr window, int16_t kind) {
-  LibEditRec* r = RecOf(window);
+  LibEditRec* r = EdRecOf(window);
   const int16_t slot = EdSubWinSlotOf(kind);
   if (r == nullptr || slot < 0) return nullptr;
   tb::WindowPtr sub = r->subWins[slot];
@@ -216,14 +216,14 @@ tb::WindowPtr GetEdSubWin(tb::WindowPtr window, int16_t kind) {
 }
 
 void SetEdSubWin(tb::WindowPtr editor, int16_t kind, tb::WindowPtr sub) {
-  LibEditRec* r = RecOf(editor);
+  LibEditRec* r = EdRecOf(editor);
   const int16_t slot = EdSubWinSlotOf(kind);
   if (r != nullptr && slot >= 0) r->subWins[slot] = sub;
 }
 
 void ClearEdSubWin(tb::WindowPtr window) {
   tb::WindowPtr owner = GetLinkedWin(window);
-  LibEditRec* r = RecOf(owner != nullptr && GetWinKind(owner) == kEditorWinKind ? owner : nullptr);
+  LibEditRec* r = EdRecOf(owner != nullptr && GetWinKind(owner) == kEditorWinKind ? owner : nullptr);
   const int16_t slot = EdSubWinSlotOf(GetWinKind(window));
   if (r != nullptr && slot >= 0 && r->subWins[slot] == window) r->subWins[slot] = nullptr;
 }
@@ -243,13 +243,13 @@ void ClearEdSubWinPrefs() {
 namespace {
 // The order of the changed flags: symbol, 2D script, 3D script, 3D view, property, interface, value
 // list, comment, picture.
-constexpr int16_t kChangedOrder[] = {kEdSubSymbol,     kEdSub2DScript, kEdSub3DScript, kEdSub3DView, kEdSubPropScript,
+constexpr int16_t kEdChangedOrder[] = {kEdSubSymbol,     kEdSub2DScript, kEdSub3DScript, kEdSub3DView, kEdSubPropScript,
                                      kEdSubUIScript,   kEdSubVLScript, kEdSubComment,  kEdSubPicture};
 }  // namespace
 
 void SetEdSubWinsChanged(tb::WindowPtr window, bool changed) {
   tb::WindowPtr editor = GetEditorOf(window);
-  LibEditRec* r = RecOf(editor);
+  LibEditRec* r = EdRecOf(editor);
   if (r == nullptr) return;
   if (!changed) {
     tb::WindowPtr view2D = r->subWins[kEdSub2DView];
@@ -259,21 +259,21 @@ void SetEdSubWinsChanged(tb::WindowPtr window, bool changed) {
       SetWinChanged(view2D, true);
     }
   }
-  for (int16_t slot : kChangedOrder) {
-    r = RecOf(editor);
+  for (int16_t slot : kEdChangedOrder) {
+    r = EdRecOf(editor);
     if (r != nullptr && r->subWins[slot] != nullptr) SetWinChanged(r->subWins[slot], changed);
   }
 }
 
 void MarkEdView2DChanged(tb::WindowPtr window) {
-  LibEditRec* r = RecOf(GetEditorOf(window));
+  LibEditRec* r = EdRecOf(GetEditorOf(window));
   if (r != nullptr && r->subWins[kEdSub2DView] != nullptr) SetWinChanged(r->subWins[kEdSub2DView], true);
 }
 
 bool IsEdSubWinChanged(tb::WindowPtr window) {
-  LibEditRec* r = RecOf(GetEditorOf(window));
+  LibEditRec* r = EdRecOf(GetEditorOf(window));
   if (r == nullptr) return false;
-  for (int16_t slot : kChangedOrder) {
+  for (int16_t slot : kEdChangedOrder) {
     if (r->subWins[slot] != nullptr && IsWinChanged(r->subWins[slot])) return true;
   }
   return false;
@@ -293,31 +293,31 @@ bool Is3DViewStale(tb::WindowPtr window) {
   } else if (kind == 28) {
     editor = GetLinkedWin(window);
   }
-  LibEditRec* r = RecOf(editor != nullptr && GetWinKind(editor) == kEditorWinKind ? editor : nullptr);
+  LibEditRec* r = EdRecOf(editor != nullptr && GetWinKind(editor) == kEditorWinKind ? editor : nullptr);
   if (script == nullptr && r != nullptr) script = r->subWins[kEdSub3DScript];
   if (script != nullptr && GetWinRebuild(script) != 0) return true;
   return r != nullptr && r->view3DStale != 0;
 }
 
 int16_t GetEdPartKind(tb::WindowPtr window) {
-  LibEditRec* r = RecOf(GetEditorOf(window));
+  LibEditRec* r = EdRecOf(GetEditorOf(window));
   return r != nullptr ? r->partKind : 3;
 }
 
 tb::OSType GetEdPartFileType(tb::WindowPtr window) {
   if (window == nullptr || GetWinKind(window) != kEditorWinKind) return 0;
-  LibEditRec* r = RecOf(window);
+  LibEditRec* r = EdRecOf(window);
   return r != nullptr ? r->fileType : 0;
 }
 
 bool GetEd3DOption(tb::WindowPtr window) {
-  LibEditRec* r = RecOf(GetEditorOf(window));
+  LibEditRec* r = EdRecOf(GetEditorOf(window));
   return r != nullptr && r->view3DOption != 0;
 }
 
 bool CanStore3DBinary(tb::WindowPtr window, bool* offer) {
   if (offer != nullptr) *offer = false;
-  LibEditRec* r = RecOf(GetEditorOf(window));
+  LibEditRec* r = EdRecOf(GetEditorOf(window));
   if (r == nullptr) return false;
   const bool special = r->partKind == 6 || (r->partKind >= 8 && r->partKind <= 12);
   if (offer != nullptr) *offer = !special && r->subWins[kEdSub3DView] != nullptr;
@@ -326,10 +326,10 @@ bool CanStore3DBinary(tb::WindowPtr window, bool* offer) {
 
 bool& SaveAsBinary3D() { return gSaveAsBinary3D; }
 
-int16_t GetCurEdPartKind() { return gCurRec != nullptr ? (*gCurRec)->partKind : 0; }
+int16_t GetCurEdPartKind() { return gEdCurRec != nullptr ? (*gEdCurRec)->partKind : 0; }
 
 void EndEdCellEdit() {
-  if (gCurRec != nullptr && (*gCurRec)->selRow >= 0) EndParRowEdit();
+  if (gEdCurRec != nullptr && (*gEdCurRec)->selRow >= 0) EndParRowEdit();
 }
 
 bool IsTempFolderPlace(int16_t vRefNum, int32_t dirId) {
@@ -361,7 +361,7 @@ void DisposeEditor(tb::WindowPtr window) {
       if (window != nullptr && GetWinKind(window) == kEditorWinKind) DisposeWin(window);
       return;
     }
-    rec = gCurRec;
+    rec = gEdCurRec;
   }
   if (rec != nullptr) {
     // Subwindows still open (a half-built editor) go first, without questions: the script windows
@@ -376,10 +376,10 @@ void DisposeEditor(tb::WindowPtr window) {
     DeleteTempPartFile(rec);
     tb::HLock(reinterpret_cast<tb::Handle>(rec));
     LibEditRec* r = *rec;
-    DisposeIf(&r->sectDir);
+    DisposeEdHandle(&r->sectDir);
     for (tb::Handle* h : {&r->script3D, &r->script2D, &r->scriptProp, &r->scriptUI, &r->scriptVL, &r->propSource,
                           &r->symbolData, &r->comment, &r->previewPict}) {
-      DisposeIf(h);
+      DisposeEdHandle(h);
     }
     if (r->parListH != nullptr) tb::LDispose(r->parListH);
     r->parListH = nullptr;
@@ -387,8 +387,8 @@ void DisposeEditor(tb::WindowPtr window) {
     r->editTE = nullptr;
     if (r->editBackPict != nullptr) tb::KillPicture(r->editBackPict);
     r->editBackPict = nullptr;
-    DisposeIf(&r->nominalTexts);
-    DisposeIf(&r->pars);
+    DisposeEdHandle(&r->nominalTexts);
+    DisposeEdHandle(&r->pars);
     tb::DisposeHandle(reinterpret_cast<tb::Handle>(rec));
   }
   if (win != nullptr && GetWinListIndex(win) >= 0) {
@@ -397,13 +397,13 @@ void DisposeEditor(tb::WindowPtr window) {
   }
   if (pending) {
     ClearPendingEditor();
-    gCurWin = gSavedWin;
-    gCurRec = gSavedRec;
+    gEdCurWin = gSavedWin;
+    gEdCurRec = gSavedRec;
   } else {
-    gCurWin = nullptr;
-    gCurRec = nullptr;
+    gEdCurWin = nullptr;
+    gEdCurRec = nullptr;
   }
 }
 
-void SetLibEditHooks(const LibEditHooks& hooks) { gHooks = hooks; }
-const LibEditHooks& GetLibEditHooks() { return gHooks; }
+void SetLibEditHooks(const LibEditHooks& hooks) { gEdHooks = hooks; }
+const LibEditHooks& GetLibEditHooks() { return gEdHooks; }

@@ -40,88 +40,87 @@
 
 namespace {
 
-constexpr int16_t kAlertOpen = 795;
-constexpr int16_t kAlertManyParts = 829;
-constexpr int16_t kAlertList = 708;
-constexpr int16_t kUntitledList = 504;
-constexpr int16_t kColumnTitles = 800;
-constexpr int32_t kDocNameMax = 31;
-constexpr int32_t kSelPartsMax = 256;
+constexpr int16_t kEdAlertOpen = 795;
+constexpr int16_t kEdAlertManyParts = 829;
+constexpr int16_t kEdAlertList = 708;
+constexpr int16_t kEdUntitledList = 504;
+constexpr int16_t kEdColumnTitles = 800;
+constexpr int32_t kEdSelPartsMax = 256;
 
-struct FileKindRow {
+struct EdFileKindRow {
   int16_t fileKind;
   uint32_t type;
   int16_t partKind;
   int16_t dialog;
   int16_t descList;
 };
-constexpr FileKindRow kKinds[] = {
+constexpr EdFileKindRow kEdFileKinds[] = {
     {22, tb::FourCC("GSYM"), 3, 804, 2050}, {23, tb::FourCC("DSYM"), 1, 806, 2050}, {24, tb::FourCC("WSYM"), 2, 805, 2050}, {25, tb::FourCC("LSYM"), 4, 812, 2050},
     {26, tb::FourCC("RSYM"), 6, 813, 2050}, {27, tb::FourCC("MSYM"), 7, 804, 2050}, {70, tb::FourCC(".WPS"), 8, 850, 2051}, {71, tb::FourCC(".CPS"), 9, 851, 2052},
     {72, tb::FourCC(".SPS"), 10, 852, 2053}, {73, tb::FourCC(".RPS"), 11, 853, 2054}, {74, tb::FourCC(".FPS"), 12, 854, 2055},
 };
 
-const FileKindRow* RowOfFileKind(int16_t fileKind) {
-  for (const FileKindRow& k : kKinds) {
+const EdFileKindRow* RowOfFileKind(int16_t fileKind) {
+  for (const EdFileKindRow& k : kEdFileKinds) {
     if (k.fileKind == fileKind) return &k;
   }
   return nullptr;
 }
 
-const FileKindRow* RowOfPartKind(int16_t partKind) {
-  for (const FileKindRow& k : kKinds) {
+const EdFileKindRow* RowOfPartKind(int16_t partKind) {
+  for (const EdFileKindRow& k : kEdFileKinds) {
     if (k.partKind == partKind) return &k;
   }
   return nullptr;
 }
 
 // The fixed parameters after A and B: name, type, value, description item (1-based).
-struct FixedPar {
+struct EdFixedPar {
   const char* name;
   int16_t type;
   double value;
   int16_t descr;
 };
-constexpr FixedPar kLampPars[] = {{"C", 5, 1.0, 1}, {"D", 6, 1.0, 2}, {"E", 6, 1.0, 3}, {"F", 6, 1.0, 4}, {"G", 7, 100.0, 5}};
-constexpr FixedPar kRoomPars[] = {
+constexpr EdFixedPar kLampPars[] = {{"C", 5, 1.0, 1}, {"D", 6, 1.0, 2}, {"E", 6, 1.0, 3}, {"F", 6, 1.0, 4}, {"G", 7, 100.0, 5}};
+constexpr EdFixedPar kRoomPars[] = {
     {"ROOM_NAME", 12, 0, 9},       {"ROOM_NUMBER", 12, 0, 10},    {"ROOM_LSIZE", 4, 0, 11},    {"ROOM_AREA", 4, 0, 12},
     {"ROOM_PERIM", 2, 0, 13},      {"ROOM_HOLES_PRM", 2, 0, 14},  {"ROOM_WALLS_PRM", 2, 0, 15}, {"ROOM_CORNERS", 0, 0, 16},
     {"ROOM_CONCAVES", 0, 0, 17},   {"ROOM_WALLS_SURF", 4, 0, 18}, {"ROOM_DOORS_WID", 2, 0, 19}, {"ROOM_DOORS_SURF", 4, 0, 20},
     {"ROOM_WINDS_WID", 2, 0, 21},  {"ROOM_WINDS_SURF", 4, 0, 22}, {"ROOM_BASELEV", 2, 0, 23},  {"ROOM_FL_THICK", 2, 0, 24},
     {"ROOM_HEIGHT", 2, 0, 25}};
-constexpr FixedPar kWallPars[] = {
+constexpr EdFixedPar kWallPars[] = {
     {"WALL_THICKNESS", 4, 0, 1},   {"WALL_HEIGHT", 4, 0, 2},      {"WALL_FILL", 10, 0, 3},       {"WALL_COMPS_FILL", 12, 0, 4},
     {"WALL_OUTLINE_PEN", 11, 0, 5}, {"WALL_FILL_PEN", 11, 0, 6},  {"WALL_ELEVATION", 2, 0, 7},   {"WALL_LENGTH_A", 2, 0, 8},
     {"WALL_LENGTH_B", 2, 0, 9},    {"WALL_SURFACE_A", 4, 0, 10},  {"WALL_SURFACE_B", 4, 0, 11},  {"WALL_VOLUME", 4, 0, 12},
     {"WALL_DOORS_NR", 0, 0, 13},   {"WALL_WINDS_NR", 0, 0, 14},   {"WALL_HOLES_NR", 0, 0, 15},   {"WALL_DOORS_SURF", 4, 0, 16},
     {"WALL_WINDS_SURF", 4, 0, 17}, {"WALL_HOLES_SURF", 4, 0, 18}, {"WALL_COLUMNS_NR", 0, 0, 19}, {"WALL_WRAP_A_FILL", 10, 0, 20},
     {"WALL_WRAP_B_FILL", 10, 0, 21}};
-constexpr FixedPar kColumnPars[] = {
+constexpr EdFixedPar kColumnPars[] = {
     {"COLU_CORE", 4, 0, 1},          {"COLU_HEIGHT", 4, 0, 2},          {"COLU_ELEVATION", 2, 0, 3},
     {"COLU_VENEER_WIDTH", 2, 0, 4},  {"COLU_CORE_FILL", 10, 0, 5},      {"COLU_VENEER_FILL", 10, 0, 6},
     {"COLU_OUTLINE_PEN", 11, 0, 7},  {"COLU_CORE_FILL_PEN", 11, 0, 8},  {"COLU_VENEER_FILL_PEN", 11, 0, 9},
     {"COLU_CORE_SURF", 4, 0, 10},    {"COLU_CORE_VOL", 4, 0, 11},       {"COLU_VENEER_SURF", 4, 0, 12},
     {"COLU_VENEER_VOL", 4, 0, 13}};
-constexpr FixedPar kSlabPars[] = {
+constexpr EdFixedPar kSlabPars[] = {
     {"SLAB_THICKNESS", 4, 0, 1}, {"SLAB_ELEVATION", 2, 0, 2},    {"SLAB_AREA", 4, 0, 3},      {"SLAB_PERIMETER", 2, 0, 4},
     {"SLAB_VOLUME", 4, 0, 5},    {"SLAB_SURFACE", 4, 0, 6},      {"SLAB_PEN", 11, 0, 7},      {"SLAB_FILL", 10, 0, 8},
     {"SLAB_SEGMENTS_NR", 0, 0, 9}, {"SLAB_HOLES_NR", 0, 0, 10}, {"SLAB_HOLES_AREA", 4, 0, 11}, {"SLAB_HOLES_PRM", 2, 0, 12}};
 // ROOF_SURFACE shares ROOF_VOLUME's description: the roof list has no item of its own for it.
-constexpr FixedPar kRoofPars[] = {
+constexpr EdFixedPar kRoofPars[] = {
     {"ROOF_THICKNESS", 4, 0, 1},    {"ROOF_PIV_LINE_ELEV", 2, 0, 2}, {"ROOF_ANGLE", 3, 0, 3},        {"ROOF_BOTTOM_AREA", 4, 0, 4},
     {"ROOF_TOP_AREA", 4, 0, 5},     {"ROOF_PERIMETER", 2, 0, 6},     {"ROOF_VOLUME", 4, 0, 7},       {"ROOF_SURFACE", 4, 0, 7},
     {"ROOF_FILL", 10, 0, 8},        {"ROOF_PEN", 11, 0, 9},          {"ROOF_SEGMENTS_NR", 0, 0, 10}, {"ROOF_HOLES_NR", 0, 0, 11},
     {"ROOF_HOLES_AREA", 4, 0, 12},  {"ROOF_HOLES_PRM", 2, 0, 13}};
-constexpr FixedPar kFillPars[] = {
+constexpr EdFixedPar kFillPars[] = {
     {"FILL_AREA", 4, 0, 1},     {"FILL_PERIMETER", 2, 0, 2}, {"FILL_OUTLINE_PEN", 11, 0, 3}, {"FILL_PEN", 11, 0, 4},
     {"FILL_SEGMENT_NR", 0, 0, 5}, {"FILL_HOLES_NR", 0, 0, 6}, {"FILL_HOLES_PRM", 2, 0, 7},   {"FILL_HOLES_AREA", 4, 0, 8},
     {"FILL_FILL", 10, 0, 9}};
 
-struct FixedSet {
-  const FixedPar* pars;
+struct EdFixedSet {
+  const EdFixedPar* pars;
   int16_t count;
 };
-FixedSet FixedParsOf(int16_t partKind) {
+EdFixedSet FixedParsOf(int16_t partKind) {
   switch (partKind) {
     case 4: return {kLampPars, 5};
     case 6: return {kRoomPars, 17};
@@ -134,30 +133,28 @@ FixedSet FixedParsOf(int16_t partKind) {
   }
 }
 
-LibEditHdl gBuild = nullptr;
-int16_t gLoadResult = kEdLoadOK;
-int32_t gUntitled = 0;
-// The last pair of the Open dialog.
-int16_t gLastOpenKind = 22;
+LibEditHdl gEdBuild = nullptr;
+int16_t gEdLoadResult = kEdLoadOK;
+int32_t gEdUntitled = 0;
 
-LibEditRec* Cur() {
+LibEditRec* OpenerRec() {
   LibEditHdl h = CurEdRec();
   return h != nullptr ? *h : nullptr;
 }
 
-bool IsSpecialKind(int16_t kind) { return kind >= 8 && kind <= 12; }
+bool IsPropScriptKind(int16_t kind) { return kind >= 8 && kind <= 12; }
 
-void ToPStr(const char* s, unsigned char* out) {
+void ToEdPStr(const char* s, unsigned char* out) {
   const size_t n = std::min<size_t>(std::strlen(s), 63);
   out[0] = static_cast<unsigned char>(n);
   std::memcpy(out + 1, s, n);
 }
 
-std::string FromPStr(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+std::string FromEdPStr(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
-void NoteAlertName(int16_t id, const char* name) {
+void NoteEdAlertName(int16_t id, const char* name) {
   unsigned char p[256];
-  ToPStr(name, p);
+  ToEdPStr(name, p);
   tb::ParamText(p, nullptr, nullptr, nullptr);
   tb::NoteAlert(id, nullptr);
 }
@@ -179,21 +176,21 @@ bool AppendFixedPar(LibEditRec* r, int16_t row, const char* name, int16_t type, 
 }
 
 void DisposeBuild() {
-  if (gBuild == nullptr) return;
-  SetPendingEditor(gBuild, nullptr, 1);
+  if (gEdBuild == nullptr) return;
+  SetPendingEditor(gEdBuild, nullptr, 1);
   DisposeEditor(nullptr);
-  gBuild = nullptr;
+  gEdBuild = nullptr;
 }
 
 }  // namespace
 
 int16_t PartKindOfFileKind(int16_t fileKind) {
-  const FileKindRow* k = RowOfFileKind(fileKind);
+  const EdFileKindRow* k = RowOfFileKind(fileKind);
   return k != nullptr ? k->partKind : 0;
 }
 
 int16_t EditorDialogOf(int16_t fileKind) {
-  const FileKindRow* k = RowOfFileKind(fileKind);
+  const EdFileKindRow* k = RowOfFileKind(fileKind);
   return k != nullptr ? k->dialog : 0;
 }
 
@@ -201,7 +198,7 @@ bool IsLibPartKind(int16_t fileKind) { return RowOfFileKind(fileKind) != nullptr
 
 int16_t FixedParCount(int16_t partKind) { return FixedParsOf(partKind).count; }
 
-LibEditHdl BuildingEditorRec() { return gBuild; }
+LibEditHdl BuildingEditorRec() { return gEdBuild; }
 
 tb::WindowPtr FindOpenPartWin(const char* name, bool quiet) {
   if (name == nullptr || name[0] == '\0') return nullptr;
@@ -212,7 +209,7 @@ tb::WindowPtr FindOpenPartWin(const char* name, bool quiet) {
     char fileName[32] = "";
     GetWinFileName(w, fileName, nullptr);
     if (!EqualStrNoCase(fileName, name)) continue;
-    if (!quiet) NoteAlertName(kAlertOpen, name);
+    if (!quiet) NoteEdAlertName(kEdAlertOpen, name);
     return w;
   }
   return nullptr;
@@ -220,15 +217,15 @@ tb::WindowPtr FindOpenPartWin(const char* name, bool quiet) {
 
 void NewUntitledName(int16_t fileKind, char* nameOut, char* titleOut) {
   char titleStem[256] = "", nameStem[256] = "";
-  GetIndStr(titleStem, kUntitledList, 16);
-  GetIndStr(nameStem, kUntitledList, 17);
+  GetIndStr(titleStem, kEdUntitledList, 16);
+  GetIndStr(nameStem, kEdUntitledList, 17);
   if (titleStem[0] == '\0') std::snprintf(titleStem, sizeof titleStem, "Untitled ");
   if (nameStem[0] == '\0') std::snprintf(nameStem, sizeof nameStem, "Untitled");
   char title[32] = "", name[32] = "";
   for (int guard = 0; guard < 10000; ++guard) {
-    ++gUntitled;
-    std::snprintf(title, sizeof title, "%.20s%d", titleStem, static_cast<int>(gUntitled));
-    std::snprintf(name, sizeof name, "%.20s%d", nameStem, static_cast<int>(gUntitled));
+    ++gEdUntitled;
+    std::snprintf(title, sizeof title, "%.20s%d", titleStem, static_cast<int>(gEdUntitled));
+    std::snprintf(name, sizeof name, "%.20s%d", nameStem, static_cast<int>(gEdUntitled));
     if (FindOpenPartWin(name, true) == nullptr) break;
   }
   char ext[16] = "";
@@ -247,7 +244,7 @@ int16_t ReadPartSect(int16_t refNum, const tb::FSSpec* spec, uint32_t tag, uint8
     const tb::OSErr err = tb::HOpenDF(spec->vRefNum, spec->parID, spec->name, tb::fsRdPerm, &ref);
     if (err != tb::noErr) return err;
   }
-  const std::string name = spec != nullptr ? FromPStr(spec->name) : std::string();
+  const std::string name = spec != nullptr ? FromEdPStr(spec->name) : std::string();
   int16_t item = 0;
   int16_t err = 0;
   int32_t offset = 0, length = 0;
@@ -319,18 +316,18 @@ int16_t ReadPartSect(int16_t refNum, const tb::FSSpec* spec, uint32_t tag, uint8
   if (err == 0 && isText && *text != nullptr) emu::MakeTEWHandle(*text);
   if (err != 0) {
     if (*text != nullptr) tb::SetHandleSize(*text, 0);
-    ErrorAlertFile(kAlertList, item != 0 ? item : 8, err, name.c_str());
+    ErrorAlertFile(kEdAlertList, item != 0 ? item : 8, err, name.c_str());
   }
   return err;
 }
 
 bool NewEditorRec(int16_t originKind, int16_t fileKind, int16_t defaultsKind, int16_t folderKind, uint32_t fileType,
                   uint32_t creator) {
-  const FileKindRow* k = RowOfFileKind(fileKind);
+  const EdFileKindRow* k = RowOfFileKind(fileKind);
   if (k == nullptr) return false;
   auto rec = reinterpret_cast<LibEditHdl>(tb::NewHandleClear(static_cast<tb::Size>(sizeof(LibEditRec))));
   if (rec == nullptr) {
-    ErrorAlert(kAlertList, 7, tb::MemError());
+    ErrorAlert(kEdAlertList, 7, tb::MemError());
     return false;
   }
   tb::HLock(reinterpret_cast<tb::Handle>(rec));
@@ -350,7 +347,7 @@ bool NewEditorRec(int16_t originKind, int16_t fileKind, int16_t defaultsKind, in
   MakeParRecord(ab, 24, "A", 2, 1.0, nullptr);
   MakeParRecord(ab + 24, 24, "B", 2, 1.0, nullptr);
   std::memcpy(r->parHeader + 96, ab, sizeof ab);
-  const FixedSet fixed = FixedParsOf(k->partKind);
+  const EdFixedSet fixed = FixedParsOf(k->partKind);
   r->pars = tb::NewHandle(48);
   r->nominalTexts = tb::NewHandleClear(kEdNominalTexts * kEdNominalTextSize);
   bool ok = r->pars != nullptr && r->nominalTexts != nullptr;
@@ -380,16 +377,16 @@ bool NewEditorRec(int16_t originKind, int16_t fileKind, int16_t defaultsKind, in
   for (tb::Handle* h : {&r->script3D, &r->script2D, &r->scriptProp, &r->scriptUI, &r->scriptVL, &r->propSource,
                         &r->symbolData, &r->comment}) {
     *h = tb::NewHandle(0);
-    if (*h == nullptr) gLoadResult = kEdLoadHandle;
+    if (*h == nullptr) gEdLoadResult = kEdLoadHandle;
   }
   r->view3DStale = 1;
   for (int16_t& f : r->symViewFlags) f = 1;
   r->selRow = -1;
   tb::HUnlock(reinterpret_cast<tb::Handle>(rec));
-  if (gBuild != nullptr) DisposeBuild();
-  gBuild = rec;
+  if (gEdBuild != nullptr) DisposeBuild();
+  gEdBuild = rec;
   if (!ok) {
-    ErrorAlert(kAlertList, 7, tb::MemError() != 0 ? tb::MemError() : kLibPartNoMemory);
+    ErrorAlert(kEdAlertList, 7, tb::MemError() != 0 ? tb::MemError() : kLibPartNoMemory);
     DisposeBuild();
     return false;
   }
@@ -462,7 +459,7 @@ bool CopyParsToEditor(tb::Handle partData, LibEditHdl rec, int16_t appendKind) {
   tb::SetHandleSize(r->pars, need);
   r = *rec;
   if (tb::MemError() != tb::noErr || tb::GetHandleSize(r->pars) != need) {
-    gLoadResult = kEdLoadRead;
+    gEdLoadResult = kEdLoadRead;
     return false;
   }
   if (appendKind != 0) {
@@ -510,7 +507,7 @@ bool ReadEditorSects(LibEditHdl rec) {
   const tb::FSSpec spec = r->partFile;
   int16_t ref = 0;
   if (tb::HOpenDF(spec.vRefNum, spec.parID, spec.name, tb::fsRdPerm, &ref) != tb::noErr) {
-    gLoadResult = kEdLoadRead;
+    gEdLoadResult = kEdLoadRead;
     return false;
   }
   tb::Handle dir = nullptr;
@@ -522,7 +519,7 @@ bool ReadEditorSects(LibEditHdl rec) {
     r->fileHeader = header;
   }
   const int16_t kind = (*rec)->partKind;
-  const bool special = IsSpecialKind(kind);
+  const bool special = IsPropScriptKind(kind);
   struct Want {
     uint32_t tag;
     tb::Handle LibEditRec::*slot;
@@ -555,9 +552,47 @@ bool ReadEditorSects(LibEditHdl rec) {
     LibSectDirEntry e{};
     if (r->sectDir != nullptr && FindLibSect(flagTags[i], 0, r->sectDir, &e)) r->scriptFlags[i] = e.flags;
   }
-  if (!ok) gLoadResult = kEdLoadRead;
+  if (!ok) gEdLoadResult = kEdLoadRead;
   return ok;
 }
+
+namespace {
+
+// The five nominal-size texts of a door or window from its PARD data: the value texts of its block
+// where they are given (walked string by string inside the block), else the header's values as
+// lengths in the current unit.
+void NominalTextsFromPart(tb::Handle partData, LibEditHdl rec) {
+  LibEditRec* r = *rec;
+  if (r->nominalTexts == nullptr || partData == nullptr) return;
+  const int32_t size = tb::GetHandleSize(partData);
+  if (size < kParListHeaderSize) return;
+  ParListHeader h{};
+  std::memcpy(&h, *partData, sizeof h);
+  const double values[kEdNominalTexts] = {h.nominal0, h.nominal[0], h.nominal[1], h.nominal[2], h.nominal[3]};
+  std::vector<std::string> texts;
+  if (h.nomTextLength > 0 && h.nomTextOffset >= kParListHeaderSize && h.nomTextOffset <= size &&
+      h.nomTextLength <= size - h.nomTextOffset) {
+    const char* p = *partData + h.nomTextOffset;
+    int32_t at = 0;
+    while (at < h.nomTextLength && static_cast<int32_t>(texts.size()) < kEdNominalTexts) {
+      const size_t n = strnlen(p + at, static_cast<size_t>(h.nomTextLength - at));
+      if (at + static_cast<int32_t>(n) >= h.nomTextLength) break;
+      texts.emplace_back(p + at, n);
+      at += static_cast<int32_t>(n) + 1;
+    }
+  }
+  for (int i = 0; i < kEdNominalTexts; ++i) {
+    char buf[300] = "";
+    if (i < static_cast<int>(texts.size()) && !texts[i].empty() && texts[i].size() < 256) {
+      std::snprintf(buf, sizeof buf, "%s", texts[i].c_str());
+    } else {
+      LengthToStr(false, buf, values[i]);
+    }
+    std::snprintf(*(*rec)->nominalTexts + i * kEdNominalTextSize, kEdNominalTextSize, "%.127s", buf);
+  }
+}
+
+}  // namespace
 
 bool LoadPartIntoRec(LibEditHdl rec) {
   LibEditRec* r = *rec;
@@ -567,10 +602,10 @@ bool LoadPartIntoRec(LibEditHdl rec) {
   if (symbol == nullptr || params == nullptr) {
     if (symbol != nullptr) tb::DisposeHandle(symbol);
     if (params != nullptr) tb::DisposeHandle(params);
-    gLoadResult = kEdLoadRead;
+    gEdLoadResult = kEdLoadRead;
     return false;
   }
-  const std::string fileName = FromPStr(r->partFile.name);
+  const std::string fileName = FromEdPStr(r->partFile.name);
   const int16_t err = ReadLibPartSections(readKind, symbol, params, nullptr, fileName.c_str(), r->partFile.vRefNum,
                                           r->partFile.parID, nullptr, nullptr);
   bool ok = err == 0 && tb::GetHandleSize(params) >= kParListHeaderSize;
@@ -580,6 +615,8 @@ bool LoadPartIntoRec(LibEditHdl rec) {
     std::memset(r->parHeader, 0, sizeof r->parHeader);
     std::memcpy(r->parHeader, *params, static_cast<size_t>(n));
     ok = CopyParsToEditor(params, rec, 0);
+    const int16_t kind = (*rec)->partKind;
+    if (ok && (kind == 1 || kind == 2)) NominalTextsFromPart(params, rec);
   }
   if (ok) {
     r = *rec;
@@ -595,12 +632,12 @@ bool LoadPartIntoRec(LibEditHdl rec) {
   }
   if (symbol != nullptr) tb::DisposeHandle(symbol);
   tb::DisposeHandle(params);
-  if (!ok && gLoadResult == kEdLoadOK) gLoadResult = kEdLoadRead;
+  if (!ok && gEdLoadResult == kEdLoadOK) gEdLoadResult = kEdLoadRead;
   return ok;
 }
 
 bool LoadFileIntoEditor(const tb::FSSpec* spec) {
-  LibEditHdl rec = gBuild;
+  LibEditHdl rec = gEdBuild;
   if (rec == nullptr || spec == nullptr) return false;
   if (IsLibPartKind((*rec)->originKind)) {
     (*rec)->partFile = *spec;
@@ -609,7 +646,7 @@ bool LoadFileIntoEditor(const tb::FSSpec* spec) {
   if ((*rec)->originKind == 28) {
     tb::Handle text = (*rec)->script3D;
     if (ReadPartSect(0, spec, 0, 0, &text, nullptr) != 0) {
-      gLoadResult = kEdLoadText;
+      gEdLoadResult = kEdLoadText;
       return false;
     }
     (*rec)->script3D = text;
@@ -617,14 +654,14 @@ bool LoadFileIntoEditor(const tb::FSSpec* spec) {
   }
   const LibEditHooks& hooks = GetLibEditHooks();
   if (hooks.importIntoEditor == nullptr || !hooks.importIntoEditor(rec, spec, (*rec)->originKind)) {
-    gLoadResult = kEdLoadHandle;
+    gEdLoadResult = kEdLoadHandle;
     return false;
   }
   return true;
 }
 
 bool BuildParList() {
-  LibEditRec* r = Cur();
+  LibEditRec* r = OpenerRec();
   tb::WindowPtr w = CurEdWin();
   if (r == nullptr || w == nullptr) return false;
   tb::Rect box{};
@@ -640,7 +677,7 @@ bool BuildParList() {
   tb::SetPort(saved);
   if (list == nullptr) return false;
   (*list)->selFlags = tb::lOnlyOne;
-  r = Cur();
+  r = OpenerRec();
   r->parListH = list;
   RedrawParValues(true);
   tb::LSetDrawingMode(tb::kTrue, list);
@@ -652,7 +689,7 @@ namespace {
 // Opens a text subwindow of the current editor over its text (the window reads it through
 // GetEdScriptText) and shows it when asked.
 void OpenTextSubWin(int16_t kind, tb::Handle LibEditRec::*slot, bool newPart) {
-  LibEditRec* r = Cur();
+  LibEditRec* r = OpenerRec();
   tb::WindowPtr editor = CurEdWin();
   if (r == nullptr || editor == nullptr || r->*slot == nullptr) return;
   char fileName[32] = "", title[32] = "";
@@ -665,7 +702,7 @@ void OpenTextSubWin(int16_t kind, tb::Handle LibEditRec::*slot, bool newPart) {
   }
   SetWinDocKind(w, GetWinDocKind(editor));
   SetEdSubWin(editor, kind, w);
-  r = Cur();
+  r = OpenerRec();
   const bool show = GetEdSubWinPref(kind) && (newPart || tb::GetHandleSize(r->*slot) > 0);
   if (show) ShowHideWin(w, true);
 }
@@ -673,36 +710,36 @@ void OpenTextSubWin(int16_t kind, tb::Handle LibEditRec::*slot, bool newPart) {
 }  // namespace
 
 void OpenPropScriptWin() {
-  LibEditRec* r = Cur();
+  LibEditRec* r = OpenerRec();
   if (r == nullptr || r->scriptProp == nullptr) return;
   // The part's PROP data become property script text appended to the script.
   if (r->propSource != nullptr && tb::GetHandleSize(r->propSource) > 0) {
     const int32_t add = tb::GetHandleSize(r->propSource);
     const int32_t had = tb::GetHandleSize(r->scriptProp);
     tb::SetHandleSize(r->scriptProp, had + add);
-    r = Cur();
+    r = OpenerRec();
     if (tb::MemError() == tb::noErr) std::memcpy(*r->scriptProp + had, *r->propSource, static_cast<size_t>(add));
     tb::SetHandleSize(r->propSource, 0);
   }
-  OpenTextSubWin(47, &LibEditRec::scriptProp, Cur()->originKind == -1);
+  OpenTextSubWin(47, &LibEditRec::scriptProp, OpenerRec()->originKind == -1);
 }
 
-void OpenCommentWin() { OpenTextSubWin(49, &LibEditRec::comment, Cur() != nullptr && Cur()->originKind == -1); }
+void OpenCommentWin() { OpenTextSubWin(49, &LibEditRec::comment, OpenerRec() != nullptr && OpenerRec()->originKind == -1); }
 
 void Open2DScriptWin() {
-  LibEditRec* r = Cur();
-  if (r == nullptr || IsSpecialKind(r->partKind)) return;
+  LibEditRec* r = OpenerRec();
+  if (r == nullptr || IsPropScriptKind(r->partKind)) return;
   OpenTextSubWin(45, &LibEditRec::script2D, r->originKind == -1);
 }
 
 void Open3DScriptWin() {
-  LibEditRec* r = Cur();
-  if (r == nullptr || r->partKind == 6 || IsSpecialKind(r->partKind)) return;
+  LibEditRec* r = OpenerRec();
+  if (r == nullptr || r->partKind == 6 || IsPropScriptKind(r->partKind)) return;
   OpenTextSubWin(46, &LibEditRec::script3D, r->originKind == -1);
 }
 
 void BuildEditorWin(const tb::FSSpec* spec) {
-  LibEditHdl rec = gBuild;
+  LibEditHdl rec = gEdBuild;
   if (rec == nullptr) return;
   SetPendingEditor(rec, nullptr, 1);
   char fileName[32] = "", title[32] = "";
@@ -713,7 +750,7 @@ void BuildEditorWin(const tb::FSSpec* spec) {
     if (origin == 28 || !IsLibPartKind(origin) || origin != fileKind) {
       NewUntitledName(fileKind, fileName, title);
     } else {
-      const std::string n = FromPStr(spec->name);
+      const std::string n = FromEdPStr(spec->name);
       std::snprintf(fileName, sizeof fileName, "%.31s", n.c_str());
       std::snprintf(title, sizeof title, "%.31s", n.c_str());
     }
@@ -723,12 +760,12 @@ void BuildEditorWin(const tb::FSSpec* spec) {
   tb::WindowPtr w = OpenTemplateWin(EditorDialogOf(fileKind), fileName, title, kEditorWinKind, 0, nullptr, fileKind,
                                     nullptr);
   if (w == nullptr) {
-    gLoadResult = kEdLoadNoWindow;
+    gEdLoadResult = kEdLoadNoWindow;
     return;
   }
   SetWinData(w, reinterpret_cast<tb::Handle>(rec));
   ClearPendingEditor();
-  gBuild = nullptr;
+  gEdBuild = nullptr;
   MakeEditorCurrent(w, rec);
   SetWinDocKind(w, fileKind);
   if (spec != nullptr && origin == fileKind) {
@@ -738,27 +775,27 @@ void BuildEditorWin(const tb::FSSpec* spec) {
   // The column titles.
   for (int16_t i = 1; i <= 4; ++i) {
     char t[256] = "";
-    if (!GetIndStr(t, kColumnTitles, i)) continue;
+    if (!GetIndStr(t, kEdColumnTitles, i)) continue;
     tb::Handle item = nullptr;
     int16_t type = 0;
     tb::Rect box{};
     tb::GetDialogItem(w, static_cast<int16_t>(5 + i), &type, &item, &box);
     if (item != nullptr) {
       unsigned char p[256];
-      ToPStr(t, p);
+      ToEdPStr(t, p);
       tb::SetDialogItemText(item, p);
     }
   }
   RedrawParValues(false);
   if (!BuildParList()) {
-    gLoadResult = kEdLoadNoWindow;
+    gEdLoadResult = kEdLoadNoWindow;
     return;
   }
   ShowHideWin(w, true);
   ActivateWin(w, true);
   OpenPropScriptWin();
   OpenCommentWin();
-  if (!IsSpecialKind((*rec)->partKind)) {
+  if (!IsPropScriptKind((*rec)->partKind)) {
     Open2DScriptWin();
     Open3DScriptWin();
   }
@@ -778,7 +815,7 @@ tb::WindowPtr OpenPartAsText(const tb::FSSpec* spec, int16_t fileKind) {
       tb::DisposeHandle(text);
       return nullptr;
     }
-    const std::string n = FromPStr(spec->name);
+    const std::string n = FromEdPStr(spec->name);
     std::snprintf(fileName, sizeof fileName, "%.31s", n.c_str());
     std::snprintf(title, sizeof title, "%.31s", n.c_str());
   } else {
@@ -789,7 +826,7 @@ tb::WindowPtr OpenPartAsText(const tb::FSSpec* spec, int16_t fileKind) {
       tb::SysBeep(1);
       return nullptr;
     }
-    const std::string n = FromPStr(spec->name);
+    const std::string n = FromEdPStr(spec->name);
     std::snprintf(fileName, sizeof fileName, "%.31s", n.c_str());
     std::snprintf(title, sizeof title, "%.31s", n.c_str());
   }
@@ -807,7 +844,7 @@ tb::WindowPtr OpenPartAsText(const tb::FSSpec* spec, int16_t fileKind) {
 }
 
 void OpenLibPartInEditor(const char* name, int16_t fileKind, bool quiet) {
-  if (!AnyEditorOrTextWin()) gUntitled = 0;
+  if (!AnyEditorOrTextWin()) gEdUntitled = 0;
   SaveAsBinary3D() = false;
   tb::FSSpec spec{};
   bool haveFile = false;
@@ -820,7 +857,7 @@ void OpenLibPartInEditor(const char* name, int16_t fileKind, bool quiet) {
     }
     int16_t ref = 0;
     if (MakeFileRef(fileKind, name, &ref) != 0) {
-      ErrorAlertFile(kAlertList, 8, tb::fnfErr, name);
+      ErrorAlertFile(kEdAlertList, 8, tb::fnfErr, name);
       return;
     }
     FileRefToSpec(ref, &spec);
@@ -835,8 +872,7 @@ void OpenLibPartInEditor(const char* name, int16_t fileKind, bool quiet) {
     haveFile = true;
     chosenKind = kind;
     fileKind = kind;
-    gLastOpenKind = kind;
-    const std::string n = FromPStr(spec.name);
+    const std::string n = FromEdPStr(spec.name);
     if (tb::WindowPtr open = FindOpenPartWin(n.c_str(), false)) {
       ActivateWin(open, true);
       return;
@@ -850,24 +886,24 @@ void OpenLibPartInEditor(const char* name, int16_t fileKind, bool quiet) {
     tb::SysBeep(1);
     return;
   }
-  gLoadResult = kEdLoadOK;
+  gEdLoadResult = kEdLoadOK;
   if (!NewEditorRec(haveFile ? fileKind : -1, chosenKind, 0, 0, 0, 0)) return;
   BuildEditorWin(haveFile ? &spec : nullptr);
-  if (gLoadResult != kEdLoadOK || gBuild != nullptr) {
+  if (gEdLoadResult != kEdLoadOK || gEdBuild != nullptr) {
     tb::SysBeep(1);
-    if (gBuild != nullptr) {
+    if (gEdBuild != nullptr) {
       DisposeBuild();
     } else if (tb::WindowPtr w = CurEdWin()) {
       DisposeEditor(w);
     }
   }
-  gLoadResult = kEdLoadOK;
+  gEdLoadResult = kEdLoadOK;
 }
 
 bool PrepareLibPartOpen(int32_t partIndex, char* nameOut, int16_t* fileKindOut) {
   LoadedLibPartInfo info{};
   if (!GetLoadedLibPart(partIndex, &info)) return false;
-  const FileKindRow* k = RowOfPartKind(info.kind);
+  const EdFileKindRow* k = RowOfPartKind(info.kind);
   if (k == nullptr || info.kind == 5) return false;
   std::snprintf(nameOut, 64, "%s", info.fileName);
   *fileKindOut = k->fileKind;
@@ -915,14 +951,14 @@ int32_t CollectSelectedParts(int32_t* list, int32_t room) {
 }
 
 void OpenLibPartCmd(const char* name, int16_t fileKind, bool quiet) {
-  int32_t parts[kSelPartsMax];
+  int32_t parts[kEdSelPartsMax];
   int32_t count = 0;
   if ((name == nullptr || name[0] == '\0') && !quiet) {
     const WinKind front = GetWinKind(GetCurDocWin());
     if (front == 20 || front == 22) {
       const int16_t mode = GetReportMode();
       SetReportMode(0);
-      count = CollectSelectedParts(parts, kSelPartsMax);
+      count = CollectSelectedParts(parts, kEdSelPartsMax);
       SetReportMode(mode);
     }
   }
@@ -930,16 +966,16 @@ void OpenLibPartCmd(const char* name, int16_t fileKind, bool quiet) {
     char n[32];
     std::snprintf(n, sizeof n, "%ld", static_cast<long>(count));
     unsigned char p[64];
-    ToPStr(n, p);
+    ToEdPStr(n, p);
     tb::ParamText(p, nullptr, nullptr, nullptr);
-    if (tb::CautionAlert(kAlertManyParts, nullptr) != 1) return;
+    if (tb::CautionAlert(kEdAlertManyParts, nullptr) != 1) return;
   }
   for (int32_t i = 0; i < count; ++i) {
     char partName[64] = "";
     int16_t kind = 0;
     if (!PrepareLibPartOpen(parts[i], partName, &kind)) continue;
     if (tb::FreeMem() < 512000) {
-      ErrorAlert(kAlertList, 17, kLibPartNoMemory);
+      ErrorAlert(kEdAlertList, 17, kLibPartNoMemory);
       return;
     }
     OpenLibPartInEditor(partName, kind, true);
@@ -956,7 +992,7 @@ void UpdateEditorWin(tb::WindowPtr window) {
   tb::SetPort(window);
   tb::EraseRect(&window->portRect);
   tb::DrawDialog(window);
-  LibEditRec* r = Cur();
+  LibEditRec* r = OpenerRec();
   if (r != nullptr && r->parListH != nullptr) {
     tb::LUpdate(nullptr, r->parListH);
     tb::Rect frame = (*r->parListH)->rView;
@@ -967,7 +1003,7 @@ void UpdateEditorWin(tb::WindowPtr window) {
 
 void ActivateEditorWin(tb::WindowPtr window) {
   SetCurrEditor(window, true);
-  LibEditRec* r = Cur();
+  LibEditRec* r = OpenerRec();
   if (r != nullptr && r->parListH != nullptr) tb::LActivate(tb::kTrue, r->parListH);
 }
 

@@ -20,14 +20,14 @@
 
 namespace {
 
-LibEditRec* Cur() {
+LibEditRec* WriterRec() {
   LibEditHdl h = CurEdRec();
   return h != nullptr ? *h : nullptr;
 }
 
-bool IsSpecialKind(int16_t kind) { return kind == 6 || (kind >= 8 && kind <= 12); }
+bool HasNoSolid(int16_t kind) { return kind == 6 || (kind >= 8 && kind <= 12); }
 
-int16_t WriteAll(int16_t refNum, const void* data, int32_t size) {
+int16_t WriteSectBytes(int16_t refNum, const void* data, int32_t size) {
   if (size <= 0) return 0;
   int32_t n = size;
   const tb::OSErr err = tb::FSWrite(refNum, &n, data);
@@ -36,15 +36,15 @@ int16_t WriteAll(int16_t refNum, const void* data, int32_t size) {
 }
 
 // The source file of the current editor, when it has one.
-bool SourceSpec(tb::FSSpec* out) {
-  LibEditRec* r = Cur();
+bool WriterSourceSpec(tb::FSSpec* out) {
+  LibEditRec* r = WriterRec();
   if (r == nullptr || r->partFile.name[0] == 0) return false;
   *out = r->partFile;
   return true;
 }
 
-bool SourceHas(uint32_t tag, uint8_t subIndex, LibSectDirEntry* entryOut) {
-  LibEditRec* r = Cur();
+bool WriterSourceHas(uint32_t tag, uint8_t subIndex, LibSectDirEntry* entryOut) {
+  LibEditRec* r = WriterRec();
   if (r == nullptr || r->sectDir == nullptr) return false;
   LibSectDirEntry e{};
   if (!FindLibSect(tag, subIndex, r->sectDir, &e) || e.length <= 0) return false;
@@ -56,7 +56,7 @@ bool SourceHas(uint32_t tag, uint8_t subIndex, LibSectDirEntry* entryOut) {
 int16_t CopySourceSect(int16_t refNum, LibPartFileHeader* header, tb::Handle directory, uint32_t tag,
                        uint8_t fromSub, uint8_t toSub, uint8_t flags) {
   tb::FSSpec src{};
-  if (!SourceSpec(&src)) return 0;
+  if (!WriterSourceSpec(&src)) return 0;
   LibSectDirEntry entry{};
   int32_t len = 0;
   int16_t err = BeginLibSect(refNum, &entry.offset, &entry.length);
@@ -74,7 +74,7 @@ int16_t CopySourceSect(int16_t refNum, LibPartFileHeader* header, tb::Handle dir
 
 // Takes pending edits of a script window into its text.
 void TakeWinEdits(int16_t slot) {
-  LibEditRec* r = Cur();
+  LibEditRec* r = WriterRec();
   if (r == nullptr) return;
   tb::WindowPtr w = r->subWins[slot];
   if (w != nullptr && GetWinListIndex(w) >= 0 && IsTextWin(w)) StoreTextWinSlice(w);
@@ -83,11 +83,11 @@ void TakeWinEdits(int16_t slot) {
 int16_t WriteTextSect(int16_t refNum, LibPartFileHeader* header, tb::Handle directory, uint32_t tag, int16_t slot,
                       tb::Handle LibEditRec::*text, int16_t flagIndex) {
   TakeWinEdits(slot);
-  LibEditRec* r = Cur();
+  LibEditRec* r = WriterRec();
   if (r == nullptr) return -1;
   const uint8_t flags = r->scriptFlags[flagIndex];
   tb::Handle h = r->*text;
-  if (h == nullptr) return SourceHas(tag, 0, nullptr) ? CopySourceSect(refNum, header, directory, tag, 0, 0, flags) : 0;
+  if (h == nullptr) return WriterSourceHas(tag, 0, nullptr) ? CopySourceSect(refNum, header, directory, tag, 0, 0, flags) : 0;
   if (tb::GetHandleSize(h) <= 0) return 0;
   LibSectDirEntry entry{};
   int16_t err = BeginLibSect(refNum, &entry.offset, &entry.length);
@@ -101,7 +101,7 @@ int16_t WriteTextSect(int16_t refNum, LibPartFileHeader* header, tb::Handle dire
   return err != 0 ? err : end;
 }
 
-void PutFloat(uint8_t* at, double v) {
+void PutParFloat(uint8_t* at, double v) {
   const float f = static_cast<float>(v);
   std::memcpy(at, &f, 4);
 }
@@ -189,7 +189,7 @@ int16_t WriteTextHdlAsDos(int16_t refNum, tb::Handle text, int32_t* lengthOut) {
   int32_t n = 0;
   tb::Handle dos = emu::CreateDOSText(*text, size, &n);
   if (dos == nullptr) return kLibPartNoMemory;
-  const int16_t err = WriteAll(refNum, *dos, n);
+  const int16_t err = WriteSectBytes(refNum, *dos, n);
   tb::DisposeHandle(dos);
   if (err == 0 && lengthOut != nullptr) *lengthOut = n;
   return err;
@@ -197,14 +197,14 @@ int16_t WriteTextHdlAsDos(int16_t refNum, tb::Handle text, int32_t* lengthOut) {
 
 int16_t Write3DSCSect(int16_t refNum, LibPartFileHeader* header, tb::Handle directory, tb::Handle* oldTextOut,
                       bool* convertedOut) {
-  LibEditRec* r = Cur();
+  LibEditRec* r = WriterRec();
   if (r == nullptr) return -1;
-  if (IsSpecialKind(r->partKind)) return 0;
+  if (HasNoSolid(r->partKind)) return 0;
   if (SaveAsBinary3D() && r->subWins[kEdSub3DView] != nullptr && oldTextOut != nullptr && convertedOut != nullptr) {
     *oldTextOut = r->script3D;
     tb::Handle fresh = tb::NewHandle(0);
     if (fresh == nullptr) return kLibPartNoMemory;
-    Cur()->script3D = fresh;
+    WriterRec()->script3D = fresh;
     Write3DScaleText(true, refNum, 0, 0);
     AddVScalePar();
     *convertedOut = true;
@@ -255,7 +255,7 @@ void ParseNominalTexts(const char* texts, float values[5], tb::Handle* blockOut)
 
 int16_t WriteParData(int16_t refNum, int32_t* writtenOut) {
   if (writtenOut != nullptr) *writtenOut = 0;
-  LibEditRec* r = Cur();
+  LibEditRec* r = WriterRec();
   if (r == nullptr || r->pars == nullptr) return -1;
   float nominal[5] = {};
   tb::Handle valueTexts = nullptr;
@@ -264,7 +264,7 @@ int16_t WriteParData(int16_t refNum, int32_t* writtenOut) {
     std::vector<char> texts(*r->nominalTexts, *r->nominalTexts + kEdNominalTexts * kEdNominalTextSize);
     ParseNominalTexts(texts.data(), nominal, &valueTexts);
   }
-  r = Cur();
+  r = WriterRec();
   // The records, nameless ones removed; the descriptions gathered as they go.
   std::vector<char> descs;
   bool anyUser = false;
@@ -297,7 +297,7 @@ int16_t WriteParData(int16_t refNum, int32_t* writtenOut) {
   }
   const int32_t recordLength = off;
   if (size != sizeBefore) tb::SetHandleSize(r->pars, size);
-  r = Cur();
+  r = WriterRec();
   if (!anyUser) descs.clear();
   if (!descs.empty()) descs.resize((descs.size() + 7) / 8 * 8, '\0');
   const int32_t descLength = static_cast<int32_t>(descs.size());
@@ -309,10 +309,10 @@ int16_t WriteParData(int16_t refNum, int32_t* writtenOut) {
   head[3] = EdOptByte(r);
   const int16_t optBits = EdOptBits(r);
   std::memcpy(head + 4, &optBits, 2);
-  for (int i = 1; i <= 4; ++i) PutFloat(head + 4 + i * 4, nominal[i]);
+  for (int i = 1; i <= 4; ++i) PutParFloat(head + 4 + i * 4, nominal[i]);
   const int32_t layers = EdSymLayers(r);
   std::memcpy(head + 24, &layers, 4);
-  PutFloat(head + 28, nominal[0]);
+  PutParFloat(head + 28, nominal[0]);
   std::memcpy(head + 34, &count, 2);
   std::memcpy(head + 36, &recordLength, 4);
   std::memcpy(head + 40, &descLength, 4);
@@ -321,14 +321,14 @@ int16_t WriteParData(int16_t refNum, int32_t* writtenOut) {
   std::memcpy(head + 48, &valueLength, 4);
   const int32_t valueOffset = valueLength > 0 ? 96 + recordLength + descLength : 0;
   std::memcpy(head + 52, &valueOffset, 4);
-  int16_t err = WriteAll(refNum, head, 96);
+  int16_t err = WriteSectBytes(refNum, head, 96);
   if (err == 0) {
     tb::HLock(r->pars);
-    err = WriteAll(refNum, *r->pars, recordLength);
-    tb::HUnlock(Cur()->pars);
+    err = WriteSectBytes(refNum, *r->pars, recordLength);
+    tb::HUnlock(WriterRec()->pars);
   }
-  if (err == 0) err = WriteAll(refNum, descs.data(), descLength);
-  if (err == 0 && valueTexts != nullptr) err = WriteAll(refNum, *valueTexts, valueLength);
+  if (err == 0) err = WriteSectBytes(refNum, descs.data(), descLength);
+  if (err == 0 && valueTexts != nullptr) err = WriteSectBytes(refNum, *valueTexts, valueLength);
   if (valueTexts != nullptr) tb::DisposeHandle(valueTexts);
   if (err == 0 && writtenOut != nullptr) *writtenOut = 96 + recordLength + descLength + valueLength;
   return err;
@@ -348,7 +348,7 @@ int16_t WritePARDSect(int16_t refNum, LibPartFileHeader* header, tb::Handle dire
 
 bool FindMain3DBN(uint8_t* subIndexOut) {
   for (uint8_t sub : {uint8_t{0}, uint8_t{1}}) {
-    if (SourceHas(kSect3DBN, sub, nullptr)) {
+    if (WriterSourceHas(kSect3DBN, sub, nullptr)) {
       if (subIndexOut != nullptr) *subIndexOut = sub;
       return true;
     }
@@ -357,9 +357,9 @@ bool FindMain3DBN(uint8_t* subIndexOut) {
 }
 
 int16_t Write3DBNSect(int16_t refNum, LibPartFileHeader* header, tb::Handle directory, bool fromModel) {
-  LibEditRec* r = Cur();
+  LibEditRec* r = WriterRec();
   if (r == nullptr) return -1;
-  if (IsSpecialKind(r->partKind)) return 0;
+  if (HasNoSolid(r->partKind)) return 0;
   uint8_t sub = 0;
   const bool found = FindMain3DBN(&sub);
   if (!fromModel && !found) return 0;
@@ -382,12 +382,12 @@ int16_t Write3DBNSect(int16_t refNum, LibPartFileHeader* header, tb::Handle dire
 namespace {
 
 int16_t CopyAllOfTag(int16_t refNum, LibPartFileHeader* header, tb::Handle directory, uint32_t tag, int32_t minSub) {
-  LibEditRec* r = Cur();
+  LibEditRec* r = WriterRec();
   if (r == nullptr || r->sectDir == nullptr) return 0;
   const int32_t n = tb::GetHandleSize(r->sectDir) / kLibDirEntrySize;
   for (int32_t i = 0; i < n; ++i) {
     LibSectDirEntry e{};
-    std::memcpy(&e, *Cur()->sectDir + i * kLibDirEntrySize, sizeof e);
+    std::memcpy(&e, *WriterRec()->sectDir + i * kLibDirEntrySize, sizeof e);
     if (e.tag != tag || e.length <= 0 || e.subIndex < minSub) continue;
     const int16_t err = CopySourceSect(refNum, header, directory, tag, e.subIndex, e.subIndex, e.flags);
     if (err != 0) return err;
@@ -406,12 +406,12 @@ int16_t CopyQZLPSects(int16_t refNum, LibPartFileHeader* header, tb::Handle dire
 }
 
 void Append3DText(const char* text) {
-  LibEditRec* r = Cur();
+  LibEditRec* r = WriterRec();
   if (r == nullptr || r->script3D == nullptr || text == nullptr) return;
   int32_t n = 0;
   tb::Handle tew = emu::CreateTEWText(text, -1, &n);
   if (tew == nullptr) return;
-  tb::Handle h = Cur()->script3D;
+  tb::Handle h = WriterRec()->script3D;
   const int32_t had = tb::GetHandleSize(h);
   tb::SetHandleSize(h, had + n);
   if (tb::MemError() == tb::noErr) std::memcpy(*h + had, *tew, static_cast<size_t>(n));
@@ -420,7 +420,7 @@ void Append3DText(const char* text) {
 
 void Write3DScaleText(bool useAB, int16_t refNum, double x, double y) {
   (void)refNum;  // names the file in a generated part's text
-  LibEditRec* r = Cur();
+  LibEditRec* r = WriterRec();
   if (r == nullptr || r->script3D == nullptr) return;
   const bool doorOrWindow = r->partKind == 1 || r->partKind == 2;
   if (doorOrWindow && useAB && (std::abs(x) < 0.0001 || std::abs(y) < 0.0001) && r->pars != nullptr) {
@@ -434,7 +434,7 @@ void Write3DScaleText(bool useAB, int16_t refNum, double x, double y) {
     x = std::abs(w) < 0.0001 ? 1.0 : w;
     y = std::abs(d) < 0.0001 ? 1.0 : d;
   }
-  r = Cur();
+  r = WriterRec();
   const int32_t had = tb::GetHandleSize(r->script3D);
   const bool needBreak = had > 0 && (*r->script3D)[had - 1] != '\r';
   char line[128];
@@ -460,7 +460,7 @@ void GetShortIndStr(int16_t listId, int16_t index, char* out) {
 }
 
 void AddVScalePar() {
-  LibEditRec* r = Cur();
+  LibEditRec* r = WriterRec();
   if (r == nullptr || (r->partKind != 3 && r->partKind != 4 && r->partKind != 7)) return;
   char descr[32] = "";
   GetShortIndStr(2050, 26, descr);
@@ -506,7 +506,7 @@ bool WriteTempLibPart(tb::FSSpec* spec, bool* emptyOut) {
     // The directory's room, written over at the end.
     std::vector<uint8_t> zeros(static_cast<size_t>(kLibHeaderSize + tb::GetHandleSize(dir)), 0);
     err = tb::SetFPos(ref, tb::fsFromStart, 0);
-    if (err == 0) err = WriteAll(ref, zeros.data(), static_cast<int32_t>(zeros.size()));
+    if (err == 0) err = WriteSectBytes(ref, zeros.data(), static_cast<int32_t>(zeros.size()));
   }
   if (err == 0) err = Write3DSCSect(ref, &header, dir, nullptr, nullptr);
   if (err == 0) err = Write2DSCSect(ref, &header, dir);
