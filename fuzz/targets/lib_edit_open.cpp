@@ -24,7 +24,7 @@ const unsigned char kOut[] = {7, 'o', 'u', 't', '.', 'm', 'p', 'd'};
 // Every writer, as the temporary part file uses them.
 int16_t WriteBack(int16_t vol, int32_t dir, LibEditHdl rec) {
   tb::HDelete(vol, dir, kOut);
-  tb::HCreate(vol, dir, kOut, kProgramCreator, tb::FourCC("DSYM"));
+  tb::HCreate(vol, dir, kOut, kLibEdCreator, tb::FourCC("DSYM"));
   int16_t ref = 0;
   if (tb::HOpenDF(vol, dir, kOut, tb::fsRdWrPerm, &ref) != tb::noErr) return -1;
   LibPartFileHeader header{};

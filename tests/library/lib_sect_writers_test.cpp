@@ -92,7 +92,7 @@ class LibSectWriters : public LibFolderFixtureOn<> {
   int16_t WriteAllSects(const std::string& name, bool fromModel = false) {
     const std::string p = PName(name);
     tb::HDelete(vol_, dir_, P(p));
-    EXPECT_EQ(tb::HCreate(vol_, dir_, P(p), kProgramCreator, tb::FourCC("DSYM")), tb::noErr);
+    EXPECT_EQ(tb::HCreate(vol_, dir_, P(p), kLibEdCreator, tb::FourCC("DSYM")), tb::noErr);
     int16_t ref = 0;
     EXPECT_EQ(tb::HOpenDF(vol_, dir_, P(p), tb::fsRdWrPerm, &ref), tb::noErr);
     LibPartFileHeader header{};
@@ -315,7 +315,7 @@ TEST_F(LibSectWriters, NominalTextsThatAreNumbersWriteNoValueTextBlock) {
 // 0), the further one keeps 3; QZLP sections keep theirs.
 TEST_F(LibSectWriters, Binary3DSubIndicesZeroAndThreeGiveOneAndThree) {
   const std::string p = PName("Bin.mpo");
-  ASSERT_EQ(tb::HCreate(vol_, dir_, P(p), kProgramCreator, tb::FourCC("GSYM")), tb::noErr);
+  ASSERT_EQ(tb::HCreate(vol_, dir_, P(p), kLibEdCreator, tb::FourCC("GSYM")), tb::noErr);
   int16_t ref = 0;
   ASSERT_EQ(tb::HOpenDF(vol_, dir_, P(p), tb::fsRdWrPerm, &ref), tb::noErr);
   LibPartFileHeader header{};
@@ -474,7 +474,7 @@ TEST_F(LibSectWriters, ClosingAnEditorDeletesItsPartFileInTheTemporaryFolder) {
   const std::string p = PName("TmpSym-1");
   std::memcpy(temp.name, p.data(), p.size());
   tb::HDelete(temp.vRefNum, temp.parID, temp.name);
-  ASSERT_EQ(tb::HCreate(temp.vRefNum, temp.parID, temp.name, kProgramCreator, tb::FourCC("GSYM")), tb::noErr);
+  ASSERT_EQ(tb::HCreate(temp.vRefNum, temp.parID, temp.name, kLibEdCreator, tb::FourCC("GSYM")), tb::noErr);
   NewRec(22, 22);
   R()->partFile = temp;
   DropEditor();
@@ -520,7 +520,7 @@ TEST_F(LibSectWriters, ASectionPastTheFilesEndIsNeitherCopiedNorRead) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   tb::FSSpec broken = Spec("Broken.mpd");
-  ASSERT_EQ(tb::HCreate(vol_, dir_, P(PName("Dest")), kProgramCreator, tb::FourCC("TEXT")), tb::noErr);
+  ASSERT_EQ(tb::HCreate(vol_, dir_, P(PName("Dest")), kLibEdCreator, tb::FourCC("TEXT")), tb::noErr);
   int16_t dst = 0;
   ASSERT_EQ(tb::HOpenDF(vol_, dir_, P(PName("Dest")), tb::fsRdWrPerm, &dst), tb::noErr);
   int32_t n = 5;

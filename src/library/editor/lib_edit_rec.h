@@ -29,7 +29,7 @@ constexpr int32_t kEdNominalTexts = 5;
 constexpr int32_t kEdDescrMax = 31;
 constexpr int32_t kParRowEmpty = -1;
 constexpr int32_t kParRowSeparator = -2;
-constexpr uint32_t kProgramCreator = tb::FourCC("CVMX");
+constexpr uint32_t kLibEdCreator = tb::FourCC("CVMX");
 
 // One row of the parameter list.
 struct ParRow {

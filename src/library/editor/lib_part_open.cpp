@@ -338,7 +338,7 @@ bool NewEditorRec(int16_t originKind, int16_t fileKind, int16_t defaultsKind, in
   r->defaultsKind = defaultsKind != 0 ? defaultsKind : k->partKind;
   r->folderKind = folderKind != 0 ? folderKind : fileKind;
   r->fileType = fileType != 0 ? fileType : k->type;
-  r->creator = creator != 0 ? creator : kProgramCreator;
+  r->creator = creator != 0 ? creator : kLibEdCreator;
   ParListHeader head{};
   InitParListHeader(&head, k->partKind);
   std::memcpy(r->parHeader, &head, sizeof head);

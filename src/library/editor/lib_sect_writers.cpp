@@ -113,7 +113,7 @@ int16_t InitEditedPartHeader(LibPartFileHeader* header, tb::Handle* directory, c
   if (rec == nullptr) return -1;
   const int16_t err = InitLibPartHeader(header, directory, name, (*rec)->partKind, extraCount);
   if (err != 0) return err;
-  if ((*rec)->creator != kProgramCreator) {
+  if ((*rec)->creator != kLibEdCreator) {
     header->kindCode = (*rec)->fileHeader.kindCode;
     header->ownerCreator = (*rec)->fileHeader.ownerCreator;
   }
