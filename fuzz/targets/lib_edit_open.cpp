@@ -57,7 +57,7 @@ MX_FUZZ_TARGET(lib_edit_open) {
   InitFileRefs();
   InitLibWorkDir();
   if (!NewEditorRec(23, 23, 0, 0, 0, 0)) return 0;
-  LibEditHdl rec = BuildingEditorRec();
+  LibEditHdl rec = TakeBuildingEditorRec();
   MakeEditorCurrent(nullptr, rec);
   (*rec)->partFile.vRefNum = vol;
   (*rec)->partFile.parID = dir;

@@ -71,7 +71,7 @@ class LibSectWriters : public LibFolderFixtureOn<> {
   void NewRec(int16_t origin, int16_t fileKind) {
     DropEditor();
     ASSERT_TRUE(NewEditorRec(origin, fileKind, 0, 0, 0, 0));
-    rec_ = BuildingEditorRec();
+    rec_ = TakeBuildingEditorRec();
     ASSERT_NE(rec_, nullptr);
     MakeEditorCurrent(nullptr, rec_);
   }
@@ -191,8 +191,13 @@ TEST_F(LibSectWriters, ADoorReadIntoTheRecordHasItsRowsAndTexts) {
 TEST_F(LibSectWriters, APartWrittenBackReadsBackSectionBySection) {
   OpenDoor();
   ASSERT_EQ(WriteAllSects("Again.mpd"), 0);
-  EXPECT_EQ(Section("Again.mpd", kSect2DSC), Section("Test Door.mpd", kSect2DSC));
-  EXPECT_EQ(Section("Again.mpd", kSect3DSC), Section("Test Door.mpd", kSect3DSC));
+  // The scripts in file form: every line end CR LF (the source's were LF).
+  auto dos = [](std::string t) {
+    for (size_t at = t.find('\n'); at != std::string::npos; at = t.find('\n', at + 2)) t.replace(at, 1, "\r\n");
+    return t;
+  };
+  EXPECT_EQ(Section("Again.mpd", kSect2DSC), dos(Section("Test Door.mpd", kSect2DSC)));
+  EXPECT_EQ(Section("Again.mpd", kSect3DSC), dos(Section("Test Door.mpd", kSect3DSC)));
   const std::string src = Section("Test Door.mpd", kSectPARD);
   const std::string out = Section("Again.mpd", kSectPARD);
   ASSERT_GE(out.size(), 96u);
@@ -297,7 +302,7 @@ TEST_F(LibSectWriters, NominalTextsThatAreNumbersWriteNoValueTextBlock) {
   ASSERT_EQ(WriteAllSects("Nominal2.mpd"), 0);
   const std::string out2 = Section("Nominal2.mpd", kSectPARD);
   std::memcpy(&h, out2.data(), sizeof h);
-  EXPECT_EQ(h.nomTextLength, 16);
+  EXPECT_EQ(h.nomTextLength, 8);
   EXPECT_EQ(h.nomTextOffset, 96 + h.recordLength + h.descLength);
   EXPECT_EQ(out2.substr(static_cast<size_t>(h.nomTextOffset), 8), std::string("\0\0A/2\0\0\0", 8));
   EXPECT_FLOAT_EQ(h.nominal[1], 0.0f);

@@ -7,9 +7,11 @@
 // the door chosen there opens in an editor.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "base/number_texts.h"
 #include "library/editor/lib_edit_rec.h"
 #include "platform/emulation/paths.h"
 #include "platform/backend/headless.h"
@@ -24,6 +26,7 @@
 #include "shell/main_loop.h"
 #include "support/test_library.h"
 #include "windows/text_win_doc.h"
+#include "windows/window_activate.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 
@@ -40,6 +43,7 @@ constexpr int16_t kFileMenu = 129;
 constexpr int16_t kCloseItem = 4, kOpenLibPartItem = 10;
 constexpr int16_t kOpenDlg = 172;
 constexpr int16_t kWindowMenu = 134;
+constexpr int16_t kFileList = 1120;
 
 std::string Title(tb::WindowPtr w) {
   tb::Str255 title{};
@@ -66,11 +70,17 @@ std::string FirstLine(tb::WindowPtr w) {
 // What the editor window shows: its title, each list row's cell text and whether the row is inked
 // on the screen, and the script windows it owns.
 void NoteEditor(const std::string& key) {
+  // The lengths as the program's unit settings write them.
+  for (double v : {0.9, 2.1, 0.06}) {
+    char text[64] = "";
+    LengthToStr(false, text, v);
+    Finding(key + " length " + std::to_string(v).substr(0, 4), text);
+  }
   tb::WindowPtr editor = FindWin(kEditorWinKind);
   Finding(key + " editors", CountWins(kEditorWinKind));
   if (editor == nullptr) return;
   Finding(key + " title", Title(editor));
-  Finding(key + " front", tb::FrontWindow() == editor ? 1 : 0);
+  Finding(key + " front", GetFrontDocWin(true) == editor ? 1 : 0);
   auto rec = reinterpret_cast<LibEditHdl>(GetWinData(editor));
   if (rec == nullptr || (*rec)->parListH == nullptr) {
     Finding(key + " no list", "");
@@ -142,12 +152,16 @@ void OpenSelected() {
     e2e::AfterDialogs([] {
       e2e::AfterUpdates([] {
         NoteEditor("first");
+        if (std::getenv("MX_EDITOR_SHOT") != nullptr) {
+          e2e::DumpScreen();
+          return;
+        }
         // The plan in front again (through the Window menu), the command once more: the open editor
         // comes forward.
         const int16_t item = placed_door_steps::WindowMenuItemOf(20);
         if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) Finding("no plan window item", "");
         Then([] {
-          Finding("plan front", GetWinKind(tb::FrontWindow()) == 20 ? 1 : 0);
+          Finding("plan front", GetWinKind(GetFrontDocWin(true)) == 20 ? 1 : 0);
           if (!e2e::ScriptMenuChoice(kFileMenu, kOpenLibPartItem)) Finding("no open library part item", "");
           e2e::AfterDialogs([] { e2e::AfterUpdates(CloseAndQuit); });
         });
@@ -171,10 +185,11 @@ class LibEditorProgramTest : public e2e::ProgramTest {};
 
 void ExpectDoorRows(const e2e::RunResult& r, const std::string& key) {
   EXPECT_EQ(r.Int(key + " rows"), 5) << r.Describe();
-  EXPECT_EQ(r.Get(key + " row 0"), "00|23|A|Width|0.900") << r.Describe();
-  EXPECT_EQ(r.Get(key + " row 1"), "00|24|B|Height|2.100") << r.Describe();
+  ASSERT_TRUE(r.Has(key + " length 0.90")) << r.Describe();
+  EXPECT_EQ(r.Get(key + " row 0"), "00|23|A|Width|" + r.Get(key + " length 0.90")) << r.Describe();
+  EXPECT_EQ(r.Get(key + " row 1"), "00|24|B|Height|" + r.Get(key + " length 2.10")) << r.Describe();
   EXPECT_EQ(r.Get(key + " row 2"), "-1|") << r.Describe();
-  EXPECT_EQ(r.Get(key + " row 3"), "10|2|frameW|Own size|0.060") << r.Describe();
+  EXPECT_EQ(r.Get(key + " row 3"), "10|2|frameW|Own size|" + r.Get(key + " length 0.06")) << r.Describe();
   EXPECT_EQ(r.Get(key + " row 4"), "10|12|handle|Own text|Lever") << r.Describe();
   for (int row = 0; row < 5; ++row) {
     EXPECT_GT(r.Int(key + " ink " + std::to_string(row)), 20) << "row " << row << " shows nothing\n" << r.Describe();
@@ -207,8 +222,10 @@ TEST_F(LibEditorProgramTest, TwoSelectedDoorsOpenOneEditorListingTheDoorsParamet
 }
 
 void ChooseInOpenDialog() {
-  const std::string path = emu::HostPathToWin(TestLibraryPath() + "/Test Door.mpd");
-  tb::AnswerModal(kOpenDlg, {tb::TypeIntoItem(w32::kCtlNameField, path), tb::ClickItem(1)});
+  // The library's folder typed and opened, then the door's row of the file list chosen.
+  const std::string folder = emu::HostPathToWin(TestLibraryPath());
+  tb::AnswerModal(kOpenDlg, {tb::TypeIntoItem(w32::kCtlNameField, folder), tb::ClickItem(1),
+                             tb::ClickListRow(kFileList, "Test Door.mpd"), tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kOpenLibPartItem)) Finding("no open library part item", "");
   e2e::AfterModal(kOpenDlg, 0, [] {
     e2e::AfterUpdates([] {

@@ -199,6 +199,11 @@ bool IsLibPartKind(int16_t fileKind) { return RowOfFileKind(fileKind) != nullptr
 int16_t FixedParCount(int16_t partKind) { return FixedParsOf(partKind).count; }
 
 LibEditHdl BuildingEditorRec() { return gEdBuild; }
+LibEditHdl TakeBuildingEditorRec() {
+  LibEditHdl rec = gEdBuild;
+  gEdBuild = nullptr;
+  return rec;
+}
 
 tb::WindowPtr FindOpenPartWin(const char* name, bool quiet) {
   if (name == nullptr || name[0] == '\0') return nullptr;

@@ -38,8 +38,10 @@ int16_t ReadPartSect(int16_t refNum, const tb::FSSpec* spec, uint32_t tag, uint8
 // kind's values.
 bool NewEditorRec(int16_t originKind, int16_t fileKind, int16_t defaultsKind, int16_t folderKind, uint32_t fileType,
                   uint32_t creator);
-// The record being built (nil when none).
+// The record being built (nil when none), and the same handed over to a caller that builds no
+// window for it (which then disposes of it).
 LibEditHdl BuildingEditorRec();
+LibEditHdl TakeBuildingEditorRec();
 // Builds the editor window for the record being built (spec nil: a new part).
 void BuildEditorWin(const tb::FSSpec* spec);
 bool LoadFileIntoEditor(const tb::FSSpec* spec);
