@@ -7,7 +7,6 @@
 // the door chosen there opens in an editor.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -152,10 +151,6 @@ void OpenSelected() {
     e2e::AfterDialogs([] {
       e2e::AfterUpdates([] {
         NoteEditor("first");
-        if (std::getenv("MX_EDITOR_SHOT") != nullptr) {
-          e2e::DumpScreen();
-          return;
-        }
         // The plan in front again (through the Window menu), the command once more: the open editor
         // comes forward.
         const int16_t item = placed_door_steps::WindowMenuItemOf(20);
