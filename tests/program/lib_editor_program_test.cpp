@@ -217,9 +217,11 @@ TEST_F(LibEditorProgramTest, TwoSelectedDoorsOpenOneEditorListingTheDoorsParamet
 }
 
 void ChooseInOpenDialog() {
-  // The library's folder typed and opened, then the door's row of the file list chosen.
+  // The door kind in the type list, the library's folder typed and opened, then the door's row of
+  // the file list chosen.
   const std::string folder = emu::HostPathToWin(TestLibraryPath());
-  tb::AnswerModal(kOpenDlg, {tb::TypeIntoItem(w32::kCtlNameField, folder), tb::ClickItem(1),
+  tb::AnswerModal(kOpenDlg, {tb::PickComboRow(w32::kCtlTypeList, "Door (*.mpd)"),
+                             tb::TypeIntoItem(w32::kCtlNameField, folder), tb::ClickItem(1),
                              tb::ClickListRow(kFileList, "Test Door.mpd"), tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kOpenLibPartItem)) Finding("no open library part item", "");
   e2e::AfterModal(kOpenDlg, 0, [] {
