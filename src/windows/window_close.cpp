@@ -149,7 +149,7 @@ bool CloseOneWin(tb::WindowPtr window, bool askSave) {
     if (askSave && !AskSaveWin(window, kind)) return false;
     if (kind == 50) {
       CloseWinsOfKind(30, window);
-      for (int16_t k : {21, 24, 45, 46, 47, 49, 28, 31}) {
+      for (int16_t k : {21, 24, 45, 46, 47, 48, 51, 49, 28, 31}) {
         for (tb::WindowPtr w = FindWinOfOwner(k, window); w != nullptr; w = FindWinOfOwner(k, window)) {
           if (!DisposeDocWin(w, false)) break;
         }

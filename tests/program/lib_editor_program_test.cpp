@@ -108,7 +108,7 @@ void NoteEditor(const std::string& key) {
     if (row == rows) tb::OffsetRect(&r, 0, static_cast<int16_t>(r.bottom - r.top));
     Finding(key + " ink " + std::to_string(row), e2e::PixelsUnlikeBackground(editor, r));
   }
-  for (WinKind k : {45, 46}) {
+  for (WinKind k : {45, 46, 48, 51}) {
     tb::WindowPtr w = FindWinOfOwner(k, editor);
     Finding(key + " script " + std::to_string(k), w == nullptr ? "<none>" : FirstLine(w));
     Finding(key + " script shown " + std::to_string(k), w != nullptr && reinterpret_cast<tb::WindowPeek>(w)->visible ? 1 : 0);
@@ -123,7 +123,7 @@ void CloseAndQuit() {
   e2e::AfterDialogs([] {
     Then([] {
       Finding("closed editors", CountWins(kEditorWinKind));
-      Finding("closed scripts", CountWins(45) + CountWins(46));
+      Finding("closed scripts", CountWins(45) + CountWins(46) + CountWins(48) + CountWins(51));
       e2e::NoteModals();
       Finding("close ends", 1);
       e2e::QuitByMenu();
@@ -206,6 +206,10 @@ TEST_F(LibEditorProgramTest, TwoSelectedDoorsOpenOneEditorListingTheDoorsParamet
   EXPECT_EQ(r.Get("first script 46"), "BLOCK frameW, 0.1, B") << r.Describe();
   EXPECT_EQ(r.Int("first script shown 45"), 1) << r.Describe();
   EXPECT_EQ(r.Int("first script shown 46"), 1) << r.Describe();
+  // The interface and value-list scripts' windows are there (empty texts), hidden by their options.
+  EXPECT_EQ(r.Get("first script 48"), "") << r.Describe();
+  EXPECT_EQ(r.Get("first script 51"), "") << r.Describe();
+  EXPECT_EQ(r.Int("first script shown 48"), 0) << r.Describe();
   // The command again: the same window, brought forward.
   EXPECT_EQ(r.Int("plan front"), 1) << r.Describe();
   EXPECT_EQ(r.Int("again editors"), 1) << r.Describe();

@@ -743,6 +743,13 @@ void Open3DScriptWin() {
   OpenTextSubWin(46, &LibEditRec::script3D, r->originKind == -1);
 }
 
+void OpenUIScriptWins() {
+  LibEditRec* r = OpenerRec();
+  if (r == nullptr || IsPropScriptKind(r->partKind)) return;
+  OpenTextSubWin(48, &LibEditRec::scriptUI, r->originKind == -1);
+  OpenTextSubWin(51, &LibEditRec::scriptVL, OpenerRec()->originKind == -1);
+}
+
 void BuildEditorWin(const tb::FSSpec* spec) {
   LibEditHdl rec = gEdBuild;
   if (rec == nullptr) return;
@@ -803,6 +810,7 @@ void BuildEditorWin(const tb::FSSpec* spec) {
   if (!IsPropScriptKind((*rec)->partKind)) {
     Open2DScriptWin();
     Open3DScriptWin();
+    OpenUIScriptWins();
   }
   if (origin != -1 && origin != fileKind) SetWinChanged(w, true);
   // The editor in front of its subwindows.

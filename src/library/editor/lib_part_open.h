@@ -59,6 +59,8 @@ void OpenPropScriptWin();
 void OpenCommentWin();
 void Open2DScriptWin();
 void Open3DScriptWin();
+// The interface and value-list script windows (shown only with their show options on).
+void OpenUIScriptWins();
 // The parameter list of the current editor in its dialog.
 bool BuildParList();
 // The fixed parameters of a part kind after A and B (their count), added to the record.
