@@ -501,9 +501,8 @@ bool WriteTempLibPart(tb::FSSpec* spec, bool* emptyOut) {
   int16_t err = InitEditedPartHeader(&header, &dir, title[0] != '\0' ? title : fileName,
                                      CountExtraLibSects((*rec)->sectDir), rec);
   if (err == 0) err = tb::SetEOF(ref, 0);
-  if (err == 0) err = tb::SetFPos(ref, tb::fsFromStart, kLibHeaderSize + tb::GetHandleSize(dir));
   if (err == 0) {
-    // The directory's room, written over at the end.
+    // The room of the header and the directory, written over at the end; the sections follow.
     std::vector<uint8_t> zeros(static_cast<size_t>(kLibHeaderSize + tb::GetHandleSize(dir)), 0);
     err = tb::SetFPos(ref, tb::fsFromStart, 0);
     if (err == 0) err = WriteSectBytes(ref, zeros.data(), static_cast<int32_t>(zeros.size()));
