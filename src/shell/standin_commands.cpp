@@ -13,7 +13,6 @@ constexpr StandInCommand kStandIns[] = {
                                        // Polygon Editing, 10, 12, 13, 14 and 16, are built)
     {130, 21, 21, false},              // and the element commands but Resize, Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
-    {132, 17, 17, false},              // 3D: the frame series
     {133, 13, 13, false},              // View: Full Screen (the drawing scale, 15, is built)
     {139, 2, kToLastItem, false},      // Sharing but Open Shared Project (DoSharedProjectMenu)
     {144, 6, 6, false},                // Special: the 3D picture settings (the model reports, 1 to 4,

@@ -1,5 +1,7 @@
 #include "shell/app/service_installs.h"
 
+#include "shell/app/commands/menu_3d.h"
+
 #include "attributes/attr_images.h"
 #include "M/store/model_slots.h"
 #include "M/model_facades.h"
@@ -277,6 +279,7 @@ void InstallLayerServices() {
   InstallLibRequestAnswers();
   InstallTextChannels();
   InstallView3DFacades();
+  InstallAnimHooks();
   // While the 3D window shows shadows of the sun, its update casts them first.
   View3DPassHooks passes = GetView3DPassHooks();
   passes.sunShadowPass = SunShadowPass;

@@ -31,6 +31,9 @@
 #include "plandraw/redraw_seams.h"
 #include "primitives/model_build_driver.h"
 #include "primitives/model_prims.h"
+#include "render/animation/anim_run_state.h"
+#include "render/animation/fly_through.h"
+#include "render/animation/sun_study.h"
 #include "render/engine/render_run.h"
 #include "windows/nav_palette.h"
 #include "windows/palettes.h"
@@ -75,12 +78,16 @@ bool DefaultProjectionDlg(Proj3DSettings* view, int16_t mode, int16_t* flags) {
   if (flags != nullptr) *flags = changed;
   return ok;
 }
-void DefaultCameraMovie(int16_t setKind) { RecordStandInCall("CameraMovie", setKind); }
-void DefaultFrameSeries() { RecordStandInCall("FrameSeriesCmd"); }
+// Kind 0 sets fly through their camera path; the panorama and object movies of kinds 10 and 11 are
+// made by the rendering add-ons, which are not built: their call is noted.
+void DefaultCameraMovie(int16_t setKind) {
+  if (setKind == 0) MakeFlyThrough();
+  else RecordStandInCall("CameraMovie", setKind);
+}
 void RenderPictureOnce() { RenderPicture(1, 1, 1); }
 
 const Menu3DHooks kDefaultHooks = {DefaultProjectionDlg, Model3DFilterDlg,  Image3DSettingsDlg,   DoCuttingPlanesDlg,
-                                   DefaultCameraMovie,   DefaultFrameSeries, RenderPictureOnce};
+                                   DefaultCameraMovie,   MakeSunStudy, RenderPictureOnce};
 Menu3DHooks gHooks = kDefaultHooks;
 
 tb::MenuHandle Menu3D() { return GetSlotMenu(MenuSlotOf(k3DMenuId)); }
@@ -163,6 +170,8 @@ void EndSteps(int16_t prevFirst, int16_t prevLast) {
   s.movieFrame = 0;
   // The floor plan draws the camera path's new frame range when it is next activated.
   if (s.firstFrame != prevFirst || s.lastFrame != prevLast) SetWinFlagB(FindWin(kPlanKind), 1);
+  SetAnimReusePictWin(false);
+  AnimRun().frameTitle = nullptr;
 }
 
 void RememberFrames() {
@@ -180,10 +189,10 @@ void MovieCmd() {
   EndSteps(first, last);
 }
 
-void FrameSeriesItem() {
+void SunStudyItem() {
   RememberFrames();
   const int16_t first = View3DWin().firstFrame, last = View3DWin().lastFrame;
-  gHooks.frameSeries();
+  gHooks.sunStudy();
   EndSteps(first, last);
 }
 
@@ -250,7 +259,7 @@ void Do3DMenu(int16_t item) {
     case 11: Set3DMethodCmd(item); break;
     case 14: RenderCmd(); break;
     case kMovieItem: MovieCmd(); break;
-    case 17: FrameSeriesItem(); break;
+    case 17: SunStudyItem(); break;
     default: break;
   }
 }
@@ -707,12 +716,58 @@ tb::PicHandle RenderPreviewPicture(tb::WindowPtr window) {
   return nullptr;
 }
 
-int16_t BuildAnimModel(int16_t argument) {
-  RecordStandInCall("PrepareAnimFrame", argument);
-  const bool built = Build3DModelPrims(argument, CountBuildSteps3D(1)) != nullptr;
-  EndModelBuild(true, true);
-  if (built) CutBuiltModelWhenAsked();
-  return built ? 0 : -1;
+tb::WindowPtr OpenAnimWindow(bool build, int16_t frame) {
+  if (!build) return GetAnimWindow(true, frame);
+  // The model built again for the frame (a per-frame rebuild), into the plan's 3D window.
+  tb::WindowPtr window = Open3DWindow(kPlan3DKind, FindWin(kPlan3DKind), frame);
+  if (window != nullptr && CanProject(window)) {
+    UpdModelPalette();
+    SetWinModelPalette(window);
+    ActivateWinPalette(window, 1);
+  }
+  return window;
+}
+
+tb::WindowPtr GetAnimWindow(bool useFirst, int16_t argument) {
+  tb::WindowPtr window = Get3DWinForRender(useFirst, argument);
+  if (window != nullptr) Set3DModeForKind(window, GetWinKind(window));
+  return window;
+}
+
+namespace {
+
+// The view of an animation frame: a camera's sun, and a parallel view's too (the sun study moves the
+// sun of any view), becomes the light of the 3D view.
+void SetAnimView(tb::WindowPtr window, const Proj3DSettings& view, bool sunChanged, bool proj, bool env) {
+  Set3DViewFromCam(window, view, sunChanged, proj, env);
+  if (env && view.perspective == 0) {
+    Light3DSettings light = *CurLight3D();
+    light.azimuth = view.sunAzimuth;
+    light.altitude = view.sunAltitude;
+    SetLight3DSettings(light);
+    ApplyPrefColors3D(sunChanged);
+  }
+}
+
+// One frame in the 3D window: the model processed for the frame's view and the window drawn.
+bool DrawAnimFrame(tb::WindowPtr window, bool) {
+  if (window == nullptr || !CanProject(window)) return false;
+  Set3DModeForKind(window, GetWinKind(window));
+  ValidateContent(window);
+  RunModelPass(window, true);
+  return RedrawAndKeep(window);
+}
+
+int16_t RenderAnimPicture(int16_t frame, int16_t first, int16_t last) { return RenderPicture(frame, first, last); }
+
+void EndAnimWindowRun(tb::WindowPtr) { ClearModelForBuild(); }
+
+}  // namespace
+
+void InstallAnimHooks() {
+  static const AnimHooks kHooks{[] { return &View3DWin().planViewRec; }, SetAnimView, OpenAnimWindow, GetAnimWindow,
+                                DrawAnimFrame, RenderAnimPicture, EndAnimWindowRun};
+  SetAnimHooks(&kHooks);
 }
 
 void SetNavPaletteMenuText(int16_t setKind) {

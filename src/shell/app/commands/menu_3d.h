@@ -20,9 +20,10 @@ struct Menu3DHooks {
   bool (*modelContentsDlg)();
   bool (*view3DSettingsDlg)();
   bool (*cuttingPlanesDlg)();
-  // The movie generators by camera set kind (0, 10, 11) and the frame series.
+  // The movie generators by camera set kind (0 the fly-through; 10 and 11 the rendering add-ons'
+  // panorama and object movies) and the sun study.
   void (*cameraMovie)(int16_t setKind);
-  void (*frameSeries)();
+  void (*sunStudy)();
   void (*renderPicture)();
 };
 Menu3DHooks& Get3DMenuHooks();
@@ -49,7 +50,12 @@ void Set3DMethodCmd(int16_t item);
 void ProjectionSettingsCmd();
 void RenderCmd();
 tb::PicHandle RenderPreviewPicture(tb::WindowPtr window);
-int16_t BuildAnimModel(int16_t argument);
+// The plan's 3D window for animation frames: with build its model built again for the frame, else
+// the window the render command would use (built when it must be).
+tb::WindowPtr OpenAnimWindow(bool build, int16_t frame);
+tb::WindowPtr GetAnimWindow(bool useFirst, int16_t argument);
+// The animation runs' table of hooks (render/animation/anim_run_state.h), filled at start-up.
+void InstallAnimHooks();
 void SetNavPaletteMenuText(int16_t setKind);
 // Cuts the model of the front window's 3D window with the plan's cutting planes and draws it again;
 // nothing without a 3D window that takes a projection or without planes.

@@ -1,0 +1,63 @@
+#include "render/animation/anim_run_state.h"
+
+#include "M/store/view3d_access.h"
+#include "windows/model_windows.h"
+#include "windows/window_list.h"
+
+namespace {
+
+AnimRunGlobals gAnimRun;
+
+Proj3DSettings* DefaultCurViewRec() { return &View3DWin().planViewRec; }
+void DefaultSetViewFromCam(tb::WindowPtr, const Proj3DSettings&, bool, bool, bool) {}
+tb::WindowPtr DefaultOpenAnimWindow(bool, int16_t) { return nullptr; }
+tb::WindowPtr DefaultGetAnimWindow(bool, int16_t) { return nullptr; }
+bool DefaultDrawFrame(tb::WindowPtr, bool) { return false; }
+int16_t DefaultRenderFrame(int16_t, int16_t, int16_t) { return -1111; }
+void DefaultEndWindowRun(tb::WindowPtr) {}
+
+const AnimHooks kDefaultAnimHooks = {DefaultCurViewRec,  DefaultSetViewFromCam, DefaultOpenAnimWindow,
+                                     DefaultGetAnimWindow, DefaultDrawFrame,    DefaultRenderFrame,
+                                     DefaultEndWindowRun};
+AnimHooks gAnimHooks = kDefaultAnimHooks;
+
+}  // namespace
+
+AnimRunGlobals& AnimRun() { return gAnimRun; }
+
+void ResetAnimRun() {
+  delete gAnimRun.savedView;
+  gAnimRun = AnimRunGlobals{};
+  SetPictWinReuse(false);
+}
+
+int16_t& AnimRangeFirst() { return View3DWin().firstFrame; }
+int16_t& AnimRangeLast() { return View3DWin().lastFrame; }
+void SetAnimReusePictWin(bool on) { SetPictWinReuse(on); }
+bool GetAnimReusePictWin() { return GetPictWinReuse(); }
+
+void SetAnimHooks(const AnimHooks* hooks) { gAnimHooks = hooks != nullptr ? *hooks : kDefaultAnimHooks; }
+const AnimHooks& GetAnimHooks() { return gAnimHooks; }
+
+void GetAnimViewPoints(double* vx, double* vy, double* vz, double* tx, double* ty, double* tz) {
+  const Proj3DSettings* v = gAnimRun.viewRec != nullptr && gAnimRun.useViewPath == 0 ? gAnimRun.viewRec
+                                                                                      : gAnimHooks.curViewRec();
+  if (v == nullptr) return;
+  if (vx != nullptr) *vx = v->camPos.x;
+  if (vy != nullptr) *vy = v->camPos.y;
+  if (vz != nullptr) *vz = v->camPos.z;
+  if (tx != nullptr) *tx = v->camTarget.x;
+  if (ty != nullptr) *ty = v->camTarget.y;
+  if (tz != nullptr) *tz = v->camTarget.z;
+}
+
+int16_t GetRebuildSteps() { return (GetView3DFlags() & 0x400) != 0 ? 9 : 8; }
+
+int16_t MovieWinOpened(tb::WindowPtr window) {
+  const WinClass c = GetWinClass(GetWinKind(window));
+  return c >= 1 && c <= 4 ? -1111 : 0;
+}
+int16_t MovieWinClosing(tb::WindowPtr window) { return static_cast<int16_t>(GetWinClass(GetWinKind(window))); }
+int16_t MovieWinClick(tb::WindowPtr, const void*) { return -1111; }
+int16_t GetMovieCtrlRgn(tb::RgnHandle, tb::WindowPtr) { return -1111; }
+bool IsMovieCtrlWin(const void*) { return false; }

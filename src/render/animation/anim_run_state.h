@@ -1,0 +1,76 @@
+// The state every animation run shares (the fly-through, the sun study): the run globals, the
+// working copy of the 3D view a run moves, and the table of hooks through which a run reaches the
+// 3D window and the menus of the application layer (filled at start-up by shell/app). The hooks'
+// defaults answer "no window", so that a run without them ends at once with a beep.
+//
+// The frame range of a run is the 3D view state's firstFrame and lastFrame (the plan's camera-path
+// display shows it): AnimRangeFirst and AnimRangeLast name that one state.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/windows.h"
+#include "views3d/view3d_state.h"
+
+// The window kinds a run draws into.
+constexpr int16_t kAnim3DWinKind = 27;
+constexpr int16_t kAnimPictWinKind = 30;
+// The most frames a run or a path may have (frame numbers are 16-bit).
+constexpr int32_t kMaxAnimFrames = 32767;
+
+struct AnimRunGlobals {
+  int16_t outKind = 51;          // the output file kind; 51 when the run only shows frames
+  int16_t saveMode = 0;          // 1: write a file, 0: show only
+  Proj3DSettings* viewRec = nullptr;  // the run's working record; nil outside a run
+  Proj3DSettings* savedView = nullptr;  // the working record as it was when the output opened
+  int32_t startTime = 0;         // calendar seconds when the frames started
+  const char* frameTitle = nullptr;  // the current frame's title; nil outside a run
+  uint8_t useViewPath = 0;       // the fly-through follows the stored 3D view path
+  uint8_t keysOnly = 0;          // one frame per camera or stored view
+  int16_t targetKind = kAnim3DWinKind;  // 27 the 3D window, 30 the picture window
+};
+AnimRunGlobals& AnimRun();
+void ResetAnimRun();
+
+int16_t& AnimRangeFirst();
+int16_t& AnimRangeLast();
+// Reuse of the picture window for every photo-rendered frame after the first (the picture windows'
+// own switch: one state).
+void SetAnimReusePictWin(bool on);
+bool GetAnimReusePictWin();
+
+// What a run needs of the application layer.
+struct AnimHooks {
+  // The current view record of the plan's 3D window (the record the 3D menu edits).
+  Proj3DSettings* (*curViewRec)();
+  // The view applied to the window (nil: to the 3D view alone): its projection, and its sun with
+  // the lighting recomputed when sunChanged.
+  void (*setViewFromCam)(tb::WindowPtr window, const Proj3DSettings& view, bool sunChanged, bool proj, bool env);
+  // The 3D window of the plan in front, made ready for frames: built when build is set (frame:
+  // the frame the model is built for), else reused when it can be projected.
+  tb::WindowPtr (*openAnimWindow)(bool build, int16_t frame);
+  tb::WindowPtr (*getAnimWindow)(bool useFirst, int16_t argument);
+  // The model processed and the 3D window drawn again; false when the drawing was interrupted.
+  bool (*drawFrame)(tb::WindowPtr window, bool toPicture);
+  // One photo-rendered picture of the frame of first..last; 0 when it was made.
+  int16_t (*renderFrame)(int16_t frame, int16_t first, int16_t last);
+  // Clean-up after a 3D-window run: the window's model built anew on its next drawing.
+  void (*endWindowRun)(tb::WindowPtr window);
+};
+void SetAnimHooks(const AnimHooks* hooks);  // nil: the defaults
+const AnimHooks& GetAnimHooks();
+
+// The view points of the view in force for the element primitives: the working record's during a
+// run that does not follow the stored view path, else the current view record's.
+void GetAnimViewPoints(double* vx, double* vy, double* vz, double* tx, double* ty, double* tz);
+// Progress steps of one model rebuild: 9 when the 3D view flags have bit 0x400, else 8.
+int16_t GetRebuildSteps();
+
+// The window module's movie-controller hooks: nothing in this system turns the controller on, so
+// none of them has an effect.
+int16_t MovieWinOpened(tb::WindowPtr window);
+int16_t MovieWinClosing(tb::WindowPtr window);
+int16_t MovieWinClick(tb::WindowPtr window, const void* event);
+int16_t GetMovieCtrlRgn(tb::RgnHandle region, tb::WindowPtr window);
+bool IsMovieCtrlWin(const void* argument);

@@ -1,0 +1,339 @@
+// The fly-through and the sun study through the real program: four walls and a slab drawn, three
+// cameras placed with the camera tool around them, two frames between cameras set in the camera
+// path's settings (dialog 1206), the rendering size set to 160 x 120 in the rendering settings, the
+// 3D window opened. 3D > Make Movie answered in its option dialog (1214), the Save dialog and the
+// AVI options: the movie file that ffprobe reads has the path's 7 frames of 160 x 120 in Video 1
+// and its frames differ (ffmpeg's framemd5); Show only writes no file. The same run into a frame
+// series from the 3D window gives a frame-series file of 7 records whose pictures differ. The sun
+// study (3D > Sun Study) from 10:00 to 12:00 every 60 minutes, with its shadow alert answered by
+// turning the shadows on, gives a frame series of 3 records whose pictures differ.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "M/store/env_record.h"
+#include "database/record_layouts.h"
+#include "platform/backend/headless.h"
+#include "dialogs/dialog_items.h"
+#include "platform/toolbox/dialogs.h"
+#include "program/placed_door_steps.h"
+#include "program/program_rig.h"
+#include "windows/nav_palette.h"
+#include "windows/palettes.h"
+
+namespace fly_through_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t k3DMenu = 132, kMovieItem = 16, kSunStudyItem = 17, kRenderingItem = 13;
+constexpr int16_t kRenderMenu = 141, kSizePage = 2, kRenderDlg = 751;
+constexpr int16_t kCameraTool = 26, kPathDlg = 1206, kPathSettingsItem = 39;
+constexpr int16_t kAnimDlg = 1214, kSunDlg = 1239, kShadowAlert = 1970, kSaveDlg = 175, kNameItem = 2003;
+// The output kinds' entries of the kind pop-up: 50, 51, 62, 57, 56, (0), 20.
+constexpr int16_t kSeriesEntry = 2, kAviEntry = 4;
+
+struct Cam {
+  Coord at, target;
+};
+constexpr Cam kCams[3] = {{{-4, -5}, {3, 2}}, {{3, -8}, {3, 2}}, {{10, -5}, {3, 2}}};
+
+bool NavItemPoint(int16_t item, tb::Point* global) {
+  tb::WindowPtr w = FindPaletteWin(kNavPathPalette);
+  if (w == nullptr) return false;
+  const tb::Rect r = DItemRectOf(w, item);
+  if (r.right <= r.left) return false;
+  *global = e2e::GlobalOf(w, tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)});
+  return true;
+}
+
+void PlaceCamera(size_t i, std::function<void()> next) {
+  if (i == 3) {
+    Finding("cameras", e2e::CountLiveElems(kCameraType));
+    return next();
+  }
+  if (!e2e::ClickPlan(kCams[i].at) || !e2e::ClickPlan(kCams[i].target)) return e2e::QuitByMenu();
+  Then([i, next] { PlaceCamera(i + 1, next); });
+}
+
+// The navigation palette's path settings: 3 frames from one camera to the next (two between).
+void TwoFramesBetween(std::function<void()> next) {
+  tb::Point button{};
+  if (!e2e::ToolButtonPoint(kCameraTool, &button)) return e2e::QuitByMenu();
+  e2e::ClickAt(button);
+  e2e::ClickAt(button);
+  Then([next] {
+    tb::Point settings{};
+    if (!NavItemPoint(kPathSettingsItem, &settings)) {
+      Finding("no path settings", "");
+      return e2e::QuitByMenu();
+    }
+    tb::AnswerModal(kPathDlg, {tb::TypeIntoItem(8, "3"), tb::ClickItem(1)});
+    e2e::ClickAt(settings);
+    e2e::AfterModal(kPathDlg, 0, next);
+  });
+}
+
+void RenderSize(std::function<void()> next) {
+  tb::AnswerModal(kRenderDlg, {tb::TypeIntoItem(44, "160"), tb::TypeIntoItem(45, "120"), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kSizePage)) Finding("no size item", "");
+  e2e::AfterModal(kRenderDlg, 0, [next] {
+    const RenderSettings& s = CurEnv3D()->render;
+    Finding("picture width", s.picWidth);
+    Finding("picture height", s.picHeight);
+    next();
+  });
+}
+
+// The plan with its walls, slab and cameras, the path settings and the rendering size, the 3D
+// window in front; then next.
+void SetTheScene(std::function<void()> next) {
+  placed_door_steps::DrawWallsAndASlab([next] {
+    if (!e2e::ClickTool(kCameraTool)) return e2e::QuitByMenu();
+    Then([next] {
+      PlaceCamera(0, [next] {
+        TwoFramesBetween([next] {
+          RenderSize([next] {
+            if (!e2e::Open3DWindowInFront([next] {
+                  e2e::Pause(2);
+                  Then(next);
+                })) {
+              Finding("no 3D window item", "");
+              e2e::QuitByMenu();
+            }
+          });
+        });
+      });
+    });
+  });
+}
+
+// 3D > Make Movie with the dialog answered by the steps (then the Save dialog with the name, then
+// for an AVI movie its options); next runs once the run has ended.
+void FlyThrough(std::vector<tb::ModalStep> steps, const std::string& name, bool avi, std::function<void()> next) {
+  tb::AnswerModal(kAnimDlg, steps);
+  if (!name.empty()) tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kNameItem, name), tb::ClickItem(1)});
+  if (avi) tb::AnswerModal(0, {tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(k3DMenu, kMovieItem)) Finding("no movie item", "");
+  e2e::AfterModal(kAnimDlg, 0, [next] {
+    e2e::AfterDialogs([next] {
+      e2e::Pause(4);
+      Then([next] {
+        e2e::NoteModals();
+        next();
+      });
+    });
+  });
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string RunTool(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+  pclose(p);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+bool HaveTool(const std::string& tool) { return !RunTool("command -v " + tool + " 2>/dev/null").empty(); }
+
+std::string Probe(const std::string& path, const std::string& field) {
+  return RunTool("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" + field +
+                 " -of default=nw=1:nk=1 '" + path + "' 2>&1");
+}
+
+// The distinct frame digests ffmpeg decodes from a movie.
+size_t DistinctFrames(const std::string& path, size_t* total) {
+  const std::string out = RunTool("ffmpeg -v error -nostdin -i '" + path + "' -map 0:v:0 -f framemd5 - 2>&1");
+  std::set<std::string> digests;
+  *total = 0;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t comma = line.rfind(',');
+    if (comma == std::string::npos) continue;
+    digests.insert(line.substr(comma + 1));
+    ++*total;
+  }
+  return digests.size();
+}
+
+int32_t Le(const std::string& b, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
+  return static_cast<int32_t>(v);
+}
+
+// A frame-series file: "BMSWinPlay", the frame count, the record offsets, each record a bitmap file
+// (its header then its packed bitmap). The records' pictures, each as its bitmap's pixel bytes.
+struct Series {
+  bool sound = false;
+  int32_t count = 0;
+  std::vector<std::string> pixels;
+  int32_t width = 0, height = 0;
+};
+Series ReadSeries(const std::string& path) {
+  Series s;
+  const std::string b = ReadFile(path);
+  if (b.size() < 12 || b.compare(0, 10, "BMSWinPlay") != 0) return s;
+  s.count = Le(b, 10, 2);
+  if (s.count < 1 || b.size() < 12 + 4 * static_cast<size_t>(s.count)) return s;
+  for (int32_t i = 0; i < s.count; ++i) {
+    const size_t at = static_cast<size_t>(Le(b, 12 + 4 * static_cast<size_t>(i), 4));
+    if (at + 54 > b.size() || b.compare(at, 2, "BM") != 0) return s;
+    const size_t size = static_cast<size_t>(Le(b, at + 2, 4));
+    const size_t offBits = static_cast<size_t>(Le(b, at + 10, 4));
+    if (size < offBits || at + size > b.size()) return s;
+    s.width = Le(b, at + 18, 4);
+    s.height = std::abs(Le(b, at + 22, 4));
+    s.pixels.push_back(b.substr(at + offBits, size - offBits));
+  }
+  s.sound = true;
+  return s;
+}
+
+class FlyThroughProgram : public e2e::ProgramTest {};
+
+const std::vector<tb::ModalStep> kAviSteps = {tb::ClickItem(18), tb::ClickItem(20), tb::ClickItem(12),
+                                               tb::ClickItem(5), tb::PickPopupEntry(6, kAviEntry), tb::ClickItem(1)};
+
+TEST_F(FlyThroughProgram, TheCameraPathRendersIntoAnAviMovie) {
+  if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "ffprobe and ffmpeg are needed";
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("fly-avi");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] { SetTheScene([] { FlyThrough(kAviSteps, "walk", true, e2e::QuitByMenu); }); }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("cameras"), 3) << r.Describe();
+  EXPECT_EQ(r.Int("picture width"), 160) << r.Describe();
+  EXPECT_EQ(r.Int("picture height"), 120) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  const std::string movie = here + "/walk.avi";
+  ASSERT_TRUE(std::filesystem::exists(movie)) << r.Describe();
+  EXPECT_EQ(Probe(movie, "nb_read_frames"), "7");
+  EXPECT_EQ(Probe(movie, "width"), "160");
+  EXPECT_EQ(Probe(movie, "height"), "120");
+  EXPECT_EQ(Probe(movie, "codec_name"), "msvideo1");
+  EXPECT_EQ(Probe(movie, "r_frame_rate"), "10/1");
+  size_t total = 0;
+  EXPECT_GE(DistinctFrames(movie, &total), 5u) << "the camera moves from frame to frame";
+  EXPECT_EQ(total, 7u);
+}
+
+// Show only: the frames are drawn, no file is asked for or written.
+TEST_F(FlyThroughProgram, ShowOnlyWritesNoFile) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("fly-show");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] {
+    SetTheScene([] {
+      FlyThrough({tb::ClickItem(18), tb::ClickItem(12), tb::ClickItem(4), tb::ClickItem(3)}, "", false, e2e::QuitByMenu);
+    });
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("cameras"), 3) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find(std::to_string(kSaveDlg)), std::string::npos) << m;
+  for (const auto& e : std::filesystem::directory_iterator(here)) {
+    const std::string ext = e.path().extension().string();
+    EXPECT_TRUE(ext != ".avi" && ext != ".mov" && ext != ".bmp" && ext != ".bms") << e.path();
+  }
+}
+
+// The 3D window's frames into a frame series: 7 records of the window's size, the pictures differ.
+TEST_F(FlyThroughProgram, TheWindowsFramesGoIntoAFrameSeries) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("fly-series");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] {
+    SetTheScene([] {
+      FlyThrough({tb::ClickItem(18), tb::ClickItem(20), tb::ClickItem(12), tb::ClickItem(4),
+                  tb::PickPopupEntry(6, kSeriesEntry), tb::ClickItem(1)},
+                 "walk", false, e2e::QuitByMenu);
+    });
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("cameras"), 3) << r.Describe();
+  std::string file;
+  for (const auto& e : std::filesystem::directory_iterator(here)) {
+    if (e.path().filename().string().rfind("walk", 0) == 0) file = e.path().string();
+  }
+  ASSERT_FALSE(file.empty()) << r.Describe();
+  const Series s = ReadSeries(file);
+  ASSERT_TRUE(s.sound) << file;
+  EXPECT_EQ(s.count, 7);
+  ASSERT_EQ(s.pixels.size(), 7u);
+  EXPECT_GT(s.width, 100);
+  EXPECT_GT(s.height, 50);
+  std::set<std::string> distinct(s.pixels.begin(), s.pixels.end());
+  EXPECT_GE(distinct.size(), 5u) << "the camera moves from frame to frame";
+}
+
+// The sun study from 10:00 to 12:00 every 60 minutes into a frame series: the shadow alert turns
+// sun shadows on, and the file holds 3 records whose pictures differ as the sun moves.
+TEST_F(FlyThroughProgram, TheSunStudyMovesTheSunThroughAFrameSeries) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("sun-series");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] {
+    SetTheScene([] {
+      tb::AnswerModal(kSunDlg, {tb::ClickItem(18), tb::TypeIntoItem(28, "10"), tb::TypeIntoItem(22, "0"),
+                                tb::TypeIntoItem(31, "12"), tb::TypeIntoItem(25, "0"), tb::TypeIntoItem(19, "60"),
+                                tb::ClickItem(12), tb::ClickItem(5), tb::PickPopupEntry(6, kSeriesEntry),
+                                tb::ClickItem(1)});
+      tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kNameItem, "sun"), tb::ClickItem(1)});
+      tb::AnswerModal(kShadowAlert, {tb::ClickItem(1)});
+      if (!e2e::ScriptMenuChoice(k3DMenu, kSunStudyItem)) Finding("no sun study item", "");
+      e2e::AfterModal(kSunDlg, 0, [] {
+        e2e::AfterDialogs([] {
+          e2e::Pause(4);
+          Then([] {
+            e2e::NoteModals();
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  std::string file;
+  for (const auto& e : std::filesystem::directory_iterator(here)) {
+    if (e.path().filename().string().rfind("sun", 0) == 0) file = e.path().string();
+  }
+  ASSERT_FALSE(file.empty()) << r.Describe();
+  const Series s = ReadSeries(file);
+  ASSERT_TRUE(s.sound) << file;
+  EXPECT_EQ(s.count, 3);
+  ASSERT_EQ(s.pixels.size(), 3u);
+  EXPECT_EQ(s.width, 160);
+  EXPECT_EQ(s.height, 120);
+  std::set<std::string> distinct(s.pixels.begin(), s.pixels.end());
+  EXPECT_EQ(distinct.size(), 3u) << "the sun moves from frame to frame";
+}
+
+}  // namespace
+
+}  // namespace fly_through_program_test
