@@ -235,7 +235,7 @@ bool OpenAnimRun(AnimRunContext* run, int16_t first, int16_t last, int32_t value
     std::memcpy(run->savedWinTitle, p + 1, p[0]);
     run->savedWinTitle[p[0]] = '\0';
   }
-  if (g.saveMode == 0) std::snprintf(run->name, sizeof run->name, "%s", run->savedWinTitle);
+  if (g.saveMode == 0) std::snprintf(run->name, sizeof run->name, "%.63s", run->savedWinTitle);
   g.frameTitle = run->title;
   return true;
 }

@@ -1,0 +1,143 @@
+// The fly-through's option dialog (1214) answered as a user would: a plan with stored views but no
+// camera path takes the view path, Show only ends with the frame series, an output kind the target
+// cannot take falls back to the frame series (a drawing kind for photo rendering, a movie kind
+// without movie support), the FLC kind brings the depth to 256 colours, and both paths empty end at
+// once without a dialog.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/backend/headless.h"
+#include "platform/toolbox/misc.h"
+#include "render/animation/anim_options_dlg.h"
+#include "render/animation/anim_output.h"
+#include "render/animation/anim_run_state.h"
+#include "shell/run_state.h"
+#include "support/alert_rig.h"
+#include "support/undo_fixture.h"
+
+namespace anim_dialogs_test {
+
+namespace {
+
+constexpr int16_t kDlg = 1214;
+
+class AnimOptionsDialog : public UndoFixture {
+ protected:
+  void SetUp() override {
+    UndoFixture::SetUp();
+    StartAlertRig();
+    ResetAnimDlgState();
+    ResetAnimRun();
+    AnimPictOptions() = AnimPictOptionsRec{};
+    AnimRangeFirst() = 1;
+    AnimRangeLast() = 1;
+  }
+  void TearDown() override {
+    ClearStartFlags();
+    ResetAnimDlgState();
+    ResetAnimRun();
+    StopAlertRig();
+    UndoFixture::TearDown();
+  }
+  // The dialog with camera path counts (frames, cameras) and view path counts, answered by steps.
+  static int16_t Run(const std::vector<tb::ModalStep>& steps, int32_t camFrames, int32_t camKeys, int32_t viewFrames,
+                     int32_t viewKeys, uint8_t* useViewPath, int16_t* kind) {
+    tb::AnswerModal(kDlg, steps);
+    uint8_t keys = 0;
+    int16_t dirRef = 0;
+    char name[64] = "";
+    *kind = -1;
+    return AnimOptionsDlg(useViewPath, &keys, kind, viewFrames, viewKeys, camFrames, camKeys, &dirRef, name);
+  }
+};
+
+TEST_F(AnimOptionsDialog, WithoutCamerasTheStoredViewsAreTakenAndShowOnlyGivesTheFrameSeries) {
+  uint8_t view = 0;
+  int16_t kind = 0;
+  AnimRangeFirst() = 20;
+  AnimRangeLast() = 30;
+  EXPECT_EQ(Run({tb::ClickItem(3)}, 0, 0, 12, 3, &view, &kind), 0);
+  EXPECT_EQ(view, 1);
+  EXPECT_EQ(kind, 51);
+  EXPECT_EQ(AnimRangeFirst(), 1);
+  EXPECT_EQ(AnimRangeLast(), 12) << "a range that did not fit the path becomes the whole path";
+  ASSERT_FALSE(ShownAlerts().empty());
+  EXPECT_EQ(ShownAlerts().back().id, kDlg);
+}
+
+TEST_F(AnimOptionsDialog, BothPathsEmptyShowNoDialog) {
+  uint8_t view = 0;
+  int16_t kind = 0;
+  uint8_t keys = 0;
+  int16_t dirRef = 0;
+  char name[64] = "";
+  EXPECT_EQ(AnimOptionsDlg(&view, &keys, &kind, 0, 0, 0, 0, &dirRef, name), -1);
+  EXPECT_TRUE(ShownAlerts().empty());
+}
+
+TEST_F(AnimOptionsDialog, CancelChangesNothing) {
+  uint8_t view = 0;
+  int16_t kind = 0;
+  AnimRangeFirst() = 2;
+  AnimRangeLast() = 4;
+  AnimRun().targetKind = kAnim3DWinKind;
+  EXPECT_EQ(Run({tb::ClickItem(5), tb::ClickItem(2)}, 9, 3, 0, 0, &view, &kind), -1);
+  EXPECT_EQ(kind, -1);
+  EXPECT_EQ(AnimRun().targetKind, kAnim3DWinKind) << "the target goes back only with Save or Show only";
+  EXPECT_EQ(AnimRangeFirst(), 2);
+  EXPECT_EQ(AnimRangeLast(), 4);
+}
+
+// The kinds a target cannot take: a drawing kind for photo rendering, the movie kinds without movie
+// support; the default entry (the frame series) is shown instead.
+TEST_F(AnimOptionsDialog, AKindTheTargetCannotTakeFallsBackToTheFrameSeries) {
+  const struct {
+    int16_t remembered;
+    int16_t target;
+    bool noMovies;
+  } cases[] = {{20, kAnimPictWinKind, false}, {57, kAnim3DWinKind, true}, {56, kAnimPictWinKind, true},
+               {57, kAnim3DWinKind, false}, {20, kAnim3DWinKind, false}};
+  for (const auto& c : cases) {
+    ResetAnimDlgState();
+    if (c.noMovies) SetStartFlag(kStartFlagNoQuickTime);
+    else ClearStartFlags();
+    AnimDlgState().kindCamPath = c.remembered;
+    AnimRun().targetKind = c.target;
+    uint8_t view = 0;
+    int16_t kind = 0;
+    EXPECT_EQ(Run({tb::ClickItem(3)}, 9, 3, 0, 0, &view, &kind), 0);
+    const bool allowed = !(c.remembered == 20 && c.target == kAnimPictWinKind) && !(c.noMovies && c.remembered >= 56);
+    EXPECT_EQ(AnimDlgState().kind, allowed ? c.remembered : 51) << c.remembered << " target " << c.target;
+    EXPECT_EQ(AnimRun().targetKind, c.target);
+  }
+}
+
+// FLC (entry 3) takes 8-bit frames: a depth of 24 bits becomes 8; AVI keeps 24 bits.
+TEST_F(AnimOptionsDialog, TheFlcKindTakesEightBitFrames) {
+  AnimPictOptions().depth = 24;
+  uint8_t view = 0;
+  int16_t kind = 0;
+  EXPECT_EQ(Run({tb::PickPopupEntry(6, 3), tb::ClickItem(3)}, 9, 3, 0, 0, &view, &kind), 0);
+  EXPECT_EQ(AnimDlgState().kind, 62);
+  EXPECT_EQ(AnimPictOptions().depth, 8);
+  AnimPictOptions().depth = 24;
+  EXPECT_EQ(Run({tb::PickPopupEntry(6, 4), tb::ClickItem(3)}, 9, 3, 0, 0, &view, &kind), 0);
+  EXPECT_EQ(AnimDlgState().kind, 57);
+  EXPECT_EQ(AnimPictOptions().depth, 24);
+}
+
+TEST(AnimDepthItems, CodesAndItemsOfTheDepthPopUp) {
+  const int16_t codes[8] = {1, 4, 36, 8, 40, 16, 24, 32};
+  for (int16_t i = 1; i <= 8; ++i) {
+    EXPECT_EQ(ItemToDepth(i), codes[i - 1]);
+    EXPECT_EQ(DepthToItem(codes[i - 1]), i);
+  }
+  EXPECT_EQ(DepthToItem(7), 1) << "a code not in the table shows item 1";
+  EXPECT_EQ(ItemToDepth(0), 1);
+  EXPECT_EQ(ItemToDepth(9), 1);
+}
+
+}  // namespace
+
+}  // namespace anim_dialogs_test
