@@ -39,14 +39,14 @@ using e2e::Then;
 constexpr int16_t k3DMenu = 132, kMovieItem = 16, kSunStudyItem = 17, kRenderingItem = 13;
 constexpr int16_t kRenderMenu = 141, kSizePage = 2, kRenderDlg = 751;
 constexpr int16_t kCameraTool = 26, kPathDlg = 1206, kPathSettingsItem = 39;
-constexpr int16_t kAnimDlg = 1214, kSunDlg = 1239, kShadowAlert = 1970, kSaveDlg = 175, kNameItem = 2003;
+constexpr int16_t kAnimDlg = 1214, kSunDlg = 1239, kShadowAlert = 1970, kSaveDlg = 174, kNameItem = 2003;
 // The output kinds' entries of the kind pop-up: 50, 51, 62, 57, 56, (0), 20.
 constexpr int16_t kSeriesEntry = 2, kAviEntry = 4;
 
 struct Cam {
   Coord at, target;
 };
-constexpr Cam kCams[3] = {{{-4, -5}, {3, 2}}, {{3, -8}, {3, 2}}, {{10, -5}, {3, 2}}};
+constexpr Cam kCams[3] = {{{-1, -1.5}, {3, 2}}, {{3, -2}, {3, 2}}, {{7, -1.5}, {3, 2}}};
 
 bool NavItemPoint(int16_t item, tb::Point* global) {
   tb::WindowPtr w = FindPaletteWin(kNavPathPalette);

@@ -740,6 +740,13 @@ namespace {
 // sun of any view), becomes the light of the 3D view.
 void SetAnimView(tb::WindowPtr window, const Proj3DSettings& view, bool sunChanged, bool proj, bool env) {
   Set3DViewFromCam(window, view, sunChanged, proj, env);
+  if (proj && view.perspective != 0 && view.viewCone > 0.0 && view.viewCone < 180.0) {
+    // The frame's camera becomes the 3D view's perspective projection (eye, target, roll and the
+    // view cone), which the 3D window's model pass and the renderer project through.
+    const double dir = std::atan2(view.camTarget.y - view.camPos.y, view.camTarget.x - view.camPos.x) * kDegPerRad;
+    SetViewProj(kProjPersp, &view.camPos, static_cast<float>(dir), &view.camTarget, static_cast<float>(view.rollAngle),
+                view.viewCone, nullptr);
+  }
   if (env && view.perspective == 0) {
     Light3DSettings light = *CurLight3D();
     light.azimuth = view.sunAzimuth;
