@@ -3,8 +3,8 @@
 // path's settings (dialog 1206), the rendering size set to 160 x 120 in the rendering settings, the
 // 3D window opened. 3D > Make Movie answered in its option dialog (1214), the Save dialog and the
 // AVI options: the movie file that ffprobe reads has the path's 7 frames of 160 x 120 in Video 1
-// and its frames differ (ffmpeg's framemd5); Show only writes no file. The same run into a frame
-// series from the 3D window gives a frame-series file of 7 records whose pictures differ. The sun
+// and its frames differ (ffmpeg's framemd5); Show only (in the 3D window) writes no file. The same
+// run into a frame series gives a frame-series file of 7 records whose pictures differ. The sun
 // study (3D > Sun Study) from 10:00 to 12:00 every 60 minutes, with its shadow alert answered by
 // turning the shadows on, gives a frame series of 3 records whose pictures differ.
 #include <gtest/gtest.h>
@@ -261,15 +261,15 @@ TEST_F(FlyThroughProgram, ShowOnlyWritesNoFile) {
   }
 }
 
-// The 3D window's frames into a frame series: 7 records of the window's size, the pictures differ.
-TEST_F(FlyThroughProgram, TheWindowsFramesGoIntoAFrameSeries) {
+// The rendered frames into a frame series: 7 records of the picture's size, the pictures differ.
+TEST_F(FlyThroughProgram, TheRenderedFramesGoIntoAFrameSeries) {
   e2e::RunOptions atHome;
   atHome.home = e2e::NewHome("fly-series");
   ASSERT_FALSE(atHome.home.empty());
   const std::string here = std::filesystem::canonical(atHome.home).string();
   const e2e::RunResult r = Run([] {
     SetTheScene([] {
-      FlyThrough({tb::ClickItem(18), tb::ClickItem(20), tb::ClickItem(12), tb::ClickItem(4),
+      FlyThrough({tb::ClickItem(18), tb::ClickItem(20), tb::ClickItem(12), tb::ClickItem(5),
                   tb::PickPopupEntry(6, kSeriesEntry), tb::ClickItem(1)},
                  "walk", false, e2e::QuitByMenu);
     });
@@ -285,8 +285,8 @@ TEST_F(FlyThroughProgram, TheWindowsFramesGoIntoAFrameSeries) {
   ASSERT_TRUE(s.sound) << file;
   EXPECT_EQ(s.count, 7);
   ASSERT_EQ(s.pixels.size(), 7u);
-  EXPECT_GT(s.width, 100);
-  EXPECT_GT(s.height, 50);
+  EXPECT_EQ(s.width, 160);
+  EXPECT_EQ(s.height, 120);
   std::set<std::string> distinct(s.pixels.begin(), s.pixels.end());
   EXPECT_GE(distinct.size(), 5u) << "the camera moves from frame to frame";
 }

@@ -11,6 +11,7 @@
 #include "M/store/env_record.h"
 #include "platform/emulation/dib_convert.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
 #include "render/animation/anim_run_state.h"
 #include "render/flc_movies.h"
 #include "render/frame_series.h"
@@ -19,10 +20,12 @@
 #include "shell/editor_hooks.h"
 #include "shell/run_state.h"
 #include "windows/doc_titles.h"
+#include "windows/image_worlds.h"
 #include "windows/model_windows.h"
 #include "windows/window_drag.h"
 #include "windows/window_images.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace {
 
@@ -327,7 +330,18 @@ tb::Handle GetAnimWinPicture(bool* made) {
   tb::WindowPtr window = TargetWindow();
   if (window == nullptr) return nullptr;
   if (tb::Handle image = GetWinImage(window); image != nullptr) return image;
-  tb::PicHandle picture = GetEditorHooks().winPicture(window);
+  tb::PicHandle picture = nullptr;
+  if (GetWinKind(window) == kAnim3DWinKind) {
+    // A 3D window that keeps no image (its vector drawings): the pixels of its drawing area as they
+    // are shown.
+    tb::GrafPtr saved = nullptr;
+    tb::GetPort(&saved);
+    tb::SetPort(window);
+    const tb::Rect area = GetWinDrawRect(window, 0);
+    picture = MakePictFromRect(&area);
+    tb::SetPort(saved);
+  }
+  if (picture == nullptr) picture = GetEditorHooks().winPicture(window);
   *made = picture != nullptr;
   return reinterpret_cast<tb::Handle>(picture);
 }

@@ -762,7 +762,7 @@ bool DrawAnimFrame(tb::WindowPtr window, bool) {
   Set3DModeForKind(window, GetWinKind(window));
   ValidateContent(window);
   RunModelPass(window, true);
-  return RedrawAndKeep(window);
+  return DrawAndKeep(window);
 }
 
 int16_t RenderAnimPicture(int16_t frame, int16_t first, int16_t last) { return RenderPicture(frame, first, last); }
