@@ -41,7 +41,7 @@ constexpr int16_t kRenderMenu = 141, kSizePage = 2, kRenderDlg = 751;
 constexpr int16_t kCameraTool = 26, kPathDlg = 1206, kPathSettingsItem = 39;
 constexpr int16_t kAnimDlg = 1214, kSunDlg = 1239, kShadowAlert = 1970, kSaveDlg = 174, kNameItem = 2003;
 // The output kinds' entries of the kind pop-up: 50, 51, 62, 57, 56, (0), 20.
-constexpr int16_t kSeriesEntry = 2, kAviEntry = 4;
+constexpr int16_t kSeriesEntry = 2, kAviEntry = 4, kQTEntry = 5;
 
 struct Cam {
   Coord at, target;
@@ -236,6 +236,33 @@ TEST_F(FlyThroughProgram, TheCameraPathRendersIntoAnAviMovie) {
   EXPECT_EQ(Probe(movie, "height"), "120");
   EXPECT_EQ(Probe(movie, "codec_name"), "msvideo1");
   EXPECT_EQ(Probe(movie, "r_frame_rate"), "10/1");
+  size_t total = 0;
+  EXPECT_GE(DistinctFrames(movie, &total), 5u) << "the camera moves from frame to frame";
+  EXPECT_EQ(total, 7u);
+}
+
+// The same run as a QuickTime-format movie: 7 Cinepak frames of 160 x 120 that differ.
+TEST_F(FlyThroughProgram, TheCameraPathRendersIntoAQuickTimeFormatMovie) {
+  if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "ffprobe and ffmpeg are needed";
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("fly-qt");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] {
+    SetTheScene([] {
+      FlyThrough({tb::ClickItem(18), tb::ClickItem(20), tb::ClickItem(12), tb::ClickItem(5),
+                  tb::PickPopupEntry(6, kQTEntry), tb::ClickItem(1)},
+                 "walk", false, e2e::QuitByMenu);
+    });
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("cameras"), 3) << r.Describe();
+  const std::string movie = here + "/walk.mov";
+  ASSERT_TRUE(std::filesystem::exists(movie)) << r.Describe();
+  EXPECT_EQ(Probe(movie, "nb_read_frames"), "7");
+  EXPECT_EQ(Probe(movie, "width"), "160");
+  EXPECT_EQ(Probe(movie, "height"), "120");
+  EXPECT_EQ(Probe(movie, "codec_name"), "cinepak");
   size_t total = 0;
   EXPECT_GE(DistinctFrames(movie, &total), 5u) << "the camera moves from frame to frame";
   EXPECT_EQ(total, 7u);
