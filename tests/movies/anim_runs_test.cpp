@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "render/animation/sun_study.h"
 #include "render/movie_writers.h"
 #include "shell/run_state.h"
+#include "M/store/env_record.h"
+#include "movies/movie_rig.h"
 #include "support/stories_fixture.h"
 #include "views3d/cam_path.h"
 
@@ -324,6 +327,92 @@ TEST_F(AnimOutputNames, MovieKindsNeedMovieSupportAndTitlesTakeTheNameAsAValue) 
   FormatAnimTitle(title, 9, "%s%n%d", 12);
   EXPECT_NE(std::string(title).find("%s%n%d"), std::string::npos) << title;
   EXPECT_NE(std::string(title).find("0012"), std::string::npos) << title;
+}
+
+
+Proj3DSettings gCurView{};
+Proj3DSettings* CurViewForTest() { return &gCurView; }
+
+// The output layer on a real folder: the frame series replaces a file of its name, Show only opens
+// and writes nothing but sets the frame size and the recording, and closing puts back the view of
+// a photo-rendering run or keeps the last frame's camera after a 3D-window run.
+class AnimOutputFiles : public movie_rig::MovieFolder {
+ protected:
+  void SetUp() override {
+    movie_rig::MovieFolder::SetUp();
+    AnimHooks h = GetAnimHooks();
+    h.curViewRec = CurViewForTest;
+    SetAnimHooks(&h);
+    saved_ = CurEnv3D()->render;
+  }
+  void TearDown() override {
+    CurEnv3D()->render = saved_;
+    AnimRun().viewRec = nullptr;
+    AnimRun().saveMode = 0;
+    SetAnimHooks(nullptr);
+    movie_rig::MovieFolder::TearDown();
+  }
+  RenderSettings saved_{};
+};
+
+TEST_F(AnimOutputFiles, TheFrameSeriesReplacesAFileOfItsName) {
+  Put("walk.bms", std::string(5000, 'x'));
+  AnimRun().saveMode = 1;
+  char name[64] = "walk.bms";
+  int16_t ref = 0;
+  ASSERT_EQ(OpenAnimOutput(dirRef_, name, &ref, 51, 3, nullptr, true, 0, 0), 0);
+  EXPECT_NE(ref, 0);
+  EXPECT_EQ(std::filesystem::file_size(Host("walk.bms")), 0u) << "the old file is gone";
+  CloseAnimOutput(&ref, 51, nullptr, true);
+  EXPECT_EQ(ref, 0);
+}
+
+TEST_F(AnimOutputFiles, ShowOnlyOpensNothingButSetsTheFrameSizeAndRecording) {
+  CurEnv3D()->render.picWidth = 640;
+  CurEnv3D()->render.picHeight = 480;
+  MovieFrameRect() = tb::Rect{0, 0, 90, 120};
+  AnimRun().saveMode = 0;
+  char name[64] = "shown.avi";
+  int16_t ref = 0;
+  ASSERT_EQ(OpenAnimOutput(dirRef_, name, &ref, 57, 3, nullptr, true, 0, 0), 0);
+  EXPECT_EQ(ref, 0);
+  EXPECT_NE(IsMovieRecording(), 0);
+  EXPECT_EQ(GetMovieRec()->isOpen, 0);
+  EXPECT_EQ(CurEnv3D()->render.picWidth, 120);
+  EXPECT_EQ(CurEnv3D()->render.picHeight, 90);
+  CloseAnimOutput(&ref, 57, nullptr, true);
+  EXPECT_EQ(IsMovieRecording(), 0);
+  EXPECT_EQ(CurEnv3D()->render.picWidth, 640);
+  EXPECT_EQ(CurEnv3D()->render.picHeight, 480);
+  EXPECT_FALSE(std::filesystem::exists(Host("shown.avi")));
+}
+
+TEST_F(AnimOutputFiles, ClosingPutsBackThePhotoRunsViewAndKeepsTheWindowRunsLastCamera) {
+  for (bool pict : {true, false}) {
+    Proj3DSettings before{};
+    before.perspective = 0;
+    before.projKind = 3;
+    before.viewAngle = 45;
+    gCurView = before;
+    Proj3DSettings work = before;
+    AnimRun().viewRec = &work;
+    char name[64] = "";
+    int16_t ref = 0;
+    ASSERT_EQ(OpenAnimOutput(dirRef_, name, &ref, 51, 3, nullptr, pict, 0, 0), 0);
+    EXPECT_EQ(work.perspective, 1);
+    EXPECT_EQ(work.projKind, 8);
+    work.camPos = Coord3D{7, 8, 9};
+    CloseAnimOutput(&ref, 51, nullptr, pict);
+    if (pict) {
+      EXPECT_EQ(gCurView.perspective, 0);
+      EXPECT_EQ(gCurView.projKind, 3);
+      EXPECT_EQ(gCurView.camPos.x, 0);
+    } else {
+      EXPECT_EQ(gCurView.perspective, 1);
+      EXPECT_EQ(gCurView.projKind, 8);
+      EXPECT_EQ(gCurView.camPos.x, 7);
+    }
+  }
 }
 
 }  // namespace
