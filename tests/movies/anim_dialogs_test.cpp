@@ -12,6 +12,7 @@
 #include "render/animation/anim_options_dlg.h"
 #include "render/animation/anim_output.h"
 #include "render/animation/anim_run_state.h"
+#include "render/animation/sun_study.h"
 #include "shell/run_state.h"
 #include "support/alert_rig.h"
 #include "support/undo_fixture.h"
@@ -125,6 +126,30 @@ TEST_F(AnimOptionsDialog, TheFlcKindTakesEightBitFrames) {
   EXPECT_EQ(Run({tb::PickPopupEntry(6, 4), tb::ClickItem(3)}, 9, 3, 0, 0, &view, &kind), 0);
   EXPECT_EQ(AnimDlgState().kind, 57);
   EXPECT_EQ(AnimPictOptions().depth, 24);
+}
+
+// The sun study's dialog (1239): the span typed from 06:00 to 18:00 every 30 minutes gives 25
+// frames; January 31 taken to February becomes February 28, which the plan's date keeps.
+TEST_F(AnimOptionsDialog, TheSunStudysSpanAndDay) {
+  SunPosState& date = *CurSunPosState();
+  const SunPosState before = date;
+  date.dayOfYear = 31;
+  tb::AnswerModal(1239, {tb::ClickItem(18), tb::TypeIntoItem(31, "18"), tb::TypeIntoItem(28, "6"),
+                         tb::TypeIntoItem(22, "0"), tb::TypeIntoItem(25, "0"), tb::TypeIntoItem(19, "30"),
+                         tb::PickPopupEntry(34, 2), tb::ClickItem(12), tb::ClickItem(3)});
+  int16_t kind = 0, first = 0, last = 0, start = 0, end = 0, step = 0, dirRef = 0;
+  char name[64] = "";
+  const int16_t result = SunDlg(&kind, &first, &last, &start, &end, &step, &dirRef, name);
+  const int16_t day = date.dayOfYear;
+  date = before;
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(kind, 51);
+  EXPECT_EQ(start, 6 * 60);
+  EXPECT_EQ(end, 18 * 60);
+  EXPECT_EQ(step, 30);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(last, 25);
+  EXPECT_EQ(day, 31 + 28);
 }
 
 TEST(AnimDepthItems, CodesAndItemsOfTheDepthPopUp) {
