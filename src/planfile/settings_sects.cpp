@@ -207,6 +207,8 @@ void PutToolRecord(uint8_t* img, const Rec& current) {
 void KeepListSect(uint8_t*) {}
 bool TakeListSect(const uint8_t*) { return true; }
 ListSettingsSectHooks gListSectHooks{KeepListSect, TakeListSect, KeepListSect, TakeListSect};
+void NoProjReset() {}
+ProjSettingsSectHooks gProjSectHooks{KeepListSect, TakeListSect, NoProjReset};
 
 void Gather(int16_t id, uint8_t* img) {
   GatherDraftingToolSect(id, img);
@@ -238,6 +240,7 @@ void Gather(int16_t id, uint8_t* img) {
     case 460: gListSectHooks.gather(img); break;
     case 458: gListSectHooks.gatherRooms(img); break;
     case 456: PutShortAt(img + 146, CurStoryInfo().curCamSet); break;
+    case 311: gProjSectHooks.gather(img); break;
     case 312: std::memcpy(img, CurLight3D(), kLight3DSettingsSize); break;
     case 107: {
       tb::Handle pr = PrintRecordHandle();
@@ -343,6 +346,12 @@ void Apply(int16_t id, uint8_t* img, bool swapped, bool inSettingsFile, const st
       }
       break;
     }
+    case 311:
+      // The plan's 3D projection; a record that cannot be one leaves the projection as it was. The
+      // image then holds what is in force.
+      if (!swapped) gProjSectHooks.take(img);
+      gProjSectHooks.gather(img);
+      break;
     case 312: {
       // The document's light: its view state takes the light direction and colours at once.
       Light3DSettings light{};
@@ -503,6 +512,12 @@ void SetListSettingsSectHooks(const ListSettingsSectHooks& hooks) {
   gListSectHooks.take = hooks.take != nullptr ? hooks.take : TakeListSect;
   gListSectHooks.gatherRooms = hooks.gatherRooms != nullptr ? hooks.gatherRooms : KeepListSect;
   gListSectHooks.takeRooms = hooks.takeRooms != nullptr ? hooks.takeRooms : TakeListSect;
+}
+
+void SetProjSettingsSectHooks(const ProjSettingsSectHooks& hooks) {
+  gProjSectHooks.gather = hooks.gather != nullptr ? hooks.gather : KeepListSect;
+  gProjSectHooks.take = hooks.take != nullptr ? hooks.take : TakeListSect;
+  gProjSectHooks.reset = hooks.reset != nullptr ? hooks.reset : NoProjReset;
 }
 
 int32_t SettingSectSize(int16_t id) {
@@ -772,6 +787,7 @@ void DropSettingSects(SettingSectsState* state) {
 
 void ResetSettingSects() {
   Images().clear();
+  gProjSectHooks.reset();
   Kill(&gList310);
   ResetViewKeyframes();
   Kill(&gLibNames);

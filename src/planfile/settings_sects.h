@@ -34,6 +34,17 @@ struct ListSettingsSectHooks {
 };
 void SetListSettingsSectHooks(const ListSettingsSectHooks& hooks);
 
+// The plan's 3D projection record (the 3D views own it), the first 176 bytes of section 311: gathered
+// into the section when a plan or settings file is written, taken from it when one is read (false:
+// refused, the record stays), and set back to a new plan's record when the settings are reset.
+// Installed at start-up; without them the record's bytes are kept as read.
+struct ProjSettingsSectHooks {
+  void (*gather)(uint8_t* rec);
+  bool (*take)(const uint8_t* rec);
+  void (*reset)();
+};
+void SetProjSettingsSectHooks(const ProjSettingsSectHooks& hooks);
+
 int32_t SettingSectSize(int16_t id);
 bool IsSettingSect(int16_t id);
 

@@ -1,10 +1,12 @@
 #include "views3d/view3d_state.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "M/store/env_record.h"
 #include "M/store/view3d_access.h"
+#include "geom/proj_axes.h"
 
 namespace {
 
@@ -17,6 +19,50 @@ struct WinView {
 std::vector<WinView> gWinViews;
 
 }  // namespace
+
+Proj3DSettings DefaultProjSettings() {
+  Proj3DSettings p{};
+  p.perspective = 0;
+  p.viewAngle = kStdProjViewAngle;
+  p.sunAzimuth = 270.0;
+  p.sunAltitude = 35.0;
+  p.camPos = Coord3D{0.0, -10.0, 1.7};
+  p.camTarget = Coord3D{0.0, 0.0, 1.7};
+  p.viewCone = 60.0;
+  p.rollAngle = 0.0;
+  p.projKind = 7;
+  ProjAxis axes[3];
+  CalcProjAxes(p.projKind, p.viewAngle, axes);
+  for (int i = 0; i < 3; ++i) {
+    (&p.xAxisLen)[2 * i] = axes[i].length;
+    (&p.xAxisLen)[2 * i + 1] = axes[i].angle;
+  }
+  return p;
+}
+
+void PutPlanViewRec(uint8_t* out) { std::memcpy(out, &gState.planViewRec, sizeof(Proj3DSettings)); }
+
+bool TakePlanViewRec(const uint8_t* in) {
+  Proj3DSettings p;
+  std::memcpy(&p, in, sizeof p);
+  if (p.perspective > 1 || p.projKind < 0 || p.projKind > 15) return false;
+  const double values[] = {p.viewAngle, p.sunAzimuth, p.sunAltitude, p.camPos.x, p.camPos.y, p.camPos.z,
+                           p.camTarget.x, p.camTarget.y, p.camTarget.z, p.viewCone, p.rollAngle};
+  for (double v : values) {
+    if (!std::isfinite(v)) return false;
+  }
+  const double* axes = AxisValues(p);
+  bool anyLength = false;
+  for (int i = 0; i < 6; ++i) {
+    if (!std::isfinite(axes[i])) return false;
+    if (i % 2 == 0 && axes[i] != 0.0) anyLength = true;
+  }
+  if (!anyLength) return false;
+  gState.planViewRec = p;
+  return true;
+}
+
+void ResetPlanViewRec() { gState.planViewRec = DefaultProjSettings(); }
 
 View3DWinState& View3DWin() { return gState; }
 void ResetView3DWin() {

@@ -49,6 +49,12 @@ inline const double* AxisValues(const Proj3DSettings& p) { return &p.xAxisLen; }
 // less; smaller values, negative ones included, stay as they are.
 double ReduceAngle360(double angle);
 
+// The projection a 3D window starts with in a new plan: the dimetric parallel projection (kind 7)
+// seen from 270 degrees with that kind's axes, the sun of the factory light settings (azimuth 270,
+// altitude 35), and for a switch to a perspective a camera 10 m in front of the origin at eye height
+// looking at it along the same direction, with a 60-degree cone.
+Proj3DSettings DefaultProjSettings();
+
 // The settings with which the current model was built (the 3D build records them; the 3D menu
 // compares them with the 3D filter, the selection and the marquee of the next build).
 struct ModelBuiltWith {
@@ -69,8 +75,8 @@ static_assert(sizeof(ModelBuiltWith) == 64 && offsetof(ModelBuiltWith, area) == 
               offsetof(ModelBuiltWith, forceRebuild) == 56);
 
 struct View3DWinState {
-  Proj3DSettings planViewRec{};
-  Proj3DSettings partViewRec{};
+  Proj3DSettings planViewRec = DefaultProjSettings();
+  Proj3DSettings partViewRec = DefaultProjSettings();
   ModelBuiltWith builtWith{};
   int32_t methodVariantA = 1;  // 1 or 2
   int32_t methodVariantB = 1;  // 1 or 2
@@ -88,6 +94,15 @@ struct View3DWinState {
 View3DWinState& View3DWin();
 // The state, and the drawing method, back to their start values.
 void ResetView3DWin();
+
+// The plan-side record as a plan file keeps it (the first 176 bytes of its 3D settings section):
+// PutPlanViewRec writes the record in force; TakePlanViewRec takes a record read from a file when it
+// can be a projection (perspective byte 0 or 1, a parallel kind 0 to 15, every value finite, axes
+// that are not all of length 0, as the files written before the record was kept hold) and answers
+// false, the record unchanged, otherwise. ResetPlanViewRec: a new plan's record.
+void PutPlanViewRec(uint8_t* out);
+bool TakePlanViewRec(const uint8_t* in);
+void ResetPlanViewRec();
 
 // The view each 3D window was drawn with (nothing stored: false).
 bool GetWinView3D(tb::WindowPtr window, Proj3DSettings* view);

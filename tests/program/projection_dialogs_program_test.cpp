@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 
 #include "M/store/env_record.h"
 #include "database/element_tables.h"
+#include "dialogs/dialog_items.h"
 #include "geom/view_projections.h"
 #include "planfile/view_keyframes.h"
 #include "platform/backend/headless.h"
@@ -245,7 +247,87 @@ void DrawWallForTheCamera() {
   });
 }
 
+// ---- a new plan's projection, saved with the plan ----
+
+constexpr int16_t kNewItem = 1;
+constexpr int16_t kParKindItem = 13, kParViewAngleItem = 4, kParSunAzItem = 5, kParSunAltItem = 6;
+constexpr int16_t kAxisAngleItems[3] = {7, 8, 9}, kAxisLenItems[3] = {10, 11, 12};
+// The kind popup's entry of the dimetric projection (kind 7), a new plan's; entry 1 is the free
+// axonometry.
+constexpr int16_t kDimetricEntry = 6, kFreeAxonoEntry = 1;
+
+// 3D > Projection with the plan in front; what the parallel dialog shows is noted under key, then
+// Cancel, then next.
+void NoteTheDialog(const std::string& key, std::function<void()> next) {
+  if (!e2e::ScriptMenuChoice(k3DMenu, kProjectionItem)) return e2e::QuitByMenu();
+  e2e::WhenModalInFront(kParallelDlg, [key, next] {
+    e2e::Pause(60);
+    Then([key, next] {
+      Finding(key + " popup", GetDItemLong(kParKindItem));
+      FindingReal(key + " view angle", GetDItemValue(kParViewAngleItem));
+      FindingReal(key + " sun azimuth", GetDItemValue(kParSunAzItem));
+      FindingReal(key + " sun altitude", GetDItemValue(kParSunAltItem));
+      std::string axes;
+      for (int k = 0; k < 3; ++k) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s%.2f/%.2f", k == 0 ? "" : " ", GetDItemValue(kAxisLenItems[k]),
+                      GetDItemValue(kAxisAngleItems[k]));
+        axes += text;
+      }
+      Finding(key + " axes", axes);
+      e2e::ClickModalItem(2);
+      e2e::AfterModal(kParallelDlg, 0, [next] { e2e::AfterUpdates(next); });
+    });
+  });
+}
+
+void ReopenedShown() { NoteTheDialog("reopened", e2e::QuitByMenu); }
+
+void AfterNewPlan() {
+  NoteTheDialog("new plan", [] { e2e::OpenPlanFile("proj.mvp", [] { e2e::AfterUpdates(ReopenedShown); }); });
+}
+
+void SaveThenNew() {
+  e2e::SavePlanAs("proj", [] {
+    if (!e2e::ScriptMenuChoice(kFileMenu, kNewItem)) return e2e::QuitByMenu();
+    e2e::AfterDialogs([] { e2e::AfterUpdates(AfterNewPlan); });
+  });
+}
+
+void ChooseIsometric() {
+  tb::AnswerModal(kParallelDlg, {tb::PickPopupEntry(13, kStdPopupEntry), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(k3DMenu, kProjectionItem)) return e2e::QuitByMenu();
+  e2e::AfterModal(kParallelDlg, 0, [] {
+    e2e::AfterUpdates([] {
+      NoteTheDialog("chosen", SaveThenNew);
+    });
+  });
+}
+
+void FirstLook() { NoteTheDialog("start", ChooseIsometric); }
+
 class ProjectionDialogsProgram : public e2e::ProgramTest {};
+
+TEST_F(ProjectionDialogsProgram, ANewPlanShowsTheDimetricProjectionAndAPlanKeepsItsOwn) {
+  const e2e::RunResult r = Run(FirstLook);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  // A new plan's 3D window looks by the dimetric projection from 270 degrees, with its axes, under
+  // the factory sun; not a free axonometry of axes of length 0.
+  for (const char* key : {"start", "new plan"}) {
+    const std::string k = key;
+    EXPECT_EQ(r.Int(k + " popup"), kDimetricEntry) << k << "\n" << r.Describe();
+    EXPECT_NEAR(r.Real(k + " view angle"), 270.0, 1e-6) << k << "\n" << r.Describe();
+    EXPECT_NEAR(r.Real(k + " sun azimuth"), 270.0, 1e-6) << k << "\n" << r.Describe();
+    EXPECT_NEAR(r.Real(k + " sun altitude"), 35.0, 1e-6) << k << "\n" << r.Describe();
+    EXPECT_EQ(r.Get(k + " axes"), "1.00/-7.13 0.50/41.19 1.00/90.00") << k << "\n" << r.Describe();
+  }
+  // The isometric projection chosen goes with the saved plan: a new plan starts from the default
+  // again, the plan opened again shows its own.
+  EXPECT_EQ(r.Int("chosen popup"), kStdPopupEntry) << r.Describe();
+  EXPECT_EQ(r.Int("reopened popup"), kStdPopupEntry) << r.Describe();
+  EXPECT_EQ(r.Get("reopened axes"), r.Get("chosen axes")) << r.Describe();
+  EXPECT_NE(r.Int("start popup"), kFreeAxonoEntry) << r.Describe();
+}
 
 TEST_F(ProjectionDialogsProgram, AStandardViewIsStoredAsAKeyframeAndDrawnAndCancelKeepsIt) {
   const e2e::RunResult r = Run(DrawWall);

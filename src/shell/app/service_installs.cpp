@@ -53,6 +53,7 @@
 #include "views3d/cam_path.h"
 #include "views3d/view3d_draw.h"
 #include "views3d/view_methods.h"
+#include "views3d/view3d_state.h"
 #include "views3d/view_xforms.h"
 #include "scripthost/projection_2d.h"
 #include "views3d/passes/view_passes.h"
@@ -357,6 +358,7 @@ void InstallLayerServices() {
   InstallListSourceHooks();
   SetListSettingsSectHooks(
       ListSettingsSectHooks{PutListSettingsRec, TakeListSettingsRec, PutRoomListOptsRec, TakeRoomListOptsRec});
+  SetProjSettingsSectHooks(ProjSettingsSectHooks{PutPlanViewRec, TakePlanViewRec, ResetPlanViewRec});
   PolyEditRoutines().updHatchAreaText = UpdHatchAreaText;
   InitWallGeomWork();
   InitWall2Work();
