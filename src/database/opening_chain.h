@@ -1,12 +1,14 @@
 // The walk along a chain of records linked by their next links in the current tables: a wall's chain
 // of openings (its windows, or its doors), the gables of a wall or column, the points of a dimension.
 // A chain read from a file may be damaged, so the walk is bounded: it stops at an index outside the
-// table, at a link back to the same record, and after as many steps as the table has records.
+// table and at a link back to a record it has visited (a record linked to itself, or a loop further
+// back), so that each record of the chain is visited once.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
@@ -18,8 +20,18 @@
 template <typename Rec, typename Fn>
 void ForEachChainRecord(ElemTypeCode type, int32_t first, Fn fn) {
   const int32_t count = CountOf(type);
+  // The records visited, made at the second one: most chains hold one record.
+  std::vector<bool> seen;
   int32_t at = first;
   for (int32_t steps = 0; steps < count && at >= 1 && at <= count; ++steps) {
+    if (steps == 1) {
+      seen.assign(static_cast<size_t>(count) + 1, false);
+      seen[static_cast<size_t>(first)] = true;
+    }
+    if (steps >= 1) {
+      if (seen[static_cast<size_t>(at)]) return;
+      seen[static_cast<size_t>(at)] = true;
+    }
     const ElemHead* head = GetElemRec(type, at);
     if (head == nullptr) return;
     Rec rec;
@@ -29,7 +41,6 @@ void ForEachChainRecord(ElemTypeCode type, int32_t first, Fn fn) {
     } else {
       fn(at, static_cast<const Rec&>(rec));
     }
-    if (rec.nextLink == at) return;
     at = rec.nextLink;
   }
 }
@@ -50,4 +61,18 @@ void ForEachChainGable(int32_t first, Fn fn) {
 template <typename Fn>
 void ForEachChainDimElem(int32_t first, Fn fn) {
   ForEachChainRecord<DimElem>(kDimElemType, first, fn);
+}
+
+// The live points of a dimension's chain from first, in chain order and each once: the chain ends at
+// an index outside the table, at a point that is not live and at a link back to a point listed. Every
+// walk that copies, splits or renews a dimension's chain takes its points from here, so that a copy
+// holds the points the original shows, in the same places.
+inline std::vector<int32_t> DimChainPointList(int32_t first) {
+  std::vector<int32_t> points;
+  ForEachChainDimElem(first, [&points](int32_t e, const DimElem& p) -> bool {
+    if (p.head.state <= 0) return false;
+    points.push_back(e);
+    return true;
+  });
+  return points;
 }

@@ -6,6 +6,7 @@
 
 #include "base/handle_utils.h"
 #include "database/element_tables.h"
+#include "database/opening_chain.h"
 #include "database/record_store.h"
 #include "database/undo_log.h"
 #include "dimensions/assoc_dims.h"
@@ -109,14 +110,8 @@ double Wrapped(double a) { return WrapAng2Pi(a); }
 }  // namespace
 
 std::vector<int32_t> DimChainPoints(int32_t dimInd) {
-  std::vector<int32_t> out;
-  if (!IsInElemTable(kDimType, dimInd)) return out;
-  const int32_t count = GetElemCount(kDimElemType, nullptr, false);
-  for (int32_t e = DimAt(dimInd)->firstDimElem; static_cast<int32_t>(out.size()) < count && LivePoint(e);) {
-    out.push_back(e);
-    e = PointAt(e)->nextLink;
-  }
-  return out;
+  if (!IsInElemTable(kDimType, dimInd)) return {};
+  return DimChainPointList(DimAt(dimInd)->firstDimElem);
 }
 
 bool UpdDimPoint(DimElem* p, bool followRefs, bool transform, bool rigid) {
@@ -215,7 +210,8 @@ void DupDimChain(int32_t* dimInd, bool remapRefs, bool allPoints, bool newIds) {
   if (newIds) d.head.unId = GetNewUnId();
   d.firstDimElem = 0;
   int32_t count = 0, prevCopy = 0, firstCopy = 0;
-  bool skipped = false;
+  bool skipped = false, failed = false;
+  std::vector<int32_t> made;
   for (int32_t si : chain) {
     DimElem c;
     std::memcpy(&c, PointAt(si), sizeof c);
@@ -224,12 +220,16 @@ void DupDimChain(int32_t* dimInd, bool remapRefs, bool allPoints, bool newIds) {
       continue;
     }
     const int32_t ci = NewDimElemInd();
-    if (ci == 0) break;
+    if (ci == 0) {
+      failed = true;
+      break;
+    }
     int32_t n1 = 0, n2 = 0;
     if (count > 0) {
       n1 = CopyNoteFor(c.note1, ci, newIds);
       if (n1 == 0) {
         FreeRec(kDimElemType, ci);
+        failed = true;
         break;
       }
       if (c.note2 > 0) {
@@ -237,6 +237,7 @@ void DupDimChain(int32_t* dimInd, bool remapRefs, bool allPoints, bool newIds) {
         if (n2 == 0) {
           FreeRec(kNoteType, n1);
           FreeRec(kDimElemType, ci);
+          failed = true;
           break;
         }
       }
@@ -256,12 +257,18 @@ void DupDimChain(int32_t* dimInd, bool remapRefs, bool allPoints, bool newIds) {
     }
     PutDimElemRec(ci, &c);
     if (count > 0) SetLink(prevCopy, 1221, ci);
+    made.push_back(ci);
     skipped = false;
     prevCopy = ci;
     ++count;
   }
-  if (count < 2) {
-    FreeRec(kDimElemType, firstCopy);
+  if (count < 2 || failed) {
+    // A copy short of a point would lose it where the copy replaces the original: none is made.
+    for (int32_t ci : made) {
+      FreeRec(kNoteType, PointAt(ci)->note1);
+      FreeRec(kNoteType, PointAt(ci)->note2);
+      FreeRec(kDimElemType, ci);
+    }
     d.head.state = 0;
     PutDimRec(newDim, &d);
     SetMemFullFlag();

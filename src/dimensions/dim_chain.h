@@ -9,8 +9,7 @@
 
 #include "database/record_layouts.h"
 
-// The points of a dimension in chain order; the walk stops at a link outside the table, at a free
-// record and after as many points as the table holds.
+// The live points of a dimension in chain order, each once (DimChainPointList of its first point).
 std::vector<int32_t> DimChainPoints(int32_t dimInd);
 // Updates the marked points (every point with allPoints) of the dimension, then sorts the chain and
 // renews its texts.

@@ -12,6 +12,7 @@
 #include "base/tools_typesets.h"
 #include "database/elem_links.h"
 #include "database/element_tables.h"
+#include "database/opening_chain.h"
 #include "database/groups.h"
 #include "database/heap_blocks.h"
 #include "database/record_heap.h"
@@ -691,10 +692,11 @@ void SplitDimChain(int32_t dim) {
   if (!IsInElemTable(kDimType, dim)) return;
   tb::Handle de1 = CurSelFlags().flags[kSfDimElem];
   tb::Handle de2 = CurSelFlags().flags[kSfDimElem2];
-  int32_t limit = CountOf(kDimElemType);
-  int32_t cur = Rec<Dim>(kDimType, dim)->firstDimElem;
-  int32_t guard = 0;
-  while (MemFullFlag() == 0 && cur >= 1 && cur <= CountOf(kDimElemType) && guard++ <= limit) {
+  // The points the dimension shows, each once in chain order: a damaged chain that links back into
+  // itself gives no point twice.
+  const std::vector<int32_t> points = DimChainPointList(Rec<Dim>(kDimType, dim)->firstDimElem);
+  size_t at = 0;
+  while (MemFullFlag() == 0 && at < points.size()) {
     Dim dimCopy;
     std::memcpy(&dimCopy, GetDimRec(dim), sizeof dimCopy);
     int32_t newDim = NewDimInd();
@@ -706,17 +708,12 @@ void SplitDimChain(int32_t dim) {
     PutDimRec(newDim, &dimCopy);
     int32_t count = 0, prevCopy = 0, firstCopy = 0;
     bool skipped = false;
-    int32_t e = cur;
-    cur = 0;
-    for (int32_t steps = 0; steps <= limit && e >= 1 && e <= CountOf(kDimElemType); ++steps) {
-      int32_t next = Rec<DimElem>(kDimElemType, e)->nextLink;
-      if (IsFlagSet(de2, e) && count > 0) {
-        cur = e;  // a split point starts the next dimension
-        break;
-      }
+    for (; at < points.size(); ++at) {
+      const int32_t e = points[at];
+      // A split point ends this dimension and starts the next one.
+      if (IsFlagSet(de2, e) && count > 0) break;
       if (IsFlagSet(de1, e)) {
         skipped = true;
-        e = next;
         continue;
       }
       DimElem c;
@@ -758,7 +755,6 @@ void SplitDimChain(int32_t dim) {
       skipped = false;
       ++count;
       prevCopy = ci;
-      e = next;
     }
     if (count < 2 || MemFullFlag() != 0) {
       FreeDim(newDim);

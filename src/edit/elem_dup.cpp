@@ -12,6 +12,7 @@
 #include "database/cam_set_state.h"
 #include "database/elem_links.h"
 #include "database/heap_blocks.h"
+#include "database/opening_chain.h"
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
@@ -84,19 +85,6 @@ bool DupMemoRef(void (*dup)(int32_t*), int32_t* ref) {
   if (*ref <= 0) return true;
   dup(ref);
   return *ref != 0 && MemFullFlag() == 0;
-}
-
-// Walks a chain along next links from first; stops at a link outside the table, at a link back to the
-// same record and after as many steps as the table has records.
-template <class F>
-void WalkChain(ElemTypeCode type, int32_t first, F each) {
-  const int32_t n = CountOf(type);
-  int32_t e = first;
-  for (int32_t steps = 0; steps < n && e >= 1 && e <= n; ++steps) {
-    const int32_t next = each(e);
-    if (next < 0 || next == e) return;
-    e = next;
-  }
 }
 
 }  // namespace
@@ -210,14 +198,13 @@ void DupOpeningChainOf(ElemTypeCode ownerType, int32_t newWall, bool renew, bool
   std::memcpy(GetElemRec(ownerType, newWall), &w, sizeof w);
   UpdElemCheckSum(GetElemRec(ownerType, newWall), false);
   int32_t prevCopy = 0;
-  WalkChain(type, head, [&](int32_t e) -> int32_t {
-    Wind c = ReadRec<Wind>(type, e);
-    const int32_t next = c.nextLink;
+  ForEachChainOpening(type, head, [&](int32_t e, const Wind& rec) -> bool {
+    Wind c = rec;
     c.nextLink = 0;
     c.ownerLink = prevCopy != 0 ? prevCopy : -newWall;
     const int32_t ind = Reserve(kind == kWindKind ? NewWindInd() : NewDoorInd());
-    if (ind == 0) return -1;
-    if (!DupMemoRef(DupAddParMemo, &c.addPar)) return -1;
+    if (ind == 0) return false;
+    if (!DupMemoRef(DupAddParMemo, &c.addPar)) return false;
     if (renew) Renew(&c.head);
     const int32_t winDim = c.winDim;
     if (withWinDims) c.winDim = 0;
@@ -226,13 +213,13 @@ void DupOpeningChainOf(ElemTypeCode ownerType, int32_t newWall, bool renew, bool
     if (hadLabel && c.label == 0) {
       // The opening's slot was never stored, so only its parameter copy is given back.
       if (c.addPar > 0) FreeMemoInd(c.addPar);
-      return -1;
+      return false;
     }
     PutWindDoorRec(ind, &c, kind);
     if (withWinDims && winDim > 0) {
       int32_t wd = winDim;
       DupWinDim(&wd, ind, renew);
-      if (MemFullFlag() != 0) return -1;
+      if (MemFullFlag() != 0) return false;
       Wind* stored = reinterpret_cast<Wind*>(GetElemRec(type, ind));
       stored->winDim = wd;
       UpdElemCheckSum(stored, false);
@@ -248,7 +235,7 @@ void DupOpeningChainOf(ElemTypeCode ownerType, int32_t newWall, bool renew, bool
     }
     MapElemIndex(type, e, ind);
     prevCopy = ind;
-    return next;
+    return true;
   });
 }
 
@@ -262,11 +249,10 @@ void DupGableChainOf(ElemTypeCode ownerType, int32_t owner, bool renew) {
   o->firstGable = 0;
   UpdElemCheckSum(GetElemRec(ownerType, owner), false);
   int32_t prevCopy = 0;
-  WalkChain(kGableType, head, [&](int32_t e) -> int32_t {
-    Gable c = ReadRec<Gable>(kGableType, e);
-    const int32_t next = c.nextLink;
+  ForEachChainGable(head, [&](int32_t, const Gable& rec) -> bool {
+    Gable c = rec;
     const int32_t ind = Reserve(NewGableInd());
-    if (ind == 0) return -1;
+    if (ind == 0) return false;
     c.prevLink = prevCopy != 0 ? prevCopy : -owner;
     c.nextLink = 0;
     if (renew) Renew(&c.head);
@@ -276,12 +262,12 @@ void DupGableChainOf(ElemTypeCode ownerType, int32_t owner, bool renew) {
       prev->nextLink = ind;
       UpdElemCheckSum(prev, false);
     } else {
-      O* rec = reinterpret_cast<O*>(GetElemRec(ownerType, owner));
-      rec->firstGable = ind;
+      O* ownerRec = reinterpret_cast<O*>(GetElemRec(ownerType, owner));
+      ownerRec->firstGable = ind;
       UpdElemCheckSum(GetElemRec(ownerType, owner), false);
     }
     prevCopy = ind;
-    return next;
+    return true;
   });
 }
 

@@ -14,6 +14,7 @@
 #include "database/element_tables.h"
 #include "database/groups.h"
 #include "database/heap_blocks.h"
+#include "database/opening_chain.h"
 #include "database/record_store.h"
 #include "database/selection.h"
 #include "database/table_reads.h"
@@ -317,30 +318,31 @@ bool DimModeDiffers(ElemTypeCode type, int32_t ind, const void* value) {
 }
 
 // The dimension with a copy of its chain of points and their notes; the copy's points name the
-// copy as their dimension.
+// copy as their dimension. The points are those the dimension shows (each live point once, in chain
+// order); the first copy's counter is the number of points copied.
 bool BuildDimCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const void* value) {
   Dim c = ReadRec<Dim>(type, oldInd);
-  int32_t e = c.firstDimElem;
+  const std::vector<int32_t> points = DimChainPointList(c.firstDimElem);
   c.firstDimElem = 0;
   c.chainMode = *static_cast<const uint8_t*>(value);
   PutDimRec(newInd, &c);
-  const int32_t count = CountOf(kDimElemType);
+  if (points.size() < 2) return false;
   int32_t prevCopy = 0;
-  bool ok = true;
-  for (int32_t steps = 0; ok && steps < count && e >= 1 && e <= count; ++steps) {
+  for (const int32_t e : points) {
     DimElem d = ReadRec<DimElem>(kDimElemType, e);
-    const int32_t next = d.nextLink;
     const int32_t ci = NewDimElemInd();
     if (ci == 0) return false;
     const int32_t n1 = d.note1, n2 = d.note2;
     d.note1 = n1 > 0 ? CopyNoteTo(n1, ci) : 0;
     d.note2 = n2 > 0 ? CopyNoteTo(n2, ci) : 0;
-    ok = (n1 <= 0 || d.note1 != 0) && (n2 <= 0 || d.note2 != 0);
+    const bool ok = (n1 <= 0 || d.note1 != 0) && (n2 <= 0 || d.note2 != 0);
     d.dim = newInd;
     d.nextLink = 0;
     if (prevCopy != 0) {
       d.prevLink = prevCopy;
       d.prevLink2 = prevCopy;
+    } else {
+      d.prevLink = -static_cast<int32_t>(points.size());
     }
     PutDimElemRec(ci, &d);
     if (prevCopy != 0) {
@@ -351,9 +353,8 @@ bool BuildDimCopy(ElemTypeCode type, int32_t oldInd, int32_t newInd, const void*
       UpdElemCheckSum(nd, false);
     }
     prevCopy = ci;
-    e = next;
+    if (!ok) return false;
   }
-  if (!ok) return false;
   RecalcDimChain(newInd);
   UpdDimTexts(newInd, 3);
   return true;

@@ -1036,18 +1036,13 @@ bool MoveDimValueText(int32_t c, const Note& moved) {
   if (!IsInElemTable(kDimElemType, point)) return true;
   const int32_t dim = Read<DimElem>(kDimElemType, point).dim;
   if (!IsInElemTable(kDimType, dim)) return true;
-  // The point's place in its chain (the copy keeps the order).
-  int32_t place = 0;
-  bool found = false;
-  const int32_t limit = CountOf(kDimElemType);
-  for (int32_t p = Read<Dim>(kDimType, dim).firstDimElem; IsInElemTable(kDimElemType, p) && place < limit; ++place) {
-    if (p == point) {
-      found = true;
-      break;
-    }
-    p = Read<DimElem>(kDimElemType, p).nextLink;
-  }
-  if (!found) return true;
+  // The point's place among the points the dimension shows; the copy holds the same points in the
+  // same places (both lists come from the one chain walk), so the copy's point at that place is this
+  // point's copy.
+  const std::vector<int32_t> points = DimChainPointList(Read<Dim>(kDimType, dim).firstDimElem);
+  const auto found = std::find(points.begin(), points.end(), point);
+  if (found == points.end()) return true;
+  const size_t place = static_cast<size_t>(found - points.begin());
   Erase(kDimType, dim);
   int32_t copy = dim;
   EditDupDimChain(&copy, false, true, false);
@@ -1055,8 +1050,15 @@ bool MoveDimValueText(int32_t c, const Note& moved) {
     SetMemFullFlag();
     return false;
   }
-  int32_t p = Read<Dim>(kDimType, copy).firstDimElem;
-  for (int32_t k = 0; k < place && IsInElemTable(kDimElemType, p); ++k) p = Read<DimElem>(kDimElemType, p).nextLink;
+  const std::vector<int32_t> copied = DimChainPointList(Read<Dim>(kDimType, copy).firstDimElem);
+  if (copied.size() != points.size()) {
+    // A copy that ran short of records would lose the points it lacks: the dimension stays.
+    FreeDim(copy);
+    Draw(kDimType, dim);
+    SetMemFullFlag();
+    return false;
+  }
+  const int32_t p = copied[place];
   const int32_t note = IsInElemTable(kDimElemType, p) ? Read<DimElem>(kDimElemType, p).note1 : 0;
   if (IsInElemTable(kNoteType, note)) {
     Note n = Read<Note>(kNoteType, note);

@@ -271,6 +271,51 @@ TEST_F(DeleteElemsTest, SplitPointsStartANewDimension) {
   EXPECT_EQ(LiveDimSizes(), (std::vector<int32_t>{2, 2}));
 }
 
+TEST_F(DeleteElemsTest, ADamagedChainThatLinksBackIntoItselfIsSplitWithEachPointOnce) {
+  // Four points 0..3 at x = 0..3; the last one's next link goes back to point `back`; point `split`
+  // starts a new dimension.
+  const struct {
+    const char* name;
+    int32_t back;
+    int32_t split;
+    std::vector<int32_t> sizes;
+  } kCases[] = {
+      {"the last point linked to itself", 3, 2, {2, 2}},
+      {"the last point linked back to the second", 1, 2, {2, 2}},
+      {"a loop and no split point", 0, -1, {4}},
+  };
+  for (const auto& c : kCases) {
+    int32_t dim;
+    std::vector<int32_t> pts = BuildDim(4, &dim);
+    R<DimElem>(kDimElemType, pts[3])->nextLink = pts[static_cast<size_t>(c.back)];
+    ASSERT_EQ(NewSelFlags(), 0);
+    if (c.split >= 0) SetFlag(CurSelFlags().flags[kSfDimElem2], pts[static_cast<size_t>(c.split)], true);
+    const int32_t dimsBefore = GetElemCount(kDimType, nullptr, false);
+    SplitDimChain(dim);
+    // The new dimensions hold the four points once each, in chain order.
+    std::vector<int32_t> sizes;
+    std::vector<double> xs;
+    for (int32_t d = dimsBefore + 1; d <= GetElemCount(kDimType, nullptr, false); ++d) {
+      if (State(kDimType, d) <= 0) continue;
+      int32_t n = 0;
+      for (int32_t e = R<Dim>(kDimType, d)->firstDimElem; e > 0 && n < 100; e = R<DimElem>(kDimElemType, e)->nextLink) {
+        ++n;
+        xs.push_back(R<DimElem>(kDimElemType, e)->pt.x);
+      }
+      sizes.push_back(n);
+      EXPECT_EQ(R<DimElem>(kDimElemType, R<Dim>(kDimType, d)->firstDimElem)->prevLink, -n) << c.name;
+    }
+    EXPECT_EQ(sizes, c.sizes) << c.name;
+    EXPECT_EQ(xs, (std::vector<double>{0, 1, 2, 3})) << c.name;
+    DisposeSelFlags();
+    // The next case's dimension is made apart from this one's.
+    NegateDim(dim);
+    for (int32_t d = dimsBefore + 1; d <= GetElemCount(kDimType, nullptr, false); ++d) {
+      if (State(kDimType, d) > 0) NegateDim(d);
+    }
+  }
+}
+
 TEST_F(DeleteElemsTest, TwoOfThreePointsLeaveNoDimension) {
   int32_t dim;
   std::vector<int32_t> pts = BuildDim(3, &dim);

@@ -262,6 +262,57 @@ TEST_F(InfoBoxEdits, OpeningOffsetRenewsOnlyTheOpeningsThatChange) {
   EXPECT_EQ(Steps(), "505 ") << "not an opening tool";
 }
 
+// A dimension of three points at x = 0, 1, 2 with a value text on the second and third, whose last
+// point links back to the point `back` (a damaged chain), selected; the chain mode set to 1.
+TEST_F(InfoBoxEdits, ADimensionsChainModeCopiesEachPointOnceFromADamagedChain) {
+  for (const int back : {2, 1}) {
+    const int32_t dim = AddElem(kDimType);
+    std::vector<int32_t> pts;
+    for (int k = 0; k < 3; ++k) {
+      const int32_t e = AddElem(kDimElemType);
+      DimElem* de = R<DimElem>(kDimElemType, e);
+      de->dim = dim;
+      de->pt = Coord{double(k), 0};
+      if (k > 0) {
+        const int32_t note = AddElem(kNoteType);
+        R<Note>(kNoteType, note)->owner = e;
+        R<Note>(kNoteType, note)->ownerSubKind = 1;
+        de->note1 = note;
+        de->prevLink = pts.back();
+        R<DimElem>(kDimElemType, pts.back())->nextLink = e;
+      }
+      pts.push_back(e);
+    }
+    R<DimElem>(kDimElemType, pts[0])->prevLink = -3;
+    R<DimElem>(kDimElemType, pts[2])->nextLink = pts[static_cast<size_t>(back)];
+    R<Dim>(kDimType, dim)->firstDimElem = pts[0];
+    R<Dim>(kDimType, dim)->dir = Coord{1, 0};
+    ClearSelList();
+    ASSERT_EQ(AppendSelElem(kDimType, dim, 1), 0);
+    SetSelDimMode(1);
+    EXPECT_FALSE(Live(kDimType, dim)) << back;
+    const std::vector<int32_t> sel = SelIndexes();
+    ASSERT_EQ(sel.size(), 1u) << back;
+    const int32_t copy = sel[0];
+    ASSERT_TRUE(Live(kDimType, copy)) << back;
+    EXPECT_EQ(R<Dim>(kDimType, copy)->chainMode, 1) << back;
+    std::vector<double> xs;
+    std::vector<int32_t> notes;
+    for (int32_t e = R<Dim>(kDimType, copy)->firstDimElem; e > 0 && xs.size() < 100;
+         e = R<DimElem>(kDimElemType, e)->nextLink) {
+      const DimElem* de = R<DimElem>(kDimElemType, e);
+      EXPECT_EQ(de->dim, copy) << back;
+      xs.push_back(de->pt.x);
+      if (de->note1 > 0) notes.push_back(de->note1);
+    }
+    EXPECT_EQ(xs, (std::vector<double>{0, 1, 2})) << back;
+    EXPECT_EQ(R<DimElem>(kDimElemType, R<Dim>(kDimType, copy)->firstDimElem)->prevLink, -3) << back;
+    ASSERT_EQ(notes.size(), 2u) << back;
+    for (int32_t n : notes) EXPECT_TRUE(Live(kNoteType, n)) << back;
+    EXPECT_NE(notes[0], notes[1]) << back;
+  }
+}
+
 }  // namespace
 
 }  // namespace info_box_edits_test

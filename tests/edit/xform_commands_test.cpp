@@ -13,6 +13,7 @@
 
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
+#include "database/elem_links.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/selection.h"
@@ -373,6 +374,48 @@ TEST_F(XformCommandsTest, ADoorLinkedToItselfInADamagedChainIsMirroredOnce) {
   EXPECT_EQ(bytes[96], 1) << "mirror flag";
   EXPECT_EQ(bytes[97], 1) << "side flag";
   EXPECT_EQ(bytes[99], 1) << "reveal side flag";
+}
+
+TEST_F(XformCommandsTest, TwoDoorsWhoseChainLoopsBackAreMirroredOnceEach) {
+  // Another wall's door fills the table beside the two whose chain runs from the second back to the
+  // first.
+  const int32_t other = AddWallAt({0, 5}, {5, 5});
+  AddOpening(other, 1);
+  const int32_t wall = AddWallAt({0, 1}, {5, 1});
+  Wall* w = R<Wall>(kWallType, wall);
+  w->dirX = 1;
+  w->thick = 0.3;
+  w->skinOrder = 0;
+  w->offset = 0;
+  const int32_t a = AddOpening(wall, 1);
+  const int32_t b = AddOpening(wall, 1);
+  R<Wind>(kDoorType, a)->pos = 1;
+  R<Wind>(kDoorType, b)->pos = 3;
+  for (int32_t d : {a, b}) R<Wind>(kDoorType, d)->width = 0.9;
+  R<Wall>(kWallType, wall)->firstDoor = a;
+  R<Wind>(kDoorType, a)->nextLink = b;
+  R<Wind>(kDoorType, b)->nextLink = a;
+  for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+    for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) UpdElemCheckSum(GetElemRec(t, i), false);
+  }
+  ASSERT_EQ(AppendSelElem(kWallType, wall, 1), 0);
+  pointscript::Give(Coord{0, 0});
+  pointscript::Give(Coord{1, 0});
+  ASSERT_TRUE(DoXformMenuItem(24));
+  int32_t mirrored = 0;
+  for (int32_t i = 1; i <= GetElemCount(kWallType, nullptr, false); ++i) {
+    const Wall* r = R<Wall>(kWallType, i);
+    if (r->head.state > 0 && NodePos(r->begNode).y == -1.0) mirrored = i;
+  }
+  ASSERT_NE(mirrored, 0);
+  // The mirrored wall's chain holds the two doors once each and ends.
+  std::vector<double> places;
+  for (int32_t d = R<Wall>(kWallType, mirrored)->firstDoor; d > 0 && places.size() < 10;
+       d = R<Wind>(kDoorType, d)->nextLink) {
+    places.push_back(R<Wind>(kDoorType, d)->pos);
+  }
+  EXPECT_EQ(places.size(), 2u);
+  EXPECT_EQ(Live<Wind>(kDoorType).size(), 3u);
 }
 
 TEST_F(XformCommandsTest, AMirroredWall2RunsFromItsOldEndWithItsDoorAndGable) {
@@ -1102,6 +1145,77 @@ TEST_F(XformCommandsTest, ADimensionTextAloneMovesApartFromItsLineOrIsCopiedAsAT
   EXPECT_GT(State(kNoteType, area), 0);
   EXPECT_EQ(R<Note>(kNoteType, area)->pos.x, 4.0);
   EXPECT_LT(State(kNoteType, renewed), 0);
+}
+
+TEST_F(XformCommandsTest, ADimensionTextMovedInADamagedChainGoesWithItsOwnPointAndEachPointOnce) {
+  // Three points at x = 0, 1, 2; the second and third carry value texts; the third point's next link
+  // goes back to itself or to the second point. The third point's text is moved. The points of
+  // another dimension fill the point table beside them.
+  const int32_t other = AddElem(kDimType);
+  {
+    const int32_t a = AddElem(kDimElemType), b = AddElem(kDimElemType), c = AddElem(kDimElemType);
+    R<Dim>(kDimType, other)->firstDimElem = a;
+    R<DimElem>(kDimElemType, a)->nextLink = b;
+    R<DimElem>(kDimElemType, b)->nextLink = c;
+    for (int32_t e : {a, b, c}) R<DimElem>(kDimElemType, e)->dim = other;
+  }
+  for (const int back : {2, 1}) {
+    ClearSelList();
+    const int32_t dim = AddElem(kDimType);
+    R<Dim>(kDimType, dim)->dir = Coord{1, 0};
+    std::vector<int32_t> pts, notes;
+    for (int k = 0; k < 3; ++k) {
+      const int32_t e = AddElem(kDimElemType);
+      DimElem* de = R<DimElem>(kDimElemType, e);
+      de->dim = dim;
+      de->pt = Coord{double(k), 0};
+      if (k > 0) {
+        const int32_t note = AddElem(kNoteType);
+        Note* n = R<Note>(kNoteType, note);
+        n->owner = e;
+        n->ownerKind = 0;
+        n->ownerSubKind = 1;
+        n->pos = Coord{double(k), 0.3};
+        n->size = 2.0f;
+        std::memcpy(n->text, "100", 4);
+        R<DimElem>(kDimElemType, e)->note1 = note;
+        R<DimElem>(kDimElemType, e)->prevLink = pts.back();
+        R<DimElem>(kDimElemType, pts.back())->nextLink = e;
+        notes.push_back(note);
+      }
+      pts.push_back(e);
+    }
+    R<DimElem>(kDimElemType, pts[0])->prevLink = -3;
+    R<DimElem>(kDimElemType, pts[2])->nextLink = pts[static_cast<size_t>(back)];
+    R<Dim>(kDimType, dim)->firstDimElem = pts[0];
+    for (ElemTypeCode t = kFirstElemType; t <= kLastElemType; ++t) {
+      for (int32_t i = 1; i <= GetElemCount(t, nullptr, false); ++i) UpdElemCheckSum(GetElemRec(t, i), false);
+    }
+    ASSERT_EQ(AppendSelElem(kNoteType, notes[1], 1), 0);
+    pointscript::Give(Coord{0, 0});
+    pointscript::Give(Coord{0, 1});
+    ASSERT_TRUE(DoXformMenuItem(22)) << back;
+    EXPECT_LT(State(kDimType, dim), 0) << back;
+    int32_t copy = 0;
+    for (int32_t d = 1; d <= GetElemCount(kDimType, nullptr, false); ++d) {
+      if (d != other && State(kDimType, d) > 0) copy = d;
+    }
+    ASSERT_NE(copy, 0) << back;
+    // The copy holds the three points once each; the moved text is the third point's.
+    std::vector<double> xs, textYs;
+    for (int32_t e = R<Dim>(kDimType, copy)->firstDimElem; e > 0 && xs.size() < 100;
+         e = R<DimElem>(kDimElemType, e)->nextLink) {
+      const DimElem* de = R<DimElem>(kDimElemType, e);
+      xs.push_back(de->pt.x);
+      textYs.push_back(de->note1 > 0 ? R<Note>(kNoteType, de->note1)->pos.y : -1.0);
+    }
+    EXPECT_EQ(xs, (std::vector<double>{0, 1, 2})) << back;
+    ASSERT_EQ(textYs.size(), 3u) << back;
+    EXPECT_NEAR(textYs[1], 0.3, 1e-12) << back;
+    EXPECT_NEAR(textYs[2], 1.3, 1e-12) << back;
+    // The dimension is made anew for the next case.
+    RmveDim(copy);
+  }
 }
 
 TEST_F(XformCommandsTest, WithASectionWindowInFrontElevateBeepsAndChangesNothing) {
