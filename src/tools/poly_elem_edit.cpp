@@ -195,6 +195,21 @@ struct VertexData {
   }
 };
 
+// Per-vertex data after a pass that dropped points: entry i of the result is the entry of the point
+// kept[i] (1-based, entry 0 as it was) that point i comes from. Nothing changes for data that are not
+// present or a map that does not give every point of the result.
+void MapVertexData(VertexData* data, const std::vector<int32_t>& kept, int32_t pointCount) {
+  if (!data->present || data->entrySize <= 0 || static_cast<int32_t>(kept.size()) != pointCount + 1) return;
+  VertexData mapped = *data;
+  mapped.bytes.assign(kept.size() * static_cast<size_t>(data->entrySize), 0);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i] >= 0 && kept[i] < data->Count()) {
+      std::memcpy(mapped.At(static_cast<int32_t>(i)), data->At(kept[i]), static_cast<size_t>(data->entrySize));
+    }
+  }
+  *data = std::move(mapped);
+}
+
 // Reads an RMDT or RSID block checked against the polygon: one entry per point and entry 0.
 bool ReadVertexData(int32_t memo, bool room, int32_t pointCount, VertexData* out) {
   *out = VertexData{};
@@ -1067,21 +1082,11 @@ void EditElemPoly(bool edgeMode, const SelItem& hitIn, Coord click) {
         break;
       }
       if (e.ref.pointCount != before) {
-        // Repeated points went: the roof's side data follow the points that stayed, each edge keeping
-        // the data of the edge it was.
+        // Repeated points went: the room's vertex data and the roof's side data follow the points
+        // that stayed, each point and edge keeping the data of the one it was.
         const std::vector<int32_t>& kept = PolyCleanToOld();
-        if (e.roofSides.present && e.roofSides.entrySize > 0 &&
-            static_cast<int32_t>(kept.size()) == e.ref.pointCount + 1) {
-          VertexData mapped = e.roofSides;
-          mapped.bytes.assign(kept.size() * static_cast<size_t>(e.roofSides.entrySize), 0);
-          for (size_t i = 0; i < kept.size(); ++i) {
-            if (kept[i] >= 0 && kept[i] < e.roofSides.Count()) {
-              std::memcpy(mapped.At(static_cast<int32_t>(i)), e.roofSides.At(kept[i]),
-                          static_cast<size_t>(e.roofSides.entrySize));
-            }
-          }
-          e.roofSides = std::move(mapped);
-        }
+        MapVertexData(&e.roomData, kept, e.ref.pointCount);
+        MapVertexData(&e.roofSides, kept, e.ref.pointCount);
         // Find the clicked edge again by its first point.
         const int32_t c = ContourOfVertexIn(e.p, std::min(v - 1, e.p.PointCount()));
         int32_t found = 0;

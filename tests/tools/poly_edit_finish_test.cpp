@@ -172,6 +172,53 @@ TEST_F(PolyEditFinishTest, ARoofCutInTwoKeepsEachEdgesSideKindOnItsPieceAndFitsB
   EXPECT_EQ(Live(kNewRoofType)[0], old);
 }
 
+TEST_F(PolyEditFinishTest, AnOffsetRoofWithARepeatedPointKeepsEachEdgesSideKind) {
+  // A square roof whose second point is repeated: the edge from the repeat (the right edge) is
+  // vertical, the bottom edge level, the zero-length edge between the two equal points another
+  // kind. Its top edge is moved 20 up; the clean pass drops the repeated point first.
+  SetToolCode(11);
+  const int32_t old = AddRecord(kNewRoofType, 1);
+  NewRoof* r = reinterpret_cast<NewRoof*>(GetElemRec(kNewRoofType, old));
+  r->head.layer = 1;
+  r->pivotBeg = {0, 100};
+  r->pivotEnd = {300, 100};
+  r->side = 1;
+  r->slopeAngle = 30;
+  r->poly = NewPolySub({{{100, 100}, {200, 100}, {200, 100}, {200, 200}, {100, 200}}});
+  std::vector<uint8_t> sides(7 * kRoofSideEntryBytes, 0);
+  const int16_t level = 2, zero = 3, vertical = 1;
+  std::memcpy(sides.data() + 1 * kRoofSideEntryBytes + 6, &level, 2);
+  std::memcpy(sides.data() + 2 * kRoofSideEntryBytes + 6, &zero, 2);
+  std::memcpy(sides.data() + 3 * kRoofSideEntryBytes + 6, &vertical, 2);
+  const int32_t memo = NewPolyMemoInd();
+  ASSERT_TRUE(PutRoofSideMemoFrom(memo, sides.data(), 6));
+  r = reinterpret_cast<NewRoof*>(GetElemRec(kNewRoofType, old));
+  r->roofSide = memo;
+  RoofSideSummary(r) = 3;
+  AppendSelEntry(15, old, 1);
+  PolyEditEdgeChoice() = 3;
+  Give({150, 220});
+  ToolActOnEdge({150, 200}, SelItem{15, 0, 5, old});
+  const std::vector<int32_t> live = Live(kNewRoofType);
+  ASSERT_EQ(live.size(), 1u);
+  NewRoof n;
+  std::memcpy(&n, GetElemRec(kNewRoofType, live[0]), sizeof n);
+  PolyBufs p;
+  ASSERT_TRUE(ReadPolyBufs(n.poly, &p));
+  ASSERT_EQ(p.PointCount(), 5) << "the repeated point went";
+  ASSERT_GT(n.roofSide, 0);
+  ASSERT_EQ(GetRoofSideMemoCount(n.roofSide), 5);
+  std::vector<uint8_t> e(6 * kRoofSideEntryBytes);
+  std::memcpy(e.data(), GetRoofSideMemoData(n.roofSide), e.size());
+  // Each edge by its place: the bottom one level, the right one vertical, the others plain.
+  for (int32_t k = 1; k < p.PointCount(); ++k) {
+    const Coord a = p.coords[k], b = p.coords[k + 1];
+    const int16_t want = a.y == 100 && b.y == 100 ? level : a.x == 200 && b.x == 200 ? vertical : 0;
+    EXPECT_EQ(RoofSideKindAt(e, k), want) << "edge from (" << a.x << ", " << a.y << ")";
+  }
+  EXPECT_NEAR(p.coords[3].y, 220, 1e-9);
+}
+
 TEST_F(PolyEditFinishTest, AnOffsetRoomGetsFreshVertexDataAndItsStampAtTheCentre) {
   SetToolCode(19);
   const std::vector<Coord> square{{100, 100}, {200, 100}, {200, 200}, {100, 200}};
