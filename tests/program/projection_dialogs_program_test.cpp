@@ -264,9 +264,9 @@ void NoteTheDialog(const std::string& key, std::function<void()> next) {
     e2e::Pause(60);
     Then([key, next] {
       Finding(key + " popup", GetDItemLong(kParKindItem));
-      FindingReal(key + " view angle", GetDItemValue(kParViewAngleItem));
-      FindingReal(key + " sun azimuth", GetDItemValue(kParSunAzItem));
-      FindingReal(key + " sun altitude", GetDItemValue(kParSunAltItem));
+      e2e::FindingReal(key + " view angle", GetDItemValue(kParViewAngleItem));
+      e2e::FindingReal(key + " sun azimuth", GetDItemValue(kParSunAzItem));
+      e2e::FindingReal(key + " sun altitude", GetDItemValue(kParSunAltItem));
       std::string axes;
       for (int k = 0; k < 3; ++k) {
         char text[64];
