@@ -7,8 +7,14 @@
 #include "M/store/env_record.h"
 #include "M/store/view3d_access.h"
 #include "geom/proj_axes.h"
+#include "planfile/view_keyframes.h"
 
 namespace {
+
+// The parallel kind of a new plan's record: the one whose projection (GetProjKind) is the 3D view
+// state's starting one, kind 7 seen from 270 degrees, so that the 3D window of a new plan and its
+// projection dialog show the same view.
+constexpr int16_t kNewPlanProjKind = 6;
 
 View3DWinState gState;
 
@@ -30,13 +36,8 @@ Proj3DSettings DefaultProjSettings() {
   p.camTarget = Coord3D{0.0, 0.0, 1.7};
   p.viewCone = 60.0;
   p.rollAngle = 0.0;
-  p.projKind = 7;
-  ProjAxis axes[3];
-  CalcProjAxes(p.projKind, p.viewAngle, axes);
-  for (int i = 0; i < 3; ++i) {
-    (&p.xAxisLen)[2 * i] = axes[i].length;
-    (&p.xAxisLen)[2 * i + 1] = axes[i].angle;
-  }
+  p.projKind = kNewPlanProjKind;
+  StdAxonoAxes(p.projKind, &p.xAxisLen, p.viewAngle);
   return p;
 }
 

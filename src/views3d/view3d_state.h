@@ -49,10 +49,11 @@ inline const double* AxisValues(const Proj3DSettings& p) { return &p.xAxisLen; }
 // less; smaller values, negative ones included, stay as they are.
 double ReduceAngle360(double angle);
 
-// The projection a 3D window starts with in a new plan: the dimetric parallel projection (kind 7)
-// seen from 270 degrees with that kind's axes, the sun of the factory light settings (azimuth 270,
-// altitude 35), and for a switch to a perspective a camera 10 m in front of the origin at eye height
-// looking at it along the same direction, with a 60-degree cone.
+// The projection a 3D window starts with in a new plan: the standard parallel projection that the 3D
+// view state starts with (its kind 7, record kind 6) seen from 270 degrees, with that kind's axes,
+// the sun of the factory light settings (azimuth 270, altitude 35), and for a switch to a
+// perspective a camera 10 m in front of the origin at eye height looking at it along the same
+// direction, with a 60-degree cone.
 Proj3DSettings DefaultProjSettings();
 
 // The settings with which the current model was built (the 3D build records them; the 3D menu

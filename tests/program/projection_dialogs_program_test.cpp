@@ -252,9 +252,20 @@ void DrawWallForTheCamera() {
 constexpr int16_t kNewItem = 1;
 constexpr int16_t kParKindItem = 13, kParViewAngleItem = 4, kParSunAzItem = 5, kParSunAltItem = 6;
 constexpr int16_t kAxisAngleItems[3] = {7, 8, 9}, kAxisLenItems[3] = {10, 11, 12};
-// The kind popup's entry of the dimetric projection (kind 7), a new plan's; entry 1 is the free
-// axonometry.
-constexpr int16_t kDimetricEntry = 6, kFreeAxonoEntry = 1;
+// A new plan's parallel kind (6, whose projection is the 3D view state's starting one) and its entry
+// in the kind popup; entry 1 is the free axonometry.
+constexpr int16_t kNewPlanKind = 6, kNewPlanEntry = 3, kFreeAxonoEntry = 1;
+
+// The axis images as the dialog shows them: length and angle (negated) of each, two decimals.
+std::string AxesText(const double* axes) {
+  std::string text;
+  for (int k = 0; k < 3; ++k) {
+    char part[64];
+    std::snprintf(part, sizeof part, "%s%.2f/%.2f", k == 0 ? "" : " ", axes[2 * k], -axes[2 * k + 1] + 0.0);
+    text += part;
+  }
+  return text;
+}
 
 // 3D > Projection with the plan in front; what the parallel dialog shows is noted under key, then
 // Cancel, then next.
@@ -267,14 +278,12 @@ void NoteTheDialog(const std::string& key, std::function<void()> next) {
       e2e::FindingReal(key + " view angle", GetDItemValue(kParViewAngleItem));
       e2e::FindingReal(key + " sun azimuth", GetDItemValue(kParSunAzItem));
       e2e::FindingReal(key + " sun altitude", GetDItemValue(kParSunAltItem));
-      std::string axes;
+      double axes[6];
       for (int k = 0; k < 3; ++k) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%s%.2f/%.2f", k == 0 ? "" : " ", GetDItemValue(kAxisLenItems[k]),
-                      GetDItemValue(kAxisAngleItems[k]));
-        axes += text;
+        axes[2 * k] = GetDItemValue(kAxisLenItems[k]);
+        axes[2 * k + 1] = -GetDItemValue(kAxisAngleItems[k]);
       }
-      Finding(key + " axes", axes);
+      Finding(key + " axes", AxesText(axes));
       e2e::ClickModalItem(2);
       e2e::AfterModal(kParallelDlg, 0, [next] { e2e::AfterUpdates(next); });
     });
@@ -308,18 +317,20 @@ void FirstLook() { NoteTheDialog("start", ChooseIsometric); }
 
 class ProjectionDialogsProgram : public e2e::ProgramTest {};
 
-TEST_F(ProjectionDialogsProgram, ANewPlanShowsTheDimetricProjectionAndAPlanKeepsItsOwn) {
+TEST_F(ProjectionDialogsProgram, ANewPlanShowsThe3DViewsStartingProjectionAndAPlanKeepsItsOwn) {
   const e2e::RunResult r = Run(FirstLook);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-  // A new plan's 3D window looks by the dimetric projection from 270 degrees, with its axes, under
-  // the factory sun; not a free axonometry of axes of length 0.
+  // A new plan's 3D window looks by the 3D view's starting projection from 270 degrees, with its
+  // axes, under the factory sun; not a free axonometry of axes of length 0.
+  double axes[8] = {};
+  ASSERT_TRUE(StdAxonoAxes(kNewPlanKind, axes, 270.0));
   for (const char* key : {"start", "new plan"}) {
     const std::string k = key;
-    EXPECT_EQ(r.Int(k + " popup"), kDimetricEntry) << k << "\n" << r.Describe();
+    EXPECT_EQ(r.Int(k + " popup"), kNewPlanEntry) << k << "\n" << r.Describe();
     EXPECT_NEAR(r.Real(k + " view angle"), 270.0, 1e-6) << k << "\n" << r.Describe();
     EXPECT_NEAR(r.Real(k + " sun azimuth"), 270.0, 1e-6) << k << "\n" << r.Describe();
     EXPECT_NEAR(r.Real(k + " sun altitude"), 35.0, 1e-6) << k << "\n" << r.Describe();
-    EXPECT_EQ(r.Get(k + " axes"), "1.00/-7.13 0.50/41.19 1.00/90.00") << k << "\n" << r.Describe();
+    EXPECT_EQ(r.Get(k + " axes"), AxesText(axes)) << k << "\n" << r.Describe();
   }
   // The isometric projection chosen goes with the saved plan: a new plan starts from the default
   // again, the plan opened again shows its own.
