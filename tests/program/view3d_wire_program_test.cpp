@@ -3,9 +3,9 @@
 // 3D > Wireframe. The window shows ink at the middle of both walls' top and bottom edges and at both
 // ends of the roof's ridge, where the view's projection and transform put them, and nothing away from
 // the model; View > Zoom In over the left half of the picture moves the ridge's ends to where the new
-// transform puts them, and the left end is drawn there. Back at the previous view, 3D > Mapping
-// Frames draws each body's texture mapping frame (the box of its vertices when it has no mapping of
-// its own) instead of its edges.
+// transform puts them, and the left end is drawn there. 3D > Mapping Frames then draws each body's
+// texture mapping frame (the box of its vertices when it has no mapping of its own) instead of its
+// edges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,7 +40,7 @@ constexpr int16_t kWallTool = 3, kSlabTool = 9, kRoofTool = 11;
 constexpr int16_t kWallMethodRef = 1121, kRoofMethodRef = 1129;
 constexpr int16_t kRoofLevelsDlg = 1209;
 constexpr int16_t k3DMenu = 132, kMappingFramesItem = 8, kWireframeItem = 9;
-constexpr int16_t kViewMenu = 133, kZoomInItem = 6, kPreviousViewItem = 9;
+constexpr int16_t kViewMenu = 133, kZoomInItem = 6;
 // The roof's body kind in the model's attribute records.
 constexpr int16_t kNewRoofKind = 9;
 
@@ -244,15 +244,10 @@ void ZoomedStage() {
     const ModelVert& l = pa.h < pb.h ? ra : rb;
     Finding("zoomed left ridge", InkAtModel(w, l.x, l.y, l.z));
   }
-  // Back to the whole picture (View > Previous View), so that the frames are looked at where the
-  // fitted view shows them, whatever the projection.
-  if (!e2e::ScriptMenuChoice(kViewMenu, kPreviousViewItem)) return e2e::QuitByMenu();
+  if (!e2e::ScriptMenuChoice(k3DMenu, kMappingFramesItem)) return e2e::QuitByMenu();
   e2e::AfterUpdates([] {
-    if (!e2e::ScriptMenuChoice(k3DMenu, kMappingFramesItem)) return e2e::QuitByMenu();
-    e2e::AfterUpdates([] {
-      if (CurWin() == FindWin(27)) return FramesStage();
-      if (!e2e::Open3DWindowInFront([] { e2e::AfterUpdates(FramesStage); })) e2e::QuitByMenu();
-    });
+    if (CurWin() == FindWin(27)) return FramesStage();
+    if (!e2e::Open3DWindowInFront([] { e2e::AfterUpdates(FramesStage); })) e2e::QuitByMenu();
   });
 }
 
