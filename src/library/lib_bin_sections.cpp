@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "M/store/bin_model.h"
 #include "base/memory_blocks.h"
 #include "library/lib_part_file.h"
 #include "scripthost/binary_replay.h"
-#include "scripthost/model_section.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ int16_t WritePart3DSection(int16_t refNum, LibPartFileHeader* header, tb::Handle
     return AddLibSectFromBytes(refNum, kSect3DSC, 0, begin, length, header, directory);
   }
   std::vector<unsigned char> bytes;
-  const int16_t r = WriteModelSection(&bytes);
+  // A part's binary model leaves out the model's default texture: the placing model has its own.
+  const int16_t r = WriteBinModel(&bytes, false);
   if (r != 0) return r;
   return AddLibSectFromBytes(refNum, kSect3DBN, 1, bytes.data(), static_cast<int32_t>(bytes.size()), header,
                              directory);

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "M/store/bin_model.h"
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_materials.h"
@@ -12,9 +13,9 @@
 #include "base/file_layer.h"
 #include "base/temp_names.h"
 #include "scripthost/body_builder.h"
+#include "scripthost/body_sharing.h"
 #include "scripthost/instance_bodies.h"
 #include "scripthost/model_builder.h"
-#include "scripthost/model_section.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ uint16_t ShadingBits(int16_t shading) {
 // The model material for each stored material: one made from a material attribute or a pen (its
 // own id, the genfrom, not 0) is that of the attribute or pen in this model; a script's or a model
 // file's material (id 0) is found or added by its name and values, with the fills it names.
-int16_t MapStoredMaterials(const ModelSectionData& data, std::vector<int16_t>* map) {
+int16_t MapStoredMaterials(const BinModelData& data, const std::vector<int32_t>& textureMap,
+                           std::vector<int16_t>* map) {
   const std::vector<int16_t>& ids = data.materials;
   map->assign(ids.size(), 0);
   std::vector<int16_t> fillMap(std::max<size_t>(data.fills.size(), 1), 0);
@@ -70,6 +72,8 @@ int16_t MapStoredMaterials(const ModelSectionData& data, std::vector<int16_t>* m
     }
     fillsMerged = true;
     m3d::UmatRec rec = data.materialRecs[i];
+    // The material's texture as the model numbers it (the merge then takes it as it stands).
+    rec.rtxt = MapBinTexture(data, textureMap, rec.rtxt);
     int32_t mats = 0, textures = 0;
     int16_t got = 0;
     if (m3d::MergeMatList(1, &mats, &got, 1, &rec, 0, &fills, static_cast<int32_t>(data.fills.size()), fillMap.data(),
@@ -124,17 +128,28 @@ int16_t CopyBinaryBody(int16_t pen, int16_t material, const tb::FSSpec* part, in
     return kFail;
   }
   const int16_t usePen = mode == 0 ? pen : 0;
-  ModelSectionData data;
-  int16_t r = count < 1 ? ReadModelSection(ref, length, &data) : ReadModelSectionN(ref, length, count, &data);
+  // A library part's binary model leaves out the model's default texture.
+  BinModelData data;
+  int16_t r = ReadBinModel(ref, length, count, 2, &data);
   tb::FSClose(ref);
   if (r != 0) return r > 0 ? kFail : r;
   if (data.bodies.empty()) return 0;
   ShareRepeatedBodies(&data);
+  // Lights join the model's; textures are merged with its own and the records renumbered.
+  std::vector<int32_t> textureMap;
+  if (MergeBinModelAttrs(data, &textureMap) != 0) return kFail;
+  // The append moves texture indices by the model's count; the mapped ones are put in afterwards.
+  std::vector<int32_t> pgonTextures(data.pgons.size());
+  for (size_t i = 0; i < data.pgons.size(); ++i) {
+    pgonTextures[i] = MapBinTexture(data, textureMap, data.pgons[i].irtxt);
+    data.pgons[i].irtxt = 0;
+  }
+  for (ModelBody& b : data.bodies) b.irtxt = MapBinTexture(data, textureMap, b.irtxt);
   // Materials: the script's one replaces every stored one, else each stored one is mapped by its id.
   std::vector<int16_t> matMap;
   if (useMaterial != 0) {
     matMap.assign(1, useMaterial);
-  } else if (MapStoredMaterials(data, &matMap) != 0) {
+  } else if (MapStoredMaterials(data, textureMap, &matMap) != 0) {
     return kFail;
   }
   auto mapMaterial = [&](int16_t k) -> int16_t {
@@ -149,6 +164,10 @@ int16_t CopyBinaryBody(int16_t pen, int16_t material, const tb::FSSpec* part, in
                          data.pedgs.data(), c.edge, data.edges.data(), c.vert, data.verts.data(), c.vect,
                          data.vects.data(), usePen, &b0);
   if (r != 0) return kFail;
+  for (int32_t i = 0; i < c.pgon; ++i) {
+    ModelPgon* p = nullptr;
+    GetPgon(&p, b0.pgon + 1 + i)->irtxt = pgonTextures[static_cast<size_t>(i)];
+  }
   m3d::SetPgonAccess(b0.pgon + 1, b0.pgon + c.pgon, kRead);
   m3d::SetPedgAccess(b0.pedg + 1, b0.pedg + c.pedg, kRead);
   m3d::SetEdgeAccess(b0.edge + 1, b0.edge + c.edge, kRead);
@@ -221,7 +240,7 @@ int16_t ReadPartGIF(const tb::FSSpec* part, int16_t index, tb::Handle* picture) 
   int32_t offset = 0, length = 0;
   int16_t r = gHooks.findSection(part, tb::FourCC("QZLP"), index, &flags, &offset, &length);
   if (r != 0) return r;
-  if (length <= 0 || length > kMaxModelSectionBytes) return kFail;
+  if (length <= 0 || length > kMaxBinModelBytes) return kFail;
   int16_t ref = 0;
   tb::OSErr err = tb::FSpOpenDF(part, tb::fsRdPerm, &ref);
   if (err != tb::noErr) return err;

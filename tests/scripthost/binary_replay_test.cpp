@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "M/store/attr_bridge.h"
+#include "M/store/bin_model.h"
 #include "M/store/body_ranges.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
@@ -29,7 +30,7 @@
 #include "render/picture_files.h"
 #include "script/engine.h"
 #include "scripthost/binary_replay.h"
-#include "scripthost/model_section.h"
+#include "scripthost/body_sharing.h"
 #include "scripthost/run_drivers.h"
 #include "support/recording_host.h"
 
@@ -345,8 +346,8 @@ TEST_F(BinaryReplay, ARepeatedBodySharesThePolygonsOfTheOneBefore) {
 
 TEST_F(BinaryReplay, TheOlderFloatLayoutIsRead) {
   const std::vector<unsigned char> bytes = SquaresSection(2, false, true);
-  ModelSectionData d;
-  ASSERT_EQ(ParseModelSection(bytes.data(), static_cast<int32_t>(bytes.size()), 0, &d), 0);
+  BinModelData d;
+  ASSERT_EQ(ParseBinModel(bytes.data(), static_cast<int32_t>(bytes.size()), 0, 2, &d), 0);
   ASSERT_EQ(d.verts.size(), 8u);
   EXPECT_DOUBLE_EQ(d.verts[5].x, 2.0);
   EXPECT_EQ(d.materials, (std::vector<int16_t>{kStoredMaterialId}));
@@ -369,8 +370,8 @@ TEST_F(BinaryReplay, ASectionThatDoesNotHoldWhatItsCountsSayFailsAndAppendsNothi
       std::vector<unsigned char>(good.begin(), good.begin() + 59),
   };
   for (size_t k = 0; k < std::size(bad); ++k) {
-    ModelSectionData d;
-    const int16_t parsed = ParseModelSection(bad[k].data(), static_cast<int32_t>(bad[k].size()), 0, &d);
+    BinModelData d;
+    const int16_t parsed = ParseBinModel(bad[k].data(), static_cast<int32_t>(bad[k].size()), 0, 2, &d);
     ResetModel3D();
     const tb::FSSpec part = WritePart("Bad.mpo", "", {{1, bad[k]}});
     BodyBuildState st{};
@@ -384,7 +385,8 @@ TEST_F(BinaryReplay, ASectionThatDoesNotHoldWhatItsCountsSayFailsAndAppendsNothi
     EXPECT_EQ(GetBodyNum(), 0) << k;
     EXPECT_EQ(GetVertNum(), 0) << k;
     EXPECT_EQ(GetPgonNum(), 0) << k;
-    if (k != 3) { EXPECT_EQ(parsed, -1111) << k; }
+    // The reader itself refuses each, the body's range past the polygons too.
+    EXPECT_EQ(parsed, -1111) << k;
   }
 }
 

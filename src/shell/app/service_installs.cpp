@@ -1,16 +1,21 @@
 #include "shell/app/service_installs.h"
 
+#include <cstring>
+
 #include "shell/app/commands/menu_3d.h"
 
 #include "attributes/attr_images.h"
+#include "M/store/model_file.h"
 #include "M/store/model_slots.h"
 #include "M/model_facades.h"
 #include "M/view_cut.h"
 #include "M/sun_shadows.h"
 #include "M/view_method_hooks.h"
 #include "addons/addon_services.h"
+#include "addons/path_services.h"
 
 #include "base/big_arrays.h"
+#include "platform/toolbox/memory.h"
 #include "dialogs/error_alerts.h"
 #include "addons/elem_change_log.h"
 #include "addons/model_host_services.h"
@@ -295,6 +300,19 @@ void InstallLayerServices() {
       },
       nullptr};
   SetViewMethodProcs(&kViewMethods);
+  // The model file's camera section takes the views of the camera path.
+  static const ModelFileHooks kModelFile{
+      [](bool cameraFlag) { return GetAnimFrameCount(cameraFlag); },
+      [](bool cameraFlag, int32_t n, View3DRec* recs) -> int16_t {
+        tb::Handle cams = tb::NewHandle(0);
+        if (cams == nullptr) return -1111;
+        int16_t err = MakePathCameras(cameraFlag, n, cams);
+        if (err == 0 && tb::GetHandleSize(cams) < n * static_cast<int32_t>(sizeof(View3DRec))) err = -1111;
+        if (err == 0) std::memcpy(recs, *cams, static_cast<size_t>(n) * sizeof(View3DRec));
+        tb::DisposeHandle(cams);
+        return err;
+      }};
+  SetModelFileHooks(&kModelFile);
   // The model's view passes reach the image pane and the view fitting of the 3D views.
   // The section windows' body output collects the cut faces of the section's model.
   static const ModelViewProcs kModelViews{GetPaneModelBox, SetUpModelView, EmitSectCutFaces, nullptr};

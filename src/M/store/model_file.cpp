@@ -1,0 +1,213 @@
+#include "M/store/model_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "M/store/bin_model.h"
+#include "M/store/env_record.h"
+#include "M/store/model_lights.h"
+#include "M/store/model_materials.h"
+#include "M/store/model_textures.h"
+#include "base/fail_code.h"
+#include "base/file_layer.h"
+#include "base/pen_colours.h"
+#include "base/system_utils.h"
+
+namespace {
+
+ModelFileHooks gHooks{};
+
+constexpr int16_t kDiskFull = -34;
+// The section heads, the environment, pen colour and camera counts and the binary model's counts
+// record.
+constexpr int32_t kFixedFileBytes = 10 + 712 + 10 + 596 + 10 + 2 + 10 + 60;
+
+int32_t CameraViewCount(bool flag) {
+  return gHooks.cameraViewCount != nullptr ? gHooks.cameraViewCount(flag) : 0;
+}
+
+}  // namespace
+
+void SetModelFileHooks(const ModelFileHooks* hooks) { gHooks = hooks != nullptr ? *hooks : ModelFileHooks{}; }
+
+int16_t WriteSectHead(int16_t fileRef, int16_t id, int32_t length, const char tag[4]) {
+  unsigned char head[kSectHeadBytes];
+  const int32_t stored = length + 4;
+  std::memcpy(head, &id, 2);
+  std::memcpy(head + 2, &stored, 4);
+  std::memcpy(head + 6, tag, 4);
+  return WriteFileRef(fileRef, kSectHeadBytes, head);
+}
+
+int16_t ReadSectHead(int16_t fileRef, int16_t id, int32_t* len) {
+  *len = 0;
+  int32_t at = 0, eof = 0;
+  int16_t err = GetFileRefPos(fileRef, &at);
+  if (err == 0) err = GetFileRefEOF(fileRef, &eof);
+  if (err != 0) return err;
+  unsigned char head[kSectHeadBytes];
+  err = ReadFileRef(fileRef, kSectHeadBytes, head);
+  int16_t gotId = 0;
+  int32_t length = 0;
+  if (err == 0) {
+    std::memcpy(&gotId, head, 2);
+    std::memcpy(&length, head + 2, 4);
+    // The length counts the tag: it is at least 4, and the payload lies inside the file.
+    if (gotId != id || length < 4 || int64_t{at} + 6 + length > eof) err = kFail;
+  }
+  if (err != 0) {
+    SetFileRefPos(fileRef, at);
+    GetFileRefErr(fileRef, true);
+    return err;
+  }
+  *len = length - 4;
+  return 0;
+}
+
+int16_t WriteEnvSect(int16_t fileRef) {
+  uint8_t packed[kEnvSectionSize];
+  PackEnvSection(packed);
+  const int16_t err = WriteSectHead(fileRef, kSectEnv, kEnvSectPayload, "ENV5");
+  if (err != 0) return err;
+  return WriteFileRef(fileRef, kEnvSectPayload, packed + 4);
+}
+
+int16_t ReadEnvSect(int16_t fileRef, int32_t len, bool swap) {
+  int32_t payload = 0;
+  if (len == 0) {
+    const int16_t err = ReadSectHead(fileRef, kSectEnv, &payload);
+    if (err != 0) return err;
+  } else {
+    if (len < 4) {
+      ResetEnv3D();
+      return 0;
+    }
+    const int16_t err = MoveFileRefPos(fileRef, 4);
+    if (err != 0) return err;
+    payload = len - 4;
+  }
+  int32_t at = 0, eof = 0;
+  int16_t err = GetFileRefPos(fileRef, &at);
+  if (err == 0) err = GetFileRefEOF(fileRef, &eof);
+  if (err != 0) return err;
+  if (int64_t{at} + payload > eof) {
+    ResetEnv3D();
+    return kFail;
+  }
+  // Records of the other byte order are not converted: the environment takes its defaults.
+  if (swap || (payload != kEnv3DRecSize && payload != kEnvSectPayload)) {
+    ResetEnv3D();
+    return MoveFileRefPos(fileRef, payload);
+  }
+  uint8_t body[kEnvSectionSize] = {'E', 'N', 'V', '5'};
+  err = ReadFileRef(fileRef, payload, body + 4);
+  if (err != 0 || !TakeEnvSection(body, payload + 4)) {
+    ResetEnv3D();
+    return err != 0 ? err : kFail;
+  }
+  return 0;
+}
+
+int16_t WritePenColSection(int16_t fileRef) {
+  int16_t err = WriteSectHead(fileRef, kSectPenColors, kPenColSectPayload, "PENC");
+  if (err != 0) return err;
+  unsigned char payload[kPenColSectPayload];
+  const int16_t count = 99;
+  std::memcpy(payload, &count, 2);
+  for (int16_t pen = 1; pen <= 99; ++pen) {
+    tb::RGBColor c{65535, 65535, 65535};
+    if (GetPenColor(pen, &c) != 0) c = tb::RGBColor{65535, 65535, 65535};
+    const uint16_t rgb[3] = {c.red, c.green, c.blue};
+    std::memcpy(payload + 2 + (pen - 1) * 6, rgb, 6);
+  }
+  return WriteFileRef(fileRef, kPenColSectPayload, payload);
+}
+
+int16_t WriteCameraSection(int16_t fileRef, bool cameraFlag) {
+  const int32_t n = CameraViewCount(cameraFlag);
+  if (n < 0 || n > INT16_MAX) return kFail;
+  std::vector<View3DRec> views;
+  try {
+    views.resize(static_cast<size_t>(n));
+  } catch (const std::bad_alloc&) {
+    return kFail;
+  }
+  if (n > 0 && (gHooks.cameraViewRecs == nullptr || gHooks.cameraViewRecs(cameraFlag, n, views.data()) != 0)) {
+    return kFail;
+  }
+  int16_t err = WriteSectHead(fileRef, kSectCameras, 2 + kCameraRecBytes * n, "CAME");
+  const int16_t count = static_cast<int16_t>(n);
+  if (err == 0) err = WriteFileRef(fileRef, 2, &count);
+  if (err == 0 && n > 0) err = WriteFileRef(fileRef, kCameraRecBytes * n, views.data());
+  return err;
+}
+
+int16_t WriteBRepSection(int16_t fileRef, bool purge) {
+  int32_t head = 0;
+  int16_t err = GetFileRefPos(fileRef, &head);
+  if (err == 0) err = WriteSectHead(fileRef, kSectBRep, 0, "BREP");
+  int32_t written = 0;
+  if (err == 0) err = WriteBinModel(fileRef, purge, true, true, 0, &written);
+  if (err != 0) return err;
+  int32_t end = 0;
+  err = GetFileRefPos(fileRef, &end);
+  // The head's length: the payload and the tag.
+  const int32_t length = written + 4;
+  if (err == 0) err = SetFileRefPos(fileRef, head + 2);
+  if (err == 0) err = WriteFileRef(fileRef, 4, &length);
+  if (err == 0) err = SetFileRefPos(fileRef, end);
+  return err;
+}
+
+int16_t WriteModelFile(int16_t fileRef, bool cameraFlag, bool purge) {
+  m3d::BindUMatFills();
+  int16_t err = WriteEnvSect(fileRef);
+  if (err == 0) err = WritePenColSection(fileRef);
+  if (err == 0) err = WriteCameraSection(fileRef, cameraFlag);
+  if (err == 0) err = WriteBRepSection(fileRef, purge);
+  return err;
+}
+
+int64_t EstimateModelFileSize(int64_t* extra, bool cameraFlag) {
+  m3d::CountsRec h{};
+  h.body = h.bext = GetBodyNum();
+  h.pgon = GetPgonNum();
+  h.pedg = GetPedgNum();
+  h.edge = GetEdgeNum();
+  h.vert = GetVertNum();
+  h.vect = GetVectNum();
+  h.lght = m3d::GetLGHTNum();
+  h.rtxt = m3d::GetRTXTNum();
+  h.ufil = m3d::GetUFILNum();
+  h.umat = GetUMATNum();
+  h.fidesBytes = m3d::GetFIDESNum();
+  const int64_t cameras = std::max<int32_t>(0, CameraViewCount(cameraFlag));
+  const int64_t fixed = kFixedFileBytes + kCameraRecBytes * cameras + 32 * int64_t{h.lght};
+  const int64_t pixels = m3d::GetRtxtPixelBytes();
+  const int64_t arrays = BinModelMemSize(h);
+  if (extra != nullptr) {
+    // The largest single array, which the writer holds once more while it writes.
+    const int64_t largest = std::max({int64_t{h.pgon} * 28, int64_t{h.edge} * 20, int64_t{h.vert} * 24,
+                                      int64_t{h.vect} * 24, int64_t{h.body} * 76, int64_t{h.pedg} * 4});
+    *extra = largest + fixed + arrays + m3d::GetRtxtMemory();
+  }
+  return fixed + arrays + pixels + 4 * int64_t{h.rtxt};
+}
+
+int16_t WriteModelFileChecked(int16_t fileRef, bool cameraFlag) {
+  int64_t extra = 0;
+  const int64_t need = EstimateModelFileSize(&extra, cameraFlag);
+  ItemInfo info{};
+  if (GetRefVolInfo(fileRef, false, &info) == 0 && static_cast<uint32_t>(info.date2) < need &&
+      static_cast<uint32_t>(info.date2) < INT32_MAX) {
+    // Reported by the save as the volume being full; nothing is written.
+    return kDiskFull;
+  }
+  int16_t err = OpenFileRef(fileRef, 2);
+  if (err != 0) return err;
+  err = WriteModelFile(fileRef, cameraFlag, false);
+  const int16_t closed = CloseFileRef(fileRef);
+  return err != 0 ? err : closed;
+}
