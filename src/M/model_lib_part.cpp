@@ -1,0 +1,141 @@
+#include "M/model_lib_part.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "M/store/bin_model.h"
+#include "M/store/model_extents.h"
+#include "M/store/model_materials.h"
+#include "M/store/model_store.h"
+#include "base/date_texts.h"
+#include "base/fail_code.h"
+#include "base/file_layer.h"
+#include "base/memory_blocks.h"
+#include "base/string_lists.h"
+#include "library/lib_part_file.h"
+
+namespace {
+
+constexpr int16_t kQZLCommentList = 10005;
+constexpr int16_t kPlacementList = 10006;
+constexpr double kFlat = 0.00001;
+
+LibPartFileHeader gHeader{};
+tb::Handle gDirectory = nullptr;
+bool gBegun = false;
+
+int16_t RefNumOf(int16_t fileRef, int16_t* refNum) { return GetFileRefRefNum(fileRef, refNum); }
+
+void Forget() {
+  if (gDirectory != nullptr) DisposeHdl(gDirectory);
+  gDirectory = nullptr;
+  gHeader = LibPartFileHeader{};
+  gBegun = false;
+}
+
+}  // namespace
+
+int16_t BeginLibPartFile(int16_t fileRef, int16_t kind) {
+  Forget();
+  int16_t refNum = 0;
+  int16_t err = RefNumOf(fileRef, &refNum);
+  if (err != 0) return err;
+  if (InitLibPartHeader(&gHeader, &gDirectory, nullptr, kind, 0) != 0 || gDirectory == nullptr) {
+    Forget();
+    return kFail;
+  }
+  const int32_t first = kLibHeaderSize + kLibNewDirEntries * kLibDirEntrySize;
+  err = tb::SetEOF(refNum, first);
+  if (err == 0) err = tb::SetFPos(refNum, tb::fsFromStart, first);
+  if (err != 0) {
+    Forget();
+    return err;
+  }
+  gBegun = true;
+  return 0;
+}
+
+std::string BuildBin3DScript(const char* fileName, int16_t kind, const double box[6], bool binary) {
+  std::string text;
+  char item[256];
+  for (int16_t i = 9; i <= 13; ++i) {
+    if (!GetIndStr(item, kQZLCommentList, i)) item[0] = '\0';
+    std::string line = item;
+    if (i == 10 && fileName != nullptr) line += fileName;
+    if (i == 11) {
+      char date[64] = "";
+      GetTodayStr(date);
+      line += date;
+    }
+    text += line + "\r\n";
+  }
+  const double dx = box[3] - box[0], dy = box[4] - box[1];
+  char value[64];
+  if (dx > kFlat && GetStrfText(item, kPlacementList, 1)) {
+    std::snprintf(value, sizeof value, "%f", dx);
+    text += std::string(item) + value + "\r\n";
+  }
+  if (dy > kFlat && GetStrfText(item, kPlacementList, 2)) {
+    std::snprintf(value, sizeof value, "%f", dy);
+    text += std::string(item) + value + "\r\n";
+  }
+  if (kind == 1 || kind == 2) {
+    text += "ROTX -90\r\n";
+  } else if (GetStrfText(item, kPlacementList, 18)) {
+    // The list's item is followed by a value where the plan's scripts scale; here the scale alone.
+    std::string line = item;
+    if (!line.empty() && line.back() == '/') line.pop_back();
+    text += line + "\r\n\r\n";
+  }
+  if (binary && GetStrfText(item, kPlacementList, 5)) text += std::string(item) + "\r\n";
+  return text;
+}
+
+int16_t Write3DSections(int16_t fileRef, int16_t kind) {
+  if (!gBegun || gDirectory == nullptr) return kFail;
+  int16_t refNum = 0;
+  int16_t err = RefNumOf(fileRef, &refNum);
+  if (err != 0) return err;
+  LimitsFromAllBodies();
+  double box[6];
+  m3d::GetModelLimits(box);
+  char name[32] = "";
+  GetFileRefName(fileRef, name);
+  const std::string script = BuildBin3DScript(name, kind, box, true);
+  err = AddLibSectFromBytes(refNum, kSect3DSC, 0, script.data(), static_cast<int32_t>(script.size()), &gHeader,
+                            gDirectory);
+  if (err != 0) return err;
+  m3d::BindUMatFills();
+  std::vector<unsigned char> bytes;
+  err = WriteBinModel(&bytes, false);
+  if (err != 0) return err;
+  return AddLibSectFromBytes(refNum, kSect3DBN, 1, bytes.data(), static_cast<int32_t>(bytes.size()), &gHeader,
+                             gDirectory);
+}
+
+int16_t EndLibPartFile(int16_t fileRef) {
+  if (!gBegun || gDirectory == nullptr) return kFail;
+  int16_t refNum = 0;
+  int16_t err = RefNumOf(fileRef, &refNum);
+  int32_t at = 0;
+  if (err == 0) err = tb::GetFPos(refNum, &at);
+  if (err == 0) err = WriteLibPartDir(refNum, &gHeader, gDirectory);
+  if (err == 0) err = tb::SetFPos(refNum, tb::fsFromStart, at);
+  Forget();
+  return err;
+}
+
+int16_t SaveModelAsLibPart(int16_t fileRef, int16_t fileKind) {
+  int16_t err = OpenFileRef(fileRef, tb::fsRdWrPerm);
+  if (err != 0) return err;
+  // A part from a window is an object of the library.
+  const int16_t kind = fileKind == 21 ? FileKindToLibKind(22) : FileKindToLibKind(fileKind);
+  err = BeginLibPartFile(fileRef, kind);
+  if (err == 0) err = Write3DSections(fileRef, kind);
+  const int16_t end = EndLibPartFile(fileRef);
+  if (err == 0) err = end;
+  const int16_t closed = CloseFileRef(fileRef);
+  return err != 0 ? err : closed;
+}

@@ -1,0 +1,28 @@
+// Library parts made from the 3D model: a part file whose 3D script places the part's binary model
+// ("3DSC" with MULX/MULY/MULZ and BINARY 1,1) and the binary model itself ("3DBN", sub-index 1,
+// bin_model.h). Between BeginLibPartFile and EndLibPartFile the module keeps the file's header and
+// section directory; every section writer refuses (-1111) while either is missing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/toolbox/types.h"
+
+// Starts a part file of library kind in an open file of the file layer: header and directory made,
+// the file's end and position set to where the first section goes. 0, -1111 or the file's error.
+int16_t BeginLibPartFile(int16_t fileRef, int16_t kind);
+// "3DSC" with the binary placement script, then "3DBN" with the model (its default texture left out).
+int16_t Write3DSections(int16_t fileRef, int16_t kind);
+// Header and directory written at the file's start, the position kept; both released. -1111 without
+// a part file begun.
+int16_t EndLibPartFile(int16_t fileRef);
+
+// The placement script of a part's binary model, lines ending in CR LF: the comment lines, MULX A/x
+// and MULY B/y for the model's extents above 0.00001 (box: xmin, ymin, zmin, xmax, ymax, zmax), for
+// kinds 1 and 2 "ROTX -90", else "MULZ V_SCALE" and an empty line, and with binary "BINARY 1,1".
+std::string BuildBin3DScript(const char* fileName, int16_t kind, const double box[6], bool binary);
+
+// The 3D window's model saved as a library part of the file kind into the open-for-writing file
+// reference (the safe save's): 0, or the first error.
+int16_t SaveModelAsLibPart(int16_t fileRef, int16_t fileKind);

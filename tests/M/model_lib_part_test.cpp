@@ -1,0 +1,44 @@
+// The placement script of a part made from the 3D model, and the part file writers' refusal without
+// a part file begun.
+#include "M/model_lib_part.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace model_lib_part_test {
+
+namespace {
+
+int32_t CountOf(const std::string& text, const std::string& what) {
+  int32_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(ModelLibPart, ThePlacementScriptScalesByTheExtentsItHas) {
+  // Kind 3, 2 wide and 0 deep: MULX by the width, no MULY, the vertical scale.
+  const double flat[6] = {1, 5, 0, 3, 5, 2};
+  const std::string text = BuildBin3DScript("Part", 3, flat, true);
+  EXPECT_NE(text.find("MULX\tA/2.000000\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("MULY"), std::string::npos) << text;
+  EXPECT_NE(text.find("MULZ\tV_SCALE\r\n\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("BINARY 1,1\r\n"), std::string::npos) << text;
+  EXPECT_EQ(CountOf(text, "\n"), CountOf(text, "\r\n"));
+  // Kinds 1 and 2 stand the model up instead; without binary placement no BINARY line.
+  const double box[6] = {0, 0, 0, 1, 4, 2};
+  const std::string door = BuildBin3DScript(nullptr, 1, box, false);
+  EXPECT_NE(door.find("MULY\tB/4.000000\r\n"), std::string::npos) << door;
+  EXPECT_NE(door.find("ROTX -90\r\n"), std::string::npos) << door;
+  EXPECT_EQ(door.find("MULZ"), std::string::npos) << door;
+  EXPECT_EQ(door.find("BINARY"), std::string::npos) << door;
+}
+
+TEST(ModelLibPart, SectionWritersRefuseWithoutAPartFile) {
+  EXPECT_EQ(EndLibPartFile(0), -1111);
+  EXPECT_EQ(Write3DSections(0, 3), -1111);
+}
+
+}  // namespace
+
+}  // namespace model_lib_part_test
