@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "addons/addon_manager.h"
@@ -25,6 +26,9 @@
 #include "library/lib_load.h"
 #include "library/lib_maker_sinks.h"
 #include "library/lib_reload.h"
+#include "M/model_lib_part.h"
+#include "M/model_qzl.h"
+#include "M/store/model_file.h"
 #include "listing/element_listing.h"
 #include "listing/list_output.h"
 #include "listing/room_listing.h"
@@ -58,6 +62,9 @@
 namespace {
 
 constexpr int16_t kNotWritable = -1;  // a kind without a writer: nothing is written
+constexpr int16_t kModelFileKind = 58;
+constexpr int16_t kQZLTextKind = 28;
+constexpr int16_t kPartFromWindowKind = 21;
 
 tb::WindowPtr Front() { return reinterpret_cast<tb::WindowPtr>(CurWin()); }
 
@@ -249,8 +256,9 @@ void SaveAsPlanWin() {
   SafeSaveKind(kind, name, WriteKind);
 }
 
-// The 3D windows' pictures are saved through the picture formats' Save dialog, which also offers
-// the model formats of the file add-ons of kind list 1; such a kind is written by its add-on.
+// The 3D window's Save As: its picture in one of the picture formats, or the model it shows as a
+// model file (58), as QZL script text (28), as a library part (21) or in a model format of a file
+// add-on of kind list 1 (written by its add-on), each through the safe save.
 void SaveAs3DWin() {
   tb::WindowPtr front = Front();
   const int16_t kind = GetWinKind(front);
@@ -260,12 +268,16 @@ void SaveAs3DWin() {
   }
   int16_t count = 0;
   const int16_t* list = GetAddOnList(1, &count);
-  std::vector<int16_t> addOnKinds;
+  std::vector<int16_t> modelKinds = {kModelFileKind, kQZLTextKind, kPartFromWindowKind};
   for (int16_t i = 0; list != nullptr && i < count; ++i) {
-    if (FindAddOnByCode(list[i]) != 0) addOnKinds.push_back(list[i]);
+    if (FindAddOnByCode(list[i]) != 0) modelKinds.push_back(list[i]);
   }
-  SaveImageWinAs(front, addOnKinds.data(), static_cast<int16_t>(addOnKinds.size()),
-                 [](int16_t addOnKind, int16_t ref) { return DoAddOnMenuCmd(addOnKind, ref, 1, 0); });
+  SaveImageWinAs(front, modelKinds.data(), static_cast<int16_t>(modelKinds.size()), [](int16_t chosen, int16_t ref) -> int16_t {
+    if (chosen == kModelFileKind) return WriteModelFileChecked(ref, false);
+    if (chosen == kQZLTextKind) return SaveModelQZL(ref, 0);
+    if (chosen == kPartFromWindowKind) return SaveModelAsLibPart(ref, chosen);
+    return DoAddOnMenuCmd(chosen, ref, 1, 0);
+  });
 }
 
 // The calculation windows' Save: the area calculation window (23) chooses its format in the

@@ -1,0 +1,272 @@
+// The 3D model saved from the 3D window through the real program: four walls and a slab drawn on the
+// plan, the 3D window opened, File > Save As. As a model file, an independent reader
+// (tests/tools/read_model_file.py) finds the environment, pen colour, camera and binary model
+// sections and in the model the bodies, polygons, edges and the vertex box the program's model has;
+// as QZL script text, a BODY line for every body, a polygon line for every polygon and an EDGE line
+// for every edge, each line ending in CR LF, in text that reads as Windows-1252; as a library part
+// ("Part from a window"), a part file whose 3D script places its binary 3D data, and that data holds
+// the model's bodies.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "M/store/bin_model.h"
+#include "M/store/model_arrays.h"
+#include "library/lib_part_file.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/dialogs.h"
+#include "program/placed_door_steps.h"
+#include "program/program_rig.h"
+
+namespace model_files_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kFileMenu = 129, kSaveAsItem = 7;
+constexpr int16_t kSaveDlg = 175, kTypeList = 1136, kNameItem = 2003;
+
+int32_t Count(int32_t first, int32_t last) { return first > 0 && last >= first ? last - first + 1 : 0; }
+
+// The model as the program holds it: bodies not deleted, their polygons and edges, and the box of
+// every vertex.
+void NoteModel() {
+  int32_t bodies = 0, pgons = 0, edges = 0;
+  double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
+  for (int32_t i = 1; i <= GetBodyNum(); ++i) {
+    ModelBody* p = nullptr;
+    const ModelBody b = *GetBody(&p, i);
+    if ((b.status & kBodyDeleted) == 0) {
+      ++bodies;
+      pgons += Count(b.pgonFirst, b.pgonLast);
+      edges += Count(b.edgeFirst, b.edgeLast);
+    }
+  }
+  for (int32_t i = 1; i <= GetVertNum(); ++i) {
+    ModelVert* v = nullptr;
+    GetVert(&v, i);
+    const double c[3] = {v->x, v->y, v->z};
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::fmin(lo[k], c[k]);
+      hi[k] = std::fmax(hi[k], c[k]);
+    }
+  }
+  Finding("all bodies", GetBodyNum());
+  Finding("bodies", bodies);
+  Finding("polygons", pgons);
+  Finding("edges", edges);
+  char box[200];
+  std::snprintf(box, sizeof box, "BOX %.4f %.4f %.4f %.4f %.4f %.4f", lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+  Finding("box", box);
+}
+
+// File > Save As of the 3D window in front, as the kind row with the name; then the program quits.
+void SaveAs(const std::string& row, const std::string& name) {
+  tb::AnswerModal(kSaveDlg, {tb::PickComboRow(kTypeList, row), tb::TypeIntoItem(kNameItem, name), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+  e2e::AfterModal(kSaveDlg, 0, [name] {
+    e2e::NoteModals();
+    Finding("saved", name);
+    Then([] { e2e::QuitByMenu(); });
+  });
+}
+
+void DrawThenSave(const std::string& row, const std::string& name) {
+  placed_door_steps::DrawWallsAndASlab([row, name] {
+    if (!e2e::Open3DWindowInFront([row, name] {
+          e2e::Pause(2);
+          Then([row, name] {
+            NoteModel();
+            SaveAs(row, name);
+          });
+        })) {
+      Finding("no 3D window item", "");
+      e2e::QuitByMenu();
+    }
+  });
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string RunCommand(const std::string& cmd, int* status) {
+  std::string out;
+  *status = -1;
+  if (FILE* p = popen(cmd.c_str(), "r"); p != nullptr) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    *status = pclose(p);
+  }
+  return out;
+}
+
+std::string ReaderScript() {
+  const char* data = std::getenv("MX_TEST_DATA");
+  return std::string(data != nullptr ? data : "tests/data") + "/../tools/read_model_file.py";
+}
+
+int32_t CountLinesStarting(const std::string& text, const std::string& start) {
+  int32_t n = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text.compare(at, start.size(), start) == 0) ++n;
+    const size_t e = text.find('\n', at);
+    if (e == std::string::npos) break;
+    at = e + 1;
+  }
+  return n;
+}
+
+class ModelFilesProgram : public e2e::ProgramTest {};
+
+TEST_F(ModelFilesProgram, ModelFileHoldsTheModel) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("model-file");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] { DrawThenSave("3D model file (*.mv3)", "model"); }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+  ASSERT_FALSE(r.Has("no save as item")) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  ASSERT_EQ(r.Get("saved"), "model") << r.Describe();
+  // Four walls and a slab.
+  ASSERT_GE(r.Int("bodies"), 5) << r.Describe();
+  const std::string path = here + "/model.mv3";
+  ASSERT_TRUE(std::filesystem::exists(path)) << r.Describe();
+  int status = 0;
+  const std::string got = RunCommand("python3 '" + ReaderScript() + "' '" + path + "' 2>&1", &status);
+  EXPECT_EQ(status, 0) << got;
+  std::istringstream lines(got);
+  std::string line;
+  std::vector<std::string> tags;
+  std::vector<int64_t> brep;
+  int32_t bodyLines = 0, bodyPgons = 0, bodyEdges = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string tag;
+    words >> tag;
+    if (tag == "ENV5" || tag == "PENC" || tag == "CAME" || tag == "BREP") tags.push_back(tag);
+    if (tag == "ENV5") {
+      EXPECT_EQ(line.substr(0, 9), "ENV5 712 ") << line;
+    }
+    if (tag == "PENC") {
+      EXPECT_EQ(line, "PENC 99");
+    }
+    if (tag == "CAME") {
+      EXPECT_EQ(line, "CAME 0") << "no camera path";
+    }
+    if (tag == "BREP") {
+      for (int64_t v = 0; words >> v;) brep.push_back(v);
+    }
+    if (tag == "BOX") {
+      EXPECT_EQ(line, r.Get("box"));
+    }
+    if (tag == "BODY") {
+      int32_t index = 0, verts = 0, edges = 0, pgons = 0;
+      words >> index >> verts >> edges >> pgons;
+      ++bodyLines;
+      bodyPgons += pgons;
+      bodyEdges += edges;
+    }
+  }
+  EXPECT_EQ(tags, (std::vector<std::string>{"ENV5", "PENC", "CAME", "BREP"})) << got;
+  ASSERT_EQ(brep.size(), 12u) << got;
+  EXPECT_EQ(brep[0], r.Int("all bodies")) << got;
+  EXPECT_EQ(bodyLines, r.Int("all bodies")) << got;
+  // Deleted bodies keep their ranges empty: the live ones' polygons and edges are all there.
+  EXPECT_GE(bodyPgons, r.Int("polygons")) << got;
+  EXPECT_GE(bodyEdges, r.Int("edges")) << got;
+  EXPECT_GT(brep[1], 0) << got;
+  EXPECT_GT(brep[10], 0) << "the model's materials" << got;
+}
+
+TEST_F(ModelFilesProgram, QZLTextOfTheModelHoldsEveryBody) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("model-qzl");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] { DrawThenSave("QZL script text (*.qzl)", "model"); }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  ASSERT_EQ(r.Get("saved"), "model") << r.Describe();
+  const std::string path = here + "/model.qzl";
+  const std::string text = ReadFile(path);
+  ASSERT_FALSE(text.empty()) << r.Describe();
+  // Every line ends in CR LF.
+  size_t lf = 0, crlf = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n') continue;
+    ++lf;
+    if (i > 0 && text[i - 1] == '\r') ++crlf;
+  }
+  EXPECT_EQ(lf, crlf);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  EXPECT_EQ(CountLinesStarting(text, "BODY\t"), r.Int("bodies")) << text.substr(0, 2000);
+  EXPECT_EQ(CountLinesStarting(text, "PGON\t") + CountLinesStarting(text, "PIPG\t"), r.Int("polygons"));
+  EXPECT_EQ(CountLinesStarting(text, "EDGE\t"), r.Int("edges"));
+  EXPECT_GT(CountLinesStarting(text, "DEFINE MATERIAL\t"), 0);
+  int status = 0;
+  RunCommand("iconv -f WINDOWS-1252 -t UTF-8 '" + path + "' > /dev/null 2>&1", &status);
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(ModelFilesProgram, PartFromThe3DWindowHoldsTheModelsBodies) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("model-part");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] { DrawThenSave("Part from a window (*.mpx)", "walls"); }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  ASSERT_EQ(r.Get("saved"), "walls") << r.Describe();
+  const std::string part = ReadFile(here + "/walls.mpx");
+  ASSERT_GT(part.size(), static_cast<size_t>(kLibHeaderSize)) << r.Describe();
+  LibPartFileHeader head{};
+  std::memcpy(&head, part.data(), sizeof head);
+  EXPECT_EQ(head.tag, kSectHEAD);
+  ASSERT_GT(head.dirOffset, 0);
+  ASSERT_LE(static_cast<size_t>(head.dirOffset) + static_cast<size_t>(head.dirSize), part.size());
+  std::string script;
+  BinModelData model;
+  int16_t parsed = -1;
+  for (int32_t at = head.dirOffset; at + 16 <= head.dirOffset + head.dirSize; at += 16) {
+    LibSectDirEntry e{};
+    std::memcpy(&e, part.data() + at, sizeof e);
+    if (e.tag == 0 || e.offset < 0 || e.length < 16 || static_cast<size_t>(e.offset) + e.length > part.size()) continue;
+    const char* data = part.data() + e.offset + 16;
+    const int32_t n = e.length - 16;
+    if (e.tag == kSect3DSC) script.assign(data, static_cast<size_t>(n));
+    if (e.tag == kSect3DBN && e.subIndex == 1) parsed = ParseBinModel(data, n, 0, 2, &model);
+  }
+  EXPECT_NE(script.find("BINARY 1,1"), std::string::npos) << script;
+  EXPECT_NE(script.find("MULX\tA/"), std::string::npos) << script;
+  ASSERT_EQ(parsed, 0);
+  EXPECT_EQ(static_cast<int64_t>(model.bodies.size()), r.Int("all bodies"));
+  int32_t pgons = 0;
+  for (const ModelBody& b : model.bodies) {
+    if ((b.status & kBodyDeleted) == 0) pgons += Count(b.pgonFirst, b.pgonLast);
+  }
+  EXPECT_EQ(pgons, r.Int("polygons"));
+}
+
+}  // namespace
+
+}  // namespace model_files_program_test
