@@ -7,11 +7,13 @@
 #include "M/store/bin_model.h"
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_lights.h"
 #include "M/store/model_materials.h"
 #include "M/store/model_store.h"
 #include "base/fail_code.h"
 #include "base/file_layer.h"
 #include "base/temp_names.h"
+#include "geom/transformations.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/body_sharing.h"
 #include "scripthost/instance_bodies.h"
@@ -137,7 +139,21 @@ int16_t CopyBinaryBody(int16_t pen, int16_t material, const tb::FSSpec* part, in
   ShareRepeatedBodies(&data);
   // Lights join the model's; textures are merged with its own and the records renumbered.
   std::vector<int32_t> textureMap;
+  const int32_t lightsBefore = m3d::GetLGHTNum();
   if (MergeBinModelAttrs(data, &textureMap) != 0) return kFail;
+  // The part's lights stand where its placement puts them.
+  if (tr != nullptr && (tr->status & kTransfIdentity) == 0) {
+    for (int32_t i = lightsBefore + 1; i <= m3d::GetLGHTNum(); ++i) {
+      m3d::LightRec* l = m3d::GetLGHT(i);
+      double p[3] = {l->pos[0], l->pos[1], l->pos[2]}, d[3] = {l->dir[0], l->dir[1], l->dir[2]};
+      TransfCoord3D(tr, &p[0], &p[1], &p[2]);
+      TransfVect3D(tr, &d[0], &d[1], &d[2]);
+      for (int k = 0; k < 3; ++k) {
+        l->pos[k] = static_cast<float>(p[k]);
+        l->dir[k] = static_cast<float>(d[k]);
+      }
+    }
+  }
   // The append moves texture indices by the model's count; the mapped ones are put in afterwards.
   std::vector<int32_t> pgonTextures(data.pgons.size());
   for (size_t i = 0; i < data.pgons.size(); ++i) {

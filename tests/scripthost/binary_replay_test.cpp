@@ -16,6 +16,8 @@
 #include "M/store/bin_model.h"
 #include "M/store/body_ranges.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_lights.h"
+#include "M/store/model_textures.h"
 #include "M/store/model_store.h"
 #include "attributes/attr_layouts.h"
 #include "base/file_layer.h"
@@ -519,6 +521,76 @@ TEST_F(BinaryReplay, AModelWrittenAsThePartsBinarySectionIsReplayedAsItWas) {
     EXPECT_EQ(m3d::GetUMAT(nullptr, b.iumat)->genfrom, origins[static_cast<size_t>(i - 1)])
         << i << ": the stored material keeps its origin";
   }
+}
+
+// A part's binary section carries the model's lights and textures: placed moved by 10 in x, the
+// light stands moved with it and the textured polygon takes a texture of the same picture, size and
+// pixels in the placing model.
+TEST_F(BinaryReplay, ThePartsLightsAndTexturesComeAlongWithItsBodies) {
+  const std::string built = "BLOCK 1, 2, 3\n";
+  const tb::FSSpec source = WritePart("Lit.mpo", built, {});
+  ASSERT_EQ(Run(source, built), 0);
+  ASSERT_EQ(GetBodyNum(), 1);
+  m3d::LightRec light{};
+  light.type = m3d::kLightPoint;
+  light.pos[0] = 1.0f;
+  light.pos[2] = 2.5f;
+  light.dir[0] = 1.0f;
+  ASSERT_EQ(m3d::AddLGHT(&light), 1);
+  if (m3d::GetRTXTNum() == 0) {
+    ASSERT_EQ(m3d::AddDefaultRtxt(), 0);
+  }
+  tb::FSSpec pic{};
+  pic.name[0] = 4;
+  std::memcpy(pic.name + 1, "Wood", 4);
+  const int32_t t = m3d::AddRtxtRec(2, 1, 0.5f, 0.25f, &pic, 0);
+  ASSERT_GT(t, 1);
+  tb::Handle px = NewHdlClear(8);
+  (*px)[5] = 77;
+  m3d::GetRtxtRec(t)->pixels = px;
+  m3d::GetRtxtRec(t)->status = static_cast<int16_t>(m3d::GetRtxtRec(t)->status & ~m3d::kRtxtNotRead);
+  const ModelBody body = Body(1);
+  ModelPgon* g = nullptr;
+  GetPgon(&g, body.pgonFirst + 2)->irtxt = t;
+  const int32_t plain = GetPgon(&g, body.pgonFirst)->irtxt;
+  ASSERT_LE(plain, 1);
+  const std::string pn = PName("LitMade.mpo");
+  ASSERT_EQ(tb::HCreate(vol_, dir_, P(pn), tb::FourCC("MVDX"), tb::FourCC("GSYM")), tb::noErr);
+  int16_t ref = 0;
+  ASSERT_EQ(tb::HOpenDF(vol_, dir_, P(pn), tb::fsRdWrPerm, &ref), tb::noErr);
+  LibPartFileHeader header{};
+  tb::Handle directory = nullptr;
+  ASSERT_EQ(InitLibPartHeader(&header, &directory, "LitMade", 3, 0), 0);
+  const int32_t first = kLibHeaderSize + kLibNewDirEntries * kLibDirEntrySize;
+  ASSERT_EQ(tb::SetEOF(ref, first), tb::noErr);
+  ASSERT_EQ(tb::SetFPos(ref, tb::fsFromStart, first), tb::noErr);
+  ASSERT_EQ(WritePart3DSection(ref, &header, directory, nullptr), 0);
+  ASSERT_EQ(WriteLibPartDir(ref, &header, directory), 0);
+  DisposeHdl(directory);
+  tb::FSClose(ref);
+  tb::FSSpec made{};
+  ASSERT_EQ(tb::FSMakeFSSpec(vol_, dir_, P(pn), &made), tb::noErr);
+  ResetModel3D();
+  ASSERT_EQ(Run(made, "ADDX 10\nBINARY 1, 1\n"), 0);
+  ASSERT_EQ(GetBodyNum(), 1);
+  ASSERT_EQ(m3d::GetLGHTNum(), 1);
+  EXPECT_FLOAT_EQ(m3d::GetLGHT(1)->pos[0], 11.0f);
+  EXPECT_FLOAT_EQ(m3d::GetLGHT(1)->pos[2], 2.5f);
+  EXPECT_FLOAT_EQ(m3d::GetLGHT(1)->dir[0], 1.0f);
+  const ModelBody placed = Body(1);
+  const int32_t k = GetPgon(&g, placed.pgonFirst + 2)->irtxt;
+  ASSERT_GT(k, 1);
+  ASSERT_LE(k, m3d::GetRTXTNum());
+  const m3d::RtxtRec* r = m3d::GetRtxtRec(k);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r->picture.name + 1), r->picture.name[0]), "Wood");
+  EXPECT_FLOAT_EQ(r->width, 0.5f);
+  int16_t w = 0, h = 0;
+  tb::Handle got = m3d::GetRtxtPixels(k, &w, &h);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 1);
+  EXPECT_EQ((*got)[5], 77);
+  EXPECT_EQ(GetPgon(&g, placed.pgonFirst)->irtxt, plain) << "the other polygons keep the default or none";
 }
 
 class PartPictures : public BinaryReplay {

@@ -626,7 +626,15 @@ int16_t WriteBinModel(std::vector<unsigned char>* out, bool allTextures) {
     }
     PutArray<m3d::UfilRec>(out, h.ufil, [](int32_t i) { return *m3d::GetUFIL(nullptr, i); });
     // Each material keeps where it came from (its genfrom, offset 66): the id a reader maps it by.
-    PutArray<m3d::UmatRec>(out, h.umat, [](int32_t i) { return *m3d::GetUMAT(nullptr, i); });
+    PutArray<m3d::UmatRec>(out, h.umat, [](int32_t i) {
+      m3d::UmatRec r = *m3d::GetUMAT(nullptr, i);
+      // A material without a texture leaves with the texture direction unturned.
+      if (r.rtxt == 0) {
+        r.texCos = 1.0f;
+        r.texSin = 0.0f;
+      }
+      return r;
+    });
     if (h.fidesBytes > 0) {
       const char* fides = m3d::GetFIDES(nullptr, 1);
       out->insert(out->end(), fides, fides + h.fidesBytes);
