@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "M/store/attr_bridge.h"
 #include "M/store/model_arrays.h"
@@ -25,21 +26,36 @@ constexpr size_t kEdgeLineWrap = 50;
 constexpr size_t kPartLineWrap = 100;
 constexpr int16_t kShadowBodyType = 30500;
 
-// The format item (1-based) of list 2030.
-std::string Item(int16_t item) {
-  char buf[256];
-  if (!GetStrfText(buf, kModelQZLFormats, item)) return std::string();
-  return buf;
+constexpr int16_t kFormatItems = 32;
+
+// The format item (1-based) of list 2030, read from the resources once (every line takes one).
+const std::string& Item(int16_t item) {
+  static std::vector<std::string> items;
+  static const std::string none;
+  if (items.empty()) {
+    items.resize(kFormatItems + 1);
+    for (int16_t i = 1; i <= kFormatItems; ++i) {
+      char buf[256];
+      if (GetStrfText(buf, kModelQZLFormats, i)) items[static_cast<size_t>(i)] = buf;
+    }
+  }
+  return item >= 1 && item <= kFormatItems ? items[static_cast<size_t>(item)] : none;
 }
 
-std::string Format(const std::string& fmt, ...) {
+std::string FormatText(const char* fmt, ...) {
   char buf[1024];
   va_list args;
   va_start(args, fmt);
-  const int n = std::vsnprintf(buf, sizeof buf, fmt.c_str(), args);
+  const int n = std::vsnprintf(buf, sizeof buf, fmt, args);
   va_end(args);
   if (n < 0) return std::string();
   return std::string(buf, static_cast<size_t>(std::min<int>(n, sizeof buf - 1)));
+}
+
+// A line from a format item; the values are those the item's conversions name.
+template <typename... Values>
+std::string Format(const std::string& fmt, Values... values) {
+  return FormatText(fmt.c_str(), values...);
 }
 
 // The format with the double quotes that frame "%s" replaced by quote.
