@@ -323,7 +323,10 @@ int16_t WriteBodyQZL(int16_t fileRef, int32_t index, int16_t kind) {
     }
     if (kind == 2) flags |= 2;
     const int vect = kind == 3 ? 0 : g.ivect;
-    const int edges = g.pedgLast >= g.pedgFirst ? g.pedgLast - g.pedgFirst + 1 : 0;
+    // The polygon's edges lie inside the body's polygon edges.
+    const int64_t edges64 = g.pedgLast >= g.pedgFirst ? int64_t{g.pedgLast} - g.pedgFirst + 1 : 0;
+    if (edges64 > 0 && (g.pedgFirst < 0 || int64_t{b.pedgFirst} + g.pedgLast > GetPedgNum())) return kFail;
+    const int edges = static_cast<int>(edges64);
     if (edges == 0) {
       w.Line(Format(Item(7), vect, flags, static_cast<int>(i + 1)));
       continue;
@@ -347,9 +350,9 @@ int16_t WriteBodyQZL(int16_t fileRef, int32_t index, int16_t kind) {
     std::string line = Item(9);
     for (int32_t j = 0; j < edges; ++j) {
       int32_t* r = nullptr;
-      const int32_t at = b.pedgFirst + g.pedgFirst + j;
+      const int64_t at = int64_t{b.pedgFirst} + g.pedgFirst + j;
       if (at < 1 || at > GetPedgNum()) return kFail;
-      GetPedg(&r, at);
+      GetPedg(&r, static_cast<int32_t>(at));
       line += Format(Item(10), static_cast<int>(*r));
       if (j + 1 < edges) line += ", ";
       if (line.size() > kEdgeLineWrap && j + 1 < edges) {

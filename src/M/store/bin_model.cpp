@@ -76,10 +76,12 @@ static_assert(sizeof(TextureFileRec) == m3d::kTextureFileBytes);
 static_assert(offsetof(TextureFileRec, name) == 20 && offsetof(TextureFileRec, pixelWidth) == 52);
 
 bool ValidRange(int32_t first, int32_t last, int32_t count) {
-  if (last == first - 1 || (first == 0 && last <= 0)) return true;  // empty
+  if (int64_t{last} == int64_t{first} - 1 || (first == 0 && last <= 0)) return true;  // empty
   return first >= 1 && last >= first && last <= count;
 }
-int32_t RangeCount(int32_t first, int32_t last) { return first > 0 && last >= first ? last - first + 1 : 0; }
+int32_t RangeCount(int32_t first, int32_t last) {
+  return first > 0 && last >= first ? static_cast<int32_t>(int64_t{last} - first + 1) : 0;
+}
 
 // Every index inside the new records lies inside them: body ranges inside the arrays, polygon-edge
 // ranges and vectors of polygons inside their body, edge vertices and polygons inside their body,
@@ -107,8 +109,7 @@ bool CheckIndices(const BinModelData& d) {
       const ModelPgon& g = d.pgons[static_cast<size_t>(b.pgonFirst - 1 + i)];
       if (g.iumat < 0 || g.iumat > nMat || !textureOk(g.irtxt)) return false;
       if (g.pedgLast >= g.pedgFirst && (g.pedgFirst < 0 || g.pedgLast >= bp)) return false;
-      const int32_t v = g.ivect < 0 ? -g.ivect : g.ivect;
-      if (g.ivect != 0 && (v > bn || g.ivect == INT32_MIN)) return false;
+      if (g.ivect == INT32_MIN || (g.ivect < 0 ? -g.ivect : g.ivect) > bn) return false;
     }
     for (int32_t i = 0; i < bp; ++i) {
       const int32_t r = d.pedgs[static_cast<size_t>(b.pedgFirst - 1 + i)];
@@ -476,6 +477,8 @@ int32_t FindStoredTexture(const BinModelTexture& t) {
 
 int16_t MergeBinModelAttrs(const BinModelData& data, std::vector<int32_t>* map) {
   map->assign(data.textures.size(), 0);
+  // A payload without the default texture stands on the placing model's: it is made when missing.
+  if (data.firstTexture == 2 && m3d::GetRTXTNum() == 0) m3d::AddDefaultRtxt();
   const int32_t lights = m3d::GetLGHTNum();
   for (const m3d::LightRec& l : data.lights) {
     if (m3d::AddLGHT(&l) < 0) {
@@ -525,7 +528,8 @@ int16_t MergeBinModelAttrs(const BinModelData& data, std::vector<int32_t>* map) 
 int32_t MapBinTexture(const BinModelData& data, const std::vector<int32_t>& map, int32_t k) {
   const int32_t i = k - data.firstTexture;
   if (i >= 0 && static_cast<size_t>(i) < map.size()) return map[static_cast<size_t>(i)];
-  if (k == 1 && data.firstTexture == 2) return 1;
+  // The placing model's default texture, when it has one.
+  if (k == 1 && data.firstTexture == 2 && m3d::GetRTXTNum() >= 1) return 1;
   return 0;
 }
 

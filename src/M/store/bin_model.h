@@ -77,7 +77,8 @@ int16_t ReadBinModelBody(const void* data, int32_t size, int32_t ind, int32_t fi
 // texture the model's index. 0, or -1111 when a list cannot grow (the model's lists are then cut back).
 int16_t MergeBinModelAttrs(const BinModelData& data, std::vector<int32_t>* textureMap);
 // The model's texture index for a stored index k: through the map for the stored textures, 1 stays
-// the default texture when it was left out, anything else 0.
+// the default texture when it was left out (and the model has one), anything else 0. A payload that
+// left out the default texture gets the model's default made when the model has no texture yet.
 int32_t MapBinTexture(const BinModelData& data, const std::vector<int32_t>& textureMap, int32_t k);
 
 // The current model as payload bytes of version 4012. allTextures false leaves out the first texture
