@@ -391,12 +391,19 @@ TEST_F(ModelInterface, TheStlAddOnWritesTheCubeAsTwelveTrianglesClosingItsVolume
   ASSERT_NE(resources, nullptr);
   InstallAddOnInterfaces();
   ResetAddOnTable();
-  ASSERT_EQ(ScanAddOnFolder(std::string(resources) + "/Add-Ons"), 1);
-  ASSERT_EQ(GetAddOnType(1), 1);
+  // The program's add-on folder holds the other add-ons that come with it too: the STL one is the
+  // file add-on (type 1) whose kind is named "STL".
+  const int16_t found = ScanAddOnFolder(std::string(resources) + "/Add-Ons");
+  ASSERT_GE(found, 1);
+  int16_t kind = 0;
   char name[64] = "", ext[16] = "";
-  const int16_t kind = GetAddOnKindCode(1);
-  ASSERT_TRUE(AddOnFileKindInfo(kind, name, nullptr, nullptr, ext));
-  EXPECT_STREQ(name, "STL");
+  for (int16_t i = 1; i <= found && kind == 0; ++i) {
+    if (GetAddOnType(i) != 1) continue;
+    if (AddOnFileKindInfo(GetAddOnKindCode(i), name, nullptr, nullptr, ext) && std::strcmp(name, "STL") == 0) {
+      kind = GetAddOnKindCode(i);
+    }
+  }
+  ASSERT_NE(kind, 0) << "no file add-on of the STL kind";
   EXPECT_STREQ(ext, ".stl");
   StoreCube();
   const std::string path = TestOutputPath("addon_cube.stl");
