@@ -1,5 +1,6 @@
 #include "M/store/model_lights.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -136,6 +137,48 @@ int16_t GetLightRange(int32_t index, float* distance, float* distance2, float* r
     return kFail;
   }
   *distance = r->distance, *distance2 = r->distance2, *radius = r->radius;
+  return 0;
+}
+
+int16_t LightInfluenceBox(int32_t index, double box[6]) {
+  constexpr double kWhole = 1e30;
+  for (int k = 0; k < 3; k++) {
+    box[k] = -kWhole;
+    box[k + 3] = kWhole;
+  }
+  const LightRec* r = GetLGHT(index);
+  if (r == nullptr) return kFail;
+  const auto safe = [](float v) { return std::isfinite(v) && v > 0 ? static_cast<double>(v) : 0.0; };
+  const int16_t kind = static_cast<int16_t>(r->type / 100 * 100);
+  const double reach = safe(r->distance2), radius = safe(r->radius);
+  if (kind == kLightParallel || reach <= 0) return 0;
+  double pos[3], dir[3], len = 0;
+  for (int k = 0; k < 3; k++) {
+    pos[k] = std::isfinite(r->pos[k]) ? r->pos[k] : 0;
+    dir[k] = std::isfinite(r->dir[k]) ? r->dir[k] : 0;
+    len += dir[k] * dir[k];
+  }
+  len = std::sqrt(len);
+  const double c = std::isfinite(r->cosOuter) ? std::clamp(static_cast<double>(r->cosOuter), -1.0, 1.0) : 1.0;
+  if (kind != kLightSpot || len < 1e-10 || c <= 0) {
+    // Every way from the light: a ball of the far distance (and its radius).
+    for (int k = 0; k < 3; k++) {
+      box[k] = pos[k] - reach - radius;
+      box[k + 3] = pos[k] + reach + radius;
+    }
+    return 0;
+  }
+  for (double& d : dir) d /= len;
+  // The cone: its opening (a disc of the light's radius at the light) and its far disc, whose radius
+  // grows with the slope of the cone.
+  const double slope = std::sqrt(std::max(0.0, 1.0 - c * c)) / c;
+  const double farRadius = radius + reach * slope;
+  for (int k = 0; k < 3; k++) {
+    const double across = std::sqrt(std::max(0.0, 1.0 - dir[k] * dir[k]));
+    const double farCentre = pos[k] + dir[k] * reach;
+    box[k] = std::min(pos[k] - radius * across, farCentre - farRadius * across);
+    box[k + 3] = std::max(pos[k] + radius * across, farCentre + farRadius * across);
+  }
   return 0;
 }
 

@@ -68,5 +68,11 @@ int16_t GetLightGeom(int32_t index, double pos[3], double dir[3], double* coneSl
                      uint8_t* shadow);
 // Distance, second distance and radius; 1, 100 and 0 and -1111 for an index out of range.
 int16_t GetLightRange(int32_t index, float* distance, float* distance2, float* radius);
+// The box of what light index can reach (min x, y, z, max x, y, z): a point light's far distance
+// around it, a spot's cone from its apex to the far distance, the whole space for a parallel light or
+// a light without a far distance. The stored numbers are made safe first (cone cosines kept in -1..1,
+// distances and radius finite and not negative). -1111 for an index out of range (the box then holds
+// the whole space).
+int16_t LightInfluenceBox(int32_t index, double box[6]);
 
 }  // namespace m3d
