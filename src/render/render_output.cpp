@@ -21,6 +21,7 @@
 #include "platform/toolbox/intl.h"
 #include "M/store/model_textures.h"
 #include "render/engine/render_grid.h"
+#include "render/engine/shadows.h"
 #include "render/render_image.h"
 #include "render/render_pixels.h"
 #include "windows/color_palettes.h"
@@ -287,8 +288,10 @@ int16_t EndSampleRows(int32_t sampleRow, int32_t lastColumn, int32_t extraRows, 
 // ---- The window ----
 
 int16_t InitRenderPassFlags() {
-  // Shadows are not rendered yet: no shadow view pass is asked for.
-  gOut.shadowViewPass = 0;
+  // The shadows must be computed when they are asked for and a set asked for is not done.
+  const RenderSettings& r = Settings();
+  const bool sun = (r.lightFlags & 0x2) != 0, lamps = (r.lightFlags & 0x8) != 0;
+  gOut.shadowViewPass = r.shadowOn != 0 && (sun || lamps) && !ShadowsDone(sun, lamps) ? 1 : 0;
   gOut.renderBand = nullptr;
   return 0;
 }

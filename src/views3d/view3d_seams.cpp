@@ -28,5 +28,4 @@ void ResetView3DEngineSeams() { gEngine = EngineSeams{}; }
 
 double Get3DDisplayScale(int16_t kind) { return kind == 28 ? 1.0 : 100.0; }
 
-bool ModelReadyForOptions(bool optionA, bool optionB) { return !optionA && !optionB; }
 

@@ -29,7 +29,3 @@ void ResetView3DEngineSeams();
 // The 3D display scales of the two 3D window kinds (27 and 28).
 double Get3DDisplayScale(int16_t kind);
 
-// The rendering settings dialog's question whether the model holds what the light sources' options
-// need. The model's light status slots are not built: it never does, so the dialog's question comes
-// whenever an option is on.
-bool ModelReadyForOptions(bool optionA, bool optionB);

@@ -24,7 +24,6 @@
 #include "platform/toolbox/pictures.h"
 #include "support/alert_rig.h"
 #include "support/undo_fixture.h"
-#include "views3d/view3d_seams.h"
 #include "windows/window_records.h"
 #include "M/store/view3d_access.h"
 
@@ -405,7 +404,8 @@ std::vector<int32_t> gEstimates;
 // model lacks what it needs (note alert 1950), and the renderer is asked with the picture's size;
 // with both options off it is asked without the note.
 TEST_F(RenderSettingsDialog, TheEstimateAsksTheRendererAndTellsFirst) {
-  GetRenderSettingsSources().modelReadyForOptions = ModelReadyForOptions;
+  // A model whose shadows are not built: ready only when no shadow option is on.
+  GetRenderSettingsSources().modelReadyForOptions = [](bool sun, bool lamps) { return !sun && !lamps; };
   gEstimates.clear();
   GetRenderSettingsSources().estimateMemory = [](int16_t width, int16_t height, int16_t, int16_t, int16_t, int16_t,
                                                  int16_t, bool, bool, bool, int32_t* further) -> int32_t {

@@ -19,6 +19,7 @@ struct RenderLamp {
   double angleFalloff = 0;
   double nearDist = 0, farDist = 1e30, distFalloff = 0;
   int32_t shadowCount = 0;
+  int32_t light = 0;  // its index in the model's light list
 };
 
 // What the lamp sends to the point p: false when it does not reach it, else its colour there and

@@ -12,6 +12,7 @@
 #include "base/user_break.h"
 #include "render/engine/render_scan.h"
 #include "render/engine/render_scene.h"
+#include "render/engine/shadows.h"
 #include "render/render_output.h"
 #include "render/render_pixels.h"
 #include "render/render_report.h"
@@ -61,9 +62,22 @@ int16_t RenderPicture(int16_t frame, int16_t firstFrame, int16_t lastFrame) {
     if (frame == lastFrame) ReportSeparator();
     return shown;
   }
+  // The lamps' shadows count with the lamps on.
+  const int16_t lights =
+      (s.lightFlags & 0x4) != 0 ? static_cast<int16_t>(std::min<int32_t>(m3d::GetLGHTNum(), INT16_MAX)) : 0;
+  const bool shadowPass = RenderOut().shadowViewPass != 0;
   const bool started = !LongOpIsShown();
-  if (started) LongOpStart(kRenderPhase, kRenderSteps, kRunProgressDelay);
+  if (started) {
+    LongOpStart(kRenderPhase, kRenderSteps + (shadowPass ? 2 + CountShadowPasses(false, 0, lights) : 0),
+                kRunProgressDelay);
+  }
   int16_t result = 0;
+  // The shadow volumes the picture needs, before the picture output opens.
+  if (shadowPass && CalcShadows(lights, false, nullptr) < 0) {
+    if (frame == lastFrame) ReportSeparator();
+    if (started) LongOpStop();
+    return kRunFail;
+  }
   const int16_t band = e.directScan ? std::max<int16_t>(s.bandLines, 1) : 1;
   result = NewSampleAccum(width - 1, result);
   ResetRowRect(width);

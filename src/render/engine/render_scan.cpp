@@ -23,15 +23,55 @@ struct Crossing {
   double x, z;
 };
 
-// The working rows of the pass: the nearest depth and polygon of every sample of the row.
+// The working rows of the pass: the nearest depth and polygon of every sample of the row, and for
+// the shadow count the shadow volumes whose faces lie in front of the sample an odd number of times.
 struct RowBuffers {
   std::vector<double> depth;
   std::vector<int32_t> owner;
   std::vector<Crossing> crossings;
   std::vector<int32_t> active;  // indices into the scan polygons
+  std::vector<std::vector<VolumeRef>> volumes;  // per column: the volumes the sample lies in
   size_t nextPgon = 0;
 };
 RowBuffers gRow;
+
+// The spans of polygon p on the row's sample line y, as (first column, end column, depth at the
+// first crossing, depth step per column) handed to visit.
+template <typename Visit>
+void PgonSpans(const RenderEngine& e, const ScanPgon& p, double y, int32_t width, std::vector<Crossing>* crossings,
+               Visit visit) {
+  crossings->clear();
+  for (int32_t s = p.firstSeg; s < p.firstSeg + p.segCount; ++s) {
+    const ScanSeg& g = e.segs[static_cast<size_t>(s)];
+    if (y < g.y0 || y >= g.y1) continue;
+    const double t = (y - g.y0) / (g.y1 - g.y0);
+    crossings->push_back(Crossing{g.x0 + t * (g.x1 - g.x0), g.z0 + t * (g.z1 - g.z0)});
+  }
+  if (crossings->size() < 2) return;
+  std::sort(crossings->begin(), crossings->end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+  for (size_t k = 0; k + 1 < crossings->size(); k += 2) {
+    const Crossing a = (*crossings)[k], b = (*crossings)[k + 1];
+    // Samples lie at the column centres c + 0.5 from a up to (not including) b.
+    const int32_t c0 = std::max(static_cast<int32_t>(std::ceil(a.x - 0.5)), e.firstColumn);
+    const int32_t c1 = std::min(static_cast<int32_t>(std::ceil(b.x - 0.5)), width);
+    const double span = b.x - a.x;
+    for (int32_t c = c0; c < c1; ++c) {
+      const double t = span > 0 ? (c + 0.5 - a.x) / span : 0;
+      visit(c, a.z + t * (b.z - a.z));
+    }
+  }
+}
+
+// A face of the volume in front of the sample: the sample passes into the volume or out of it.
+void ToggleVolume(std::vector<VolumeRef>* list, const ScanPgon& face) {
+  const auto at = std::find_if(list->begin(), list->end(), [&](const VolumeRef& v) { return v.body == face.body; });
+  if (at != list->end()) {
+    *at = list->back();
+    list->pop_back();
+  } else {
+    list->push_back(VolumeRef{face.body, face.light});
+  }
+}
 
 }  // namespace
 
@@ -86,6 +126,7 @@ void AddLampLight(const ScanPgon& pgon, double column, double row, double depth,
   UnprojCoord3D(&p[0], &p[1], &p[2]);
   const double zero[3] = {0, 0, 0};
   for (const RenderLamp& lamp : e.lamps) {
+    if (lamp.shadowCount > 0) continue;
     float lampColour[3];
     double dir[3];
     if (!LampAt(lamp, p, zero, e.viewDir, e.straightView, e.spotFalloffOn, lampColour, dir)) continue;
@@ -116,43 +157,60 @@ int16_t RenderRow(int32_t row) {
   std::fill(w.depth.begin(), w.depth.begin() + width, -std::numeric_limits<double>::infinity());
   std::fill(w.owner.begin(), w.owner.begin() + width, -1);
   const double y = row + 0.5;
-  bool any = false;
+  bool any = false, anyShadow = false;
   for (const int32_t index : w.active) {
     const ScanPgon& p = e.pgons[static_cast<size_t>(index)];
-    w.crossings.clear();
-    for (int32_t s = p.firstSeg; s < p.firstSeg + p.segCount; ++s) {
-      const ScanSeg& g = e.segs[static_cast<size_t>(s)];
-      if (y < g.y0 || y >= g.y1) continue;
-      const double t = (y - g.y0) / (g.y1 - g.y0);
-      w.crossings.push_back(Crossing{g.x0 + t * (g.x1 - g.x0), g.z0 + t * (g.z1 - g.z0)});
+    if (p.shadow) {
+      anyShadow = true;
+      continue;
     }
-    if (w.crossings.size() < 2) continue;
-    std::sort(w.crossings.begin(), w.crossings.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
-    for (size_t k = 0; k + 1 < w.crossings.size(); k += 2) {
-      const Crossing a = w.crossings[k], b = w.crossings[k + 1];
-      // Samples lie at the column centres c + 0.5 from a up to (not including) b.
-      const int32_t c0 = std::max(static_cast<int32_t>(std::ceil(a.x - 0.5)), e.firstColumn);
-      const int32_t c1 = std::min(static_cast<int32_t>(std::ceil(b.x - 0.5)), width);
-      const double span = b.x - a.x;
-      for (int32_t c = c0; c < c1; ++c) {
-        const double t = span > 0 ? (c + 0.5 - a.x) / span : 0;
-        const double z = a.z + t * (b.z - a.z);
-        if (z > w.depth[static_cast<size_t>(c)]) {
-          w.depth[static_cast<size_t>(c)] = z;
-          w.owner[static_cast<size_t>(c)] = index;
-          any = true;
-        }
+    PgonSpans(e, p, y, width, &w.crossings, [&](int32_t c, double z) {
+      if (z > w.depth[static_cast<size_t>(c)]) {
+        w.depth[static_cast<size_t>(c)] = z;
+        w.owner[static_cast<size_t>(c)] = index;
+        any = true;
       }
-    }
+    });
   }
   if (!any) return 0;
   e.peakLayers = std::max(e.peakLayers, 1);
+  // The shadow count: a volume's faces in front of the seen surface, counted, are odd when the
+  // surface lies inside the volume. The eye lies outside every volume: a parallel view's is far
+  // away, and a perspective's frame cut closes each volume just in front of the eye.
+  const bool counting = e.shadows && anyShadow;
+  if (counting) {
+    if (static_cast<int32_t>(w.volumes.size()) < width) w.volumes.resize(static_cast<size_t>(width));
+    for (int32_t c = e.firstColumn; c < width; ++c) w.volumes[static_cast<size_t>(c)].clear();
+    for (const int32_t index : w.active) {
+      const ScanPgon& p = e.pgons[static_cast<size_t>(index)];
+      if (!p.shadow) continue;
+      PgonSpans(e, p, y, width, &w.crossings, [&](int32_t c, double z) {
+        if (w.owner[static_cast<size_t>(c)] >= 0 && z > w.depth[static_cast<size_t>(c)]) {
+          ToggleVolume(&w.volumes[static_cast<size_t>(c)], p);
+        }
+      });
+    }
+  }
   float colour[3];
   for (int32_t c = e.firstColumn; c < width; ++c) {
     const int32_t owner = w.owner[static_cast<size_t>(c)];
     if (owner < 0) continue;
-    FlatPgonColour(&e.pgons[static_cast<size_t>(owner)], colour);
-    AddLampLight(e.pgons[static_cast<size_t>(owner)], c + 0.5, y, w.depth[static_cast<size_t>(c)], colour);
+    ScanPgon& p = e.pgons[static_cast<size_t>(owner)];
+    FlatPgonColour(&p, colour);
+    bool sunShadowed = false;
+    for (RenderLamp& lamp : e.lamps) lamp.shadowCount = 0;
+    if (counting) {
+      for (const VolumeRef& v : w.volumes[static_cast<size_t>(c)]) {
+        if (v.light == 0) sunShadowed = true;
+        for (RenderLamp& lamp : e.lamps) {
+          if (lamp.light == v.light) ++lamp.shadowCount;
+        }
+      }
+    }
+    if (sunShadowed) {
+      for (int k = 0; k < 3; ++k) colour[k] = p.shadowed[k];
+    }
+    AddLampLight(p, c + 0.5, y, w.depth[static_cast<size_t>(c)], colour);
     PutRenderSample(c, 0, row, colour);
   }
   return 0;

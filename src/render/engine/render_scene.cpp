@@ -188,6 +188,7 @@ int16_t PrepareCamera(int16_t status) {
     l.nearDist = finite(rec->distance, 0);
     l.farDist = finite(rec->distance2, 0);
     l.distFalloff = finite(rec->distFalloff, 0);
+    l.light = i;
     e.lamps.push_back(l);
   }
   e.spotFalloffOn = r.spotFalloffOn != 0;
@@ -366,7 +367,7 @@ int16_t CountSceneEdges(bool build, std::vector<int32_t>& starts, std::vector<in
         ++polyStarts[r0];
         ++polyEnds[r1];
       }
-      if (build && !shadowBody && r0 != r1) {
+      if (build && r0 != r1) {
         ScanPgon sp;
         sp.body = body;
         sp.pgon = p;
@@ -389,6 +390,8 @@ int16_t CountSceneEdges(bool build, std::vector<int32_t>& starts, std::vector<in
         sp.modelNormal[0] = away ? -nx : nx;
         sp.modelNormal[1] = away ? -ny : ny;
         sp.modelNormal[2] = away ? -nz : nz;
+        sp.shadow = shadowBody;
+        sp.light = shadowBody ? b.iumat : 0;
         if (sp.segCount > 0) e.pgons.push_back(sp);
       }
     }

@@ -41,6 +41,16 @@ struct ScanPgon {
   double modelNormal[3] = {0, 0, 1};
   int32_t cache = 0;      // 0: colour not computed yet; -1: computed
   float shadowed[3] = {}, lit[3] = {};
+  // A face of a shadow volume (type 30500): never seen, only counted; light is the volume's light
+  // (0 the sun).
+  bool shadow = false;
+  int32_t light = 0;
+};
+
+// A shadow volume a sample lies in: its body and its light (0 the sun).
+struct VolumeRef {
+  int32_t body;
+  int32_t light;
 };
 
 struct RenderEngine {

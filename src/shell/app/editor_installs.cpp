@@ -100,6 +100,8 @@
 #include "primitives/qzl_sinks.h"
 #include "primitives/qzl_text_sinks.h"
 #include "render/engine/render_scene.h"
+#include "render/engine/shadows.h"
+#include "M/store/model_store.h"
 #include "render/picture_files.h"
 #include "render/jpeg_files.h"
 #include "shared/member_names.h"
@@ -202,7 +204,14 @@ void InstallEditorHooks() {
   hooks.layerCombMenu = DoLayerCombMenu;
   hooks.renderingSettingsMenu = DoRenderSettingsDlg;
   GetRenderSettingsSources().hasJPEGLib = HasJPEGLib;
-  GetRenderSettingsSources().modelReadyForOptions = ModelReadyForOptions;
+  // The settings warn while the shadows asked for (the sun's, the lamps') are not built yet.
+  GetRenderSettingsSources().modelReadyForOptions = ShadowsDone;
+  // The model store counts the renderer's shadow passes for its progress.
+  m3d::ModelStoreHooks storeHooks = m3d::GetModelStoreHooks();
+  storeHooks.countShadowLightSteps = [](bool flag, int32_t first, int32_t last) -> int32_t {
+    return CountShadowPasses(flag, first, last);
+  };
+  m3d::SetModelStoreHooks(&storeHooks);
   GetRenderSettingsSources().estimateMemory = [](int16_t width, int16_t height, int16_t firstRow, int16_t lastRow,
                                                   int16_t bandLines, int16_t cacheRun, int16_t oversample, bool shadows,
                                                   bool smooth, bool textures, int32_t* peakPolys) -> int32_t {

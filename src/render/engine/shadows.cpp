@@ -1,0 +1,414 @@
+#include "render/engine/shadows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "M/model_projection.h"
+#include "M/store/body_build.h"
+#include "M/store/body_ranges.h"
+#include "M/store/env_record.h"
+#include "M/store/model_arrays.h"
+#include "M/store/model_lights.h"
+#include "M/store/model_lists.h"
+#include "M/store/model_store.h"
+#include "M/store/view_arrays.h"
+#include "base/report_lines.h"
+#include "base/user_break.h"
+#include "geom/light_views.h"
+#include "render/engine/shadow_body.h"
+
+namespace {
+
+constexpr int16_t kShadowFail = -1111;
+constexpr uint16_t kSkipBits = 0x8800;
+constexpr int16_t kShadowLinesType = 30600;
+constexpr int16_t kBuildRunning = 1, kBuildFailed = 2, kBuildIdle = 0;
+constexpr int16_t kCasterPhase = 9, kBodiesPhase = 10;
+constexpr int16_t kShadowFailMsg = 41;
+constexpr double kMinTangent = 1e-10;
+constexpr double kShift = 0.001;
+
+ShadowPassSwitches gSwitches;
+
+struct LightMaps {
+  std::vector<uint8_t> lit, hidden;  // one bit per body, body 1 at bit 0
+  const LightViewLayer* layers = nullptr;
+  int32_t layerCount = 0;
+};
+LightMaps gMaps;
+
+const RenderSettings& ShadowSettings() { return CurEnv3D()->render; }
+
+bool SunShadowsAsked() { return (ShadowSettings().lightFlags & 0x2) != 0; }
+bool LampShadowsAsked() { return (ShadowSettings().lightFlags & 0x8) != 0; }
+
+void SetBodyBit(std::vector<uint8_t>& map, int32_t body) {
+  const size_t i = static_cast<size_t>(body - 1);
+  if (body >= 1 && i / 8 < map.size()) map[i / 8] = static_cast<uint8_t>(map[i / 8] | (1u << (i % 8)));
+}
+bool GetBodyBit(const std::vector<uint8_t>& map, int32_t body) {
+  const size_t i = static_cast<size_t>(body - 1);
+  return body >= 1 && i / 8 < map.size() && (map[i / 8] & (1u << (i % 8))) != 0;
+}
+
+// A body that takes part in shadows as a possible caster: not a shadow body of either kind.
+bool RealBody(const ModelBody& b) { return b.type != m3d::kTypeShadow && b.type != kShadowLinesType; }
+
+// The transparency class of a material by its transmission Kt (percent): 4 from 99, 3 above 70, 2
+// above 50, 1 above 30, else 0.
+int16_t TransparencyClass(int16_t material) {
+  m3d::UmatRec* mp = nullptr;
+  if (material < 1 || material > m3d::GetUMATNum()) return 0;
+  const m3d::UmatRec* m = m3d::GetUMAT(&mp, material);
+  if (m == nullptr) return 0;
+  const int16_t kt = m->kt;
+  if (kt >= 99) return 4;
+  if (kt > 70) return 3;
+  if (kt > 50) return 2;
+  if (kt > 30) return 1;
+  return 0;
+}
+
+// A lamp as the shadow driver reads it: its light point and direction, its kind, whether it needs
+// volumes.
+struct ShadowLamp {
+  double pos[3] = {}, dir[3] = {0, 0, -1};
+  int16_t kind = m3d::kLightPoint;
+  bool casts = false;
+  double tangent = 0;
+};
+
+bool ReadLamp(int32_t index, ShadowLamp* lamp) {
+  double slope = 0;
+  uint8_t shadow = 0;
+  if (m3d::GetLightGeom(index, lamp->pos, lamp->dir, &slope, &lamp->kind, &shadow) != 0) return false;
+  double len = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (!std::isfinite(lamp->pos[k])) lamp->pos[k] = 0;
+    if (!std::isfinite(lamp->dir[k])) lamp->dir[k] = 0;
+    len += lamp->dir[k] * lamp->dir[k];
+  }
+  len = std::sqrt(len);
+  for (int k = 0; k < 3; ++k) lamp->dir[k] = len > 1e-10 ? lamp->dir[k] / len : (k == 2 ? -1 : 0);
+  lamp->casts = shadow != 0;
+  lamp->tangent = std::isfinite(slope) && slope > 0 ? slope : 0;
+  if (lamp->kind == m3d::kLightSpot && lamp->tangent >= kMinTangent) {
+    // A spot casts from the apex of its cone: behind the lamp by its radius over the cone's tangent.
+    float d1 = 0, d2 = 0, radius = 0;
+    m3d::GetLightRange(index, &d1, &d2, &radius);
+    const double r = std::isfinite(radius) && radius > 0 ? radius : 0;
+    const double back = std::min(r / lamp->tangent, 1e6);
+    for (int k = 0; k < 3; ++k) lamp->pos[k] -= lamp->dir[k] * back;
+  }
+  return true;
+}
+
+// The model box (min, max per axis) and its diagonal.
+double ModelBoxOf(double box[6]) {
+  m3d::GetModelBox(&box[0], &box[1], &box[2], &box[3], &box[4], &box[5]);
+  double d = 0;
+  for (int a = 0; a < 3; ++a) {
+    if (!std::isfinite(box[2 * a]) || !std::isfinite(box[2 * a + 1]) || box[2 * a] > box[2 * a + 1]) {
+      box[2 * a] = box[2 * a + 1] = 0;
+    }
+    d += (box[2 * a + 1] - box[2 * a]) * (box[2 * a + 1] - box[2 * a]);
+  }
+  return std::sqrt(d);
+}
+
+}  // namespace
+
+const ShadowPassSwitches& CurShadowPassSwitches() { return gSwitches; }
+
+bool ShadowsDone(bool sun, bool lamps) {
+  if (sun && m3d::GetModelSlot(kSunShadowSlot) != m3d::kSlotComplete) return false;
+  if (lamps && m3d::GetModelSlot(kLampShadowSlot) != m3d::kSlotComplete) return false;
+  return true;
+}
+
+int16_t CountShadowPasses(bool flagsOnly, int32_t from, int32_t to) {
+  const RenderSettings& s = ShadowSettings();
+  int32_t passes = 0;
+  const bool oneBody = m3d::GetLastBody() == 1;
+  for (int32_t a = std::max(from, int32_t{0}); a <= to; ++a) {
+    bool casts = false, done = false;
+    int16_t kind = m3d::kLightParallel;
+    if (a == 0) {
+      casts = (s.lightFlags & 0x2) != 0;
+      done = m3d::GetModelSlot(kSunShadowSlot) == m3d::kSlotComplete;
+    } else {
+      ShadowLamp lamp;
+      if (!ReadLamp(a, &lamp)) continue;
+      casts = (s.lightFlags & 0x8) != 0 && lamp.casts;
+      done = m3d::GetModelSlot(kLampShadowSlot) == m3d::kSlotComplete;
+      kind = lamp.kind;
+    }
+    if (flagsOnly) done = false;
+    if (!casts || done) continue;
+    ++passes;
+    if (oneBody) continue;
+    if (s.shadowMode != 1) passes += 4;
+    else if (kind != m3d::kLightParallel) passes += 1;
+  }
+  return static_cast<int16_t>(std::min<int32_t>(passes, INT16_MAX));
+}
+
+// ---- The light-view maps ----
+
+bool NewLightMaps(int32_t n) {
+  gMaps = LightMaps{};
+  if (n <= 0) return true;
+  try {
+    gMaps.lit.assign(static_cast<size_t>(n + 7) / 8, 0);
+    gMaps.hidden.assign(static_cast<size_t>(n + 7) / 8, 0);
+  } catch (const std::bad_alloc&) {
+    gMaps = LightMaps{};
+    return false;
+  }
+  return true;
+}
+
+bool BodyLit(int32_t body) { return GetBodyBit(gMaps.lit, body); }
+bool BodyHidden(int32_t body) { return GetBodyBit(gMaps.hidden, body); }
+
+void SetLightViewLayers(const LightViewLayer* layers, int32_t count) {
+  gMaps.layers = layers;
+  gMaps.layerCount = layers != nullptr ? std::max(count, int32_t{0}) : 0;
+}
+
+void MarkLitBodies(bool sunPass) {
+  int stage = 0;
+  int32_t remembered = 0;
+  for (int32_t i = 0; i < gMaps.layerCount; ++i) {
+    const LightViewLayer& l = gMaps.layers[i];
+    if (stage == 0) {
+      remembered = l.body;
+      if (sunPass) SetBodyBit(gMaps.lit, l.body);
+      // A transparent layer lets the next one be seen as a front layer too.
+      if (!l.transparent) stage = 1;
+    } else if (stage == 1) {
+      SetBodyBit(gMaps.lit, remembered);
+      remembered = l.body;
+      SetBodyBit(gMaps.hidden, l.body);
+      stage = 2;
+    } else {
+      SetBodyBit(gMaps.hidden, l.body);
+    }
+  }
+  // A front layer with nothing behind it is lit too.
+  if (stage == 1) SetBodyBit(gMaps.lit, remembered);
+}
+
+// ---- Caster flags ----
+
+void SetBodyCasterFlag(int32_t body, bool lit, bool receives) {
+  if (body < 1 || body > GetBodyNum()) return;
+  ModelBody* bp = nullptr;
+  ModelBody* b = GetBody(&bp, body);
+  if (b == nullptr) return;
+  const bool always = (b->status & kAlwaysCasterBit) != 0;
+  const bool never = (b->status & kNeverCasterBit) != 0;
+  const bool clear = gSwitches.transpOn && TransparencyClass(b->iumat) > 2;
+  const bool caster = always || !(never || !lit || clear);
+  b->status = static_cast<uint16_t>(caster ? (b->status | kCasterBit) : (b->status & ~kCasterBit));
+  if (receives && body <= GetBextNum()) {
+    ModelBext* xp = nullptr;
+    ModelBext* x = GetBext(&xp, body);
+    if (x != nullptr) x->flags = static_cast<int16_t>(x->flags | kReceiverFlag);
+  }
+}
+
+void SetCasterFlags(bool useMaps) {
+  const bool maps = useMaps && !gMaps.lit.empty();
+  const int32_t n = m3d::GetLastBody();
+  for (int32_t f = 1; f <= n; ++f) {
+    ModelBody* bp = nullptr;
+    const ModelBody b = *GetBody(&bp, f);
+    if (!RealBody(b)) continue;
+    const bool lit = maps ? BodyLit(f) : true;
+    const bool receives = maps ? !lit && BodyHidden(f) : false;
+    SetBodyCasterFlag(f, lit, receives);
+  }
+}
+
+void CasterFlagsByBox(int32_t light) {
+  LongOpNextPhase(kCasterPhase, 1);
+  double box[6];
+  m3d::LightInfluenceBox(light, box);
+  const int32_t n = m3d::GetLastBody();
+  for (int32_t f = 1; f <= n; ++f) {
+    ModelBody* bp = nullptr;
+    ModelBody* b = GetBody(&bp, f);
+    if (b == nullptr || !RealBody(*b)) continue;
+    bool meets = true;
+    for (int k = 0; k < 3; ++k) meets = meets && b->box[k + 3] >= box[k] && b->box[k] <= box[k + 3];
+    b->status = static_cast<uint16_t>(meets ? (b->status | kCasterBit) : (b->status & ~kCasterBit));
+  }
+}
+
+// ---- The volumes ----
+
+int16_t BuildShadowBodies(int32_t light, const double position[3], const double direction[3], int16_t type,
+                          int16_t status) {
+  if (status < 0) return status;
+  const int32_t n = m3d::GetLastBody();
+  LongOpNextPhase(kBodiesPhase, n);
+  double box[6];
+  const double diagonal = ModelBoxOf(box);
+  Plane3D planes[6];
+  LightViewBox(box, planes);
+  const int16_t slot = light == 0 ? kSunShadowSlot : kLampShadowSlot;
+  m3d::SetSlotRun(slot, kBuildRunning);
+  BeginInterruptible(true);
+  // The model box stays what the model proper makes it: the volumes' cuts do not widen it.
+  double saved[6];
+  m3d::Model3D* model = m3d::CurModel();
+  if (model != nullptr) std::copy(model->box, model->box + 6, saved);
+  bool failed = false;
+  for (int32_t f = 1; f <= n; ++f) {
+    if (CheckInterrupt(false)) {
+      failed = true;
+      break;
+    }
+    LongOpSetValue(f);
+    ModelBody* bp = nullptr;
+    const ModelBody b = *GetBody(&bp, f);
+    if ((b.status & kSkipBits) != 0 || (b.status & kCasterBit) == 0 || !RealBody(b)) continue;
+    int32_t made = MakeShadowBody(f, light, diagonal, 1, type, position, direction, kShift, 6, planes);
+    // A body that is not closed casts from both sides.
+    if (made >= 0 && (b.status & m3d::kBodyOneSided) == 0) {
+      made = MakeShadowBody(f, light, diagonal, 0, type, position, direction, kShift, 6, planes);
+    }
+    if (made < 0) {
+      ReportMsgInd(kShadowFailMsg);
+      failed = true;
+      break;
+    }
+  }
+  if (model != nullptr) std::copy(saved, saved + 6, model->box);
+  EndInterruptible(false);
+  if (failed) {
+    if (light == 0) {
+      m3d::SetModelSlot(kSunShadowSlot, m3d::kSlotAbsent);
+      m3d::SetSlotRun(kSunShadowSlot, kBuildFailed);
+    }
+    return kShadowFail;
+  }
+  if (light == 0) {
+    m3d::SetModelSlot(kSunShadowSlot, m3d::kSlotComplete);
+    m3d::SetSlotRun(kSunShadowSlot, kBuildIdle);
+  } else {
+    m3d::SetModelSlot(kLampShadowSlot, m3d::kSlotDue);
+  }
+  return 0;
+}
+
+int16_t ShadowLights(int32_t first, int32_t last, bool flagsOnly, ShadowAddOnHook addOnHook) {
+  (void)addOnHook;  // no rendering add-on takes the visibility step from a light
+  if (m3d::CurModel() == nullptr) return kShadowFail;
+  const RenderSettings& s = ShadowSettings();
+  gSwitches = ShadowPassSwitches{};
+  gSwitches.transpOn = s.transpOn != 0;
+  const bool quick = s.shadowMode == 1;
+  (void)quick;  // the light-view render is not built: both modes mark the casters by their boxes
+  // Old volumes that must be built again go first, unless a build is under way.
+  if (!flagsOnly && m3d::GetSlotRun(kSunShadowSlot) != kBuildRunning &&
+      m3d::GetSlotRun(kLampShadowSlot) != kBuildRunning) {
+    if (SunShadowsAsked() && m3d::GetModelSlot(kSunShadowSlot) != m3d::kSlotComplete) m3d::RemoveSunShadows();
+    if (LampShadowsAsked() && last > 0 && m3d::GetModelSlot(kLampShadowSlot) != m3d::kSlotComplete)
+      m3d::RemoveLampShadows();
+  }
+  // The model proper ends at the body mark while volumes are built behind it; what a failed build
+  // appended is cut back to the marked state.
+  if (!m3d::IsSlotPresent(kSunShadowSlot) && !m3d::IsSlotPresent(kLampShadowSlot)) m3d::MarkBodies();
+  m3d::MarkModelState();
+  const bool lamps =
+      last > 0 && LampShadowsAsked() && !flagsOnly && m3d::GetModelSlot(kLampShadowSlot) != m3d::kSlotComplete;
+  if (lamps) m3d::SetSlotRun(kLampShadowSlot, kBuildRunning);
+  int16_t status = 0;
+  bool lampsBuilt = false;
+  for (int32_t a = std::max(first, int32_t{0}); a <= last && status >= 0; ++a) {
+    double pos[3] = {}, dir[3] = {0, 0, -1};
+    int16_t type = m3d::kLightParallel;
+    if (a == 0) {
+      if (!SunShadowsAsked() || (m3d::GetModelSlot(kSunShadowSlot) == m3d::kSlotComplete && !flagsOnly)) continue;
+      const View3DState* view = CurView3DState();
+      for (int k = 0; k < 3; ++k)
+        dir[k] = view != nullptr ? -static_cast<double>(view->lightDir[k]) : (k == 2 ? -1 : 0);
+      // The sun's light point lies outside the model towards the sun, so that every ray runs along
+      // the sun's direction.
+      double box[6];
+      const double diagonal = ModelBoxOf(box);
+      for (int k = 0; k < 3; ++k) pos[k] = (box[2 * k] + box[2 * k + 1]) / 2 - dir[k] * (diagonal + 1);
+    } else {
+      if (!LampShadowsAsked() || (m3d::GetModelSlot(kLampShadowSlot) == m3d::kSlotComplete && !flagsOnly)) continue;
+      ShadowLamp lamp;
+      if (!ReadLamp(a, &lamp)) continue;
+      if (!lamp.casts) continue;
+      if (lamp.kind != m3d::kLightParallel && !(lamp.kind == m3d::kLightSpot && lamp.tangent >= kMinTangent)) continue;
+      std::copy(lamp.pos, lamp.pos + 3, pos);
+      std::copy(lamp.dir, lamp.dir + 3, dir);
+      type = lamp.kind;
+    }
+    if (m3d::GetLastBody() == 1) {
+      SetBodyCasterFlag(1, true, false);
+    } else if (a == 0 || type == m3d::kLightParallel) {
+      SetCasterFlags(false);
+    } else {
+      CasterFlagsByBox(a);
+    }
+    if (flagsOnly) {
+      LongOpSkip(1);
+      continue;
+    }
+    status = BuildShadowBodies(a, pos, dir, type, status);
+    if (a > 0) lampsBuilt = true;
+  }
+  if (status < 0) {
+    if (lamps) {
+      m3d::SetSlotRun(kLampShadowSlot, kBuildFailed);
+      m3d::SetModelSlot(kLampShadowSlot, m3d::kSlotAbsent);
+    }
+    m3d::RestoreModelState();
+    return kShadowFail;
+  }
+  if (lamps) {
+    (void)lampsBuilt;
+    m3d::SetSlotRun(kLampShadowSlot, kBuildIdle);
+    m3d::SetModelSlot(kLampShadowSlot, m3d::kSlotComplete);
+  }
+  return 0;
+}
+
+int16_t CalcShadows(int16_t lights, bool selectModel, ShadowAddOnHook addOnHook) {
+  int16_t mode = 0;
+  int16_t dataCopy[m3d::kModelSlots] = {}, runCopy[m3d::kModelSlots] = {};
+  if (selectModel) {
+    mode = m3d::GetBuildMode();
+    m3d::SaveModelSlots(dataCopy, runCopy);
+    m3d::SetBuildMode(2);
+  }
+  const int32_t bodiesBefore = GetBodyNum();
+  int16_t result = ShadowLights(0, lights, false, addOnHook);
+  // The new volumes into the view: cut by the view's frame where the view works on a cut copy, and
+  // projected behind the model's view records.
+  if (result == 0 && GetBodyNum() > bodiesBefore && m3d::GetUBodyNum() >= bodiesBefore) {
+    if (CutBodiesToView(bodiesBefore + 1) != 0 || ProjectBodyRange(bodiesBefore + 1, GetCurBodyNum()) != 0) {
+      result = kShadowFail;
+    }
+  }
+  if (selectModel) {
+    // The slots of the shadow sets keep what the work made of them.
+    const int16_t sun = m3d::GetModelSlot(kSunShadowSlot), lamp = m3d::GetModelSlot(kLampShadowSlot);
+    const int16_t sunRun = m3d::GetSlotRun(kSunShadowSlot), lampRun = m3d::GetSlotRun(kLampShadowSlot);
+    m3d::RestoreModelSlots(dataCopy, runCopy);
+    m3d::SetModelSlot(kSunShadowSlot, sun);
+    m3d::SetModelSlot(kLampShadowSlot, lamp);
+    m3d::SetSlotRun(kSunShadowSlot, sunRun);
+    m3d::SetSlotRun(kLampShadowSlot, lampRun);
+    m3d::SetBuildMode(mode);
+  }
+  return result;
+}
