@@ -199,12 +199,17 @@ bool NotePoints(const std::string& key) {
   return true;
 }
 
-// The 3D window brought to the front through the Window menu (its menus act on it), then next.
-void Front3DWindow(std::function<void()> next) {
+// The 3D window brought to the front through the Window menu (its menus act on it); once it is drawn
+// its ink is noted under the key (the shadow volumes are no part of its drawing), then next.
+void Front3DWindow(const std::string& key, std::function<void()> next) {
   const int16_t item = placed_door_steps::WindowMenuItemOf(k3DWinKind);
   if (item == 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) Finding("no 3D window in the Window menu", "");
   e2e::Pause(2);
-  Then(next);
+  e2e::AfterUpdates([key, next] {
+    tb::WindowPtr w = FindWin(k3DWinKind);
+    if (w != nullptr) Finding(key + " 3D ink", e2e::InkInWindow(w, w->portRect));
+    Then(next);
+  });
 }
 
 // 3D > Render, then next once the picture is there.
@@ -261,7 +266,7 @@ void Scenario() {
           Then([] {
             Render([] {
               if (!NotePoints("off")) return;
-              Front3DWindow([] {
+              Front3DWindow("off", [] {
               // The sun's shadows on (the sun is the light source of the default settings), OK.
               tb::AnswerModal(kRenderDlg, {tb::ClickItem(kSunShadowItem), tb::ClickItem(1)});
               if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kOptionsPage)) {
@@ -273,13 +278,13 @@ void Scenario() {
                 Finding("light flags", s.lightFlags);
                 AskEstimate(1, [] {
                   Finding("alerts before", NotBuiltAlerts());
-                  Front3DWindow([] {
+                  Front3DWindow("set", [] {
                     Render([] {
                       if (!NotePoints("on")) return;
-                      Front3DWindow([] {
+                      Front3DWindow("on", [] {
                         Render([] {
                           if (!NotePoints("again")) return;
-                          Front3DWindow([] {
+                          Front3DWindow("again", [] {
                             AskEstimate(2, [] {
                               Finding("alerts after", NotBuiltAlerts());
                               e2e::QuitByMenu();
@@ -326,6 +331,10 @@ TEST_F(RenderShadowsProgram, AWallsShadowOnTheSlabIsDarkerThanTheSunnySlabWithSh
   EXPECT_EQ(r.Int("again shadow bodies"), r.Int("on shadow bodies")) << r.Describe();
   EXPECT_EQ(r.Int("again bodies"), r.Int("on bodies")) << r.Describe();
   EXPECT_EQ(r.Int("again shaded"), r.Int("on shaded")) << r.Describe();
+  // The 3D window draws the model as before: the shadow volumes are not drawn there.
+  EXPECT_GT(r.Int("off 3D ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("on 3D ink"), r.Int("off 3D ink")) << r.Describe();
+  EXPECT_EQ(r.Int("again 3D ink"), r.Int("off 3D ink")) << r.Describe();
   // Built: no warning any more.
   EXPECT_EQ(r.Int("alerts after"), 1) << r.Describe();
 }
