@@ -582,6 +582,45 @@ TEST_F(RenderShadows, ABlockOnASlabShadowsTheSlabWhereItsTopFallsAlongTheRays) {
   EXPECT_EQ(Level(0.5, 0.98, 0), shadowed);
 }
 
+// A spot lamp casting shadows lights the slab beside the block and not behind it: with the lamps'
+// shadows on, the point behind the block keeps the colour it has without the lamp, the point beside
+// it the lamp's light it has without shadows. The view is a camera's (parallel, from above): the
+// samples' points go back to model space through the camera's axes, so the lamp reaches them all.
+TEST_F(RenderShadows, ASpotLampsShadowTakesItsLightAwayBehindTheBlock) {
+  const int16_t mat = AddMaterial(30000);
+  AddBox(-0.3, -0.3, -0.04, 1.3, 1.3, 0, mat);
+  AddBox(0.42, 0.42, 0, 0.58, 0.58, 0.48, mat);
+  // From (0.5, -0.4, 1) towards (0.5, 0.9, 0): the block's middle falls about (0.5, 0.9) on the slab.
+  const double pos[3] = {0.5, -0.4, 1.0}, dir[3] = {0, 1.3, -1};
+  const uint16_t white[3] = {65535, 65535, 65535};
+  ASSERT_GE(m3d::AddLight(pos, dir, white, m3d::kLightShadowFlag, m3d::LightValues{0, 0.9f, 1.0f, 0, 0, 100, 0}, 1),
+            1);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  RenderSettings& s = CurEnv3D()->render;
+  s.lightFlags = 0;  // neither the sun nor the lamps
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  const int baseBehind = Level(0.5, 0.9, 0), baseBeside = Level(0.2, 0.9, 0), baseNear = Level(0.7, 0.1, 0);
+  ASSERT_GE(baseBehind, 0);
+  s.lightFlags = 0x4 | 0x8;  // the lamps and their shadows, the shadows off
+  s.shadowOn = 0;
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  const int litBehind = Level(0.5, 0.9, 0), litBeside = Level(0.2, 0.9, 0), litNear = Level(0.7, 0.1, 0);
+  EXPECT_GT(litBehind, baseBehind + 10);
+  EXPECT_GT(litBeside, baseBeside + 10);
+  EXPECT_GT(litNear, baseNear + 10) << "in the picture's lower half too";
+  EXPECT_EQ(ShadowBodyCount(), 0);
+  s.shadowOn = 1;
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  EXPECT_GT(ShadowBodyCount(), 0);
+  for (int32_t i = 1; i <= GetBodyNum(); ++i) {
+    if (BodyAt(i).type == kShadowBodyType) EXPECT_EQ(BodyAt(i).iumat, 1) << "the lamp's volumes";
+  }
+  EXPECT_EQ(Level(0.5, 0.9, 0), baseBehind) << "in the lamp's shadow";
+  EXPECT_EQ(Level(0.2, 0.9, 0), litBeside) << "beside it";
+  EXPECT_EQ(Level(0.7, 0.1, 0), litNear);
+  EXPECT_TRUE(ShadowsDone(false, true));
+}
+
 }  // namespace
 
 }  // namespace render_shadows_test

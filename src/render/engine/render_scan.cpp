@@ -120,10 +120,11 @@ void AddLampLight(const ScanPgon& pgon, double column, double row, double depth,
                             ? e.shadeRecs[pgon.material]
                             : empty;
   if ((rec.flags & kShadeConstant) != 0) return;
-  // The sample's point in model space: back through the grid mapping and the view's projection.
+  // The sample's point in model space: back through the grid mapping, the view's projection and,
+  // for a camera's view, from the camera's axes to the model's.
   double p[3];
   GridToProj(column, row, depth, &p[0], &p[1], &p[2]);
-  UnprojCoord3D(&p[0], &p[1], &p[2]);
+  UnprojByView(&p[0], &p[1], &p[2]);
   const double zero[3] = {0, 0, 0};
   for (const RenderLamp& lamp : e.lamps) {
     if (lamp.shadowCount > 0) continue;
