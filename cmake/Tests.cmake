@@ -106,6 +106,11 @@ foreach(dir ${MX_TEST_DIRS})
   endif()
   target_compile_options(test_${name} PRIVATE ${MX_TEST_OPTIONS})
   target_precompile_headers(test_${name} REUSE_FROM mx_test_pch)
+  # Tests may open the program's compiled resources (dialogs, texts, templates): they are built
+  # first, so that a test program built alone in a fresh folder finds them.
+  if(TARGET mx_resources)
+    add_dependencies(test_${name} mx_resources)
+  endif()
   # Test files compile sixteen to a batch: the test framework's templates and the standard
   # library's string members are instantiated and compiled once per batch, which takes well under
   # half the time of one compile per file (and about a tenth less than batches of eight). Each test
