@@ -26,6 +26,7 @@
 #include "library/lib_load.h"
 #include "library/lib_maker_sinks.h"
 #include "library/lib_reload.h"
+#include "library/window_pictures.h"
 #include "M/model_lib_part.h"
 #include "M/model_qzl.h"
 #include "M/store/model_file.h"
@@ -39,6 +40,7 @@
 #include "output/print_jobs.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/plot_passes.h"
+#include "planfile/plan_edit_seams.h"
 #include "planfile/plan_merge.h"
 #include "planfile/plan_new.h"
 #include "planfile/plan_open.h"
@@ -74,7 +76,7 @@ int16_t WriteKind(int16_t kind, int16_t ref) {
   (void)ref;
   switch (kind) {
     case 19: RecordStandInCall("SavePlanAsKind", ref); return kNotWritable;
-    case 21: RecordStandInCall("SaveWinKind21", ref); return kNotWritable;
+    case 21: return SaveClipFile(ref);
     case 28: {
       // The plan as a QZL 3D script; the header names the plan's document.
       char fileName[64] = "", title[64] = "";
@@ -83,8 +85,8 @@ int16_t WriteKind(int16_t kind, int16_t ref) {
     }
     case 32: RecordStandInCall("WritePQDrawing", ref); return kNotWritable;
     case 48: case 50: case 52: case 53: case 54: case 55: case 63:
-      RecordStandInCall("SaveWinAsPict", kind);
-      return kNotWritable;
+      SetPictExportSettings(PictSaveDepth(), PictSaveFlag() ? 1 : 0);
+      return SaveWindowPicture(ref, PictKindLetter(kind));
     // Exchange drawings: the add-on of the kind writes them into the file opened for it.
     case 60: case 61: {
       constexpr int16_t kWritePermission = 2;
@@ -206,8 +208,15 @@ void MergeCmd() {
       DoMergePlan(pname, kind > 0 && kind <= kLastFixedDirRef ? kind : kDefaultDirRef);
       break;
     }
+    // A clipboard file or a picture file comes in through the clipboard and is pasted.
+    case 21:
+      if (LoadClipFile(ref)) PasteToPlan();
+      break;
+    case 48: case 50: case 52: case 53: case 54: case 55: case 63:
+      if (CopyPictFileToClip(ref, PictKindLetter(kind))) PasteToPlan();
+      break;
     default:
-      // Library parts and pictures arrive through the clipboard, which this program does not fill yet.
+      // Library parts arrive through the library part editor, which this program does not have yet.
       RecordStandInCall("MergeOtherKind", kind);
       tb::SysBeep(1);
       break;
