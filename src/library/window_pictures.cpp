@@ -15,7 +15,6 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/scrap.h"
-#include "render/picture_files.h"
 #include "shell/editor_hooks.h"
 #include "windows/extent_services.h"
 #include "windows/window_images.h"
@@ -28,6 +27,8 @@ constexpr int16_t kFailed = -1111;
 constexpr int16_t kCancelled = -2222;
 constexpr int16_t kNoClipData = -102;
 constexpr int16_t kSectionWinKind = 22;
+// The most pixel bytes (32 bits a pixel) of a picture made here, the picture files' own limit.
+constexpr int64_t kMaxPlanPictBytes = int64_t{256} << 20;
 
 // The busy cursor while a picture is made and written; the arrow afterwards.
 class BusyCursor {
@@ -82,7 +83,7 @@ bool PlanPictFrame(double xMin, double yMin, double xMax, double yMax, tb::Rect*
   if (!(width >= 1.0) || !(height >= 1.0) || width > 32767.0 || height > 32767.0) return false;
   const auto w = static_cast<int16_t>(std::lround(width));
   const auto h = static_cast<int16_t>(std::lround(height));
-  if (int64_t{w} * int64_t{h} * 4 > kMaxPictPixelBytes) return false;
+  if (int64_t{w} * int64_t{h} * 4 > kMaxPlanPictBytes) return false;
   *frame = tb::Rect{0, 0, h, w};
   return true;
 }
