@@ -1,0 +1,129 @@
+// Window pictures through the real program: two walls are drawn and the plan is saved through
+// File > Save As in the TIFF picture kind. The file, decoded with libtiff, is as large as the
+// drawing's extent in pixels at the window's scale, dark where a wall lies and white inside the
+// walls' corner.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/screen_mapping.h"
+#include "database/element_tables.h"
+#include "platform/toolbox/dialogs.h"
+#include "program/program_rig.h"
+#include "windows/extent_services.h"
+
+namespace window_pictures_program_test {
+
+namespace {
+
+using e2e::ClickPlan;
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kWallTool = 3;
+constexpr int16_t kWallMethodRef = 1121;
+constexpr int16_t kFileMenu = 129, kSaveAsItem = 7;
+constexpr int16_t kSaveDlg = 175, kTypeList = 1136, kNameItem = 2003;
+// A wall along the x axis where it is dark, and a point inside the walls' corner where it is white.
+constexpr Coord kOnWall{3, 0};
+constexpr Coord kInside{3, 2};
+
+void DrawWall(Coord a, Coord b, std::function<void()> next) {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([a, b, next] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([a, b, next] {
+      if (!ClickPlan(a) || !ClickPlan(b)) return e2e::QuitByMenu();
+      Then(next);
+    });
+  });
+}
+
+// Where the plan point lies in a picture whose top left is the extent's top left corner.
+void NotePoint(const std::string& key, const Box& extent, Coord c) {
+  Finding(key + " column", std::lround(XToPixReal(c.x) - XToPixReal(extent.xMin)));
+  Finding(key + " row", std::lround(std::fabs(YToPixReal(c.y) - YToPixReal(extent.yMax))));
+}
+
+// The walls' extent in pixels at the window's scale, then File > Save As in the TIFF kind.
+void SaveTiff() {
+  Finding("walls", e2e::CountLiveElems(kWallType));
+  Box extent{};
+  GetDrawingExtent(false, &extent);
+  Finding("width", std::lround(std::fabs(XToPixReal(extent.xMax) - XToPixReal(extent.xMin))));
+  Finding("height", std::lround(std::fabs(YToPixReal(extent.yMax) - YToPixReal(extent.yMin))));
+  NotePoint("wall", extent, kOnWall);
+  NotePoint("inside", extent, kInside);
+  tb::AnswerModal(kSaveDlg, {tb::PickComboRow(kTypeList, "TIFF picture (*.tif)"), tb::TypeIntoItem(kNameItem, "walls"),
+                             tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+  e2e::AfterModal(kSaveDlg, 0, [] {
+    e2e::NoteModals();
+    Finding("saved", "walls");
+    e2e::Pause(5);
+    Then([] { e2e::QuitByMenu(); });
+  });
+}
+
+void DrawTwoWallsAndSave() {
+  DrawWall(Coord{0, 0}, Coord{6, 0}, [] { DrawWall(Coord{6, 0}, Coord{6, 4}, SaveTiff); });
+}
+
+// The TIFF's pixels as RGBA rows from the top, with its width and height; false when libtiff cannot
+// read it.
+bool ReadTiff(const std::string& path, uint32_t* width, uint32_t* height, std::vector<uint32_t>* pixels) {
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  if (t == nullptr) return false;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, width);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, height);
+  pixels->assign(static_cast<size_t>(*width) * *height, 0);
+  const bool ok = *width > 0 && *height > 0 && TIFFReadRGBAImageOriented(t, *width, *height, pixels->data(), ORIENTATION_TOPLEFT, 0) == 1;
+  TIFFClose(t);
+  return ok;
+}
+
+// The darkest grey level (the smallest of red, green and blue) in the 5 x 5 pixels around a point.
+int Darkest(const std::vector<uint32_t>& px, uint32_t width, uint32_t height, int64_t column, int64_t row) {
+  int darkest = 255;
+  for (int64_t y = row - 2; y <= row + 2; ++y) {
+    for (int64_t x = column - 2; x <= column + 2; ++x) {
+      if (x < 0 || y < 0 || x >= width || y >= height) continue;
+      const uint32_t p = px[static_cast<size_t>(y) * width + static_cast<size_t>(x)];
+      darkest = std::min({darkest, static_cast<int>(TIFFGetR(p)), static_cast<int>(TIFFGetG(p)), static_cast<int>(TIFFGetB(p))});
+    }
+  }
+  return darkest;
+}
+
+class WindowPicturesProgram : public e2e::ProgramTest {};
+
+TEST_F(WindowPicturesProgram, ThePlanSavedAsATiffHasTheDrawingsSizeAndInkWhereTheWallsAre) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("plan-tiff");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run(DrawTwoWallsAndSave, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 2) << r.Describe();
+  ASSERT_FALSE(r.Has("no save as item")) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  uint32_t width = 0, height = 0;
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(ReadTiff(here + "/walls.tif", &width, &height, &px)) << r.Describe();
+  // The picture is the drawing's extent in pixels (a pixel either way for the fitting's rounding).
+  EXPECT_NEAR(static_cast<int64_t>(width), r.Int("width"), 1) << r.Describe();
+  EXPECT_NEAR(static_cast<int64_t>(height), r.Int("height"), 1) << r.Describe();
+  EXPECT_LT(Darkest(px, width, height, r.Int("wall column"), r.Int("wall row")), 128) << r.Describe();
+  EXPECT_EQ(Darkest(px, width, height, r.Int("inside column"), r.Int("inside row")), 255) << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace window_pictures_program_test
