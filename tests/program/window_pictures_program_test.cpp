@@ -29,8 +29,9 @@ using e2e::Then;
 
 constexpr int16_t kWallTool = 3;
 constexpr int16_t kWallMethodRef = 1121;
-constexpr int16_t kFileMenu = 129, kSaveAsItem = 7;
-constexpr int16_t kSaveDlg = 175, kTypeList = 1136, kNameItem = 2003;
+constexpr int16_t kFileMenu = 129, kMergeItem = 3, kSaveAsItem = 7;
+constexpr int16_t kSaveDlg = 175, kOpenDlg = 172, kTypeList = 1136, kFileList = 1120, kNameItem = 2003;
+constexpr const char* kAllPicturesRow = "All image files (*.bmp;*.gif;*.tif;*.jpg;*.emf;*.wmf)";
 // A wall along the x axis where it is dark, and a point inside the walls' corner where it is white.
 constexpr Coord kOnWall{3, 0};
 constexpr Coord kInside{3, 2};
@@ -53,7 +54,7 @@ void NotePoint(const std::string& key, const Box& extent, Coord c) {
 }
 
 // The walls' extent in pixels at the window's scale, then File > Save As in the TIFF kind.
-void SaveTiff() {
+void SaveTiff(std::function<void()> next) {
   Finding("walls", e2e::CountLiveElems(kWallType));
   Box extent{};
   GetDrawingExtent(false, &extent);
@@ -64,16 +65,45 @@ void SaveTiff() {
   tb::AnswerModal(kSaveDlg, {tb::PickComboRow(kTypeList, "TIFF picture (*.tif)"), tb::TypeIntoItem(kNameItem, "walls"),
                              tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
-  e2e::AfterModal(kSaveDlg, 0, [] {
+  e2e::AfterModal(kSaveDlg, 0, [next] {
     e2e::NoteModals();
     Finding("saved", "walls");
     e2e::Pause(5);
-    Then([] { e2e::QuitByMenu(); });
+    Then(next);
+  });
+}
+
+// File > Merge of the saved TIFF (the picture kinds' row, the file's row, OK), placed by a reference
+// point and its new place: the picture comes in as a picture element.
+void MergeTiff() {
+  Finding("pictures before", e2e::CountLiveElems(kPictObjType));
+  tb::AnswerModal(kOpenDlg, {tb::PickComboRow(kTypeList, kAllPicturesRow), tb::ClickListRow(kFileList, "walls.tif"),
+                             tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kMergeItem)) Finding("no merge item", "");
+  e2e::AfterModal(kOpenDlg, 0, [] {
+    e2e::NoteModals();
+    Then([] {
+      if (!ClickPlan(Coord{0, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!ClickPlan(Coord{1, 1})) return e2e::QuitByMenu();
+        e2e::Pause(10);
+        Then([] {
+          Finding("pictures after", e2e::CountLiveElems(kPictObjType));
+          e2e::QuitByMenu();
+        });
+      });
+    });
   });
 }
 
 void DrawTwoWallsAndSave() {
-  DrawWall(Coord{0, 0}, Coord{6, 0}, [] { DrawWall(Coord{6, 0}, Coord{6, 4}, SaveTiff); });
+  DrawWall(Coord{0, 0}, Coord{6, 0}, [] {
+    DrawWall(Coord{6, 0}, Coord{6, 4}, [] { SaveTiff([] { e2e::QuitByMenu(); }); });
+  });
+}
+
+void DrawSaveAndMerge() {
+  DrawWall(Coord{0, 0}, Coord{6, 0}, [] { DrawWall(Coord{6, 0}, Coord{6, 4}, [] { SaveTiff(MergeTiff); }); });
 }
 
 // The TIFF's pixels as RGBA rows from the top, with its width and height; false when libtiff cannot
@@ -122,6 +152,19 @@ TEST_F(WindowPicturesProgram, ThePlanSavedAsATiffHasTheDrawingsSizeAndInkWhereTh
   EXPECT_NEAR(static_cast<int64_t>(height), r.Int("height"), 1) << r.Describe();
   EXPECT_LT(Darkest(px, width, height, r.Int("wall column"), r.Int("wall row")), 128) << r.Describe();
   EXPECT_EQ(Darkest(px, width, height, r.Int("inside column"), r.Int("inside row")), 255) << r.Describe();
+}
+
+// The TIFF merged into the plan through File > Merge becomes one picture element.
+TEST_F(WindowPicturesProgram, ASavedPictureMergedIntoThePlanBecomesAPictureElement) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("plan-tiff-merge");
+  ASSERT_FALSE(atHome.home.empty());
+  const e2e::RunResult r = Run(DrawSaveAndMerge, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no merge item")) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  EXPECT_EQ(r.Int("pictures before"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("pictures after"), 1) << r.Describe();
 }
 
 }  // namespace
