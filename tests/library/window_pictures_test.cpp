@@ -1,0 +1,178 @@
+#include "library/window_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "base/file_layer.h"
+#include "base/screen_mapping.h"
+#include "dialogs/alerts.h"
+#include "dialogs/error_alerts.h"
+#include "planfile/plan_file_fixture.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/misc.h"
+#include "platform/toolbox/scrap.h"
+#include "render/picture_files.h"
+#include "support/alert_rig.h"
+
+namespace window_pictures_test {
+
+namespace {
+
+TEST(GetFileNamePart, TheNameWithoutFoldersAndExtension) {
+  struct Case {
+    const char* path;
+    int32_t size;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"/a/b/Door 1.gsm", 64, "Door 1"},
+      {"Door 1.gsm", 64, "Door 1"},
+      {"/a/b.c/Door", 64, "Door"},          // a dot in a folder is no extension
+      {"/a/b/Door.v2.gsm", 64, "Door.v2"},  // only the last extension goes
+      {"/a/b/.hidden", 64, ".hidden"},      // a name that starts with its only dot keeps it
+      {"/a/b/", 64, ""},
+      {"C:\\parts\\Lamp.gsm", 64, "Lamp"},
+      {"/a/b/Door 1.gsm", 4, "Doo"},        // cut to the room given, always ended
+      {"", 64, ""},
+  };
+  for (const Case& c : cases) {
+    char out[64];
+    std::memset(out, 'x', sizeof out);
+    GetFileNamePart(c.path, out, c.size);
+    EXPECT_STREQ(out, c.name) << c.path;
+  }
+  char out[8] = "xxxxxxx";
+  GetFileNamePart(nullptr, out, sizeof out);
+  EXPECT_STREQ(out, "");
+}
+
+class PlanPictFrames : public ::testing::Test {
+ protected:
+  void TearDown() override { ResetScreenMapping(); }
+};
+
+TEST_F(PlanPictFrames, TheBoxInPixelsAtTheMappingAndNothingTooLargeOrEmpty) {
+  // 0.01 m a pixel: a 6 x 4 m box is 600 x 400 pixels.
+  SetScreenMapping(0.01, 0.01, -10, 10);
+  tb::Rect r{1, 1, 1, 1};
+  ASSERT_TRUE(PlanPictFrame(0, 0, 6, 4, &r));
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.right, 600);
+  EXPECT_EQ(r.bottom, 400);
+  // Empty, reversed and not-a-number boxes, a side beyond the coordinate plane, and a frame whose
+  // pixels pass the limit are refused with an empty frame.
+  const double nan = std::nan("");
+  const double boxes[][4] = {{0, 0, 0, 4}, {0, 0, 6, 0}, {6, 0, 0, 4}, {nan, 0, 6, 4}, {0, 0, 400, 1}, {0, 0, 300, 300}};
+  for (const auto& b : boxes) {
+    r = tb::Rect{1, 1, 1, 1};
+    EXPECT_FALSE(PlanPictFrame(b[0], b[1], b[2], b[3], &r)) << b[0] << " " << b[1] << " " << b[2] << " " << b[3];
+    EXPECT_EQ(r.right, 0);
+    EXPECT_EQ(r.bottom, 0);
+  }
+  EXPECT_FALSE(PlanPictFrame(0, 0, 6, 4, nullptr));
+}
+
+class ClipAlerts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetErrorAlerts();
+    StartAlertRig();
+    tb::ZeroScrap();
+  }
+  void TearDown() override {
+    tb::ZeroScrap();
+    ResetErrorAlerts();
+    StopAlertRig();
+  }
+};
+
+// With nothing on the clipboard (or only a picture of no drawing data) the stop alert says so once
+// and the caller gets -2222, so that it shows nothing more.
+TEST_F(ClipAlerts, AClipboardWithNothingToWriteIsToldOnceAndCancels) {
+  ASSERT_FALSE(ListItemText(708, 19).empty());
+  EXPECT_EQ(SaveClipFile(0), -2222);
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].params[0].rfind(ListItemText(708, 19), 0), 0u) << ShownAlerts()[0].params[0];
+  ClearShownAlerts();
+  ClearAlertShown();
+  const char bytes[32] = {};
+  ASSERT_EQ(tb::PutScrap(sizeof bytes, tb::FourCC("PICT"), bytes), 0);
+  EXPECT_EQ(SaveClipFile(0), -2222);
+  EXPECT_EQ(ShownAlerts().size(), 1u);
+}
+
+class PictFileClips : public PlanFileFixtureOn<ClipAlerts> {
+ protected:
+  void SetUp() override {
+    PlanFileFixtureOn<ClipAlerts>::SetUp();
+    InstallPictFileWriters();
+    ASSERT_EQ(InitFileRefs(), 0);
+    ASSERT_EQ(NewDirRef(vol_, dir_, &dirRef_), 0);
+  }
+  void TearDown() override {
+    DisposeFileRefs();
+    PlanFileFixtureOn<ClipAlerts>::TearDown();
+  }
+  int16_t Ref(const std::string& name) {
+    int16_t ref = 0;
+    EXPECT_EQ(MakeFileRef(dirRef_, name.c_str(), &ref), 0);
+    return ref;
+  }
+  int16_t dirRef_ = 0;
+};
+
+// A 2 x 1 bitmap file, 24 bits a pixel: red then blue.
+std::string TinyBmp() {
+  std::string s;
+  auto put = [&s](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  put(0x4D42, 2);
+  put(14 + 40 + 8, 4);
+  put(0, 4);
+  put(54, 4);
+  put(40, 4);
+  put(2, 4);
+  put(1, 4);
+  put(1, 2);
+  put(24, 2);
+  for (int i = 0; i < 6; ++i) put(0, 4);
+  s += std::string("\x00\x00\xFF\xFF\x00\x00\x00\x00", 8);  // blue-green-red: red, blue, padding
+  return s;
+}
+
+// A picture file comes onto the clipboard as its picture; a file that is no picture of its kind
+// leaves the clipboard empty and shows the read error alert once.
+TEST_F(PictFileClips, APictureFileComesOntoTheClipboardAndABadOneIsTold) {
+  HostWrite("two.bmp", TinyBmp());
+  int16_t ref = Ref("two.bmp");
+  ASSERT_TRUE(CopyPictFileToClip(ref, '2'));
+  FreeFileRef(&ref);
+  EXPECT_TRUE(ShownAlerts().empty());
+  tb::Handle h = tb::NewHandle(0);
+  const int32_t n = tb::GetScrap(h, tb::FourCC("PICT"), nullptr);
+  ASSERT_GT(n, 24);
+  // The picture's frame is the bitmap's size.
+  const tb::Rect frame = (**reinterpret_cast<tb::PicHandle>(h)).picFrame;
+  EXPECT_EQ(frame.right - frame.left, 2);
+  EXPECT_EQ(frame.bottom - frame.top, 1);
+  tb::DisposeHandle(h);
+
+  tb::ZeroScrap();
+  HostWrite("bad.bmp", "BM not a bitmap at all");
+  ref = Ref("bad.bmp");
+  EXPECT_FALSE(CopyPictFileToClip(ref, '2'));
+  FreeFileRef(&ref);
+  EXPECT_LT(tb::GetScrap(nullptr, tb::FourCC("PICT"), nullptr), 0);
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  ASSERT_FALSE(ListItemText(709, 3).empty());
+  EXPECT_EQ(ShownAlerts()[0].params[0].rfind(ListItemText(709, 3), 0), 0u) << ShownAlerts()[0].params[0];
+}
+
+}  // namespace
+
+}  // namespace window_pictures_test
