@@ -216,8 +216,8 @@ void MergeCmd() {
       if (CopyPictFileToClip(ref, PictKindLetter(kind))) PasteToPlan();
       break;
     default:
-      // Library parts arrive through the library part editor, which this program does not have yet.
-      RecordStandInCall("MergeOtherKind", kind);
+      // Library parts and the other kinds are not merged.
+      WriteDebugMsg("not mergeable type");
       tb::SysBeep(1);
       break;
   }
