@@ -54,7 +54,7 @@ int16_t WritePartBody(int16_t ref, int16_t fileKind, const char* title) {
 
 }  // namespace
 
-int16_t WritePropPart(int16_t fileKind, const char* title) {
+int16_t WriteDefaultPropPart(int16_t fileKind, const char* title) {
   if (title == nullptr || title[0] == '\0' || fileKind < 70 || fileKind > 74) return -50;
   char ext[16] = "";
   GetFileKindExt(fileKind, ext);
@@ -84,13 +84,13 @@ int16_t WritePropPart(int16_t fileKind, const char* title) {
   return err;
 }
 
-int16_t WriteKindParts() {
+int16_t MakeDefaultPropParts() {
   int16_t written = 0;
   BeginInterruptible(false);
   for (const auto& p : kPropParts) {
     char title[256] = "";
     GetIndStr(title, kCritNames, p.nameItem);
-    if (WritePropPart(p.fileKind, title) != 0) break;
+    if (WriteDefaultPropPart(p.fileKind, title) != 0) break;
     ++written;
   }
   EndInterruptible(false);

@@ -9,8 +9,8 @@
 // Writes one properties part: the file is made under a temporary name and takes the place of an
 // older file of its name only once complete. 0; kCritScriptBroken (crit_script.h) after a user break
 // (no file is left); a file error (alert 709/7 shown, no file left).
-int16_t WritePropPart(int16_t fileKind, const char* title);
+int16_t WriteDefaultPropPart(int16_t fileKind, const char* title);
 
 // Writes the five parts in order, within an interruptible section; a user break or an error ends the
 // run. The number of parts written.
-int16_t WriteKindParts();
+int16_t MakeDefaultPropParts();

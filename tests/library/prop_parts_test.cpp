@@ -98,7 +98,7 @@ class PropParts : public ::testing::Test {
 TEST_F(PropParts, APartHoldsTheScriptOfItsCriteriaFile) {
   std::ofstream(root_ + "/Wall Criteria", std::ios::binary) << "7,0\r{\rSeven\r}\r";
   std::ofstream(root_ + "/Out/Wall Properties.wps", std::ios::binary) << "an older part";
-  ASSERT_EQ(WritePropPart(70, "Wall Properties"), 0);
+  ASSERT_EQ(WriteDefaultPropPart(70, "Wall Properties"), 0);
   std::string title, script;
   ReadPart("Wall Properties.wps", &title, &script);
   EXPECT_EQ(title, "Wall Properties");
@@ -108,7 +108,7 @@ TEST_F(PropParts, APartHoldsTheScriptOfItsCriteriaFile) {
 }
 
 TEST_F(PropParts, TheFiveKindsAreWrittenUnderTheirListNames) {
-  EXPECT_EQ(WriteKindParts(), 5);
+  EXPECT_EQ(MakeDefaultPropParts(), 5);
   const struct {
     const char* file;
     const char* title;
@@ -128,13 +128,13 @@ TEST_F(PropParts, TheFiveKindsAreWrittenUnderTheirListNames) {
 TEST_F(PropParts, ABreakOrARefusedNameLeavesTheFolderAsItWas) {
   std::ofstream(root_ + "/Out/Wall Properties.wps", std::ios::binary) << "an older part";
   SetInterrupted();
-  EXPECT_EQ(WritePropPart(70, "Wall Properties"), kCritScriptBroken);
-  EXPECT_EQ(WriteKindParts(), 0) << "a break ends the run at its first part";
+  EXPECT_EQ(WriteDefaultPropPart(70, "Wall Properties"), kCritScriptBroken);
+  EXPECT_EQ(MakeDefaultPropParts(), 0) << "a break ends the run at its first part";
   ClearInterrupted();
   EXPECT_EQ(Read("Wall Properties.wps"), "an older part");
   // A name longer than a file name may be is refused, not cut.
-  EXPECT_NE(WritePropPart(71, "A name that is far too long for it"), 0);
-  EXPECT_EQ(WritePropPart(69, "Wall Properties"), -50);
+  EXPECT_NE(WriteDefaultPropPart(71, "A name that is far too long for it"), 0);
+  EXPECT_EQ(WriteDefaultPropPart(69, "Wall Properties"), -50);
   EXPECT_EQ(Files(), 1);
 }
 

@@ -163,7 +163,7 @@ void WriteKindPartsCmd() {
     int16_t target = kind;
     CopyDirRef(folder, &target);
   }
-  WriteKindParts();
+  MakeDefaultPropParts();
   FreeDirRef(folder);
 }
 
