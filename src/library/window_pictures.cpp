@@ -118,7 +118,12 @@ int16_t SaveClipFile(int16_t fileRef) {
   return err;
 }
 
-bool LoadClipFile(int16_t fileRef) { return ReadClipFileToScrap(fileRef) == 0; }
+bool LoadClipFile(int16_t fileRef) {
+  const int16_t err = ReadClipFileToScrap(fileRef);
+  // A file that is no clipboard file (or a damaged one) is told, not merged in silence.
+  if (err != 0) ErrorAlert(709, 3, err);
+  return err == 0;
+}
 
 bool CopyPictFileToClip(int16_t fileRef, char pictKind) {
   tb::Handle picture = nullptr;

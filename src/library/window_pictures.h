@@ -24,7 +24,8 @@ tb::Handle GetWindowPicture(int16_t winKind, int16_t* madeOut);
 // (list 708, item 19, code -102) when the clipboard holds nothing that can be written; any other
 // error of the clipboard writer is returned (the safe save reports it and deletes the file).
 int16_t SaveClipFile(int16_t fileRef);
-// Reads the clipboard file onto the clipboard; true when it was read (the caller pastes it).
+// Reads the clipboard file onto the clipboard; true when it was read (the caller pastes it). A file
+// that cannot be read shows the error alert of list 709, item 3, and leaves the clipboard as it was.
 bool LoadClipFile(int16_t fileRef);
 // Reads the picture file of kind pictKind and puts it on the emptied clipboard as 'PICT'; true on
 // success. A failure shows the error alert of list 709, item 3, with the code.

@@ -173,6 +173,19 @@ TEST_F(PictFileClips, APictureFileComesOntoTheClipboardAndABadOneIsTold) {
   EXPECT_EQ(ShownAlerts()[0].params[0].rfind(ListItemText(709, 3), 0), 0u) << ShownAlerts()[0].params[0];
 }
 
+// A clipboard file whose entries do not fit it is told once and leaves the clipboard as it was.
+TEST_F(PictFileClips, ADamagedClipboardFileIsToldAndChangesNothing) {
+  HostWrite("not.clip", std::string("\x50\xC3\x09\x00short", 9));
+  int16_t ref = Ref("not.clip");
+  const char text[] = "kept";
+  ASSERT_EQ(tb::PutScrap(4, tb::FourCC("TEXT"), text), 0);
+  EXPECT_FALSE(LoadClipFile(ref));
+  FreeFileRef(&ref);
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].params[0].rfind(ListItemText(709, 3), 0), 0u) << ShownAlerts()[0].params[0];
+  EXPECT_EQ(tb::GetScrap(nullptr, tb::FourCC("TEXT"), nullptr), 4) << "the clipboard is untouched";
+}
+
 }  // namespace
 
 }  // namespace window_pictures_test
