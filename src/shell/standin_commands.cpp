@@ -21,8 +21,8 @@ constexpr StandInCommand kStandIns[] = {
                                        // switch, 12, the hidden edges, 13, and the renderer's
                                        // picture-in-memory and background switches, 20 and 22,
                                        // are built),
-    {144, 24, 26, false},              // placing and resaving library parts (27 to 32 and 34
-                                       // are built)
+    {144, 26, 26, false},              // resaving library parts (placing them, 24 and 25, and
+                                       // 27 to 32 and 34 are built)
     {150, 2, 2, false},                // Save Special: Export for Sharing (ExportSharedDlg)
     {153, 1, kToLastItem, false},      // Members (MemberAccessCmd)
     {154, 6, 7, false},                // Arrange: Reserve and Release Selection (SetSelOwnerCmd)

@@ -265,13 +265,12 @@ bool SetOpeningFlip(int32_t opening, uint8_t flip, int16_t kind) {
   return true;
 }
 
-void LinkOpeningToWall(int32_t wallInd, int32_t opening, int16_t kind) {
+void LinkCatalogueOpening(int32_t wallInd, int32_t opening, int16_t kind) {
   const Wall* wall = WallOf(wallInd);
   if (wall == nullptr || OpeningRec(opening, kind) == nullptr) return;
   const int32_t first = kind == kWindKind ? wall->firstWind : wall->firstDoor;
   const int32_t last = LastInChain(first, kind);
   if (last == opening) return;  // already its wall's last opening
-  DrawWallSnapMode(wallInd, SnapUnregMode);
   if (last != 0) {
     SetWindDoorField(last, kSetNextLink, &opening, kind);
     SetWindDoorField(opening, kSetPrevLink, &last, kind);
@@ -281,6 +280,14 @@ void LinkOpeningToWall(int32_t wallInd, int32_t opening, int16_t kind) {
     SetWindDoorField(opening, kSetPrevLink, &owner, kind);
   }
   SetWindDoorField(opening, kClearNextLink, nullptr, kind);
+}
+
+void LinkOpeningToWall(int32_t wallInd, int32_t opening, int16_t kind) {
+  const Wall* wall = WallOf(wallInd);
+  if (wall == nullptr || OpeningRec(opening, kind) == nullptr) return;
+  if (LastInChain(kind == kWindKind ? wall->firstWind : wall->firstDoor, kind) == opening) return;
+  DrawWallSnapMode(wallInd, SnapUnregMode);
+  LinkCatalogueOpening(wallInd, opening, kind);
   DrawWallSnapMode(wallInd, SnapRegOn);
 }
 

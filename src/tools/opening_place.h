@@ -80,6 +80,9 @@ bool OpeningFits(int32_t wallInd, double centre, double width, double sill, doub
 double WallRefLength(int32_t wallInd);
 void OpeningFollowMouse(const Coord* pt, bool noDraw);
 void DrawOpeningSideMark(OpeningPlacement* placement, bool erase, int16_t side);
+// Appends the opening (kind 1 door, 2 window) to the end of its wall's chain of that kind, or makes
+// it the wall's first; LinkOpeningToWall redraws the wall's snap marks around it.
+void LinkCatalogueOpening(int32_t wallInd, int32_t opening, int16_t kind);
 void LinkOpeningToWall(int32_t wallInd, int32_t opening, int16_t kind);
 void UnlinkOpeningFromWall(int32_t wallInd, int32_t opening, int16_t kind);
 void SetOpeningPos(int32_t opening, int16_t kind, double pos);
