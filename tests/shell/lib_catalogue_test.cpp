@@ -69,7 +69,8 @@ TEST(LibCatalogue, AfterPart100TheNextBlockStartsRightOfTheWidestPart) {
     widest = std::max(widest, g.p.x + w);
     AdvanceObjGrid(&g, i, w, 1.0);
   }
-  EXPECT_DOUBLE_EQ(widest, 6.0 + 8.0);
+  // Row 6: parts 51..56 at x 0, 2 .. 10, the wide one at 12 to 20, then 58..60 ending at 26.
+  EXPECT_DOUBLE_EQ(widest, 26.0);
   EXPECT_DOUBLE_EQ(g.p.x, widest + 3.0);
   EXPECT_DOUBLE_EQ(g.p.y, 0.0);
   // The block's rows start at its own left edge.
