@@ -19,6 +19,7 @@
 #include "database/record_layouts.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/menus.h"
+#include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
 #include "program/program_rig.h"
 #include "windows/window_list.h"
@@ -328,6 +329,9 @@ void NoteCutPixels() {
   e2e::QuitByMenu();
 }
 
+// What follows once the section of the one wall is in front (set before the run).
+std::function<void()> gCutNext = NoteCutFace;
+
 void MarkerAcrossOneWall() {
   if (!e2e::ClickTool(kSectionTool)) return e2e::QuitByMenu();
   Then([] {
@@ -342,7 +346,7 @@ void MarkerAcrossOneWall() {
         e2e::FindingReal("wall height", wall->height);
       }
       gKey = "cut";
-      gAfter = NoteCutFace;
+      gAfter = gCutNext;
       ChooseUntilInFront(2);
     });
   });
@@ -508,7 +512,93 @@ void DrawTwoWallsAndMarker() {
   });
 }
 
+// ---- A drafting line turned in the section window ----
+
+constexpr int16_t kLineTool = 21, kRotateItem = 23;
+Coord gLineBeg{}, gLineEnd{};
+
+void NoteSectionLine(const std::string& key) {
+  int32_t live = 0;
+  for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
+    const auto* l = reinterpret_cast<const Line*>(GetLineRec(i));
+    if (l == nullptr || l->head.state <= 0 || gWalls.count(static_cast<int32_t>(l->word104)) != 0) continue;
+    ++live;
+    e2e::FindingReal(key + " beg x", l->beg.x);
+    e2e::FindingReal(key + " beg y", l->beg.y);
+    e2e::FindingReal(key + " end x", l->end.x);
+    e2e::FindingReal(key + " end y", l->end.y);
+  }
+  Finding(key + " lines", live);
+}
+
+// In the section window: a line drawn up the middle of the wall's cut face, everything selected
+// (the line and the wall's symbol), Edit > Rotate with the centre at the line's foot, the start at
+// its top and the end an eighth turn clockwise. The symbol takes no part in a rotation beside other
+// elements, the line turns, and nothing beeps.
+void RotateALineInTheSection() {
+  tb::WindowPtr w = CurWin();
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
+  const VirtSy* symbol = nullptr;
+  for (int32_t i = 1; i <= GetElemCount(kVirtSyType, nullptr, false); ++i) {
+    const auto* v = reinterpret_cast<const VirtSy*>(GetVirtSyRec(i));
+    if (v != nullptr && v->head.state > 0 && v->kind == 5 && v->vsTypeCode == kWallType) symbol = v;
+  }
+  Finding("symbol", symbol != nullptr ? 1 : 0);
+  if (symbol == nullptr) return e2e::QuitByMenu();
+  const double cx = (symbol->box3D.xMin + symbol->box3D.xMax) / 2;
+  const double h = symbol->box3D.yMax - symbol->box3D.yMin;
+  gLineBeg = Coord{cx, symbol->box3D.yMin + 0.25 * h};
+  gLineEnd = Coord{cx, symbol->box3D.yMin + 0.75 * h};
+  if (!e2e::ClickTool(kLineTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickPlan(gLineBeg) || !e2e::ClickPlan(gLineEnd)) return e2e::QuitByMenu();
+    Then([] {
+      NoteSectionLine("drawn");
+      if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
+      Then([] {
+        e2e::CommandKey('a');
+        Then([] {
+          tb::ResetSysBeepCount();
+          if (!e2e::ScriptMenuChoice(kEditMenu, kRotateItem)) Finding("no rotate item", "");
+          Then([] {
+            const double len = gLineEnd.y - gLineBeg.y;
+            const Coord turned{gLineBeg.x + len * std::sqrt(0.5), gLineBeg.y + len * std::sqrt(0.5)};
+            if (!e2e::ClickPlan(gLineBeg) || !e2e::ClickPlan(gLineEnd) || !e2e::ClickPlan(turned)) {
+              return e2e::QuitByMenu();
+            }
+            Then([] {
+              Finding("beeps", tb::GetSysBeepCount());
+              NoteSectionLine("turned");
+              NoteSection("turned");
+              e2e::QuitByMenu();
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 class SectionWindowProgram : public e2e::ProgramTest {};
+
+TEST_F(SectionWindowProgram, ADraftingLineTurnsInTheSectionWindowWithoutABeep) {
+  gCutNext = RotateALineInTheSection;
+  const e2e::RunResult r = Run(DrawOneWall);
+  gCutNext = NoteCutFace;
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("symbol"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("drawn lines"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("turned lines"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("beeps"), 0) << r.Describe();
+  // The foot stays, the top goes an eighth turn clockwise: the line keeps its length.
+  const double bx = r.Real("drawn beg x"), by = r.Real("drawn beg y"), len = r.Real("drawn end y") - by;
+  EXPECT_NEAR(r.Real("turned beg x"), bx, 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("turned beg y"), by, 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("turned end x"), bx + len * std::sqrt(0.5), 1e-3) << r.Describe();
+  EXPECT_NEAR(r.Real("turned end y"), by + len * std::sqrt(0.5), 1e-3) << r.Describe();
+  // The wall's symbol took no part: the plan's wall is where it was, its symbol still there.
+  EXPECT_EQ(r.Int("turned wall symbols"), 1) << r.Describe();
+}
 
 TEST_F(SectionWindowProgram, TheMarkersSectionOpensRebuildsAndFreezes) {
   const e2e::RunResult r = Run(DrawWalls);
