@@ -1,9 +1,11 @@
 // The Special menu's items 24 and 25 through the real program with the test library: item 24 lays
 // the object and the lamp side by side, each its own undo step; item 25 puts the door and the window
-// each in a new wall of its own, and two Undos take the openings and their walls away again.
+// each in a new wall of its own, the wall tool's settings as they were, and two Undos take the
+// openings and their walls away again.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -12,6 +14,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/table_reads.h"
+#include "settings/default_settings.h"
 #include "library/part_eval.h"
 #include "platform/emulation/prog_registry.h"
 #include "program/program_rig.h"
@@ -30,6 +33,7 @@ constexpr int16_t kSpecialMenu = 144;
 constexpr int16_t kEditMenu = 130;
 constexpr uint32_t kSpecialMenuValue = 32001;
 std::string gLibrary;
+WallSettings gWallBefore{};
 
 int64_t LiveCount(ElemTypeCode type) {
   int64_t n = 0;
@@ -91,8 +95,11 @@ void PlaceBoth() {
       Finding("objects ink", PlanInk());
       NoteBox(kSymbType, "object");
       NoteBox(kLightType, "lamp");
+      gWallBefore = ToolDefaults().wall;
       Choose(kSpecialMenu, 25, "no item 25");
       e2e::AfterUpdates([] {
+        // The wall tool's settings, changed per opening while it worked, are as they were.
+        Finding("wall settings kept", std::memcmp(&gWallBefore, &ToolDefaults().wall, sizeof gWallBefore) == 0 ? 1 : 0);
         Finding("openings ink", PlanInk());
         NoteCounts("openings");
         std::string walls;
@@ -167,6 +174,7 @@ TEST_F(LibCatalogueProgram, Items24And25PlaceEveryPartAndUndoTakesTheWallsAway) 
   // Each opening in a wall of its own, the second wall starting 1 beyond the first's end.
   EXPECT_NEAR(r.Real("wall 1 begin"), 0.0, 1e-6) << r.Describe();
   EXPECT_NEAR(r.Real("wall 2 begin"), r.Real("wall 1 end") + 1.0, 1e-6) << r.Describe();
+  EXPECT_EQ(r.Int("wall settings kept"), 1) << r.Describe();
   EXPECT_EQ(r.Int("wall 1 owns"), 1) << r.Describe();
   EXPECT_EQ(r.Int("wall 2 owns"), 1) << r.Describe();
   // What was placed is drawn.
