@@ -13,9 +13,11 @@ pkg_check_modules(SDL2 IMPORTED_TARGET sdl2)
 find_package(GIF REQUIRED)
 # Movie frames are compressed by libavcodec's encoders; AVI files are written by libavformat.
 pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
+# Shared-project passwords are kept as salted Argon2id hashes made by libsodium.
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 
 add_library(mx_platform_deps INTERFACE)
-target_link_libraries(mx_platform_deps INTERFACE PkgConfig::FREETYPE PkgConfig::LIBPNG PkgConfig::LIBTIFF PkgConfig::LIBJPEG PkgConfig::CAIRO GIF::GIF PkgConfig::LIBAV Threads::Threads ${CMAKE_DL_LIBS})
+target_link_libraries(mx_platform_deps INTERFACE PkgConfig::FREETYPE PkgConfig::LIBPNG PkgConfig::LIBTIFF PkgConfig::LIBJPEG PkgConfig::CAIRO GIF::GIF PkgConfig::LIBAV PkgConfig::SODIUM Threads::Threads ${CMAKE_DL_LIBS})
 if(SDL2_FOUND)
   target_link_libraries(mx_platform_deps INTERFACE PkgConfig::SDL2)
   target_compile_definitions(mx_platform_deps INTERFACE MX_HAVE_SDL2=1)

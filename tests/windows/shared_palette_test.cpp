@@ -232,7 +232,11 @@ TEST_F(SharedPaletteTest, SignInWithoutAMemberOrAccessClearsTheModeAndAViewerVie
 }
 
 TEST_F(SharedPaletteTest, MemberIdsByTheirPlaceInTheTable) {
-  MemberNameRec recs[2] = {{7, "Ann"}, {12, "Bo"}};
+  // Record 0 is the administrator's; the working members follow it.
+  MemberRec recs[3] = {};
+  recs[0].memberId = 1;
+  recs[1].memberId = 7;
+  recs[2].memberId = 12;
   tb::Handle table = tb::NewHandle(sizeof recs);
   std::memcpy(*table, recs, sizeof recs);
   EXPECT_EQ(MemberIdAt(table, 1), 7);

@@ -276,7 +276,7 @@ void InstallEditorHooks() {
   hooks.flushLibEvalCache = DropAllBinData;
   hooks.setLibRedrawAll = SetLibRedrawAllFlag;
   hooks.checkRoomStampPart = CheckRoomStampPart;
-  hooks.memberName = [](int16_t memberId, char* out) { GetMemberName(MemberTable(), memberId, out); };
+  hooks.memberName = [](int16_t memberId, char* out) { (void)GetMemberName(MemberTable(), memberId, out); };
   hooks.settingSectSize = SettingSectSize;
   hooks.getSettingSect = GetSettingSect;
   hooks.putSettingSect = PutSettingSect;

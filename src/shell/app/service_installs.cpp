@@ -135,7 +135,7 @@
 
 namespace {
 
-void MemberName(int16_t memberId, char* out) { GetMemberName(MemberTable(), memberId, out); }
+void MemberName(int16_t memberId, char* out) { (void)GetMemberName(MemberTable(), memberId, out); }
 double PlanArcFitTol() { return PlanSettings().ArcFitTol; }
 double WindowScale() { return WinScaleX(); }
 

@@ -426,7 +426,9 @@ TEST_F(LayerChecks, CameraToolNeedsTheMembersOwnCameraSet) {
   GetCamSetRec(foreign)->ownerId = 5;
   const int32_t nobody = AddElem(kCamSetType);
   GetCamSetRec(nobody)->ownerId = 0;
-  MemberNameRec names[1] = {{5, "Ada"}};
+  MemberRec names[1] = {};
+  names[0].memberId = 5;
+  std::strcpy(names[0].name, "Ada");
   tb::Handle table = NewHdl(sizeof names);
   std::memcpy(*table, names, sizeof names);
   SetMemberTable(table);
