@@ -7,10 +7,9 @@
 #include "database/element_tables.h"
 #include "database/record_store.h"
 #include "database/stories.h"
+#include "shared/cohortix_info.h"
 
 namespace {
-uint8_t gShareMode = 0;
-int16_t gCurMemberId = 0;
 uint8_t gMemberOverride = 0;
 uint8_t gViewOwner = 0;
 bool gAdmin = false;
@@ -26,18 +25,19 @@ int32_t gProjectFolder = 0;
 unsigned char gProjectName[64] = {};
 }  // namespace
 
-uint8_t ShareMode() { return gShareMode; }
-void SetShareMode(uint8_t mode) { gShareMode = mode; }
-int16_t CurMemberId() { return gCurMemberId; }
-void SetCurMemberId(int16_t id) { gCurMemberId = id; }
+// The mode and the current member are the project state's own.
+uint8_t ShareMode() { return Cohortix().shareMode; }
+void SetShareMode(uint8_t mode) { Cohortix().shareMode = mode; }
+int16_t CurMemberId() { return Cohortix().curMemberId; }
+void SetCurMemberId(int16_t id) { Cohortix().curMemberId = id; }
 uint8_t MemberOverride() { return gMemberOverride; }
 void SetMemberOverride(uint8_t on) { gMemberOverride = on; }
 uint8_t ViewOwner() { return gViewOwner; }
 void SetViewOwner(uint8_t on) { gViewOwner = on; }
 
 void ResetShareState() {
-  gShareMode = 0;
-  gCurMemberId = 0;
+  Cohortix().shareMode = 0;
+  Cohortix().curMemberId = 0;
   *GetMemberIdRange() = {0, 0, 0, 0};
   gMemberOverride = 0;
   gViewOwner = 0;
@@ -84,13 +84,13 @@ void SetProjectPlanFile(int16_t volume, int32_t folderId, const unsigned char* n
   if (name != nullptr && name[0] > sizeof gProjectName - 1) gProjectName[0] = sizeof gProjectName - 1;
 }
 
-bool IsAreaMine(int16_t holder) { return holder == gCurMemberId; }
+bool IsAreaMine(int16_t holder) { return holder == Cohortix().curMemberId; }
 
 bool IsStoryLockedForMe(int16_t key) {
   if (key >= kFirstSectionKey) {
     char name[256] = {0};
     const ElemHead* marker = FindCutPlaneOfWin(key, name);
-    return marker != nullptr && marker->ownerId != gCurMemberId;
+    return marker != nullptr && marker->ownerId != Cohortix().curMemberId;
   }
   const StoryInfo& info = PlanStoryInfo();
   StoryEntry entry{};
@@ -118,12 +118,12 @@ int16_t OpenSharedProject(int16_t option) {
 
 int16_t SignInSharedProject(int16_t memberId, int16_t access, bool flagA, bool flagB) {
   if (memberId == 0 || access < 1 || access > 4) {
-    gShareMode = 0;
+    Cohortix().shareMode = 0;
     return -1;
   }
   RecordStandInCall("SignInSharedProject", access * 4 + (flagA ? 2 : 0) + (flagB ? 1 : 0));
   // The sign-in fails: the one who chose no member views the project; a chosen member's
   // administration work file would be closed and deleted, and none is made here.
-  if (memberId == -1) gShareMode = 'V';
+  if (memberId == -1) Cohortix().shareMode = 'V';
   return -1;
 }

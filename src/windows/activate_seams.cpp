@@ -64,6 +64,8 @@ bool& View3DRedrawRequested() { return g3DRedrawRequested; }
 namespace {
 
 bool gPlan3DWanted = false;
+// The shared project's reset of its state, installed at start-up.
+void (*gCohortixReset)() = nullptr;
 
 }  // namespace
 
@@ -80,7 +82,10 @@ int16_t SignOutShared() {
   RecordStandInCall("SignOutShared");
   return 0;
 }
-void ResetCohortixInfo() { RecordStandInCall("ResetCohortixInfo"); }
+void SetCohortixResetHook(void (*reset)()) { gCohortixReset = reset; }
+void ResetCohortixInfo() {
+  if (gCohortixReset != nullptr) gCohortixReset();
+}
 void PlanWinClosed(tb::WindowPtr window) { RecordStandInCall("PlanWinClosed", KindOf(window)); }
 void LibPartWinClosed(tb::WindowPtr window, int16_t kind) {
   if (GetLibEditorWinHooks().subWinClosed != nullptr) GetLibEditorWinHooks().subWinClosed(window, kind);

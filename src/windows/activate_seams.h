@@ -53,7 +53,10 @@ int16_t AskLeaveSharedDlg();
 // The shared project: send the changes and reserve anew, sign out (the result codes of the project).
 int16_t DoNewReserve();
 int16_t SignOutShared();
+// Clears the shared project's state through the hook the program installs (the shared project sits
+// above the windows); nothing without it.
 void ResetCohortixInfo();
+void SetCohortixResetHook(void (*reset)());
 // Modules told that their window goes: the plan file layer, stored views, the library part editor,
 // window images, the 3D model, text documents, criteria windows and the picture viewer.
 void PlanWinClosed(tb::WindowPtr window);

@@ -1546,7 +1546,6 @@ TEST_F(OpenSharedPlan, TheProjectsFileMakesTheProgramTheProjectAndAPlainPlanEnds
   EXPECT_EQ(ShareMode(), 0);
   EXPECT_EQ(CurMemberId(), 0);
   EXPECT_EQ(asked_, 0);
-  EXPECT_EQ(CountStandInCalls("ResetCohortixInfo"), 1);
   // A member opening a plain plan leaves the project.
   SetShareMode('C');
   ASSERT_EQ(Open("Plain.pln"), kPlanOpened);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/standin_calls.h"
+#include "shared/share_services.h"
 #include "shell/main_loop.h"
 #include "windows/activate_seams.h"
 #include "windows/loop_windows.h"
@@ -84,6 +85,7 @@ TEST_F(WindowClose, ClosingThePlanTakesItsDependentWindowsWithoutQuestions) {
   tb::WindowPtr message = Open(43, "message");
   tb::WindowPtr other = Open(44, "other");
   SetWinChanged(notes, true);
+  SetCurMemberId(7);
   // A question, were one asked, would cancel (a dialog without an answer ends with item 2).
   ActivateWin(plan_, true);
   ASSERT_TRUE(CloseOneWin(plan_, true));
@@ -93,7 +95,7 @@ TEST_F(WindowClose, ClosingThePlanTakesItsDependentWindowsWithoutQuestions) {
   EXPECT_FALSE(Listed(message));
   EXPECT_TRUE(Listed(other)) << "a window of another kind stays";
   EXPECT_EQ(CountShown(698), 0);
-  EXPECT_EQ(CountStandInCalls("ResetCohortixInfo"), 1);
+  EXPECT_EQ(CurMemberId(), 0) << "the shared project's state is cleared with the plan";
   EXPECT_EQ(CurWin(), other) << "the next document window is current";
   plan_ = nullptr;
 }

@@ -83,6 +83,7 @@
 #include "planfile/plan_new.h"
 #include "planfile/plan_save.h"
 #include "shell/app/periodic_save.h"
+#include "windows/activate_seams.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/open_windows.h"
@@ -104,6 +105,7 @@
 #include "M/store/model_store.h"
 #include "render/picture_files.h"
 #include "render/jpeg_files.h"
+#include "shared/cohortix_info.h"
 #include "shared/member_names.h"
 #include "shared/share_services.h"
 #include "M/model_build_seams.h"
@@ -409,6 +411,8 @@ void InstallEditorHooks() {
   palettes.sunDialog = SunDialogOnAngles;
   palettes.renameCamSet = RenameCamSetCmd;
   SetCityRightsHooks(CityRightsHooks{MemberPrivileged, IsCurMemberAdmin});
+  // The windows clear the shared project's state through this when a project window goes.
+  SetCohortixResetHook([] { ResetCohortixInfo(0); });
   // Palette 1329 finishes through the shared project's member list and sign-in.
   palettes.memberIdAt = [](int32_t index) { return MemberIdAt(MemberTable(), index); };
   palettes.storePendingReservation = StorePendingReservation;
