@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
+#include "shared/cohortix_info.h"
+#include "support/attr_store_reset.h"
 
 namespace member_lists_test {
 namespace {
@@ -136,6 +139,34 @@ TEST(ReserveLists, AreasBecomeShapes) {
   none[offsetof(ReserveRec, hasArea)] = 0;
   AreaShape shape{};
   EXPECT_FALSE(ReserveToAreaShape(none.data(), &shape, nullptr)) << "no area flag, no area";
+}
+
+// The reset of the project state takes the client bits and the layers' reservation marks off, with
+// each record's checksum still right and its other flags kept.
+TEST(ProjectState, ResetClearsClientBitsAndLayerMarks) {
+  ResetAttrStore();
+  int16_t marked = 0;
+  int16_t plain = 0;
+  ASSERT_EQ(AddAttrWith(kAttrLayer, "Marked", kAttrClientFlag | 0x0004 | 0x0002, nullptr, 0, &marked), 0);
+  ASSERT_EQ(AddAttrWith(kAttrLayer, "Plain", 0x0001, nullptr, 0, &plain), 0);
+  Cohortix().shareMode = kShareMemberCopy;
+  Cohortix().curMemberId = 7;
+  std::strcpy(Cohortix().projectName, "Tower");
+  ResetCohortixInfo(0);
+  auto flags = [](int16_t layer) {
+    uint16_t f;
+    std::memcpy(&f, GetAttrRec(kAttrLayer, layer) + offsetof(AttrRecHeader, flags), 2);
+    return f;
+  };
+  EXPECT_EQ(flags(marked), 0x0002) << "the lock stays";
+  EXPECT_EQ(flags(plain), 0x0001);
+  EXPECT_TRUE(CheckAttrChecksum(GetAttrRec(kAttrLayer, marked)));
+  EXPECT_EQ(Cohortix().shareMode, kShareNone);
+  EXPECT_EQ(Cohortix().curMemberId, 0);
+  EXPECT_STREQ(Cohortix().projectName, "Tower") << "the project is kept without forget";
+  ResetCohortixInfo(1);
+  EXPECT_STREQ(Cohortix().projectName, "");
+  ResetAttrStore();
 }
 
 }  // namespace
