@@ -17,7 +17,11 @@
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "base/platform_helpers.h"
+#include "base/string_lists.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/misc.h"
+#include "shared/cohortix_info.h"
+#include "shared/member_names.h"
 #include "shared/passwords.h"
 
 namespace {
@@ -356,7 +360,57 @@ void RemoveMyLock(const std::string& lockPath) {
   if (ReadWhole(lockPath, &bytes, kMaxLockFile) && ParseHold(bytes, &h) && HoldIsMine(h)) unlink(lockPath.c_str());
 }
 
+// The project folder of the project state, as a host path.
+bool ProjectFolder(std::string* path) {
+  const CohortixInfo& info = Cohortix();
+  if (info.shareMode == kShareNone || (info.projectVolume == 0 && info.projectFolder == 0)) return false;
+  return tb::DirIDToHostPath(info.projectVolume, info.projectFolder, nullptr, path) == tb::noErr;
+}
+
+std::string ProjectName() {
+  char name[33] = {};
+  std::memcpy(name, Cohortix().projectName, 32);
+  return name;
+}
+
+std::string CurrentHolderName() {
+  const CohortixInfo& info = Cohortix();
+  if (info.curMemberId <= 0) return "???";
+  char name[256] = {};
+  return GetMemberName(info.members, info.curMemberId, name) >= 0 ? name : "???";
+}
+
 }  // namespace
+
+int16_t ReadAdminFile(AdminFileHeader* header, const AdminLists& lists, int16_t permission, int16_t reason,
+                      AdminHold* holder) {
+  std::string folder;
+  if (!ProjectFolder(&folder)) return tb::fnfErr;
+  return ReadAdminFileIn(folder, ProjectName().c_str(), header, lists, permission, reason,
+                         CurrentHolderName().c_str(), holder);
+}
+
+bool WriteAdminFile(const AdminFileHeader& header, const AdminLists& lists) {
+  std::string folder;
+  return ProjectFolder(&folder) && WriteAdminFileIn(folder, ProjectName().c_str(), header, lists);
+}
+
+int16_t CloseAdmFile() {
+  std::string folder;
+  if (!ProjectFolder(&folder)) return tb::fnfErr;
+  return CloseAdmFileIn(folder, ProjectName().c_str());
+}
+
+int16_t ReleaseAdminFile() {
+  std::string folder;
+  if (!ProjectFolder(&folder)) return tb::fnfErr;
+  return ReleaseAdminFileIn(folder, ProjectName().c_str());
+}
+
+bool CreateAdminFile(const char* projectName, tb::Handle members, AdminFileHeader* header) {
+  std::string folder;
+  return ProjectFolder(&folder) && CreateAdminFileIn(folder, projectName, members, header);
+}
 
 std::string AdminFileName(const char* projectName) { return NameWith(projectName, KindExt(18, ".ADM")); }
 std::string AdminTempName(const char* projectName) { return NameWith(projectName, ".TMP"); }
@@ -367,6 +421,19 @@ std::string AdminLockName(const char* projectName) {
 }
 
 void SetHoldTakeOverAsk(HoldTakeOverAsk ask) { gAsk = ask; }
+
+std::string HeldFileMessage(const AdminHold& holder) {
+  constexpr int16_t kHolderTexts = 561;
+  const int16_t item = holder.reason >= 1 && holder.reason <= 7 ? holder.reason : 1;
+  char format[256] = {};
+  GetIndStr(format, kHolderTexts, item);
+  char name[32] = {};
+  std::strncpy(name, holder.member.empty() ? "???" : holder.member.c_str(), sizeof name - 1);
+  char out[256] = {};
+  SubstParamText(format, name, nullptr, nullptr, nullptr, out);
+  out[255] = 0;
+  return out;
+}
 
 int16_t ParseAdminImage(const uint8_t* data, size_t size, AdminFileHeader* header, const AdminLists& lists) {
   if (data == nullptr || size < sizeof(AdminFileHeader)) return kAdmBadHeader;

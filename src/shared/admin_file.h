@@ -86,6 +86,20 @@ int16_t ReleaseAdminFileIn(const std::string& folder, const char* projectName);
 bool CreateAdminFileIn(const std::string& folder, const char* projectName, tb::Handle members,
                        AdminFileHeader* header);
 
+// The same operations on the current project's administration file (the project folder and name of
+// the project state; the holder is the current member, "???" without one). Without a shared project
+// or a project folder the read gives fnfErr (-43) and the others fail.
+int16_t ReadAdminFile(AdminFileHeader* header, const AdminLists& lists, int16_t permission, int16_t reason,
+                      AdminHold* holder);
+bool WriteAdminFile(const AdminFileHeader& header, const AdminLists& lists);
+int16_t CloseAdmFile();
+int16_t ReleaseAdminFile();
+bool CreateAdminFile(const char* projectName, tb::Handle members, AdminFileHeader* header);
+
+// The text that tells the other members who holds the file and why (string list 561, the item of
+// the reason; reasons outside 1 to 7 count as 1), at most 255 bytes.
+std::string HeldFileMessage(const AdminHold& holder);
+
 // Asked when another holder keeps the file: true takes the hold over. Filled by the user interface;
 // without it a held file stays held.
 using HoldTakeOverAsk = bool (*)(const AdminHold& holder);

@@ -314,6 +314,7 @@ TEST_F(AdminFileTest, LiveHolderKeepsTheHoldAndAGoneOneLosesIt) {
   EXPECT_EQ(holder.member, "Carla");
   EXPECT_EQ(holder.reason, 3);
   EXPECT_EQ(holder.pid, child);
+  EXPECT_EQ(HeldFileMessage(holder), "Carla is sending changes. Try again in a moment.");
   EXPECT_EQ(ReadFile(path_)[83], 3) << "the holder's mark is left";
 
   // Only looking needs no hold.
@@ -370,6 +371,14 @@ TEST_F(AdminFileTest, FailedReplaceKeepsTheOldFileAndDropsTheTemporary) {
   EXPECT_FALSE(Exists(folder_ + "/" + AdminTempName("Tower")));
   EXPECT_TRUE(ReadFile(path_ + "/inside") == std::vector<uint8_t>{'i'});
   EXPECT_TRUE(ReadFile(moved) == old);
+}
+
+TEST(AdminFileOfTheProject, WithoutASharedProjectNothingIsOpened) {
+  AdminLists none{};
+  AdminFileHeader h{};
+  EXPECT_EQ(ReadAdminFile(&h, none, kAdmHoldPermission, 1, nullptr), -43);
+  EXPECT_EQ(ReleaseAdminFile(), -43);
+  EXPECT_FALSE(WriteAdminFile(h, none));
 }
 
 TEST(AdminFileNames, NamesAreOneComponentOrNothing) {
