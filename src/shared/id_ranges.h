@@ -1,0 +1,22 @@
+// The element unique ids each sign-in slot of a shared project may hand out: a current and a next
+// range per slot in the range table (kSlotCount UnIdRangeRec), renewed at sign-in and at each send.
+// A new range starts above every id known: the plan's unique-id counter and the ends of the next
+// ranges of every slot in use. Ids are never handed out twice: a range is never moved backwards.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/types.h"
+
+constexpr uint32_t kIdRangeSize = 100000;
+
+// 1 above every id known to the plan and the slots in use; 0 for a table that is not whole.
+uint32_t NextRangeStart(tb::Handle ranges);
+// A slot without a range (slot number 0) gets one: current and next ranges of kIdRangeSize ids from
+// the next range start. The first id of the slot's next range; 0 for a bad slot or table.
+uint32_t SetUpRange(tb::Handle ranges, int16_t slot);
+// While ids of the current range are left nothing changes. Otherwise the next range becomes the
+// current one and a new next range of the size follows every known id; a slot whose last id went
+// beyond both ranges gets a fresh current range above that id. The first id of the new next range;
+// 0 for a bad slot, table or size, or ids that would run past the largest.
+uint32_t RenewRange(tb::Handle ranges, int16_t slot, uint32_t size);
