@@ -31,6 +31,7 @@
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "shell/loop_tool_state.h"
+#include "shell/main_loop.h"
 #include "support/test_library.h"
 #include "support/test_output.h"
 
