@@ -12,6 +12,7 @@
 #include "addons/addon_services.h"
 #include "murvidax_addon.h"
 #include "attributes/attr_store.h"
+#include "base/user_break.h"
 #include "support/attr_store_reset.h"
 #include "dialogs/dialog_utils.h"
 #include "dialogs/font_menus.h"
@@ -49,6 +50,10 @@ class ServiceEntries : public DatabaseFixture {
   void SetUp() override {
     DatabaseFixture::SetUp();
     ResetAll();
+    // The main loop clears a user break and the interrupt mark after every command; these tests run
+    // no loop, so a break one test made is cleared here as the loop would.
+    ClearUserBreak();
+    ClearInterrupted();
   }
   void TearDown() override {
     ResetAll();
