@@ -524,10 +524,31 @@ bool XformOpeningInWall(int32_t opening, int32_t wallInd, int16_t openingKind, b
     }
   }
   const Coord p0 = WallPointAt(w, o.pos);
-  double pos = o.pos;
-  if (kind == kXformMove) pos += along;
-  else if (kind == kXformMirror && wallInd >= 1) pos = 2.0 * axisPos - pos;
-  if (!(pos + o.width / 2.0 >= -kEps && pos - o.width / 2.0 <= len + kEps)) return false;
+  double pos = o.pos, width = o.width;
+  if (kind == kXformMove) {
+    pos += along;
+  } else if (kind == kXformMirror && wallInd >= 1) {
+    pos = 2.0 * axisPos - pos;
+  } else if (kind == kXformResize) {
+    // The grabbed side follows the movement along the wall and the other side stays: the width
+    // grows or shrinks by it and the middle moves by half of it. On a curved wall the width is a
+    // chord, so the change is taken on its angle.
+    const bool beginSide = XformOpeningSide();
+    if (std::fabs(w.arcAngle) < kEps) {
+      width = beginSide ? width - along : width + along;
+    } else {
+      Coord c{};
+      CalcArcCenter(&b, &e, w.arcAngle, &c);
+      const double r = std::hypot(b.x - c.x, b.y - c.y);
+      if (r < kEps) return false;
+      const double angle = 2.0 * SafeArcSin(width / (2.0 * r));
+      const double a = along / r;
+      const double turned = beginSide ? angle - a : angle + a;
+      width = std::fabs(2.0 * r * std::sin(turned / 2.0));
+    }
+    pos += along / 2.0;
+  }
+  if (!(pos + width / 2.0 >= -kEps && pos - width / 2.0 <= len + kEps)) return false;
   if (kind == kXformMirror && !inPlace && std::fabs(axisPos - pos) < kEps) return false;
   const Coord p1 = WallPointAt(w, pos);
   const Coord offset{p1.x - p0.x, p1.y - p0.y};
@@ -544,6 +565,10 @@ bool XformOpeningInWall(int32_t opening, int32_t wallInd, int16_t openingKind, b
   }
   Wind r = Read<Wind>(type, j);
   if (kind == kXformMove) r.pos = pos;
+  if (kind == kXformResize) {
+    r.pos = pos;
+    r.width = width;
+  }
   if (kind == kXformRotate) {
     ToggleByte(&r, ef::kOpeningSide);
     ToggleByte(&r, ef::kOpeningRevealSide);
@@ -555,8 +580,8 @@ bool XformOpeningInWall(int32_t opening, int32_t wallInd, int16_t openingKind, b
   if (withElev) r.sillHeight = sill;
   PutWindDoorRec(j, &r, openingKind);
   if (IsInElemTable(kWinDimType, r.winDim)) {
-    if (!withElev) EditUpdWinDim(r.winDim);
-    else UpdWinDimFromOpening(r.winDim, &r, false, false, true);
+    if (!withElev && kind != kXformResize) EditUpdWinDim(r.winDim);
+    else UpdWinDimFromOpening(r.winDim, &r, kind == kXformResize, false, withElev);
   }
   if (r.label > 0) OffsetLabelParts(r.label, offset, true, true);
   if (notDone != nullptr) *notDone = false;

@@ -9,16 +9,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/text_measure.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "database/selection.h"
 #include "database/undo_log.h"
 #include "geom/elem_edges.h"
+#include "geom/wall_geometry.h"
 #include "platform/toolbox/quickdraw.h"
 #include "program/program_rig.h"
+#include "shell/main_loop.h"
 #include "tools/marquee_services.h"
 
 namespace stretch_program_test {
@@ -34,6 +38,7 @@ constexpr int16_t kArrowTool = 1;
 constexpr int16_t kWallTool = 3;
 constexpr int16_t kTextTool = 17;
 constexpr int16_t kMarqueeTool = 2;
+constexpr int16_t kDoorTool = 6;
 constexpr int16_t kEditMenu = 130;
 constexpr int16_t kResizeItem = 17;
 constexpr int16_t kWallMethodRef = 1121;
@@ -190,6 +195,78 @@ void ResizeATextByItsCorner() {
   });
 }
 
+// The door's four corners in its wall (corners 1 and 4 on its begin side, 2 and 3 on its end side).
+bool DoorCorners(Coord c[4]) {
+  const int32_t door = e2e::FirstLiveElem(kDoorType);
+  if (door < 1) return false;
+  const int32_t wallInd = GetDoorWall(door);
+  if (wallInd < 1) return false;
+  Wall w;
+  std::memcpy(&w, GetElemRec(kWallType, wallInd), sizeof w);
+  CalcOpeningCorners(door, &w, c, nullptr, nullptr, 1);
+  return true;
+}
+
+Coord gDoor[4];
+std::string gDoorPlaced;
+
+// A door resized by its end side: Select All, Edit > Resize, its corner 2 taken as the reference point;
+// while the second point is given (the cursor a metre further along the wall) the dragged side's edge
+// follows it across the wall; the click there widens the door.
+void ResizeADoorBySide() {
+  e2e::PlaceOpeningInWall(kDoorTool, [] {
+    if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+    Then([] {
+      if (!DoorCorners(gDoor)) {
+        Finding("no door", "");
+        return e2e::QuitByMenu();
+      }
+      gDoorPlaced = e2e::LivePlanBytes();
+      char t[96];
+      std::snprintf(t, sizeof t, "%.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f", gDoor[0].x, gDoor[0].y, gDoor[1].x,
+                    gDoor[1].y, gDoor[2].x, gDoor[2].y, gDoor[3].x, gDoor[3].y);
+      Finding("door corners", t);
+      // The door picked by its side's corner.
+      if (!ClickPlan(gDoor[1])) return e2e::QuitByMenu();
+      Then([] {
+        Finding("selected", CountSelEntries(nullptr));
+        if (!e2e::ScriptMenuChoice(kEditMenu, kResizeItem)) Finding("no resize item", "");
+        Then([] {
+          // A thin strip across the wall a metre beyond the end side, between the two faces.
+          const double x = gDoor[1].x + 1.0;
+          const double y0 = std::min(gDoor[1].y, gDoor[2].y), y1 = std::max(gDoor[1].y, gDoor[2].y);
+          const double inset = (y1 - y0) * 0.2;
+          Finding("ink before", e2e::InkIn({x - 0.03, y0 + inset}, {x + 0.03, y1 - inset}));
+          tb::Point at{};
+          if (!ClickPlan(gDoor[1]) || !e2e::PlanPoint({gDoor[1].x + 1.0, gDoor[1].y}, &at)) return e2e::QuitByMenu();
+          Finding("input runs", LoopState().nesting > 1 ? 1 : 0);
+          e2e::MoveTo(at);
+          Then([] {
+            const double x = gDoor[1].x + 1.0;
+            const double y0 = std::min(gDoor[1].y, gDoor[2].y), y1 = std::max(gDoor[1].y, gDoor[2].y);
+            const double inset = (y1 - y0) * 0.2;
+            Finding("second point asked", LoopState().nesting > 1 ? 1 : 0);
+            Finding("ink outline", e2e::InkIn({x - 0.03, y0 + inset}, {x + 0.03, y1 - inset}));
+            Finding("ink elsewhere", e2e::InkIn({x + 0.47, y0 + inset}, {x + 0.53, y1 - inset}));
+            e2e::DumpScreen();
+            if (!ClickPlan({gDoor[1].x + 1.0, gDoor[1].y})) return e2e::QuitByMenu();
+            Then([] {
+              e2e::NoteModals();
+              Coord c[4];
+              if (DoorCorners(c)) {
+                char t[96];
+                std::snprintf(t, sizeof t, "%.3f %.3f", c[0].x - gDoor[0].x, c[1].x - gDoor[1].x);
+                Finding("moved sides", t);
+              }
+              e2e::QuitByMenu();
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 // "w h size | x0 y0 x1 y1 x2 y2 x3 y3" read back.
 std::vector<double> Numbers(const std::string& text) {
   std::vector<double> out;
@@ -227,6 +304,32 @@ TEST_F(StretchProgram, ResizeOfASelectedTextByItsBoxCornerWidensTheBoxAndKeepsTh
   EXPECT_EQ(r.Get("undone"), "same") << "undo gives the text back; " << r.Describe();
   EXPECT_EQ(r.Int("ink before"), 0) << r.Describe();
   EXPECT_GT(r.Int("ink box"), 0) << "the box follows the cursor; " << r.Describe();
+}
+
+TEST_F(StretchProgram, ResizingADoorBySideShowsTheDraggedEdgeFollowingTheCursorAndWidensTheDoor) {
+  // The test library's door, so that the door has its part's width.
+  const std::string library = e2e::CopyTestLibrary("mxresize");
+  ASSERT_FALSE(library.empty());
+  e2e::RunOptions options;
+  options.libraryFolders = {library};
+  const e2e::RunResult r = Run(ResizeADoorBySide, options);
+  std::filesystem::remove_all(library);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no door")) << r.Describe();
+  EXPECT_FALSE(r.Has("no resize item")) << r.Describe();
+  EXPECT_EQ(r.Int("input runs"), 1) << "the reference point on the door's corner starts the resize; " << r.Describe();
+  EXPECT_EQ(r.Int("second point asked"), 1) << r.Describe();
+  // The wall's cut is drawn filled: the edge drawn across it over the cursor's place inverts a line
+  // of its pixels there, and nowhere else.
+  EXPECT_GT(r.Int("ink before"), 0) << r.Describe();
+  EXPECT_LT(r.Int("ink outline"), r.Int("ink before")) << "the dragged edge follows the cursor across the wall; "
+                                                        << r.Describe();
+  EXPECT_EQ(r.Int("ink elsewhere"), r.Int("ink before")) << r.Describe();
+  // The begin side stayed, the end side went the metre along the wall.
+  const std::vector<double> moved = Numbers(r.Get("moved sides"));
+  ASSERT_EQ(moved.size(), 2u) << r.Describe();
+  EXPECT_NEAR(moved[0], 0.0, 1e-6) << r.Describe();
+  EXPECT_NEAR(moved[1], 1.0, 0.02) << r.Describe();
 }
 
 TEST_F(StretchProgram, ResizeWithAMarqueeAndNoSelectionStretchesTheWallEnd) {
