@@ -547,6 +547,8 @@ bool XformOpeningInWall(int32_t opening, int32_t wallInd, int16_t openingKind, b
       width = std::fabs(2.0 * r * std::sin(turned / 2.0));
     }
     pos += along / 2.0;
+    // A side dragged onto or past the other would leave an opening of no or negative width.
+    if (!(width > kEps)) return false;
   }
   if (!(pos + width / 2.0 >= -kEps && pos - width / 2.0 <= len + kEps)) return false;
   if (kind == kXformMirror && !inPlace && std::fabs(axisPos - pos) < kEps) return false;
