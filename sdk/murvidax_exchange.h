@@ -236,9 +236,9 @@ typedef struct DXFEntity {
 #pragma pack(pop)
 
 /* The host's receivers of a reading (ExchReadSetTable). Every receiver answers 0 to go on; any other
- * value ends the conversion with that result. Layers come first; blocks are resolved by the add-on
- * (their entities come placed by the inserts that use them), so every entity is in drawing units of
- * the file's model space. */
+ * value ends the conversion with that result. Layers and line types come first; blocks are resolved
+ * by the add-on (their entities come placed by the inserts that use them) unless the host takes
+ * blocks as parts (below), so every entity is in drawing units of the file's model space. */
 typedef struct DXFReadTable {
   int16_t (*ReadLayer)(const char* name, int16_t colour, int32_t flags);
   int16_t (*ReadLine)(const char* layer, int16_t colour, const double p1[3], const double p2[3]);
@@ -251,7 +251,37 @@ typedef struct DXFReadTable {
                       const char* text);
   /* An insert of a block, before the entities it places: its name, nesting depth (1 the outermost). */
   int16_t (*ReadInsert)(const char* block, int16_t depth);
+  /* The receivers below may be nil. tableSize: the bytes of the table the host filled (an add-on
+   * reads a receiver only when the table reaches it). */
+  int32_t tableSize;
+  /* A line type of the file's table: count dash lengths (positive dashes, negative gaps, 0 dots). */
+  int16_t (*ReadLineType)(const char* name, int32_t count, const double* dashes);
+  /* The line type of the entities that follow (the entity's own, else its layer's; "" continuous). */
+  int16_t (*ReadEntityLineType)(const char* lineType);
+  /* Blocks as parts: with these receivers a block inserted in the drawing is handed over once, its
+   * entities in block coordinates (the base point at 0, 0) between ReadBeginBlock and ReadEndBlock,
+   * all blocks between ReadBeginBlocks and ReadEndBlocks (before the entities of the drawing); each
+   * insert of such a block is then ReadPlaceBlock, with the values of its attributes in the order of
+   * the block's attribute definitions. ReadBeginBlocks answering -1 (no place for the parts) has the
+   * blocks resolved into their entities instead; a block whose ReadEndBlock answers -1111 is not
+   * placed. */
+  int16_t (*ReadBeginBlocks)(void);
+  int16_t (*ReadBeginBlock)(const char* name);
+  int16_t (*ReadAttribDef)(const char* layer, int16_t colour, const char* tag, const char* prompt,
+                           const char* value, const double ins[3], double height, double rotation,
+                           int16_t invisible);
+  int16_t (*ReadEndBlock)(const char* name);
+  int16_t (*ReadEndBlocks)(void);
+  int16_t (*ReadPlaceBlock)(const char* layer, int16_t colour, const char* block, const double ins[3],
+                            double scaleX, double scaleY, double rotation, int32_t valueCount,
+                            const char* const* values);
+  /* A named view of the file: its box in drawing units. */
+  int16_t (*ReadView)(const char* name, double x1, double y1, double x2, double y2);
 } DXFReadTable;
+
+/* ReadLayer's flags: bit 0 the layer is off or frozen, bit 1 locked. */
+#define MX_DXF_LAYER_HIDDEN 1
+#define MX_DXF_LAYER_LOCKED 2
 
 /* Results of the reading entries. */
 #define MX_DXF_BAD_FILE (-5060)    /* not a DXF file, or a damaged one */

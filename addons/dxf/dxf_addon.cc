@@ -5,7 +5,9 @@
 // Writing: the table entries of each kind are kept until the tables section ends, then written as
 // one table per kind; blocks are numbered from 1 in the order they are begun; an entity names its
 // layer and line type by the entry numbers the tables gave.
+#include <ctype.h>
 #include <math.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -514,19 +516,26 @@ int16_t ExchReadSetTable(const DXFReadTable* table) {
   return 0;
 }
 
+// Whether the host's table reaches a receiver.
+#define MX_TABLE_HAS(t, field) \
+  ((t).tableSize >= static_cast<int32_t>(offsetof(DXFReadTable, field) + sizeof((t).field)) && (t).field != nullptr)
+
 class TableSink : public dxf::Sink {
  public:
-  explicit TableSink(const DXFReadTable& t) : t_(t) {}
+  TableSink(const DXFReadTable& t, const dxf::Drawing& d) : t_(t), d_(d) {}
   int Line(const dxf::Entity& e, dxf::Pt a, dxf::Pt b) override {
     const double p1[3] = {a.x, a.y, a.z}, p2[3] = {b.x, b.y, b.z};
+    if (const int r = LineTypeOf(e); r != 0) return r;
     return t_.ReadLine != nullptr ? t_.ReadLine(e.layer.c_str(), Colour(e), p1, p2) : 0;
   }
   int Arc(const dxf::Entity& e, dxf::Pt c, double r, double beg, double end, bool full) override {
     const double centre[3] = {c.x, c.y, c.z};
+    if (const int lt = LineTypeOf(e); lt != 0) return lt;
     return t_.ReadArc != nullptr ? t_.ReadArc(e.layer.c_str(), Colour(e), centre, r, beg, end, full ? 1 : 0) : 0;
   }
   int Polyline(const dxf::Entity& e, const std::vector<double>& xyb, bool closed) override {
     if (t_.ReadPolyline == nullptr || xyb.size() < 6 || xyb.size() / 3 > 0x7fffffff) return 0;
+    if (const int r = LineTypeOf(e); r != 0) return r;
     return t_.ReadPolyline(e.layer.c_str(), Colour(e), static_cast<int32_t>(xyb.size() / 3), xyb.data(), closed ? 1 : 0);
   }
   int Text(const dxf::Entity& e, dxf::Pt p, double h, double rot, const std::string& text) override {
@@ -536,26 +545,136 @@ class TableSink : public dxf::Sink {
   int Insert(const std::string& block, int depth) override {
     return t_.ReadInsert != nullptr ? t_.ReadInsert(block.c_str(), static_cast<int16_t>(depth)) : 0;
   }
+  int AttDef(const dxf::Entity& e, dxf::Pt p, double h, double rot) override {
+    if (!MX_TABLE_HAS(t_, ReadAttribDef)) return 0;
+    const double ins[3] = {p.x, p.y, p.z};
+    return t_.ReadAttribDef(e.layer.c_str(), Colour(e), e.tag.c_str(), e.prompt.c_str(), e.text.c_str(), ins, h, rot,
+                            e.invisible ? 1 : 0);
+  }
+  int Place(const dxf::Entity& e) override {
+    if (!MX_TABLE_HAS(t_, ReadPlaceBlock)) return 0;
+    for (const std::string& n : skipped_) {
+      if (n == e.text) return 0;
+    }
+    const dxf::Block* b = d_.FindBlock(e.text);
+    if (b == nullptr) return 0;
+    // The values in the order of the block's definitions; a definition the insert has no value for
+    // keeps its default.
+    std::vector<std::string> values;
+    for (const dxf::Entity& def : b->entities) {
+      if (def.kind != dxf::Kind::kAttDef) continue;
+      std::string v = def.text;
+      for (const auto& a : e.attribs) {
+        if (a.first == def.tag) {
+          v = a.second;
+          break;
+        }
+      }
+      values.push_back(v);
+    }
+    std::vector<const char*> texts;
+    for (const std::string& v : values) texts.push_back(v.c_str());
+    const double ins[3] = {e.a.x, e.a.y, e.a.z};
+    return t_.ReadPlaceBlock(e.layer.c_str(), Colour(e), e.text.c_str(), ins, e.sx, e.sy, e.rotationDeg * kPi / 180.0,
+                             static_cast<int32_t>(texts.size()), texts.empty() ? nullptr : texts.data());
+  }
+  // A block the host did not write places nothing.
+  void Skip(const std::string& name) { skipped_.push_back(name); }
 
  private:
   static int16_t Colour(const dxf::Entity& e) {
     return static_cast<int16_t>(e.colour >= -256 && e.colour <= 256 ? e.colour : 256);
   }
+  // The entity's line type, else its layer's, to the host before the entity.
+  int LineTypeOf(const dxf::Entity& e) {
+    if (!MX_TABLE_HAS(t_, ReadEntityLineType)) return 0;
+    std::string lt = e.lineType;
+    if (lt.empty()) {
+      for (const dxf::Layer& l : d_.layers) {
+        if (l.name == e.layer) lt = l.lineType;
+      }
+    }
+    std::string upper = lt;
+    for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    if (upper == "CONTINUOUS" || upper == "BYBLOCK" || upper == "BYLAYER") lt.clear();
+    return t_.ReadEntityLineType(lt.c_str());
+  }
   const DXFReadTable& t_;
+  const dxf::Drawing& d_;
+  std::vector<std::string> skipped_;
 };
+
+// The blocks inserted by the drawing's own entities, in the order of the blocks section.
+std::vector<std::string> InsertedBlocks(const dxf::Drawing& d) {
+  std::vector<std::string> names;
+  for (const dxf::Block& b : d.blocks) {
+    for (const dxf::Entity& e : d.entities) {
+      if (e.kind == dxf::Kind::kInsert && e.text == b.name) {
+        names.push_back(b.name);
+        break;
+      }
+    }
+  }
+  return names;
+}
 
 int16_t ExchReadConvert() {
   if (gImport == nullptr || gImport->table == nullptr) return kFailed;
   const DXFReadTable& t = *gImport->table;
-  for (const dxf::Layer& l : gImport->drawing.layers) {
+  const dxf::Drawing& d = gImport->drawing;
+  for (const dxf::Layer& l : d.layers) {
     if (t.ReadLayer == nullptr) break;
-    const int16_t r = t.ReadLayer(l.name.c_str(), static_cast<int16_t>(l.colour >= -256 && l.colour <= 256 ? l.colour : 7), l.flags);
+    // A layer that is off (negative colour) or frozen is hidden; bit 2 of its flags locks it.
+    int32_t flags = 0;
+    if (l.colour < 0 || (l.flags & 1) != 0) flags |= MX_DXF_LAYER_HIDDEN;
+    if ((l.flags & 4) != 0) flags |= MX_DXF_LAYER_LOCKED;
+    const int colour = l.colour < 0 ? -l.colour : l.colour;
+    const int16_t r = t.ReadLayer(l.name.c_str(), static_cast<int16_t>(colour <= 256 ? colour : 7), flags);
     if (r != 0) return r;
   }
-  TableSink sink(t);
+  if (MX_TABLE_HAS(t, ReadLineType)) {
+    for (const dxf::LineType& lt : d.lineTypes) {
+      if (lt.dashes.empty()) continue;
+      const int16_t r = t.ReadLineType(lt.name.c_str(), static_cast<int32_t>(lt.dashes.size()), lt.dashes.data());
+      if (r != 0) return r;
+    }
+  }
+  TableSink sink(t, d);
   std::string error;
-  const int r = dxf::Resolve(gImport->drawing, sink, &error);
-  return static_cast<int16_t>(r == -1 ? MX_DXF_TOO_DEEP : r);
+  std::vector<std::string> parts;
+  const bool asParts = MX_TABLE_HAS(t, ReadBeginBlocks) && MX_TABLE_HAS(t, ReadBeginBlock) &&
+                       MX_TABLE_HAS(t, ReadEndBlock) && MX_TABLE_HAS(t, ReadEndBlocks) && MX_TABLE_HAS(t, ReadPlaceBlock);
+  if (asParts) parts = InsertedBlocks(d);
+  if (!parts.empty()) {
+    if (t.ReadBeginBlocks() != 0) {
+      // No place for the parts: the inserts are resolved into their entities.
+      parts.clear();
+    } else {
+      int r = 0;
+      for (const std::string& name : parts) {
+        const dxf::Block* b = d.FindBlock(name);
+        r = t.ReadBeginBlock(name.c_str());
+        if (r == 0) r = dxf::ResolveBlock(d, *b, sink, &error);
+        const int16_t end = t.ReadEndBlock(name.c_str());
+        if (r == 0 && end == kFailed) sink.Skip(name);
+        else if (r == 0) r = end;
+        if (r != 0) break;
+      }
+      const int16_t end = t.ReadEndBlocks();
+      if (r == 0) r = end;
+      if (r != 0) return static_cast<int16_t>(r == -1 ? MX_DXF_TOO_DEEP : r);
+    }
+  }
+  const int r = dxf::Resolve(d, sink, &error, parts.empty() ? nullptr : &parts);
+  if (r != 0) return static_cast<int16_t>(r == -1 ? MX_DXF_TOO_DEEP : r);
+  if (MX_TABLE_HAS(t, ReadView)) {
+    for (const dxf::View& v : d.views) {
+      const int16_t vr = t.ReadView(v.name.c_str(), v.cx - v.width / 2.0, v.cy - v.height / 2.0, v.cx + v.width / 2.0,
+                                    v.cy + v.height / 2.0);
+      if (vr != 0) return vr;
+    }
+  }
+  return 0;
 }
 
 int16_t ExchReadEnd() {

@@ -1,5 +1,6 @@
 #include "dxf_format.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -147,7 +148,8 @@ struct RawEntity {
   bool has42 = false;
   double v10 = 0, v20 = 0, v30 = 0, v11 = 0, v21 = 0, v31 = 0, v12 = 0, v22 = 0, v13 = 0, v23 = 0;
   double v40 = 0, v41 = 1.0, v42 = 1.0, v43 = 0, v50 = 0, v51 = 0;
-  std::string text1, name2;
+  std::string text1, name2, text3, lineType;
+  std::vector<double> dashes;  // LTYPE dash lengths (code 49)
   std::vector<double> xyb;  // LWPOLYLINE vertices in order
   double extrusionZ = 1.0;
 };
@@ -176,6 +178,12 @@ bool ReadEntityGroups(Reader& r, RawEntity* e) {
       case 66: e->flag66 = n; break;
       case 1: e->text1 = g.value; break;
       case 2: e->name2 = Trimmed(g.value); break;
+      case 3: e->text3 = g.value; break;
+      case 6: e->lineType = Trimmed(g.value); break;
+      case 49:
+        if (e->dashes.size() >= kMaxDashes) return r.Fail("a line type of too many dashes");
+        e->dashes.push_back(d);
+        break;
       case 10:
         if (lw) {
           e->xyb.push_back(d);
@@ -226,6 +234,11 @@ Pt P(double x, double y, double z) { return Pt{x, y, z}; }
 bool MakeEntity(const RawEntity& raw, Entity* e) {
   e->layer = raw.layer;
   e->colour = raw.colour;
+  {
+    std::string lt = raw.lineType;
+    for (char& c : lt) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (lt != "BYLAYER") e->lineType = raw.lineType;
+  }
   // An entity seen from below (extrusion direction -z) has its x mirrored.
   const double mx = raw.extrusionZ < 0.0 ? -1.0 : 1.0;
   if (raw.name == "LINE") {
@@ -264,6 +277,18 @@ bool MakeEntity(const RawEntity& raw, Entity* e) {
     e->text = raw.text1;
     return true;
   }
+  if (raw.name == "ATTDEF") {
+    if (raw.name2.empty()) return false;
+    e->kind = Kind::kAttDef;
+    e->a = P(mx * raw.v10, raw.v20, raw.v30);
+    e->height = raw.v40;
+    e->rotationDeg = raw.v50;
+    e->text = raw.text1;
+    e->tag = raw.name2;
+    e->prompt = raw.text3;
+    e->invisible = (raw.flags70 & 1) != 0;
+    return true;
+  }
   if (raw.name == "LWPOLYLINE") {
     if (raw.xyb.size() < 6) return false;
     e->kind = Kind::kPolyline;
@@ -296,6 +321,7 @@ bool ReadEntities(Reader& r, std::vector<Entity>* out, const char* end1, const c
   Entity* polyline = nullptr;  // the POLYLINE whose vertices follow
   bool skippingVertices = false;
   bool skippingAttribs = false;
+  Entity* attribsOf = nullptr;  // the insert whose attributes follow
   while (r.Next(&g)) {
     if (g.code != 0) return r.Fail("an entity without its name");
     const std::string name = Trimmed(g.value);
@@ -312,6 +338,7 @@ bool ReadEntities(Reader& r, std::vector<Entity>* out, const char* end1, const c
       if (polyline == nullptr && !skippingVertices && !skippingAttribs) return r.Fail("a sequence end without its start");
       if (polyline != nullptr && polyline->xyb.size() < 6) out->pop_back();
       polyline = nullptr;
+      attribsOf = nullptr;
       skippingVertices = skippingAttribs = false;
       continue;
     }
@@ -327,6 +354,11 @@ bool ReadEntities(Reader& r, std::vector<Entity>* out, const char* end1, const c
     }
     if (name == "ATTRIB") {
       if (!skippingAttribs) return r.Fail("an attribute outside an insert");
+      // The values of the insert just read (one left out of the drawing keeps none).
+      if (attribsOf != nullptr && !raw.name2.empty()) {
+        if (attribsOf->attribs.size() >= kMaxAttribs) return r.Fail("an insert of too many attributes");
+        attribsOf->attribs.emplace_back(raw.name2, raw.text1);
+      }
       continue;
     }
     if (polyline != nullptr || skippingVertices || skippingAttribs) return r.Fail("a sequence without its end");
@@ -346,9 +378,13 @@ bool ReadEntities(Reader& r, std::vector<Entity>* out, const char* end1, const c
       continue;
     }
     if (name == "INSERT" && raw.flag66 != 0) skippingAttribs = true;
+    attribsOf = nullptr;
     if (raw.paperSpace) continue;
     Entity e;
-    if (MakeEntity(raw, &e)) out->push_back(std::move(e));
+    if (MakeEntity(raw, &e)) {
+      out->push_back(std::move(e));
+      if (out->back().kind == Kind::kInsert && skippingAttribs) attribsOf = &out->back();
+    }
   }
   if (!r.Ok()) return false;
   return r.Fail("the file ends inside a section");
@@ -400,16 +436,24 @@ bool ReadTables(Reader& r, Drawing* d) {
       return true;
     }
     if (name == "EOF" || name == "SECTION") return r.Fail("a section without its end");
-    if (name != "LAYER") continue;
+    if (name != "LAYER" && name != "LTYPE" && name != "VIEW") continue;
     RawEntity raw;
     raw.name = name;
     raw.colour = 7;
     if (!ReadEntityGroups(r, &raw)) return false;
-    Layer layer;
-    layer.name = raw.name2;
-    layer.colour = raw.colour;
-    layer.flags = raw.flags70;
-    if (!layer.name.empty()) d->layers.push_back(layer);
+    if (raw.name2.empty()) continue;
+    if (name == "LTYPE") {
+      d->lineTypes.push_back(LineType{raw.name2, raw.dashes});
+    } else if (name == "VIEW") {
+      d->views.push_back(View{raw.name2, raw.v10, raw.v20, raw.v41, raw.v40});
+    } else {
+      Layer layer;
+      layer.name = raw.name2;
+      layer.colour = raw.colour;
+      layer.flags = raw.flags70;
+      layer.lineType = raw.lineType;
+      d->layers.push_back(layer);
+    }
   }
   if (!r.Ok()) return false;
   return r.Fail("the file ends inside a section");
@@ -524,6 +568,19 @@ struct Place {
 class Walker {
  public:
   Walker(const Drawing& d, Sink& s, std::string* error) : d_(d), s_(s), error_(error) {}
+  void SetParts(const std::vector<std::string>* parts) { parts_ = parts; }
+  // The block handed over: its entities at depth 1 in its own coordinates.
+  int WalkBlock(const Block& b) {
+    block_ = &b;
+    Place p;
+    p.bx = b.base.x;
+    p.by = b.base.y;
+    stack_.push_back(&b);
+    const int r = Walk(b.entities, p, 1);
+    stack_.pop_back();
+    block_ = nullptr;
+    return r;
+  }
 
   int Walk(const std::vector<Entity>& entities, const Place& place, int depth) {
     for (const Entity& e : entities) {
@@ -573,7 +630,19 @@ class Walker {
         case Kind::kText:
           r = s_.Text(e, place.Map(e.a), e.height * place.Scale(), e.rotationDeg * kPi / 180.0 + place.Rotation(), e.text);
           break;
-        case Kind::kInsert: r = Insert(e, place, depth + 1); break;
+        case Kind::kInsert:
+          if (depth == 0 && parts_ != nullptr && IsPart(e.text)) {
+            r = s_.Place(e);
+          } else {
+            r = Insert(e, place, depth + 1);
+          }
+          break;
+        case Kind::kAttDef:
+          // Only the block handed over as a part takes its definitions; a resolved insert shows none.
+          if (block_ != nullptr && depth == 1) {
+            r = s_.AttDef(e, place.Map(e.a), e.height * place.Scale(), e.rotationDeg * kPi / 180.0 + place.Rotation());
+          }
+          break;
       }
       if (r != 0) return r;
     }
@@ -615,15 +684,30 @@ class Walker {
   const Drawing& d_;
   Sink& s_;
   std::string* error_;
+  bool IsPart(const std::string& name) const {
+    for (const std::string& n : *parts_) {
+      if (n == name) return true;
+    }
+    return false;
+  }
+
   std::vector<const Block*> stack_;
   int64_t placed_ = 0;
+  const std::vector<std::string>* parts_ = nullptr;
+  const Block* block_ = nullptr;
 };
 
 }  // namespace
 
-int Resolve(const Drawing& drawing, Sink& sink, std::string* error) {
+int Resolve(const Drawing& drawing, Sink& sink, std::string* error, const std::vector<std::string>* partBlocks) {
   Walker w(drawing, sink, error);
+  w.SetParts(partBlocks);
   return w.Walk(drawing.entities, Place{}, 0);
+}
+
+int ResolveBlock(const Drawing& drawing, const Block& block, Sink& sink, std::string* error) {
+  Walker w(drawing, sink, error);
+  return w.WalkBlock(block);
 }
 
 void Writer::Str(int code, const std::string& value) {

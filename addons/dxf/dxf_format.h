@@ -25,7 +25,11 @@ struct Pt {
   double x = 0.0, y = 0.0, z = 0.0;
 };
 
-enum class Kind { kLine, kArc, kCircle, kPoint, kSolid, kPolyline, kText, kInsert };
+enum class Kind { kLine, kArc, kCircle, kPoint, kSolid, kPolyline, kText, kInsert, kAttDef };
+
+// Attributes an insert may carry, and dash lengths a line type may have, at most.
+constexpr size_t kMaxAttribs = 256;
+constexpr size_t kMaxDashes = 64;
 
 struct Entity {
   Kind kind = Kind::kLine;
@@ -38,14 +42,29 @@ struct Entity {
   bool closed = false;
   Pt corners[4];            // solids
   double height = 0.0, rotationDeg = 0.0;  // texts; inserts' rotation
-  std::string text;         // texts; the block name of inserts
+  std::string text;         // texts; the block name of inserts; the default value of attribute definitions
   double sx = 1.0, sy = 1.0;  // inserts
+  std::string lineType;     // the entity's own line type, empty by layer
+  std::string tag, prompt;  // attribute definitions
+  bool invisible = false;   // attribute definitions
+  std::vector<std::pair<std::string, std::string>> attribs;  // inserts: (tag, value) of their attributes
 };
 
 struct Layer {
   std::string name;
-  int colour = 7;
-  int flags = 0;
+  int colour = 7;   // negative: the layer is off
+  int flags = 0;    // 1 frozen, 4 locked
+  std::string lineType;
+};
+
+struct LineType {
+  std::string name;
+  std::vector<double> dashes;  // positive dashes, negative gaps
+};
+
+struct View {
+  std::string name;
+  double cx = 0.0, cy = 0.0, width = 0.0, height = 0.0;
 };
 
 struct Block {
@@ -57,6 +76,8 @@ struct Block {
 struct Drawing {
   std::string version;  // $ACADVER, empty when the header has none
   std::vector<Layer> layers;
+  std::vector<LineType> lineTypes;
+  std::vector<View> views;
   std::vector<Block> blocks;
   std::vector<Entity> entities;
   const Block* FindBlock(const std::string& name) const;
@@ -78,11 +99,21 @@ class Sink {
   virtual int Polyline(const Entity& e, const std::vector<double>& xyb, bool closed) = 0;
   virtual int Text(const Entity& e, Pt ins, double height, double rotation, const std::string& text) = 0;
   virtual int Insert(const std::string& block, int depth) = 0;
+  // An attribute definition of the block being handed over (ResolveBlock).
+  virtual int AttDef(const Entity&, Pt, double, double) { return 0; }
+  // An insert of a block taken as a part (Resolve with part blocks): the insert itself.
+  virtual int Place(const Entity&) { return 0; }
 };
 
 // Walks the drawing's entities. -1 with a message when an insert names no block, inserts nest too
 // deep, a block inserts itself, or the inserts place too many entities; else 0 or the sink's answer.
-int Resolve(const Drawing& drawing, Sink& sink, std::string* error);
+// With partBlocks, an insert in the drawing's entities of a block named there is handed to Place
+// instead of being resolved.
+int Resolve(const Drawing& drawing, Sink& sink, std::string* error,
+            const std::vector<std::string>* partBlocks = nullptr);
+// Walks a block's own entities in block coordinates (its base point at 0, 0), the inserts inside it
+// resolved, its attribute definitions handed to AttDef. The same failures as Resolve.
+int ResolveBlock(const Drawing& drawing, const Block& block, Sink& sink, std::string* error);
 
 // Writes group codes as DXF text (CR LF line ends).
 class Writer {

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "addons/drawing_import_driver.h"
 #include "addons/dxf_collector.h"
 #include "addons/exchange_sinks.h"
 #include "addons/elem_cut_services.h"
@@ -23,6 +25,11 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/undo_log.h"
+#include "library/drawing_import.h"
+#include "library/loaded_lib.h"
+#include "library/out2d_collector.h"
+#include "library/par_lists.h"
+#include "output/font_registry.h"
 #include "plandraw/draw_target.h"
 #include "planfile/plan_new.h"
 #include "platform/toolbox/datetime.h"
@@ -419,10 +426,16 @@ int16_t ExportDXFDWG(const ExchAddOnCall* call) {
 
 namespace {
 
-int16_t ReadLayer(const char*, int16_t, int32_t) {
-  ++gImportCounts.layers;
-  return 0;
-}
+// The reading's state: layers and line types by name as the import gave them, the line type of the
+// entities that follow, and whether a block is being defined (its items then go into the block's
+// symbol, on layer 1, in block coordinates).
+struct DXFReading {
+  std::unordered_map<std::string, int16_t> layers, lineTypes;
+  int16_t lineType = 1;
+  bool inBlock = false;
+  int16_t fontNumber = 1;
+};
+DXFReading* gReading = nullptr;
 
 Coord ModelPoint(const double p[3]) { return Coord{p[0] * gSaveOpts.unitSize, p[1] * gSaveOpts.unitSize}; }
 
@@ -433,36 +446,75 @@ bool AllFinite(const double* v, int n) {
   return true;
 }
 
-int16_t AddLine(Coord a, Coord b) {
-  if (NewLineFromPts(&a, &b, false, false, false, false) == 0) return -108;
-  ++gImportCounts.lines;
+// The pen of a DXF colour: by layer, by block and the drawing colour (7) draw with pen 1.
+uint8_t PenOf(int16_t colour) { return static_cast<uint8_t>(colour >= 1 && colour <= 99 && colour != 7 ? colour : 1); }
+
+std::string NameOf(const char* name) { return std::string(name != nullptr ? name : "", name != nullptr ? strnlen(name, 255) : 0); }
+
+// The plan layer of a layer name (a name the layer table did not list is added); 1 inside a block.
+int16_t LayerOf(const char* name) {
+  if (gReading->inBlock) return 1;
+  const std::string key = NameOf(name);
+  const auto it = gReading->layers.find(key);
+  if (it != gReading->layers.end()) return it->second;
+  const int16_t layer = std::max<int16_t>(GetImportLayer(key.c_str(), 0), 1);
+  gReading->layers.emplace(key, layer);
+  return layer;
+}
+
+int16_t ReadLayer(const char* name, int16_t, int32_t flags) {
+  ++gImportCounts.layers;
+  const std::string key = NameOf(name);
+  gReading->layers[key] = std::max<int16_t>(GetImportLayer(key.c_str(), static_cast<int16_t>(flags & 3)), 1);
   return 0;
 }
 
-int16_t ReadLine(const char*, int16_t, const double p1[3], const double p2[3]) {
-  if (!AllFinite(p1, 2) || !AllFinite(p2, 2)) return 0;
-  return AddLine(ModelPoint(p1), ModelPoint(p2));
+int16_t ReadLineType(const char* name, int32_t count, const double* dashes) {
+  if (dashes == nullptr || count < 1 || count > 64) return 0;
+  // Dash lengths are drawing units: model metres on the plan.
+  const int16_t index = GetImportLineType(name, count, dashes, gSaveOpts.unitSize);
+  gReading->lineTypes[NameOf(name)] = std::max<int16_t>(index, 1);
+  return 0;
 }
 
-int16_t ReadArc(const char*, int16_t, const double c[3], double radius, double beg, double end, int16_t full) {
+int16_t ReadEntityLineType(const char* name) {
+  const auto it = gReading->lineTypes.find(NameOf(name));
+  gReading->lineType = it != gReading->lineTypes.end() ? it->second : 1;
+  return 0;
+}
+
+int16_t AddLine(uint8_t pen, int16_t layer, Coord a, Coord b) {
+  const int16_t r = Out2DLine(pen, gReading->lineType, layer, a.x, a.y, b.x, b.y);
+  if (r == 0) ++gImportCounts.lines;
+  return r;
+}
+
+int16_t ReadLine(const char* layer, int16_t colour, const double p1[3], const double p2[3]) {
+  if (!AllFinite(p1, 2) || !AllFinite(p2, 2)) return 0;
+  return AddLine(PenOf(colour), LayerOf(layer), ModelPoint(p1), ModelPoint(p2));
+}
+
+int16_t ReadArc(const char* layer, int16_t colour, const double c[3], double radius, double beg, double end, int16_t full) {
   if (!AllFinite(c, 2) || !std::isfinite(radius) || !std::isfinite(beg) || !std::isfinite(end) || !(radius > 0.0)) return 0;
   const Coord centre = ModelPoint(c);
   const double r = radius * gSaveOpts.unitSize;
   if (full != 0) {
-    if (NewCirc(centre, r, 1.0, 0.0) == 0) return -108;
-    ++gImportCounts.circles;
-    return 0;
+    const int16_t err = Out2DCircle(PenOf(colour), gReading->lineType, LayerOf(layer), centre.x, centre.y, r);
+    if (err == 0) ++gImportCounts.circles;
+    return err;
   }
   const Coord from{centre.x + r * std::cos(beg), centre.y + r * std::sin(beg)};
   const Coord to{centre.x + r * std::cos(end), centre.y + r * std::sin(end)};
-  if (NewArc(centre, from, to, false, false, false, false) == 0) return -108;
-  ++gImportCounts.arcs;
-  return 0;
+  const int16_t err = Out2DArc(PenOf(colour), gReading->lineType, LayerOf(layer), centre.x, centre.y, from, to);
+  if (err == 0) ++gImportCounts.arcs;
+  return err;
 }
 
 // A polyline as lines and arcs, one per segment.
-int16_t ReadPolyline(const char*, int16_t, int32_t n, const double* xyb, int16_t closed) {
+int16_t ReadPolyline(const char* layerName, int16_t colour, int32_t n, const double* xyb, int16_t closed) {
   if (xyb == nullptr || n < 2) return 0;
+  const uint8_t pen = PenOf(colour);
+  const int16_t layer = LayerOf(layerName);
   const int32_t segments = closed != 0 ? n : n - 1;
   for (int32_t i = 0; i < segments; ++i) {
     const double* p = xyb + 3 * i;
@@ -471,7 +523,7 @@ int16_t ReadPolyline(const char*, int16_t, int32_t n, const double* xyb, int16_t
     const Coord a{p[0] * gSaveOpts.unitSize, p[1] * gSaveOpts.unitSize}, b{q[0] * gSaveOpts.unitSize, q[1] * gSaveOpts.unitSize};
     const double bulge = p[2];
     if (std::fabs(bulge) < 1e-9) {
-      if (const int16_t r = AddLine(a, b); r != 0) return r;
+      if (const int16_t r = AddLine(pen, layer, a, b); r != 0) return r;
       continue;
     }
     // The arc through a and b whose angle is 4 atan(bulge), counter-clockwise for a positive bulge.
@@ -483,51 +535,83 @@ int16_t ReadPolyline(const char*, int16_t, int32_t n, const double* xyb, int16_t
     const double side = angle > 0.0 ? 1.0 : -1.0;
     const Coord centre{(a.x + b.x) / 2.0 - side * towards * dy / chord, (a.y + b.y) / 2.0 + side * towards * dx / chord};
     const bool ccw = angle > 0.0;
-    if (NewArc(centre, ccw ? a : b, ccw ? b : a, false, false, false, false) == 0) return -108;
+    const int16_t r = Out2DArc(pen, gReading->lineType, layer, centre.x, centre.y, ccw ? a : b, ccw ? b : a);
+    if (r != 0) return r;
     ++gImportCounts.arcs;
   }
   return 0;
 }
 
-int16_t ReadText(const char*, int16_t, const double ins[3], double height, double rotation, const char* text) {
+// The anchor of a text read: the left end of its base line.
+constexpr uint8_t kTextAnchor = 7;
+
+int16_t ReadText(const char* layer, int16_t colour, const double ins[3], double height, double rotation, const char* text) {
   if (text == nullptr || text[0] == '\0' || !AllFinite(ins, 2) || !std::isfinite(height) || !std::isfinite(rotation)) return 0;
   const std::string chars(text, strnlen(text, 255));
-  const int32_t ind = NewWordInd();
-  if (ind <= 0) return -108;
-  const int32_t memo = NewTextMemoInd();
-  if (memo <= 0) return -108;
-  const int16_t starts[2] = {0, static_cast<int16_t>(chars.size())};
-  if (!PutTextMemoData(memo, chars.data(), starts, static_cast<int32_t>(chars.size()), static_cast<int32_t>(sizeof starts)))
-    return -108;
   const double size = std::clamp(height * gSaveOpts.unitSize / PaperFactor(), 0.1, 1000.0);  // paper millimetres
-  Word rec;
-  std::memset(&rec, 0, sizeof rec);
-  rec.head.state = 1;
-  rec.head.layer = 1;
-  rec.head.story = UndoCurStory();
-  rec.head.unId = GetNewUnId();
-  rec.anchor = ModelPoint(ins);
-  rec.textSize = size;
-  rec.blockWidth = size * 0.6 * static_cast<double>(chars.size());
-  rec.blockHeight = size;
-  rec.spacing = -1.0;
-  rec.angle = std::fmod(rotation, 2.0 * kExchPi);
-  if (rec.angle < 0.0) rec.angle += 2.0 * kExchPi;
-  rec.slant = kExchPi / 2.0;
-  rec.font = 1;
-  rec.lineCount = 1;
-  rec.text = memo;
-  rec.anchorCode = 7;
-  PutWordRec(ind, &rec);
-  DrawNewElem(kWordType, ind);
-  LogElemChange(kWordChange, ind);
-  ++gImportCounts.texts;
-  return 0;
+  double angle = std::fmod(rotation, 2.0 * kExchPi);
+  if (angle < 0.0) angle += 2.0 * kExchPi;
+  const Coord at = ModelPoint(ins);
+  const int16_t r = Out2DText(PenOf(colour), LayerOf(layer), kTextAnchor, 0, 0, gReading->fontNumber, at.x, at.y, size,
+                              size * 0.6 * static_cast<double>(chars.size()), angle, kExchPi / 2.0, chars.c_str(), 1);
+  if (r == 0) ++gImportCounts.texts;
+  return r;
 }
 
 int16_t ReadInsert(const char*, int16_t depth) {
   if (depth == 1) ++gImportCounts.inserts;
   return 0;
+}
+
+// Blocks become object parts: the folder is chosen once, before the first block.
+int16_t ReadBeginBlocks() { return ChooseImportLibFolder() == 0 ? 0 : -1; }
+
+int16_t ReadBeginBlock(const char*) {
+  const int16_t r = BeginImportPart();
+  gReading->inBlock = r == 0;
+  return r == 0 ? 0 : kExchFailed;
+}
+
+int16_t ReadAttribDef(const char*, int16_t colour, const char* tag, const char* prompt, const char* value,
+                      const double ins[3], double height, double rotation, int16_t invisible) {
+  if (!gReading->inBlock || !AllFinite(ins, 2) || !std::isfinite(height) || !std::isfinite(rotation)) return 0;
+  const Coord at = ModelPoint(ins);
+  const double size = std::max(height * gSaveOpts.unitSize, 0.0001);
+  const int16_t r = AddImportPartText(PenOf(colour), kTextAnchor, 0, gReading->fontNumber, at.x, at.y, size, rotation,
+                                      0.0, tag, prompt, value, invisible != 0);
+  return r == 0 ? 0 : kExchFailed;
+}
+
+int16_t ReadEndBlock(const char* name) {
+  gReading->inBlock = false;
+  return SaveImportPart(name) == 0 ? 0 : kExchFailed;
+}
+
+int16_t ReadEndBlocks() { return EndImportParts(); }
+
+int16_t ReadPlaceBlock(const char* layer, int16_t colour, const char* block, const double ins[3], double sx, double sy,
+                       double rotation, int32_t count, const char* const* values) {
+  if (!AllFinite(ins, 2) || !std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(rotation)) return 0;
+  const int32_t part = FindLibPartByName(block, 3, false);
+  if (part <= 0) return 0;
+  // The object takes the part's size times the insert's scales; a negative product mirrors it.
+  char name[256] = "";
+  int16_t type = 0;
+  double a = 0.0, b = 0.0;
+  GetLibPartParByIndex(part, 1, name, &type, &a, nullptr, nullptr);
+  GetLibPartParByIndex(part, 2, name, &type, &b, nullptr, nullptr);
+  const bool mirrored = sx * sy < 0.0;
+  const Coord at = ModelPoint(ins);
+  // A mirrored insert is the part mirrored in x and turned by pi more.
+  const double angle = mirrored ? rotation + kExchPi : rotation;
+  const int16_t r = PlaceImportObject(PenOf(colour), LayerOf(layer), block, at.x, at.y, angle, 0.0,
+                                      (mirrored ? -1.0 : 1.0) * std::fabs(a * sx), std::fabs(b * sy), count, values);
+  return r == 0 || r == kExchFailed ? 0 : r;
+}
+
+int16_t ReadView(const char* name, double x1, double y1, double x2, double y2) {
+  const double u = gSaveOpts.unitSize;
+  return AddImportView(name, x1 * u, y1 * u, x2 * u, y2 * u) == 0 ? 0 : -108;
 }
 
 int16_t FetchFuncs(const ExchAddOnCall* call, DXFExchFuncs* funcs) {
@@ -550,6 +634,8 @@ int16_t FetchFuncs(const ExchAddOnCall* call, DXFExchFuncs* funcs) {
 const DXFImportCounts& LastDXFImportCounts() { return gImportCounts; }
 
 int16_t ImportDXFDWG(const ExchAddOnCall* call) {
+  // The drawing is read into a new plan by the drawing import, which runs this service.
+  if (!DrawingImportOpen()) return kExchFailed;
   DXFExchFuncs funcs;
   int16_t r = FetchFuncs(call, &funcs);
   if (r != 0) return r;
@@ -557,16 +643,11 @@ int16_t ImportDXFDWG(const ExchAddOnCall* call) {
   // The add-on reads and checks the whole file before the open plan is touched: a damaged file
   // leaves it as it was.
   r = funcs.ExchReadBegin(call->document, call->kind == 61 ? 1 : 0);
+  if (r == 0) r = OpenImportPlan();
   if (r == 0) {
-    // The drawing becomes a new plan; keeping a changed plan open (the user's choice when asked)
-    // reads nothing.
-    if (!CloseAllWins(1)) {
-      r = kExchCancelled;
-    } else {
-      NewPlanDoc(true);
-    }
-  }
-  if (r == 0) {
+    DXFReading reading;
+    reading.fontNumber = InstalledFontId(1) > 0 ? InstalledFontId(1) : 1;
+    gReading = &reading;
     DXFReadTable table{};
     table.ReadLayer = ReadLayer;
     table.ReadLine = ReadLine;
@@ -574,9 +655,21 @@ int16_t ImportDXFDWG(const ExchAddOnCall* call) {
     table.ReadPolyline = ReadPolyline;
     table.ReadText = ReadText;
     table.ReadInsert = ReadInsert;
+    table.tableSize = static_cast<int32_t>(sizeof table);
+    table.ReadLineType = ReadLineType;
+    table.ReadEntityLineType = ReadEntityLineType;
+    table.ReadBeginBlocks = ReadBeginBlocks;
+    table.ReadBeginBlock = ReadBeginBlock;
+    table.ReadAttribDef = ReadAttribDef;
+    table.ReadEndBlock = ReadEndBlock;
+    table.ReadEndBlocks = ReadEndBlocks;
+    table.ReadPlaceBlock = ReadPlaceBlock;
+    table.ReadView = ReadView;
     r = funcs.ExchReadSetTable(&table);
     if (r == 0) r = funcs.ExchReadConvert();
-    ZoomToFitIfNeeded(true, true);
+    // A block left open by a failed reading is dropped; the context is in element mode again.
+    if (reading.inBlock) SaveImportPart(nullptr);
+    gReading = nullptr;
   }
   const int16_t end = funcs.ExchReadEnd();
   return r != 0 ? r : end;

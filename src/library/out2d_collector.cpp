@@ -651,6 +651,54 @@ double GetOut2DMeasExtent() {
   return c != nullptr ? c->measExtent : 0.0;
 }
 
+void GetOut2DMeasured(const std::vector<double>** lines, const std::vector<double>** circles,
+                      const std::vector<double>** arcs) {
+  const Out2DContext* c = Current();
+  const bool on = c != nullptr && c->measuring;
+  if (lines != nullptr) *lines = on ? &c->measLines : nullptr;
+  if (circles != nullptr) *circles = on ? &c->measCircles : nullptr;
+  if (arcs != nullptr) *arcs = on ? &c->measArcs : nullptr;
+}
+
+bool SetOut2DCollect(bool toData) {
+  Out2DContext* c = Current();
+  if (c == nullptr) return false;
+  c->toData = toData;
+  c->records.clear();
+  c->records.shrink_to_fit();
+  std::fill(std::begin(c->counts), std::end(c->counts), 0);
+  c->recordCount = 0;
+  c->overflowed = false;
+  return true;
+}
+
+bool Out2DCollecting() {
+  const Out2DContext* c = Current();
+  return c != nullptr && c->toData;
+}
+
+bool Out2DPaperUnits() {
+  const Out2DContext* c = Current();
+  return c != nullptr && c->paperUnits;
+}
+
+int16_t Out2DFolderKind() {
+  const Out2DContext* c = Current();
+  return c != nullptr ? c->folderKind : 0;
+}
+
+const char* Out2DContextName() {
+  const Out2DContext* c = Current();
+  return c != nullptr ? c->name : "";
+}
+
+void SetOut2DContextName(const char* name) {
+  Out2DContext* c = Current();
+  if (c == nullptr) return;
+  std::memset(c->name, 0, sizeof c->name);
+  if (name != nullptr) std::memcpy(c->name, name, strnlen(name, sizeof c->name - 1));
+}
+
 int16_t BeginOut2DGroup(const char* groupName, const char* infoText, const int32_t info[14]) {
   Out2DContext* c = Current();
   if (c == nullptr) return kBadArgument;

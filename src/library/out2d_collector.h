@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "database/record_layouts.h"
 #include "database/sym2d_layout.h"
@@ -113,6 +114,21 @@ void ForgetDamagedSymbolReports();
 int16_t BeginOut2DMeasure();
 void EndOut2DMeasure();
 double GetOut2DMeasExtent();
+// The bare geometry measured since BeginOut2DMeasure (nil counts when not measuring): lines as
+// (x1, y1, x2, y2), circles as (x, y, r), arcs as (x, y, r, begin, end) doubles.
+void GetOut2DMeasured(const std::vector<double>** lines, const std::vector<double>** circles,
+                      const std::vector<double>** arcs);
+
+// The current context's mode and settings as an import switches them: collect mode (toData) with a
+// new empty symbol when set, element mode when cleared (the records collected are dropped). False
+// without a context.
+bool SetOut2DCollect(bool toData);
+bool Out2DCollecting();
+bool Out2DPaperUnits();
+int16_t Out2DFolderKind();
+// The context's name (a folder's name for an import), at most 31 characters.
+const char* Out2DContextName();
+void SetOut2DContextName(const char* name);
 
 // Groups of the drawing received (an import): the first begin of the current context makes a Group
 // record of the plan under the next free id (its name cut to 31 characters, its info block the 14

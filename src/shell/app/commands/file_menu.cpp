@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "addons/addon_manager.h"
+#include "addons/drawing_import_driver.h"
 #include "addons/exchange_calls.h"
 #include "base/file_layer.h"
 #include "base/platform_helpers.h"
@@ -146,27 +147,6 @@ void OpenPictFile(int16_t ref, int16_t kind) {
   if (err != 0) ErrorAlertFile(709, 3, err, cname);
 }
 
-namespace {
-
-// An exchange drawing read by the add-on of its kind into a new plan. The add-on reports a file it
-// cannot read itself (and the plan stays as it was); other failures are reported here (709/3).
-void OpenExchangeFile(int16_t ref, int16_t kind) {
-  constexpr int16_t kReadPermission = 1;
-  constexpr int16_t kReportedByAddOn[] = {-5060, -5061, -2222};
-  char cname[32] = "";
-  GetFileRefName(ref, cname);
-  int16_t err = OpenFileRef(ref, kReadPermission);
-  if (err == 0) {
-    err = CallAddOnByType(kind, ref, kExchOpen);
-    CloseFileRef(ref);
-  }
-  if (err != 0 && std::find(std::begin(kReportedByAddOn), std::end(kReportedByAddOn), err) == std::end(kReportedByAddOn))
-    ErrorAlertFile(709, 3, err, cname);
-  if (err == 0) UpdRecentFilesMenu(ref, true);
-}
-
-}  // namespace
-
 void OpenDocumentCmd(bool flag) {
   int16_t ref = 0, kind = 0;
   if (!GetOpenDocDlg(&ref, &kind)) return;
@@ -176,7 +156,13 @@ void OpenDocumentCmd(bool flag) {
     case 66: case 67: OpenFileByKind(flag, ref, kind); break;
     case 58: break;
     case 48: case 50: case 52: case 53: case 54: case 55: case 63: OpenPictFile(ref, kind); break;
-    case 60: case 61: OpenExchangeFile(ref, kind); break;
+    // A drawing of another program, read by the add-on of its kind into a new plan.
+    case 60: case 61: {
+      int16_t err = 0;
+      ImportDrawingToNewPlan(ref, kind, &err);
+      if (err == 0) UpdRecentFilesMenu(ref, true);
+      break;
+    }
     case 22: case 23: case 24: case 25: case 26: case 27: case 28:
     case 70: case 71: case 72: case 73: case 74: {
       // Library parts and QZL texts: the dialog left the folder in the kind's folder reference.
