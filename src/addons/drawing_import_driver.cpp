@@ -20,6 +20,7 @@
 #include "shell/story_menu_items.h"
 #include "windows/doc_titles.h"
 #include "windows/window_close.h"
+#include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
 #include "windows/zoom_history.h"
@@ -32,6 +33,7 @@ constexpr int16_t kCancelled = -2222;
 constexpr int16_t kReadPermission = 1;
 constexpr int16_t kImportFolderKind = 3;
 constexpr int16_t kHiddenElemsNote = 705;
+constexpr WinKind kPlanWinKind = 20;
 
 struct Run {
   char fileName[32] = {};
@@ -63,7 +65,7 @@ int16_t OpenImportPlan() {
   std::string title = run->fileName;
   const size_t dot = title.find_last_of('.');
   if (dot != std::string::npos && dot > 0) title.resize(dot);
-  SetWinDocTitle(tb::FrontWindow(), run->fileName, title.c_str());
+  SetWinDocTitle(FindWin(drawing_import_driver::kPlanWinKind), run->fileName, title.c_str());
   run->planOpened = true;
   return 0;
 }
@@ -102,7 +104,7 @@ bool ImportDrawingToNewPlan(int16_t fileRef, int16_t addOnCode, int16_t* result)
   PopQZLOutputLevel();
   if (run.planOpened) {
     if (err == 0) MarkDocChanged();
-    if (drawing_import_driver::PlanHoldsElements()) SetWinChanged(tb::FrontWindow(), true);
+    if (drawing_import_driver::PlanHoldsElements()) SetWinChanged(FindWin(drawing_import_driver::kPlanWinKind), true);
     BuildStoryMenu();
     ZoomToFitIfNeeded(true, true);
     if (AnyElemOnHiddenLayer()) NoteAlertStr(drawing_import_driver::kHiddenElemsNote, 0, false);

@@ -646,7 +646,14 @@ int16_t ImportDXFDWG(const ExchAddOnCall* call) {
   if (r == 0) r = OpenImportPlan();
   if (r == 0) {
     DXFReading reading;
-    reading.fontNumber = InstalledFontId(1) > 0 ? InstalledFontId(1) : 1;
+    // The texts take the first installed font family after the system font, else the system font.
+    reading.fontNumber = CountInstalledFonts() > 0 ? InstalledFontId(1) : 1;
+    for (int16_t slot = 1; slot <= CountInstalledFonts(); ++slot) {
+      if (InstalledFontId(slot) >= 1) {
+        reading.fontNumber = InstalledFontId(slot);
+        break;
+      }
+    }
     gReading = &reading;
     DXFReadTable table{};
     table.ReadLayer = ReadLayer;

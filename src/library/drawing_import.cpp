@@ -50,6 +50,7 @@
 #include "windows/info_box.h"
 #include "windows/view_contexts.h"
 #include "windows/view_lists.h"
+#include "windows/window_list.h"
 
 namespace drawing_import {
 
@@ -71,6 +72,7 @@ constexpr int32_t kMaxDashPairs = 6;
 constexpr int32_t kGridRecSize = 88;
 constexpr int32_t kMaxSubFolderTries = 10000;
 constexpr int16_t kDupFolder = -48;
+constexpr WinKind kPlanWinKind = 20;
 
 struct ImportState {
   int depth = 0;  // the output context the import runs in
@@ -766,7 +768,7 @@ void StoreImportViews() {
   tb::Handle boxes = nullptr, offsets = nullptr, names = nullptr;
   const int32_t count = GetImportViewList(&boxes, &offsets, &names);
   if (Out2DCollecting() || count <= kFixedViews || boxes == nullptr) return;
-  StoreQuickViews(tb::FrontWindow(), 0, count, kFixedViews, boxes, offsets, names);
+  StoreQuickViews(FindWin(drawing_import::kPlanWinKind), 0, count, kFixedViews, boxes, offsets, names);
 }
 
 bool AnyElemOnHiddenLayer() {

@@ -22,6 +22,7 @@
 #include "M/store/env_record.h"
 #include "M/store/model_arrays.h"
 #include "geom/view_projections.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/windows.h"
