@@ -344,6 +344,21 @@ std::string Insert(const std::string& name) { return "  0\nINSERT\n  2\n" + name
 
 const char kLine[] = "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n";
 
+// An insert of the block followed by n attributes (tag Tk, value Vk) and their end.
+std::string Attributed(const std::string& name, int n, double x = 0.0) {
+  std::string s = "  0\nINSERT\n 66\n1\n  2\n" + name + "\n 10\n" + std::to_string(x) + "\n 20\n0\n";
+  for (int i = 0; i < n; ++i) {
+    s += "  0\nATTRIB\n  2\nT" + std::to_string(i) + "\n  1\nV" + std::to_string(i) + "_" + std::to_string(x) + "\n";
+  }
+  return s + "  0\nSEQEND\n";
+}
+
+std::string Dashes(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += " 49\n0.5\n";
+  return s;
+}
+
 // A chain of n blocks, each inserting the next, the last holding a line; the drawing inserts the
 // first.
 std::string Chain(int n) {
@@ -383,6 +398,9 @@ TEST_F(DxfAddOn, DamagedFilesAreRefusedWithAMessageAndGiveNothing) {
        "inserts itself"},
       {"17 deep", Chain(17), "more than 16 deep"},
       {"two blocks of one name", Blocks(Block("A", kLine) + Block("A", kLine), ""), "two blocks of one name"},
+      {"too many attributes", Wrap(Attributed("A", 257)), "too many attributes"},
+      {"too many dashes", "  0\nSECTION\n  2\nTABLES\n  0\nLTYPE\n  2\nD\n" + Dashes(65) + "  0\nENDSEC\n  0\nEOF\n",
+       "too many dashes"},
   };
   for (const Damaged& c : cases) {
     SCOPED_TRACE(c.what);
@@ -431,6 +449,148 @@ TEST_F(DxfAddOn, OnlyTextDxfIsWritten) {
 }
 
 // ---- The format module ----
+
+// Blocks as parts: a host that takes them gets each inserted block once in block coordinates with
+// its attribute definitions, then one placement per insert with the values in the order of the
+// definitions; line types, views and the layers' hidden and locked bits come with them.
+struct PartsBack {
+  std::vector<std::string> calls;
+};
+PartsBack gParts;
+int16_t gEndBlockAnswer = 0;
+int16_t gBeginBlocksAnswer = 0;
+std::string Fixed(double v) {
+  char t[32];
+  std::snprintf(t, sizeof t, "%.2f", v);
+  return t;
+}
+int16_t PbLayer(const char* name, int16_t, int32_t flags) {
+  gParts.calls.push_back(std::string("layer ") + name + " " + std::to_string(flags));
+  return 0;
+}
+int16_t PbLine(const char* layer, int16_t, const double a[3], const double b[3]) {
+  gParts.calls.push_back(std::string("line ") + layer + " " + Fixed(a[0]) + " " + Fixed(a[1]) + " " + Fixed(b[0]) + " " + Fixed(b[1]));
+  return 0;
+}
+int16_t PbLineType(const char* name, int32_t n, const double* d) {
+  std::string s = std::string("ltype ") + name;
+  for (int32_t i = 0; i < n; ++i) s += " " + Fixed(d[i]);
+  gParts.calls.push_back(s);
+  return 0;
+}
+int16_t PbEntityLineType(const char* name) {
+  gParts.calls.push_back(std::string("uses ") + name);
+  return 0;
+}
+int16_t PbBeginBlocks() {
+  gParts.calls.push_back("blocks");
+  return gBeginBlocksAnswer;
+}
+int16_t PbBeginBlock(const char* name) {
+  gParts.calls.push_back(std::string("block ") + name);
+  return 0;
+}
+int16_t PbAttDef(const char*, int16_t, const char* tag, const char* prompt, const char* value, const double ins[3], double,
+                 double, int16_t invisible) {
+  gParts.calls.push_back(std::string("attdef ") + tag + " " + prompt + " " + value + " " + Fixed(ins[0]) + " " + Fixed(ins[1]) +
+                         (invisible != 0 ? " invisible" : ""));
+  return 0;
+}
+int16_t PbEndBlock(const char* name) {
+  gParts.calls.push_back(std::string("end ") + name);
+  return gEndBlockAnswer;
+}
+int16_t PbEndBlocks() {
+  gParts.calls.push_back("end blocks");
+  return 0;
+}
+int16_t PbPlace(const char*, int16_t, const char* block, const double ins[3], double sx, double sy, double rot, int32_t n,
+                const char* const* values) {
+  std::string s = std::string("place ") + block + " " + Fixed(ins[0]) + " " + Fixed(sx) + " " + Fixed(sy) + " " + Fixed(rot);
+  for (int32_t i = 0; i < n; ++i) s += std::string(" ") + values[i];
+  gParts.calls.push_back(s);
+  return 0;
+}
+int16_t PbView(const char* name, double x1, double y1, double x2, double y2) {
+  gParts.calls.push_back(std::string("view ") + name + " " + Fixed(x1) + " " + Fixed(y1) + " " + Fixed(x2) + " " + Fixed(y2));
+  return 0;
+}
+int16_t PbInsert(const char* block, int16_t depth) {
+  gParts.calls.push_back(std::string("insert ") + block + " " + std::to_string(depth));
+  return 0;
+}
+
+TEST_F(DxfAddOn, BlocksGoToAHostThatTakesThemAsParts) {
+  const std::string tables =
+      "  0\nSECTION\n  2\nTABLES\n"
+      "  0\nLTYPE\n  2\nDASHED\n 73\n2\n 49\n0.5\n 49\n-0.25\n"
+      "  0\nLAYER\n  2\nOFF\n 62\n-3\n 70\n0\n"
+      "  0\nLAYER\n  2\nLOCKED\n 62\n1\n 70\n4\n  6\nDASHED\n"
+      "  0\nVIEW\n  2\nV1\n 10\n3\n 20\n2\n 40\n2\n 41\n4\n"
+      "  0\nENDSEC\n";
+  const std::string door = Block("DOOR",
+                                 "  0\nLINE\n  8\n0\n 10\n1\n 20\n0\n 11\n2\n 21\n0\n"
+                                 "  0\nATTDEF\n 10\n0.5\n 20\n0.2\n  1\nT1-default\n  3\nNumber\n  2\nT1\n 70\n1\n"
+                                 "  0\nATTDEF\n 10\n0\n 20\n0\n  1\nT0-default\n  3\nName\n  2\nT0\n");
+  const std::string blocks = "  0\nSECTION\n  2\nBLOCKS\n" + door + Block("UNUSED", kLine) + "  0\nENDSEC\n";
+  const std::string entities = "  0\nLINE\n  8\nLOCKED\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n" + Attributed("DOOR", 1, 5.0) +
+                               Attributed("DOOR", 0, 7.0);
+  gFile = tables + blocks + Wrap(entities);
+  DXFReadTable t{PbLayer, PbLine, nullptr, nullptr, nullptr, PbInsert};
+  t.tableSize = static_cast<int32_t>(sizeof t);
+  t.ReadLineType = PbLineType;
+  t.ReadEntityLineType = PbEntityLineType;
+  t.ReadBeginBlocks = PbBeginBlocks;
+  t.ReadBeginBlock = PbBeginBlock;
+  t.ReadAttribDef = PbAttDef;
+  t.ReadEndBlock = PbEndBlock;
+  t.ReadEndBlocks = PbEndBlocks;
+  t.ReadPlaceBlock = PbPlace;
+  t.ReadView = PbView;
+  struct Case {
+    const char* what;
+    int16_t beginBlocks, endBlock;
+    std::vector<std::string> calls;
+  };
+  const std::vector<std::string> head = {"layer OFF 1", "layer LOCKED 2", "ltype DASHED 0.50 -0.25"};
+  const std::vector<std::string> defined = {"blocks",
+                                            "block DOOR",
+                                            "uses ",
+                                            "line 0 1.00 0.00 2.00 0.00",
+                                            "attdef T1 Number T1-default 0.50 0.20 invisible",
+                                            "attdef T0 Name T0-default 0.00 0.00"};
+  const Case cases[] = {
+      {"parts", 0, 0, {}},
+      {"a block not written places nothing", 0, -1111, {}},
+      {"no folder: the inserts are resolved", -1, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gParts = PartsBack{};
+    gBeginBlocksAnswer = c.beginBlocks;
+    gEndBlockAnswer = c.endBlock;
+    gPos = 0;
+    ASSERT_EQ(f_.ExchReadBegin(1, 0), 0);
+    ASSERT_EQ(f_.ExchReadSetTable(&t), 0);
+    EXPECT_EQ(f_.ExchReadConvert(), 0);
+    f_.ExchReadEnd();
+    std::vector<std::string> want = head;
+    if (c.beginBlocks == 0) {
+      want.insert(want.end(), defined.begin(), defined.end());
+      want.insert(want.end(), {"end DOOR", "end blocks", "uses DASHED", "line LOCKED 0.00 0.00 1.00 0.00"});
+      if (c.endBlock == 0) {
+        // The values in the order of the definitions; one without a value keeps its default.
+        want.insert(want.end(), {"place DOOR 5.00 1.00 1.00 0.00 T1-default V0_5.000000",
+                                 "place DOOR 7.00 1.00 1.00 0.00 T1-default T0-default"});
+      }
+    } else {
+      want.insert(want.end(), {"blocks", "uses DASHED", "line LOCKED 0.00 0.00 1.00 0.00", "insert DOOR 1", "uses ",
+                               "line 0 6.00 0.00 7.00 0.00", "insert DOOR 1", "uses ", "line 0 8.00 0.00 9.00 0.00"});
+    }
+    want.push_back("view V1 1.00 1.00 5.00 3.00");
+    EXPECT_EQ(gParts.calls, want);
+  }
+}
 
 TEST(DxfFormat, WriterKeepsCodesAndRealsAsReadersExpect) {
   dxf::Writer w;
