@@ -25,6 +25,7 @@
 #include "windows/open_windows.h"
 #include "database/plan_db.h"
 #include "windows/view_contexts.h"
+#include "windows/window_seams.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -273,7 +274,7 @@ void WindowResizedCallBack(tb::WindowPtr window) {
     tb::EraseRect(&box);
     RecordStandInCall("SetWinScrollBars", GetWinClass(kind));
   } else if (kind == 50) {
-    RecordStandInCall("LayoutLibPartEditor");
+    if (GetLibEditorWinHooks().layout != nullptr) GetLibEditorWinHooks().layout(window);
   }
   tb::SetPort(save);
 }

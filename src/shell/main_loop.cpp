@@ -1,4 +1,5 @@
 #include "shell/main_loop.h"
+#include "windows/window_seams.h"
 
 #include "base/cursors.h"
 #include "base/handle_utils.h"
@@ -100,7 +101,9 @@ void CloseBoxClicked() {
 
 void ClickDialogWin() {
   const int16_t kind = CurWinKind();
-  if (kind == 50) RecordStandInCall("LibPartEditorClick");
+  if (kind == 50) {
+    if (GetLibEditorWinHooks().click != nullptr) GetLibEditorWinHooks().click(gLoop.event);
+  }
   else if (kind >= 52 && kind <= 56 && DialogWinClick(kind, gLoop.shift != 0)) ShowHideWin(CurWin(), true);
   else if (kind == 57) ListWinClick();
 }
@@ -108,7 +111,9 @@ void ClickDialogWin() {
 void KeyInDialogWin() {
   const int16_t kind = CurWinKind();
   const uint8_t ch = static_cast<uint8_t>(gLoop.event.message & tb::charCodeMask);
-  if (kind == 50) RecordStandInCall("LibPartEditorKey", ch);
+  if (kind == 50) {
+    if (GetLibEditorWinHooks().key != nullptr) GetLibEditorWinHooks().key(gLoop.event);
+  }
   else if ((kind >= 52 && kind <= 56) || kind == 57) DialogWinKey(kind, ch);
 }
 

@@ -1,6 +1,7 @@
 #include "windows/activate_seams.h"
 
 #include "base/standin_calls.h"
+#include "platform/toolbox/misc.h"
 #include "shell/editor_hooks.h"
 #include "windows/window_updates.h"
 #include "windows/window_list.h"
@@ -34,24 +35,28 @@ void ActivateLibPartWin(tb::WindowPtr window) {
   if (GetLibEditorWinHooks().activate != nullptr) GetLibEditorWinHooks().activate(window);
   else RecordStandInCall("ActivateLibPartWin", KindOf(window));
 }
-void SetLibPartWinLook(tb::WindowPtr, bool active) {
-  RecordStandInCall("SetLibPartWinLook", active ? 1 : 0);
+void SetLibPartWinLook(tb::WindowPtr window, bool active) {
+  if (GetLibEditorWinHooks().look != nullptr) GetLibEditorWinHooks().look(window, active);
 }
 void UpdateLibPartWin(tb::WindowPtr window) {
   if (GetLibEditorWinHooks().update != nullptr) GetLibEditorWinHooks().update(window);
   else RecordStandInCall("UpdateLibPartWin", KindOf(window));
 }
 int16_t AdjustLibPartWinHeight(tb::WindowPtr window, int16_t height) {
-  RecordStandInCall("AdjustLibPartWinHeight", KindOf(window));
-  return height;
+  const LibEditorWinHooks& hooks = GetLibEditorWinHooks();
+  return hooks.adjustHeight != nullptr ? hooks.adjustHeight(window, height) : height;
 }
 void LayoutLibPartWin(tb::WindowPtr window) {
-  RecordStandInCall("LayoutLibPartWin", KindOf(window));
+  if (GetLibEditorWinHooks().layout != nullptr) GetLibEditorWinHooks().layout(window);
 }
 void ShowLibPartDrawWin(tb::WindowPtr window) {
-  RecordStandInCall("ShowLibPartDrawWin", KindOf(window));
+  // A drag in the 2D view: the view is run again when the editor changed since.
+  if (GetLibEditorWinHooks().refresh2DView != nullptr) GetLibEditorWinHooks().refresh2DView(window, false);
 }
-void CheckLibPartScript(tb::WindowPtr, int16_t scriptKind) { RecordStandInCall("CheckLibPartScript", scriptKind); }
+void CheckLibPartScript(tb::WindowPtr window, int16_t scriptKind) {
+  if (GetLibEditorWinHooks().checkScript != nullptr) GetLibEditorWinHooks().checkScript(window, scriptKind);
+  else tb::SysBeep(1);
+}
 void LayoutSharedPalette(tb::WindowPtr window) {
   RecordStandInCall("LayoutSharedPalette", KindOf(window));
 }

@@ -600,6 +600,14 @@ void GetWinSizeLimits(WinKind kind, tb::WindowPtr window, tb::Rect* out) {
       *out = tb::Rect{minH, w, static_cast<int16_t>(v.bottom - v.top + 1), maxW};
       break;
     }
+    case 50:
+      // The editor's own limits: its width stays and its list shows whole rows.
+      if (GetLibEditorWinHooks().sizeLimits != nullptr) {
+        GetLibEditorWinHooks().sizeLimits(window, out);
+        if (!tb::EmptyRect(out)) break;
+      }
+      *out = tb::Rect{minH, minW, GetScreenHeight(), GetScreenWidth()};
+      break;
     default: *out = tb::Rect{minH, minW, GetScreenHeight(), GetScreenWidth()}; break;
   }
   tb::Rect g{};

@@ -48,10 +48,16 @@ bool IsLibEditorChanged(tb::GrafPtr editor) {
 void SetLibEditorChanged(tb::GrafPtr editor, bool changed) {
   if (gLibEditorHooks.setSubWinsChanged != nullptr) gLibEditorHooks.setSubWinsChanged(editor, changed);
 }
-void GetEditorWords(tb::GrafPtr, int16_t words[6]) {
+void GetEditorWords(tb::GrafPtr editor, int16_t words[6]) {
+  if (gLibEditorHooks.getWords != nullptr) {
+    gLibEditorHooks.getWords(editor, words);
+    return;
+  }
   for (int i = 0; i < 6; ++i) words[i] = 1;
 }
-void SetEditorWords(tb::GrafPtr, const int16_t*) {}
+void SetEditorWords(tb::GrafPtr editor, const int16_t* words) {
+  if (gLibEditorHooks.setWords != nullptr && words != nullptr) gLibEditorHooks.setWords(editor, words);
+}
 
 bool GetOpeningRefInfo(tb::GrafPtr, OpeningRefInfo* info) {
   if (info != nullptr) *info = OpeningRefInfo{};

@@ -6,6 +6,8 @@
 // disposal of the window without a save question. Tests can make a close be refused.
 #pragma once
 
+#include "platform/toolbox/events.h"
+
 #include <cstdint>
 
 #include "geom/geom_types.h"
@@ -46,6 +48,24 @@ struct LibEditorWinHooks {
   void (*closeEditor)(tb::WindowPtr window);
   void (*update)(tb::WindowPtr window);
   void (*activate)(tb::WindowPtr window);
+  // The editor window's look when it is activated or deactivated (its controls and cell editor).
+  void (*look)(tb::WindowPtr window, bool active);
+  // A click (input state 8) and a key (input state 20) in the front editor window, and its idle.
+  void (*click)(const tb::EventRecord& event);
+  void (*key)(const tb::EventRecord& event);
+  void (*idle)();
+  // The size limits of a grow, the height a grow takes and the layout after it.
+  void (*sizeLimits)(tb::WindowPtr window, tb::Rect* limits);
+  int16_t (*adjustHeight)(tb::WindowPtr window, int16_t height);
+  void (*layout)(tb::WindowPtr window);
+  // The check command of a script window (script kind 1 to 5).
+  void (*checkScript)(tb::WindowPtr window, int16_t scriptKind);
+  // The 2D view (kind 24) brought up to date, the 3D view of a symbol or 2D view window's editor.
+  void (*refresh2DView)(tb::WindowPtr window, bool force);
+  void (*open3DView)(tb::WindowPtr window);
+  // The symbol window's six drawing-state words kept by its editor.
+  void (*getWords)(tb::GrafPtr editor, int16_t words[6]);
+  void (*setWords)(tb::GrafPtr editor, const int16_t words[6]);
 };
 void SetLibEditorWinHooks(const LibEditorWinHooks& hooks);
 const LibEditorWinHooks& GetLibEditorWinHooks();

@@ -18,6 +18,9 @@
 #include "database/selection.h"
 #include "dialogs/error_alerts.h"
 #include "dialogs/files/file_dialogs.h"
+#include "library/editor/ed_dialog.h"
+#include "library/editor/ed_runs.h"
+#include "library/editor/ed_sym_views.h"
 #include "library/editor/edit_par_list.h"
 #include "library/editor/lib_sect_writers.h"
 #include "library/lib_part_data.h"
@@ -29,6 +32,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
+#include "tools/cursor_track.h"
 #include "windows/activate_seams.h"
 #include "windows/doc_titles.h"
 #include "windows/text_win_doc.h"
@@ -386,6 +390,7 @@ bool NewEditorRec(int16_t originKind, int16_t fileKind, int16_t defaultsKind, in
   }
   r->view3DStale = 1;
   for (int16_t& f : r->symViewFlags) f = 1;
+  r->view3DOption = EdView3DOptionDefault() ? 1 : 0;
   r->selRow = -1;
   tb::HUnlock(reinterpret_cast<tb::Handle>(rec));
   if (gEdBuild != nullptr) DisposeBuild();
@@ -803,6 +808,7 @@ void BuildEditorWin(const tb::FSSpec* spec) {
     gEdLoadResult = kEdLoadNoWindow;
     return;
   }
+  InitEdDialog();
   ShowHideWin(w, true);
   ActivateWin(w, true);
   OpenPropScriptWin();
@@ -999,26 +1005,7 @@ void OpenLibPartCmd(const char* name, int16_t fileKind, bool quiet) {
 
 namespace {
 
-void UpdateEditorWin(tb::WindowPtr window) {
-  EdCurrentGuard keep;
-  if (!SetCurrEditor(window, false)) return;
-  tb::SetPort(window);
-  tb::EraseRect(&window->portRect);
-  tb::DrawDialog(window);
-  LibEditRec* r = OpenerRec();
-  if (r != nullptr && r->parListH != nullptr) {
-    tb::LUpdate(nullptr, r->parListH);
-    tb::Rect frame = (*r->parListH)->rView;
-    tb::InsetRect(&frame, -1, -1);
-    tb::FrameRect(&frame);
-  }
-}
-
-void ActivateEditorWin(tb::WindowPtr window) {
-  SetCurrEditor(window, true);
-  LibEditRec* r = OpenerRec();
-  if (r != nullptr && r->parListH != nullptr) tb::LActivate(tb::kTrue, r->parListH);
-}
+void ActivateEditorWin(tb::WindowPtr window) { ActivateEdWin(window, true); }
 
 void EditorSubWinClosed(tb::WindowPtr window, int16_t kind) {
   if (kind == 24 || kind == 28) ClearEdSubWin(window);
@@ -1034,6 +1021,14 @@ void EditorSetSubWinsChanged(tb::GrafPtr editor, bool changed) {
   else SetEdSubWinsChanged(editor, false);
 }
 tb::Handle EditorText(WinKind kind) { return GetEdScriptText(kind); }
+// The check command of a script window: its own script (2D, 3D, properties, interface, value list).
+void EditorCheckScript(tb::WindowPtr window, int16_t scriptKind) {
+  CheckPartScripts(window, nullptr, true, scriptKind, false, false);
+}
+void EditorRefresh2DView(tb::WindowPtr window, bool force) { Refresh2DView(window, nullptr, true, force); }
+void EditorOpen3DView(tb::WindowPtr window) { RunPart3D(window, -1, true); }
+void EditorGetWords(tb::GrafPtr editor, int16_t words[6]) { GetSymViewFlags(editor, words); }
+void EditorSetWords(tb::GrafPtr editor, const int16_t words[6]) { SetSymViewFlags(editor, words); }
 
 }  // namespace
 
@@ -1044,8 +1039,21 @@ void InstallLibEditor() {
   hooks.setSubWinsChanged = EditorSetSubWinsChanged;
   hooks.subWinClosed = EditorSubWinClosed;
   hooks.closeEditor = DisposeEditor;
-  hooks.update = UpdateEditorWin;
+  hooks.update = DrawEdWin;
   hooks.activate = ActivateEditorWin;
+  hooks.look = ActivateEdWin;
+  hooks.click = EdClick;
+  hooks.key = EdKey;
+  hooks.idle = EdIdle;
+  hooks.sizeLimits = GetEdSizeLimits;
+  hooks.adjustHeight = AdjustEdWinHeight;
+  hooks.layout = ResizeEdWin;
+  hooks.checkScript = EditorCheckScript;
+  hooks.refresh2DView = EditorRefresh2DView;
+  hooks.open3DView = EditorOpen3DView;
+  hooks.getWords = EditorGetWords;
+  hooks.setWords = EditorSetWords;
   SetLibEditorWinHooks(hooks);
+  WindowCursors().partEditor = GetEdCursor;
   SetEditorTextProc(EditorText);
 }

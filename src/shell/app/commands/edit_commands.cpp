@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "library/editor/ed_dialog.h"
 #include "edit/crit_palette.h"
 #include "windows/crit_win.h"
 #include "base/cursors.h"
@@ -107,7 +108,8 @@ void CopyOrCut(int16_t cmd, int16_t kind) {
     if (cmd == 6) CopyTextWin();
     else Beep(1);
   } else if (kind == kLibPartEdKind) {
-    Record(cmd == 5 ? "PartEdCut" : "PartEdCopy");
+    if (cmd == 5) EdCut();
+    else EdCopy();
   } else if (IsDataWinKind(kind)) {
     Record(cmd == 5 ? "DataWinCut" : "DataWinCopy", kind);
   }
@@ -157,7 +159,7 @@ void PasteCmd() {
   } else if (IsTextKind(kind)) {
     PasteTextWin();
   } else if (kind == kLibPartEdKind) {
-    Record("PartEdPaste");
+    EdPaste();
   } else if (IsDataWinKind(kind)) {
     PasteIntoCritWin();
   }
@@ -177,7 +179,7 @@ void ClearCmd() {
   } else if (IsTextKind(kind)) {
     Record("TextWinEditCmd", 8);
   } else if (kind == kLibPartEdKind) {
-    Record("PartEdClear");
+    EdClear();
   } else if (IsDataWinKind(kind)) {
     Record("DataWinClear", kind);
   }

@@ -1,5 +1,7 @@
 #include "shell/app/commands/menu_3d.h"
 
+#include "library/editor/ed_runs.h"
+
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -633,8 +635,9 @@ tb::WindowPtr Open3DWindow(int16_t kind, tb::WindowPtr window, int16_t argument)
     result = Build3DModelPrims(argument, CountBuildSteps3D(1));
     if (result != nullptr) SetWinView3D(result, View3DWin().planViewRec);
   } else if (kind == kPart3DKind) {
-    // The library part windows open their own 3D window.
-    RecordStandInCall("OpenPart3DWin", argument);
+    // The library part windows open their own 3D window: the 3D view of their editor.
+    result = RunPart3D(window, -1, true);
+    return result;
   }
   if (result != nullptr) {
     EndModelBuild(true, true);

@@ -1,3 +1,4 @@
+#include "library/editor/ed_runs.h"
 #include "base/standin_calls.h"
 #include "listing/element_listing.h"
 #include "listing/room_listing.h"
@@ -134,7 +135,7 @@ void RebuildWinByKind() {
       else RedrawCurFully();
       break;
     case 23: OpenAreaCalcWin(); break;
-    case 24: RecordStandInCall("RefreshLibPartWin"); break;
+    case 24: Refresh2DView(window, nullptr, false, true); break;
     case 27:
     case 28: Rebuild3DWin(); break;
     case 37: RunListWindow(); break;

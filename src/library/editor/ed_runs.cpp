@@ -1,0 +1,390 @@
+#include "library/editor/ed_runs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/memory_blocks.h"
+#include "base/string_compare.h"
+#include "database/par_records.h"
+#include "dialogs/alerts.h"
+#include "edit/explode_lib_parts.h"
+#include "library/editor/ed_sym_views.h"
+#include "library/editor/lib_edit_rec.h"
+#include "library/lib_part_data.h"
+#include "library/out2d_collector.h"
+#include "library/part_eval.h"
+#include "library/script_globals.h"
+#include "library/sym2d_data.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/misc.h"
+#include "plandraw/plan_redraw.h"
+#include "script/debugger.h"
+#include "script/engine.h"
+#include "script/host_env.h"
+#include "script/interpreter.h"
+#include "scripthost/run_drivers.h"
+#include "windows/doc_titles.h"
+#include "windows/extent_services.h"
+#include "windows/model_windows.h"
+#include "windows/text_win_cmds.h"
+#include "windows/text_win_doc.h"
+#include "windows/view_contexts.h"
+#include "windows/window_activate.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
+#include "windows/zoom_history.h"
+
+namespace ed_runs {
+namespace {
+
+constexpr int16_t kAlertAllClean = 847;
+constexpr int16_t kAlertOneClean = 848;
+constexpr int16_t kAlertAllWithMessages = 849;
+constexpr int16_t kAlertOneWithMessages = 850;
+constexpr int64_t kEdRunBudget = 5000000;
+constexpr int32_t kGlobalSlots = 52;
+
+double gRunGlobals[256];
+
+bool StartEngine() { return IsQZLEngineStarted() || StartQZLEngine(HostGetStrfText) == 0; }
+
+LibEditRec* Rec() {
+  LibEditHdl h = CurEdRec();
+  return h != nullptr ? *h : nullptr;
+}
+
+// The editor's current text of a script kind (45 2D, 46 3D, 47 properties, 48 interface, 51 value
+// list): the open script window's text, else the record's.
+tb::Handle ScriptTextOf(int16_t kind) {
+  tb::WindowPtr editor = CurEdWin();
+  if (editor == nullptr) return nullptr;
+  if (tb::WindowPtr w = GetEdSubWin(editor, kind)) {
+    if (tb::Handle h = GetTextHandle(w)) return h;
+  }
+  return GetEdScriptText(kind);
+}
+
+// The script window kind of a run kind (3 3D, 2 2D, 1 properties, 4 interface, 5 value list).
+int16_t WinKindOfRun(int16_t runKind) {
+  switch (runKind) {
+    case 3: return 46;
+    case 2: return 45;
+    case 4: return 48;
+    case 5: return 51;
+    default: return 47;
+  }
+}
+
+std::string DocName(tb::WindowPtr editor) {
+  char file[32] = "", title[32] = "";
+  GetWinFileName(editor, file, title);
+  return file;
+}
+
+// The last error: whether there is one, whether it lies in the part run from the editor (not in a
+// part it called), and the lines to select there and in the called part.
+struct RunError {
+  bool any = false;
+  bool here = false;
+  int32_t mainFirst = 0, mainLast = 0;
+  int32_t depth = 0;
+  std::string calledName;
+  int32_t first = 0, last = 0;
+};
+
+std::string PStr(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+RunError LastError(const std::string& runName) {
+  RunError e;
+  QZLWhere mainWhere{}, where{};
+  static char text[512];
+  int32_t depth = 0;
+  int16_t load = 0;
+  if (!GetLastQZLError(&depth, &mainWhere, &where, text, &load)) return e;
+  e.any = true;
+  const std::string mainName = PStr(mainWhere.source.name);
+  e.here = mainName.empty() || EqualStrNoCase(mainName.c_str(), runName.c_str());
+  e.mainFirst = mainWhere.firstLine;
+  e.mainLast = mainWhere.lastLine;
+  e.depth = depth;
+  e.calledName = PStr(where.source.name);
+  e.first = where.firstLine;
+  e.last = where.lastLine;
+  return e;
+}
+
+void SelectInScriptWin(int16_t kind, int32_t first, int32_t last) {
+  tb::WindowPtr editor = CurEdWin();
+  tb::WindowPtr w = editor != nullptr ? GetEdSubWin(editor, kind) : nullptr;
+  if (w == nullptr || first < 1) return;
+  ShowHideWin(w, true);
+  SelectTextLines(w, first, std::max(first, last));
+}
+
+void ShowRunError(const RunError& e, int16_t kind) {
+  if (!e.any || !e.here) return;
+  SelectInScriptWin(kind, e.mainFirst, e.mainLast);
+  if (e.depth > 0 && !e.calledName.empty()) ShowErrorInOpenWin(e.calledName.c_str(), e.first, e.last, kind);
+}
+
+}  // namespace
+}  // namespace ed_runs
+
+using namespace ed_runs;
+
+double* EditorRunGlobals() { return gRunGlobals; }
+
+tb::WindowPtr EditorOfWin(tb::WindowPtr window) {
+  tb::WindowPtr w = window;
+  int16_t kind = w != nullptr ? GetWinKind(w) : 0;
+  if (kind == 30 || kind == 31) {
+    w = GetLinkedWin(w);
+    kind = w != nullptr ? GetWinKind(w) : 0;
+  }
+  tb::WindowPtr editor = nullptr;
+  switch (kind) {
+    case kEditorWinKind: editor = w; break;
+    case 21: case 24: case 28: case 45: case 46: case 47: case 48: case 49: case 51: editor = GetLinkedWin(w); break;
+    default: break;
+  }
+  if (editor == nullptr || GetWinKind(editor) != kEditorWinKind) {
+    tb::SysBeep(1);
+    return nullptr;
+  }
+  if (!SetCurrEditor(editor, false)) return nullptr;
+  return editor;
+}
+
+void DeleteRunFile(const tb::FSSpec* location) {
+  if (location == nullptr || (location->vRefNum == 0 && location->parID == 0) || location->name[0] == 0) return;
+  tb::FSpDelete(location);
+}
+
+bool SetEditorRunGlobals(tb::Handle* parsOut, int16_t* attr1, int16_t* attr2, double value, bool is2D) {
+  *parsOut = nullptr;
+  *attr1 = 1;
+  *attr2 = 1;
+  LibEditHdl rec = CurEdRec();
+  if (rec == nullptr) return false;
+  // The program's globals as the placed parts get them, then the editor's own slots.
+  std::memcpy(gRunGlobals, ScriptGlobals(), sizeof gRunGlobals);
+  for (int32_t i = 0; i <= 17; ++i) gRunGlobals[i] = ScriptGlobals()[i];
+  gRunGlobals[1] = 0;
+  gRunGlobals[11] = *attr1;
+  gRunGlobals[12] = *attr2;
+  gRunGlobals[13] = value;
+  gRunGlobals[42] = gRunGlobals[1];
+  gRunGlobals[45] = is2D ? 2.0 : 3.0;
+  for (int32_t i = 47; i < kGlobalSlots; ++i) gRunGlobals[i] = 0;
+  *parsOut = CopyNamedPars(rec);
+  if (*parsOut == nullptr) return false;
+  const LibEditRec* r = *rec;
+  if ((r->partKind == 1 || r->partKind == 2) && r->nominalTexts != nullptr &&
+      tb::GetHandleSize(r->nominalTexts) >= kEdNominalTexts * kEdNominalTextSize) {
+    double sizes[5] = {};
+    EvalNominalSizes(*parsOut, *(*rec)->nominalTexts, sizes);
+    gRunGlobals[31] = sizes[0];
+  }
+  return true;
+}
+
+void ShowErrorInOpenWin(const char* partName, int32_t start, int32_t end, int16_t kind) {
+  if (partName == nullptr || partName[0] == '\0') return;
+  for (int32_t i = 0; i < CountWinList(); ++i) {
+    tb::WindowPtr w = GetWinListWindow(i);
+    const int16_t k = GetWinKind(w);
+    if (k != kEditorWinKind && k != 44) continue;
+    char file[32] = "", title[32] = "";
+    GetWinFileName(w, file, title);
+    std::string name = file;
+    if (!EqualStrNoCase(name.c_str(), partName)) {
+      // A part's name may be given without its file extension.
+      const size_t dot = name.rfind('.');
+      if (dot == std::string::npos || !EqualStrNoCase(name.substr(0, dot).c_str(), partName)) continue;
+    }
+    tb::WindowPtr target = k == 44 ? w : GetEdSubWin(w, kind);
+    if (target == nullptr) continue;
+    ShowHideWin(target, true);
+    SelectTextLines(target, start, std::max(start, end));
+    return;
+  }
+}
+
+bool CheckPartScripts(tb::WindowPtr window, const tb::FSSpec* given, bool useEditorTexts, int16_t which,
+                      bool takeGivenFile, bool driverFlag) {
+  (void)driverFlag;
+  tb::WindowPtr editor = EditorOfWin(window);
+  if (editor == nullptr) return false;
+  LibEditRec* r = Rec();
+  const bool room = r->partKind == 6;
+  const bool props = r->partKind >= 8 && r->partKind <= 12;
+  bool run[6] = {};
+  run[3] = (which == 0 || which == 3) && !room && !props;
+  run[2] = (which == 0 || which == 2) && !props;
+  run[1] = which == 0 || which == 1;
+  run[4] = which == 4;
+  run[5] = which == 5;
+  const bool useGiven = given != nullptr && takeGivenFile && !useEditorTexts;
+  const tb::OSType fileType = FileKindToTypeCode(r->partFileKind);
+  const std::string runName = DocName(editor);
+  tb::Handle pars = nullptr;
+  int16_t attr1 = 1, attr2 = 1;
+  if (!SetEditorRunGlobals(&pars, &attr1, &attr2, -1, false) || !StartEngine()) {
+    if (pars != nullptr) tb::DisposeHandle(pars);
+    return false;
+  }
+  int16_t savedMode = 0;
+  SetRunReportMode(1, &savedMode);
+  bool failed[6] = {};
+  bool anyFailed = false;
+  int16_t failedKind = 0;
+  RunError error;
+  for (int16_t kind : {3, 2, 1, 4, 5}) {
+    if (!run[kind] || anyFailed) continue;
+    gRunGlobals[45] = kind == 3 ? 3.0 : kind == 2 ? 2.0 : 1.0;
+    tb::Handle text = nullptr;
+    if (!useGiven) {
+      tb::Handle source = ScriptTextOf(WinKindOfRun(kind));
+      if (source == nullptr) continue;
+      text = source;
+      if (tb::HandToHand(&text) != tb::noErr) continue;
+    }
+    SetQZLInstructionBudget(kEdRunBudget);
+    const int16_t ran = RunQZLEditor(useGiven ? given : nullptr, text, fileType, gRunGlobals, pars,
+                                     pars != nullptr ? tb::GetHandleSize(pars) : 0, nullptr, attr1, attr2, kind,
+                                     false, true);
+    SetQZLInstructionBudget(0);
+    if (text != nullptr) tb::DisposeHandle(text);
+    if (ran != 0) {
+      failed[kind] = true;
+      anyFailed = true;
+      failedKind = kind;
+      error = LastError(runName);
+    }
+  }
+  RestoreRunReportMode(savedMode);
+  tb::DisposeHandle(pars);
+  if (!useGiven) {
+    if (anyFailed) {
+      ShowRunError(error, WinKindOfRun(failedKind));
+    } else {
+      const bool all = which == 0;
+      NoteAlertId(all ? kAlertAllClean : kAlertOneClean);
+    }
+  }
+  (void)kAlertAllWithMessages;
+  (void)kAlertOneWithMessages;
+  return !anyFailed;
+}
+
+tb::Handle RunPart2D(tb::WindowPtr window, double value, bool useEditorTexts, bool quiet, int16_t* resultOut) {
+  (void)useEditorTexts;
+  if (resultOut != nullptr) *resultOut = 0;
+  tb::WindowPtr editor = EditorOfWin(window);
+  if (editor == nullptr) return nullptr;
+  LibEditRec* r = Rec();
+  if (r->partKind >= 8 && r->partKind <= 12) return nullptr;
+  const tb::OSType fileType = FileKindToTypeCode(r->partFileKind);
+  const std::string runName = DocName(editor);
+  tb::Handle pars = nullptr;
+  int16_t attr1 = 1, attr2 = 1;
+  if (!SetEditorRunGlobals(&pars, &attr1, &attr2, value, true) || !StartEngine()) {
+    if (pars != nullptr) tb::DisposeHandle(pars);
+    return nullptr;
+  }
+  tb::Handle text = ScriptTextOf(45);
+  if (text == nullptr || tb::HandToHand(&text) != tb::noErr) {
+    tb::DisposeHandle(pars);
+    return nullptr;
+  }
+  SetCurLibInstance(0, 0);
+  SetCurRoomCategory(0);
+  tb::Handle output = nullptr;
+  int16_t ran = -1;
+  if (PushOut2DContext(true, false, 0, nullptr, 0) == 0) {
+    PushOut2DCall(nullptr, 0);
+    int16_t savedMode = 0;
+    SetRunReportMode(1, &savedMode);
+    SetQZLInstructionBudget(kEdRunBudget);
+    ran = RunQZLParams(nullptr, text, nullptr, fileType, gRunGlobals, pars, tb::GetHandleSize(pars), nullptr, attr1,
+                       attr2, 0, false, nullptr);
+    SetQZLInstructionBudget(0);
+    RestoreRunReportMode(savedMode);
+    output = TakeOut2DData(false);
+    PopOut2DContext();
+  }
+  tb::DisposeHandle(text);
+  tb::DisposeHandle(pars);
+  if (resultOut != nullptr) *resultOut = ran;
+  const RunError error = ran != 0 ? LastError(runName) : RunError{};
+  if (output != nullptr && CloseSym2D(output) != 0) {
+    tb::DisposeHandle(output);
+    output = nullptr;
+  }
+  if (!quiet) {
+    tb::WindowPtr view = OpenLibPartDrawWin(runName.c_str(), runName.c_str(), 24, editor);
+    if (view != nullptr) {
+      SetEdSubWin(editor, 24, view);
+      ShowHideWin(view, true);
+      ActivateWin(view, true);
+      SetWinChanged(view, false);
+      if (output != nullptr) {
+        SetEdSubWinPref(24, true);
+        struct LibPartSymbolData data{};
+        data.symbol = output;
+        data.transf.m11 = data.transf.m22 = data.transf.m33 = 1.0;
+        CalcTransfStatus3D(&data.transf);
+        PlaceSym2DElements(data, 0, 0, true);
+        Box extent{};
+        GetDrawingExtent(false, &extent);
+        Widen2DViewBox(&extent);
+        const double w = extent.xMax - extent.xMin, h = extent.yMax - extent.yMin;
+        const double padX = std::max(w * 0.1, 0.05), padY = std::max(h * 0.1, 0.05);
+        extent.xMin -= padX;
+        extent.xMax += padX;
+        extent.yMin -= padY;
+        extent.yMax += padY;
+        PushZoomRect(extent);
+      } else {
+        tb::SysBeep(1);
+      }
+      RedrawWindow(6, view);
+    }
+    if (ran != 0) {
+      SetCurrEditor(editor, false);
+      ShowRunError(error, 45);
+    }
+  }
+  return output;
+}
+
+tb::WindowPtr RunPart3D(tb::WindowPtr window, double value, bool useEditorTexts) {
+  (void)value;
+  (void)useEditorTexts;
+  if (EditorOfWin(window) == nullptr) return nullptr;
+  tb::SysBeep(1);
+  return nullptr;
+}
+
+void Refresh2DView(tb::WindowPtr window, tb::WindowPtr owner, bool quiet, bool force) {
+  tb::WindowPtr editor = owner != nullptr ? owner : (window != nullptr ? GetLinkedWin(window) : nullptr);
+  if (editor == nullptr || GetWinKind(editor) != kEditorWinKind) return;
+  if (window == nullptr || force || IsWinChanged(window)) {
+    tb::Handle out = RunPart2D(editor, -1, true, false, nullptr);
+    if (out != nullptr) tb::DisposeHandle(out);
+  } else if (!quiet) {
+    ActivateWin(window, true);
+  }
+}
+
+void Widen2DViewBox(Box* box) {
+  LibEditRec* r = Rec();
+  if (r == nullptr || box == nullptr || (r->partKind != 1 && r->partKind != 2) || r->pars == nullptr) return;
+  const double a = GetLetterPar(r->pars, tb::GetHandleSize(r->pars), 'A', 2);
+  box->xMin = std::min(box->xMin, -1.2 * a);
+  box->xMax = std::max(box->xMax, 1.2 * a);
+}

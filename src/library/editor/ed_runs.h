@@ -1,0 +1,38 @@
+// Running a part's scripts from the editor: the 2D view of the 2D script, the 3D view of the 3D
+// script, and the check of the 3D, 2D and property scripts, each through a run driver of the script
+// host with the part given as the editor's texts or as a temporary part file and with globals made
+// from the tool defaults. Errors select the failing text in the script window (also in another
+// editor's window when the error lies in a part open there).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/types.h"
+#include "platform/toolbox/windows.h"
+
+// The editor a window belongs to (kinds 30 and 31 through their owner; 50 itself; 21, 24, 28,
+// 45-49, 51 their owner), made current; a beep and nil when there is none.
+tb::WindowPtr EditorOfWin(tb::WindowPtr window);
+// Runs the 2D script and (unless quiet) shows the 2D view; the produced 2D symbol data (the caller
+// owns it) or nil; the run's result code into resultOut.
+tb::Handle RunPart2D(tb::WindowPtr window, double value, bool useEditorTexts, bool quiet, int16_t* resultOut);
+// Runs the 3D script into the editor's 3D view; the 3D view window or nil.
+tb::WindowPtr RunPart3D(tb::WindowPtr window, double value, bool useEditorTexts);
+// Checks the scripts (which: 0 all, 1 properties, 2 2D, 3 3D); true when every run was clean.
+bool CheckPartScripts(tb::WindowPtr window, const tb::FSSpec* given, bool useEditorTexts, int16_t which,
+                      bool takeGivenFile, bool driverFlag);
+// Reruns the 2D view after a window of the editor was activated or changed.
+void Refresh2DView(tb::WindowPtr window, tb::WindowPtr owner, bool quiet, bool force);
+// Global slots of the runs from the editor: the parameter list (a copy without nameless records;
+// the caller owns it), the two attribute values, the value, the 2D flag. False without a list.
+bool SetEditorRunGlobals(tb::Handle* parsOut, int16_t* attr1, int16_t* attr2, double value, bool is2D);
+double* EditorRunGlobals();
+// Selects the failing text in the first editor (kind 50, its script window of the kind) or text
+// window (kind 44) that shows the error's part.
+void ShowErrorInOpenWin(const char* partName, int32_t start, int32_t end, int16_t kind);
+// Deletes a run's part file (only a location with a volume or folder).
+void DeleteRunFile(const tb::FSSpec* location);
+// Widens a door's or window's 2D view box to the opening's surroundings.
+struct Box;
+void Widen2DViewBox(Box* box);

@@ -1,0 +1,192 @@
+#include "library/editor/ed_sym_views.h"
+
+#include <cstring>
+
+#include "base/number_parsing.h"
+#include "base/number_texts.h"
+#include "database/par_records.h"
+#include "library/editor/ed_dialog.h"
+#include "library/editor/ed_runs.h"
+#include "library/lib_tool_defaults.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/misc.h"
+#include "script/eval_expr.h"
+#include "windows/extent_services.h"
+#include "windows/view_contexts.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
+
+namespace ed_sym_views {
+namespace {
+
+constexpr int16_t kLayerMenu = 813;
+constexpr int16_t kMarkChar = 18;
+
+LibEditRec* RecOf(tb::WindowPtr editor) {
+  LibEditHdl h = GetEditorRec(editor);
+  return h != nullptr ? *h : nullptr;
+}
+
+void SetBits(LibEditRec* r, int32_t bits) { std::memcpy(r->parHeader + 24, &bits, sizeof bits); }
+
+}  // namespace
+}  // namespace ed_sym_views
+
+using namespace ed_sym_views;
+
+void MarkSymLayerMenu(int32_t bits) {
+  tb::MenuHandle m = tb::GetMenuHandle(kLayerMenu);
+  if (m == nullptr) {
+    m = tb::GetMenu(kLayerMenu);
+    if (m == nullptr) return;
+    tb::InsertMenu(m, -1);
+  }
+  const int16_t count = tb::CountMItems(m);
+  for (int16_t layer = 1; layer <= 16 && layer + 3 <= count; ++layer) {
+    tb::SetItemMark(m, static_cast<int16_t>(layer + 3), (bits & (1 << (layer - 1))) != 0 ? kMarkChar : 0);
+  }
+}
+
+void SetSymLayerVis(tb::WindowPtr window, int16_t layer, bool all, bool visible) {
+  tb::WindowPtr editor = GetEditorOf(window);
+  LibEditRec* r = RecOf(editor);
+  if (r == nullptr) return;
+  int32_t bits = EdSymLayers(r);
+  if (all) bits = visible ? 0xffff : 0;
+  else if (layer >= 1 && layer <= 16) bits = visible ? (bits | (1 << (layer - 1))) : (bits & ~(1 << (layer - 1)));
+  else return;
+  SetBits(r, bits);
+  tb::WindowPtr front = GetFrontDocWin(true);
+  tb::WindowPtr symbol = GetEdSubWin(editor, 21);
+  if (window == editor && editor == CurEdWin() && front == editor) {
+    MarkSymLayerMenu(bits);
+    if (symbol != nullptr) SetWinRebuild(symbol, 1);
+  } else if (window == symbol && front == symbol) {
+    SetWinRebuild(symbol, 1);
+  }
+}
+
+int32_t GetFirstSymLayer(tb::WindowPtr window, int16_t* layer) {
+  *layer = 0;
+  LibEditRec* r = RecOf(GetEditorOf(window));
+  if (r == nullptr) return 0;
+  const int32_t bits = EdSymLayers(r);
+  for (int16_t i = 1; i <= 16; ++i) {
+    if ((bits & (1 << (i - 1))) != 0) {
+      *layer = i;
+      break;
+    }
+  }
+  return bits;
+}
+
+void SwapSymViewFlags(tb::WindowPtr window, int16_t kind, bool load, int16_t liveWords[6]) {
+  if (kind != 21 || liveWords == nullptr) return;
+  LibEditRec* r = RecOf(GetEditorOf(window));
+  if (r == nullptr) return;
+  for (int i = 0; i < 6; ++i) {
+    if (load) liveWords[i] = r->symViewFlags[i];
+    else r->symViewFlags[i] = liveWords[i];
+  }
+}
+
+// The window machinery's seam: the editor (or its symbol window) gives its words to the live ones,
+// or keeps the live ones.
+void GetSymViewFlags(tb::WindowPtr editor, int16_t words[6]) {
+  for (int i = 0; i < 6; ++i) words[i] = 1;
+  tb::WindowPtr owner = GetEditorOf(editor);
+  tb::WindowPtr symbol = owner != nullptr ? GetEdSubWin(owner, 21) : nullptr;
+  SwapSymViewFlags(symbol != nullptr ? symbol : editor, 21, true, words);
+}
+
+void SetSymViewFlags(tb::WindowPtr editor, const int16_t words[6]) {
+  int16_t live[6];
+  std::memcpy(live, words, sizeof live);
+  tb::WindowPtr owner = GetEditorOf(editor);
+  tb::WindowPtr symbol = owner != nullptr ? GetEdSubWin(owner, 21) : nullptr;
+  SwapSymViewFlags(symbol != nullptr ? symbol : editor, 21, false, live);
+}
+
+void ABFromExtent(const Box& extent, double* a, double* b) {
+  const double w = extent.xMax - extent.xMin;
+  const double d = extent.yMax - extent.yMin;
+  const bool empty = w < 0.0001 && d < 0.0001;
+  *a = empty ? 1.0 : w;
+  *b = empty ? 1.0 : d;
+}
+
+void SetABFromSymbol(bool setA, bool setB, Box* box, bool extentOnly) {
+  tb::WindowPtr editor = CurEdWin();
+  tb::WindowPtr symbol = editor != nullptr ? GetEdSubWin(editor, 21) : nullptr;
+  if (symbol == nullptr || (!setA && !setB && !extentOnly)) return;
+  tb::WindowPtr front = GetFrontDocWin(true);
+  if (front != nullptr) StoreWinContext(front);
+  LoadWinContext(symbol, true);
+  Box extent{};
+  GetDrawingExtent(false, &extent);
+  if (box != nullptr) *box = extent;
+  if (front != nullptr) LoadWinContext(front, true);
+  if (!setA && !setB) return;
+  double a = 0, b = 0;
+  ABFromExtent(extent, &a, &b);
+  if (setA) SetFixedParValue('A', 2, a, nullptr, true);
+  if (setB) SetFixedParValue('B', 2, b, nullptr, true);
+}
+
+void Project3DIntoSymbol() { tb::SysBeep(1); }
+
+void EvalNominalSizes(tb::Handle pars, const char* texts, double sizes[5]) {
+  for (int i = 0; i < 5; ++i) {
+    sizes[i] = 0;
+    if (texts == nullptr) continue;
+    char text[kEdNominalTextSize];
+    std::memcpy(text, texts + i * kEdNominalTextSize, sizeof text);
+    text[sizeof text - 1] = '\0';
+    if (text[0] == '\0') continue;
+    double v = 0;
+    const bool number = GetWorkingUnits().lengthUnit >= 5 ? StrToLength(text, &v) : StrToNum(text, &v, false, false);
+    if (number) {
+      sizes[i] = v;
+    } else if (pars != nullptr && EvalExprHandle(text, EditorRunGlobals(), pars, &v) == 0) {
+      sizes[i] = v;
+    }
+  }
+}
+
+tb::Handle CopyNamedPars(LibEditHdl rec) {
+  if (rec == nullptr || (*rec)->pars == nullptr) return nullptr;
+  const int32_t size = tb::GetHandleSize((*rec)->pars);
+  tb::Handle copy = tb::NewHandle(size);
+  if (copy == nullptr) return nullptr;
+  int32_t at = 0, out = 0;
+  while (at < size) {
+    const int32_t len = ParRecordLength(*(*rec)->pars, size, at);
+    if (len < 1 || at + len > size) break;
+    const char* p = *(*rec)->pars + at;
+    if (ParRecordName(p)[0] != '\0') {
+      std::memcpy(*copy + out, p, static_cast<size_t>(len));
+      out += len;
+    }
+    at += len;
+  }
+  tb::SetHandleSize(copy, out);
+  return copy;
+}
+
+EdPartSizes GetEdPartSizes(tb::WindowPtr window) {
+  EdPartSizes s{};
+  tb::WindowPtr editor = window != nullptr ? GetLinkedWin(window) : nullptr;
+  LibEditHdl rec = editor != nullptr && GetWinKind(editor) == kEditorWinKind ? GetEditorRec(editor) : nullptr;
+  if (rec == nullptr) return s;
+  if ((*rec)->pars != nullptr) s.widthA = GetLetterPar((*rec)->pars, tb::GetHandleSize((*rec)->pars), 'A', 2);
+  tb::Handle named = CopyNamedPars(rec);
+  double sizes[5] = {};
+  if ((*rec)->nominalTexts != nullptr && tb::GetHandleSize((*rec)->nominalTexts) >= kEdNominalTexts * kEdNominalTextSize) {
+    EvalNominalSizes(named, *(*rec)->nominalTexts, sizes);
+  }
+  if (named != nullptr) tb::DisposeHandle(named);
+  s.nominal2 = sizes[1];
+  s.nominal3 = sizes[2];
+  return s;
+}

@@ -1,0 +1,38 @@
+// What the editor adds to its drawing subwindows: the symbol's sixteen layers (the bits of
+// `symLayers`, the symbol-layer pop-up and menu 813), the symbol window's own copies of the plan
+// tools' drawing-state words, A and B from the symbol's extent, and the sizes and nominal sizes that
+// plan drawing and the runs need.
+#pragma once
+
+#include <cstdint>
+
+#include "geom/geom_types.h"
+#include "library/editor/lib_edit_rec.h"
+#include "platform/toolbox/types.h"
+#include "platform/toolbox/windows.h"
+
+void SetSymLayerVis(tb::WindowPtr window, int16_t layer, bool all, bool visible);
+// The marks of menu 813's items 4 to 19 (inserted as a submenu when it is not in the menu list).
+void MarkSymLayerMenu(int32_t bits);
+// The lowest shown layer (1 to 16, 0 when none) into layer; the `symLayers` word.
+int32_t GetFirstSymLayer(tb::WindowPtr window, int16_t* layer);
+// The six drawing-state words of the symbol window (kind 21), which the window machinery loads
+// into the program-wide words (load) or stores from them when the symbol window's context moves.
+void SwapSymViewFlags(tb::WindowPtr window, int16_t kind, bool load, int16_t liveWords[6]);
+void GetSymViewFlags(tb::WindowPtr editor, int16_t words[6]);
+void SetSymViewFlags(tb::WindowPtr editor, const int16_t words[6]);
+// A and B from the symbol window's drawing extent (1.0 each for an empty symbol).
+void SetABFromSymbol(bool setA, bool setB, Box* box, bool extentOnly);
+// A and B from an extent as SetABFromSymbol stores them (both below 0.0001: 1.0).
+void ABFromExtent(const Box& extent, double* a, double* b);
+void Project3DIntoSymbol();
+// The sizes plan drawing needs for a door or window symbol window; zeros without an editor.
+struct EdPartSizes {
+  double toolValue1, widthA, wallValue, toolValue2, nominal2, nominal3;
+};
+EdPartSizes GetEdPartSizes(tb::WindowPtr window);
+// The five nominal texts (128 bytes each) as numbers, else as expressions over the parameters
+// (nil: 0).
+void EvalNominalSizes(tb::Handle pars, const char* texts, double sizes[5]);
+// A copy of the records with a name, in order (nil on a memory failure).
+tb::Handle CopyNamedPars(LibEditHdl rec);
