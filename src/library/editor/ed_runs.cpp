@@ -46,9 +46,8 @@ constexpr int16_t kAlertOneClean = 848;
 constexpr int16_t kAlertAllWithMessages = 849;
 constexpr int16_t kAlertOneWithMessages = 850;
 constexpr int64_t kEdRunBudget = 5000000;
-constexpr int32_t kGlobalSlots = 52;
 
-double gRunGlobals[256];
+double gRunGlobals[kScriptGlobalCount];
 
 bool StartEngine() { return IsQZLEngineStarted() || StartQZLEngine(HostGetStrfText) == 0; }
 
@@ -57,15 +56,25 @@ LibEditRec* Rec() {
   return h != nullptr ? *h : nullptr;
 }
 
-// The editor's current text of a script kind (45 2D, 46 3D, 47 properties, 48 interface, 51 value
-// list): the open script window's text, else the record's.
-tb::Handle ScriptTextOf(int16_t kind) {
+// A copy of the editor's current text of a script kind (45 2D, 46 3D, 47 properties, 48 interface,
+// 51 value list): the open script window's text with its pending edits, else the record's.
+tb::Handle CopyScriptText(int16_t kind) {
   tb::WindowPtr editor = CurEdWin();
   if (editor == nullptr) return nullptr;
+  tb::Handle source = nullptr;
+  int32_t length = -1;
   if (tb::WindowPtr w = GetEdSubWin(editor, kind)) {
-    if (tb::Handle h = GetTextHandle(w)) return h;
+    source = GetTextHandle(w);
+    if (source != nullptr) length = GetTextLength(w);
   }
-  return GetEdScriptText(kind);
+  if (source == nullptr) source = GetEdScriptText(kind);
+  if (source == nullptr) return nullptr;
+  const int32_t size = tb::GetHandleSize(source);
+  length = length < 0 ? size : std::min(length, size);
+  tb::Handle copy = tb::NewHandle(length);
+  if (copy == nullptr) return nullptr;
+  std::memcpy(*copy, *source, static_cast<size_t>(length));
+  return copy;
 }
 
 // The script window kind of a run kind (3 3D, 2 2D, 1 properties, 4 interface, 5 value list).
@@ -170,16 +179,22 @@ bool SetEditorRunGlobals(tb::Handle* parsOut, int16_t* attr1, int16_t* attr2, do
   *attr2 = 1;
   LibEditHdl rec = CurEdRec();
   if (rec == nullptr) return false;
-  // The program's globals as the placed parts get them, then the editor's own slots.
+  // The tool defaults of the part kind as a placed part of that kind gets them (objects for the
+  // kinds without a tool of their own), then the editor's own slots.
+  const int16_t kind = (*rec)->partKind;
+  const int16_t fillKind = (kind >= 1 && kind <= 4) || kind == 6 ? kind : 3;
+  FillScriptGlobals(fillKind, 0, nullptr, false, false, static_cast<int16_t>(is2D ? 2 : 3), false);
   std::memcpy(gRunGlobals, ScriptGlobals(), sizeof gRunGlobals);
-  for (int32_t i = 0; i <= 17; ++i) gRunGlobals[i] = ScriptGlobals()[i];
+  const double pen = gRunGlobals[11], material = gRunGlobals[12];
+  *attr1 = static_cast<int16_t>(pen >= 1.0 && pen <= 255.0 ? pen : 1.0);
+  *attr2 = static_cast<int16_t>(std::fabs(material) <= 32767.0 && material != 0.0 ? material : 1.0);
   gRunGlobals[1] = 0;
   gRunGlobals[11] = *attr1;
   gRunGlobals[12] = *attr2;
   gRunGlobals[13] = value;
   gRunGlobals[42] = gRunGlobals[1];
   gRunGlobals[45] = is2D ? 2.0 : 3.0;
-  for (int32_t i = 47; i < kGlobalSlots; ++i) gRunGlobals[i] = 0;
+  for (int32_t i = 47; i < kScriptGlobalCount; ++i) gRunGlobals[i] = 0;
   *parsOut = CopyNamedPars(rec);
   if (*parsOut == nullptr) return false;
   const LibEditRec* r = *rec;
@@ -248,16 +263,26 @@ bool CheckPartScripts(tb::WindowPtr window, const tb::FSSpec* given, bool useEdi
     gRunGlobals[45] = kind == 3 ? 3.0 : kind == 2 ? 2.0 : 1.0;
     tb::Handle text = nullptr;
     if (!useGiven) {
-      tb::Handle source = ScriptTextOf(WinKindOfRun(kind));
-      if (source == nullptr) continue;
-      text = source;
-      if (tb::HandToHand(&text) != tb::noErr) continue;
+      text = CopyScriptText(WinKindOfRun(kind));
+      if (text == nullptr) continue;
     }
+    // The 2D and interface scripts draw into a collector of their own, which the check discards.
+    const bool collect = kind == 2 || kind == 4;
+    if (collect && PushOut2DContext(true, false, 0, nullptr, 0) != 0) {
+      if (text != nullptr) tb::DisposeHandle(text);
+      failed[kind] = anyFailed = true;
+      continue;
+    }
+    if (collect) PushOut2DCall(nullptr, 0);
     SetQZLInstructionBudget(kEdRunBudget);
     const int16_t ran = RunQZLEditor(useGiven ? given : nullptr, text, fileType, gRunGlobals, pars,
                                      pars != nullptr ? tb::GetHandleSize(pars) : 0, nullptr, attr1, attr2, kind,
                                      false, true);
     SetQZLInstructionBudget(0);
+    if (collect) {
+      if (tb::Handle drawn = TakeOut2DData(false)) tb::DisposeHandle(drawn);
+      PopOut2DContext();
+    }
     if (text != nullptr) tb::DisposeHandle(text);
     if (ran != 0) {
       failed[kind] = true;
@@ -296,8 +321,8 @@ tb::Handle RunPart2D(tb::WindowPtr window, double value, bool useEditorTexts, bo
     if (pars != nullptr) tb::DisposeHandle(pars);
     return nullptr;
   }
-  tb::Handle text = ScriptTextOf(45);
-  if (text == nullptr || tb::HandToHand(&text) != tb::noErr) {
+  tb::Handle text = CopyScriptText(45);
+  if (text == nullptr) {
     tb::DisposeHandle(pars);
     return nullptr;
   }

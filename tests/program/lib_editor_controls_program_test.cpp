@@ -1,0 +1,324 @@
+// The library part editor's controls through the real program: the test library's table opened in
+// the editor through File > Open Library Part... and the Open dialog; a click on the value cell of
+// its own length parameter opens the cell, a letter typed there is refused, "1.5" typed and a click
+// on row A commit it (the list shows the new length, the window is marked changed); the new
+// parameter button adds a row with the next free letter; the subwindow pop-up brings the 2D script
+// window forward and runs the 2D script into the 2D view window, whose pixels show the table's
+// rectangle; the check button reports the clean scripts with a note alert; a script error selects
+// the failing line in the 2D script window.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/number_parsing.h"
+#include "base/number_texts.h"
+#include "library/editor/ed_items.h"
+#include "library/editor/lib_edit_rec.h"
+#include "platform/backend/headless.h"
+#include "platform/emulation/paths.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/lists.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/textedit.h"
+#include "platform/toolbox/windows.h"
+#include "platform/win32/file_dialogs.h"
+#include "program/program_rig.h"
+#include "support/test_library.h"
+#include "windows/text_win_doc.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
+
+namespace lib_editor_controls_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kFileMenu = 129;
+constexpr int16_t kOpenLibPartItem = 10;
+constexpr int16_t kOpenDlg = 172;
+constexpr int16_t kFileList = 1120;
+constexpr int16_t kTableUserRow = 3;  // A, B, the separator, then the table's own "height"
+
+tb::WindowPtr Editor() { return FindWin(kEditorWinKind); }
+
+LibEditRec* EditorRec() {
+  tb::WindowPtr editor = Editor();
+  auto rec = editor != nullptr ? reinterpret_cast<LibEditHdl>(GetWinData(editor)) : nullptr;
+  return rec != nullptr ? *rec : nullptr;
+}
+
+// The item of a logical id in the object layout.
+int16_t ObjectItem(int16_t id) { return EdItemToDItemOf(3, id); }
+
+tb::Rect ItemRect(int16_t id) {
+  tb::Rect r{};
+  if (tb::WindowPtr editor = Editor()) tb::GetDialogItem(editor, ObjectItem(id), nullptr, nullptr, &r);
+  return r;
+}
+
+// The window point in the middle of a row's column.
+bool CellPoint(int16_t row, int16_t column, tb::Point* global) {
+  LibEditRec* r = EditorRec();
+  if (r == nullptr || r->parListH == nullptr) return false;
+  tb::Rect cell{};
+  tb::LRect(&cell, tb::Cell{row, 0}, r->parListH);
+  const tb::Rect col = ItemRect(column);
+  const tb::Point local{static_cast<int16_t>((cell.top + cell.bottom) / 2), static_cast<int16_t>((col.left + col.right) / 2)};
+  *global = e2e::GlobalOf(Editor(), local);
+  return true;
+}
+
+void ClickItem(int16_t id) {
+  const tb::Rect r = ItemRect(id);
+  e2e::ClickAt(e2e::GlobalOf(Editor(), tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2),
+                                                 static_cast<int16_t>((r.left + r.right) / 2)}));
+}
+
+// The value field of a row's list cell (fields: flags, type, name, description, value).
+std::string CellField(int16_t row, int field) {
+  LibEditRec* r = EditorRec();
+  if (r == nullptr || r->parListH == nullptr) return "<no list>";
+  char cell[600] = {};
+  int16_t len = sizeof cell - 1;
+  tb::LGetCell(cell, &len, tb::Cell{row, 0}, r->parListH);
+  std::string text(cell, static_cast<size_t>(std::max<int16_t>(len, 0)));
+  size_t at = 0;
+  for (int f = 0; f < field && at != std::string::npos; ++f) {
+    at = text.find('\t', at);
+    if (at != std::string::npos) ++at;
+  }
+  if (at == std::string::npos) return "";
+  return text.substr(at, text.find('\t', at) - at);
+}
+
+std::string OpenCellText() {
+  LibEditRec* r = EditorRec();
+  if (r == nullptr || r->editTE == nullptr) return "<no cell>";
+  tb::TEHandle te = r->editTE;
+  return std::string(*(*te)->hText, static_cast<size_t>((*te)->teLength));
+}
+
+// A press on the subwindow pop-up, released on its entry of that text once the pop-up is up.
+struct PopupPick {
+  std::string text;
+  tb::Point pressed{};
+  int waits = 0;
+};
+PopupPick gPick;
+
+void ReleaseOnEntry(void*) {
+  tb::MenuHandle m = tb::GetOpenPopUpMenu();
+  if (m == nullptr) {
+    if (gPick.waits++ < 200) tb::ScriptCallFirst(ReleaseOnEntry, nullptr);
+    else tb::ScriptReleaseAtFirst(gPick.pressed);
+    return;
+  }
+  for (int16_t k = 1; k <= tb::CountMItems(m); ++k) {
+    char text[256];
+    tb::getmenuitemtext(m, k, text);
+    tb::Rect entry{};
+    if (gPick.text == text && tb::GetOpenPopUpItemRect(k, &entry)) {
+      return tb::ScriptReleaseAtFirst(tb::Point{static_cast<int16_t>((entry.top + entry.bottom) / 2),
+                                                static_cast<int16_t>((entry.left + entry.right) / 2)});
+    }
+  }
+  tb::ScriptReleaseAtFirst(gPick.pressed);
+}
+
+void PickSubWin(const std::string& entry) {
+  const tb::Rect r = ItemRect(kEdSubWinPopup);
+  gPick = PopupPick{entry, e2e::GlobalOf(Editor(), tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2),
+                                                           static_cast<int16_t>((r.left + r.right) / 2)}),
+                    0};
+  tb::ScriptMouseMove(gPick.pressed);
+  tb::ScriptMouseDown();
+  tb::ScriptCall(ReleaseOnEntry, nullptr);
+  tb::ScriptWait(tb::GetDblTime() + 1);
+}
+
+// The editor brought forward by a click on a bare part of it (the band under its buttons, where
+// an object's layout has no item) that no other window covers.
+void EditorToFront(std::function<void()> next) {
+  tb::WindowPtr editor = Editor();
+  bool clicked = false;
+  for (int16_t v = 60; v < 94 && !clicked && editor != nullptr; v += 8) {
+    for (int16_t h = 12; h < 548 && !clicked; h += 16) {
+      const tb::Point global = e2e::GlobalOf(editor, tb::Point{v, h});
+      tb::WindowPtr hit = nullptr;
+      if (tb::FindWindow(global, &hit) == tb::inContent && hit == editor) {
+        e2e::ClickAt(global);
+        clicked = true;
+      }
+    }
+  }
+  if (!clicked) Finding("editor covered", "");
+  Then([next] {
+    Finding("front kind", GetWinKind(GetFrontDocWin(true)));
+    next();
+  });
+}
+
+void OpenTable(std::function<void()> next) {
+  const std::string folder = emu::HostPathToWin(TestLibraryPath());
+  tb::AnswerModal(kOpenDlg, {tb::PickComboRow(w32::kCtlTypeList, "Object (*.mpo)"),
+                             tb::TypeIntoItem(w32::kCtlNameField, folder), tb::ClickItem(1),
+                             tb::ClickListRow(kFileList, "Test Table.mpo"), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenLibPartItem)) Finding("no open library part item", "");
+  e2e::AfterModal(kOpenDlg, 0, [next] { e2e::AfterUpdates(next); });
+}
+
+void CheckAndQuit() {
+  e2e::NoteModals();
+  Finding("check begins", 1);
+  tb::AnswerModal(847, {tb::ClickItem(1)});
+  ClickItem(kEdCheckButton);
+  e2e::AfterDialogs([] {
+    e2e::NoteModals();
+    Finding("check ends", 1);
+    // A script error: a line of the 2D script that does not parse; the run selects it.
+    tb::WindowPtr script = FindWinOfOwner(45, Editor());
+    if (script == nullptr) return e2e::QuitByMenu();
+    Finding("error begins", 1);
+    // The 2D script window in front, a click below its text puts the caret at the end, a line that
+    // does not parse typed there.
+    PickSubWin("2D Script");
+    Then([] {
+      tb::WindowPtr script = FindWinOfOwner(45, Editor());
+      const tb::Rect port = script->portRect;
+      e2e::ClickAt(e2e::GlobalOf(script, tb::Point{static_cast<int16_t>(port.bottom - 40), 200}));
+      e2e::TypeText("\rLINE2 0, 0, 1, )");
+      EditorToFront([] {
+        PickSubWin("2D View");
+        e2e::AfterDialogs([] {
+          tb::WindowPtr script = FindWinOfOwner(45, Editor());
+          tb::TEHandle te = script != nullptr ? GetTextWinTE(script) : nullptr;
+          Finding("error selection", te != nullptr ? std::to_string((*te)->selStart) + "-" + std::to_string((*te)->selEnd) : "none");
+          tb::Handle text = script != nullptr ? GetTextHandle(script) : nullptr;
+          if (text != nullptr) {
+            const std::string s(*text, static_cast<size_t>(tb::GetHandleSize(text)));
+            Finding("error line start", static_cast<int64_t>(s.find("LINE2 0, 0, 1, )")));
+          }
+          e2e::NoteModals();
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
+void RunTwoDView() {
+  PickSubWin("2D Script");
+  Then([] {
+    tb::WindowPtr script = FindWinOfOwner(45, Editor());
+    Finding("script front", GetFrontDocWin(true) == script && script != nullptr ? 1 : 0);
+    // Back to the editor and item 3 of the pop-up: the 2D view.
+    EditorToFront([] {
+      PickSubWin("2D View");
+      e2e::AfterUpdates([] {
+        tb::WindowPtr view = FindWinOfOwner(24, Editor());
+        Finding("view windows", view != nullptr ? 1 : 0);
+        if (view != nullptr) Finding("view ink", e2e::PixelsUnlikeBackground(view, view->portRect));
+        EditorToFront(CheckAndQuit);
+      });
+    });
+  });
+}
+
+void EditCells() {
+  LibEditRec* r = EditorRec();
+  if (r == nullptr) {
+    Finding("no editor", "");
+    return e2e::QuitByMenu();
+  }
+  Finding("rows before", r->lastRow + 1);
+  Finding("height before", CellField(kTableUserRow, 4));
+  tb::Point at{};
+  if (!CellPoint(kTableUserRow, kEdValueCol, &at)) return e2e::QuitByMenu();
+  e2e::ClickAt(at);
+  Then([] {
+    Finding("opened", OpenCellText());
+    e2e::TypeText("x");
+    Then([] {
+      Finding("after letter", OpenCellText());
+      e2e::TypeText("1.5");
+      Then([] {
+        Finding("typed", OpenCellText());
+        tb::Point a{};
+        CellPoint(0, kEdValueCol, &a);
+        e2e::ClickAt(a);
+        Then([] {
+          // The typed text read as a length in the program's units and written back in them.
+          double typed = 0;
+          const bool read = GetWorkingUnits().lengthUnit >= 5 ? StrToLength("1.5", &typed) : StrToNum("1.5", &typed, false, false);
+          char length[64] = "";
+          LengthToStr(false, length, typed);
+          Finding("typed reads", read ? 1 : 0);
+          Finding("expected", length);
+          Finding("height after", CellField(kTableUserRow, 4));
+          Finding("changed", IsWinChanged(Editor()) ? 1 : 0);
+          LibEditRec* r = EditorRec();
+          Finding("open row", r != nullptr ? r->selRow : -9);
+          tb::Rect cell{};
+          tb::LRect(&cell, tb::Cell{kTableUserRow, 0}, r->parListH);
+          Finding("row ink", e2e::PixelsUnlikeBackground(Editor(), cell));
+          // Leave the cell of A, then the new parameter button.
+          ClickItem(kEdNewButton);
+          Then([] {
+            LibEditRec* r = EditorRec();
+            Finding("rows after", r != nullptr ? r->lastRow + 1 : -1);
+            Finding("new name", r != nullptr ? CellField(r->lastRow, 2) : "");
+            RunTwoDView();
+          });
+        });
+      });
+    });
+  });
+}
+
+class LibEditorControlsProgramTest : public e2e::ProgramTest {};
+
+TEST_F(LibEditorControlsProgramTest, CellsTakeTypedValuesButtonsAddRowsAndThePopupRunsTheTwoDView) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run([] { OpenTable(EditCells); }, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("rows before"), 5) << r.Describe();
+  // The click opens the value cell with its text; a letter changes nothing; the typed text replaces
+  // the selected value and a click on another row commits it.
+  EXPECT_EQ(r.Get("opened"), r.Get("height before")) << r.Describe();
+  EXPECT_EQ(r.Get("after letter"), r.Get("height before")) << r.Describe();
+  EXPECT_EQ(r.Get("typed"), "1.5") << r.Describe();
+  EXPECT_EQ(r.Get("height after"), r.Get("expected")) << r.Describe();
+  EXPECT_EQ(r.Int("changed"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("open row"), 0) << r.Describe();
+  EXPECT_GT(r.Int("row ink"), 20) << r.Describe();
+  // Button 140: one row more, named with the next free letter.
+  EXPECT_EQ(r.Int("rows after"), 6) << r.Describe();
+  EXPECT_EQ(r.Get("new name"), "C") << r.Describe();
+  // The pop-up: the 2D script window in front; the 2D view shows the table's rectangle.
+  EXPECT_EQ(r.Int("script front"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("view windows"), 1) << r.Describe();
+  EXPECT_GT(r.Int("view ink"), 50) << r.Describe();
+  // The check button: note alert 847 for clean scripts.
+  bool sawClean = false;
+  bool in = false;
+  for (const auto& [key, value] : r.findings) {
+    if (key == "check begins") in = true;
+    if (key == "check ends") in = false;
+    if (in && key == "modal" && value.rfind("N 847", 0) == 0) sawClean = true;
+  }
+  EXPECT_TRUE(sawClean) << r.Describe();
+  // The error: the failing line selected in the 2D script window.
+  ASSERT_TRUE(r.Has("error line start")) << r.Describe();
+  EXPECT_EQ(r.Get("error selection").substr(0, r.Get("error selection").find('-')),
+            std::to_string(r.Int("error line start"))) << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace lib_editor_controls_program_test
