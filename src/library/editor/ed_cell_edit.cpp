@@ -357,9 +357,8 @@ bool CommitParEdit(const char* previousText) {
   }
   if (r->partKind == 4 && name.size() == 1 && ClampLampValue(name[0], &value)) {
     char shown[64] = "";
-    std::snprintf(shown, sizeof shown, type == 6 ? "%.4f" : "%d",
-                  type == 6 ? value : static_cast<double>(static_cast<int32_t>(value)));
-    if (type != 6) std::snprintf(shown, sizeof shown, "%d", static_cast<int>(value));
+    if (type == 6) std::snprintf(shown, sizeof shown, "%.4f", value);
+    else std::snprintf(shown, sizeof shown, "%d", static_cast<int>(value));
     SetTEText(r->editTE, shown);
     tb::SysBeep(1);
     r = Rec();

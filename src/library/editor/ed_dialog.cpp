@@ -200,22 +200,18 @@ void DrawSeparator(int16_t id) {
 }
 
 void DrawTitlesAndLabels() {
-  LibEditRec* r = Rec();
-  if (r == nullptr) return;
-  for (int16_t i = 0; i < 4; ++i) {
+  for (int16_t id = kEdTitleFirst; id <= kEdTitleLast; ++id) {
     char t[256] = "";
     tb::Rect box{};
-    GetEdItemRect(static_cast<int16_t>(kEdTitleFirst + i), &box);
-    if (tb::EmptyRect(&box) || !GetIndStr(t, kLabelList, static_cast<int16_t>(i + 1))) continue;
+    GetEdItemRect(id, &box);
+    if (tb::EmptyRect(&box) || !GetEdLabelText(id, t)) continue;
     DrawTextInBox(t, box, kEdJustLeft, true, true, false);
   }
-  if (!IsDoorOrWindow(r)) return;
-  for (int16_t i = 0; i < 6; ++i) {
-    const int16_t index = i < 5 ? static_cast<int16_t>(5 + i) : static_cast<int16_t>(r->partKind == 2 ? 10 : 11);
+  for (int16_t id = kEdLabelFirst; id <= kEdLabelKind; ++id) {
     char t[256] = "";
     tb::Rect box{};
-    GetEdItemRect(static_cast<int16_t>(kEdLabelFirst + i), &box);
-    if (tb::EmptyRect(&box) || !GetIndStr(t, kLabelList, index)) continue;
+    GetEdItemRect(id, &box);
+    if (tb::EmptyRect(&box) || !GetEdLabelText(id, t)) continue;
     DrawTextInBox(t, box, kEdJustLeft, true, true, false);
   }
 }
@@ -281,6 +277,18 @@ void CellEdited(const std::string& before) {
 using namespace ed_dialog;
 
 bool& EdView3DOptionDefault() { return gView3DDefault; }
+
+bool GetEdLabelText(int16_t id, char* text) {
+  text[0] = '\0';
+  LibEditRec* r = Rec();
+  if (r == nullptr || EdItemToDItem(id) == 0) return false;
+  if (id >= kEdTitleFirst && id <= kEdTitleLast) return GetIndStr(text, kLabelList, static_cast<int16_t>(id - kEdTitleFirst + 1));
+  if (id < kEdLabelFirst || id > kEdLabelKind || !IsDoorOrWindow(r)) return false;
+  // The nominal sizes' labels, then the part kind's own: "Window" for windows, "Door" for doors.
+  const int16_t index = id < kEdLabelKind ? static_cast<int16_t>(5 + id - kEdLabelFirst)
+                                          : static_cast<int16_t>(r->partKind == 2 ? 10 : 11);
+  return GetIndStr(text, kLabelList, index);
+}
 
 void InitEdDialog() {
   LibEditRec* r = Rec();

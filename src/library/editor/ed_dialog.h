@@ -34,6 +34,9 @@ int16_t GetEdCursor(tb::WindowPtr window, tb::Point local);
 void SetFixedParValue(char letter, int16_t kind, double value, const char* text, bool store);
 void ShowNominalField(int16_t id);
 void StoreNominalField(int16_t id);
+// The text a title (166 to 169) or label (160 to 165) of the current editor shows (256 bytes); false
+// when its layout has none.
+bool GetEdLabelText(int16_t id, char* text);
 // The dialog's controls set from the record when the editor window is built.
 void InitEdDialog();
 // The program-wide default of the 3D view option, which a new editor starts with.

@@ -11,7 +11,9 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
+#include "script/engine.h"
 #include "script/eval_expr.h"
+#include "script/host_env.h"
 #include "windows/extent_services.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
@@ -148,7 +150,8 @@ void EvalNominalSizes(tb::Handle pars, const char* texts, double sizes[5]) {
     const bool number = GetWorkingUnits().lengthUnit >= 5 ? StrToLength(text, &v) : StrToNum(text, &v, false, false);
     if (number) {
       sizes[i] = v;
-    } else if (pars != nullptr && EvalExprHandle(text, EditorRunGlobals(), pars, &v) == 0) {
+    } else if (pars != nullptr && (IsQZLEngineStarted() || StartQZLEngine(HostGetStrfText) == 0) &&
+               EvalExprHandle(text, EditorRunGlobals(), pars, &v) == 0) {
       sizes[i] = v;
     }
   }
