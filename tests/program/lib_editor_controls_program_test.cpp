@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "base/number_parsing.h"
@@ -26,6 +28,7 @@
 #include "platform/toolbox/windows.h"
 #include "platform/win32/file_dialogs.h"
 #include "program/program_rig.h"
+#include "support/digest.h"
 #include "support/test_library.h"
 #include "windows/text_win_doc.h"
 #include "windows/window_list.h"
@@ -141,6 +144,15 @@ void PickSubWin(const std::string& entry) {
   tb::ScriptWait(tb::GetDblTime() + 1);
 }
 
+// The part file's size and digest.
+std::string PartFileBytes() {
+  std::ifstream in(TestLibraryPath() + "/Test Table.mpo", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Digest d;
+  d.Add(bytes.data(), bytes.size());
+  return std::to_string(bytes.size()) + ":" + std::to_string(d.h);
+}
+
 // The editor brought forward by a click on a bare part of it (the band under its buttons, where
 // an object's layout has no item) that no other window covers.
 void EditorToFront(std::function<void()> next) {
@@ -164,12 +176,49 @@ void EditorToFront(std::function<void()> next) {
 }
 
 void OpenTable(std::function<void()> next) {
+  Finding("part bytes before", PartFileBytes());
   const std::string folder = emu::HostPathToWin(TestLibraryPath());
   tb::AnswerModal(kOpenDlg, {tb::PickComboRow(w32::kCtlTypeList, "Object (*.mpo)"),
                              tb::TypeIntoItem(w32::kCtlNameField, folder), tb::ClickItem(1),
                              tb::ClickListRow(kFileList, "Test Table.mpo"), tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kOpenLibPartItem)) Finding("no open library part item", "");
   e2e::AfterModal(kOpenDlg, 0, [next] { e2e::AfterUpdates(next); });
+}
+
+int CountOwned() {
+  int n = 0;
+  for (int32_t i = 0; i < CountWinList(); ++i) {
+    tb::WindowPtr w = GetWinListWindow(i);
+    if (GetWinKind(w) == kEditorWinKind || GetLinkedWin(w) == Editor()) ++n;
+  }
+  return n;
+}
+
+// File > Close of the changed editor: the save question, Cancel keeps everything; again with
+// "Don't Save": the editor and its subwindows go and the part file is as it was.
+void CloseTwice() {
+  Finding("windows before close", CountOwned());
+  tb::AnswerModal(698, {tb::ClickItem(2)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, 4)) Finding("no close item", "");
+  e2e::AfterDialogs([] {
+    e2e::NoteModals();
+    Finding("windows after cancel", CountOwned());
+    Finding("editor after cancel", Editor() != nullptr ? 1 : 0);
+    tb::AnswerModal(698, {tb::ClickItem(3)});
+    if (!e2e::ScriptMenuChoice(kFileMenu, 4)) Finding("no close item", "");
+    e2e::AfterDialogs([] {
+      e2e::NoteModals();
+      Finding("editor after close", Editor() != nullptr ? 1 : 0);
+      int left = 0;
+      for (int32_t i = 0; i < CountWinList(); ++i) {
+        const int16_t k = GetWinKind(GetWinListWindow(i));
+        if (k == 24 || (k >= 45 && k <= 51)) ++left;
+      }
+      Finding("subwindows after close", left);
+      Finding("part bytes after", PartFileBytes());
+      e2e::QuitByMenu();
+    });
+  });
 }
 
 void CheckAndQuit() {
@@ -204,7 +253,7 @@ void CheckAndQuit() {
             Finding("error line start", static_cast<int64_t>(s.find("LINE2 0, 0, 1, )")));
           }
           e2e::NoteModals();
-          e2e::QuitByMenu();
+          EditorToFront(CloseTwice);
         });
       });
     });
@@ -317,6 +366,17 @@ TEST_F(LibEditorControlsProgramTest, CellsTakeTypedValuesButtonsAddRowsAndThePop
   ASSERT_TRUE(r.Has("error line start")) << r.Describe();
   EXPECT_EQ(r.Get("error selection").substr(0, r.Get("error selection").find('-')),
             std::to_string(r.Int("error line start"))) << r.Describe();
+  // File > Close: the save question (698); Cancel keeps the editor and its windows, "Don't Save"
+  // closes them and leaves the part file as it was.
+  int questions = 0;
+  for (const std::string& m : r.All("modal")) questions += m.rfind("D 698", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(questions, 2) << r.Describe();
+  EXPECT_EQ(r.Int("windows after cancel"), r.Int("windows before close")) << r.Describe();
+  EXPECT_EQ(r.Int("editor after cancel"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("editor after close"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("subwindows after close"), 0) << r.Describe();
+  EXPECT_NE(r.Get("part bytes before").rfind("0:", 0), 0u) << r.Describe();
+  EXPECT_EQ(r.Get("part bytes after"), r.Get("part bytes before")) << r.Describe();
 }
 
 }  // namespace
