@@ -34,6 +34,8 @@
 #include "platform/toolbox/scrap.h"
 #include "platform/toolbox/textedit.h"
 #include "support/test_library.h"
+#include "windows/activate_seams.h"
+#include "windows/text_win_doc.h"
 #include "windows/window_close.h"
 #include "windows/windows_fixture.h"
 
@@ -387,4 +389,88 @@ TEST_F(LibEditorControls, TheNamedParameterCopyLeavesOutNamelessRecords) {
 
 }  // namespace
 
+}  // namespace lib_editor_controls_test
+
+namespace lib_editor_controls_test {
+namespace {
+
+struct Sel {
+  int32_t start, end;
+};
+Sel SelOf(tb::WindowPtr w) {
+  tb::TEHandle te = GetTextWinTE(w);
+  return te != nullptr ? Sel{(*te)->selStart, (*te)->selEnd} : Sel{-1, -1};
+}
+
+TEST_F(LibEditorControls, ACheckReportsCleanScriptsAndA3DErrorStopsItBefore2D) {
+  tb::WindowPtr editor = Open("Test Table.mpo", 22);
+  ASSERT_NE(editor, nullptr);
+  tb::WindowPtr s2 = FindWinOfOwner(45, editor), s3 = FindWinOfOwner(46, editor);
+  ASSERT_NE(s2, nullptr);
+  ASSERT_NE(s3, nullptr);
+  // Clean scripts: all (847), one through the script window's check command (848).
+  struct Clean {
+    int16_t which;
+    int16_t alert;
+  };
+  for (const Clean& c : {Clean{0, 847}, Clean{2, 848}, Clean{3, 848}}) {
+    tb::ClearModalLog();
+    tb::AnswerModal(c.alert, {tb::ClickItem(1)});
+    if (c.which == 0) EXPECT_TRUE(CheckPartScripts(editor, nullptr, true, 0, false, false));
+    else CheckLibPartScript(c.which == 2 ? s2 : s3, c.which);
+    const auto& log = tb::GetModalLog();
+    ASSERT_FALSE(log.empty()) << c.which;
+    EXPECT_EQ(log.back().id, c.alert) << c.which;
+  }
+  // A line that does not parse at the start of both scripts: the 3D run fails, its first line is
+  // selected, and the 2D script is not run (its window keeps its caret).
+  const char bad[] = "BLOCK 1, )\r";
+  for (tb::WindowPtr w : {s3, s2}) {
+    SetTextDocSel(0, 0, GetTextDoc(w), false, false, true);
+    ASSERT_TRUE(InsertTextWin(bad, static_cast<int32_t>(std::strlen(bad)), w));
+  }
+  const Sel before2D = SelOf(s2);
+  tb::ClearModalLog();
+  EXPECT_FALSE(CheckPartScripts(editor, nullptr, true, 0, false, false));
+  EXPECT_TRUE(tb::GetModalLog().empty()) << "errors select their text, no alert";
+  const Sel after3D = SelOf(s3);
+  EXPECT_EQ(after3D.start, 0);
+  EXPECT_EQ(after3D.end, static_cast<int32_t>(std::strlen(bad)) - 1);
+  const Sel after2D = SelOf(s2);
+  EXPECT_EQ(after2D.start, before2D.start);
+  EXPECT_EQ(after2D.end, before2D.end);
+  // Only the 2D script: its own line selected.
+  EXPECT_FALSE(CheckPartScripts(editor, nullptr, true, 2, false, false));
+  EXPECT_EQ(SelOf(s2).start, 0);
+  EXPECT_EQ(SelOf(s2).end, static_cast<int32_t>(std::strlen(bad)) - 1);
+}
+
+TEST(Ed2DViewBox, TheOldBoxStaysOnlyWhenItHoldsTheExtentAndIsFarLarger) {
+  const Box old{-10, -10, 10, 10};
+  struct Case {
+    bool hadOld;
+    Box extent;
+    bool keeps;
+  };
+  const Case cases[] = {
+      {true, {0, 0, 1, 1}, true},          // inside, a twentieth of the width
+      {true, {0, 0, 3, 3}, false},         // inside but only seven times smaller
+      {true, {0, 0, 3, 1}, true},          // too wide for the width rule, the height rule holds
+      {true, {5, 5, 11, 6}, false},        // not inside
+      {true, {0, 0, 0, 0}, false},         // an empty extent fits no rule
+      {false, {0, 0, 1, 1}, false},        // no old view
+  };
+  for (const Case& c : cases) {
+    const Box b = Choose2DViewBox(c.hadOld, old, c.extent);
+    const bool kept = b.xMin == old.xMin && b.xMax == old.xMax && b.yMin == old.yMin && b.yMax == old.yMax;
+    EXPECT_EQ(kept, c.keeps) << c.extent.xMin << " " << c.extent.xMax << " " << c.extent.yMax;
+    if (!c.keeps) {
+      EXPECT_LE(b.xMin, c.extent.xMin);
+      EXPECT_GE(b.xMax, c.extent.xMax);
+      EXPECT_GE(b.yMax, c.extent.yMax);
+    }
+  }
+}
+
+}  // namespace
 }  // namespace lib_editor_controls_test

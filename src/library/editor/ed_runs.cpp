@@ -351,6 +351,10 @@ tb::Handle RunPart2D(tb::WindowPtr window, double value, bool useEditorTexts, bo
     output = nullptr;
   }
   if (!quiet) {
+    // The old view's box, when the 2D view is open already.
+    tb::WindowPtr had = FindWinOfOwner(24, editor);
+    Box oldBox{};
+    const bool hadBox = had != nullptr && GetWinViewRect(had, &oldBox);
     tb::WindowPtr view = OpenLibPartDrawWin(runName.c_str(), runName.c_str(), 24, editor);
     if (view != nullptr) {
       SetEdSubWin(editor, 24, view);
@@ -367,13 +371,7 @@ tb::Handle RunPart2D(tb::WindowPtr window, double value, bool useEditorTexts, bo
         Box extent{};
         GetDrawingExtent(false, &extent);
         Widen2DViewBox(&extent);
-        const double w = extent.xMax - extent.xMin, h = extent.yMax - extent.yMin;
-        const double padX = std::max(w * 0.1, 0.05), padY = std::max(h * 0.1, 0.05);
-        extent.xMin -= padX;
-        extent.xMax += padX;
-        extent.yMin -= padY;
-        extent.yMax += padY;
-        PushZoomRect(extent);
+        PushZoomRect(Choose2DViewBox(hadBox, oldBox, extent));
       } else {
         tb::SysBeep(1);
       }
@@ -404,6 +402,26 @@ void Refresh2DView(tb::WindowPtr window, tb::WindowPtr owner, bool quiet, bool f
   } else if (!quiet) {
     ActivateWin(window, true);
   }
+}
+
+Box Choose2DViewBox(bool hadOld, const Box& old, const Box& extent) {
+  if (hadOld) {
+    const bool inside = old.xMin <= extent.xMin && old.yMin <= extent.yMin && old.xMax >= extent.xMax &&
+                        old.yMax >= extent.yMax;
+    const double w = extent.xMax - extent.xMin, h = extent.yMax - extent.yMin;
+    const double oldW = old.xMax - old.xMin, oldH = old.yMax - old.yMin;
+    const bool small = (w > 0.0001 && w < oldW / 10) || (h > 0.0001 && h < oldH / 10);
+    if (inside && small) return old;
+  }
+  // The extent with a margin, so that lines on its edges stay inside the window.
+  Box box = extent;
+  const double padX = std::max((box.xMax - box.xMin) * 0.1, 0.05);
+  const double padY = std::max((box.yMax - box.yMin) * 0.1, 0.05);
+  box.xMin -= padX;
+  box.xMax += padX;
+  box.yMin -= padY;
+  box.yMax += padY;
+  return box;
 }
 
 void Widen2DViewBox(Box* box) {

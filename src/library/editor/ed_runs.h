@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "geom/geom_types.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/types.h"
 #include "platform/toolbox/windows.h"
@@ -34,5 +35,7 @@ void ShowErrorInOpenWin(const char* partName, int32_t start, int32_t end, int16_
 // Deletes a run's part file (only a location with a volume or folder).
 void DeleteRunFile(const tb::FSSpec* location);
 // Widens a door's or window's 2D view box to the opening's surroundings.
-struct Box;
 void Widen2DViewBox(Box* box);
+// The box a 2D run shows: the old view's box when there was one that holds the new extent and is
+// more than ten times as wide (or, failing that, as tall) as it; else the extent with a margin.
+Box Choose2DViewBox(bool hadOld, const Box& old, const Box& extent);
