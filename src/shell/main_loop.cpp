@@ -634,6 +634,8 @@ void MainEventLoop() {
         gLoop.state = kStatePaletteIdle;
         DispatchInputState();
       }
+      // The library part editor in front: the caret of its open cell or field blinks.
+      if (!hadInput && CurWinKind() == 50 && GetLibEditorWinHooks().idle != nullptr) GetLibEditorWinHooks().idle();
     }
     // 5. Dispatch and the work after an input.
     if (hadInput) {

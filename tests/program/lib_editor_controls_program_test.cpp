@@ -14,8 +14,10 @@
 #include <string>
 
 #include "base/number_parsing.h"
+#include "base/cursors.h"
 #include "base/number_texts.h"
 #include "library/editor/ed_items.h"
+#include "library/editor/edit_par_list.h"
 #include "library/editor/lib_edit_rec.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/paths.h"
@@ -377,6 +379,76 @@ TEST_F(LibEditorControlsProgramTest, CellsTakeTypedValuesButtonsAddRowsAndThePop
   EXPECT_EQ(r.Int("subwindows after close"), 0) << r.Describe();
   EXPECT_NE(r.Get("part bytes before").rfind("0:", 0), 0u) << r.Describe();
   EXPECT_EQ(r.Get("part bytes after"), r.Get("part bytes before")) << r.Describe();
+}
+
+// Tried as a new user: the cursor over the name column is the text cursor, over a user row's strip
+// left of the name the drag cursor, elsewhere the arrow; a drag of the grow box makes the window
+// smaller, and the list keeps whole rows with its scroll bar ending above the window's bottom.
+void CursorAndGrow() {
+  LibEditRec* r = EditorRec();
+  if (r == nullptr) return e2e::QuitByMenu();
+  tb::Point name{};
+  CellPoint(kTableUserRow, kEdNameCol, &name);
+  e2e::MoveTo(name);
+  e2e::Pause(20);
+  Then([] {
+    Finding("cursor name", GetCursorKind());
+    LibEditRec* r = EditorRec();
+    tb::Rect cell{};
+    tb::LRect(&cell, tb::Cell{kTableUserRow, 0}, r->parListH);
+    const tb::Rect nameCol = ItemRect(kEdNameCol);
+    e2e::MoveTo(e2e::GlobalOf(Editor(), tb::Point{static_cast<int16_t>((cell.top + cell.bottom) / 2),
+                                                  static_cast<int16_t>((cell.left + nameCol.left) / 2)}));
+    e2e::Pause(20);
+    Then([] {
+      Finding("cursor strip", GetCursorKind());
+      e2e::MoveTo(e2e::GlobalOf(Editor(), tb::Point{70, 300}));
+      e2e::Pause(20);
+      Then([] {
+        Finding("cursor bare", GetCursorKind());
+        tb::WindowPtr editor = Editor();
+        tb::Rect g{};
+        GetWinGlobalRect(editor, &g);
+        const tb::Point grow{static_cast<int16_t>(g.bottom - 6), static_cast<int16_t>(g.right - 6)};
+        tb::WindowPtr hit = nullptr;
+        if (tb::FindWindow(grow, &hit) != tb::inGrow || hit != editor) {
+          Finding("no grow box", "");
+          return e2e::QuitByMenu();
+        }
+        Finding("height before", editor->portRect.bottom - editor->portRect.top);
+        tb::ScriptDrag(grow, tb::Point{static_cast<int16_t>(grow.v - 105), static_cast<int16_t>(grow.h - 50)}, 8);
+        e2e::AfterUpdates([] {
+          tb::WindowPtr editor = Editor();
+          LibEditRec* r = EditorRec();
+          tb::ListHandle list = r->parListH;
+          Finding("height after", editor->portRect.bottom - editor->portRect.top);
+          Finding("width after", editor->portRect.right - editor->portRect.left);
+          Finding("list height", (*list)->rView.bottom - (*list)->rView.top);
+          Finding("list top", (*list)->rView.top);
+          Finding("bar bottom", (*list)->vScroll != nullptr ? (*(*list)->vScroll)->contrlRect.bottom : -1);
+          Finding("window bottom", editor->portRect.bottom);
+          Finding("rows ink", e2e::PixelsUnlikeBackground(editor, (*list)->rView));
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
+TEST_F(LibEditorControlsProgramTest, TheCursorFollowsTheColumnsAndTheGrowBoxKeepsWholeRows) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run([] { OpenTable(CursorAndGrow); }, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.Int("cursor name"), 3) << r.Describe();
+  EXPECT_EQ(r.Int("cursor strip"), 32) << r.Describe();
+  EXPECT_EQ(r.Int("cursor bare"), 1) << r.Describe();
+  ASSERT_TRUE(r.Has("height after")) << r.Describe();
+  EXPECT_LT(r.Int("height after"), r.Int("height before")) << r.Describe();
+  EXPECT_EQ(r.Int("list height") % kEdCellHeight, 0) << r.Describe();
+  EXPECT_EQ(r.Int("height after"), r.Int("list top") + r.Int("list height") + 3) << r.Describe();
+  EXPECT_EQ(r.Int("bar bottom"), r.Int("window bottom") - 14) << r.Describe();
+  EXPECT_GT(r.Int("rows ink"), 100) << r.Describe();
 }
 
 }  // namespace

@@ -647,10 +647,14 @@ void EdIdle() {
   LibEditRec* r = Rec();
   tb::WindowPtr w = CurEdWin();
   if (r == nullptr || w == nullptr) return;
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(w);
   if (r->editTE != nullptr) tb::TEIdle(r->editTE);
   else if (IsDoorOrWindow(r) && reinterpret_cast<tb::DialogRecord*>(w)->textH != nullptr) {
     tb::TEIdle(reinterpret_cast<tb::DialogRecord*>(w)->textH);
   }
+  tb::SetPort(saved);
 }
 
 void EdCopy() {

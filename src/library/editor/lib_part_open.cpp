@@ -1027,6 +1027,12 @@ void EditorCheckScript(tb::WindowPtr window, int16_t scriptKind) {
 }
 void EditorRefresh2DView(tb::WindowPtr window, bool force) { Refresh2DView(window, nullptr, true, force); }
 void EditorOpen3DView(tb::WindowPtr window) { RunPart3D(window, -1, true); }
+// The idle time of the editor in front.
+void EditorIdle() {
+  EdCurrentGuard keep;
+  tb::WindowPtr front = GetFrontDocWin(true);
+  if (front != nullptr && GetWinKind(front) == kEditorWinKind && SetCurrEditor(front, false)) EdIdle();
+}
 void EditorGetWords(tb::GrafPtr editor, int16_t words[6]) { GetSymViewFlags(editor, words); }
 void EditorSetWords(tb::GrafPtr editor, const int16_t words[6]) { SetSymViewFlags(editor, words); }
 
@@ -1044,7 +1050,7 @@ void InstallLibEditor() {
   hooks.look = ActivateEdWin;
   hooks.click = EdClick;
   hooks.key = EdKey;
-  hooks.idle = EdIdle;
+  hooks.idle = EditorIdle;
   hooks.sizeLimits = GetEdSizeLimits;
   hooks.adjustHeight = AdjustEdWinHeight;
   hooks.layout = ResizeEdWin;
