@@ -5,5 +5,4 @@
 #include "platform/toolbox/memory.h"
 
 void InitExchangeSettings(bool flag) { RecordStandInCall("InitExchangeSettings", flag ? 1 : 0); }
-void InitLinkedViewList() { RecordStandInCall("InitLinkedViewList"); }
 void InitAddOnServices(bool flag) { RecordStandInCall("InitAddOnServices", flag ? 1 : 0); }

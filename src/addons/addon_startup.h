@@ -1,9 +1,10 @@
 // The add-ons' part of the program's start: loading the add-ons, the exchange option settings, the
-// lists of linked views, the add-on services and the add-ons' data of the preferences.
+// add-on services and the add-ons' data of the preferences (the list of linked views starts in
+// addons/linked_views.h).
 //
 // The add-ons themselves are found and loaded by the add-on manager (addons/addon_manager.h); the
-// exchange settings, the linked views and the services are not built yet: their calls are recorded
-// (see base/standin_calls.h).
+// exchange settings and the services are not built yet: their calls are recorded (see
+// base/standin_calls.h).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,6 @@
 #include "platform/toolbox/types.h"
 
 void InitExchangeSettings(bool flag);
-void InitLinkedViewList();
 void InitAddOnServices(bool flag);
 // The add-ons' project data of plans and the preferences (built by the add-on manager): a new
 // handle of the record (nil when no add-on has data, or memory is short; the caller disposes it),

@@ -1,32 +1,12 @@
 #include "addons/exchange_sinks.h"
 
-#include <cstring>
 
 #include "addons/dxf_collector.h"
-#include "base/standin_calls.h"
-
-void PutPQBegGroup(ElemTypeCode type, const void* rec) {
-  ElemHead head{};
-  if (rec != nullptr) std::memcpy(&head, rec, sizeof head);
-  if (head.state < 0) return;  // a deleted element opens no group
-  RecordStandInCall("PutPQBegGroup", type);
-}
-
-void PutPQBegAutoGroup() { RecordStandInCall("PutPQBegAutoGroup"); }
-void PutPQEndAutoGroup() { RecordStandInCall("PutPQEndAutoGroup"); }
 
 namespace {
 uint8_t gDxfElemBracket = 0;
 }
 
-void PutPQLineRec(const Line*) { RecordStandInCall("PutPQLineRec"); }
-void PutPQMarkerLine(const Line*, const Arrow* markers) { RecordStandInCall("PutPQMarkerLine", markers != nullptr); }
-void PutPQArc(const Arc*, const Arrow* markers) { RecordStandInCall("PutPQArc", markers != nullptr); }
-void PutPQCircle(const Arc*) { RecordStandInCall("PutPQCircle"); }
-void PutPQSpline(const Spline*, const Coord*, const SplineDir*, int32_t count) { RecordStandInCall("PutPQSpline", count); }
-void PQPutPolyFill(const PolySubRec* desc, const Coord*, const int32_t*, const PolyArc*, int32_t) {
-  RecordStandInCall("PQPutPolyFill", desc != nullptr ? desc->pointCount : 0);
-}
 // The drawers' DXF/DWG names forward to the collector.
 void DxfLine(int16_t pen, Coord beg, Coord end, int16_t lineType) { PutDXFLine(pen, lineType, beg, end); }
 void DxfArc(Coord centre, double radius, double begAng, double endAng, bool filled, int16_t pen, int16_t lineType) {
@@ -37,8 +17,6 @@ void DxfPutPolyline(int16_t pen, int16_t lineType, int32_t count, const Coord* p
 }
 void DxfSolid(const Coord corners[3], int16_t pen) { PutDXFSolid(pen, corners, 3); }
 void DxfHotspot(int16_t pen, Coord pt) { PutDXFPoint(pen, pt); }
-void PutPQHotspot(const Hot*) { RecordStandInCall("PutPQHotspot"); }
-void PutPQPicture(const PictObj*) { RecordStandInCall("PutPQPicture"); }
 uint8_t& DxfElemBracket() { return gDxfElemBracket; }
 void ResetExchangeSinks() { gDxfElemBracket = 0; }
 void DxfNewFillBlock() { BeginAnonBlock(); }

@@ -1,8 +1,5 @@
-// The receivers of texts, labels and dimensions in the exchange passes that run the plan drawers with
-// their own draw target: the DXF/DWG export (target 4) and the Pagemonde drawing writer (target 5).
-//
-// The writers are not built yet: each call is noted in the stand-in log (base/standin_calls.h) under
-// its name, and the texts handed over are kept so that tests can read what was written.
+// The receivers of texts, labels and dimensions of the DXF/DWG export (target 4), which runs the plan
+// drawers with its own draw target. The Pagemonde writer's texts go to addons/pq_capture.h.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +21,7 @@ void DxfPutText(const char* text, int16_t pen, Coord origin, int16_t font, doubl
 void DxfPutLabel(int32_t labelIndex);
 void DxfPutWinDim(int32_t winDimIndex);
 
-// Pagemonde: a note's text with its raised text; a text block with its layout, characters and line
-// starts.
-void PutPQNoteText(const char* text, const Note& note);
-void PutPQText(const Word& word, const Coord corners[4], const char* chars, int32_t textLen);
-
-// What the text receivers were handed, in order (tests).
+// A text handed to an exchange writer, as the drawing tests' recorders keep it.
 struct ExportedText {
   std::string writer;  // "DxfPutText", "PutPQNoteText", "PutPQText"
   std::string text;
@@ -38,6 +30,5 @@ struct ExportedText {
   double angle;
   int16_t alignment;
 };
-const std::vector<ExportedText>& GetExportedTexts();
-// Empties the list of texts and clears the export options.
+// Clears the export options.
 void ResetExchangeTextSinks();

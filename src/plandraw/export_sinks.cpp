@@ -42,6 +42,8 @@ constexpr PagemondeSinks kPagemondeDefaults = {
     .putPQPicture = WriteNothing,
     .putPQNoteText = WriteNothing,
     .putPQText = WriteNothing,
+    .pqSetDerivedLayer = WriteNothing,
+    .pqResetLayer = WriteNothing,
 };
 
 constexpr LibMakerSinks kLibMakerDefaults = {
@@ -120,6 +122,8 @@ void SetPagemondeSinks(const PagemondeSinks& sinks) {
   TAKE_SINK(gPagemonde, kPagemondeDefaults, putPQPicture);
   TAKE_SINK(gPagemonde, kPagemondeDefaults, putPQNoteText);
   TAKE_SINK(gPagemonde, kPagemondeDefaults, putPQText);
+  TAKE_SINK(gPagemonde, kPagemondeDefaults, pqSetDerivedLayer);
+  TAKE_SINK(gPagemonde, kPagemondeDefaults, pqResetLayer);
 }
 
 void ResetPagemondeSinks() { gPagemonde = kPagemondeDefaults; }

@@ -76,6 +76,10 @@ struct PagemondeSinks {
   // A note's text with its raised text; a text block with its layout, characters and line starts.
   void (*putPQNoteText)(const char* text, const Note& note);
   void (*putPQText)(const Word& word, const Coord corners[4], const char* chars, int32_t textLen);
+  // The wall drawer's announcement that a door (flag set) or window of a wall on the layer follows,
+  // and its end: the writer moves the opening's primitives onto a layer derived from the wall's.
+  void (*pqSetDerivedLayer)(int16_t layer, bool flag);
+  void (*pqResetLayer)();
 };
 
 // Target 7: the library-part maker, which receives every line and every polyline segment of a

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "addons/linked_views.h"
 #include "attributes/attr_store.h"
 #include "database/element_tables.h"
 #include "database/plan_db.h"
@@ -123,6 +124,7 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
     if (err == 0) {
       SaveSettingSects(&settings);
       ParkStoredViews(&views);
+      ParkLinkedViews();
       // The library part list is the file's own: a plan without one binds nothing.
       SetPlanLibPartList(nullptr, nullptr);
       parked = true;
@@ -180,6 +182,7 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
       UnparkAttrs(attrs);
       RestoreSettingSects(&settings);
       UnparkStoredViews(&views);
+      UnparkLinkedViews();
       SetUnIdCounter(unIds);
       SetSectIdCounter(sectIds);
       CurDrawScale() = scale;
@@ -193,6 +196,7 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
       DropParkedAttrs(attrs);
       DropSettingSects(&settings);
       DropParkedViews(&views);
+      DropParkedLinkedViews();
     }
   }
   if (text != nullptr) tb::DisposeHandle(text);

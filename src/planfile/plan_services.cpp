@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/linked_views.h"
 #include "base/byte_order.h"
 #include "base/code_pages.h"
 #include "base/file_layer.h"
@@ -518,6 +519,7 @@ void ClearPlanDoc() {
   if (tb::Handle text = GetPlanText(); text != nullptr) tb::SetHandleSize(text, 0);
   ClearFontRemap();
   ClearStoredViews();
+  ClearLinkedViews();
   // The kept 3D model shows the old plan: the next build is a full one.
   GetCoreHooks().stopChangeLog();
 }

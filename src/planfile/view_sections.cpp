@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "addons/linked_views.h"
 #include "base/byte_order.h"
 #include "base/code_pages.h"
 #include "database/plan_stream.h"
@@ -16,8 +17,6 @@ namespace {
 
 constexpr int32_t kQuickHead = 32;       // value, two int32, three block sizes, rectangle
 constexpr int32_t kViewSetFixed = 58;    // value, two int16, rectangle, box, triple, size
-constexpr int32_t kLinkedHead = 12;      // three block sizes
-constexpr int32_t kLinkedEntry = 16;
 constexpr int16_t kMacWord = 0x4D4D;
 
 int32_t Left() {
@@ -110,32 +109,7 @@ int16_t ReadViewSets(int16_t id, int32_t length) {
 
 int16_t ReadLinkedViews(int16_t id, int32_t length) {
   (void)id;
-  if (length < 0 || length > Left()) return -1;
-  if (SwapOnRead() || length < kLinkedHead) return StreamSkip(length);
-  int32_t sizes[3] = {};
-  for (int32_t& s : sizes) {
-    const int16_t err = StreamReadLong(PlanRefNum(), &s);
-    if (err != 0) return err;
-  }
-  const int64_t sum = int64_t{sizes[0]} + sizes[1] + sizes[2];
-  if (sizes[0] < 0 || sizes[1] < 0 || sizes[2] < 0 || sum + kLinkedHead != length) {
-    return StreamSkip(length - kLinkedHead);
-  }
-  tb::Handle h = tb::NewHandle(length);
-  if (h == nullptr) {
-    ClearLinkedViews();
-    return tb::memFullErr;
-  }
-  std::memcpy(*h, sizes, kLinkedHead);
-  int32_t n = length - kLinkedHead;
-  const int16_t err = n > 0 ? StreamRead(PlanRefNum(), &n, *h + kLinkedHead) : 0;
-  if (err != 0 || n != length - kLinkedHead) {
-    tb::DisposeHandle(h);
-    ClearLinkedViews();
-    return err != 0 ? err : tb::eofErr;
-  }
-  StoreLinkedViews(h, sizes[0] / kLinkedEntry);
-  return 0;
+  return ReadLinkViewSect(length);
 }
 
 void ApplyPlanQuickViews(tb::WindowPtr planWindow) {
@@ -196,4 +170,4 @@ int16_t WriteQuickViewsSect(tb::WindowPtr planWindow) {
   return err;
 }
 int16_t WriteViewSetsSect() { return WriteBlock(kSectViewSets, StoredViews(kViewSets)); }
-int16_t WriteLinkedViewsSect() { return WriteBlock(kSectLinkedViews, StoredViews(kLinkedViews)); }
+int16_t WriteLinkedViewsSect() { return WriteLinkViewSect(); }

@@ -23,7 +23,6 @@ constexpr StandInCommand kStandIns[] = {
                                        // are built),
     {144, 26, 26, false},              // resaving library parts (placing them, 24 and 25, and
                                        // 27 to 32 and 34 are built)
-    {150, 2, 2, false},                // Save Special: Export for Sharing (ExportSharedDlg)
     {153, 1, kToLastItem, false},      // Members (MemberAccessCmd)
     {154, 6, 7, false},                // Arrange: Reserve and Release Selection (SetSelOwnerCmd)
 };

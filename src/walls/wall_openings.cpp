@@ -112,7 +112,10 @@ void DrwWallOpening(int32_t wallInd, const Wall* wall, int32_t openingInd, int16
   Wind op;
   if (wall == nullptr || !ReadOpening(openingInd, kind, &op)) return;
   const uint8_t target = gDrawTarget();
-  if (target == kTargetPagemonde) GetPagemondeSinks().putPQBegAutoGroup();
+  if (target == kTargetPagemonde) {
+    GetPagemondeSinks().pqSetDerivedLayer(wall->head.layer, kind == 1);
+    GetPagemondeSinks().putPQBegAutoGroup();
+  }
   const bool item = gRecording() != 0 && target != kTargetExport && target != kTargetPagemonde &&
                     target != kTargetNone;
   DispWallRec rec{};
@@ -129,7 +132,10 @@ void DrwWallOpening(int32_t wallInd, const Wall* wall, int32_t openingInd, int16
   if (plotting && !GetPlotSinks().activePen(pen, 0.0) && !GetPlotSinks().activePen(124, 0.0)) {
     if (start >= 0) CloseDispGroup(&gMainDispList(), &rec, sizeof rec, start);
     DrawDimAndLabel(op);
-    if (target == kTargetPagemonde) GetPagemondeSinks().putPQEndAutoGroup();
+    if (target == kTargetPagemonde) {
+      GetPagemondeSinks().putPQEndAutoGroup();
+      GetPagemondeSinks().pqResetLayer();
+    }
     return;
   }
   Coord corners[4], second[8];
@@ -165,7 +171,10 @@ void DrwWallOpening(int32_t wallInd, const Wall* wall, int32_t openingInd, int16
   }
   if (start >= 0 && gOpAborted() == 0) CloseDispGroup(&gMainDispList(), &rec, sizeof rec, start);
   DrawDimAndLabel(op);
-  if (target == kTargetPagemonde) GetPagemondeSinks().putPQEndAutoGroup();
+  if (target == kTargetPagemonde) {
+    GetPagemondeSinks().putPQEndAutoGroup();
+    GetPagemondeSinks().pqResetLayer();
+  }
 }
 
 void EraseWallOpening(int32_t wallInd, const Wall* wall, int32_t openingInd, int16_t kind) {

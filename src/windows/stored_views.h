@@ -1,7 +1,7 @@
-// The plan window's stored views as the plan file carries them: the quick views (section 314), the
-// view sets (315) and the linked views (469), each kept as the block read, in this machine's byte
-// order. The view sets and linked views are written back unchanged (their windows are not part of
-// this program yet); the quick views and the preview pictures are given to the QuickViews palette's
+// The plan window's stored views as the plan file carries them: the quick views (section 314) and the
+// view sets (315), each kept as the block read, in this machine's byte order (the linked views, 469,
+// are the Pagemonde writer's list: addons/linked_views.h). The view sets are written back unchanged
+// (their windows are not part of this program yet); the quick views and the preview pictures are given to the QuickViews palette's
 // lists once the plan is open (a quick-views block whose entries do not hold stays and is written
 // back as read).
 #pragma once
@@ -15,23 +15,18 @@
 enum StoredViewKind : int16_t {
   kQuickViews = 0,
   kViewSets = 1,
-  kLinkedViews = 2,
-  kPreviewPictures = 3,
-  kStoredViewKinds = 4
+  kPreviewPictures = 2,
+  kStoredViewKinds = 3
 };
 
 // Takes the block (owned from then on; nil: none) as the plan's stored views of that kind.
 void StoreQuickViews(tb::Handle block);
 void StoreViewSet(tb::Handle block);
-void StoreLinkedViews(tb::Handle block, int32_t count);
 void StorePreviewBlock(tb::Handle block);
 // The kept block of a kind, which passes to the caller (nil: none).
 tb::Handle TakeStoredViews(StoredViewKind kind);
 // The block kept (nil: none); the store keeps it.
 tb::Handle StoredViews(StoredViewKind kind);
-// The number of linked views (their list of 16-byte entries).
-int32_t LinkedViewCount();
-void ClearLinkedViews();
 void ClearStoredViews();
 // After a plan is read: the story numbers in its stored views become story indexes again. The
 // blocks are kept as read and written back unchanged (their windows, which read the stories, are not
@@ -41,7 +36,6 @@ void StoryNumsToIndexes();
 // The stores parked while another plan is read, and given back or dropped afterwards.
 struct StoredViewsState {
   tb::Handle blocks[kStoredViewKinds] = {};
-  int32_t linkedCount = 0;
 };
 void ParkStoredViews(StoredViewsState* state);
 void UnparkStoredViews(StoredViewsState* state);

@@ -522,7 +522,7 @@ TEST_F(FileDialogs, EachCalculationWindowKindOffersItsFormatsAndKeepsItsLastChoi
   int16_t kind = 0;
   EXPECT_EQ(save(calc, {tb::ClickItem(1)}, &kind), "Areas.rtf");
   EXPECT_EQ(kind, 36);
-  EXPECT_EQ(save(calc, {tb::PickComboRow(1136, "Page drawing (*.mpg)"), tb::ClickItem(1)}, &kind), "Areas-Ground.mpg");
+  EXPECT_EQ(save(calc, {tb::PickComboRow(1136, "Pagemonde drawing (*.mpg)"), tb::ClickItem(1)}, &kind), "Areas-Ground.mpg");
   EXPECT_EQ(kind, 32);
   EXPECT_EQ(save(calc, {tb::PickComboRow(1136, "Calculation table (*.mct)"), tb::ClickItem(2)}, &kind), "");
   EXPECT_EQ(save(calc, {tb::ClickItem(1)}, &kind), "Areas-Ground.mpg") << "the last format chosen, not the cancelled one";

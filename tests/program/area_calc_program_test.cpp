@@ -96,6 +96,7 @@ std::string RtfHostPath() { return KindHostPath(36, "calc.rtf"); }
 // The answer of the calculation Save dialog: the type list's row (empty: the one preselected), then
 // the name and OK.
 std::string gTypeRow;
+bool gExpectAlert = false;  // the chosen format has no writer: its error alert is answered
 
 void NoteRtfFile() {
   const std::string host = RtfHostPath();
@@ -153,13 +154,23 @@ void CalcAndSave() {
                     steps.push_back(tb::TypeIntoItem(2003, "calc"));
                     steps.push_back(tb::ClickItem(1));
                     tb::AnswerModal(kPutCalcDlg, steps);
-                    if (!gTypeRow.empty()) tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+                    if (gExpectAlert) tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
                     if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
                     e2e::AfterModal(kPutCalcDlg, 0, [] {
                       e2e::NoteModals();
                       NoteRtfFile();
                       if (const std::string page = KindHostPath(32, "calc.mpg"); !page.empty()) {
                         Finding("page drawing exists", access(page.c_str(), F_OK) == 0 ? 1 : 0);
+                        if (FILE* f = std::fopen(page.c_str(), "rb")) {
+                          unsigned char head[2] = {};
+                          const size_t got = std::fread(head, 1, 2, f);
+                          std::fclose(f);
+                          Finding("page drawing head", got == 2 ? head[0] * 256 + head[1] : -1);
+                          std::remove(page.c_str());
+                        }
+                      }
+                      if (const std::string table = KindHostPath(19, "calc.mct"); !table.empty()) {
+                        Finding("calc table exists", access(table.c_str(), F_OK) == 0 ? 1 : 0);
                       }
                       e2e::QuitByMenu();
                     });
@@ -354,10 +365,12 @@ class AreaCalcProgram : public e2e::ProgramTest {
 
 // A format of the calculation Save dialog whose writer the program does not have: the save fails
 // with the write error alert, and neither the file nor its temporary stays behind.
-TEST_F(AreaCalcProgram, APageDrawingWithoutItsWriterShowsTheErrorAndLeavesNoFile) {
-  gTypeRow = "Page drawing (*.mpg)";
+TEST_F(AreaCalcProgram, ACalculationTableWithoutItsWriterShowsTheErrorAndLeavesNoFile) {
+  gTypeRow = "Calculation table (*.mct)";
+  gExpectAlert = true;
   const e2e::RunResult r = Run(CalcAndSave);
   gTypeRow.clear();
+  gExpectAlert = false;
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("result window"), 1) << r.Describe();
   bool errorShown = false;
@@ -365,7 +378,20 @@ TEST_F(AreaCalcProgram, APageDrawingWithoutItsWriterShowsTheErrorAndLeavesNoFile
     if (m.find(" 697 ") != std::string::npos) errorShown = true;
   }
   EXPECT_TRUE(errorShown) << r.Describe();
-  EXPECT_EQ(r.Int("page drawing exists"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("calc table exists"), 0) << r.Describe();
+}
+
+// The calculation window's drawing saved as a Pagemonde drawing: the file is written (its first two
+// bytes mark the format) without an error alert.
+TEST_F(AreaCalcProgram, APagemondeDrawingOfTheCalculationIsWritten) {
+  gTypeRow = "Pagemonde drawing (*.mpg)";
+  const e2e::RunResult r = Run(CalcAndSave);
+  gTypeRow.clear();
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("result window"), 1) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find(" 697 "), std::string::npos) << m;
+  EXPECT_EQ(r.Int("page drawing exists"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("page drawing head"), 1 * 256 + 51) << r.Describe();
 }
 
 TEST_F(AreaCalcProgram, TheMenuCalculatesTheRoomAndSaveAsWritesTheRtfFile) {

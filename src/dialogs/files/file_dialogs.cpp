@@ -635,10 +635,10 @@ bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name) {
     w32::MessageBeep(0);
     return false;
   }
-  // The plan's formats (11 the archive plan with its library files) and the formats the add-ons
-  // write.
+  // The plan's formats (11 the archive plan with its library files), the Pagemonde drawing of the
+  // window (32) and the formats the add-ons write.
   int16_t n = 0;
-  for (int16_t k : {7, 11, 66, 28, 50, 54, 52}) DlgKindTable[n++] = k;
+  for (int16_t k : {7, 11, 66, 28, 32, 50, 54, 52}) DlgKindTable[n++] = k;
   AppendAddOnKinds(6, &n);
   char suggested[32] = "";
   char docTitle[32] = "";

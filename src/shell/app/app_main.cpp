@@ -5,6 +5,7 @@
 
 #include "addons/addon_manager.h"
 #include "addons/addon_startup.h"
+#include "addons/linked_views.h"
 #include "attributes/attr_list_draw.h"
 #include "base/cursors.h"
 #include "base/fatal.h"
@@ -299,7 +300,7 @@ void InitApplication() {
   Mark3DMethodItems();  // the 3D menu shows the drawing method with its check mark
   InitViewStateModule();
   InitModuleDefaults();
-  InitLinkedViewList();
+  InitLinkedViews();
   InitPlanFileLayer(true);
   InitInputFeedback(LoadInputKeys);
   InitExtentsModule();

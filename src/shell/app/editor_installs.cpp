@@ -7,6 +7,7 @@
 #include "addons/addon_manager.h"
 #include "addons/dxf_collector.h"
 #include "addons/exchange_sinks.h"
+#include "addons/pq_capture.h"
 #include "addons/exchange_text_sinks.h"
 #include "attributes/dialogs/layers_dlg.h"
 #include "attributes/dialogs/line_types_dlg.h"
@@ -489,6 +490,8 @@ void InstallDrawSinks() {
   pq.putPQPicture = PutPQPicture;
   pq.putPQNoteText = PutPQNoteText;
   pq.putPQText = PutPQText;
+  pq.pqSetDerivedLayer = PQSetDerivedLayer;
+  pq.pqResetLayer = PQResetLayer;
   SetPagemondeSinks(pq);
 
   SetLibMakerSinks(LibMakerSinks{.libMakerPutLine = LibMakerPutLine});

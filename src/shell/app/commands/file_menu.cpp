@@ -13,6 +13,8 @@
 #include "addons/addon_manager.h"
 #include "addons/drawing_import_driver.h"
 #include "addons/exchange_calls.h"
+#include "addons/linked_views.h"
+#include "addons/pq_capture.h"
 #include "base/file_layer.h"
 #include "base/platform_helpers.h"
 #include "base/standin_calls.h"
@@ -84,7 +86,7 @@ int16_t WriteKind(int16_t kind, int16_t ref) {
       if (tb::WindowPtr plan = FindWin(20); plan != nullptr) GetWinFileName(plan, fileName, title);
       return WriteQZLFromSel(0, 0, fileName[0] != '\0' ? fileName : title, ref);
     }
-    case 32: RecordStandInCall("WritePQDrawing", ref); return kNotWritable;
+    case 32: return WritePQDrawing(ref);
     case 48: case 50: case 52: case 53: case 54: case 55: case 63:
       SetPictExportSettings(PictSaveDepth(), PictSaveFlag() ? 1 : 0);
       return SaveWindowPicture(ref, PictKindLetter(kind));
@@ -231,6 +233,18 @@ bool SaveArchivePlanIn(tb::WindowPtr window, int16_t volume, int32_t folderId, c
   return true;
 }
 
+// A Pagemonde drawing of the front plan or section window through the safe save; a successful save
+// links the view to the file.
+void SavePQDrawingAs(const unsigned char* name) {
+  constexpr int16_t kDrawingKind = 32;
+  if (SafeSaveKind(kDrawingKind, name, [](int16_t, int16_t ref) { return WritePQDrawing(ref); }) != 0) return;
+  int16_t vol = 0;
+  int32_t dir = 0;
+  GetDirRefLoc(kDrawingKind, &vol, &dir);
+  std::string path;
+  if (tb::DirIDToHostPath(vol, dir, name, &path) == tb::noErr) AddLinkedView(path.c_str());
+}
+
 void SaveAsPlanWin() {
   tb::WindowPtr window = Front();
   if (GetWinKind(window) == 22) window = GetLinkedWin(window);
@@ -239,6 +253,10 @@ void SaveAsPlanWin() {
   int16_t kind = 0;
   unsigned char name[64] = {};
   if (!PutWinAsDlg(window, &kind, name)) return;
+  if (kind == 32) {
+    SavePQDrawingAs(name);
+    return;
+  }
   if (kind == 7 || kind == kArchivePlanKind || kind == 66) {
     int16_t vol = 0;
     int32_t dir = 0;
@@ -419,7 +437,7 @@ void DoSaveSpecialMenu(int16_t item) {
       if (kind == 20) SavePlanCopyCmd(front);
       else w32::MessageBeep(0);
       break;
-    case 2: ExportSharedDlg(); break;
+    case 2: LinkedViewsDlg(); break;
     case 3:
       if (kind == 20) SaveSelAsLibPartCmd(front);
       else w32::MessageBeep(0);
