@@ -156,17 +156,6 @@ int16_t StoryOfKey(int32_t key) {
   return kNoStory;
 }
 
-// The host path of the folder and name of a file of the program's file layer.
-std::string HostPathOf(int16_t volume, int32_t folder, const char* name) {
-  unsigned char pname[64] = {};
-  const size_t n = std::min<size_t>(std::strlen(name), 63);
-  pname[0] = static_cast<unsigned char>(n);
-  std::memcpy(pname + 1, name, n);
-  std::string path;
-  if (tb::DirIDToHostPath(volume, folder, pname, &path) != tb::noErr) return "";
-  return path;
-}
-
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);

@@ -26,6 +26,7 @@
 #include "windows/snap_grid.h"
 #include "windows/view_contexts.h"
 #include "support/dxf_sink_recorder.h"
+#include "support/pq_sink_recorder.h"
 
 namespace basic_elems_test {
 
@@ -370,6 +371,7 @@ TEST_F(BasicElemsTest, SplineWithoutItsBlockIsNotDrawn) {
 
 TEST_F(BasicElemsTest, ExchangeTargetsReceiveTheElements) {
   const DxfSinkRecorder dxfSinks;  // what the drawers hand the export
+  const PQSinkRecorder pqSinks;  // what the drawers hand the Pagemonde writer
   const int32_t line = AddLine(Coord{2.0, 5.0}, Coord{12.0, 5.0});
   const int32_t arc = AddArc(Coord{10.0, 7.0}, 3.0, 0.0, kPi);
   const int32_t circ = AddCirc(Coord{10.0, 7.0}, 2.0);

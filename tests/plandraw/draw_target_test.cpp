@@ -23,6 +23,7 @@
 #include "support/database_fixture.h"
 #include "support/window_rig.h"
 #include "windows/view_contexts.h"
+#include "support/pq_sink_recorder.h"
 
 namespace draw_target_test {
 
@@ -235,6 +236,7 @@ TEST_F(DrawTargetTest, ScreenTargetCullsToTheViewAndWidensTheDrawnBoxOnlyWhileRe
 }
 
 TEST_F(DrawTargetTest, PagemondeTargetOpensTheElementsGroup) {
+  const PQSinkRecorder pqSinks;  // what the drawers hand the Pagemonde writer
   const int32_t ind = AddLine({1, 1}, {2, 2});
   gDrawTarget() = kTargetPagemonde;
   EXPECT_TRUE(Begin(ind));

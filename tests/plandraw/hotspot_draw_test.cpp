@@ -19,6 +19,7 @@
 #include "tools/coord_input.h"
 #include "windows/window_updates.h"
 #include "support/dxf_sink_recorder.h"
+#include "support/pq_sink_recorder.h"
 
 namespace hotspot_draw_test {
 
@@ -144,6 +145,7 @@ TEST_F(HotspotDrawTest, RecordingLeavesRecordAndSnapPointAndRemovingTakesBothBac
 
 TEST_F(HotspotDrawTest, TargetsModesAndTheFilterDecideWhatIsDrawnOrHandedOn) {
   const DxfSinkRecorder dxfSinks;  // what the drawers hand the export
+  const PQSinkRecorder pqSinks;  // what the drawers hand the Pagemonde writer
   const int16_t red = AddPen(Rgb{255, 0, 0}, 0.0f);
   struct Case {
     const char* what;
@@ -246,6 +248,7 @@ TEST_F(HotspotDrawTest, PictureLeavesItsBoxRecordAndCornerSnapPointsAndRemovingT
 }
 
 TEST_F(HotspotDrawTest, PictureIsDrawnAtOnceIntoAPictureOrAPrintAndByTheReplayOnTheScreen) {
+  const PQSinkRecorder pqSinks;  // what the drawers hand the Pagemonde writer
   const int32_t memo = AddBlackPicture(8, 4);
   const int32_t pict = AddPictObj({0.2, 0.3}, {0.6, 0.5}, memo);
   // On the screen the drawer leaves the picture to the replay.

@@ -13,6 +13,7 @@
 #include "plandraw/line_markers.h"
 #include "platform/toolbox/memory.h"
 #include "support/attr_store_reset.h"
+#include "support/pq_sink_recorder.h"
 
 namespace line_markers_test {
 
@@ -208,6 +209,7 @@ TEST_F(MarkerTest, SplineRangeIsTrimmedToTheBases) {
 namespace {
 
 TEST_F(MarkerTest, FilledPartsGoToTheDrawingWriterWithTheSolidFill) {
+  const PQSinkRecorder pqSinks;  // what the drawers hand the Pagemonde writer
   ResetAttrStore();
   ClearStandInCalls();
   gDrawTarget() = kTargetPagemonde;

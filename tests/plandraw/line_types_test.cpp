@@ -29,6 +29,7 @@
 #include "support/attr_store_reset.h"
 #include "windows/view_contexts.h"
 #include "support/dxf_sink_recorder.h"
+#include "support/pq_sink_recorder.h"
 
 namespace line_types_test {
 
@@ -747,6 +748,7 @@ TEST_F(LineRecTest, TheDisplayListReplaysWhatWasDrawn) {
 
 TEST_F(LineRecTest, TargetsMiniaturesAndPlots) {
   const DxfSinkRecorder dxfSinks;  // what the drawers hand the export
+  const PQSinkRecorder pqSinks;  // what the drawers hand the Pagemonde writer
   const Line dashed = MakeLine(2, Coord{10, -20}, Coord{60, -20}, dash_);
   struct Case {
     uint8_t target;

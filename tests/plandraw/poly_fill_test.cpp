@@ -32,6 +32,7 @@
 #include "support/window_rig.h"
 #include "windows/view_contexts.h"
 #include "support/dxf_sink_recorder.h"
+#include "support/pq_sink_recorder.h"
 
 namespace poly_fill_test {
 
@@ -524,6 +525,7 @@ TEST_F(PolyFillDrawTest, RoomWithTheRGBPenCarriesItsColour) {
 
 TEST_F(PolyFillDrawTest, WritersAndExportGetThePolygon) {
   const DxfSinkRecorder dxfSinks;  // what the drawers hand the export
+  const PQSinkRecorder pqSinks;  // what the drawers hand the Pagemonde writer
   ClearStandInCalls();
   gDrawTarget() = kTargetQzl;
   SetProgramPenColor(kRGBFillPen, tb::RGBColor{0, 0, 0});

@@ -14,6 +14,7 @@
 #include "geom/geom_tolerances.h"
 #include "text_dim_fixture.h"
 #include "support/dxf_sink_recorder.h"
+#include "support/pq_sink_recorder.h"
 
 namespace text_draw_test {
 
@@ -191,6 +192,7 @@ TEST_F(TextDrawTest, RemovingANoteErasesItsAreaAndTakesBackItsRecordAndPoint) {
 
 TEST_F(TextDrawTest, EachWriterTargetGetsTheNoteTexts) {
   const DxfSinkRecorder dxfSinks;  // what the drawers hand the export
+  const PQSinkRecorder pqSinks;  // what the drawers hand the Pagemonde writer
   const int32_t note = AddNote({1.0, 2.0}, 3.0f, "2.40", 0.0, "5");
   const int32_t onlyRaised = AddNote({1.0, 1.0}, 3.0f, "", 0.0, "5");
   gDrawTarget() = kTargetExport;
@@ -209,7 +211,7 @@ TEST_F(TextDrawTest, EachWriterTargetGetsTheNoteTexts) {
   gDrawTarget() = kTargetPagemonde;
   DrwDimNote(note);
   DrwDimNote(onlyRaised);
-  EXPECT_EQ(GetExportedTexts().size(), 2u) << "the Pagemonde writer takes a note with only its raised text";
+  EXPECT_EQ(PQSinkRecorder::Texts().size(), 2u) << "the Pagemonde writer takes a note with only its raised text";
   EXPECT_EQ(CountStandInCalls("PutPQBegGroup"), 2);
 
   gDrawTarget() = kTargetQzl;
@@ -221,7 +223,7 @@ TEST_F(TextDrawTest, EachWriterTargetGetsTheNoteTexts) {
   DrwDimNote(note);
   gDrawTarget() = kTargetNone;
   DrwDimNote(note);
-  EXPECT_EQ(GetExportedTexts().size(), 2u);
+  EXPECT_EQ(PQSinkRecorder::Texts().size(), 2u);
   EXPECT_EQ(GetQZLTexts().size(), 2u);
   EXPECT_EQ(Ink(), 0);
   EXPECT_TRUE(RecordsOf(kDispNote).empty());
@@ -379,6 +381,7 @@ TEST_F(LabelLeaderTest, FrameIsAParallelogramCentredOnTheLeaderEnd) {
 
 TEST_F(TextDrawTest, LabelDrawsItsTextLeaderAndPointsAndHandsItWholeToTheLabelExport) {
   const DxfSinkRecorder dxfSinks;  // what the drawers hand the export
+  const PQSinkRecorder pqSinks;  // what the drawers hand the Pagemonde writer
   const int32_t ind = AddRecord(kLabelType, 1);
   auto* l = reinterpret_cast<Label*>(GetElemRec(kLabelType, ind));
   l->ownerKind = 9;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "addons/addon_startup.h"
+#include "addons/linked_views.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "base/byte_order.h"
@@ -496,10 +497,12 @@ TEST_F(OpenPlan, StoredAndLinkedViewsTravelWithThePlanUnchanged) {
   const std::string quick = long4(7) + long4(1) + long4(2) + long4(64) + long4(12) + long4(5) + std::string(8, 'r') +
                             std::string(64, 'b') + std::string(12, 'i') + "views";
   const std::string sets = long4(2) + std::string(54, 's') + long4(3) + "abc" + std::string(54, 't') + long4(0);
-  const std::string linked = long4(32) + long4(4) + long4(0) + std::string(32, 'l') + "xyzw";
   StoreQuickViews(block(quick));
   StoreViewSet(block(sets));
-  StoreLinkedViews(block(linked), 2);
+  // A linked view as a save of the floor plan as a Pagemonde drawing makes it.
+  const std::string drawing = root_ + "/Views.mpg";
+  AddLinkedView(drawing.c_str());
+  ASSERT_EQ(LinkedViewCount(), 1);
   const std::string saved = SavePlanOf("Views.pln", 1);
   auto body = [](const std::string& file, int16_t id) {
     for (const Sect& s : Sections(file)) {
@@ -509,7 +512,12 @@ TEST_F(OpenPlan, StoredAndLinkedViewsTravelWithThePlanUnchanged) {
   };
   EXPECT_EQ(body(saved, kSectQuickViews), quick);
   EXPECT_EQ(body(saved, kSectViewSets), sets);
-  EXPECT_EQ(body(saved, kSectLinkedViews), linked);
+  const std::string linked = body(saved, kSectLinkedViews);
+  ASSERT_GE(linked.size(), 12u + 16u);
+  int32_t sizes[3];
+  std::memcpy(sizes, linked.data(), 12);
+  EXPECT_EQ(sizes[0], 16);
+  EXPECT_EQ(int64_t{12} + sizes[0] + sizes[1] + sizes[2], static_cast<int64_t>(linked.size()));
   // A new plan has none.
   EXPECT_EQ(StoredViews(kQuickViews), nullptr);
   ASSERT_EQ(Open("Views.pln"), kPlanOpened);
@@ -519,8 +527,10 @@ TEST_F(OpenPlan, StoredAndLinkedViewsTravelWithThePlanUnchanged) {
   };
   EXPECT_EQ(kept(kQuickViews), quick);
   EXPECT_EQ(kept(kViewSets), sets);
-  EXPECT_EQ(kept(kLinkedViews), linked);
-  EXPECT_EQ(LinkedViewCount(), 2);
+  ASSERT_EQ(LinkedViewCount(), 1);
+  char path[300] = "";
+  GetLinkAliasPath(0, path);
+  EXPECT_EQ(std::string(path).substr(std::string(path).rfind('/')), "/Views.mpg");
 
   // Sizes that do not add up fail the read, and the plan that was open keeps its views.
   for (const auto& [id, damaged] : {std::pair<int16_t, size_t>{kSectQuickViews, 12}, {kSectViewSets, 4 + 54}}) {
@@ -539,7 +549,7 @@ TEST_F(OpenPlan, StoredAndLinkedViewsTravelWithThePlanUnchanged) {
   }
   HostWrite("Odd.pln", odd);
   ASSERT_EQ(Open("Odd.pln"), kPlanOpened);
-  EXPECT_EQ(kept(kLinkedViews), "none");
+  EXPECT_EQ(LinkedViewCount(), 0);
   ClearStoredViews();
 }
 

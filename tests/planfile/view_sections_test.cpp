@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "addons/linked_views.h"
 #include "database/plan_stream.h"
 #include "plan_file_fixture.h"
 #include "planfile/plan_format.h"
@@ -89,15 +90,40 @@ TEST_F(ViewSections, ViewSetsAndLinkedViewsOfTheOtherByteOrderAreSteppedOver) {
   // An entry whose size runs past the section is refused.
   EXPECT_EQ(Read(kSectViewSets, Le32(1) + std::string(54, 's') + Le32(9), false), -1);
   EXPECT_EQ(Read(kSectViewSets, Le32(-1), false), -1);
-  const std::string linked = Le32(16) + Le32(0) + Le32(0) + std::string(16, 'l');
+  // Linked views: one entry, one alias block and one layer block (each an int32 length counting
+  // itself, then its bytes).
+  const std::string linked = Le32(16) + Le32(8) + Le32(8) + Le32(20) + Le32(1234) + Le32(250) + Le32(0) +
+                             Le32(8) + "alis" + Le32(8) + std::string(4, '\0');
   ASSERT_EQ(Read(kSectLinkedViews, linked, true), 0);
-  EXPECT_EQ(Kept(kLinkedViews), "none");
+  EXPECT_EQ(LinkedViewCount(), 0) << "the other byte order is stepped over";
   ASSERT_EQ(Read(kSectLinkedViews, linked, false), 0);
-  EXPECT_EQ(Kept(kLinkedViews), linked);
-  EXPECT_EQ(LinkedViewCount(), 1);
-  // Sizes whose sum overflows 32 bits are not taken.
-  ASSERT_EQ(Read(kSectLinkedViews, Le32(0x7FFFFFF0) + Le32(0x7FFFFFF0) + Le32(0x20) + "x", false), 0);
-  EXPECT_EQ(Kept(kLinkedViews), linked);
+  ASSERT_EQ(LinkedViewCount(), 1);
+  LinkedViewRec rec{};
+  ASSERT_TRUE(GetLinkedView(0, &rec));
+  EXPECT_EQ(rec.viewKind, 20);
+  EXPECT_EQ(rec.viewKey, 1234);
+  EXPECT_EQ(rec.scale, 250);
+  // Damaged sections leave an empty list: sizes that overflow 32 bits, do not add up, entries that
+  // are not whole records, a block shorter than its length field, or block counts that differ from
+  // the entries'.
+  const std::string damaged[] = {
+      Le32(0x7FFFFFF0) + Le32(0x7FFFFFF0) + Le32(0x20) + "x",
+      Le32(16) + Le32(8) + Le32(9) + linked.substr(12),
+      Le32(12) + Le32(8) + Le32(12) + linked.substr(12),
+      Le32(16) + Le32(8) + Le32(8) + linked.substr(12, 16) + Le32(3) + "alis" + Le32(8) + std::string(4, '\0'),
+      Le32(16) + Le32(16) + Le32(8) + linked.substr(12, 16) + Le32(8) + "alis" + Le32(8) + "more" + Le32(8) +
+          std::string(4, '\0'),
+      Le32(32) + Le32(8) + Le32(8) + linked.substr(12, 16) + linked.substr(12, 16) + linked.substr(28),
+  };
+  for (const std::string& bad : damaged) {
+    ASSERT_EQ(Read(kSectLinkedViews, linked, false), 0);
+    ASSERT_EQ(LinkedViewCount(), 1);
+    EXPECT_EQ(Read(kSectLinkedViews, bad, false), 0);
+    EXPECT_EQ(LinkedViewCount(), 0) << bad.size();
+  }
+  // A section shorter than its three sizes is stepped over too.
+  EXPECT_EQ(Read(kSectLinkedViews, Le32(16) + Le32(0), false), 0);
+  EXPECT_EQ(LinkedViewCount(), 0);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "walls/wall_geom_work.h"
 #include "walls/wall_outline.h"
 #include "support/dxf_sink_recorder.h"
+#include "support/pq_sink_recorder.h"
 
 namespace wall_draw_test {
 
@@ -359,6 +360,7 @@ TEST_F(WallDraw, SkinOfAJoiningWallContinuesThroughTheOuterSkin) {
 
 TEST_F(WallDraw, ExchangeTargetsGetTheWallAsGroupsOfPrimitives) {
   const DxfSinkRecorder dxfSinks;  // what the drawers hand the export
+  const PQSinkRecorder pqSinks;  // what the drawers hand the Pagemonde writer
   const int32_t wall = WallOn({0.2, 0.5}, {1.8, 0.5}, 0.2, kFillBlack, red_);
   Opening(wall, 0.8, 0.4, 2, kOpeningGapPenFlag | kOpeningJambFlag);
   elemfields::Write<double>(Rec<Wind>(kWindType, 1), kOpeningJambDepth, 0.1);
@@ -431,6 +433,7 @@ struct DumpCalls {
 DumpCalls gDumpCalls;
 
 TEST_F(WallDraw, PlanDumpGetsTheWallBlockAndThePlacementOfOpeningsWithoutSymbols) {
+  const PQSinkRecorder pqSinks;  // the Pagemonde writer must get nothing of the dump's pass
   const int32_t wall = WallOn({0.2, 0.5}, {1.8, 0.5}, 0.2, kFillBlack, red_);
   const int32_t win = Opening(wall, 0.8, 0.4, 2, kOpeningGapPenFlag);
   gDumpCalls = DumpCalls{};
