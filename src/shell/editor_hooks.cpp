@@ -78,7 +78,7 @@ constexpr EditorHooks kDefaults = {
     .isProjectDone = No,
     .isCurMemberAdmin = No,
     .isShareReadOnly = No,
-    .isShareExportListEmpty = Yes,
+    .noLinkedViews = Yes,
     .isStoryLockedForMe = NoLockedStory,
     .has3DViewHistory = No,
     .sectionFlags = NoFlags,
@@ -166,7 +166,7 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.isProjectDone, hooks.isProjectDone, kDefaults.isProjectDone);
   Take(gHooks.isCurMemberAdmin, hooks.isCurMemberAdmin, kDefaults.isCurMemberAdmin);
   Take(gHooks.isShareReadOnly, hooks.isShareReadOnly, kDefaults.isShareReadOnly);
-  Take(gHooks.isShareExportListEmpty, hooks.isShareExportListEmpty, kDefaults.isShareExportListEmpty);
+  Take(gHooks.noLinkedViews, hooks.noLinkedViews, kDefaults.noLinkedViews);
   Take(gHooks.isStoryLockedForMe, hooks.isStoryLockedForMe, kDefaults.isStoryLockedForMe);
   Take(gHooks.has3DViewHistory, hooks.has3DViewHistory, kDefaults.has3DViewHistory);
   Take(gHooks.sectionFlags, hooks.sectionFlags, kDefaults.sectionFlags);

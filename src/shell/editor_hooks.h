@@ -67,12 +67,12 @@ struct EditorHooks {
   // A result window (23, 37 or 38) closed: its listing scope goes back to the stories.
   void (*calcWinClosed)(int16_t kind);
   // The shared project, as the menus are enabled: the project is finished, the current member
-  // administers it, the plan is open read-only, nothing waits to be exported, and the story of that
-  // key is locked by another member.
+  // administers it, the plan is open read-only, and the story of that key is locked by another member.
+  // The plan has no linked views (Save special > Linked Views is dimmed).
   bool (*isProjectDone)();
   bool (*isCurMemberAdmin)();
   bool (*isShareReadOnly)();
-  bool (*isShareExportListEmpty)();
+  bool (*noLinkedViews)();
   bool (*isStoryLockedForMe)(int16_t key);
   // The 3D views, as the menus are enabled: there is a view to go back to; the section window's
   // flags (bit 0: it shows the model).

@@ -274,7 +274,7 @@ void PlanTypeUpdater(bool hasPlan) {
   }
   if (!Set3DProjForWin(CurWin())) Items(132, {5}, false);
   if (kind == 21 || kind == 22) Items(132, {2, 16}, false);
-  if (GetEditorHooks().isShareExportListEmpty()) Items(150, {2}, false);
+  if (GetEditorHooks().noLinkedViews()) Items(150, {2}, false);
   // The arrangement menu.
   if (kind == 21) {
     Whole(154, false);

@@ -97,7 +97,7 @@ TEST_F(EditorHooksTest, TheEditorAloneRunsNoCommand) {
   EXPECT_FALSE(hooks.periodicSaveTick());
   EXPECT_FALSE(hooks.isProjectDone());
   EXPECT_FALSE(hooks.isStoryLockedForMe(1));
-  EXPECT_TRUE(hooks.isShareExportListEmpty());
+  EXPECT_TRUE(hooks.noLinkedViews());
   EXPECT_FALSE(hooks.has3DViewHistory());
   EXPECT_EQ(hooks.sectionFlags(), 0);
   EXPECT_EQ(hooks.draw3DPass(0, 0, 0), 0);

@@ -7,6 +7,7 @@
 #include "addons/addon_manager.h"
 #include "addons/dxf_collector.h"
 #include "addons/exchange_sinks.h"
+#include "addons/linked_views.h"
 #include "addons/pq_capture.h"
 #include "addons/exchange_text_sinks.h"
 #include "attributes/dialogs/layers_dlg.h"
@@ -264,7 +265,7 @@ void InstallEditorHooks() {
   hooks.isProjectDone = IsProjectDone;
   hooks.isCurMemberAdmin = IsCurMemberAdmin;
   hooks.isShareReadOnly = IsShareReadOnly;
-  hooks.isShareExportListEmpty = IsShareExportListEmpty;
+  hooks.noLinkedViews = [] { return LinkedViewCount() == 0; };
   hooks.isStoryLockedForMe = IsStoryLockedForMe;
   hooks.has3DViewHistory = Has3DViewHistory;
   hooks.sectionFlags = [] { return static_cast<int16_t>(FrontSectFlags()); };
