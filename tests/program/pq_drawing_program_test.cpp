@@ -249,6 +249,19 @@ TEST_F(PQDrawingProgram, TheSavedDrawingHoldsTheLinesAndTheLinkedViewUpdatesIt) 
   ASSERT_EQ(layers.size(), 1u) << first;
   EXPECT_NE(layers[0].find(" doors"), std::string::npos) << layers[0];
   EXPECT_EQ(r.Int("layers after"), r.Int("layers before")) << r.Describe();
+  // The door symbol's lines carry that layer (the next index after the plan's layers) and the ids of
+  // their automatic groups; the rectangle's lines belong to no group.
+  const int derived = static_cast<int>(r.Int("layers before")) + 1;
+  int onDerived = 0;
+  for (const std::string& l : Lines(first, "line ")) {
+    int pen = 0, layer = 0, inner = 0, outer = 0;
+    if (std::sscanf(l.c_str(), "line %d %d %d %d", &pen, &layer, &inner, &outer) == 4 && layer == derived && inner != 0 &&
+        outer != 0) {
+      ++onDerived;
+    }
+  }
+  EXPECT_GE(onDerived, 1) << first;
+  EXPECT_EQ(Lines(first, "line 1 1 0 0 ").size(), 4u) << "the rectangle's lines\n" << first;
 
   // The link: made by the save, listed and updated by the dialog.
   EXPECT_EQ(r.Int("links"), 1) << r.Describe();
