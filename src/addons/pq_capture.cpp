@@ -447,6 +447,7 @@ bool OpenPQCapture() {
   if (gCap.open) return false;
   gCap = CaptureState{};
   gCap.open = true;
+  PQWriteError() = 0;
   OpenPQTempFiles();
   InitPQHeap(5, kFHeap5);
   const int32_t zero[3] = {0, 0, 0};

@@ -64,9 +64,10 @@ void PQPutPolyFill(const PolySubRec* desc, const Coord* coords, const int32_t* e
 void PutPQNoteText(const char* text, const Note& note);
 void PutPQText(const Word& word, const Coord corners[4], const char* chars, int32_t textLen);
 
-// For tests of the capture: the state a run sets up, without the drawing pass (OpenPQCapture) and
-// the assembly of the file into an open system file number (ClosePQCapture writes the primitive
-// sections and removes the temporary files).
+// The steps of a run around its drawing pass: OpenPQCapture clears the write-error flag and sets up
+// the temporary files, heaps, counters and group stack (false while a run is open: runs do not nest);
+// WritePQSections writes the primitive sections into an open system file number; ClosePQCapture
+// closes and removes the temporary files and their folder.
 bool OpenPQCapture();
 void WritePQSections(int16_t refNum);
 void ClosePQCapture();
