@@ -58,6 +58,18 @@ add_custom_command(OUTPUT ${MX_PLOT_DRIVER}
   COMMENT "Writing the reference plotter driver file"
   VERBATIM)
 list(APPEND MX_RESOURCE_FILES ${MX_PLOT_DRIVER})
+# The materials dialog's preview scene, written by the scene maker (with the renderer's own scene
+# file writer) beside the resource files.
+add_executable(preview_scene_maker ${CMAKE_SOURCE_DIR}/tools/preview_scene/preview_scene_maker.cpp
+                                   ${CMAKE_SOURCE_DIR}/src/render/preview_scene.cpp)
+target_include_directories(preview_scene_maker PRIVATE ${CMAKE_SOURCE_DIR}/src)
+set(MX_PREVIEW_SCENE "${MX_RESOURCE_OUT}/Material Preview")
+add_custom_command(OUTPUT ${MX_PREVIEW_SCENE}
+  COMMAND preview_scene_maker ${MX_PREVIEW_SCENE}
+  DEPENDS preview_scene_maker
+  COMMENT "Writing the material preview scene"
+  VERBATIM)
+list(APPEND MX_RESOURCE_FILES ${MX_PREVIEW_SCENE})
 add_custom_target(mx_resources ALL DEPENDS ${MX_RESOURCE_FILES})
 add_dependencies(murvidax mx_resources)
 

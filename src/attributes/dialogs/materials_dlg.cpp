@@ -502,7 +502,7 @@ tb::PicHandle RenderMaterialPict(const MaterialRec& m, const tb::Rect& rect) {
   return gHooks.makeMatPreviewPict(ref, m, rect);
 }
 
-void RenderMaterialPreview() {
+void UpdateMaterialPreview() {
   PushCursor(2);
   DropPreview();
   const tb::Rect r = DItemRectOf(gDlg->dialog, kPreview);
@@ -514,7 +514,7 @@ void RenderMaterialPreview() {
 void RefreshPreview() {
   gDlg->previewCopy = gDlg->edited;
   ReadMaterialFromDlg(&gDlg->previewCopy, static_cast<int16_t>(ShownType() - 1));
-  RenderMaterialPreview();
+  UpdateMaterialPreview();
 }
 
 // ---- Layout ----
@@ -921,7 +921,7 @@ int16_t RunMaterialsDlg(int16_t start) {
     tb::SizeWindow(state.dialog, static_cast<int16_t>(port.right - port.left),
                    static_cast<int16_t>(port.bottom - port.top - height), true);
   }
-  if (gPreviewOption) RenderMaterialPreview();
+  if (gPreviewOption) UpdateMaterialPreview();
   ShowDlg();
   ClearPendingItems();
   int16_t hit = 0;

@@ -7,7 +7,8 @@
 // The rendering engine, the 3D model's type presets and the library's picture files belong to
 // layers above this one: the dialog reaches them through MaterialDlgHooks,
 // filled at start-up. Their defaults stand for a program without a renderer and without loaded
-// pictures: the preview shows "?" and the texture list is empty.
+// pictures: the preview shows "?" and the texture list is empty. The program fills the preview's
+// two from the renderer (render/material_preview.h); a preview that fails shows "?" too.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "shell/app/commands/menu_3d.h"
 
 #include "attributes/attr_images.h"
+#include "attributes/dialogs/materials_dlg.h"
 #include "M/store/model_file.h"
 #include "M/store/model_slots.h"
 #include "M/model_facades.h"
@@ -55,6 +56,7 @@
 #include "views3d/output/vect_out.h"
 #include "views3d/sections/sect_rebuild.h"
 #include "primitives/model_build_driver.h"
+#include "render/material_preview.h"
 #include "views3d/cam_path.h"
 #include "views3d/view3d_draw.h"
 #include "views3d/view_methods.h"
@@ -286,6 +288,11 @@ void InstallLayerServices() {
   InstallTextChannels();
   InstallView3DFacades();
   InstallAnimHooks();
+  // The materials dialog shows its material rendered on the renderer's preview scene.
+  MaterialDlgHooks materialDlg = GetMaterialDlgHooks();
+  materialDlg.rendPreviewFileRef = RendPreviewFileRef;
+  materialDlg.makeMatPreviewPict = MakeMatPreviewPict;
+  SetMaterialDlgHooks(&materialDlg);
   // While the 3D window shows shadows of the sun, its update casts them first.
   View3DPassHooks passes = GetView3DPassHooks();
   passes.sunShadowPass = SunShadowPass;
