@@ -800,9 +800,16 @@ struct Camera {
   int16_t rsv192;
   int16_t kind;      // 10: a named camera whose name is the text at 48
   int16_t camSet;    // CamSet index
-  int16_t rsv198[3];
+  // Orbit cameras (a set of kind 11): bit 0 of vrFlags turns the sun with the view, bit 1 looks
+  // outward from the target point; rows per 180 degrees of height and views per full turn; the
+  // lowest and highest view height (degrees) and the eye's distance from the target.
+  int16_t vrFlags;
+  int16_t vrRowsPer180;
+  int16_t vrColumns;
   int32_t rsv204;
-  double rsv208[3];
+  double vrLowAngle;
+  double vrHighAngle;
+  double vrRadius;
   int32_t rsv232[2];
 };
 
@@ -870,7 +877,8 @@ static_assert(offsetof(WinDim, widthVal) == 104 && offsetof(WinDim, heightVal) =
 static_assert(sizeof(Hot) == 80);
 static_assert(sizeof(PictObj) == 112);
 static_assert(sizeof(CutPlane) == 320);
-static_assert(sizeof(Camera) == 240);
+static_assert(sizeof(Camera) == 240 && offsetof(Camera, kind) == 194 && offsetof(Camera, vrFlags) == 198 &&
+              offsetof(Camera, vrColumns) == 202 && offsetof(Camera, vrLowAngle) == 208 && offsetof(Camera, vrRadius) == 224);
 static_assert(sizeof(CamSet) == 120);
 static_assert(sizeof(Group) == 152);
 

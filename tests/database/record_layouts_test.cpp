@@ -248,7 +248,9 @@ const FieldRow kFields[] = {
     HEAD(Camera), F(Camera, name, 48, 32), F(Camera, prevCam, 80, 4), F(Camera, nextCam, 84, 4),
     F(Camera, pos, 88, 24), F(Camera, target, 112, 24), F(Camera, rsv136, 136, 56),
     F(Camera, rsv192, 192, 2), F(Camera, kind, 194, 2), F(Camera, camSet, 196, 2),
-    F(Camera, rsv198, 198, 6), F(Camera, rsv204, 204, 4), F(Camera, rsv208, 208, 24),
+    F(Camera, vrFlags, 198, 2), F(Camera, vrRowsPer180, 200, 2), F(Camera, vrColumns, 202, 2),
+    F(Camera, rsv204, 204, 4), F(Camera, vrLowAngle, 208, 8), F(Camera, vrHighAngle, 216, 8),
+    F(Camera, vrRadius, 224, 8),
     F(Camera, rsv232, 232, 8),
 
     HEAD(CamSet), F(CamSet, name, 48, 32), F(CamSet, rsv80, 80, 2), F(CamSet, kind, 82, 2),
