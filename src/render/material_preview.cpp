@@ -11,6 +11,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "render/render_pixels.h"
+#include "windows/image_worlds.h"
 
 namespace {
 
@@ -183,25 +184,20 @@ int16_t RenderMaterialPreview(int16_t fileRef, const MaterialRec& material) {
 tb::PicHandle MakeMatPreviewPict(int16_t fileRef, const MaterialRec& material, const tb::Rect& rect) {
   const int16_t width = static_cast<int16_t>(rect.right - rect.left), height = static_cast<int16_t>(rect.bottom - rect.top);
   if (width <= 0 || height <= 0) return nullptr;
-  const tb::Rect frame{0, 0, height, width};
+  // The preview is drawn into an offscreen world of the rectangle's size, whose pixels then become
+  // a bitmap picture.
+  tb::Rect frame{0, 0, height, width};
   tb::CGrafPtr savedPort = nullptr;
   tb::GDHandle savedDevice = nullptr;
   tb::GetGWorld(&savedPort, &savedDevice);
   tb::GWorldPtr world = nullptr;
   if (tb::NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) != 0 || world == nullptr) return nullptr;
   tb::SetGWorld(world, nullptr);
-  tb::PicHandle picture = tb::OpenPicture(&frame);
-  int16_t status = kPreviewFail;
-  if (picture != nullptr) {
-    status = RenderMaterialPreview(fileRef, material);
-    tb::ClosePicture();
-  }
+  const int16_t status = RenderMaterialPreview(fileRef, material);
   tb::SetGWorld(savedPort, savedDevice);
+  tb::PicHandle picture = nullptr;
+  if (status == 0 && PixelsToDIB(tb::GetGWorldPixMap(world), &frame, &picture, nullptr, 32) != 0) picture = nullptr;
   tb::DisposeGWorld(world);
-  if (status != 0 && picture != nullptr) {
-    tb::KillPicture(picture);
-    picture = nullptr;
-  }
   return picture;
 }
 

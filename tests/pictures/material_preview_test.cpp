@@ -309,6 +309,41 @@ TEST_F(MaterialPreview, FailedReadReturnsItsErrorAndDrawsNothing) {
   }
 }
 
+TEST_F(MaterialPreview, PreviewPictureDrawsTheMaterialsColours) {
+  // The dialog's picture of the preview, drawn into a world twice its size: the material's colour
+  // with red and blue apart, scaled over the whole rectangle.
+  Pixels p(8, {Sample(0, 0, 1.0f, 1.0f, 1.0f, 1.0f)});
+  MaterialRec m = Material(0xC000, 0x4000, 0x1000);
+  m.mtype = 7;
+  ASSERT_EQ(Render(WritePreviewScene(kPreviewPacked, 4, 2, p), 4, 2, m), 0);
+  const tb::Rect rect{10, 20, 12, 24};
+  tb::PicHandle picture = MakeMatPreviewPict(ref_, m, rect);
+  ASSERT_NE(picture, nullptr);
+  const tb::Rect big{0, 0, 4, 8};
+  tb::DisposeGWorld(world_);
+  world_ = nullptr;
+  ASSERT_EQ(tb::NewGWorld(&world_, 32, &big, nullptr, nullptr, 0), 0);
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(world_, nullptr);
+  tb::DrawPicture(picture, &big);
+  tb::SetGWorld(port, device);
+  tb::KillPicture(picture);
+  for (int32_t row = 0; row < 4; ++row) {
+    for (int32_t column = 0; column < 8; ++column) {
+      const auto px = PixelAt(column, row);
+      EXPECT_EQ(px[0], 191) << column << "," << row;
+      EXPECT_EQ(px[1], 63) << column << "," << row;
+      EXPECT_EQ(px[2], 15) << column << "," << row;
+    }
+  }
+  // A scene that fails gives no picture.
+  tb::FSClose(ref_);
+  ref_ = 0;
+  EXPECT_EQ(MakeMatPreviewPict(ref_, m, rect), nullptr);
+}
+
 // The program's scene file: a sphere over a floor of 130 x 120 pixels with texture coordinates,
 // the floor in every pixel, the sphere (the edited material) in front at the centre, and a shadow
 // on the floor.

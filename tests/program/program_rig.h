@@ -137,7 +137,8 @@ bool Model3DPixel(tb::WindowPtr window, double x, double y, double z, tb::Point*
 // The pixels that are not white on the screen in the rectangle between two model points of the
 // current plan window; -1 when a corner lies outside its drawing area.
 int64_t InkIn(Coord a, Coord b);
-// The screen's colour at a point of a window (local coordinates) as 0xRRGGBB00; white without a
+// The screen's colour at a point of a window (local coordinates): its four bytes (pad, red, green,
+// blue) read as one word of this little-endian host with the pad cleared, so 0xBBGGRR00; white without a
 // window or off the screen. A pixel covered by another window counts as the screen shows it.
 uint32_t WindowPixel(tb::WindowPtr window, tb::Point local);
 // The pixels that are not white on the screen inside a rectangle of a window (local coordinates); -1
