@@ -12,6 +12,7 @@ bool NoBreak() { return false; }
 int16_t OnlyMember() { return 0; }
 bool EveryAreaMine(int16_t) { return true; }
 uint8_t NotShared() { return 0; }
+bool NoLockSet(int16_t) { return false; }
 void NoNote(int16_t, int16_t, int16_t, int16_t, bool) {}
 uint8_t Off() { return 0; }
 
@@ -124,6 +125,7 @@ constexpr CoreHooks kDefaults = {
     .curMemberId = OnlyMember,
     .isAreaMine = EveryAreaMine,
     .shareMode = NotShared,
+    .inLockSet = NoLockSet,
     .noteEditRight = NoNote,
     .memberOverride = Off,
     .viewOwner = Off,
@@ -218,6 +220,7 @@ void SetCoreHooks(const CoreHooks& hooks) {
   Take(gHooks.curMemberId, hooks.curMemberId, kDefaults.curMemberId);
   Take(gHooks.isAreaMine, hooks.isAreaMine, kDefaults.isAreaMine);
   Take(gHooks.shareMode, hooks.shareMode, kDefaults.shareMode);
+  Take(gHooks.inLockSet, hooks.inLockSet, kDefaults.inLockSet);
   Take(gHooks.noteEditRight, hooks.noteEditRight, kDefaults.noteEditRight);
   Take(gHooks.memberOverride, hooks.memberOverride, kDefaults.memberOverride);
   Take(gHooks.viewOwner, hooks.viewOwner, kDefaults.viewOwner);

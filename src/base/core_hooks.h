@@ -25,6 +25,9 @@ struct CoreHooks {
   int16_t (*curMemberId)();
   bool (*isAreaMine)(int16_t holder);
   uint8_t (*shareMode)();
+  // Whether an element locked by that member (its lock field) may be changed by the running command:
+  // the lock member set of the lock commands holds him. Without a set every locked element is refused.
+  bool (*inLockSet)(int16_t member);
   // The user interface: explains a refused edit right beside the cursor while the mouse button is
   // down (code and the element's layer, owner and area as the check saw them).
   void (*noteEditRight)(int16_t code, int16_t layer, int16_t owner, int16_t share, bool allowLocked);

@@ -89,7 +89,9 @@ int16_t CheckEditRight(int16_t layer, int16_t owner, int16_t share, int16_t type
   // With locked layers allowed, the lock bit does not count as a mode that forbids the type.
   const auto modeFlags = static_cast<int16_t>(allowLocked ? flags & ~kLayerLocked : flags);
   if (GetLayerElemMode(modeFlags, typeCode) != 0) return reportCode(kEditRightLayerMode);
-  if (share > 0 && !GetCoreHooks().isAreaMine(share)) return reportCode(kEditRightArea);
+  // A locked element (its lock field names who locked it) changes only while the lock commands let
+  // that member's locks pass.
+  if (share > 0 && !GetCoreHooks().inLockSet(share)) return reportCode(kEditRightArea);
   if (strict) return reportCode(kEditRightStrict);
   return kEditRightOk;
 }

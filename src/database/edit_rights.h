@@ -2,8 +2,8 @@
 //
 // The answer comes from three fields of the element's header: its layer (missing, locked, or a
 // display mode that hides the element's type), its owner (in a shared project only the member who
-// owns an element changes it) and its reservation area (an area held by another member). 0 means
-// editable. Asked to report, a check has the refusal explained through the core's hooks (the shell
+// owns an element changes it) and its lock (the member who locked it; a locked element changes only
+// while the lock commands let that member's locks through). 0 means editable. Asked to report, a check has the refusal explained through the core's hooks (the shell
 // shows a short note beside the cursor while the mouse button is still down: shell/edit_right_notes.h).
 // The shared project's member and areas come through the same hooks.
 #pragma once
@@ -18,7 +18,7 @@ enum : int16_t {
   kEditRightOk = 0,
   kEditRightOwner = 1,      // the element belongs to another member
   kEditRightLayerMode = 2,  // the layer's display mode does not allow editing this type
-  kEditRightArea = 3,       // the element lies in an area that is not this member's
+  kEditRightArea = 3,       // the element is locked (by a member whose locks are not let through)
   kEditRightLocked = 7,     // the layer is locked
   kEditRightNoLayer = 8,    // the layer does not exist
   kEditRightStrict = 9,     // a strict check that everything else passed

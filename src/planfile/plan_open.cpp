@@ -431,9 +431,9 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   // placed parts by the library now loaded.
   SetWinRebuild(plan, 1);
   UpdPlanWindow();
-  // A member's copy: the member's state follows the project.
-  if (header.shareKind == 'C' && share.err == 0 && GetProjectShareHooks().refreshMemberState != nullptr) {
-    GetProjectShareHooks().refreshMemberState();
+  // A member's copy: checked against the project (the member is told when it no longer matches).
+  if (header.shareKind == 'C' && share.err == 0 && GetProjectShareHooks().checkMemberCopy != nullptr) {
+    GetProjectShareHooks().checkMemberCopy();
   }
   // The later subsystems' step: the rendering shows its last picture of this run again.
   if (gAfterPlanOpen != nullptr) gAfterPlanOpen();

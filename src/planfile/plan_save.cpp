@@ -30,6 +30,7 @@
 #include "planfile/plan_services.h"
 #include "planfile/portable_picts.h"
 #include "planfile/prev_layout.h"
+#include "planfile/project_receive.h"
 #include "database/plan_stream.h"
 #include "windows/plan_text.h"
 #include "planfile/sect_win_files.h"
@@ -39,6 +40,7 @@
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
+#include "platform/emulation/paths.h"
 #include "settings/plan_settings.h"
 #include "shared/share_services.h"
 #include "windows/doc_titles.h"
@@ -242,6 +244,48 @@ int16_t WritePlanTextSect() {
   return err;
 }
 
+namespace {
+
+constexpr int32_t kShareSectPathSize = 300;
+
+// The shared-project section (520) of a project plan or a member copy: the record with its path
+// layout (folder and volume 0), the project plan's full path, the member data and the member list.
+// 0, or the code; a project plan whose path does not fit the record is refused.
+int16_t WriteShareInfoSect() {
+  const ProjectShareHooks& hooks = GetProjectShareHooks();
+  ShareInfoRec rec{};
+  tb::Handle data = nullptr, list = nullptr;
+  int16_t volume = 0;
+  int32_t folder = 0;
+  unsigned char name[64] = {};
+  if (hooks.shareSection == nullptr || hooks.projectPlanFile == nullptr || !hooks.projectPlanFile(&volume, &folder, name) ||
+      !hooks.shareSection(&rec, &data, &list)) {
+    return tb::paramErr;
+  }
+  int16_t err = 0;
+  std::string host;
+  if (tb::DirIDToHostPath(volume, folder, name, &host) != tb::noErr) err = tb::fnfErr;
+  const std::string path = err == 0 ? emu::HostPathToWin(host) : std::string();
+  if (err == 0 && path.size() >= static_cast<size_t>(kShareSectPathSize)) err = tb::bdNamErr;
+  const int32_t dataSize = data != nullptr ? tb::GetHandleSize(data) : 0;
+  const int32_t listSize = list != nullptr ? tb::GetHandleSize(list) : 0;
+  rec.volume = 0;
+  rec.folderId = 0;
+  rec.memberListSize = listSize;
+  char pathBytes[kShareSectPathSize] = {};
+  if (err == 0) std::memcpy(pathBytes, path.data(), path.size());
+  if (err == 0) err = PutSectHead(kSectShareInfo, static_cast<int32_t>(sizeof rec) + kShareSectPathSize + dataSize + listSize);
+  if (err == 0) err = Write(&rec, sizeof rec);
+  if (err == 0) err = Write(pathBytes, kShareSectPathSize);
+  if (err == 0 && dataSize > 0) err = WriteHandleBody(data);
+  if (err == 0 && listSize > 0) err = WriteHandleBody(list);
+  if (data != nullptr) tb::DisposeHandle(data);
+  if (list != nullptr) tb::DisposeHandle(list);
+  return err;
+}
+
+}  // namespace
+
 int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, char shareKind,
                               PlanFileHeader* header, tb::GrafPtr window) {
   const bool prev = IsPrevVersionKind(fileKind);
@@ -319,6 +363,16 @@ int16_t WritePlanFileSections(const unsigned char* fileName, int16_t fileKind, c
     err = WriteSectWinBlocks(ids, stripShare, &missing, prev);
     if (ids != nullptr) tb::DisposeHandle(ids);
     if (err == 0 && missing > 0 && StopAlertNum(693, missing) == 2) err = 3;
+  }
+  // A project plan or a member copy names its project and sign-in in the shared-project section,
+  // which both copies of the header point to.
+  if (err == 0 && (h.shareKind == 'P' || h.shareKind == 'C')) {
+    err = StreamGetPos(PlanRefNum(), &pos);
+    if (err == 0) {
+      h.shareInfoPos = pos;
+      err = RewritePlanHeader(h);
+    }
+    if (err == 0) err = WriteShareInfoSect();
   }
   if (err == 0) {
     err = PutSectHead(kSectHeaderCopy, kPlanHeaderSize);

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "database/elem_head.h"
+#include "planfile/plan_services.h"
 #include "platform/toolbox/types.h"
 
 // Null entries stand for: no privilege, never synchronised, no update flag, no project plan file,
@@ -35,8 +36,17 @@ struct ProjectShareHooks {
   void (*setProjectPlanFile)(int16_t volume, int32_t folderId, const unsigned char* name) = nullptr;
   bool (*askMemberPassword)(const uint8_t* member, const char* projectName) = nullptr;
   void (*resetShareState)() = nullptr;
-  // After a member's copy opened: the member state brought up to date from the project.
-  void (*refreshMemberState)() = nullptr;
+  // The sign-in a member's copy records (its serial, slot, member index, expected sends, id range
+  // and partial-copy flag), taken when the copy's header is checked.
+  void (*takeMemberRecord)(const ShareInfoRec& rec) = nullptr;
+  // What a plan of a shared project carries in its shared-project section when it is saved as the
+  // project plan ('P') or a member copy ('C'): the record (the writer puts the project plan's path
+  // behind it) and new handles with the member data (the reserve list) and the member list, which
+  // the writer disposes. False when the project has none to give (the save then fails).
+  bool (*shareSection)(ShareInfoRec* rec, tb::Handle* memberData, tb::Handle* memberList) = nullptr;
+  // After a member's copy opened: the copy checked against the project's administration file (the
+  // member told when it no longer matches); the result is the shared project's code.
+  int16_t (*checkMemberCopy)() = nullptr;
 };
 void SetProjectShareHooks(const ProjectShareHooks& hooks);
 const ProjectShareHooks& GetProjectShareHooks();

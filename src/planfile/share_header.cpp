@@ -57,13 +57,14 @@ void GetMemberAccess(uint8_t* first, uint8_t* second) {
 int16_t CheckCohortixHeader(const PlanFileHeader& header, int16_t shareErr, const ShareInfoRec& share,
                             tb::Handle memberData, tb::Handle memberList, bool swapped) {
   const uint8_t program = ProgramKind();
-  if (program != '!' && program != '?') DropMemberLists();
+  if (program != '!' && program != '?' && program != 'M') DropMemberLists();
   uint8_t kind = static_cast<uint8_t>(header.shareKind);
   if (kind != 0 && shareErr != 0) kind = 'E';
   const ProjectShareHooks& hooks = GetProjectShareHooks();
   if (kind == 'C') {
     SetKind('C');
     if (hooks.setCurMemberId != nullptr) hooks.setCurMemberId(share.memberId);
+    if (hooks.takeMemberRecord != nullptr) hooks.takeMemberRecord(share);
     if (hooks.setProjectPlanFile != nullptr) {
       unsigned char name[64] = {};
       const size_t n = strnlen(share.name, sizeof share.name);
@@ -72,7 +73,7 @@ int16_t CheckCohortixHeader(const PlanFileHeader& header, int16_t shareErr, cons
       hooks.setProjectPlanFile(share.volume, share.folderId, name);
     }
     gStamp = share.date;
-  } else if (kind == 'P' && (program == '?' || (program == '!' && share.date == gStamp))) {
+  } else if (kind == 'P' && (program == '?' || ((program == '!' || program == 'M') && share.date == gStamp))) {
     SetKind('P');
     gStamp = share.date;
   } else {

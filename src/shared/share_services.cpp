@@ -7,7 +7,11 @@
 #include "database/element_tables.h"
 #include "database/record_store.h"
 #include "database/stories.h"
+#include "planfile/plan_services.h"
+#include "platform/toolbox/memory.h"
+#include "shared/admin_file.h"
 #include "shared/cohortix_info.h"
+#include "shared/project_session.h"
 
 namespace {
 uint8_t gMemberOverride = 0;
@@ -58,7 +62,16 @@ bool AskMemberPassword(const uint8_t* member, const char* projectName) {
   return true;
 }
 
-void RefreshMemberState() { RecordStandInCall("RefreshMemberState"); }
+void TakeMemberRecord(const ShareInfoRec& rec) {
+  CohortixInfo& info = Cohortix();
+  info.signInSerial = rec.valueA;
+  info.curSlot = rec.value80;
+  info.curMemberIndex = rec.value82;
+  info.expectedSends = rec.valueB;
+  info.partialCopy = rec.flag96;
+  static_assert(sizeof rec.idBlock == sizeof info.range);
+  std::memcpy(&info.range, rec.idBlock, sizeof info.range);
+}
 
 bool MemberPrivileged() { return gPrivileged; }
 void SetMemberPrivileged(bool on) { gPrivileged = on; }
@@ -76,6 +89,12 @@ bool ProjectPlanFile(int16_t* volume, int32_t* folderId, unsigned char* name) {
 }
 
 void SetProjectPlanFile(int16_t volume, int32_t folderId, const unsigned char* name) {
+  // The project's folder and plan name are also where its administration file is found.
+  CohortixInfo& info = Cohortix();
+  info.projectVolume = volume;
+  info.projectFolder = folderId;
+  std::memset(info.projectName, 0, sizeof info.projectName);
+  if (name != nullptr) std::memcpy(info.projectName, name + 1, std::min<size_t>(name[0], sizeof info.projectName - 1));
   gHasProjectFile = name != nullptr;
   gProjectVolume = volume;
   gProjectFolder = folderId;
@@ -108,22 +127,54 @@ bool IsShareReadOnly() { return gReadOnly; }
 void SetShareReadOnly(bool on) { gReadOnly = on; }
 bool IsShareExportListEmpty() { return gExportEmpty; }
 void SetShareExportListEmpty(bool on) { gExportEmpty = on; }
-void MemberAccessCmd(int16_t member) { RecordStandInCall("MemberAccessCmd", member); }
-void SetSelOwnerCmd(int16_t member) { RecordStandInCall("SetSelOwnerCmd", member); }
 void ExportSharedDlg() { RecordStandInCall("ExportSharedDlg"); }
-int16_t OpenSharedProject(int16_t option) {
-  RecordStandInCall("OpenSharedProject", option);
-  return 0;
-}
-
 int16_t SignInSharedProject(int16_t memberId, int16_t access, bool flagA, bool flagB) {
   if (memberId == 0 || access < 1 || access > 4) {
-    Cohortix().shareMode = 0;
+    ReleaseAdminFile();
+    Cohortix().shareMode = kShareNone;
     return -1;
   }
-  RecordStandInCall("SignInSharedProject", access * 4 + (flagA ? 2 : 0) + (flagB ? 1 : 0));
-  // The sign-in fails: the one who chose no member views the project; a chosen member's
-  // administration work file would be closed and deleted, and none is made here.
-  if (memberId == -1) Cohortix().shareMode = 'V';
-  return -1;
+  // No member chosen: the project is viewed.
+  if (memberId == -1) {
+    SignIn(kSignInView, false, false);
+    return -1;
+  }
+  Cohortix().curMemberId = memberId;
+  return SignIn(access, flagA, flagB) == 0 ? 0 : -1;
+}
+
+bool ShareSection(ShareInfoRec* rec, tb::Handle* memberData, tb::Handle* memberList) {
+  const CohortixInfo& info = Cohortix();
+  if (info.members == nullptr || *info.members == nullptr) return false;
+  *rec = ShareInfoRec{};
+  std::memcpy(rec->name, info.projectName, sizeof rec->name - 1);
+  rec->date = info.projectId;
+  const bool copy = info.shareMode == kShareMemberCopy;
+  rec->memberId = copy ? info.curMemberId : 0;
+  if (copy) {
+    rec->valueA = info.signInSerial;
+    UnIdRangeRec range = info.range;
+    range.lastId = static_cast<uint32_t>(GetMemberIdRange()->current);
+    static_assert(sizeof rec->idBlock == sizeof range);
+    std::memcpy(rec->idBlock, &range, sizeof range);
+    rec->value80 = info.curSlot;
+    rec->value82 = info.curMemberIndex;
+    rec->valueB = info.expectedSends;
+    rec->flag96 = info.partialCopy;
+  }
+  rec->value88 = static_cast<int32_t>(LastSyncTime());
+  auto copyOf = [](tb::Handle h) {
+    const int32_t n = h != nullptr && *h != nullptr ? tb::GetHandleSize(h) : 0;
+    tb::Handle c = tb::NewHandle(n);
+    if (c != nullptr && n > 0) std::memcpy(*c, *h, static_cast<size_t>(n));
+    return c;
+  };
+  *memberData = copyOf(info.reserves);
+  *memberList = copyOf(info.members);
+  if (*memberData != nullptr && *memberList != nullptr) return true;
+  for (tb::Handle* h : {memberData, memberList}) {
+    if (*h != nullptr) tb::DisposeHandle(*h);
+    *h = nullptr;
+  }
+  return false;
 }

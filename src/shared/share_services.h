@@ -9,6 +9,9 @@
 #include <cstdint>
 
 #include "base/core_hooks.h"  // kShareModeMember
+#include "platform/toolbox/types.h"
+
+struct ShareInfoRec;
 
 uint8_t ShareMode();  // 'C', 'V', or 0 when the plan is not shared
 void SetShareMode(uint8_t mode);
@@ -48,28 +51,23 @@ void SetMemberUpdateFlag(bool on);
 // bytes); false while no project plan file is known.
 bool ProjectPlanFile(int16_t* volume, int32_t* folderId, unsigned char* name);
 void SetProjectPlanFile(int16_t volume, int32_t folderId, const unsigned char* name);
-// Shared-project commands of the menus (not built yet: recorded): the access of a member (-1, -2:
-// the two member lists), the owner of the selection (0: none).
-void MemberAccessCmd(int16_t member);
-void SetSelOwnerCmd(int16_t member);
 // Save special > Export to the shared project: the export dialog needs the project's server, which is
 // not built: recorded, nothing is exported.
 void ExportSharedDlg();
-// Opens a shared project (option as the menu gives it): 0 nothing opened, 1 opened, 2 opened and a
-// new empty plan is needed. Not built yet: recorded, and nothing is opened.
-int16_t OpenSharedProject(int16_t option);
 // The sign-in that finishes the shared-project palette, for the member id the palette's finishing
-// chose (0 none, -1 no member chosen), with the access choice (1-4) and two option flags. No member
-// or an access outside 1-4 clears the project mode. The sign-in itself needs the project's server,
-// which is not built: it does not succeed (recorded), and without a chosen member the plan is
-// viewed (mode 'V'); 0 when signed in, -1 otherwise.
+// chose (0 none, -1 no member chosen: the project is viewed), with the sign-in kind (1-4) and the
+// full-access and partial-copy options. No member or a kind outside 1-4 clears the project mode. 0
+// when signed in, -1 otherwise.
 int16_t SignInSharedProject(int16_t memberId, int16_t access, bool flagA, bool flagB);
+// What the project plan or the member copy being saved carries in its shared-project section (the
+// plan writer's hook): the record and copies of the reserve list and the member list.
+bool ShareSection(ShareInfoRec* rec, tb::Handle* memberData, tb::Handle* memberList);
 // Back to a plan that is not shared: mode 0, member 0, an empty range.
 void ResetShareState();
 // The password dialog of a member opening its copy of the project (the member's 108-byte record
 // and the project's name). Not built yet (the dialog and the member list's own form belong to the
 // shared project): recorded, and the member is let in, as before the check existed.
 bool AskMemberPassword(const uint8_t* member, const char* projectName);
-// Brings the member state up to date from the project after a member's copy opened. Needs the
-// project's server, which is not built: recorded.
-void RefreshMemberState();
+// The sign-in a member copy's shared-project record names, taken into the project state: serial,
+// slot, member index, expected send count, the member's id range and the partial-copy flag.
+void TakeMemberRecord(const ShareInfoRec& rec);

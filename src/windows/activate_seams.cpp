@@ -1,5 +1,7 @@
 #include "windows/activate_seams.h"
 
+#include "dialogs/save_questions.h"
+
 #include "base/standin_calls.h"
 #include "platform/toolbox/misc.h"
 #include "shell/editor_hooks.h"
@@ -74,19 +76,11 @@ void (*gCohortixReset)() = nullptr;
 
 }  // namespace
 
-int16_t AskLeaveSharedDlg() {
-  if (!IsPlanWinMarked()) return 3;
-  RecordStandInCall("AskLeaveSharedDlg");
-  return 3;
-}
-int16_t DoNewReserve() {
-  RecordStandInCall("DoNewReserve");
-  return 0;
-}
-int16_t SignOutShared() {
-  RecordStandInCall("SignOutShared");
-  return 0;
-}
+SharedLeaveHooks gLeaveHooks;
+int16_t AskLeaveSharedDlg() { return AskSaveMarkedPlanDlg(IsPlanWinMarked()); }
+void SetSharedLeaveHooks(const SharedLeaveHooks& hooks) { gLeaveHooks = hooks; }
+int16_t DoNewReserve() { return gLeaveHooks.sendAndSignOut != nullptr ? gLeaveHooks.sendAndSignOut() : 0; }
+int16_t SignOutShared() { return gLeaveHooks.signOut != nullptr ? gLeaveHooks.signOut() : 0; }
 void SetCohortixResetHook(void (*reset)()) { gCohortixReset = reset; }
 void ResetCohortixInfo() {
   if (gCohortixReset != nullptr) gCohortixReset();

@@ -48,11 +48,19 @@ bool& View3DRedrawRequested();
 
 // Closing windows: the shared project's leaving question, the modules told that their window goes,
 // and the shared project and link notes of a close.
-// The shared-project leaving question: 3 at once unless the plan window is marked.
+// The shared-project leaving question: 3 at once unless the plan window is marked, else the
+// sign-out question (dialog 701): 1 send and sign out, 2 cancel, 3 sign out.
 int16_t AskLeaveSharedDlg();
-// The shared project: send the changes and reserve anew, sign out (the result codes of the project).
+// The shared project: send the changes and sign out, sign out without sending (the result codes of
+// the project), through the hooks the program installs (the shared project sits above the windows);
+// without them nothing is sent and 0 is answered.
 int16_t DoNewReserve();
 int16_t SignOutShared();
+struct SharedLeaveHooks {
+  int16_t (*sendAndSignOut)() = nullptr;
+  int16_t (*signOut)() = nullptr;
+};
+void SetSharedLeaveHooks(const SharedLeaveHooks& hooks);
 // Clears the shared project's state through the hook the program installs (the shared project sits
 // above the windows); nothing without it.
 void ResetCohortixInfo();

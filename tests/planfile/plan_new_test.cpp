@@ -1417,8 +1417,15 @@ class OpenSharedPlan : public OpenPlan {
     ResetShareState();
     asked_ = 0;
     answer_ = true;
-    SetProjectShareHooks(ProjectShareHooks{nullptr, nullptr, nullptr, nullptr, SetShareMode, SetCurMemberId,
-                                           SetProjectPlanFile, Ask, ResetShareState, [] { ++refreshed_; }});
+    SetProjectShareHooks(ProjectShareHooks{.setShareMode = SetShareMode,
+                                           .setCurMemberId = SetCurMemberId,
+                                           .setProjectPlanFile = SetProjectPlanFile,
+                                           .askMemberPassword = Ask,
+                                           .resetShareState = ResetShareState,
+                                           .checkMemberCopy = [] {
+                                             ++refreshed_;
+                                             return int16_t{0};
+                                           }});
   }
   void TearDown() override {
     SetProjectShareHooks(ProjectShareHooks{});
@@ -1493,7 +1500,7 @@ TEST_F(OpenSharedPlan, AMembersCopyOpensOnlyForAListedMemberWhoConfirms) {
     refreshed_ = 0;
     answer_ = c.answer;
     EXPECT_EQ(Open("Copy.plc"), c.open);
-    EXPECT_EQ(refreshed_, c.open == kPlanOpened ? 1 : 0) << "the member state follows the project";
+    EXPECT_EQ(refreshed_, c.open == kPlanOpened ? 1 : 0) << "the member copy is checked against the project";
     EXPECT_EQ(asked_, c.check == 1 ? 0 : 1);
     if (c.open == kPlanOpened) {
       EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 2);

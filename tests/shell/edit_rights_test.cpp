@@ -13,6 +13,7 @@
 #include "database/stories.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/events.h"
+#include "shared/lock_elems.h"
 #include "shared/share_services.h"
 #include "support/attr_store_reset.h"
 #include "support/database_fixture.h"
@@ -78,8 +79,27 @@ TEST_F(EditRightsTest, ChecksRunInTheirOrder) {
     EXPECT_EQ(CheckEditRight(c.layer, c.owner, c.share, kLineType, c.allowLocked, c.strict, false), c.code) << c.what;
   }
   SetCurMemberId(4);
-  EXPECT_EQ(CheckEditRight(1, 4, 4, kLineType, false, false, false), kEditRightOk) << "the member's own area";
   EXPECT_EQ(CheckEditRight(1, 0, 0, kLineType, false, false, false), kEditRightOwner);
+  // A lock refuses even the member who locked it, unless the lock member set of the running command
+  // lets that member's locks through.
+  struct LockCase {
+    int16_t set;
+    std::vector<int16_t> list;
+    int16_t lock;
+    int16_t code;
+  };
+  const LockCase locks[] = {
+      {kLockSetNone, {}, 4, kEditRightArea},  {4, {}, 4, kEditRightOk},
+      {5, {}, 4, kEditRightArea},             {kLockSetAll, {}, 4, kEditRightOk},
+      {kLockSetList, {3, 4}, 4, kEditRightOk}, {kLockSetList, {3, 5}, 4, kEditRightArea},
+      {kLockSetAll, {}, 0, kEditRightOk},
+  };
+  for (const LockCase& c : locks) {
+    SetLockMemberSet(c.set, c.list);
+    EXPECT_EQ(CheckEditRight(1, 4, c.lock, kLineType, false, false, false), c.code) << c.set << " " << c.lock;
+  }
+  SetLockMemberSet(kLockSetNone);
+  EXPECT_FALSE(InLockSet(0)) << "an unlocked element is in no set";
 }
 
 TEST_F(EditRightsTest, ElementsCountOnTheLayerOfTheirType) {

@@ -353,8 +353,7 @@ TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
   };
   const Case cases[] = {
       {131, 14, "DoLibToolSettings", 7},
-      {153, 1, "MemberAccessCmd", 1},
-      {139, 4, "DoSharedProjectMenu", 4},
+      {139, 10, "DoSharedProjectMenu", 10},
   };
   for (const Case& c : cases) {
     ClearStandInCalls();
@@ -366,17 +365,13 @@ TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
     ASSERT_NE(hit, calls.end()) << c.menu << "/" << c.item;
     EXPECT_EQ(hit->value, c.value) << c.menu << "/" << c.item;
   }
-  // Members 2 and 3 only while connected; picture guides only while their file is open.
+  // Picture guides only while their file is open.
   const bool guidesWereOpen = PictureGuidesOpen();
   ClosePicSeriesFile();
   ClearStandInCalls();
-  MenuChoiceId() = 153;
-  MenuChoiceItem() = 2;
-  DoMenuCommand();
   MenuChoiceId() = -16490;
   MenuChoiceItem() = 1;
   DoMenuCommand();
-  EXPECT_EQ(CountStandInCalls("MemberAccessCmd"), 0);
   EXPECT_EQ(FindWin(57), nullptr);
   // With the file open (as start-up opens it) guide 1 opens its viewer.
   ASSERT_TRUE(OpenPicSeriesFile());

@@ -221,7 +221,7 @@ TEST_F(SharedPaletteTest, SignInWithoutAMemberOrAccessClearsTheModeAndAViewerVie
       {20, 0, 'C', 0},    // access outside 1-4
       {20, 5, 'C', 0},
       {-1, 2, 0, 'V'},    // no member chosen: the project is viewed
-      {20, 1, 'C', 'C'},  // the sign-in does not succeed: the mode stays
+      {20, 1, 'C', 0},    // no project is open: the sign-in fails and never leaves mode 'C'
   };
   for (const Case& c : cases) {
     SetShareMode(c.before);

@@ -83,7 +83,10 @@
 #include "settings/plan_settings.h"
 #include "settings/dialogs/tool_settings_dlg.h"
 #include "planfile/project_receive.h"
+#include "shared/lock_elems.h"
 #include "shared/member_names.h"
+#include "shared/membership.h"
+#include "shared/project_session.h"
 #include "shared/share_services.h"
 #include "shell/edit_right_notes.h"
 #include "shell/main_loop.h"
@@ -126,6 +129,7 @@
 #include "walls/wall2_services.h"
 #include "walls/wall_outline.h"
 #include "walls/wall_poly_corners.h"
+#include "windows/activate_seams.h"
 #include "windows/progress_win.h"
 #include "walls/wall_joined_changes.h"
 #include "windows/section_windows.h"
@@ -161,6 +165,7 @@ void InstallCoreHooks() {
   hooks.curMemberId = CurMemberId;
   hooks.isAreaMine = IsAreaMine;
   hooks.shareMode = ShareMode;
+  hooks.inLockSet = InLockSet;
   hooks.noteEditRight = [](int16_t code, int16_t layer, int16_t owner, int16_t share, bool allowLocked) {
     ReportEditRight(code, layer, owner, share, allowLocked, true);
   };
@@ -270,9 +275,20 @@ void InstallCoreHooks() {
 
 void InstallLayerServices() {
   InstallCoreHooks();
-  SetProjectShareHooks(ProjectShareHooks{MemberPrivileged, LastSyncTime, MemberUpdateFlag, ProjectPlanFile, SetShareMode,
-                                         SetCurMemberId, SetProjectPlanFile, AskMemberPassword, ResetShareState,
-                                         RefreshMemberState});
+  SetProjectShareHooks(ProjectShareHooks{.memberPrivileged = MemberPrivileged,
+                                         .lastSyncTime = LastSyncTime,
+                                         .memberUpdateFlag = MemberUpdateFlag,
+                                         .projectPlanFile = ProjectPlanFile,
+                                         .setShareMode = SetShareMode,
+                                         .setCurMemberId = SetCurMemberId,
+                                         .setProjectPlanFile = SetProjectPlanFile,
+                                         .askMemberPassword = AskMemberPassword,
+                                         .resetShareState = ResetShareState,
+                                         .takeMemberRecord = TakeMemberRecord,
+                                         .shareSection = ShareSection,
+                                         .checkMemberCopy = CheckMemberCopy});
+  // Closing the window of a member copy sends and signs out, or signs out.
+  SetSharedLeaveHooks(SharedLeaveHooks{[] { return DoNewReserve(true, true, false); }, SignOut});
   InstallStoryServices();
   InstallDbSettingsHooks();
   InstallAttrImageHooks();

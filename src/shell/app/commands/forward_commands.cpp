@@ -30,6 +30,7 @@
 #include "settings/dialogs/apply/sel_settings.h"
 #include "windows/palettes.h"
 #include "settings/dialogs/tool_settings_dlg.h"
+#include "shared/lock_elems.h"
 #include "shared/share_services.h"
 #include "shell/app/commands/menu_commands.h"
 #include "shell/menu_state.h"
@@ -176,9 +177,9 @@ void DoCalcMenu(int16_t item) {
 
 void DoMembersMenu(int16_t item) {
   const bool connected = ShareMode() == kShareModeMember;
-  if (item == 1) MemberAccessCmd(connected ? CurMemberId() : 1);
-  else if (item == 2 && connected) MemberAccessCmd(-2);
-  else if (item == 3 && connected) MemberAccessCmd(-1);
+  if (item == 1) UnlockMembers(connected ? CurMemberId() : 1);
+  else if (item == 2 && connected) UnlockChosenMembers();
+  else if (item == 3 && connected) UnlockMembers(kLockSetAll);
 }
 
 void DoArrangeMenu(int16_t item) {
@@ -187,8 +188,8 @@ void DoArrangeMenu(int16_t item) {
     case 2: UngroupSelection(); break;
     case 3: ToggleGroupSuspend(true); break;
     case 4: ToggleGroupOption(true); break;
-    case 6: SetSelOwnerCmd(ShareMode() == kShareModeMember ? CurMemberId() : 1); break;
-    case 7: SetSelOwnerCmd(0); break;
+    case 6: LockSelection(OwnLockValue()); break;
+    case 7: LockSelection(0); break;
     case 10: ExplodeSelLibParts(); break;
     default: break;
   }

@@ -27,6 +27,9 @@
 #include "planfile/plan_new.h"
 #include "planfile/story_copy.h"
 #include "platform/toolbox/menus.h"
+#include "shared/cohortix_info.h"
+#include "shared/project_session.h"
+#include "shared/project_setup.h"
 #include "shared/share_services.h"
 #include "shell/app/commands/menu_commands.h"
 #include "shell/story_menu_items.h"
@@ -169,18 +172,42 @@ void ApplyLayerCombItem(int16_t item) {
 }
 
 int16_t OpenSharedProjectCmd(int16_t option) {
-  const int16_t result = OpenSharedProject(option);
-  if (result != 0) {
-    RecordStandInCall("RestoreUserSettings", 1);
-    ResetCohortixInfo();
-    if (result > 1) NewPlanDoc(false);
-  }
+  (void)option;
+  const int16_t result = OpenSharedProject(nullptr);
+  // A plan that is no project plan was read into the window: a new empty plan takes its place.
+  if (result == kOpenProjectNotProject) NewPlanDoc(false);
   return result;
 }
 
+namespace {
+
+// A send or receive that failed past the merge leaves a copy that cannot be trusted.
+void AfterNewReserve(int16_t result) {
+  if (result >= 0) return;
+  ResetCohortixInfo(1);
+  ResetShareState();
+  NewPlanDoc(false);
+}
+
+}  // namespace
+
 void DoSharedProjectMenu(int16_t item) {
-  if (item == 1) OpenSharedProjectCmd(0);
-  else RecordStandInCall("DoSharedProjectMenu", item);
+  const CohortixInfo& info = Cohortix();
+  switch (item) {
+    case 1: OpenSharedProjectCmd(0); break;
+    case 2: AfterNewReserve(DoNewReserve(true, false, false)); break;
+    case 3: AfterNewReserve(DoNewReserve(false, false, false)); break;
+    case 4:
+      if (info.shareMode == kShareMemberCopy || info.shareMode == kShareViewing) SignOutCommand(false);
+      break;
+    case 6:
+      if (info.shareMode == kShareNone) NewSharedProject();
+      else if (info.curMemberIndex == 0) AdministerMembers();
+      else ShowMemberList();
+      break;
+    case 8: PartialCopyCmd(); break;
+    default: RecordStandInCall("DoSharedProjectMenu", item); break;
+  }
 }
 
 void InstallStoryDialogs() {

@@ -1,0 +1,605 @@
+#include "shared/project_session.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "addons/elem_change_log.h"
+#include "base/file_layer.h"
+#include "base/handle_utils.h"
+#include "base/memory_blocks.h"
+#include "base/string_lists.h"
+#include "database/db_temp_files.h"
+#include "database/element_tables.h"
+#include "database/record_store.h"
+#include "database/selection.h"
+#include "database/window_services.h"
+#include "dialogs/alerts.h"
+#include "dialogs/files/file_dialogs.h"
+#include "dialogs/save_questions.h"
+#include "plandraw/plan_redraw.h"
+#include "planfile/plan_new.h"
+#include "planfile/plan_open.h"
+#include "planfile/plan_save.h"
+#include "planfile/project_receive.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/misc.h"
+#include "shared/cohortix_info.h"
+#include "shared/id_ranges.h"
+#include "shared/member_names.h"
+#include "shared/membership.h"
+#include "shared/project_setup.h"
+#include "shared/share_services.h"
+#include "shared/share_tables.h"
+#include "windows/doc_titles.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
+#include "windows/window_seams.h"
+
+namespace {
+
+constexpr int16_t kPlanWin = 20;
+constexpr int16_t kProjectPlanKind = 10;
+constexpr int16_t kMemberCopyKind = 11;
+constexpr int16_t kPlainPlanKind = 7;
+
+constexpr int16_t kSessionSignInTexts = 554;
+constexpr int16_t kNoFreeSlotItem = 10;
+constexpr int16_t kShareNotes = 556;
+constexpr int16_t kFullAccessNote = 9;
+constexpr int16_t kAdminTexts = 557;
+constexpr int16_t kAdminUnreadable = 7;
+constexpr int16_t kAdminUnwritable = 8;
+constexpr int16_t kSessionQuestions = 558;
+constexpr int16_t kMergeFailedItem = 3;
+constexpr int16_t kIdsBeyondItem = 4;
+
+// Hold reasons.
+constexpr int16_t kReasonOpen = 1;
+constexpr int16_t kReasonSignOut = 2;
+constexpr int16_t kReasonSend = 3;
+constexpr int16_t kReasonReceive = 4;
+
+constexpr uint32_t kRangeRenewSize = 100000;
+
+AdminFileHeader gHeader{};
+
+uint32_t Now() { return static_cast<uint32_t>(std::time(nullptr)); }
+
+
+// Slots 1 to 100 of a table that is whole (kSlotCount records).
+UserSlotRec* SlotRec(tb::Handle slots, int32_t slot) {
+  if (slot < 1 || slot >= kSlotCount || RecCount(slots, sizeof(UserSlotRec)) < kSlotCount) return nullptr;
+  return RecAt<UserSlotRec>(slots, slot);
+}
+UnIdRangeRec* RangeRec(tb::Handle ranges, int32_t slot) {
+  if (slot < 1 || slot >= kSlotCount || RecCount(ranges, sizeof(UnIdRangeRec)) < kSlotCount) return nullptr;
+  return RecAt<UnIdRangeRec>(ranges, slot);
+}
+
+std::string Folder() {
+  std::string path;
+  const CohortixInfo& info = Cohortix();
+  if (tb::DirIDToHostPath(info.projectVolume, info.projectFolder, nullptr, &path) != tb::noErr) path.clear();
+  return path;
+}
+
+void PlanName(unsigned char* out) {
+  const CohortixInfo& info = Cohortix();
+  const size_t n = strnlen(info.projectName, sizeof info.projectName);
+  out[0] = static_cast<unsigned char>(n);
+  std::memcpy(out + 1, info.projectName, n);
+}
+
+void ShowAdminText(int16_t item) { StopAlertInd(kAdminTexts, item, nullptr, true); }
+
+// The read of the administration file with the hold; a failure other than a live holder is shown.
+int16_t ReadHeld(const AdminLists& lists, int16_t reason) {
+  AdminHold holder;
+  const int16_t err = ReadAdminFile(&gHeader, lists, kAdmHoldPermission, reason, &holder);
+  if (err == kAdmHeld) NoteAlertIndPlain(0, 0, HeldFileMessage(holder).c_str());
+  else if (err != kAdmOk) ShowAdminText(kAdminUnreadable);
+  return err;
+}
+
+// Reads the project plan of the project folder into the plan window with a share mode the plan
+// reader looks at; true when it was read.
+bool ReadProjectPlan(uint8_t mode) {
+  const CohortixInfo& info = Cohortix();
+  unsigned char name[64];
+  PlanName(name);
+  int16_t ref = 0;
+  if (NewDirRef(info.projectVolume, info.projectFolder, &ref) != 0) return false;
+  Cohortix().shareMode = mode;
+  const int16_t err = OpenPlanFile(false, name, ref);
+  FreeDirRef(ref);
+  return err == kPlanOpened;
+}
+
+void RedrawPlan() {
+  tb::WindowPtr plan = FindWin(kPlanWin);
+  if (plan != nullptr) RedrawWindow(6, reinterpret_cast<tb::GrafPtr>(plan));
+}
+
+// Every element of the plan's tables that the member holds becomes free.
+void FreeMemberElems(int16_t memberId) {
+  for (ElemTypeCode type = kFirstElemType; type <= kLastElemType; ++type) {
+    if (GetElemTableInfo(type) == nullptr) continue;
+    for (int32_t i = 1, n = GetElemCount(type, nullptr, false); i <= n; ++i) {
+      ElemHead* h = GetElemRec(type, i);
+      if (h == nullptr || h->state <= 0 || h->ownerId != memberId) continue;
+      h->ownerId = 0;
+      UpdElemCheckSum(h, false);
+    }
+  }
+}
+
+// The member's reservation is marked as his who is not signed in (its owner negated).
+void MarkReserveSignedOut(tb::Handle reserves, int16_t memberId) {
+  const int32_t at = FindReserve(reserves, memberId);
+  if (at < 0) return;
+  ReserveRec* r = reinterpret_cast<ReserveRec*>(*reserves + at);
+  if (r->owner > 0) r->owner = static_cast<int16_t>(-r->owner);
+}
+
+// The replace of the administration file by the written ".TMP": tried twice; when it still fails the
+// user is told, the ".TMP" stays for a look and the hold ends, so the others can go on.
+bool ReplaceAdminFile() {
+  if (CloseAdmFile() == tb::noErr || CloseAdmFile() == tb::noErr) return true;
+  ShowAdminText(kAdminUnwritable);
+  ReleaseAdminFile();
+  return false;
+}
+
+void DeleteAdminTemp() {
+  const std::string folder = Folder();
+  const std::string tmp = AdminTempName(Cohortix().projectName);
+  if (!folder.empty() && !tmp.empty()) std::remove((folder + "/" + tmp).c_str());
+}
+
+void SetPlanDocKind(int16_t kind) {
+  tb::WindowPtr plan = FindWin(kPlanWin);
+  if (plan != nullptr) SetWinDocKind(plan, kind);
+}
+
+}  // namespace
+
+AdminFileHeader& HeldAdminHeader() { return gHeader; }
+
+bool NewAdminLists(AdminLists* lists) {
+  *lists = AdminLists{tb::NewHandle(0), tb::NewHandle(0), tb::NewHandle(0), tb::NewHandle(0), tb::NewHandle(0)};
+  if (lists->slots && lists->ranges && lists->members && lists->reserves && lists->log) return true;
+  DropAdminLists(lists);
+  return false;
+}
+
+void DropAdminLists(AdminLists* lists) {
+  for (tb::Handle* h : {&lists->slots, &lists->ranges, &lists->members, &lists->reserves, &lists->log}) {
+    if (*h != nullptr) tb::DisposeHandle(*h);
+    *h = nullptr;
+  }
+}
+
+void AdoptAdminLists(const AdminLists& lists) {
+  CohortixInfo& info = Cohortix();
+  tb::Handle* mine[] = {&info.slots, &info.ranges, &info.members, &info.reserves, &info.log};
+  const tb::Handle theirs[] = {lists.slots, lists.ranges, lists.members, lists.reserves, lists.log};
+  for (int i = 0; i < 5; ++i) {
+    if (*mine[i] != nullptr && *mine[i] != theirs[i]) tb::DisposeHandle(*mine[i]);
+    *mine[i] = theirs[i];
+  }
+  SetMemberTable(info.members);
+}
+
+void UseMemberRange(const UnIdRangeRec& range) {
+  MemberIdRange* r = GetMemberIdRange();
+  r->current = static_cast<int32_t>(range.lastId);
+  r->end1 = static_cast<int32_t>(range.curLast);
+  r->start2 = static_cast<int32_t>(range.nextFirst);
+  r->end2 = static_cast<int32_t>(range.nextLast);
+}
+
+bool SaveProjectPlan() {
+  CohortixInfo& info = Cohortix();
+  unsigned char name[64];
+  PlanName(name);
+  const uint8_t mode = info.shareMode;
+  info.shareMode = kShareProjectPlan;
+  const bool saved = SavePlanFileIn(FindWin(kPlanWin), info.projectVolume, info.projectFolder, name, kProjectPlanKind, true);
+  info.shareMode = mode;
+  return saved;
+}
+
+int16_t OpenSharedProjectIn(const std::string& folder, const char* planName) {
+  CohortixInfo& info = Cohortix();
+  if (planName == nullptr || AdminFileName(planName).empty()) return kOpenProjectNotProject;
+  int16_t volume = 0;
+  int32_t dir = 0;
+  if (tb::HostPathToDirID(folder, &volume, &dir) != tb::noErr) return kOpenProjectNoAdmin;
+  AdoptAdminLists(AdminLists{});
+  info.projectVolume = volume;
+  info.projectFolder = dir;
+  std::memset(info.projectName, 0, sizeof info.projectName);
+  std::strncpy(info.projectName, planName, sizeof info.projectName - 1);
+  info.shareMode = kShareOpening;
+  info.projectId = 0;
+  AdminLists lists;
+  if (!NewAdminLists(&lists)) return kOpenProjectNoAdmin;
+  info.curMemberIndex = -1;
+  if (ReadHeld(lists, kReasonOpen) != kAdmOk) {
+    DropAdminLists(&lists);
+    ResetCohortixInfo(1);
+    return kOpenProjectNoAdmin;
+  }
+  AdoptAdminLists(lists);
+  // The plan reader makes the mode 'P' only for a file that carries the project's record.
+  const bool read = ReadProjectPlan(kShareOpening);
+  if (!read || info.shareMode != kShareProjectPlan) {
+    ReleaseAdminFile();
+    AdoptAdminLists(AdminLists{});
+    ResetCohortixInfo(1);
+    return kOpenProjectNotProject;
+  }
+  // The reader forgets the folder of a plan that is no member copy: the project's stays.
+  info.projectVolume = volume;
+  info.projectFolder = dir;
+  std::strncpy(info.projectName, planName, sizeof info.projectName - 1);
+  info.projectId = gHeader.projectId;
+  info.curMemberId = -1;
+  unsigned char pname[64];
+  PlanName(pname);
+  SetProjectPlanFile(volume, dir, pname);
+  // A member with full access keeps the others from taking elements: they are told at once.
+  for (int32_t i = 1, n = RecCount(info.members, sizeof(MemberRec)); i < n; ++i) {
+    MemberRec* m = RecAt<MemberRec>(info.members, i);
+    if (m->signedIn != 0 && m->fullAccess != 0) {
+      char who[33] = {};
+      std::memcpy(who, m->name, 31);
+      NoteAlertSubst(kShareNotes, kFullAccessNote, who, true);
+      break;
+    }
+  }
+  RedrawPlan();
+  return kOpenProjectOk;
+}
+
+int16_t OpenSharedProject(const unsigned char* name) {
+  int16_t volume = 0;
+  int32_t dir = 0;
+  char plan[64] = {};
+  if (name != nullptr) {
+    if (name[0] == 0 || name[0] > 31 || !GetCurFileRef(kProjectPlanKind, &volume, &dir)) return kOpenProjectNoAdmin;
+    std::memcpy(plan, name + 1, name[0]);
+  } else {
+    int16_t ref = 0;
+    if (!GetKindFileDlg(kProjectPlanKind, &ref) || ref == 0) return kOpenProjectCancelled;
+    unsigned char pname[256] = {};
+    const int16_t err = GetFileRefLoc(ref, &volume, &dir, pname);
+    FreeFileRef(&ref);
+    if (err != 0 || pname[0] == 0 || pname[0] > 31) return kOpenProjectNotProject;
+    std::memcpy(plan, pname + 1, pname[0]);
+  }
+  std::string folder;
+  if (tb::DirIDToHostPath(volume, dir, nullptr, &folder) != tb::noErr) return kOpenProjectNoAdmin;
+  return OpenSharedProjectIn(folder, plan);
+}
+
+int16_t SignIn(int16_t kind, bool fullAccess, bool partialCopy) {
+  CohortixInfo& info = Cohortix();
+  auto fail = [&] {
+    ReleaseAdminFile();
+    AdoptAdminLists(AdminLists{});
+    ResetCohortixInfo(1);
+    ResetShareState();
+    return int16_t{-1};
+  };
+  if (kind < kSignInMember || kind > kSignInViewToo) return fail();
+  if (kind >= kSignInView) {
+    // Viewing: the project stays open without a sign-in; only the member and reserve lists stay.
+    info.curMemberId = -1;
+    ReleaseAdminFile();
+    for (tb::Handle* h : {&info.slots, &info.ranges, &info.log}) {
+      if (*h != nullptr) tb::DisposeHandle(*h);
+      *h = nullptr;
+    }
+    info.shareMode = kShareViewing;
+    return 1;
+  }
+  int32_t index = -1;
+  MemberRec* member = info.curMemberId > 0 ? MemberRecOf(info.members, info.curMemberId, &index) : nullptr;
+  if (member == nullptr || info.shareMode != kShareProjectPlan) return fail();
+  // A free slot, under a serial above every serial the table holds.
+  int16_t slot = 0;
+  for (int16_t s = 1; s < kSlotCount; ++s) {
+    UserSlotRec* r = SlotRec(info.slots, s);
+    if (r == nullptr) return fail();
+    if (r->signInSerial > gHeader.lastSerial) gHeader.lastSerial = r->signInSerial;
+    if (slot == 0 && r->slot == 0) slot = s;
+  }
+  if (slot == 0) {
+    StopAlertInd(kSessionSignInTexts, kNoFreeSlotItem, nullptr, true);
+    return fail();
+  }
+  if (!fullAccess && FindReserve(info.reserves, info.curMemberId) < 0) return fail();
+  UserSlotRec* s = SlotRec(info.slots, slot);
+  const int32_t serial = ++gHeader.lastSerial;
+  s->slot = slot;
+  s->signInSerial = serial;
+  const UnIdRangeRec* range = RangeRec(info.ranges, slot);
+  if (range == nullptr) return fail();
+  const uint32_t next = range->slot == 0 ? SetUpRange(info.ranges, slot) : RenewRange(info.ranges, slot, kRangeRenewSize);
+  if (next == 0 && range->slot == 0) return fail();
+  member = MemberRecOf(info.members, info.curMemberId, &index);
+  member->leader = kind == kSignInLeader ? 1 : 0;
+  member->fullAccess = fullAccess ? 1 : 0;
+  member->signedIn = 1;
+  const uint32_t now = Now();
+  s = SlotRec(info.slots, slot);
+  s->memberId = info.curMemberId;
+  s->signInTime = now;
+  s->sendCount = 0;
+  member->signInTime = now;
+  member->signInSerial = serial;
+  member->sendCount = 0;
+  gHeader.lastSendTime = now;
+  const AdminLists lists{info.slots, info.ranges, info.members, info.reserves, info.log};
+  bool ok = WriteAdminFile(gHeader, lists);
+  if (ok) {
+    info.expectedSends = 1;
+    info.signInSerial = serial;
+    info.curSlot = slot;
+    info.curMemberIndex = static_cast<int16_t>(index);
+    info.range = *RangeRec(info.ranges, slot);
+    UseMemberRange(info.range);
+    // The project plan records the member's sign-in before the administration file takes it.
+    ok = SaveProjectPlan();
+    info.leader = member->leader;
+    info.fullAccess = member->fullAccess;
+    info.partialCopy = partialCopy && !fullAccess ? 1 : 0;
+  }
+  if (!ok) {
+    DeleteAdminTemp();
+    return fail();
+  }
+  ReplaceAdminFile();
+  for (tb::Handle* h : {&info.slots, &info.ranges, &info.log}) {
+    if (*h != nullptr) tb::DisposeHandle(*h);
+    *h = nullptr;
+  }
+  if (info.partialCopy != 0) DropForeignElems(info.curMemberId);
+  info.shareMode = kShareMemberCopy;
+  SetPlanDocKind(kMemberCopyKind);
+  RedrawPlan();
+  return 0;
+}
+
+int16_t SignOut() {
+  CohortixInfo& info = Cohortix();
+  if (info.shareMode == kShareViewing) {
+    AdoptAdminLists(AdminLists{});
+    ResetCohortixInfo(1);
+    ResetShareState();
+    return 0;
+  }
+  AdminLists lists;
+  if (!NewAdminLists(&lists)) return 3;
+  if (ReadHeld(lists, kReasonSignOut) != kAdmOk) {
+    DropAdminLists(&lists);
+    return 3;
+  }
+  auto release = [&](int16_t code) {
+    ReleaseAdminFile();
+    DropAdminLists(&lists);
+    return code;
+  };
+  if (CheckMembership(lists.members, lists.slots, info.curMemberId, info.signInSerial) != kMemberSignedIn) return release(4);
+  if (FindWin(kPlanWin) == nullptr) return release(1);
+  const int16_t memberId = info.curMemberId;
+  const int16_t slot = info.curSlot;
+  UnIdRangeRec range = info.range;
+  range.lastId = static_cast<uint32_t>(GetMemberIdRange()->current);
+  // The project plan, read while signing out: the reader takes it only when it is this project's.
+  if (!ReadProjectPlan(kShareSignOut)) return release(-1);
+  if (info.shareMode != kShareProjectPlan) return release(-2);
+  info.curMemberId = memberId;
+  UserSlotRec* s = SlotRec(lists.slots, slot);
+  MemberRec* member = MemberRecOf(lists.members, memberId, nullptr);
+  UnIdRangeRec* r = RangeRec(lists.ranges, slot);
+  if (s == nullptr || member == nullptr || r == nullptr) return release(4);
+  s->slot = 0;
+  member->signedIn = 0;
+  member->leader = 0;
+  member->fullAccess = 0;
+  member->signOutTime = Now();
+  FreeMemberElems(memberId);
+  range.slot = slot;
+  *r = range;
+  MarkReserveSignedOut(lists.reserves, memberId);
+  if (!WriteAdminFile(gHeader, lists) || !SaveProjectPlan()) {
+    ShowAdminText(kAdminUnwritable);
+    DeleteAdminTemp();
+    return release(10);
+  }
+  ReplaceAdminFile();
+  AdoptAdminLists(AdminLists{nullptr, nullptr, lists.members, lists.reserves, nullptr});
+  for (tb::Handle h : {lists.slots, lists.ranges, lists.log}) tb::DisposeHandle(h);
+  return 0;
+}
+
+int16_t DoNewReserve(bool sending, bool signOut, bool zoomOut) {
+  (void)zoomOut;
+  CohortixInfo& info = Cohortix();
+  tb::WindowPtr plan = FindWin(kPlanWin);
+  if (plan == nullptr) return 0;
+  const bool full = info.fullAccess != 0;
+  if (full && !sending) return 0;
+  if (info.shareMode == kShareViewing) {
+    // Viewing: the project plan read anew, and the member and reserve lists with it.
+    const bool read = ReadProjectPlan(kShareReading);
+    info.shareMode = kShareViewing;
+    if (!read) {
+      tb::SysBeep(1);
+      return 0;
+    }
+    AdminLists lists{nullptr, nullptr, tb::NewHandle(0), tb::NewHandle(0), nullptr};
+    AdminHold holder;
+    AdminFileHeader header{};
+    const int16_t err = lists.members && lists.reserves
+                            ? ReadAdminFile(&header, lists, kAdmHoldPermission, kReasonReceive, &holder)
+                            : tb::memFullErr;
+    if (err == kAdmOk) {
+      ReleaseAdminFile();
+      AdoptAdminLists(AdminLists{nullptr, nullptr, lists.members, lists.reserves, nullptr});
+    } else {
+      DropAdminLists(&lists);
+      tb::SysBeep(1);
+      tb::SysBeep(1);
+    }
+    RedrawPlan();
+    return 1;
+  }
+  if (info.shareMode != kShareMemberCopy) return 0;
+  AdminLists lists;
+  if (!NewAdminLists(&lists)) return 1;
+  if (ReadHeld(lists, sending ? kReasonSend : kReasonReceive) != kAdmOk) {
+    DropAdminLists(&lists);
+    return 2;
+  }
+  auto release = [&](int16_t code) {
+    ReleaseAdminFile();
+    DropAdminLists(&lists);
+    return code;
+  };
+  if (CheckMembership(lists.members, lists.slots, info.curMemberId, info.signInSerial) != kMemberSignedIn) return release(3);
+  UserSlotRec* slot = SlotRec(lists.slots, info.curSlot);
+  if (slot == nullptr) return release(3);
+  if (sending && slot->sendCount >= info.expectedSends) {
+    char sent[16], expected[16];
+    std::snprintf(sent, sizeof sent, "%d", slot->sendCount);
+    std::snprintf(expected, sizeof expected, "%d", info.expectedSends - 1);
+    if (DoAlertText(1505, 3, sent, expected, nullptr, true) != 1) return release(4);
+  }
+  if (!full && FindReserve(lists.reserves, info.curMemberId) < 0) return release(6);
+  // Ids handed out beyond the next range: receiving waits for the send that moves them.
+  UnIdRangeRec range = info.range;
+  range.lastId = static_cast<uint32_t>(GetMemberIdRange()->current);
+  if (range.lastId > range.nextLast) {
+    StopAlertInd(kSessionQuestions, kIdsBeyondItem, nullptr, true);
+    return release(7);
+  }
+  StopChangeLog();
+  bool holdingsChanged = false;
+  if (!full) {
+    uint8_t cancel = 0;
+    if (!ReceiveProject(sending && SelListCount() > 0, nullptr, &cancel)) {
+      DeleteTempFiles("@Ss");
+      StopAlertInd(kSessionQuestions, kMergeFailedItem, nullptr, true);
+      return release(-1);
+    }
+    holdingsChanged = cancel != 0;
+  }
+  const uint32_t now = Now();
+  MemberRec* member = MemberRecOf(lists.members, info.curMemberId, nullptr);
+  if (member == nullptr) return release(3);
+  gHeader.lastSendTime = now;
+  if (!sending) {
+    member->receiveTime = now;
+    info.partialCopy = 0;
+    ReleaseAdminFile();
+    AdoptAdminLists(AdminLists{nullptr, nullptr, lists.members, lists.reserves, nullptr});
+    for (tb::Handle h : {lists.slots, lists.ranges, lists.log}) tb::DisposeHandle(h);
+    DeleteTempFiles("@Ss");
+    RedrawPlan();
+    return 0;
+  }
+  slot->sendTime = now;
+  member->sendTime = now;
+  info.partialCopy = 0;
+  if (signOut) FreeMemberElems(info.curMemberId);
+  UnIdRangeRec* r = RangeRec(lists.ranges, info.curSlot);
+  if (r == nullptr) return release(3);
+  range.slot = info.curSlot;
+  *r = range;
+  int32_t newSerial = 0;
+  if (!holdingsChanged || signOut) {
+    ++slot->sendCount;
+    member->sendCount = slot->sendCount;
+  } else {
+    newSerial = ++gHeader.lastSerial;
+    member->signInSerial = newSerial;
+    slot->signInSerial = newSerial;
+    slot->sendCount = 0;
+    member->sendCount = 0;
+  }
+  if (signOut) {
+    slot->slot = 0;
+    member->signedIn = 0;
+    member->leader = 0;
+    member->fullAccess = 0;
+    member->signOutTime = now;
+    MarkReserveSignedOut(lists.reserves, info.curMemberId);
+  } else {
+    RenewRange(lists.ranges, info.curSlot, kRangeRenewSize);
+    info.range = *RangeRec(lists.ranges, info.curSlot);
+    UseMemberRange(info.range);
+  }
+  bool ok = WriteAdminFile(gHeader, lists);
+  if (!ok) ShowAdminText(kAdminUnwritable);
+  if (ok) ok = SaveProjectPlan();
+  if (!signOut) info.shareMode = kShareMemberCopy;
+  if (!ok) {
+    DeleteAdminTemp();
+    release(0);
+    info.curMemberId = 0;
+    info.shareMode = kShareNone;
+    SetDocChanged(plan, false);
+    SetPlanDocKind(kPlainPlanKind);
+    return -2;
+  }
+  const int32_t sends = member->sendCount;
+  if (!ReplaceAdminFile()) {
+    // The project kept its old administration file: the copy keeps its old serial and counts, and
+    // opening it again reports that it no longer matches.
+    DropAdminLists(&lists);
+    return 0;
+  }
+  info.expectedSends = sends + 1;
+  if (newSerial != 0 && !signOut) info.signInSerial = newSerial;
+  AdoptAdminLists(AdminLists{nullptr, nullptr, lists.members, lists.reserves, nullptr});
+  for (tb::Handle h : {lists.slots, lists.ranges, lists.log}) tb::DisposeHandle(h);
+  if (signOut) {
+    AdoptAdminLists(AdminLists{});
+    SetDocChanged(plan, false);
+    SetPlanDocKind(kPlainPlanKind);
+    ResetCohortixInfo(1);
+    ResetShareState();
+    NewPlanDoc(false);
+    return 0;
+  }
+  RedrawPlan();
+  SetDocChanged(plan, true);
+  return 0;
+}
+
+int16_t SignOutCommand(bool closingAll) {
+  const int16_t answer = AskSaveMarkedPlanDlg(true);
+  if (answer == 1) {
+    if (DoNewReserve(true, true, false) < 0) {
+      AdoptAdminLists(AdminLists{});
+      ResetCohortixInfo(1);
+      ResetShareState();
+      if (!closingAll) NewPlanDoc(false);
+    }
+  } else if (answer == 3) {
+    const int16_t result = SignOut();
+    if (result == 0 || result == 4) {
+      AdoptAdminLists(AdminLists{});
+      ResetCohortixInfo(1);
+      ResetShareState();
+      if (!closingAll) NewPlanDoc(false);
+    }
+  }
+  return answer;
+}
