@@ -161,7 +161,13 @@ bool GroupedInForce(const SelItem& it) { return it.kind != 0 && GroupsInForce() 
 Coord PressPoint() { return LoopTools().cursor; }
 
 void AddToSelection(const SelItem& it) {
-  if (CheckSelEditRight(it, 1, true) != 0) return;
+  // A locked element can be selected, so that the lock commands can take it; it is not changed: the
+  // editing commands leave out what the edit check refuses.
+  const int16_t code = CheckSelEditRight(it, 1, false);
+  if (code != kEditRightOk && code != kEditRightArea) {
+    CheckSelEditRight(it, 1, true);
+    return;
+  }
   gAddedHook(it);
   AddSelEntry(it.kind, it.index, it.part);
 }

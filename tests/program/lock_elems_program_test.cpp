@@ -12,6 +12,7 @@
 
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "database/selection.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "tools/loop_tools.h"
@@ -93,13 +94,16 @@ void LockMoveUnlock() {
         Click({1, 0}),
         Menu(kArrangeMenu, kLockItem),
         Note("locked"),
+        [] { Finding("selected after lock", SelListCount()); },
         // Edit > Move of the locked wall: its reference point is clicked, and then where it would go.
         Menu(kEditMenu, kMoveItem),
         Click({0, 0}),
         Click({1, 0}),
         [] { e2e::PressKey(27); },
         Note("refused"),
+        [] { Finding("selected after refusal", SelListCount()); },
         Click({1, 0}),
+        [] { Finding("selected before unlock", SelListCount()); },
         Menu(kArrangeMenu, kUnlockItem),
         Note("unlocked"),
         Click({1, 0}),

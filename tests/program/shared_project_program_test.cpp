@@ -1,0 +1,231 @@
+// A shared project through the real program, in two runs one after the other, each with its own
+// HOME, on one project folder in the test's temporary folder. The first run draws two walls, makes
+// the plan a shared project with two members and signs in as its leader, draws a third wall and
+// sends it with Sharing > Send Changes; quitting signs out (the window's close reaches the sign-out).
+// The second run opens the project, signs in as the other member, receives with Sharing > Receive
+// Changes and has all three walls on the screen, draws a wall of his own and sends it.
+//
+// The member list, the project's opening and the member's choice are what the project set-up dialog
+// and the sign-in palette hand to the operations; those dialogs are not part of the program yet, so
+// the scenario calls the operations with what they would hand over.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/memory_blocks.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "program/placed_door_steps.h"
+#include "program/program_rig.h"
+#include "shared/admin_file.h"
+#include "shared/cohortix_info.h"
+#include "shared/project_session.h"
+#include "shared/project_setup.h"
+#include "shared/share_services.h"
+#include "support/test_output.h"
+#include "tools/loop_tools.h"
+
+namespace shared_project_program_test {
+
+namespace {
+
+using e2e::ClickPlan;
+using e2e::Finding;
+using placed_door_steps::RunSteps;
+using placed_door_steps::Step;
+
+constexpr int16_t kWallTool = 3;
+constexpr int16_t kWallMethodRef = 1121;
+constexpr int16_t kSharingMenu = 139;
+constexpr int16_t kSendItem = 2, kReceiveItem = 3;
+constexpr int16_t kLeader = 2, kAnn = 2, kBen = 3;
+constexpr char kPlanName[] = "Tower.msp";
+
+// The project folder, made by the test before the runs (the runs are forked from it).
+std::string gFolder;
+
+std::string Walls() {
+  std::string text;
+  for (int32_t i = 1; i <= GetElemCount(kWallType, nullptr, false); ++i) {
+    Wall w;
+    std::memcpy(&w, GetElemRec(kWallType, i), sizeof w);
+    if (w.head.state <= 0) continue;
+    Node b, e;
+    std::memcpy(&b, GetElemRec(kNodeType, w.begNode), sizeof b);
+    std::memcpy(&e, GetElemRec(kNodeType, w.endNode), sizeof e);
+    char t[96];
+    std::snprintf(t, sizeof t, "(%.1f %.1f)-(%.1f %.1f)/%d ", b.pos.x + 0.0, b.pos.y + 0.0, e.pos.x + 0.0,
+                  e.pos.y + 0.0, w.head.ownerId);
+    text += t;
+  }
+  return text;
+}
+
+// The member list the set-up dialog makes: the project record and the two members.
+tb::Handle MemberList() {
+  MemberRec recs[3] = {};
+  recs[0].memberId = 1;
+  std::strcpy(recs[0].name, "Tower");
+  recs[0].addressee = kBen;
+  recs[1].memberId = kAnn;
+  std::strcpy(recs[1].name, "Ann");
+  recs[2].memberId = kBen;
+  std::strcpy(recs[2].name, "Ben");
+  tb::Handle h = NewHdl(sizeof recs);
+  std::memcpy(*h, recs, sizeof recs);
+  return h;
+}
+
+// The reservations as the palette leaves them when a member signs in: the signing member's record
+// (without an area) is his, the other's is marked as his who is not signed in.
+void SetReserves(int16_t signingIn, int16_t other) {
+  CohortixInfo& info = Cohortix();
+  std::vector<char> bytes;
+  for (int16_t owner : {signingIn, static_cast<int16_t>(-other)}) {
+    ReserveRec r{};
+    r.tag = kReserveTag;
+    r.owner = owner;
+    r.size = kReserveRecFixed;
+    r.pointsOff = r.storiesOff = r.layersOff = r.cutPlanesOff = r.camSetsOff = kReserveRecFixed;
+    const char* p = reinterpret_cast<const char*>(&r);
+    bytes.insert(bytes.end(), p, p + sizeof r);
+  }
+  tb::Handle h = NewHdl(static_cast<int32_t>(bytes.size()));
+  std::memcpy(*h, bytes.data(), bytes.size());
+  if (info.reserves != nullptr) DisposeHdl(info.reserves);
+  info.reserves = h;
+}
+
+Step DrawWall(Coord a, Coord b) {
+  return [a, b] {
+    if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+    e2e::Then([a, b] {
+      if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+      e2e::Then([a, b] {
+        if (!ClickPlan(a) || !ClickPlan(b)) e2e::QuitByMenu();
+      });
+    });
+  };
+}
+
+Step Menu(int16_t menu, int16_t item) {
+  return [menu, item] {
+    if (!e2e::ScriptMenuChoice(menu, item)) Finding("no menu item", menu * 100 + item);
+    e2e::Pause(30);
+  };
+}
+
+void LeaderRun() {
+  auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+      DrawWall({0, 0}, {5, 0}),
+      DrawWall({0, 3}, {5, 3}),
+      [] {
+        tb::Handle members = MemberList();
+        AdminFileHeader header{};
+        Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
+        DisposeHdl(members);
+        Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+        SetReserves(kAnn, kBen);
+        Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
+        Finding("mode", ShareMode());
+      },
+      DrawWall({0, 1.5}, {5, 1.5}),
+      [] { Finding("drawn", Walls()); },
+      Menu(kSharingMenu, kSendItem),
+      [] {
+        Finding("sent", Walls());
+        Finding("after send mode", ShareMode());
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      },
+  });
+  RunSteps(steps);
+}
+
+void MemberRun() {
+  auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+      [] {
+        Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+        Finding("project walls", Walls());
+        SetReserves(kBen, kAnn);
+        Finding("signed in", SignInSharedProject(kBen, 1, false, false));
+      },
+      Menu(kSharingMenu, kReceiveItem),
+      [] {
+        Finding("received", Walls());
+        Finding("after receive mode", ShareMode());
+      },
+      [] {
+        e2e::AfterUpdates([] {
+          Finding("ink of the sent wall", e2e::InkIn({1.0, 1.3}, {4.0, 1.7}));
+          Finding("ink beside it", e2e::InkIn({1.0, 2.0}, {4.0, 2.4}));
+        });
+      },
+      DrawWall({0, -2}, {5, -2}),
+      Menu(kSharingMenu, kSendItem),
+      [] {
+        Finding("sent", Walls());
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      },
+  });
+  RunSteps(steps);
+}
+
+class SharedProjectProgram : public e2e::ProgramTest {};
+
+TEST_F(SharedProjectProgram, TheLeadersWallsReachTheOtherMemberThroughTheProjectPlan) {
+  gFolder = TestOutputPath("shared-project-XXXXXX");
+  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  const e2e::RunResult a = Run(LeaderRun);
+  EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
+  ASSERT_EQ(a.Int("made"), 1) << a.Describe();
+  ASSERT_EQ(a.Int("opened"), kOpenProjectOk) << a.Describe();
+  ASSERT_EQ(a.Int("signed in"), 0) << a.Describe();
+  EXPECT_EQ(a.Int("mode"), 'C') << a.Describe();
+  // The leader's own wall is his; the plan's walls stay free.
+  EXPECT_EQ(a.Get("drawn"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/0 (0.0 1.5)-(5.0 1.5)/2 ") << a.Describe();
+  EXPECT_EQ(a.Get("sent"), a.Get("drawn")) << a.Describe();
+  EXPECT_EQ(a.Int("after send mode"), 'C') << a.Describe();
+  EXPECT_TRUE(std::filesystem::exists(gFolder + "/" + kPlanName));
+  EXPECT_FALSE(std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName))) << "the hold ended";
+
+  const e2e::RunResult b = Run(MemberRun);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  ASSERT_EQ(b.Int("opened"), kOpenProjectOk) << b.Describe();
+  // The leader signed out when his run quit: his wall is free in the project plan.
+  EXPECT_EQ(b.Get("project walls"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/0 (0.0 1.5)-(5.0 1.5)/0 ") << b.Describe();
+  ASSERT_EQ(b.Int("signed in"), 0) << b.Describe();
+  EXPECT_EQ(b.Get("received"), b.Get("project walls")) << b.Describe();
+  EXPECT_EQ(b.Int("after receive mode"), 'C') << b.Describe();
+  EXPECT_GT(b.Int("ink of the sent wall"), 50) << b.Describe();
+  EXPECT_EQ(b.Int("ink beside it"), 0) << b.Describe();
+  EXPECT_NE(b.Get("sent").find("(0.0 -2.0)-(5.0 -2.0)/3"), std::string::npos) << b.Describe();
+
+  // Both have signed out: the administration file holds no slot in use, and no hold.
+  AdminFileHeader header{};
+  tb::Handle slots = NewHdl(0), members = NewHdl(0);
+  AdminHold holder;
+  ASSERT_EQ(ReadAdminFileIn(gFolder, kPlanName, &header, AdminLists{slots, nullptr, members, nullptr, nullptr}, 0, 0,
+                            "test", &holder),
+            kAdmOk);
+  int used = 0;
+  for (int i = 1; i < kSlotCount; ++i) used += reinterpret_cast<UserSlotRec*>(*slots)[i].slot != 0 ? 1 : 0;
+  EXPECT_EQ(used, 0);
+  const MemberRec* recs = reinterpret_cast<const MemberRec*>(*members);
+  EXPECT_EQ(recs[1].signedIn + recs[2].signedIn, 0);
+  EXPECT_EQ(recs[1].sendCount, 1) << "the leader's one send";
+  EXPECT_EQ(recs[2].sendCount, 1) << "the member's one send";
+  DisposeHdl(slots);
+  DisposeHdl(members);
+  std::filesystem::remove_all(gFolder);
+}
+
+}  // namespace
+
+}  // namespace shared_project_program_test
