@@ -264,7 +264,9 @@ int16_t WriteShareInfoSect() {
   }
   int16_t err = 0;
   std::string host;
-  if (tb::DirIDToHostPath(volume, folder, name, &host) != tb::noErr) err = tb::fnfErr;
+  // The project plan may not exist yet (a new project): its folder's path and its name.
+  if (tb::DirIDToHostPath(volume, folder, nullptr, &host) != tb::noErr) err = tb::fnfErr;
+  if (err == 0) host += (host.empty() || host.back() != '/' ? "/" : "") + std::string(reinterpret_cast<const char*>(name) + 1, name[0]);
   const std::string path = err == 0 ? emu::HostPathToWin(host) : std::string();
   if (err == 0 && path.size() >= static_cast<size_t>(kShareSectPathSize)) err = tb::bdNamErr;
   const int32_t dataSize = data != nullptr ? tb::GetHandleSize(data) : 0;

@@ -101,16 +101,17 @@ void SetReserves(int16_t signingIn, int16_t other) {
   info.reserves = h;
 }
 
-Step DrawWall(Coord a, Coord b) {
-  return [a, b] {
-    if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
-    e2e::Then([a, b] {
-      if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
-      e2e::Then([a, b] {
-        if (!ClickPlan(a) || !ClickPlan(b)) e2e::QuitByMenu();
-      });
-    });
-  };
+// The wall tool's single-wall method and the wall's two clicks, as steps of their own.
+void DrawWall(std::vector<Step>* steps, Coord a, Coord b) {
+  steps->push_back([] {
+    if (!e2e::ClickTool(kWallTool)) e2e::QuitByMenu();
+  });
+  steps->push_back([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) e2e::QuitByMenu();
+  });
+  steps->push_back([a, b] {
+    if (!ClickPlan(a) || !ClickPlan(b)) e2e::QuitByMenu();
+  });
 }
 
 Step Menu(int16_t menu, int16_t item) {
@@ -121,58 +122,55 @@ Step Menu(int16_t menu, int16_t item) {
 }
 
 void LeaderRun() {
-  auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
-      DrawWall({0, 0}, {5, 0}),
-      DrawWall({0, 3}, {5, 3}),
-      [] {
-        tb::Handle members = MemberList();
-        AdminFileHeader header{};
-        Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
-        DisposeHdl(members);
-        Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-        SetReserves(kAnn, kBen);
-        Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
-        Finding("mode", ShareMode());
-      },
-      DrawWall({0, 1.5}, {5, 1.5}),
-      [] { Finding("drawn", Walls()); },
-      Menu(kSharingMenu, kSendItem),
-      [] {
-        Finding("sent", Walls());
-        Finding("after send mode", ShareMode());
-        e2e::NoteModals();
-        e2e::QuitByMenu();
-      },
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {0, 0}, {5, 0});
+  DrawWall(steps.get(), {0, 3}, {5, 3});
+  steps->push_back([] {
+    tb::Handle members = MemberList();
+    AdminFileHeader header{};
+    Finding("making", 1);
+    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
+    DisposeHdl(members);
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    SetReserves(kAnn, kBen);
+    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
+    Finding("mode", ShareMode());
+  });
+  DrawWall(steps.get(), {0, 1.5}, {5, 1.5});
+  steps->push_back([] { Finding("drawn", Walls()); });
+  steps->push_back(Menu(kSharingMenu, kSendItem));
+  steps->push_back([] {
+    Finding("sent", Walls());
+    Finding("after send mode", ShareMode());
+    e2e::NoteModals();
+    e2e::QuitByMenu();
   });
   RunSteps(steps);
 }
 
 void MemberRun() {
-  auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
-      [] {
-        Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-        Finding("project walls", Walls());
-        SetReserves(kBen, kAnn);
-        Finding("signed in", SignInSharedProject(kBen, 1, false, false));
-      },
-      Menu(kSharingMenu, kReceiveItem),
-      [] {
-        Finding("received", Walls());
-        Finding("after receive mode", ShareMode());
-      },
-      [] {
-        e2e::AfterUpdates([] {
-          Finding("ink of the sent wall", e2e::InkIn({1.0, 1.3}, {4.0, 1.7}));
-          Finding("ink beside it", e2e::InkIn({1.0, 2.0}, {4.0, 2.4}));
-        });
-      },
-      DrawWall({0, -2}, {5, -2}),
-      Menu(kSharingMenu, kSendItem),
-      [] {
-        Finding("sent", Walls());
-        e2e::NoteModals();
-        e2e::QuitByMenu();
-      },
+  auto steps = std::make_shared<std::vector<Step>>();
+  steps->push_back([] {
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    Finding("project walls", Walls());
+    SetReserves(kBen, kAnn);
+    Finding("signed in", SignInSharedProject(kBen, 1, false, false));
+  });
+  steps->push_back(Menu(kSharingMenu, kReceiveItem));
+  steps->push_back([] {
+    Finding("received", Walls());
+    Finding("after receive mode", ShareMode());
+    e2e::AfterUpdates([] {
+      Finding("ink of the sent wall", e2e::InkIn({1.0, 1.3}, {4.0, 1.7}));
+      Finding("ink beside it", e2e::InkIn({1.0, 2.0}, {4.0, 2.4}));
+    });
+  });
+  DrawWall(steps.get(), {0, -2}, {5, -2});
+  steps->push_back(Menu(kSharingMenu, kSendItem));
+  steps->push_back([] {
+    Finding("sent", Walls());
+    e2e::NoteModals();
+    e2e::QuitByMenu();
   });
   RunSteps(steps);
 }
@@ -182,7 +180,9 @@ class SharedProjectProgram : public e2e::ProgramTest {};
 TEST_F(SharedProjectProgram, TheLeadersWallsReachTheOtherMemberThroughTheProjectPlan) {
   gFolder = TestOutputPath("shared-project-XXXXXX");
   ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
-  const e2e::RunResult a = Run(LeaderRun);
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 90;
+  const e2e::RunResult a = Run(LeaderRun, quick);
   EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
   ASSERT_EQ(a.Int("made"), 1) << a.Describe();
   ASSERT_EQ(a.Int("opened"), kOpenProjectOk) << a.Describe();
@@ -195,7 +195,7 @@ TEST_F(SharedProjectProgram, TheLeadersWallsReachTheOtherMemberThroughTheProject
   EXPECT_TRUE(std::filesystem::exists(gFolder + "/" + kPlanName));
   EXPECT_FALSE(std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName))) << "the hold ended";
 
-  const e2e::RunResult b = Run(MemberRun);
+  const e2e::RunResult b = Run(MemberRun, quick);
   EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
   ASSERT_EQ(b.Int("opened"), kOpenProjectOk) << b.Describe();
   // The leader signed out when his run quit: his wall is free in the project plan.
