@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -410,6 +411,23 @@ int16_t ReleaseAdminFile() {
 bool CreateAdminFile(const char* projectName, tb::Handle members, AdminFileHeader* header) {
   std::string folder;
   return ProjectFolder(&folder) && CreateAdminFileIn(folder, projectName, members, header);
+}
+
+std::string MemberSettingsName(const char* projectName, const char* memberName) {
+  const std::string base = BaseName(projectName);
+  const std::string ext = KindExt(5, ".mvs");
+  if (base.empty() || memberName == nullptr || memberName[0] == 0) return {};
+  std::string member = memberName;
+  for (unsigned char c : member) {
+    if (c < 0x20 || c == '/' || !IsFileNameChar(c)) return {};
+  }
+  std::string name = base + " " + member;
+  if (ext.size() >= static_cast<size_t>(kNameLimit)) return {};
+  if (name.size() + ext.size() > static_cast<size_t>(kNameLimit)) name.resize(kNameLimit - ext.size());
+  // A name cut after the blank keeps no trailing blank.
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name + ext;
 }
 
 std::string AdminFileName(const char* projectName) { return NameWith(projectName, KindExt(18, ".ADM")); }

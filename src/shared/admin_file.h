@@ -61,6 +61,10 @@ std::string AdminFileName(const char* projectName);
 std::string AdminTempName(const char* projectName);
 std::string ReportFileName(const char* projectName);
 std::string AdminLockName(const char* projectName);
+// The member's settings file (in the settings folder): the project name without its extension, a
+// blank and the member's name, cut so that it fits 31 characters with the settings extension, upper-
+// cased; empty when either name has a character that no file name may hold (nothing is written then).
+std::string MemberSettingsName(const char* projectName, const char* memberName);
 
 // The file's bytes turned into the header and lists (swapped when written in the other byte order,
 // the member list unscrambled). The handles are changed only on success. kAdmOk, kAdmBadHeader,

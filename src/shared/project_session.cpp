@@ -23,6 +23,7 @@
 #include "planfile/plan_open.h"
 #include "planfile/plan_save.h"
 #include "planfile/project_receive.h"
+#include "planfile/settings_files.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
@@ -164,6 +165,25 @@ void SetPlanDocKind(int16_t kind) {
   if (plan != nullptr) SetWinDocKind(plan, kind);
 }
 
+// The current member's settings file name ("" when the names cannot make one).
+std::string MemberSettings() {
+  const CohortixInfo& info = Cohortix();
+  char name[256] = {};
+  if (info.curMemberId <= 0 || GetMemberName(info.members, info.curMemberId, name) < 0) return {};
+  return MemberSettingsName(info.projectName, name);
+}
+
+void WriteMemberSettings() {
+  const std::string name = MemberSettings();
+  if (!name.empty()) SaveSettingsFile(name.c_str(), false);
+}
+
+// The member's own view back from his settings file; false when there is none.
+bool ReadMemberSettings() {
+  const std::string name = MemberSettings();
+  return !name.empty() && LoadSettingsFile(name.c_str(), false, nullptr) == 0;
+}
+
 }  // namespace
 
 AdminFileHeader& HeldAdminHeader() { return gHeader; }
@@ -248,6 +268,8 @@ int16_t OpenSharedProjectIn(const std::string& folder, const char* planName) {
   std::strncpy(info.projectName, planName, sizeof info.projectName - 1);
   info.projectId = gHeader.projectId;
   info.curMemberId = -1;
+  // The plan's own settings are parked while the project is open.
+  SaveSettingsFile(nullptr, true);
   unsigned char pname[64];
   PlanName(pname);
   SetProjectPlanFile(volume, dir, pname);
@@ -329,8 +351,10 @@ int16_t SignIn(int16_t kind, bool fullAccess, bool partialCopy) {
   s->signInSerial = serial;
   const UnIdRangeRec* range = RangeRec(info.ranges, slot);
   if (range == nullptr) return fail();
-  const uint32_t next = range->slot == 0 ? SetUpRange(info.ranges, slot) : RenewRange(info.ranges, slot, kRangeRenewSize);
-  if (next == 0 && range->slot == 0) return fail();
+  // A slot used for the first time gets its ranges; an exhausted one is renewed.
+  const bool fresh = range->slot == 0;
+  const uint32_t next = fresh ? SetUpRange(info.ranges, slot) : RenewRange(info.ranges, slot, kRangeRenewSize);
+  if (fresh && next == 0) return fail();
   member = MemberRecOf(info.members, info.curMemberId, &index);
   member->leader = kind == kSignInLeader ? 1 : 0;
   member->fullAccess = fullAccess ? 1 : 0;
@@ -369,6 +393,9 @@ int16_t SignIn(int16_t kind, bool fullAccess, bool partialCopy) {
     *h = nullptr;
   }
   if (info.partialCopy != 0) DropForeignElems(info.curMemberId);
+  // The member's own view, else the plan's parked settings.
+  if (!ReadMemberSettings()) LoadSettingsFile(nullptr, true, nullptr);
+  DeleteSettingsFile(nullptr, true);
   info.shareMode = kShareMemberCopy;
   SetPlanDocKind(kMemberCopyKind);
   RedrawPlan();
@@ -396,6 +423,7 @@ int16_t SignOut() {
   };
   if (CheckMembership(lists.members, lists.slots, info.curMemberId, info.signInSerial) != kMemberSignedIn) return release(4);
   if (FindWin(kPlanWin) == nullptr) return release(1);
+  WriteMemberSettings();
   const int16_t memberId = info.curMemberId;
   const int16_t slot = info.curSlot;
   UnIdRangeRec range = info.range;
@@ -490,6 +518,7 @@ int16_t DoNewReserve(bool sending, bool signOut, bool zoomOut) {
     return release(7);
   }
   StopChangeLog();
+  WriteMemberSettings();
   bool holdingsChanged = false;
   if (!full) {
     uint8_t cancel = 0;
@@ -511,6 +540,7 @@ int16_t DoNewReserve(bool sending, bool signOut, bool zoomOut) {
     AdoptAdminLists(AdminLists{nullptr, nullptr, lists.members, lists.reserves, nullptr});
     for (tb::Handle h : {lists.slots, lists.ranges, lists.log}) tb::DisposeHandle(h);
     DeleteTempFiles("@Ss");
+    ReadMemberSettings();
     RedrawPlan();
     return 0;
   }
@@ -548,6 +578,7 @@ int16_t DoNewReserve(bool sending, bool signOut, bool zoomOut) {
   bool ok = WriteAdminFile(gHeader, lists);
   if (!ok) ShowAdminText(kAdminUnwritable);
   if (ok) ok = SaveProjectPlan();
+  if (ok && !signOut) ReadMemberSettings();
   if (!signOut) info.shareMode = kShareMemberCopy;
   if (!ok) {
     DeleteAdminTemp();

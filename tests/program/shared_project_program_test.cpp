@@ -175,6 +175,77 @@ void MemberRun() {
   RunSteps(steps);
 }
 
+constexpr int16_t kSignOutItem = 4;
+constexpr int16_t kSignOutQuestion = 701;
+constexpr int16_t kSendAndSignOut = 1;
+
+// The leader makes the project, signs in, draws a wall and signs out with Sharing > Sign Out's
+// "Send and Sign Out": his wall goes into the project free, and a new empty plan takes the copy's
+// place.
+void SignOutSendRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {0, 0}, {5, 0});
+  steps->push_back([] {
+    tb::Handle members = MemberList();
+    AdminFileHeader header{};
+    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
+    DisposeHdl(members);
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    SetReserves(kAnn, kBen);
+    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
+  });
+  DrawWall(steps.get(), {0, 3}, {5, 3});
+  steps->push_back([] { Finding("drawn", Walls()); });
+  steps->push_back(Menu(kSharingMenu, kSignOutItem));
+  steps->push_back([] {
+    e2e::WhenModalInFront(kSignOutQuestion, [] {
+      e2e::ClickModalItem(kSendAndSignOut);
+      e2e::AfterDialogs([] {
+        Finding("after sign-out mode", ShareMode());
+        Finding("after sign-out walls", Walls());
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+    });
+  });
+  RunSteps(steps);
+}
+
+// Another member opens the project, whose slots are all taken: the sign-in fails.
+void FullProjectRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  steps->push_back([] {
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    Finding("project walls", Walls());
+    SetReserves(kBen, kAnn);
+    Finding("signed in", SignInSharedProject(kBen, 1, false, false));
+    Finding("mode", ShareMode());
+  });
+  steps->push_back([] {
+    e2e::NoteModals();
+    e2e::QuitByMenu();
+  });
+  RunSteps(steps);
+}
+
+// Every slot of the project's administration file taken by other sign-ins, as a project with 100
+// members signed in has it.
+bool TakeEverySlot() {
+  AdminFileHeader header{};
+  AdminLists lists{NewHdl(0), NewHdl(0), NewHdl(0), NewHdl(0), NewHdl(0)};
+  AdminHold holder;
+  bool ok = ReadAdminFileIn(gFolder, kPlanName, &header, lists, kAdmHoldPermission, 1, "test", &holder) == kAdmOk;
+  for (int i = 1; ok && i < kSlotCount; ++i) {
+    UserSlotRec& slot = reinterpret_cast<UserSlotRec*>(*lists.slots)[i];
+    slot.slot = static_cast<int16_t>(i);
+    slot.memberId = static_cast<int16_t>(100 + i);
+    slot.signInSerial = i;
+  }
+  ok = ok && WriteAdminFileIn(gFolder, kPlanName, header, lists) && CloseAdmFileIn(gFolder, kPlanName) == 0;
+  for (tb::Handle h : {lists.slots, lists.ranges, lists.members, lists.reserves, lists.log}) DisposeHdl(h);
+  return ok;
+}
+
 class SharedProjectProgram : public e2e::ProgramTest {};
 
 TEST_F(SharedProjectProgram, TheLeadersWallsReachTheOtherMemberThroughTheProjectPlan) {
@@ -223,6 +294,32 @@ TEST_F(SharedProjectProgram, TheLeadersWallsReachTheOtherMemberThroughTheProject
   EXPECT_EQ(recs[2].sendCount, 1) << "the member's one send";
   DisposeHdl(slots);
   DisposeHdl(members);
+  std::filesystem::remove_all(gFolder);
+}
+
+TEST_F(SharedProjectProgram, ASignOutSendFreesTheWallsAndAFullProjectRefusesTheSignIn) {
+  gFolder = TestOutputPath("shared-full-XXXXXX");
+  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 90;
+  const e2e::RunResult a = Run(SignOutSendRun, quick);
+  EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
+  ASSERT_EQ(a.Int("signed in"), 0) << a.Describe();
+  EXPECT_EQ(a.Get("drawn"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/2 ") << a.Describe();
+  EXPECT_EQ(a.Int("after sign-out mode"), 0) << a.Describe();
+  EXPECT_EQ(a.Get("after sign-out walls"), "") << "a new empty plan" << a.Describe();
+  ASSERT_TRUE(TakeEverySlot());
+
+  const e2e::RunResult b = Run(FullProjectRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  ASSERT_EQ(b.Int("opened"), kOpenProjectOk) << b.Describe();
+  EXPECT_EQ(b.Get("project walls"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/0 ") << b.Describe();
+  EXPECT_EQ(b.Int("signed in"), -1) << b.Describe();
+  EXPECT_NE(b.Int("mode"), 'C') << b.Describe();
+  bool told = false;
+  for (const std::string& m : b.All("modal")) told = told || m.find("All 100 sign-in places") != std::string::npos;
+  EXPECT_TRUE(told) << b.Describe();
+  EXPECT_FALSE(std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName))) << "no hold is left";
   std::filesystem::remove_all(gFolder);
 }
 

@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/code_pages.h"
+#include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "shared/passwords.h"
 #include "support/test_output.h"
@@ -389,6 +391,34 @@ TEST(AdminFileNames, NamesAreOneComponentOrNothing) {
   EXPECT_TRUE(AdminFileName("line\nend").empty());
   EXPECT_TRUE(AdminFileName("").empty());
   EXPECT_LE(AdminTempName("A name far longer than thirty-one characters").size(), 31u);
+}
+
+TEST(AdminFileNames, MemberSettingsAreNamedAfterProjectAndMemberOrNotAtAll) {
+  char ext[64] = {};
+  ASSERT_TRUE(GetFileKindExt(5, ext));
+  ASSERT_STREQ(ext, ".mvs");
+  struct Case {
+    const char* project;
+    const char* member;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"Tower", "Ann", "TOWER ANN.mvs"},
+      {"Tower.msp", "ann", "TOWER ANN.mvs"},  // the plan's extension is not part of it
+      // Cut to fit 31 characters with the extension; the blank before the cut goes too.
+      {"Tower", "A member with a very long name", "TOWER A MEMBER WITH A VERY.mvs"},
+      {"Tower", "../x", ""},  // no path: the settings are not written
+      {"Tower", "Ann/Ben", ""},
+      {"Tower", "An\x01n", ""},
+      {"Tower", "", ""},
+      {"a/b", "Ann", ""},
+  };
+  for (const Case& c : cases) {
+    std::string member = c.member;
+    const std::string got = MemberSettingsName(c.project, member.c_str());
+    EXPECT_EQ(got, c.want) << c.project << " / " << c.member;
+    EXPECT_LE(got.size(), 31u);
+  }
 }
 
 }  // namespace
