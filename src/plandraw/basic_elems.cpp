@@ -1083,6 +1083,10 @@ void DrwHatchRun(int32_t first, int32_t last, int16_t arg) {
   ElemRunState run;
   const int16_t flag = (arg & kHatchFillFlag) != 0 ? 1 : 0;
   const bool areaText = (arg & kHatchAreaText) != 0;
+  // The fills' rectangles and contours are held and written band by band of the map's rows when the
+  // run ends (or when anything else draws into or looks at the map): a plan's fills cover the
+  // window several times over, and each band then stays in the cache while it is written.
+  tb::qdraw::LineBatch batch;
   for (int32_t i = first; i <= last; ++i) {
     if (DrawingStopped()) return;
     const int32_t ahead = i + kHatchPrefetch;

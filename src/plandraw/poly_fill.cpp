@@ -583,8 +583,20 @@ void DrwFillContour(const FillPolygon& poly, int16_t pen, int16_t lineType, int1
     for (int32_t i = poly.ends[k - 1] + 2; i <= poly.ends[k]; ++i) {
       line.beg = poly.coords[i - 1];
       line.end = poly.coords[i];
-      DrwLineRecIn(ctx, &line, 0, false, width);
-      if (record) AddPixSeg(&pairs, poly.coords[i - 1], poly.coords[i]);
+      // The pixel ends the line was drawn from are those of the record when they lie within the
+      // pixel limit (the same conversion); others are cut as the record's segments are.
+      tb::Point ends[2]{};
+      const bool haveEnds = DrwLineRecIn(ctx, &line, 0, false, width, record ? ends : nullptr);
+      if (!record) continue;
+      if (haveEnds && InsidePixLimit(ends[0], ends[1])) {
+        int32_t va = 0, vb = 0;
+        std::memcpy(&va, &ends[0], 4);
+        std::memcpy(&vb, &ends[1], 4);
+        pairs.push_back(va);
+        pairs.push_back(vb);
+      } else {
+        AddPixSeg(&pairs, poly.coords[i - 1], poly.coords[i]);
+      }
     }
   }
   if (record && !pairs.empty() &&

@@ -396,9 +396,9 @@ TEST_F(BasicElemsTest, ExchangeTargetsReceiveTheElements) {
 
 // What a redraw's run of fills leaves (the run drawer of the type) and what the fills drawn one at a
 // time leave are the same: pixels, the bytes of both display lists, snap points and the drawn box,
-// while recording and while removing, for fills in view, across its edges and beside it, in patterns
-// gray, black and of an attribute, on a hidden layer, on another story and deleted, with both bits
-// of the argument.
+// while recording and while removing, for fills in view, across its edges and beside it, with holes,
+// three corners and smaller than a pixel, in patterns gray, black and of an attribute, on a hidden
+// layer, on another story and deleted, with both bits of the argument.
 TEST_F(BasicElemsTest, ARunOfFillsLeavesWhatTheFillsDrawnOneByOneLeave) {
   int16_t hidden = 0;
   ASSERT_EQ(AddAttrWith(kAttrLayer, "Hidden", kLayerHidden, nullptr, 0, &hidden), 0);
@@ -428,6 +428,54 @@ TEST_F(BasicElemsTest, ARunOfFillsLeavesWhatTheFillsDrawnOneByOneLeave) {
     // Inside, across the edges and beside the view (0..20 x 0..15), in five pens.
     add(Coord{next(32) - 6.0, next(25) - 5.0}, 1.0 + next(6), 1.0 + next(5), static_cast<int8_t>(1 + i % 5),
         kFills[i % 3]);
+  }
+  // Polygons that are no rectangles: with holes, triangles, and fills smaller than a pixel, some at
+  // the view's edges.
+  auto addPoly = [&](const std::vector<std::vector<Coord>>& contours, int8_t pen, int16_t fill) {
+    std::vector<Coord> pts{{0, 0}};
+    std::vector<int32_t> ends{0};
+    Box box{1e9, 1e9, -1e9, -1e9};
+    for (const std::vector<Coord>& c : contours) {
+      for (const Coord& p : c) {
+        pts.push_back(p);
+        box = Box{std::min(box.xMin, p.x), std::min(box.yMin, p.y), std::max(box.xMax, p.x), std::max(box.yMax, p.y)};
+      }
+      pts.push_back(c.front());
+      ends.push_back(static_cast<int32_t>(pts.size()) - 1);
+    }
+    const auto nPts = static_cast<int32_t>(pts.size()) - 1, nContours = static_cast<int32_t>(contours.size());
+    const int32_t poly = NewPolyMemoInd();
+    EXPECT_TRUE(WritePolyMemoFromPtrs(poly, pts.data(), ends.data(), nullptr, nPts, nContours, 0));
+    const int32_t ind = AddRecord(kHatchType, pen);
+    auto* f = reinterpret_cast<Hatch*>(GetElemRec(kHatchType, ind));
+    f->poly.poly = poly;
+    f->poly.pen = static_cast<uint8_t>(pen);
+    f->poly.pen2 = f->poly.pen;
+    f->poly.fill = fill;
+    f->poly.pointCount = nPts;
+    f->poly.contourCount = nContours;
+    f->box = box;
+    return ind;
+  };
+  for (int i = 0; i < 12; ++i) {
+    const double x = next(28) - 4.0, y = next(21) - 3.0, w = 2.0 + next(6), h = 2.0 + next(5);
+    const auto pen = static_cast<int8_t>(1 + i % 5);
+    switch (i % 4) {
+      case 0:  // a square with a square hole
+        addPoly({{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}},
+                 {{x + w * 0.3, y + h * 0.3}, {x + w * 0.3, y + h * 0.7}, {x + w * 0.7, y + h * 0.7}, {x + w * 0.7, y + h * 0.3}}},
+                pen, kFills[i % 3]);
+        break;
+      case 1:  // a triangle
+        addPoly({{{x, y}, {x + w, y + h * 0.4}, {x + w * 0.2, y + h}}}, pen, kFills[i % 3]);
+        break;
+      case 2:  // a rectangle smaller than a pixel (0.1 a pixel)
+        add(Coord{x + 0.01, y + 0.01}, 0.04, 0.06, pen, kFills[i % 3]);
+        break;
+      default:  // a rectangle one pixel thin
+        add(Coord{x, y}, w, 0.1, pen, kFills[i % 3]);
+        break;
+    }
   }
   const int32_t onHidden = add(Coord{1, 1}, 3, 3, 2, kFillGray);
   GetElemRec(kHatchType, onHidden)->layer = hidden;

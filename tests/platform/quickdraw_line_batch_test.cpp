@@ -145,6 +145,82 @@ TEST_F(LineBatchTest, BatchedLinesGiveTheSamePixelsAsLinesDrawnOneByOne) {
   }
 }
 
+// Rectangles painted, filled, erased and inverted among thin and wide lines in changing colours, in
+// a map wide enough that what is held is written in many bands of rows: rectangles and lines that
+// cross the bands' edges, reach past the clip or lie beside it, overlap each other in every order.
+void DrawRectScene(const std::function<void(int)>& between) {
+  uint32_t seed = 4242;
+  auto next = [&seed](int32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int16_t>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  for (int i = 0; i < 1500; ++i) {
+    const tb::RGBColor fore = Colour(static_cast<uint32_t>(i % 11));
+    const tb::RGBColor back = Colour(static_cast<uint32_t>(i % 5 + 20));
+    tb::RGBForeColor(&fore);
+    tb::RGBBackColor(&back);
+    const auto h = static_cast<int16_t>(-80 + next(2200)), v = static_cast<int16_t>(-60 + next(380));
+    const int kind = i % 9;
+    if (kind < 5) {
+      // A rectangle from tiny to taller than a band.
+      const int16_t w = static_cast<int16_t>(1 + next(kind == 0 ? 3 : 90)), ht = static_cast<int16_t>(1 + next(kind == 1 ? 3 : 120));
+      const tb::Rect r = R(h, v, static_cast<int16_t>(h + w), static_cast<int16_t>(v + ht));
+      switch (i % 4) {
+        case 0: tb::FillRect(&r, &kGrayPat); break;
+        case 1: tb::PaintRect(&r); break;
+        case 2: tb::EraseRect(&r); break;
+        default: tb::InvertRect(&r); break;
+      }
+    } else {
+      tb::PenSize(kind == 5 ? 3 : 1, kind == 5 ? 2 : 1);
+      tb::MoveTo(h, v);
+      tb::LineTo(static_cast<int16_t>(h - 60 + next(121)), static_cast<int16_t>(v - 90 + next(181)));
+      tb::PenSize(1, 1);
+    }
+    if (i % 50 == 49) between(i / 50);
+  }
+  tb::PenNormal();
+  tb::RGBBackColor(&kWhite);
+}
+
+TEST_F(LineBatchTest, HeldRectanglesAndLinesGiveTheSamePixelsBandByBand) {
+  // 2,100 pixels of 4 bytes a row: the held items are written in about ten bands.
+  const tb::Rect bounds = R(-40, -30, 2060, 290);
+  auto drawn = [&](bool batched, const std::function<void(int)>& between) {
+    MakeWorld(32, bounds);
+    Clear();
+    const tb::Rect c = R(-31, -17, 2040, 275);
+    tb::ClipRect(&c);
+    maxHeld_ = 0;
+    if (batched) {
+      tb::qdraw::LineBatch batch;
+      DrawRectScene([&](int step) {
+        maxHeld_ = std::max(maxHeld_, tb::qdraw::HeldLineCount());
+        between(step);
+      });
+    } else {
+      DrawRectScene(between);
+    }
+    EXPECT_EQ(tb::qdraw::HeldLineCount(), 0) << "the closed batch wrote what it held";
+    return Snapshot();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(int)> between;
+  };
+  const Case cases[] = {
+      {"rectangles and lines only", [](int) {}},
+      {"other drawing between them", OtherDrawing},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> direct = drawn(false, c.between);
+    const std::vector<uint8_t> batched = drawn(true, c.between);
+    ASSERT_EQ(direct.size(), batched.size()) << c.name;
+    EXPECT_TRUE(direct == batched) << c.name << ": the held rectangles changed pixels";
+    EXPECT_GT(maxHeld_, 40) << c.name << ": rectangles and lines were not held";
+  }
+}
+
 TEST_F(LineBatchTest, WhatLooksAtTheMapSeesTheHeldLines) {
   MakeWorld(32, kWorldBounds);
   Clear();
@@ -186,6 +262,17 @@ TEST_F(LineBatchTest, WhatLooksAtTheMapSeesTheHeldLines) {
   // Disposing the world whose line is held writes it first (and nothing is written into freed memory).
   tb::DisposeGWorld(other);
   EXPECT_EQ(tb::qdraw::HeldLineCount(), 0);
+
+  // A rectangle is held as a line is, and a read of its pixels writes it first.
+  tb::RGBForeColor(&kGreen);
+  const tb::Rect r = R(40, 30, 50, 36);
+  tb::PaintRect(&r);
+  EXPECT_EQ(tb::qdraw::HeldLineCount(), 1);
+  EXPECT_TRUE(tb::GetPixel(45, 33));
+  EXPECT_EQ(tb::qdraw::HeldLineCount(), 0);
+  EXPECT_TRUE(ColorAt(40, 30) == kGreen);
+  EXPECT_TRUE(ColorAt(49, 35) == kGreen);
+  EXPECT_TRUE(ColorAt(50, 36) == kWhite);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // pixel writes then run back to back instead of stalling the work between lines. The map ends as
 // drawing the lines one by one leaves it: whatever else reads or writes a map (any other drawing
 // call, a view of a map, its base address, disposing a world) writes the held lines first.
+// Rectangles painted, filled, erased or inverted into a 32-bit map while a batch is open are held
+// with the lines (a plan's fills and their contours); what is held is then written band by band of
+// the map's rows, each band getting its part of every line and rectangle in the order drawn.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +22,13 @@ class LineBatch {
   LineBatch& operator=(const LineBatch&) = delete;
 };
 
-// Writes the lines held back, if any; ...Over only when they go into memory that overlaps the given
-// bytes (a map being looked at).
+// Writes the lines (and rectangles) held back, if any; ...Over only when they go into memory that
+// overlaps the given bytes (a map being looked at).
 void WriteHeldLines();
 void WriteHeldLinesOver(const void* base, int64_t bytes);
-// The number of lines held back now.
+// The number of lines and rectangles held back now.
 int32_t HeldLineCount();
+// Whether a batch is open.
+bool LineBatchOpen();
 
 }  // namespace tb::qdraw

@@ -147,5 +147,10 @@ const PortTarget* RectTargetOf(GrafPtr port);
 const PortTarget* RectTargetKeepingHeld(GrafPtr port);
 // The same copied out; false where RectTargetOf gives nil.
 bool RectTargetOfPort(GrafPtr port, PixView* v, IRect* clip);
+// While a batch is open (quickdraw_batch.h), holds FillRectPixels(t.view, area, mode, pat, fore,
+// back) of a 32-bit map to be written with the held lines, in the order drawn; false (nothing held)
+// when no batch is open or the map is of another depth. area lies inside t.clip.
+bool HoldRectPixels(const PortTarget& t, const IRect& area, int16_t mode, const Pattern& pat, uint32_t fore,
+                    uint32_t back);
 
 }  // namespace tb::qdraw

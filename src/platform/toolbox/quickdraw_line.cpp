@@ -292,16 +292,28 @@ void StoreInside32(const PixView& v, int32_t ha, int32_t va, int32_t hb, int32_t
 
 namespace {
 
-// ---- Lines held back by a batch ----
+// ---- Lines and rectangles held back by a batch ----
 
+// A held line, or a held rectangle (penW 0, which no held line has): its ends are then the rectangle
+// (top, left, bottom, right) already cut to the clip, and word the index of its pattern and pixels.
 struct HeldLine {
   int16_t ha, va, hb, vb;  // the ends, as given
   int16_t penW, penH;      // the pen
   uint32_t word;           // the pixel every pixel of the line gets, as it lies in memory
 };
+struct HeldRect {
+  Pattern pat;
+  uint32_t fore, back;  // pixel values of the map
+  int16_t mode;
+};
 
-// The most lines held before they are written.
-constexpr size_t kHoldMax = 8192;
+// The most lines and rectangles held before they are written: a plan's fills with their contours
+// fit in a few holds.
+constexpr size_t kHoldMax = 65536;
+// The rows written together when rectangles are held: a band of the map that stays in the cache
+// of one processor while every held line and rectangle reaching it is written into it, in the
+// order drawn.
+constexpr int64_t kBandBytes = 256 * 1024;
 
 struct LineHold {
   int32_t open = 0;         // batches open
@@ -309,6 +321,10 @@ struct LineHold {
   PixView view{};           // its map
   IRect clip{};             // and its clip
   std::vector<HeldLine> lines;
+  std::vector<HeldRect> rects;
+  // The banded write's lists, kept for their room.
+  std::vector<int32_t> bandStarts, bandSpans, bandFill;
+  std::vector<struct BandItem> bandItems;
 };
 LineHold gHold;
 
@@ -338,11 +354,126 @@ void WriteHeldIn(const PixView& v, const IRect& r, const HeldLine& l) {
   StoreAlong<4>(w, v, k0, k1, bytes);
 }
 
-// Writes the held lines in the order they were drawn.
+// A held line or rectangle as the banded write keeps it in the list of each band it reaches: the
+// item with the pattern and pixels of a rectangle beside it, so that a band's list is read straight
+// through.
+struct BandItem {
+  HeldLine item;
+  HeldRect rect;  // a rectangle's (item.penW 0)
+};
+static_assert(sizeof(BandItem) <= 40);
+
+// Writes one held line or rectangle: the part of it inside r (which lies inside the map).
+inline void WriteBandItemIn(const PixView& v, const IRect& r, const BandItem& it) {
+  const HeldLine& l = it.item;
+  if (l.penW != 0) {
+    WriteHeldIn(v, r, l);
+    return;
+  }
+  const IRect area = SectIRect(IRect{l.ha, l.va, l.hb, l.vb}, r);
+  if (!area.Empty()) FillRectPixels(v, area, it.rect.mode, it.rect.pat, it.rect.fore, it.rect.back);
+}
+
+// The rows a held line or rectangle writes into: top .. bottom - 1.
+inline void HeldRows(const HeldLine& l, int32_t* top, int32_t* bottom) {
+  if (l.penW == 0) {
+    *top = l.ha;
+    *bottom = l.hb;
+    return;
+  }
+  *top = std::min(l.va, l.vb);
+  *bottom = std::max(l.va, l.vb) + l.penH;
+}
+
+// Writes the held lines and rectangles band by band of rows, each band getting every item that
+// reaches it in the order drawn: every pixel gets the writes it gets one item after the other, in
+// the same order, while the band's rows stay in the cache (the rectangles of a plan's fills cover
+// the map several times over).
+void WriteBanded(LineHold& h) {
+  const IRect clip = h.clip;
+  const int64_t rowBytes = std::max<int64_t>(std::abs(int64_t{h.view.rowBytes}), 1);
+  const int32_t bandRows = static_cast<int32_t>(std::max<int64_t>(8, kBandBytes / rowBytes));
+  const int32_t rows = clip.bottom - clip.top;
+  const int32_t nBands = rows > 0 ? (rows + bandRows - 1) / bandRows : 0;
+  if (nBands <= 1) {
+    for (const HeldLine& l : h.lines) {
+      const BandItem it{l, l.penW == 0 ? h.rects[l.word] : HeldRect{}};
+      WriteBandItemIn(h.view, clip, it);
+    }
+    return;
+  }
+  // Each item's first and last band, then the items of each band by a count and a pass that places
+  // them in the order drawn.
+  std::vector<int32_t>& starts = h.bandStarts;
+  std::vector<int32_t>& spans = h.bandSpans;
+  std::vector<BandItem>& items = h.bandItems;
+  starts.assign(static_cast<size_t>(nBands) + 1, 0);
+  spans.resize(2 * h.lines.size());
+  for (size_t i = 0; i < h.lines.size(); ++i) {
+    int32_t top = 0, bottom = 0;
+    HeldRows(h.lines[i], &top, &bottom);
+    top = std::max(top, clip.top);
+    bottom = std::min(bottom, clip.bottom);
+    int32_t b0 = 0, b1 = -1;
+    if (top < bottom) {
+      b0 = (top - clip.top) / bandRows;
+      b1 = (bottom - 1 - clip.top) / bandRows;
+    }
+    spans[2 * i] = b0;
+    spans[2 * i + 1] = b1;
+    for (int32_t b = b0; b <= b1; ++b) ++starts[static_cast<size_t>(b) + 1];
+  }
+  for (int32_t b = 0; b < nBands; ++b) starts[static_cast<size_t>(b) + 1] += starts[static_cast<size_t>(b)];
+  items.resize(static_cast<size_t>(starts[static_cast<size_t>(nBands)]));
+  std::vector<int32_t>& at = h.bandFill;
+  at.assign(starts.begin(), starts.end() - 1);
+  for (size_t i = 0; i < h.lines.size(); ++i) {
+    const HeldLine& l = h.lines[i];
+    const BandItem it{l, l.penW == 0 ? h.rects[l.word] : HeldRect{}};
+    for (int32_t b = spans[2 * i]; b <= spans[2 * i + 1]; ++b) items[static_cast<size_t>(at[static_cast<size_t>(b)]++)] = it;
+  }
+  // While a band is written, the rows that the next band's rectangles cover are asked for, a few
+  // rectangles per item written, so that the map's memory arrives while the work goes on rather
+  // than at each rectangle's first write (rows nothing covers are not asked for).
+  const PixView& v = h.view;
+  auto prefetchRect = [&v](const BandItem& next, const IRect& band) {
+    if (next.item.penW != 0) return;
+    const IRect a = SectIRect(IRect{next.item.ha, next.item.va, next.item.hb, next.item.vb}, band);
+    if (a.Empty()) return;
+    const ptrdiff_t first = 4 * static_cast<ptrdiff_t>(a.left - v.bounds.left);
+    const ptrdiff_t last = 4 * static_cast<ptrdiff_t>(a.right - 1 - v.bounds.left);
+    for (int32_t y = a.top; y < a.bottom; ++y) {
+      const uint8_t* row = v.base + static_cast<ptrdiff_t>(y - v.bounds.top) * v.rowBytes;
+      for (ptrdiff_t x = first & ~ptrdiff_t{63}; x <= last; x += 64) __builtin_prefetch(row + x, 1, 3);
+    }
+  };
+  for (int32_t b = 0; b < nBands; ++b) {
+    const int32_t top = clip.top + b * bandRows;
+    const IRect band{top, clip.left, std::min(top + bandRows, clip.bottom), clip.right};
+    const BandItem* it = items.data() + starts[static_cast<size_t>(b)];
+    const BandItem* end = items.data() + starts[static_cast<size_t>(b) + 1];
+    const BandItem* next = end;
+    const BandItem* nextEnd = b + 1 < nBands ? items.data() + starts[static_cast<size_t>(b) + 2] : end;
+    const IRect nextBand{band.bottom, clip.left, std::min(band.bottom + bandRows, clip.bottom), clip.right};
+    const int64_t n = std::max<int64_t>(end - it, 1);
+    const int64_t each = (nextEnd - next + n - 1) / n;
+    for (; it != end; ++it) {
+      for (int64_t k = 0; k < each && next != nextEnd; ++k, ++next) prefetchRect(*next, nextBand);
+      WriteBandItemIn(v, band, *it);
+    }
+  }
+}
+
+// Writes the held lines and rectangles in the order they were drawn.
 void WriteHeld() {
   LineHold& h = gHold;
-  for (const HeldLine& l : h.lines) WriteHeldIn(h.view, h.clip, l);
+  if (h.rects.empty()) {
+    for (const HeldLine& l : h.lines) WriteHeldIn(h.view, h.clip, l);
+  } else {
+    WriteBanded(h);
+  }
   h.lines.clear();
+  h.rects.clear();
 }
 
 // Writes what is held and starts holding lines drawn through the target.
@@ -365,6 +496,19 @@ inline void HoldLine(const PortTarget& t, Point from, Point to, Point pen, uint3
 }
 
 }  // namespace
+
+bool HoldRectPixels(const PortTarget& t, const IRect& area, int16_t mode, const Pattern& pat, uint32_t fore,
+                    uint32_t back) {
+  LineHold& h = gHold;
+  if (h.open <= 0 || t.view.depth != 32 || area.Empty()) return false;
+  // The rectangle lies inside the clip, whose sides are 16-bit values.
+  if (h.lines.empty() || h.generation != t.generation || h.lines.size() >= kHoldMax) [[unlikely]] StartHold(t);
+  h.lines.push_back(HeldLine{static_cast<int16_t>(area.top), static_cast<int16_t>(area.left),
+                             static_cast<int16_t>(area.bottom), static_cast<int16_t>(area.right), 0, 0,
+                             static_cast<uint32_t>(h.rects.size())});
+  h.rects.push_back(HeldRect{pat, fore, back, mode});
+  return true;
+}
 
 LineBatch::LineBatch() { ++gHold.open; }
 
@@ -393,6 +537,7 @@ void WriteHeldLinesOver(const void* base, int64_t bytes) {
 }
 
 int32_t HeldLineCount() { return static_cast<int32_t>(gHold.lines.size()); }
+bool LineBatchOpen() { return gHold.open > 0; }
 
 namespace {
 

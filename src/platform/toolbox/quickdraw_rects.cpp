@@ -158,6 +158,22 @@ bool RectTargetOfPort(GrafPtr port, PixView* v, IRect* clip) {
 }
 
 bool FastRectVerb(GrafPtr port, GrafVerb verb, const Rect& r) {
+  if (LineBatchOpen()) {
+    // A batch is open: the rectangle is held with the lines, in the order drawn, when it can be.
+    const PortTarget* t = RectTargetKeepingHeld(port);
+    if (t == nullptr) return false;  // the general way writes what is held first
+    const IRect area = SectIRect(ToIRect(r), t->clip);
+    if (area.Empty()) return true;
+    int16_t mode = patCopy;
+    const Pattern* pat = nullptr;
+    if (verb == kQDGrafVerbFrame || !VerbPen(port, verb, &mode, &pat)) return false;
+    uint32_t fore = 0, back = 0;
+    CachedPenPixels(t->view, port->rgbFgColor, port->rgbBkColor, &fore, &back);
+    if (HoldRectPixels(*t, area, mode, *pat, fore, back)) return true;
+    WriteHeldLines();
+    FillRectPixels(t->view, area, mode, *pat, fore, back);
+    return true;
+  }
   PixView v;
   IRect clip;
   if (!RectTargetOfPort(port, &v, &clip)) return false;
