@@ -82,6 +82,10 @@ constexpr int kCameraLineLength1 = 160;
 constexpr int kCameraLineLength2 = 168;
 constexpr int kCameraHoldFrames = 192;
 constexpr int kCameraViewAngle = 144;
+// Camera: the two further view values a new camera takes from the 3D view's camera values: the sun's
+// altitude (degrees) and the roll angle about the line of sight (degrees; path sets only, else 0).
+constexpr int kCameraSunAltitude = 176;
+constexpr int kCameraRollAngle = 184;
 // Camera, orbit cameras (kind 11): the flag word (2: eye and target exchange their roles in the view
 // cone), the elevation steps per half turn and the steps per full turn (int16), the lowest and the
 // highest elevation (degrees) and the orbit radius.

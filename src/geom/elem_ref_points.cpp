@@ -451,6 +451,15 @@ void CalcCamLineEnds(const Camera* camera, Coord* beg, Coord* end, bool full) {
   *end = {pos.x + k * len2 * dir.x, pos.y + k * len2 * dir.y};
 }
 
+CameraViewValues ReadCameraViewValues(const Camera* camera) {
+  auto read = [camera](int at) {
+    const double v = ef::Read<double>(camera, at);
+    return std::isfinite(v) ? v : 0.0;
+  };
+  return CameraViewValues{read(ef::kCameraSymbolAngle), read(ef::kCameraSunAltitude), read(ef::kCameraViewAngle),
+                          read(ef::kCameraRollAngle)};
+}
+
 int32_t CountCamChain(int32_t camInd) {
   const int32_t count = CameraCount();
   if (camInd < 1) return 0;

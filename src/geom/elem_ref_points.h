@@ -52,6 +52,13 @@ void NormCutPlaneDepth(CutPlane* cutPlane);
 Coord CalcCamDirCoord(Coord* out, const Camera* camera);
 Coord CalcCamAngleCoord(Coord* out, const Camera* camera);
 void CalcCamLineEnds(const Camera* camera, Coord* beg, Coord* end, bool full);
+// The view values a camera gives its view: the sun's azimuth (the record's angle, which the plan
+// draws as the camera's sun handle) and altitude, the view cone (the view angle the plan draws the
+// camera's cone with) and the roll angle, all in degrees. A value that is not finite reads as 0.
+struct CameraViewValues {
+  double sunAzimuth, sunAltitude, viewCone, rollAngle;
+};
+CameraViewValues ReadCameraViewValues(const Camera* camera);
 int32_t CountCamChain(int32_t camInd);
 // The number of cameras reached from the current camera set's first camera along the next links; 0
 // without a current set.

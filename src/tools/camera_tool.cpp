@@ -191,8 +191,8 @@ void FillNewCamera(Camera* rec, const View3DSettings& v, int16_t kind, int32_t s
   rec->target = Coord3D{target.x, target.y, kind == kCamSetNetwork ? v.camHeight : v.targetHeight};
   ef::Write<double>(rec, ef::kCameraSymbolAngle, v.viewD32);
   ef::Write<double>(rec, ef::kCameraViewAngle, v.viewD40);
-  ef::Write<double>(rec, 176, v.viewD16);
-  ef::Write<double>(rec, 184, kind == kCamSetPath ? v.viewD24 : 0.0);
+  ef::Write<double>(rec, ef::kCameraSunAltitude, v.viewD16);
+  ef::Write<double>(rec, ef::kCameraRollAngle, kind == kCamSetPath ? v.viewD24 : 0.0);
   WriteTangent(rec, 0.0, 1.0, 1.0);
   ef::Write<int16_t>(rec, ef::kCameraHoldFrames, v.holdFrames);
   rec->kind = kind;

@@ -155,10 +155,11 @@ void CalcCamPath() {
     k.pos = rec->pos;
     k.target = rec->target;
     CalcCamLineEnds(rec, &k.in, &k.out, true);
-    k.azimuth = rec->rsv136[0];
-    k.altitude = rec->rsv136[1];
-    k.viewCone = rec->rsv136[2];
-    k.rollAngle = rec->rsv136[3];
+    const CameraViewValues values = ReadCameraViewValues(rec);
+    k.azimuth = values.sunAzimuth;
+    k.altitude = values.sunAltitude;
+    k.viewCone = values.viewCone;
+    k.rollAngle = values.rollAngle;
     keys.push_back(k);
     cam = rec->nextCam;
   }

@@ -1,7 +1,7 @@
 #include "views3d/view3d_facades.h"
 
 #include "scripthost/entry_facades.h"
-#include "views3d/view3d_seams.h"
+#include "views3d/view3d_projection.h"
 #include "windows/view3d_state.h"
 #include "M/store/view3d_access.h"
 

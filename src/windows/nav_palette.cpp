@@ -60,8 +60,8 @@ bool GetCamPaletteData(int32_t camIndex, NavPaletteRec* rec) {
   rec->value[7] = c.target.z;
   rec->value[4] = ef::Read<double>(&c, ef::kCameraSymbolAngle);
   rec->value[5] = ef::Read<double>(&c, ef::kCameraViewAngle);
-  rec->value[2] = ef::Read<double>(&c, 176);
-  rec->value[3] = ef::Read<double>(&c, 184);
+  rec->value[2] = ef::Read<double>(&c, ef::kCameraSunAltitude);
+  rec->value[3] = ef::Read<double>(&c, ef::kCameraRollAngle);
   rec->projChoice = static_cast<uint8_t>(c.head.state);
   rec->option = static_cast<uint8_t>(ef::Read<int16_t>(&c, ef::kCameraHoldFrames));
   if (c.kind == 11) rec->flags = static_cast<uint8_t>(ef::Read<int16_t>(&c, ef::kCameraFlags));

@@ -18,6 +18,7 @@
 #include "support/database_fixture.h"
 #include "views3d/cam_path.h"
 #include "views3d/view3d_state.h"
+#include "geom/elem_record_fields.h"
 
 namespace path_services_test {
 
@@ -60,9 +61,9 @@ class PathServices : public DatabaseFixture {
       cam->camSet = static_cast<int16_t>(s);
       cam->pos = p;
       cam->target = Coord3D{p.x, p.y + 10, p.z};
-      cam->rsv136[0] = azimuth;
-      cam->rsv136[1] = 30;
-      cam->rsv136[2] = 60;
+      elemfields::Write<double>(cam, elemfields::kCameraSymbolAngle, azimuth);
+      elemfields::Write<double>(cam, elemfields::kCameraSunAltitude, 30.0);
+      elemfields::Write<double>(cam, elemfields::kCameraViewAngle, 60.0);
       azimuth += 10;
       cam->prevCam = prev;
       if (prev != 0) Rec<Camera>(kCameraType, prev)->nextCam = c;

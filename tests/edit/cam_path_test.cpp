@@ -12,6 +12,7 @@
 #include "database/record_layouts.h"
 #include "geom/elem_ref_points.h"
 #include "undo_redo_fixture.h"
+#include "geom/elem_record_fields.h"
 
 namespace cam_path_test {
 
@@ -39,8 +40,7 @@ class CamPathTest : public DbOpsFixture {
     double azimuth, altitude, cone, roll;
   };
   // The cameras of set s in order; with handles, straight ones along x of length 1 each way. The
-  // stored handle line shares its bytes with the view cone and roll read here, so a camera with
-  // handles gives its own cone and roll up.
+  // view values lie at their own fields, apart from the handle line.
   static void Cameras(int32_t s, const std::vector<Key>& keys, bool handles = true) {
     int32_t prev = 0;
     for (const Key& k : keys) {
@@ -49,10 +49,10 @@ class CamPathTest : public DbOpsFixture {
       cam->camSet = static_cast<int16_t>(s);
       cam->pos = k.pos;
       cam->target = k.target;
-      cam->rsv136[0] = k.azimuth;
-      cam->rsv136[1] = k.altitude;
-      cam->rsv136[2] = k.cone;
-      cam->rsv136[3] = k.roll;
+      elemfields::Write<double>(cam, elemfields::kCameraSymbolAngle, k.azimuth);
+      elemfields::Write<double>(cam, elemfields::kCameraSunAltitude, k.altitude);
+      elemfields::Write<double>(cam, elemfields::kCameraViewAngle, k.cone);
+      elemfields::Write<double>(cam, elemfields::kCameraRollAngle, k.roll);
       const double angle = 0, one = 1;
       if (handles) std::memcpy(reinterpret_cast<char*>(cam) + 152, &angle, 8);
       if (handles) std::memcpy(reinterpret_cast<char*>(cam) + 160, &one, 8);

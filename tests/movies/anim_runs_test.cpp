@@ -27,6 +27,7 @@
 #include "movies/movie_rig.h"
 #include "support/stories_fixture.h"
 #include "views3d/cam_path.h"
+#include "geom/elem_record_fields.h"
 
 namespace anim_runs_test {
 
@@ -73,9 +74,9 @@ class AnimSteps : public StoriesFixture {
       cam->camSet = static_cast<int16_t>(s);
       cam->pos = Coord3D{10.0 * i, 0, 1.5};
       cam->target = Coord3D{10.0 * i, 10, 1.5};
-      cam->rsv136[0] = azimuth[i];
-      cam->rsv136[1] = 30;
-      cam->rsv136[2] = 60;
+      elemfields::Write<double>(cam, elemfields::kCameraSymbolAngle, azimuth[i]);
+      elemfields::Write<double>(cam, elemfields::kCameraSunAltitude, 30.0);
+      elemfields::Write<double>(cam, elemfields::kCameraViewAngle, 60.0);
       std::memcpy(reinterpret_cast<char*>(cam) + 192, &hold[i], 2);
       cam->prevCam = prev;
       if (prev != 0) R<Camera>(kCameraType, prev)->nextCam = c;

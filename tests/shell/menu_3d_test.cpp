@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -29,6 +30,7 @@
 #include "support/cur_win_rig.h"
 #include "tools/marquee_services.h"
 #include "views3d/view3d_draw.h"
+#include "geom/view_projections.h"
 #include "views3d/view3d_seams.h"
 #include "windows/loop_windows.h"
 #include "windows/window_list.h"
@@ -60,7 +62,6 @@ class Menu3DTest : public uitest::UiTest {
     ResetLoopWin();
     ResetView3DWin();
     ResetEnv3D();
-    ResetView3DEngineSeams();
     Reset3DMenuHooks();
     ClearStandInCalls();
     savedPrefs_ = WorkPrefs();
@@ -220,33 +221,47 @@ TEST_F(Menu3DTest, MovieItemTextFollowsTheCameraSetKind) {
   }
 }
 
+// The eye of the 3D view's projection (a camera projection keeps its reference point one view
+// length behind the eye).
+Coord3D ProjEye() {
+  const ProjRec& p = CurView3DState()->proj;
+  return {p.b1.cam.refPt.x + p.b2.lens.projDist * p.b2.lens.viewDir.x,
+          p.b1.cam.refPt.y + p.b2.lens.projDist * p.b2.lens.viewDir.y,
+          p.b1.cam.refPt.z + p.b2.lens.projDist * p.b2.lens.viewDir.z};
+}
+
 // A camera moved by less than 0.0001 is no new view; an environment value alone is drawn again
-// without a new projection.
+// without a new projection; a real move makes the view's perspective projection look from the new
+// eye.
 TEST_F(Menu3DTest, SmallCameraMovesAreNoNewProjectionAndEnvironmentOnlyRedraws) {
   tb::GrafPtr w = Current3DWin();
   Proj3DSettings& view = View3DWin().planViewRec;
   view.perspective = 1;
   view.camPos = {10, 0, 1.6};
   view.camTarget = {0, 0, 1.6};
+  view.viewCone = 50;
   // The plan's model, as the program starts it.
   ASSERT_EQ(m3d::InitModelStore(nullptr, nullptr, true), 0);
   const int32_t passes = m3d::GetPassCounter();
   Update3DWin(w);
-  ASSERT_EQ(CountView3DProjections(), 1) << "the first drawing projects the view";
-  EXPECT_EQ(LastView3DProjection().code, 8);
-  EXPECT_NEAR(LastView3DProjection().direction, 0.0, 1e-9);
+  ASSERT_EQ(CurView3DState()->proj.kind, kProjPersp) << "the first drawing projects the view";
+  EXPECT_NEAR(ProjEye().x, 10, 1e-9);
+  EXPECT_NEAR(ProjEye().z, 1.6, 1e-9);
+  EXPECT_NEAR(CurView3DState()->proj.b2.lens.viewDir.x, -1, 1e-12) << "looking west, at the target";
+  EXPECT_NEAR(CurView3DState()->proj.b2.lens.tangent, std::tan(25 / 57.29577951308232), 1e-12);
   EXPECT_EQ(m3d::GetPassCounter() - passes, 1) << "the model was processed for the view";
+  const ProjRec first = CurView3DState()->proj;
 
   ClearStandInCalls();
   view.camPos.x += 0.00009;
   view.camTarget.y -= 0.00009;
   EXPECT_FALSE(Update3DWin(w)) << "nothing to draw";
-  EXPECT_EQ(CountView3DProjections(), 1);
+  EXPECT_EQ(std::memcmp(&CurView3DState()->proj, &first, sizeof first), 0);
   EXPECT_EQ(m3d::GetPassCounter() - passes, 1);
 
   view.sunAzimuth = 0.5;
   Update3DWin(w);
-  EXPECT_EQ(CountView3DProjections(), 1) << "the environment alone needs no projection";
+  EXPECT_EQ(std::memcmp(&CurView3DState()->proj, &first, sizeof first), 0) << "the environment alone needs no projection";
   EXPECT_EQ(m3d::GetPassCounter() - passes, 1);
   // The two values are the sun's azimuth and altitude: the light settings and the view state's light
   // take them; the creator block of the environment record is not written.
@@ -256,12 +271,15 @@ TEST_F(Menu3DTest, SmallCameraMovesAreNoNewProjectionAndEnvironmentOnlyRedraws) 
 
   view.camPos.x += 0.001;
   Update3DWin(w);
-  EXPECT_EQ(CountView3DProjections(), 2) << "a real move projects again";
+  EXPECT_NEAR(ProjEye().x, 10.00109, 1e-9) << "a real move projects again";
   EXPECT_EQ(m3d::GetPassCounter() - passes, 2);
-  // A perspective looking from the south: the direction is 270 degrees.
+  // A perspective from the south looks north; a cone of no width (a damaged record) is taken as a new
+  // camera's view angle instead of giving a frame of no size.
   view.camPos = {0, -10, 1.6};
+  view.viewCone = 0;
   Update3DWin(w);
-  EXPECT_NEAR(LastView3DProjection().direction, 270.0, 1e-9);
+  EXPECT_NEAR(CurView3DState()->proj.b2.lens.viewDir.y, 1, 1e-9);
+  EXPECT_NEAR(CurView3DState()->proj.b2.lens.tangent, std::tan(30 / 57.29577951308232), 1e-12);
   m3d::ReleaseModelStore();
 }
 

@@ -140,10 +140,11 @@ int16_t SetFrameCamera(int32_t frame, bool firstFrame, double* prevAzimuth, doub
       rec->perspective = 1;
       rec->camPos = c.pos;
       rec->camTarget = c.target;
-      rec->sunAzimuth = c.rsv136[0];
-      rec->sunAltitude = c.rsv136[1];
-      rec->viewCone = c.rsv136[2];
-      rec->rollAngle = c.rsv136[3];
+      const CameraViewValues values = ReadCameraViewValues(&c);
+      rec->sunAzimuth = values.sunAzimuth;
+      rec->sunAltitude = values.sunAltitude;
+      rec->viewCone = values.viewCone;
+      rec->rollAngle = values.rollAngle;
       rec->viewAngle = 0;
     }
   } else {

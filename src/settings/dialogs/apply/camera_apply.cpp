@@ -98,8 +98,8 @@ void WriteChangedSlots(Camera* c, CamChangeFlags flags, const NavPaletteRec& rec
   }
   if ((flags & 0x20) != 0 && !(withOverride && c->kind == kCamSetOrbit)) c->pos.z = rec.value[6];
   if ((flags & 0x40) != 0) c->target.z = rec.value[7];
-  if ((flags & 0x100) != 0) ef::Write<double>(c, 176, rec.value[2]);
-  if ((flags & 0x4) != 0) ef::Write<double>(c, 184, rec.value[3]);
+  if ((flags & 0x100) != 0) ef::Write<double>(c, ef::kCameraSunAltitude, rec.value[2]);
+  if ((flags & 0x4) != 0) ef::Write<double>(c, ef::kCameraRollAngle, rec.value[3]);
   if ((flags & 0x2) != 0) ef::Write<int16_t>(c, ef::kCameraHoldFrames, rec.option);
   if ((flags & 0x200) != 0) ef::Write<double>(c, ef::kCameraSymbolAngle, rec.value[4]);
   if ((flags & 0x400) != 0) ef::Write<double>(c, ef::kCameraViewAngle, rec.value[5]);
@@ -189,8 +189,8 @@ void ChCamera_Elem(int32_t mode, int32_t camIndex, CamChangeFlags flags, const N
     c.target.z = rec->value[7];
     ef::Write<double>(&c, ef::kCameraSymbolAngle, rec->value[4]);
     ef::Write<double>(&c, ef::kCameraViewAngle, rec->value[5]);
-    ef::Write<double>(&c, 176, rec->value[2]);
-    ef::Write<double>(&c, 184, rec->value[3]);
+    ef::Write<double>(&c, ef::kCameraSunAltitude, rec->value[2]);
+    ef::Write<double>(&c, ef::kCameraRollAngle, rec->value[3]);
     ef::Write<int16_t>(&c, ef::kCameraElevSteps, rec->int1);
     ef::Write<int16_t>(&c, ef::kCameraTurnSteps, rec->int2);
     ef::Write<double>(&c, ef::kCameraLowElev, rec->value13);

@@ -28,6 +28,7 @@
 #include "shell/standin_commands.h"
 #include "views3d/cutting_planes_dlg.h"
 #include "views3d/view3d_draw.h"
+#include "views3d/view3d_projection.h"
 #include "views3d/view3d_seams.h"
 #include "views3d/view_methods.h"
 #include "plandraw/redraw_seams.h"
@@ -556,7 +557,7 @@ void Set3DViewFromCam(tb::WindowPtr window, const Proj3DSettings& view, bool env
     if (view.perspective != 0) {
       double dir = std::atan2(view.camPos.y - view.camTarget.y, view.camPos.x - view.camTarget.x) * kDegPerRad;
       if (dir < 0.0) dir += 360.0;
-      p.code = 8;
+      p.code = kPerspViewCode;
       p.direction = dir;
     } else {
       p.code = view.projKind == 8 ? 15 : view.projKind;
@@ -616,10 +617,11 @@ bool CopyCamToView(int32_t camIndex, Proj3DSettings* view) {
   } else {
     view->camPos = cam.pos;
   }
-  view->sunAzimuth = cam.rsv136[0];
-  view->sunAltitude = cam.rsv136[1];
-  view->viewCone = cam.rsv136[2];
-  view->rollAngle = cam.rsv136[3];
+  const CameraViewValues values = ReadCameraViewValues(&cam);
+  view->sunAzimuth = values.sunAzimuth;
+  view->sunAltitude = values.sunAltitude;
+  view->viewCone = values.viewCone;
+  view->rollAngle = values.rollAngle;
   return true;
 }
 
@@ -742,14 +744,9 @@ namespace {
 // The view of an animation frame: a camera's sun, and a parallel view's too (the sun study moves the
 // sun of any view), becomes the light of the 3D view.
 void SetAnimView(tb::WindowPtr window, const Proj3DSettings& view, bool sunChanged, bool proj, bool env) {
+  // The frame's camera becomes the 3D view's perspective projection (Set3DViewFromCam), which the
+  // 3D window's model pass and the renderer project through.
   Set3DViewFromCam(window, view, sunChanged, proj, env);
-  if (proj && view.perspective != 0 && view.viewCone > 0.0 && view.viewCone < 180.0) {
-    // The frame's camera becomes the 3D view's perspective projection (eye, target, roll and the
-    // view cone), which the 3D window's model pass and the renderer project through.
-    const double dir = std::atan2(view.camTarget.y - view.camPos.y, view.camTarget.x - view.camPos.x) * kDegPerRad;
-    SetViewProj(kProjPersp, &view.camPos, static_cast<float>(dir), &view.camTarget, static_cast<float>(view.rollAngle),
-                view.viewCone, nullptr);
-  }
   if (env && view.perspective == 0) {
     Light3DSettings light = *CurLight3D();
     light.azimuth = view.sunAzimuth;
