@@ -32,6 +32,7 @@
 #include "dialogs/dialog_items.h"
 #include "dialogs/error_alerts.h"
 #include "dialogs/files/folder_dialogs.h"
+#include "planfile/view_sections.h"
 #include "platform/emulation/file_aliases.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/lists.h"
@@ -39,8 +40,6 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
-#include "shared/cohortix_info.h"
-#include "shared/share_services.h"
 #include "windows/cut_plane_windows.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
@@ -138,7 +137,10 @@ using LogProc = void (*)(int16_t item, const char* text);
 void DefaultLog(int16_t item, const char*) { RecordStandInCall("LogEvent", item); }
 LogProc gLinkLog = DefaultLog;
 
-bool MayEditLinks() { return ShareMode() == 0 || (ShareMode() == kShareMemberCopy && Cohortix().leader != 0); }
+bool NotShared() { return false; }
+LinkedViewShareHooks gShareHooks{NotShared, NotShared};
+
+bool MayEditLinks() { return !gShareHooks.shared() || gShareHooks.leaderCopy(); }
 
 std::string Text1030(int16_t item, const char* fallback) {
   char buf[256] = "";
@@ -559,7 +561,7 @@ void AddLinkedView(const char* hostPath) {
     return;
   }
   SetPlanChanged();
-  if (ShareMode() != 0) {
+  if (gShareHooks.shared()) {
     char text[260];
     GetLinkAliasPath(index, text);
     gLinkLog(11, text);
@@ -831,7 +833,7 @@ void RunUpdate(tb::ListHandle list, bool intoFolder) {
   for (int32_t row : chosen) tb::LSetSelect(tb::kTrue, tb::Cell{static_cast<int16_t>(row), 0}, list);
   ShowLinkInfo(FirstSelected(list));
   SetArrowCursor();
-  if (ShareMode() != 0) gLinkLog(13, "");
+  if (gShareHooks.shared()) gLinkLog(13, "");
 }
 
 }  // namespace
@@ -875,7 +877,7 @@ void LinkedViewsDlg() {
       case kLvRemove: {
         if (!MayEditLinks()) break;
         for (int32_t row = FirstSelected(list); row >= 0; row = FirstSelected(list)) {
-          if (ShareMode() != 0) {
+          if (gShareHooks.shared()) {
             char path[260];
             GetLinkAliasPath(row, path);
             gLinkLog(12, path);
@@ -894,4 +896,14 @@ void LinkedViewsDlg() {
   }
   CloseDlg();
   LeavePlanWinContext();
+}
+
+void SetLinkedViewShareHooks(const LinkedViewShareHooks& hooks) {
+  gShareHooks.shared = hooks.shared != nullptr ? hooks.shared : NotShared;
+  gShareHooks.leaderCopy = hooks.leaderCopy != nullptr ? hooks.leaderCopy : NotShared;
+}
+
+void InstallLinkedViewFileHooks() {
+  SetLinkedViewFileHooks(LinkedViewFileHooks{ReadLinkViewSect, WriteLinkViewSect, ClearLinkedViews, ParkLinkedViews,
+                                             UnparkLinkedViews, DropParkedLinkedViews});
 }

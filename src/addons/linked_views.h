@@ -37,6 +37,18 @@ uint8_t& PQAllLayers();
 int8_t& DispOpt16();
 uint8_t& DispOpt17();
 
+// What the list asks of the shared project, filled at start-up: a shared project's plan is open,
+// and the open copy is a member copy whose member leads the project (only then may a shared plan's
+// links be edited). Without it no plan is shared.
+struct LinkedViewShareHooks {
+  bool (*shared)();
+  bool (*leaderCopy)();
+};
+void SetLinkedViewShareHooks(const LinkedViewShareHooks& hooks);
+// Start-up: the plan file's reader and writer take this list for their linked views section, and a
+// new plan empties it (planfile/view_sections.h).
+void InstallLinkedViewFileHooks();
+
 // Start-up: empty list, PQAllLayers 1.
 void InitLinkedViews();
 // Count 0, the three handles emptied (a plan is made or opened).

@@ -1,8 +1,8 @@
+#include "planfile/view_sections.h"
 #include "planfile/plan_read.h"
 
 #include <vector>
 
-#include "addons/linked_views.h"
 #include "attributes/attr_store.h"
 #include "database/element_tables.h"
 #include "database/plan_db.h"
@@ -124,7 +124,7 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
     if (err == 0) {
       SaveSettingSects(&settings);
       ParkStoredViews(&views);
-      ParkLinkedViews();
+      GetLinkedViewFileHooks().park();
       // The library part list is the file's own: a plan without one binds nothing.
       SetPlanLibPartList(nullptr, nullptr);
       parked = true;
@@ -182,7 +182,7 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
       UnparkAttrs(attrs);
       RestoreSettingSects(&settings);
       UnparkStoredViews(&views);
-      UnparkLinkedViews();
+      GetLinkedViewFileHooks().unpark();
       SetUnIdCounter(unIds);
       SetSectIdCounter(sectIds);
       CurDrawScale() = scale;
@@ -196,7 +196,7 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
       DropParkedAttrs(attrs);
       DropSettingSects(&settings);
       DropParkedViews(&views);
-      DropParkedLinkedViews();
+      GetLinkedViewFileHooks().dropParked();
     }
   }
   if (text != nullptr) tb::DisposeHandle(text);

@@ -1,3 +1,4 @@
+#include "planfile/view_sections.h"
 #include "planfile/plan_services.h"
 
 #include <cctype>
@@ -5,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "addons/linked_views.h"
 #include "base/byte_order.h"
 #include "base/code_pages.h"
 #include "base/file_layer.h"
@@ -519,7 +519,7 @@ void ClearPlanDoc() {
   if (tb::Handle text = GetPlanText(); text != nullptr) tb::SetHandleSize(text, 0);
   ClearFontRemap();
   ClearStoredViews();
-  ClearLinkedViews();
+  GetLinkedViewFileHooks().clear();
   // The kept 3D model shows the old plan: the next build is a full one.
   GetCoreHooks().stopChangeLog();
 }

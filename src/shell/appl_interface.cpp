@@ -24,8 +24,8 @@
 #include "shell/menu_help.h"
 #include "windows/open_windows.h"
 #include "database/plan_db.h"
+#include "shell/editor_hooks.h"
 #include "windows/view_contexts.h"
-#include "windows/window_seams.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -274,7 +274,7 @@ void WindowResizedCallBack(tb::WindowPtr window) {
     tb::EraseRect(&box);
     RecordStandInCall("SetWinScrollBars", GetWinClass(kind));
   } else if (kind == 50) {
-    if (GetLibEditorWinHooks().layout != nullptr) GetLibEditorWinHooks().layout(window);
+    GetEditorHooks().libEditorLayout(window);
   }
   tb::SetPort(save);
 }

@@ -1,5 +1,4 @@
 #include "shell/main_loop.h"
-#include "windows/window_seams.h"
 
 #include "base/cursors.h"
 #include "base/handle_utils.h"
@@ -102,7 +101,7 @@ void CloseBoxClicked() {
 void ClickDialogWin() {
   const int16_t kind = CurWinKind();
   if (kind == 50) {
-    if (GetLibEditorWinHooks().click != nullptr) GetLibEditorWinHooks().click(gLoop.event);
+    GetEditorHooks().libEditorClick(gLoop.event);
   }
   else if (kind >= 52 && kind <= 56 && DialogWinClick(kind, gLoop.shift != 0)) ShowHideWin(CurWin(), true);
   else if (kind == 57) ListWinClick();
@@ -112,7 +111,7 @@ void KeyInDialogWin() {
   const int16_t kind = CurWinKind();
   const uint8_t ch = static_cast<uint8_t>(gLoop.event.message & tb::charCodeMask);
   if (kind == 50) {
-    if (GetLibEditorWinHooks().key != nullptr) GetLibEditorWinHooks().key(gLoop.event);
+    GetEditorHooks().libEditorKey(gLoop.event);
   }
   else if ((kind >= 52 && kind <= 56) || kind == 57) DialogWinKey(kind, ch);
 }
@@ -635,7 +634,7 @@ void MainEventLoop() {
         DispatchInputState();
       }
       // The library part editor in front: the caret of its open cell or field blinks.
-      if (!hadInput && CurWinKind() == 50 && GetLibEditorWinHooks().idle != nullptr) GetLibEditorWinHooks().idle();
+      if (!hadInput && CurWinKind() == 50) GetEditorHooks().libEditorIdle();
     }
     // 5. Dispatch and the work after an input.
     if (hadInput) {

@@ -13,7 +13,9 @@
 #include <sstream>
 #include <string>
 
+#include "addons/linked_views.h"
 #include "database/plan_stream.h"
+#include "planfile/view_sections.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -25,6 +27,8 @@ class PlanFileFixtureOn : public Base {
   void SetUp() override {
     Base::SetUp();
     ResetPlanStream();
+    // The linked views list takes its plan file section, as start-up sets it.
+    InstallLinkedViewFileHooks();
     char templ[] = "/tmp/mxplanfileXXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     root_ = templ;
@@ -51,6 +55,7 @@ class PlanFileFixtureOn : public Base {
   }
   void TearDown() override {
     ResetPlanStream();
+    SetLinkedViewFileHooks(LinkedViewFileHooks{});
     if (kindsRes_ > 0) tb::CloseResFile(kindsRes_);
     emu::RemoveHostTree(root_);
     Base::TearDown();
