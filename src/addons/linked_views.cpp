@@ -714,6 +714,11 @@ void DropParkedLinkedViews() {
   gHaveParked = false;
 }
 
+void DisposeLinkedViews() {
+  DisposeList(&gLinks);
+  DropParkedLinkedViews();
+}
+
 // ---- The dialog ----
 
 namespace {

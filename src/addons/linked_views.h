@@ -48,6 +48,8 @@ void SetLinkedViewShareHooks(const LinkedViewShareHooks& hooks);
 // Start-up: the plan file's reader and writer take this list for their linked views section, and a
 // new plan empties it (planfile/view_sections.h).
 void InstallLinkedViewFileHooks();
+// The list and a parked one released whole (nothing kept; the next use makes empty blocks again).
+void DisposeLinkedViews();
 
 // Start-up: empty list, PQAllLayers 1.
 void InitLinkedViews();

@@ -55,6 +55,7 @@ class PlanFileFixtureOn : public Base {
   }
   void TearDown() override {
     ResetPlanStream();
+    DisposeLinkedViews();
     SetLinkedViewFileHooks(LinkedViewFileHooks{});
     if (kindsRes_ > 0) tb::CloseResFile(kindsRes_);
     emu::RemoveHostTree(root_);
