@@ -163,7 +163,7 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string NameOf(const std::string& path) {
+std::string LinkFileNameOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -272,7 +272,7 @@ int16_t WriteLinkedDrawing(int32_t index, const LinkedViewRec& rec) {
   int32_t savedDir = 0;
   GetDirRefLoc(kDrawingKind, &savedVol, &savedDir);
   SetDirRefLoc(kDrawingKind, volume, folder);
-  std::string name = NameOf(path);
+  std::string name = LinkFileNameOf(path);
   char cname[64] = "";
   std::snprintf(cname, sizeof cname, "%s", name.c_str());
   int16_t ref = 0;
@@ -541,7 +541,7 @@ void AddLinkedView(const char* hostPath) {
     if (!BlockData(gLinks.aliases, i, &alias)) continue;
     const int16_t err = emu::MatchAlias(alias.data(), static_cast<int32_t>(alias.size()), &target, nullptr);
     if (err != 0 && err != emu::kAliasNotFound) continue;
-    if (FolderOf(target) != FolderOf(path) || strcasecmp(NameOf(target).c_str(), NameOf(path).c_str()) != 0) continue;
+    if (FolderOf(target) != FolderOf(path) || strcasecmp(LinkFileNameOf(target).c_str(), LinkFileNameOf(path).c_str()) != 0) continue;
     StoreLinkLayers(i);
     PutEntry(i, rec);
     SetPlanChanged();
