@@ -277,6 +277,8 @@ typedef struct DXFReadTable {
                             const char* const* values);
   /* A named view of the file: its box in drawing units. */
   int16_t (*ReadView)(const char* name, double x1, double y1, double x2, double y2);
+  /* After the entities of a resolved insert (ReadInsert of the same depth came before them). */
+  int16_t (*ReadInsertEnd)(const char* block, int16_t depth);
 } DXFReadTable;
 
 /* ReadLayer's flags: bit 0 the layer is off or frozen, bit 1 locked. */

@@ -545,6 +545,9 @@ class TableSink : public dxf::Sink {
   int Insert(const std::string& block, int depth) override {
     return t_.ReadInsert != nullptr ? t_.ReadInsert(block.c_str(), static_cast<int16_t>(depth)) : 0;
   }
+  int InsertEnd(const std::string& block, int depth) override {
+    return MX_TABLE_HAS(t_, ReadInsertEnd) ? t_.ReadInsertEnd(block.c_str(), static_cast<int16_t>(depth)) : 0;
+  }
   int AttDef(const dxf::Entity& e, dxf::Pt p, double h, double rot) override {
     if (!MX_TABLE_HAS(t_, ReadAttribDef)) return 0;
     const double ins[3] = {p.x, p.y, p.z};

@@ -673,7 +673,8 @@ class Walker {
     stack_.push_back(b);
     const int result = Walk(b->entities, p, depth);
     stack_.pop_back();
-    return result;
+    if (result != 0) return result;
+    return s_.InsertEnd(b->name, depth);
   }
 
   int Fail(const char* what) {

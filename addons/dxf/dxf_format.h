@@ -103,6 +103,8 @@ class Sink {
   virtual int AttDef(const Entity&, Pt, double, double) { return 0; }
   // An insert of a block taken as a part (Resolve with part blocks): the insert itself.
   virtual int Place(const Entity&) { return 0; }
+  // After the entities of a resolved insert.
+  virtual int InsertEnd(const std::string&, int) { return 0; }
 };
 
 // Walks the drawing's entities. -1 with a message when an insert names no block, inserts nest too

@@ -434,6 +434,7 @@ struct DXFReading {
   int16_t lineType = 1;
   bool inBlock = false;
   int16_t fontNumber = 1;
+  int32_t openGroups = 0;  // group begins of resolved inserts not ended yet
 };
 DXFReading* gReading = nullptr;
 
@@ -558,8 +559,21 @@ int16_t ReadText(const char* layer, int16_t colour, const double ins[3], double 
   return r;
 }
 
-int16_t ReadInsert(const char*, int16_t depth) {
+// The entities an insert of the drawing places (a block not taken as a part) form one group named
+// after the block; inserts inside it join that group.
+int16_t ReadInsert(const char* block, int16_t depth) {
   if (depth == 1) ++gImportCounts.inserts;
+  if (gReading->inBlock) return 0;
+  const int32_t info[14] = {};
+  const int16_t r = BeginOut2DGroup(block, "", info);
+  if (r == 0) ++gReading->openGroups;
+  return r;
+}
+
+int16_t ReadInsertEnd(const char*, int16_t) {
+  if (gReading->inBlock || gReading->openGroups == 0) return 0;
+  EndOut2DGroup();
+  --gReading->openGroups;
   return 0;
 }
 
@@ -672,10 +686,12 @@ int16_t ImportDXFDWG(const ExchAddOnCall* call) {
     table.ReadEndBlocks = ReadEndBlocks;
     table.ReadPlaceBlock = ReadPlaceBlock;
     table.ReadView = ReadView;
+    table.ReadInsertEnd = ReadInsertEnd;
     r = funcs.ExchReadSetTable(&table);
     if (r == 0) r = funcs.ExchReadConvert();
     // A block left open by a failed reading is dropped; the context is in element mode again.
     if (reading.inBlock) SaveImportPart(nullptr);
+    for (; reading.openGroups > 0; --reading.openGroups) EndOut2DGroup();
     gReading = nullptr;
   }
   const int16_t end = funcs.ExchReadEnd();

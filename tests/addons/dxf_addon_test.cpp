@@ -105,7 +105,18 @@ int16_t RbInsert(const char* block, int16_t) {
   gBack.inserts.emplace_back(block);
   return 0;
 }
-constexpr DXFReadTable kReadTable{RbLayer, RbLine, RbArc, RbPolyline, RbText, RbInsert};
+// The table of a host that takes only the first receivers (blocks resolved by the add-on).
+DXFReadTable FirstReceivers() {
+  DXFReadTable t{};
+  t.ReadLayer = RbLayer;
+  t.ReadLine = RbLine;
+  t.ReadArc = RbArc;
+  t.ReadPolyline = RbPolyline;
+  t.ReadText = RbText;
+  t.ReadInsert = RbInsert;
+  return t;
+}
+const DXFReadTable kReadTable = FirstReceivers();
 
 class DxfAddOn : public ::testing::Test {
  protected:
@@ -519,6 +530,10 @@ int16_t PbInsert(const char* block, int16_t depth) {
   gParts.calls.push_back(std::string("insert ") + block + " " + std::to_string(depth));
   return 0;
 }
+int16_t PbInsertEnd(const char* block, int16_t depth) {
+  gParts.calls.push_back(std::string("insert end ") + block + " " + std::to_string(depth));
+  return 0;
+}
 
 TEST_F(DxfAddOn, BlocksGoToAHostThatTakesThemAsParts) {
   const std::string tables =
@@ -536,7 +551,10 @@ TEST_F(DxfAddOn, BlocksGoToAHostThatTakesThemAsParts) {
   const std::string entities = "  0\nLINE\n  8\nLOCKED\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n" + Attributed("DOOR", 1, 5.0) +
                                Attributed("DOOR", 0, 7.0);
   gFile = tables + blocks + Wrap(entities);
-  DXFReadTable t{PbLayer, PbLine, nullptr, nullptr, nullptr, PbInsert};
+  DXFReadTable t{};
+  t.ReadLayer = PbLayer;
+  t.ReadLine = PbLine;
+  t.ReadInsert = PbInsert;
   t.tableSize = static_cast<int32_t>(sizeof t);
   t.ReadLineType = PbLineType;
   t.ReadEntityLineType = PbEntityLineType;
@@ -547,6 +565,7 @@ TEST_F(DxfAddOn, BlocksGoToAHostThatTakesThemAsParts) {
   t.ReadEndBlocks = PbEndBlocks;
   t.ReadPlaceBlock = PbPlace;
   t.ReadView = PbView;
+  t.ReadInsertEnd = PbInsertEnd;
   struct Case {
     const char* what;
     int16_t beginBlocks, endBlock;
@@ -585,7 +604,8 @@ TEST_F(DxfAddOn, BlocksGoToAHostThatTakesThemAsParts) {
       }
     } else {
       want.insert(want.end(), {"blocks", "uses DASHED", "line LOCKED 0.00 0.00 1.00 0.00", "insert DOOR 1", "uses ",
-                               "line 0 6.00 0.00 7.00 0.00", "insert DOOR 1", "uses ", "line 0 8.00 0.00 9.00 0.00"});
+                               "line 0 6.00 0.00 7.00 0.00", "insert end DOOR 1", "insert DOOR 1", "uses ",
+                               "line 0 8.00 0.00 9.00 0.00", "insert end DOOR 1"});
     }
     want.push_back("view V1 1.00 1.00 5.00 3.00");
     EXPECT_EQ(gParts.calls, want);

@@ -7,6 +7,7 @@
 // opened again keeps all of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -237,6 +238,36 @@ void ReopenScenario() {
   });
 }
 
+// The folder dialog cancelled: the blocks are placed as their entities, each insert one group.
+void CancelledFolderScenario() {
+  tb::AnswerModal(kOpenDialog, {tb::PickComboRow(w32::kCtlTypeList, TypeRow(kDxfKind)),
+                                tb::TypeIntoItem(w32::kCtlNameField, "drawing.dxf"), tb::ClickItem(1)});
+  tb::AnswerModal(kLibFolderPanel, {tb::ClickItem(2)});
+  e2e::WhenModalInFront(kTextAlert, [] { e2e::ClickModalItem(1); });
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
+  e2e::AfterModal(kOpenDialog, 0, [] {
+    e2e::AfterDialogs([] {
+      e2e::AfterUpdates([] {
+        Finding("objects", e2e::CountLiveElems(kSymbType));
+        Finding("lines", e2e::CountLiveElems(kLineType));
+        Finding("part found", FindLibPartByName("DOOR-1", 3, false) > 0 ? 1 : 0);
+        std::vector<int32_t> groups;
+        const int32_t n = GetElemCount(kLineType, nullptr, false);
+        for (int32_t i = 1; i <= n; ++i) {
+          Line l;
+          std::memcpy(&l, GetElemRec(kLineType, i), sizeof l);
+          if (l.head.state > 0 && l.head.group != 0 && std::find(groups.begin(), groups.end(), l.head.group) == groups.end())
+            groups.push_back(l.head.group);
+          if (l.head.state > 0) Finding("line group", l.head.group == l.head.topGroup ? (l.head.group != 0 ? 1 : 0) : -1);
+        }
+        Finding("groups", static_cast<int64_t>(groups.size()));
+        Finding("ink on the first door", e2e::InkIn({2.2, 1.95}, {2.8, 2.05}));
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
 bool Shown(const e2e::RunResult& r, const std::string& part) {
   for (const std::string& m : r.All("modal")) {
     if (m.find(part) != std::string::npos) return true;
@@ -306,6 +337,27 @@ TEST_F(DrawingImportProgram, ADxfOpensAsANewPlanWithItsBlocksAsPartsAndKeepsItWh
   EXPECT_NE(script.find("TEXT2 0.100000, 0.200000, door_no\r\n"), std::string::npos) << script;
   EXPECT_NE(script.find("FRAGMENT2 1,1\r\n"), std::string::npos) << script;
   EXPECT_EQ(r.Int("part symbol lines"), 2) << r.Describe();
+}
+
+TEST_F(DrawingImportProgram, WithTheFolderChoiceCancelledEachInsertIsAGroupOfItsEntities) {
+  const std::string home = e2e::NewHome("drawing_import_cancel");
+  {
+    std::ofstream out(home + "/drawing.dxf", std::ios::binary);
+    out << DrawingText();
+  }
+  e2e::RunOptions options;
+  options.home = home;
+  const e2e::RunResult r = Run(CancelledFolderScenario, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("objects"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("part found"), 0) << r.Describe();
+  // The two lines of the drawing and the two of each insert.
+  EXPECT_EQ(r.Int("lines"), 6) << r.Describe();
+  EXPECT_EQ(r.Int("groups"), 2) << r.Describe();
+  const std::vector<std::string> lineGroups = r.All("line group");
+  EXPECT_EQ(std::count(lineGroups.begin(), lineGroups.end(), "1"), 4) << r.Describe();
+  EXPECT_EQ(std::count(lineGroups.begin(), lineGroups.end(), "0"), 2) << r.Describe();
+  EXPECT_GT(r.Int("ink on the first door"), 0) << r.Describe();
 }
 
 }  // namespace drawing_import_program_test
