@@ -606,7 +606,9 @@ int16_t ReadEndBlocks() { return EndImportParts(); }
 int16_t ReadPlaceBlock(const char* layer, int16_t colour, const char* block, const double ins[3], double sx, double sy,
                        double rotation, int32_t count, const char* const* values) {
   if (!AllFinite(ins, 2) || !std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(rotation)) return 0;
-  const int32_t part = FindLibPartByName(block, 3, false);
+  char title[32] = "";
+  if (block != nullptr) std::memcpy(title, block, strnlen(block, 31));
+  const int32_t part = FindLibPartByName(title, 3, false);
   if (part <= 0) return 0;
   // The object takes the part's size times the insert's scales; a negative product mirrors it.
   char name[256] = "";
@@ -618,7 +620,7 @@ int16_t ReadPlaceBlock(const char* layer, int16_t colour, const char* block, con
   const Coord at = ModelPoint(ins);
   // A mirrored insert is the part mirrored in x and turned by pi more.
   const double angle = mirrored ? rotation + kExchPi : rotation;
-  const int16_t r = PlaceImportObject(PenOf(colour), LayerOf(layer), block, at.x, at.y, angle, 0.0,
+  const int16_t r = PlaceImportObject(PenOf(colour), LayerOf(layer), title, at.x, at.y, angle, 0.0,
                                       (mirrored ? -1.0 : 1.0) * std::fabs(a * sx), std::fabs(b * sy), count, values);
   return r == 0 || r == kExchFailed ? 0 : r;
 }

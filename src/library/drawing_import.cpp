@@ -468,7 +468,10 @@ int16_t PlaceImportObject(int16_t pen, int16_t layer, const char* partName, doub
       !std::isfinite(a) || !std::isfinite(b)) {
     return 0;
   }
-  const int32_t part = FindLibPartByName(partName, drawing_import::kObjectKind, false);
+  // Parts are titled by at most 31 characters of their block's name, as SaveImportPart wrote them.
+  char title[32] = "";
+  std::memcpy(title, partName, strnlen(partName, 31));
+  const int32_t part = FindLibPartByName(title, drawing_import::kObjectKind, false);
   if (part <= 0) return 0;
   const int32_t ind = NewSymbInd();
   if (ind <= 0) {

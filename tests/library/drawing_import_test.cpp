@@ -136,8 +136,7 @@ TEST_F(DrawingImport, ParameterNamesComeFromTagsByTheNameRule) {
 TEST_F(DrawingImport, PartsGoIntoSubfoldersOfAHundredAndAPartWithoutTextsHasNoScript) {
   for (int i = 1; i <= 101; ++i) {
     ASSERT_EQ(Part("P" + std::to_string(i), 1.0, 0.5), 0) << i;
-    if (i == 1 || i == 100) EXPECT_EQ(ImportSubFolderNo(), 1) << i;
-    if (i == 101) EXPECT_EQ(ImportSubFolderNo(), 2);
+    EXPECT_EQ(ImportSubFolderNo(), i <= 100 ? 1 : 2) << i;
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(root_ + "/Lib/part_1/P1" + Ext()));
   EXPECT_TRUE(std::filesystem::is_regular_file(root_ + "/Lib/part_1/P100" + Ext()));
@@ -256,9 +255,14 @@ TEST_F(DrawingImport, ValueTextsGoToTheStringParametersOfThePlacedObject) {
   EXPECT_TRUE(GetParValue(pars, -1, "room", text, nullptr));
   EXPECT_STREQ(text, "Hall");
   tb::DisposeHandle(pars);
+  // A block name longer than a title: the part and its inserts go by its first 31 characters.
+  const std::string longName(40, 'Q');
+  ASSERT_EQ(Part(longName, 1.0, 1.0), 0);
+  EXPECT_EQ(PlaceImportObject(1, 1, longName.c_str(), 0, 0, 0, 0, 1, 1, 0, nullptr), 0);
+  EXPECT_EQ(CountLiveElems(kSymbType), 2);
   // No part of that title: nothing placed, no failure.
   EXPECT_EQ(PlaceImportObject(1, 1, "NONE", 0, 0, 0, 0, 1, 1, 0, nullptr), 0);
-  EXPECT_EQ(CountLiveElems(kSymbType), 1);
+  EXPECT_EQ(CountLiveElems(kSymbType), 2);
 }
 
 TEST_F(DrawingImport, LayersAndLineTypesAreFoundByNameOrMade) {
