@@ -1,5 +1,6 @@
 // The DXF add-on's reader: a DXF text file read whole and then walked with its inserts resolved, as
-// the add-on checks a file before it hands the program anything; every value of every placed entity
+// the add-on checks a file before it hands the program anything, and walked as a host that takes
+// blocks as parts reads it; every value of every placed entity
 // is looked at, so that a reader that let a bad number or count through would be caught by the
 // sanitizers here.
 #include <cmath>
@@ -31,6 +32,16 @@ class DxfFuzzSink : public dxf::Sink {
     if (depth < 1 || depth > dxf::kMaxDepth || block.empty()) __builtin_trap();
     return 0;
   }
+  int AttDef(const dxf::Entity& e, dxf::Pt p, double h, double rot) override {
+    if (e.kind != dxf::Kind::kAttDef || e.tag.empty()) __builtin_trap();
+    return Look(e, p.x + p.y + h + rot + static_cast<double>(e.text.size() + e.prompt.size()));
+  }
+  int Place(const dxf::Entity& e) override {
+    if (e.kind != dxf::Kind::kInsert || e.attribs.size() > dxf::kMaxAttribs) __builtin_trap();
+    double s = e.a.x + e.a.y + e.sx + e.sy + e.rotationDeg;
+    for (const auto& a : e.attribs) s += static_cast<double>(a.first.size() + a.second.size());
+    return Look(e, s);
+  }
 
  private:
   int Look(const dxf::Entity& e, double v) {
@@ -52,7 +63,18 @@ MX_FUZZ_TARGET(dxf_reader) {
   for (const dxf::Layer& l : drawing.layers) {
     if (l.name.empty()) __builtin_trap();
   }
+  for (const dxf::LineType& t : drawing.lineTypes) {
+    if (t.name.empty() || t.dashes.size() > dxf::kMaxDashes) __builtin_trap();
+  }
   DxfFuzzSink sink;
   if (dxf::Resolve(drawing, sink, &error) == -1 && error.empty()) __builtin_trap();
+  // As a host that takes blocks as parts reads it: every block once, then the drawing with its
+  // inserts of blocks placed.
+  std::vector<std::string> parts;
+  for (const dxf::Block& b : drawing.blocks) {
+    parts.push_back(b.name);
+    if (dxf::ResolveBlock(drawing, b, sink, &error) == -1 && error.empty()) __builtin_trap();
+  }
+  if (dxf::Resolve(drawing, sink, &error, &parts) == -1 && error.empty()) __builtin_trap();
   return 0;
 }
