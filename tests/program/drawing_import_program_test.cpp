@@ -160,7 +160,7 @@ void NotePlan(const std::string& p) {
     char value[256] = "";
     if (pars != nullptr) GetParValue(pars, -1, "door_no", value, nullptr);
     if (pars != nullptr) tb::DisposeHandle(pars);
-    char t[200];
+    char t[512];
     std::snprintf(t, sizeof t, "%s at %.3f %.3f angle %.3f size %.3f %.3f door_no %s", info.title, s.pos.x + 0.0,
                   s.pos.y + 0.0, s.angle + 0.0, s.sizeX + 0.0, s.sizeY + 0.0, value);
     Finding(p + "object", t);
@@ -178,6 +178,8 @@ void NotePlan(const std::string& p) {
   Finding(p + "ink on the first door", e2e::InkIn({2.2, 1.95}, {2.8, 2.05}));
   Finding(p + "ink on the turned door", e2e::InkIn({4.95, 2.2}, {5.05, 2.8}));
   Finding(p + "ink between", e2e::InkIn({3.2, 1.2}, {4.5, 1.8}));
+  // The attribute's value, drawn only by the part's 2D script.
+  Finding(p + "ink on the first value", e2e::InkIn({2.1, 2.25}, {2.9, 2.9}));
   Finding(p + "ink on the hidden circle", e2e::InkIn({7.4, 3.9}, {7.6, 4.1}));
 }
 
@@ -322,6 +324,7 @@ TEST_F(DrawingImportProgram, ADxfOpensAsANewPlanWithItsBlocksAsPartsAndKeepsItWh
     EXPECT_GT(r.Int(p + "ink on the first door"), 0) << r.Describe();
     EXPECT_GT(r.Int(p + "ink on the turned door"), 0) << r.Describe();
     EXPECT_EQ(r.Int(p + "ink between"), 0) << r.Describe();
+    EXPECT_GT(r.Int(p + "ink on the first value"), 0) << r.Describe();
     EXPECT_EQ(r.Int(p + "ink on the hidden circle"), 0) << r.Describe();
   }
   const e2e::RunResult& r = first;
