@@ -24,7 +24,6 @@
 #include "shell/menu_help.h"
 #include "windows/open_windows.h"
 #include "database/plan_db.h"
-#include "shell/editor_hooks.h"
 #include "windows/view_contexts.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
@@ -274,7 +273,7 @@ void WindowResizedCallBack(tb::WindowPtr window) {
     tb::EraseRect(&box);
     RecordStandInCall("SetWinScrollBars", GetWinClass(kind));
   } else if (kind == 50) {
-    GetEditorHooks().libEditorLayout(window);
+    LayoutEditorWin(window);
   }
   tb::SetPort(save);
 }

@@ -103,10 +103,6 @@ constexpr EditorHooks kDefaults = {
     .noteElemChange = NoChangeNote,
     .openStartDocument = NoStartDocument,
     .updMenusAtStart = EndStart,
-    .libEditorClick = [](const tb::EventRecord&) {},
-    .libEditorKey = [](const tb::EventRecord&) {},
-    .libEditorIdle = Nothing,
-    .libEditorLayout = [](tb::WindowPtr) {},
     .noteLastPlan = [] {},
     .saveForRecovery = [] {},
     .isRecoverablePlan = KeepPlan,
@@ -195,10 +191,6 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.noteElemChange, hooks.noteElemChange, kDefaults.noteElemChange);
   Take(gHooks.openStartDocument, hooks.openStartDocument, kDefaults.openStartDocument);
   Take(gHooks.updMenusAtStart, hooks.updMenusAtStart, kDefaults.updMenusAtStart);
-  Take(gHooks.libEditorClick, hooks.libEditorClick, kDefaults.libEditorClick);
-  Take(gHooks.libEditorKey, hooks.libEditorKey, kDefaults.libEditorKey);
-  Take(gHooks.libEditorIdle, hooks.libEditorIdle, kDefaults.libEditorIdle);
-  Take(gHooks.libEditorLayout, hooks.libEditorLayout, kDefaults.libEditorLayout);
   Take(gHooks.noteLastPlan, hooks.noteLastPlan, kDefaults.noteLastPlan);
   Take(gHooks.saveForRecovery, hooks.saveForRecovery, kDefaults.saveForRecovery);
   Take(gHooks.isRecoverablePlan, hooks.isRecoverablePlan, kDefaults.isRecoverablePlan);

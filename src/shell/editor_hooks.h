@@ -121,12 +121,6 @@ struct EditorHooks {
   // the menu update that ends the start.
   void (*openStartDocument)(int16_t kind, int16_t elemKind, const tb::FSSpec* spec);
   void (*updMenusAtStart)();
-  // The library part editor window (kind 50) in front: a click and a key in it, its idle (the caret
-  // of the open cell blinks), and its layout after a resize (without an editor nothing happens).
-  void (*libEditorClick)(const tb::EventRecord& event);
-  void (*libEditorKey)(const tb::EventRecord& event);
-  void (*libEditorIdle)();
-  void (*libEditorLayout)(tb::WindowPtr window);
   // The program is asked to quit: the plan in the plan window (when it has a file) is noted as the
   // last plan that the next start may open.
   void (*noteLastPlan)();

@@ -100,9 +100,7 @@ void CloseBoxClicked() {
 
 void ClickDialogWin() {
   const int16_t kind = CurWinKind();
-  if (kind == 50) {
-    GetEditorHooks().libEditorClick(gLoop.event);
-  }
+  if (kind == 50) DialogWinClick(kind, gLoop.shift != 0);
   else if (kind >= 52 && kind <= 56 && DialogWinClick(kind, gLoop.shift != 0)) ShowHideWin(CurWin(), true);
   else if (kind == 57) ListWinClick();
 }
@@ -110,10 +108,7 @@ void ClickDialogWin() {
 void KeyInDialogWin() {
   const int16_t kind = CurWinKind();
   const uint8_t ch = static_cast<uint8_t>(gLoop.event.message & tb::charCodeMask);
-  if (kind == 50) {
-    GetEditorHooks().libEditorKey(gLoop.event);
-  }
-  else if ((kind >= 52 && kind <= 56) || kind == 57) DialogWinKey(kind, ch);
+  if (kind == 50 || (kind >= 52 && kind <= 56) || kind == 57) DialogWinKey(kind, ch);
 }
 
 void TextClick() {
@@ -634,7 +629,7 @@ void MainEventLoop() {
         DispatchInputState();
       }
       // The library part editor in front: the caret of its open cell or field blinks.
-      if (!hadInput && CurWinKind() == 50) GetEditorHooks().libEditorIdle();
+      if (!hadInput && CurWinKind() == 50) DialogWinIdle();
     }
     // 5. Dispatch and the work after an input.
     if (hadInput) {

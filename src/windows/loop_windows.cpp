@@ -1,6 +1,8 @@
 #include "windows/model_windows.h"
 #include "windows/crit_win.h"
 #include "windows/loop_windows.h"
+
+#include "windows/window_seams.h"
 #include "windows/palette_dispatch.h"
 
 #include <string>
@@ -64,13 +66,25 @@ void StoredViewsClick() { QuickViewsClick(); }
 void ListWinClick() { PicViewerClick(CurWin(), LoopState().event); }
 void TextWinClick(bool shift) { ClickTextWin(LoopState().event.where, shift); }
 bool DialogWinClick(int16_t kind, bool shift) {
+  if (kind == 50) {
+    // The library part editor handles its own clicks (through its hook).
+    if (GetLibEditorWinHooks().click != nullptr) GetLibEditorWinHooks().click(LoopState().event);
+    return false;
+  }
   if (kind < 52 || kind > 56 || !SetCurrCritWin(CurWin())) return false;
   CritWinClick(LoopState().event, shift);
   return false;
 }
 void DialogWinKey(int16_t kind, uint8_t ch) {
+  if (kind == 50) {
+    if (GetLibEditorWinHooks().key != nullptr) GetLibEditorWinHooks().key(LoopState().event);
+    return;
+  }
   if (kind >= 52 && kind <= 56 && SetCurrCritWin(CurWin())) CritWinKey(LoopState().event, ch);
   else if (kind == 57) PicViewerKey(CurWin(), ch);
+}
+void DialogWinIdle() {
+  if (GetLibEditorWinHooks().idle != nullptr) GetLibEditorWinHooks().idle();
 }
 void UpdToolBox() { RedrawToolBoxItem(); }
 void LayerRepaint() { RecordStandInCall("LayerRepaint"); }

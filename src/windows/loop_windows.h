@@ -75,6 +75,8 @@ void TextWinClick(bool shift);
 void TextWinKey(uint8_t ch);
 // A click in an element data window; true when the current window is to be shown again.
 bool DialogWinClick(int16_t kind, bool shift);
+// The idle time of the library part editor in front (its caret blinks).
+void DialogWinIdle();
 void DialogWinKey(int16_t kind, uint8_t ch);
 // The window modules' operations the loop and the point input call (each is described with its
 // module): ShowHideWin (windows/window_activate.h), ScrollWinToMarquee (windows/scroll_bars.h) and

@@ -583,6 +583,10 @@ void GetPictFrameRect(tb::WindowPtr window, tb::Rect* out) {
   }
 }
 
+void LayoutEditorWin(tb::WindowPtr window) {
+  if (GetLibEditorWinHooks().layout != nullptr) GetLibEditorWinHooks().layout(window);
+}
+
 void GetWinSizeLimits(WinKind kind, tb::WindowPtr window, tb::Rect* out) {
   if (out == nullptr || window == nullptr) return;
   const int16_t minW = static_cast<int16_t>(std::max(80, w32::GetSystemMetrics(w32::SM_CXMIN)));

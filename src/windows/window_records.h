@@ -83,6 +83,8 @@ void GetDeviceRectAt(tb::Rect* out, tb::Point point);
 // Size limits (left minimum width, top minimum height, right and bottom the maxima) and the
 // window's standard (zoomed) state.
 void GetWinSizeLimits(WinKind kind, tb::WindowPtr window, tb::Rect* out);
+// The library part editor (kind 50) laid out again after its window was resized (its hook).
+void LayoutEditorWin(tb::WindowPtr window);
 int16_t GetScreenWidth();
 int16_t GetScreenHeight();
 void InsetRectBy15(tb::Rect* rect);

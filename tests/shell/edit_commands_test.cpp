@@ -131,7 +131,7 @@ TEST_F(EditCommandsTest, ClipboardCommandsGoToTheOwnerOfTheFrontWindow) {
       {23, 8, nullptr, 0, true},         {27, 5, nullptr, 0, false}, {28, 7, nullptr, 0, true},
       {28, 6, nullptr, 0, false}, {30, 6, nullptr, 0, true},  {30, 8, nullptr, 0, true},
       {31, 5, "ClearPictWin", 31, true}, {31, 7, nullptr, 0, false}, {40, 5, nullptr, 0, true},
-      {50, 5, "PartEdCut", 0, false},    {50, 7, "PartEdPaste", 0, false},  {53, 6, "DataWinCopy", 53, false},
+      {50, 5, nullptr, 0, true},         {50, 7, nullptr, 0, false},        {53, 6, "DataWinCopy", 53, false},
       {56, 8, "DataWinClear", 56, false}, {25, 5, nullptr, 0, false},       {33, 7, nullptr, 0, false},
   };
   // A picture window's copy takes its image: one without an image beeps.

@@ -162,9 +162,9 @@ void MarkPartChanged() {
 }  // namespace
 }  // namespace ed_cell_edit
 
-using namespace ed_cell_edit;
 
 tb::Rect ParCellRect(int16_t row, int16_t column) {
+  using namespace ed_cell_edit;
   LibEditRec* r = Rec();
   if (r == nullptr || r->parListH == nullptr) return {};
   tb::ListHandle list = r->parListH;
@@ -180,6 +180,7 @@ tb::Rect ParCellRect(int16_t row, int16_t column) {
 }
 
 int16_t FindParRowAt(bool wholeStrip, tb::Point point) {
+  using namespace ed_cell_edit;
   LibEditRec* r = Rec();
   if (r == nullptr || r->parListH == nullptr) return -1;
   tb::ListHandle list = r->parListH;
@@ -197,6 +198,7 @@ int16_t FindParRowAt(bool wholeStrip, tb::Point point) {
 }
 
 void SelectParRow(int16_t row, bool keepControls) {
+  using namespace ed_cell_edit;
   (void)keepControls;  // the row controls (type and attribute pop-ups) are not placed on rows
   LibEditRec* r = Rec();
   if (r == nullptr || r->parListH == nullptr) return;
@@ -215,6 +217,7 @@ void SelectParRow(int16_t row, bool keepControls) {
 }
 
 bool BeginParEdit(tb::Point point, bool shift, bool selectAll) {
+  using namespace ed_cell_edit;
   LibEditRec* r = Rec();
   tb::WindowPtr w = CurEdWin();
   if (r == nullptr || w == nullptr || r->selRow < 0) return false;
@@ -256,6 +259,7 @@ bool BeginParEdit(tb::Point point, bool shift, bool selectAll) {
 }
 
 void DrawParEditFrame() {
+  using namespace ed_cell_edit;
   LibEditRec* r = Rec();
   if (r == nullptr || r->editTE == nullptr || tb::EmptyRect(&r->editFrame)) return;
   tb::Rect box = r->editFrame;
@@ -266,6 +270,7 @@ void DrawParEditFrame() {
 }
 
 void ClickParList(tb::Point point, bool shift) {
+  using namespace ed_cell_edit;
   LibEditRec* r = Rec();
   if (r == nullptr || r->parListH == nullptr) return;
   if (r->editTE != nullptr) {
@@ -292,6 +297,7 @@ void ClickParList(tb::Point point, bool shift) {
 }
 
 bool SetParStrValue(int32_t offset, const char* text) {
+  using namespace ed_cell_edit;
   LibEditRec* r = Rec();
   if (r == nullptr || r->pars == nullptr || offset < 0) return false;
   const int32_t before = ParRecordLength(*r->pars, ParsSize(r), offset);
@@ -305,6 +311,7 @@ bool SetParStrValue(int32_t offset, const char* text) {
 }
 
 bool CommitParEdit(const char* previousText) {
+  using namespace ed_cell_edit;
   LibEditRec* r = Rec();
   if (r == nullptr || r->editTE == nullptr || r->selRow < 0) return false;
   const int16_t row = r->selRow;
@@ -372,6 +379,7 @@ bool CommitParEdit(const char* previousText) {
 }
 
 void ParEditKey(uint8_t key) {
+  using namespace ed_cell_edit;
   LibEditRec* r = Rec();
   if (r == nullptr || r->editTE == nullptr || r->selRow < 0) return;
   const int16_t row = r->selRow;
@@ -411,6 +419,7 @@ void ParEditKey(uint8_t key) {
 }
 
 void FixDupParNames() {
+  using namespace ed_cell_edit;
   LibEditRec* r = Rec();
   if (r == nullptr) return;
   for (int16_t row = std::min<int16_t>(r->lastRow, kEdRowCount - 1); row >= 0; --row) {
@@ -426,6 +435,7 @@ void FixDupParNames() {
 }
 
 bool OpenNameIsFree() {
+  using namespace ed_cell_edit;
   LibEditRec* r = Rec();
   if (r == nullptr || r->editTE == nullptr || r->editColumn != kEdNameCol || r->selRow < 0) return true;
   const char* rec = RowRecord(r, r->selRow);

@@ -274,11 +274,14 @@ void CellEdited(const std::string& before) {
 }  // namespace
 }  // namespace ed_dialog
 
-using namespace ed_dialog;
 
-bool& EdView3DOptionDefault() { return gView3DDefault; }
+bool& EdView3DOptionDefault() {
+  using namespace ed_dialog;
+  return gView3DDefault;
+}
 
 bool GetEdLabelText(int16_t id, char* text) {
+  using namespace ed_dialog;
   text[0] = '\0';
   LibEditRec* r = Rec();
   if (r == nullptr || EdItemToDItem(id) == 0) return false;
@@ -291,6 +294,7 @@ bool GetEdLabelText(int16_t id, char* text) {
 }
 
 void InitEdDialog() {
+  using namespace ed_dialog;
   LibEditRec* r = Rec();
   if (r == nullptr) return;
   SetValue(kEd3DOptionBox, r->view3DOption != 0 ? 1 : 0);
@@ -306,6 +310,7 @@ void InitEdDialog() {
 }
 
 void DrawEdWin(tb::WindowPtr window) {
+  using namespace ed_dialog;
   EdCurrentGuard keep;
   if (!SetCurrEditor(window, false)) return;
   tb::SetPort(window);
@@ -328,6 +333,7 @@ void DrawEdWin(tb::WindowPtr window) {
 }
 
 void GetEdSizeLimits(tb::WindowPtr window, tb::Rect* limits) {
+  using namespace ed_dialog;
   *limits = tb::Rect{};
   EdCurrentGuard keep;
   if (!SetCurrEditor(window, false)) return;
@@ -344,6 +350,7 @@ void GetEdSizeLimits(tb::WindowPtr window, tb::Rect* limits) {
 }
 
 int16_t AdjustEdWinHeight(tb::WindowPtr window, int16_t height) {
+  using namespace ed_dialog;
   EdCurrentGuard keep;
   if (!SetCurrEditor(window, false)) return height;
   LibEditRec* r = Rec();
@@ -354,6 +361,7 @@ int16_t AdjustEdWinHeight(tb::WindowPtr window, int16_t height) {
 }
 
 void ResizeEdWin(tb::WindowPtr window) {
+  using namespace ed_dialog;
   EdCurrentGuard keep;
   if (!SetCurrEditor(window, false)) return;
   LibEditRec* r = Rec();
@@ -391,6 +399,7 @@ void ResizeEdWin(tb::WindowPtr window) {
 }
 
 void ActivateEdWin(tb::WindowPtr window, bool active) {
+  using namespace ed_dialog;
   EdCurrentGuard keep;
   if (!SetCurrEditor(window, active)) return;
   tb::SetPort(window);
@@ -428,6 +437,7 @@ void ActivateEdWin(tb::WindowPtr window, bool active) {
 }
 
 void DoEdSubWinAction(int16_t action) {
+  using namespace ed_dialog;
   LibEditRec* r = Rec();
   tb::WindowPtr editor = CurEdWin();
   if (r == nullptr || editor == nullptr) return;
@@ -461,6 +471,7 @@ void DoEdSubWinAction(int16_t action) {
 }
 
 void DoEdLayerPopup(int16_t item) {
+  using namespace ed_dialog;
   tb::WindowPtr editor = CurEdWin();
   if (editor == nullptr) return;
   if (item == 1) SetSymLayerVis(editor, 0, true, true);
@@ -474,6 +485,7 @@ void DoEdLayerPopup(int16_t item) {
 }
 
 void EdClick(const tb::EventRecord& event) {
+  using namespace ed_dialog;
   if (CurEdWin() == nullptr && !SetCurrEditor(GetFrontDocWin(true), false)) return;
   if (!OpenNameIsFree()) {
     tb::SysBeep(1);
@@ -618,6 +630,7 @@ void EdClick(const tb::EventRecord& event) {
 }
 
 void EdKey(const tb::EventRecord& event) {
+  using namespace ed_dialog;
   if (CurEdWin() == nullptr && !SetCurrEditor(GetFrontDocWin(true), false)) return;
   tb::WindowPtr w = FrontEditor();
   if (w == nullptr) {
@@ -644,6 +657,7 @@ void EdKey(const tb::EventRecord& event) {
 }
 
 void EdIdle() {
+  using namespace ed_dialog;
   LibEditRec* r = Rec();
   tb::WindowPtr w = CurEdWin();
   if (r == nullptr || w == nullptr) return;
@@ -658,6 +672,7 @@ void EdIdle() {
 }
 
 void EdCopy() {
+  using namespace ed_dialog;
   LibEditRec* r = Rec();
   tb::WindowPtr w = CurEdWin();
   if (r == nullptr || w == nullptr) return;
@@ -680,6 +695,7 @@ void EdCopy() {
 }
 
 void EdPaste() {
+  using namespace ed_dialog;
   LibEditRec* r = Rec();
   tb::WindowPtr w = CurEdWin();
   if (r == nullptr || w == nullptr) return;
@@ -714,6 +730,7 @@ void EdPaste() {
 }
 
 void EdCut() {
+  using namespace ed_dialog;
   LibEditRec* r = Rec();
   if (r == nullptr || r->editTE == nullptr) {
     tb::SysBeep(1);
@@ -730,6 +747,7 @@ void EdCut() {
 }
 
 void EdClear() {
+  using namespace ed_dialog;
   LibEditRec* r = Rec();
   if (r == nullptr || r->editTE == nullptr) {
     tb::SysBeep(1);
@@ -742,6 +760,7 @@ void EdClear() {
 }
 
 int16_t GetEdCursor(tb::WindowPtr window, tb::Point local) {
+  using namespace ed_dialog;
   EdCurrentGuard keep;
   if (!SetCurrEditor(window, false)) return 1;
   LibEditRec* r = Rec();
@@ -769,6 +788,7 @@ int16_t GetEdCursor(tb::WindowPtr window, tb::Point local) {
 }
 
 void SetFixedParValue(char letter, int16_t kind, double value, const char* text, bool store) {
+  using namespace ed_dialog;
   LibEditRec* r = Rec();
   if (r == nullptr || r->pars == nullptr) return;
   const char name[2] = {letter, '\0'};
@@ -813,6 +833,7 @@ void SetFixedParValue(char letter, int16_t kind, double value, const char* text,
 }
 
 void StoreNominalField(int16_t id) {
+  using namespace ed_dialog;
   LibEditRec* r = Rec();
   const int16_t slot = EdNominalSlotOf(id);
   if (r == nullptr || slot < 0 || r->nominalTexts == nullptr ||
@@ -827,6 +848,7 @@ void StoreNominalField(int16_t id) {
 }
 
 void ShowNominalField(int16_t id) {
+  using namespace ed_dialog;
   LibEditRec* r = Rec();
   const int16_t slot = EdNominalSlotOf(id);
   if (r == nullptr || slot < 0 || r->nominalTexts == nullptr ||

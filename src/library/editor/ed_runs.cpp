@@ -143,11 +143,14 @@ void ShowRunError(const RunError& e, int16_t kind) {
 }  // namespace
 }  // namespace ed_runs
 
-using namespace ed_runs;
 
-double* EditorRunGlobals() { return gRunGlobals; }
+double* EditorRunGlobals() {
+  using namespace ed_runs;
+  return gRunGlobals;
+}
 
 tb::WindowPtr EditorOfWin(tb::WindowPtr window) {
+  using namespace ed_runs;
   tb::WindowPtr w = window;
   int16_t kind = w != nullptr ? GetWinKind(w) : 0;
   if (kind == 30 || kind == 31) {
@@ -169,11 +172,13 @@ tb::WindowPtr EditorOfWin(tb::WindowPtr window) {
 }
 
 void DeleteRunFile(const tb::FSSpec* location) {
+  using namespace ed_runs;
   if (location == nullptr || (location->vRefNum == 0 && location->parID == 0) || location->name[0] == 0) return;
   tb::FSpDelete(location);
 }
 
 bool SetEditorRunGlobals(tb::Handle* parsOut, int16_t* attr1, int16_t* attr2, double value, bool is2D) {
+  using namespace ed_runs;
   *parsOut = nullptr;
   *attr1 = 1;
   *attr2 = 1;
@@ -208,6 +213,7 @@ bool SetEditorRunGlobals(tb::Handle* parsOut, int16_t* attr1, int16_t* attr2, do
 }
 
 void ShowErrorInOpenWin(const char* partName, int32_t start, int32_t end, int16_t kind) {
+  using namespace ed_runs;
   if (partName == nullptr || partName[0] == '\0') return;
   for (int32_t i = 0; i < CountWinList(); ++i) {
     tb::WindowPtr w = GetWinListWindow(i);
@@ -231,6 +237,7 @@ void ShowErrorInOpenWin(const char* partName, int32_t start, int32_t end, int16_
 
 bool CheckPartScripts(tb::WindowPtr window, const tb::FSSpec* given, bool useEditorTexts, int16_t which,
                       bool takeGivenFile, bool driverFlag) {
+  using namespace ed_runs;
   (void)driverFlag;
   tb::WindowPtr editor = EditorOfWin(window);
   if (editor == nullptr) return false;
@@ -254,7 +261,6 @@ bool CheckPartScripts(tb::WindowPtr window, const tb::FSSpec* given, bool useEdi
   }
   int16_t savedMode = 0;
   SetRunReportMode(1, &savedMode);
-  bool failed[6] = {};
   bool anyFailed = false;
   int16_t failedKind = 0;
   RunError error;
@@ -270,7 +276,8 @@ bool CheckPartScripts(tb::WindowPtr window, const tb::FSSpec* given, bool useEdi
     const bool collect = kind == 2 || kind == 4;
     if (collect && PushOut2DContext(true, false, 0, nullptr, 0) != 0) {
       if (text != nullptr) tb::DisposeHandle(text);
-      failed[kind] = anyFailed = true;
+      anyFailed = true;
+      failedKind = kind;
       continue;
     }
     if (collect) PushOut2DCall(nullptr, 0);
@@ -285,7 +292,6 @@ bool CheckPartScripts(tb::WindowPtr window, const tb::FSSpec* given, bool useEdi
     }
     if (text != nullptr) tb::DisposeHandle(text);
     if (ran != 0) {
-      failed[kind] = true;
       anyFailed = true;
       failedKind = kind;
       error = LastError(runName);
@@ -307,6 +313,7 @@ bool CheckPartScripts(tb::WindowPtr window, const tb::FSSpec* given, bool useEdi
 }
 
 tb::Handle RunPart2D(tb::WindowPtr window, double value, bool useEditorTexts, bool quiet, int16_t* resultOut) {
+  using namespace ed_runs;
   (void)useEditorTexts;
   if (resultOut != nullptr) *resultOut = 0;
   tb::WindowPtr editor = EditorOfWin(window);
@@ -386,6 +393,7 @@ tb::Handle RunPart2D(tb::WindowPtr window, double value, bool useEditorTexts, bo
 }
 
 tb::WindowPtr RunPart3D(tb::WindowPtr window, double value, bool useEditorTexts) {
+  using namespace ed_runs;
   (void)value;
   (void)useEditorTexts;
   if (EditorOfWin(window) == nullptr) return nullptr;
@@ -394,6 +402,7 @@ tb::WindowPtr RunPart3D(tb::WindowPtr window, double value, bool useEditorTexts)
 }
 
 void Refresh2DView(tb::WindowPtr window, tb::WindowPtr owner, bool quiet, bool force) {
+  using namespace ed_runs;
   tb::WindowPtr editor = owner != nullptr ? owner : (window != nullptr ? GetLinkedWin(window) : nullptr);
   if (editor == nullptr || GetWinKind(editor) != kEditorWinKind) return;
   if (window == nullptr || force || IsWinChanged(window)) {
@@ -405,6 +414,7 @@ void Refresh2DView(tb::WindowPtr window, tb::WindowPtr owner, bool quiet, bool f
 }
 
 Box Choose2DViewBox(bool hadOld, const Box& old, const Box& extent) {
+  using namespace ed_runs;
   if (hadOld) {
     const bool inside = old.xMin <= extent.xMin && old.yMin <= extent.yMin && old.xMax >= extent.xMax &&
                         old.yMax >= extent.yMax;
@@ -425,6 +435,7 @@ Box Choose2DViewBox(bool hadOld, const Box& old, const Box& extent) {
 }
 
 void Widen2DViewBox(Box* box) {
+  using namespace ed_runs;
   LibEditRec* r = Rec();
   if (r == nullptr || box == nullptr || (r->partKind != 1 && r->partKind != 2) || r->pars == nullptr) return;
   const double a = GetLetterPar(r->pars, tb::GetHandleSize(r->pars), 'A', 2);

@@ -35,9 +35,9 @@ void SetBits(LibEditRec* r, int32_t bits) { std::memcpy(r->parHeader + 24, &bits
 }  // namespace
 }  // namespace ed_sym_views
 
-using namespace ed_sym_views;
 
 void MarkSymLayerMenu(int32_t bits) {
+  using namespace ed_sym_views;
   tb::MenuHandle m = tb::GetMenuHandle(kLayerMenu);
   if (m == nullptr) {
     m = tb::GetMenu(kLayerMenu);
@@ -51,6 +51,7 @@ void MarkSymLayerMenu(int32_t bits) {
 }
 
 void SetSymLayerVis(tb::WindowPtr window, int16_t layer, bool all, bool visible) {
+  using namespace ed_sym_views;
   tb::WindowPtr editor = GetEditorOf(window);
   LibEditRec* r = RecOf(editor);
   if (r == nullptr) return;
@@ -70,6 +71,7 @@ void SetSymLayerVis(tb::WindowPtr window, int16_t layer, bool all, bool visible)
 }
 
 int32_t GetFirstSymLayer(tb::WindowPtr window, int16_t* layer) {
+  using namespace ed_sym_views;
   *layer = 0;
   LibEditRec* r = RecOf(GetEditorOf(window));
   if (r == nullptr) return 0;
@@ -84,6 +86,7 @@ int32_t GetFirstSymLayer(tb::WindowPtr window, int16_t* layer) {
 }
 
 void SwapSymViewFlags(tb::WindowPtr window, int16_t kind, bool load, int16_t liveWords[6]) {
+  using namespace ed_sym_views;
   if (kind != 21 || liveWords == nullptr) return;
   LibEditRec* r = RecOf(GetEditorOf(window));
   if (r == nullptr) return;
@@ -96,6 +99,7 @@ void SwapSymViewFlags(tb::WindowPtr window, int16_t kind, bool load, int16_t liv
 // The window machinery's seam: the editor (or its symbol window) gives its words to the live ones,
 // or keeps the live ones.
 void GetSymViewFlags(tb::WindowPtr editor, int16_t words[6]) {
+  using namespace ed_sym_views;
   for (int i = 0; i < 6; ++i) words[i] = 1;
   tb::WindowPtr owner = GetEditorOf(editor);
   tb::WindowPtr symbol = owner != nullptr ? GetEdSubWin(owner, 21) : nullptr;
@@ -103,6 +107,7 @@ void GetSymViewFlags(tb::WindowPtr editor, int16_t words[6]) {
 }
 
 void SetSymViewFlags(tb::WindowPtr editor, const int16_t words[6]) {
+  using namespace ed_sym_views;
   int16_t live[6];
   std::memcpy(live, words, sizeof live);
   tb::WindowPtr owner = GetEditorOf(editor);
@@ -111,6 +116,7 @@ void SetSymViewFlags(tb::WindowPtr editor, const int16_t words[6]) {
 }
 
 void ABFromExtent(const Box& extent, double* a, double* b) {
+  using namespace ed_sym_views;
   const double w = extent.xMax - extent.xMin;
   const double d = extent.yMax - extent.yMin;
   const bool empty = w < 0.0001 && d < 0.0001;
@@ -119,6 +125,7 @@ void ABFromExtent(const Box& extent, double* a, double* b) {
 }
 
 void SetABFromSymbol(bool setA, bool setB, Box* box, bool extentOnly) {
+  using namespace ed_sym_views;
   tb::WindowPtr editor = CurEdWin();
   tb::WindowPtr symbol = editor != nullptr ? GetEdSubWin(editor, 21) : nullptr;
   if (symbol == nullptr || (!setA && !setB && !extentOnly)) return;
@@ -136,9 +143,13 @@ void SetABFromSymbol(bool setA, bool setB, Box* box, bool extentOnly) {
   if (setB) SetFixedParValue('B', 2, b, nullptr, true);
 }
 
-void Project3DIntoSymbol() { tb::SysBeep(1); }
+void Project3DIntoSymbol() {
+  using namespace ed_sym_views;
+  tb::SysBeep(1);
+}
 
 void EvalNominalSizes(tb::Handle pars, const char* texts, double sizes[5]) {
+  using namespace ed_sym_views;
   for (int i = 0; i < 5; ++i) {
     sizes[i] = 0;
     if (texts == nullptr) continue;
@@ -158,6 +169,7 @@ void EvalNominalSizes(tb::Handle pars, const char* texts, double sizes[5]) {
 }
 
 tb::Handle CopyNamedPars(LibEditHdl rec) {
+  using namespace ed_sym_views;
   if (rec == nullptr || (*rec)->pars == nullptr) return nullptr;
   const int32_t size = tb::GetHandleSize((*rec)->pars);
   tb::Handle copy = tb::NewHandle(size);
@@ -178,6 +190,7 @@ tb::Handle CopyNamedPars(LibEditHdl rec) {
 }
 
 EdPartSizes GetEdPartSizes(tb::WindowPtr window) {
+  using namespace ed_sym_views;
   EdPartSizes s{};
   tb::WindowPtr editor = window != nullptr ? GetLinkedWin(window) : nullptr;
   LibEditHdl rec = editor != nullptr && GetWinKind(editor) == kEditorWinKind ? GetEditorRec(editor) : nullptr;

@@ -290,18 +290,6 @@ void InstallEditorHooks() {
   hooks.openStartDocument = OpenStartDocument;
   hooks.saveForRecovery = SavePlanForRecovery;
   hooks.updMenusAtStart = UpdMenusAtStart;
-  hooks.libEditorClick = [](const tb::EventRecord& event) {
-    if (GetLibEditorWinHooks().click != nullptr) GetLibEditorWinHooks().click(event);
-  };
-  hooks.libEditorKey = [](const tb::EventRecord& event) {
-    if (GetLibEditorWinHooks().key != nullptr) GetLibEditorWinHooks().key(event);
-  };
-  hooks.libEditorIdle = [] {
-    if (GetLibEditorWinHooks().idle != nullptr) GetLibEditorWinHooks().idle();
-  };
-  hooks.libEditorLayout = [](tb::WindowPtr window) {
-    if (GetLibEditorWinHooks().layout != nullptr) GetLibEditorWinHooks().layout(window);
-  };
   hooks.noteLastPlan = NoteLastPlan;
   hooks.isRecoverablePlan = [](int16_t refNum) {
     int32_t version = 0;
