@@ -91,7 +91,7 @@ TEST_F(CursorState, SystemCursorsAndTheArrow) {
     EXPECT_EQ(std::memcmp(&shown, *h, sizeof shown), 0);
   }
   EXPECT_EQ(tb::GetCursor(0), nullptr);
-  EXPECT_EQ(tb::GetCursor(303), nullptr);
+  EXPECT_EQ(tb::GetCursor(305), nullptr) << "a program cursor the resources do not have";
   // The cursors differ from each other and from the arrow.
   EXPECT_NE(std::memcmp(*tb::GetCursor(1), *tb::GetCursor(4), sizeof(tb::Cursor)), 0);
   EXPECT_NE(std::memcmp(&tb::GetQDArrow(), *tb::GetCursor(2), sizeof(tb::Cursor)), 0);
