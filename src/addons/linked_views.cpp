@@ -382,16 +382,14 @@ void DeleteLinkBlock(tb::Handle blocks, int32_t index) {
   tb::SetHandleSize(blocks, total - len);
 }
 
+// The handles are made when the first link comes (a save or a plan's section), so that an empty list
+// holds no memory.
 void InitLinkedViews() {
   DisposeList(&gLinks);
-  EnsureHandles();
   gPQAllLayers = 1;
 }
 
-void ClearLinkedViews() {
-  DisposeList(&gLinks);
-  EnsureHandles();
-}
+void ClearLinkedViews() { DisposeList(&gLinks); }
 
 int32_t LinkedViewCount() { return gLinks.count; }
 
@@ -646,6 +644,10 @@ int16_t ReadLinkViewSect(int32_t length) {
   if (sizes[0] < 0 || sizes[1] < 0 || sizes[2] < 0 || sizes[0] % kEntrySize != 0 || sum + 12 != length) {
     return StreamSkip(length - 12);
   }
+  if (!EnsureHandles()) {
+    ClearLinkedViews();
+    return tb::memFullErr;
+  }
   tb::Handle parts[3] = {gLinks.entries, gLinks.aliases, gLinks.layers};
   for (int k = 0; k < 3; ++k) {
     tb::SetHandleSize(parts[k], sizes[k]);
@@ -698,7 +700,6 @@ void ParkLinkedViews() {
   gParked = gLinks;
   gLinks = LinkList{};
   gHaveParked = true;
-  EnsureHandles();
 }
 
 void UnparkLinkedViews() {

@@ -22,11 +22,14 @@
 #include "addons/pq_drawing.h"
 #include "attributes/attr_blocks_io.h"
 #include "attributes/attr_store.h"
+#include "base/file_layer.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
+#include "windows/save_contents.h"
 #include "support/attr_store_reset.h"
+#include "support/cur_win_rig.h"
 #include "support/database_fixture.h"
 
 namespace pq_drawing_test {
@@ -422,6 +425,50 @@ TEST_F(PQCapture, TheTemporaryFilesAreGoneAfterTheRun) {
   }();
   for (const std::string& n : names) left += n.rfind("PQTemp", 0) == 0;
   EXPECT_EQ(left, 0);
+}
+
+// The whole run through the safe save, as Save As of a plan window makes it: a plan window's drawing
+// is written whole; a run whose temporary folder cannot be made fails with result 1 and the drawing
+// written before stays as it was. (What the drawing holds is checked through the program.)
+TEST_F(PQCapture, TheSafeSaveKeepsTheOldDrawingWhenARunFails) {
+  ASSERT_EQ(InitFileRefs(), 0);
+  CurWinRig win;
+  ASSERT_NE(win.Use(20, false), nullptr);
+  int16_t savedVol = 0;
+  int32_t savedDir = 0;
+  GetDirRefLoc(32, &savedVol, &savedDir);
+  SetDirRefLoc(32, vol_, dir_);
+  const unsigned char name[] = "\x0b" "drawing.mpg";
+  const auto write = [](int16_t, int16_t ref) { return WritePQDrawing(ref); };
+  const int16_t first = SafeSaveKind(32, name, write);
+  const std::string path = root_ + "/drawing.mpg";
+  const std::vector<std::string> r = ReadFile(path);
+  EXPECT_EQ(first, 0);
+  ASSERT_TRUE(With(r, "error").empty()) << (r.empty() ? "" : r.back());
+  EXPECT_EQ(With(r, "header ok").size(), 1u);
+  EXPECT_EQ(With(r, "section 1023 ").size(), 1u) << "the layers";
+  EXPECT_EQ(With(r, "viewinfo ").size(), 1u);
+  EXPECT_EQ(With(r, "end").size(), 1u);
+  const auto bytes = [&path] {
+    std::string s;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      char buf[4096];
+      size_t n = 0;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+      std::fclose(f);
+    }
+    return s;
+  };
+  const std::string before = bytes();
+  const std::string run = emu::GetRunTempFolderPath();
+  const std::string away = run + ".away";
+  ASSERT_EQ(std::rename(run.c_str(), away.c_str()), 0);
+  const int16_t second = SafeSaveKind(32, name, write);
+  ASSERT_EQ(std::rename(away.c_str(), run.c_str()), 0);
+  SetDirRefLoc(32, savedVol, savedDir);
+  EXPECT_EQ(second, 1);
+  EXPECT_EQ(bytes(), before);
+  DisposeFileRefs();
 }
 
 }  // namespace
