@@ -361,8 +361,9 @@ int16_t PutLinkBlock(tb::Handle blocks, int32_t index, const void* data, int32_t
     if (!rest.empty()) std::memcpy(*blocks + start + newLen, rest.data(), rest.size());
     return 0;
   }
+  // Appended only right behind the last block, and never behind bytes that are no block.
   int32_t end = 0;
-  if (CountBlocks(blocks, &end) != index) return tb::paramErr;
+  if (CountBlocks(blocks, &end) != index || end != total) return tb::paramErr;
   const int64_t newTotal = int64_t{end} + 4 + size;
   if (newTotal > std::numeric_limits<int32_t>::max()) return tb::memFullErr;
   tb::SetHandleSize(blocks, static_cast<int32_t>(newTotal));
