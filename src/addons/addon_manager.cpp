@@ -1,6 +1,8 @@
 #include "addons/addon_manager.h"
+
 #include "addons/addon_arrays.h"
 #include "addons/addon_startup.h"
+#include "addons/pq_capture.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -560,6 +562,9 @@ int16_t CallFileAddOn(int16_t entry, int16_t document, int16_t operation, int8_t
 }
 
 int16_t DoAddOnMenuCmd(int16_t kind, int16_t document, int16_t operation, int8_t flag) {
+  // The Pagemonde drawing is the program's own writer: document is the file made by the safe save.
+  constexpr int16_t kDrawingKind = 32;
+  if (kind == kDrawingKind) return WritePQDrawing(document);
   const int16_t entry = IsCodeOfAddOn(kind) && kind != 60 && kind != 61 ? FindAddOnByCode(kind) : 0;
   if (entry == 0 || GetAddOnType(entry) == 4) return -1111;
   BeginAddOnLog(document, 1);
