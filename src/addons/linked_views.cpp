@@ -32,7 +32,6 @@
 #include "dialogs/dialog_items.h"
 #include "dialogs/error_alerts.h"
 #include "dialogs/files/folder_dialogs.h"
-#include "planfile/view_sections.h"
 #include "platform/emulation/file_aliases.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/lists.h"
@@ -133,14 +132,17 @@ void SetPlanChanged() {
   if (tb::WindowPtr plan = FindWin(kPlanKind); plan != nullptr) SetWinChanged(plan, true);
 }
 
-using LogProc = void (*)(int16_t item, const char* text);
-void DefaultLog(int16_t item, const char*) { RecordStandInCall("LogEvent", item); }
-LogProc gLinkLog = DefaultLog;
+constexpr uint8_t kMemberCopy = 'C';
+uint8_t NotShared() { return 0; }
+bool NoLeader() { return false; }
+void RecordLog(int16_t item, const char*) { RecordStandInCall("LogEvent", item); }
+constexpr LinkShareHooks kShareDefaults = {NotShared, NoLeader, RecordLog};
+LinkShareHooks gShare = kShareDefaults;
 
-bool NotShared() { return false; }
-LinkedViewShareHooks gShareHooks{NotShared, NotShared};
+uint8_t LinkShareMode() { return gShare.shareMode(); }
+void LogLinkEvent(int16_t item, const char* text) { gShare.logEvent(item, text); }
 
-bool MayEditLinks() { return !gShareHooks.shared() || gShareHooks.leaderCopy(); }
+bool MayEditLinks() { return LinkShareMode() == 0 || (LinkShareMode() == kMemberCopy && gShare.isLeader()); }
 
 std::string Text1030(int16_t item, const char* fallback) {
   char buf[256] = "";
@@ -303,6 +305,12 @@ int16_t WriteLinkedDrawing(int32_t index, const LinkedViewRec& rec) {
 }
 
 }  // namespace
+
+void SetLinkShareHooks(const LinkShareHooks& hooks) {
+  gShare.shareMode = hooks.shareMode != nullptr ? hooks.shareMode : kShareDefaults.shareMode;
+  gShare.isLeader = hooks.isLeader != nullptr ? hooks.isLeader : kShareDefaults.isLeader;
+  gShare.logEvent = hooks.logEvent != nullptr ? hooks.logEvent : kShareDefaults.logEvent;
+}
 
 uint8_t& PQAllLayers() { return gPQAllLayers; }
 int8_t& DispOpt16() { return gDispOpt16; }
@@ -560,10 +568,10 @@ void AddLinkedView(const char* hostPath) {
     return;
   }
   SetPlanChanged();
-  if (gShareHooks.shared()) {
+  if (LinkShareMode() != 0) {
     char text[260];
     GetLinkAliasPath(index, text);
-    gLinkLog(11, text);
+    LogLinkEvent(11, text);
   }
 }
 
@@ -716,11 +724,6 @@ void DropParkedLinkedViews() {
   gHaveParked = false;
 }
 
-void DisposeLinkedViews() {
-  DisposeList(&gLinks);
-  DropParkedLinkedViews();
-}
-
 // ---- The dialog ----
 
 namespace {
@@ -840,7 +843,7 @@ void RunUpdate(tb::ListHandle list, bool intoFolder) {
   for (int32_t row : chosen) tb::LSetSelect(tb::kTrue, tb::Cell{static_cast<int16_t>(row), 0}, list);
   ShowLinkInfo(FirstSelected(list));
   SetArrowCursor();
-  if (gShareHooks.shared()) gLinkLog(13, "");
+  if (LinkShareMode() != 0) LogLinkEvent(13, "");
 }
 
 }  // namespace
@@ -884,10 +887,10 @@ void LinkedViewsDlg() {
       case kLvRemove: {
         if (!MayEditLinks()) break;
         for (int32_t row = FirstSelected(list); row >= 0; row = FirstSelected(list)) {
-          if (gShareHooks.shared()) {
+          if (LinkShareMode() != 0) {
             char path[260];
             GetLinkAliasPath(row, path);
-            gLinkLog(12, path);
+            LogLinkEvent(12, path);
           }
           RemoveLinkedView(row);
           tb::LDelRow(1, static_cast<int16_t>(row), list);
@@ -903,14 +906,4 @@ void LinkedViewsDlg() {
   }
   CloseDlg();
   LeavePlanWinContext();
-}
-
-void SetLinkedViewShareHooks(const LinkedViewShareHooks& hooks) {
-  gShareHooks.shared = hooks.shared != nullptr ? hooks.shared : NotShared;
-  gShareHooks.leaderCopy = hooks.leaderCopy != nullptr ? hooks.leaderCopy : NotShared;
-}
-
-void InstallLinkedViewFileHooks() {
-  SetLinkedViewFileHooks(LinkedViewFileHooks{ReadLinkViewSect, WriteLinkViewSect, ClearLinkedViews, ParkLinkedViews,
-                                             UnparkLinkedViews, DropParkedLinkedViews});
 }

@@ -37,20 +37,6 @@ uint8_t& PQAllLayers();
 int8_t& DispOpt16();
 uint8_t& DispOpt17();
 
-// What the list asks of the shared project, filled at start-up: a shared project's plan is open,
-// and the open copy is a member copy whose member leads the project (only then may a shared plan's
-// links be edited). Without it no plan is shared.
-struct LinkedViewShareHooks {
-  bool (*shared)();
-  bool (*leaderCopy)();
-};
-void SetLinkedViewShareHooks(const LinkedViewShareHooks& hooks);
-// Start-up: the plan file's reader and writer take this list for their linked views section, and a
-// new plan empties it (planfile/view_sections.h).
-void InstallLinkedViewFileHooks();
-// The list and a parked one released whole (nothing kept; the next use makes empty blocks again).
-void DisposeLinkedViews();
-
 // Start-up: empty list, PQAllLayers 1.
 void InitLinkedViews();
 // Count 0, the three handles emptied (a plan is made or opened).
@@ -83,6 +69,17 @@ int16_t RelinkToFolder(int32_t index, int16_t volume, int32_t folderId);
 void RekeyStoryLinks(const int16_t* oldKeys, int32_t count);
 // The dialog (Save special item 2).
 void LinkedViewsDlg();
+
+// The shared project as the links see it (the project is built above the add-ons; the program fills
+// the table at start-up): its mode letter (0 when the plan is not shared), whether the current member
+// leads it, and its log, which gets an entry for a link made (item 11), removed (12) and an update
+// run (13). The defaults: not shared, no leader, the log entry recorded (base/standin_calls.h).
+struct LinkShareHooks {
+  uint8_t (*shareMode)();
+  bool (*isLeader)();
+  void (*logEvent)(int16_t item, const char* text);
+};
+void SetLinkShareHooks(const LinkShareHooks& hooks);
 
 // Section 469 of a plan file: the reader takes the section's data (its id and length read), the writer
 // writes head and data; nothing when the list is empty. Both use the plan stream.

@@ -1,4 +1,3 @@
-#include "planfile/view_sections.h"
 #include "planfile/plan_read.h"
 
 #include <vector>
@@ -19,6 +18,7 @@
 #include "windows/stored_views.h"
 #include "planfile/sect_win_files.h"
 #include "planfile/settings_sects.h"
+#include "planfile/linked_view_sects.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 
@@ -124,7 +124,7 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
     if (err == 0) {
       SaveSettingSects(&settings);
       ParkStoredViews(&views);
-      GetLinkedViewFileHooks().park();
+      GetLinkedViewSectHooks().park();
       // The library part list is the file's own: a plan without one binds nothing.
       SetPlanLibPartList(nullptr, nullptr);
       parked = true;
@@ -182,7 +182,7 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
       UnparkAttrs(attrs);
       RestoreSettingSects(&settings);
       UnparkStoredViews(&views);
-      GetLinkedViewFileHooks().unpark();
+      GetLinkedViewSectHooks().unpark();
       SetUnIdCounter(unIds);
       SetSectIdCounter(sectIds);
       CurDrawScale() = scale;
@@ -196,7 +196,7 @@ int16_t ReadPlanFile(int16_t volume, int32_t folderId, const unsigned char* name
       DropParkedAttrs(attrs);
       DropSettingSects(&settings);
       DropParkedViews(&views);
-      GetLinkedViewFileHooks().dropParked();
+      GetLinkedViewSectHooks().dropParked();
     }
   }
   if (text != nullptr) tb::DisposeHandle(text);

@@ -1,4 +1,3 @@
-#include "planfile/view_sections.h"
 #include "planfile/plan_services.h"
 
 #include <cctype>
@@ -21,6 +20,7 @@
 #include "database/plan_stream.h"
 #include "planfile/prefs_blocks.h"
 #include "planfile/settings_sects.h"
+#include "planfile/linked_view_sects.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/intl.h"
@@ -519,7 +519,7 @@ void ClearPlanDoc() {
   if (tb::Handle text = GetPlanText(); text != nullptr) tb::SetHandleSize(text, 0);
   ClearFontRemap();
   ClearStoredViews();
-  GetLinkedViewFileHooks().clear();
+  GetLinkedViewSectHooks().clear();
   // The kept 3D model shows the old plan: the next build is a full one.
   GetCoreHooks().stopChangeLog();
 }

@@ -7,6 +7,7 @@
 #include "base/code_pages.h"
 #include "database/plan_stream.h"
 #include "planfile/plan_format.h"
+#include "planfile/linked_view_sects.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "windows/stored_views.h"
@@ -106,31 +107,9 @@ int16_t ReadViewSets(int16_t id, int32_t length) {
   return 0;
 }
 
-namespace {
-void NoListWork() {}
-constexpr LinkedViewFileHooks kNoLinkedViewList{
-    [](int32_t length) { return length >= 0 && length <= Left() ? StreamSkip(length) : int16_t{-1}; }, [] { return int16_t{0}; }, NoListWork, NoListWork, NoListWork,
-    NoListWork};
-LinkedViewFileHooks gLinkedViewHooks = kNoLinkedViewList;
-}  // namespace
-
-void SetLinkedViewFileHooks(const LinkedViewFileHooks& hooks) {
-  gLinkedViewHooks = hooks;
-  auto take = [](auto& slot, auto fallback) {
-    if (slot == nullptr) slot = fallback;
-  };
-  take(gLinkedViewHooks.readSect, kNoLinkedViewList.readSect);
-  take(gLinkedViewHooks.writeSect, kNoLinkedViewList.writeSect);
-  take(gLinkedViewHooks.clear, kNoLinkedViewList.clear);
-  take(gLinkedViewHooks.park, kNoLinkedViewList.park);
-  take(gLinkedViewHooks.unpark, kNoLinkedViewList.unpark);
-  take(gLinkedViewHooks.dropParked, kNoLinkedViewList.dropParked);
-}
-const LinkedViewFileHooks& GetLinkedViewFileHooks() { return gLinkedViewHooks; }
-
 int16_t ReadLinkedViews(int16_t id, int32_t length) {
   (void)id;
-  return gLinkedViewHooks.readSect(length);
+  return GetLinkedViewSectHooks().readSect(length);
 }
 
 void ApplyPlanQuickViews(tb::WindowPtr planWindow) {
@@ -191,4 +170,4 @@ int16_t WriteQuickViewsSect(tb::WindowPtr planWindow) {
   return err;
 }
 int16_t WriteViewSetsSect() { return WriteBlock(kSectViewSets, StoredViews(kViewSets)); }
-int16_t WriteLinkedViewsSect() { return gLinkedViewHooks.writeSect(); }
+int16_t WriteLinkedViewsSect() { return GetLinkedViewSectHooks().writeSect(); }

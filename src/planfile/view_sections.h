@@ -22,18 +22,3 @@ int16_t WriteQuickViewsSect(tb::WindowPtr planWindow);
 void ApplyPlanQuickViews(tb::WindowPtr planWindow);
 int16_t WriteViewSetsSect();
 int16_t WriteLinkedViewsSect();
-
-// The open plan's linked views list, which the exchange layer above keeps: its section read and
-// written, the list emptied (a new plan), and parked while a plan is read (taken back when the read
-// fails, dropped when it succeeds). Filled at start-up; without it a linked views section is stepped
-// over, none is written and the rest does nothing.
-struct LinkedViewFileHooks {
-  int16_t (*readSect)(int32_t length);
-  int16_t (*writeSect)();
-  void (*clear)();
-  void (*park)();
-  void (*unpark)();
-  void (*dropParked)();
-};
-void SetLinkedViewFileHooks(const LinkedViewFileHooks& hooks);
-const LinkedViewFileHooks& GetLinkedViewFileHooks();

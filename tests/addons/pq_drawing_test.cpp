@@ -284,7 +284,9 @@ TEST_F(PQCapture, AFillWithAnArcEdgeIsWrittenAsPoints) {
   for (size_t i = 0; i + 1 < c.size(); i += 2) {
     const double x = c[i], y = c[i + 1];
     // (The reader prints millimetres to three places.)
-    if (y > 1000.0 + 1e-3) EXPECT_NEAR(std::hypot(x - 500.0, y - 1000.0), 500.0, 2e-3) << x << " " << y;
+    if (y > 1000.0 + 1e-3) {
+      EXPECT_NEAR(std::hypot(x - 500.0, y - 1000.0), 500.0, 2e-3) << x << " " << y;
+    }
     top = std::max(top, y);
   }
   EXPECT_NEAR(top, 1500.0, 1.0);

@@ -13,9 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "addons/linked_views.h"
 #include "database/plan_stream.h"
-#include "planfile/view_sections.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -27,8 +25,6 @@ class PlanFileFixtureOn : public Base {
   void SetUp() override {
     Base::SetUp();
     ResetPlanStream();
-    // The linked views list takes its plan file section, as start-up sets it.
-    InstallLinkedViewFileHooks();
     char templ[] = "/tmp/mxplanfileXXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     root_ = templ;
@@ -55,8 +51,6 @@ class PlanFileFixtureOn : public Base {
   }
   void TearDown() override {
     ResetPlanStream();
-    DisposeLinkedViews();
-    SetLinkedViewFileHooks(LinkedViewFileHooks{});
     if (kindsRes_ > 0) tb::CloseResFile(kindsRes_);
     emu::RemoveHostTree(root_);
     Base::TearDown();

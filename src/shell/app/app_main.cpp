@@ -6,8 +6,6 @@
 #include "addons/addon_manager.h"
 #include "addons/addon_startup.h"
 #include "addons/linked_views.h"
-#include "shared/cohortix_info.h"
-#include "shared/share_services.h"
 #include "attributes/attr_list_draw.h"
 #include "base/cursors.h"
 #include "base/fatal.h"
@@ -303,10 +301,6 @@ void InitApplication() {
   InitViewStateModule();
   InitModuleDefaults();
   InitLinkedViews();
-  InstallLinkedViewFileHooks();
-  SetLinkedViewShareHooks(LinkedViewShareHooks{
-      [] { return ShareMode() != 0; },
-      [] { return ShareMode() == kShareMemberCopy && Cohortix().leader != 0; }});
   InitPlanFileLayer(true);
   InitInputFeedback(LoadInputKeys);
   InitExtentsModule();

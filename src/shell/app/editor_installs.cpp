@@ -80,6 +80,7 @@
 #include "planfile/clip_files.h"
 #include "planfile/line_type_scrap.h"
 #include "edit/crit_palette.h"
+#include "planfile/linked_view_sects.h"
 #include "planfile/plan_edit_seams.h"
 #include "planfile/plan_header.h"
 #include "planfile/plan_new.h"
@@ -256,6 +257,9 @@ void InstallEditorHooks() {
   hooks.periodicSaveTick = PeriodicSaveTick;
   hooks.planEditCmd = PlanEditCmd;
   SetPlanEditSeams(PlanEditSeams{CutCopyClear, PasteClipboard});
+  SetLinkShareHooks(LinkShareHooks{ShareMode, [] { return Cohortix().leader != 0; }, nullptr});
+  SetLinkedViewSectHooks(LinkedViewSectHooks{ReadLinkViewSect, WriteLinkViewSect, ClearLinkedViews, ParkLinkedViews,
+                                             UnparkLinkedViews, DropParkedLinkedViews});
   SetLineTypeScrapHooks(LineTypeScrapHooks{PutLineTypeScrap, GetLineTypeScrap});
   hooks.updListing = [](int16_t listing) {
     if (listing == 1) ShowListWindow();
