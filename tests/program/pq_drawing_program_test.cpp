@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -165,6 +166,65 @@ void UpdateAndReopen() {
   });
 }
 
+
+// ---- A link's target that is not a Pagemonde drawing ----
+
+bool gTargetIsLink = false;  // the drawing is replaced by a link to another file, else by that file
+
+std::string VictimPath() { return e2e::HomeFile("victim.txt"); }
+
+void UpdateOverForeignTarget() {
+  if (!e2e::ClickTool(kLineTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kLineMethodRef, kRectangleMethod)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan({1.0, 1.0}) || !e2e::ClickPlan({4.0, 3.0})) return e2e::QuitByMenu();
+      e2e::Pause(tb::GetDblTime() + 1);
+      Then([] {
+        SaveDrawing(false, [] {
+          NoteLinks("links");
+          // What a plan from elsewhere may name: a file that is not a drawing, or a link to one.
+          const std::string drawing = DrawingPath();
+          if (FILE* f = std::fopen(VictimPath().c_str(), "wb")) {
+            std::fputs("keep me", f);
+            std::fclose(f);
+          }
+          std::remove(drawing.c_str());
+          if (gTargetIsLink) {
+            Finding("link made", symlink(VictimPath().c_str(), drawing.c_str()) == 0 ? 1 : 0);
+          } else if (FILE* f = std::fopen(drawing.c_str(), "wb")) {
+            std::fputs("not a drawing", f);
+            std::fclose(f);
+          }
+          tb::AnswerModal(kLinkDialog, {tb::ClickItem(kUpdateItem), tb::ClickItem(1)});
+          if (!e2e::ScriptSubmenuChoice(kFileMenu, kSaveSpecialItem, kSaveSpecialMenu, kLinkedViewsItem)) {
+            Finding("no linked views item", "");
+          }
+          e2e::AfterModal(kLinkDialog, 0, [] {
+            e2e::NoteModals();
+            std::string victim, target;
+            char buf[256];
+            if (FILE* f = std::fopen(VictimPath().c_str(), "rb")) {
+              victim.assign(buf, std::fread(buf, 1, sizeof buf, f));
+              std::fclose(f);
+            }
+            if (FILE* f = std::fopen(DrawingPath().c_str(), "rb")) {
+              target.assign(buf, std::fread(buf, 1, sizeof buf, f));
+              std::fclose(f);
+            }
+            struct stat st {};
+            Finding("victim", victim);
+            Finding("target", target);
+            Finding("target is a link", lstat(DrawingPath().c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? 1 : 0);
+            NoteLinks("links after update");
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
 // The reader's account of a drawing file.
 std::string Read(const std::string& path) {
   const char* data = std::getenv("MX_TEST_DATA");
@@ -274,6 +334,22 @@ TEST_F(PQDrawingProgram, TheSavedDrawingHoldsTheLinesAndTheLinkedViewUpdatesIt) 
   EXPECT_EQ(r.Int("links after second save"), 1) << "the same view into the same file keeps one link";
   EXPECT_EQ(r.Int("links after open"), 1) << r.Describe();
   EXPECT_EQ(r.Get("links after open path"), r.Get("saved")) << r.Describe();
+}
+
+// The update writes only where its drawing is missing or is a Pagemonde drawing: a link in its place
+// is refused (its target stays as it was), and so is a file of another kind; the link stays listed.
+TEST_F(PQDrawingProgram, AnUpdateLeavesALinkOrAFileOfAnotherKindAtItsTargetAlone) {
+  for (const bool link : {true, false}) {
+    gTargetIsLink = link;
+    const e2e::RunResult r = Run(UpdateOverForeignTarget);
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    ASSERT_EQ(r.Int("links"), 1) << r.Describe();
+    if (link) ASSERT_EQ(r.Int("link made"), 1) << r.Describe();
+    EXPECT_EQ(r.Get("victim"), "keep me") << r.Describe();
+    EXPECT_EQ(r.Get("target"), link ? "keep me" : "not a drawing") << r.Describe();
+    EXPECT_EQ(r.Int("target is a link"), link ? 1 : 0) << r.Describe();
+    EXPECT_EQ(r.Int("links after update"), 1) << r.Describe();
+  }
 }
 
 }  // namespace pq_drawing_program_test
