@@ -963,7 +963,7 @@ int16_t WritePQDrawing(int16_t fileRef) {
   OpenPQCapture();
   const bool savedCombs = SaveAttrBlock(kAttrLayerComb) == 0;
   const bool savedLayers = SaveAttrBlock(kAttrLayer) == 0;
-  PushCursor(4);
+  PushCursor(kBusyCursorKind);
 
   if (plan) {
     LiveView& live = GetLiveView();
