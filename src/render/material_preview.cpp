@@ -212,9 +212,3 @@ int16_t RendPreviewFileRef() {
   }
   return gSceneRef;
 }
-
-void CloseRendPreviewFile() {
-  if (gSceneRef != 0) tb::FSClose(gSceneRef);
-  gSceneRef = 0;
-  gSceneTried = false;
-}

@@ -50,7 +50,5 @@ int16_t RenderMaterialPreview(int16_t fileRef, const MaterialRec& material);
 tb::PicHandle MakeMatPreviewPict(int16_t fileRef, const MaterialRec& material, const tb::Rect& rect);
 
 // The preview scene file of the program's resource folder ("Material Preview"), opened for reading
-// on first use and kept open; 0 when it cannot be opened.
+// on first use and kept open for the run; 0 when it cannot be opened.
 int16_t RendPreviewFileRef();
-// Closes the scene file (it is opened again on the next use).
-void CloseRendPreviewFile();

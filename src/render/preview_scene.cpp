@@ -159,7 +159,7 @@ int16_t DecodePacked(const uint8_t* data, size_t size, const PreviewSceneInfo& i
 }  // namespace
 
 uint16_t PackPreviewFloat(float value) {
-  if (!std::isfinite(value) && !std::isinf(value)) return 0;
+  if (std::isnan(value)) return 0;
   uint32_t bits = 0;
   std::memcpy(&bits, &value, 4);
   const uint16_t sign = static_cast<uint16_t>((bits >> 16) & 0x8000);
