@@ -36,7 +36,7 @@ struct ReportLine {
   }
 };
 
-void Line(int16_t item, const char* kinds = "", int32_t a = 0, int32_t b = 0, int32_t c = 0) {
+void ReportTextLine(int16_t item, const char* kinds = "", int32_t a = 0, int32_t b = 0, int32_t c = 0) {
   ReportLine l;
   l.Add(item, kinds, a, b, c);
   l.Put();
@@ -64,17 +64,17 @@ void ReportRenderStart(int16_t width, int16_t height, int16_t firstRow, int16_t 
   const RenderSettings& r = CurEnv3D()->render;
   const View3DState& v = *CurView3DState();
   const int16_t level = RenderReportLevel();
-  if (series) Line(46, "dd", frame, lastFrame != 0 ? lastFrame : frame);
-  else Line(1);
-  if (level > 2) Line(2, "dd", r.scanMode, ReportKB(tb::FreeMem()));
+  if (series) ReportTextLine(46, "dd", frame, lastFrame != 0 ? lastFrame : frame);
+  else ReportTextLine(1);
+  if (level > 2) ReportTextLine(2, "dd", r.scanMode, ReportKB(tb::FreeMem()));
   ReportLine size;
   size.Add(3, "ddd", width, height, ReportKB(int64_t{width} * height * 4));
   if (r.bandLines > 1) size.Add(4, "d", r.bandLines);
   size.Put();
-  if (firstRow > 1 || lastRow < height) Line(5, "dd", firstRow, lastRow);
-  if (r.firstCol > 1 || r.lastCol < width) Line(6, "dd", r.firstCol, r.lastCol);
+  if (firstRow > 1 || lastRow < height) ReportTextLine(5, "dd", firstRow, lastRow);
+  if (r.firstCol > 1 || r.lastCol < width) ReportTextLine(6, "dd", r.firstCol, r.lastCol);
   if (level > 2) {
-    Line(7, "dd", r.colourCacheRun, r.oversample);
+    ReportTextLine(7, "dd", r.colourCacheRun, r.oversample);
     ReportLine l;
     l.Add(8);
     if (r.shadowOn != 0 && (r.lightFlags & 0xA) != 0) {
@@ -101,9 +101,9 @@ void ReportRenderStart(int16_t width, int16_t height, int16_t firstRow, int16_t 
       l.Put();
       l.Add(9);
     }
-    Line(23, "ddd", v.mixedColor[0], v.mixedColor[1], v.mixedColor[2]);
-    if ((r.lightFlags & 0x1) != 0) Line(24, "ddd", v.lightColor[0], v.lightColor[1], v.lightColor[2]);
-    if ((r.lightFlags & 0x4) != 0 && m3d::GetLGHTNum() > 0) Line(25, "d", m3d::GetLGHTNum());
+    ReportTextLine(23, "ddd", v.mixedColor[0], v.mixedColor[1], v.mixedColor[2]);
+    if ((r.lightFlags & 0x1) != 0) ReportTextLine(24, "ddd", v.lightColor[0], v.lightColor[1], v.lightColor[2]);
+    if ((r.lightFlags & 0x4) != 0 && m3d::GetLGHTNum() > 0) ReportTextLine(25, "d", m3d::GetLGHTNum());
   }
   if (!series) ReportSeparator();
 }
@@ -124,8 +124,8 @@ int32_t ReportRenderEndAt(int32_t startTime, int32_t now, const char* title, boo
       const double s = std::difftime(static_cast<time_t>(now), static_cast<time_t>(startTime));
       const int32_t m = static_cast<int32_t>(std::trunc(s / 60.0));
       const int32_t left = static_cast<int32_t>(std::trunc(s - 60.0 * m));
-      if (m > 0) Line(27, "dd", m, left);
-      else Line(28, "d", left);
+      if (m > 0) ReportTextLine(27, "dd", m, left);
+      else ReportTextLine(28, "d", left);
     }
     if (level > 2) {
       char buf[256] = "";
@@ -146,8 +146,8 @@ int32_t ReportRenderEndAt(int32_t startTime, int32_t now, const char* title, boo
   mem.Add(33, "d", ReportKB(e));
   mem.Put();
   const int16_t bandLines = CurEnv3D()->render.bandLines;
-  if (bandLines == 1) Line(34, "dd", gFigures.secondaryPolygons, gFigures.peakActivePolygons);
-  else Line(35, "ddd", gFigures.secondaryPolygons, gFigures.peakActivePolygons, bandLines);
+  if (bandLines == 1) ReportTextLine(34, "dd", gFigures.secondaryPolygons, gFigures.peakActivePolygons);
+  else ReportTextLine(35, "ddd", gFigures.secondaryPolygons, gFigures.peakActivePolygons, bandLines);
   return static_cast<int32_t>(m3d::HasSecondary() ? h + e : c + e);
 }
 
@@ -157,7 +157,7 @@ void ReportRenderStats(int32_t startTime, bool interrupted, int32_t rowReached, 
   const int16_t level = RenderReportLevel();
   ReportElapsed(level, startTime, GetTime(), false, interrupted);
   const int16_t o = std::max<int16_t>(CurEnv3D()->render.oversample, 1);
-  if (rowReached < gFigures.scanLimit && rowReached < gFigures.lastScanRow) Line(36, "d", rowReached / o);
+  if (rowReached < gFigures.scanLimit && rowReached < gFigures.lastScanRow) ReportTextLine(36, "d", rowReached / o);
   if (level > 2) {
     const double ratio = static_cast<double>(modelBytes) / std::max(reportedModelBytes, 1);
     ReportLine l;
@@ -169,10 +169,10 @@ void ReportRenderStats(int32_t startTime, bool interrupted, int32_t rowReached, 
     l.Add(42, "d", ReportKB(outputBytes));
     l.Put();
   }
-  if (savedBytes > 0) Line(43, "d", ReportKB(savedBytes));
+  if (savedBytes > 0) ReportTextLine(43, "d", ReportKB(savedBytes));
 }
 
 void ReportIncompleteImage(int32_t completedRows) {
-  Line(33, "d", completedRows);
+  ReportTextLine(33, "d", completedRows);
   ReportSeparator();
 }

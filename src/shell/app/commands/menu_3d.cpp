@@ -37,6 +37,7 @@
 #include "render/animation/anim_run_state.h"
 #include "render/animation/fly_through.h"
 #include "render/animation/sun_study.h"
+#include "render/animation/vr_object_movie.h"
 #include "render/engine/render_run.h"
 #include "windows/nav_palette.h"
 #include "windows/palettes.h"
@@ -81,10 +82,11 @@ bool DefaultProjectionDlg(Proj3DSettings* view, int16_t mode, int16_t* flags) {
   if (flags != nullptr) *flags = changed;
   return ok;
 }
-// Kind 0 sets fly through their camera path; the panorama and object movies of kinds 10 and 11 are
-// made by the rendering add-ons, which are not built: their call is noted.
+// Kind 0 sets fly through their camera path, kind 11 sets make the object movie of their orbit
+// camera; the panorama scene of a kind 10 set is not built: its call is noted.
 void DefaultCameraMovie(int16_t setKind) {
   if (setKind == 0) MakeFlyThrough();
+  else if (setKind == 11) MakeVRObjectMovie();
   else RecordStandInCall("CameraMovie", setKind);
 }
 void RenderPictureOnce() { RenderPicture(1, 1, 1); }

@@ -1,0 +1,219 @@
+#include "render/animation/vr_object_movie.h"
+
+#include <cstring>
+
+#include "base/cursors.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "dialogs/alerts.h"
+#include "dialogs/dialog_bracket.h"
+#include "dialogs/dialog_context.h"
+#include "dialogs/dialog_filter.h"
+#include "dialogs/dialog_items.h"
+#include "geom/elem_ref_points.h"
+#include "platform/toolbox/menus.h"
+#include "render/animation/anim_options_dlg.h"
+#include "render/animation/anim_output.h"
+#include "render/animation/anim_run_state.h"
+#include "render/animation/fly_through.h"
+#include "render/animation/vr_object_grid.h"
+#include "render/movie_writers.h"
+#include "windows/model_windows.h"
+#include "windows/progress_win.h"
+#include "windows/window_list.h"
+
+namespace {
+
+constexpr int16_t kVRDlgId = 1215;
+constexpr int16_t kVROk = 1, kVRCancel = 2, kVR3DWin = 3, kVRPhoto = 4, kVRDepth = 5;
+constexpr int16_t kVRAddOnOpt1 = 6, kVRAddOnOpt2 = 7, kVRDither = 8, kVRKind = 15;
+// Alert texts: no movie output at all; an orbit camera whose grid makes no movie.
+constexpr int16_t kNoMovieAlert = 797;
+constexpr int16_t kBadGridStr = 1215;
+constexpr int16_t kVRProgressTitle = 87;
+constexpr int16_t kOrbitSetKind = 11;
+// The movie kinds of menu 1246, in entry order.
+constexpr int16_t kVRMovieKinds[] = {56, 57};
+
+int16_t gVRAddOnKind = -1;
+
+// The first camera of the current camera set, when the set is live and of kind 11.
+bool FirstOrbitCamera(Camera* out) {
+  const int32_t setInd = GetCurCamSet();
+  if (setInd < 1 || setInd > GetElemCount(kCamSetType, nullptr, false)) return false;
+  const CamSet* set = reinterpret_cast<const CamSet*>(GetCamSetRec(setInd));
+  if (set->head.state <= 0 || set->kind != kOrbitSetKind) return false;
+  if (set->firstCam < 1 || set->firstCam > GetElemCount(kCameraType, nullptr, false)) return false;
+  std::memcpy(out, GetCameraRec(set->firstCam), sizeof *out);
+  return out->head.state > 0 && out->kind == kOrbitSetKind;
+}
+
+}  // namespace
+
+int16_t& VRAddOnKind() { return gVRAddOnKind; }
+
+bool BuildVRAddOnMenu(tb::DialogPtr dialog, VRKindMenu* list, int16_t current, int16_t item) {
+  *list = VRKindMenu{};
+  const bool movies = HaveMovieSupport();
+  for (int16_t k : kVRMovieKinds) {
+    list->kinds[list->count] = k;
+    list->usable[list->count] = movies;
+    ++list->count;
+  }
+  int16_t firstUsable = 0;
+  for (int16_t e = 1; e <= list->count; ++e) {
+    if (!list->usable[e - 1]) continue;
+    if (firstUsable == 0) firstUsable = e;
+    if (list->kinds[e - 1] == current) list->shown = e;
+  }
+  if (list->shown == 1 && firstUsable != 0 && list->kinds[0] != current) list->shown = firstUsable;
+  if (dialog != nullptr) {
+    tb::ControlHandle control = nullptr;
+    if (tb::MenuHandle menu = GetPopupMenuHdl(dialog, item, &control); menu != nullptr) {
+      for (int16_t e = 1; e <= list->count; ++e) {
+        if (list->usable[e - 1]) tb::EnableItem(menu, e);
+        else tb::DisableItem(menu, e);
+      }
+    }
+  }
+  return firstUsable != 0;
+}
+
+int16_t VRObjectDlg(int16_t* kind, bool* pictFlag, char* name) {
+  if (!HaveMovieSupport()) return -1111;
+  AnimDlgStateRec& s = AnimDlgState();
+  SetTargetMode(*pictFlag, *pictFlag ? 5 : 4);
+  LoadPictOptions();
+  tb::DialogPtr dialog = OpenDlg(kVRDlgId, kPlaceStored);
+  if (dialog == nullptr) {
+    CloseDlg();
+    return -1;
+  }
+  tb::SetPort(dialog);
+  VRKindMenu menu;
+  if (!BuildVRAddOnMenu(dialog, &menu, *kind, kVRKind)) {
+    CloseDlg();
+    return -1111;
+  }
+  bool pict = *pictFlag;
+  SetDItemValue(kVR3DWin, false, pict ? 0 : 1);
+  SetDItemValue(kVRPhoto, false, pict ? 1 : 0);
+  SetDItemValue(kVRDepth, false, DepthToItem(s.depth));
+  SetDItemValue(kVRAddOnOpt1, false, 1);
+  // The add-on options are for movie add-ons that finish the movie themselves; none is loaded.
+  GrayDItem(kVRAddOnOpt1, true);
+  GrayDItem(kVRAddOnOpt2, true);
+  SetDItemValue(kVRDither, false, s.dither);
+  SetDItemValue(kVRKind, false, menu.shown);
+  ShowDlg();
+  int16_t hit = 0;
+  while (hit != kVROk && hit != kVRCancel) {
+    tb::ModalDialog(GetDlgFilter(), &hit);
+    switch (hit) {
+      case kVR3DWin:
+      case kVRPhoto:
+        pict = hit == kVRPhoto;
+        SetDItemValue(kVR3DWin, false, pict ? 0 : 1);
+        SetDItemValue(kVRPhoto, false, pict ? 1 : 0);
+        // The dialog's radio items stand for the shared target modes: 4 the 3D window, 5 photo rendering.
+        SetTargetModeItem(pict, pict ? 5 : 4);
+        break;
+      case kVRDither: s.dither = GetDItemValue(kVRDither) > 0.5 ? 1 : 0; break;
+      case kVROk: {
+        const int32_t e = GetDItemLong(kVRKind);
+        const bool usable = e >= 1 && e <= menu.count && menu.usable[e - 1];
+        if (!usable) {
+          Beep(1);
+          hit = 0;
+          break;
+        }
+        *kind = menu.kinds[e - 1];
+        *pictFlag = pict;
+        s.depth = ItemToDepth(static_cast<int16_t>(GetDItemLong(kVRDepth)));
+        StorePictOptions();
+        break;
+      }
+      default: break;
+    }
+  }
+  CloseDlg();
+  if (hit != kVROk) return -1;
+  return AskAnimFile(*kind, name, false) ? 1 : -1;
+}
+
+void MakeVRObjectMovie() {
+  if (!HaveMovieSupport()) {
+    NoteAlertStr(kNoMovieAlert, 0, true);
+    return;
+  }
+  AnimRunGlobals& g = AnimRun();
+  Camera camera{};
+  if (!FirstOrbitCamera(&camera)) return;
+  VRObjectGrid grid;
+  if (MakeVRObjectGrid(camera, &grid) != 0) {
+    NoteAlertStr(kBadGridStr, 0, true);
+    return;
+  }
+  Proj3DSettings work = *GetAnimHooks().curViewRec();
+  g.viewRec = &work;
+  Set3DModeForKind(nullptr, kAnim3DWinKind);
+  // Every frame a key frame: a viewer steps to any view of the grid.
+  SetMovieKeyFrames(0);
+  AnimRunContext run;
+  bool pict = g.targetKind == kAnimPictWinKind;
+  int16_t kind = gVRAddOnKind;
+  if (VRObjectDlg(&kind, &pict, run.name) < 1) {
+    SetMovieKeyFrames(1);
+    g.viewRec = nullptr;
+    return;
+  }
+  gVRAddOnKind = kind;
+  g.targetKind = pict ? kAnimPictWinKind : kAnim3DWinKind;
+  g.saveMode = 1;
+  g.outKind = kind;
+  run.kind = kind;
+  run.dirRef = AnimKindDirRef(kind);
+  PrepareAnimNames(&run);
+  const int16_t frames = static_cast<int16_t>(grid.frames);
+  run.count = frames;
+  run.rebuildPerFrame = (View3DWin().buildOptions & 1) != 0;
+  run.updatePerFrame = (View3DWin().buildOptions & 2) != 0;
+  const bool perFrame = run.rebuildPerFrame || run.updatePerFrame;
+  const int32_t perPicture = 1 + (perFrame ? GetRebuildSteps() : 0) + 3;
+  run.fileNumber = 1;
+  if (!OpenAnimRun(&run, 1, frames, 0, 0, kVRProgressTitle, perPicture * grid.frames)) {
+    SetMovieKeyFrames(1);
+    g.viewRec = nullptr;
+    return;
+  }
+  const bool sunTurns = (camera.vrFlags & kVRSunTurns) != 0;
+  const double cone = camera.rsv136[2];
+  bool aborted = false, ended = false;
+  int32_t done = 0;  // the frames made
+  for (int32_t i = 0; i < grid.rows && !aborted && !ended; ++i) {
+    for (int32_t j = 0; j < grid.columns && !aborted && !ended; ++j) {
+      const int32_t f = done + 1;
+      VRFrameView v;
+      VRObjectFrame(camera, grid, i, j, &v);
+      work.perspective = 1;
+      work.camPos = v.eye;
+      work.camTarget = v.target;
+      work.rollAngle = v.roll;
+      work.viewCone = cone;
+      work.viewAngle = 0;
+      work.sunAzimuth = v.sunAzimuth;
+      work.sunAltitude = v.sunAltitude;
+      SetMovieOptions(f == frames ? 1 : 0, 1, 0);
+      GetAnimHooks().setViewFromCam(FindWin(kAnim3DWinKind), work, sunTurns || f == 1, true, true);
+      const int16_t r = RunAnimPicture(&run, static_cast<int16_t>(f), 0, 1, frames);
+      if (r < 0) aborted = true;
+      else if (r > 0) ended = true;
+      else done = f;
+      if (r == 0) StepProgress(perPicture * f);
+    }
+  }
+  if (aborted) Beep(1);
+  FinishAnimRun(&run, aborted, 1, frames, done, false);
+  SetMovieKeyFrames(1);
+  g.viewRec = nullptr;
+}
