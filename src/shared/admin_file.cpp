@@ -639,11 +639,10 @@ int16_t CloseAdmFileIn(const std::string& folder, const char* projectName) {
   if (adm.empty() || tmp.empty()) return tb::bdNamErr;
   const std::string tmpPath = Join(folder, tmp);
   // rename(2) puts the new file in the old one's place in one step: the project never is without
-  // its administration file; on failure the old file keeps its name.
+  // its administration file; on failure the old file keeps its name, and the ".TMP" stays (with the
+  // hold) for the caller to try again.
   if (rename(tmpPath.c_str(), Join(folder, adm).c_str()) != 0) {
-    const int16_t err = errno == EACCES || errno == EPERM || errno == EROFS ? tb::permErr : tb::ioErr;
-    unlink(tmpPath.c_str());
-    return err;
+    return errno == EACCES || errno == EPERM || errno == EROFS ? tb::permErr : tb::ioErr;
   }
   SyncFolder(folder);
   RemoveMyLock(Join(folder, AdminLockName(projectName)));

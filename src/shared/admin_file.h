@@ -80,7 +80,8 @@ int16_t ReadAdminFileIn(const std::string& folder, const char* projectName, Admi
                         const AdminLists& lists, int16_t permission, int16_t reason, const char* member,
                         AdminHold* holder);
 // Writes the ".TMP" file (written, flushed to disk and closed); CloseAdmFileIn puts it in the
-// administration file's place and ends the hold.
+// administration file's place and ends the hold. A replace that fails keeps the old file, the ".TMP"
+// and the hold, so that it can be tried again.
 bool WriteAdminFileIn(const std::string& folder, const char* projectName, const AdminFileHeader& header,
                       const AdminLists& lists);
 int16_t CloseAdmFileIn(const std::string& folder, const char* projectName);

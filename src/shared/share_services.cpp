@@ -17,7 +17,6 @@ namespace {
 uint8_t gMemberOverride = 0;
 uint8_t gViewOwner = 0;
 bool gAdmin = false;
-bool gDone = false;
 bool gReadOnly = false;
 bool gExportEmpty = true;
 bool gPrivileged = false;
@@ -46,7 +45,7 @@ void ResetShareState() {
   gMemberOverride = 0;
   gViewOwner = 0;
   gAdmin = false;
-  gDone = false;
+  Cohortix().partialCopy = 0;
   gReadOnly = false;
   gExportEmpty = true;
   gPrivileged = false;
@@ -121,8 +120,9 @@ bool IsStoryLockedForMe(int16_t key) {
 
 bool IsCurMemberAdmin() { return gAdmin; }
 void SetCurMemberAdmin(bool on) { gAdmin = on; }
-bool IsProjectDone() { return gDone; }
-void SetProjectDone(bool on) { gDone = on; }
+// The project's done mark of the Sharing menu is the member copy's partial-copy flag.
+bool IsProjectDone() { return Cohortix().partialCopy != 0; }
+void SetProjectDone(bool on) { Cohortix().partialCopy = on ? 1 : 0; }
 bool IsShareReadOnly() { return gReadOnly; }
 void SetShareReadOnly(bool on) { gReadOnly = on; }
 bool IsShareExportListEmpty() { return gExportEmpty; }

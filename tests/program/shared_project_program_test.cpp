@@ -246,6 +246,33 @@ bool TakeEverySlot() {
   return ok;
 }
 
+// The leader signs in with the partial-copy option: the plan's walls, which he does not hold, leave
+// his copy; Sharing > Receive Changes brings them back.
+void PartialCopyRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {0, 0}, {5, 0});
+  steps->push_back([] {
+    tb::Handle members = MemberList();
+    AdminFileHeader header{};
+    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
+    DisposeHdl(members);
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    SetReserves(kAnn, kBen);
+    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, true));
+    Finding("partial walls", Walls());
+    Finding("partial flag", IsProjectDone() ? 1 : 0);
+    Finding("partial camera paths", e2e::CountLiveElems(kCamSetType));
+  });
+  steps->push_back(Menu(kSharingMenu, kReceiveItem));
+  steps->push_back([] {
+    Finding("received walls", Walls());
+    Finding("received flag", IsProjectDone() ? 1 : 0);
+    e2e::NoteModals();
+    e2e::QuitByMenu();
+  });
+  RunSteps(steps);
+}
+
 class SharedProjectProgram : public e2e::ProgramTest {};
 
 TEST_F(SharedProjectProgram, TheLeadersWallsReachTheOtherMemberThroughTheProjectPlan) {
@@ -320,6 +347,22 @@ TEST_F(SharedProjectProgram, ASignOutSendFreesTheWallsAndAFullProjectRefusesTheS
   for (const std::string& m : b.All("modal")) told = told || m.find("All 100 sign-in places") != std::string::npos;
   EXPECT_TRUE(told) << b.Describe();
   EXPECT_FALSE(std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName))) << "no hold is left";
+  std::filesystem::remove_all(gFolder);
+}
+
+TEST_F(SharedProjectProgram, APartialCopyKeepsOnlyTheMembersElementsAndAReceiveBringsTheOthersBack) {
+  gFolder = TestOutputPath("shared-partial-XXXXXX");
+  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 90;
+  const e2e::RunResult r = Run(PartialCopyRun, quick);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("signed in"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("partial walls"), "") << r.Describe();
+  EXPECT_EQ(r.Int("partial flag"), 1) << r.Describe();
+  EXPECT_GE(r.Int("partial camera paths"), 1) << "the camera path stays valid" << r.Describe();
+  EXPECT_EQ(r.Get("received walls"), "(0.0 0.0)-(5.0 0.0)/0 ") << r.Describe();
+  EXPECT_EQ(r.Int("received flag"), 0) << r.Describe();
   std::filesystem::remove_all(gFolder);
 }
 

@@ -358,7 +358,7 @@ TEST_F(AdminFileTest, LockThatIsASymbolicLinkIsNeitherFollowedNorRemoved) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
-TEST_F(AdminFileTest, FailedReplaceKeepsTheOldFileAndDropsTheTemporary) {
+TEST_F(AdminFileTest, FailedReplaceKeepsTheOldFileAndTheTemporaryForASecondTry) {
   Lists lists;
   AdminFileHeader h{};
   ASSERT_EQ(ReadAdminFileIn(folder_, "Tower", &h, lists.l, kAdmHoldPermission, 3, "Anna", nullptr), kAdmOk);
@@ -370,9 +370,15 @@ TEST_F(AdminFileTest, FailedReplaceKeepsTheOldFileAndDropsTheTemporary) {
   ASSERT_EQ(mkdir(path_.c_str(), 0700), 0);
   WriteFile(path_ + "/inside", {'i'});
   EXPECT_NE(CloseAdmFileIn(folder_, "Tower"), 0);
-  EXPECT_FALSE(Exists(folder_ + "/" + AdminTempName("Tower")));
+  EXPECT_TRUE(Exists(folder_ + "/" + AdminTempName("Tower")));
   EXPECT_TRUE(ReadFile(path_ + "/inside") == std::vector<uint8_t>{'i'});
   EXPECT_TRUE(ReadFile(moved) == old);
+  // Once the name is free again, the second try puts the written file in place.
+  std::remove((path_ + "/inside").c_str());
+  ASSERT_EQ(rmdir(path_.c_str()), 0);
+  EXPECT_EQ(CloseAdmFileIn(folder_, "Tower"), 0);
+  EXPECT_FALSE(Exists(folder_ + "/" + AdminTempName("Tower")));
+  EXPECT_TRUE(Exists(path_));
 }
 
 TEST(AdminFileOfTheProject, WithoutASharedProjectNothingIsOpened) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "attributes/attr_store.h"
 #include "base/standin_calls.h"
 #include "database/element_tables.h"
@@ -100,6 +102,29 @@ TEST_F(EditRightsTest, ChecksRunInTheirOrder) {
   }
   SetLockMemberSet(kLockSetNone);
   EXPECT_FALSE(InLockSet(0)) << "an unlocked element is in no set";
+}
+
+TEST_F(EditRightsTest, UnlockingOneMembersLocksLeavesTheOthers) {
+  const int32_t a = Add(kLineType, plain_, 0, 4);
+  const int32_t b = Add(kLineType, plain_, 0, 5);
+  const int32_t c = Add(kLineType, plain_, 0, 1);
+  const int32_t onLocked = Add(kLineType, locked_, 0, 4);  // on a locked layer: the check refuses it
+  auto locks = [&] {
+    std::string t;
+    for (int32_t i : {a, b, c, onLocked}) t += std::to_string(GetElemRec(kLineType, i)->shareId) + " ";
+    return t;
+  };
+  SetLockMemberSet(4);
+  EXPECT_EQ(UnlockInCurrentDb(), 1);
+  EXPECT_EQ(locks(), "0 5 1 4 ");
+  SetLockMemberSet(kLockSetList, {5, 7});
+  EXPECT_EQ(UnlockInCurrentDb(), 1);
+  EXPECT_EQ(locks(), "0 0 1 4 ");
+  SetLockMemberSet(kLockSetAll);
+  EXPECT_EQ(UnlockInCurrentDb(), 1);
+  EXPECT_EQ(locks(), "0 0 0 4 ");
+  SetLockMemberSet(kLockSetNone);
+  EXPECT_EQ(UnlockInCurrentDb(), 0) << "without a set nothing is unlocked";
 }
 
 TEST_F(EditRightsTest, ElementsCountOnTheLayerOfTheirType) {
