@@ -34,6 +34,7 @@
 #include "shared/project_setup.h"
 #include "shared/share_services.h"
 #include "shared/share_tables.h"
+#include "shell/menu_state.h"
 #include "windows/doc_titles.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -119,9 +120,11 @@ bool ReadProjectPlan(uint8_t mode) {
   return err == kPlanOpened;
 }
 
+// The plan window drawn anew and the menus brought in line with the project's state.
 void RedrawPlan() {
   tb::WindowPtr plan = FindWin(kPlanWin);
   if (plan != nullptr) RedrawWindow(6, reinterpret_cast<tb::GrafPtr>(plan));
+  UpdMenusForWindow(false);
 }
 
 // Every element of the plan's tables that the member holds becomes free.
@@ -315,6 +318,7 @@ int16_t SignIn(int16_t kind, bool fullAccess, bool partialCopy) {
     AdoptAdminLists(AdminLists{});
     ResetCohortixInfo(1);
     ResetShareState();
+    UpdMenusForWindow(false);
     return int16_t{-1};
   };
   if (kind < kSignInMember || kind > kSignInViewToo) return fail();
@@ -327,6 +331,7 @@ int16_t SignIn(int16_t kind, bool fullAccess, bool partialCopy) {
       *h = nullptr;
     }
     info.shareMode = kShareViewing;
+    UpdMenusForWindow(false);
     return 1;
   }
   int32_t index = -1;
@@ -453,6 +458,7 @@ int16_t SignOut() {
   ReplaceAdminFile();
   AdoptAdminLists(AdminLists{nullptr, nullptr, lists.members, lists.reserves, nullptr});
   for (tb::Handle h : {lists.slots, lists.ranges, lists.log}) tb::DisposeHandle(h);
+  UpdMenusForWindow(false);
   return 0;
 }
 
