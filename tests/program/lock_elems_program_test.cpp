@@ -13,6 +13,7 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
+#include "platform/backend/headless.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "tools/loop_tools.h"
@@ -124,6 +125,39 @@ void LockMoveUnlock() {
   });
 }
 
+constexpr int16_t kLabelTool = 18;
+constexpr int16_t kLabelTextDlg = 1254;
+constexpr int16_t kSelectAllItem = 9;
+
+// A free label placed with the label tool, everything selected with Edit > Select All and locked:
+// the label is replaced by one copy that carries the lock (none is left twice); Undo gives the old
+// label back unlocked.
+void LockALabel() {
+  tb::AnswerModal(kLabelTextDlg, {tb::TypeIntoItem(3, "Door A"), tb::ClickItem(1)});
+  if (!e2e::ClickTool(kLabelTool)) return e2e::QuitByMenu();
+  e2e::Then([] {
+    if (!ClickPlan({1, 1}) || !ClickPlan({2, 2}) || !ClickPlan({4, 3})) return e2e::QuitByMenu();
+    e2e::AfterModal(kLabelTextDlg, 0, [] {
+      auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+          [] { Finding("placed labels", Locks(kLabelType)); },
+          [] {
+            if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
+          },
+          Menu(kEditMenu, kSelectAllItem),
+          Menu(kArrangeMenu, kLockItem),
+          [] { Finding("locked labels", Locks(kLabelType)); },
+          Menu(kEditMenu, kUndoItem),
+          [] {
+            Finding("undone labels", Locks(kLabelType));
+            e2e::NoteModals();
+            e2e::QuitByMenu();
+          },
+      });
+      RunSteps(steps);
+    });
+  });
+}
+
 class LockElemsProgram : public e2e::ProgramTest {};
 
 TEST_F(LockElemsProgram, ALockedWallAndItsDoorRefuseTheMoveUntilUnlocked) {
@@ -144,6 +178,14 @@ TEST_F(LockElemsProgram, ALockedWallAndItsDoorRefuseTheMoveUntilUnlocked) {
   EXPECT_EQ(r.Get("move undone walls"), "(0.00 0.00)-(5.00 0.00) ") << r.Describe();
   EXPECT_EQ(r.Get("unlock undone wall locks"), "1 ") << r.Describe();
   EXPECT_EQ(r.Get("unlock undone door locks"), "1 ") << r.Describe();
+}
+
+TEST_F(LockElemsProgram, ALockedFreeLabelIsNotLeftTwice) {
+  const e2e::RunResult r = Run(LockALabel);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Get("placed labels"), "0 ") << r.Describe();
+  EXPECT_EQ(r.Get("locked labels"), "1 ") << r.Describe();
+  EXPECT_EQ(r.Get("undone labels"), "0 ") << r.Describe();
 }
 
 }  // namespace
