@@ -67,6 +67,8 @@ constexpr int16_t kReasonReceive = 4;
 constexpr uint32_t kRangeRenewSize = 100000;
 
 AdminFileHeader gHeader{};
+SignInPaletteOpener gPaletteOpener = nullptr;
+constexpr int16_t kOpenAsPlanAlert = 1503;
 
 uint32_t Now() { return static_cast<uint32_t>(std::time(nullptr)); }
 
@@ -290,6 +292,8 @@ int16_t OpenSharedProjectIn(const std::string& folder, const char* planName) {
   return kOpenProjectOk;
 }
 
+void SetSignInPaletteOpener(SignInPaletteOpener opener) { gPaletteOpener = opener; }
+
 int16_t OpenSharedProject(const unsigned char* name) {
   int16_t volume = 0;
   int32_t dir = 0;
@@ -299,16 +303,65 @@ int16_t OpenSharedProject(const unsigned char* name) {
     std::memcpy(plan, name + 1, name[0]);
   } else {
     int16_t ref = 0;
-    if (!GetKindFileDlg(kProjectPlanKind, &ref) || ref == 0) return kOpenProjectCancelled;
+    const int16_t kinds[] = {kProjectPlanKind};
+    int16_t kind = kProjectPlanKind;
+    const bool chosen = GetFileDlg(1, kinds, 4, &kind, &ref);
+    if (!chosen || ref == 0) return kOpenProjectCancelled;
     unsigned char pname[256] = {};
-    const int16_t err = GetFileRefLoc(ref, &volume, &dir, pname);
+    // The reference's place (the call answers the volume, not an error code).
+    GetFileRefLoc(ref, &volume, &dir, pname);
     FreeFileRef(&ref);
-    if (err != 0 || pname[0] == 0 || pname[0] > 31) return kOpenProjectNotProject;
+    if (pname[0] == 0 || pname[0] > 31) return kOpenProjectNotProject;
     std::memcpy(plan, pname + 1, pname[0]);
   }
   std::string folder;
   if (tb::DirIDToHostPath(volume, dir, nullptr, &folder) != tb::noErr) return kOpenProjectNoAdmin;
-  return OpenSharedProjectIn(folder, plan);
+  const int16_t result = OpenSharedProjectIn(folder, plan);
+  if (result == kOpenProjectNoAdmin && name == nullptr && CautionAlertId(kOpenAsPlanAlert) == 1) {
+    // The chosen file opened as an ordinary plan: no element keeps an owner or a lock.
+    unsigned char pname[64] = {};
+    pname[0] = static_cast<unsigned char>(std::strlen(plan));
+    std::memcpy(pname + 1, plan, pname[0]);
+    int16_t ref = 0;
+    if (NewDirRef(volume, dir, &ref) != 0) return kOpenProjectNoAdmin;
+    ResetCohortixInfo(1);
+    ResetShareState();
+    const int16_t err = OpenPlanFile(false, pname, ref);
+    FreeDirRef(ref);
+    if (err != kPlanOpened) return kOpenProjectNoAdmin;
+    for (ElemTypeCode type = kFirstElemType; type <= kLastElemType; ++type) {
+      if (GetElemTableInfo(type) == nullptr) continue;
+      for (int32_t i = 1, n = GetElemCount(type, nullptr, false); i <= n; ++i) {
+        ElemHead* h = GetElemRec(type, i);
+        if (h == nullptr || h->state <= 0 || (h->ownerId == 0 && h->shareId == 0)) continue;
+        h->ownerId = 0;
+        h->shareId = 0;
+        UpdElemCheckSum(h, false);
+      }
+    }
+    RedrawPlan();
+    return kOpenProjectAsPlan;
+  }
+  if (result != kOpenProjectOk) return result;
+  const CohortixInfo& info = Cohortix();
+  bool any = false;
+  int32_t leader = -1, full = -1;
+  for (int32_t i = 1, n = RecCount(info.members, sizeof(MemberRec)); i < n; ++i) {
+    const MemberRec* m = RecAt<MemberRec>(info.members, i);
+    if (m->signedIn == 0) continue;
+    any = true;
+    if (m->leader != 0 && leader < 0) leader = i;
+    if (m->fullAccess != 0 && full < 0) full = i;
+  }
+  if (gPaletteOpener != nullptr) {
+    char text[17] = {};
+    std::memcpy(text, gHeader.paletteText, sizeof gHeader.paletteText);
+    gPaletteOpener(text, any, leader, full);
+  } else {
+    // Nobody can sign in without the palette: the project is viewed and its file not kept held.
+    SignIn(kSignInView, false, false);
+  }
+  return kOpenProjectOk;
 }
 
 int16_t SignIn(int16_t kind, bool fullAccess, bool partialCopy) {

@@ -27,8 +27,14 @@ constexpr int16_t kSignInView = 3;
 constexpr int16_t kSignInViewToo = 4;
 
 // Opens the project plan name (length-prefixed, in the folder last used for project plans; nil: an
-// Open dialog for project plans chooses it). The administration file stays held for SignIn.
+// Open dialog for project plans chooses it). The administration file stays held for SignIn, which the
+// shared-project palette calls; without the palette the project is viewed at once (the hold ends).
+// A chosen file whose administration file cannot be read may be opened as an ordinary plan (-3).
 int16_t OpenSharedProject(const unsigned char* name);
+// The palette's opening with the administration header's short text, whether anybody is signed in,
+// and the indexes of the signed-in leader and of the signed-in member with full access (-1 none).
+using SignInPaletteOpener = void (*)(const char* text, bool anySignedIn, int32_t leader, int32_t fullAccess);
+void SetSignInPaletteOpener(SignInPaletteOpener opener);
 // The project opened in a folder (a host path) under the project plan's name; for the callers that
 // know the folder (a new project, the tests of the operations).
 int16_t OpenSharedProjectIn(const std::string& folder, const char* planName);

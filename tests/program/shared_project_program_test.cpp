@@ -20,6 +20,8 @@
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/dialogs.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "shared/admin_file.h"
@@ -273,6 +275,51 @@ void PartialCopyRun() {
   RunSteps(steps);
 }
 
+constexpr int16_t kOpenDlg = 172;
+constexpr int16_t kFileListItem = 1120;
+constexpr int16_t kOpenProjectItem = 1;
+
+void MakeProjectRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {0, 0}, {5, 0});
+  steps->push_back([] {
+    tb::Handle members = MemberList();
+    AdminFileHeader header{};
+    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
+    DisposeHdl(members);
+    e2e::QuitByMenu();
+  });
+  RunSteps(steps);
+}
+
+// Sharing > Open Shared Project with the project plan chosen in the Open dialog: without the sign-in
+// palette the project is viewed, and its administration file is not kept held.
+void OpenByMenuRun() {
+  tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kPlanName)});
+  if (!e2e::ScriptMenuChoice(kSharingMenu, kOpenProjectItem)) Finding("no menu item", kOpenProjectItem);
+  e2e::Then([] {
+    e2e::Then([] {
+      tb::WindowPtr front = tb::FrontWindow();
+      tb::Rect ok{};
+      if (front == nullptr || !tb::GetDialogItemGlobalRect(front, 1, &ok)) {
+        Finding("no open dialog", "");
+        return e2e::QuitByMenu();
+      }
+      e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
+      e2e::AfterDialogs([] {
+        e2e::AfterUpdates([] {
+          Finding("mode", ShareMode());
+          Finding("walls", Walls());
+          Finding("ink of the wall", e2e::InkIn({1.0, -0.2}, {4.0, 0.2}));
+          Finding("held", std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName)) ? 1 : 0);
+          e2e::NoteModals();
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
 class SharedProjectProgram : public e2e::ProgramTest {};
 
 TEST_F(SharedProjectProgram, TheLeadersWallsReachTheOtherMemberThroughTheProjectPlan) {
@@ -364,6 +411,24 @@ TEST_F(SharedProjectProgram, APartialCopyKeepsOnlyTheMembersElementsAndAReceiveB
   EXPECT_EQ(r.Get("received walls"), "(0.0 0.0)-(5.0 0.0)/0 ") << r.Describe();
   EXPECT_EQ(r.Int("received flag"), 0) << r.Describe();
   std::filesystem::remove_all(gFolder);
+}
+
+TEST_F(SharedProjectProgram, OpeningTheProjectFromTheSharingMenuViewsItWithoutAPalette) {
+  gFolder = e2e::NewHome("shared-open");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 90;
+  const e2e::RunResult a = Run(MakeProjectRun, quick);
+  ASSERT_EQ(a.Int("made"), 1) << a.Describe();
+  // The member's run starts in the HOME that holds the project, where the Open dialog starts.
+  quick.home = gFolder;
+  const e2e::RunResult b = Run(OpenByMenuRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  EXPECT_FALSE(b.Has("no open dialog")) << b.Describe();
+  EXPECT_EQ(b.Int("mode"), 'V') << b.Describe();
+  EXPECT_EQ(b.Get("walls"), "(0.0 0.0)-(5.0 0.0)/0 ") << b.Describe();
+  EXPECT_GT(b.Int("ink of the wall"), 50) << b.Describe();
+  EXPECT_EQ(b.Int("held"), 0) << b.Describe();
 }
 
 }  // namespace
