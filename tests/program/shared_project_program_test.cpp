@@ -320,6 +320,39 @@ void OpenByMenuRun() {
   });
 }
 
+// A member with full access signs in without a reservation record, draws and sends without a merge;
+// a member without full access and without a record cannot sign in.
+void FullAccessRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {0, 0}, {5, 0});
+  steps->push_back([] {
+    tb::Handle members = MemberList();
+    AdminFileHeader header{};
+    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
+    DisposeHdl(members);
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    Finding("without a record", SignInSharedProject(kBen, 1, false, false));
+    Finding("held after the refusal", std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName)) ? 1 : 0);
+    Finding("opened again", OpenSharedProjectIn(gFolder, kPlanName));
+    Finding("with full access", SignInSharedProject(kAnn, 1, true, false));
+  });
+  DrawWall(steps.get(), {0, 3}, {5, 3});
+  steps->push_back([] { Finding("receive", DoNewReserve(false, false, false)); });
+  steps->push_back(Menu(kSharingMenu, kSendItem));
+  steps->push_back([] {
+    Finding("sent", Walls());
+    e2e::NoteModals();
+    e2e::QuitByMenu();
+  });
+  RunSteps(steps);
+}
+
+void ViewProjectRun() {
+  Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+  Finding("project walls", Walls());
+  e2e::QuitByMenu();
+}
+
 class SharedProjectProgram : public e2e::ProgramTest {};
 
 TEST_F(SharedProjectProgram, TheLeadersWallsReachTheOtherMemberThroughTheProjectPlan) {
@@ -429,6 +462,26 @@ TEST_F(SharedProjectProgram, OpeningTheProjectFromTheSharingMenuViewsItWithoutAP
   EXPECT_EQ(b.Get("walls"), "(0.0 0.0)-(5.0 0.0)/0 ") << b.Describe();
   EXPECT_GT(b.Int("ink of the wall"), 50) << b.Describe();
   EXPECT_EQ(b.Int("held"), 0) << b.Describe();
+}
+
+TEST_F(SharedProjectProgram, FullAccessSignsInWithoutAReservationAndSendsWithoutAMerge) {
+  gFolder = TestOutputPath("shared-full-access-XXXXXX");
+  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 90;
+  const e2e::RunResult a = Run(FullAccessRun, quick);
+  EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
+  ASSERT_EQ(a.Int("opened"), kOpenProjectOk) << a.Describe();
+  EXPECT_EQ(a.Int("without a record"), -1) << a.Describe();
+  EXPECT_EQ(a.Int("held after the refusal"), 0) << a.Describe();
+  ASSERT_EQ(a.Int("opened again"), kOpenProjectOk) << a.Describe();
+  ASSERT_EQ(a.Int("with full access"), 0) << a.Describe();
+  EXPECT_EQ(a.Int("receive"), 0) << "full access receives nothing" << a.Describe();
+  EXPECT_EQ(a.Get("sent"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/2 ") << a.Describe();
+  // The project plan as the next member opens it: the send's wall, freed by the sign-out on quit.
+  const e2e::RunResult b = Run(ViewProjectRun, quick);
+  EXPECT_EQ(b.Get("project walls"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/0 ") << b.Describe();
+  std::filesystem::remove_all(gFolder);
 }
 
 }  // namespace
