@@ -7,6 +7,7 @@
 #include "M/store/cut_build_area.h"
 #include "M/store/cut_dispatch.h"
 #include "M/store/env_record.h"
+#include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_extents.h"
 #include "M/store/model_store.h"
@@ -135,11 +136,14 @@ int16_t ProjectBody(int32_t body, bool fresh) {
   if ((b.status & kBodyDeleted) != 0) return 0;
 
   // Coordinate-only vertices (they only set up the texture axes): -n names the body's n-th vertex.
+  // They are read from the body's own extension record in the arrays projected: a body cut by the
+  // view frame has its vertices numbered afresh, and its axis vertices (which the cut keeps where
+  // they were, behind the eye too) named anew.
   int32_t coor[4] = {0, 0, 0, 0};
   bool anyCoor = false;
-  if (body <= GetBextNum()) {
+  if (const BigArray* bexts = CurArr(kArrBext); bexts != nullptr && body <= bexts->count) {
     ModelBext* x = nullptr;
-    GetBext(&x, body);
+    GetCurBext(&x, body);
     for (int k = 0; k < 4; ++k) {
       coor[k] = x->coorRef[k];
       anyCoor = anyCoor || coor[k] < 0;

@@ -318,6 +318,55 @@ TEST_F(FlyThroughProgram, TheRenderedFramesGoIntoAFrameSeries) {
   EXPECT_GE(distinct.size(), 5u) << "the camera moves from frame to frame";
 }
 
+// The frames drawn by the 3D window itself (not photo-rendered) into a frame series: each frame is
+// the window's perspective from the path's camera, so the records are drawn and differ.
+TEST_F(FlyThroughProgram, TheWindowDrawnFramesGoIntoAFrameSeries) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("fly-window");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] {
+    SetTheScene([] {
+      FlyThrough({tb::ClickItem(18), tb::ClickItem(20), tb::ClickItem(12), tb::ClickItem(4),
+                  tb::PickPopupEntry(6, kSeriesEntry), tb::ClickItem(1)},
+                 "walk", false, e2e::QuitByMenu);
+    });
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("cameras"), 3) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  std::string file;
+  for (const auto& e : std::filesystem::directory_iterator(here)) {
+    if (e.path().filename().string().rfind("walk", 0) == 0) file = e.path().string();
+  }
+  ASSERT_FALSE(file.empty()) << r.Describe();
+  const Series s = ReadSeries(file);
+  ASSERT_TRUE(s.sound) << file;
+  EXPECT_EQ(s.count, 7);
+  ASSERT_EQ(s.pixels.size(), 7u);
+  // Each frame shows the model: ink (pixels other than the white background) in its upper half,
+  // away from the palettes that float over the window's lower left corner.
+  const size_t stride = (static_cast<size_t>(s.width) * 3 + 3) / 4 * 4;
+  std::set<std::string> distinct;
+  for (const std::string& px : s.pixels) {
+    ASSERT_GE(px.size(), stride * static_cast<size_t>(s.height));
+    int64_t ink = 0;
+    // The rows of a bitmap run from the bottom up: the upper half is the second half of the rows.
+    for (int32_t row = s.height / 2; row < s.height; ++row) {
+      for (int32_t col = 0; col < s.width; ++col) {
+        const size_t at = static_cast<size_t>(row) * stride + static_cast<size_t>(col) * 3;
+        if (static_cast<uint8_t>(px[at]) != 255 || static_cast<uint8_t>(px[at + 1]) != 255 ||
+            static_cast<uint8_t>(px[at + 2]) != 255) {
+          ++ink;
+        }
+      }
+    }
+    EXPECT_GT(ink, 100) << "a frame without the model";
+    distinct.insert(px);
+  }
+  EXPECT_GE(distinct.size(), 5u) << "the camera moves from frame to frame";
+}
+
 // The sun study from 10:00 to 12:00 every 60 minutes into a frame series: the shadow alert turns
 // sun shadows on, and the file holds 3 records whose pictures differ as the sun moves.
 TEST_F(FlyThroughProgram, TheSunStudyMovesTheSunThroughAFrameSeries) {

@@ -1,0 +1,312 @@
+// Perspective views in the 3D window, tried as a new user would: four walls and a slab drawn with
+// their tools, Window > 3D Window, 3D > Wireframe, then 3D > Projection switched to the perspective
+// dialog and closed with OK. The window draws the model as the camera of the view record sees it:
+// the test projects every edge of the model through that camera itself (a pinhole at the eye
+// looking at the target, the picture plane at the target), maps the plane to pixels by the window's
+// view transform, and finds ink along every edge it expects and nowhere else. A second camera,
+// typed into the dialog (direction and distance from the target), stands inside the room: the walls
+// behind the eye are drawn nowhere (neither divided by a negative depth nor mirrored into the
+// picture), the edges in front of it are drawn where the camera puts them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "M/store/model_arrays.h"
+#include "database/record_layouts.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/windows.h"
+#include "program/placed_door_steps.h"
+#include "program/program_rig.h"
+#include "views3d/view_xforms.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
+#include "windows/window_updates.h"
+
+namespace view3d_persp_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t k3DMenu = 132, kProjectionItem = 1, kWireframeItem = 9;
+constexpr int16_t kParallelDlg = 30300, kPerspDlg = 1205;
+constexpr int16_t kToPerspItem = 23, kCamZItem = 6, kTgtZItem = 7, kDistItem = 8, kDirItem = 9, kConeItem = 10;
+constexpr int16_t k3DWinKind = 27;
+// Bodies the drawing leaves out (deleted, temporary, hidden) and edges it does not draw.
+constexpr uint16_t kBodyLeftOut = 0x8000 | 0x4000 | 0x0800;
+constexpr uint16_t kEdgeNotDrawn = 0x1;
+
+struct V3 {
+  double x, y, z;
+};
+V3 Sub(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V3 Add(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+V3 Mul(V3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
+double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 Unit(V3 a) { return Mul(a, 1 / std::sqrt(Dot(a, a))); }
+
+// The camera of the view record as a pinhole: eye, unit forward, right and up (no roll), and the
+// distance from the eye to the target, where the picture plane lies.
+struct Pinhole {
+  V3 eye, fwd, right, up;
+  double dist;
+};
+Pinhole CameraOfView() {
+  const Proj3DSettings& p = View3DWin().planViewRec;
+  Pinhole c{};
+  c.eye = {p.camPos.x, p.camPos.y, p.camPos.z};
+  const V3 target{p.camTarget.x, p.camTarget.y, p.camTarget.z};
+  c.dist = std::sqrt(Dot(Sub(target, c.eye), Sub(target, c.eye)));
+  c.fwd = Unit(Sub(target, c.eye));
+  c.right = Unit(Cross(c.fwd, V3{0, 0, 1}));
+  c.up = Cross(c.right, c.fwd);
+  return c;
+}
+
+// A model point to its window pixel (local, fractional) through the camera and the window's view
+// transform; false behind minDepth.
+bool ToPixel(const Pinhole& c, const tb::WindowPtr w, V3 p, double minDepth, double* h, double* v) {
+  const V3 d = Sub(p, c.eye);
+  const double depth = Dot(d, c.fwd);
+  if (depth < minDepth) return false;
+  const double x = Dot(d, c.right) * c.dist / depth, y = Dot(d, c.up) * c.dist / depth;
+  const ViewXform t = TopViewXform();
+  *h = x * t.hScale + t.hOffset + w->portRect.left;
+  *v = -(y * t.vScale + t.vOffset) + w->portRect.top;
+  return true;
+}
+
+// Every drawable edge of the model, in model space.
+struct Seg {
+  V3 a, b;
+};
+std::vector<Seg> ModelEdges() {
+  std::vector<Seg> segs;
+  for (int32_t body = 1; body <= GetBodyNum(); ++body) {
+    ModelBody* pb = nullptr;
+    GetBody(&pb, body);
+    const ModelBody b = *pb;
+    if ((b.status & kBodyLeftOut) != 0) continue;
+    for (int32_t e = b.edgeFirst; e >= 1 && e <= b.edgeLast; ++e) {
+      ModelEdge* pe = nullptr;
+      GetEdge(&pe, e);
+      const ModelEdge edge = *pe;
+      if ((edge.status & kEdgeNotDrawn) != 0) continue;
+      V3 ends[2];
+      bool ok = true;
+      const int32_t rel[2] = {edge.v1, edge.v2};
+      for (int k = 0; k < 2; ++k) {
+        if (rel[k] < 0 || rel[k] > b.vertLast - b.vertFirst) ok = false;
+        if (!ok) break;
+        ModelVert* pv = nullptr;
+        GetVert(&pv, b.vertFirst + rel[k]);
+        ends[k] = {pv->x, pv->y, pv->z};
+      }
+      if (ok) segs.push_back({ends[0], ends[1]});
+    }
+  }
+  return segs;
+}
+
+// An edge's part inside the camera's view: in front of the plane at depth minDepth and within the
+// view pyramid whose sides rise kx and ky across and up per unit of depth (false when nothing is).
+bool ClipToView(const Pinhole& c, Seg* s, double minDepth, double kx, double ky) {
+  const V3 a = Sub(s->a, c.eye), b = Sub(s->b, c.eye);
+  const V3 ca{Dot(a, c.right), Dot(a, c.up), Dot(a, c.fwd)}, cb{Dot(b, c.right), Dot(b, c.up), Dot(b, c.fwd)};
+  // Each side as g(P) >= 0, linear along the edge.
+  auto sides = [&](V3 p, double g[5]) {
+    g[0] = p.z - minDepth;
+    g[1] = kx * p.z - p.x;
+    g[2] = kx * p.z + p.x;
+    g[3] = ky * p.z - p.y;
+    g[4] = ky * p.z + p.y;
+  };
+  double ga[5], gb[5];
+  sides(ca, ga);
+  sides(cb, gb);
+  double t0 = 0, t1 = 1;
+  for (int i = 0; i < 5; ++i) {
+    if (ga[i] < 0 && gb[i] < 0) return false;
+    if (ga[i] < 0) t0 = std::max(t0, ga[i] / (ga[i] - gb[i]));
+    if (gb[i] < 0) t1 = std::min(t1, ga[i] / (ga[i] - gb[i]));
+  }
+  if (t0 >= t1) return false;
+  const Seg whole = *s;
+  s->a = Add(whole.a, Mul(Sub(whole.b, whole.a), t0));
+  s->b = Add(whole.a, Mul(Sub(whole.b, whole.a), t1));
+  return true;
+}
+
+double PixSegDist(double h, double v, double h1, double v1, double h2, double v2) {
+  const double dx = h2 - h1, dy = v2 - v1, l2 = dx * dx + dy * dy;
+  const double t = l2 > 0 ? std::clamp(((h - h1) * dx + (v - v1) * dy) / l2, 0.0, 1.0) : 0.0;
+  return std::hypot(h - (h1 + t * dx), v - (v1 + t * dy));
+}
+
+bool Inked(tb::WindowPtr w, int16_t h, int16_t v) { return e2e::WindowPixel(w, tb::Point{v, h}) != 0xFFFFFF00u; }
+
+// The window's own pixel (no palette or other window over it), inside its picture by more than
+// 3 pixels.
+bool OwnPixel(tb::WindowPtr w, const tb::Rect& r, int16_t h, int16_t v) {
+  if (h < r.left + 3 || h >= r.right - 3 || v < r.top + 3 || v >= r.bottom - 3) return false;
+  tb::WindowPtr over = nullptr;
+  tb::FindWindow(e2e::GlobalOf(w, tb::Point{v, h}), &over);
+  return over == w;
+}
+
+// What the picture shows against the camera's own projection of the model: the sample points
+// along the edges (in front of the eye by more than half a metre) and how many of them are
+// inked, the edges that lie wholly behind the eye, and the inked pixels further than 2.5 pixels
+// from every edge part in front of the eye.
+void NoteView(const std::string& key) {
+  tb::WindowPtr win = FindWin(k3DWinKind);
+  if (win == nullptr) return Finding(key + " no 3D window", 1);
+  const Pinhole c = CameraOfView();
+  const tb::Rect r = GetWinDrawRect(win, k3DWinKind);
+  const std::vector<Seg> edges = ModelEdges();
+  // The view cone spans the picture's wider side; the other side in the picture's proportion.
+  const double picW = r.right - r.left, picH = r.bottom - r.top;
+  const double k = std::tan(View3DWin().planViewRec.viewCone / 2 / 57.29577951308232);
+  const double kx = picW >= picH ? k : k * picW / picH, ky = picW >= picH ? k * picH / picW : k;
+  int64_t samples = 0, inked = 0, behind = 0;
+  struct PixSeg {
+    double h1, v1, h2, v2;
+  };
+  std::vector<PixSeg> drawn;
+  for (Seg s : edges) {
+    Seg near = s;
+    if (Dot(Sub(s.a, c.eye), c.fwd) < 0 && Dot(Sub(s.b, c.eye), c.fwd) < 0) ++behind;
+    // What may be drawn: the edge within the view (a little widened); what must be: the edge well
+    // inside it, half a metre in front of the eye.
+    if (!ClipToView(c, &near, 0.01, kx * 1.02, ky * 1.02)) continue;
+    PixSeg p{};
+    if (ToPixel(c, win, near.a, 0.01, &p.h1, &p.v1) && ToPixel(c, win, near.b, 0.01, &p.h2, &p.v2)) drawn.push_back(p);
+    Seg front = s;
+    if (!ClipToView(c, &front, 0.5, kx * 0.97, ky * 0.97)) continue;
+    for (int step = 1; step < 10; ++step) {
+      double h = 0, v = 0;
+      if (!ToPixel(c, win, Add(front.a, Mul(Sub(front.b, front.a), step / 10.0)), 0.5, &h, &v)) continue;
+      const int16_t ph = static_cast<int16_t>(std::lround(h)), pv = static_cast<int16_t>(std::lround(v));
+      if (!OwnPixel(win, r, ph, pv)) continue;
+      ++samples;
+      bool any = false;
+      for (int dv = -1; dv <= 1 && !any; ++dv) {
+        for (int dh = -1; dh <= 1 && !any; ++dh) any = Inked(win, static_cast<int16_t>(ph + dh), static_cast<int16_t>(pv + dv));
+      }
+      inked += any ? 1 : 0;
+    }
+  }
+  int64_t stray = 0, ink = 0;
+  for (int16_t pv = r.top; pv < r.bottom; ++pv) {
+    for (int16_t ph = r.left; ph < r.right; ++ph) {
+      if (!Inked(win, ph, pv) || !OwnPixel(win, r, ph, pv)) continue;
+      ++ink;
+      bool near = false;
+      for (const PixSeg& s : drawn) {
+        if (PixSegDist(ph, pv, s.h1, s.v1, s.h2, s.v2) <= 2.5) {
+          near = true;
+          break;
+        }
+      }
+      stray += near ? 0 : 1;
+    }
+  }
+  Finding(key + " edges", static_cast<int64_t>(edges.size()));
+  Finding(key + " edges behind the eye", behind);
+  Finding(key + " samples", samples);
+  Finding(key + " samples inked", inked);
+  Finding(key + " ink", ink);
+  Finding(key + " stray ink", stray);
+}
+
+// Chooses a menu item, then runs next once the 3D window is drawn and in front again.
+void ChooseThen(int16_t menu, int16_t item, void (*next)()) {
+  if (!e2e::ScriptMenuChoice(menu, item)) return e2e::QuitByMenu();
+  e2e::AfterUpdates([next] {
+    if (CurWin() == FindWin(k3DWinKind)) return next();
+    if (!e2e::Open3DWindowInFront([next] { e2e::AfterUpdates(next); })) e2e::QuitByMenu();
+  });
+}
+
+// 3D > Projection answered in the perspective dialog (first the parallel one's switch when the
+// view is parallel), then next once the window is drawn again.
+void PerspectiveDialog(bool fromParallel, std::vector<tb::ModalStep> steps, void (*next)()) {
+  if (fromParallel) tb::AnswerModal(kParallelDlg, {tb::ClickItem(kToPerspItem)});
+  steps.push_back(tb::ClickItem(1));
+  tb::AnswerModal(kPerspDlg, steps);
+  if (!e2e::ScriptMenuChoice(k3DMenu, kProjectionItem)) return e2e::QuitByMenu();
+  e2e::AfterModal(kPerspDlg, 0, [next] {
+    e2e::AfterUpdates([next] {
+      if (CurWin() == FindWin(k3DWinKind)) return Then(next);
+      if (!e2e::Open3DWindowInFront([next] { e2e::AfterUpdates(next); })) e2e::QuitByMenu();
+    });
+  });
+}
+
+void NoteCamera(const std::string& key) {
+  const Proj3DSettings& p = View3DWin().planViewRec;
+  Finding(key + " perspective", p.perspective);
+  e2e::FindingReal(key + " camera x", p.camPos.x);
+  e2e::FindingReal(key + " camera y", p.camPos.y);
+  e2e::FindingReal(key + " cone", p.viewCone);
+}
+
+void Inside() {
+  NoteCamera("inside");
+  NoteView("inside");
+  e2e::QuitByMenu();
+}
+
+void Outside() {
+  NoteCamera("outside");
+  NoteView("outside");
+  // The camera turned to look from the north-east at 2.5 m from the target at the room's corner:
+  // it stands inside the room, the north and east walls behind it.
+  PerspectiveDialog(false, {tb::TypeIntoItem(kDirItem, "45"), tb::TypeIntoItem(kDistItem, "2.5")}, Inside);
+}
+
+void Wireframe() {
+  PerspectiveDialog(true, {tb::TypeIntoItem(kCamZItem, "1.7"), tb::TypeIntoItem(kTgtZItem, "1.2"),
+                           tb::TypeIntoItem(kConeItem, "70")},
+                    Outside);
+}
+
+class View3DPerspProgram : public e2e::ProgramTest {};
+
+TEST_F(View3DPerspProgram, TheWindowDrawsWhatTheCameraSeesAndNothingBehindTheEye) {
+  const e2e::RunResult r = Run([] {
+    placed_door_steps::DrawWallsAndASlab([] {
+      if (!e2e::Open3DWindowInFront([] { e2e::AfterUpdates([] { ChooseThen(k3DMenu, kWireframeItem, Wireframe); }); })) {
+        e2e::QuitByMenu();
+      }
+    });
+  });
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  for (const std::string key : {"outside", "inside"}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(r.Int(key + " perspective"), 1) << r.Describe();
+    EXPECT_NEAR(r.Real(key + " cone"), 70, 1e-9) << r.Describe();
+    ASSERT_GE(r.Int(key + " edges"), 60) << "four walls and a slab, 12 edges each";
+    EXPECT_GE(r.Int(key + " samples"), 40) << r.Describe();
+    EXPECT_EQ(r.Int(key + " samples inked"), r.Int(key + " samples")) << r.Describe();
+    EXPECT_GT(r.Int(key + " ink"), 0) << r.Describe();
+    EXPECT_EQ(r.Int(key + " stray ink"), 0) << r.Describe();
+  }
+  // The first camera stands south of the room (x 0, 10 m before the target at the origin); the
+  // second inside it, north-east of the target.
+  EXPECT_NEAR(r.Real("outside camera y"), -10, 1e-9) << r.Describe();
+  EXPECT_EQ(r.Int("outside edges behind the eye"), 0) << r.Describe();
+  EXPECT_NEAR(r.Real("inside camera x"), 2.5 / std::sqrt(2.0), 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("inside camera y"), 2.5 / std::sqrt(2.0), 1e-6) << r.Describe();
+  EXPECT_GE(r.Int("inside edges behind the eye"), 4) << "the north and east walls' far edges lie behind the eye";
+}
+
+}  // namespace
+
+}  // namespace view3d_persp_program_test
