@@ -6,7 +6,8 @@
 // view transform, and finds ink along every edge it expects and nowhere else. A second camera,
 // typed into the dialog (direction and distance from the target), stands inside the room: the walls
 // behind the eye are drawn nowhere (neither divided by a negative depth nor mirrored into the
-// picture), the edges in front of it are drawn where the camera puts them.
+// picture), the edges in front of it are drawn where the camera puts them. 3D > Hidden Lines in the
+// first camera's view draws the edges in sight and leaves out those the near wall covers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,7 +34,7 @@ namespace {
 using e2e::Finding;
 using e2e::Then;
 
-constexpr int16_t k3DMenu = 132, kProjectionItem = 1, kWireframeItem = 9;
+constexpr int16_t k3DMenu = 132, kProjectionItem = 1, kWireframeItem = 9, kHiddenLinesItem = 10;
 constexpr int16_t kParallelDlg = 30300, kPerspDlg = 1205;
 constexpr int16_t kToPerspItem = 23, kCamZItem = 6, kTgtZItem = 7, kDistItem = 8, kDirItem = 9, kConeItem = 10;
 constexpr int16_t k3DWinKind = 27;
@@ -225,6 +226,42 @@ void NoteView(const std::string& key) {
   Finding(key + " stray ink", stray);
 }
 
+// The sample points (well inside the view) along the edges that pass the test, and how many of
+// them are inked.
+template <typename Pred>
+void NoteEdgeInk(const std::string& key, Pred pred) {
+  tb::WindowPtr win = FindWin(k3DWinKind);
+  if (win == nullptr) return;
+  const Pinhole c = CameraOfView();
+  const tb::Rect r = GetWinDrawRect(win, k3DWinKind);
+  int64_t samples = 0, inked = 0;
+  for (Seg s : ModelEdges()) {
+    if (!pred(s) || !ClipToView(c, &s, 0.5, 0.5, 0.3)) continue;
+    for (int step = 1; step < 10; ++step) {
+      double h = 0, v = 0;
+      if (!ToPixel(c, win, Add(s.a, Mul(Sub(s.b, s.a), step / 10.0)), 0.5, &h, &v)) continue;
+      const int16_t ph = static_cast<int16_t>(std::lround(h)), pv = static_cast<int16_t>(std::lround(v));
+      if (!OwnPixel(win, r, ph, pv)) continue;
+      ++samples;
+      bool any = false;
+      for (int dv = -1; dv <= 1 && !any; ++dv) {
+        for (int dh = -1; dh <= 1 && !any; ++dh) any = Inked(win, static_cast<int16_t>(ph + dh), static_cast<int16_t>(pv + dv));
+      }
+      inked += any ? 1 : 0;
+    }
+  }
+  Finding(key + " samples", samples);
+  Finding(key + " inked", inked);
+}
+
+// From the camera south of the room, below the walls' tops: the south wall's outer top edge (its
+// face lies south of the plan's rectangle) is in sight; the north wall's bottom edges lie behind
+// the south wall.
+void NoteCover(const std::string& key) {
+  NoteEdgeInk(key + " south top", [](const Seg& s) { return s.a.y < -0.1 && s.b.y < -0.1 && s.a.z > 2 && s.b.z > 2; });
+  NoteEdgeInk(key + " north bottom", [](const Seg& s) { return s.a.y >= 4 && s.b.y >= 4 && s.a.z < 0.01 && s.b.z < 0.01; });
+}
+
 // Chooses a menu item, then runs next once the 3D window is drawn and in front again.
 void ChooseThen(int16_t menu, int16_t item, void (*next)()) {
   if (!e2e::ScriptMenuChoice(menu, item)) return e2e::QuitByMenu();
@@ -263,12 +300,23 @@ void Inside() {
   e2e::QuitByMenu();
 }
 
-void Outside() {
-  NoteCamera("outside");
-  NoteView("outside");
+void WireAgain() {
   // The camera turned to look from the north-east at 2.5 m from the target at the room's corner:
   // it stands inside the room, the north and east walls behind it.
   PerspectiveDialog(false, {tb::TypeIntoItem(kDirItem, "45"), tb::TypeIntoItem(kDistItem, "2.5")}, Inside);
+}
+
+void HiddenLines() {
+  NoteView("hidden");
+  NoteCover("hidden");
+  ChooseThen(k3DMenu, kWireframeItem, WireAgain);
+}
+
+void Outside() {
+  NoteCamera("outside");
+  NoteView("outside");
+  NoteCover("wire");
+  ChooseThen(k3DMenu, kHiddenLinesItem, HiddenLines);
 }
 
 void Wireframe() {
@@ -305,6 +353,17 @@ TEST_F(View3DPerspProgram, TheWindowDrawsWhatTheCameraSeesAndNothingBehindTheEye
   EXPECT_NEAR(r.Real("inside camera x"), 2.5 / std::sqrt(2.0), 1e-6) << r.Describe();
   EXPECT_NEAR(r.Real("inside camera y"), 2.5 / std::sqrt(2.0), 1e-6) << r.Describe();
   EXPECT_GE(r.Int("inside edges behind the eye"), 4) << "the north and east walls' far edges lie behind the eye";
+  // Hidden lines in the same perspective: what is in sight is drawn, what the south wall covers is
+  // not (the wireframe draws it there), and nothing is drawn off the model's edges.
+  EXPECT_GE(r.Int("wire south top samples"), 5) << r.Describe();
+  EXPECT_EQ(r.Int("wire south top inked"), r.Int("wire south top samples")) << r.Describe();
+  EXPECT_GE(r.Int("wire north bottom samples"), 10) << r.Describe();
+  EXPECT_EQ(r.Int("wire north bottom inked"), r.Int("wire north bottom samples")) << r.Describe();
+  EXPECT_EQ(r.Int("hidden south top inked"), r.Int("hidden south top samples")) << r.Describe();
+  EXPECT_EQ(r.Int("hidden north bottom samples"), r.Int("wire north bottom samples")) << r.Describe();
+  EXPECT_EQ(r.Int("hidden north bottom inked"), 0) << r.Describe();
+  EXPECT_GT(r.Int("hidden ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("hidden stray ink"), 0) << r.Describe();
 }
 
 }  // namespace
