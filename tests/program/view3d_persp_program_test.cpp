@@ -7,7 +7,8 @@
 // typed into the dialog (direction and distance from the target), stands inside the room: the walls
 // behind the eye are drawn nowhere (neither divided by a negative depth nor mirrored into the
 // picture), the edges in front of it are drawn where the camera puts them. 3D > Hidden Lines in the
-// first camera's view draws the edges in sight and leaves out those the near wall covers.
+// first camera's view draws the edges in sight and leaves out those the near wall covers; 3D >
+// Shading paints the near wall's face and leaves the sky above the room to the background.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,7 +35,7 @@ namespace {
 using e2e::Finding;
 using e2e::Then;
 
-constexpr int16_t k3DMenu = 132, kProjectionItem = 1, kWireframeItem = 9, kHiddenLinesItem = 10;
+constexpr int16_t k3DMenu = 132, kProjectionItem = 1, kWireframeItem = 9, kHiddenLinesItem = 10, kShadedItem = 11;
 constexpr int16_t kParallelDlg = 30300, kPerspDlg = 1205;
 constexpr int16_t kToPerspItem = 23, kCamZItem = 6, kTgtZItem = 7, kDistItem = 8, kDirItem = 9, kConeItem = 10;
 constexpr int16_t k3DWinKind = 27;
@@ -306,10 +307,31 @@ void WireAgain() {
   PerspectiveDialog(false, {tb::TypeIntoItem(kDirItem, "45"), tb::TypeIntoItem(kDistItem, "2.5")}, Inside);
 }
 
+// The window's pixel where the camera puts a model point (a bad pixel value when it puts it nowhere).
+uint32_t PixelAtModel(V3 p) {
+  tb::WindowPtr win = FindWin(k3DWinKind);
+  double h = 0, v = 0;
+  if (win == nullptr || !ToPixel(CameraOfView(), win, p, 0.5, &h, &v)) return 1;
+  return e2e::WindowPixel(win, tb::Point{static_cast<int16_t>(std::lround(v)), static_cast<int16_t>(std::lround(h))});
+}
+
+// Shaded: the middle of the south wall's outer face is painted, the sky above the room (and the
+// picture's top left corner) keeps the background.
+void Shaded() {
+  tb::WindowPtr win = FindWin(k3DWinKind);
+  if (win == nullptr) return e2e::QuitByMenu();
+  const tb::Rect r = GetWinDrawRect(win, k3DWinKind);
+  const uint32_t corner = e2e::WindowPixel(win, tb::Point{static_cast<int16_t>(r.top + 5), static_cast<int16_t>(r.left + 5)});
+  Finding("shaded sky is background", PixelAtModel({3, 2, 6}) == corner ? 1 : 0);
+  Finding("shaded face painted", PixelAtModel({3, -0.3, 1.35}) != corner ? 1 : 0);
+  Finding("shaded face is the face's colour", PixelAtModel({3, -0.3, 1.35}) == PixelAtModel({2.5, -0.3, 1.0}) ? 1 : 0);
+  ChooseThen(k3DMenu, kWireframeItem, WireAgain);
+}
+
 void HiddenLines() {
   NoteView("hidden");
   NoteCover("hidden");
-  ChooseThen(k3DMenu, kWireframeItem, WireAgain);
+  ChooseThen(k3DMenu, kShadedItem, Shaded);
 }
 
 void Outside() {
@@ -364,6 +386,9 @@ TEST_F(View3DPerspProgram, TheWindowDrawsWhatTheCameraSeesAndNothingBehindTheEye
   EXPECT_EQ(r.Int("hidden north bottom inked"), 0) << r.Describe();
   EXPECT_GT(r.Int("hidden ink"), 0) << r.Describe();
   EXPECT_EQ(r.Int("hidden stray ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("shaded sky is background"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("shaded face painted"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("shaded face is the face's colour"), 1) << r.Describe();
 }
 
 }  // namespace
