@@ -12,11 +12,13 @@
 #include "attributes/attr_store.h"
 #include "base/file_layer.h"
 #include "base/story_lookups.h"
+#include "base/text_measure.h"
 #include "database/edit_rights.h"
 #include "database/groups.h"
 #include "database/elem_links.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
+#include "database/plan_db.h"
 #include "database/record_heap.h"
 #include "database/record_store.h"
 #include "database/selection.h"
@@ -29,6 +31,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "base/core_hooks.h"
+#include "tools/line_services.h"
 #include "tools/tool_records.h"
 
 namespace {
@@ -330,6 +333,8 @@ ElemHead NewHead(const ApiElemHead& in) {
   h.layer = LayerExists(in.layer) ? in.layer : 1;
   const StoryInfo& s = CurStoryInfo();
   h.story = in.story >= s.first && in.story <= s.last ? in.story : s.current;
+  // Every new element has its own unique id; the add-on's own value is no id of this plan.
+  h.unId = GetNewUnId();
   if (LiveGroupId(in.group) && LiveGroupId(in.topGroup)) {
     h.group = in.group;
     h.topGroup = in.topGroup;
@@ -367,11 +372,117 @@ void SetIdText(void* rec, const ApiElemHead& in) {
   at[sizeof in.idText - 1] = '\0';
 }
 
+// ---- Texts ----
+
+// The longest text an add-on may hand in: the line-start table holds 16-bit offsets.
+constexpr int32_t kMaxApiTextLen = tb::kTEMaxLength;
+// Bounds of a text's sizes on paper (millimetres): its character height and its block width.
+constexpr double kMaxTextHeightMM = 1000.0;
+constexpr double kMaxTextWidthMM = 100000.0;
+
+// Model units of one paper millimetre at the plan's scale.
+double ApiModelPerMM() {
+  const double f = CurDrawScale().factor;
+  return f > 0.0 && std::isfinite(f) ? f : 1.0;
+}
+
+// A text's characters with every line end (CR, LF or CR LF) made the host's CR, and the start of
+// each line with one entry after the last.
+struct ApiTextLines {
+  std::vector<char> chars;
+  std::vector<int16_t> starts;
+};
+
+ApiTextLines SplitApiText(const char* text, int32_t length) {
+  ApiTextLines t;
+  t.chars.reserve(static_cast<size_t>(length));
+  t.starts.push_back(0);
+  for (int32_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < length && text[i + 1] == '\n') ++i;
+      t.chars.push_back('\r');
+      if (i + 1 < length) t.starts.push_back(static_cast<int16_t>(t.chars.size()));
+    } else {
+      t.chars.push_back(c);
+    }
+  }
+  t.starts.push_back(static_cast<int16_t>(t.chars.size()));
+  return t;
+}
+
+// Whether a line spacing is one the host knows: single, one and a half or double of the font's
+// line height, or a gap in paper millimetres.
+bool SpacingSound(double s) { return s == -1.0 || s == -1.5 || s == -2.0 || (s >= 0.0 && s <= kMaxTextHeightMM); }
+
+// A new text element from the add-on's record: its sizes in model units stored in paper
+// millimetres, its text laid into lines, a new text block holding them. The index, or an error.
+int16_t NewApiText(const ApiText& in, const ElemHead& head, int32_t* outInd) {
+  if (in.text == nullptr) return MX_API_NULL;
+  // The text must end in a zero within the longest text the host keeps; no byte past it is read.
+  const int32_t length = static_cast<int32_t>(strnlen(in.text, static_cast<size_t>(kMaxApiTextLen) + 1));
+  if (length > kMaxApiTextLen) return MX_API_RANGE;
+  const double perMM = ApiModelPerMM();
+  const double sizeMM = in.charHeight / perMM, widthMM = in.width / perMM;
+  if (!Finite(in.anchor) || !std::isfinite(sizeMM) || !(sizeMM > 0.0) || sizeMM > kMaxTextHeightMM ||
+      !std::isfinite(widthMM) || widthMM < 0.0 || widthMM > kMaxTextWidthMM || !SpacingSound(in.spacing) ||
+      !std::isfinite(in.angle) || !std::isfinite(in.slant)) {
+    return MX_API_RANGE;
+  }
+  ApiTextLines lines;
+  try {
+    lines = SplitApiText(in.text, length);
+  } catch (const std::bad_alloc&) {
+    return MX_API_SYS_NO_MEMORY;
+  }
+  const int32_t memo = NewTextMemoInd();
+  if (memo <= 0) return MX_API_SYS_NO_MEMORY;
+  if (!PutTextMemoData(memo, lines.chars.data(), lines.starts.data(), static_cast<int32_t>(lines.chars.size()),
+                       static_cast<int32_t>(lines.starts.size() * sizeof(int16_t)))) {
+    FreeMemoInd(memo);
+    return MX_API_SYS_NO_MEMORY;
+  }
+  const int32_t ind = NewWordInd();
+  if (ind <= 0) {
+    FreeMemoInd(memo);
+    return MX_API_NO_FREE_RECORD;
+  }
+  Word w;
+  std::memset(&w, 0, sizeof w);
+  w.head = head;
+  w.anchor = Coord{in.anchor.x, in.anchor.y};
+  w.blockWidth = widthMM;
+  w.textSize = sizeMM;
+  w.spacing = in.spacing;
+  w.angle = in.angle;
+  w.slant = in.slant;
+  w.font = in.font;
+  w.just = in.justify == -1 || in.justify == 1 ? in.justify : 0;
+  w.face = in.face;
+  w.anchorCode = in.anchorPos >= 1 && in.anchorPos <= 9 ? in.anchorPos : 1;
+  w.text = memo;
+  w.lineCount = static_cast<int32_t>(lines.starts.size()) - 1;
+  if (in.byLines != 0) {
+    // Lines only at the line ends: the block is as high as its lines, as wide as given.
+    w.byte124 = 1;
+    double lineHeight = 0.0, baseline = 0.0;
+    MeasureTextLine(w.font, w.face, w.slant, w.textSize, w.spacing, &lineHeight, &baseline);
+    const bool endsWithReturn = !lines.chars.empty() && lines.chars.back() == '\r';
+    w.blockHeight = (w.lineCount + (endsWithReturn ? 1 : 0)) * lineHeight;
+  } else {
+    // Laid out and wrapped in the block's width as the text tool lays out a text block.
+    RecalcWordBox(&w);
+  }
+  PutWordRec(ind, &w);
+  *outInd = ind;
+  return 0;
+}
+
 int16_t ApiNewElem(ApiElemHead* rec, const ApiCoord* coords, const int32_t* ends, const ApiPolyArc* arcs) {
   if (!gChangeOpen) return MX_API_NO_CHANGE;
   ElemTypeCode type = 0;
   if (const int16_t err = CheckElemArg(rec, false, &type); err != 0) return err;
-  if (rec->type == MX_API_SLAB || rec->type == MX_API_TEXT) return MX_API_NO_TYPE;
+  if (rec->type == MX_API_SLAB) return MX_API_NO_TYPE;
   const ElemHead head = NewHead(*rec);
   if (CheckEditRight(head.layer, GetCoreHooks().curMemberId(), 0, type, false, false, false) != kEditRightOk) return MX_API_NO_RIGHT;
   int32_t ind = 0;
@@ -429,6 +540,11 @@ int16_t ApiNewElem(ApiElemHead* rec, const ApiCoord* coords, const int32_t* ends
         PutArcRec(ind, &a);
         change = 22;
       }
+      break;
+    }
+    case MX_API_TEXT: {
+      if (const int16_t err = NewApiText(*reinterpret_cast<const ApiText*>(rec), head, &ind); err != 0) return err;
+      change = kWordChange;
       break;
     }
     case MX_API_HOTSPOT: {

@@ -5,17 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/text_measure.h"
 #include "database/element_tables.h"
 #include "murvidax_addon.h"
 #include "database/heap_blocks.h"
+#include "database/plan_db.h"
 #include "database/record_heap.h"
 #include "database/record_layouts.h"
+#include "database/record_store.h"
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "edit/undo_redo.h"
@@ -36,10 +40,14 @@ class AddOnServiceTable : public StoriesFixture {
     MakeStories(0, 2);
     CurStoryInfo().current = 1;
     ResetApiServiceState();
+    savedScale_ = CurDrawScale();
+    savedUnIds_ = GetUnIdCounter();
   }
   void TearDown() override {
     if (ApiChangeIsOpen()) S().EndApiChange();
     ResetApiServiceState();
+    CurDrawScale() = savedScale_;
+    SetUnIdCounter(savedUnIds_);
     SetShareMode(0);
     SetCurMemberId(0);
     StoriesFixture::TearDown();
@@ -77,6 +85,8 @@ class AddOnServiceTable : public StoriesFixture {
     return q;
   }
   static int32_t Count(ElemTypeCode type) { return GetElemCount(type, nullptr, false); }
+  DrawScaleRec savedScale_{};
+  int32_t savedUnIds_ = 0;
 };
 
 TEST_F(AddOnServiceTable, EverySlotIsSetAndTheUnservedOnesSayNotSupported) {
@@ -267,6 +277,146 @@ TEST_F(AddOnServiceTable, NewElementsTakeTheHeaderRules) {
   EXPECT_NEAR(circ->box.xMax, 1.5, 1e-9);
   c.radius = 0;
   EXPECT_EQ(S().NewApiElem(&c.head, nullptr, nullptr, nullptr), MX_API_RANGE) << "a circle without radius";
+}
+
+// A text record in model units at the plan's scale, its text laid into lines at its line ends.
+ApiText Text(const char* text) {
+  ApiText t;
+  std::memset(&t, 0, sizeof t);
+  t.head.type = MX_API_TEXT;
+  t.head.size = sizeof t;
+  t.head.status = 1;
+  t.head.layer = 1;
+  t.anchor = ApiCoord{2, 3};
+  t.width = 2.0;
+  t.charHeight = 0.25;
+  t.spacing = -1.0;
+  t.slant = M_PI / 2;
+  t.font = 1;
+  t.byLines = 1;
+  t.anchorPos = 7;
+  t.text = text;
+  return t;
+}
+
+std::string MemoChars(int32_t memo) {
+  const char* c = GetTextMemoStr(memo);
+  return c != nullptr ? std::string(c, static_cast<size_t>(std::max(0, GetTextMemoLength(memo)))) : std::string();
+}
+
+// A text is stored in paper millimetres at the plan's scale with its lines found at CR, LF and CR
+// LF (each stored as the host's CR); justification and anchor outside their values fall back; one
+// undo takes it away; reading it gives its header only.
+TEST_F(AddOnServiceTable, TextsAreStoredWithTheirLines) {
+  CurDrawScale() = DrawScaleRec{100, 0.1};
+  SetUnIdCounter(100);  // as a plan made or opened has it
+  ASSERT_EQ(S().BeginApiChange(), 0);
+  ApiText t = Text("A\nBC\r\nD\r");
+  t.justify = 5;
+  t.anchorPos = 12;
+  t.angle = 0.5;
+  t.head.layer = 99;
+  ASSERT_EQ(S().NewApiElem(&t.head, nullptr, nullptr, nullptr), 0);
+  ASSERT_GT(t.head.index, 0);
+  const auto* w = reinterpret_cast<const Word*>(GetElemRec(kWordType, t.head.index));
+  ASSERT_NE(w, nullptr);
+  EXPECT_GT(w->head.unId, 0) << "a new unique id";
+  EXPECT_EQ(t.head.unId, w->head.unId);
+  EXPECT_EQ(w->head.layer, 1);
+  EXPECT_EQ(w->head.story, 0) << "story 0 is one of the plan's";
+  EXPECT_NEAR(w->textSize, 2.5, 1e-9) << "0.25 m at 1:100 is 2.5 mm on paper";
+  EXPECT_NEAR(w->blockWidth, 20.0, 1e-9);
+  EXPECT_EQ(w->anchor.x, 2.0);
+  EXPECT_EQ(w->anchor.y, 3.0);
+  EXPECT_EQ(w->angle, 0.5);
+  EXPECT_EQ(w->just, 0) << "justification 5 is none of -1, 0, 1";
+  EXPECT_EQ(w->anchorCode, 1) << "anchor 12 counts as 1";
+  EXPECT_EQ(w->lineCount, 3);
+  EXPECT_EQ(MemoChars(w->text), std::string("A\rBC\rD\r"));
+  const int16_t* starts = GetTextMemoStyles(w->text);
+  ASSERT_NE(starts, nullptr);
+  ASSERT_EQ(GetTextMemoStyleCount(w->text), 3);
+  EXPECT_EQ(starts[0], 0);
+  EXPECT_EQ(starts[1], 2);
+  EXPECT_EQ(starts[2], 5);
+  EXPECT_EQ(starts[3], 7);
+  double lineHeight = 0.0, baseline = 0.0;
+  MeasureTextLine(w->font, w->face, w->slant, w->textSize, w->spacing, &lineHeight, &baseline);
+  EXPECT_NEAR(w->blockHeight, 4 * lineHeight, 1e-9) << "three lines and the one after the last return";
+  EXPECT_GT(w->blockHeight, 0.0);
+
+  // A second text's id differs; an empty text is one empty line.
+  ApiText empty = Text("");
+  ASSERT_EQ(S().NewApiElem(&empty.head, nullptr, nullptr, nullptr), 0);
+  EXPECT_NE(empty.head.unId, t.head.unId);
+  const auto* e = reinterpret_cast<const Word*>(GetElemRec(kWordType, empty.head.index));
+  EXPECT_EQ(e->lineCount, 1);
+  EXPECT_EQ(MemoChars(e->text), "");
+  // A text laid out in its block's width: its lines and height come from the layout.
+  ApiText wrapped = Text("one two three four five six");
+  wrapped.byLines = 0;
+  ASSERT_EQ(S().NewApiElem(&wrapped.head, nullptr, nullptr, nullptr), 0);
+  const auto* wr = reinterpret_cast<const Word*>(GetElemRec(kWordType, wrapped.head.index));
+  EXPECT_EQ(wr->byte124, 0);
+  EXPECT_GE(wr->lineCount, 1);
+  EXPECT_TRUE(std::isfinite(wr->blockHeight) && wr->blockHeight > 0.0) << wr->blockHeight;
+  EXPECT_EQ(MemoChars(wr->text), "one two three four five six");
+  ASSERT_EQ(S().EndApiChange(), 0);
+
+  ApiText back;
+  std::memset(&back, 0, sizeof back);
+  back.head.type = MX_API_TEXT, back.head.size = sizeof back, back.head.index = t.head.index;
+  EXPECT_EQ(S().GetApiElem(&back.head), MX_API_UNSUPPORTED);
+  EXPECT_EQ(back.head.unId, t.head.unId) << "the header is filled";
+  EXPECT_EQ(back.text, nullptr) << "no address of the host's text is handed out";
+
+  DoUndoRedo(-1, &CurUndoLog().position);
+  EXPECT_LE(GetElemRec(kWordType, t.head.index)->state, 0) << "one undo takes the texts away";
+  EXPECT_LE(GetElemRec(kWordType, empty.head.index)->state, 0);
+}
+
+// Text records that are refused: each one's code, and no text and no text block made.
+TEST_F(AddOnServiceTable, UnsoundTextsAreRefused) {
+  CurDrawScale() = DrawScaleRec{100, 0.1};
+  // A text with no zero within the longest text the host keeps.
+  std::vector<char> endless(40000, 'x');
+  endless.back() = '\0';
+  struct Case {
+    const char* what;
+    std::function<void(ApiText*)> spoil;
+    int16_t code;
+  };
+  const std::vector<Case> cases = {
+      {"no text", [](ApiText* t) { t->text = nullptr; }, MX_API_NULL},
+      {"a record shorter than a text's", [](ApiText* t) { t->head.size = sizeof(ApiText) - 8; }, MX_API_RANGE},
+      {"an anchor that is no number", [](ApiText* t) { t->anchor.y = std::nan(""); }, MX_API_RANGE},
+      {"no character height", [](ApiText* t) { t->charHeight = 0; }, MX_API_RANGE},
+      {"a negative character height", [](ApiText* t) { t->charHeight = -0.25; }, MX_API_RANGE},
+      {"a character height of a kilometre", [](ApiText* t) { t->charHeight = 1000; }, MX_API_RANGE},
+      {"an infinite width", [](ApiText* t) { t->width = INFINITY; }, MX_API_RANGE},
+      {"a negative width", [](ApiText* t) { t->width = -1; }, MX_API_RANGE},
+      {"a spacing of -3", [](ApiText* t) { t->spacing = -3; }, MX_API_RANGE},
+      {"an angle that is no number", [](ApiText* t) { t->angle = std::nan(""); }, MX_API_RANGE},
+      {"a slant that is infinite", [](ApiText* t) { t->slant = -INFINITY; }, MX_API_RANGE},
+      {"a text of 39999 characters", [&endless](ApiText* t) { t->text = endless.data(); }, MX_API_RANGE},
+  };
+  ApiText outside = Text("no change");
+  EXPECT_EQ(S().NewApiElem(&outside.head, nullptr, nullptr, nullptr), MX_API_NO_CHANGE);
+  ASSERT_EQ(S().BeginApiChange(), 0);
+  const int32_t memos = MemoIndCount();
+  for (const Case& c : cases) {
+    ApiText t = Text("text");
+    c.spoil(&t);
+    EXPECT_EQ(S().NewApiElem(&t.head, nullptr, nullptr, nullptr), c.code) << c.what;
+  }
+  EXPECT_EQ(Count(kWordType), 0);
+  EXPECT_EQ(MemoIndCount(), memos) << "no text block is left behind";
+  // The longest text kept is taken.
+  std::vector<char> longest(32768, 'y');
+  longest.back() = '\0';
+  ApiText t = Text(longest.data());
+  EXPECT_EQ(S().NewApiElem(&t.head, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(GetTextMemoLength(reinterpret_cast<const Word*>(GetElemRec(kWordType, t.head.index))->text), 32767);
 }
 
 TEST_F(AddOnServiceTable, SlabsAreReadWithTheirPolygon) {
