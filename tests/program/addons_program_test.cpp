@@ -2,7 +2,8 @@
 // at start-up, the sound one is listed in the add-on commands' menu (under Options), and choosing it
 // loads and runs its code, which reports through the host's report line; refused add-ons and a copy
 // that others may write are not listed; no code of an add-on stays mapped after its command; run with
-// a selection, the sample service draws through the host's service table in one undoable change.
+// a selection, the sample service draws through the host's service table in one undoable change, and
+// the data it stores is saved with the plan and handed to its next run.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,6 +15,8 @@
 #include <string>
 
 #include "database/element_tables.h"
+#include "database/heap_blocks.h"
+#include "database/record_layouts.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/menus.h"
 #include "program/program_rig.h"
@@ -102,11 +105,61 @@ void Settled(std::function<void()> fn) {
   });
 }
 
+// The place of the text the sample writes on its nth run: 0.4 m high from its bottom left corner.
+int64_t RunTextInk(int n) {
+  const double x = 2.0 * (n - 1);
+  return e2e::InkIn(Coord{x, -3.2}, Coord{x + 0.5, -2.75});
+}
+
+// The characters of the live texts, in table order, each followed by "|".
+std::string LiveTexts() {
+  std::string all;
+  const int32_t n = GetElemCount(kWordType, nullptr, false);
+  for (int32_t i = 1; i <= n; ++i) {
+    const auto* w = reinterpret_cast<const Word*>(GetElemRec(kWordType, i));
+    if (w == nullptr || w->head.state <= 0) continue;
+    const char* c = GetTextMemoStr(w->text);
+    const int32_t len = GetTextMemoLength(w->text);
+    if (c != nullptr && len > 0) all.append(c, static_cast<size_t>(len));
+    all += "|";
+  }
+  return all;
+}
+
 void NoteDrafting(const std::string& when) {
   Finding(when + " lines", e2e::CountLiveElems(kLineType));
   Finding(when + " fills", e2e::CountLiveElems(kHatchType));
+  Finding(when + " texts", LiveTexts());
   Finding(when + " line ink", e2e::InkIn(Coord{1.5, -2.1}, Coord{3.5, -1.9}));
   Finding(when + " fill ink", e2e::InkIn(Coord{1.5, 1.5}, Coord{2.5, 2.5}));
+  Finding(when + " first text ink", RunTextInk(1));
+  Finding(when + " second text ink", RunTextInk(2));
+}
+
+// Add-On Commands > Sample Service with its load report answered; next runs once it has ended and
+// the plan is drawn.
+void RunSampleService(std::function<void()> next) {
+  const int16_t parent = AddOnParentItem();
+  tb::MenuHandle sub = tb::GetMenuHandle(kAddOnMenu);
+  int16_t sample = 0;
+  for (int16_t i = 1; sub != nullptr && i <= tb::CountMItems(sub); ++i) {
+    if (ItemText(sub, i) == "Sample Service") sample = i;
+  }
+  tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+  if (parent == 0 || sample == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, sample)) {
+    Finding("no choice", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterModal(kTextAlert, 0, [next] { Settled(next); });
+}
+
+// Edit > Select All on the plan; next runs once the selection is drawn.
+void SelectAllThen(std::function<void()> next) {
+  if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
+  Then([next] {
+    if (!e2e::ScriptMenuChoice(kEditMenu, kSelectAllItem)) Finding("no select all", "");
+    Settled(next);
+  });
 }
 
 // A wall drawn and selected; Add-On Commands > Sample Service (its load report answered); then
@@ -145,6 +198,41 @@ void ServiceOnASelectedWall() {
               });
             });
           });
+        });
+      });
+    });
+  });
+}
+
+// First start: a wall drawn and selected, the sample service run once (its text "1"), the plan saved.
+constexpr const char* kDataPlan = "service data";
+void ServiceThenSave() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan({0, 0}) || !e2e::ClickPlan({5, 0})) return e2e::QuitByMenu();
+      Settled([] {
+        SelectAllThen([] {
+          RunSampleService([] {
+            NoteDrafting("first");
+            e2e::SavePlanAs(kDataPlan, [] { e2e::QuitByMenu(); });
+          });
+        });
+      });
+    });
+  });
+}
+
+// Second start: the plan opened, everything selected, the sample service run again.
+void OpenThenServiceAgain() {
+  e2e::OpenPlanFile(std::string(kDataPlan) + ".mvp", [] {
+    Settled([] {
+      NoteDrafting("opened");
+      SelectAllThen([] {
+        RunSampleService([] {
+          NoteDrafting("again");
+          e2e::QuitByMenu();
         });
       });
     });
@@ -212,6 +300,39 @@ TEST_F(AddOnsProgram, AServiceAddOnMakesALineAndAFillThatOneUndoRemoves) {
   EXPECT_EQ(r.Int("undone lines"), 0) << "one undo removes both\n" << r.Describe();
   EXPECT_EQ(r.Int("undone fills"), 0) << r.Describe();
   EXPECT_EQ(r.Int("undone line ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("before texts"), "") << r.Describe();
+  EXPECT_EQ(r.Int("before first text ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("after texts"), "1|") << "the first run writes its number\n" << r.Describe();
+  EXPECT_GT(r.Int("after first text ink"), 0) << "the new text is drawn\n" << r.Describe();
+  EXPECT_EQ(r.Get("undone texts"), "") << "the same undo removes the text\n" << r.Describe();
+  EXPECT_EQ(r.Int("undone first text ink"), 0) << r.Describe();
+}
+
+// The data the sample stores is saved with the plan: opened again, its next run is handed the count
+// it stored and writes "2"; the first run's text came back with the plan.
+TEST_F(AddOnsProgram, AServiceAddOnsDataIsSavedWithThePlanAndHandedToItsNextRun) {
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  const std::string home = e2e::NewHome("addons-data");
+  const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+  Install("sample_service.so", folder, "Sample Service.so");
+  for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  e2e::RunOptions options;
+  options.home = home;
+  const e2e::RunResult first = Run(ServiceThenSave, options);
+  EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  ASSERT_FALSE(first.Has("no choice")) << first.Describe();
+  EXPECT_EQ(first.Get("first texts"), "1|") << first.Describe();
+  EXPECT_GT(first.Int("first first text ink"), 0) << first.Describe();
+  ASSERT_TRUE(std::filesystem::exists(home + "/" + kDataPlan + ".mvp")) << first.Describe();
+
+  const e2e::RunResult second = Run(OpenThenServiceAgain, options);
+  EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  ASSERT_FALSE(second.Has("no choice")) << second.Describe();
+  EXPECT_EQ(second.Get("opened texts"), "1|") << "the saved plan holds the first text\n" << second.Describe();
+  EXPECT_GT(second.Int("opened first text ink"), 0) << second.Describe();
+  EXPECT_EQ(second.Int("opened second text ink"), 0) << second.Describe();
+  EXPECT_EQ(second.Get("again texts"), "1|2|") << "the stored count came back with the plan\n" << second.Describe();
+  EXPECT_GT(second.Int("again second text ink"), 0) << "the second run's text is drawn\n" << second.Describe();
 }
 
 TEST_F(AddOnsProgram, WithoutServiceAddOnsTheOptionsMenuHasNoAddOnItem) {

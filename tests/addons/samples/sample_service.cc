@@ -4,8 +4,8 @@
 // was reached and what the environment record told it.
 //
 // Built as the service (MX_SAMPLE_SERVICE_RUN), its run works on the plan through the host's service
-// table: with elements selected it draws a line and a fill in one undoable change, and counts its
-// runs in the project data it stores.
+// table: with elements selected it draws a line, a fill and a text of its run's number in one
+// undoable change, and counts its runs in the project data it stores.
 #include <stdio.h>
 #include <string.h>
 
@@ -22,6 +22,7 @@ int16_t Run(const void* data) {
   if (gServices == nullptr) return -1111;
   int32_t runs = 0;
   if (data != nullptr) memcpy(&runs, data, sizeof runs);
+  if (runs < 0 || runs > 100000) runs = 0;  // stored data of another kind counts from the start
   ++runs;
   gServices->PutAddOnDataCallBack(&runs, sizeof runs);
   ApiSelection sel;
@@ -50,6 +51,25 @@ int16_t Run(const void* data) {
   const ApiCoord coords[6] = {{0, 0}, {1, 1}, {3, 1}, {3, 3}, {1, 3}, {1, 1}};
   const int32_t ends[2] = {0, 5};
   if (err == 0) err = gServices->NewApiElem(&fill.head, coords, ends, nullptr);
+  // A text of the run's number, each run's 2 m right of the one before, below the line.
+  char number[16];
+  snprintf(number, sizeof number, "%d", (int)runs);
+  ApiText text;
+  memset(&text, 0, sizeof text);
+  text.head.type = MX_API_TEXT;
+  text.head.size = sizeof text;
+  text.head.status = 1;
+  text.head.layer = 1;
+  text.anchor = ApiCoord{2.0 * (runs - 1), -3.2};
+  text.width = 1.0;
+  text.charHeight = 0.4;
+  text.spacing = -1.0;
+  text.slant = 1.5707963267948966;
+  text.font = 1;
+  text.byLines = 1;
+  text.anchorPos = 7;
+  text.text = number;
+  if (err == 0) err = gServices->NewApiElem(&text.head, nullptr, nullptr, nullptr);
   gServices->EndApiChange();
   return err;
 }
