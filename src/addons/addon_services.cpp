@@ -30,6 +30,17 @@
 #include "murvidax_addon.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
+#include "platform/toolbox/quickdraw.h"
+#include "planfile/plan_new.h"
+#include "settings/dialogs/settings_pickup.h"
+#include "shell/menu_state.h"
+#include "shell/point_input.h"
+#include "tools/input_feedback.h"
+#include "tools/input_services.h"
+#include "tools/tool_dispatch.h"
+#include "windows/info_box.h"
+#include "windows/palettes.h"
+#include "windows/toolbox_pal.h"
 #include "base/core_hooks.h"
 #include "tools/line_services.h"
 #include "tools/tool_records.h"
@@ -327,14 +338,14 @@ bool LiveGroupId(int32_t id) {
 bool LayerExists(int16_t layer) { return layer >= 1 && GetAttrRec(kAttrLayer, layer) != nullptr; }
 
 // The host head of a new element from the API head (status, layer, story and group rules).
-ElemHead NewHead(const ApiElemHead& in) {
+ElemHead NewHead(const ApiElemHead& in, bool newId = true) {
   ElemHead h{};
   h.state = static_cast<int8_t>(in.status >= 1 && in.status <= 99 ? in.status : 1);
   h.layer = LayerExists(in.layer) ? in.layer : 1;
   const StoryInfo& s = CurStoryInfo();
   h.story = in.story >= s.first && in.story <= s.last ? in.story : s.current;
   // Every new element has its own unique id; the add-on's own value is no id of this plan.
-  h.unId = GetNewUnId();
+  if (newId) h.unId = GetNewUnId();
   if (LiveGroupId(in.group) && LiveGroupId(in.topGroup)) {
     h.group = in.group;
     h.topGroup = in.topGroup;
@@ -415,13 +426,10 @@ ApiTextLines SplitApiText(const char* text, int32_t length) {
 // line height, or a gap in paper millimetres.
 bool SpacingSound(double s) { return s == -1.0 || s == -1.5 || s == -2.0 || (s >= 0.0 && s <= kMaxTextHeightMM); }
 
-// A new text element from the add-on's record: its sizes in model units stored in paper
-// millimetres, its text laid into lines, a new text block holding them. The index, or an error.
-int16_t NewApiText(const ApiText& in, const ElemHead& head, int32_t* outInd) {
-  if (in.text == nullptr) return MX_API_NULL;
-  // The text must end in a zero within the longest text the host keeps; no byte past it is read.
-  const int32_t length = static_cast<int32_t>(strnlen(in.text, static_cast<size_t>(kMaxApiTextLen) + 1));
-  if (length > kMaxApiTextLen) return MX_API_RANGE;
+// The text record's fields into a host text record (no text block yet): its sizes in model units
+// stored in paper millimetres at the plan's scale, justification and anchor outside their values
+// as left and 1. 2 when a coordinate, size, spacing or angle is no number or out of bounds.
+int16_t ApiTextToWord(const ApiText& in, const ElemHead& head, Word* w) {
   const double perMM = ApiModelPerMM();
   const double sizeMM = in.charHeight / perMM, widthMM = in.width / perMM;
   if (!Finite(in.anchor) || !std::isfinite(sizeMM) || !(sizeMM > 0.0) || sizeMM > kMaxTextHeightMM ||
@@ -429,6 +437,31 @@ int16_t NewApiText(const ApiText& in, const ElemHead& head, int32_t* outInd) {
       !std::isfinite(in.angle) || !std::isfinite(in.slant)) {
     return MX_API_RANGE;
   }
+  std::memset(w, 0, sizeof *w);
+  w->head = head;
+  w->anchor = Coord{in.anchor.x, in.anchor.y};
+  w->blockWidth = widthMM;
+  w->textSize = sizeMM;
+  w->spacing = in.spacing;
+  w->angle = in.angle;
+  w->slant = in.slant;
+  w->font = in.font;
+  w->just = in.justify == -1 || in.justify == 1 ? in.justify : 0;
+  w->face = in.face;
+  w->anchorCode = in.anchorPos >= 1 && in.anchorPos <= 9 ? in.anchorPos : 1;
+  w->byte124 = in.byLines != 0 ? 1 : 0;
+  return 0;
+}
+
+// A new text element from the add-on's record: its fields converted, its text laid into lines, a
+// new text block holding them. The index, or an error.
+int16_t NewApiText(const ApiText& in, const ElemHead& head, int32_t* outInd) {
+  if (in.text == nullptr) return MX_API_NULL;
+  // The text must end in a zero within the longest text the host keeps; no byte past it is read.
+  const int32_t length = static_cast<int32_t>(strnlen(in.text, static_cast<size_t>(kMaxApiTextLen) + 1));
+  if (length > kMaxApiTextLen) return MX_API_RANGE;
+  Word w;
+  if (const int16_t err = ApiTextToWord(in, head, &w); err != 0) return err;
   ApiTextLines lines;
   try {
     lines = SplitApiText(in.text, length);
@@ -447,24 +480,10 @@ int16_t NewApiText(const ApiText& in, const ElemHead& head, int32_t* outInd) {
     FreeMemoInd(memo);
     return MX_API_NO_FREE_RECORD;
   }
-  Word w;
-  std::memset(&w, 0, sizeof w);
-  w.head = head;
-  w.anchor = Coord{in.anchor.x, in.anchor.y};
-  w.blockWidth = widthMM;
-  w.textSize = sizeMM;
-  w.spacing = in.spacing;
-  w.angle = in.angle;
-  w.slant = in.slant;
-  w.font = in.font;
-  w.just = in.justify == -1 || in.justify == 1 ? in.justify : 0;
-  w.face = in.face;
-  w.anchorCode = in.anchorPos >= 1 && in.anchorPos <= 9 ? in.anchorPos : 1;
   w.text = memo;
   w.lineCount = static_cast<int32_t>(lines.starts.size()) - 1;
-  if (in.byLines != 0) {
+  if (w.byte124 != 0) {
     // Lines only at the line ends: the block is as high as its lines, as wide as given.
-    w.byte124 = 1;
     double lineHeight = 0.0, baseline = 0.0;
     MeasureTextLine(w.font, w.face, w.slant, w.textSize, w.spacing, &lineHeight, &baseline);
     const bool endsWithReturn = !lines.chars.empty() && lines.chars.back() == '\r';
@@ -637,8 +656,103 @@ int16_t ApiDeleteElem(ApiElemHead* rec) {
   }
 }
 
-// Placing an element with the tool of its type is not served yet: nothing happens.
-void ApiPlaceElem(ApiElemHead*) {}
+// The toolbox codes of the tools of the types an add-on may place.
+constexpr int16_t kPlaceTextTool = 17, kPlaceFillTool = 20, kPlaceLineTool = 21, kPlaceArcTool = 22,
+                  kPlaceHotTool = 24;
+
+// The record converted as for creating and set as the defaults of its type's tool: the tool's code,
+// 0 when the record is refused (a type without a tool, a short record, a value that is no number,
+// a layer the current member may not change).
+int16_t SetApiToolDefaults(const ApiElemHead* rec) {
+  ElemTypeCode type = 0;
+  if (CheckElemArg(rec, false, &type) != 0) return 0;
+  const ElemHead head = NewHead(*rec, false);
+  if (CheckEditRight(head.layer, GetCoreHooks().curMemberId(), 0, type, false, false, false) != kEditRightOk) return 0;
+  switch (rec->type) {
+    case MX_API_TEXT: {
+      Word w;
+      if (ApiTextToWord(*reinterpret_cast<const ApiText*>(rec), head, &w) != 0) return 0;
+      SetWordDefaults(&w);
+      return kPlaceTextTool;
+    }
+    case MX_API_FILL: {
+      const auto* in = reinterpret_cast<const ApiFill*>(rec);
+      Hatch f;
+      std::memset(&f, 0, sizeof f);
+      f.head = head;
+      f.head.state = 1;
+      f.poly.pen = static_cast<uint8_t>(Pen(in->poly.fillPen));
+      f.poly.pen2 = static_cast<uint8_t>(Pen(in->poly.contourPen));
+      f.poly.contourLineType = 1;
+      f.poly.fill = GetAttrRec(kAttrFill, in->poly.fillIndex) != nullptr ? in->poly.fillIndex : 1;
+      f.poly.fillOrComp = f.poly.fill;
+      f.hideArea = 1;
+      SetHatchDefaults(&f);
+      return kPlaceFillTool;
+    }
+    case MX_API_LINE: {
+      Line l;
+      std::memset(&l, 0, sizeof l);
+      l.head = head;
+      l.lineType = rec->lineType >= 1 ? rec->lineType : 1;
+      SetLineDefaults(&l);
+      return kPlaceLineTool;
+    }
+    case MX_API_ARC:
+    case MX_API_CIRCLE: {
+      const auto* in = reinterpret_cast<const ApiCircle*>(rec);
+      if (!std::isfinite(in->axisRatio) || !(in->axisRatio > 0) || !std::isfinite(in->axisAngle)) return 0;
+      Arc a;
+      std::memset(&a, 0, sizeof a);
+      a.head = head;
+      a.lineType = rec->lineType >= 1 ? rec->lineType : 1;
+      a.axisAngle = in->axisAngle;
+      a.axisRatio = in->axisRatio;
+      a.elliptic = std::fabs(in->axisRatio - 1.0) > 0.0001 ? 1 : 0;
+      if (rec->type == MX_API_CIRCLE) {
+        a.wholeFigure = 1;
+        SetCircDefaults(&a);
+      } else {
+        SetArcDefaults(&a);
+      }
+      return kPlaceArcTool;
+    }
+    case MX_API_HOTSPOT: {
+      Hot h;
+      std::memset(&h, 0, sizeof h);
+      h.head = head;
+      SetHotDefaults(&h);
+      return kPlaceHotTool;
+    }
+    default: return 0;
+  }
+}
+
+// Places an element as the user would with the tool of its type: the tool takes the record as its
+// defaults and is chosen, the plan window comes to the front, and the point the user gives is
+// clicked with the tool there. Nothing happens without an open change, for a null record or one
+// refused.
+void ApiPlaceElem(ApiElemHead* rec) {
+  if (!gChangeOpen || rec == nullptr) return;
+  const int16_t tool = SetApiToolDefaults(rec);
+  if (tool == 0) return;
+  if (BringPlanWin() == nullptr) return;
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  if (tb::WindowPtr box = PaletteWin(kToolboxPaletteNumber)) tb::SetPort(box);
+  SwitchToolButton(tool);
+  tb::SetPort(saved);
+  SetupInfoBoxCtls(0, 0, false);
+  UpdInfoBox(0);
+  UpdMenusForWindow(false);
+  KillMarquee();
+  SetInputIndicators(0, 1);
+  Coord pt{};
+  SnapInfo snap{};
+  const bool given = GetInputPoint(&pt, &snap) != 0;
+  SetInputIndicators(0, 0);
+  if (given) DoToolClick(pt);
+}
 
 int16_t ApiPolygonOf(int32_t memo, ApiCoord** coords, int32_t** ends, ApiPolyArc** arcs) {
   if (coords == nullptr || ends == nullptr || arcs == nullptr) return MX_API_NULL;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/text_measure.h"
+#include "base/tools_typesets.h"
 #include "database/element_tables.h"
 #include "murvidax_addon.h"
 #include "database/heap_blocks.h"
@@ -417,6 +418,34 @@ TEST_F(AddOnServiceTable, UnsoundTextsAreRefused) {
   ApiText t = Text(longest.data());
   EXPECT_EQ(S().NewApiElem(&t.head, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(GetTextMemoLength(reinterpret_cast<const Word*>(GetElemRec(kWordType, t.head.index))->text), 32767);
+}
+
+// Placing does nothing without an open change, for null, or for a record refused: the tool stays
+// and no point is asked for (an accepted record is placed by the user: tests/program).
+TEST_F(AddOnServiceTable, PlacingARefusedRecordDoesNothing) {
+  const int16_t tool = ToolCode();
+  ApiHotspot hot;
+  std::memset(&hot, 0, sizeof hot);
+  hot.head.type = MX_API_HOTSPOT, hot.head.size = sizeof hot, hot.head.layer = 1;
+  S().PlaceApiElem(&hot.head);
+  EXPECT_EQ(ToolCode(), tool) << "without a change";
+  ASSERT_EQ(S().BeginApiChange(), 0);
+  S().PlaceApiElem(nullptr);
+  ApiCircle ellipse;
+  std::memset(&ellipse, 0, sizeof ellipse);
+  ellipse.head.type = MX_API_CIRCLE, ellipse.head.size = sizeof ellipse, ellipse.axisRatio = std::nan("");
+  ApiText text = Text("x");
+  text.charHeight = -1;
+  ApiLine wall = Line(0, 0, 1, 1);
+  wall.head.type = MX_API_WALL;
+  hot.head.size = 40;
+  for (ApiElemHead* rec : {&ellipse.head, &text.head, &wall.head, &hot.head}) {
+    S().PlaceApiElem(rec);
+    EXPECT_EQ(ToolCode(), tool) << "API type " << rec->type;
+  }
+  EXPECT_TRUE(ApiChangeIsOpen());
+  EXPECT_EQ(Count(kHotType), 0);
+  EXPECT_EQ(Count(kWordType), 0);
 }
 
 TEST_F(AddOnServiceTable, SlabsAreReadWithTheirPolygon) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "base/tools_typesets.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "database/record_layouts.h"
@@ -239,6 +240,41 @@ void OpenThenServiceAgain() {
   });
 }
 
+// Add-On Commands > Sample Place with its load report answered; the add-on has the user place a
+// hotspot: the tool is the hotspot tool while the point is asked for, and the click at (3, 3) is
+// taken by it. Then Edit > Undo.
+constexpr int16_t kHotspotTool = 24;
+void PlaceAHotspot() {
+  const int16_t parent = AddOnParentItem();
+  tb::MenuHandle sub = tb::GetMenuHandle(kAddOnMenu);
+  int16_t place = 0;
+  for (int16_t i = 1; sub != nullptr && i <= tb::CountMItems(sub); ++i) {
+    if (ItemText(sub, i) == "Sample Place") place = i;
+  }
+  Finding("before hotspots", e2e::CountLiveElems(kHotType));
+  Finding("before hotspot ink", e2e::InkIn(Coord{2.8, 2.8}, Coord{3.2, 3.2}));
+  tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+  if (parent == 0 || place == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, place)) {
+    Finding("no choice", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterModal(kTextAlert, 0, [] {
+    Settled([] {
+      Finding("asking tool", ToolCode());
+      if (!e2e::ClickPlan({3, 3})) Finding("no click", "");
+      Settled([] {
+        Finding("placed hotspots", e2e::CountLiveElems(kHotType));
+        Finding("placed hotspot ink", e2e::InkIn(Coord{2.8, 2.8}, Coord{3.2, 3.2}));
+        if (!e2e::ScriptMenuChoice(kEditMenu, kUndoItem)) Finding("no undo", "");
+        Settled([] {
+          Finding("undone hotspots", e2e::CountLiveElems(kHotType));
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
 class AddOnsProgram : public e2e::ProgramTest {};
 
 void Install(const std::string& sample, const std::string& folder, const std::string& name) {
@@ -333,6 +369,27 @@ TEST_F(AddOnsProgram, AServiceAddOnsDataIsSavedWithThePlanAndHandedToItsNextRun)
   EXPECT_EQ(second.Int("opened second text ink"), 0) << second.Describe();
   EXPECT_EQ(second.Get("again texts"), "1|2|") << "the stored count came back with the plan\n" << second.Describe();
   EXPECT_GT(second.Int("again second text ink"), 0) << "the second run's text is drawn\n" << second.Describe();
+}
+
+// An add-on places an element with the tool of its type: the user's click makes the hotspot, which
+// is drawn, and Edit > Undo takes it away.
+TEST_F(AddOnsProgram, AServiceAddOnHasTheUserPlaceAHotspotWithItsTool) {
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  const std::string home = e2e::NewHome("addons-place");
+  const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+  Install("sample_place.so", folder, "Sample Place.so");
+  for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  e2e::RunOptions options;
+  options.home = home;
+  const e2e::RunResult r = Run(PlaceAHotspot, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no choice")) << r.Describe();
+  EXPECT_EQ(r.Int("before hotspots"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("before hotspot ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("asking tool"), kHotspotTool) << "the hotspot tool asks for the point\n" << r.Describe();
+  EXPECT_EQ(r.Int("placed hotspots"), 1) << "the click places one hotspot\n" << r.Describe();
+  EXPECT_GT(r.Int("placed hotspot ink"), 0) << "the hotspot is drawn where the user clicked\n" << r.Describe();
+  EXPECT_EQ(r.Int("undone hotspots"), 0) << r.Describe();
 }
 
 TEST_F(AddOnsProgram, WithoutServiceAddOnsTheOptionsMenuHasNoAddOnItem) {

@@ -5,7 +5,8 @@
 //
 // Built as the service (MX_SAMPLE_SERVICE_RUN), its run works on the plan through the host's service
 // table: with elements selected it draws a line, a fill and a text of its run's number in one
-// undoable change, and counts its runs in the project data it stores.
+// undoable change, and counts its runs in the project data it stores. Built as the placing sample
+// (MX_SAMPLE_PLACE) it has the user place a hotspot with the hotspot tool.
 #include <stdio.h>
 #include <string.h>
 
@@ -20,6 +21,20 @@ int16_t Begin() { return 0; }
 
 int16_t Run(const void* data) {
   if (gServices == nullptr) return -1111;
+#ifdef MX_SAMPLE_PLACE
+  // Built as the placing sample: a hotspot on layer 1 placed where the user clicks.
+  (void)data;
+  if (gServices->BeginApiChange() != 0) return -1111;
+  ApiHotspot hot;
+  memset(&hot, 0, sizeof hot);
+  hot.head.type = MX_API_HOTSPOT;
+  hot.head.size = sizeof hot;
+  hot.head.status = 1;
+  hot.head.layer = 1;
+  gServices->PlaceApiElem(&hot.head);
+  gServices->EndApiChange();
+  return 0;
+#endif
   int32_t runs = 0;
   if (data != nullptr) memcpy(&runs, data, sizeof runs);
   if (runs < 0 || runs > 100000) runs = 0;  // stored data of another kind counts from the start
