@@ -24,9 +24,11 @@
 #include "database/selection.h"
 #include "database/stories.h"
 #include "database/undo_log.h"
+#include "dialogs/dialog_items.h"
 #include "dialogs/dialog_utils.h"
 #include "edit/split_at_point.h"
 #include "geom/elem_extents.h"
+#include "M/store/env_record.h"
 #include "murvidax_addon.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
@@ -806,9 +808,34 @@ int16_t ApiWalkModelItems(int16_t (*)(int32_t, int32_t), int32_t) { return kUnsu
 int16_t ApiBuildPlanModel(int16_t options) { return SvcBuildPlanModel(options); }
 int16_t ApiEndPlanModel() { return SvcEndPlanModel(); }
 int16_t ApiIsectUnsupported() { return kUnsupported; }
-int16_t ApiGetEnvSettings(void* block) { return block == nullptr ? MX_API_NULL : kUnsupported; }
-int16_t ApiSetEnvSettings(const void* block) { return block == nullptr ? MX_API_NULL : kUnsupported; }
-int16_t ApiSetDItemDrawProc(int16_t, MXHostProc) { return kUnsupported; }
+// The 3D environment's 116-byte settings block copied out.
+int16_t ApiGetEnvSettings(void* block) {
+  if (block == nullptr) return MX_API_NULL;
+  static_assert(sizeof(EnvSettings) == 116);
+  EnvSettings s;
+  GetEnvSettings(&s);
+  std::memcpy(block, &s, sizeof s);
+  return 0;
+}
+
+// The add-on's settings block stored in the 3D environment. Its sizes, ranges and names drive the
+// renderer's memory and loops: a block that is not sound as it stands is refused (2) and nothing
+// changes.
+int16_t ApiSetEnvSettings(const void* block) {
+  if (block == nullptr) return MX_API_NULL;
+  EnvSettings s;
+  std::memcpy(&s, block, sizeof s);
+  if (!SanitizeEnvSettings(&s)) return MX_API_RANGE;
+  SetEnvSettings(s);
+  return 0;
+}
+
+// The drawing procedure of a user item of the current dialog (other items keep theirs).
+int16_t ApiSetDItemDrawProc(int16_t item, MXHostProc proc) {
+  if (proc == nullptr) return MX_API_NULL;
+  SetDItemDrawProc(item, reinterpret_cast<tb::UserItemProcPtr>(proc));
+  return 0;
+}
 int16_t ApiDecompPolygon(int32_t, const int32_t*, int32_t, const ApiCoord*, void*) { return kUnsupported; }
 
 AddOnServices MakeTable() {

@@ -24,6 +24,7 @@
 #include "database/selection.h"
 #include "database/undo_log.h"
 #include "edit/undo_redo.h"
+#include "M/store/env_record.h"
 #include "platform/toolbox/memory.h"
 #include "shared/share_services.h"
 #include "support/stories_fixture.h"
@@ -446,6 +447,49 @@ TEST_F(AddOnServiceTable, PlacingARefusedRecordDoesNothing) {
   EXPECT_TRUE(ApiChangeIsOpen());
   EXPECT_EQ(Count(kHotType), 0);
   EXPECT_EQ(Count(kWordType), 0);
+}
+
+// The 3D environment's settings block: read out whole; a sound block is stored; one whose picture
+// size the renderer could not take is refused and the settings stay as they were.
+TEST_F(AddOnServiceTable, EnvironmentSettingsAreReadAndOnlySoundOnesStored) {
+  EnvSettings saved;
+  GetEnvSettings(&saved);
+  EnvSettings start = saved;
+  SanitizeEnvSettings(&start);
+  SetEnvSettings(start);
+  unsigned char block[116];
+  std::memset(block, 0xEE, sizeof block);
+  ASSERT_EQ(S().GetEnvSettings(block), 0);
+  EXPECT_EQ(std::memcmp(block, &start, sizeof block), 0);
+
+  EnvSettings wider = start;
+  wider.picWidth = static_cast<int16_t>(std::min(start.picWidth + 10, 32000));
+  ASSERT_EQ(S().SetEnvSettings(&wider), 0);
+  EnvSettings now;
+  GetEnvSettings(&now);
+  EXPECT_EQ(now.picWidth, wider.picWidth);
+
+  struct Case {
+    const char* what;
+    std::function<void(EnvSettings*)> spoil;
+  };
+  const std::vector<Case> cases = {
+      {"a picture 2 pixels wide", [](EnvSettings* e) { e->picWidth = 2; }},
+      {"a picture 40000 pixels high", [](EnvSettings* e) { e->picHeight = -25536; }},
+      {"oversampling 9", [](EnvSettings* e) { e->oversample = 9; }},
+      {"scan mode 0", [](EnvSettings* e) { e->scanMode = 0; }},
+  };
+  for (const Case& c : cases) {
+    EnvSettings bad = wider;
+    c.spoil(&bad);
+    EXPECT_EQ(S().SetEnvSettings(&bad), MX_API_RANGE) << c.what;
+    GetEnvSettings(&now);
+    EXPECT_EQ(std::memcmp(&now, &wider, sizeof now), 0) << c.what << ": nothing changes";
+  }
+  EXPECT_EQ(S().GetEnvSettings(nullptr), MX_API_NULL);
+  EXPECT_EQ(S().SetEnvSettings(nullptr), MX_API_NULL);
+  EXPECT_EQ(S().SetDItemDrawProc(1, nullptr), MX_API_NULL);
+  SetEnvSettings(saved);
 }
 
 TEST_F(AddOnServiceTable, SlabsAreReadWithTheirPolygon) {
