@@ -689,6 +689,7 @@ int16_t SetApiToolDefaults(const ApiElemHead* rec) {
       f.poly.fill = GetAttrRec(kAttrFill, in->poly.fillIndex) != nullptr ? in->poly.fillIndex : 1;
       f.poly.fillOrComp = f.poly.fill;
       f.hideArea = 1;
+      SetIdText(&f, *rec);
       SetHatchDefaults(&f);
       return kPlaceFillTool;
     }
@@ -697,6 +698,7 @@ int16_t SetApiToolDefaults(const ApiElemHead* rec) {
       std::memset(&l, 0, sizeof l);
       l.head = head;
       l.lineType = rec->lineType >= 1 ? rec->lineType : 1;
+      SetIdText(&l, *rec);
       SetLineDefaults(&l);
       return kPlaceLineTool;
     }
@@ -711,6 +713,7 @@ int16_t SetApiToolDefaults(const ApiElemHead* rec) {
       a.axisAngle = in->axisAngle;
       a.axisRatio = in->axisRatio;
       a.elliptic = std::fabs(in->axisRatio - 1.0) > 0.0001 ? 1 : 0;
+      SetIdText(&a, *rec);
       if (rec->type == MX_API_CIRCLE) {
         a.wholeFigure = 1;
         SetCircDefaults(&a);
