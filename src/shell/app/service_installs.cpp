@@ -87,6 +87,8 @@
 #include "shared/member_names.h"
 #include "shared/membership.h"
 #include "shared/project_session.h"
+#include "shared/project_setup.h"
+#include "shared/project_setup_dlg.h"
 #include "shared/share_services.h"
 #include "shell/edit_right_notes.h"
 #include "shell/main_loop.h"
@@ -289,6 +291,7 @@ void InstallLayerServices() {
                                          .checkMemberCopy = CheckMemberCopy});
   // Closing the window of a member copy sends and signs out, or signs out.
   SetSharedLeaveHooks(SharedLeaveHooks{[] { return DoNewReserve(true, true, false); }, SignOut});
+  SetMemberDialogs(MemberDialogs{.projectSetup = ProjectSetupDlg});
   InstallStoryServices();
   InstallDbSettingsHooks();
   InstallAttrImageHooks();
