@@ -5,9 +5,9 @@
 // The second run opens the project, signs in as the other member, receives with Sharing > Receive
 // Changes and has all three walls on the screen, draws a wall of his own and sends it.
 //
-// The member list, the project's opening and the member's choice are what the project set-up dialog
-// and the sign-in palette hand to the operations; those dialogs are not part of the program yet, so
-// the scenario calls the operations with what they would hand over.
+// A further run makes the project through Sharing's set-up command and its dialog, filled by typing
+// and clicking. The other scenarios need signed-in members, which the sign-in palette hands over; the
+// palette is not part of the program yet, so they call the operations with what it would hand over.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,9 +28,12 @@
 #include "shared/cohortix_info.h"
 #include "shared/project_session.h"
 #include "shared/project_setup.h"
+#include "shared/passwords.h"
 #include "shared/share_services.h"
 #include "support/test_output.h"
 #include "tools/loop_tools.h"
+#include "windows/doc_titles.h"
+#include "windows/window_list.h"
 
 namespace shared_project_program_test {
 
@@ -353,6 +356,66 @@ void ViewProjectRun() {
   e2e::QuitByMenu();
 }
 
+constexpr int16_t kNewProjectItem = 6;
+constexpr int16_t kSetupDlg = 1312, kProjectDataDlg = 1323, kMemberNameDlg = 1314, kCheckPasswordDlg = 1313;
+constexpr int16_t kTextAlert = 697, kSaveDialog = 174, kSaveNameItem = 2003;
+constexpr char kProjectPassword[] = "tops3cret", kLeaderPassword[] = "lead3r";
+
+// Sharing > New Shared Project on a plan with a wall: the set-up dialog filled as a user fills it
+// (the project data, one member, OK), a wrong project password refused before the right one, the
+// project plan named in the Save dialog; the project then opens (viewed, without the palette).
+void NewProjectByMenuRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {0, 0}, {5, 0});
+  // Back to the arrow tool: with the wall tool active the menu choice does not reach the command.
+  steps->push_back([] {
+    if (!e2e::ClickTool(1)) e2e::QuitByMenu();
+  });
+  steps->push_back([] {
+    // OK before the project data are given: the note, and the project data dialog opens itself.
+    tb::AnswerModal(kSetupDlg, {tb::ClickItem(1), tb::ClickItem(7), tb::ClickItem(7), tb::ClickItem(1)});
+    tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+    tb::AnswerModal(kProjectDataDlg, {tb::TypeIntoItem(6, "Tower"), tb::TypeIntoItem(7, kProjectPassword),
+                                      tb::TypeIntoItem(9, kLeaderPassword), tb::ClickItem(1)});
+    // The second name differs only in case: nothing is added.
+    tb::AnswerModal(kMemberNameDlg, {tb::TypeIntoItem(4, "Ann"), tb::ClickItem(1)});
+    tb::AnswerModal(kMemberNameDlg, {tb::TypeIntoItem(4, "ANN"), tb::ClickItem(1)});
+    tb::AnswerModal(kCheckPasswordDlg, {tb::TypeIntoItem(6, "wrong"), tb::ClickItem(1),
+                                        tb::TypeIntoItem(6, kProjectPassword), tb::ClickItem(1)});
+    tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+    tb::AnswerModal(kSaveDialog, {tb::TypeIntoItem(kSaveNameItem, kPlanName), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kSharingMenu, kNewProjectItem)) Finding("no menu item", kNewProjectItem);
+    e2e::Pause(30);
+  });
+  steps->push_back([] {
+    e2e::AfterDialogs([] {
+      Finding("mode", ShareMode());
+      Finding("project name", Cohortix().projectName);
+      char file[256] = {}, title[256] = {};
+      GetWinFileName(FindWin(20), file, title);
+      Finding("title", title);
+      Finding("walls", Walls());
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+  });
+  RunSteps(steps);
+}
+
+// Every byte of the files in the folder, for a search of texts that must not be in them.
+std::string FolderBytes(const std::string& folder) {
+  std::string all;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::FILE* f = std::fopen(entry.path().c_str(), "rb");
+    if (f == nullptr) continue;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) all.append(buf, n);
+    std::fclose(f);
+  }
+  return all;
+}
+
 class SharedProjectProgram : public e2e::ProgramTest {};
 
 TEST_F(SharedProjectProgram, TheLeadersWallsReachTheOtherMemberThroughTheProjectPlan) {
@@ -485,5 +548,56 @@ TEST_F(SharedProjectProgram, FullAccessSignsInWithoutAReservationAndSendsWithout
 }
 
 }  // namespace
+
+TEST_F(SharedProjectProgram, TheSetUpDialogMakesThePlanASharedProjectInTheChosenFolder) {
+  gFolder = e2e::NewHome("shared-new");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 90;
+  quick.home = gFolder;
+  const e2e::RunResult r = Run(NewProjectByMenuRun, quick);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_FALSE(r.Has("no menu item")) << r.Describe();
+  EXPECT_EQ(r.Int("mode"), 'V') << r.Describe();
+  EXPECT_EQ(r.Get("project name"), kPlanName) << r.Describe();
+  EXPECT_EQ(r.Get("title"), "Tower") << "the window shows the project plan's name" << r.Describe();
+  EXPECT_EQ(r.Get("walls"), "(0.0 0.0)-(5.0 0.0)/0 ") << r.Describe();
+  bool incomplete = false, wrong = false;
+  for (const std::string& m : r.All("modal")) {
+    incomplete = incomplete || m.find("both passwords need") != std::string::npos;
+    wrong = wrong || m.find("password is not right") != std::string::npos;
+  }
+  EXPECT_TRUE(incomplete) << r.Describe();
+  EXPECT_TRUE(wrong) << r.Describe();
+
+  ASSERT_TRUE(std::filesystem::exists(gFolder + "/" + kPlanName));
+  AdminFileHeader header{};
+  tb::Handle slots = NewHdl(0), members = NewHdl(0);
+  AdminHold holder;
+  ASSERT_EQ(ReadAdminFileIn(gFolder, kPlanName, &header, AdminLists{slots, nullptr, members, nullptr, nullptr}, 0, 0,
+                            "test", &holder),
+            kAdmOk);
+  ASSERT_EQ(GetHdlSize(members), 2 * static_cast<int32_t>(sizeof(MemberRec)));
+  MemberRec recs[2];
+  std::memcpy(recs, *members, sizeof recs);
+  EXPECT_STREQ(recs[0].name, "Tower");
+  EXPECT_EQ(recs[0].memberId, 1);
+  EXPECT_EQ(recs[0].newMembersJoin, 1);
+  EXPECT_EQ(recs[0].addressee, 2) << "the highest member id";
+  EXPECT_STREQ(recs[1].name, "Ann");
+  EXPECT_EQ(recs[1].memberId, 2);
+  EXPECT_EQ(recs[1].unused0, 0x4D454D42u);
+  EXPECT_TRUE(VerifyPassword(recs[0].password, recs[0].pwSalt, recs[0].pwFormat, kProjectPassword));
+  EXPECT_FALSE(VerifyPassword(recs[0].password, recs[0].pwSalt, recs[0].pwFormat, "wrong"));
+  EXPECT_TRUE(VerifyPassword(header.paletteText, header.pwSalt, header.pwFormat, kLeaderPassword));
+  EXPECT_FALSE(VerifyPassword(header.paletteText, header.pwSalt, header.pwFormat, kProjectPassword));
+  // The passwords are kept only as hashes, and no run output holds them.
+  const std::string bytes = FolderBytes(gFolder);
+  EXPECT_EQ(bytes.find(kProjectPassword), std::string::npos);
+  EXPECT_EQ(bytes.find(kLeaderPassword), std::string::npos);
+  EXPECT_EQ(r.Describe().find(kProjectPassword), std::string::npos);
+  DisposeHdl(slots);
+  DisposeHdl(members);
+}
 
 }  // namespace shared_project_program_test
