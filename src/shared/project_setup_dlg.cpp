@@ -204,7 +204,6 @@ bool ProjectSetupDlg(tb::Handle members, tb::Handle reserves, AdminFileHeader* h
   const auto up = static_cast<int16_t>(info.bottom - list.bottom);
   if (up > 0) {
     for (int16_t item : {kSdBackup, kSdCancel, kSdOk}) MoveDItem(item, 0, static_cast<int16_t>(-up));
-    for (int16_t item : {kSdJoinYes, kSdJoinNo}) MoveDItem(item, 0, static_cast<int16_t>(-up));
     tb::WindowPtr w = GetCurrDlgWin();
     tb::SizeWindow(w, static_cast<int16_t>(w->portRect.right - w->portRect.left),
                    static_cast<int16_t>(w->portRect.bottom - w->portRect.top - up), true);

@@ -402,6 +402,23 @@ void NewProjectByMenuRun() {
   RunSteps(steps);
 }
 
+// The set-up dialog with the project data given, nobody allowed to join and no member: OK is
+// refused with a note, and Cancel leaves the plan as it was.
+void NobodyMayJoinRun() {
+  tb::AnswerModal(kSetupDlg, {tb::ClickItem(6), tb::ClickItem(21), tb::ClickItem(1), tb::ClickItem(2)});
+  tb::AnswerModal(kProjectDataDlg, {tb::TypeIntoItem(6, "Tower"), tb::TypeIntoItem(7, kProjectPassword),
+                                    tb::TypeIntoItem(9, kLeaderPassword), tb::ClickItem(1)});
+  tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kSharingMenu, kNewProjectItem)) Finding("no menu item", kNewProjectItem);
+  e2e::Then([] {
+    e2e::AfterDialogs([] {
+      Finding("mode", ShareMode());
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+  });
+}
+
 // Every byte of the files in the folder, for a search of texts that must not be in them.
 std::string FolderBytes(const std::string& folder) {
   std::string all;
@@ -598,6 +615,26 @@ TEST_F(SharedProjectProgram, TheSetUpDialogMakesThePlanASharedProjectInTheChosen
   EXPECT_EQ(r.Describe().find(kProjectPassword), std::string::npos);
   DisposeHdl(slots);
   DisposeHdl(members);
+}
+
+TEST_F(SharedProjectProgram, ASetUpThatNobodyMayJoinNeedsAMember) {
+  gFolder = e2e::NewHome("shared-nobody");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 90;
+  quick.home = gFolder;
+  const e2e::RunResult r = Run(NobodyMayJoinRun, quick);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("mode"), 0) << r.Describe();
+  bool told = false, asked = false;
+  for (const std::string& m : r.All("modal")) {
+    told = told || m.find("needs at least one member") != std::string::npos;
+    asked = asked || m.find("D 1313") != std::string::npos;
+  }
+  EXPECT_TRUE(told) << r.Describe();
+  EXPECT_FALSE(asked) << "the refused OK asks no password" << r.Describe();
+  EXPECT_FALSE(std::filesystem::exists(gFolder + "/" + kPlanName));
+  EXPECT_FALSE(std::filesystem::exists(gFolder + "/" + AdminFileName(kPlanName)));
 }
 
 }  // namespace shared_project_program_test
