@@ -10,6 +10,7 @@
 #include "dialogs/dialog_context.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
+#include "geom/elem_record_fields.h"
 #include "geom/elem_ref_points.h"
 #include "platform/toolbox/menus.h"
 #include "render/animation/anim_options_dlg.h"
@@ -187,7 +188,10 @@ void MakeVRObjectMovie() {
     return;
   }
   const bool sunTurns = (camera.vrFlags & kVRSunTurns) != 0;
-  const double cone = camera.rsv136[2];
+  // The view cone is the camera's view angle, the one its palette edits; one outside 0..180
+  // degrees leaves the window's own.
+  const double viewAngle = elemfields::Read<double>(&camera, elemfields::kCameraViewAngle);
+  const double cone = viewAngle > 0.0 && viewAngle < 180.0 ? viewAngle : 0.0;
   bool aborted = false, ended = false;
   int32_t done = 0;  // the frames made
   for (int32_t i = 0; i < grid.rows && !aborted && !ended; ++i) {

@@ -1,0 +1,252 @@
+// The object movie through the real program: four walls and a slab drawn, the camera tool chosen
+// and its navigation palette opened (two clicks on the tool), the palette's set-kind pop-up turned
+// to the orbit kind, one click in the middle of the walls placing the orbit camera (its grid the
+// view settings' defaults: heights 0 to 60 degrees at 4 rows per 180, 12 views per turn, so 2 rows
+// of 12 views), the rendering size set to 160 x 120, the 3D window opened. 3D > Make Movie shows the
+// object movie's dialog (1215); answered with a movie kind, photo rendering and the Save dialog,
+// the movie that ffprobe reads has rows x columns frames of the rendering size, which differ from
+// view to view. Cancel writes nothing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "geom/elem_ref_points.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/controls.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/menus.h"
+#include "program/placed_door_steps.h"
+#include "program/program_rig.h"
+#include "windows/nav_palette.h"
+#include "windows/palettes.h"
+
+namespace object_movie_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t k3DMenu = 132, kMovieItem = 16;
+constexpr int16_t kCameraTool = 26, kSetKindItem = 6, kOrbitEntry = 2;
+constexpr int16_t kVRDlg = 1215, kVRKindItem = 15, kSaveDlg = 174, kNameItem = 2003;
+constexpr Coord kTarget{3, 2};
+constexpr int16_t kRenderingItem = 13, kRenderMenu = 141, kSizePage = 2, kRenderDlg = 751;
+
+void RenderSize(std::function<void()> next) {
+  tb::AnswerModal(kRenderDlg, {tb::TypeIntoItem(44, "160"), tb::TypeIntoItem(45, "120"), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kSizePage)) Finding("no size item", "");
+  e2e::AfterModal(kRenderDlg, 0, next);
+}
+
+// Picks an entry of the path palette's pop-up as the user does: a click pops the menu up and a
+// click on the entry chooses it.
+bool PickNavEntry(int16_t item, int16_t entry) {
+  tb::WindowPtr w = FindPaletteWin(kNavPathPalette);
+  if (w == nullptr) return false;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect r{};
+  tb::GetDialogItem(w, item, &type, &h, &r);
+  auto c = reinterpret_cast<tb::ControlHandle>(h);
+  tb::MenuHandle menu = c != nullptr ? tb::GetControlPopupMenuHandle(c) : nullptr;
+  if (menu == nullptr) return false;
+  const tb::Rect box = (**c).contrlRect;
+  const tb::Point at = e2e::GlobalOf(w, tb::Point{box.top, box.left});
+  const tb::Point click =
+      e2e::GlobalOf(w, tb::Point{static_cast<int16_t>((box.top + box.bottom) / 2), static_cast<int16_t>(box.left + 6)});
+  tb::Rect pane{};
+  if (!tb::GetPopUpItemRect(menu, static_cast<int16_t>(at.v + 2), static_cast<int16_t>(at.h + 2), tb::GetControlValue(c),
+                            entry, &pane)) {
+    return false;
+  }
+  e2e::ClickAt(click);
+  e2e::Pause(2);
+  e2e::ClickAt(tb::Point{static_cast<int16_t>((pane.top + pane.bottom) / 2), static_cast<int16_t>(pane.left + 10)});
+  e2e::Pause(tb::GetDblTime() + 1);
+  return true;
+}
+
+// The current camera set's kind and its first camera's grid values.
+void NoteOrbitCamera() {
+  const int32_t s = GetCurCamSet();
+  if (s < 1 || s > GetElemCount(kCamSetType, nullptr, false)) return Finding("no set", "");
+  const CamSet& set = *reinterpret_cast<const CamSet*>(GetCamSetRec(s));
+  Finding("set kind", set.kind);
+  if (set.firstCam < 1 || set.firstCam > GetElemCount(kCameraType, nullptr, false)) return Finding("no camera", "");
+  const Camera& c = *reinterpret_cast<const Camera*>(GetCameraRec(set.firstCam));
+  Finding("camera kind", c.kind);
+  Finding("rows per 180", c.vrRowsPer180);
+  Finding("columns", c.vrColumns);
+}
+
+// The plan with its walls and slab, the orbit set and its camera, the 3D window in front; then next.
+void SetTheScene(std::function<void()> next) {
+  placed_door_steps::DrawWallsAndASlab([next] {
+    if (!e2e::ClickTool(kCameraTool)) return e2e::QuitByMenu();
+    Then([next] {
+      tb::Point button{};
+      if (!e2e::ToolButtonPoint(kCameraTool, &button)) return e2e::QuitByMenu();
+      e2e::ClickAt(button);
+      e2e::ClickAt(button);
+      Then([next] {
+        if (!PickNavEntry(kSetKindItem, kOrbitEntry)) {
+          Finding("no set-kind pop-up", "");
+          return e2e::QuitByMenu();
+        }
+        Then([next] {
+          if (!e2e::ClickPlan(kTarget)) return e2e::QuitByMenu();
+          Then([next] {
+            NoteOrbitCamera();
+            RenderSize([next] {
+              if (!e2e::Open3DWindowInFront([next] {
+                    e2e::Pause(2);
+                    Then(next);
+                  })) {
+                Finding("no 3D window item", "");
+                e2e::QuitByMenu();
+              }
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+// 3D > Make Movie with dialog 1215 answered by the steps (then the Save dialog with the name, and
+// an AVI movie's options); next runs once the run has ended.
+void ObjectMovie(std::vector<tb::ModalStep> steps, const std::string& name, bool avi, std::function<void()> next) {
+  tb::AnswerModal(kVRDlg, steps);
+  if (!name.empty()) tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kNameItem, name), tb::ClickItem(1)});
+  if (avi) tb::AnswerModal(0, {tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(k3DMenu, kMovieItem)) Finding("no movie item", "");
+  e2e::AfterModal(kVRDlg, 0, [next] {
+    e2e::AfterDialogs([next] {
+      e2e::Pause(4);
+      Then([next] {
+        e2e::NoteModals();
+        next();
+      });
+    });
+  });
+}
+
+std::string RunTool(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+  pclose(p);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+bool HaveTool(const std::string& tool) { return !RunTool("command -v " + tool + " 2>/dev/null").empty(); }
+
+std::string Probe(const std::string& path, const std::string& field) {
+  return RunTool("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=" + field +
+                 " -of default=nw=1:nk=1 '" + path + "' 2>&1");
+}
+
+// The distinct frame digests ffmpeg decodes from a movie, and the frames decoded.
+size_t DistinctFrames(const std::string& path, size_t* total) {
+  const std::string out = RunTool("ffmpeg -v error -nostdin -i '" + path + "' -map 0:v:0 -f framemd5 - 2>&1");
+  std::set<std::string> digests;
+  *total = 0;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t comma = line.rfind(',');
+    if (comma == std::string::npos) continue;
+    digests.insert(line.substr(comma + 1));
+    ++*total;
+  }
+  return digests.size();
+}
+
+class ObjectMovieProgram : public e2e::ProgramTest {};
+
+struct MovieCase {
+  const char* home;
+  int16_t entry;  // of the movie-kind pop-up: 1 QuickTime-format, 2 AVI
+  const char* file;
+  const char* codec;
+  bool avi;
+};
+constexpr MovieCase kMovieCases[] = {
+    {"vr-qt", 1, "orbit.mov", "cinepak", false},
+    {"vr-avi", 2, "orbit.avi", "msvideo1", true},
+};
+// The case the program run answers (the run's scenario is a plain function).
+const MovieCase* gCase = &kMovieCases[0];
+
+TEST_F(ObjectMovieProgram, TheOrbitCameraMakesAMovieOfRowsTimesColumnsViews) {
+  if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "ffprobe and ffmpeg are needed";
+  for (const MovieCase& c : kMovieCases) {
+    SCOPED_TRACE(c.file);
+    e2e::RunOptions atHome;
+    atHome.home = e2e::NewHome(c.home);
+    ASSERT_FALSE(atHome.home.empty());
+    const std::string here = std::filesystem::canonical(atHome.home).string();
+    gCase = &c;
+    const e2e::RunResult r = Run([] {
+      SetTheScene([] {
+        ObjectMovie({tb::PickPopupEntry(kVRKindItem, gCase->entry), tb::ClickItem(4), tb::ClickItem(1)}, "orbit",
+                    gCase->avi, e2e::QuitByMenu);
+      });
+    }, atHome);
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    ASSERT_EQ(r.Int("set kind"), 11) << r.Describe();
+    ASSERT_EQ(r.Int("camera kind"), 11) << r.Describe();
+    const int64_t rows = 2, columns = r.Int("columns");
+    EXPECT_EQ(r.Int("rows per 180"), 4) << r.Describe();
+    EXPECT_EQ(columns, 12) << r.Describe();
+    for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+    const std::string movie = here + "/" + c.file;
+    ASSERT_TRUE(std::filesystem::exists(movie)) << r.Describe();
+    EXPECT_EQ(Probe(movie, "nb_read_frames"), std::to_string(rows * columns));
+    EXPECT_EQ(Probe(movie, "codec_name"), c.codec);
+    EXPECT_EQ(Probe(movie, "width"), "160");
+    EXPECT_EQ(Probe(movie, "height"), "120");
+    size_t total = 0;
+    EXPECT_GE(DistinctFrames(movie, &total), static_cast<size_t>(rows * columns - 2)) << "the eye goes round the target";
+    EXPECT_EQ(total, static_cast<size_t>(rows * columns));
+  }
+}
+
+// Cancel in dialog 1215: no Save dialog, no movie.
+TEST_F(ObjectMovieProgram, CancelWritesNoMovie) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("vr-cancel");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] { SetTheScene([] { ObjectMovie({tb::ClickItem(2)}, "", false, e2e::QuitByMenu); }); },
+                               atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("set kind"), 11) << r.Describe();
+  bool shown = false;
+  for (const std::string& m : r.All("modal")) {
+    EXPECT_EQ(m.find(std::to_string(kSaveDlg)), std::string::npos) << m;
+    if (m.find(std::to_string(kVRDlg)) != std::string::npos) shown = true;
+  }
+  EXPECT_TRUE(shown) << r.Describe();
+  for (const auto& e : std::filesystem::directory_iterator(here)) {
+    const std::string ext = e.path().extension().string();
+    EXPECT_TRUE(ext != ".avi" && ext != ".mov") << e.path();
+  }
+}
+
+}  // namespace
+
+}  // namespace object_movie_program_test
