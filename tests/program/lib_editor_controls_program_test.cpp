@@ -5,7 +5,8 @@
 // parameter button adds a row with the next free letter; the subwindow pop-up brings the 2D script
 // window forward and runs the 2D script into the 2D view window, whose pixels show the table's
 // rectangle; the check button reports the clean scripts with a note alert; a script error selects
-// the failing line in the 2D script window.
+// the failing line in the 2D script window. The pop-up's 3D view runs the table's 3D script into
+// the editor's own 3D window, whose pixels show the box; an error in the 3D script selects its line.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -449,6 +450,81 @@ TEST_F(LibEditorControlsProgramTest, TheCursorFollowsTheColumnsAndTheGrowBoxKeep
   EXPECT_EQ(r.Int("height after"), r.Int("list top") + r.Int("list height") + 3) << r.Describe();
   EXPECT_EQ(r.Int("bar bottom"), r.Int("window bottom") - 14) << r.Describe();
   EXPECT_GT(r.Int("rows ink"), 100) << r.Describe();
+}
+
+// The pop-up's "3D View": the editor's own 3D window (kind 28, owned by the editor) with the table's
+// box drawn in it.
+void RunThreeDView() {
+  PickSubWin("3D View");
+  e2e::AfterDialogs([] {
+    e2e::NoteModals();
+    e2e::AfterUpdates([] {
+      tb::WindowPtr view = FindWinOfOwner(28, Editor());
+      Finding("3d windows", view != nullptr ? 1 : 0);
+      if (view != nullptr) {
+        Finding("3d ink", e2e::PixelsUnlikeBackground(view, view->portRect));
+        Finding("3d owner is editor", GetLinkedWin(view) == Editor() ? 1 : 0);
+      }
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+TEST_F(LibEditorControlsProgramTest, ThePopupRunsTheThreeDScriptIntoTheEditorsThreeDWindow) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run([] { OpenTable(RunThreeDView); }, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("3d windows"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("3d owner is editor"), 1) << r.Describe();
+  EXPECT_GT(r.Int("3d ink"), 50) << r.Describe();
+  // A box was built: no note of an empty 3D result.
+  for (const std::string& m : r.All("modal")) EXPECT_NE(m.rfind("N 845", 0), 0u) << r.Describe();
+}
+
+// A line of the 3D script that does not parse, typed into the 3D script window; the 3D view's run
+// selects it there and the window shows no body.
+void ThreeDError() {
+  PickSubWin("3D Script");
+  Then([] {
+    tb::WindowPtr script = FindWinOfOwner(46, Editor());
+    Finding("3d script open", script != nullptr ? 1 : 0);
+    if (script == nullptr) return e2e::QuitByMenu();
+    const tb::Rect port = script->portRect;
+    e2e::ClickAt(e2e::GlobalOf(script, tb::Point{static_cast<int16_t>(port.bottom - 40), 200}));
+    e2e::TypeText("\rBLOCK 1, 1, )");
+    EditorToFront([] {
+      PickSubWin("3D View");
+      e2e::AfterDialogs([] {
+        e2e::NoteModals();
+        tb::WindowPtr script = FindWinOfOwner(46, Editor());
+        tb::TEHandle te = script != nullptr ? GetTextWinTE(script) : nullptr;
+        Finding("error selection", te != nullptr ? std::to_string((*te)->selStart) + "-" + std::to_string((*te)->selEnd) : "none");
+        tb::Handle text = script != nullptr ? GetTextHandle(script) : nullptr;
+        if (text != nullptr) {
+          const std::string s(*text, static_cast<size_t>(tb::GetHandleSize(text)));
+          Finding("error line start", static_cast<int64_t>(s.find("BLOCK 1, 1, )")));
+        }
+        Finding("3d windows", FindWinOfOwner(28, Editor()) != nullptr ? 1 : 0);
+        tb::AnswerModal(698, {tb::ClickItem(3)});
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+TEST_F(LibEditorControlsProgramTest, AnErrorInTheThreeDScriptSelectsItsLine) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run([] { OpenTable(ThreeDError); }, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_TRUE(r.Has("error line start")) << r.Describe();
+  ASSERT_GT(r.Int("error line start"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("error selection").substr(0, r.Get("error selection").find('-')),
+            std::to_string(r.Int("error line start"))) << r.Describe();
+  EXPECT_EQ(r.Int("3d windows"), 1) << r.Describe();
+  // A script error is shown by its selection, never by the note of an empty result.
+  for (const std::string& m : r.All("modal")) EXPECT_NE(m.rfind("N 845", 0), 0u) << r.Describe();
 }
 
 }  // namespace

@@ -12,6 +12,11 @@
 #include "dialogs/alerts.h"
 #include "edit/explode_lib_parts.h"
 #include "library/editor/ed_sym_views.h"
+#include "M/cutting_planes.h"
+#include "M/model_build_seams.h"
+#include "M/model_facades.h"
+#include "M/store/model_store.h"
+#include "M/store/view3d_access.h"
 #include "library/editor/lib_edit_rec.h"
 #include "library/lib_part_data.h"
 #include "library/out2d_collector.h"
@@ -46,6 +51,10 @@ constexpr int16_t kAlertOneClean = 848;
 constexpr int16_t kAlertAllWithMessages = 849;
 constexpr int16_t kAlertOneWithMessages = 850;
 constexpr int64_t kEdRunBudget = 5000000;
+constexpr int16_t kAlertEmpty3D = 845;
+constexpr int16_t kPart3DWinKind = 28;
+
+EdView3DHooks gView3DHooks{};
 
 double gRunGlobals[kScriptGlobalCount];
 
@@ -392,13 +401,86 @@ tb::Handle RunPart2D(tb::WindowPtr window, double value, bool useEditorTexts, bo
   return output;
 }
 
+namespace ed_runs {
+namespace {
+
+// The 3D script of the current editor run into the library part's model and shown in the editor's
+// 3D view when show is set.
+tb::WindowPtr Run3DInto(tb::WindowPtr window, double value, bool useEditorTexts, bool show) {
+  (void)useEditorTexts;
+  tb::WindowPtr editor = EditorOfWin(window);
+  if (editor == nullptr) return nullptr;
+  LibEditRec* r = Rec();
+  // Rooms and property-script parts have no 3D view.
+  if (r->partKind == 6 || (r->partKind >= 8 && r->partKind <= 12)) return nullptr;
+  const tb::OSType fileType = FileKindToTypeCode(r->partFileKind);
+  const std::string runName = DocName(editor);
+  tb::WindowPtr view = OpenNamedWin(runName.c_str(), runName.c_str(), kPart3DWinKind, editor, true, false);
+  if (view == nullptr) return nullptr;
+  if (!SetCurrEditor(editor, false)) return nullptr;
+  Set3DModeForKind(view, kPart3DWinKind);
+  if (gView3DHooks.prepare != nullptr) gView3DHooks.prepare(view);
+  SetEdSubWin(editor, kPart3DWinKind, view);
+  tb::Handle pars = nullptr;
+  int16_t attr1 = 1, attr2 = 1;
+  if (!SetEditorRunGlobals(&pars, &attr1, &attr2, value, false) || !StartEngine()) {
+    if (pars != nullptr) tb::DisposeHandle(pars);
+    return nullptr;
+  }
+  tb::Handle text = CopyScriptText(46);
+  SetCurLibInstance(0, 0);
+  SetCurRoomCategory(0);
+  // The part's model is built from nothing: the bodies of an earlier run go.
+  m3d::ClearModel(true);
+  int16_t ran = 0;
+  uint32_t flags = 0;
+  if (text != nullptr && tb::GetHandleSize(text) > 0) {
+    int16_t savedMode = 0;
+    SetRunReportMode(1, &savedMode);
+    SetQZLInstructionBudget(kEdRunBudget);
+    ran = RunQZL3D(nullptr, text, fileType, gRunGlobals, pars, tb::GetHandleSize(pars), nullptr, attr1, attr2, false,
+                   &flags, 0, false, runName.c_str());
+    SetQZLInstructionBudget(0);
+    RestoreRunReportMode(savedMode);
+    if ((GetView3DFlags() & kView3DCutFlag) != 0) AddCuttingPlanesToBuild();
+  }
+  if (text != nullptr) tb::DisposeHandle(text);
+  tb::DisposeHandle(pars);
+  const RunError error = ran != 0 ? LastError(runName) : RunError{};
+  EndModelBuild(true, true);
+  SetCurrEditor(editor, false);
+  if (LibEditRec* rec = Rec()) rec->runFlags = flags;
+  const bool hasBody = GetModelWinHooks().modelHasBody != nullptr && GetModelWinHooks().modelHasBody(1);
+  tb::WindowPtr script = GetEdSubWin(editor, 46);
+  if (ran == 0 && hasBody) {
+    if (script != nullptr) SetWinRebuild(script, 0);
+    if (LibEditRec* rec = Rec()) rec->view3DStale = 0;
+  } else if (script != nullptr) {
+    SetWinRebuild(script, 1);
+  }
+  if (show && gView3DHooks.show != nullptr) gView3DHooks.show(view);
+  SetCurrEditor(editor, false);
+  if (ran != 0) ShowRunError(error, 46);
+  else if (!hasBody) NoteAlertId(kAlertEmpty3D);
+  return view;
+}
+
+}  // namespace
+}  // namespace ed_runs
+
+void SetEdView3DHooks(const EdView3DHooks* hooks) {
+  using namespace ed_runs;
+  gView3DHooks = hooks != nullptr ? *hooks : EdView3DHooks{};
+}
+
 tb::WindowPtr RunPart3D(tb::WindowPtr window, double value, bool useEditorTexts) {
   using namespace ed_runs;
-  (void)value;
-  (void)useEditorTexts;
-  if (EditorOfWin(window) == nullptr) return nullptr;
-  tb::SysBeep(1);
-  return nullptr;
+  return Run3DInto(window, value, useEditorTexts, true);
+}
+
+tb::WindowPtr BuildPart3D(tb::WindowPtr window, double value, bool useEditorTexts) {
+  using namespace ed_runs;
+  return Run3DInto(window, value, useEditorTexts, false);
 }
 
 void Refresh2DView(tb::WindowPtr window, tb::WindowPtr owner, bool quiet, bool force) {

@@ -18,8 +18,19 @@ tb::WindowPtr EditorOfWin(tb::WindowPtr window);
 // Runs the 2D script and (unless quiet) shows the 2D view; the produced 2D symbol data (the caller
 // owns it) or nil; the run's result code into resultOut.
 tb::Handle RunPart2D(tb::WindowPtr window, double value, bool useEditorTexts, bool quiet, int16_t* resultOut);
-// Runs the 3D script into the editor's 3D view; the 3D view window or nil.
+// Runs the 3D script into the editor's 3D view (kind 28, the library part's model slot) and shows
+// it; the 3D view window or nil. BuildPart3D builds the same model without showing it (the 3D menu's
+// openers show it themselves).
 tb::WindowPtr RunPart3D(tb::WindowPtr window, double value, bool useEditorTexts);
+tb::WindowPtr BuildPart3D(tb::WindowPtr window, double value, bool useEditorTexts);
+// What the 3D view of a run needs from the 3D menu's layer, filled at start-up: prepare sets the
+// draw method and the part view's camera for the window before the build, show projects, processes
+// and draws the built model in it. Nil entries are skipped.
+struct EdView3DHooks {
+  void (*prepare)(tb::WindowPtr view);
+  void (*show)(tb::WindowPtr view);
+};
+void SetEdView3DHooks(const EdView3DHooks* hooks);  // nil: none
 // Checks the scripts (which: 0 all, 1 properties, 2 2D, 3 3D); true when every run was clean.
 bool CheckPartScripts(tb::WindowPtr window, const tb::FSSpec* given, bool useEditorTexts, int16_t which,
                       bool takeGivenFile, bool driverFlag);

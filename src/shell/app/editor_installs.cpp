@@ -340,6 +340,7 @@ void InstallEditorHooks() {
   };
   SetEditorHooks(hooks);
   InstallView3DWindow();
+  InstallPart3DViewHooks();
   InstallVectOut3D();
   // The arrow tool's rectangle selection from a click on empty ground.
   ToolRoutines().arrowRect = [](Coord click) { SelectInMarquee(CoordToPt(click)); };

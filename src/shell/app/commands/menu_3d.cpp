@@ -639,8 +639,9 @@ tb::WindowPtr Open3DWindow(int16_t kind, tb::WindowPtr window, int16_t argument)
     result = Build3DModelPrims(argument, CountBuildSteps3D(1));
     if (result != nullptr) SetWinView3D(result, View3DWin().planViewRec);
   } else if (kind == kPart3DKind) {
-    // The library part windows open their own 3D window: the 3D view of their editor.
-    result = RunPart3D(window, -1, true);
+    // The library part windows open their own 3D window: the 3D view of their editor, shown by the
+    // caller.
+    result = BuildPart3D(window, -1, true);
     return result;
   }
   if (result != nullptr) {
@@ -660,6 +661,17 @@ void Show3DResult(tb::WindowPtr window, bool process) {
   }
   StopProgress();
   ClearModelForBuild();
+}
+
+void InstallPart3DViewHooks() {
+  EdView3DHooks hooks{};
+  hooks.prepare = [](tb::WindowPtr view) {
+    ApplyDrawMethod();
+    Mark3DMethodItems();
+    Set3DViewFromCam(view, View3DWin().partViewRec, true, true, true);
+  };
+  hooks.show = [](tb::WindowPtr view) { Show3DResult(view, true); };
+  SetEdView3DHooks(&hooks);
 }
 
 tb::WindowPtr Open3DForCurrent(bool option, int16_t argument) {

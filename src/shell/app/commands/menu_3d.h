@@ -34,6 +34,8 @@ bool Show3DWin(bool applyCamera);
 bool Update3DWin(tb::WindowPtr window);
 tb::WindowPtr Open3DWindow(int16_t kind, tb::WindowPtr window, int16_t argument);
 void Show3DResult(tb::WindowPtr window, bool process);
+// Gives the library part editor's 3D view runs the 3D menu's draw method, camera and showing.
+void InstallPart3DViewHooks();
 tb::WindowPtr Open3DForCurrent(bool option, int16_t argument);
 tb::WindowPtr Get3DWinForRender(bool useFirst, int16_t argument);
 bool RebuildModelKeepView(tb::WindowPtr window);
