@@ -2,6 +2,7 @@
 
 #include "plandraw/plan_redraw.h"
 #include "shell/editor_hooks.h"
+#include "windows/model_windows.h"
 #include "windows/window_list.h"
 
 namespace {
@@ -33,11 +34,18 @@ bool DrawWinContent(tb::GrafPtr window) {
   const WinKind kind = GetWinKind(window);
   if (kind >= kWinKindPlan && kind <= 24) return RedrawWindow(0, window);
   if (kind == kWinKind3D) return GetEditorHooks().draw3DPass(0, 0, 0) == 0;
+  // A library part's 3D window draws the library part's model and view state.
+  if (kind == kWinKind3DLinked) {
+    Set3DModeForKind(window, kind);
+    return GetEditorHooks().draw3DPass(0, 0, 0) == 0;
+  }
   return true;
 }
 
-bool DrawWinStoredImage(tb::GrafPtr) {
+bool DrawWinStoredImage(tb::GrafPtr window) {
   gLog.push_back("storedImage");
+  // A library part's 3D window keeps no picture of its own: the 3D pass draws its model.
+  if (window != nullptr && GetWinKind(window) == kWinKind3DLinked) return DrawWinContent(window);
   return gStoredImageOk;
 }
 

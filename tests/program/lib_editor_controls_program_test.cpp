@@ -477,7 +477,7 @@ TEST_F(LibEditorControlsProgramTest, ThePopupRunsTheThreeDScriptIntoTheEditorsTh
   ASSERT_TRUE(r.exited) << r.Describe();
   ASSERT_EQ(r.Int("3d windows"), 1) << r.Describe();
   EXPECT_EQ(r.Int("3d owner is editor"), 1) << r.Describe();
-  EXPECT_GT(r.Int("3d ink"), 50) << r.Describe();
+  EXPECT_GT(r.Int("3d ink"), 500) << r.Describe();
   // A box was built: no note of an empty 3D result.
   for (const std::string& m : r.All("modal")) EXPECT_NE(m.rfind("N 845", 0), 0u) << r.Describe();
 }
@@ -505,9 +505,13 @@ void ThreeDError() {
           const std::string s(*text, static_cast<size_t>(tb::GetHandleSize(text)));
           Finding("error line start", static_cast<int64_t>(s.find("BLOCK 1, 1, )")));
         }
-        Finding("3d windows", FindWinOfOwner(28, Editor()) != nullptr ? 1 : 0);
-        tb::AnswerModal(698, {tb::ClickItem(3)});
-        e2e::QuitByMenu();
+        e2e::AfterUpdates([] {
+          tb::WindowPtr view = FindWinOfOwner(28, Editor());
+          Finding("3d windows", view != nullptr ? 1 : 0);
+          if (view != nullptr) Finding("3d ink", e2e::PixelsUnlikeBackground(view, view->portRect));
+          tb::AnswerModal(698, {tb::ClickItem(3)});
+          e2e::QuitByMenu();
+        });
       });
     });
   });
@@ -523,6 +527,7 @@ TEST_F(LibEditorControlsProgramTest, AnErrorInTheThreeDScriptSelectsItsLine) {
   EXPECT_EQ(r.Get("error selection").substr(0, r.Get("error selection").find('-')),
             std::to_string(r.Int("error line start"))) << r.Describe();
   EXPECT_EQ(r.Int("3d windows"), 1) << r.Describe();
+  EXPECT_LT(r.Int("3d ink"), 100) << "the failed run builds no body: " << r.Describe();
   // A script error is shown by its selection, never by the note of an empty result.
   for (const std::string& m : r.All("modal")) EXPECT_NE(m.rfind("N 845", 0), 0u) << r.Describe();
 }
