@@ -178,14 +178,19 @@ void EditorToFront(std::function<void()> next) {
   });
 }
 
-void OpenTable(std::function<void()> next) {
-  Finding("part bytes before", PartFileBytes());
-  const std::string folder = emu::HostPathToWin(TestLibraryPath());
+// File > Open Library Part... of an object file of a library folder, through the Open dialog.
+void OpenPart(const std::string& library, const std::string& file, std::function<void()> next) {
+  const std::string folder = emu::HostPathToWin(library);
   tb::AnswerModal(kOpenDlg, {tb::PickComboRow(w32::kCtlTypeList, "Object (*.mpo)"),
                              tb::TypeIntoItem(w32::kCtlNameField, folder), tb::ClickItem(1),
-                             tb::ClickListRow(kFileList, "Test Table.mpo"), tb::ClickItem(1)});
+                             tb::ClickListRow(kFileList, file), tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kOpenLibPartItem)) Finding("no open library part item", "");
   e2e::AfterModal(kOpenDlg, 0, [next] { e2e::AfterUpdates(next); });
+}
+
+void OpenTable(std::function<void()> next) {
+  Finding("part bytes before", PartFileBytes());
+  OpenPart(TestLibraryPath(), "Test Table.mpo", next);
 }
 
 int CountOwned() {
@@ -479,6 +484,18 @@ TEST_F(LibEditorControlsProgramTest, ThePopupRunsTheThreeDScriptIntoTheEditorsTh
   EXPECT_EQ(r.Int("3d owner is editor"), 1) << r.Describe();
   EXPECT_GT(r.Int("3d ink"), 500) << r.Describe();
   // A box was built: no note of an empty 3D result.
+  for (const std::string& m : r.All("modal")) EXPECT_NE(m.rfind("N 845", 0), 0u) << r.Describe();
+}
+
+// A part whose 3D script places its stored binary model: its 3D view runs from a temporary part
+// file, which carries the binary data the editor's text alone cannot reach.
+TEST_F(LibEditorControlsProgramTest, TheThreeDViewOfAPartWithBinaryDataShowsItsStoredModel) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestBinaryLibraryPath()};
+  const e2e::RunResult r = Run([] { OpenPart(TestBinaryLibraryPath(), "Test Pedestal.mpo", RunThreeDView); }, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("3d windows"), 1) << r.Describe();
+  EXPECT_GT(r.Int("3d ink"), 500) << r.Describe();
   for (const std::string& m : r.All("modal")) EXPECT_NE(m.rfind("N 845", 0), 0u) << r.Describe();
 }
 

@@ -18,6 +18,8 @@
 #include "M/store/model_store.h"
 #include "M/store/view3d_access.h"
 #include "library/editor/lib_edit_rec.h"
+#include "library/editor/lib_sect_writers.h"
+#include "library/lib_part_file.h"
 #include "library/lib_part_data.h"
 #include "library/out2d_collector.h"
 #include "library/part_eval.h"
@@ -53,6 +55,7 @@ constexpr int16_t kAlertOneWithMessages = 850;
 constexpr int64_t kEdRunBudget = 5000000;
 constexpr int16_t kAlertEmpty3D = 845;
 constexpr int16_t kPart3DWinKind = 28;
+constexpr uint8_t kAnySect = 255;  // a section of any sub-index
 
 EdView3DHooks gView3DHooks{};
 
@@ -407,7 +410,6 @@ namespace {
 // The 3D script of the current editor run into the library part's model and shown in the editor's
 // 3D view when show is set.
 tb::WindowPtr Run3DInto(tb::WindowPtr window, double value, bool useEditorTexts, bool show) {
-  (void)useEditorTexts;
   tb::WindowPtr editor = EditorOfWin(window);
   if (editor == nullptr) return nullptr;
   LibEditRec* r = Rec();
@@ -415,30 +417,48 @@ tb::WindowPtr Run3DInto(tb::WindowPtr window, double value, bool useEditorTexts,
   if (r->partKind == 6 || (r->partKind >= 8 && r->partKind <= 12)) return nullptr;
   const tb::OSType fileType = FileKindToTypeCode(r->partFileKind);
   const std::string runName = DocName(editor);
+  // The editor's 3D text is run only when asked for, when there is one and when the part keeps no
+  // binary 3D data, which its script can reach only in a part file: otherwise the part is written
+  // as a temporary file and run from there.
+  tb::Handle text = CopyScriptText(46);
+  const bool hasText = text != nullptr && tb::GetHandleSize(text) > 0;
+  const bool hasBinary = r->sectDir != nullptr && FindLibSect(kSect3DBN, kAnySect, r->sectDir, nullptr);
+  tb::FSSpec file{};
+  bool fromFile = false, fileEmpty = false;
+  if (!useEditorTexts || !hasText || hasBinary) {
+    if (text != nullptr) tb::DisposeHandle(text);
+    text = nullptr;
+    if (!WriteTempLibPart(&file, &fileEmpty)) return nullptr;
+    fromFile = true;
+  }
   tb::WindowPtr view = OpenNamedWin(runName.c_str(), runName.c_str(), kPart3DWinKind, editor, true, false);
-  if (view == nullptr) return nullptr;
-  if (!SetCurrEditor(editor, false)) return nullptr;
+  if (view == nullptr || !SetCurrEditor(editor, false)) {
+    if (text != nullptr) tb::DisposeHandle(text);
+    DeleteRunFile(fromFile ? &file : nullptr);
+    return nullptr;
+  }
   Set3DModeForKind(view, kPart3DWinKind);
   if (gView3DHooks.prepare != nullptr) gView3DHooks.prepare(view);
   SetEdSubWin(editor, kPart3DWinKind, view);
   tb::Handle pars = nullptr;
   int16_t attr1 = 1, attr2 = 1;
-  if (!SetEditorRunGlobals(&pars, &attr1, &attr2, value, false) || !StartEngine()) {
+  if ((fromFile && fileEmpty) || !SetEditorRunGlobals(&pars, &attr1, &attr2, value, false) || !StartEngine()) {
     if (pars != nullptr) tb::DisposeHandle(pars);
-    return nullptr;
+    if (text != nullptr) tb::DisposeHandle(text);
+    DeleteRunFile(fromFile ? &file : nullptr);
+    return fromFile && fileEmpty ? view : nullptr;
   }
-  tb::Handle text = CopyScriptText(46);
   SetCurLibInstance(0, 0);
   SetCurRoomCategory(0);
   // The part's model is built from nothing: the bodies of an earlier run go.
   m3d::ClearModel(true);
   int16_t ran = 0;
   uint32_t flags = 0;
-  if (text != nullptr && tb::GetHandleSize(text) > 0) {
+  if (fromFile || hasText) {
     int16_t savedMode = 0;
     SetRunReportMode(1, &savedMode);
     SetQZLInstructionBudget(kEdRunBudget);
-    ran = RunQZL3D(nullptr, text, fileType, gRunGlobals, pars, tb::GetHandleSize(pars), nullptr, attr1, attr2, false,
+    ran = RunQZL3D(fromFile ? &file : nullptr, text, fileType, gRunGlobals, pars, tb::GetHandleSize(pars), nullptr, attr1, attr2, false,
                    &flags, 0, false, runName.c_str());
     SetQZLInstructionBudget(0);
     RestoreRunReportMode(savedMode);
@@ -462,6 +482,7 @@ tb::WindowPtr Run3DInto(tb::WindowPtr window, double value, bool useEditorTexts,
   SetCurrEditor(editor, false);
   if (ran != 0) ShowRunError(error, 46);
   else if (!hasBody) NoteAlertId(kAlertEmpty3D);
+  DeleteRunFile(fromFile ? &file : nullptr);
   return view;
 }
 
