@@ -12,11 +12,7 @@
 #include "dialogs/alerts.h"
 #include "edit/explode_lib_parts.h"
 #include "library/editor/ed_sym_views.h"
-#include "M/cutting_planes.h"
-#include "M/model_build_seams.h"
-#include "M/model_facades.h"
 #include "M/store/model_store.h"
-#include "M/store/view3d_access.h"
 #include "library/editor/lib_edit_rec.h"
 #include "library/editor/lib_sect_writers.h"
 #include "library/lib_part_file.h"
@@ -458,16 +454,15 @@ tb::WindowPtr Run3DInto(tb::WindowPtr window, double value, bool useEditorTexts,
     int16_t savedMode = 0;
     SetRunReportMode(1, &savedMode);
     SetQZLInstructionBudget(kEdRunBudget);
-    ran = RunQZL3D(fromFile ? &file : nullptr, text, fileType, gRunGlobals, pars, tb::GetHandleSize(pars), nullptr, attr1, attr2, false,
-                   &flags, 0, false, runName.c_str());
+    ran = RunQZL3D(fromFile ? &file : nullptr, text, fileType, gRunGlobals, pars, tb::GetHandleSize(pars), nullptr,
+                   attr1, attr2, false, &flags, 0, false, runName.c_str());
     SetQZLInstructionBudget(0);
     RestoreRunReportMode(savedMode);
-    if ((GetView3DFlags() & kView3DCutFlag) != 0) AddCuttingPlanesToBuild();
   }
   if (text != nullptr) tb::DisposeHandle(text);
   tb::DisposeHandle(pars);
   const RunError error = ran != 0 ? LastError(runName) : RunError{};
-  EndModelBuild(true, true);
+  if (gView3DHooks.finishBuild != nullptr) gView3DHooks.finishBuild();
   SetCurrEditor(editor, false);
   if (LibEditRec* rec = Rec()) rec->runFlags = flags;
   const bool hasBody = GetModelWinHooks().modelHasBody != nullptr && GetModelWinHooks().modelHasBody(1);

@@ -24,10 +24,12 @@ tb::Handle RunPart2D(tb::WindowPtr window, double value, bool useEditorTexts, bo
 tb::WindowPtr RunPart3D(tb::WindowPtr window, double value, bool useEditorTexts);
 tb::WindowPtr BuildPart3D(tb::WindowPtr window, double value, bool useEditorTexts);
 // What the 3D view of a run needs from the 3D menu's layer, filled at start-up: prepare sets the
-// draw method and the part view's camera for the window before the build, show projects, processes
-// and draws the built model in it. Nil entries are skipped.
+// draw method and the part view's camera for the window before the build, finishBuild ends the
+// model build (merging, and the cut by the cutting planes while the view asks for it), show
+// projects, processes and draws the built model in it. Nil entries are skipped.
 struct EdView3DHooks {
   void (*prepare)(tb::WindowPtr view);
+  void (*finishBuild)();
   void (*show)(tb::WindowPtr view);
 };
 void SetEdView3DHooks(const EdView3DHooks* hooks);  // nil: none

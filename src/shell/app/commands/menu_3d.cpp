@@ -670,6 +670,10 @@ void InstallPart3DViewHooks() {
     Mark3DMethodItems();
     Set3DViewFromCam(view, View3DWin().partViewRec, true, true, true);
   };
+  hooks.finishBuild = [] {
+    EndModelBuild(true, true);
+    CutBuiltModelWhenAsked();
+  };
   hooks.show = [](tb::WindowPtr view) { Show3DResult(view, true); };
   SetEdView3DHooks(&hooks);
 }
