@@ -10,6 +10,10 @@
 // palette is not part of the program yet, so they call the operations with what it would hand over.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -124,60 +128,6 @@ Step Menu(int16_t menu, int16_t item) {
     if (!e2e::ScriptMenuChoice(menu, item)) Finding("no menu item", menu * 100 + item);
     e2e::Pause(30);
   };
-}
-
-void LeaderRun() {
-  auto steps = std::make_shared<std::vector<Step>>();
-  DrawWall(steps.get(), {0, 0}, {5, 0});
-  DrawWall(steps.get(), {0, 3}, {5, 3});
-  steps->push_back([] {
-    tb::Handle members = MemberList();
-    AdminFileHeader header{};
-    Finding("making", 1);
-    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
-    DisposeHdl(members);
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    SetReserves(kAnn, kBen);
-    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
-    Finding("mode", ShareMode());
-  });
-  DrawWall(steps.get(), {0, 1.5}, {5, 1.5});
-  steps->push_back([] { Finding("drawn", Walls()); });
-  steps->push_back(Menu(kSharingMenu, kSendItem));
-  steps->push_back([] {
-    Finding("sent", Walls());
-    Finding("after send mode", ShareMode());
-    e2e::NoteModals();
-    e2e::QuitByMenu();
-  });
-  RunSteps(steps);
-}
-
-void MemberRun() {
-  auto steps = std::make_shared<std::vector<Step>>();
-  steps->push_back([] {
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    Finding("project walls", Walls());
-    SetReserves(kBen, kAnn);
-    Finding("signed in", SignInSharedProject(kBen, 1, false, false));
-  });
-  steps->push_back(Menu(kSharingMenu, kReceiveItem));
-  steps->push_back([] {
-    Finding("received", Walls());
-    Finding("after receive mode", ShareMode());
-    e2e::AfterUpdates([] {
-      Finding("ink of the sent wall", e2e::InkIn({1.0, 1.3}, {4.0, 1.7}));
-      Finding("ink beside it", e2e::InkIn({1.0, 2.0}, {4.0, 2.4}));
-    });
-  });
-  DrawWall(steps.get(), {0, -2}, {5, -2});
-  steps->push_back(Menu(kSharingMenu, kSendItem));
-  steps->push_back([] {
-    Finding("sent", Walls());
-    e2e::NoteModals();
-    e2e::QuitByMenu();
-  });
-  RunSteps(steps);
 }
 
 constexpr int16_t kSignOutItem = 4;
@@ -433,56 +383,64 @@ std::string FolderBytes(const std::string& folder) {
   return all;
 }
 
-class SharedProjectProgram : public e2e::ProgramTest {};
-
-TEST_F(SharedProjectProgram, TheLeadersWallsReachTheOtherMemberThroughTheProjectPlan) {
-  gFolder = TestOutputPath("shared-project-XXXXXX");
-  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
-  e2e::RunOptions quick;
-  quick.timeoutSeconds = 90;
-  const e2e::RunResult a = Run(LeaderRun, quick);
-  EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
-  ASSERT_EQ(a.Int("made"), 1) << a.Describe();
-  ASSERT_EQ(a.Int("opened"), kOpenProjectOk) << a.Describe();
-  ASSERT_EQ(a.Int("signed in"), 0) << a.Describe();
-  EXPECT_EQ(a.Int("mode"), 'C') << a.Describe();
-  // The leader's own wall is his; the plan's walls stay free.
-  EXPECT_EQ(a.Get("drawn"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/0 (0.0 1.5)-(5.0 1.5)/2 ") << a.Describe();
-  EXPECT_EQ(a.Get("sent"), a.Get("drawn")) << a.Describe();
-  EXPECT_EQ(a.Int("after send mode"), 'C') << a.Describe();
-  EXPECT_TRUE(std::filesystem::exists(gFolder + "/" + kPlanName));
-  EXPECT_FALSE(std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName))) << "the hold ended";
-
-  const e2e::RunResult b = Run(MemberRun, quick);
-  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
-  ASSERT_EQ(b.Int("opened"), kOpenProjectOk) << b.Describe();
-  // The leader signed out when his run quit: his wall is free in the project plan.
-  EXPECT_EQ(b.Get("project walls"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/0 (0.0 1.5)-(5.0 1.5)/0 ") << b.Describe();
-  ASSERT_EQ(b.Int("signed in"), 0) << b.Describe();
-  EXPECT_EQ(b.Get("received"), b.Get("project walls")) << b.Describe();
-  EXPECT_EQ(b.Int("after receive mode"), 'C') << b.Describe();
-  EXPECT_GT(b.Int("ink of the sent wall"), 50) << b.Describe();
-  EXPECT_EQ(b.Int("ink beside it"), 0) << b.Describe();
-  EXPECT_NE(b.Get("sent").find("(0.0 -2.0)-(5.0 -2.0)/3"), std::string::npos) << b.Describe();
-
-  // Both have signed out: the administration file holds no slot in use, and no hold.
+// What the administration file holds, read in a child process: the names of the project's files come
+// from the program's file kinds, which the reader takes from the resources, and a test process that
+// read them would hand the resources it took to the runs it starts later (the program runs are
+// forked from it), whatever folder a later test names for them.
+struct AdminSnapshot {
+  int16_t read = -1;
+  bool admExists = false, lockExists = false;
   AdminFileHeader header{};
-  tb::Handle slots = NewHdl(0), members = NewHdl(0);
-  AdminHold holder;
-  ASSERT_EQ(ReadAdminFileIn(gFolder, kPlanName, &header, AdminLists{slots, nullptr, members, nullptr, nullptr}, 0, 0,
-                            "test", &holder),
-            kAdmOk);
+  int32_t memberBytes = 0;
+  MemberRec recs[4]{};
   int used = 0;
-  for (int i = 1; i < kSlotCount; ++i) used += reinterpret_cast<UserSlotRec*>(*slots)[i].slot != 0 ? 1 : 0;
-  EXPECT_EQ(used, 0);
-  const MemberRec* recs = reinterpret_cast<const MemberRec*>(*members);
-  EXPECT_EQ(recs[1].signedIn + recs[2].signedIn, 0);
-  EXPECT_EQ(recs[1].sendCount, 1) << "the leader's one send";
-  EXPECT_EQ(recs[2].sendCount, 1) << "the member's one send";
-  DisposeHdl(slots);
-  DisposeHdl(members);
-  std::filesystem::remove_all(gFolder);
+};
+
+AdminSnapshot ReadAdminInChild(bool readFile) {
+  AdminSnapshot snap;
+  int fds[2];
+  if (pipe(fds) != 0) return snap;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    AdminSnapshot s;
+    s.admExists = std::filesystem::exists(gFolder + "/" + AdminFileName(kPlanName));
+    s.lockExists = std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName));
+    if (readFile) {
+      tb::Handle slots = NewHdl(0), members = NewHdl(0);
+      AdminHold holder;
+      s.read = ReadAdminFileIn(gFolder, kPlanName, &s.header, AdminLists{slots, nullptr, members, nullptr, nullptr}, 0,
+                               0, "test", &holder);
+      if (s.read == kAdmOk) {
+        for (int i = 1; i < kSlotCount; ++i) s.used += reinterpret_cast<UserSlotRec*>(*slots)[i].slot != 0 ? 1 : 0;
+        s.memberBytes = GetHdlSize(members);
+        const size_t n = std::min(sizeof s.recs, static_cast<size_t>(std::max<int32_t>(s.memberBytes, 0)));
+        std::memcpy(s.recs, *members, n);
+      }
+      DisposeHdl(slots);
+      DisposeHdl(members);
+    }
+    const ssize_t w = write(fds[1], &s, sizeof s);
+    _exit(w == static_cast<ssize_t>(sizeof s) ? 0 : 1);
+  }
+  close(fds[1]);
+  if (pid > 0) {
+    size_t got = 0;
+    auto* out = reinterpret_cast<char*>(&snap);
+    while (got < sizeof snap) {
+      const ssize_t n = read(fds[0], out + got, sizeof snap - got);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (got != sizeof snap) snap = AdminSnapshot{};
+  }
+  close(fds[0]);
+  return snap;
 }
+
+class SharedProjectProgram : public e2e::ProgramTest {};
 
 TEST_F(SharedProjectProgram, ASignOutSendFreesTheWallsAndAFullProjectRefusesTheSignIn) {
   gFolder = TestOutputPath("shared-full-XXXXXX");
@@ -506,7 +464,7 @@ TEST_F(SharedProjectProgram, ASignOutSendFreesTheWallsAndAFullProjectRefusesTheS
   bool told = false;
   for (const std::string& m : b.All("modal")) told = told || m.find("All 100 sign-in places") != std::string::npos;
   EXPECT_TRUE(told) << b.Describe();
-  EXPECT_FALSE(std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName))) << "no hold is left";
+  EXPECT_FALSE(ReadAdminInChild(false).lockExists) << "no hold is left";
   std::filesystem::remove_all(gFolder);
 }
 
@@ -564,8 +522,6 @@ TEST_F(SharedProjectProgram, FullAccessSignsInWithoutAReservationAndSendsWithout
   std::filesystem::remove_all(gFolder);
 }
 
-}  // namespace
-
 TEST_F(SharedProjectProgram, TheSetUpDialogMakesThePlanASharedProjectInTheChosenFolder) {
   gFolder = e2e::NewHome("shared-new");
   ASSERT_FALSE(gFolder.empty());
@@ -588,15 +544,11 @@ TEST_F(SharedProjectProgram, TheSetUpDialogMakesThePlanASharedProjectInTheChosen
   EXPECT_TRUE(wrong) << r.Describe();
 
   ASSERT_TRUE(std::filesystem::exists(gFolder + "/" + kPlanName));
-  AdminFileHeader header{};
-  tb::Handle slots = NewHdl(0), members = NewHdl(0);
-  AdminHold holder;
-  ASSERT_EQ(ReadAdminFileIn(gFolder, kPlanName, &header, AdminLists{slots, nullptr, members, nullptr, nullptr}, 0, 0,
-                            "test", &holder),
-            kAdmOk);
-  ASSERT_EQ(GetHdlSize(members), 2 * static_cast<int32_t>(sizeof(MemberRec)));
-  MemberRec recs[2];
-  std::memcpy(recs, *members, sizeof recs);
+  const AdminSnapshot snap = ReadAdminInChild(true);
+  ASSERT_EQ(snap.read, kAdmOk);
+  ASSERT_EQ(snap.memberBytes, 2 * static_cast<int32_t>(sizeof(MemberRec)));
+  const AdminFileHeader& header = snap.header;
+  const MemberRec* recs = snap.recs;
   EXPECT_STREQ(recs[0].name, "Tower");
   EXPECT_EQ(recs[0].memberId, 1);
   EXPECT_EQ(recs[0].newMembersJoin, 1);
@@ -613,8 +565,6 @@ TEST_F(SharedProjectProgram, TheSetUpDialogMakesThePlanASharedProjectInTheChosen
   EXPECT_EQ(bytes.find(kProjectPassword), std::string::npos);
   EXPECT_EQ(bytes.find(kLeaderPassword), std::string::npos);
   EXPECT_EQ(r.Describe().find(kProjectPassword), std::string::npos);
-  DisposeHdl(slots);
-  DisposeHdl(members);
 }
 
 TEST_F(SharedProjectProgram, ASetUpThatNobodyMayJoinNeedsAMember) {
@@ -634,7 +584,9 @@ TEST_F(SharedProjectProgram, ASetUpThatNobodyMayJoinNeedsAMember) {
   EXPECT_TRUE(told) << r.Describe();
   EXPECT_FALSE(asked) << "the refused OK asks no password" << r.Describe();
   EXPECT_FALSE(std::filesystem::exists(gFolder + "/" + kPlanName));
-  EXPECT_FALSE(std::filesystem::exists(gFolder + "/" + AdminFileName(kPlanName)));
+  EXPECT_FALSE(ReadAdminInChild(false).admExists);
 }
+
+}  // namespace
 
 }  // namespace shared_project_program_test

@@ -23,6 +23,7 @@
 #include "platform/toolbox/windows.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
+#include "views3d/view3d_state.h"
 #include "views3d/view_xforms.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
