@@ -383,6 +383,60 @@ std::string FolderBytes(const std::string& folder) {
   return all;
 }
 
+void LeaderRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {0, 0}, {5, 0});
+  DrawWall(steps.get(), {0, 3}, {5, 3});
+  steps->push_back([] {
+    tb::Handle members = MemberList();
+    AdminFileHeader header{};
+    Finding("making", 1);
+    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
+    DisposeHdl(members);
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    SetReserves(kAnn, kBen);
+    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
+    Finding("mode", ShareMode());
+  });
+  DrawWall(steps.get(), {0, 1.5}, {5, 1.5});
+  steps->push_back([] { Finding("drawn", Walls()); });
+  steps->push_back(Menu(kSharingMenu, kSendItem));
+  steps->push_back([] {
+    Finding("sent", Walls());
+    Finding("after send mode", ShareMode());
+    e2e::NoteModals();
+    e2e::QuitByMenu();
+  });
+  RunSteps(steps);
+}
+
+void MemberRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  steps->push_back([] {
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    Finding("project walls", Walls());
+    SetReserves(kBen, kAnn);
+    Finding("signed in", SignInSharedProject(kBen, 1, false, false));
+  });
+  steps->push_back(Menu(kSharingMenu, kReceiveItem));
+  steps->push_back([] {
+    Finding("received", Walls());
+    Finding("after receive mode", ShareMode());
+    e2e::AfterUpdates([] {
+      Finding("ink of the sent wall", e2e::InkIn({1.0, 1.3}, {4.0, 1.7}));
+      Finding("ink beside it", e2e::InkIn({1.0, 2.0}, {4.0, 2.4}));
+    });
+  });
+  DrawWall(steps.get(), {0, -2}, {5, -2});
+  steps->push_back(Menu(kSharingMenu, kSendItem));
+  steps->push_back([] {
+    Finding("sent", Walls());
+    e2e::NoteModals();
+    e2e::QuitByMenu();
+  });
+  RunSteps(steps);
+}
+
 // What the administration file holds, read in a child process: the names of the project's files come
 // from the program's file kinds, which the reader takes from the resources, and a test process that
 // read them would hand the resources it took to the runs it starts later (the program runs are
@@ -441,6 +495,48 @@ AdminSnapshot ReadAdminInChild(bool readFile) {
 }
 
 class SharedProjectProgram : public e2e::ProgramTest {};
+
+TEST_F(SharedProjectProgram, TheLeadersWallsReachTheOtherMemberThroughTheProjectPlan) {
+  gFolder = TestOutputPath("shared-project-XXXXXX");
+  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 90;
+  const e2e::RunResult a = Run(LeaderRun, quick);
+  EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
+  ASSERT_EQ(a.Int("made"), 1) << a.Describe();
+  ASSERT_EQ(a.Int("opened"), kOpenProjectOk) << a.Describe();
+  ASSERT_EQ(a.Int("signed in"), 0) << a.Describe();
+  EXPECT_EQ(a.Int("mode"), 'C') << a.Describe();
+  // The leader's own wall is his; the plan's walls stay free.
+  EXPECT_EQ(a.Get("drawn"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/0 (0.0 1.5)-(5.0 1.5)/2 ") << a.Describe();
+  EXPECT_EQ(a.Get("sent"), a.Get("drawn")) << a.Describe();
+  EXPECT_EQ(a.Int("after send mode"), 'C') << a.Describe();
+  EXPECT_TRUE(std::filesystem::exists(gFolder + "/" + kPlanName));
+  EXPECT_FALSE(ReadAdminInChild(false).lockExists) << "the hold ended";
+
+  const e2e::RunResult b = Run(MemberRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  ASSERT_EQ(b.Int("opened"), kOpenProjectOk) << b.Describe();
+  // The leader signed out when his run quit: his wall is free in the project plan.
+  EXPECT_EQ(b.Get("project walls"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/0 (0.0 1.5)-(5.0 1.5)/0 ") << b.Describe();
+  ASSERT_EQ(b.Int("signed in"), 0) << b.Describe();
+  EXPECT_EQ(b.Get("received"), b.Get("project walls")) << b.Describe();
+  EXPECT_EQ(b.Int("after receive mode"), 'C') << b.Describe();
+  EXPECT_GT(b.Int("ink of the sent wall"), 50) << b.Describe();
+  EXPECT_EQ(b.Int("ink beside it"), 0) << b.Describe();
+  EXPECT_NE(b.Get("sent").find("(0.0 -2.0)-(5.0 -2.0)/3"), std::string::npos) << b.Describe();
+
+  // Both have signed out: the administration file holds no slot in use, and no hold.
+  const AdminSnapshot snap = ReadAdminInChild(true);
+  ASSERT_EQ(snap.read, kAdmOk);
+  ASSERT_GE(snap.memberBytes, 3 * static_cast<int32_t>(sizeof(MemberRec)));
+  EXPECT_EQ(snap.used, 0);
+  const MemberRec* recs = snap.recs;
+  EXPECT_EQ(recs[1].signedIn + recs[2].signedIn, 0);
+  EXPECT_EQ(recs[1].sendCount, 1) << "the leader's one send";
+  EXPECT_EQ(recs[2].sendCount, 1) << "the member's one send";
+  std::filesystem::remove_all(gFolder);
+}
 
 TEST_F(SharedProjectProgram, ASignOutSendFreesTheWallsAndAFullProjectRefusesTheSignIn) {
   gFolder = TestOutputPath("shared-full-XXXXXX");
