@@ -546,8 +546,16 @@ void AddLinkedView(const char* hostPath) {
     std::vector<uint8_t> alias;
     std::string target;
     if (!BlockData(gLinks.aliases, i, &alias)) continue;
-    const int16_t err = emu::MatchAlias(alias.data(), static_cast<int32_t>(alias.size()), &target, nullptr);
-    if (err != 0 && err != emu::kAliasNotFound) continue;
+    // A drawing written again through the safe save is a new file at the recorded place: the link's
+    // recorded path names it. Only a link whose file was not written there is searched for (a search
+    // by the old file's number could find an unrelated file that took that number since).
+    emu::AliasInfo info;
+    if (emu::GetAliasInfo(alias.data(), static_cast<int32_t>(alias.size()), &info) && info.path == path) {
+      target = path;
+    } else {
+      const int16_t err = emu::MatchAlias(alias.data(), static_cast<int32_t>(alias.size()), &target, nullptr);
+      if (err != 0 && err != emu::kAliasNotFound) continue;
+    }
     if (FolderOf(target) != FolderOf(path) || strcasecmp(LinkFileNameOf(target).c_str(), LinkFileNameOf(path).c_str()) != 0) continue;
     StoreLinkLayers(i);
     PutEntry(i, rec);
