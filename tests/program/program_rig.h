@@ -71,7 +71,11 @@ struct RunResult {
   std::string Describe() const;
 };
 
-// Starts the program in a child process and runs the scenario in it; waits for its end.
+// Starts the program in a child process and runs the scenario in it; waits for its end. The child is
+// a fork of the test process and inherits its module state: a test that calls the program's modules
+// itself between runs (reading a project file opens the program's resources for its character
+// tables, and every later run would start with those resources instead of its own) does that in a
+// child process of its own.
 RunResult RunProgram(const std::string& name, Scenario scenario, const RunOptions& options = {});
 
 // The fixture of the program's tests: runs, and on failure keeps the run's screen dump and folders

@@ -549,7 +549,15 @@ TEST_F(SharedProjectProgram, ASignOutSendFreesTheWallsAndAFullProjectRefusesTheS
   EXPECT_EQ(a.Get("drawn"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/2 ") << a.Describe();
   EXPECT_EQ(a.Int("after sign-out mode"), 0) << a.Describe();
   EXPECT_EQ(a.Get("after sign-out walls"), "") << "a new empty plan" << a.Describe();
-  ASSERT_TRUE(TakeEverySlot());
+  {
+    // In a child: the administration file's reading opens the program's resources, which the
+    // later runs of this test process would inherit.
+    const pid_t pid = fork();
+    if (pid == 0) _exit(TakeEverySlot() ? 0 : 1);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
 
   const e2e::RunResult b = Run(FullProjectRun, quick);
   EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
