@@ -443,6 +443,10 @@ void DrwMissingPartMark(int16_t pen, const Transf* transf, int32_t key) {
 
 namespace {
 
+// Arcs not drawn since the catalogue set the count (-1: not counting).
+int32_t gArcErrors = -1;
+
+
 // The picture element that covers a symbol picture's placed corners (anchor, along its width, the
 // opposite corner, along its height): its anchor the first corner, its sides their lengths, its
 // angle the direction of its height side less a quarter turn; mirrored when the corners turn the
@@ -562,7 +566,10 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
       }
       case kSym2DArc: {
         Arc arc;
-        if (!ArcFromSym2D(symbol, at, &arc, pen, layer, tr)) break;
+        if (!ArcFromSym2D(symbol, at, &arc, pen, layer, tr)) {
+          if (gArcErrors >= 0) ++gArcErrors;
+          break;
+        }
         DrwArcCore(&arc, ref.index, widthOf(arc.head.state));
         break;
       }
@@ -599,6 +606,10 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
   if (exportElem) GetDxfSinks().endExpElem();
   tb::HSetState(symbol, state);
 }
+
+void SetSymbolArcErrors(int32_t count) { gArcErrors = count; }
+
+int32_t SymbolArcErrors() { return gArcErrors; }
 
 void DrwSymbolPlain(tb::Handle symbol, tb::GrafPtr port) {
   Transf identity;

@@ -66,6 +66,11 @@ bool GetLibElemCorners(int32_t ind, const void* rec, int16_t kind, bool useCache
 // hotspot was met (objects, lamps, virtual symbols and room stamps only).
 void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, SnapRef ref, int16_t pen,
                    int16_t layer, bool usePenWidths, bool boxSnapsFirst, int16_t kind, int16_t flag);
+// The count of symbol arcs the drawer could not draw (a radius that is negative or not a number
+// after the placement): counted only while it is 0 or more, -1 (the start) counts nothing. The
+// library catalogue sets it to 0 before each part it places and to -1 when it ends.
+void SetSymbolArcErrors(int32_t count);
+int32_t SymbolArcErrors();
 // A symbol untransformed in its own pens.
 void DrwSymbolPlain(tb::Handle symbol, tb::GrafPtr port);
 // The 10-pixel oval at the transform's origin that marks a missing part (opcode 53 while recording).

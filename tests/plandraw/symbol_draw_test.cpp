@@ -525,6 +525,33 @@ TEST_F(SymbolDrawTest, WalksOverDamagedSymbolDataEndWithoutReadingOutside) {
   }
 }
 
+TEST_F(SymbolDrawTest, ArcsThatCannotBeDrawnAreCountedOnlyWhileTheCountIsOn) {
+  struct Case {
+    const char* what;
+    double radius;
+    int32_t start;
+    int32_t after;
+  };
+  const Case cases[] = {
+      {"a sound arc counts nothing", 0.5, 0, 0},
+      {"a radius that is not a number", std::nan(""), 0, 1},
+      {"a negative radius", -0.5, 0, 1},
+      {"an infinite radius", INFINITY, 2, 3},
+      {"not counting", std::nan(""), -1, -1},
+  };
+  for (const Case& c : cases) {
+    tb::Handle h = SymbolBuilder(Box{-1, -1, 1, 1}).AddArc({0, 0}, 0.5, 0.0, 3.0).AddArc({0, 0}, c.radius, 0.0, 3.0).ToHandle();
+    ASSERT_NE(h, nullptr);
+    Transf tr;
+    InitTransf(&tr);
+    SetSymbolArcErrors(c.start);
+    DrwSymbolRecs(nullptr, h, &tr, SnapRef{10, 0, 0, 1}, 1, 1, true, false, 3, 0);
+    EXPECT_EQ(SymbolArcErrors(), c.after) << c.what;
+    DisposeHdl(h);
+  }
+  SetSymbolArcErrors(-1);
+}
+
 TEST_F(SymbolDrawTest, RecordReadersRefuseRecordsOfOtherKindsOrTooShort) {
   tb::Handle h = SymbolBuilder(Box{0, 0, 1, 1}).AddLine({0, 0}, {1, 1}, 3).AddText({0, 0}, "Hall", 2.0).ToHandle();
   int32_t cursor = SymbolWalkStart(), at = 0;

@@ -1,6 +1,7 @@
 #include "shell/app/commands/lib_catalogue.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -162,13 +163,20 @@ void PlaceAllLibObjects() {
     double sx = 1.0, sy = 1.0;
     CatalogueScale(w, d, a, b, (info.flags & kLibPartScripted) != 0, &sx, &sy);
     tb::Handle params = PartParameters(i);
+    SetSymbolArcErrors(0);
     PlaceLibObject(grid.p, defaults, i, params, lamp ? kCatLampTool : kCatObjTool, lamp ? kCatLampKind : kCatObjKind,
                    Coord{box.xMin, box.yMin}, sx, sy);
+    if (SymbolArcErrors() > 0) {
+      char text[96];
+      std::snprintf(text, sizeof text, "Arc ERROR in <%.63s>", info.title);
+      WriteDebugMsg(text);
+    }
     DisposeParams(&params);
     AdvanceObjGrid(&grid, i, w, d);
     SpinBusyCursor();
   }
   PopCursor();
+  SetSymbolArcErrors(-1);
 }
 
 void FillOpeningFromDefaults(Wind* rec, const OpeningSettings& defaults, int32_t part, int16_t kind) {
