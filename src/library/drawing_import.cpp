@@ -482,6 +482,16 @@ int16_t PlaceImportObject(int16_t pen, int16_t layer, const char* partName, doub
   GetLibPartParList(part, nullptr, false, &pars, nullptr, nullptr, false);
   if (pars == nullptr) pars = NewHdl(0);
   if (pars == nullptr) return drawing_import::kNoMemory;
+  // The part's own A and B (the first two records of its list with them).
+  double partA = 0.0, partB = 0.0;
+  {
+    char parName[256] = "";
+    int16_t parType = 0;
+    GetLibPartParByIndex(part, 1, parName, &parType, &partA, nullptr, nullptr);
+    GetLibPartParByIndex(part, 2, parName, &parType, &partB, nullptr, nullptr);
+  }
+  partA = std::isfinite(partA) ? std::fabs(partA) : 0.0;
+  partB = std::isfinite(partB) ? std::fabs(partB) : 0.0;
   int32_t position = 0;
   const int32_t count = CountPars(nullptr, pars, 0);
   for (int32_t i = 0; i < valueCount && valueTexts != nullptr; ++i) {
@@ -509,8 +519,10 @@ int16_t PlaceImportObject(int16_t pen, int16_t layer, const char* partName, doub
   rec.pos = Coord{x, y};
   rec.angle = angle;
   rec.elev = elevation;
-  rec.sizeX = std::fabs(a);
-  rec.sizeY = std::fabs(b);
+  // An object's sizes are the scales of the part's own A and B (what its script is given as A and
+  // B is their product), so the sizes asked for are taken relative to the part's.
+  rec.sizeX = partA > drawing_import::kMinSize ? std::fabs(a) / partA : 1.0;
+  rec.sizeY = partB > drawing_import::kMinSize ? std::fabs(b) / partB : 1.0;
   rec.mirror = a < 0.0 ? 1 : 0;
   rec.libInd = part;
   StoreHandleMemo(&rec.addPar, pars);

@@ -237,8 +237,9 @@ TEST_F(DrawingImport, ValueTextsGoToTheStringParametersOfThePlacedObject) {
   EXPECT_EQ(s.pos.x, 2.0);
   EXPECT_EQ(s.pos.y, 3.0);
   EXPECT_EQ(s.angle, 0.5);
+  // The sizes are the scales of the part's own A (1.0) and B (0.5).
   EXPECT_EQ(s.sizeX, 1.5);
-  EXPECT_EQ(s.sizeY, 0.5);
+  EXPECT_EQ(s.sizeY, 1.0);
   EXPECT_EQ(s.mirror, 1) << "a negative A mirrors";
   EXPECT_EQ(s.head.group, group);
   EXPECT_EQ(s.head.topGroup, group);

@@ -180,6 +180,10 @@ void NotePlan(const std::string& p) {
   Finding(p + "ink between", e2e::InkIn({3.2, 1.2}, {4.5, 1.8}));
   // The attribute's value, drawn only by the part's 2D script.
   Finding(p + "ink on the first value", e2e::InkIn({2.1, 2.25}, {2.9, 2.9}));
+  // The value's text is as high as the attribute said (0.2), in the part script's style: its two
+  // letters take about 0.4 along, ink above the part's lines and nothing right of that.
+  Finding(p + "ink of the first value", e2e::InkIn({2.1, 2.25}, {2.6, 2.5}));
+  Finding(p + "ink right of the first value", e2e::InkIn({2.7, 2.25}, {2.95, 2.6}));
   Finding(p + "ink on the hidden circle", e2e::InkIn({7.4, 3.9}, {7.6, 4.1}));
 }
 
@@ -315,8 +319,8 @@ TEST_F(DrawingImportProgram, ADxfOpensAsANewPlanWithItsBlocksAsPartsAndKeepsItWh
                                                "1.000 4.000 6.000 4.000 layer WALLS type DASHED"}))
         << r.Describe();
     // The block is one metre wide: A of the part and of both objects; the turned insert's angle.
-    EXPECT_EQ(r.All(p + "object"), (std::vector<std::string>{"DOOR-1 at 2.000 2.000 angle 0.000 size 1.000 0.200 door_no D1",
-                                                             "DOOR-1 at 5.000 2.000 angle 1.571 size 1.000 0.200 door_no D2"}))
+    EXPECT_EQ(r.All(p + "object"), (std::vector<std::string>{"DOOR-1 at 2.000 2.000 angle 0.000 size 1.000 1.000 door_no D1",
+                                                             "DOOR-1 at 5.000 2.000 angle 1.571 size 1.000 1.000 door_no D2"}))
         << r.Describe();
     EXPECT_EQ(r.Int(p + "views"), 3) << r.Describe();
     EXPECT_EQ(r.Get(p + "view"), "ENTRY 1.000 1.000 5.000 3.000") << r.Describe();
@@ -324,7 +328,8 @@ TEST_F(DrawingImportProgram, ADxfOpensAsANewPlanWithItsBlocksAsPartsAndKeepsItWh
     EXPECT_GT(r.Int(p + "ink on the first door"), 0) << r.Describe();
     EXPECT_GT(r.Int(p + "ink on the turned door"), 0) << r.Describe();
     EXPECT_EQ(r.Int(p + "ink between"), 0) << r.Describe();
-    EXPECT_GT(r.Int(p + "ink on the first value"), 0) << r.Describe();
+    EXPECT_GT(r.Int(p + "ink of the first value"), 0) << r.Describe();
+    EXPECT_EQ(r.Int(p + "ink right of the first value"), 0) << "the script's text style sets the size" << r.Describe();
     EXPECT_EQ(r.Int(p + "ink on the hidden circle"), 0) << r.Describe();
   }
   const e2e::RunResult& r = first;

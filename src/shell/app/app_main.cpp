@@ -14,6 +14,7 @@
 #include "base/handle_utils.h"
 #include "base/standin_calls.h"
 #include "base/startup_services.h"
+#include "base/text_styles.h"
 #include "database/element_tables.h"
 #include "database/record_store.h"
 #include "dialogs/alerts.h"
@@ -290,6 +291,9 @@ void InitApplication() {
   InitSelMarkShapes();
   InstallSelFeedbackProcs();
   InitTextDelimiters();
+  // The current text style that library part scripts set and their texts take their font and size
+  // from; without it every script text came out in the default style's 5 millimetres.
+  InitCurStyle();
   SetBreakTestLevel(-1);
   InitCursorStack();
 
