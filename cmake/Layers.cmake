@@ -170,12 +170,17 @@ function(mx_unity_batches var layer)
   set(${var} ${kept} PARENT_SCOPE)
 endfunction()
 
-# Under GCC's address sanitizer the library's memory accesses are checked by calls into the
+# Under GCC's address sanitizer the library's memory accesses can be checked by calls into the
 # sanitizer's runtime instead of by the check's code written out at each access: the same checks
-# with the same reports, in a quarter less compile time of the optimised library (the optimiser
-# and the register allocator then work on far smaller functions), for a little more run time.
+# with the same reports, in a quarter less compile time of the optimised library (the optimiser and
+# the register allocator then work on far smaller functions), but with slower checked code: run at
+# the same time, the geometry tests took two thirds more processor time, the script tests half more.
+# It pays where the build starts from an empty compiler cache (a new machine, CI), less where the
+# cache serves the build and the tests run often.
+option(MX_LIB_ASAN_CALLS "Check the library's memory accesses by calls into the address sanitizer's runtime (GCC)" ON)
 set(MX_LIB_SANITIZER_OPTIONS)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND "${CMAKE_CXX_FLAGS} ${MX_LIB_OPTIONS}" MATCHES "-fsanitize=[^ ;]*address")
+if(MX_LIB_ASAN_CALLS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+   AND "${CMAKE_CXX_FLAGS} ${MX_LIB_OPTIONS}" MATCHES "-fsanitize=[^ ;]*address")
   list(APPEND MX_LIB_SANITIZER_OPTIONS --param=asan-instrumentation-with-call-threshold=0)
 endif()
 
