@@ -34,7 +34,7 @@ constexpr uint16_t kClosedInShadows = 0x0011;
 // the six faces; the body takes part in sun shadows.
 int32_t AddBox(double x0, double y0, double z0, double x1, double y1, double z1) {
   if (ReserveModelSpace(8, 6, 12, 24, 6) != 0) return -1;
-  BodyCtx ctx;
+  BodyCtx ctx{};
   InitBodyCtx(&ctx);
   ctx.status = kClosedInShadows;
   ctx.type = 5;

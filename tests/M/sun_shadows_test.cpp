@@ -334,7 +334,7 @@ TEST_F(SunShadows, AnUnmarkedBodyCastsInTheWindowPass) {
 // edges with an identical body before them), taking part in sun shadows.
 int32_t BuiltBox(double x0, double y0, double z0, double x1, double y1, double z1) {
   if (ReserveModelSpace(8, 6, 12, 24, 6) != 0) return -1;
-  BodyCtx ctx;
+  BodyCtx ctx{};
   InitBodyCtx(&ctx);
   ctx.status = kTakesPart | kClosed;
   ctx.type = 5;
