@@ -174,10 +174,10 @@ endfunction()
 # sanitizer's runtime instead of by the check's code written out at each access: the same checks
 # with the same reports, in a quarter less compile time of the optimised library (the optimiser and
 # the register allocator then work on far smaller functions), but with slower checked code: run at
-# the same time, the geometry tests took two thirds more processor time, the script tests half more.
-# It pays where the build starts from an empty compiler cache (a new machine, CI), less where the
-# cache serves the build and the tests run often.
-option(MX_LIB_ASAN_CALLS "Check the library's memory accesses by calls into the address sanitizer's runtime (GCC)" ON)
+# the same time, the geometry tests took two thirds more processor time, the script tests half more,
+# the 3D model's a fifth more. Off by default, since the tests run far more often than a build
+# starts from an empty compiler cache; a build that does (a new machine) may turn it on.
+option(MX_LIB_ASAN_CALLS "Check the library's memory accesses by calls into the address sanitizer's runtime (GCC)" OFF)
 set(MX_LIB_SANITIZER_OPTIONS)
 if(MX_LIB_ASAN_CALLS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
    AND "${CMAKE_CXX_FLAGS} ${MX_LIB_OPTIONS}" MATCHES "-fsanitize=[^ ;]*address")
@@ -199,7 +199,7 @@ foreach(layer ${MX_LAYERS})
   target_compile_options(mx_${layer} PRIVATE ${MX_LIB_OPTIONS} ${MX_LIB_SANITIZER_OPTIONS})
   # The standard headers that most of the library's sources include, parsed once into a precompiled
   # header that the layers share (they compile with the same options): each unit otherwise spends a
-  # second or more reading them.
+  # second or more reading them (the core layer compiled in 6 % less processor time with it).
   if(layer STREQUAL "platform")
     target_precompile_headers(mx_platform PRIVATE
       <algorithm> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <new> <string> <vector>)
