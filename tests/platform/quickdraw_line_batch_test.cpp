@@ -175,6 +175,18 @@ void DrawRectScene(const std::function<void(int)>& between) {
       tb::PenSize(kind == 5 ? 3 : 1, kind == 5 ? 2 : 1);
       tb::MoveTo(h, v);
       tb::LineTo(static_cast<int16_t>(h - 60 + next(121)), static_cast<int16_t>(v - 90 + next(181)));
+      if (kind == 7) {
+        // Level and upright lines, which are cut to a band by their ends: across the bands' edges,
+        // past the clip, both ways round, thin and wide.
+        const auto up = static_cast<int16_t>(v - 40 + i % 170), along = static_cast<int16_t>(h - 30 + i % 130);
+        tb::MoveTo(h, v);
+        tb::LineTo(h, up);
+        tb::MoveTo(h, v);
+        tb::LineTo(along, v);
+        tb::PenSize(2, 3);
+        tb::MoveTo(along, up);
+        tb::LineTo(along, v);
+      }
       tb::PenSize(1, 1);
     }
     if (i % 50 == 49) between(i / 50);

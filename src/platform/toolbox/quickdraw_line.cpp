@@ -341,6 +341,23 @@ void WriteHeldIn(const PixView& v, const IRect& r, const HeldLine& l) {
              [&v, &l](int32_t y, int32_t left, int32_t right) { StoreRow32(v, y, left, right, l.word); });
     return;
   }
+  // A level or upright line (a fill's contour has mostly these) is cut to r by its ends alone: its
+  // pixels are those of one row or one column between them.
+  if (l.va == l.vb) {
+    if (l.va < r.top || l.va >= r.bottom) return;
+    const int32_t left = std::max<int32_t>(std::min(l.ha, l.hb), r.left);
+    const int32_t right = std::min<int32_t>(std::max(l.ha, l.hb) + 1, r.right);
+    if (left < right) StoreRow32(v, l.va, left, right, l.word);
+    return;
+  }
+  if (l.ha == l.hb) {
+    if (l.ha < r.left || l.ha >= r.right) return;
+    const int32_t top = std::max<int32_t>(std::min(l.va, l.vb), r.top);
+    const int32_t bottom = std::min<int32_t>(std::max(l.va, l.vb) + 1, r.bottom);
+    uint8_t* p = v.base + static_cast<ptrdiff_t>(top - v.bounds.top) * v.rowBytes + 4 * static_cast<ptrdiff_t>(l.ha - v.bounds.left);
+    for (int32_t y = top; y < bottom; ++y, p += v.rowBytes) std::memcpy(p, &l.word, 4);
+    return;
+  }
   if (std::min(l.ha, l.hb) >= r.left && std::max(l.ha, l.hb) < r.right && std::min(l.va, l.vb) >= r.top &&
       std::max(l.va, l.vb) < r.bottom) {
     StoreInside32(v, l.ha, l.va, l.hb, l.vb, l.word);
