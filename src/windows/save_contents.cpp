@@ -24,6 +24,9 @@
 
 namespace {
 
+LibPartSaveTarget gLibPartTarget = nullptr;
+LibPartSaveProc gLibPartSave = nullptr;
+
 bool SavesNothing(int16_t kind) {
   return kind <= 2 || kind == 21 || kind == 23 || kind == 24 || kind == 28 || kind == 39 ||
          (kind >= 45 && kind <= 49) || kind == 51 || kind == 57;
@@ -113,8 +116,7 @@ bool SaveWinPicture(int16_t kind, tb::WindowPtr window, const unsigned char* nam
 bool IsPictFileKind(int16_t kind) { return PictKindLetter(kind) != 0; }
 
 // The writers of window kinds other than the plan, the texts and the pictures: the criteria windows
-// write their files; the library part windows have no saving of their own yet: their call is noted
-// and they fail.
+// write their files; any other kind is noted and fails.
 bool SaveOtherKind(tb::WindowPtr window, int16_t winKind) {
   if (winKind >= 52 && winKind <= 56) return SaveCritWin(window);
   RecordStandInCall("SaveWinContents", winKind);
@@ -245,8 +247,17 @@ bool SaveTextWin(int16_t kind, tb::WindowPtr window, int16_t vol, int32_t dir, c
   return err == tb::noErr;
 }
 
+void SetLibPartSaveProcs(LibPartSaveTarget target, LibPartSaveProc save) {
+  gLibPartTarget = target;
+  gLibPartSave = save;
+}
+
 bool SaveWinContents(tb::WindowPtr window, bool saveAs, int16_t kind, int16_t mode, int32_t) {
   const int16_t winKind = GetWinKind(window);
+  // An editor window, and the script and view windows it owns, save the editor's part.
+  if (gLibPartTarget != nullptr && gLibPartSave != nullptr) {
+    if (tb::WindowPtr editor = gLibPartTarget(window)) return gLibPartSave(editor, saveAs);
+  }
   if (window == nullptr || SavesNothing(winKind)) return false;
   (void)mode;
   if (IsTextSaveKind(winKind)) return SaveTextKindWin(window, saveAs, winKind);

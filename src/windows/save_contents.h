@@ -11,6 +11,12 @@
 
 // True when saved. kind: the file kind wanted (0: the document's own); mode: the plan writer's mode.
 bool SaveWinContents(tb::WindowPtr window, bool saveAs, int16_t kind, int16_t mode, int32_t extra);
+// The library part editor's saving, installed by the program: target answers the editor window that
+// Save acts on for a window (an editor or a window it owns; nil for others), save saves it (saveAs:
+// always ask for a name). Without them such windows are not saved.
+using LibPartSaveTarget = tb::WindowPtr (*)(tb::WindowPtr window);
+using LibPartSaveProc = bool (*)(tb::WindowPtr editor, bool saveAs);
+void SetLibPartSaveProcs(LibPartSaveTarget target, LibPartSaveProc save);
 // The window's known file is used (true) when it can be saved where it lies.
 bool SaveToKnownFile(tb::WindowPtr window, int16_t kind, const char* name);
 // Writes a text or listing window (kind) as a text file with DOS line ends into the file name of

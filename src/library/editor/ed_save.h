@@ -1,0 +1,64 @@
+// Saving a part from the library part editor: the editor's texts, parameters, symbol and preview
+// written as one part file through a temporary file in the target folder that replaces the target
+// only when every section and the directory were written (a failure leaves the old part as it was);
+// then the saved scripts are checked from the new file, the library takes the saved part, the tool
+// defaults of its kind take its parameters and the plan windows draw its placed elements anew.
+//
+// Sections the editor does not edit (unknown tags, older sub-indices) are copied from the old file
+// after their heads were checked against its directory. The batch settings of a run that saves many
+// parts in turn skip the questions and alerts.
+#pragma once
+
+#include <cstdint>
+
+#include "library/editor/lib_edit_rec.h"
+#include "library/lib_part_file.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/types.h"
+#include "platform/toolbox/windows.h"
+
+// The settings of a batch save.
+enum EdBatchOption : uint8_t {
+  kEdBatchObjects = 1,        // 3D previews of objects and lamps
+  kEdBatchOpenings = 2,       // 3D previews of doors and windows
+  kEdBatchPreview2D = 4,      // the preview taken from the 2D script's drawing
+  kEdBatchKeepPicture = 8,    // the preview kept in the picture window
+};
+struct EdBatchSettings {
+  bool active;          // questions and alerts are skipped
+  uint8_t options;      // EdBatchOption bits
+  int16_t listMode;     // 1 write a list file, 2 read one, 0 none
+  bool scriptList;      // the list file takes the parts' texts
+  int16_t listRef;      // the open list file (0: none)
+  tb::Handle listText;  // a read list: one zero-terminated line after the other
+};
+EdBatchSettings& EdBatch();
+
+// Saves the editor of the window as a part file named name (length-prefixed) in the folder of the
+// record's folder kind. False when a question stopped it or a write failed (the old file unchanged).
+bool SaveEdPart(tb::WindowPtr window, const unsigned char* name);
+
+// The section writers of the save (each 0 or the first error).
+int16_t Write2DDRSect(int16_t refNum, LibPartFileHeader* header, tb::Handle directory);
+int16_t WriteVLSCSect(int16_t refNum, LibPartFileHeader* header, tb::Handle directory);
+int16_t WriteCTXTSect(int16_t refNum, LibPartFileHeader* header, tb::Handle directory);
+// The picture window's image, else the given picture, as GIF data; with neither the old file's
+// preview is copied as it was.
+int16_t WriteGIFFSect(int16_t refNum, LibPartFileHeader* header, tb::Handle directory, tb::Handle picture);
+// The old file's sections that no writer of the save wrote, copied in directory order.
+int16_t CopyOtherSects(int16_t refNum, LibPartFileHeader* header, tb::Handle directory);
+// Sets the option byte (and the empty-symbol flag) when the symbol holds no element.
+void MarkEmptySymbol();
+// Undoes a failed save's changes to the record and shows stop alert 708 item textIndex; false.
+bool AbortEdSave(int16_t err, int16_t textIndex, tb::Handle oldText, bool paramsAdded, tb::Handle picture);
+
+// The order of two loaded parts (1-based indexes) by file name, without case; 0 for the same index.
+int CompareLibPartNames(int32_t a, int32_t b);
+
+// The window machinery's Save (saveAs false: the known file when there is one) and Save As of an
+// editor window or of a window it owns. False when not saved.
+bool SaveEditorWin(tb::WindowPtr window, bool saveAs);
+// Whether a window is an editor or one of its subwindows (the Save command acts on its editor).
+tb::WindowPtr SaveTargetEditor(tb::WindowPtr window);
+// Installs SaveEditorWin as the window machinery's saving of editor windows.
+void InstallEdSave();
