@@ -193,6 +193,8 @@ int16_t OpenAt(int16_t vRefNum, int32_t dirId, const unsigned char* name, int8_t
 
 }  // namespace
 
+bool IsLibSectHeaded(uint32_t tag) { return IsHeaded(tag); }
+
 uint32_t LibKindToTypeCode(int16_t kind) {
   for (const CodeRow& r : kKindCodes) {
     if (r.kind == kind) return r.code;

@@ -115,6 +115,9 @@ bool AddLibSectDir(const LibSectDirEntry& entry, LibPartFileHeader* header, tb::
 void CompactLibSectDir(uint32_t tag, uint8_t subIndex, LibPartFileHeader* header, tb::Handle directory);
 // The first used entry of tag and sub-index (255: any); entryOut zeroed when there is none.
 bool FindLibSect(uint32_t tag, uint8_t subIndex, tb::Handle directory, LibSectDirEntry* entryOut);
+// Whether sections of the tag begin with a section head (other tags' sections are read and copied as
+// their directory entries frame them).
+bool IsLibSectHeaded(uint32_t tag);
 // Used entries that the editor does not know as its standard sections.
 int32_t CountExtraLibSects(tb::Handle directory);
 

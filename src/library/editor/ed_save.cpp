@@ -67,17 +67,28 @@ bool IsWrittenTag(uint32_t tag) {
   }
 }
 
-// A section of the old file copied whole under the same tag and sub-index (its head checked against
-// the old directory first).
+// A section of the old file copied under the same tag and sub-index: a headed one's data (its head
+// checked against the old directory first) under a new head; any other tag's bytes as its directory
+// entry frames them, byte for byte.
 int16_t CopyOldSect(int16_t srcRef, int16_t refNum, LibPartFileHeader* header, tb::Handle directory,
                     const LibSectDirEntry& old) {
   LibSectDirEntry entry{};
+  int32_t copied = 0;
+  if (!IsLibSectHeaded(old.tag)) {
+    if (tb::GetFPos(refNum, &entry.offset) != tb::noErr) return tb::ioErr;
+    const int16_t err = CopyLibSect(srcRef, nullptr, old.tag, old.subIndex, refNum, &copied, true);
+    if (err != 0 || copied <= 0) return err;
+    entry.tag = old.tag;
+    entry.subIndex = old.subIndex;
+    entry.flags = old.flags;
+    entry.length = copied;
+    return AddLibSectDir(entry, header, directory) ? 0 : -1;
+  }
   int16_t err = BeginLibSect(refNum, &entry.offset, &entry.length);
   if (err != 0) return err;
   entry.tag = old.tag;
   entry.subIndex = old.subIndex;
   entry.flags = old.flags;
-  int32_t copied = 0;
   err = CopyLibSect(srcRef, nullptr, old.tag, old.subIndex, refNum, &copied, true);
   if (err != 0) copied = 0;
   const int16_t end = EndLibSect(refNum, &entry, copied, header, directory, -1);
