@@ -195,9 +195,6 @@ struct LibEditHooks {
   bool (*symbolExtent)(tb::WindowPtr editor, double* width, double* depth);
   // The library part turned into one QZL text (a new handle); nil or false: beeps.
   bool (*partToQZLText)(const tb::FSSpec* spec, tb::Handle* textOut);
-  // A part file opened as another kind or imported copied into the temporary folder; nil: the source
-  // is read in place.
-  bool (*makeTmpSymFile)(const tb::FSSpec* source, tb::FSSpec* tempOut);
   // A file of another kind imported into the record; nil or false: the open fails.
   bool (*importIntoEditor)(LibEditHdl rec, const tb::FSSpec* source, int16_t kind);
   // The current 3D model written in binary form at the open file's position; nil: -1111.

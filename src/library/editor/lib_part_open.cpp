@@ -21,6 +21,7 @@
 #include "library/editor/ed_dialog.h"
 #include "library/editor/ed_runs.h"
 #include "library/editor/ed_sym_views.h"
+#include "library/editor/ed_texts.h"
 #include "library/editor/edit_par_list.h"
 #include "library/editor/lib_sect_writers.h"
 #include "library/lib_part_data.h"
@@ -651,7 +652,13 @@ bool LoadFileIntoEditor(const tb::FSSpec* spec) {
   if (rec == nullptr || spec == nullptr) return false;
   if (IsLibPartKind((*rec)->originKind)) {
     (*rec)->partFile = *spec;
-    return LoadPartIntoRec(rec);
+    if (!LoadPartIntoRec(rec)) return false;
+    // Opened as another kind: the editor works on a copy in the temporary folder until it is saved.
+    if ((*rec)->originKind != (*rec)->partFileKind && !MakeTmpSymFile(rec, false)) {
+      gEdLoadResult = kEdLoadText;
+      return false;
+    }
+    return true;
   }
   if ((*rec)->originKind == 28) {
     tb::Handle text = (*rec)->script3D;
@@ -898,7 +905,13 @@ void OpenLibPartInEditor(const char* name, int16_t fileKind, bool quiet) {
     }
   }
   if (chosenKind == 28) {
-    OpenPartAsText(haveFile ? &spec : nullptr, haveFile ? 28 : -1);
+    // A library part file opened as a QZL text shows its scripts strung together.
+    int16_t textKind = haveFile ? 28 : -1;
+    LibPartFileHeader header{};
+    if (haveFile && ReadLibPartHeaderAt(spec.vRefNum, spec.parID, spec.name, &header) == 0) {
+      if (const EdFileKindRow* own = RowOfPartKind(TypeCodeToLibKind(header.kindCode))) textKind = own->fileKind;
+    }
+    OpenPartAsText(haveFile ? &spec : nullptr, textKind);
     return;
   }
   if (!IsLibPartKind(chosenKind)) {
@@ -906,7 +919,17 @@ void OpenLibPartInEditor(const char* name, int16_t fileKind, bool quiet) {
     return;
   }
   gEdLoadResult = kEdLoadOK;
-  if (!NewEditorRec(haveFile ? fileKind : -1, chosenKind, 0, 0, 0, 0)) return;
+  // A part file whose header names another part kind than the one chosen opens as that kind: its
+  // own kind is the editor's origin.
+  int16_t originKind = fileKind;
+  if (haveFile) {
+    LibPartFileHeader header{};
+    if (ReadLibPartHeaderAt(spec.vRefNum, spec.parID, spec.name, &header) == 0) {
+      const EdFileKindRow* own = RowOfPartKind(TypeCodeToLibKind(header.kindCode));
+      if (own != nullptr && own->fileKind != chosenKind) originKind = own->fileKind;
+    }
+  }
+  if (!NewEditorRec(haveFile ? originKind : -1, chosenKind, 0, 0, 0, 0)) return;
   BuildEditorWin(haveFile ? &spec : nullptr);
   if (gEdLoadResult != kEdLoadOK || gEdBuild != nullptr) {
     tb::SysBeep(1);

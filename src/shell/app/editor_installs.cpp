@@ -50,6 +50,7 @@
 #include "library/lib_reload.h"
 #include "library/editor/lib_edit_rec.h"
 #include "library/editor/ed_save.h"
+#include "library/editor/ed_texts.h"
 #include "library/editor/lib_part_open.h"
 #include "library/lib_symbols.h"
 #include "library/out2d_collector.h"
@@ -410,6 +411,7 @@ void InstallEditorHooks() {
   zunt.getLibEditorWord = GetCurEdPartKind;
   InstallLibEditor();
   InstallEdSave();
+  InstallEdTexts();
   // The navigation palettes apply changed camera values through the settings code.
   PaletteSeams& palettes = PaletteSeamTable();
   palettes.applyCameraValues = ApplyCameraValues;
