@@ -165,6 +165,7 @@ int16_t SurfVolRun(const QZLSource* source, tb::Handle sourceText, int16_t partT
 const DriverRun* GetDriverRun() { return gRuns.empty() ? nullptr : &gRuns.back(); }
 
 void SetRunDriverHooks(const RunDriverHooks* hooks) { gHooks = hooks != nullptr ? *hooks : RunDriverHooks{}; }
+const RunDriverHooks& GetRunDriverHooks() { return gHooks; }
 
 void SetupRunEnv(QZLHostEnv* env, int16_t scriptKind, uint8_t defineMode, uint8_t checkMode, int32_t elemUnId,
                  const char* mainId) {

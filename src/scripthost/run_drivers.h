@@ -44,6 +44,7 @@ struct RunDriverHooks {
 
 // Installs the hooks (nil: none); an empty hook leaves its part out (no name, no option bits ...).
 void SetRunDriverHooks(const RunDriverHooks* hooks);
+const RunDriverHooks& GetRunDriverHooks();
 
 // Head fields of a run record: version, program name (at most 255 characters), main id (at most 255
 // characters, "" for nil), body limit 0.

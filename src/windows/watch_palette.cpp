@@ -77,6 +77,8 @@ void WatchListDef(int16_t msg, tb::Boolean, tb::Rect* r, tb::Cell cell, int16_t,
 }
 
 bool (*gStartRun)() = nullptr;
+DebugStepProc gStepProc = nullptr;
+void (*gEndProc)() = nullptr;
 
 // The palette's window with its dialog made current; nil when it is not open.
 tb::WindowPtr CurrentPalette() {
@@ -172,7 +174,9 @@ void Step(tb::WindowPtr window, tb::ListHandle list, int16_t operation) {
   SendWatchRows(list);
   bool ended = false;
   char text[256] = {};
-  const bool ok = DebugStep(operation, GetDItemLong(kBreaks) == 1, &ended, text);
+  const bool breaks = GetDItemLong(kBreaks) == 1;
+  const bool ok = gStepProc != nullptr ? gStepProc(operation, breaks, &ended, text)
+                                       : DebugStep(operation, breaks, &ended, text);
   if (DlgContextOfWindow(window) == nullptr) return;
   SelectDlgOfWin(window);
   if (ok && !ended) {
@@ -251,7 +255,8 @@ bool DebugStep(int16_t operation, bool breaks, bool* stopped, char* text) {
 
 void EndDebugRun() {
   // A run begun for an editor window gives back what its beginning prepared.
-  EndQZLEditRun();
+  if (gEndProc != nullptr) gEndProc();
+  else EndQZLEditRun();
   gStopped = true;
   tb::GrafPtr old = nullptr;
   tb::GetPort(&old);
@@ -265,6 +270,11 @@ void EndDebugRun() {
 }
 
 void SetStartDebugRunProc(bool (*proc)()) { gStartRun = proc; }
+
+void SetDebugRunProcs(DebugStepProc step, void (*end)()) {
+  gStepProc = step;
+  gEndProc = end;
+}
 
 // ---- The rows ----
 

@@ -55,6 +55,11 @@ void EndDebugRun();
 // The starting of a debugging run of the 2D or 3D script window in front, filled by the library part
 // editor; false when it fails. Without it item 12 of a stopped palette beeps.
 void SetStartDebugRunProc(bool (*proc)());
+// The library part editor's step and end of its debug runs (the step also brings its result window up
+// to date and selects the statement reached), used instead of DebugStep and the plain end of a run
+// when filled.
+using DebugStepProc = bool (*)(int16_t operation, bool breaks, bool* stopped, char* text);
+void SetDebugRunProcs(DebugStepProc step, void (*end)());
 
 // ---- The rows (List Manager cells) ----
 

@@ -49,6 +49,7 @@
 #include "library/lib_part_names.h"
 #include "library/lib_reload.h"
 #include "library/editor/lib_edit_rec.h"
+#include "library/editor/ed_debug.h"
 #include "library/editor/ed_save.h"
 #include "library/editor/ed_texts.h"
 #include "library/editor/lib_part_open.h"
@@ -412,6 +413,7 @@ void InstallEditorHooks() {
   InstallLibEditor();
   InstallEdSave();
   InstallEdTexts();
+  InstallEdDebug();
   // The navigation palettes apply changed camera values through the settings code.
   PaletteSeams& palettes = PaletteSeamTable();
   palettes.applyCameraValues = ApplyCameraValues;
