@@ -22,6 +22,7 @@
 #include "library/editor/lib_edit_rec.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/paths.h"
+#include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/lists.h"
 #include "platform/toolbox/memory.h"
@@ -455,6 +456,166 @@ TEST_F(LibEditorControlsProgramTest, TheCursorFollowsTheColumnsAndTheGrowBoxKeep
   EXPECT_EQ(r.Int("height after"), r.Int("list top") + r.Int("list height") + 3) << r.Describe();
   EXPECT_EQ(r.Int("bar bottom"), r.Int("window bottom") - 14) << r.Describe();
   EXPECT_GT(r.Int("rows ink"), 100) << r.Describe();
+}
+
+// A press on a pop-up item of the editor, released on its entry of that text.
+void PickFromPopup(int16_t id, const std::string& entry) {
+  const tb::Rect r = ItemRect(id);
+  gPick = PopupPick{entry, e2e::GlobalOf(Editor(), tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2),
+                                                           static_cast<int16_t>((r.left + r.right) / 2)}),
+                    0};
+  tb::ScriptMouseMove(gPick.pressed);
+  tb::ScriptMouseDown();
+  tb::ScriptCall(ReleaseOnEntry, nullptr);
+  tb::ScriptWait(tb::GetDblTime() + 1);
+}
+
+// The top of a row in the list, in window coordinates.
+int16_t RowTop(int16_t row) {
+  tb::Rect cell{};
+  tb::LRect(&cell, tb::Cell{row, 0}, EditorRec()->parListH);
+  return cell.top;
+}
+
+// What the rows show now: the names from user row 3 on, and whether the records lie in row order
+// (each row's offset beyond the one before, its record carrying the row's name).
+void NoteRowOrder(const std::string& key) {
+  LibEditRec* r = EditorRec();
+  std::string names;
+  bool ordered = true;
+  int32_t last = -1;
+  for (int16_t row = 0; row <= r->lastRow; ++row) {
+    const int32_t off = r->rows[row].parOffset;
+    if (off < 0) continue;
+    ordered = ordered && off > last;
+    last = off;
+    const std::string name = *r->pars + off + 16;
+    ordered = ordered && name == CellField(row, 2);
+    if (row >= kTableUserRow) names += name + ",";
+  }
+  Finding(key, names);
+  Finding(key + " ordered", ordered ? 1 : 0);
+}
+
+// A press on a user row's strip left of the name column, dragged to another row and released.
+void DragRow(int16_t from, int16_t to) {
+  const tb::Rect list = ItemRect(kEdListArea);
+  const tb::Rect name = ItemRect(kEdNameCol);
+  const int16_t h = static_cast<int16_t>((list.left + name.left) / 2);
+  const tb::Point a = e2e::GlobalOf(Editor(), tb::Point{static_cast<int16_t>(RowTop(from) + kEdCellHeight / 2), h});
+  const tb::Point b = e2e::GlobalOf(Editor(), tb::Point{static_cast<int16_t>(RowTop(to) + kEdCellHeight / 2), h});
+  tb::ScriptDrag(a, b, 8);
+}
+
+void DragRows() {
+  // Two more rows (C and D), then "height" dragged from its row down two rows, then dragged up
+  // across the separator.
+  NoteRowOrder("rows at first");
+  ClickItem(kEdNewButton);
+  Then([] {
+    ClickItem(kEdNewButton);
+    Then([] {
+      NoteRowOrder("rows added");
+      DragRow(kTableUserRow, kTableUserRow + 2);
+      e2e::AfterUpdates([] {
+        NoteRowOrder("rows dropped");
+        Finding("dragged changed", IsWinChanged(Editor()) ? 1 : 0);
+        Finding("drag marks", EditorRec()->rows[kTableUserRow + 2].dragMark);
+        DragRow(kTableUserRow + 2, 0);
+        e2e::AfterUpdates([] {
+          NoteRowOrder("rows above separator");
+          tb::AnswerModal(698, {tb::ClickItem(3)});
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
+// The row's own controls: a click on the value cell of "height" shows the type pop-up on its row;
+// the pop-up's Boolean makes it a boolean of value 0 with its check box on the row, a click on the
+// box makes it 1; Pen shows the pen pop-up, whose entry 3 becomes the value.
+void RowControls() {
+  tb::Point at{};
+  if (!CellPoint(kTableUserRow, kEdValueCol, &at)) return e2e::QuitByMenu();
+  e2e::ClickAt(at);
+  Then([] {
+    const tb::Rect type = ItemRect(kEdTypePopup);
+    Finding("type popup on row", type.top == RowTop(kTableUserRow) ? 1 : 0);
+    Finding("type popup ink", e2e::PixelsUnlikeBackground(Editor(), type));
+    tb::ControlHandle c = nullptr;
+    int16_t kind = 0;
+    tb::GetDialogItem(Editor(), ObjectItem(kEdTypePopup), &kind, reinterpret_cast<tb::Handle*>(&c), nullptr);
+    Finding("type popup value", c != nullptr ? tb::GetControlValue(c) : -1);
+    PickFromPopup(kEdTypePopup, "Boolean");
+    e2e::AfterUpdates([] {
+      Finding("bool type", CellField(kTableUserRow, 1));
+      Finding("bool value", CellField(kTableUserRow, 4));
+      Finding("bool name", CellField(kTableUserRow, 2));
+      const tb::Rect box = ItemRect(152);
+      Finding("box on row", box.top == RowTop(kTableUserRow) ? 1 : 0);
+      Finding("box ink", e2e::PixelsUnlikeBackground(Editor(), box));
+      ClickItem(152);
+      e2e::AfterUpdates([] {
+        Finding("box value", CellField(kTableUserRow, 4));
+        Finding("box changed", IsWinChanged(Editor()) ? 1 : 0);
+        PickFromPopup(kEdTypePopup, "Pen");
+        e2e::AfterUpdates([] {
+          Finding("pen type", CellField(kTableUserRow, 1));
+          Finding("box after pen", ItemRect(152).top);
+          Finding("pen popup on row", ItemRect(151).top == RowTop(kTableUserRow) ? 1 : 0);
+          PickFromPopup(151, "3");
+          e2e::AfterUpdates([] {
+            Finding("pen value", CellField(kTableUserRow, 4));
+            // A click on a fixed row: no type pop-up there.
+            tb::Point a{};
+            CellPoint(0, kEdValueCol, &a);
+            e2e::ClickAt(a);
+            Then([] {
+              Finding("type popup on fixed row", ItemRect(kEdTypePopup).top);
+              Finding("pen popup on fixed row", ItemRect(151).top);
+              DragRows();
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+TEST_F(LibEditorControlsProgramTest, RowControlsChangeTypeAndValueAndRowsDragIntoANewOrder) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run([] { OpenTable(RowControls); }, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.Int("type popup on row"), 1) << r.Describe();
+  EXPECT_GT(r.Int("type popup ink"), 20) << r.Describe();
+  EXPECT_EQ(r.Int("type popup value"), 1) << "a length: " << r.Describe();
+  // Boolean: the value starts again at 0, the name stays, the check box sits on the row.
+  EXPECT_EQ(r.Get("bool type"), "13") << r.Describe();
+  EXPECT_EQ(r.Get("bool value"), "0") << r.Describe();
+  EXPECT_EQ(r.Get("bool name"), "height") << r.Describe();
+  EXPECT_EQ(r.Int("box on row"), 1) << r.Describe();
+  EXPECT_GT(r.Int("box ink"), 5) << r.Describe();
+  EXPECT_EQ(r.Get("box value"), "1") << r.Describe();
+  EXPECT_EQ(r.Int("box changed"), 1) << r.Describe();
+  // Pen: the check box goes, the pen pop-up comes, its entry is the value.
+  EXPECT_EQ(r.Get("pen type"), "11") << r.Describe();
+  EXPECT_GE(r.Int("box after pen"), 2000) << r.Describe();
+  EXPECT_EQ(r.Int("pen popup on row"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("pen value"), "3") << r.Describe();
+  EXPECT_GE(r.Int("type popup on fixed row"), 2000) << r.Describe();
+  EXPECT_GE(r.Int("pen popup on fixed row"), 2000) << r.Describe();
+  // The drag: "height" two rows down, the records follow the rows; dragged up past the separator
+  // it stops at the first user row.
+  EXPECT_EQ(r.Get("rows at first"), "height,finish,") << r.Describe();
+  EXPECT_EQ(r.Get("rows added"), "height,finish,C,D,") << r.Describe();
+  EXPECT_EQ(r.Get("rows dropped"), "finish,C,height,D,") << r.Describe();
+  EXPECT_EQ(r.Int("rows dropped ordered"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("dragged changed"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("drag marks"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("rows above separator"), "height,finish,C,D,") << r.Describe();
+  EXPECT_EQ(r.Int("rows above separator ordered"), 1) << r.Describe();
 }
 
 // The pop-up's "3D View": the editor's own 3D window (kind 28, owned by the editor) with the table's

@@ -11,6 +11,7 @@
 #include "database/par_records.h"
 #include "library/editor/ed_dialog.h"
 #include "library/editor/ed_items.h"
+#include "library/editor/ed_row_controls.h"
 #include "library/editor/edit_par_list.h"
 #include "library/editor/lib_edit_rec.h"
 #include "platform/toolbox/controls.h"
@@ -199,10 +200,12 @@ int16_t FindParRowAt(bool wholeStrip, tb::Point point) {
 
 void SelectParRow(int16_t row, bool keepControls) {
   using namespace ed_cell_edit;
-  (void)keepControls;  // the row controls (type and attribute pop-ups) are not placed on rows
   LibEditRec* r = Rec();
   if (r == nullptr || r->parListH == nullptr) return;
-  if (row < 0 || row == r->sepRow || row > r->lastRow) return;
+  if (row < 0 || row == r->sepRow || row > r->lastRow) {
+    HideRowControls();
+    return;
+  }
   tb::ListHandle list = r->parListH;
   if (row < (*list)->visible.top || row >= (*list)->visible.bottom) {
     tb::SysBeep(1);
@@ -214,6 +217,7 @@ void SelectParRow(int16_t row, bool keepControls) {
   }
   r = Rec();
   r->selRow = row;
+  PlaceRowControls(row, keepControls);
 }
 
 bool BeginParEdit(tb::Point point, bool shift, bool selectAll) {
@@ -288,12 +292,18 @@ void ClickParList(tb::Point point, bool shift) {
     tb::LClick(point, shift ? tb::shiftKey : 0, list);
     return;
   }
+  const int16_t strip = FindParRowAt(true, point);
+  if (strip > r->sepRow) {
+    DragParRow(strip, point);
+    return;
+  }
   const int16_t row = FindParRowAt(false, point);
   if (row < 0) return;
   SelectParRow(row, false);
   r = Rec();
   if (r->selRow != row) return;
   if (!BeginParEdit(point, shift, true)) DrawParRow(row);
+  DrawRowControls();
 }
 
 bool SetParStrValue(int32_t offset, const char* text) {

@@ -15,6 +15,7 @@
 #include "dialogs/dialog_utils.h"
 #include "library/editor/ed_cell_edit.h"
 #include "library/editor/ed_items.h"
+#include "library/editor/ed_row_controls.h"
 #include "library/editor/ed_runs.h"
 #include "library/editor/ed_sym_views.h"
 #include "library/editor/edit_par_list.h"
@@ -324,6 +325,7 @@ void DrawEdWin(tb::WindowPtr window) {
     tb::FrameRect(&frame);
   }
   tb::DrawGrowIcon(window);
+  DrawRowControls();
   DrawStateIcons();
   DrawSeparator(kEdSeparator1);
   DrawTitlesAndLabels();
@@ -500,6 +502,13 @@ void EdClick(const tb::EventRecord& event) {
   tb::Point local = event.where;
   tb::GlobalToLocal(&local);
   const bool shift = (event.modifiers & tb::shiftKey) != 0;
+  // The row controls lie over the list: they take a click on them first.
+  if (const int16_t control = RowControlAt(local)) {
+    ClickRowControl(control, local);
+    UpdateDeleteButton();
+    EdIdle();
+    return;
+  }
   const int16_t item = static_cast<int16_t>(tb::FindDialogItem(w, local) + 1);
   int16_t id = DItemToEdItem(item);
   if (id >= kEdIcon1 && id <= kEdIcon3) id = static_cast<int16_t>(id - kEdIcon1 + kEdRadio2First);

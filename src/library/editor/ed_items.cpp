@@ -19,11 +19,14 @@ constexpr int16_t kCommonItems[] = {112, 146, 109, 107, 108, 166, 167, 168, 169,
 constexpr int16_t kCommonCount = static_cast<int16_t>(sizeof kCommonItems / sizeof kCommonItems[0]);
 
 // The layouts' own items, from dialog item 16 on.
-constexpr int16_t kDoorItems[] = {102, 103, 105, 120, 121, 122, 123, 127, 128, 129, 130, 131, 132,
-                                  133, 134, 135, 136, 137, 160, 161, 162, 163, 164, 165};
-constexpr int16_t kObjectItems[] = {102, 103, 104, 105, 110, 111};
-constexpr int16_t kLampItems[] = {102, 103, 104, 105, 110, 111, 114, 115, 116};
-constexpr int16_t kRoomItems[] = {102, 104, 110, 111};
+// The row controls (type pop-up, attribute pop-ups, boolean check box, the objects' value-list
+// pop-up) come last in each layout.
+constexpr int16_t kDoorItems[] = {102, 103, 105, 120, 121, 122, 123, 127, 128, 129, 130, 131, 132, 133, 134,
+                                  135, 136, 137, 160, 161, 162, 163, 164, 165, 147, 148, 149, 150, 151, 152};
+constexpr int16_t kObjectItems[] = {102, 103, 104, 105, 110, 111, 147, 148, 149, 150, 151, 152, 154};
+constexpr int16_t kLampItems[] = {102, 103, 104, 105, 110, 111, 114, 115, 116, 147, 148, 149, 150, 151, 152};
+constexpr int16_t kRoomItems[] = {102, 104, 110, 111, 147, 148, 149, 150, 151, 152};
+constexpr int16_t kPropItems[] = {147, 148, 149, 150, 151, 152};
 
 struct Layout {
   const int16_t* items;
@@ -34,7 +37,7 @@ constexpr Layout kLayouts[] = {
     {kObjectItems, static_cast<int16_t>(sizeof kObjectItems / sizeof kObjectItems[0])},
     {kLampItems, static_cast<int16_t>(sizeof kLampItems / sizeof kLampItems[0])},
     {kRoomItems, static_cast<int16_t>(sizeof kRoomItems / sizeof kRoomItems[0])},
-    {nullptr, 0},
+    {kPropItems, static_cast<int16_t>(sizeof kPropItems / sizeof kPropItems[0])},
 };
 
 int16_t CurPartKind() {

@@ -152,6 +152,11 @@ void ShowRunError(const RunError& e, int16_t kind) {
 }  // namespace ed_runs
 
 
+tb::Handle CopyEdScriptText(int16_t kind) {
+  using namespace ed_runs;
+  return CopyScriptText(kind);
+}
+
 double* EditorRunGlobals() {
   using namespace ed_runs;
   return gRunGlobals;

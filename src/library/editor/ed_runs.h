@@ -45,6 +45,9 @@ double* EditorRunGlobals();
 // Selects the failing text in the first editor (kind 50, its script window of the kind) or text
 // window (kind 44) that shows the error's part.
 void ShowErrorInOpenWin(const char* partName, int32_t start, int32_t end, int16_t kind);
+// A copy of the editor's current text of a script kind (45 2D, 46 3D, 47 properties, 48 interface,
+// 51 value list), with the pending edits of its open window; the caller owns it; nil when none.
+tb::Handle CopyEdScriptText(int16_t kind);
 // Deletes a run's part file (only a location with a volume or folder).
 void DeleteRunFile(const tb::FSSpec* location);
 // Widens a door's or window's 2D view box to the opening's surroundings.

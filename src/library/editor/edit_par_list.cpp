@@ -7,6 +7,7 @@
 #include "base/number_texts.h"
 #include "base/string_compare.h"
 #include "database/par_records.h"
+#include "library/editor/ed_row_controls.h"
 #include "library/editor/lib_edit_rec.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/lists.h"
@@ -336,6 +337,7 @@ void EndParRowEdit() {
   LibEditRec* r = ParListRec();
   if (r == nullptr || r->selRow < 0) return;
   const int16_t row = r->selRow;
+  HideRowControls();
   SetParCellText(row);
   r = ParListRec();
   if (r->editTE != nullptr) tb::TEDispose(r->editTE);
