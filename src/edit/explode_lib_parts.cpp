@@ -40,9 +40,12 @@ namespace {
 constexpr double kFullTurn = 2.0 * 3.14159265358979323846;
 
 
-void SetHead(ElemHead* head, int16_t pen, const LibPartSymbolData& data, int32_t group, int32_t topGroup) {
+// The layer is the one the symbol's reader gave (the given layer, else the record's own); layer 0
+// is no layer, so an element never gets it.
+void SetHead(ElemHead* head, int16_t pen, int16_t layer, const LibPartSymbolData& data, int32_t group,
+             int32_t topGroup) {
   head->state = static_cast<int8_t>(std::clamp<int16_t>(pen, 1, 127));
-  head->layer = data.layer;
+  head->layer = layer > 0 ? layer : 1;
   head->story = data.story;
   head->unId = GetNewUnId();
   head->group = group;
@@ -58,7 +61,7 @@ int MakeHot(const LibPartSymbolData& data, int32_t at, int32_t group, int32_t to
   if (ind <= 0) return -1;
   Hot rec;
   std::memset(&rec, 0, sizeof rec);
-  SetHead(&rec.head, read.head.state, data, group, topGroup);
+  SetHead(&rec.head, read.head.state, read.head.layer, data, group, topGroup);
   rec.pt = read.pt;
   PutHotRec(ind, &rec);
   DrawNewElem(kHotType, ind);
@@ -73,7 +76,7 @@ int MakeLine(const LibPartSymbolData& data, int32_t at, int32_t group, int32_t t
   if (ind <= 0) return -1;
   Line rec;
   std::memset(&rec, 0, sizeof rec);
-  SetHead(&rec.head, read.head.state, data, group, topGroup);
+  SetHead(&rec.head, read.head.state, read.head.layer, data, group, topGroup);
   std::memcpy(rec.text, ToolDefaults().lineIdText, sizeof rec.text);
   rec.text[sizeof rec.text - 1] = 0;
   rec.lineType = read.lineType > 0 ? read.lineType : 1;
@@ -95,7 +98,7 @@ int MakeArcOrCirc(const LibPartSymbolData& data, int32_t at, int32_t group, int3
   if (ind <= 0) return -1;
   Arc rec;
   std::memset(&rec, 0, sizeof rec);
-  SetHead(&rec.head, read.head.state, data, group, topGroup);
+  SetHead(&rec.head, read.head.state, read.head.layer, data, group, topGroup);
   std::memcpy(rec.text, ToolDefaults().lineIdText, sizeof rec.text);
   rec.text[sizeof rec.text - 1] = 0;
   rec.lineType = read.lineType > 0 ? read.lineType : 1;
@@ -152,7 +155,7 @@ int MakeWord(const LibPartSymbolData& data, int32_t at, int32_t group, int32_t t
   }
   Word rec;
   std::memset(&rec, 0, sizeof rec);
-  SetHead(&rec.head, read.pen, data, group, topGroup);
+  SetHead(&rec.head, read.pen, read.layer, data, group, topGroup);
   rec.anchor = read.pos;
   rec.blockWidth = read.width;
   rec.blockHeight = read.height;
@@ -187,7 +190,7 @@ int MakeHatch(const LibPartSymbolData& data, int32_t at, int32_t group, int32_t 
   Hatch rec;
   std::memset(&rec, 0, sizeof rec);
   // A fill's first byte is 1; its pens are in the polygon sub-record.
-  SetHead(&rec.head, 1, data, group, topGroup);
+  SetHead(&rec.head, 1, data.layer, data, group, topGroup);
   rec.poly = read.desc;
   rec.poly.poly = memo;
   rec.hideArea = 1;

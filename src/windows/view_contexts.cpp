@@ -351,7 +351,7 @@ void LoadWinContext(tb::WindowPtr window, bool quiet) {
   const int16_t k = GetWinKind(window);
   if (k == 21 || k == 24) {
     UseAltLayerSet(true);
-    GetEditorWords(GetLinkedWin(window), gLiveWords);
+    GetEditorWords(window, gLiveWords);
     gSavedWordsFlag = true;
   } else {
     UseAltLayerSet(false);
@@ -372,9 +372,11 @@ void LoadWinContext(tb::WindowPtr window, bool quiet) {
     h = GetViewHolder(window);
   } else {
     LoadDbContext(h->db, h->spare, h->sel, k);
-    if (k == 20) {
+    // The live database is now this window's: a library part's drawing windows keep their own, so
+    // the next store of a context puts it back into this window's holder (not into the plan's).
+    if (k == 20 || k == 21 || k == 24) {
       SetDbWinRef(window);
-      SetDbWinKind(20);
+      SetDbWinKind(k);
     }
   }
   const auto* v = reinterpret_cast<const ViewState*>(*h->view);

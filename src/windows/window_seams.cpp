@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "attributes/attr_store.h"
 #include "base/file_layer.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -130,7 +131,10 @@ void SetMarqueeKind2Proc(void (*proc)(bool on)) { gMarqueeKind2Proc = proc; }
 void SetMarqueeKind2(bool on) {
   if (gMarqueeKind2Proc != nullptr) gMarqueeKind2Proc(on);
 }
-void UseAltLayerSet(bool) {}
+void UseAltLayerSet(bool alt) {
+  if (alt) ::UseAltLayerSet();
+  else ::UseMainLayerSet();
+}
 bool GetCurFileRef(int16_t docKind, int16_t* vRefNum, int32_t* dirId) {
   // The folder of a kind's current file is the kind's folder reference, which the file dialogs set
   // to the folder last used for the kind.

@@ -618,6 +618,64 @@ TEST_F(LibEditorControlsProgramTest, RowControlsChangeTypeAndValueAndRowsDragInt
   EXPECT_EQ(r.Int("rows above separator ordered"), 1) << r.Describe();
 }
 
+// The symbol window: the pop-up's "Symbol" brings it forward with the part's symbol (the table's
+// bottom and right edges on layer 1); the symbol-layer pop-up's layer 1 hides it there, "Show All
+// Layers" shows it again.
+void SymbolInk(const std::string& key, std::function<void()> next) {
+  PickSubWin("Symbol");
+  e2e::Pause(30);
+  e2e::AfterUpdates([key, next] {
+    tb::WindowPtr symbol = FindWinOfOwner(21, Editor());
+    Finding(key + " front", symbol != nullptr && GetFrontDocWin(true) == symbol ? 1 : 0);
+    if (symbol != nullptr) {
+      // The drawing area below the floating palettes' band and inside the scroll bars.
+      const tb::Rect port = symbol->portRect;
+      const tb::Rect area{static_cast<int16_t>(port.top + 70), port.left, static_cast<int16_t>(port.bottom - 16),
+                          static_cast<int16_t>(port.right - 16)};
+      Finding(key + " ink", e2e::PixelsUnlikeBackground(symbol, area));
+    }
+    EditorToFront(next);
+  });
+}
+
+void SymbolLayers() {
+  tb::WindowPtr symbol = FindWinOfOwner(21, Editor());
+  Finding("symbol windows", symbol != nullptr ? 1 : 0);
+  Finding("symbol owner", symbol != nullptr && GetLinkedWin(symbol) == Editor() ? 1 : 0);
+  SymbolInk("shown", [] {
+    PickFromPopup(kEdLayerPopup, "Layer 1");
+    Then([] {
+      Finding("layer bits hidden", EdSymLayers(EditorRec()));
+      SymbolInk("hidden", [] {
+        PickFromPopup(kEdLayerPopup, "Show All Layers");
+        Then([] {
+          Finding("layer bits all", EdSymLayers(EditorRec()));
+          SymbolInk("all", [] {
+            tb::AnswerModal(698, {tb::ClickItem(3)});
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
+TEST_F(LibEditorControlsProgramTest, TheSymbolWindowShowsThePartsSymbolOnItsShownLayers) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run([] { OpenTable(SymbolLayers); }, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("symbol windows"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("symbol owner"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("shown front"), 1) << r.Describe();
+  EXPECT_GT(r.Int("shown ink"), 300) << r.Describe();
+  EXPECT_EQ(r.Int("layer bits hidden"), 0xFFFE) << r.Describe();
+  EXPECT_EQ(r.Int("hidden front"), 1) << r.Describe();
+  EXPECT_LT(r.Int("hidden ink"), 60) << "the origin mark alone: " << r.Describe();
+  EXPECT_EQ(r.Int("layer bits all"), 0xFFFF) << r.Describe();
+  EXPECT_GT(r.Int("all ink"), 300) << r.Describe();
+}
+
 // The pop-up's "3D View": the editor's own 3D window (kind 28, owned by the editor) with the table's
 // box drawn in it.
 void RunThreeDView() {

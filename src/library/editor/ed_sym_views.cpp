@@ -1,10 +1,14 @@
 #include "library/editor/ed_sym_views.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "attributes/attr_store.h"
 #include "base/number_parsing.h"
 #include "base/number_texts.h"
 #include "database/par_records.h"
+#include "edit/explode_lib_parts.h"
+#include "geom/transformations.h"
 #include "library/editor/ed_dialog.h"
 #include "library/editor/ed_runs.h"
 #include "library/lib_tool_defaults.h"
@@ -14,10 +18,15 @@
 #include "script/engine.h"
 #include "script/eval_expr.h"
 #include "script/host_env.h"
+#include "plandraw/plan_redraw.h"
+#include "windows/doc_titles.h"
 #include "windows/extent_services.h"
+#include "windows/model_windows.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
+#include "windows/window_activate.h"
 #include "windows/window_records.h"
+#include "windows/zoom_history.h"
 
 namespace ed_sym_views {
 namespace {
@@ -85,11 +94,33 @@ int32_t GetFirstSymLayer(tb::WindowPtr window, int16_t* layer) {
   return bits;
 }
 
+void ApplySymLayerVis(int32_t bits, int16_t layer) {
+  using namespace ed_sym_views;
+  if (!AltLayerSetInstalled()) return;
+  for (int16_t i = 1; i <= 16; ++i) {
+    if (layer != 0 && i != layer) continue;
+    char* rec = GetAttrRecQuick(kAttrLayer, i);
+    if (rec == nullptr) continue;
+    AttrRecHeader head{};
+    std::memcpy(&head, rec, sizeof head);
+    const bool hide = layer == 0 && (bits & (1 << (i - 1))) == 0;
+    const uint16_t flags = hide ? static_cast<uint16_t>(head.flags | kLayerHidden)
+                                : static_cast<uint16_t>(head.flags & ~kLayerHidden);
+    if (flags == head.flags) continue;
+    head.flags = flags;
+    std::memcpy(rec, &head, sizeof head);
+    head.checkSum = CalcAttrChecksum(rec);
+    std::memcpy(rec, &head, sizeof head);
+  }
+}
+
 void SwapSymViewFlags(tb::WindowPtr window, int16_t kind, bool load, int16_t liveWords[6]) {
   using namespace ed_sym_views;
+  if (kind == 24 && load) ApplySymLayerVis(0, 1);
   if (kind != 21 || liveWords == nullptr) return;
   LibEditRec* r = RecOf(GetEditorOf(window));
   if (r == nullptr) return;
+  if (load) ApplySymLayerVis(EdSymLayers(r), 0);
   for (int i = 0; i < 6; ++i) {
     if (load) liveWords[i] = r->symViewFlags[i];
     else r->symViewFlags[i] = liveWords[i];
@@ -101,6 +132,8 @@ void SwapSymViewFlags(tb::WindowPtr window, int16_t kind, bool load, int16_t liv
 void GetSymViewFlags(tb::WindowPtr editor, int16_t words[6]) {
   using namespace ed_sym_views;
   for (int i = 0; i < 6; ++i) words[i] = 1;
+  // The window whose context is being loaded (a 2D view shows layer 1), or its editor.
+  if (editor != nullptr && GetWinKind(editor) == 24) SwapSymViewFlags(editor, 24, true, words);
   tb::WindowPtr owner = GetEditorOf(editor);
   tb::WindowPtr symbol = owner != nullptr ? GetEdSubWin(owner, 21) : nullptr;
   SwapSymViewFlags(symbol != nullptr ? symbol : editor, 21, true, words);
@@ -141,6 +174,54 @@ void SetABFromSymbol(bool setA, bool setB, Box* box, bool extentOnly) {
   ABFromExtent(extent, &a, &b);
   if (setA) SetFixedParValue('A', 2, a, nullptr, true);
   if (setB) SetFixedParValue('B', 2, b, nullptr, true);
+}
+
+void Open2DSymbolWin() {
+  using namespace ed_sym_views;
+  tb::WindowPtr editor = CurEdWin();
+  LibEditHdl rec = CurEdRec();
+  if (editor == nullptr || rec == nullptr) return;
+  const int16_t kind = (*rec)->partKind;
+  if (kind >= 8 && kind <= 12) SetEdSubWinPref(21, false);
+  char fileName[32] = "", title[32] = "";
+  GetWinFileName(editor, fileName, title);
+  tb::WindowPtr w = OpenLibPartDrawWin(fileName, title[0] != '\0' ? title : fileName, 21, editor);
+  if (w == nullptr) return;
+  SetWinDocKind(w, GetWinDocKind(editor));
+  SetEdSubWin(editor, 21, w);
+  // The symbol's elements become the window's drawing (the window's context current meanwhile).
+  ShowHideWin(w, true);
+  ActivateWin(w, true);
+  const int16_t origin = (*rec)->originKind;
+  const bool fromFile = origin != -1 && origin != 28;
+  tb::Handle symbol = (*rec)->symbolData;
+  if (fromFile && symbol != nullptr && tb::GetHandleSize(symbol) > 0) {
+    LibPartSymbolData data{};
+    data.symbol = symbol;
+    data.transf.m11 = data.transf.m22 = data.transf.m33 = 1.0;
+    CalcTransfStatus3D(&data.transf);
+    const int32_t placed = PlaceSym2DElements(data, 0, 0, true);
+  }
+  if (fromFile && symbol != nullptr) {
+    tb::DisposeHandle(symbol);
+    (*rec)->symbolData = nullptr;
+  }
+  SetCurrEditor(editor, false);
+  Box box{};
+  if (fromFile) {
+    GetDrawingExtent(false, &box);
+  } else {
+    const LiveView& live = GetLiveView();
+    box = live.zoomHist[std::clamp<int16_t>(live.zoomCount, 1, kZoomHistoryLen) - 1];
+  }
+  Widen2DViewBox(&box);
+  PushZoomRect(Choose2DViewBox(false, Box{}, box));
+  SetWinChanged(w, false);
+  RedrawWindow(6, w);
+  // Shown later, the window draws its elements anew.
+  SetWinRebuild(w, 1);
+  if (!GetEdSubWinPref(21)) ShowHideWin(w, false);
+  SetCurrEditor(editor, false);
 }
 
 void Project3DIntoSymbol() {

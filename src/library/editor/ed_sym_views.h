@@ -14,6 +14,12 @@
 void SetSymLayerVis(tb::WindowPtr window, int16_t layer, bool all, bool visible);
 // The marks of menu 813's items 4 to 19 (inserted as a submenu when it is not in the menu list).
 void MarkSymLayerMenu(int32_t bits);
+// The symbol's layers 1 to 16 shown or hidden by the bits (layer 0), or only the one layer made
+// visible; only while the layer set of the symbol and view windows is installed (the plan's own
+// layers are never touched). Each changed layer record gets its checksum renewed.
+void ApplySymLayerVis(int32_t bits, int16_t layer);
+// Opens the editor's symbol window (kind 21) over the record's symbol data, which it takes.
+void Open2DSymbolWin();
 // The lowest shown layer (1 to 16, 0 when none) into layer; the `symLayers` word.
 int32_t GetFirstSymLayer(tb::WindowPtr window, int16_t* layer);
 // The six drawing-state words of the symbol window (kind 21), which the window machinery loads

@@ -819,6 +819,7 @@ void BuildEditorWin(const tb::FSSpec* spec) {
   ShowHideWin(w, true);
   ActivateWin(w, true);
   OpenPropScriptWin();
+  Open2DSymbolWin();
   OpenCommentWin();
   if (!IsPropScriptKind((*rec)->partKind)) {
     Open2DScriptWin();
