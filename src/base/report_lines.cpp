@@ -21,6 +21,7 @@ ReportProcs gProcs = {nullptr, nullptr, nullptr, nullptr};
 AddOnFlagsProc gAddOnFlags = nullptr;
 int32_t gRunMsgs = 0;
 int32_t gTotalMsgs = 0;
+int32_t gMessageCount = 0;  // error messages and report lines since the last reset
 bool gFramesOpen = false;
 
 // The most values one format takes.
@@ -140,6 +141,7 @@ int16_t SetReportProcs(ReportTextProc errorMsg, ReportTextProc statusLine, Repor
 ReportProcs GetReportProcs() { return gProcs; }
 
 int16_t PutErrorMsg(const char* text) {
+  ++gMessageCount;
   if (gProcs.errorMsg != nullptr) gProcs.errorMsg(text != nullptr ? text : "");
   return kSilent;
 }
@@ -155,8 +157,12 @@ int16_t PutStatusMsg(const char* text) {
 }
 
 void PutReportLine(const char* text) {
+  ++gMessageCount;
   if (gProcs.reportLine != nullptr) gProcs.reportLine(text != nullptr ? text : "");
 }
+
+int32_t ReportMessageCount() { return gMessageCount; }
+void ResetReportMessageCount() { gMessageCount = 0; }
 
 bool AskReportContinue(const char* text) {
   if (gProcs.continueTest == nullptr) return true;
@@ -386,5 +392,6 @@ void ResetReportLines() {
   gAddOnFlags = nullptr;
   gRunMsgs = 0;
   gTotalMsgs = 0;
+  gMessageCount = 0;
   gFramesOpen = false;
 }

@@ -40,6 +40,10 @@ int16_t PutErrorMsg(const char* text);    // -1111
 int16_t PutErrorMsgOk(const char* text);  // 0
 int16_t PutStatusMsg(const char* text);   // -1111
 void PutReportLine(const char* text);
+// The number of error messages and report lines written since the last reset (a check tells by it
+// whether its runs wrote messages).
+int32_t ReportMessageCount();
+void ResetReportMessageCount();
 // The continue test's answer; true (go on) while none is installed.
 bool AskReportContinue(const char* text);
 

@@ -79,6 +79,12 @@ int16_t HostReportLine(const char* text) {
   return 0;
 }
 
+// The warnings of the editor's checks go to the report window as lines.
+int16_t HostCheckWarning(const QZLSource*, int16_t, const char* text, int32_t, int32_t) {
+  PutReportLine(text);
+  return 0;
+}
+
 // Slots every driver fills: the text fetches and the host's services.
 void FillCommonSlots(HostCallbacks* slots, int16_t kind) {
   slots->GetStrfText = HostGetStrfText;
@@ -271,6 +277,7 @@ int16_t RunQZLEditor(const QZLSource* source, tb::Handle sourceText, tb::OSType 
     case kScriptValues: FillUIRunSlots(&env.callbacks); break;
     default: FillPropsRunSlots(&env.callbacks); break;
   }
+  env.callbacks.PutWarning = HostCheckWarning;
   if (kind != kScriptProps) ResetGenMatCounter();
   int16_t result = kFail;
   RunScope scope(source, fileType, letterVars, paramList, paramLen);

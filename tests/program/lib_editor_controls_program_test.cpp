@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/number_parsing.h"
 #include "base/cursors.h"
@@ -674,6 +675,108 @@ TEST_F(LibEditorControlsProgramTest, TheSymbolWindowShowsThePartsSymbolOnItsShow
   EXPECT_LT(r.Int("hidden ink"), 60) << "the origin mark alone: " << r.Describe();
   EXPECT_EQ(r.Int("layer bits all"), 0xFFFF) << r.Describe();
   EXPECT_GT(r.Int("all ink"), 300) << r.Describe();
+}
+
+// The value-list pop-up: the value-list script typed into its window lists three woods for the
+// table's text parameter; a click on that row's value shows the pop-up with the current wood, and a
+// pick of another makes it the value.
+void ValueListRow() {
+  PickSubWin("Value List Script");
+  Then([] {
+    tb::WindowPtr script = FindWinOfOwner(51, Editor());
+    Finding("value list script open", script != nullptr ? 1 : 0);
+    if (script == nullptr) return e2e::QuitByMenu();
+    const tb::Rect port = script->portRect;
+    e2e::ClickAt(e2e::GlobalOf(script, tb::Point{static_cast<int16_t>(port.bottom - 40), 200}));
+    e2e::TypeText("VALUES \"finish\" \"Oak\", \"Ash\", \"Elm\"");
+    EditorToFront([] {
+      tb::Point at{};
+      CellPoint(kTableUserRow + 1, kEdValueCol, &at);
+      e2e::ClickAt(at);
+      e2e::AfterUpdates([] {
+        const tb::Rect popup = ItemRect(kEdValueListPopup);
+        Finding("list popup on row", popup.top == RowTop(kTableUserRow + 1) ? 1 : 0);
+        Finding("list popup ink", e2e::PixelsUnlikeBackground(Editor(), popup));
+        tb::ControlHandle c = nullptr;
+        int16_t kind = 0;
+        tb::GetDialogItem(Editor(), ObjectItem(kEdValueListPopup), &kind, reinterpret_cast<tb::Handle*>(&c), nullptr);
+        Finding("list popup value", c != nullptr ? tb::GetControlValue(c) : -1);
+        PickFromPopup(kEdValueListPopup, "Ash");
+        e2e::AfterUpdates([] {
+          // The value cell is open: it shows the pick at once, the list row once the cell closes.
+          Finding("picked value", OpenCellText());
+          Finding("picked changed", IsWinChanged(Editor()) ? 1 : 0);
+          // A row the list names nothing for shows no value-list pop-up.
+          tb::Point a{};
+          CellPoint(kTableUserRow, kEdValueCol, &a);
+          e2e::ClickAt(a);
+          Then([] {
+            Finding("list popup on other row", ItemRect(kEdValueListPopup).top);
+            Finding("picked row", CellField(kTableUserRow + 1, 4));
+            tb::AnswerModal(698, {tb::ClickItem(3)});
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
+TEST_F(LibEditorControlsProgramTest, TheValueListPopupOffersTheScriptsValuesForItsRow) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run([] { OpenTable(ValueListRow); }, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("value list script open"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("list popup on row"), 1) << r.Describe();
+  EXPECT_GT(r.Int("list popup ink"), 20) << r.Describe();
+  EXPECT_EQ(r.Int("list popup value"), 1) << "the current wood, Oak: " << r.Describe();
+  EXPECT_EQ(r.Get("picked value"), "Ash") << r.Describe();
+  EXPECT_EQ(r.Get("picked row"), "Ash") << r.Describe();
+  EXPECT_EQ(r.Int("picked changed"), 1) << r.Describe();
+  EXPECT_GE(r.Int("list popup on other row"), 2000) << r.Describe();
+}
+
+// A check whose runs write messages: the 3D script names a material the plan does not have, which a
+// check reports as a warning in the report window; the check's note then says so (849).
+void CheckWithMessages() {
+  PickSubWin("3D Script");
+  Then([] {
+    tb::WindowPtr script = FindWinOfOwner(46, Editor());
+    if (script == nullptr) return e2e::QuitByMenu();
+    const tb::Rect port = script->portRect;
+    e2e::ClickAt(e2e::GlobalOf(script, tb::Point{static_cast<int16_t>(port.bottom - 40), 200}));
+    e2e::TypeText("\rMATERIAL \"Nothing Like It\"");
+    EditorToFront([] {
+      e2e::NoteModals();
+      Finding("check begins", 1);
+      tb::AnswerModal(849, {tb::ClickItem(1)});
+      tb::AnswerModal(847, {tb::ClickItem(1)});
+      ClickItem(kEdCheckButton);
+      e2e::AfterDialogs([] {
+        e2e::NoteModals();
+        Finding("check ends", 1);
+        tb::AnswerModal(698, {tb::ClickItem(3)});
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+TEST_F(LibEditorControlsProgramTest, ACheckWhoseRunsWroteMessagesSaysSo) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run([] { OpenTable(CheckWithMessages); }, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  std::vector<std::string> notes;
+  bool in = false;
+  for (const auto& [key, value] : r.findings) {
+    if (key == "check begins") in = true;
+    if (key == "check ends") in = false;
+    if (in && key == "modal") notes.push_back(value.substr(0, value.find(' ', 2)));
+  }
+  ASSERT_EQ(notes.size(), 1u) << r.Describe();
+  EXPECT_EQ(notes[0], "N 849") << r.Describe();
 }
 
 // The pop-up's "3D View": the editor's own 3D window (kind 28, owned by the editor) with the table's

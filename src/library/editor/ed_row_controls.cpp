@@ -269,7 +269,29 @@ void PlaceRowControls(int16_t row, bool keepControls) {
     for (int16_t id : kRowControls) MoveRowItem(id, kHiddenTop);
   }
   const int16_t own = RowControlOfType(type, r->partKind);
-  if (own == 0) return;
+  if (own == 0) {
+    // A user row of an object whose value-list script lists values for it gets the value-list
+    // pop-up, showing the entry of the current value.
+    if (!user || keepControls || EdItemToDItem(kEdValueListPopup) == 0 || rec == nullptr) return;
+    FillValueListPopup();
+    tb::ControlHandle c = ItemControl(kEdValueListPopup, nullptr);
+    tb::MenuHandle m = c != nullptr ? tb::GetControlPopupMenuHandle(c) : nullptr;
+    if (m == nullptr || tb::CountMItems(m) == 0) return;
+    char current[300] = "";
+    GetParValueText(row, current, sizeof current, nullptr);
+    int16_t shown = 0;
+    for (int16_t i = 1; i <= tb::CountMItems(m) && shown == 0; ++i) {
+      char text[256] = "";
+      tb::getmenuitemtext(m, i, text);
+      const bool same = type == kParString ? std::strcmp(text, current) == 0
+                                           : std::fabs(std::strtod(text, nullptr) - value) < 0.00001;
+      if (same) shown = i;
+    }
+    MoveRowItem(kEdValueListPopup, top);
+    tb::SetControlValue(c, shown);
+    DrawRowControls();
+    return;
+  }
   if (own != kBoolBox) FillAttrPopup(own);
   MoveRowItem(own, top);
   if (tb::ControlHandle c = ItemControl(own, nullptr)) {
@@ -308,7 +330,8 @@ void ClickRowControl(int16_t id, tb::Point local) {
   using namespace ed_row_controls;
   if (id == kEdValueListPopup) FillValueListPopup();
   tb::ControlHandle c = ItemControl(id, nullptr);
-  if (c == nullptr || tb::TrackControl(c, local, nullptr) == 0) return;
+  const int16_t part = c != nullptr ? tb::TrackControl(c, local, nullptr) : 0;
+  if (c == nullptr || part == 0) return;
   if (id == kEdTypePopup) ChangeParType();
   else ApplyRowControl(id);
 }
@@ -406,7 +429,7 @@ void FillValueListPopup() {
   tb::Handle text = CopyEdScriptText(51);
   tb::Handle pars = nullptr;
   int16_t attr1 = 1, attr2 = 1;
-  if (text == nullptr || !SetEditorRunGlobals(&pars, &attr1, &attr2, -1, false) ||
+  if (text == nullptr || tb::GetHandleSize(text) == 0 || !SetEditorRunGlobals(&pars, &attr1, &attr2, -1, false) ||
       (!IsQZLEngineStarted() && StartQZLEngine(HostGetStrfText) != 0)) {
     if (text != nullptr) tb::DisposeHandle(text);
     if (pars != nullptr) tb::DisposeHandle(pars);

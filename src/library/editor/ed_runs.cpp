@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/memory_blocks.h"
+#include "base/report_lines.h"
 #include "base/string_compare.h"
 #include "database/par_records.h"
 #include "dialogs/alerts.h"
@@ -274,6 +275,7 @@ bool CheckPartScripts(tb::WindowPtr window, const tb::FSSpec* given, bool useEdi
   }
   int16_t savedMode = 0;
   SetRunReportMode(1, &savedMode);
+  ResetReportMessageCount();
   bool anyFailed = false;
   int16_t failedKind = 0;
   RunError error;
@@ -317,11 +319,10 @@ bool CheckPartScripts(tb::WindowPtr window, const tb::FSSpec* given, bool useEdi
       ShowRunError(error, WinKindOfRun(failedKind));
     } else {
       const bool all = which == 0;
-      NoteAlertId(all ? kAlertAllClean : kAlertOneClean);
+      if (ReportMessageCount() > 0) NoteAlertId(all ? kAlertAllWithMessages : kAlertOneWithMessages);
+      else NoteAlertId(all ? kAlertAllClean : kAlertOneClean);
     }
   }
-  (void)kAlertAllWithMessages;
-  (void)kAlertOneWithMessages;
   return !anyFailed;
 }
 
