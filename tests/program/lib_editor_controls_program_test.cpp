@@ -622,19 +622,22 @@ TEST_F(LibEditorControlsProgramTest, RowControlsChangeTypeAndValueAndRowsDragInt
 // The symbol window: the pop-up's "Symbol" brings it forward with the part's symbol (the table's
 // bottom and right edges on layer 1); the symbol-layer pop-up's layer 1 hides it there, "Show All
 // Layers" shows it again.
+// The ink of the symbol window's drawing area below the floating palettes' band and inside the
+// scroll bars.
+int64_t SymbolAreaInk(tb::WindowPtr symbol) {
+  const tb::Rect port = symbol->portRect;
+  const tb::Rect area{static_cast<int16_t>(port.top + 70), port.left, static_cast<int16_t>(port.bottom - 16),
+                      static_cast<int16_t>(port.right - 16)};
+  return e2e::PixelsUnlikeBackground(symbol, area);
+}
+
 void SymbolInk(const std::string& key, std::function<void()> next) {
   PickSubWin("Symbol");
   e2e::Pause(30);
   e2e::AfterUpdates([key, next] {
     tb::WindowPtr symbol = FindWinOfOwner(21, Editor());
     Finding(key + " front", symbol != nullptr && GetFrontDocWin(true) == symbol ? 1 : 0);
-    if (symbol != nullptr) {
-      // The drawing area below the floating palettes' band and inside the scroll bars.
-      const tb::Rect port = symbol->portRect;
-      const tb::Rect area{static_cast<int16_t>(port.top + 70), port.left, static_cast<int16_t>(port.bottom - 16),
-                          static_cast<int16_t>(port.right - 16)};
-      Finding(key + " ink", e2e::PixelsUnlikeBackground(symbol, area));
-    }
+    if (symbol != nullptr) Finding(key + " ink", SymbolAreaInk(symbol));
     EditorToFront(next);
   });
 }
@@ -675,6 +678,59 @@ TEST_F(LibEditorControlsProgramTest, TheSymbolWindowShowsThePartsSymbolOnItsShow
   EXPECT_LT(r.Int("hidden ink"), 60) << "the origin mark alone: " << r.Describe();
   EXPECT_EQ(r.Int("layer bits all"), 0xFFFF) << r.Describe();
   EXPECT_GT(r.Int("all ink"), 300) << r.Describe();
+}
+
+// Button 105: the table's 3D view (its box) projected into the symbol. With every symbol layer
+// hidden the projection shows layer 1 and its lines land there; the symbol window comes forward with
+// them, and Edit > Undo takes the projected lines away again.
+constexpr int16_t kEditMenu = 130;
+constexpr int16_t kUndoItem = 1;
+
+void ProjectIntoSymbol() {
+  PickSubWin("3D View");
+  e2e::AfterDialogs([] {
+    e2e::NoteModals();
+    EditorToFront([] {
+      SymbolInk("symbol alone", [] {
+        PickFromPopup(kEdLayerPopup, "Hide All Layers");
+        Then([] {
+          Finding("bits before", EdSymLayers(EditorRec()));
+          ClickItem(kEdProjectButton);
+          e2e::Pause(30);
+          e2e::AfterUpdates([] {
+            tb::WindowPtr symbol = FindWinOfOwner(21, Editor());
+            Finding("symbol front", symbol != nullptr && GetFrontDocWin(true) == symbol ? 1 : 0);
+            Finding("bits after", EdSymLayers(EditorRec()));
+            Finding("editor changed", IsWinChanged(Editor()) ? 1 : 0);
+            if (symbol != nullptr) Finding("projected ink", SymbolAreaInk(symbol));
+            if (!e2e::ScriptMenuChoice(kEditMenu, kUndoItem)) Finding("no undo item", "");
+            e2e::Pause(30);
+            e2e::AfterUpdates([] {
+              tb::WindowPtr symbol = FindWinOfOwner(21, Editor());
+              if (symbol != nullptr) Finding("undone ink", SymbolAreaInk(symbol));
+              tb::AnswerModal(698, {tb::ClickItem(3)});
+              e2e::QuitByMenu();
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+TEST_F(LibEditorControlsProgramTest, TheThreeDViewProjectedIntoTheSymbolLandsOnAShownLayer) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run([] { OpenTable(ProjectIntoSymbol); }, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.Int("bits before"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("bits after"), 1) << "layer 1 shown: " << r.Describe();
+  EXPECT_EQ(r.Int("symbol front"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("editor changed"), 1) << r.Describe();
+  // The box's projected edges add ink beyond the symbol's own two lines; the undo takes them away.
+  EXPECT_GT(r.Int("projected ink"), r.Int("symbol alone ink") + 150) << r.Describe();
+  ASSERT_TRUE(r.Has("undone ink")) << r.Describe();
+  EXPECT_LT(r.Int("undone ink"), r.Int("projected ink") - 100) << r.Describe();
 }
 
 // The value-list pop-up: the value-list script typed into its window lists three woods for the

@@ -495,6 +495,11 @@ void SetEdView3DHooks(const EdView3DHooks* hooks) {
   gView3DHooks = hooks != nullptr ? *hooks : EdView3DHooks{};
 }
 
+const EdView3DHooks& GetEdView3DHooks() {
+  using namespace ed_runs;
+  return gView3DHooks;
+}
+
 tb::WindowPtr RunPart3D(tb::WindowPtr window, double value, bool useEditorTexts) {
   using namespace ed_runs;
   return Run3DInto(window, value, useEditorTexts, true);

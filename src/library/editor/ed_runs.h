@@ -31,8 +31,12 @@ struct EdView3DHooks {
   void (*prepare)(tb::WindowPtr view);
   void (*finishBuild)();
   void (*show)(tb::WindowPtr view);
+  // Draws the lines of the 3D view (its projection current) as line elements of the current
+  // drawing on the layer; false when the drawing failed.
+  bool (*projectToSymbol)(tb::WindowPtr view, int16_t layer);
 };
 void SetEdView3DHooks(const EdView3DHooks* hooks);  // nil: none
+const EdView3DHooks& GetEdView3DHooks();
 // Checks the scripts (which: 0 all, 1 properties, 2 2D, 3 3D); true when every run was clean.
 bool CheckPartScripts(tb::WindowPtr window, const tb::FSSpec* given, bool useEditorTexts, int16_t which,
                       bool takeGivenFile, bool driverFlag);

@@ -4,14 +4,17 @@
 #include <cstring>
 
 #include "attributes/attr_store.h"
+#include "base/handle_utils.h"
 #include "base/number_parsing.h"
 #include "base/number_texts.h"
 #include "database/par_records.h"
+#include "database/undo_log.h"
 #include "edit/explode_lib_parts.h"
 #include "geom/transformations.h"
 #include "library/editor/ed_dialog.h"
 #include "library/editor/ed_runs.h"
 #include "library/lib_tool_defaults.h"
+#include "library/out2d_collector.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
@@ -33,6 +36,7 @@ namespace {
 
 constexpr int16_t kLayerMenu = 813;
 constexpr int16_t kMarkChar = 18;
+constexpr int16_t kProjectCmd = 1041;
 
 LibEditRec* RecOf(tb::WindowPtr editor) {
   LibEditHdl h = GetEditorRec(editor);
@@ -224,9 +228,58 @@ void Open2DSymbolWin() {
   SetCurrEditor(editor, false);
 }
 
+void Project3DTo2D(int16_t layer) {
+  using namespace ed_sym_views;
+  tb::WindowPtr editor = CurEdWin();
+  tb::WindowPtr view = editor != nullptr ? GetEdSubWin(editor, 28) : nullptr;
+  const EdView3DHooks& hooks = GetEdView3DHooks();
+  if (view == nullptr || hooks.projectToSymbol == nullptr) {
+    tb::SysBeep(1);
+    return;
+  }
+  TrimUndoLog();
+  BegUndoStep(kProjectCmd);
+  ClearMemFullFlag();
+  bool ok = PushOut2DContext(false, false, 0, nullptr, 0) == 0;
+  if (ok) {
+    ok = hooks.projectToSymbol(view, layer);
+    PopOut2DContext();
+  }
+  // A failed projection is undone whole: no line of it stays.
+  if (!ok) SetMemFullFlag();
+  CloseStepOrRollBack(kProjectCmd);
+}
+
 void Project3DIntoSymbol() {
   using namespace ed_sym_views;
-  tb::SysBeep(1);
+  tb::WindowPtr editor = CurEdWin();
+  tb::WindowPtr view = editor != nullptr ? GetEdSubWin(editor, 28) : nullptr;
+  tb::WindowPtr symbol = editor != nullptr ? GetEdSubWin(editor, 21) : nullptr;
+  if (view == nullptr || symbol == nullptr) {
+    tb::SysBeep(1);
+    return;
+  }
+  int16_t layer = 0;
+  GetFirstSymLayer(editor, &layer);
+  if (layer == 0) {
+    SetSymLayerVis(editor, 1, false, true);
+    layer = 1;
+  }
+  tb::WindowPtr front = GetFrontDocWin(true);
+  if (front != nullptr) StoreWinContext(front);
+  LoadWinContext(symbol, true);
+  Set3DModeForKind(view, 28);
+  Project3DTo2D(layer);
+  StoreWinContext(symbol);
+  SetCurrEditor(editor, false);
+  SetWinChanged(editor, true);
+  ShowHideWin(symbol, true);
+  ActivateWin(symbol, true);
+  Box extent{};
+  GetDrawingExtent(false, &extent);
+  PushZoomRect(Choose2DViewBox(false, Box{}, extent));
+  RedrawWindow(6, symbol);
+  SetCurrEditor(editor, false);
 }
 
 void EvalNominalSizes(tb::Handle pars, const char* texts, double sizes[5]) {

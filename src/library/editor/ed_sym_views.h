@@ -31,7 +31,12 @@ void SetSymViewFlags(tb::WindowPtr editor, const int16_t words[6]);
 void SetABFromSymbol(bool setA, bool setB, Box* box, bool extentOnly);
 // A and B from an extent as SetABFromSymbol stores them (both below 0.0001: 1.0).
 void ABFromExtent(const Box& extent, double* a, double* b);
+// Button 105: the editor's 3D view projected into lines of its symbol, on the lowest shown layer
+// (layer 1, shown first, when none is), and the symbol window brought forward over them.
 void Project3DIntoSymbol();
+// The current 3D view's lines made line elements of the current drawing on the layer, as one undo
+// step (1041); a failed projection leaves no line.
+void Project3DTo2D(int16_t layer);
 // The sizes plan drawing needs for a door or window symbol window; zeros without an editor.
 struct EdPartSizes {
   double toolValue1, widthA, wallValue, toolValue2, nominal2, nominal3;

@@ -27,6 +27,7 @@
 #include "shell/menu_bar.h"
 #include "shell/standin_commands.h"
 #include "views3d/cutting_planes_dlg.h"
+#include "views3d/output/vect_out.h"
 #include "views3d/view3d_draw.h"
 #include "views3d/view3d_projection.h"
 #include "views3d/view3d_seams.h"
@@ -675,6 +676,7 @@ void InstallPart3DViewHooks() {
     CutBuiltModelWhenAsked();
   };
   hooks.show = [](tb::WindowPtr view) { Show3DResult(view, true); };
+  hooks.projectToSymbol = [](tb::WindowPtr, int16_t layer) { return !PutView3DToSymbol(layer); };
   SetEdView3DHooks(&hooks);
 }
 
