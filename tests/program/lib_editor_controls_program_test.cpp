@@ -7,6 +7,9 @@
 // rectangle; the check button reports the clean scripts with a note alert; a script error selects
 // the failing line in the 2D script window. The pop-up's 3D view runs the table's 3D script into
 // the editor's own 3D window, whose pixels show the box; an error in the 3D script selects its line.
+// The selected row's controls change its type and value, rows drag into a new order, the value-list
+// pop-up offers the value-list script's values; the symbol window shows the symbol on its shown
+// layers and button 105 projects the 3D view into it; a check whose runs wrote messages says so.
 #include <gtest/gtest.h>
 
 #include <cstring>
