@@ -4,12 +4,13 @@
 
 #include "attributes/attr_store.h"
 #include "database/stories.h"
+#include "shared/reservations.h"
 
 namespace {
 
 CohortixInfo gInfo;
 
-constexpr uint16_t kLayerOutsideReserve = 0x0004;
+
 
 // Clears the bits of every live record of the kind in place, its checksum kept right; the
 // modification time stays (a cleared mark is no change of the attribute).

@@ -4,7 +4,14 @@
 #include <cstring>
 
 #include "base/memory_blocks.h"
+#include "base/room_edge_ref.h"
+#include "database/element_tables.h"
+#include "database/heap_blocks.h"
+#include "database/record_heap.h"
+#include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "database/table_reads.h"
+#include "platform/toolbox/memory.h"
 #include "shared/cohortix_records.h"
 
 namespace {
@@ -83,4 +90,79 @@ uint32_t RenewRange(tb::Handle ranges, int16_t slot, uint32_t size) {
   }
   PutRange(ranges, slot, r);
   return r.nextFirst;
+}
+
+namespace {
+
+// An id above the boundary moved by the shift.
+void MoveId(uint32_t* id, uint32_t boundary, uint32_t shift) {
+  if (*id > boundary) *id += shift;
+}
+
+template <class Rec, class Fn>
+void EachLive(ElemTypeCode type, Fn fn) {
+  for (int32_t i = 1, n = CountOf(type); i <= n; ++i) {
+    ElemHead* h = GetElemRec(type, i);
+    if (h == nullptr || h->state <= 0) continue;
+    Rec r;
+    std::memcpy(&r, h, sizeof r);
+    fn(r);
+    std::memcpy(h, &r, sizeof r);
+    UpdElemCheckSum(h, false);
+  }
+}
+
+// The walls the boundary data of a room names by unique id.
+void MoveRoomDataIds(uint32_t boundary, uint32_t shift) {
+  for (int32_t i = 1, n = CountOf(kRoomType); i <= n; ++i) {
+    const ElemHead* h = GetElemRec(kRoomType, i);
+    if (h == nullptr || h->state <= 0) continue;
+    Room room;
+    std::memcpy(&room, h, sizeof room);
+    if (room.roomData <= 0) continue;
+    tb::Handle copy = nullptr;
+    if (!GetRoomDataMemo(room.roomData, &copy) || copy == nullptr) continue;
+    const int32_t entries = tb::GetHandleSize(copy) / static_cast<int32_t>(sizeof(RoomDataEntry));
+    tb::DisposeHandle(copy);
+    char* data = GetRoomDataMemoData(room.roomData);
+    if (data == nullptr) continue;
+    bool changed = false;
+    for (int32_t e = 1; e < entries; ++e) {
+      RoomDataEntry entry;
+      std::memcpy(&entry, data + static_cast<size_t>(e) * sizeof entry, sizeof entry);
+      for (RoomEdgeRef* ref : {&entry.arrive, &entry.leave}) {
+        auto id = static_cast<uint32_t>(ref->unId);
+        if (ref->kind == kRoomRefNone || id <= boundary) continue;
+        ref->unId = static_cast<int32_t>(id + shift);
+        changed = true;
+      }
+      std::memcpy(data + static_cast<size_t>(e) * sizeof entry, &entry, sizeof entry);
+    }
+    if (changed) UpdMemoCheckSum(room.roomData);
+  }
+}
+
+}  // namespace
+
+int32_t MoveUnIds(uint32_t boundary, uint32_t shift) {
+  if (shift == 0) return 0;
+  int32_t moved = 0;
+  for (ElemTypeCode type = kFirstElemType; type <= kLastElemType; ++type) {
+    if (GetElemTableInfo(type) == nullptr) continue;
+    for (int32_t i = 1, n = CountOf(type); i <= n; ++i) {
+      ElemHead* h = GetElemRec(type, i);
+      if (h == nullptr || h->state <= 0 || static_cast<uint32_t>(h->unId) <= boundary) continue;
+      h->unId = static_cast<int32_t>(static_cast<uint32_t>(h->unId) + shift);
+      UpdElemCheckSum(h, false);
+      ++moved;
+    }
+  }
+  EachLive<DimElem>(kDimElemType, [&](DimElem& d) { MoveId(&d.refValid, boundary, shift); });
+  EachLive<LevDim>(kLevDimType, [&](LevDim& d) { MoveId(&d.word140, boundary, shift); });
+  EachLive<RadDim>(kRadDimType, [&](RadDim& d) { MoveId(&d.refValid, boundary, shift); });
+  EachLive<AngDim>(kAngDimType, [&](AngDim& d) {
+    for (uint32_t& id : d.refUnIds) MoveId(&id, boundary, shift);
+  });
+  MoveRoomDataIds(boundary, shift);
+  return moved;
 }

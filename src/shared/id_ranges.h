@@ -20,3 +20,9 @@ uint32_t SetUpRange(tb::Handle ranges, int16_t slot);
 // beyond both ranges gets a fresh current range above that id. The first id of the new next range;
 // 0 for a bad slot, table or size, or ids that would run past the largest.
 uint32_t RenewRange(tb::Handle ranges, int16_t slot, uint32_t size);
+
+// Every live element whose unique id lies above the boundary gets the shift added, and so does
+// every reference to such an id: a dimension point's element, a level dimension's slab, a radial
+// dimension's element, the four elements of an angular dimension and the walls of the rooms'
+// boundary data. The number of elements moved.
+int32_t MoveUnIds(uint32_t boundary, uint32_t shift);

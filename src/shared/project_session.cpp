@@ -19,6 +19,7 @@
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/save_questions.h"
 #include "plandraw/plan_redraw.h"
+#include "plandraw/reservation_draw.h"
 #include "planfile/plan_new.h"
 #include "planfile/plan_open.h"
 #include "planfile/plan_save.h"
@@ -31,7 +32,10 @@
 #include "shared/id_ranges.h"
 #include "shared/member_names.h"
 #include "shared/membership.h"
+#include "shared/project_backup.h"
+#include "shared/project_log.h"
 #include "shared/project_setup.h"
+#include "shared/reservations.h"
 #include "shared/share_services.h"
 #include "shared/share_tables.h"
 #include "shell/menu_state.h"
@@ -129,26 +133,16 @@ void RedrawPlan() {
   UpdMenusForWindow(false);
 }
 
-// Every element of the plan's tables that the member holds becomes free.
-void FreeMemberElems(int16_t memberId) {
-  for (ElemTypeCode type = kFirstElemType; type <= kLastElemType; ++type) {
-    if (GetElemTableInfo(type) == nullptr) continue;
-    for (int32_t i = 1, n = GetElemCount(type, nullptr, false); i <= n; ++i) {
-      ElemHead* h = GetElemRec(type, i);
-      if (h == nullptr || h->state <= 0 || h->ownerId != memberId) continue;
-      h->ownerId = 0;
-      UpdElemCheckSum(h, false);
-    }
+// A copy of the member's reservation record, disposed with its holder.
+struct ReserveCopy {
+  tb::Handle rec = nullptr;
+  ReserveCopy(tb::Handle reserves, int16_t member) : rec(CopyReserve(reserves, member)) {}
+  ~ReserveCopy() {
+    if (rec != nullptr) tb::DisposeHandle(rec);
   }
-}
-
-// The member's reservation is marked as his who is not signed in (its owner negated).
-void MarkReserveSignedOut(tb::Handle reserves, int16_t memberId) {
-  const int32_t at = FindReserve(reserves, memberId);
-  if (at < 0) return;
-  ReserveRec* r = reinterpret_cast<ReserveRec*>(*reserves + at);
-  if (r->owner > 0) r->owner = static_cast<int16_t>(-r->owner);
-}
+  ReserveCopy(const ReserveCopy&) = delete;
+  ReserveCopy& operator=(const ReserveCopy&) = delete;
+};
 
 // The replace of the administration file by the written ".TMP": tried twice; when it still fails the
 // user is told, the ".TMP" stays for a look and the hold ends, so the others can go on.
@@ -163,6 +157,13 @@ void DeleteAdminTemp() {
   const std::string folder = Folder();
   const std::string tmp = AdminTempName(Cohortix().projectName);
   if (!folder.empty() && !tmp.empty()) std::remove((folder + "/" + tmp).c_str());
+}
+
+// The member's name for the log and the report ("???" when the list does not name him).
+std::string NameOf(tb::Handle members, int16_t memberId) {
+  char name[256] = {};
+  if (GetMemberName(members, memberId, name) < 0) return "???";
+  return name;
 }
 
 void SetPlanDocKind(int16_t kind) {
@@ -216,6 +217,8 @@ void AdoptAdminLists(const AdminLists& lists) {
     *mine[i] = theirs[i];
   }
   SetMemberTable(info.members);
+  // The plan draws the reservations' areas from the project's list.
+  SetReservationList(info.reserves);
 }
 
 void UseMemberRange(const UnIdRangeRec& range) {
@@ -366,7 +369,10 @@ int16_t OpenSharedProject(const unsigned char* name) {
 
 int16_t SignIn(int16_t kind, bool fullAccess, bool partialCopy) {
   CohortixInfo& info = Cohortix();
+  bool took = false;
   auto fail = [&] {
+    // What the sign-in took in the plan in memory goes back.
+    if (took) ReleaseMemberElems(info.curMemberId, false);
     ReleaseAdminFile();
     AdoptAdminLists(AdminLists{});
     ResetCohortixInfo(1);
@@ -417,6 +423,14 @@ int16_t SignIn(int16_t kind, bool fullAccess, bool partialCopy) {
   member->leader = kind == kSignInLeader ? 1 : 0;
   member->fullAccess = fullAccess ? 1 : 0;
   member->signedIn = 1;
+  // The member takes the free elements his reservation covers (every free one with full access),
+  // with the stories and layers outside it marked while they are sorted.
+  info.leader = member->leader;
+  const ReserveCopy mine(info.reserves, info.curMemberId);
+  if (!fullAccess) ApplyReserveMarks(mine.rec, true);
+  TakeReservedElems(info.curMemberId, fullAccess ? nullptr : mine.rec);
+  took = true;
+  member = MemberRecOf(info.members, info.curMemberId, &index);
   const uint32_t now = Now();
   s = SlotRec(info.slots, slot);
   s->memberId = info.curMemberId;
@@ -426,6 +440,7 @@ int16_t SignIn(int16_t kind, bool fullAccess, bool partialCopy) {
   member->signInSerial = serial;
   member->sendCount = 0;
   gHeader.lastSendTime = now;
+  LogSignIn(info.log, NameOf(info.members, info.curMemberId).c_str(), kind == kSignInLeader, fullAccess, serial, now);
   const AdminLists lists{info.slots, info.ranges, info.members, info.reserves, info.log};
   bool ok = WriteAdminFile(gHeader, lists);
   if (ok) {
@@ -435,8 +450,11 @@ int16_t SignIn(int16_t kind, bool fullAccess, bool partialCopy) {
     info.curMemberIndex = static_cast<int16_t>(index);
     info.range = *RangeRec(info.ranges, slot);
     UseMemberRange(info.range);
-    // The project plan records the member's sign-in before the administration file takes it.
+    // The project plan records the member's sign-in before the administration file takes it; the
+    // marks are the member copy's own, not the project's.
+    ClearReserveMarks();
     ok = SaveProjectPlan();
+    if (!fullAccess) ApplyReserveMarks(mine.rec, true);
     info.leader = member->leader;
     info.fullAccess = member->fullAccess;
     info.partialCopy = partialCopy && !fullAccess ? 1 : 0;
@@ -499,10 +517,11 @@ int16_t SignOut() {
   member->leader = 0;
   member->fullAccess = 0;
   member->signOutTime = Now();
-  FreeMemberElems(memberId);
+  LogSignOut(lists.log, NameOf(lists.members, memberId).c_str(), member->signInSerial, member->sendCount, member->signOutTime);
+  ReleaseMemberElems(memberId, false);
   range.slot = slot;
   *r = range;
-  MarkReserveSignedOut(lists.reserves, memberId);
+  Kill_my_reserve(lists.reserves, memberId);
   if (!WriteAdminFile(gHeader, lists) || !SaveProjectPlan()) {
     ShowAdminText(kAdminUnwritable);
     DeleteAdminTemp();
@@ -568,17 +587,39 @@ int16_t DoNewReserve(bool sending, bool signOut, bool zoomOut) {
     std::snprintf(expected, sizeof expected, "%d", info.expectedSends - 1);
     if (DoAlertText(1505, 3, sent, expected, nullptr, true) != 1) return release(4);
   }
-  if (!full && FindReserve(lists.reserves, info.curMemberId) < 0) return release(6);
+  const ReserveCopy mine(lists.reserves, info.curMemberId);
+  if (!full && mine.rec == nullptr) return release(6);
+  // A send may be due for a backup of the project as it stands before it.
+  if (sending) BackupProject(&gHeader);
   // Ids handed out beyond the next range: receiving waits for the send that moves them.
   UnIdRangeRec range = info.range;
   range.lastId = static_cast<uint32_t>(GetMemberIdRange()->current);
-  if (range.lastId > range.nextLast) {
+  bool idsMoved = false;
+  if (range.lastId > range.nextLast && !sending) {
     StopAlertInd(kSessionQuestions, kIdsBeyondItem, nullptr, true);
     return release(7);
   }
+  if (range.lastId > range.nextLast) {
+    // The ids handed out beyond the next range move, with every reference to them, into a fresh
+    // range above every id known, before they meet the project's.
+    const uint32_t boundary = range.nextLast;
+    const uint32_t excess = range.lastId - boundary;
+    UnIdRangeRec* table = RangeRec(lists.ranges, info.curSlot);
+    if (table == nullptr) return release(3);
+    range.slot = info.curSlot;
+    *table = range;
+    if (RenewRange(lists.ranges, info.curSlot, excess) == 0) return release(7);
+    range = *RangeRec(lists.ranges, info.curSlot);
+    MoveUnIds(boundary, range.curFirst - 1 - boundary);
+    range.lastId = range.curFirst - 1 + excess;
+    info.range = range;
+    UseMemberRange(range);
+    idsMoved = true;
+  }
   StopChangeLog();
   WriteMemberSettings();
-  bool holdingsChanged = false;
+  ClearReserveMarks();
+  bool holdingsChanged = idsMoved;
   if (!full) {
     uint8_t cancel = 0;
     if (!ReceiveProject(sending && SelListCount() > 0, nullptr, &cancel)) {
@@ -586,7 +627,7 @@ int16_t DoNewReserve(bool sending, bool signOut, bool zoomOut) {
       StopAlertInd(kSessionQuestions, kMergeFailedItem, nullptr, true);
       return release(-1);
     }
-    holdingsChanged = cancel != 0;
+    holdingsChanged = holdingsChanged || cancel != 0;
   }
   const uint32_t now = Now();
   MemberRec* member = MemberRecOf(lists.members, info.curMemberId, nullptr);
@@ -599,6 +640,10 @@ int16_t DoNewReserve(bool sending, bool signOut, bool zoomOut) {
     AdoptAdminLists(AdminLists{nullptr, nullptr, lists.members, lists.reserves, nullptr});
     for (tb::Handle h : {lists.slots, lists.ranges, lists.log}) tb::DisposeHandle(h);
     DeleteTempFiles("@Ss");
+    if (!full) {
+      SyncTakeInside(mine.rec, true);
+      ApplyReserveMarks(mine.rec, true);
+    }
     ReadMemberSettings();
     RedrawPlan();
     return 0;
@@ -606,7 +651,13 @@ int16_t DoNewReserve(bool sending, bool signOut, bool zoomOut) {
   slot->sendTime = now;
   member->sendTime = now;
   info.partialCopy = 0;
-  if (signOut) FreeMemberElems(info.curMemberId);
+  if (signOut) {
+    ReleaseMemberElems(info.curMemberId, false);
+  } else if (!full) {
+    // The holdings brought in line with the reservation's area.
+    if (SyncReleaseOutside(mine.rec) != 0) holdingsChanged = true;
+    if (SyncTakeInside(mine.rec, false) != 0) holdingsChanged = true;
+  }
   UnIdRangeRec* r = RangeRec(lists.ranges, info.curSlot);
   if (r == nullptr) return release(3);
   range.slot = info.curSlot;
@@ -622,13 +673,16 @@ int16_t DoNewReserve(bool sending, bool signOut, bool zoomOut) {
     slot->sendCount = 0;
     member->sendCount = 0;
   }
+  LogSend(lists.log, NameOf(lists.members, info.curMemberId).c_str(), nullptr, member->signInSerial, member->sendCount,
+          member->sendCount - info.expectedSends, nullptr, now);
   if (signOut) {
+    LogSignOut(lists.log, NameOf(lists.members, info.curMemberId).c_str(), member->signInSerial, member->sendCount, now);
     slot->slot = 0;
     member->signedIn = 0;
     member->leader = 0;
     member->fullAccess = 0;
     member->signOutTime = now;
-    MarkReserveSignedOut(lists.reserves, info.curMemberId);
+    Kill_my_reserve(lists.reserves, info.curMemberId);
   } else {
     RenewRange(lists.ranges, info.curSlot, kRangeRenewSize);
     info.range = *RangeRec(lists.ranges, info.curSlot);
@@ -638,6 +692,7 @@ int16_t DoNewReserve(bool sending, bool signOut, bool zoomOut) {
   if (!ok) ShowAdminText(kAdminUnwritable);
   if (ok) ok = SaveProjectPlan();
   if (ok && !signOut) ReadMemberSettings();
+  if (!signOut && !full) ApplyReserveMarks(mine.rec, true);
   if (!signOut) info.shareMode = kShareMemberCopy;
   if (!ok) {
     DeleteAdminTemp();

@@ -14,8 +14,6 @@ constexpr StandInCommand kStandIns[] = {
     {130, 21, 21, false},              // and the element commands but Resize, Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {133, 13, 13, false},              // View: Full Screen (the drawing scale, 15, is built)
-    {139, 10, kToLastItem, false},     // Sharing: the project and member information
-                                       // (DoSharedProjectMenu)
     {144, 6, 6, false},                // Special: the 3D picture settings (the model reports, 1 to 4,
                                        // the display counts, 7, and the build options, 10, are built),
     {144, 14, 19, false},              // the 3D engine's and the renderer's switches (the seam

@@ -410,7 +410,7 @@ TEST_F(ProjectReceive, AMemberWithReservedElementsSelectedIsAskedWhetherToKeepTh
   const ElemHead* rec = FindPlanElemByUnId(kWallType, 902, &w);
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->ownerId, 0) << "released";
-  EXPECT_EQ(rec->shareId, 0);
+  EXPECT_EQ(rec->shareId, 5) << "giving up the hold leaves the lock";
   ClearSelList();
 }
 

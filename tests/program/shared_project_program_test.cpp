@@ -29,6 +29,7 @@
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "shared/admin_file.h"
+#include "shared/project_backup.h"
 #include "shared/cohortix_info.h"
 #include "shared/project_session.h"
 #include "shared/project_setup.h"
@@ -37,6 +38,8 @@
 #include "support/test_output.h"
 #include "tools/loop_tools.h"
 #include "windows/doc_titles.h"
+#include "windows/text_win_doc.h"
+#include "windows/tip_balloon.h"
 #include "windows/window_list.h"
 
 namespace shared_project_program_test {
@@ -90,24 +93,48 @@ tb::Handle MemberList() {
   return h;
 }
 
-// The reservations as the palette leaves them when a member signs in: the signing member's record
-// (without an area) is his, the other's is marked as his who is not signed in.
-void SetReserves(int16_t signingIn, int16_t other) {
-  CohortixInfo& info = Cohortix();
+// A reservation record of an area box on every story and layer.
+struct AreaReserve {
+  int16_t owner;  // negative while the owner is not signed in
+  Box area;
+};
+
+// The reservations as the palette leaves them when a member signs in.
+void SetAreaReserves(const std::vector<AreaReserve>& reserves) {
   std::vector<char> bytes;
-  for (int16_t owner : {signingIn, static_cast<int16_t>(-other)}) {
+  for (const AreaReserve& a : reserves) {
     ReserveRec r{};
     r.tag = kReserveTag;
-    r.owner = owner;
-    r.size = kReserveRecFixed;
-    r.pointsOff = r.storiesOff = r.layersOff = r.cutPlanesOff = r.camSetsOff = kReserveRecFixed;
+    r.owner = a.owner;
+    r.hasArea = 1;
+    r.method = kHorBox;
+    r.box = a.area;
+    r.size = kReserveRecFixed + 8;
+    r.pointsOff = r.storiesOff = kReserveRecFixed;
+    r.nStories = r.nLayers = 1;
+    r.layersOff = kReserveRecFixed + 4;
+    r.cutPlanesOff = r.camSetsOff = kReserveRecFixed + 8;
     const char* p = reinterpret_cast<const char*>(&r);
     bytes.insert(bytes.end(), p, p + sizeof r);
+    for (int k = 0; k < 2; ++k) {
+      const int32_t all = kReserveAll;
+      const char* q = reinterpret_cast<const char*>(&all);
+      bytes.insert(bytes.end(), q, q + sizeof all);
+    }
   }
+  CohortixInfo& info = Cohortix();
   tb::Handle h = NewHdl(static_cast<int32_t>(bytes.size()));
   std::memcpy(*h, bytes.data(), bytes.size());
-  if (info.reserves != nullptr) DisposeHdl(info.reserves);
-  info.reserves = h;
+  AdoptAdminLists(AdminLists{info.slots, info.ranges, info.members, h, info.log});
+}
+
+// The areas of the scenarios below: Ann's the strip 1 <= y <= 2, Ben's -3 <= y <= -1, both clear of
+// the walls drawn before the project was made.
+Box AreaOf(int16_t member) { return member == kAnn ? Box{-1, 1, 6, 2} : Box{-1, -3, 6, -1}; }
+
+// The signing member's reservation is his, the other's is marked as his who is not signed in.
+void SetReserves(int16_t signingIn, int16_t other) {
+  SetAreaReserves({{signingIn, AreaOf(signingIn)}, {static_cast<int16_t>(-other), AreaOf(other)}});
 }
 
 // The wall tool's single-wall method and the wall's two clicks, as steps of their own.
@@ -619,7 +646,8 @@ TEST_F(SharedProjectProgram, FullAccessSignsInWithoutAReservationAndSendsWithout
   ASSERT_EQ(a.Int("opened again"), kOpenProjectOk) << a.Describe();
   ASSERT_EQ(a.Int("with full access"), 0) << a.Describe();
   EXPECT_EQ(a.Int("receive"), 0) << "full access receives nothing" << a.Describe();
-  EXPECT_EQ(a.Get("sent"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/2 ") << a.Describe();
+  // Full access takes every free element at the sign-in.
+  EXPECT_EQ(a.Get("sent"), "(0.0 0.0)-(5.0 0.0)/2 (0.0 3.0)-(5.0 3.0)/2 ") << a.Describe();
   // The project plan as the next member opens it: the send's wall, freed by the sign-out on quit.
   const e2e::RunResult b = Run(ViewProjectRun, quick);
   EXPECT_EQ(b.Get("project walls"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/0 ") << b.Describe();
@@ -692,5 +720,250 @@ TEST_F(SharedProjectProgram, ASetUpThatNobodyMayJoinNeedsAMember) {
 }
 
 }  // namespace
+
+}  // namespace shared_project_program_test
+
+namespace shared_project_program_test {
+
+namespace {
+
+constexpr Box kAnnArea{-1, -1, 6, 1};
+constexpr Box kBenArea{-1, 2, 6, 4};
+constexpr int16_t kReportItem = 10;
+constexpr int16_t kEditMenuId = 130, kMoveItemId = 22;
+constexpr int16_t kReportWinKind = 40;
+
+// The red and the green pixels of the screen within a few pixels of a model point of the plan.
+struct Colours {
+  int red = 0, green = 0;
+};
+Colours ColoursNear(Coord model) {
+  Colours c;
+  tb::WindowPtr plan = FindWin(20);
+  tb::Point global{};
+  if (plan == nullptr || !e2e::PlanPoint(model, &global)) return c;
+  const tb::Point origin = e2e::GlobalOf(plan, tb::Point{0, 0});
+  for (int dv = -4; dv <= 4; ++dv) {
+    for (int dh = -4; dh <= 4; ++dh) {
+      const tb::Point local{static_cast<int16_t>(global.v - origin.v + dv), static_cast<int16_t>(global.h - origin.h + dh)};
+      const uint32_t p = e2e::WindowPixel(plan, local);
+      const uint32_t r = (p >> 8) & 0xFF, g = (p >> 16) & 0xFF, b = p >> 24;
+      if (r > 200 && g < 90 && b < 90) ++c.red;
+      if (g > 100 && r < 90 && b < 90) ++c.green;
+    }
+  }
+  return c;
+}
+
+// The text of the report window in front ("" without one).
+std::string FrontReportText() {
+  tb::WindowPtr w = FindWin(kReportWinKind);
+  tb::Handle text = w != nullptr ? GetTextHandle(w) : nullptr;
+  if (text == nullptr || *text == nullptr) return {};
+  return std::string(*text, static_cast<size_t>(GetHdlSize(text)));
+}
+
+// The administration file's backup settings as an administrator leaves them: a backup at every
+// send, the five newest kept.
+bool BackUpEverySend() {
+  AdminFileHeader header{};
+  AdminLists lists{NewHdl(0), NewHdl(0), NewHdl(0), NewHdl(0), NewHdl(0)};
+  AdminHold holder;
+  bool ok = ReadAdminFileIn(gFolder, kPlanName, &header, lists, kAdmHoldPermission, 1, "test", &holder) == kAdmOk;
+  header.backupTrigger = 2;
+  header.backupInterval = 1;
+  header.backupPrune = 2;
+  header.backupKeep = 5;
+  ok = ok && WriteAdminFileIn(gFolder, kPlanName, header, lists) && CloseAdmFileIn(gFolder, kPlanName) == 0;
+  for (tb::Handle h : {lists.slots, lists.ranges, lists.members, lists.reserves, lists.log}) DisposeHdl(h);
+  return ok;
+}
+
+// The project log of the administration file.
+std::string ProjectLog() {
+  AdminFileHeader header{};
+  AdminLists lists{NewHdl(0), NewHdl(0), NewHdl(0), NewHdl(0), NewHdl(0)};
+  AdminHold holder;
+  std::string log;
+  if (ReadAdminFileIn(gFolder, kPlanName, &header, lists, 0, 0, "test", &holder) == kAdmOk) {
+    log.assign(*lists.log, static_cast<size_t>(GetHdlSize(lists.log)));
+  }
+  for (tb::Handle h : {lists.slots, lists.ranges, lists.members, lists.reserves, lists.log}) DisposeHdl(h);
+  return log;
+}
+
+// The backups in the project's backup folder, each as "name: files".
+std::string Backups() {
+  std::string text;
+  const std::string folder = gFolder + "/" + BackupFolderName(kPlanName);
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    int files = 0;
+    for (const auto& f : std::filesystem::directory_iterator(entry.path(), ec)) files += f.is_regular_file() ? 1 : 0;
+    text += std::to_string(files) + " ";
+  }
+  return text;
+}
+
+// The leader reserves the area of the first wall and signs in: he takes it, the wall outside his
+// area stays free. He draws a wall in his area, sends (a backup is due at every send), and opens the
+// project report from the Sharing menu. His program then stops without signing out, as when he
+// goes on working while the other member signs in.
+void ReservingLeaderRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {0, 0}, {5, 0});
+  DrawWall(steps.get(), {0, 3}, {5, 3});
+  steps->push_back([] {
+    tb::Handle members = MemberList();
+    AdminFileHeader header{};
+    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
+    DisposeHdl(members);
+    Finding("backups set", BackUpEverySend() ? 1 : 0);
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    SetAreaReserves({{kAnn, kAnnArea}, {static_cast<int16_t>(-kBen), kBenArea}});
+    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
+    Finding("taken", Walls());
+  });
+  DrawWall(steps.get(), {0, 0.5}, {5, 0.5});
+  steps->push_back(Menu(kSharingMenu, kSendItem));
+  steps->push_back([] {
+    Finding("sent", Walls());
+    Finding("backups", Backups());
+  });
+  steps->push_back([] {
+    if (!e2e::ClickTool(1)) e2e::QuitByMenu();
+  });
+  steps->push_back(Menu(kSharingMenu, kReportItem));
+  steps->push_back([] {
+    Finding("report in front", GetWinKind(tb::FrontWindow()));
+    Finding("report", FrontReportText());
+    Finding("log", ProjectLog());
+    e2e::NoteModals();
+    // Still signed in: the run ends without the sign-out the quit would make.
+    _exit(0);
+  });
+  RunSteps(steps);
+}
+
+// The other member signs in with his own area: he takes the free wall in it, the leader's walls stay
+// the leader's. The leader's area is drawn in red, his own in green. Edit > Move of the leader's
+// wall is refused with the note beside the cursor; his own wall moves. He sends and signs out.
+void ReservingMemberRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  auto tips = std::make_shared<int32_t>(0);
+  steps->push_back([] {
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    Finding("project walls", Walls());
+    SetAreaReserves({{kAnn, kAnnArea}, {kBen, kBenArea}});
+    Finding("signed in", SignInSharedProject(kBen, 1, false, false));
+    Finding("taken", Walls());
+  });
+  steps->push_back([] {
+    if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
+  });
+  steps->push_back([] {
+    e2e::AfterUpdates([] {
+      const Colours theirs = ColoursNear({2.5, -1});
+      const Colours mine = ColoursNear({2.5, 2});
+      Finding("their area red", theirs.red);
+      Finding("their area green", theirs.green);
+      Finding("my area green", mine.green);
+      Finding("my area red", mine.red);
+    });
+  });
+  steps->push_back([tips] { *tips = TipsShown(); });
+  steps->push_back([] {
+    if (!ClickPlan({1, 0})) e2e::QuitByMenu();
+  });
+  steps->push_back(Menu(kEditMenuId, kMoveItemId));
+  steps->push_back([] {
+    if (!ClickPlan({0, 0}) || !ClickPlan({1, 0})) e2e::QuitByMenu();
+  });
+  steps->push_back([] { e2e::PressKey(27); });
+  steps->push_back([tips] {
+    Finding("refused", Walls());
+    Finding("notes shown", TipsShown() - *tips);
+  });
+  steps->push_back([] {
+    if (!ClickPlan({1, 3})) e2e::QuitByMenu();
+  });
+  steps->push_back(Menu(kEditMenuId, kMoveItemId));
+  steps->push_back([] {
+    if (!ClickPlan({0, 3}) || !ClickPlan({1, 3})) e2e::QuitByMenu();
+  });
+  steps->push_back([] { Finding("moved", Walls()); });
+  steps->push_back(Menu(kSharingMenu, kSendItem));
+  steps->push_back(Menu(kSharingMenu, kReportItem));
+  steps->push_back([] {
+    Finding("report", FrontReportText());
+    Finding("log", ProjectLog());
+    e2e::NoteModals();
+    e2e::QuitByMenu();
+  });
+  RunSteps(steps);
+}
+
+}  // namespace
+
+// The walls of Walls() in sorted order (a merge and a move may change the tables' order).
+std::string Sorted(const std::string& walls) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  for (size_t end; (end = walls.find(' ', walls.find('/', at))) != std::string::npos; at = end + 1) {
+    parts.push_back(walls.substr(at, end + 1 - at));
+  }
+  std::sort(parts.begin(), parts.end());
+  std::string out;
+  for (const std::string& p : parts) out += p;
+  return out;
+}
+
+TEST_F(SharedProjectProgram, AMemberTakesWhatHisAreaCoversAndCannotMoveWhatAnotherHolds) {
+  gFolder = TestOutputPath("shared-reserve-XXXXXX");
+  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 90;
+  const e2e::RunResult a = Run(ReservingLeaderRun, quick);
+  EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
+  ASSERT_EQ(a.Int("made"), 1) << a.Describe();
+  ASSERT_EQ(a.Int("backups set"), 1) << a.Describe();
+  ASSERT_EQ(a.Int("signed in"), 0) << a.Describe();
+  // The wall in his area is his, the one outside stays free; the one he drew is his.
+  EXPECT_EQ(a.Get("taken"), "(0.0 0.0)-(5.0 0.0)/2 (0.0 3.0)-(5.0 3.0)/0 ") << a.Describe();
+  EXPECT_EQ(Sorted(a.Get("sent")), "(0.0 0.0)-(5.0 0.0)/2 (0.0 0.5)-(5.0 0.5)/2 (0.0 3.0)-(5.0 3.0)/0 ") << a.Describe();
+  // One backup of the project plan, the administration file and the report.
+  EXPECT_EQ(a.Get("backups"), "3 ") << a.Describe();
+  EXPECT_EQ(a.Int("report in front"), kReportWinKind) << a.Describe();
+  const std::string report = a.Get("report");
+  EXPECT_NE(report.find("Ann:\r\tSigned in as leader "), std::string::npos) << report;
+  EXPECT_NE(report.find("Ann:\r\tSent changes "), std::string::npos) << report;
+  EXPECT_NE(report.find("\tSign-in / sends: 1 / 1\r"), std::string::npos) << report;
+  const std::string log = a.Get("log");
+  EXPECT_EQ(log.rfind("Ann: (SIGNIN) (LEADER) ", 0), 0u) << log;
+  EXPECT_NE(log.find("\nAnn: (SEND_CH) "), std::string::npos) << log;
+
+  const e2e::RunResult b = Run(ReservingMemberRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  ASSERT_EQ(b.Int("opened"), kOpenProjectOk) << b.Describe();
+  // The project plan records the leader as the holder of his walls.
+  EXPECT_EQ(b.Get("project walls"), a.Get("sent")) << b.Describe();
+  ASSERT_EQ(b.Int("signed in"), 0) << b.Describe();
+  EXPECT_EQ(Sorted(b.Get("taken")), "(0.0 0.0)-(5.0 0.0)/2 (0.0 0.5)-(5.0 0.5)/2 (0.0 3.0)-(5.0 3.0)/3 ") << b.Describe();
+  EXPECT_GT(b.Int("their area red"), 0) << b.Describe();
+  EXPECT_EQ(b.Int("their area green"), 0) << b.Describe();
+  EXPECT_GT(b.Int("my area green"), 0) << b.Describe();
+  EXPECT_EQ(b.Int("my area red"), 0) << b.Describe();
+  EXPECT_EQ(b.Get("refused"), b.Get("taken")) << "the leader's wall stays" << b.Describe();
+  EXPECT_GT(b.Int("notes shown"), 0) << b.Describe();
+  EXPECT_EQ(Sorted(b.Get("moved")), "(0.0 0.0)-(5.0 0.0)/2 (0.0 0.5)-(5.0 0.5)/2 (1.0 3.0)-(6.0 3.0)/3 ") << b.Describe();
+  const std::string bReport = b.Get("report");
+  EXPECT_NE(bReport.find("Ann:\r\tSigned in as leader "), std::string::npos) << bReport;
+  EXPECT_NE(bReport.find("Ben:\r\tSigned in as member "), std::string::npos) << bReport;
+  EXPECT_NE(bReport.find("Ben:\r\tSent changes "), std::string::npos) << bReport;
+  const std::string bLog = b.Get("log");
+  EXPECT_NE(bLog.find("\nBen: (SIGNIN) "), std::string::npos) << bLog;
+  EXPECT_NE(bLog.find("\nBen: (SEND_CH) "), std::string::npos) << bLog;
+  std::filesystem::remove_all(gFolder);
+}
 
 }  // namespace shared_project_program_test

@@ -28,6 +28,7 @@
 #include "planfile/story_copy.h"
 #include "platform/toolbox/menus.h"
 #include "shared/cohortix_info.h"
+#include "shared/project_log.h"
 #include "shared/project_session.h"
 #include "shared/project_setup.h"
 #include "shared/share_services.h"
@@ -206,6 +207,8 @@ void DoSharedProjectMenu(int16_t item) {
       else ShowMemberList();
       break;
     case 8: PartialCopyCmd(); break;
+    case 10: ShowReportCommand(); break;
+    case 11: AddReportRemark(); break;
     default: RecordStandInCall("DoSharedProjectMenu", item); break;
   }
 }
