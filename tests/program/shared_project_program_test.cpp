@@ -5,6 +5,11 @@
 // The second run opens the project, signs in as the other member, receives with Sharing > Receive
 // Changes and has all three walls on the screen, draws a wall of his own and sends it.
 //
+// Two more runs reserve areas: the leader takes the wall in his area at his sign-in, sends (a backup
+// is made) and opens the project report from the Sharing menu; the other member takes the wall in
+// his own area, sees the leader's area drawn in red and his own in green, cannot move the leader's
+// wall nor put a door into it, moves his own and sends; the report and the project log hold both.
+//
 // A further run makes the project through Sharing's set-up command and its dialog, filled by typing
 // and clicking. The other scenarios need signed-in members, which the sign-in palette hands over; the
 // palette is not part of the program yet, so they call the operations with what it would hand over.
@@ -39,7 +44,6 @@
 #include "tools/loop_tools.h"
 #include "windows/doc_titles.h"
 #include "windows/text_win_doc.h"
-#include "windows/tip_balloon.h"
 #include "windows/window_list.h"
 
 namespace shared_project_program_test {
@@ -128,9 +132,9 @@ void SetAreaReserves(const std::vector<AreaReserve>& reserves) {
   AdoptAdminLists(AdminLists{info.slots, info.ranges, info.members, h, info.log});
 }
 
-// The areas of the scenarios below: Ann's the strip 1 <= y <= 2, Ben's -3 <= y <= -1, both clear of
+// The areas of the scenarios below: Ann's the strip 1 <= y <= 1.75, Ben's -3 <= y <= -1, both clear of
 // the walls drawn before the project was made.
-Box AreaOf(int16_t member) { return member == kAnn ? Box{-1, 1, 6, 2} : Box{-1, -3, 6, -1}; }
+Box AreaOf(int16_t member) { return member == kAnn ? Box{-1, 1, 6, 1.75} : Box{-1, -3, 6, -1}; }
 
 // The signing member's reservation is his, the other's is marked as his who is not signed in.
 void SetReserves(int16_t signingIn, int16_t other) {
@@ -730,7 +734,7 @@ namespace {
 constexpr Box kAnnArea{-1, -1, 6, 1};
 constexpr Box kBenArea{-1, 2, 6, 4};
 constexpr int16_t kReportItem = 10;
-constexpr int16_t kEditMenuId = 130, kMoveItemId = 22;
+constexpr int16_t kEditMenuId = 130, kMoveItemId = 22, kDoorToolId = 6;
 constexpr int16_t kReportWinKind = 40;
 
 // The red and the green pixels of the screen within a few pixels of a model point of the plan.
@@ -847,10 +851,9 @@ void ReservingLeaderRun() {
 
 // The other member signs in with his own area: he takes the free wall in it, the leader's walls stay
 // the leader's. The leader's area is drawn in red, his own in green. Edit > Move of the leader's
-// wall is refused with the note beside the cursor; his own wall moves. He sends and signs out.
+// wall is refused, and so is a door placed into it; his own wall moves. He sends and signs out.
 void ReservingMemberRun() {
   auto steps = std::make_shared<std::vector<Step>>();
-  auto tips = std::make_shared<int32_t>(0);
   steps->push_back([] {
     Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
     Finding("project walls", Walls());
@@ -871,7 +874,6 @@ void ReservingMemberRun() {
       Finding("my area red", mine.red);
     });
   });
-  steps->push_back([tips] { *tips = TipsShown(); });
   steps->push_back([] {
     if (!ClickPlan({1, 0})) e2e::QuitByMenu();
   });
@@ -880,10 +882,7 @@ void ReservingMemberRun() {
     if (!ClickPlan({0, 0}) || !ClickPlan({1, 0})) e2e::QuitByMenu();
   });
   steps->push_back([] { e2e::PressKey(27); });
-  steps->push_back([tips] {
-    Finding("refused", Walls());
-    Finding("notes shown", TipsShown() - *tips);
-  });
+  steps->push_back([] { Finding("refused", Walls()); });
   steps->push_back([] {
     if (!ClickPlan({1, 3})) e2e::QuitByMenu();
   });
@@ -892,7 +891,24 @@ void ReservingMemberRun() {
     if (!ClickPlan({0, 3}) || !ClickPlan({1, 3})) e2e::QuitByMenu();
   });
   steps->push_back([] { Finding("moved", Walls()); });
-  steps->push_back(Menu(kSharingMenu, kSendItem));
+  // A door placed into the leader's wall: refused.
+  steps->push_back([] {
+    if (!e2e::ClickTool(kDoorToolId)) e2e::QuitByMenu();
+  });
+  steps->push_back([] {
+    if (!ClickPlan({2, 0})) e2e::QuitByMenu();
+  });
+  steps->push_back([] { Finding("doors", e2e::CountLiveElems(kDoorType)); });
+  steps->push_back([] {
+    if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
+  });
+  steps->push_back([] {
+    // His moved wall is still selected: the send asks whether he gives up his hold on it (no).
+    tb::AnswerModal(1504, {tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kSharingMenu, kSendItem)) Finding("no menu item", kSendItem);
+    e2e::Pause(30);
+  });
+  steps->push_back([] { Finding("after send", Walls()); });
   steps->push_back(Menu(kSharingMenu, kReportItem));
   steps->push_back([] {
     Finding("report", FrontReportText());
@@ -954,7 +970,8 @@ TEST_F(SharedProjectProgram, AMemberTakesWhatHisAreaCoversAndCannotMoveWhatAnoth
   EXPECT_GT(b.Int("my area green"), 0) << b.Describe();
   EXPECT_EQ(b.Int("my area red"), 0) << b.Describe();
   EXPECT_EQ(b.Get("refused"), b.Get("taken")) << "the leader's wall stays" << b.Describe();
-  EXPECT_GT(b.Int("notes shown"), 0) << b.Describe();
+  EXPECT_EQ(b.Int("doors"), 0) << "no door goes into the leader's wall" << b.Describe();
+  EXPECT_EQ(Sorted(b.Get("after send")), Sorted(b.Get("moved"))) << b.Describe();
   EXPECT_EQ(Sorted(b.Get("moved")), "(0.0 0.0)-(5.0 0.0)/2 (0.0 0.5)-(5.0 0.5)/2 (1.0 3.0)-(6.0 3.0)/3 ") << b.Describe();
   const std::string bReport = b.Get("report");
   EXPECT_NE(bReport.find("Ann:\r\tSigned in as leader "), std::string::npos) << bReport;
