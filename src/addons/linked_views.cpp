@@ -18,7 +18,6 @@
 #include "base/cursors.h"
 #include "base/layer_states.h"
 #include "base/file_layer.h"
-#include "base/standin_calls.h"
 #include "base/string_lists.h"
 #include "database/element_tables.h"
 #include "database/plan_db.h"
@@ -135,8 +134,9 @@ void SetPlanChanged() {
 constexpr uint8_t kMemberCopy = 'C';
 uint8_t NotShared() { return 0; }
 bool NoLeader() { return false; }
-void RecordLog(int16_t item, const char*) { RecordStandInCall("LogEvent", item); }
-constexpr LinkShareHooks kShareDefaults = {NotShared, NoLeader, RecordLog};
+// Outside a shared project nothing is logged.
+void NoLinkLog(int16_t, const char*) {}
+constexpr LinkShareHooks kShareDefaults = {NotShared, NoLeader, NoLinkLog};
 LinkShareHooks gShare = kShareDefaults;
 
 uint8_t LinkShareMode() { return gShare.shareMode(); }

@@ -73,7 +73,7 @@ void LinkedViewsDlg();
 // The shared project as the links see it (the project is built above the add-ons; the program fills
 // the table at start-up): its mode letter (0 when the plan is not shared), whether the current member
 // leads it, and its log, which gets an entry for a link made (item 11), removed (12) and an update
-// run (13). The defaults: not shared, no leader, the log entry recorded (base/standin_calls.h).
+// run (13). The defaults: not shared, no leader, nothing logged.
 struct LinkShareHooks {
   uint8_t (*shareMode)();
   bool (*isLeader)();

@@ -19,6 +19,7 @@
 #include "shared/admin_file.h"
 #include "shared/cohortix_info.h"
 #include "shared/member_names.h"
+#include "shared/remark_dlg.h"
 #include "shared/share_tables.h"
 #include "windows/window_activate.h"
 #include "windows/text_win_doc.h"
@@ -36,7 +37,6 @@ constexpr int16_t kReportUnwritable = 12;
 constexpr WinKind kReportWinKind = 40;
 constexpr size_t kReportLineMax = 512;
 
-RemarkDlgProc gRemarkDlg = nullptr;
 // The text the report window shows; the window keeps no text of its own for its kind.
 tb::Handle gReportText = nullptr;
 
@@ -343,15 +343,15 @@ void ShowReportCommand() {
   if (window != nullptr) ActivateWin(window, true);
 }
 
-void SetRemarkDlg(RemarkDlgProc dlg) { gRemarkDlg = dlg; }
-
 void AddReportRemark() {
   std::string remark;
-  if (!InProject() || gRemarkDlg == nullptr) {
+  if (!InProject()) {
     tb::SysBeep(1);
     return;
   }
-  if (!gRemarkDlg(&remark)) return;
+  if (!RemarkDlg(&remark)) return;
+  // The line end the dialog adds is the entry's own.
+  while (!remark.empty() && (remark.back() == '\r' || remark.back() == '\n')) remark.pop_back();
   const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
   const std::string head = WriterName(false) + ": \n\t" + Item(kReportTexts, 7) + " " + DateText(now) + " " + TimeText(now) + "\n";
   // The remark goes as the entry's line (a leading tab becomes blanks), an empty line after it.

@@ -55,9 +55,6 @@ void ShowReportCommand();
 // Sharing > Add Remark to Report: the text asked for by the remark dialog, appended as a remark of
 // the current member (else the administrator, else "???").
 void AddReportRemark();
-// The remark dialog: fills text, false on Cancel. Without one the command beeps.
-using RemarkDlgProc = bool (*)(std::string* text);
-void SetRemarkDlg(RemarkDlgProc dlg);
 // An event of the palette or of linked views: the entry of item of string list 552 for the member at
 // the current member index, with the text for items 11 and 12. Nothing outside a shared project.
 void LogEvent(const char* text, int16_t item);

@@ -8,7 +8,8 @@
 // Two more runs reserve areas: the leader takes the wall in his area at his sign-in, sends (a backup
 // is made) and opens the project report from the Sharing menu; the other member takes the wall in
 // his own area, sees the leader's area drawn in red and his own in green, cannot move the leader's
-// wall nor put a door into it, moves his own and sends; the report and the project log hold both.
+// wall nor put a door into it, moves his own, sends and adds a remark to the report; the report and
+// the project log hold both members' entries.
 //
 // A further run makes the project through Sharing's set-up command and its dialog, filled by typing
 // and clicking. The other scenarios need signed-in members, which the sign-in palette hands over; the
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -735,6 +737,7 @@ constexpr Box kAnnArea{-1, -1, 6, 1};
 constexpr Box kBenArea{-1, 2, 6, 4};
 constexpr int16_t kReportItem = 10;
 constexpr int16_t kEditMenuId = 130, kMoveItemId = 22, kDoorToolId = 6;
+constexpr int16_t kRemarkItem = 11, kRemarkDlg = 1318;
 constexpr int16_t kReportWinKind = 40;
 
 // The red and the green pixels of the screen within a few pixels of a model point of the plan.
@@ -909,6 +912,12 @@ void ReservingMemberRun() {
     e2e::Pause(30);
   });
   steps->push_back([] { Finding("after send", Walls()); });
+  // A remark for the report, typed into the remark dialog.
+  steps->push_back([] {
+    tb::AnswerModal(kRemarkDlg, {tb::TypeIntoItem(5, "Stair to be checked"), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kSharingMenu, kRemarkItem)) Finding("no menu item", kRemarkItem);
+    e2e::Pause(30);
+  });
   steps->push_back(Menu(kSharingMenu, kReportItem));
   steps->push_back([] {
     Finding("report", FrontReportText());
@@ -977,6 +986,7 @@ TEST_F(SharedProjectProgram, AMemberTakesWhatHisAreaCoversAndCannotMoveWhatAnoth
   EXPECT_NE(bReport.find("Ann:\r\tSigned in as leader "), std::string::npos) << bReport;
   EXPECT_NE(bReport.find("Ben:\r\tSigned in as member "), std::string::npos) << bReport;
   EXPECT_NE(bReport.find("Ben:\r\tSent changes "), std::string::npos) << bReport;
+  EXPECT_TRUE(std::regex_search(bReport, std::regex("Ben: \r\tRemark [^\r]+\rStair to be checked\r\r$"))) << bReport;
   const std::string bLog = b.Get("log");
   EXPECT_NE(bLog.find("\nBen: (SIGNIN) "), std::string::npos) << bLog;
   EXPECT_NE(bLog.find("\nBen: (SEND_CH) "), std::string::npos) << bLog;

@@ -113,6 +113,7 @@
 #include "render/jpeg_files.h"
 #include "shared/cohortix_info.h"
 #include "shared/member_names.h"
+#include "shared/project_log.h"
 #include "shared/share_services.h"
 #include "M/model_build_seams.h"
 #include "dialogs/settings/display_opts_dlg.h"
@@ -260,7 +261,8 @@ void InstallEditorHooks() {
   hooks.periodicSaveTick = PeriodicSaveTick;
   hooks.planEditCmd = PlanEditCmd;
   SetPlanEditSeams(PlanEditSeams{CutCopyClear, PasteClipboard});
-  SetLinkShareHooks(LinkShareHooks{ShareMode, [] { return Cohortix().leader != 0; }, nullptr});
+  SetLinkShareHooks(LinkShareHooks{ShareMode, [] { return Cohortix().leader != 0; },
+                                    [](int16_t item, const char* text) { LogEvent(text, item); }});
   SetLinkedViewSectHooks(LinkedViewSectHooks{ReadLinkViewSect, WriteLinkViewSect, ClearLinkedViews, ParkLinkedViews,
                                              UnparkLinkedViews, DropParkedLinkedViews});
   SetLineTypeScrapHooks(LineTypeScrapHooks{PutLineTypeScrap, GetLineTypeScrap});
