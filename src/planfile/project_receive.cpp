@@ -30,7 +30,6 @@
 #include "planfile/sect_win_files.h"
 #include "planfile/settings_sects.h"
 #include "planfile/unid_relink.h"
-#include "shared/reservations.h"
 #include "walls/wall2_links.h"
 #include "walls/wall_node_join.h"
 #include "windows/cut_plane_windows.h"
@@ -54,6 +53,21 @@ void EachRecord(Fn fn) {
     if (h == nullptr || *h == nullptr || t.recSize <= 0) continue;
     const int64_t n = std::min<int64_t>(ElemCounts()[t.countWord], GetHdlSize(h) / t.recSize);
     for (int64_t i = 0; i < n; ++i) fn(t, reinterpret_cast<ElemHead*>(*h + i * t.recSize));
+  }
+}
+
+// The selected elements that the member holds become free (their locks stay).
+void ReleaseSelectedOnly(int16_t member) {
+  const int32_t n = SelListCount();
+  for (int32_t pos = 1; pos <= n; ++pos) {
+    SelItem item{};
+    if (!GetSelItem(pos, &item) || item.kind == 0) continue;
+    const ElemTypeCode type = ItemRefType(item.kind);
+    if (type == 0 || item.index < 1 || item.index > GetElemCount(type, nullptr, false)) continue;
+    ElemHead* rec = GetElemRec(type, item.index);
+    if (rec == nullptr || rec->ownerId != member) continue;
+    rec->ownerId = 0;
+    UpdElemCheckSum(rec, false);
   }
 }
 
@@ -254,7 +268,8 @@ bool ReceiveProject(bool ask, int32_t* countsOut, uint8_t* cancelOut) {
     if (DoAlertText(kReserveAlert, kCautionKind, nullptr, nullptr, nullptr, true) != 1) {
       if (cancelOut != nullptr) *cancelOut = 1;
       // The member gives up his hold on the selected elements (their locks stay).
-      ReleaseSelectedOwner(member);
+      if (gShareHooks.releaseSelectedOwner != nullptr) gShareHooks.releaseSelectedOwner(member);
+      else ReleaseSelectedOnly(member);
     }
   }
   if (!CompactPlanDb(false)) return r.Fail();

@@ -47,6 +47,9 @@ struct ProjectShareHooks {
   // After a member's copy opened: the copy checked against the project's administration file (the
   // member told when it no longer matches); the result is the shared project's code.
   int16_t (*checkMemberCopy)() = nullptr;
+  // The member gives up his hold on the selected elements and on what belongs to them (their owner
+  // becomes 0 where it is his; locks stay). Without it the selected elements alone are freed.
+  void (*releaseSelectedOwner)(int16_t member) = nullptr;
 };
 void SetProjectShareHooks(const ProjectShareHooks& hooks);
 const ProjectShareHooks& GetProjectShareHooks();

@@ -89,6 +89,7 @@
 #include "shared/project_session.h"
 #include "shared/project_setup.h"
 #include "shared/project_setup_dlg.h"
+#include "shared/reservations.h"
 #include "shared/share_services.h"
 #include "shell/edit_right_notes.h"
 #include "shell/main_loop.h"
@@ -288,7 +289,8 @@ void InstallLayerServices() {
                                          .resetShareState = ResetShareState,
                                          .takeMemberRecord = TakeMemberRecord,
                                          .shareSection = ShareSection,
-                                         .checkMemberCopy = CheckMemberCopy});
+                                         .checkMemberCopy = CheckMemberCopy,
+                                         .releaseSelectedOwner = ReleaseSelectedOwner});
   // Closing the window of a member copy sends and signs out, or signs out.
   SetSharedLeaveHooks(SharedLeaveHooks{[] { return DoNewReserve(true, true, false); }, SignOut});
   SetMemberDialogs(MemberDialogs{.projectSetup = ProjectSetupDlg});
