@@ -260,8 +260,9 @@ void ForDependents(ElemTypeCode type, const ElemHead* h, Fn fn) {
 
 // The held elements a record does not cover (release) or the free ones it covers that the member
 // may take (take), with the marks of the record applied while they are counted.
-std::vector<ElemHead*> Sort(tb::Handle rec, int16_t member, bool leader, bool held) {
-  std::vector<ElemHead*> out;
+// The elements are kept by type and index: the table handles may move while the alert is up.
+std::vector<ElemRef> Sort(tb::Handle rec, int16_t member, bool leader, bool held) {
+  std::vector<ElemRef> out;
   RecArea area(rec);
   ApplyReserveMarks(rec, false);
   for (ElemTypeCode type : kReservedKinds) {
@@ -270,7 +271,7 @@ std::vector<ElemHead*> Sort(tb::Handle rec, int16_t member, bool leader, bool he
       if (h == nullptr) continue;
       if (held ? h->ownerId != member : (h->ownerId != 0 || !MayTake(h, member, leader))) continue;
       const bool covered = ElemCovered(type, i, member, leader, rec, area.get());
-      if (covered != held) out.push_back(h);
+      if (covered != held) out.push_back(ElemRef{type, i});
     }
   }
   ClearReserveMarks();
@@ -421,12 +422,12 @@ int32_t SyncReleaseOutside(tb::Handle rec) {
   RecArea area(rec);
   if (!area.has) return 0;
   const CohortixInfo& info = Cohortix();
-  const std::vector<ElemHead*> outside = Sort(rec, info.curMemberId, info.leader != 0, true);
+  const std::vector<ElemRef> outside = Sort(rec, info.curMemberId, info.leader != 0, true);
   if (outside.empty()) return 0;
   char count[16];
   std::snprintf(count, sizeof count, "%d", static_cast<int>(outside.size()));
   if (DoAlertText(kReleaseAlert, kCautionAlertKind, count, nullptr, nullptr, true) == 1) return 0;
-  for (ElemHead* h : outside) SetOwner(h, 0);
+  for (const ElemRef& e : outside) SetOwner(LiveHead(e.typeCode, e.index), 0);
   SpreadOwner(0, info.curMemberId, 0);
   return static_cast<int32_t>(outside.size());
 }
@@ -435,7 +436,7 @@ int32_t SyncTakeInside(tb::Handle rec, bool receiving) {
   RecArea area(rec);
   if (!area.has) return 0;
   const CohortixInfo& info = Cohortix();
-  const std::vector<ElemHead*> inside = Sort(rec, info.curMemberId, info.leader != 0, false);
+  const std::vector<ElemRef> inside = Sort(rec, info.curMemberId, info.leader != 0, false);
   if (inside.empty()) return 0;
   char count[16];
   std::snprintf(count, sizeof count, "%d", static_cast<int>(inside.size()));
@@ -444,7 +445,7 @@ int32_t SyncTakeInside(tb::Handle rec, bool receiving) {
     return 0;
   }
   if (DoAlertText(kTakeAlert, kCautionAlertKind, count, nullptr, nullptr, true) == 1) return 0;
-  for (ElemHead* h : inside) SetOwner(h, info.curMemberId);
+  for (const ElemRef& e : inside) SetOwner(LiveHead(e.typeCode, e.index), info.curMemberId);
   SpreadOwner(info.curMemberId, 0, info.curMemberId);
   return static_cast<int32_t>(inside.size());
 }

@@ -8,8 +8,9 @@
 // Two more runs reserve areas: the leader takes the wall in his area at his sign-in, sends (a backup
 // is made) and opens the project report from the Sharing menu; the other member takes the wall in
 // his own area, sees the leader's area drawn in red and his own in green, cannot move the leader's
-// wall nor put a door into it, moves his own, sends and adds a remark to the report; the report and
-// the project log hold both members' entries.
+// wall nor put a door into it, moves his own, draws one outside his area (the send asks whether he
+// keeps it; he frees it), sends and adds a remark to the report; the report and the project log
+// hold both members' entries.
 //
 // A further run makes the project through Sharing's set-up command and its dialog, filled by typing
 // and clicking. The other scenarios need signed-in members, which the sign-in palette hands over; the
@@ -738,6 +739,7 @@ constexpr Box kBenArea{-1, 2, 6, 4};
 constexpr int16_t kReportItem = 10;
 constexpr int16_t kEditMenuId = 130, kMoveItemId = 22, kDoorToolId = 6;
 constexpr int16_t kRemarkItem = 11, kRemarkDlg = 1318;
+constexpr int16_t kReleaseAlert = 1500, kFreeThem = 2;
 constexpr int16_t kReportWinKind = 40;
 
 // The red and the green pixels of the screen within a few pixels of a model point of the plan.
@@ -905,21 +907,28 @@ void ReservingMemberRun() {
   steps->push_back([] {
     if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
   });
+  // A wall drawn outside his area: the send asks whether he keeps it, and he frees it.
+  DrawWall(steps.get(), {0, -2}, {5, -2});
   steps->push_back([] {
-    // His moved wall is still selected: the send asks whether he gives up his hold on it (no).
-    tb::AnswerModal(1504, {tb::ClickItem(1)});
+    if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
+  });
+  steps->push_back([] {
+    tb::AnswerModal(kReleaseAlert, {tb::ClickItem(kFreeThem)});
     if (!e2e::ScriptMenuChoice(kSharingMenu, kSendItem)) Finding("no menu item", kSendItem);
     e2e::Pause(30);
   });
-  steps->push_back([] { Finding("after send", Walls()); });
+  // What follows the send waits until its question has been answered and the send is over.
+  auto tail = std::make_shared<std::vector<Step>>();
+  steps->push_back([tail] { e2e::AfterDialogs([tail] { RunSteps(tail); }); });
+  tail->push_back([] { Finding("after send", Walls()); });
   // A remark for the report, typed into the remark dialog.
-  steps->push_back([] {
+  tail->push_back([] {
     tb::AnswerModal(kRemarkDlg, {tb::TypeIntoItem(5, "Stair to be checked"), tb::ClickItem(1)});
     if (!e2e::ScriptMenuChoice(kSharingMenu, kRemarkItem)) Finding("no menu item", kRemarkItem);
     e2e::Pause(30);
   });
-  steps->push_back(Menu(kSharingMenu, kReportItem));
-  steps->push_back([] {
+  tail->push_back(Menu(kSharingMenu, kReportItem));
+  tail->push_back([] {
     Finding("report", FrontReportText());
     Finding("log", ProjectLog());
     e2e::NoteModals();
@@ -980,7 +989,13 @@ TEST_F(SharedProjectProgram, AMemberTakesWhatHisAreaCoversAndCannotMoveWhatAnoth
   EXPECT_EQ(b.Int("my area red"), 0) << b.Describe();
   EXPECT_EQ(b.Get("refused"), b.Get("taken")) << "the leader's wall stays" << b.Describe();
   EXPECT_EQ(b.Int("doors"), 0) << "no door goes into the leader's wall" << b.Describe();
-  EXPECT_EQ(Sorted(b.Get("after send")), Sorted(b.Get("moved"))) << b.Describe();
+  // The wall outside his area was freed at the send, after the question.
+  EXPECT_EQ(Sorted(b.Get("after send")),
+            "(0.0 -2.0)-(5.0 -2.0)/0 (0.0 0.0)-(5.0 0.0)/2 (0.0 0.5)-(5.0 0.5)/2 (1.0 3.0)-(6.0 3.0)/3 ")
+      << b.Describe();
+  bool asked = false;
+  for (const std::string& m : b.All("modal")) asked = asked || m.rfind("C 1500 item 2", 0) == 0;
+  EXPECT_TRUE(asked) << b.Describe();
   EXPECT_EQ(Sorted(b.Get("moved")), "(0.0 0.0)-(5.0 0.0)/2 (0.0 0.5)-(5.0 0.5)/2 (1.0 3.0)-(6.0 3.0)/3 ") << b.Describe();
   const std::string bReport = b.Get("report");
   EXPECT_NE(bReport.find("Ann:\r\tSigned in as leader "), std::string::npos) << bReport;
