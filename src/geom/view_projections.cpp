@@ -366,6 +366,22 @@ void SetCameraProjDir(const Coord3D* point, const Coord3D* view, double tangent)
   if (MakeCameraProj(point, &v, &up, tangent, &rec)) SetProjIfCamera(kProjPersp, &rec, CurViewProj());
 }
 
+void PanoramaViewSize(int32_t height, int32_t unit, double v, int32_t* length, int32_t* panoHeight) {
+  *length = *panoHeight = 0;
+  if (!(v > 0) || !std::isfinite(v)) return;
+  const int64_t u = std::max<int32_t>(unit, 1);
+  const double l0 = std::trunc(height / v * kPi);
+  int64_t quarter = u;
+  if (l0 >= 4.0 * static_cast<double>(u)) {
+    const double q = std::trunc(l0 / static_cast<double>(u) * 0.25 + 0.5);
+    quarter = static_cast<int64_t>(std::min(q, 1e8)) * u;
+  }
+  const int64_t l = std::min<int64_t>(4 * quarter, INT32_MAX / 4);
+  *length = static_cast<int32_t>(l);
+  const double h = std::trunc(v * static_cast<double>(l) / kPi) + 2;
+  *panoHeight = static_cast<int32_t>(std::min(h, 1e9)) & ~3;
+}
+
 int16_t SetPanoProj() {
   ViewProj* p = CurViewProj();
   if (p->kind == kProjPano) return 0;

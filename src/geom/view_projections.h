@@ -139,6 +139,11 @@ void SetViewProj(int16_t kind, const Coord3D* eye, float azimuth, const Coord3D*
 bool MakeCameraProj(const Coord3D* refPt, Coord3D* view, Coord3D* up, double tangent, ViewProj* out);
 void SetCameraProjDir(const Coord3D* point, const Coord3D* view, double tangent);
 int16_t SetPanoProj();
+// The size of a full-turn panorama picture of height about height pixels, for a panorama view of
+// tangent v (the tangent of half its vertical view angle): the turn's length *length is 4 x a quarter
+// that is a whole multiple of unit (at least one unit), *panoHeight = (trunc(v x length / pi) + 2)
+// with its two low bits cleared. A unit below 1 counts as 1; v must be above 0 (else both are 0).
+void PanoramaViewSize(int32_t height, int32_t unit, double v, int32_t* length, int32_t* panoHeight);
 void MakeCameraProjRec(int16_t viewNum, int16_t value, const Coord3D* eye, const Coord3D* target, float roll,
                        float azimuth, float coneAng, double sunAng1, double sunAng2, bool flag,
                        CameraViewRec* rec);

@@ -39,6 +39,7 @@
 #include "render/animation/fly_through.h"
 #include "render/animation/sun_study.h"
 #include "render/animation/vr_object_movie.h"
+#include "render/animation/vr_pano_scene.h"
 #include "render/engine/render_run.h"
 #include "windows/nav_palette.h"
 #include "windows/palettes.h"
@@ -83,12 +84,12 @@ bool DefaultProjectionDlg(Proj3DSettings* view, int16_t mode, int16_t* flags) {
   if (flags != nullptr) *flags = changed;
   return ok;
 }
-// Kind 0 sets fly through their camera path, kind 11 sets make the object movie of their orbit
-// camera; the panorama scene of a kind 10 set is not built: its call is noted.
+// Kind 0 sets fly through their camera path, kind 10 sets make the panorama scene of their
+// cameras, kind 11 sets the object movie of their orbit camera.
 void DefaultCameraMovie(int16_t setKind) {
   if (setKind == 0) MakeFlyThrough();
+  else if (setKind == 10) MakeVRPanoScene();
   else if (setKind == 11) MakeVRObjectMovie();
-  else RecordStandInCall("CameraMovie", setKind);
 }
 void RenderPictureOnce() { RenderPicture(1, 1, 1); }
 

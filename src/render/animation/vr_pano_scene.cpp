@@ -1,0 +1,494 @@
+#include "render/animation/vr_pano_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "M/model_projection.h"
+#include "M/store/env_record.h"
+#include "base/cursors.h"
+#include "base/date_texts.h"
+#include "base/file_layer.h"
+#include "base/report_lines.h"
+#include "database/element_tables.h"
+#include "dialogs/alerts.h"
+#include "dialogs/dialog_bracket.h"
+#include "dialogs/dialog_context.h"
+#include "dialogs/dialog_filter.h"
+#include "dialogs/dialog_items.h"
+#include "geom/elem_ref_points.h"
+#include "geom/view_projections.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/menus.h"
+#include "render/animation/anim_options_dlg.h"
+#include "render/animation/anim_output.h"
+#include "render/animation/anim_run_state.h"
+#include "render/animation/fly_through.h"
+#include "render/engine/render_pano.h"
+#include "render/movie_writers.h"
+#include "render/render_output.h"
+#include "tools/camera_edit.h"
+#include "tools/camera_tool.h"
+#include "windows/loop_windows.h"
+#include "windows/model_windows.h"
+#include "windows/progress_win.h"
+#include "windows/window_list.h"
+
+namespace {
+
+constexpr int16_t kPanoDlgId = 1245;
+constexpr int16_t kPanoOk = 1, kPanoCancel = 2, kPanoComp1 = 3, kPanoComp2 = 4, kPanoAddOn = 5, kPanoModeItem = 6;
+constexpr int16_t kPanoHeightItem = 7, kPanoViewW = 8, kPanoViewH = 9, kPanoAngleItem = 10, kPanoViewAngleItem = 11;
+constexpr int16_t kPanoKeep = 12, kPanoFlagItem = 13, kPanoLengthItem = 23;
+constexpr int16_t kPanoNotJoinedAlert = 1245;
+constexpr int16_t kPanoProgressTitle = 85;
+constexpr int32_t kPanoProgressDelay = 600;
+constexpr int16_t kPanoUnit = 24;
+constexpr int16_t kPanoFrames = 24;
+constexpr int32_t kPanoMaxSize = 4048;
+constexpr int32_t kPanoMinSize = 80;
+constexpr int16_t kPanoNodeNameItem = 8;
+// The kinds of the node files: QuickTime-format strip movies and JPEG pictures.
+constexpr int16_t kPanoMovieKind = 56;
+constexpr int16_t kPanoJPEGKind = 53;
+constexpr int16_t kPanoNetworkKind = 10;
+
+PanoSceneSettings gPanoSettings;
+// The proportion of the view the dialog keeps (below 0 while unset).
+double gPanoAspect = -1;
+
+const Camera* PanoCam(int32_t ind) {
+  if (ind < 1 || ind > GetElemCount(kCameraType, nullptr, false)) return nullptr;
+  const Camera* c = reinterpret_cast<const Camera*>(GetCameraRec(ind));
+  return c->head.state > 0 ? c : nullptr;
+}
+
+// Which modes can run now: 1 needs a movie add-on to build the scene file (none is loaded), 2 the
+// movie writers, 3 always.
+bool PanoModeUsable(int16_t mode) {
+  if (mode == 2) return HaveMovieSupport();
+  return mode == 3;
+}
+
+}  // namespace
+
+PanoSceneSettings& PanoSettings() { return gPanoSettings; }
+
+int16_t CollectCamLinks(const CamSet& set, std::vector<Camera>* cameras, std::vector<PanoCamLink>* links,
+                        bool checkLinks) {
+  cameras->clear();
+  links->clear();
+  const int32_t table = GetElemCount(kCameraType, nullptr, false);
+  // The chain, walked at most as many steps as the table has records (a damaged chain ends).
+  std::vector<int32_t> unIds;
+  for (int32_t c = set.firstCam, steps = 0; c != 0 && steps < table; ++steps) {
+    const Camera* cam = PanoCam(c);
+    if (cam == nullptr) break;
+    cameras->push_back(*cam);
+    unIds.push_back(cam->head.unId);
+    c = cam->nextCam;
+  }
+  if (!checkLinks || cameras->size() < 2) return 0;
+  const std::vector<CamLinkEntry> entries = ReadCamLinks(set);
+  for (const CamLinkEntry& e : entries) {
+    if (e.camA == 0 || e.camB == 0) continue;
+    const auto a = std::find(unIds.begin(), unIds.end(), e.camA), b = std::find(unIds.begin(), unIds.end(), e.camB);
+    // A link whose two cameras are not both in the set is dropped.
+    if (a == unIds.end() || b == unIds.end() || a == b) continue;
+    links->push_back(PanoCamLink{static_cast<int32_t>(a - unIds.begin()), static_cast<int32_t>(b - unIds.begin()),
+                                 e.mid});
+  }
+  if (links->empty()) return 1;
+  // Every camera joined to the first by a chain of links.
+  std::vector<bool> joined(cameras->size(), false);
+  joined[0] = true;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const PanoCamLink& l : *links) {
+      if (joined[static_cast<size_t>(l.a)] != joined[static_cast<size_t>(l.b)]) {
+        joined[static_cast<size_t>(l.a)] = joined[static_cast<size_t>(l.b)] = true;
+        grew = true;
+      }
+    }
+  }
+  for (size_t i = 0; i < joined.size(); ++i) {
+    if (!joined[i]) return static_cast<int16_t>(std::min<size_t>(i + 1, INT16_MAX));
+  }
+  return 0;
+}
+
+bool CompareHotLinks(const HotLinkEntry& a, const HotLinkEntry& b) {
+  if (a.from != b.from) return a.from < b.from;
+  return a.direction < b.direction;
+}
+
+std::vector<HotLinkEntry> MakeHotLinks(const std::vector<Camera>& cameras, const std::vector<PanoCamLink>& links) {
+  std::vector<HotLinkEntry> out;
+  for (const PanoCamLink& l : links) {
+    if (l.a < 0 || l.b < 0 || l.a >= static_cast<int32_t>(cameras.size()) ||
+        l.b >= static_cast<int32_t>(cameras.size())) {
+      continue;
+    }
+    const Camera& a = cameras[static_cast<size_t>(l.a)];
+    const Camera& b = cameras[static_cast<size_t>(l.b)];
+    const float height = static_cast<float>((a.pos.z + b.pos.z) / 2);
+    for (int side = 0; side < 2; ++side) {
+      const Camera& from = side == 0 ? a : b;
+      HotLinkEntry e{};
+      e.from = (side == 0 ? l.a : l.b) + 1;
+      e.to = (side == 0 ? l.b : l.a) + 1;
+      e.direction = std::atan2(l.point.y - from.pos.y, l.point.x - from.pos.x) * 180 / M_PI;
+      e.eye[0] = static_cast<float>(from.pos.x);
+      e.eye[1] = static_cast<float>(from.pos.y);
+      e.eye[2] = static_cast<float>(from.pos.z);
+      e.link[0] = static_cast<float>(l.point.x);
+      e.link[1] = static_cast<float>(l.point.y);
+      e.height = height;
+      out.push_back(e);
+    }
+  }
+  std::sort(out.begin(), out.end(), CompareHotLinks);
+  return out;
+}
+
+std::vector<HotLinkEntry> NodeHotLinks(const std::vector<HotLinkEntry>& table, int32_t node, double viewDirection) {
+  std::vector<HotLinkEntry> out;
+  for (const HotLinkEntry& e : table) {
+    if (e.from != node) continue;
+    HotLinkEntry r = e;
+    r.direction = e.direction - viewDirection;
+    while (r.direction < -180) r.direction += 360;
+    while (r.direction > 180) r.direction -= 360;
+    out.push_back(r);
+  }
+  std::sort(out.begin(), out.end(), CompareHotLinks);
+  return out;
+}
+
+void FitPanoDlgSizes(PanoDlgSizes* s, int16_t item, double* aspect) {
+  if (item == kPanoAngleItem) s->viewAngle = std::min(s->viewAngle, s->angle);
+  s->viewAngleMax = s->angle;
+  s->angleMin = s->viewAngle;
+  // The panorama's height: a size the panorama can have, at least the view's height.
+  int32_t h = std::clamp(s->height, kPanoMinSize, kPanoMaxSize);
+  const double t = std::tan(s->angle * M_PI / 360);
+  int32_t length = 0, made = 0;
+  for (;;) {
+    PanoramaViewSize(h, kPanoUnit, t, &length, &made);
+    if (made >= s->viewHeight || h >= kPanoMaxSize || !(t > 0)) break;
+    ++h;
+  }
+  if (made > kPanoMaxSize) PanoramaViewSize(kPanoMaxSize, kPanoUnit, t, &length, &made);
+  s->height = std::max(made, 1);
+  s->length = length;
+  s->viewHeightMax = s->height;
+  s->viewHeight = std::min(s->viewHeight, s->height);
+  s->heightMin = s->viewHeight;
+  s->viewWidth = std::min(s->viewWidth, length);
+  s->viewWidthMax = std::min(length, kPanoMaxSize);
+  if (s->viewHeight < 1) return;
+  const double now = static_cast<double>(s->viewWidth) / s->viewHeight;
+  if (*aspect <= 0) *aspect = now;
+  if (s->keep && std::fabs(now - *aspect) > 0.0001) {
+    // A tiny allowance, so that 200 / (400 / 300) gives 150 and not 149.
+    const auto whole = [](double v) { return static_cast<int32_t>(std::trunc(v + 1e-9)); };
+    if (item == kPanoViewW) {
+      int32_t v = whole(s->viewWidth / *aspect);
+      if (s->height < v) {
+        s->viewWidth = whole(s->height * *aspect);
+        v = s->height;
+      }
+      if (v <= kPanoMinSize - 1) {
+        v = kPanoMinSize;
+        s->viewWidth = whole(*aspect * kPanoMinSize);
+      }
+      s->viewHeight = v;
+    } else {
+      int32_t w = whole(s->viewHeight * *aspect);
+      if (length < w) {
+        s->viewHeight = whole(length / *aspect);
+        w = length;
+      }
+      if (w <= kPanoMinSize - 1) {
+        s->viewHeight = whole(kPanoMinSize / *aspect);
+        w = kPanoMinSize;
+      }
+      s->viewWidth = w;
+    }
+    return;
+  }
+  *aspect = now;
+}
+
+void PanoDlgSizeChanged(int16_t item, double oldValue, double newValue) {
+  if (std::fabs(newValue - oldValue) < 0.0001) return;
+  PanoDlgSizes s;
+  s.height = GetDItemLong(kPanoHeightItem);
+  s.viewWidth = GetDItemLong(kPanoViewW);
+  s.viewHeight = GetDItemLong(kPanoViewH);
+  s.angle = GetDItemValue(kPanoAngleItem);
+  s.viewAngle = GetDItemValue(kPanoViewAngleItem);
+  s.keep = GetDItemValue(kPanoKeep) > 0.5;
+  switch (item) {
+    case kPanoHeightItem: s.height = static_cast<int32_t>(newValue); break;
+    case kPanoViewW: s.viewWidth = static_cast<int32_t>(newValue); break;
+    case kPanoViewH: s.viewHeight = static_cast<int32_t>(newValue); break;
+    case kPanoAngleItem: s.angle = newValue; break;
+    case kPanoViewAngleItem: s.viewAngle = newValue; break;
+    default: break;
+  }
+  FitPanoDlgSizes(&s, item, &gPanoAspect);
+  SetDItemMax(kPanoViewAngleItem, s.viewAngleMax);
+  SetDItemMin(kPanoAngleItem, s.angleMin);
+  SetDItemValue(kPanoViewAngleItem, false, s.viewAngle);
+  SetDItemMin(kPanoHeightItem, s.heightMin);
+  SetDItemMax(kPanoViewH, s.viewHeightMax);
+  SetDItemMax(kPanoViewW, s.viewWidthMax);
+  SetDItemValue(kPanoHeightItem, false, s.height);
+  SetDItemValue(kPanoViewW, false, s.viewWidth);
+  SetDItemValue(kPanoViewH, false, s.viewHeight);
+  char text[32];
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(s.length));
+  SetDItemText(kPanoLengthItem, text);
+}
+
+int16_t PanoDlg(int16_t* addOnKind, int16_t* mode, int16_t* height, int16_t* viewWidth, int16_t* viewHeight,
+                double* angle, double* viewAngle, uint8_t* flag, char* name) {
+  GetTargetSize(true);
+  LoadPictOptions();
+  tb::DialogPtr dialog = OpenDlg(kPanoDlgId, kPlaceStored);
+  if (dialog == nullptr) {
+    CloseDlg();
+    return -1;
+  }
+  tb::SetPort(dialog);
+  tb::ControlHandle control = nullptr;
+  if (tb::MenuHandle menu = GetPopupMenuHdl(dialog, kPanoModeItem, &control); menu != nullptr) {
+    for (int16_t m = 1; m <= 3; ++m) {
+      if (PanoModeUsable(m)) tb::EnableItem(menu, m);
+      else tb::DisableItem(menu, m);
+    }
+  }
+  int16_t m = PanoModeUsable(*mode) ? *mode : 3;
+  *viewHeight = static_cast<int16_t>(std::max<int32_t>(*viewHeight, kPanoMinSize));
+  *height = std::max(*height, *viewHeight);
+  SetDItemValue(kPanoAddOn, false, 1);
+  SetDItemValue(kPanoModeItem, false, m);
+  SetDItemValue(kPanoHeightItem, false, *height);
+  SetDItemValue(kPanoViewW, false, *viewWidth);
+  SetDItemValue(kPanoViewH, false, *viewHeight);
+  SetDItemValue(kPanoAngleItem, false, *angle);
+  SetDItemValue(kPanoViewAngleItem, false, *viewAngle);
+  SetDItemValue(kPanoKeep, false, 1);
+  SetDItemValue(kPanoFlagItem, false, *flag);
+  // The compression settings and the add-on's option belong to movie add-ons; none is loaded.
+  GrayDItem(kPanoComp1, true);
+  GrayDItem(kPanoComp2, true);
+  GrayDItem(kPanoFlagItem, true);
+  gPanoAspect = -1;
+  for (int16_t item = kPanoHeightItem; item <= kPanoViewAngleItem; ++item) SetDItemProc(item, PanoDlgSizeChanged);
+  PanoDlgSizeChanged(kPanoAngleItem, 0, *angle);
+  ShowDlg();
+  int16_t hit = 0;
+  while (hit != kPanoOk && hit != kPanoCancel) {
+    tb::ModalDialog(GetDlgFilter(), &hit);
+    if (hit == kPanoModeItem) {
+      const int16_t chosen = static_cast<int16_t>(GetDItemLong(kPanoModeItem));
+      if (PanoModeUsable(chosen)) {
+        m = chosen;
+      } else {
+        Beep(1);
+        SetDItemValue(kPanoModeItem, false, m);
+      }
+    } else if (hit == kPanoKeep) {
+      SetDItemValue(kPanoKeep, false, GetDItemValue(kPanoKeep) > 0.5 ? 0 : 1);
+      gPanoAspect = -1;
+    } else if (hit == kPanoOk) {
+      *height = static_cast<int16_t>(std::clamp<int32_t>(GetDItemLong(kPanoHeightItem), kPanoMinSize, kPanoMaxSize));
+      *viewWidth = static_cast<int16_t>(std::clamp<int32_t>(GetDItemLong(kPanoViewW), kPanoMinSize, kPanoMaxSize));
+      *viewHeight = static_cast<int16_t>(std::clamp<int32_t>(GetDItemLong(kPanoViewH), kPanoMinSize, kPanoMaxSize));
+      *angle = GetDItemValue(kPanoAngleItem);
+      *viewAngle = std::min(GetDItemValue(kPanoViewAngleItem), *angle);
+      *mode = m;
+      *flag = GetDItemValue(kPanoFlagItem) > 0.5 ? 1 : 0;
+    }
+  }
+  CloseDlg();
+  if (hit != kPanoOk) return -1;
+  (void)addOnKind;
+  if (!AskAnimFile(m == 3 ? kPanoJPEGKind : kPanoMovieKind, name, false)) return -1;
+  AnimPictOptions().depth = 24;
+  return 1;
+}
+
+namespace {
+
+// The node file's name: the base, the node number by the frame-file format, the extension; no
+// path separator leaves the folder.
+void PanoNodeName(char* out, size_t room, const char* base, const char* ext, int32_t node) {
+  char built[256];
+  FormatAnimTitle(built, kPanoNodeNameItem, base, node);
+  std::snprintf(out, room, "%.*s%s", 40, built, ext);
+  SanitizeFrameFileName(out);
+}
+
+}  // namespace
+
+void MakeVRPanoScene() {
+  PanoSceneSettings& p = gPanoSettings;
+  AnimRunGlobals& g = AnimRun();
+  const int32_t setInd = GetCurCamSet();
+  if (setInd < 1 || setInd > GetElemCount(kCamSetType, nullptr, false)) return;
+  const CamSet set = *reinterpret_cast<const CamSet*>(GetCamSetRec(setInd));
+  if (set.head.state <= 0 || set.kind != kPanoNetworkKind || PanoCam(set.firstCam) == nullptr) return;
+  const RenderSettings& r = CurEnv3D()->render;
+  if (p.panoViewWidth == 0 || p.panoViewHeight == 0) {
+    p.panoViewWidth = std::max<int16_t>(r.picWidth, kPanoMinSize);
+    p.panoViewHeight = std::max<int16_t>(r.picHeight, kPanoMinSize);
+  }
+  if (p.panoHeight == 0) p.panoHeight = static_cast<int16_t>(std::min<int32_t>(2 * p.panoViewHeight, kPanoMaxSize));
+  SetMovieKeyFrames(0);
+  char name[64] = "";
+  const int16_t asked = PanoDlg(&p.panoAddOnKind, &p.panoMode, &p.panoHeight, &p.panoViewWidth, &p.panoViewHeight,
+                                &p.panoAngle, &p.panoViewAngle, &p.panoFlag, name);
+  if (asked < 0) {
+    SetMovieKeyFrames(1);
+    return;
+  }
+  const int16_t mode = p.panoMode;
+  std::vector<Camera> cameras;
+  std::vector<PanoCamLink> links;
+  const int16_t joined = CollectCamLinks(set, &cameras, &links, true);
+  if (joined != 0 && cameras.size() > 1) {
+    NoteAlertStr(kPanoNotJoinedAlert, 0, true);
+    SetMovieKeyFrames(1);
+    return;
+  }
+  const std::vector<HotLinkEntry> table = MakeHotLinks(cameras, links);
+  Proj3DSettings work = *GetAnimHooks().curViewRec();
+  g.viewRec = &work;
+  tb::WindowPtr window = GetAnimHooks().getAnimWindow(true, -1);
+  if (window == nullptr || !Set3DProjForWin(window)) {
+    Beep(1);
+    g.viewRec = nullptr;
+    SetMovieKeyFrames(1);
+    return;
+  }
+  Set3DModeForKind(window, kAnim3DWinKind);
+  const int16_t nodeKind = mode == 3 ? kPanoJPEGKind : kPanoMovieKind;
+  g.outKind = nodeKind;
+  g.targetKind = kAnimPictWinKind;
+  g.saveMode = 1;
+  // The base name without its extension; the node files take the kind's.
+  char ext[16] = "";
+  if (char* dot = std::strrchr(name, '.'); dot != nullptr) {
+    std::snprintf(ext, sizeof ext, "%s", dot);
+    *dot = '\0';
+  }
+  if (ext[0] == '\0') std::snprintf(ext, sizeof ext, "%s", mode == 3 ? ".jpg" : ".mov");
+  // Node movies go into a folder named like the name (made when missing; what it holds already
+  // stays, a node file of the same name is replaced as a whole by the safe save).
+  int16_t dirRef = AnimKindDirRef(nodeKind), folder = 0;
+  if (mode == 2) {
+    char folderName[64];
+    std::snprintf(folderName, sizeof folderName, "%s", name);
+    SanitizeFrameFileName(folderName);
+    if (OpenSubDirRef(dirRef, folderName, &folder) != 0 && CreateSubDirRef(dirRef, folderName, &folder) != 0) {
+      ReportErrorStr(1, folderName);
+      g.viewRec = nullptr;
+      SetMovieKeyFrames(1);
+      return;
+    }
+    dirRef = folder;
+  }
+  const int32_t count = static_cast<int32_t>(cameras.size());
+  const int32_t perNode = 17 + GetRebuildSteps();
+  StopProgress();
+  StartProgressSteps(kPanoProgressTitle, 1, perNode * count, kPanoProgressDelay);
+  g.startTime = GetTime();
+  ReportFramesBegin(0, name, 1, count, g.startTime);
+  // The direction every node looks in: the first camera's, in the plan.
+  const Camera& first = cameras.front();
+  double dx = first.target.x - first.pos.x, dy = first.target.y - first.pos.y;
+  if (std::hypot(dx, dy) < 1e-9) {
+    dx = 1;
+    dy = 0;
+  }
+  int16_t error = 0;
+  int32_t done = 0;
+  for (int32_t node = 1; node <= count && error == 0; ++node) {
+    const Camera& cam = cameras[static_cast<size_t>(node - 1)];
+    const CameraViewValues values = ReadCameraViewValues(&cam);
+    work.perspective = 1;
+    work.camPos = cam.pos;
+    work.camTarget = Coord3D{cam.pos.x + dx, cam.pos.y + dy, cam.pos.z};
+    work.sunAzimuth = values.sunAzimuth;
+    work.sunAltitude = values.sunAltitude;
+    work.viewCone = p.panoAngle;
+    work.rollAngle = 0;
+    work.viewAngle = 0;
+    SetMovieOptions(node == count ? 1 : 0, 1, 0);
+    GetAnimHooks().setViewFromCam(window, work, true, true, true);
+    char nodeName[64];
+    PanoNodeName(nodeName, sizeof nodeName, name, ext, node);
+    g.frameTitle = nodeName;
+    if (ProcessModel3D(true, false) != 0) {
+      error = 1;
+      break;
+    }
+    int16_t file = 0;
+    if (mode == 2 && CreateSaveFileRef(dirRef, nodeName, &file) != 0) {
+      error = 1;
+      break;
+    }
+    const std::vector<HotLinkEntry> nodeLinks =
+        NodeHotLinks(table, node, std::atan2(work.camTarget.y - work.camPos.y, work.camTarget.x - work.camPos.x) * 180 / M_PI);
+    int16_t width = 0, height = p.panoHeight;
+    int16_t result = RenderPanorama(&width, &height, 1, kPanoUnit, static_cast<int16_t>(node),
+                                    static_cast<int16_t>(count));
+    PanoOutputArgs out;
+    out.width = width;
+    out.height = height;
+    out.frameCount = kPanoFrames;
+    out.viewWidth = p.panoViewWidth;
+    out.viewHeight = p.panoViewHeight;
+    out.file = file;
+    out.node = node;
+    out.links = nodeLinks.empty() ? nullptr : nodeLinks.data();
+    out.linkCount = static_cast<int32_t>(nodeLinks.size());
+    out.name = cam.name;
+    result = WritePanoramaOutput(1, out, result);
+    // One JPEG picture per node: the panorama turned upright, through the safe save.
+    if (mode == 3 && result == 0) {
+      tb::PicHandle picture = UprightPanoramaPicture(RenderOut().renderBand, width, height);
+      result = picture != nullptr ? WriteJPEGFrameFile(dirRef, nodeName, reinterpret_cast<tb::Handle>(picture)) : -1111;
+      if (picture != nullptr) tb::DisposeHandle(reinterpret_cast<tb::Handle>(picture));
+    }
+    result = EndPanoramaRender(width, height, result);
+    if (file != 0) {
+      if (result == 0) {
+        int32_t creator = 0, type = 0;
+        GetFileKindInfo(kPanoMovieKind, nullptr, nullptr, &creator, &type, nullptr);
+        if (FinishSaveFileRef(file, creator, type) != 0) result = -1111;
+      }
+      if (result != 0) DeleteFileRef(&file);
+      else FreeFileRef(&file);
+    }
+    if (result != 0) {
+      error = result;
+      if (result != -2222) ReportErrorStr(1, nodeName);
+      break;
+    }
+    done = node;
+    if (node == 1) SetAnimReusePictWin(true);
+    StepProgress(perNode * node);
+  }
+  if (folder != 0) FreeDirRef(folder);
+  StopProgress();
+  ReportFramesEnd(1, count, done, nullptr, g.startTime);
+  SetAnimReusePictWin(false);
+  g.frameTitle = nullptr;
+  g.viewRec = nullptr;
+  SetMovieKeyFrames(1);
+}

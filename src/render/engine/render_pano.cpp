@@ -1,0 +1,666 @@
+#include "render/engine/render_pano.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "M/store/env_record.h"
+#include "M/store/model_access.h"
+#include "M/store/model_arrays.h"
+#include "M/store/model_lights.h"
+#include "M/store/model_store.h"
+#include "base/date_texts.h"
+#include "base/report_lines.h"
+#include "base/user_break.h"
+#include "geom/geom_tolerances.h"
+#include "geom/transformations.h"
+#include "geom/view_projections.h"
+#include "plandraw/pixmap32.h"
+#include "render/engine/render_grid.h"
+#include "render/engine/render_lights.h"
+#include "render/engine/render_run.h"
+#include "render/engine/render_scan.h"
+#include "render/engine/render_scene.h"
+#include "render/engine/shadows.h"
+#include "render/render_output.h"
+#include "render/render_pixels.h"
+#include "render/render_report.h"
+
+namespace {
+
+constexpr int16_t kPanoFail = -1111;
+constexpr int16_t kPanoBreak = -2222;
+constexpr int32_t kPanoMinTurn = 80;
+constexpr int16_t kPanoScanPhase = 13;
+constexpr int16_t kPanoCountPhase = 38;
+constexpr int16_t kPanoSteps = 7;
+constexpr int32_t kPanoProgressDelay = 60;
+constexpr uint16_t kPanoBodyHidden = 0x0800;
+constexpr uint16_t kPanoBodyCull = 0x0001;
+constexpr uint16_t kPanoPgonSkip = 0x0001;
+// The near distance: surfaces closer to the camera's axis than this are cut off.
+constexpr double kPanoNear = 0.001;
+// The first quarter's turn from the view direction, and the turn from quarter to quarter.
+constexpr double kPanoFirstTurn = -2.356194490192345;
+constexpr double kPanoQuarterTurn = 1.5707963267948966;
+
+// An edge of a quarter's polygon in the quarter camera's axes: forward, right, up from the eye.
+struct PanoEdge {
+  double a[3], b[3];
+};
+struct PanoPgon {
+  ScanPgon scan;  // material, normals and the flat colour cache
+  int32_t firstEdge = 0, edgeCount = 0;
+};
+struct PanoCrossing {
+  double d, u, key;
+};
+
+struct PanoState {
+  int16_t rowOffset = 0;
+  uint8_t savedAux = 0;
+  // The eye and the quarter camera's axes in model space.
+  Coord3D eye{}, forward{1, 0, 0}, right{0, -1, 0}, up{0, 0, 1};
+  std::vector<PanoPgon> pgons;
+  std::vector<PanoEdge> edges;
+  std::vector<int32_t> active;
+  size_t nextPgon = 0;
+  // The row being rendered: its direction's cosine and sine (angle to the right of forward).
+  double rowCos = 1, rowSin = 0;
+  std::vector<PanoCrossing> crossings;
+  std::vector<double> depth;  // 1 / distance: greater is nearer
+  std::vector<int32_t> owner;
+  std::vector<std::vector<VolumeRef>> volumes;
+  // Grid units per radian of the turn (the cylinder's radius in samples) and the height's middle.
+  double radius = 1, middle = 0;
+};
+PanoState gPano;
+
+double PanoDot(const Coord3D& a, const Coord3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The eye of the current camera view (the perspective's reference point lies behind it).
+bool PanoEye(Coord3D* eye, Coord3D* view, Coord3D* up, Coord3D* right, double* tangent) {
+  const ViewProj* p = CurViewProj();
+  if (p == nullptr || (p->kind != kProjPersp && p->kind != kProjPano)) return false;
+  const CamFrame& f = p->b1.cam;
+  const CamLens& l = p->b2.lens;
+  *eye = f.refPt;
+  if (p->kind == kProjPersp) {
+    eye->x += l.projDist * l.viewDir.x;
+    eye->y += l.projDist * l.viewDir.y;
+    eye->z += l.projDist * l.viewDir.z;
+    *tangent = l.tangent;
+  } else {
+    *tangent = std::fabs(l.projDist) > 1e-12 ? 0.035 / l.projDist : 0;
+  }
+  *view = l.viewDir;
+  *up = f.up;
+  *right = f.right;
+  return std::isfinite(eye->x) && std::isfinite(eye->y) && std::isfinite(eye->z) && *tangent > 0 &&
+         std::isfinite(*tangent);
+}
+
+int16_t PanoMaterial(const ModelPgon& p, const ModelBody& b) {
+  const int16_t m = p.iumat != 0 ? static_cast<int16_t>(std::abs(p.iumat)) : static_cast<int16_t>(std::abs(b.iumat));
+  return m >= 1 && m < static_cast<int32_t>(Engine().shadeRecs.size()) ? m : 0;
+}
+
+bool PanoSeeThrough(int16_t material) {
+  const RenderEngine& e = Engine();
+  return material >= 1 && material < static_cast<int32_t>(e.shadeRecs.size()) && e.transpOn &&
+         (e.shadeRecs[material].flags & kShadeTransparent) != 0;
+}
+
+// The quarter camera's coordinates of a model point.
+void PanoLocal(const ModelVert& v, double out[3]) {
+  const Coord3D d{v.x - gPano.eye.x, v.y - gPano.eye.y, v.z - gPano.eye.z};
+  out[0] = PanoDot(d, gPano.forward);
+  out[1] = PanoDot(d, gPano.right);
+  out[2] = PanoDot(d, gPano.up);
+}
+
+// The grid row whose plane looks at the angle (radians, positive to the right of forward).
+double PanoRowOfAngle(double angle) {
+  const RenderEngine& e = Engine();
+  return e.scanCount * 0.5 - 1 - angle * gPano.radius;
+}
+
+// The polygon's edges into the quarter's edge list and its row range from its vertices' angles;
+// false when it lies wholly behind the quarter camera (no direction of the quarter sees it).
+bool PanoEnterPgon(const ModelBody& b, const ModelPgon& pg, PanoPgon* out) {
+  const int32_t pedgCount = b.pedgLast - b.pedgFirst + 1, edgeCount = b.edgeLast - b.edgeFirst + 1,
+                vertCount = b.vertLast - b.vertFirst + 1;
+  out->firstEdge = static_cast<int32_t>(gPano.edges.size());
+  bool anyAhead = false, allAhead = true;
+  double minAngle = 10, maxAngle = -10;
+  for (int32_t k = pg.pedgFirst; k <= pg.pedgLast && k < pedgCount; ++k) {
+    int32_t* pe = nullptr;
+    const int32_t signedEdge = *GetPedg(&pe, b.pedgFirst + k);
+    if (signedEdge == 0) continue;
+    const int32_t rel = std::abs(signedEdge);
+    if (rel > edgeCount) continue;
+    ModelEdge* ep = nullptr;
+    const ModelEdge edge = *GetEdge(&ep, b.edgeFirst + rel - 1);
+    if (edge.v1 < 0 || edge.v1 >= vertCount || edge.v2 < 0 || edge.v2 >= vertCount) continue;
+    ModelVert* vp = nullptr;
+    PanoEdge pe2{};
+    PanoLocal(*GetVert(&vp, b.vertFirst + edge.v1), pe2.a);
+    PanoLocal(*GetVert(&vp, b.vertFirst + edge.v2), pe2.b);
+    for (const double* p : {pe2.a, pe2.b}) {
+      if (p[0] > 1e-9) {
+        anyAhead = true;
+        const double angle = std::atan2(p[1], p[0]);
+        minAngle = std::min(minAngle, angle);
+        maxAngle = std::max(maxAngle, angle);
+      } else {
+        allAhead = false;
+      }
+    }
+    gPano.edges.push_back(pe2);
+  }
+  out->edgeCount = static_cast<int32_t>(gPano.edges.size()) - out->firstEdge;
+  if (!anyAhead || out->edgeCount < 3) {
+    gPano.edges.resize(static_cast<size_t>(out->firstEdge));
+    return false;
+  }
+  const RenderEngine& e = Engine();
+  if (allAhead) {
+    // Rows grow as the angle falls; widened by a row on each side.
+    out->scan.firstRow = static_cast<int32_t>(std::floor(PanoRowOfAngle(maxAngle))) - 1;
+    out->scan.lastRow = static_cast<int32_t>(std::ceil(PanoRowOfAngle(minAngle))) + 1;
+  } else {
+    // A polygon reaching behind the camera may cross any row of the quarter.
+    out->scan.firstRow = e.firstScan;
+    out->scan.lastRow = e.lastScan;
+  }
+  out->scan.firstRow = std::clamp(out->scan.firstRow, e.firstScan, e.lastScan + 1);
+  out->scan.lastRow = std::clamp(out->scan.lastRow, e.firstScan, e.lastScan + 1);
+  return out->scan.firstRow <= e.lastScan && out->scan.lastRow >= e.firstScan;
+}
+
+// The lamps' light at a sample (the point in model space, the surface's unit normal).
+void PanoLampLight(const ScanPgon& pgon, const double p[3], float colour[3]) {
+  const RenderEngine& e = Engine();
+  if (!e.lampsOn || e.lamps.empty()) return;
+  const ShadeRec empty{};
+  const ShadeRec& rec = pgon.material >= 1 && pgon.material < static_cast<int32_t>(e.shadeRecs.size())
+                            ? e.shadeRecs[pgon.material]
+                            : empty;
+  if ((rec.flags & kShadeConstant) != 0) return;
+  const double eye[3] = {gPano.eye.x, gPano.eye.y, gPano.eye.z};
+  for (const RenderLamp& lamp : e.lamps) {
+    if (lamp.shadowCount > 0) continue;
+    float lampColour[3];
+    double dir[3];
+    if (!LampAt(lamp, p, eye, e.viewDir, false, e.spotFalloffOn, lampColour, dir)) continue;
+    float term[3];
+    const double zero[3] = {0, 0, 0};
+    LightTerms(rec, pgon.modelNormal, dir, zero, lampColour, 1, false, false, term);
+    for (int k = 0; k < 3; ++k) colour[k] += term[k];
+  }
+}
+
+// The spans of one polygon on the current row: visit(column, depth) for every sample it covers.
+template <typename Visit>
+void PanoSpans(const PanoPgon& p, Visit visit) {
+  const RenderEngine& e = Engine();
+  std::vector<PanoCrossing>& x = gPano.crossings;
+  x.clear();
+  const double c = gPano.rowCos, s = gPano.rowSin;
+  for (int32_t i = p.firstEdge; i < p.firstEdge + p.edgeCount; ++i) {
+    const PanoEdge& g = gPano.edges[static_cast<size_t>(i)];
+    // Signed distances from the row's plane (its normal (-sin, cos, 0) in forward, right, up).
+    const double sa = -g.a[0] * s + g.a[1] * c, sb = -g.b[0] * s + g.b[1] * c;
+    if ((sa >= 0) == (sb >= 0)) continue;
+    const double t = sa / (sa - sb);
+    const double f = g.a[0] + t * (g.b[0] - g.a[0]), r = g.a[1] + t * (g.b[1] - g.a[1]);
+    const double u = g.a[2] + t * (g.b[2] - g.a[2]);
+    x.push_back(PanoCrossing{f * c + r * s, u, 0});
+  }
+  if (x.size() < 2) return;
+  ReassignPolyEdges();
+  for (size_t k = 0; k + 1 < x.size(); k += 2) {
+    PanoCrossing a = x[k], b = x[k + 1];
+    if (a.d < kPanoNear && b.d < kPanoNear) continue;
+    // The part behind the near distance is cut off.
+    if (a.d < kPanoNear || b.d < kPanoNear) {
+      PanoCrossing& n = a.d < kPanoNear ? a : b;
+      const PanoCrossing& o = a.d < kPanoNear ? b : a;
+      const double t = (kPanoNear - n.d) / (o.d - n.d);
+      n.u += t * (o.u - n.u);
+      n.d = kPanoNear;
+    }
+    double ca = gPano.middle - gPano.radius * a.u / a.d, cb = gPano.middle - gPano.radius * b.u / b.d;
+    double wa = 1 / a.d, wb = 1 / b.d;
+    if (ca > cb) {
+      std::swap(ca, cb);
+      std::swap(wa, wb);
+    }
+    const int32_t c0 = std::max(static_cast<int32_t>(std::ceil(std::max(ca, -1e9) - 0.5)), e.firstColumn);
+    const int32_t c1 = std::min(static_cast<int32_t>(std::ceil(std::min(cb, 1e9) - 0.5)), e.endColumn);
+    const double span = cb - ca;
+    for (int32_t col = c0; col < c1; ++col) {
+      const double t = span > 0 ? (col + 0.5 - ca) / span : 0;
+      visit(col, wa + t * (wb - wa));
+    }
+  }
+}
+
+void PanoToggleVolume(std::vector<VolumeRef>* list, const ScanPgon& face) {
+  const auto at = std::find_if(list->begin(), list->end(), [&](const VolumeRef& v) { return v.body == face.body; });
+  if (at != list->end()) {
+    *at = list->back();
+    list->pop_back();
+  } else {
+    list->push_back(VolumeRef{face.body, face.light});
+  }
+}
+
+}  // namespace
+
+int16_t PanoRowOffset() { return gPano.rowOffset; }
+uint8_t PanoSavedAuxFlag() { return gPano.savedAux; }
+
+void MaxModelDistance(double* distance) {
+  *distance = 0;
+  Coord3D eye{}, view{}, up{}, right{};
+  double tangent = 0;
+  if (!PanoEye(&eye, &view, &up, &right, &tangent)) {
+    const ViewProj* p = CurViewProj();
+    if (p == nullptr) return;
+    eye = p->b1.cam.refPt;
+  }
+  double box[6] = {};
+  m3d::GetModelBox(&box[0], &box[3], &box[1], &box[4], &box[2], &box[5]);
+  if (!(box[3] >= box[0]) || !(box[4] >= box[1]) || !(box[5] >= box[2])) return;
+  double best = 0;
+  for (int k = 0; k < 8; ++k) {
+    const double x = box[(k & 1) != 0 ? 3 : 0] - eye.x, y = box[(k & 2) != 0 ? 4 : 1] - eye.y,
+                 z = box[(k & 4) != 0 ? 5 : 2] - eye.z;
+    best = std::max(best, std::sqrt(x * x + y * y + z * z));
+  }
+  const double dx = box[3] - box[0], dy = box[4] - box[1], dz = box[5] - box[2];
+  best = std::max(best, std::sqrt(dx * dx + dy * dy + dz * dz));
+  if (std::isfinite(best)) *distance = best;
+}
+
+void SetPanoramaGrid(int32_t width, int32_t height, int32_t firstRow, int32_t lastRow, int32_t colourCacheRun,
+                     int32_t oversample) {
+  RenderEngine& e = Engine();
+  e.oversample = static_cast<int16_t>(std::clamp(oversample, 1, 4));
+  const int32_t o = e.oversample;
+  e.gridWidth = std::max(width, 1) * o;
+  e.scanCount = std::max(height, 1) * o;
+  e.cacheRun = std::max(colourCacheRun, 0) * o;
+  e.scanBand = 1;
+  e.firstColumn = 0;
+  e.endColumn = e.gridWidth;
+  e.firstScan = std::max(firstRow - 1, 0) * o;
+  e.lastScan = std::min(lastRow * o - 1, e.scanCount - 1);
+  // One scale for the turn and the height: samples per radian.
+  gPano.radius = e.scanCount / (2 * kPi);
+  gPano.middle = e.gridWidth / 2;
+  RenderGrid& g = CurRenderGrid();
+  g.gridWidth = e.gridWidth;
+  g.scanCount = e.scanCount;
+  g.cylindrical = true;
+  g.xScale = g.yScale = g.zScale = gPano.radius;
+  g.xOffset = e.gridWidth / 2;
+  g.yOffset = e.scanCount / 2;
+  e.minExtent = 0.00001 / gPano.radius;
+}
+
+int16_t CountPanoEdges(int32_t* starts, int32_t* ends, int32_t* polyStarts, int32_t* polyEnds, int32_t rows) {
+  RenderEngine& e = Engine();
+  gPano.pgons.clear();
+  gPano.edges.clear();
+  const int32_t bodies = GetBodyNum();
+  LongOpNextPhase(kPanoCountPhase, bodies);
+  int32_t firstStart = e.scanCount, lastEnd = -1;
+  for (int32_t body = 1; body <= bodies; ++body) {
+    if (CheckInterrupt(false)) return kPanoFail;
+    LongOpSetValue(body);
+    ModelBody* bp = nullptr;
+    const ModelBody b = *GetBody(&bp, body);
+    if ((b.status & (kBodyDeleted | kPanoBodyHidden)) != 0 || b.type == kNoRenderBodyType) continue;
+    const bool shadowBody = b.type == kShadowBodyType;
+    if (shadowBody) {
+      if (!e.shadows) continue;
+      const int32_t light = b.iumat;
+      if (e.sunShadowsOnly && light >= 1) continue;
+      if (e.lampShadowsOnly && light == 0) continue;
+    }
+    // The body's ranges inside the arrays (a damaged body is left out).
+    if (b.edgeLast < b.edgeFirst || b.pgonLast < b.pgonFirst || b.vertLast < b.vertFirst || b.pedgLast < b.pedgFirst ||
+        b.edgeFirst < 1 || b.edgeLast > GetEdgeNum() || b.pgonFirst < 1 || b.pgonLast > GetPgonNum() ||
+        b.vertFirst < 1 || b.vertLast > GetVertNum() || b.pedgFirst < 1 || b.pedgLast > GetPedgNum()) {
+      continue;
+    }
+    const int32_t pedgCount = b.pedgLast - b.pedgFirst + 1;
+    for (int32_t p = b.pgonFirst; p <= b.pgonLast; ++p) {
+      ModelPgon* pp = nullptr;
+      const ModelPgon pg = *GetPgon(&pp, p);
+      if ((pg.status & kPanoPgonSkip) != 0) continue;
+      if (pg.pedgFirst < 0 || pg.pedgLast >= pedgCount || pg.pedgFirst > pg.pedgLast) continue;
+      PanoPgon q;
+      q.scan.body = body;
+      q.scan.pgon = p;
+      q.scan.material = PanoMaterial(pg, b);
+      q.scan.shadow = shadowBody;
+      q.scan.light = shadowBody ? b.iumat : 0;
+      double nx = 0, ny = 0, nz = 1;
+      m3d::GetPgonNormal(b.vectFirst, pg.ivect, &nx, &ny, &nz);
+      if (!PanoEnterPgon(b, pg, &q)) continue;
+      // Facing the eye or away: a vertex of the polygon seen from the eye.
+      const PanoEdge& first = gPano.edges[static_cast<size_t>(q.firstEdge)];
+      const Coord3D n{nx, ny, nz};
+      const Coord3D toVertex{first.a[0] * gPano.forward.x + first.a[1] * gPano.right.x + first.a[2] * gPano.up.x,
+                             first.a[0] * gPano.forward.y + first.a[1] * gPano.right.y + first.a[2] * gPano.up.y,
+                             first.a[0] * gPano.forward.z + first.a[1] * gPano.right.z + first.a[2] * gPano.up.z};
+      const bool away = PanoDot(toVertex, n) > 0;
+      const bool cull = (b.status & kPanoBodyCull) != 0 && !shadowBody && !PanoSeeThrough(q.scan.material);
+      if (cull && away) {
+        gPano.edges.resize(static_cast<size_t>(q.firstEdge));
+        continue;
+      }
+      const double sign = away ? -1 : 1;
+      q.scan.modelNormal[0] = q.scan.normal[0] = sign * nx;
+      q.scan.modelNormal[1] = q.scan.normal[1] = sign * ny;
+      q.scan.modelNormal[2] = q.scan.normal[2] = sign * nz;
+      const int32_t r0 = q.scan.firstRow, r1 = q.scan.lastRow;
+      if (r0 >= 0 && r0 < rows && r1 >= 0 && r1 < rows) {
+        ++polyStarts[r0];
+        ++polyEnds[r1];
+        starts[r0] += q.edgeCount;
+        ends[r1] += q.edgeCount;
+      }
+      firstStart = std::min(firstStart, r0);
+      if (!shadowBody) lastEnd = std::max(lastEnd, r1);
+      gPano.pgons.push_back(q);
+    }
+  }
+  std::stable_sort(gPano.pgons.begin(), gPano.pgons.end(),
+                   [](const PanoPgon& a, const PanoPgon& b) { return a.scan.firstRow < b.scan.firstRow; });
+  e.firstEdgeRow = firstStart;
+  e.lastEdgeRow = std::min(lastEnd, e.scanCount - 1);
+  return IsInterrupted() ? kPanoFail : 0;
+}
+
+int16_t PreparePanoScene(int16_t status) {
+  RenderEngine& e = Engine();
+  if (status < 0) {
+    LongOpSkip(1);
+    return kPanoFail;
+  }
+  std::vector<int32_t> starts, ends, polyStarts, polyEnds;
+  const size_t rows = static_cast<size_t>(e.scanCount) + 1;
+  try {
+    starts.assign(rows, 0);
+    ends.assign(rows, 0);
+    polyStarts.assign(rows, 0);
+    polyEnds.assign(rows, 0);
+  } catch (const std::bad_alloc&) {
+    LongOpSkip(1);
+    ReportError(12, 104);
+    return kPanoFail;
+  }
+  e.rowWindowFirst = e.firstScan;
+  e.rowWindowLast = e.lastScan;
+  const int16_t counted =
+      CountPanoEdges(starts.data(), ends.data(), polyStarts.data(), polyEnds.data(), static_cast<int32_t>(rows));
+  e.rowWindowFirst = -2;
+  e.rowWindowLast = -1;
+  if (counted != 0) return kPanoFail;
+  PeakCounts(starts, ends, polyStarts, polyEnds);
+  if (e.maxActiveEdges < 0 || e.maxActivePolys < 0) {
+    ReportError(8, 240);
+    return kPanoFail;
+  }
+  e.arraysMade = true;
+  e.visibleEdges = 0;
+  return 0;
+}
+
+void ReassignPolyEdges() {
+  std::vector<PanoCrossing>& x = gPano.crossings;
+  // The crossings lie on one line of the row's plane: ordered along it, from the first crossing
+  // towards the one farthest from it.
+  size_t far = 0;
+  double best = -1;
+  for (size_t k = 1; k < x.size(); ++k) {
+    const double dd = x[k].d - x[0].d, du = x[k].u - x[0].u, l = dd * dd + du * du;
+    if (l > best) {
+      best = l;
+      far = k;
+    }
+  }
+  const double ld = x[far].d - x[0].d, lu = x[far].u - x[0].u;
+  for (PanoCrossing& c : x) c.key = (c.d - x[0].d) * ld + (c.u - x[0].u) * lu;
+  std::sort(x.begin(), x.end(), [](const PanoCrossing& a, const PanoCrossing& b) { return a.key < b.key; });
+}
+
+int16_t RenderPanoRow(int32_t row, double rowAsDouble) {
+  RenderEngine& e = Engine();
+  PanoState& w = gPano;
+  while (w.nextPgon < w.pgons.size() && w.pgons[w.nextPgon].scan.firstRow <= row) {
+    w.active.push_back(static_cast<int32_t>(w.nextPgon));
+    ++w.nextPgon;
+  }
+  w.active.erase(std::remove_if(w.active.begin(), w.active.end(),
+                                [&](int32_t i) { return w.pgons[static_cast<size_t>(i)].scan.lastRow < row; }),
+                 w.active.end());
+  e.peakActivePolys = std::max(e.peakActivePolys, static_cast<int32_t>(w.active.size()));
+  if (w.active.empty()) return 0;
+  // The row's direction: its angle to the right of the quarter's forward axis.
+  const double angle = (e.scanCount * 0.5 - 1 - rowAsDouble) / w.radius;
+  w.rowCos = std::cos(angle);
+  w.rowSin = std::sin(angle);
+  const int32_t width = e.endColumn;
+  try {
+    if (static_cast<int32_t>(w.depth.size()) < width) {
+      w.depth.resize(static_cast<size_t>(width));
+      w.owner.resize(static_cast<size_t>(width));
+    }
+  } catch (const std::bad_alloc&) {
+    return kPanoFail;
+  }
+  std::fill(w.depth.begin(), w.depth.begin() + width, -std::numeric_limits<double>::infinity());
+  std::fill(w.owner.begin(), w.owner.begin() + width, -1);
+  bool any = false, anyShadow = false;
+  for (const int32_t index : w.active) {
+    const PanoPgon& p = w.pgons[static_cast<size_t>(index)];
+    if (p.scan.shadow) {
+      anyShadow = true;
+      continue;
+    }
+    PanoSpans(p, [&](int32_t c, double z) {
+      if (z > w.depth[static_cast<size_t>(c)]) {
+        w.depth[static_cast<size_t>(c)] = z;
+        w.owner[static_cast<size_t>(c)] = index;
+        any = true;
+      }
+    });
+  }
+  if (!any) return 0;
+  e.peakLayers = std::max(e.peakLayers, 1);
+  const bool counting = e.shadows && anyShadow;
+  if (counting) {
+    if (static_cast<int32_t>(w.volumes.size()) < width) w.volumes.resize(static_cast<size_t>(width));
+    for (int32_t c = 0; c < width; ++c) w.volumes[static_cast<size_t>(c)].clear();
+    for (const int32_t index : w.active) {
+      const PanoPgon& p = w.pgons[static_cast<size_t>(index)];
+      if (!p.scan.shadow) continue;
+      PanoSpans(p, [&](int32_t c, double z) {
+        if (w.owner[static_cast<size_t>(c)] >= 0 && z > w.depth[static_cast<size_t>(c)]) {
+          PanoToggleVolume(&w.volumes[static_cast<size_t>(c)], p.scan);
+        }
+      });
+    }
+  }
+  // The row's direction in model space, for the samples' points.
+  const Coord3D dir{w.rowCos * w.forward.x + w.rowSin * w.right.x, w.rowCos * w.forward.y + w.rowSin * w.right.y,
+                    w.rowCos * w.forward.z + w.rowSin * w.right.z};
+  const int32_t outRow = row + w.rowOffset;
+  float colour[3];
+  for (int32_t c = 0; c < width; ++c) {
+    const int32_t owner = w.owner[static_cast<size_t>(c)];
+    if (owner < 0) continue;
+    PanoPgon& p = w.pgons[static_cast<size_t>(owner)];
+    FlatPgonColour(&p.scan, colour);
+    bool sunShadowed = false;
+    for (RenderLamp& lamp : e.lamps) lamp.shadowCount = 0;
+    if (counting) {
+      for (const VolumeRef& v : w.volumes[static_cast<size_t>(c)]) {
+        if (v.light == 0) sunShadowed = true;
+        for (RenderLamp& lamp : e.lamps) {
+          if (lamp.light == v.light) ++lamp.shadowCount;
+        }
+      }
+    }
+    if (sunShadowed) {
+      for (int k = 0; k < 3; ++k) colour[k] = p.scan.shadowed[k];
+    }
+    if (e.lampsOn) {
+      const double d = 1 / w.depth[static_cast<size_t>(c)], t = (w.middle - (c + 0.5)) / w.radius;
+      const double point[3] = {w.eye.x + d * dir.x + d * t * w.up.x, w.eye.y + d * dir.y + d * t * w.up.y,
+                               w.eye.z + d * dir.z + d * t * w.up.z};
+      PanoLampLight(p.scan, point, colour);
+    }
+    PutRenderSample(c, 0, outRow, colour);
+  }
+  return 0;
+}
+
+int16_t RenderPanoScanlines(int32_t* lastRowDone, int16_t outputTag, int16_t status) {
+  (void)outputTag;
+  RenderEngine& e = Engine();
+  if (lastRowDone != nullptr) *lastRowDone = 0;
+  e.peakLayers = e.peakActivePolys = 0;
+  if (status < 0) return status;
+  gPano.active.clear();
+  gPano.nextPgon = 0;
+  const int32_t first = std::max(e.firstEdgeRow, e.firstScan), last = std::min(e.lastEdgeRow, e.lastScan);
+  LongOpNextPhase(kPanoScanPhase, std::max(last - first, 1));
+  const int32_t lastColumn = (e.endColumn - 1) / std::max<int32_t>(e.oversample, 1);
+  bool broken = false;
+  for (int32_t r = e.firstScan; r <= e.lastScan; ++r) {
+    if (CheckInterrupt(false)) {
+      broken = true;
+      break;
+    }
+    if (lastRowDone != nullptr) *lastRowDone = r;
+    if (r >= first && r <= last) {
+      LongOpSetValue(r - first);
+      if (RenderPanoRow(r, r) < 0) return kPanoFail;
+    }
+    // Every row of the quarter goes to the output at its own place, the empty ones too.
+    if (EndSampleRow(r + gPano.rowOffset, lastColumn, true) != 0) return kPanoFail;
+  }
+  gPano.active.clear();
+  gPano.pgons.clear();
+  gPano.edges.clear();
+  return broken ? kPanoBreak : 0;
+}
+
+int16_t RenderPanorama(int16_t* gridWidth, int16_t* gridHeight, int16_t unused, int16_t unit, int16_t frame,
+                       int16_t lastFrame) {
+  (void)unused;
+  if (m3d::TestModelFlags(m3d::kModelProjFailed) && GetCurPgonNum() > 0) return kPanoFail;
+  Coord3D eye{}, view{}, up{}, right{};
+  double tangent = 0;
+  if (!PanoEye(&eye, &view, &up, &right, &tangent)) return kPanoFail;
+  int32_t length = 0, height = 0;
+  PanoramaViewSize(*gridHeight, unit, tangent, &length, &height);
+  // The lying strip is height pixels wide and length rows long.
+  if (length < kPanoMinTurn || length > INT16_MAX || height < 1 || height > kMaxPixMap32Width) return kPanoFail;
+  *gridWidth = static_cast<int16_t>(height);
+  *gridHeight = static_cast<int16_t>(length);
+  const RenderSettings& s = CurEnv3D()->render;
+  const int32_t start = GetTime();
+  ReportRenderStart(static_cast<int16_t>(height), static_cast<int16_t>(length), 1, static_cast<int16_t>(length), frame,
+                    lastFrame, true);
+  InitRenderPassFlags();
+  const int16_t lights =
+      (s.lightFlags & 0x4) != 0 ? static_cast<int16_t>(std::min<int32_t>(m3d::GetLGHTNum(), INT16_MAX)) : 0;
+  const bool shadowPass = RenderOut().shadowViewPass != 0;
+  const bool started = !LongOpIsShown();
+  if (started) {
+    LongOpStart(kPanoScanPhase, kPanoSteps + (shadowPass ? 2 + CountShadowPasses(false, 0, lights) : 0),
+                kPanoProgressDelay);
+  }
+  RenderEngine& e = Engine();
+  e.directScan = true;
+  e.regionStart = false;
+  if (shadowPass && CalcShadows(lights, false, nullptr) < 0) {
+    ReportSeparator();
+    if (started) LongOpStop();
+    return kPanoFail;
+  }
+  GetRenderAuxFlag(&gPano.savedAux);
+  SetRenderAuxFlag(1);
+  double far = 0;
+  MaxModelDistance(&far);
+  // The camera's frame, turned to the first quarter; the turn is about the camera's up vector.
+  double m[9];
+  MakeMatrixCols(m, &view, &right, &up);
+  RotateMatrixAxis(m, &up, kPanoFirstTurn);
+  gPano.eye = eye;
+  gPano.up = up;
+  int16_t result = 0;
+  bool interrupted = false;
+  int32_t opened = 0, lastRowDone = 0, reported = 0;
+  int64_t estimated = 0;
+  int32_t m0 = 0;
+  const int16_t o = static_cast<int16_t>(std::clamp<int32_t>(s.oversample, 1, 4));
+  for (int q = 0; q < 4; ++q) {
+    const int32_t last = m0 + length / 4 - 1;
+    const int32_t firstRow = (m0 - last + length) / 2, lastRow = (last - m0 + length) / 2;
+    gPano.rowOffset = static_cast<int16_t>((m0 + 1 - firstRow) * o);
+    if (q > 0) RotateMatrixAxis(m, &up, kPanoQuarterTurn);
+    const Coord3D ex{1, 0, 0}, ey{0, 1, 0};
+    MulMatrixVect(m, &ex, &gPano.forward);
+    MulMatrixVect(m, &ey, &gPano.right);
+    result = NewSampleAccum(height - 1, result);
+    // The output rows run on from quarter to quarter: the row count starts once.
+    if (q == 0) ResetRowRect(static_cast<int16_t>(height));
+    if (q == 0 && result == 0) {
+      const uint16_t* sky = s.skyColour;
+      OpenRenderPicture(true, sky, -1, 0, height * 0.5, static_cast<int16_t>(height), static_cast<int16_t>(length),
+                        &opened);
+      if (opened < 0) result = kPanoFail;
+    }
+    result = PrepareCamera(result);
+    // The head light of the flat colours: towards the eye from the quarter's middle.
+    e.straightView = false;
+    e.viewDir[0] = -gPano.forward.x;
+    e.viewDir[1] = -gPano.forward.y;
+    e.viewDir[2] = -gPano.forward.z;
+    e.depthScale = far < 0.00001 ? 1.0 : far;
+    e.depthOffset = 0;
+    SetPanoramaGrid(height, length, firstRow, lastRow, s.colourCacheRun, o);
+    result = PreparePanoScene(result);
+    LongOpSkip(1);
+    estimated = EstimateRenderMemory(height, o, e.smoothOn, e.textureOn);
+    if (q == 0) reported = ReportRenderEnd(start, "", true);
+    result = RenderPanoScanlines(&lastRowDone, 0, result);
+    result = FinishRenderPass(result);
+    DisposeSampleAccum();
+    if (result == kPanoBreak) interrupted = true;
+    if (result != 0) break;
+    m0 = last + 1;
+  }
+  gPano.rowOffset = 0;
+  CurRenderGrid().cylindrical = false;
+  // The picture stays with the output for the caller, who shows it and puts auxFlag back.
+  if (TakeRenderPicture(result) == nullptr && result == 0) result = kPanoFail;
+  ReportRenderStats(start, interrupted, lastRowDone, reported, reported, static_cast<int32_t>(estimated),
+                    opened > 0 ? opened : 0, 0, 0, 0);
+  if (result < 0 && !interrupted) SetRenderAuxFlag(gPano.savedAux);
+  ReportSeparator();
+  if (started) LongOpStop();
+  if (result == 0 && interrupted) result = kPanoBreak;
+  return result;
+}

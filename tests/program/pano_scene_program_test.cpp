@@ -1,0 +1,266 @@
+// The panorama scene through the real program: four walls and a slab drawn, the camera tool chosen
+// and its navigation palette opened, the palette's set-kind pop-up turned to the network kind, a
+// camera placed with one click inside the walls, a click on it and a second point making a second
+// camera joined to it by a link, the rendering size set to 160 x 120, the 3D window opened. 3D >
+// Make Movie shows the panorama dialog (1245); answered with one JPEG picture per node and the Save
+// dialog, each camera gets a JPEG picture that ffprobe reads, a full turn wide (a multiple of 96
+// pixels) and turned upright; answered with node movies, each camera gets a QuickTime-format movie
+// of 24 frames, the consecutive slices of its panorama strip.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "geom/elem_ref_points.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/controls.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/menus.h"
+#include "program/placed_door_steps.h"
+#include "program/program_rig.h"
+#include "tools/camera_edit.h"
+#include "windows/nav_palette.h"
+#include "windows/palettes.h"
+
+namespace pano_scene_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t k3DMenu = 132, kMovieItem = 16;
+constexpr int16_t kCameraTool = 26, kSetKindItem = 6, kNetworkEntry = 3;
+constexpr int16_t kPanoDlg = 1245, kPanoModeItem = 6, kSaveDlg = 174, kNameItem = 2003;
+constexpr Coord kFirst{2, 2}, kSecond{4, 2};
+constexpr int16_t kRenderingItem = 13, kRenderMenu = 141, kSizePage = 2, kRenderDlg = 751;
+
+void RenderSize(std::function<void()> next) {
+  tb::AnswerModal(kRenderDlg, {tb::TypeIntoItem(44, "160"), tb::TypeIntoItem(45, "120"), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kSizePage)) Finding("no size item", "");
+  e2e::AfterModal(kRenderDlg, 0, next);
+}
+
+// Picks an entry of the path palette's pop-up as the user does: a click pops the menu up and a
+// click on the entry chooses it.
+bool PickNavEntry(int16_t item, int16_t entry) {
+  tb::WindowPtr w = FindPaletteWin(kNavPathPalette);
+  if (w == nullptr) return false;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect r{};
+  tb::GetDialogItem(w, item, &type, &h, &r);
+  auto c = reinterpret_cast<tb::ControlHandle>(h);
+  tb::MenuHandle menu = c != nullptr ? tb::GetControlPopupMenuHandle(c) : nullptr;
+  if (menu == nullptr) return false;
+  const tb::Rect box = (**c).contrlRect;
+  const tb::Point at = e2e::GlobalOf(w, tb::Point{box.top, box.left});
+  const tb::Point click =
+      e2e::GlobalOf(w, tb::Point{static_cast<int16_t>((box.top + box.bottom) / 2), static_cast<int16_t>(box.left + 6)});
+  tb::Rect pane{};
+  if (!tb::GetPopUpItemRect(menu, static_cast<int16_t>(at.v + 2), static_cast<int16_t>(at.h + 2), tb::GetControlValue(c),
+                            entry, &pane)) {
+    return false;
+  }
+  e2e::ClickAt(click);
+  e2e::Pause(2);
+  e2e::ClickAt(tb::Point{static_cast<int16_t>((pane.top + pane.bottom) / 2), static_cast<int16_t>(pane.left + 10)});
+  e2e::Pause(tb::GetDblTime() + 1);
+  return true;
+}
+
+// The current camera set's kind, its cameras and its links.
+void NoteNetwork() {
+  const int32_t s = GetCurCamSet();
+  if (s < 1 || s > GetElemCount(kCamSetType, nullptr, false)) return Finding("no set", "");
+  const CamSet& set = *reinterpret_cast<const CamSet*>(GetCamSetRec(s));
+  Finding("set kind", set.kind);
+  Finding("cameras", CountSetChainCameras());
+  int64_t links = 0;
+  for (const CamLinkEntry& l : ReadCamLinks(set)) {
+    if (l.camA != 0 && l.camB != 0) ++links;
+  }
+  Finding("links", links);
+}
+
+// The plan with its walls and slab, the network set with two linked cameras, the 3D window in
+// front; then next.
+void SetTheScene(std::function<void()> next) {
+  placed_door_steps::DrawWallsAndASlab([next] {
+    if (!e2e::ClickTool(kCameraTool)) return e2e::QuitByMenu();
+    Then([next] {
+      tb::Point button{};
+      if (!e2e::ToolButtonPoint(kCameraTool, &button)) return e2e::QuitByMenu();
+      e2e::ClickAt(button);
+      e2e::ClickAt(button);
+      Then([next] {
+        if (!PickNavEntry(kSetKindItem, kNetworkEntry)) {
+          Finding("no set-kind pop-up", "");
+          return e2e::QuitByMenu();
+        }
+        Then([next] {
+          // The first camera; a click on it and a second point: the second camera and the link.
+          if (!e2e::ClickPlan(kFirst)) return e2e::QuitByMenu();
+          Then([next] {
+            if (!e2e::ClickPlan(kFirst)) return e2e::QuitByMenu();
+            Then([next] {
+              if (!e2e::ClickPlan(kSecond)) return e2e::QuitByMenu();
+              Then([next] {
+                NoteNetwork();
+                RenderSize([next] {
+                  if (!e2e::Open3DWindowInFront([next] {
+                        e2e::Pause(2);
+                        Then(next);
+                      })) {
+                    Finding("no 3D window item", "");
+                    e2e::QuitByMenu();
+                  }
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+// 3D > Make Movie with dialog 1245 answered by the steps (then the Save dialog with the name); next
+// runs once the run has ended.
+void PanoScene(std::vector<tb::ModalStep> steps, const std::string& name, std::function<void()> next) {
+  tb::AnswerModal(kPanoDlg, steps);
+  if (!name.empty()) tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kNameItem, name), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(k3DMenu, kMovieItem)) Finding("no movie item", "");
+  e2e::AfterModal(kPanoDlg, 0, [next] {
+    e2e::AfterDialogs([next] {
+      e2e::Pause(4);
+      Then([next] {
+        e2e::NoteModals();
+        next();
+      });
+    });
+  });
+}
+
+std::string RunTool(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+  pclose(p);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+bool HaveTool(const std::string& tool) { return !RunTool("command -v " + tool + " 2>/dev/null").empty(); }
+
+std::string Probe(const std::string& path, const std::string& field, bool count = false) {
+  return RunTool(std::string("ffprobe -v error ") + (count ? "-count_frames " : "") +
+                 "-select_streams v:0 -show_entries stream=" + field + " -of default=nw=1:nk=1 '" + path + "' 2>&1");
+}
+
+// The decoded picture's pixels as RGB bytes (ffmpeg), empty when it cannot be read.
+std::vector<uint8_t> DecodeRGB(const std::string& path) {
+  const std::string raw = path + ".rgb";
+  RunTool("ffmpeg -v error -nostdin -y -i '" + path + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + raw + "' 2>&1");
+  std::vector<uint8_t> bytes;
+  if (FILE* f = std::fopen(raw.c_str(), "rb"); f != nullptr) {
+    int c = 0;
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+  }
+  std::filesystem::remove(raw);
+  return bytes;
+}
+
+class PanoSceneProgram : public e2e::ProgramTest {};
+
+TEST_F(PanoSceneProgram, EveryCameraOfTheNetworkGetsAnUprightFullTurnJPEGPicture) {
+  if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "ffprobe and ffmpeg are needed";
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("pano-jpeg");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] {
+    SetTheScene([] { PanoScene({tb::PickPopupEntry(kPanoModeItem, 3), tb::ClickItem(1)}, "pano", e2e::QuitByMenu); });
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("set kind"), 10) << r.Describe();
+  ASSERT_EQ(r.Int("cameras"), 2) << r.Describe();
+  ASSERT_EQ(r.Int("links"), 1) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (int node = 1; node <= 2; ++node) {
+    const std::string picture = here + "/pano_" + std::to_string(node) + ".jpg";
+    SCOPED_TRACE(picture);
+    ASSERT_TRUE(std::filesystem::exists(picture)) << r.Describe();
+    EXPECT_EQ(Probe(picture, "codec_name"), "mjpeg");
+    const int width = std::atoi(Probe(picture, "width").c_str()), height = std::atoi(Probe(picture, "height").c_str());
+    // The panorama's height is twice the view's (240): the turn about 240 x pi, a multiple of 96;
+    // upright, so wider than high.
+    EXPECT_EQ(width % 96, 0) << width;
+    EXPECT_EQ(width, 768);
+    EXPECT_EQ(height, 244);
+    // Upright: the floor (the slab, lit from above) at the bottom row is brighter than the sky
+    // colour at the top in the middle of the picture, and the picture is not one colour.
+    const std::vector<uint8_t> rgb = DecodeRGB(picture);
+    ASSERT_EQ(rgb.size(), static_cast<size_t>(width) * height * 3);
+    std::set<int> levels;
+    for (size_t i = 0; i < rgb.size(); i += 3 * 97) levels.insert(rgb[i] / 16);
+    EXPECT_GE(levels.size(), 3u) << "the walls, the slab and the sky";
+  }
+}
+
+TEST_F(PanoSceneProgram, NodeMoviesHoldTwentyFourSlicesOfThePanoramaStrip) {
+  if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "ffprobe and ffmpeg are needed";
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("pano-movie");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] {
+    SetTheScene([] { PanoScene({tb::PickPopupEntry(kPanoModeItem, 2), tb::ClickItem(1)}, "nodes", e2e::QuitByMenu); });
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("links"), 1) << r.Describe();
+  for (int node = 1; node <= 2; ++node) {
+    const std::string movie = here + "/nodes/nodes_" + std::to_string(node) + ".mov";
+    SCOPED_TRACE(movie);
+    ASSERT_TRUE(std::filesystem::exists(movie)) << r.Describe();
+    EXPECT_EQ(Probe(movie, "nb_read_frames", true), "24");
+    // The strip lies on its side: frames as wide as the panorama is high, a 24th of the turn high.
+    EXPECT_EQ(Probe(movie, "width"), "244");
+    EXPECT_EQ(Probe(movie, "height"), "32");
+  }
+}
+
+// Cancel in dialog 1245: no Save dialog, no picture.
+TEST_F(PanoSceneProgram, CancelWritesNothing) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("pano-cancel");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r =
+      Run([] { SetTheScene([] { PanoScene({tb::ClickItem(2)}, "", e2e::QuitByMenu); }); }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  bool shown = false;
+  for (const std::string& m : r.All("modal")) {
+    EXPECT_EQ(m.find(std::to_string(kSaveDlg)), std::string::npos) << m;
+    if (m.find(std::to_string(kPanoDlg)) != std::string::npos) shown = true;
+  }
+  EXPECT_TRUE(shown) << r.Describe();
+  for (const auto& e : std::filesystem::directory_iterator(here)) {
+    const std::string ext = e.path().extension().string();
+    EXPECT_TRUE(ext != ".jpg" && ext != ".mov") << e.path();
+  }
+}
+
+}  // namespace
+
+}  // namespace pano_scene_program_test

@@ -1,0 +1,260 @@
+// The full-turn panorama on small models of the real model store: four coloured boxes around the
+// camera each land in their own quarter of the strip at the row of their direction, the floor under
+// the camera is rendered in every row (the quarters join without seam rows), the strip turned upright
+// runs clockwise from left to right, a turn shorter than 80 pixels is refused before anything is
+// opened, and the size rule of the panorama picture.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "M/model_projection.h"
+#include "M/store/body_build.h"
+#include "M/store/cut_test_bodies.h"
+#include "M/store/env_record.h"
+#include "M/store/model_lists.h"
+#include "M/store/model_store.h"
+#include "base/file_layer.h"
+#include "base/report_lines.h"
+#include "base/temp_names.h"
+#include "geom/view_projections.h"
+#include "plandraw/pixmap32.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/files.h"
+#include "render/engine/render_pano.h"
+#include "render/pano_output.h"
+#include "render/render_output.h"
+#include "render/render_pixels.h"
+#include "windows/model_windows.h"
+#include "windows/windows_fixture.h"
+
+namespace render_pano_test {
+
+namespace {
+
+using namespace cut_test_bodies;
+
+class RenderPano : public WindowsFixture {
+ protected:
+  void SetUp() override {
+    WindowsFixture::SetUp();
+    ResetModelWindows();
+    char dir[] = "/tmp/mxrenderpanoXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    int16_t vol = 0;
+    int32_t id = 0;
+    ASSERT_EQ(tb::HostPathToDirID(dir_, &vol, &id), tb::noErr);
+    ASSERT_EQ(NewDirRef(vol, id, &ref_), 0);
+    oldScratch_ = GetScratchRef(0);
+    SetScratchRef(0, ref_);
+    ASSERT_EQ(Init3DEnv(), 0);
+    ResetEnv3D();
+    saved_ = GetReportProcs();
+    SetReportProcs([](const char*) {}, [](const char*) {}, [](const char*) {}, nullptr);
+    RenderSettings& s = CurEnv3D()->render;
+    s.picWidth = 160;
+    s.picHeight = 120;
+    s.oversample = 1;
+    s.lightFlags = 0x1;  // the sun, from above
+    s.shadowOn = 0;
+    s.scanMode = 1;
+    s.auxFlag = 0;
+    s.bkgPict = 0;
+    s.bkgFlags = 0;
+    std::memset(s.skyColour, 0, sizeof s.skyColour);
+    CurView3DState()->lightDir[0] = 0;
+    CurView3DState()->lightDir[1] = 0;
+    CurView3DState()->lightDir[2] = 1;
+  }
+  void TearDown() override {
+    DisposeRenderBand();
+    SetReportProcs(saved_.errorMsg, saved_.statusLine, saved_.reportLine, saved_.continueTest);
+    DeleteRenderImage();
+    SetScratchRef(0, oldScratch_);
+    FreeDirRef(ref_);
+    emu::RemoveHostTree(dir_);
+    ResetModelWindows();
+    ResetEnv3D();
+    WindowsFixture::TearDown();
+  }
+  static int16_t AddMaterial(uint16_t r, uint16_t g, uint16_t b) {
+    m3d::UmatRec m{};
+    std::strcpy(m.name, "test");
+    m.red = r;
+    m.green = g;
+    m.blue = b;
+    m.ka = 50;
+    m.kd = 80;
+    return m3d::AddUMAT(&m);
+  }
+  static void AddBox(double x0, double y0, double z0, double x1, double y1, double z1, int16_t material) {
+    Mesh m = BoxMesh(x0, y0, z0, x1, y1, z1);
+    for (Face& f : m.faces) f.material = material;
+    AddMesh(m);
+    m3d::RecalcModelBox();
+  }
+  // The camera at the eye looking at the target, with a vertical view angle of 90 degrees.
+  static void Look(Coord3D eye, Coord3D target) { SetViewProj(kProjPersp, &eye, 0.0f, &target, 0.0f, 90.0, nullptr); }
+  // The strip's pixel (tone-mapped plain colours in bytes 1 to 3).
+  static bool Pixel(int32_t column, int32_t row, uint8_t out[4]) { return GetBandPixel(column, row, out) == 0; }
+  // 0 red, 1 green, 2 blue: the channel that clearly leads, -1 none.
+  static int Leading(const uint8_t p[4]) {
+    for (int c = 0; c < 3; ++c) {
+      const int other1 = p[1 + (c + 1) % 3], other2 = p[1 + (c + 2) % 3];
+      if (p[1 + c] > other1 + 20 && p[1 + c] > other2 + 20) return c;
+    }
+    return -1;
+  }
+  std::string dir_;
+  int16_t ref_ = 0, oldScratch_ = 0;
+  ReportProcs saved_{};
+};
+
+// The size rule: the turn a whole number of quarters of the unit, the height a multiple of 4.
+TEST(PanoramaSize, TurnsAreQuartersOfTheUnitAndHeightsMultiplesOfFour) {
+  struct Case {
+    int32_t height, unit;
+    double tangent;
+    int32_t length, panoHeight;
+  };
+  const Case cases[] = {
+      {10, 16, 1.0, 64, 20},     // shorter than four units: one unit a quarter
+      {30, 24, 1.0, 96, 32},     // L0 94 is below 96
+      {60, 24, 1.0, 192, 60},    // L0 188: 2 units a quarter
+      {240, 24, 1.0, 768, 244},  // L0 753: 8 units
+      {600, 24, 1.0, 1920, 612},
+      {100, 24, 0.5, 672, 108},  // L0 628: 7 units; (trunc(0.5 x 672 / pi) + 2) = 108
+  };
+  for (const Case& c : cases) {
+    int32_t length = 0, h = 0;
+    PanoramaViewSize(c.height, c.unit, c.tangent, &length, &h);
+    EXPECT_EQ(length, c.length) << c.height << " " << c.unit;
+    EXPECT_EQ(h, c.panoHeight) << c.height << " " << c.unit;
+    EXPECT_EQ(length % (4 * c.unit), 0);
+    EXPECT_EQ(h % 4, 0);
+  }
+  // A unit below 1 counts as 1: L0 = 314, a quarter of trunc(314 / 4 + 0.5) = 79 units.
+  int32_t length = 0, h = 0;
+  PanoramaViewSize(100, 0, 1.0, &length, &h);
+  EXPECT_EQ(length, 316);
+  // No tangent: no size.
+  PanoramaViewSize(100, 24, 0.0, &length, &h);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(h, 0);
+}
+
+// Four boxes north, east, south and west of a camera looking north-east: each quarter of the strip
+// holds one, at the row of its direction (row L / 2 looks along the view, the rows turn to the left),
+// and nothing of the others.
+TEST_F(RenderPano, FourBoxesAroundTheCameraLandInTheirOwnQuartersAtTheirDirections) {
+  const int16_t red = AddMaterial(65535, 0, 0), green = AddMaterial(0, 65535, 0), blue = AddMaterial(0, 0, 65535),
+                grey = AddMaterial(40000, 40000, 40000);
+  AddBox(-1, 4, 0, 1, 6, 3, red);     // north
+  AddBox(4, -1, 0, 6, 1, 3, green);   // east
+  AddBox(-1, -6, 0, 1, -4, 3, blue);  // south
+  AddBox(-6, -1, 0, -4, 1, 3, grey);  // west
+  Look(Coord3D{0, 0, 1.5}, Coord3D{1, 1, 1.5});
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  int16_t width = 0, height = 60;
+  ASSERT_EQ(RenderPanorama(&width, &height, 1, 24, 1, 1), 0);
+  ASSERT_EQ(height, 192);
+  ASSERT_EQ(width, 60);
+  ASSERT_NE(RenderOut().renderBand, nullptr);
+  // North is 45 degrees to the left of the view: row 96 + 24; east 45 to the right: 96 - 24;
+  // south 135 to the right: 96 - 72; west 135 to the left: 96 + 72.
+  struct Seen {
+    const char* what;
+    int32_t row;
+    int channel;  // the leading channel, -2 the grey box (all three alike)
+  };
+  const Seen seen[] = {{"north", 120, 0}, {"east", 72, 1}, {"south", 24, 2}, {"west", 168, -2}};
+  const int32_t middle = width / 2;
+  for (const Seen& s : seen) {
+    SCOPED_TRACE(s.what);
+    uint8_t p[4] = {};
+    ASSERT_TRUE(Pixel(middle, s.row, p));
+    if (s.channel >= 0) {
+      EXPECT_EQ(Leading(p), s.channel) << int(p[1]) << " " << int(p[2]) << " " << int(p[3]);
+    } else {
+      EXPECT_EQ(Leading(p), -1);
+      EXPECT_GT(p[1], 10);
+      EXPECT_NEAR(p[1], p[2], 3);
+    }
+    // Every row of the box's quarter away from the box shows no other box: looking between the
+    // boxes (45 degrees off) the horizon is empty.
+    const int32_t between = (s.row + 24) % height;
+    ASSERT_TRUE(Pixel(middle, between, p));
+    EXPECT_LT(p[1] + p[2] + p[3], 10) << "row " << between;
+  }
+  // The view is back as it was; the render settings keep the whole picture until the output ends.
+  EXPECT_EQ(CurViewProj()->kind, kProjPersp);
+  EXPECT_EQ(CurEnv3D()->render.auxFlag, 1);
+  EXPECT_EQ(EndPanoramaRender(width, height, 0), 0);
+  EXPECT_EQ(CurEnv3D()->render.auxFlag, 0);
+}
+
+// A floor under the camera shows in the lowest samples of every row: no row of the turn is left
+// out where the quarters meet; the strip turned upright runs clockwise (east right of north).
+TEST_F(RenderPano, EveryRowOfTheTurnIsRenderedAndTheUprightStripTurnsClockwise) {
+  const int16_t grey = AddMaterial(50000, 50000, 50000), red = AddMaterial(65535, 0, 0),
+                green = AddMaterial(0, 65535, 0);
+  AddBox(-50, -50, -0.1, 50, 50, 0, grey);
+  AddBox(-1, 4, 0, 1, 6, 3, red);    // north
+  AddBox(4, -1, 0, 6, 1, 3, green);  // east
+  Look(Coord3D{0, 0, 1.6}, Coord3D{0, 1, 1.6});
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  int16_t width = 0, height = 30;
+  ASSERT_EQ(RenderPanorama(&width, &height, 1, 24, 1, 1), 0);
+  ASSERT_EQ(height, 96);
+  ASSERT_EQ(width, 32);
+  for (int32_t row = 0; row < height; ++row) {
+    uint8_t p[4] = {};
+    ASSERT_TRUE(Pixel(width - 1, row, p));
+    EXPECT_GT(p[1], 40) << "the floor in row " << row;
+    ASSERT_TRUE(Pixel(0, row, p));
+    EXPECT_LT(p[1] + p[2] + p[3], 10) << "the sky above in row " << row;
+  }
+  int16_t w = width, h = height;
+  tb::PixMapHandle upright = nullptr;
+  ASSERT_EQ(NewRotatedPixMap(&w, &h, RenderOut().renderBand, &upright), 0);
+  ASSERT_EQ(w, 96);
+  ASSERT_EQ(h, 32);
+  // The upright picture: north (straight ahead) in the middle, east a quarter turn to its right.
+  const auto at = [&](int32_t x, int32_t y) {
+    const uint8_t* base = reinterpret_cast<const uint8_t*>((*upright)->baseAddr);
+    return base + static_cast<size_t>(y) * ((*upright)->rowBytes & 0x3fff) + 4 * static_cast<size_t>(x);
+  };
+  EXPECT_EQ(Leading(at(w / 2 - 1, h / 2)), 0);
+  EXPECT_EQ(Leading(at(w / 2 - 1 + w / 4, h / 2)), 1);
+  EXPECT_GT(at(w / 2, h - 1)[1], 40) << "the floor at the bottom";
+  DisposePixMap32(upright);
+  EXPECT_EQ(EndPanoramaRender(width, height, 0), 0);
+}
+
+// A turn of 64 pixels (unit 16, a small height) is refused before the picture output opens; a
+// parallel view has no panorama.
+TEST_F(RenderPano, ATurnShorterThanEightyPixelsOrAParallelViewIsRefused) {
+  const int16_t grey = AddMaterial(50000, 50000, 50000);
+  AddBox(-1, 4, 0, 1, 6, 3, grey);
+  Look(Coord3D{0, 0, 1.5}, Coord3D{0, 1, 1.5});
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  int16_t width = 0, height = 10;
+  const tb::WindowPtr before = RenderOut().renderWin;
+  EXPECT_EQ(RenderPanorama(&width, &height, 1, 16, 1, 1), -1111);
+  EXPECT_EQ(RenderOut().renderBand, nullptr);
+  EXPECT_EQ(RenderOut().renderWin, before) << "no picture window opened";
+  EXPECT_EQ(CurEnv3D()->render.auxFlag, 0);
+  const Coord3D eye{0, 0, 50}, target{0, 0, 0};
+  SetViewProj(kProjParallel, &eye, 0.0f, &target, 0.0f, 60.0, nullptr);
+  height = 60;
+  EXPECT_EQ(RenderPanorama(&width, &height, 1, 24, 1, 1), -1111);
+  EXPECT_EQ(RenderOut().renderBand, nullptr);
+}
+
+}  // namespace
+
+}  // namespace render_pano_test
