@@ -1,5 +1,6 @@
 #include "render/pano_output.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "M/store/env_record.h"
@@ -58,6 +59,25 @@ int16_t WriteAddOnOutput(int16_t mode, tb::PixMapHandle strip, const PanoOutputA
   return result;
 }
 
+std::vector<RegionRect> PanoLinkRegions(const HotLinkEntry* links, int32_t count, int16_t width, int16_t height) {
+  std::vector<RegionRect> out;
+  if (links == nullptr || width < 4 || height < 4) return out;
+  const int32_t half = std::max(height / 48, 2);
+  for (int32_t i = 0; i < count && i < kMaxRegionRects; ++i) {
+    const double d = links[i].direction;
+    if (!std::isfinite(d)) continue;
+    const int32_t row = static_cast<int32_t>(std::lround(height / 2.0 + d / 360.0 * height));
+    RegionRect r{};
+    r.top = static_cast<int16_t>(std::clamp(row - half, 0, static_cast<int32_t>(height)));
+    r.bottom = static_cast<int16_t>(std::clamp(row + half, 0, static_cast<int32_t>(height)));
+    r.left = static_cast<int16_t>(width * 3 / 8);
+    r.right = static_cast<int16_t>(width * 5 / 8);
+    r.code = static_cast<int16_t>(links[i].to & 0xFF);
+    if (r.bottom > r.top) out.push_back(r);
+  }
+  return out;
+}
+
 int16_t WriteStripMovie(tb::PixMapHandle strip, const PanoOutputArgs& args, int16_t angle) {
   if (args.out != nullptr) *args.out = 0;
   if (strip == nullptr || args.frameCount < 1) return kPanoOutFail;
@@ -75,6 +95,13 @@ int16_t WriteStripMovie(tb::PixMapHandle strip, const PanoOutputArgs& args, int1
     // give no regions.
     if (count < 0 || regions == nullptr) count = 0;
   }
+  // Without an add-on the hot links mark the regions.
+  std::vector<RegionRect> own;
+  if (gPanoCalls.regions == nullptr) {
+    own = PanoLinkRegions(args.links, args.linkCount, args.width, args.height);
+    count = static_cast<int16_t>(own.size());
+  }
+  RegionRect* coded = gPanoCalls.regions != nullptr ? regions : own.data();
   const auto release = [&] {
     if (regions != nullptr) tb::DisposePtr(reinterpret_cast<tb::Ptr>(regions));
     regions = nullptr;
@@ -82,8 +109,8 @@ int16_t WriteStripMovie(tb::PixMapHandle strip, const PanoOutputArgs& args, int1
   tb::Handle data = nullptr, table = nullptr;
   int16_t tracks = 1;
   if (count > 0) {
-    SnapRegionRects(regions, count, args.width, args.height);
-    if (EncodeRegionTrack(args.width, args.height, args.frameCount, count, regions, &data, &table) != 0) {
+    SnapRegionRects(coded, count, args.width, args.height);
+    if (EncodeRegionTrack(args.width, args.height, args.frameCount, count, coded, &data, &table) != 0) {
       release();
       return kPanoOutFail;
     }
@@ -99,7 +126,7 @@ int16_t WriteStripMovie(tb::PixMapHandle strip, const PanoOutputArgs& args, int1
       ReportOSError(kPanoOSErrItem, result);
     } else if (gPanoCalls.finish != nullptr) {
       result = gPanoCalls.finish(args.file, args.name, tracks, args.width, args.height, args.value, args.frameCount,
-                                 args.viewWidth, args.viewHeight, angle, count, regions);
+                                 args.viewWidth, args.viewHeight, angle, count, coded);
       if (result != 0) {
         Beep(1);
         ReportOSError(kPanoOSErrItem, result);

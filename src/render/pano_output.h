@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/toolbox/quickdraw_types.h"
 #include "render/region_track.h"
@@ -38,6 +39,12 @@ struct PanoAddOnCalls {
 };
 void SetPanoAddOnCalls(const PanoAddOnCalls* calls);  // nil: no add-on
 
+// The hot spots of a node's movie when no movie add-on names them: one region per hot link, a 15
+// degree stretch of the turn about the link's direction (rows of the lying strip; the direction
+// relative to the view, anticlockwise positive, so row height / 2 looks along the view) and the
+// middle quarter of the panorama's height, coloured by the node the link leads to.
+std::vector<RegionRect> PanoLinkRegions(const HotLinkEntry* links, int32_t count, int16_t width, int16_t height);
+
 // What a panorama's output is given besides the strip.
 struct PanoOutputArgs {
   int16_t width = 0, height = 0;  // the strip: width the panorama's height, height the turn
@@ -62,7 +69,8 @@ int16_t PanoHalfAngle();
 int16_t WritePanoramaOutput(int16_t mode, const PanoOutputArgs& args, int16_t resultIn);
 int16_t WriteAddOnOutput(int16_t mode, tb::PixMapHandle strip, const PanoOutputArgs& args, int16_t angle);
 // The strip movie: frames of height / frameCount rows (at least 1 frame; a frame height below 1
-// gives -1111), the add-on's regions snapped to 4 pixels as a second track. 0 or the error.
+// gives -1111), the add-on's regions (without an add-on the hot links' regions) snapped to 4 pixels
+// as a second track. 0 or the error.
 int16_t WriteStripMovie(tb::PixMapHandle strip, const PanoOutputArgs& args, int16_t angle);
 // The strip turned upright (three quarter turns) as a JPEG picture into the file. 0 or the error.
 int16_t WriteAddOnPicture(tb::PixMapHandle strip, const PanoOutputArgs& args, int16_t angle);

@@ -1,14 +1,16 @@
 // The panorama scene through the real program: four walls and a slab drawn, the camera tool chosen
 // and its navigation palette opened, the palette's set-kind pop-up turned to the network kind, a
-// camera placed with one click inside the walls, a click on it and a second point making a second
-// camera joined to it by a link, the rendering size set to 160 x 120, the 3D window opened. 3D >
+// camera placed inside the walls with two clicks (its place and its target), a click on it and a
+// second point making a second camera joined to it by a link, the rendering size set to 160 x 120, the 3D window opened. 3D >
 // Make Movie shows the panorama dialog (1245); answered with one JPEG picture per node and the Save
 // dialog, each camera gets a JPEG picture that ffprobe reads, a full turn wide (a multiple of 96
 // pixels) and turned upright; answered with node movies, each camera gets a QuickTime-format movie
 // of 24 frames, the consecutive slices of its panorama strip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -18,8 +20,11 @@
 
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "dialogs/files/folder_dialogs.h"
 #include "geom/elem_ref_points.h"
 #include "platform/backend/headless.h"
+#include "platform/emulation/paths.h"
+#include "platform/win32/folder_browser.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
@@ -39,7 +44,7 @@ using e2e::Then;
 constexpr int16_t k3DMenu = 132, kMovieItem = 16;
 constexpr int16_t kCameraTool = 26, kSetKindItem = 6, kNetworkEntry = 3;
 constexpr int16_t kPanoDlg = 1245, kPanoModeItem = 6, kSaveDlg = 174, kNameItem = 2003;
-constexpr Coord kFirst{2, 2}, kSecond{4, 2};
+constexpr Coord kFirst{1, 2}, kFirstTarget{2, 2}, kSecond{3, 1};  // left of the palette
 constexpr int16_t kRenderingItem = 13, kRenderMenu = 141, kSizePage = 2, kRenderDlg = 751;
 
 void RenderSize(std::function<void()> next) {
@@ -106,22 +111,26 @@ void SetTheScene(std::function<void()> next) {
           return e2e::QuitByMenu();
         }
         Then([next] {
-          // The first camera; a click on it and a second point: the second camera and the link.
+          // The first camera and its target; a click on it and a second point: the second camera
+          // and the link.
           if (!e2e::ClickPlan(kFirst)) return e2e::QuitByMenu();
           Then([next] {
-            if (!e2e::ClickPlan(kFirst)) return e2e::QuitByMenu();
+            if (!e2e::ClickPlan(kFirstTarget)) return e2e::QuitByMenu();
             Then([next] {
-              if (!e2e::ClickPlan(kSecond)) return e2e::QuitByMenu();
+              if (!e2e::ClickPlan(kFirst)) return e2e::QuitByMenu();
               Then([next] {
-                NoteNetwork();
-                RenderSize([next] {
-                  if (!e2e::Open3DWindowInFront([next] {
-                        e2e::Pause(2);
-                        Then(next);
-                      })) {
-                    Finding("no 3D window item", "");
-                    e2e::QuitByMenu();
-                  }
+                if (!e2e::ClickPlan(kSecond)) return e2e::QuitByMenu();
+                Then([next] {
+                  NoteNetwork();
+                  RenderSize([next] {
+                    if (!e2e::Open3DWindowInFront([next] {
+                          e2e::Pause(2);
+                          Then(next);
+                        })) {
+                      Finding("no 3D window item", "");
+                      e2e::QuitByMenu();
+                    }
+                  });
                 });
               });
             });
@@ -132,11 +141,17 @@ void SetTheScene(std::function<void()> next) {
   });
 }
 
-// 3D > Make Movie with dialog 1245 answered by the steps (then the Save dialog with the name); next
-// runs once the run has ended.
-void PanoScene(std::vector<tb::ModalStep> steps, const std::string& name, std::function<void()> next) {
+// 3D > Make Movie with dialog 1245 answered by the steps, then the Save dialog with the name (node
+// movies) or the folder panel with the home folder and the name (one picture per node); next runs
+// once the run has ended.
+void PanoScene(std::vector<tb::ModalStep> steps, const std::string& name, bool pictures, std::function<void()> next) {
   tb::AnswerModal(kPanoDlg, steps);
-  if (!name.empty()) tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kNameItem, name), tb::ClickItem(1)});
+  if (!name.empty() && !pictures) tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kNameItem, name), tb::ClickItem(1)});
+  if (!name.empty() && pictures) {
+    const char* home = std::getenv("HOME");
+    tb::AnswerModal(kFolderNamePanel, {tb::TypeIntoItem(w32::kBrowseAddress, emu::HostPathToWin(home != nullptr ? home : "/")),
+                                       tb::TypeIntoItem(kFolderNameField, name), tb::ClickItem(1)});
+  }
   if (!e2e::ScriptMenuChoice(k3DMenu, kMovieItem)) Finding("no movie item", "");
   e2e::AfterModal(kPanoDlg, 0, [next] {
     e2e::AfterDialogs([next] {
@@ -190,17 +205,26 @@ TEST_F(PanoSceneProgram, EveryCameraOfTheNetworkGetsAnUprightFullTurnJPEGPicture
   ASSERT_FALSE(atHome.home.empty());
   const std::string here = std::filesystem::canonical(atHome.home).string();
   const e2e::RunResult r = Run([] {
-    SetTheScene([] { PanoScene({tb::PickPopupEntry(kPanoModeItem, 3), tb::ClickItem(1)}, "pano", e2e::QuitByMenu); });
+    SetTheScene([] { PanoScene({tb::PickPopupEntry(kPanoModeItem, 3), tb::ClickItem(1)}, "pano", true, e2e::QuitByMenu); });
   }, atHome);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("set kind"), 10) << r.Describe();
   ASSERT_EQ(r.Int("cameras"), 2) << r.Describe();
   ASSERT_EQ(r.Int("links"), 1) << r.Describe();
   for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
-  for (int node = 1; node <= 2; ++node) {
-    const std::string picture = here + "/pano_" + std::to_string(node) + ".jpg";
+  // The pictures go into the chosen folder, one per camera, numbered like frame files.
+  std::vector<std::string> pictures;
+  if (std::filesystem::is_directory(here + "/pano")) {
+    for (const auto& e : std::filesystem::directory_iterator(here + "/pano")) {
+      if (e.path().extension() == ".jpg") pictures.push_back(e.path().string());
+    }
+  }
+  std::sort(pictures.begin(), pictures.end());
+  ASSERT_EQ(pictures.size(), 2u) << r.Describe();
+  EXPECT_NE(pictures[0].find("0001"), std::string::npos) << pictures[0];
+  EXPECT_NE(pictures[1].find("0002"), std::string::npos) << pictures[1];
+  for (const std::string& picture : pictures) {
     SCOPED_TRACE(picture);
-    ASSERT_TRUE(std::filesystem::exists(picture)) << r.Describe();
     EXPECT_EQ(Probe(picture, "codec_name"), "mjpeg");
     const int width = std::atoi(Probe(picture, "width").c_str()), height = std::atoi(Probe(picture, "height").c_str());
     // The panorama's height is twice the view's (240): the turn about 240 x pi, a multiple of 96;
@@ -225,12 +249,12 @@ TEST_F(PanoSceneProgram, NodeMoviesHoldTwentyFourSlicesOfThePanoramaStrip) {
   ASSERT_FALSE(atHome.home.empty());
   const std::string here = std::filesystem::canonical(atHome.home).string();
   const e2e::RunResult r = Run([] {
-    SetTheScene([] { PanoScene({tb::PickPopupEntry(kPanoModeItem, 2), tb::ClickItem(1)}, "nodes", e2e::QuitByMenu); });
+    SetTheScene([] { PanoScene({tb::PickPopupEntry(kPanoModeItem, 2), tb::ClickItem(1)}, "nodes", false, e2e::QuitByMenu); });
   }, atHome);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("links"), 1) << r.Describe();
   for (int node = 1; node <= 2; ++node) {
-    const std::string movie = here + "/nodes/nodes_" + std::to_string(node) + ".mov";
+    const std::string movie = here + "/nodes/nodes_000" + std::to_string(node) + ".mov";
     SCOPED_TRACE(movie);
     ASSERT_TRUE(std::filesystem::exists(movie)) << r.Describe();
     EXPECT_EQ(Probe(movie, "nb_read_frames", true), "24");
@@ -247,7 +271,7 @@ TEST_F(PanoSceneProgram, CancelWritesNothing) {
   ASSERT_FALSE(atHome.home.empty());
   const std::string here = std::filesystem::canonical(atHome.home).string();
   const e2e::RunResult r =
-      Run([] { SetTheScene([] { PanoScene({tb::ClickItem(2)}, "", e2e::QuitByMenu); }); }, atHome);
+      Run([] { SetTheScene([] { PanoScene({tb::ClickItem(2)}, "", false, e2e::QuitByMenu); }); }, atHome);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   bool shown = false;
   for (const std::string& m : r.All("modal")) {
