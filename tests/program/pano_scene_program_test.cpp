@@ -5,11 +5,13 @@
 // Make Movie shows the panorama dialog (1245); answered with one JPEG picture per node and the Save
 // dialog, each camera gets a JPEG picture that ffprobe reads, a full turn wide (a multiple of 96
 // pixels) and turned upright; answered with node movies, each camera gets a QuickTime-format movie
-// of 24 frames, the consecutive slices of its panorama strip.
+// of 24 frames, the consecutive slices of its panorama strip, with a region track that marks the
+// link's hot spot in the slices looking towards it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -261,6 +263,33 @@ TEST_F(PanoSceneProgram, NodeMoviesHoldTwentyFourSlicesOfThePanoramaStrip) {
     // The strip lies on its side: frames as wide as the panorama is high, a 24th of the turn high.
     EXPECT_EQ(Probe(movie, "width"), "244");
     EXPECT_EQ(Probe(movie, "height"), "32");
+    // The second track marks the hot spot: in the slices that look towards the link's middle the
+    // region is painted in the index of the node the link leads to, elsewhere nothing.
+    const std::string raw = movie + ".pal8";
+    RunTool("ffmpeg -v error -nostdin -y -i '" + movie + "' -map 0:1 -f rawvideo -pix_fmt pal8 '" + raw + "' 2>&1");
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(raw.c_str(), "rb"); f != nullptr) {
+      int ch = 0;
+      while ((ch = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(ch));
+      std::fclose(f);
+    }
+    std::filesystem::remove(raw);
+    const size_t frame = 244 * 32, step = frame + 1024;  // each frame's indexes, then its palette
+    ASSERT_EQ(bytes.size(), 24 * step);
+    // The link's middle seen from the node, relative to the view (the first camera's, east), turning
+    // to the left; row 384 of the 768-row turn looks along the view.
+    const Coord from = node == 1 ? kFirst : kSecond, mid{(kFirst.x + kSecond.x) / 2, (kFirst.y + kSecond.y) / 2};
+    const double angle = std::atan2(mid.y - from.y, mid.x - from.x) * 180 / M_PI;
+    const int hot = static_cast<int>((384 + angle / 360 * 768) / 32);
+    const uint8_t other = static_cast<uint8_t>(node == 1 ? 2 : 1);
+    for (int k = 0; k < 24; ++k) {
+      std::set<uint8_t> seen(bytes.begin() + static_cast<long>(k * step), bytes.begin() + static_cast<long>(k * step + frame));
+      if (k == hot) {
+        EXPECT_EQ(seen, (std::set<uint8_t>{0, other})) << "slice " << k;
+      } else if (std::abs(k - hot) >= 2) {
+        EXPECT_EQ(seen, std::set<uint8_t>{0}) << "slice " << k;
+      }
+    }
   }
 }
 
