@@ -30,6 +30,7 @@
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
+#include "program/camera_set_steps.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "tools/camera_edit.h"
@@ -42,46 +43,14 @@ namespace {
 
 using e2e::Finding;
 using e2e::Then;
+using camera_set_steps::HaveTool;
+using camera_set_steps::PickNavEntry;
+using camera_set_steps::RunTool;
 
 constexpr int16_t k3DMenu = 132, kMovieItem = 16;
 constexpr int16_t kCameraTool = 26, kSetKindItem = 6, kNetworkEntry = 3;
 constexpr int16_t kPanoDlg = 1245, kPanoModeItem = 6, kSaveDlg = 174, kNameItem = 2003;
 constexpr Coord kFirst{1, 2}, kFirstTarget{2, 2}, kSecond{3, 1};  // left of the palette
-constexpr int16_t kRenderingItem = 13, kRenderMenu = 141, kSizePage = 2, kRenderDlg = 751;
-
-void RenderSize(std::function<void()> next) {
-  tb::AnswerModal(kRenderDlg, {tb::TypeIntoItem(44, "160"), tb::TypeIntoItem(45, "120"), tb::ClickItem(1)});
-  if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kSizePage)) Finding("no size item", "");
-  e2e::AfterModal(kRenderDlg, 0, next);
-}
-
-// Picks an entry of the path palette's pop-up as the user does: a click pops the menu up and a
-// click on the entry chooses it.
-bool PickNavEntry(int16_t item, int16_t entry) {
-  tb::WindowPtr w = FindPaletteWin(kNavPathPalette);
-  if (w == nullptr) return false;
-  int16_t type = 0;
-  tb::Handle h = nullptr;
-  tb::Rect r{};
-  tb::GetDialogItem(w, item, &type, &h, &r);
-  auto c = reinterpret_cast<tb::ControlHandle>(h);
-  tb::MenuHandle menu = c != nullptr ? tb::GetControlPopupMenuHandle(c) : nullptr;
-  if (menu == nullptr) return false;
-  const tb::Rect box = (**c).contrlRect;
-  const tb::Point at = e2e::GlobalOf(w, tb::Point{box.top, box.left});
-  const tb::Point click =
-      e2e::GlobalOf(w, tb::Point{static_cast<int16_t>((box.top + box.bottom) / 2), static_cast<int16_t>(box.left + 6)});
-  tb::Rect pane{};
-  if (!tb::GetPopUpItemRect(menu, static_cast<int16_t>(at.v + 2), static_cast<int16_t>(at.h + 2), tb::GetControlValue(c),
-                            entry, &pane)) {
-    return false;
-  }
-  e2e::ClickAt(click);
-  e2e::Pause(2);
-  e2e::ClickAt(tb::Point{static_cast<int16_t>((pane.top + pane.bottom) / 2), static_cast<int16_t>(pane.left + 10)});
-  e2e::Pause(tb::GetDblTime() + 1);
-  return true;
-}
 
 // The current camera set's kind, its cameras and its links.
 void NoteNetwork() {
@@ -124,7 +93,7 @@ void SetTheScene(std::function<void()> next) {
                 if (!e2e::ClickPlan(kSecond)) return e2e::QuitByMenu();
                 Then([next] {
                   NoteNetwork();
-                  RenderSize([next] {
+                  camera_set_steps::RenderSize("160", "120", [next] {
                     if (!e2e::Open3DWindowInFront([next] {
                           e2e::Pause(2);
                           Then(next);
@@ -165,19 +134,6 @@ void PanoScene(std::vector<tb::ModalStep> steps, const std::string& name, bool p
     });
   });
 }
-
-std::string RunTool(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-  pclose(p);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
-
-bool HaveTool(const std::string& tool) { return !RunTool("command -v " + tool + " 2>/dev/null").empty(); }
 
 std::string Probe(const std::string& path, const std::string& field, bool count = false) {
   return RunTool(std::string("ffprobe -v error ") + (count ? "-count_frames " : "") +
