@@ -147,6 +147,27 @@ TEST(PanoramaSize, TurnsAreQuartersOfTheUnitAndHeightsMultiplesOfFour) {
   EXPECT_EQ(h, 0);
 }
 
+// The quarters of a turn of 96: each renders grid rows 36..59, the middle quarter of the grid, at
+// its own place in the output (offsets -35, -11, 13, 37; scaled by the oversample factor).
+TEST(PanoramaQuarters, EachQuarterRendersTheGridsMiddleQuarterAtItsOwnPlace) {
+  const int32_t offsets[4] = {-35, -11, 13, 37};
+  for (int32_t q = 0; q < 4; ++q) {
+    for (int32_t o : {1, 2}) {
+      const PanoQuarter r = PanoQuarterRows(96, q, o);
+      EXPECT_EQ(r.firstRow, 36) << q;
+      EXPECT_EQ(r.lastRow, 59) << q;
+      EXPECT_EQ(r.rowOffset, offsets[q] * o) << q << " " << o;
+      // Grid row 36 lands on the quarter's first output row (1-based).
+      EXPECT_EQ(r.firstRow + r.rowOffset / o, q * 24 + 1);
+    }
+  }
+  // A longer turn: the quarters still meet end to end.
+  for (int32_t q = 0; q + 1 < 4; ++q) {
+    const PanoQuarter a = PanoQuarterRows(768, q, 1), b = PanoQuarterRows(768, q + 1, 1);
+    EXPECT_EQ(a.lastRow + a.rowOffset + 1, b.firstRow + b.rowOffset);
+  }
+}
+
 // Four boxes north, east, south and west of a camera looking north-east: each quarter of the strip
 // holds one, at the row of its direction (row L / 2 looks along the view, the rows turn to the left),
 // and nothing of the others.

@@ -262,6 +262,15 @@ void PanoToggleVolume(std::vector<VolumeRef>* list, const ScanPgon& face) {
 }  // namespace
 
 int16_t PanoRowOffset() { return gPano.rowOffset; }
+
+PanoQuarter PanoQuarterRows(int32_t length, int32_t q, int32_t oversample) {
+  const int32_t m = q * (length / 4), last = m + length / 4 - 1;
+  PanoQuarter r{};
+  r.firstRow = (m - last + length) / 2;
+  r.lastRow = (last - m + length) / 2;
+  r.rowOffset = (m + 1 - r.firstRow) * oversample;
+  return r;
+}
 uint8_t PanoSavedAuxFlag() { return gPano.savedAux; }
 
 void MaxModelDistance(double* distance) {
@@ -613,12 +622,11 @@ int16_t RenderPanorama(int16_t* gridWidth, int16_t* gridHeight, int16_t unused, 
   bool interrupted = false;
   int32_t opened = 0, lastRowDone = 0, reported = 0;
   int64_t estimated = 0;
-  int32_t m0 = 0;
   const int16_t o = static_cast<int16_t>(std::clamp<int32_t>(s.oversample, 1, 4));
   for (int q = 0; q < 4; ++q) {
-    const int32_t last = m0 + length / 4 - 1;
-    const int32_t firstRow = (m0 - last + length) / 2, lastRow = (last - m0 + length) / 2;
-    gPano.rowOffset = static_cast<int16_t>((m0 + 1 - firstRow) * o);
+    const PanoQuarter rows = PanoQuarterRows(length, q, o);
+    const int32_t firstRow = rows.firstRow, lastRow = rows.lastRow;
+    gPano.rowOffset = static_cast<int16_t>(rows.rowOffset);
     if (q > 0) RotateMatrixAxis(m, &up, kPanoQuarterTurn);
     const Coord3D ex{1, 0, 0}, ey{0, 1, 0};
     MulMatrixVect(m, &ex, &gPano.forward);
@@ -650,7 +658,6 @@ int16_t RenderPanorama(int16_t* gridWidth, int16_t* gridHeight, int16_t unused, 
     DisposeSampleAccum();
     if (result == kPanoBreak) interrupted = true;
     if (result != 0) break;
-    m0 = last + 1;
   }
   gPano.rowOffset = 0;
   CurRenderGrid().cylindrical = false;

@@ -19,6 +19,14 @@
 // The output row offset of the quarter being rendered, in samples (0 outside a panorama run).
 int16_t PanoRowOffset();
 
+// The rows of quarter q (0..3) of a turn of length rows: the grid rows firstRow..lastRow (1-based,
+// the middle quarter of the grid) and the output row offset in samples that puts grid row firstRow
+// on the quarter's first output row.
+struct PanoQuarter {
+  int32_t firstRow, lastRow, rowOffset;
+};
+PanoQuarter PanoQuarterRows(int32_t length, int32_t q, int32_t oversample);
+
 // The largest distance from the camera of the 3D view to a corner of the model box, or the box's
 // diagonal when that is longer (0 without a model box).
 void MaxModelDistance(double* distance);
