@@ -269,6 +269,11 @@ TEST_F(RenderPano, ATurnShorterThanEightyPixelsOrAParallelViewIsRefused) {
   EXPECT_EQ(RenderOut().renderBand, nullptr);
   EXPECT_EQ(RenderOut().renderWin, before) << "no picture window opened";
   EXPECT_EQ(CurEnv3D()->render.auxFlag, 0);
+  // The end step after a refusal keeps the user's setting, whatever an earlier run found.
+  CurEnv3D()->render.auxFlag = 1;
+  EXPECT_EQ(RenderPanorama(&width, &height, 1, 16, 1, 1), -1111);
+  EXPECT_EQ(EndPanoramaRender(width, height, -1111), -1111);
+  EXPECT_EQ(CurEnv3D()->render.auxFlag, 1);
   const Coord3D eye{0, 0, 50}, target{0, 0, 0};
   SetViewProj(kProjParallel, &eye, 0.0f, &target, 0.0f, 60.0, nullptr);
   height = 60;

@@ -577,6 +577,8 @@ int16_t RenderPanoScanlines(int32_t* lastRowDone, int16_t outputTag, int16_t sta
 int16_t RenderPanorama(int16_t* gridWidth, int16_t* gridHeight, int16_t unused, int16_t unit, int16_t frame,
                        int16_t lastFrame) {
   (void)unused;
+  // What the caller's end step puts back, whichever way the run ends.
+  GetRenderAuxFlag(&gPano.savedAux);
   if (m3d::TestModelFlags(m3d::kModelProjFailed) && GetCurPgonNum() > 0) return kPanoFail;
   Coord3D eye{}, view{}, up{}, right{};
   double tangent = 0;
@@ -608,7 +610,6 @@ int16_t RenderPanorama(int16_t* gridWidth, int16_t* gridHeight, int16_t unused, 
     if (started) LongOpStop();
     return kPanoFail;
   }
-  GetRenderAuxFlag(&gPano.savedAux);
   SetRenderAuxFlag(1);
   double far = 0;
   MaxModelDistance(&far);
