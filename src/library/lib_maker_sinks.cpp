@@ -2,8 +2,6 @@
 
 #include "base/standin_calls.h"
 
-void LibMakerPutLine(const Line*) { RecordStandInCall("LibMakerPutLine"); }
-
 int16_t SaveSelAsLibPart(int16_t ref, int32_t flags, uint8_t option) {
   (void)ref;
   RecordStandInCall("SaveSelAsLibPart", flags * 10 + option);

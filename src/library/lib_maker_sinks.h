@@ -1,12 +1,8 @@
-// The library-part maker as the plan drawers call it while a library part is made from a window's
-// contents (draw target 7): it receives every line and every polyline segment.
-//
-// The maker is not built yet: each call is noted in the stand-in log (base/standin_calls.h).
+// Saving the selection as a library part. The lines of draw target 7 go to the plan file of lines
+// (planfile/line_plan_file.h, installed at start-up).
 #pragma once
 
-#include "database/record_layouts.h"
-
-void LibMakerPutLine(const Line* line);
+#include <cstdint>
 
 // The error of a maker that is not built: the safe save deletes what was begun and reports it.
 constexpr int16_t kLibMakerNotBuilt = -1;

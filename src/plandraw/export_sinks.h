@@ -82,8 +82,8 @@ struct PagemondeSinks {
   void (*pqResetLayer)();
 };
 
-// Target 7: the library-part maker, which receives every line and every polyline segment of a
-// window's contents.
+// Target 7: the plan file of lines being written (the 3D window saved as a plan of lines), which
+// receives every line and every polyline segment drawn.
 struct LibMakerSinks {
   void (*libMakerPutLine)(const Line* line);
 };

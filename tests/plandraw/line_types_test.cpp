@@ -21,6 +21,7 @@
 #include "plandraw/disp_list.h"
 #include "plandraw/display_options.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/export_sinks.h"
 #include "plandraw/line_types.h"
 #include "plandraw/lt_popup.h"
 #include "platform/toolbox/misc.h"
@@ -746,9 +747,25 @@ TEST_F(LineRecTest, TheDisplayListReplaysWhatWasDrawn) {
   EXPECT_EQ(opcodes, (std::vector<uint8_t>{kDispLine, kDispLTLine, kDispLTLine, kDispPolyline, kDispLTArc}));
 }
 
+// What the drawers hand the plan file of lines (target 7), noted in the stand-in log under the
+// receiver's name while it lives, the sink the program installed put back afterwards.
+class LinePlanSinkRecorder {
+ public:
+  LinePlanSinkRecorder() : saved_(GetLibMakerSinks()) {
+    SetLibMakerSinks(LibMakerSinks{.libMakerPutLine = [](const Line*) { RecordStandInCall("WriteLineToPlanFile"); }});
+  }
+  ~LinePlanSinkRecorder() { SetLibMakerSinks(saved_); }
+  LinePlanSinkRecorder(const LinePlanSinkRecorder&) = delete;
+  LinePlanSinkRecorder& operator=(const LinePlanSinkRecorder&) = delete;
+
+ private:
+  LibMakerSinks saved_;
+};
+
 TEST_F(LineRecTest, TargetsMiniaturesAndPlots) {
   const DxfSinkRecorder dxfSinks;  // what the drawers hand the export
   const PQSinkRecorder pqSinks;  // what the drawers hand the Pagemonde writer
+  const LinePlanSinkRecorder linePlanSinks;  // what they hand the plan file of lines
   const Line dashed = MakeLine(2, Coord{10, -20}, Coord{60, -20}, dash_);
   struct Case {
     uint8_t target;
@@ -756,7 +773,7 @@ TEST_F(LineRecTest, TargetsMiniaturesAndPlots) {
   };
   const Case cases[] = {{kTargetExport, "DxfLine"},
                         {kTargetPagemonde, "PutPQLineRec"},
-                        {kTargetLibPart, "LibMakerPutLine"},
+                        {kTargetLibPart, "WriteLineToPlanFile"},
                         {kTargetQzl, "QZLPutLine"},
                         {kTargetNone, nullptr}};
   for (const Case& c : cases) {

@@ -46,6 +46,7 @@
 #include "library/lib_copy.h"
 #include "library/lib_load.h"
 #include "library/lib_maker_sinks.h"
+#include "planfile/line_plan_file.h"
 #include "library/lib_part_names.h"
 #include "library/lib_reload.h"
 #include "library/editor/lib_edit_rec.h"
@@ -508,7 +509,7 @@ void InstallDrawSinks() {
   pq.pqResetLayer = PQResetLayer;
   SetPagemondeSinks(pq);
 
-  SetLibMakerSinks(LibMakerSinks{.libMakerPutLine = LibMakerPutLine});
+  SetLibMakerSinks(LibMakerSinks{.libMakerPutLine = WriteLineToPlanFile});
 
   QzlSinks qzl{};
   qzl.qzlPutLine = QZLPutLine;

@@ -20,6 +20,7 @@
 #include "plandraw/poly_clip.h"
 #include "plandraw/view3d_vect_hooks.h"
 #include "planfile/clip_commands.h"
+#include "planfile/line_plan_file.h"
 #include "platform/toolbox/quickdraw.h"
 #include "views3d/output/sect_polys.h"
 #include "views3d/view3d_draw.h"
@@ -517,6 +518,30 @@ bool PrintView3D(int16_t titleIndex, const Box* clipBox) {
   const int16_t result = RunVectPass(a);
   SetPenWidth3D(false);
   return result < 0;
+}
+
+// ---- The line output (the plan file of lines) ----
+
+int16_t PlanFileLine3D(void*, Line* rec, double x1, double y1, double x2, double y2) {
+  StoreLine(rec, x1, y1, x2, y2);
+  DrwLineRec(rec, 0, false, 0);
+  return LinePlanWriteError() ? kVectFail : 0;
+}
+int16_t PlanFilePieces3D(void* ctx, Line* rec, int16_t* count, double x1, double y1, double x2, double y2,
+                         double* tBeg, double* tEnd) {
+  return EachStretch(PlanFileLine3D, ctx, rec, count, x1, y1, x2, y2, tBeg, tEnd, true);
+}
+
+bool Output3DViewVectors(int16_t code) {
+  if (code != 35 && code != 36) return true;
+  gReceivers.resetViewFillCache();
+  RunArgs a;
+  a.titleIndex = code;
+  a.layer = 1;
+  a.lineProc = PlanFileLine3D;
+  a.piecesProc = PlanFilePieces3D;
+  a.pieces = code == 36;
+  return RunVectPass(a) < 0;
 }
 
 // ---- The symbol of a library part ----

@@ -13,6 +13,8 @@
 //   PlotView3D             the plotter (coordinates in millimetres)
 //   PrintView3D            the printer's port
 //   PutView3DToSymbol      the 2D symbol of a library part being made
+//   Output3DViewVectors    the line output of the plan drawing layer (codes 35 and 36: the plan file
+//                          of lines, planfile/line_plan_file.h)
 //
 // The callbacks keep no state of their own but PictScale3D, PictHeight3D (the picture targets' scale
 // and height) and SectElemFilter (sect_polys.h); the body being drawn is CurBodyElemId
@@ -82,6 +84,11 @@ bool PutView3DToSectionElem(int16_t titleIndex, int32_t elemId, bool pieces, boo
 // The plot of the view, its origin at the model's lower-left corner: the pass's result (0 or negative).
 int16_t PlotView3D(bool pieces);
 bool PrintView3D(int16_t titleIndex, const Box* clipBox);
+// The current view through the line output by code: 35 and 36 hand each line (36: each visible
+// piece of an edge) as a line record to the plan drawing layer's line output, whose target the
+// caller has set (the plan file of lines), and stop at the plan file's first write error; no
+// polygons. True on failure: a write error, a failed or broken pass, any other code.
+bool Output3DViewVectors(int16_t code);
 // Lines of the view as Line elements of the current 2D output context (the symbol being made), with
 // the vector options set for it during the run and the user's restored afterwards.
 bool PutView3DToSymbol(int16_t layer);
@@ -125,6 +132,9 @@ int16_t PrintLine3D(void* ctx, Line* rec, double x1, double y1, double x2, doubl
 int16_t PrintPoly3D(void* ctx, int32_t nContours, const int32_t* ends, int32_t nPoints, const Coord* coords,
                     int16_t pen, int16_t fillPen, int16_t fillInd, int16_t layer, double originX, double originY,
                     const tb::RGBColor* colour, int16_t shade);
+int16_t PlanFileLine3D(void* ctx, Line* rec, double x1, double y1, double x2, double y2);
+int16_t PlanFilePieces3D(void* ctx, Line* rec, int16_t* count, double x1, double y1, double x2, double y2,
+                         double* tBeg, double* tEnd);
 int16_t SymbLine3D(void* ctx, Line* rec, double x1, double y1, double x2, double y2);
 int16_t SymbPieces3D(void* ctx, Line* rec, int16_t* count, double x1, double y1, double x2, double y2, double* tBeg,
                      double* tEnd);

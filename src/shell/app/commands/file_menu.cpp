@@ -56,6 +56,7 @@
 #include "platform/win32/file_dialogs.h"
 #include "shared/share_services.h"
 #include "tools/loop_tools.h"
+#include "views3d/output/view_plan_file.h"
 #include "windows/doc_titles.h"
 #include "windows/save_contents.h"
 #include "windows/window_activate.h"
@@ -70,6 +71,8 @@ constexpr int16_t kNotWritable = -1;  // a kind without a writer: nothing is wri
 constexpr int16_t kModelFileKind = 58;
 constexpr int16_t kQZLTextKind = 28;
 constexpr int16_t kPartFromWindowKind = 21;
+// The 3D window's drawing as a plan of lines.
+constexpr int16_t kPlanLinesKind = 20;
 
 tb::WindowPtr Front() { return reinterpret_cast<tb::WindowPtr>(CurWin()); }
 
@@ -269,9 +272,10 @@ void SaveAsPlanWin() {
   SafeSaveKind(kind, name, WriteKind);
 }
 
-// The 3D window's Save As: its picture in one of the picture formats, or the model it shows as a
-// model file (58), as QZL script text (28), as a library part (21) or in a model format of a file
-// add-on of kind list 1 (written by its add-on), each through the safe save.
+// The 3D window's Save As: its picture in one of the picture formats, its drawing as a plan of lines
+// (20), or the model it shows as a model file (58), as QZL script text (28), as a library part (21)
+// or in a model format of a file add-on of kind list 1 (written by its add-on), each through the safe
+// save.
 void SaveAs3DWin() {
   tb::WindowPtr front = Front();
   const int16_t kind = GetWinKind(front);
@@ -281,7 +285,7 @@ void SaveAs3DWin() {
   }
   int16_t count = 0;
   const int16_t* list = GetAddOnList(1, &count);
-  std::vector<int16_t> modelKinds = {kModelFileKind, kQZLTextKind, kPartFromWindowKind};
+  std::vector<int16_t> modelKinds = {kModelFileKind, kQZLTextKind, kPartFromWindowKind, kPlanLinesKind};
   for (int16_t i = 0; list != nullptr && i < count; ++i) {
     if (FindAddOnByCode(list[i]) != 0) modelKinds.push_back(list[i]);
   }
@@ -289,6 +293,7 @@ void SaveAs3DWin() {
     if (chosen == kModelFileKind) return WriteModelFileChecked(ref, false);
     if (chosen == kQZLTextKind) return SaveModelQZL(ref, 0);
     if (chosen == kPartFromWindowKind) return SaveModelAsLibPart(ref, chosen);
+    if (chosen == kPlanLinesKind) return Save3DViewAsPlanFile(ref);
     return DoAddOnMenuCmd(chosen, ref, 1, 0);
   });
 }
