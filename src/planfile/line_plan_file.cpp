@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int16_t kLineFileKind = 20;
-constexpr int16_t kFrom3DWindow = 1;
 
 struct LinePlanState {
   bool active = false;
@@ -95,8 +94,15 @@ int16_t BeginLinePlanFile(int16_t refNum, const unsigned char* fileName) {
   PlanHeaderArgs args{};
   args.fileKind = kLineFileKind;
   args.fileType = kFileTypePlan;
-  args.sourceKind = kFrom3DWindow;
+  args.sourceKind = 0;  // a plan, which the Open dialog's test of the plan module kind takes
   args.fileName = fileName;
+  // The document's title is the file's name (not the title of the window in front).
+  char title[32] = {};
+  if (fileName != nullptr) {
+    const size_t n = fileName[0] < sizeof title ? fileName[0] : sizeof title - 1;
+    std::memcpy(title, fileName + 1, n);
+  }
+  args.docTitle = title;
   args.bottomStory = stories.first;
   args.topStory = stories.last;
   args.currentStory = stories.current;

@@ -471,7 +471,7 @@ void AppendAddOnKinds(int16_t list, int16_t* n) {
 
 bool GetOpenDocDlg(int16_t* fileRef, int16_t* kind) { return RunOpenDocDlg(fileRef, kind, false); }
 
-// The Open dialog of the Merge command: the plan kinds and kind 20 (its title 32202).
+// The Open dialog of the Merge command: as the Open dialog's, with its title 32202.
 bool GetMergeDocDlg(int16_t* fileRef, int16_t* kind) { return RunOpenDocDlg(fileRef, kind, true); }
 
 namespace {
@@ -485,7 +485,9 @@ bool RunOpenDocDlg(int16_t* fileRef, int16_t* kind, bool merge) {
   int16_t n = 0;
   DlgKindTable[n++] = gOpenClass1;
   DlgKindTable[n++] = gOpenClass2;
-  if (merge) DlgKindTable[n++] = 20;
+  // The plan module: merged into the plan, or opened as a plan of its own (the 3D window's drawing
+  // saved as a plan of lines).
+  DlgKindTable[n++] = 20;
   AppendAddOnKinds(4, &n);
   DlgKindTable[n++] = kAllPicturesKind;
   DlgKindTable[n++] = kAllFilesKind;

@@ -43,7 +43,8 @@ int16_t& PictSaveDepth();
 bool& PictSaveFlag();
 
 // Open: the file reference made in the chosen kind's folder and the kind (the recognised kind for
-// GetOpenDocDlg). fileRef and kind are 0 when the user cancels.
+// GetOpenDocDlg, which offers the plan groups, the plan module (20), the add-on kinds, the pictures
+// and all files). fileRef and kind are 0 when the user cancels.
 bool GetFileDlg(int16_t count, const int16_t* kinds, int16_t mode, int16_t* kind, int16_t* fileRef);
 bool GetOpenDocDlg(int16_t* fileRef, int16_t* kind);
 // GetFileDlg (mode 1); with loadedOnly the dialog accepts only the file of a loaded library part (in
@@ -51,7 +52,7 @@ bool GetOpenDocDlg(int16_t* fileRef, int16_t* kind);
 bool GetLoadedPartDlg(int16_t count, const int16_t* kinds, int16_t* kind, int16_t* fileRef, bool loadedOnly);
 // The running Open dialog accepts only loaded library parts.
 bool LoadedPartOnly();
-// The same for the Merge command: the plan kinds and kind 20 are offered.
+// The same for the Merge command (its own title).
 bool GetMergeDocDlg(int16_t* fileRef, int16_t* kind);
 // One kind (title 32203); a file reference in *fileRef (not 0) is freed and replaced on success.
 bool GetKindFileDlg(int16_t kind, int16_t* fileRef);

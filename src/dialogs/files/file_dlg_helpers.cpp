@@ -105,7 +105,10 @@ bool ContentFits(int16_t ref, int16_t kind) {
       int16_t type = 0;
       uint16_t order = 0;
       char name[32];
-      return s.readPlanHead(ref, &version, &type, &order, name) == 0 && type == 2;
+      // A plan module: picture data (header word 2), or a whole plan of the current format (word 0)
+      // as the 3D window saves its drawing as a plan of lines.
+      return s.readPlanHead(ref, &version, &type, &order, name) == 0 &&
+             (type == 2 || (type == 0 && PlanVersionFits(version)));
     }
     case 21: return ReadStart(ref, head, 2) && (head[0] | (head[1] << 8)) == 50000;
     case 28: {
@@ -217,7 +220,9 @@ const char* GetFileInnerName(w32::HWND dialog, const char* name, int16_t kind) {
   stored[31] = '\0';
   bool ok = false;
   if (read && kind != 20) ok = PlanVersionFits(version) && type != 2 && (order == 0x5757 || version >= 4180);
-  if (read && kind == 20) ok = order == 0x5757 && type == 2 && (version >= 1000 || version == 200);
+  if (read && kind == 20) {
+    ok = order == 0x5757 && ((type == 2 && (version >= 1000 || version == 200)) || (type == 0 && PlanVersionFits(version)));
+  }
   if (!ok) return nullptr;
   std::memcpy(inner, stored, sizeof inner);
   inner[31] = '\0';

@@ -1,0 +1,249 @@
+// The 3D window's drawing saved as a plan of lines, tried as a user would: four walls and a slab drawn
+// with their tools, Window > 3D Window, 3D > Wireframe, File > Save As with the plan module kind. The
+// file, read by the test's own walk of its sections, holds Line records of one story whose middles
+// lie on the window's ink where the window's view transform puts them, and every wall's top edges
+// have a line of the file over them; File > Open of the file (the plan module kind chosen in the Open
+// dialog) then gives a plan of exactly those lines (no walls, no slab), all on one story.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/windows.h"
+#include "platform/win32/file_dialogs.h"
+#include "program/placed_door_steps.h"
+#include "program/program_rig.h"
+#include "views3d/view_xforms.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
+
+namespace view3d_plan_lines_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kFileMenu = 129, kOpenItem = 2, kSaveAsItem = 7;
+constexpr int16_t k3DMenu = 132, kWireframeItem = 9;
+constexpr int16_t kViewMenu = 133, kRedrawItem = 1;
+constexpr int16_t kSaveDlg = 175, kTypeList = 1136, kNameItem = 2003;
+constexpr int16_t kOpenDlg = 172, kSaveQuestionDlg = 698;
+constexpr int16_t k3DWinKind = 27;
+constexpr int16_t kLineTableSect = 505;
+constexpr char kFileName[] = "view.mvm";
+constexpr char kKindRow[] = "Plan module (*.mvm)";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The Line records of a plan-format file: after the 256-byte header, sections of an int16 id, an
+// int32 length and the data, up to the end mark; each Line table section a run of 120-byte records.
+// A section that runs past the file's end ends the walk (noted).
+std::vector<Line> FileLines(const std::string& bytes) {
+  std::vector<Line> lines;
+  size_t at = 256;
+  while (at + 6 <= bytes.size()) {
+    int16_t id = 0;
+    int32_t length = 0;
+    std::memcpy(&id, bytes.data() + at, 2);
+    std::memcpy(&length, bytes.data() + at + 2, 4);
+    at += 6;
+    if (id == -2) return lines;
+    if (length < 0 || static_cast<size_t>(length) > bytes.size() - at) {
+      Finding("damaged section", id);
+      return lines;
+    }
+    if (id == kLineTableSect) {
+      if (length % static_cast<int32_t>(sizeof(Line)) != 0) Finding("odd line section", length);
+      for (int32_t k = 0; k + static_cast<int32_t>(sizeof(Line)) <= length; k += static_cast<int32_t>(sizeof(Line))) {
+        Line rec;
+        std::memcpy(&rec, bytes.data() + at + k, sizeof rec);
+        lines.push_back(rec);
+      }
+    }
+    at += static_cast<size_t>(length);
+  }
+  Finding("no end mark", 1);
+  return lines;
+}
+
+// A point of the 3D window's view plane in the window's local pixels, by the top view transform.
+tb::Point PlanePixel(tb::WindowPtr w, double x, double y) {
+  int16_t h = 0, v = 0;
+  ModelToPix(&h, &v, x, y);
+  return tb::Point{static_cast<int16_t>(v + w->portRect.top), static_cast<int16_t>(h + w->portRect.left)};
+}
+
+int64_t InkAround(tb::WindowPtr w, tb::Point p) {
+  const tb::Rect around{static_cast<int16_t>(p.v - 1), static_cast<int16_t>(p.h - 1), static_cast<int16_t>(p.v + 2),
+                        static_cast<int16_t>(p.h + 2)};
+  return e2e::InkInWindow(w, around);
+}
+
+bool InPicture(tb::WindowPtr w, tb::Point p) {
+  const tb::Rect r = GetWinDrawRect(w, k3DWinKind);
+  return p.h > r.left + 3 && p.h < r.right - 3 && p.v > r.top + 3 && p.v < r.bottom - 3;
+}
+
+double SegDist(double px, double py, double ax, double ay, double bx, double by) {
+  const double dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
+  const double t = l2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / l2, 0.0, 1.0) : 0.0;
+  return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+// The saved file against the window: every line's middle on ink, and the middles of the walls' top
+// edges (the sides along each wall) within a pixel and a half of some line of the file.
+void CompareFileWithWindow() {
+  tb::WindowPtr w = FindWin(k3DWinKind);
+  const std::vector<Line> lines = FileLines(ReadAll(e2e::HomeFile(kFileName)));
+  Finding("file lines", static_cast<int64_t>(lines.size()));
+  std::set<int16_t> stories;
+  int64_t inPicture = 0, inked = 0;
+  for (const Line& l : lines) {
+    stories.insert(l.head.story);
+    const tb::Point mid = PlanePixel(w, (l.beg.x + l.end.x) / 2, (l.beg.y + l.end.y) / 2);
+    if (!InPicture(w, mid)) continue;
+    ++inPicture;
+    if (InkAround(w, mid) > 0) ++inked;
+  }
+  Finding("file stories", static_cast<int64_t>(stories.size()));
+  Finding("middles in picture", inPicture);
+  Finding("middles on ink", inked);
+  int64_t edges = 0, covered = 0;
+  const int32_t walls = GetElemCount(kWallType, nullptr, false);
+  for (int32_t i = 1; i <= walls; ++i) {
+    const ElemHead* head = GetElemRec(kWallType, i);
+    if (head == nullptr || head->state <= 0) continue;
+    Wall rec{};
+    std::memcpy(&rec, head, sizeof rec);
+    for (int k : {0, 2}) {
+      const Coord& a = rec.polyCorners[k];
+      const Coord& b = rec.polyCorners[(k + 1) % 4];
+      tb::Point p{};
+      if (!e2e::Model3DPixel(w, (a.x + b.x) / 2, (a.y + b.y) / 2, rec.bottom + rec.height, &p)) continue;
+      ++edges;
+      double best = 1e9;
+      for (const Line& l : lines) {
+        const tb::Point pa = PlanePixel(w, l.beg.x, l.beg.y), pb = PlanePixel(w, l.end.x, l.end.y);
+        best = std::min(best, SegDist(p.h, p.v, pa.h, pa.v, pb.h, pb.v));
+      }
+      if (best <= 1.5) ++covered;
+    }
+  }
+  Finding("wall top edges", edges);
+  Finding("wall top edges in the file", covered);
+}
+
+// The plan read from the file: its elements and their stories.
+void NoteOpenedPlan() {
+  Finding("opened lines", e2e::CountLiveElems(kLineType));
+  Finding("opened walls", e2e::CountLiveElems(kWallType));
+  Finding("opened slabs", e2e::CountLiveElems(kCeilType));
+  std::set<int16_t> stories;
+  const int32_t n = GetElemCount(kLineType, nullptr, false);
+  for (int32_t i = 1; i <= n; ++i) {
+    const ElemHead* h = GetElemRec(kLineType, i);
+    if (h != nullptr && h->state > 0) stories.insert(h->story);
+  }
+  Finding("opened stories", static_cast<int64_t>(stories.size()));
+  e2e::QuitByMenu();
+}
+
+void OpenTheFile() {
+  // The drawn plan is left unsaved; the file is chosen in the Open dialog by its kind and name.
+  tb::AnswerModal(kSaveQuestionDlg, {tb::ClickItem(3)});
+  tb::AnswerModal(kOpenDlg, {tb::PickComboRow(w32::kCtlTypeList, kKindRow), tb::TypeIntoItem(w32::kCtlNameField, kFileName),
+                             tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) {
+    Finding("no open item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterDialogs([] { e2e::AfterUpdates(NoteOpenedPlan); });
+}
+
+void SaveThe3DView() {
+  tb::AnswerModal(kSaveDlg, {tb::PickComboRow(kTypeList, kKindRow), tb::TypeIntoItem(kNameItem, "view"),
+                             tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) {
+    Finding("no save as item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterModal(kSaveDlg, 0, [] {
+    e2e::NoteModals();
+    Finding("3D window in front", CurWin() == FindWin(k3DWinKind) ? 1 : 0);
+    // The whole picture drawn anew (the palettes that were over it come and go with the windows).
+    if (!e2e::ScriptMenuChoice(kViewMenu, kRedrawItem)) Finding("no redraw item", "");
+    e2e::AfterUpdates([] {
+      CompareFileWithWindow();
+      OpenTheFile();
+    });
+  });
+}
+
+void ChooseWireframe() {
+  if (!e2e::ScriptMenuChoice(k3DMenu, kWireframeItem)) return e2e::QuitByMenu();
+  Then([] {
+    Then([] {
+      // A build's report may have come forward: the 3D window is chosen again.
+      if (CurWin() == FindWin(k3DWinKind)) return e2e::AfterUpdates(SaveThe3DView);
+      if (!e2e::Open3DWindowInFront([] { e2e::AfterUpdates(SaveThe3DView); })) e2e::QuitByMenu();
+    });
+  });
+}
+
+void Scenario() {
+  placed_door_steps::DrawWallsAndASlab([] {
+    Finding("walls", e2e::CountLiveElems(kWallType));
+    if (!e2e::Open3DWindowInFront(ChooseWireframe)) {
+      Finding("no 3D window item", "");
+      e2e::QuitByMenu();
+    }
+  });
+}
+
+class View3DPlanLinesProgram : public e2e::ProgramTest {};
+
+TEST_F(View3DPlanLinesProgram, TheSavedPlanOfLinesMatchesThe3DViewAndOpensAsLines) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("plan-lines");
+  ASSERT_FALSE(atHome.home.empty());
+  const e2e::RunResult r = Run(Scenario, atHome);
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 4) << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  EXPECT_EQ(r.Int("3D window in front"), 1) << r.Describe();
+  // The file: a plan of lines, whole, of one story, drawn where the window draws.
+  EXPECT_FALSE(r.Has("damaged section") || r.Has("odd line section") || r.Has("no end mark")) << r.Describe();
+  const int64_t lines = r.Int("file lines");
+  ASSERT_GT(lines, 0) << r.Describe();
+  EXPECT_EQ(r.Int("file stories"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("middles in picture"), lines) << r.Describe();
+  EXPECT_EQ(r.Int("middles on ink"), r.Int("middles in picture")) << r.Describe();
+  EXPECT_EQ(r.Int("wall top edges"), 8) << r.Describe();
+  EXPECT_EQ(r.Int("wall top edges in the file"), 8) << r.Describe();
+  // Opened: the same lines and nothing else, on one story.
+  EXPECT_EQ(r.Int("opened lines"), lines) << r.Describe();
+  EXPECT_EQ(r.Int("opened walls"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("opened slabs"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("opened stories"), 1) << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace view3d_plan_lines_program_test
