@@ -39,7 +39,8 @@ constexpr int16_t k3DMenu = 132, kWireframeItem = 9;
 constexpr int16_t kViewMenu = 133, kRedrawItem = 1;
 constexpr int16_t kSaveDlg = 175, kTypeList = 1136, kNameItem = 2003;
 constexpr int16_t kOpenDlg = 172, kSaveQuestionDlg = 698;
-constexpr int16_t k3DWinKind = 27;
+constexpr int16_t k3DWinKind = 27, kPlanWinKind = 20;
+constexpr int16_t kWindowMenu = 134;
 constexpr int16_t kLineTableSect = 505;
 constexpr char kFileName[] = "view.mvm";
 constexpr char kKindRow[] = "Plan module (*.mvm)";
@@ -149,6 +150,8 @@ void CompareFileWithWindow() {
   Finding("wall top edges in the file", covered);
 }
 
+void NotePlanInk();
+
 // The plan read from the file: its elements and their stories.
 void NoteOpenedPlan() {
   Finding("opened lines", e2e::CountLiveElems(kLineType));
@@ -161,6 +164,35 @@ void NoteOpenedPlan() {
     if (h != nullptr && h->state > 0) stories.insert(h->story);
   }
   Finding("opened stories", static_cast<int64_t>(stories.size()));
+  // The plan's 3D window comes up over the plan window: the plan window is chosen from the Window
+  // menu, and once it is drawn its ink is read at each line's middle.
+  const int16_t planItem = placed_door_steps::WindowMenuItemOf(kPlanWinKind);
+  if (planItem <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, planItem)) Finding("no plan window item", "");
+  e2e::AfterUpdates(NotePlanInk);
+}
+
+void NotePlanInk() {
+  tb::WindowPtr plan = FindWin(kPlanWinKind);
+  Finding("plan window current", CurWin() == plan ? 1 : 0);
+  tb::Str255 title{};
+  tb::GetWTitle(plan, title);
+  Finding("plan title", std::string(reinterpret_cast<const char*>(title + 1), title[0]));
+  const tb::Point origin = e2e::GlobalOf(plan, tb::Point{0, 0});
+  int64_t shown = 0, inked = 0;
+  const int32_t n = GetElemCount(kLineType, nullptr, false);
+  for (int32_t i = 1; i <= n; ++i) {
+    const ElemHead* h = GetElemRec(kLineType, i);
+    if (h == nullptr || h->state <= 0) continue;
+    Line l{};
+    std::memcpy(&l, h, sizeof l);
+    tb::Point global{};
+    if (!e2e::PlanPoint(Coord{(l.beg.x + l.end.x) / 2, (l.beg.y + l.end.y) / 2}, &global)) continue;
+    ++shown;
+    const tb::Point local{static_cast<int16_t>(global.v - origin.v), static_cast<int16_t>(global.h - origin.h)};
+    if (InkAround(plan, local) > 0) ++inked;
+  }
+  Finding("plan middles shown", shown);
+  Finding("plan middles on ink", inked);
   e2e::QuitByMenu();
 }
 
@@ -242,6 +274,10 @@ TEST_F(View3DPlanLinesProgram, TheSavedPlanOfLinesMatchesThe3DViewAndOpensAsLine
   EXPECT_EQ(r.Int("opened walls"), 0) << r.Describe();
   EXPECT_EQ(r.Int("opened slabs"), 0) << r.Describe();
   EXPECT_EQ(r.Int("opened stories"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("plan window current"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("plan title").rfind("view", 0), 0u) << r.Describe();
+  EXPECT_EQ(r.Int("plan middles shown"), lines) << r.Describe();
+  EXPECT_EQ(r.Int("plan middles on ink"), lines) << r.Describe();
 }
 
 }  // namespace
