@@ -109,7 +109,10 @@ TEST_F(FileDlgHelpers, EachKindIsToldByTheBytesItNeeds) {
       {"cur.mvp", PlanHeader(5100, 0), 8, true},
       {"short.mvp", "WW", 7, false},
       {"module.mvp", PlanHeader(5100, 2), 20, true},
-      {"plain.mvp", PlanHeader(5100, 0), 20, false},
+      // A plan module is picture data, or a plan of the current format (a plan of lines).
+      {"plain.mvp", PlanHeader(5100, 0), 20, true},
+      {"future.mvp", PlanHeader(5200, 0), 20, false},
+      {"section.mvp", PlanHeader(5100, 1), 20, false},
       {"a.bmp", "BM and more", 50, true},
       {"b.bmp", "MB", 50, false},
       {"c.bmp", "B", 50, false},

@@ -98,7 +98,8 @@ TEST_F(AnimOptionsDialog, AKindTheTargetCannotTakeFallsBackToTheFrameSeries) {
     int16_t target;
     bool noMovies;
   } cases[] = {{20, kAnimPictWinKind, false}, {57, kAnim3DWinKind, true}, {56, kAnimPictWinKind, true},
-               {57, kAnim3DWinKind, false}, {20, kAnim3DWinKind, false}};
+               {57, kAnim3DWinKind, false}, {20, kAnim3DWinKind, false}, {32, kAnimPictWinKind, false},
+               {32, kAnim3DWinKind, false}};
   for (const auto& c : cases) {
     ResetAnimDlgState();
     if (c.noMovies) SetStartFlag(kStartFlagNoQuickTime);
@@ -108,7 +109,8 @@ TEST_F(AnimOptionsDialog, AKindTheTargetCannotTakeFallsBackToTheFrameSeries) {
     uint8_t view = 0;
     int16_t kind = 0;
     EXPECT_EQ(Run({tb::ClickItem(3)}, 9, 3, 0, 0, &view, &kind), 0);
-    const bool allowed = !(c.remembered == 20 && c.target == kAnimPictWinKind) && !(c.noMovies && c.remembered >= 56);
+    const bool drawing = c.remembered == 20 || c.remembered == 32;
+    const bool allowed = !(drawing && c.target == kAnimPictWinKind) && !(c.noMovies && c.remembered >= 56 && c.remembered <= 57);
     EXPECT_EQ(AnimDlgState().kind, allowed ? c.remembered : 51) << c.remembered << " target " << c.target;
     EXPECT_EQ(AnimRun().targetKind, c.target);
   }

@@ -14,6 +14,7 @@
 #include "plandraw/export_sinks.h"
 #include "shell/app/editor_installs.h"
 #include "support/dxf_sink_recorder.h"
+#include "support/line_plan_sink_recorder.h"
 #include "support/pq_sink_recorder.h"
 
 namespace export_sinks_test {
@@ -63,13 +64,14 @@ struct TargetCase {
 constexpr TargetCase kTargets[] = {
     {kTargetExport, "Dxf"},
     {kTargetPagemonde, "PutPQ"},
-    {kTargetLibPart, "LibMaker"},
+    {kTargetLibPart, "WriteLineToPlanFile"},
     {kTargetQzl, "QZL"},
 };
 
 TEST_F(ExportSinksTest, EachTargetReachesOnlyItsOwnWriter) {
   const DxfSinkRecorder dxfSinks;  // the program's DXF entries, noted under the drawers' names
   const PQSinkRecorder pqSinks;  // what the drawers hand the Pagemonde writer
+  const LinePlanSinkRecorder linePlanSinks;  // what they hand the plan file of lines
   for (const TargetCase& c : kTargets) {
     const std::vector<std::string> names = DrawAllOn(c.target);
     EXPECT_FALSE(names.empty()) << c.prefix;

@@ -21,7 +21,6 @@
 #include "plandraw/disp_list.h"
 #include "plandraw/display_options.h"
 #include "plandraw/draw_target.h"
-#include "plandraw/export_sinks.h"
 #include "plandraw/line_types.h"
 #include "plandraw/lt_popup.h"
 #include "platform/toolbox/misc.h"
@@ -30,6 +29,7 @@
 #include "support/attr_store_reset.h"
 #include "windows/view_contexts.h"
 #include "support/dxf_sink_recorder.h"
+#include "support/line_plan_sink_recorder.h"
 #include "support/pq_sink_recorder.h"
 
 namespace line_types_test {
@@ -746,21 +746,6 @@ TEST_F(LineRecTest, TheDisplayListReplaysWhatWasDrawn) {
   for (const DispRec& h : MainRecs()) opcodes.push_back(h.opcode);
   EXPECT_EQ(opcodes, (std::vector<uint8_t>{kDispLine, kDispLTLine, kDispLTLine, kDispPolyline, kDispLTArc}));
 }
-
-// What the drawers hand the plan file of lines (target 7), noted in the stand-in log under the
-// receiver's name while it lives, the sink the program installed put back afterwards.
-class LinePlanSinkRecorder {
- public:
-  LinePlanSinkRecorder() : saved_(GetLibMakerSinks()) {
-    SetLibMakerSinks(LibMakerSinks{.libMakerPutLine = [](const Line*) { RecordStandInCall("WriteLineToPlanFile"); }});
-  }
-  ~LinePlanSinkRecorder() { SetLibMakerSinks(saved_); }
-  LinePlanSinkRecorder(const LinePlanSinkRecorder&) = delete;
-  LinePlanSinkRecorder& operator=(const LinePlanSinkRecorder&) = delete;
-
- private:
-  LibMakerSinks saved_;
-};
 
 TEST_F(LineRecTest, TargetsMiniaturesAndPlots) {
   const DxfSinkRecorder dxfSinks;  // what the drawers hand the export

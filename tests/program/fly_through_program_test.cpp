@@ -22,9 +22,13 @@
 #include "M/store/env_record.h"
 #include "database/record_layouts.h"
 #include "platform/backend/headless.h"
+#include "platform/emulation/paths.h"
 #include "dialogs/dialog_items.h"
+#include "dialogs/files/folder_dialogs.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/win32/folder_browser.h"
 #include "program/placed_door_steps.h"
+#include "program/plan_file_lines.h"
 #include "program/program_rig.h"
 #include "windows/nav_palette.h"
 #include "windows/palettes.h"
@@ -40,8 +44,8 @@ constexpr int16_t k3DMenu = 132, kMovieItem = 16, kSunStudyItem = 17, kRendering
 constexpr int16_t kRenderMenu = 141, kSizePage = 2, kRenderDlg = 751;
 constexpr int16_t kCameraTool = 26, kPathDlg = 1206, kPathSettingsItem = 39;
 constexpr int16_t kAnimDlg = 1214, kSunDlg = 1239, kShadowAlert = 1970, kSaveDlg = 174, kNameItem = 2003;
-// The output kinds' entries of the kind pop-up: 50, 51, 62, 57, 56, (0), 20.
-constexpr int16_t kSeriesEntry = 2, kAviEntry = 4, kQTEntry = 5;
+// The output kinds' entries of the kind pop-up: 50, 51, 62, 57, 56, (0), 20, 32.
+constexpr int16_t kSeriesEntry = 2, kAviEntry = 4, kQTEntry = 5, kPlanLinesEntry = 7;
 
 struct Cam {
   Coord at, target;
@@ -363,6 +367,50 @@ TEST_F(FlyThroughProgram, TheWindowDrawnFramesGoIntoAFrameSeries) {
     }
     EXPECT_GT(ink, 100) << "a frame without the model";
     distinct.insert(px);
+  }
+  EXPECT_GE(distinct.size(), 5u) << "the camera moves from frame to frame";
+}
+
+// The frames drawn by the 3D window into plans of lines (the plan module kind): one file a frame in
+// the folder the user names, each a plan whose Line records (read by the tests'
+// own walk, plan_file_lines.h) are the window's drawing from that frame's camera, so they differ.
+TEST_F(FlyThroughProgram, TheWindowDrawnFramesGoIntoPlansOfLines) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("fly-lines");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] {
+    SetTheScene([] {
+      // The frames' files go into a new folder, named in the folder panel, in the HOME.
+      std::string home = emu::HostPathToWin(e2e::HomeFile(""));
+      if (!home.empty() && home.back() == '\\') home.pop_back();
+      tb::AnswerModal(kFolderNamePanel, {tb::TypeIntoItem(w32::kBrowseAddress, home), tb::TypeIntoItem(kFolderNameField, "walk"),
+                                         tb::ClickItem(1)});
+      FlyThrough({tb::ClickItem(18), tb::ClickItem(20), tb::ClickItem(12), tb::ClickItem(4),
+                  tb::PickPopupEntry(6, kPlanLinesEntry), tb::ClickItem(1)},
+                 "", false, e2e::QuitByMenu);
+    });
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("cameras"), 3) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(here)) {
+    if (e.path().extension() == ".mvm") files.push_back(e.path().string());
+  }
+  ASSERT_EQ(files.size(), 7u) << r.Describe();
+  std::set<std::string> distinct;
+  for (const std::string& f : files) {
+    const plan_file_lines::PlanFileLinesResult got = plan_file_lines::ReadPlanFileLines(plan_file_lines::ReadWholeFile(f));
+    EXPECT_TRUE(got.sound) << f;
+    EXPECT_GT(got.lines.size(), 10u) << f << ": a frame without the model";
+    std::string ends;
+    for (const Line& l : got.lines) {
+      EXPECT_EQ(l.head.tag, tb::FourCC("LINE")) << f;
+      ends.append(reinterpret_cast<const char*>(&l.beg), sizeof l.beg);
+      ends.append(reinterpret_cast<const char*>(&l.end), sizeof l.end);
+    }
+    distinct.insert(ends);
   }
   EXPECT_GE(distinct.size(), 5u) << "the camera moves from frame to frame";
 }

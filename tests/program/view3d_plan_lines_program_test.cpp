@@ -1,6 +1,6 @@
 // The 3D window's drawing saved as a plan of lines, tried as a user would: four walls and a slab drawn
 // with their tools, Window > 3D Window, 3D > Wireframe, File > Save As with the plan module kind. The
-// file, read by the test's own walk of its sections, holds Line records of one story whose middles
+// file, read by the tests' own walk of its sections (plan_file_lines.h), holds Line records of one story whose middles
 // lie on the window's ink where the window's view transform puts them, and every wall's top edges
 // have a line of the file over them; File > Open of the file (the plan module kind chosen in the Open
 // dialog) then gives a plan of exactly those lines (no walls, no slab), all on one story.
@@ -10,9 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "platform/toolbox/windows.h"
 #include "platform/win32/file_dialogs.h"
 #include "program/placed_door_steps.h"
+#include "program/plan_file_lines.h"
 #include "program/program_rig.h"
 #include "views3d/view_xforms.h"
 #include "windows/window_list.h"
@@ -41,47 +40,8 @@ constexpr int16_t kSaveDlg = 175, kTypeList = 1136, kNameItem = 2003;
 constexpr int16_t kOpenDlg = 172, kSaveQuestionDlg = 698;
 constexpr int16_t k3DWinKind = 27, kPlanWinKind = 20;
 constexpr int16_t kWindowMenu = 134;
-constexpr int16_t kLineTableSect = 505;
 constexpr char kFileName[] = "view.mvm";
 constexpr char kKindRow[] = "Plan module (*.mvm)";
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The Line records of a plan-format file: after the 256-byte header, sections of an int16 id, an
-// int32 length and the data, up to the end mark; each Line table section a run of 120-byte records.
-// A section that runs past the file's end ends the walk (noted).
-std::vector<Line> FileLines(const std::string& bytes) {
-  std::vector<Line> lines;
-  size_t at = 256;
-  while (at + 6 <= bytes.size()) {
-    int16_t id = 0;
-    int32_t length = 0;
-    std::memcpy(&id, bytes.data() + at, 2);
-    std::memcpy(&length, bytes.data() + at + 2, 4);
-    at += 6;
-    if (id == -2) return lines;
-    if (length < 0 || static_cast<size_t>(length) > bytes.size() - at) {
-      Finding("damaged section", id);
-      return lines;
-    }
-    if (id == kLineTableSect) {
-      if (length % static_cast<int32_t>(sizeof(Line)) != 0) Finding("odd line section", length);
-      for (int32_t k = 0; k + static_cast<int32_t>(sizeof(Line)) <= length; k += static_cast<int32_t>(sizeof(Line))) {
-        Line rec;
-        std::memcpy(&rec, bytes.data() + at + k, sizeof rec);
-        lines.push_back(rec);
-      }
-    }
-    at += static_cast<size_t>(length);
-  }
-  Finding("no end mark", 1);
-  return lines;
-}
 
 // A point of the 3D window's view plane in the window's local pixels, by the top view transform.
 tb::Point PlanePixel(tb::WindowPtr w, double x, double y) {
@@ -111,7 +71,10 @@ double SegDist(double px, double py, double ax, double ay, double bx, double by)
 // edges (the sides along each wall) within a pixel and a half of some line of the file.
 void CompareFileWithWindow() {
   tb::WindowPtr w = FindWin(k3DWinKind);
-  const std::vector<Line> lines = FileLines(ReadAll(e2e::HomeFile(kFileName)));
+  const plan_file_lines::PlanFileLinesResult file =
+      plan_file_lines::ReadPlanFileLines(plan_file_lines::ReadWholeFile(e2e::HomeFile(kFileName)));
+  const std::vector<Line>& lines = file.lines;
+  Finding("file sound", file.sound ? 1 : 0);
   Finding("file lines", static_cast<int64_t>(lines.size()));
   std::set<int16_t> stories;
   int64_t inPicture = 0, inked = 0;
@@ -261,7 +224,7 @@ TEST_F(View3DPlanLinesProgram, TheSavedPlanOfLinesMatchesThe3DViewAndOpensAsLine
   for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
   EXPECT_EQ(r.Int("3D window in front"), 1) << r.Describe();
   // The file: a plan of lines, whole, of one story, drawn where the window draws.
-  EXPECT_FALSE(r.Has("damaged section") || r.Has("odd line section") || r.Has("no end mark")) << r.Describe();
+  EXPECT_EQ(r.Int("file sound"), 1) << r.Describe();
   const int64_t lines = r.Int("file lines");
   ASSERT_GT(lines, 0) << r.Describe();
   EXPECT_EQ(r.Int("file stories"), 1) << r.Describe();

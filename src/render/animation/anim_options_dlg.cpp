@@ -51,7 +51,7 @@ enum : int16_t {
 };
 
 constexpr int16_t kDepthCodes[8] = {1, 4, 36, 8, 40, 16, 24, 32};
-constexpr int16_t kBuiltInKinds[] = {50, 51, 62, 57, 56, 0, 20};
+constexpr int16_t kBuiltInKinds[] = {50, 51, 62, 57, 56, 0, 20, 32};
 
 AnimDlgStateRec gDlg;
 

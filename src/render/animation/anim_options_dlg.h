@@ -34,7 +34,7 @@ struct AnimDlgStateRec {
 AnimDlgStateRec& AnimDlgState();
 void ResetAnimDlgState();
 
-// The pop-up's kinds: 50, 51, 62, 57, 56, 0 (a separator, never enabled), 20, then the add-on kinds
+// The pop-up's kinds: 50, 51, 62, 57, 56, 0 (a separator, never enabled), 20, 32, then the add-on kinds
 // registered for animation output (none yet). Sets the default entry (that of kind 51).
 void LoadAnimKindList();
 // Capability bits of an output kind: 4 bitmap kinds, 1 the library-part kinds 22-24 and 58, 2 the

@@ -31,7 +31,8 @@ AnimPictOptionsRec& AnimPictOptions();
 tb::Rect& MovieFrameRect();
 
 // The hooks of the drawing-file kinds 20 and 32 (each writes the 3D window's drawing into the open
-// file reference; 0 or an error). Until their writers are installed both answer -1111.
+// file reference; 0 or an error), installed at start-up (the plan of lines and the layout drawing);
+// without them both answer -1111.
 struct AnimDrawingWriters {
   int16_t (*planFile)(int16_t fileRef);
   int16_t (*layoutDrawing)(int16_t fileRef);

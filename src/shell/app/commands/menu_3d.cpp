@@ -61,6 +61,9 @@
 #include "windows/activate_seams.h"
 #include "windows/color_palettes.h"
 #include "windows/loop_windows.h"
+#include "addons/pq_capture.h"
+#include "render/animation/anim_output.h"
+#include "views3d/output/view_plan_file.h"
 
 namespace {
 
@@ -796,6 +799,9 @@ void InstallAnimHooks() {
   static const AnimHooks kHooks{[] { return &View3DWin().planViewRec; }, SetAnimView, OpenAnimWindow, GetAnimWindow,
                                 DrawAnimFrame, RenderAnimPicture, EndAnimWindowRun};
   SetAnimHooks(&kHooks);
+  // The drawing kinds' frames: the 3D window's drawing as a plan of lines (20) or a layout drawing (32).
+  static const AnimDrawingWriters kWriters{Save3DViewAsPlanFile, WritePQDrawing};
+  SetAnimDrawingWriters(&kWriters);
 }
 
 void SetNavPaletteMenuText(int16_t setKind) {
