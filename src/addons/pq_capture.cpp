@@ -37,6 +37,8 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
+#include "M/store/vect_out_opts.h"
+#include "views3d/output/vect_out.h"
 #include "windows/extent_services.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
@@ -980,8 +982,12 @@ int16_t WritePQDrawing(int16_t fileRef) {
     live.zoomHist[zoomAt] = savedZoom;
     SetWindowTransform(&rect, nullptr, front);
   }
-  // The 3D window's drawing reaches the writer through the model's vector output, which this program
-  // does not have yet: its drawing carries the fixed sections only.
+  if (view3D) {
+    // The 3D window's drawing through the model's vector output: its lines as line records (through
+    // the line output of the Pagemonde target), its polygons to the layout fill receiver.
+    const bool pieces = GetVectOutFlag();
+    PutView3DToPQ(pieces ? 36 : 35, 1, nullptr, pieces);
+  }
 
   char name[64] = "";
   GetFileRefName(fileRef, name);

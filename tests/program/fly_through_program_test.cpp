@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +46,7 @@ constexpr int16_t kRenderMenu = 141, kSizePage = 2, kRenderDlg = 751;
 constexpr int16_t kCameraTool = 26, kPathDlg = 1206, kPathSettingsItem = 39;
 constexpr int16_t kAnimDlg = 1214, kSunDlg = 1239, kShadowAlert = 1970, kSaveDlg = 174, kNameItem = 2003;
 // The output kinds' entries of the kind pop-up: 50, 51, 62, 57, 56, (0), 20, 32.
-constexpr int16_t kSeriesEntry = 2, kAviEntry = 4, kQTEntry = 5, kPlanLinesEntry = 7;
+constexpr int16_t kSeriesEntry = 2, kAviEntry = 4, kQTEntry = 5, kPlanLinesEntry = 7, kLayoutEntry = 8;
 
 struct Cam {
   Coord at, target;
@@ -411,6 +412,59 @@ TEST_F(FlyThroughProgram, TheWindowDrawnFramesGoIntoPlansOfLines) {
       ends.append(reinterpret_cast<const char*>(&l.end), sizeof l.end);
     }
     distinct.insert(ends);
+  }
+  EXPECT_GE(distinct.size(), 5u) << "the camera moves from frame to frame";
+}
+
+// The frames drawn by the 3D window into layout drawings: one file a frame in the folder the user
+// names, each read by the format's reader of tests/support (pq_reader.py) without a fault, holding
+// the line records of the window's drawing from that frame's camera, so they differ.
+TEST_F(FlyThroughProgram, TheWindowDrawnFramesGoIntoLayoutDrawings) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("fly-layout");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] {
+    SetTheScene([] {
+      std::string home = emu::HostPathToWin(e2e::HomeFile(""));
+      if (!home.empty() && home.back() == '\\') home.pop_back();
+      tb::AnswerModal(kFolderNamePanel, {tb::TypeIntoItem(w32::kBrowseAddress, home), tb::TypeIntoItem(kFolderNameField, "walk"),
+                                         tb::ClickItem(1)});
+      FlyThrough({tb::ClickItem(18), tb::ClickItem(20), tb::ClickItem(12), tb::ClickItem(4),
+                  tb::PickPopupEntry(6, kLayoutEntry), tb::ClickItem(1)},
+                 "", false, e2e::QuitByMenu);
+    });
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("cameras"), 3) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(here)) {
+    if (e.path().extension() == ".mpg") files.push_back(e.path().string());
+  }
+  ASSERT_EQ(files.size(), 7u) << r.Describe();
+  const char* data = std::getenv("MX_TEST_DATA");
+  std::set<std::string> distinct;
+  for (const std::string& f : files) {
+    const std::string cmd = "/usr/bin/python3 '" + std::string(data != nullptr ? data : "") + "/../support/pq_reader.py' '" + f + "' 2>&1";
+    std::string text;
+    if (FILE* p = popen(cmd.c_str(), "r"); p != nullptr) {
+      char buf[1024];
+      while (std::fgets(buf, sizeof buf, p) != nullptr) text += buf;
+      EXPECT_EQ(pclose(p), 0) << text;
+    }
+    std::string lines;
+    int count = 0;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+      EXPECT_NE(l.rfind("error", 0), 0u) << f << ": " << l;
+      if (l.rfind("line ", 0) == 0) {
+        ++count;
+        lines += l + "\n";
+      }
+    }
+    EXPECT_GT(count, 10) << f << ": a frame without the model\n" << text.substr(0, 2000);
+    distinct.insert(lines);
   }
   EXPECT_GE(distinct.size(), 5u) << "the camera moves from frame to frame";
 }
