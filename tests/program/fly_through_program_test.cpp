@@ -9,6 +9,7 @@
 // turning the shadows on, gives a frame series of 3 records whose pictures differ.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,7 @@
 #include "program/program_rig.h"
 #include "windows/nav_palette.h"
 #include "windows/palettes.h"
+#include "windows/window_records.h"
 
 namespace fly_through_program_test {
 
@@ -323,6 +325,24 @@ TEST_F(FlyThroughProgram, TheRenderedFramesGoIntoAFrameSeries) {
   EXPECT_GE(distinct.size(), 5u) << "the camera moves from frame to frame";
 }
 
+// The Coordinates palette as it floats over the 3D window in front: its rectangle in the pixels of
+// the window's drawing area ("palette rect": left top right bottom) and the colour of a pixel of its
+// title bar ("palette colour", as e2e::WindowPixel gives it).
+void NoteCoordPaletteOverThe3DWindow() {
+  tb::WindowPtr win = FindWin(27);
+  tb::WindowPtr palette = PaletteWin(kCoordBoxPalette);
+  if (win == nullptr || palette == nullptr) return Finding("no palette", "");
+  const tb::Rect area = GetWinDrawRect(win, 27);
+  const tb::Point areaAt = e2e::GlobalOf(win, tb::Point{area.top, area.left});
+  const tb::Point palAt = e2e::GlobalOf(palette, tb::Point{palette->portRect.top, palette->portRect.left});
+  const int32_t l = palAt.h - areaAt.h, t = palAt.v - areaAt.v;
+  const int32_t w = palette->portRect.right - palette->portRect.left, h = palette->portRect.bottom - palette->portRect.top;
+  Finding("palette rect", std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(l + w) + " " +
+                              std::to_string(t + h));
+  Finding("palette colour", static_cast<int64_t>(e2e::WindowPixel(palette, tb::Point{static_cast<int16_t>(palette->portRect.top + 3),
+                                                                                    static_cast<int16_t>(palette->portRect.left + 3)})));
+}
+
 // The frames drawn by the 3D window itself (not photo-rendered) into a frame series: each frame is
 // the window's perspective from the path's camera, so the records are drawn and differ.
 TEST_F(FlyThroughProgram, TheWindowDrawnFramesGoIntoAFrameSeries) {
@@ -332,6 +352,7 @@ TEST_F(FlyThroughProgram, TheWindowDrawnFramesGoIntoAFrameSeries) {
   const std::string here = std::filesystem::canonical(atHome.home).string();
   const e2e::RunResult r = Run([] {
     SetTheScene([] {
+      NoteCoordPaletteOverThe3DWindow();
       FlyThrough({tb::ClickItem(18), tb::ClickItem(20), tb::ClickItem(12), tb::ClickItem(4),
                   tb::PickPopupEntry(6, kSeriesEntry), tb::ClickItem(1)},
                  "walk", false, e2e::QuitByMenu);
@@ -344,6 +365,13 @@ TEST_F(FlyThroughProgram, TheWindowDrawnFramesGoIntoAFrameSeries) {
   for (const auto& e : std::filesystem::directory_iterator(here)) {
     if (e.path().filename().string().rfind("walk", 0) == 0) file = e.path().string();
   }
+  // Where the Coordinates palette floats over the window's drawing area, in frame pixels, and the
+  // colour of its title bar: no frame holds the palette.
+  int left = 0, top = 0, right = 0, bottom = 0;
+  ASSERT_EQ(std::sscanf(r.Get("palette rect").c_str(), "%d %d %d %d", &left, &top, &right, &bottom), 4) << r.Describe();
+  ASSERT_GT(right - left, 20) << "the palette lies over the window's drawing\n" << r.Describe();
+  ASSERT_GT(bottom - top, 10) << r.Describe();
+  const auto paletteColour = static_cast<uint32_t>(r.Int("palette colour"));
   ASSERT_FALSE(file.empty()) << r.Describe();
   const Series s = ReadSeries(file);
   ASSERT_TRUE(s.sound) << file;
@@ -367,6 +395,18 @@ TEST_F(FlyThroughProgram, TheWindowDrawnFramesGoIntoAFrameSeries) {
       }
     }
     EXPECT_GT(ink, 100) << "a frame without the model";
+    int64_t palettePixels = 0;
+    for (int32_t y = std::max(top, 0); y < std::min(bottom, s.height); ++y) {
+      const int32_t row = s.height - 1 - y;
+      for (int32_t x = std::max(left, 0); x < std::min(right, s.width); ++x) {
+        const size_t at = static_cast<size_t>(row) * stride + static_cast<size_t>(x) * 3;
+        const uint32_t word = static_cast<uint32_t>(static_cast<uint8_t>(px[at + 2])) << 8 |
+                              static_cast<uint32_t>(static_cast<uint8_t>(px[at + 1])) << 16 |
+                              static_cast<uint32_t>(static_cast<uint8_t>(px[at])) << 24;
+        if (word == paletteColour) ++palettePixels;
+      }
+    }
+    EXPECT_EQ(palettePixels, 0) << "the floating palette in a frame";
     distinct.insert(px);
   }
   EXPECT_GE(distinct.size(), 5u) << "the camera moves from frame to frame";

@@ -330,10 +330,11 @@ tb::Handle GetAnimWinPicture(bool* made) {
   tb::WindowPtr window = TargetWindow();
   if (window == nullptr) return nullptr;
   if (tb::Handle image = GetWinImage(window); image != nullptr) return image;
-  tb::PicHandle picture = nullptr;
-  if (GetWinKind(window) == kAnim3DWinKind) {
-    // A 3D window that keeps no image (its vector drawings): the pixels of its drawing area as they
-    // are shown.
+  // A window that keeps no image (the 3D window's vector drawings): its drawing made anew into a
+  // picture of its own, so that the palettes floating over the window stay out of the frame.
+  tb::PicHandle picture = GetEditorHooks().winPicture(window);
+  if (picture == nullptr && GetWinKind(window) == kAnim3DWinKind) {
+    // Without such a picture: the pixels of its drawing area as they are shown.
     tb::GrafPtr saved = nullptr;
     tb::GetPort(&saved);
     tb::SetPort(window);
@@ -341,7 +342,6 @@ tb::Handle GetAnimWinPicture(bool* made) {
     picture = MakePictFromRect(&area);
     tb::SetPort(saved);
   }
-  if (picture == nullptr) picture = GetEditorHooks().winPicture(window);
   *made = picture != nullptr;
   return reinterpret_cast<tb::Handle>(picture);
 }
