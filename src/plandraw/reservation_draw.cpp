@@ -216,7 +216,22 @@ int32_t PendingReserveSize(tb::Handle pending) {
   const int32_t count = ReadAt<int32_t>(*pending, kReserveStoryCountAt);
   const int32_t at = ReadAt<int32_t>(*pending, kReserveStoryCountAt + 4);
   if (count < 0 || at < kReserveHeadSize) return 0;
-  const int64_t size = (int64_t{at} + int64_t{count} * 4 + 7) / 8 * 8;
+  int64_t end = int64_t{at} + int64_t{count} * 4;
+  // The points and the layer, section and camera-path lists may lie behind the stories: the record
+  // ends where the last of them ends.
+  struct Array {
+    int32_t countAt, each;
+  };
+  for (const Array a : {Array{kReservePointCountAt, 16}, Array{kReserveStoryCountAt + 8, 4},
+                        Array{kReserveStoryCountAt + 16, 4}, Array{kReserveStoryCountAt + 24, 4}}) {
+    const int32_t n = ReadAt<int32_t>(*pending, a.countAt);
+    const int32_t off = ReadAt<int32_t>(*pending, a.countAt + 4);
+    if (n < 0) return 0;
+    if (n == 0) continue;
+    if (off < kReserveHeadSize) return 0;
+    end = std::max(end, int64_t{off} + int64_t{n} * a.each);
+  }
+  const int64_t size = (end + 7) / 8 * 8;
   // The record was made with room for its lists: the size must stay within it.
   return size <= have ? static_cast<int32_t>(size) : 0;
 }

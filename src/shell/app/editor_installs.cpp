@@ -115,6 +115,7 @@
 #include "shared/cohortix_info.h"
 #include "shared/member_names.h"
 #include "shared/project_log.h"
+#include "shared/cohortix_palette.h"
 #include "shared/share_services.h"
 #include "M/model_build_seams.h"
 #include "dialogs/settings/display_opts_dlg.h"
@@ -431,11 +432,12 @@ void InstallEditorHooks() {
   SetCohortixResetHook([] { ResetCohortixInfo(0); });
   // Palette 1329 finishes through the shared project's member list and sign-in.
   palettes.memberIdAt = [](int32_t index) { return MemberIdAt(MemberTable(), index); };
-  palettes.storePendingReservation = StorePendingReservation;
   palettes.signInSharedProject = [](int16_t memberId, int16_t access, bool flagA, bool flagB) {
     SignInSharedProject(memberId, access, flagA, flagB);
     SharedProject().modeLetter = static_cast<char>(ShareMode());
   };
+  // The sign-in palette opens when a project opens; it stores its request in the project's lists.
+  InstallCohortixPalette();
   palettes.clearSelection = [] { ClearSelMarks(); };
   palettes.redrawPlan = [] {
     if (tb::WindowPtr plan = FindWin(kFloorPlanKind); plan != nullptr) RedrawWindow(6, plan);

@@ -1,0 +1,799 @@
+#include "shared/cohortix_palette.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "attributes/attr_store.h"
+#include "base/story_lookups.h"
+#include "database/element_tables.h"
+#include "database/stories.h"
+#include "database/window_services.h"
+#include "dialogs/alerts.h"
+#include "dialogs/dialog_bracket.h"
+#include "dialogs/dialog_context.h"
+#include "dialogs/dialog_filter.h"
+#include "dialogs/dialog_items.h"
+#include "dialogs/dialog_utils.h"
+#include "plandraw/reservation_draw.h"
+#include "planfile/plan_new.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/lists.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/misc.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/resources.h"
+#include "platform/toolbox/text.h"
+#include "shared/admin_file.h"
+#include "shared/cohortix_info.h"
+#include "shared/passwords.h"
+#include "shared/project_session.h"
+#include "shared/project_setup.h"
+#include "shared/reserve_conflicts.h"
+#include "shared/share_tables.h"
+#include "windows/palette_dispatch.h"
+#include "windows/palettes.h"
+#include "windows/shared_palette.h"
+#include "windows/window_activate.h"
+#include "windows/window_close.h"
+#include "windows/window_seams.h"
+
+namespace {
+
+constexpr int16_t kCpPalette = 1329, kCpPages = 5;
+constexpr int16_t kCpListDef = 69, kCpRowHeight = 16, kCpCellSize = 40;
+constexpr int16_t kCpSignInTexts = 554, kCpSignInText = 5, kCpNextText = 6;
+constexpr int16_t kCpNotes = 556, kCpShortPassword = 3, kCpNoName = 7, kCpNoJoining = 8, kCpOtherLeader = 10,
+                  kCpNotProjectName = 11, kCpWrongPassword = 13, kCpWrongLeader = 14, kCpJoinQuestion = 18,
+                  kCpBreakQuestion = 19;
+constexpr uint32_t kCpMemberTag = 0x4D454D42;  // MEMB
+constexpr size_t kCpNameMax = 31, kCpPasswordMax = 15;
+
+// Items.
+constexpr int16_t kCpNext = 1, kCpCancel = 2, kCpBack = 3;
+constexpr int16_t kCpModeFirst = 8, kCpModeLast = 11;
+constexpr int16_t kCpFullAccess = 19, kCpFullLabelFree = 20, kCpFullLabelBusy = 21;
+constexpr int16_t kCpName = 22, kCpPassword = 23, kCpLeaderPassword = 24, kCpChangePassword = 25;
+constexpr int16_t kCpNoneStories = 27, kCpAllStories = 32, kCpAllLayers = 34, kCpNoArea = 36, kCpArea = 37,
+                  kCpAreaLabel = 39, kCpConflicts2 = 40, kCpStories = 41, kCpLayers = 42;
+constexpr int16_t kCpNoneSections = 45, kCpAllSections = 49, kCpAllCamPaths = 51, kCpConflicts3 = 53,
+                  kCpSections = 54, kCpCamPaths = 55;
+constexpr int16_t kCpPartialCopy = 58, kCpLocalLibs = 60, kCpSummary = 62, kCpChooseLibs = 65, kCpLibPath = 66;
+
+// One list row: the conflict mark, the row's identity and its text.
+struct CpCell {
+  uint8_t mark;
+  uint8_t pad[3];
+  int32_t identity;
+  char text[32];
+};
+static_assert(sizeof(CpCell) == kCpCellSize);
+
+struct CpState {
+  tb::WindowPtr win = nullptr;
+  tb::ListHandle lists[4] = {};  // stories, layers, sections, camera paths
+  int16_t page = 1;
+  int32_t leaderIndex = 0;
+  bool anySignedIn = false;
+  int32_t fullIndex = 0;
+  int16_t chosenIndex = -1;  // the member the sign-in page accepted
+  int16_t loadedIndex = -1;  // the member whose reservation the lists show
+};
+CpState gCp;
+
+constexpr int16_t kCpListItems[4] = {kCpStories, kCpLayers, kCpSections, kCpCamPaths};
+
+// The palette's window may have gone with the window code's closing (its close box closes the plan):
+// the state then forgets it.
+bool CpLive() {
+  if (gCp.win != nullptr && FindPaletteWin(kCpPalette) != gCp.win) {
+    gCp.win = nullptr;
+    for (tb::ListHandle& l : gCp.lists) l = nullptr;
+  }
+  return gCp.win != nullptr;
+}
+
+void CpListDef(int16_t msg, tb::Boolean, tb::Rect* r, tb::Cell, int16_t offset, int16_t len, tb::ListHandle lh) {
+  if (lh == nullptr || *lh == nullptr || r == nullptr) return;
+  if (msg == tb::lHiliteMsg) {
+    tb::InvertRect(r);
+    return;
+  }
+  if (msg != tb::lDrawMsg) return;
+  tb::EraseRect(r);
+  const tb::ListRec& l = **lh;
+  const int32_t size = l.cells != nullptr && *l.cells != nullptr ? tb::GetHandleSize(reinterpret_cast<tb::Handle>(l.cells)) : 0;
+  if (offset < 0 || len != kCpCellSize || offset + len > size) return;
+  CpCell c;
+  std::memcpy(&c, *l.cells + offset, sizeof c);
+  const size_t n = strnlen(c.text, sizeof c.text);
+  tb::MoveTo(static_cast<int16_t>(r->left + 4), static_cast<int16_t>(r->bottom - 4));
+  tb::DrawText(c.text, 0, static_cast<int16_t>(n));
+  if (c.mark != 0) {
+    // The mark sits 17 to 32 pixels left of the list's right edge, where a click asks for its report.
+    tb::Rect m{static_cast<int16_t>(r->top + 3), static_cast<int16_t>(r->right - 28),
+               static_cast<int16_t>(r->bottom - 3), static_cast<int16_t>(r->right - 18)};
+    tb::PaintRect(&m);
+  }
+}
+
+int16_t CpRows(tb::ListHandle list) { return list != nullptr ? (**list).dataBounds.bottom : 0; }
+
+CpCell CpGetCell(tb::ListHandle list, int16_t row) {
+  CpCell c{};
+  int16_t len = kCpCellSize;
+  tb::LGetCell(&c, &len, tb::Cell{row, 0}, list);
+  return c;
+}
+
+void CpSetCell(tb::ListHandle list, int16_t row, const CpCell& c) {
+  tb::LSetCell(&c, kCpCellSize, tb::Cell{row, 0}, list);
+}
+
+bool CpSelected(tb::ListHandle list, int16_t row) {
+  tb::Cell c{row, 0};
+  return tb::LGetSelect(tb::kFalse, &c, list) != 0;
+}
+
+void CpSelectAll(tb::ListHandle list, bool on) {
+  for (int16_t r = 0, n = CpRows(list); r < n; ++r) tb::LSetSelect(on ? tb::kTrue : tb::kFalse, tb::Cell{r, 0}, list);
+}
+
+std::vector<int32_t> CpSelectedIds(tb::ListHandle list) {
+  std::vector<int32_t> ids;
+  for (int16_t r = 0, n = CpRows(list); r < n; ++r) {
+    if (CpSelected(list, r)) ids.push_back(CpGetCell(list, r).identity);
+  }
+  return ids;
+}
+
+void CpAddRow(tb::ListHandle list, int32_t identity, const char* text) {
+  CpCell c{};
+  c.identity = identity;
+  std::snprintf(c.text, sizeof c.text, "%s", text);
+  const int16_t row = tb::LAddRow(1, CpRows(list), list);
+  if (row >= 0) CpSetCell(list, row, c);
+}
+
+std::string CpText(int16_t list, int16_t index) {
+  char t[256] = {};
+  tb::getindstring(t, list, index);
+  return t;
+}
+
+void CpStop(int16_t index, const char* param) {
+  std::string t = CpText(kCpNotes, index);
+  if (param != nullptr) {
+    const size_t at = t.find("^0");
+    if (at != std::string::npos) t.replace(at, 2, param);
+  }
+  DoAlertText(kTextAlertId, kStopAlertKind, t.c_str(), nullptr, nullptr, true);
+}
+
+bool CpAsk(int16_t index, const char* param) {
+  std::string t = CpText(kCpNotes, index);
+  const size_t at = t.find("^0");
+  if (at != std::string::npos) t.replace(at, 2, param != nullptr ? param : "");
+  return DoAlertText(kQuestionAlertId, kCautionAlertKind, t.c_str(), nullptr, nullptr, true) == 1;
+}
+
+bool CpSameNoCase(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (std::tolower(x) != std::tolower(y)) return false;
+    if (x == 0) return true;
+  }
+  return true;
+}
+
+std::string CpName(const MemberRec& m) { return std::string(m.name, strnlen(m.name, sizeof m.name)); }
+
+bool CpNameIsSound(const char* name) {
+  const size_t n = strnlen(name, kCpNameMax + 1);
+  if (n == 0 || n > kCpNameMax) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+int16_t CpMode() {
+  for (int16_t item = kCpModeFirst; item <= kCpModeLast; ++item) {
+    if (GetDItemValue(item) != 0) return static_cast<int16_t>(item - kCpModeFirst + 1);
+  }
+  return 1;
+}
+
+void CpSetMode(int16_t mode) {
+  for (int16_t item = kCpModeFirst; item <= kCpModeLast; ++item) {
+    SetDItemValue(item, false, item - kCpModeFirst + 1 == mode ? 1 : 0);
+  }
+}
+
+bool CpFinishesNow() {
+  const int16_t mode = CpMode();
+  return gCp.page == 4 || mode >= 3 || (mode == 2 && GetDItemValue(kCpFullAccess) != 0);
+}
+
+void CpTitleNext() {
+  const std::string t = CpText(kCpSignInTexts, CpFinishesNow() ? kCpSignInText : kCpNextText);
+  if (!t.empty()) SetDlgCtlTitle(GetCurrDlgWin(), kCpNext, t.c_str());
+}
+
+// Page 1's items of the chosen mode shown, the others hidden.
+void CpShowModeItems() {
+  if (gCp.page != 1) return;
+  const int16_t mode = CpMode();
+  for (int16_t item : {int16_t{18}, int16_t{19}, int16_t{20}, int16_t{21}, kCpLeaderPassword}) HideDItem(item, mode != 2);
+  HideDItem(kCpChangePassword, mode >= 3);
+  HideDItem(17, mode == 4);
+  HideDItem(kCpPassword, mode == 4);
+}
+
+void CpShowPage(int16_t page, bool show) {
+  const PagedDlgRec& p = SharedPalette().paged;
+  if (page < 1 || page >= p.pageCount) return;
+  for (int16_t i = 0; i < p.pageItems[page]; ++i) HideDItem(static_cast<int16_t>(p.pageFirstItem[page] + i), !show);
+}
+
+// The summary of page 4: the request as the reservation it will become.
+void CpWriteSummary() {
+  tb::Handle req = SharedPalette().pendingReserve;
+  ReserveView v;
+  std::string text;
+  if (req != nullptr && ReadReserveView(*req, tb::GetHandleSize(req), &v)) {
+    char line[96];
+    std::snprintf(line, sizeof line, "Stories: %zu\rLayers: %zu\rSections: %zu\rCamera paths: %zu", v.stories.size(),
+                  v.layers.size(), v.cutPlanes.size(), v.camSets.size());
+    text = line;
+  }
+  SetDItemText(kCpSummary, text.c_str());
+}
+
+int16_t CpMemberIdAt(int32_t index) {
+  const MemberRec* m = RecAt<MemberRec>(Cohortix().members, index);
+  return m != nullptr ? m->memberId : 0;
+}
+
+// A section's lock: the member who locked its marker (0 none).
+int16_t CpSectionLock(int32_t unId) {
+  int32_t ind = 0;
+  const ElemHead* h = FindPlanElemByUnId(kCutPlaneType, unId, &ind);
+  return h != nullptr && h->state > 0 ? h->shareId : 0;
+}
+
+bool CpFillLists() {
+  for (int i = 0; i < 4; ++i) {
+    NewDItemList(kCpListItems[i], 0, kCpListDef, kCpRowHeight, false, false, false, &gCp.lists[i]);
+    if (gCp.lists[i] == nullptr) return false;
+  }
+  const StoryInfo& stories = PlanStoryInfo();
+  for (int16_t s = stories.last; s >= stories.first; --s) {
+    char name[256] = {};
+    GetStoryName(s, name, nullptr);
+    CpAddRow(gCp.lists[0], s, name);
+  }
+  int16_t layers = 0;
+  GetAttrCount(kAttrLayer, &layers);
+  for (int16_t l = 1; l <= layers; ++l) {
+    char name[64] = {};
+    if (GetAttrName(kAttrLayer, l, name) != 0 || name[0] == 0) continue;
+    CpAddRow(gCp.lists[1], l, name);
+  }
+  struct Titled {
+    std::string key, title;
+    int32_t unId;
+  };
+  std::vector<Titled> sections;
+  for (int32_t i = 1, n = GetElemCount(kCutPlaneType, nullptr, false); i <= n; ++i) {
+    const ElemHead* h = GetElemRec(kCutPlaneType, i);
+    if (h == nullptr || h->state <= 0) continue;
+    char title[256] = {};
+    GetNamedWinTitle(h, title);
+    std::string key = title;
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    sections.push_back({key, title, h->unId});
+  }
+  std::stable_sort(sections.begin(), sections.end(), [](const Titled& a, const Titled& b) {
+    return std::lexicographical_compare(a.key.begin(), a.key.end(), b.key.begin(), b.key.end(), [](char x, char y) {
+      return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+  });
+  for (const Titled& t : sections) CpAddRow(gCp.lists[2], t.unId, t.title.c_str());
+  for (int32_t i = 1, n = GetElemCount(kCamSetType, nullptr, false); i <= n; ++i) {
+    const ElemHead* h = GetCamSetRec(i);
+    if (h == nullptr || h->state <= 0) continue;
+    const auto* set = reinterpret_cast<const CamSet*>(h);
+    char text[64] = {};
+    std::snprintf(text, sizeof text, "%02d  %.*s", static_cast<int>(i - 1), static_cast<int>(strnlen(set->name, 32)), set->name);
+    CpAddRow(gCp.lists[3], h->unId, text);
+  }
+  return true;
+}
+
+// The request from the selected rows, and each row's conflict mark; whether a selected row collides
+// and whether something (a story and a layer, or a section or a camera path) is chosen.
+void CpBuildRequest(bool* conflictSelected, bool* somethingSelected) {
+  *conflictSelected = false;
+  *somethingSelected = false;
+  tb::Handle req = SharedPalette().pendingReserve;
+  if (req == nullptr) return;
+  const std::vector<int32_t> stories = CpSelectedIds(gCp.lists[0]);
+  std::vector<int32_t> storiesUp(stories.rbegin(), stories.rend());  // bottom to top
+  const std::vector<int32_t> layers = CpSelectedIds(gCp.lists[1]);
+  const std::vector<int32_t> sections = CpSelectedIds(gCp.lists[2]);
+  const std::vector<int32_t> cams = CpSelectedIds(gCp.lists[3]);
+  ReserveRec head;
+  std::memcpy(&head, *req, sizeof head);
+  head.hasArea = 0;
+  std::memcpy(*req, &head, sizeof head);
+  if (!LayOutRequest(req, {}, storiesUp, layers, sections, cams)) return;
+  *somethingSelected = (!stories.empty() && !layers.empty()) || !sections.empty() || !cams.empty();
+  ReserveView request;
+  if (!ReadReserveView(*req, tb::GetHandleSize(req), &request)) return;
+  const CohortixInfo& info = Cohortix();
+  const int16_t me = gCp.chosenIndex > 0 ? CpMemberIdAt(gCp.chosenIndex) : 0;
+  std::vector<ReserveView> others = ActiveReserves(info.reserves);
+  others.erase(std::remove_if(others.begin(), others.end(), [&](const ReserveView& r) { return me > 0 && r.head.owner == me; }),
+               others.end());
+  for (int i = 0; i < 4; ++i) {
+    tb::ListHandle list = gCp.lists[i];
+    for (int16_t r = 0, n = CpRows(list); r < n; ++r) {
+      CpCell c = CpGetCell(list, r);
+      bool hit = false;
+      switch (i) {
+        case 0: hit = StoryConflicts(c.identity, request, others); break;
+        case 1: hit = LayerConflicts(c.identity, request, others); break;
+        case 2: hit = SectionConflicts(c.identity, CpSectionLock(c.identity), me, others); break;
+        default: hit = CamPathConflicts(c.identity, others); break;
+      }
+      if ((c.mark != 0) != hit) {
+        c.mark = hit ? 1 : 0;
+        CpSetCell(list, r, c);
+      }
+      if (hit && CpSelected(list, r)) *conflictSelected = true;
+    }
+  }
+}
+
+void CpClose(bool finished) {
+  tb::WindowPtr w = gCp.win;
+  if (finished) SharedPalette().listCount = 0;
+  for (tb::ListHandle& l : gCp.lists) l = nullptr;  // the dialog disposes of its lists
+  gCp.win = nullptr;
+  if (w != nullptr) ClosePaletteWin(w, true);
+}
+
+// The finish: the member chosen, the palette closed, and the sign-in run with the mode and options.
+void CpFinish() {
+  const int16_t mode = CpMode();
+  const bool full = GetDItemValue(kCpFullAccess) != 0 && mode == 2;
+  const bool partial = GetDItemValue(kCpPartialCopy) != 0;
+  SharedPaletteSetup& s = SharedPalette();
+  s.chosenIndex = mode <= 2 ? gCp.chosenIndex : (mode == 3 ? 0 : -1);
+  CpClose(true);
+  FinishSharedPalette(1, mode, full, partial);
+}
+
+// Joining at sign-in as a new member: -1 refused.
+int16_t CpAddMember(const char* name, const char* password) {
+  CohortixInfo& info = Cohortix();
+  const MemberRec* project = RecAt<MemberRec>(info.members, 0);
+  if (name[0] == 0) {
+    CpStop(kCpNoName, nullptr);
+    return -1;
+  }
+  if (project == nullptr || project->newMembersJoin == 0) {
+    CpStop(kCpNoJoining, nullptr);
+    return -1;
+  }
+  if (!CpNameIsSound(name)) {
+    tb::SysBeep(1);
+    return -1;
+  }
+  if (!CpAsk(kCpJoinQuestion, name)) return -1;
+  const size_t pw = std::strlen(password);
+  if (pw == 1) {
+    CpStop(kCpShortPassword, nullptr);
+    return -1;
+  }
+  MemberRec m{};
+  m.unused0 = kCpMemberTag;
+  m.memberId = static_cast<int16_t>(MaxMemberId(info.members) + 1);
+  std::snprintf(m.name, sizeof m.name, "%s", name);
+  if (pw > 0 && !SetPassword(password, m.password, m.pwSalt, &m.pwFormat)) return -1;
+  const int32_t n = RecCount(info.members, sizeof(MemberRec));
+  tb::SetHandleSize(info.members, (n + 1) * static_cast<int32_t>(sizeof(MemberRec)));
+  if (tb::MemError() != tb::noErr || RecCount(info.members, sizeof(MemberRec)) != n + 1) return -1;
+  std::memcpy(*info.members + n * sizeof(MemberRec), &m, sizeof m);
+  MemberRec* p = RecAt<MemberRec>(info.members, 0);
+  if (p != nullptr && m.memberId > p->addressee) p->addressee = m.memberId;
+  return static_cast<int16_t>(n);
+}
+
+void CpUpdate(int16_t item) {
+  UpdAllChecks();
+  switch (item) {
+    case kCpNoneStories: case kCpAllStories: case kCpAllLayers: case kCpStories: case kCpLayers:
+    case kCpNoneSections: case kCpAllSections: case kCpAllCamPaths: case kCpSections: case kCpCamPaths:
+      UpdPaletteButtons(true);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+int16_t FindMemberByName(const char* name, tb::Handle members) {
+  if (name == nullptr || name[0] == 0) return -1;
+  for (int32_t i = 1, n = RecCount(members, sizeof(MemberRec)); i < n; ++i) {
+    const MemberRec* m = RecAt<MemberRec>(members, i);
+    if (CpSameNoCase(m->name, name, sizeof m->name)) return static_cast<int16_t>(i);
+  }
+  return -1;
+}
+
+int16_t MaxMemberId(tb::Handle members) {
+  int16_t most = 0;
+  for (int32_t i = 0, n = RecCount(members, sizeof(MemberRec)); i < n; ++i) most = std::max(most, RecAt<MemberRec>(members, i)->memberId);
+  MemberRec* project = RecAt<MemberRec>(members, 0);
+  if (project == nullptr) return most;
+  if (most > project->addressee) project->addressee = most;
+  return project->addressee;
+}
+
+int16_t CohortixPageDlgId() { return CpLive() ? static_cast<int16_t>(kCpPalette + gCp.page) : 0; }
+
+void UpdAllChecks() {
+  if (gCp.win == nullptr) return;
+  auto all = [](tb::ListHandle l) {
+    const int16_t n = CpRows(l);
+    for (int16_t r = 0; r < n; ++r) {
+      if (!CpSelected(l, r)) return false;
+    }
+    return true;
+  };
+  auto none = [](tb::ListHandle l) { return CpSelectedIds(l).empty(); };
+  const bool allStories = all(gCp.lists[0]), allLayers = all(gCp.lists[1]);
+  const bool allSections = CpRows(gCp.lists[2]) > 0 && all(gCp.lists[2]);
+  const bool allCams = CpRows(gCp.lists[3]) > 0 && all(gCp.lists[3]);
+  SetDItemValue(kCpAllStories, false, allStories ? 1 : 0);
+  SetDItemValue(kCpAllLayers, false, allLayers ? 1 : 0);
+  SetDItemValue(kCpNoneStories, false, none(gCp.lists[0]) && none(gCp.lists[1]) ? 1 : 0);
+  SetDItemValue(kCpAllSections, false, allSections ? 1 : 0);
+  SetDItemValue(kCpAllCamPaths, false, allCams ? 1 : 0);
+  SetDItemValue(kCpNoneSections, false, none(gCp.lists[2]) && none(gCp.lists[3]) ? 1 : 0);
+  if (tb::Handle req = SharedPalette().pendingReserve; req != nullptr) {
+    (*req)[14] = static_cast<char>((allStories ? 1 : 0) | (allLayers ? 2 : 0) | (allSections ? 4 : 0) | (allCams ? 8 : 0));
+  }
+}
+
+void UpdPaletteButtons(bool active) {
+  if (gCp.win == nullptr) return;
+  bool conflict = false, something = false;
+  CpBuildRequest(&conflict, &something);
+  GrayDItem(kCpNext, !active || (gCp.page == 4 && conflict));
+  GrayDItem(kCpCancel, !active);
+  GrayDItem(kCpBack, !active);
+  GrayDItem(kCpConflicts2, !(active && conflict));
+  GrayDItem(kCpConflicts3, !(active && conflict));
+}
+
+void GotoPalettePage(int16_t page) {
+  if (gCp.win == nullptr || page < 1 || page > 4) return;
+  if (page != gCp.page) CpShowPage(gCp.page, false);
+  gCp.page = page;
+  CpShowPage(page, true);
+  HideDItem(kCpBack, page == 1);
+  CpShowModeItems();
+  if (page == 4) CpWriteSummary();
+  CpTitleNext();
+  UpdPaletteButtons(true);
+}
+
+void LoadMemberReserve() {
+  if (gCp.win == nullptr) return;
+  for (tb::ListHandle l : gCp.lists) CpSelectAll(l, false);
+  const int16_t me = gCp.chosenIndex > 0 ? CpMemberIdAt(gCp.chosenIndex) : 0;
+  bool found = false;
+  tb::Handle list = Cohortix().reserves;
+  for (int32_t offset = 0; list != nullptr && me > 0;) {
+    const int32_t size = ReservationRecSize(list, offset);
+    if (size == 0) break;
+    ReserveView v;
+    if (!ReadReserveView(*list + offset, size, &v)) break;
+    offset += size;
+    if (v.head.owner != me && v.head.owner != -me) continue;
+    found = true;
+    const std::vector<int32_t>* ids[4] = {&v.stories, &v.layers, &v.cutPlanes, &v.camSets};
+    for (int i = 0; i < 4; ++i) {
+      const bool every = (v.head.flags14 & (1 << i)) != 0;
+      for (int16_t r = 0, n = CpRows(gCp.lists[i]); r < n; ++r) {
+        if (every || IdInReserveList(*ids[i], CpGetCell(gCp.lists[i], r).identity)) {
+          tb::LSetSelect(tb::kTrue, tb::Cell{r, 0}, gCp.lists[i]);
+        }
+      }
+    }
+    break;
+  }
+  if (!found) {
+    const StoryInfo& s = PlanStoryInfo();
+    const int16_t row = static_cast<int16_t>(s.last - s.current);
+    if (row >= 0 && row < CpRows(gCp.lists[0])) tb::LSetSelect(tb::kTrue, tb::Cell{row, 0}, gCp.lists[0]);
+    CpSelectAll(gCp.lists[1], true);
+  }
+  gCp.loadedIndex = gCp.chosenIndex;
+  UpdAllChecks();
+  UpdPaletteButtons(true);
+}
+
+int16_t CheckSignInPage(tb::WindowPtr palette, int16_t itemHit) {
+  if (palette == nullptr) return 0;
+  CohortixInfo& info = Cohortix();
+  const int16_t mode = CpMode();
+  if (mode == 4) return 99;
+  char name[256] = {};
+  GetDItemText(kCpName, name);
+  name[kCpNameMax] = 0;
+  int16_t index = FindMemberByName(name, info.members);
+  if (mode == 3) {
+    const MemberRec* project = RecAt<MemberRec>(info.members, 0);
+    if (project == nullptr || name[0] == 0 || !CpSameNoCase(project->name, name, sizeof project->name)) {
+      CpStop(kCpNotProjectName, nullptr);
+      return 0;
+    }
+    index = 0;
+  }
+  if (mode == 2 && gCp.leaderIndex > 0 && gCp.leaderIndex != index) {
+    const MemberRec* leader = RecAt<MemberRec>(info.members, gCp.leaderIndex);
+    CpStop(kCpOtherLeader, leader != nullptr ? CpName(*leader).c_str() : "");
+    return 0;
+  }
+  char typed[256] = {}, leaderTyped[256] = {};
+  auto wipe = [&] {
+    sodium_memzero(typed, sizeof typed);
+    sodium_memzero(leaderTyped, sizeof leaderTyped);
+  };
+  if (!GetHiddenDItemText(kCpPassword, tb::editText, typed) || std::strlen(typed) > kCpPasswordMax) typed[0] = 0;
+  if (mode == 2 && (!GetHiddenDItemText(kCpLeaderPassword, tb::editText, leaderTyped) ||
+                    std::strlen(leaderTyped) > kCpPasswordMax)) {
+    leaderTyped[0] = 0;
+  }
+  bool joined = false;
+  if (index < 0) {
+    index = CpAddMember(name, typed);
+    if (index <= 0) {
+      wipe();
+      return 0;
+    }
+    joined = true;
+  }
+  (void)itemHit;
+  const MemberRec* m = RecAt<MemberRec>(info.members, index);
+  const bool right = joined || (m != nullptr && (m->password[0] == 0 && m->pwFormat != kPasswordHashed
+                                                     ? typed[0] == 0
+                                                     : VerifyPassword(m->password, m->pwSalt, m->pwFormat, typed)));
+  if (!right) {
+    wipe();
+    CpStop(kCpWrongPassword, nullptr);
+    tb::SelectDialogItemText(GetCurrDlgWin(), kCpPassword, 0, 255);
+    return 0;
+  }
+  if (mode == 2) {
+    const AdminFileHeader& h = HeldAdminHeader();
+    if (!VerifyPassword(h.paletteText, h.pwSalt, h.pwFormat, leaderTyped)) {
+      wipe();
+      CpStop(kCpWrongLeader, nullptr);
+      tb::SelectDialogItemText(GetCurrDlgWin(), kCpLeaderPassword, 0, 255);
+      return 0;
+    }
+  }
+  wipe();
+  gCp.chosenIndex = index;
+  info.curMemberIndex = index;
+  if (mode == 3 || (mode == 2 && GetDItemValue(kCpFullAccess) != 0)) return 99;
+  MemberRec* member = RecAt<MemberRec>(info.members, index);
+  if (index > 0 && member != nullptr && member->signedIn != 0) {
+    if (!CpAsk(kCpBreakQuestion, CpName(*member).c_str())) return 0;
+    member->signOutTime = static_cast<uint32_t>(std::time(nullptr));
+    ClearMemberSignIn(member->memberId);
+    member = RecAt<MemberRec>(info.members, index);
+    if (member != nullptr) member->signedIn = 0;
+  }
+  return 1;
+}
+
+bool CohortixPaletteEvent(tb::WindowPtr palette, const tb::EventRecord& event) {
+  if (palette == nullptr || !CpLive() || palette != gCp.win || DlgContextOfWindow(palette) == nullptr) return false;
+  SelectDlgOfWin(palette);
+  tb::EventRecord e = event;
+  if (!tb::IsDialogEvent(&e)) return false;
+  int16_t item = 0;
+  tb::DialogPtr dialog = nullptr;
+  if (!DispatchDlgFilter(palette, &e, &item)) {
+    if (!tb::DialogSelect(&e, &dialog, &item)) item = 0;
+  }
+  if (item == 0) return false;
+  switch (item) {
+    case kCpNext: {
+      if (gCp.page == 1) {
+        const int16_t step = CheckSignInPage(palette, item);
+        if (step == 0) return false;
+        if (step == 99) {
+          CpFinish();
+          return true;
+        }
+        if (gCp.chosenIndex != gCp.loadedIndex) LoadMemberReserve();
+        GotoPalettePage(2);
+        return false;
+      }
+      if (gCp.page < 4) {
+        GotoPalettePage(static_cast<int16_t>(gCp.page + 1));
+        return false;
+      }
+      CpFinish();
+      return true;
+    }
+    case kCpCancel:
+      CpClose(false);
+      NewPlanDoc(true);
+      return true;
+    case kCpBack:
+      if (gCp.page >= 2) GotoPalettePage(static_cast<int16_t>(gCp.page - 1));
+      break;
+    case 8: case 9: case 10: case 11:
+      CpSetMode(static_cast<int16_t>(item - kCpModeFirst + 1));
+      CpShowModeItems();
+      CpTitleNext();
+      break;
+    case kCpFullAccess:
+      CpTitleNext();
+      break;
+    case kCpNoneStories: {
+      const bool none = GetDItemValue(kCpNoneStories) != 0;
+      CpSelectAll(gCp.lists[0], false);
+      CpSelectAll(gCp.lists[1], false);
+      if (!none) {
+        for (int i = 0; i < 2; ++i) {
+          if (CpRows(gCp.lists[i]) > 0) tb::LSetSelect(tb::kTrue, tb::Cell{0, 0}, gCp.lists[i]);
+        }
+      }
+      break;
+    }
+    case kCpNoneSections: {
+      const bool none = GetDItemValue(kCpNoneSections) != 0;
+      CpSelectAll(gCp.lists[2], false);
+      CpSelectAll(gCp.lists[3], false);
+      if (!none) {
+        for (int i = 2; i < 4; ++i) {
+          if (CpRows(gCp.lists[i]) > 0) tb::LSetSelect(tb::kTrue, tb::Cell{0, 0}, gCp.lists[i]);
+        }
+      }
+      break;
+    }
+    case kCpAllStories: CpSelectAll(gCp.lists[0], GetDItemValue(item) != 0); break;
+    case kCpAllLayers: CpSelectAll(gCp.lists[1], GetDItemValue(item) != 0); break;
+    case kCpAllSections: CpSelectAll(gCp.lists[2], GetDItemValue(item) != 0); break;
+    case kCpAllCamPaths: CpSelectAll(gCp.lists[3], GetDItemValue(item) != 0); break;
+    default: break;
+  }
+  if (gCp.win != nullptr) CpUpdate(item);
+  return false;
+}
+
+tb::WindowPtr OpenCohortixPalette(const char* text, bool anySignedIn, int32_t leaderIndex, int32_t fullAccessIndex) {
+  (void)text;  // the leader password is checked against the held header's hash
+  if (CpLive()) {
+    BringPaletteForward(gCp.win, true);
+    return gCp.win;
+  }
+  SharedPaletteSetup& s = SharedPalette();
+  ResetSharedPalette();
+  if (BuildPagedDlg(kCpPalette, kCpPages, &s.paged)) {
+    tb::SysBeep(1);
+    return nullptr;
+  }
+  // The joined item list stands in for the palette's own while its window is made.
+  tb::Handle stored = tb::GetResource(tb::FourCC("DITL"), kCpPalette);
+  tb::Handle original = stored;
+  tb::WindowPtr w = nullptr;
+  if (stored != nullptr && tb::HandToHand(&original) == tb::noErr) {
+    const int32_t size = tb::GetHandleSize(s.paged.ditl);
+    tb::SetHandleSize(stored, size);
+    if (tb::MemError() == tb::noErr) {
+      std::memcpy(*stored, *s.paged.ditl, static_cast<size_t>(size));
+      w = NewPaletteWin(kCpPalette, 0);
+      const int32_t back = tb::GetHandleSize(original);
+      tb::SetHandleSize(stored, back);
+      std::memcpy(*stored, *original, static_cast<size_t>(back));
+    }
+    tb::DisposeHandle(original);
+  }
+  if (w == nullptr || DlgContextOfWindow(w) == nullptr || !SelectDlgOfWin(w)) {
+    ResetSharedPalette();
+    tb::SysBeep(1);
+    return nullptr;
+  }
+  gCp = CpState{};
+  gCp.win = w;
+  gCp.leaderIndex = leaderIndex > 0 ? leaderIndex : 0;
+  gCp.anySignedIn = anySignedIn;
+  gCp.fullIndex = fullAccessIndex > 0 ? fullAccessIndex : 0;
+  SharedProject().active = true;
+  int16_t layers = 0;
+  GetAttrCount(kAttrLayer, &layers);
+  const StoryInfo& stories = PlanStoryInfo();
+  const int32_t room = RequestRoom(stories.last - stories.first + 1, layers, GetElemCount(kCutPlaneType, nullptr, false),
+                                   GetElemCount(kCamSetType, nullptr, false));
+  s.pendingReserve = tb::NewHandleClear(room);
+  if (s.pendingReserve == nullptr) {
+    CpClose(false);
+    return nullptr;
+  }
+  ReserveRec head{};
+  head.tag = kReserveTag;
+  head.owner = -1;
+  head.size = room;
+  head.pointsOff = head.storiesOff = head.layersOff = head.cutPlanesOff = head.camSetsOff = kReserveRecFixed;
+  std::memcpy(*s.pendingReserve, &head, sizeof head);
+  // Closing the palette before it finished finishes it as cancelled.
+  s.listCount = std::max<int32_t>(layers, 1);
+  tb::RegisterListDef(kCpListDef, CpListDef);
+  for (int16_t item : {int16_t{5}, int16_t{12}, int16_t{13}, int16_t{14}, int16_t{15}, int16_t{16}, int16_t{17},
+                       int16_t{18}, int16_t{20}, int16_t{21}, int16_t{26}, int16_t{28}, int16_t{29}, int16_t{30},
+                       int16_t{31}, int16_t{33}, int16_t{35}, int16_t{38}, int16_t{39}, int16_t{44}, int16_t{46},
+                       int16_t{47}, int16_t{48}, int16_t{50}, int16_t{52}, int16_t{57}, int16_t{59}, int16_t{61},
+                       kCpLibPath}) {
+    SetDItemSmallFont(item);
+  }
+  if (!CpFillLists()) {
+    CpClose(false);
+    return nullptr;
+  }
+  CpSetMode(1);
+  if (gCp.fullIndex > 0) {
+    CpSetMode(4);
+    for (int16_t item : {int16_t{8}, int16_t{12}, int16_t{9}, int16_t{13}}) GrayDItem(item, true);
+  }
+  GrayDItem(anySignedIn ? kCpFullLabelFree : kCpFullLabelBusy, true);
+  if (anySignedIn) GrayDItem(kCpFullAccess, true);
+  // The marquee's area and the local library folder are not offered by this palette yet.
+  for (int16_t item : {kCpArea, kCpAreaLabel, kCpLocalLibs, kCpChooseLibs}) GrayDItem(item, true);
+  SetDItemValue(kCpNoArea, false, 1);
+  SetDItemHiddenEntry(kCpPassword, true, '*');
+  SetDItemHiddenEntry(kCpLeaderPassword, true, '*');
+  const PagedDlgRec& p = s.paged;
+  for (int16_t page = 1; page < p.pageCount; ++page) CpShowPage(page, false);
+  gCp.page = 1;
+  GotoPalettePage(1);
+  UpdAllChecks();
+  tb::ShowWindow(w);
+  BringPaletteForward(w, true);
+  return w;
+}
+
+bool StoreRequestInReserves(tb::Handle request, int16_t memberId) {
+  CohortixInfo& info = Cohortix();
+  tb::Handle before = ReservationList();
+  SetReservationList(info.reserves);
+  const bool stored = StorePendingReservation(request, memberId);
+  info.reserves = ReservationList();
+  SetReservationList(before);
+  return stored;
+}
+
+void InstallCohortixPalette() {
+  SetSignInPaletteOpener([](const char* text, bool any, int32_t leader, int32_t full) {
+    OpenCohortixPalette(text, any, leader, full);
+  });
+  PaletteSeams& seams = PaletteSeamTable();
+  seams.sharedEvent = [](tb::WindowPtr window, const tb::EventRecord& event) { CohortixPaletteEvent(window, event); };
+  seams.storePendingReservation = StoreRequestInReserves;
+}

@@ -1,0 +1,45 @@
+// The sign-in palette of a shared project (dialog 1329 and its pages 1330 to 1333): page 1 signs in
+// (member name and password, the leader's password, viewing under the project's name or without a
+// name), page 2 chooses the stories and layers to reserve, page 3 the sections and camera paths, page
+// 4 sums the request up. Rows that collide with another member's active reservation are marked.
+// The finish hands the request and the sign-in mode to the sign-in.
+//
+// Member and reserve lists come from the shared administration file: names are read within their
+// 32 bytes and reservation records walked with their checks; typed names with control characters
+// and passwords longer than 15 characters are refused. Typed passwords are checked against the
+// stored hashes and wiped after use; they are never logged.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/toolbox/events.h"
+#include "platform/toolbox/types.h"
+#include "platform/toolbox/windows.h"
+
+// Opens the palette over the project the project session holds, or brings it forward when it is
+// open; nil (with a beep) when it cannot be made.
+tb::WindowPtr OpenCohortixPalette(const char* text, bool anySignedIn, int32_t leaderIndex, int32_t fullAccessIndex);
+// One event of the palette; true when the event closed it.
+bool CohortixPaletteEvent(tb::WindowPtr palette, const tb::EventRecord& event);
+// 1329 + the current page while the palette is open, else 0.
+int16_t CohortixPageDlgId();
+// Page 1's next (or change password) item checked: 0 stay, 1 on to page 2, 99 finish at once.
+int16_t CheckSignInPage(tb::WindowPtr palette, int16_t itemHit);
+// The member record index of a name (compared without regard to case) among records 1 on; -1 none.
+int16_t FindMemberByName(const char* name, tb::Handle members);
+// The highest member id of the list (record 0's counter taking it when higher).
+int16_t MaxMemberId(tb::Handle members);
+// Recomputes the request, the conflict marks and the buttons (dimmed while inactive).
+void UpdPaletteButtons(bool active);
+// The all and none boxes and the request's all-flags from the selected rows.
+void UpdAllChecks();
+void GotoPalettePage(int16_t page);
+// The current member's reservation selected in the lists (his current story and every layer when he
+// holds none).
+void LoadMemberReserve();
+// Stores the finished request in the project's reserve list under the member.
+bool StoreRequestInReserves(tb::Handle request, int16_t memberId);
+
+// The palette's opener, event handler and reservation store set into the project session and the
+// palette dispatcher.
+void InstallCohortixPalette();
