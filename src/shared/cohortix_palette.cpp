@@ -43,6 +43,7 @@
 #include "windows/window_activate.h"
 #include "windows/window_close.h"
 #include "windows/window_seams.h"
+#include "windows/window_updates.h"
 
 namespace {
 
@@ -379,6 +380,7 @@ void CpFinish() {
   SharedPaletteSetup& s = SharedPalette();
   s.chosenIndex = mode <= 2 ? gCp.chosenIndex : (mode == 3 ? 0 : -1);
   CpClose(true);
+  if (tb::WindowPtr cur = CurWin(); cur != nullptr) tb::SetPort(cur);
   FinishSharedPalette(1, mode, full, partial);
 }
 
@@ -643,6 +645,7 @@ bool CohortixPaletteEvent(tb::WindowPtr palette, const tb::EventRecord& event) {
     }
     case kCpCancel:
       CpClose(false);
+      if (tb::WindowPtr cur = CurWin(); cur != nullptr) tb::SetPort(cur);
       NewPlanDoc(true);
       return true;
     case kCpBack:

@@ -23,6 +23,7 @@
 #include "windows/window_close.h"
 #include "windows/window_create.h"
 #include "windows/window_list.h"
+#include "windows/window_updates.h"
 #include "geom/elem_ref_points.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/quickdraw.h"
@@ -562,7 +563,15 @@ void DispatchPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event) {
       DispatchToolPaletteEvent(window, event);
       return;  // the tool palettes keep their own port and colours
   }
-  if (old != nullptr) tb::SetPort(old);
+  // A handler that closed its palette (the shared project's finish) leaves none of its port current.
+  if (GetWinListIndex(window) < 0) {
+    tb::WindowPtr cur = CurWin();
+    if (old != nullptr && old != window) tb::SetPort(old);
+    else if (cur != nullptr) tb::SetPort(cur);
+    else return;
+  } else if (old != nullptr) {
+    tb::SetPort(old);
+  }
   tb::ForeColor(tb::blackColor);
 }
 

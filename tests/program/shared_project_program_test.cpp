@@ -17,6 +17,7 @@
 // palette is not part of the program yet, so they call the operations with what it would hand over.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -33,20 +35,25 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "platform/backend/headless.h"
+#include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "shared/admin_file.h"
 #include "shared/project_backup.h"
 #include "shared/cohortix_info.h"
+#include "shared/cohortix_palette.h"
 #include "shared/project_session.h"
 #include "shared/project_setup.h"
+#include "shared/reserve_conflicts.h"
+#include "shared/member_names.h"
 #include "shared/passwords.h"
 #include "shared/share_services.h"
 #include "support/test_output.h"
 #include "tools/loop_tools.h"
 #include "windows/doc_titles.h"
 #include "windows/text_win_doc.h"
+#include "windows/palettes.h"
 #include "windows/window_list.h"
 
 namespace shared_project_program_test {
@@ -164,6 +171,28 @@ Step Menu(int16_t menu, int16_t item) {
   };
 }
 
+// The sign-in palette's items, as a user reaches them: a click at the item's middle.
+constexpr int16_t kPalette = 1329, kPalNext = 1, kPalModeMember = 8, kPalModeProject = 10, kPalModeLook = 11;
+constexpr int16_t kPalName = 22, kPalPassword = 23, kPalStories = 41;
+constexpr int16_t kQuestionAlert = 257;
+
+bool ClickPaletteItem(int16_t item) {
+  tb::WindowPtr w = FindPaletteWin(kPalette);
+  tb::Rect r{};
+  if (w == nullptr || !tb::GetDialogItemGlobalRect(w, item, &r)) {
+    Finding("no palette item", item);
+    return false;
+  }
+  e2e::ClickAt(tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)});
+  // Apart from the next click, so that two clicks are never taken for a double click.
+  e2e::Pause(tb::GetDblTime() + 1);
+  return true;
+}
+
+void TypeIntoPalette(int16_t item, const std::string& text) {
+  if (ClickPaletteItem(item)) e2e::TypeText(text);
+}
+
 constexpr int16_t kSignOutItem = 4;
 constexpr int16_t kSignOutQuestion = 701;
 constexpr int16_t kSendAndSignOut = 1;
@@ -279,8 +308,9 @@ void MakeProjectRun() {
   RunSteps(steps);
 }
 
-// Sharing > Open Shared Project with the project plan chosen in the Open dialog: without the sign-in
-// palette the project is viewed, and its administration file is not kept held.
+// Sharing > Open Shared Project with the project plan chosen in the Open dialog: the sign-in palette
+// holds the administration file while it is up; looking only views the project, and the file is not
+// kept held.
 void OpenByMenuRun() {
   tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kPlanName)});
   if (!e2e::ScriptMenuChoice(kSharingMenu, kOpenProjectItem)) Finding("no menu item", kOpenProjectItem);
@@ -294,13 +324,22 @@ void OpenByMenuRun() {
       }
       e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
       e2e::AfterDialogs([] {
-        e2e::AfterUpdates([] {
-          Finding("mode", ShareMode());
-          Finding("walls", Walls());
-          Finding("ink of the wall", e2e::InkIn({1.0, -0.2}, {4.0, 0.2}));
-          Finding("held", std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName)) ? 1 : 0);
-          e2e::NoteModals();
-          e2e::QuitByMenu();
+        // The sign-in palette: only looking.
+        Finding("palette page", CohortixPageDlgId());
+        Finding("held while the palette is up", std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName)) ? 1 : 0);
+        ClickPaletteItem(kPalModeLook);
+        e2e::Then([] {
+          ClickPaletteItem(kPalNext);
+          e2e::Then([] {
+            e2e::AfterUpdates([] {
+              Finding("mode", ShareMode());
+              Finding("walls", Walls());
+              Finding("ink of the wall", e2e::InkIn({1.0, -0.2}, {4.0, 0.2}));
+              Finding("held", std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName)) ? 1 : 0);
+              e2e::NoteModals();
+              e2e::QuitByMenu();
+            });
+          });
         });
       });
     });
@@ -371,16 +410,27 @@ void NewProjectByMenuRun() {
     if (!e2e::ScriptMenuChoice(kSharingMenu, kNewProjectItem)) Finding("no menu item", kNewProjectItem);
     e2e::Pause(30);
   });
+  // The project opens with the sign-in palette: looking only views it.
   steps->push_back([] {
     e2e::AfterDialogs([] {
-      Finding("mode", ShareMode());
-      Finding("project name", Cohortix().projectName);
-      char file[256] = {}, title[256] = {};
-      GetWinFileName(FindWin(20), file, title);
-      Finding("title", title);
-      Finding("walls", Walls());
-      e2e::NoteModals();
-      e2e::QuitByMenu();
+      Finding("palette page", CohortixPageDlgId());
+      ClickPaletteItem(kPalModeLook);
+      e2e::Then([] {
+        ClickPaletteItem(kPalNext);
+      });
+      e2e::Then([] {
+        e2e::AfterDialogs([] {
+          Finding("palette after", CohortixPageDlgId());
+          Finding("mode", ShareMode());
+          Finding("project name", Cohortix().projectName);
+          char file[256] = {}, title[256] = {};
+          GetWinFileName(FindWin(20), file, title);
+          Finding("title", title);
+          Finding("walls", Walls());
+          e2e::NoteModals();
+          e2e::QuitByMenu();
+        });
+      });
     });
   });
   RunSteps(steps);
@@ -399,6 +449,165 @@ void NobodyMayJoinRun() {
       Finding("mode", ShareMode());
       e2e::NoteModals();
       e2e::QuitByMenu();
+    });
+  });
+}
+
+// Whether row 0 of a palette list shows its conflict mark: the mark's middle differs from the row's
+// own background beside it (a selected row is drawn inverted, the mark with it).
+int64_t RowMarked(int16_t item) {
+  tb::WindowPtr w = FindPaletteWin(kPalette);
+  tb::Rect r{};
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  if (w == nullptr) return -1;
+  tb::GetDialogItem(w, item, &type, &h, &r);
+  const auto y = static_cast<int16_t>(r.top + 1 + 8);
+  const uint32_t mark = e2e::WindowPixel(w, tb::Point{y, static_cast<int16_t>(r.right - 40)});
+  const uint32_t beside = e2e::WindowPixel(w, tb::Point{y, static_cast<int16_t>(r.right - 60)});
+  return mark != beside ? 1 : 0;
+}
+
+using Chain = std::shared_ptr<std::vector<std::function<void()>>>;
+
+// Runs each function once the program has taken what the one before posted and no dialog is up,
+// then done.
+void RunChain(Chain fns, size_t i, std::function<void()> done) {
+  if (i == fns->size()) return done();
+  e2e::AfterDialogs([fns, i, done] {
+    (*fns)[i]();
+    e2e::Then([fns, i, done] { RunChain(fns, i + 1, done); });
+  });
+}
+
+// Ann makes the project (members Ann and Ben) and signs in on the palette as a member, after the
+// project's own mode refused her name; she draws a wall of her own, and her copy is killed while she
+// is signed in, so that her reservation stays active.
+void AnnSignsInRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {0, 0}, {5, 0});
+  steps->push_back([] {
+    if (!e2e::ClickTool(1)) e2e::QuitByMenu();
+  });
+  steps->push_back([] {
+    tb::AnswerModal(kSetupDlg, {tb::ClickItem(6), tb::ClickItem(7), tb::ClickItem(7), tb::ClickItem(1)});
+    tb::AnswerModal(kProjectDataDlg, {tb::TypeIntoItem(6, "Tower"), tb::TypeIntoItem(7, kProjectPassword),
+                                      tb::TypeIntoItem(9, kLeaderPassword), tb::ClickItem(1)});
+    tb::AnswerModal(kMemberNameDlg, {tb::TypeIntoItem(4, "Ann"), tb::ClickItem(1)});
+    tb::AnswerModal(kMemberNameDlg, {tb::TypeIntoItem(4, "Ben"), tb::ClickItem(1)});
+    tb::AnswerModal(kCheckPasswordDlg, {tb::TypeIntoItem(6, kProjectPassword), tb::ClickItem(1)});
+    tb::AnswerModal(kSaveDialog, {tb::TypeIntoItem(kSaveNameItem, kPlanName), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kSharingMenu, kNewProjectItem)) Finding("no menu item", kNewProjectItem);
+    e2e::Pause(30);
+  });
+  steps->push_back([] {
+    Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+    palette->push_back([] {
+      Finding("palette page", CohortixPageDlgId());
+      // Under the project's own name the member's name is refused.
+      TypeIntoPalette(kPalName, "Ann");
+      // A control is tracked where the pointer is when its click is taken: the last click of a step.
+      ClickPaletteItem(kPalModeProject);
+    });
+    palette->push_back([] {
+      tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+      ClickPaletteItem(kPalNext);
+    });
+    palette->push_back([] {
+      Finding("page after the refusal", CohortixPageDlgId());
+      ClickPaletteItem(kPalModeMember);
+    });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] {
+      Finding("page of the stories", CohortixPageDlgId());
+      Finding("Ann's story row marked", RowMarked(kPalStories));
+      ClickPaletteItem(kPalNext);
+    });
+    palette->push_back([] {
+      Finding("page of the sections", CohortixPageDlgId());
+      ClickPaletteItem(kPalNext);
+    });
+    palette->push_back([] {
+      Finding("page of the summary", CohortixPageDlgId());
+      ClickPaletteItem(kPalNext);
+    });
+    RunChain(palette, 0, [] {
+      Finding("palette after", CohortixPageDlgId());
+      Finding("mode", ShareMode());
+      Finding("member", CurMemberId());
+      const CohortixInfo& info = Cohortix();
+      const int32_t at = FindReserve(info.reserves, CurMemberId());
+      Finding("reserved", at >= 0 ? 1 : 0);
+      ReserveView v;
+      if (at >= 0 && ReadReserveView(*info.reserves + at, GetHdlSize(info.reserves) - at, &v)) {
+        Finding("reserved stories", static_cast<int64_t>(v.stories.size()));
+        Finding("reserved layers", static_cast<int64_t>(v.layers.size()));
+      }
+      auto after = std::make_shared<std::vector<Step>>();
+      DrawWall(after.get(), {0, 3}, {5, 3});
+      after->push_back([] {
+        Finding("walls", Walls());
+        e2e::NoteModals();
+        kill(getpid(), SIGKILL);
+      });
+      RunSteps(after);
+    });
+  });
+  RunSteps(steps);
+}
+
+// Ben opens the project while Ann is signed in: an unknown name asks to join (declined); as Ben his
+// page of stories marks the story and layers Ann holds; with nothing selected the marks go; Cancel
+// leaves an empty new plan.
+void BenSeesAnnsHoldRun() {
+  tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kPlanName)});
+  if (!e2e::ScriptMenuChoice(kSharingMenu, kOpenProjectItem)) Finding("no menu item", kOpenProjectItem);
+  e2e::Then([] {
+    e2e::Then([] {
+      // The Open dialog's OK, clicked where it is.
+      tb::WindowPtr front = tb::FrontWindow();
+      tb::Rect ok{};
+      if (front == nullptr || !tb::GetDialogItemGlobalRect(front, 1, &ok)) {
+        Finding("no open dialog", "");
+        return e2e::QuitByMenu();
+      }
+      e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
+      Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+      palette->push_back([] {
+        Finding("palette page", CohortixPageDlgId());
+        tb::AnswerModal(kQuestionAlert, {tb::ClickItem(2)});
+        TypeIntoPalette(kPalName, "Be");
+        ClickPaletteItem(kPalNext);
+      });
+      palette->push_back([] {
+        Finding("page after declining", CohortixPageDlgId());
+        TypeIntoPalette(kPalName, "n");
+        ClickPaletteItem(kPalNext);
+      });
+      palette->push_back([] {
+        Finding("page of the stories", CohortixPageDlgId());
+        e2e::AfterUpdates([] {
+          Finding("story row marked", RowMarked(kPalStories));
+          Finding("layer row marked", RowMarked(kPalStories + 1));
+          ClickPaletteItem(27);  // none
+        });
+      });
+      palette->push_back([] {
+        e2e::AfterUpdates([] {
+          Finding("story row marked with nothing chosen", RowMarked(kPalStories));
+          Finding("layer row marked with nothing chosen", RowMarked(kPalStories + 1));
+          ClickPaletteItem(2);  // cancel
+        });
+      });
+      palette->push_back([] {});
+      RunChain(palette, 0, [] {
+        Finding("palette after", CohortixPageDlgId());
+        Finding("mode", ShareMode());
+        Finding("walls", Walls());
+        Finding("held", std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName)) ? 1 : 0);
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
     });
   });
 }
@@ -622,7 +831,7 @@ TEST_F(SharedProjectProgram, APartialCopyKeepsOnlyTheMembersElementsAndAReceiveB
   std::filesystem::remove_all(gFolder);
 }
 
-TEST_F(SharedProjectProgram, OpeningTheProjectFromTheSharingMenuViewsItWithoutAPalette) {
+TEST_F(SharedProjectProgram, OpeningTheProjectFromTheSharingMenuAndOnlyLookingViewsIt) {
   gFolder = e2e::NewHome("shared-open");
   ASSERT_FALSE(gFolder.empty());
   e2e::RunOptions quick;
@@ -634,6 +843,9 @@ TEST_F(SharedProjectProgram, OpeningTheProjectFromTheSharingMenuViewsItWithoutAP
   const e2e::RunResult b = Run(OpenByMenuRun, quick);
   EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
   EXPECT_FALSE(b.Has("no open dialog")) << b.Describe();
+  EXPECT_EQ(b.Int("palette page"), 1330) << b.Describe();
+  EXPECT_EQ(b.Int("held while the palette is up"), 1) << b.Describe();
+  EXPECT_FALSE(b.Has("no palette item")) << b.Describe();
   EXPECT_EQ(b.Int("mode"), 'V') << b.Describe();
   EXPECT_EQ(b.Get("walls"), "(0.0 0.0)-(5.0 0.0)/0 ") << b.Describe();
   EXPECT_GT(b.Int("ink of the wall"), 50) << b.Describe();
@@ -670,6 +882,8 @@ TEST_F(SharedProjectProgram, TheSetUpDialogMakesThePlanASharedProjectInTheChosen
   const e2e::RunResult r = Run(NewProjectByMenuRun, quick);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   EXPECT_FALSE(r.Has("no menu item")) << r.Describe();
+  EXPECT_EQ(r.Int("palette page"), 1330) << r.Describe();
+  EXPECT_EQ(r.Int("palette after"), 0) << "the palette closed" << r.Describe();
   EXPECT_EQ(r.Int("mode"), 'V') << r.Describe();
   EXPECT_EQ(r.Get("project name"), kPlanName) << r.Describe();
   EXPECT_EQ(r.Get("title"), "Tower") << "the window shows the project plan's name" << r.Describe();
@@ -724,6 +938,57 @@ TEST_F(SharedProjectProgram, ASetUpThatNobodyMayJoinNeedsAMember) {
   EXPECT_FALSE(asked) << "the refused OK asks no password" << r.Describe();
   EXPECT_FALSE(std::filesystem::exists(gFolder + "/" + kPlanName));
   EXPECT_FALSE(ReadAdminInChild(false).admExists);
+}
+
+TEST_F(SharedProjectProgram, ThePaletteSignsAMemberInAndShowsAnotherMembersHold) {
+  gFolder = e2e::NewHome("shared-palette");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
+  const e2e::RunResult a = Run(AnnSignsInRun, quick);
+  EXPECT_EQ(a.signal, SIGKILL) << a.Describe();
+  EXPECT_FALSE(a.Has("no palette item")) << a.Describe();
+  EXPECT_EQ(a.Int("palette page"), 1330) << a.Describe();
+  EXPECT_EQ(a.Int("page after the refusal"), 1330) << a.Describe();
+  EXPECT_EQ(a.Int("page of the stories"), 1331) << a.Describe();
+  EXPECT_EQ(a.Int("Ann's story row marked"), 0) << "nobody else holds anything" << a.Describe();
+  EXPECT_EQ(a.Int("page of the sections"), 1332) << a.Describe();
+  EXPECT_EQ(a.Int("page of the summary"), 1333) << a.Describe();
+  EXPECT_EQ(a.Int("palette after"), 0) << a.Describe();
+  EXPECT_EQ(a.Int("mode"), 'C') << a.Describe();
+  EXPECT_EQ(a.Int("member"), 2) << a.Describe();
+  ASSERT_EQ(a.Int("reserved"), 1) << a.Describe();
+  EXPECT_EQ(a.Int("reserved stories"), 1) << "the current story" << a.Describe();
+  EXPECT_GE(a.Int("reserved layers"), 1) << "every layer" << a.Describe();
+  EXPECT_EQ(a.Get("walls"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/2 ") << a.Describe();
+  bool ownName = false;
+  for (const std::string& m : a.All("modal")) ownName = ownName || m.find("under its own name") != std::string::npos;
+  EXPECT_TRUE(ownName) << a.Describe();
+
+  const e2e::RunResult b = Run(BenSeesAnnsHoldRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  EXPECT_FALSE(b.Has("no palette item")) << b.Describe();
+  EXPECT_EQ(b.Int("palette page"), 1330) << b.Describe();
+  EXPECT_EQ(b.Int("page after declining"), 1330) << b.Describe();
+  EXPECT_EQ(b.Int("page of the stories"), 1331) << b.Describe();
+  EXPECT_EQ(b.Int("story row marked"), 1) << b.Describe();
+  EXPECT_EQ(b.Int("layer row marked"), 1) << b.Describe();
+  EXPECT_EQ(b.Int("story row marked with nothing chosen"), 0) << b.Describe();
+  EXPECT_EQ(b.Int("layer row marked with nothing chosen"), 0) << b.Describe();
+  EXPECT_EQ(b.Int("palette after"), 0) << b.Describe();
+  EXPECT_EQ(b.Int("mode"), 0) << b.Describe();
+  EXPECT_EQ(b.Get("walls"), "") << "Cancel leaves an empty new plan" << b.Describe();
+  EXPECT_EQ(b.Int("held"), 0) << b.Describe();
+  bool asked = false;
+  for (const std::string& m : b.All("modal")) asked = asked || m.find("new member Be?") != std::string::npos;
+  EXPECT_TRUE(asked) << b.Describe();
+  // Ann is still marked as signed in; Ben joined nobody.
+  const AdminSnapshot snap = ReadAdminInChild(true);
+  ASSERT_EQ(snap.read, kAdmOk);
+  EXPECT_EQ(snap.memberBytes, 3 * static_cast<int32_t>(sizeof(MemberRec)));
+  EXPECT_EQ(snap.recs[1].signedIn, 1);
+  EXPECT_EQ(snap.recs[2].signedIn, 0);
 }
 
 }  // namespace
