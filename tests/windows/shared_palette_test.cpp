@@ -117,6 +117,22 @@ TEST_F(SharedPaletteTest, PendingRecordSizeIsItsListsRoundedToEight) {
     EXPECT_EQ(PendingReserveSize(h), c.want) << c.stories << " at " << c.at;
     tb::DisposeHandle(h);
   }
+  // Lists behind the stories (the palette lays the layers, sections and camera paths out after
+  // them): the record ends where the last of them ends.
+  {
+    std::vector<char> r = Record(-1, 0, 160);
+    const int32_t fields[] = {1, 96, 2, 100, 1, 108};  // stories, layers, sections: count and offset
+    std::memcpy(r.data() + kReserveStoryCountAt, fields, sizeof fields);
+    tb::Handle h = HandleOf(r);
+    EXPECT_EQ(PendingReserveSize(h), 112) << "the section entry ends at 112";
+    const int32_t far[] = {3, 150};  // camera paths past the record's room
+    std::memcpy(*h + kReserveStoryCountAt + 24, far, sizeof far);
+    EXPECT_EQ(PendingReserveSize(h), 0);
+    const int32_t inHead[] = {1, 40};
+    std::memcpy(*h + kReserveStoryCountAt + 24, inHead, sizeof inHead);
+    EXPECT_EQ(PendingReserveSize(h), 0) << "a list inside the head";
+    tb::DisposeHandle(h);
+  }
   tb::Handle small = tb::NewHandle(40);
   EXPECT_EQ(PendingReserveSize(small), 0);
   tb::DisposeHandle(small);
