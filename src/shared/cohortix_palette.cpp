@@ -32,6 +32,7 @@
 #include "platform/toolbox/text.h"
 #include "shared/admin_file.h"
 #include "shared/cohortix_info.h"
+#include "shared/member_names.h"
 #include "shared/passwords.h"
 #include "shared/project_session.h"
 #include "shared/project_setup.h"
@@ -420,6 +421,90 @@ int16_t CpAddMember(const char* name, const char* password) {
   return static_cast<int16_t>(n);
 }
 
+std::string CpItemName(int32_t kind, int32_t item) {
+  char text[256] = {};
+  switch (kind) {
+    case 1:
+      if (item == kReserveAll) return "<All Stories>";
+      if (item < INT16_MIN || item > INT16_MAX) return "";
+      GetStoryName(static_cast<int16_t>(item), text, nullptr);
+      return text;
+    case 2: {
+      if (item == kReserveAll) return "<All Layers>";
+      int16_t count = 0;
+      GetAttrCount(kAttrLayer, &count);
+      if (item < 1 || item > count || GetAttrName(kAttrLayer, static_cast<int16_t>(item), text) != 0) return "";
+      return std::string(text, strnlen(text, 32));
+    }
+    case 3: {
+      if (item == kReserveAll) return "<All Sections>";
+      int32_t ind = 0;
+      if (const ElemHead* h = FindPlanElemByUnId(kCutPlaneType, item, &ind); h != nullptr) GetNamedWinTitle(h, text);
+      return text;
+    }
+    case 4: {
+      if (item == kReserveAll) return "<All Camera Paths>";
+      for (int16_t r = 0, n = CpRows(gCp.lists[3]); r < n; ++r) {
+        const CpCell c = CpGetCell(gCp.lists[3], r);
+        if (c.identity == item) return std::string(c.text, strnlen(c.text, sizeof c.text));
+      }
+      return "";
+    }
+    default: return "";
+  }
+}
+
+std::string CpMemberName(int16_t id) {
+  char name[256] = {};
+  GetMemberName(Cohortix().members, id, name);
+  return name;
+}
+
+// The report of one row (kind and identity) or, kind 0, of every selected row, in dialog 1325 or 1326.
+void CpShowConflicts(int32_t kind, int32_t identity) {
+  tb::Handle req = SharedPalette().pendingReserve;
+  ReserveView request;
+  if (req == nullptr || !ReadReserveView(*req, tb::GetHandleSize(req), &request)) return;
+  const int16_t me = gCp.chosenIndex > 0 ? CpMemberIdAt(gCp.chosenIndex) : 0;
+  std::vector<ReserveView> others = ActiveReserves(Cohortix().reserves);
+  others.erase(std::remove_if(others.begin(), others.end(), [&](const ReserveView& r) { return me > 0 && r.head.owner == me; }),
+               others.end());
+  std::vector<ConflictRec> list;
+  auto add = [&](int32_t k, int32_t id) {
+    switch (k) {
+      case 1: AddStoryConflicts(&list, id, request, others); break;
+      case 2: AddLayerConflicts(&list, id, request, others); break;
+      case 3: AddSectionConflicts(&list, id, CpSectionLock(id), me, others); break;
+      default: AddCamPathConflicts(&list, id, request, others); break;
+    }
+  };
+  if (kind != 0) {
+    add(kind, identity);
+  } else {
+    for (int i = 0; i < 4; ++i) {
+      for (int16_t r = 0, n = CpRows(gCp.lists[i]); r < n; ++r) {
+        if (CpSelected(gCp.lists[i], r)) add(i + 1, CpGetCell(gCp.lists[i], r).identity);
+      }
+    }
+  }
+  ConflictNames names{CpItemName, CpMemberName, CpText(kCpSignInTexts, 1), CpText(kCpSignInTexts, 8)};
+  const std::string text = WriteConflictReport(list, names);
+  const tb::WindowPtr palette = gCp.win;
+  if (OpenDlg(kind != 0 ? 1325 : 1326, kPlaceCentred) == nullptr) {
+    CloseDlg();
+    return;
+  }
+  SetDItemSmallFont(5);
+  SetDItemText(5, text.c_str());
+  ShowDlg();
+  int16_t hit = 0;
+  do {
+    tb::ModalDialog(GetDlgFilter(), &hit);
+  } while (hit != 1 && hit != 2);
+  CloseDlg();
+  if (palette != nullptr) SelectDlgOfWin(palette);
+}
+
 void CpUpdate(int16_t item) {
   UpdAllChecks();
   switch (item) {
@@ -678,6 +763,29 @@ bool CohortixPaletteEvent(tb::WindowPtr palette, const tb::EventRecord& event) {
         for (int i = 2; i < 4; ++i) {
           if (CpRows(gCp.lists[i]) > 0) tb::LSetSelect(tb::kTrue, tb::Cell{0, 0}, gCp.lists[i]);
         }
+      }
+      break;
+    }
+    case kCpConflicts2:
+    case kCpConflicts3:
+      UpdPaletteButtons(true);
+      CpShowConflicts(0, 0);
+      break;
+    case kCpStories: case kCpLayers: case kCpSections: case kCpCamPaths: {
+      // A click on the mark of a selected, marked row explains that row.
+      const int i = item == kCpStories ? 0 : item == kCpLayers ? 1 : item == kCpSections ? 2 : 3;
+      tb::ListHandle list = gCp.lists[i];
+      if (list == nullptr) break;
+      const tb::Cell last = (**list).lastClick;
+      tb::Rect r{};
+      int16_t type = 0;
+      tb::Handle h = nullptr;
+      tb::GetDialogItem(palette, item, &type, &h, &r);
+      const int16_t x = CurrDlgInfo() != nullptr ? CurrDlgInfo()->clickWhere.h : 0;
+      if (last.v >= 0 && last.v < CpRows(list) && CpSelected(list, last.v) && CpGetCell(list, last.v).mark != 0 &&
+          x >= r.right - 32 && x <= r.right - 17) {
+        UpdPaletteButtons(true);
+        CpShowConflicts(i + 1, CpGetCell(list, last.v).identity);
       }
       break;
     }

@@ -34,6 +34,7 @@
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "dialogs/dialog_items.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
@@ -173,7 +174,7 @@ Step Menu(int16_t menu, int16_t item) {
 
 // The sign-in palette's items, as a user reaches them: a click at the item's middle.
 constexpr int16_t kPalette = 1329, kPalNext = 1, kPalModeMember = 8, kPalModeProject = 10, kPalModeLook = 11;
-constexpr int16_t kPalName = 22, kPalPassword = 23, kPalStories = 41;
+constexpr int16_t kPalName = 22, kPalPassword = 23, kPalStories = 41, kPalConflicts = 40, kConflictsDlg = 1326;
 constexpr int16_t kQuestionAlert = 257;
 
 bool ClickPaletteItem(int16_t item) {
@@ -470,13 +471,15 @@ int64_t RowMarked(int16_t item) {
 
 using Chain = std::shared_ptr<std::vector<std::function<void()>>>;
 
-// Runs each function once the program has taken what the one before posted and no dialog is up,
-// then done.
+// Runs each function once the program has taken what the one before posted, no dialog is up and
+// the windows are drawn, then done.
 void RunChain(Chain fns, size_t i, std::function<void()> done) {
   if (i == fns->size()) return done();
   e2e::AfterDialogs([fns, i, done] {
-    (*fns)[i]();
-    e2e::Then([fns, i, done] { RunChain(fns, i + 1, done); });
+    e2e::AfterUpdates([fns, i, done] {
+      (*fns)[i]();
+      e2e::Then([fns, i, done] { RunChain(fns, i + 1, done); });
+    });
   });
 }
 
@@ -586,18 +589,22 @@ void BenSeesAnnsHoldRun() {
       });
       palette->push_back([] {
         Finding("page of the stories", CohortixPageDlgId());
-        e2e::AfterUpdates([] {
-          Finding("story row marked", RowMarked(kPalStories));
-          Finding("layer row marked", RowMarked(kPalStories + 1));
-          ClickPaletteItem(27);  // none
+        Finding("story row marked", RowMarked(kPalStories));
+        Finding("layer row marked", RowMarked(kPalStories + 1));
+        // The conflicts of the selection, in their dialog.
+        ClickPaletteItem(kPalConflicts);
+        e2e::WhenModalInFront(kConflictsDlg, [] {
+          char text[256] = {};
+          GetDItemText(5, text);
+          Finding("report", text);
+          e2e::ClickModalItem(1);
         });
       });
+      palette->push_back([] { ClickPaletteItem(27); });  // none
       palette->push_back([] {
-        e2e::AfterUpdates([] {
-          Finding("story row marked with nothing chosen", RowMarked(kPalStories));
-          Finding("layer row marked with nothing chosen", RowMarked(kPalStories + 1));
-          ClickPaletteItem(2);  // cancel
-        });
+        Finding("story row marked with nothing chosen", RowMarked(kPalStories));
+        Finding("layer row marked with nothing chosen", RowMarked(kPalStories + 1));
+        ClickPaletteItem(2);  // cancel
       });
       palette->push_back([] {});
       RunChain(palette, 0, [] {
@@ -974,6 +981,10 @@ TEST_F(SharedProjectProgram, ThePaletteSignsAMemberInAndShowsAnotherMembersHold)
   EXPECT_EQ(b.Int("page of the stories"), 1331) << b.Describe();
   EXPECT_EQ(b.Int("story row marked"), 1) << b.Describe();
   EXPECT_EQ(b.Int("layer row marked"), 1) << b.Describe();
+  // The report: the story's heading, Ann under it and the layers she holds it on, then the layers.
+  const std::string report = b.Get("report");
+  EXPECT_EQ(report.rfind("0. Story\r    Ann\r        ", 0), 0u) << report << b.Describe();
+  EXPECT_NE(report.find("--------------------\r"), std::string::npos) << report;
   EXPECT_EQ(b.Int("story row marked with nothing chosen"), 0) << b.Describe();
   EXPECT_EQ(b.Int("layer row marked with nothing chosen"), 0) << b.Describe();
   EXPECT_EQ(b.Int("palette after"), 0) << b.Describe();
