@@ -174,6 +174,7 @@ Step Menu(int16_t menu, int16_t item) {
 
 // The sign-in palette's items, as a user reaches them: a click at the item's middle.
 constexpr int16_t kPalette = 1329, kPalNext = 1, kPalModeMember = 8, kPalModeProject = 10, kPalModeLook = 11;
+constexpr int16_t kMemberListDlg = 1317;
 constexpr int16_t kPalName = 22, kPalPassword = 23, kPalStories = 41, kPalConflicts = 40, kConflictsDlg = 1326;
 constexpr int16_t kQuestionAlert = 257;
 
@@ -547,6 +548,18 @@ void AnnSignsInRun() {
         Finding("reserved layers", static_cast<int64_t>(v.layers.size()));
       }
       auto after = std::make_shared<std::vector<Step>>();
+      // Sharing's member command shows the member list with her selected and her reservation.
+      after->push_back(Menu(kSharingMenu, kNewProjectItem));
+      after->push_back([] {
+        e2e::WhenModalInFront(kMemberListDlg, [] {
+          char text[256] = {};
+          GetDItemText(5, text);
+          Finding("member list label", text);
+          GetDItemText(9, text);
+          Finding("member information", text);
+          e2e::ClickModalItem(1);
+        });
+      });
       DrawWall(after.get(), {0, 3}, {5, 3});
       after->push_back([] {
         Finding("walls", Walls());
@@ -968,6 +981,10 @@ TEST_F(SharedProjectProgram, ThePaletteSignsAMemberInAndShowsAnotherMembersHold)
   ASSERT_EQ(a.Int("reserved"), 1) << a.Describe();
   EXPECT_EQ(a.Int("reserved stories"), 1) << "the current story" << a.Describe();
   EXPECT_GE(a.Int("reserved layers"), 1) << "every layer" << a.Describe();
+  EXPECT_EQ(a.Get("member list label"), "Member: Ann") << a.Describe();
+  const std::string info = a.Get("member information");
+  EXPECT_EQ(info.rfind("Signed in since ", 0), 0u) << info;
+  EXPECT_NE(info.find("Has not sent yet\rStories: 0. Story\rLayers: "), std::string::npos) << info;
   EXPECT_EQ(a.Get("walls"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/2 ") << a.Describe();
   bool ownName = false;
   for (const std::string& m : a.All("modal")) ownName = ownName || m.find("under its own name") != std::string::npos;

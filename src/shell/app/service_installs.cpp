@@ -88,6 +88,8 @@
 #include "shared/membership.h"
 #include "shared/project_session.h"
 #include "shared/project_setup.h"
+#include "shared/cohortix_info.h"
+#include "shared/member_dialogs.h"
 #include "shared/project_setup_dlg.h"
 #include "shared/reservations.h"
 #include "shared/share_services.h"
@@ -293,7 +295,10 @@ void InstallLayerServices() {
                                          .releaseSelectedOwner = ReleaseSelectedOwner});
   // Closing the window of a member copy sends and signs out, or signs out.
   SetSharedLeaveHooks(SharedLeaveHooks{[] { return DoNewReserve(true, true, false); }, SignOut});
-  SetMemberDialogs(MemberDialogs{.projectSetup = ProjectSetupDlg});
+  SetMemberDialogs(MemberDialogs{.projectSetup = ProjectSetupDlg,
+                                 .memberList = [](tb::Handle, tb::Handle members, tb::Handle reserves) {
+                                   MemberListDlg(members, reserves, Cohortix().projectId);
+                                 }});
   InstallStoryServices();
   InstallDbSettingsHooks();
   InstallAttrImageHooks();
