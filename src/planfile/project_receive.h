@@ -31,10 +31,11 @@ struct ProjectShareHooks {
   void (*setShareMode)(uint8_t mode);
   // What opening a plan of a shared project sets (planfile/share_header.h): the current member, the
   // project's plan file, the member's password dialog (the member's 108-byte record and the
-  // project's name; false on a cancel or a wrong answer) and the reset of the whole state.
+  // project's record 0, which names the project and holds its password; false on a cancel or a
+  // wrong answer) and the reset of the whole state.
   void (*setCurMemberId)(int16_t id) = nullptr;
   void (*setProjectPlanFile)(int16_t volume, int32_t folderId, const unsigned char* name) = nullptr;
-  bool (*askMemberPassword)(const uint8_t* member, const char* projectName) = nullptr;
+  bool (*askMemberPassword)(const uint8_t* member, const uint8_t* project) = nullptr;
   void (*resetShareState)() = nullptr;
   // The sign-in a member's copy records (its serial, slot, member index, expected sends, id range
   // and partial-copy flag), taken when the copy's header is checked.

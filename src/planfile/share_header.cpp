@@ -100,12 +100,13 @@ int16_t CheckCohortixHeader(const PlanFileHeader& header, int16_t shareErr, cons
   }
   if (result == 0 && found < 0) result = 1;
   if (result == 0) {
-    // The member confirms with a copy of its record and the project's name.
+    // The member confirms with a copy of its record and of the project's record 0 (its name and
+    // password).
     uint8_t member[kMemberRecSize];
     std::memcpy(member, *gMemberList + found * kMemberRecSize, sizeof member);
-    char name[kMemberRecSize - kMemberNameOffset + 1] = {};
-    std::memcpy(name, *gMemberList + kMemberNameOffset, sizeof name - 1);
-    if (hooks.askMemberPassword == nullptr || !hooks.askMemberPassword(member, name)) result = 2;
+    uint8_t project[kMemberRecSize];
+    std::memcpy(project, *gMemberList, sizeof project);
+    if (hooks.askMemberPassword == nullptr || !hooks.askMemberPassword(member, project)) result = 2;
     if (result == 0) {
       gAccess[0] = member[kMemberAccessOffset];
       gAccess[1] = member[kMemberAccessOffset + 1];

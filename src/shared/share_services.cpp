@@ -12,6 +12,7 @@
 #include "shared/admin_file.h"
 #include "shared/cohortix_info.h"
 #include "shared/project_session.h"
+#include "shared/project_setup_dlg.h"
 
 namespace {
 uint8_t gMemberOverride = 0;
@@ -54,11 +55,16 @@ void ResetShareState() {
   gHasProjectFile = false;
 }
 
-bool AskMemberPassword(const uint8_t* member, const char* projectName) {
-  (void)member;
-  (void)projectName;
-  RecordStandInCall("AskMemberPassword");
-  return true;
+bool AskMemberPassword(const uint8_t* member, const uint8_t* project) {
+  if (member == nullptr || project == nullptr) return false;
+  MemberRec m;
+  MemberRec p;
+  std::memcpy(&m, member, sizeof m);
+  std::memcpy(&p, project, sizeof p);
+  // Names are read within their 32 bytes.
+  m.name[sizeof m.name - 1] = 0;
+  p.name[sizeof p.name - 1] = 0;
+  return CheckPasswordDlg(m, &p);
 }
 
 void TakeMemberRecord(const ShareInfoRec& rec) {

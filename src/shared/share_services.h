@@ -65,9 +65,9 @@ bool ShareSection(ShareInfoRec* rec, tb::Handle* memberData, tb::Handle* memberL
 // Back to a plan that is not shared: mode 0, member 0, an empty range.
 void ResetShareState();
 // The password dialog of a member opening its copy of the project (the member's 108-byte record
-// and the project's name). Not built yet (the dialog and the member list's own form belong to the
-// shared project): recorded, and the member is let in, as before the check existed.
-bool AskMemberPassword(const uint8_t* member, const char* projectName);
+// and the project's record 0): the member's own password or the project's lets him in; false on a
+// cancel.
+bool AskMemberPassword(const uint8_t* member, const uint8_t* project);
 // The sign-in a member copy's shared-project record names, taken into the project state: serial,
 // slot, member index, expected send count, the member's id range and the partial-copy flag.
 void TakeMemberRecord(const ShareInfoRec& rec);

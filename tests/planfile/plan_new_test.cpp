@@ -1433,10 +1433,11 @@ class OpenSharedPlan : public OpenPlan {
     DropMemberLists();
     OpenPlan::TearDown();
   }
-  static bool Ask(const uint8_t* member, const char* projectName) {
+  static bool Ask(const uint8_t* member, const uint8_t* project) {
     ++asked_;
     askedId_ = GetShortAt(member + kMemberIdOffset);
-    askedName_ = projectName;
+    askedName_.assign(reinterpret_cast<const char*>(project) + kMemberNameOffset,
+                      strnlen(reinterpret_cast<const char*>(project) + kMemberNameOffset, 32));
     return answer_;
   }
   // The plan file as a shared plan of that kind saved for member, whose member list holds records of
