@@ -363,6 +363,9 @@ void DropPrimLastVect(BodyCtx* ctx) {
 
 // ---- Storing and finishing ----
 
+// Keeps the ctx's cutCount and buildMode, which the caller may have set before: a ctx must be
+// value-initialised (BodyCtx ctx{}) before its first call, or a stray cutCount keeps the body from
+// sharing an identical earlier body's ranges.
 void InitBodyCtx(BodyCtx* ctx) {
   int32_t cuts = ctx->cutCount;
   int16_t mode = ctx->buildMode;

@@ -103,9 +103,6 @@ void DropPrimLastVect(BodyCtx* ctx);
 
 // ---- Storing and finishing ----
 
-// Clears ctx for a new body but keeps its cutCount and buildMode, which the caller may have set
-// before: a ctx must therefore be value-initialised (BodyCtx ctx{}) before its first InitBodyCtx, or
-// a stray cutCount keeps the body from sharing an identical earlier body's ranges.
 void InitBodyCtx(BodyCtx* ctx);
 // Stores a body built in the primary arrays; its index or -1111. box is min x, y, z, max x, y, z
 // (nil: computed from the vertices).
