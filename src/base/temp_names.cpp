@@ -166,6 +166,12 @@ int16_t DecodeGIFPict(const void* bytes, int32_t size, tb::Handle* picture) {
   return gProcs.decodeGif(bytes, size, picture);
 }
 
+int16_t EncodeGIFPict(tb::Handle picture, int32_t* size, tb::Handle* data, int32_t setting1, int32_t setting2) {
+  if (data != nullptr) *data = nullptr;
+  if (gProcs.encodeGif == nullptr || size == nullptr || data == nullptr) return kFailed;
+  return gProcs.encodeGif(picture, size, data, setting1, setting2);
+}
+
 int16_t WriteGIFPict(int16_t ref, tb::Handle picture, int32_t setting1, int32_t setting2) {
   if (gProcs.encodeGif == nullptr) return kFailed;
   int32_t size = 0;

@@ -69,3 +69,6 @@ int16_t ReadGIFPict(int16_t ref, tb::Handle* picture);
 // bytes that are no GIF.
 int16_t DecodeGIFPict(const void* bytes, int32_t size, tb::Handle* picture);
 int16_t WriteGIFPict(int16_t ref, tb::Handle picture, int32_t setting1, int32_t setting2);
+// The picture as GIF bytes in a new handle *data (*size of them) through the installed encoder;
+// -1111 (nothing made) without one.
+int16_t EncodeGIFPict(tb::Handle picture, int32_t* size, tb::Handle* data, int32_t setting1, int32_t setting2);

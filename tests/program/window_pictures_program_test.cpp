@@ -15,6 +15,7 @@
 
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "program/program_rig.h"
 #include "windows/extent_services.h"

@@ -7,6 +7,7 @@
 
 #include "base/file_layer.h"
 #include "base/string_compare.h"
+#include "base/temp_names.h"
 #include "database/sym2d_layout.h"
 #include "dialogs/alerts.h"
 #include "dialogs/files/file_dialogs.h"
@@ -19,7 +20,6 @@
 #include "library/par_lists.h"
 #include "library/room_stamp_part.h"
 #include "platform/toolbox/memory.h"
-#include "render/gif_writer.h"
 #include "settings/lib_default_recs.h"
 #include "windows/doc_titles.h"
 #include "windows/save_contents.h"
@@ -251,7 +251,7 @@ int16_t WriteGIFFSect(int16_t refNum, LibPartFileHeader* header, tb::Handle dire
   }
   int32_t size = 0;
   tb::Handle gif = nullptr;
-  int16_t err = PictToGIFData(image, &size, &gif, 8, 0);
+  int16_t err = EncodeGIFPict(image, &size, &gif, 8, 0);
   if (err != 0) {
     if (gif != nullptr) tb::DisposeHandle(gif);
     return err;
