@@ -254,9 +254,10 @@ bool DebugStep(int16_t operation, bool breaks, bool* stopped, char* text) {
 }
 
 void EndDebugRun() {
-  // A run begun for an editor window gives back what its beginning prepared.
+  // The part editor's own end first (its output context and parameters); then a run begun for an
+  // editor window by any caller gives back what its beginning prepared.
   if (gEndProc != nullptr) gEndProc();
-  else EndQZLEditRun();
+  EndQZLEditRun();
   gStopped = true;
   tb::GrafPtr old = nullptr;
   tb::GetPort(&old);
