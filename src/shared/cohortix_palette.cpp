@@ -320,9 +320,11 @@ bool CpFillLists() {
   return true;
 }
 
+}  // namespace
+
 // The request from the selected rows, and each row's conflict mark; whether a selected row collides
 // and whether something (a story and a layer, or a section or a camera path) is chosen.
-void CpBuildRequest(bool* conflictSelected, bool* somethingSelected) {
+void BuildRequest(bool* conflictSelected, bool* somethingSelected) {
   *conflictSelected = false;
   *somethingSelected = false;
   tb::Handle req = SharedPalette().pendingReserve;
@@ -365,6 +367,9 @@ void CpBuildRequest(bool* conflictSelected, bool* somethingSelected) {
   }
 }
 
+namespace {
+
+
 void CpClose(bool finished) {
   tb::WindowPtr w = gCp.win;
   if (finished) SharedPalette().listCount = 0;
@@ -385,8 +390,10 @@ void CpFinish() {
   FinishSharedPalette(1, mode, full, partial);
 }
 
+}  // namespace
+
 // Joining at sign-in as a new member: -1 refused.
-int16_t CpAddMember(const char* name, const char* password) {
+int16_t AddMemberAtSignIn(const char* name, const char* password) {
   CohortixInfo& info = Cohortix();
   const MemberRec* project = RecAt<MemberRec>(info.members, 0);
   if (name[0] == 0) {
@@ -421,7 +428,12 @@ int16_t CpAddMember(const char* name, const char* password) {
   return static_cast<int16_t>(n);
 }
 
-std::string CpItemName(int32_t kind, int32_t item) {
+namespace {
+
+
+}  // namespace
+
+std::string GetReportItemName(int32_t kind, int32_t item) {
   char text[256] = {};
   switch (kind) {
     case 1:
@@ -453,6 +465,9 @@ std::string CpItemName(int32_t kind, int32_t item) {
     default: return "";
   }
 }
+
+namespace {
+
 
 std::string CpMemberName(int16_t id) {
   char name[256] = {};
@@ -487,7 +502,7 @@ void CpShowConflicts(int32_t kind, int32_t identity) {
       }
     }
   }
-  ConflictNames names{CpItemName, CpMemberName, CpText(kCpSignInTexts, 1), CpText(kCpSignInTexts, 8)};
+  ConflictNames names{GetReportItemName, CpMemberName, CpText(kCpSignInTexts, 1), CpText(kCpSignInTexts, 8)};
   const std::string text = WriteConflictReport(list, names);
   const tb::WindowPtr palette = gCp.win;
   if (OpenDlg(kind != 0 ? 1325 : 1326, kPlaceCentred) == nullptr) {
@@ -565,7 +580,7 @@ void UpdAllChecks() {
 void UpdPaletteButtons(bool active) {
   if (gCp.win == nullptr) return;
   bool conflict = false, something = false;
-  CpBuildRequest(&conflict, &something);
+  BuildRequest(&conflict, &something);
   GrayDItem(kCpNext, !active || (gCp.page == 4 && conflict));
   GrayDItem(kCpCancel, !active);
   GrayDItem(kCpBack, !active);
@@ -655,7 +670,7 @@ int16_t CheckSignInPage(tb::WindowPtr palette, int16_t itemHit) {
   }
   bool joined = false;
   if (index < 0) {
-    index = CpAddMember(name, typed);
+    index = AddMemberAtSignIn(name, typed);
     if (index <= 0) {
       wipe();
       return 0;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/types.h"
@@ -29,6 +30,15 @@ int16_t CheckSignInPage(tb::WindowPtr palette, int16_t itemHit);
 int16_t FindMemberByName(const char* name, tb::Handle members);
 // The highest member id of the list (record 0's counter taking it when higher).
 int16_t MaxMemberId(tb::Handle members);
+// The request from the selected rows (stories bottom to top, then layers, sections and camera paths)
+// and each row's conflict mark; whether a selected row collides, and whether a story and a layer, or
+// a section or a camera path, are chosen.
+void BuildRequest(bool* conflictSelected, bool* somethingSelected);
+// Joins the project at sign-in under a new name (asked first; refused in a project nobody may join);
+// the new member's record index, or -1.
+int16_t AddMemberAtSignIn(const char* name, const char* password);
+// The name a conflict report gives an item of a kind (1 story, 2 layer, 3 section, 4 camera path).
+std::string GetReportItemName(int32_t kind, int32_t item);
 // Recomputes the request, the conflict marks and the buttons (dimmed while inactive).
 void UpdPaletteButtons(bool active);
 // The all and none boxes and the request's all-flags from the selected rows.
