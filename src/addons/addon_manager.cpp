@@ -1,6 +1,7 @@
 #include "addons/addon_manager.h"
 
 #include "addons/addon_arrays.h"
+#include "addons/addon_log_file.h"
 #include "addons/addon_startup.h"
 #include "addons/pq_capture.h"
 
@@ -607,19 +608,95 @@ int16_t DoServiceAddOnCmd(int16_t n) {
   return 0;
 }
 
+namespace {
+
+constexpr int16_t kLogTextList = 2600;
+constexpr size_t kLogLineMax = 255;
+
+int64_t gLogStart = 0;        // where the open operation's report begins in the log file
+int32_t gLogStartTime = 0;
+bool gLogWriteFailed = false;
+
+bool WritesLogFile(int16_t mode) { return mode == 1 || mode == 2; }
+
+std::string LogItem(int16_t item) {
+  char text[256] = "";
+  GetIndStr(text, kLogTextList, item);
+  return text;
+}
+
+// Appends lines to the log; the start of the operation's report follows a trimmed file.
+bool AppendLog(const std::string& lines) {
+  int64_t dropped = 0;
+  if (!AppendLogText(AddOnLogPath(), lines, kAddOnLogLimit, &dropped)) {
+    gLogWriteFailed = true;
+    return false;
+  }
+  gLogStart = std::max<int64_t>(0, gLogStart - dropped);
+  return true;
+}
+
+// The document's name (the wanted name of a safe save), "" without one.
+std::string DocumentName(int16_t document) {
+  char name[256] = "";
+  if (document <= 0 || GetFileRefName(document, name) <= 1) return std::string();
+  return CleanLogLine(name, kLogLineMax);
+}
+
+AddOnLogShowProc gShowLog = nullptr;
+
+// The operation's report in a window titled with the log's name.
+void ShowLogText(const std::string& text) {
+  if (text.empty() || gShowLog == nullptr) return;
+  tb::Handle h = tb::NewHandle(static_cast<int32_t>(text.size()));
+  if (h == nullptr) return;
+  std::memcpy(*h, text.data(), text.size());
+  gShowLog(h, kAddOnLogName);
+}
+
+}  // namespace
+
 int16_t BeginAddOnLog(int16_t document, int16_t mode) {
-  (void)document;
   gLogMode = mode;
+  if (!WritesLogFile(mode)) return 0;
   gLogError = false;
+  gLogWriteFailed = false;
+  const int64_t size = LogFileSize(AddOnLogPath());
+  gLogStart = size > 0 ? size : 0;
+  char started[256] = "";
+  StartTimeText(1, &gLogStartTime, started);
+  if (!AppendLog(LogItem(2) + DocumentName(document) + "\r\n" + started + "\r\n")) {
+    StopAlertIndPlain(kLogTextList, 1, nullptr);
+    return -36;
+  }
   return 0;
 }
 
 int16_t EndAddOnLog(int16_t result, int16_t kind, bool read) {
-  (void)kind;
-  (void)read;
   const int16_t mode = gLogMode;
   gLogMode = 0;
-  if (mode == 3 || mode == 5 || mode == 6 || mode == 0) return 0;
+  if (!WritesLogFile(mode)) return 0;
+  char finished[256] = "", elapsed[256] = "";
+  int32_t now = 0;
+  StartTimeText(2, &now, finished);
+  FormatElapsed(gLogStartTime, now, 3, elapsed);
+  std::string outcome;
+  if (result == -2222) {
+    outcome = LogItem(9);
+  } else if (result != 0) {
+    char kindName[64] = "", errText[256] = "";
+    AddOnFileKindInfo(kind, kindName, nullptr, nullptr, nullptr);
+    const bool hasText = GetOSErrText(result, errText);
+    outcome = LogItem(static_cast<int16_t>((read ? 4 : 6) + (hasText ? 0 : 1))) + kindName + " (" +
+              (hasText ? std::string(errText) : std::to_string(result)) + ")";
+    gLogError = true;
+  } else {
+    outcome = LogItem(3);
+  }
+  if (AppendLog("\r\n" + std::string(finished) + "\r\n" + elapsed + "\r\n" + outcome + "\r\n" + LogItem(8) +
+                "\r\n")) {
+    ShowLogText(ReadLogFrom(AddOnLogPath(), gLogStart, kAddOnLogLimit));
+  }
   return result;
 }
 
@@ -632,11 +709,14 @@ void AddOnLogLine(const char* text, int32_t alert, int32_t error) {
   } else {
     if (alert != 0) StopAlertIndPlain(0, 0, text);
     if (error != 0) gLogError = true;
+    if (WritesLogFile(gLogMode)) AppendLog(CleanLogLine(text, kLogLineMax) + "\r\n");
   }
   ClearInterrupted();
 }
 
 int16_t CurAddOnLogMode() { return gLogMode; }
+
+void SetAddOnLogShowProc(AddOnLogShowProc proc) { gShowLog = proc; }
 
 // ---- The add-ons' project data ----
 

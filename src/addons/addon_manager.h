@@ -138,6 +138,10 @@ int16_t EndAddOnLog(int16_t result, int16_t kind, bool read);
 // A report line of an add-on: shown in a stop alert when alert is set; error sets the error mark.
 void AddOnLogLine(const char* text, int32_t alert, int32_t error);
 int16_t CurAddOnLogMode();
+// The window that shows an operation's log at its end (the program installs it at start; without
+// one the log is only written). The text passes to the procedure.
+using AddOnLogShowProc = void (*)(tb::Handle text, const char* title);
+void SetAddOnLogShowProc(AddOnLogShowProc proc);
 
 // The chosen rendering add-on's kind code (-1: none); a stored project record of a rendering add-on
 // makes it the chosen one.

@@ -24,6 +24,8 @@ constexpr WinKind kLibPartKind = 50;
 constexpr int16_t kFolderNameList = 707;  // item 1: the program's name, the message window's title
 
 bool gMessageShown = false;
+constexpr WinKind kReportTextWinKind = 40;
+tb::Handle gReportText = nullptr;  // the text of the report text window, which leaves it to this module
 
 std::string HandleText(tb::Handle h) {
   if (h == nullptr || *h == nullptr) return {};
@@ -78,6 +80,22 @@ tb::WindowPtr ShowMessageText(tb::Handle text, const char* docName) {
   return window;
 }
 
+tb::WindowPtr ShowReportText(tb::Handle text, const char* title) {
+  if (text == nullptr) return nullptr;
+  if (tb::WindowPtr old = FindWin(kReportTextWinKind); old != nullptr) CloseOneWin(old, false);
+  // A read-only window leaves its text with its caller: the text of the window just closed goes now.
+  if (gReportText != nullptr) tb::DisposeHandle(gReportText);
+  gReportText = text;
+  SetPendingWinText(text);
+  tb::WindowPtr window = OpenWinOfKind(nullptr, title, kReportTextWinKind, nullptr);
+  SetPendingWinText(nullptr);
+  if (window != nullptr && GetTextDoc(window) == nullptr) {
+    CloseOneWin(window, false);
+    window = nullptr;
+  }
+  return window;
+}
+
 bool BeepIfWin43() {
   if (!gMessageShown) return false;
   gMessageShown = false;
@@ -115,4 +133,7 @@ tb::WindowPtr FindTextWinByFile(const char* name, uint32_t* type, tb::Handle* te
   return nullptr;
 }
 
-void ResetMessageWindows() { gMessageShown = false; }
+void ResetMessageWindows() {
+  gMessageShown = false;
+  gReportText = nullptr;
+}

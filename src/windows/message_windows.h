@@ -12,6 +12,10 @@
 // as it is; an open one gets it appended and the handle is disposed. The text always passes to this
 // module. docName names the document the message is about (nil: none). The window or nil.
 tb::WindowPtr ShowMessageText(tb::Handle text, const char* docName);
+// Shows a report (a text of lines ended by CR LF or CR) in the read-only report text window (kind 40)
+// titled title; an earlier report window closes first. The text passes to this module, which keeps it
+// while the window shows it. The window or nil.
+tb::WindowPtr ShowReportText(tb::Handle text, const char* title);
 // When a message was shown since the last signal and the message window is open, it is brought to
 // the front and the system beeps once. True when it did.
 bool BeepIfWin43();

@@ -1233,4 +1233,21 @@ std::string MissingReportText() {
   return text;
 }
 
+std::string TextWinText(int16_t kind) {
+  tb::WindowPtr window = FindWin(kind);
+  std::string text;
+  if (tb::Handle h = window != nullptr ? GetTextHandle(window) : nullptr; h != nullptr && *h != nullptr) {
+    text.assign(*h, static_cast<size_t>(tb::GetHandleSize(h)));
+  }
+  return text;
+}
+
+std::string TextWinTitle(int16_t kind) {
+  tb::WindowPtr window = FindWin(kind);
+  if (window == nullptr) return std::string();
+  unsigned char title[256] = {};
+  tb::GetWTitle(window, title);
+  return std::string(reinterpret_cast<const char*>(title + 1), title[0]);
+}
+
 }  // namespace e2e

@@ -233,6 +233,9 @@ std::string ProgramFolderFile(const std::string& name);
 bool WriteBitmapFile(const std::string& path, int32_t w, int32_t h);
 // The text of the missing-items report window ("" when it is not open).
 std::string MissingReportText();
+// The text and the title of the open text window of a kind (both "" when none is open).
+std::string TextWinText(int16_t kind);
+std::string TextWinTitle(int16_t kind);
 
 // Another process talking to the running program over its link socket, as a partner program or a
 // second start does: it connects to the link topic, then pokes each message (a four-letter code and

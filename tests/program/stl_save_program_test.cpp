@@ -3,7 +3,7 @@
 // program's add-on folder offers. The file holds the wall's box: 12 triangles whose bounds are the
 // wall's length, thickness and height and which close its volume; where admesh (an independent
 // mesh checker) is installed it reads the same facets and volume, with no edge to fix and no
-// backwards edge.
+// backwards edge. The add-on's report of the save shows in the add-on log window and its file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +39,8 @@ constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kWallKind = 1;
 constexpr int16_t kFileMenu = 129, kSaveAsItem = 7;
 constexpr int16_t kSaveDlg = 175, kTypeList = 1136, kNameItem = 2003;
+constexpr int16_t kLogWin = 40;
+constexpr const char* kStlReport = "STL: 12 triangles of 1 bodies written.";
 
 // The extent of the wall's 3D body (its vertices) as the 3D window shows it.
 void NoteWallBody() {
@@ -81,6 +83,13 @@ void SaveAsStl() {
   e2e::AfterModal(kSaveDlg, 0, [] {
     e2e::NoteModals();
     Finding("saved", "wall");
+    // The add-on log window that the save opened: its title and its lines, line ends as '|'.
+    std::string log = e2e::TextWinText(kLogWin);
+    for (char& c : log) {
+      if (c == '\r' || c == '\n') c = '|';
+    }
+    Finding("log window", log);
+    Finding("log title", e2e::TextWinTitle(kLogWin));
     Then([] { e2e::QuitByMenu(); });
   });
 }
@@ -156,6 +165,22 @@ TEST_F(StlSaveProgram, AWallSavedAsStlHoldsTheWallsTwelveTriangles) {
   // The wall tool's factory thickness and height: the wall is 5.0 x 0.3 x 2.7, 4.05 cubic metres.
   EXPECT_NEAR(thick, 0.3, 1e-9) << r.Describe();
   EXPECT_NEAR(height, 2.7, 1e-9) << r.Describe();
+
+  // The STL add-on's report reached the add-on log: in the window the save opened, titled with the
+  // log's name, between the operation's heading and its end, and in the log file of the settings
+  // folder with CR LF line ends.
+  const std::string shown = r.Get("log window");
+  EXPECT_EQ(r.Get("log title"), "Add-On Log.txt") << r.Describe();
+  const size_t heading = shown.find("Add-on operation: wall.stl");
+  const size_t report = shown.find(kStlReport);
+  const size_t end = shown.find("Finished without errors.");
+  ASSERT_NE(heading, std::string::npos) << shown;
+  ASSERT_NE(report, std::string::npos) << shown;
+  ASSERT_NE(end, std::string::npos) << shown;
+  EXPECT_LT(heading, report);
+  EXPECT_LT(report, end);
+  const std::string logFile = ReadFile(atHome.home + "/config/murvidax/Add-On Log.txt");
+  EXPECT_NE(logFile.find(std::string(kStlReport) + "\r\n"), std::string::npos) << logFile;
 
   const std::string path = here + "/wall.stl";
   const std::string stl = ReadFile(path);

@@ -12,6 +12,7 @@
 #include "M/view_cut.h"
 #include "M/sun_shadows.h"
 #include "M/view_method_hooks.h"
+#include "addons/addon_manager.h"
 #include "addons/addon_services.h"
 #include "addons/path_services.h"
 
@@ -34,6 +35,7 @@
 #include "dimensions/assoc_dims.h"
 #include "database/elem_index_maps.h"
 #include "geom/spline_division.h"
+#include "windows/message_windows.h"
 #include "geom/spline_intersections.h"
 #include "planfile/doc_file_titles.h"
 #include "base/win_layer_masks.h"
@@ -308,6 +310,8 @@ void InstallLayerServices() {
   InstallModelBigArrServices();
   InstallGrowZone();
   InstallAddOnInterfaces();
+  // The add-on log of a file operation shows in the report text window at the operation's end.
+  SetAddOnLogShowProc([](tb::Handle text, const char* title) { ShowReportText(text, title); });
   InstallLibPartFiles();
   InstallLibSettingsApply();
   InstallLibRequestAnswers();
