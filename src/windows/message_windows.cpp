@@ -87,7 +87,8 @@ tb::WindowPtr ShowReportText(tb::Handle text, const char* title) {
   if (gReportText != nullptr) tb::DisposeHandle(gReportText);
   gReportText = text;
   SetPendingWinText(text);
-  tb::WindowPtr window = OpenWinOfKind(nullptr, title, kReportTextWinKind, nullptr);
+  // The report's title names the window and its document alike.
+  tb::WindowPtr window = OpenWinOfKind(title, title, kReportTextWinKind, nullptr);
   SetPendingWinText(nullptr);
   if (window != nullptr && GetTextDoc(window) == nullptr) {
     CloseOneWin(window, false);

@@ -644,7 +644,8 @@ void MakeWinTitle(int16_t kind, int16_t number, const char* baseName, char* out,
     case 51: suffix(32); break;
     case 35: title = ListText(kTitleList, 7); break;
     case 39: title = ListText(kTitleList, 13); break;
-    case 40: title = ListText(kTitleList, 29); break;
+    // The report window: the title of the report it shows (the add-on log's name), else its own.
+    case 40: title = base.empty() ? ListText(kTitleList, 29) : base; break;
     case 41: title = ListText(kTitleList, 10); break;
     case 42: title = ListText(kTitleList, 18); break;
     case 43: case 44: case 50: case 52: case 53: case 54: case 55: case 56: case 57: title = base; break;
