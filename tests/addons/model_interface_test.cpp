@@ -25,6 +25,7 @@
 #include "M/store/model_arrays.h"
 #include "M/store/model_lists.h"
 #include "M/store/model_store.h"
+#include "addons/addon_log_file.h"
 #include "addons/addon_manager.h"
 #include "addons/addon_services.h"
 #include "base/file_layer.h"
@@ -416,9 +417,28 @@ TEST_F(ModelInterface, TheStlAddOnWritesTheCubeAsTwelveTrianglesClosingItsVolume
   // As the safe save does: written under a temporary name, then put in place.
   char name31[32] = "addon_cube.stl";
   ASSERT_EQ(CreateSaveFileRef(dirRef, name31, &ref), 0);
+  // A log full of older reports: the save's report goes in at its end and the oldest lines make room.
+  const std::string logPath = AddOnLogPath();
+  {
+    std::ofstream old(logPath, std::ios::binary);
+    for (int64_t n = 0; n < kAddOnLogLimit; n += 20) old << "an older report....\r\n";
+  }
   EXPECT_EQ(DoAddOnMenuCmd(kind + 100, ref, 1, 0), -1111) << "a kind no add-on has";
   EXPECT_EQ(DoAddOnMenuCmd(kind, ref, 1, 0), 0);
   EXPECT_EQ(FinishSaveFileRef(ref, 0, 0), 0);
+  {
+    std::ifstream logIn(logPath, std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(logIn)), std::istreambuf_iterator<char>());
+    EXPECT_LE(static_cast<int64_t>(log.size()), kAddOnLogLimit);
+    EXPECT_EQ(log.compare(0, 21, "an older report....\r\n"), 0) << "the log keeps whole lines";
+    const size_t heading = log.find("Add-on operation: addon_cube.stl\r\n");
+    const size_t report = log.find("STL: 12 triangles of 1 bodies written.\r\n");
+    ASSERT_NE(heading, std::string::npos);
+    ASSERT_NE(report, std::string::npos);
+    EXPECT_LT(heading, report);
+    EXPECT_NE(log.find("Finished without errors.\r\n", report), std::string::npos);
+    EXPECT_EQ(log.find("an older report", heading), std::string::npos) << "the save's report is the newest";
+  }
   FreeFileRef(&ref);
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
