@@ -13,6 +13,7 @@
 #include "dialogs/files/file_dialogs.h"
 #include "library/editor/ed_cell_edit.h"
 #include "library/editor/ed_runs.h"
+#include "library/editor/ed_sym_views.h"
 #include "library/editor/lib_sect_writers.h"
 #include "library/lib_load.h"
 #include "library/lib_lookup.h"
@@ -372,6 +373,11 @@ bool SaveEdPart(tb::WindowPtr window, const unsigned char* name) {
       tb::HSetState(reinterpret_cast<tb::Handle>(rec), lockState);
       return AbortEdSave(kLibPartNoMemory, kTextMemory, nullptr, false, nullptr);
     }
+  }
+  // The symbol is what the symbol window shows now (it took the loaded symbol's elements).
+  if (const int16_t collected = Collect2DSymbol(r->symbolData); collected != 0) {
+    tb::HSetState(reinterpret_cast<tb::Handle>(rec), lockState);
+    return AbortEdSave(collected, kTextMemory, nullptr, false, nullptr);
   }
   // 7. A symbol without elements marks the part.
   if (EdOptByte(r) == 0) MarkEmptySymbol();

@@ -9,6 +9,10 @@
 #include "base/number_texts.h"
 #include "database/par_records.h"
 #include "database/undo_log.h"
+#include "library/sym2d_data.h"
+#include "library/sym2d_convert.h"
+#include "database/element_tables.h"
+#include "database/selection.h"
 #include "edit/explode_lib_parts.h"
 #include "geom/transformations.h"
 #include "library/editor/ed_dialog.h"
@@ -159,6 +163,38 @@ void ABFromExtent(const Box& extent, double* a, double* b) {
   const bool empty = w < 0.0001 && d < 0.0001;
   *a = empty ? 1.0 : w;
   *b = empty ? 1.0 : d;
+}
+
+int16_t Collect2DSymbol(tb::Handle data) {
+  using namespace ed_sym_views;
+  tb::WindowPtr editor = CurEdWin();
+  tb::WindowPtr symbol = editor != nullptr ? GetEdSubWin(editor, 21) : nullptr;
+  if (symbol == nullptr || data == nullptr) return 0;
+  tb::WindowPtr front = GetFrontDocWin(true);
+  if (front != nullptr) StoreWinContext(front);
+  LoadWinContext(symbol, true);
+  // The elements are marked in flag arrays of their own; the window's selection stays as it is.
+  SelFlags saved;
+  SaveSelFlags(&saved);
+  RestoreSelFlags(SelFlags{});
+  int16_t err = New2DSelFlags(true);
+  if (err == 0) {
+    for (ElemTypeCode type : {kHotType, kLineType, kArcType, kCircType, kWordType, kSplineType, kPictObjType, kHatchType}) {
+      const int32_t count = GetElemCount(type, nullptr, false);
+      for (int32_t i = 1; i <= count; ++i) {
+        const ElemHead* head = GetElemRec(type, i);
+        const bool take = head != nullptr && (type == kHatchType ? head->state == 1 : head->state > 0);
+        if (take) SetElemSelFlag(type, i, true);
+      }
+    }
+    err = MakeSym2DFromSelection(data, nullptr, nullptr, true);
+    if (err == 0) CalcSym2DBox(data);
+    Dispose2DSelFlags(true);
+  }
+  RestoreSelFlags(saved);
+  if (front != nullptr) LoadWinContext(front, true);
+  SetCurrEditor(editor, false);
+  return err;
 }
 
 void SetABFromSymbol(bool setA, bool setB, Box* box, bool extentOnly) {

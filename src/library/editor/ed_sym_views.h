@@ -20,6 +20,11 @@ void MarkSymLayerMenu(int32_t bits);
 void ApplySymLayerVis(int32_t bits, int16_t layer);
 // Opens the editor's symbol window (kind 21) over the record's symbol data, which it takes.
 void Open2DSymbolWin();
+// Collects the drawing of the editor's symbol window into data as 2D symbol data with its box: its
+// live hotspots, lines, arcs, circles, texts, splines and pictures and its fills of state 1. The
+// current window's context is put back after. 0 with data untouched when the editor has no symbol
+// window (the symbol stays as it was loaded), else 0 or the error of making the data.
+int16_t Collect2DSymbol(tb::Handle data);
 // The lowest shown layer (1 to 16, 0 when none) into layer; the `symLayers` word.
 int32_t GetFirstSymLayer(tb::WindowPtr window, int16_t* layer);
 // The six drawing-state words of the symbol window (kind 21), which the window machinery loads
