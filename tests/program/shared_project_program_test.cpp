@@ -985,7 +985,8 @@ TEST_F(SharedProjectProgram, ThePaletteSignsAMemberInAndShowsAnotherMembersHold)
   const std::string info = a.Get("member information");
   EXPECT_EQ(info.rfind("Signed in since ", 0), 0u) << info;
   EXPECT_NE(info.find("Has not sent yet\rStories: 0. Story\rLayers: "), std::string::npos) << info;
-  EXPECT_EQ(a.Get("walls"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/2 ") << a.Describe();
+  // Her reservation covers the story and every layer: the sign-in takes the free wall as well.
+  EXPECT_EQ(a.Get("walls"), "(0.0 0.0)-(5.0 0.0)/2 (0.0 3.0)-(5.0 3.0)/2 ") << a.Describe();
   bool ownName = false;
   for (const std::string& m : a.All("modal")) ownName = ownName || m.find("under its own name") != std::string::npos;
   EXPECT_TRUE(ownName) << a.Describe();
