@@ -257,7 +257,9 @@ bool WriteBlock(int32_t ind, int kind, const void* head, int32_t headSize, const
     if (owner == ind || owner == -ind) SetBlockOwner(heap, old, 0);
   }
   SetIndexEntry(ind, offset);
-  UpdMemoCheckSum(ind);
+  // The check sum of the block just written (what UpdMemoCheckSum(ind) would find by the entry).
+  const uint16_t sum = CalcMemoCheckSum(k - kMemoBlockPrefix);
+  std::memcpy(k - kMemoBlockPrefix + 10, &sum, 2);
   return true;
 }
 

@@ -40,12 +40,14 @@ uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8));
 
 void AlertMemoFull() { GetCoreHooks().stopAlert(708, 4, nullptr, 0, false); }
 
+inline int32_t HdlSizeOf(tb::Handle h);
+
 // The heap's size in bytes, after the size check: a totalSize out of step with the handle is set to
 // the handle size with one beep. 0 when there is no heap worth the name (nil, or shorter than its
 // header).
 int32_t CheckedHeapSize(tb::Handle heap) {
   if (heap == nullptr || *heap == nullptr) return 0;
-  const int32_t hsize = GetHdlSize(heap);
+  const int32_t hsize = HdlSizeOf(heap);
   if (hsize < kMemoHeapHeadSize) return 0;
   if (RdI32(*heap) != hsize) {
     WrI32(*heap, hsize);
@@ -128,8 +130,25 @@ struct Knowledge {
   int32_t pendingOld = -1;  // the entry of that index at the time
   int32_t orphanInd = 0;    // an index whose entry still names its just freed block
   int32_t orphanOffset = -1;
+  // The memory manager's change count when heapData/heapSize and indexData/indexSize were taken of
+  // sizedHeap and sizedIndex: while it holds, those are the handles' blocks and sizes still, and
+  // the checks above read them instead of asking the memory manager each time.
+  uint64_t sizesAt = ~uint64_t{0};
+  tb::Handle sizedHeap = nullptr;
+  tb::Handle sizedIndex = nullptr;
 };
 Knowledge gKnow;
+
+const uint64_t* const gBlockChanges = tb::BlockChangeCounter();
+
+// GetHdlSize, from what was noted while no block changed since.
+inline int32_t HdlSizeOf(tb::Handle h) {
+  if (h != nullptr && *h != nullptr && gKnow.sizesAt == *gBlockChanges) {
+    if (h == gKnow.sizedHeap && *h == gKnow.heapData) return gKnow.heapSize;
+    if (h == gKnow.sizedIndex && *h == gKnow.indexData) return gKnow.indexSize;
+  }
+  return GetHdlSize(h);
+}
 
 void ClearTransitions() {
   gKnow.pendingInd = 0;
@@ -162,13 +181,16 @@ void NoteHandles() {
   gKnow.indexData = index != nullptr ? *index : nullptr;
   gKnow.indexSize = index != nullptr && *index != nullptr ? GetHdlSize(index) : 0;
   gKnow.count = MemoIndCount();
+  gKnow.sizedHeap = heap;
+  gKnow.sizedIndex = index;
+  gKnow.sizesAt = *gBlockChanges;
 }
 
 // Whether the index is the handle, block and size last noted.
 bool IndexAsNoted() {
   tb::Handle index = MemoIndexHdl();
   return index != nullptr && index == gKnow.index && *index == gKnow.indexData && *index != nullptr &&
-         GetHdlSize(index) == gKnow.indexSize;
+         HdlSizeOf(index) == gKnow.indexSize;
 }
 
 // Whether what is known of the index entries still holds; forgets it when the index changed.
@@ -184,7 +206,7 @@ bool EntriesKnown() {
 // Whether the free blocks of heap are known (heap must be the current heap).
 bool BlocksKnown(tb::Handle heap) {
   if (heap == nullptr || heap != MemoHeapHdl() || heap != gKnow.heap) return false;
-  if (*heap != gKnow.heapData || *heap == nullptr || GetHdlSize(heap) != gKnow.heapSize) {
+  if (*heap != gKnow.heapData || *heap == nullptr || HdlSizeOf(heap) != gKnow.heapSize) {
     ForgetBlocks();
     return false;
   }
@@ -227,6 +249,7 @@ void LearnEntries() {
   }
   gKnow.indexData = index != nullptr ? *index : nullptr;
   gKnow.indexSize = index != nullptr && *index != nullptr ? GetHdlSize(index) : 0;
+  gKnow.sizedIndex = index;  // measured just now
   const int32_t n = gKnow.indexSize / 4;
   gKnow.freeEntries.Reset(n);
   for (int32_t i = 0; i < n; ++i) {
@@ -344,7 +367,7 @@ MemoHeapView PlanMemoHeapView() {
 
 int32_t MemoBlockOffset(const MemoHeapView& view, int32_t ind) {
   if (ind < 1 || ind > view.count || view.index == nullptr || *view.index == nullptr) return -1;
-  if (static_cast<int64_t>(ind) * 4 + 4 > GetHdlSize(view.index)) return -1;
+  if (static_cast<int64_t>(ind) * 4 + 4 > HdlSizeOf(view.index)) return -1;
   const int32_t entry = RdI32(*view.index + 4 * ind);
   // An entry read from a file may be anything: one that cannot name a kind byte after the heap
   // header is refused before the block start is worked out from it.
@@ -408,7 +431,7 @@ static bool IndexCountTrusted(int32_t count, int64_t entries) {
 
 int32_t NewMemoInd(tb::Handle index, int32_t* count, int32_t* hint, int32_t n) {
   if (index == nullptr || count == nullptr || hint == nullptr || n < 1 || *count < 0) return 0;
-  const int32_t entries = GetHdlSize(index) / 4;
+  const int32_t entries = HdlSizeOf(index) / 4;
   // Reuse the first free index after the hint, within the entries the handle really holds.
   const int32_t start = *hint < 0 ? 0 : *hint;
   const int32_t last = *count < entries - 1 ? *count : entries - 1;
@@ -967,7 +990,7 @@ void NoteEntryChange(int32_t ind, int32_t value) {
 void FreeMemoInd(int32_t ind) {
   tb::Handle index = MemoIndexHdl();
   if (ind < 1 || ind > MemoIndCount() || index == nullptr || *index == nullptr) return;
-  if (static_cast<int64_t>(ind) * 4 + 4 > GetHdlSize(index)) return;
+  if (static_cast<int64_t>(ind) * 4 + 4 > HdlSizeOf(index)) return;
   NoteEntryChange(ind, -1);
   WrI32(*index + 4 * ind, -1);
   FreeSlotHints()[kHeapSlot] = 0;
@@ -976,7 +999,7 @@ void FreeMemoInd(int32_t ind) {
 void SetMemoIndexEntry(int32_t ind, int32_t value) {
   tb::Handle index = MemoIndexHdl();
   if (ind < 1 || ind > MemoIndCount() || index == nullptr || *index == nullptr) return;
-  if (static_cast<int64_t>(ind) * 4 + 4 > GetHdlSize(index)) return;
+  if (static_cast<int64_t>(ind) * 4 + 4 > HdlSizeOf(index)) return;
   NoteEntryChange(ind, value);
   WrI32(*index + 4 * ind, value);
 }
@@ -984,7 +1007,7 @@ void SetMemoIndexEntry(int32_t ind, int32_t value) {
 void SetMemoOwner(int32_t ind, int32_t owner) {
   tb::Handle index = MemoIndexHdl();
   if (ind < 1 || ind > MemoIndCount() || index == nullptr || *index == nullptr) return;
-  if (static_cast<int64_t>(ind) * 4 + 4 > GetHdlSize(index)) return;
+  if (static_cast<int64_t>(ind) * 4 + 4 > HdlSizeOf(index)) return;
   SetBlockOwner(MemoHeapHdl(), MemoBlockOffset(CurMemoHeapView(), ind), owner);
   if (owner == 0) FreeMemoInd(ind);
 }

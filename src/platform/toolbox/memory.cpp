@@ -85,6 +85,8 @@ MemFaultHook gFaultHook = nullptr;
 GrowZoneProcPtr gGrowZone = nullptr;
 bool gInGrowZone = false;
 Handle gGZSaveHnd = nullptr;
+// Rises whenever a block's size or address may have changed or a handle died (BlockChangeCounter).
+uint64_t gBlockChanges = 0;
 // The master pointer chunks live as long as the process: blocks still allocated when it ends stay
 // reachable through them (a zone is given back whole at exit, not block by block), so the exit
 // never sees live blocks as lost.
@@ -152,6 +154,7 @@ char* DataOf(BlockHeader* hdr) { return reinterpret_cast<char*>(hdr) + sizeof(Bl
 // Sets the block's logical size and makes exactly its first `size` bytes addressable: the slack up to
 // the capacity is poisoned under AddressSanitizer.
 void SetBlockSize(BlockHeader* hdr, Size size) {
+  ++gBlockChanges;
   hdr->size = size;
 #if defined(MX_MEMORY_POISON)
   char* data = DataOf(hdr);
@@ -261,6 +264,7 @@ uint64_t gHandlesReleased = 0;
 
 void ReleaseEntry(MasterEntry* e) {
   ++gHandlesReleased;
+  ++gBlockChanges;
   e->ptr = nullptr;
   e->live = 0;
   e->state = 0;
@@ -270,6 +274,7 @@ void ReleaseEntry(MasterEntry* e) {
 }
 
 void FreeBlock(char* data) {
+  ++gBlockChanges;
   BlockHeader* hdr = HeaderOf(data);
   gInUse -= BlockFootprint(hdr);
   hdr->magic = kDeadMagic;
@@ -505,6 +510,8 @@ void DisposeHandle(Handle h) {
   if (gGZSaveHnd == h) gGZSaveHnd = nullptr;
   gMemErr = noErr;
 }
+
+const uint64_t* BlockChangeCounter() { return &gBlockChanges; }
 
 Size GetHandleSize(Handle h) {
   MasterEntry* e = CheckHandle(h);

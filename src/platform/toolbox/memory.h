@@ -92,6 +92,11 @@ enum class MemFault : int {
 enum class MemCall : int { kNewHandle, kNewHandleClear, kSetHandleSize, kNewPtr, kNewPtrClear };
 using MemFaultHook = MemFault (*)(MemCall call, Size requested);
 
+// The address of a count that rises with every call that may change the size or the address of a
+// block, or that disposes of a handle. While it stays the same, the handles a caller measured keep
+// their sizes and blocks, so a caller that checks a handle again and again can skip measuring it
+// (it reads the count through the address, on its hot path, without a call).
+const uint64_t* BlockChangeCounter();
 void SetMemoryCeiling(int64_t bytes);  // <= 0 restores the default (unlimited for practical purposes)
 int64_t GetMemoryCeiling();
 int64_t GetMemoryInUse();
