@@ -177,6 +177,39 @@ TEST_F(MemoryManager, PurgeableUnlockedBlocksArePurgedUnderPressure) {
   tb::DisposeHandle(lockedPurgeable);
 }
 
+// Callers skip measuring a handle while the change count stands still, so every call that can change
+// a handle's size or block (or end the handle) must raise it, and calls that change neither leave
+// it alone.
+TEST_F(MemoryManager, ChangeCountRisesWithEveryChangeOfASizeOrBlock) {
+  struct Step {
+    const char* what;
+    void (*run)(tb::Handle h);
+    bool changes;
+  };
+  const Step steps[] = {
+      {"SetHandleSize within the capacity", [](tb::Handle h) { tb::SetHandleSize(h, 40); }, true},
+      {"SetHandleSize past the capacity", [](tb::Handle h) { tb::SetHandleSize(h, 5000); }, true},
+      {"SetHandleSizeFront", [](tb::Handle h) { tb::SetHandleSizeFront(h, 6000); }, true},
+      {"SetHandleSizeFront back", [](tb::Handle h) { tb::SetHandleSizeFront(h, 64); }, true},
+      {"EmptyHandle", [](tb::Handle h) { tb::EmptyHandle(h); }, true},
+      {"ReallocateHandle", [](tb::Handle h) { tb::ReallocateHandle(h, 96); }, true},
+      {"DisposeHandle", [](tb::Handle h) { tb::DisposeHandle(h); }, true},
+      {"GetHandleSize", [](tb::Handle h) { (void)tb::GetHandleSize(h); }, false},
+      {"HLock and HUnlock", [](tb::Handle h) { tb::HLock(h); tb::HUnlock(h); }, false},
+      {"HPurge and HNoPurge", [](tb::Handle h) { tb::HPurge(h); tb::HNoPurge(h); }, false},
+  };
+  const uint64_t* count = tb::BlockChangeCounter();
+  ASSERT_NE(count, nullptr);
+  for (const Step& step : steps) {
+    tb::Handle h = tb::NewHandle(32);
+    ASSERT_NE(h, nullptr);
+    const uint64_t before = *count;
+    step.run(h);
+    EXPECT_EQ(*count != before, step.changes) << step.what;
+    if (std::string(step.what) != "DisposeHandle") tb::DisposeHandle(h);
+  }
+}
+
 // Among thousands of handles in many chunks, purging takes purgeable unlocked blocks in the order
 // their handles were made and stops when enough is freed; a purge bit cleared, a handle disposed
 // or locked keeps its block out of it.
