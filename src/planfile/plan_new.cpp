@@ -5,6 +5,7 @@
 #include "database/record_heap.h"
 #include "database/record_store.h"
 #include "database/stories.h"
+#include "database/window_services.h"
 #include "dimensions/dim_texts.h"
 #include "planfile/archive_lib_hooks.h"
 #include "planfile/doc_settings.h"
@@ -18,6 +19,7 @@
 #include "tools/tool_defaults.h"
 #include "windows/doc_titles.h"
 #include "windows/open_windows.h"
+#include "windows/view_contexts.h"
 #include "windows/window_activate.h"
 #include "windows/window_create.h"
 #include "windows/window_list.h"
@@ -28,8 +30,19 @@ tb::WindowPtr BringPlanWin() {
   tb::WindowPtr plan = FindWin(kFloorPlanKind);
   if (plan == nullptr) plan = OpenWinOfKind(nullptr, nullptr, kFloorPlanKind, nullptr);
   if (plan == nullptr) return nullptr;
-  SetCurWin(plan);
+  // The plan window comes in front (in the window list too, which the layers are sorted by) and
+  // becomes the context window before anything reads into or replaces the plan's database: while
+  // another window (the 3D window) holds the database reference, the plan's stored context is not
+  // refreshed from the live globals, so a plan read then would live only in the globals and the
+  // stale stored context would be loaded over it at the next switch.
   tb::ShowWindow(plan);
+  ActivateWin(plan, false);
+  if (tb::WindowPtr ctx = DbWinRef(); ctx != plan) {
+    // The activation was put off (point input runs) or the program is in the background.
+    if (ctx != nullptr && GetWinListIndex(ctx) >= 0) StoreWinContext(ctx);
+    LoadWinContext(plan, true);
+  }
+  SetCurWin(plan);
   tb::SelectWindow(plan);
   if (!AreWinsOrdered()) SortWinLayers();
   // The palettes that a closed plan hid show again with the plan (those the user keeps shown).
