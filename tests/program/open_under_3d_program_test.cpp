@@ -79,14 +79,17 @@ void OpenUnder3DThenClose() {
           Finding("3D open after close", FindWin(27) != nullptr ? 1 : 0);
           Finding("plan in front", FindWin(20) != nullptr && CurWin() == FindWin(20) ? 1 : 0);
           Finding("walls after close", e2e::CountLiveElems(kWallType));
-          Finding("ink after close", e2e::InkIn(kBoxLow, kBoxHigh));
-          e2e::ComparePlanWithRedraw([](int64_t differing) {
-            Finding("differing pixels", differing);
-            Finding("walls after redraw", e2e::CountLiveElems(kWallType));
-            if (!e2e::ScriptMenuChoice(kFileMenu, kSaveItem)) Finding("no save item", "");
-            e2e::AfterDialogs([] {
-              NoteFileSize("resaved");
-              e2e::QuitByMenu();
+          // What the plan window shows once the update the close left is drawn.
+          e2e::AfterUpdates([] {
+            Finding("ink after close", e2e::InkIn(kBoxLow, kBoxHigh));
+            e2e::ComparePlanWithRedraw([](int64_t differing) {
+              Finding("differing pixels", differing);
+              Finding("walls after redraw", e2e::CountLiveElems(kWallType));
+              if (!e2e::ScriptMenuChoice(kFileMenu, kSaveItem)) Finding("no save item", "");
+              e2e::AfterDialogs([] {
+                NoteFileSize("resaved");
+                e2e::QuitByMenu();
+              });
             });
           });
         });
@@ -113,8 +116,8 @@ void OpenThen3DThenClose() {
         Finding("plan in front", FindWin(20) != nullptr && CurWin() == FindWin(20) ? 1 : 0);
         Finding("walls after close", e2e::CountLiveElems(kWallType));
         Finding("ink after close", e2e::InkIn(kBoxLow, kBoxHigh));
-        e2e::Pause(30);
-        Then([] {
+        // The plan shows its walls again once the update the close left is drawn.
+        e2e::AfterUpdates([] {
           Finding("ink later", e2e::InkIn(kBoxLow, kBoxHigh));
           e2e::QuitByMenu();
         });
@@ -162,6 +165,8 @@ TEST_F(OpenUnder3DProgram, APlanOpenedWhileThe3DWindowIsOpenStaysInUseWhenThe3DW
   EXPECT_EQ(second.Int("plan in front"), 1) << second.Describe();
   EXPECT_EQ(second.Int("walls after close"), 4) << "the plan read is the one in use\n" << second.Describe();
   EXPECT_EQ(second.Int("walls after redraw"), 4) << second.Describe();
+  EXPECT_GT(second.Int("ink after close"), 0) << second.Describe();
+  EXPECT_EQ(second.Int("differing pixels"), 0) << "the plan window shows the plan as it is" << second.Describe();
   EXPECT_GT(second.Int("resaved file size"), 256) << second.Describe();
 
   const e2e::RunResult before = Run(OpenThen3DThenClose, again);
@@ -169,6 +174,7 @@ TEST_F(OpenUnder3DProgram, APlanOpenedWhileThe3DWindowIsOpenStaysInUseWhenThe3DW
   EXPECT_GT(before.Int("opened ink"), 0) << before.Describe();
   EXPECT_EQ(before.Int("plan in front"), 1) << before.Describe();
   EXPECT_EQ(before.Int("walls after close"), 4) << before.Describe();
+  EXPECT_EQ(before.Int("ink later"), before.Int("opened ink")) << "the plan drawn as before the 3D window" << before.Describe();
 
   const e2e::RunResult third = Run(OpenSavedAgain, again);
   EXPECT_TRUE(third.exited && third.exitStatus == 0) << third.Describe();
