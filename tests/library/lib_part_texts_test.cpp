@@ -95,12 +95,11 @@ class LibPartTexts : public WindowsFixture {
     InstallEdTexts();
     gReport.clear();
     SetReportWinProc(CatchReport);
-    EdBatch() = EdBatchSettings{};
   }
   void TearDown() override {
     SetReportWinProc(nullptr);
-    if (EdBatch().listText != nullptr) tb::DisposeHandle(EdBatch().listText);
-    EdBatch() = EdBatchSettings{};
+    if (listText_ != nullptr) tb::DisposeHandle(listText_);
+    listText_ = nullptr;
     for (tb::WindowPtr w = FindWin(kEditorWinKind); w != nullptr; w = FindWin(kEditorWinKind)) {
       if (!CloseOneWin(w, false)) break;
     }
@@ -123,18 +122,21 @@ class LibPartTexts : public WindowsFixture {
     std::memcpy(spec.name + 1, name.data(), name.size());
     tb::HDelete(vol_, dir_, spec.name);
     ASSERT_EQ(tb::HCreate(vol_, dir_, spec.name, tb::FourCC("MVDX"), tb::FourCC("TEXT")), tb::noErr);
-    ASSERT_EQ(tb::HOpenDF(vol_, dir_, spec.name, tb::fsRdWrPerm, &EdBatch().listRef), tb::noErr);
+    ASSERT_EQ(tb::HOpenDF(vol_, dir_, spec.name, tb::fsRdWrPerm, &listRef_), tb::noErr);
   }
   std::string CloseList() {
-    tb::FSClose(EdBatch().listRef);
-    EdBatch().listRef = 0;
+    tb::FSClose(listRef_);
+    listRef_ = 0;
     return FileBytes(root_ + "/ParList");
   }
   void ReadListText(const std::string& bytes) {
-    if (EdBatch().listText != nullptr) tb::DisposeHandle(EdBatch().listText);
-    EdBatch().listText = MakeListText(bytes.data(), static_cast<int32_t>(bytes.size()));
+    if (listText_ != nullptr) tb::DisposeHandle(listText_);
+    listText_ = MakeListText(bytes.data(), static_cast<int32_t>(bytes.size()));
   }
   std::string Descr(LibEditHdl rec, int16_t row) { return (*rec)->rows[row].descr; }
+  // The batch run's list file while it is written, and the list text read back.
+  int16_t listRef_ = 0;
+  tb::Handle listText_ = nullptr;
   std::string root_;
   int16_t vol_ = 0;
   int32_t dir_ = 0;
@@ -148,7 +150,7 @@ TEST_F(LibPartTexts, DescriptionBlocksAreWrittenAndReadBack) {
   ASSERT_EQ(Descr(rec, kFrameRow), "Own size");
   ASSERT_EQ(Descr(rec, kHandleRow), "Own text");
   OpenList();
-  ExportParDescs(rec);
+  ExportParDescs(rec, listRef_);
   const std::string written = CloseList();
   EXPECT_EQ(written, "######Test Door.mpd\r\nOwn size\r\nOwn text\r\n###End###\r\n");
 
@@ -176,7 +178,7 @@ TEST_F(LibPartTexts, DescriptionBlocksAreWrittenAndReadBack) {
     std::snprintf((*rec)->rows[kHandleRow].descr, 32, "Own text");
     gReport.clear();
     ReadListText(row.list);
-    ImportParDescs(rec);
+    ImportParDescs(rec, listText_);
     EXPECT_EQ(Descr(rec, kFrameRow), row.frame);
     EXPECT_EQ(Descr(rec, kHandleRow), row.handle);
     if (row.reported) {
@@ -190,7 +192,7 @@ TEST_F(LibPartTexts, DescriptionBlocksAreWrittenAndReadBack) {
   // Export then import is a fixed point; the file reads as cp1252 text with CR LF line ends.
   std::snprintf((*rec)->rows[kFrameRow].descr, 32, "Rahmenbreite \xE4");
   OpenList();
-  ExportParDescs(rec);
+  ExportParDescs(rec, listRef_);
   const std::string again = CloseList();
   const std::string cmd = "iconv -f cp1252 -t utf-8 '" + root_ + "/ParList' > '" + root_ + "/ParList.utf8'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -199,9 +201,9 @@ TEST_F(LibPartTexts, DescriptionBlocksAreWrittenAndReadBack) {
   std::snprintf((*rec)->rows[kFrameRow].descr, 32, "changed");
   std::snprintf((*rec)->rows[kHandleRow].descr, 32, "changed");
   ReadListText(again);
-  ImportParDescs(rec);
+  ImportParDescs(rec, listText_);
   OpenList();
-  ExportParDescs(rec);
+  ExportParDescs(rec, listRef_);
   EXPECT_EQ(CloseList(), again);
 }
 
@@ -212,7 +214,7 @@ TEST_F(LibPartTexts, APartWithoutOwnParametersWritesTheBlockLinesOnly) {
   DeleteParRow(kHandleRow);
   DeleteParRow(kFrameRow);
   OpenList();
-  ExportParDescs(rec);
+  ExportParDescs(rec, listRef_);
   EXPECT_EQ(CloseList(), "######Test Door.mpd\r\n###End###\r\n");
 }
 

@@ -35,8 +35,7 @@ std::string ListItem(int16_t list, int16_t index) {
   return buf;
 }
 
-int16_t WriteListBytes(const std::string& s) {
-  const int16_t ref = EdBatch().listRef;
+int16_t WriteListBytes(int16_t ref, const std::string& s) {
   if (ref == 0 || s.empty()) return 0;
   int32_t n = static_cast<int32_t>(s.size());
   const tb::OSErr err = tb::FSWrite(ref, &n, s.data());
@@ -171,7 +170,7 @@ int16_t PartToQZLText(int16_t fileKind, const tb::FSSpec* spec, char* name, char
   return 0;
 }
 
-void WriteBatchText(const char* docTitle, const char* fileName, tb::Handle text) {
+void WriteBatchText(int16_t listRef, const char* docTitle, const char* fileName, tb::Handle text) {
   using namespace ed_texts;
   if (docTitle == nullptr || fileName == nullptr) return;
   char line[256] = "";
@@ -185,17 +184,17 @@ void WriteBatchText(const char* docTitle, const char* fileName, tb::Handle text)
   std::string out = std::string(line) + "\r\n";
   if (text != nullptr) out.append(*text, static_cast<size_t>(tb::GetHandleSize(text)));
   out += "\r\n" + ListItem(kBatchTextList, 11) + "\r\n";
-  WriteListBytes(out);
+  WriteListBytes(listRef, out);
 }
 
-void ExportParDescs(LibEditHdl rec) {
+void ExportParDescs(LibEditHdl rec, int16_t listRef) {
   using namespace ed_texts;
   if (rec == nullptr) return;
   const LibEditRec* r = *rec;
   std::string block = std::string(kBlockStart) + FileNameOf(r) + "\r\n";
   for (int16_t row : OwnParRows(r)) block += std::string(r->rows[row].descr, strnlen(r->rows[row].descr, kEdDescrMax)) + "\r\n";
   block += std::string(kBlockEnd) + "\r\n";
-  WriteListBytes(block);
+  WriteListBytes(listRef, block);
 }
 
 tb::Handle MakeListText(const char* bytes, int32_t size) {
@@ -220,9 +219,8 @@ tb::Handle MakeListText(const char* bytes, int32_t size) {
   return h;
 }
 
-void ImportParDescs(LibEditHdl rec) {
+void ImportParDescs(LibEditHdl rec, tb::Handle list) {
   using namespace ed_texts;
-  tb::Handle list = EdBatch().listText;
   if (rec == nullptr || list == nullptr) return;
   const int32_t size = tb::GetHandleSize(list);
   const std::string wanted = std::string(kBlockStart) + FileNameOf(*rec);

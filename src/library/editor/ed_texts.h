@@ -34,14 +34,14 @@ int16_t AppendToHdl(tb::Handle handle, const char* text, tb::Handle second);
 // 0 or the first error (nothing made).
 int16_t PartToQZLText(int16_t fileKind, const tb::FSSpec* spec, char* name, char* title, tb::Handle* textOut);
 
-// Appends a part's text to the batch run's open list file under its title line.
-void WriteBatchText(const char* docTitle, const char* fileName, tb::Handle text);
+// Appends a part's text to the batch run's open list file (listRef, 0: none) under its title line.
+void WriteBatchText(int16_t listRef, const char* docTitle, const char* fileName, tb::Handle text);
 
-// The descriptions of the editor's own parameters written as a block to the batch run's list file,
-// and read back from the list text that ChooseBatchListFile read (a missing block is named in the
-// report window and changes nothing).
-void ExportParDescs(LibEditHdl rec);
-void ImportParDescs(LibEditHdl rec);
+// The descriptions of the editor's own parameters written as a block to the batch run's open list
+// file (listRef, 0: none), and read back from a list text as MakeListText makes it (a missing block
+// is named in the report window and changes nothing). The batch run hands its own list file and text.
+void ExportParDescs(LibEditHdl rec, int16_t listRef);
+void ImportParDescs(LibEditHdl rec, tb::Handle listText);
 // A list file's bytes as the list text: CR LF, LF and CR each end a line, every line becomes a
 // zero-terminated string; nil for more than kEdListFileMax bytes or no memory.
 tb::Handle MakeListText(const char* bytes, int32_t size);
