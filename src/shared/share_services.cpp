@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/standin_calls.h"
 #include "database/element_tables.h"
 #include "database/record_store.h"
 #include "database/stories.h"
@@ -19,7 +18,6 @@ uint8_t gMemberOverride = 0;
 uint8_t gViewOwner = 0;
 bool gAdmin = false;
 bool gReadOnly = false;
-bool gExportEmpty = true;
 bool gPrivileged = false;
 uint32_t gLastSync = 0;
 bool gUpdateFlag = false;
@@ -48,7 +46,6 @@ void ResetShareState() {
   gAdmin = false;
   Cohortix().partialCopy = 0;
   gReadOnly = false;
-  gExportEmpty = true;
   gPrivileged = false;
   gLastSync = 0;
   gUpdateFlag = false;
@@ -131,9 +128,6 @@ bool IsProjectDone() { return Cohortix().partialCopy != 0; }
 void SetProjectDone(bool on) { Cohortix().partialCopy = on ? 1 : 0; }
 bool IsShareReadOnly() { return gReadOnly; }
 void SetShareReadOnly(bool on) { gReadOnly = on; }
-bool IsShareExportListEmpty() { return gExportEmpty; }
-void SetShareExportListEmpty(bool on) { gExportEmpty = on; }
-void ExportSharedDlg() { RecordStandInCall("ExportSharedDlg"); }
 int16_t SignInSharedProject(int16_t memberId, int16_t access, bool flagA, bool flagB) {
   if (memberId == 0 || access < 1 || access > 4) {
     ReleaseAdminFile();

@@ -27,15 +27,13 @@ bool IsAreaMine(int16_t holder);
 // section's marker belongs to another member. False for a key that names nothing.
 bool IsStoryLockedForMe(int16_t key);
 // The current member is the project's administrator; the project is marked done; the plan is read
-// only; the export list is empty.
+// only.
 bool IsCurMemberAdmin();
 void SetCurMemberAdmin(bool on);
 bool IsProjectDone();
 void SetProjectDone(bool on);
 bool IsShareReadOnly();
 void SetShareReadOnly(bool on);
-bool IsShareExportListEmpty();
-void SetShareExportListEmpty(bool on);
 // The member's privilege flag: the project lets the member work on every story and element.
 bool MemberPrivileged();
 void SetMemberPrivileged(bool on);
@@ -53,7 +51,6 @@ bool ProjectPlanFile(int16_t* volume, int32_t* folderId, unsigned char* name);
 void SetProjectPlanFile(int16_t volume, int32_t folderId, const unsigned char* name);
 // Save special > Export to the shared project: the export dialog needs the project's server, which is
 // not built: recorded, nothing is exported.
-void ExportSharedDlg();
 // The sign-in that finishes the shared-project palette, for the member id the palette's finishing
 // chose (0 none, -1 no member chosen: the project is viewed), with the sign-in kind (1-4) and the
 // full-access and partial-copy options. No member or a kind outside 1-4 clears the project mode. 0
