@@ -19,9 +19,7 @@ constexpr StandInCommand kStandIns[] = {
     {144, 14, 19, false},              // the 3D engine's and the renderer's switches (the seam
                                        // switch, 12, the hidden edges, 13, and the renderer's
                                        // picture-in-memory and background switches, 20 and 22,
-                                       // are built),
-    {144, 26, 26, false},              // resaving library parts (placing them, 24 and 25, and
-                                       // 27 to 32 and 34 are built)
+                                       // are built; so are 24 to 32 and 34)
 };
 }  // namespace
 

@@ -200,11 +200,11 @@ TEST_F(SpecialMenuProgram, TheRegistryValueBringsTheMenuAndItsUndoHistoryItemOpe
   ASSERT_EQ(r.Int("in bar"), 1) << r.Describe();
   EXPECT_FALSE(r.Has("no undo history item")) << r.Describe();
   EXPECT_EQ(r.Int("undo history shown"), 1) << r.Describe();
-  // The 3D engine's switches but the seam switch and the library part editor's resave wait for their
-  // subsystems; the model reports, the seam switch, the check and the search of the library's
-  // scripts, the beep and the dump are there.
-  for (int item : {17, 26}) EXPECT_EQ(r.Int("enabled " + std::to_string(item)), 0) << item << "\n" << r.Describe();
-  for (int item : {1, 12, 27, 28, 30, 31, 34}) EXPECT_EQ(r.Int("enabled " + std::to_string(item)), 1) << item << "\n" << r.Describe();
+  // The 3D engine's switches but the seam switch wait for their subsystems; the model reports, the
+  // seam switch, the resave, the check and the search of the library's parts, the beep and the dump
+  // are there.
+  for (int item : {17}) EXPECT_EQ(r.Int("enabled " + std::to_string(item)), 0) << item << "\n" << r.Describe();
+  for (int item : {1, 12, 26, 27, 28, 30, 31, 34}) EXPECT_EQ(r.Int("enabled " + std::to_string(item)), 1) << item << "\n" << r.Describe();
 }
 
 TEST_F(SpecialMenuProgram, Items20And22SwitchTheRenderersFlagsAndMarkThemselves) {

@@ -10,10 +10,12 @@
 #include "base/temp_names.h"
 #include "database/sym2d_layout.h"
 #include "dialogs/alerts.h"
+#include "dialogs/error_alerts.h"
 #include "dialogs/files/file_dialogs.h"
 #include "library/editor/ed_cell_edit.h"
 #include "library/editor/ed_runs.h"
 #include "library/editor/ed_sym_views.h"
+#include "library/editor/ed_texts.h"
 #include "library/editor/lib_sect_writers.h"
 #include "library/lib_load.h"
 #include "library/lib_lookup.h"
@@ -23,6 +25,7 @@
 #include "platform/toolbox/memory.h"
 #include "settings/lib_default_recs.h"
 #include "windows/doc_titles.h"
+#include "windows/put_files.h"
 #include "windows/save_contents.h"
 #include "windows/text_win_doc.h"
 #include "windows/window_images.h"
@@ -40,6 +43,7 @@ constexpr int16_t kAlertVLError = 768;
 constexpr int16_t kAlertReplaceBinary = 809;
 constexpr int16_t kAlertConvertBinary = 810;
 constexpr int16_t kSaveErrorList = 708;
+constexpr int16_t kTextNotDone = 5;
 constexpr int16_t kTextMemory = 7;
 constexpr int16_t kTextWrite = 10;
 constexpr int16_t kPlanWinKind = 20;
@@ -205,6 +209,65 @@ std::string TitleOf(const std::string& fileName) {
 }  // namespace ed_save
 
 EdBatchSettings& EdBatch() { return ed_save::gBatch; }
+
+bool ChooseBatchListFile() {
+  using namespace ed_save;
+  EndBatchListFile(false);
+  if (gBatch.listMode == 1 || gBatch.scriptList) {
+    const char* offer = gBatch.scriptList ? "ScriptList" : "ParList";
+    unsigned char name[64] = {};
+    name[0] = static_cast<unsigned char>(std::strlen(offer));
+    std::memcpy(name + 1, offer, name[0]);
+    if (!PutFileDlg(kEdBatchListKind, name, 0)) return false;
+    int16_t vol = 0;
+    int32_t dir = 0;
+    GetDirRefLoc(kEdBatchListKind, &vol, &dir);
+    int32_t creator = 0, type = 0;
+    GetFileKindInfo(kEdBatchListKind, nullptr, nullptr, &creator, &type, nullptr);
+    int16_t ref = 0;
+    if (!MyHOpenPutFile(vol, dir, name, creator, type, &ref)) return false;
+    gBatch.listRef = ref;
+    return true;
+  }
+  if (gBatch.listMode != 2) return false;
+  const int16_t kinds[] = {kEdBatchListKind};
+  int16_t kind = 0, fileRef = 0;
+  if (!GetFileDlg(1, kinds, 0, &kind, &fileRef)) return false;
+  tb::FSSpec spec{};
+  FileRefToSpec(fileRef, &spec);
+  FreeFileRef(&fileRef);
+  int16_t ref = 0;
+  int16_t err = tb::HOpenDF(spec.vRefNum, spec.parID, spec.name, tb::fsRdPerm, &ref);
+  int32_t size = 0;
+  if (err == 0) err = tb::GetEOF(ref, &size);
+  // The list is read whole: a file larger than any list of the library's parts is refused.
+  if (err == 0 && (size < 0 || size > kEdListFileMax)) err = tb::ioErr;
+  std::vector<char> bytes(static_cast<size_t>(err == 0 ? size : 0));
+  if (err == 0 && size > 0) {
+    int32_t n = size;
+    err = tb::FSRead(ref, &n, bytes.data());
+    if (err == 0 && n != size) err = tb::eofErr;
+  }
+  if (ref != 0) tb::FSClose(ref);
+  tb::Handle text = err == 0 ? MakeListText(bytes.data(), size) : nullptr;
+  if (err == 0 && text == nullptr) err = tb::memFullErr;
+  if (err != 0) {
+    ErrorAlertFile(kSaveErrorList, kTextNotDone, err, PName(spec.name).c_str());
+    return false;
+  }
+  gBatch.listText = text;
+  return true;
+}
+
+int16_t EndBatchListFile(bool keep) {
+  using namespace ed_save;
+  int16_t err = 0;
+  if (gBatch.listRef != 0) err = ClosePutFile(gBatch.listRef, keep);
+  gBatch.listRef = 0;
+  if (gBatch.listText != nullptr) tb::DisposeHandle(gBatch.listText);
+  gBatch.listText = nullptr;
+  return err;
+}
 
 int16_t Write2DDRSect(int16_t refNum, LibPartFileHeader* header, tb::Handle directory) {
   LibEditRec* r = ed_save::Rec();

@@ -34,6 +34,19 @@ struct EdBatchSettings {
 };
 EdBatchSettings& EdBatch();
 
+// The folder slot and file kind of batch list files.
+constexpr int16_t kEdBatchListKind = 38;
+// The list file of a batch run, by the batch settings: with list mode 1 or the script-list flag the
+// Save dialog names a new file ("ScriptList" or "ParList" offered) that is opened for writing and
+// kept in listRef (it takes its name only when EndBatchListFile keeps it); with list mode 2 the Open
+// dialog's file is read whole (at most kEdListFileMax bytes) into listText, one zero-terminated
+// string a line. False when cancelled, for any other list mode, or when the file cannot be made or
+// read (reported). The reference and the text are cleared first.
+bool ChooseBatchListFile();
+// Ends the batch run's list file: a written one is closed and takes its name (keep false: it goes),
+// a read text is disposed; both fields cleared. 0 or the close error.
+int16_t EndBatchListFile(bool keep);
+
 // Saves the editor of the window as a part file named name (length-prefixed) in the folder of the
 // record's folder kind. False when a question stopped it or a write failed (the old file unchanged).
 bool SaveEdPart(tb::WindowPtr window, const unsigned char* name);

@@ -20,6 +20,7 @@
 #include "dialogs/files/file_dialogs.h"
 #include "library/editor/ed_dialog.h"
 #include "library/editor/ed_runs.h"
+#include "library/editor/ed_save.h"
 #include "library/editor/ed_sym_views.h"
 #include "library/editor/ed_texts.h"
 #include "library/editor/edit_par_list.h"
@@ -639,6 +640,11 @@ bool LoadPartIntoRec(LibEditHdl rec) {
       if (r->rows[i].parOffset >= 0) last = i;
     }
     r->lastRow = last;
+    // A batch run writes the part's parameter descriptions to its list file, or reads them back from
+    // its list (the run then saves the part).
+    const EdBatchSettings& batch = EdBatch();
+    if (batch.active && batch.listMode == 1) ExportParDescs(rec, batch.listRef);
+    if (batch.active && batch.listMode == 2) ImportParDescs(rec, batch.listText);
     ok = ReadEditorSects(rec);
   }
   if (symbol != nullptr) tb::DisposeHandle(symbol);
@@ -857,6 +863,12 @@ tb::WindowPtr OpenPartAsText(const tb::FSSpec* spec, int16_t fileKind) {
     std::snprintf(fileName, sizeof fileName, "%.31s", n.c_str());
     std::snprintf(title, sizeof title, "%.31s", n.c_str());
   }
+  // A batch run that lists the parts' scripts writes the text to its list file; no window opens.
+  if (const EdBatchSettings& batch = EdBatch(); batch.active && batch.scriptList) {
+    WriteBatchText(batch.listRef, title, fileName, text);
+    tb::DisposeHandle(text);
+    return nullptr;
+  }
   SetPendingScriptText(text);
   tb::WindowPtr w = OpenWinOfKind(fileName, title, 44, nullptr);
   if (w == nullptr) {
@@ -905,6 +917,8 @@ void OpenLibPartInEditor(const char* name, int16_t fileKind, bool quiet) {
       return;
     }
   }
+  // A batch run that lists the parts' scripts opens each part as its text.
+  if (haveFile && EdBatch().active && EdBatch().scriptList) chosenKind = 28;
   if (chosenKind == 28) {
     // A library part file opened as a QZL text shows its scripts strung together.
     int16_t textKind = haveFile ? 28 : -1;

@@ -21,6 +21,7 @@
 #include "library/loaded_lib.h"
 #include "library/prop_parts.h"
 #include "library/script_sources.h"
+#include "shell/app/commands/lib_batch_run.h"
 #include "shell/app/commands/lib_catalogue.h"
 #include "shell/app/commands/menu_3d.h"
 #include "platform/toolbox/files.h"
@@ -248,6 +249,7 @@ void DoSpecialMenu(int16_t item) {
     case 22: ToggleRenderBkgBitCmd(); break;
     case 24: PlaceAllLibObjects(); break;
     case 25: PlaceAllLibOpenings(); break;
+    case 26: ResaveLibPartsCmd(); break;
     case 27: CheckLibPartsCmd(); break;
     case 28: FindInLibPartsCmd(); break;
     case 30: BeepCommand(); break;

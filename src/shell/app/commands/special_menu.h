@@ -2,10 +2,10 @@
 //
 // The menu is in the menu bar only when start-up hands it in (the program's registry value 32001,
 // or key 61 held at start). Its items that switch the 3D engine and the renderer (5-22 but 12 and
-// 13), place library parts (24, 25) and resave the library's parts in the part editor (26) wait for
-// those subsystems: they stay dimmed. Built: the 3D model's statistics, check, body dump and list
-// dump (1-4, lines in the report window), cutting along the section markers (9), the seam switch
-// (12), the hidden edges of hidden-line views on and off (13), the check of the
+// 13) wait for those subsystems: they stay dimmed. Built: the 3D model's statistics, check, body dump
+// and list dump (1-4, lines in the report window), cutting along the section markers (9), the seam
+// switch (12), the hidden edges of hidden-line views on and off (13), the library parts placed (24,
+// 25) and saved again in the part editor (26, shell/app/commands/lib_batch_run.h), the check of the
 // library's scripts (27), the search of the library's scripts (28), the beep (30), the defaults dump
 // (31), the undo history (32) and the writing of the properties parts of the criteria tools (34).
 #pragma once

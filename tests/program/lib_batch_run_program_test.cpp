@@ -1,0 +1,273 @@
+// The Special menu's resave of the library parts (item 26) through the real program, with a copy of
+// the test library as the library: dialog 819 answered for objects and lamps only saves those two
+// again (the report window names them as saved, their files keep every section) and leaves the door
+// and window files untouched; the parameter-description option writes one block a part into a list
+// file named in the Save dialog, reads an edited list back into the parts (a part without a block is
+// reported and keeps its descriptions), and written again gives the edited list.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/file_layer.h"
+#include "library/lib_part_file.h"
+#include "platform/backend/headless.h"
+#include "platform/emulation/paths.h"
+#include "platform/emulation/prog_registry.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/intl.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/menus.h"
+#include "program/program_rig.h"
+
+namespace lib_batch_run_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kSpecialMenu = 144, kResaveItem = 26;
+constexpr int16_t kBatchDlg = 819, kSaveDlg = 174, kOpenDlg = 172;
+constexpr int16_t kFileNameItem = 2003, kFileListItem = 1120;
+constexpr int16_t kObjectsBox = 7, kDescListBox = 10, kDescReadRadio = 12;
+constexpr uint32_t kSpecialMenuValue = 32001;
+constexpr int16_t kReportWinKind = 42;
+constexpr int16_t kBatchListKind = 38;
+
+const char* const kPartFiles[] = {"Test Door.mpd", "Test Window.mpw", "Test Table.mpo", "Test Lamp.mpl"};
+
+std::string gLibrary;
+std::string gListName;
+
+void SetTheValue() {
+  Then([] {
+    Finding("value", static_cast<int64_t>(emu::GetRegistryDword(nullptr, kSpecialMenuValue, 1, 1)));
+    e2e::QuitByMenu();
+  });
+}
+
+// The tags and sub-indices of a part file's sections, in order of their names.
+std::string SectionsOf(const std::string& fileName) {
+  tb::FSSpec spec{};
+  if (tb::HostPathToFSSpec(gLibrary + "/" + fileName, &spec) != tb::noErr) return "<no file>";
+  int16_t ref = 0;
+  if (tb::HOpenDF(spec.vRefNum, spec.parID, spec.name, tb::fsRdPerm, &ref) != tb::noErr) return "<no open>";
+  LibPartFileHeader header{};
+  tb::Handle dir = nullptr;
+  const int16_t err = ReadLibSectDirCopy(ref, &header, &dir);
+  tb::FSClose(ref);
+  if (err != 0) return "<dir error " + std::to_string(err) + ">";
+  std::set<std::string> names;
+  const int32_t n = dir != nullptr ? tb::GetHandleSize(dir) / kLibDirEntrySize : 0;
+  for (int32_t i = 0; i < n; ++i) {
+    LibSectDirEntry e{};
+    std::memcpy(&e, *dir + i * kLibDirEntrySize, sizeof e);
+    if (e.tag == 0) continue;
+    const char t[5] = {static_cast<char>(e.tag >> 24), static_cast<char>(e.tag >> 16), static_cast<char>(e.tag >> 8),
+                       static_cast<char>(e.tag), 0};
+    names.insert(std::string(t) + "/" + std::to_string(e.subIndex));
+  }
+  if (dir != nullptr) tb::DisposeHandle(dir);
+  std::string out;
+  for (const std::string& s : names) out += s + " ";
+  return out;
+}
+
+void NoteSections(const std::string& key) {
+  for (const char* f : kPartFiles) Finding(key + " " + f, SectionsOf(f));
+}
+
+// The host path of the batch list folder's file of that name.
+std::string ListFilePath(const std::string& name) {
+  int16_t volume = 0;
+  int32_t folder = 0;
+  GetDirRefLoc(kBatchListKind, &volume, &folder);
+  char path[emu::kMaxPathText] = "";
+  std::string host;
+  if (!emu::GetDirectory(volume, folder, path) || !emu::WinPathToHost(path, &host)) return "";
+  return host + "/" + name;
+}
+
+// Item 26 with its dialog (and the list file's dialog) answered; next runs when the run is over.
+void Resave(std::vector<tb::ModalStep> answers, std::function<void()> next) {
+  e2e::NoteModals();
+  Finding("run begins", 1);
+  tb::AnswerModal(kBatchDlg, std::move(answers));
+  if (!e2e::ScriptMenuChoice(kSpecialMenu, kResaveItem)) Finding("no item 26", "");
+  e2e::AfterModal(kBatchDlg, 0, [next = std::move(next)] { e2e::AfterDialogs(next); });
+}
+
+void Ended() {
+  Finding("report", e2e::TextWinText(kReportWinKind));
+  e2e::NoteModals();
+  e2e::QuitByMenu();
+}
+
+void ResaveObjectsAndLamps() {
+  Then([] {
+    NoteSections("before");
+    Resave({tb::ClickItem(kObjectsBox), tb::ClickItem(1)}, [] {
+      NoteSections("after");
+      Ended();
+    });
+  });
+}
+
+void WriteDescList() {
+  Then([] {
+    tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, gListName), tb::ClickItem(1)});
+    Resave({tb::ClickItem(kDescListBox), tb::ClickItem(1)}, [] {
+      Finding("list path", ListFilePath(gListName + ".txt"));
+      Ended();
+    });
+  });
+}
+
+void ReadDescList() {
+  Then([] {
+    tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, gListName + ".txt"), tb::ClickItem(1)});
+    Resave({tb::ClickItem(kDescListBox), tb::ClickItem(kDescReadRadio), tb::ClickItem(1)}, Ended);
+  });
+}
+
+struct FileMark {
+  ino_t inode = 0;
+  std::string bytes;
+};
+
+FileMark MarkOf(const std::string& path) {
+  FileMark m;
+  struct stat st{};
+  if (stat(path.c_str(), &st) == 0) m.inode = st.st_ino;
+  std::ifstream in(path, std::ios::binary);
+  m.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return m;
+}
+
+std::string ReadFile(const std::string& path) { return MarkOf(path).bytes; }
+
+// The dialogs and alerts that came up after item 26 was chosen, "id item" each.
+std::string ModalsOfRun(const e2e::RunResult& r) {
+  std::string out;
+  bool in = false;
+  for (const auto& [key, value] : r.findings) {
+    if (key == "run begins") in = true;
+    if (in && key == "modal") out += value.substr(2) + "; ";
+  }
+  return out;
+}
+
+class LibBatchRunProgram : public e2e::ProgramTest {
+ protected:
+  e2e::RunOptions Options() {
+    const e2e::RunResult first = Run(SetTheValue);
+    EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+    e2e::RunOptions options;
+    options.home = first.home;
+    options.libraryFolders = {gLibrary};
+    return options;
+  }
+};
+
+TEST_F(LibBatchRunProgram, ObjectsAndLampsOnlyAreSavedAgainWithTheirSections) {
+  gLibrary = e2e::CopyTestLibrary("mxbatchobj");
+  ASSERT_FALSE(gLibrary.empty());
+  FileMark before[4];
+  for (int i = 0; i < 4; ++i) before[i] = MarkOf(gLibrary + "/" + kPartFiles[i]);
+  const e2e::RunResult r = Run(ResaveObjectsAndLamps, Options());
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_FALSE(r.Has("no item 26")) << r.Describe();
+  EXPECT_EQ(ModalsOfRun(r), "819 item 1; ") << "no question or alert during the run\n" << r.Describe();
+  const std::string report = r.Get("report");
+  EXPECT_NE(report.find("Resaving the library parts"), std::string::npos) << r.Describe();
+  EXPECT_NE(report.find(". Saved:  Test Table.mpo"), std::string::npos) << r.Describe();
+  EXPECT_NE(report.find(". Saved:  Test Lamp.mpl"), std::string::npos) << r.Describe();
+  EXPECT_EQ(report.find("Test Door"), std::string::npos) << r.Describe();
+  EXPECT_EQ(report.find("Test Window"), std::string::npos) << r.Describe();
+  for (int i = 0; i < 4; ++i) {
+    const std::string f = kPartFiles[i];
+    const FileMark after = MarkOf(gLibrary + "/" + f);
+    EXPECT_EQ(r.Get("after " + f), r.Get("before " + f)) << f << "\n" << r.Describe();
+    EXPECT_EQ(r.Get("after " + f).find('<'), std::string::npos) << f << "\n" << r.Describe();
+    if (i < 2) {
+      // The door and the window are not touched: the same file, byte for byte.
+      EXPECT_EQ(after.inode, before[i].inode) << f;
+      EXPECT_EQ(after.bytes, before[i].bytes) << f;
+    } else {
+      // The object and the lamp were written anew (a new file put in the old one's place).
+      EXPECT_NE(after.inode, before[i].inode) << f;
+    }
+  }
+  std::filesystem::remove_all(gLibrary);
+}
+
+TEST_F(LibBatchRunProgram, DescriptionListsAreWrittenReadBackAndWrittenAgainAsEdited) {
+  gLibrary = e2e::CopyTestLibrary("mxbatchdesc");
+  ASSERT_FALSE(gLibrary.empty());
+  const e2e::RunOptions options = Options();
+  gListName = "ParList";
+  const e2e::RunResult written = Run(WriteDescList, options);
+  ASSERT_TRUE(written.exited) << written.Describe();
+  const std::string listPath = written.Get("list path");
+  const std::string list = ReadFile(listPath);
+  ASSERT_FALSE(list.empty()) << listPath << "\n" << written.Describe();
+  EXPECT_EQ(ModalsOfRun(written), "819 item 1; 174 item 1; ") << written.Describe();
+  // One block a part, CR LF line ends; each part saved after its block was written.
+  for (const char* f : kPartFiles) {
+    EXPECT_NE(list.find(std::string("######") + f + "\r\n"), std::string::npos) << f << "\n" << list;
+    EXPECT_NE(written.Get("report").find(std::string(". Saved:  ") + f), std::string::npos) << written.Describe();
+  }
+  size_t ends = 0;
+  for (size_t at = list.find("###End###\r\n"); at != std::string::npos; at = list.find("###End###\r\n", at + 1)) ++ends;
+  EXPECT_EQ(ends, 4u) << list;
+
+  // The door's block gets new descriptions (a longer one is cut to 31 characters); the window's block
+  // is dropped.
+  const size_t door = list.find("######Test Door.mpd\r\n");
+  const size_t doorEnd = list.find("###End###\r\n", door);
+  const size_t win = list.find("######Test Window.mpw\r\n");
+  const size_t winEnd = list.find("###End###\r\n", win);
+  ASSERT_TRUE(door != std::string::npos && doorEnd != std::string::npos && win != std::string::npos &&
+              winEnd != std::string::npos)
+      << list;
+  std::string edited = list.substr(0, door) + "######Test Door.mpd\r\nFrame of the door\r\n" +
+                       "A handle described at great length beyond the limit\r\n" + list.substr(doorEnd);
+  const size_t w2 = edited.find("######Test Window.mpw\r\n");
+  edited.erase(w2, edited.find("###End###\r\n", w2) + 11 - w2);
+  {
+    std::ofstream out(listPath, std::ios::binary | std::ios::trunc);
+    out << edited;
+  }
+  const e2e::RunResult read = Run(ReadDescList, options);
+  ASSERT_TRUE(read.exited) << read.Describe();
+  EXPECT_EQ(ModalsOfRun(read), "819 item 1; 172 item 1; ") << read.Describe();
+  EXPECT_NE(read.Get("report").find("######Test Window.mpw  <-- Not found in parameter list."), std::string::npos)
+      << read.Describe();
+  EXPECT_NE(read.Get("report").find(". Saved:  Test Door.mpd"), std::string::npos) << read.Describe();
+
+  // Written again from the saved parts: the door's new descriptions (cut), the window's old ones.
+  gListName = "ParList2";
+  const e2e::RunResult again = Run(WriteDescList, options);
+  ASSERT_TRUE(again.exited) << again.Describe();
+  const std::string second = ReadFile(again.Get("list path"));
+  const std::string cut = std::string("A handle described at great length beyond the limit").substr(0, 31);
+  EXPECT_EQ(second, list.substr(0, door) + "######Test Door.mpd\r\nFrame of the door\r\n" + cut + "\r\n" +
+                        list.substr(doorEnd))
+      << second;
+  std::filesystem::remove(listPath);
+  std::filesystem::remove(again.Get("list path"));
+  std::filesystem::remove_all(gLibrary);
+}
+
+}  // namespace
+
+}  // namespace lib_batch_run_program_test
