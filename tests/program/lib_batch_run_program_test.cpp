@@ -3,7 +3,8 @@
 // again (the report window names them as saved, their files keep every section) and leaves the door
 // and window files untouched; the parameter-description option writes one block a part into a list
 // file named in the Save dialog, reads an edited list back into the parts (a part without a block is
-// reported and keeps its descriptions), and written again gives the edited list.
+// reported and keeps its descriptions), and written again gives the edited list; the script option
+// writes every part's scripts as texts into one list file, opens no window and saves no part.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -27,6 +28,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "program/program_rig.h"
+#include "windows/window_list.h"
 
 namespace lib_batch_run_program_test {
 
@@ -38,7 +40,7 @@ using e2e::Then;
 constexpr int16_t kSpecialMenu = 144, kResaveItem = 26;
 constexpr int16_t kBatchDlg = 819, kSaveDlg = 174, kOpenDlg = 172;
 constexpr int16_t kFileNameItem = 2003, kFileListItem = 1120;
-constexpr int16_t kObjectsBox = 7, kDescListBox = 10, kDescReadRadio = 12;
+constexpr int16_t kObjectsBox = 7, kDescListBox = 10, kDescReadRadio = 12, kScriptListBox = 14;
 constexpr uint32_t kSpecialMenuValue = 32001;
 constexpr int16_t kReportWinKind = 42;
 constexpr int16_t kBatchListKind = 38;
@@ -132,6 +134,18 @@ void WriteDescList() {
   });
 }
 
+// The script list: box 7 then box 14 (which turns 7 off again).
+void WriteScriptList() {
+  Then([] {
+    tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, gListName), tb::ClickItem(1)});
+    Resave({tb::ClickItem(kObjectsBox), tb::ClickItem(kScriptListBox), tb::ClickItem(1)}, [] {
+      Finding("list path", ListFilePath(gListName + ".txt"));
+      Finding("editors", FindWin(50) != nullptr || FindWin(44) != nullptr ? 1 : 0);
+      Ended();
+    });
+  });
+}
+
 void ReadDescList() {
   Then([] {
     tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, gListName + ".txt"), tb::ClickItem(1)});
@@ -207,6 +221,41 @@ TEST_F(LibBatchRunProgram, ObjectsAndLampsOnlyAreSavedAgainWithTheirSections) {
       EXPECT_NE(after.inode, before[i].inode) << f;
     }
   }
+  std::filesystem::remove_all(gLibrary);
+}
+
+TEST_F(LibBatchRunProgram, TheScriptListTakesEveryPartsScriptsAndSavesNothing) {
+  gLibrary = e2e::CopyTestLibrary("mxbatchqzl");
+  ASSERT_FALSE(gLibrary.empty());
+  FileMark before[4];
+  for (int i = 0; i < 4; ++i) before[i] = MarkOf(gLibrary + "/" + kPartFiles[i]);
+  gListName = "ScriptList";
+  const e2e::RunResult r = Run(WriteScriptList, Options());
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(ModalsOfRun(r), "819 item 1; 174 item 1; ") << r.Describe();
+  EXPECT_EQ(r.Int("editors"), 0) << "no window opens for the parts\n" << r.Describe();
+  const std::string list = ReadFile(r.Get("list path"));
+  size_t ends = 0;
+  for (size_t at = list.find("! ---- End of part ----\r\n"); at != std::string::npos;
+       at = list.find("! ---- End of part ----\r\n", at + 1)) {
+    ++ends;
+  }
+  EXPECT_EQ(ends, 4u) << list;
+  // Each part under its name line, its scripts in the text; reported as opened, its file as it was.
+  const char* const kScriptLines[] = {"LINE2 0, 0, 0, frameW", "LINE2 0, sashW, A, sashW", "RECT2 0, 0, A, B",
+                                      "CYLIND 0.2, A / 2"};
+  for (int i = 0; i < 4; ++i) {
+    const std::string f = kPartFiles[i];
+    const size_t head = list.find("! " + f + "\r\n");
+    EXPECT_NE(head, std::string::npos) << f << "\n" << list;
+    EXPECT_NE(list.find(kScriptLines[i], head), std::string::npos) << f << "\n" << list;
+    EXPECT_NE(r.Get("report").find(". Opened: " + f), std::string::npos) << r.Describe();
+    const FileMark after = MarkOf(gLibrary + "/" + f);
+    EXPECT_EQ(after.inode, before[i].inode) << f;
+    EXPECT_EQ(after.bytes, before[i].bytes) << f;
+  }
+  EXPECT_EQ(r.Get("report").find("Saved"), std::string::npos) << r.Describe();
+  std::filesystem::remove(r.Get("list path"));
   std::filesystem::remove_all(gLibrary);
 }
 
