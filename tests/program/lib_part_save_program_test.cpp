@@ -27,6 +27,7 @@
 #include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
 #include "library/par_lists.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/lists.h"

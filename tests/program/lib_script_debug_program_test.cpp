@@ -14,6 +14,7 @@
 #include "library/editor/ed_debug.h"
 #include "library/editor/ed_items.h"
 #include "library/editor/lib_edit_rec.h"
+#include "platform/backend/headless.h"
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/files.h"

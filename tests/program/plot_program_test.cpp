@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "database/element_tables.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "program/program_rig.h"
 #include "support/test_output.h"

@@ -16,6 +16,7 @@
 
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/windows.h"
 #include "platform/win32/file_dialogs.h"

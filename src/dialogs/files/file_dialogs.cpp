@@ -8,6 +8,7 @@
 #include "base/file_layer.h"
 #include "base/fs_queries.h"
 #include "base/platform_helpers.h"
+#include "base/string_compare.h"
 #include "base/string_lists.h"
 #include "dialogs/files/file_dlg_helpers.h"
 #include "dialogs/files/file_dlg_services.h"
@@ -150,12 +151,13 @@ void StoreKindFolder(int16_t kind, int16_t vol, int32_t dir) {
 // The common part of the Save entry points: the dialog over the kinds of DlgKindTable[0..count),
 // with `selected` preselected; name in-out (length-prefixed), the kind chosen out.
 bool RunSave(int16_t count, int16_t selected, unsigned char* name, const char* suggested, const char* title,
-             int16_t templateId, int16_t variant, int16_t* kindOut, int16_t* indexOut = nullptr) {
+             int16_t templateId, int16_t variant, int16_t* kindOut, int16_t* indexOut = nullptr,
+             bool addEsm = false) {
   static char filter[kFilterRoom];
   filter[0] = '\0';
   int16_t position = 0;
   gKindCount = count;
-  if (!BuildKindFilter(selected, count, &position, filter, sizeof filter, false)) return false;
+  if (!BuildKindFilter(selected, count, &position, filter, sizeof filter, addEsm)) return false;
   EndFilter(filter, sizeof filter);
   char file[kPathRoom] = "";
   char fileTitle[32] = "";
@@ -573,6 +575,24 @@ bool PutLibPartDlg(unsigned char* name, int16_t* kind, uint8_t* option) {
   const bool ok = RunOneKindSave(22, name, 2, 189, kind);
   gLibPartOption = nullptr;
   if (ok && option != nullptr) *option = copy;
+  return ok;
+}
+
+bool PutPartEditorDlg(tb::WindowPtr window, int16_t docKind, bool offerBinary, unsigned char* name, bool* binary) {
+  if (binary != nullptr) *binary = false;
+  if (window == nullptr || name == nullptr || docKind <= 0) return false;
+  DlgKindTable[0] = docKind;
+  char suggested[32] = "", docTitle[32] = "";
+  GetFileDlgServices().winFileName(window, suggested, docTitle);
+  if (suggested[0] == '\0') std::snprintf(suggested, sizeof suggested, "%s", docTitle);
+  // A part whose file carries the older ".esm" extension is offered that filter beside its kind's.
+  const char* dot = std::strrchr(suggested, '.');
+  const bool esm = dot != nullptr && EqualStrNoCase(dot, ".esm");
+  FileDlgHookParam() = offerBinary ? 1 : 0;
+  int16_t kind = docKind;
+  const bool ok = RunSave(1, docKind, name, suggested, nullptr, 176, 0, &kind, nullptr, esm);
+  if (ok && binary != nullptr) *binary = offerBinary && FileDlgHookParam() != 0;
+  FileDlgHookParam() = 0;
   return ok;
 }
 

@@ -62,6 +62,11 @@ void SetFileDlgOption(int16_t kind);
 // Save: name is in-out, length-prefixed (at most 31 characters); the folder goes to the chosen kind's
 // folder reference (kinds 8, 13 and 67 share one folder).
 bool PutFileDlg(int16_t kind, unsigned char* name, int16_t titleIndex);
+// The Save dialog of a library part editor window (template 176): its document kind (docKind), the
+// window's document name suggested (with the ".esm" filter beside the kind's when the name ends so),
+// and the box that stores the 3D model as binary 3D data, enabled when offerBinary; *binary takes
+// the box on success (false when it was not offered). name out (length-prefixed).
+bool PutPartEditorDlg(tb::WindowPtr window, int16_t docKind, bool offerBinary, unsigned char* name, bool* binary);
 // The plan's shared-project kind ('C' a member's copy, 'V' a copy to view, 0 a plan of its own).
 uint8_t PlanShareKind();
 // A copy of the plan: kind 13 (the shared plan, title 502/24) for a member's copy of a shared

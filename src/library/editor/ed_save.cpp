@@ -576,7 +576,11 @@ bool SaveEditorWin(tb::WindowPtr window, bool saveAs) {
     pname[0] = static_cast<unsigned char>(n);
     std::memcpy(pname + 1, proposal, n);
     const int16_t docKind = GetWinDocKind(editor);
-    if (!PutFileDlg(docKind, pname, 0)) return false;
+    bool offer = false, binary = false;
+    SaveAsBinary3D() = false;
+    if (!CanStore3DBinary(editor, &offer)) return false;
+    if (!PutPartEditorDlg(editor, docKind, offer, pname, &binary)) return false;
+    SaveAsBinary3D() = binary;
     int16_t vol = 0;
     int32_t dir = 0;
     GetDirRefLoc(docKind > 0 && docKind <= kLastFixedDirRef ? docKind : kDefaultDirRef, &vol, &dir);
