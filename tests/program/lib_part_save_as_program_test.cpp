@@ -2,7 +2,8 @@
 // library opened in the editor, File > Save As asks with the part editor's Save dialog (template
 // 176) under the part's name; the name typed there gives a new part file of the object's kind beside
 // the old one, with every section the old one has; the editor then is that file (its title follows)
-// and File > Save writes it again without a dialog, the old file untouched.
+// and File > Save writes it again without a dialog, the old file untouched. The 3D window's element
+// change log stops at the save (the part's bodies must all be made again).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "addons/elem_change_log.h"
 #include "library/editor/lib_edit_rec.h"
 #include "library/lib_part_file.h"
 #include "platform/backend/headless.h"
@@ -78,6 +80,8 @@ std::string SectionsOf(const std::string& fileName) {
   return out;
 }
 
+void OpenTableAndSaveAs();
+
 void Quit() {
   e2e::NoteModals();
   e2e::QuitByMenu();
@@ -90,6 +94,7 @@ void SaveAgain() {
   Finding("editor file", name);
   Finding("editor title", title);
   Finding("copy sections", SectionsOf("Test Stool.mpo"));
+  Finding("log after", IsChangeLogRunning() ? 1 : 0);
   Finding("copy inode", static_cast<int64_t>(MarkOf(gLibrary + "/Test Stool.mpo").inode));
   e2e::NoteModals();
   Finding("save begins", 1);
@@ -98,6 +103,20 @@ void SaveAgain() {
 }
 
 void OpenAndSaveAs() {
+  Then([] {
+    // The 3D window built once: its element change log runs.
+    const bool opened = e2e::Open3DWindowInFront([] {
+      Finding("log before", IsChangeLogRunning() ? 1 : 0);
+      OpenTableAndSaveAs();
+    });
+    if (!opened) {
+      Finding("no 3D window item", "");
+      e2e::QuitByMenu();
+    }
+  });
+}
+
+void OpenTableAndSaveAs() {
   Then([] {
     Finding("table sections", SectionsOf("Test Table.mpo"));
     tb::AnswerModal(kOpenDlg, {tb::PickComboRow(w32::kCtlTypeList, "Object (*.mpo)"),
@@ -148,6 +167,10 @@ TEST_F(LibPartSaveAsProgram, SaveAsWritesANewPartFileThatTheEditorThenSaves) {
   EXPECT_EQ(r.Get("copy sections").find('<'), std::string::npos) << r.Describe();
   EXPECT_EQ(r.Get("editor file"), "Test Stool.mpo") << r.Describe();
   EXPECT_EQ(r.Get("editor title"), "Test Stool") << r.Describe();
+  // The saved part's bodies in the 3D model are stale: the change log stops, so that the next build
+  // is a full one.
+  EXPECT_EQ(r.Int("log before"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("log after"), 0) << r.Describe();
   // Save wrote the new file again (a new file in its place); the old part stays as it was.
   const FileMark after = MarkOf(gLibrary + "/Test Table.mpo");
   EXPECT_EQ(after.inode, table.inode);

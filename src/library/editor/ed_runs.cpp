@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/memory_blocks.h"
@@ -249,6 +250,40 @@ void ShowErrorInOpenWin(const char* partName, int32_t start, int32_t end, int16_
   }
 }
 
+namespace ed_runs {
+namespace {
+
+// A model of its own for a check of a 3D script: the bodies the check makes do not land in the
+// model a 3D window shows (whose drawing would then refer to bodies it no longer has). The first
+// free entry of the model table after the main model is taken and dropped again at the end.
+class CheckModel {
+ public:
+  CheckModel() : saved_(m3d::GetCurModelIndex()) {
+    for (int16_t i = 1; i <= m3d::GetModelCount() && i <= m3d::kMaxModelIndex; ++i) {
+      if (m3d::GetModelEntry(i) == nullptr) {
+        index_ = i;
+        break;
+      }
+    }
+    if (index_ > 0 && m3d::SelectModel(index_, true) != 0) index_ = 0;
+  }
+  ~CheckModel() {
+    if (index_ <= 0) return;
+    m3d::DropModel(index_);
+    m3d::SelectModel(saved_, false);
+  }
+  CheckModel(const CheckModel&) = delete;
+  CheckModel& operator=(const CheckModel&) = delete;
+  bool Ready() const { return index_ > 0; }
+
+ private:
+  int16_t saved_;
+  int16_t index_ = 0;
+};
+
+}  // namespace
+}  // namespace ed_runs
+
 bool CheckPartScripts(tb::WindowPtr window, const tb::FSSpec* given, bool useEditorTexts, int16_t which,
                       bool takeGivenFile, bool driverFlag) {
   using namespace ed_runs;
@@ -296,11 +331,20 @@ bool CheckPartScripts(tb::WindowPtr window, const tb::FSSpec* given, bool useEdi
       continue;
     }
     if (collect) PushOut2DCall(nullptr, 0);
+    std::optional<CheckModel> model;
+    if (kind == 3) model.emplace();
+    if (model && !model->Ready()) {
+      if (text != nullptr) tb::DisposeHandle(text);
+      anyFailed = true;
+      failedKind = kind;
+      continue;
+    }
     SetQZLInstructionBudget(kEdRunBudget);
     const int16_t ran = RunQZLEditor(useGiven ? given : nullptr, text, fileType, gRunGlobals, pars,
                                      pars != nullptr ? tb::GetHandleSize(pars) : 0, nullptr, attr1, attr2, kind,
                                      false, true);
     SetQZLInstructionBudget(0);
+    model.reset();
     if (collect) {
       if (tb::Handle drawn = TakeOut2DData(false)) tb::DisposeHandle(drawn);
       PopOut2DContext();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/elem_change_log.h"
 #include "base/file_layer.h"
 #include "base/string_compare.h"
 #include "base/temp_names.h"
@@ -532,7 +533,12 @@ bool SaveEdPart(tb::WindowPtr window, const unsigned char* name) {
   SetCurrEditor(window, false);
   // 18. The placed parts drawn anew.
   tb::HSetState(reinterpret_cast<tb::Handle>(rec), lockState);
-  if (changed) RedrawPlanWins();
+  // The placed parts drawn anew; the 3D model's bodies of the part are stale as a whole, so the
+  // element change log stops and the next model build is a full one.
+  if (changed) {
+    RedrawPlanWins();
+    StopChangeLog();
+  }
   ClearWinChanged(window);
   SetEdSubWinsChanged(window, false);
   SaveAsBinary3D() = false;
