@@ -1,14 +1,17 @@
 // The Special menu's resave of the library parts (item 26) through the real program, with a copy of
 // the test library as the library: dialog 819 answered for objects and lamps only saves those two
-// again (the report window names them as saved, their files keep every section) and leaves the door
+// again (the report window names them as saved, their files keep every section and gain a 3D
+// preview, 128 by 128 pixels, decoded with giflib) and leaves the door
 // and window files untouched; the parameter-description option writes one block a part into a list
 // file named in the Save dialog, reads an edited list back into the parts (a part without a block is
 // reported and keeps its descriptions), and written again gives the edited list; the script option
 // writes every part's scripts as texts into one list file, opens no window and saves no part.
 #include <gtest/gtest.h>
 
+#include <gif_lib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +87,53 @@ std::string SectionsOf(const std::string& fileName) {
   return out;
 }
 
+// The part file's GIF preview decoded: "width x height, colours, used n", or what is missing.
+struct GifBytes {
+  const std::string* data;
+  size_t at;
+};
+
+int ReadGifBytes(GifFileType* gif, GifByteType* out, int n) {
+  auto* src = static_cast<GifBytes*>(gif->UserData);
+  const size_t take = std::min(static_cast<size_t>(n), src->data->size() - src->at);
+  std::memcpy(out, src->data->data() + src->at, take);
+  src->at += take;
+  return static_cast<int>(take);
+}
+
+std::string PreviewOf(const std::string& fileName) {
+  tb::FSSpec spec{};
+  if (tb::HostPathToFSSpec(gLibrary + "/" + fileName, &spec) != tb::noErr) return "<no file>";
+  int16_t ref = 0;
+  if (tb::HOpenDF(spec.vRefNum, spec.parID, spec.name, tb::fsRdPerm, &ref) != tb::noErr) return "<no open>";
+  tb::Handle data = nullptr;
+  const int16_t err = ReadLibSectData(ref, kSectGIFF, &data, 0);
+  tb::FSClose(ref);
+  if (err != 0 || data == nullptr) return "<no preview>";
+  const std::string bytes(*data, static_cast<size_t>(tb::GetHandleSize(data)));
+  tb::DisposeHandle(data);
+  GifBytes src{&bytes, 0};
+  int gifErr = 0;
+  GifFileType* gif = DGifOpen(&src, ReadGifBytes, &gifErr);
+  if (gif == nullptr) return "<not a GIF>";
+  std::string out = "<unreadable>";
+  if (DGifSlurp(gif) == GIF_OK) {
+    const ColorMapObject* map = gif->SColorMap != nullptr ? gif->SColorMap
+                                : gif->ImageCount > 0 ? gif->SavedImages[0].ImageDesc.ColorMap : nullptr;
+    // The pixels of the first image: how many different colours they use (a blank picture uses one).
+    std::set<int> used;
+    if (gif->ImageCount > 0) {
+      const SavedImage& image = gif->SavedImages[0];
+      const size_t n = static_cast<size_t>(image.ImageDesc.Width) * static_cast<size_t>(image.ImageDesc.Height);
+      for (size_t i = 0; i < n; ++i) used.insert(image.RasterBits[i]);
+    }
+    out = std::to_string(gif->SWidth) + " x " + std::to_string(gif->SHeight) + ", " +
+          std::to_string(map != nullptr ? map->ColorCount : 0) + ", used " + std::to_string(used.size());
+  }
+  DGifCloseFile(gif, &gifErr);
+  return out;
+}
+
 void NoteSections(const std::string& key) {
   for (const char* f : kPartFiles) Finding(key + " " + f, SectionsOf(f));
 }
@@ -119,6 +169,7 @@ void ResaveObjectsAndLamps() {
     NoteSections("before");
     Resave({tb::ClickItem(kObjectsBox), tb::ClickItem(1)}, [] {
       NoteSections("after");
+      for (const char* f : kPartFiles) Finding(std::string("preview ") + f, PreviewOf(f));
       Ended();
     });
   });
@@ -210,15 +261,27 @@ TEST_F(LibBatchRunProgram, ObjectsAndLampsOnlyAreSavedAgainWithTheirSections) {
   for (int i = 0; i < 4; ++i) {
     const std::string f = kPartFiles[i];
     const FileMark after = MarkOf(gLibrary + "/" + f);
-    EXPECT_EQ(r.Get("after " + f), r.Get("before " + f)) << f << "\n" << r.Describe();
     EXPECT_EQ(r.Get("after " + f).find('<'), std::string::npos) << f << "\n" << r.Describe();
     if (i < 2) {
+      EXPECT_EQ(r.Get("after " + f), r.Get("before " + f)) << f << "\n" << r.Describe();
+      EXPECT_EQ(r.Get("preview " + f), "<no preview>") << r.Describe();
       // The door and the window are not touched: the same file, byte for byte.
       EXPECT_EQ(after.inode, before[i].inode) << f;
       EXPECT_EQ(after.bytes, before[i].bytes) << f;
     } else {
-      // The object and the lamp were written anew (a new file put in the old one's place).
+      // The object and the lamp were written anew (a new file put in the old one's place), with
+      // every section they had and a 3D preview of 128 by 128 pixels of at most 256 colours.
       EXPECT_NE(after.inode, before[i].inode) << f;
+      EXPECT_EQ(r.Get("after " + f), "2DDR/0 2DSC/0 3DSC/0 GIFF/0 PARD/0 ") << r.Describe();
+      EXPECT_EQ(r.Get("before " + f).find("GIFF"), std::string::npos) << r.Describe();
+      const std::string preview = r.Get("preview " + f);
+      EXPECT_EQ(preview.substr(0, preview.find(',')), "128 x 128") << r.Describe();
+      const int colours = preview.find(", ") != std::string::npos ? std::stoi(preview.substr(preview.find(", ") + 2)) : 0;
+      EXPECT_GE(colours, 2) << r.Describe();
+      EXPECT_LE(colours, 256) << r.Describe();
+      // The part's model is drawn: more than the background's colour.
+      const size_t used = preview.find("used ");
+      EXPECT_GE(used != std::string::npos ? std::stoi(preview.substr(used + 5)) : 0, 2) << r.Describe();
     }
   }
   std::filesystem::remove_all(gLibrary);

@@ -24,7 +24,10 @@
 #include "library/par_lists.h"
 #include "library/room_stamp_part.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/quickdraw.h"
 #include "settings/lib_default_recs.h"
+#include "shell/editor_hooks.h"
 #include "windows/doc_titles.h"
 #include "windows/put_files.h"
 #include "windows/save_contents.h"
@@ -210,6 +213,36 @@ std::string TitleOf(const std::string& fileName) {
 }  // namespace ed_save
 
 EdBatchSettings& EdBatch() { return ed_save::gBatch; }
+
+tb::Handle MakePreviewPict(tb::WindowPtr editor, bool forObjects, bool forDoorsWindows) {
+  LibEditRec* r = ed_save::Rec();
+  if (editor == nullptr || r == nullptr) return nullptr;
+  const int16_t kind = r->partKind;
+  const bool want = (forObjects && (kind == 3 || kind == 4)) || (forDoorsWindows && (kind == 1 || kind == 2));
+  if (!want) return nullptr;
+  // The part's 3D view shows its model fitted; its picture, drawn into the preview's square. Alerts
+  // are off for the run (nor does the 3D window start the report window afresh).
+  const bool wereOff = MessagesOff() != 0;
+  SetMessagesOff(true);
+  tb::WindowPtr view = RunPart3D(editor, -1, true);
+  SetMessagesOff(wereOff);
+  SetCurrEditor(editor, false);
+  if (view == nullptr || GetEditorHooks().winPicture == nullptr) return nullptr;
+  tb::PicHandle shot = GetEditorHooks().winPicture(view);
+  if (shot == nullptr) return nullptr;
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(view);
+  const tb::Rect frame{0, 0, kEdPreviewSize, kEdPreviewSize};
+  tb::PicHandle preview = tb::OpenPicture(&frame);
+  if (preview != nullptr) {
+    tb::DrawPicture(shot, &frame);
+    tb::ClosePicture();
+  }
+  tb::SetPort(saved);
+  tb::KillPicture(shot);
+  return reinterpret_cast<tb::Handle>(preview);
+}
 
 bool ChooseBatchListFile() {
   using namespace ed_save;
@@ -427,6 +460,12 @@ bool SaveEdPart(tb::WindowPtr window, const unsigned char* name) {
   if (drawing != nullptr) tb::DisposeHandle(drawing);
   SetCurrEditor(window, false);
   if (runResult != 0 && !gBatch.active && CautionAlertId(kAlertScript2DError) == 2) return SaveAsBinary3D() = false;
+  // 5. A batch run plans a 3D preview of the kinds its options name (not when the part has a picture
+  // window whose image stays, option 8 clear).
+  bool want3DPreview = false;
+  if (gBatch.active && ((gBatch.options & kEdBatchKeepPicture) != 0 || r->subWins[kEdSubPicture] == nullptr)) {
+    want3DPreview = (gBatch.options & (kEdBatchObjects | kEdBatchOpenings)) != 0;
+  }
   // 6. The record stays put while the save writes from it.
   const int8_t lockState = tb::HGetState(reinterpret_cast<tb::Handle>(rec));
   tb::HLock(reinterpret_cast<tb::Handle>(rec));
@@ -443,7 +482,13 @@ bool SaveEdPart(tb::WindowPtr window, const unsigned char* name) {
     tb::HSetState(reinterpret_cast<tb::Handle>(rec), lockState);
     return AbortEdSave(collected, kTextMemory, nullptr, false, nullptr);
   }
-  // 7. A symbol without elements marks the part.
+  // 7. The planned preview; a symbol without elements marks the part.
+  tb::Handle preview = nullptr;
+  if (want3DPreview) {
+    preview = MakePreviewPict(window, (gBatch.options & kEdBatchObjects) != 0, (gBatch.options & kEdBatchOpenings) != 0);
+    SetCurrEditor(window, false);
+    r = *rec;
+  }
   if (EdOptByte(r) == 0) MarkEmptySymbol();
   // 8. The temporary name in the target folder; replacing the source of a binary part asks first.
   tb::FSSpec temp{};
@@ -453,6 +498,7 @@ bool SaveEdPart(tb::WindowPtr window, const unsigned char* name) {
   if (SaveAsBinary3D() && r->subWins[kEdSub3DView] != nullptr && r->partFile.vRefNum == vol &&
       r->partFile.parID == dir && EqualStrNoCase(PName(r->partFile.name).c_str(), fileName.c_str()) &&
       CautionAlertId(kAlertReplaceBinary) != 2) {
+    if (preview != nullptr) tb::DisposeHandle(preview);
     tb::HSetState(reinterpret_cast<tb::Handle>(rec), lockState);
     return SaveAsBinary3D() = false;
   }
@@ -461,6 +507,7 @@ bool SaveEdPart(tb::WindowPtr window, const unsigned char* name) {
   if (ReplaceFile(&temp, &ref, static_cast<int32_t>(r->fileType), static_cast<int32_t>(r->creator)) != 0) {
     if (ref != 0) tb::FSClose(ref);
     tb::FSpDelete(&temp);
+    if (preview != nullptr) tb::DisposeHandle(preview);
     tb::HSetState(reinterpret_cast<tb::Handle>(rec), lockState);
     return SaveAsBinary3D() = false;
   }
@@ -487,10 +534,11 @@ bool SaveEdPart(tb::WindowPtr window, const unsigned char* name) {
   if (err == 0) err = WriteVLSCSect(ref, &header, newDir);
   if (err == 0) err = WriteCTXTSect(ref, &header, newDir);
   if (err == 0) err = WritePARDSect(ref, &header, newDir);
-  if (err == 0) err = WriteGIFFSect(ref, &header, newDir, nullptr);
+  if (err == 0) err = WriteGIFFSect(ref, &header, newDir, preview);
   if (err == 0) err = Write3DBNSect(ref, &header, newDir, fromModel);
   if (err == 0) err = CopyOtherSects(ref, &header, newDir);
   if (err == 0) err = WriteLibPartDir(ref, &header, newDir);
+  if (preview != nullptr) tb::DisposeHandle(preview);
   // 11, 12. The first error deletes the temporary file; else it replaces the target.
   if (err == 0) err = FinishReplaceFile(&temp, ref, name);
   else tb::FSClose(ref);

@@ -51,6 +51,13 @@ int16_t EndBatchListFile(bool keep);
 // record's folder kind. False when a question stopped it or a write failed (the old file unchanged).
 bool SaveEdPart(tb::WindowPtr window, const unsigned char* name);
 
+// The side of the square previews.
+constexpr int16_t kEdPreviewSize = 128;
+// A preview picture of the editor's part (kEdPreviewSize square, a new picture handle, nil when
+// none): the part's 3D view, for objects and lamps when forObjects, doors and windows when
+// forDoorsWindows.
+tb::Handle MakePreviewPict(tb::WindowPtr editor, bool forObjects, bool forDoorsWindows);
+
 // The section writers of the save (each 0 or the first error).
 int16_t Write2DDRSect(int16_t refNum, LibPartFileHeader* header, tb::Handle directory);
 int16_t WriteVLSCSect(int16_t refNum, LibPartFileHeader* header, tb::Handle directory);
