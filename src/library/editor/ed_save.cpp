@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "addons/elem_change_log.h"
 #include "base/file_layer.h"
 #include "base/string_compare.h"
 #include "base/temp_names.h"
@@ -53,6 +52,7 @@ constexpr int16_t kTextWrite = 10;
 constexpr int16_t kPlanWinKind = 20;
 
 EdBatchSettings gBatch{};
+EdPartSavedProc gPartSaved = nullptr;
 
 LibEditRec* Rec() {
   LibEditHdl h = CurEdRec();
@@ -585,7 +585,7 @@ bool SaveEdPart(tb::WindowPtr window, const unsigned char* name) {
   // element change log stops and the next model build is a full one.
   if (changed) {
     RedrawPlanWins();
-    StopChangeLog();
+    if (gPartSaved != nullptr) gPartSaved();
   }
   ClearWinChanged(window);
   SetEdSubWinsChanged(window, false);
@@ -644,3 +644,5 @@ bool SaveEditorWin(tb::WindowPtr window, bool saveAs) {
 }
 
 void InstallEdSave() { SetLibPartSaveProcs(SaveTargetEditor, SaveEditorWin); }
+
+void SetEdPartSavedProc(EdPartSavedProc proc) { ed_save::gPartSaved = proc; }

@@ -82,3 +82,7 @@ bool SaveEditorWin(tb::WindowPtr window, bool saveAs);
 tb::WindowPtr SaveTargetEditor(tb::WindowPtr window);
 // Installs SaveEditorWin as the window machinery's saving of editor windows.
 void InstallEdSave();
+// Called after a save whose part the library took anew (the placed parts drawn again): the program
+// stops the element change log there, the 3D model's bodies of the part being stale as a whole.
+using EdPartSavedProc = void (*)();
+void SetEdPartSavedProc(EdPartSavedProc proc);

@@ -416,6 +416,7 @@ void InstallEditorHooks() {
   zunt.getLibEditorWord = GetCurEdPartKind;
   InstallLibEditor();
   InstallEdSave();
+  SetEdPartSavedProc(StopChangeLog);
   InstallEdTexts();
   InstallEdDebug();
   // The navigation palettes apply changed camera values through the settings code.
