@@ -22,6 +22,7 @@
 #include "shared/cohortix_info.h"
 #include "shared/lock_elems.h"
 #include "shared/member_names.h"
+#include "shared/project_log.h"
 #include "shared/project_session.h"
 #include "shared/share_services.h"
 #include "shared/share_tables.h"
@@ -252,7 +253,8 @@ void ShowMemberList() {
   DropAdminLists(&lists);
 }
 
-bool RewriteProjectPlan(tb::Handle oldMembers, tb::Handle newMembers, tb::Handle slots, tb::Handle reserves) {
+bool RewriteProjectPlan(tb::Handle oldMembers, tb::Handle newMembers, tb::Handle slots, tb::Handle reserves,
+                        tb::Handle log, uint32_t when) {
   CohortixInfo& info = Cohortix();
   const uint8_t mode = info.shareMode;
   unsigned char name[64] = {};
@@ -274,6 +276,10 @@ bool RewriteProjectPlan(tb::Handle oldMembers, tb::Handle newMembers, tb::Handle
     const MemberRec* now = MemberRecOf(newMembers, slot->memberId);
     if (now != nullptr && now->signedIn != 0) continue;
     FreeElemsOf(slot->memberId, now == nullptr);
+    if (const MemberRec* was = MemberRecOf(oldMembers, slot->memberId); was != nullptr && log != nullptr) {
+      const std::string name(was->name, strnlen(was->name, sizeof was->name));
+      LogBroken(log, name.c_str(), when);
+    }
     slot->slot = 0;
   }
   // Removed members who were not signed in lose their locks.
@@ -305,6 +311,7 @@ bool AdministerMembers() {
     return false;
   }
   tb::Handle old = CopyOf(lists.members);
+  const auto when = static_cast<uint32_t>(std::time(nullptr));
   if (old == nullptr || gDialogs.projectSetup == nullptr || !gDialogs.projectSetup(lists.members, lists.reserves, &header)) {
     ReleaseAdminFile();
     if (old != nullptr) tb::DisposeHandle(old);
@@ -321,7 +328,15 @@ bool AdministerMembers() {
   for (int32_t i = 1, n = RecCount(old, sizeof(MemberRec)); i < n; ++i) {
     if (MemberRecOf(lists.members, RecAt<MemberRec>(old, i)->memberId) == nullptr) rewrite = true;
   }
-  bool ok = !rewrite || RewriteProjectPlan(old, lists.members, lists.slots, lists.reserves);
+  bool ok = !rewrite || RewriteProjectPlan(old, lists.members, lists.slots, lists.reserves, lists.log, when);
+  if (ok) {
+    for (int32_t i = 1, n = RecCount(old, sizeof(MemberRec)); i < n; ++i) {
+      const MemberRec* was = RecAt<MemberRec>(old, i);
+      if (MemberRecOf(lists.members, was->memberId) != nullptr) continue;
+      const std::string name(was->name, strnlen(was->name, sizeof was->name));
+      LogRemoved(lists.log, name.c_str(), when);
+    }
+  }
   if (ok && !WriteAdminFile(header, lists)) {
     StopAlertInd(kSetupAdminTexts, kSetupAdminUnwritable, nullptr, true);
     ok = false;

@@ -38,8 +38,10 @@ void ShowMemberList();
 bool AdministerMembers();
 // The project plan repaired for the new member list against the old one (the plan in memory is
 // replaced by the project plan, which is saved again); the slots and reservations of lists are
-// brought in line. True when the project plan was saved.
-bool RewriteProjectPlan(tb::Handle oldMembers, tb::Handle newMembers, tb::Handle slots, tb::Handle reserves);
+// brought in line; each broken sign-in is logged (log may be nil) at the time given. True when the
+// project plan was saved.
+bool RewriteProjectPlan(tb::Handle oldMembers, tb::Handle newMembers, tb::Handle slots, tb::Handle reserves,
+                        tb::Handle log, uint32_t when);
 // On the in-memory lists of the open project: the member's slots freed, his reservation marked as
 // not signed in, his elements freed.
 void ClearMemberSignIn(int16_t memberId);

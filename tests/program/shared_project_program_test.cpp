@@ -34,10 +34,12 @@
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_items.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
+#include "plandraw/reservation_draw.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "shared/admin_file.h"
@@ -711,6 +713,9 @@ struct AdminSnapshot {
   int32_t memberBytes = 0;
   MemberRec recs[4]{};
   int used = 0;
+  int32_t reserveBytes = 0;
+  int16_t reserveOwners[8]{};  // the owners of the first reservations, in their order
+  char log[2048]{};           // the project log's start
 };
 
 AdminSnapshot ReadAdminInChild(bool readFile) {
@@ -724,18 +729,32 @@ AdminSnapshot ReadAdminInChild(bool readFile) {
     s.admExists = std::filesystem::exists(gFolder + "/" + AdminFileName(kPlanName));
     s.lockExists = std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName));
     if (readFile) {
-      tb::Handle slots = NewHdl(0), members = NewHdl(0);
+      tb::Handle slots = NewHdl(0), members = NewHdl(0), reserves = NewHdl(0), log = NewHdl(0);
       AdminHold holder;
-      s.read = ReadAdminFileIn(gFolder, kPlanName, &s.header, AdminLists{slots, nullptr, members, nullptr, nullptr}, 0,
+      s.read = ReadAdminFileIn(gFolder, kPlanName, &s.header, AdminLists{slots, nullptr, members, reserves, log}, 0,
                                0, "test", &holder);
       if (s.read == kAdmOk) {
         for (int i = 1; i < kSlotCount; ++i) s.used += reinterpret_cast<UserSlotRec*>(*slots)[i].slot != 0 ? 1 : 0;
         s.memberBytes = GetHdlSize(members);
         const size_t n = std::min(sizeof s.recs, static_cast<size_t>(std::max<int32_t>(s.memberBytes, 0)));
         std::memcpy(s.recs, *members, n);
+        s.reserveBytes = GetHdlSize(reserves);
+        int k = 0;
+        for (int32_t at = 0; k < 8;) {
+          const int32_t size = ReservationRecSize(reserves, at);
+          if (size == 0) break;
+          ReserveRec r;
+          std::memcpy(&r, *reserves + at, sizeof r);
+          s.reserveOwners[k++] = r.owner;
+          at += size;
+        }
+        const size_t logged = std::min(sizeof s.log - 1, static_cast<size_t>(std::max<int32_t>(GetHdlSize(log), 0)));
+        if (logged > 0) std::memcpy(s.log, *log, logged);
       }
       DisposeHdl(slots);
       DisposeHdl(members);
+      DisposeHdl(reserves);
+      DisposeHdl(log);
     }
     const ssize_t w = write(fds[1], &s, sizeof s);
     _exit(w == static_cast<ssize_t>(sizeof s) ? 0 : 1);
@@ -1020,6 +1039,176 @@ TEST_F(SharedProjectProgram, ThePaletteSignsAMemberInAndShowsAnotherMembersHold)
   EXPECT_EQ(snap.recs[2].signedIn, 0);
 }
 
+
+constexpr int16_t kBackupDlg = 1334, kChangePasswordDlg = 1315, kConfirmPasswordDlg = 1328, kDeleteAlert = 1506;
+constexpr int16_t kSetupRowsItem = 11, kSetupInfoLabel = 15, kSetupInfo = 16;
+constexpr char kBenPassword[] = "b3npass";
+
+// A click on row r of the set-up dialog's member list (rows of 16 pixels).
+void ClickSetupRow(int16_t row) {
+  tb::DialogPtr d = GetCurrDlgWin();
+  tb::Rect r{};
+  if (d == nullptr || !tb::GetDialogItemGlobalRect(d, kSetupRowsItem, &r)) {
+    Finding("no member list", row);
+    return;
+  }
+  e2e::ClickAt(tb::Point{static_cast<int16_t>(r.top + row * 16 + 8), static_cast<int16_t>(r.left + 30)});
+  e2e::Pause(tb::GetDblTime() + 1);
+}
+
+std::string SetupItemText(int16_t item) {
+  char text[256] = {};
+  GetDItemText(item, text);
+  return text;
+}
+
+// The project opened under its own name (the palette's third mode, with the project password):
+// Sharing's member command opens the administration form of the set-up dialog, where the
+// administrator looks at Ann (signed in since her copy was killed), deletes her (asked by 1506),
+// gives Ben a password (a one-character one and a mistyped confirmation refused first) and sets a
+// backup after every 2 sends; OK asks the project password once more.
+void AdministratorRun() {
+  tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kPlanName)});
+  if (!e2e::ScriptMenuChoice(kSharingMenu, kOpenProjectItem)) Finding("no menu item", kOpenProjectItem);
+  e2e::Then([] {
+    e2e::Then([] {
+      tb::WindowPtr front = tb::FrontWindow();
+      tb::Rect ok{};
+      if (front == nullptr || !tb::GetDialogItemGlobalRect(front, 1, &ok)) {
+        Finding("no open dialog", "");
+        return e2e::QuitByMenu();
+      }
+      e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
+      Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+      palette->push_back([] {
+        Finding("palette page", CohortixPageDlgId());
+        TypeIntoPalette(kPalName, "Tower");
+        TypeIntoPalette(kPalPassword, kProjectPassword);
+        ClickPaletteItem(kPalModeProject);
+      });
+      palette->push_back([] { ClickPaletteItem(kPalNext); });
+      RunChain(palette, 0, [] {
+        Finding("palette after", CohortixPageDlgId());
+        Finding("mode", ShareMode());
+        Finding("member index", Cohortix().curMemberIndex);
+        Finding("walls before", Walls());
+        tb::SetModalWaits(true);
+        if (!e2e::ScriptMenuChoice(kSharingMenu, kNewProjectItem)) Finding("no menu item", kNewProjectItem);
+        e2e::WhenModalInFront(kSetupDlg, [] {
+          Finding("label before a choice", SetupItemText(kSetupInfoLabel));
+          ClickSetupRow(0);
+          e2e::Then([] {
+            Finding("label of Ann", SetupItemText(kSetupInfoLabel));
+            Finding("information of Ann", SetupItemText(kSetupInfo));
+            tb::AnswerModal(kDeleteAlert, {tb::ClickItem(1)});
+            e2e::ClickModalItem(8);
+            e2e::Then([] {
+              Finding("label after the deletion", SetupItemText(kSetupInfoLabel));
+              ClickSetupRow(0);
+              e2e::Then([] {
+                Finding("label of Ben", SetupItemText(kSetupInfoLabel));
+                tb::AnswerModal(kChangePasswordDlg, {tb::TypeIntoItem(6, "x"), tb::ClickItem(1)});
+                tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+                tb::AnswerModal(kChangePasswordDlg, {tb::TypeIntoItem(6, kBenPassword), tb::ClickItem(1)});
+                tb::AnswerModal(kConfirmPasswordDlg, {tb::TypeIntoItem(6, "b3npasz"), tb::ClickItem(1)});
+                tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+                tb::AnswerModal(kChangePasswordDlg, {tb::TypeIntoItem(6, kBenPassword), tb::ClickItem(1)});
+                tb::AnswerModal(kConfirmPasswordDlg, {tb::TypeIntoItem(6, kBenPassword), tb::ClickItem(1)});
+                e2e::ClickModalItem(10);
+                e2e::AfterModal(kConfirmPasswordDlg, 1, [] {
+                  tb::AnswerModal(kBackupDlg, {tb::ClickItem(6), tb::TypeIntoItem(8, "2"), tb::ClickItem(1)});
+                  e2e::ClickModalItem(5);
+                  e2e::AfterModal(kBackupDlg, 0, [] {
+                    tb::AnswerModal(kCheckPasswordDlg, {tb::TypeIntoItem(6, kProjectPassword), tb::ClickItem(1)});
+                    e2e::ClickModalItem(1);
+                    e2e::AfterDialogs([] {
+                      tb::SetModalWaits(false);
+                      e2e::AfterUpdates([] {
+                        Finding("walls after", Walls());
+                        Finding("reserved by Ann", FindReserve(Cohortix().reserves, kAnn) >= 0 ? 1 : 0);
+                        Finding("held after", std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName)) ? 1 : 0);
+                        e2e::NoteModals();
+                        e2e::QuitByMenu();
+                      });
+                    });
+                  });
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+TEST_F(SharedProjectProgram, TheAdministratorDeletesASignedInMemberAndGivesAnotherAPassword) {
+  gFolder = e2e::NewHome("shared-admin");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 150;
+  quick.home = gFolder;
+  const e2e::RunResult a = Run(AnnSignsInRun, quick);
+  ASSERT_EQ(a.signal, SIGKILL) << a.Describe();
+  ASSERT_EQ(a.Int("reserved"), 1) << a.Describe();
+  ASSERT_EQ(a.Get("walls"), "(0.0 0.0)-(5.0 0.0)/2 (0.0 3.0)-(5.0 3.0)/2 ") << a.Describe();
+
+  const e2e::RunResult b = Run(AdministratorRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  EXPECT_FALSE(b.Has("no palette item")) << b.Describe();
+  EXPECT_FALSE(b.Has("missing dialog item")) << b.Describe();
+  EXPECT_FALSE(b.Has("modal never shown")) << b.Describe();
+  EXPECT_EQ(b.Int("palette after"), 0) << b.Describe();
+  EXPECT_EQ(b.Int("member index"), 0) << "under the project's own name" << b.Describe();
+  EXPECT_EQ(b.Get("label before a choice"), "") << b.Describe();
+  EXPECT_EQ(b.Get("label of Ann"), "Member: Ann") << b.Describe();
+  const std::string info = b.Get("information of Ann");
+  EXPECT_EQ(info.rfind("Signed in since ", 0), 0u) << info;
+  EXPECT_NE(info.find("Has not sent yet\rStories: "), std::string::npos) << info;
+  EXPECT_EQ(b.Get("label after the deletion"), "") << "no row is chosen after a deletion" << b.Describe();
+  EXPECT_EQ(b.Get("label of Ben"), "Member: Ben") << b.Describe();
+  // The project plan holds the wall her sign-in took (the one she drew later was never sent); her
+  // broken sign-in freed it in the rewritten project plan and dropped her reservation.
+  EXPECT_EQ(b.Get("walls before"), "(0.0 0.0)-(5.0 0.0)/2 ") << b.Describe();
+  EXPECT_EQ(b.Get("walls after"), "(0.0 0.0)-(5.0 0.0)/0 ") << b.Describe();
+  EXPECT_EQ(b.Int("reserved by Ann"), 0) << b.Describe();
+  EXPECT_EQ(b.Int("held after"), 0) << b.Describe();
+  bool deleteAsked = false, tooShort = false, differ = false, projectAsked = false;
+  for (const std::string& m : b.All("modal")) {
+    deleteAsked = deleteAsked || m.find("C 1506") != std::string::npos;
+    tooShort = tooShort || m.find("at least 2 characters") != std::string::npos;
+    differ = differ || m.find("typed differently") != std::string::npos;
+    projectAsked = projectAsked || m.find("D 1313") != std::string::npos;
+  }
+  EXPECT_TRUE(deleteAsked) << b.Describe();
+  EXPECT_TRUE(tooShort) << b.Describe();
+  EXPECT_TRUE(differ) << b.Describe();
+  EXPECT_TRUE(projectAsked) << b.Describe();
+
+  const AdminSnapshot snap = ReadAdminInChild(true);
+  ASSERT_EQ(snap.read, kAdmOk);
+  EXPECT_FALSE(snap.lockExists);
+  ASSERT_EQ(snap.memberBytes, 2 * static_cast<int32_t>(sizeof(MemberRec))) << "Tower and Ben are left";
+  EXPECT_STREQ(snap.recs[0].name, "Tower");
+  EXPECT_EQ(snap.recs[0].addressee, kBen) << "the id counter stays";
+  EXPECT_STREQ(snap.recs[1].name, "Ben");
+  EXPECT_TRUE(VerifyPassword(snap.recs[1].password, snap.recs[1].pwSalt, snap.recs[1].pwFormat, kBenPassword));
+  EXPECT_FALSE(VerifyPassword(snap.recs[1].password, snap.recs[1].pwSalt, snap.recs[1].pwFormat, ""));
+  EXPECT_TRUE(VerifyPassword(snap.recs[0].password, snap.recs[0].pwSalt, snap.recs[0].pwFormat, kProjectPassword));
+  EXPECT_EQ(snap.used, 0) << "her slot is free";
+  EXPECT_EQ(snap.header.backupTrigger, 2);
+  EXPECT_EQ(snap.header.backupInterval, 2);
+  EXPECT_EQ(snap.header.backupPrune, 0);
+  for (int16_t owner : snap.reserveOwners) EXPECT_NE(owner < 0 ? -owner : owner, kAnn) << "her reservation is gone";
+  const std::string log = snap.log;
+  const size_t broken = log.find("Ann: (BROKEN)"), removed = log.find("Ann: (REMOVED)");
+  EXPECT_NE(broken, std::string::npos) << log;
+  EXPECT_NE(removed, std::string::npos) << log;
+  EXPECT_LT(broken, removed) << log;
+  // Ben's new password is kept only as a hash.
+  EXPECT_EQ(FolderBytes(gFolder).find(kBenPassword), std::string::npos);
+  EXPECT_EQ(b.Describe().find(kBenPassword), std::string::npos);
+}
 }  // namespace
 
 }  // namespace shared_project_program_test
