@@ -33,6 +33,7 @@
 #include "shared/admin_file.h"
 #include "shared/cohortix_info.h"
 #include "shared/member_names.h"
+#include "shared/password_dlgs.h"
 #include "shared/passwords.h"
 #include "shared/project_session.h"
 #include "shared/project_setup.h"
@@ -51,7 +52,7 @@ namespace {
 constexpr int16_t kCpPalette = 1329, kCpPages = 5;
 constexpr int16_t kCpListDef = 69, kCpRowHeight = 16, kCpCellSize = 40;
 constexpr int16_t kCpSignInTexts = 554, kCpSignInText = 5, kCpNextText = 6;
-constexpr int16_t kCpNotes = 556, kCpShortPassword = 3, kCpNoName = 7, kCpNoJoining = 8, kCpOtherLeader = 10,
+constexpr int16_t kCpNotes = 556, kCpNoName = 7, kCpNoJoining = 8, kCpOtherLeader = 10,
                   kCpNotProjectName = 11, kCpWrongPassword = 13, kCpWrongLeader = 14, kCpJoinQuestion = 18,
                   kCpBreakQuestion = 19;
 constexpr uint32_t kCpMemberTag = 0x4D454D42;  // MEMB
@@ -410,10 +411,8 @@ int16_t AddMemberAtSignIn(const char* name, const char* password) {
   }
   if (!CpAsk(kCpJoinQuestion, name)) return -1;
   const size_t pw = std::strlen(password);
-  if (pw == 1) {
-    CpStop(kCpShortPassword, nullptr);
-    return -1;
-  }
+  // A password given with the new name is typed once more (one of a single character is refused).
+  if (pw > 0 && !CheckNewPassword(password)) return -1;
   MemberRec m{};
   m.unused0 = kCpMemberTag;
   m.memberId = static_cast<int16_t>(MaxMemberId(info.members) + 1);
@@ -677,7 +676,37 @@ int16_t CheckSignInPage(tb::WindowPtr palette, int16_t itemHit) {
     }
     joined = true;
   }
-  (void)itemHit;
+  if (itemHit == kCpChangePassword) {
+    // A member just added has the password he typed; an existing member changes his own (empty
+    // allowed) on a copy of the record, which takes it only when the change went through.
+    MemberRec* member = RecAt<MemberRec>(info.members, index);
+    char plain[kCpPasswordMax + 1] = {};
+    if (!joined && member != nullptr) {
+      MemberRec copy = *member;
+      if (ChangePassword(copy.password, copy.pwSalt, &copy.pwFormat, true, plain)) {
+        member = RecAt<MemberRec>(info.members, index);
+        if (member != nullptr) {
+          std::memcpy(member->password, copy.password, sizeof copy.password);
+          std::memcpy(member->pwSalt, copy.pwSalt, sizeof copy.pwSalt);
+          member->pwFormat = copy.pwFormat;
+        }
+        // The change's dialogs made themselves current: the palette's field takes the new text.
+        SelectDlgOfWin(palette);
+        SetDItemText(kCpPassword, plain);
+        if (mode == 2) {
+          const AdminFileHeader& h = HeldAdminHeader();
+          if (!VerifyPassword(h.paletteText, h.pwSalt, h.pwFormat, leaderTyped)) {
+            CpStop(kCpWrongLeader, nullptr);
+            tb::SelectDialogItemText(GetCurrDlgWin(), kCpLeaderPassword, 0, 255);
+          }
+        }
+      }
+      sodium_memzero(&copy, sizeof copy);
+    }
+    sodium_memzero(plain, sizeof plain);
+    wipe();
+    return 0;
+  }
   const MemberRec* m = RecAt<MemberRec>(info.members, index);
   const bool right = joined || (m != nullptr && (m->password[0] == 0 && m->pwFormat != kPasswordHashed
                                                      ? typed[0] == 0
@@ -758,6 +787,9 @@ bool CohortixPaletteEvent(tb::WindowPtr palette, const tb::EventRecord& event) {
       break;
     case kCpFullAccess:
       CpTitleNext();
+      break;
+    case kCpChangePassword:
+      if (gCp.page == 1) CheckSignInPage(palette, item);
       break;
     case kCpNoneStories: {
       const bool none = GetDItemValue(kCpNoneStories) != 0;

@@ -489,9 +489,10 @@ void RunChain(Chain fns, size_t i, std::function<void()> done) {
 // Ann makes the project (members Ann and Ben) and signs in on the palette as a member, after the
 // project's own mode refused her name; she draws a wall of her own, and her copy is killed while she
 // is signed in, so that her reservation stays active.
-void AnnSignsInRun() {
-  auto steps = std::make_shared<std::vector<Step>>();
-  DrawWall(steps.get(), {0, 0}, {5, 0});
+// A wall drawn and the plan made a project of members Ann and Ben through Sharing's set-up
+// command, its dialog filled by typing and clicking; the sign-in palette comes up next.
+void MakeProjectByDialog(std::vector<Step>* steps) {
+  DrawWall(steps, {0, 0}, {5, 0});
   steps->push_back([] {
     if (!e2e::ClickTool(1)) e2e::QuitByMenu();
   });
@@ -506,6 +507,11 @@ void AnnSignsInRun() {
     if (!e2e::ScriptMenuChoice(kSharingMenu, kNewProjectItem)) Finding("no menu item", kNewProjectItem);
     e2e::Pause(30);
   });
+}
+
+void AnnSignsInRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  MakeProjectByDialog(steps.get());
   steps->push_back([] {
     Chain palette = std::make_shared<std::vector<std::function<void()>>>();
     palette->push_back([] {
@@ -1208,6 +1214,112 @@ TEST_F(SharedProjectProgram, TheAdministratorDeletesASignedInMemberAndGivesAnoth
   // Ben's new password is kept only as a hash.
   EXPECT_EQ(FolderBytes(gFolder).find(kBenPassword), std::string::npos);
   EXPECT_EQ(b.Describe().find(kBenPassword), std::string::npos);
+}
+
+constexpr int16_t kPalChangePassword = 25;
+constexpr char kAnnPassword[] = "ann3pw", kAnnOtherPassword[] = "ann4pw";
+
+// On the palette Ann, without a password so far, gives herself one (the change dialog without the
+// old password, the new one confirmed) and signs in with it; quitting signs her out. Her second run
+// changes it again: a wrong old password is refused first.
+void AnnGivesHerselfAPasswordRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  MakeProjectByDialog(steps.get());
+  steps->push_back([] {
+    Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+    palette->push_back([] {
+      Finding("palette page", CohortixPageDlgId());
+      tb::AnswerModal(kChangePasswordDlg, {tb::TypeIntoItem(6, kAnnPassword), tb::ClickItem(1)});
+      tb::AnswerModal(kConfirmPasswordDlg, {tb::TypeIntoItem(6, kAnnPassword), tb::ClickItem(1)});
+      TypeIntoPalette(kPalName, "Ann");
+      ClickPaletteItem(kPalChangePassword);
+    });
+    palette->push_back([] {
+      Finding("page after the change", CohortixPageDlgId());
+      ClickPaletteItem(kPalNext);
+    });
+    for (int i = 0; i < 3; ++i) palette->push_back([] { ClickPaletteItem(kPalNext); });
+    RunChain(palette, 0, [] {
+      Finding("palette after", CohortixPageDlgId());
+      Finding("mode", ShareMode());
+      Finding("member", CurMemberId());
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+  });
+  RunSteps(steps);
+}
+
+void AnnChangesHerPasswordRun() {
+  tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kPlanName)});
+  if (!e2e::ScriptMenuChoice(kSharingMenu, kOpenProjectItem)) Finding("no menu item", kOpenProjectItem);
+  e2e::Then([] {
+    e2e::Then([] {
+      tb::WindowPtr front = tb::FrontWindow();
+      tb::Rect ok{};
+      if (front == nullptr || !tb::GetDialogItemGlobalRect(front, 1, &ok)) {
+        Finding("no open dialog", "");
+        return e2e::QuitByMenu();
+      }
+      e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
+      Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+      palette->push_back([] {
+        tb::AnswerModal(kChangePasswordDlg, {tb::TypeIntoItem(4, "wrong"), tb::TypeIntoItem(6, kAnnOtherPassword), tb::ClickItem(1)});
+        tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+        tb::AnswerModal(kChangePasswordDlg, {tb::TypeIntoItem(4, kAnnPassword), tb::TypeIntoItem(6, kAnnOtherPassword), tb::ClickItem(1)});
+        tb::AnswerModal(kConfirmPasswordDlg, {tb::TypeIntoItem(6, kAnnOtherPassword), tb::ClickItem(1)});
+        TypeIntoPalette(kPalName, "Ann");
+        ClickPaletteItem(kPalChangePassword);
+      });
+      // The palette is cancelled: the change is kept only by a sign-in.
+      palette->push_back([] { ClickPaletteItem(2); });
+      RunChain(palette, 0, [] {
+        Finding("palette after", CohortixPageDlgId());
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+TEST_F(SharedProjectProgram, AMemberChangesHisPasswordOnThePalette) {
+  gFolder = e2e::NewHome("shared-password");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
+  const e2e::RunResult a = Run(AnnGivesHerselfAPasswordRun, quick);
+  EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
+  EXPECT_FALSE(a.Has("no palette item")) << a.Describe();
+  EXPECT_EQ(a.Int("page after the change"), 1330) << "the change keeps the page" << a.Describe();
+  EXPECT_EQ(a.Int("palette after"), 0) << a.Describe();
+  EXPECT_EQ(a.Int("mode"), 'C') << "signed in with the new password" << a.Describe();
+  EXPECT_EQ(a.Int("member"), kAnn) << a.Describe();
+  bool withoutOld = false;
+  for (const std::string& m : a.All("modal")) withoutOld = withoutOld || m.find("D 1315 item 1") != std::string::npos;
+  EXPECT_TRUE(withoutOld) << a.Describe();
+  AdminSnapshot snap = ReadAdminInChild(true);
+  ASSERT_EQ(snap.read, kAdmOk);
+  ASSERT_GE(snap.memberBytes, 3 * static_cast<int32_t>(sizeof(MemberRec)));
+  EXPECT_TRUE(VerifyPassword(snap.recs[1].password, snap.recs[1].pwSalt, snap.recs[1].pwFormat, kAnnPassword));
+  EXPECT_FALSE(VerifyPassword(snap.recs[1].password, snap.recs[1].pwSalt, snap.recs[1].pwFormat, ""));
+  EXPECT_EQ(snap.recs[1].signedIn, 0) << "quitting signed her out";
+
+  const e2e::RunResult b = Run(AnnChangesHerPasswordRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  EXPECT_EQ(b.Int("palette after"), 0) << b.Describe();
+  bool wrongOld = false;
+  for (const std::string& m : b.All("modal")) wrongOld = wrongOld || m.find("old password is not right") != std::string::npos;
+  EXPECT_TRUE(wrongOld) << b.Describe();
+  snap = ReadAdminInChild(true);
+  ASSERT_EQ(snap.read, kAdmOk);
+  EXPECT_TRUE(VerifyPassword(snap.recs[1].password, snap.recs[1].pwSalt, snap.recs[1].pwFormat, kAnnPassword))
+      << "a cancelled palette keeps the password the project had";
+  for (const char* pw : {kAnnPassword, kAnnOtherPassword}) {
+    EXPECT_EQ(FolderBytes(gFolder).find(pw), std::string::npos) << pw;
+    EXPECT_EQ(a.Describe().find(pw), std::string::npos) << pw;
+    EXPECT_EQ(b.Describe().find(pw), std::string::npos) << pw;
+  }
 }
 }  // namespace
 
